@@ -1,0 +1,7 @@
+// The game-data profile: which language's installed data the game runs from.
+#pragma once
+
+// Chooses the data root and sets QOR_DATA to it (and KRV_CONTENT_ROOT when unset).
+void Port_GameProfileInit();
+// 1 when the chosen profile is the English one.
+int Port_GameProfileEnglish();

@@ -1,0 +1,153 @@
+// Start-up: the memory image and the start-up data list, which copies the game's tables from
+// the user's installed disc programs to their fixed addresses before the game's main runs.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "port/data_check.h"
+#include "port/env.h"
+#include "port/game_profile.h"
+#include "port/memory.h"
+#include "port/startup_list.h"
+
+extern "C" char __data_start[], _end[];
+
+namespace {
+constexpr u32 kImageBase = 0x100000;
+constexpr u32 kImageSize = 0x1FF180;  // console addresses 0x100000 to 0x2FF180
+
+[[noreturn]] void Fail(const char *reason, const std::string &path) {
+    fprintf(stderr,
+            "qor: %s%s%s\n     The game's data comes from your own disc image; run the setup "
+            "(Zarnoth-setup) to unpack it.\n",
+            reason, path.empty() ? "" : ": ", path.c_str());
+    exit(2);
+}
+
+bool ReadWhole(const std::string &path, std::vector<u8> *out) {
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f) return false;
+    out->clear();
+    u8 buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
+    bool ok = !ferror(f);
+    fclose(f);
+    return ok;
+}
+
+u32 Le32(const u8 *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<u32>(p[3]) << 24; }
+u16 Le16(const u8 *p) { return static_cast<u16>(p[0] | p[1] << 8); }
+
+// The disc's main program seen as the console's memory from 0x100000: its allocated sections
+// with file contents, copied to their addresses.
+void LoadMainImage(const std::string &path, std::vector<u8> *image) {
+    std::vector<u8> elf;
+    if (!ReadWhole(path, &elf) || elf.size() < 52 || memcmp(elf.data(), "\x7F" "ELF", 4) != 0)
+        Fail("the game's program was not found", path);
+    u64 shoff = Le32(&elf[32]);
+    u64 shentsize = Le16(&elf[46]);
+    u64 shnum = Le16(&elf[48]);
+    u64 fileSize = elf.size();
+    image->assign(kImageSize, 0);
+    for (u64 i = 0; i < shnum && (i + 1) * shentsize + shoff <= fileSize; i++) {
+        const u8 *sh = &elf[shoff + i * shentsize];
+        if (shentsize < 24) break;
+        u32 type = Le32(sh + 4), flags = Le32(sh + 8), addr = Le32(sh + 12);
+        u32 offset = Le32(sh + 16), size = Le32(sh + 20);
+        // Sums in 64 bits: a wrapped 32-bit sum would let a section pass the bound.
+        u64 end = static_cast<u64>(addr) + size;
+        if ((flags & 2) && type != 8 && size != 0 && addr >= kImageBase && end < 0x2FF181 &&
+            static_cast<u64>(offset) + size <= fileSize)
+            memcpy(image->data() + (addr - kImageBase), &elf[offset], size);
+    }
+}
+}  // namespace
+
+u64 Port_Fnv1a64(u64 hash, const void *data, size_t size) {
+    const u8 *p = static_cast<const u8 *>(data);
+    for (size_t i = 0; i < size; i++) {
+        hash ^= p[i];
+        hash *= 0x100000001B3ull;
+    }
+    return hash;
+}
+
+// A record may only fill the program's own writable tables; a damaged list must not be able to
+// write over code, the stack or the fixed regions.
+bool Port_StartupDestOk(u32 dest, u32 length) {
+    u64 lo = reinterpret_cast<uintptr_t>(__data_start), hi = reinterpret_cast<uintptr_t>(_end);
+    return dest >= lo && static_cast<u64>(dest) + length <= hi;
+}
+
+std::string Port_StartupListPath(const std::string &programPath) {
+    std::string base = programPath;
+    if (base.size() > 4) {
+        std::string tail = base.substr(base.size() - 4);
+        if (tail == ".exe" || tail == ".EXE") base.resize(base.size() - 4);
+    }
+    return base + ".dat";
+}
+
+void Port_LoadStartupList(const std::string &listPath, const std::string &dataRoot) {
+    std::vector<u8> list;
+    if (!ReadWhole(listPath, &list)) {
+        if (gPortDataStripped == 1) Fail("this program needs the file that came with it", listPath);
+        return;
+    }
+    if (list.size() < 16 || memcmp(list.data(), "QORD", 4) != 0 ||
+        list.size() < 16 + 16 * static_cast<u64>(Le32(&list[4])))
+        Fail("damaged file", listPath);
+    u32 count = Le32(&list[4]);
+    u64 expected;
+    memcpy(&expected, &list[8], 8);
+
+    std::vector<u8> image;
+    LoadMainImage(dataRoot + "/disc/MDRV_512.40", &image);
+    std::vector<u8> menu;
+    std::string menuPath = dataRoot + "/disc/BIN/KLXP.BIN";
+    if (!ReadWhole(menuPath, &menu)) Fail("the game's menu program was not found", menuPath);
+
+    u64 hash = 0xCBF29CE484222325ull;
+    for (u32 i = 0; i < count; i++) {
+        const u8 *rec = &list[16 + 16 * static_cast<u64>(i)];
+        u32 dest = Le32(rec), source = Le32(rec + 4), offset = Le32(rec + 8), length = Le32(rec + 12);
+        const std::vector<u8> *src = source == 0 ? &image : source == 1 ? &menu : nullptr;
+        if (!src || static_cast<u64>(offset) + length > src->size() || !Port_StartupDestOk(dest, length))
+            Fail("damaged file (list of the game's data)", "");
+        memcpy(Port_Ptr(dest), src->data() + offset, length);
+        hash = Port_Fnv1a64(hash, src->data() + offset, length);
+    }
+    if (hash != expected) {
+        if (Port_BuildIdentity(nullptr) != 1) Fail(Port_BuildIdentitySummary(), "");
+        fputs("krv: release table checksum differs; verified KRV B14 Rev2 base programs, reusing installed data\n",
+              stderr);
+    }
+}
+
+void Port_MapMemory() {
+    gPortStage = "reading the game's programs from gamedata";
+    char self[1024];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0 && n <= 1022) {
+        self[n] = 0;
+        std::string program = self;
+        if (gPortDataStripped == 1 && !getenv("QOR_DATA") && access("gamedata/disc/MDRV_512.40", R_OK) != 0) {
+            std::string folder = program.substr(0, program.rfind('/'));
+            if (access((folder + "/gamedata/disc/MDRV_512.40").c_str(), R_OK) == 0 && chdir(folder.c_str()) != 0)
+                fprintf(stderr, "qor: cannot change to the program's folder %s\n", folder.c_str());
+        }
+        Port_GameProfileInit();
+        const char *root = getenv("QOR_DATA");
+        Port_LoadStartupList(Port_StartupListPath(program), root ? root : "gamedata");
+    }
+    gPortStage = "reserving the game's memory";
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_ARENA_MAX, 1);
+    Port_MapFixedRegions();
+    gPortStage = "memory ready, before the program's main";
+}

@@ -1,0 +1,7 @@
+// The game's own main, run on the game thread (the process entry is port/src/process_start.cpp).
+#include "sys/startup.h"
+
+int main(int argc, char **argv) {
+    Game_Main();
+    return 0;
+}

@@ -1,0 +1,14 @@
+// The port's wrapper around the menu phase: once-only set-ups, the data check line, then the
+// progress-mode state machine.
+#include "port/data_check.h"
+#include "sys/startup.h"
+
+int gPortMenuMode;
+
+int __wrap_Progress_Main(int arg) {
+    Port_VerifyStart();
+    gPortMenuMode = 1;
+    int result = Progress_Main(arg);
+    gPortMenuMode = 0;
+    return result;
+}

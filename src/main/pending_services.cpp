@@ -1,0 +1,60 @@
+// Services the game's entry calls whose modules are not built yet. Each is weak: the module
+// that implements it for real overrides it. Each does the least its callers rely on.
+#include <cstdio>
+#include <cstdlib>
+
+#include "sys/sdk.h"
+#include "sys/startup.h"
+
+#define PENDING __attribute__((weak))
+
+PENDING void Sys_InitIopHeap() {}
+PENDING void Heap_Init() {}
+PENDING void Gfx_Init() {}
+PENDING void Snd_Init() {}
+PENDING void File_Init() {}
+PENDING void Movie_Init() {}
+PENDING void Common_Init() {}
+PENDING void Common_LoadBoot() {}
+PENDING void Common_Reload() {}
+PENDING void Progress_Init() {}
+PENDING void Save_Init() {}
+PENDING void Job_Init() {}
+PENDING void Vu0_Init() {}
+PENDING void Dma_InitBuffers() {}
+PENDING void Dbg_Init() {}
+PENDING void Pad_Init() {}
+PENDING void McCard_Init() {}
+PENDING void Font_Init(int) {}
+PENDING void FontIcon_Init() {}
+PENDING void Fade_Init() {}
+PENDING void PadWatch_Init() {}
+
+// No menu exists yet to fill a battle setup record, so the menu phase cannot return.
+PENDING int Progress_Main(int) { Port_NotImplemented("Progress_Main"); }
+PENDING int Battle_Main(int) { return 1; }
+
+PENDING void Port_NotImplemented(const char *name) {
+    printf("qor: not implemented yet: %s\n", name);
+    fflush(stdout);
+    exit(3);
+}
+
+extern "C" {
+PENDING int sceSifInitRpc(unsigned int) { return 0; }
+PENDING int sceCdInit(int) { return 1; }
+PENDING int sceCdMmode(int) { return 1; }
+PENDING int sceSifRebootIop(const char *) { return 1; }
+PENDING int sceSifSyncIop() { return 1; }
+PENDING int sceFsReset() { return 0; }
+PENDING int sceSifLoadModule(const char *, int, const char *) { return 0; }
+PENDING int GetThreadId() { return 1; }
+PENDING int ChangeThreadPriority(int, int) { return 0; }
+PENDING int FlushCache(int) { return 0; }
+}
+
+int Match_SignTest();
+PENDING int Match_SignTest() {
+    fputs("qor: not implemented yet: Match_SignTest\n", stderr);
+    return 3;
+}

@@ -1,0 +1,125 @@
+#include "support/test_support.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <poll.h>
+#include <sstream>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "port/memory.h"
+
+namespace fs = std::filesystem;
+
+void *TestMem_Map(u32 addr, u32 size) {
+    static std::map<u32, u32> mapped;
+    auto it = mapped.find(addr);
+    if (it != mapped.end()) {
+        EXPECT_EQ(it->second, size) << "region mapped twice with different sizes";
+        return Port_Ptr(addr);
+    }
+    void *want = Port_Ptr(addr);
+    void *p = mmap(want, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (p != want) {
+        ADD_FAILURE() << "cannot map 0x" << std::hex << addr << ": " << strerror(errno);
+        return nullptr;
+    }
+    mapped[addr] = size;
+    return p;
+}
+
+void TestMem_MapGameRegions() {
+    TestMem_Map(kPortHeapBase, kPortHeapSize);
+    TestMem_Map(kPortHwRegBase, kPortHwRegSize);
+    TestMem_Map(kPortGsRegBase, kPortGsRegSize);
+    TestMem_Map(kPortScratchBase, kPortScratchSize);
+}
+
+std::string Test_TempDir(const std::string &name) {
+    const char *root = getenv("ZARNOTH_TEST_TMP");
+    fs::path dir = fs::path(root && *root ? root : "/tmp/zarnoth-test") /
+                   (name + "-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+void Test_WriteFile(const std::string &path, const std::string &bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(f.good()) << "cannot write " << path;
+}
+
+std::string Test_ReadFile(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+bool Test_FileExists(const std::string &path) { return fs::exists(path); }
+
+TestRunResult Test_Run(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+                       const std::string &cwd, int timeoutSec) {
+    TestRunResult r;
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return r;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        close(outPipe[0]);
+        close(errPipe[0]);
+        int devnull = open("/dev/null", O_RDONLY);
+        if (devnull >= 0) dup2(devnull, 0);
+        for (const std::string &e : env) {
+            size_t eq = e.find('=');
+            if (eq == std::string::npos) unsetenv(e.c_str());
+            else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+        }
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+        std::vector<char *> args;
+        for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    int open_fds = 2;
+    time_t deadline = time(nullptr) + timeoutSec;
+    char buf[4096];
+    while (open_fds > 0 && time(nullptr) < deadline) {
+        if (poll(fds, 2, 1000) <= 0) continue;
+        for (int i = 0; i < 2; i++) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
+            else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                open_fds--;
+            }
+        }
+    }
+    if (open_fds > 0) kill(pid, SIGKILL);
+    for (auto &f : fds)
+        if (f.fd >= 0) close(f.fd);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    if (WIFEXITED(st)) r.status = WEXITSTATUS(st);
+    else if (WIFSIGNALED(st)) r.signal = WTERMSIG(st);
+    return r;
+}

@@ -1,0 +1,29 @@
+// Helpers shared by the test binaries: fixed regions of the memory image, scratch folders,
+// files and child processes.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "port/types.h"
+
+// Maps [addr, addr + size) at its fixed address for this test binary (once; later calls for
+// the same region return the same mapping). Fails the test when the address is taken.
+void *TestMem_Map(u32 addr, u32 size);
+// The game heap range, hardware registers, GS registers and scratchpad (not the game stack).
+void TestMem_MapGameRegions();
+
+// A fresh, empty folder for one test (under ZARNOTH_TEST_TMP or /tmp).
+std::string Test_TempDir(const std::string &name);
+void Test_WriteFile(const std::string &path, const std::string &bytes);
+std::string Test_ReadFile(const std::string &path);
+bool Test_FileExists(const std::string &path);
+
+struct TestRunResult {
+    int status = -1;  // exit status, or -1 when killed by a signal
+    int signal = 0;   // the signal that ended it, or 0
+    std::string out, err;
+};
+// Runs a program with extra environment entries ("NAME=value"; "NAME" alone unsets NAME)
+// in `cwd` (empty: this folder) and collects its output. Gives up after `timeoutSec`.
+TestRunResult Test_Run(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
+                       const std::string &cwd = "", int timeoutSec = 60);

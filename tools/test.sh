@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the unit tests with AddressSanitizer and UBSan into build-test/ and runs them all.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+export CCACHE_DIR=${CCACHE_DIR:-/var/cache/zarnoth-ccache}
+export ZARNOTH_DEPS_PREFIX=${ZARNOTH_DEPS_PREFIX:-/opt/zarnoth-deps}
+jobs=$(nproc)
+cmake -S "$here" -B "$here/build-test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_PREFIX_PATH="$ZARNOTH_DEPS_PREFIX" -DZARNOTH_TESTS=ON -DZARNOTH_ASAN=ON
+cmake --build "$here/build-test" -j "$jobs"
+bash "$here/tools/check-game-floats.sh"
+cd "$here/build-test"
+# The fixed memory image cannot be swapped around by LeakSanitizer's checks at exit.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ctest --output-on-failure -j "$jobs" "$@"
