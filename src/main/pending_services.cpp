@@ -58,3 +58,27 @@ PENDING int Match_SignTest() {
     fputs("qor: not implemented yet: Match_SignTest\n", stderr);
     return 3;
 }
+
+// Vertical blank and renderer entry points, until the platform's pacing and the emulated
+// graphics chip are in: a blank only runs the game's handler; packets go nowhere.
+#include "port/gs_entry.h"
+#include "port/vblank.h"
+
+namespace {
+PortVsyncHandler sPendingVsyncHandler;
+}
+PENDING void Port_VBlank() {
+    if (sPendingVsyncHandler) sPendingVsyncHandler(0);
+}
+extern "C" PENDING int sceGsSyncV(int) {
+    Port_VBlank();
+    return 0;
+}
+extern "C" PENDING PortVsyncHandler sceGsSyncVCallback(PortVsyncHandler handler) {
+    PortVsyncHandler old = sPendingVsyncHandler;
+    sPendingVsyncHandler = handler;
+    return old;
+}
+PENDING void Port_GsGifChannel(u32, u32, int) {}
+PENDING void Port_GsVif1Chain(u32, int) {}
+PENDING int Gs_SyncPath(int) { return 0; }

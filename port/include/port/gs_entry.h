@@ -1,0 +1,12 @@
+// The emulated graphics chip's entry points for game packets.
+#pragma once
+#include "port/types.h"
+
+// GIF packets at `addr` (a DMA tag chain there when `chain` is set), `qwc` quadwords, path 3.
+void Port_GsGifChannel(u32 addr, u32 qwc, int chain);
+// The VIF1 DMA tag chain starting at `tagAddr` (tags transferred when `tte` is set).
+void Port_GsVif1Chain(u32 tagAddr, int tte);
+// Non-zero while a render job is pending (waits for it when `poll` is 0 on another thread).
+int Gs_SyncPath(int poll);
+// The renderer's count of frames received.
+extern u32 gGsFrame;
