@@ -1,0 +1,64 @@
+// The built game program, run as a user would.
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string CopyGame(const std::string &dir) {
+    std::string exe = dir + "/Zarnoth";
+    fs::copy_file(ZARNOTH_GAME_EXE, exe, fs::copy_options::overwrite_existing);
+    return exe;
+}
+
+TEST(GameProgram, WithoutDataNamesTheMissingFileAndExitsTwo) {
+    std::string dir = Test_TempDir("game-nodata");
+    std::string exe = CopyGame(dir);
+    TestRunResult r = Test_Run({exe}, {"QOR_DATA", "QOR_SETTINGS="}, dir);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("qor: this program needs the file that came with it: " + dir + "/Zarnoth.dat\n"
+                         "     The game's data comes from your own disc image; run the setup (Zarnoth-setup) to unpack it.\n"),
+              std::string::npos)
+        << r.err;
+}
+
+TEST(GameProgram, ListWithoutProgramsNamesTheProgram) {
+    std::string dir = Test_TempDir("game-noprog");
+    std::string exe = CopyGame(dir);
+    std::string list = "QORD" + std::string(4, '\0') + "\x25\x23\x22\x84\xE4\x9C\xF2\xCB";
+    Test_WriteFile(dir + "/Zarnoth.dat", list);
+    TestRunResult r = Test_Run({exe}, {"QOR_DATA", "QOR_SETTINGS="}, dir);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("qor: the game's program was not found: gamedata/disc/MDRV_512.40"), std::string::npos) << r.err;
+}
+
+// With an empty list and both programs present the start-up runs through to the game's entry,
+// which now stops at the first service that is not built yet.
+TEST(GameProgram, StartsTheGameThreadWhenDataIsPresent) {
+    std::string dir = Test_TempDir("game-start");
+    std::string exe = CopyGame(dir);
+    std::string list = "QORD" + std::string(4, '\0') + "\x25\x23\x22\x84\xE4\x9C\xF2\xCB";
+    Test_WriteFile(dir + "/Zarnoth.dat", list);
+    std::string elf(52, '\0');
+    elf[0] = 0x7F, elf[1] = 'E', elf[2] = 'L', elf[3] = 'F';
+    Test_WriteFile(dir + "/gamedata/disc/MDRV_512.40", elf);
+    Test_WriteFile(dir + "/gamedata/disc/BIN/KLXP.BIN", "menu");
+    // Started from another folder: the program finds its data beside itself.
+    TestRunResult r = Test_Run({exe}, {"QOR_DATA", "QOR_SETTINGS="}, "/");
+    EXPECT_NE(r.err.find("krv: game profile=es data=gamedata\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("krv build identity: missing or unsupported base data"), std::string::npos) << r.err;
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.status, 3) << r.out << r.err;
+    EXPECT_NE(r.out.find("qor: not implemented yet: Progress_Main"), std::string::npos) << r.out;
+
+    // The signing self-test runs instead of the game, after the memory image is built.
+    r = Test_Run({exe}, {"QOR_DATA", "QOR_SETTINGS=", "QOR_SIGN_TEST=1"}, "/");
+    EXPECT_NE(r.err.find("krv: game profile="), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("Progress_Main"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("krv build identity"), std::string::npos) << r.err;
+}
+}  // namespace
