@@ -34,51 +34,15 @@ PENDING void PadWatch_Init() {}
 PENDING int Progress_Main(int) { Port_NotImplemented("Progress_Main"); }
 PENDING int Battle_Main(int) { return 1; }
 
-PENDING void Port_NotImplemented(const char *name) {
-    printf("qor: not implemented yet: %s\n", name);
-    fflush(stdout);
-    exit(3);
-}
-
-extern "C" {
-PENDING int sceSifInitRpc(unsigned int) { return 0; }
-PENDING int sceCdInit(int) { return 1; }
-PENDING int sceCdMmode(int) { return 1; }
-PENDING int sceSifRebootIop(const char *) { return 1; }
-PENDING int sceSifSyncIop() { return 1; }
-PENDING int sceFsReset() { return 0; }
-PENDING int sceSifLoadModule(const char *, int, const char *) { return 0; }
-PENDING int GetThreadId() { return 1; }
-PENDING int ChangeThreadPriority(int, int) { return 0; }
-PENDING int FlushCache(int) { return 0; }
-}
-
 int Match_SignTest();
 PENDING int Match_SignTest() {
     fputs("qor: not implemented yet: Match_SignTest\n", stderr);
     return 3;
 }
 
-// Vertical blank and renderer entry points, until the platform's pacing and the emulated
-// graphics chip are in: a blank only runs the game's handler; packets go nowhere.
+// The emulated graphics chip's entry points, until it is in: packets go nowhere.
 #include "port/gs_entry.h"
-#include "port/vblank.h"
 
-namespace {
-PortVsyncHandler sPendingVsyncHandler;
-}
-PENDING void Port_VBlank() {
-    if (sPendingVsyncHandler) sPendingVsyncHandler(0);
-}
-extern "C" PENDING int sceGsSyncV(int) {
-    Port_VBlank();
-    return 0;
-}
-extern "C" PENDING PortVsyncHandler sceGsSyncVCallback(PortVsyncHandler handler) {
-    PortVsyncHandler old = sPendingVsyncHandler;
-    sPendingVsyncHandler = handler;
-    return old;
-}
 PENDING void Port_GsGifChannel(u32, u32, int) {}
 PENDING void Port_GsVif1Chain(u32, int) {}
 PENDING int Gs_SyncPath(int) { return 0; }
