@@ -3,11 +3,13 @@
 #include "port/extras.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <mutex>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -43,13 +45,15 @@ struct Alias {
     char host[kPortAliasHostMax];
 };
 
-// Process lifetime: each scan runs once (tests: PortExtras_ResetForTest).
-bool sSongsDone;
+// Process lifetime: each scan runs once, under its lock, on whichever thread needs it first;
+// afterwards its results are only read (tests: PortExtras_ResetForTest).
+std::mutex sSongsLock, sStagesLock;
+std::atomic<bool> sSongsDone;
 char sSongsDir[kPortExtrasDirMax + 1];
 char sSongFiles[kPortSongMax][kPortExtrasNameMax];
 Alias sSongAlias[kPortSongMax];
 
-bool sStagesDone;
+std::atomic<bool> sStagesDone;
 char sStagesDir[kPortExtrasDirMax + 1];
 char sStageFiles[kPortStageMax][kPortExtrasNameMax];
 Alias sStageAlias[kPortStageMax];
@@ -135,6 +139,8 @@ bool MakeAlias(Alias *a, int fileNumber, const char *folder, const char *file) {
     return snprintf(a->host, sizeof a->host, "%s/%s", folder, file) < static_cast<int>(sizeof a->host);
 }
 
+// Differs from the console, whose 192-byte alias paths left out songs in long folder paths:
+// the alias holds the longest folder, a slash and the longest name.
 bool NameFits(const char *folder, const char *file) {
     return strlen(file) < kPortExtrasNameMax && strlen(folder) + 1 + strlen(file) < kPortAliasHostMax;
 }
@@ -292,9 +298,8 @@ void PortExtras_NameFromFile(const char *file, char *out, int size) {
     out[n] = 0;
 }
 
-void PortSongs_Init() {
-    if (sSongsDone) return;
-    sSongsDone = true;
+namespace {
+void ScanSongs() {
     if (!PortExtras_Dir("songs", kSongsEnv, sSongsDir, sizeof sSongsDir)) {
         sSongsDir[0] = 0;
         return;
@@ -316,6 +321,15 @@ void PortSongs_Init() {
         AddSong(found[i], display);
     }
     if (gPortSongCount > 0) fprintf(stderr, "qor: songs: %d added from %s\n", gPortSongCount, sSongsDir);
+}
+}  // namespace
+
+void PortSongs_Init() {
+    if (sSongsDone.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> lock(sSongsLock);
+    if (sSongsDone.load(std::memory_order_relaxed)) return;
+    ScanSongs();
+    sSongsDone.store(true, std::memory_order_release);
 }
 
 const char *PortSongs_Dir() {
@@ -354,9 +368,8 @@ int PortSongs_IsFile(const char *path) {
     return 0;
 }
 
-void PortStages_Init() {
-    if (sStagesDone) return;
-    sStagesDone = true;
+namespace {
+void ScanStages() {
     char stages[kPortExtrasDirMax + 1], maps[kPortExtrasDirMax + 1];
     bool haveStages = PortExtras_Dir("stages", kStagesEnv, stages, sizeof stages);
     bool useMaps = false;
@@ -394,6 +407,15 @@ void PortStages_Init() {
     }
     if (gPortExtraStageCount > 0)
         fprintf(stderr, "qor: stages: %d added from %s\n", gPortExtraStageCount, sStagesDir);
+}
+}  // namespace
+
+void PortStages_Init() {
+    if (sStagesDone.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> lock(sStagesLock);
+    if (sStagesDone.load(std::memory_order_relaxed)) return;
+    ScanStages();
+    sStagesDone.store(true, std::memory_order_release);
 }
 
 const char *PortStages_Dir() {
@@ -454,7 +476,8 @@ int Port_TestStage() { return EnvInt(kTestStageEnv); }
 int Port_TestScreen() { return EnvInt(kTestScreenEnv); }
 
 void PortExtras_ResetForTest() {
-    sSongsDone = sStagesDone = false;
+    sSongsDone.store(false);
+    sStagesDone.store(false);
     sSongsDir[0] = sStagesDir[0] = 0;
     memset(sSongFiles, 0, sizeof sSongFiles);
     memset(sStageFiles, 0, sizeof sStageFiles);

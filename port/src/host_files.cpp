@@ -33,25 +33,19 @@ struct CacheSlot {
     u64 stamp;
 };
 
-// Process lifetime (tests: Port_FileResetForTest).
-char sFolders[kPortPartitionSlots][kPortPartitionNameMax + 1];
-bool sFoldersSet;
+// Process lifetime (tests: Port_FileResetForTest). The folder names are set by the game's
+// start-up; the cache is shared by every thread under its spin lock.
+char sFolders[kPortPartitionSlots][kPortPartitionNameMax + 1] = {"phnvus0", "phnvus1", "phnvus2", "phnvus3"};
 CacheSlot sCache[kPortFileCacheSlots];
 u64 sClock;
 std::atomic<int> sCacheLock;
-int sCostumesReady = -1;
+std::atomic<int> sCostumesReady{-1};
 
 void LockCache() {
     while (sCacheLock.exchange(1, std::memory_order_acquire) != 0) {
     }
 }
 void UnlockCache() { sCacheLock.store(0, std::memory_order_release); }
-
-void EnsureFolders() {
-    if (sFoldersSet) return;
-    for (int i = 0; i < kPortPartitionSlots; i++) snprintf(sFolders[i], sizeof sFolders[i], "%s", kDefaultFolders[i]);
-    sFoldersSet = true;
-}
 
 // snprintf that reports whether the whole text fit; a path that does not fit is never used.
 bool Format(char *out, size_t size, const char *fmt, ...) {
@@ -206,12 +200,10 @@ int Port_FileRelSafe(const char *rel) {
 }
 
 const char *Port_FilePartitionFolder(int partition) {
-    EnsureFolders();
     return sFolders[partition & (kPortPartitionSlots - 1)];
 }
 
 void Port_FileSetPartitionFolder(int partition, const char *folder) {
-    EnsureFolders();
     snprintf(sFolders[partition & (kPortPartitionSlots - 1)], sizeof sFolders[0], "%s", folder);
 }
 
@@ -274,15 +266,16 @@ long Port_FileReadAt(const char *rel, long offset, void *dst, long count) {
 }
 
 int Port_KaelenCostumesReady() {
-    if (sCostumesReady < 0) {
-        sCostumesReady = 1;
-        for (int i = 0; i < kCostumeCount && sCostumesReady; i++) {
+    if (sCostumesReady.load() < 0) {
+        int ready = 1;
+        for (int i = 0; i < kCostumeCount && ready; i++) {
             char rel[64], path[kPortHostPathMax];
             snprintf(rel, sizeof rel, "%s%02d.bin", kCostumePrefix, i);
-            if (!Port_KaelenCostumePath(rel, path, sizeof path) || !Opens(path)) sCostumesReady = 0;
+            if (!Port_KaelenCostumePath(rel, path, sizeof path) || !Opens(path)) ready = 0;
         }
+        sCostumesReady.store(ready);
     }
-    return sCostumesReady;
+    return sCostumesReady.load();
 }
 
 void Port_FileResetForTest() {
@@ -293,7 +286,7 @@ void Port_FileResetForTest() {
     }
     sClock = 0;
     UnlockCache();
-    sFoldersSet = false;
-    sCostumesReady = -1;
+    for (int i = 0; i < kPortPartitionSlots; i++) snprintf(sFolders[i], sizeof sFolders[i], "%s", kDefaultFolders[i]);
+    sCostumesReady.store(-1);
     gPortMoviePath[0] = 0;
 }
