@@ -19,3 +19,4 @@ PENDING void Port_NetBeginTick(u32) {}
 PENDING void Port_SyncTest(u32) {}
 PENDING void Port_NetInput(int, u8 *packet) { memcpy(packet, kPadNeutral, kPadPacketSize); }
 PENDING void Port_StateTouch(const void *, u32) {}
+PENDING void Port_TestSlow(int) {}

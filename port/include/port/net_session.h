@@ -25,6 +25,9 @@ void Port_SyncTest(u32 blanks);
 void Port_NetInput(int socket, u8 *packet);
 // Tells the snapshot layer that these bytes are about to change.
 void Port_StateTouch(const void *addr, u32 bytes);
+// Test hook: sleeps the milliseconds named by QOR_TEST_SLOW_READ (point 0), QOR_TEST_SLOW_START
+// or QOR_TEST_SLOW_BLANK; nothing when they are unset.
+void Port_TestSlow(int point);
 
 // Non-zero while the current blank is re-simulated or skipped ahead. Set by the vertical blank
 // during sessions; read by the renderer, audio, cameras and netplay.
