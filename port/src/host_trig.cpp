@@ -3,6 +3,8 @@
 // done on bit patterns through the vector-unit rule set, in the order the game does it.
 #include "sys/mathf.h"
 
+u32 Port_fmodf(u32 a, u32 b);  // TEMP until the float library lands
+
 namespace {
 constexpr u32 kSignMask = 0x80000000;
 constexpr u32 kMagMask = 0x7FFFFFFF;

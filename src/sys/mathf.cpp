@@ -2,6 +2,13 @@
 // compiled with the console rules.
 #include "sys/mathf.h"
 
+// TEMP until the float library lands
+u32 Port_sinf(u32);
+u32 Port_tanf(u32);
+u32 Port_asinf(u32);
+u32 Port_acosf(u32);
+u32 Port_atanf(u32);
+
 namespace {
 constexpr f32 kOne = F32(0x3F800000);
 constexpr f32 kMinusOne = F32(0xBF800000);

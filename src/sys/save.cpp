@@ -3,12 +3,12 @@
 
 #include <cstring>
 
+#include "sys/heap.h"
 #include "sys/rand.h"
 #include "sys/startup.h"
 
-// Neighbours: the game heap, the boot resources (fourth word: the item file) and the progress
-// record of the menus.
-GAddr Heap_Alloc(int size, u32 align, int fromTail, int heap);
+// Neighbours: the boot resources (fourth word: the item file) and the progress record of the
+// menus.
 extern GAddr gCommonRes;
 void Progress_ClearSession();
 
@@ -49,7 +49,7 @@ void EmptyRecs(SaveData *opt) {
 GamePtr<SaveData> gSaveData;
 
 void Save_Init() {
-    GAddr block = Heap_Alloc(kSaveDataSize, 32, 0, 2);
+    GAddr block = Heap_Alloc(kSaveDataSize, 32, 0, kHeapAny);
     if (!block) return;  // the game reports no errors: a failed allocation does nothing
     gSaveData.addr = block;
     memset(gSaveData.get(), 0, sizeof(SaveData));

@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ChrCase{2, {160, {1, 2, 3, 350, 200, 511, 7, 8}, 15, 1}, {160, {1, 2, 3, 350, 200, 511, 7, 8}, 15, 1}},
                       ChrCase{3, {300, {512, -1, 1023, 0, 0, 0, 0, 0}, 17, 3}, {44, {0, 511, 511, 0, 0, 0, 0, 0}, 1, 1}},
                       ChrCase{0x12345678, {255, {511, 511, 511, 511, 511, 511, 511, 511}, 15, 1},
-                              {255, {511, 511, 511, 511, 511, 511, 511, 511}, 15, 1}}));
+                              {255, {511, 511, 511, 511, 511, 511, 511, 511}, 15, 1}}),
+    [](const ::testing::TestParamInfo<ChrCase> &i) { return "Seed" + std::to_string(i.param.platformSeed); });
 
 TEST(ChrPass, SeedIsTheTwoPlatformDrawsInClear) {
     Port_Srand(99);
@@ -69,7 +70,7 @@ TEST(ChrPass, TwoEncodesOfOneRecordDiffer) {
 // Every decoder rejects a text of the wrong length at once, and leaves its record untouched.
 TEST(PassCodecs, WrongLengthsDecodeToZero) {
     const std::string base(40, 'A');
-    for (int len : {0, 1, 19, 21, 31, 33, 35, 40}) {
+    for (int len : {0, 1, 19, 21, 31, 33, 35, 40}) {  // none of the three lengths
         std::string t = base.substr(0, len);
         ChrPassData chr;
         OldPassChar oc;
@@ -77,9 +78,9 @@ TEST(PassCodecs, WrongLengthsDecodeToZero) {
         memset(&chr, 0x5A, sizeof chr);
         memset(&oc, 0x5A, sizeof oc);
         memset(&os, 0x5A, sizeof os);
-        if (len != kChrPassChars) EXPECT_EQ(ChrPass_Decode(&chr, t.c_str()), 0) << len;
-        if (len != kOldPassCharChars) EXPECT_EQ(OldPass_DecodeChar(&oc, t.c_str()), 0) << len;
-        if (len != kOldPassShortChars) EXPECT_EQ(OldPass_DecodeShort(&os, t.c_str()), 0) << len;
+        EXPECT_EQ(ChrPass_Decode(&chr, t.c_str()), 0) << len;
+        EXPECT_EQ(OldPass_DecodeChar(&oc, t.c_str()), 0) << len;
+        EXPECT_EQ(OldPass_DecodeShort(&os, t.c_str()), 0) << len;
         EXPECT_EQ(chr.charId, 0x5A5A5A5A);
         EXPECT_EQ(oc.charId, 0x5A5A5A5A);
         EXPECT_EQ(os.charId, 0x5A5A5A5A);
@@ -90,10 +91,15 @@ TEST(PassCodecs, WrongLengthsDecodeToZero) {
     EXPECT_EQ(ChrPass_Decode(&chr, nullptr), 0);
     EXPECT_EQ(OldPass_DecodeChar(&oc, nullptr), 0);
     EXPECT_EQ(OldPass_DecodeShort(&os, nullptr), 0);
+    // A text longer than the buffers is refused without reading it all.
+    const std::string longText(4096, 'A');
+    EXPECT_EQ(ChrPass_Decode(&chr, longText.c_str()), 0);
 }
 
-// Each format: encode a record, then every single-character change of its text and every
-// character outside the alphabet must be refused, with the record untouched.
+// Each format: encode a record, then try every single-character change of its text. A change
+// is refused with the record untouched, or (bits the checks count but no field uses, where a
+// change keeps the bit count) decodes to the very same record: never to another fighter. A
+// character outside the alphabet is refused.
 struct Format {
     const char *name;
     int (*encode)(u32 platformSeed);  // returns the text length
@@ -134,19 +140,21 @@ int DecodeOldShort(const char *t, void *out, size_t *size) {
 
 class PassTamper : public ::testing::TestWithParam<Format> {};
 
-TEST_P(PassTamper, AnyChangedCharacterIsRefused) {
+TEST_P(PassTamper, AChangedCharacterNeverGivesAnotherRecord) {
     const Format &f = GetParam();
     int len = f.encode(2024);
     const std::string good = f.text();
     ASSERT_EQ(good.size(), size_t(len));
-    std::string alphabet = good;  // every character of a valid text is in the alphabet
-    for (u32 s = 1; s < 40; s++) {
+    std::string alphabet;  // every character of a valid text is in the alphabet
+    for (u32 s = 1; s < 60; s++) {
         f.encode(s);
-        alphabet += f.text();
+        for (char c : std::string(f.text()))
+            if (alphabet.find(c) == std::string::npos) alphabet += c;
     }
-    alignas(8) u8 out[64];
+    ASSERT_EQ(alphabet.size(), 64u);
+    alignas(8) u8 want[64], out[64];
     size_t size;
-    ASSERT_EQ(f.decode(good.c_str(), out, &size), 1);
+    ASSERT_EQ(f.decode(good.c_str(), want, &size), 1);
 
     int accepted = 0, tried = 0;
     for (int pos = 0; pos < len; pos++) {
@@ -156,16 +164,19 @@ TEST_P(PassTamper, AnyChangedCharacterIsRefused) {
             bad[pos] = c;
             memset(out, 0x5A, sizeof out);
             tried++;
-            if (f.decode(bad.c_str(), out, &size)) accepted++;
-            else
-                for (size_t i = 0; i < size; i++) ASSERT_EQ(out[i], 0x5A) << "record written on refusal";
+            if (f.decode(bad.c_str(), out, &size)) {
+                accepted++;
+                ASSERT_EQ(memcmp(out, want, size), 0) << "position " << pos << ": " << bad;
+                continue;
+            }
+            for (size_t i = 0; i < size; i++) ASSERT_EQ(out[i], 0x5A) << "record written on refusal";
         }
         std::string outside = good;
         outside[pos] = kNotInEitherAlphabet;
         EXPECT_EQ(f.decode(outside.c_str(), out, &size), 0) << "position " << pos;
     }
-    EXPECT_GT(tried, len * 20);
-    EXPECT_EQ(accepted, 0);
+    EXPECT_EQ(tried, len * 63);
+    EXPECT_LT(accepted, tried / 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PassTamper,

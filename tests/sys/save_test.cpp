@@ -208,7 +208,7 @@ TEST_F(SaveTest, AddItemMarksOwnedAndNewOnce) {
         EXPECT_EQ(sRecord.item[10], c[1]) << int(c[0]);
     }
     memcpy(&sSaved, &sRecord, sizeof sSaved);
-    for (s32 bad : {-1, kSaveItemCount, INT_MAX, INT_MIN}) Save_AddItem(bad);
+    for (s32 bad : {s32{-1}, s32{kSaveItemCount}, s32{INT_MAX}, s32{INT_MIN}}) Save_AddItem(bad);
     EXPECT_EQ(memcmp(&sSaved, &sRecord, sizeof sSaved), 0) << "an index outside the items writes nothing";
 }
 
