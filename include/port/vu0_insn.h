@@ -137,8 +137,6 @@ void ee_pcpyud(int d, int s, int t);       // d = (s.2, s.3, t.2, t.3)
 // match bit for bit; mtx_apply falls back to it when the fast product declines or a rounding
 // switch is on.
 Vec4 mtx_applySeq(const f32 rows[16], Vec4 v);
-// Reads the QOR_VU_NEAREST / QOR_VU_ADDHACK switches again on next use (tests only).
-void Vu0_ResetSwitchesForTest();
 // f * 2^fracBits truncated toward zero and saturated to the int range (exponent 255 saturates
 // by sign): the I0/I4/I12 conversions of the projection family.
 s32 vu0_toFixed(u32 f, int fracBits);
