@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "port/mathf.h"
 #include "port/vu0.h"
 #include "port/vu0_insn.h"
-#include "sys/startup.h"
 #include "vu0_extern.h"
+#include "sys/startup.h"
 
 namespace {
 
