@@ -8,21 +8,14 @@
 
 #define PENDING __attribute__((weak))
 
-PENDING void Sys_InitIopHeap() {}
-PENDING void Heap_Init() {}
 PENDING void Gfx_Init() {}
 PENDING void Snd_Init() {}
-PENDING void File_Init() {}
 PENDING void Movie_Init() {}
 PENDING void Common_Init() {}
 PENDING void Common_LoadBoot() {}
 PENDING void Common_Reload() {}
 PENDING void Progress_Init() {}
-PENDING void Save_Init() {}
-PENDING void Job_Init() {}
-PENDING void Vu0_Init() {}
 PENDING void Dma_InitBuffers() {}
-PENDING void Dbg_Init() {}
 PENDING void Pad_Init() {}
 PENDING void McCard_Init() {}
 PENDING void Font_Init(int) {}
