@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "port/env.h"
 #include "port/vu0.h"
 #include "port/vu0_insn.h"
 #include "sys/startup.h"
@@ -11,23 +10,9 @@
 
 namespace {
 
-// Process lifetime: the two rounding switches, read once (-1 = not read yet).
-int sFastApply = -1;
-
-const char kVuNearestName[] = "QOR_VU_NEAREST";
-const char kVuAddHackName[] = "QOR_VU_ADDHACK";
-
-bool switchOn(const char *name) {
-    const char *v = Port_GetEnv(name);
-    return v && v[0] == '1';
-}
-
 // The fast product gives the sequence's bits only under the default (toward zero, plain add)
 // vector-unit rules.
-bool fastApplyAllowed() {
-    if (sFastApply < 0) sFastApply = !switchOn(kVuNearestName) && !switchOn(kVuAddHackName);
-    return sFastApply;
-}
+bool fastApplyAllowed() { return !Fpu_SwitchOn(kVuNearest) && !Fpu_SwitchOn(kVuAddHack); }
 
 const u32 *bitsOf(const f32 *p) { return reinterpret_cast<const u32 *>(p); }
 
@@ -54,8 +39,6 @@ Vec4 mtx_apply(const f32 rows[16], Vec4 v) {
     }
     return mtx_applySeq(rows, v);
 }
-
-void Vu0_ResetSwitchesForTest() { sFastApply = -1; }
 
 void Mtx_MulVec4(Vec4 *out, const Mtx44 *m, const Vec4 *v) { *out = mtx_apply(&m->m[0][0], *v); }
 
