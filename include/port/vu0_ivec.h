@@ -20,7 +20,8 @@ void IVec3_Scale(IVec4 *out, const IVec4 *a, s32 s);
 // Truncating division; s = 0 writes nothing; INT_MIN / -1 gives INT_MIN (no trap).
 void IVec4_Div(IVec4 *out, const IVec4 *a, s32 s);
 void IVec3_Div(IVec4 *out, const IVec4 *a, s32 s);
-// lo when below lo, else hi when above hi. IVec3_Clamp copies in.w unclamped.
+// hi when above hi, else lo when below lo (so with lo > hi everything above hi gives hi, the
+// rest lo). IVec3_Clamp copies in.w unclamped.
 void IVec4_Clamp(IVec4 *out, const IVec4 *in, s32 lo, s32 hi);
 void IVec3_Clamp(IVec4 *out, const IVec4 *in, s32 lo, s32 hi);
 void IVec4_Copy(IVec4 *out, const IVec4 *in);  // through gpr0

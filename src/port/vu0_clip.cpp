@@ -106,6 +106,10 @@ int ClipPoly_ClipPlane(RefClipVtx *poly, const Vec4 *plane, int n) {
     for (int i = 0; i < n; i++) {
         int j = (i + 1 == n) ? 0 : i + 1;
         const RefClipVtx *cur = &poly[i], *next = &poly[j];
+        int adds = !out[i] + (out[i] != out[j]);
+        // Only a non-convex polygon can cross the plane often enough to overrun the buffer (on
+        // the console it overwrites the stack); such a polygon is dropped instead.
+        if (k + adds > kClipMaxOut) return 0;
         if (!out[i]) buf[k++] = *cur;
         if (out[i] != out[j]) {
             f32 t = ClipPlane_EdgeParam(plane, cur, next, dist[i].x);

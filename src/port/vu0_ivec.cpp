@@ -15,7 +15,8 @@ inline s32 wrapSub(s32 a, s32 b) { return (s32)((u32)a - (u32)b); }
 inline s32 wrapMul(s32 a, s32 b) { return (s32)((u32)a * (u32)b); }
 // The console's divide does not trap: INT_MIN / -1 gives INT_MIN.
 inline s32 truncDiv(s32 a, s32 s) { return (s == -1) ? wrapSub(0, a) : a / s; }
-inline s32 clampInt(s32 v, s32 lo, s32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// Both tests look at the input: above hi gives hi even when lo > hi (10..5 clamps 7 to 5).
+inline s32 clampInt(s32 v, s32 lo, s32 hi) { return v > hi ? hi : (v < lo ? lo : v); }
 
 template <class Op>
 void perLane(IVec4 *out, const IVec4 *a, const IVec4 *b, int n, Op op) {
