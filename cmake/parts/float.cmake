@@ -63,3 +63,9 @@ endforeach()
 target_sources(zarnoth_game PRIVATE ${newlib_wrappers})
 set_source_files_properties(${newlib_wrappers} PROPERTIES
     COMPILE_OPTIONS "-O2;-w;-iquote;${newlib_libm}/common;-iquote;${CMAKE_SOURCE_DIR}/port/src/newlib;-I${CMAKE_SOURCE_DIR}/port/src/newlib")
+
+# Game code does no host float arithmetic: sources and compiled objects are checked.
+if(ZARNOTH_TESTS)
+  add_test(NAME game_code_has_no_host_floats
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check-game-floats.sh ${CMAKE_BINARY_DIR})
+endif()

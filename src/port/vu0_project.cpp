@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "port/mathf.h"
 #include "port/vu0.h"
 #include "port/vu0_insn.h"
 #include "sys/startup.h"
@@ -143,7 +144,7 @@ int projectPoint(IVec4 *out, const f32 rows[16], const Vec4 *v) {
     return onScreen(p);
 }
 
-// The console loop runs its body before testing the count, so n < 1 projects one point.
+// The first point is always projected: a count below 1 acts as 1 (callers pass at least 1).
 int projectPoints(IVec4 *out, const f32 rows[16], const Vec4 *v, int n) {
     int i = 0;
     do {
@@ -163,12 +164,12 @@ int projectPointStq(IVec4 *out, Vec4 *stq, const f32 rows[16], const Vec4 *v, co
     return onScreen(p);
 }
 
-// Texture vectors are built in the scratch register `reg`, whose w is never written.
-int projectPointsStq(IVec4 *out, Vec4 *stq, const f32 rows[16], const Vec4 *v, const Vec4 *uv, int n, int reg) {
+// Texture vectors are built in the scratch register `scratch`, whose w is never written.
+int projectPointsStq(IVec4 *out, Vec4 *stq, const f32 rows[16], const Vec4 *v, const Vec4 *uv, int n, int scratch) {
     int i = 0;
     do {
         Projected p = perspective(rows, v[i]);
-        RefVec4 &r = gRefVu0.vf[reg];
+        RefVec4 &r = gRefVu0.vf[scratch];
         u32 s = RefVu0_MulBits(uv[i].x.bits, p.q);
         u32 t = RefVu0_MulBits(uv[i].y.bits, p.q);
         u32 q = RefVu0_MulBits(gRefVu0.vf[kVu0AxisZ].u[2], p.q);
