@@ -11,8 +11,11 @@ set_source_files_properties(${ZARNOTH_FLOAT_SOURCES} PROPERTIES COMPILE_OPTIONS 
 # code: each source file is compiled as C++ with `float` standing for the console float type
 # (port/src/newlib/newlib_float.h). Only the build folder holds newlib's files.
 file(GLOB ZARNOTH_NEWLIB_TARBALL_FOUND /usr/src/newlib/newlib-*.tar.xz /usr/src/newlib-*.tar.xz)
-list(SORT ZARNOTH_NEWLIB_TARBALL_FOUND)
-list(GET ZARNOTH_NEWLIB_TARBALL_FOUND -1 ZARNOTH_NEWLIB_TARBALL_DEFAULT)
+set(ZARNOTH_NEWLIB_TARBALL_DEFAULT "")
+if(ZARNOTH_NEWLIB_TARBALL_FOUND)
+  list(SORT ZARNOTH_NEWLIB_TARBALL_FOUND)
+  list(GET ZARNOTH_NEWLIB_TARBALL_FOUND -1 ZARNOTH_NEWLIB_TARBALL_DEFAULT)
+endif()
 set(ZARNOTH_NEWLIB_TARBALL "${ZARNOTH_NEWLIB_TARBALL_DEFAULT}" CACHE FILEPATH "newlib source tarball")
 if(NOT EXISTS "${ZARNOTH_NEWLIB_TARBALL}")
   message(FATAL_ERROR "newlib's source tarball was not found (Debian package newlib-source); "
