@@ -173,7 +173,8 @@ inline u64 sext32(u64 v) { return (u64)(s64)(s32)(u32)v; }
 
 // The quadword at base rs + imm; null when the base is empty, the offset is not a whole
 // quadword inside that array, or a store targets a read-only array (the bone matrices and
-// offsets belong to the caller).
+// offsets belong to the caller). The words come from a user's file, so unlike the console no
+// access may leave the four arrays.
 RefVec4 *quadword(SeamInterp &st, int rs, s32 imm, bool store) {
     const SeamBase &b = st.base[rs];
     if (!b.qw || imm < 0 || (imm & 15) || imm / 16 >= b.count) return nullptr;
