@@ -338,11 +338,16 @@ TEST_F(Vu0SeamTest, ProgramFilesWithoutTheRoutineAreRejected) {
         const char *what;
         size_t cut;
         char badMagic;
-    } cases[] = {{"segment cut short", 0x2D0 + 100, 0}, {"header cut short", 40, 0}, {"not a program", 0, 'X'}};
+        bool noSegment;
+    } cases[] = {{"segment cut short", 0x2D0 + 100, 0, false},
+                 {"header cut short", 40, 0, false},
+                 {"not a program", 0, 'X', false},
+                 {"no segment holds the routine", 0, 0, true}};
     for (const Case &c : cases) {
         ObjSeam_ResetForTest();
         std::string image = ProgramImage(code, c.cut);
         if (c.badMagic) image[1] = c.badMagic;
+        if (c.noSegment) image[96 + 10] = 0x20;  // second segment moved to 0x20FF00
         std::string path = Test_TempDir("seam-bad") + "/p.elf";
         Test_WriteFile(path, image);
         setenv("QOR_SEAM_CHECK", path.c_str(), 1);
