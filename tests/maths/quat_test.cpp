@@ -10,11 +10,6 @@
 using QuatTest = Vu0Test;
 
 namespace {
-float Fl(f32 v) {
-    float f;
-    memcpy(&f, &v.bits, 4);
-    return f;
-}
 Quat Qt(float x, float y, float z, float w) { return Quat{F(x), F(y), F(z), F(w)}; }
 std::string Hex(const Quat &q) {
     char s[64];
@@ -23,14 +18,14 @@ std::string Hex(const Quat &q) {
 }
 // Same rotation within `tol` (q and -q are the same rotation).
 void ExpectRotation(const Quat &a, const Quat &b, float tol, const char *what) {
-    float d = Fl(a.x) * Fl(b.x) + Fl(a.y) * Fl(b.y) + Fl(a.z) * Fl(b.z) + Fl(a.w) * Fl(b.w);
+    float d = HostFloat(a.x) * HostFloat(b.x) + HostFloat(a.y) * HostFloat(b.y) + HostFloat(a.z) * HostFloat(b.z) + HostFloat(a.w) * HostFloat(b.w);
     EXPECT_NEAR(std::fabs(d), 1.0f, tol) << what << " " << Hex(a) << " " << Hex(b);
 }
 void ExpectNear(const Quat &a, const Quat &b, float tol, const char *what) {
-    EXPECT_NEAR(Fl(a.x), Fl(b.x), tol) << what;
-    EXPECT_NEAR(Fl(a.y), Fl(b.y), tol) << what;
-    EXPECT_NEAR(Fl(a.z), Fl(b.z), tol) << what;
-    EXPECT_NEAR(Fl(a.w), Fl(b.w), tol) << what;
+    EXPECT_NEAR(HostFloat(a.x), HostFloat(b.x), tol) << what;
+    EXPECT_NEAR(HostFloat(a.y), HostFloat(b.y), tol) << what;
+    EXPECT_NEAR(HostFloat(a.z), HostFloat(b.z), tol) << what;
+    EXPECT_NEAR(HostFloat(a.w), HostFloat(b.w), tol) << what;
 }
 const Quat kIdentity = Qt(0, 0, 0, 1);
 }  // namespace
@@ -62,7 +57,7 @@ TEST_F(QuatTest, PackDropsTheLargestComponentAndRebuildsIt) {
         Quat back;
         Quat_Unpack(&back, packed);
         ExpectRotation(back, n, 2e-6f, "round trip");
-        EXPECT_GE(Fl((&back.x)[c.index]), 0.0f);
+        EXPECT_GE(HostFloat((&back.x)[c.index]), 0.0f);
     }
 }
 
@@ -97,8 +92,8 @@ TEST_F(QuatTest, AxisAngleAndDegenerateAxis) {
     EXPECT_EQ(q.z.bits, Port_sinf(F(0.5f)).bits);
     EXPECT_EQ(q.w.bits, Port_cosf(F(0.5f)).bits);
     EXPECT_EQ(q.x.bits, 0u);
-    EXPECT_NEAR(Fl(Quat_GetAngle(&q)), 1.0f, 2e-6f);
-    EXPECT_NEAR(Fl(Quat_Length(&q)), 1.0f, 2e-7f);
+    EXPECT_NEAR(HostFloat(Quat_GetAngle(&q)), 1.0f, 2e-6f);
+    EXPECT_NEAR(HostFloat(Quat_Length(&q)), 1.0f, 2e-7f);
 }
 
 TEST_F(QuatTest, ProductMayOverwriteAnInput) {
@@ -212,9 +207,9 @@ TEST_F(QuatTest, EulerAngles) {
     Vec4 angles = V4(0.3f, -0.6f, 0.2f, 0);
     Quat_FromEuler(&q, &angles);
     Quat_ToEuler(&out, &q);
-    EXPECT_NEAR(Fl(out.x), 0.3f, 2e-6f);
-    EXPECT_NEAR(Fl(out.y), -0.6f, 2e-6f);
-    EXPECT_NEAR(Fl(out.z), 0.2f, 2e-6f);
+    EXPECT_NEAR(HostFloat(out.x), 0.3f, 2e-6f);
+    EXPECT_NEAR(HostFloat(out.y), -0.6f, 2e-6f);
+    EXPECT_NEAR(HostFloat(out.z), 0.2f, 2e-6f);
 }
 
 TEST_F(QuatTest, EulerAtTheGimbalLimit) {

@@ -18,11 +18,6 @@ RigidBody Placed(float mass, Vec4 pos) {
     return b;
 }
 bool SameBytes(const RigidBody &a, const RigidBody &b) { return memcmp(&a, &b, sizeof a) == 0; }
-float Fl(f32 v) {
-    float f;
-    memcpy(&f, &v.bits, 4);
-    return f;
-}
 }  // namespace
 
 TEST_F(RigidTest, InitSetsUpASphereAtTheOrigin) {
@@ -88,7 +83,7 @@ TEST_F(RigidTest, GravityIsIntegratedAndTheForcesCleared) {
     Rigid_Integrate(&b, F(0.5f));
     EXPECT_EQ(b.vel.y.bits, 0x409CCCCCu);  // 4.9
     EXPECT_EQ(Hex(b.force), Hex(V4(0, 0, 0, 1)));
-    EXPECT_NEAR(Fl(b.forceSum), 19.6f, 1e-5f);
+    EXPECT_NEAR(HostFloat(b.forceSum), 19.6f, 1e-5f);
 }
 
 TEST_F(RigidTest, ForceOffCentreAddsTorque) {
@@ -139,7 +134,7 @@ TEST_F(RigidTest, FrictionUsesOnlyTheSignOfItsFactor) {
     EXPECT_TRUE(SameBytes(small, large));
     EXPECT_FALSE(SameBytes(none, small));
     EXPECT_EQ(none.force.x.bits, 0u);  // friction 0: only the normal impulse
-    EXPECT_LT(Fl(small.force.x), 0.0f);  // friction against the slide
+    EXPECT_LT(HostFloat(small.force.x), 0.0f);  // friction against the slide
     EXPECT_EQ(small.force.y.bits, none.force.y.bits);
     EXPECT_NE(small.torque.z.bits & 0x7FFFFFFF, 0u);
 }

@@ -15,6 +15,12 @@ inline u32 B(float f) {
     return b;
 }
 inline f32 F(float f) { return F32(B(f)); }
+// The host float with the same bits, for closeness checks and messages.
+inline float HostFloat(f32 v) {
+    float f;
+    memcpy(&f, &v.bits, 4);
+    return f;
+}
 
 constexpr u32 kOne = 0x3F800000, kNegZero = 0x80000000;
 

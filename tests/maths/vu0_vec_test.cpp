@@ -10,11 +10,6 @@ using Vu0VecTest = Vu0Test;
 namespace {
 const u32 kZ = 0, kN = kNegZero;
 const Vec4 kA = V4(1, 2, 3, 4), kB = V4(0.5f, -8, 16, 32);
-float AsFloat(f32 v) {
-    float f;
-    memcpy(&f, &v.bits, 4);
-    return f;
-}
 }  // namespace
 
 TEST_F(Vu0VecTest, ComponentArithmeticAndTheWOfVec3Forms) {
@@ -159,7 +154,7 @@ TEST_F(Vu0VecTest, DirectionAngles) {
     dir = V4(1, 0, 0, 0);
     Vec3_DirToEuler(&out, &dir);
     EXPECT_EQ(out.y.bits, Port_atan2f(F(1), F(0)).bits);
-    EXPECT_NEAR(AsFloat(out.y), 1.5707963f, 1e-6f);
+    EXPECT_NEAR(HostFloat(out.y), 1.5707963f, 1e-6f);
     dir = V4(0, -1, 1, 0);  // pointing down: positive pitch
     Vec3_DirToEuler(&out, &dir);
     EXPECT_EQ(out.x.bits, Port_atan2f(F(-1), F(1)).bits ^ kN);
@@ -173,18 +168,18 @@ TEST_F(Vu0VecTest, RotationsAboutAnAxis) {
     const f32 c = Mathf_Cos(halfPi);
     Vec4 v = V4(1, 0, 0, 9);
     Vec3_RotateY(&v, &v, halfPi);
-    EXPECT_NEAR(AsFloat(v.x), 0.0f, 1e-6f);
+    EXPECT_NEAR(HostFloat(v.x), 0.0f, 1e-6f);
     EXPECT_EQ(v.z.bits, B(-1));
     EXPECT_EQ(v.w.bits, Vu_Mul(F(9), c).bits);  // the four-lane sum, not 9
     Vec4 y = V4(0, 1, 0, 2);
     Vec3_RotateX(&y, &y, halfPi);
-    EXPECT_NEAR(AsFloat(y.y), 0.0f, 1e-6f);
+    EXPECT_NEAR(HostFloat(y.y), 0.0f, 1e-6f);
     EXPECT_EQ(y.z.bits, kOne);
     EXPECT_EQ(y.x.bits, kZ);  // the added +0 turns any -0 into +0
     // About a unit axis: x turned a quarter about z gives y.
     Vec4 axis = V4(0, 0, 1, 0), x = V4(1, 0, 0, 0);
     Vec3_RotateAxis(&x, &x, &axis, halfPi);
-    EXPECT_NEAR(AsFloat(x.x), 0.0f, 1e-6f);
+    EXPECT_NEAR(HostFloat(x.x), 0.0f, 1e-6f);
     EXPECT_EQ(x.y.bits, kOne);
     // With a separate output, w is v's.
     Vec4 in = V4(1, 0, 0, 3), out;
