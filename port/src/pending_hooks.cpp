@@ -11,14 +11,8 @@
 
 #define PENDING __attribute__((weak))
 
-PENDING u32 gGsFrame;
 PENDING int GsGpu_Enabled() { return 0; }
 PENDING void GsGpu_InterpPump(int, int) {}
-PENDING void Gs_RenderListWait() {}
-PENDING void Gs_StoreImage(u32, u32 width, u32 height, void *dst) {
-    if (width > 512) width = 512;
-    if (dst) memset(dst, 0, static_cast<size_t>(width) * height * 3);
-}
 PENDING int Port_PadRead(int, u8 *) { return 0; }
 PENDING void PortInput_Fresh() {}
 PENDING void PortInput_EmoteWheelTestPad(int, u8 *) {}

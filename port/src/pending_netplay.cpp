@@ -20,3 +20,5 @@ PENDING void Port_SyncTest(u32) {}
 PENDING void Port_NetInput(int, u8 *packet) { memcpy(packet, kPadNeutral, kPadPacketSize); }
 PENDING void Port_StateTouch(const void *, u32) {}
 PENDING void Port_TestSlow(int) {}
+// Time the game waited for peers since the renderer last cleared it; nothing waits yet.
+PENDING u64 gPortNetWaitNs = 0;

@@ -32,10 +32,3 @@ PENDING int Match_SignTest() {
     fputs("qor: not implemented yet: Match_SignTest\n", stderr);
     return 3;
 }
-
-// The emulated graphics chip's entry points, until it is in: packets go nowhere.
-#include "port/gs_entry.h"
-
-PENDING void Port_GsGifChannel(u32, u32, int) {}
-PENDING void Port_GsVif1Chain(u32, int) {}
-PENDING int Gs_SyncPath(int) { return 0; }
