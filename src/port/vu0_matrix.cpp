@@ -1,0 +1,346 @@
+// Matrix products, vector transforms, translation, transpose, rigid inverse, diagonal scale,
+// sine/cosine and the axis rotations, as vector unit 0 instruction sequences.
+#include "port/vu0.h"
+#include "port/vu0_insn.h"
+
+namespace {
+
+// D.mask = ((R0*v.x + R1*v.y) + R2*v.z) + R3*v.w: the building block of every product here.
+void rowTransform(int d, Vu0Mask mask, int v, int r0, int r1, int r2, int r3) {
+    op_vmulabc(kBcX, kMaskXYZW, r0, v);
+    op_vmaddabc(kBcY, kMaskXYZW, r1, v);
+    op_vmaddabc(kBcZ, kMaskXYZW, r2, v);
+    op_vmaddbc(kBcW, mask, d, r3, v);
+}
+
+void loadRows(int first, const Mtx44 *m) {
+    for (int k = 0; k < 4; k++) op_lqc2(first + k, &m->r[k]);
+}
+
+void storeRows(int first, Mtx44 *m) {
+    for (int k = 0; k < 4; k++) op_sqc2(first + k, &m->r[k]);
+}
+
+// The eight word shuffles of a 4x4 transpose of gpr0..gpr3 (gpr4..gpr7 keep the halves).
+// `rows` = 3 stops before the fourth output row.
+void transposeGprs(int rows) {
+    ee_pextlw(4, 1, 0);
+    ee_pextuw(5, 1, 0);
+    ee_pextlw(6, 3, 2);
+    ee_pextuw(7, 3, 2);
+    ee_pcpyld(0, 6, 4);
+    ee_pcpyud(1, 4, 6);
+    ee_pcpyld(2, 7, 5);
+    if (rows == 4) ee_pcpyud(3, 5, 7);
+}
+
+}  // namespace
+
+void Mtx_Mul(Mtx44 *dst, const Mtx44 *a, const Mtx44 *b) {
+    loadRows(4, a);
+    loadRows(8, b);
+    for (int k = 8; k < 12; k++) rowTransform(k, kMaskXYZW, k, 4, 5, 6, 7);
+    storeRows(8, dst);
+}
+
+void Vu0Cur_MulMtx(const Mtx44 *m) {
+    loadRows(4, m);
+    for (int k = 0; k < 4; k++) op_vmove(kMaskXYZW, 8 + k, kVu0Cur + k);
+    for (int k = 0; k < 4; k++) rowTransform(kVu0Cur + k, kMaskXYZW, 4 + k, 8, 9, 10, 11);
+}
+
+void Vu0Cur_MulMtxRev(const Mtx44 *m) {
+    loadRows(4, m);
+    for (int k = kVu0Cur; k < kVu0Cur + 4; k++) rowTransform(k, kMaskXYZW, k, 4, 5, 6, 7);
+}
+
+void Vu0Cur_MulVec4(Vec4 *out, const Vec4 *v) {
+    op_lqc2(4, v);
+    rowTransform(4, kMaskXYZW, 4, 16, 17, 18, 19);
+    op_sqc2(4, out);
+}
+
+void Vu0Cur_MulVec3(Vec4 *out, const Vec4 *v) {
+    op_lqc2(4, v);
+    rowTransform(4, kMaskXYZ, 4, 16, 17, 18, 19);
+    op_sqc2(4, out);
+}
+
+void Mtx_Translate(Mtx44 *dst, const Mtx44 *src, const Vec4 *v) {
+    for (int k = 0; k < 3; k++) ee_lq(k, &src->r[k]);
+    for (int k = 0; k < 3; k++) ee_sq(k, &dst->r[k]);
+    op_lqc2(4, v);
+    op_lqc2(5, &src->r[3]);
+    op_vadd(kMaskXYZ, 5, 5, 4);
+    op_sqc2(5, &dst->r[3]);
+}
+
+void Vu0Cur_Translate(const Vec4 *v) {
+    op_lqc2(4, v);
+    op_vadd(kMaskXYZ, 19, 19, 4);
+}
+
+void Mtx_TranslateLocal(Mtx44 *dst, const Mtx44 *src, const Vec4 *v) {
+    op_lqc2(8, v);
+    loadRows(4, src);
+    rowTransform(7, kMaskXYZW, 8, 4, 5, 6, 7);
+    storeRows(4, dst);
+}
+
+void Vu0Cur_TranslateLocal(const Vec4 *v) {
+    op_lqc2(4, v);
+    rowTransform(19, kMaskXYZW, 4, 16, 17, 18, 19);
+}
+
+void Mtx_Transpose(Mtx44 *dst, const Mtx44 *src) {
+    for (int k = 0; k < 4; k++) ee_lq(k, &src->r[k]);
+    transposeGprs(4);
+    for (int k = 0; k < 4; k++) ee_sq(k, &dst->r[k]);
+}
+
+void Vu0Cur_Transpose() {
+    for (int k = 0; k < 4; k++) op_qmfc2(k, kVu0Cur + k);
+    transposeGprs(4);
+    for (int k = 0; k < 4; k++) op_qmtc2(k, kVu0Cur + k);
+}
+
+namespace {
+// Steps 3..6 of the rigid inverse: gpr0..gpr2 and gpr3 = (0, 0, 0, t.w) in, the transposed
+// rotation in gpr0..gpr2 and vf4 = (-(row_i . t), t.w) out; `t` is the register holding t.
+void inverseRTCore(int t) {
+    transposeGprs(3);
+    op_qmtc2(0, 6);
+    op_qmtc2(1, 7);
+    op_qmtc2(2, 8);
+    op_vmulabc(kBcX, kMaskXYZ, 6, t);
+    op_vmaddabc(kBcY, kMaskXYZ, 7, t);
+    op_vmaddbc(kBcZ, kMaskXYZ, 4, 8, t);
+    op_vsub(kMaskXYZ, 4, 0, 4);  // negation by 0 - x: a zero comes out +0
+}
+}  // namespace
+
+void Mtx_InverseRT(Mtx44 *dst, const Mtx44 *src) {
+    for (int k = 0; k < 3; k++) ee_lq(k, &src->r[k]);
+    op_lqc2(4, &src->r[3]);
+    op_vmove(kMaskXYZW, 5, 4);
+    op_vmove(kMaskXYZ, 4, 0);
+    op_qmfc2(3, 4);
+    inverseRTCore(5);
+    for (int k = 0; k < 3; k++) ee_sq(k, &dst->r[k]);
+    op_sqc2(4, &dst->r[3]);
+}
+
+void Vu0Cur_InverseRT() {
+    for (int k = 0; k < 3; k++) op_qmfc2(k, kVu0Cur + k);
+    op_vmove(kMaskXYZW, 4, 19);
+    op_vmove(kMaskXYZ, 4, 0);
+    op_qmfc2(3, 4);
+    inverseRTCore(19);
+    for (int k = 0; k < 3; k++) op_qmtc2(k, kVu0Cur + k);
+    op_vmove(kMaskXYZW, 19, 4);
+}
+
+void Mtx_ScaleDiag(Mtx44 *dst, const Mtx44 *src, const Vec4 *v) {
+    op_lqc2(8, v);
+    loadRows(4, src);
+    op_vmulbc(kBcX, kMaskX, 4, 4, 8);
+    op_vmulbc(kBcY, kMaskY, 5, 5, 8);
+    op_vmulbc(kBcZ, kMaskZ, 6, 6, 8);
+    storeRows(4, dst);
+}
+
+void Mtx_ScaleDiagUniform(Mtx44 *dst, const Mtx44 *src, f32 s) {
+    ee_mfc1(0, s);
+    op_qmtc2(0, 8);
+    loadRows(4, src);
+    op_vmulbc(kBcX, kMaskX, 4, 4, 8);
+    op_vmulbc(kBcX, kMaskY, 5, 5, 8);
+    op_vmulbc(kBcX, kMaskZ, 6, 6, 8);
+    storeRows(4, dst);
+}
+
+void Vu0Cur_ScaleDiag(const Vec4 *v) {
+    op_lqc2(4, v);
+    op_vmulbc(kBcX, kMaskX, 16, 16, 4);
+    op_vmulbc(kBcY, kMaskY, 17, 17, 4);
+    op_vmulbc(kBcZ, kMaskZ, 18, 18, 4);
+}
+
+void Vu0Cur_ScaleDiagUniform(f32 s) {
+    ee_mfc1(0, s);
+    op_qmtc2(0, 4);
+    op_vmulbc(kBcX, kMaskX, 16, 16, 4);
+    op_vmulbc(kBcX, kMaskY, 17, 17, 4);
+    op_vmulbc(kBcX, kMaskZ, 18, 18, 4);
+}
+
+void Vu0_SinCos(f32 angle) {
+    // Coefficients of the odd series sin(f) = f + c3 f^3 + c5 f^5 + c7 f^7 + c9 f^9, stored
+    // (c9, c7, c5, c3).
+    alignas(16) static const u32 kSinCoeffs[4] = {0x362E9C14, 0xB94FB21F, 0x3C08873E, 0xBE2AAAA4};
+    u32 a = angle.bits;
+    int neg = RefVu0_LtBits(a, 0);
+    u32 t = neg ? a : a ^ 0x80000000u;      // -|angle|
+    u32 f = RefVu0_AddBits(0x3FC90FDB, t);  // pi/2 - |angle|: cos(angle) = sin(f)
+    ee_mfc1(0, f32{f});
+    op_qmtc2(0, 4);
+    op_lqc2(5, kSinCoeffs);
+    op_vmr32(kMaskW, 4, 4);                 // vf4.w = f
+    op_vaddbc(kBcX, kMaskX, 12, 0, 4);      // vf12.x = f
+    op_vmul(kMaskX, 4, 4, 4);               // vf4.x = f^2
+    op_vmulbc(kBcX, kMaskYZW, 12, 12, 0);   // signed zeros
+    op_vmulbc(kBcW, kMaskXYZW, 6, 5, 4);    // c * f
+    op_vmulbc(kBcX, kMaskXYZW, 6, 6, 4);    // degree 3
+    op_vmulbc(kBcX, kMaskXYZ, 6, 6, 4);     // degree 5
+    op_vaddbc(kBcW, kMaskX, 12, 12, 6);     // + c3 f^3
+    op_vmulbc(kBcX, kMaskXY, 6, 6, 4);      // degree 7
+    op_vaddbc(kBcZ, kMaskX, 12, 12, 6);     // + c5 f^5
+    op_vmulbc(kBcX, kMaskX, 6, 6, 4);       // degree 9
+    op_vaddbc(kBcY, kMaskX, 12, 12, 6);     // + c7 f^7
+    op_vaddbc(kBcX, kMaskX, 12, 12, 6);     // + c9 f^9: vf12.x = cos(angle)
+    op_vaddbc(kBcX, kMaskXY, 12, 0, 12);    // x = y = cos
+    op_vmul(kMaskX, 7, 12, 12);             // cos^2
+    op_vsubbc(kBcX, kMaskW, 7, 0, 7);       // 1 - cos^2
+    op_vsqrt(7, kBcW);
+    op_vaddq(kMaskX, 7, 0);                 // |sin|
+    if (neg)
+        op_vsubbc(kBcX, kMaskX, 12, 0, 7);
+    else
+        op_vaddbc(kBcX, kMaskX, 12, 0, 7);
+}
+
+namespace {
+
+// The two rotation rows (vf8, vf9) from vf12 = (s, c); the axis fields come from vf0 - vf0.
+enum RotKind { kRotZ, kRotX, kRotY, kStgRotZ, kStgRotX };
+
+void buildRotRows(RotKind kind) {
+    switch (kind) {
+    case kRotZ:  // (c, s, 0, 0), (-s, c, 0, 0)
+        op_vsub(kMaskZW, 8, 0, 0);
+        op_vaddbc(kBcY, kMaskX, 8, 0, 12);
+        op_vaddbc(kBcX, kMaskY, 8, 0, 12);
+        op_vsub(kMaskZW, 9, 0, 0);
+        op_vsubbc(kBcX, kMaskX, 9, 0, 12);
+        op_vaddbc(kBcY, kMaskY, 9, 0, 12);
+        return;
+    case kRotX:  // (0, c, s, 0), (0, -s, c, 0)
+        op_vsub(kMaskXW, 8, 0, 0);
+        op_vaddbc(kBcY, kMaskY, 8, 0, 12);
+        op_vaddbc(kBcX, kMaskZ, 8, 0, 12);
+        op_vsub(kMaskXW, 9, 0, 0);
+        op_vsubbc(kBcX, kMaskY, 9, 0, 12);
+        op_vaddbc(kBcY, kMaskZ, 9, 0, 12);
+        return;
+    case kRotY:  // (c, 0, -s, 0), (s, 0, c, 0)
+        op_vsub(kMaskYW, 8, 0, 0);
+        op_vaddbc(kBcY, kMaskX, 8, 0, 12);
+        op_vsubbc(kBcX, kMaskZ, 8, 0, 12);
+        op_vsub(kMaskYW, 9, 0, 0);
+        op_vaddbc(kBcX, kMaskX, 9, 0, 12);
+        op_vaddbc(kBcY, kMaskZ, 9, 0, 12);
+        return;
+    case kStgRotZ:  // (c, -s, 0, 0), (s, c, 0, 0)
+        op_vsub(kMaskZW, 8, 0, 0);
+        op_vaddbc(kBcY, kMaskX, 8, 0, 12);
+        op_vsubbc(kBcX, kMaskY, 8, 0, 12);
+        op_vsub(kMaskZW, 9, 0, 0);
+        op_vaddbc(kBcX, kMaskX, 9, 0, 12);
+        op_vaddbc(kBcY, kMaskY, 9, 0, 12);
+        return;
+    case kStgRotX:  // (0, c, -s, 0), (0, s, c, 0)
+        op_vsub(kMaskXW, 8, 0, 0);
+        op_vaddbc(kBcY, kMaskY, 8, 0, 12);
+        op_vsubbc(kBcX, kMaskZ, 8, 0, 12);
+        op_vsub(kMaskXW, 9, 0, 0);
+        op_vaddbc(kBcX, kMaskY, 9, 0, 12);
+        op_vaddbc(kBcY, kMaskZ, 9, 0, 12);
+        return;
+    }
+}
+
+// The rows (A, B, C) that multiply r.x, r.y, r.z; vf0 multiplies r.w.
+struct RotOperands {
+    int a, b, c;
+};
+RotOperands rotOperands(RotKind kind) {
+    switch (kind) {
+    case kRotX:
+    case kStgRotX:
+        return {kVu0AxisX, 8, 9};
+    case kRotY:
+        return {8, kVu0AxisY, 9};
+    case kRotZ:
+    case kStgRotZ:
+        break;
+    }
+    return {8, 9, kVu0AxisZ};
+}
+
+// Every row of the four registers from `first` becomes A*r.x + B*r.y + C*r.z + vf0*r.w, in place.
+void rotateRegs(RotKind kind, int first) {
+    buildRotRows(kind);
+    RotOperands o = rotOperands(kind);
+    for (int k = first; k < first + 4; k++) rowTransform(k, kMaskXYZW, k, o.a, o.b, o.c, 0);
+}
+
+void rotateCur(RotKind kind, f32 angle) {
+    Vu0_SinCos(angle);
+    rotateRegs(kind, kVu0Cur);
+}
+
+void rotateMtx(RotKind kind, Mtx44 *dst, const Mtx44 *src, f32 angle) {
+    Vu0_SinCos(angle);
+    loadRows(4, src);
+    rotateRegs(kind, 4);
+    storeRows(4, dst);
+}
+
+}  // namespace
+
+void Mtx_RotateX(Mtx44 *dst, const Mtx44 *src, f32 angle) { rotateMtx(kRotX, dst, src, angle); }
+void Mtx_RotateY(Mtx44 *dst, const Mtx44 *src, f32 angle) { rotateMtx(kRotY, dst, src, angle); }
+void Mtx_RotateZ(Mtx44 *dst, const Mtx44 *src, f32 angle) { rotateMtx(kRotZ, dst, src, angle); }
+void Vu0Cur_RotateX(f32 angle) { rotateCur(kRotX, angle); }
+void Vu0Cur_RotateY(f32 angle) { rotateCur(kRotY, angle); }
+void Vu0Cur_RotateZ(f32 angle) { rotateCur(kRotZ, angle); }
+void StgVu_RotateX(f32 angle) { rotateCur(kStgRotX, angle); }
+void StgVu_RotateY(f32 angle) { rotateCur(kRotY, angle); }
+void StgVu_RotateZ(f32 angle) { rotateCur(kStgRotZ, angle); }
+
+void Mtx_RotateZXY(Mtx44 *dst, const Mtx44 *src, const Vec4 *angles) {
+    Vec4 a = *angles;  // dst may be where the angles live
+    Mtx_RotateZ(dst, src, a.z);
+    Mtx_RotateX(dst, dst, a.x);
+    Mtx_RotateY(dst, dst, a.y);
+}
+
+void Mtx_RotateXYZ(Mtx44 *dst, const Mtx44 *src, const Vec4 *angles) {
+    Vec4 a = *angles;
+    Mtx_RotateX(dst, src, a.x);
+    Mtx_RotateY(dst, dst, a.y);
+    Mtx_RotateZ(dst, dst, a.z);
+}
+
+void Vu0Cur_RotateZXY(const Vec4 *angles) {
+    Vu0Cur_RotateZ(angles->z);
+    Vu0Cur_RotateX(angles->x);
+    Vu0Cur_RotateY(angles->y);
+}
+
+void Vu0Cur_RotateXYZ(const Vec4 *angles) {
+    Vu0Cur_RotateX(angles->x);
+    Vu0Cur_RotateY(angles->y);
+    Vu0Cur_RotateZ(angles->z);
+}
+
+void Mtx_RotateZXYTranslate(Mtx44 *dst, const Mtx44 *src, const Vec4 *angles, const Vec4 *pos) {
+    Vec4 p = *pos;
+    Mtx_RotateZXY(dst, src, angles);
+    Mtx_Translate(dst, dst, &p);
+}
+
+void Vu0Cur_RotateZXYTranslate(const Vec4 *angles, const Vec4 *pos) {
+    Vu0Cur_RotateZXY(angles);
+    Vu0Cur_Translate(pos);
+}

@@ -1,0 +1,289 @@
+// Matrix products, transforms, inverse, diagonal scale, sine/cosine and rotations.
+#include "vu0_test_util.h"
+
+using Vu0MatrixTest = Vu0Test;
+
+namespace {
+const Mtx44 kA = Rows(V4(1, 2, 3, 0), V4(4, 5, 6, 0), V4(7, 8, 9, 0), V4(10, 11, 12, 1));
+const Mtx44 kB = Rows(V4(0.5f, 0, 0, 0), V4(0, 2, 0, 0), V4(0, 0, 3, 0), V4(1, 1, 1, 1));
+const Mtx44 kBA = Rows(V4(0.5f, 1, 1.5f, 0), V4(8, 10, 12, 0), V4(21, 24, 27, 0), V4(22, 26, 30, 1));
+const Mtx44 kAB = Rows(V4(0.5f, 4, 9, 0), V4(2, 10, 18, 0), V4(3.5f, 16, 27, 0), V4(6, 23, 37, 1));
+const u32 kHalfPi = 0x3FC90FDB, kPi = 0x40490FDB;
+const u32 kCosHalf = 0x3F60A93F, kSinHalf = 0x3EF57748;
+}  // namespace
+
+struct SinCosCase {
+    u32 angle, sin, cos;
+};
+class Vu0SinCosTest : public ::testing::TestWithParam<SinCosCase> {};
+
+TEST_P(Vu0SinCosTest, PolynomialGivesTheConsoleBits) {
+    Vu0_ResetState();
+    Vu0_Init();
+    const SinCosCase c = GetParam();
+    Vu0_SinCos(F32(c.angle));
+    EXPECT_EQ(gRefVu0.vf[12].u[0], c.sin) << std::hex << c.angle;
+    EXPECT_EQ(gRefVu0.vf[12].u[1], c.cos) << std::hex << c.angle;
+    EXPECT_EQ(gRefVu0.vf[12].u[2], 0u);
+    EXPECT_EQ(gRefVu0.vf[12].u[3], 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Vu0SinCosTest,
+                         ::testing::Values(SinCosCase{0, 0, kOne}, SinCosCase{kNegZero, 0, kOne},
+                                           SinCosCase{B(0.5f), kSinHalf, kCosHalf},
+                                           SinCosCase{B(-0.5f), kSinHalf | kNegZero, kCosHalf},
+                                           SinCosCase{B(1.0f), 0x3F576AA5, 0x3F0A513F},
+                                           SinCosCase{kHalfPi, kOne, 0}, SinCosCase{kPi, 0, 0xBF800000}));
+
+TEST_F(Vu0MatrixTest, SinCosOfANegatedAngleFlipsOnlyTheSine) {
+    for (u32 bits = 0x3A000000; bits < 0x40C00000; bits += 0x00123457) {
+        Vu0_SinCos(F32(bits));
+        RefVec4 pos = gRefVu0.vf[12];
+        Vu0_SinCos(F32(bits | kNegZero));
+        RefVec4 negative = gRefVu0.vf[12];
+        EXPECT_EQ(negative.u[1], pos.u[1]) << std::hex << bits;
+        u32 expectSin = (pos.u[0] & 0x7FFFFFFF) ? pos.u[0] ^ kNegZero : 0;
+        EXPECT_EQ(negative.u[0], expectSin) << std::hex << bits;
+    }
+}
+
+TEST_F(Vu0MatrixTest, MulIsBTimesA) {
+    Mtx44 d;
+    Mtx_Mul(&d, &kA, &kB);
+    EXPECT_MTX_BITS(d, kBA);
+    d = kA;
+    Mtx_Mul(&d, &d, &kB);  // dst may be a source
+    EXPECT_MTX_BITS(d, kBA);
+    d = kB;
+    Mtx_Mul(&d, &kA, &d);
+    EXPECT_MTX_BITS(d, kBA);
+}
+
+TEST_F(Vu0MatrixTest, MulByIdentityKeepsNormalsAndFlushesZerosAndDenormals) {
+    const Mtx44 id = IdentityMtx();
+    Mtx44 b = kA;
+    b.r[0].u[1] = kNegZero;
+    b.r[1].u[2] = 0x00000005;  // a denormal
+    b.r[2].u[0] = 0x80000003;
+    Mtx44 expect = b;
+    expect.r[0].u[1] = 0;
+    expect.r[1].u[2] = 0;
+    expect.r[2].u[0] = 0;
+    Mtx44 d;
+    Mtx_Mul(&d, &id, &b);
+    EXPECT_MTX_BITS(d, expect);
+    Mtx_Mul(&d, &b, &id);
+    EXPECT_MTX_BITS(d, expect);
+}
+
+TEST_F(Vu0MatrixTest, CurrentMatrixProductsAndLocalTranslation) {
+    Vu0Cur_LoadMtx(&kA);
+    Vu0Cur_MulMtx(&kB);
+    EXPECT_MTX_BITS(CurMtx(), kBA);
+
+    Vu0Cur_LoadMtx(&kA);
+    Vu0Cur_MulMtxRev(&kB);
+    EXPECT_MTX_BITS(CurMtx(), kAB);
+
+    Vu0Cur_LoadMtx(&kA);
+    Vec4 ones = V4(1, 1, 1, 1);
+    Vu0Cur_TranslateLocal(&ones);
+    Mtx44 expect = kA;
+    expect.row[3] = V4(22, 26, 30, 1);
+    EXPECT_MTX_BITS(CurMtx(), expect);
+
+    Mtx44 d;
+    Mtx_TranslateLocal(&d, &kA, &ones);
+    EXPECT_MTX_BITS(d, expect);
+}
+
+TEST_F(Vu0MatrixTest, VectorTransformsByTheCurrentMatrix) {
+    Mtx44 m = kA;
+    m.row[0].w = F(5);  // the w column is not (0, 0, 0, 1)
+    Vu0Cur_LoadMtx(&m);
+    Vec4 v = V4(1, 2, 3, 0.5f), out;
+    Vu0Cur_MulVec4(&out, &v);
+    // (1*1 + 2*4 + 3*7 + 0.5*10, ..., 1*5 + 0 + 0 + 0.5*1)
+    EXPECT_VEC_BITS(out, V4(35, 41.5f, 48, 5.5f));
+    Vu0Cur_MulVec3(&out, &v);
+    EXPECT_VEC_BITS(out, V4(35, 41.5f, 48, 0.5f));
+    Vec4 m4;
+    Mtx_MulVec4(&m4, &m, &v);
+    EXPECT_VEC_BITS(m4, V4(35, 41.5f, 48, 5.5f));
+    Mtx_MulVec3(&m4, &m, &v);
+    EXPECT_VEC_BITS(m4, V4(35, 41.5f, 48, 0.5f));
+}
+
+TEST_F(Vu0MatrixTest, TranslateAddsToRowThreeOnly) {
+    Vec4 v = V4(1, -2, 0.5f, 100);
+    Mtx44 d;
+    Mtx_Translate(&d, &kA, &v);
+    Mtx44 expect = kA;
+    expect.row[3] = V4(11, 9, 12.5f, 1);  // w from src
+    EXPECT_MTX_BITS(d, expect);
+    Vu0Cur_LoadMtx(&kA);
+    Vu0Cur_Translate(&v);
+    EXPECT_MTX_BITS(CurMtx(), expect);
+}
+
+TEST_F(Vu0MatrixTest, TransposeIsExactOnAnyPattern) {
+    Mtx44 src;
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++) src.r[r].u[c] = 0xFF800000u + r * 16 + c;  // NaN patterns
+    Mtx44 d;
+    Mtx_Transpose(&d, &src);
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++) EXPECT_EQ(d.r[r].u[c], src.r[c].u[r]);
+    Vu0Cur_LoadMtx(&src);
+    Vu0Cur_Transpose();
+    EXPECT_MTX_BITS(CurMtx(), d);
+    Mtx_Transpose(&src, &src);
+    EXPECT_MTX_BITS(src, d);
+}
+
+TEST_F(Vu0MatrixTest, InverseRTOfTheWorkedExampleWithSignsOfZeros) {
+    const Mtx44 src = Rows(V4(0, 1, 0, 0), V4(-1, 0, 0, 0), V4(0, 0, 1, 0), V4(5, 6, 7, 1));
+    const Mtx44 expect = Rows(V4b(0, 0xBF800000, 0, 0), V4b(kOne, 0, 0, 0), V4b(0, 0, kOne, 0),
+                              V4b(B(-6), B(5), B(-7), kOne));
+    Mtx44 d;
+    Mtx_InverseRT(&d, &src);
+    EXPECT_MTX_BITS(d, expect);
+    Vu0Cur_LoadMtx(&src);
+    Vu0Cur_InverseRT();
+    EXPECT_MTX_BITS(CurMtx(), expect);
+}
+
+TEST_F(Vu0MatrixTest, InverseRTDropsTheWColumnAndKeepsTranslationW) {
+    Mtx44 src = Rows(V4(1, 0, 0, 9), V4(0, 1, 0, 9), V4(0, 0, 1, 9), V4(1, 2, 0, 3));
+    Mtx44 d;
+    Mtx_InverseRT(&d, &src);
+    // -(row . t) of a zero dot product is 0 - 0 = +0.
+    EXPECT_MTX_BITS(d, Rows(V4(1, 0, 0, 0), V4(0, 1, 0, 0), V4(0, 0, 1, 0), V4b(B(-1), B(-2), 0, B(3))));
+    Mtx_InverseRT(&src, &src);  // in place
+    EXPECT_MTX_BITS(src, d);
+}
+
+TEST_F(Vu0MatrixTest, ScaleDiagChangesOnlyTheThreeDiagonalElements) {
+    Vec4 v = V4b(B(2), B(3), B(4), 0x7FC00000);  // w is never used
+    const Mtx44 expect = Rows(V4(2, 2, 3, 0), V4(4, 15, 6, 0), V4(7, 8, 36, 0), V4(10, 11, 12, 1));
+    Mtx44 d;
+    Mtx_ScaleDiag(&d, &kA, &v);
+    EXPECT_MTX_BITS(d, expect);
+    Vu0Cur_LoadMtx(&kA);
+    Vu0Cur_ScaleDiag(&v);
+    EXPECT_MTX_BITS(CurMtx(), expect);
+
+    const Mtx44 twice = Rows(V4(2, 2, 3, 0), V4(4, 10, 6, 0), V4(7, 8, 18, 0), V4(10, 11, 12, 1));
+    Mtx_ScaleDiagUniform(&d, &kA, F(2));
+    EXPECT_MTX_BITS(d, twice);
+    Vu0Cur_LoadMtx(&kA);
+    Vu0Cur_ScaleDiagUniform(F(2));
+    EXPECT_MTX_BITS(CurMtx(), twice);
+}
+
+struct RotCase {
+    const char *name;
+    void (*mtx)(Mtx44 *, const Mtx44 *, f32);
+    void (*cur)(f32);
+    Mtx44 expect;  // of the identity turned by 0.5
+};
+
+class Vu0RotateTest : public ::testing::TestWithParam<RotCase> {};
+
+TEST_P(Vu0RotateTest, IdentityTurnedByHalfARadian) {
+    Vu0_ResetState();
+    Vu0_Init();
+    const RotCase &c = GetParam();
+    if (c.mtx) {
+        const Mtx44 id = IdentityMtx();
+        Mtx44 d;
+        c.mtx(&d, &id, F(0.5f));
+        EXPECT_MTX_BITS(d, c.expect);
+    }
+    Vu0Cur_LoadIdentity();
+    c.cur(F(0.5f));
+    EXPECT_MTX_BITS(CurMtx(), c.expect);
+}
+
+const u32 kC5 = kCosHalf, kS5 = kSinHalf, kMS5 = kSinHalf | kNegZero;
+INSTANTIATE_TEST_SUITE_P(
+    Table, Vu0RotateTest,
+    ::testing::Values(
+        RotCase{"Z", Mtx_RotateZ, Vu0Cur_RotateZ,
+                Rows(V4b(kC5, kS5, 0, 0), V4b(kMS5, kC5, 0, 0), V4b(0, 0, kOne, 0), V4b(0, 0, 0, kOne))},
+        RotCase{"X", Mtx_RotateX, Vu0Cur_RotateX,
+                Rows(V4b(kOne, 0, 0, 0), V4b(0, kC5, kS5, 0), V4b(0, kMS5, kC5, 0), V4b(0, 0, 0, kOne))},
+        RotCase{"Y", Mtx_RotateY, Vu0Cur_RotateY,
+                Rows(V4b(kC5, 0, kMS5, 0), V4b(0, kOne, 0, 0), V4b(kS5, 0, kC5, 0), V4b(0, 0, 0, kOne))},
+        RotCase{"StgZ", nullptr, StgVu_RotateZ,
+                Rows(V4b(kC5, kMS5, 0, 0), V4b(kS5, kC5, 0, 0), V4b(0, 0, kOne, 0), V4b(0, 0, 0, kOne))},
+        RotCase{"StgX", nullptr, StgVu_RotateX,
+                Rows(V4b(kOne, 0, 0, 0), V4b(0, kC5, kMS5, 0), V4b(0, kS5, kC5, 0), V4b(0, 0, 0, kOne))},
+        RotCase{"StgY", nullptr, StgVu_RotateY,
+                Rows(V4b(kC5, 0, kMS5, 0), V4b(0, kOne, 0, 0), V4b(kS5, 0, kC5, 0), V4b(0, 0, 0, kOne))}),
+    [](const ::testing::TestParamInfo<RotCase> &i) { return std::string(i.param.name); });
+
+TEST_F(Vu0MatrixTest, RotationTurnsTheTranslationRowToo) {
+    Mtx44 m = IdentityMtx();
+    m.row[3] = V4(1, 0, 0, 1);
+    Mtx44 d;
+    Mtx_RotateZ(&d, &m, F32(kHalfPi));
+    // (1, 0, 0) about z by pi/2 with cos = +0, sin = 1: (c, s) = (+0, 1).
+    EXPECT_VEC_BITS(d.row[3], V4b(0, kOne, 0, kOne));
+}
+
+TEST_F(Vu0MatrixTest, CompositeRotationsFollowTheirOrder) {
+    Vec4 angles = V4(0.3f, -1.1f, 2.0f, 0), pos = V4(4, 5, 6, 1);
+    Mtx44 viaSteps, viaZXY, viaXYZ, d;
+    Mtx_RotateZ(&viaSteps, &kA, angles.z);
+    Mtx_RotateX(&viaSteps, &viaSteps, angles.x);
+    Mtx_RotateY(&viaSteps, &viaSteps, angles.y);
+    Mtx_RotateZXY(&viaZXY, &kA, &angles);
+    EXPECT_MTX_BITS(viaZXY, viaSteps);
+
+    Mtx_RotateX(&viaSteps, &kA, angles.x);
+    Mtx_RotateY(&viaSteps, &viaSteps, angles.y);
+    Mtx_RotateZ(&viaSteps, &viaSteps, angles.z);
+    Mtx_RotateXYZ(&viaXYZ, &kA, &angles);
+    EXPECT_MTX_BITS(viaXYZ, viaSteps);
+
+    Vu0Cur_LoadMtx(&kA);
+    Vu0Cur_RotateZXY(&angles);
+    EXPECT_MTX_BITS(CurMtx(), viaZXY);
+    Vu0Cur_LoadMtx(&kA);
+    Vu0Cur_RotateXYZ(&angles);
+    EXPECT_MTX_BITS(CurMtx(), viaXYZ);
+
+    Mtx_RotateZXYTranslate(&d, &kA, &angles, &pos);
+    Mtx44 expect;
+    Mtx_Translate(&expect, &viaZXY, &pos);
+    EXPECT_MTX_BITS(d, expect);
+    Vu0Cur_LoadMtx(&kA);
+    Vu0Cur_RotateZXYTranslate(&angles, &pos);
+    EXPECT_MTX_BITS(CurMtx(), expect);
+}
+
+TEST_F(Vu0MatrixTest, RerunFromASavedRegisterFileRepeatsEveryBit) {
+    // Rollback restores the register file and runs the same calls again: every temporary,
+    // the flags and the ring must come out the same.
+    Mtx44 m = kA;
+    Vec4 angles = V4(0.7f, 0.2f, -0.4f, 0), v = V4(1, 2, 3, 1);
+    RefVu0State start = gRefVu0;
+    auto run = [&] {
+        Vu0Cur_LoadMtx(&m);
+        Vu0Cur_Push();
+        Vu0Cur_RotateZXY(&angles);
+        Vu0Cur_InverseRT();
+        Mtx44 d;
+        Mtx_Mul(&d, &m, &kB);
+        Vu0Cur_MulMtx(&d);
+        Vec4 out;
+        Vu0Cur_MulVec4(&out, &v);
+        Vu0Cur_Pop();
+    };
+    run();
+    RefVu0State first = gRefVu0;
+    gRefVu0 = start;
+    run();
+    EXPECT_EQ(memcmp(&first, &gRefVu0, sizeof first), 0);
+}
