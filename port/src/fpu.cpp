@@ -1,0 +1,237 @@
+// Console single-float operations: the FPU and vector unit 0 rule sets on raw patterns.
+// Every float operation of game code ends here, so the default (toward-zero, cut) paths are
+// kept short: the switches are cached words and the cores are inline (fpu_core.h).
+#include "port/fpu.h"
+
+#include <atomic>
+#include <bit>
+
+#include "fpu_core.h"
+#include "port/env.h"
+
+using namespace fpu;
+
+namespace {
+
+// Process lifetime: each switch is read from the environment on first use and never again
+// (-1 = not read yet). Racing first readers store the same value.
+const char kFpuNearestVar[] = "QOR_FPU_NEAREST";
+const char kFpuNoAddHackVar[] = "QOR_FPU_NOADDHACK";
+const char kVuNearestVar[] = "QOR_VU_NEAREST";
+const char kVuAddHackVar[] = "QOR_VU_ADDHACK";
+std::atomic<s8> sSwitch[4] = {-1, -1, -1, -1};
+const char *const kSwitchVar[4] = {kFpuNearestVar, kFpuNoAddHackVar, kVuNearestVar, kVuAddHackVar};
+
+// Test-only call counts (off unless a test turns them on).
+std::atomic<bool> sCounting{false};
+std::atomic<u64> sCalls[kFpuOpKinds];
+
+__attribute__((noinline)) int ReadSwitch(int which) {
+    const char *v = Port_GetEnv(kSwitchVar[which]);
+    int on = v && v[0] == '1';
+    sSwitch[which].store((s8)on, std::memory_order_relaxed);
+    return on;
+}
+
+inline bool On(int which) {
+    int v = sSwitch[which].load(std::memory_order_relaxed);
+    if (__builtin_expect(v < 0, 0)) v = ReadSwitch(which);
+    return v != 0;
+}
+
+inline void Count(FpuOpKind kind) {
+    if (__builtin_expect(sCounting.load(std::memory_order_relaxed), 0))
+        sCalls[kind].fetch_add(1, std::memory_order_relaxed);
+}
+
+inline u32 AddCore(u32 a, u32 b, bool nearest) { return nearest ? AddInt(a, b, true) : FastAdd(a, b); }
+inline u32 MulCore(u32 a, u32 b, bool nearest) { return nearest ? MulInt(a, b, true) : FastMul(a, b); }
+
+// The FPU adder: operand cut unless switched off, then the add core with FPU rounding.
+inline u32 FpuAdd(u32 a, u32 b) {
+    if (!On(kFpuNoAddHack)) Cut(a, b);
+    return AddCore(a, b, On(kFpuNearest));
+}
+
+inline u32 VuAdd(u32 a, u32 b) { return On(kVuAddHack) ? FpuAdd(a, b) : AddCore(a, b, On(kVuNearest)); }
+
+// The compare rule: sign-magnitude read as a signed integer, so +0 == -0.
+inline int Key(u32 x) { return (x & kSign) ? -(int)(x & 0x7FFFFFFFu) : (int)x; }
+inline int Compare(u32 a, u32 b) {
+    int ka = Key(a), kb = Key(b);
+    return ka < kb ? -1 : (kb < ka ? 1 : 0);
+}
+
+inline int FixInt(u32 a) {
+    u32 e = Exp(a);
+    if (e < 127) return 0;
+    if (e >= 158) return (a & kSign) ? (int)0x80000000u : 0x7FFFFFFF;
+    u32 m = (a & kFracMask) | kHidden;
+    u32 mag = e >= 150 ? m << (e - 150) : m >> (150 - e);
+    return (a & kSign) ? -(int)mag : (int)mag;
+}
+
+inline u32 Itof(int v, int fracBits) {
+    if (v == 0) return 0;
+    if (v == (int)0x80000000u) return kSign | (((u32)(31 - fracBits) << 23) + 0x3F800000u);
+    u32 sign = v < 0 ? kSign : 0;
+    u32 mag = v < 0 ? (u32)-v : (u32)v;
+    int p = 31 - std::countl_zero(mag);
+    u32 m = p > 23 ? mag >> (p - 23) : mag << (23 - p);
+    return sign | (m & kFracMask) | (((u32)(p - fracBits) << 23) + 0x3F800000u);
+}
+
+}  // namespace
+
+int Fpu_SwitchOn(FpuSwitch which) { return On(which); }
+
+void Fpu_SetCounting(int on) { sCounting.store(on != 0); }
+u64 Fpu_CallCount(FpuOpKind kind) { return sCalls[kind].load(); }
+void Fpu_ResetCounts() {
+    for (auto &c : sCalls) c.store(0);
+}
+
+u32 Fpu_AddCore(u32 a, u32 b, int nearest) { return AddInt(a, b, nearest != 0); }
+u32 Fpu_MulCore(u32 a, u32 b, int nearest) { return MulInt(a, b, nearest != 0); }
+u32 Fpu_DivCore(u32 a, u32 b, int nearest) { return DivInt(a, b, nearest != 0); }
+u32 Fpu_CutAdd(u32 a, u32 b, int nearest) {
+    Cut(a, b);
+    return AddInt(a, b, nearest != 0);
+}
+
+// FPU rule set.
+
+u32 __addsf3(u32 a, u32 b) {
+    Count(kFpuOpAdd);
+    return FpuAdd(a, b);
+}
+
+u32 __subsf3(u32 a, u32 b) {
+    Count(kFpuOpSub);
+    return FpuAdd(a, b ^ kSign);
+}
+
+u32 __mulsf3(u32 a, u32 b) {
+    Count(kFpuOpMul);
+    return MulCore(a, b, On(kFpuNearest));
+}
+
+u32 __divsf3(u32 a, u32 b) {
+    Count(kFpuOpDiv);
+    return DivInt(a, b, true);  // always nearest, whatever the switches
+}
+
+u32 __negsf2(u32 a) {
+    Count(kFpuOpOther);
+    return a ^ kSign;
+}
+
+int __eqsf2(u32 a, u32 b) {
+    Count(kFpuOpCompare);
+    return Compare(a, b);
+}
+int __nesf2(u32 a, u32 b) {
+    Count(kFpuOpCompare);
+    return Compare(a, b);
+}
+int __ltsf2(u32 a, u32 b) {
+    Count(kFpuOpCompare);
+    return Compare(a, b);
+}
+int __lesf2(u32 a, u32 b) {
+    Count(kFpuOpCompare);
+    return Compare(a, b);
+}
+int __gtsf2(u32 a, u32 b) {
+    Count(kFpuOpCompare);
+    return Compare(a, b);
+}
+int __gesf2(u32 a, u32 b) {
+    Count(kFpuOpCompare);
+    return Compare(a, b);
+}
+int __unordsf2(u32, u32) {
+    Count(kFpuOpCompare);
+    return 0;  // the console has no NaNs
+}
+
+int __fixsfsi(u32 a) {
+    Count(kFpuOpConvert);
+    return FixInt(a);
+}
+
+unsigned __fixunssfsi(u32 a) {
+    Count(kFpuOpConvert);
+    if (Key(a) < Key(0x4F000000u)) return (unsigned)FixInt(a);
+    return (unsigned)FixInt(VuAdd(a, 0x4F000000u ^ kSign)) | 0x80000000u;
+}
+
+u32 __floatsisf(int i) {
+    Count(kFpuOpConvert);
+    return Itof(i, 0);
+}
+
+u32 __floatunsisf(unsigned u) {
+    Count(kFpuOpConvert);
+    u32 f = Itof((int)u, 0);
+    if (!(u & 0x80000000u)) return f;
+    return VuAdd(f, 0x4F800000u);  // + 2^32 by the VU add rule
+}
+
+// Vector unit 0 rule set.
+
+u32 RefVu0_AddBits(u32 a, u32 b) {
+    Count(kFpuOpAdd);
+    return VuAdd(a, b);
+}
+
+u32 RefVu0_SubBits(u32 a, u32 b) {
+    Count(kFpuOpSub);
+    return VuAdd(a, b ^ kSign);
+}
+
+u32 RefVu0_MulBits(u32 a, u32 b) {
+    Count(kFpuOpMul);
+    return MulCore(a, b, On(kVuNearest));
+}
+
+u32 RefVu0_DivBits(u32 a, u32 b) {
+    Count(kFpuOpDiv);
+    return DivInt(a, b, On(kVuNearest));
+}
+
+int RefVu0_LtBits(u32 a, u32 b) {
+    Count(kFpuOpCompare);
+    return Key(a) < Key(b);
+}
+
+u32 RefVu0_ItofBits(int v, int fracBits) {
+    Count(kFpuOpConvert);
+    return Itof(v, fracBits);
+}
+
+u32 RefVu0_SqrtBits(u32 a) {
+    Count(kFpuOpOther);
+    u32 e = Exp(a);
+    if (e == 0) return 0;
+    int k = (int)e - 127, par = k & 1;
+    u64 n = (u64)((a & kFracMask) | kHidden) << (23 + par);
+    // Floor of the square root (24 bits): the double root is within one of it; fix up exactly.
+    u64 r = (u64)__builtin_sqrt((double)n);
+    while (r * r > n) r--;
+    while ((r + 1) * (r + 1) <= n) r++;
+    return (u32)((k - par) / 2 + 127) << 23 | ((u32)r & kFracMask);
+}
+
+float RefVu0_Add(float a, float b) {
+    return std::bit_cast<float>(RefVu0_AddBits(std::bit_cast<u32>(a), std::bit_cast<u32>(b)));
+}
+float RefVu0_Sub(float a, float b) {
+    return std::bit_cast<float>(RefVu0_SubBits(std::bit_cast<u32>(a), std::bit_cast<u32>(b)));
+}
+float RefVu0_Mul(float a, float b) {
+    return std::bit_cast<float>(RefVu0_MulBits(std::bit_cast<u32>(a), std::bit_cast<u32>(b)));
+}
+float RefVu0_Div(float a, float b) {
+    return std::bit_cast<float>(RefVu0_DivBits(std::bit_cast<u32>(a), std::bit_cast<u32>(b)));
+}
