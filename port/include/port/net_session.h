@@ -1,0 +1,31 @@
+// The netplay session as the platform core sees it: per-blank polls, the session's state, its
+// pad input and the rollback layer's change tracking. The session layer defines these.
+#pragma once
+#include "port/types.h"
+
+void Port_SessionPoll();
+void Port_LobbyAuto();
+// 1 while net mode is on (a host, join or spectate switch, or a started session).
+int Port_NetActive();
+// Non-zero while net mode is on and a session runs.
+int Port_NetSession();
+// Non-zero until the game reaches the session's meeting point; those blanks are not paced.
+int Port_NetWarp();
+// Non-zero while frames are re-simulated after a rollback.
+int Port_NetResim();
+// Non-zero while a spectator skips ahead.
+int Port_NetSpecSkip();
+// The session's game speed in tenths of a percent (1,000 outside net mode).
+int Port_NetSpeedMilli();
+// Starts this blank's network tick; may request a pacing shift (gPortPaceShiftNs).
+void Port_NetBeginTick(u32 blanks);
+// The rollback self-test's per-blank step.
+void Port_SyncTest(u32 blanks);
+// The 18-byte pad packet of the socket, from the session (stored, received or predicted).
+void Port_NetInput(int socket, u8 *packet);
+// Tells the snapshot layer that these bytes are about to change.
+void Port_StateTouch(const void *addr, u32 bytes);
+
+// Non-zero while the current blank is re-simulated or skipped ahead. Set by the vertical blank
+// during sessions; read by the renderer, audio, cameras and netplay.
+extern int gPortResim;
