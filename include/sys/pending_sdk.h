@@ -1,14 +1,3 @@
-// Console SDK calls the game services use whose host versions are not built yet.
+// The console SDK calls the game services use; their host versions are in sys/sdk.h now.
 #pragma once
-#include <cstddef>
-
-extern "C" {
-// The sound processor's heap.
-void *sceSifInitIopHeap();
-void *sceSifAllocIopHeap(unsigned int size);
-int sceSifFreeIopHeap(void *block);
-size_t sceSifQueryTotalFreeMemSize();
-size_t sceSifQueryMaxFreeMemSize();
-// Looks a file up on the disc; `file` receives its location.
-int sceCdSearchFile(void *file, const char *name);
-}
+#include "sys/sdk.h"
