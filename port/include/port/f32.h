@@ -42,3 +42,38 @@ inline f32 Vu_Sub(f32 a, f32 b) { return f32{RefVu0_SubBits(a.bits, b.bits)}; }
 inline f32 Vu_Mul(f32 a, f32 b) { return f32{RefVu0_MulBits(a.bits, b.bits)}; }
 inline f32 Vu_Div(f32 a, f32 b) { return f32{RefVu0_DivBits(a.bits, b.bits)}; }
 inline f32 Vu_Sqrt(f32 a) { return f32{RefVu0_SqrtBits(a.bits)}; }
+
+// f64: the game's double, as a 64-bit pattern. Its operations go through the double bridge
+// (host IEEE doubles), the few places game code uses doubles.
+struct f64 {
+    u64 bits;
+
+    static constexpr f64 fromBits(u64 b) { return f64{b}; }
+    static f64 fromInt(int i) { return f64{__floatsidf(i)}; }
+    static f64 fromUint(unsigned u) { return f64{__floatunsidf(u)}; }
+    static f64 fromF32(f32 x) { return f64{__extendsfdf2(x.bits)}; }
+    f32 toF32() const { return f32{__truncdfsf2(bits)}; }     // nearest; may give inf or NaN
+    int toInt() const { return __fixdfsi(bits); }             // NaN or out of range: INT_MIN
+    unsigned toUint() const { return __fixunsdfsi(bits); }
+
+    friend f64 operator+(f64 a, f64 b) { return f64{__adddf3(a.bits, b.bits)}; }
+    friend f64 operator-(f64 a, f64 b) { return f64{__subdf3(a.bits, b.bits)}; }
+    friend f64 operator*(f64 a, f64 b) { return f64{__muldf3(a.bits, b.bits)}; }
+    friend f64 operator/(f64 a, f64 b) { return f64{__divdf3(a.bits, b.bits)}; }
+    f64 operator-() const { return f64{__negdf2(bits)}; }
+    f64 &operator+=(f64 b) { return *this = *this + b; }
+    f64 &operator-=(f64 b) { return *this = *this - b; }
+    f64 &operator*=(f64 b) { return *this = *this * b; }
+    f64 &operator/=(f64 b) { return *this = *this / b; }
+
+    // As compiled code reads the bridge's compares; a NaN compares equal to everything.
+    friend bool operator==(f64 a, f64 b) { return __eqdf2(a.bits, b.bits) == 0; }
+    friend bool operator!=(f64 a, f64 b) { return __nedf2(a.bits, b.bits) != 0; }
+    friend bool operator<(f64 a, f64 b) { return __ltdf2(a.bits, b.bits) < 0; }
+    friend bool operator<=(f64 a, f64 b) { return __ledf2(a.bits, b.bits) <= 0; }
+    friend bool operator>(f64 a, f64 b) { return __gtdf2(a.bits, b.bits) > 0; }
+    friend bool operator>=(f64 a, f64 b) { return __gedf2(a.bits, b.bits) >= 0; }
+};
+static_assert(sizeof(f64) == 8);
+
+constexpr f64 F64(u64 bits) { return f64{bits}; }

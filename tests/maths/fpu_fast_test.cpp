@@ -1,0 +1,186 @@
+// The fast toward-zero paths against the integer cores, bit for bit, on a large random set
+// that leans on the edges: products and sums near MAX and near the smallest normal, exponent
+// gaps around the fast path's limits, cancellation, and special patterns.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "port/fpu.h"
+
+namespace {
+
+class Gen {
+public:
+    explicit Gen(u32 seed) : mRng(seed) {}
+    u32 Bits() { return (u32)mRng(); }
+    u32 Below(u32 n) { return Bits() % n; }
+    u32 WithExp(u32 e) { return (Bits() & 0x807FFFFFu) | (e << 23); }
+    // A pattern: mostly normal numbers over the whole range, often close to the edges.
+    u32 Operand() {
+        switch (Below(10)) {
+        case 0: return WithExp(250 + Below(5));  // near MAX
+        case 1: return WithExp(1 + Below(5));    // near the smallest normal
+        case 2: {
+            static const u32 kSpecial[] = {0, 0x80000000, 0x00000001, 0x807FFFFF, 0x7F800000, 0xFF800000, 0x7FC00000,
+                                           0x7F7FFFFF, 0xFF7FFFFF, 0x00800000, 0x80800000, 0x3F800000, 0xBF800000};
+            return kSpecial[Below(sizeof kSpecial / sizeof kSpecial[0])];
+        }
+        case 3: return Bits();  // anything, denormals and exponent 255 included
+        default: return WithExp(1 + Below(254));
+        }
+    }
+    // A second operand related to the first: equal or opposite, or at a chosen exponent gap.
+    u32 Partner(u32 a) {
+        u32 e = (a >> 23) & 0xFF;
+        switch (Below(6)) {
+        case 0: return a ^ 0x80000000u;                     // exact cancellation
+        case 1: return (a ^ 0x80000000u) ^ (1u << Below(8));  // near cancellation
+        case 2:
+        case 3: {
+            int gap = (int)Below(40) - 20 + (Below(2) ? 28 : -28);  // around the limits of the fast add
+            int pe = (int)e - gap;
+            if (pe < 1 || pe > 254) pe = 1 + (int)Below(254);
+            return WithExp((u32)pe);
+        }
+        default: return Operand();
+        }
+    }
+
+private:
+    std::mt19937 mRng;
+};
+
+std::string Hex(u32 x) {
+    char buf[16];
+    snprintf(buf, sizeof buf, "0x%08X", x);
+    return buf;
+}
+
+TEST(FastPaths, EqualTheIntegerCores) {
+    Gen g(12345);
+    int addFails = 0, mulFails = 0;
+    for (int i = 0; i < 3000000; i++) {
+        u32 a = g.Operand();
+        u32 b = (i & 1) ? g.Partner(a) : g.Operand();
+        u32 add = Port_FastAdd(a, b), addRef = Fpu_AddCore(a, b, 0);
+        u32 mul = Port_FastMul(a, b), mulRef = Fpu_MulCore(a, b, 0);
+        if (add != addRef && addFails++ < 10) ADD_FAILURE() << "add " << Hex(a) << " + " << Hex(b) << ": " << Hex(add) << " want " << Hex(addRef);
+        if (mul != mulRef && mulFails++ < 10) ADD_FAILURE() << "mul " << Hex(a) << " * " << Hex(b) << ": " << Hex(mul) << " want " << Hex(mulRef);
+    }
+    EXPECT_EQ(addFails, 0);
+    EXPECT_EQ(mulFails, 0);
+}
+
+// With the default switches the soft-float names take the fast paths; they must still be the
+// cut add and the plain multiply of the cores.
+TEST(FastPaths, DefaultEntryPointsEqualTheCores) {
+    for (int s = 0; s < 4; s++)
+        if (Fpu_SwitchOn((FpuSwitch)s)) GTEST_SKIP() << "a QOR_ float switch is set in this environment";
+    Gen g(777);
+    int fails = 0;
+    for (int i = 0; i < 1000000 && fails < 10; i++) {
+        u32 a = g.Operand(), b = g.Partner(a);
+        if (__addsf3(a, b) != Fpu_CutAdd(a, b, 0)) fails++, ADD_FAILURE() << "add " << Hex(a) << ", " << Hex(b);
+        if (__subsf3(a, b) != Fpu_CutAdd(a, b ^ 0x80000000u, 0)) fails++, ADD_FAILURE() << "sub " << Hex(a) << ", " << Hex(b);
+        if (__mulsf3(a, b) != Fpu_MulCore(a, b, 0)) fails++, ADD_FAILURE() << "mul " << Hex(a) << ", " << Hex(b);
+        if (RefVu0_AddBits(a, b) != Fpu_AddCore(a, b, 0)) fails++, ADD_FAILURE() << "vu add " << Hex(a) << ", " << Hex(b);
+        if (RefVu0_MulBits(a, b) != Fpu_MulCore(a, b, 0)) fails++, ADD_FAILURE() << "vu mul " << Hex(a) << ", " << Hex(b);
+    }
+}
+
+struct FastCase {
+    u32 a, b, add, mul;
+};
+
+TEST(FastPaths, KnownResults) {
+    const FastCase kCases[] = {
+        {0x3F800000, 0xAB800000, 0x3F7FFFFF, 0xAB800000},  // 1 - 2^-40: one unit below 1.0
+        {0x3F800000, 0x2B800000, 0x3F800000, 0x2B800000},  // 1 + 2^-40
+        {0xC2F6E979, 0x42F6E979, 0x00000000, 0xC66E2589},  // x + (-x) is +0
+        {0x7F7FFFFF, 0x7F7FFFFF, 0x7F7FFFFF, 0x7F7FFFFF},  // saturate
+        {0x00800000, 0x3F7FFFFF, 0x3F7FFFFF, 0x00000000},  // product below the normal range
+        {0x80800000, 0x40000000, 0x3FFFFFFF, 0x81000000},  // a far smaller term of the other sign takes one unit
+        {0x00800001, 0x80800000, 0x00000000, 0x80000000},  // difference below the normal range
+        {0x7F800000, 0x3F800000, 0x7F7FFFFF, 0x7F7FFFFF},  // infinity reads as MAX
+        {0x00000001, 0x3F800000, 0x3F800000, 0x00000000},  // denormal reads as zero
+    };
+    for (const FastCase &c : kCases) {
+        EXPECT_EQ(Hex(Port_FastAdd(c.a, c.b)), Hex(c.add)) << Hex(c.a) << " + " << Hex(c.b);
+        EXPECT_EQ(Hex(Port_FastMul(c.a, c.b)), Hex(c.mul)) << Hex(c.a) << " * " << Hex(c.b);
+    }
+}
+
+// The matrix apply's expression the slow way: products and left-to-right sums by the cores.
+void SlowApply(const u32 m[16], const u32 v[4], u32 out[4]) {
+    for (int i = 0; i < 4; i++) {
+        u32 acc = Fpu_MulCore(m[i], v[0], 0);
+        for (int r = 1; r < 4; r++) acc = Fpu_AddCore(acc, Fpu_MulCore(m[r * 4 + i], v[r], 0), 0);
+        out[i] = acc;
+    }
+}
+
+TEST(FastMtxApply, IdentityKeepsTheVector) {
+    u32 m[16] = {};
+    for (int i = 0; i < 4; i++) m[i * 5] = 0x3F800000;
+    const u32 v[4] = {0x3FC00000, 0xC2F6E979, 0x00000000, 0x80000000};
+    u32 out[4] = {};
+    ASSERT_EQ(Port_FastMtxApply(m, v, out), 1);
+    EXPECT_EQ(out[0], v[0]);
+    EXPECT_EQ(out[1], v[1]);
+    EXPECT_EQ(out[2], 0u);
+    EXPECT_EQ(out[3], 0u);  // -0 * 1 + 0 * ... sums to +0 by the console add
+}
+
+TEST(FastMtxApply, DeclinesOnDenormalOrInfinityAndWritesNothing) {
+    for (u32 bad : {0x00000001u, 0x807FFFFFu, 0x7F800000u, 0xFF800000u, 0x7FC00000u}) {
+        for (int at = 0; at < 20; at++) {
+            u32 m[16], v[4];
+            for (int i = 0; i < 16; i++) m[i] = i % 5 == 0 ? 0x3F800000 : 0x3E800000;
+            for (int i = 0; i < 4; i++) v[i] = 0x40000000;
+            if (at < 16) m[at] = bad;
+            else v[at - 16] = bad;
+            u32 out[4] = {1, 2, 3, 4};
+            EXPECT_EQ(Port_FastMtxApply(m, v, out), 0) << Hex(bad) << " at " << at;
+            EXPECT_EQ(out[0], 1u);
+            EXPECT_EQ(out[3], 4u);
+        }
+    }
+}
+
+TEST(FastMtxApply, EqualsTheSlowExpressionWheneverItAccepts) {
+    Gen g(99);
+    int accepted = 0, declined = 0, fails = 0;
+    for (int n = 0; n < 300000 && fails < 10; n++) {
+        u32 m[16], v[4];
+        int kind = n % 4;
+        for (int i = 0; i < 20; i++) {
+            u32 x;
+            if (kind == 0) x = g.WithExp(100 + g.Below(50));  // ordinary transforms
+            else if (kind == 1) x = g.WithExp(g.Below(2) ? 120 + g.Below(10) : 60 + g.Below(40));  // far-apart terms
+            else if (kind == 2) x = g.Operand();  // edges, specials
+            else x = g.Below(4) == 0 ? 0 : g.WithExp(126 + g.Below(3));  // cancellation, zeros
+            (i < 16 ? m[i] : v[i - 16]) = x;
+        }
+        if (kind == 3 && g.Below(2)) m[4 + n % 4] = m[n % 4] ^ 0x80000000u;  // exact cancellation of two rows
+        u32 fast[4] = {0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD}, slow[4];
+        SlowApply(m, v, slow);
+        if (Port_FastMtxApply(m, v, fast)) {
+            accepted++;
+            if (memcmp(fast, slow, sizeof fast) != 0) {
+                fails++;
+                ADD_FAILURE() << "case " << n << ": " << Hex(fast[0]) << " " << Hex(fast[1]) << " " << Hex(fast[2]) << " "
+                              << Hex(fast[3]) << " want " << Hex(slow[0]) << " " << Hex(slow[1]) << " " << Hex(slow[2]) << " "
+                              << Hex(slow[3]);
+            }
+        } else {
+            declined++;
+            EXPECT_EQ(fast[0], 0xDEADu);
+        }
+    }
+    EXPECT_EQ(fails, 0);
+    EXPECT_GT(accepted, 200000);  // the common cases do take the fast path
+    EXPECT_GT(declined, 1000);
+}
+
+}  // namespace
