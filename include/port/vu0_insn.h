@@ -84,61 +84,62 @@ enum Vu0Bc : u8 { kBcX = 0, kBcY = 1, kBcZ = 2, kBcW = 3 };
 // op_vmaddabc(kBcY, kMaskXYZ, 5, 8)).
 
 // Arithmetic; each updates the status flags from its masked lanes.
-void op_vadd(Vu0Mask m, int fd, int fs, int ft);                // fd = fs + ft
-void op_vsub(Vu0Mask m, int fd, int fs, int ft);                // fd = fs - ft
-void op_vmul(Vu0Mask m, int fd, int fs, int ft);                // fd = fs * ft
-void op_vaddbc(Vu0Bc bc, Vu0Mask m, int fd, int fs, int ft);    // fd = fs + ft.bc
-void op_vsubbc(Vu0Bc bc, Vu0Mask m, int fd, int fs, int ft);    // fd = fs - ft.bc
-void op_vmulbc(Vu0Bc bc, Vu0Mask m, int fd, int fs, int ft);    // fd = fs * ft.bc
-void op_vaddabc(Vu0Bc bc, Vu0Mask m, int fs, int ft);           // ACC = fs + ft.bc
-void op_vmulabc(Vu0Bc bc, Vu0Mask m, int fs, int ft);           // ACC = fs * ft.bc
-void op_vmaddabc(Vu0Bc bc, Vu0Mask m, int fs, int ft);          // ACC = ACC + fs * ft.bc
-void op_vmaddbc(Vu0Bc bc, Vu0Mask m, int fd, int fs, int ft);   // fd = ACC + fs * ft.bc
-void op_vopmula(int fs, int ft);           // ACC.xyz = (fs.y*ft.z, fs.z*ft.x, fs.x*ft.y)
-void op_vopmsub(int fd, int fs, int ft);   // fd.xyz = ACC.xyz - (fs.y*ft.z, fs.z*ft.x, fs.x*ft.y)
-void op_vaddq(Vu0Mask m, int fd, int fs);  // fd = fs + Q
-void op_vmulq(Vu0Mask m, int fd, int fs);  // fd = fs * Q
+inline void op_vadd(Vu0Mask m, int fd, int fs, int ft);                // fd = fs + ft
+inline void op_vsub(Vu0Mask m, int fd, int fs, int ft);                // fd = fs - ft
+inline void op_vmul(Vu0Mask m, int fd, int fs, int ft);                // fd = fs * ft
+inline void op_vaddbc(Vu0Bc bc, Vu0Mask m, int fd, int fs, int ft);    // fd = fs + ft.bc
+inline void op_vsubbc(Vu0Bc bc, Vu0Mask m, int fd, int fs, int ft);    // fd = fs - ft.bc
+inline void op_vmulbc(Vu0Bc bc, Vu0Mask m, int fd, int fs, int ft);    // fd = fs * ft.bc
+inline void op_vaddabc(Vu0Bc bc, Vu0Mask m, int fs, int ft);           // ACC = fs + ft.bc
+inline void op_vmulabc(Vu0Bc bc, Vu0Mask m, int fs, int ft);           // ACC = fs * ft.bc
+inline void op_vmaddabc(Vu0Bc bc, Vu0Mask m, int fs, int ft);          // ACC = ACC + fs * ft.bc
+inline void op_vmaddbc(Vu0Bc bc, Vu0Mask m, int fd, int fs, int ft);   // fd = ACC + fs * ft.bc
+inline void op_vopmula(int fs, int ft);           // ACC.xyz = (fs.y*ft.z, fs.z*ft.x, fs.x*ft.y)
+inline void op_vopmsub(int fd, int fs, int ft);   // fd.xyz = ACC.xyz - (fs.y*ft.z, fs.z*ft.x, fs.x*ft.y)
+inline void op_vaddq(Vu0Mask m, int fd, int fs);  // fd = fs + Q
+inline void op_vmulq(Vu0Mask m, int fd, int fs);  // fd = fs * Q
 
 // Q register; no flags.
-void op_vdiv(int fs, Vu0Bc fsf, int ft, Vu0Bc ftf);  // Q = fs.fsf / ft.ftf
-void op_vsqrt(int ft, Vu0Bc ftf);                    // Q = sqrt(ft.ftf)
+inline void op_vdiv(int fs, Vu0Bc fsf, int ft, Vu0Bc ftf);  // Q = fs.fsf / ft.ftf
+inline void op_vsqrt(int ft, Vu0Bc ftf);                    // Q = sqrt(ft.ftf)
 
 // Conversions; no flags.
-void op_vitof0(Vu0Mask m, int ft, int fs);
-void op_vitof4(Vu0Mask m, int ft, int fs);
-void op_vitof12(Vu0Mask m, int ft, int fs);
-void op_vftoi(Vu0Mask m, int ft, int fs);  // VFTOI4
+inline void op_vitof0(Vu0Mask m, int ft, int fs);
+inline void op_vitof4(Vu0Mask m, int ft, int fs);
+inline void op_vitof12(Vu0Mask m, int ft, int fs);
+inline void op_vftoi(Vu0Mask m, int ft, int fs);  // VFTOI4
 // Float bits to a signed integer with 4 fraction bits: |v| * 16 truncated, saturating.
-u32 ftoiBits(u32 v);
+inline u32 ftoiBits(u32 v);
 
 // Register moves; bit copies, no flags.
-void op_vmr32(Vu0Mask m, int ft, int fs);  // ft = (fs.y, fs.z, fs.w, fs.x)
-void op_vmove(Vu0Mask m, int ft, int fs);
-void op_vmfir(Vu0Mask m, int ft, int vi);  // masked lanes = vi sign-extended
-void op_vsqi(int fs, int vi);              // mem[vi & 255] = fs; vi++
-void op_vlqd(int ft, int vi);              // vi--; ft = mem[vi & 255]
-void op_lqc2(int ft, const void *addr);
-void op_sqc2(int ft, void *addr);
-void op_qmtc2(int gpr, int fd);            // fd = gpr
-void op_qmfc2(int gpr, int fs);            // gpr = fs
-void op_ctc2_status(u32 value);            // the status register = value (the game writes 0)
+inline void op_vmr32(Vu0Mask m, int ft, int fs);  // ft = (fs.y, fs.z, fs.w, fs.x)
+inline void op_vmove(Vu0Mask m, int ft, int fs);
+inline void op_vmfir(Vu0Mask m, int ft, int vi);  // masked lanes = vi sign-extended
+inline void op_vsqi(int fs, int vi);              // mem[vi & 255] = fs; vi++
+inline void op_vlqd(int ft, int vi);              // vi--; ft = mem[vi & 255]
+inline void op_lqc2(int ft, const void *addr);
+inline void op_sqc2(int ft, void *addr);
+inline void op_qmtc2(int gpr, int fd);            // fd = gpr
+inline void op_qmfc2(int gpr, int fs);            // gpr = fs
+inline void op_ctc2_status(u32 value);            // the status register = value (the game writes 0)
 
 // Main-processor quadword work on gpr 0..7.
-void ee_lq(int gpr, const void *addr);
-void ee_sq(int gpr, void *addr);
-void ee_set64(int gpr, u32 lo, u32 hi);    // words 0, 1; words 2, 3 unchanged
-void ee_mfc1(int gpr, f32 value);          // word 0 = bits, word 1 = sign extension
-void ee_pextlw(int d, int s, int t);       // d = (t.0, s.0, t.1, s.1)
-void ee_pextuw(int d, int s, int t);       // d = (t.2, s.2, t.3, s.3)
-void ee_pcpyld(int d, int s, int t);       // d = (t.0, t.1, s.0, s.1)
-void ee_pcpyud(int d, int s, int t);       // d = (s.2, s.3, t.2, t.3)
+inline void ee_lq(int gpr, const void *addr);
+inline void ee_sq(int gpr, void *addr);
+inline void ee_set64(int gpr, u32 lo, u32 hi);    // words 0, 1; words 2, 3 unchanged
+inline void ee_mfc1(int gpr, f32 value);          // word 0 = bits, word 1 = sign extension
+inline void ee_pextlw(int d, int s, int t);       // d = (t.0, s.0, t.1, s.1)
+inline void ee_pextuw(int d, int s, int t);       // d = (t.2, s.2, t.3, s.3)
+inline void ee_pcpyld(int d, int s, int t);       // d = (t.0, t.1, s.0, s.1)
+inline void ee_pcpyud(int d, int s, int t);       // d = (s.2, s.3, t.2, t.3)
 
 // The instruction-sequence form of mtx_apply (port/vu0.h), which the fast host product must
 // match bit for bit; mtx_apply falls back to it when the fast product declines or a rounding
 // switch is on.
 Vec4 mtx_applySeq(const f32 rows[16], Vec4 v);
-// Reads the QOR_VU_NEAREST / QOR_VU_ADDHACK switches again on next use (tests only).
-void Vu0_ResetSwitchesForTest();
 // f * 2^fracBits truncated toward zero and saturated to the int range (exponent 255 saturates
 // by sign): the I0/I4/I12 conversions of the projection family.
 s32 vu0_toFixed(u32 f, int fracBits);
+
+// Definitions (inline: models and effects run them thousands of times a frame).
+#include "port/vu0_insn_inline.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "port/env.h"
+#include "port/mathf.h"
 #include "port/vu0.h"
 #include "port/vu0_insn.h"
 #include "sys/startup.h"
@@ -11,23 +11,9 @@
 
 namespace {
 
-// Process lifetime: the two rounding switches, read once (-1 = not read yet).
-int sFastApply = -1;
-
-const char kVuNearestName[] = "QOR_VU_NEAREST";
-const char kVuAddHackName[] = "QOR_VU_ADDHACK";
-
-bool switchOn(const char *name) {
-    const char *v = Port_GetEnv(name);
-    return v && v[0] == '1';
-}
-
 // The fast product gives the sequence's bits only under the default (toward zero, plain add)
 // vector-unit rules.
-bool fastApplyAllowed() {
-    if (sFastApply < 0) sFastApply = !switchOn(kVuNearestName) && !switchOn(kVuAddHackName);
-    return sFastApply;
-}
+bool fastApplyAllowed() { return !Fpu_SwitchOn(kVuNearest) && !Fpu_SwitchOn(kVuAddHack); }
 
 const u32 *bitsOf(const f32 *p) { return reinterpret_cast<const u32 *>(p); }
 
@@ -54,8 +40,6 @@ Vec4 mtx_apply(const f32 rows[16], Vec4 v) {
     }
     return mtx_applySeq(rows, v);
 }
-
-void Vu0_ResetSwitchesForTest() { sFastApply = -1; }
 
 void Mtx_MulVec4(Vec4 *out, const Mtx44 *m, const Vec4 *v) { *out = mtx_apply(&m->m[0][0], *v); }
 
@@ -160,7 +144,7 @@ int projectPoint(IVec4 *out, const f32 rows[16], const Vec4 *v) {
     return onScreen(p);
 }
 
-// The console loop runs its body before testing the count, so n < 1 projects one point.
+// The first point is always projected: a count below 1 acts as 1 (callers pass at least 1).
 int projectPoints(IVec4 *out, const f32 rows[16], const Vec4 *v, int n) {
     int i = 0;
     do {
@@ -180,12 +164,12 @@ int projectPointStq(IVec4 *out, Vec4 *stq, const f32 rows[16], const Vec4 *v, co
     return onScreen(p);
 }
 
-// Texture vectors are built in the scratch register `reg`, whose w is never written.
-int projectPointsStq(IVec4 *out, Vec4 *stq, const f32 rows[16], const Vec4 *v, const Vec4 *uv, int n, int reg) {
+// Texture vectors are built in the scratch register `scratch`, whose w is never written.
+int projectPointsStq(IVec4 *out, Vec4 *stq, const f32 rows[16], const Vec4 *v, const Vec4 *uv, int n, int scratch) {
     int i = 0;
     do {
         Projected p = perspective(rows, v[i]);
-        RefVec4 &r = gRefVu0.vf[reg];
+        RefVec4 &r = gRefVu0.vf[scratch];
         u32 s = RefVu0_MulBits(uv[i].x.bits, p.q);
         u32 t = RefVu0_MulBits(uv[i].y.bits, p.q);
         u32 q = RefVu0_MulBits(gRefVu0.vf[kVu0AxisZ].u[2], p.q);

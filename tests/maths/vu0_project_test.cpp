@@ -2,6 +2,7 @@
 #include <random>
 #include <unistd.h>
 
+#include "port/mathf.h"
 #include "support/test_support.h"
 #include "vu0_test_util.h"
 
@@ -301,4 +302,70 @@ TEST(Vu0SwitchTest, NearestRoundingSwitchBypassesTheFastProduct) {
     Vec4 v = V4b(0x3FC00001, 0, 0, 0), out;
     Mtx_MulVec4(&out, &m, &v);
     EXPECT_EQ(out.x.bits, 0x40100001u);  // default rules here
+}
+
+namespace {
+// Rows with 'c', 's', '-s' (cosine and sine of the angle), '1' and '0' (either signed zero).
+using RowSpec = const char *[4][4];
+void ExpectRows(const Mtx44 &m, const RowSpec &spec, u32 s, u32 c, const char *what) {
+    for (int r = 0; r < 3; r++)
+        for (int k = 0; k < 4; k++) {
+            std::string e = spec[r][k];
+            u32 got = m.r[r].u[k];
+            if (e == "0")
+                EXPECT_EQ(got & 0x7FFFFFFF, 0u) << what << " [" << r << "][" << k << "]";
+            else
+                EXPECT_EQ(got, e == "c" ? c : e == "s" ? s : e == "-s" ? s ^ kNegZero : kOne)
+                    << what << " [" << r << "][" << k << "]";
+        }
+}
+}  // namespace
+
+TEST_F(Vu0ProjectTest, ViewBuildersAndRotateYXZTurnEachAxisAsSpecified) {
+    const f32 a = F(0.5f);
+    const u32 s = Port_sinf(a).bits, c = Port_cosf(a).bits;
+    struct Case {
+        Vec4 rot;
+        RowSpec view, yxz;
+    } cases[] = {
+        {V4(0.5f, 0, 0, 0),
+         {{"1", "0", "0", "0"}, {"0", "c", "-s", "0"}, {"0", "s", "c", "0"}},
+         {{"1", "0", "0", "0"}, {"0", "c", "-s", "0"}, {"0", "s", "c", "0"}}},
+        {V4(0, 0.5f, 0, 0),
+         {{"c", "0", "s", "0"}, {"0", "1", "0", "0"}, {"-s", "0", "c", "0"}},
+         {{"c", "0", "-s", "0"}, {"0", "1", "0", "0"}, {"s", "0", "c", "0"}}},
+        {V4(0, 0, 0.5f, 0),
+         {{"c", "-s", "0", "0"}, {"s", "c", "0", "0"}, {"0", "0", "1", "0"}},
+         {{"c", "-s", "0", "0"}, {"s", "c", "0", "0"}, {"0", "0", "1", "0"}}},
+    };
+    const Vec4 none = V4(0, 0, 0, 1);
+    const Mtx44 id = IdentityMtx();
+    for (const Case &k : cases) {
+        Mtx44 m;
+        Vu0View_SetRotTrans(&k.rot, &none);
+        Vu0View_StoreMtx(&m);
+        ExpectRows(m, k.view, s, c, "SetRotTrans");
+        Vu0View_LoadMtx(&id);
+        Vu0View_ApplyTransRot(&k.rot, &none);
+        Vu0View_StoreMtx(&m);
+        ExpectRows(m, k.view, s, c, "ApplyTransRot");
+        Vu0Cur_LoadIdentity();
+        Vu0Cur_RotateYXZ(&k.rot);
+        ExpectRows(CurMtx(), k.yxz, s, c, "RotateYXZ");
+    }
+}
+
+TEST_F(Vu0ProjectTest, ViewTranslationIsCarriedThroughTheRotation) {
+    // About z by pi/2 (cos ~ 0, sin ~ 1): the translation (1, 0, 0) turns onto -y.
+    const Vec4 rot = V4b(0, 0, 0x3FC90FDB, 0), trans = V4(1, 0, 0, 1);
+    Vu0View_SetRotTrans(&rot, &trans);
+    Mtx44 view;
+    Vu0View_StoreMtx(&view);
+    Vec4 expect;
+    Mtx44 rotOnly = view;
+    rotOnly.row[3] = V4(0, 0, 0, 1);
+    Mtx_MulVec4(&expect, &rotOnly, &trans);
+    expect.w = trans.w;
+    EXPECT_VEC_BITS(view.row[3], expect);
+    EXPECT_EQ(view.row[3].y.bits, Port_sinf(F32(0x3FC90FDB)).bits ^ kNegZero);
 }

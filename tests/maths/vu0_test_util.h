@@ -45,11 +45,10 @@ inline std::string Hex(const RefVec4 &v) {
 
 // Bit-exact comparisons with readable failures.
 #define EXPECT_VEC_BITS(actual, expected) EXPECT_EQ(Hex(actual), Hex(expected))
-#define EXPECT_MTX_BITS(actual, expected)                              \
-    do {                                                               \
-        for (int row_ = 0; row_ < 4; row_++)                           \
-            EXPECT_EQ(Hex((actual).row[row_]), Hex((expected).row[row_])) << "row " << row_; \
-    } while (0)
+inline std::string Hex(const Mtx44 &m) {
+    return "\n" + Hex(m.row[0]) + "\n" + Hex(m.row[1]) + "\n" + Hex(m.row[2]) + "\n" + Hex(m.row[3]);
+}
+#define EXPECT_MTX_BITS(actual, expected) EXPECT_EQ(Hex(actual), Hex(expected))
 
 inline RefVec4 Q(u32 a, u32 b, u32 c, u32 d) { return RefVec4{.u = {a, b, c, d}}; }
 inline void SetVf(int n, u32 a, u32 b, u32 c, u32 d) { gRefVu0.vf[n] = Q(a, b, c, d); }
