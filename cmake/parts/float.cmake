@@ -11,8 +11,11 @@ set_source_files_properties(${ZARNOTH_FLOAT_SOURCES} PROPERTIES COMPILE_OPTIONS 
 # code: each source file is compiled as C++ with `float` standing for the console float type
 # (port/src/newlib/newlib_float.h). Only the build folder holds newlib's files.
 file(GLOB ZARNOTH_NEWLIB_TARBALL_FOUND /usr/src/newlib/newlib-*.tar.xz /usr/src/newlib-*.tar.xz)
-list(SORT ZARNOTH_NEWLIB_TARBALL_FOUND)
-list(GET ZARNOTH_NEWLIB_TARBALL_FOUND -1 ZARNOTH_NEWLIB_TARBALL_DEFAULT)
+set(ZARNOTH_NEWLIB_TARBALL_DEFAULT "")
+if(ZARNOTH_NEWLIB_TARBALL_FOUND)
+  list(SORT ZARNOTH_NEWLIB_TARBALL_FOUND)
+  list(GET ZARNOTH_NEWLIB_TARBALL_FOUND -1 ZARNOTH_NEWLIB_TARBALL_DEFAULT)
+endif()
 set(ZARNOTH_NEWLIB_TARBALL "${ZARNOTH_NEWLIB_TARBALL_DEFAULT}" CACHE FILEPATH "newlib source tarball")
 if(NOT EXISTS "${ZARNOTH_NEWLIB_TARBALL}")
   message(FATAL_ERROR "newlib's source tarball was not found (Debian package newlib-source); "
@@ -63,3 +66,9 @@ endforeach()
 target_sources(zarnoth_game PRIVATE ${newlib_wrappers})
 set_source_files_properties(${newlib_wrappers} PROPERTIES
     COMPILE_OPTIONS "-O2;-w;-iquote;${newlib_libm}/common;-iquote;${CMAKE_SOURCE_DIR}/port/src/newlib;-I${CMAKE_SOURCE_DIR}/port/src/newlib")
+
+# Game code does no host float arithmetic: sources and compiled objects are checked.
+if(ZARNOTH_TESTS)
+  add_test(NAME game_code_has_no_host_floats
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check-game-floats.sh ${CMAKE_BINARY_DIR})
+endif()

@@ -26,10 +26,25 @@ const char *const kSwitchVar[4] = {kFpuNearestVar, kFpuNoAddHackVar, kVuNearestV
 std::atomic<bool> sCounting{false};
 std::atomic<u64> sCalls[kFpuOpKinds];
 
+// Derived from the above so that the default paths test one byte: set while the switches an
+// operation depends on have been read and are off, and calls are not being counted.
+std::atomic<bool> sFpuAddFast{false}, sFpuMulFast{false}, sVuAddFast{false}, sVuMulFast{false};
+
+bool Off(int which) { return sSwitch[which].load(std::memory_order_relaxed) == 0; }
+
+void UpdateFast() {
+    bool quiet = !sCounting.load(std::memory_order_relaxed);
+    sFpuAddFast.store(quiet && Off(kFpuNearest) && Off(kFpuNoAddHack), std::memory_order_relaxed);
+    sFpuMulFast.store(quiet && Off(kFpuNearest), std::memory_order_relaxed);
+    sVuAddFast.store(quiet && Off(kVuNearest) && Off(kVuAddHack), std::memory_order_relaxed);
+    sVuMulFast.store(quiet && Off(kVuNearest), std::memory_order_relaxed);
+}
+
 __attribute__((noinline)) int ReadSwitch(int which) {
     const char *v = Port_GetEnv(kSwitchVar[which]);
     int on = v && v[0] == '1';
     sSwitch[which].store((s8)on, std::memory_order_relaxed);
+    UpdateFast();
     return on;
 }
 
@@ -39,13 +54,15 @@ inline bool On(int which) {
     return v != 0;
 }
 
+inline bool Fast(const std::atomic<bool> &flag) { return __builtin_expect(flag.load(std::memory_order_relaxed), 1); }
+
 inline void Count(FpuOpKind kind) {
     if (__builtin_expect(sCounting.load(std::memory_order_relaxed), 0))
         sCalls[kind].fetch_add(1, std::memory_order_relaxed);
 }
 
-inline u32 AddCore(u32 a, u32 b, bool nearest) { return nearest ? AddInt(a, b, true) : FastAdd(a, b); }
-inline u32 MulCore(u32 a, u32 b, bool nearest) { return nearest ? MulInt(a, b, true) : FastMul(a, b); }
+__attribute__((always_inline)) inline u32 AddCore(u32 a, u32 b, bool nearest) { return nearest ? AddInt(a, b, true) : FastAdd(a, b); }
+__attribute__((always_inline)) inline u32 MulCore(u32 a, u32 b, bool nearest) { return nearest ? MulInt(a, b, true) : FastMul(a, b); }
 
 // The FPU adder: operand cut unless switched off, then the add core with FPU rounding.
 inline u32 FpuAdd(u32 a, u32 b) {
@@ -85,7 +102,10 @@ inline u32 Itof(int v, int fracBits) {
 
 int Fpu_SwitchOn(FpuSwitch which) { return On(which); }
 
-void Fpu_SetCounting(int on) { sCounting.store(on != 0); }
+void Fpu_SetCounting(int on) {
+    sCounting.store(on != 0);
+    UpdateFast();
+}
 u64 Fpu_CallCount(FpuOpKind kind) { return sCalls[kind].load(); }
 void Fpu_ResetCounts() {
     for (auto &c : sCalls) c.store(0);
@@ -101,19 +121,35 @@ u32 Fpu_CutAdd(u32 a, u32 b, int nearest) {
 
 // FPU rule set.
 
-u32 __addsf3(u32 a, u32 b) {
-    Count(kFpuOpAdd);
+namespace {
+__attribute__((noinline)) u32 SlowFpuAdd(u32 a, u32 b, FpuOpKind kind) {
+    Count(kind);
     return FpuAdd(a, b);
+}
+__attribute__((noinline)) u32 SlowVuAdd(u32 a, u32 b, FpuOpKind kind) {
+    Count(kind);
+    return VuAdd(a, b);
+}
+__attribute__((noinline)) u32 SlowMul(u32 a, u32 b, FpuSwitch nearest) {
+    Count(kFpuOpMul);
+    return MulCore(a, b, On(nearest));
+}
+}  // namespace
+
+u32 __addsf3(u32 a, u32 b) {
+    if (Fast(sFpuAddFast)) return FastCutAdd(a, b);
+    return SlowFpuAdd(a, b, kFpuOpAdd);
 }
 
 u32 __subsf3(u32 a, u32 b) {
-    Count(kFpuOpSub);
-    return FpuAdd(a, b ^ kSign);
+    b ^= kSign;
+    if (Fast(sFpuAddFast)) return FastCutAdd(a, b);
+    return SlowFpuAdd(a, b, kFpuOpSub);
 }
 
 u32 __mulsf3(u32 a, u32 b) {
-    Count(kFpuOpMul);
-    return MulCore(a, b, On(kFpuNearest));
+    if (Fast(sFpuMulFast)) return FastMul(a, b);
+    return SlowMul(a, b, kFpuNearest);
 }
 
 u32 __divsf3(u32 a, u32 b) {
@@ -181,18 +217,18 @@ u32 __floatunsisf(unsigned u) {
 // Vector unit 0 rule set.
 
 u32 RefVu0_AddBits(u32 a, u32 b) {
-    Count(kFpuOpAdd);
-    return VuAdd(a, b);
+    if (Fast(sVuAddFast)) return FastAdd(a, b);
+    return SlowVuAdd(a, b, kFpuOpAdd);
 }
 
 u32 RefVu0_SubBits(u32 a, u32 b) {
-    Count(kFpuOpSub);
-    return VuAdd(a, b ^ kSign);
+    if (Fast(sVuAddFast)) return FastAdd(a, b ^ kSign);
+    return SlowVuAdd(a, b ^ kSign, kFpuOpSub);
 }
 
 u32 RefVu0_MulBits(u32 a, u32 b) {
-    Count(kFpuOpMul);
-    return MulCore(a, b, On(kVuNearest));
+    if (Fast(sVuMulFast)) return FastMul(a, b);
+    return SlowMul(a, b, kVuNearest);
 }
 
 u32 RefVu0_DivBits(u32 a, u32 b) {

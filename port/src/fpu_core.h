@@ -1,6 +1,8 @@
 // Integer cores of the console float operations and the toward-zero fast paths, inline so
 // that the entry points compile into straight-line code. Private to the float modules.
 #pragma once
+#include <emmintrin.h>
+
 #include <bit>
 
 #include "port/types.h"
@@ -114,35 +116,70 @@ inline u32 DivInt(u32 a, u32 b, bool nearest) {
 }
 
 // The FPU adder's operand cut: the operand with the smaller exponent field loses its lowest
-// (gap - 1) fraction bits, or everything but its sign from a gap of 25 on.
-inline void Cut(u32 &a, u32 &b) {
+// (gap - 1) fraction bits, or everything but its sign from a gap of 25 on. Branch-free: the
+// gap's sign is data, and a mispredicted branch costs more than the whole add.
+__attribute__((always_inline)) inline void Cut(u32 &a, u32 &b) {
     int d = (int)Exp(a) - (int)Exp(b);
-    int ad = d < 0 ? -d : d;
-    int sh = ad >= 25 ? 31 : (ad > 0 ? ad - 1 : 0);
-    u32 mask = 0xFFFFFFFFu << sh;
-    a &= d < 0 ? mask : 0xFFFFFFFFu;
-    b &= d > 0 ? mask : 0xFFFFFFFFu;
+    u32 neg = (u32)(d >> 31);  // all ones when b has the larger exponent
+    u32 ad = ((u32)d ^ neg) - neg;
+    u32 far = 0u - (u32)(ad >= 25);
+    u32 sh = ((ad - 1 + (ad == 0)) & ~far) | (31 & far);
+    u32 mask = 0xFFFFFFFFu << sh;  // all ones for a gap of 0
+    a &= mask | ~neg;
+    b &= mask | neg;
+}
+
+// A double holding a product or sum of two floats, cut to 24 bits and turned into a float
+// pattern. False when it is outside the single-float normal range (or zero, an infinity or a
+// NaN), which the integer cores handle. Checked on the converted float: out of range gives an
+// infinity, a denormal or zero, or (just below the smallest normal) a rounding up to exactly
+// 0x00800000, so that one value is sent the slow way too.
+__attribute__((always_inline)) inline bool DoubleToFloat(__m128d x, u32 &out) {
+    __m128d t = _mm_and_pd(x, _mm_castsi128_pd(_mm_set_epi64x(0, (s64)kDoubleKeep24)));
+    u32 r = (u32)_mm_cvtsi128_si32(_mm_castps_si128(_mm_cvtsd_ss(_mm_setzero_ps(), t)));
+    if ((r & 0x7FFFFFFFu) - 0x00800001u >= 0x7EFFFFFFu) return false;
+    out = r;
+    return true;
+}
+
+__attribute__((always_inline)) inline __m128d ToDouble(u32 x) {
+    return _mm_cvtss_sd(_mm_setzero_pd(), _mm_castsi128_ps(_mm_cvtsi32_si128((int)x)));
 }
 
 // Toward zero through host doubles: two normal floats multiply exactly in a double, and two
 // whose exponents differ by at most 28 add exactly; dropping the low 29 fraction bits of the
-// exact result is the console's truncation. Anything else takes the integer core.
-inline u32 FastMul(u32 a, u32 b) {
-    if (Exp(a) - 1 < 254 && Exp(b) - 1 < 254) {
-        double p = (double)std::bit_cast<float>(a) * (double)std::bit_cast<float>(b);
-        u64 bits = std::bit_cast<u64>(p) & kDoubleKeep24;
-        if (((bits >> 52) & 0x7FF) - 897 < 254) return std::bit_cast<u32>((float)std::bit_cast<double>(bits));
-    }
+// exact result is the console's truncation. Anything else takes the integer core. (Exponent
+// 255 needs no test of its own: it makes the double result an infinity or NaN.)
+__attribute__((always_inline)) inline u32 FastMul(u32 a, u32 b) {
+    u32 r;
+    if ((a & 0x7F800000u) && (b & 0x7F800000u) && DoubleToFloat(_mm_mul_sd(ToDouble(a), ToDouble(b)), r)) return r;
     return MulInt(a, b, false);
 }
 
-inline u32 FastAdd(u32 a, u32 b) {
-    u32 ea = Exp(a), eb = Exp(b);
-    if (ea - 1 < 254 && eb - 1 < 254 && ea - eb + 28 <= 56) {
-        double s = (double)std::bit_cast<float>(a) + (double)std::bit_cast<float>(b);
-        u64 bits = std::bit_cast<u64>(s) & kDoubleKeep24;
-        if (((bits >> 52) & 0x7FF) - 897 < 254) return std::bit_cast<u32>((float)std::bit_cast<double>(bits));
+__attribute__((always_inline)) inline u32 FastAdd(u32 a, u32 b) {
+    u32 ea = Exp(a), eb = Exp(b), r;
+    if (ea && eb && ea - eb + 28 <= 56 && DoubleToFloat(_mm_add_sd(ToDouble(a), ToDouble(b)), r)) return r;
+    return AddInt(a, b, false);
+}
+
+// The FPU adder with the default switches: operand cut, then FastAdd. For exponent gaps up to
+// 24 the cut keeps both exponents and the double sum stays exact; wider gaps cut the smaller
+// operand to zero and go the integer way. The cut is applied to the doubles (its bits sit 29
+// places higher there), so that the conversions need not wait for it.
+__attribute__((always_inline)) inline u32 FastCutAdd(u32 a, u32 b) {
+    u32 ea = Exp(a), eb = Exp(b), r;
+    int d = (int)ea - (int)eb;
+    // Gap at most 24 and the larger exponent above 24, so both are normal (exponent fields
+    // below 25 on both sides, values under 2^-102, go the integer way).
+    if (__builtin_expect((u32)(d + 24) <= 48 && ea + eb > 48, 1)) {
+        // In the doubles a float's fraction bit k is bit k + 29, and bits below 29 are zero, so
+        // "clear gap - 1 bits of the smaller" is "clear below bit gap + 28" on each side: for
+        // the larger operand the count is at most 28 and clears nothing.
+        __m128d da = _mm_and_pd(ToDouble(a), _mm_castsi128_pd(_mm_cvtsi64_si128((s64)(~0ull << (28 - d)))));
+        __m128d db = _mm_and_pd(ToDouble(b), _mm_castsi128_pd(_mm_cvtsi64_si128((s64)(~0ull << (28 + d)))));
+        if (DoubleToFloat(_mm_add_sd(da, db), r)) return r;
     }
+    Cut(a, b);
     return AddInt(a, b, false);
 }
 

@@ -3,6 +3,8 @@
 // gaps around the fast path's limits, cancellation, and special patterns.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfenv>
 #include <cstring>
 #include <random>
 
@@ -87,6 +89,63 @@ TEST(FastPaths, DefaultEntryPointsEqualTheCores) {
         if (RefVu0_AddBits(a, b) != Fpu_AddCore(a, b, 0)) fails++, ADD_FAILURE() << "vu add " << Hex(a) << ", " << Hex(b);
         if (RefVu0_MulBits(a, b) != Fpu_MulCore(a, b, 0)) fails++, ADD_FAILURE() << "vu mul " << Hex(a) << ", " << Hex(b);
     }
+}
+
+// An independent check of the integer cores: rounding to nearest, they are IEEE arithmetic
+// wherever IEEE gives a normal result (the host's float operations, in its default mode).
+TEST(IntegerCores, NearestIsIeeeForNormalResults) {
+    Gen g(4242);
+    auto normal = [](u32 x) { return ((x >> 23) & 0xFF) - 1 < 254; };
+    int checked = 0, fails = 0;
+    for (int i = 0; i < 2000000 && fails < 10; i++) {
+        u32 a = g.Operand(), b = (i & 1) ? g.Partner(a) : g.Operand();
+        if (!normal(a) || !normal(b)) continue;
+        float fa = std::bit_cast<float>(a), fb = std::bit_cast<float>(b);
+        const struct {
+            const char *op;
+            u32 got, ieee;
+        } kOps[] = {{"+", Fpu_AddCore(a, b, 1), std::bit_cast<u32>(fa + fb)},
+                    {"*", Fpu_MulCore(a, b, 1), std::bit_cast<u32>(fa * fb)},
+                    {"/", Fpu_DivCore(a, b, 1), std::bit_cast<u32>(fa / fb)}};
+        for (const auto &o : kOps) {
+            if (!normal(o.ieee)) continue;
+            checked++;
+            if (o.got != o.ieee) fails++, ADD_FAILURE() << Hex(a) << " " << o.op << " " << Hex(b) << ": " << Hex(o.got) << " IEEE " << Hex(o.ieee);
+        }
+    }
+    EXPECT_GT(checked, 2000000);
+}
+
+// The same with the host in its round-toward-zero mode: the console's default add (without
+// the cut) and multiply are IEEE toward zero wherever that gives a normal result.
+u32 HostTowardZero(float a, float b, bool mul) {
+    fesetround(FE_TOWARDZERO);
+    asm volatile("" : "+x"(a), "+x"(b)::"memory");
+    float r = mul ? a * b : a + b;
+    asm volatile("" : "+x"(r)::"memory");
+    fesetround(FE_TONEAREST);
+    return std::bit_cast<u32>(r);
+}
+
+TEST(IntegerCores, TowardZeroIsIeeeForNormalResults) {
+    Gen g(2424);
+    auto normal = [](u32 x) { return ((x >> 23) & 0xFF) - 1 < 254; };
+    int checked = 0, fails = 0;
+    for (int i = 0; i < 1000000 && fails < 10; i++) {
+        u32 a = g.Operand(), b = (i & 1) ? g.Partner(a) : g.Operand();
+        if (!normal(a) || !normal(b)) continue;
+        float fa = std::bit_cast<float>(a), fb = std::bit_cast<float>(b);
+        u32 add = HostTowardZero(fa, fb, false), mul = HostTowardZero(fa, fb, true);
+        if (normal(add)) {
+            checked++;
+            if (Fpu_AddCore(a, b, 0) != add || Port_FastAdd(a, b) != add) fails++, ADD_FAILURE() << Hex(a) << " + " << Hex(b);
+        }
+        if (normal(mul)) {
+            checked++;
+            if (Fpu_MulCore(a, b, 0) != mul || Port_FastMul(a, b) != mul) fails++, ADD_FAILURE() << Hex(a) << " * " << Hex(b);
+        }
+    }
+    EXPECT_GT(checked, 1000000);
 }
 
 struct FastCase {
