@@ -147,7 +147,17 @@ bool Commit(int h) {
     close(fd);
     sHost[h] = -1;
     ok = ok && rename(sHostTemp[h].c_str(), sMc[h].path) == 0;
-    if (!ok) unlink(sHostTemp[h].c_str());
+    if (!ok) {
+        unlink(sHostTemp[h].c_str());
+    } else {
+        // The rename itself reaches the disk only with its folder.
+        std::string dir = sHostTemp[h].substr(0, sHostTemp[h].rfind('/'));
+        int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            fsync(dfd);
+            close(dfd);
+        }
+    }
     sHostTemp[h].clear();
     return ok;
 }
@@ -200,8 +210,8 @@ int func_002A1FB8(int handle) {
     if (!ValidHandle(handle)) return Pend(kMcCmdClose, kMcResultFailed);
     // Differs from the console port, which wrote the card file in place: a write goes to a
     // copy that replaces the file only here, so a failed or cut-off save keeps the old one.
-    bool ok = true;
-    if (!sHostTemp[handle].empty() && strcmp(sHostPath[handle], sMc[handle].path) == 0) ok = Commit(handle);
+    bool ok = !sHostFailed[handle];
+    if (!sHostTemp[handle].empty() && strcmp(sHostPath[handle], sMc[handle].path) == 0) ok = Commit(handle) && ok;
     DropHost(handle);
     sMc[handle].open = 0;
     return Pend(kMcCmdClose, ok ? kMcResultOk : kMcResultFailed);

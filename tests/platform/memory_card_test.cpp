@@ -188,13 +188,15 @@ TEST_F(CardTest, TheSavesFolderDefaultsToSavesHere) {
 // a finished write. Each case runs in a child process that fails or dies partway.
 struct CutCase {
     const char *name;
-    int how;  // 0: the disk fills up partway, 1: the process dies before the close
+    rlim_t fileLimit;  // no file may grow past this many bytes (0: no limit)
+    bool dies;         // the process dies after the write, before the close
 };
 void PrintTo(const CutCase &c, std::ostream *os) { *os << c.name; }
 
 class CutSave : public CardTest, public ::testing::WithParamInterface<CutCase> {};
 
 TEST_P(CutSave, OldSaveSurvives) {
+    const CutCase c = GetParam();
     const std::string old(100, 'o');
     Test_WriteFile(card + "/BASE/SAVE", old);
     pid_t pid = fork();
@@ -203,15 +205,15 @@ TEST_P(CutSave, OldSaveSurvives) {
         int h = -1;
         func_002A1E58(0, 0, "BASE/SAVE", 3);
         func_002A2498(0, nullptr, &h);
-        if (GetParam().how == 0) {
+        if (c.fileLimit) {
             signal(SIGXFSZ, SIG_IGN);
-            rlimit lim{1000, 1000};  // no file may grow past 1,000 bytes
+            rlimit lim{c.fileLimit, c.fileLimit};
             setrlimit(RLIMIT_FSIZE, &lim);
         }
         int written = -1, closed = -1;
         func_002A2320(h, big.data(), static_cast<int>(big.size()));
         func_002A2498(0, nullptr, &written);
-        if (GetParam().how == 1) _exit(written == 4096 ? 40 : 41);
+        if (c.dies) _exit(written == 4096 ? 40 : 41);
         func_002A1FB8(h);
         func_002A2498(0, nullptr, &closed);
         _exit(written == -4 && closed == -4 ? 50 : 51);
@@ -219,7 +221,7 @@ TEST_P(CutSave, OldSaveSurvives) {
     int st = 0;
     waitpid(pid, &st, 0);
     ASSERT_TRUE(WIFEXITED(st));
-    EXPECT_EQ(WEXITSTATUS(st), GetParam().how == 0 ? 50 : 40);
+    EXPECT_EQ(WEXITSTATUS(st), c.dies ? 40 : 50);
     EXPECT_EQ(Test_ReadFile(card + "/BASE/SAVE"), old);
 
     // The card still works: the next save replaces the file, and no copy is left beside it.
@@ -233,7 +235,9 @@ TEST_P(CutSave, OldSaveSurvives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CutSave,
-                         ::testing::Values(CutCase{"disk_full", 0}, CutCase{"process_dies", 1}),
+                         ::testing::Values(CutCase{"disk_full_while_writing", 1000, false},
+                                           CutCase{"disk_full_while_copying_the_old_save", 50, false},
+                                           CutCase{"process_dies", 0, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CardTest, RefusedWritesLeaveTheHandleUsable) {

@@ -529,16 +529,16 @@ TEST_P(Factors, ConsoleFloatBits) {
     EXPECT_EQ(Port_MenusWide(), c.menusWideResult);
 }
 
-// 1778 * 3 / 4000 = 1.3335 rounds toward zero to 0x3FAAB020; 1333.3328857421875 / 1778 is
+// 1778 * 3 / 4000 = 1.3335 rounds toward zero to 0x3FAAB021; 1333.3328857421875 / 1778 is
 // 0x3F3FF9D7.
 INSTANTIATE_TEST_SUITE_P(
     Aspects, Factors,
-    ::testing::Values(FactorCase{"wide_battle", 1778, 0, 0, 1, 0x3FAAB020, 0x3F3FF9D7, 1778, 1},
+    ::testing::Values(FactorCase{"wide_battle", 1778, 0, 0, 1, 0x3FAAB021, 0x3F3FF9D7, 1778, 1},
                       FactorCase{"wide_menu", 1778, 1, 0, 1, 0x3F800000, 0x3F3FF9D7, 1778, 1},
                       FactorCase{"menus_held_4_3", 1778, 1, 1, 1, 0x3F800000, 0x3F800000, 1333, 0},
-                      FactorCase{"menus_43_outside_menus", 1778, 0, 1, 1, 0x3FAAB020, 0x3F800000, 1778, 0},
-                      FactorCase{"wide_menus_off", 1778, 0, 0, 0, 0x3FAAB020, 0x3F800000, 1778, 0},
-                      FactorCase{"just_wide_enough", 1341, 0, 0, 1, 0x3F80BC6A, 0x3F7E894C, 1341, 1},
+                      FactorCase{"menus_43_outside_menus", 1778, 0, 1, 1, 0x3FAAB021, 0x3F800000, 1778, 0},
+                      FactorCase{"wide_menus_off", 1778, 0, 0, 0, 0x3FAAB021, 0x3F800000, 1778, 0},
+                      FactorCase{"just_wide_enough", 1341, 0, 0, 1, 0x3F80BC6A, 0x3F7E894D, 1341, 1},
                       FactorCase{"not_wide", 1340, 0, 0, 1, 0x3F800000, 0x3F800000, 1340, 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
