@@ -26,7 +26,7 @@ GAddr PutSource(u32 decoded, const Bytes &blocks, std::optional<s32> packedOverr
         header[4 + i] = static_cast<u8>(static_cast<u32>(packed) >> (8 * i));
     }
     memcpy(gSrc, header, 8);
-    memcpy(gSrc + 8, blocks.data(), blocks.size());
+    if (!blocks.empty()) memcpy(gSrc + 8, blocks.data(), blocks.size());
     return Port_Addr(gSrc);
 }
 

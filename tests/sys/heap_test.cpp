@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "port/memory.h"
+#include "stdout_only.h"
 #include "support/test_support.h"
 
 namespace {
@@ -23,15 +22,6 @@ protected:
 HeapBlock *BlockAt(u32 addr) { return Port_Ptr<HeapBlock>(addr); }
 u32 Addr(const HeapBlock *b) { return Port_Addr(b); }
 u32 TrailingWord(const HeapBlock *b) { return *Port_Ptr<u32>(Addr(b) + static_cast<u32>(b->size) - 4); }
-
-// In a death test: what the program writes on standard output becomes the captured text and
-// standard error is dropped, so a match proves the message went to standard output.
-void CaptureStdoutOnly() {
-    fflush(stdout);
-    dup2(STDERR_FILENO, STDOUT_FILENO);
-    int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, STDERR_FILENO);
-}
 
 TEST_F(HeapTest, FreshHeapIsOneFreeBlockOfTheWholeRegion) {
     EXPECT_EQ(Heap_CountBlocks(0), 1);

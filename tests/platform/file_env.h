@@ -1,0 +1,40 @@
+// Shared set-up of the file layer tests: a synthetic data root and a clean environment.
+#pragma once
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "port/env.h"
+#include "port/extras.h"
+#include "port/files.h"
+#include "support/test_support.h"
+
+class FileEnvTest : public ::testing::Test {
+protected:
+    std::string base;  // scratch folder; the data root is base/root
+    std::string root;
+
+    void SetUp() override {
+        for (const char *name : {"QOR_DATA", "KRV_RODA_ROOT", "QOR_FILE_ALIAS", "KRV_FILE_TRACE", "QOR_SONGS",
+                                 "QOR_STAGES", "QOR_MAPS", "QOR_EXTRA_STAGES", "QOR_STAGE_BUF", "KRV_CONTENT_ROOT",
+                                 "QOR_TEST_BGM", "QOR_TEST_STAGE", "QOR_TEST_SCREEN"})
+            unsetenv(name);
+        base = Test_TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = base + "/root";
+        Set("QOR_DATA", root);
+        Set("KRV_CONTENT_ROOT", base + "/content");
+    }
+    void TearDown() override { Reset(); }
+
+    void Set(const char *name, const std::string &value) {
+        setenv(name, value.c_str(), 1);
+        Reset();
+    }
+    static void Reset() {
+        Port_EnvResetForTest();
+        Port_FileResetForTest();
+        PortExtras_ResetForTest();
+    }
+    void Write(const std::string &rel, const std::string &bytes) { Test_WriteFile(root + "/" + rel, bytes); }
+};
