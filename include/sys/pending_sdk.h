@@ -1,3 +1,3 @@
-// The console SDK calls the game services use; their host versions are in sys/sdk.h now.
+// Console SDK calls the game services use; their host versions are declared with the others.
 #pragma once
 #include "sys/sdk.h"

@@ -44,9 +44,3 @@ u32 Rand_MtTemper(u32 y);
 
 // Back to the program's start values (unseeded generator, register at 1.0). Tests only.
 void Rand_ResetForTest();
-
-// The platform generator and the seed switch (platform layer).
-u32 Port_Srand(u32 seed);
-int Port_Rand();
-// The seed for the game's generators: "QOR_SEED" in any C base, default 0x12345678.
-u32 func_002BB390();

@@ -3,7 +3,7 @@
 // done on bit patterns through the vector-unit rule set, in the order the game does it.
 #include "sys/mathf.h"
 
-u32 Port_fmodf(u32 a, u32 b);  // TEMP until the float library lands
+#include "port/mathf.h"
 
 namespace {
 constexpr u32 kSignMask = 0x80000000;
@@ -27,7 +27,7 @@ f32 Mathf_WrapAngle(f32 angle, f32 half) {
     // Differs from the console: an exponent-255 angle from data is read as MAX before the host
     // remainder (which would give a NaN), so the loops below end.
     u32 a = ReadSaturated(angle.bits);
-    if ((a & kMagMask) > kWrapReduceAbove) a = Port_fmodf(a, range);
+    if ((a & kMagMask) > kWrapReduceAbove) a = Port_fmodf(F32(a), F32(range)).bits;
     // Differs from the console: each loop stops when a step no longer moves the angle or after
     // kWrapMaxSteps steps (a degenerate half-range), where the console would spin for ever.
     for (int n = 0; n < kWrapMaxSteps && RefVu0_LtBits(a, range); n++) {

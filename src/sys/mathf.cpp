@@ -2,12 +2,7 @@
 // compiled with the console rules.
 #include "sys/mathf.h"
 
-// TEMP until the float library lands
-u32 Port_sinf(u32);
-u32 Port_tanf(u32);
-u32 Port_asinf(u32);
-u32 Port_acosf(u32);
-u32 Port_atanf(u32);
+#include "port/mathf.h"
 
 namespace {
 constexpr f32 kOne = F32(0x3F800000);
@@ -21,10 +16,10 @@ f32 ClampUnit(f32 x) {
 }
 }  // namespace
 
-f32 Mathf_Sin(f32 angle) { return F32(Port_sinf(Mathf_WrapAngle(angle, kMathfPi).bits)); }
+f32 Mathf_Sin(f32 angle) { return Port_sinf(Mathf_WrapAngle(angle, kMathfPi)); }
 
 f32 Mathf_Cos(f32 angle) {
-    return F32(Port_sinf(Mathf_WrapAngle(angle + kMathfHalfPi, kMathfPi).bits));
+    return Port_sinf(Mathf_WrapAngle(angle + kMathfHalfPi, kMathfPi));
 }
 
 void Mathf_SinCos(f32 *out, f32 angle) {
@@ -45,9 +40,9 @@ f32 Mathf_Tan(f32 angle) {
         if (next.bits == angle.bits) break;
         angle = next;
     }
-    return F32(Port_tanf(angle.bits));
+    return Port_tanf(angle);
 }
 
-f32 Mathf_Asin(f32 x) { return F32(Port_asinf(ClampUnit(x).bits)); }
-f32 Mathf_Acos(f32 x) { return F32(Port_acosf(ClampUnit(x).bits)); }
-f32 Mathf_Atan(f32 x) { return F32(Port_atanf(x.bits)); }
+f32 Mathf_Asin(f32 x) { return Port_asinf(ClampUnit(x)); }
+f32 Mathf_Acos(f32 x) { return Port_acosf(ClampUnit(x)); }
+f32 Mathf_Atan(f32 x) { return Port_atanf(x); }

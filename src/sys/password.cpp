@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "port/platform_random.h"
 #include "sys/rand.h"
 
 namespace {
@@ -145,10 +146,13 @@ bool HasLength(const char *text, int n) {
     return text && strnlen(text, static_cast<size_t>(n) + 1) == static_cast<size_t>(n);
 }
 
+// One platform draw (0..0x7FFFFFFF) for the test-data generators.
+s32 Draw() { return static_cast<s32>(Port_Rand()); }
+
 // A new seed: the first platform draw in the high half, the second's low 16 bits below.
 u32 NewSeed() {
-    u32 hi = static_cast<u32>(Port_Rand());
-    u32 lo = static_cast<u32>(Port_Rand());
+    u32 hi = Port_Rand();
+    u32 lo = Port_Rand();
     return (hi << 16) | (lo & 0xFFFF);
 }
 
@@ -234,9 +238,9 @@ int ChrPass_Decode(ChrPassData *out, const char *text) {
 }
 
 void ChrPass_Random(ChrPassData *out) {
-    out->charId = Port_Rand() % 129;
-    for (s32 &item : out->item) item = Port_Rand() % 200;
-    out->extraSlots = Port_Rand() % 16;
+    out->charId = Draw() % 129;
+    for (s32 &item : out->item) item = Draw() % 200;
+    out->extraSlots = Draw() % 16;
 }
 
 const char *ChrPass_GetDebugText() { return kNoDebug; }
@@ -329,20 +333,20 @@ int OldPass_DecodeShort(OldPassShort *out, const char *text) {
 const char *OldPass_GetText() { return gOldPassText; }
 
 void OldPass_RandomChar(OldPassChar *out) {
-    out->charId = Port_Rand() % 129;
-    for (s32 &item : out->item) item = Port_Rand() % 566;
-    out->unk20 = Port_Rand() % 3;
-    out->unk28 = Port_Rand() % 7;
-    out->unk24 = Port_Rand() % 2;
+    out->charId = Draw() % 129;
+    for (s32 &item : out->item) item = Draw() % 566;
+    out->unk20 = Draw() % 3;
+    out->unk28 = Draw() % 7;
+    out->unk24 = Draw() % 2;
 }
 
 void OldPass_RandomShort(OldPassShort *out) {
-    out->charId = Port_Rand() % 129;
-    out->unk04 = Port_Rand() % 129;
-    out->unk0C = Port_Rand() % 3;
-    out->amount = (Port_Rand() % 0xFFFFF) * 100;
-    out->unk14 = Port_Rand() % 7;
-    out->unk10 = Port_Rand() % 2;
+    out->charId = Draw() % 129;
+    out->unk04 = Draw() % 129;
+    out->unk0C = Draw() % 3;
+    out->amount = (Draw() % 0xFFFFF) * 100;
+    out->unk14 = Draw() % 7;
+    out->unk10 = Draw() % 2;
 }
 
 const char *OldPass_GetDebugTextA() { return kNoDebug; }

@@ -8,8 +8,8 @@
 #define PENDING __attribute__((weak))
 
 int DcPass_Decode(const char *pass);
-void PassWin_OpenEx(const u16 *items, int chara, int extraSlots);
-void PassWin_Open(const u16 *items, int chara);
+void PassWin_OpenEx(u16 *items, int chara, int extraSlots);
+void PassWin_Open(u16 *items, int chara);
 void PassWin_Draw();
 
 PENDING int DcPass_Decode(const char *pass) {
@@ -26,7 +26,7 @@ PENDING int DcPass_Decode(const char *pass) {
     return 0;
 }
 
-PENDING void PassWin_OpenEx(const u16 *items, int chara, int extraSlots) {
+PENDING void PassWin_OpenEx(u16 *items, int chara, int extraSlots) {
     ChrPassData data = {};
     data.charId = chara;
     for (int i = 0; i < 8; i++) data.item[i] = items[i];
@@ -34,6 +34,6 @@ PENDING void PassWin_OpenEx(const u16 *items, int chara, int extraSlots) {
     ChrPass_Encode(&data);
 }
 
-PENDING void PassWin_Open(const u16 *items, int chara) { PassWin_OpenEx(items, chara, 0); }
+PENDING void PassWin_Open(u16 *items, int chara) { PassWin_OpenEx(items, chara, 0); }
 
 PENDING void PassWin_Draw() {}

@@ -1,6 +1,8 @@
 // Game random generators.
 #include "sys/rand.h"
 
+#include "port/platform_random.h"
+
 namespace {
 constexpr u32 kMtMatrixA = 0x9908B0DF;
 constexpr u32 kUpperMask = 0x80000000;
@@ -91,7 +93,7 @@ void Rand_SeedByArray(const s32 *key, int len) {
 void Rand_Init() {
     Port_Srand(func_002BB390());
     s32 key[4];
-    for (s32 &k : key) k = Port_Rand();
+    for (s32 &k : key) k = static_cast<s32>(Port_Rand());
     Rand_SeedByArray(key, 4);
 }
 
@@ -112,7 +114,7 @@ u32 Rand_Next() {
 
 u32 Rand_Range(u32 n) { return n == 0 ? 0 : Rand_Next() % n; }
 
-int Rand_Libc() { return Port_Rand(); }
+int Rand_Libc() { return static_cast<int>(Port_Rand()); }
 
 int Rand_IntRange(int a, int b) {
     if (a == b) return b;
@@ -120,7 +122,7 @@ int Rand_IntRange(int a, int b) {
     int hi = a < b ? b : a;
     // Unsigned, so the widest range (INT_MIN..INT_MAX) neither overflows nor divides by 0.
     u32 span = static_cast<u32>(hi) - static_cast<u32>(lo) + 1u;
-    u32 r = static_cast<u32>(Port_Rand());
+    u32 r = Port_Rand();
     if (span != 0) r %= span;
     return static_cast<int>(static_cast<u32>(lo) + r);
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "port/platform_random.h"
 #include "sys/rand.h"
 
 namespace {
@@ -137,6 +138,8 @@ TEST_F(RandTest, IntRangeUsesThePlatformGenerator) {
 struct RegisterCase {
     u32 before, after, result;
 };
+void PrintTo(const RegisterCase &c, std::ostream *os) { *os << std::hex << c.before; }
+
 class RandRegisterTest : public RandTest, public ::testing::WithParamInterface<RegisterCase> {};
 
 TEST_P(RandRegisterTest, Float01StepsFourteenTimes) {

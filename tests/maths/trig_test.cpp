@@ -4,20 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "port/mathf.h"
 #include "sys/mathf.h"
-
-// TEMP until the float library lands
-u32 Port_sinf(u32);
-u32 Port_tanf(u32);
-u32 Port_asinf(u32);
-u32 Port_acosf(u32);
-u32 Port_atanf(u32);
 
 namespace {
 struct WrapCase {
     const char *name;
     u32 angle, expected;
 };
+void PrintTo(const WrapCase &c, std::ostream *os) { *os << c.name; }
+
 class WrapAngleTest : public ::testing::TestWithParam<WrapCase> {};
 
 TEST_P(WrapAngleTest, WrapsIntoHalfRange) {
@@ -116,27 +112,29 @@ TEST(Sqrt, RootOfTheMagnitudeTruncated) {
 
 // The accurate family: what reaches the float library.
 namespace {
+u32 Lib(f32 (*fn)(f32), u32 x) { return fn(F32(x)).bits; }
+
 TEST(AccurateTrig, ArgumentsReachingTheLibrary) {
     // Sine and cosine go through the wrap: 0.1 reaches the library as 0x3DCCCCC0.
-    EXPECT_EQ(Mathf_Sin(F32(0x3DCCCCCD)).bits, Port_sinf(0x3DCCCCC0));
-    EXPECT_EQ(Mathf_Sin(F32(0x40800000)).bits, Port_sinf(0xC0121FB4));
-    EXPECT_EQ(Mathf_Cos(F32(0x00000000)).bits, Port_sinf(Mathf_WrapAngle(kMathfHalfPi, kMathfPi).bits));
+    EXPECT_EQ(Mathf_Sin(F32(0x3DCCCCCD)).bits, Lib(Port_sinf, 0x3DCCCCC0));
+    EXPECT_EQ(Mathf_Sin(F32(0x40800000)).bits, Lib(Port_sinf, 0xC0121FB4));
+    EXPECT_EQ(Mathf_Cos(F32(0x00000000)).bits, Lib(Port_sinf, Mathf_WrapAngle(kMathfHalfPi, kMathfPi).bits));
     f32 sc[2];
     Mathf_SinCos(sc, F32(0x3F000000));
     EXPECT_EQ(sc[0].bits, Mathf_Sin(F32(0x3F000000)).bits);
     EXPECT_EQ(sc[1].bits, Mathf_Cos(F32(0x3F000000)).bits);
 
     // Tangent: its own loops with the FPU add of -2pi'.
-    EXPECT_EQ(Mathf_Tan(F32(0x40800000)).bits, Port_tanf(__addsf3(0x40800000, 0xC0C90FDA)));
-    EXPECT_EQ(Mathf_Tan(kMathfNegPi).bits, Port_tanf(0xC0490FDA));
-    EXPECT_EQ(Mathf_Tan(F32(0x3F800000)).bits, Port_tanf(0x3F800000));
+    EXPECT_EQ(Mathf_Tan(F32(0x40800000)).bits, Lib(Port_tanf, __addsf3(0x40800000, 0xC0C90FDA)));
+    EXPECT_EQ(Mathf_Tan(kMathfNegPi).bits, Lib(Port_tanf, 0xC0490FDA));
+    EXPECT_EQ(Mathf_Tan(F32(0x3F800000)).bits, Lib(Port_tanf, 0x3F800000));
 
     // Arcsine and arccosine clamp to [-1, 1].
-    EXPECT_EQ(Mathf_Asin(F32(0x3FC00000)).bits, Port_asinf(0x3F800000));  // 1.5
-    EXPECT_EQ(Mathf_Acos(F32(0xC0000000)).bits, Port_acosf(0xBF800000));  // -2.0
-    EXPECT_EQ(Mathf_Asin(F32(0x3F000000)).bits, Port_asinf(0x3F000000));
-    EXPECT_EQ(Mathf_Acos(F32(0x7F800000)).bits, Port_acosf(0x3F800000));
-    EXPECT_EQ(Mathf_Atan(F32(0x40000000)).bits, Port_atanf(0x40000000));
+    EXPECT_EQ(Mathf_Asin(F32(0x3FC00000)).bits, Lib(Port_asinf, 0x3F800000));  // 1.5
+    EXPECT_EQ(Mathf_Acos(F32(0xC0000000)).bits, Lib(Port_acosf, 0xBF800000));  // -2.0
+    EXPECT_EQ(Mathf_Asin(F32(0x3F000000)).bits, Lib(Port_asinf, 0x3F000000));
+    EXPECT_EQ(Mathf_Acos(F32(0x7F800000)).bits, Lib(Port_acosf, 0x3F800000));
+    EXPECT_EQ(Mathf_Atan(F32(0x40000000)).bits, Lib(Port_atanf, 0x40000000));
 }
 
 TEST(AccurateTrig, TangentLoopsEndOnValuesTheStepCannotMove) {
@@ -149,6 +147,6 @@ TEST(AccurateTrig, TangentLoopsEndOnValuesTheStepCannotMove) {
         {0xFF7FFFFF, 0xFF7FFFFF},
         {0x501502F9, 0x501502F9},  // 1e10
     };
-    for (const auto &c : cases) EXPECT_EQ(Mathf_Tan(F32(c[0])).bits, Port_tanf(c[1])) << std::hex << c[0];
+    for (const auto &c : cases) EXPECT_EQ(Mathf_Tan(F32(c[0])).bits, Lib(Port_tanf, c[1])) << std::hex << c[0];
 }
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "sys/password.h"
+#include "port/platform_random.h"
 #include "sys/rand.h"
 
 namespace {
@@ -18,6 +19,8 @@ struct ChrCase {
     ChrPassData in;
     ChrPassData expect;  // charId mod 256, items mod 512, extraSlots mod 16, unk28 mod 2
 };
+void PrintTo(const ChrCase &c, std::ostream *os) { *os << "seed " << c.platformSeed; }
+
 class ChrPassRoundTrip : public ::testing::TestWithParam<ChrCase> {};
 
 TEST_P(ChrPassRoundTrip, DecodesWhatWasEncoded) {
@@ -137,6 +140,8 @@ int DecodeOldShort(const char *t, void *out, size_t *size) {
     *size = sizeof(OldPassShort);
     return OldPass_DecodeShort(static_cast<OldPassShort *>(out), t);
 }
+
+void PrintTo(const Format &f, std::ostream *os) { *os << f.name; }
 
 class PassTamper : public ::testing::TestWithParam<Format> {};
 
