@@ -6,8 +6,8 @@
 #include "port/mathf.h"
 #include "port/vu0.h"
 #include "port/vu0_insn.h"
+#include "sys/rand.h"
 #include "sys/startup.h"
-#include "vu0_extern.h"
 
 namespace {
 

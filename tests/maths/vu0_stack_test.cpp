@@ -1,4 +1,5 @@
 // Axis registers, memory matrix loads and stores, the current matrix and its ring stack.
+#include "sys/rand.h"
 #include "vu0_test_util.h"
 
 using Vu0StackTest = Vu0Test;
@@ -19,6 +20,14 @@ TEST_F(Vu0StackTest, InitGivesAxisRegistersAndAnIdentityCurrentMatrix) {
     EXPECT_EQ(Hex(gRefVu0.vf[3]), Hex(Q(kOne, 0, 0, 0)));
     EXPECT_MTX_BITS(CurMtx(), IdentityMtx());
     EXPECT_EQ(gRefVu0.vi[kVu0StackVi], 0);
+}
+
+TEST_F(Vu0StackTest, InitSeedsTheFloatRandomRegisterAndTheGameGenerator) {
+    gPortVu0R = 0x3F800001;
+    gRandIndex = 625;
+    Vu0_Init();
+    EXPECT_EQ(gPortVu0R, 0x3FFCC088u);
+    EXPECT_EQ(gRandIndex, 624);  // seeded from the platform generator, nothing drawn yet
 }
 
 TEST_F(Vu0StackTest, InitLeavesTheFixedSetsAndTheRing) {
