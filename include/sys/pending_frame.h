@@ -16,7 +16,5 @@ int Dbg_ProfColor(int profile, int color);
 // Pads: the missing-controller notice.
 void PadWatch_Update();
 void PadWatch_Draw();
-// The end-of-frame wait on vertical blanks.
-void Vsync_Wait(u32 n);
 // The audio engine: the sound processor's DMA requests.
 extern "C" int sceSifSetDma(SifDmaData *requests, int count);

@@ -14,6 +14,7 @@
 #include "sys/save.h"
 #include "sys/sdk.h"
 #include "sys/startup.h"
+#include "sys/vsync.h"
 
 GfxState gGfx;
 

@@ -86,9 +86,3 @@ PENDING int sceGsSwapDBuff(sceGsDBuff *db, int id) {
 }
 }
 
-#include "port/vblank.h"
-
-// The end-of-frame wait: at least one blank, n in all.
-PENDING void Vsync_Wait(u32 n) {
-    for (u32 i = 0; i < (n ? n : 1); i++) sceGsSyncV(0);
-}
