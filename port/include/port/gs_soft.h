@@ -1,0 +1,13 @@
+// The software reference rasteriser ("QOR_GS=soft", or when the GPU draw layer cannot start):
+// primitives drawn into emulated local memory with the GS's per-pixel rules. Nothing is shown;
+// frames can be written out with "QOR_SHOT".
+#pragma once
+#include "port/gs_draw_ops.h"
+#include "port/types.h"
+
+// Its draw table (only `draw` is set).
+const GsDrawOps *GsSoft_Ops();
+// This frame's pixel counts: outside the scissor, failed alpha test, failed depth test, written.
+void GsSoft_PixelCounts(u32 out[4]);
+// Tests: pixel counts to zero.
+void GsSoft_ResetForTest();

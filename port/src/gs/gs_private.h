@@ -1,0 +1,82 @@
+// Internals shared by the files of the emulated GS (front door, chain walk and VIF1, GIF reader,
+// local memory, software rasteriser). Other modules include the public headers only.
+#pragma once
+#include "port/gs_draw_ops.h"
+#include "port/gs_state.h"
+#include "port/types.h"
+
+// Trace switches, read once when the renderer starts.
+extern int gGsTraceFrom;            // "QOR_GS_FROM": first frame that draws
+extern int gGsTraceDump;            // "QOR_GS_DUMP": frame whose packets are printed (-1: none)
+extern int gGsProbeX, gGsProbeY;    // "QOR_GS_PROBE": pixel traced on the dump frame
+
+// 1 when the GPU draw layer is on. gGsDraw: the table primitives go to (the GPU table when
+// gGsGpu, else the software one; never null). gGsGpuOps: the registered GPU table or null.
+extern int gGsGpu;
+extern const GsDrawOps *gGsDraw;
+extern const GsDrawOps *gGsGpuOps;
+
+// Frame statistics, cleared at each frame end.
+enum GsStat : int {
+    kStatBlocks, kStatVifCodes, kStatDirect, kStatGifTags, kStatRegWrites, kStatVertices,
+    kStatImage, kStatCount = 8,
+};
+extern u32 gGsStat[kStatCount];
+
+// Chain walk and VIF1 (gs_vif.cpp). The walk calls `block` once per DMA tag in chain order.
+typedef void (*GsBlockFn)(u32 tagAddr, u32 dataAddr, u32 qwc, int tte);
+void walk_chain(u32 tadr, int tte, GsBlockFn block);
+// The direct block handler: the tag's upper words (with tte) and the data through the VIF.
+void chain_block(u32 tagAddr, u32 dataAddr, u32 qwc, int tte);
+// Same work on a block already in host memory (a frozen record).
+void block_run(const u32 *tag, const u32 *data, u32 qwc, int tte);
+void vif(const u32 *words, u32 count);
+void chain_end();
+// True when [addr, addr + bytes) lies inside the game's memory image (never wraps past 4 GB).
+bool gs_readable(u32 addr, u64 bytes);
+// Data bytes one chain may carry; beyond it the chain is cut (the frozen copy's bound too).
+constexpr u64 kGsChainDataMax = 64ull << 20;
+constexpr u32 kGsChainTagMax = 100000;
+
+// Local memory (gs_mem.cpp).
+u32 vram_rw(u32 bp, u32 bw, u32 psm, u32 x, u32 y, int write, u32 value);
+// GIF IMAGE data while a host-to-local transfer is open: `qwc` quadwords at `data`.
+void xfer_image(const u8 *data, u32 qwc);
+
+// Software rasteriser (gs_soft.cpp).
+enum GsPix : int { kPixScissor, kPixAlpha, kPixDepth, kPixWritten };
+extern u32 gGsPix[4];
+void soft_draw(int kind, int ctx, const GsVertex *v);
+u32 texel(int ctx, int u, int v);
+
+
+// Neighbours of the renderer (weak placeholders until their modules land).
+extern int gPortResim;          // the platform re-runs frames after a rollback
+extern u64 gPortSleptNs;        // time pacing slept since the renderer last cleared it
+extern u64 gPortNetWaitNs;      // time the game waited for peers since last cleared
+int Port_NetActive();
+extern u64 gDrawVuNs, gDrawXferNs;  // draw layer's time counters
+extern u32 gGpuNewTex, gGpuNewTexPixels, gGpuNewPipes;
+extern u64 gGpuTexNs, gGpuPipeNs, gGpuEndNs;
+extern int gsSkipFrame;  // the draw layer skips this frame
+extern float gsScale;    // internal scale of the draw layer
+extern int gGsFbUploads;  // frame buffers the CPU wrote this frame (bit 0: first, bit 1: second)
+extern int gGsMainFbp;    // page of the picture shown (-1 before the first swap)
+
+// Vector unit 1 as the VIF sees it.
+void GsVu1_SetCycle(u32 cl, u32 wl);
+void GsVu1_SetOffset(u32 v);
+void GsVu1_SetBase(u32 v);
+void GsVu1_SetItop(u32 v);
+void GsVu1_SetMode(u32 v);
+void GsVu1_SetMask(u32 v);
+void GsVu1_SetRow(const u32 *words);
+void GsVu1_SetCol(const u32 *words);
+void GsVu1_Program(u32 addr, const u32 *words, u32 count);
+u32 GsVu1_UnpackWords(u32 cmd, u32 num);
+void GsVu1_Unpack(u32 cmd, u32 num, u32 imm, const u32 *data);
+void GsVu1_Call(int addr);
+void GsVu1_FrameEnd();
+
+// Monotonic clock in nanoseconds.
+u64 gs_now_ns();
