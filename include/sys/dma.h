@@ -1,6 +1,7 @@
 // DMA packet buffers and GS register packets: every frame's drawing is a VIF1 DMA chain built
 // in the current one of two packet buffers and handed to the graphics chip by Dma_Flush.
 #pragma once
+#include "port/gs_regs.h"
 #include "port/types.h"
 
 // One quadword, the unit of every packet.
@@ -33,48 +34,16 @@ enum : u32 {
 
 // VIF codes.
 enum : u32 {
-    kVifNop = 0x00000000,
-    kVifFlushe = 0x10000000,
-    kVifDirect = 0x50000000,  // | quadword count
+    kVifCodeNop = 0x00000000,
+    kVifCodeFlushe = 0x10000000,
+    kVifCodeDirect = 0x50000000,  // | quadword count
 };
 
-// GS register numbers (the A+D form's address word).
+// GS register numbers (the A+D form's address word): port/gs_regs.h, and these it lacks.
 enum : u32 {
-    kGsPrim = 0x00,
-    kGsRgbaq = 0x01,
-    kGsUv = 0x03,
-    kGsXyz2 = 0x05,
-    kGsTex0_1 = 0x06,
-    kGsClamp1 = 0x08,
-    kGsClamp2 = 0x09,
-    kGsTex1_1 = 0x14,
-    kGsXyOffset1 = 0x18,
-    kGsXyOffset2 = 0x19,
-    kGsPrModeCont = 0x1A,
-    kGsTexClut = 0x1C,
-    kGsScanMsk = 0x22,
-    kGsTexa = 0x3B,
-    kGsTexFlush = 0x3F,
-    kGsScissor1 = 0x40,
-    kGsScissor2 = 0x41,
-    kGsAlpha1 = 0x42,
-    kGsAlpha2 = 0x43,
-    kGsDthe = 0x45,
-    kGsColClamp = 0x46,
-    kGsTest1 = 0x47,
-    kGsTest2 = 0x48,
+    kGsScanmsk = 0x22,
+    kGsTexflush = 0x3F,
     kGsPabe = 0x49,
-    kGsFba1 = 0x4A,
-    kGsFba2 = 0x4B,
-    kGsFrame1 = 0x4C,
-    kGsFrame2 = 0x4D,
-    kGsZbuf1 = 0x4E,
-    kGsZbuf2 = 0x4F,
-    kGsBitBltBuf = 0x50,
-    kGsTrxPos = 0x51,
-    kGsTrxReg = 0x52,
-    kGsTrxDir = 0x53,
-    kGsFinish = 0x61,
 };
 
 // GIF register descriptor meaning "A+D": 64 bits of data, then the register number.

@@ -1,9 +1,9 @@
 // Frame begin and end, the GS double buffer with its two drawing environments, the display
 // registers and the default drawing environment that other drawing puts in front of its own.
 #pragma once
+#include "port/gs_lib.h"
 #include "port/types.h"
 #include "sys/dma.h"
-#include "sys/gs_dbuff.h"
 
 // The graphics state. Zeroed by Gfx_Init (once per run).
 struct GfxState {

@@ -91,7 +91,7 @@ void AddRegPacket(u32 firstVif, u32 reg0, u64 data0, u32 reg1, u64 data1, int k)
     GsQword *q = Reserve(bytes);
     if (!q) return;
     q[0].d[0] = Dma_Tag(kDmaTagCnt, k + 1, 0);
-    q[0].d[1] = Vif_Pair(firstVif, kVifDirect | (k + 1));
+    q[0].d[1] = Vif_Pair(firstVif, kVifCodeDirect | (k + 1));
     q[1].d[0] = Gif_Tag(k, 1, 0, 1);
     q[1].d[1] = kGifAd;
     q[2].d[0] = data0;
@@ -215,7 +215,7 @@ GsQword *Dma_AddRef(GAddr addr, int size) {
     GsQword *q = Reserve(16);
     if (q) {
         q->d[0] = Dma_Tag(kDmaTagRef, static_cast<u32>(size) / 16, addr);
-        q->d[1] = Vif_Pair(kVifNop, kVifNop);
+        q->d[1] = Vif_Pair(kVifCodeNop, kVifCodeNop);
         Advance(16);
     }
     return Port_Ptr<GsQword>(gDmaCur);
@@ -226,7 +226,7 @@ void Dma_AddNext(GAddr addr, u32 *record) {
     // Dropped: the link is left as it was; the chain that would lead back to it is never sent.
     if (!q) return;
     q->d[0] = Dma_Tag(kDmaTagNext, 0, addr);
-    q->d[1] = Vif_Pair(kVifNop, kVifNop);
+    q->d[1] = Vif_Pair(kVifCodeNop, kVifCodeNop);
     Advance(16);
     record[1] = gDmaCur;
 }
@@ -254,48 +254,48 @@ GsQword *Dma_EndDirect(GsQword *end) {
     }
     u32 n = bytes / 16 - 1;
     cur->d[0] = Dma_Tag(kDmaTagCnt, n, 0);
-    cur->d[1] = Vif_Pair(kVifFlushe, kVifDirect | n);
+    cur->d[1] = Vif_Pair(kVifCodeFlushe, kVifCodeDirect | n);
     Advance(n * 16 + 16);
     return cur;
 }
 
 // GS register packets ---------------------------------------------------------------------------
 
-void Dma_AddTexFlush() { AddRegPacket(kVifFlushe, kGsTexFlush, 0, 0, 0, 1); }
+void Dma_AddTexFlush() { AddRegPacket(kVifCodeFlushe, kGsTexflush, 0, 0, 0, 1); }
 
 void Dma_AddFrame(int fbp, int fbw, u32 fbmsk) {
     u64 v = static_cast<u32>(fbp) | static_cast<u64>(static_cast<u32>(fbw)) << 16 | static_cast<u64>(fbmsk) << 32;
-    AddRegPacket(kVifFlushe, kGsFrame1, v, kGsFrame2, v, 2);
+    AddRegPacket(kVifCodeFlushe, kGsFrame_1, v, kGsFrame_2, v, 2);
 }
 
 void Dma_AddClamp(int wms, int wmt, int minu, int maxu, int minv, int maxv) {
     u64 v = static_cast<u64>(static_cast<u32>(wms)) | static_cast<u64>(static_cast<u32>(wmt)) << 2 |
             static_cast<u64>(static_cast<u32>(minu)) << 4 | static_cast<u64>(static_cast<u32>(maxu)) << 14 |
             static_cast<u64>(static_cast<u32>(minv)) << 24 | static_cast<u64>(static_cast<u32>(maxv)) << 34;
-    AddRegPacket(kVifFlushe, kGsClamp1, v, kGsClamp2, v, 2);
+    AddRegPacket(kVifCodeFlushe, kGsClamp_1, v, kGsClamp_2, v, 2);
 }
 
 void Dma_AddScissor(int x0, int x1, int y0, int y1) {
     u64 v = static_cast<u64>(static_cast<u32>(x0)) | static_cast<u64>(static_cast<u32>(x1)) << 16 |
             static_cast<u64>(static_cast<u32>(y0)) << 32 | static_cast<u64>(static_cast<u32>(y1)) << 48;
-    AddRegPacket(kVifFlushe, kGsScissor1, v, kGsScissor2, v, 2);
+    AddRegPacket(kVifCodeFlushe, kGsScissor_1, v, kGsScissor_2, v, 2);
 }
 
 void Dma_AddXyOffset(int x, int y) {
     u64 v = static_cast<u64>(static_cast<u32>(x * 16)) | static_cast<u64>(static_cast<u32>(y * 16)) << 32;
-    AddRegPacket(kVifFlushe, kGsXyOffset1, v, kGsXyOffset2, v, 2);
+    AddRegPacket(kVifCodeFlushe, kGsXyoffset_1, v, kGsXyoffset_2, v, 2);
 }
 
 void Dma_AddZbuf(int zbp, int zmsk) {
     u64 v = static_cast<u64>(static_cast<u32>(zbp)) | 0x31000000ull | static_cast<u64>(static_cast<u32>(zmsk)) << 32;
-    AddRegPacket(kVifFlushe, kGsZbuf1, v, 0, 0, 1);
+    AddRegPacket(kVifCodeFlushe, kGsZbuf_1, v, 0, 0, 1);
 }
 
-void Dma_AddTex0(u64 tex0) { AddRegPacket(kVifFlushe, kGsTex0_1, tex0, 0, 0, 1); }
-void Dma_AddTex1(u64 tex1) { AddRegPacket(kVifFlushe, kGsTex1_1, tex1, 0, 0, 1); }
-void Dma_AddFba(u64 fba) { AddRegPacket(kVifFlushe, kGsFba1, fba, 0, 0, 1); }
-void Dma_AddColClamp(u64 value) { AddRegPacket(kVifFlushe, kGsColClamp, value, 0, 0, 1); }
-void Dma_AddAlpha(u64 alpha) { AddRegPacket(kVifNop, kGsAlpha1, alpha, 0, 0, 1); }
+void Dma_AddTex0(u64 tex0) { AddRegPacket(kVifCodeFlushe, kGsTex0_1, tex0, 0, 0, 1); }
+void Dma_AddTex1(u64 tex1) { AddRegPacket(kVifCodeFlushe, kGsTex1_1, tex1, 0, 0, 1); }
+void Dma_AddFba(u64 fba) { AddRegPacket(kVifCodeFlushe, kGsFba_1, fba, 0, 0, 1); }
+void Dma_AddColClamp(u64 value) { AddRegPacket(kVifCodeFlushe, kGsColclamp, value, 0, 0, 1); }
+void Dma_AddAlpha(u64 alpha) { AddRegPacket(kVifCodeNop, kGsAlpha_1, alpha, 0, 0, 1); }
 
 // Primitives ------------------------------------------------------------------------------------
 
@@ -308,9 +308,9 @@ void Dma_AddFillRect(int x, int y, int w, int h, u32 rgba) {
     p->d[0] = Gif_Tag(5, 0, 0, 1);
     p->d[1] = kGifAd;
     p++;
-    const u64 regs[5][2] = {{0x44, kGsAlpha1},
-                            {0x30000, kGsTest1},
-                            {0, kGsFba1},
+    const u64 regs[5][2] = {{0x44, kGsAlpha_1},
+                            {0x30000, kGsTest_1},
+                            {0, kGsFba_1},
                             {0x46, kGsPrim},
                             {rgba | 0x3F80000000000000ull, kGsRgbaq}};
     for (const auto &r : regs) {
@@ -373,13 +373,13 @@ int Dma_Flush() {
     GsQword *q = Port_Ptr<GsQword>(gDmaCur);
     if (BufStart() != 0) {
         q[0].d[0] = Dma_Tag(kDmaTagCnt, 2, 0);
-        q[0].d[1] = Vif_Pair(kVifFlushe, kVifDirect | 2);
+        q[0].d[1] = Vif_Pair(kVifCodeFlushe, kVifCodeDirect | 2);
         q[1].d[0] = Gif_Tag(1, 1, 0, 1);
         q[1].d[1] = kGifAd;
         q[2].d[0] = 0;
         q[2].d[1] = kGsFinish;
         q[3].d[0] = Dma_Tag(kDmaTagEnd, 0, 0);
-        q[3].d[1] = Vif_Pair(kVifNop, kVifNop);
+        q[3].d[1] = Vif_Pair(kVifCodeNop, kVifCodeNop);
         StartVif1(BufStart());
     }
     int sent = gDmaBufIdx;

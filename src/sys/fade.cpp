@@ -135,9 +135,9 @@ void Fade_DrawRect(const Fade *fade) {
     p[0].d[0] = Gif_Tag(4, 0, 0, 1);
     p[0].d[1] = kGifAd;
     p[1].d[0] = 0x30000;
-    p[1].d[1] = kGsTest1;
+    p[1].d[1] = kGsTest_1;
     p[2].d[0] = 0x1310000E0ull;
-    p[2].d[1] = kGsZbuf1;
+    p[2].d[1] = kGsZbuf_1;
     p[3].d[0] = 0x46;
     p[3].d[1] = kGsPrim;
     p[4].d[0] = rgba | kRgbaQ1;
@@ -202,9 +202,9 @@ void ColorFade_Draw() {
     p[0].d[0] = Gif_Tag(2, 0, 0, 1);
     p[0].d[1] = kGifAd;
     p[1].d[0] = 0x44;
-    p[1].d[1] = kGsAlpha1;
+    p[1].d[1] = kGsAlpha_1;
     p[2].d[0] = 0x30000;
-    p[2].d[1] = kGsTest1;
+    p[2].d[1] = kGsTest_1;
     p[3].d[0] = Gif_Tag(1, 1, 1, 4);
     p[3].d[1] = kGsPrim | kGsRgbaq << 4 | kGsXyz2 << 8 | kGsXyz2 << 12;
     p[4].d[0] = 0x46;

@@ -48,10 +48,10 @@ void PutDefaultEnv(GsQword *p) {
     p[0].d[0] = Gif_Tag(12, 1, 0, 1);
     p[0].d[1] = kGifAd;
     const u64 regs[12][2] = {
-        {0x8000000000ull, kGsTexa},   {kXyOffset, kGsXyOffset1}, {kScissorFull, kGsScissor1},
-        {Gfx_DrawFrameReg(), kGsFrame1}, {0x50000, kGsTest1},  {0, kGsFba1},
-        {kZbuf24, kGsZbuf1},          {0x44, kGsAlpha1},         {5, kGsClamp1},
-        {1, kGsPrModeCont},           {1, kGsColClamp},          {0x60, kGsTex1_1},
+        {0x8000000000ull, kGsTexa},   {kXyOffset, kGsXyoffset_1}, {kScissorFull, kGsScissor_1},
+        {Gfx_DrawFrameReg(), kGsFrame_1}, {0x50000, kGsTest_1},  {0, kGsFba_1},
+        {kZbuf24, kGsZbuf_1},          {0x44, kGsAlpha_1},         {5, kGsClamp_1},
+        {1, kGsPrmodecont},           {1, kGsColclamp},          {0x60, kGsTex1_1},
     };
     for (int i = 0; i < 12; i++) {
         p[1 + i].d[0] = regs[i][0];
@@ -73,7 +73,7 @@ void Gfx_Init() {
     GsQword *p = sInitPacket;
     p[0].d[0] = Gif_Tag(5, 1, 0, 1);
     p[0].d[1] = kGifAd;
-    const u32 regs[5] = {kGsPabe, kGsScanMsk, kGsDthe, kGsClamp1, kGsClamp2};
+    const u32 regs[5] = {kGsPabe, kGsScanmsk, kGsDthe, kGsClamp_1, kGsClamp_2};
     for (int i = 0; i < 5; i++) {
         p[1 + i].d[0] = 0;
         p[1 + i].d[1] = regs[i];
@@ -85,9 +85,9 @@ void Gfx_Init() {
     sceGsSetDefDBuff(&sTempDBuff, 0, 640, 448, 2, 0x31, 1);
     FlushCache(0);
     sceGsSyncV(0);
-    sceGsPutDrawEnv(&sTempDBuff.giftag0);
+    sceGsPutDrawEnv(sTempDBuff.giftag0);
     sceGsSyncPath(0, 0);
-    sceGsPutDrawEnv(&sTempDBuff.giftag1);
+    sceGsPutDrawEnv(sTempDBuff.giftag1);
     sceGsSyncPath(0, 0);
 
     gGfx.field = !sceGsSyncV(0);
@@ -99,17 +99,17 @@ void Gfx_InitDrawEnv() {
     sceGsDBuff &db = gGfx.db;
     sceGsSetDefDBuff(&db, 0, 512, 448, 3, 0x31, 1);
     for (sceGsClear *c : {&db.clear0, &db.clear1}) {
-        c->xyz2a.data = kClearCorner0;
-        c->xyz2b.data = kClearCorner1;
-        c->rgbaq.data = kRgbaQ1;
+        c->xyz2a = kClearCorner0;
+        c->xyz2b = kClearCorner1;
+        c->rgbaq = kRgbaQ1;
     }
     for (sceGsDrawEnv1 *d : {&db.draw0, &db.draw1}) {
-        d->xyoffset1.data = kXyOffset;
-        d->scissor1.data = kScissorFull;
-        d->zbuf1.data = kZbuf24;
+        d->xyoffset1 = kXyOffset;
+        d->scissor1 = kScissorFull;
+        d->zbuf1 = kZbuf24;
     }
-    db.draw0.frame1.data = 0x00080000 | kGfxPageA;
-    db.draw1.frame1.data = 0x00080000 | kGfxPageB;
+    db.draw0.frame1 = 0x00080000 | kGfxPageA;
+    db.draw1.frame1 = 0x00080000 | kGfxPageB;
     db.disp[0].dispfb = 0x1000 | kGfxPageA;
     db.disp[1].dispfb = 0x1000 | kGfxPageB;
     FlushCache(0);

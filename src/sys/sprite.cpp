@@ -38,11 +38,11 @@ int Sprite_DrawPicture(const TexFile *res, int x, int y, int alpha) {
     Gfx_AddDefaultEnv();
     GsQword *p = Dma_BeginDirect();
     PutAd(&p[0], Gif_Tag(5, 1, 0, 1), kGifAd);
-    PutAd(&p[1], 0x44, kGsAlpha1);
-    PutAd(&p[2], 0, kGsFba1);
-    PutAd(&p[3], 0x30000, kGsTest1);
+    PutAd(&p[1], 0x44, kGsAlpha_1);
+    PutAd(&p[2], 0, kGsFba_1);
+    PutAd(&p[3], 0x30000, kGsTest_1);
     PutAd(&p[4], 0x808080 | static_cast<u64>(static_cast<u32>(alpha) & 0xFF) << 24, kGsRgbaq);
-    PutAd(&p[5], 5, kGsClamp1);
+    PutAd(&p[5], 5, kGsClamp_1);
     Dma_EndDirect(p + 6);
     // Each 128x256 texel piece is shown 128x224: the picture is stored 512x512, shown 512x448.
     for (int k = 0; k < 8; k++) {
@@ -70,9 +70,9 @@ int Sprite_DrawList(const TexFile *res, int x, int y, const LoadSprite *list) {
     Gfx_AddDefaultEnv();
     GsQword *p = Dma_BeginDirect();
     PutAd(&p[0], Gif_Tag(3, 1, 0, 1), kGifAd);
-    PutAd(&p[1], 0x44, kGsAlpha1);
+    PutAd(&p[1], 0x44, kGsAlpha_1);
     PutAd(&p[2], 0x60, kGsTex1_1);
-    PutAd(&p[3], 0x30000, kGsTest1);
+    PutAd(&p[3], 0x30000, kGsTest_1);
     Dma_EndDirect(p + 4);
     for (int i = 0; i < kMaxListItems && !(list[i].flags & kSpriteEnd); i++) {
         const LoadSprite &s = list[i];

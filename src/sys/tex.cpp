@@ -92,20 +92,20 @@ void TexFile_UploadRangePacked(const TexFile *file, int first, int n, int tbp, i
 GfxClutWork *GfxClut_InitPacket(GfxClutWork *work, int cbp) {
     memset(work, 0, sizeof *work);
     GsQword *p = work->packet;
-    p[0].w[3] = kVifDirect | 72;
+    p[0].w[3] = kVifCodeDirect | 72;
     p[1].d[0] = Gif_Tag(4, 1, 0, 1);
     p[1].d[1] = kGifAd;
     p[2].d[0] = static_cast<u64>(static_cast<u32>(cbp) & 0x3FFF) << 32;
-    p[2].d[1] = kGsBitBltBuf;
-    p[3].d[1] = kGsTrxPos;
+    p[2].d[1] = kGsBitbltbuf;
+    p[3].d[1] = kGsTrxpos;
     p[4].d[0] = 0x0000001000000010ull;
-    p[4].d[1] = kGsTrxReg;
-    p[5].d[1] = kGsTrxDir;
+    p[4].d[1] = kGsTrxreg;
+    p[5].d[1] = kGsTrxdir;
     p[6].d[0] = Gif_Tag(64, 1, 2, 0);
     work->clut = Port_Addr(&p[7]);
     p[71].d[0] = Gif_Tag(1, 1, 0, 1);
     p[71].d[1] = kGifAd;
-    p[72].d[1] = kGsTexFlush;
+    p[72].d[1] = kGsTexflush;
     work->ref[0] = 0x30000049;
     work->ref[1] = Port_Addr(p);
     work->end[0] = 0x70000000;

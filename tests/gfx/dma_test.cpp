@@ -27,7 +27,7 @@ TEST_F(DmaTest, DirectBlockWithNothingWrittenLeavesTheWritePosition) {
     // The next packet takes the same place.
     Dma_AddTexFlush();
     EXPECT_EQ(gDmaCur, before + 48);
-    EXPECT_EQ(Pending().WritesTo(kGsTexFlush).size(), 2u);
+    EXPECT_EQ(Pending().WritesTo(kGsTexflush).size(), 2u);
 }
 
 TEST_F(DmaTest, DirectBlockGetsItsHeaderWhenClosed) {
@@ -36,12 +36,12 @@ TEST_F(DmaTest, DirectBlockGetsItsHeaderWhenClosed) {
     p[0].d[0] = Gif_Tag(1, 1, 0, 1);
     p[0].d[1] = kGifAd;
     p[1].d[0] = 0x44;
-    p[1].d[1] = kGsAlpha1;
+    p[1].d[1] = kGsAlpha_1;
     Dma_EndDirect(p + 2);
     EXPECT_EQ(gDmaCur, start + 48);
     GsQword h = At(start);
     EXPECT_EQ(h.d[0], 0x10000002u);  // cnt, QWC 2, ADDR 0
-    EXPECT_EQ(h.d[1], Vif_Pair(kVifFlushe, kVifDirect | 2));
+    EXPECT_EQ(h.d[1], Vif_Pair(kVifCodeFlushe, kVifCodeDirect | 2));
 }
 
 struct FillCase {
@@ -57,17 +57,17 @@ TEST_P(FillRectTest, WritesTheRegistersAndOneStripPer32Pixels) {
     Dma_AddFillRect(1792, 1824, c.w, 16, 0x11223344);
     EXPECT_EQ(gDmaCur - start, 16 * (8 + c.strips));
     EXPECT_EQ(At(start).d[0], 0x10000000u | (7 + c.strips));
-    EXPECT_EQ(At(start).d[1], Vif_Pair(kVifFlushe, kVifDirect | (7 + c.strips)));
+    EXPECT_EQ(At(start).d[1], Vif_Pair(kVifCodeFlushe, kVifCodeDirect | (7 + c.strips)));
 
-    TestFrame f = Pending();
-    ASSERT_EQ(f.error(), "");
-    ASSERT_EQ(f.gif.packets.size(), 2u);
-    const TestGifPacket &regs = f.gif.packets[0];
+    PktFrame f = Pending();
+    ASSERT_EQ(f.error, "");
+    ASSERT_EQ(f.packets.size(), 2u);
+    const PktGif &regs = f.packets[0];
     EXPECT_EQ(regs.eop, 0u);
-    std::vector<TestGsWrite> want = {{kGsAlpha1, 0x44}, {kGsTest1, 0x30000}, {kGsFba1, 0}, {kGsPrim, 0x46},
+    std::vector<PktWrite> want = {{kGsAlpha_1, 0x44}, {kGsTest_1, 0x30000}, {kGsFba_1, 0}, {kGsPrim, 0x46},
                                      {kGsRgbaq, kRgbaQ1 | 0x11223344}};
-    EXPECT_EQ(regs.writes, want) << TestGs_Describe(regs.writes);
-    const TestGifPacket &strips = f.gif.packets[1];
+    EXPECT_EQ(regs.writes, want) << Pkt_Describe(regs.writes);
+    const PktGif &strips = f.packets[1];
     EXPECT_EQ(strips.nloop, c.strips);
     EXPECT_EQ(strips.eop, 1u);
     EXPECT_EQ(strips.flg, 1u);
@@ -77,7 +77,7 @@ TEST_P(FillRectTest, WritesTheRegistersAndOneStripPer32Pixels) {
         want.push_back({kGsXyz2, Xy(0x7000 + 512 * i, 0x7200)});
         want.push_back({kGsXyz2, Xy(0x7200 + 512 * i, 0x7300)});
     }
-    EXPECT_EQ(strips.writes, want) << TestGs_Describe(strips.writes);
+    EXPECT_EQ(strips.writes, want) << Pkt_Describe(strips.writes);
 }
 
 // 80 pixels: two strips (64); the remainder and anything below 32 are not drawn.
@@ -113,7 +113,7 @@ struct RegCase {
     const char *name;
     std::function<void()> add;
     u32 firstVif;
-    std::vector<TestGsWrite> writes;
+    std::vector<PktWrite> writes;
 };
 
 class RegPacketTest : public GfxTest, public ::testing::WithParamInterface<RegCase> {};
@@ -125,35 +125,35 @@ TEST_P(RegPacketTest, IsOneCntTagOneGifTagAndItsWrites) {
     u32 k = static_cast<u32>(c.writes.size());
     ASSERT_EQ(gDmaCur - start, 32 + 16 * k);
     EXPECT_EQ(At(start).d[0], 0x10000000u | (k + 1));
-    EXPECT_EQ(At(start).d[1], Vif_Pair(c.firstVif, kVifDirect | (k + 1)));
+    EXPECT_EQ(At(start).d[1], Vif_Pair(c.firstVif, kVifCodeDirect | (k + 1)));
     EXPECT_EQ(At(start + 16).d[0], (1ull << 60) | 0x8000 | k);
     EXPECT_EQ(At(start + 16).d[1], 0xEu);
-    TestFrame f = Pending();
-    ASSERT_EQ(f.error(), "");
-    EXPECT_EQ(f.Writes(), c.writes) << TestGs_Describe(f.Writes());
+    PktFrame f = Pending();
+    ASSERT_EQ(f.error, "");
+    EXPECT_EQ(f.Writes(), c.writes) << Pkt_Describe(f.Writes());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Registers, RegPacketTest,
     ::testing::Values(
-        RegCase{"TexFlush", [] { Dma_AddTexFlush(); }, kVifFlushe, {{0x3F, 0}}},
-        RegCase{"Frame", [] { Dma_AddFrame(0x70, 8, 0xFF000000); }, kVifFlushe,
+        RegCase{"TexFlush", [] { Dma_AddTexFlush(); }, kVifCodeFlushe, {{0x3F, 0}}},
+        RegCase{"Frame", [] { Dma_AddFrame(0x70, 8, 0xFF000000); }, kVifCodeFlushe,
                 {{0x4C, 0xFF00000000080070ull}, {0x4D, 0xFF00000000080070ull}}},
-        RegCase{"Clamp", [] { Dma_AddClamp(1, 2, 3, 4, 5, 6); }, kVifFlushe,
+        RegCase{"Clamp", [] { Dma_AddClamp(1, 2, 3, 4, 5, 6); }, kVifCodeFlushe,
                 {{0x08, 1 | 2 << 2 | 3 << 4 | 4 << 14 | 5 << 24 | 6ull << 34},
                  {0x09, 1 | 2 << 2 | 3 << 4 | 4 << 14 | 5 << 24 | 6ull << 34}}},
-        RegCase{"Scissor", [] { Dma_AddScissor(0, 511, 0, 447); }, kVifFlushe,
+        RegCase{"Scissor", [] { Dma_AddScissor(0, 511, 0, 447); }, kVifCodeFlushe,
                 {{0x40, 0x01BF000001FF0000ull}, {0x41, 0x01BF000001FF0000ull}}},
-        RegCase{"XyOffset", [] { Dma_AddXyOffset(1792, 1824); }, kVifFlushe,
+        RegCase{"XyOffset", [] { Dma_AddXyOffset(1792, 1824); }, kVifCodeFlushe,
                 {{0x18, 0x0000720000007000ull}, {0x19, 0x0000720000007000ull}}},
-        RegCase{"ZbufMasked", [] { Dma_AddZbuf(224, 1); }, kVifFlushe, {{0x4E, 0x1310000E0ull}}},
-        RegCase{"ZbufOpen", [] { Dma_AddZbuf(224, 0); }, kVifFlushe, {{0x4E, 0x310000E0ull}}},
-        RegCase{"Tex0", [] { Dma_AddTex0(0x123456789ABCDEF0ull); }, kVifFlushe, {{0x06, 0x123456789ABCDEF0ull}}},
-        RegCase{"Tex1", [] { Dma_AddTex1(0x60); }, kVifFlushe, {{0x14, 0x60}}},
-        RegCase{"Fba", [] { Dma_AddFba(1); }, kVifFlushe, {{0x4A, 1}}},
-        RegCase{"ColClamp", [] { Dma_AddColClamp(1); }, kVifFlushe, {{0x46, 1}}},
+        RegCase{"ZbufMasked", [] { Dma_AddZbuf(224, 1); }, kVifCodeFlushe, {{0x4E, 0x1310000E0ull}}},
+        RegCase{"ZbufOpen", [] { Dma_AddZbuf(224, 0); }, kVifCodeFlushe, {{0x4E, 0x310000E0ull}}},
+        RegCase{"Tex0", [] { Dma_AddTex0(0x123456789ABCDEF0ull); }, kVifCodeFlushe, {{0x06, 0x123456789ABCDEF0ull}}},
+        RegCase{"Tex1", [] { Dma_AddTex1(0x60); }, kVifCodeFlushe, {{0x14, 0x60}}},
+        RegCase{"Fba", [] { Dma_AddFba(1); }, kVifCodeFlushe, {{0x4A, 1}}},
+        RegCase{"ColClamp", [] { Dma_AddColClamp(1); }, kVifCodeFlushe, {{0x46, 1}}},
         // The alpha packet alone starts without waiting for the vector unit.
-        RegCase{"Alpha", [] { Dma_AddAlpha(0x48); }, kVifNop, {{0x42, 0x48}}}),
+        RegCase{"Alpha", [] { Dma_AddAlpha(0x48); }, kVifCodeNop, {{0x42, 0x48}}}),
     [](const ::testing::TestParamInfo<RegCase> &i) { return std::string(i.param.name); });
 
 TEST_F(DmaTest, FlushClosesTheChainAndTheFirstOnlyArmsTheChannel) {
@@ -163,7 +163,7 @@ TEST_F(DmaTest, FlushClosesTheChainAndTheFirstOnlyArmsTheChannel) {
     EXPECT_EQ(Dma_Flush(), 0);
     // The closing packet: FINISH, then an end tag; not counted in the write position.
     EXPECT_EQ(At(close).d[0], 0x10000002u);
-    EXPECT_EQ(At(close).d[1], Vif_Pair(kVifFlushe, kVifDirect | 2));
+    EXPECT_EQ(At(close).d[1], Vif_Pair(kVifCodeFlushe, kVifCodeDirect | 2));
     EXPECT_EQ(At(close + 16).d[0], 0x1000000000008001ull);
     EXPECT_EQ(At(close + 16).d[1], 0xEu);
     EXPECT_EQ(At(close + 32).d[0], 0u);
@@ -186,16 +186,16 @@ TEST_F(DmaTest, FlushClosesTheChainAndTheFirstOnlyArmsTheChannel) {
     EXPECT_EQ(h.kind, GsHandOver::kVif1);
     EXPECT_EQ(h.addr, buf1);
     EXPECT_EQ(h.flag, 1);
-    ASSERT_EQ(h.frame.error(), "");
-    EXPECT_TRUE(h.frame.chain.ended);
-    EXPECT_EQ(h.frame.chain.tags.size(), 2u);
-    EXPECT_EQ(h.frame.Writes(), (std::vector<TestGsWrite>{{kGsFinish, 0}}));
+    ASSERT_EQ(h.frame.error, "");
+    ASSERT_EQ(h.frame.tags.size(), 2u);
+    EXPECT_EQ(h.frame.tags[1].id, kDmaTagEnd);
+    EXPECT_EQ(h.frame.Writes(), (std::vector<PktWrite>{{kGsFinish, 0}}));
 
     Dma_AddTexFlush();
     EXPECT_EQ(Dma_Flush(), 0);
     ASSERT_EQ(gGsHandOvers.size(), 2u);
     EXPECT_EQ(gGsHandOvers[1].addr, buf0);
-    EXPECT_EQ(gGsHandOvers[1].frame.Writes(), (std::vector<TestGsWrite>{{kGsTexFlush, 0}, {kGsFinish, 0}}));
+    EXPECT_EQ(gGsHandOvers[1].frame.Writes(), (std::vector<PktWrite>{{kGsTexflush, 0}, {kGsFinish, 0}}));
 }
 
 TEST_F(DmaTest, GifSendIsCarriedOutBeforeItReturns) {
@@ -203,7 +203,7 @@ TEST_F(DmaTest, GifSendIsCarriedOutBeforeItReturns) {
     packet[0].d[0] = Gif_Tag(1, 1, 0, 1);
     packet[0].d[1] = kGifAd;
     packet[1].d[0] = 0;
-    packet[1].d[1] = kGsTexFlush;
+    packet[1].d[1] = kGsTexflush;
     Dma_SendGif(Port_Addr(packet), 2);
     ASSERT_EQ(gGsHandOvers.size(), 1u);
     EXPECT_EQ(gGsHandOvers[0].kind, GsHandOver::kGif);
@@ -244,16 +244,16 @@ TEST_F(DmaTest, PutTexStripsSplitsTheWidthEvenly) {
     GsQword *p = buf;
     Dma_PutTexStrips(&p, 0, 0, 64, 32, 0, 0, 0, 0, 64, 32, 8, 8, 0x80808080, 0);
     EXPECT_EQ(p, buf + 8);
-    TestGifStream s = TestGif_DecodeAt(Port_Addr(buf), 8);
+    PktFrame s = Pkt_Gif(buf, static_cast<u32>(8));
     ASSERT_EQ(s.error, "");
     ASSERT_EQ(s.packets.size(), 2u);
-    EXPECT_EQ(s.packets[0].writes, (std::vector<TestGsWrite>{{kGsPrim, 0x116}, {kGsRgbaq, kRgbaQ1 | 0x80808080}}));
+    EXPECT_EQ(s.packets[0].writes, (std::vector<PktWrite>{{kGsPrim, 0x116}, {kGsRgbaq, kRgbaQ1 | 0x80808080}}));
     EXPECT_EQ(s.packets[1].regs, 0x5353u);
-    std::vector<TestGsWrite> want = {
+    std::vector<PktWrite> want = {
         {kGsUv, Xy(8, 8)},   {kGsXyz2, Xy(0x7000, 0x7200)}, {kGsUv, Xy(520, 520)},   {kGsXyz2, Xy(0x7200, 0x7400)},
         {kGsUv, Xy(520, 8)}, {kGsXyz2, Xy(0x7200, 0x7200)}, {kGsUv, Xy(1032, 520)}, {kGsXyz2, Xy(0x7400, 0x7400)},
     };
-    EXPECT_EQ(s.packets[1].writes, want) << TestGs_Describe(s.packets[1].writes);
+    EXPECT_EQ(s.packets[1].writes, want) << Pkt_Describe(s.packets[1].writes);
 }
 
 TEST_F(DmaTest, PutTexStripsPlacesUnevenStripsWithConsoleFloats) {
@@ -262,11 +262,11 @@ TEST_F(DmaTest, PutTexStripsPlacesUnevenStripsWithConsoleFloats) {
     // 100 pixels (1600 units) over 3 strips: 1600 / 3 and its multiples round toward zero, so
     // the last edge lands at 1599, one unit short.
     Dma_PutTexStrips(&p, 0, 0, 100, 10, 0, 0, 0, 0, 96, 10, 0, 0, 0x80808080, 1);
-    TestGifStream s = TestGif_DecodeAt(Port_Addr(buf), static_cast<size_t>(p - buf));
+    PktFrame s = Pkt_Gif(buf, static_cast<u32>(static_cast<size_t>(p - buf)));
     ASSERT_EQ(s.packets.size(), 2u);
-    EXPECT_EQ(s.packets[0].writes[0], (TestGsWrite{kGsPrim, 0x156}));
+    EXPECT_EQ(s.packets[0].writes[0], (PktWrite{kGsPrim, 0x156}));
     std::vector<u64> xs;
-    for (const TestGsWrite &w : s.packets[1].writes)
+    for (const PktWrite &w : s.packets[1].writes)
         if (w.reg == kGsXyz2) xs.push_back(w.value & 0xFFFF);
     EXPECT_EQ(xs, (std::vector<u64>{0x7000, 0x7215, 0x7215, 0x742A, 0x742A, 0x763F}));
 }
@@ -276,7 +276,7 @@ TEST_F(DmaTest, PutTexStripsBelowOneStripWritesOnlyTheTags) {
     GsQword *p = buf;
     Dma_PutTexStrips(&p, 0, 0, 10, 10, 0, 0, 0, 0, 31, 10, 0, 0, 0, 0);
     EXPECT_EQ(p, buf + 4);
-    TestGifStream s = TestGif_DecodeAt(Port_Addr(buf), 4);
+    PktFrame s = Pkt_Gif(buf, static_cast<u32>(4));
     ASSERT_EQ(s.packets.size(), 2u);
     EXPECT_EQ(s.packets[1].nloop, 0u);
 }

@@ -11,7 +11,7 @@ constexpr f32 kOneSecond = F32(0x3F800000);
 class FadeTest : public GfxTest {};
 
 // The RGBAQ of the colour fade's sprite, when one was drawn.
-std::vector<u64> SpriteColours(const TestFrame &f) { return f.WritesTo(kGsRgbaq); }
+std::vector<u64> SpriteColours(const PktFrame &f) { return f.WritesTo(kGsRgbaq); }
 
 TEST_F(FadeTest, ColourFadeOutStepsToCoveredAndStops) {
     ColorFade_StartOut(0, 0, 0, 20);
@@ -74,17 +74,17 @@ TEST_F(FadeTest, ColourFadeDrawsOneSpriteOverTheScreen) {
     EXPECT_EQ(Used(), 0u);
     ColorFade_Update();
     ColorFade_Draw();
-    TestFrame f = Pending();
-    ASSERT_EQ(f.error(), "");
+    PktFrame f = Pending();
+    ASSERT_EQ(f.error, "");
     // The default environment, then the fade's own block.
-    ASSERT_EQ(f.gif.packets.size(), 3u);
-    EXPECT_EQ(f.gif.packets[1].writes, (std::vector<TestGsWrite>{{kGsAlpha1, 0x44}, {kGsTest1, 0x30000}}));
-    EXPECT_EQ(f.gif.packets[1].eop, 0u);
-    std::vector<TestGsWrite> sprite = {{kGsPrim, 0x46},
+    ASSERT_EQ(f.packets.size(), 3u);
+    EXPECT_EQ(f.packets[1].writes, (std::vector<PktWrite>{{kGsAlpha_1, 0x44}, {kGsTest_1, 0x30000}}));
+    EXPECT_EQ(f.packets[1].eop, 0u);
+    std::vector<PktWrite> sprite = {{kGsPrim, 0x46},
                                        {kGsRgbaq, 0x20302010},
                                        {kGsXyz2, 0x72007000},
                                        {kGsXyz2, 0x8E009000}};
-    EXPECT_EQ(f.gif.packets[2].writes, sprite) << TestGs_Describe(f.gif.packets[2].writes);
+    EXPECT_EQ(f.packets[2].writes, sprite) << Pkt_Describe(f.packets[2].writes);
     EXPECT_EQ(gColorFade.a, 32);
 }
 
@@ -159,16 +159,16 @@ TEST_F(FadeTest, SlotRectangleCoversTheScreenInSixteenStrips) {
     SetColours(0, k128, kZero);
     Fade_Start(0, 0, kOneSecond);
     Fade_DrawRect(&gFade[0]);
-    TestFrame f = Pending();
-    ASSERT_EQ(f.error(), "");
-    ASSERT_EQ(f.gif.packets.size(), 3u);
-    EXPECT_EQ(f.gif.packets[0].writes.size(), 12u);  // the default environment
-    std::vector<TestGsWrite> regs = {{kGsTest1, 0x30000},
-                                     {kGsZbuf1, 0x1310000E0ull},
+    PktFrame f = Pending();
+    ASSERT_EQ(f.error, "");
+    ASSERT_EQ(f.packets.size(), 3u);
+    EXPECT_EQ(f.packets[0].writes.size(), 12u);  // the default environment
+    std::vector<PktWrite> regs = {{kGsTest_1, 0x30000},
+                                     {kGsZbuf_1, 0x1310000E0ull},
                                      {kGsPrim, 0x46},
                                      {kGsRgbaq, 0x3F800000800000FFull}};
-    EXPECT_EQ(f.gif.packets[1].writes, regs) << TestGs_Describe(f.gif.packets[1].writes);
-    const TestGifPacket &strips = f.gif.packets[2];
+    EXPECT_EQ(f.packets[1].writes, regs) << Pkt_Describe(f.packets[1].writes);
+    const PktGif &strips = f.packets[2];
     ASSERT_EQ(strips.writes.size(), 32u);
     for (u32 i = 0; i < 16; i++) {
         EXPECT_EQ(strips.writes[2 * i].value, (0x7000 + 512 * i) | 0x7200ull << 16);

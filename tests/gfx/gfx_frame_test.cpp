@@ -29,17 +29,17 @@ protected:
 };
 
 // The A+D writes of one GIF transfer handed straight to the chip.
-std::vector<TestGsWrite> GifWrites(const GsHandOver &h) {
+std::vector<PktWrite> GifWrites(const GsHandOver &h) {
     EXPECT_EQ(h.kind, GsHandOver::kGif);
-    TestGifStream s = TestGif_Decode(h.gifData.data(), h.gifData.size());
+    PktFrame s = Pkt_Gif(h.gifData.data(), h.gifData.size());
     EXPECT_EQ(s.error, "");
-    std::vector<TestGsWrite> all;
-    for (const TestGifPacket &p : s.packets) all.insert(all.end(), p.writes.begin(), p.writes.end());
+    std::vector<PktWrite> all;
+    for (const PktGif &p : s.packets) all.insert(all.end(), p.writes.begin(), p.writes.end());
     return all;
 }
 
 // The environment and clear packet of a 512x448 buffer at `page`, as the frame end sends it.
-std::vector<TestGsWrite> EnvPacket(u64 page) {
+std::vector<PktWrite> EnvPacket(u64 page) {
     return {{0x4C, 0x00080000 | page},
             {0x4E, 0x310000E0},
             {0x18, 0x0000720000007000ull},
@@ -64,9 +64,9 @@ TEST_F(GfxFrameTest, InitSendsItsPacketsAndFillsTheDoubleBuffer) {
     // The initial register packet, then both 640x448 environments with their clears.
     ASSERT_EQ(gGsHandOvers.size(), 3u);
     EXPECT_EQ(gGsHandOvers[0].qwc, 6u);
-    EXPECT_EQ(GifWrites(gGsHandOvers[0]), (std::vector<TestGsWrite>{{0x49, 0}, {0x22, 0}, {0x45, 0}, {0x08, 0}, {0x09, 0}}));
+    EXPECT_EQ(GifWrites(gGsHandOvers[0]), (std::vector<PktWrite>{{0x49, 0}, {0x22, 0}, {0x45, 0}, {0x08, 0}, {0x09, 0}}));
     for (int i = 1; i <= 2; i++) {
-        std::vector<TestGsWrite> w = GifWrites(gGsHandOvers[i]);
+        std::vector<PktWrite> w = GifWrites(gGsHandOvers[i]);
         ASSERT_EQ(w.size(), 14u);
         EXPECT_EQ(w[0].reg, 0x4Cu);
         EXPECT_EQ(w[0].value & 0x1FF, i == 1 ? 0u : 140u) << "640x448 pages";
@@ -75,19 +75,19 @@ TEST_F(GfxFrameTest, InitSendsItsPacketsAndFillsTheDoubleBuffer) {
         EXPECT_EQ(w[9].value, 6u);                   // the clear sprite
     }
     const sceGsDBuff &db = gGfx.db;
-    EXPECT_EQ(db.draw0.frame1.data, 0x00080000u);
-    EXPECT_EQ(db.draw1.frame1.data, 0x00080070u);
+    EXPECT_EQ(db.draw0.frame1, 0x00080000u);
+    EXPECT_EQ(db.draw1.frame1, 0x00080070u);
     EXPECT_EQ(db.disp[0].dispfb, 0x1000u);
     EXPECT_EQ(db.disp[1].dispfb, 0x1070u);
     for (const sceGsDrawEnv1 *d : {&db.draw0, &db.draw1}) {
-        EXPECT_EQ(d->xyoffset1.data, 0x0000720000007000ull);
-        EXPECT_EQ(d->scissor1.data, 0x01BF000001FF0000ull);
-        EXPECT_EQ(d->zbuf1.data, 0x310000E0u);
+        EXPECT_EQ(d->xyoffset1, 0x0000720000007000ull);
+        EXPECT_EQ(d->scissor1, 0x01BF000001FF0000ull);
+        EXPECT_EQ(d->zbuf1, 0x310000E0u);
     }
     for (const sceGsClear *c : {&db.clear0, &db.clear1}) {
-        EXPECT_EQ(c->xyz2a.data, 0x72007000u);
-        EXPECT_EQ(c->xyz2b.data, 0x8E009000u);
-        EXPECT_EQ(c->rgbaq.data, 0x3F80000000000000ull);
+        EXPECT_EQ(c->xyz2a, 0x72007000u);
+        EXPECT_EQ(c->xyz2b, 0x8E009000u);
+        EXPECT_EQ(c->rgbaq, 0x3F80000000000000ull);
     }
 }
 
@@ -100,10 +100,10 @@ TEST_F(GfxFrameTest, FirstFrameEndSendsEnvironmentOneAndShowsPageZero) {
     EXPECT_EQ(gGfx.field, 0);
     EXPECT_EQ(Blanks(), 1);
     ASSERT_EQ(gGsHandOvers.size(), 1u);
-    EXPECT_EQ(gGsHandOvers[0].addr, Port_Addr(&gGfx.db.giftag1));
+    EXPECT_EQ(gGsHandOvers[0].addr, Port_Addr(gGfx.db.giftag1));
     EXPECT_EQ(gGsHandOvers[0].qwc, 15u);
-    std::vector<TestGsWrite> w = GifWrites(gGsHandOvers[0]);
-    EXPECT_EQ(w, EnvPacket(0x70)) << TestGs_Describe(w);
+    std::vector<PktWrite> w = GifWrites(gGsHandOvers[0]);
+    EXPECT_EQ(w, EnvPacket(0x70)) << Pkt_Describe(w);
     EXPECT_EQ(GsReg(kGsRegPmode), 0x7F23u);
     EXPECT_EQ(GsReg(kGsRegDispFb2), 0x1000u);
     EXPECT_EQ(GsReg(kGsRegDispFb1), 0x1000u);
@@ -114,7 +114,7 @@ TEST_F(GfxFrameTest, FirstFrameEndSendsEnvironmentOneAndShowsPageZero) {
     gGsHandOvers.clear();
     Gfx_EndFrame(1);
     ASSERT_EQ(gGsHandOvers.size(), 1u);
-    EXPECT_EQ(gGsHandOvers[0].addr, Port_Addr(&gGfx.db.giftag0));
+    EXPECT_EQ(gGsHandOvers[0].addr, Port_Addr(gGfx.db.giftag0));
     EXPECT_EQ(GifWrites(gGsHandOvers[0]), EnvPacket(0));
     EXPECT_EQ(GsReg(kGsRegDispFb2), 0x1070u);
     EXPECT_EQ(gGfx.field, 1);
@@ -169,17 +169,17 @@ TEST_F(GfxFrameTest, WithoutASaveImageThePictureIsCentred) {
 TEST_F(GfxFrameTest, ClearScreenRestoresTheMaskAndZWrites) {
     gGfx.frame = 3;  // odd: page 0
     Gfx_ClearScreen(0x00FFFFFF, 0x80000000);
-    TestFrame f = Pending();
-    ASSERT_EQ(f.error(), "");
-    EXPECT_EQ(f.WritesTo(kGsFrame1), (std::vector<u64>{0x00FFFFFF00080000ull, 0x00080000}));
-    EXPECT_EQ(f.WritesTo(kGsZbuf1), (std::vector<u64>{0x1310000E0ull, 0x310000E0}));
-    EXPECT_EQ(f.WritesTo(kGsScissor1), (std::vector<u64>{0x01BF000001FF0000ull}));
+    PktFrame f = Pending();
+    ASSERT_EQ(f.error, "");
+    EXPECT_EQ(f.WritesTo(kGsFrame_1), (std::vector<u64>{0x00FFFFFF00080000ull, 0x00080000}));
+    EXPECT_EQ(f.WritesTo(kGsZbuf_1), (std::vector<u64>{0x1310000E0ull, 0x310000E0}));
+    EXPECT_EQ(f.WritesTo(kGsScissor_1), (std::vector<u64>{0x01BF000001FF0000ull}));
     EXPECT_EQ(f.WritesTo(kGsRgbaq), (std::vector<u64>{0x3F80000080000000ull}));
     EXPECT_EQ(f.WritesTo(kGsXyz2).size(), 32u);
     // The last writes leave FRAME_1 unmasked and Z writes on.
-    std::vector<TestGsWrite> all = f.Writes();
-    EXPECT_EQ(all[all.size() - 2], (TestGsWrite{kGsFrame1, 0x00080000}));
-    EXPECT_EQ(all.back(), (TestGsWrite{kGsFrame2, 0x00080000}));
+    std::vector<PktWrite> all = f.Writes();
+    EXPECT_EQ(all[all.size() - 2], (PktWrite{kGsFrame_1, 0x00080000}));
+    EXPECT_EQ(all.back(), (PktWrite{kGsFrame_2, 0x00080000}));
 }
 
 TEST_F(GfxFrameTest, DefaultEnvironmentFollowsTheDrawingBuffer) {
@@ -187,15 +187,15 @@ TEST_F(GfxFrameTest, DefaultEnvironmentFollowsTheDrawingBuffer) {
         Dma_ResetBuffers();
         gGfx.frame = frame;
         Gfx_AddDefaultEnv();
-        TestFrame f = Pending();
-        ASSERT_EQ(f.error(), "");
-        std::vector<TestGsWrite> want = {
+        PktFrame f = Pending();
+        ASSERT_EQ(f.error, "");
+        std::vector<PktWrite> want = {
             {0x3B, 0x8000000000ull}, {0x18, 0x0000720000007000ull}, {0x40, 0x01BF000001FF0000ull},
             {0x4C, frame & 1 ? 0x00080000u : 0x00080070u},        {0x47, 0x50000},
             {0x4A, 0},               {0x4E, 0x310000E0},           {0x42, 0x44},
             {0x08, 5},               {0x1A, 1},                    {0x46, 1},
             {0x14, 0x60}};
-        EXPECT_EQ(f.Writes(), want) << TestGs_Describe(f.Writes());
+        EXPECT_EQ(f.Writes(), want) << Pkt_Describe(f.Writes());
         EXPECT_EQ(Used(), 16u * 14);
     }
 }
@@ -205,7 +205,7 @@ TEST_F(GfxFrameTest, PutDefaultEnvironmentAdvancesThirteenQuadwords) {
     GsQword *p = buf;
     Gfx_PutDefaultEnv(&p);
     EXPECT_EQ(p, buf + 13);
-    TestGifStream s = TestGif_DecodeAt(Port_Addr(buf), 13);
+    PktFrame s = Pkt_Gif(buf, static_cast<u32>(13));
     ASSERT_EQ(s.packets.size(), 1u);
     EXPECT_EQ(s.packets[0].writes.size(), 12u);
 }

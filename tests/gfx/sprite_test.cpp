@@ -37,24 +37,23 @@ protected:
         GfxTest::SetUp();
         memset(&gTexBltPacket, 0, sizeof gTexBltPacket);
         gTexBltPacket.tag.d[0] = Dma_Tag(kDmaTagCnt, 2, 0);
-        gTexBltPacket.tag.d[1] = Vif_Pair(kVifNop, kVifNop);  // not decoded here
-        gTexBltPacket.reg = kGsBitBltBuf;
+        gTexBltPacket.tag.d[1] = Vif_Pair(kVifCodeNop, kVifCodeDirect | 2);
+        gTexBltPacket.gif.d[0] = Gif_Tag(1, 1, 0, 1);
+        gTexBltPacket.gif.d[1] = kGifAd;
+        gTexBltPacket.reg = kGsBitbltbuf;
     }
-    // Register writes of the DIRECT blocks only (uploads are checked by the texture tests).
-    std::vector<TestGsWrite> DirectWrites() {
-        std::vector<TestGsWrite> out;
-        TestChain c = Pending().chain;
-        for (const TestDmaTag &t : c.tags) {
-            if (t.id != kDmaTagCnt || (t.vif[1] >> 24) != 0x50) continue;
-            TestGifStream s = TestGif_DecodeAt(t.data, t.qwc);
-            EXPECT_EQ(s.error, "");
-            for (const TestGifPacket &p : s.packets) out.insert(out.end(), p.writes.begin(), p.writes.end());
-        }
+    // Register writes but the uploads' BITBLTBUF (uploads are checked by the texture tests).
+    std::vector<PktWrite> DirectWrites() {
+        PktFrame f = Pending();
+        EXPECT_EQ(f.error, "");
+        std::vector<PktWrite> out;
+        for (const PktWrite &w : f.Writes())
+            if (w.reg != kGsBitbltbuf) out.push_back(w);
         return out;
     }
     int Uploads() {
         int n = 0;
-        for (const TestDmaTag &t : Pending().chain.tags) n += t.id == kDmaTagRef;
+        for (const PktTag &t : Pending().tags) n += t.id == kDmaTagRef;
         return n;
     }
 };
@@ -71,7 +70,7 @@ class SpriteScissorTest : public GfxTest, public ::testing::WithParamInterface<S
 TEST_P(SpriteScissorTest, FullWidthAndHeightBecomeTheLastPixel) {
     const ScissorCase c = GetParam();
     Sprite_SetScissor(c.x0, c.x1, c.y0, c.y1);
-    EXPECT_EQ(Pending().WritesTo(kGsScissor1), (std::vector<u64>{c.sent}));
+    EXPECT_EQ(Pending().WritesTo(kGsScissor_1), (std::vector<u64>{c.sent}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rectangles, SpriteScissorTest,
@@ -82,10 +81,10 @@ INSTANTIATE_TEST_SUITE_P(Rectangles, SpriteScissorTest,
 TEST_F(SpriteTest, ViewScissorSendsTheViewsRectangle) {
     ViewScissor v = {16, 495, 8, 439};
     View_ApplyScissor(&v);
-    TestFrame f = Pending();
+    PktFrame f = Pending();
     u64 want = 16 | 495ull << 16 | 8ull << 32 | 439ull << 48;
-    EXPECT_EQ(f.WritesTo(kGsScissor1), (std::vector<u64>{want}));
-    EXPECT_EQ(f.WritesTo(kGsScissor2), (std::vector<u64>{want}));
+    EXPECT_EQ(f.WritesTo(kGsScissor_1), (std::vector<u64>{want}));
+    EXPECT_EQ(f.WritesTo(kGsScissor_2), (std::vector<u64>{want}));
 }
 
 TEST_F(SpriteTest, PictureWithoutAlphaDrawsNothing) {
@@ -98,25 +97,25 @@ TEST_F(SpriteTest, PictureIsEightPiecesShownAt128x224) {
     PictureFixture pic;
     EXPECT_EQ(Sprite_DrawPicture(pic.file, 10, 20, 0x40), 1);
     EXPECT_EQ(Uploads(), 16);  // texels and palette of each piece
-    std::vector<TestGsWrite> w = DirectWrites();
-    ASSERT_EQ(w.size(), 12u + 5u + 8 * 7u) << TestGs_Describe(w);
-    std::vector<TestGsWrite> head(w.begin() + 12, w.begin() + 17);
-    EXPECT_EQ(head, (std::vector<TestGsWrite>{{kGsAlpha1, 0x44},
-                                              {kGsFba1, 0},
-                                              {kGsTest1, 0x30000},
+    std::vector<PktWrite> w = DirectWrites();
+    ASSERT_EQ(w.size(), 12u + 5u + 8 * 7u) << Pkt_Describe(w);
+    std::vector<PktWrite> head(w.begin() + 12, w.begin() + 17);
+    EXPECT_EQ(head, (std::vector<PktWrite>{{kGsAlpha_1, 0x44},
+                                              {kGsFba_1, 0},
+                                              {kGsTest_1, 0x30000},
                                               {kGsRgbaq, 0x40808080},
-                                              {kGsClamp1, 5}}));
+                                              {kGsClamp_1, 5}}));
     for (u32 k = 0; k < 8; k++) {
-        const TestGsWrite *p = &w[17 + 7 * k];
-        EXPECT_EQ(p[0], (TestGsWrite{kGsTexFlush, 0})) << k;
+        const PktWrite *p = &w[17 + 7 * k];
+        EXPECT_EQ(p[0], (PktWrite{kGsTexflush, 0})) << k;
         u64 tex0 = pic.Entry(k).tex0 | 0x3000 | 1ull << 34 | static_cast<u64>(4 * k + 0x3000) << 37;
-        EXPECT_EQ(p[1], (TestGsWrite{kGsTex0_1, tex0})) << k;
-        EXPECT_EQ(p[2], (TestGsWrite{kGsPrim, 0x156})) << k;
-        EXPECT_EQ(p[3], (TestGsWrite{kGsUv, 0})) << k;
+        EXPECT_EQ(p[1], (PktWrite{kGsTex0_1, tex0})) << k;
+        EXPECT_EQ(p[2], (PktWrite{kGsPrim, 0x156})) << k;
+        EXPECT_EQ(p[3], (PktWrite{kGsUv, 0})) << k;
         u32 left = 10 + 128 * (k & 3), top = 20 + 224 * (k >> 2);
-        EXPECT_EQ(p[4], (TestGsWrite{kGsXyz2, Xyz(left, top)})) << k;
-        EXPECT_EQ(p[5], (TestGsWrite{kGsUv, 0x800 | 0x1000ull << 16})) << k;
-        EXPECT_EQ(p[6], (TestGsWrite{kGsXyz2, Xyz(left + 128, top + 224)})) << k;
+        EXPECT_EQ(p[4], (PktWrite{kGsXyz2, Xyz(left, top)})) << k;
+        EXPECT_EQ(p[5], (PktWrite{kGsUv, 0x800 | 0x1000ull << 16})) << k;
+        EXPECT_EQ(p[6], (PktWrite{kGsXyz2, Xyz(left + 128, top + 224)})) << k;
     }
 }
 
@@ -140,26 +139,34 @@ TEST_F(SpriteTest, ListDrawsMarkedItemsUpToTheEnd) {
     list[4] = {kSpriteDrawn, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 1};
     EXPECT_EQ(Sprite_DrawList(pic.file, 100, 200, list), 1);
     EXPECT_EQ(Uploads(), 4);
-    std::vector<TestGsWrite> w = DirectWrites();
-    ASSERT_EQ(w.size(), 12u + 3u + 2 * 9u) << TestGs_Describe(w);
-    EXPECT_EQ(std::vector<TestGsWrite>(w.begin() + 12, w.begin() + 15),
-              (std::vector<TestGsWrite>{{kGsAlpha1, 0x44}, {kGsTex1_1, 0x60}, {kGsTest1, 0x30000}}));
-    const TestGsWrite *a = &w[15];
-    EXPECT_EQ(a[0], (TestGsWrite{kGsTexFlush, 0}));
-    EXPECT_EQ(a[1], (TestGsWrite{kGsRgbaq, 0x801E140A}));
-    EXPECT_EQ(a[2], (TestGsWrite{kGifAd, 0}));
+    std::vector<PktWrite> w = DirectWrites();
+    // Each item: TEXFLUSH, then RGBAQ, an empty A+D slot (no write), TEX0_1, PRIM, UV, XYZ2, UV, XYZ2.
+    ASSERT_EQ(w.size(), 12u + 3u + 2 * 8u) << Pkt_Describe(w);
+    int items = 0;
+    for (const PktGif &g : Pending().packets)
+        if (g.nreg == 8) {
+            EXPECT_EQ(g.regs, 0x535306E1u);
+            EXPECT_EQ(g.flg, 1u);
+            items++;
+        }
+    EXPECT_EQ(items, 2);
+    EXPECT_EQ(std::vector<PktWrite>(w.begin() + 12, w.begin() + 15),
+              (std::vector<PktWrite>{{kGsAlpha_1, 0x44}, {kGsTex1_1, 0x60}, {kGsTest_1, 0x30000}}));
+    const PktWrite *a = &w[15];
+    EXPECT_EQ(a[0], (PktWrite{kGsTexflush, 0}));
+    EXPECT_EQ(a[1], (PktWrite{kGsRgbaq, 0x801E140A}));
     u64 tex0 = pic.Entry(3).tex0 | 0x3000 | 1ull << 34 | static_cast<u64>(12 + 0x3040) << 37;
-    EXPECT_EQ(a[3], (TestGsWrite{kGsTex0_1, tex0}));
-    EXPECT_EQ(a[4], (TestGsWrite{kGsPrim, 0x156}));
-    EXPECT_EQ(a[5], (TestGsWrite{kGsUv, 16 | 32ull << 16}));
-    EXPECT_EQ(a[6], (TestGsWrite{kGsXyz2, Xyz(100, 200)}));
-    EXPECT_EQ(a[7], (TestGsWrite{kGsUv, 65 * 16 | (34ull * 16) << 16}));
-    EXPECT_EQ(a[8], (TestGsWrite{kGsXyz2, Xyz(164, 232)}));
-    const TestGsWrite *b = &w[24];
-    EXPECT_EQ(b[0], (TestGsWrite{kGsTexFlush, 0}));  // uploaded even though drawn flat
-    EXPECT_EQ(b[3], (TestGsWrite{kGsTex0_1, 0}));
-    EXPECT_EQ(b[4], (TestGsWrite{kGsPrim, 0x46}));
-    EXPECT_EQ(b[6], (TestGsWrite{kGsXyz2, Xyz(105, 206)}));
+    EXPECT_EQ(a[2], (PktWrite{kGsTex0_1, tex0}));
+    EXPECT_EQ(a[3], (PktWrite{kGsPrim, 0x156}));
+    EXPECT_EQ(a[4], (PktWrite{kGsUv, 16 | 32ull << 16}));
+    EXPECT_EQ(a[5], (PktWrite{kGsXyz2, Xyz(100, 200)}));
+    EXPECT_EQ(a[6], (PktWrite{kGsUv, 65 * 16 | (34ull * 16) << 16}));
+    EXPECT_EQ(a[7], (PktWrite{kGsXyz2, Xyz(164, 232)}));
+    const PktWrite *b = &w[23];
+    EXPECT_EQ(b[0], (PktWrite{kGsTexflush, 0}));  // uploaded even though drawn flat
+    EXPECT_EQ(b[2], (PktWrite{kGsTex0_1, 0}));
+    EXPECT_EQ(b[3], (PktWrite{kGsPrim, 0x46}));
+    EXPECT_EQ(b[5], (PktWrite{kGsXyz2, Xyz(105, 206)}));
 }
 
 TEST_F(SpriteTest, ListWithoutAPictureIsFlat) {
@@ -168,10 +175,10 @@ TEST_F(SpriteTest, ListWithoutAPictureIsFlat) {
     list[1].flags = kSpriteEnd;
     Sprite_DrawList(nullptr, 0, 0, list);
     EXPECT_EQ(Uploads(), 0);
-    std::vector<TestGsWrite> w = DirectWrites();
-    ASSERT_EQ(w.size(), 12u + 3u + 8u);
-    EXPECT_EQ(w[17], (TestGsWrite{kGsTex0_1, 0}));
-    EXPECT_EQ(w[18], (TestGsWrite{kGsPrim, 0x46}));
+    std::vector<PktWrite> w = DirectWrites();
+    ASSERT_EQ(w.size(), 12u + 3u + 7u);
+    EXPECT_EQ(w[16], (PktWrite{kGsTex0_1, 0}));
+    EXPECT_EQ(w[17], (PktWrite{kGsPrim, 0x46}));
 }
 
 TEST_F(SpriteTest, SmallHelpersKeepTheirValues) {

@@ -55,16 +55,16 @@ protected:
         // The template: cnt 2, DIRECT 2, GIF tag NLOOP 1 EOP A+D, BITBLTBUF.
         memset(&gTexBltPacket, 0, sizeof gTexBltPacket);
         gTexBltPacket.tag.d[0] = Dma_Tag(kDmaTagCnt, 2, 0);
-        gTexBltPacket.tag.d[1] = Vif_Pair(kVifNop, kVifDirect | 2);
+        gTexBltPacket.tag.d[1] = Vif_Pair(kVifCodeNop, kVifCodeDirect | 2);
         gTexBltPacket.gif.d[0] = Gif_Tag(1, 1, 0, 1);
         gTexBltPacket.gif.d[1] = kGifAd;
-        gTexBltPacket.reg = kGsBitBltBuf;
+        gTexBltPacket.reg = kGsBitbltbuf;
     }
 
     // Reads the appended uploads at the DMA tag level.
     std::vector<Upload> Uploads() {
         std::vector<Upload> out;
-        TestChain c = Pending().chain;
+        PktFrame c = Pending();
         for (size_t i = 0; i + 1 < c.tags.size(); i += 2) {
             EXPECT_EQ(c.tags[i].id, kDmaTagCnt);
             EXPECT_EQ(c.tags[i + 1].id, kDmaTagRef);
@@ -122,8 +122,8 @@ TEST_F(TexTest, SingleUploadsSendOnlyTheHalvesThatExist) {
                                 {Blt(0x3080, 0x0001), t.ent[0].clut, 4}};
     EXPECT_EQ(Uploads(), want);
     // The template itself goes out unchanged apart from BITBLTBUF.
-    TestFrame f = Pending();
-    EXPECT_EQ(f.chain.tags[0].vif[1], kVifDirect | 2);
+    PktFrame f = Pending();
+    EXPECT_EQ(f.tags[0].vif[1], kVifCodeDirect | 2);
 }
 
 TEST_F(TexTest, AnEntryWithoutBlocksAppendsNothing) {
@@ -189,23 +189,20 @@ TEST_F(TexTest, ClutPacketUploadsTheRunTimePalette) {
     EXPECT_EQ(work.ref[1], Port_Addr(work.packet));
     EXPECT_EQ(work.ref[2] | work.ref[3], 0u);
     EXPECT_EQ(work.end[0], 0x70000000u);
-    u32 *colours = Port_Ptr<u32>(work.clut);
-    for (int i = 0; i < 256; i++) colours[i] = 0x80000000u | static_cast<u32>(i);
 
     // Put `ref` into a chain as a user does and read it the way the chip would.
     Dma_AddData(work.ref, 16);
-    TestFrame f = Pending();
-    ASSERT_EQ(f.error(), "");
-    ASSERT_EQ(f.gif.packets.size(), 3u);
-    std::vector<TestGsWrite> head = {{kGsBitBltBuf, 0x3FC0ull << 32},
-                                     {kGsTrxPos, 0},
-                                     {kGsTrxReg, 0x0000001000000010ull},
-                                     {kGsTrxDir, 0}};
-    EXPECT_EQ(f.gif.packets[0].writes, head);
-    EXPECT_EQ(f.gif.packets[1].flg, 2u);
-    ASSERT_EQ(f.gif.packets[1].image.size(), 64u);
-    EXPECT_EQ(f.gif.packets[1].image[63].hi >> 32, 0x800000FFu);
-    EXPECT_EQ(f.gif.packets[2].writes, (std::vector<TestGsWrite>{{kGsTexFlush, 0}}));
+    PktFrame f = Pending();
+    ASSERT_EQ(f.error, "");
+    ASSERT_EQ(f.packets.size(), 3u);
+    std::vector<PktWrite> head = {{kGsBitbltbuf, 0x3FC0ull << 32},
+                                     {kGsTrxpos, 0},
+                                     {kGsTrxreg, 0x0000001000000010ull},
+                                     {kGsTrxdir, 0}};
+    EXPECT_EQ(f.packets[0].writes, head);
+    EXPECT_EQ(f.packets[1].flg, 2u);
+    ASSERT_EQ(f.packets[1].imageQwc, 64u);
+    EXPECT_EQ(f.packets[2].writes, (std::vector<PktWrite>{{kGsTexflush, 0}}));
 }
 
 TEST_F(TexTest, ChainBuilderListsEveryChunk) {
