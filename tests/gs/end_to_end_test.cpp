@@ -2,7 +2,9 @@
 // double buffer's environment and clear, one filled rectangle, and a fade over everything.
 // The picture is written as a PNG for people to look at.
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "gs_fixture.h"
 #include "port/gs_lib.h"
@@ -79,5 +81,47 @@ TEST_F(EndToEndTest, ClearedFrameWithARectangleAndAFade) {
     EXPECT_EQ(Test_ReadFile(png).substr(1, 3), "PNG");
     printf("picture: %s\n", png.c_str());
     Port_LowFree(db);
+}
+
+// The diagnostic switches: the dump frame prints its packets, and "QOR_SHOT" writes the
+// software picture (16-bit pixels widened) as a 640 x 448 PPM.
+TEST_F(EndToEndTest, DumpFrameAndScreenshots) {
+    setenv("QOR_GS_DUMP", "0", 1);
+    setenv("QOR_GS_PROBE", "3,2", 1);
+    setenv("QOR_SHOT", "1", 1);
+    Port_EnvResetForTest();
+    std::string dir = Test_TempDir("gs_shots");
+    std::filesystem::create_directories(dir + "/port/build/shots");
+    char old[4096];
+    ASSERT_TRUE(getcwd(old, sizeof old));
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    GsPktBuf p;
+    u32 first = p.here();
+    Block(p, kTagEnd,
+          {{kGsFrame_1, GsFrame{}.set_fbp(0).set_fbw(8).set_psm(kPsmCt16).raw},
+           {kGsScissor_1, GsScissor{}.set_scax1(511).set_scay1(447).raw},
+           {kGsXyoffset_1, 0},
+           {kGsZbuf_1, GsZbuf{}.set_zbp(0x100).set_zmsk(1).raw},
+           {kGsPrim, 6},
+           {kGsRgbaq, Rgba(0xF8, 0x80, 0x08, 0x80)},
+           {kGsXyz2, Xyz(0, 0)},
+           {kGsXyz2, Xyz(8, 8)}});
+    testing::internal::CaptureStderr();
+    Port_GsVif1Chain(first, 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    std::string shot = Test_ReadFile("port/build/shots/frame_00000.ppm");
+    ASSERT_EQ(chdir(old), 0);
+    for (const char *want : {"  dma tag at ", "  reg 4c = 2080000", "  prim 6 ctx 0 fbp 000",
+                             "  probe: prim 6 z 00000000 src 800880f8", "  end of frame at (360,330)",
+                             "  pixels: 0 outside scissor, 0 failed alpha test, 0 failed depth test, 64 written"})
+        EXPECT_NE(err.find(want), std::string::npos) << want << " in:\n" << err;
+    const std::string header = "P6\n640 448\n255\n";
+    ASSERT_EQ(shot.size(), header.size() + 640 * 448 * 3);
+    EXPECT_EQ(shot.substr(0, header.size()), header);
+    const u8 *px = reinterpret_cast<const u8 *>(shot.data()) + header.size();
+    EXPECT_EQ(px[(2 * 640 + 3) * 3], 0xF8);
+    EXPECT_EQ(px[(2 * 640 + 3) * 3 + 1], 0x80);
+    EXPECT_EQ(px[(2 * 640 + 3) * 3 + 2], 0x08);
+    EXPECT_EQ(px[(2 * 640 + 8) * 3], 0);
 }
 }  // namespace

@@ -17,11 +17,19 @@ namespace {
 constexpr u32 kBand = 16;
 constexpr u32 kPoolMinTexels = 16384;
 
-// Process lifetime: the pool starts at the first conversion; workers are never stopped.
+// Process lifetime: the pool starts at the first conversion; workers are never stopped, so
+// what they wait on is never destroyed either (a condition destroyed under its waiters at
+// process exit would hang the exit).
+struct Pool {
+    std::mutex lock;
+    std::condition_variable wake, done;
+};
+Pool &P() {
+    static Pool *pool = new Pool;
+    return *pool;
+}
 int sDecWorkers = -1;
 std::once_flag sDecStart;
-std::mutex sDecLock;
-std::condition_variable sDecWake, sDecDone;
 const TexDecode *sDecJob;
 u32 sDecGen;
 std::atomic<u32> sDecNext;
@@ -41,15 +49,15 @@ void tex_decode_worker() {
         const TexDecode *job;
         u32 g;
         {
-            std::unique_lock<std::mutex> lk(sDecLock);
-            sDecWake.wait(lk, [&] { return sDecGen != seen; });
+            std::unique_lock<std::mutex> lk(P().lock);
+            P().wake.wait(lk, [&] { return sDecGen != seen; });
             g = sDecGen;
             job = sDecJob;
         }
         TakeBands(job, true);
         {
-            std::lock_guard<std::mutex> lk(sDecLock);
-            if (--sDecBusy == 0) sDecDone.notify_all();
+            std::lock_guard<std::mutex> lk(P().lock);
+            if (--sDecBusy == 0) P().done.notify_all();
         }
         seen = g;
     }
@@ -67,7 +75,7 @@ void StartPool() {
             break;  // a smaller pool (at worst none) still converts everything
         }
     }
-    std::lock_guard<std::mutex> lk(sDecLock);
+    std::lock_guard<std::mutex> lk(P().lock);
     sDecWorkers = made;
 }
 }  // namespace
@@ -112,20 +120,20 @@ void TexDecode_Run(TexDecode *job, u32 cbp, u32 cpsm) {
         return;
     }
     {
-        std::lock_guard<std::mutex> lk(sDecLock);
+        std::lock_guard<std::mutex> lk(P().lock);
         sDecJob = job;
         sDecNext = 0;
         sDecGen++;
         sDecBusy = static_cast<u32>(sDecWorkers);
     }
-    sDecWake.notify_all();
+    P().wake.notify_all();
     TakeBands(job, false);
-    std::unique_lock<std::mutex> lk(sDecLock);
-    sDecDone.wait(lk, [] { return sDecBusy == 0; });
+    std::unique_lock<std::mutex> lk(P().lock);
+    P().done.wait(lk, [] { return sDecBusy == 0; });
 }
 
 int TexDecode_Workers() {
-    std::lock_guard<std::mutex> lk(sDecLock);
+    std::lock_guard<std::mutex> lk(P().lock);
     return sDecWorkers;
 }
 

@@ -1,0 +1,104 @@
+// Emulated GS speed: the software reference path filling a 512 x 448 frame with textured
+// sprites (megapixels per second), and the VIF1 chain walk (bytes of packets per second).
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "port/gs_core.h"
+#include "port/gs_entry.h"
+#include "port/gs_mem.h"
+#include "port/gs_regs.h"
+#include "port/memory.h"
+
+namespace {
+// Packets in game-addressed memory.
+struct Packets {
+    std::vector<u64> q;  // built here, then copied into the low arena
+    void qw(u64 lo, u64 hi) {
+        q.push_back(lo);
+        q.push_back(hi);
+    }
+    void gifTag(u32 nloop, u32 flg, u32 nreg, u64 regs) {
+        GsGifTag t;
+        t.set_nloop(nloop).set_eop(1).set_flg(flg).set_nreg(nreg);
+        qw(t.raw, regs);
+    }
+    u32 place() {
+        void *mem = Port_LowAlloc(q.size() * 8);
+        memcpy(mem, q.data(), q.size() * 8);
+        return Port_Addr(mem);
+    }
+    u32 qwc() const { return static_cast<u32>(q.size() / 2); }
+};
+
+void StartSoft() {
+    static bool started;
+    if (started) return;
+    started = true;
+    setenv("QOR_GS", "soft", 1);
+    Gs_ResetForTest();
+}
+
+void SoftTexturedSprites(benchmark::State &state) {
+    StartSoft();
+    const u32 tbp = 0x3000;
+    for (u32 y = 0; y < 64; y++)
+        for (u32 x = 0; x < 64; x++) Gs_VramWrite(tbp, 1, kPsmCt32, x, y, 0x80000000u | (x * 4) << 8 | y * 4);
+    Packets set;
+    set.gifTag(9, 0, 1, 0xE);
+    set.qw(GsFrame{}.set_fbw(8).raw, kGsFrame_1);
+    set.qw(GsZbuf{}.set_zbp(0x100).set_zmsk(1).raw, kGsZbuf_1);
+    set.qw(0, kGsXyoffset_1);
+    set.qw(GsScissor{}.set_scax1(511).set_scay1(447).raw, kGsScissor_1);
+    set.qw(0, kGsTest_1);
+    set.qw(GsTex0{}.set_tbp0(tbp).set_tbw(1).set_psm(kPsmCt32).set_tw(6).set_th(6).set_tcc(1).raw, kGsTex0_1);
+    set.qw(0, kGsClamp_1);
+    set.qw(GsRgbaq{}.set_r(0x80).set_g(0x80).set_b(0x80).set_a(0x80).raw, kGsRgbaq);
+    set.qw(GsPrim{}.set_prim(6).set_tme(1).set_fst(1).raw, kGsPrim);
+    u32 setAddr = set.place();
+    Port_GsGifChannel(setAddr, set.qwc(), 0);
+
+    const u32 size = static_cast<u32>(state.range(0));  // sprite side in pixels
+    const u32 nx = 512 / size, ny = 448 / size;
+    Packets draw;
+    draw.gifTag(nx * ny, 0, 4, 0x5353);  // UV, XYZ2, UV, XYZ2
+    for (u32 j = 0; j < ny; j++)
+        for (u32 i = 0; i < nx; i++) {
+            u32 x = i * size * 16, y = j * size * 16;
+            draw.qw(0, 0);
+            draw.qw(x | static_cast<u64>(y) << 32, 0);
+            draw.qw((size * 16) | static_cast<u64>(size * 16) << 32, 0);
+            draw.qw((x + size * 16) | static_cast<u64>(y + size * 16) << 32, 0);
+        }
+    u32 drawAddr = draw.place();
+    for (auto _ : state) Port_GsGifChannel(drawAddr, draw.qwc(), 0);
+    state.counters["Mpixel/s"] =
+        benchmark::Counter(static_cast<double>(nx * ny * size * size) * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(SoftTexturedSprites)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+
+// A chain of 256 cnt blocks of 16 KiB, each a DIRECT packet of A+D register writes: 4 MiB
+// of packets per frame walked, read by the VIF and the GIF reader.
+void ChainWalk(benchmark::State &state) {
+    StartSoft();
+    const u32 blockQw = 1024, blocks = 256;
+    Packets chain;
+    for (u32 b = 0; b < blocks; b++) {
+        GsDmaTag tag;
+        tag.set_id(b + 1 == blocks ? 7 : 1).set_qwc(blockQw);
+        chain.qw(tag.raw, 0);
+        chain.qw(0, static_cast<u64>(0x50000000u | (blockQw - 1)) << 32);  // NOP NOP NOP DIRECT
+        chain.gifTag(blockQw - 2, 0, 1, 0xE);
+        for (u32 i = 0; i < blockQw - 2; i++) chain.qw(i, kGsFog);
+    }
+    u32 first = chain.place();
+    double mib = chain.qwc() * 16.0 / (1 << 20);
+    for (auto _ : state) Port_GsVif1Chain(first, 0);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * chain.qwc() * 16);
+    state.counters["us/MiB"] = benchmark::Counter(mib * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
+                                                                  benchmark::Counter::kInvert);
+}
+BENCHMARK(ChainWalk)->Unit(benchmark::kMillisecond);
+}  // namespace
