@@ -12,7 +12,6 @@
 #include "sys/sdk.h"
 #include "sys/startup.h"
 
-
 // Process lifetime: set by Dma_InitBuffers; the tails' size by the lend and reclaim calls.
 GAddr gDmaBuf[2];
 GAddr gDmaBufEnd[2];
@@ -369,9 +368,16 @@ void Dma_PutTexStrips(GsQword **pp, int x0, int y0, int x1, int y1, int xFrac, i
 // Sending ---------------------------------------------------------------------------------------
 
 int Dma_Flush() {
-    // The closing packet always fits: appends keep its room free.
+    // The closing packet always fits: appends keep its room free. A write position moved
+    // outside the buffer by hand loses the frame rather than writing past the buffer.
+    GAddr start = BufStart();
+    if (start != 0 && (gDmaCur < start || gDmaCur - start > gDmaBufSize - kDmaEndPacketBytes)) {
+        fprintf(stderr, "qor: dma: write position %08x is outside packet buffer %d: the frame is dropped\n",
+                gDmaCur, gDmaBufIdx);
+        gDmaCur = start;
+    }
     GsQword *q = Port_Ptr<GsQword>(gDmaCur);
-    if (BufStart() != 0) {
+    if (start != 0) {
         q[0].d[0] = Dma_Tag(kDmaTagCnt, 2, 0);
         q[0].d[1] = Vif_Pair(kVifCodeFlushe, kVifCodeDirect | 2);
         q[1].d[0] = Gif_Tag(1, 1, 0, 1);

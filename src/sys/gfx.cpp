@@ -6,8 +6,8 @@
 #include <initializer_list>
 
 #include "port/console_gs.h"
-#include "port/vu0.h"
 #include "port/vblank.h"
+#include "port/vu0.h"
 #include "sys/dbg.h"
 #include "sys/fade.h"
 #include "sys/pending_frame.h"
@@ -48,10 +48,18 @@ void PutDefaultEnv(GsQword *p) {
     p[0].d[0] = Gif_Tag(12, 1, 0, 1);
     p[0].d[1] = kGifAd;
     const u64 regs[12][2] = {
-        {0x8000000000ull, kGsTexa},   {kXyOffset, kGsXyoffset_1}, {kScissorFull, kGsScissor_1},
-        {Gfx_DrawFrameReg(), kGsFrame_1}, {0x50000, kGsTest_1},  {0, kGsFba_1},
-        {kZbuf24, kGsZbuf_1},          {0x44, kGsAlpha_1},         {5, kGsClamp_1},
-        {1, kGsPrmodecont},           {1, kGsColclamp},          {0x60, kGsTex1_1},
+        {0x8000000000ull, kGsTexa},        // TA1 0x80
+        {kXyOffset, kGsXyoffset_1},        // the picture at (1792, 1824)
+        {kScissorFull, kGsScissor_1},
+        {Gfx_DrawFrameReg(), kGsFrame_1},  // the current drawing buffer
+        {0x50000, kGsTest_1},              // Z test, greater or equal
+        {0, kGsFba_1},
+        {kZbuf24, kGsZbuf_1},
+        {0x44, kGsAlpha_1},                // (Cs - Cd) * As + Cd
+        {5, kGsClamp_1},
+        {1, kGsPrmodecont},
+        {1, kGsColclamp},
+        {0x60, kGsTex1_1},                 // bilinear both ways
     };
     for (int i = 0; i < 12; i++) {
         p[1 + i].d[0] = regs[i][0];

@@ -378,6 +378,21 @@ TEST_F(DmaTest, DirectBlocksOpenOnlyWithTheReserveFree) {
     EXPECT_NE(err.find("full"), std::string::npos);
 }
 
+TEST_F(DmaTest, AWritePositionMovedOutsideTheBufferLosesTheFrame) {
+    GAddr start = gDmaBuf[0], end = gDmaBufEnd[0];
+    Dma_AddTexFlush();
+    std::vector<u8> beyond(0x2000);
+    memcpy(beyond.data(), Port_Ptr(end), beyond.size());
+    gDmaCur = end + 0x1000;
+    testing::internal::CaptureStderr();
+    Dma_Flush();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("qor: dma: write position"), std::string::npos) << err;
+    EXPECT_EQ(memcmp(Port_Ptr(end), beyond.data(), beyond.size()), 0);
+    EXPECT_EQ(At(start).d[0], 0x10000002u);  // the closing packet alone, at the start
+    EXPECT_EQ(At(start + 48).d[0], 0x70000000u);
+}
+
 TEST_F(DmaTest, WithoutBuffersEveryAppendIsDropped) {
     Dma_ResetForTest();  // as when the heap had no room at start-up
     testing::internal::CaptureStderr();
