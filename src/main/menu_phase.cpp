@@ -2,6 +2,7 @@
 // progress-mode state machine.
 #include "port/data_check.h"
 #include "port/extras.h"
+#include "sys/frame_test.h"
 #include "sys/startup.h"
 
 int gPortMenuMode;
@@ -11,6 +12,7 @@ int __wrap_Progress_Main(int arg) {
     PortSongs_Init();
     Port_VerifyStart();
     gPortMenuMode = 1;
+    FrameTest_RunIfAsked();
     int result = Progress_Main(arg);
     gPortMenuMode = 0;
     return result;

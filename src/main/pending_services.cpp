@@ -8,19 +8,16 @@
 
 #define PENDING __attribute__((weak))
 
-PENDING void Gfx_Init() {}
 PENDING void Snd_Init() {}
 PENDING void Movie_Init() {}
 PENDING void Common_Init() {}
 PENDING void Common_LoadBoot() {}
 PENDING void Common_Reload() {}
 PENDING void Progress_Init() {}
-PENDING void Dma_InitBuffers() {}
 PENDING void Pad_Init() {}
 PENDING void McCard_Init() {}
 PENDING void Font_Init(int) {}
 PENDING void FontIcon_Init() {}
-PENDING void Fade_Init() {}
 PENDING void PadWatch_Init() {}
 
 // No menu exists yet to fill a battle setup record, so the menu phase cannot return.

@@ -6,10 +6,8 @@
 #include <cstring>
 
 #include "port/env.h"
+#include "port/gs_state.h"
 #include "port/vu0_insn.h"
-
-// Renderer service: the exact sub-pixel position of a seam vertex, keyed by its GS position.
-void Port_SeamExact(u32 x, u32 y, u32 z, u32 fxBits, u32 fyBits);
 
 namespace {
 

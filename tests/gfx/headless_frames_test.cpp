@@ -1,0 +1,44 @@
+// The game program run without a window on a synthetic data root: the menu frame self-test
+// stands in for the menus.
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// The program, an empty start-up list and the two disc programs it looks for.
+std::string SyntheticInstall(const std::string &name) {
+    std::string dir = Test_TempDir(name);
+    fs::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", fs::copy_options::overwrite_existing);
+    Test_WriteFile(dir + "/Zarnoth.dat", "QORD" + std::string(4, '\0') + "\x25\x23\x22\x84\xE4\x9C\xF2\xCB");
+    std::string elf(52, '\0');
+    elf[0] = 0x7F, elf[1] = 'E', elf[2] = 'L', elf[3] = 'F';
+    Test_WriteFile(dir + "/gamedata/disc/MDRV_512.40", elf);
+    Test_WriteFile(dir + "/gamedata/disc/BIN/KLXP.BIN", "menu");
+    return dir;
+}
+
+TEST(HeadlessFrames, TenMenuFramesWaitOneBlankEachAndReachTheChip) {
+    std::string dir = SyntheticInstall("headless-frames");
+    TestRunResult r = Test_Run({dir + "/Zarnoth"},
+                               {"QOR_DATA", "QOR_SETTINGS=", "QOR_PACED", "KRV_RENDER_TEST=1", "KRV_TEST_MENU_FRAMES=10"},
+                               dir);
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find("PASS menu frames: 10 frames, 10 vertical blanks, 9 chains, "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("qor: dma:"), std::string::npos) << r.err;
+}
+
+TEST(HeadlessFrames, TheFrameSwitchActsOnlyInRenderTests) {
+    std::string dir = SyntheticInstall("headless-noswitch");
+    TestRunResult r = Test_Run({dir + "/Zarnoth"}, {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST", "KRV_TEST_MENU_FRAMES=10"},
+                               dir);
+    EXPECT_EQ(r.err.find("menu frames"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 3) << r.out << r.err;
+    EXPECT_NE(r.out.find("qor: not implemented yet: Progress_Main"), std::string::npos) << r.out;
+}
+}  // namespace
