@@ -7,6 +7,7 @@
 #include "sys/fade.h"
 #include "sys/gfx.h"
 #include "sys/heap.h"
+#include "sys/tex.h"
 #include "support/test_support.h"
 
 std::vector<GsHandOver> gGsHandOvers;
@@ -113,6 +114,15 @@ void GfxTest::SetUp() {
     Gfx_ResetForTest();
     Fade_ResetForTest();
     gGsHandOvers.clear();
+}
+
+void GfxTest::FillTexBltTemplate() {
+    memset(&gTexBltPacket, 0, sizeof gTexBltPacket);
+    gTexBltPacket.tag.d[0] = Dma_Tag(kDmaTagCnt, 2, 0);
+    gTexBltPacket.tag.d[1] = Vif_Pair(kVifCodeNop, kVifCodeDirect | 2);
+    gTexBltPacket.gif.d[0] = Gif_Tag(1, 1, 0, 1);
+    gTexBltPacket.gif.d[1] = kGifAd;
+    gTexBltPacket.reg = kGsBitbltbuf;
 }
 
 void GfxTest::TearDown() { gGsHandOvers.clear(); }

@@ -66,4 +66,7 @@ protected:
     PktFrame Pending();
     // The bytes appended since the buffer's start.
     u32 Used() const { return gDmaCur - gDmaBuf[gDmaBufIdx]; }
+    // The texture upload template as start-up data fills it: cnt 2, DIRECT 2, a GIF tag of
+    // NLOOP 1 EOP A+D, then BITBLTBUF.
+    static void FillTexBltTemplate();
 };

@@ -35,12 +35,7 @@ class SpriteTest : public GfxTest {
 protected:
     void SetUp() override {
         GfxTest::SetUp();
-        memset(&gTexBltPacket, 0, sizeof gTexBltPacket);
-        gTexBltPacket.tag.d[0] = Dma_Tag(kDmaTagCnt, 2, 0);
-        gTexBltPacket.tag.d[1] = Vif_Pair(kVifCodeNop, kVifCodeDirect | 2);
-        gTexBltPacket.gif.d[0] = Gif_Tag(1, 1, 0, 1);
-        gTexBltPacket.gif.d[1] = kGifAd;
-        gTexBltPacket.reg = kGsBitbltbuf;
+        FillTexBltTemplate();
     }
     // Register writes but the uploads' BITBLTBUF (uploads are checked by the texture tests).
     std::vector<PktWrite> DirectWrites() {

@@ -52,13 +52,7 @@ class TexTest : public GfxTest {
 protected:
     void SetUp() override {
         GfxTest::SetUp();
-        // The template: cnt 2, DIRECT 2, GIF tag NLOOP 1 EOP A+D, BITBLTBUF.
-        memset(&gTexBltPacket, 0, sizeof gTexBltPacket);
-        gTexBltPacket.tag.d[0] = Dma_Tag(kDmaTagCnt, 2, 0);
-        gTexBltPacket.tag.d[1] = Vif_Pair(kVifCodeNop, kVifCodeDirect | 2);
-        gTexBltPacket.gif.d[0] = Gif_Tag(1, 1, 0, 1);
-        gTexBltPacket.gif.d[1] = kGifAd;
-        gTexBltPacket.reg = kGsBitbltbuf;
+        FillTexBltTemplate();
     }
 
     // Reads the appended uploads at the DMA tag level.
