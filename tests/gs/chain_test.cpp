@@ -5,18 +5,7 @@
 #include "gs_fixture.h"
 
 namespace {
-using Writes = std::vector<std::pair<u32, u64>>;
-
-// Block data: DIRECT with one A+D write per entry; returns its quadwords.
-u32 DirectAd(GsPktBuf &p, const Writes &w) {
-    p.vif(kVifNop);
-    p.vif(kVifNop);
-    p.vif(kVifNop);
-    p.vif(kVifDirect, 0, static_cast<u32>(w.size()) + 1);
-    p.gifTag(static_cast<u32>(w.size()), kFlgPacked, 1, 0xE);
-    for (const auto &r : w) p.ad(r.first, r.second);
-    return static_cast<u32>(w.size()) + 2;
-}
+using Writes = GsWrites;
 
 // A tag whose data follows it, holding the writes; returns the tag's address.
 u32 Block(GsPktBuf &p, u32 id, u32 addr, const Writes &w) {

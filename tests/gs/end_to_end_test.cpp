@@ -13,7 +13,7 @@
 #include "support/test_support.h"
 
 namespace {
-using Writes = std::vector<std::pair<u32, u64>>;
+using Writes = GsWrites;
 
 class EndToEndTest : public GsFixture {
 protected:
@@ -21,12 +21,7 @@ protected:
     // One block of the chain carrying `w` as A+D writes.
     void Block(GsPktBuf &p, u32 id, const Writes &w) {
         p.dmaTag(id, static_cast<u32>(w.size()) + 2);
-        p.vif(kVifNop);
-        p.vif(kVifNop);
-        p.vif(kVifNop);
-        p.vif(kVifDirect, 0, static_cast<u32>(w.size()) + 1);
-        p.gifTag(static_cast<u32>(w.size()), kFlgPacked, 1, 0xE);
-        for (const auto &r : w) p.ad(r.first, r.second);
+        DirectAd(p, w);
     }
 };
 

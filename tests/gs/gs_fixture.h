@@ -56,6 +56,19 @@ inline u32 FloatBits(float f) {
     return b;
 }
 
+using GsWrites = std::vector<std::pair<u32, u64>>;
+
+// Block data: DIRECT with one A+D write per entry; returns its quadwords.
+inline u32 DirectAd(GsPktBuf &p, const GsWrites &w) {
+    p.vif(kVifNop);
+    p.vif(kVifNop);
+    p.vif(kVifNop);
+    p.vif(kVifDirect, 0, static_cast<u32>(w.size()) + 1);
+    p.gifTag(static_cast<u32>(w.size()), kFlgPacked, 1, 0xE);
+    for (const auto &r : w) p.ad(r.first, r.second);
+    return static_cast<u32>(w.size()) + 2;
+}
+
 class GsFixture : public ::testing::Test {
 protected:
     // mode: value of "QOR_GS" (null: unset); thread: value of "QOR_GS_THREAD" (null: unset).
