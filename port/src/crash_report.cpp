@@ -8,8 +8,6 @@
 
 #include "port/data_check.h"
 
-void Port_CrashSetSummary(const char *summary);
-
 namespace {
 constexpr int kCrashFrames = 48;
 // The data summary is prepared outside the handler (see Port_CrashInit), since the identity

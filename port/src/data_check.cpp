@@ -8,8 +8,6 @@
 
 #include "port/env.h"
 
-void Port_CrashSetSummary(const char *summary);
-
 namespace {
 bool sVerified;
 int sState;

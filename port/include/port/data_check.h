@@ -34,5 +34,8 @@ u32 Port_Crc32(u32 crc, const void *data, size_t size);
 
 // Installs the crash handler for the fatal signals.
 void Port_CrashInit();
+// The data summary line the crash report carries; set whenever the data check runs, so the
+// handler need not read files.
+void Port_CrashSetSummary(const char *summary);
 // The report's signal name ("SIGSEGV (bad memory access)", ...).
 const char *Port_CrashSignalName(int sig);
