@@ -61,8 +61,8 @@ const char *Port_CrashSignalName(int sig) {
     }
 }
 
-// The summary line is taken when the handler is installed and again at each data check, so the
-// handler itself never reads files (which the identity check does).
+// The summary line is taken at each data check, so the handler reads no files (the identity
+// check does) unless the crash comes before the first check.
 void Port_CrashSetSummary(const char *summary) {
     sCrashHeadLen = 0;
     if (summary && *summary) {
