@@ -8,7 +8,7 @@
 
 #include "port/gs_core.h"
 #include "port/gs_entry.h"
-#include "port/gs_mem.h"
+#include "gs_mem.h"
 #include "port/gs_regs.h"
 #include "port/memory.h"
 

@@ -2,8 +2,8 @@
 // and effects. Items are matrices or points.
 #include <benchmark/benchmark.h>
 
-#include "port/vu0.h"
-#include "port/vu0_insn.h"
+#include "vu0/vu0.h"
+#include "vu0/insn.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // end) and the colour fade that menu screens run on their way in and out.
 #pragma once
 #include "port/types.h"
-#include "port/vu0_types.h"
+#include "vu0/types.h"
 #include "sys/ramp.h"
 
 // One timed fade slot. Colour 0-255, alpha 0-128 (128 opaque).

@@ -2,7 +2,7 @@
 // Every step is a console FPU operation in the order the game performs it; the vector helpers
 // (normalise, cross, dot) follow the vector-unit rules.
 #pragma once
-#include "port/vu0_types.h"
+#include "vu0/types.h"
 
 void Quat_SetIdentity(Quat *q);
 // Rotation of angle about (x, y, z), which need not be unit length; a zero axis gives identity.

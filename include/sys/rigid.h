@@ -4,7 +4,7 @@
 // then Rigid_CheckRest. Every step is a console FPU operation in the game's order; the vector
 // helpers follow the vector-unit rules. Bodies live in game state that rollback compares.
 #pragma once
-#include "port/vu0_types.h"
+#include "vu0/types.h"
 
 // A 3x3 matrix kept in the upper-left part of an Mtx44; element (r, c) is m[r][c].
 typedef Mtx44 Mat3;

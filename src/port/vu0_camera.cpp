@@ -1,9 +1,9 @@
 // Camera, light, screen and shadow matrix builders.
-#include "port/vu0_camera.h"
+#include "vu0/camera.h"
 
 #include "port/mathf.h"
-#include "port/vu0.h"
-#include "port/vu0_insn.h"
+#include "vu0/vu0.h"
+#include "vu0/insn.h"
 
 namespace {
 

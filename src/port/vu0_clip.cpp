@@ -1,8 +1,8 @@
 // Polygon clipping against camera-space planes and the projection of the clipped polygon.
-#include "port/vu0_clip.h"
+#include "vu0/clip.h"
 
-#include "port/vu0.h"
-#include "port/vu0_insn.h"
+#include "vu0/vu0.h"
+#include "vu0/insn.h"
 
 namespace {
 

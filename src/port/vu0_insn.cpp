@@ -2,7 +2,7 @@
 // operands before it writes a lane, so a destination may also be a source.
 #include <cstring>
 
-#include "port/vu0_insn.h"
+#include "vu0/insn.h"
 
 // Process lifetime; Vu0_ResetState (tests) and Vu0_Init (start-up) set it up.
 RefVu0State gRefVu0 = {

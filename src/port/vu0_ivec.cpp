@@ -1,8 +1,8 @@
 // Integer vectors: wrapping integer arithmetic, and the conversions and GS range tests as the
 // console's vector-unit sequences.
-#include "port/vu0_ivec.h"
+#include "vu0/ivec.h"
 
-#include "port/vu0_insn.h"
+#include "vu0/insn.h"
 
 namespace {
 

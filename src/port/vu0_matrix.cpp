@@ -1,7 +1,7 @@
 // Matrix products, vector transforms, translation, transpose, rigid inverse, diagonal scale,
 // sine/cosine and the axis rotations, as vector unit 0 instruction sequences.
-#include "port/vu0.h"
-#include "port/vu0_insn.h"
+#include "vu0/vu0.h"
+#include "vu0/insn.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "port/mathf.h"
-#include "port/vu0.h"
-#include "port/vu0_insn.h"
+#include "vu0/vu0.h"
+#include "vu0/insn.h"
 #include "sys/rand.h"
 #include "sys/startup.h"
 

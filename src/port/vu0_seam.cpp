@@ -1,13 +1,13 @@
 // Seam vertex transform, and the developer check that runs the console routine's own words
 // through a small interpreter and compares every register and output.
-#include "port/vu0_seam.h"
+#include "vu0/seam.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "port/env.h"
-#include "port/gs_state.h"
-#include "port/vu0_insn.h"
+#include "port/gs_entry.h"
+#include "vu0/insn.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Axis registers, memory matrix loads and stores, the current matrix and its stack.
-#include "port/vu0.h"
-#include "port/vu0_insn.h"
+#include "vu0/vu0.h"
+#include "vu0/insn.h"
 
 void Vu0_InitAxisRegs() {
     op_vmr32(kMaskXYZW, 1, 0);

@@ -1,11 +1,11 @@
 // Small vector routines of the vector unit 0 library. Each is the console's straight sequence
 // with the vector-unit rules; the constants 0 and 1 come from vf0 and the axis register vf3 as
 // the sequences read them.
-#include "port/vu0_vec.h"
+#include "vu0/vec.h"
 
 #include "port/mathf.h"
-#include "port/vu0.h"
-#include "port/vu0_insn.h"
+#include "vu0/vu0.h"
+#include "vu0/insn.h"
 #include "sys/mathf.h"
 
 namespace {

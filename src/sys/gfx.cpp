@@ -7,7 +7,7 @@
 
 #include "port/console_gs.h"
 #include "port/vblank.h"
-#include "port/vu0.h"
+#include "vu0/vu0.h"
 #include "sys/dbg.h"
 #include "sys/fade.h"
 #include "sys/pending_frame.h"

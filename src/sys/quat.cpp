@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "port/mathf.h"
-#include "port/vu0.h"
-#include "port/vu0_vec.h"
+#include "vu0/vu0.h"
+#include "vu0/vec.h"
 #include "sys/mathf.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "port/mathf.h"
-#include "port/vu0.h"
-#include "port/vu0_vec.h"
+#include "vu0/vu0.h"
+#include "vu0/vec.h"
 
 // Collision sphere set-up of the stage world: centre (c.x, c.y, c.z, 1), radius, radius squared.
 void ColSphere_Set(RigidSphere *sphere, const Vec4 *center, f32 radius);

@@ -7,7 +7,7 @@
 
 #include "gs_fixture.h"
 #include "port/gs_lib.h"
-#include "port/gs_mem.h"
+#include "gs_mem.h"
 #include "port/memory.h"
 #include "support/test_png.h"
 #include "support/test_support.h"

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "gs_fixture.h"
-#include "port/gs_soft.h"
+#include "gs_soft.h"
 
 namespace {
 class SoftTest : public GsFixture {

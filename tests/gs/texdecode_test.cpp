@@ -3,7 +3,7 @@
 #include <string>
 
 #include "gs_fixture.h"
-#include "port/gs_texdecode.h"
+#include "gs_texdecode.h"
 
 namespace {
 class TexDecodeTest : public GsFixture {

@@ -1,6 +1,6 @@
 // Rigid bodies: set-up, frame start, forces and contacts, integration, rest and the matrix.
 #include "port/mathf.h"
-#include "port/vu0_vec.h"
+#include "vu0/vec.h"
 #include "sys/rigid.h"
 #include "vu0_test_util.h"
 

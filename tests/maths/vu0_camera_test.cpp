@@ -1,6 +1,6 @@
 // Camera, normal-light, view-to-screen and drop-shadow matrices, and the z-axis Euler angles.
 #include "port/mathf.h"
-#include "port/vu0_camera.h"
+#include "vu0/camera.h"
 #include "vu0_test_util.h"
 
 using Vu0CameraTest = Vu0Test;

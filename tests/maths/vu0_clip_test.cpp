@@ -1,5 +1,5 @@
 // Polygon clipping against one plane, its vertex order and interpolation, and the projection.
-#include "port/vu0_clip.h"
+#include "vu0/clip.h"
 #include "vu0_test_util.h"
 
 using Vu0ClipTest = Vu0Test;

@@ -1,7 +1,7 @@
 // Integer vectors: wrapping arithmetic, division and clamp rules, conversions and GS range tests.
 #include <climits>
 
-#include "port/vu0_ivec.h"
+#include "vu0/ivec.h"
 #include "vu0_test_util.h"
 
 using Vu0IVecTest = Vu0Test;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "port/env.h"
-#include "port/vu0_camera.h"
-#include "port/vu0_seam.h"
+#include "vu0/camera.h"
+#include "vu0/seam.h"
 #include "support/test_support.h"
 #include "vu0_test_util.h"
 

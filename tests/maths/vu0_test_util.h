@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "port/vu0.h"
-#include "port/vu0_insn.h"
+#include "vu0/vu0.h"
+#include "vu0/insn.h"
 
 inline u32 B(float f) {
     u32 b;

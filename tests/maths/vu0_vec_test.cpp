@@ -1,6 +1,6 @@
 // Small vector routines and the unit's random register.
 #include "port/mathf.h"
-#include "port/vu0_vec.h"
+#include "vu0/vec.h"
 #include "sys/mathf.h"
 #include "sys/rand.h"
 #include "vu0_test_util.h"

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 
-#include "port/gs_soft.h"
+#include "gs_soft.h"
 
 extern int gGsFbUploads;  // the draw layer's: cleared by back ends when they present
 

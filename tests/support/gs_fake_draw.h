@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "port/gs_draw_ops.h"
-#include "port/gs_state.h"
+#include "gs_state.h"
 
 struct FakeDrawCall {
     int kind, ctx;

@@ -16,9 +16,9 @@
 #include "port/gs_core.h"
 #include "port/gs_entry.h"
 #include "port/gs_lib.h"
-#include "port/gs_mem.h"
-#include "port/gs_soft.h"
-#include "port/gs_vif.h"
+#include "gs_mem.h"
+#include "gs_soft.h"
+#include "gs_vif.h"
 #include "port/memory.h"
 #include "port/settings.h"
 

@@ -8,8 +8,8 @@
 #include "gs_private.h"
 #include "port/env.h"
 #include "port/gs_entry.h"
-#include "port/gs_mem.h"
-#include "port/gs_state.h"
+#include "gs_mem.h"
+#include "gs_state.h"
 
 GsState gGs = [] {
     GsState s{};

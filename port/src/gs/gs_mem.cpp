@@ -1,6 +1,6 @@
 // GS local memory: swizzled addressing for every pixel format, host-to-local image uploads,
 // page generations and hashes, colour expansion and the game's picture read-back.
-#include "port/gs_mem.h"
+#include "gs_mem.h"
 
 #include <cstdio>
 #include <cstring>

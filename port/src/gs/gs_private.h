@@ -2,7 +2,7 @@
 // local memory, software rasteriser). Other modules include the public headers only.
 #pragma once
 #include "port/gs_draw_ops.h"
-#include "port/gs_state.h"
+#include "gs_state.h"
 #include "port/types.h"
 
 // Trace switches, read once when the renderer starts.

@@ -6,8 +6,8 @@
 
 #include "gs_private.h"
 #include "port/gs_entry.h"
-#include "port/gs_mem.h"
-#include "port/gs_soft.h"
+#include "gs_mem.h"
+#include "gs_soft.h"
 
 u32 gGsPix[4];
 

@@ -1,6 +1,6 @@
 // Texture decode workers: bands of 16 rows claimed by atomic fetch-and-add, so each output row
 // is written by exactly one thread and no lock is held while converting.
-#include "port/gs_texdecode.h"
+#include "gs_texdecode.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "port/env.h"
-#include "port/gs_mem.h"
+#include "gs_mem.h"
 
 namespace {
 constexpr u32 kBand = 16;

@@ -7,8 +7,8 @@
 #include "gs_private.h"
 #include "port/env.h"
 #include "port/gs_entry.h"
-#include "port/gs_mem.h"
-#include "port/gs_vif.h"
+#include "gs_mem.h"
+#include "gs_vif.h"
 #include "port/memory.h"
 
 extern "C" char __executable_start[], _end[];

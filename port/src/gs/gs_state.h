@@ -66,10 +66,6 @@ void Gs_Gif(const void *data, u32 qwc);
 // Other modules use Gs_RegWrite (port/gs_core.h), which picks the right thread.
 void GsGif_RegWrite(u32 addr, u64 value);
 
-// Exact screen position of a seam vertex (float bit patterns) keyed by its 12.4 position and
-// 28-bit fixed-point depth. Called from the game thread while the renderer may read.
-void Port_SeamExact(u32 x, u32 y, u32 z, u32 fxBits, u32 fyBits);
-
 // Diagnostics and tests: called with every effective register write in order, in register
 // form (PACKED data converted, ST and vertex writes included). Null turns it off.
 typedef void (*GsRegTrace)(u32 addr, u64 value);

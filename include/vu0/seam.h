@@ -6,7 +6,7 @@
 // Developer check: with "QOR_SEAM_CHECK" naming the user's console program, every call also runs
 // the console routine's own instruction words through a small interpreter and compares.
 #pragma once
-#include "port/vu0_types.h"
+#include "vu0/types.h"
 
 // Quadword arrays in game memory:
 //   vtx[7]:  [0] position xyz + weight w, [1] lighting normal, [2] texture coordinate,

@@ -11,7 +11,7 @@
 // give b . a, as `Mtx_Mul` documents). Pointers are host pointers; any of a routine's matrices
 // may be the same matrix unless a routine says otherwise.
 #pragma once
-#include "port/vu0_types.h"
+#include "vu0/types.h"
 
 // ---- Start-up --------------------------------------------------------------------------------
 

@@ -2,7 +2,7 @@
 // time, then project what is left into GS points and texture vectors. Vector-unit rules in the
 // console's order; the routines leave vf6 (last distance) and vf13 (last texture vector) set.
 #pragma once
-#include "port/vu0_types.h"
+#include "vu0/types.h"
 
 // One polygon vertex; interpolation treats all twelve floats alike.
 struct alignas(16) RefClipVtx {

@@ -3,7 +3,7 @@
 // tests run on the unit's registers (vf4, vf5, vf7..vf10, status, gpr0) and leave them changed.
 // IVec3 forms touch x, y, z only and leave out.w as it was unless stated.
 #pragma once
-#include "port/vu0_types.h"
+#include "vu0/types.h"
 
 void IVec4_SetZeroW1(IVec4 *v);  // (0, 0, 0, 1)
 void IVec4_SetZero(IVec4 *v);

@@ -3,7 +3,7 @@
 // angles of a matrix's z axis. Fixed instruction sequences with the vector-unit rules; they
 // leave scratch registers (vf4..vf8, ACC, Q, status, gpr0..gpr7) as the console does.
 #pragma once
-#include "port/vu0_types.h"
+#include "vu0/types.h"
 
 // m = inverse of the camera matrix with z axis zdir, x axis in the plane ydir x zdir, at pos.
 // The stored y axis is recomputed from z and x.

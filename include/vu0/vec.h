@@ -10,7 +10,7 @@
 // Vec4 forms act on all four lanes; Vec3 forms compute x, y, z and take w from the vector the
 // comment names. Inputs are read before the output is written, so out may be an input.
 #pragma once
-#include "port/vu0_types.h"
+#include "vu0/types.h"
 
 // ---- Sets, copies and swaps (bit copies) -----------------------------------------------------
 

@@ -10,7 +10,7 @@
 // Only the library's own modules and their tests use the primitives; other game code calls the
 // library routines and touches `gRefVu0` only to save and restore it whole.
 #pragma once
-#include "port/vu0_types.h"
+#include "vu0/types.h"
 
 // Register roles.
 enum {
@@ -142,4 +142,4 @@ Vec4 mtx_applySeq(const f32 rows[16], Vec4 v);
 s32 vu0_toFixed(u32 f, int fracBits);
 
 // Definitions (inline: models and effects run them thousands of times a frame).
-#include "port/vu0_insn_inline.h"
+#include "vu0/insn_inline.h"
