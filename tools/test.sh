@@ -10,6 +10,7 @@ cmake -S "$here" -B "$here/build-test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
 cmake --build "$here/build-test" -j "$jobs"
 bash "$here/tools/check-game-floats.sh" "$here/build-test"
 bash "$here/tools/check-placeholders.sh" "$here/build-test/Zarnoth"
+bash "$here/tools/check-switches.sh" "$here"
 cd "$here/build-test"
 # The fixed memory image cannot be swapped around by LeakSanitizer's checks at exit.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}

@@ -10,7 +10,6 @@
 #include "port/vblank.h"
 
 namespace {
-const char kTraceEnv[] = "KRV_FILE_TRACE";
 constexpr int kCostumePartition = 3;
 constexpr int kCostumeFirst = 0x20000;
 constexpr int kCostumeLast = 0x2005B;
@@ -19,7 +18,7 @@ constexpr size_t kDiscPrefixLen = 10;  // "disc/DATA/"
 // From its size on, the same for both open calls.
 ADXF OpenRel(const char *rel) {
     long size = Port_FileSize(rel);
-    if (Port_GetEnv(kTraceEnv)) fprintf(stderr, "krv: open %s bytes %ld\n", rel, size);
+    if (Port_GetEnv(Sw::FileTrace)) fprintf(stderr, "krv: open %s bytes %ld\n", rel, size);
     if (size < 0) return nullptr;
     PortFile *f = static_cast<PortFile *>(Port_LowAlloc(sizeof(PortFile)));
     snprintf(f->rel, sizeof f->rel, "%s", rel);

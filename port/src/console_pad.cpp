@@ -14,12 +14,6 @@
 const u8 kPadNeutral[kPadPacketSize] = {0xFF, 0xFF, 0x80, 0x80, 0x80, 0x80};
 
 namespace {
-constexpr const char *kEnvPadPlay = "QOR_PAD_PLAY";
-constexpr const char *kEnvPadRec = "QOR_PAD_REC";
-constexpr const char *kEnvRenderTest = "KRV_RENDER_TEST";
-constexpr const char *kEnvPadStream = "KRV_PAD_STREAM";
-constexpr const char *kEnvEmoteTest = "KRV_EMOTE_WHEEL_TEST";
-
 constexpr PortPadSources kRealSources = {Port_NetActive, Port_NetInput, Port_PadRead};
 PortPadSources sSources = kRealSources;
 
@@ -35,18 +29,18 @@ u8 sPadLast[2 * kPadPacketSize] = {0xFF, 0xFF, 0x80, 0x80, 0x80, 0x80, 0, 0, 0, 
 
 void OpenPadFiles() {
     sPadFilesLooked = true;
-    const char *play = Port_GetEnv(kEnvPadPlay);
+    const char *play = Port_GetEnv(Sw::PadPlay);
     if (play) {
         sPadPlay = fopen(play, "rb");  // unreadable: the live pad instead
         return;
     }
-    const char *rec = Port_GetEnv(kEnvPadRec);
+    const char *rec = Port_GetEnv(Sw::PadRec);
     if (rec) sPadRec = fopen(rec, "wb");  // not creatable: simply not recorded
 }
 
 void ReadPlayback(int socket, u8 *packet) {
-    bool testRun = Port_EnvOn(kEnvRenderTest);
-    bool stream = testRun && Port_EnvOn(kEnvPadStream);
+    bool testRun = Port_EnvOn(Sw::RenderTest);
+    bool stream = testRun && Port_EnvOn(Sw::PadStream);
     if (stream) clearerr(sPadPlay);  // follow a file that is still being written
     Port_StateTouch(packet, kPadPacketSize);
     u8 read[kPadPacketSize];
@@ -62,7 +56,7 @@ void ReadPlayback(int socket, u8 *packet) {
         return;
     }
     memcpy(packet, read, kPadPacketSize);
-    if (testRun && Port_EnvOn(kEnvEmoteTest)) PortInput_EmoteWheelTestPad(socket, packet);
+    if (testRun && Port_EnvOn(Sw::EmoteWheelTest)) PortInput_EmoteWheelTestPad(socket, packet);
 }
 }  // namespace
 

@@ -22,7 +22,7 @@ int Identity() {
 u64 Fingerprint() {
     u64 fp = 0;
     Port_BuildIdentity(&fp);
-    const char *test = Port_GetEnv("QOR_TEST_FPRINT");
+    const char *test = Port_GetEnv(Sw::TestFprint);
     if (test && *test && strcmp(test, "off") != 0) fp = strtoull(test, nullptr, 16);
     return fp;
 }

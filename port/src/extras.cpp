@@ -25,16 +25,6 @@ int gPortExtraStages[kPortStageMax];
 int gPortExtraStageCount;
 
 namespace {
-const char kSongsEnv[] = "QOR_SONGS";
-const char kStagesEnv[] = "QOR_STAGES";
-const char kMapsEnv[] = "QOR_MAPS";
-const char kExtraStagesEnv[] = "QOR_EXTRA_STAGES";
-const char kStageBufEnv[] = "QOR_STAGE_BUF";
-const char kContentRootEnv[] = "KRV_CONTENT_ROOT";
-const char kTestBgmEnv[] = "QOR_TEST_BGM";
-const char kTestStageEnv[] = "QOR_TEST_STAGE";
-const char kTestScreenEnv[] = "QOR_TEST_SCREEN";
-
 constexpr int kScanPerKind = 64;
 constexpr int kScanTotal = 160;
 constexpr int kListLineMax = 255;
@@ -66,13 +56,13 @@ bool IsDir(const char *path) {
 
 bool Fits(const char *text, size_t size) { return strlen(text) < size; }
 
-const char *EnvValue(const char *name) {
-    const char *v = Port_GetEnv(name);
+const char *EnvValue(Sw sw) {
+    const char *v = Port_GetEnv(sw);
     return v && *v ? v : nullptr;
 }
 
-int EnvInt(const char *name) {
-    const char *v = EnvValue(name);
+int EnvInt(Sw sw) {
+    const char *v = EnvValue(sw);
     return v ? static_cast<int>(strtol(v, nullptr, 0)) : -1;
 }
 
@@ -252,7 +242,7 @@ bool IsStageFile(const char *rel) {
 }
 }  // namespace
 
-int PortExtras_Dir(const char *kind, const char *envName, char *out, int size) {
+int PortExtras_Dir(const char *kind, Sw sw, char *out, int size) {
     size_t cap = std::min<size_t>(static_cast<size_t>(size), kPortExtrasDirMax + 1);
     char path[kPortHostPathMax];
     auto take = [&](const char *p) {
@@ -260,8 +250,8 @@ int PortExtras_Dir(const char *kind, const char *envName, char *out, int size) {
         snprintf(out, cap, "%s", p);
         return true;
     };
-    if (const char *v = EnvValue(envName)) return take(v) && IsDir(v);
-    if (const char *root = EnvValue(kContentRootEnv)) {
+    if (const char *v = EnvValue(sw)) return take(v) && IsDir(v);
+    if (const char *root = EnvValue(Sw::ContentRoot)) {
         if (snprintf(path, sizeof path, "%s/%s", root, kind) < static_cast<int>(sizeof path) && IsDir(path))
             return take(path);
     }
@@ -300,7 +290,7 @@ void PortExtras_NameFromFile(const char *file, char *out, int size) {
 
 namespace {
 void ScanSongs() {
-    if (!PortExtras_Dir("songs", kSongsEnv, sSongsDir, sizeof sSongsDir)) {
+    if (!PortExtras_Dir("songs", Sw::Songs, sSongsDir, sizeof sSongsDir)) {
         sSongsDir[0] = 0;
         return;
     }
@@ -371,16 +361,16 @@ int PortSongs_IsFile(const char *path) {
 namespace {
 void ScanStages() {
     char stages[kPortExtrasDirMax + 1], maps[kPortExtrasDirMax + 1];
-    bool haveStages = PortExtras_Dir("stages", kStagesEnv, stages, sizeof stages);
+    bool haveStages = PortExtras_Dir("stages", Sw::Stages, stages, sizeof stages);
     bool useMaps = false;
-    if (!EnvValue(kStagesEnv) && PortExtras_Dir("maps", kMapsEnv, maps, sizeof maps))
+    if (!EnvValue(Sw::Stages) && PortExtras_Dir("maps", Sw::Maps, maps, sizeof maps))
         useMaps = !haveStages || (!HasUnk(stages) && HasUnk(maps));
     if (useMaps) snprintf(sStagesDir, sizeof sStagesDir, "%s", maps);
     else if (haveStages) snprintf(sStagesDir, sizeof sStagesDir, "%s", stages);
     else sStagesDir[0] = 0;
 
     if (!sStagesDir[0]) {
-        const char *p = EnvValue(kExtraStagesEnv);
+        const char *p = EnvValue(Sw::ExtraStages);
         while (p && *p && gPortExtraStageCount < kPortStageMax) {
             while (*p == ',' || *p == ' ' || *p == '\t') p++;
             if (!*p) break;
@@ -452,7 +442,7 @@ int PortStages_ImagePath(int index, char *out, int size) {
 int Port_StageBufSizeFor(int inSession) {
     PortStages_Init();
     long size = kPortStageBufBase;
-    if (const char *v = EnvValue(kStageBufEnv)) {
+    if (const char *v = EnvValue(Sw::StageBuf)) {
         long want = strtol(v, nullptr, 0);
         if (want > size) size = want;
     } else if (!inSession && sLargest > size) {
@@ -471,9 +461,9 @@ int Port_StageFitsFor(const char *rel, long size, int inSession) {
 
 int Port_StageFits(const char *rel, long size) { return Port_StageFitsFor(rel, size, Port_NetSession()); }
 
-int Port_TestBgm() { return EnvInt(kTestBgmEnv); }
-int Port_TestStage() { return EnvInt(kTestStageEnv); }
-int Port_TestScreen() { return EnvInt(kTestScreenEnv); }
+int Port_TestBgm() { return EnvInt(Sw::TestBgm); }
+int Port_TestStage() { return EnvInt(Sw::TestStage); }
+int Port_TestScreen() { return EnvInt(Sw::TestScreen); }
 
 void PortExtras_ResetForTest() {
     sSongsDone.store(false);

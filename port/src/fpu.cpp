@@ -15,12 +15,8 @@ namespace {
 
 // Process lifetime: each switch is read from the environment on first use and never again
 // (-1 = not read yet). Racing first readers store the same value.
-const char kFpuNearestVar[] = "QOR_FPU_NEAREST";
-const char kFpuNoAddHackVar[] = "QOR_FPU_NOADDHACK";
-const char kVuNearestVar[] = "QOR_VU_NEAREST";
-const char kVuAddHackVar[] = "QOR_VU_ADDHACK";
 std::atomic<s8> sSwitch[4] = {-1, -1, -1, -1};
-const char *const kSwitchVar[4] = {kFpuNearestVar, kFpuNoAddHackVar, kVuNearestVar, kVuAddHackVar};
+constexpr Sw kSwitchVar[4] = {Sw::FpuNearest, Sw::FpuNoAddHack, Sw::VuNearest, Sw::VuAddHack};  // by FpuSwitch
 
 // Test-only call counts (off unless a test turns them on).
 std::atomic<bool> sCounting{false};

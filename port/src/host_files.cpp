@@ -16,9 +16,6 @@
 char gPortMoviePath[kPortMoviePathSize];
 
 namespace {
-const char kDataEnv[] = "QOR_DATA";
-const char kModsRootEnv[] = "KRV_RODA_ROOT";
-const char kFileAliasEnv[] = "QOR_FILE_ALIAS";
 const char kDiscPrefix[] = "disc/DATA/";
 const char kCostumePrefix[] = "mko/kaelen-costumes/";
 constexpr int kCostumeCount = 92;
@@ -70,7 +67,7 @@ bool Opens(const char *path) {
 }
 
 const char *ModsRoot() {
-    const char *v = Port_GetEnv(kModsRootEnv);
+    const char *v = Port_GetEnv(Sw::RodaRoot);
     return v && *v ? v : nullptr;
 }
 
@@ -88,7 +85,7 @@ bool UnderRoots(const char *rel, char *path, Accept accept) {
 // QOR_FILE_ALIAS: "left=right;left=right...". The first entry whose left side is `rel` gives
 // its right side. An entry whose semicolon comes before its equals sign is skipped.
 bool FileAlias(const char *rel, char *out, size_t size) {
-    const char *p = Port_GetEnv(kFileAliasEnv);
+    const char *p = Port_GetEnv(Sw::FileAlias);
     if (!p) return false;
     size_t relLen = strlen(rel);
     while (*p) {
@@ -165,7 +162,7 @@ CacheSlot *AcquireSlot(const char *rel) {
 }  // namespace
 
 const char *Port_FileRoot() {
-    const char *v = Port_GetEnv(kDataEnv);
+    const char *v = Port_GetEnv(Sw::Data);
     return v && *v ? v : "gamedata";
 }
 

@@ -15,7 +15,6 @@
 #include "port/net_session.h"
 
 namespace {
-constexpr const char *kEnvSaves = "QOR_SAVES";
 constexpr int kMcPathMax = 600;
 constexpr int kCardType = 2;  // a console memory card
 constexpr int kCardFreeClusters = 8000;
@@ -45,7 +44,7 @@ int Pend(int cmd, int result) {
 }
 
 std::string CardDir() {
-    const char *root = Port_GetEnv(kEnvSaves);
+    const char *root = Port_GetEnv(Sw::Saves);
     std::string dir = root ? root : "saves";
     mkdir(dir.c_str(), 0755);
     dir += "/card1";

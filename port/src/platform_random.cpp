@@ -9,7 +9,6 @@
 u64 gPortRandNext = 1;  // game state: rollback and replays restore it
 
 namespace {
-constexpr const char *kEnvSeed = "QOR_SEED";
 constexpr u32 kDefaultSeed = 0x12345678;
 }  // namespace
 
@@ -24,7 +23,7 @@ u32 Port_Rand() {
 }
 
 extern "C" u32 func_002BB390() {
-    const char *seed = Port_GetEnv(kEnvSeed);
+    const char *seed = Port_GetEnv(Sw::Seed);
     if (!seed) return kDefaultSeed;
     return static_cast<u32>(strtoul(seed, nullptr, 0));
 }

@@ -31,7 +31,7 @@ void *game_thread(void *) {
 extern "C" int __wrap_main(int argc, char **argv) {
     sArgc = argc;
     sArgv = argv;
-    if (Port_GetEnv("QOR_SIGN_TEST")) return Match_SignTest();
+    if (Port_GetEnv(Sw::SignTest)) return Match_SignTest();
     pthread_attr_t attr;
     pthread_t thread;
     if (pthread_attr_init(&attr) != 0 ||

@@ -98,7 +98,7 @@ void LoadLine(const char *line) {
 void EnsureLoaded() {  // caller holds sLock
     if (sLoaded) return;
     sLoaded = true;
-    const char *env = Port_GetEnv("QOR_SETTINGS");
+    const char *env = Port_GetEnv(Sw::Settings);
     sPath = env ? env : "qor_settings.txt";
     if (sPath.empty()) return;
     FILE *f = fopen(sPath.c_str(), "r");

@@ -136,13 +136,14 @@ void Port_MapMemory() {
     if (n > 0 && n <= 1022) {
         self[n] = 0;
         std::string program = self;
-        if (gPortDataStripped == 1 && !getenv("QOR_DATA") && access("gamedata/disc/MDRV_512.40", R_OK) != 0) {
+        const char *dataSwitch = Port_SwitchName(Sw::Data);  // read uncached: the game profile sets it
+        if (gPortDataStripped == 1 && !getenv(dataSwitch) && access("gamedata/disc/MDRV_512.40", R_OK) != 0) {
             std::string folder = program.substr(0, program.rfind('/'));
             if (access((folder + "/gamedata/disc/MDRV_512.40").c_str(), R_OK) == 0 && chdir(folder.c_str()) != 0)
                 fprintf(stderr, "qor: cannot change to the program's folder %s\n", folder.c_str());
         }
         Port_GameProfileInit();
-        const char *root = getenv("QOR_DATA");
+        const char *root = getenv(dataSwitch);
         Port_LoadStartupList(Port_StartupListPath(program), root ? root : "gamedata");
     }
     gPortStage = "reserving the game's memory";

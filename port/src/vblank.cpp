@@ -35,17 +35,6 @@ constexpr int kAspectMin = 1333, kAspectMax = 4000;
 constexpr int kAspectWide = 1340;  // above this the picture counts as wide
 constexpr int kTagRenderMilli = 1140;
 
-constexpr const char *kEnvPaced = "QOR_PACED";
-constexpr const char *kEnvUncapped = "QOR_UNCAPPED";
-constexpr const char *kEnvLateInput = "QOR_LATE_INPUT";
-constexpr const char *kEnvLagLog = "QOR_LAG_LOG";
-constexpr const char *kEnvVerbose = "QOR_GS_VERBOSE";
-constexpr const char *kEnvPadTable = "QOR_PAD_TABLE";
-constexpr const char *kEnvWide = "QOR_WIDE";
-constexpr const char *kEnvAspect = "QOR_ASPECT";
-constexpr const char *kEnvWindow = "QOR_WINDOW";
-constexpr const char *kEnvAspectAt = "QOR_ASPECT_AT";
-constexpr const char *kEnvMenuWide = "QOR_MENU_WIDE";
 
 u64 RealNow() {
     timespec ts;
@@ -101,9 +90,9 @@ int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 int ClampAspect(long long milli) {
     return static_cast<int>(milli < kAspectMin ? kAspectMin : (milli > kAspectMax ? kAspectMax : milli));
 }
-bool EnvSet(const char *name) { return Port_GetEnv(name) != nullptr; }
+bool EnvSet(Sw sw) { return Port_GetEnv(sw) != nullptr; }
 
-bool Pacing() { return sHooks.gpuEnabled() || EnvSet(kEnvPaced); }
+bool Pacing() { return sHooks.gpuEnabled() || EnvSet(Sw::Paced); }
 
 void PrintWindow() {
     u64 lo = sPaceMin == ~0ull ? 0 : sPaceMin;
@@ -151,7 +140,7 @@ void PaceWait() {
     }
     sPacePrev = now;
     if (++sPaceCount >= kPaceWindowBlanks) {
-        if (EnvSet(kEnvVerbose)) PrintWindow();
+        if (EnvSet(Sw::GsVerbose)) PrintWindow();
         sPaceMin = ~0ull;
         sPaceMax = 0;
         sPaceLate = sPaceReset = 0;
@@ -170,7 +159,7 @@ void PumpedWait() {
 void PadTableBlank() {
     if (!sPadTableLooked) {
         sPadTableLooked = true;
-        const char *path = Port_GetEnv(kEnvPadTable);
+        const char *path = Port_GetEnv(Sw::PadTable);
         if (path && path[0]) sPadTable = fopen(path, "wb");
     }
     if (!sPadTable) return;
@@ -182,9 +171,9 @@ int ParseDecimal(const char *text) { return static_cast<int>(strtol(text, nullpt
 
 int ComputeAspect() {
     int milli = Port_Setting("aspect_milli", kAspectMin);
-    const char *wide = Port_GetEnv(kEnvWide);
-    const char *aspect = Port_GetEnv(kEnvAspect);
-    const char *window = Port_GetEnv(kEnvWindow);
+    const char *wide = Port_GetEnv(Sw::Wide);
+    const char *aspect = Port_GetEnv(Sw::Aspect);
+    const char *window = Port_GetEnv(Sw::Window);
     int w = 0, h = 0;
     if (wide && atoi(wide) == 0) return kAspectMin;
     if (aspect && sscanf(aspect, "%d:%d", &w, &h) == 2 && w > 0 && h > 0)
@@ -198,7 +187,7 @@ int ComputeAspect() {
 
 void ParseAspectAt() {
     int frame = 0, w = 0, h = 0;
-    const char *at = Port_GetEnv(kEnvAspectAt);
+    const char *at = Port_GetEnv(Sw::AspectAt);
     if (at && sscanf(at, "%d:%d:%d", &frame, &w, &h) == 3 && frame >= 0 && w > 0 && h > 0) {
         sAspectAtFrame = static_cast<u32>(frame);
         sAspectAtMilli = ClampAspect(static_cast<long long>(w) * 1000 / h);
@@ -210,7 +199,7 @@ void ParseAspectAt() {
 
 int MenusWideSwitch() {
     if (sMenusWide < 0) {
-        const char *env = Port_GetEnv(kEnvMenuWide);
+        const char *env = Port_GetEnv(Sw::MenuWide);
         sMenusWide = (env && env[0]) ? ParseDecimal(env) : Port_Setting("menus_wide", 1);
     }
     return sMenusWide;
@@ -249,7 +238,7 @@ u64 Port_BlankNs() {
 
 int Port_LateInput() {
     if (sLateOn < 0) {
-        const char *env = Port_GetEnv(kEnvLateInput);
+        const char *env = Port_GetEnv(Sw::LateInput);
         int on = env ? ParseDecimal(env) : Port_Setting("late_input", 0);
         sLateOn = on ? 1 : 0;
     }
@@ -313,7 +302,7 @@ u32 LagMicros() {
 void Port_LagMark(char mark) {
     int on = sLagOn.load(std::memory_order_relaxed);
     if (on < 0) {
-        on = EnvSet(kEnvLagLog) ? 1 : 0;
+        on = EnvSet(Sw::LagLog) ? 1 : 0;
         sLagOn.store(on, std::memory_order_relaxed);
     }
     if (!on) return;
@@ -321,7 +310,7 @@ void Port_LagMark(char mark) {
 }
 
 void Port_LagNote(char mark, u64 value) {
-    if (!EnvSet(kEnvLagLog)) return;
+    if (!EnvSet(Sw::LagLog)) return;
     fprintf(stderr, "lag %c %u %u %llu\n", mark, LagMicros(), gGsFrame, static_cast<unsigned long long>(value));
 }
 
@@ -409,7 +398,7 @@ void Port_VBlank() {
         if (sHooks.tagCatchup()) {
             sLateOwed = 0;
             sPaceNext.store(0, std::memory_order_relaxed);
-        } else if (warp || skip || EnvSet(kEnvUncapped)) {
+        } else if (warp || skip || EnvSet(Sw::Uncapped)) {
         } else if (Port_LateInput() && !sHooks.netSession() && sLateOwed < 2) {
             sLateOwed++;
             deferred = true;

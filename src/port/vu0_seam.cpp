@@ -17,8 +17,6 @@ enum { kSeamWords = 128, kSeamStepBudget = 1000 };
 constexpr u64 kSeamAddr = 0x10FFD0;
 constexpr u64 kSeamEnd = kSeamAddr + kSeamWords * 4;
 
-const char kSeamCheckName[] = "QOR_SEAM_CHECK";
-
 // Process lifetime: decided on the first call, counters grow for the life of the process.
 SeamCheckMode sMode = kSeamCheckUnread;
 u32 sChecked = 0;
@@ -360,7 +358,7 @@ void checkedCall(RefVec4 *vtx, RefVec4 *work, const RefVec4 *mtx, const RefVec4 
 
 void ObjSeam_TransformVtx(RefVec4 *vtx, RefVec4 *work, const RefVec4 *mtx, const RefVec4 *ofs) {
     if (sMode == kSeamCheckUnread) {
-        const char *path = Port_GetEnv(kSeamCheckName);
+        const char *path = Port_GetEnv(Sw::SeamCheck);
         if (!path) {
             sMode = kSeamCheckOff;
         } else if (seam_code_load(path)) {

@@ -15,9 +15,6 @@
 #include "sys/gfx.h"
 
 namespace {
-const char kRenderTest[] = "KRV_RENDER_TEST";
-const char kMenuFrames[] = "KRV_TEST_MENU_FRAMES";
-
 // Process lifetime (the test ends the process).
 int sChains;
 
@@ -29,8 +26,8 @@ void CountVif1(u32 tagAddr, int tte) {
 }  // namespace
 
 void FrameTest_RunIfAsked() {
-    if (!Port_EnvOn(kRenderTest)) return;
-    const char *value = Port_GetEnv(kMenuFrames);
+    if (!Port_EnvOn(Sw::RenderTest)) return;
+    const char *value = Port_GetEnv(Sw::TestMenuFrames);
     int frames = value ? atoi(value) : 0;
     if (frames <= 0) return;
 

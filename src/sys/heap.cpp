@@ -26,7 +26,6 @@ u32 gHeapDebugUnused;
 namespace {
 constexpr int kHeaderSize = 32;
 constexpr int kSplitSlack = 128;  // a candidate with at most this much to spare is taken whole
-const char kTagCheckEnv[] = "KRV_TAG_CHECK_HEAP";
 
 // Process lifetime.
 u32 sRegion;         // the region taken by Heap_Create
@@ -365,7 +364,7 @@ int Heap_CountUsedBlocks(int slot) { return CountBlocks(slot, 1); }
 int Heap_CountBlocks(int slot) { return Heap_CountFreeBlocks(slot) + Heap_CountUsedBlocks(slot); }
 
 void Heap_TagCheck(int phase) {
-    if (sTagCheck < 0) sTagCheck = Port_GetEnv(kTagCheckEnv) != nullptr;
+    if (sTagCheck < 0) sTagCheck = Port_GetEnv(Sw::TagCheckHeap) != nullptr;
     if (!sTagCheck || !TagBattle_Active()) return;
     for (int slot = 0; slot < kHeapSlotCount; slot++) {
         u32 end = gHeapEnd[slot];

@@ -19,6 +19,7 @@
 #include "port/settings.h"
 #include "support/gs_fake_draw.h"
 #include "support/gs_packets.h"
+#include "support/test_support.h"
 
 extern int gPortResim;
 extern int gGsFbUploads;
@@ -73,14 +74,9 @@ class GsFixture : public ::testing::Test {
 protected:
     // mode: value of "QOR_GS" (null: unset); thread: value of "QOR_GS_THREAD" (null: unset).
     void Start(const char *mode, const char *thread = "0") {
-        static const char *const kClear[] = {"QOR_GS_FROM", "QOR_GS_DUMP", "QOR_GS_PROBE", "QOR_GS_STOP",
-                                             "QOR_GS_RACE", "QOR_GS_VERBOSE", "QOR_SHOT", "QOR_GPU_API",
-                                             "QOR_SEAM_ROUND", "QOR_SEAM_WIDEN", "QOR_GS_ZDUMP", "QOR_BURN_MS"};
-        for (const char *name : kClear) unsetenv(name);
+        Test_ClearSwitches();
         if (mode) setenv("QOR_GS", mode, 1);
-        else unsetenv("QOR_GS");
         if (thread) setenv("QOR_GS_THREAD", thread, 1);
-        else unsetenv("QOR_GS_THREAD");
         setenv("QOR_SETTINGS", "", 1);
         Port_SettingsResetForTest();
         Port_EnvResetForTest();

@@ -196,13 +196,11 @@ protected:
     void SetUp() override {
         Vu0Test::SetUp();
         LoadScreen();
-        unsetenv("QOR_SEAM_CHECK");
-        Port_EnvResetForTest();
+        Test_ClearSwitches();
         ObjSeam_ResetForTest();
     }
     void TearDown() override {
-        unsetenv("QOR_SEAM_CHECK");
-        Port_EnvResetForTest();
+        Test_ClearSwitches();
         ObjSeam_ResetForTest();
     }
     // Points the check at a program file holding `code`.

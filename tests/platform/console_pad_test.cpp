@@ -40,18 +40,15 @@ int sNetOn;
 class PadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        unsetenv("QOR_PAD_PLAY");
-        unsetenv("QOR_PAD_REC");
+        Test_ClearSwitches();
         sHostPads = false;
         sHostReads = sNetReads = sNetOn = 0;
         Restart();
         dir = Test_TempDir("pad");
     }
     void TearDown() override {
-        unsetenv("QOR_PAD_PLAY");
-        unsetenv("QOR_PAD_REC");
+        Test_ClearSwitches();
         Port_PadResetForTest();
-        Port_EnvResetForTest();
     }
     // As a new process: files and switches looked up again.
     static void Restart() {

@@ -63,8 +63,8 @@ class DataChecks : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = Test_TempDir("data-checks");
+        Test_ClearSwitches();
         setenv("QOR_DATA", dir.c_str(), 1);
-        unsetenv("QOR_TEST_FPRINT");
         Port_EnvResetForTest();
         const char *paths[3] = {"disc/MDRV_512.40", "disc/BIN/KLX4.BIN", "disc/BIN/KLXP.BIN"};
         for (int i = 0; i < 3; i++) {

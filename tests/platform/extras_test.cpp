@@ -203,22 +203,22 @@ TEST_F(ExtrasTest, AMapsFolderStandsInWhenTheStagesFolderHasNoStages) {
 
 TEST_F(ExtrasTest, ContentFolderChoice) {
     char out[kPortExtrasDirMax + 1];
-    EXPECT_EQ(PortExtras_Dir("songs", "QOR_SONGS", out, sizeof out), 0);  // none exists
+    EXPECT_EQ(PortExtras_Dir("songs", Sw::Songs, out, sizeof out), 0);  // none exists
     EXPECT_EQ(std::string(out), root + "/songs");
     Test_WriteFile(root + "/songs/x", "");
-    EXPECT_EQ(PortExtras_Dir("songs", "QOR_SONGS", out, sizeof out), 1);
+    EXPECT_EQ(PortExtras_Dir("songs", Sw::Songs, out, sizeof out), 1);
     EXPECT_EQ(std::string(out), root + "/songs");
     Test_WriteFile(songs + "/x", "");
-    EXPECT_EQ(PortExtras_Dir("songs", "QOR_SONGS", out, sizeof out), 1);
+    EXPECT_EQ(PortExtras_Dir("songs", Sw::Songs, out, sizeof out), 1);
     EXPECT_EQ(std::string(out), songs);
     Test_WriteFile(base + "/mine/x", "");
     Set("QOR_SONGS", base + "/mine");
-    EXPECT_EQ(PortExtras_Dir("songs", "QOR_SONGS", out, sizeof out), 1);
+    EXPECT_EQ(PortExtras_Dir("songs", Sw::Songs, out, sizeof out), 1);
     EXPECT_EQ(std::string(out), base + "/mine");
     Set("QOR_SONGS", base + "/missing");
-    EXPECT_EQ(PortExtras_Dir("songs", "QOR_SONGS", out, sizeof out), 0);
+    EXPECT_EQ(PortExtras_Dir("songs", Sw::Songs, out, sizeof out), 0);
     Set("QOR_SONGS", base + "/" + std::string(300, 'z'));
-    EXPECT_EQ(PortExtras_Dir("songs", "QOR_SONGS", out, sizeof out), 0);  // too long to keep
+    EXPECT_EQ(PortExtras_Dir("songs", Sw::Songs, out, sizeof out), 0);  // too long to keep
 }
 
 TEST_F(ExtrasTest, ScanFiltersByExtensionWithoutRegardToCase) {

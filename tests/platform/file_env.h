@@ -16,10 +16,7 @@ protected:
     std::string root;
 
     void SetUp() override {
-        for (const char *name : {"QOR_DATA", "KRV_RODA_ROOT", "QOR_FILE_ALIAS", "KRV_FILE_TRACE", "QOR_SONGS",
-                                 "QOR_STAGES", "QOR_MAPS", "QOR_EXTRA_STAGES", "QOR_STAGE_BUF", "KRV_CONTENT_ROOT",
-                                 "QOR_TEST_BGM", "QOR_TEST_STAGE", "QOR_TEST_SCREEN"})
-            unsetenv(name);
+        Test_ClearSwitches();
         base = Test_TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
         root = base + "/root";
         Set("QOR_DATA", root);

@@ -36,14 +36,14 @@ protected:
         root = Test_TempDir("card");
         saves = root + "/saves";
         card = saves + "/card1";
+        Test_ClearSwitches();
         setenv("QOR_SAVES", saves.c_str(), 1);
         Port_EnvResetForTest();
         Port_McResetForTest();
     }
     void TearDown() override {
         Port_McResetForTest();
-        unsetenv("QOR_SAVES");
-        Port_EnvResetForTest();
+        Test_ClearSwitches();
     }
     int Open(const char *name, int mode) { return Result(func_002A1E58(0, 0, name, mode)); }
     int Write(int h, const std::string &s) { return Result(func_002A2320(h, s.data(), static_cast<int>(s.size()))); }

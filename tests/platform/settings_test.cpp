@@ -156,15 +156,4 @@ TEST_F(Settings, FailedWriteKeepsOldFileAndChanges) {
     EXPECT_EQ(Test_ReadFile(path), "a=2\n");
 }
 
-TEST(EnvLookup, CachesTheFirstValueByNameAddress) {
-    static const char kName[] = "ZARNOTH_TEST_ENV";
-    Port_EnvResetForTest();
-    setenv(kName, "one", 1);
-    EXPECT_STREQ(Port_GetEnv(kName), "one");
-    setenv(kName, "two", 1);
-    EXPECT_STREQ(Port_GetEnv(kName), "one");
-    std::string copy = kName;  // another text with the same contents is another key
-    EXPECT_STREQ(Port_GetEnv(copy.c_str()), "two");
-    unsetenv(kName);
-}
 }  // namespace

@@ -20,11 +20,6 @@ namespace {
 constexpr u64 kPeriod = 16683350;  // 100 %
 constexpr u64 kMs = 1000000;
 
-const char *const kVars[] = {"QOR_PACED",     "QOR_UNCAPPED", "QOR_LATE_INPUT", "QOR_LAG_LOG",
-                             "QOR_GS_VERBOSE", "QOR_PAD_TABLE", "QOR_WIDE",      "QOR_ASPECT",
-                             "QOR_WINDOW",    "QOR_ASPECT_AT", "QOR_MENU_WIDE",  "QOR_PAD_PLAY",
-                             "QOR_PAD_REC"};
-
 // The scripted world: a clock that moves only when told or when slept, and neighbours whose
 // answers the test sets and whose calls it logs.
 struct World {
@@ -86,7 +81,7 @@ protected:
     void SetUp() override {
         world = World{};
         w = &world;
-        for (const char *v : kVars) unsetenv(v);
+        Test_ClearSwitches();
         setenv("QOR_SETTINGS", "", 1);  // no settings file
         Fresh();
         hooks = FakeHooks();
@@ -100,8 +95,7 @@ protected:
     void TearDown() override {
         Port_BlankSetHooksForTest(nullptr);
         Port_PadResetForTest();
-        for (const char *v : kVars) unsetenv(v);
-        unsetenv("QOR_SETTINGS");
+        Test_ClearSwitches();
         Fresh();
         for (PortAdxView &v : gPortAdxView) v = PortAdxView{};
         gGsFrame = 0;

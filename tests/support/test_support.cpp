@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "port/env.h"
 #include "port/memory.h"
 
 namespace fs = std::filesystem;
@@ -122,4 +123,14 @@ TestRunResult Test_Run(const std::vector<std::string> &argv, const std::vector<s
     if (WIFEXITED(st)) r.status = WEXITSTATUS(st);
     else if (WIFSIGNALED(st)) r.signal = WTERMSIG(st);
     return r;
+}
+
+void Test_ClearSwitches() {
+    static constexpr Sw kKept[] = {Sw::FpuNearest, Sw::FpuNoAddHack, Sw::VuNearest, Sw::VuAddHack};
+    for (int i = 0; i < kSwitchCount; i++) {
+        bool kept = false;
+        for (Sw sw : kKept) kept = kept || Port_SwitchIndex(sw) == i;
+        if (!kept) unsetenv(kSwitches[i].name);
+    }
+    Port_EnvResetForTest();
 }

@@ -27,3 +27,8 @@ struct TestRunResult {
 // in `cwd` (empty: this folder) and collects its output. Gives up after `timeoutSec`.
 TestRunResult Test_Run(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
                        const std::string &cwd = "", int timeoutSec = 60);
+
+// Unsets every registered environment switch (port/switches.inc) and drops the lookup cache, as
+// for a new process started without switches. The float library's rule switches stay: they are
+// read once per process and choose the rules a whole test run uses.
+void Test_ClearSwitches();

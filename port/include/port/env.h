@@ -1,12 +1,15 @@
-// Environment lookup, cached per name so each switch is read from the environment once.
+// Environment lookup of the registered switches (port/switches.h), each read from the
+// environment once and then cached.
 #pragma once
 
-// Returns the environment value or null. The cache is keyed by the address of the name text,
-// so callers pass their own constant name texts; a value set later is not seen.
-const char *Port_GetEnv(const char *name);
+#include "port/switches.h"
 
-// True when the variable is set, not empty and not "0".
-bool Port_EnvOn(const char *name);
+// Returns the switch's environment value or null. The first lookup's answer is kept: a value set
+// later is not seen (tests: Port_EnvResetForTest). An id outside the registry stops the program.
+const char *Port_GetEnv(Sw sw);
+
+// True when the switch is set, not empty and not "0".
+bool Port_EnvOn(Sw sw);
 
 // Drops the cache (tests only).
 void Port_EnvResetForTest();

@@ -2,6 +2,7 @@
 // numbered and mapped onto the game's partition file names so that the file layer serves them.
 // Both scans run once per process on first use of any of their entry points.
 #pragma once
+#include "port/switches.h"
 #include "port/types.h"
 
 enum {
@@ -28,10 +29,10 @@ extern char gPortStageNames[kPortStageMax][kPortExtrasDisplayMax];
 extern int gPortExtraStages[kPortStageMax];
 extern int gPortExtraStageCount;
 
-// 1 when the chosen content folder exists: the variable's value when set and not empty; else
+// 1 when the chosen content folder exists: the switch's value when set and not empty; else
 // KRV_CONTENT_ROOT/kind, or kind in the current folder, when one is a folder; else
 // <data root>/kind. 0 also when the path does not fit `size` or passes kPortExtrasDirMax.
-int PortExtras_Dir(const char *kind, const char *envName, char *out, int size);
+int PortExtras_Dir(const char *kind, Sw sw, char *out, int size);
 // The names of folder entries ending in `ext` (any case; every entry when empty), longer than
 // it and shorter than 128 characters, at most `max`, sorted without regard to case.
 int PortExtras_Scan(const char *folder, const char *ext, char (*names)[kPortExtrasNameMax], int max);

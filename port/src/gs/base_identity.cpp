@@ -32,7 +32,7 @@ void Check() {
     sChecked = true;
     sCompatible = true;
     sReason[0] = 0;
-    const char *root = Port_GetEnv("QOR_DATA");
+    const char *root = Port_GetEnv(Sw::Data);
     std::string base = root && *root ? root : "gamedata";
     unsigned files = 0, bytes = 0;
     static unsigned char block[64 * 1024];

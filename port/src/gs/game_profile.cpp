@@ -24,7 +24,7 @@ std::string ReadSmallFile(const std::string &path) {
 }
 
 std::string DataRoot() {
-    const char *env = getenv("QOR_DATA");
+    const char *env = getenv(Port_SwitchName(Sw::Data));  // uncached: set below at start-up
     return env && *env ? env : "gamedata";
 }
 
@@ -49,8 +49,9 @@ std::string ProgramFolder() {
 void Port_GameProfileInit() {
     std::string root = DataRoot();
     sEnglish = DetectEnglish(root);
-    setenv("QOR_DATA", root.c_str(), 1);
-    if (!getenv("KRV_CONTENT_ROOT")) setenv("KRV_CONTENT_ROOT", ProgramFolder().c_str(), 1);
+    setenv(Port_SwitchName(Sw::Data), root.c_str(), 1);
+    const char *content = Port_SwitchName(Sw::ContentRoot);
+    if (!getenv(content)) setenv(content, ProgramFolder().c_str(), 1);
     fprintf(stderr, "krv: game profile=%s data=%s\n", sEnglish ? "en" : "es", root.c_str());
 }
 

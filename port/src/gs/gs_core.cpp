@@ -120,11 +120,10 @@ void IdleWait() {
 }
 
 bool WantThread() {
-    static const char kThread[] = "QOR_GS_THREAD", kApi[] = "QOR_GPU_API";
-    const char *t = Port_GetEnv(kThread);
+    const char *t = Port_GetEnv(Sw::GsThread);
     if (t && atoi(t) == 0) return false;
     if (!t && Port_Setting("render_thread", 1) == 0) return false;
-    const char *api = Port_GetEnv(kApi);
+    const char *api = Port_GetEnv(Sw::GpuApi);
     if (api && (strcmp(api, "gl") == 0 || strcmp(api, "opengl") == 0)) return false;
     if (Port_Setting("gpu_api", 0) == 1) return false;
     if (!t && LogicalCores() <= 2) return false;
@@ -132,13 +131,12 @@ bool WantThread() {
 }
 
 void ReadTraceSwitches() {
-    static const char kFrom[] = "QOR_GS_FROM", kDump[] = "QOR_GS_DUMP", kProbe[] = "QOR_GS_PROBE";
-    const char *s = Port_GetEnv(kFrom);
+    const char *s = Port_GetEnv(Sw::GsFrom);
     gGsTraceFrom = s ? atoi(s) : 0;
-    s = Port_GetEnv(kDump);
+    s = Port_GetEnv(Sw::GsDump);
     gGsTraceDump = s ? atoi(s) : -1;
     gGsProbeX = gGsProbeY = -1;
-    s = Port_GetEnv(kProbe);
+    s = Port_GetEnv(Sw::GsProbe);
     if (s && sscanf(s, "%d,%d", &gGsProbeX, &gGsProbeY) != 2) gGsProbeX = gGsProbeY = -1;
 }
 
@@ -341,9 +339,8 @@ int gs_on() {
 
 void ReadTimingSwitches() {
     if (sTsw.read) return;
-    static const char kVerbose[] = "QOR_GS_VERBOSE", kBurn[] = "QOR_BURN_MS";
-    sTsw.verbose = Port_GetEnv(kVerbose) != nullptr;
-    const char *b = Port_GetEnv(kBurn);
+    sTsw.verbose = Port_GetEnv(Sw::GsVerbose) != nullptr;
+    const char *b = Port_GetEnv(Sw::BurnMs);
     sTsw.burnMs = b ? atoi(b) : 0;
     sTsw.read = true;
 }
@@ -428,8 +425,7 @@ void DirectFrame(u32 tadr, int tte) {
 
 GsMode Gs_Mode() {
     if (sMode.read) return sMode.mode;
-    static const char kGs[] = "QOR_GS";
-    const char *v = Port_GetEnv(kGs);
+    const char *v = Port_GetEnv(Sw::Gs);
     if (!v) sMode.mode = gPortDataStripped == 1 ? kGsModeGpu : kGsModeOff;
     else if (strcmp(v, "none") == 0 || strcmp(v, "off") == 0 || strcmp(v, "0") == 0) sMode.mode = kGsModeOff;
     else if (strcmp(v, "gpu") == 0) sMode.mode = kGsModeGpu;
@@ -463,8 +459,7 @@ void Port_GsVif1Chain(u32 tadr, int tte) {
     }
     FrameTime(t0, gs_now_ns());
     if (!sThreaded) return;
-    static const char kRace[] = "QOR_GS_RACE";
-    sRaceOn = Port_GetEnv(kRace) != nullptr;
+    sRaceOn = Port_GetEnv(Sw::GsRace) != nullptr;
     if (sRaceOn) RaceRecord(0, tadr, tte);
     sFrozenUsed = 0;
     sFrozenCut = false;

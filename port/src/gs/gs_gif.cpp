@@ -78,10 +78,9 @@ void RecomputePrim() {
 
 void ReadVertexTrace() {
     if (sVt.read) return;
-    static const char kStop[] = "QOR_GS_STOP", kZdump[] = "QOR_GS_ZDUMP";
-    const char *s = Port_GetEnv(kStop);
+    const char *s = Port_GetEnv(Sw::GsStop);
     sVt.stop = s ? atoi(s) : 0;
-    s = Port_GetEnv(kZdump);
+    s = Port_GetEnv(Sw::GsZdump);
     sVt.zdumpFrame = s ? atoi(s) : -1;
     sVt.read = true;
 }
@@ -473,9 +472,8 @@ void Gs_Gif(const void *data, u32 qwc) {
 
 void Port_SeamExact(u32 x, u32 y, u32 z, u32 fxBits, u32 fyBits) {
     if (sSeamOn.load(std::memory_order_relaxed) < 0) {
-        static const char kRound[] = "QOR_SEAM_ROUND", kWiden[] = "QOR_SEAM_WIDEN";
-        const char *r = Port_GetEnv(kRound);
-        const char *w = Port_GetEnv(kWiden);
+        const char *r = Port_GetEnv(Sw::SeamRound);
+        const char *w = Port_GetEnv(Sw::SeamWiden);
         sSeamWiden = w ? atoi(w) : 1;
         sSeamOn.store(r && atoi(r) != 0 ? 0 : 1, std::memory_order_relaxed);
     }

@@ -385,13 +385,11 @@ void xfer_image(const u8 *data, u32 qwc) {
 }
 
 void Gs_StoreImage(u32 sbp, u32 w, u32 h, void *dst) {
-    static const char kVerbose[] = "QOR_GS_VERBOSE", kStoreLog[] = "QOR_STORE_LOG",
-                      kXfadeRead[] = "QOR_XFADE_READ";
     if (w > 512) w = 512;
     u8 *out = static_cast<u8 *>(dst);
     memset(out, 0, static_cast<size_t>(h) * w * 3);
     u32 buffer = sbp / 3584, fbp = buffer * 112, firstRow = (sbp % 3584) / 8;
-    if (Port_GetEnv(kVerbose) || Port_GetEnv(kStoreLog))
+    if (Port_GetEnv(Sw::GsVerbose) || Port_GetEnv(Sw::StoreLog))
         fprintf(stderr, "gs: frame %u: the game reads %ux%u back from buffer %#x, row %u\n", gGsFrame, w, h, fbp,
                 firstRow);
     GsMode mode = Gs_Mode();
@@ -400,7 +398,7 @@ void Gs_StoreImage(u32 sbp, u32 w, u32 h, void *dst) {
     if (GsGpu_Enabled()) {
         if (Gs_RenderThreaded() && gGsDraw->backendIsGl && gGsDraw->backendIsGl()) return;
         Gs_RenderIdle();
-        if (!Port_GetEnv(kXfadeRead)) {
+        if (!Port_GetEnv(Sw::XfadeRead)) {
             if (sRead.snapFrame == gGsFrame && sRead.snapFbp == fbp) return;
             if (gGsDraw->snapshot && gGsDraw->snapshot(fbp)) {
                 sRead.snapFrame = gGsFrame;

@@ -64,9 +64,8 @@ void tex_decode_worker() {
 }
 
 void StartPool() {
-    static const char kThreads[] = "QOR_TEX_THREADS";
     long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    int n = TexDecode_PoolSize(Port_GetEnv(kThreads), cores > 0 ? static_cast<int>(cores) : 1);
+    int n = TexDecode_PoolSize(Port_GetEnv(Sw::TexThreads), cores > 0 ? static_cast<int>(cores) : 1);
     int made = 0;
     for (; made < n; made++) {
         try {

@@ -40,15 +40,13 @@ u64 sLastShotFrame;  // FRAME value of the previous screenshot
 
 void ReadFrameEndSwitches() {
     if (sFe.read) return;
-    static const char kVerbose[] = "QOR_GS_VERBOSE", kShot[] = "QOR_SHOT", kShotFrom[] = "QOR_SHOT_FROM",
-                      kShotTo[] = "QOR_SHOT_TO";
-    sFe.verbose = Port_GetEnv(kVerbose) != nullptr;
-    const char *s = Port_GetEnv(kShot);
+    sFe.verbose = Port_GetEnv(Sw::GsVerbose) != nullptr;
+    const char *s = Port_GetEnv(Sw::Shot);
     sFe.shotEvery = s ? atoi(s) : 0;
-    s = Port_GetEnv(kShotFrom);
+    s = Port_GetEnv(Sw::ShotFrom);
     sFe.hasFrom = s != nullptr;
     sFe.shotFrom = s ? atoi(s) : 0;
-    s = Port_GetEnv(kShotTo);
+    s = Port_GetEnv(Sw::ShotTo);
     sFe.hasTo = s != nullptr;
     sFe.shotTo = s ? atoi(s) : 0;
     sFe.read = true;
