@@ -45,12 +45,15 @@ if [ ${#sources[@]} -gt 0 ]; then
 fi
 
 if [ -n "$build" ]; then
-    objdir="$build/CMakeFiles/zarnoth_game.dir"
-    if [ ! -d "$objdir" ]; then
-        echo "check-game-floats: no game objects under $objdir (build first)" >&2
-        exit 1
-    fi
-    mapfile -d '' objects < <(find "$objdir/src" "$objdir/generated" -name '*.o' -print0 2>/dev/null)
+    # Game code's objects (zarnoth_game) and newlib's, which the platform library builds.
+    objdirs=("$build/CMakeFiles/zarnoth_game.dir/src" "$build/CMakeFiles/zarnoth_platform.dir/generated/newlib")
+    for d in "${objdirs[@]}"; do
+        if [ ! -d "$d" ]; then
+            echo "check-game-floats: no game objects under $d (build first)" >&2
+            exit 1
+        fi
+    done
+    mapfile -d '' objects < <(find "${objdirs[@]}" -name '*.o' -print0)
     fp='(v?(add|sub|mul|div|sqrt|min|max|rcp|rsqrt|round|hadd|hsub|addsub|dp)(ss|sd|ps|pd)|v?cvt[a-z0-9]+|v?u?comis[sd]|vfn?m(add|sub)[a-z0-9]+|f(add|addp|sub|subp|subr|subrp|mul|mulp|div|divp|divr|divrp|iadd|isub|imul|idiv|sqrt|ld|ild|st|stp|ist|istp|isttp|com|comp|compp|ucom|ucomp|ucompp|ucomi|ucomip|comi|comip|chs|abs|prem|prem1|rndint|scale|sin|cos|sincos|ptan|patan|yl2x|yl2xp1|2xm1|ld1|ldz|ldpi))'
     for o in "${objects[@]}"; do
         hits=$(objdump -d --no-show-raw-insn "$o" | awk -v re="^$fp\$" '

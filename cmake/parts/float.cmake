@@ -10,7 +10,7 @@ set_source_files_properties(${ZARNOTH_FLOAT_SOURCES} PROPERTIES COMPILE_OPTIONS 
 # newlib's single-precision maths library, built from Debian's newlib-source tarball as game
 # code: each source file is compiled as C++ with `float` standing for the console float type
 # (port/src/newlib/newlib_float.h). Only the build folder holds newlib's files.
-file(GLOB ZARNOTH_NEWLIB_TARBALL_FOUND /usr/src/newlib/newlib-*.tar.xz /usr/src/newlib-*.tar.xz)
+file(GLOB ZARNOTH_NEWLIB_TARBALL_FOUND CONFIGURE_DEPENDS /usr/src/newlib/newlib-*.tar.xz /usr/src/newlib-*.tar.xz)
 set(ZARNOTH_NEWLIB_TARBALL_DEFAULT "")
 if(ZARNOTH_NEWLIB_TARBALL_FOUND)
   list(SORT ZARNOTH_NEWLIB_TARBALL_FOUND)
@@ -45,7 +45,7 @@ if(NOT "${newlib_stamp_hash}" STREQUAL "${newlib_hash}")
   file(ARCHIVE_EXTRACT INPUT "${ZARNOTH_NEWLIB_TARBALL}" DESTINATION ${newlib_dir} PATTERNS ${patterns})
   file(WRITE ${newlib_stamp} "${newlib_hash}")
 endif()
-file(GLOB newlib_libm LIST_DIRECTORIES true ${newlib_dir}/*/newlib/libm)
+file(GLOB newlib_libm CONFIGURE_DEPENDS LIST_DIRECTORIES true ${newlib_dir}/*/newlib/libm)
 if(NOT newlib_libm)
   message(FATAL_ERROR "newlib's libm sources are missing from ${ZARNOTH_NEWLIB_TARBALL}")
 endif()
@@ -63,7 +63,7 @@ foreach(f ${ZARNOTH_NEWLIB_MATH} ${ZARNOTH_NEWLIB_COMMON})
        "// Generated: newlib's ${f}.c built as game code.\n#include \"newlib_prelude.h\"\nnamespace newlib {\n#include \"${src}\"\n}\n")
   list(APPEND newlib_wrappers ${wrapper})
 endforeach()
-target_sources(zarnoth_game PRIVATE ${newlib_wrappers})
+target_sources(zarnoth_platform PRIVATE ${newlib_wrappers})
 set_source_files_properties(${newlib_wrappers} PROPERTIES
     COMPILE_OPTIONS "-O2;-w;-iquote;${newlib_libm}/common;-iquote;${CMAKE_SOURCE_DIR}/port/src/newlib;-I${CMAKE_SOURCE_DIR}/port/src/newlib")
 

@@ -47,4 +47,6 @@ volatile u32 *Port_DmaChcr(int channel) {
     return chcr;
 }
 
+void Port_DmaGifSend(u32 addr, u32 qwc) { sTargets.gif(addr, qwc, 0); }
+
 void Port_DmaSetTargetsForTest(const PortDmaTargets *targets) { sTargets = targets ? *targets : kChipTargets; }

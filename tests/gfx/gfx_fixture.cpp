@@ -83,21 +83,22 @@ std::string Pkt_Describe(const std::vector<PktWrite> &writes) {
     return s;
 }
 
-// The wrapped entry points (Port_GsGifChannel and Port_GsVif1Chain, by their mangled names).
-extern "C" {
-void __wrap__Z17Port_GsGifChanneljji(u32 addr, u32 qwc, int chain) {
+namespace {
+// The fixture's DMA targets in place of the chip's GIF and VIF1 entries: every channel start and
+// every transfer of the console GS library is recorded instead of drawn.
+void RecordGif(u32 addr, u32 qwc, int chain) {
     GsHandOver h{GsHandOver::kGif, addr, qwc, chain, {}, {}};
     if (!chain) h.gifData.assign(Port_Ptr<GsQword>(addr), Port_Ptr<GsQword>(addr) + qwc);
     gGsHandOvers.push_back(std::move(h));
 }
 
-void __wrap__Z16Port_GsVif1Chainji(u32 tagAddr, int tte) {
+void RecordVif1(u32 tagAddr, int tte) {
     GsHandOver h{GsHandOver::kVif1, tagAddr, 0, tte, {}, Pkt_Chain(tagAddr)};
     gGsHandOvers.push_back(std::move(h));
 }
-}
 
-namespace {
+constexpr PortDmaTargets kRecordingTargets = {RecordGif, RecordVif1};
+
 // The DMA controller's and channels' registers this layer writes.
 void ClearDmaRegs() {
     memset(Port_Ptr(0x10008000), 0, 0x7000);
@@ -114,6 +115,7 @@ void GfxTest::SetUp() {
     Gfx_ResetForTest();
     Fade_ResetForTest();
     gGsHandOvers.clear();
+    Port_DmaSetTargetsForTest(&kRecordingTargets);
 }
 
 void GfxTest::FillTexBltTemplate() {
@@ -125,7 +127,10 @@ void GfxTest::FillTexBltTemplate() {
     gTexBltPacket.reg = kGsBitbltbuf;
 }
 
-void GfxTest::TearDown() { gGsHandOvers.clear(); }
+void GfxTest::TearDown() {
+    Port_DmaSetTargetsForTest(nullptr);
+    gGsHandOvers.clear();
+}
 
 PktFrame GfxTest::Pending() {
     // Close a copy of the packets with an end tag, as the flush's last quadword does.

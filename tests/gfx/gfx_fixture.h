@@ -1,6 +1,7 @@
 // What the graphics tests share: the game regions and heap, fresh packet buffers, a record of
-// every hand-over to the graphics chip's two entry points (this binary wraps them), and the
-// packet decoder's events gathered into tags, GIF packets and register writes.
+// every hand-over to the graphics chip's two entry points (the fixture's DMA targets take them
+// in the chip's place), and the packet decoder's events gathered into tags, GIF packets and
+// register writes.
 #pragma once
 #include <string>
 #include <vector>

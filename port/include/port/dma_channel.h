@@ -12,3 +12,8 @@ struct PortDmaTargets {
     void (*vif1)(u32 tagAddr, int tte);
 };
 void Port_DmaSetTargetsForTest(const PortDmaTargets *targets);  // null: the emulated chip
+
+// A normal-mode GIF transfer of `qwc` quadwords at `addr` that the console GS library starts
+// itself (drawing environments), carried out at once. It goes to the same target as channel
+// starts, so a test's target sees every packet handed to the chip.
+void Port_DmaGifSend(u32 addr, u32 qwc);

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "port/gs_entry.h"
+#include "port/dma_channel.h"
 #include "port/gs_regs.h"
 
 int gGsMainFbp = -1;
@@ -67,7 +67,7 @@ extern "C" int sceGsSetDefDBuff(sceGsDBuff *db, short psm, short w, short h, sho
 extern "C" int sceGsPutDrawEnv(void *giftag) {
     u64 lo;
     memcpy(&lo, giftag, 8);
-    Port_GsGifChannel(Port_Addr(giftag), static_cast<u32>(GsGifTag{lo}.nloop()) + 1, 0);
+    Port_DmaGifSend(Port_Addr(giftag), static_cast<u32>(GsGifTag{lo}.nloop()) + 1);
     return 0;
 }
 
