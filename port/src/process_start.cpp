@@ -6,10 +6,10 @@
 
 #include "port/env.h"
 #include "port/memory.h"
+#include "port/net_session.h"
 
 extern "C" int __real_main(int argc, char **argv);
 void Port_CrashInit();
-int Match_SignTest();
 
 namespace {
 int sArgc;

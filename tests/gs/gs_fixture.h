@@ -14,6 +14,7 @@
 #include "port/gs_core.h"
 #include "port/gs_draw_ops.h"
 #include "port/gs_entry.h"
+#include "gs_draw.h"
 #include "gs_mem.h"
 #include "gs_state.h"
 #include "port/settings.h"
@@ -21,7 +22,6 @@
 #include "support/gs_packets.h"
 
 extern int gPortResim;
-extern int gGsFbUploads;
 
 struct RegLog {
     std::mutex lock;
@@ -90,7 +90,7 @@ protected:
         ClearRegs();
         GsGif_SetTrace(RecordReg);
         gPortResim = 0;
-        gGsFbUploads = 0;
+        GsDraw_Stats().fbUploads = 0;
     }
     // The renderer starts at its first packet: an empty GIF transfer.
     void TurnOn() { Port_GsGifChannel(buf.base(), 0, 0); }
