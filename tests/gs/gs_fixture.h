@@ -20,8 +20,8 @@
 #include "port/settings.h"
 #include "support/gs_fake_draw.h"
 #include "support/gs_packets.h"
+#include "port/net_session.h"
 
-extern int gPortResim;
 
 struct RegLog {
     std::mutex lock;

@@ -14,8 +14,6 @@
 #include "gs_vif.h"
 #include "port/memory.h"
 
-extern "C" char __executable_start[], _end[];
-
 u32 gGsStat[kStatCount];
 
 namespace {
