@@ -9,9 +9,6 @@
 #include "sys/rand.h"
 #include "sys/startup.h"
 
-// Neighbours: the boot resources (fourth word: the item file) and the progress record of the
-// menus.
-
 namespace {
 constexpr int kUnlockItemDraws = 100;
 constexpr int kStartLockedChara[] = {7,  8,  9,  10, 24, 38, 54, 69, 70, 71, 72, 75, 76,
