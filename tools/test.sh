@@ -9,7 +9,7 @@ cmake -S "$here" -B "$here/build-test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
       -DCMAKE_PREFIX_PATH="$ZARNOTH_DEPS_PREFIX" -DZARNOTH_TESTS=ON -DZARNOTH_ASAN=ON
 cmake --build "$here/build-test" -j "$jobs"
 bash "$here/tools/check-game-floats.sh" "$here/build-test"
-bash "$here/tools/check-placeholders.sh" "$here/build-test/Zarnoth"
+bash "$here/tools/check-placeholders.sh" "$here/build-test"
 bash "$here/tools/check-switches.sh" "$here"
 cd "$here/build-test"
 # The fixed memory image cannot be swapped around by LeakSanitizer's checks at exit.

@@ -13,15 +13,6 @@ struct alignas(16) GsQword {
 };
 static_assert(sizeof(GsQword) == 16);
 
-// The sound processor's DMA request.
-struct SifDmaData {
-    GAddr data;
-    GAddr addr;
-    s32 size;
-    s32 mode;
-};
-static_assert(sizeof(SifDmaData) == 16);
-
 // DMA tag ids (bits 28-30 of the tag's first word).
 enum : u32 {
     kDmaTagCnt = 1,

@@ -5,7 +5,7 @@
 #include "port/disc.h"
 #include "port/types.h"
 #include "sys/list.h"
-#include "sys/pending_stream.h"
+#include "sys/stream.h"
 
 enum {
     kFileReqOwnsBuf = 0x1,  // the request took its buffer from the game heap

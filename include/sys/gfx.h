@@ -1,7 +1,7 @@
 // Frame begin and end, the GS double buffer with its two drawing environments, the display
 // registers and the default drawing environment that other drawing puts in front of its own.
 #pragma once
-#include "port/gs_lib.h"
+#include "port/sce_gs.h"
 #include "port/types.h"
 #include "sys/dma.h"
 

@@ -1,38 +1,34 @@
 // The game's start-up services, in the order the game's entry calls them, and the two phases
-// of its endless loop. Every module that defines one of these includes this header, so the
-// signatures stay in step with the entry.
+// of its endless loop. Steps of modules with a public header are declared there (included here,
+// so the entry sees every step); the rest are declared here, and every module that defines one
+// includes this header, so the signatures stay in step with the entry.
 #pragma once
+#include "battle/battle.h"
+#include "battle/font.h"
+#include "menu/progress.h"
 #include "port/types.h"
+#include "sys/common.h"
+#include "sys/dma.h"
+#include "sys/fade.h"
+#include "sys/gfx.h"
+#include "sys/mccard.h"
+#include "sys/movie.h"
+#include "sys/pad.h"
+#include "sys/save.h"
+#include "sys/snd.h"
+#include "vu0/vu0.h"
 
 void Sys_RebootIop();
 void Sys_LoadIopModules();
 void Sys_InitIopHeap();
 void Heap_Init();
-void Gfx_Init();
-void Snd_Init();
 void File_Init();
-void Movie_Init();
-void Common_Init();
-void Common_LoadBoot();
-void Common_Reload();
-void Progress_Init();
-void Save_Init();
 void Job_Init();
-void Vu0_Init();
-void Dma_InitBuffers();
 void Dbg_Init();
-void Pad_Init();
-void McCard_Init();
-void Font_Init(int mode);
-void FontIcon_Init();
-void Fade_Init();
-void PadWatch_Init();
 
 int Overlay_Load(int index);
 // The menu phase, entered through the port's wrapper (once-only set-ups, data check line).
 int __wrap_Progress_Main(int arg);
-int Progress_Main(int arg);
-int Battle_Main(int arg);
 
 void Game_Main();
 // Runs the start-up list in order. `before` (may be null) sees each step's name first; when it

@@ -7,6 +7,7 @@
 #include "port/env.h"
 #include "port/memory.h"
 #include "port/net_session.h"
+#include "port/sce_cd.h"
 #include "port/vblank.h"
 
 namespace {

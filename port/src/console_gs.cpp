@@ -1,7 +1,7 @@
 // The console graphics library. The console programs the display and moves images over the
 // GIF; here the emulated chip does both, so set-up is empty and an image store reads the
 // emulated graphics memory directly.
-#include "port/console_gs.h"
+#include "port/sce_gs.h"
 
 #include "port/gpu_services.h"
 #include "port/gs_entry.h"

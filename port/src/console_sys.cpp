@@ -6,7 +6,12 @@
 #include <cstdlib>
 
 #include "port/memory.h"
-#include "sys/sdk.h"
+#include "port/not_implemented.h"
+#include "port/sce_cd.h"
+#include "port/sce_file.h"
+#include "port/sce_kernel.h"
+#include "port/sce_sd.h"
+#include "port/sce_sif.h"
 
 void Port_NotImplemented(const char *name) {
     printf("qor: not implemented yet: %s\n", name);

@@ -10,8 +10,8 @@
 
 #include "port/env.h"
 #include "port/extras.h"
+#include "port/menu_text.h"
 #include "port/net_session.h"
-#include "port/pending_text.h"
 
 char gPortMoviePath[kPortMoviePathSize];
 

@@ -1,6 +1,6 @@
 // Console file calls used only to load program overlays. Every overlay is part of this
 // program, so they open nothing and report each read as complete.
-#include "sys/sdk.h"
+#include "port/sce_file.h"
 
 extern "C" {
 int sceOpen(const char *, int, ...) { return 3; }

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <pthread.h>
 
+#include "port/data_check.h"
 #include "port/env.h"
 #include "port/memory.h"
+#include "port/net_session.h"
 
 extern "C" int __real_main(int argc, char **argv);
-void Port_CrashInit();
-int Match_SignTest();
 
 namespace {
 int sArgc;

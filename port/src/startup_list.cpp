@@ -14,8 +14,6 @@
 #include "port/memory.h"
 #include "port/startup_list.h"
 
-extern "C" char __data_start[], _end[];
-
 namespace {
 constexpr u32 kImageBase = 0x100000;
 constexpr u32 kImageSize = 0x1FF180;  // console addresses 0x100000 to 0x2FF180

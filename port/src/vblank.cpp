@@ -9,15 +9,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <span>
 
+#include "port/a11y_game.h"
 #include "port/adx_view.h"
 #include "port/console_pad.h"
 #include "port/env.h"
-#include "port/frame_hooks.h"
+#include "port/fight_panels.h"
 #include "port/gpu_services.h"
 #include "port/gs_entry.h"
+#include "port/menu_phase.h"
+#include "port/mods_game.h"
 #include "port/net_session.h"
+#include "port/sce_gs.h"
 #include "port/settings.h"
+#include "port/tag_team_net.h"
 
 // Process lifetime; the counters and the slept total only grow.
 u32 gPortVBlanks;
@@ -360,7 +366,7 @@ int Port_PageAspectMilli() {
 // ---- stream timers ----
 
 void Port_AdxTick() {
-    for (PortAdxView &v : gPortAdxView) {
+    for (PortAdxView &v : std::span(Port_AdxViews(), kPortAdxViews)) {
         if (v.stat != kPortAdxPlaying || v.paused || v.left <= 0) continue;
         if (--v.left == 0) v.stat = kPortAdxEnded;
     }

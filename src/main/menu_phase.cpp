@@ -2,6 +2,7 @@
 // progress-mode state machine.
 #include "port/data_check.h"
 #include "port/extras.h"
+#include "port/menu_phase.h"
 #include "sys/frame_test.h"
 #include "sys/startup.h"
 

@@ -7,9 +7,9 @@
 #include "port/dma_channel.h"
 #include "port/f32.h"
 #include "port/memory.h"
+#include "port/sce_kernel.h"
+#include "port/sce_sif.h"
 #include "sys/heap.h"
-#include "sys/pending_frame.h"
-#include "sys/sdk.h"
 #include "sys/startup.h"
 
 // Process lifetime: set by Dma_InitBuffers; the tails' size by the lend and reclaim calls.

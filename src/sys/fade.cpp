@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "menu/menu_util.h"
 #include "sys/dma.h"
 #include "sys/gfx.h"
-#include "sys/pending_frame.h"
 #include "sys/startup.h"
 
 Fade gFade[kFadeSlots];

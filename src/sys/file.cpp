@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
-#include "battle/pending_tag.h"
+#include "battle/tag_battle.h"
+#include "port/sce_cd.h"
 #include "sys/heap.h"
-#include "sys/sdk.h"
 #include "sys/startup.h"
 #include "sys/vsync.h"
 
@@ -116,7 +117,7 @@ void File_InitAdx() {
     ADXERR_EntryErrFunc(File_AdxErrorCallback, nullptr);
 
     for (AfsPartition &p : sKrvPartitions) p.info = Heap_Alloc(p.infoSize, 32, 0, kHeapAny);
-    for (AdxPlayer &player : gAdxPlayerTbl) {
+    for (AdxPlayer &player : std::span(Stream_Players(), kAdxPlayerCount)) {
         player.work = Heap_Alloc(player.workSize, 64, 0, kHeapAny);
         ADXT adxt = ADXT_Create(2, Ptr(player.work), player.workSize);
         player.adxt.set(adxt);

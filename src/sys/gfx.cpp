@@ -5,16 +5,20 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "port/console_gs.h"
+#include "battle/btl_obj.h"
+#include "menu/menu_util.h"
+#include "menu/port_mko.h"
+#include "port/quit_dialog.h"
+#include "port/sce_gs.h"
+#include "port/sce_kernel.h"
 #include "port/vblank.h"
-#include "vu0/vu0.h"
 #include "sys/dbg.h"
 #include "sys/fade.h"
-#include "sys/pending_frame.h"
+#include "sys/pad.h"
 #include "sys/save.h"
-#include "sys/sdk.h"
 #include "sys/startup.h"
 #include "sys/vsync.h"
+#include "vu0/vu0.h"
 
 GfxState gGfx;
 

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "battle/pending_tag.h"
+#include "battle/tag_battle.h"
 #include "port/env.h"
 #include "port/memory.h"
-#include "sys/sdk.h"
+#include "port/sce_sif.h"
 #include "sys/startup.h"
 
 // Process lifetime: made once by Heap_Init and never reset (tests: Heap_ResetForTest).

@@ -6,9 +6,9 @@
 #include "port/mathf.h"
 #include "vu0/vu0.h"
 #include "vu0/vec.h"
+#include "battle/col.h"
 
 // Collision sphere set-up of the stage world: centre (c.x, c.y, c.z, 1), radius, radius squared.
-void ColSphere_Set(RigidSphere *sphere, const Vec4 *center, f32 radius);
 
 namespace {
 

@@ -3,14 +3,11 @@
 
 #include <cstring>
 
+#include "menu/progress.h"
+#include "sys/common.h"
 #include "sys/heap.h"
 #include "sys/rand.h"
 #include "sys/startup.h"
-
-// Neighbours: the boot resources (fourth word: the item file) and the progress record of the
-// menus.
-extern GAddr gCommonRes;
-void Progress_ClearSession();
 
 namespace {
 constexpr int kUnlockItemDraws = 100;
@@ -34,8 +31,9 @@ void AddItemTo(SaveData *opt, s32 idx) {
 
 // The item table of the boot data, or null while the boot resources are not loaded.
 const ItemInfo *StartItemTable() {
-    if (!gCommonRes) return nullptr;
-    GAddr file = Port_Ptr<const u32>(gCommonRes)[3];
+    GAddr common = Common_Res();
+    if (!common) return nullptr;
+    GAddr file = Port_Ptr<const u32>(common)[3];
     if (!file) return nullptr;
     return Port_Ptr<const ItemInfo>((file + Port_Ptr<const ItemFile>(file)->itemOffset) & ~3u);
 }

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "gs_fixture.h"
-#include "port/gs_lib.h"
 #include "port/memory.h"
+#include "port/sce_gs.h"
 #include "support/test_png.h"
 #include "support/test_support.h"
 

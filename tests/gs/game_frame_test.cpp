@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gs_fixture.h"
-#include "port/gs_lib.h"
+#include "port/sce_gs.h"
 #include "gs_mem.h"
 #include "port/memory.h"
 #include "support/test_png.h"

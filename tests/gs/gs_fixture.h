@@ -14,15 +14,15 @@
 #include "port/gs_core.h"
 #include "port/gs_draw_ops.h"
 #include "port/gs_entry.h"
+#include "gs_draw.h"
 #include "gs_mem.h"
 #include "gs_state.h"
 #include "port/settings.h"
 #include "support/gs_fake_draw.h"
 #include "support/gs_packets.h"
+#include "port/net_session.h"
 #include "support/test_support.h"
 
-extern int gPortResim;
-extern int gGsFbUploads;
 
 struct RegLog {
     std::mutex lock;
@@ -86,7 +86,7 @@ protected:
         ClearRegs();
         GsGif_SetTrace(RecordReg);
         gPortResim = 0;
-        gGsFbUploads = 0;
+        GsDraw_Stats().fbUploads = 0;
     }
     // The renderer starts at its first packet: an empty GIF transfer.
     void TurnOn() { Port_GsGifChannel(buf.base(), 0, 0); }

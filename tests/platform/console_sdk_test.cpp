@@ -13,9 +13,10 @@
 #include "port/dma_channel.h"
 #include "port/env.h"
 #include "port/memory.h"
+#include "port/not_implemented.h"
 #include "port/platform_random.h"
+#include "port/sce_sif.h"
 #include "support/test_support.h"
-#include "sys/sdk.h"
 
 namespace {
 // ---- platform random ----

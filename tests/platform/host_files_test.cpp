@@ -4,6 +4,7 @@
 
 #include "file_env.h"
 #include "port/disc.h"
+#include "port/sce_cd.h"
 
 namespace {
 using HostFilesTest = FileEnvTest;

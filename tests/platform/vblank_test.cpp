@@ -1,6 +1,7 @@
 // Vertical blank, pacing, game speed, late input and the aspect settings, run on a scripted
 // clock and scripted neighbours so nothing sleeps.
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,10 @@
 #include "port/adx_view.h"
 #include "port/console_pad.h"
 #include "port/env.h"
-#include "port/frame_hooks.h"
 #include "port/gs_entry.h"
+#include "port/menu_phase.h"
 #include "port/net_session.h"
+#include "port/sce_gs.h"
 #include "port/settings.h"
 #include "port/vblank.h"
 #include "support/test_support.h"
@@ -55,11 +57,11 @@ PortBlankHooks FakeHooks() {
     h.netSpecSkip = [] { return w->specSkip; };
     h.netSpeedMilli = [] { return w->netSpeed; };
     h.netBeginTick = [](u32 n) {
-        w->adxLeftAtTick = gPortAdxView[0].left;
+        w->adxLeftAtTick = Port_AdxViews()[0].left;
         Log("tick" + std::to_string(n));
     };
     h.syncTest = [](u32 n) {
-        w->adxLeftAtSync = gPortAdxView[0].left;
+        w->adxLeftAtSync = Port_AdxViews()[0].left;
         Log("sync" + std::to_string(n));
     };
     h.trace = [](u32 n) { Log("trace" + std::to_string(n)); };
@@ -97,7 +99,7 @@ protected:
         Port_PadResetForTest();
         Test_ClearSwitches();
         Fresh();
-        for (PortAdxView &v : gPortAdxView) v = PortAdxView{};
+        for (PortAdxView &v : std::span(Port_AdxViews(), kPortAdxViews)) v = PortAdxView{};
         gGsFrame = 0;
         gPortMenuMode = 0;
     }
@@ -340,7 +342,7 @@ TEST_F(VBlankTest, LateInputDefersNothingDuringASession) {
 
 TEST_F(VBlankTest, HooksRunInOrderAndTheHandlerLast) {
     EXPECT_EQ(sceGsSyncVCallback(Handler), nullptr);
-    gPortAdxView[0] = {kPortAdxPlaying, 0, 5};
+    Port_AdxViews()[0] = {kPortAdxPlaying, 0, 5};
     Port_VBlank();
     Take();
     world.now += kMs;
@@ -565,9 +567,9 @@ class AdxTick : public VBlankTest, public ::testing::WithParamInterface<AdxCase>
 
 TEST_P(AdxTick, OneBlank) {
     const AdxCase c = GetParam();
-    gPortAdxView[kPortAdxViews - 1] = c.before;
+    Port_AdxViews()[kPortAdxViews - 1] = c.before;
     Port_VBlank();
-    const PortAdxView &v = gPortAdxView[kPortAdxViews - 1];
+    const PortAdxView &v = Port_AdxViews()[kPortAdxViews - 1];
     EXPECT_EQ(v.stat, c.after.stat);
     EXPECT_EQ(v.paused, c.after.paused);
     EXPECT_EQ(v.left, c.after.left);

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <condition_variable>
 
+#include "gs_draw.h"
 #include "gs_soft.h"
 
-extern int gGsFbUploads;  // the draw layer's: cleared by back ends when they present
 
 namespace {
 std::mutex sLock;
@@ -54,7 +54,7 @@ void FbUpload(int second) {
 void FrameEnd() {
     std::lock_guard<std::mutex> lk(sLock);
     sLog.frameEnds++;
-    gGsFbUploads = 0;  // presented
+    GsDraw_Stats().fbUploads = 0;  // presented
 }
 void HoldFrame() {
     std::lock_guard<std::mutex> lk(sLock);

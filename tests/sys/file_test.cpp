@@ -3,6 +3,7 @@
 
 #include "platform/file_env.h"
 #include "port/disc.h"
+#include "port/sce_gs.h"
 #include "stdout_only.h"
 #include "sys/file.h"
 #include "sys/heap.h"

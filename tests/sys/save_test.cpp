@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
+#include "sys/common.h"
 #include "sys/rand.h"
 #include "sys/save.h"
 #include "sys/startup.h"
 
-extern GAddr gCommonRes;
 
 namespace {
 int CountCharaBits(const SaveData &s) {
@@ -26,13 +26,13 @@ SaveData sSaved;
 class SaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedCommon = gCommonRes;
+        savedCommon = Common_Res();
         savedSave = gSaveData;
-        gCommonRes = 0;
+        Common_Res() = 0;
         memset(&sRecord, 0, sizeof sRecord);
     }
     void TearDown() override {
-        gCommonRes = savedCommon;
+        Common_Res() = savedCommon;
         gSaveData = savedSave;
     }
     GAddr savedCommon;
@@ -98,7 +98,7 @@ TEST_F(SaveTest, StartItemsComeFromTheBootItemTable) {
     table[6].flags = 0x1;  // other flags do not give the item
     table[349].flags = kItemInfoStartOwned;
     common[3] = Port_Addr(itemFile);
-    gCommonRes = Port_Addr(common);
+    Common_Res() = Port_Addr(common);
 
     Save_SetDefaults(&sRecord);
     for (int i = 0; i < kSaveItemCount; i++) {

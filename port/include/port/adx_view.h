@@ -15,4 +15,5 @@ struct PortAdxView {
     int left;    // vertical blanks still to play
 };
 
-extern PortAdxView gPortAdxView[kPortAdxViews];
+// The kPortAdxViews players' states.
+PortAdxView *Port_AdxViews();

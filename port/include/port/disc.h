@@ -1,6 +1,7 @@
 // The console's disc calls as this platform serves them: the stream library's file layer
 // (ADXF_*: named disc files and numbered partition files, read in whole 2,048-byte sectors,
-// every read complete at once), its vertical-blank and set-up calls, and the drive status.
+// every read complete at once) and its vertical-blank and set-up calls. The drive's status
+// calls are in port/sce_cd.h.
 #pragma once
 #include "port/files.h"
 
@@ -47,8 +48,3 @@ void ADXPS2_SetupDvdFs(void *param);
 void ADXPS2_LoadFcacheDvd(void *param);
 void ADXPS2_SetupThrd(void *param);
 void ADXERR_EntryErrFunc(AdxErrFunc func, void *obj);
-
-extern "C" {
-int sceCdGetDiskTypeSafe();  // 20: a console DVD
-int sceCdStatus();           // 10: paused, ready
-}

@@ -19,6 +19,9 @@ enum : u32 {
     kPortScratchSize = 0x00004000,
 };
 
+// The program image's bounds, from the linker: its first byte, its writable data, its end.
+extern "C" char __executable_start[], __data_start[], _end[];
+
 // Names the current start-up step, for inspection from outside (a debugger, a core file).
 extern const char *volatile gPortStage;
 // The program carries the game's tables empty: the start-up data list must fill them.

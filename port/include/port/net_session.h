@@ -29,6 +29,14 @@ void Port_StateTouch(const void *addr, u32 bytes);
 // or QOR_TEST_SLOW_BLANK; nothing when they are unset.
 void Port_TestSlow(int point);
 
+// Nanoseconds the game waited for peers since the renderer last cleared it (the renderer reads
+// and clears it once a frame).
+u64 &Port_NetWaitNs();
+
+// The request-signing self-test run instead of the game when "QOR_SIGN_TEST" is set; returns the
+// process's exit status.
+int Match_SignTest();
+
 // Non-zero while the current blank is re-simulated or skipped ahead. Set by the vertical blank
 // during sessions; read by the renderer, audio, cameras and netplay.
 extern int gPortResim;

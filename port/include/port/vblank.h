@@ -5,16 +5,8 @@
 #include "port/f32.h"
 #include "port/types.h"
 
-typedef int (*PortVsyncHandler)(int cause);
-
+// One vertical blank (the console's sceGsSyncV, port/sce_gs.h, is this).
 void Port_VBlank();
-
-extern "C" {
-// One vertical blank; returns 0.
-int sceGsSyncV(int mode);
-// Installs the game's blank handler (run last in each blank) and returns the previous one.
-PortVsyncHandler sceGsSyncVCallback(PortVsyncHandler handler);
-}
 
 // Blank counters: all blanks, and those that were not re-simulated.
 extern u32 gPortVBlanks;

@@ -12,10 +12,13 @@
 #include <unistd.h>
 
 #include "gs_private.h"
+#include "gs_draw.h"
+#include "port/net_session.h"
+#include "port/vblank.h"
 #include "port/env.h"
 #include "port/gs_core.h"
 #include "port/gs_entry.h"
-#include "port/gs_lib.h"
+#include "port/sce_gs.h"
 #include "gs_mem.h"
 #include "gs_soft.h"
 #include "gs_vif.h"
@@ -350,11 +353,12 @@ double Ms(u64 ns) { return static_cast<double>(ns) / 1e6; }
 void FrameTime(u64 t0, u64 t1) {
     ReadTimingSwitches();
     Timing &t = sTime;
+    GsDrawStats &stats = GsDraw_Stats();
     if (t.start != 0) {
         u64 waited = gPortSleptNs, list = t1 - t0, work;
         if (waited < t1 - t.start) {
-            u64 netWait = gPortNetWaitNs;
-            gPortNetWaitNs = 0;
+            u64 netWait = Port_NetWaitNs();
+            Port_NetWaitNs() = 0;
             gPortSleptNs = 0;
             work = t1 - t.start - waited;
             if (work > kFrameBudgetNs &&
@@ -362,25 +366,25 @@ void FrameTime(u64 t0, u64 t1) {
                 fprintf(stderr,
                         "slow: frame %u: %.1f ms = game %.1f ms (of it waiting for the other player %.1f ms) + display "
                         "list %.1f ms; %u new textures (%u pixels), %u new pipelines\n",
-                        gGsFrame, Ms(work), Ms(t0 - t.start), Ms(netWait), Ms(list), gGpuNewTex, gGpuNewTexPixels,
-                        gGpuNewPipes);
+                        gGsFrame, Ms(work), Ms(t0 - t.start), Ms(netWait), Ms(list), stats.newTex, stats.newTexPixels,
+                        stats.newPipes);
                 fprintf(stderr,
                         "slow:   of the display list time: texture decoding %.1f ms, pipeline creation %.1f ms, "
                         "submitting the frame %.1f ms\n",
-                        Ms(gGpuTexNs), Ms(gGpuPipeNs), Ms(gGpuEndNs));
+                        Ms(stats.texNs), Ms(stats.pipeNs), Ms(stats.endNs));
             }
         } else {
-            gPortNetWaitNs = 0;
+            Port_NetWaitNs() = 0;
             gPortSleptNs = 0;
             work = 0;
         }
-        gGpuNewPipes = gGpuNewTexPixels = gGpuNewTex = 0;
+        stats.newPipes = stats.newTexPixels = stats.newTex = 0;
         if (waited < t0 - t.start) t.sumGame += t0 - t.start - waited;
         t.sumList += list;
-        t.sumTex += gGpuTexNs;
-        t.sumPipe += gGpuPipeNs;
-        t.sumEnd += gGpuEndNs;
-        gGpuTexNs = gGpuPipeNs = gGpuEndNs = 0;
+        t.sumTex += stats.texNs;
+        t.sumPipe += stats.pipeNs;
+        t.sumEnd += stats.endNs;
+        stats.texNs = stats.pipeNs = stats.endNs = 0;
         if (sTsw.burnMs > 0) {
             u64 until = gs_now_ns() + static_cast<u64>(sTsw.burnMs) * 1000000;
             while (gs_now_ns() < until) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gs_private.h"
+#include "gs_draw.h"
 #include "port/env.h"
 #include "port/gs_entry.h"
 #include "gs_mem.h"
@@ -129,7 +130,8 @@ void DumpPrim(int type, int ctx) {
 void DrawWidened(int ctx) {
     GsVertex w[3] = {gGs.vtx[0], gGs.vtx[1], gGs.vtx[2]};
     float cx = (w[0].x + w[1].x + w[2].x) / 3.0f, cy = (w[0].y + w[1].y + w[2].y) / 3.0f;
-    float d = gsScale > 0 ? 0.5f / gsScale : 0.5f;
+    float scale = GsDraw_Scale();
+    float d = scale > 0 ? 0.5f / scale : 0.5f;
     for (GsVertex &v : w) {
         float dx = v.x - cx, dy = v.y - cy;
         float len = std::sqrt(dx * dx + dy * dy);
@@ -174,7 +176,7 @@ void vertex(u32 X, u32 Y, u32 Z, bool kick) {
     int type = static_cast<int>(gGs.prim.prim());
     int ctx = static_cast<int>(gGs.prim.ctxt());
     // Re-simulated and skipped lists draw nothing but the sprites that build texture data.
-    if ((gGsResim || gsSkipFrame) && !(type == 6 && gGs.frame[ctx].fbw() == 1)) return;
+    if ((gGsResim || GsDraw_SkipFrame()) && !(type == 6 && gGs.frame[ctx].fbw() == 1)) return;
     gGsStat[kStatVertices]++;
     const GsXyoffset &off = gGs.xyoffset[ctx];
     GsVertex nv;
@@ -462,7 +464,7 @@ void Gs_Gif(const void *data, u32 qwc) {
             u32 n = qwc - i < sGif.loops ? qwc - i : sGif.loops;
             u64 t0 = gs_now_ns();
             if (gGs.transfer) xfer_image(p + static_cast<size_t>(i) * 16, n);
-            gDrawXferNs += gs_now_ns() - t0;
+            GsDraw_Stats().xferNs += gs_now_ns() - t0;
             sGif.loops -= n;
             gGsStat[kStatImage] += n;
             i += n;

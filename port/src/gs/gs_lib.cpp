@@ -1,5 +1,5 @@
 // Console GS library calls on top of the emulated GS: double-buffer set-up and swap.
-#include "port/gs_lib.h"
+#include "port/sce_gs.h"
 
 #include <cstring>
 

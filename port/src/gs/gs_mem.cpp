@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gs_private.h"
+#include "gs_draw.h"
 #include "port/env.h"
 #include "port/gs_core.h"
 #include "port/gs_entry.h"
@@ -370,8 +371,8 @@ void xfer_image(const u8 *data, u32 qwc) {
     if (dbp == 0 && dbw == 8 && bits == 32) {  // a picture written straight into a frame buffer
         int second = gGs.ty >= 448;
         int bit = second ? 2 : 1;
-        if (!(gGsFbUploads & bit) && gGsGpu && gGsDraw->fbUpload) gGsDraw->fbUpload(second);
-        gGsFbUploads |= bit;
+        if (!(GsDraw_Stats().fbUploads & bit) && gGsGpu && gGsDraw->fbUpload) gGsDraw->fbUpload(second);
+        GsDraw_Stats().fbUploads |= bit;
     }
     BumpGenerations(dbp, dbw, static_cast<u32>(bits));
     switch (dpsm) {

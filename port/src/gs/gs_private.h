@@ -49,34 +49,5 @@ extern u32 gGsPix[4];
 void soft_draw(int kind, int ctx, const GsVertex *v);
 u32 texel(int ctx, int u, int v);
 
-
-// Neighbours of the renderer (weak placeholders until their modules land).
-extern int gPortResim;          // the platform re-runs frames after a rollback
-extern u64 gPortSleptNs;        // time pacing slept since the renderer last cleared it
-extern u64 gPortNetWaitNs;      // time the game waited for peers since last cleared
-int Port_NetActive();
-extern u64 gDrawVuNs, gDrawXferNs;  // draw layer's time counters
-extern u32 gGpuNewTex, gGpuNewTexPixels, gGpuNewPipes;
-extern u64 gGpuTexNs, gGpuPipeNs, gGpuEndNs;
-extern int gsSkipFrame;  // the draw layer skips this frame
-extern float gsScale;    // internal scale of the draw layer
-extern int gGsFbUploads;  // frame buffers the CPU wrote this frame (bit 0: first, bit 1: second)
-extern int gGsMainFbp;    // page of the picture shown (-1 before the first swap)
-
-// Vector unit 1 as the VIF sees it.
-void GsVu1_SetCycle(u32 cl, u32 wl);
-void GsVu1_SetOffset(u32 v);
-void GsVu1_SetBase(u32 v);
-void GsVu1_SetItop(u32 v);
-void GsVu1_SetMode(u32 v);
-void GsVu1_SetMask(u32 v);
-void GsVu1_SetRow(const u32 *words);
-void GsVu1_SetCol(const u32 *words);
-void GsVu1_Program(u32 addr, const u32 *words, u32 count);
-u32 GsVu1_UnpackWords(u32 cmd, u32 num);
-void GsVu1_Unpack(u32 cmd, u32 num, u32 imm, const u32 *data);
-void GsVu1_Call(int addr);
-void GsVu1_FrameEnd();
-
 // Monotonic clock in nanoseconds.
 u64 gs_now_ns();

@@ -5,13 +5,14 @@
 #include <ctime>
 
 #include "gs_private.h"
+#include "gs_draw.h"
+#include "gs_vu1.h"
+#include "port/sce_gs.h"
 #include "port/env.h"
 #include "port/gs_entry.h"
 #include "gs_mem.h"
 #include "gs_vif.h"
 #include "port/memory.h"
-
-extern "C" char __executable_start[], _end[];
 
 u32 gGsStat[kStatCount];
 
@@ -65,7 +66,7 @@ void Dispatch(const u32 *words) {
 void Call(int addr) {
     u64 t0 = gs_now_ns();
     GsVu1_Call(addr);
-    gDrawVuNs += gs_now_ns() - t0;
+    GsDraw_Stats().vuNs += gs_now_ns() - t0;
 }
 
 void Code(u32 word) {

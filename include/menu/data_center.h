@@ -1,0 +1,10 @@
+// The data center's password entry and password window.
+#pragma once
+#include "port/types.h"
+
+// 1 when `pass` is a valid character password (34 characters, or 32 in the old form).
+int DcPass_Decode(const char *pass);
+// Opens the password window for a character's items (8 item ids).
+void PassWin_OpenEx(u16 *items, int chara, int extraSlots);
+void PassWin_Open(u16 *items, int chara);
+void PassWin_Draw();

@@ -1,0 +1,7 @@
+// Small menu utilities: voice lines, lip sync and the profiler hooks.
+#pragma once
+
+// Zeroes the lip-sync state of the menu character views.
+void LipSync_Clear();
+// Profiler hook: does nothing and returns 0.
+int Dbg_ProfColor(int profile, int color);

@@ -1,0 +1,6 @@
+// The online hub's screens drawn over battles.
+#pragma once
+#include "port/types.h"
+
+// The spectator menu or status panel, at the end of every frame (`vsyncs`: blanks this frame lasts).
+void PortMko_SpecDraw(s32 vsyncs);

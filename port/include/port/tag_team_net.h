@@ -1,0 +1,7 @@
+// The tag-team room's network layer as the vertical blank sees it.
+#pragma once
+
+// Non-zero while the tag-team layer catches up frames (no pacing then).
+int Port_TagCatchup();
+// Non-zero while a tag-team battle's render run is active (pacing then runs at 114 %).
+int Port_TagBattleRenderActive();

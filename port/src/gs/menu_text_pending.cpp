@@ -1,0 +1,24 @@
+// Placeholder of the menu text layer until it is built: the base folder is the program's own
+// folder.
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "port/menu_text.h"
+#include "port/pending.h"
+
+PENDING int Port_KaelenCostumePath(const char *rel, char *out, int capacity) {
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) n = 0;
+    exe[n] = 0;
+    char *slash = strrchr(exe, '/');
+    const char *base = ".";
+    if (slash) {
+        *slash = 0;
+        base = exe;
+    }
+    int len = snprintf(out, static_cast<size_t>(capacity), "%s/%s", base, rel);
+    return len >= 0 && len < capacity;
+}

@@ -1,0 +1,32 @@
+// Placeholders of the netplay session until it is built: no session, nothing tracked, nothing
+// waited for.
+#include <cstdio>
+#include <cstring>
+
+#include "port/console_pad.h"
+#include "port/net_session.h"
+#include "port/pending.h"
+
+namespace {
+u64 sNetWaitNs;  // stays 0: nothing waits for peers yet
+}  // namespace
+
+PENDING void Port_SessionPoll() {}
+PENDING void Port_LobbyAuto() {}
+PENDING int Port_NetActive() { return 0; }
+PENDING int Port_NetSession() { return 0; }
+PENDING int Port_NetWarp() { return 0; }
+PENDING int Port_NetResim() { return 0; }
+PENDING int Port_NetSpecSkip() { return 0; }
+PENDING int Port_NetSpeedMilli() { return 1000; }
+PENDING void Port_NetBeginTick(u32) {}
+PENDING void Port_SyncTest(u32) {}
+PENDING void Port_NetInput(int, u8 *packet) { memcpy(packet, kPadNeutral, kPadPacketSize); }
+PENDING void Port_StateTouch(const void *, u32) {}
+PENDING void Port_TestSlow(int) {}
+PENDING u64 &Port_NetWaitNs() { return sNetWaitNs; }
+
+PENDING int Match_SignTest() {
+    fputs("qor: not implemented yet: Match_SignTest\n", stderr);
+    return 3;
+}

@@ -1,0 +1,7 @@
+// Placeholders of the tag-team rooms' network layer until it is built: never catching up,
+// no tag-team render run.
+#include "port/pending.h"
+#include "port/tag_team_net.h"
+
+PENDING int Port_TagCatchup() { return 0; }
+PENDING int Port_TagBattleRenderActive() { return 0; }

@@ -1,0 +1,5 @@
+// Placeholder of the battle flow until it is built: a battle ends as soon as it starts.
+#include "battle/battle.h"
+#include "port/pending.h"
+
+PENDING int Battle_Main(int) { return 1; }
