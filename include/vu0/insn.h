@@ -12,6 +12,13 @@
 #pragma once
 #include "vu0/types.h"
 
+// Register numbers as the listing writes them: op_vadd(kMaskXYZW, vf9, vf14, vf9) is
+// VADD.xyzw vf9, vf14, vf9, and gRefVu0.vf[vf12] is vf12 itself.
+enum Vu0Vf : u8 {
+    vf0, vf1, vf2, vf3, vf4, vf5, vf6, vf7, vf8, vf9, vf10, vf11, vf12, vf13, vf14, vf15,
+    vf16, vf17, vf18, vf19, vf20, vf21, vf22, vf23, vf24, vf25, vf26, vf27, vf28, vf29, vf30, vf31,
+};
+
 // Register roles.
 enum {
     kVu0AxisZ = 1,        // vf1 = (0, 0, 1, 0)

@@ -6,9 +6,6 @@
 
 namespace {
 
-inline s32 *lanes(IVec4 *v) { return &v->x; }
-inline const s32 *lanes(const IVec4 *v) { return &v->x; }
-
 // Two's complement wrap without signed-overflow UB.
 inline s32 wrapAdd(s32 a, s32 b) { return (s32)((u32)a + (u32)b); }
 inline s32 wrapSub(s32 a, s32 b) { return (s32)((u32)a - (u32)b); }
@@ -21,15 +18,15 @@ inline s32 clampInt(s32 v, s32 lo, s32 hi) { return v > hi ? hi : (v < lo ? lo :
 template <class Op>
 void perLane(IVec4 *out, const IVec4 *a, const IVec4 *b, int n, Op op) {
     s32 r[4];
-    for (int i = 0; i < n; i++) r[i] = op(lanes(a)[i], lanes(b)[i]);
-    for (int i = 0; i < n; i++) lanes(out)[i] = r[i];
+    for (int i = 0; i < n; i++) r[i] = op((*a)[i], (*b)[i]);
+    for (int i = 0; i < n; i++) (*out)[i] = r[i];
 }
 
 template <class Op>
 void perLaneScalar(IVec4 *out, const IVec4 *a, s32 s, int n, Op op) {
     s32 r[4];
-    for (int i = 0; i < n; i++) r[i] = op(lanes(a)[i], s);
-    for (int i = 0; i < n; i++) lanes(out)[i] = r[i];
+    for (int i = 0; i < n; i++) r[i] = op((*a)[i], s);
+    for (int i = 0; i < n; i++) (*out)[i] = r[i];
 }
 
 }  // namespace
@@ -65,12 +62,12 @@ void IVec3_Div(IVec4 *out, const IVec4 *a, s32 s) {
 
 void IVec4_Clamp(IVec4 *out, const IVec4 *in, s32 lo, s32 hi) {
     IVec4 v = *in;
-    for (int i = 0; i < 4; i++) lanes(out)[i] = clampInt(lanes(&v)[i], lo, hi);
+    for (int i = 0; i < 4; i++) (*out)[i] = clampInt(v[i], lo, hi);
 }
 
 void IVec3_Clamp(IVec4 *out, const IVec4 *in, s32 lo, s32 hi) {
     IVec4 v = *in;
-    for (int i = 0; i < 3; i++) lanes(out)[i] = clampInt(lanes(&v)[i], lo, hi);
+    for (int i = 0; i < 3; i++) (*out)[i] = clampInt(v[i], lo, hi);
     out->w = v.w;
 }
 

@@ -22,13 +22,12 @@ const u32 *bitsOf(const f32 *p) { return reinterpret_cast<const u32 *>(p); }
 Vec4 mtx_applySeq(const f32 rows[16], Vec4 v) {
     const u32 *r = bitsOf(rows);
     Vec4 out;
-    f32 *o = &out.x;
     for (int i = 0; i < 4; i++) {
         u32 sum = RefVu0_MulBits(r[i], v.x.bits);
         sum = RefVu0_AddBits(sum, RefVu0_MulBits(r[4 + i], v.y.bits));
         sum = RefVu0_AddBits(sum, RefVu0_MulBits(r[8 + i], v.z.bits));
         sum = RefVu0_AddBits(sum, RefVu0_MulBits(r[12 + i], v.w.bits));
-        o[i] = F32(sum);
+        out[i] = F32(sum);
     }
     return out;
 }
@@ -36,7 +35,7 @@ Vec4 mtx_applySeq(const f32 rows[16], Vec4 v) {
 Vec4 mtx_apply(const f32 rows[16], Vec4 v) {
     if (fastApplyAllowed()) {
         Vec4 out;
-        if (Port_FastMtxApply(bitsOf(rows), bitsOf(&v.x), reinterpret_cast<u32 *>(&out.x))) return out;
+        if (Port_FastMtxApply(bitsOf(rows), bitsOf(v.lane), reinterpret_cast<u32 *>(out.lane))) return out;
     }
     return mtx_applySeq(rows, v);
 }
@@ -61,10 +60,10 @@ f32 neg(f32 s) { return F32(s.bits ^ 0x80000000u); }
 }  // namespace
 
 void Vec4_RotateEuler(Vec4 *out, const Vec4 *angles, const Vec4 *v) {
-    static const Mtx44 kIdentity = {.m = {{F32(0x3F800000), F32(0), F32(0), F32(0)},
-                                          {F32(0), F32(0x3F800000), F32(0), F32(0)},
-                                          {F32(0), F32(0), F32(0x3F800000), F32(0)},
-                                          {F32(0), F32(0), F32(0), F32(0x3F800000)}}};
+    static const Mtx44 kIdentity = {.m = {{kOne, kZero, kZero, kZero},
+                                          {kZero, kOne, kZero, kZero},
+                                          {kZero, kZero, kOne, kZero},
+                                          {kZero, kZero, kZero, kOne}}};
     Vec4 in = *v;
     Mtx44 m;
     Mtx_RotateZXY(&m, &kIdentity, angles);
