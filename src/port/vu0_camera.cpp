@@ -11,57 +11,57 @@ inline f32 flip(f32 a) { return F32(a.bits ^ 0x80000000u); }
 
 // out = a x b; w = +0.
 void b_Vec3_Cross(Vec4 *out, const Vec4 *a, const Vec4 *b) {
-    op_lqc2(4, a);
-    op_lqc2(5, b);
-    op_vopmula(4, 5);
-    op_vopmsub(5, 5, 4);
-    op_vsub(kMaskW, 5, 5, 5);
-    op_sqc2(5, out);
+    op_lqc2(vf4, a);
+    op_lqc2(vf5, b);
+    op_vopmula(vf4, vf5);
+    op_vopmsub(vf5, vf5, vf4);
+    op_vsub(kMaskW, vf5, vf5, vf5);
+    op_sqc2(vf5, out);
 }
 
 // out = (v.xyz / length, 0).
 void b_Vec3_Normalize(Vec4 *out, const Vec4 *v) {
-    op_lqc2(4, v);
-    op_vmul(kMaskXYZ, 5, 4, 4);
-    op_vaddabc(kBcY, kMaskX, 5, 5);
-    op_vmaddbc(kBcZ, kMaskX, 5, 3, 5);
-    op_vsqrt(5, kBcX);
-    op_vaddq(kMaskX, 5, 0);
-    op_vdiv(0, kBcW, 5, kBcX);
-    op_vsub(kMaskXYZW, 6, 0, 0);
-    op_vmulq(kMaskXYZ, 6, 4);
-    op_sqc2(6, out);
+    op_lqc2(vf4, v);
+    op_vmul(kMaskXYZ, vf5, vf4, vf4);
+    op_vaddabc(kBcY, kMaskX, vf5, vf5);
+    op_vmaddbc(kBcZ, kMaskX, vf5, vf3, vf5);
+    op_vsqrt(vf5, kBcX);
+    op_vaddq(kMaskX, vf5, vf0);
+    op_vdiv(vf0, kBcW, vf5, kBcX);
+    op_vsub(kMaskXYZW, vf6, vf0, vf0);
+    op_vmulq(kMaskXYZ, vf6, vf4);
+    op_sqc2(vf6, out);
 }
 
 // out = -v, by a multiply with -1.0.
 void b_Vec4_Scale(Vec4 *out, const Vec4 *v) {
-    op_lqc2(4, v);
+    op_lqc2(vf4, v);
     ee_mfc1(0, kMinusOne);
-    op_qmtc2(0, 5);
-    op_vmulbc(kBcX, kMaskXYZW, 4, 4, 5);
-    op_sqc2(4, out);
+    op_qmtc2(0, vf5);
+    op_vmulbc(kBcX, kMaskXYZW, vf4, vf4, vf5);
+    op_sqc2(vf4, out);
 }
 
 // out = v x m.
 void b_Mtx_MulVec4(Vec4 *out, const Mtx44 *m, const Vec4 *v) {
-    op_lqc2(8, v);
-    for (int i = 0; i < 4; i++) op_lqc2(4 + i, &m->row[i]);
-    op_vmulabc(kBcX, kMaskXYZW, 4, 8);
-    op_vmaddabc(kBcY, kMaskXYZW, 5, 8);
-    op_vmaddabc(kBcZ, kMaskXYZW, 6, 8);
-    op_vmaddbc(kBcW, kMaskXYZW, 8, 7, 8);
-    op_sqc2(8, out);
+    op_lqc2(vf8, v);
+    for (int i = 0; i < 4; i++) op_lqc2(vf4 + i, &m->row[i]);
+    op_vmulabc(kBcX, kMaskXYZW, vf4, vf8);
+    op_vmaddabc(kBcY, kMaskXYZW, vf5, vf8);
+    op_vmaddabc(kBcZ, kMaskXYZW, vf6, vf8);
+    op_vmaddbc(kBcW, kMaskXYZW, vf8, vf7, vf8);
+    op_sqc2(vf8, out);
 }
 
 // Turn about y and pitch of a direction; out.w not written.
 void b_Vec3_DirToEuler(Vec4 *out, const Vec4 *dir) {
     out->y = Port_atan2f(dir->x, dir->z);
     Vec4 t{dir->x, kZero, dir->z, kZero};
-    op_lqc2(4, &t);
-    op_vmul(kMaskXYZ, 4, 4, 4);
-    op_vaddabc(kBcY, kMaskX, 4, 4);
-    op_vmaddbc(kBcZ, kMaskX, 4, 3, 4);
-    op_vsqrt(4, kBcX);
+    op_lqc2(vf4, &t);
+    op_vmul(kMaskXYZ, vf4, vf4, vf4);
+    op_vaddabc(kBcY, kMaskX, vf4, vf4);
+    op_vmaddbc(kBcZ, kMaskX, vf4, vf3, vf4);
+    op_vsqrt(vf4, kBcX);
     f32 length = F32(gRefVu0.q);
     out->z = kZero;
     out->x = flip(Port_atan2f(dir->y, length));
@@ -96,7 +96,7 @@ void Mtx_MakeNormalLight(Mtx44 *m, const Vec4 *l0, const Vec4 *l1, const Vec4 *l
         b_Vec4_Scale(&reversed, l[i]);
         b_Vec3_Normalize(&t.row[i], &reversed);
     }
-    op_sqc2(0, &t.row[3]);
+    op_sqc2(vf0, &t.row[3]);
     Mtx_Transpose(m, &t);
 }
 
@@ -166,7 +166,7 @@ void Mtx_AxisZToEuler(Vec4 *angles, const Mtx44 *m) {
     Mtx44 t;
     for (int i = 0; i < 3; i++) ee_lq(i, &m->row[i]);
     for (int i = 0; i < 3; i++) ee_sq(i, &t.row[i]);
-    op_sqc2(0, &t.row[3]);
+    op_sqc2(vf0, &t.row[3]);
     axisZToEuler(angles, &t);
 }
 

@@ -95,21 +95,21 @@ void IVec_Stub() {}
 // ---- Conversions -------------------------------------------------------------------------------
 
 void IVec4_ToFloat12(Vec4 *out, const IVec4 *in) {
-    op_lqc2(4, in);
-    op_vitof12(kMaskXYZW, 5, 4);
-    op_sqc2(5, out);
+    op_lqc2(vf4, in);
+    op_vitof12(kMaskXYZW, vf5, vf4);
+    op_sqc2(vf5, out);
 }
 
 void IVec4_ToFloat4(Vec4 *out, const IVec4 *in) {
-    op_lqc2(4, in);
-    op_vitof4(kMaskXYZW, 5, 4);
-    op_sqc2(5, out);
+    op_lqc2(vf4, in);
+    op_vitof4(kMaskXYZW, vf5, vf4);
+    op_sqc2(vf5, out);
 }
 
 void IVec4_ToFloat(Vec4 *out, const IVec4 *in) {
-    op_lqc2(4, in);
-    op_vitof0(kMaskXYZW, 5, 4);
-    op_sqc2(5, out);
+    op_lqc2(vf4, in);
+    op_vitof0(kMaskXYZW, vf5, vf4);
+    op_sqc2(vf5, out);
 }
 
 // ---- GS range tests ----------------------------------------------------------------------------
@@ -119,18 +119,18 @@ namespace {
 // Vertices in vf7.. in argument order. Each must give x - 0, y - 0, w - 0, 4096 - x and
 // 4096 - y without a zero or negative flag; the sticky flags collect every vertex.
 int inGsRange(const IVec4 *const *v, int n) {
-    for (int i = 0; i < n; i++) op_lqc2(7 + i, v[i]);
-    op_vsub(kMaskXYZW, 4, 0, 0);
+    for (int i = 0; i < n; i++) op_lqc2(vf7 + i, v[i]);
+    op_vsub(kMaskXYZW, vf4, vf0, vf0);
     ee_set64(0, 0x45800000, 0x45800000);  // 4096.0 in words 0 and 1
-    op_qmtc2(0, 5);
+    op_qmtc2(0, vf5);
     for (int i = 0; i < n; i++) {
-        op_vitof4(kMaskXY, 7 + i, 7 + i);
-        op_vitof0(kMaskZW, 7 + i, 7 + i);
+        op_vitof4(kMaskXY, vf7 + i, vf7 + i);
+        op_vitof0(kMaskZW, vf7 + i, vf7 + i);
     }
     op_ctc2_status(0);
     for (int i = 0; i < n; i++) {
-        op_vsub(kMaskXYW, 0, 7 + i, 4);
-        op_vsub(kMaskXY, 0, 5, 7 + i);
+        op_vsub(kMaskXYW, vf0, vf7 + i, vf4);
+        op_vsub(kMaskXY, vf0, vf5, vf7 + i);
     }
     return (gRefVu0.status & (kVu0StatusZSticky | kVu0StatusSSticky)) == 0;
 }

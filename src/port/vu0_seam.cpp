@@ -39,79 +39,83 @@ void rowTransformW1(int d, int v, int r0) {
     op_vmulabc(kBcX, kMaskXYZW, r0, v);
     op_vmaddabc(kBcY, kMaskXYZW, r0 + 1, v);
     op_vmaddabc(kBcZ, kMaskXYZW, r0 + 2, v);
-    op_vmaddbc(kBcW, kMaskXYZW, d, r0 + 3, 0);
+    op_vmaddbc(kBcW, kMaskXYZW, d, r0 + 3, vf0);
 }
 
 }  // namespace
 
 void seam_c(RefVec4 *vtx, RefVec4 *work, const RefVec4 *mtx, const RefVec4 *ofs) {
     static const RefVec4 k4096 = {.u = {0x45800000, 0x45800000, 0, 0}};
-    op_lqc2(19, &k4096);
+    op_lqc2(vf19, &k4096);
     gRefVu0.vi[1] = 0x8000;
-    for (int i = 0; i < 8; i++) op_lqc2(1 + i, &mtx[i]);
-    for (int i = 0; i < 4; i++) op_lqc2(9 + i, &work[8 + i]);
+    for (int i = 0; i < 8; i++) op_lqc2(vf1 + i, &mtx[i]);
+    for (int i = 0; i < 4; i++) op_lqc2(vf9 + i, &work[8 + i]);
 
     // Both bones' axes through the normal-light matrix.
-    for (int k = 1; k <= 3; k++) rowTransform(12 + k, k, 9);
-    op_sqc2(13, &work[0]);
-    op_sqc2(14, &work[1]);
-    op_sqc2(15, &work[2]);
-    op_sqc2(12, &work[3]);
-    for (int k = 5; k <= 7; k++) rowTransform(8 + k, k, 9);
-    op_sqc2(13, &work[4]);
-    op_sqc2(14, &work[5]);
-    op_sqc2(15, &work[6]);
-    op_sqc2(12, &work[7]);
+    rowTransform(vf13, vf1, vf9);
+    rowTransform(vf14, vf2, vf9);
+    rowTransform(vf15, vf3, vf9);
+    op_sqc2(vf13, &work[0]);
+    op_sqc2(vf14, &work[1]);
+    op_sqc2(vf15, &work[2]);
+    op_sqc2(vf12, &work[3]);
+    rowTransform(vf13, vf5, vf9);
+    rowTransform(vf14, vf6, vf9);
+    rowTransform(vf15, vf7, vf9);
+    op_sqc2(vf13, &work[4]);
+    op_sqc2(vf14, &work[5]);
+    op_sqc2(vf15, &work[6]);
+    op_sqc2(vf12, &work[7]);
 
     // Lit normal in each bone, blended by the weight, scaled and biased by s.
-    op_lqc2(13, &vtx[1]);
-    op_lqc2(16, &vtx[0]);
-    for (int i = 0; i < 4; i++) op_lqc2(9 + i, &work[i]);
-    rowTransformW1(14, 13, 9);
-    for (int i = 0; i < 4; i++) op_lqc2(9 + i, &work[4 + i]);
-    rowTransformW1(15, 13, 9);
-    op_vsub(kMaskXYZW, 14, 14, 15);
-    op_vmulbc(kBcW, kMaskXYZW, 14, 14, 16);
-    op_vadd(kMaskXYZ, 14, 15, 14);
-    op_lqc2(13, &work[12]);
-    op_vmulbc(kBcW, kMaskXYZ, 14, 14, 13);
-    op_vaddbc(kBcW, kMaskXYZ, 14, 14, 13);
-    op_vadd(kMaskX, 15, 0, 14);
-    op_vadd(kMaskY, 15, 0, 0);
-    op_vaddbc(kBcW, kMaskZ, 15, 0, 0);
+    op_lqc2(vf13, &vtx[1]);
+    op_lqc2(vf16, &vtx[0]);
+    for (int i = 0; i < 4; i++) op_lqc2(vf9 + i, &work[i]);
+    rowTransformW1(vf14, vf13, vf9);
+    for (int i = 0; i < 4; i++) op_lqc2(vf9 + i, &work[4 + i]);
+    rowTransformW1(vf15, vf13, vf9);
+    op_vsub(kMaskXYZW, vf14, vf14, vf15);
+    op_vmulbc(kBcW, kMaskXYZW, vf14, vf14, vf16);
+    op_vadd(kMaskXYZ, vf14, vf15, vf14);
+    op_lqc2(vf13, &work[12]);
+    op_vmulbc(kBcW, kMaskXYZ, vf14, vf14, vf13);
+    op_vaddbc(kBcW, kMaskXYZ, vf14, vf14, vf13);
+    op_vadd(kMaskX, vf15, vf0, vf14);
+    op_vadd(kMaskY, vf15, vf0, vf0);
+    op_vaddbc(kBcW, kMaskZ, vf15, vf0, vf0);
 
     // Position in each bone, blended by the weight.
-    op_lqc2(9, &ofs[0]);
-    op_lqc2(10, &ofs[1]);
-    op_vsub(kMaskXYZW, 11, 16, 9);
-    op_vsub(kMaskXYZW, 12, 16, 10);
-    rowTransformW1(13, 11, 1);
-    rowTransformW1(14, 12, 5);
-    op_vsub(kMaskXYZW, 9, 13, 14);
-    op_vmulbc(kBcW, kMaskXYZW, 9, 9, 16);
-    op_vadd(kMaskXYZW, 9, 14, 9);
+    op_lqc2(vf9, &ofs[0]);
+    op_lqc2(vf10, &ofs[1]);
+    op_vsub(kMaskXYZW, vf11, vf16, vf9);
+    op_vsub(kMaskXYZW, vf12, vf16, vf10);
+    rowTransformW1(vf13, vf11, vf1);
+    rowTransformW1(vf14, vf12, vf5);
+    op_vsub(kMaskXYZW, vf9, vf13, vf14);
+    op_vmulbc(kBcW, kMaskXYZW, vf9, vf9, vf16);
+    op_vadd(kMaskXYZW, vf9, vf14, vf9);
 
     // Screen matrix, perspective divide, 12.4 fixed point.
-    rowTransform(9, 9, kVu0Screen);
-    op_vdiv(0, kBcW, 9, kBcW);
-    op_vmulq(kMaskXYZ, 9, 9);
-    op_vftoi(kMaskXYZW, 10, 9);
-    const RefVec4 &p = gRefVu0.vf[10];
-    Port_SeamExact(p.u[0], p.u[1], p.u[2], gRefVu0.vf[9].u[0], gRefVu0.vf[9].u[1]);
+    rowTransform(vf9, vf9, kVu0Screen);
+    op_vdiv(vf0, kBcW, vf9, kBcW);
+    op_vmulq(kMaskXYZ, vf9, vf9);
+    op_vftoi(kMaskXYZW, vf10, vf9);
+    const RefVec4 &p = gRefVu0.vf[vf10];
+    Port_SeamExact(p.u[0], p.u[1], p.u[2], gRefVu0.vf[vf9].u[0], gRefVu0.vf[vf9].u[1]);
 
     // Off the drawing area (x or y not strictly inside 0..4096, w - 1 not positive): the
     // drawing-kick suppression bit.
     op_ctc2_status(0);
-    op_vsub(kMaskXYW, 0, 9, 0);
-    op_vsub(kMaskXY, 0, 19, 9);
-    if (gRefVu0.status & (kVu0StatusZSticky | kVu0StatusSSticky)) op_vmfir(kMaskW, 10, 1);
+    op_vsub(kMaskXYW, vf0, vf9, vf0);
+    op_vsub(kMaskXY, vf0, vf19, vf9);
+    if (gRefVu0.status & (kVu0StatusZSticky | kVu0StatusSSticky)) op_vmfir(kMaskW, vf10, 1);
 
-    op_lqc2(11, &vtx[2]);
-    op_vmulq(kMaskXYZ, 12, 11);
-    op_vmulq(kMaskXYZ, 14, 15);
-    op_sqc2(12, &vtx[5]);
-    op_sqc2(14, &vtx[6]);
-    op_sqc2(10, &vtx[3]);
+    op_lqc2(vf11, &vtx[2]);
+    op_vmulq(kMaskXYZ, vf12, vf11);
+    op_vmulq(kMaskXYZ, vf14, vf15);
+    op_sqc2(vf12, &vtx[5]);
+    op_sqc2(vf14, &vtx[6]);
+    op_sqc2(vf10, &vtx[3]);
 }
 
 // ---- The check ---------------------------------------------------------------------------------
