@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "port/f32.h"
@@ -30,7 +31,11 @@ struct Row {
     const char *what = "";
 };
 
+// vf32's operators must give their rule's bits; a disagreement reads as 0xBAD.
+u32 SameAsType(u32 rule, vf32 viaType) { return viaType.bits == rule ? rule : 0xBAD; }
+
 u32 Eval(Op op, u32 a, u32 b) {
+    const vf32 va = vf32::fromBits(a), vb = vf32::fromBits(b);
     switch (op) {
     case Add: return __addsf3(a, b);
     case Sub: return __subsf3(a, b);
@@ -48,12 +53,12 @@ u32 Eval(Op op, u32 a, u32 b) {
     case FixUn: return __fixunssfsi(a);
     case FloatSi: return __floatsisf((int)a);
     case FloatUn: return __floatunsisf(a);
-    case VuAdd: return RefVu0_AddBits(a, b);
-    case VuSub: return RefVu0_SubBits(a, b);
-    case VuMul: return RefVu0_MulBits(a, b);
-    case VuDiv: return RefVu0_DivBits(a, b);
+    case VuAdd: return SameAsType(RefVu0_AddBits(a, b), va + vb);
+    case VuSub: return SameAsType(RefVu0_SubBits(a, b), va - vb);
+    case VuMul: return SameAsType(RefVu0_MulBits(a, b), va * vb);
+    case VuDiv: return SameAsType(RefVu0_DivBits(a, b), va / vb);
     case VuLt: return (u32)RefVu0_LtBits(a, b);
-    case VuSqrt: return RefVu0_SqrtBits(a);
+    case VuSqrt: return SameAsType(RefVu0_SqrtBits(a), sqrt(va));
     case VuItof16: return RefVu0_ItofBits((int)a, 16);
     case VuItof4: return RefVu0_ItofBits((int)a, 4);
     }
@@ -273,5 +278,9 @@ TEST(F32Type, OperatorsUseConsoleRules) {
     EXPECT_EQ(RefVu0_Sub(1.0f, 1.0f), 0.0f);
     EXPECT_EQ(std::bit_cast<u32>(RefVu0_Div(1.0f, 3.0f)), Fpu_SwitchOn(kVuNearest) ? 0x3EAAAAABu : 0x3EAAAAAAu);
 }
+
+// The FPU and vector-unit rule sets meet only where code converts on purpose.
+static_assert(!std::is_convertible_v<f32, vf32> && !std::is_convertible_v<vf32, f32>);
+static_assert(std::is_constructible_v<vf32, f32> && std::is_constructible_v<f32, vf32>);
 
 }  // namespace
