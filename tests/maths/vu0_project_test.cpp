@@ -161,8 +161,9 @@ TEST_F(Vu0ProjectTest, FastProductMatchesTheInstructionSequence) {
         Vec4 v{value(), value(), value(), value()};
         Vec4 fast = mtx_apply(&m.m[0][0], v), seq = mtx_applySeq(&m.m[0][0], v);
         ASSERT_EQ(Hex(fast), Hex(seq)) << "case " << n;
-        Vec4 fastOut;
-        accepted += Port_FastMtxApply(&m.r[0].u[0], &v.x.bits, &fastOut.x.bits);
+        u32 in[4], fastOut[4];
+        memcpy(in, &v, sizeof in);
+        accepted += Port_FastMtxApply(&m.r[0].u[0], in, fastOut);
     }
     EXPECT_GT(accepted, 10000);  // the comparison above mostly exercised the fast path
 }
