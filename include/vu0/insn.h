@@ -12,6 +12,13 @@
 #pragma once
 #include "vu0/types.h"
 
+// Register numbers as the listing names them: op_vadd(kMaskXYZW, vf9, vf14, vf9) is
+// VADD.xyzw vf9, vf14, vf9; gRefVu0.vf[vf12] is vf12's quadword.
+enum Vu0Vf : u8 {
+    vf0, vf1, vf2, vf3, vf4, vf5, vf6, vf7, vf8, vf9, vf10, vf11, vf12, vf13, vf14, vf15,
+    vf16, vf17, vf18, vf19, vf20, vf21, vf22, vf23, vf24, vf25, vf26, vf27, vf28, vf29, vf30, vf31,
+};
+
 // Register roles.
 enum {
     kVu0AxisZ = 1,        // vf1 = (0, 0, 1, 0)
@@ -79,9 +86,9 @@ enum Vu0Mask : u8 {
 // One component (broadcast operand, DIV/SQRT operand field).
 enum Vu0Bc : u8 { kBcX = 0, kBcY = 1, kBcZ = 2, kBcW = 3 };
 
-// Register operands are numbers 0..31 (vf), 0..15 (vi) or 0..7 (gpr). Arguments follow the
-// listing: broadcast, mask, then destination and sources (VMADDAy.xyz ACC, vf5, vf8 is
-// op_vmaddabc(kBcY, kMaskXYZ, 5, 8)).
+// Register operands are numbers 0..31 (vf, written vf0..vf31), 0..15 (vi) or 0..7 (gpr).
+// Arguments follow the listing: broadcast, mask, then destination and sources
+// (VMADDAy.xyz ACC, vf5, vf8 is op_vmaddabc(kBcY, kMaskXYZ, vf5, vf8)).
 
 // Arithmetic; each updates the status flags from its masked lanes.
 inline void op_vadd(Vu0Mask m, int fd, int fs, int ft);                // fd = fs + ft

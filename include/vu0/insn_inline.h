@@ -143,7 +143,9 @@ inline void op_vmulq(Vu0Mask m, int fd, int fs) {
     vu0_detail::toVf(m, fd, r);
 }
 
-inline void op_vdiv(int fs, Vu0Bc fsf, int ft, Vu0Bc ftf) { gRefVu0.q = RefVu0_DivBits(vu0_detail::vf(fs)[fsf], vu0_detail::vf(ft)[ftf]); }
+inline void op_vdiv(int fs, Vu0Bc fsf, int ft, Vu0Bc ftf) {
+    gRefVu0.q = RefVu0_DivBits(vu0_detail::vf(fs)[fsf], vu0_detail::vf(ft)[ftf]);
+}
 
 inline void op_vsqrt(int ft, Vu0Bc ftf) { gRefVu0.q = RefVu0_SqrtBits(vu0_detail::vf(ft)[ftf]); }
 

@@ -4,16 +4,41 @@
 // Every vector is one 16-byte quadword; the console aligns them to 16 bytes, so records that
 // embed them keep the console's padding.
 #pragma once
+#include <cstddef>
+
 #include "port/f32.h"
 
+// v[i] is lane i (x, y, z, w): the lanes and `lane` share storage through the union, so a loop
+// over lanes never indexes past a single member.
 struct alignas(16) Vec4 {
-    f32 x, y, z, w;
+    union {
+        struct {
+            f32 x, y, z, w;
+        };
+        f32 lane[4];
+    };
+    f32 &operator[](int i) { return lane[i]; }
+    const f32 &operator[](int i) const { return lane[i]; }
 };
 struct alignas(16) Quat {
-    f32 x, y, z, w;
+    union {
+        struct {
+            f32 x, y, z, w;
+        };
+        f32 lane[4];
+    };
+    f32 &operator[](int i) { return lane[i]; }
+    const f32 &operator[](int i) const { return lane[i]; }
 };
 struct alignas(16) IVec4 {
-    s32 x, y, z, w;
+    union {
+        struct {
+            s32 x, y, z, w;
+        };
+        s32 lane[4];
+    };
+    s32 &operator[](int i) { return lane[i]; }
+    const s32 &operator[](int i) const { return lane[i]; }
 };
 
 // One quadword as the library sees it: four unsigned words, four signed words or four floats.
@@ -40,5 +65,6 @@ using RefMtx44 = Mtx44;
 using RefMtx44f = Mtx44;
 
 static_assert(sizeof(Vec4) == 16 && sizeof(Quat) == 16 && sizeof(IVec4) == 16);
+static_assert(offsetof(Vec4, w) == 12 && offsetof(Quat, w) == 12 && offsetof(IVec4, w) == 12);
 static_assert(sizeof(RefVec4) == 16 && alignof(RefVec4) == 16);
 static_assert(sizeof(Mtx44) == 64 && alignof(Mtx44) == 16);

@@ -44,13 +44,13 @@ f32 Mathf_WrapAngle(f32 angle, f32 half) {
 }
 
 f32 Mathf_SinFast(f32 angle) {
-    const f32 a = Mathf_WrapAngle(angle, kMathfPi);
-    const f32 x2 = Vu_Mul(a, a);
-    const f32 t3 = Vu_Mul(Vu_Mul(gMathfSinCoef[3], a), x2);
-    const f32 t2 = Vu_Mul(Vu_Mul(Vu_Mul(gMathfSinCoef[2], a), x2), x2);
-    const f32 t1 = Vu_Mul(Vu_Mul(Vu_Mul(Vu_Mul(gMathfSinCoef[1], a), x2), x2), x2);
-    const f32 t0 = Vu_Mul(Vu_Mul(Vu_Mul(Vu_Mul(Vu_Mul(gMathfSinCoef[0], a), x2), x2), x2), x2);
-    return Vu_Add(Vu_Add(Vu_Add(Vu_Add(a, t3), t2), t1), t0);
+    const vf32 a = vf32(Mathf_WrapAngle(angle, kMathfPi));
+    const vf32 x2 = a * a;
+    const vf32 t3 = vf32(gMathfSinCoef[3]) * a * x2;
+    const vf32 t2 = vf32(gMathfSinCoef[2]) * a * x2 * x2;
+    const vf32 t1 = vf32(gMathfSinCoef[1]) * a * x2 * x2 * x2;
+    const vf32 t0 = vf32(gMathfSinCoef[0]) * a * x2 * x2 * x2 * x2;
+    return f32(a + t3 + t2 + t1 + t0);
 }
 
 f32 Mathf_CosFast(f32 angle) { return Mathf_SinFast(F32(__addsf3(angle.bits, kMathfHalfPi.bits))); }

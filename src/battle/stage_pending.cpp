@@ -5,7 +5,7 @@
 
 PENDING void ColSphere_Set(RigidSphere *sphere, const Vec4 *center, f32 radius) {
     Vec4 c = *center;
-    sphere->center = Vec4{c.x, c.y, c.z, F32(0x3F800000)};
+    sphere->center = Vec4{c.x, c.y, c.z, kOne};
     sphere->radius = radius;
     sphere->radiusSq = radius * radius;
 }

@@ -7,67 +7,61 @@
 
 namespace {
 
-inline f32 add(f32 a, f32 b) { return Vu_Add(a, b); }
-inline f32 sub(f32 a, f32 b) { return Vu_Sub(a, b); }
-inline f32 mul(f32 a, f32 b) { return Vu_Mul(a, b); }
 inline f32 flip(f32 a) { return F32(a.bits ^ 0x80000000u); }
-
-const f32 kZero = F32(0);
-const f32 kOne = F32(0x3F800000);
 
 // out = a x b; w = +0.
 void b_Vec3_Cross(Vec4 *out, const Vec4 *a, const Vec4 *b) {
-    op_lqc2(4, a);
-    op_lqc2(5, b);
-    op_vopmula(4, 5);
-    op_vopmsub(5, 5, 4);
-    op_vsub(kMaskW, 5, 5, 5);
-    op_sqc2(5, out);
+    op_lqc2(vf4, a);
+    op_lqc2(vf5, b);
+    op_vopmula(vf4, vf5);
+    op_vopmsub(vf5, vf5, vf4);
+    op_vsub(kMaskW, vf5, vf5, vf5);
+    op_sqc2(vf5, out);
 }
 
 // out = (v.xyz / length, 0).
 void b_Vec3_Normalize(Vec4 *out, const Vec4 *v) {
-    op_lqc2(4, v);
-    op_vmul(kMaskXYZ, 5, 4, 4);
-    op_vaddabc(kBcY, kMaskX, 5, 5);
-    op_vmaddbc(kBcZ, kMaskX, 5, 3, 5);
-    op_vsqrt(5, kBcX);
-    op_vaddq(kMaskX, 5, 0);
-    op_vdiv(0, kBcW, 5, kBcX);
-    op_vsub(kMaskXYZW, 6, 0, 0);
-    op_vmulq(kMaskXYZ, 6, 4);
-    op_sqc2(6, out);
+    op_lqc2(vf4, v);
+    op_vmul(kMaskXYZ, vf5, vf4, vf4);
+    op_vaddabc(kBcY, kMaskX, vf5, vf5);
+    op_vmaddbc(kBcZ, kMaskX, vf5, vf3, vf5);
+    op_vsqrt(vf5, kBcX);
+    op_vaddq(kMaskX, vf5, vf0);
+    op_vdiv(vf0, kBcW, vf5, kBcX);
+    op_vsub(kMaskXYZW, vf6, vf0, vf0);
+    op_vmulq(kMaskXYZ, vf6, vf4);
+    op_sqc2(vf6, out);
 }
 
 // out = -v, by a multiply with -1.0.
 void b_Vec4_Scale(Vec4 *out, const Vec4 *v) {
-    op_lqc2(4, v);
-    ee_mfc1(0, F32(0xBF800000));
-    op_qmtc2(0, 5);
-    op_vmulbc(kBcX, kMaskXYZW, 4, 4, 5);
-    op_sqc2(4, out);
+    op_lqc2(vf4, v);
+    ee_mfc1(0, kMinusOne);
+    op_qmtc2(0, vf5);
+    op_vmulbc(kBcX, kMaskXYZW, vf4, vf4, vf5);
+    op_sqc2(vf4, out);
 }
 
 // out = v x m.
 void b_Mtx_MulVec4(Vec4 *out, const Mtx44 *m, const Vec4 *v) {
-    op_lqc2(8, v);
-    for (int i = 0; i < 4; i++) op_lqc2(4 + i, &m->row[i]);
-    op_vmulabc(kBcX, kMaskXYZW, 4, 8);
-    op_vmaddabc(kBcY, kMaskXYZW, 5, 8);
-    op_vmaddabc(kBcZ, kMaskXYZW, 6, 8);
-    op_vmaddbc(kBcW, kMaskXYZW, 8, 7, 8);
-    op_sqc2(8, out);
+    op_lqc2(vf8, v);
+    for (int i = 0; i < 4; i++) op_lqc2(vf4 + i, &m->row[i]);
+    op_vmulabc(kBcX, kMaskXYZW, vf4, vf8);
+    op_vmaddabc(kBcY, kMaskXYZW, vf5, vf8);
+    op_vmaddabc(kBcZ, kMaskXYZW, vf6, vf8);
+    op_vmaddbc(kBcW, kMaskXYZW, vf8, vf7, vf8);
+    op_sqc2(vf8, out);
 }
 
 // Turn about y and pitch of a direction; out.w not written.
 void b_Vec3_DirToEuler(Vec4 *out, const Vec4 *dir) {
     out->y = Port_atan2f(dir->x, dir->z);
     Vec4 t{dir->x, kZero, dir->z, kZero};
-    op_lqc2(4, &t);
-    op_vmul(kMaskXYZ, 4, 4, 4);
-    op_vaddabc(kBcY, kMaskX, 4, 4);
-    op_vmaddbc(kBcZ, kMaskX, 4, 3, 4);
-    op_vsqrt(4, kBcX);
+    op_lqc2(vf4, &t);
+    op_vmul(kMaskXYZ, vf4, vf4, vf4);
+    op_vaddabc(kBcY, kMaskX, vf4, vf4);
+    op_vmaddbc(kBcZ, kMaskX, vf4, vf3, vf4);
+    op_vsqrt(vf4, kBcX);
     f32 length = F32(gRefVu0.q);
     out->z = kZero;
     out->x = flip(Port_atan2f(dir->y, length));
@@ -102,21 +96,22 @@ void Mtx_MakeNormalLight(Mtx44 *m, const Vec4 *l0, const Vec4 *l1, const Vec4 *l
         b_Vec4_Scale(&reversed, l[i]);
         b_Vec3_Normalize(&t.row[i], &reversed);
     }
-    op_sqc2(0, &t.row[3]);
+    op_sqc2(vf0, &t.row[3]);
     Mtx_Transpose(m, &t);
 }
 
 void Mtx_MakeViewScreen(Mtx44 *m, f32 scrz, f32 ax, f32 ay, f32 cx, f32 cy, f32 zmin, f32 zmax, f32 nearz,
                         f32 farz) {
-    f32 a = sub(zmax, zmin);
-    f32 b = mul(zmin, farz);
-    f32 c = mul(farz, nearz);
-    f32 e = mul(flip(zmax), nearz);
-    f32 f = sub(farz, nearz);
-    f32 g = mul(c, a);
-    f32 h = add(e, b);
-    f32 l = Vu_Div(g, f);
-    f32 o = Vu_Div(h, f);
+    const vf32 zn = vf32(zmin), zx = vf32(zmax), n = vf32(nearz), fz = vf32(farz);
+    vf32 a = zx - zn;
+    vf32 b = zn * fz;
+    vf32 c = fz * n;
+    vf32 e = vf32(flip(zmax)) * n;
+    vf32 f = fz - n;
+    vf32 g = c * a;
+    vf32 h = e + b;
+    f32 l = f32(g / f);
+    f32 o = f32(h / f);
 
     Mtx44 T, P;
     Mtx_StoreIdentity(&T);
@@ -139,11 +134,10 @@ void Mtx_MakeViewScreen(Mtx44 *m, f32 scrz, f32 ax, f32 ay, f32 cx, f32 cy, f32 
 void Mtx_MakeDropShadow(Mtx44 *m, const Vec4 *lp, f32 fa, f32 fb, f32 fc, int mode) {
     const f32 p[3] = {lp->x, lp->y, lp->z};
     const f32 n[3] = {fa, fb, fc};
-    f32 a = mul(fa, p[0]);
-    f32 d = mul(fb, p[1]);
-    f32 e = mul(fc, p[2]);
-    f32 dot = add(add(a, d), e);
-    const f32 diag[3] = {a, d, e};
+    // n[i] * p[j] by the vector-unit rules.
+    auto np = [&](int i, int j) { return vf32(n[i]) * vf32(p[j]); };
+    const vf32 diag[3] = {np(0, 0), np(1, 1), np(2, 2)};
+    vf32 dot = (diag[0] + diag[1]) + diag[2];
     if (mode != 0) {
         for (int i = 0; i < 3; i++) {
             m->m[i][3] = n[i];
@@ -151,28 +145,28 @@ void Mtx_MakeDropShadow(Mtx44 *m, const Vec4 *lp, f32 fa, f32 fb, f32 fc, int mo
         }
         for (int i = 0; i < 3; i++)
             for (int j = 0; j < 3; j++)
-                if (i != j) m->m[i][j] = mul(n[i], p[j]);
-        f32 r = sub(kOne, dot);
-        m->m[3][3] = sub(r, kOne);
-        for (int i = 0; i < 3; i++) m->m[i][i] = add(diag[i], r);
+                if (i != j) m->m[i][j] = f32(np(i, j));
+        vf32 r = vf32(kOne) - dot;
+        m->m[3][3] = f32(r - vf32(kOne));
+        for (int i = 0; i < 3; i++) m->m[i][i] = f32(diag[i] + r);
         return;
     }
     for (int i = 0; i < 3; i++) m->m[i][3] = kZero;
-    f32 F = Vu_Div(F32(0xBF800000), dot);
-    f32 E = flip(dot);
-    for (int i = 0; i < 3; i++) m->m[i][i] = mul(F, add(diag[i], E));
-    m->m[3][3] = mul(F, E);
+    vf32 F = vf32(kMinusOne) / dot;
+    vf32 E = vf32(flip(f32(dot)));
+    for (int i = 0; i < 3; i++) m->m[i][i] = f32(F * (diag[i] + E));
+    m->m[3][3] = f32(F * E);
     for (int i = 0; i < 3; i++)
         for (int j = 0; j < 3; j++)
-            if (i != j) m->m[i][j] = mul(F, mul(n[i], p[j]));
-    for (int j = 0; j < 3; j++) m->m[3][j] = mul(F, flip(p[j]));
+            if (i != j) m->m[i][j] = f32(F * np(i, j));
+    for (int j = 0; j < 3; j++) m->m[3][j] = f32(F * vf32(flip(p[j])));
 }
 
 void Mtx_AxisZToEuler(Vec4 *angles, const Mtx44 *m) {
     Mtx44 t;
     for (int i = 0; i < 3; i++) ee_lq(i, &m->row[i]);
     for (int i = 0; i < 3; i++) ee_sq(i, &t.row[i]);
-    op_sqc2(0, &t.row[3]);
+    op_sqc2(vf0, &t.row[3]);
     axisZToEuler(angles, &t);
 }
 

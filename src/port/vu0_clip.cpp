@@ -6,21 +6,17 @@
 
 namespace {
 
-inline f32 add(f32 a, f32 b) { return Vu_Add(a, b); }
-inline f32 sub(f32 a, f32 b) { return Vu_Sub(a, b); }
-inline f32 mul(f32 a, f32 b) { return Vu_Mul(a, b); }
+inline vf32 one0() { return vf32(gRefVu0.vf[vf0].f[3]); }
+inline vf32 one3() { return vf32(gRefVu0.vf[vf3].f[0]); }
 
-inline f32 one0() { return gRefVu0.vf[0].f[3]; }
-inline f32 one3() { return gRefVu0.vf[3].f[0]; }
-
-inline f32 *floats(RefClipVtx *v) { return &v->pos.x; }
-inline const f32 *floats(const RefClipVtx *v) { return &v->pos.x; }
+// Lane i of v under the vector-unit rules.
+inline vf32 at(const Vec4 &v, int i) { return vf32(v[i]); }
 
 f32 distance(const Vec4 *plane, const Vec4 &pos) {
-    f32 px = mul(plane->x, pos.x), py = mul(plane->y, pos.y), pz = mul(plane->z, pos.z);
-    f32 s = add(px, py);
-    s = add(s, mul(one3(), pz));
-    return add(s, mul(one3(), plane->w));
+    vf32 px = at(*plane, 0) * at(pos, 0), py = at(*plane, 1) * at(pos, 1), pz = at(*plane, 2) * at(pos, 2);
+    vf32 s = px + py;
+    s = s + one3() * pz;
+    return f32(s + one3() * at(*plane, 3));
 }
 
 // Inside: not negative by the compare rule (+0 and -0 inside, a negative denormal outside).
@@ -29,12 +25,12 @@ inline bool outside(f32 d) { return RefVu0_LtBits(d.bits, 0) != 0; }
 void project(IVec4 *scr, Vec4 *stq, const f32 rows[16], const RefClipVtx *poly, int n) {
     for (int i = 0; i < n; i++) {
         Vec4 p = mtx_apply(rows, poly[i].pos);
-        f32 q = Vu_Div(one0(), p.w);
-        f32 x = mul(p.x, q), y = mul(p.y, q), z = mul(p.z, q);
-        RefVec4 &t = gRefVu0.vf[13];
-        t.f[0] = mul(poly[i].uv.x, q);
-        t.f[1] = mul(poly[i].uv.y, q);
-        t.f[2] = mul(gRefVu0.vf[1].f[2], q);
+        vf32 q = one0() / at(p, 3);
+        vf32 x = at(p, 0) * q, y = at(p, 1) * q, z = at(p, 2) * q;
+        RefVec4 &t = gRefVu0.vf[vf13];
+        t.f[0] = f32(at(poly[i].uv, 0) * q);
+        t.f[1] = f32(at(poly[i].uv, 1) * q);
+        t.f[2] = f32(vf32(gRefVu0.vf[vf1].f[2]) * q);
         stq[i] = Vec4{t.f[0], t.f[1], t.f[2], t.f[3]};
         scr[i] = IVec4{vu0_toFixed(x.bits, 4), vu0_toFixed(y.bits, 4), vu0_toFixed(z.bits, 0),
                        vu0_toFixed(p.w.bits, 0)};
@@ -62,7 +58,7 @@ void ClipVtx_CopyArray(RefClipVtx *dst, const RefClipVtx *src, int n) {
 }
 
 void ClipPlane_DistArray(Vec4 *dist, const RefClipVtx *poly, const Vec4 *plane, int n) {
-    RefVec4 &r = gRefVu0.vf[6];
+    RefVec4 &r = gRefVu0.vf[vf6];
     for (int i = 0; i < n; i++) {
         r.f[0] = distance(plane, poly[i].pos);
         dist[i] = Vec4{r.f[0], r.f[1], r.f[2], r.f[3]};
@@ -70,18 +66,22 @@ void ClipPlane_DistArray(Vec4 *dist, const RefClipVtx *poly, const Vec4 *plane, 
 }
 
 f32 ClipPlane_EdgeParam(const Vec4 *plane, const RefClipVtx *a, const RefClipVtx *b, f32 dist) {
-    f32 dx = sub(a->pos.x, b->pos.x);
-    f32 dy = sub(a->pos.y, b->pos.y);
-    f32 dz = sub(a->pos.z, b->pos.z);
-    f32 px = mul(plane->x, dx), py = mul(plane->y, dy), pz = mul(plane->z, dz);
-    f32 e = add(add(px, py), mul(one3(), pz));
-    return Vu_Div(dist, e);
+    vf32 dx = at(a->pos, 0) - at(b->pos, 0);
+    vf32 dy = at(a->pos, 1) - at(b->pos, 1);
+    vf32 dz = at(a->pos, 2) - at(b->pos, 2);
+    vf32 px = at(*plane, 0) * dx, py = at(*plane, 1) * dy, pz = at(*plane, 2) * dz;
+    vf32 e = (px + py) + one3() * pz;
+    return f32(vf32(dist) / e);
 }
 
 void ClipVtx_Lerp(RefClipVtx *out, const RefClipVtx *a, const RefClipVtx *b, f32 t) {
-    f32 u = sub(one0(), t);
-    RefClipVtx r;
-    for (int i = 0; i < 12; i++) floats(&r)[i] = add(mul(floats(a)[i], t), mul(floats(b)[i], u));
+    vf32 T = vf32(t), u = one0() - T;
+    auto mix = [&](const Vec4 &p, const Vec4 &q) {
+        Vec4 m;
+        for (int i = 0; i < 4; i++) m[i] = f32(at(p, i) * T + at(q, i) * u);
+        return m;
+    };
+    RefClipVtx r{mix(a->pos, b->pos), mix(a->uv, b->uv), mix(a->col, b->col)};
     *out = r;
 }
 

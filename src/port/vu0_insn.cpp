@@ -10,6 +10,6 @@ RefVu0State gRefVu0 = {
 
 void Vu0_ResetState() {
     memset(&gRefVu0, 0, sizeof gRefVu0);
-    gRefVu0.vf[0].u[3] = 0x3F800000;
+    gRefVu0.vf[vf0].u[3] = 0x3F800000;
 }
 

@@ -6,9 +6,6 @@
 
 namespace {
 
-inline s32 *lanes(IVec4 *v) { return &v->x; }
-inline const s32 *lanes(const IVec4 *v) { return &v->x; }
-
 // Two's complement wrap without signed-overflow UB.
 inline s32 wrapAdd(s32 a, s32 b) { return (s32)((u32)a + (u32)b); }
 inline s32 wrapSub(s32 a, s32 b) { return (s32)((u32)a - (u32)b); }
@@ -21,15 +18,15 @@ inline s32 clampInt(s32 v, s32 lo, s32 hi) { return v > hi ? hi : (v < lo ? lo :
 template <class Op>
 void perLane(IVec4 *out, const IVec4 *a, const IVec4 *b, int n, Op op) {
     s32 r[4];
-    for (int i = 0; i < n; i++) r[i] = op(lanes(a)[i], lanes(b)[i]);
-    for (int i = 0; i < n; i++) lanes(out)[i] = r[i];
+    for (int i = 0; i < n; i++) r[i] = op((*a)[i], (*b)[i]);
+    for (int i = 0; i < n; i++) (*out)[i] = r[i];
 }
 
 template <class Op>
 void perLaneScalar(IVec4 *out, const IVec4 *a, s32 s, int n, Op op) {
     s32 r[4];
-    for (int i = 0; i < n; i++) r[i] = op(lanes(a)[i], s);
-    for (int i = 0; i < n; i++) lanes(out)[i] = r[i];
+    for (int i = 0; i < n; i++) r[i] = op((*a)[i], s);
+    for (int i = 0; i < n; i++) (*out)[i] = r[i];
 }
 
 }  // namespace
@@ -65,12 +62,12 @@ void IVec3_Div(IVec4 *out, const IVec4 *a, s32 s) {
 
 void IVec4_Clamp(IVec4 *out, const IVec4 *in, s32 lo, s32 hi) {
     IVec4 v = *in;
-    for (int i = 0; i < 4; i++) lanes(out)[i] = clampInt(lanes(&v)[i], lo, hi);
+    for (int i = 0; i < 4; i++) (*out)[i] = clampInt(v[i], lo, hi);
 }
 
 void IVec3_Clamp(IVec4 *out, const IVec4 *in, s32 lo, s32 hi) {
     IVec4 v = *in;
-    for (int i = 0; i < 3; i++) lanes(out)[i] = clampInt(lanes(&v)[i], lo, hi);
+    for (int i = 0; i < 3; i++) (*out)[i] = clampInt(v[i], lo, hi);
     out->w = v.w;
 }
 
@@ -98,21 +95,21 @@ void IVec_Stub() {}
 // ---- Conversions -------------------------------------------------------------------------------
 
 void IVec4_ToFloat12(Vec4 *out, const IVec4 *in) {
-    op_lqc2(4, in);
-    op_vitof12(kMaskXYZW, 5, 4);
-    op_sqc2(5, out);
+    op_lqc2(vf4, in);
+    op_vitof12(kMaskXYZW, vf5, vf4);
+    op_sqc2(vf5, out);
 }
 
 void IVec4_ToFloat4(Vec4 *out, const IVec4 *in) {
-    op_lqc2(4, in);
-    op_vitof4(kMaskXYZW, 5, 4);
-    op_sqc2(5, out);
+    op_lqc2(vf4, in);
+    op_vitof4(kMaskXYZW, vf5, vf4);
+    op_sqc2(vf5, out);
 }
 
 void IVec4_ToFloat(Vec4 *out, const IVec4 *in) {
-    op_lqc2(4, in);
-    op_vitof0(kMaskXYZW, 5, 4);
-    op_sqc2(5, out);
+    op_lqc2(vf4, in);
+    op_vitof0(kMaskXYZW, vf5, vf4);
+    op_sqc2(vf5, out);
 }
 
 // ---- GS range tests ----------------------------------------------------------------------------
@@ -122,18 +119,18 @@ namespace {
 // Vertices in vf7.. in argument order. Each must give x - 0, y - 0, w - 0, 4096 - x and
 // 4096 - y without a zero or negative flag; the sticky flags collect every vertex.
 int inGsRange(const IVec4 *const *v, int n) {
-    for (int i = 0; i < n; i++) op_lqc2(7 + i, v[i]);
-    op_vsub(kMaskXYZW, 4, 0, 0);
+    for (int i = 0; i < n; i++) op_lqc2(vf7 + i, v[i]);
+    op_vsub(kMaskXYZW, vf4, vf0, vf0);
     ee_set64(0, 0x45800000, 0x45800000);  // 4096.0 in words 0 and 1
-    op_qmtc2(0, 5);
+    op_qmtc2(0, vf5);
     for (int i = 0; i < n; i++) {
-        op_vitof4(kMaskXY, 7 + i, 7 + i);
-        op_vitof0(kMaskZW, 7 + i, 7 + i);
+        op_vitof4(kMaskXY, vf7 + i, vf7 + i);
+        op_vitof0(kMaskZW, vf7 + i, vf7 + i);
     }
     op_ctc2_status(0);
     for (int i = 0; i < n; i++) {
-        op_vsub(kMaskXYW, 0, 7 + i, 4);
-        op_vsub(kMaskXY, 0, 5, 7 + i);
+        op_vsub(kMaskXYW, vf0, vf7 + i, vf4);
+        op_vsub(kMaskXY, vf0, vf5, vf7 + i);
     }
     return (gRefVu0.status & (kVu0StatusZSticky | kVu0StatusSSticky)) == 0;
 }

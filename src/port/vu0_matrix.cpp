@@ -37,59 +37,59 @@ void transposeGprs(int rows) {
 }  // namespace
 
 void Mtx_Mul(Mtx44 *dst, const Mtx44 *a, const Mtx44 *b) {
-    loadRows(4, a);
-    loadRows(8, b);
-    for (int k = 8; k < 12; k++) rowTransform(k, kMaskXYZW, k, 4, 5, 6, 7);
-    storeRows(8, dst);
+    loadRows(vf4, a);
+    loadRows(vf8, b);
+    for (int k = vf8; k <= vf11; k++) rowTransform(k, kMaskXYZW, k, vf4, vf5, vf6, vf7);
+    storeRows(vf8, dst);
 }
 
 void Vu0Cur_MulMtx(const Mtx44 *m) {
-    loadRows(4, m);
-    for (int k = 0; k < 4; k++) op_vmove(kMaskXYZW, 8 + k, kVu0Cur + k);
-    for (int k = 0; k < 4; k++) rowTransform(kVu0Cur + k, kMaskXYZW, 4 + k, 8, 9, 10, 11);
+    loadRows(vf4, m);
+    for (int k = 0; k < 4; k++) op_vmove(kMaskXYZW, vf8 + k, kVu0Cur + k);
+    for (int k = 0; k < 4; k++) rowTransform(kVu0Cur + k, kMaskXYZW, vf4 + k, vf8, vf9, vf10, vf11);
 }
 
 void Vu0Cur_MulMtxRev(const Mtx44 *m) {
-    loadRows(4, m);
-    for (int k = kVu0Cur; k < kVu0Cur + 4; k++) rowTransform(k, kMaskXYZW, k, 4, 5, 6, 7);
+    loadRows(vf4, m);
+    for (int k = kVu0Cur; k < kVu0Cur + 4; k++) rowTransform(k, kMaskXYZW, k, vf4, vf5, vf6, vf7);
 }
 
 void Vu0Cur_MulVec4(Vec4 *out, const Vec4 *v) {
-    op_lqc2(4, v);
-    rowTransform(4, kMaskXYZW, 4, 16, 17, 18, 19);
-    op_sqc2(4, out);
+    op_lqc2(vf4, v);
+    rowTransform(vf4, kMaskXYZW, vf4, vf16, vf17, vf18, vf19);
+    op_sqc2(vf4, out);
 }
 
 void Vu0Cur_MulVec3(Vec4 *out, const Vec4 *v) {
-    op_lqc2(4, v);
-    rowTransform(4, kMaskXYZ, 4, 16, 17, 18, 19);
-    op_sqc2(4, out);
+    op_lqc2(vf4, v);
+    rowTransform(vf4, kMaskXYZ, vf4, vf16, vf17, vf18, vf19);
+    op_sqc2(vf4, out);
 }
 
 void Mtx_Translate(Mtx44 *dst, const Mtx44 *src, const Vec4 *v) {
     for (int k = 0; k < 3; k++) ee_lq(k, &src->r[k]);
     for (int k = 0; k < 3; k++) ee_sq(k, &dst->r[k]);
-    op_lqc2(4, v);
-    op_lqc2(5, &src->r[3]);
-    op_vadd(kMaskXYZ, 5, 5, 4);
-    op_sqc2(5, &dst->r[3]);
+    op_lqc2(vf4, v);
+    op_lqc2(vf5, &src->r[3]);
+    op_vadd(kMaskXYZ, vf5, vf5, vf4);
+    op_sqc2(vf5, &dst->r[3]);
 }
 
 void Vu0Cur_Translate(const Vec4 *v) {
-    op_lqc2(4, v);
-    op_vadd(kMaskXYZ, 19, 19, 4);
+    op_lqc2(vf4, v);
+    op_vadd(kMaskXYZ, vf19, vf19, vf4);
 }
 
 void Mtx_TranslateLocal(Mtx44 *dst, const Mtx44 *src, const Vec4 *v) {
-    op_lqc2(8, v);
-    loadRows(4, src);
-    rowTransform(7, kMaskXYZW, 8, 4, 5, 6, 7);
-    storeRows(4, dst);
+    op_lqc2(vf8, v);
+    loadRows(vf4, src);
+    rowTransform(vf7, kMaskXYZW, vf8, vf4, vf5, vf6, vf7);
+    storeRows(vf4, dst);
 }
 
 void Vu0Cur_TranslateLocal(const Vec4 *v) {
-    op_lqc2(4, v);
-    rowTransform(19, kMaskXYZW, 4, 16, 17, 18, 19);
+    op_lqc2(vf4, v);
+    rowTransform(vf19, kMaskXYZW, vf4, vf16, vf17, vf18, vf19);
 }
 
 void Mtx_Transpose(Mtx44 *dst, const Mtx44 *src) {
@@ -109,69 +109,69 @@ namespace {
 // rotation in gpr0..gpr2 and vf4 = (-(row_i . t), t.w) out; `t` is the register holding t.
 void inverseRTCore(int t) {
     transposeGprs(3);
-    op_qmtc2(0, 6);
-    op_qmtc2(1, 7);
-    op_qmtc2(2, 8);
-    op_vmulabc(kBcX, kMaskXYZ, 6, t);
-    op_vmaddabc(kBcY, kMaskXYZ, 7, t);
-    op_vmaddbc(kBcZ, kMaskXYZ, 4, 8, t);
-    op_vsub(kMaskXYZ, 4, 0, 4);  // negation by 0 - x: a zero comes out +0
+    op_qmtc2(0, vf6);
+    op_qmtc2(1, vf7);
+    op_qmtc2(2, vf8);
+    op_vmulabc(kBcX, kMaskXYZ, vf6, t);
+    op_vmaddabc(kBcY, kMaskXYZ, vf7, t);
+    op_vmaddbc(kBcZ, kMaskXYZ, vf4, vf8, t);
+    op_vsub(kMaskXYZ, vf4, vf0, vf4);  // negation by 0 - x: a zero comes out +0
 }
 }  // namespace
 
 void Mtx_InverseRT(Mtx44 *dst, const Mtx44 *src) {
     for (int k = 0; k < 3; k++) ee_lq(k, &src->r[k]);
-    op_lqc2(4, &src->r[3]);
-    op_vmove(kMaskXYZW, 5, 4);
-    op_vmove(kMaskXYZ, 4, 0);
-    op_qmfc2(3, 4);
+    op_lqc2(vf4, &src->r[3]);
+    op_vmove(kMaskXYZW, vf5, vf4);
+    op_vmove(kMaskXYZ, vf4, vf0);
+    op_qmfc2(3, vf4);
     inverseRTCore(5);
     for (int k = 0; k < 3; k++) ee_sq(k, &dst->r[k]);
-    op_sqc2(4, &dst->r[3]);
+    op_sqc2(vf4, &dst->r[3]);
 }
 
 void Vu0Cur_InverseRT() {
     for (int k = 0; k < 3; k++) op_qmfc2(k, kVu0Cur + k);
-    op_vmove(kMaskXYZW, 4, 19);
-    op_vmove(kMaskXYZ, 4, 0);
-    op_qmfc2(3, 4);
+    op_vmove(kMaskXYZW, vf4, vf19);
+    op_vmove(kMaskXYZ, vf4, vf0);
+    op_qmfc2(3, vf4);
     inverseRTCore(19);
     for (int k = 0; k < 3; k++) op_qmtc2(k, kVu0Cur + k);
-    op_vmove(kMaskXYZW, 19, 4);
+    op_vmove(kMaskXYZW, vf19, vf4);
 }
 
 void Mtx_ScaleDiag(Mtx44 *dst, const Mtx44 *src, const Vec4 *v) {
-    op_lqc2(8, v);
-    loadRows(4, src);
-    op_vmulbc(kBcX, kMaskX, 4, 4, 8);
-    op_vmulbc(kBcY, kMaskY, 5, 5, 8);
-    op_vmulbc(kBcZ, kMaskZ, 6, 6, 8);
-    storeRows(4, dst);
+    op_lqc2(vf8, v);
+    loadRows(vf4, src);
+    op_vmulbc(kBcX, kMaskX, vf4, vf4, vf8);
+    op_vmulbc(kBcY, kMaskY, vf5, vf5, vf8);
+    op_vmulbc(kBcZ, kMaskZ, vf6, vf6, vf8);
+    storeRows(vf4, dst);
 }
 
 void Mtx_ScaleDiagUniform(Mtx44 *dst, const Mtx44 *src, f32 s) {
     ee_mfc1(0, s);
-    op_qmtc2(0, 8);
-    loadRows(4, src);
-    op_vmulbc(kBcX, kMaskX, 4, 4, 8);
-    op_vmulbc(kBcX, kMaskY, 5, 5, 8);
-    op_vmulbc(kBcX, kMaskZ, 6, 6, 8);
-    storeRows(4, dst);
+    op_qmtc2(0, vf8);
+    loadRows(vf4, src);
+    op_vmulbc(kBcX, kMaskX, vf4, vf4, vf8);
+    op_vmulbc(kBcX, kMaskY, vf5, vf5, vf8);
+    op_vmulbc(kBcX, kMaskZ, vf6, vf6, vf8);
+    storeRows(vf4, dst);
 }
 
 void Vu0Cur_ScaleDiag(const Vec4 *v) {
-    op_lqc2(4, v);
-    op_vmulbc(kBcX, kMaskX, 16, 16, 4);
-    op_vmulbc(kBcY, kMaskY, 17, 17, 4);
-    op_vmulbc(kBcZ, kMaskZ, 18, 18, 4);
+    op_lqc2(vf4, v);
+    op_vmulbc(kBcX, kMaskX, vf16, vf16, vf4);
+    op_vmulbc(kBcY, kMaskY, vf17, vf17, vf4);
+    op_vmulbc(kBcZ, kMaskZ, vf18, vf18, vf4);
 }
 
 void Vu0Cur_ScaleDiagUniform(f32 s) {
     ee_mfc1(0, s);
-    op_qmtc2(0, 4);
-    op_vmulbc(kBcX, kMaskX, 16, 16, 4);
-    op_vmulbc(kBcX, kMaskY, 17, 17, 4);
-    op_vmulbc(kBcX, kMaskZ, 18, 18, 4);
+    op_qmtc2(0, vf4);
+    op_vmulbc(kBcX, kMaskX, vf16, vf16, vf4);
+    op_vmulbc(kBcX, kMaskY, vf17, vf17, vf4);
+    op_vmulbc(kBcX, kMaskZ, vf18, vf18, vf4);
 }
 
 void Vu0_SinCos(f32 angle) {
@@ -183,30 +183,30 @@ void Vu0_SinCos(f32 angle) {
     u32 t = neg ? a : a ^ 0x80000000u;      // -|angle|
     u32 f = RefVu0_AddBits(0x3FC90FDB, t);  // pi/2 - |angle|: cos(angle) = sin(f)
     ee_mfc1(0, f32{f});
-    op_qmtc2(0, 4);
-    op_lqc2(5, kSinCoeffs);
-    op_vmr32(kMaskW, 4, 4);                 // vf4.w = f
-    op_vaddbc(kBcX, kMaskX, 12, 0, 4);      // vf12.x = f
-    op_vmul(kMaskX, 4, 4, 4);               // vf4.x = f^2
-    op_vmulbc(kBcX, kMaskYZW, 12, 12, 0);   // signed zeros
-    op_vmulbc(kBcW, kMaskXYZW, 6, 5, 4);    // c * f
-    op_vmulbc(kBcX, kMaskXYZW, 6, 6, 4);    // degree 3
-    op_vmulbc(kBcX, kMaskXYZ, 6, 6, 4);     // degree 5
-    op_vaddbc(kBcW, kMaskX, 12, 12, 6);     // + c3 f^3
-    op_vmulbc(kBcX, kMaskXY, 6, 6, 4);      // degree 7
-    op_vaddbc(kBcZ, kMaskX, 12, 12, 6);     // + c5 f^5
-    op_vmulbc(kBcX, kMaskX, 6, 6, 4);       // degree 9
-    op_vaddbc(kBcY, kMaskX, 12, 12, 6);     // + c7 f^7
-    op_vaddbc(kBcX, kMaskX, 12, 12, 6);     // + c9 f^9: vf12.x = cos(angle)
-    op_vaddbc(kBcX, kMaskXY, 12, 0, 12);    // x = y = cos
-    op_vmul(kMaskX, 7, 12, 12);             // cos^2
-    op_vsubbc(kBcX, kMaskW, 7, 0, 7);       // 1 - cos^2
-    op_vsqrt(7, kBcW);
-    op_vaddq(kMaskX, 7, 0);                 // |sin|
+    op_qmtc2(0, vf4);
+    op_lqc2(vf5, kSinCoeffs);
+    op_vmr32(kMaskW, vf4, vf4);                  // vf4.w = f
+    op_vaddbc(kBcX, kMaskX, vf12, vf0, vf4);     // vf12.x = f
+    op_vmul(kMaskX, vf4, vf4, vf4);              // vf4.x = f^2
+    op_vmulbc(kBcX, kMaskYZW, vf12, vf12, vf0);  // signed zeros
+    op_vmulbc(kBcW, kMaskXYZW, vf6, vf5, vf4);   // c * f
+    op_vmulbc(kBcX, kMaskXYZW, vf6, vf6, vf4);   // degree 3
+    op_vmulbc(kBcX, kMaskXYZ, vf6, vf6, vf4);    // degree 5
+    op_vaddbc(kBcW, kMaskX, vf12, vf12, vf6);    // + c3 f^3
+    op_vmulbc(kBcX, kMaskXY, vf6, vf6, vf4);     // degree 7
+    op_vaddbc(kBcZ, kMaskX, vf12, vf12, vf6);    // + c5 f^5
+    op_vmulbc(kBcX, kMaskX, vf6, vf6, vf4);      // degree 9
+    op_vaddbc(kBcY, kMaskX, vf12, vf12, vf6);    // + c7 f^7
+    op_vaddbc(kBcX, kMaskX, vf12, vf12, vf6);    // + c9 f^9: vf12.x = cos(angle)
+    op_vaddbc(kBcX, kMaskXY, vf12, vf0, vf12);   // x = y = cos
+    op_vmul(kMaskX, vf7, vf12, vf12);            // cos^2
+    op_vsubbc(kBcX, kMaskW, vf7, vf0, vf7);      // 1 - cos^2
+    op_vsqrt(vf7, kBcW);
+    op_vaddq(kMaskX, vf7, vf0);                  // |sin|
     if (neg)
-        op_vsubbc(kBcX, kMaskX, 12, 0, 7);
+        op_vsubbc(kBcX, kMaskX, vf12, vf0, vf7);
     else
-        op_vaddbc(kBcX, kMaskX, 12, 0, 7);
+        op_vaddbc(kBcX, kMaskX, vf12, vf0, vf7);
 }
 
 namespace {
@@ -217,44 +217,44 @@ enum RotKind { kRotZ, kRotX, kRotY, kStgRotZ, kStgRotX };
 void buildRotRows(RotKind kind) {
     switch (kind) {
     case kRotZ:  // (c, s, 0, 0), (-s, c, 0, 0)
-        op_vsub(kMaskZW, 8, 0, 0);
-        op_vaddbc(kBcY, kMaskX, 8, 0, 12);
-        op_vaddbc(kBcX, kMaskY, 8, 0, 12);
-        op_vsub(kMaskZW, 9, 0, 0);
-        op_vsubbc(kBcX, kMaskX, 9, 0, 12);
-        op_vaddbc(kBcY, kMaskY, 9, 0, 12);
+        op_vsub(kMaskZW, vf8, vf0, vf0);
+        op_vaddbc(kBcY, kMaskX, vf8, vf0, vf12);
+        op_vaddbc(kBcX, kMaskY, vf8, vf0, vf12);
+        op_vsub(kMaskZW, vf9, vf0, vf0);
+        op_vsubbc(kBcX, kMaskX, vf9, vf0, vf12);
+        op_vaddbc(kBcY, kMaskY, vf9, vf0, vf12);
         return;
     case kRotX:  // (0, c, s, 0), (0, -s, c, 0)
-        op_vsub(kMaskXW, 8, 0, 0);
-        op_vaddbc(kBcY, kMaskY, 8, 0, 12);
-        op_vaddbc(kBcX, kMaskZ, 8, 0, 12);
-        op_vsub(kMaskXW, 9, 0, 0);
-        op_vsubbc(kBcX, kMaskY, 9, 0, 12);
-        op_vaddbc(kBcY, kMaskZ, 9, 0, 12);
+        op_vsub(kMaskXW, vf8, vf0, vf0);
+        op_vaddbc(kBcY, kMaskY, vf8, vf0, vf12);
+        op_vaddbc(kBcX, kMaskZ, vf8, vf0, vf12);
+        op_vsub(kMaskXW, vf9, vf0, vf0);
+        op_vsubbc(kBcX, kMaskY, vf9, vf0, vf12);
+        op_vaddbc(kBcY, kMaskZ, vf9, vf0, vf12);
         return;
     case kRotY:  // (c, 0, -s, 0), (s, 0, c, 0)
-        op_vsub(kMaskYW, 8, 0, 0);
-        op_vaddbc(kBcY, kMaskX, 8, 0, 12);
-        op_vsubbc(kBcX, kMaskZ, 8, 0, 12);
-        op_vsub(kMaskYW, 9, 0, 0);
-        op_vaddbc(kBcX, kMaskX, 9, 0, 12);
-        op_vaddbc(kBcY, kMaskZ, 9, 0, 12);
+        op_vsub(kMaskYW, vf8, vf0, vf0);
+        op_vaddbc(kBcY, kMaskX, vf8, vf0, vf12);
+        op_vsubbc(kBcX, kMaskZ, vf8, vf0, vf12);
+        op_vsub(kMaskYW, vf9, vf0, vf0);
+        op_vaddbc(kBcX, kMaskX, vf9, vf0, vf12);
+        op_vaddbc(kBcY, kMaskZ, vf9, vf0, vf12);
         return;
     case kStgRotZ:  // (c, -s, 0, 0), (s, c, 0, 0)
-        op_vsub(kMaskZW, 8, 0, 0);
-        op_vaddbc(kBcY, kMaskX, 8, 0, 12);
-        op_vsubbc(kBcX, kMaskY, 8, 0, 12);
-        op_vsub(kMaskZW, 9, 0, 0);
-        op_vaddbc(kBcX, kMaskX, 9, 0, 12);
-        op_vaddbc(kBcY, kMaskY, 9, 0, 12);
+        op_vsub(kMaskZW, vf8, vf0, vf0);
+        op_vaddbc(kBcY, kMaskX, vf8, vf0, vf12);
+        op_vsubbc(kBcX, kMaskY, vf8, vf0, vf12);
+        op_vsub(kMaskZW, vf9, vf0, vf0);
+        op_vaddbc(kBcX, kMaskX, vf9, vf0, vf12);
+        op_vaddbc(kBcY, kMaskY, vf9, vf0, vf12);
         return;
     case kStgRotX:  // (0, c, -s, 0), (0, s, c, 0)
-        op_vsub(kMaskXW, 8, 0, 0);
-        op_vaddbc(kBcY, kMaskY, 8, 0, 12);
-        op_vsubbc(kBcX, kMaskZ, 8, 0, 12);
-        op_vsub(kMaskXW, 9, 0, 0);
-        op_vaddbc(kBcX, kMaskY, 9, 0, 12);
-        op_vaddbc(kBcY, kMaskZ, 9, 0, 12);
+        op_vsub(kMaskXW, vf8, vf0, vf0);
+        op_vaddbc(kBcY, kMaskY, vf8, vf0, vf12);
+        op_vsubbc(kBcX, kMaskZ, vf8, vf0, vf12);
+        op_vsub(kMaskXW, vf9, vf0, vf0);
+        op_vaddbc(kBcX, kMaskY, vf9, vf0, vf12);
+        op_vaddbc(kBcY, kMaskZ, vf9, vf0, vf12);
         return;
     }
 }
@@ -267,21 +267,21 @@ RotOperands rotOperands(RotKind kind) {
     switch (kind) {
     case kRotX:
     case kStgRotX:
-        return {kVu0AxisX, 8, 9};
+        return {kVu0AxisX, vf8, vf9};
     case kRotY:
-        return {8, kVu0AxisY, 9};
+        return {vf8, kVu0AxisY, vf9};
     case kRotZ:
     case kStgRotZ:
         break;
     }
-    return {8, 9, kVu0AxisZ};
+    return {vf8, vf9, kVu0AxisZ};
 }
 
 // Every row of the four registers from `first` becomes A*r.x + B*r.y + C*r.z + vf0*r.w, in place.
 void rotateRegs(RotKind kind, int first) {
     buildRotRows(kind);
     RotOperands o = rotOperands(kind);
-    for (int k = first; k < first + 4; k++) rowTransform(k, kMaskXYZW, k, o.a, o.b, o.c, 0);
+    for (int k = first; k < first + 4; k++) rowTransform(k, kMaskXYZW, k, o.a, o.b, o.c, vf0);
 }
 
 void rotateCur(RotKind kind, f32 angle) {
@@ -291,9 +291,9 @@ void rotateCur(RotKind kind, f32 angle) {
 
 void rotateMtx(RotKind kind, Mtx44 *dst, const Mtx44 *src, f32 angle) {
     Vu0_SinCos(angle);
-    loadRows(4, src);
-    rotateRegs(kind, 4);
-    storeRows(4, dst);
+    loadRows(vf4, src);
+    rotateRegs(kind, vf4);
+    storeRows(vf4, dst);
 }
 
 }  // namespace

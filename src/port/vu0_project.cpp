@@ -22,13 +22,12 @@ const u32 *bitsOf(const f32 *p) { return reinterpret_cast<const u32 *>(p); }
 Vec4 mtx_applySeq(const f32 rows[16], Vec4 v) {
     const u32 *r = bitsOf(rows);
     Vec4 out;
-    f32 *o = &out.x;
     for (int i = 0; i < 4; i++) {
         u32 sum = RefVu0_MulBits(r[i], v.x.bits);
         sum = RefVu0_AddBits(sum, RefVu0_MulBits(r[4 + i], v.y.bits));
         sum = RefVu0_AddBits(sum, RefVu0_MulBits(r[8 + i], v.z.bits));
         sum = RefVu0_AddBits(sum, RefVu0_MulBits(r[12 + i], v.w.bits));
-        o[i] = F32(sum);
+        out[i] = F32(sum);
     }
     return out;
 }
@@ -36,7 +35,7 @@ Vec4 mtx_applySeq(const f32 rows[16], Vec4 v) {
 Vec4 mtx_apply(const f32 rows[16], Vec4 v) {
     if (fastApplyAllowed()) {
         Vec4 out;
-        if (Port_FastMtxApply(bitsOf(rows), bitsOf(&v.x), reinterpret_cast<u32 *>(&out.x))) return out;
+        if (Port_FastMtxApply(bitsOf(rows), bitsOf(v.lane), reinterpret_cast<u32 *>(out.lane))) return out;
     }
     return mtx_applySeq(rows, v);
 }
@@ -61,10 +60,10 @@ f32 neg(f32 s) { return F32(s.bits ^ 0x80000000u); }
 }  // namespace
 
 void Vec4_RotateEuler(Vec4 *out, const Vec4 *angles, const Vec4 *v) {
-    static const Mtx44 kIdentity = {.m = {{F32(0x3F800000), F32(0), F32(0), F32(0)},
-                                          {F32(0), F32(0x3F800000), F32(0), F32(0)},
-                                          {F32(0), F32(0), F32(0x3F800000), F32(0)},
-                                          {F32(0), F32(0), F32(0), F32(0x3F800000)}}};
+    static const Mtx44 kIdentity = {.m = {{kOne, kZero, kZero, kZero},
+                                          {kZero, kOne, kZero, kZero},
+                                          {kZero, kZero, kOne, kZero},
+                                          {kZero, kZero, kZero, kOne}}};
     Vec4 in = *v;
     Mtx44 m;
     Mtx_RotateZXY(&m, &kIdentity, angles);
@@ -113,7 +112,7 @@ struct Projected {
 Projected perspective(const f32 rows[16], const Vec4 &v) {
     Vec4 p = mtx_apply(rows, v);
     Projected r;
-    r.q = RefVu0_DivBits(gRefVu0.vf[0].u[3], p.w.bits);
+    r.q = RefVu0_DivBits(gRefVu0.vf[vf0].u[3], p.w.bits);
     r.x = RefVu0_MulBits(p.x.bits, r.q);
     r.y = RefVu0_MulBits(p.y.bits, r.q);
     r.z = RefVu0_MulBits(p.z.bits, r.q);
@@ -131,7 +130,9 @@ bool onScreen(const Projected &p) {
            positive(RefVu0_SubBits(k4096, p.y));
 }
 
-IVec4 gsPoint(const Projected &p) { return IVec4{vu0_toFixed(p.x, 4), vu0_toFixed(p.y, 4), vu0_toFixed(p.z, 0), vu0_toFixed(p.w, 0)}; }
+IVec4 gsPoint(const Projected &p) {
+    return IVec4{vu0_toFixed(p.x, 4), vu0_toFixed(p.y, 4), vu0_toFixed(p.z, 0), vu0_toFixed(p.w, 0)};
+}
 
 void projectInt(IVec4 *out, const f32 rows[16], const Vec4 *v) {
     Projected p = perspective(rows, *v);
@@ -289,20 +290,20 @@ void Vu0View_SetRotTrans(const Vec4 *rot, const Vec4 *trans) {
 
     SinCos a = hostSinCos(r.x);
     setScratch(axisX, axisY, axisZ, one);
-    Vec4 A1 = apply(reg(2, kBcX), a.c, neg(a.s), reg(2, kBcW));
-    Vec4 A2 = apply(reg(1, kBcX), a.s, a.c, reg(1, kBcW));
+    Vec4 A1 = apply(reg(vf2, kBcX), a.c, neg(a.s), reg(vf2, kBcW));
+    Vec4 A2 = apply(reg(vf1, kBcX), a.s, a.c, reg(vf1, kBcW));
     Vec4 A0 = axisX, A3 = one;
 
     SinCos b = hostSinCos(r.z);
     setScratch(A0, A1, A2, A3);
-    Vec4 B0 = apply(b.c, neg(b.s), reg(3, kBcZ), reg(3, kBcW));
-    Vec4 B1 = apply(b.s, b.c, reg(2, kBcZ), reg(2, kBcW));
+    Vec4 B0 = apply(b.c, neg(b.s), reg(vf3, kBcZ), reg(vf3, kBcW));
+    Vec4 B1 = apply(b.s, b.c, reg(vf2, kBcZ), reg(vf2, kBcW));
     Vec4 B2 = A2, B3 = one;
 
     SinCos c = hostSinCos(r.y);
     setScratch(B0, B1, B2, B3);
-    Vec4 C0 = apply(c.c, reg(3, kBcY), c.s, reg(3, kBcW));
-    Vec4 C2 = apply(neg(c.s), reg(1, kBcY), c.c, reg(1, kBcW));
+    Vec4 C0 = apply(c.c, reg(vf3, kBcY), c.s, reg(vf3, kBcW));
+    Vec4 C2 = apply(neg(c.s), reg(vf1, kBcY), c.c, reg(vf1, kBcW));
     Vec4 C1 = B1, C3 = one;
 
     setScratch(C0, C1, C2, C3);
@@ -324,20 +325,20 @@ void Vu0View_ApplyTransRot(const Vec4 *rot, const Vec4 *trans) {
     setScratch(V0, V1, V2, t);
 
     SinCos a = hostSinCos(r.y);
-    Vec4 D0 = apply(a.c, reg(3, kBcY), a.s, reg(3, kBcW));
-    Vec4 D2 = apply(neg(a.s), reg(1, kBcY), a.c, reg(1, kBcW));
+    Vec4 D0 = apply(a.c, reg(vf3, kBcY), a.s, reg(vf3, kBcW));
+    Vec4 D2 = apply(neg(a.s), reg(vf1, kBcY), a.c, reg(vf1, kBcW));
     Vec4 D1 = V1;
 
     SinCos b = hostSinCos(r.z);
     setScratch(D0, D1, D2, t);
-    Vec4 E0 = apply(b.c, neg(b.s), reg(3, kBcZ), reg(3, kBcW));
-    Vec4 E1 = apply(b.s, b.c, reg(2, kBcZ), reg(2, kBcW));
+    Vec4 E0 = apply(b.c, neg(b.s), reg(vf3, kBcZ), reg(vf3, kBcW));
+    Vec4 E1 = apply(b.s, b.c, reg(vf2, kBcZ), reg(vf2, kBcW));
     Vec4 E2 = D2;
 
     SinCos c = hostSinCos(r.x);
     setScratch(E0, E1, E2, t);
-    Vec4 F1 = apply(reg(2, kBcX), c.c, neg(c.s), reg(2, kBcW));
-    Vec4 F2 = apply(reg(1, kBcX), c.s, c.c, reg(1, kBcW));
+    Vec4 F1 = apply(reg(vf2, kBcX), c.c, neg(c.s), reg(vf2, kBcW));
+    Vec4 F2 = apply(reg(vf1, kBcX), c.s, c.c, reg(vf1, kBcW));
     Vec4 F0 = E0;
 
     memcpy(&gRefVu0.vf[kVu0View + 0], &F0, 16);
@@ -350,20 +351,20 @@ void Vu0View_ApplyTransRot(const Vec4 *rot, const Vec4 *trans) {
 void Vu0Cur_RotateYXZ(const Vec4 *rot) {
     Vec4 r = *rot;
     SinCos a = hostSinCos(r.y);
-    Vec4 row0 = apply(a.c, reg(3, kBcY), neg(a.s), reg(3, kBcW));
-    Vec4 row2 = apply(a.s, reg(1, kBcY), a.c, reg(1, kBcW));
+    Vec4 row0 = apply(a.c, reg(vf3, kBcY), neg(a.s), reg(vf3, kBcW));
+    Vec4 row2 = apply(a.s, reg(vf1, kBcY), a.c, reg(vf1, kBcW));
     memcpy(&gRefVu0.vf[kVu0Cur + 0], &row0, 16);
     memcpy(&gRefVu0.vf[kVu0Cur + 2], &row2, 16);
 
     SinCos b = hostSinCos(r.x);
-    Vec4 row1 = apply(reg(2, kBcX), b.c, neg(b.s), reg(2, kBcW));
-    row2 = apply(reg(1, kBcX), b.s, b.c, reg(1, kBcW));
+    Vec4 row1 = apply(reg(vf2, kBcX), b.c, neg(b.s), reg(vf2, kBcW));
+    row2 = apply(reg(vf1, kBcX), b.s, b.c, reg(vf1, kBcW));
     memcpy(&gRefVu0.vf[kVu0Cur + 1], &row1, 16);
     memcpy(&gRefVu0.vf[kVu0Cur + 2], &row2, 16);
 
     SinCos c = hostSinCos(r.z);
-    row0 = apply(c.c, neg(c.s), reg(3, kBcZ), reg(3, kBcW));
-    row1 = apply(c.s, c.c, reg(2, kBcZ), reg(2, kBcW));
+    row0 = apply(c.c, neg(c.s), reg(vf3, kBcZ), reg(vf3, kBcW));
+    row1 = apply(c.s, c.c, reg(vf2, kBcZ), reg(vf2, kBcW));
     memcpy(&gRefVu0.vf[kVu0Cur + 0], &row0, 16);
     memcpy(&gRefVu0.vf[kVu0Cur + 1], &row1, 16);
 }

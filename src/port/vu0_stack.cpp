@@ -3,25 +3,25 @@
 #include "vu0/insn.h"
 
 void Vu0_InitAxisRegs() {
-    op_vmr32(kMaskXYZW, 1, 0);
-    op_vmr32(kMaskXYZW, 2, 1);
-    op_vmr32(kMaskXYZW, 3, 2);
+    op_vmr32(kMaskXYZW, vf1, vf0);
+    op_vmr32(kMaskXYZW, vf2, vf1);
+    op_vmr32(kMaskXYZW, vf3, vf2);
 }
 
 void Mtx_StoreIdentity(Mtx44 *m) {
-    op_sqc2(3, &m->r[0]);
-    op_sqc2(2, &m->r[1]);
-    op_sqc2(1, &m->r[2]);
-    op_sqc2(0, &m->r[3]);
+    op_sqc2(vf3, &m->r[0]);
+    op_sqc2(vf2, &m->r[1]);
+    op_sqc2(vf1, &m->r[2]);
+    op_sqc2(vf0, &m->r[3]);
 }
 
 void Mtx_StoreIdentityRot(Mtx44 *m) {
-    op_sqc2(3, &m->r[0]);
-    op_sqc2(2, &m->r[1]);
-    op_sqc2(1, &m->r[2]);
+    op_sqc2(vf3, &m->r[0]);
+    op_sqc2(vf2, &m->r[1]);
+    op_sqc2(vf1, &m->r[2]);
 }
 
-void Mtx_ClearTrans(Mtx44 *m) { op_sqc2(0, &m->r[3]); }
+void Mtx_ClearTrans(Mtx44 *m) { op_sqc2(vf0, &m->r[3]); }
 
 void Mtx_GetTrans(Vec4 *v, const Mtx44 *m) {
     ee_lq(0, &m->r[3]);
@@ -47,27 +47,27 @@ void Mtx_SetRows(Mtx44 *m, const Vec4 *r0, const Vec4 *r1, const Vec4 *r2, const
 }
 
 void Vu0Cur_Init() {
-    op_vmove(kMaskXYZW, 19, 0);
-    op_vmr32(kMaskXYZW, 18, 19);
-    op_vmr32(kMaskXYZW, 17, 18);
-    op_vmr32(kMaskXYZW, 16, 17);
+    op_vmove(kMaskXYZW, vf19, vf0);
+    op_vmr32(kMaskXYZW, vf18, vf19);
+    op_vmr32(kMaskXYZW, vf17, vf18);
+    op_vmr32(kMaskXYZW, vf16, vf17);
     gRefVu0.vi[kVu0StackVi] = 0;
 }
 
 void Vu0Cur_LoadIdentity() {
-    op_vmove(kMaskXYZW, 16, 3);
-    op_vmove(kMaskXYZW, 17, 2);
-    op_vmove(kMaskXYZW, 18, 1);
-    op_vmove(kMaskXYZW, 19, 0);
+    op_vmove(kMaskXYZW, vf16, vf3);
+    op_vmove(kMaskXYZW, vf17, vf2);
+    op_vmove(kMaskXYZW, vf18, vf1);
+    op_vmove(kMaskXYZW, vf19, vf0);
 }
 
 void Vu0Cur_LoadIdentityRot() {
-    op_vmove(kMaskXYZW, 16, 3);
-    op_vmove(kMaskXYZW, 17, 2);
-    op_vmove(kMaskXYZW, 18, 1);
+    op_vmove(kMaskXYZW, vf16, vf3);
+    op_vmove(kMaskXYZW, vf17, vf2);
+    op_vmove(kMaskXYZW, vf18, vf1);
 }
 
-void Vu0Cur_ClearTrans() { op_vmove(kMaskXYZW, 19, 0); }
+void Vu0Cur_ClearTrans() { op_vmove(kMaskXYZW, vf19, vf0); }
 
 void Vu0Cur_LoadMtx(const Mtx44 *m) {
     for (int k = 0; k < 4; k++) op_lqc2(kVu0Cur + k, &m->r[k]);
@@ -77,22 +77,22 @@ void Vu0Cur_StoreMtx(Mtx44 *m) {
     for (int k = 0; k < 4; k++) op_sqc2(kVu0Cur + k, &m->r[k]);
 }
 
-void Vu0Cur_GetTrans(Vec4 *v) { op_sqc2(19, v); }
+void Vu0Cur_GetTrans(Vec4 *v) { op_sqc2(vf19, v); }
 
-void Vu0Cur_SetTrans(const Vec4 *v) { op_lqc2(19, v); }
+void Vu0Cur_SetTrans(const Vec4 *v) { op_lqc2(vf19, v); }
 
 void Vu0Cur_Push() {
-    op_vsqi(16, kVu0StackVi);
-    op_vsqi(17, kVu0StackVi);
-    op_vsqi(18, kVu0StackVi);
-    op_vsqi(19, kVu0StackVi);
+    op_vsqi(vf16, kVu0StackVi);
+    op_vsqi(vf17, kVu0StackVi);
+    op_vsqi(vf18, kVu0StackVi);
+    op_vsqi(vf19, kVu0StackVi);
 }
 
 void Vu0Cur_Pop() {
-    op_vlqd(19, kVu0StackVi);
-    op_vlqd(18, kVu0StackVi);
-    op_vlqd(17, kVu0StackVi);
-    op_vlqd(16, kVu0StackVi);
+    op_vlqd(vf19, kVu0StackVi);
+    op_vlqd(vf18, kVu0StackVi);
+    op_vlqd(vf17, kVu0StackVi);
+    op_vlqd(vf16, kVu0StackVi);
 }
 
 void Vu0Cur_PopN(int n) {

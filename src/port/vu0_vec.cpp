@@ -3,6 +3,8 @@
 // the sequences read them.
 #include "vu0/vec.h"
 
+#include <functional>
+
 #include "port/mathf.h"
 #include "vu0/vu0.h"
 #include "vu0/insn.h"
@@ -10,27 +12,22 @@
 
 namespace {
 
-inline f32 add(f32 a, f32 b) { return Vu_Add(a, b); }
-inline f32 sub(f32 a, f32 b) { return Vu_Sub(a, b); }
-inline f32 mul(f32 a, f32 b) { return Vu_Mul(a, b); }
 inline f32 flip(f32 a) { return F32(a.bits ^ 0x80000000u); }
 
 // vf0.x (0.0), vf0.w (1.0) and vf3.x (the axis register's 1.0).
-inline f32 zero0() { return gRefVu0.vf[0].f[0]; }
-inline f32 one0() { return gRefVu0.vf[0].f[3]; }
-inline f32 one3() { return gRefVu0.vf[3].f[0]; }
+inline vf32 zero0() { return vf32(gRefVu0.vf[vf0].f[0]); }
+inline vf32 one0() { return vf32(gRefVu0.vf[vf0].f[3]); }
+inline vf32 one3() { return vf32(gRefVu0.vf[vf3].f[0]); }
 
-const f32 kZero = F32(0);
-const f32 kOne = F32(0x3F800000);
+// Lane i of v under the vector-unit rules.
+inline vf32 at(const Vec4 *v, int i) { return vf32((*v)[i]); }
+inline vf32 at(const Vec4 &v, int i) { return vf32(v[i]); }
 
-inline f32 *lanes(Vec4 *v) { return &v->x; }
-inline const f32 *lanes(const Vec4 *v) { return &v->x; }
-
-// r = op(a, b) over four lanes, or over x, y, z with w from `w3` for the Vec3 forms.
+// r = op(a, b) over four lanes; the Vec3 forms then take w from a.
 template <class Op>
 void perLane(Vec4 *out, const Vec4 *a, const Vec4 *b, bool vec3, Op op) {
     Vec4 r;
-    for (int i = 0; i < 4; i++) lanes(&r)[i] = op(lanes(a)[i], lanes(b)[i]);
+    for (int i = 0; i < 4; i++) r[i] = f32(op(at(a, i), at(b, i)));
     if (vec3) r.w = a->w;
     *out = r;
 }
@@ -48,7 +45,7 @@ inline f32 clampLane(f32 v, f32 lo, f32 hi) {
 
 void clamp(Vec4 *out, Vec4 v, const Vec4 *lo, const Vec4 *hi, bool vec3, f32 w) {
     Vec4 r;
-    for (int i = 0; i < 4; i++) lanes(&r)[i] = clampLane(lanes(&v)[i], lanes(lo)[i], lanes(hi)[i]);
+    for (int i = 0; i < 4; i++) r[i] = clampLane(v[i], (*lo)[i], (*hi)[i]);
     if (vec3) r.w = w;
     *out = r;
 }
@@ -64,7 +61,7 @@ void toFixed(IVec4 *out, const Vec4 *v, int nx, int ny, int nz, int nw) {
 // ---- Sets, copies and swaps --------------------------------------------------------------------
 
 void Vec4_SetZeroW1(Vec4 *v) {
-    const RefVec4 &r = gRefVu0.vf[0];
+    const RefVec4 &r = gRefVu0.vf[vf0];
     *v = Vec4{r.f[0], r.f[1], r.f[2], r.f[3]};
 }
 
@@ -95,80 +92,80 @@ void Vec4_Swap(Vec4 *a, Vec4 *b) {
 
 // ---- Component arithmetic ----------------------------------------------------------------------
 
-void Vec4_Add(Vec4 *out, const Vec4 *a, const Vec4 *b) { perLane(out, a, b, false, add); }
-void Vec3_Add(Vec4 *out, const Vec4 *a, const Vec4 *b) { perLane(out, a, b, true, add); }
-void Vec4_Sub(Vec4 *out, const Vec4 *a, const Vec4 *b) { perLane(out, a, b, false, sub); }
-void Vec3_Sub(Vec4 *out, const Vec4 *a, const Vec4 *b) { perLane(out, a, b, true, sub); }
-void Vec4_Mul(Vec4 *out, const Vec4 *a, const Vec4 *b) { perLane(out, a, b, false, mul); }
-void Vec3_Mul(Vec4 *out, const Vec4 *a, const Vec4 *b) { perLane(out, a, b, true, mul); }
+void Vec4_Add(Vec4 *out, const Vec4 *a, const Vec4 *b) { perLane(out, a, b, false, std::plus<>()); }
+void Vec3_Add(Vec4 *out, const Vec4 *a, const Vec4 *b) { perLane(out, a, b, true, std::plus<>()); }
+void Vec4_Sub(Vec4 *out, const Vec4 *a, const Vec4 *b) { perLane(out, a, b, false, std::minus<>()); }
+void Vec3_Sub(Vec4 *out, const Vec4 *a, const Vec4 *b) { perLane(out, a, b, true, std::minus<>()); }
+void Vec4_Mul(Vec4 *out, const Vec4 *a, const Vec4 *b) { perLane(out, a, b, false, std::multiplies<>()); }
+void Vec3_Mul(Vec4 *out, const Vec4 *a, const Vec4 *b) { perLane(out, a, b, true, std::multiplies<>()); }
 
 namespace {
-void scale(Vec4 *out, const Vec4 *v, f32 s, bool vec3) {
+void scale(Vec4 *out, const Vec4 *v, vf32 s, bool vec3) {
     Vec4 r;
-    for (int i = 0; i < 4; i++) lanes(&r)[i] = mul(lanes(v)[i], s);
+    for (int i = 0; i < 4; i++) r[i] = f32(at(v, i) * s);
     if (vec3) r.w = v->w;
     *out = r;
 }
 }  // namespace
 
-void Vec4_Scale(Vec4 *out, const Vec4 *v, f32 s) { scale(out, v, s, false); }
-void Vec3_Scale(Vec4 *out, const Vec4 *v, f32 s) { scale(out, v, s, true); }
-void Vec4_Div(Vec4 *out, const Vec4 *v, f32 d) { scale(out, v, Vu_Div(one0(), d), false); }
-void Vec3_Div(Vec4 *out, const Vec4 *v, f32 d) { scale(out, v, Vu_Div(one0(), d), true); }
+void Vec4_Scale(Vec4 *out, const Vec4 *v, f32 s) { scale(out, v, vf32(s), false); }
+void Vec3_Scale(Vec4 *out, const Vec4 *v, f32 s) { scale(out, v, vf32(s), true); }
+void Vec4_Div(Vec4 *out, const Vec4 *v, f32 d) { scale(out, v, one0() / vf32(d), false); }
+void Vec3_Div(Vec4 *out, const Vec4 *v, f32 d) { scale(out, v, one0() / vf32(d), true); }
 
 namespace {
-void lerp(Vec4 *out, const Vec4 *a, const Vec4 *b, f32 t, bool vec3) {
-    f32 u = sub(one0(), t);
+void lerp(Vec4 *out, const Vec4 *a, const Vec4 *b, vf32 t, bool vec3) {
+    vf32 u = one0() - t;
     Vec4 r;
-    for (int i = 0; i < 4; i++) lanes(&r)[i] = add(mul(lanes(a)[i], t), mul(lanes(b)[i], u));
+    for (int i = 0; i < 4; i++) r[i] = f32(at(a, i) * t + at(b, i) * u);
     if (vec3) r.w = a->w;
     *out = r;
 }
 }  // namespace
 
-void Vec4_Lerp(Vec4 *out, const Vec4 *a, const Vec4 *b, f32 t) { lerp(out, a, b, t, false); }
-void Vec3_Lerp(Vec4 *out, const Vec4 *a, const Vec4 *b, f32 t) { lerp(out, a, b, t, true); }
+void Vec4_Lerp(Vec4 *out, const Vec4 *a, const Vec4 *b, f32 t) { lerp(out, a, b, vf32(t), false); }
+void Vec3_Lerp(Vec4 *out, const Vec4 *a, const Vec4 *b, f32 t) { lerp(out, a, b, vf32(t), true); }
 
 void Vec4_Clamp(Vec4 *out, const Vec4 *v, const Vec4 *lo, const Vec4 *hi) { clamp(out, *v, lo, hi, false, v->w); }
 void Vec3_Clamp(Vec4 *out, const Vec4 *v, const Vec4 *lo, const Vec4 *hi) { clamp(out, *v, lo, hi, true, v->w); }
 
 void Vec4_AddClamp(Vec4 *out, const Vec4 *a, const Vec4 *b, const Vec4 *lo, const Vec4 *hi) {
     Vec4 s;
-    perLane(&s, a, b, false, add);
+    perLane(&s, a, b, false, std::plus<>());
     clamp(out, s, lo, hi, false, a->w);
 }
 
 void Vec3_AddClamp(Vec4 *out, const Vec4 *a, const Vec4 *b, const Vec4 *lo, const Vec4 *hi) {
     f32 w = a->w;
     Vec4 s;
-    perLane(&s, a, b, false, add);
+    perLane(&s, a, b, false, std::plus<>());
     clamp(out, s, lo, hi, true, w);
 }
 
 void Vec3_AddSub(Vec4 *out, const Vec4 *a, const Vec4 *b, const Vec4 *c) {
     Vec4 r;
-    for (int i = 0; i < 3; i++) lanes(&r)[i] = sub(add(lanes(a)[i], lanes(b)[i]), mul(lanes(c)[i], one0()));
+    for (int i = 0; i < 3; i++) r[i] = f32((at(a, i) + at(b, i)) - at(c, i) * one0());
     r.w = a->w;
     *out = r;
 }
 
 void Vec3_SubAdd(Vec4 *out, const Vec4 *a, const Vec4 *b, const Vec4 *c) {
     Vec4 r;
-    for (int i = 0; i < 3; i++) lanes(&r)[i] = add(sub(lanes(a)[i], lanes(b)[i]), mul(lanes(c)[i], one0()));
+    for (int i = 0; i < 3; i++) r[i] = f32((at(a, i) - at(b, i)) + at(c, i) * one0());
     r.w = a->w;
     *out = r;
 }
 
 void Vec3_ScaleAdd(Vec4 *out, const Vec4 *dir, const Vec4 *base, f32 s) {
     Vec4 r;
-    for (int i = 0; i < 3; i++) lanes(&r)[i] = add(mul(lanes(dir)[i], s), mul(lanes(base)[i], one0()));
+    for (int i = 0; i < 3; i++) r[i] = f32(at(dir, i) * vf32(s) + at(base, i) * one0());
     r.w = base->w;
     *out = r;
 }
 
 void Vec3_ScaleSub(Vec4 *out, const Vec4 *dir, const Vec4 *base, f32 s) {
     Vec4 r;
-    for (int i = 0; i < 3; i++) lanes(&r)[i] = sub(mul(lanes(dir)[i], s), mul(lanes(base)[i], one0()));
+    for (int i = 0; i < 3; i++) r[i] = f32(at(dir, i) * vf32(s) - at(base, i) * one0());
     r.w = base->w;
     *out = r;
 }
@@ -176,9 +173,9 @@ void Vec3_ScaleSub(Vec4 *out, const Vec4 *dir, const Vec4 *base, f32 s) {
 void Vec3_Add4(Vec4 *out, const Vec4 *a, const Vec4 *b, const Vec4 *c, const Vec4 *d) {
     Vec4 r;
     for (int i = 0; i < 3; i++) {
-        f32 s = add(lanes(a)[i], lanes(b)[i]);
-        s = add(s, mul(lanes(c)[i], one0()));
-        lanes(&r)[i] = add(s, mul(lanes(d)[i], one0()));
+        vf32 s = at(a, i) + at(b, i);
+        s = s + at(c, i) * one0();
+        r[i] = f32(s + at(d, i) * one0());
     }
     r.w = a->w;
     *out = r;
@@ -187,15 +184,15 @@ void Vec3_Add4(Vec4 *out, const Vec4 *a, const Vec4 *b, const Vec4 *c, const Vec
 // ---- Products, lengths, distances ------------------------------------------------------------
 
 f32 Vec3_Dot(const Vec4 *a, const Vec4 *b) {
-    f32 px = mul(a->x, b->x), py = mul(a->y, b->y), pz = mul(a->z, b->z);
-    return add(add(px, py), mul(one3(), pz));
+    vf32 px = at(a, 0) * at(b, 0), py = at(a, 1) * at(b, 1), pz = at(a, 2) * at(b, 2);
+    return f32((px + py) + one3() * pz);
 }
 
 f32 Vec3_LengthSq(const Vec4 *v) { return Vec3_Dot(v, v); }
 f32 Vec3_Length(const Vec4 *v) { return Vu_Sqrt(Vec3_LengthSq(v)); }
 
 f32 Vec3_DistSq(const Vec4 *a, const Vec4 *b) {
-    Vec4 d{sub(a->x, b->x), sub(a->y, b->y), sub(a->z, b->z), kZero};
+    Vec4 d{f32(at(a, 0) - at(b, 0)), f32(at(a, 1) - at(b, 1)), f32(at(a, 2) - at(b, 2)), kZero};
     return Vec3_Dot(&d, &d);
 }
 
@@ -203,24 +200,24 @@ f32 Vec3_Dist(const Vec4 *a, const Vec4 *b) { return Vu_Sqrt(Vec3_DistSq(a, b));
 
 void Vec3_Cross(Vec4 *out, const Vec4 *a, const Vec4 *b) {
     Vec4 r;
-    r.x = sub(mul(a->y, b->z), mul(b->y, a->z));
-    r.y = sub(mul(a->z, b->x), mul(b->z, a->x));
-    r.z = sub(mul(a->x, b->y), mul(b->x, a->y));
-    r.w = sub(b->w, b->w);
+    r.x = f32(at(a, 1) * at(b, 2) - at(b, 1) * at(a, 2));
+    r.y = f32(at(a, 2) * at(b, 0) - at(b, 2) * at(a, 0));
+    r.z = f32(at(a, 0) * at(b, 1) - at(b, 0) * at(a, 1));
+    r.w = f32(at(b, 3) - at(b, 3));
     *out = r;
 }
 
 void Vec3_Normalize(Vec4 *out, const Vec4 *v) {
-    f32 tx = mul(v->x, v->x), ty = mul(v->y, v->y), tz = mul(v->z, v->z);
-    f32 d = add(add(tx, ty), mul(one3(), tz));
-    f32 len = add(zero0(), Vu_Sqrt(d));
-    f32 q = Vu_Div(one0(), len);
-    f32 w = sub(one0(), one0());
+    vf32 tx = at(v, 0) * at(v, 0), ty = at(v, 1) * at(v, 1), tz = at(v, 2) * at(v, 2);
+    vf32 d = (tx + ty) + one3() * tz;
+    vf32 len = zero0() + sqrt(d);
+    vf32 q = one0() / len;
+    vf32 w = one0() - one0();
     Vec4 r;
-    r.x = mul(v->x, q);
-    r.y = mul(v->y, q);
-    r.z = mul(v->z, q);
-    r.w = w;
+    r.x = f32(at(v, 0) * q);
+    r.y = f32(at(v, 1) * q);
+    r.z = f32(at(v, 2) * q);
+    r.w = f32(w);
     *out = r;
 }
 
@@ -236,14 +233,14 @@ void Vec4_ToFixed4XY(IVec4 *out, const Vec4 *v) { toFixed(out, v, 4, 4, 0, 0); }
 void Vec3_DirToEuler(Vec4 *out, const Vec4 *dir) {
     out->y = Port_atan2f(dir->x, dir->z);
     // dir is read again after the store: the sequence reloads it.
-    f32 h = add(add(mul(dir->x, dir->x), mul(zero0(), zero0())), mul(one3(), mul(dir->z, dir->z)));
-    h = Vu_Sqrt(h);
+    vf32 h = (at(dir, 0) * at(dir, 0) + zero0() * zero0()) + one3() * (at(dir, 2) * at(dir, 2));
+    h = sqrt(h);
     out->z = kZero;
-    out->x = flip(Port_atan2f(dir->y, h));
+    out->x = flip(Port_atan2f(dir->y, f32(h)));
 }
 
 void Vec3_DiffToEuler(Vec4 *out, const Vec4 *a, const Vec4 *b) {
-    Vec4 d{sub(a->x, b->x), sub(a->y, b->y), sub(a->z, b->z), a->w};
+    Vec4 d{f32(at(a, 0) - at(b, 0)), f32(at(a, 1) - at(b, 1)), f32(at(a, 2) - at(b, 2)), a->w};
     Vec3_DirToEuler(out, &d);
 }
 
@@ -254,7 +251,7 @@ void Vec3_RotateAxis(Vec4 *out, const Vec4 *v, const Vec4 *axis, f32 angle) {
     Vec4_Scale(&A, v, c);
     Vec3_Cross(&X, axis, v);
     Vec4_Scale(&B, &X, s);
-    f32 k = mul(Vec3_Dot(axis, v), sub(kOne, c));
+    f32 k = f32(vf32(Vec3_Dot(axis, v)) * (vf32(kOne) - vf32(c)));
     Vec4_Scale(&E, axis, k);
     Vec4_Add(out, &A, &B);
     Vec4_Add(out, out, &E);
@@ -266,11 +263,12 @@ void Vec3_RotateX(Vec4 *out, const Vec4 *v, f32 angle) {
     f32 s = Mathf_Sin(angle);
     Vec4 A;
     Vec4_Scale(&A, v, c);
-    f32 t = mul(flip(v->z), s);
-    f32 u = mul(v->y, s);
-    f32 k = mul(v->x, sub(kOne, c));
-    *out = Vec4{add(A.x, kZero), add(A.y, t), add(A.z, u), add(A.w, kZero)};
-    *out = Vec4{add(out->x, k), add(out->y, kZero), add(out->z, kZero), add(out->w, kZero)};
+    vf32 t = vf32(flip(v->z)) * vf32(s);
+    vf32 u = at(v, 1) * vf32(s);
+    vf32 k = at(v, 0) * (vf32(kOne) - vf32(c));
+    const vf32 z = vf32(kZero);
+    *out = Vec4{f32(at(A, 0) + z), f32(at(A, 1) + t), f32(at(A, 2) + u), f32(at(A, 3) + z)};
+    *out = Vec4{f32(at(out, 0) + k), f32(at(out, 1) + z), f32(at(out, 2) + z), f32(at(out, 3) + z)};
     out->w = v->w;
 }
 
@@ -279,11 +277,12 @@ void Vec3_RotateY(Vec4 *out, const Vec4 *v, f32 angle) {
     f32 s = Mathf_Sin(angle);
     Vec4 A;
     Vec4_Scale(&A, v, c);
-    f32 t = mul(v->z, s);
-    f32 u = mul(flip(v->x), s);
-    f32 k = mul(v->y, sub(kOne, c));
-    *out = Vec4{add(A.x, t), add(A.y, kZero), add(A.z, u), add(A.w, kZero)};
-    *out = Vec4{add(out->x, kZero), add(out->y, k), add(out->z, kZero), add(out->w, kZero)};
+    vf32 t = at(v, 2) * vf32(s);
+    vf32 u = vf32(flip(v->x)) * vf32(s);
+    vf32 k = at(v, 1) * (vf32(kOne) - vf32(c));
+    const vf32 z = vf32(kZero);
+    *out = Vec4{f32(at(A, 0) + t), f32(at(A, 1) + z), f32(at(A, 2) + u), f32(at(A, 3) + z)};
+    *out = Vec4{f32(at(out, 0) + z), f32(at(out, 1) + k), f32(at(out, 2) + z), f32(at(out, 3) + z)};
     out->w = v->w;
 }
 
@@ -300,5 +299,5 @@ f32 Vu0R_Next(u32 *r) {
 
 f32 Rand_Float01_Model(u32 *r) {
     for (int i = 0; i < 14; i++) Vu0R_Next(r);
-    return sub(F32(*r), one0());
+    return f32(vf32::fromBits(*r) - one0());
 }

@@ -13,8 +13,6 @@ ColorFade gColorFade;
 Vec4 gFadeColors[kFadeSlots][2];
 
 namespace {
-constexpr f32 kZero = F32(0x00000000);
-constexpr f32 kOne = F32(0x3F800000);
 constexpr u64 kRgbaQ1 = 0x3F80000000000000ull;
 
 bool ValidSlot(int idx) { return idx >= 0 && idx < kFadeSlots; }

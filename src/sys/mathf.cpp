@@ -5,9 +5,6 @@
 #include "port/mathf.h"
 
 namespace {
-constexpr f32 kOne = F32(0x3F800000);
-constexpr f32 kMinusOne = F32(0xBF800000);
-
 f32 ClampUnit(f32 x) {
     // Both tests first, as the game does them.
     bool below = __ltsf2(x.bits, kMinusOne.bits) < 0;

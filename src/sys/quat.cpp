@@ -12,10 +12,6 @@
 
 namespace {
 
-const f32 kZero = F32(0);
-const f32 kHalf = F32(0x3F000000);
-const f32 kOne = F32(0x3F800000);
-const f32 kNegOne = F32(0xBF800000);
 const f32 kQuarter = F32(0x3E800000);
 const f32 kThree = F32(0x40400000);
 const f32 kNegHalf = F32(0xBF000000);
@@ -31,8 +27,6 @@ const f32 kUnpackStep = F32(0x35800008);   // about 1 / 1048575
 const f32 kUnpackScale = F32(0x3FB504F3);  // 1.4142135
 
 inline f32 flip(f32 a) { return F32(a.bits ^ 0x80000000u); }
-inline f32 *comp(Quat *q) { return &q->x; }
-inline const f32 *comp(const Quat *q) { return &q->x; }
 
 void setIdentity(Quat *q) { *q = Quat{kZero, kZero, kZero, kOne}; }
 
@@ -128,7 +122,7 @@ void Quat_Normalize(Quat *out, const Quat *pq) {
 
 f32 Quat_GetAngle(const Quat *q) {
     f32 w = q->w;
-    if (w < kNegOne) w = kNegOne;
+    if (w < kMinusOne) w = kMinusOne;
     else if (w > kOne) w = kOne;
     f32 theta = Mathf_Acos(w);
     return theta + theta;
@@ -148,7 +142,7 @@ void Quat_Slerp(Quat *out, const Quat *pa, const Quat *pb, f32 t) {
     f32 xx = a.x * b.x, zz = a.z * b.z, ww = a.w * b.w;
     f32 d = ((xx + (a.y * b.y)) + zz) + ww;
     if (d < kZero) {
-        for (int k = 0; k < 4; k++) comp(&b)[k] = flip(comp(&b)[k]);
+        for (int k = 0; k < 4; k++) b[k] = flip(b[k]);
         d = (((a.y * b.y) - xx) - zz) - ww;
     }
     f32 c = d > kOne ? kOne : d;
@@ -162,7 +156,7 @@ void Quat_Slerp(Quat *out, const Quat *pa, const Quat *pb, f32 t) {
     f32 s0 = inv * Port_sinf((kOne - t) * theta);
     f32 s1 = inv * Port_sinf(t * theta);
     Quat r;
-    for (int k = 0; k < 4; k++) comp(&r)[k] = (s0 * comp(&a)[k]) + (s1 * comp(&b)[k]);
+    for (int k = 0; k < 4; k++) r[k] = (s0 * a[k]) + (s1 * b[k]);
     *out = r;
 }
 
@@ -245,7 +239,7 @@ void Quat_FromMtx(Quat *out, const Mtx44 *pm) {
 
 void Mtx_ToEuler(Vec4 *out, const Mtx44 *pm) {
     const f32 *m = &pm->m[0][0];
-    f32 v = m[9] > kOne ? kNegOne : flip(m[9]);
+    f32 v = m[9] > kOne ? kMinusOne : flip(m[9]);
     if (v > kOne) v = kOne;
     Vec4 r;
     r.x = Mathf_Asin(v);
@@ -274,19 +268,19 @@ u64 Quat_Pack(const Quat *pq) {
     int best = 0;
     f32 bestMag = Port_fabsf(q.x);
     for (int k = 1; k < 4; k++) {
-        f32 mag = Port_fabsf(comp(&q)[k]);
+        f32 mag = Port_fabsf(q[k]);
         if (bestMag < mag) {
             best = k;
             bestMag = mag;
         }
     }
-    if (comp(&q)[best] < kZero)
-        for (int k = 0; k < 4; k++) comp(&q)[k] = flip(comp(&q)[k]);
+    if (q[best] < kZero)
+        for (int k = 0; k < 4; k++) q[k] = flip(q[k]);
     u64 packed = (u64)best << 60;
     int shift = 0;
     for (int k = 0; k < 4; k++) {
         if (k == best) continue;
-        packed |= (u64)packField(comp(&q)[k]) << shift;
+        packed |= (u64)packField(q[k]) << shift;
         shift += 20;
     }
     return packed;
@@ -303,19 +297,18 @@ void Quat_Unpack(Quat *out, u64 packed) {
     f32 w = Port_sqrtf(kOne - (((c[0] * c[0]) + (c[1] * c[1])) + (c[2] * c[2])));
     int index = (int)(packed >> 60) & 3;
     Quat r;
-    for (int k = 0, i = 0; k < 4; k++) comp(&r)[k] = (k == index) ? w : c[i++];
+    for (int k = 0, i = 0; k < 4; k++) r[k] = (k == index) ? w : c[i++];
     *out = r;
 }
 
 void Vec3_Hermite(Vec4 *out, const Vec4 *p0, const Vec4 *p1, const Vec4 *t0, const Vec4 *t1, f32 t) {
-    f32 a = t + kNegOne;
+    f32 a = t + kMinusOne;
     f32 h00 = (a * a) * ((t + t) + kOne);
     f32 h01 = (t * t) * (kThree - (t + t));
     f32 h10 = t * ((kOne - t) * (kOne - t));
     f32 h11 = t * (t * a);
-    const f32 *P0 = &p0->x, *P1 = &p1->x, *T0 = &t0->x, *T1 = &t1->x;
     f32 r[3];
-    for (int k = 0; k < 3; k++) r[k] = (((h00 * P0[k]) + (h01 * P1[k])) + (h10 * T0[k])) + (h11 * T1[k]);
+    for (int k = 0; k < 3; k++) r[k] = (((h00 * (*p0)[k]) + (h01 * (*p1)[k])) + (h10 * (*t0)[k])) + (h11 * (*t1)[k]);
     out->x = r[0];
     out->y = r[1];
     out->z = r[2];

@@ -3,9 +3,7 @@
 
 namespace {
 constexpr f32 kFramesPerSecond = F32(0x41F00000);  // 30.0
-constexpr f32 kMinusOne = F32(0xBF800000);
 constexpr f32 kDoneFrames = F32(0x38D1B717);       // 0.0001
-constexpr f32 kZero = F32(0);
 }  // namespace
 
 void Ramp_Start(Ramp *ramp, f32 seconds, f32 from, f32 to) {

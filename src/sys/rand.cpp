@@ -128,7 +128,7 @@ int Rand_IntRange(int a, int b) {
 }
 
 void Rand_SeedFloat(f32 seed) {
-    f32 scaled = Vu_Mul(seed, kTenMillion);
+    f32 scaled = f32(vf32(seed) * vf32(kTenMillion));
     gPortVu0R = (seed.bits & kRegMask) | kRegOne;
     u32 platformSeed;
     if (__gesf2(scaled.bits, kTwoPow32.bits) >= 0)
@@ -142,7 +142,7 @@ f32 Rand_Float01() {
     u32 r = gPortVu0R & kRegMask;
     for (int i = 0; i < kRegStepsPerDraw; i++) r = RegisterStep(r);
     gPortVu0R = kRegOne | r;
-    return Vu_Sub(F32(gPortVu0R), F32(kRegOne));
+    return f32(vf32::fromBits(gPortVu0R) - vf32::fromBits(kRegOne));
 }
 
 f32 Rand_FloatRange(f32 a, f32 b) {

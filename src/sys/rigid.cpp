@@ -12,8 +12,6 @@
 
 namespace {
 
-const f32 kZero = F32(0);
-const f32 kOne = F32(0x3F800000);
 const f32 kFive = F32(0x40A00000);
 const f32 kTwenty = F32(0x41A00000);
 const f32 kGravity = F32(0x411CCCCC);        // 9.8
@@ -31,8 +29,6 @@ const f32 kSlowFactor = F32(0x3F333333);      // 0.7
 const f32 kMassFactor = F32(0x4016CBE3);      // 2.3561945 (3 pi / 4)
 
 inline f32 el(const Mat3 *m, int r, int c) { return m->m[r][c]; }
-inline f32 *xyz(Vec4 *v) { return &v->x; }
-inline const f32 *xyz(const Vec4 *v) { return &v->x; }
 
 const Vec4 kZeroW1 = {kZero, kZero, kZero, kOne};
 
@@ -100,7 +96,7 @@ void Mat3_Orthonormalize(Mat3 *m) {
     Vec3_Cross(&y, &z, &x);
     const Vec4 *rows[3] = {&x, &y, &z};
     for (int r = 0; r < 3; r++)
-        for (int c = 0; c < 3; c++) m->m[r][c] = xyz(rows[r])[c];
+        for (int c = 0; c < 3; c++) m->m[r][c] = (*rows[r])[c];
 }
 
 void Vec3_ScaleNeg(Vec4 *out, const Vec4 *pv, f32 s) {
@@ -208,7 +204,7 @@ void Rigid_AddGravity(RigidBody *body) {
 void Rigid_Damp(RigidBody *body, f32 k) {
     Vec4 *vecs[2] = {&body->vel, &body->angVelBody};
     for (Vec4 *v : vecs)
-        for (int i = 0; i < 3; i++) xyz(v)[i] = xyz(v)[i] - (k * xyz(v)[i]);
+        for (int i = 0; i < 3; i++) (*v)[i] = (*v)[i] - (k * (*v)[i]);
 }
 
 void Rigid_AddContact(RigidBody *body, const Vec4 *point, const Vec4 *pn, f32 restitution, f32 friction,
@@ -278,8 +274,8 @@ void Rigid_Step(RigidBody *body, f32 dt) {
     // Rows 1 and 2 moved by the spin, then re-orthonormalised; w components keep their values.
     Vec4 y1 = {}, z1 = {}, x, y, z, t;
     for (int k = 0; k < 3; k++) {
-        xyz(&y1)[k] = body->rot.m[1][k] + D.m[1][k];
-        xyz(&z1)[k] = body->rot.m[2][k] + D.m[2][k];
+        y1[k] = body->rot.m[1][k] + D.m[1][k];
+        z1[k] = body->rot.m[2][k] + D.m[2][k];
     }
     Vec3_Normalize(&z, &z1);
     Vec3_Cross(&t, &y1, &z);
@@ -287,7 +283,7 @@ void Rigid_Step(RigidBody *body, f32 dt) {
     Vec3_Cross(&y, &z, &x);
     const Vec4 *rows[3] = {&x, &y, &z};
     for (int r = 0; r < 3; r++)
-        for (int k = 0; k < 3; k++) body->rot.m[r][k] = xyz(rows[r])[k];
+        for (int k = 0; k < 3; k++) body->rot.m[r][k] = (*rows[r])[k];
     body->pos.x = p[0];
     body->pos.y = p[1];
     body->pos.z = p[2];
@@ -301,11 +297,11 @@ int Rigid_CheckRest(RigidBody *body) {
     Vec4 *vecs[2] = {&body->angVel, &body->angVelBody};
     for (Vec4 *v : vecs)
         for (int i = 0; i < 3; i++)
-            if (below(xyz(v)[i], kSlowSmall)) xyz(v)[i] = xyz(v)[i] * kSlowSmallFactor;
+            if (below((*v)[i], kSlowSmall)) (*v)[i] = (*v)[i] * kSlowSmallFactor;
     const f32 limits[2] = {kSlowWorld, kSlowBody};
     for (int k = 0; k < 2; k++)
         for (int i = 0; i < 3; i++)
-            if (below(xyz(vecs[k])[i], limits[k])) xyz(vecs[k])[i] = xyz(vecs[k])[i] * kSlowFactor;
+            if (below((*vecs[k])[i], limits[k])) (*vecs[k])[i] = (*vecs[k])[i] * kSlowFactor;
 
     if (body->moved > kRestMove || !(spin < kRestSpin)) return 0;
     Vec4_Copy(&body->pos, &body->prevPos);

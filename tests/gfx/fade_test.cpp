@@ -5,7 +5,6 @@
 namespace {
 constexpr f32 k128 = F32(0x43000000);
 constexpr f32 k255 = F32(0x437F0000);
-constexpr f32 kZero = F32(0);
 constexpr f32 kOneSecond = F32(0x3F800000);
 
 class FadeTest : public GfxTest {};

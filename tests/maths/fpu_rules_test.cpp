@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "port/f32.h"
@@ -30,7 +31,11 @@ struct Row {
     const char *what = "";
 };
 
+// vf32's operators must give their rule's bits; a disagreement reads as 0xBAD.
+u32 SameAsType(u32 rule, vf32 viaType) { return viaType.bits == rule ? rule : 0xBAD; }
+
 u32 Eval(Op op, u32 a, u32 b) {
+    const vf32 va = vf32::fromBits(a), vb = vf32::fromBits(b);
     switch (op) {
     case Add: return __addsf3(a, b);
     case Sub: return __subsf3(a, b);
@@ -48,48 +53,48 @@ u32 Eval(Op op, u32 a, u32 b) {
     case FixUn: return __fixunssfsi(a);
     case FloatSi: return __floatsisf((int)a);
     case FloatUn: return __floatunsisf(a);
-    case VuAdd: return RefVu0_AddBits(a, b);
-    case VuSub: return RefVu0_SubBits(a, b);
-    case VuMul: return RefVu0_MulBits(a, b);
-    case VuDiv: return RefVu0_DivBits(a, b);
+    case VuAdd: return SameAsType(RefVu0_AddBits(a, b), va + vb);
+    case VuSub: return SameAsType(RefVu0_SubBits(a, b), va - vb);
+    case VuMul: return SameAsType(RefVu0_MulBits(a, b), va * vb);
+    case VuDiv: return SameAsType(RefVu0_DivBits(a, b), va / vb);
     case VuLt: return (u32)RefVu0_LtBits(a, b);
-    case VuSqrt: return RefVu0_SqrtBits(a);
+    case VuSqrt: return SameAsType(RefVu0_SqrtBits(a), sqrt(va));
     case VuItof16: return RefVu0_ItofBits((int)a, 16);
     case VuItof4: return RefVu0_ItofBits((int)a, 4);
     }
     return 0xBAD;
 }
 
-constexpr u32 kOne = 0x3F800000, kTwo = 0x40000000, kMax = 0x7F7FFFFF, kInf = 0x7F800000, kNaN = 0x7FC00000;
+constexpr u32 kOneBits = 0x3F800000, kTwo = 0x40000000, kMax = 0x7F7FFFFF, kInf = 0x7F800000, kNaN = 0x7FC00000;
 constexpr u32 kNegZero = 0x80000000;
 
 const Row kRows[] = {
     // Division: the FPU always rounds to nearest, the VU by its switch.
-    {Div, kOne, 0x40400000, 0x3EAAAAAB, 0, 0, "1/3"},
-    {VuDiv, kOne, 0x40400000, 0x3EAAAAAA, VN, 0, "1/3 VU"},
-    {VuDiv, kOne, 0x40400000, 0x3EAAAAAB, VN, VN, "1/3 VU nearest"},
+    {Div, kOneBits, 0x40400000, 0x3EAAAAAB, 0, 0, "1/3"},
+    {VuDiv, kOneBits, 0x40400000, 0x3EAAAAAA, VN, 0, "1/3 VU"},
+    {VuDiv, kOneBits, 0x40400000, 0x3EAAAAAB, VN, VN, "1/3 VU nearest"},
     {Div, 0, 0, kMax, 0, 0, "0/0"},
     {Div, kNegZero, 0, 0xFF7FFFFF, 0, 0, "-0/+0"},
-    {Div, kOne, kNegZero, 0xFF7FFFFF, 0, 0, "1/-0"},
-    {Div, kOne, 0x00000001, kMax, 0, 0, "1/denormal"},
+    {Div, kOneBits, kNegZero, 0xFF7FFFFF, 0, 0, "1/-0"},
+    {Div, kOneBits, 0x00000001, kMax, 0, 0, "1/denormal"},
     {VuDiv, 0xBF800000, 0x00400000, kMax | kNegZero, 0, 0, "-1/denormal VU"},
-    {Div, 0, kOne, 0, 0, 0, "0/1"},
+    {Div, 0, kOneBits, 0, 0, 0, "0/1"},
     {Div, kInf, kTwo, 0x7EFFFFFF, 0, 0, "inf/2 reads MAX"},
     {Div, 0x00800000, 0x4B000000, 0, 0, 0, "below the normal range flushes"},
     // The FPU adder's operand cut and its rounding.
-    {Add, kOne, 0xBE800001, 0x3F400000, H, 0, "cut clears the last bit"},
-    {Add, kOne, 0xBE800001, 0x3F3FFFFF, H | N, H, "no cut, toward zero"},
-    {Add, kOne, 0xBE800001, 0x3F400000, H | N, H | N, "no cut, nearest"},
-    {Add, kOne, 0xB2800000, kOne, H, 0, "cut to -0"},
-    {Add, kOne, 0xB2800000, 0x3F7FFFFF, H | N, H, "-2^-26 no cut"},
-    {Add, kOne, 0xB2800000, kOne, H | N, H | N, "-2^-26 no cut nearest"},
-    {Add, kOne, 0x3E800003, 0x3FA00000, N | H, 0, ""},
-    {Add, kOne, 0x3E800003, 0x3FA00000, N | H, N, "nearest, cut"},
-    {Add, kOne, 0x3E800003, 0x3FA00000, N | H, H, "no cut, toward zero"},
-    {Add, kOne, 0x3E800003, 0x3FA00001, N | H, N | H, "no cut, nearest"},
-    {Sub, kOne, 0x3E800001, 0x3F400000, H, 0, "sub cuts like add"},
-    {Sub, kOne, 0x3E800001, 0x3F3FFFFF, H | N, H, "sub without cut"},
-    {Add, 0xBE800001, kOne, 0x3F400000, H, 0, "cut applies to either operand"},
+    {Add, kOneBits, 0xBE800001, 0x3F400000, H, 0, "cut clears the last bit"},
+    {Add, kOneBits, 0xBE800001, 0x3F3FFFFF, H | N, H, "no cut, toward zero"},
+    {Add, kOneBits, 0xBE800001, 0x3F400000, H | N, H | N, "no cut, nearest"},
+    {Add, kOneBits, 0xB2800000, kOneBits, H, 0, "cut to -0"},
+    {Add, kOneBits, 0xB2800000, 0x3F7FFFFF, H | N, H, "-2^-26 no cut"},
+    {Add, kOneBits, 0xB2800000, kOneBits, H | N, H | N, "-2^-26 no cut nearest"},
+    {Add, kOneBits, 0x3E800003, 0x3FA00000, N | H, 0, ""},
+    {Add, kOneBits, 0x3E800003, 0x3FA00000, N | H, N, "nearest, cut"},
+    {Add, kOneBits, 0x3E800003, 0x3FA00000, N | H, H, "no cut, toward zero"},
+    {Add, kOneBits, 0x3E800003, 0x3FA00001, N | H, N | H, "no cut, nearest"},
+    {Sub, kOneBits, 0x3E800001, 0x3F400000, H, 0, "sub cuts like add"},
+    {Sub, kOneBits, 0x3E800001, 0x3F3FFFFF, H | N, H, "sub without cut"},
+    {Add, 0xBE800001, kOneBits, 0x3F400000, H, 0, "cut applies to either operand"},
     // Zeros, cancellation, saturation.
     {Sub, 0xC0490FDB, 0xC0490FDB, 0, 0, 0, "x-x of a negative"},
     {Add, 0x42F6E979, 0xC2F6E979, 0, 0, 0, "x+(-x)"},
@@ -97,8 +102,8 @@ const Row kRows[] = {
     {Add, kNegZero, kNegZero, kNegZero, 0, 0, "-0 + -0"},
     {Add, kNegZero, 0, 0, 0, 0, "-0 + +0"},
     {Add, 0x00000001, 0, 0, 0, 0, "denormal + 0"},
-    {Add, 0x00400000, kOne, kOne, 0, 0, "denormal reads as zero"},
-    {Add, kInf, kOne, kMax, 0, 0, "inf + 1"},
+    {Add, 0x00400000, kOneBits, kOneBits, 0, 0, "denormal reads as zero"},
+    {Add, kInf, kOneBits, kMax, 0, 0, "inf + 1"},
     {Add, kMax, kMax, kMax, 0, 0, "MAX + MAX"},
     {Add, 0xFF800000, 0xFF7FFFFF, 0xFF7FFFFF, 0, 0, "-inf + -MAX"},
     {Add, 0x00800001, 0x80800000, 0, 0, 0, "difference below the normal range"},
@@ -107,28 +112,28 @@ const Row kRows[] = {
     {Mul, 0xFF7FFFFF, kTwo, 0xFF7FFFFF, 0, 0, "-MAX * 2"},
     {Mul, 0x0D800000, 0x0D800000, 0, 0, 0, "2^-100 squared"},
     {Mul, 0x80800000, 0x3F000000, kNegZero, 0, 0, "half the smallest normal, negative"},
-    {Mul, 0x3DCCCCCD, 0x41200000, kOne, 0, 0, "0.1 * 10"},
-    {VuMul, 0x3DCCCCCD, 0x41200000, kOne, 0, 0, "0.1 * 10 VU"},
+    {Mul, 0x3DCCCCCD, 0x41200000, kOneBits, 0, 0, "0.1 * 10"},
+    {VuMul, 0x3DCCCCCD, 0x41200000, kOneBits, 0, 0, "0.1 * 10 VU"},
     {Mul, 0x3F800001, 0x3FC00000, 0x3FC00001, N, 0, "tie, toward zero"},
     {Mul, 0x3F800001, 0x3FC00000, 0x3FC00002, N, N, "tie to even"},
     {VuMul, 0x3F800001, 0x3FC00000, 0x3FC00001, VN, 0, "VU tie, toward zero"},
     {VuMul, 0x3F800001, 0x3FC00000, 0x3FC00002, VN, VN, "VU tie to even"},
     {Mul, 0x00000001, kMax, 0, 0, 0, "denormal * MAX"},
-    {Mul, 0x80000000, kOne, kNegZero, 0, 0, "-0 * 1"},
+    {Mul, 0x80000000, kOneBits, kNegZero, 0, 0, "-0 * 1"},
     // The VU adder: plain add, or the FPU adder while its hack switch is on.
-    {VuAdd, kOne, 0xBE800001, 0x3F3FFFFF, VH | VN, 0, "VU add: no cut"},
-    {VuAdd, kOne, 0xBE800001, 0x3F400000, VH | VN, VN, "VU add nearest"},
-    {VuAdd, kOne, 0xBE800001, 0x3F400000, VH | H, VH, "VU add through the FPU adder"},
-    {VuAdd, kOne, 0xBE800001, 0x3F3FFFFF, VH | H | N, VH | H, "FPU adder without cut"},
-    {VuAdd, kOne, 0xB2800000, 0x3F7FFFFF, VH | VN, 0, ""},
-    {VuSub, kOne, 0x32800000, 0x3F7FFFFF, VH | VN, 0, ""},
-    {VuSub, kOne, 0x32800000, kOne, VH | H, VH, ""},
+    {VuAdd, kOneBits, 0xBE800001, 0x3F3FFFFF, VH | VN, 0, "VU add: no cut"},
+    {VuAdd, kOneBits, 0xBE800001, 0x3F400000, VH | VN, VN, "VU add nearest"},
+    {VuAdd, kOneBits, 0xBE800001, 0x3F400000, VH | H, VH, "VU add through the FPU adder"},
+    {VuAdd, kOneBits, 0xBE800001, 0x3F3FFFFF, VH | H | N, VH | H, "FPU adder without cut"},
+    {VuAdd, kOneBits, 0xB2800000, 0x3F7FFFFF, VH | VN, 0, ""},
+    {VuSub, kOneBits, 0x32800000, 0x3F7FFFFF, VH | VN, 0, ""},
+    {VuSub, kOneBits, 0x32800000, kOneBits, VH | H, VH, ""},
     // Compares: sign-magnitude order, +0 == -0, no unordered pairs.
     {Cmp, 0, kNegZero, 0, 0, 0, "+0 == -0"},
     {Cmp, 0x00000001, 0, 1, 0, 0, "denormal above zero"},
     {Cmp, 0x80000001, 0x80000002, 1, 0, 0, "negative denormals differ"},
-    {Cmp, 0xBF800000, kOne, (u32)-1, 0, 0, "-1 < 1"},
-    {Cmp, kOne, kOne, 0, 0, 0, ""},
+    {Cmp, 0xBF800000, kOneBits, (u32)-1, 0, 0, "-1 < 1"},
+    {Cmp, kOneBits, kOneBits, 0, 0, 0, ""},
     {Cmp, kInf, kMax, 1, 0, 0, "inf beyond MAX"},
     {Cmp, kNaN, kInf, 1, 0, 0, "NaN beyond inf"},
     {Cmp, 0xFFC00000, 0xFF7FFFFF, (u32)-1, 0, 0, "-NaN below -MAX"},
@@ -155,7 +160,7 @@ const Row kRows[] = {
     {FloatSi, (u32)-3, 0, 0xC0400000, 0, 0, "-3"},
     {FloatSi, 0x80000000, 0, 0xCF000000, 0, 0, "INT_MIN"},
     {FloatSi, 0, 0, 0, 0, 0, "0"},
-    {FloatSi, 1, 0, kOne, 0, 0, "1"},
+    {FloatSi, 1, 0, kOneBits, 0, 0, "1"},
     {FloatUn, 0xFFFFFFFF, 0, 0x4F7FFFFF, VH | VN, 0, "UINT_MAX"},
     {FloatUn, 0xFFFFFFFF, 0, 0x4F800000, VH | VN, VN, "UINT_MAX, VU nearest"},
     {FloatUn, 0xFFFFFFFF, 0, 0x4F800000, VH | H, VH, "UINT_MAX, cut to -0"},
@@ -163,7 +168,7 @@ const Row kRows[] = {
     {FloatUn, 0xFFFFFFFF, 0, 0x4F800000, VH | H | N, VH | H | N, "UINT_MAX, FPU adder nearest"},
     {FloatUn, 0x80000000, 0, 0x4F000000, 0, 0, "2^31"},
     {FloatUn, 12345, 0, 0x4640E400, 0, 0, ""},
-    {VuItof16, 0x10000, 0, kOne, 0, 0, "1.0 in 16.16"},
+    {VuItof16, 0x10000, 0, kOneBits, 0, 0, "1.0 in 16.16"},
     {VuItof16, (u32)-0x18000, 0, 0xBFC00000, 0, 0, "-1.5 in 16.16"},
     {VuItof4, 0x80000000, 0, 0xCD000000, 0, 0, "INT_MIN in 28.4"},
     {VuItof4, 0x7FFFFFFF, 0, 0x4CFFFFFF, 0, 0, "INT_MAX in 28.4, truncated"},
@@ -255,9 +260,9 @@ INSTANTIATE_TEST_SUITE_P(All, FpuSwitches, testing::ValuesIn(AllCases()),
 
 // The game's value type goes through the same entry points.
 TEST(F32Type, OperatorsUseConsoleRules) {
-    const f32 one = F32(kOne), third = F32(0x3EAAAAAB);
+    const f32 one = F32(kOneBits), third = F32(0x3EAAAAAB);
     EXPECT_EQ((one / F32(0x40400000)).bits, third.bits);
-    EXPECT_EQ((F32(0x3DCCCCCD) * F32(0x41200000)).bits, kOne);
+    EXPECT_EQ((F32(0x3DCCCCCD) * F32(0x41200000)).bits, kOneBits);
     EXPECT_EQ((F32(kInf) + one).bits, kMax);
     EXPECT_EQ((-F32(0)).bits, kNegZero);
     EXPECT_TRUE(F32(0) == F32(kNegZero));
@@ -273,5 +278,9 @@ TEST(F32Type, OperatorsUseConsoleRules) {
     EXPECT_EQ(RefVu0_Sub(1.0f, 1.0f), 0.0f);
     EXPECT_EQ(std::bit_cast<u32>(RefVu0_Div(1.0f, 3.0f)), Fpu_SwitchOn(kVuNearest) ? 0x3EAAAAABu : 0x3EAAAAAAu);
 }
+
+// The FPU and vector-unit rule sets meet only where code converts on purpose.
+static_assert(!std::is_convertible_v<f32, vf32> && !std::is_convertible_v<vf32, f32>);
+static_assert(std::is_constructible_v<vf32, f32> && std::is_constructible_v<f32, vf32>);
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST_F(QuatTest, PackDropsTheLargestComponentAndRebuildsIt) {
         Quat back;
         Quat_Unpack(&back, packed);
         ExpectRotation(back, n, 2e-6f, "round trip");
-        EXPECT_GE(HostFloat((&back.x)[c.index]), 0.0f);
+        EXPECT_GE(HostFloat(back[c.index]), 0.0f);
     }
 }
 

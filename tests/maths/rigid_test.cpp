@@ -27,11 +27,11 @@ TEST_F(RigidTest, InitSetsUpASphereAtTheOrigin) {
     EXPECT_EQ(b.flags, 1);
     EXPECT_EQ(b.user, 42);
     EXPECT_EQ(b.mass.bits, 0x4016CBE3u);                      // 3 pi / 4
-    EXPECT_EQ(Hex(b.inertia), Hex(V4b(0x4196CBE3, 0x4196CBE3, 0x4196CBE3, kOne)));  // (2m / 5) x 20
+    EXPECT_EQ(Hex(b.inertia), Hex(V4b(0x4196CBE3, 0x4196CBE3, 0x4196CBE3, kOneBits)));  // (2m / 5) x 20
     EXPECT_EQ(Hex(b.localCenter), Hex(V4(0, 0, 0, 1)));
     EXPECT_EQ(Hex(b.sphere.center), Hex(V4(0, 0, 0, 1)));
-    EXPECT_EQ(b.sphere.radius.bits, kOne);
-    EXPECT_EQ(b.sphere.radiusSq.bits, kOne);
+    EXPECT_EQ(b.sphere.radius.bits, kOneBits);
+    EXPECT_EQ(b.sphere.radiusSq.bits, kOneBits);
     EXPECT_EQ(memcmp(&b.prevSphere, &b.sphere, sizeof b.sphere), 0);
     EXPECT_EQ(Hex(b.pos), Hex(V4b(0, 0, 0, 0)));  // everything else cleared
     EXPECT_EQ(b.forceSum.bits, 0u);
@@ -109,7 +109,7 @@ TEST_F(RigidTest, ContactPushesAlongTheNormal) {
     Rigid_AddContact(&b, &point, &up, F(0.5f), F(0), F(0.125f));
     // j = depth x (mass x 147-) + A x (vp . n) with vp = 0.
     f32 j = F(0.125f) * (F(2) * F32(0x4312FFFF));
-    EXPECT_EQ(Hex(b.force), Hex(V4b(0, j.bits, 0, kOne)));
+    EXPECT_EQ(Hex(b.force), Hex(V4b(0, j.bits, 0, kOneBits)));
     EXPECT_EQ(Hex(b.torque), Hex(V4(0, 0, 0, 1)));  // through the centre
 }
 

@@ -12,7 +12,7 @@ const u32 kZ = 0, kN = kNegZero;
 TEST_F(Vu0CameraTest, ViewScreenMatchesTheConsoleRows) {
     Mtx44 m;
     Mtx_MakeViewScreen(&m, F(512), F(1), F(0.5f), F(2048), F(2048), F(0), F(65535), F(1), F(1000));
-    EXPECT_MTX_BITS(m, Rows(V4(512, 0, 0, 0), V4(0, 256, 0, 0), V4b(B(2048), B(2048), 0xC2833381, kOne),
+    EXPECT_MTX_BITS(m, Rows(V4(512, 0, 0, 0), V4(0, 256, 0, 0), V4b(B(2048), B(2048), 0xC2833381, kOneBits),
                             V4b(kZ, kZ, 0x4780204C, kZ)));
 }
 
@@ -35,8 +35,8 @@ TEST_F(Vu0CameraTest, DropShadowAlongADirectionLandsOnThePlane) {
     Mtx44 m;
     Vec4 lp = V4(0, -1, 0, 0);
     Mtx_MakeDropShadow(&m, &lp, F(0), F(1), F(0), 0);
-    EXPECT_MTX_BITS(m, Rows(V4b(kOne, kN, kZ, kZ), V4b(kZ, kZ, kZ, kZ), V4b(kZ, kN, kOne, kZ),
-                            V4b(kN, kOne, kN, kOne)));
+    EXPECT_MTX_BITS(m, Rows(V4b(kOneBits, kN, kZ, kZ), V4b(kZ, kZ, kZ, kZ), V4b(kZ, kN, kOneBits, kZ),
+                            V4b(kN, kOneBits, kN, kOneBits)));
     // lp.w is never read.
     Mtx44 other;
     lp.w = F(-7);
@@ -82,7 +82,7 @@ TEST_F(Vu0CameraTest, NormalLightKeepsTheReversedZerosNegative) {
     Vec4 l0 = V4(1, 0, 0, 0), l1 = V4(0, 1, 0, 0), l2 = V4(0, 0, 1, 0);
     Mtx_MakeNormalLight(&m, &l0, &l1, &l2);
     EXPECT_MTX_BITS(m, Rows(V4b(B(-1), kN, kN, kZ), V4b(kN, B(-1), kN, kZ), V4b(kN, kN, B(-1), kZ),
-                            V4b(kZ, kZ, kZ, kOne)));
+                            V4b(kZ, kZ, kZ, kOneBits)));
 }
 
 TEST_F(Vu0CameraTest, NormalLightNormalisesEachDirection) {
@@ -90,11 +90,11 @@ TEST_F(Vu0CameraTest, NormalLightNormalisesEachDirection) {
     Vec4 l0 = V4(0, -4, 0, 5), l1 = V4(3, 0, 4, 0), l2 = V4(0, 0, 0, 0);
     Mtx_MakeNormalLight(&m, &l0, &l1, &l2);
     // Columns are the reversed unit vectors; a zero direction stays (signed) zero.
-    EXPECT_EQ(m.m[1][0].bits, kOne);
+    EXPECT_EQ(m.m[1][0].bits, kOneBits);
     EXPECT_EQ(m.m[0][1].bits, 0xBF199999u);  // -3 x (1/5 truncated)
     EXPECT_EQ(m.m[2][1].bits, 0xBF4CCCCCu);
     for (int r = 0; r < 3; r++) EXPECT_EQ(m.m[r][2].bits & 0x7FFFFFFF, 0u) << r;
-    EXPECT_VEC_BITS(m.row[3], V4b(kZ, kZ, kZ, kOne));
+    EXPECT_VEC_BITS(m.row[3], V4b(kZ, kZ, kZ, kOneBits));
 }
 
 TEST_F(Vu0CameraTest, AxisZToEulerOfTheIdentity) {

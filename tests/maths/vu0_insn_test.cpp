@@ -31,7 +31,7 @@ TEST_F(Vu0InsnTest, ArithmeticIntoVf0KeepsVf0AndSetsFlags) {
     SetVf(5, B(-2.0f), 0, 0, 0);
     op_ctc2_status(0);
     op_vadd(kMaskXYZW, 0, 5, 5);
-    EXPECT_EQ(Hex(gRefVu0.vf[0]), Hex(Q(0, 0, 0, kOne)));
+    EXPECT_EQ(Hex(gRefVu0.vf[0]), Hex(Q(0, 0, 0, kOneBits)));
     EXPECT_EQ(gRefVu0.status, kVu0StatusZ | kVu0StatusS | kVu0StatusZSticky | kVu0StatusSSticky);
 }
 
@@ -120,7 +120,7 @@ TEST_F(Vu0InsnTest, MovesCopyBitPatterns) {
     EXPECT_EQ(gRefVu0.vf[8].u[3], kNegZero);
     EXPECT_EQ(gRefVu0.vf[8].u[0], 0u);
     op_vmove(kMaskXYZW, 0, 5);  // vf0 stays
-    EXPECT_EQ(Hex(gRefVu0.vf[0]), Hex(Q(0, 0, 0, kOne)));
+    EXPECT_EQ(Hex(gRefVu0.vf[0]), Hex(Q(0, 0, 0, kOneBits)));
 }
 
 TEST_F(Vu0InsnTest, VmfirSignExtendsIntoMaskedLanes) {
@@ -194,6 +194,6 @@ TEST(Vu0StateTest, ResetStateZeroesEverythingButVf0W) {
     Vu0_ResetState();
     RefVu0State expect;
     memset(&expect, 0, sizeof expect);
-    expect.vf[0].u[3] = kOne;
+    expect.vf[0].u[3] = kOneBits;
     EXPECT_EQ(memcmp(&gRefVu0, &expect, sizeof expect), 0);
 }

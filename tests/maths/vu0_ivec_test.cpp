@@ -70,12 +70,12 @@ TEST_F(Vu0IVecTest, ConversionsThroughTheUnit) {
     IVec4 v = {16, -8, 1, 0};
     Vec4 out;
     IVec4_ToFloat4(&out, &v);
-    EXPECT_VEC_BITS(out, V4b(kOne, B(-0.5f), B(0.0625f), 0));
+    EXPECT_VEC_BITS(out, V4b(kOneBits, B(-0.5f), B(0.0625f), 0));
     IVec4_ToFloat(&out, &v);
     EXPECT_VEC_BITS(out, V4(16, -8, 1, 0));
     IVec4 w = {4096, -2048, 16777217, 0};
     IVec4_ToFloat12(&out, &w);
-    EXPECT_VEC_BITS(out, V4b(kOne, B(-0.5f), 0x45800000, 0));  // 16777217 truncates to 2^24
+    EXPECT_VEC_BITS(out, V4b(kOneBits, B(-0.5f), 0x45800000, 0));  // 16777217 truncates to 2^24
     EXPECT_EQ(Hex(gRefVu0.vf[4]), Hex(Q(4096, (u32)-2048, 16777217, 0)));
 }
 

@@ -29,11 +29,11 @@ TEST_P(Vu0SinCosTest, PolynomialGivesTheConsoleBits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Vu0SinCosTest,
-                         ::testing::Values(SinCosCase{0, 0, kOne}, SinCosCase{kNegZero, 0, kOne},
+                         ::testing::Values(SinCosCase{0, 0, kOneBits}, SinCosCase{kNegZero, 0, kOneBits},
                                            SinCosCase{B(0.5f), kSinHalf, kCosHalf},
                                            SinCosCase{B(-0.5f), kSinHalf | kNegZero, kCosHalf},
                                            SinCosCase{B(1.0f), 0x3F576AA5, 0x3F0A513F},
-                                           SinCosCase{kHalfPi, kOne, 0}, SinCosCase{kPi, 0, 0xBF800000}));
+                                           SinCosCase{kHalfPi, kOneBits, 0}, SinCosCase{kPi, 0, 0xBF800000}));
 
 TEST_F(Vu0MatrixTest, SinCosOfANegatedAngleFlipsOnlyTheSine) {
     for (u32 bits = 0x3A000000; bits < 0x40C00000; bits += 0x00123457) {
@@ -143,8 +143,8 @@ TEST_F(Vu0MatrixTest, TransposeIsExactOnAnyPattern) {
 
 TEST_F(Vu0MatrixTest, InverseRTOfTheWorkedExampleWithSignsOfZeros) {
     const Mtx44 src = Rows(V4(0, 1, 0, 0), V4(-1, 0, 0, 0), V4(0, 0, 1, 0), V4(5, 6, 7, 1));
-    const Mtx44 expect = Rows(V4b(0, 0xBF800000, 0, 0), V4b(kOne, 0, 0, 0), V4b(0, 0, kOne, 0),
-                              V4b(B(-6), B(5), B(-7), kOne));
+    const Mtx44 expect = Rows(V4b(0, 0xBF800000, 0, 0), V4b(kOneBits, 0, 0, 0), V4b(0, 0, kOneBits, 0),
+                              V4b(B(-6), B(5), B(-7), kOneBits));
     Mtx44 d;
     Mtx_InverseRT(&d, &src);
     EXPECT_MTX_BITS(d, expect);
@@ -210,17 +210,17 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Vu0RotateTest,
     ::testing::Values(
         RotCase{"Z", Mtx_RotateZ, Vu0Cur_RotateZ,
-                Rows(V4b(kC5, kS5, 0, 0), V4b(kMS5, kC5, 0, 0), V4b(0, 0, kOne, 0), V4b(0, 0, 0, kOne))},
+                Rows(V4b(kC5, kS5, 0, 0), V4b(kMS5, kC5, 0, 0), V4b(0, 0, kOneBits, 0), V4b(0, 0, 0, kOneBits))},
         RotCase{"X", Mtx_RotateX, Vu0Cur_RotateX,
-                Rows(V4b(kOne, 0, 0, 0), V4b(0, kC5, kS5, 0), V4b(0, kMS5, kC5, 0), V4b(0, 0, 0, kOne))},
+                Rows(V4b(kOneBits, 0, 0, 0), V4b(0, kC5, kS5, 0), V4b(0, kMS5, kC5, 0), V4b(0, 0, 0, kOneBits))},
         RotCase{"Y", Mtx_RotateY, Vu0Cur_RotateY,
-                Rows(V4b(kC5, 0, kMS5, 0), V4b(0, kOne, 0, 0), V4b(kS5, 0, kC5, 0), V4b(0, 0, 0, kOne))},
+                Rows(V4b(kC5, 0, kMS5, 0), V4b(0, kOneBits, 0, 0), V4b(kS5, 0, kC5, 0), V4b(0, 0, 0, kOneBits))},
         RotCase{"StgZ", nullptr, StgVu_RotateZ,
-                Rows(V4b(kC5, kMS5, 0, 0), V4b(kS5, kC5, 0, 0), V4b(0, 0, kOne, 0), V4b(0, 0, 0, kOne))},
+                Rows(V4b(kC5, kMS5, 0, 0), V4b(kS5, kC5, 0, 0), V4b(0, 0, kOneBits, 0), V4b(0, 0, 0, kOneBits))},
         RotCase{"StgX", nullptr, StgVu_RotateX,
-                Rows(V4b(kOne, 0, 0, 0), V4b(0, kC5, kMS5, 0), V4b(0, kS5, kC5, 0), V4b(0, 0, 0, kOne))},
+                Rows(V4b(kOneBits, 0, 0, 0), V4b(0, kC5, kMS5, 0), V4b(0, kS5, kC5, 0), V4b(0, 0, 0, kOneBits))},
         RotCase{"StgY", nullptr, StgVu_RotateY,
-                Rows(V4b(kC5, 0, kMS5, 0), V4b(0, kOne, 0, 0), V4b(kS5, 0, kC5, 0), V4b(0, 0, 0, kOne))}),
+                Rows(V4b(kC5, 0, kMS5, 0), V4b(0, kOneBits, 0, 0), V4b(kS5, 0, kC5, 0), V4b(0, 0, 0, kOneBits))}),
     [](const ::testing::TestParamInfo<RotCase> &i) { return std::string(i.param.name); });
 
 TEST_F(Vu0MatrixTest, RotationTurnsTheTranslationRowToo) {
@@ -229,7 +229,7 @@ TEST_F(Vu0MatrixTest, RotationTurnsTheTranslationRowToo) {
     Mtx44 d;
     Mtx_RotateZ(&d, &m, F32(kHalfPi));
     // (1, 0, 0) about z by pi/2 with cos = +0, sin = 1: (c, s) = (+0, 1).
-    EXPECT_VEC_BITS(d.row[3], V4b(0, kOne, 0, kOne));
+    EXPECT_VEC_BITS(d.row[3], V4b(0, kOneBits, 0, kOneBits));
 }
 
 TEST_F(Vu0MatrixTest, CompositeRotationsFollowTheirOrder) {

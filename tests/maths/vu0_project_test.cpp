@@ -55,7 +55,7 @@ TEST_F(Vu0ProjectTest, OnScreenTestHasOpenBoundsAndNeedsPositiveW) {
         {V4(4096, 100, 5, 1), 0, I4(65536, 1600, 5, 1)},
         {V4(100, 0, 5, 1), 0, I4(1600, 0, 5, 1)},
         {V4(100, 4096, 5, 1), 0, I4(1600, 65536, 5, 1)},
-        {V4b(B(100), 0x457FFFFF, B(5), kOne), 1, I4(1600, 65535, 5, 1)},
+        {V4b(B(100), 0x457FFFFF, B(5), kOneBits), 1, I4(1600, 65535, 5, 1)},
         {V4(4000, 1000, 5, 2), 1, I4(32000, 8000, 2, 2)},  // divided by w = 2
         {V4(-200, -200, 5, -1), 0, I4(3200, 3200, -5, -1)},  // behind the camera
         {V4(100, 100, 0, 0), 0, I4(0x7FFFFFFF, 0x7FFFFFFF, 0, 0)},  // 1/0 saturates
@@ -161,8 +161,9 @@ TEST_F(Vu0ProjectTest, FastProductMatchesTheInstructionSequence) {
         Vec4 v{value(), value(), value(), value()};
         Vec4 fast = mtx_apply(&m.m[0][0], v), seq = mtx_applySeq(&m.m[0][0], v);
         ASSERT_EQ(Hex(fast), Hex(seq)) << "case " << n;
-        Vec4 fastOut;
-        accepted += Port_FastMtxApply(&m.r[0].u[0], &v.x.bits, &fastOut.x.bits);
+        u32 in[4], fastOut[4];
+        memcpy(in, &v, sizeof in);
+        accepted += Port_FastMtxApply(&m.r[0].u[0], in, fastOut);
     }
     EXPECT_GT(accepted, 10000);  // the comparison above mostly exercised the fast path
 }
@@ -315,7 +316,7 @@ void ExpectRows(const Mtx44 &m, const RowSpec &spec, u32 s, u32 c, const char *w
             if (e == "0")
                 EXPECT_EQ(got & 0x7FFFFFFF, 0u) << what << " [" << r << "][" << k << "]";
             else
-                EXPECT_EQ(got, e == "c" ? c : e == "s" ? s : e == "-s" ? s ^ kNegZero : kOne)
+                EXPECT_EQ(got, e == "c" ? c : e == "s" ? s : e == "-s" ? s ^ kNegZero : kOneBits)
                     << what << " [" << r << "][" << k << "]";
         }
 }

@@ -43,7 +43,7 @@ SeamScene Scene(float weight) {
     SetBone(s, 1, -1, 0, 5);
     s.ofs[0] = QF(0, 0, 0, 0);
     s.ofs[1] = QF(1, 0, -6, 0);
-    for (int i = 0; i < 4; i++) s.work[8 + i] = Q(i == 0 ? kOne : 0, i == 1 ? kOne : 0, i == 2 ? kOne : 0, i == 3 ? kOne : 0);
+    for (int i = 0; i < 4; i++) s.work[8 + i] = Q(i == 0 ? kOneBits : 0, i == 1 ? kOneBits : 0, i == 2 ? kOneBits : 0, i == 3 ? kOneBits : 0);
     s.work[12] = QF(0, 0, 0, 0.5f);
     return s;
 }
@@ -258,14 +258,14 @@ TEST_F(Vu0SeamTest, BlendedPositionAndOutputs) {
     SeamScene s = Scene(0.5f);
     seam_c(s.vtx, s.work, s.mtx, s.ofs);
     EXPECT_EQ(s.vtx[3].u[0], 2048u * 16 - 1);  // 28672 x (1/14 truncated) just misses 2048
-    EXPECT_EQ(s.vtx[3].u[1], ftoiBits(RefVu0_MulBits(B(512 * 1.25f + 2048 * 14), RefVu0_DivBits(kOne, B(14)))));
+    EXPECT_EQ(s.vtx[3].u[1], ftoiBits(RefVu0_MulBits(B(512 * 1.25f + 2048 * 14), RefVu0_DivBits(kOneBits, B(14)))));
     EXPECT_EQ(s.vtx[3].i[3], 14 * 16);  // on the drawing area: w x 16 truncated
     EXPECT_EQ(Hex(s.vtx[4]), Hex(Q(0xDEADBEEF, 1, 2, 3)));  // untouched
     // Texture coordinate times Q = 1/14. Lighting: the normal is taken with w = 1, so each bone's
     // translation joins it: (1, 3, 3) and (-1, 1, 5) blend to x = 0, then 0 * 0.5 + 0.5.
-    u32 q = RefVu0_DivBits(kOne, B(14));
+    u32 q = RefVu0_DivBits(kOneBits, B(14));
     EXPECT_EQ(Hex(s.vtx[5]), Hex(Q(RefVu0_MulBits(B(0.5f), q), RefVu0_MulBits(B(0.75f), q), q, B(0.5f))));  // w: weight - offset w
-    EXPECT_EQ(Hex(s.vtx[6]), Hex(Q(RefVu0_MulBits(B(0.5f), q), 0, q, kOne)));
+    EXPECT_EQ(Hex(s.vtx[6]), Hex(Q(RefVu0_MulBits(B(0.5f), q), 0, q, kOneBits)));
     // The set-up rows: both bones' axes through the normal-light matrix.
     EXPECT_EQ(Hex(s.work[0]), Hex(QF(1, 0, 0, 0)));
     EXPECT_EQ(Hex(s.work[3]), Hex(QF(0, 0, 0, 1)));

@@ -15,9 +15,9 @@ Mtx44 Tagged(u32 tag) {
 }  // namespace
 
 TEST_F(Vu0StackTest, InitGivesAxisRegistersAndAnIdentityCurrentMatrix) {
-    EXPECT_EQ(Hex(gRefVu0.vf[1]), Hex(Q(0, 0, kOne, 0)));
-    EXPECT_EQ(Hex(gRefVu0.vf[2]), Hex(Q(0, kOne, 0, 0)));
-    EXPECT_EQ(Hex(gRefVu0.vf[3]), Hex(Q(kOne, 0, 0, 0)));
+    EXPECT_EQ(Hex(gRefVu0.vf[1]), Hex(Q(0, 0, kOneBits, 0)));
+    EXPECT_EQ(Hex(gRefVu0.vf[2]), Hex(Q(0, kOneBits, 0, 0)));
+    EXPECT_EQ(Hex(gRefVu0.vf[3]), Hex(Q(kOneBits, 0, 0, 0)));
     EXPECT_MTX_BITS(CurMtx(), IdentityMtx());
     EXPECT_EQ(gRefVu0.vi[kVu0StackVi], 0);
 }
@@ -56,7 +56,7 @@ TEST_F(Vu0StackTest, PartialIdentityAndTranslationRows) {
     Mtx44 m = Tagged(1);
     Mtx_StoreIdentityRot(&m);
     EXPECT_EQ(Hex(m.r[3]), Hex(Tagged(1).r[3]));
-    EXPECT_EQ(Hex(m.r[2]), Hex(Q(0, 0, kOne, 0)));
+    EXPECT_EQ(Hex(m.r[2]), Hex(Q(0, 0, kOneBits, 0)));
     Mtx_ClearTrans(&m);
     EXPECT_MTX_BITS(m, IdentityMtx());
 

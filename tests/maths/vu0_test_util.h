@@ -22,7 +22,7 @@ inline float HostFloat(f32 v) {
     return f;
 }
 
-constexpr u32 kOne = 0x3F800000, kNegZero = 0x80000000;
+constexpr u32 kOneBits = 0x3F800000, kNegZero = 0x80000000;
 
 inline Vec4 V4(float x, float y, float z, float w) { return Vec4{F(x), F(y), F(z), F(w)}; }
 inline Vec4 V4b(u32 x, u32 y, u32 z, u32 w) { return Vec4{F32(x), F32(y), F32(z), F32(w)}; }

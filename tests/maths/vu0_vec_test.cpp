@@ -170,17 +170,17 @@ TEST_F(Vu0VecTest, RotationsAboutAnAxis) {
     Vec3_RotateY(&v, &v, halfPi);
     EXPECT_NEAR(HostFloat(v.x), 0.0f, 1e-6f);
     EXPECT_EQ(v.z.bits, B(-1));
-    EXPECT_EQ(v.w.bits, Vu_Mul(F(9), c).bits);  // the four-lane sum, not 9
+    EXPECT_EQ(v.w.bits, RefVu0_MulBits(B(9), c.bits));  // the four-lane sum, not 9
     Vec4 y = V4(0, 1, 0, 2);
     Vec3_RotateX(&y, &y, halfPi);
     EXPECT_NEAR(HostFloat(y.y), 0.0f, 1e-6f);
-    EXPECT_EQ(y.z.bits, kOne);
+    EXPECT_EQ(y.z.bits, kOneBits);
     EXPECT_EQ(y.x.bits, kZ);  // the added +0 turns any -0 into +0
     // About a unit axis: x turned a quarter about z gives y.
     Vec4 axis = V4(0, 0, 1, 0), x = V4(1, 0, 0, 0);
     Vec3_RotateAxis(&x, &x, &axis, halfPi);
     EXPECT_NEAR(HostFloat(x.x), 0.0f, 1e-6f);
-    EXPECT_EQ(x.y.bits, kOne);
+    EXPECT_EQ(x.y.bits, kOneBits);
     // With a separate output, w is v's.
     Vec4 in = V4(1, 0, 0, 3), out;
     Vec3_RotateAxis(&out, &in, &axis, halfPi);

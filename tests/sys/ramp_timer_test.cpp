@@ -5,8 +5,6 @@
 #include "sys/timer.h"
 
 namespace {
-constexpr f32 kOne = F32(0x3F800000);
-constexpr f32 kZero = F32(0);
 constexpr f32 kTen = F32(0x41200000);
 
 Ramp gRamp;

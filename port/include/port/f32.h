@@ -36,12 +36,32 @@ static_assert(sizeof(f32) == 4);
 // 0.2 is F32(0x3E4CCCCC), not the host's rounded 0x3E4CCCCD).
 constexpr f32 F32(u32 bits) { return f32{bits}; }
 
-// Vector unit 0 rules on f32 values.
-inline f32 Vu_Add(f32 a, f32 b) { return f32{RefVu0_AddBits(a.bits, b.bits)}; }
-inline f32 Vu_Sub(f32 a, f32 b) { return f32{RefVu0_SubBits(a.bits, b.bits)}; }
-inline f32 Vu_Mul(f32 a, f32 b) { return f32{RefVu0_MulBits(a.bits, b.bits)}; }
-inline f32 Vu_Div(f32 a, f32 b) { return f32{RefVu0_DivBits(a.bits, b.bits)}; }
-inline f32 Vu_Sqrt(f32 a) { return f32{RefVu0_SqrtBits(a.bits)}; }
+// Exact constants shared by game code.
+inline constexpr f32 kZero = F32(0x00000000);
+inline constexpr f32 kHalf = F32(0x3F000000);
+inline constexpr f32 kOne = F32(0x3F800000);
+inline constexpr f32 kMinusOne = F32(0xBF800000);
+
+// A float under the vector unit 0 rules: + - * / and sqrt are the RefVu0_*Bits rules, where f32
+// follows the FPU's. The same value can round differently under the two, so crossing over is
+// always written out: vf32(x) from an f32, f32(v) back.
+struct vf32 {
+    u32 bits;
+
+    static constexpr vf32 fromBits(u32 b) { return vf32(F32(b)); }
+    explicit constexpr vf32(f32 v) : bits(v.bits) {}
+    explicit constexpr operator f32() const { return F32(bits); }
+
+    friend vf32 operator+(vf32 a, vf32 b) { return fromBits(RefVu0_AddBits(a.bits, b.bits)); }
+    friend vf32 operator-(vf32 a, vf32 b) { return fromBits(RefVu0_SubBits(a.bits, b.bits)); }
+    friend vf32 operator*(vf32 a, vf32 b) { return fromBits(RefVu0_MulBits(a.bits, b.bits)); }
+    friend vf32 operator/(vf32 a, vf32 b) { return fromBits(RefVu0_DivBits(a.bits, b.bits)); }
+    friend vf32 sqrt(vf32 a) { return fromBits(RefVu0_SqrtBits(a.bits)); }
+};
+static_assert(sizeof(vf32) == 4);
+
+// The vector unit's square root on an f32 (the game's sqrt for code that keeps f32 values).
+inline f32 Vu_Sqrt(f32 a) { return f32(sqrt(vf32(a))); }
 
 // f64: the game's double, as a 64-bit pattern. Its operations go through the double bridge
 // (host IEEE doubles), the few places game code uses doubles.
