@@ -44,7 +44,7 @@ TEST_P(DecodeTest, PoolEqualsSingleThread) {
     u32 lut[256];
     TexDecode_Palette(cbp, kPsmCt32, c.bits, lut);
     TexDecode one{tbp, c.tbw, c.psm, c.bits, c.tw, c.th, lut, single.data()};
-    tex_decode_rows(&one, 0, c.th);
+    TexDecode_Rows(&one, 0, c.th);
     ASSERT_EQ(pooled, single);
 
     for (u32 y = 0; y < c.th; y += 7)

@@ -1,6 +1,8 @@
 // Custom songs and extra stages: the user's own music and stage files in content folders,
 // numbered and mapped onto the game's partition file names so that the file layer serves them.
 // Both scans run once per process on first use of any of their entry points.
+// Built from content_folders.cpp (folders, scans, test switches), extra_songs.cpp and
+// extra_stages.cpp (with the stage buffer size).
 #pragma once
 #include "port/switches.h"
 #include "port/types.h"
@@ -29,6 +31,8 @@ extern char gPortStageNames[kPortStageMax][kPortExtrasDisplayMax];
 extern int gPortExtraStages[kPortStageMax];
 extern int gPortExtraStageCount;
 
+// ---- content folders ----
+
 // 1 when the chosen content folder exists: the switch's value when set and not empty; else
 // KRV_CONTENT_ROOT/kind, or kind in the current folder, when one is a folder; else
 // <data root>/kind. 0 also when the path does not fit `size` or passes kPortExtrasDirMax.
@@ -39,6 +43,8 @@ int PortExtras_Scan(const char *folder, const char *ext, char (*names)[kPortExtr
 // The name up to its last dot with underscores as blanks, cut to size - 1 characters.
 void PortExtras_NameFromFile(const char *file, char *out, int size);
 
+// ---- custom songs ----
+
 void PortSongs_Init();
 const char *PortSongs_Dir();  // "" without a songs folder
 void PortSongs_Refresh();
@@ -47,6 +53,8 @@ const char *PortSongs_Name(int index);  // "" out of range
 int PortSongs_Offset(int index);        // music number, 0 out of range
 int PortSongs_Alias(const char *rel, char *out, int size);
 int PortSongs_IsFile(const char *path);
+
+// ---- extra stages ----
 
 void PortStages_Init();
 const char *PortStages_Dir();
@@ -60,6 +68,8 @@ int Port_StageFits(const char *rel, long size);
 // The same with the netplay session given.
 int Port_StageBufSizeFor(int inSession);
 int Port_StageFitsFor(const char *rel, long size, int inSession);
+
+// ---- test start switches ----
 
 // QOR_TEST_BGM, QOR_TEST_STAGE, QOR_TEST_SCREEN as integers in any base, or -1.
 int Port_TestBgm();

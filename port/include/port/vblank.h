@@ -1,8 +1,7 @@
 // The vertical blank: the only place the platform paces frames and the only caller of the
 // per-blank hooks. Runs on the game thread and ends in the game's own blank handler.
-// Also owns the game-speed, late-input and display-aspect settings.
+// Also owns the game-speed and late-input settings (the display aspect is port/aspect.h).
 #pragma once
-#include "port/f32.h"
 #include "port/types.h"
 
 // One vertical blank (the console's sceGsSyncV, port/sce_gs.h, is this).
@@ -43,18 +42,6 @@ void Port_PaceNetworkResume(u64 waitedNs);
 // Lag log lines on standard error while "QOR_LAG_LOG" is set.
 void Port_LagMark(char mark);
 void Port_LagNote(char mark, u64 value);
-
-// Display aspect in thousandths (1333..4000) and what the renderer and menus derive from it.
-int Port_AspectMilli();
-void Port_SetAspectMilli(int milli);  // not saved
-int Port_IsWide();
-f32 Port_WideFactor();
-int Port_Menus43();
-void Port_Menus43Set(int on);
-int Port_MenusWide();
-void Port_MenusWideSet(int on);
-f32 Port_MenuTextNarrow();
-int Port_PageAspectMilli();
 
 // One blank of the stream timers: a playing, unpaused stream with blanks left counts down
 // and ends at 0.

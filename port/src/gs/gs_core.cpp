@@ -148,7 +148,7 @@ void RunFrozen() {
     size_t at = 0;
     while (at + 6 <= sFrozenUsed) {
         u32 qwc = sFrozen[at];
-        block_run(sFrozen + at + 2, sFrozen + at + 6, qwc, static_cast<int>(sFrozen[at + 1]));
+        GsVif_BlockRun(sFrozen + at + 2, sFrozen + at + 6, qwc, static_cast<int>(sFrozen[at + 1]));
         at += 6 + static_cast<size_t>(qwc) * 4;
     }
 }
@@ -194,7 +194,7 @@ void race_block(u32 tagAddr, u32 dataAddr, u32 qwc, int) {
 void RaceRecord(int table, u32 tadr, int tte) {
     sRaceTable = table;
     sRaceCount[table] = 0;
-    walk_chain(tadr, tte, race_block);
+    GsVif_WalkChain(tadr, tte, race_block);
 }
 
 void RaceCompare(u32 frame) {
@@ -255,7 +255,7 @@ void render_thread() {
             GpuHurry(0);
             ListStart();
             RunFrozen();
-            chain_end();
+            GsVif_ChainEnd();
             lk.lock();
             sListDone = 1;
             sDone.notify_all();
@@ -422,8 +422,8 @@ void FrameTime(u64 t0, u64 t1) {
 void DirectFrame(u32 tadr, int tte) {
     gGsResim = gPortResim;
     ListStart();
-    walk_chain(tadr, tte, chain_block);
-    chain_end();
+    GsVif_WalkChain(tadr, tte, GsVif_ChainBlock);
+    GsVif_ChainEnd();
 }
 }  // namespace
 
@@ -467,7 +467,7 @@ void Port_GsVif1Chain(u32 tadr, int tte) {
     if (sRaceOn) RaceRecord(0, tadr, tte);
     sFrozenUsed = 0;
     sFrozenCut = false;
-    walk_chain(tadr, tte, freeze_block);
+    GsVif_WalkChain(tadr, tte, freeze_block);
     std::lock_guard<std::mutex> lk(sLock);
     sJob = kJobFrame;
     sListDone = 0;

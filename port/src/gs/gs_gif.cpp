@@ -91,7 +91,7 @@ void ZDump() {
     if (!f) return;
     static u32 row[512];
     for (u32 y = 0; y < 448; y++) {
-        for (u32 x = 0; x < 512; x++) row[x] = vram_rw(0x1C00, 8, kPsmCt32, x, y, 0, 0);
+        for (u32 x = 0; x < 512; x++) row[x] = GsMem_VramRw(0x1C00, 8, kPsmCt32, x, y, 0, 0);
         fwrite(row, 4, 512, f);
     }
     fclose(f);
@@ -121,7 +121,7 @@ void DumpPrim(int type, int ctx) {
             "%08x %08x\n",
             static_cast<u32>(t.tbw()), cpsm, static_cast<u32>(t.csm()), static_cast<u32>(t.csa()),
             static_cast<u32>(t.tcc()), static_cast<u32>(t.tfx()), static_cast<unsigned long long>(gGs.texa.raw),
-            texel(ctx, 8, 8), Gs_VramRead(cbp, 1, cpsm, 0, 0), Gs_VramRead(cbp, 1, cpsm, 1, 0),
+            GsSoft_Texel(ctx, 8, 8), Gs_VramRead(cbp, 1, cpsm, 0, 0), Gs_VramRead(cbp, 1, cpsm, 1, 0),
             Gs_VramRead(cbp, 1, cpsm, 2, 0), Gs_VramRead(cbp, 1, cpsm, 3, 0));
 }
 
@@ -161,7 +161,7 @@ void Draw(int type, int ctx) {
         // Untextured sprites into 64-pixel-wide buffers that already hold texture data build
         // textures in local memory: drawn here so later frames can sample them.
         if (gGsGpu && !gGs.prim.tme() && fr.fbw() == 1 && gGsPageGen[page] != 0) {
-            soft_draw(kGsDrawSprite, ctx, v);
+            GsSoft_Draw(kGsDrawSprite, ctx, v);
             gGsPageGen[page]++;
             gGsPageGen[(page + 1) % kGsPages]++;
             return;
@@ -463,7 +463,7 @@ void Gs_Gif(const void *data, u32 qwc) {
         } else {
             u32 n = qwc - i < sGif.loops ? qwc - i : sGif.loops;
             u64 t0 = gs_now_ns();
-            if (gGs.transfer) xfer_image(p + static_cast<size_t>(i) * 16, n);
+            if (gGs.transfer) GsMem_XferImage(p + static_cast<size_t>(i) * 16, n);
             GsDraw_Stats().xferNs += gs_now_ns() - t0;
             sGif.loops -= n;
             gGsStat[kStatImage] += n;

@@ -252,7 +252,7 @@ void UploadPixels(const u8 *src, u32 bytes, u32 dbp, u32 dbw, u32 dpsm, int bits
     if (bits == 4) {
         for (u32 k = 0; k < bytes * 2 && gGs.tpos < total; k++, gGs.tpos++) {
             u32 v = (src[k / 2] >> ((k & 1) * 4)) & 0xF;
-            vram_rw(bp, dbw, dpsm, gGs.tx + gGs.tpos % gGs.tw, gGs.ty + gGs.tpos / gGs.tw, 1, v);
+            GsMem_VramRw(bp, dbw, dpsm, gGs.tx + gGs.tpos % gGs.tw, gGs.ty + gGs.tpos / gGs.tw, 1, v);
         }
         return;
     }
@@ -268,7 +268,7 @@ void UploadPixels(const u8 *src, u32 bytes, u32 dbp, u32 dbw, u32 dpsm, int bits
         for (u32 i = have; i < size; i++) v |= static_cast<u32>(src[off++]) << (8 * i);
         gGs.tcarry = 0;
         gGs.tcarryBytes = 0;
-        vram_rw(bp, dbw, dpsm, gGs.tx + gGs.tpos % gGs.tw, gGs.ty + gGs.tpos / gGs.tw, 1, v);
+        GsMem_VramRw(bp, dbw, dpsm, gGs.tx + gGs.tpos % gGs.tw, gGs.ty + gGs.tpos / gGs.tw, 1, v);
         gGs.tpos++;
     }
     gGs.tcarry = 0;  // data beyond the rectangle is dropped
@@ -280,7 +280,7 @@ u32 gGsPageGen[kGsPages];
 
 u32 *Gs_Vram() { return sVram; }
 
-u32 vram_rw(u32 bp, u32 bw, u32 psm, u32 x, u32 y, int write, u32 value) {
+u32 GsMem_VramRw(u32 bp, u32 bw, u32 psm, u32 x, u32 y, int write, u32 value) {
     Loc l = Locate(bp, bw, psm, x, y);
     if (write) {
         Store(l.word, l.shift, l.mask, value);
@@ -289,9 +289,9 @@ u32 vram_rw(u32 bp, u32 bw, u32 psm, u32 x, u32 y, int write, u32 value) {
     return (sVram[l.word] >> l.shift) & l.mask;
 }
 
-u32 Gs_VramRead(u32 bp, u32 bw, u32 psm, u32 x, u32 y) { return vram_rw(bp, bw, psm, x, y, 0, 0); }
+u32 Gs_VramRead(u32 bp, u32 bw, u32 psm, u32 x, u32 y) { return GsMem_VramRw(bp, bw, psm, x, y, 0, 0); }
 
-void Gs_VramWrite(u32 bp, u32 bw, u32 psm, u32 x, u32 y, u32 value) { vram_rw(bp, bw, psm, x, y, 1, value); }
+void Gs_VramWrite(u32 bp, u32 bw, u32 psm, u32 x, u32 y, u32 value) { GsMem_VramRw(bp, bw, psm, x, y, 1, value); }
 
 u8 *Gs_BlockPtr(u32 bp, u32 bw, u32 psm, u32 x, u32 y) {
     x &= 0xFFFF;
@@ -363,7 +363,7 @@ u32 Gs_PageHash(u32 page) {
     return result;
 }
 
-void xfer_image(const u8 *data, u32 qwc) {
+void GsMem_XferImage(const u8 *data, u32 qwc) {
     if (!gGs.transfer || gGs.tw == 0 || qwc == 0) return;
     const GsBitbltbuf &b = gGs.bitbltbuf;
     u32 dbp = static_cast<u32>(b.dbp()), dbw = static_cast<u32>(b.dbw()), dpsm = static_cast<u32>(b.dpsm());
@@ -421,7 +421,7 @@ void Gs_StoreImage(u32 sbp, u32 w, u32 h, void *dst) {
     }
     for (u32 r = 0; r < rows; r++)
         for (u32 x = 0; x < w; x++) {
-            u32 c = vram_rw(buffer * 3584, 8, kPsmCt32, x, firstRow + r, 0, 0);
+            u32 c = GsMem_VramRw(buffer * 3584, 8, kPsmCt32, x, firstRow + r, 0, 0);
             u8 *px = out + (static_cast<size_t>(r) * w + x) * 3;
             px[0] = static_cast<u8>(c);
             px[1] = static_cast<u8>(c >> 8);

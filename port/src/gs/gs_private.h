@@ -25,13 +25,13 @@ extern u32 gGsStat[kStatCount];
 
 // Chain walk and VIF1 (gs_vif.cpp). The walk calls `block` once per DMA tag in chain order.
 typedef void (*GsBlockFn)(u32 tagAddr, u32 dataAddr, u32 qwc, int tte);
-void walk_chain(u32 tadr, int tte, GsBlockFn block);
+void GsVif_WalkChain(u32 tadr, int tte, GsBlockFn block);
 // The direct block handler: the tag's upper words (with tte) and the data through the VIF.
-void chain_block(u32 tagAddr, u32 dataAddr, u32 qwc, int tte);
+void GsVif_ChainBlock(u32 tagAddr, u32 dataAddr, u32 qwc, int tte);
 // Same work on a block already in host memory (a frozen record).
-void block_run(const u32 *tag, const u32 *data, u32 qwc, int tte);
-void vif(const u32 *words, u32 count);
-void chain_end();
+void GsVif_BlockRun(const u32 *tag, const u32 *data, u32 qwc, int tte);
+void GsVif_Run(const u32 *words, u32 count);
+void GsVif_ChainEnd();
 // True when [addr, addr + bytes) lies inside the game's memory image (never wraps past 4 GB).
 bool gs_readable(u32 addr, u64 bytes);
 // Data bytes one chain may carry; beyond it the chain is cut (the frozen copy's bound too).
@@ -39,15 +39,15 @@ constexpr u64 kGsChainDataMax = 64ull << 20;
 constexpr u32 kGsChainTagMax = 100000;
 
 // Local memory (gs_mem.cpp).
-u32 vram_rw(u32 bp, u32 bw, u32 psm, u32 x, u32 y, int write, u32 value);
+u32 GsMem_VramRw(u32 bp, u32 bw, u32 psm, u32 x, u32 y, int write, u32 value);
 // GIF IMAGE data while a host-to-local transfer is open: `qwc` quadwords at `data`.
-void xfer_image(const u8 *data, u32 qwc);
+void GsMem_XferImage(const u8 *data, u32 qwc);
 
 // Software rasteriser (gs_soft.cpp).
 enum GsPix : int { kPixScissor, kPixAlpha, kPixDepth, kPixWritten };
 extern u32 gGsPix[4];
-void soft_draw(int kind, int ctx, const GsVertex *v);
-u32 texel(int ctx, int u, int v);
+void GsSoft_Draw(int kind, int ctx, const GsVertex *v);
+u32 GsSoft_Texel(int ctx, int u, int v);
 
 // Monotonic clock in nanoseconds.
 u64 gs_now_ns();

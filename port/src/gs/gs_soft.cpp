@@ -68,7 +68,7 @@ void Probe(int ctx, u32 z, u32 colour, u32 zbp, u32 fbw, u32 zpsm, int x, int y)
             static_cast<u32>(t.tfx()), static_cast<u32>(t.cbp()), static_cast<unsigned long long>(gGs.alpha[ctx].raw),
             static_cast<unsigned long long>(gGs.test[ctx].raw), static_cast<unsigned long long>(gGs.frame[ctx].raw),
             static_cast<unsigned long long>(gGs.zbuf[ctx].raw), static_cast<unsigned long long>(gGs.clamp[ctx].raw),
-            vram_rw(zbp, fbw, zpsm, static_cast<u32>(x), static_cast<u32>(y), 0, 0));
+            GsMem_VramRw(zbp, fbw, zpsm, static_cast<u32>(x), static_cast<u32>(y), 0, 0));
 }
 
 void pixel(GsTargetRec *target, int ctx, int x, int y, u32 z, u32 colour) {
@@ -97,7 +97,7 @@ void pixel(GsTargetRec *target, int ctx, int x, int y, u32 z, u32 colour) {
     if (zpsm == kPsmZ24 && z > 0xFFFFFF) z = 0xFFFFFF;
     if ((zpsm == kPsmZ16 || zpsm == kPsmZ16S) && z > 0xFFFF) z = 0xFFFF;
     if (test.zte()) {
-        u32 stored = vram_rw(zbp, fbw, zpsm, static_cast<u32>(x), static_cast<u32>(y), 0, 0);
+        u32 stored = GsMem_VramRw(zbp, fbw, zpsm, static_cast<u32>(x), static_cast<u32>(y), 0, 0);
         bool pass;
         switch (test.ztst()) {
         case 0: pass = false; break;
@@ -113,7 +113,7 @@ void pixel(GsTargetRec *target, int ctx, int x, int y, u32 z, u32 colour) {
     if (writeColour) {
         u32 psm = static_cast<u32>(fr.psm()), fbp = static_cast<u32>(fr.fbp()) * 32;
         int bits = Gs_PsmBits(psm);
-        u32 raw = vram_rw(fbp, fbw, psm, static_cast<u32>(x), static_cast<u32>(y), 0, 0);
+        u32 raw = GsMem_VramRw(fbp, fbw, psm, static_cast<u32>(x), static_cast<u32>(y), 0, 0);
         u32 dst = raw;
         if (bits == 16)
             dst = (raw & 0x1F) << 3 | ((raw >> 5) & 0x1F) << 11 | ((raw >> 10) & 0x1F) << 19 |
@@ -143,11 +143,11 @@ void pixel(GsTargetRec *target, int ctx, int x, int y, u32 z, u32 colour) {
         } else {
             value = (out & ~mask) | (raw & mask);
         }
-        vram_rw(fbp, fbw, psm, static_cast<u32>(x), static_cast<u32>(y), 1, value);
+        GsMem_VramRw(fbp, fbw, psm, static_cast<u32>(x), static_cast<u32>(y), 1, value);
         gGsPix[kPixWritten]++;
         if (target) target->drawn++;
     }
-    if (writeDepth && !zb.zmsk()) vram_rw(zbp, fbw, zpsm, static_cast<u32>(x), static_cast<u32>(y), 1, z);
+    if (writeDepth && !zb.zmsk()) GsMem_VramRw(zbp, fbw, zpsm, static_cast<u32>(x), static_cast<u32>(y), 1, z);
 }
 
 int Wrap(int c, u32 mode, u32 size, u32 lo, u32 hi) {
@@ -174,7 +174,7 @@ u32 shade(int ctx, u32 colour, int u, int v, float s, float t, float q) {
         tu = Trunc(static_cast<double>(static_cast<float>(1u << tex.tw()) * s));
         tv = Trunc(static_cast<double>(static_cast<float>(1u << tex.th()) * t));
     }
-    u32 tc = texel(ctx, tu, tv);
+    u32 tc = GsSoft_Texel(ctx, tu, tv);
     u32 tfx = static_cast<u32>(tex.tfx());
     int av = static_cast<int>(colour >> 24), at = static_cast<int>(tc >> 24);
     u32 out = 0;
@@ -266,12 +266,12 @@ void draw_line(GsTargetRec *target, int ctx, const GsVertex *v) {
 }
 
 const GsDrawOps kSoftOps = {
-    sizeof(GsDrawOps), "software", nullptr, nullptr, nullptr, soft_draw, nullptr, nullptr,
+    sizeof(GsDrawOps), "software", nullptr, nullptr, nullptr, GsSoft_Draw, nullptr, nullptr,
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 }  // namespace
 
-u32 texel(int ctx, int u, int v) {
+u32 GsSoft_Texel(int ctx, int u, int v) {
     const GsTex0 &t = gGs.tex0[ctx];
     const GsClamp &c = gGs.clamp[ctx];
     u32 tw = static_cast<u32>(t.tw()), th = static_cast<u32>(t.th());
@@ -279,8 +279,8 @@ u32 texel(int ctx, int u, int v) {
     u = Wrap(u, static_cast<u32>(c.wms()), w, static_cast<u32>(c.minu()), static_cast<u32>(c.maxu()));
     v = Wrap(v, static_cast<u32>(c.wmt()), h, static_cast<u32>(c.minv()), static_cast<u32>(c.maxv()));
     u32 psm = static_cast<u32>(t.psm());
-    u32 val = vram_rw(static_cast<u32>(t.tbp0()), static_cast<u32>(t.tbw()), psm, static_cast<u32>(u),
-                      static_cast<u32>(v), 0, 0);
+    u32 val = GsMem_VramRw(static_cast<u32>(t.tbp0()), static_cast<u32>(t.tbw()), psm, static_cast<u32>(u),
+                           static_cast<u32>(v), 0, 0);
     int bits = Gs_PsmBits(psm);
     if (bits > 8) return Gs_Expand(val, psm);
     u32 ex, ey;
@@ -296,7 +296,7 @@ u32 texel(int ctx, int u, int v) {
     return Gs_Expand(Gs_VramRead(static_cast<u32>(t.cbp()), 1, cpsm, ex, ey), cpsm);
 }
 
-void soft_draw(int kind, int ctx, const GsVertex *v) {
+void GsSoft_Draw(int kind, int ctx, const GsVertex *v) {
     GsTargetRec *target = TargetOf(ctx);
     switch (kind) {
     case kGsDrawPoint: pixel(target, ctx, Trunc(v[0].x), Trunc(v[0].y), v[0].z, Colour(v[0])); break;

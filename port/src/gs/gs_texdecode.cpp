@@ -38,7 +38,7 @@ std::atomic<u32> sWorkerBands;
 
 void TakeBands(const TexDecode *job, bool worker) {
     for (u32 y0 = sDecNext.fetch_add(kBand); y0 < job->th; y0 = sDecNext.fetch_add(kBand)) {
-        tex_decode_rows(job, y0, y0 + kBand < job->th ? y0 + kBand : job->th);
+        TexDecode_Rows(job, y0, y0 + kBand < job->th ? y0 + kBand : job->th);
         if (worker) sWorkerBands.fetch_add(1, std::memory_order_relaxed);
     }
 }
@@ -84,7 +84,7 @@ int TexDecode_PoolSize(const char *env, int cores) {
     return n < 0 ? 0 : n > 7 ? 7 : static_cast<int>(n);
 }
 
-void tex_decode_rows(const TexDecode *job, u32 y0, u32 y1) {
+void TexDecode_Rows(const TexDecode *job, u32 y0, u32 y1) {
     for (u32 y = y0; y < y1; y++) {
         u32 *out = job->px + static_cast<size_t>(y) * job->tw;
         for (u32 x = 0; x < job->tw; x++) {
@@ -115,7 +115,7 @@ void TexDecode_Run(TexDecode *job, u32 cbp, u32 cpsm) {
     }
     std::call_once(sDecStart, StartPool);
     if (sDecWorkers == 0 || job->tw * job->th < kPoolMinTexels) {
-        tex_decode_rows(job, 0, job->th);
+        TexDecode_Rows(job, 0, job->th);
         return;
     }
     {

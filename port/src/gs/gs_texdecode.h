@@ -20,7 +20,7 @@ struct TexDecode {
 // Textures of 16,384 texels or more are shared with the workers. Returns when all is done.
 void TexDecode_Run(TexDecode *job, u32 cbp, u32 cpsm);
 // Converts rows y0 to y1 - 1 on the calling thread.
-void tex_decode_rows(const TexDecode *job, u32 y0, u32 y1);
+void TexDecode_Rows(const TexDecode *job, u32 y0, u32 y1);
 // The palette as the GS's CSM1 arrangement holds it, 256 entries for 8-bit texels (index
 // bits 3 and 4 exchanged) or 16 for 4-bit ones, each expanded in `cpsm`.
 void TexDecode_Palette(u32 cbp, u32 cpsm, u32 bits, u32 *lut);

@@ -172,7 +172,7 @@ bool gs_readable(u32 addr, u64 bytes) {
     return inside(reinterpret_cast<uintptr_t>(__executable_start), reinterpret_cast<uintptr_t>(_end));
 }
 
-void walk_chain(u32 tadr, int tte, GsBlockFn block) {
+void GsVif_WalkChain(u32 tadr, int tte, GsBlockFn block) {
     u32 stack[2];
     u32 depth = 0;
     u64 bytes = 0;
@@ -232,17 +232,17 @@ void walk_chain(u32 tadr, int tte, GsBlockFn block) {
     }
 }
 
-void block_run(const u32 *tag, const u32 *data, u32 qwc, int tte) {
+void GsVif_BlockRun(const u32 *tag, const u32 *data, u32 qwc, int tte) {
     gGsStat[kStatBlocks]++;
-    if (tte) vif(tag + 2, 2);
-    vif(data, qwc * 4);
+    if (tte) GsVif_Run(tag + 2, 2);
+    GsVif_Run(data, qwc * 4);
 }
 
-void chain_block(u32 tagAddr, u32 dataAddr, u32 qwc, int tte) {
-    block_run(Port_Ptr<const u32>(tagAddr), Port_Ptr<const u32>(dataAddr), qwc, tte);
+void GsVif_ChainBlock(u32 tagAddr, u32 dataAddr, u32 qwc, int tte) {
+    GsVif_BlockRun(Port_Ptr<const u32>(tagAddr), Port_Ptr<const u32>(dataAddr), qwc, tte);
 }
 
-void vif(const u32 *w, u32 count) {
+void GsVif_Run(const u32 *w, u32 count) {
     u32 i = 0;
     while (i < count) {
         u32 left = count - i;
@@ -279,7 +279,7 @@ void vif(const u32 *w, u32 count) {
     }
 }
 
-void chain_end() {
+void GsVif_ChainEnd() {
     ReadFrameEndSwitches();
     GsTargetRec *targets;
     int count = GsGif_Targets(&targets);
