@@ -99,13 +99,7 @@ void ScanSongs() {
 }
 }  // namespace
 
-void PortSongs_Init() {
-    if (sSongsDone.load(std::memory_order_acquire)) return;
-    std::lock_guard<std::mutex> lock(sSongsLock);
-    if (sSongsDone.load(std::memory_order_relaxed)) return;
-    ScanSongs();
-    sSongsDone.store(true, std::memory_order_release);
-}
+void PortSongs_Init() { extras::ScanOnce(sSongsDone, sSongsLock, ScanSongs); }
 
 const char *PortSongs_Dir() {
     PortSongs_Init();

@@ -125,13 +125,7 @@ void ScanStages() {
 }
 }  // namespace
 
-void PortStages_Init() {
-    if (sStagesDone.load(std::memory_order_acquire)) return;
-    std::lock_guard<std::mutex> lock(sStagesLock);
-    if (sStagesDone.load(std::memory_order_relaxed)) return;
-    ScanStages();
-    sStagesDone.store(true, std::memory_order_release);
-}
+void PortStages_Init() { extras::ScanOnce(sStagesDone, sStagesLock, ScanStages); }
 
 const char *PortStages_Dir() {
     PortStages_Init();

@@ -1,6 +1,9 @@
 // Internals shared by the content folder, custom song and extra stage files
 // (content_folders.cpp, extra_songs.cpp, extra_stages.cpp). Other modules include port/extras.h.
 #pragma once
+#include <atomic>
+#include <mutex>
+
 #include "port/extras.h"
 
 namespace extras {
@@ -26,6 +29,15 @@ bool NameFits(const char *folder, const char *file);
 bool MakeAlias(Alias *a, int fileNumber, const char *folder, const char *file);
 // Copies the host path of the alias for `rel` into `out`; 0 when there is none or it is cut.
 int FindAlias(const Alias *aliases, int count, const char *rel, char *out, int size);
+
+// Runs a folder scan once per process, whichever thread asks first; the others wait for it.
+inline void ScanOnce(std::atomic<bool> &done, std::mutex &lock, void (*scan)()) {
+    if (done.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> hold(lock);
+    if (done.load(std::memory_order_relaxed)) return;
+    scan();
+    done.store(true, std::memory_order_release);
+}
 
 // Each scan forgets its results (PortExtras_ResetForTest calls both).
 void SongsResetForTest();
