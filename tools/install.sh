@@ -35,7 +35,8 @@ as_root() { "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive "$@"; }
 # Apt source for backports binaries and trixie/sid sources, from this machine's Debian source.
 sources_file=/etc/apt/sources.list.d/zarnoth.sources
 sources_before=$(cat "$sources_file" 2>/dev/null || true)
-as_root ZARNOTH_APT_SOURCES_FILE="$sources_file" bash "$here/tools/deps/lib/apt_sources.sh" || { echo "install: could not write $sources_file" >&2; exit 1; }
+as_root ZARNOTH_APT_SOURCES_FILE="$sources_file" bash "$here/tools/deps/lib/apt_sources.sh" ||
+  { echo "install: could not write $sources_file" >&2; exit 1; }
 sources_changed=0
 [ "$(cat "$sources_file")" = "$sources_before" ] || sources_changed=1
 
@@ -52,7 +53,8 @@ find_missing() {
   for p in "${packages[@]}"; do
     name=${p%%/*}
     if [ -z "${have[$name]:-}" ]; then missing+=("$p"); continue; fi
-    if [ "$name" != "$p" ] && ! dpkg --compare-versions "${have[$name]}" ge "${min_version[$name]:?$name needs a minimum version}"; then
+    if [ "$name" != "$p" ] &&
+       ! dpkg --compare-versions "${have[$name]}" ge "${min_version[$name]:?$name needs a minimum version}"; then
       missing+=("$p")
     fi
   done
@@ -62,7 +64,8 @@ updated=0
 apt_update() {
   [ "$updated" = 1 ] && return 0
   echo "install: apt-get update"
-  as_root apt-get update -qq || { echo "install: apt-get update failed: the package archive could not be reached" >&2; exit 1; }
+  as_root apt-get update -qq ||
+    { echo "install: apt-get update failed: the package archive could not be reached" >&2; exit 1; }
   updated=1
 }
 

@@ -10,7 +10,8 @@ fail() { echo "deps: check: FAILED: $*" >&2; exit 1; }
 
 echo "deps: check: building the check programs against $prefix"
 cmake -S "$here/check" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_PREFIX_PATH="$prefix" \
-      >"$work/configure.log" 2>&1 || { tail -30 "$work/configure.log" >&2; fail "CMake could not find the dependencies"; }
+      >"$work/configure.log" 2>&1 ||
+  { tail -30 "$work/configure.log" >&2; fail "CMake could not find the dependencies"; }
 cmake --build "$work/build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >"$work/build.log" 2>&1 ||
   { tail -40 "$work/build.log" >&2; fail "the check programs did not build"; }
 

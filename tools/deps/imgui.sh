@@ -12,11 +12,12 @@ pinned=1.92.2b
 patches=()
 for p in "$here"/patches/imgui/*.patch; do [ -e "$p" ] && patches+=("$p"); done
 
-[ -f "$deps_prefix/lib/cmake/SDL3/SDL3Config.cmake" ] || deps_die "SDL 3 is not in $deps_prefix: run tools/deps/sdl3.sh first"
+[ -f "$deps_prefix/lib/cmake/SDL3/SDL3Config.cmake" ] ||
+  deps_die "SDL 3 is not in $deps_prefix: run tools/deps/sdl3.sh first"
 sdl_version=$(deps_built_version sdl3)
 recipe=1
-key=$(deps_stamp_key "$pinned" "$recipe sdl-$sdl_version" "$here/imgui/hooks_default.cpp" "$here/imgui/imguiConfig.cmake" \
-      ${patches[@]+"${patches[@]}"})
+key=$(deps_stamp_key "$pinned" "$recipe sdl-$sdl_version" \
+      "$here/imgui/hooks_default.cpp" "$here/imgui/imguiConfig.cmake" ${patches[@]+"${patches[@]}"})
 if deps_is_built "$key" && [ -f "$deps_prefix/lib/libimgui.a" ]; then
   deps_log "ImGui $(deps_built_version imgui) already in $deps_prefix"
   exit 0

@@ -40,7 +40,11 @@ if(NOT TARGET miniaudio::miniaudio)
 endif()
 unset(_miniaudio_prefix)
 CONFIG
-printf 'set(PACKAGE_VERSION "%s")\nif(PACKAGE_FIND_VERSION VERSION_LESS_EQUAL PACKAGE_VERSION)\n  set(PACKAGE_VERSION_COMPATIBLE TRUE)\nendif()\n' \
-  "$deps_src_upstream" >"$deps_prefix/lib/cmake/miniaudio/miniaudioConfigVersion.cmake"
+cat >"$deps_prefix/lib/cmake/miniaudio/miniaudioConfigVersion.cmake" <<CONFIG
+set(PACKAGE_VERSION "$deps_src_upstream")
+if(PACKAGE_FIND_VERSION VERSION_LESS_EQUAL PACKAGE_VERSION)
+  set(PACKAGE_VERSION_COMPATIBLE TRUE)
+endif()
+CONFIG
 deps_write_stamp "$key" "$deps_src_version"
 deps_done "installed miniaudio $deps_src_version into $deps_prefix"

@@ -31,7 +31,8 @@ cmake -S "$src" -B "$deps_work/build" -G Ninja -Wno-dev \
       -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps_prefix" -DCMAKE_INSTALL_LIBDIR=lib \
       "${launcher[@]}" \
       -DSDL_SHARED=ON -DSDL_STATIC=ON -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF -DSDL_INSTALL_DOCS=OFF \
-      >"$deps_work/configure.log" 2>&1 || { tail -30 "$deps_work/configure.log" >&2; deps_die "CMake could not configure SDL"; }
+      >"$deps_work/configure.log" 2>&1 ||
+  { tail -30 "$deps_work/configure.log" >&2; deps_die "CMake could not configure SDL"; }
 # A missing build dependency makes SDL drop a driver silently: insist on the ones the game uses.
 config_h=$(find "$deps_work/build" -name SDL_build_config.h | head -1)
 [ -n "$config_h" ] || deps_die "SDL's configure wrote no SDL_build_config.h"
@@ -41,7 +42,8 @@ for d in VIDEO_DRIVER_X11 VIDEO_DRIVER_WAYLAND VIDEO_DRIVER_KMSDRM VIDEO_DRIVER_
          AUDIO_DRIVER_DUMMY; do
   grep -q "^#define SDL_$d 1" "$config_h" || missing+=("$d")
 done
-[ ${#missing[@]} -eq 0 ] || deps_die "SDL was configured without ${missing[*]} (build dependencies missing; tools/install.sh installs them)"
+[ ${#missing[@]} -eq 0 ] ||
+  deps_die "SDL was configured without ${missing[*]} (build dependencies missing; tools/install.sh installs them)"
 drivers() { sed -n "s/^#define SDL_$1_\([A-Z0-9]*\) 1$/\1/p" "$config_h" | tr 'A-Z\n' 'a-z '; }
 deps_log "video: $(drivers VIDEO_DRIVER)| audio: $(drivers AUDIO_DRIVER)| GPU: $(drivers GPU)"
 deps_log "building with $deps_jobs jobs"

@@ -6,8 +6,13 @@
 #include <string>
 #include <vector>
 
-static void put32(std::vector<uint8_t>& b, uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); }
-static void put16(std::vector<uint8_t>& b, uint16_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); }
+static void put32(std::vector<uint8_t>& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+static void put16(std::vector<uint8_t>& b, uint16_t v) {
+  b.push_back(uint8_t(v));
+  b.push_back(uint8_t(v >> 8));
+}
 
 int main(int argc, char** argv) {
   std::printf("miniaudio %s\n", ma_version_string());
@@ -20,11 +25,17 @@ int main(int argc, char** argv) {
   wav.insert(wav.end(), {'d', 'a', 't', 'a'}); put32(wav, frames * 2);
   for (uint32_t i = 0; i < frames; ++i) put16(wav, uint16_t(int16_t(i * 37 - 18000)));
   FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f || std::fwrite(wav.data(), 1, wav.size(), f) != wav.size() || std::fclose(f) != 0) { std::printf("cannot write %s\n", path.c_str()); return 1; }
+  if (!f || std::fwrite(wav.data(), 1, wav.size(), f) != wav.size() || std::fclose(f) != 0) {
+    std::printf("cannot write %s\n", path.c_str());
+    return 1;
+  }
 
   ma_decoder_config config = ma_decoder_config_init(ma_format_s16, 1, rate);
   ma_decoder decoder;
-  if (ma_decoder_init_file(path.c_str(), &config, &decoder) != MA_SUCCESS) { std::printf("decoder init failed\n"); return 1; }
+  if (ma_decoder_init_file(path.c_str(), &config, &decoder) != MA_SUCCESS) {
+    std::printf("decoder init failed\n");
+    return 1;
+  }
   std::vector<int16_t> out(frames + 10);
   ma_uint64 read = 0;
   ma_decoder_read_pcm_frames(&decoder, out.data(), out.size(), &read);
@@ -36,14 +47,22 @@ int main(int argc, char** argv) {
 
   ma_backend backends[] = {ma_backend_null};
   ma_context context;
-  if (ma_context_init(backends, 1, nullptr, &context) != MA_SUCCESS) { std::printf("null back end failed\n"); return 1; }
+  if (ma_context_init(backends, 1, nullptr, &context) != MA_SUCCESS) {
+    std::printf("null back end failed\n");
+    return 1;
+  }
   ma_device_config dc = ma_device_config_init(ma_device_type_playback);
   dc.playback.format = ma_format_f32;
   dc.playback.channels = 2;
   dc.sampleRate = 48000;
-  dc.dataCallback = [](ma_device*, void* o, const void*, ma_uint32 n) { ma_silence_pcm_frames(o, n, ma_format_f32, 2); };
+  dc.dataCallback = [](ma_device*, void* out, const void*, ma_uint32 n) {
+    ma_silence_pcm_frames(out, n, ma_format_f32, 2);
+  };
   ma_device device;
-  if (ma_device_init(&context, &dc, &device) != MA_SUCCESS || ma_device_start(&device) != MA_SUCCESS) { std::printf("null device failed\n"); return 1; }
+  if (ma_device_init(&context, &dc, &device) != MA_SUCCESS || ma_device_start(&device) != MA_SUCCESS) {
+    std::printf("null device failed\n");
+    return 1;
+  }
   ma_sleep(20);
   ma_device_uninit(&device);
   ma_context_uninit(&context);

@@ -11,7 +11,7 @@ zarnoth_apt_sources_file=${ZARNOTH_APT_SOURCES_FILE:-/etc/apt/sources.list.d/zar
 zarnoth_apt_main_fields_deb822() {
   awk -v codename="$1" '
     function flush() {
-      if (is_deb && has_suite && uris != "") { printf "%s", uris; if (signed != "") printf "%s", signed; found = 1; exit }
+      if (is_deb && has_suite && uris != "") { printf "%s%s", uris, signed; found = 1; exit }
       is_deb = 0; has_suite = 0; uris = ""; signed = ""; field = ""
     }
     /^[ \t]*#/ { next }
@@ -21,7 +21,9 @@ zarnoth_apt_main_fields_deb822() {
       name = tolower($1); sub(/:$/, "", name); field = name
       value = $0; sub(/^[^:]*:[ \t]*/, "", value)
       if (name == "types") { n = split(value, t, /[ \t]+/); for (i = 1; i <= n; i++) if (t[i] == "deb") is_deb = 1 }
-      else if (name == "suites") { n = split(value, s, /[ \t]+/); for (i = 1; i <= n; i++) if (s[i] == codename) has_suite = 1 }
+      else if (name == "suites") {
+        n = split(value, s, /[ \t]+/); for (i = 1; i <= n; i++) if (s[i] == codename) has_suite = 1
+      }
       else if (name == "uris") uris = "URIs: " value "\n"
       else if (name == "signed-by") signed = "Signed-By: " value "\n"
     }
@@ -60,12 +62,13 @@ zarnoth_apt_sources() {
     [ -n "$fields" ] && break
   done
   if [ -z "$fields" ]; then
-    echo "deps: no Debian '$codename' source found in /etc/apt/sources.list.d/debian.sources or /etc/apt/sources.list" >&2
+    echo "deps: no Debian '$codename' source in /etc/apt/sources.list.d/debian.sources or /etc/apt/sources.list" >&2
     return 1
   fi
   local wanted
-  wanted=$(printf '# Written by Zarnoth tools/install.sh from this machine'"'"'s Debian source.\n\nTypes: deb\n%s\nSuites: %s-backports\nComponents: main\n\nTypes: deb-src\n%s\nSuites: trixie sid\nComponents: main\n' \
-    "$fields" "$codename" "$fields")
+  wanted=$(printf '%s\n' "# Written by Zarnoth tools/install.sh from this machine's Debian source." "" \
+    "Types: deb" "$fields" "Suites: $codename-backports" "Components: main" "" \
+    "Types: deb-src" "$fields" "Suites: trixie sid" "Components: main")
   if [ -f "$zarnoth_apt_sources_file" ] && [ "$(cat "$zarnoth_apt_sources_file")" = "$wanted" ]; then
     echo "deps: apt sources $zarnoth_apt_sources_file already in place"
     return 0

@@ -56,7 +56,7 @@ deps_fetch() {
   local pkg=$1 suite=$2 pinned=$3 series=$4 tar_only=${5:-} v spec="" versions
   versions=$(deps_indexed_versions "$pkg")
   if [ -z "$versions" ]; then
-    deps_die "no source index lists '$pkg'. The apt sources for trixie and sid are written by tools/install.sh (then apt-get update)."
+    deps_die "no source index lists '$pkg' (tools/install.sh adds the trixie and sid sources and updates apt)"
   fi
   for v in $versions; do
     if [ "$(deps_upstream "$v")" = "$pinned" ]; then spec="$pkg=$v"; break; fi
@@ -66,7 +66,8 @@ deps_fetch() {
   if [ -n "$spec" ]; then
     deps_log "fetching $spec (pinned $pinned)"
     (cd "$deps_work" && apt-get "${args[@]}" "$spec" >"$deps_work/fetch.log" 2>&1) || {
-      deps_log "fetching $spec failed, trying $pkg/$suite:"; sed 's/^/    /' "$deps_work/fetch.log" | tail -5; spec=""; }
+      deps_log "fetching $spec failed, trying $pkg/$suite:"; sed 's/^/    /' "$deps_work/fetch.log" | tail -5
+      spec=""; }
   fi
   if [ -z "$spec" ]; then
     deps_log "pinned $pinned not available; fetching $pkg/$suite's current version"
