@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# miniaudio's single header from Debian's source tarball (checked by apt against the signed
+# index), installed as $ZARNOTH_DEPS_PREFIX/include/miniaudio.h with a CMake config
+# (find_package(miniaudio) -> miniaudio::miniaudio). Skipped when already installed.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+deps_name=miniaudio
+. "$here/lib/common.sh"
+
+pinned=0.11.22
+recipe=1
+key=$(deps_stamp_key "$pinned" "$recipe")
+if deps_is_built "$key" && [ -f "$deps_prefix/include/miniaudio.h" ]; then
+  deps_log "miniaudio $(deps_built_version miniaudio) already in $deps_prefix"
+  exit 0
+fi
+
+deps_workdir
+deps_fetch miniaudio trixie "$pinned" 0.11 --tar-only
+tar -xf "$deps_src_tar" -C "$deps_work" --wildcards '*/miniaudio.h' ||
+  deps_die "no miniaudio.h in $(basename "$deps_src_tar")"
+header=$(find "$deps_work" -name miniaudio.h -not -path '*/extras/*' | head -1)
+[ -n "$header" ] || deps_die "no top-level miniaudio.h in $(basename "$deps_src_tar")"
+header_version=$(awk '/#define MA_VERSION_(MAJOR|MINOR|REVISION)/ { printf "%s%s", sep, $3; sep = "." }' "$header")
+[ "$header_version" = "$deps_src_upstream" ] ||
+  deps_die "miniaudio.h says $header_version, the package says $deps_src_upstream"
+
+install -d "$deps_prefix/include" "$deps_prefix/lib/cmake/miniaudio"
+install -m 644 "$header" "$deps_prefix/include/miniaudio.h"
+cat >"$deps_prefix/lib/cmake/miniaudio/miniaudioConfig.cmake" <<'CONFIG'
+# miniaudio (single header). One source file of the user defines MINIAUDIO_IMPLEMENTATION.
+include(CMakeFindDependencyMacro)
+find_dependency(Threads)
+get_filename_component(_miniaudio_prefix "${CMAKE_CURRENT_LIST_DIR}/../../.." ABSOLUTE)
+if(NOT TARGET miniaudio::miniaudio)
+  add_library(miniaudio::miniaudio INTERFACE IMPORTED)
+  set_target_properties(miniaudio::miniaudio PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "${_miniaudio_prefix}/include"
+    INTERFACE_LINK_LIBRARIES "Threads::Threads;m;${CMAKE_DL_LIBS}")
+endif()
+unset(_miniaudio_prefix)
+CONFIG
+cat >"$deps_prefix/lib/cmake/miniaudio/miniaudioConfigVersion.cmake" <<CONFIG
+set(PACKAGE_VERSION "$deps_src_upstream")
+if(PACKAGE_FIND_VERSION VERSION_LESS_EQUAL PACKAGE_VERSION)
+  set(PACKAGE_VERSION_COMPATIBLE TRUE)
+endif()
+CONFIG
+deps_write_stamp "$key" "$deps_src_version"
+deps_done "installed miniaudio $deps_src_version into $deps_prefix"
