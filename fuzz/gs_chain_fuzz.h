@@ -1,0 +1,58 @@
+// Shared by the two GS packet targets: the game's memory regions, a fresh emulated GS per input
+// with a draw layer that draws nothing (the packet readers are under test, not a rasteriser),
+// and the input's bytes at a fixed heap address, cleared again afterwards.
+//
+// Input: byte 0 flags, bytes 1-2 the offset of the first tag (or transfer) from the data, bytes
+// 3-4 a quadword count (GIF transfers without a chain), then the memory contents from kFuzzGsData.
+#pragma once
+#include <cstring>
+
+#include "fuzz_support.h"
+#include "port/env.h"
+#include "port/gs_core.h"
+#include "port/gs_draw_ops.h"
+#include "port/gs_entry.h"
+#include "port/settings.h"
+
+constexpr u32 kFuzzGsData = 0x00400000;  // inside the game heap range
+constexpr size_t kFuzzGsHeader = 5;
+
+inline const GsDrawOps *FuzzGs_NullOps() {
+    static const GsDrawOps ops = {
+        sizeof(GsDrawOps), "fuzz",
+        [] { return 1; }, [] { return 0; }, [] {}, [](int, int, const GsVertex *) {}, [](u64) {}, [](int) {},
+        [] {}, [](int) {}, [] {}, [] {}, [] {}, [](u32) { return 0; }, [](u32, u8 *) { return 0; }, [] {},
+    };
+    return &ops;
+}
+
+inline void FuzzGs_Init() {
+    FuzzMem_MapGameRegions();
+    setenv("QOR_GS", "gpu", 1);
+    setenv("QOR_GS_THREAD", "0", 1);
+    setenv("QOR_SETTINGS", "", 1);
+    Port_EnvResetForTest();
+    Port_SettingsResetForTest();
+}
+
+struct FuzzGsInput {
+    u8 flags;
+    u32 start;  // game address
+    u32 qwc;
+    size_t bytes;
+};
+
+// Resets the GS and lays out the input; false when it is too short.
+inline bool FuzzGs_Begin(const u8 *data, size_t size, FuzzGsInput *in) {
+    if (size < kFuzzGsHeader || size - kFuzzGsHeader > 0x100000) return false;
+    Gs_ResetForTest();
+    Gs_SetDrawOps(FuzzGs_NullOps());
+    in->flags = data[0];
+    in->start = kFuzzGsData + static_cast<u32>(data[1] | data[2] << 8);
+    in->qwc = static_cast<u32>(data[3] | data[4] << 8);
+    in->bytes = size - kFuzzGsHeader;
+    memcpy(Port_Ptr<u8>(kFuzzGsData), data + kFuzzGsHeader, in->bytes);
+    return true;
+}
+
+inline void FuzzGs_End(const FuzzGsInput &in) { memset(Port_Ptr<u8>(kFuzzGsData), 0, in.bytes); }
