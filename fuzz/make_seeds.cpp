@@ -29,6 +29,12 @@ void Seed(const char *target, const std::string &name, const Bytes &bytes) {
     sWritten++;
 }
 
+// A literal with its zero bytes, without the terminator.
+template <size_t N>
+Bytes Lit(const char (&s)[N]) {
+    return Bytes(s, N - 1);
+}
+
 void Put(Bytes &s, u64 v, int n) {
     for (int i = 0; i < n; i++) s.push_back(static_cast<char>(v >> (8 * i)));
 }
@@ -136,9 +142,9 @@ Bytes BpeBlock(const Bytes &table, const Bytes &packed) {
 
 void BytePairs() {
     Seed("bpe", "one-pair", Bpe(3, BpeBlock("\xFF" "AB\xFE", "\x80" "C")));
-    Seed("bpe", "nested", Bpe(6, BpeBlock(Bytes("\xFF\x80\xC6\xC9" "c\0ab\xB5", 9), "\xC8\xC8")));
+    Seed("bpe", "nested", Bpe(6, BpeBlock(Lit("\xFF\x80\xC6\xC9" "c\0ab\xB5"), "\xC8\xC8")));
     Seed("bpe", "two-blocks", Bpe(4, BpeBlock("\xFF" "pq\xFE", "\x80") + BpeBlock("\xFE\x7F\xFF", "\x80\x80")));
-    Seed("bpe", "loop", Bpe(8, BpeBlock(Bytes("\xFF\x81x\0\x80y\xFD", 7), "\x80")));
+    Seed("bpe", "loop", Bpe(8, BpeBlock(Lit("\xFF\x81x\0\x80y\xFD"), "\x80")));
     Seed("bpe", "short-output", Bpe(1, BpeBlock("\xFF" "AB\xFE", "\x80\x80")));
 }
 
@@ -268,9 +274,9 @@ void GsChains() {
 }
 
 void ExtrasLists() {
-    Seed("extras_lists", "both", Bytes("a.adx|Song A\nb.mp3 | B  \n# note\nmissing.wav|Gone\n\0x.unk|Stage X\n"
-                                       "y.unk|Y\n", 80));
-    Seed("extras_lists", "unsafe", Bytes("../a.adx|Up\n/etc/passwd|Abs\nsub/../a.adx|In\n\0../outside.unk|Out\n", 65));
+    Seed("extras_lists", "both", Lit("a.adx|Song A\nb.mp3 | B  \n# note\nmissing.wav|Gone\n\0x.unk|Stage X\n"
+                                     "y.unk|Y\n"));
+    Seed("extras_lists", "unsafe", Lit("../a.adx|Up\n/etc/passwd|Abs\nsub/../a.adx|In\n\0../outside.unk|Out\n"));
     Seed("extras_lists", "songs-only", "Song_One.wav|One\nc.flac|\n|empty\nno bar\n");
 }
 
