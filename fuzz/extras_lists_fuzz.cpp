@@ -77,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
                        "stage %d's picture leads outside its folder: %s", i, png);
         }
     }
-    FUZZ_CHECK(Port_StageBufSizeFor(0) <= kPortStageFileMax + 2047, "stage buffer of %d bytes", Port_StageBufSizeFor(0));
+    int buf = Port_StageBufSizeFor(0);
+    FUZZ_CHECK(buf <= kPortStageFileMax + 2047, "stage buffer of %d bytes", buf);
     return 0;
 }
