@@ -6,6 +6,7 @@
 // 3-4 a quadword count (GIF transfers without a chain), then the memory contents from kFuzzGsData.
 #pragma once
 #include <cstring>
+#include <sanitizer/asan_interface.h>
 
 #include "fuzz_support.h"
 #include "port/env.h"
@@ -26,8 +27,14 @@ inline const GsDrawOps *FuzzGs_NullOps() {
     return &ops;
 }
 
+extern "C" char __executable_start[], _end[];
+
 inline void FuzzGs_Init() {
     FuzzMem_MapGameRegions();
+    // A chain may read anywhere in the program's own image (game packets live in globals), as
+    // the console reads its memory: AddressSanitizer's gaps between globals are opened, so that
+    // only reads outside the image (heap, stack, unmapped memory) count as faults.
+    ASAN_UNPOISON_MEMORY_REGION(__executable_start, static_cast<size_t>(_end - __executable_start));
     setenv("QOR_GS", "gpu", 1);
     setenv("QOR_GS_THREAD", "0", 1);
     setenv("QOR_SETTINGS", "", 1);
