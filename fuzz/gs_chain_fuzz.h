@@ -13,7 +13,10 @@
 #include "port/gs_core.h"
 #include "port/gs_draw_ops.h"
 #include "port/gs_entry.h"
+#include "port/memory.h"
 #include "port/settings.h"
+
+extern "C" char __executable_start[], _end[];
 
 constexpr u32 kFuzzGsData = 0x00400000;  // inside the game heap range
 constexpr size_t kFuzzGsHeader = 5;
@@ -27,8 +30,6 @@ inline const GsDrawOps *FuzzGs_NullOps() {
     return &ops;
 }
 
-extern "C" char __executable_start[], _end[];
-
 inline void FuzzGs_Init() {
     FuzzMem_MapGameRegions();
     // A chain may read anywhere in the program's own image (game packets live in globals), as
@@ -41,6 +42,43 @@ inline void FuzzGs_Init() {
     Port_EnvResetForTest();
     Port_SettingsResetForTest();
 }
+
+// The quadwords a chain from `start` carries, walked by the DMA tag rules (VIF1: call and ret
+// with a two-deep stack; GIF: walked like cnt), up to `limit`. Only a filter: inputs whose chain
+// carries more are skipped, since walking megabytes of zero words (VIF no-ops) would make each
+// input take seconds. The reader's own bound (64 MiB) is covered by the unit tests.
+inline u64 FuzzGs_ChainQuadwords(u32 start, bool vif, u64 limit) {
+    auto tagAt = [](u32 a) {
+        u64 lo = a, hi = lo + 16;
+        auto in = [&](u64 b, u64 e) { return lo >= b && hi <= e; };
+        return (a & 15) == 0 && (in(kPortHeapBase, static_cast<u64>(kPortStackBase) + kPortStackSize) ||
+                                 in(kPortScratchBase, static_cast<u64>(kPortScratchBase) + kPortScratchSize) ||
+                                 in(reinterpret_cast<uintptr_t>(__executable_start), reinterpret_cast<uintptr_t>(_end)));
+    };
+    u64 total = 0;
+    u32 at = start, stack[2], depth = 0;
+    for (u32 n = 0; n < 100000 && total <= limit && tagAt(at); n++) {
+        u64 tag;
+        memcpy(&tag, Port_Ptr<const void>(at), 8);
+        u32 qwc = static_cast<u32>(tag & 0xFFFF), id = static_cast<u32>(tag >> 28) & 7;
+        u32 addr = static_cast<u32>(tag >> 32) & 0x7FFFFFFF, after = at + 16 + qwc * 16;
+        bool ref = id == 0 || id == 3 || id == 4;
+        if (ref && qwc && (addr & 15)) break;  // the reader cuts the chain there
+        total += qwc;
+        if (id == 0 || id == 7) break;
+        if (id == 1) at = after;
+        else if (id == 2) at = addr;
+        else if (id == 3 || id == 4) at += 16;
+        else if (!vif) at = after;
+        else if (id == 5) {
+            if (depth < 2) stack[depth++] = after;
+            at = addr;
+        } else if (depth > 0) at = stack[--depth];
+        else break;
+    }
+    return total;
+}
+constexpr u64 kFuzzGsChainQuadwordsMax = 16384;  // 256 KiB
 
 struct FuzzGsInput {
     u8 flags;

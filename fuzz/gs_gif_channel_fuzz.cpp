@@ -10,7 +10,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     FuzzGsInput in;
     if (!FuzzGs_Begin(data, size, &in)) return 0;
-    Port_GsGifChannel(in.start, in.qwc, in.flags & 1);
+    bool chain = in.flags & 1;
+    if (chain && FuzzGs_ChainQuadwords(in.start, false, kFuzzGsChainQuadwordsMax) > kFuzzGsChainQuadwordsMax) {
+        FuzzGs_End(in);
+        return 0;
+    }
+    Port_GsGifChannel(in.start, in.qwc, chain);
     FuzzGs_End(in);
     return 0;
 }

@@ -11,6 +11,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     FuzzGsInput in;
     if (!FuzzGs_Begin(data, size, &in)) return 0;
+    if (FuzzGs_ChainQuadwords(in.start, true, kFuzzGsChainQuadwordsMax) > kFuzzGsChainQuadwordsMax) {
+        FuzzGs_End(in);
+        return 0;
+    }
     Port_GsVif1Chain(in.start, in.flags & 1);
     if (in.flags & 2) Port_GsVif1Chain(in.start, in.flags & 1);
     FuzzGs_End(in);
