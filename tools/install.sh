@@ -12,7 +12,8 @@ export CCACHE_DIR=${CCACHE_DIR:-/var/cache/zarnoth-ccache}
 # pkg/suite installs that one package from the suite; everything else comes from bookworm.
 packages=(
   build-essential cmake ninja-build ccache pkg-config git ca-certificates xz-utils dpkg-dev
-  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev  # tools/fuzz.sh: clang with libFuzzer and the sanitizer runtimes
   newlib-source libstb-dev
   liblua5.4-dev libzip-dev zipcmp zipmerge ziptool zlib1g-dev libsodium-dev nlohmann-json3-dev
   libxxhash-dev libopus-dev libssl-dev glslang-tools glslc

@@ -15,9 +15,6 @@
 #include "port/startup_list.h"
 
 namespace {
-constexpr u32 kImageBase = 0x100000;
-constexpr u32 kImageSize = 0x1FF180;  // console addresses 0x100000 to 0x2FF180
-
 [[noreturn]] void Fail(const char *reason, const std::string &path) {
     fprintf(stderr,
             "qor: %s%s%s\n     The game's data comes from your own disc image; run the setup "
@@ -40,18 +37,15 @@ bool ReadWhole(const std::string &path, std::vector<u8> *out) {
 
 u32 Le32(const u8 *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<u32>(p[3]) << 24; }
 u16 Le16(const u8 *p) { return static_cast<u16>(p[0] | p[1] << 8); }
+}  // namespace
 
-// The disc's main program seen as the console's memory from 0x100000: its allocated sections
-// with file contents, copied to their addresses.
-void LoadMainImage(const std::string &path, std::vector<u8> *image) {
-    std::vector<u8> elf;
-    if (!ReadWhole(path, &elf) || elf.size() < 52 || memcmp(elf.data(), "\x7F" "ELF", 4) != 0)
-        Fail("the game's program was not found", path);
+bool Port_StartupImage(const std::vector<u8> &elf, std::vector<u8> *image) {
+    if (elf.size() < 52 || memcmp(elf.data(), "\x7F" "ELF", 4) != 0) return false;
     u64 shoff = Le32(&elf[32]);
     u64 shentsize = Le16(&elf[46]);
     u64 shnum = Le16(&elf[48]);
     u64 fileSize = elf.size();
-    image->assign(kImageSize, 0);
+    image->assign(kPortStartupImageSize, 0);
     for (u64 i = 0; i < shnum && (i + 1) * shentsize + shoff <= fileSize; i++) {
         const u8 *sh = &elf[shoff + i * shentsize];
         if (shentsize < 24) break;
@@ -59,12 +53,37 @@ void LoadMainImage(const std::string &path, std::vector<u8> *image) {
         u32 offset = Le32(sh + 16), size = Le32(sh + 20);
         // Sums in 64 bits: a wrapped 32-bit sum would let a section pass the bound.
         u64 end = static_cast<u64>(addr) + size;
-        if ((flags & 2) && type != 8 && size != 0 && addr >= kImageBase && end < 0x2FF181 &&
+        if ((flags & 2) && type != 8 && size != 0 && addr >= kPortStartupImageBase &&
+            end <= static_cast<u64>(kPortStartupImageBase) + kPortStartupImageSize &&
             static_cast<u64>(offset) + size <= fileSize)
-            memcpy(image->data() + (addr - kImageBase), &elf[offset], size);
+            memcpy(image->data() + (addr - kPortStartupImageBase), &elf[offset], size);
     }
+    return true;
 }
-}  // namespace
+
+bool Port_StartupListHeaderOk(const std::vector<u8> &list) {
+    return list.size() >= 16 && memcmp(list.data(), "QORD", 4) == 0 &&
+           list.size() >= 16 + 16 * static_cast<u64>(Le32(&list[4]));
+}
+
+bool Port_StartupListPlan(const std::vector<u8> &list, const std::vector<u8> &image, const std::vector<u8> &menu,
+                          std::vector<PortStartupCopy> *copies, u64 *hash) {
+    copies->clear();
+    if (!Port_StartupListHeaderOk(list)) return false;
+    u32 count = Le32(&list[4]);
+    u64 h = 0xCBF29CE484222325ull;
+    for (u32 i = 0; i < count; i++) {
+        const u8 *rec = &list[16 + 16 * static_cast<u64>(i)];
+        u32 dest = Le32(rec), source = Le32(rec + 4), offset = Le32(rec + 8), length = Le32(rec + 12);
+        const std::vector<u8> *src = source == 0 ? &image : source == 1 ? &menu : nullptr;
+        if (!src || static_cast<u64>(offset) + length > src->size() || !Port_StartupDestOk(dest, length))
+            return false;
+        copies->push_back({dest, src->data() + offset, length});
+        h = Port_Fnv1a64(h, src->data() + offset, length);
+    }
+    *hash = h;
+    return true;
+}
 
 u64 Port_Fnv1a64(u64 hash, const void *data, size_t size) {
     const u8 *p = static_cast<const u8 *>(data);
@@ -97,29 +116,23 @@ void Port_LoadStartupList(const std::string &listPath, const std::string &dataRo
         if (gPortDataStripped == 1) Fail("this program needs the file that came with it", listPath);
         return;
     }
-    if (list.size() < 16 || memcmp(list.data(), "QORD", 4) != 0 ||
-        list.size() < 16 + 16 * static_cast<u64>(Le32(&list[4])))
-        Fail("damaged file", listPath);
-    u32 count = Le32(&list[4]);
+    if (!Port_StartupListHeaderOk(list)) Fail("damaged file", listPath);
     u64 expected;
     memcpy(&expected, &list[8], 8);
 
-    std::vector<u8> image;
-    LoadMainImage(dataRoot + "/disc/MDRV_512.40", &image);
+    std::vector<u8> elf, image;
+    std::string imagePath = dataRoot + "/disc/MDRV_512.40";
+    if (!ReadWhole(imagePath, &elf) || !Port_StartupImage(elf, &image))
+        Fail("the game's program was not found", imagePath);
     std::vector<u8> menu;
     std::string menuPath = dataRoot + "/disc/BIN/KLXP.BIN";
     if (!ReadWhole(menuPath, &menu)) Fail("the game's menu program was not found", menuPath);
 
-    u64 hash = 0xCBF29CE484222325ull;
-    for (u32 i = 0; i < count; i++) {
-        const u8 *rec = &list[16 + 16 * static_cast<u64>(i)];
-        u32 dest = Le32(rec), source = Le32(rec + 4), offset = Le32(rec + 8), length = Le32(rec + 12);
-        const std::vector<u8> *src = source == 0 ? &image : source == 1 ? &menu : nullptr;
-        if (!src || static_cast<u64>(offset) + length > src->size() || !Port_StartupDestOk(dest, length))
-            Fail("damaged file (list of the game's data)", "");
-        memcpy(Port_Ptr(dest), src->data() + offset, length);
-        hash = Port_Fnv1a64(hash, src->data() + offset, length);
-    }
+    // Every record is checked before the first is copied.
+    std::vector<PortStartupCopy> copies;
+    u64 hash;
+    if (!Port_StartupListPlan(list, image, menu, &copies, &hash)) Fail("damaged file (list of the game's data)", "");
+    for (const PortStartupCopy &c : copies) memcpy(Port_Ptr(c.dest), c.src, c.length);
     if (hash != expected) {
         if (Port_BuildIdentity(nullptr) != 1) Fail(Port_BuildIdentitySummary(), "");
         fputs("krv: release table checksum differs; verified KRV B14 Rev2 base programs, reusing installed data\n",

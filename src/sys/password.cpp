@@ -53,7 +53,10 @@ struct Codec {
 
 void ClearBits(const Codec &c) { memset(c.bits, 0, kPassBitBytes); }
 
-bool InBuffer(int pos, int width) { return pos >= 0 && width >= 0 && width <= 32 && pos + width <= kBufferBits; }
+// The width first, so that the end is computed without `pos + width`, which overflows near INT_MAX.
+bool InBuffer(int pos, int width) {
+    return width >= 0 && width <= 32 && pos >= 0 && pos <= kBufferBits - width;
+}
 
 void PutBits(const Codec &c, int pos, int width, u32 value) {
     if (!InBuffer(pos, width)) return;

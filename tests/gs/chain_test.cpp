@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gs_fixture.h"
+#include "support/test_support.h"
 
 namespace {
 using Writes = GsWrites;
@@ -183,9 +184,17 @@ struct WildCase {
     const char *name;
     u32 id, qwc, addr;
 };
-class WildChainTest : public ChainTest, public ::testing::WithParamInterface<WildCase> {};
+class WildChainTest : public ChainTest, public ::testing::WithParamInterface<WildCase> {
+protected:
+    // The heap range is mapped, so an address inside it is broken by its alignment alone.
+    void SetUp() override {
+        TestMem_MapGameRegions();
+        ChainTest::SetUp();
+    }
+};
 
-// A tag that leads outside the game's memory cuts the chain there; what came before runs.
+// A tag that leads outside the game's memory or off a quadword boundary cuts the chain there;
+// what came before runs.
 TEST_P(WildChainTest, IsCutWithOneLineAndNoCrash) {
     GsPktBuf p;
     u32 t = Block(p, kTagCnt, 0, Ids({1}));
@@ -198,12 +207,45 @@ TEST_P(WildChainTest, IsCutWithOneLineAndNoCrash) {
     EXPECT_EQ(RegWrites(), Ids({1}));
     EXPECT_EQ(gGsFrame, 1u);
 }
+
+// The same tag as the first of a chain, and on the GIF channel in chain mode.
+TEST_P(WildChainTest, AsFirstTagIsCutWithOneLine) {
+    GsPktBuf p;
+    u32 t = p.dmaTag(GetParam().id, GetParam().qwc, GetParam().addr);
+    testing::internal::CaptureStderr();
+    Port_GsVif1Chain(t, 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GsLines(err), 1) << err;
+    EXPECT_TRUE(RegWrites().empty());
+    EXPECT_EQ(gGsFrame, 1u);
+}
+
+TEST_P(WildChainTest, OnTheGifChannelIsCutWithOneLine) {
+    GsPktBuf p;
+    auto block = [&](u32 id, u64 value) {
+        p.dmaTag(id, 2);
+        p.gifTag(1, kFlgPacked, 1, 0xE);
+        p.ad(kGsRgbaq, value);
+    };
+    u32 t = p.here();
+    block(kTagCnt, 1);
+    p.dmaTag(GetParam().id, GetParam().qwc, GetParam().addr);
+    block(kTagEnd, 2);
+    testing::internal::CaptureStderr();
+    Port_GsGifChannel(t, 0, 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GsLines(err), 1) << err;
+    EXPECT_EQ(RegWrites(), Ids({1}));
+}
 const WildCase kWildCases[] = {
     {"NextToNullPage", kTagNext, 0, 0x100},
     {"NextToTopOfAddressSpace", kTagNext, 0, 0xFFFFFFF0},
     {"RefIntoNullPage", kTagRef, 1, 0x40},
     {"RefWrappingPast4GB", kTagRef, 2, 0xFFFFFFF0},
     {"RefeOutsideTheImage", kTagRefe, 4, 0x0F000000},
+    {"RefeFromAnUnalignedAddress", kTagRefe, 0xFF00, 0x0080FFFF},
+    {"RefFromAnUnalignedAddress", kTagRef, 1, 0x00400008},
+    {"NextToAnUnalignedTag", kTagNext, 0, 0x00400011},
 };
 INSTANTIATE_TEST_SUITE_P(Wild, WildChainTest, ::testing::ValuesIn(kWildCases),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -1,5 +1,6 @@
 // Password codecs: round trips, the length and checksum rejections, the old short form's
 // amount rule and the seeded scramble.
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -338,6 +339,47 @@ TEST(PassCodecs, BitFieldsAndText) {
     EXPECT_EQ(ChrPass_TextToBits(withGap.c_str()), 12);
     EXPECT_EQ(ChrPass_GetBits(0, 12), 63u << 6);
 }
+
+// A field that does not lie wholly inside the 256-bit buffer is refused: nothing is written and
+// it reads as 0. Positions near INT_MAX must not wrap the end check round into the buffer.
+struct BitStepCase {
+    const char *name;
+    int pos, width;
+};
+class PassBitStepRefusal : public ::testing::TestWithParam<BitStepCase> {};
+
+TEST_P(PassBitStepRefusal, LeavesTheBufferAndReadsZero) {
+    const BitStepCase &c = GetParam();
+    struct Steps {
+        u8 *bits;
+        void (*clear)();
+        void (*put)(int, int, u32);
+        u32 (*get)(int, int);
+    };
+    const Steps steps[] = {{gChrPassBits, ChrPass_ClearBits, ChrPass_PutBits, ChrPass_GetBits},
+                           {gOldPassBits, OldPass_ClearBits, OldPass_PutBits, OldPass_GetBits}};
+    for (const Steps &s : steps) {
+        s.clear();
+        s.put(c.pos, c.width, 0xFFFFFFFF);
+        for (int i = 0; i < kPassBitBytes; i++) ASSERT_EQ(s.bits[i], 0) << "byte " << i;
+        memset(s.bits, 0xFF, kPassBitBytes);
+        EXPECT_EQ(s.get(c.pos, c.width), 0u);
+        s.put(c.pos, c.width, 0);
+        for (int i = 0; i < kPassBitBytes; i++) ASSERT_EQ(s.bits[i], 0xFF) << "byte " << i;
+        s.clear();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PassBitStepRefusal,
+                         ::testing::Values(BitStepCase{"NearIntMax", INT_MAX - 3, 8},
+                                           BitStepCase{"AtIntMax", INT_MAX, 1},
+                                           BitStepCase{"PastTheEnd", 256, 1},
+                                           BitStepCase{"EndInsideButLast", 250, 7},
+                                           BitStepCase{"NegativePosition", -1, 8},
+                                           BitStepCase{"IntMin", INT_MIN, 32},
+                                           BitStepCase{"NegativeWidth", 8, -1},
+                                           BitStepCase{"WidthPastAWord", 0, 33}),
+                         [](const ::testing::TestParamInfo<BitStepCase> &i) { return std::string(i.param.name); });
 
 TEST(PassCodecs, DebugTexts) {
     EXPECT_STREQ(ChrPass_GetDebugText(), "No Debug\n");

@@ -510,7 +510,14 @@ void Port_GsGifChannel(u32 addr, u32 qwc, int chain) {
                     gGsFrame, n, at);
             return;
         }
-        GsDmaTag tag{*Port_Ptr<const u64>(at)};
+        if (at & 15) {
+            fprintf(stderr, "gs: frame %u: GIF chain tag %u at %08x is not on a quadword boundary; cut there\n",
+                    gGsFrame, n, at);
+            return;
+        }
+        u64 raw;
+        memcpy(&raw, Port_Ptr<const void>(at), sizeof raw);
+        GsDmaTag tag{raw};
         u32 id = static_cast<u32>(tag.id()), n16 = static_cast<u32>(tag.qwc());
         bool ref = id == 0 || id == 3 || id == 4;
         u32 data = ref ? static_cast<u32>(tag.addr()) : at + 16;
@@ -519,6 +526,11 @@ void Port_GsGifChannel(u32 addr, u32 qwc, int chain) {
             fprintf(stderr, "gs: frame %u: GIF chain tag %u at %08x points outside the game's memory or past the "
                             "%llu MiB bound; cut there\n",
                     gGsFrame, n, at, static_cast<unsigned long long>(kGsChainDataMax >> 20));
+            return;
+        }
+        if (n16 && (data & 15)) {
+            fprintf(stderr, "gs: frame %u: GIF chain tag %u at %08x points off a quadword boundary (%08x); cut there\n",
+                    gGsFrame, n, at, data);
             return;
         }
         if (n16) Gs_Gif(Port_Ptr<const void>(data), n16);

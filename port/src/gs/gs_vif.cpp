@@ -191,7 +191,16 @@ void GsVif_WalkChain(u32 tadr, int tte, GsBlockFn block) {
                     gGsFrame, n, tadr, at);
             return;
         }
-        const u32 *t = Port_Ptr<const u32>(at);
+        // The DMA controller only moves whole quadwords: a tag or data address off a quadword
+        // boundary is a broken chain, and its words are never read as u32 from there.
+        if (at & 15) {
+            fprintf(stderr, "gs: frame %u: DMA tag %u of the chain at %08x is not on a quadword boundary (%08x); "
+                            "the chain is cut there\n",
+                    gGsFrame, n, tadr, at);
+            return;
+        }
+        u32 t[4];
+        memcpy(t, Port_Ptr<const void>(at), sizeof t);
         GsDmaTag tag{static_cast<u64>(t[1]) << 32 | t[0]};
         u32 qwc = static_cast<u32>(tag.qwc()), id = static_cast<u32>(tag.id()), addr = static_cast<u32>(tag.addr());
         if (static_cast<int>(gGsFrame) == gGsTraceDump)
@@ -222,6 +231,12 @@ void GsVif_WalkChain(u32 tadr, int tte, GsBlockFn block) {
         }
         if (qwc && !gs_readable(data, static_cast<u64>(qwc) * 16)) {
             fprintf(stderr, "gs: frame %u: DMA tag %u of the chain at %08x points outside the game's memory (%u "
+                            "quadwords at %08x); the chain is cut there\n",
+                    gGsFrame, n, tadr, qwc, data);
+            return;
+        }
+        if (qwc && (data & 15)) {
+            fprintf(stderr, "gs: frame %u: DMA tag %u of the chain at %08x points off a quadword boundary (%u "
                             "quadwords at %08x); the chain is cut there\n",
                     gGsFrame, n, tadr, qwc, data);
             return;

@@ -1,0 +1,77 @@
+# Fuzz targets: one per reader of outside data, fuzz/<name>_fuzz.cpp (see docs/ARCHITECTURE.md).
+# With ZARNOTH_FUZZ=ON (clang only) each becomes a libFuzzer program fuzz_<name>, and the game's
+# libraries are built with coverage for it; tools/fuzz.sh builds build-fuzz/ this way. In the
+# normal build with tests, each target is linked with a small replay main instead, and ctest runs
+# it over its seed corpus (written by fuzz_make_seeds into the build folder) and its saved crash
+# inputs (fuzz/crashes/<name>/).
+option(ZARNOTH_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+
+# The game's libraries, built with coverage in the fuzz build; every target links them whole
+# through zarnoth_all (so real definitions beat placeholders).
+set(ZARNOTH_FUZZ_LIBS zarnoth_platform zarnoth_gs zarnoth_game)
+
+function(zarnoth_fuzz_targets)
+  set(libs)
+  foreach(lib ${ZARNOTH_FUZZ_LIBS})
+    if(TARGET ${lib})
+      list(APPEND libs ${lib})
+    endif()
+  endforeach()
+  if(NOT libs OR NOT (ZARNOTH_FUZZ OR ZARNOTH_TESTS))
+    return()
+  endif()
+  set(dir ${CMAKE_SOURCE_DIR}/fuzz)
+  file(GLOB targets CONFIGURE_DEPENDS ${dir}/*_fuzz.cpp)
+  set(link zarnoth_all)
+  set(seeds ${CMAKE_BINARY_DIR}/fuzz-seeds)
+
+  if(ZARNOTH_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      message(FATAL_ERROR "ZARNOTH_FUZZ needs clang (CC=clang CXX=clang++)")
+    endif()
+    set(san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    foreach(lib ${libs})
+      target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link ${san})
+    endforeach()
+    set(main_opts -fsanitize=fuzzer ${san})
+    set(tool_opts -fsanitize=fuzzer-no-link ${san})
+  else()
+    set(main_opts)
+    set(tool_opts)
+  endif()
+
+  add_library(zarnoth_fuzz_support STATIC ${dir}/fuzz_support.cpp)
+  target_link_libraries(zarnoth_fuzz_support PUBLIC zarnoth_all)
+  target_compile_options(zarnoth_fuzz_support PRIVATE ${tool_opts})
+
+  add_executable(fuzz_make_seeds ${dir}/make_seeds.cpp)
+  target_compile_options(fuzz_make_seeds PRIVATE ${tool_opts})
+  target_link_options(fuzz_make_seeds PRIVATE ${tool_opts})
+  target_link_libraries(fuzz_make_seeds PRIVATE ${link} zarnoth_fuzz_support)
+  add_custom_command(OUTPUT ${seeds}/made.stamp
+                     COMMAND ${CMAKE_COMMAND} -E rm -rf ${seeds}
+                     COMMAND fuzz_make_seeds ${seeds}
+                     COMMAND ${CMAKE_COMMAND} -E touch ${seeds}/made.stamp
+                     DEPENDS fuzz_make_seeds VERBATIM)
+  add_custom_target(fuzz_seeds ALL DEPENDS ${seeds}/made.stamp)
+
+  set(all)
+  foreach(src ${targets})
+    get_filename_component(name ${src} NAME_WE)
+    string(REGEX REPLACE "_fuzz$" "" name ${name})
+    if(ZARNOTH_FUZZ)
+      add_executable(fuzz_${name} ${src})
+      target_compile_options(fuzz_${name} PRIVATE ${main_opts})
+      target_link_options(fuzz_${name} PRIVATE ${main_opts})
+    elseif(ZARNOTH_TESTS)
+      add_executable(fuzz_${name} ${src} ${dir}/replay_main.cpp)
+      add_test(NAME fuzz_replay_${name}
+               COMMAND fuzz_${name} ${seeds}/${name} ${dir}/crashes/${name})
+    endif()
+    target_link_libraries(fuzz_${name} PRIVATE ${link} zarnoth_fuzz_support)
+    add_dependencies(fuzz_${name} fuzz_seeds)
+    list(APPEND all fuzz_${name})
+  endforeach()
+  add_custom_target(fuzz_all DEPENDS ${all} fuzz_seeds)
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zarnoth_fuzz_targets)

@@ -1,0 +1,66 @@
+#include "fuzz_support.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "port/memory.h"
+
+void FuzzMem_Map(u32 addr, u32 size) {
+    static std::map<u32, u32> mapped;
+    if (mapped.count(addr)) return;
+    void *want = Port_Ptr(addr);
+    void *p = mmap(want, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (p != want) Fuzz_Fail("cannot map 0x%x: %s", addr, strerror(errno));
+    mapped[addr] = size;
+}
+
+void FuzzMem_MapGameRegions() {
+    FuzzMem_Map(kPortHeapBase, kPortHeapSize);
+    FuzzMem_Map(kPortStackBase, kPortStackSize);
+    FuzzMem_Map(kPortHwRegBase, kPortHwRegSize);
+    FuzzMem_Map(kPortGsRegBase, kPortGsRegSize);
+    FuzzMem_Map(kPortScratchBase, kPortScratchSize);
+}
+
+std::string Fuzz_TempDir(const char *name) {
+    std::string base = "/dev/shm";
+    if (access(base.c_str(), W_OK) != 0) {
+        const char *t = getenv("TMPDIR");
+        base = t && *t ? t : "/tmp";
+    }
+    std::string templ = base + "/zarnoth-fuzz-" + name + "-XXXXXX";
+    if (!mkdtemp(templ.data())) Fuzz_Fail("cannot make a folder under %s: %s", base.c_str(), strerror(errno));
+    return templ;
+}
+
+void Fuzz_WriteFile(const std::string &path, const void *data, size_t size) {
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f) Fuzz_Fail("cannot write %s: %s", path.c_str(), strerror(errno));
+    if (size && fwrite(data, 1, size, f) != size) Fuzz_Fail("cannot write %s", path.c_str());
+    fclose(f);
+}
+
+std::string Fuzz_ReadFile(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void Fuzz_Fail(const char *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    fputs("fuzz: property failed: ", stderr);
+    vfprintf(stderr, fmt, ap);
+    fputc('\n', stderr);
+    va_end(ap);
+    abort();
+}

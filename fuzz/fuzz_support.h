@@ -1,0 +1,32 @@
+// Helpers shared by the fuzz targets (fuzz/<name>_fuzz.cpp) and the seed generator: the fixed
+// regions of the memory image, scratch folders and files, and the failure of a property.
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "port/types.h"
+
+// libFuzzer's entry: every target defines it, and `extern "C" int LLVMFuzzerInitialize(int *,
+// char ***)` when it sets up once per process. The replay program (replay_main.cpp) calls both
+// the same way.
+extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size);
+
+// Maps [addr, addr + size) at its fixed address, once per process; stops the process when the
+// address is taken.
+void FuzzMem_Map(u32 addr, u32 size);
+// The game heap and stack range, the scratchpad and the hardware and GS register pages.
+void FuzzMem_MapGameRegions();
+
+// A new, empty folder for this process: under /dev/shm when it can be written (files are
+// written on every input), else under TMPDIR or /tmp.
+std::string Fuzz_TempDir(const char *name);
+void Fuzz_WriteFile(const std::string &path, const void *data, size_t size);
+std::string Fuzz_ReadFile(const std::string &path);
+
+// A property of the reader does not hold: prints the message and aborts, which libFuzzer and
+// the replay test both report with the input.
+[[noreturn]] void Fuzz_Fail(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+#define FUZZ_CHECK(cond, ...) \
+    do {                      \
+        if (!(cond)) Fuzz_Fail(__VA_ARGS__); \
+    } while (0)

@@ -1,0 +1,306 @@
+// Writes the seed corpus of every fuzz target: `fuzz_make_seeds <folder>` fills
+// <folder>/<target>/ with small inputs made here (never game data), one reader's usual and
+// unusual shapes each. The build runs it; tools/fuzz.sh starts each target from them.
+#include <array>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gs_chain_fuzz.h"
+#include "port/gs_regs.h"
+#include "port/platform_random.h"
+#include "port/startup_list.h"
+#include "sys/password.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::string;
+
+namespace {
+fs::path sOut;
+int sWritten;
+
+void Seed(const char *target, const std::string &name, const Bytes &bytes) {
+    fs::path dir = sOut / target;
+    fs::create_directories(dir);
+    Fuzz_WriteFile((dir / name).string(), bytes.data(), bytes.size());
+    sWritten++;
+}
+
+// A literal with its zero bytes, without the terminator.
+template <size_t N>
+Bytes Lit(const char (&s)[N]) {
+    return Bytes(s, N - 1);
+}
+
+void Put(Bytes &s, u64 v, int n) {
+    for (int i = 0; i < n; i++) s.push_back(static_cast<char>(v >> (8 * i)));
+}
+void Put32At(Bytes &s, size_t at, u32 v) {
+    if (s.size() < at + 4) s.resize(at + 4);
+    for (int i = 0; i < 4; i++) s[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+void Settings() {
+    Seed("settings", "plain", "game_speed=150\nvolume= -3\n  late_input=2\nnick=\"Player 1\"\nlanguage=\"en\"\n");
+    Seed("settings", "empty", "");
+    Seed("settings", "rules", "Game_speed=1\nname = 2\nopen=\"no end\nempty=\"\"\nbig=99999999999\nx=abc\n#c\n");
+    Seed("settings", "long-line", std::string(127, ' ') + "tail_value=9\n" + std::string(200, 'a') + "=1\n");
+    std::string many;
+    for (int i = 0; i < 18; i++) many += "t" + std::to_string(i) + "=\"v" + std::to_string(i) + "\"\n";
+    Seed("settings", "many-texts", many);
+}
+
+// A 32-bit ELF: header, section headers of 40 bytes, then each section's bytes.
+struct Section {
+    u32 type, flags, addr, size;
+    Bytes bytes;
+};
+Bytes Elf(const std::vector<Section> &sections) {
+    Bytes elf(52, '\0');
+    memcpy(&elf[0], "\x7F" "ELF", 4);
+    Put32At(elf, 32, 52);
+    elf[46] = 40;
+    elf[48] = static_cast<char>(sections.size());
+    elf.resize(52 + 40 * sections.size());
+    for (size_t i = 0; i < sections.size(); i++) {
+        size_t h = 52 + 40 * i;
+        Put32At(elf, h + 4, sections[i].type);
+        Put32At(elf, h + 8, sections[i].flags);
+        Put32At(elf, h + 12, sections[i].addr);
+        Put32At(elf, h + 16, static_cast<u32>(elf.size()));
+        Put32At(elf, h + 20, sections[i].size);
+        elf += sections[i].bytes;
+    }
+    return elf;
+}
+
+void ProgramElf() {
+    Seed("program_elf", "two-sections", Elf({{1, 6, 0x100000, 8, "ABCDEFGH"}, {1, 3, 0x200000, 4, "data"}}));
+    Seed("program_elf", "edges", Elf({{1, 2, 0x2FF17D, 3, "xyz"}, {1, 2, 0x2FF17E, 3, "xyz"},
+                                      {1, 2, 0xFFFFFF00, 0x200, Bytes(0x200, 'w')}, {8, 3, 0x100000, 16, ""},
+                                      {1, 0, 0x100010, 4, "nope"}}));
+    Seed("program_elf", "not-elf", "MZ not an ELF file at all");
+    Bytes shortHeaders = Elf({{1, 2, 0x100000, 4, "abcd"}});
+    shortHeaders[46] = 20;
+    Seed("program_elf", "short-headers", shortHeaders);
+}
+
+void StartupList() {
+    // Destinations depend on the target binary's own data: the fuzzer finds them by comparison.
+    auto list = [](const std::vector<std::array<u32, 4>> &records, u64 hash, u32 count) {
+        Bytes s = "QORD";
+        Put(s, count, 4);
+        Put(s, hash, 8);
+        for (const auto &r : records)
+            for (u32 v : r) Put(s, v, 4);
+        return s;
+    };
+    const u64 kBasis = 0xCBF29CE484222325ull;
+    Seed("startup_list", "empty", list({}, kBasis, 0));
+    Seed("startup_list", "records", list({{0x20100000, 0, 2, 4}, {0x20100010, 1, 4, 7}}, 0, 2));
+    Seed("startup_list", "bad-source", list({{0x20100000, 2, 0, 4}}, 0, 1));
+    Seed("startup_list", "count-past-end", list({{0x20100000, 0, 0, 4}}, 0, 5));
+}
+
+void Passwords() {
+    Port_Srand(7);
+    ChrPassData chr = {42, {10, 20, 30, 40, 50, 60, 70, 80}, 3, 1};
+    ChrPass_Encode(&chr);
+    Seed("password", "current", std::string(1, '\0') + ChrPass_GetText());
+    OldPassChar oc = {42, {100, 200, 300, 400, 500, 565, 1}, 2, 1, 6, 1};
+    OldPass_EncodeChar(&oc);
+    Seed("password", "old-character", std::string(1, '\0') + OldPass_GetText());
+    OldPassShort os = {42, 7, 123400, 2, 1, 6, 1};
+    OldPass_EncodeShort(&os);
+    Seed("password", "old-short", std::string(1, '\0') + OldPass_GetText());
+    Seed("password", "typed-wrong", std::string(1, '\0') + "ABCDEFGHJKLMNPQRSTUVWXYZabcdefgh0!");
+    Bytes rec(1, '\1');
+    Put(rec, 12345, 4);
+    for (s32 v : {300, 512, -1, 1023, 7, 0, 0, 0, 0, 17, 3}) Put(rec, static_cast<u32>(v), 4);
+    Seed("password", "record", rec);
+    Bytes steps(1, '\2');
+    for (std::pair<s32, s32> p : {std::pair<s32, s32>{3, 9}, {250, 6}, {252, 8}, {0, 32}, {224, 32}, {-1, 4}})
+        Put(steps, static_cast<u32>(p.first), 4), Put(steps, static_cast<u32>(p.second), 4);
+    Seed("password", "bit-steps", steps);
+}
+
+Bytes Bpe(u32 decoded, const Bytes &blocks) {
+    Bytes s;
+    Put(s, decoded, 4);
+    Put(s, blocks.size(), 4);
+    return s + blocks;
+}
+Bytes BpeBlock(const Bytes &table, const Bytes &packed) {
+    Bytes b = table;
+    b.push_back(static_cast<char>(packed.size() >> 8));
+    b.push_back(static_cast<char>(packed.size()));
+    return b + packed;
+}
+
+void BytePairs() {
+    Seed("bpe", "one-pair", Bpe(3, BpeBlock("\xFF" "AB\xFE", "\x80" "C")));
+    Seed("bpe", "nested", Bpe(6, BpeBlock(Lit("\xFF\x80\xC6\xC9" "c\0ab\xB5"), "\xC8\xC8")));
+    Seed("bpe", "two-blocks", Bpe(4, BpeBlock("\xFF" "pq\xFE", "\x80") + BpeBlock("\xFE\x7F\xFF", "\x80\x80")));
+    Seed("bpe", "loop", Bpe(8, BpeBlock(Lit("\xFF\x81x\0\x80y\xFD"), "\x80")));
+    Seed("bpe", "short-output", Bpe(1, BpeBlock("\xFF" "AB\xFE", "\x80\x80")));
+}
+
+// GS packets laid out from kFuzzGsData, as the targets place them.
+struct Gs {
+    Bytes mem;
+    u32 here() const { return kFuzzGsData + static_cast<u32>(mem.size()); }
+    void tag(u32 id, u32 qwc, u32 addr = 0, u32 w2 = 0, u32 w3 = 0) {
+        Put(mem, qwc | id << 28, 4);
+        Put(mem, addr, 4);
+        Put(mem, w2, 4);
+        Put(mem, w3, 4);
+    }
+    void vif(u32 cmd, u32 num = 0, u32 imm = 0) { Put(mem, cmd << 24 | num << 16 | imm, 4); }
+    void gifTag(u32 nloop, u32 flg, u32 nreg, u64 regs, bool pre = false, u32 prim = 0) {
+        u64 lo = nloop | 1ull << 15 | (pre ? 1ull : 0) << 46 | static_cast<u64>(prim) << 47 |
+                 static_cast<u64>(flg) << 58 | static_cast<u64>(nreg) << 60;
+        Put(mem, lo, 8);
+        Put(mem, regs, 8);
+    }
+    void ad(u32 reg, u64 value) {
+        Put(mem, value, 8);
+        Put(mem, reg, 8);
+    }
+    // DIRECT of n A+D writes: VIF NOP x3, DIRECT, GIF tag, writes; returns its quadwords.
+    u32 direct(const std::vector<std::pair<u32, u64>> &w) {
+        vif(0);
+        vif(0);
+        vif(0);
+        vif(0x50, 0, static_cast<u32>(w.size()) + 1);
+        gifTag(static_cast<u32>(w.size()), 0, 1, 0xE);
+        for (const auto &r : w) ad(r.first, r.second);
+        return static_cast<u32>(w.size()) + 2;
+    }
+    // A tag followed by its DIRECT data; returns the tag's address.
+    u32 block(u32 id, u32 addr, const std::vector<std::pair<u32, u64>> &w) {
+        u32 t = here();
+        tag(id, 0, addr);
+        u32 q = direct(w);
+        Put32At(mem, t - kFuzzGsData, q | id << 28);
+        return t;
+    }
+    void setAddr(u32 tagAddr, u32 addr) { Put32At(mem, tagAddr - kFuzzGsData + 4, addr); }
+    Bytes input(u8 flags, u32 start, u16 qwc = 0) const {
+        Bytes s;
+        s.push_back(static_cast<char>(flags));
+        Put(s, start - kFuzzGsData, 2);
+        Put(s, qwc, 2);
+        return s + mem;
+    }
+};
+
+const std::vector<std::pair<u32, u64>> kTriangle = {
+    {kGsPrim, 3}, {kGsRgbaq, 0x80402010}, {kGsXyz2, 0x100 | 0x100ull << 16}, {kGsXyz2, 0x900 | 0x100ull << 16},
+    {kGsXyz2, 0x500 | 0x900ull << 16}};
+
+void GsChains() {
+    {  // cnt -> next -> call -> (cnt, ret) -> end
+        Gs g;
+        u32 t0 = g.block(1, 0, kTriangle);
+        u32 t1 = g.block(2, 0, {{kGsRgbaq, 1}});
+        u32 call = g.block(5, 0, {{kGsRgbaq, 2}});
+        g.setAddr(t1, call);
+        g.block(7, 0, {{kGsRgbaq, 3}});
+        u32 sub = g.block(1, 0, {{kGsRgbaq, 4}});
+        g.block(6, 0, {{kGsRgbaq, 5}});
+        g.setAddr(call, sub);
+        Seed("gs_vif1_chain", "chain-kinds", g.input(0, t0));
+        Seed("gs_vif1_chain", "chain-kinds-twice", g.input(2, t0));
+    }
+    {  // ref and refe to data elsewhere, with the tag words through the VIF
+        Gs g;
+        u32 data = g.here();
+        u32 q = g.direct(kTriangle);
+        u32 t = g.here();
+        g.tag(3, q, data);
+        g.tag(0, q, data, 0, 0x50000000u | (q - 1));
+        Seed("gs_vif1_chain", "ref-refe", g.input(0, t));
+        Seed("gs_vif1_chain", "ref-refe-tte", g.input(1, t));
+    }
+    {  // vertex data and a program for vector unit 1, then an image upload
+        Gs g;
+        u32 t = g.here();
+        g.tag(7, 0);
+        u32 start = static_cast<u32>(g.mem.size());
+        g.vif(0x01, 0, 0x0101);
+        g.vif(0x6C, 2, 0);
+        for (int i = 0; i < 8; i++) Put(g.mem, static_cast<u32>(i), 4);
+        g.vif(0x4A, 1, 0);
+        Put(g.mem, 0x8000033C, 4);
+        Put(g.mem, 0x400002FF, 4);
+        g.vif(0x14, 0, 0);
+        g.vif(0);
+        g.vif(0);
+        g.vif(0x50, 0, 7);
+        g.gifTag(4, 0, 1, 0xE);
+        g.ad(kGsBitbltbuf, 0x0001000000000000ull);
+        g.ad(kGsTrxpos, 0);
+        g.ad(kGsTrxreg, 4 | 1ull << 32);
+        g.ad(kGsTrxdir, 0);
+        g.gifTag(1, 2, 0, 0);
+        Put(g.mem, 0x11223344, 4), Put(g.mem, 0x55667788, 4), Put(g.mem, 0x99AABBCC, 4), Put(g.mem, 0xDDEEFF00, 4);
+        while ((g.mem.size() - start) % 16) g.vif(0);
+        Put32At(g.mem, t - kFuzzGsData, static_cast<u32>((g.mem.size() - start) / 16) | 7u << 28);
+        Seed("gs_vif1_chain", "unpack-mpg-image", g.input(0, t));
+    }
+    {  // GIF channel: a plain packet, and a chain
+        Gs g;
+        g.gifTag(5, 0, 1, 0xE);
+        for (const auto &r : kTriangle) g.ad(r.first, r.second);
+        g.gifTag(1, 1, 2, 0x51);
+        Put(g.mem, 0x80808080, 8);
+        Put(g.mem, 0x100 | 0x100ull << 16, 8);
+        Seed("gs_gif_channel", "plain", g.input(0, kFuzzGsData, static_cast<u16>(g.mem.size() / 16)));
+        Gs c;
+        u32 t = c.here();
+        c.tag(1, 2);
+        c.gifTag(1, 0, 1, 0xE);
+        c.ad(kGsRgbaq, 1);
+        u32 data = c.here() + 32;
+        c.tag(3, 2, data);
+        c.tag(7, 0);
+        c.gifTag(1, 0, 1, 0xE);
+        c.ad(kGsRgbaq, 2);
+        Seed("gs_gif_channel", "chain", c.input(1, t));
+    }
+}
+
+void ExtrasLists() {
+    Seed("extras_lists", "both", Lit("a.adx|Song A\nb.mp3 | B  \n# note\nmissing.wav|Gone\n\0x.unk|Stage X\n"
+                                     "y.unk|Y\n"));
+    Seed("extras_lists", "unsafe", Lit("../a.adx|Up\n/etc/passwd|Abs\nsub/../a.adx|In\n\0../outside.unk|Out\n"));
+    Seed("extras_lists", "songs-only", "Song_One.wav|One\nc.flac|\n|empty\nno bar\n");
+}
+
+void FilePaths() {
+    for (const char *name : {"A.BIN;1", "sub\\b.bin", "C.BIN", "\\DISC\\..\\..\\SECRET.BIN", "..\\OUT.BIN",
+                             "phnvus0/00001.bin", "TOP.BIN", "mods/disc/DATA/C.BIN"})
+        Seed("file_paths", std::to_string(sWritten), name);
+}
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    sOut = argv[1];
+    Settings();
+    ProgramElf();
+    StartupList();
+    Passwords();
+    BytePairs();
+    GsChains();
+    ExtrasLists();
+    FilePaths();
+    printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
+    return 0;
+}
