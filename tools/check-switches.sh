@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every environment switch the program reads is registered in port/include/port/switches.inc,
 # and every registered switch is read. With comments left out, fails when:
-#   1. a string in src/, port/, include/, launcher/, tests/ or bench/ names a QOR_ or KRV_
+#   1. a string in src/, port/, include/, launcher/, tests/, bench/ or fuzz/ names a QOR_ or KRV_
 #      switch that is not registered (a switch read, set or printed by a name nobody listed);
 #   2. a string in the program's sources (src/, port/, include/, launcher/) is exactly a
 #      switch's name (or NAME=...): the program names switches by id (Sw::Gs), not by text;
@@ -20,7 +20,7 @@ for dir in src port include launcher; do
         \( -name '*.c' -o -name '*.cc' -o -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.inc' \) \
         -not -path "$registry" -not -path port/include/port/switches.h -print0 | sort -z)
 done
-for dir in tests bench; do
+for dir in tests bench fuzz; do
     [ -d "$dir" ] && mapfile -d '' -O "${#others[@]}" others < <(find "$dir" -type f \
         \( -name '*.c' -o -name '*.cc' -o -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.inc' \) \
         -print0 | sort -z)
