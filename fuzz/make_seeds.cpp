@@ -285,6 +285,45 @@ void FilePaths() {
                              "phnvus0/00001.bin", "TOP.BIN", "mods/disc/DATA/C.BIN"})
         Seed("file_paths", std::to_string(sWritten), name);
 }
+
+// A disc image from its volume descriptor on (the target puts the 16 system sectors before it):
+// a root with a file in two records, a subdirectory with a versioned name and a loop back to
+// the root. Sector numbers count from the image's start.
+void IsoImages() {
+    constexpr size_t kSector = 2048, kBase = 16;
+    auto record = [](Bytes &s, size_t at, const Bytes &name, u32 extent, u32 length, bool dir) {
+        size_t n = 33 + name.size() + (name.size() % 2 == 0 ? 1 : 0);
+        s[at] = static_cast<char>(n);
+        Put32At(s, at + 2, extent);
+        Put32At(s, at + 10, length);
+        s[at + 25] = dir ? 2 : 0;
+        s[at + 32] = static_cast<char>(name.size());
+        memcpy(&s[at + 33], name.data(), name.size());
+        return at + n;
+    };
+    Bytes img(6 * kSector, '\0');
+    img[0] = 1;
+    memcpy(&img[1], "CD001", 5);
+    Put32At(img, 158, 18);
+    Put32At(img, 166, kSector);
+    size_t at = (18 - kBase) * kSector;
+    at = record(img, at, Lit("\0"), 18, kSector, true);
+    at = record(img, at, Lit("\1"), 18, kSector, true);
+    at = record(img, at, "BIN", 19, kSector, true);
+    at = record(img, at, "BIG.BIN;1", 20, 3000, false);
+    at = record(img, at, "BIG.BIN;1", 22, 100, false);
+    record(img, at, "NAME.;1", 21, 10, false);
+    at = (19 - kBase) * kSector;
+    at = record(img, at, Lit("\0"), 19, kSector, true);
+    at = record(img, at, Lit("\1"), 18, kSector, true);
+    at = record(img, at, "KLXP.BIN;1", 21, 5, false);
+    at = record(img, at, "..", 21, 5, false);
+    record(img, at, "UP", 18, kSector, true);
+    Seed("iso", "tree", img);
+    Bytes notIso = img;
+    memcpy(&notIso[1], "CD002", 5);
+    Seed("iso", "not-iso", notIso);
+}
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -301,6 +340,7 @@ int main(int argc, char **argv) {
     GsChains();
     ExtrasLists();
     FilePaths();
+    IsoImages();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

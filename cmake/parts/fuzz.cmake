@@ -9,10 +9,12 @@ option(ZARNOTH_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 # The game's libraries, built with coverage in the fuzz build; every target links them whole
 # through zarnoth_all (so real definitions beat placeholders).
 set(ZARNOTH_FUZZ_LIBS zarnoth_platform zarnoth_gs zarnoth_game)
+# Host-side libraries (not part of zarnoth_all) that other parts add for their fuzz targets; every
+# target links them too, and the fuzz build gives them coverage (list(APPEND ZARNOTH_FUZZ_EXTRA_LIBS ...)).
 
 function(zarnoth_fuzz_targets)
   set(libs)
-  foreach(lib ${ZARNOTH_FUZZ_LIBS})
+  foreach(lib ${ZARNOTH_FUZZ_LIBS} ${ZARNOTH_FUZZ_EXTRA_LIBS})
     if(TARGET ${lib})
       list(APPEND libs ${lib})
     endif()
@@ -23,6 +25,11 @@ function(zarnoth_fuzz_targets)
   set(dir ${CMAKE_SOURCE_DIR}/fuzz)
   file(GLOB targets CONFIGURE_DEPENDS ${dir}/*_fuzz.cpp)
   set(link zarnoth_all)
+  foreach(lib ${ZARNOTH_FUZZ_EXTRA_LIBS})
+    if(TARGET ${lib})
+      list(APPEND link ${lib})
+    endif()
+  endforeach()
   set(seeds ${CMAKE_BINARY_DIR}/fuzz-seeds)
 
   if(ZARNOTH_FUZZ)
