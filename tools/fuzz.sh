@@ -16,7 +16,7 @@ export CCACHE_DIR=${CCACHE_DIR:-/var/cache/zarnoth-ccache}
 build="$here/build-fuzz"
 if [ "${FUZZ_SKIP_BUILD:-0}" != 1 ]; then
   CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DZARNOTH_FUZZ=ON -DZARNOTH_TESTS=OFF >/dev/null
+        -DCMAKE_PREFIX_PATH="${ZARNOTH_DEPS_PREFIX:-/opt/zarnoth-deps}" -DZARNOTH_FUZZ=ON -DZARNOTH_TESTS=OFF >/dev/null
   jobs=$(( $(nproc) > 6 ? 6 : $(nproc) ))
   cmake --build "$build" -j "$jobs" --target fuzz_all
 fi

@@ -1,12 +1,20 @@
 # The launcher's core (launcher/*.cpp): the disc image reader and the installer's helpers, usable
 # without a window. Host code: it keeps the position-independent default and never links the
 # game side (zarnoth_game_side, zarnoth_all).
-find_package(SDL3 REQUIRED CONFIG)
+# SDL 3 comes from the dependency prefix (tools/install.sh); the hint lets a plain dev build find it too.
+if(DEFINED ENV{ZARNOTH_DEPS_PREFIX})
+  set(ZARNOTH_DEPS_HINT $ENV{ZARNOTH_DEPS_PREFIX})
+else()
+  set(ZARNOTH_DEPS_HINT /opt/zarnoth-deps)
+endif()
+find_package(SDL3 REQUIRED CONFIG HINTS ${ZARNOTH_DEPS_HINT})
 file(GLOB ZARNOTH_LAUNCHER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/launcher/*.cpp)
 add_library(zarnoth_launcher_core STATIC ${ZARNOTH_LAUNCHER_SOURCES})
 target_include_directories(zarnoth_launcher_core PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(zarnoth_launcher_core PUBLIC SDL3::SDL3)
-set_target_properties(zarnoth_launcher_core PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Its archive lives in launcher/ so that libzarnoth_*.a at the top stay the game's libraries.
+set_target_properties(zarnoth_launcher_core PROPERTIES POSITION_INDEPENDENT_CODE ON
+                      ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/launcher)
 
 if(TARGET test_launcher)
   target_link_libraries(test_launcher PRIVATE zarnoth_launcher_core)
