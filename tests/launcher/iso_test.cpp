@@ -97,6 +97,7 @@ struct WalkCase {
     std::function<Image()> make;
     std::vector<Listed> expected;
 };
+void PrintTo(const WalkCase &c, std::ostream *os) { *os << c.name; }
 
 std::vector<WalkCase> WalkCases() {
     std::vector<WalkCase> cases;
