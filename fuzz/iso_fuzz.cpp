@@ -44,8 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
             CheckPath(e.path);
             FUZZ_CHECK(e.offset + e.size >= e.offset, "'%s' ends past 64 bits", e.path.c_str());
             const IsoEntry *found = Iso_Find(iso, e.path);
-            FUZZ_CHECK(found && found->path.size() == e.path.size() && strcasecmp(found->path.c_str(), e.path.c_str()) == 0,
-                       "lookup of '%s' failed", e.path.c_str());
+            FUZZ_CHECK(
+                found && found->path.size() == e.path.size() && strcasecmp(found->path.c_str(), e.path.c_str()) == 0,
+                "lookup of '%s' failed", e.path.c_str());
             u8 first;
             if (e.size > 0 && e.offset < sImage.size()) Iso_Read(iso, e, 0, &first, 1);
         }

@@ -108,14 +108,15 @@ std::vector<WalkCase> WalkCases() {
                          return img;
                      },
                      {{"NAME", 30 * kSector, 5}, {"DOTS.", 31 * kSector, 6}, {"PLAIN", 32 * kSector, 7}}});
-    cases.push_back({"consecutive_records_merged",
-                     [] {
-                         Image img = NewImage();
-                         PutDir(img, kRoot, {{"BIG.BIN;1", 30, 4096}, {"BIG.BIN;1", 32, 100}, {"B.BIN;1", 40, 1},
-                                             {"big.bin;1", 41, 2}});
-                         return img;
-                     },
-                     {{"BIG.BIN", 30 * kSector, 4196}, {"B.BIN", 40 * kSector, 1}, {"big.bin", 41 * kSector, 2}}});
+    cases.push_back(
+        {"consecutive_records_merged",
+         [] {
+             Image img = NewImage();
+             PutDir(img, kRoot,
+                    {{"BIG.BIN;1", 30, 4096}, {"BIG.BIN;1", 32, 100}, {"B.BIN;1", 40, 1}, {"big.bin;1", 41, 2}});
+             return img;
+         },
+         {{"BIG.BIN", 30 * kSector, 4196}, {"B.BIN", 40 * kSector, 1}, {"big.bin", 41 * kSector, 2}}});
     cases.push_back({"zero_padding_continues_in_next_sector",
                      [] {
                          Image img = NewImage(2 * kSector);
@@ -129,8 +130,9 @@ std::vector<WalkCase> WalkCases() {
                          Image img = NewImage();
                          // Level k (root = 0) is at sector kRoot + k and holds file Fk and directory L(k+1).
                          for (std::uint32_t k = 0; k <= 9; k++)
-                             PutDir(img, kRoot + k, {{"F" + std::to_string(k), 50 + k, k + 1},
-                                                     {"L" + std::to_string(k + 1), kRoot + k + 1, kSector, true}});
+                             PutDir(img, kRoot + k,
+                                    {{"F" + std::to_string(k), 50 + k, k + 1},
+                                     {"L" + std::to_string(k + 1), kRoot + k + 1, kSector, true}});
                          return img;
                      },
                      [] {
@@ -143,23 +145,29 @@ std::vector<WalkCase> WalkCases() {
                          return out;
                      }()});
     // A crafted image whose directories point back at the root must not recurse for ever.
-    cases.push_back({"directory_loop_walked_once",
-                     [] {
-                         Image img = NewImage();
-                         PutDir(img, kRoot, {{"A", kRoot + 1, kSector, true}, {"SELF", kRoot, kSector, true},
-                                             {"X;1", 30, 3}});
-                         PutDir(img, kRoot + 1, {{"Y;1", 31, 4}, {"BACK", kRoot, kSector, true}});
-                         return img;
-                     },
-                     {{"A/Y", 31 * kSector, 4}, {"X", 30 * kSector, 3}}});
+    cases.push_back(
+        {"directory_loop_walked_once",
+         [] {
+             Image img = NewImage();
+             PutDir(img, kRoot, {{"A", kRoot + 1, kSector, true}, {"SELF", kRoot, kSector, true}, {"X;1", 30, 3}});
+             PutDir(img, kRoot + 1, {{"Y;1", 31, 4}, {"BACK", kRoot, kSector, true}});
+             return img;
+         },
+         {{"A/Y", 31 * kSector, 4}, {"X", 30 * kSector, 3}}});
     // Names that could lead out of the data root, or are empty, are not listed.
     cases.push_back({"unsafe_names_skipped",
                      [] {
                          Image img = NewImage();
                          PutDir(img, kRoot,
-                                {{"..", 30, 1}, {"...;1", 30, 1}, {"A/B;1", 30, 1}, {"A\\B;1", 30, 1},
-                                 {std::string("N\0X;1", 5), 30, 1}, {";1", 30, 1}, {".", 30, 1},
-                                 {"..", kRoot + 1, kSector, true}, {"OK;1", 31, 9}});
+                                {{"..", 30, 1},
+                                 {"...;1", 30, 1},
+                                 {"A/B;1", 30, 1},
+                                 {"A\\B;1", 30, 1},
+                                 {std::string("N\0X;1", 5), 30, 1},
+                                 {";1", 30, 1},
+                                 {".", 30, 1},
+                                 {"..", kRoot + 1, kSector, true},
+                                 {"OK;1", 31, 9}});
                          PutDir(img, kRoot + 1, {{"ESCAPED;1", 32, 1}});
                          return img;
                      },
