@@ -9,14 +9,13 @@
 #include <sanitizer/asan_interface.h>
 
 #include "fuzz_support.h"
+#include "gs_private.h"
 #include "port/env.h"
 #include "port/gs_core.h"
 #include "port/gs_draw_ops.h"
 #include "port/gs_entry.h"
 #include "port/memory.h"
 #include "port/settings.h"
-
-extern "C" char __executable_start[], _end[];
 
 constexpr u32 kFuzzGsData = 0x00400000;  // inside the game heap range
 constexpr size_t kFuzzGsHeader = 5;
@@ -48,20 +47,16 @@ inline void FuzzGs_Init() {
 // carries more are skipped, since walking megabytes of zero words (VIF no-ops) would make each
 // input take seconds. The reader's own bound (64 MiB) is covered by the unit tests.
 inline u64 FuzzGs_ChainQuadwords(u32 start, bool vif, u64 limit) {
-    auto tagAt = [](u32 a) {
-        u64 lo = a, hi = lo + 16;
-        auto in = [&](u64 b, u64 e) { return lo >= b && hi <= e; };
-        return (a & 15) == 0 && (in(kPortHeapBase, static_cast<u64>(kPortStackBase) + kPortStackSize) ||
-                                 in(kPortScratchBase, static_cast<u64>(kPortScratchBase) + kPortScratchSize) ||
-                                 in(reinterpret_cast<uintptr_t>(__executable_start), reinterpret_cast<uintptr_t>(_end)));
-    };
     u64 total = 0;
     u32 at = start, stack[2], depth = 0;
-    for (u32 n = 0; n < 100000 && total <= limit && tagAt(at); n++) {
-        u64 tag;
-        memcpy(&tag, Port_Ptr<const void>(at), 8);
-        u32 qwc = static_cast<u32>(tag & 0xFFFF), id = static_cast<u32>(tag >> 28) & 7;
-        u32 addr = static_cast<u32>(tag >> 32) & 0x7FFFFFFF, after = at + 16 + qwc * 16;
+    // The reader's own region rule (gs_readable) and tag fields (GsDmaTag), so the filter walks
+    // what the reader would walk.
+    for (u32 n = 0; n < kGsChainTagMax && total <= limit && (at & 15) == 0 && gs_readable(at, 16); n++) {
+        u64 raw;
+        memcpy(&raw, Port_Ptr<const void>(at), sizeof raw);
+        GsDmaTag tag{raw};
+        u32 qwc = static_cast<u32>(tag.qwc()), id = static_cast<u32>(tag.id());
+        u32 addr = static_cast<u32>(tag.addr()), after = at + 16 + qwc * 16;
         bool ref = id == 0 || id == 3 || id == 4;
         if (ref && qwc && (addr & 15)) break;  // the reader cuts the chain there
         total += qwc;

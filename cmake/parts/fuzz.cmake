@@ -49,6 +49,8 @@ function(zarnoth_fuzz_targets)
 
   add_library(zarnoth_fuzz_support STATIC ${dir}/fuzz_support.cpp)
   target_link_libraries(zarnoth_fuzz_support PUBLIC zarnoth_all)
+  # The GS targets share the chip's own chain rules (its private headers), as the tests do.
+  target_include_directories(zarnoth_fuzz_support PUBLIC ${CMAKE_SOURCE_DIR}/port/src/gs)
   target_compile_options(zarnoth_fuzz_support PRIVATE ${tool_opts})
 
   add_executable(fuzz_make_seeds ${dir}/make_seeds.cpp)
