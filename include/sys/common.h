@@ -7,8 +7,8 @@ struct CommonRes {
     GAddr boot;     // file 5, whole
     GAddr data[3];  // files 2, 3, 4 (data[2] holds the fighter and item tables)
     s32 unk10;
-    s32 size[3];    // their byte sizes (whole sectors)
-    u8 unk20[80];   // filled by later loaders (byte 36: the stage file)
+    s32 size[3];   // their byte sizes (whole sectors)
+    u8 unk20[80];  // filled by later loaders (byte 36: the stage file)
 };
 static_assert(sizeof(CommonRes) == 112);
 

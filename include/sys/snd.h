@@ -21,9 +21,9 @@ struct SndBank {
     GAddr body, hd, seq;  // the parts in the bank file
     s32 bodySize, hdSize, seqSize;
     s32 spuSize, hdIopSize, seqIopSize;  // the slot's allocations
-    s32 pending;    // the body still has to reach sound RAM
-    s32 uploading;  // that copy has started and is not confirmed
-    u8 vagMax;      // low byte of the highest sample index
+    s32 pending;                         // the body still has to reach sound RAM
+    s32 uploading;                       // that copy has started and is not confirmed
+    u8 vagMax;                           // low byte of the highest sample index
     u8 loopBits[19];
 };
 static_assert(sizeof(SndBank) == 76);

@@ -47,9 +47,9 @@ void Adx_SetPan(int ch, int pan0, int pan1);
 // One step of a fade out: 120 (12 dB) lower, silent after 8 steps from full volume.
 void Adx_FadeOutStep(int ch);
 void Adx_SetMono(int mono);
-void Adx_PauseSeVoice();   // channels 2 to 5 and the tag fighters' streams
+void Adx_PauseSeVoice();  // channels 2 to 5 and the tag fighters' streams
 void Adx_ResumeSeVoice();
-void Adx_StopAll();        // un-pauses, stops every channel and waits until all are stopped
+void Adx_StopAll();  // un-pauses, stops every channel and waits until all are stopped
 
 // Role wrappers.
 void Bgm_Play(int id);

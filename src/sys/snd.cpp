@@ -25,9 +25,22 @@ s32 gPortSeSilent;
 
 namespace {
 enum Fn : unsigned {
-    kFnInit = 0, kFnTerm = 1, kFnReset = 2, kFnSetBank = 3, kFnFreeBank = 4, kFnMono = 5, kFnPause = 6,
-    kFnVolume = 7, kFnCmd8 = 8, kFnFrame = 9, kFnStopBank = 10, kFnCmdB = 11, kFnCmdC = 12, kFnCmdList = 13,
-    kFnCmdE = 14, kFnFighters = 15,
+    kFnInit = 0,
+    kFnTerm = 1,
+    kFnReset = 2,
+    kFnSetBank = 3,
+    kFnFreeBank = 4,
+    kFnMono = 5,
+    kFnPause = 6,
+    kFnVolume = 7,
+    kFnCmd8 = 8,
+    kFnFrame = 9,
+    kFnStopBank = 10,
+    kFnCmdB = 11,
+    kFnCmdC = 12,
+    kFnCmdList = 13,
+    kFnCmdE = 14,
+    kFnFighters = 15,
 };
 constexpr unsigned kSndRpcId = 0x2000004;
 constexpr int kRpcBufSize = 392;
@@ -44,8 +57,8 @@ alignas(16) u8 gSndRpcBuf[kRpcBufSize];
 int RealSpuTransfer(int block, int command, int core, int mode, const void *source, u32 soundAddress, int size) {
     return func_002967C0(block, command, core, mode, source, soundAddress, size);
 }
-const SndNeighbours kReal = {sceSifCallRpc,           RealSpuTransfer,        Port_SeBind,
-                             BtlScript_IsSlotBusy,    BtlCharApi_GetSoundCount, BtlCharApi_GetSound};
+const SndNeighbours kReal = {sceSifCallRpc,        RealSpuTransfer,          Port_SeBind,
+                             BtlScript_IsSlotBusy, BtlCharApi_GetSoundCount, BtlCharApi_GetSound};
 const SndNeighbours *sN = &kReal;
 
 int SlotOf(int mask) {
@@ -62,8 +75,8 @@ void PutWord(int index, u32 value) { memcpy(gSndRpcBuf + 4 * index, &value, 4); 
 void Send(unsigned function, int size) {
     if (!gSndRpc) return;
     FlushCache(0);
-    sN->callRpc(&gSndRpc->client, function, 0, gSndRpcBuf, size, gSndRpc->receive, sizeof gSndRpc->receive,
-                nullptr, nullptr);
+    sN->callRpc(&gSndRpc->client, function, 0, gSndRpcBuf, size, gSndRpc->receive, sizeof gSndRpc->receive, nullptr,
+                nullptr);
 }
 void Send1(unsigned function, u32 w0) {
     PutWord(0, w0);

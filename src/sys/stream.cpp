@@ -21,9 +21,9 @@ constexpr int kFullLevel = 128;
 constexpr int kVoiceBase = 68802;
 constexpr int kAltVoiceOffset = 25000;
 
-const StreamNeighbours kReal = {ADXT_SetOutPan, ADXT_SetOutVol,     ADXT_GetOutVol,        ADXT_Pause,
-                                ADXT_Stop,      ADXT_GetStat,       ADXT_SetOutputMono,    ADXT_StartFname,
-                                File_StartAdxById, ADXM_ExecMain,   Port_ActorAdxPauseAll, BtlScript_IsSlotBusy,
+const StreamNeighbours kReal = {ADXT_SetOutPan,    ADXT_SetOutVol, ADXT_GetOutVol,        ADXT_Pause,
+                                ADXT_Stop,         ADXT_GetStat,   ADXT_SetOutputMono,    ADXT_StartFname,
+                                File_StartAdxById, ADXM_ExecMain,  Port_ActorAdxPauseAll, BtlScript_IsSlotBusy,
                                 TagBattle_Active};
 const StreamNeighbours *sN = &kReal;
 
