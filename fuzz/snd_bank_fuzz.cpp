@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
         FUZZ_CHECK(!why, "a bank the reader refuses was loaded: %s", why);
         FUZZ_CHECK(b.bodySize <= b.spuSize && b.hdSize <= b.hdIopSize && b.seqSize <= b.seqIopSize &&
                        b.bodySize <= kSndStagingSize,
-                   "parts of %d, %d, %d bytes in allocations of %d, %d, %d", b.bodySize, b.hdSize, b.seqSize,
-                   b.spuSize, b.hdIopSize, b.seqIopSize);
+                   "parts of %d, %d, %d bytes in allocations of %d, %d, %d", b.bodySize, b.hdSize, b.seqSize, b.spuSize,
+                   b.hdIopSize, b.seqIopSize);
         for (int id = 0; id < 4; id++) Snd_PlaySe(mask, data[0] + id * 37);
         for (int frame = 0; frame < 3; frame++) Snd_Update();
         Snd_ReloadBank(mask, file, sync);
