@@ -15,12 +15,23 @@
 namespace {
 constexpr u32 kWindow = 0x00200000, kWindowSize = 0x00100000;  // below the game heap
 constexpr int kMasks[8] = {1, 2, 4, 8, 16, 32, 8, 16};
+
+// A driver that answers every call at once and plays nothing: only the game side is under test.
+const SndNeighbours kQuietDriver = {
+    [](sceSifClientData *, unsigned, unsigned, void *, int, void *, int, void (*)(void *), void *) { return 0; },
+    [](int, int command, int, int, const void *, u32, int) { return command == 0x80F0 ? 1 : 0; },
+    [](int, int) {},
+    [](int, int) { return 0; },
+    [](int) { return 0; },
+    [](int, int, s32 *, s32 *, s32 *) {},
+};
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzMem_MapGameRegions();
     FuzzMem_Map(kWindow, kWindowSize);
     Heap_ResetForTest();
+    Snd_SetNeighboursForTest(&kQuietDriver);
     Snd_Init();
     return 0;
 }
