@@ -140,6 +140,41 @@ Bytes BpeBlock(const Bytes &table, const Bytes &packed) {
     return b + packed;
 }
 
+// A bank file: five header words, a body, a header part whose word at byte 48 leads to the sample
+// chunk (maxNumber at +12, an offset per sample, then 8-byte parameters with the loop byte at +6),
+// a sequence part. The first byte is the target's mode byte.
+Bytes SndBank(u8 mode, u32 bodySize, u32 maxNumber, const std::vector<u32> &loops, u32 seqSize = 8) {
+    Bytes f(32, '\0');
+    for (u32 i = 0; i < bodySize; i++) f.push_back(static_cast<char>(i * 7));
+    u32 hdOfs = static_cast<u32>(f.size());
+    Bytes hd(64, '\0');
+    Put32At(hd, 48, 64);
+    Put32At(hd, 76, maxNumber);
+    u32 params = 80 + 4 * (maxNumber + 1);
+    hd.resize(params + 8 * (maxNumber + 1), '\0');
+    for (u32 l : loops) hd[params + 8 * l + 6] = 1;
+    f += hd;
+    u32 seqOfs = static_cast<u32>(f.size());
+    f += Bytes(seqSize, '\x33');
+    Put32At(f, 4, 32);
+    Put32At(f, 8, hdOfs);
+    Put32At(f, 12, seqOfs);
+    Put32At(f, 16, static_cast<u32>(f.size()));
+    return Bytes(1, static_cast<char>(mode)) + f;
+}
+
+void SoundBanks() {
+    Seed("snd_bank", "common", SndBank(0x08, 64, 3, {1}));
+    Seed("snd_bank", "battle-later", SndBank(0x02, 256, 20, {0, 19}));
+    Seed("snd_bank", "stage", SndBank(0x03, 48, 10, {}));
+    Seed("snd_bank", "voice-many-loops", SndBank(0x04, 32, 140, {0, 100, 127, 128, 140}));
+    Seed("snd_bank", "menu-empty-body", SndBank(0x09, 0, 0, {0}));
+    Bytes big = SndBank(0x05, 16, 2, {});
+    Put32At(big, 1 + 48 + 76, 0xFFFFFFFFu);  // maxNumber past every header
+    Seed("snd_bank", "huge-max", big);
+    Seed("snd_bank", "header-only", Bytes(1, '\0') + Bytes(20, '\0'));
+}
+
 void BytePairs() {
     Seed("bpe", "one-pair", Bpe(3, BpeBlock("\xFF" "AB\xFE", "\x80" "C")));
     Seed("bpe", "nested", Bpe(6, BpeBlock(Lit("\xFF\x80\xC6\xC9" "c\0ab\xB5"), "\xC8\xC8")));
@@ -371,6 +406,7 @@ int main(int argc, char **argv) {
     StartupList();
     Passwords();
     BytePairs();
+    SoundBanks();
     GsChains();
     ExtrasLists();
     FilePaths();

@@ -1,5 +1,7 @@
-// Placeholder of the battle flow until it is built: a battle ends as soon as it starts.
+// Placeholder of the battle flow until it is built: a battle ends as soon as it starts and no
+// script line ever speaks.
 #include "battle/battle.h"
 #include "port/pending.h"
 
 PENDING int Battle_Main(int) { return 1; }
+PENDING int BtlScript_IsSlotBusy(int, int) { return 0; }

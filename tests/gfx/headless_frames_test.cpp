@@ -10,7 +10,7 @@
 namespace fs = std::filesystem;
 
 namespace {
-// The program, an empty start-up list and the two disc programs it looks for.
+// The program, an empty start-up list, the two disc programs it looks for and the boot files.
 std::string SyntheticInstall(const std::string &name) {
     std::string dir = Test_TempDir(name);
     fs::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", fs::copy_options::overwrite_existing);
@@ -19,6 +19,7 @@ std::string SyntheticInstall(const std::string &name) {
     elf[0] = 0x7F, elf[1] = 'E', elf[2] = 'L', elf[3] = 'F';
     Test_WriteFile(dir + "/gamedata/disc/MDRV_512.40", elf);
     Test_WriteFile(dir + "/gamedata/disc/BIN/KLXP.BIN", "menu");
+    Test_WriteBootResources(dir + "/gamedata");
     return dir;
 }
 

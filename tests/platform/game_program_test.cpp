@@ -47,6 +47,7 @@ TEST(GameProgram, StartsTheGameThreadWhenDataIsPresent) {
     elf[0] = 0x7F, elf[1] = 'E', elf[2] = 'L', elf[3] = 'F';
     Test_WriteFile(dir + "/gamedata/disc/MDRV_512.40", elf);
     Test_WriteFile(dir + "/gamedata/disc/BIN/KLXP.BIN", "menu");
+    Test_WriteBootResources(dir + "/gamedata");
     // Started from another folder: the program finds its data beside itself.
     TestRunResult r = Test_Run({exe}, {"QOR_DATA", "QOR_SETTINGS="}, "/");
     EXPECT_NE(r.err.find("krv: game profile=es data=gamedata\n"), std::string::npos) << r.err;

@@ -19,6 +19,7 @@
 
 #include "port/env.h"
 #include "port/memory.h"
+#include "support/snd_bank_file.h"
 
 namespace fs = std::filesystem;
 
@@ -70,6 +71,12 @@ std::string Test_ReadFile(const std::string &path) {
 }
 
 bool Test_FileExists(const std::string &path) { return fs::exists(path); }
+
+void Test_WriteBootResources(const std::string &dataRoot) {
+    for (const char *entry : {"00001", "00002", "00003", "00004"})
+        Test_WriteFile(dataRoot + "/phnvus1/" + entry + ".bin", std::string(64, '\0'));
+    Test_WriteFile(dataRoot + "/phnvus1/00330.bin", TestBank_Build(TestBank()));
+}
 
 TestRunResult Test_Run(const std::vector<std::string> &argv, const std::vector<std::string> &env,
                        const std::string &cwd, int timeoutSec) {

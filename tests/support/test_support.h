@@ -17,6 +17,9 @@ std::string Test_TempDir(const std::string &name);
 void Test_WriteFile(const std::string &path, const std::string &bytes);
 std::string Test_ReadFile(const std::string &path);
 bool Test_FileExists(const std::string &path);
+// The files every start of the game loads under a data root: the boot file, the three common
+// files and a small common sound bank.
+void Test_WriteBootResources(const std::string &dataRoot);
 
 struct TestRunResult {
     int status = -1;  // exit status, or -1 when killed by a signal

@@ -43,3 +43,10 @@ int sceSifBindRpc(sceSifClientData *client, unsigned int rpcNumber, unsigned int
 int sceSifSetDma(SifDmaData *requests, int count);
 int sceSifDmaStat(unsigned int id);  // -1: the transfer has finished
 }
+
+extern "C" {
+// A remote call to the sound-effect driver, served in this process at once: the first word of
+// `receive` (when it has room for one) is set to 0. Returns 0.
+int sceSifCallRpc(sceSifClientData *client, unsigned int function, unsigned int mode, void *send, int sendSize,
+                  void *receive, int receiveSize, void (*callback)(void *), void *argument);
+}
