@@ -145,9 +145,14 @@ TEST_F(InputTest, ClashStickPressesOncePerNewQuarter) {
     const struct {
         int key;
         u16 want;
-    } steps[] = {{SDL_SCANCODE_W, kSquare | kTriangle}, {SDL_SCANCODE_W, 0}, {SDL_SCANCODE_W, 0},
-                 {SDL_SCANCODE_D, kSquare | kTriangle}, {SDL_SCANCODE_D, 0}, {SDL_SCANCODE_S, kSquare | kTriangle},
-                 {SDL_SCANCODE_A, 0}, {SDL_SCANCODE_A, kSquare | kTriangle}};
+    } steps[] = {{SDL_SCANCODE_W, kSquare | kTriangle},
+                 {SDL_SCANCODE_W, 0},
+                 {SDL_SCANCODE_W, 0},
+                 {SDL_SCANCODE_D, kSquare | kTriangle},
+                 {SDL_SCANCODE_D, 0},
+                 {SDL_SCANCODE_S, kSquare | kTriangle},
+                 {SDL_SCANCODE_A, 0},
+                 {SDL_SCANCODE_A, kSquare | kTriangle}};
     int i = 0;
     for (const auto &s : steps) {
         gWorld.keys.clear();
@@ -163,7 +168,7 @@ TEST(GameStick, ReadsBytesAsTheGameDoes) {
         u8 x, y;
         float gx, gy;
         int dir;
-    } cases[] = {{255, 128, 1.0f, 0.0f, 4}, {0, 128, -1.0f, 0.0f, 3}, {128, 0, 0.0f, -1.0f, 1},
+    } cases[] = {{255, 128, 1.0f, 0.0f, 4},         {0, 128, -1.0f, 0.0f, 3}, {128, 0, 0.0f, -1.0f, 1},
                  {178, 128, 0.5f / 77.5f, 0.0f, 0}, {78, 177, 0.0f, 0.0f, 0}, {255, 255, 0.70710678f, 0.70710678f, 2}};
     for (const auto &c : cases) {
         u8 b[2] = {c.x, c.y};

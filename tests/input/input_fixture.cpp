@@ -37,10 +37,9 @@ void Present(float *x, float *y, float *w, float *h) {
     *x = gWorld.present[0], *y = gWorld.present[1], *w = gWorld.present[2], *h = gWorld.present[3];
 }
 
-const PortInputHooks kHooks = {Now,        KeyDown,   One,         Focused,      Overlay,  Capture,
-                               Chat,       Spectator, SpectatorFilter, Notice,   NetActive, NetMe,
-                               Zero,       Zero,      TagBattle,   InBattle,     ViewedAction, SideAction,
-                               GsFrame,    Rumble,    Present};
+const PortInputHooks kHooks = {Now,       KeyDown,         One,          Focused,    Overlay, Capture, Chat,
+                               Spectator, SpectatorFilter, Notice,       NetActive,  NetMe,   Zero,    Zero,
+                               TagBattle, InBattle,        ViewedAction, SideAction, GsFrame, Rumble,  Present};
 
 bool SDLCALL PadRumble(void *user, Uint16 low, Uint16 high) {
     static_cast<VirtualPad *>(user)->motors.emplace_back(low, high);

@@ -30,8 +30,8 @@ struct InputWorld {
     int netActive = 0, netMe = 0, inBattle = 0, tagBattle = 0;
     int viewedAction = -1, sideAction = -1;
     u32 gsFrame = 0;
-    bool fakeRumble = false;    // record instead of calling SDL
-    u64 rumbleCostNs = 0;       // each recorded command moves the clock this far
+    bool fakeRumble = false;  // record instead of calling SDL
+    u64 rumbleCostNs = 0;     // each recorded command moves the clock this far
     std::vector<RumbleCall> rumbles;
     std::vector<std::string> notices;
     float present[4] = {0, 0, 512, 448};
@@ -41,8 +41,8 @@ extern InputWorld gWorld;
 // A virtual joystick: by default a gamepad with SDL's 26 buttons and 6 axes in SDL's order.
 class VirtualPad {
 public:
-    explicit VirtualPad(SDL_JoystickType type = SDL_JOYSTICK_TYPE_GAMEPAD, int axes = 6, int buttons = 26,
-                        int hats = 0, u16 vendor = 0, u16 product = 0);
+    explicit VirtualPad(SDL_JoystickType type = SDL_JOYSTICK_TYPE_GAMEPAD, int axes = 6, int buttons = 26, int hats = 0,
+                        u16 vendor = 0, u16 product = 0);
     ~VirtualPad();
     void Button(int b, bool down);
     void Axis(int a, int value);

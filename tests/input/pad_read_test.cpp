@@ -105,8 +105,8 @@ struct GenericCase {
 };
 
 TEST_F(InputTest, UnknownDualSticksGetTheGenericMapping) {
-    const GenericCase cases[] = {{4, 12, 1, true}, {4, 16, 1, true}, {4, 17, 1, false}, {5, 12, 1, false},
-                                 {4, 12, 0, false}};
+    const GenericCase cases[] = {
+        {4, 12, 1, true}, {4, 16, 1, true}, {4, 17, 1, false}, {5, 12, 1, false}, {4, 12, 0, false}};
     u16 product = 0x100;
     for (const GenericCase &c : cases) {
         SCOPED_TRACE(testing::Message() << c.axes << " axes, " << c.buttons << " buttons, " << c.hats << " hats");
@@ -248,8 +248,8 @@ struct EmoteCase {
 };
 
 TEST_F(InputTest, RightStickEmoteReport) {
-    const EmoteCase cases[] = {{"emote 5", 5, 5, 0}, {"emote 27", 27, 27, 0}, {"emote 28", 28, 27, 8},
-                               {"out of range", 29, 0, 0}};
+    const EmoteCase cases[] = {
+        {"emote 5", 5, 5, 0}, {"emote 27", 27, 27, 0}, {"emote 28", 28, 27, 8}, {"out of range", 29, 0, 0}};
     for (const EmoteCase &c : cases) {
         Port_SettingSave("battle_emote", c.emote);
         gWorld.inBattle = 1;

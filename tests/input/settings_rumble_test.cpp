@@ -30,14 +30,12 @@ TEST_F(InputTest, SettingsLoadWithDefaultsAndClamps) {
         {"deadzone 30 is kept", "deadzone_p2_ls=30\n", false, [] { return PortInput_Deadzone(1)[0]; }, 30},
         {"shared pad: player 2 on pad 0", "padslot_p2=1\n", true, [] { return *PortInput_PadSlot(1); }, 0},
         {"own pad slot without sharing", "padslot_p2=1\n", false, [] { return *PortInput_PadSlot(1); }, 1},
-        {"method 7 only queries", "tag_target_method_p1=1\n", false, [] { return PortInput_TagTargetMethod(0, 7); },
-         1},
-        {"d-pad targeting by default", "tag_target_dpad=1\n", false,
-         [] { return PortInput_TagTargetMethod(0, -1); }, 2},
-        {"method from target stick", "target_stick_p2=1\n", false, [] { return PortInput_TagTargetMethod(1, -1); },
-         1},
-        {"method above 2 reads 2", "tag_target_method_p2=9\n", false,
-         [] { return PortInput_TagTargetMethod(1, 3); }, 2},
+        {"method 7 only queries", "tag_target_method_p1=1\n", false, [] { return PortInput_TagTargetMethod(0, 7); }, 1},
+        {"d-pad targeting by default", "tag_target_dpad=1\n", false, [] { return PortInput_TagTargetMethod(0, -1); },
+         2},
+        {"method from target stick", "target_stick_p2=1\n", false, [] { return PortInput_TagTargetMethod(1, -1); }, 1},
+        {"method above 2 reads 2", "tag_target_method_p2=9\n", false, [] { return PortInput_TagTargetMethod(1, 3); },
+         2},
         {"players above 2 have no method", "", false, [] { return PortInput_TagTargetMethod(2, 1); }, 0},
         {"strength above 100 reads 100", "vibration_p1_strength=150\n", false,
          [] { return PortInput_Vibration(0)->strength; }, 100},
@@ -233,19 +231,19 @@ TEST_F(RumbleTest, SlowPadGetsFewerLongerCommands) {
 // Motors stop in the shutdown, before SDL goes; afterwards nothing touches SDL's pads.
 TEST_F(InputTest, ShutdownStopsTheMotorsFirst) {
     {
-    VirtualPad pad;
-    Read();
-    Port_PadVibrate(0, 1, 127);
-    ASSERT_FALSE(pad.motors.empty());
-    EXPECT_EQ(pad.motors.back(), std::make_pair(u16(65535), u16(65535)));
-    PortInput_Shutdown();
-    EXPECT_EQ(pad.motors.back(), std::make_pair(u16(0), u16(0)));
-    size_t sent = pad.motors.size();
-    Port_PadVibrate(0, 1, 127);
-    u8 p[kPadPacketSize];
-    EXPECT_EQ(Port_PadRead(0, p), 0);
-    PortInput_Shutdown();
-    EXPECT_EQ(pad.motors.size(), sent);
+        VirtualPad pad;
+        Read();
+        Port_PadVibrate(0, 1, 127);
+        ASSERT_FALSE(pad.motors.empty());
+        EXPECT_EQ(pad.motors.back(), std::make_pair(u16(65535), u16(65535)));
+        PortInput_Shutdown();
+        EXPECT_EQ(pad.motors.back(), std::make_pair(u16(0), u16(0)));
+        size_t sent = pad.motors.size();
+        Port_PadVibrate(0, 1, 127);
+        u8 p[kPadPacketSize];
+        EXPECT_EQ(Port_PadRead(0, p), 0);
+        PortInput_Shutdown();
+        EXPECT_EQ(pad.motors.size(), sent);
     }
 
     Restart();

@@ -52,7 +52,9 @@ TEST_F(InputTest, PasteRules) {
         {"", 1, ""},
         {"hello brave world", 2, "world"},
         {"trailing word   ", 2, "word"},
-        {"one\ttab\x7F" "del", 2, "onetabdel"},
+        {"one\ttab\x7F"
+         "del",
+         2, "onetabdel"},
         {"first\nsecond", 2, "first"},
         {"0123456789012345678901234567890123456789012345678901234", 2,
          "012345678901234567890123456789012345678901234567"},
@@ -94,14 +96,10 @@ TEST_F(InputTest, TypingKeysStayAwayFromTheGame) {
         const char *pushed;
     } cases[] = {
         {SDL_SCANCODE_I, false, 1, "\x1B"},  // player 1's triangle: back out
-        {SDL_SCANCODE_I, true, 1, ""},
-        {SDL_SCANCODE_BACKSPACE, true, 1, "\b"},
-        {SDL_SCANCODE_RETURN, false, 1, "\r"},
-        {SDL_SCANCODE_KP_ENTER, true, 1, ""},
-        {SDL_SCANCODE_ESCAPE, false, 1, "\x1B"},
-        {SDL_SCANCODE_Q, false, 1, ""},
-        {SDL_SCANCODE_KP_5, false, 1, ""},
-        {SDL_SCANCODE_TAB, false, 0, ""},
+        {SDL_SCANCODE_I, true, 1, ""},           {SDL_SCANCODE_BACKSPACE, true, 1, "\b"},
+        {SDL_SCANCODE_RETURN, false, 1, "\r"},   {SDL_SCANCODE_KP_ENTER, true, 1, ""},
+        {SDL_SCANCODE_ESCAPE, false, 1, "\x1B"}, {SDL_SCANCODE_Q, false, 1, ""},
+        {SDL_SCANCODE_KP_5, false, 1, ""},       {SDL_SCANCODE_TAB, false, 0, ""},
         {SDL_SCANCODE_F1, false, 0, ""},
     };
     PortMko_TextMode(1);
@@ -110,8 +108,8 @@ TEST_F(InputTest, TypingKeysStayAwayFromTheGame) {
         EXPECT_EQ(Drain(), c.pushed) << c.scancode;
     }
     Read();
-    Hold(SDL_SCANCODE_K);        // cross, a typing key
-    Hold(SDL_SCANCODE_RSHIFT);   // select, not one
+    Hold(SDL_SCANCODE_K);       // cross, a typing key
+    Hold(SDL_SCANCODE_RSHIFT);  // select, not one
     EXPECT_EQ(PortInput_Hotkey(KeyDown(SDL_SCANCODE_K)), 0);
     EXPECT_EQ(Buttons(Read()), 0x0001);
 
@@ -141,8 +139,8 @@ TEST_F(InputTest, CommunityButtonTakesClicksInsideItsBounds) {
     const struct {
         float x, y;
         int button, hit;
-    } cases[] = {{400, 120, SDL_BUTTON_LEFT, 1},  {398, 120, SDL_BUTTON_LEFT, 1}, {401, 120, SDL_BUTTON_LEFT, 0},
-                 {200, 100, SDL_BUTTON_LEFT, 1},  {199, 100, SDL_BUTTON_LEFT, 0}, {300, 161, SDL_BUTTON_LEFT, 0},
+    } cases[] = {{400, 120, SDL_BUTTON_LEFT, 1}, {398, 120, SDL_BUTTON_LEFT, 1}, {401, 120, SDL_BUTTON_LEFT, 0},
+                 {200, 100, SDL_BUTTON_LEFT, 1}, {199, 100, SDL_BUTTON_LEFT, 0}, {300, 161, SDL_BUTTON_LEFT, 0},
                  {300, 120, SDL_BUTTON_RIGHT, 0}};
     for (const auto &c : cases) {
         EXPECT_EQ(click(c.x, c.y, c.button), c.hit) << c.x << "," << c.y;

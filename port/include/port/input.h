@@ -10,10 +10,10 @@ union SDL_Event;
 struct SDL_Gamepad;
 
 enum {
-    kInputActions = 24,      // 16 buttons, then 8 stick directions
+    kInputActions = 24,  // 16 buttons, then 8 stick directions
     kInputButtonActions = 16,
-    kInputPads = 8,          // gamepads tracked at once
-    kInputPadTrigL = 100,    // gamepad binding: the left trigger axis
+    kInputPads = 8,        // gamepads tracked at once
+    kInputPadTrigL = 100,  // gamepad binding: the left trigger axis
     kInputPadTrigR = 101,
 };
 
@@ -70,10 +70,10 @@ int PortInput_EmoteWheelView(int pad, int slots[4], int *selected, int *split);
 struct PortStickView {
     int connected;
     int canVibrate;
-    float raw[2][2];    // left, right stick: x, y as axis / 32767
-    u8 bytes[2][2];     // the console stick bytes
-    float game[2][2];   // as the game reads the bytes
-    int dir[2];         // 0 none, 1 up, 2 down, 3 left, 4 right
+    float raw[2][2];   // left, right stick: x, y as axis / 32767
+    u8 bytes[2][2];    // the console stick bytes
+    float game[2][2];  // as the game reads the bytes
+    int dir[2];        // 0 none, 1 up, 2 down, 3 left, 4 right
     float trigger[2];
     int triggerHeld[2];
 };
@@ -103,8 +103,8 @@ void PortMko_OpenCommunity();
 
 // ---- neighbours, replaceable by tests ----
 struct PortInputHooks {
-    u64 (*nowNs)();                  // monotonic clock
-    bool (*keyDown)(int scancode);   // keyboard state, 1..511
+    u64 (*nowNs)();                 // monotonic clock
+    bool (*keyDown)(int scancode);  // keyboard state, 1..511
     int (*rendererOn)();
     int (*windowFocused)();
     int (*overlayOpen)();

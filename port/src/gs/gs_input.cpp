@@ -42,13 +42,27 @@ u32 RealGsFrame() { return gGsFrame; }
 bool RealRumble(SDL_Gamepad *pad, u16 low, u16 high, u32 ms) { return SDL_RumbleGamepad(pad, low, high, ms); }
 
 constexpr PortInputHooks kRealHooks = {
-    RealNow,           RealKeyDown,           GsGpu_Enabled,
-    RealFocused,       Port_OverlayOpen,      Port_InputCapture,
-    Port_ChatTyping,   PortSpectator_ConsumesInput, PortSpectator_FilterButtons,
-    Port_UiNotice,     Port_NetActive,        Port_NetMe,
-    Port_NetSpectating, RealResim,            Port_TagBattleRenderActive,
-    PortMods_InBattle, RealViewedAction,      RealSideAction,
-    RealGsFrame,       RealRumble,            PortOverlay_PresentRect,
+    RealNow,
+    RealKeyDown,
+    GsGpu_Enabled,
+    RealFocused,
+    Port_OverlayOpen,
+    Port_InputCapture,
+    Port_ChatTyping,
+    PortSpectator_ConsumesInput,
+    PortSpectator_FilterButtons,
+    Port_UiNotice,
+    Port_NetActive,
+    Port_NetMe,
+    Port_NetSpectating,
+    RealResim,
+    Port_TagBattleRenderActive,
+    PortMods_InBattle,
+    RealViewedAction,
+    RealSideAction,
+    RealGsFrame,
+    RealRumble,
+    PortOverlay_PresentRect,
 };
 
 constexpr int kSdlButtons = 26;
@@ -391,10 +405,9 @@ int Input_ParseScript(const char *text, InputScriptPress *out, int max) {
     static const struct {
         const char *name;
         u32 bit;
-    } kNames[] = {{"start", 0x8},       {"select", 0x1},   {"up", 0x10},      {"down", 0x40},
-                  {"left", 0x80},       {"right", 0x20},   {"cross", 0x4000}, {"circle", 0x2000},
-                  {"square", 0x8000},   {"triangle", 0x1000}, {"l1", 0x400},  {"r1", 0x800},
-                  {"l2", 0x100},        {"r2", 0x200}};
+    } kNames[] = {{"start", 0x8},  {"select", 0x1},   {"up", 0x10},       {"down", 0x40},     {"left", 0x80},
+                  {"right", 0x20}, {"cross", 0x4000}, {"circle", 0x2000}, {"square", 0x8000}, {"triangle", 0x1000},
+                  {"l1", 0x400},   {"r1", 0x800},     {"l2", 0x100},      {"r2", 0x200}};
     int n = 0;
     const char *p = text;
     while (p && *p && n < max) {
@@ -438,14 +451,15 @@ int Port_PadRead(int socket, u8 *data) {
     if (pad && !capture && !overlay && !sSwallow.load()) {
         for (int a = 0; a < kInputButtonActions; a++) {
             int b = pl.padBtn[a];
-            bool held = b == kInputPadTrigL   ? SDL_GetGamepadAxis(pad, SDL_GAMEPAD_AXIS_LEFT_TRIGGER) > kTriggerHeld
-                        : b == kInputPadTrigR ? SDL_GetGamepadAxis(pad, SDL_GAMEPAD_AXIS_RIGHT_TRIGGER) > kTriggerHeld
-                        : b >= 0 && b < kSdlButtons && SDL_GetGamepadButton(pad, static_cast<SDL_GamepadButton>(b));
+            bool held = b == kInputPadTrigL ? SDL_GetGamepadAxis(pad, SDL_GAMEPAD_AXIS_LEFT_TRIGGER) > kTriggerHeld
+                        : b == kInputPadTrigR
+                            ? SDL_GetGamepadAxis(pad, SDL_GAMEPAD_AXIS_RIGHT_TRIGGER) > kTriggerHeld
+                            : b >= 0 && b < kSdlButtons && SDL_GetGamepadButton(pad, static_cast<SDL_GamepadButton>(b));
             if (held) buttons |= kInputActionTable[a].bit;
         }
         u8 l[2], r[2];
-        Input_StickBytes(SDL_GetGamepadAxis(pad, SDL_GAMEPAD_AXIS_LEFTX), SDL_GetGamepadAxis(pad, SDL_GAMEPAD_AXIS_LEFTY),
-                         pl.deadzone[0], l);
+        Input_StickBytes(SDL_GetGamepadAxis(pad, SDL_GAMEPAD_AXIS_LEFTX),
+                         SDL_GetGamepadAxis(pad, SDL_GAMEPAD_AXIS_LEFTY), pl.deadzone[0], l);
         Input_StickBytes(SDL_GetGamepadAxis(pad, SDL_GAMEPAD_AXIS_RIGHTX),
                          SDL_GetGamepadAxis(pad, SDL_GAMEPAD_AXIS_RIGHTY), pl.deadzone[1], r);
         lx = l[0], ly = l[1], rx = r[0], ry = r[1];

@@ -189,10 +189,10 @@ void Input_ClashSquare(int socket, u32 &buttons, u8 &lx, u8 &ly) {
     }
     buttons &= ~kBtnSquare;
     switch (st.dir) {
-        case 0: ly = 0; break;
-        case 1: lx = 255; break;
-        case 2: ly = 255; break;
-        default: lx = 0; break;
+    case 0: ly = 0; break;
+    case 1: lx = 255; break;
+    case 2: ly = 255; break;
+    default: lx = 0; break;
     }
 }
 
@@ -236,8 +236,7 @@ void Port_ClashLog(int player, const char *what, int fromInput, int total, int f
     if (fromInput)
         fprintf(stderr, "clash: player %d, %s, frame %d: +1 from input, total %d%s\n", player + 1, what, frame, total,
                 Port_ClashSquare() ? " (Square option on)" : "");
-    else
-        fprintf(stderr, "clash: player %d, %s ended after %d frames with %d points\n", player + 1, what, frame, total);
+    else fprintf(stderr, "clash: player %d, %s ended after %d frames with %d points\n", player + 1, what, frame, total);
 }
 
 void PortInput_StickView(int player, PortStickView *view) {
