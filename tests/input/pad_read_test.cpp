@@ -2,9 +2,11 @@
 // hot keys and swallowed input, the pad list and its mapping file, the added reports.
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "gs_input.h"
 #include "input_fixture.h"
@@ -216,6 +218,31 @@ TEST_F(InputTest, AfterTheOverlayClosesPadsWaitUntilAllButtonsAreUp) {
     EXPECT_EQ(Buttons(Read()), 0) << "a button of another pad is still held";
     other.Button(SDL_GAMEPAD_BUTTON_EAST, false);
     EXPECT_EQ(Buttons(Read()), 0);
+    pad.Button(kSouth, true);
+    EXPECT_EQ(Buttons(Read()), 0x4000);
+}
+
+// The event thread raises the swallow while the game thread's reads lower it: the last raise
+// holds until the buttons are up.
+TEST_F(InputTest, SwallowRaisedByTheEventThreadDuringReadsHolds) {
+    VirtualPad pad;
+    Read();
+    pad.Button(kSouth, true);
+    std::atomic<bool> done{false};
+    std::thread events([&] {
+        for (int i = 0; i < 2000; i++) {
+            PortInput_Swallow();
+            PortInput_Hotkey(PadButton(pad.id(), kStart, i & 1));
+            PortInput_SwallowKeys();
+        }
+        PortInput_Swallow();
+        done = true;
+    });
+    while (!done) Read();
+    events.join();
+    EXPECT_EQ(Buttons(Read()), 0);
+    pad.Button(kSouth, false);
+    Read();
     pad.Button(kSouth, true);
     EXPECT_EQ(Buttons(Read()), 0x4000);
 }
