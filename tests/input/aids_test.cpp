@@ -4,6 +4,7 @@
 
 #include "gs_input.h"
 #include "input_fixture.h"
+#include "port/gpu_services.h"
 #include "port/settings.h"
 
 namespace {
@@ -212,5 +213,22 @@ TEST_F(InputTest, StickViewFollowsThePlayersPad) {
     gWorld.focused = 0;
     PortInput_Spectator(axes);
     for (float a : axes) EXPECT_EQ(a, 0.0f);
+}
+}  // namespace
+
+namespace {
+// The wheel replayed on recorded packets: L1 held past the opening time with the stick left, then
+// released, reports the left slot's emote with L1 and circle.
+TEST_F(WheelTest, RecordedPacketsRunTheWheel) {
+    Packet held{0xFF, 0xFB, 128, 128, 128, 128}, left = held, up{0xFF, 0xFF, 128, 128, 128, 128};
+    left[4] = 0;
+    PortInput_EmoteWheelTestPad(0, held.data());
+    AdvanceMs(200);
+    PortInput_EmoteWheelTestPad(0, left.data());
+    EXPECT_EQ(left[1], 0xFF) << "the open wheel keeps L1";
+    PortInput_EmoteWheelTestPad(0, up.data());
+    EXPECT_EQ(up[16], 27);
+    EXPECT_EQ(up[17], 8);
+    EXPECT_EQ(Buttons(up), kL1 | kCircle);
 }
 }  // namespace

@@ -247,6 +247,49 @@ TEST_F(InputTest, SwallowRaisedByTheEventThreadDuringReadsHolds) {
     EXPECT_EQ(Buttons(Read()), 0x4000);
 }
 
+// With the lag log on, the first read that sees a new press reports how old the press is.
+TEST_F(InputTest, PressAgeIsReportedOnce) {
+    setenv("QOR_LAG_LOG", "1", 1);
+    Restart();
+    Read();
+    gWorld.nowNs = SDL_GetTicksNS() + 1000000000;
+    SDL_Event e = KeyDown(SDL_SCANCODE_K);
+    e.common.timestamp = gWorld.nowNs - 5000000;  // 5 ms ago
+    SDL_PushEvent(&e);
+    Hold(SDL_SCANCODE_K);
+    testing::internal::CaptureStderr();
+    Read();
+    Release(SDL_SCANCODE_K);
+    Read();
+    Hold(SDL_SCANCODE_K);
+    Read();
+    std::string err = testing::internal::GetCapturedStderr();
+    size_t at = err.find("lag P ");
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_NE(err.find(" 5000\n", at), std::string::npos) << err;
+    EXPECT_EQ(err.find("lag P ", at + 1), std::string::npos) << "one report per press";
+}
+
+// "QOR_STICK_TEST" drives the test controller's axes and reports them on the 40th read.
+TEST_F(InputTest, StickTestControllerReport) {
+    setenv("QOR_STICK_TEST", "32767,0,0,-32768,0,30000", 1);
+    Restart();
+    testing::internal::CaptureStderr();
+    Packet p{};
+    for (int i = 0; i < 41; i++) p = Read();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(p[4], 255);
+    EXPECT_EQ(p[3], 0);
+    EXPECT_EQ(Buttons(p), 0x0200) << "right trigger held";
+    EXPECT_NE(err.find("sticks: left : raw  32767      0 (+1.000 +0.000), deadzone -1 -> bytes 255 128 -> game +1.0000 "
+                       "+0.0000, direction right\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("sticks: right: raw      0 -32767 (+0.000 -1.000), deadzone -1 -> bytes 128   0"),
+              std::string::npos)
+        << err;
+}
+
 TEST_F(InputTest, ScriptedPressesHoldFourFrames) {
     setenv("QOR_PAD", "2:cross,3:start,5:bogus,6:l1,x:r1,9:r2", 1);
     Port_EnvResetForTest();
