@@ -86,6 +86,7 @@ OpenPad sOpen[kInputPads];
 SDL_JoystickID sIds[kInputPads];
 int sIdCount;
 std::atomic<bool> sInit, sShut;
+bool sNoPads;  // the gamepad subsystem did not start
 u32 sReads;
 SDL_Joystick *sTestPad;
 std::atomic<int> sXboxGlyphs[2];
@@ -212,11 +213,14 @@ void Refresh() {
 // controller; later reads refresh every 120th time.
 bool Devices() {
     if (sShut.load()) return false;
+    if (sNoPads) return true;
     if (!sInit.load()) {
         if (!SDL_InitSubSystem(SDL_INIT_GAMEPAD)) {
+            // The keyboard still plays.
             fprintf(stderr, "qor: input: no gamepads: %s\n", SDL_GetError());
-            sShut.store(true);
-            return false;
+            sNoPads = true;
+            sInit.store(true);
+            return true;
         }
         SDL_AddGamepadMappingsFromFile(PortInput_MappingPath());  // a missing file is no fault
         if (Port_GetEnv(Sw::StickTest) || Port_GetEnv(Sw::RumbleLog)) AttachTestPad();
@@ -594,7 +598,7 @@ int PortInput_XboxGlyphs(int player) {
 // Stops the motors before SDL goes away; waits for a read or vibration in progress.
 void PortInput_Shutdown() {
     std::lock_guard<std::recursive_mutex> lock(sDevLock);
-    if (sShut.exchange(true) || !sInit.load()) return;
+    if (sShut.exchange(true) || !sInit.load() || sNoPads) return;
     if (!SDL_WasInit(SDL_INIT_GAMEPAD)) return;
     Input_StopAllMotors();
     for (OpenPad &o : sOpen) {
@@ -614,7 +618,7 @@ void PortInput_SetHooksForTest(const PortInputHooks *hooks) { gInputHooks = hook
 
 void PortInput_ResetForTest() {
     std::lock_guard<std::recursive_mutex> lock(sDevLock);
-    if (sInit.load() && !sShut.load()) {
+    if (sInit.load() && !sShut.load() && !sNoPads) {
         for (OpenPad &o : sOpen)
             if (o.pad) SDL_CloseGamepad(o.pad);
         if (sTestPad) {
@@ -628,6 +632,7 @@ void PortInput_ResetForTest() {
     for (OpenPad &o : sOpen) o = {};
     sIdCount = 0;
     sInit = sShut = false;
+    sNoPads = false;
     sWatching = false;
     sTestPad = nullptr;
     sReads = 0;
