@@ -53,6 +53,16 @@ void Settings() {
     Seed("settings", "many-texts", many);
 }
 
+void InputText() {
+    Seed("input_text", "script", "0:start,30:cross,31:l1,90:bogus,120:r2");
+    Seed("input_text", "script-bad", "12:CROSS,x:up,4294967296:down,7:");
+    Seed("input_text", "code-word", "join my room ab12CD now");
+    Seed("input_text", "code-long", "code X7Y8Z9A ok\nAAAAAA");
+    Seed("input_text", "text-lines", "first word\r\nsecond\tthird   ");
+    Seed("input_text", "high-bytes", Lit("caf\xC3\xA9 \x7F\x01\xFF room\0tail"));
+    Seed("input_text", "long", std::string(70, '7') + " " + std::string(60, 'q'));
+}
+
 // A 32-bit ELF: header, section headers of 40 bytes, then each section's bytes.
 struct Section {
     u32 type, flags, addr, size;
@@ -402,6 +412,7 @@ int main(int argc, char **argv) {
     }
     sOut = argv[1];
     Settings();
+    InputText();
     ProgramElf();
     StartupList();
     Passwords();

@@ -1,6 +1,13 @@
-// Fighter state and the character queries the rest of the game reads.
+// Fighter records and the character queries the rest of the game reads.
 #pragma once
 #include "port/types.h"
+
+struct BtlChar;
+
+// The fighter shown for a side (0 or 1), or null.
+BtlChar *BtlChar_FindBySide(int side);
+// The fighter with that battle object id, or null.
+BtlChar *BtlChar_FindByObjId(int objId);
 
 // The number (0 to 4) of active sound loops of side `side` (0 or 1); 0 when no fighters exist.
 int BtlCharApi_GetSoundCount(int side);

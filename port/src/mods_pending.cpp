@@ -1,5 +1,7 @@
-// Placeholder of the script mods' game side until it is built: no mod runs.
+// Placeholders of the script mods' game side until it is built: no mod runs, no battle seen.
 #include "port/mods_game.h"
 #include "port/pending.h"
 
 PENDING void PortMods_GameTick() {}
+PENDING int PortMods_InBattle() { return 0; }
+PENDING int PortMods_ViewActor(int) { return -1; }

@@ -13,6 +13,10 @@ int Port_NetSession();
 int Port_NetWarp();
 // Non-zero while frames are re-simulated after a rollback.
 int Port_NetResim();
+// The local player's side (0 or 1) in the session.
+int Port_NetMe();
+// 1 when this machine only watches the session.
+int Port_NetSpectating();
 // Non-zero while a spectator skips ahead.
 int Port_NetSpecSkip();
 // The session's game speed in tenths of a percent (1,000 outside net mode).

@@ -16,10 +16,6 @@ PENDING int GsDraw_SkipFrame() { return 0; }
 PENDING float GsDraw_Scale() { return 2.0f; }
 
 PENDING void GsGpu_InterpPump(int, int) {}
-PENDING int Port_PadRead(int, u8 *) { return 0; }
-PENDING void PortInput_Fresh() {}
-PENDING void PortInput_EmoteWheelTestPad(int, u8 *) {}
-PENDING void Port_PadVibrate(int, int, int) {}
 
 PENDING void GsVu1_SetCycle(u32 cl, u32 wl) {
     sCl = cl;
