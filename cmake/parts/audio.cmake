@@ -21,3 +21,8 @@ set_target_properties(miniaudio_impl PROPERTIES POSITION_INDEPENDENT_CODE ON
 
 target_link_libraries(zarnoth_gs PUBLIC SDL3::SDL3 miniaudio::miniaudio)
 target_link_libraries(zarnoth_all INTERFACE miniaudio_impl SDL3::SDL3)
+
+# The audio tests write WAV, FLAC and MP3 files with libsndfile (Debian's libsndfile1-dev).
+if(TARGET test_audio)
+  target_link_libraries(test_audio PRIVATE sndfile)
+endif()
