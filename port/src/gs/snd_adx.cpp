@@ -587,3 +587,6 @@ void Port_AudioResetForTest() {
     sMusicDump = sVoiceDump = nullptr;
     Adx_TimingResetForTest();
 }
+
+u32 PortAdx_PosForTest(ADXT h) { return Player(h) ? h->dec.pos : 0; }
+const char *PortAdx_PathForTest(ADXT h) { return Player(h) ? h->path : ""; }

@@ -110,3 +110,6 @@ void PortAdx_SetBindForTest(int bind);
 SDL_AudioStream *PortAdx_StreamForTest(PortAdxt *player);
 PortMaSound *PortAdx_SoundForTest(PortAdxt *player);
 PortAdxt *PortAdx_PlayerForTest(int index);
+// The decoder's next sample and the file a player plays.
+u32 PortAdx_PosForTest(PortAdxt *player);
+const char *PortAdx_PathForTest(PortAdxt *player);
