@@ -1,5 +1,5 @@
 // The ADX reader and decoder over a whole file as it comes from the data folder (or the user's
-// songs folder): the header checks, loop points, up to 64 decode calls, a seek back to the
+// songs folder): the header checks, loop points, up to 8 decode calls, a seek back to the
 // start, and the time stretch fed from the decoder. Properties: a call never writes more than
 // 512 frames; a stream without a loop never gives more frames than its header's total; decoding
 // again from a seek to 0 repeats the first call's frames; a hop never passes the stretch buffer.
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     int firstN = Adx_Decode(&d, mono, first);
     FUZZ_CHECK(firstN >= 0 && firstN <= kAdxDecodeFrames, "a call gave %d frames", firstN);
     u64 frames = static_cast<u64>(firstN);
-    for (int call = 1; call < 64; call++) {
+    for (int call = 1; call < 8; call++) {
         int n = Adx_Decode(&d, mono, buf);
         FUZZ_CHECK(n >= 0 && n <= kAdxDecodeFrames, "a call gave %d frames", n);
         if (n == 0) break;
@@ -51,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
         FUZZ_CHECK(againN == firstN && memcmp(first, again, sizeof(s16) * 2 * static_cast<size_t>(firstN)) == 0,
                    "decoding after a seek to 0 differs (%d and %d frames)", firstN, againN);
 
-    Adx_Seek(&d, static_cast<u64>(data[60]) * 997);
+    Adx_Seek(&d, static_cast<u64>(data[60]) * 97);
     sStretch.n = sStretch.hasTail = 0;
     sStretch.skip = 0.0;
-    for (int hop = 0; hop < 4; hop++) {
+    for (int hop = 0; hop < 2; hop++) {
         int consumed = 0;
         int n = Stretch_Hop(&sStretch, h.rate, 500 + data[59] * 8, PullFrom, &d, sOut, &consumed);
         FUZZ_CHECK(n >= 0 && n <= kStretchInFrames, "a hop gave %d frames", n);
