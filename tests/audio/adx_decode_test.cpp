@@ -97,19 +97,19 @@ TEST_P(AdxLoopPoints, AcceptOnlyAUsableLoop) {
     EXPECT_EQ(e, c.ok ? c.end : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headers, AdxLoopPoints,
-    ::testing::Values(LoopCase{"v3", 3, 60, 0, 1, 32, 64, 100, 1}, LoopCase{"v4", 4, 60, 0, 1, 0, 64, 64, 1},
-                      LoopCase{"v3_data_offset_49", 3, 45, 0, 1, 32, 64, 100, 0},
-                      LoopCase{"v3_data_offset_50", 3, 46, 0, 1, 32, 64, 100, 1},
-                      LoopCase{"v4_data_offset_61", 4, 57, 0, 1, 32, 64, 100, 0},
-                      LoopCase{"end_is_total", 3, 60, 0, 1, 0, 100, 100, 1},
-                      LoopCase{"end_past_total", 3, 60, 0, 1, 0, 101, 100, 0},
-                      LoopCase{"start_not_before_end", 3, 60, 0, 1, 64, 64, 100, 0},
-                      LoopCase{"loop_off", 3, 60, 0, 0, 0, 64, 100, 0},
-                      LoopCase{"flags_set", 3, 60, 1, 1, 0, 64, 100, 0},
-                      LoopCase{"version_5", 5, 60, 0, 1, 0, 64, 100, 0}),
-    [](const ::testing::TestParamInfo<LoopCase> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Headers, AdxLoopPoints,
+                         ::testing::Values(LoopCase{"v3", 3, 60, 0, 1, 32, 64, 100, 1},
+                                           LoopCase{"v4", 4, 60, 0, 1, 0, 64, 64, 1},
+                                           LoopCase{"v3_data_offset_49", 3, 45, 0, 1, 32, 64, 100, 0},
+                                           LoopCase{"v3_data_offset_50", 3, 46, 0, 1, 32, 64, 100, 1},
+                                           LoopCase{"v4_data_offset_61", 4, 57, 0, 1, 32, 64, 100, 0},
+                                           LoopCase{"end_is_total", 3, 60, 0, 1, 0, 100, 100, 1},
+                                           LoopCase{"end_past_total", 3, 60, 0, 1, 0, 101, 100, 0},
+                                           LoopCase{"start_not_before_end", 3, 60, 0, 1, 64, 64, 100, 0},
+                                           LoopCase{"loop_off", 3, 60, 0, 0, 0, 64, 100, 0},
+                                           LoopCase{"flags_set", 3, 60, 1, 1, 0, 64, 100, 0},
+                                           LoopCase{"version_5", 5, 60, 0, 1, 0, 64, 100, 0}),
+                         [](const ::testing::TestParamInfo<LoopCase> &i) { return std::string(i.param.name); });
 
 TEST(AdxHeader, RefusesOtherKinds) {
     std::string good = AdxBuild(AdxSpec{}, TwoBlocks());
@@ -120,8 +120,8 @@ TEST(AdxHeader, RefusesOtherKinds) {
         size_t at;
         char value;
     };
-    for (Change c : {Change{1, 1}, Change{4, 2}, Change{5, 36}, Change{6, 8}, Change{7, 0}, Change{7, 3},
-                     Change{19, 8}}) {
+    for (Change c :
+         {Change{1, 1}, Change{4, 2}, Change{5, 36}, Change{6, 8}, Change{7, 0}, Change{7, 3}, Change{19, 8}}) {
         std::string bad = good;
         bad[c.at] = c.value;
         EXPECT_FALSE(Adx_ReadHeader(reinterpret_cast<const u8 *>(bad.data()), bad.size(), &h)) << "byte " << c.at;

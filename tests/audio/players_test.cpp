@@ -348,7 +348,7 @@ TEST_P(AudioReplacement, PlaysThroughMiniaudioToItsEnd) {
     int blanks = PortMa_Blanks(path.c_str());
     bool mp3 = (c.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
     if (mp3) EXPECT_TRUE(blanks >= 16 && blanks <= 22) << "blanks " << blanks;  // encoder delay and padding
-    else EXPECT_EQ(blanks, 16);                                    // ceil(0.25 s x 59.94) + 1
+    else EXPECT_EQ(blanks, 16);                                                 // ceil(0.25 s x 59.94) + 1
 
     std::vector<ADXT> p = Create(3);
     ADXT_StartAfs(p[2], 0, 7);

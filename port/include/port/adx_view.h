@@ -12,7 +12,7 @@ enum {
 };
 
 struct PortAdxView {
-    int stat;    // 0, 3 playing, 5 ended
+    int stat;  // 0, 3 playing, 5 ended
     int paused;
     int left;    // vertical blanks still to play; -1 without end
     int vol;     // 0.1 dB

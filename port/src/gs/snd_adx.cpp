@@ -28,8 +28,8 @@
 
 enum {
     kPlayers = kPortAdxViews,
-    kCreated = 16,        // players ADXT_Create hands out
-    kActorFirst = 16,     // fighter a's effect stream is 16 + 2a, its voice stream 17 + 2a
+    kCreated = 16,     // players ADXT_Create hands out
+    kActorFirst = 16,  // fighter a's effect stream is 16 + 2a, its voice stream 17 + 2a
     kActorLast = 35,
     kActors = 10,
     kPlayerPathMax = 512,
@@ -37,13 +37,13 @@ enum {
     kStagePlayer = 1,
     kVoicePlayer = 4,
     kVoicePlayer2 = 5,
-    kSilentVol = -960,    // 0.1 dB: this and below is silence
+    kSilentVol = -960,  // 0.1 dB: this and below is silence
 };
 
 struct PortAdxt {
     SDL_AudioStream *stream;
     PortMaSound *ma;
-    char path[kPlayerPathMax];     // the file playing
+    char path[kPlayerPathMax];       // the file playing
     char viewPath[kPortAdxPathMax];  // the view's path it plays for (Port_AdxResync compares it)
     u8 *file;
     size_t size;
@@ -112,7 +112,7 @@ FILE *OpenDump(FILE **f, Sw sw) {
 
 void PutPcm(PortAdxt *p, SDL_AudioStream *stream, const s16 *frames, int n) {
     int i = Index(p);
-    FILE *dump = i == kMusicPlayer ? OpenDump(&sMusicDump, Sw::SndDump)
+    FILE *dump = i == kMusicPlayer   ? OpenDump(&sMusicDump, Sw::SndDump)
                  : i == kVoicePlayer ? OpenDump(&sVoiceDump, Sw::VoiceDump)
                                      : nullptr;
     if (dump) {
@@ -289,9 +289,9 @@ void StartAdx(PortAdxt *p, const char *path, u8 *file, size_t size) {
     if (sMusicFollows < 0) sMusicFollows = Port_Setting("music_follows_speed", 0);
     if (Verbose())
         fprintf(stderr,
-                "adx: player %d: start %s: %u ch, %u Hz, %.1f s, loop %d, volume %d (0.1 dB), paused %d, pan %d/%d\n", i,
-                path, h.channels, h.rate, static_cast<double>(h.total) / h.rate, p->dec.loop, p->vol, p->paused.load(),
-                p->dec.pan[0], p->dec.pan[1]);
+                "adx: player %d: start %s: %u ch, %u Hz, %.1f s, loop %d, volume %d (0.1 dB), paused %d, pan %d/%d\n",
+                i, path, h.channels, h.rate, static_cast<double>(h.total) / h.rate, p->dec.loop, p->vol,
+                p->paused.load(), p->dec.pan[0], p->dec.pan[1]);
     p->stat = kAdxtStatPlaying;
     ApplyVolume(p);
     SDL_SetAudioStreamGetCallback(p->stream, Feed, p);
@@ -382,8 +382,8 @@ void ADXT_StartAfs(ADXT h, int partition, int file) {
     if (partition == 0 && (file == 40196 || file == 15196)) {
         // One voice clip of the added fighter stands in for the disc file, by language.
         const char *lang = file == 15196 || Port_NetVoiceAlt() ? "japanese"
-                           : Port_GameProfileEnglish()          ? "english"
-                                                                : "spanish";
+                           : Port_GameProfileEnglish()         ? "english"
+                                                               : "spanish";
         const char *base = SDL_GetBasePath();
         snprintf(path, sizeof path, "%smko/audio/tharvek/%s.adx", base ? base : "", lang);
         if (FILE *f = fopen(path, "rb")) {

@@ -7,10 +7,10 @@
 struct PortPcm;
 
 enum {
-    kAdxHeaderMin = 64,      // bytes a playable file has at least
-    kAdxBlockSamples = 32,   // samples per channel in one 18-byte frame
+    kAdxHeaderMin = 64,     // bytes a playable file has at least
+    kAdxBlockSamples = 32,  // samples per channel in one 18-byte frame
     kAdxFrameBytes = 18,
-    kAdxDecodeBlocks = 16,   // blocks one decode call runs
+    kAdxDecodeBlocks = 16,                                   // blocks one decode call runs
     kAdxDecodeFrames = kAdxBlockSamples * kAdxDecodeBlocks,  // 512 stereo frames at most per call
     kAdxPanUnset = -128,
 };
@@ -48,8 +48,8 @@ struct AdxDecoder {
     int hist[2][2];      // per channel the last two samples
     int loopHist[2][2];  // the history at the loop start
     int loopHistSet;
-    int pan[2];          // -15 (left) .. 15 (right), kAdxPanUnset
-    PortPcm *lossless;   // replaces the ADX data when set (the music player's lossless copy)
+    int pan[2];         // -15 (left) .. 15 (right), kAdxPanUnset
+    PortPcm *lossless;  // replaces the ADX data when set (the music player's lossless copy)
     u32 losslessPos;
 };
 
