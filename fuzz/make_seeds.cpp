@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/support/adx_builder.h"
 #include "gs_chain_fuzz.h"
 #include "port/gs_regs.h"
 #include "port/platform_random.h"
@@ -403,6 +404,34 @@ void ZipPaths() {
     int i = 0;
     for (const char *p : paths) Seed("zip_path", "path-" + std::to_string(i++), Bytes(1, '\1') + p);
 }
+
+// ADX files: mono and stereo, looping (both header versions) and not, truncated, with pans.
+void AdxFiles() {
+    Bytes ramp = AdxFrame(0, {1}) + AdxFrame(1, {-1});
+    AdxSpec mono;
+    Seed("adx", "mono", AdxBuild(mono, ramp));
+    AdxSpec loop3 = mono;
+    loop3.loopOn = 1, loop3.loopStart = 32, loop3.loopEnd = 64, loop3.cutoff = 500;
+    Seed("adx", "loop-v3", AdxBuild(loop3, ramp));
+    AdxSpec loop4 = loop3;
+    loop4.version = 4;
+    loop4.loopStart = 0;
+    Seed("adx", "loop-v4", AdxBuild(loop4, ramp));
+    AdxSpec stereo = mono;
+    stereo.channels = 2;
+    stereo.total = 96;
+    stereo.rate = 22050;
+    Bytes frames;
+    for (int b = 0; b < 3; b++) frames += AdxFrame(static_cast<uint16_t>(b * 40), {7, -8, 3}) + AdxFrame(5, {-1, 2});
+    Bytes panned = AdxBuild(stereo, frames);
+    panned[61] = 31, panned[62] = 3, panned[63] = 1;
+    Seed("adx", "stereo", panned);
+    AdxSpec cut = mono;
+    cut.total = 4000;
+    cut.rate = 96000;
+    Seed("adx", "truncated", AdxBuild(cut, ramp + Bytes(7, 'x')));
+    Seed("adx", "disc-path", "gamedata/phnvus1/00338.bin");
+}
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -424,6 +453,7 @@ int main(int argc, char **argv) {
     IsoImages();
     DiscIndex();
     ZipPaths();
+    AdxFiles();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

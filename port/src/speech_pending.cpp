@@ -1,5 +1,7 @@
-// Placeholder of the speech layer's game-state reader until it is built: nothing is spoken.
+// Placeholders of the speech layer until it is built: nothing is spoken, streams keep their gain.
 #include "port/a11y_game.h"
 #include "port/pending.h"
 
 PENDING void PortA11y_GameTick() {}
+PENDING float PortA11y_StreamGain(int) { return 1.0f; }
+PENDING void PortA11y_StreamStart(const char *) {}

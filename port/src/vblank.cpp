@@ -277,8 +277,9 @@ void Port_LagNote(char mark, u64 value) {
 
 void Port_AdxTick() {
     for (PortAdxView &v : std::span(Port_AdxViews(), kPortAdxViews)) {
-        if (v.stat != kPortAdxPlaying || v.paused || v.left <= 0) continue;
-        if (--v.left == 0) v.stat = kPortAdxEnded;
+        if (v.stat != kPortAdxPlaying || v.paused) continue;
+        v.played++;
+        if (v.left > 0 && --v.left == 0) v.stat = kPortAdxEnded;
     }
 }
 

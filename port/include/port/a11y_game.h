@@ -3,3 +3,7 @@
 
 // Speaks the game state's changes; once per blank.
 void PortA11y_GameTick();
+// The speech layer's gain factor for stream player `player` (1 unless speech lowers the voices).
+float PortA11y_StreamGain(int player);
+// Tells the speech layer that a disc stream started.
+void PortA11y_StreamStart(const char *path);

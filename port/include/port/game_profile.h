@@ -5,3 +5,6 @@
 void Port_GameProfileInit();
 // 1 when the chosen profile is the English one.
 int Port_GameProfileEnglish();
+// 1 with a substitute music path for a partition file when the other language's music is
+// chosen; else 0.
+int Port_GameProfileAltMusicPath(int partition, int file, char *out, int size);

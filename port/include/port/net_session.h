@@ -19,6 +19,8 @@ int Port_NetMe();
 int Port_NetSpectating();
 // Non-zero while a spectator skips ahead.
 int Port_NetSpecSkip();
+// 1 while a session runs and QOR_NET_VOICE asks for the other voice set.
+int Port_NetVoiceAlt();
 // The session's game speed in tenths of a percent (1,000 outside net mode).
 int Port_NetSpeedMilli();
 // Starts this blank's network tick; may request a pacing shift (gPortPaceShiftNs).

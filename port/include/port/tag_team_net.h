@@ -5,3 +5,5 @@
 int Port_TagCatchup();
 // Non-zero while a tag-team battle's render run is active (pacing then runs at 114 %).
 int Port_TagBattleRenderActive();
+// Non-zero while the tag-team room is networked (not a local room, with a coordinator or peer link).
+int Port_TagNetwork();

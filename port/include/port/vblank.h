@@ -43,8 +43,8 @@ void Port_PaceNetworkResume(u64 waitedNs);
 void Port_LagMark(char mark);
 void Port_LagNote(char mark, u64 value);
 
-// One blank of the stream timers: a playing, unpaused stream with blanks left counts down
-// and ends at 0.
+// One blank of the stream timers: a playing, unpaused stream counts the blank as played and, with
+// blanks left, counts down and ends at 0.
 void Port_AdxTick();
 
 // The services a blank calls. Tests replace them to run blanks without sleeping, without a

@@ -1,10 +1,11 @@
-// Placeholder of the menu text layer until it is built: the base folder is the program's own
-// folder.
+// Placeholders of the menu text layer until it is built: the base folder is the program's own
+// folder; no substitute music.
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
+#include "port/game_profile.h"
 #include "port/menu_text.h"
 #include "port/pending.h"
 
@@ -22,3 +23,5 @@ PENDING int Port_KaelenCostumePath(const char *rel, char *out, int capacity) {
     int len = snprintf(out, static_cast<size_t>(capacity), "%s/%s", base, rel);
     return len >= 0 && len < capacity;
 }
+
+PENDING int Port_GameProfileAltMusicPath(int, int, char *, int) { return 0; }

@@ -20,6 +20,7 @@ PENDING int Port_NetResim() { return 0; }
 PENDING int Port_NetSpecSkip() { return 0; }
 PENDING int Port_NetMe() { return 0; }
 PENDING int Port_NetSpectating() { return 0; }
+PENDING int Port_NetVoiceAlt() { return 0; }
 PENDING int Port_NetSpeedMilli() { return 1000; }
 PENDING void Port_NetBeginTick(u32) {}
 PENDING void Port_SyncTest(u32) {}

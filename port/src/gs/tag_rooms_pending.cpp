@@ -5,3 +5,4 @@
 
 PENDING int Port_TagCatchup() { return 0; }
 PENDING int Port_TagBattleRenderActive() { return 0; }
+PENDING int Port_TagNetwork() { return 0; }
