@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "port/startup_format.h"
 #include "port/types.h"
 
 // The list's path for a program path: a final ".exe"/".EXE" removed, then ".dat" added.
@@ -15,8 +16,8 @@ bool Port_StartupDestOk(u32 dest, u32 length);
 
 // The readers of the list and of the main program, on bytes in memory (the fuzz targets' entry).
 enum : u32 {
-    kPortStartupImageBase = 0x100000,  // the image stands for console addresses 0x100000 to 0x2FF180
-    kPortStartupImageSize = 0x1FF180,
+    kPortStartupImageBase = kStartupImageBase,  // the image stands for console addresses 0x100000 to 0x2FF180
+    kPortStartupImageSize = kStartupImageSize,
 };
 // The main program (an ELF file) as the console's memory: its allocated sections with file
 // contents at their addresses; sections reaching outside the image are left out. False when the
@@ -34,4 +35,3 @@ struct PortStartupCopy {
 };
 bool Port_StartupListPlan(const std::vector<u8> &list, const std::vector<u8> &image, const std::vector<u8> &menu,
                           std::vector<PortStartupCopy> *copies, u64 *hash);
-u64 Port_Fnv1a64(u64 hash, const void *data, size_t size);
