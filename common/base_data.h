@@ -31,8 +31,8 @@ void BaseData_SetProgramsForTest(const BaseProgram *programs);
 // another size, a short read). The result is -1 or 0..0xFFFFFFFF, so a file whose CRC is
 // 0xFFFFFFFF is never taken for a missing one. `buffer` (non-empty) is reused for the reads;
 // `progress`, when given, gets the bytes read so far after each chunk and may throw to stop.
-std::int64_t BaseData_FileCrc(const std::string &path, std::uint64_t expectedSize, void *buffer,
-                              std::size_t bufferSize, const std::function<void(std::uint64_t)> &progress = {});
+std::int64_t BaseData_FileCrc(const std::string &path, std::uint64_t expectedSize, void *buffer, std::size_t bufferSize,
+                              const std::function<void(std::uint64_t)> &progress = {});
 
 // The identity check: every base program under `root` (a folder, with or without a final slash)
 // has the size and CRC-32 of column `language`. `reason` names the first file that fails.

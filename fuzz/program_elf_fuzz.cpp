@@ -1,19 +1,22 @@
-// The main program's ELF sections: any file either is refused as no ELF file or gives the
-// image of the console addresses 0x100000 to 0x2FF180, with nothing written past it.
+// The main program's ELF sections, by the rule the game's start-up and the setup program share:
+// any file gives the image of the console addresses 0x100000 to 0x2FF180 with nothing written past
+// it; a file that is no ELF file or whose section table is damaged gives an all-zero image, and
+// only a file of at most 52 bytes or without the ELF magic counts as no ELF file.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "common/program_image.h"
 #include "fuzz_support.h"
-#include "port/startup_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
-    std::vector<u8> elf(data, data + size);
     static std::vector<u8> image;
     image.clear();
-    if (!Port_StartupImage(elf, &image)) {
-        FUZZ_CHECK(size < 52 || memcmp(data, "\x7F" "ELF", 4) != 0, "an ELF file was refused");
-        return 0;
-    }
-    FUZZ_CHECK(image.size() == kPortStartupImageSize, "the image has %zu bytes", image.size());
+    ProgramImageResult r = ProgramImage_Build(data, size, &image);
+    FUZZ_CHECK(image.size() == kProgramImageSize, "the image has %zu bytes", image.size());
+    bool elf = size > 52 && memcmp(data, "\177ELF", 4) == 0;
+    FUZZ_CHECK((r == ProgramImageResult::kNotElf) == !elf, "ELF file judged wrongly (result %d)", static_cast<int>(r));
+    if (r != ProgramImageResult::kOk)
+        FUZZ_CHECK(std::all_of(image.begin(), image.end(), [](u8 b) { return b == 0; }), "a refused file left bytes");
     return 0;
 }

@@ -1,13 +1,17 @@
-// The list is read with the game loader's own definitions (port/startup_format.h): the same
+// The list is read with the game loader's own definitions (common/startup_list_format.h): the same
 // header, records, sources and hash, so a list stamped here is one the game accepts.
 #include "launcher/startup_stamp.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "launcher/stop.h"
-#include "port/startup_format.h"
+#include "common/startup_list_format.h"
 
 namespace {
+using u8 = std::uint8_t;
+using u32 = std::uint32_t;
+using u64 = std::uint64_t;
 constexpr u32 kMaxRecords = 100000;
 
 // Reads at most one byte more than the largest valid list: a larger file fails its length check.

@@ -11,10 +11,9 @@ find_package(SDL3 REQUIRED CONFIG HINTS ${ZARNOTH_DEPS_HINT})
 file(GLOB ZARNOTH_LAUNCHER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/launcher/*.cpp)
 add_library(zarnoth_launcher_core STATIC ${ZARNOTH_LAUNCHER_SOURCES})
 target_include_directories(zarnoth_launcher_core PUBLIC ${CMAKE_SOURCE_DIR})
-# The few platform headers it shares with the game are header-only (the start-up list format, the
-# switch registry): nothing of the game is linked.
+# The switch registry (port/switches.h, header-only) names the game's switches the self-test sets.
 target_include_directories(zarnoth_launcher_core PRIVATE ${CMAKE_SOURCE_DIR}/port/include)
-target_link_libraries(zarnoth_launcher_core PUBLIC SDL3::SDL3)
+target_link_libraries(zarnoth_launcher_core PUBLIC zarnoth_common SDL3::SDL3)
 # Its archive lives in launcher/ so that libzarnoth_*.a at the top stay the game's libraries.
 set_target_properties(zarnoth_launcher_core PROPERTIES POSITION_INDEPENDENT_CODE ON
                       ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/launcher)

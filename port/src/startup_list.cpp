@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/program_image.h"
 #include "port/data_check.h"
 #include "port/env.h"
 #include "port/game_profile.h"
@@ -36,32 +37,15 @@ bool ReadWhole(const std::string &path, std::vector<u8> *out) {
 }
 
 u32 Le32(const u8 *p) { return Startup_Le32(p); }
-u16 Le16(const u8 *p) { return static_cast<u16>(p[0] | p[1] << 8); }
 }  // namespace
-
-bool Port_StartupImage(const std::vector<u8> &elf, std::vector<u8> *image) {
-    if (elf.size() < 52 || memcmp(elf.data(), "\x7F" "ELF", 4) != 0) return false;
-    u64 shoff = Le32(&elf[32]);
-    u64 shentsize = Le16(&elf[46]);
-    u64 shnum = Le16(&elf[48]);
-    u64 fileSize = elf.size();
-    image->assign(kPortStartupImageSize, 0);
-    for (u64 i = 0; i < shnum && (i + 1) * shentsize + shoff <= fileSize; i++) {
-        const u8 *sh = &elf[shoff + i * shentsize];
-        if (shentsize < 24) break;
-        u32 type = Le32(sh + 4), flags = Le32(sh + 8), addr = Le32(sh + 12);
-        u32 offset = Le32(sh + 16), size = Le32(sh + 20);
-        if (Startup_SectionCopied(type, flags, addr, offset, size, fileSize))
-            memcpy(image->data() + (addr - kPortStartupImageBase), &elf[offset], size);
-    }
-    return true;
-}
 
 bool Port_StartupListHeaderOk(const std::vector<u8> &list) {
     u32 count;
     return Startup_Header(list.data(), list.size(), &count) && list.size() >= Startup_ListSize(count);
 }
 
+// Read with the list's shared definitions (common/startup_list_format.h), as the setup program's
+// stamp reads it: both fold the same bytes into the same hash.
 bool Port_StartupListPlan(const std::vector<u8> &list, const std::vector<u8> &image, const std::vector<u8> &menu,
                           std::vector<PortStartupCopy> *copies, u64 *hash) {
     copies->clear();
@@ -102,8 +86,11 @@ void Port_LoadStartupList(const std::string &listPath, const std::string &dataRo
 
     std::vector<u8> elf, image;
     std::string imagePath = dataRoot + "/disc/MDRV_512.40";
-    if (!ReadWhole(imagePath, &elf) || !Port_StartupImage(elf, &image))
+    if (!ReadWhole(imagePath, &elf) || elf.size() < 52 || memcmp(elf.data(), "\177ELF", 4) != 0)
         Fail("the game's program was not found", imagePath);
+    // The setup program's rule, so both sides copy and hash the same bytes; it refuses such a file too.
+    if (ProgramImage_Build(elf.data(), elf.size(), &image) == ProgramImageResult::kBadSectionTable)
+        Fail("the game's program is damaged (section table)", imagePath);
     std::vector<u8> menu;
     std::string menuPath = dataRoot + "/disc/BIN/KLXP.BIN";
     if (!ReadWhole(menuPath, &menu)) Fail("the game's menu program was not found", menuPath);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/program_image.h"
 #include "launcher/startup_stamp.h"
 #include "launcher/stop.h"
 #include "port/startup_list.h"
@@ -187,7 +188,7 @@ void InstallPrograms(const std::string &data, const std::string &elf, const std:
                      Bytes *menuBytes) {
     Test_WriteFile(data + "/disc/MDRV_512.40", elf);
     Test_WriteFile(data + "/disc/BIN/KLXP.BIN", menu);
-    ASSERT_TRUE(Port_StartupImage(Bytes(elf.begin(), elf.end()), image));
+    ASSERT_EQ(ProgramImage_Build(reinterpret_cast<const u8 *>(elf.data()), elf.size(), image), ProgramImageResult::kOk);
     menuBytes->assign(menu.begin(), menu.end());
 }
 

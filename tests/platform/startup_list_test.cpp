@@ -189,6 +189,21 @@ TEST_F(StartupList, MissingProgramsExitTwo) {
     EXPECT_EXIT(Load(), ::testing::ExitedWithCode(2), "qor: the game's menu program was not found: .*KLXP.BIN");
 }
 
+// The setup program refuses a main program whose section table runs past the file or has entries
+// too short to read; so does the game, instead of copying whatever part of it fits.
+TEST_F(StartupList, DamagedSectionTableExitsTwo) {
+    Test_WriteFile(listPath, MakeList({}, 0xCBF29CE484222325ull));
+    std::string pastTheEnd = MakeElf({{1, 2, 0x100000, 3, "abc"}});
+    Put16(pastTheEnd, 48, 2);
+    std::string shortEntries = MakeElf({{1, 2, 0x100000, 3, "abc"}});
+    Put16(shortEntries, 46, 23);
+    for (const std::string &elf : {pastTheEnd, shortEntries}) {
+        Install(elf, "menu");
+        EXPECT_EXIT(Load(), ::testing::ExitedWithCode(2),
+                    "qor: the game's program is damaged \\(section table\\): .*MDRV_512.40");
+    }
+}
+
 // A checksum that differs is accepted only for recognised base programs.
 TEST_F(StartupList, HashMismatchAsksTheDataIdentity) {
     Test_WriteFile(root + "/disc/BIN/KLX4.BIN", "battle rules");

@@ -1,5 +1,6 @@
 // Whether the installed base data is the supported release: identity, fingerprint, summary.
 #pragma once
+#include "common/base_data.h"
 #include "port/types.h"
 
 // The 64-bit data fingerprint of every compatible copy (the base data family identity).
@@ -22,15 +23,12 @@ const char *Port_DataFingerprintText();
 void PortFp_Pending();
 int PortFp_Run();
 
-// The release the identity check accepts, one column per game language (0 Spanish, 1 English).
-struct KrvBaseFile {
-    const char *path;  // relative to the data root
-    u32 size[2];
-    u32 crc[2];
-};
+// The release the identity check accepts, one column per game language (0 Spanish, 1 English):
+// the table the setup program checks the installed programs with (common/base_data.h).
+using KrvBaseFile = BaseProgram;
 // Replaces the expected base files and forgets the last check (tests only).
 void Port_BuildIdentityResetForTest(const KrvBaseFile *files);
-u32 Port_Crc32(u32 crc, const void *data, size_t size);
+inline u32 Port_Crc32(u32 crc, const void *data, size_t size) { return Crc32(crc, data, size); }
 
 // Installs the crash handler for the fatal signals.
 void Port_CrashInit();

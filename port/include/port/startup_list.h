@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "port/startup_format.h"
+#include "common/program_image.h"
+#include "common/startup_list_format.h"
 #include "port/types.h"
 
 // The list's path for a program path: a final ".exe"/".EXE" removed, then ".dat" added.
@@ -14,15 +15,13 @@ std::string Port_StartupListPath(const std::string &programPath);
 void Port_LoadStartupList(const std::string &listPath, const std::string &dataRoot);
 bool Port_StartupDestOk(u32 dest, u32 length);
 
-// The readers of the list and of the main program, on bytes in memory (the fuzz targets' entry).
+// The readers of the list on bytes in memory (the fuzz targets' entry). The main program becomes
+// the image of console addresses 0x100000 to 0x2FF180 by the rule the setup program checks the
+// disc with (ProgramImage_Build, common/program_image.h).
 enum : u32 {
-    kPortStartupImageBase = kStartupImageBase,  // the image stands for console addresses 0x100000 to 0x2FF180
-    kPortStartupImageSize = kStartupImageSize,
+    kPortStartupImageBase = kProgramImageBase,
+    kPortStartupImageSize = kProgramImageSize,
 };
-// The main program (an ELF file) as the console's memory: its allocated sections with file
-// contents at their addresses; sections reaching outside the image are left out. False when the
-// bytes are no ELF file.
-bool Port_StartupImage(const std::vector<u8> &elf, std::vector<u8> *image);
 // The header's magic and a size that holds its record count.
 bool Port_StartupListHeaderOk(const std::vector<u8> &list);
 // Every record's copy in order and the FNV-1a-64 of the copied bytes; false when the header or a
