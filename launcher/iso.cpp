@@ -148,3 +148,7 @@ void Iso_Read(const Iso &iso, const IsoEntry &entry, std::uint64_t position, voi
     if (position > entry.size || size > entry.size - position) throw Stop(kShort);
     ReadAt(iso.stream, entry.offset + position, buffer, size, kShort);
 }
+
+void Iso_ReadAt(const Iso &iso, std::uint64_t offset, void *buffer, std::size_t size) {
+    ReadAt(iso.stream, offset, buffer, size, kShort);
+}

@@ -38,3 +38,5 @@ const IsoEntry *Iso_Find(const Iso &iso, const std::string &path);
 
 // Reads `size` bytes of `entry` from `position` on; a range past the file or a short read throws.
 void Iso_Read(const Iso &iso, const IsoEntry &entry, std::uint64_t position, void *buffer, std::size_t size);
+// Reads `size` bytes at `offset` of the image; a failed seek or a short read throws.
+void Iso_ReadAt(const Iso &iso, std::uint64_t offset, void *buffer, std::size_t size);

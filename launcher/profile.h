@@ -26,9 +26,9 @@ struct DiscProfile {
     std::string name;    // in messages: "LATINO", "English"
     std::string marker;  // in the installed-data marker: "LATINO", "ENG"
     bool english = false;
-    std::string imageSha1;    // the program image (ProgramImage_Build of "MDRV_512.40")
-    std::string overlaySha1;  // "BIN/KLXP.BIN" whole
-    std::string indexSha1;    // "BIN/KLX4.BIN" whole
+    std::string imageSha1;                      // the program image (ProgramImage_Build of "MDRV_512.40")
+    std::string overlaySha1;                    // "BIN/KLXP.BIN" whole
+    std::string indexSha1;                      // "BIN/KLX4.BIN" whole
     std::array<std::uint32_t, 4> groupCount{};  // files of partitions 0..3
     // groupCount sum + kVerifyLooseCount rows. The rows of the three base programs are not read
     // from here: they come from the base data table the game checks too (common/base_data.h).
