@@ -22,3 +22,20 @@ if(TARGET test_launcher)
   target_link_libraries(test_launcher PRIVATE zarnoth_launcher_core)
 endif()
 list(APPEND ZARNOTH_FUZZ_EXTRA_LIBS zarnoth_launcher_core)
+
+# The setup program: beside the game in the build folder, as in a release folder.
+add_executable(Zarnoth-setup ${CMAKE_SOURCE_DIR}/launcher/main/setup_main.cpp)
+target_link_libraries(Zarnoth-setup PRIVATE zarnoth_launcher_core)
+set_target_properties(Zarnoth-setup PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+if(TARGET test_launcher)
+  # The setup program with a test disc profile (tests/launcher/host), and the real one, for the
+  # tests that run them as a user would.
+  add_executable(setup_test_host ${CMAKE_SOURCE_DIR}/tests/launcher/host/setup_test_host.cpp)
+  target_link_libraries(setup_test_host PRIVATE zarnoth_launcher_core)
+  set_target_properties(setup_test_host PROPERTIES POSITION_INDEPENDENT_CODE ON
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/support)
+  add_dependencies(test_launcher setup_test_host Zarnoth-setup)
+  target_compile_definitions(test_launcher PRIVATE ZARNOTH_SETUP_EXE="$<TARGET_FILE:Zarnoth-setup>"
+                             ZARNOTH_SETUP_TEST_HOST="$<TARGET_FILE:setup_test_host>")
+endif()
