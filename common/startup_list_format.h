@@ -66,7 +66,7 @@ struct StartupSources {
 // The record's bytes in its source, or null when the source is unknown or the range leaves it
 // (a sum in 64 bits: a wrapped 32-bit sum would let a record pass the bound).
 inline const std::uint8_t *Startup_RecordBytes(const StartupRecord &r, const StartupSources &src) {
-    const std::uint8_t *base = r.source == kStartupSourceImage ? src.image
+    const std::uint8_t *base = r.source == kStartupSourceImage  ? src.image
                                : r.source == kStartupSourceMenu ? src.menu
                                                                 : nullptr;
     std::uint64_t size = r.source == kStartupSourceImage ? src.imageSize : src.menuSize;

@@ -100,7 +100,8 @@ void InstallDisc(const std::string &root, const std::string &disc, bool portugue
     check_cancel();
     step_test(root);
     const DiscProfile *profile = Profile_Current();
-    std::string marker = "KRV B14 Rev2 " + (profile ? profile->marker : std::string(Profile_English() ? "ENG" : "LATINO")) +
+    std::string marker = "KRV B14 Rev2 " +
+                         (profile ? profile->marker : std::string(Profile_English() ? "ENG" : "LATINO")) +
                          "; MDRV_512.40; native profile 7\n";
     if (!WriteText(Extract_DataRoot() + ".installed-krv-b14rev2", marker)) throw Stop("INSTALL_STATE_FAILED");
 }
@@ -134,7 +135,8 @@ void work(const std::string &root, const std::string &disc, const std::string &t
 
     say("@activity finalize");
     ensure_directories(root + "mko");
-    int languages = sInstallMask + (!portuguese.empty() || Exists(root + "mko/setup/RODA_v1.2.native-installed") ? 4 : 0);
+    int languages =
+        sInstallMask + (!portuguese.empty() || Exists(root + "mko/setup/RODA_v1.2.native-installed") ? 4 : 0);
     if (!WriteText(root + "mko/languages.ini", std::to_string(languages) + "\n")) throw Stop("INSTALL_STATE_FAILED");
     WriteText(root + "KRV_VERSION.txt", kVersion);
     say("@done " + root + "Zarnoth");

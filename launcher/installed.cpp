@@ -78,6 +78,7 @@ bool Native_Installed(const std::string &root) {
     // An installation without its marker is recognised by its programs, Spanish first.
     std::vector<std::uint8_t> buffer(kBuffer);
     for (bool english : {false, true})
-        if (ProgramMatches(base, kMain, english, buffer) && ProgramMatches(base, kOverlay, english, buffer)) return true;
+        if (ProgramMatches(base, kMain, english, buffer) && ProgramMatches(base, kOverlay, english, buffer))
+            return true;
     return false;
 }

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -43,8 +43,8 @@ std::uint64_t NowMs() {
 // The setup program's own environment with the self-test's changes.
 std::vector<std::string> GameEnvironment(const std::string &root, const std::string &dataRoot) {
     const std::pair<Sw, std::string> set[] = {
-        {Sw::Demo, "1"},          {Sw::Settings, ""},        {Sw::Saves, root + "gamedata/.selftest"},
-        {Sw::Gs, "none"},         {Sw::NoSound, "1"},        {Sw::MusicNoCache, "1"},
+        {Sw::Demo, "1"},      {Sw::Settings, ""}, {Sw::Saves, root + "gamedata/.selftest"},
+        {Sw::Gs, "none"},     {Sw::NoSound, "1"}, {Sw::MusicNoCache, "1"},
         {Sw::Data, dataRoot},
     };
     const Sw removed[] = {Sw::Replay, Sw::PadPlay, Sw::PadRec, Sw::A11yLog};
@@ -160,8 +160,8 @@ std::string ExitLine(const Run &run, int limitSeconds) {
     if (run.end.timedOut) note = " (stopped: no end within " + std::to_string(limitSeconds) + " seconds)";
     else if (run.signal) note = " (ended by signal " + std::to_string(run.signal) + ", " + strsignal(run.signal) + ")";
     char line[200];
-    snprintf(line, sizeof line, "\n[setup] the game exited with code %d (0x%08X)%s\n", code, static_cast<unsigned>(code),
-             note.c_str());
+    snprintf(line, sizeof line, "\n[setup] the game exited with code %d (0x%08X)%s\n", code,
+             static_cast<unsigned>(code), note.c_str());
     return line;
 }
 }  // namespace

@@ -15,8 +15,8 @@ void SelfTest_Game(const std::string &root, const std::string &dataRoot, int lim
 
 // How the game's run ended, and the judgement on its output (the fuzz target's entry).
 struct SelfTestEnd {
-    bool exited = false;   // ended through exit (not a signal, not stopped by the time limit)
-    int status = -1;       // its exit status
+    bool exited = false;  // ended through exit (not a signal, not stopped by the time limit)
+    int status = -1;      // its exit status
     bool timedOut = false;
 };
 // True when a line of `output` is "qor: battle finished" (a carriage return before the line feed

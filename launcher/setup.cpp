@@ -74,7 +74,8 @@ std::string Setup_DoneProgram(const std::string &root, const std::string &donePa
     if (root.empty()) return "";
     std::string game = root + "Zarnoth";
     std::error_code ec;
-    if (!file_exists(game) || !file_exists(donePath) || !std::filesystem::equivalent(game, donePath, ec) || ec) return "";
+    if (!file_exists(game) || !file_exists(donePath) || !std::filesystem::equivalent(game, donePath, ec) || ec)
+        return "";
     return game;
 }
 
@@ -107,9 +108,10 @@ int Setup_Main(int argc, char **argv) {
         SetupCommand command = Setup_ParseArgs(argc, argv, release);
         int status;
         if (!release) {
-            fputs("Zarnoth-setup --install works in a release folder (Zarnoth and Zarnoth.dat next to it).\n"
-                  "In a source checkout: python3 install.py --iso <file>\n",
-                  stderr);
+            fputs(
+                "Zarnoth-setup --install works in a release folder (Zarnoth and Zarnoth.dat next to it).\n"
+                "In a source checkout: python3 install.py --iso <file>\n",
+                stderr);
             status = 2;
         } else if (command.badLanguage) {
             fputs("--language must be es, en or both.\n", stderr);
@@ -123,9 +125,10 @@ int Setup_Main(int argc, char **argv) {
     if (!SDL_Init(SDL_INIT_VIDEO)) {
         fprintf(stderr, "Zarnoth-setup: %s\n", SDL_GetError());
         // Without a display the window cannot help; say how to install without one.
-        fputs("Without a display, install from the command line: "
-              "Zarnoth-setup --install <disc image> [--language es|en|both]\n",
-              stderr);
+        fputs(
+            "Without a display, install from the command line: "
+            "Zarnoth-setup --install <disc image> [--language es|en|both]\n",
+            stderr);
         return 1;
     }
     base = SDL_GetBasePath();

@@ -10,10 +10,10 @@ enum class SetupMode { Headless, Window, TextureMaintenance };
 
 struct SetupCommand {
     SetupMode mode = SetupMode::Window;
-    std::string iso;          // headless: the disc image; window: the path to fill in (at most 1,023 bytes)
-    int mask = 0;             // headless: 1 es, 2 en, 3 both, 0 the disc's own language
-    bool badLanguage = false; // headless: the last "--language" word was none of es, en, both
-    int uiLanguage = 0;       // texture maintenance: window language 0..2
+    std::string iso;           // headless: the disc image; window: the path to fill in (at most 1,023 bytes)
+    int mask = 0;              // headless: 1 es, 2 en, 3 both, 0 the disc's own language
+    bool badLanguage = false;  // headless: the last "--language" word was none of es, en, both
+    int uiLanguage = 0;        // texture maintenance: window language 0..2
 };
 
 // Reads the arguments (argv[0] is the program); `release`: the program runs in a release folder.

@@ -5,8 +5,9 @@
 #include "launcher/setup.h"
 
 int Setup_Window(const std::string &, bool, const SetupCommand &) {
-    fputs("Zarnoth-setup: the setup window is not available in this version.\n"
-          "Install from the command line: Zarnoth-setup --install <disc image> [--language es|en|both]\n",
-          stderr);
+    fputs(
+        "Zarnoth-setup: the setup window is not available in this version.\n"
+        "Install from the command line: Zarnoth-setup --install <disc image> [--language es|en|both]\n",
+        stderr);
     return 1;
 }

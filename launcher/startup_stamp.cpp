@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "launcher/stop.h"
 #include "common/startup_list_format.h"
+#include "launcher/stop.h"
 
 namespace {
 using u8 = std::uint8_t;

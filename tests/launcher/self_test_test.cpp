@@ -63,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         GameCase{"LineWithTail", "echo 'qor: battle finished?'\nexit 0\n", "qor: battle finished?"},
         GameCase{"EndsWithoutTheLine", "echo 'qor: attract-demo battle'\nexit 0\n", "qor: attract-demo battle"},
         GameCase{"NoOutput", "exit 0\n", "no output"},
-        GameCase{"EmptyLinesAtTheEnd", "echo first\nprintf 'qor: stopped\\r\\n\\r\\n\\n\\n'\nexit 2\n", "qor: stopped"}),
+        GameCase{"EmptyLinesAtTheEnd", "echo first\nprintf 'qor: stopped\\r\\n\\r\\n\\n\\n'\nexit 2\n",
+                 "qor: stopped"}),
     [](const auto &info) { return info.param.name; });
 
 TEST(SelfTest, GivesTheGameItsEnvironmentAndFolder) {
@@ -93,16 +94,18 @@ TEST(SelfTest, GivesTheGameItsEnvironmentAndFolder) {
 
 // A game that never ends is stopped at the limit, with everything it started.
 TEST(SelfTest, StopsAGameThatHangs) {
-    std::string root = Release("selftest-hang",
-                               "echo 'qor: battle finished'\n(sleep 30; echo late > late.txt) &\nsleep 30\nexit 0\n");
+    std::string root =
+        Release("selftest-hang", "echo 'qor: battle finished'\n(sleep 30; echo late > late.txt) &\nsleep 30\nexit 0\n");
     time_t start = time(nullptr);
     std::string got = SelfTest(root, 1);
     EXPECT_LT(time(nullptr) - start, 10);
     EXPECT_EQ(got, std::string("The game's demo fight did not end within 1 seconds. Its last line was:\n"
-                               "qor: battle finished") + kLog);
+                               "qor: battle finished") +
+                       kLog);
     std::string log = Test_ReadFile(root + "net_session/setup/install.log");
     EXPECT_NE(log.find("[setup] the game exited with code -1 (0xFFFFFFFF) (stopped: no end within 1 seconds)"),
-              std::string::npos) << log;
+              std::string::npos)
+        << log;
 }
 
 // A game that ends while a process it started keeps the output open is judged when it ends.
@@ -114,15 +117,18 @@ TEST(SelfTest, DoesNotWaitForWhatTheGameLeftRunning) {
 }
 
 TEST(SelfTest, KeepsOutputExitAndNewCrashReportInTheLog) {
-    std::string root = Release("selftest-crash", "echo 'qor: start'\necho 'qor: crashed: SIGSEGV' > qor_crash.txt\n"
-                                                 "echo 'qor: crashed: SIGSEGV' >&2\nkill -SEGV $$\n");
+    std::string root = Release("selftest-crash",
+                               "echo 'qor: start'\necho 'qor: crashed: SIGSEGV' > qor_crash.txt\n"
+                               "echo 'qor: crashed: SIGSEGV' >&2\nkill -SEGV $$\n");
     Test_WriteFile(root + "qor_crash.txt", "an old report\n");
     EXPECT_EQ(SelfTest(root), std::string("The game's demo fight did not finish. Its last line was:\n"
-                                          "qor: crashed: SIGSEGV") + kLog);
+                                          "qor: crashed: SIGSEGV") +
+                                  kLog);
     std::string log = Test_ReadFile(root + "net_session/setup/install.log");
-    EXPECT_EQ(log, "qor: start\nqor: crashed: SIGSEGV\n"
-                   "\n[setup] the game exited with code -1 (0xFFFFFFFF) (ended by signal 11, Segmentation fault)\n"
-                   "[setup] qor_crash.txt:\nqor: crashed: SIGSEGV\n");
+    EXPECT_EQ(log,
+              "qor: start\nqor: crashed: SIGSEGV\n"
+              "\n[setup] the game exited with code -1 (0xFFFFFFFF) (ended by signal 11, Segmentation fault)\n"
+              "[setup] qor_crash.txt:\nqor: crashed: SIGSEGV\n");
 
     // A report the run did not change is not added.
     root = Release("selftest-oldcrash", "echo 'qor: battle finished'\nexit 0\n");

@@ -110,24 +110,24 @@ const char kLength[] = "Invalid native data table length.";
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, StampCases,
-    ::testing::Values(
-        StampCase{"NoRecords", List({}, 0x1234), nullptr, {}},
-        StampCase{"BothSourcesInOrder",
-                  List({{0x20001000, 1, 4, 8}, {0, 0, 0x1000, 16}, {7, 1, 0, 0}}),
-                  nullptr,
-                  {"-PROGRAM", ImageBytes(0x1000, 16)}},
-        StampCase{"RecordEndingAtMenuEnd", List({{0, 1, 4, 8}}), nullptr, {"-PROGRAM"}},
-        StampCase{"RecordEndingAtImageEnd", List({{0, 0, 0x1FF170, 16}}), nullptr, {ImageBytes(0x1FF170, 16)}},
-        StampCase{"RecordPastMenuEnd", List({{0, 1, 4, 9}}), kExceeds, {}},
-        StampCase{"RecordPastImageEnd", List({{0, 0, 0x1FF171, 16}}), kExceeds, {}},
-        StampCase{"OffsetWrapsIn32Bits", List({{0, 1, 0xFFFFFFF8, 16}}), kExceeds, {}},
-        StampCase{"UnknownSourceEvenEmpty", List({{0, 2, 0, 0}}), kExceeds, {}},
-        StampCase{"LaterRecordBad", List({{0, 1, 0, 4}, {0, 3, 0, 1}}), kExceeds, {}},
-        StampCase{"OneByteTooLong", List({{0, 1, 0, 4}}) + "x", kLength, {}},
-        StampCase{"OneRecordShort", List({{0, 1, 0, 4}}, 0, 2), kLength, {}},
-        StampCase{"TooManyRecords", List(std::vector<Rec>(100001, Rec{0, 1, 0, 1})), kLength, {}},
-        StampCase{"HeaderOnlyPart", "QORD\0\0\0", "Invalid native data table.", {}},
-        StampCase{"OtherMagic", "QORX" + std::string(12, '\0'), "Invalid native data table.", {}}),
+    ::testing::Values(StampCase{"NoRecords", List({}, 0x1234), nullptr, {}},
+                      StampCase{"BothSourcesInOrder",
+                                List({{0x20001000, 1, 4, 8}, {0, 0, 0x1000, 16}, {7, 1, 0, 0}}),
+                                nullptr,
+                                {"-PROGRAM", ImageBytes(0x1000, 16)}},
+                      StampCase{"RecordEndingAtMenuEnd", List({{0, 1, 4, 8}}), nullptr, {"-PROGRAM"}},
+                      StampCase{
+                          "RecordEndingAtImageEnd", List({{0, 0, 0x1FF170, 16}}), nullptr, {ImageBytes(0x1FF170, 16)}},
+                      StampCase{"RecordPastMenuEnd", List({{0, 1, 4, 9}}), kExceeds, {}},
+                      StampCase{"RecordPastImageEnd", List({{0, 0, 0x1FF171, 16}}), kExceeds, {}},
+                      StampCase{"OffsetWrapsIn32Bits", List({{0, 1, 0xFFFFFFF8, 16}}), kExceeds, {}},
+                      StampCase{"UnknownSourceEvenEmpty", List({{0, 2, 0, 0}}), kExceeds, {}},
+                      StampCase{"LaterRecordBad", List({{0, 1, 0, 4}, {0, 3, 0, 1}}), kExceeds, {}},
+                      StampCase{"OneByteTooLong", List({{0, 1, 0, 4}}) + "x", kLength, {}},
+                      StampCase{"OneRecordShort", List({{0, 1, 0, 4}}, 0, 2), kLength, {}},
+                      StampCase{"TooManyRecords", List(std::vector<Rec>(100001, Rec{0, 1, 0, 1})), kLength, {}},
+                      StampCase{"HeaderOnlyPart", "QORD\0\0\0", "Invalid native data table.", {}},
+                      StampCase{"OtherMagic", "QORX" + std::string(12, '\0'), "Invalid native data table.", {}}),
     [](const auto &info) { return info.param.name; });
 
 TEST(StampFile, ReplacesTheFileAndStampsTheSameTwice) {
@@ -170,7 +170,10 @@ TEST(StampFile, ReplacesTheFileAndStampsTheSameTwice) {
 // A 32-bit ELF with one allocated section at `addr` holding `bytes`.
 std::string Elf(u32 addr, const std::string &bytes) {
     std::string elf(52, '\0');
-    memcpy(&elf[0], "\x7F" "ELF", 4);
+    memcpy(&elf[0],
+           "\x7F"
+           "ELF",
+           4);
     Put32(elf, 32, 52);
     elf[46] = 40;
     elf[48] = 1;

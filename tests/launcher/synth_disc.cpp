@@ -26,7 +26,10 @@ std::string Filler(std::size_t n, int seed, int salt) {
 // A 32-bit ELF with one allocated section of `body` at console address 0x100000.
 std::string Elf(const std::string &body) {
     std::string elf(52, '\0');
-    memcpy(&elf[0], "\x7F" "ELF", 4);
+    memcpy(&elf[0],
+           "\x7F"
+           "ELF",
+           4);
     Put32(elf, 32, 52);
     elf[46] = 40;
     elf[48] = 1;

@@ -9,7 +9,7 @@
 #include "launcher/profile.h"
 
 struct SynthDisc {
-    std::string iso;                        // the image file
+    std::string iso;  // the image file
     DiscProfile profile;
     std::vector<std::uint8_t> image, menu;  // the program image and the overlay, as the stamp reads them
     std::string files[3];                   // bytes of disc/MDRV_512.40, disc/BIN/KLX4.BIN, disc/BIN/KLXP.BIN
