@@ -349,6 +349,40 @@ void IsoImages() {
     memcpy(&notIso[1], "CD002", 5);
     Seed("iso", "not-iso", notIso);
 }
+// The partition index: a head, then records of partitions 0-3 (0, size, count twice, the name
+// area, the sector counts). The first 13 bytes choose the partition, count and archive size.
+void DiscIndex() {
+    Bytes index = "index head";
+    const std::vector<u16> sectors[4] = {{1, 2, 1}, {1}, {3, 1}, {2}};
+    for (int p = 0; p < 4; p++) {
+        size_t r = index.size();
+        u32 n = static_cast<u32>(sectors[p].size());
+        Put32At(index, r, 0);
+        Put32At(index, r + 4, 282 + 2 * n);
+        Put32At(index, r + 8, n);
+        Put32At(index, r + 12, n);
+        index.resize(r + 282);
+        Bytes name = "phnvus" + std::to_string(p) + ".afs";
+        memcpy(&index[r + 16], name.c_str(), name.size() + 1);
+        for (u16 s : sectors[p]) Put(index, s, 2);
+    }
+    auto head = [](int part, u32 count, u64 archive) {
+        Bytes h(1, static_cast<char>(part));
+        Put(h, count, 4);
+        Put(h, archive, 8);
+        return h;
+    };
+    Seed("disc_index", "partition-0", head(0, 3, 4 * 2048) + index);
+    Seed("disc_index", "last-entry-cut", head(3, 1, 2 * 2048 - 2047) + index);
+    Seed("disc_index", "truncated", head(2, 2, 3 * 2048) + index);
+    Seed("disc_index", "wrong-count", head(1, 2, 2048) + index);
+}
+
+void ZipPaths() {
+    const char *paths[] = {"a/b/c.png", "textures/", "a\\b", "a/../b", "/abs", "c:/x", "./a", "a//b"};
+    int i = 0;
+    for (const char *p : paths) Seed("zip_path", "path-" + std::to_string(i++), Bytes(1, '\1') + p);
+}
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -368,6 +402,8 @@ int main(int argc, char **argv) {
     ExtrasLists();
     FilePaths();
     IsoImages();
+    DiscIndex();
+    ZipPaths();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

@@ -114,12 +114,9 @@ std::uint32_t Le32(const std::uint8_t *p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-struct Piece {
-    std::uint64_t start, length;
-};
+}  // namespace
 
-// The entries of partition `part` by the index file's sector table.
-std::vector<Piece> Pieces(const std::vector<std::uint8_t> &index, int part, std::uint32_t expected,
+std::vector<ArchivePiece> Extract_Partition(const std::vector<std::uint8_t> &index, int part, std::uint32_t expected,
                           std::uint64_t archiveSize) {
     char name[32];
     int nameLength = snprintf(name, sizeof name, "phnvus%d.afs", part) + 1;  // with its zero byte
@@ -132,7 +129,7 @@ std::vector<Piece> Pieces(const std::vector<std::uint8_t> &index, int part, std:
     if (Le32(rec) != 0 || Le32(rec + 4) != recordSize || n != expected || Le32(rec + 12) != n ||
         r + recordSize > index.size())
         throw Stop("Tabla de sectores KRV incompatible.");
-    std::vector<Piece> pieces;
+    std::vector<ArchivePiece> pieces;
     pieces.reserve(n);
     std::uint64_t pos = 0;
     for (std::uint32_t j = 0; j < n; j++) {
@@ -149,7 +146,6 @@ std::vector<Piece> Pieces(const std::vector<std::uint8_t> &index, int part, std:
     }
     return pieces;
 }
-}  // namespace
 
 const std::string &Extract_DataRoot() { return sDataRoot; }
 const std::string &Extract_DedupeRoot() { return sDedupeRoot; }
@@ -276,7 +272,7 @@ void step_data(const Iso &iso, const std::string &root, const InstallSink &sink)
         snprintf(folder, sizeof folder, "phnvus%d", part);
         const IsoEntry *archive = Iso_Find(iso, archivePath);
         if (!archive) throw Stop(std::string("Falta ") + archivePath);
-        std::vector<Piece> pieces = Pieces(index, part, counts[part], archive->size);
+        std::vector<ArchivePiece> pieces = Extract_Partition(index, part, counts[part], archive->size);
         OwnFolder(dataRoot, folder);
         for (std::size_t j = 0; j < pieces.size(); j++) {
             char name[24];

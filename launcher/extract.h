@@ -33,6 +33,18 @@ void step_data(const Iso &iso, const std::string &root, const InstallSink &sink)
 void checked_out(const Iso &iso, std::uint64_t offset, std::uint64_t length, const std::string &target,
                  std::uint32_t size, std::uint32_t crc, std::vector<std::uint8_t> &buffer,
                  const std::function<void(std::uint64_t)> &progress, const InstallSink &sink);
+// One entry of a partition archive: where it starts in the archive and its length.
+struct ArchivePiece {
+    std::uint64_t start;
+    std::uint64_t length;
+};
+// The entries of partition `part` (0..3) by the sector table of the index file "BIN/KLX4.BIN",
+// which must hold `expected` of them, within an archive of `archiveSize` bytes: consecutive from
+// the archive's start, the last one cut at the archive's end when it runs less than a sector past
+// it. Throws Stop ("Indice KRV incompleto.", "Tabla de sectores KRV incompatible.", "Contenedor KRV
+// truncado.").
+std::vector<ArchivePiece> Extract_Partition(const std::vector<std::uint8_t> &index, int part, std::uint32_t expected,
+                                            std::uint64_t archiveSize);
 // CRC-32 of the file (0..0xFFFFFFFF), or -1 when it cannot be opened, has another size or a read
 // comes up short. Cancellation is checked after each chunk (the sink's check_cancel).
 std::int64_t file_crc(const std::string &path, std::uint64_t expectedSize, std::vector<std::uint8_t> &buffer,

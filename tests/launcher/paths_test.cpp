@@ -1,0 +1,91 @@
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "launcher/paths.h"
+#include "launcher/stop.h"
+#include "support/test_support.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+struct ZipCase {
+    std::string path;
+    bool allowFolder;
+    bool valid;
+    std::string after;  // the caller's text afterwards
+};
+void PrintTo(const ZipCase &c, std::ostream *os) { *os << "'" << c.path << "' folder=" << c.allowFolder; }
+
+class ZipPath : public testing::TestWithParam<ZipCase> {};
+
+TEST_P(ZipPath, AcceptsOnlySafeRelativePaths) {
+    const ZipCase &c = GetParam();
+    std::string path = c.path;
+    EXPECT_EQ(valid_zip_relative_path(path, c.allowFolder), c.valid);
+    if (c.valid) {
+        EXPECT_EQ(path, c.after);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Members, ZipPath,
+    testing::Values(ZipCase{"a/../b", true, false, ""}, ZipCase{"a//b", true, false, ""},
+                    ZipCase{"/a", true, false, ""}, ZipCase{"a:b", true, false, ""}, ZipCase{"..", true, false, ""},
+                    ZipCase{"./a", true, false, ""}, ZipCase{"a/.", true, false, ""}, ZipCase{"", true, false, ""},
+                    ZipCase{"a\\..\\b", true, false, ""}, ZipCase{"\\a", true, false, ""},
+                    ZipCase{std::string("a\nb"), true, false, ""}, ZipCase{std::string("a\0b", 3), true, false, ""},
+                    ZipCase{std::string(501, 'x'), true, false, ""},
+                    ZipCase{std::string(500, 'x'), false, true, std::string(500, 'x')},
+                    ZipCase{"a\\b", false, true, "a/b"}, ZipCase{"textures/", true, true, "textures"},
+                    ZipCase{"textures/", false, false, ""}, ZipCase{"/", true, false, ""},
+                    ZipCase{"...", false, true, "..."}, ZipCase{"a/b.c/d", false, true, "a/b.c/d"}),
+    [](const testing::TestParamInfo<ZipCase> &info) { return "Case" + std::to_string(info.index); });
+
+TEST(NormalizedPath, SlashesOnlyWithoutTrailingOnes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"textures\\", "textures"}, {"/", "/"}, {"a\\b//", "a/b"}, {"", ""}, {"//", "/"}, {"a", "a"}};
+    for (const auto &[in, out] : cases) EXPECT_EQ(normalized_path(in), out) << in;
+}
+
+TEST(EnsureDirectories, MakesEveryFolderAndNamesWhatBlocksIt) {
+    std::string dir = Test_TempDir("ensure_dirs");
+    ensure_directories(dir + "\\one\\two//three/");
+    EXPECT_TRUE(fs::is_directory(dir + "/one/two/three"));
+    ensure_directories(dir + "/one/two");  // already there
+
+    Test_WriteFile(dir + "/one/file", "x");
+    try {
+        ensure_directories(dir + "/one/file/below");
+        ADD_FAILURE() << "a file did not block";
+    } catch (const Stop &e) {
+        EXPECT_EQ(std::string(e.what()), "A file blocks the required directory " + dir + "/one/file.");
+    }
+}
+
+TEST(UniqueBackupPath, NeverReplacesAnEarlierBackup) {
+    std::string root = Test_TempDir("backup_path") + "/";
+    std::string folder = root + "mko/setup/textures/";
+    EXPECT_EQ(unique_backup_path(root, "x.png", "textures"), folder + "x.png");
+    EXPECT_TRUE(fs::is_directory(folder));
+    Test_WriteFile(folder + "x.png", "0");
+    for (int n = 1; n <= 3; n++) Test_WriteFile(folder + "x.png.backup-" + std::to_string(n), "n");
+    EXPECT_EQ(unique_backup_path(root, "x.png", "textures"), folder + "x.png.backup-4");
+    // A dangling link is something in the way too.
+    fs::create_symlink(root + "nowhere", folder + "x.png.backup-4");
+    EXPECT_EQ(unique_backup_path(root, "x.png", "textures"), folder + "x.png.backup-5");
+
+    for (int n = 5; n <= 999; n++) Test_WriteFile(folder + "x.png.backup-" + std::to_string(n), "n");
+    EXPECT_THROW(
+        {
+            try {
+                unique_backup_path(root, "x.png", "textures");
+            } catch (const Stop &e) {
+                EXPECT_EQ(std::string(e.what()), "Could not choose a safe backup path for x.png.");
+                throw;
+            }
+        },
+        Stop);
+}
+}  // namespace
