@@ -16,8 +16,9 @@ std::vector<u8> sImage, sMenu;
 u32 Le32(const u8 *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<u32>(p[3]) << 24; }
 }  // namespace
 
+// The stamp takes the programs as they come: a small image keeps each input's hashing short.
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    sImage.assign(kPortStartupImageSize, 0);
+    sImage.assign(65536, 0);
     for (size_t i = 0; i < sImage.size(); i++) sImage[i] = static_cast<u8>(i * 7 + (i >> 8));
     sMenu.assign(4096, 0);
     for (size_t i = 0; i < sMenu.size(); i++) sMenu[i] = static_cast<u8>(i ^ 0xA5);
