@@ -2,7 +2,6 @@
 // any file gives the image of the console addresses 0x100000 to 0x2FF180 with nothing written past
 // it; a file that is no ELF file or whose section table is damaged gives an all-zero image, and
 // only a file of at most 52 bytes or without the ELF magic counts as no ELF file.
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -16,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     FUZZ_CHECK(image.size() == kProgramImageSize, "the image has %zu bytes", image.size());
     bool elf = size > 52 && memcmp(data, "\177ELF", 4) == 0;
     FUZZ_CHECK((r == ProgramImageResult::kNotElf) == !elf, "ELF file judged wrongly (result %d)", static_cast<int>(r));
+    static const std::vector<u8> zero(kProgramImageSize, 0);
     if (r != ProgramImageResult::kOk)
-        FUZZ_CHECK(std::all_of(image.begin(), image.end(), [](u8 b) { return b == 0; }), "a refused file left bytes");
+        FUZZ_CHECK(memcmp(image.data(), zero.data(), zero.size()) == 0, "a refused file left bytes");
     return 0;
 }

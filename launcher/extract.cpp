@@ -51,19 +51,24 @@ std::string ReadSmall(const std::string &path) {
     return out;
 }
 
-// The folders the step writes into, below the data root: made when missing, and never a link,
-// so no file of the step lands outside the data root.
+// The folders the step writes into, below the data root: made when missing, and never a link, so
+// no file of the step lands outside the data root (checked before anything is made below a link).
 void OwnFolder(const std::string &dataRoot, const std::string &relative) {
-    ensure_directories(dataRoot + relative);
     std::string path = dataRoot;
     std::size_t from = 0;
     while (from < relative.size()) {
         std::size_t end = relative.find('/', from);
         if (end == std::string::npos) end = relative.size();
         path += relative.substr(from, end - from);
-        if (IsLink(path)) throw Stop("A file blocks the required directory " + path + ".");
-        path += '/';
         from = end + 1;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) {
+            if (mkdir(path.c_str(), 0777) != 0 && (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+                throw Stop("Could not create directory " + path + ". Is the disk full or the folder read-only?");
+        } else if (!S_ISDIR(st.st_mode)) {
+            throw Stop("A file blocks the required directory " + path + ".");
+        }
+        path += '/';
     }
 }
 
@@ -117,7 +122,7 @@ std::uint32_t Le32(const std::uint8_t *p) {
 }  // namespace
 
 std::vector<ArchivePiece> Extract_Partition(const std::vector<std::uint8_t> &index, int part, std::uint32_t expected,
-                          std::uint64_t archiveSize) {
+                                            std::uint64_t archiveSize) {
     char name[32];
     int nameLength = snprintf(name, sizeof name, "phnvus%d.afs", part) + 1;  // with its zero byte
     auto at = std::search(index.begin(), index.end(), name, name + nameLength);
@@ -173,7 +178,8 @@ void select_data_root(const std::string &root) {
     }
     ensure_directories(sDataRoot);
     std::string path = sDataRoot + ".krv-language";
-    FILE *f = fopen(path.c_str(), "wb");
+    unlink(path.c_str());  // made afresh, so a link in its place is never written through
+    FILE *f = fopen(path.c_str(), "wbx");
     bool ok = f && fwrite(english ? "en\n" : "es\n", 1, 3, f) == 3;
     if (f && fclose(f) != 0) ok = false;
     if (!ok) throw Stop("Could not save the language profile.");

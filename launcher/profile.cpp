@@ -40,6 +40,16 @@ std::uint64_t Files(const std::array<std::uint32_t, 4> &counts) {
 }
 }  // namespace
 
+std::vector<VerifyEntry> Profile_TableOf(const DiscProfile &profile) {
+    std::vector<VerifyEntry> table = profile.verify;
+    // The base programs are checked by the figures the game checks them by at its start.
+    std::size_t loose = static_cast<std::size_t>(Files(profile.groupCount));
+    int column = profile.english ? 1 : 0;
+    for (int k = 0; k < kVerifyLooseCount && loose + k < table.size(); k++)
+        if (const BaseProgram *b = BaseData_Find(kVerifyLoose[k])) table[loose + k] = {b->size[column], b->crc[column]};
+    return table;
+}
+
 bool Profile_Add(const DiscProfile &profile) {
     if (profile.name.empty() || !Hex40(profile.imageSha1) || !Hex40(profile.overlaySha1) || !Hex40(profile.indexSha1) ||
         profile.verify.size() != Files(profile.groupCount) + kVerifyLooseCount)
@@ -96,12 +106,7 @@ void Profile_VerifyPrograms(const Iso &iso, const InstallSink &sink) {
     sCurrent = found;
     sEnglish = p.english;
     sVerifyCount = p.groupCount;
-    sVerify = p.verify;
-    // The base programs are checked by the figures the game checks them by at its start.
-    std::size_t loose = static_cast<std::size_t>(Files(p.groupCount));
-    for (int k = 0; k < kVerifyLooseCount; k++)
-        if (const BaseProgram *b = BaseData_Find(kVerifyLoose[k]))
-            sVerify[loose + k] = {b->size[p.english ? 1 : 0], b->crc[p.english ? 1 : 0]};
+    sVerify = Profile_TableOf(p);
     sPrograms[0] = std::move(image);
     sPrograms[1] = std::move(menu);
     Sink_Say(sink, "@ok KRV B14 Rev2 " + p.name + ": verified programs");

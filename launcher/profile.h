@@ -35,6 +35,10 @@ struct DiscProfile {
     std::vector<VerifyEntry> verify;
 };
 
+// A profile's table as the installer checks it: its rows, with the three base programs' rows taken
+// from the base data table (for queries of an installation without a verified disc).
+std::vector<VerifyEntry> Profile_TableOf(const DiscProfile &profile);
+
 // Registers a profile; false (and nothing kept) when its table length does not match its counts
 // or a digest is not 40 lower-case hex characters. English profiles are tried first.
 bool Profile_Add(const DiscProfile &profile);

@@ -444,16 +444,23 @@ TEST_F(Install, LinksInTheDataRootNeverLeadOutOfIt) {
     Disc disc;
     Recorder rec;
     Iso iso = Verified(disc, rec);
-    select_data_root(root);
     std::string data = root + "gamedata/", outside = dir + "/outside";
     fs::create_directories(outside);
-    fs::create_directory_symlink(outside, data + "phnvus0");
-    EXPECT_EQ(Failure([&] { step_data(iso, root, rec.Sink()); }),
-              "A file blocks the required directory " + data + "phnvus0.");
-    EXPECT_TRUE(fs::is_empty(outside));
-
-    fs::remove(data + "phnvus0");
+    fs::create_directories(data);
     Test_WriteFile(outside + "/victim", "keep");
+    fs::create_symlink(outside + "/victim", data + ".krv-language");
+    select_data_root(root);
+    EXPECT_EQ(Test_ReadFile(data + ".krv-language"), "en\n");
+    EXPECT_FALSE(fs::is_symlink(data + ".krv-language"));
+
+    for (const char *folder : {"phnvus0", "disc"}) {
+        fs::create_directory_symlink(outside, data + folder);
+        EXPECT_EQ(Failure([&] { step_data(iso, root, rec.Sink()); }),
+                  "A file blocks the required directory " + data + folder + ".");
+        fs::remove(data + folder);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);  // the victim only
+
     fs::create_directories(data + "disc/DATA");
     fs::create_symlink(outside + "/victim", data + "disc/DATA/PHNVUS.DIR");
     fs::create_symlink(outside + "/victim", data + "disc/DATA/HNVUSED.ADX.part");
