@@ -116,6 +116,31 @@ void StartupList() {
     Seed("startup_list", "count-past-end", list({{0x20100000, 0, 0, 4}}, 0, 5));
 }
 
+void StartupStamp() {
+    auto list = [](const std::vector<std::array<u32, 4>> &records, u32 count) {
+        Bytes s = "QORD";
+        Put(s, count, 4);
+        Put(s, 0, 8);
+        for (const auto &r : records)
+            for (u32 v : r) Put(s, v, 4);
+        return s;
+    };
+    Seed("startup_stamp", "empty", list({}, 0));
+    Seed("startup_stamp", "both-sources", list({{0x20100000, 0, 2, 4}, {0x20100010, 1, 4, 7}, {0, 1, 0, 0}}, 3));
+    Seed("startup_stamp", "menu-end", list({{0, 1, 4000, 96}}, 1));
+    Seed("startup_stamp", "bad-source", list({{0, 2, 0, 0}}, 1));
+    Seed("startup_stamp", "long", list({{0, 0, 0, 4}}, 1) + "x");
+}
+
+void SelfTestOutput() {
+    Seed("selftest_output", "finished", "\x01qor: attract-demo battle\nqor: battle finished\n");
+    Seed("selftest_output", "crlf-then-log", "\x01qor: battle finished\r\nqor: sound: closed\n");
+    Seed("selftest_output", "crashed-after", "\x00qor: battle finished\nqor: crashed: SIGSEGV\n");
+    Seed("selftest_output", "timed-out", "\x02qor: battle finished\n");
+    Seed("selftest_output", "blank-lines", "\x0D" "first\nlast\r\n\r\n\n");
+    Seed("selftest_output", "empty", Lit("\x01"));
+}
+
 void Passwords() {
     Port_Srand(7);
     ChrPassData chr = {42, {10, 20, 30, 40, 50, 60, 70, 80}, 3, 1};
@@ -444,6 +469,8 @@ int main(int argc, char **argv) {
     InputText();
     ProgramElf();
     StartupList();
+    StartupStamp();
+    SelfTestOutput();
     Passwords();
     BytePairs();
     SoundBanks();

@@ -54,7 +54,8 @@ perl -e '
             $used{$1} = 1 while $in_program && $l =~ /\bSw::(\w+)/g;
             while ($l =~ /"((?:\\.|[^"\\])*)"/g) {
                 my $s = $1;
-                while ($s =~ /\b((?:QOR|KRV)_[A-Z0-9_]+)/g) {
+                # A name followed by a file extension is a file ("KRV_VERSION.txt"), not a switch.
+                while ($s =~ /\b((?:QOR|KRV)_[A-Z0-9_]++)(?!\.[a-z])/g) {
                     my $name = $1;
                     if (!exists $id_of{$name}) {
                         print "$file:", $i + 1, ": $name is not registered in $registry\n";

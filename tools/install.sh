@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs everything Zarnoth needs on Debian 12 and builds the game into build/.
+# Installs everything Zarnoth needs on Debian 12 and builds the game and its setup program into build/.
 # Idempotent: the apt source file, packages and source-built dependencies already in place are
 # skipped, and the build is incremental. Run as root (or with sudo available).
 set -euo pipefail
@@ -110,5 +110,5 @@ fi
 build_type=${ZARNOTH_BUILD_TYPE:-RelWithDebInfo}
 cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
       -DCMAKE_PREFIX_PATH="$ZARNOTH_DEPS_PREFIX" -DZARNOTH_TESTS=OFF
-cmake --build "$here/build" --target Zarnoth
-echo "install: built $here/build/Zarnoth"
+cmake --build "$here/build" --target Zarnoth Zarnoth-setup
+echo "install: built $here/build/Zarnoth and $here/build/Zarnoth-setup"

@@ -1,8 +1,29 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds the game and starts it. The game reads its data from
-# ./gamedata (or QOR_DATA), which the setup program unpacks from your own disc image.
+# Installs the dependencies, builds the game and its setup program and starts the game. The game
+# reads its data from gamedata/ (or QOR_DATA), which the setup program unpacks from your own disc
+# image; while none is installed, this starts the setup program instead:
+#   tools/play.sh --install <disc image> [--language es|en|both]   installs without a window.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/tools/install.sh"
 cd "$here"
-exec "$here/build/Zarnoth" "$@"
+game="$here/build/Zarnoth"
+setup="$here/build/Zarnoth-setup"
+if [ -n "${QOR_DATA:-}" ] || [ -f "$here/build/gamedata/disc/MDRV_512.40" ] || [ -f gamedata/disc/MDRV_512.40 ]; then
+  exec "$game" "$@"
+fi
+if [ "${1:-}" = --install ] || [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec "$setup" "$@"
+fi
+{
+  echo "No game data is installed yet. It comes from your own disc image of the game (.iso)."
+  echo "There is no display for the setup window; install from the command line instead:"
+  echo
+  echo "    $setup --install <disc image> [--language es|en|both]"
+  echo
+  if [ ! -f "$here/build/Zarnoth.dat" ]; then
+    echo "The install needs the release's start-up data file Zarnoth.dat beside the programs, in $here/build/."
+  fi
+  echo "Then run tools/play.sh again."
+} >&2
+exit 1

@@ -36,39 +36,27 @@ bool ReadWhole(const std::string &path, std::vector<u8> *out) {
     return ok;
 }
 
-u32 Le32(const u8 *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<u32>(p[3]) << 24; }
+u32 Le32(const u8 *p) { return Startup_Le32(p); }
 }  // namespace
 
 bool Port_StartupListHeaderOk(const std::vector<u8> &list) {
-    return list.size() >= 16 && memcmp(list.data(), "QORD", 4) == 0 &&
-           list.size() >= 16 + 16 * static_cast<u64>(Le32(&list[4]));
+    u32 count;
+    return Startup_Header(list.data(), list.size(), &count) && list.size() >= Startup_ListSize(count);
 }
 
+// Read with the list's shared definitions (common/startup_list_format.h), as the setup program's
+// stamp reads it: both fold the same bytes into the same hash.
 bool Port_StartupListPlan(const std::vector<u8> &list, const std::vector<u8> &image, const std::vector<u8> &menu,
                           std::vector<PortStartupCopy> *copies, u64 *hash) {
     copies->clear();
     if (!Port_StartupListHeaderOk(list)) return false;
     u32 count = Le32(&list[4]);
-    u64 h = 0xCBF29CE484222325ull;
-    for (u32 i = 0; i < count; i++) {
-        const u8 *rec = &list[16 + 16 * static_cast<u64>(i)];
-        u32 dest = Le32(rec), source = Le32(rec + 4), offset = Le32(rec + 8), length = Le32(rec + 12);
-        const std::vector<u8> *src = source == 0 ? &image : source == 1 ? &menu : nullptr;
-        if (!src || static_cast<u64>(offset) + length > src->size() || !Port_StartupDestOk(dest, length)) return false;
-        copies->push_back({dest, src->data() + offset, length});
-        h = Port_Fnv1a64(h, src->data() + offset, length);
-    }
-    *hash = h;
-    return true;
-}
-
-u64 Port_Fnv1a64(u64 hash, const void *data, size_t size) {
-    const u8 *p = static_cast<const u8 *>(data);
-    for (size_t i = 0; i < size; i++) {
-        hash ^= p[i];
-        hash *= 0x100000001B3ull;
-    }
-    return hash;
+    StartupSources src = {image.data(), image.size(), menu.data(), menu.size()};
+    return Startup_Walk(list.data(), count, src, hash, [&](const StartupRecord &r, const u8 *bytes) {
+               if (!Port_StartupDestOk(r.dest, r.length)) return false;
+               copies->push_back({r.dest, bytes, r.length});
+               return true;
+           }) == count;
 }
 
 // A record may only fill the program's own writable tables; a damaged list must not be able to
@@ -94,8 +82,7 @@ void Port_LoadStartupList(const std::string &listPath, const std::string &dataRo
         return;
     }
     if (!Port_StartupListHeaderOk(list)) Fail("damaged file", listPath);
-    u64 expected;
-    memcpy(&expected, &list[8], 8);
+    u64 expected = Startup_StoredHash(list.data());
 
     std::vector<u8> elf, image;
     std::string imagePath = dataRoot + "/disc/MDRV_512.40";

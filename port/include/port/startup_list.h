@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/program_image.h"
+#include "common/startup_list_format.h"
 #include "port/types.h"
 
 // The list's path for a program path: a final ".exe"/".EXE" removed, then ".dat" added.
@@ -33,4 +34,3 @@ struct PortStartupCopy {
 };
 bool Port_StartupListPlan(const std::vector<u8> &list, const std::vector<u8> &image, const std::vector<u8> &menu,
                           std::vector<PortStartupCopy> *copies, u64 *hash);
-u64 Port_Fnv1a64(u64 hash, const void *data, size_t size);

@@ -1,0 +1,194 @@
+#include "launcher/install_worker.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "launcher/extract.h"
+#include "launcher/install_sink.h"
+#include "launcher/installed.h"
+#include "launcher/iso.h"
+#include "launcher/paths.h"
+#include "launcher/profile.h"
+#include "launcher/self_test.h"
+#include "launcher/startup_stamp.h"
+#include "launcher/stop.h"
+
+namespace {
+const char kVersion[] = "KRV-v0.1.39.6-R3.7|KRV-B14-Rev2|54540009";
+
+// Process lifetime: one worker at a time; the queue is shared with the polling thread.
+std::thread sThread;
+std::atomic<bool> sRunning{false};
+std::atomic<bool> sCancel{false};
+std::mutex sLock;
+std::deque<std::string> sLines;  // guarded by sLock
+
+// Written by the worker while it runs (and sInstallMask by Native_Start before it exists).
+int sStep;
+int sSteps;
+int sInstallMask = 1;
+
+void say(const std::string &line) {
+    std::lock_guard<std::mutex> hold(sLock);
+    sLines.push_back(line);
+}
+
+void step(const std::string &name) {
+    char line[96];
+    snprintf(line, sizeof line, "@step %d %d %s", ++sStep, sSteps, name.c_str());
+    say(line);
+}
+
+void check_cancel() {
+    if (sCancel.load()) throw Stop("INSTALL_CANCELLED");
+}
+
+InstallSink Sink() {
+    InstallSink sink;
+    sink.say = say;
+    sink.step = step;
+    sink.check_cancel = check_cancel;
+    return sink;
+}
+
+bool WriteText(const std::string &path, const std::string &text) {
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+    return fclose(f) == 0 && ok;
+}
+
+bool Exists(const std::string &path) {
+    FILE *f = fopen(path.c_str(), "rb");
+    if (f) fclose(f);
+    return f != nullptr;
+}
+
+// "Native data tables": the release's start-up list stamped for the programs just verified.
+void step_tables(const std::string &root) {
+    step("Native data tables");
+    Stamp_StartupList(root + "Zarnoth.dat", Profile_Program(0), Profile_Program(1));
+    say("@ok Native table matches the selected disc profile");
+}
+
+void step_test(const std::string &root) {
+    step("Self-test");
+    say("@note the game's demo fight, no window");
+    const std::string &data = Extract_DataRoot().empty() ? root + "gamedata/" : Extract_DataRoot();
+    SelfTest_Game(root, data);
+    say("@ok the demo fight ran to its end");
+}
+
+void InstallDisc(const std::string &root, const std::string &disc, bool portuguese) {
+    InstallSink sink = Sink();
+    step("Disc image");
+    Iso iso = Iso_Open(disc);
+    Profile_VerifyPrograms(iso, sink);
+    check_cancel();
+    int discLanguage = Profile_English() ? 2 : 1;
+    if (sInstallMask == 0) sInstallMask = discLanguage;
+    else if (sInstallMask != 3 && !(sInstallMask == 2 && portuguese) && sInstallMask != discLanguage)
+        throw Stop("LANGUAGE_ISO_MISMATCH");
+    select_data_root(root);
+    step_data(iso, root, sink);
+    check_cancel();
+    step_tables(root);
+    check_cancel();
+    step_test(root);
+    const DiscProfile *profile = Profile_Current();
+    std::string marker = "KRV B14 Rev2 " +
+                         (profile ? profile->marker : std::string(Profile_English() ? "ENG" : "LATINO")) +
+                         "; MDRV_512.40; native profile 7\n";
+    if (!WriteText(Extract_DataRoot() + ".installed-krv-b14rev2", marker)) throw Stop("INSTALL_STATE_FAILED");
+}
+
+// The language packs, the Portuguese pack and the texture pack are not part of this build.
+[[noreturn]] void NoPack(const char *what) {
+    throw Stop(std::string("The ") + what + " cannot be installed by this version of the setup program.");
+}
+
+void work(const std::string &root, const std::string &disc, const std::string &textures,
+          const std::string &portuguese) {
+    sStep = 0;
+    sSteps = (disc.empty() ? 0 : 4) + (!portuguese.empty() || sInstallMask == 3 ? 2 : 0) + (textures.empty() ? 0 : 1) +
+             (portuguese.empty() ? 0 : 1);
+    if (!disc.empty()) InstallDisc(root, disc, !portuguese.empty());
+    else if (!Native_Installed(root)) throw Stop("ISO_REQUIRED");
+
+    if (sInstallMask == 3 || !portuguese.empty()) {
+        bool english = sInstallMask == 3 ? !base_english(root) : true;
+        if (!installed_language(root, english)) NoPack("language pack");
+        step("Language package");
+        say("@package 100");
+        say("@skip verified language is installed");
+        step("Self-test");
+        say("@skip verified language needs no additional self-test");
+    } else if (!installed_language(root, sInstallMask == 2)) {
+        throw Stop("ISO_REQUIRED");
+    }
+    if (!textures.empty()) NoPack("texture pack");
+    if (!portuguese.empty()) NoPack("Portuguese language pack");
+
+    say("@activity finalize");
+    ensure_directories(root + "mko");
+    int languages =
+        sInstallMask + (!portuguese.empty() || Exists(root + "mko/setup/RODA_v1.2.native-installed") ? 4 : 0);
+    if (!WriteText(root + "mko/languages.ini", std::to_string(languages) + "\n")) throw Stop("INSTALL_STATE_FAILED");
+    WriteText(root + "KRV_VERSION.txt", kVersion);
+    say("@done " + root + "Zarnoth");
+}
+
+void Fail(const std::string &root, const std::string &message) {
+    try {
+        ensure_directories(root + "mko/setup");
+        WriteText(root + "mko/setup/install.log", message);
+    } catch (const Stop &) {
+        // The log is help for support; the failure lines still go out.
+    }
+    std::string escaped;
+    for (char c : message) escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
+    say("@fail");
+    say("@stopped " + escaped);
+}
+
+void Run(std::string root, std::string disc, std::string textures, std::string portuguese) {
+    try {
+        work(root, disc, textures, portuguese);
+    } catch (const Stop &e) {
+        Fail(root, e.what());
+    } catch (...) {
+        say("@fail");
+        say("@stopped INSTALL_FAILED");
+    }
+    sRunning.store(false);
+}
+}  // namespace
+
+void Native_Start(const std::string &root, const std::string &discImage, const std::string &, int mask,
+                  const std::string &textures, const std::string &portuguese) {
+    if (sThread.joinable()) sThread.join();
+    sInstallMask = mask >= 0 && mask <= 3 ? mask : 1;
+    sCancel.store(false);
+    sRunning.store(true);
+    sThread = std::thread(Run, root, discImage, textures, portuguese);
+}
+
+bool Native_Poll(std::string *line) {
+    std::lock_guard<std::mutex> hold(sLock);
+    if (sLines.empty()) return false;
+    *line = std::move(sLines.front());
+    sLines.pop_front();
+    return true;
+}
+
+bool Native_Running() { return sRunning.load(); }
+void Native_Cancel() { sCancel.store(true); }
+
+void Native_Join() {
+    sCancel.store(true);
+    if (sThread.joinable()) sThread.join();
+}
