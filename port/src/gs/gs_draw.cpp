@@ -698,6 +698,8 @@ void GsDraw_FrameDone() {
 
 int GsDraw_HudShown() { return sHudSeen && gGsFrame - sHudFrame <= 6; }
 u32 GsDraw_PortraitFrame() { return sPortraitFrame; }
+int GsDraw_HudPlacement() { return sMk.hudPlacement; }
+int GsDraw_HudScope() { return sMk.hudScope; }
 
 void GsGpu_ListStart() {
     if (!gGsResim && GsInterp_Pending() && sBackend && (!Gs_RenderThreaded() || Gs_OnRenderThread()))

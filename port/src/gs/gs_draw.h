@@ -88,6 +88,10 @@ void GsInterp_Forget();
 
 // Frame of the last portrait sprite.
 u32 GsDraw_PortraitFrame();
+// The HUD element (HudPlacement id) the game announced last: the key of its placement offset.
+int GsDraw_HudPlacement();
+// The HUD scope bits the game set (markers 114-123).
+int GsDraw_HudScope();
 
 // Tests: every list, target, cache and marker state back to start (the back end is kept).
 void GsDraw_ResetForTest();
