@@ -1,5 +1,6 @@
 // The GPU draw layer over a recording back end: records and batching, pipeline keys, render
 // targets, the texture cache, marker codes and frame-buffer access, fed through GS packets.
+#include <map>
 #include <string>
 
 #include "gs_draw.h"
@@ -391,3 +392,161 @@ TEST_F(DrawTest, ADrawSamplesATargetUntilItsPageIsRewritten) {
     EXPECT_EQ(gsDraws[gsDrawCount - 1].tex, RecBackend_Log().created.at(0));
 }
 }  // namespace
+
+namespace {
+// Texture packs as the cache sees them: one entry per texture base, each reading, ready or failed.
+struct FakePacks {
+    std::map<u32, int> state;  // by TBP0: 0 being read, 1 ready, -1 failed
+    std::vector<u8> file;
+    u32 w = 32, h = 32;
+};
+FakePacks sPk;
+int PkCount() { return 1; }
+int PkLookup(u32 tbp, u32, u32, u32, u32, u32, u32, u32, u32 *maxAlpha) {
+    *maxAlpha = 0x40;
+    return sPk.state.count(tbp) ? static_cast<int>(tbp) : -1;
+}
+int PkGet(int id, TexPackImage *out) {
+    int st = sPk.state.at(static_cast<u32>(id));
+    if (st == 1) {
+        *out = TexPackImage{sPk.file.data(), sPk.w, sPk.h, kGsTexRgba8, 1, {sPk.file.data()}, {static_cast<u32>(sPk.file.size())}};
+    }
+    return st;
+}
+const TexPackSource kFakePacks{PkCount, PkLookup, PkGet};
+
+class PackTest : public DrawTest {
+protected:
+    void SetUp() override {
+        DrawTest::SetUp();
+        sPk = FakePacks{};
+        sPk.file.assign(32 * 32 * 4, 0x7F);
+        TexCache_SetPackSourceForTest(&kFakePacks);
+        std::vector<u8> texels(16 * 16 * 4, 0x30);
+        for (u32 tbp : {0x3000u, 0x3100u}) Upload(tbp, 1, kPsmCt32, 0, 0, 16, 16, texels);
+    }
+    void TearDown() override {
+        TexCache_SetPackSourceForTest(nullptr);
+        DrawTest::TearDown();
+    }
+    const GsDraw &Draw(u32 tbp) {
+        Reg(kGsTex0_1, GsTex0{}.set_tbp0(tbp).set_tbw(1).set_psm(kPsmCt32).set_tw(4).set_th(4).raw);
+        Sprite(0, 0, 16, 16, 6 | 0x10);
+        return gsDraws[gsDrawCount - 1];
+    }
+};
+
+TEST_F(PackTest, ALateImageReplacesTheTextureInPlaceAndTheOldOneGoesFourFramesLater) {
+    sPk.state[0x3000] = 0;
+    GsTex decoded = Draw(0x3000).tex;
+    ASSERT_EQ(RecBackend_Log().created.size(), 1u);
+    EXPECT_EQ(Draw(0x3000).mode[0], 1);
+    sPk.state[0x3000] = 1;
+    gGsFrame++;
+    const GsDraw &d = Draw(0x3000);
+    ASSERT_EQ(RecBackend_Log().created.size(), 2u);
+    EXPECT_EQ(d.tex, RecBackend_Log().created[1]);
+    EXPECT_EQ(d.mode[0], 3) << "replacement with its alpha rescaled";
+    EXPECT_EQ(d.orig[2], 0.5f);
+    EXPECT_EQ(d.sampler & 9, 1) << "linear; a 2-D draw takes no mipmaps";
+    EXPECT_EQ(d.misc[3], -2.0f) << "a replacement in 2-D is snapped to its texels";
+    EXPECT_EQ(RecBackend_Log().uploads.back().w, 32u);
+    EXPECT_EQ(gsTexCount, 1);
+    // Another texture waiting for its image sweeps the retired textures at its lookups.
+    sPk.state[0x3100] = 0;
+    Draw(0x3100);
+    gGsFrame += 3;
+    Draw(0x3100);
+    EXPECT_TRUE(RecBackend_Log().destroyed.empty());
+    gGsFrame += 1;
+    Draw(0x3100);
+    EXPECT_EQ(RecBackend_Log().destroyed, std::vector<GsTex>{decoded});
+}
+
+TEST_F(PackTest, EntriesMadeWithPacksOnAreFoundOnlyWithPacksOn) {
+    sPk.state[0x3000] = 1;
+    GsTex packed = Draw(0x3000).tex;
+    ASSERT_EQ(RecBackend_Log().created.size(), 1u);
+    TexCache_SetPackOn(0);
+    GsTex plain = Draw(0x3000).tex;
+    EXPECT_NE(plain, packed);
+    EXPECT_EQ(RecBackend_Log().created.size(), 2u);
+    TexCache_SetPackOn(1);
+    EXPECT_EQ(Draw(0x3000).tex, packed);
+    EXPECT_EQ(RecBackend_Log().created.size(), 2u);
+}
+
+TEST_F(PackTest, TheFirstImageOfAFrameIsTakenWhateverItsSizeAndASecondWaits) {
+    setenv("QOR_PACK_FRAME_MB", "1", 1);
+    Port_EnvResetForTest();
+    sPk.w = sPk.h = 1024;
+    sPk.file.assign(1024 * 1024 * 4, 1);  // 4 MiB against a 1 MiB budget
+    sPk.state[0x3000] = sPk.state[0x3100] = 1;
+    EXPECT_EQ(Draw(0x3000).mode[0], 3);
+    EXPECT_EQ(Draw(0x3100).mode[0], 1) << "decoded for now";
+    gGsFrame++;
+    EXPECT_EQ(Draw(0x3100).mode[0], 3) << "taken in the next frame";
+}
+}  // namespace
+
+TEST_F(DrawTest, StqSpriteDividesByTheSecondVertexQ) {
+    Reg(kGsTex0_1, GsTex0{}.set_tbp0(0x3000).set_tbw(1).set_psm(kPsmCt32).set_tw(4).set_th(4).raw);
+    Reg(kGsPrim, 6 | 0x10);
+    Reg(kGsSt, GsSt{}.set_s(FloatBits(0.5f)).set_t(FloatBits(0.25f)).raw);
+    Reg(kGsRgbaq, GsRgbaq{}.set_a(0x80).set_q(FloatBits(2.0f)).raw);
+    Reg(kGsXyz2, Xyz(0, 0));
+    Reg(kGsSt, GsSt{}.set_s(FloatBits(1.0f)).set_t(FloatBits(0.5f)).raw);
+    Reg(kGsRgbaq, GsRgbaq{}.set_a(0x80).set_q(FloatBits(2.0f)).raw);
+    Reg(kGsXyz2, Xyz(16, 16));
+    ASSERT_EQ(gsVertCount, 6u);
+    const float s[6] = {0.25f, 0.5f, 0.25f, 0.5f, 0.5f, 0.25f}, t[6] = {0.125f, 0.125f, 0.25f, 0.125f, 0.25f, 0.25f};
+    for (int i = 0; i < 6; i++) {
+        EXPECT_EQ(gsVerts[i].s, s[i]) << i;
+        EXPECT_EQ(gsVerts[i].t, t[i]) << i;
+        EXPECT_EQ(gsVerts[i].q, 1.0f) << i;
+    }
+}
+
+TEST_F(DrawTest, GouraudTrianglesKeepEachColourAndFlatOnesTakeTheThird) {
+    for (u64 prim : {3u | 8u, 3u}) {
+        Reg(kGsPrim, prim);
+        for (u32 k = 0; k < 3; k++) {
+            Reg(kGsRgbaq, Rgba(10 * (k + 1), 0, 0, 0x80));
+            Reg(kGsXyz2, Xyz(static_cast<float>(k * 8), static_cast<float>(k % 2 * 8)));
+        }
+    }
+    ASSERT_EQ(gsVertCount, 6u);
+    const u8 want[6] = {10, 20, 30, 30, 30, 30};
+    for (int i = 0; i < 6; i++) EXPECT_EQ(gsVerts[i].r, want[i]) << i;
+}
+
+TEST_F(DrawTest, SnappedSpriteCoversWholeTexels) {
+    gsSmooth2d = 1;
+    std::vector<u8> texels(64 * 64 * 4, 0x44);
+    Upload(0x3000, 1, kPsmCt32, 0, 0, 64, 64, texels);
+    Reg(kGsTex0_1, GsTex0{}.set_tbp0(0x3000).set_tbw(1).set_psm(kPsmCt32).set_tw(6).set_th(6).raw);
+    Reg(kGsPrim, 6 | 0x10 | 0x100);
+    Reg(kGsRgbaq, Rgba(0x80, 0x80, 0x80, 0x80));
+    Reg(kGsUv, GsUv{}.set_u(16 * 16).set_v(0).raw);
+    Reg(kGsXyz2, Xyz(0, 0));
+    Reg(kGsUv, GsUv{}.set_u(48 * 16).set_v(64 * 16).raw);
+    Reg(kGsXyz2, Xyz(64, 64));
+    const GsDraw &d = gsDraws[gsDrawCount - 1];
+    EXPECT_EQ(d.misc[3], -2.0f);
+    EXPECT_EQ(d.rect[0], 16.0f / 64);
+    EXPECT_EQ(d.rect[2], 48.0f / 64) << "high edge 48, not 47";
+    EXPECT_EQ(d.orig[0], 64.0f);
+}
+
+TEST_F(DrawTest, GlowCompositeIntoThePictureFollowsTheGlowSetting) {
+    Reg(kGsFrame_1, GsFrame{}.set_fbp(64).set_fbw(8).raw);
+    Sprite(0, 0, 8, 8);  // the glow source
+    Reg(kGsFrame_1, GsFrame{}.set_fbp(0).set_fbw(8).raw);
+    Reg(kGsTex0_1, GsTex0{}.set_tbp0(64 * 32).set_tbw(8).set_psm(kPsmCt32).set_tw(9).set_th(9).raw);
+    Reg(kGsAlpha_1, 0x68);
+    for (int pct : {60, 200, 100}) {
+        gsGlowPercent = pct;
+        Sprite(0, 0, 8, 8, 6 | 0x10 | 0x40, Rgba(200, 200, 200, 0x80));
+        EXPECT_EQ(gsVerts[gsVertCount - 1].r, pct == 60 ? 120 : pct == 200 ? 255 : 200) << pct;
+    }
+}

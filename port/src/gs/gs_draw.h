@@ -15,6 +15,7 @@ struct GsDrawStats {
     u32 newTex;      // textures made
     u32 newTexPixels;
     u32 newPipes;    // pipelines made
+    u32 packReplaced;  // texture-pack images used
     u64 texNs, pipeNs, endNs;
     int fbUploads;   // frame buffers the CPU wrote (bit 0: first, bit 1: second); cleared on present
 };
