@@ -25,8 +25,9 @@ int PipeGet(u32 key) {
     sKeys.push_back(key);
     return static_cast<int>(sKeys.size() - 1);
 }
+u8 sPicture[512 * 448 * 4];  // read-back target, kept across inputs (a large block per input is slow)
 int Read(int, u8 *rgba) {
-    memset(rgba, 0, 512 * 448 * 4);
+    rgba[0] = rgba[512 * 448 * 4 - 1] = 0;
     return 1;
 }
 const GsBackend kBackend = {
@@ -83,11 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
             if (!d.vu) FUZZ_CHECK(d.first + d.count <= gsVertCount, "record %u: vertices %u+%u of %u", i, d.first,
                                   d.count, gsVertCount);
         }
-        u8 *rgba = static_cast<u8 *>(malloc(512 * 448 * 4));
-        if (rgba) {
-            GsGpu_ReadFrame(0, rgba);
-            free(rgba);
-        }
+        GsGpu_ReadFrame(0, sPicture);
         GsGpu_Snapshot(0);
         GsDraw_FrameDone();
     }
