@@ -31,9 +31,22 @@ int Read(int, u8 *rgba) {
     return 1;
 }
 const GsBackend kBackend = {
-    "fuzz", [] { return 1; }, [] {}, [] {}, [] { return GsTex{0xFFFF}; }, TexCreate, TexUpload, [](GsTex) {},
-    [] { return (sFlags & 4) ? 0 : 1 << 20; }, [](int) {}, [](int) {}, [](int s) { return GsTex(0x10000 + s); },
-    [](int s) { return GsTex(0x20000 + s); }, [](int s) { return GsTex(0x30000 + s); }, PipeGet, Read,
+    "fuzz",
+    [] { return 1; },
+    [] {},
+    [] {},
+    [] { return GsTex{0xFFFF}; },
+    TexCreate,
+    TexUpload,
+    [](GsTex) {},
+    [] { return (sFlags & 4) ? 0 : 1 << 20; },
+    [](int) {},
+    [](int) {},
+    [](int s) { return GsTex(0x10000 + s); },
+    [](int s) { return GsTex(0x20000 + s); },
+    [](int s) { return GsTex(0x30000 + s); },
+    PipeGet,
+    Read,
     [](int, int) {},
 };
 GsDrawOps sOps;
@@ -81,8 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
             if (d.native) continue;
             FUZZ_CHECK(d.pipeline >= 0 && static_cast<size_t>(d.pipeline) < sKeys.size(),
                        "record %u drawn with pipeline %d", i, d.pipeline);
-            if (!d.vu) FUZZ_CHECK(d.first + d.count <= gsVertCount, "record %u: vertices %u+%u of %u", i, d.first,
-                                  d.count, gsVertCount);
+            if (!d.vu)
+                FUZZ_CHECK(d.first + d.count <= gsVertCount, "record %u: vertices %u+%u of %u", i, d.first, d.count,
+                           gsVertCount);
         }
         GsGpu_ReadFrame(0, sPicture);
         GsGpu_Snapshot(0);

@@ -131,26 +131,26 @@ constexpr u64 kAbe = 6 | 0x40;
 constexpr u64 kZ24 = GsZbuf{}.set_zbp(0x100).set_psm(1).set_zmsk(1).raw;
 constexpr u64 kZ24Write = GsZbuf{}.set_zbp(0x100).set_psm(1).raw;
 constexpr u32 kAll = 0xFu << kPipeMaskShift, kAlways = 1u << kPipeDepthShift;
-INSTANTIATE_TEST_SUITE_P(
-    Blends, DrawPipelineKeyTest,
-    ::testing::Values(
-        // source alpha over destination: codes 2 and 4
-        KeyCase{"SourceOver", kAbe, 0x44, 0, kZ24, 0, 0x45 | kAlways | kAll | kPipeNoDepthOut},
-        // additive by the constant: codes 2 and 1, alpha from FIX
-        KeyCase{"AddConstant", kAbe, 0x68, 0, kZ24, 0, 0x115 | kAlways | kAll | kPipeNoDepthOut},
-        // additive by source alpha: premultiplied
-        KeyCase{"AddSourceAlpha", kAbe, 0x48, 0, kZ24, 0, 0x215 | kAlways | kAll | kPipeNoDepthOut},
-        // destination minus source: reverse subtract, code 3 on the source
-        KeyCase{"Subtract", kAbe, 0x81, 0, kZ24, 0, 0x27 | kAlways | kAll | kPipeNoDepthOut},
-        // without ABE the blend bits stay clear whatever ALPHA says
-        KeyCase{"BlendOff", 6, 0x44, 0, kZ24, 0, kAlways | kAll | kPipeNoDepthOut},
-        // depth greater-or-equal with writes, red/green/blue only
-        KeyCase{"DepthWriteRgb", 6, 0, GsTest{}.set_zte(1).set_ztst(2).raw, kZ24Write, 0xFF000000,
-                2u << kPipeDepthShift | kPipeDepthWrite | 0x7u << kPipeMaskShift},
-        // depth greater without writes keeps the depth output
-        KeyCase{"DepthGreaterMasked", 6, 0, GsTest{}.set_zte(1).set_ztst(3).raw, kZ24, 0,
-                3u << kPipeDepthShift | kAll}),
-    [](const ::testing::TestParamInfo<KeyCase> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Blends, DrawPipelineKeyTest,
+                         ::testing::Values(
+                             // source alpha over destination: codes 2 and 4
+                             KeyCase{"SourceOver", kAbe, 0x44, 0, kZ24, 0, 0x45 | kAlways | kAll | kPipeNoDepthOut},
+                             // additive by the constant: codes 2 and 1, alpha from FIX
+                             KeyCase{"AddConstant", kAbe, 0x68, 0, kZ24, 0, 0x115 | kAlways | kAll | kPipeNoDepthOut},
+                             // additive by source alpha: premultiplied
+                             KeyCase{"AddSourceAlpha", kAbe, 0x48, 0, kZ24, 0,
+                                     0x215 | kAlways | kAll | kPipeNoDepthOut},
+                             // destination minus source: reverse subtract, code 3 on the source
+                             KeyCase{"Subtract", kAbe, 0x81, 0, kZ24, 0, 0x27 | kAlways | kAll | kPipeNoDepthOut},
+                             // without ABE the blend bits stay clear whatever ALPHA says
+                             KeyCase{"BlendOff", 6, 0x44, 0, kZ24, 0, kAlways | kAll | kPipeNoDepthOut},
+                             // depth greater-or-equal with writes, red/green/blue only
+                             KeyCase{"DepthWriteRgb", 6, 0, GsTest{}.set_zte(1).set_ztst(2).raw, kZ24Write, 0xFF000000,
+                                     2u << kPipeDepthShift | kPipeDepthWrite | 0x7u << kPipeMaskShift},
+                             // depth greater without writes keeps the depth output
+                             KeyCase{"DepthGreaterMasked", 6, 0, GsTest{}.set_zte(1).set_ztst(3).raw, kZ24, 0,
+                                     3u << kPipeDepthShift | kAll}),
+                         [](const ::testing::TestParamInfo<KeyCase> &i) { return std::string(i.param.name); });
 
 TEST_F(DrawTest, APipelineThatCannotBeMadeSkipsItsDrawsAndIsReportedOnce) {
     RecBackend_FailPipeline(kPlainKey);
@@ -300,10 +300,10 @@ TEST_P(DrawAnchorTest, MarkerSetsTheAnchor) {
 }
 INSTANTIATE_TEST_SUITE_P(Codes, DrawAnchorTest,
                          ::testing::Values(MarkerCase{16, 1}, MarkerCase{17, 2}, MarkerCase{18, 3}, MarkerCase{19, 0},
-                                           MarkerCase{20, 4}, MarkerCase{22, 6}, MarkerCase{25, 20},
-                                           MarkerCase{34, 9}, MarkerCase{44, 19}, MarkerCase{47, 23},
-                                           MarkerCase{48, 18}, MarkerCase{51, 13}, MarkerCase{52, 14},
-                                           MarkerCase{54, 22}, MarkerCase{2, 99}, MarkerCase{55, 99}));
+                                           MarkerCase{20, 4}, MarkerCase{22, 6}, MarkerCase{25, 20}, MarkerCase{34, 9},
+                                           MarkerCase{44, 19}, MarkerCase{47, 23}, MarkerCase{48, 18},
+                                           MarkerCase{51, 13}, MarkerCase{52, 14}, MarkerCase{54, 22},
+                                           MarkerCase{2, 99}, MarkerCase{55, 99}));
 
 TEST_F(DrawTest, MarkersSetPlacementObjectScopeAndTagAnchors) {
     Reg(kGsMarker, 384 + 7);
@@ -409,7 +409,8 @@ int PkLookup(u32 tbp, u32, u32, u32, u32, u32, u32, u32, u32 *maxAlpha) {
 int PkGet(int id, TexPackImage *out) {
     int st = sPk.state.at(static_cast<u32>(id));
     if (st == 1) {
-        *out = TexPackImage{sPk.file.data(), sPk.w, sPk.h, kGsTexRgba8, 1, {sPk.file.data()}, {static_cast<u32>(sPk.file.size())}};
+        *out = TexPackImage{
+            sPk.file.data(), sPk.w, sPk.h, kGsTexRgba8, 1, {sPk.file.data()}, {static_cast<u32>(sPk.file.size())}};
     }
     return st;
 }
@@ -549,4 +550,34 @@ TEST_F(DrawTest, GlowCompositeIntoThePictureFollowsTheGlowSetting) {
         Sprite(0, 0, 8, 8, 6 | 0x10 | 0x40, Rgba(200, 200, 200, 0x80));
         EXPECT_EQ(gsVerts[gsVertCount - 1].r, pct == 60 ? 120 : pct == 200 ? 255 : 200) << pct;
     }
+}
+
+TEST_F(DrawTest, ADepthColourTableIsUploadedOnceWhileUnchanged) {
+    std::vector<u8> table(1024);
+    for (u32 i = 0; i < 1024; i++) table[i] = static_cast<u8>(i * 7);
+    Upload(0x3400, 1, kPsmCt32, 0, 0, 16, 16, table);
+    Sprite(0, 0, 8, 8);  // the picture's target exists
+    Reg(kGsAlpha_1, 0x44);
+    auto tableSprite = [&] {
+        Reg(kGsTex0_1,
+            GsTex0{}.set_tbp0(0x100 * 32).set_tbw(8).set_psm(kPsmT8H).set_tw(9).set_th(9).set_cbp(0x3400).raw);
+        Sprite(0, 0, 512, 448, 6 | 0x10 | 0x40);
+    };
+    tableSprite();
+    tableSprite();
+    ASSERT_EQ(gsDrawCount, 2u) << "the repeat adds no second pass";
+    const GsDraw &d = gsDraws[1];
+    EXPECT_EQ(d.native, kGsNativeDepthTable);
+    EXPECT_EQ(d.src, 1);
+    EXPECT_EQ(d.misc[0], 16777215.0f);
+    EXPECT_EQ(KeyOf(d), 0x45u | kAll | kPipeFx);
+    ASSERT_EQ(RecBackend_Log().created.size(), 1u);
+    EXPECT_EQ(RecBackend_Log().uploads.at(0).w, 256u);
+    EXPECT_EQ(d.tex, RecBackend_Log().created[0]);
+    Reg(kGsTex0_1, 0);
+    Sprite(0, 0, 8, 8);
+    tableSprite();
+    EXPECT_EQ(gsDrawCount, 4u);
+    EXPECT_EQ(gsDraws[3].tex, d.tex);
+    EXPECT_EQ(RecBackend_Log().created.size(), 1u) << "the same colours: the same texture";
 }

@@ -58,9 +58,23 @@ int Read(int slot, u8 *rgba) {
 void Copy(int src, int dst) { sLog.copies.emplace_back(src, dst); }
 
 void Build() {
-    sTable = GsBackend{"record", Init,   FrameEnd, ScaleChanged, White,   TexCreate,
-                       TexUpload, TexDestroy, SlotsLeft, Ensure, Drop, Color, Aux, Depth, PipeGet,
-                       sAccess ? Read : nullptr, sAccess ? Copy : nullptr};
+    sTable = GsBackend{"record",
+                       Init,
+                       FrameEnd,
+                       ScaleChanged,
+                       White,
+                       TexCreate,
+                       TexUpload,
+                       TexDestroy,
+                       SlotsLeft,
+                       Ensure,
+                       Drop,
+                       Color,
+                       Aux,
+                       Depth,
+                       PipeGet,
+                       sAccess ? Read : nullptr,
+                       sAccess ? Copy : nullptr};
 }
 }  // namespace
 

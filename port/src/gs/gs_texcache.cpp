@@ -16,8 +16,8 @@
 #include "gs_texpack.h"
 #include "port/env.h"
 #include "port/gs_entry.h"
-#include "port/menu_text.h"
 #include "port/menu_phase.h"
+#include "port/menu_text.h"
 #include "port/mods_game.h"
 
 int gsTexCount;
@@ -335,8 +335,10 @@ GsTex TexCache_Get(int ctx, int) {
     }
 
     Tex &e = sTex[gsTexCount];
-    e = Tex{t0.raw, texa, gen, tex, gGsFrame, kind, 0, bytes, kind == 1 ? packAlpha : 255u, awaited, packAlpha,
-            {avg[0], avg[1], avg[2]}};
+    e = Tex{t0.raw,  texa,      gen,
+            tex,     gGsFrame,  kind,
+            0,       bytes,     kind == 1 ? packAlpha : 255u,
+            awaited, packAlpha, {avg[0], avg[1], avg[2]}};
     Enter(gsTexCount);
     gsTexCount++;
     sBytes += e.bytes;

@@ -8,18 +8,18 @@
 
 // One cache entry (fields in this order).
 struct Tex {
-    u64 tex0;        // TEX0 with CLD cleared
-    u64 texa;        // TEXA when made
-    u32 gen;         // content key
+    u64 tex0;  // TEX0 with CLD cleared
+    u64 texa;  // TEXA when made
+    u32 gen;   // content key
     GsTex tex;
     u32 last;        // gGsFrame of the last lookup that returned it
     int replaced;    // 0 decoded, 1 pack image, 2 label text, 3 shared-sheet text
     int battleText;  // a known battle lettering label
     u64 bytes;
-    u32 amax;        // largest alpha (0x80 opaque) of pack images of palette textures; else 255
-    int pack;        // pack entry still awaited, or -1
+    u32 amax;  // largest alpha (0x80 opaque) of pack images of palette textures; else 255
+    int pack;  // pack entry still awaited, or -1
     u32 packAlpha;
-    float avg[3];    // alpha-weighted average colour, 1, 1, 1 when not computed
+    float avg[3];  // alpha-weighted average colour, 1, 1, 1 when not computed
 };
 constexpr int kTexCacheMax = 8192;
 

@@ -7,9 +7,9 @@
 // index; valid until the requesting thread's next TexPack_Get.
 struct TexPackImage {
     u8 *file;
-    u32 w, h;     // level 0
-    int format;   // GsTexFormat
-    int levels;   // 1 to 14
+    u32 w, h;    // level 0
+    int format;  // GsTexFormat
+    int levels;  // 1 to 14
     u8 *data[14];
     u32 bytes[14];
 };
