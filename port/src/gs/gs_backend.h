@@ -184,7 +184,8 @@ extern int gsTexCount;  // texture cache entries in use
 // Frame-buffer uploads pending: GsDraw_Stats().fbUploads (gs_draw.h), bit 0 page 0, bit 1 page 112;
 // GsDraw_FrameDone clears it.
 
-// The active back end (null before start-up picks one).
+// The active back end (null before start-up picks one). Set it after its init succeeded: it
+// takes the white texture (gsWhite) from it.
 const GsBackend *GsDraw_Backend();
 void GsDraw_SetBackend(const GsBackend *backend);
 // Allocates the lists once (renderer start); 0 when memory is short.
