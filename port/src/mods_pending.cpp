@@ -5,3 +5,8 @@
 PENDING void PortMods_GameTick() {}
 PENDING int PortMods_InBattle() { return 0; }
 PENDING int PortMods_ViewActor(int) { return -1; }
+PENDING const ModsLook &Mods_Look() {
+    static const ModsLook kNone{};
+    return kNone;
+}
+PENDING unsigned Mods_HudHidden() { return 0; }

@@ -8,3 +8,13 @@ int PortMods_InBattle();
 // The battle object id of the fighter the side's view follows (split screen, tag-team target or
 // the side itself); negative when there is none.
 int PortMods_ViewActor(int side);
+
+// The mods' look block; the renderer only reads it. Strengths in percent, 0 = off; rim_color
+// red in bits 24-31, green 16-23, blue 8-15.
+struct ModsLook {
+    int shading, rim, vivid, ambient, energy, energy_light;
+    unsigned rim_color;
+};
+const ModsLook &Mods_Look();
+// Bit set of HUD scopes the mods hide (bit k: elements drawn while HUD scope bit k is set).
+unsigned Mods_HudHidden();

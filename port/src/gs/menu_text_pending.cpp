@@ -25,3 +25,6 @@ PENDING int Port_KaelenCostumePath(const char *rel, char *out, int capacity) {
 }
 
 PENDING int Port_GameProfileAltMusicPath(int, int, char *, int) { return 0; }
+PENDING unsigned MenuText_TexKey(unsigned, unsigned, int, unsigned, unsigned, int) { return 0; }
+PENDING int MenuText_RasterScale(int scale) { return scale < 2 ? 2 : scale > 4 ? 4 : scale; }
+PENDING unsigned MenuLabels_ArtKey() { return 0; }
