@@ -1,6 +1,12 @@
-// The GPU draw layer's frame statistics and switches that the chip's intake feeds or reads.
+// The GPU draw layer: turns the emulated GS's primitives, marker codes and frame-buffer
+// uploads into the backend-neutral draw list of gs_backend.h, with the texture cache and the
+// pipeline keys; also the frame statistics and switches the chip's intake feeds or reads.
 #pragma once
+#include "gs_backend.h"
+#include "port/gs_draw_ops.h"
 #include "port/types.h"
+
+struct GsVertex;
 
 // Counters of the current frame; the frame logs read and clear them.
 struct GsDrawStats {
@@ -17,3 +23,46 @@ GsDrawStats &GsDraw_Stats();
 int GsDraw_SkipFrame();
 // The draw layer's internal scale.
 float GsDraw_Scale();
+
+// The draw layer's table for Gs_SetDrawOps. Its start-up, frame end, held picture, input pump
+// and in-between entries belong to the renderer's start-up and frame-end modules.
+const GsDrawOps *GsGpu_Ops();
+int GsGpu_Init();
+int GsGpu_BackendIsGl();
+void GsGpu_FrameEnd();
+void GsGpu_HoldFrame();
+void GsGpu_InputPump();
+void GsGpu_InterpHurry(int urgent);
+void GsGpu_InterpPreempt();
+void GsGpu_InterpRun();
+
+// A new list starts: pending in-between pictures out, texture budget, per-frame layout state.
+void GsGpu_ListStart();
+// One kicked primitive (GsDrawKind) of drawing context ctx.
+void GsGpu_Draw(int type, int ctx, const GsVertex *v);
+// A marker code (low 32 bits of a register 0x7F write).
+void GsGpu_Native(u32 code);
+// The CPU wrote a picture into frame buffer page 0 (second: its lower half, page 112).
+void GsGpu_FbUpload(int second);
+// Keeps the picture of page fbp in the snapshot target; 1 when done.
+int GsGpu_Snapshot(u32 fbp);
+// Reads the picture of page fbp back at 512 x 448 RGBA8; 1 when done.
+int GsGpu_ReadFrame(u32 fbp, u8 *rgba);
+// GS state was restored from a kept copy: targets forget their pictures, lists empty.
+void GsGpu_PagesMoved(int delta);
+
+// Pipeline key for the current registers of ctx (topo 0 triangles, 1 lines, 2 points; vu 0-3,
+// 4 the depth-table pass; shadow the once-per-pixel stencil pass).
+u32 GsDraw_PipelineKey(int ctx, int topo, int vu, int shadow);
+// The back end's pipeline for that key through the cache; negative when it cannot be made
+// (such draws are skipped, never drawn with another pipeline).
+int GsDraw_PipelineGet(int ctx, int topo, int vu, int shadow);
+// 1 when target t is drawn at the console's own resolution now.
+int GsDraw_LowresNow(int t);
+// Depth range of a Z buffer format (ZBUF PSM low 4 bits).
+double GsDraw_ZRange(u32 zpsm);
+// 1 when a HUD primitive was seen within the last 6 frames.
+int GsDraw_HudShown();
+
+// Tests: every list, target, cache and marker state back to start (the back end is kept).
+void GsDraw_ResetForTest();
