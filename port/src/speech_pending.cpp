@@ -1,5 +1,6 @@
-// Placeholder of the speech layer's game-state reader until it is built: nothing is spoken.
+// Placeholders of the speech layer until it is built: nothing is spoken, no hot keys.
 #include "port/a11y_game.h"
 #include "port/pending.h"
 
 PENDING void PortA11y_GameTick() {}
+PENDING void PortA11y_Event(const SDL_Event *) {}

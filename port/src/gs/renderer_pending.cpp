@@ -12,7 +12,6 @@ u32 sCl, sWl;  // STCYCL, as the unpack size needs them
 }  // namespace
 
 PENDING GsDrawStats &GsDraw_Stats() { return sDrawStats; }
-PENDING int GsDraw_SkipFrame() { return 0; }
 PENDING float GsDraw_Scale() { return 2.0f; }
 
 PENDING void GsGpu_InterpPump(int, int) {}
