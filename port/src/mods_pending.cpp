@@ -3,3 +3,8 @@
 #include "port/pending.h"
 
 PENDING void PortMods_GameTick() {}
+PENDING const ModsLook &Mods_Look() {
+    static const ModsLook kNone{};
+    return kNone;
+}
+PENDING unsigned Mods_HudHidden() { return 0; }

@@ -22,3 +22,18 @@ void PortInput_Fresh();
 void PortInput_EmoteWheelTestPad(int socket, u8 *packet);
 // Drives the host gamepad's rumble for `socket`.
 void Port_PadVibrate(int socket, int smallOn, int largeStrength);
+
+// 1 when any of the given fx-off bits (the "fx_off" setting) is set: bit 5 movement blur, 6
+// weather, 7 light weather (and the renderer's own: 0 outline, 1-4 tints, glow, distance blur).
+int Port_FxOff(int bits);
+// The tag-team render anchor of `actor` (0-9) in `pane` (0 or 1) as fractions of the picture;
+// 0 when none was announced.
+int Port_TagRenderAllyAnchor(int pane, int actor, float *x, float *y);
+// Stage-boundary drawing: while nested above 0 the game's triangle writer flags wall triangles.
+void Port_BoundaryBegin();
+int Port_BoundaryEnd();  // the new depth
+int Port_BoundaryDrawing();
+// One stage-wall mesh for the in-between pictures: 16-float screen matrix, 3-float camera, 24
+// vertices of 16 floats, quadCount (1-15) quads of 4 vertex numbers, the wall's TEX0.
+void Port_WallMesh(const void *key, int second, int culled, const float *screen, const float *cam, const float *vtx,
+                   int quadCount, const int *quads, u64 tex0);

@@ -4,3 +4,11 @@
 // Joins the program's base folder and a relative path into `out` (capacity bytes).
 // Returns 1, or 0 when the result does not fit.
 int Port_KaelenCostumePath(const char *rel, char *out, int capacity);
+
+// A value that changes whenever the text engine would re-render this texture differently
+// (catalogue, font choices, shared-sheet generation, raster scale); 0 when it never would.
+unsigned MenuText_TexKey(unsigned w, unsigned h, int indexed, unsigned tbp0, unsigned cbp, int rasterScale);
+// The scale replacement text is rasterised at: the internal scale clamped to 2..4.
+int MenuText_RasterScale(int scale);
+// 0x41525431 once the high-definition menu art index is ready, else 0.
+unsigned MenuLabels_ArtKey();

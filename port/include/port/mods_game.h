@@ -3,3 +3,13 @@
 
 // One step of every running mod; once per blank.
 void PortMods_GameTick();
+
+// The mods' look block; the renderer only reads it. Strengths in percent, 0 = off; rim_color
+// red in bits 24-31, green 16-23, blue 8-15.
+struct ModsLook {
+    int shading, rim, vivid, ambient, energy, energy_light;
+    unsigned rim_color;
+};
+const ModsLook &Mods_Look();
+// Bit set of HUD scopes the mods hide (bit k: elements drawn while HUD scope bit k is set).
+unsigned Mods_HudHidden();

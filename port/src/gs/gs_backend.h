@@ -136,23 +136,21 @@ constexpr u32 kGsVertBufBytes = 0x1C00000, kGsVuVertBufBytes = 0x1800000, kGsVuI
 // 2 alpha, 3 minus alpha, 4 one minus alpha, 5 one plus alpha (approximated by one). The colour
 // equation is reverse subtract when the source code is 3, else subtract when the destination
 // code is 3, else add; alpha always blends one, zero, add. Culling off, depth clamped.
-enum GsPipeKey : u32 {
-    kPipeBlend = 1u << 0,        // blending on (colour output 0 only)
-    kPipeSrcShift = 1,           // bits 1-3 source factor code
-    kPipeDstShift = 4,           // bits 4-6 destination factor code
-    kPipeAlphaShift = 7,         // bits 7-8: 0 source alpha, 1 destination alpha, 2/3 the constant
-    kPipePremul = 1u << 9,       // source factor forced to one (shader scaled by alpha)
-    kPipeDepthShift = 10,        // bits 10-11: 0 never, 1 always, 2 greater-equal, 3 greater
-    kPipeDepthWrite = 1u << 12,
-    kPipeTopoShift = 13,         // bits 13-14: 0 triangles, 1 lines, 2-3 points
-    kPipeMaskShift = 16,         // bits 16-19 colour write R, G, B, A (aux written where A is)
-    kPipeVuShift = 20,           // bits 20-21: 0 GS, 1-3 VU programs 0, 4, 6
-    kPipeFx = 1u << 22,          // full-screen depth-table pass (bits 20-22 read 4)
-    kPipeNoDepthOut = 1u << 23,  // GS fragment program without its own depth output
-    kPipeShadow = 1u << 24,      // stencil == 0, increment: each pixel once per shadow run
-    kPipeBlockSample = 1u << 25, // GS fragment program with the work-buffer block filter
-    kPipeNoAux = 1u << 26,       // SDL GPU only: does not write the aux output
-};
+constexpr u32 kPipeBlend = 1u << 0;        // blending on (colour output 0 only)
+constexpr u32 kPipeSrcShift = 1;           // bits 1-3 source factor code
+constexpr u32 kPipeDstShift = 4;           // bits 4-6 destination factor code
+constexpr u32 kPipeAlphaShift = 7;         // bits 7-8: 0 source alpha, 1 destination alpha, 2/3 the constant
+constexpr u32 kPipePremul = 1u << 9;       // source factor forced to one (shader scaled by alpha)
+constexpr u32 kPipeDepthShift = 10;        // bits 10-11: 0 never, 1 always, 2 greater-equal, 3 greater
+constexpr u32 kPipeDepthWrite = 1u << 12;
+constexpr u32 kPipeTopoShift = 13;         // bits 13-14: 0 triangles, 1 lines, 2-3 points
+constexpr u32 kPipeMaskShift = 16;         // bits 16-19 colour write R, G, B, A (aux written where A is)
+constexpr u32 kPipeVuShift = 20;           // bits 20-21: 0 GS, 1-3 VU programs 0, 4, 6
+constexpr u32 kPipeFx = 1u << 22;          // full-screen depth-table pass (bits 20-22 read 4)
+constexpr u32 kPipeNoDepthOut = 1u << 23;  // GS fragment program without its own depth output
+constexpr u32 kPipeShadow = 1u << 24;      // stencil == 0, increment: each pixel once per shadow run
+constexpr u32 kPipeBlockSample = 1u << 25; // GS fragment program with the work-buffer block filter
+constexpr u32 kPipeNoAux = 1u << 26;       // SDL GPU only: does not write the aux output
 constexpr u32 kPipeFactorMask = 7, kPipeTwoBits = 3, kPipeMaskBits = 15;
 inline u32 PipeKey_Src(u32 key) { return (key >> kPipeSrcShift) & kPipeFactorMask; }
 inline u32 PipeKey_Dst(u32 key) { return (key >> kPipeDstShift) & kPipeFactorMask; }

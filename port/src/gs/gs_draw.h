@@ -64,5 +64,30 @@ double GsDraw_ZRange(u32 zpsm);
 // 1 when a HUD primitive was seen within the last 6 frames.
 int GsDraw_HudShown();
 
+// Video settings the window module sets and the draw layer reads.
+extern int gsFxOff;         // fx-off bits: 0 outline, 1 see-through tint, 2 depth tint, 3 glare and glow,
+                            // 4 distance blur, 5 movement blur, 6 weather, 7 light weather
+extern int gsGlowPercent;   // "glow" (60)
+extern int gsGlarePercent;  // "glare" (60)
+extern int gsSharpBlur;     // "sharp_blur" (1)
+extern int gsSmooth2d;      // "smooth_2d": snapped sampling for every textured 2-D draw
+extern int gsInterp;        // smooth motion: 0 off, 1-3 60/120/240, above unlimited
+
+// Draw-layer modules built apart (wide-screen layout, look effects, artwork, in-between
+// pictures) as the draw layer calls them.
+GsTex GsArt_Texture(u32 id);  // artwork texture by id, 0 when none
+// Places one primitive's new vertices [first, first + count) for wide screens; twoD for 2-D draws.
+void GsWide_Place(GsDraw *d, u32 first, u32 count, int twoD);
+// Lets the look effects gather light from and tint the primitive's new vertices.
+void GsLook_Primitive(GsDraw *d, u32 first, u32 count);
+// Marker 112: the look effects may add their grading record.
+void GsLook_Grade();
+// An in-between picture waits to be shown; GsInterp_Forget drops the in-between history.
+int GsInterp_Pending();
+void GsInterp_Forget();
+
+// Frame of the last portrait sprite.
+u32 GsDraw_PortraitFrame();
+
 // Tests: every list, target, cache and marker state back to start (the back end is kept).
 void GsDraw_ResetForTest();

@@ -18,13 +18,6 @@
 #include "port/quit.h"
 #include "port/settings.h"
 
-// Video values the draw layer reads; set at start-up and by the settings window.
-int gsFxOff;
-int gsGlowPercent = 60;
-int gsGlarePercent = 60;
-int gsSharpBlur = 1;
-int gsSmooth2d = 1;
-int gsInterp;
 int gUiPresentX, gUiPresentY, gUiPresentW, gUiPresentH;
 
 namespace {
@@ -374,8 +367,4 @@ void GsGpu_SetSettings(const PortVideo *in) {
 void GsDraw_WindowResetForTest() {
     sWin = WindowState{};
     sVideo = Video{};
-    gsFxOff = 0;
-    gsGlowPercent = gsGlarePercent = 60;
-    gsSharpBlur = gsSmooth2d = 1;
-    gsInterp = 0;
 }

@@ -22,3 +22,6 @@ PENDING int Port_KaelenCostumePath(const char *rel, char *out, int capacity) {
     int len = snprintf(out, static_cast<size_t>(capacity), "%s/%s", base, rel);
     return len >= 0 && len < capacity;
 }
+PENDING unsigned MenuText_TexKey(unsigned, unsigned, int, unsigned, unsigned, int) { return 0; }
+PENDING int MenuText_RasterScale(int scale) { return scale < 2 ? 2 : scale > 4 ? 4 : scale; }
+PENDING unsigned MenuLabels_ArtKey() { return 0; }

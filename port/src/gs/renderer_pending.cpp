@@ -1,18 +1,14 @@
-// Placeholders of the renderer's parts not built yet: no GPU draw layer (nothing counted, no
-// frame skipped, the default internal scale), no host pads, and a vector unit 1 that runs no
-// programs but keeps the VIF stream in step (the cycle registers and the word count of an UNPACK).
+// Placeholders of the renderer's parts not built yet: no wide-screen placement, look effects,
+// artwork or in-between pictures, no host pads, and a vector unit 1 that runs no programs but keeps the VIF stream in step (the cycle
+// registers and the word count of an UNPACK).
 #include "gs_draw.h"
 #include "gs_vu1.h"
 #include "port/gpu_services.h"
 #include "port/pending.h"
 
 namespace {
-GsDrawStats sDrawStats;
 u32 sCl, sWl;  // STCYCL, as the unpack size needs them
 }  // namespace
-
-PENDING GsDrawStats &GsDraw_Stats() { return sDrawStats; }
-PENDING float GsDraw_Scale() { return 2.0f; }
 
 PENDING void GsGpu_InterpPump(int, int) {}
 PENDING int Port_PadRead(int, u8 *) { return 0; }
@@ -44,3 +40,10 @@ PENDING u32 GsVu1_UnpackWords(u32 cmd, u32 num) {
 PENDING void GsVu1_Unpack(u32, u32, u32, const u32 *) {}
 PENDING void GsVu1_Call(int) {}
 PENDING void GsVu1_FrameEnd() {}
+
+PENDING GsTex GsArt_Texture(u32) { return 0; }
+PENDING void GsWide_Place(GsDraw *, u32, u32, int) {}
+PENDING void GsLook_Primitive(GsDraw *, u32, u32) {}
+PENDING void GsLook_Grade() {}
+PENDING int GsInterp_Pending() { return 0; }
+PENDING void GsInterp_Forget() {}

@@ -1,0 +1,233 @@
+// Texture cache: entries keyed by TEX0, TEXA and a content key built from the page hashes of
+// the texels, the palette's hash and every other input that shapes the picture. The usual
+// lookup is one comparison with the last entry or one probe of the index.
+#include "gs_texcache.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "gs_draw.h"
+#include "gs_mem.h"
+#include "gs_private.h"
+#include "gs_state.h"
+#include "gs_texdecode.h"
+#include "port/env.h"
+#include "port/gs_entry.h"
+#include "port/menu_text.h"
+#include "port/mods_game.h"
+
+int gsTexCount;
+
+namespace {
+constexpr u32 kBuckets = 32768;
+constexpr u32 kFnvPrime = 16777619u, kFnvBasis = 0x811C9DC5u;
+
+Tex sTex[kTexCacheMax];
+u16 sBucket[kBuckets];
+const Tex *sLast;
+u64 sBytes;
+int sToonWanted;
+
+struct PalMemo {
+    u32 key, gen0, gen1, hash;
+};
+PalMemo sPal[1024];
+
+u32 sDumpCount;
+
+u32 BucketOf(u64 t0, u64 texa, u32 gen) {
+    u64 h = (t0 ^ (texa * 0x9E3779B97F4A7C15ull) ^ (static_cast<u64>(gen) << 17)) * 0xD6E8FEB86659FD93ull;
+    return static_cast<u32>(h >> 40) % kBuckets;
+}
+
+void Enter(int index) {
+    const Tex &t = sTex[index];
+    for (u32 s = BucketOf(t.tex0, t.texa, t.gen);; s = (s + 1) % kBuckets)
+        if (sBucket[s] == 0) {
+            sBucket[s] = static_cast<u16>(index + 1);
+            return;
+        }
+}
+
+u32 PaletteHash(u32 cbp, u32 cpsm, int bits) {
+    u32 k = cbp * 32 + cpsm * 2 + (bits == 8 ? 1 : 0);
+    PalMemo &m = sPal[(k * 0x9E3779B1u) >> 22];
+    u32 g0 = gGsPageGen[(cbp / 32) % kGsPages], g1 = gGsPageGen[(cbp / 32 + 1) % kGsPages];
+    if (m.key == k + 1 && m.gen0 == g0 && m.gen1 == g1) return m.hash;
+    u32 h = kFnvBasis;
+    int n = bits == 8 ? 256 : 16, row = bits == 8 ? 16 : 8;
+    for (int i = 0; i < n; i++) {
+        h ^= Gs_VramRead(cbp, 1, cpsm, static_cast<u32>(i % row), static_cast<u32>(i / row));
+        h *= kFnvPrime;
+    }
+    m = {k + 1, g0, g1, h};
+    return h;
+}
+
+// Average of alpha-weighted colour over every k-th texel of the decoded picture.
+void Average(const u32 *px, u32 n, float avg[3]) {
+    u32 step = (n + 63) / 64;
+    double sa = 0, sr = 0, sg = 0, sb = 0;
+    for (u32 i = 0; i < n; i += step) {
+        u32 c = px[i];
+        double a = c >> 24;
+        sa += a;
+        sr += (c & 0xFF) * a;
+        sg += ((c >> 8) & 0xFF) * a;
+        sb += ((c >> 16) & 0xFF) * a;
+    }
+    if (sa == 0) {
+        avg[0] = avg[1] = avg[2] = 1.0f;
+        return;
+    }
+    avg[0] = static_cast<float>(sr / sa / 255.0);
+    avg[1] = static_cast<float>(sg / sa / 255.0);
+    avg[2] = static_cast<float>(sb / sa / 255.0);
+}
+
+void Dump(const u32 *px, u32 w, u32 h) {
+    const char *dir = Port_GetEnv(Sw::TexDump);
+    if (!dir || !*dir) return;
+    char path[1024];
+    snprintf(path, sizeof path, "%s/tex_%05u_f%06u_%ux%u.rgba", dir, sDumpCount++, gGsFrame, w, h);
+    FILE *f = fopen(path, "wb");
+    if (!f) return;
+    fwrite(px, 4, static_cast<size_t>(w) * h, f);
+    fclose(f);
+}
+
+// Drops every entry whose last use is below `before`, keeping the order of the rest.
+int Retire(u32 before) {
+    const GsBackend *be = GsDraw_Backend();
+    int kept = 0, freed = 0;
+    for (int i = 0; i < gsTexCount; i++) {
+        if (sTex[i].last < before) {
+            if (be && sTex[i].tex) be->texDestroy(sTex[i].tex);
+            freed++;
+            continue;
+        }
+        if (kept != i) sTex[kept] = sTex[i];
+        kept++;
+    }
+    gsTexCount = kept;
+    return freed;
+}
+}  // namespace
+
+GsTex TexCache_Get(int ctx, int) {
+    const GsBackend *be = GsDraw_Backend();
+    if (!be) return gsWhite;
+    GsTex0 t0 = gGs.tex0[ctx];
+    t0.set_cld(0);
+    u64 texa = gGs.texa.raw;
+    u32 tbp = static_cast<u32>(t0.tbp0()), tbw = static_cast<u32>(t0.tbw()), psm = static_cast<u32>(t0.psm());
+    u32 tw = 1u << (t0.tw() > 10 ? 10 : t0.tw()), th = 1u << (t0.th() > 10 ? 10 : t0.th());
+    u32 cbp = static_cast<u32>(t0.cbp()), cpsm = static_cast<u32>(t0.cpsm());
+    int bits = Gs_PsmBits(psm);
+    int indexed = bits <= 8;
+
+    // Texels by the content of the pages they span, so identical rewrites keep the key.
+    u32 b = bits == 24 ? 32 : static_cast<u32>(bits);
+    u32 pages = ((tbw ? tbw : 1) * 64 * th * b / 8 + 8191) / 8192;
+    u32 gen = 0;
+    for (u32 j = 0; j <= pages; j++) gen = (gen ^ Gs_PageHash(tbp / 32 + j)) * kFnvPrime + j;
+    if (indexed) gen = (gen ^ PaletteHash(cbp, cpsm, bits)) * kFnvPrime;
+    gen ^= MenuText_TexKey(tw, th, indexed, tbp, cbp, MenuText_RasterScale(static_cast<int>(std::ceil(gsScale))));
+    if (indexed) gen ^= MenuLabels_ArtKey();
+    int shading = Mods_Look().shading;
+    if (sToonWanted && shading > 0) gen ^= static_cast<u32>(shading) * 0x9E3779B1u + 0x70017000u;
+
+    auto hit = [&](const Tex &e) { return e.tex0 == t0.raw && e.texa == texa && e.gen == gen; };
+    const Tex *found = sLast && hit(*sLast) ? sLast : nullptr;
+    for (u32 s = BucketOf(t0.raw, texa, gen); !found && sBucket[s]; s = (s + 1) % kBuckets)
+        if (hit(sTex[sBucket[s] - 1])) found = &sTex[sBucket[s] - 1];
+    if (found) {
+        Tex &e = sTex[found - sTex];
+        e.last = gGsFrame;
+        sLast = &e;
+        return e.tex;
+    }
+
+    if (be->texSlotsLeft() < 1) return gsWhite;
+    if (gsTexCount == kTexCacheMax) {
+        int freed = Retire(gGsFrame >= 120 ? gGsFrame - 120 : 0);
+        if (!freed) Retire(gGsFrame >= 4 ? gGsFrame - 4 : 0);
+        TexCache_Reindex();
+        if (gsTexCount == kTexCacheMax) return gsWhite;
+    }
+
+    u64 start = gs_now_ns();
+    u32 *px = static_cast<u32 *>(malloc(static_cast<size_t>(tw) * th * 4));
+    if (!px) return gsWhite;
+    TexDecode job{tbp, tbw, psm, static_cast<u32>(bits), tw, th, nullptr, px};
+    TexDecode_Run(&job, cbp, cpsm);
+    float avg[3];
+    Average(px, tw * th, avg);
+    Dump(px, tw, th);
+    GsTex tex = be->texCreate(tw, th, kGsTexRgba8, 1);
+    if (!tex) {
+        free(px);
+        return gsWhite;
+    }
+    be->texUpload(tex, 0, tw, th, kGsTexRgba8, px, tw * th * 4);
+
+    Tex &e = sTex[gsTexCount];
+    e = Tex{t0.raw, texa, gen, tex, gGsFrame, 0, 0, static_cast<u64>(tw) * th * 4, 255, -1, 255, {avg[0], avg[1], avg[2]}};
+    Enter(gsTexCount);
+    gsTexCount++;
+    sBytes += e.bytes;
+    sLast = &e;
+    GsDrawStats &st = GsDraw_Stats();
+    st.newTex++;
+    st.newTexPixels += tw * th;
+    st.texNs += gs_now_ns() - start;
+    return tex;
+}
+
+const Tex *TexCache_Last() { return sLast; }
+
+void TexCache_Reindex() {
+    sLast = nullptr;
+    sBytes = 0;
+    for (u16 &s : sBucket) s = 0;
+    for (int i = 0; i < gsTexCount; i++) {
+        Enter(i);
+        sBytes += sTex[i].bytes;
+    }
+}
+
+u64 TexCache_Bytes() { return sBytes; }
+
+u32 TexCache_Trim(u64 budget) {
+    if (sBytes <= budget) return 0;
+    const GsBackend *be = GsDraw_Backend();
+    u64 total = sBytes, keep = budget / 8 * 7 + (budget % 8) * 7 / 8;
+    int kept = 0;
+    u32 retired = 0;
+    for (int i = 0; i < gsTexCount; i++) {
+        if (total > keep && gGsFrame - sTex[i].last > 4) {
+            if (be && sTex[i].tex) be->texDestroy(sTex[i].tex);
+            total -= sTex[i].bytes;
+            retired++;
+            continue;
+        }
+        if (kept != i) sTex[kept] = sTex[i];
+        kept++;
+    }
+    gsTexCount = kept;
+    if (retired) TexCache_Reindex();
+    return retired;
+}
+
+void TexCache_SetToon(int on) { sToonWanted = on; }
+
+void TexCache_ResetForTest() {
+    gsTexCount = 0;
+    sLast = nullptr;
+    sBytes = 0;
+    sToonWanted = 0;
+    sDumpCount = 0;
+    for (u16 &s : sBucket) s = 0;
+    for (PalMemo &m : sPal) m = PalMemo{};
+}
