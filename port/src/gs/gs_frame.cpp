@@ -12,6 +12,7 @@
 #include "port/env.h"
 #include "port/gpu_services.h"
 #include "port/gs_core.h"
+#include "port/gs_entry.h"
 #include "port/overlay.h"
 #include "port/tag_team_net.h"
 #include "port/vblank.h"
@@ -29,6 +30,7 @@ Skip sSkip;
 // Process lifetime: the held picture and the in-between hurry flag.
 u64 sLastHoldNs;
 bool sHurry;
+int (*sOverlayOpen)() = Port_OverlayOpen;
 
 constexpr int kSkipRunMax = 4;
 constexpr u64 kHoldGapNs = 32999999;
@@ -62,7 +64,7 @@ void PlacePortraits() {
 
 void SkipDecide() {
     u32 behind = Port_PaceBehindUs();
-    bool overlay = Port_OverlayOpen() != 0;
+    bool overlay = sOverlayOpen() != 0;
     bool skip = false;
     if (GsDraw_FrameSkip() && !Port_GetEnv(Sw::Uncapped))
         skip = !Port_GetEnv(Sw::Shot) && !overlay && behind > Port_BlankNs() / 1000 && sSkip.run < kSkipRunMax;
@@ -150,3 +152,5 @@ void GsGpu_FrameEndResetForTest() {
     sLastHoldNs = 0;
     sHurry = false;
 }
+
+void GsGpu_SetOverlayQueryForTest(int (*open)()) { sOverlayOpen = open ? open : Port_OverlayOpen; }

@@ -21,6 +21,7 @@
 #include "gs_window.h"
 #include "port/aspect.h"
 #include "port/env.h"
+#include "port/gs_entry.h"
 #include "port/gs_gl.h"
 #include "port/gs_regs.h"
 #include "port/overlay.h"
@@ -711,6 +712,13 @@ void MakeSamplers() {
 
 int GlInit() {
     ReadSwitches();
+    if (sGl.ctx) {  // made once per process; a second start keeps the context and drops the targets
+        for (int i = 0; i < kGsTargetMax; i++) TargetDrop(i);
+        GLuint copies[2] = {sGl.dateCopy, sGl.auxCopy};
+        gl.DeleteTextures(2, copies);
+        CopiesCreate();
+        return 1;
+    }
     if (!SDL_InitSubSystem(SDL_INIT_VIDEO)) return 0;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -1169,6 +1177,7 @@ std::string GsGl_Translate(const char *text, int isVertex, int clipControl) {
 void GsGl_ProgramsFatal(int fatal) { sProgramsFatal = fatal != 0; }
 void GsGl_BreakProgramsForTest(int on) { sBreakForTest = on != 0; }
 int GsGl_ProgramCount() { return sGl.programs; }
+void GsGl_ResetPipesForTest() { sGl.pipeCount = 0; }
 const char *GsGl_Renderer() { return sGl.renderer.c_str(); }
 
 int GsGl_ProgramBuilds(const char *vertex, const char *fragment) {

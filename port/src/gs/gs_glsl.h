@@ -17,5 +17,7 @@ void GsGl_BreakProgramsForTest(int on);
 int GsGl_ProgramCount();
 // Tests, with the context current: 1 when the two GLSL 4.50 texts translate, compile and link.
 int GsGl_ProgramBuilds(const char *vertex, const char *fragment);
+// Tests: the pipeline table empty again.
+void GsGl_ResetPipesForTest();
 // The GL context's renderer string after start-up ("" before).
 const char *GsGl_Renderer();

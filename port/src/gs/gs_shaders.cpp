@@ -185,7 +185,7 @@ layout(set = 1, binding = 0) uniform U {
     vec4 light;
     vec4 color0;
     vec4 color1;
-    vec4 misc;    // offset x, y, depth scale, layer
+    vec4 vmisc;    // offset x, y, depth scale, layer
     vec4 light2;
     vec4 target;  // x: target scale
 };
@@ -195,8 +195,8 @@ layout(location = 1) out vec3 vStq;
 // The GS's screen transform in clip space; depth as the GS's whole number plus a half.
 vec4 gsClip(vec4 s) {
     float tx = target.x > 0.0 ? 512.0 * target.x : 512.0;
-    vec4 c = vec4((s.x - misc.x * s.w) / tx - s.w, s.w - (s.y - misc.y * s.w) / tx, s.z / abs(misc.z), s.w);
-    if (s.w > 0.0 && misc.z > 0.0) c.z = (floor(s.z / s.w) + 0.5) / misc.z * s.w;
+    vec4 c = vec4((s.x - vmisc.x * s.w) / tx - s.w, s.w - (s.y - vmisc.y * s.w) / tx, s.z / abs(vmisc.z), s.w);
+    if (s.w > 0.0 && vmisc.z > 0.0) c.z = (floor(s.z / s.w) + 0.5) / vmisc.z * s.w;
     return c;
 }
 )";
@@ -208,14 +208,14 @@ layout(location = 1) in vec4 inNormal;
 layout(location = 2) in vec4 inSt;
 )", kVuBlock, R"(
 void main() {
-    int layer = int(misc.w + 0.5);
+    int layer = int(vmisc.w + 0.5);
     float w = layer == 4 ? 1.0 : inPos.w;
     vec4 pa = boneA * vec4(inPos.xyz - pivotA.xyz, 1.0);
     vec4 pb = boneB * vec4(inPos.xyz - pivotB.xyz, 1.0);
     vec4 s = screen * vec4(mix(pb.xyz, pa.xyz, w), 1.0);
     if (layer == 2 && s.w < 0.0) s = -s;
     vec4 c = gsClip(s);
-    if (layer == 2) c.z = clamp(s.z / abs(misc.z), 0.0, s.w);
+    if (layer == 2) c.z = clamp(s.z / abs(vmisc.z), 0.0, s.w);
     gl_Position = c;
     vec2 st = inSt.xy;
     if (layer == 5) {
@@ -274,7 +274,7 @@ layout(set = 1, binding = 0) uniform U {
     vec4 light;
     vec4 color0;
     vec4 color1;
-    vec4 misc;
+    vec4 vmisc;
     vec4 light2;
     vec4 target;
 };
@@ -284,8 +284,8 @@ void main() {
     vec4 p = vec4(inPos.xyz, 1.0);
     vec4 s = screen * p;
     float tx = target.x > 0.0 ? 512.0 * target.x : 512.0;
-    vec4 c = vec4((s.x - misc.x * s.w) / tx - s.w, s.w - (s.y - misc.y * s.w) / tx, s.z / abs(misc.z), s.w);
-    if (s.w > 0.0 && misc.z > 0.0) c.z = (floor(s.z / s.w) + 0.5) / misc.z * s.w;
+    vec4 c = vec4((s.x - vmisc.x * s.w) / tx - s.w, s.w - (s.y - vmisc.y * s.w) / tx, s.z / abs(vmisc.z), s.w);
+    if (s.w > 0.0 && vmisc.z > 0.0) c.z = (floor(s.z / s.w) + 0.5) / vmisc.z * s.w;
     gl_Position = c;
     vColor = clamp(floor(inColor), 0.0, 255.0) / 255.0;
     vStq = vec3(((shadowCam * p).xy * scale.x + 1.0) * 0.5 * texScale.xy, 1.0);

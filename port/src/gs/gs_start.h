@@ -18,5 +18,7 @@ float GsGpu_ScaleFromSettings();
 // Tests: the back ends to choose from in place of the built-in ones, and a clean start.
 void GsGpu_SetBackendsForTest(const GsBackend *vulkan, const GsBackend *gl);
 void GsGpu_StartResetForTest();
-// Tests: frame-skip and hold state back to start.
+// Tests: frame-skip and hold state back to start; the overlay query the skip decision asks
+// (null: the overlay's own).
 void GsGpu_FrameEndResetForTest();
+void GsGpu_SetOverlayQueryForTest(int (*open)());
