@@ -43,10 +43,11 @@ std::vector<u8> ReadPpm(const std::string &path, int *w, int *h) {
 
 TEST(GameWindow, MenuFramesArePresentedInAnOpenGlWindow) {
     std::string dir = SyntheticInstall("game-window");
-    TestRunResult r = Test_Run({dir + "/Zarnoth"},
-                               {"QOR_DATA", "QOR_SETTINGS=", "QOR_PACED", "KRV_RENDER_TEST=1", "KRV_TEST_MENU_FRAMES=10",
-                                "QOR_GS=gpu", "QOR_GPU_API=gl", "QOR_GL_WINSHOT=1", "QOR_SHOT=1"},
-                               dir, 120);
+    TestRunResult r =
+        Test_Run({dir + "/Zarnoth"},
+                 {"QOR_DATA", "QOR_SETTINGS=", "QOR_PACED", "KRV_RENDER_TEST=1", "KRV_TEST_MENU_FRAMES=10",
+                  "QOR_GS=gpu", "QOR_GPU_API=gl", "QOR_GL_WINSHOT=1", "QOR_SHOT=1"},
+                 dir, 120);
     EXPECT_EQ(r.signal, 0) << r.err;
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.err.find("PASS menu frames: 10 frames"), std::string::npos) << r.err;

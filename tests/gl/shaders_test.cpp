@@ -40,8 +40,9 @@ TEST_P(Translate, RemovesWhatOpenGlDoesNotTakeAndKeepsTheRest) {
     for (const auto &[what, n] : c.counts) EXPECT_EQ(Count(out, what), n) << what << " in:\n" << out;
 }
 
-const char *const kDepthRemap = "\nvoid main() { gs_main(); gl_Position.y = -gl_Position.y; gl_Position.z = 2.0 * "
-                                "gl_Position.z - gl_Position.w; }\n";
+const char *const kDepthRemap =
+    "\nvoid main() { gs_main(); gl_Position.y = -gl_Position.y; gl_Position.z = 2.0 * "
+    "gl_Position.z - gl_Position.w; }\n";
 const char *const kNoRemap = "\nvoid main() { gs_main(); gl_Position.y = -gl_Position.y; }\n";
 
 INSTANTIATE_TEST_SUITE_P(

@@ -48,8 +48,10 @@ GsBackend Fake(const char *name, int (*init)(), void (*frameEnd)(), void (*scale
     b.whiteTex = White;
     return b;
 }
-const GsBackend kVk = Fake("vulkan", [] { return Init(sVk); }, FrameEndVk, ScaleVk);
-const GsBackend kGl = Fake("opengl", [] { return Init(sGlFake); }, FrameEndGl, ScaleGl);
+const GsBackend kVk = Fake(
+    "vulkan", [] { return Init(sVk); }, FrameEndVk, ScaleVk);
+const GsBackend kGl = Fake(
+    "opengl", [] { return Init(sGlFake); }, FrameEndGl, ScaleGl);
 
 class StartTest : public ::testing::Test {
 protected:
@@ -103,17 +105,15 @@ TEST_P(ScaleChoice, IsNormalisedToTheScalesTheRendererHas) {
     EXPECT_EQ(gsScale, c.want);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScaleChoice,
-                         ::testing::Values(ScaleCase{"WholePartOf39", "3.9", -1, 3.0f},
-                                           ScaleCase{"SevenTenthsIsThreeQuarters", "0.7", -1, 0.75f},
-                                           ScaleCase{"NegativeIsTwo", "-1", -1, 2.0f},
-                                           ScaleCase{"NotANumberIsTwo", "lots", -1, 2.0f},
-                                           ScaleCase{"AThirdIsAHalf", "0.3", -1, 0.5f},
-                                           ScaleCase{"TwelveIsEight", "12", -1, 8.0f},
-                                           ScaleCase{"SwitchBeatsSetting", "4", 150, 4.0f},
-                                           ScaleCase{"SettingInPercent", nullptr, 150, 1.0f},
-                                           ScaleCase{"DefaultTwo", nullptr, -1, 2.0f}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScaleChoice,
+    ::testing::Values(ScaleCase{"WholePartOf39", "3.9", -1, 3.0f},
+                      ScaleCase{"SevenTenthsIsThreeQuarters", "0.7", -1, 0.75f},
+                      ScaleCase{"NegativeIsTwo", "-1", -1, 2.0f}, ScaleCase{"NotANumberIsTwo", "lots", -1, 2.0f},
+                      ScaleCase{"AThirdIsAHalf", "0.3", -1, 0.5f}, ScaleCase{"TwelveIsEight", "12", -1, 8.0f},
+                      ScaleCase{"SwitchBeatsSetting", "4", 150, 4.0f},
+                      ScaleCase{"SettingInPercent", nullptr, 150, 1.0f}, ScaleCase{"DefaultTwo", nullptr, -1, 2.0f}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct ChoiceCase {
     const char *name, *api;
@@ -154,20 +154,19 @@ TEST_P(BackendChoice, TriesTheBackEndsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BackendChoice,
-    ::testing::Values(
-        ChoiceCase{"GlByNameFailingTriesNothingElse", "gl", 0, 1, 0, 0, 0, 1, nullptr, nullptr},
-        ChoiceCase{"OpenGlByName", "opengl", 0, 1, 1, 1, 0, 1, "opengl", nullptr},
-        ChoiceCase{"VulkanByName", "vk", 0, 1, 1, 1, 1, 0, "vulkan", nullptr},
-        ChoiceCase{"UnknownName", "metal", 0, 1, 1, 0, 0, 0, nullptr,
-                   "qor: unknown QOR_GPU_API=metal (try vulkan, gl, dx11, dx12 or auto)\n"},
-        ChoiceCase{"VulkanFirst", nullptr, 0, 1, 1, 1, 1, 0, "vulkan", nullptr},
-        ChoiceCase{"AutoFallsBackToOpenGl", "auto", 0, 0, 1, 1, 1, 1, "opengl",
-                   "qor: Vulkan unavailable; trying OpenGL\n"},
-        ChoiceCase{"SettingPrefersOpenGl", nullptr, 1, 1, 1, 1, 0, 1, "opengl", nullptr},
-        ChoiceCase{"SettingTriesOpenGlTwice", nullptr, 1, 0, 0, 0, 1, 2, nullptr,
-                   "qor: opengl unavailable; trying Vulkan\n"},
-        ChoiceCase{"NothingStartsSoftwareDraws", nullptr, 0, 0, 0, 0, 1, 1, nullptr,
-                   "the software renderer draws the frames"}),
+    ::testing::Values(ChoiceCase{"GlByNameFailingTriesNothingElse", "gl", 0, 1, 0, 0, 0, 1, nullptr, nullptr},
+                      ChoiceCase{"OpenGlByName", "opengl", 0, 1, 1, 1, 0, 1, "opengl", nullptr},
+                      ChoiceCase{"VulkanByName", "vk", 0, 1, 1, 1, 1, 0, "vulkan", nullptr},
+                      ChoiceCase{"UnknownName", "metal", 0, 1, 1, 0, 0, 0, nullptr,
+                                 "qor: unknown QOR_GPU_API=metal (try vulkan, gl, dx11, dx12 or auto)\n"},
+                      ChoiceCase{"VulkanFirst", nullptr, 0, 1, 1, 1, 1, 0, "vulkan", nullptr},
+                      ChoiceCase{"AutoFallsBackToOpenGl", "auto", 0, 0, 1, 1, 1, 1, "opengl",
+                                 "qor: Vulkan unavailable; trying OpenGL\n"},
+                      ChoiceCase{"SettingPrefersOpenGl", nullptr, 1, 1, 1, 1, 0, 1, "opengl", nullptr},
+                      ChoiceCase{"SettingTriesOpenGlTwice", nullptr, 1, 0, 0, 0, 1, 2, nullptr,
+                                 "qor: opengl unavailable; trying Vulkan\n"},
+                      ChoiceCase{"NothingStartsSoftwareDraws", nullptr, 0, 0, 0, 0, 1, 1, nullptr,
+                                 "the software renderer draws the frames"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- frame skip and hold ----
@@ -190,7 +189,7 @@ protected:
         Port_BlankSetHooksForTest(&h);
         Port_VBlankResetForTest();
         Port_BlankSetHooksForTest(&h);
-        Port_VBlank();  // a pacing grid from now
+        Port_VBlank();                      // a pacing grid from now
         sNow += Port_BlankNs() + 20 * kMs;  // 20 ms behind its deadline
         ASSERT_EQ(Port_PaceBehindUs(), 20000u);
     }

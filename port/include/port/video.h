@@ -9,19 +9,19 @@ struct PortVideo {
     int windowPercent;  // window height as a share of the display: 50, 75, 100; else the default
     int aspectMilli;    // picture aspect x 1000
     int fullscreen;
-    int fxOff;          // fx-off bits (low byte)
-    int glow;           // percent
-    int glare;          // percent
-    int sharpBlur;      // 0/1
+    int fxOff;                          // fx-off bits (low byte)
+    int glow;                           // percent
+    int glare;                          // percent
+    int sharpBlur;                      // 0/1
     int music, effects, voices, stage;  // sound levels in percent
-    int display;        // display number counted from 1; 0 the primary one
-    int texPack;        // texture packs on
-    int texPackCount;   // installed packs (not saved)
+    int display;                        // display number counted from 1; 0 the primary one
+    int texPack;                        // texture packs on
+    int texPackCount;                   // installed packs (not saved)
     int vsync;
     int frameSkip;
-    int hudLayout;      // 0, 1 or 2
+    int hudLayout;  // 0, 1 or 2
     int menuFont, battleFont, textFont;
-    int smooth2d;       // snapped 2-D sampling
+    int smooth2d;  // snapped 2-D sampling
 };
 
 void GsGpu_GetSettings(PortVideo *v);

@@ -21,9 +21,9 @@
 namespace {
 // Process lifetime: frame-skip state.
 struct Skip {
-    int frame;   // the current frame is skipped
-    int run;     // consecutive skipped frames
-    u32 count;   // skipped frames since the last log
+    int frame;  // the current frame is skipped
+    int run;    // consecutive skipped frames
+    u32 count;  // skipped frames since the last log
 };
 Skip sSkip;
 
@@ -74,7 +74,8 @@ void SkipDecide() {
     if (skip) sSkip.count++;
     sSkip.frame = skip ? 1 : 0;
     if (Port_GetEnv(Sw::GsVerbose) && gGsFrame % 120 == 0 && sSkip.count) {
-        fprintf(stderr, "skip: %u ticks were not shown in the last 120 pictures (the game was %u.%u ms behind just now)\n",
+        fprintf(stderr,
+                "skip: %u ticks were not shown in the last 120 pictures (the game was %u.%u ms behind just now)\n",
                 sSkip.count, behind / 1000, behind / 100 % 10);
         sSkip.count = 0;
     }

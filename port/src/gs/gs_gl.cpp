@@ -31,81 +31,81 @@
 namespace {
 // The 75 required entry points, in the order they are looked up. P: declared by SDL_opengl.h;
 // E: typed by its extension header.
-#define GL_ENTRY_POINTS(P, E) \
-    P(GetError) \
-    P(Enable) \
-    P(Disable) \
-    E(Enablei, PFNGLENABLEIPROC) \
-    E(Disablei, PFNGLDISABLEIPROC) \
-    P(Viewport) \
-    P(Scissor) \
-    P(ClearColor) \
-    P(Clear) \
-    E(ClearBufferfv, PFNGLCLEARBUFFERFVPROC) \
-    P(GetString) \
-    P(GetIntegerv) \
-    P(Finish) \
-    P(PixelStorei) \
-    E(BlendFuncSeparate, PFNGLBLENDFUNCSEPARATEPROC) \
-    E(BlendEquationSeparate, PFNGLBLENDEQUATIONSEPARATEPROC) \
-    P(BlendColor) \
-    E(ColorMaski, PFNGLCOLORMASKIPROC) \
-    P(ColorMask) \
-    P(DepthFunc) \
-    P(StencilFunc) \
-    P(StencilOp) \
-    P(StencilMask) \
-    P(ClearStencil) \
-    P(DepthMask) \
-    E(CreateShader, PFNGLCREATESHADERPROC) \
-    E(ShaderSource, PFNGLSHADERSOURCEPROC) \
-    E(CompileShader, PFNGLCOMPILESHADERPROC) \
-    E(GetShaderiv, PFNGLGETSHADERIVPROC) \
-    E(GetShaderInfoLog, PFNGLGETSHADERINFOLOGPROC) \
-    E(DeleteShader, PFNGLDELETESHADERPROC) \
-    E(CreateProgram, PFNGLCREATEPROGRAMPROC) \
-    E(AttachShader, PFNGLATTACHSHADERPROC) \
-    E(LinkProgram, PFNGLLINKPROGRAMPROC) \
-    E(GetProgramiv, PFNGLGETPROGRAMIVPROC) \
-    E(GetProgramInfoLog, PFNGLGETPROGRAMINFOLOGPROC) \
-    E(UseProgram, PFNGLUSEPROGRAMPROC) \
-    E(DeleteProgram, PFNGLDELETEPROGRAMPROC) \
-    E(GetUniformLocation, PFNGLGETUNIFORMLOCATIONPROC) \
-    E(Uniform1i, PFNGLUNIFORM1IPROC) \
-    E(Uniform2f, PFNGLUNIFORM2FPROC) \
-    E(GetUniformBlockIndex, PFNGLGETUNIFORMBLOCKINDEXPROC) \
-    E(UniformBlockBinding, PFNGLUNIFORMBLOCKBINDINGPROC) \
-    E(BindBufferBase, PFNGLBINDBUFFERBASEPROC) \
-    E(BindBufferRange, PFNGLBINDBUFFERRANGEPROC) \
-    E(GenBuffers, PFNGLGENBUFFERSPROC) \
-    E(BindBuffer, PFNGLBINDBUFFERPROC) \
-    E(BufferData, PFNGLBUFFERDATAPROC) \
-    E(BufferSubData, PFNGLBUFFERSUBDATAPROC) \
-    E(GenVertexArrays, PFNGLGENVERTEXARRAYSPROC) \
-    E(BindVertexArray, PFNGLBINDVERTEXARRAYPROC) \
+#define GL_ENTRY_POINTS(P, E)                                    \
+    P(GetError)                                                  \
+    P(Enable)                                                    \
+    P(Disable)                                                   \
+    E(Enablei, PFNGLENABLEIPROC)                                 \
+    E(Disablei, PFNGLDISABLEIPROC)                               \
+    P(Viewport)                                                  \
+    P(Scissor)                                                   \
+    P(ClearColor)                                                \
+    P(Clear)                                                     \
+    E(ClearBufferfv, PFNGLCLEARBUFFERFVPROC)                     \
+    P(GetString)                                                 \
+    P(GetIntegerv)                                               \
+    P(Finish)                                                    \
+    P(PixelStorei)                                               \
+    E(BlendFuncSeparate, PFNGLBLENDFUNCSEPARATEPROC)             \
+    E(BlendEquationSeparate, PFNGLBLENDEQUATIONSEPARATEPROC)     \
+    P(BlendColor)                                                \
+    E(ColorMaski, PFNGLCOLORMASKIPROC)                           \
+    P(ColorMask)                                                 \
+    P(DepthFunc)                                                 \
+    P(StencilFunc)                                               \
+    P(StencilOp)                                                 \
+    P(StencilMask)                                               \
+    P(ClearStencil)                                              \
+    P(DepthMask)                                                 \
+    E(CreateShader, PFNGLCREATESHADERPROC)                       \
+    E(ShaderSource, PFNGLSHADERSOURCEPROC)                       \
+    E(CompileShader, PFNGLCOMPILESHADERPROC)                     \
+    E(GetShaderiv, PFNGLGETSHADERIVPROC)                         \
+    E(GetShaderInfoLog, PFNGLGETSHADERINFOLOGPROC)               \
+    E(DeleteShader, PFNGLDELETESHADERPROC)                       \
+    E(CreateProgram, PFNGLCREATEPROGRAMPROC)                     \
+    E(AttachShader, PFNGLATTACHSHADERPROC)                       \
+    E(LinkProgram, PFNGLLINKPROGRAMPROC)                         \
+    E(GetProgramiv, PFNGLGETPROGRAMIVPROC)                       \
+    E(GetProgramInfoLog, PFNGLGETPROGRAMINFOLOGPROC)             \
+    E(UseProgram, PFNGLUSEPROGRAMPROC)                           \
+    E(DeleteProgram, PFNGLDELETEPROGRAMPROC)                     \
+    E(GetUniformLocation, PFNGLGETUNIFORMLOCATIONPROC)           \
+    E(Uniform1i, PFNGLUNIFORM1IPROC)                             \
+    E(Uniform2f, PFNGLUNIFORM2FPROC)                             \
+    E(GetUniformBlockIndex, PFNGLGETUNIFORMBLOCKINDEXPROC)       \
+    E(UniformBlockBinding, PFNGLUNIFORMBLOCKBINDINGPROC)         \
+    E(BindBufferBase, PFNGLBINDBUFFERBASEPROC)                   \
+    E(BindBufferRange, PFNGLBINDBUFFERRANGEPROC)                 \
+    E(GenBuffers, PFNGLGENBUFFERSPROC)                           \
+    E(BindBuffer, PFNGLBINDBUFFERPROC)                           \
+    E(BufferData, PFNGLBUFFERDATAPROC)                           \
+    E(BufferSubData, PFNGLBUFFERSUBDATAPROC)                     \
+    E(GenVertexArrays, PFNGLGENVERTEXARRAYSPROC)                 \
+    E(BindVertexArray, PFNGLBINDVERTEXARRAYPROC)                 \
     E(EnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC) \
-    E(VertexAttribPointer, PFNGLVERTEXATTRIBPOINTERPROC) \
-    P(DrawArrays) \
-    P(DrawElements) \
-    E(GenSamplers, PFNGLGENSAMPLERSPROC) \
-    E(BindSampler, PFNGLBINDSAMPLERPROC) \
-    E(SamplerParameteri, PFNGLSAMPLERPARAMETERIPROC) \
-    P(GenTextures) \
-    P(BindTexture) \
-    P(ActiveTexture) \
-    P(TexImage2D) \
-    P(TexSubImage2D) \
-    P(CompressedTexImage2D) \
-    P(TexParameteri) \
-    P(DeleteTextures) \
-    E(GenFramebuffers, PFNGLGENFRAMEBUFFERSPROC) \
-    E(BindFramebuffer, PFNGLBINDFRAMEBUFFERPROC) \
-    E(FramebufferTexture2D, PFNGLFRAMEBUFFERTEXTURE2DPROC) \
-    E(CheckFramebufferStatus, PFNGLCHECKFRAMEBUFFERSTATUSPROC) \
-    E(DeleteFramebuffers, PFNGLDELETEFRAMEBUFFERSPROC) \
-    E(DrawBuffers, PFNGLDRAWBUFFERSPROC) \
-    P(ReadBuffer) \
-    E(BlitFramebuffer, PFNGLBLITFRAMEBUFFERPROC) \
+    E(VertexAttribPointer, PFNGLVERTEXATTRIBPOINTERPROC)         \
+    P(DrawArrays)                                                \
+    P(DrawElements)                                              \
+    E(GenSamplers, PFNGLGENSAMPLERSPROC)                         \
+    E(BindSampler, PFNGLBINDSAMPLERPROC)                         \
+    E(SamplerParameteri, PFNGLSAMPLERPARAMETERIPROC)             \
+    P(GenTextures)                                               \
+    P(BindTexture)                                               \
+    P(ActiveTexture)                                             \
+    P(TexImage2D)                                                \
+    P(TexSubImage2D)                                             \
+    P(CompressedTexImage2D)                                      \
+    P(TexParameteri)                                             \
+    P(DeleteTextures)                                            \
+    E(GenFramebuffers, PFNGLGENFRAMEBUFFERSPROC)                 \
+    E(BindFramebuffer, PFNGLBINDFRAMEBUFFERPROC)                 \
+    E(FramebufferTexture2D, PFNGLFRAMEBUFFERTEXTURE2DPROC)       \
+    E(CheckFramebufferStatus, PFNGLCHECKFRAMEBUFFERSTATUSPROC)   \
+    E(DeleteFramebuffers, PFNGLDELETEFRAMEBUFFERSPROC)           \
+    E(DrawBuffers, PFNGLDRAWBUFFERSPROC)                         \
+    P(ReadBuffer)                                                \
+    E(BlitFramebuffer, PFNGLBLITFRAMEBUFFERPROC)                 \
     P(ReadPixels)
 
 struct GlFuncs {
@@ -120,7 +120,7 @@ GlFuncs gl;
 
 // Name of the first entry point that is missing, or null when all were found.
 const char *LoadEntryPoints() {
-#define GL_P(n)                                                                              \
+#define GL_P(n)                                                                                        \
     gl.n = reinterpret_cast<decltype(gl.n)>(reinterpret_cast<void *>(SDL_GL_GetProcAddress("gl" #n))); \
     if (!gl.n) return "gl" #n;
 #define GL_E(n, t) GL_P(n)
@@ -282,7 +282,7 @@ bool MakePrograms() {
     static const char *const kAuxNames[] = {"aux"};
     static const char *const kDclutNames[] = {"depthTex", "auxTex", "clutTex"};
     const char *const vert[4] = {kGsVertGlsl, kVu0VertGlsl, kVu4VertGlsl, kVu6VertGlsl};
-    static const char *const kTags[kMainPrograms] = {"gs",    "vu0",    "vu4",    "vu6",  "gs nz",
+    static const char *const kTags[kMainPrograms] = {"gs",     "vu0",    "vu4",    "vu6",  "gs nz",
                                                      "vu0 nz", "vu4 nz", "vu6 nz", "gs wb"};
     for (int i = 0; i < kMainPrograms; i++) {
         const char *fs = i < 4 ? kGsFragGlsl : i < 8 ? kGsnzFragGlsl : kGswbFragGlsl;
@@ -625,10 +625,8 @@ void Blit(GLuint srcTex, GLuint dstTex, int x, int y, int w, int h, int sw, int 
     static const GLenum kBuf = GL_COLOR_ATTACHMENT0;
     gl.DrawBuffers(1, &kBuf);
     gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
-    if (sw == dw)
-        gl.BlitFramebuffer(x, y, x + w, y + h, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT, filter);
-    else
-        gl.BlitFramebuffer(0, 0, sw, sw, 0, 0, dw, dw, GL_COLOR_BUFFER_BIT, filter);
+    if (sw == dw) gl.BlitFramebuffer(x, y, x + w, y + h, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT, filter);
+    else gl.BlitFramebuffer(0, 0, sw, sw, 0, 0, dw, dw, GL_COLOR_BUFFER_BIT, filter);
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     gl.Enable(GL_SCISSOR_TEST);
@@ -758,8 +756,8 @@ int GlInit() {
     }
     sGl.clipControl = false;
     if (!Port_EnvOn(Sw::GlNoClipControl) && SDL_GL_ExtensionSupported("GL_ARB_clip_control")) {
-        gl.ClipControl = reinterpret_cast<PFNGLCLIPCONTROLPROC>(
-            reinterpret_cast<void *>(SDL_GL_GetProcAddress("glClipControl")));
+        gl.ClipControl =
+            reinterpret_cast<PFNGLCLIPCONTROLPROC>(reinterpret_cast<void *>(SDL_GL_GetProcAddress("glClipControl")));
         if (gl.ClipControl) {
             gl.ClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
             sGl.clipControl = true;
@@ -811,7 +809,8 @@ std::vector<u8> ReadRgb(int w, int h, bool topFirst) {
     gl.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     for (int y = 0; y < h; y++) {
         int sy = topFirst ? y : h - 1 - y;
-        for (int x = 0; x < w; x++) memcpy(&rgb[(static_cast<size_t>(y) * w + x) * 3], &rgba[(static_cast<size_t>(sy) * w + x) * 4], 3);
+        for (int x = 0; x < w; x++)
+            memcpy(&rgb[(static_cast<size_t>(y) * w + x) * 3], &rgba[(static_cast<size_t>(sy) * w + x) * 4], 3);
     }
     return rgb;
 }
@@ -1042,8 +1041,8 @@ void Present(int slot) {
     gUiPresentW = pw;
     gUiPresentH = ph;
     if (sSw.verbose)
-        fprintf(stderr, "gl: present window %dx%d pixels %dx%d aspect %d -> picture %dx%d at (%d,%d)\n", ww, wh, ww,
-                wh, Port_AspectMilli(), pw, ph, left, bottom);
+        fprintf(stderr, "gl: present window %dx%d pixels %dx%d aspect %d -> picture %dx%d at (%d,%d)\n", ww, wh, ww, wh,
+                Port_AspectMilli(), pw, ph, left, bottom);
     gl.Viewport(left, bottom, pw, ph);
     gl.Disable(GL_SCISSOR_TEST);
     gl.Disable(GL_DEPTH_TEST);
@@ -1088,8 +1087,9 @@ void GlFrameEnd() {
     GsGpu_TitlePoll();
     GsDraw_PollEvents();
     if (sSw.verbose && gGsFrame % 30 == 0)
-        fprintf(stderr, "gpu: frame %u: %u draws, %u vertices, %d targets, %d textures, %d pipelines, %u primitives of "
-                        "PS2-only passes dropped, %u native effects\n",
+        fprintf(stderr,
+                "gpu: frame %u: %u draws, %u vertices, %d targets, %d textures, %d pipelines, %u primitives of "
+                "PS2-only passes dropped, %u native effects\n",
                 gGsFrame, gsDrawCount, gsVertCount, gsTargetCount, gsTexCount, sGl.pipeCount, gsSkipped, gsNative);
     if (gsVertCount) {
         gl.BindBuffer(GL_ARRAY_BUFFER, sGl.vboGs);
@@ -1120,9 +1120,8 @@ void GlFrameEnd() {
 }
 
 const GsBackend kGlBackend = {
-    "opengl",  GlInit,       GlFrameEnd,  ScaleChanged, WhiteTex,    TexCreate,   TexUpload,
-    TexDestroy, TexSlotsLeft, TargetEnsure, TargetDrop,   TargetColor, TargetAux,   TargetDepth,
-    PipeGet,   TargetRead,   TargetCopy,
+    "opengl",     GlInit,     GlFrameEnd,  ScaleChanged, WhiteTex,    TexCreate, TexUpload,  TexDestroy, TexSlotsLeft,
+    TargetEnsure, TargetDrop, TargetColor, TargetAux,    TargetDepth, PipeGet,   TargetRead, TargetCopy,
 };
 }  // namespace
 

@@ -17,6 +17,8 @@ constexpr std::array<char, (N + ...) - sizeof...(N) + 1> Join(const char (&...pa
 }
 }  // namespace
 
+// Program texts are joined from shared pieces, one piece a line.
+// clang-format off
 // GS vertex: x and y in GS pixels (0..1024 covers the target), z already 0..1.
 const char *const kGsVertGlsl = R"(#version 450
 layout(location = 0) in vec3 inPos;
@@ -507,6 +509,7 @@ void main() {
 }
 )";
 
+// clang-format on
 namespace {
 const GsShaderText kAll[] = {
     {"gs.vert", kGsVertGlsl, 1},           {"gs.frag", kGsFragGlsl, 0},

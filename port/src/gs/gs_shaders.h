@@ -24,7 +24,7 @@ extern const char *const kGradeFragGlsl;     // native 6, the look (SDL GPU only
 struct GsShaderText {
     const char *name;  // file-like name for tools and logs, e.g. "gs.vert"
     const char *text;
-    int vertex;        // 1 vertex, 0 fragment
+    int vertex;  // 1 vertex, 0 fragment
 };
 // Every program text above, in the order listed; `count` receives the number.
 const GsShaderText *GsShaders_All(int *count);

@@ -1,6 +1,6 @@
 // Placeholders of the renderer's parts not built yet: no wide-screen placement, look effects,
-// artwork or in-between pictures, no host pads, and a vector unit 1 that runs no programs but keeps the VIF stream in step (the cycle
-// registers and the word count of an UNPACK).
+// artwork or in-between pictures, no host pads, and a vector unit 1 that runs no programs but
+// keeps the VIF stream in step (the cycle registers and the word count of an UNPACK).
 #include "gs_draw.h"
 #include "gs_vu1.h"
 #include "port/gpu_services.h"
