@@ -273,6 +273,72 @@ void GsChains() {
     }
 }
 
+// Draw-layer packets: frame set-up, plain and textured primitives, markers, a frame-buffer upload
+// and a draw that samples another frame buffer, each sent as one GIF transfer.
+void GsDraws() {
+    using W = std::vector<std::pair<u32, u64>>;
+    const W setup = {{kGsFrame_1, 8ull << 16}, {kGsZbuf_1, 0x100 | 1ull << 24 | 1ull << 32},
+                     {kGsScissor_1, 511 | 447ull << 48}, {kGsXyoffset_1, 0}, {kGsTest_1, 0}};
+    auto packet = [](Gs &g, const W &w) {
+        g.gifTag(static_cast<u32>(w.size()), 0, 1, 0xE);
+        for (const auto &r : w) g.ad(r.first, r.second);
+    };
+    auto image = [](Gs &g, u32 dbp, u32 dbw, u32 psm, u32 y, u32 w, u32 h, u32 fill) {
+        g.gifTag(4, 0, 1, 0xE);
+        g.ad(kGsBitbltbuf, static_cast<u64>(dbp) << 32 | static_cast<u64>(dbw) << 48 | static_cast<u64>(psm) << 56);
+        g.ad(kGsTrxpos, static_cast<u64>(y) << 48);
+        g.ad(kGsTrxreg, w | static_cast<u64>(h) << 32);
+        g.ad(kGsTrxdir, 0);
+        u32 qwc = (w * h * 4 + 15) / 16;
+        g.gifTag(qwc, 2, 0, 0);
+        for (u32 i = 0; i < qwc * 4; i++) Put(g.mem, fill + i, 4);
+    };
+    auto send = [](const char *name, const Gs &g, u8 flags) {
+        Seed("gs_draw", name, g.input(flags, kFuzzGsData, static_cast<u16>(g.mem.size() / 16)));
+    };
+    {
+        Gs g;
+        packet(g, setup);
+        packet(g, {{kGsMarker, 0x40000005}, {kGsMarker, 384 + 3}, {kGsMarker, 16}, {kGsMarker, 112},
+                   {kGsPrim, 6}, {kGsRgbaq, 0x80808080}, {kGsXyz2, 0xA0 | 0x140ull << 16},
+                   {kGsXyz2, 0x1E0 | 0x280ull << 16}, {kGsXyz2, 0xA0 | 0x140ull << 16},
+                   {kGsXyz2, 0x1E0 | 0x280ull << 16}, {kGsMarker, 1}, {kGsMarker, 113}, {kGsMarker, 0x53000000 | 77},
+                   {kGsTest_1, 1ull << 14 | 1ull << 15}, {kGsPrim, 3 | 8 | 0x40}, {kGsAlpha_1, 0x44},
+                   {kGsXyz2, 0x100}, {kGsXyz2, 0x900}, {kGsXyz2, 0x500 | 0x900ull << 16}});
+        for (const auto &r : kTriangle) packet(g, {r});
+        send("sprites", g, 8);
+        send("sprites-no-pipelines", g, 2 | 8);
+    }
+    {
+        Gs g;
+        packet(g, setup);
+        image(g, 0x3000, 1, 0, 0, 16, 16, 0x80102030);
+        image(g, 0x3400, 1, 0, 0, 16, 16, 0x80405060);
+        image(g, 0x3800, 2, 0x13, 0, 16, 16, 0x03020100);
+        packet(g, {{kGsTex0_1, 0x3000 | 1ull << 14 | 4ull << 26 | 4ull << 30}, {kGsPrim, 6 | 0x10 | 0x100},
+                   {kGsUv, 0}, {kGsXyz2, 0}, {kGsUv, 256 | 256ull << 16}, {kGsXyz2, 0x100 | 0x100ull << 16},
+                   {kGsTex0_1, 0x3800 | 2ull << 14 | 0x13ull << 20 | 4ull << 26 | 4ull << 30 | 0x3400ull << 37},
+                   {kGsPrim, 6 | 0x10}, {kGsSt, 0}, {kGsRgbaq, 0x3F80000080808080}, {kGsXyz2, 0},
+                   {kGsSt, 0x3F8000003F800000}, {kGsXyz2, 0x100 | 0x100ull << 16}});
+        send("textured", g, 8);
+        send("textured-no-slots", g, 4 | 8);
+    }
+    {
+        Gs g;
+        packet(g, setup);
+        image(g, 0, 8, 0, 448, 16, 2, 0x11223344);
+        image(g, 0, 8, 0, 0, 16, 2, 0x55667788);
+        packet(g, {{kGsFrame_1, 64 | 8ull << 16}, {kGsPrim, 6}, {kGsXyz2, 0}, {kGsXyz2, 0x100 | 0x100ull << 16},
+                   {kGsFrame_1, 8ull << 16}, {kGsTex0_1, 64 * 32 | 8ull << 14 | 9ull << 26 | 9ull << 30},
+                   {kGsAlpha_1, 0x68}, {kGsTex1_1, 1ull << 5}, {kGsClamp_1, 2 | 2 << 2},
+                   {kGsPrim, 6 | 0x10 | 0x40 | 0x100}, {kGsUv, 0}, {kGsXyz2, 0}, {kGsUv, 256 | 256ull << 16},
+                   {kGsXyz2, 0x100 | 0x100ull << 16}, {kGsMarker, 32}, {kGsFrame_1, 368 | 8ull << 16},
+                   {kGsXyz2, 0}, {kGsXyz2, 0x100 | 0x100ull << 16}, {kGsMarker, 33}});
+        send("frame-buffers", g, 8);
+        send("frame-buffers-snapshot-shown", g, 24);
+    }
+}
+
 void ExtrasLists() {
     Seed("extras_lists", "both", Lit("a.adx|Song A\nb.mp3 | B  \n# note\nmissing.wav|Gone\n\0x.unk|Stage X\n"
                                      "y.unk|Y\n"));
@@ -338,6 +404,7 @@ int main(int argc, char **argv) {
     Passwords();
     BytePairs();
     GsChains();
+    GsDraws();
     ExtrasLists();
     FilePaths();
     IsoImages();

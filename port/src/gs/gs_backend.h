@@ -17,11 +17,11 @@ enum GsTexFormat : int { kGsTexRgba8 = 0, kGsTexBc1 = 1, kGsTexBc2 = 2, kGsTexBc
 
 // One constant instance per back end. Optional entries may be null: targetRead, targetCopy.
 struct GsBackend {
-    const char *name;     // "vulkan" or "opengl"
-    int (*init)();        // 1 on success; on failure everything made so far is released
-    void (*frameEnd)();   // replay the list, present, poll events, then GsDraw_FrameDone()
+    const char *name;    // "vulkan" or "opengl"
+    int (*init)();       // 1 on success; on failure everything made so far is released
+    void (*frameEnd)();  // replay the list, present, poll events, then GsDraw_FrameDone()
     void (*scaleChanged)();
-    GsTex (*whiteTex)();  // 1x1 opaque white, made at init
+    GsTex (*whiteTex)();                                       // 1x1 opaque white, made at init
     GsTex (*texCreate)(u32 w, u32 h, int format, int levels);  // 0 when it cannot be made
     // Takes ownership of `pixels` (from malloc) and frees it, also when it returns 0.
     // For RGBA8 `bytes` 0 means w x h x 4.
@@ -33,7 +33,7 @@ struct GsBackend {
     GsTex (*targetColor)(int slot);
     GsTex (*targetAux)(int slot);
     GsTex (*targetDepth)(int slot);
-    int (*pipeGet)(u32 key);  // the back end's pipeline index for a key; negative on failure
+    int (*pipeGet)(u32 key);                // the back end's pipeline index for a key; negative on failure
     int (*targetRead)(int slot, u8 *rgba);  // 512 x 448 RGBA8 at the console's resolution; 1 on success
     void (*targetCopy)(int src, int dst);   // whole colour square
 };
@@ -79,14 +79,14 @@ static_assert(sizeof(Vu0Uniform) == 320);
 // Native pass kinds (GsDraw::native). Records of these kinds carry no vertices.
 enum GsNative : int {
     kGsNativeNone = 0,
-    kGsNativeOutline = 1,     // outline over the target from its aux copy
-    kGsNativeAlphaKey = 2,    // understood by the back ends; the draw layer makes none
-    kGsNativeDepthTable = 3,  // recolour the target by its depth byte through a 256 x 1 table (`tex`)
-    kGsNativeAuxCopy = 4,     // keep a copy of the target's aux image
-    kGsNativeDateCopy = 5,    // copy aux into the date copy over GsDraw_DateRegion
-    kGsNativeGrade = 6,       // colour grading of the picture (SDL GPU only)
-    kGsNativeFbUpload0 = 100, // copy frame-buffer upload 0 (page 0) onto the target
-    kGsNativeFbUpload1 = 101, // frame-buffer upload 1 (page 112)
+    kGsNativeOutline = 1,      // outline over the target from its aux copy
+    kGsNativeAlphaKey = 2,     // understood by the back ends; the draw layer makes none
+    kGsNativeDepthTable = 3,   // recolour the target by its depth byte through a 256 x 1 table (`tex`)
+    kGsNativeAuxCopy = 4,      // keep a copy of the target's aux image
+    kGsNativeDateCopy = 5,     // copy aux into the date copy over GsDraw_DateRegion
+    kGsNativeGrade = 6,        // colour grading of the picture (SDL GPU only)
+    kGsNativeFbUpload0 = 100,  // copy frame-buffer upload 0 (page 0) onto the target
+    kGsNativeFbUpload1 = 101,  // frame-buffer upload 1 (page 112)
 };
 
 // One draw record. Field meanings:
@@ -136,21 +136,21 @@ constexpr u32 kGsVertBufBytes = 0x1C00000, kGsVuVertBufBytes = 0x1800000, kGsVuI
 // 2 alpha, 3 minus alpha, 4 one minus alpha, 5 one plus alpha (approximated by one). The colour
 // equation is reverse subtract when the source code is 3, else subtract when the destination
 // code is 3, else add; alpha always blends one, zero, add. Culling off, depth clamped.
-constexpr u32 kPipeBlend = 1u << 0;        // blending on (colour output 0 only)
-constexpr u32 kPipeSrcShift = 1;           // bits 1-3 source factor code
-constexpr u32 kPipeDstShift = 4;           // bits 4-6 destination factor code
-constexpr u32 kPipeAlphaShift = 7;         // bits 7-8: 0 source alpha, 1 destination alpha, 2/3 the constant
-constexpr u32 kPipePremul = 1u << 9;       // source factor forced to one (shader scaled by alpha)
-constexpr u32 kPipeDepthShift = 10;        // bits 10-11: 0 never, 1 always, 2 greater-equal, 3 greater
+constexpr u32 kPipeBlend = 1u << 0;   // blending on (colour output 0 only)
+constexpr u32 kPipeSrcShift = 1;      // bits 1-3 source factor code
+constexpr u32 kPipeDstShift = 4;      // bits 4-6 destination factor code
+constexpr u32 kPipeAlphaShift = 7;    // bits 7-8: 0 source alpha, 1 destination alpha, 2/3 the constant
+constexpr u32 kPipePremul = 1u << 9;  // source factor forced to one (shader scaled by alpha)
+constexpr u32 kPipeDepthShift = 10;   // bits 10-11: 0 never, 1 always, 2 greater-equal, 3 greater
 constexpr u32 kPipeDepthWrite = 1u << 12;
-constexpr u32 kPipeTopoShift = 13;         // bits 13-14: 0 triangles, 1 lines, 2-3 points
-constexpr u32 kPipeMaskShift = 16;         // bits 16-19 colour write R, G, B, A (aux written where A is)
-constexpr u32 kPipeVuShift = 20;           // bits 20-21: 0 GS, 1-3 VU programs 0, 4, 6
-constexpr u32 kPipeFx = 1u << 22;          // full-screen depth-table pass (bits 20-22 read 4)
-constexpr u32 kPipeNoDepthOut = 1u << 23;  // GS fragment program without its own depth output
-constexpr u32 kPipeShadow = 1u << 24;      // stencil == 0, increment: each pixel once per shadow run
-constexpr u32 kPipeBlockSample = 1u << 25; // GS fragment program with the work-buffer block filter
-constexpr u32 kPipeNoAux = 1u << 26;       // SDL GPU only: does not write the aux output
+constexpr u32 kPipeTopoShift = 13;          // bits 13-14: 0 triangles, 1 lines, 2-3 points
+constexpr u32 kPipeMaskShift = 16;          // bits 16-19 colour write R, G, B, A (aux written where A is)
+constexpr u32 kPipeVuShift = 20;            // bits 20-21: 0 GS, 1-3 VU programs 0, 4, 6
+constexpr u32 kPipeFx = 1u << 22;           // full-screen depth-table pass (bits 20-22 read 4)
+constexpr u32 kPipeNoDepthOut = 1u << 23;   // GS fragment program without its own depth output
+constexpr u32 kPipeShadow = 1u << 24;       // stencil == 0, increment: each pixel once per shadow run
+constexpr u32 kPipeBlockSample = 1u << 25;  // GS fragment program with the work-buffer block filter
+constexpr u32 kPipeNoAux = 1u << 26;        // SDL GPU only: does not write the aux output
 constexpr u32 kPipeFactorMask = 7, kPipeTwoBits = 3, kPipeMaskBits = 15;
 inline u32 PipeKey_Src(u32 key) { return (key >> kPipeSrcShift) & kPipeFactorMask; }
 inline u32 PipeKey_Dst(u32 key) { return (key >> kPipeDstShift) & kPipeFactorMask; }
@@ -173,15 +173,16 @@ extern Vu0Uniform *gsVuUni;
 extern u32 gsVuUniCount;
 extern GsTarget gsTargets[kGsTargetMax];
 extern int gsTargetCount;
-extern double gsZMax;  // depth range of the frame's GS draws (0 with exact depth fractions)
-extern float gsScale;  // internal scale, default 2
-extern GsTex gsWhite;  // the back end's white texture, for untextured draws
-extern int gsAnchor;   // current layout anchor (markers)
-extern u32 gsSkipped;  // primitives of passes not drawn this frame
-extern u32 gsNative;   // native passes made from markers this frame
-extern int gsTexCount; // texture cache entries in use
+extern double gsZMax;   // depth range of the frame's GS draws (0 with exact depth fractions)
+extern float gsScale;   // internal scale, default 2
+extern GsTex gsWhite;   // the back end's white texture, for untextured draws
+extern int gsAnchor;    // current layout anchor (markers)
+extern u32 gsSkipped;   // primitives of passes not drawn this frame
+extern u32 gsNative;    // native passes made from markers this frame
+extern int gsTexCount;  // texture cache entries in use
 // gGsMainFbp (port/sce_gs.h): the page being displayed, -1 before the first.
-// Frame-buffer uploads pending: GsDraw_Stats().fbUploads (gs_draw.h), bit 0 page 0, bit 1 page 112.
+// Frame-buffer uploads pending: GsDraw_Stats().fbUploads (gs_draw.h), bit 0 page 0, bit 1 page 112;
+// GsDraw_FrameDone clears it.
 
 // The active back end (null before start-up picks one).
 const GsBackend *GsDraw_Backend();
@@ -192,5 +193,6 @@ int GsDraw_Alloc();
 int GsDraw_TargetGet(u32 fbp, int create);
 // Region of the destination-alpha copy for the kind-5 record at index k; 0 when none.
 int GsDraw_DateRegion(u32 k, int *x, int *y, int *w, int *h);
-// End of a presented frame: every target's draws and the list counters back to 0.
+// End of a presented frame: every target's draws, the list counters and the pending frame-buffer
+// uploads back to 0.
 void GsDraw_FrameDone();

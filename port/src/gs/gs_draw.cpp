@@ -197,7 +197,6 @@ bool same_state(const GsDraw &a, const GsDraw &b) {
            memcmp(a.scissor, b.scissor, sizeof a.scissor) == 0;
 }
 
-
 // Destination alpha test: keep a copy of the target's aux image before the draws that read it.
 void date_snapshot(const GsDraw &d) {
     if (d.misc[1] == 0) return;
@@ -590,7 +589,8 @@ int GsDraw_TargetGet(u32 fbp, int create) {
     if (!create || !sBackend) return -1;
     int slot = -1;
     for (int i = 0; i < gsTargetCount; i++)
-        if (static_cast<u64>(gsTargets[i].last) + 120 < gGsFrame && (slot < 0 || gsTargets[i].last < gsTargets[slot].last))
+        if (static_cast<u64>(gsTargets[i].last) + 120 < gGsFrame &&
+            (slot < 0 || gsTargets[i].last < gsTargets[slot].last))
             slot = i;
     if (slot >= 0) {
         sBackend->targetDrop(slot);
@@ -694,10 +694,14 @@ void GsDraw_FrameDone() {
     gsAnchor = 0;
     gsSkipped = gsNative = 0;
     sMk.inGlowChain = 0;
+    sStats.fbUploads = 0;
 }
 
 int GsDraw_HudShown() { return sHudSeen && gGsFrame - sHudFrame <= 6; }
 u32 GsDraw_PortraitFrame() { return sPortraitFrame; }
+u64 GsDraw_ListStartNs() { return sListStartNs; }
+int GsDraw_HudPlacement() { return sMk.hudPlacement; }
+int GsDraw_HudScope() { return sMk.hudScope; }
 
 void GsGpu_ListStart() {
     if (!gGsResim && GsInterp_Pending() && sBackend && (!Gs_RenderThreaded() || Gs_OnRenderThread()))
@@ -710,7 +714,6 @@ void GsGpu_ListStart() {
                     static_cast<unsigned long long>(TexCache_Bytes() >> 20), gsTexCount, retired);
     }
     sMk.menuFree = 0;
-    sStats.texNs = sStats.pipeNs = 0;
     sListStartNs = gs_now_ns();
 }
 
@@ -827,7 +830,8 @@ void GsGpu_Draw(int type, int ctx, const GsVertex *v) {
             t1 /= qq;
         }
         if (d.tex_is_target && x1 != x0 && y1 != y0) {
-            float ds = static_cast<float>(-(s1 - s0) / (x1 - x0) / 2), dt = static_cast<float>(-(t1 - t0v) / (y1 - y0) / 2);
+            float ds = static_cast<float>(-(s1 - s0) / (x1 - x0) / 2),
+                  dt = static_cast<float>(-(t1 - t0v) / (y1 - y0) / 2);
             s0 += ds;
             s1 += ds;
             t0v += dt;
@@ -836,7 +840,8 @@ void GsGpu_Draw(int type, int ctx, const GsVertex *v) {
         u8 r = b.r, g = b.g, bl = b.b, a = b.a;
         const GsFrame &fr = gGs.frame[ctx];
         if (d.tex_is_target && fr.fbp() == 368) sGlare = b.a == 0;
-        if (d.tex_is_target && MainPage(static_cast<u32>(fr.fbp())) && pr.abe() && (gGs.alpha[ctx].raw & 0xFF) == 0x68) {
+        if (d.tex_is_target && MainPage(static_cast<u32>(fr.fbp())) && pr.abe() &&
+            (gGs.alpha[ctx].raw & 0xFF) == 0x68) {
             int pct = sGlare ? gsGlarePercent : gsGlowPercent;
             if (pct != 100) {
                 auto sc = [pct](u8 c) { return static_cast<u8>(pct * c > 25599 ? 255 : pct * c / 100); };
@@ -1052,9 +1057,21 @@ namespace {
 int Init() { return GsGpu_Init(); }
 void Native(u64 value) { GsGpu_Native(static_cast<u32>(value)); }
 const GsDrawOps kOps = {
-    sizeof(GsDrawOps), "gpu",           Init,           GsGpu_BackendIsGl, GsGpu_ListStart,
-    GsGpu_Draw,        Native,          GsGpu_FbUpload, GsGpu_FrameEnd,    GsGpu_InterpHurry,
-    GsGpu_InterpPreempt, GsGpu_InterpRun, GsGpu_HoldFrame, GsGpu_Snapshot,  GsGpu_ReadFrame,
+    sizeof(GsDrawOps),
+    "gpu",
+    Init,
+    GsGpu_BackendIsGl,
+    GsGpu_ListStart,
+    GsGpu_Draw,
+    Native,
+    GsGpu_FbUpload,
+    GsGpu_FrameEnd,
+    GsGpu_InterpHurry,
+    GsGpu_InterpPreempt,
+    GsGpu_InterpRun,
+    GsGpu_HoldFrame,
+    GsGpu_Snapshot,
+    GsGpu_ReadFrame,
     GsGpu_InputPump,
 };
 // The table is registered before the first packet; until a back end starts, its init fails and

@@ -10,13 +10,14 @@ struct GsVertex;
 
 // Counters of the current frame; the frame logs read and clear them.
 struct GsDrawStats {
-    u64 vuNs;        // time in vector unit 1 calls
-    u64 xferNs;      // time in image transfers
-    u32 newTex;      // textures made
+    u64 vuNs;    // time in vector unit 1 calls
+    u64 xferNs;  // time in image transfers
+    u32 newTex;  // textures made
     u32 newTexPixels;
-    u32 newPipes;    // pipelines made
+    u32 newPipes;      // pipelines made
+    u32 packReplaced;  // texture-pack images used
     u64 texNs, pipeNs, endNs;
-    int fbUploads;   // frame buffers the CPU wrote (bit 0: first, bit 1: second); cleared on present
+    int fbUploads;  // frame buffers the CPU wrote (bit 0: first, bit 1: second); cleared on present
 };
 GsDrawStats &GsDraw_Stats();
 // Non-zero when the draw layer skips this frame.
@@ -86,8 +87,14 @@ void GsLook_Grade();
 int GsInterp_Pending();
 void GsInterp_Forget();
 
+// Monotonic time the current list started (frame timing).
+u64 GsDraw_ListStartNs();
 // Frame of the last portrait sprite.
 u32 GsDraw_PortraitFrame();
+// The HUD element (HudPlacement id) the game announced last: the key of its placement offset.
+int GsDraw_HudPlacement();
+// The HUD scope bits the game set (markers 114-123).
+int GsDraw_HudScope();
 
 // Tests: every list, target, cache and marker state back to start (the back end is kept).
 void GsDraw_ResetForTest();

@@ -6,14 +6,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "gs_draw.h"
 #include "gs_mem.h"
 #include "gs_private.h"
 #include "gs_state.h"
 #include "gs_texdecode.h"
+#include "gs_texpack.h"
 #include "port/env.h"
 #include "port/gs_entry.h"
+#include "port/menu_phase.h"
 #include "port/menu_text.h"
 #include "port/mods_game.h"
 
@@ -35,6 +38,130 @@ struct PalMemo {
 PalMemo sPal[1024];
 
 u32 sDumpCount;
+int sTexPackOn = 1;
+const TexPackSource kPacks = {TexPack_Count, TexPack_Lookup, TexPack_Get};
+const TexPackSource *sPacks = &kPacks;
+
+// Textures a late pack image replaced, kept 4 frames for lists still in flight.
+struct Retired {
+    GsTex tex;
+    u32 frame;
+};
+Retired sRing[256];
+u32 sRingHead, sRingTail;
+
+// Per-frame upload budget of pack images.
+struct PackBudget {
+    bool read;
+    u64 limit;
+    u64 total;
+    u32 frame;
+};
+PackBudget sPackBudget;
+
+u64 ImageBytes(const TexPackImage &im) {
+    u64 n = 0;
+    for (int i = 0; i < im.levels && i < 14; i++) n += im.bytes[i];
+    return n;
+}
+
+// 1 when the image may be uploaded this frame; the first image of a frame always may.
+int pack_budget_take(const TexPackImage &im) {
+    PackBudget &b = sPackBudget;
+    if (!b.read) {
+        const char *v = Port_GetEnv(Sw::PackFrameMb);
+        b.limit = v ? static_cast<u64>(strtoull(v, nullptr, 10)) << 20 : 4ull << 20;
+        b.read = true;
+    }
+    if (b.frame != gGsFrame) {
+        b.frame = gGsFrame;
+        b.total = 0;
+    }
+    u64 next = b.total + ImageBytes(im);
+    if (b.limit && b.total && next > b.limit) return 0;
+    b.total = next;
+    return 1;
+}
+
+// A back-end texture with every level of the image; 0 on failure.
+GsTex pack_texture(const TexPackImage &im) {
+    const GsBackend *be = GsDraw_Backend();
+    if (!be || im.levels < 1 || im.levels > 14) return 0;
+    void *copies[14] = {};
+    for (int i = 0; i < im.levels; i++) {
+        copies[i] = malloc(im.bytes[i] ? im.bytes[i] : 1);
+        if (!copies[i]) {
+            for (int j = 0; j < i; j++) free(copies[j]);
+            return 0;
+        }
+        if (im.bytes[i]) memcpy(copies[i], im.data[i], im.bytes[i]);
+    }
+    GsTex tex = be->texCreate(im.w, im.h, im.format, im.levels);
+    if (!tex) {
+        for (void *c : copies) free(c);
+        return 0;
+    }
+    for (int i = 0; i < im.levels; i++) {
+        u32 w = im.w >> i, h = im.h >> i;
+        be->texUpload(tex, i, w ? w : 1, h ? h : 1, im.format, copies[i], im.bytes[i]);
+    }
+    return tex;
+}
+
+// The awaited pack image is put into the entry once it is ready.
+void pack_arrived(Tex &e) {
+    const GsBackend *be = GsDraw_Backend();
+    while (sRingTail != sRingHead && sRing[sRingTail % 256].frame + 4 <= gGsFrame) {
+        if (be) be->texDestroy(sRing[sRingTail % 256].tex);
+        sRingTail++;
+    }
+    TexPackImage im{};
+    int got = sPacks->get(e.pack, &im);
+    if (got < 0 || !sTexPackOn) {
+        e.pack = -1;
+        return;
+    }
+    if (got == 0 || sRingHead - sRingTail >= 256 || !be) return;
+    if (be->texSlotsLeft() < im.levels || !pack_budget_take(im)) return;
+    GsTex tex = pack_texture(im);
+    if (!tex) return;
+    sRing[sRingHead % 256] = Retired{e.tex, gGsFrame};
+    sRingHead++;
+    e.tex = tex;
+    u64 bytes = ImageBytes(im);
+    sBytes = sBytes - e.bytes + bytes;
+    e.bytes = bytes;
+    e.replaced = 1;
+    e.amax = e.packAlpha;
+    e.pack = -1;
+}
+
+// Alpha-weighted average colour of an nx x ny grid of texels read from GS memory.
+void AverageFromMemory(u32 tbp, u32 tbw, u32 psm, u32 tw, u32 th, u32 cbp, u32 cpsm, float avg[3]) {
+    int bits = Gs_PsmBits(psm);
+    u32 lut[256];
+    if (bits <= 8) TexDecode_Palette(cbp, cpsm, static_cast<u32>(bits), lut);
+    u32 nx = tw < 8 ? tw : 8, ny = th < 8 ? th : 8;
+    double sa = 0, sr = 0, sg = 0, sb = 0;
+    for (u32 j = 0; j < ny; j++)
+        for (u32 i = 0; i < nx; i++) {
+            u32 x = (tw / 2 + i * tw) / nx, y = (th / 2 + j * th) / ny;
+            u32 raw = Gs_VramRead(tbp, tbw, psm, x, y);
+            u32 c = bits <= 8 ? lut[raw & (bits == 8 ? 0xFF : 0xF)] : Gs_Expand(raw, psm);
+            double a = c >> 24;
+            sa += a;
+            sr += (c & 0xFF) * a;
+            sg += ((c >> 8) & 0xFF) * a;
+            sb += ((c >> 16) & 0xFF) * a;
+        }
+    if (sa == 0) {
+        avg[0] = avg[1] = avg[2] = 1.0f;
+        return;
+    }
+    avg[0] = static_cast<float>(sr / sa / 255.0);
+    avg[1] = static_cast<float>(sg / sa / 255.0);
+    avg[2] = static_cast<float>(sb / sa / 255.0);
+}
 
 u32 BucketOf(u64 t0, u64 texa, u32 gen) {
     u64 h = (t0 ^ (texa * 0x9E3779B97F4A7C15ull) ^ (static_cast<u64>(gen) << 17)) * 0xD6E8FEB86659FD93ull;
@@ -137,6 +264,8 @@ GsTex TexCache_Get(int ctx, int) {
     if (indexed) gen ^= MenuLabels_ArtKey();
     int shading = Mods_Look().shading;
     if (sToonWanted && shading > 0) gen ^= static_cast<u32>(shading) * 0x9E3779B1u + 0x70017000u;
+    bool packs = sTexPackOn && sPacks->count() > 0;
+    if (packs) gen ^= 0x5BD1E995u;
 
     auto hit = [&](const Tex &e) { return e.tex0 == t0.raw && e.texa == texa && e.gen == gen; };
     const Tex *found = sLast && hit(*sLast) ? sLast : nullptr;
@@ -144,6 +273,7 @@ GsTex TexCache_Get(int ctx, int) {
         if (hit(sTex[sBucket[s] - 1])) found = &sTex[sBucket[s] - 1];
     if (found) {
         Tex &e = sTex[found - sTex];
+        if (e.pack >= 0 && e.last != gGsFrame) pack_arrived(e);
         e.last = gGsFrame;
         sLast = &e;
         return e.tex;
@@ -158,29 +288,64 @@ GsTex TexCache_Get(int ctx, int) {
     }
 
     u64 start = gs_now_ns();
-    u32 *px = static_cast<u32 *>(malloc(static_cast<size_t>(tw) * th * 4));
-    if (!px) return gsWhite;
-    TexDecode job{tbp, tbw, psm, static_cast<u32>(bits), tw, th, nullptr, px};
-    TexDecode_Run(&job, cbp, cpsm);
-    float avg[3];
-    Average(px, tw * th, avg);
-    Dump(px, tw, th);
-    GsTex tex = be->texCreate(tw, th, kGsTexRgba8, 1);
-    if (!tex) {
-        free(px);
-        return gsWhite;
+    int awaited = -1, kind = 0;
+    u32 packAlpha = 255;
+    TexPackImage im{};
+    bool taken = false;
+    if (packs) {
+        int id = sPacks->lookup(tbp, tbw, psm, tw, th, static_cast<u32>(t0.tcc()), cbp, cpsm, &packAlpha);
+        if (id >= 0) {
+            int got = sPacks->get(id, &im);
+            if (got == 0) awaited = id;
+            else if (got == 1 && be->texSlotsLeft() >= im.levels && pack_budget_take(im)) taken = true;
+            else if (got == 1) awaited = id;
+        }
     }
-    be->texUpload(tex, 0, tw, th, kGsTexRgba8, px, tw * th * 4);
+    GsTex tex = 0;
+    u32 w = tw, h = th;
+    u64 bytes;
+    float avg[3] = {1.0f, 1.0f, 1.0f};
+    if (taken) {
+        if (!gPortMenuMode && Mods_Look().energy_light > 0) AverageFromMemory(tbp, tbw, psm, tw, th, cbp, cpsm, avg);
+        tex = pack_texture(im);
+        if (tex) {
+            kind = 1;
+            GsDraw_Stats().packReplaced++;
+            w = im.w;
+            h = im.h;
+        }
+        bytes = ImageBytes(im);
+    }
+    if (!tex) {
+        u32 *px = static_cast<u32 *>(malloc(static_cast<size_t>(tw) * th * 4));
+        if (!px) return gsWhite;
+        TexDecode job{tbp, tbw, psm, static_cast<u32>(bits), tw, th, nullptr, px};
+        TexDecode_Run(&job, cbp, cpsm);
+        Average(px, tw * th, avg);
+        Dump(px, tw, th);
+        tex = be->texCreate(tw, th, kGsTexRgba8, 1);
+        if (!tex) {
+            free(px);
+            return gsWhite;
+        }
+        be->texUpload(tex, 0, tw, th, kGsTexRgba8, px, tw * th * 4);
+        bytes = static_cast<u64>(tw) * th * 4;
+        w = tw;
+        h = th;
+    }
 
     Tex &e = sTex[gsTexCount];
-    e = Tex{t0.raw, texa, gen, tex, gGsFrame, 0, 0, static_cast<u64>(tw) * th * 4, 255, -1, 255, {avg[0], avg[1], avg[2]}};
+    e = Tex{t0.raw,  texa,      gen,
+            tex,     gGsFrame,  kind,
+            0,       bytes,     kind == 1 ? packAlpha : 255u,
+            awaited, packAlpha, {avg[0], avg[1], avg[2]}};
     Enter(gsTexCount);
     gsTexCount++;
     sBytes += e.bytes;
     sLast = &e;
     GsDrawStats &st = GsDraw_Stats();
     st.newTex++;
-    st.newTexPixels += tw * th;
+    st.newTexPixels += w * h;
     st.texNs += gs_now_ns() - start;
     return tex;
 }
@@ -221,6 +386,9 @@ u32 TexCache_Trim(u64 budget) {
 }
 
 void TexCache_SetToon(int on) { sToonWanted = on; }
+void TexCache_SetPackSourceForTest(const TexPackSource *source) { sPacks = source ? source : &kPacks; }
+void TexCache_SetPackOn(int on) { sTexPackOn = on ? 1 : 0; }
+int TexCache_PackOn() { return sTexPackOn; }
 
 void TexCache_ResetForTest() {
     gsTexCount = 0;
@@ -228,6 +396,9 @@ void TexCache_ResetForTest() {
     sBytes = 0;
     sToonWanted = 0;
     sDumpCount = 0;
+    sTexPackOn = 1;
+    sRingHead = sRingTail = 0;
+    sPackBudget = PackBudget{};
     for (u16 &s : sBucket) s = 0;
     for (PalMemo &m : sPal) m = PalMemo{};
 }
