@@ -294,6 +294,24 @@ TEST_F(StartTest, AWindowShareOutsideTheChoicesIsSavedAsNone) {
     EXPECT_EQ(Port_Setting("window_percent", -1), 0);
 }
 
+// The window on the test's X server: at 16:9 the default height 896 gives 1,592 pixels across;
+// a render test's window is hidden and stays windowed.
+TEST_F(StartTest, TheDefaultWindowFollowsTheAspectAndRenderTestsKeepItHidden) {
+    Port_SettingSave("aspect_milli", 1777);
+    Port_AspectResetForTest();
+    Env("KRV_RENDER_TEST", "1");
+    SDL_Window *w = GsDraw_WindowCreate(0);
+    ASSERT_NE(w, nullptr) << SDL_GetError();
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(w, &ww, &wh);
+    EXPECT_EQ(ww, 1592);
+    EXPECT_EQ(wh, 896);
+    GsDraw_FullscreenSet(1);
+    EXPECT_NE(SDL_GetWindowFlags(w) & SDL_WINDOW_HIDDEN, 0u);
+    EXPECT_EQ(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN, 0u);
+    GsDraw_WindowDestroy();
+}
+
 // ---- the quit request ----
 
 struct QuitCase {

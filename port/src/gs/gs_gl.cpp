@@ -802,8 +802,8 @@ void ShotDir() {
     mkdir("port/build/shots", 0777);
 }
 
-// The bound read framebuffer's w x h pixels from row `y0`, as RGB rows top first; GL rows count
-// upwards from the bottom of the window unless `topFirst`.
+// The bound read framebuffer's w x h pixels as RGB rows top first. A target's first row is the
+// top of its picture (`topFirst`); the window's is its bottom.
 std::vector<u8> ReadRgb(int w, int h, bool topFirst) {
     std::vector<u8> rgba(static_cast<size_t>(w) * h * 4), rgb(static_cast<size_t>(w) * h * 3);
     gl.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());

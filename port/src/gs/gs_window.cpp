@@ -120,7 +120,6 @@ SDL_Window *GsDraw_WindowCreate(int opengl) {
     SDL_SetBooleanProperty(props, SDL_PROP_WINDOW_CREATE_RESIZABLE_BOOLEAN, true);
     if (test) SDL_SetBooleanProperty(props, SDL_PROP_WINDOW_CREATE_HIDDEN_BOOLEAN, true);
     if (opengl) SDL_SetBooleanProperty(props, SDL_PROP_WINDOW_CREATE_OPENGL_BOOLEAN, true);
-    SDL_GetDisplays(&count);
     if (sWin.display > count || sWin.display < 0) {
         fprintf(stderr, "qor: QOR_DISPLAY=%d: there are %d displays\n", sWin.display, count);
     } else if (sWin.display > 0) {
