@@ -21,6 +21,7 @@
 #include "port/menu_phase.h"
 #include "port/mods_game.h"
 #include "port/net_session.h"
+#include "port/quit.h"
 #include "port/sce_gs.h"
 #include "port/settings.h"
 #include "port/tag_team_net.h"
@@ -286,6 +287,7 @@ void Port_AdxTick() {
 // ---- the blank ----
 
 void Port_VBlank() {
+    Port_QuitIfRequested();  // a close of the window ends the game here, between frames
     Port_LagMark('W');
     sHooks.sessionPoll();
     sHooks.lobbyAuto();

@@ -1,5 +1,7 @@
-// The speech layer's game-state reader.
+// The speech layer's game-state reader and window events.
 #pragma once
+
+union SDL_Event;
 
 // Speaks the game state's changes; once per blank.
 void PortA11y_GameTick();
@@ -7,3 +9,5 @@ void PortA11y_GameTick();
 float PortA11y_StreamGain(int player);
 // Tells the speech layer that a disc stream started.
 void PortA11y_StreamStart(const char *path);
+// Lets the speech layer react to its hot keys and touchpad events (nothing while speech is off).
+void PortA11y_Event(const SDL_Event *event);

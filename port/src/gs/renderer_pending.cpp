@@ -1,7 +1,6 @@
-// Placeholders of the renderer's parts not built yet: no GPU start-up (the software path draws),
-// no frame skip, no wide-screen placement, look effects, artwork or in-between pictures, no host
-// pads, and a vector unit 1 that runs no programs but keeps the VIF stream in step (the cycle
-// registers and the word count of an UNPACK).
+// Placeholders of the renderer's parts not built yet: no wide-screen placement, look effects,
+// artwork or in-between pictures, no host pads, and a vector unit 1 that runs no programs but
+// keeps the VIF stream in step (the cycle registers and the word count of an UNPACK).
 #include "gs_draw.h"
 #include "gs_vu1.h"
 #include "port/gpu_services.h"
@@ -10,8 +9,6 @@
 namespace {
 u32 sCl, sWl;  // STCYCL, as the unpack size needs them
 }  // namespace
-
-PENDING int GsDraw_SkipFrame() { return 0; }
 
 PENDING void GsGpu_InterpPump(int, int) {}
 
@@ -40,14 +37,6 @@ PENDING void GsVu1_Unpack(u32, u32, u32, const u32 *) {}
 PENDING void GsVu1_Call(int) {}
 PENDING void GsVu1_FrameEnd() {}
 
-PENDING int GsGpu_Init() { return 0; }
-PENDING int GsGpu_BackendIsGl() { return 0; }
-PENDING void GsGpu_FrameEnd() { GsDraw_FrameDone(); }
-PENDING void GsGpu_HoldFrame() {}
-PENDING void GsGpu_InputPump() {}
-PENDING void GsGpu_InterpHurry(int) {}
-PENDING void GsGpu_InterpPreempt() {}
-PENDING void GsGpu_InterpRun() {}
 PENDING GsTex GsArt_Texture(u32) { return 0; }
 PENDING void GsWide_Place(GsDraw *, u32, u32, int) {}
 PENDING void GsLook_Primitive(GsDraw *, u32, u32) {}
