@@ -1,8 +1,10 @@
 // Placeholders of the overlay until it is built: no fight-panel snapshot taken, the HUD shown;
-// closed, no capture, no chat, no spectator camera, notices to the log, no picture placed.
+// closed, no capture, no chat, no spectator camera, notices to the log, no picture placed; on the
+// renderer's side no overlay (events pass on, Escape asks the game to quit), no menu screen entered.
 #include <cstdio>
 
 #include "port/fight_panels.h"
+#include "port/overlay.h"
 #include "port/overlay_hud.h"
 #include "port/overlay_input.h"
 #include "port/pending.h"
@@ -17,3 +19,10 @@ PENDING int PortSpectator_ConsumesInput() { return 0; }
 PENDING u32 PortSpectator_FilterButtons(u32 buttons) { return buttons; }
 PENDING void Port_UiNotice(const char *text) { fprintf(stderr, "qor: %s\n", text); }
 PENDING void PortOverlay_PresentRect(float *x, float *y, float *w, float *h) { *x = *y = *w = *h = 0; }
+
+PENDING int Ui_Init(SDL_Window *, SDL_GPUDevice *, SDL_GLContextState *, const char *) { return 0; }
+PENDING int Ui_Event(const SDL_Event *) { return 0; }
+PENDING void Ui_Toggle() {}
+PENDING int Ui_QuitAsk() { return 0; }
+PENDING void Ui_DrawGL() {}
+PENDING int Port_UpdateMenuScreen() { return 0; }

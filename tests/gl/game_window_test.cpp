@@ -23,6 +23,7 @@ std::string SyntheticInstall(const std::string &name) {
     elf[0] = 0x7F, elf[1] = 'E', elf[2] = 'L', elf[3] = 'F';
     Test_WriteFile(dir + "/gamedata/disc/MDRV_512.40", elf);
     Test_WriteFile(dir + "/gamedata/disc/BIN/KLXP.BIN", "menu");
+    Test_WriteBootResources(dir + "/gamedata");
     return dir;
 }
 

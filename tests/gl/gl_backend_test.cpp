@@ -67,14 +67,14 @@ TEST_F(GlBackend, EveryProgramCompilesAndLinks) {
     EXPECT_EQ(GsGl_ProgramBuilds(kFxVertGlsl, "#version 450\nvoid main() { nonsense }\n"), 0);
 }
 
-TEST_F(GlBackend, AFullPipelineTableMapsNewKeysToTheFirst) {
+TEST_F(GlBackend, AFullPipelineTableRefusesNewKeys) {
     TurnOn();
     GsGl_ResetPipesForTest();
     const GsBackend *b = GsDraw_Backend();
     ASSERT_NE(b, nullptr);
     for (u32 i = 0; i < 1024; i++) ASSERT_EQ(b->pipeGet(0x80000000u | i << 1), static_cast<int>(i));
     EXPECT_EQ(b->pipeGet(0x80000000u | 65u << 1), 65) << "a known key keeps its pipeline";
-    EXPECT_EQ(b->pipeGet(0x80000000u | 1024u << 1), 0) << "a new key once the table is full";
+    EXPECT_LT(b->pipeGet(0x80000000u | 1024u << 1), 0) << "a new key once the table is full";
     GsGl_ResetPipesForTest();
 }
 

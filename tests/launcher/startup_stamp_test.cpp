@@ -244,6 +244,7 @@ TEST(StampedList, StartsTheGameProgram) {
     rootText.resize(32, '\0');
     cacheText.resize(32, '\0');
     InstallPrograms(dir + "/gamedata", Elf(0x180000, rootText), "KLXP" + cacheText, &image, &menu);
+    Test_WriteBootResources(dir + "/gamedata");
     std::string list = List({{root, 0, 0x80000, 32}, {cache, 1, 4, 32}}, 0);
     Test_WriteFile(dir + "/Zarnoth.dat", list);
 

@@ -2,9 +2,9 @@
 // binding, chat typing, the spectator camera's claim on the pad, notices and where the game's
 // picture lies in the window. The overlay defines these.
 #pragma once
+#include "port/overlay.h"  // Port_OverlayOpen: the settings window is open
 #include "port/types.h"
 
-int Port_OverlayOpen();   // the settings window is open
 int Port_InputCapture();  // the window waits for an input to bind
 int Port_ChatTyping();    // chat text is being typed
 // 1 when the spectator camera is active and takes the pad's input.

@@ -378,7 +378,9 @@ void SetPipe(int i) {
 int PipeGet(u32 key) {
     for (int i = 0; i < sGl.pipeCount; i++)
         if (sGl.pipes[i].key == key) return i;
-    if (sGl.pipeCount >= kPipeMax) return 0;  // a full table maps further keys to the first
+    // A full table refuses new keys: the draw layer skips their draws rather than drawing them with
+    // another key's blend and depth state.
+    if (sGl.pipeCount >= kPipeMax) return -1;
     Pipe &p = sGl.pipes[sGl.pipeCount];
     p.key = key;
     p.bkey = key & 0x3FF;
