@@ -2,13 +2,7 @@
 # the dependency prefix. miniaudio is one header: its implementation is compiled once here as
 # host code (position-independent, without the game-side flags) and linked into every program
 # that links the layers.
-if(DEFINED ENV{ZARNOTH_DEPS_PREFIX})
-  set(ZARNOTH_AUDIO_DEPS_HINT $ENV{ZARNOTH_DEPS_PREFIX})
-else()
-  set(ZARNOTH_AUDIO_DEPS_HINT /opt/zarnoth-deps)
-endif()
-find_package(SDL3 REQUIRED CONFIG HINTS ${ZARNOTH_AUDIO_DEPS_HINT})
-find_package(miniaudio 0.11 REQUIRED CONFIG HINTS ${ZARNOTH_AUDIO_DEPS_HINT})
+find_package(miniaudio 0.11 REQUIRED CONFIG HINTS ${ZARNOTH_DEPS_HINT})
 
 set(miniaudio_impl ${CMAKE_BINARY_DIR}/generated/miniaudio_impl.c)
 file(CONFIGURE OUTPUT ${miniaudio_impl} CONTENT "#define MINIAUDIO_IMPLEMENTATION\n#include <miniaudio.h>\n")
@@ -19,7 +13,7 @@ target_compile_options(miniaudio_impl PRIVATE -w)
 set_target_properties(miniaudio_impl PROPERTIES POSITION_INDEPENDENT_CODE ON
                       ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/third_party)
 
-target_link_libraries(zarnoth_gs PUBLIC SDL3::SDL3 miniaudio::miniaudio)
+target_link_libraries(zarnoth_gs PUBLIC miniaudio::miniaudio)
 target_link_libraries(zarnoth_all INTERFACE miniaudio_impl SDL3::SDL3)
 
 # The audio tests write WAV, FLAC and MP3 files with libsndfile (Debian's libsndfile1-dev).

@@ -1,13 +1,6 @@
 # The launcher's core (launcher/*.cpp): the disc image reader and the installer's helpers, usable
 # without a window. Host code: it keeps the position-independent default and never links the
 # game side (zarnoth_game_side, zarnoth_all).
-# SDL 3 comes from the dependency prefix (tools/install.sh); the hint lets a plain dev build find it too.
-if(DEFINED ENV{ZARNOTH_DEPS_PREFIX})
-  set(ZARNOTH_DEPS_HINT $ENV{ZARNOTH_DEPS_PREFIX})
-else()
-  set(ZARNOTH_DEPS_HINT /opt/zarnoth-deps)
-endif()
-find_package(SDL3 REQUIRED CONFIG HINTS ${ZARNOTH_DEPS_HINT})
 file(GLOB ZARNOTH_LAUNCHER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/launcher/*.cpp)
 add_library(zarnoth_launcher_core STATIC ${ZARNOTH_LAUNCHER_SOURCES})
 target_include_directories(zarnoth_launcher_core PUBLIC ${CMAKE_SOURCE_DIR})

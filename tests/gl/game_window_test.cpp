@@ -18,12 +18,7 @@ namespace {
 std::string SyntheticInstall(const std::string &name) {
     std::string dir = Test_TempDir(name);
     fs::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", fs::copy_options::overwrite_existing);
-    Test_WriteFile(dir + "/Zarnoth.dat", "QORD" + std::string(4, '\0') + "\x25\x23\x22\x84\xE4\x9C\xF2\xCB");
-    std::string elf(52, '\0');
-    elf[0] = 0x7F, elf[1] = 'E', elf[2] = 'L', elf[3] = 'F';
-    Test_WriteFile(dir + "/gamedata/disc/MDRV_512.40", elf);
-    Test_WriteFile(dir + "/gamedata/disc/BIN/KLXP.BIN", "menu");
-    Test_WriteBootResources(dir + "/gamedata");
+    Test_WriteSyntheticData(dir);
     return dir;
 }
 

@@ -41,13 +41,7 @@ TEST(GameProgram, ListWithoutProgramsNamesTheProgram) {
 TEST(GameProgram, StartsTheGameThreadWhenDataIsPresent) {
     std::string dir = Test_TempDir("game-start");
     std::string exe = CopyGame(dir);
-    std::string list = "QORD" + std::string(4, '\0') + "\x25\x23\x22\x84\xE4\x9C\xF2\xCB";
-    Test_WriteFile(dir + "/Zarnoth.dat", list);
-    std::string elf(52, '\0');
-    elf[0] = 0x7F, elf[1] = 'E', elf[2] = 'L', elf[3] = 'F';
-    Test_WriteFile(dir + "/gamedata/disc/MDRV_512.40", elf);
-    Test_WriteFile(dir + "/gamedata/disc/BIN/KLXP.BIN", "menu");
-    Test_WriteBootResources(dir + "/gamedata");
+    Test_WriteSyntheticData(dir);
     // Started from another folder: the program finds its data beside itself.
     TestRunResult r = Test_Run({exe}, {"QOR_DATA", "QOR_SETTINGS="}, "/");
     EXPECT_NE(r.err.find("krv: game profile=es data=gamedata\n"), std::string::npos) << r.err;

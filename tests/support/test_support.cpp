@@ -78,6 +78,15 @@ void Test_WriteBootResources(const std::string &dataRoot) {
     Test_WriteFile(dataRoot + "/phnvus1/00330.bin", TestBank_Build(TestBank()));
 }
 
+void Test_WriteSyntheticData(const std::string &releaseDir) {
+    Test_WriteFile(releaseDir + "/Zarnoth.dat", "QORD" + std::string(4, '\0') + "\x25\x23\x22\x84\xE4\x9C\xF2\xCB");
+    std::string elf(52, '\0');
+    elf[0] = 0x7F, elf[1] = 'E', elf[2] = 'L', elf[3] = 'F';
+    Test_WriteFile(releaseDir + "/gamedata/disc/MDRV_512.40", elf);
+    Test_WriteFile(releaseDir + "/gamedata/disc/BIN/KLXP.BIN", "menu");
+    Test_WriteBootResources(releaseDir + "/gamedata");
+}
+
 TestRunResult Test_Run(const std::vector<std::string> &argv, const std::vector<std::string> &env,
                        const std::string &cwd, int timeoutSec) {
     TestRunResult r;
