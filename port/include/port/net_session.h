@@ -13,6 +13,8 @@ int Port_NetSession();
 int Port_NetWarp();
 // Non-zero while frames are re-simulated after a rollback.
 int Port_NetResim();
+// The session's current network tick.
+u32 Port_NetTick();
 // Non-zero while a spectator skips ahead.
 int Port_NetSpecSkip();
 // 1 while a session runs and QOR_NET_VOICE asks for the other voice set.
