@@ -356,12 +356,11 @@ extern "C" int sceSifCallRpc(sceSifClientData *, unsigned int function, unsigned
 }
 
 extern "C" int sceSifSetDma(SifDmaData *requests, int count) {
-    // Mended: the descriptors and both ends of every copy must lie inside the game's image.
-    if (!requests || count <= 0 || !gs_readable(Port_Addr(requests), static_cast<u64>(count) * sizeof(SifDmaData)))
-        return 1;
+    if (!requests || count <= 0) return 1;
     for (int i = 0; i < count; i++) {
         const SifDmaData &r = requests[i];
         if (!r.data || !r.addr || r.size <= 0) continue;
+        // Mended: both ends of every copy must lie inside the game's image.
         if (!gs_readable(r.data, static_cast<u64>(r.size)) || !gs_readable(r.addr, static_cast<u64>(r.size))) continue;
         memmove(Port_Ptr(r.addr), Port_Ptr(r.data), static_cast<size_t>(r.size));
     }
