@@ -289,6 +289,45 @@ TEST_F(SoundFxTest, HandleOwnersIgnoreHandlesBeyondTheTable) {
     EXPECT_EQ(Port_SeActorLoop(3, 0), 0);
 }
 
+TEST_F(SoundFxTest, FighterBanksReplaceVoiceBanksForTheirHandles) {
+    std::string root = Test_TempDir("se_fighter");
+    setenv("QOR_DATA", root.c_str(), 1);
+    Set("QOR_SE_GAIN", "100");
+    // A bank file: header (effect 0 loops, effect 1 does not), sequences, samples of level 4096.
+    std::vector<u8> hd = MakeHd({{0, 48000, 1}, {32, 48000, 0}});
+    std::vector<u8> sq(64, 0);
+    memcpy(sq.data(), "IECSqseS", 8);
+    std::vector<u8> bd = Concat({Block(0, 4, 1), Block(0, 3, 1)});
+    std::vector<u8> file(20, 0);
+    Put32(file, 0, 3);
+    Put32(file, 4, 20);
+    Put32(file, 8, static_cast<u32>(20 + hd.size()));
+    Put32(file, 12, static_cast<u32>(20 + hd.size() + sq.size()));
+    Put32(file, 16, static_cast<u32>(20 + hd.size() + sq.size() + bd.size()));
+    file = Concat({file, hd, sq, bd});
+    Test_WriteFile(root + "/phnvus1/00010.bin", std::string(file.begin(), file.end()));
+    Port_SeActorFile(3, 11);
+    EXPECT_EQ(Port_SeActorLoop(3, 0), 1);
+    EXPECT_EQ(Port_SeActorLoop(3, 1), 0);
+    EXPECT_EQ(Port_SeActorLoop(3, 2), 0) << "beyond the sample list";
+    EXPECT_EQ(Port_SeActorLoop(4, 0), 0) << "no bank loaded";
+
+    // Slot 4's own bank sounds at 8192; fighter 3's handle plays the fighter's bank instead.
+    BindBank(0x10, {{0, 48000, 1}}, Concat({Block(0, 4, 2), Block(0, 3, 2)}));
+    Rpc(5, {1});
+    Port_SeBind(77, 3);
+    Commands({PlayCmd(0x10, 0, 64, 0, 77), PlayCmd(0x10, 0, 64, 0, 78)});
+    std::vector<s16> out = Mix(20);
+    EXPECT_EQ(out[2 * 10], 4096 + 8192);
+    // Reloading the fighter's bank switches its voices off.
+    Port_SeActorFile(3, 12);  // missing: nothing changes
+    EXPECT_TRUE(PortSe_VoiceForTest(0).on);
+    Test_WriteFile(root + "/phnvus1/00011.bin", std::string(file.begin(), file.end()));
+    Port_SeActorFile(3, 12);
+    EXPECT_FALSE(PortSe_VoiceForTest(0).on);
+    EXPECT_TRUE(PortSe_VoiceForTest(1).on);
+}
+
 // ---- mixer ----
 
 TEST_F(SoundFxTest, BlocksDecodeToHandComputedSamples) {
