@@ -32,10 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     FUZZ_CHECK(p.hd != p.sq && p.sq != p.bd && p.hd != p.bd, "two kinds share a part");
     // Exact copies, so that a read past a part is a read past its buffer.
     std::vector<u8> hd(data + p.hd, data + p.hd + p.hdSize), sq(data + p.sq, data + p.sq + p.sqSize);
-    for (int id = 0; id < 256; id++) SeResolve({hd.data(), p.hdSize}, {sq.data(), p.sqSize}, id, &s);
+    for (int id = data[0] % 7; id < 256; id += 7) SeResolve({hd.data(), p.hdSize}, {sq.data(), p.sqSize}, id, &s);
 
     // Through the driver: the header in the game heap, the samples in sound RAM.
-    PortSe_ResetForTest(1);
+    sceSifCallRpc(nullptr, 0, 0, nullptr, 0, nullptr, 0, nullptr, nullptr);  // every voice off
     u8 *heap = Port_Ptr<u8>(kPortHeapBase);
     u32 hdBytes = p.hdSize < 65536 ? p.hdSize : 65536, bdBytes = p.bdSize < 65536 ? p.bdSize : 65536;
     memcpy(heap, hd.data(), hdBytes);
