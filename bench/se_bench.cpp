@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "port/audio.h"
-#include "port/memory.h"
 #include "port/ma_music.h"
+#include "port/memory.h"
 #include "port/sce_sd.h"
 #include "port/sce_sif.h"
 #include "snd_se.h"
@@ -93,7 +93,8 @@ BENCHMARK(BM_Mix48Voices)->Unit(benchmark::kMillisecond);
 
 const std::string &Clip() {
     static std::string path = [] {
-        std::string p = (getenv("TMPDIR") ? std::string(getenv("TMPDIR")) : std::string("/tmp")) + "/se_bench_emote.mp3";
+        std::string p =
+            (getenv("TMPDIR") ? std::string(getenv("TMPDIR")) : std::string("/tmp")) + "/se_bench_emote.mp3";
         SF_INFO info{};
         info.samplerate = 44100, info.channels = 2, info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
         SNDFILE *f = sf_open(p.c_str(), SFM_WRITE, &info);

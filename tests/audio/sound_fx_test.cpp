@@ -94,7 +94,9 @@ void Commands(const std::vector<Cmd> &cmds, int count = -1, int sendSize = -1) {
     sceSifCallRpc(nullptr, 13, 0, send.data(), sendSize < 0 ? static_cast<int>(send.size()) : sendSize, nullptr, 0,
                   nullptr, nullptr);
 }
-Cmd PlayCmd(u8 mask, u8 id, u8 pan = 64, s32 pitch = 0, u16 handle = 1) { return {0, 0, handle, mask, id, 127, pan, pitch}; }
+Cmd PlayCmd(u8 mask, u8 id, u8 pan = 64, s32 pitch = 0, u16 handle = 1) {
+    return {0, 0, handle, mask, id, 127, pan, pitch};
+}
 
 // Samples into the console sound RAM through the transfer call.
 int Transfer(u32 spu, const std::vector<u8> &bytes) {
@@ -144,9 +146,7 @@ protected:
         Rpc(3, {mask, kSampleBase, InGame(MakeHd(entries)), 0});
     }
     // One constant looping sample (effect 0) at 48 kHz: 4096 before gains.
-    static void BindLoop(u32 mask = 1) {
-        BindBank(mask, {{0, 48000, 1}}, Concat({Block(0, 4, 1), Block(0, 3, 1)}));
-    }
+    static void BindLoop(u32 mask = 1) { BindBank(mask, {{0, 48000, 1}}, Concat({Block(0, 4, 1), Block(0, 3, 1)})); }
     static std::vector<s16> Mix(int frames) {
         std::vector<s16> out(static_cast<size_t>(frames) * 2);
         PortSe_Mix(out.data(), frames);
@@ -198,7 +198,10 @@ TEST_F(SoundFxTest, TransfersStayInsideTheConsoleSoundRam) {
     struct Case {
         u32 addr, size;
         bool copied;
-    } cases[] = {{0x1FFFF0, 16, true}, {0x1FFFF0, 32, false}, {0x200000, 16, false}, {0, 0x200001, false},
+    } cases[] = {{0x1FFFF0, 16, true},
+                 {0x1FFFF0, 32, false},
+                 {0x200000, 16, false},
+                 {0, 0x200001, false},
                  {0x100000, 0xFFFFFFF0u, false}};
     for (const Case &c : cases) {
         PortSe_ResetForTest(1);
@@ -220,8 +223,11 @@ TEST_F(SoundFxTest, DmaCopiesOnlyInsideTheGameImage) {
         GAddr data, addr;
         s32 size;
         bool copied;
-    } cases[] = {{src, dst, 64, true}, {0x00001000, dst, 64, false}, {src, 0x00002000, 64, false},
-                 {src, dst, -4, false}, {src, dst, 0x7FFFFFF0, false}};
+    } cases[] = {{src, dst, 64, true},
+                 {0x00001000, dst, 64, false},
+                 {src, 0x00002000, 64, false},
+                 {src, dst, -4, false},
+                 {src, dst, 0x7FFFFFF0, false}};
     for (const Case &c : cases) {
         memset(Port_Ptr(dst), 0, 64);
         SifDmaData *d = static_cast<SifDmaData *>(Port_LowAlloc(sizeof(SifDmaData)));
@@ -520,8 +526,8 @@ TEST_F(SoundFxTest, DistanceGain) {
     EXPECT_EQ(PortAudio_Gain(0, 1), 1.0f) << "no world";
     struct Case {
         float d, inner, outer, gain;
-    } falloff[] = {{8, 8, 120, 1}, {64, 8, 120, 0.5f}, {120, 8, 120, 0}, {500, 8, 120, 0}, {-1, 8, 120, 0},
-                   {NAN, 8, 120, 0}, {5, 10, 10, 0}};
+    } falloff[] = {{8, 8, 120, 1},  {64, 8, 120, 0.5f}, {120, 8, 120, 0}, {500, 8, 120, 0},
+                   {-1, 8, 120, 0}, {NAN, 8, 120, 0},   {5, 10, 10, 0}};
     for (const Case &c : falloff) EXPECT_NEAR(Krv_AudioFalloff(c.d, c.inner, c.outer), c.gain, 1e-6) << c.d;
 
     // Fighter 0 listens; fighter 1 is 9 away; fighter 2 is far from 0 but beside listener 3.

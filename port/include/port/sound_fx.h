@@ -29,8 +29,7 @@ void Port_SeTagCue(int direction);
 // ---- distance gain and emotes ----
 
 // Publishes the fighters' positions (4 floats each), who listens and who is alive.
-void PortAudio_World(int active, int listener, int secondListener, int count, const float *positions,
-                     const u8 *alive);
+void PortAudio_World(int active, int listener, int secondListener, int count, const float *positions, const u8 *alive);
 // The distance gain 0..1 of a fighter's voices (voice non-zero) or effects.
 float PortAudio_Gain(int actor, int voice);
 int PortAudio_Alive(int actor);

@@ -31,10 +31,10 @@ u8 *const gSeSpu = static_cast<u8 *>(calloc(kSeSpuBytes, 1));
 
 namespace {
 enum : u32 {
-    kRecords = 32,       // records of one command list
+    kRecords = 32,  // records of one command list
     kRecordBytes = 12,
     kHandles = 65536,
-    kVoiceBanks = 161,   // voice banks of the current data, from file kVoiceFirst
+    kVoiceBanks = 161,  // voice banks of the current data, from file kVoiceFirst
     kVoiceFirst = 3195,
     kVoiceOther = 3034,  // the other voice set's bank k is file k + this
     kVoiceBanksV = 250,
@@ -257,7 +257,6 @@ float Se_Gain() {
     return sSeGain;
 }
 
-
 SeLock::SeLock() {
     if (gSe.stream) SDL_LockAudioStream(gSe.stream);
 }
@@ -301,9 +300,7 @@ extern "C" int sceSifCallRpc(sceSifClientData *, unsigned int function, unsigned
     SeLock hold;
     switch (function) {
     case 0:
-    case 2:
-        AllOff();
-        break;
+    case 2: AllOff(); break;
     case 3:
         Bind(Word(send, sendSize, 0), Word(send, sendSize, 1), Word(send, sendSize, 2), Word(send, sendSize, 3));
         break;
@@ -315,9 +312,7 @@ extern "C" int sceSifCallRpc(sceSifClientData *, unsigned int function, unsigned
             if (mask & (1u << v.bank)) v.on = 0;
         break;
     }
-    case 5:
-        gSe.mono = Word(send, sendSize, 0) != 0;
-        break;
+    case 5: gSe.mono = Word(send, sendSize, 0) != 0; break;
     case 6:
     case 7: {
         u32 mask = Word(send, sendSize, 0), value = Word(send, sendSize, 1);
@@ -328,13 +323,12 @@ extern "C" int sceSifCallRpc(sceSifClientData *, unsigned int function, unsigned
         }
         break;
     }
-    case 10:
-        Se_Stop(static_cast<int>(Word(send, sendSize, 0) & 0xFF), -1, -1);
-        break;
+    case 10: Se_Stop(static_cast<int>(Word(send, sendSize, 0) & 0xFF), -1, -1); break;
     case 13: {
         if (!ready || sendSize < 4) break;
         // Mended: the count is bounded by the records the request really holds.
-        u32 n = std::min({Word(send, sendSize, 0), static_cast<u32>(kRecords), static_cast<u32>(sendSize - 4) / kRecordBytes});
+        u32 n = std::min(
+            {Word(send, sendSize, 0), static_cast<u32>(kRecords), static_cast<u32>(sendSize - 4) / kRecordBytes});
         const u8 *rec = static_cast<const u8 *>(send) + 4;
         for (u32 i = 0; i < n; i++, rec += kRecordBytes) {
             if (rec[0] == 0) {
@@ -349,8 +343,7 @@ extern "C" int sceSifCallRpc(sceSifClientData *, unsigned int function, unsigned
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return 0;
 }

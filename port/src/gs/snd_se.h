@@ -9,10 +9,10 @@ enum : u32 {
     kSeVoices = 48,
     kSeSlots = 8,
     kSeActors = 10,
-    kSeSpuBytes = 20u << 20,     // the sound RAM image
-    kSeConsoleSpu = 0x200000u,   // the console's own 2 MiB
+    kSeSpuBytes = 20u << 20,    // the sound RAM image
+    kSeConsoleSpu = 0x200000u,  // the console's own 2 MiB
     kSeMiB = 1u << 20,
-    kSeHdLimit = 32768,          // chunk search limits
+    kSeHdLimit = 32768,  // chunk search limits
     kSeSqLimit = 16384,
 };
 constexpr int kSeBlockSamples = 28;

@@ -24,7 +24,13 @@ SeBytes Within(SeBytes d, u32 limit) { return {d.p, std::min(d.size, limit)}; }
 
 long SeChunk(SeBytes data, u32 limit, const char *name) {
     if (!data.p) return -1;
-    u8 tag[8] = {'I', 'E', 'C', 'S', static_cast<u8>(name[3]), static_cast<u8>(name[2]), static_cast<u8>(name[1]),
+    u8 tag[8] = {'I',
+                 'E',
+                 'C',
+                 'S',
+                 static_cast<u8>(name[3]),
+                 static_cast<u8>(name[2]),
+                 static_cast<u8>(name[1]),
                  static_cast<u8>(name[0])};
     u32 end = std::min(limit, data.size);
     for (u32 at = 0; at + 16 <= end; at += 4)
@@ -50,7 +56,8 @@ bool SeResolve(SeBytes hd, SeBytes sq, int id, SeSample *out) {
         h = U16(hdv, at);
     }
     long vagi = SeChunk(hdv, kSeHdLimit, "Vagi");
-    if (vagi < 0 || !Has(hdv, static_cast<u64>(vagi) + 12, 4) || U32(hdv, static_cast<u64>(vagi) + 12) < h) return false;
+    if (vagi < 0 || !Has(hdv, static_cast<u64>(vagi) + 12, 4) || U32(hdv, static_cast<u64>(vagi) + 12) < h)
+        return false;
     u64 slot = static_cast<u64>(vagi) + 16 + 4ull * h;
     if (!Has(hdv, slot, 4)) return false;
     u64 entry = static_cast<u64>(vagi) + U32(hdv, slot);

@@ -137,8 +137,7 @@ float Krv_AudioFalloff(float d, float inner, float outer) {
     return 1.0f - t * t * (3.0f - 2.0f * t);
 }
 
-void PortAudio_World(int active, int listener, int secondListener, int count, const float *positions,
-                     const u8 *alive) {
+void PortAudio_World(int active, int listener, int secondListener, int count, const float *positions, const u8 *alive) {
     SDL_LockSpinlock(&sLock);
     bool ok = active && count >= 1 && count <= kFighters && listener >= 0 && listener < count;
     sWorld.active = ok;
@@ -200,12 +199,14 @@ void PortAudio_Emotes(int count, const int *ids, const int *frames, const float 
             int frame = frames[f];
             if (stale > kEmoteStaleMs - 1 || !v.playing || v.clip != clip[f] || (frame <= 2 && v.frame > 6)) {
                 v.clip = clip[f];
-                v.sample = static_cast<u32>(std::fmod(frame * 533.3333, static_cast<double>(sClips[v.clip].pcm.size())));
+                v.sample =
+                    static_cast<u32>(std::fmod(frame * 533.3333, static_cast<double>(sClips[v.clip].pcm.size())));
                 v.gain = 0;
             }
             v.playing = 1;
             v.frame = frame;
-            v.target = PortVoice_ProximityGain(ListenerDistance(pos, f, listener, second)) * static_cast<float>(pct) / 100.0f;
+            v.target =
+                PortVoice_ProximityGain(ListenerDistance(pos, f, listener, second)) * static_cast<float>(pct) / 100.0f;
             audible = audible || v.target > 0;
         }
         if (sEmote.stream) SDL_UnlockAudioStream(sEmote.stream);
