@@ -523,6 +523,46 @@ void AdxFiles() {
     Seed("adx", "truncated", AdxBuild(cut, ramp + Bytes(7, 'x')));
     Seed("adx", "disc-path", "gamedata/phnvus1/00338.bin");
 }
+
+// Sound banks: a whole bank file with a set table and a note-on sequence, its parts in another
+// order, one whose sample list points past its header, a truncated one and a raw header.
+void SoundBanks() {
+    auto u32le = [](Bytes &b, size_t at, u32 v) {
+        if (b.size() < at + 4) b.resize(at + 4, 0);
+        for (int i = 0; i < 4; i++) b[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+    };
+    Bytes hd(160, 0);
+    memcpy(&hd[0], "IECSigaV", 8);
+    u32le(hd, 12, 1);
+    u32le(hd, 16, 24), u32le(hd, 20, 32);
+    u32le(hd, 24, 0), hd[28] = static_cast<char>(0x80), hd[29] = static_cast<char>(0xBB);
+    u32le(hd, 32, 32), hd[36] = 0x44, hd[37] = static_cast<char>(0xAC), hd[38] = 1;
+    memcpy(&hd[64], "IECSbteS", 8);
+    hd[64 + 32] = 2, hd[64 + 34] = 1, hd[64 + 36] = 1, hd[64 + 38] = 0;
+    Bytes sq(96, 0);
+    memcpy(&sq[0], "IECSqseS", 8);
+    u32le(sq, 52, 60);
+    sq[60 + 17] = static_cast<char>(0x90), sq[60 + 19] = 1;
+    Bytes bd(64, 0);
+    bd[0] = 0x0C, bd[1] = 4, bd[2] = 0x11, bd[16] = 0x0C, bd[17] = 3, bd[18] = 0x7F;
+    auto file = [&](const Bytes &a, const Bytes &b, const Bytes &c) {
+        Bytes f(20, 0);
+        u32le(f, 0, 3);
+        u32le(f, 4, 20), u32le(f, 8, static_cast<u32>(20 + a.size()));
+        u32le(f, 12, static_cast<u32>(20 + a.size() + b.size()));
+        u32le(f, 16, static_cast<u32>(20 + a.size() + b.size() + c.size()));
+        return f + a + b + c;
+    };
+    Seed("se_bank", "whole", file(hd, sq, bd));
+    Seed("se_bank", "reordered", file(bd, hd, sq));
+    Bytes wild = hd;
+    u32le(wild, 20, 0x7FFFFFF0u);
+    Seed("se_bank", "wild-entry", file(wild, sq, bd));
+    Bytes cut = file(hd, sq, bd);
+    cut.resize(cut.size() - 9);
+    Seed("se_bank", "truncated", cut);
+    Seed("se_bank", "raw-header", hd + sq);
+}
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -548,6 +588,7 @@ int main(int argc, char **argv) {
     DiscIndex();
     ZipPaths();
     AdxFiles();
+    SoundBanks();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

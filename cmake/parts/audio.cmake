@@ -20,3 +20,7 @@ target_link_libraries(zarnoth_all INTERFACE miniaudio_impl SDL3::SDL3)
 if(TARGET test_audio)
   target_link_libraries(test_audio PRIVATE sndfile)
 endif()
+# The effect benchmark writes its 60 s MP3 clip with libsndfile.
+if(TARGET se_bench)
+  target_link_libraries(se_bench PRIVATE sndfile)
+endif()

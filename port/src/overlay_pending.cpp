@@ -1,6 +1,7 @@
 // Placeholders of the overlay until it is built: no fight-panel snapshot taken, the HUD shown;
 // closed, no capture, no chat, no spectator camera, notices to the log, no picture placed; on the
-// renderer's side no overlay (events pass on, Escape asks the game to quit), no menu screen entered.
+// renderer's side no overlay (events pass on, Escape asks the game to quit), no menu screen entered;
+// no replay video recorded.
 #include <cstdio>
 
 #include "port/fight_panels.h"
@@ -8,6 +9,7 @@
 #include "port/overlay_hud.h"
 #include "port/overlay_input.h"
 #include "port/pending.h"
+#include "port/replay_video.h"
 
 PENDING void PortPanels_GameTick() {}
 PENDING int PortHud_Hidden() { return 0; }
@@ -26,3 +28,5 @@ PENDING void Ui_Toggle() {}
 PENDING int Ui_QuitAsk() { return 0; }
 PENDING void Ui_DrawGL() {}
 PENDING int Port_UpdateMenuScreen() { return 0; }
+
+PENDING void Port_ReplayVideoAudio(const float *, int, int, int) {}

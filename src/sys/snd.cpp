@@ -9,6 +9,7 @@
 #include "port/f32.h"
 #include "port/sce_kernel.h"
 #include "port/sce_sd.h"
+#include "port/sound_fx.h"
 #include "sys/dma.h"
 #include "sys/file.h"
 #include "sys/heap.h"
@@ -55,7 +56,8 @@ constexpr s32 kVoiceSpu = 0x8F000, kVoiceHd = 4096, kVoiceSeq = 2048;
 alignas(16) u8 gSndRpcBuf[kRpcBufSize];
 
 int RealSpuTransfer(int block, int command, int core, int mode, const void *source, u32 soundAddress, int size) {
-    return func_002967C0(block, command, core, mode, source, soundAddress, size);
+    GAddr from = source ? Port_Addr(source) : 0;
+    return func_002967C0(block, command, core, mode, from, soundAddress, size < 0 ? 0u : static_cast<u32>(size));
 }
 const SndNeighbours kReal = {sceSifCallRpc,        RealSpuTransfer,          Port_SeBind,
                              BtlScript_IsSlotBusy, BtlCharApi_GetSoundCount, BtlCharApi_GetSound};

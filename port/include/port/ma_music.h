@@ -2,6 +2,7 @@
 // miniaudio's own engine (custom songs, substituted music paths), and 16-bit reading of a
 // lossless copy that the music player decodes in place of its ADX data.
 #pragma once
+#include <vector>
 
 struct PortMaSound;
 struct PortPcm;
@@ -33,6 +34,9 @@ PortPcm *PortPcm_Open(const char *path, int channels, unsigned rate, unsigned lo
 int PortPcm_Read(PortPcm *pcm, short *out, int frames);
 int PortPcm_Seek(PortPcm *pcm, unsigned long long frame);
 void PortPcm_Close(PortPcm *pcm);
+
+// Decodes a file to mono 16-bit at 32,000 Hz, at most 60 s; 0 when it cannot be read.
+int PortMa_DecodeEmote(const char *path, std::vector<short> *pcm);
 
 // A random battle track from `ids` (the default list when count <= 0), never the previous one
 // when the list has more than one.

@@ -17,6 +17,8 @@ int Port_NetResim();
 int Port_NetMe();
 // 1 when this machine only watches the session.
 int Port_NetSpectating();
+// The session's current network tick.
+u32 Port_NetTick();
 // Non-zero while a spectator skips ahead.
 int Port_NetSpecSkip();
 // 1 while a session runs and QOR_NET_VOICE asks for the other voice set.

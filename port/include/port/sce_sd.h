@@ -6,14 +6,10 @@
 extern "C" {
 int sceSdRemoteInit();  // 0
 int func_00296B48();    // 0
-// The sound-RAM transfer: command 0x80D0 copies `size` bytes of `source` to sound RAM at
-// `soundAddress` (nothing when it would pass 2 MiB) and returns 0; 0x80F0 (status or wait)
-// returns 1, the transfer being complete; any other command returns 0.
-int func_002967C0(int block, int command, int core, int mode, const void *source, u32 soundAddress, int size);
+// The sound library's transfer: command 0x80D0 copies `size` bytes from `source` (a game address)
+// to the sound RAM at `spuAddr` and returns 0 (also when it refuses a transfer that would pass the
+// console's 2 MiB); 0x80F0 (transfer status) returns 1; any other command 0.
+int func_002967C0(int block, int command, int core, int mode, GAddr source, u32 spuAddr, u32 size);
 }
 
 enum : int { kSdTransferWrite = 0x80D0, kSdTransferStatus = 0x80F0 };
-
-// Which fighter (0..9; anything else: none) owns an effect handle, for per-fighter gain.
-// Negative handles are ignored.
-void Port_SeBind(int handle, int actor);

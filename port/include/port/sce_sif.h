@@ -42,11 +42,10 @@ int sceSifBindRpc(sceSifClientData *client, unsigned int rpcNumber, unsigned int
 // transfer id.
 int sceSifSetDma(SifDmaData *requests, int count);
 int sceSifDmaStat(unsigned int id);  // -1: the transfer has finished
+// A remote call, served at once: here the sound-effect driver's functions (0, 2 reset; 3 bind
+// banks; 4 unbind; 5 mono; 6 pause; 7 volume; 10 stop banks; 13 the effect command list). The
+// first word of a receive buffer of 4 bytes or more is set to 0. Returns 0.
+int sceSifCallRpc(sceSifClientData *client, unsigned int rpcNumber, unsigned int mode, void *send, int sendSize,
+                  void *receive, int receiveSize, void (*endFunction)(void *), void *endParam);
 }
 
-extern "C" {
-// A remote call to the sound-effect driver, served in this process at once: the first word of
-// `receive` (when it has room for one) is set to 0. Returns 0.
-int sceSifCallRpc(sceSifClientData *client, unsigned int function, unsigned int mode, void *send, int sendSize,
-                  void *receive, int receiveSize, void (*callback)(void *), void *argument);
-}

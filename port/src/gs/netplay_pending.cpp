@@ -17,6 +17,7 @@ PENDING int Port_NetActive() { return 0; }
 PENDING int Port_NetSession() { return 0; }
 PENDING int Port_NetWarp() { return 0; }
 PENDING int Port_NetResim() { return 0; }
+PENDING u32 Port_NetTick() { return 0; }
 PENDING int Port_NetSpecSkip() { return 0; }
 PENDING int Port_NetMe() { return 0; }
 PENDING int Port_NetSpectating() { return 0; }

@@ -9,6 +9,7 @@
 #include "port/env.h"
 #include "port/gpu_services.h"
 #include "port/gs_entry.h"
+#include "port/sound_fx.h"
 
 namespace {
 // Process lifetime.
@@ -33,6 +34,9 @@ unsigned Port_AudioDevice() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return 0;
     }
+    // Every mixed buffer goes to the replay recorder; test runs may also capture it to a file.
+    const char *capture = Port_EnvOn(Sw::RenderTest) ? Port_GetEnv(Sw::TagAudioFile) : nullptr;
+    SDL_SetAudioPostmixCallback(sDevice, krv_record_audio, const_cast<char *>(capture));
     SDL_ResumeAudioDevice(sDevice);
     fprintf(stderr, "qor: sound: %s\n", SDL_GetCurrentAudioDriver());
     return sDevice;

@@ -246,3 +246,18 @@ void PortMa_ResetForTest(int nullDevice) {
     sLift = -1.0f;
     sPreviousTrack = -1;
 }
+
+int PortMa_DecodeEmote(const char *path, std::vector<short> *pcm) {
+    pcm->clear();
+    ma_decoder decoder;
+    ma_decoder_config dc = ma_decoder_config_init(ma_format_s16, 1, 32000);
+    if (ma_decoder_init_file(path, &dc, &decoder) != MA_SUCCESS) return 0;
+    const size_t max = 60 * 32000;  // an emote clip is at most a minute
+    pcm->resize(max);
+    ma_uint64 got = 0;
+    ma_result r = ma_decoder_read_pcm_frames(&decoder, pcm->data(), max, &got);
+    ma_decoder_uninit(&decoder);
+    pcm->resize(static_cast<size_t>(got));
+    pcm->shrink_to_fit();
+    return (r == MA_SUCCESS || r == MA_AT_END) && got > 0;
+}
