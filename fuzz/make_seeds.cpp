@@ -524,9 +524,10 @@ void AdxFiles() {
     Seed("adx", "disc-path", "gamedata/phnvus1/00338.bin");
 }
 
-// Sound banks: a whole bank file with a set table and a note-on sequence, its parts in another
-// order, one whose sample list points past its header, a truncated one and a raw header.
-void SoundBanks() {
+// Effect banks as the driver reads them: a whole bank file with a set table and a note-on
+// sequence, its parts in another order, one whose sample list points past its header, a truncated
+// one and a raw header.
+void EffectBanks() {
     auto u32le = [](Bytes &b, size_t at, u32 v) {
         if (b.size() < at + 4) b.resize(at + 4, 0);
         for (int i = 0; i < 4; i++) b[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
@@ -588,7 +589,7 @@ int main(int argc, char **argv) {
     DiscIndex();
     ZipPaths();
     AdxFiles();
-    SoundBanks();
+    EffectBanks();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }
