@@ -122,6 +122,30 @@ TEST_F(VkFrame, RedSpriteReadsBackRedInsideBlackOutside) {
     }
 }
 
+// The upload queue holds 4,096 uploads a frame and takes no level shorter than its size.
+TEST_F(VkFrame, UploadQueueRefusesShortLevelsAndOverflow) {
+    Port_GsGifChannel(buf.base(), 0, 0);
+    ASSERT_EQ(GsGpu_Enabled(), 1);
+    const GsBackend *b = GsDraw_Backend();
+    ASSERT_STREQ(b->name, "vulkan");
+    GsTex rgba = b->texCreate(4, 4, kGsTexRgba8, 1), bc1 = b->texCreate(8, 8, kGsTexBc1, 1);
+    ASSERT_NE(rgba, 0u);
+    ASSERT_NE(bc1, 0u);
+    EXPECT_EQ(b->texUpload(rgba, 0, 4, 4, kGsTexRgba8, calloc(1, 63), 63), 0) << "63 bytes for 64";
+    EXPECT_EQ(b->texUpload(bc1, 0, 8, 8, kGsTexBc1, calloc(1, 31), 31), 0) << "31 bytes for four blocks";
+    EXPECT_EQ(b->texUpload(bc1, 0, 8, 8, kGsTexBc1, calloc(1, 32), 32), 1);
+    int left = b->texSlotsLeft();
+    for (int i = 0; i < left; i++) ASSERT_EQ(b->texUpload(rgba, 0, 4, 4, kGsTexRgba8, calloc(1, 64), 0), 1);
+    EXPECT_EQ(b->texSlotsLeft(), 0);
+    EXPECT_EQ(b->texUpload(rgba, 0, 4, 4, kGsTexRgba8, calloc(1, 64), 0), 0);
+    // A destroyed texture's queued uploads go with it; the frame end uploads the rest.
+    b->texDestroy(bc1);
+    EXPECT_EQ(b->texSlotsLeft(), 1);
+    b->frameEnd();
+    EXPECT_EQ(b->texSlotsLeft(), 4096);
+    b->texDestroy(rgba);
+}
+
 // The same packets through both back ends in children; the read-backs agree pixel by pixel.
 TEST(VkBackend, SamePictureAsOpenGl) {
     std::string dir = Test_TempDir("vk_vs_gl");

@@ -337,6 +337,13 @@ int TexUpload(GsTex tex, int level, u32 w, u32 h, int format, void *pixels, u32 
         return 0;
     }
     if (format == kGsTexRgba8 && bytes == 0) bytes = w * h * 4;
+    // The copy reads a whole level from the queued bytes: a short block would be read past.
+    u64 blocks = (static_cast<u64>(w) + 3) / 4 * ((static_cast<u64>(h) + 3) / 4);
+    u64 need = format == kGsTexRgba8 ? static_cast<u64>(w) * h * 4 : blocks * (format == kGsTexBc1 ? 8 : 16);
+    if (bytes < need) {
+        free(pixels);
+        return 0;
+    }
     sVk.pending[sVk.pendingCount++] =
         Upload{reinterpret_cast<SDL_GPUTexture *>(tex), w, h, pixels, bytes, static_cast<u32>(level)};
     return 1;
@@ -656,16 +663,16 @@ void DrawParams(const GsDraw &d, Params *out) {
 
 // Replay state of one frame.
 struct Replay {
-    SDL_GPUCommandBuffer *cmd;
-    SDL_GPURenderPass *pass;
+    SDL_GPUCommandBuffer *cmd = nullptr;
+    SDL_GPURenderPass *pass = nullptr;
     int slot = -1;
     int vbuf = -1;
     int pipe = -1, uniform = -1, sampler = -1;
-    SDL_GPUTexture *tex;
-    bool haveParams;
-    Params params;
-    bool haveScissor;
-    SDL_Rect scissor;
+    SDL_GPUTexture *tex = nullptr;
+    bool haveParams = false;
+    Params params{};
+    bool haveScissor = false;
+    SDL_Rect scissor{};
     float blendc = -1.0f;
 
     void end() {
@@ -680,11 +687,12 @@ struct Replay {
         blendc = -1.0f;
     }
     // A pass on the slot's colour, aux and depth.
-    void begin(int t, SDL_GPULoadOp load, float depth, SDL_GPULoadOp stencilLoad) {
+    // `black`: a folded clear, black even where new targets show magenta.
+    void begin(int t, SDL_GPULoadOp load, float depth, SDL_GPULoadOp stencilLoad, bool black = false) {
         end();
         SDL_GPUColorTargetInfo ct[2]{};
         ct[0].texture = sVk.tgCol[t];
-        ct[0].clear_color = sVk.magenta ? SDL_FColor{1, 0, 1, 1} : SDL_FColor{0, 0, 0, 0};
+        ct[0].clear_color = sVk.magenta && !black ? SDL_FColor{1, 0, 1, 1} : SDL_FColor{0, 0, 0, 0};
         ct[0].load_op = load;
         ct[0].store_op = SDL_GPU_STOREOP_STORE;
         ct[1].texture = sVk.tgAux[t];
@@ -927,25 +935,7 @@ void ReplayDraws(Replay &r) {
         if (d.pipeline < 0 || d.pipeline >= sVk.pipeCount) continue;
         float clearDepth = 0;
         if (GsVk_ClearDraw(d, sVk.pipes[d.pipeline].key, &clearDepth)) {
-            r.begin(t, SDL_GPU_LOADOP_CLEAR, clearDepth, SDL_GPU_LOADOP_DONT_CARE);
-            // Colour cleared to 0 even with magenta: the draw stands for black.
-            if (sVk.magenta) {
-                r.end();
-                SDL_GPUColorTargetInfo ct[2]{};
-                ct[0].texture = sVk.tgCol[t];
-                ct[1].texture = sVk.tgAux[t];
-                for (auto &c : ct) c.load_op = SDL_GPU_LOADOP_CLEAR, c.store_op = SDL_GPU_STOREOP_STORE;
-                SDL_GPUDepthStencilTargetInfo ds{};
-                ds.texture = sVk.tgDep[t];
-                ds.clear_depth = clearDepth;
-                ds.load_op = SDL_GPU_LOADOP_CLEAR;
-                ds.store_op = SDL_GPU_STOREOP_STORE;
-                ds.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
-                ds.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
-                r.pass = SDL_BeginGPURenderPass(r.cmd, ct, 2, &ds);
-                r.slot = r.pass ? t : -1;
-                r.forget();
-            }
+            r.begin(t, SDL_GPU_LOADOP_CLEAR, clearDepth, SDL_GPU_LOADOP_DONT_CARE, true);
             continue;
         }
         u32 key = sVk.pipes[d.pipeline].key;
