@@ -3,6 +3,7 @@
 // has no stencil; and the keys written back as the file's lines read back the same.
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 
 #include "fuzz_support.h"
 #include "gs_vk.h"
@@ -13,11 +14,11 @@ void Check(const char *text, size_t size, int stencil, const u32 *known, int kno
     int n = GsVk_PipelineFileKeys(text, size, stencil, known, knownCount, out, max);
     FUZZ_CHECK(n >= 0 && n <= max, "%d keys for at most %d", n, max);
     std::string again;
+    std::unordered_set<u32> seen(known, known + knownCount);
     for (int i = 0; i < n; i++) {
         FUZZ_CHECK(!(out[i] & kVkPipeBadBits), "key %08x has bits no pipeline has", out[i]);
         FUZZ_CHECK(stencil || !(out[i] & kPipeShadow), "key %08x keeps the stencil bit", out[i]);
-        for (int j = 0; j < i; j++) FUZZ_CHECK(out[j] != out[i], "key %08x twice", out[i]);
-        for (int j = 0; j < knownCount; j++) FUZZ_CHECK(known[j] != out[i], "known key %08x again", out[i]);
+        FUZZ_CHECK(seen.insert(out[i]).second, "key %08x twice or known", out[i]);
         char line[16];
         snprintf(line, sizeof line, "%08x\n", out[i]);
         again += line;

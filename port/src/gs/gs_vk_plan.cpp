@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "gs_vk.h"
 #include "port/env.h"
@@ -60,6 +61,7 @@ int GsVk_PipelineFileKeys(const char *text, size_t size, int stencil, const u32 
                           int max) {
     int n = 0;
     size_t i = 0;
+    std::unordered_set<u32> seen(known, known + (known ? knownCount : 0));
     while (n < max) {
         while (i < size && Space(text[i])) i++;
         if (i >= size) break;
@@ -77,10 +79,7 @@ int GsVk_PipelineFileKeys(const char *text, size_t size, int stencil, const u32 
         u32 k = static_cast<u32>(key);
         if (!stencil) k &= ~kPipeShadow;
         if (k & kVkPipeBadBits) continue;
-        bool seen = false;
-        for (int j = 0; j < knownCount && !seen; j++) seen = known[j] == k;
-        for (int j = 0; j < n && !seen; j++) seen = out[j] == k;
-        if (!seen) out[n++] = k;
+        if (seen.insert(k).second) out[n++] = k;
     }
     return n;
 }
