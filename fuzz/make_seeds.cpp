@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../tests/support/adx_builder.h"
+#include "gs_backend.h"
 #include "gs_chain_fuzz.h"
 #include "port/gs_regs.h"
 #include "port/platform_random.h"
@@ -52,6 +53,19 @@ void Settings() {
     std::string many;
     for (int i = 0; i < 18; i++) many += "t" + std::to_string(i) + "=\"v" + std::to_string(i) + "\"\n";
     Seed("settings", "many-texts", many);
+}
+
+void Pipelines() {
+    Seed("pipelines", "plain", "00010c00\n00013c03\n0301f40b\n01d1f000\n");
+    Seed("pipelines", "bad-bits", "00008000\n80000000\n08000001\n00000001\n00000001\n");
+    Seed("pipelines", "odd", "0x1f\r\n  \t2\n100000001\nffffffff\n3 zz 4\n");
+    std::string many;
+    for (u32 i = 0; i < 1100; i++) {
+        char line[16];
+        snprintf(line, sizeof line, "%08x\n", (i << 1) | (i & 1 ? kPipeShadow : 0));
+        many += line;
+    }
+    Seed("pipelines", "full-table", many);
 }
 
 void InputText() {
@@ -573,6 +587,7 @@ int main(int argc, char **argv) {
     }
     sOut = argv[1];
     Settings();
+    Pipelines();
     InputText();
     ProgramElf();
     StartupList();

@@ -5,6 +5,9 @@
 // The two back ends the start-up chooses from (null: that back end is not built in).
 const GsBackend *GsVk_Backend();
 const GsBackend *GsGl_Backend();
+// SDL GPU presentation: vsync on (1) or off, applied at the next frame end; ignored while the
+// back end is not running.
+void GsGpu_Vsync(int on);
 
 // Applies a pending or forced internal scale at a frame end; 1 when the scale changed.
 int GsGpu_ScaleApply();

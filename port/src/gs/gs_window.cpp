@@ -317,6 +317,7 @@ void GsGpu_SetSettings(const PortVideo *in) {
     if ((v.frameSkip != 0) != (cur.frameSkip != 0)) GsDraw_FrameSkipSet(v.frameSkip);
     if (v.vsync != cur.vsync) {
         GsGl_Vsync(v.vsync);
+        GsGpu_Vsync(v.vsync);
         SaveInt("vsync", v.vsync);
     }
     if (v.windowPercent != cur.windowPercent && sWin.window && !sWin.fullscreen && !RenderTest()) {

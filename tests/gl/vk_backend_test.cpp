@@ -1,0 +1,203 @@
+// The SDL GPU back end on Mesa's Vulkan software device: a whole frame from GS packets through
+// the draw layer, read back and compared with the OpenGL back end's picture of the same packets,
+// and the automatic back-end choice with and without a Vulkan device. Each back end runs in a
+// child process of its own (a device or context, once made, lives as long as the process).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gs_draw.h"
+#include "gs_start.h"
+#include "port/env.h"
+#include "port/gs_core.h"
+#include "port/gs_entry.h"
+#include "port/gs_regs.h"
+#include "port/net_session.h"
+#include "port/sce_gs.h"
+#include "port/settings.h"
+#include "support/gs_packets.h"
+#include "support/test_png.h"
+#include "support/test_support.h"
+
+namespace {
+// Set by the comparing tests for their children: where to write the picture or the choice.
+const char kOutVar[] = "ZARNOTH_TEST_PICTURE";
+
+std::string Self() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+class VkFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string api = getenv("QOR_GPU_API") ? getenv("QOR_GPU_API") : "vulkan";
+        Test_ClearSwitches();
+        setenv("QOR_SETTINGS", "", 1);
+        setenv("QOR_GS", "gpu", 1);
+        setenv("QOR_GS_THREAD", "0", 1);
+        if (api != "auto") setenv("QOR_GPU_API", api.c_str(), 1);
+        setenv("QOR_PIPELINES", (Test_TempDir("vk_pipes_" + api) + "/pipes.txt").c_str(), 1);
+        setenv("KRV_RENDER_TEST", "1", 1);
+        Port_EnvResetForTest();
+        Port_SettingsResetForTest();
+        Gs_ResetForTest();
+        GsDraw_ResetForTest();
+        GsGpu_StartResetForTest();
+        GsGpu_FrameEndResetForTest();
+        Gs_SetDrawOps(GsGpu_Ops());
+        gPortResim = 0;
+    }
+    void TearDown() override {
+        Gs_ResetForTest();
+        Test_ClearSwitches();
+    }
+    GsPktBuf buf{1u << 16};
+};
+
+// Clear to black, then a red untextured sprite, in one VIF chain (as the OpenGL test draws).
+void RedSpriteChain(GsPktBuf &buf) {
+    auto xyz = [](u32 x, u32 y) { return GsXyz{}.set_x(x * 16).set_y(y * 16).set_z(1).raw; };
+    auto rgba = [](u32 r, u32 g, u32 b, u32 a) { return GsRgbaq{}.set_r(r).set_g(g).set_b(b).set_a(a).raw; };
+    const std::vector<std::pair<u32, u64>> writes = {
+        {kGsFrame_1, GsFrame{}.set_fbp(0).set_fbw(8).set_psm(kPsmCt32).raw},
+        {kGsZbuf_1, GsZbuf{}.set_zbp(0x100).set_psm(kPsmZ24 & 0xF).set_zmsk(1).raw},
+        {kGsXyoffset_1, 0},
+        {kGsScissor_1, GsScissor{}.set_scax1(511).set_scay1(447).raw},
+        {kGsTest_1, 0},
+        {kGsPrim, 6},
+        {kGsRgbaq, rgba(0, 0, 0, 0x80)},
+        {kGsXyz2, xyz(0, 0)},
+        {kGsXyz2, xyz(512, 448)},
+        {kGsRgbaq, rgba(0xFF, 0, 0, 0x80)},
+        {kGsXyz2, xyz(100, 80)},
+        {kGsXyz2, xyz(300, 200)},
+        {kGsFinish, 0},
+    };
+    u32 first = buf.here();
+    buf.dmaTag(kTagEnd, static_cast<u32>(writes.size()) + 2);
+    buf.vif(kVifNop);
+    buf.vif(kVifNop);
+    buf.vif(kVifNop);
+    buf.vif(kVifDirect, 0, static_cast<u32>(writes.size()) + 1);
+    buf.gifTag(static_cast<u32>(writes.size()), kFlgPacked, 1, 0xE);
+    for (const auto &w : writes) buf.ad(w.first, w.second);
+    Port_GsVif1Chain(first, 0);
+}
+
+TEST_F(VkFrame, RedSpriteReadsBackRedInsideBlackOutside) {
+    Port_GsGifChannel(buf.base(), 0, 0);
+    ASSERT_EQ(GsGpu_Enabled(), 1);
+    ASSERT_NE(GsDraw_Backend(), nullptr);
+    std::string api = GsDraw_Backend()->name;
+    if (!getenv("QOR_GPU_API") || strcmp(getenv("QOR_GPU_API"), "gl") != 0) {
+        EXPECT_EQ(api, "vulkan");
+    }
+    gGsMainFbp = 0;
+    RedSpriteChain(buf);
+    int slot = GsDraw_TargetGet(0, 0);
+    ASSERT_GE(slot, 0) << "the frame drew into page 0";
+    EXPECT_EQ(gsTargets[slot].cleared, 1);
+    std::vector<u8> pic(512 * 448 * 4);
+    ASSERT_EQ(GsDraw_Backend()->targetRead(slot, pic.data()), 1);
+    int wrong = 0;
+    for (int y = 0; y < 448; y++)
+        for (int x = 0; x < 512; x++) {
+            const u8 *px = &pic[(y * 512 + x) * 4];
+            bool inside = x >= 100 && x < 300 && y >= 80 && y < 200;
+            u8 want[3] = {static_cast<u8>(inside ? 0xFF : 0), 0, 0};
+            if (memcmp(px, want, 3) != 0 && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(px[0]) << " " << int(px[1]) << " "
+                              << int(px[2]);
+        }
+    EXPECT_EQ(wrong, 0);
+    if (const char *out = getenv(kOutVar)) {
+        Test_WriteFile(out, std::string(reinterpret_cast<const char *>(pic.data()), pic.size()));
+    }
+}
+
+// The upload queue holds 4,096 uploads a frame and takes no level shorter than its size.
+TEST_F(VkFrame, UploadQueueRefusesShortLevelsAndOverflow) {
+    Port_GsGifChannel(buf.base(), 0, 0);
+    ASSERT_EQ(GsGpu_Enabled(), 1);
+    const GsBackend *b = GsDraw_Backend();
+    ASSERT_STREQ(b->name, "vulkan");
+    GsTex rgba = b->texCreate(4, 4, kGsTexRgba8, 1), bc1 = b->texCreate(8, 8, kGsTexBc1, 1);
+    ASSERT_NE(rgba, 0u);
+    ASSERT_NE(bc1, 0u);
+    EXPECT_EQ(b->texUpload(rgba, 0, 4, 4, kGsTexRgba8, calloc(1, 63), 63), 0) << "63 bytes for 64";
+    EXPECT_EQ(b->texUpload(bc1, 0, 8, 8, kGsTexBc1, calloc(1, 31), 31), 0) << "31 bytes for four blocks";
+    EXPECT_EQ(b->texUpload(bc1, 0, 8, 8, kGsTexBc1, calloc(1, 32), 32), 1);
+    int left = b->texSlotsLeft();
+    for (int i = 0; i < left; i++) ASSERT_EQ(b->texUpload(rgba, 0, 4, 4, kGsTexRgba8, calloc(1, 64), 0), 1);
+    EXPECT_EQ(b->texSlotsLeft(), 0);
+    EXPECT_EQ(b->texUpload(rgba, 0, 4, 4, kGsTexRgba8, calloc(1, 64), 0), 0);
+    // A destroyed texture's queued uploads go with it; the frame end uploads the rest.
+    b->texDestroy(bc1);
+    EXPECT_EQ(b->texSlotsLeft(), 1);
+    b->frameEnd();
+    EXPECT_EQ(b->texSlotsLeft(), 4096);
+    b->texDestroy(rgba);
+}
+
+// The same packets through both back ends in children; the read-backs agree pixel by pixel.
+TEST(VkBackend, SamePictureAsOpenGl) {
+    std::string dir = Test_TempDir("vk_vs_gl");
+    std::vector<u8> pics[2];
+    const char *apis[2] = {"vulkan", "gl"};
+    for (int i = 0; i < 2; i++) {
+        std::string out = dir + "/" + apis[i] + ".rgba";
+        TestRunResult r = Test_Run({Self(), "--gtest_filter=VkFrame.RedSpriteReadsBackRedInsideBlackOutside"},
+                                   {std::string(kOutVar) + "=" + out, std::string("QOR_GPU_API=") + apis[i]}, "", 120);
+        ASSERT_EQ(r.status, 0) << apis[i] << "\n" << r.out << r.err;
+        std::string data = Test_ReadFile(out);
+        ASSERT_EQ(data.size(), 512u * 448 * 4) << apis[i];
+        pics[i].assign(data.begin(), data.end());
+        for (size_t p = 3; p < pics[i].size(); p += 4) pics[i][p] = 0xFF;
+        ASSERT_TRUE(Test_WritePng(dir + "/" + apis[i] + ".png", 512, 448, pics[i].data()));
+    }
+    int differ = 0;
+    for (size_t p = 0; p < pics[0].size(); p++)
+        if (abs(pics[0][p] - pics[1][p]) > 2 && differ++ < 5) ADD_FAILURE() << "byte " << p << " differs";
+    EXPECT_EQ(differ, 0);
+    printf("pictures: %s/vulkan.png %s/gl.png\n", dir.c_str(), dir.c_str());
+}
+
+// Automatic choice: SDL GPU where a Vulkan device exists, OpenGL where none can be found.
+TEST(VkBackend, AutoChoosesVulkanAndFallsBackToOpenGl) {
+    struct Case {
+        const char *name;
+        std::vector<std::string> env;
+        const char *expect;
+    } cases[] = {
+        {"with Vulkan", {"QOR_GPU_API=auto"}, "vulkan"},
+        {"Vulkan hidden", {"QOR_GPU_API=auto", "VK_ICD_FILENAMES=/nonexistent.json",
+                           "VK_DRIVER_FILES=/nonexistent.json"}, "opengl"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = Test_TempDir("vk_choice") + "/picture.rgba";
+        std::vector<std::string> env = c.env;
+        env.push_back(std::string(kOutVar) + "=" + out);
+        TestRunResult r = Test_Run({Self(), "--gtest_filter=VkFrame.AutoChoice"}, env, "", 120);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(Test_ReadFile(out), c.expect) << r.err;
+    }
+}
+
+// Child of the choice test: starts the renderer without naming a back end and says which started.
+TEST_F(VkFrame, AutoChoice) {
+    unsetenv("QOR_GPU_API");
+    Port_EnvResetForTest();
+    Port_GsGifChannel(buf.base(), 0, 0);
+    ASSERT_EQ(GsGpu_Enabled(), 1);
+    ASSERT_NE(GsDraw_Backend(), nullptr);
+    if (const char *out = getenv(kOutVar)) Test_WriteFile(out, GsDraw_Backend()->name);
+}
+}  // namespace
