@@ -139,12 +139,7 @@ struct Pipe {
     u32 key, bkey, wmask, ztst, zwrite, topo, vu, fx, nz, wb, shadow;
 };
 
-// The 80-byte fragment block: mode (4 ints), misc, rect, orig, extra.
-struct GlParams {
-    s32 mode[4];
-    float misc[4], rect[4], orig[4], extra[4];
-};
-static_assert(sizeof(GlParams) == kParamBytes);
+static_assert(sizeof(GsParams) == kParamBytes);
 
 // Process lifetime: the context and everything made at start-up.
 struct Gl {
@@ -409,14 +404,7 @@ void SetParams(const void *block, u32 bytes) {
     gl.BufferSubData(GL_UNIFORM_BUFFER, 0, bytes, block);
 }
 
-void OutlineStep(float out[4]) {
-    out[0] = (1333.333f / static_cast<float>(Port_PageAspectMilli())) / 1024.0f;
-    out[1] = 1.0f / 1024.0f;
-    out[2] = 100.0f / 255.0f;
-    out[3] = 0;
-}
-
-void DrawParams(const GsDraw &d, GlParams *out) {
+void DrawParams(const GsDraw &d, GsParams *out) {
     memset(out, 0, sizeof *out);
     if (d.native == kGsNativeDepthTable) {
         out->mode[0] = 0;
@@ -426,24 +414,12 @@ void DrawParams(const GsDraw &d, GlParams *out) {
     }
     if (d.native == kGsNativeOutline || d.native == kGsNativeAlphaKey) {
         float v[4];
-        OutlineStep(v);
+        GsShaders_OutlineStep(v);
         memcpy(out, v, sizeof v);
         return;
     }
-    memcpy(out->mode, d.mode, sizeof out->mode);
-    memcpy(out->misc, d.misc, sizeof out->misc);
-    memcpy(out->rect, d.rect, sizeof out->rect);
-    memcpy(out->orig, d.orig, sizeof out->orig);
-    float zmax = static_cast<float>(gsZMax);
-    if (d.vu) {
-        float m = d.uniform >= 0 && static_cast<u32>(d.uniform) < gsVuUniCount ? gsVuUni[d.uniform].misc[2] : 0;
-        zmax = m > 0 ? m : 0;
-    }
     u32 key = d.pipeline >= 0 && d.pipeline < sGl.pipeCount ? sGl.pipes[d.pipeline].key : 0;
-    out->extra[0] = zmax;
-    out->extra[1] = (key & kPipePremul) ? 1.0f : 0.0f;
-    out->extra[2] = d.portrait[0];
-    out->extra[3] = d.portrait[1];
+    GsShaders_DrawParams(d, key, out);
 }
 
 void SetTextures(GLuint t0, int s0, GLuint t1, GLuint t2) {
@@ -847,7 +823,7 @@ bool BatchUniforms() {
     }
     for (u32 i = 0; i < gsDrawCount; i++)
         if (gsDraws[i].native <= kGsNativeDepthTable) {
-            GlParams p;
+            GsParams p;
             DrawParams(gsDraws[i], &p);
             memcpy(&sParamStaging[static_cast<size_t>(i) * sGl.paramStride], &p, sizeof p);
         }
@@ -880,7 +856,7 @@ void Replay() {
     gl.Enable(GL_SCISSOR_TEST);
     int slot = -1, lastUniform = -1;
     bool haveParams = false;
-    GlParams last{};
+    GsParams last{};
     const int w = TargetSide();
     for (u32 i = 0; i < gsDrawCount; i++) {
         const GsDraw &d = gsDraws[i];
@@ -920,7 +896,7 @@ void Replay() {
             if (d.pipeline < 0 || d.pipeline >= sGl.pipeCount) continue;
             SetPipe(d.pipeline);
             SetTextures(sGl.tgDep[t], 6, sGl.auxCopy, static_cast<GLuint>(d.tex));
-            GlParams p;
+            GsParams p;
             DrawParams(d, &p);
             SetParams(&p, 16);
             haveParams = false;
@@ -949,7 +925,7 @@ void Replay() {
             gl.UseProgram(prog);
             sCur.program = prog;
             SetTextures(sGl.auxCopy, 6, sCur.tex1, 0);
-            GlParams p;
+            GsParams p;
             DrawParams(d, &p);
             SetParams(&p, 16);
             haveParams = false;
@@ -988,7 +964,7 @@ void Replay() {
                 gl.BufferSubData(GL_UNIFORM_BUFFER, 0, kUniformBytes, &gsVuUni[d.uniform]);
             }
         }
-        GlParams p;
+        GsParams p;
         DrawParams(d, &p);
         if (sCur.batched || !haveParams || memcmp(&p, &last, sizeof p) != 0) {
             SetParams(&p, sizeof p);

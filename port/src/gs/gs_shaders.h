@@ -28,3 +28,18 @@ struct GsShaderText {
 };
 // Every program text above, in the order listed; `count` receives the number.
 const GsShaderText *GsShaders_All(int *count);
+
+struct GsDraw;
+
+// The 80-byte fragment block Params of the GS programs: mode (4 ints), misc, rect, orig, extra.
+struct GsParams {
+    int mode[4];
+    float misc[4], rect[4], orig[4], extra[4];
+};
+static_assert(sizeof(GsParams) == 80);
+// Fills the block for an ordinary draw made with the pipeline of key `pipelineKey` (0 when none):
+// the draw's mode, misc, rectangles, its depth range, premultiplied alpha and portrait fade.
+void GsShaders_DrawParams(const GsDraw &d, unsigned pipelineKey, GsParams *out);
+// The outline pass's step: one texel of the 1024-wide work page, aspect-corrected across, and
+// the outline's alpha threshold.
+void GsShaders_OutlineStep(float out[4]);

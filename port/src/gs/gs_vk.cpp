@@ -14,6 +14,7 @@
 
 #include "gs_draw.h"
 #include "gs_mem.h"
+#include "gs_shaders.h"
 #include "gs_spirv.h"
 #include "gs_start.h"
 #include "gs_vk.h"
@@ -629,36 +630,11 @@ int VkInit() {
 
 // ---- frame end ----
 
-// The 80-byte fragment block: mode (4 ints), misc, rect, orig, extra.
-struct Params {
-    s32 mode[4];
-    float misc[4], rect[4], orig[4], extra[4];
-};
-static_assert(sizeof(Params) == kParamBytes);
+static_assert(sizeof(GsParams) == kParamBytes);
 
-void OutlineStep(float out[4]) {
-    out[0] = (1333.333f / static_cast<float>(Port_PageAspectMilli())) / 1024.0f;
-    out[1] = 1.0f / 1024.0f;
-    out[2] = 100.0f / 255.0f;
-    out[3] = 0;
-}
-
-void DrawParams(const GsDraw &d, Params *out) {
-    memset(out, 0, sizeof *out);
-    memcpy(out->mode, d.mode, sizeof out->mode);
-    memcpy(out->misc, d.misc, sizeof out->misc);
-    memcpy(out->rect, d.rect, sizeof out->rect);
-    memcpy(out->orig, d.orig, sizeof out->orig);
-    float zmax = static_cast<float>(gsZMax);
-    if (d.vu) {
-        float m = d.uniform >= 0 && static_cast<u32>(d.uniform) < gsVuUniCount ? gsVuUni[d.uniform].misc[2] : 0;
-        zmax = m > 0 ? m : 0;
-    }
+void DrawParams(const GsDraw &d, GsParams *out) {
     u32 key = d.pipeline >= 0 && d.pipeline < sVk.pipeCount ? sVk.pipes[d.pipeline].key : 0;
-    out->extra[0] = zmax;
-    out->extra[1] = (key & kPipePremul) ? 1.0f : 0.0f;
-    out->extra[2] = d.portrait[0];
-    out->extra[3] = d.portrait[1];
+    GsShaders_DrawParams(d, key, out);
 }
 
 // Replay state of one frame.
@@ -670,7 +646,7 @@ struct Replay {
     int pipe = -1, uniform = -1, sampler = -1;
     SDL_GPUTexture *tex = nullptr;
     bool haveParams = false;
-    Params params{};
+    GsParams params{};
     bool haveScissor = false;
     SDL_Rect scissor{};
     float blendc = -1.0f;
@@ -902,7 +878,7 @@ void ReplayDraws(Replay &r) {
                 SDL_GPUTextureSamplerBinding b{sVk.auxCopy, sVk.samplers[6]};
                 SDL_BindGPUFragmentSamplers(p, 0, &b, 1);
                 float step[4];
-                OutlineStep(step);
+                GsShaders_OutlineStep(step);
                 if (d.native == kGsNativeOutline) SDL_PushGPUFragmentUniformData(r.cmd, 0, step, sizeof step);
                 SDL_Rect sc{d.scissor[0], d.scissor[1], d.scissor[2], d.scissor[3]};
                 SDL_SetGPUScissor(p, &sc);
@@ -972,7 +948,7 @@ void ReplayDraws(Replay &r) {
             r.tex = tex;
             r.sampler = d.sampler;
         }
-        Params p;
+        GsParams p;
         DrawParams(d, &p);
         if (!r.haveParams || memcmp(&p, &r.params, sizeof p) != 0) {
             SDL_PushGPUFragmentUniformData(r.cmd, 0, &p, sizeof p);

@@ -1,0 +1,38 @@
+// The picture both back ends' tests draw: a 512 x 448 page at 0 cleared to black, then a red
+// untextured sprite from (100,80) to (300,200), in one VIF chain handed to the chip.
+#pragma once
+#include <utility>
+#include <vector>
+
+#include "port/gs_entry.h"
+#include "port/gs_regs.h"
+#include "support/gs_packets.h"
+
+inline void RedSpriteChain(GsPktBuf &buf) {
+    auto xyz = [](u32 x, u32 y) { return GsXyz{}.set_x(x * 16).set_y(y * 16).set_z(1).raw; };
+    auto rgba = [](u32 r, u32 g, u32 b, u32 a) { return GsRgbaq{}.set_r(r).set_g(g).set_b(b).set_a(a).raw; };
+    const std::vector<std::pair<u32, u64>> writes = {
+        {kGsFrame_1, GsFrame{}.set_fbp(0).set_fbw(8).set_psm(kPsmCt32).raw},
+        {kGsZbuf_1, GsZbuf{}.set_zbp(0x100).set_psm(kPsmZ24 & 0xF).set_zmsk(1).raw},
+        {kGsXyoffset_1, 0},
+        {kGsScissor_1, GsScissor{}.set_scax1(511).set_scay1(447).raw},
+        {kGsTest_1, 0},
+        {kGsPrim, 6},
+        {kGsRgbaq, rgba(0, 0, 0, 0x80)},
+        {kGsXyz2, xyz(0, 0)},
+        {kGsXyz2, xyz(512, 448)},
+        {kGsRgbaq, rgba(0xFF, 0, 0, 0x80)},
+        {kGsXyz2, xyz(100, 80)},
+        {kGsXyz2, xyz(300, 200)},
+        {kGsFinish, 0},
+    };
+    u32 first = buf.here();
+    buf.dmaTag(kTagEnd, static_cast<u32>(writes.size()) + 2);
+    buf.vif(kVifNop);
+    buf.vif(kVifNop);
+    buf.vif(kVifNop);
+    buf.vif(kVifDirect, 0, static_cast<u32>(writes.size()) + 1);
+    buf.gifTag(static_cast<u32>(writes.size()), kFlgPacked, 1, 0xE);
+    for (const auto &w : writes) buf.ad(w.first, w.second);
+    Port_GsVif1Chain(first, 0);
+}
