@@ -14,6 +14,7 @@
 #include "port/data_check.h"
 #include "port/env.h"
 #include "port/gs_gl.h"
+#include "port/input.h"
 #include "port/overlay.h"
 #include "port/quit.h"
 #include "port/settings.h"
@@ -185,6 +186,10 @@ void GsDraw_PollEvents() {
             continue;
         }
         PortA11y_Event(&ev);
+        if (PortInput_Hotkey(ev)) {
+            Ui_Toggle();
+            continue;
+        }
         if (Ui_Event(&ev) || ev.type != SDL_EVENT_KEY_DOWN || ev.key.repeat) continue;
         switch (ev.key.key) {
         case SDLK_ESCAPE:
