@@ -90,18 +90,8 @@ TEST_F(GlBackend, ClearedFrameWithARedSpriteReadsBackRedInsideBlackOutside) {
     EXPECT_EQ(gsTargets[slot].cleared, 1);
     std::vector<u8> pic(512 * 448 * 4);
     ASSERT_EQ(GsDraw_Backend()->targetRead(slot, pic.data()), 1);
-    int wrong = 0;
-    for (int y = 0; y < 448; y++)
-        for (int x = 0; x < 512; x++) {
-            const u8 *px = &pic[(y * 512 + x) * 4];
-            bool inside = x >= 100 && x < 300 && y >= 80 && y < 200;
-            u8 want[3] = {static_cast<u8>(inside ? 0xFF : 0), 0, 0};
-            if (memcmp(px, want, 3) != 0 && wrong++ < 5)
-                ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(px[0]) << " " << int(px[1]) << " "
-                              << int(px[2]);
-            pic[(y * 512 + x) * 4 + 3] = 0xFF;
-        }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(RedSpriteWrongPixels(pic), 0);
+    for (size_t i = 3; i < pic.size(); i += 4) pic[i] = 0xFF;  // the PNG shows the picture opaque
     std::string png = Test_TempDir("gl_end_to_end") + "/frame.png";
     ASSERT_TRUE(Test_WritePng(png, 512, 448, pic.data()));
     printf("picture: %s\n", png.c_str());

@@ -1,12 +1,15 @@
 // The picture both back ends' tests draw: a 512 x 448 page at 0 cleared to black, then a red
 // untextured sprite from (100,80) to (300,200), in one VIF chain handed to the chip.
 #pragma once
+#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "port/gs_entry.h"
 #include "port/gs_regs.h"
 #include "support/gs_packets.h"
+
+#include <gtest/gtest.h>
 
 inline void RedSpriteChain(GsPktBuf &buf) {
     auto xyz = [](u32 x, u32 y) { return GsXyz{}.set_x(x * 16).set_y(y * 16).set_z(1).raw; };
@@ -35,4 +38,20 @@ inline void RedSpriteChain(GsPktBuf &buf) {
     buf.gifTag(static_cast<u32>(writes.size()), kFlgPacked, 1, 0xE);
     for (const auto &w : writes) buf.ad(w.first, w.second);
     Port_GsVif1Chain(first, 0);
+}
+
+// Checks a 512 x 448 RGBA read-back of that picture (red inside the sprite, black outside; alpha
+// not compared), reports the first five wrong pixels and returns how many are wrong.
+inline int RedSpriteWrongPixels(const std::vector<u8> &pic) {
+    int wrong = 0;
+    for (int y = 0; y < 448; y++)
+        for (int x = 0; x < 512; x++) {
+            const u8 *px = &pic[(y * 512 + x) * 4];
+            bool inside = x >= 100 && x < 300 && y >= 80 && y < 200;
+            u8 want[3] = {static_cast<u8>(inside ? 0xFF : 0), 0, 0};
+            if (memcmp(px, want, 3) != 0 && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(px[0]) << " " << int(px[1]) << " "
+                              << int(px[2]);
+        }
+    return wrong;
 }

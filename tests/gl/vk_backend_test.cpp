@@ -78,17 +78,7 @@ TEST_F(VkFrame, RedSpriteReadsBackRedInsideBlackOutside) {
     EXPECT_EQ(gsTargets[slot].cleared, 1);
     std::vector<u8> pic(512 * 448 * 4);
     ASSERT_EQ(GsDraw_Backend()->targetRead(slot, pic.data()), 1);
-    int wrong = 0;
-    for (int y = 0; y < 448; y++)
-        for (int x = 0; x < 512; x++) {
-            const u8 *px = &pic[(y * 512 + x) * 4];
-            bool inside = x >= 100 && x < 300 && y >= 80 && y < 200;
-            u8 want[3] = {static_cast<u8>(inside ? 0xFF : 0), 0, 0};
-            if (memcmp(px, want, 3) != 0 && wrong++ < 5)
-                ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(px[0]) << " " << int(px[1]) << " "
-                              << int(px[2]);
-        }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(RedSpriteWrongPixels(pic), 0);
     if (const char *out = getenv(kOutVar)) {
         Test_WriteFile(out, std::string(reinterpret_cast<const char *>(pic.data()), pic.size()));
     }

@@ -603,6 +603,14 @@ int GsDraw_TargetGet(u32 fbp, int create) {
     return slot;
 }
 
+void GsDraw_ReduceToConsole(const u8 *src, int srcWidth, u8 *rgba) {
+    for (int y = 0; y < 448; y++)
+        for (int x = 0; x < 512; x++) {
+            int sx = static_cast<int>((x + 0.5f) * gsScale), sy = static_cast<int>((y + 0.5f) * gsScale);
+            memcpy(rgba + (y * 512 + x) * 4, src + (static_cast<size_t>(sy) * srcWidth + sx) * 4, 4);
+        }
+}
+
 int GsDraw_LowresNow(int t) {
     if (!sMk.inGlowChain || t < 0 || t >= gsTargetCount || !Sws().glowNative || !(gsScale > 1)) return 0;
     u32 p = gsTargets[t].fbp;

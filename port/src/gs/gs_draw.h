@@ -60,6 +60,9 @@ u32 GsDraw_PipelineKey(int ctx, int topo, int vu, int shadow);
 int GsDraw_PipelineGet(int ctx, int topo, int vu, int shadow);
 // 1 when target t is drawn at the console's own resolution now.
 int GsDraw_LowresNow(int t);
+// A target's picture (rows of `srcWidth` RGBA pixels at the internal scale) reduced to the
+// console's 512 x 448 by nearest sampling, as the back ends' `targetRead` returns it.
+void GsDraw_ReduceToConsole(const u8 *src, int srcWidth, u8 *rgba);
 // Depth range of a Z buffer format (ZBUF PSM low 4 bits).
 double GsDraw_ZRange(u32 zpsm);
 // 1 when a HUD primitive was seen within the last 6 frames.

@@ -567,15 +567,6 @@ void TexDestroy(GsTex tex) {
 
 int TexSlotsLeft() { return 1048576; }  // uploads are immediate
 
-// Nearest reduction of the slot's picture to the console's 512 x 448.
-void Reduce(const u8 *src, int sw, u8 *rgba) {
-    for (int y = 0; y < 448; y++)
-        for (int x = 0; x < 512; x++) {
-            int sx = static_cast<int>((x + 0.5f) * gsScale), sy = static_cast<int>((y + 0.5f) * gsScale);
-            memcpy(rgba + (y * 512 + x) * 4, src + (static_cast<size_t>(sy) * sw + sx) * 4, 4);
-        }
-}
-
 int TargetRead(int i, u8 *rgba) {
     if (i < 0 || i >= kGsTargetMax || !sGl.tgFbo[i] || !rgba) return 0;
     int w = static_cast<int>(512 * gsScale), h = static_cast<int>(448 * gsScale);
@@ -590,7 +581,7 @@ int TargetRead(int i, u8 *rgba) {
     gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
     gl.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    Reduce(pixels.data(), w, rgba);
+    GsDraw_ReduceToConsole(pixels.data(), w, rgba);
     return 1;
 }
 

@@ -136,31 +136,41 @@ void pack_arrived(Tex &e) {
     e.pack = -1;
 }
 
+// Alpha-weighted average of RGBA colours; white when every sample is fully transparent.
+struct ColourAverage {
+    double sa = 0, sr = 0, sg = 0, sb = 0;
+    void Add(u32 c) {
+        double a = c >> 24;
+        sa += a;
+        sr += (c & 0xFF) * a;
+        sg += ((c >> 8) & 0xFF) * a;
+        sb += ((c >> 16) & 0xFF) * a;
+    }
+    void Finish(float avg[3]) const {
+        if (sa == 0) {
+            avg[0] = avg[1] = avg[2] = 1.0f;
+            return;
+        }
+        avg[0] = static_cast<float>(sr / sa / 255.0);
+        avg[1] = static_cast<float>(sg / sa / 255.0);
+        avg[2] = static_cast<float>(sb / sa / 255.0);
+    }
+};
+
 // Alpha-weighted average colour of an nx x ny grid of texels read from GS memory.
 void AverageFromMemory(u32 tbp, u32 tbw, u32 psm, u32 tw, u32 th, u32 cbp, u32 cpsm, float avg[3]) {
     int bits = Gs_PsmBits(psm);
     u32 lut[256];
     if (bits <= 8) TexDecode_Palette(cbp, cpsm, static_cast<u32>(bits), lut);
     u32 nx = tw < 8 ? tw : 8, ny = th < 8 ? th : 8;
-    double sa = 0, sr = 0, sg = 0, sb = 0;
+    ColourAverage sum;
     for (u32 j = 0; j < ny; j++)
         for (u32 i = 0; i < nx; i++) {
             u32 x = (tw / 2 + i * tw) / nx, y = (th / 2 + j * th) / ny;
             u32 raw = Gs_VramRead(tbp, tbw, psm, x, y);
-            u32 c = bits <= 8 ? lut[raw & (bits == 8 ? 0xFF : 0xF)] : Gs_Expand(raw, psm);
-            double a = c >> 24;
-            sa += a;
-            sr += (c & 0xFF) * a;
-            sg += ((c >> 8) & 0xFF) * a;
-            sb += ((c >> 16) & 0xFF) * a;
+            sum.Add(bits <= 8 ? lut[raw & (bits == 8 ? 0xFF : 0xF)] : Gs_Expand(raw, psm));
         }
-    if (sa == 0) {
-        avg[0] = avg[1] = avg[2] = 1.0f;
-        return;
-    }
-    avg[0] = static_cast<float>(sr / sa / 255.0);
-    avg[1] = static_cast<float>(sg / sa / 255.0);
-    avg[2] = static_cast<float>(sb / sa / 255.0);
+    sum.Finish(avg);
 }
 
 u32 BucketOf(u64 t0, u64 texa, u32 gen) {
@@ -195,22 +205,9 @@ u32 PaletteHash(u32 cbp, u32 cpsm, int bits) {
 // Average of alpha-weighted colour over every k-th texel of the decoded picture.
 void Average(const u32 *px, u32 n, float avg[3]) {
     u32 step = (n + 63) / 64;
-    double sa = 0, sr = 0, sg = 0, sb = 0;
-    for (u32 i = 0; i < n; i += step) {
-        u32 c = px[i];
-        double a = c >> 24;
-        sa += a;
-        sr += (c & 0xFF) * a;
-        sg += ((c >> 8) & 0xFF) * a;
-        sb += ((c >> 16) & 0xFF) * a;
-    }
-    if (sa == 0) {
-        avg[0] = avg[1] = avg[2] = 1.0f;
-        return;
-    }
-    avg[0] = static_cast<float>(sr / sa / 255.0);
-    avg[1] = static_cast<float>(sg / sa / 255.0);
-    avg[2] = static_cast<float>(sb / sa / 255.0);
+    ColourAverage sum;
+    for (u32 i = 0; i < n; i += step) sum.Add(px[i]);
+    sum.Finish(avg);
 }
 
 void Dump(const u32 *px, u32 w, u32 h) {

@@ -403,15 +403,6 @@ void ScaleChanged() {
     CopiesCreate();
 }
 
-// Nearest reduction of the slot's picture to the console's 512 x 448.
-void Reduce(const u8 *src, int sw, u8 *rgba) {
-    for (int y = 0; y < 448; y++)
-        for (int x = 0; x < 512; x++) {
-            int sx = static_cast<int>((x + 0.5f) * gsScale), sy = static_cast<int>((y + 0.5f) * gsScale);
-            memcpy(rgba + (y * 512 + x) * 4, src + (static_cast<size_t>(sy) * sw + sx) * 4, 4);
-        }
-}
-
 int TargetRead(int i, u8 *rgba) {
     if (i < 0 || i >= kGsTargetMax || !sVk.tgCol[i] || !rgba) return 0;
     u32 w = static_cast<u32>(512 * gsScale), h = static_cast<u32>(448 * gsScale);
@@ -431,7 +422,7 @@ int TargetRead(int i, u8 *rgba) {
         SDL_GPUFence *fence = SDL_SubmitGPUCommandBufferAndAcquireFence(cmd);
         if (fence && SDL_WaitForGPUFences(sVk.dev, true, &fence, 1)) {
             if (const u8 *px = static_cast<const u8 *>(SDL_MapGPUTransferBuffer(sVk.dev, tb, false))) {
-                Reduce(px, static_cast<int>(w), rgba);
+                GsDraw_ReduceToConsole(px, static_cast<int>(w), rgba);
                 SDL_UnmapGPUTransferBuffer(sVk.dev, tb);
                 ok = 1;
             }
