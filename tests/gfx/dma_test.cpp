@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "gfx_fixture.h"
+#include "port/gs_marker.h"
 #include "sys/dma.h"
 #include "sys/gfx.h"
 
@@ -405,3 +406,14 @@ TEST_F(DmaTest, WithoutBuffersEveryAppendIsDropped) {
     EXPECT_TRUE(gGsHandOvers.empty());
 }
 }  // namespace
+
+// The layout marker's bytes are a wire format the renderer and the overlay read back.
+TEST_F(DmaTest, MarkerIsTheFortyEightByteWriteToRegister7F) {
+    GAddr start = gDmaCur;
+    Port_GsMarker(0x40000123);
+    ASSERT_EQ(gDmaCur, start + 48);
+    const u64 expected[6] = {0x0000000010000002ull, 0x5000000210000000ull, 0x1000000000008001ull,
+                             0x000000000000000Eull, 0x0000000040000123ull, 0x000000000000007Full};
+    EXPECT_EQ(memcmp(Port_Ptr(start), expected, sizeof(expected)), 0);
+    EXPECT_EQ(Pending().WritesTo(kGsMarkerReg), std::vector<u64>{0x40000123});
+}
