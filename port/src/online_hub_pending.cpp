@@ -1,5 +1,9 @@
-// Placeholder of the quit confirmation dialog until it is built: never open.
+// Placeholders of the online hub until it is built: the quit confirmation dialog is never open;
+// no replay clip is captured.
 #include "port/pending.h"
 #include "port/quit_dialog.h"
+#include "port/replay_clip.h"
 
 PENDING void PortQuit_Draw(s32) {}
+PENDING u32 Port_QuelmCaptureEpoch() { return 0; }
+PENDING void Port_QuelmCaptureFrame(u32, const u8 *) {}

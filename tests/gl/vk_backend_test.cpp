@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -13,6 +14,7 @@
 
 #include "gs_draw.h"
 #include "gs_start.h"
+#include "gs_vk.h"
 #include "port/env.h"
 #include "port/gs_core.h"
 #include "port/gs_entry.h"
@@ -39,7 +41,12 @@ class VkFrame : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string api = getenv("QOR_GPU_API") ? getenv("QOR_GPU_API") : "vulkan";
+        // Switches the parent gives a child run stay set.
+        std::vector<std::pair<std::string, std::string>> kept;
+        for (const char *name : {"QOR_SHOT", "QOR_SHOT_DIR", "QOR_SHOT_AUX", "QOR_LAG_LOG"})
+            if (const char *v = getenv(name)) kept.emplace_back(name, v);
         Test_ClearSwitches();
+        for (const auto &[name, value] : kept) setenv(name.c_str(), value.c_str(), 1);
         setenv("QOR_SETTINGS", "", 1);
         setenv("QOR_GS", "gpu", 1);
         setenv("QOR_GS_THREAD", "0", 1);
@@ -161,5 +168,160 @@ TEST_F(VkFrame, AutoChoice) {
     ASSERT_EQ(GsGpu_Enabled(), 1);
     ASSERT_NE(GsDraw_Backend(), nullptr);
     if (const char *out = getenv(kOutVar)) Test_WriteFile(out, GsDraw_Backend()->name);
+}
+// Spare textures of a size class are handed out by texCreate; the pool never holds more than
+// its byte limit; shapes that are not pooled are always made.
+TEST_F(VkFrame, PoolHandsOutSparesWithinItsLimit) {
+    Port_GsGifChannel(buf.base(), 0, 0);
+    ASSERT_EQ(GsGpu_Enabled(), 1);
+    const GsBackend *b = GsDraw_Backend();
+    ASSERT_STREQ(b->name, "vulkan");
+    std::vector<GsTex> made;
+    made.push_back(b->texCreate(256, 256, kGsTexRgba8, 1));
+    GsVk_SpareTimeForTest();
+    VkPoolState before = GsVk_PoolStateForTest();
+    EXPECT_GE(before.spares, kVkPoolSpares) << "a small class fills up at once";
+    made.push_back(b->texCreate(256, 256, kGsTexRgba8, 1));
+    VkPoolState after = GsVk_PoolStateForTest();
+    EXPECT_EQ(after.pooled, before.pooled + 1);
+    EXPECT_EQ(after.made, before.made);
+    EXPECT_EQ(after.spares, before.spares - 1);
+    EXPECT_EQ(after.bytes, before.bytes - 256 * 256 * 4);
+    made.push_back(b->texCreate(600, 600, kGsTexRgba8, 1));
+    EXPECT_EQ(GsVk_PoolStateForTest().made, after.made + 1) << "not a power of two: made, not pooled";
+    for (int i = 0; i < 40; i++) made.push_back(b->texCreate(1024, 1024, kGsTexRgba8, 1));
+    GsVk_SpareTimeForTest();
+    VkPoolState full = GsVk_PoolStateForTest();
+    EXPECT_LE(full.bytes, kVkPoolBytesMax);
+    EXPECT_GT(full.bytes + 1024 * 1024 * 4, kVkPoolBytesMax) << "filled up to the limit";
+    for (GsTex t : made) {
+        EXPECT_NE(t, 0u);
+        b->texDestroy(t);
+    }
+}
+
+// The most targets a run used is remembered; spare sets stand ready below it and are taken first.
+TEST_F(VkFrame, TargetPeakIsRememberedAndSpareSetsAreTakenFirst) {
+    Port_GsGifChannel(buf.base(), 0, 0);
+    ASSERT_EQ(GsGpu_Enabled(), 1);
+    const GsBackend *b = GsDraw_Backend();
+    ASSERT_STREQ(b->name, "vulkan");
+    for (int i = 0; i < 3; i++) b->targetEnsure(i);
+    EXPECT_EQ(Port_Setting("gpu_targets_peak", 0), 3);
+    b->targetDrop(2);
+    GsVk_SpareTimeForTest();
+    EXPECT_EQ(GsVk_PoolStateForTest().spareTargets, 1);
+    GsVk_SpareTimeForTest();
+    EXPECT_EQ(GsVk_PoolStateForTest().spareTargets, 1) << "spares and live slots stay below the peak";
+    b->targetEnsure(2);
+    EXPECT_EQ(GsVk_PoolStateForTest().spareTargets, 0);
+    EXPECT_NE(b->targetColor(2), 0u);
+    EXPECT_NE(b->targetDepth(2), 0u);
+    for (int i = 0; i < 3; i++) b->targetDrop(i);
+}
+
+struct ClipSeen {
+    int calls;
+    u32 epoch;
+    std::vector<u8> px;
+};
+ClipSeen sClipSeen;
+
+// The replay clip gets 160 x 90 pictures of the shown frame for its epoch, none while frames are
+// re-simulated.
+TEST_F(VkFrame, ReplayClipTakesSmallPicturesButNotWhileReSimulating) {
+    sClipSeen = ClipSeen{};
+    GsVk_SetClipForTest([] { return 7u; },
+                        [](u32 epoch, const u8 *px) {
+                            sClipSeen.calls++;
+                            sClipSeen.epoch = epoch;
+                            sClipSeen.px.assign(px, px + 160 * 90 * 4);
+                        });
+    Port_GsGifChannel(buf.base(), 0, 0);
+    ASSERT_EQ(GsGpu_Enabled(), 1);
+    ASSERT_STREQ(GsDraw_Backend()->name, "vulkan");
+    gGsMainFbp = 0;
+    usleep(40000);
+    RedSpriteChain(buf);
+    for (int k = 0; k < 20 && sClipSeen.calls == 0; k++) {
+        usleep(40000);
+        GsDraw_Backend()->frameEnd();
+    }
+    ASSERT_GE(sClipSeen.calls, 1);
+    EXPECT_EQ(sClipSeen.epoch, 7u);
+    const u8 *in = &sClipSeen.px[(28 * 160 + 60) * 4], *out = &sClipSeen.px[(80 * 160 + 5) * 4];
+    EXPECT_GT(in[0], 200);
+    EXPECT_LT(in[1] + in[2], 40);
+    EXPECT_LT(out[0] + out[1] + out[2], 40);
+    gPortResim = 1;
+    sClipSeen.calls = 0;
+    for (int k = 0; k < 4; k++) {
+        usleep(40000);
+        GsDraw_Backend()->frameEnd();
+    }
+    EXPECT_EQ(sClipSeen.calls, 0);
+    gPortResim = 0;
+    GsVk_SetClipForTest(nullptr, nullptr);
+}
+
+// Child of the lag-log test: a few frames, then time for the waiter to report the last.
+TEST_F(VkFrame, LagLogChild) {
+    Port_GsGifChannel(buf.base(), 0, 0);
+    ASSERT_EQ(GsGpu_Enabled(), 1);
+    gGsMainFbp = 0;
+    RedSpriteChain(buf);
+    for (int k = 0; k < 3; k++) GsDraw_Backend()->frameEnd();
+    usleep(300000);
+}
+
+// With the lag log the frame end marks its start and hand-over, and the waiter thread marks when
+// the device finished each frame.
+TEST(VkBackend, LagLogMarksWhenTheDeviceFinishes) {
+    TestRunResult r = Test_Run({Self(), "--gtest_filter=VkFrame.LagLogChild"}, {"QOR_LAG_LOG=1"}, "", 120);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (const char *mark : {"\nlag E ", "\nlag S ", "\nlag G "})
+        EXPECT_NE(("\n" + r.err).find(mark), std::string::npos) << mark + 1 << "\n" << r.err;
+}
+
+std::vector<std::string> Shots(const std::string &dir) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (strncmp(e->d_name, "gpu_", 4) == 0) names.push_back(dir + "/" + e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+// Both back ends write the shown picture (or its aux bytes) at the internal scale.
+TEST(GpuShots, BothBackEndsWriteThePictureOrItsAux) {
+    struct Case {
+        const char *api;
+        bool aux;
+        u8 inside[3];
+    } cases[] = {
+        {"vulkan", false, {255, 0, 0}},
+        {"gl", false, {255, 0, 0}},
+        {"vulkan", true, {0, 0, 0x80}},  // the sprite's GS alpha 0x80, shown as (16 x 0x80 mod 256, same, 0x80)
+        {"gl", true, {0, 0, 0x80}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.api) + (c.aux ? " aux" : " colour"));
+        std::string dir = Test_TempDir(std::string("shots_") + c.api + (c.aux ? "_aux" : ""));
+        std::vector<std::string> env = {std::string("QOR_GPU_API=") + c.api, "QOR_SHOT=1", "QOR_SHOT_DIR=" + dir};
+        if (c.aux) env.push_back("QOR_SHOT_AUX=1");
+        TestRunResult r = Test_Run({Self(), "--gtest_filter=VkFrame.RedSpriteReadsBackRedInsideBlackOutside"}, env, "",
+                                   120);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        std::vector<std::string> shots = Shots(dir);
+        ASSERT_FALSE(shots.empty()) << r.err;
+        std::string data = Test_ReadFile(shots.back());
+        const std::string header = "P6\n1024 896\n255\n";
+        ASSERT_EQ(data.size(), header.size() + 1024u * 896 * 3) << shots.back();
+        EXPECT_EQ(data.substr(0, header.size()), header);
+        const u8 *px = reinterpret_cast<const u8 *>(data.data() + header.size());
+        const u8 *in = px + (300 * 1024 + 400) * 3;
+        for (int k = 0; k < 3; k++) EXPECT_NEAR(in[k], c.inside[k], 2) << "channel " << k;
+    }
 }
 }  // namespace

@@ -231,4 +231,81 @@ TEST(VkFrames, FramesInFlightAreClamped) {
     } cases[] = {{"0", 0, 1}, {"7", 0, 3}, {"2", 1, 2}, {"-5", 0, 1}, {nullptr, 0, 2}, {nullptr, 1, 1}};
     for (const Case &c : cases) EXPECT_EQ(GsVk_FramesInFlight(c.value, c.late), c.expect) << (c.value ? c.value : "-");
 }
+TEST(VkPool, OnlyRgbaPowersOfTwoUpTo1024WithOneLevelArePooled) {
+    struct Case {
+        u32 w, h;
+        int format, levels, expect;
+    } cases[] = {
+        {256, 256, kGsTexRgba8, 1, 1},  {600, 600, kGsTexRgba8, 1, 0},  {1024, 512, kGsTexRgba8, 0, 1},
+        {2048, 2048, kGsTexRgba8, 1, 0}, {256, 256, kGsTexBc1, 1, 0},   {256, 256, kGsTexRgba8, 4, 0},
+        {1, 1, kGsTexRgba8, 1, 1},      {0, 64, kGsTexRgba8, 1, 0},    {64, 96, kGsTexRgba8, 1, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GsVk_Poolable(c.w, c.h, c.format, c.levels), c.expect) << c.w << "x" << c.h << " format "
+                                                                         << c.format << " levels " << c.levels;
+}
+
+// Small sizes want a full class at once; large ones follow the requests of the busiest frame,
+// four ahead, and a new frame counts again.
+TEST(VkPool, ClassesWantWhatAFrameAskedForPlusFour) {
+    struct Step {
+        u32 w, h, frame;
+        int want, burst;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"small: 32 at once", {{256, 256, 1, 32, 0}, {256, 256, 1, 32, 0}}},
+        {"large: burst plus four", {{512, 512, 1, 5, 1}, {512, 512, 1, 6, 2}, {512, 512, 1, 7, 3}}},
+        {"new frame counts again, want kept", {{512, 512, 1, 5, 1}, {512, 512, 1, 6, 2}, {512, 512, 2, 6, 1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VkPoolDemand d{};
+        for (const Step &st : c.steps) {
+            GsVk_PoolDemand(&d, st.w, st.h, st.frame);
+            EXPECT_EQ(d.want, st.want);
+            EXPECT_EQ(d.burst, st.burst);
+        }
+    }
+    VkPoolDemand d{};
+    for (int i = 0; i < 100; i++) GsVk_PoolDemand(&d, 1024, 1024, 7);
+    EXPECT_EQ(d.want, kVkPoolSpares) << "never more than a class holds";
+}
+
+TEST(VkSpares, ATargetSetIsMadeOnlyAfterQuickFramesBelowThePeak) {
+    struct Case {
+        const char *name;
+        int on, spares, live, peak;
+        u64 tookNs;
+        int expect;
+    } cases[] = {
+        {"quick frame below the peak", 1, 0, 2, 3, 5000000, 1},
+        {"spares and live reach the peak", 1, 1, 2, 3, 5000000, 0},
+        {"four spares already", 1, 4, 0, 24, 1000000, 0},
+        {"slow frame", 1, 0, 0, 3, 6000001, 0},
+        {"exactly 6 ms", 1, 0, 0, 3, 6000000, 1},
+        {"no start time", 1, 0, 0, 3, 0, 0},
+        {"switched off", 0, 0, 0, 3, 1000000, 0},
+        {"no peak from earlier runs", 1, 0, 0, 0, 1000000, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GsVk_SpareTargetWanted(c.on, c.spares, c.live, c.peak, c.tookNs), c.expect) << c.name;
+}
+
+TEST(VkClip, ReplayClipFramesAreAtLeast33MsApartAndNeverReSimulated) {
+    struct Case {
+        const char *name;
+        u32 epoch;
+        int resim, picture;
+        u64 now, last;
+        int expect;
+    } cases[] = {
+        {"due", 3, 0, 1, 1033, 1000, 1},       {"32 ms is too soon", 3, 0, 1, 1032, 1000, 0},
+        {"no clip", 0, 0, 1, 5000, 1000, 0},   {"re-simulation", 3, 1, 1, 5000, 1000, 0},
+        {"no picture", 3, 0, 0, 5000, 1000, 0},
+    };
+    for (const Case &c : cases) EXPECT_EQ(GsVk_ClipDue(c.epoch, c.resim, c.picture, c.now, c.last), c.expect) << c.name;
+}
 }  // namespace

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
+#include "gs_capture.h"
 #include "gs_draw.h"
 #include "gs_glsl.h"
 #include "gs_mem.h"
@@ -27,6 +27,7 @@
 #include "port/overlay.h"
 #include "port/sce_gs.h"
 #include "port/settings.h"
+#include "port/vblank.h"
 
 namespace {
 // The 75 required entry points, in the order they are looked up. P: declared by SDL_opengl.h;
@@ -185,7 +186,7 @@ bool sBreakForTest;
 // Switches read once at start-up.
 struct GlSwitches {
     bool legacyUniforms, magenta, trace, verbose;
-    int winShot, shot, shotFrom, shotTo;
+    int winShot;
 };
 GlSwitches sSw;
 
@@ -616,12 +617,6 @@ void ReadSwitches() {
     sSw.verbose = Port_GetEnv(Sw::GsVerbose) != nullptr;
     const char *v = Port_GetEnv(Sw::GlWinShot);
     sSw.winShot = v ? atoi(v) : 0;
-    v = Port_GetEnv(Sw::Shot);
-    sSw.shot = v ? atoi(v) : 0;
-    v = Port_GetEnv(Sw::ShotFrom);
-    sSw.shotFrom = v ? atoi(v) : 0;
-    v = Port_GetEnv(Sw::ShotTo);
-    sSw.shotTo = v ? atoi(v) : 0x7FFFFFFF;
 }
 
 void Release() {
@@ -756,33 +751,6 @@ int GlInit() {
 }
 
 // ---- frame end ----
-
-void WritePpm(const char *path, int w, int h, const u8 *rgb) {
-    FILE *f = fopen(path, "wb");
-    if (!f) return;
-    fprintf(f, "P6\n%d %d\n255\n", w, h);
-    fwrite(rgb, 1, static_cast<size_t>(w) * h * 3, f);
-    fclose(f);
-}
-
-void ShotDir() {
-    mkdir("port", 0777);
-    mkdir("port/build", 0777);
-    mkdir("port/build/shots", 0777);
-}
-
-// The bound read framebuffer's w x h pixels as RGB rows top first. A target's first row is the
-// top of its picture (`topFirst`); the window's is its bottom.
-std::vector<u8> ReadRgb(int w, int h, bool topFirst) {
-    std::vector<u8> rgba(static_cast<size_t>(w) * h * 4), rgb(static_cast<size_t>(w) * h * 3);
-    gl.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    for (int y = 0; y < h; y++) {
-        int sy = topFirst ? y : h - 1 - y;
-        for (int x = 0; x < w; x++)
-            memcpy(&rgb[(static_cast<size_t>(y) * w + x) * 3], &rgba[(static_cast<size_t>(sy) * w + x) * 4], 3);
-    }
-    return rgb;
-}
 
 void UploadFrameBuffers() {
     int bits = GsDraw_Stats().fbUploads;
@@ -1026,40 +994,60 @@ void Present(int slot) {
     gl.Enable(GL_SCISSOR_TEST);
 }
 
-void Captures(int slot, bool window) {
+// The bound read framebuffer's w x h pixels (RGBA, or one byte a pixel with `aux`), rows bottom first
+// in memory as GL reads them; the window's bottom row is its last.
+std::vector<u8> ReadPixels(int w, int h, bool aux) {
+    std::vector<u8> px(static_cast<size_t>(w) * h * (aux ? 1 : 4));
+    gl.ReadPixels(0, 0, w, h, aux ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+}
+
+// The window as it will be shown, top row first.
+std::vector<u8> WindowPixels(int ww, int wh) {
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl.ReadBuffer(GL_BACK);
+    std::vector<u8> px = ReadPixels(ww, wh, false), flipped(px.size());
+    size_t row = static_cast<size_t>(ww) * 4;
+    for (int y = 0; y < wh; y++) memcpy(&flipped[y * row], &px[(wh - 1 - y) * row], row);
+    return flipped;
+}
+
+// Before the overlay (kBeforeUi), after it (kAfterUi) and after the swap (kAfterSwap).
+enum CaptureStage { kBeforeUi, kAfterUi, kAfterSwap };
+
+void Captures(int slot, CaptureStage stage) {
     int ww = 0, wh = 0;
     SDL_GetWindowSizeInPixels(sGl.window, &ww, &wh);
-    if (window && sSw.winShot > 0 && gGsFrame % static_cast<u32>(sSw.winShot) == 0 && ww > 0 && wh > 0) {
-        ShotDir();
+    if (stage == kBeforeUi && sSw.winShot > 0 && gGsFrame % static_cast<u32>(sSw.winShot) == 0 && ww > 0 && wh > 0) {
         char path[64];
         snprintf(path, sizeof path, "port/build/shots/window_%05u.ppm", gGsFrame);
-        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        gl.ReadBuffer(GL_BACK);
-        std::vector<u8> rgb = ReadRgb(ww, wh, false);
-        WritePpm(path, ww, wh, rgb.data());
+        std::vector<u8> px = WindowPixels(ww, wh);
+        GsShot_Write(path, px.data(), ww, wh, static_cast<size_t>(ww) * 4, 0);
     }
-    if (!window && sSw.shot > 0 && slot >= 0 && gGsFrame % static_cast<u32>(sSw.shot) == 0 &&
-        static_cast<int>(gGsFrame) >= sSw.shotFrom && static_cast<int>(gGsFrame) <= sSw.shotTo) {
-        ShotDir();
-        char path[64];
-        snprintf(path, sizeof path, "port/build/shots/gpu_%05u.ppm", gGsFrame);
+    if (stage == kAfterUi) {
+        std::string path = ww > 0 && wh > 0 ? GsShot_WindowDue(gGsFrame) : std::string();
+        if (!path.empty()) {
+            std::vector<u8> px = WindowPixels(ww, wh);
+            GsShot_Write(path, px.data(), ww, wh, static_cast<size_t>(ww) * 4, 0);
+        }
+    }
+    if (stage == kAfterSwap && slot >= 0 && GsShot_Due(gGsFrame, gPortVBlanks)) {
         int w = static_cast<int>(512 * gsScale), h = static_cast<int>(448 * gsScale);
+        bool aux = GsShot_Aux();
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, sGl.tgFbo[slot]);
-        gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
-        std::vector<u8> rgb = ReadRgb(w, h, true);
+        gl.ReadBuffer(aux ? GL_COLOR_ATTACHMENT1 : GL_COLOR_ATTACHMENT0);
+        std::vector<u8> px = ReadPixels(w, h, aux);
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        WritePpm(path, w, h, rgb.data());
+        GsShot_Write(GsShot_Path(gGsFrame, gPortVBlanks), px.data(), w, h, static_cast<size_t>(w) * (aux ? 1 : 4),
+                     aux);
     }
 }
 
 void GlFrameEnd() {
     GsGpu_TitlePoll();
     GsDraw_PollEvents();
-    if (sSw.verbose && gGsFrame % 30 == 0)
-        fprintf(stderr,
-                "gpu: frame %u: %u draws, %u vertices, %d targets, %d textures, %d pipelines, %u primitives of "
-                "PS2-only passes dropped, %u native effects\n",
-                gGsFrame, gsDrawCount, gsVertCount, gsTargetCount, gsTexCount, sGl.pipeCount, gsSkipped, gsNative);
+    GsDiag_FrameLine(sGl.pipeCount);
+    GsDiag_Cut(0);
     if (gsVertCount) {
         gl.BindBuffer(GL_ARRAY_BUFFER, sGl.vboGs);
         gl.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(gsVertCount) * sizeof(Vtx), gsVerts);
@@ -1077,14 +1065,15 @@ void GlFrameEnd() {
     Replay();
     int slot = PictureSlot();
     Present(slot);
-    Captures(slot, true);
+    Captures(slot, kBeforeUi);
     Ui_DrawGL();
+    Captures(slot, kAfterUi);
     SDL_GL_SwapWindow(sGl.window);
     if (sSw.verbose) {
         GLenum err = gl.GetError();
         if (err) fprintf(stderr, "qor: gl: frame error 0x%x\n", err);
     }
-    Captures(slot, false);
+    Captures(slot, kAfterSwap);
     GsDraw_FrameDone();
 }
 

@@ -3,6 +3,7 @@
 // per-frame upload queue, render targets, and the frame end that replays the draw list with
 // clears folded into pass starts and the aux output written only where it is read.
 #include <SDL3/SDL.h>
+#include <pthread.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "gs_capture.h"
 #include "gs_draw.h"
 #include "gs_mem.h"
+#include "gs_private.h"
 #include "gs_shaders.h"
 #include "gs_spirv.h"
 #include "gs_start.h"
@@ -23,7 +26,9 @@
 #include "port/env.h"
 #include "port/gs_entry.h"
 #include "port/gs_regs.h"
+#include "port/net_session.h"
 #include "port/overlay.h"
+#include "port/replay_clip.h"
 #include "port/sce_gs.h"
 #include "port/settings.h"
 #include "port/vblank.h"
@@ -53,6 +58,26 @@ struct Upload {
     u32 bytes, level;
 };
 
+// Spares of one texture size, made in spare time and handed out by texCreate.
+struct PoolClass {
+    u32 w, h;
+    SDL_GPUTexture *spare[kVkPoolSpares];
+    int count;
+    VkPoolDemand demand;
+};
+
+// One set of a target slot's three textures.
+struct TargetSet {
+    SDL_GPUTexture *col, *aux, *dep;
+};
+
+// Counters of the frame for the draw log: textures made (and the time), taken from the pool,
+// released, and bytes queued for upload.
+struct ImageCounters {
+    u32 made, pooled, freed;
+    u64 ns, upBytes;
+};
+
 // Process lifetime: the device and everything made at start-up.
 struct Vk {
     SDL_Window *window;
@@ -76,8 +101,55 @@ struct Vk {
     u8 auxBegan[kGsTargetMax];
     VkAuxNeed *auxNeed;
     bool magenta, claimed;
+    PoolClass pool[kVkPoolClasses];
+    int poolCount;
+    int poolOn = -1;  // -1 until read
+    u64 poolBytes;
+    TargetSet spares[kVkSpareSets];
+    int spareCount;
+    int spareOn = -1;
+    int targetPeak = -1;  // "gpu_targets_peak", -1 until read
+    ImageCounters img;
 };
 Vk sVk;
+
+// The lag log's waiter: fences of submitted frames, signalled by the device, marked 'G' when done.
+// Process lifetime; the ring is guarded by sLagLock.
+constexpr u32 kLagRing = 16;
+pthread_mutex_t sLagLock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t sLagWake = PTHREAD_COND_INITIALIZER;
+SDL_GPUFence *sLagFences[kLagRing];
+u32 sLagHead, sLagTail;
+bool sLagStarted;
+
+// Replay-clip capture: a 160 x 90 copy of the picture downloaded with a fence, handed over when
+// the fence has signalled. Process lifetime.
+constexpr u32 kClipW = 160, kClipH = 90;
+struct Clip {
+    SDL_GPUTexture *tex;
+    SDL_GPUTransferBuffer *buf;
+    SDL_GPUFence *fence;
+    u32 epoch;
+    u64 lastMs;
+    u32 (*epochFn)();
+    void (*frameFn)(u32, const u8 *);
+};
+Clip sClip;
+
+// Frame-end statistics: sums of the five phase times over the frames since the last report.
+struct Phases {
+    u64 ns[5];
+};
+Phases sPhaseSum;
+u32 sPhaseFrames;
+// "QOR_DRAW_LOG": the frame time in ms that earns the report (0: none), and the draw layer's
+// running counters at the end of the previous frame.
+struct DrawLog {
+    bool read, done;
+    int ms;
+    u64 vuNs, xferNs;
+};
+DrawLog sDrawLog;
 
 int Side() { return static_cast<int>(1024 * gsScale); }
 
@@ -321,15 +393,65 @@ int GeometryReserve(Geometry &g, u32 needed, u32 limit, SDL_GPUBufferUsageFlags 
 
 GsTex WhiteTex() { return reinterpret_cast<GsTex>(sVk.white); }
 
+bool PoolOn() {
+    if (sVk.poolOn < 0) {
+        const char *v = Port_GetEnv(Sw::TexPool);
+        sVk.poolOn = !v || atoi(v) != 0;
+    }
+    return sVk.poolOn != 0;
+}
+
+// The size class of a poolable request, added when new; null when every class is taken.
+PoolClass *PoolClassFor(u32 w, u32 h) {
+    for (int i = 0; i < sVk.poolCount; i++)
+        if (sVk.pool[i].w == w && sVk.pool[i].h == h) return &sVk.pool[i];
+    if (sVk.poolCount >= kVkPoolClasses) return nullptr;
+    PoolClass &c = sVk.pool[sVk.poolCount++];
+    c = PoolClass{};
+    c.w = w, c.h = h;
+    return &c;
+}
+
 GsTex TexCreate(u32 w, u32 h, int format, int levels) {
     static const SDL_GPUTextureFormat kFormat[4] = {
         SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, SDL_GPU_TEXTUREFORMAT_BC1_RGBA_UNORM,
         SDL_GPU_TEXTUREFORMAT_BC2_RGBA_UNORM, SDL_GPU_TEXTUREFORMAT_BC3_RGBA_UNORM};
     if (format < 0 || format > 3 || w == 0 || h == 0) return 0;
+    if (PoolOn() && GsVk_Poolable(w, h, format, levels)) {
+        if (PoolClass *c = PoolClassFor(w, h)) {
+            GsVk_PoolDemand(&c->demand, w, h, gGsFrame);
+            if (c->count > 0) {
+                sVk.poolBytes -= static_cast<u64>(w) * h * 4;
+                sVk.img.pooled++;
+                return reinterpret_cast<GsTex>(c->spare[--c->count]);
+            }
+        }
+    }
     if (!SDL_GPUTextureSupportsFormat(sVk.dev, kFormat[format], SDL_GPU_TEXTURETYPE_2D, SDL_GPU_TEXTUREUSAGE_SAMPLER))
         return 0;
-    return reinterpret_cast<GsTex>(
-        Texture(kFormat[format], SDL_GPU_TEXTUREUSAGE_SAMPLER, w, h, static_cast<u32>(levels > 1 ? levels : 1)));
+    u64 t0 = gs_now_ns();
+    SDL_GPUTexture *t =
+        Texture(kFormat[format], SDL_GPU_TEXTUREUSAGE_SAMPLER, w, h, static_cast<u32>(levels > 1 ? levels : 1));
+    sVk.img.made++;
+    sVk.img.ns += gs_now_ns() - t0;
+    return reinterpret_cast<GsTex>(t);
+}
+
+// Spare time after a quick frame: spare textures for the classes short of their want, within the
+// pool's byte limit, until `deadline`.
+void PoolFill(u64 deadline) {
+    for (int i = 0; i < sVk.poolCount; i++) {
+        PoolClass &c = sVk.pool[i];
+        u64 bytes = static_cast<u64>(c.w) * c.h * 4;
+        while (c.count < c.demand.want && c.count < kVkPoolSpares && sVk.poolBytes + bytes <= kVkPoolBytesMax &&
+               gs_now_ns() < deadline) {
+            SDL_GPUTexture *t =
+                Texture(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, SDL_GPU_TEXTUREUSAGE_SAMPLER, c.w, c.h, 1);
+            if (!t) return;
+            c.spare[c.count++] = t;
+            sVk.poolBytes += bytes;
+        }
+    }
 }
 
 int TexUpload(GsTex tex, int level, u32 w, u32 h, int format, void *pixels, u32 bytes) {
@@ -345,6 +467,7 @@ int TexUpload(GsTex tex, int level, u32 w, u32 h, int format, void *pixels, u32 
         free(pixels);
         return 0;
     }
+    sVk.img.upBytes += bytes;
     sVk.pending[sVk.pendingCount++] =
         Upload{reinterpret_cast<SDL_GPUTexture *>(tex), w, h, pixels, bytes, static_cast<u32>(level)};
     return 1;
@@ -360,6 +483,7 @@ void TexDestroy(GsTex tex) {
             i--;
         }
     SDL_ReleaseGPUTexture(sVk.dev, reinterpret_cast<SDL_GPUTexture *>(tex));
+    sVk.img.freed++;
 }
 
 int TexSlotsLeft() { return kUploadMax - sVk.pendingCount; }
@@ -371,16 +495,61 @@ void TargetDrop(int i) {
     Release(sVk.tgDep[i]);
 }
 
+// One set of target textures at the current size; all three or none.
+TargetSet TargetMake() {
+    u32 w = static_cast<u32>(Side());
+    TargetSet t{};
+    t.col = Texture(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM,
+                    SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET, w, w, 1);
+    t.aux = Texture(SDL_GPU_TEXTUREFORMAT_R8_UNORM, SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET, w,
+                    w, 1);
+    t.dep = Texture(sVk.depthFormat, SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_DEPTH_STENCIL_TARGET, w, w, 1);
+    if (!t.col || !t.aux || !t.dep) {
+        Release(t.col);
+        Release(t.aux);
+        Release(t.dep);
+    }
+    return t;
+}
+
+void SparesRelease() {
+    while (sVk.spareCount > 0) {
+        TargetSet &t = sVk.spares[--sVk.spareCount];
+        Release(t.col);
+        Release(t.aux);
+        Release(t.dep);
+    }
+}
+
+bool SpareOn() {
+    if (sVk.spareOn < 0) {
+        const char *v = Port_GetEnv(Sw::TargetSpares);
+        sVk.spareOn = !v || atoi(v) != 0;
+    }
+    return sVk.spareOn != 0;
+}
+
+int LiveTargets() {
+    int n = 0;
+    for (SDL_GPUTexture *t : sVk.tgCol) n += t != nullptr;
+    return n;
+}
+
+int TargetPeak() {
+    if (sVk.targetPeak < 0) sVk.targetPeak = Port_Setting("gpu_targets_peak", 0);
+    return sVk.targetPeak;
+}
+
 void TargetEnsure(int i) {
     if (i < 0 || i >= kGsTargetMax || sVk.tgCol[i]) return;
-    u32 w = static_cast<u32>(Side());
-    sVk.tgCol[i] = Texture(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM,
-                           SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET, w, w, 1);
-    sVk.tgAux[i] =
-        Texture(SDL_GPU_TEXTUREFORMAT_R8_UNORM, SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET, w, w, 1);
-    sVk.tgDep[i] =
-        Texture(sVk.depthFormat, SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_DEPTH_STENCIL_TARGET, w, w, 1);
-    if (!sVk.tgCol[i] || !sVk.tgAux[i] || !sVk.tgDep[i]) TargetDrop(i);
+    TargetSet t = sVk.spareCount > 0 ? sVk.spares[--sVk.spareCount] : TargetMake();
+    sVk.tgCol[i] = t.col, sVk.tgAux[i] = t.aux, sVk.tgDep[i] = t.dep;
+    if (i >= TargetPeak()) {
+        // Later runs make this many sets ahead, in spare time, instead of during a frame.
+        sVk.targetPeak = i + 1;
+        Port_SettingSave("gpu_targets_peak", sVk.targetPeak);
+        Port_SettingsWrite();
+    }
 }
 
 GsTex TargetColor(int i) { return i >= 0 && i < kGsTargetMax ? reinterpret_cast<GsTex>(sVk.tgCol[i]) : 0; }
@@ -398,39 +567,53 @@ bool CopiesCreate() {
 void ScaleChanged() {
     SDL_WaitForGPUIdle(sVk.dev);
     for (int i = 0; i < gsTargetCount && i < kGsTargetMax; i++) TargetDrop(i);
+    SparesRelease();
     Release(sVk.auxCopy);
     Release(sVk.dateCopy);
     CopiesCreate();
 }
 
-int TargetRead(int i, u8 *rgba) {
-    if (i < 0 || i >= kGsTargetMax || !sVk.tgCol[i] || !rgba) return 0;
-    u32 w = static_cast<u32>(512 * gsScale), h = static_cast<u32>(448 * gsScale);
-    SDL_GPUTransferBufferCreateInfo ti{SDL_GPU_TRANSFERBUFFERUSAGE_DOWNLOAD, w * h * 4, 0};
+// The top-left w x h texels of a texture (`bpp` bytes each) into `out`, through a download the
+// caller waits for. Null on success, else the step that failed.
+const char *Download(SDL_GPUTexture *tex, u32 w, u32 h, u32 bpp, std::vector<u8> &out) {
+    SDL_GPUTransferBufferCreateInfo ti{SDL_GPU_TRANSFERBUFFERUSAGE_DOWNLOAD, w * h * bpp, 0};
     SDL_GPUTransferBuffer *tb = SDL_CreateGPUTransferBuffer(sVk.dev, &ti);
-    if (!tb) return 0;
+    if (!tb) return "transfer buffer";
+    const char *failed = nullptr;
     SDL_GPUCommandBuffer *cmd = SDL_AcquireGPUCommandBuffer(sVk.dev);
-    int ok = 0;
-    if (cmd) {
-        SDL_GPUCopyPass *copy = SDL_BeginGPUCopyPass(cmd);
+    SDL_GPUCopyPass *copy = cmd ? SDL_BeginGPUCopyPass(cmd) : nullptr;
+    SDL_GPUFence *fence = nullptr;
+    if (!cmd) failed = "command buffer";
+    else if (!copy) {
+        failed = "copy pass";
+        SDL_CancelGPUCommandBuffer(cmd);
+    } else {
         SDL_GPUTextureRegion src{};
-        src.texture = sVk.tgCol[i];
+        src.texture = tex;
         src.w = w, src.h = h, src.d = 1;
         SDL_GPUTextureTransferInfo dst{tb, 0, w, h};
         SDL_DownloadFromGPUTexture(copy, &src, &dst);
         SDL_EndGPUCopyPass(copy);
-        SDL_GPUFence *fence = SDL_SubmitGPUCommandBufferAndAcquireFence(cmd);
-        if (fence && SDL_WaitForGPUFences(sVk.dev, true, &fence, 1)) {
-            if (const u8 *px = static_cast<const u8 *>(SDL_MapGPUTransferBuffer(sVk.dev, tb, false))) {
-                GsDraw_ReduceToConsole(px, static_cast<int>(w), rgba);
-                SDL_UnmapGPUTransferBuffer(sVk.dev, tb);
-                ok = 1;
-            }
-        }
-        if (fence) SDL_ReleaseGPUFence(sVk.dev, fence);
+        fence = SDL_SubmitGPUCommandBufferAndAcquireFence(cmd);
+        if (!fence) failed = "submit";
+        else if (!SDL_WaitForGPUFences(sVk.dev, true, &fence, 1)) failed = "fence wait";
+        else if (const u8 *px = static_cast<const u8 *>(SDL_MapGPUTransferBuffer(sVk.dev, tb, false))) {
+            out.assign(px, px + static_cast<size_t>(w) * h * bpp);
+            SDL_UnmapGPUTransferBuffer(sVk.dev, tb);
+        } else failed = "map";
     }
+    if (fence) SDL_ReleaseGPUFence(sVk.dev, fence);
     SDL_ReleaseGPUTransferBuffer(sVk.dev, tb);
-    return ok;
+    return failed;
+}
+
+int TargetRead(int i, u8 *rgba) {
+    if (i < 0 || i >= kGsTargetMax || !sVk.tgCol[i] || !rgba) return 0;
+    u32 w = static_cast<u32>(512 * gsScale), h = static_cast<u32>(448 * gsScale);
+    std::vector<u8> px;
+    if (Download(sVk.tgCol[i], w, h, 4, px)) return 0;
+    GsDraw_ReduceToConsole(px.data(), static_cast<int>(w), rgba);
+    return 1;
 }
 
 void TargetCopy(int src, int dst) {
@@ -480,6 +663,9 @@ void ReleaseAll() {
         for (SDL_GPUSampler *s : sVk.samplers)
             if (s) SDL_ReleaseGPUSampler(sVk.dev, s);
         for (int i = 0; i < kGsTargetMax; i++) TargetDrop(i);
+        SparesRelease();
+        for (int i = 0; i < sVk.poolCount; i++)
+            for (int k = 0; k < sVk.pool[i].count; k++) Release(sVk.pool[i].spare[k]);
         Release(sVk.white);
         Release(sVk.auxCopy);
         Release(sVk.dateCopy);
@@ -517,10 +703,24 @@ void LoadPipelineFile() {
     fprintf(stderr, "qor: %d pipelines of earlier runs created in %.0f ms (%s)\n", made, ms, name.c_str());
 }
 
+// A text property of the device; none when empty or not given. SDL 3.2 gives the device no
+// properties (no device name or driver details), so the renderer line names the driver alone there.
+const char *DeviceProperty(const char *name) {
+#if SDL_VERSION_ATLEAST(3, 4, 0)
+    const char *v = SDL_GetStringProperty(SDL_GetGPUDeviceProperties(sVk.dev), name, nullptr);
+    return v && *v ? v : nullptr;
+#else
+    (void)name;
+    return nullptr;
+#endif
+}
+
 int VkInit() {
     if (sVk.dev) {  // made once per process; a second start keeps the device and drops the targets
         SDL_WaitForGPUIdle(sVk.dev);
         for (int i = 0; i < kGsTargetMax; i++) TargetDrop(i);
+        SparesRelease();
+        sVk.targetPeak = -1;
         Release(sVk.auxCopy);
         Release(sVk.dateCopy);
         return CopiesCreate() ? 1 : 0;
@@ -611,9 +811,11 @@ int VkInit() {
     sVk.auxNeed = new (std::nothrow) VkAuxNeed[kGsDrawMax];
     if (!sVk.auxNeed) return Fail("no memory for the aux plan");
     const char *driver = SDL_GetGPUDeviceDriver(sVk.dev);
-    if (!Ui_Init(sVk.window, sVk.dev, nullptr, driver ? driver : "vulkan"))
+    const char *name = DeviceProperty("SDL.gpu.device.name"), *info = DeviceProperty("SDL.gpu.device.driver_info");
+    if (!Ui_Init(sVk.window, sVk.dev, nullptr, name ? name : driver ? driver : "vulkan"))
         fputs("qor: the settings window could not be set up\n", stderr);
-    fprintf(stderr, "qor: GPU renderer: %s\n", driver ? driver : "?");
+    fprintf(stderr, "qor: GPU renderer: %s%s%s%s%s\n", driver ? driver : "?", name ? ", " : "", name ? name : "",
+            info ? ", driver " : "", info ? info : "");
     fprintf(stderr, "qor: %d logical processors, %d MB of memory\n", SDL_GetNumLogicalCPUCores(), SDL_GetSystemRAM());
     LoadPipelineFile();
     return 1;
@@ -987,6 +1189,191 @@ void Present(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *image, u32 ww, u32 wh, i
          ph, SDL_GPU_LOADOP_LOAD);
 }
 
+// ---- after presenting ----
+
+void *LagWaiter(void *) {
+    for (;;) {
+        pthread_mutex_lock(&sLagLock);
+        while (sLagTail == sLagHead) pthread_cond_wait(&sLagWake, &sLagLock);
+        SDL_GPUFence *fence = sLagFences[sLagTail % kLagRing];
+        sLagTail++;
+        pthread_mutex_unlock(&sLagLock);
+        SDL_WaitForGPUFences(sVk.dev, true, &fence, 1);
+        Port_LagMark('G');
+        SDL_ReleaseGPUFence(sVk.dev, fence);
+    }
+    return nullptr;
+}
+
+// Hands the frame to the device; with the lag log the waiter thread marks when the device is done.
+void Submit(SDL_GPUCommandBuffer *cmd) {
+    if (!Port_GetEnv(Sw::LagLog)) {
+        SDL_SubmitGPUCommandBuffer(cmd);
+        Port_LagMark('S');
+        return;
+    }
+    SDL_GPUFence *fence = SDL_SubmitGPUCommandBufferAndAcquireFence(cmd);
+    Port_LagMark('S');
+    if (!fence) return;
+    pthread_mutex_lock(&sLagLock);
+    if (!sLagStarted) {
+        pthread_t t;
+        sLagStarted = pthread_create(&t, nullptr, LagWaiter, nullptr) == 0;
+        if (sLagStarted) pthread_detach(t);
+    }
+    if (!sLagStarted || sLagHead - sLagTail > kLagRing - 1) {
+        SDL_ReleaseGPUFence(sVk.dev, fence);  // the waiter is behind: this frame goes unmarked
+    } else {
+        sLagFences[sLagHead % kLagRing] = fence;
+        sLagHead++;
+        pthread_cond_signal(&sLagWake);
+    }
+    pthread_mutex_unlock(&sLagLock);
+}
+
+// "QOR_SHOT": the picture slot's colour (or aux) at the internal scale, as a PPM.
+void Screenshot(int slot) {
+    if (slot < 0 || !GsShot_Due(gGsFrame, gPortVBlanks)) return;
+    u32 w = static_cast<u32>(512 * gsScale), h = static_cast<u32>(448 * gsScale);
+    int aux = GsShot_Aux();
+    u32 bpp = aux ? 1 : 4;
+    std::vector<u8> px;
+    if (const char *failed = Download(aux ? sVk.tgAux[slot] : sVk.tgCol[slot], w, h, bpp, px)) {
+        fprintf(stderr, "GPU capture failed: %s: %s\n", failed, SDL_GetError());
+        return;
+    }
+    GsShot_Write(GsShot_Path(gGsFrame, gPortVBlanks), px.data(), static_cast<int>(w), static_cast<int>(h),
+                 static_cast<size_t>(w) * bpp, aux);
+}
+
+// "QOR_UI_SHOT": the window's picture drawn again into a texture of the window's format and size,
+// read back and written.
+void WindowShot(int slot, u32 ww, u32 wh) {
+    std::string path = ww && wh ? GsShot_WindowDue(gGsFrame) : std::string();
+    if (path.empty()) return;
+    SDL_GPUTextureFormat format = SDL_GetGPUSwapchainTextureFormat(sVk.dev, sVk.window);
+    SDL_GPUTexture *tex =
+        Texture(format, SDL_GPU_TEXTUREUSAGE_COLOR_TARGET | SDL_GPU_TEXTUREUSAGE_SAMPLER, ww, wh, 1);
+    SDL_GPUCommandBuffer *cmd = tex ? SDL_AcquireGPUCommandBuffer(sVk.dev) : nullptr;
+    if (!cmd) {
+        fprintf(stderr, "GPU capture failed: %s: %s\n", "command buffer", SDL_GetError());
+        Release(tex);
+        return;
+    }
+    int x = gUiPresentX, y = gUiPresentY, w = gUiPresentW, h = gUiPresentH;
+    Present(cmd, tex, ww, wh, slot);
+    SDL_SubmitGPUCommandBuffer(cmd);
+    std::vector<u8> px;
+    const char *failed = Download(tex, ww, wh, 4, px);
+    Release(tex);
+    gUiPresentX = x, gUiPresentY = y, gUiPresentW = w, gUiPresentH = h;
+    if (failed) {
+        fprintf(stderr, "GPU capture failed: %s: %s\n", failed, SDL_GetError());
+        return;
+    }
+    if (format == SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM || format == SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM_SRGB)
+        for (size_t p = 0; p + 3 < px.size(); p += 4) std::swap(px[p], px[p + 2]);
+    GsShot_Write(path, px.data(), static_cast<int>(ww), static_cast<int>(wh), static_cast<size_t>(ww) * 4, 0);
+}
+
+// Replay clip: hands over the capture whose download has finished, then takes a new one when due.
+void ClipCapture(int slot) {
+    if (gPortResim) return;
+    Clip &c = sClip;
+    if (c.fence) {
+        if (!SDL_QueryGPUFence(sVk.dev, c.fence)) return;
+        SDL_ReleaseGPUFence(sVk.dev, c.fence);
+        c.fence = nullptr;
+        if (const u8 *px = static_cast<const u8 *>(SDL_MapGPUTransferBuffer(sVk.dev, c.buf, false))) {
+            (c.frameFn ? c.frameFn : Port_QuelmCaptureFrame)(c.epoch, px);
+            SDL_UnmapGPUTransferBuffer(sVk.dev, c.buf);
+        }
+    }
+    u32 epoch = c.epochFn ? c.epochFn() : Port_QuelmCaptureEpoch();
+    u64 now = SDL_GetTicks();
+    if (!GsVk_ClipDue(epoch, 0, slot >= 0, now, c.lastMs)) return;
+    if (!c.tex)
+        c.tex = Texture(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM,
+                        SDL_GPU_TEXTUREUSAGE_COLOR_TARGET | SDL_GPU_TEXTUREUSAGE_SAMPLER, kClipW, kClipH, 1);
+    if (!c.buf) {
+        SDL_GPUTransferBufferCreateInfo ti{SDL_GPU_TRANSFERBUFFERUSAGE_DOWNLOAD, kClipW * kClipH * 4, 0};
+        c.buf = SDL_CreateGPUTransferBuffer(sVk.dev, &ti);
+    }
+    SDL_GPUCommandBuffer *cmd = c.tex && c.buf ? SDL_AcquireGPUCommandBuffer(sVk.dev) : nullptr;
+    if (!cmd) return;
+    Blit(cmd, sVk.tgCol[slot], static_cast<u32>(512 * gsScale), static_cast<u32>(448 * gsScale), c.tex, 0, 0, kClipW,
+         kClipH, SDL_GPU_LOADOP_DONT_CARE);
+    SDL_GPUCopyPass *copy = SDL_BeginGPUCopyPass(cmd);
+    SDL_GPUTextureRegion src{};
+    src.texture = c.tex;
+    src.w = kClipW, src.h = kClipH, src.d = 1;
+    SDL_GPUTextureTransferInfo dst{c.buf, 0, kClipW, kClipH};
+    SDL_DownloadFromGPUTexture(copy, &src, &dst);
+    SDL_EndGPUCopyPass(copy);
+    c.fence = SDL_SubmitGPUCommandBufferAndAcquireFence(cmd);
+    c.epoch = epoch;
+    c.lastMs = now;
+}
+
+// Spare time after a quick frame: textures for the pool (up to 1 ms), then one spare target set.
+void SpareTime(u64 listStart) {
+    constexpr u64 kQuickNs = 10000000, kBudgetNs = 1000000;
+    u64 now = gs_now_ns();
+    if (listStart && now - listStart <= kQuickNs && PoolOn()) PoolFill(now + kBudgetNs);
+    u64 took = listStart ? gs_now_ns() - listStart : 0;
+    if (!GsVk_SpareTargetWanted(SpareOn(), sVk.spareCount, LiveTargets(), TargetPeak(), took)) return;
+    TargetSet t = TargetMake();
+    if (t.col) sVk.spares[sVk.spareCount++] = t;
+}
+
+// Phase times of ending the frame: uploads, issuing the draws, waiting for the window image,
+// showing, handing over.
+enum Phase { kUploads, kIssue, kWaitImage, kShow, kHandOver, kPhases };
+
+double Ms(u64 ns) { return static_cast<double>(ns) / 1e6; }
+
+void PhaseReport(const u64 (&ns)[kPhases]) {
+    for (int i = 0; i < kPhases; i++) sPhaseSum.ns[i] += ns[i];
+    if (++sPhaseFrames < 60) return;
+    if (Port_GetEnv(Sw::GsVerbose)) {
+        double n = sPhaseFrames;
+        fprintf(stderr,
+                "time:   of ending the frame: uploads %.2f ms, issuing the draws %.2f, waiting for the screen's buffer "
+                "%.2f, showing %.2f, handing over to the driver %.2f\n",
+                Ms(sPhaseSum.ns[0]) / n, Ms(sPhaseSum.ns[1]) / n, Ms(sPhaseSum.ns[2]) / n, Ms(sPhaseSum.ns[3]) / n,
+                Ms(sPhaseSum.ns[4]) / n);
+    }
+    sPhaseSum = Phases{};
+    sPhaseFrames = 0;
+}
+
+// "QOR_DRAW_LOG": once, where the time of the first slow frame went.
+void DrawLogReport(u64 listStart, const u64 (&ns)[kPhases]) {
+    if (!sDrawLog.read) {
+        const char *v = Port_GetEnv(Sw::DrawLog);
+        sDrawLog.ms = v ? atoi(v) : 0;
+        sDrawLog.read = true;
+    }
+    GsDrawStats &st = GsDraw_Stats();
+    u64 vu = st.vuNs - sDrawLog.vuNs, xfer = st.xferNs - sDrawLog.xferNs;
+    sDrawLog.vuNs = st.vuNs, sDrawLog.xferNs = st.xferNs;
+    ImageCounters img = sVk.img;
+    sVk.img = ImageCounters{};
+    if (sDrawLog.done || sDrawLog.ms <= 0 || !listStart) return;
+    u64 total = gs_now_ns() - listStart, ends = 0;
+    for (u64 v : ns) ends += v;
+    if (total < static_cast<u64>(sDrawLog.ms) * 1000000) return;
+    sDrawLog.done = true;
+    fprintf(stderr,
+            "draw: frame %u: %.1f ms: the list %.1f (of it vertex programs %.1f, pictures into GS memory %.1f, texture "
+            "lookups %.1f, %u new textures decoded %.1f, pipelines made %.1f), uploads %.1f, issuing the draws %.1f, "
+            "waiting for the screen's buffer %.1f, showing %.1f, handing over %.1f; images made %u (%.1f ms) and %u "
+            "spares taken, released %u, uploaded %u KB\n",
+            gGsFrame, Ms(total), Ms(total > ends ? total - ends : 0), Ms(vu), Ms(xfer), Ms(st.texNs), st.newTex,
+            Ms(st.texNs), Ms(st.pipeNs), Ms(ns[kUploads]), Ms(ns[kIssue]), Ms(ns[kWaitImage]), Ms(ns[kShow]),
+            Ms(ns[kHandOver]), img.made, Ms(img.ns), img.pooled, img.freed, static_cast<u32>(img.upBytes / 1024));
+}
+
 void VkFrameEnd() {
     GsGpu_TitlePoll();
     if (sVk.vsyncPending == 0 || sVk.vsyncPending == 1) {
@@ -996,7 +1383,17 @@ void VkFrameEnd() {
     int frames = GsVk_FramesInFlight(Port_GetEnv(Sw::FramesInFlight), Port_LateInput());
     if (frames != sVk.framesInFlight && SDL_SetGPUAllowedFramesInFlight(sVk.dev, static_cast<u32>(frames)))
         sVk.framesInFlight = frames;
+    Port_LagMark('E');
     GsDraw_PollEvents();
+    GsDiag_FrameLine(sVk.pipeCount);
+    GsDiag_Cut(1);
+    u64 listStart = GsDraw_ListStartNs();
+    u64 ns[kPhases] = {}, t = gs_now_ns();
+    auto lap = [&](Phase p) {
+        u64 now = gs_now_ns();
+        ns[p] += now - t;
+        t = now;
+    };
     if (!GeometryReserve(sVk.gs, gsVertCount * static_cast<u32>(sizeof(Vtx)), kGsVertBufBytes,
                          SDL_GPU_BUFFERUSAGE_VERTEX, "GS vertices") ||
         !GeometryReserve(sVk.vuv, gsVuVertCount * static_cast<u32>(sizeof(GsVuVtx)), kGsVuVertBufBytes,
@@ -1022,15 +1419,26 @@ void VkFrameEnd() {
     UploadFrameBuffers(copy, fbBuffers);
     SDL_EndGPUCopyPass(copy);
     GsDraw_Stats().fbUploads = 0;
+    lap(kUploads);
     ReplayDraws(r);
     int slot = PictureSlot();
+    lap(kIssue);
     SDL_GPUTexture *image = nullptr;
     u32 ww = 0, wh = 0;
     bool got = SDL_WaitAndAcquireGPUSwapchainTexture(r.cmd, sVk.window, &image, &ww, &wh);
+    lap(kWaitImage);
     if (got && image) Present(r.cmd, image, ww, wh, slot);
-    SDL_SubmitGPUCommandBuffer(r.cmd);
+    lap(kShow);
+    Submit(r.cmd);
     if (!got || !image) SDL_WaitForGPUIdle(sVk.dev);
     for (SDL_GPUTransferBuffer *tb : fbBuffers) SDL_ReleaseGPUTransferBuffer(sVk.dev, tb);
+    lap(kHandOver);
+    if (got && image) WindowShot(slot, ww, wh);
+    DrawLogReport(listStart, ns);
+    SpareTime(listStart);
+    PhaseReport(ns);
+    Screenshot(slot);
+    ClipCapture(slot);
     GsDraw_FrameDone();
 }
 
@@ -1041,6 +1449,27 @@ const GsBackend kVkBackend = {
 }  // namespace
 
 const GsBackend *GsVk_Backend() { return &kVkBackend; }
+
+void GsVk_SetClipForTest(u32 (*epoch)(), void (*frame)(u32, const u8 *)) {
+    sClip.epochFn = epoch;
+    sClip.frameFn = frame;
+    sClip.lastMs = 0;
+}
+
+void GsVk_SpareTimeForTest() {
+    if (!sVk.dev) return;
+    if (PoolOn()) PoolFill(gs_now_ns() + 1000000000ull);
+    if (GsVk_SpareTargetWanted(SpareOn(), sVk.spareCount, LiveTargets(), TargetPeak(), 1)) {
+        TargetSet t = TargetMake();
+        if (t.col) sVk.spares[sVk.spareCount++] = t;
+    }
+}
+
+VkPoolState GsVk_PoolStateForTest() {
+    VkPoolState st{sVk.poolCount, 0, sVk.spareCount, sVk.poolBytes, sVk.img.made, sVk.img.pooled};
+    for (int i = 0; i < sVk.poolCount; i++) st.spares += sVk.pool[i].count;
+    return st;
+}
 
 void GsGpu_Vsync(int on) {
     if (sVk.dev) sVk.vsyncPending = on ? 1 : 0;

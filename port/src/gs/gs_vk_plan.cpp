@@ -101,6 +101,30 @@ int GsVk_FramesInFlight(const char *value, int lateInput) {
     return n < 1 ? 1 : n > 3 ? 3 : static_cast<int>(n);
 }
 
+int GsVk_Poolable(u32 w, u32 h, int format, int levels) {
+    auto pow2 = [](u32 v) { return v && !(v & (v - 1)); };
+    return format == kGsTexRgba8 && levels <= 1 && w <= 1024 && h <= 1024 && pow2(w) && pow2(h);
+}
+
+void GsVk_PoolDemand(VkPoolDemand *c, u32 w, u32 h, u32 frame) {
+    if (c->frame != frame) c->burst = 0, c->frame = frame;
+    if (static_cast<u64>(w) * h <= 65536) {
+        c->want = kVkPoolSpares;
+        return;
+    }
+    int before = c->burst++;
+    if (before + 4 >= c->want) c->want = std::min(c->burst, kVkPoolSpares - 4) + 4;
+}
+
+int GsVk_SpareTargetWanted(int on, int spares, int live, int peak, u64 tookNs) {
+    constexpr u64 kQuickNs = 6000000;
+    return on && tookNs != 0 && tookNs <= kQuickNs && spares < kVkSpareSets && spares + live < peak;
+}
+
+int GsVk_ClipDue(u32 epoch, int resim, int havePicture, u64 nowMs, u64 lastMs) {
+    return epoch != 0 && !resim && havePicture && nowMs > lastMs + 32;
+}
+
 int GsVk_ClearDraw(const GsDraw &d, u32 key, float *depth) {
     if (!Switches().fastClear) return 0;
     if (d.native != kGsNativeNone || d.vu != 0 || d.wall != 0) return 0;

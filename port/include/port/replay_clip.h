@@ -1,0 +1,10 @@
+// The replay-clip capture of the online hub as the renderer sees it: small pictures of the game,
+// taken while a clip is being recorded.
+#pragma once
+#include "port/types.h"
+
+// The current capture epoch; 0 when no clip is being captured.
+u32 Port_QuelmCaptureEpoch();
+// One 160 x 90 RGBA8 picture for the clip of `epoch` (dropped when that epoch is over); the
+// pixels are read, not kept.
+void Port_QuelmCaptureFrame(u32 epoch, const u8 *rgba);

@@ -1,0 +1,36 @@
+// Captures and frame diagnostics both GPU back ends share: frame-buffer screenshots ("QOR_SHOT"
+// and its companions), window shots ("QOR_UI_SHOT"), the verbose frame line and the draw-list cut
+// ("QOR_GPU_CUT"). Each back end only reads its pixels; choosing, naming and writing is here.
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "port/types.h"
+
+// 1 when the frame `frame`, ending at vertical blank `vblanks`, gets a screenshot of its picture:
+// every QOR_SHOT-th frame within QOR_SHOT_FROM..QOR_SHOT_TO, or with QOR_SHOT_VBLANK=V only the
+// first frame whose blank count has reached V (said once on standard error).
+int GsShot_Due(u32 frame, u32 vblanks);
+// 1 when shots show the aux image instead of the colour (QOR_SHOT_AUX).
+int GsShot_Aux();
+// The file of that shot: port/build/shots/gpu_FFFFF.ppm, or DIR/gpu_FFFFF_vVVVVVV.ppm under
+// QOR_SHOT_DIR.
+std::string GsShot_Path(u32 frame, u32 vblanks);
+// w x h pixels as RGB rows: RGBA rows (alpha dropped), or with `aux` one byte b a pixel shown as
+// (16 b, 16 b, b) in 8-bit arithmetic so that object numbers stand apart. Rows are `stride` bytes.
+void GsShot_Rgb(const u8 *px, int w, int h, size_t stride, int aux, u8 *rgb);
+// Writes that picture as a binary PPM, making the shot folder first; 1 on success.
+int GsShot_Write(const std::string &path, const u8 *px, int w, int h, size_t stride, int aux);
+
+// "QOR_UI_SHOT" = N:path: the path when the window is to be written this frame (once, at the
+// first frame at or after N), else empty. Forgets the request once answered.
+std::string GsShot_WindowDue(u32 frame);
+
+// "QOR_GS_VERBOSE": every 30th frame the frame's draw, vertex, target, texture and pipeline counts.
+void GsDiag_FrameLine(int pipelines);
+// "QOR_GPU_CUT" = F:N: on frame F keeps only the first N draws of the list (gsDrawCount),
+// saying so; with `detail` also describes the first draw dropped.
+void GsDiag_Cut(int detail);
+
+// Switches read again (tests).
+void GsCapture_ResetForTest();

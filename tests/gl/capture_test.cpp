@@ -1,0 +1,146 @@
+// The captures both GPU back ends share: which frames get a screenshot, its file name, the aux
+// picture's colours, the PPM written, the window shot's request and the draw-list cut.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gs_capture.h"
+#include "gs_draw.h"
+#include "port/env.h"
+#include "port/gs_entry.h"
+#include "support/test_support.h"
+
+namespace {
+class Capture : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override {
+        Test_ClearSwitches();
+        Reset();
+    }
+    static void Reset() {
+        Port_EnvResetForTest();
+        GsCapture_ResetForTest();
+    }
+    static void Env(const std::vector<std::pair<const char *, const char *>> &vars) {
+        Test_ClearSwitches();
+        for (const auto &[name, value] : vars) setenv(name, value, 1);
+        Reset();
+    }
+};
+
+// Frames and blanks that get a shot, asked in order (the blank shot is taken once).
+TEST_F(Capture, ShotsFallOnEveryNthFrameWithinTheRangeOrOnceAtABlank) {
+    struct Ask {
+        u32 frame, blanks;
+        int due;
+    };
+    struct Case {
+        const char *name;
+        std::vector<std::pair<const char *, const char *>> env;
+        std::vector<Ask> asks;
+    } cases[] = {
+        {"none without switches", {}, {{0, 0, 0}, {30, 60, 0}}},
+        {"every third", {{"QOR_SHOT", "3"}}, {{0, 0, 1}, {1, 2, 0}, {3, 6, 1}, {4, 8, 0}, {6, 12, 1}}},
+        {"within from..to",
+         {{"QOR_SHOT", "2"}, {"QOR_SHOT_FROM", "4"}, {"QOR_SHOT_TO", "8"}},
+         {{2, 0, 0}, {4, 0, 1}, {8, 0, 1}, {10, 0, 0}}},
+        {"once at a blank, no periodic shots",
+         {{"QOR_SHOT", "1"}, {"QOR_SHOT_VBLANK", "100"}},
+         {{40, 99, 0}, {41, 101, 1}, {42, 102, 0}, {43, 200, 0}}},
+        {"zero every is off", {{"QOR_SHOT", "0"}}, {{0, 0, 0}, {5, 0, 0}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Env(c.env);
+        for (const Ask &a : c.asks) EXPECT_EQ(GsShot_Due(a.frame, a.blanks), a.due) << "frame " << a.frame;
+    }
+}
+
+TEST_F(Capture, ShotNamesCarryTheFrameAndUnderAFolderTheBlank) {
+    struct Case {
+        const char *dir;
+        u32 frame, blanks;
+        const char *expect;
+    } cases[] = {
+        {nullptr, 7, 99, "port/build/shots/gpu_00007.ppm"},
+        {nullptr, 123456, 0, "port/build/shots/gpu_123456.ppm"},
+        {"/tmp/s", 7, 99, "/tmp/s/gpu_00007_v000099.ppm"},
+    };
+    for (const Case &c : cases) {
+        if (c.dir) Env({{"QOR_SHOT_DIR", c.dir}});
+        else Env({});
+        EXPECT_EQ(GsShot_Path(c.frame, c.blanks), c.expect);
+    }
+}
+
+// Colour pictures lose their alpha; aux bytes b show as (16 b, 16 b, b), wrapping in 8 bits.
+TEST_F(Capture, PixelsBecomeRgbAndAuxBytesStandApart) {
+    struct Case {
+        const char *name;
+        int aux;
+        std::vector<u8> px;  // two pixels in one row, then padding to the stride
+        size_t stride;
+        std::vector<u8> expect;
+    } cases[] = {
+        {"colour", 0, {1, 2, 3, 4, 250, 251, 252, 253}, 8, {1, 2, 3, 250, 251, 252}},
+        {"colour with padding", 0, {1, 2, 3, 4, 5, 6, 7, 8, 0xEE, 0xEE}, 10, {1, 2, 3, 5, 6, 7}},
+        {"aux", 1, {1, 15}, 2, {16, 16, 1, 240, 240, 15}},
+        {"aux wraps", 1, {16, 0x81, 0xEE}, 3, {0, 0, 16, 16, 16, 0x81}},
+    };
+    for (const Case &c : cases) {
+        std::vector<u8> rgb(6, 0x55);
+        GsShot_Rgb(c.px.data(), 2, 1, c.stride, c.aux, rgb.data());
+        EXPECT_EQ(rgb, c.expect) << c.name;
+    }
+}
+
+TEST_F(Capture, APpmIsWrittenWithItsFolders) {
+    std::string path = Test_TempDir("capture_ppm") + "/a/b/shot.ppm";
+    const u8 px[2 * 2 * 4] = {255, 0, 0, 9, 0, 255, 0, 9, 0, 0, 255, 9, 1, 2, 3, 9};
+    ASSERT_EQ(GsShot_Write(path, px, 2, 2, 8, 0), 1);
+    EXPECT_EQ(Test_ReadFile(path),
+              std::string("P6\n2 2\n255\n") + std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x01\x02\x03", 12));
+    EXPECT_EQ(GsShot_Write(path, px, 0, 2, 8, 0), 0) << "an empty picture is not written";
+}
+
+TEST_F(Capture, TheWindowShotIsAnsweredOnceAtOrAfterItsFrame) {
+    struct Case {
+        const char *value;
+        std::vector<std::pair<u32, const char *>> asks;
+    } cases[] = {
+        {"5:/tmp/w.ppm", {{4, ""}, {6, "/tmp/w.ppm"}, {7, ""}}},
+        {"0:x.ppm", {{0, "x.ppm"}, {1, ""}}},
+        {"5:", {{9, ""}}},
+        {"path-only", {{9, ""}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        Env({{"QOR_UI_SHOT", c.value}});
+        for (const auto &[frame, expect] : c.asks) EXPECT_EQ(GsShot_WindowDue(frame), expect) << frame;
+    }
+}
+
+TEST_F(Capture, TheCutKeepsTheFirstDrawsOfItsFrameOnly) {
+    ASSERT_TRUE(GsDraw_Alloc());
+    struct Case {
+        const char *value;
+        u32 frame, draws, expect;
+    } cases[] = {
+        {"12:3", 12, 10, 3}, {"12:3", 11, 10, 10}, {"12:30", 12, 10, 10}, {"12:0", 12, 10, 0}, {"bad", 12, 10, 10},
+    };
+    u32 frame = gGsFrame;
+    for (const Case &c : cases) {
+        Env({{"QOR_GPU_CUT", c.value}});
+        gGsFrame = c.frame;
+        gsDrawCount = c.draws;
+        for (u32 i = 0; i < c.draws; i++) gsDraws[i] = GsDraw{};
+        GsDiag_Cut(1);
+        EXPECT_EQ(gsDrawCount, c.expect) << c.value << " at frame " << c.frame;
+    }
+    gsDrawCount = 0;
+    gGsFrame = frame;
+}
+}  // namespace
