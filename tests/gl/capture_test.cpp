@@ -143,4 +143,77 @@ TEST_F(Capture, TheCutKeepsTheFirstDrawsOfItsFrameOnly) {
     gsDrawCount = 0;
     gGsFrame = frame;
 }
+// Ordinary draws fall into one class each; QOR_FX_SKIP's bits leave classes out.
+TEST_F(Capture, EffectClassesAndSkips) {
+    gsTargets[0].fbp = 0;
+    gsTargets[1].fbp = 0x70;
+    gsTargets[2].fbp = 0x1A0;
+    struct Case {
+        const char *name;
+        int target, vu, fromTarget;
+        GsFxClass expect;
+    } cases[] = {
+        {"sprite on page 0", 0, 0, 0, kFxSprite}, {"3-D on page 0x70", 1, 1, 0, kFxVu},
+        {"put back", 0, 0, 1, kFxPutBack},        {"3-D put back", 1, 1, 1, kFxPutBack},
+        {"work buffer", 2, 1, 1, kFxOther},
+    };
+    for (const char *skip : {"0", "1", "6", "15"}) {
+        Env({{"QOR_FX_SKIP", skip}});
+        for (const Case &c : cases) {
+            GsDraw d{};
+            d.target = c.target, d.vu = c.vu, d.tex_is_target = c.fromTarget;
+            EXPECT_EQ(GsDiag_FxClass(d), c.expect) << c.name;
+            EXPECT_EQ(GsDiag_FxSkip(d), atoi(skip) >> c.expect & 1) << c.name << " skip " << skip;
+        }
+    }
+    for (int i = 0; i < 3; i++) gsTargets[i] = GsTarget{};
+}
+
+// The dump prints one draw's vertices; the tail the last draws, and the vertices of small GS draws.
+TEST_F(Capture, DumpAndTailPrintTheirFrameOnly) {
+    ASSERT_TRUE(GsDraw_Alloc());
+    u32 frame = gGsFrame;
+    gsVertCount = 3;
+    for (u32 i = 0; i < 3; i++) gsVerts[i] = Vtx{10.0f * i, 2, 0.5f, 1, 2, 3, 4, 0.25f, 0.75f, 1};
+    gsDrawCount = 2;
+    gsDraws[0] = GsDraw{};
+    gsDraws[0].count = 3;
+    gsDraws[1] = GsDraw{};
+    gsDraws[1].native = kGsNativeAuxCopy;
+    auto key = [](int) { return 0xABCDu; };
+    struct Case {
+        const char *name;
+        std::vector<std::pair<const char *, const char *>> env;
+        u32 frame;
+        std::vector<const char *> want, unwanted;
+    } cases[] = {
+        {"dump",
+         {{"QOR_GPU_DUMP", "5:0"}},
+         5,
+         {"dump: draw 0: 3 vertices, pipeline key 0000abcd", "dump:   2 (20.00, 2.00) z 0.500000000"},
+         {"tail:"}},
+        {"dump of another frame", {{"QOR_GPU_DUMP", "5:0"}}, 6, {}, {"dump:"}},
+        {"tail",
+         {{"QOR_GPU_TAIL", "5"}},
+         5,
+         {"tail: draw 1 native 4 target 0 vu 0 first 0 count 0 pipeline key 00000000",
+          "tail: draw 0 native 0 target 0 vu 0 first 0 count 3 pipeline key 0000abcd mode 0 0 0 0 misc 0 0 0 0 "
+          "x 0.0..20.0",
+          "tail:   1 (10.0, 2.0)"},
+         {"dump:"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Env(c.env);
+        gGsFrame = c.frame;
+        ::testing::internal::CaptureStderr();
+        GsDiag_Dump(key);
+        GsDiag_Tail(key, 1);
+        std::string err = ::testing::internal::GetCapturedStderr();
+        for (const char *w : c.want) EXPECT_NE(err.find(w), std::string::npos) << w << "\n" << err;
+        for (const char *u : c.unwanted) EXPECT_EQ(err.find(u), std::string::npos) << u << "\n" << err;
+    }
+    gsDrawCount = gsVertCount = 0;
+    gGsFrame = frame;
+}
 }  // namespace

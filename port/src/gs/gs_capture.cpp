@@ -25,6 +25,9 @@ struct ShotSwitches {
     std::string windowPath;
     bool cut;
     u32 cutFrame, cutKeep;
+    bool dump, tail;
+    u32 dumpFrame, dumpDraw, tailFrame;
+    int fxEvery, fxSkip;
 };
 ShotSwitches sSw;
 
@@ -54,12 +57,35 @@ void Read() {
             sSw.windowPath = v + used;
         }
     }
+    if ((v = Port_GetEnv(Sw::GpuDump))) {
+        unsigned frame = 0, draw = 0;
+        sSw.dump = sscanf(v, "%u:%u", &frame, &draw) == 2;
+        sSw.dumpFrame = frame, sSw.dumpDraw = draw;
+    }
+    if ((v = Port_GetEnv(Sw::GpuTail))) {
+        sSw.tail = true;
+        sSw.tailFrame = static_cast<u32>(strtoul(v, nullptr, 10));
+    }
+    v = Port_GetEnv(Sw::FxStat);
+    sSw.fxEvery = v ? atoi(v) : 0;
+    v = Port_GetEnv(Sw::FxSkip);
+    sSw.fxSkip = v ? static_cast<int>(strtol(v, nullptr, 0)) : 0;
     if ((v = Port_GetEnv(Sw::GpuCut))) {
         unsigned frame = 0, keep = 0;
         sSw.cut = sscanf(v, "%u:%u", &frame, &keep) == 2;
         sSw.cutFrame = frame, sSw.cutKeep = keep;
     }
 }
+
+// Effect statistics since the last report: per class, and per other buffer (up to 64 pages).
+struct FxStats {
+    double draws[kFxClasses], pixels[kFxClasses];
+    u32 frames;
+    int buffers;
+    u32 fbp[64];
+    double bufDraws[64], bufPixels[64];
+};
+FxStats sFx;
 
 void MakeDirs(const std::string &path) {
     for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
@@ -155,4 +181,113 @@ void GsDiag_Cut(int detail) {
     gsDrawCount = sSw.cutKeep;
 }
 
-void GsCapture_ResetForTest() { sSw = ShotSwitches{}; }
+namespace {
+void PrintVertex(u32 i, const Vtx &v, const char *format) {
+    fprintf(stderr, format, i, static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z),
+            static_cast<double>(v.s), static_cast<double>(v.t), static_cast<double>(v.q), v.r, v.g, v.b, v.a);
+}
+
+bool GsVerticesOf(const GsDraw &d) { return d.native == kGsNativeNone && !d.vu && d.first + d.count <= gsVertCount; }
+}  // namespace
+
+void GsDiag_Dump(u32 (*keyOf)(int pipeline)) {
+    Read();
+    if (!sSw.dump || gGsFrame != sSw.dumpFrame || sSw.dumpDraw >= gsDrawCount) return;
+    const GsDraw &d = gsDraws[sSw.dumpDraw];
+    if (!GsVerticesOf(d)) return;
+    fprintf(stderr, "dump: draw %u: %u vertices, pipeline key %08x, mode %d %d %d %d\n", sSw.dumpDraw, d.count,
+            keyOf(d.pipeline), d.mode[0], d.mode[1], d.mode[2], d.mode[3]);
+    for (u32 i = 0; i < d.count; i++)
+        PrintVertex(i, gsVerts[d.first + i], "dump: %3u (%.2f, %.2f) z %.9f st %.4f %.4f q %.5f rgba %u %u %u %u\n");
+}
+
+void GsDiag_Tail(u32 (*keyOf)(int pipeline), int detail) {
+    Read();
+    if (!sSw.tail || gGsFrame != sSw.tailFrame) return;
+    u32 from = gsDrawCount > 14 ? gsDrawCount - 14 : 0;
+    for (u32 k = from; k < gsDrawCount; k++) {
+        const GsDraw &d = gsDraws[k];
+        u32 key = d.native == kGsNativeNone ? keyOf(d.pipeline) : 0;
+        if (!detail) {
+            fprintf(stderr, "tail: draw %u native %d target %d vu %d first %u count %u pipeline key %08x\n", k,
+                    d.native, d.target, d.vu, d.first, d.count, key);
+            continue;
+        }
+        float x0 = 0, x1 = 0;
+        if (GsVerticesOf(d) && d.count) {
+            x0 = x1 = gsVerts[d.first].x;
+            for (u32 i = 1; i < d.count; i++) {
+                float x = gsVerts[d.first + i].x;
+                x0 = x < x0 ? x : x0, x1 = x > x1 ? x : x1;
+            }
+        }
+        fprintf(stderr,
+                "tail: draw %u native %d target %d vu %d first %u count %u pipeline key %08x mode %d %d %d %d misc "
+                "%.0f %.0f %.0f %.0f x %.1f..%.1f\n",
+                k, d.native, d.target, d.vu, d.first, d.count, key, d.mode[0], d.mode[1], d.mode[2], d.mode[3],
+                static_cast<double>(d.misc[0]), static_cast<double>(d.misc[1]), static_cast<double>(d.misc[2]),
+                static_cast<double>(d.misc[3]), static_cast<double>(x0), static_cast<double>(x1));
+    }
+    if (!detail) return;
+    int shown = 0;
+    for (u32 k = gsDrawCount; k-- > 0 && shown < 3;) {
+        const GsDraw &d = gsDraws[k];
+        if (!GsVerticesOf(d) || d.count < 1 || d.count > 12) continue;
+        shown++;
+        for (u32 i = 0; i < d.count; i++)
+            PrintVertex(i, gsVerts[d.first + i],
+                        "tail:   %u (%.1f, %.1f) z %.6f st %.4f %.4f q %.3f rgba %u %u %u %u\n");
+    }
+}
+
+GsFxClass GsDiag_FxClass(const GsDraw &d) {
+    u32 fbp = d.target >= 0 && d.target < kGsTargetMax ? gsTargets[d.target].fbp : 0;
+    if (fbp != 0 && fbp != 0x70) return kFxOther;
+    if (d.tex_is_target) return kFxPutBack;
+    return d.vu ? kFxVu : kFxSprite;
+}
+
+int GsDiag_FxSkip(const GsDraw &d) {
+    Read();
+    return sSw.fxSkip && (sSw.fxSkip >> GsDiag_FxClass(d) & 1);
+}
+
+void GsDiag_FxStat() {
+    Read();
+    if (sSw.fxEvery <= 0) return;
+    for (u32 k = 0; k < gsDrawCount; k++) {
+        const GsDraw &d = gsDraws[k];
+        if (d.native != kGsNativeNone) continue;
+        GsFxClass c = GsDiag_FxClass(d);
+        double px = static_cast<double>(d.scissor[2]) * d.scissor[3];
+        sFx.draws[c]++, sFx.pixels[c] += px;
+        if (c != kFxOther) continue;
+        u32 fbp = d.target >= 0 && d.target < kGsTargetMax ? gsTargets[d.target].fbp : 0;
+        int b = 0;
+        while (b < sFx.buffers && sFx.fbp[b] != fbp) b++;
+        if (b == sFx.buffers) {
+            if (b == 64) continue;
+            sFx.fbp[sFx.buffers++] = fbp;
+        }
+        sFx.bufDraws[b]++, sFx.bufPixels[b] += px;
+    }
+    if (++sFx.frames < static_cast<u32>(sSw.fxEvery)) return;
+    static const char *const kNames[kFxClasses] = {"other buffers", "effects put back", "3D (vertex programs)",
+                                                   "sprites (GS vertices)"};
+    double n = sFx.frames;
+    fprintf(stderr, "fx: frame %u, per frame over %u (scissor pixels in millions at this scale)\n", gGsFrame,
+            sFx.frames);
+    for (int c = 0; c < kFxClasses; c++) {
+        fprintf(stderr, "fx:   %-24s %7.1f draws %8.2f Mpx\n", kNames[c], sFx.draws[c] / n, sFx.pixels[c] / n / 1e6);
+        if (c != kFxOther) continue;
+        for (int b = 0; b < sFx.buffers; b++)
+            fprintf(stderr, "fx:     buffer %03x %7.1f draws %8.2f Mpx\n", sFx.fbp[b], sFx.bufDraws[b] / n,
+                    sFx.bufPixels[b] / n / 1e6);
+    }
+    sFx = FxStats{};
+}
+
+void GsCapture_ResetForTest() {
+    sSw = ShotSwitches{};
+    sFx = FxStats{};
+}

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "gs_backend.h"
 #include "port/types.h"
 
 // 1 when the frame `frame`, ending at vertical blank `vblanks`, gets a screenshot of its picture:
@@ -31,6 +32,22 @@ void GsDiag_FrameLine(int pipelines);
 // "QOR_GPU_CUT" = F:N: on frame F keeps only the first N draws of the list (gsDrawCount),
 // saying so; with `detail` also describes the first draw dropped.
 void GsDiag_Cut(int detail);
+
+// "QOR_GPU_DUMP" = F:N: on frame F prints GS draw N with its vertices. "QOR_GPU_TAIL" = F: on
+// frame F prints the last 14 draws, with `detail` also their mode, vectors and x extent and the
+// vertices of the last three small GS draws. `keyOf` gives a pipeline index's key.
+void GsDiag_Dump(u32 (*keyOf)(int pipeline));
+void GsDiag_Tail(u32 (*keyOf)(int pipeline), int detail);
+
+// Effect statistics ("QOR_FX_STAT" = N) and skips ("QOR_FX_SKIP" = bits) by class of ordinary
+// draw: other buffers (pages other than 0 and 0x70), and on the two main buffers effects put back
+// (textured from a target), 3-D (vertex programs) and sprites (GS vertices).
+enum GsFxClass : int { kFxOther, kFxPutBack, kFxVu, kFxSprite, kFxClasses };
+GsFxClass GsDiag_FxClass(const GsDraw &d);
+// 1 when QOR_FX_SKIP leaves out this ordinary draw.
+int GsDiag_FxSkip(const GsDraw &d);
+// Counts this frame's ordinary draws; every N frames prints the averages and starts again.
+void GsDiag_FxStat();
 
 // Switches read again (tests).
 void GsCapture_ResetForTest();

@@ -1043,11 +1043,14 @@ void Captures(int slot, CaptureStage stage) {
     }
 }
 
+u32 KeyOf(int pipeline) { return pipeline >= 0 && pipeline < sGl.pipeCount ? sGl.pipes[pipeline].key : 0; }
+
 void GlFrameEnd() {
     GsGpu_TitlePoll();
     GsDraw_PollEvents();
     GsDiag_FrameLine(sGl.pipeCount);
     GsDiag_Cut(0);
+    GsDiag_Tail(KeyOf, 0);
     if (gsVertCount) {
         gl.BindBuffer(GL_ARRAY_BUFFER, sGl.vboGs);
         gl.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(gsVertCount) * sizeof(Vtx), gsVerts);

@@ -1101,7 +1101,7 @@ void ReplayDraws(Replay &r) {
             // The look grade is not drawn by this back end yet.
             continue;
         }
-        if (d.pipeline < 0 || d.pipeline >= sVk.pipeCount) continue;
+        if (d.pipeline < 0 || d.pipeline >= sVk.pipeCount || GsDiag_FxSkip(d)) continue;
         float clearDepth = 0;
         if (GsVk_ClearDraw(d, sVk.pipes[d.pipeline].key, &clearDepth)) {
             r.begin(t, SDL_GPU_LOADOP_CLEAR, clearDepth, SDL_GPU_LOADOP_DONT_CARE, true);
@@ -1375,6 +1375,7 @@ void DrawLogReport(u64 listStart, const u64 (&ns)[kPhases]) {
 }
 
 void VkFrameEnd() {
+    GsDiag_FxStat();
     GsGpu_TitlePoll();
     if (sVk.vsyncPending == 0 || sVk.vsyncPending == 1) {
         VsyncApply(sVk.vsyncPending);
@@ -1387,6 +1388,8 @@ void VkFrameEnd() {
     GsDraw_PollEvents();
     GsDiag_FrameLine(sVk.pipeCount);
     GsDiag_Cut(1);
+    GsDiag_Dump(KeyOf);
+    GsDiag_Tail(KeyOf, 1);
     u64 listStart = GsDraw_ListStartNs();
     u64 ns[kPhases] = {}, t = gs_now_ns();
     auto lap = [&](Phase p) {
