@@ -43,7 +43,7 @@ protected:
         std::string api = getenv("QOR_GPU_API") ? getenv("QOR_GPU_API") : "vulkan";
         // Switches the parent gives a child run stay set.
         std::vector<std::pair<std::string, std::string>> kept;
-        for (const char *name : {"QOR_SHOT", "QOR_SHOT_DIR", "QOR_SHOT_AUX", "QOR_LAG_LOG"})
+        for (const char *name : {"QOR_SHOT", "QOR_SHOT_DIR", "QOR_SHOT_AUX", "QOR_LAG_LOG", "QOR_UI_SHOT"})
             if (const char *v = getenv(name)) kept.emplace_back(name, v);
         Test_ClearSwitches();
         for (const auto &[name, value] : kept) setenv(name.c_str(), value.c_str(), 1);
@@ -322,6 +322,34 @@ TEST(GpuShots, BothBackEndsWriteThePictureOrItsAux) {
         const u8 *px = reinterpret_cast<const u8 *>(data.data() + header.size());
         const u8 *in = px + (300 * 1024 + 400) * 3;
         for (int k = 0; k < 3; k++) EXPECT_NEAR(in[k], c.inside[k], 2) << "channel " << k;
+    }
+}
+// Both back ends write the window once as shown: the picture fitted with bars, the sprite inside.
+TEST(GpuShots, TheWindowShotShowsTheFittedPicture) {
+    for (const char *api : {"vulkan", "gl"}) {
+        SCOPED_TRACE(api);
+        std::string path = Test_TempDir(std::string("window_shot_") + api) + "/window.ppm";
+        TestRunResult r = Test_Run({Self(), "--gtest_filter=VkFrame.RedSpriteReadsBackRedInsideBlackOutside"},
+                                   {std::string("QOR_GPU_API=") + api, "QOR_UI_SHOT=0:" + path}, "", 120);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        std::string data = Test_ReadFile(path);
+        unsigned w = 0, h = 0;
+        int used = 0;
+        ASSERT_EQ(sscanf(data.c_str(), "P6\n%u %u\n255\n%n", &w, &h, &used), 2) << r.err;
+        ASSERT_EQ(data.size(), static_cast<size_t>(used) + w * h * 3);
+        const u8 *px = reinterpret_cast<const u8 *>(data.data() + used);
+        // The default 4:3 page fitted into the window, as both back ends fit it.
+        double a = 1.333;
+        double pw = w > h * a ? h * a : w, ph = w > h * a ? h : w / a;
+        double left = (w - pw) / 2, top = (h - ph) / 2;
+        auto at = [&](double gx, double gy) {
+            unsigned x = static_cast<unsigned>(left + gx / 512 * pw), y = static_cast<unsigned>(top + gy / 448 * ph);
+            return px + (static_cast<size_t>(y) * w + x) * 3;
+        };
+        const u8 *in = at(200, 140), *out = at(450, 400);
+        EXPECT_GT(in[0], 200);
+        EXPECT_LT(in[1] + in[2], 40);
+        EXPECT_LT(out[0] + out[1] + out[2], 40);
     }
 }
 }  // namespace
