@@ -593,7 +593,8 @@ void Clips() {
     };
     Clip drawn;
     drawn.images = {{32, 16}};
-    drawn.shapes = {{{-1, 0xFF000080, 10, 50, 20, 60}}, {{0, 0x80808080, 100, 132, 40, 56}, {-1, 0x10203040, 0, 8, 0, 8}}};
+    drawn.shapes = {{{-1, 0xFF000080, 10, 50, 20, 60}},
+                    {{0, 0x80808080, 100, 132, 40, 56}, {-1, 0x10203040, 0, 8, 0, 8}}};
     const int32_t mul[4] = {512, 256, 128, 64}, add[4] = {-3, 4, 5, 6};
     clipfile::Bytes nested = PlaceShape(1, 1, Matrix(0x1B, 19, 0x20000, 0x10000, 17, 0x4000, -0x4000));
     clipfile::Bytes moveCx{26, 0, 0x0C, 1, 0};

@@ -30,13 +30,13 @@ struct Dialog {
     GAddr msgTbl;    // the caller's message table, or 0
     Flash flash;
     DialogFlashRes res;
-    GAddr tex0;      // the window's main texture
+    GAddr tex0;  // the window's main texture
     s32 flags;
     s32 cursor;
     s32 msgIdx;
     s32 defCursor;
-    s32 size;        // 0 small, 1 large
-    s32 layout;      // 0 one message from msgTbl; 1 title and body from titleTbl
+    s32 size;    // 0 small, 1 large
+    s32 layout;  // 0 one message from msgTbl; 1 title and body from titleTbl
     s32 titleIdx;
     s32 unk80;
     s32 choices;

@@ -113,7 +113,7 @@ struct FlashClip {
     FlashProp prop;
     u32 preDraw, postDraw;  // code addresses of void(u32)
     u32 preArg, postArg;
-    u32 drawOver;           // code address of void(u32, FlashProp *)
+    u32 drawOver;  // code address of void(u32, FlashProp *)
     u32 overArg;
     FlashTl tl;
 };

@@ -8,26 +8,26 @@
 #include "port/types.h"
 
 struct Pad {
-    u8 work[256];       // the pad library's work area for this port
+    u8 work[256];  // the pad library's work area for this port
     s32 socket;
-    s32 state;          // scePad2GetState this frame (1: ready)
-    s32 phase;          // 0 vibration profile, 1 button profile, 2 read
+    s32 state;  // scePad2GetState this frame (1: ready)
+    s32 phase;  // 0 vibration profile, 1 button profile, 2 read
     u8 profile[4];
     s32 profileSize;
-    u8 data[18];        // the raw packet
+    u8 data[18];  // the raw packet
     s32 dataSize;
-    u16 vibData;        // level * 2 + small-motor bit
+    u16 vibData;  // level * 2 + small-motor bit
     u8 vibProfile[2];
-    f32 left[2];        // sticks in -1..1 after the dead zone
+    f32 left[2];  // sticks in -1..1 after the dead zone
     f32 right[2];
     s32 unk140, unk144;
     u32 held, prev, pressed, repeat;
     s32 repeatTimer;
     u32 repeatLast;
-    f32 vibPower;       // large motor, 0..1, cleared after sending
+    f32 vibPower;  // large motor, 0..1, cleared after sending
     s32 vibSmall;
     u8 unk168[24];
-    s32 status;         // 0 connected, 255 none
+    s32 status;  // 0 connected, 255 none
     s32 lastStatus;
     u32 gameHeld, gamePressed, gameRepeat;
     s32 gameRepeatTimer;
@@ -45,17 +45,42 @@ extern Pad gPad[2];
 
 // Console button bits of `held` (1 = pressed) and the stick directions above them.
 enum : u32 {
-    kPadSelect = 0x0001, kPadL3 = 0x0002, kPadR3 = 0x0004, kPadStart = 0x0008,
-    kPadUp = 0x0010, kPadRight = 0x0020, kPadDown = 0x0040, kPadLeft = 0x0080,
-    kPadL2 = 0x0100, kPadR2 = 0x0200, kPadL1 = 0x0400, kPadR1 = 0x0800,
-    kPadTriangle = 0x1000, kPadCircle = 0x2000, kPadCross = 0x4000, kPadSquare = 0x8000,
-    kPadLsLeft = 0x10000, kPadLsRight = 0x20000, kPadLsDown = 0x40000, kPadLsUp = 0x80000,
-    kPadRsLeft = 0x100000, kPadRsRight = 0x200000, kPadRsDown = 0x400000, kPadRsUp = 0x800000,
+    kPadSelect = 0x0001,
+    kPadL3 = 0x0002,
+    kPadR3 = 0x0004,
+    kPadStart = 0x0008,
+    kPadUp = 0x0010,
+    kPadRight = 0x0020,
+    kPadDown = 0x0040,
+    kPadLeft = 0x0080,
+    kPadL2 = 0x0100,
+    kPadR2 = 0x0200,
+    kPadL1 = 0x0400,
+    kPadR1 = 0x0800,
+    kPadTriangle = 0x1000,
+    kPadCircle = 0x2000,
+    kPadCross = 0x4000,
+    kPadSquare = 0x8000,
+    kPadLsLeft = 0x10000,
+    kPadLsRight = 0x20000,
+    kPadLsDown = 0x40000,
+    kPadLsUp = 0x80000,
+    kPadRsLeft = 0x100000,
+    kPadRsRight = 0x200000,
+    kPadRsDown = 0x400000,
+    kPadRsUp = 0x800000,
 };
 // Game button bits of `gameHeld`.
 enum : u32 {
-    kGameLeft = 0x1, kGameRight = 0x2, kGameDown = 0x4, kGameUp = 0x8,
-    kGameCircle = 0x100, kGameCross = 0x200, kGameTriangle = 0x400, kGameSquare = 0x800, kGameStart = 0x1000,
+    kGameLeft = 0x1,
+    kGameRight = 0x2,
+    kGameDown = 0x4,
+    kGameUp = 0x8,
+    kGameCircle = 0x100,
+    kGameCross = 0x200,
+    kGameTriangle = 0x400,
+    kGameSquare = 0x800,
+    kGameStart = 0x1000,
 };
 
 // Start-up list steps: the pad library and both pad records; the missing-controller watch.

@@ -69,9 +69,7 @@ FlashRef Named(const char *name) {
 }
 
 // Text `index` of a table: word 1 + index holds its offset from the table's start.
-const u16 *TableText(GAddr table, int index) {
-    return Port_Ptr<u16>(table + (Word(table, 1 + index) & ~3u));
-}
+const u16 *TableText(GAddr table, int index) { return Port_Ptr<u16>(table + (Word(table, 1 + index) & ~3u)); }
 
 void PrintAnchored(const char *anchor, GAddr table, int index, int (*drop)(int lines)) {
     FlashRef ref = Named(anchor);

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sys/flash.h"
 #include "flash_private.h"
+#include "sys/flash.h"
 #include "sys/heap.h"
 
 namespace {
@@ -98,8 +98,7 @@ const u8 *Actions(FlashTl *tl, const u8 *p, bool quiet) {
     for (;;) {
         u8 code = *p++;
         switch (code) {
-        case 0:
-            return p;
+        case 0: return p;
         case 4:
             if (!quiet) {
                 target->frame++;
@@ -133,9 +132,7 @@ const u8 *Actions(FlashTl *tl, const u8 *p, bool quiet) {
             if (!quiet || !strcmp(cmd, "pad")) Command(flash, cmd, arg);
             break;
         }
-        case 0x8A:
-            p += 3;
-            break;
+        case 0x8A: p += 3; break;
         case 0x8B: {
             const char *name = Str(p);
             p += strlen(name) + 1;
@@ -155,8 +152,7 @@ const u8 *Actions(FlashTl *tl, const u8 *p, bool quiet) {
             }
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -175,7 +171,8 @@ bool sNestLogged;
 
 bool FlashNest_Enter() {
     if (sNest >= kFlashMaxNest) {
-        if (!sNestLogged) fprintf(stderr, "qor: clip: nested clips deeper than %d, the rest is skipped\n", kFlashMaxNest);
+        if (!sNestLogged)
+            fprintf(stderr, "qor: clip: nested clips deeper than %d, the rest is skipped\n", kFlashMaxNest);
         sNestLogged = true;
         return false;
     }
@@ -481,11 +478,8 @@ void FlashTl_RunFrame(FlashTl *tl, const u8 *entry) {
             FlashSlot_Clear(&Slots(tl)[U16(p) - 1]);
             p += 2;
             break;
-        case 12:
-            p = Actions(tl, p, quiet);
-            break;
-        default:
-            break;
+        case 12: p = Actions(tl, p, quiet); break;
+        default: break;
         }
     }
 }

@@ -2,8 +2,8 @@
 // then the further clips of the same name the reference counted.
 #include <cstring>
 
-#include "sys/flash.h"
 #include "flash_private.h"
+#include "sys/flash.h"
 
 namespace {
 constexpr f32 kAlphaScale = F32(0x43000000);  // 128

@@ -1,9 +1,9 @@
 // Clip drawing: nested clips composed with their parents, one GS sprite per quad.
 #include <cstring>
 
+#include "flash_private.h"
 #include "port/menu_parts.h"
 #include "sys/flash.h"
-#include "flash_private.h"
 #include "sys/gfx.h"
 #include "sys/tex.h"
 
@@ -54,7 +54,8 @@ void AddCorner(FlashQuad *q) {
 }
 
 void ColourStep(FlashQuad *q, const FlashCxform *cx) {
-    for (int i = 0; i < 4; i++) q->rgba[i] = Clamp(cx->add[i] + (cx->mul[i] * f32::fromInt(q->rgba[i])).toInt(), 0, 255);
+    for (int i = 0; i < 4; i++)
+        q->rgba[i] = Clamp(cx->add[i] + (cx->mul[i] * f32::fromInt(q->rgba[i])).toInt(), 0, 255);
 }
 
 // A 48-byte packet naming an upload's destination, then a reference to the block itself.
@@ -76,7 +77,8 @@ void Compose(FlashProp *p, const FlashProp *parent) {
     const f32 *q = parent->mtx.m;
     FlashMtx m;
     for (int r = 0; r < 3; r++)
-        for (int k = 0; k < 3; k++) m.m[3 * r + k] = ((c[k] * q[3 * r]) + (c[3 + k] * q[3 * r + 1])) + (c[6 + k] * q[3 * r + 2]);
+        for (int k = 0; k < 3; k++)
+            m.m[3 * r + k] = ((c[k] * q[3 * r]) + (c[3 + k] * q[3 * r + 1])) + (c[6 + k] * q[3 * r + 2]);
     p->mtx = m;
     p->flags |= parent->flags & (kFlashPropMasked | kFlashPropMask);
     if (parent->flags & kFlashPropOffset) {

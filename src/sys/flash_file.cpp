@@ -119,8 +119,7 @@ struct Checker {
             if (at >= end) return Fail("an action list runs past its frame");
             u8 code = file[at++];
             switch (code) {
-            case 0:
-                return true;
+            case 0: return true;
             case 0x81:
                 if (end - at < 2) return Fail("an action runs past its frame");
                 at += 2;
@@ -136,13 +135,14 @@ struct Checker {
             case 0x8C:
                 if (!String(at, end, ~0u)) return false;
                 break;
-            default:
-                break;
+            default: break;
             }
         }
     }
 
-    bool Depth(u32 depth, u32 depths) { return (depth >= 1 && depth <= depths) || Fail("a depth outside the timeline"); }
+    bool Depth(u32 depth, u32 depths) {
+        return (depth >= 1 && depth <= depths) || Fail("a depth outside the timeline");
+    }
 
     bool Place(u32 kind, u32 id) {
         if (kind == 4 && id >= tags[4].count) return Fail("a shape that is not in the file");
@@ -163,8 +163,7 @@ struct Checker {
             u16 code = U16(file + at);
             at += 2;
             switch (code) {
-            case 1:
-                return true;
+            case 1: return true;
             case 4:
             case 5: {
                 if (end - at < 5) return Fail("a frame command runs past its frame");
@@ -198,8 +197,7 @@ struct Checker {
             case 12:
                 if (!Actions(at, end)) return false;
                 break;
-            default:
-                break;
+            default: break;
             }
         }
     }

@@ -23,12 +23,11 @@ constexpr int kSettleFrames = 6;
 
 // Game bit and the console bit it copies.
 constexpr u32 kGameMap[][2] = {
-    {0x1, kPadLeft},         {0x2, kPadRight},      {0x4, kPadDown},         {0x8, kPadUp},
-    {0x10, kPadRsLeft},      {0x20, kPadRsRight},   {0x40, kPadRsDown},      {0x80, kPadRsUp},
-    {0x100, kPadCircle},     {0x200, kPadCross},    {0x400, kPadTriangle},   {0x800, kPadSquare},
-    {0x1000, kPadStart},     {0x2000, kPadSelect},  {0x4000, kPadL1},        {0x8000, kPadL2},
-    {0x10000, kPadR1},       {0x20000, kPadR2},     {0x40000, kPadL3},       {0x80000, kPadR3},
-    {0x200000, kPadLeft},    {0x400000, kPadRight}, {0x800000, kPadDown},    {0x1000000, kPadUp},
+    {0x1, kPadLeft},       {0x2, kPadRight},      {0x4, kPadDown},      {0x8, kPadUp},        {0x10, kPadRsLeft},
+    {0x20, kPadRsRight},   {0x40, kPadRsDown},    {0x80, kPadRsUp},     {0x100, kPadCircle},  {0x200, kPadCross},
+    {0x400, kPadTriangle}, {0x800, kPadSquare},   {0x1000, kPadStart},  {0x2000, kPadSelect}, {0x4000, kPadL1},
+    {0x8000, kPadL2},      {0x10000, kPadR1},     {0x20000, kPadR2},    {0x40000, kPadL3},    {0x80000, kPadR3},
+    {0x200000, kPadLeft},  {0x400000, kPadRight}, {0x800000, kPadDown}, {0x1000000, kPadUp},
 };
 
 f32 Abs(f32 v) { return v < kZero ? -v : v; }
@@ -80,8 +79,8 @@ void ReadPacket(Pad *pad) {
     pad->held = held;
     pad->pressed = held & ~pad->prev;
     pad->prev = held;
-    pad->repeat = Pad_CalcRepeat(held, pad->pressed, &pad->repeatTimer, &pad->repeatLast, pad->repeatDelay,
-                                 pad->repeatInterval);
+    pad->repeat =
+        Pad_CalcRepeat(held, pad->pressed, &pad->repeatTimer, &pad->repeatLast, pad->repeatDelay, pad->repeatInterval);
     if (Pad_IsDigitalOnly(pad)) Pad_Reset(pad);
     Pad_UpdateGameButtons(pad);
 }
@@ -106,18 +105,13 @@ void Pad_Update() {
         if (pad.state == 1) {
             pad.status = 0;
             switch (pad.phase) {
-            case 0:
-                sceVibGetProfile(pad.socket, pad.vibProfile);
-                [[fallthrough]];
+            case 0: sceVibGetProfile(pad.socket, pad.vibProfile); [[fallthrough]];
             case 1:
                 pad.profileSize = scePad2GetButtonProfile(pad.socket, pad.profile);
                 if (pad.profileSize >= 0) pad.phase++;
                 break;
-            case 2:
-                ReadPacket(&pad);
-                break;
-            default:
-                break;
+            case 2: ReadPacket(&pad); break;
+            default: break;
             }
         } else {
             pad.phase = 0;
@@ -245,9 +239,7 @@ int PadWatch_SetEnabled(int enable) {
     return 0;
 }
 
-int PadWatch_TwoNeeded() {
-    return Battle_GetWork() && !BtlGame_IsReplay() && Battle_IsSplitScreen();
-}
+int PadWatch_TwoNeeded() { return Battle_GetWork() && !BtlGame_IsReplay() && Battle_IsSplitScreen(); }
 
 void PadWatch_Update() {
     PadWatch *w = gPadWatch.get();

@@ -21,7 +21,8 @@ Bytes DialogClip() {
     Bytes plate0 = PlaceClip(1, 1, Matrix(0), "mc_menu_text_off");
     Append(plate0, PlaceClip(2, 1, Matrix(0), "mc_menu_text_on"));
     Append(plate0, Actions(ActStop()));
-    c.timelines[0].frames = {{"fl_off_start", plate0}, {"fl_on_start", Actions(ActStop())}, {"fl_ok", Actions(ActStop())}};
+    c.timelines[0].frames = {
+        {"fl_off_start", plate0}, {"fl_on_start", Actions(ActStop())}, {"fl_ok", Actions(ActStop())}};
     c.instances = {0, 0, 1, 1, 1, 1};
     c.main.depths = 2;
     Bytes f0 = PlaceClip(1, 0, Matrix(0), "mc_menu_plate_1");
@@ -93,15 +94,14 @@ struct InputCase {
 
 class DialogInputTest : public DialogTest, public ::testing::WithParamInterface<InputCase> {};
 
-INSTANTIATE_TEST_SUITE_P(
-    Buttons, DialogInputTest,
-    ::testing::Values(InputCase{"left_wraps", 0, kGameLeft, 0, 0, 0, 1, {0, 1}},
-                      InputCase{"right_wraps", 1, kGameRight, 0, 0, 0, 0, {1, 0}},
-                      InputCase{"confirm_first", 0, 0, kGameCross, 0, 1, 0, {2, 0}},
-                      InputCase{"confirm_second", 1, 0, kGameCross, 0, -2, 1, {0, 2}},
-                      InputCase{"cancel_ignored", 0, 0, kGameTriangle, 0, 0, 0, {1, 0}},
-                      InputCase{"cancel", 1, 0, kGameTriangle, 1, -1, 1, {0, 0}}),
-    [](const auto &info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Buttons, DialogInputTest,
+                         ::testing::Values(InputCase{"left_wraps", 0, kGameLeft, 0, 0, 0, 1, {0, 1}},
+                                           InputCase{"right_wraps", 1, kGameRight, 0, 0, 0, 0, {1, 0}},
+                                           InputCase{"confirm_first", 0, 0, kGameCross, 0, 1, 0, {2, 0}},
+                                           InputCase{"confirm_second", 1, 0, kGameCross, 0, -2, 1, {0, 2}},
+                                           InputCase{"cancel_ignored", 0, 0, kGameTriangle, 0, 0, 0, {1, 0}},
+                                           InputCase{"cancel", 1, 0, kGameTriangle, 1, -1, 1, {0, 0}}),
+                         [](const auto &info) { return std::string(info.param.what); });
 
 TEST_P(DialogInputTest, OneFrameOfInput) {
     Open();
@@ -155,8 +155,8 @@ TEST_F(DialogTest, HiddenWindowTextureAndPlatesFollowTheChoices) {
     Dialog_SetChoices(0);
     Dialog_Draw(0);
     Flash_FindLabel(&gDialog->flash, nullptr, "mc_menu_plate_1", &ref);
-    EXPECT_EQ(Port_Ptr<FlashClip>(Port_Ptr<FlashClipList>(gDialog->flash.clips)->items)[ref.index].flags &
-                  kFlashClipVisible,
-              0u);
+    EXPECT_EQ(
+        Port_Ptr<FlashClip>(Port_Ptr<FlashClipList>(gDialog->flash.clips)->items)[ref.index].flags & kFlashClipVisible,
+        0u);
 }
 }  // namespace

@@ -66,12 +66,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MtxCase{"neither", Matrix(0), 1, {0x3F800000, 0, 0, 0, 0x3F800000, 0}},
         MtxCase{"scale", Matrix(0x11, 18, 0x10000, -0x10000), 7, {0x3F800000, 0, 0, 0, 0xBF800000, 0}},
-        MtxCase{"skew", Matrix(0x0A, 17, 0, 0, 17, 0x8000, -0x8000), 6, {0x3F800000, 0x3F000000, 0, 0xBF000000, 0x3F800000, 0}},
-        MtxCase{"both", Matrix(0x1B, 19, 0x20000, 0x10000, 17, 0x4000, -0x4000), 12,
+        MtxCase{"skew",
+                Matrix(0x0A, 17, 0, 0, 17, 0x8000, -0x8000),
+                6,
+                {0x3F800000, 0x3F000000, 0, 0xBF000000, 0x3F800000, 0}},
+        MtxCase{"both",
+                Matrix(0x1B, 19, 0x20000, 0x10000, 17, 0x4000, -0x4000),
+                12,
                 {0x40000000, 0x3E800000, 0, 0xBE800000, 0x3F800000, 0}},
         MtxCase{"one of each", Matrix(0x03, 18, 0x8000, 0, 3, -1), 5, {0x3F000000, 0xB7800000, 0, 0, 0x3F800000, 0}},
         MtxCase{"move, width 0", Matrix(0x04, 0, 0, 0, 0, 0, 0, 0), 2, {0x3F800000, 0, 0, 0, 0x3F800000, 0}},
-        MtxCase{"all", Matrix(0x3F, 18, 0x10000, 0x10000, 17, 0, 0, 8, 20, -3), 14,
+        MtxCase{"all",
+                Matrix(0x3F, 18, 0x10000, 0x10000, 17, 0, 0, 8, 20, -3),
+                14,
                 {0x3F800000, 0, kMove20, 0, 0x3F800000, kMoveMinus3}}),
     [](const auto &info) {
         std::string n = info.param.name;
@@ -102,7 +109,9 @@ TEST_F(FlashTest, ColourTransformsAndSignedBitFields) {
     const s32 mul2[4] = {0, 0, 0, 512}, none[4] = {}, mulAll[4] = {256, 128, -256, 0}, addAll[4] = {-5, 10, 255, -255};
     for (const Case &c : {Case{NoCxform(), 1, {0x3F800000, 0x3F800000, 0x3F800000, 0x3F800000}, {0, 0, 0, 0}},
                           Case{Cxform(0x08, 11, mul2, none), 3, {0x3F800000, 0x3F800000, 0x3F800000, 0x40000000}, {}},
-                          Case{Cxform(0xF7, 10, mulAll, addAll), 11, {0x3F800000, 0x3F000000, 0xBF800000, 0x3F800000},
+                          Case{Cxform(0xF7, 10, mulAll, addAll),
+                               11,
+                               {0x3F800000, 0x3F000000, 0xBF800000, 0x3F800000},
                                {-5, 10, 255, -255}}}) {
         Bytes b = c.record;
         ASSERT_EQ(b.size(), c.length);
@@ -231,13 +240,48 @@ TEST_F(FlashTest, EveryShortenedOrDamagedFileIsRefusedWithOneLine) {
         Clip (*make)();
     };
     const Damage damages[] = {
-        {"depth 0", [] { Clip c = Drawn(); c.main.frames[0].commands = PlaceShape(0, 0, Matrix(0)); return c; }},
-        {"depth past the timeline", [] { Clip c = Drawn(); c.main.frames[0].commands = RemoveDepth(3); return c; }},
-        {"missing shape", [] { Clip c = Drawn(); c.main.frames[0].commands = PlaceShape(1, 2, Matrix(0)); return c; }},
-        {"missing image", [] { Clip c = Drawn(); c.shapes[1][0].image = 1; return c; }},
-        {"missing timeline", [] { Clip c = Drawn(); c.instances = {1}; return c; }},
-        {"long name", [] { Clip c = Drawn(); c.main.frames[0].commands = PlaceClip(2, 0, Matrix(0), std::string(64, 'n')); return c; }},
-        {"no main timeline", [] { Clip c = Drawn(); c.main.frames.clear(); return c; }},
+        {"depth 0",
+         [] {
+             Clip c = Drawn();
+             c.main.frames[0].commands = PlaceShape(0, 0, Matrix(0));
+             return c;
+         }},
+        {"depth past the timeline",
+         [] {
+             Clip c = Drawn();
+             c.main.frames[0].commands = RemoveDepth(3);
+             return c;
+         }},
+        {"missing shape",
+         [] {
+             Clip c = Drawn();
+             c.main.frames[0].commands = PlaceShape(1, 2, Matrix(0));
+             return c;
+         }},
+        {"missing image",
+         [] {
+             Clip c = Drawn();
+             c.shapes[1][0].image = 1;
+             return c;
+         }},
+        {"missing timeline",
+         [] {
+             Clip c = Drawn();
+             c.instances = {1};
+             return c;
+         }},
+        {"long name",
+         [] {
+             Clip c = Drawn();
+             c.main.frames[0].commands = PlaceClip(2, 0, Matrix(0), std::string(64, 'n'));
+             return c;
+         }},
+        {"no main timeline",
+         [] {
+             Clip c = Drawn();
+             c.main.frames.clear();
+             return c;
+         }},
     };
     for (const Damage &d : damages) {
         Bytes b = Build(d.make());
@@ -295,9 +339,10 @@ TEST_F(FlashTest, SyntheticClipDrawsAFlatAndATexturedSprite) {
     std::vector<PktWrite> w = p.Writes();
     u64 frame = Gfx_DrawFrameReg();
     // The flat quad's environment and strip.
-    std::vector<PktWrite> flat = {{kGsFrame_1, frame}, {kGsColclamp, 1},  {kGsAlpha_1, 0x44},     {kGsTest_1, 0x30000},
-                                  {kGsPrim, 0x44},     {kGsRgbaq, 0x800000FF}, {kGsXyz2, Xy(10, 20)}, {kGsXyz2, Xy(50, 20)},
-                                  {kGsXyz2, Xy(10, 60)}, {kGsXyz2, Xy(50, 60)}};
+    std::vector<PktWrite> flat = {{kGsFrame_1, frame},   {kGsColclamp, 1},      {kGsAlpha_1, 0x44},
+                                  {kGsTest_1, 0x30000},  {kGsPrim, 0x44},       {kGsRgbaq, 0x800000FF},
+                                  {kGsXyz2, Xy(10, 20)}, {kGsXyz2, Xy(50, 20)}, {kGsXyz2, Xy(10, 60)},
+                                  {kGsXyz2, Xy(50, 60)}};
     auto found = std::search(w.begin(), w.end(), flat.begin(), flat.end());
     EXPECT_NE(found, w.end()) << Pkt_Describe(w);
     // The textured quad: its uploads, then the sprite with the one-texel inset.
@@ -320,8 +365,8 @@ TEST_F(FlashTest, SyntheticClipDrawsAFlatAndATexturedSprite) {
 
 struct OverrideCase {
     const char *what;
-    u32 props;   // Flash_ClipSetFlags bits set on the nested clip
-    u32 alpha;   // f32 bits given to Flash_ClipSetAlpha, 0 for none
+    u32 props;  // Flash_ClipSetFlags bits set on the nested clip
+    u32 alpha;  // f32 bits given to Flash_ClipSetAlpha, 0 for none
     std::vector<u64> uv;
     u64 alphaBlend;
 };
@@ -394,8 +439,7 @@ TEST_F(FlashTest, SoftwarePathPaintsTheFlatQuad) {
     };
     for (Px px : {Px{10, 20, true}, Px{30, 40, true}, Px{49, 59, true}, Px{9, 30, false}, Px{52, 30, false},
                   Px{30, 19, false}, Px{30, 62, false}, Px{110, 45, false}})
-        EXPECT_EQ(Gs_VramRead(bp, 8, kPsmCt32, px.x, px.y) & 0xFFFFFF, px.red ? 0x0000FFu : 0u)
-            << px.x << "," << px.y;
+        EXPECT_EQ(Gs_VramRead(bp, 8, kPsmCt32, px.x, px.y) & 0xFFFFFF, px.red ? 0x0000FFu : 0u) << px.x << "," << px.y;
     Gs_ResetForTest();
     Test_ClearSwitches();
 }

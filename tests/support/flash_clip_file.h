@@ -36,8 +36,8 @@ struct BitWriter {
 };
 
 // A matrix record: flags byte, then the fields the flags ask for, each group with its width.
-inline Bytes Matrix(uint8_t flags, int scaleBits = 0, int32_t m0 = 0, int32_t m4 = 0, int skewBits = 0,
-                    int32_t m1 = 0, int32_t m3 = 0, int moveBits = 0, int32_t m2 = 0, int32_t m5 = 0) {
+inline Bytes Matrix(uint8_t flags, int scaleBits = 0, int32_t m0 = 0, int32_t m4 = 0, int skewBits = 0, int32_t m1 = 0,
+                    int32_t m3 = 0, int moveBits = 0, int32_t m2 = 0, int32_t m5 = 0) {
     Bytes b{flags};
     BitWriter w;
     if (flags & 0x11) {
@@ -181,11 +181,11 @@ struct Timeline {
 };
 
 struct Clip {
-    std::vector<std::pair<int, int>> images;     // width, height
+    std::vector<std::pair<int, int>> images;  // width, height
     std::vector<std::vector<Quad>> shapes;
-    std::vector<int> instances;                  // tag 2: the timeline each instance plays
-    std::vector<Timeline> timelines;             // tag 6
-    Timeline main;                               // tag 7
+    std::vector<int> instances;       // tag 2: the timeline each instance plays
+    std::vector<Timeline> timelines;  // tag 6
+    Timeline main;                    // tag 7
 };
 
 inline Bytes Tag(uint8_t code, const std::vector<Bytes> &records) {

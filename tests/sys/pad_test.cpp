@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "port/console_pad.h"
+#include "support/test_support.h"
 #include "sys/heap.h"
 #include "sys/pad.h"
-#include "support/test_support.h"
 
 namespace {
 // The packet each socket reads next.
@@ -56,8 +56,7 @@ class PadStickTest : public PadTest, public ::testing::WithParamInterface<StickC
 INSTANTIATE_TEST_SUITE_P(Bytes, PadStickTest,
                          ::testing::Values(StickCase{128, kZero}, StickCase{177, kZero},
                                            StickCase{178, kHalf / F32(0x429B0000)}, StickCase{255, kOne},
-                                           StickCase{0, kMinusOne},
-                                           StickCase{200, F32(0x41B40000) / F32(0x429B0000)}));
+                                           StickCase{0, kMinusOne}, StickCase{200, F32(0x41B40000) / F32(0x429B0000)}));
 
 TEST_P(PadStickTest, EveryStickByteGoesThroughTheDeadZone) {
     // One axis at a time (bytes 2 to 5: right x, right y, left x, left y), the others centred.
@@ -133,7 +132,7 @@ struct VibCase {
 class PadVibrationTest : public PadTest, public ::testing::WithParamInterface<VibCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Levels, PadVibrationTest,
-                         ::testing::Values(VibCase{{0x3E99999A}, 0, 38 * 2},           // 0.3: 38.1
+                         ::testing::Values(VibCase{{0x3E99999A}, 0, 38 * 2},               // 0.3: 38.1
                                            VibCase{{0x3F333333, 0x3F333333}, 0, 127 * 2},  // capped at 1.0
                                            VibCase{{0x3F800000}, 1, 127 * 2 + 1}, VibCase{{}, 1, 1},
                                            VibCase{{}, 0, 0}));
