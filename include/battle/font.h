@@ -19,7 +19,9 @@ void Font_SetShadowMode(int mode);
 void Font_SetShadowOffset(int x, int y);
 void Font_SetShadowColor(u32 colour);  // alpha in the top byte
 void Font_SetShadowColorRGBA(int r, int g, int b, int a);
+void Font_SetClip(int x0, int y0, int x1, int y1);
 void Font_PrintAt(int x, int y, const u16 *text);
+int Font_GetHeight(const u16 *text);
 void Font_FlushAll();
 // 1 + the carriage returns and line feeds of a text.
 int Font_CountLines(const u16 *text);

@@ -23,7 +23,9 @@ PENDING void Font_SetShadowMode(int) {}
 PENDING void Font_SetShadowOffset(int, int) {}
 PENDING void Font_SetShadowColor(u32) {}
 PENDING void Font_SetShadowColorRGBA(int, int, int, int) {}
+PENDING void Font_SetClip(int, int, int, int) {}
 PENDING void Font_PrintAt(int, int, const u16 *) {}
+PENDING int Font_GetHeight(const u16 *) { return 0; }
 PENDING void Font_FlushAll() {}
 // The line count only needs the text, so it is counted here until the text engine lands.
 PENDING int Font_CountLines(const u16 *text) {

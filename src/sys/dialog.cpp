@@ -19,6 +19,7 @@ GamePtr<Dialog> gDialog;
 
 namespace {
 GAddr sChoiceLabels[2];
+GAddr sFileEnd;  // end of the dialog file's block: its own text table is read only inside it
 
 constexpr u32 kProgressInputLock = 0x100;
 constexpr f32 kAlphaText = F32(0x43000000);    // 128
@@ -69,14 +70,23 @@ FlashRef Named(const char *name) {
 }
 
 // Text `index` of a table: word 1 + index holds its offset from the table's start.
-const u16 *TableText(GAddr table, int index) { return Port_Ptr<u16>(table + (Word(table, 1 + index) & ~3u)); }
+const u16 *TableText(GAddr table, int index) {
+    bool own = table == D()->titleTbl;
+    u32 slot = table + 4 * (1 + static_cast<u32>(index));
+    if (own && (slot >= sFileEnd || sFileEnd - slot < 4)) return nullptr;
+    GAddr text = table + (Word(table, 1 + index) & ~3u);
+    if (own && text >= sFileEnd) return nullptr;
+    return Port_Ptr<u16>(text);
+}
 
 void PrintAnchored(const char *anchor, GAddr table, int index, int (*drop)(int lines)) {
     FlashRef ref = Named(anchor);
     int x = 0, y = 0;
     Flash_ClipGetPos(&D()->flash, &ref, &x, &y);
     f32 alpha = Flash_ClipGetAlpha(&D()->flash, &ref);
-    const u16 *text = UiText_TranslateLine(Port_Ptr<void>(table), index, TableText(table, index));
+    const u16 *own = TableText(table, index);
+    if (!own) return;
+    const u16 *text = UiText_TranslateLine(Port_Ptr<void>(table), index, own);
     Font_PushStyle();
     Font_SetAlign(1);
     Font_SetScaleXY(kOne, kOne);
@@ -111,6 +121,7 @@ void Dialog_Init(GAddr file, GAddr msgTbl, int size) {
     memset(d, 0, sizeof(*d));
     u32 extent = Heap_BytesFrom(file);
     if (extent < 28) extent = 0;
+    sFileEnd = file + extent;
     if (extent) {
         d->tex0 = d->res.tex0 = Resource(file, extent, 1);
         if (GAddr t = Resource(file, extent, 4)) {

@@ -91,6 +91,7 @@ bool ReadCxformIn(const u8 *data, u32 limit, FlashCxform *cx, u32 *ofs) {
 struct TagInfo {
     const u8 *first;  // first record of the first tag of this code
     u32 count;
+    u32 end;  // offset of the end of that tag's payload
 };
 
 struct Checker {
@@ -227,13 +228,14 @@ struct Checker {
             if (code == 0) return true;
             if (size - at < len) return Fail("a tag runs past the file");
             u32 end = at + len, r = at;
-            for (u32 i = 0; i < count; i++) {
+            // The main timeline is read by its tag's bounds (Run), not by its record sizes.
+            for (u32 i = 0; code != 7 && i < count; i++) {
                 if (end - r < 8) return Fail("a record runs past its tag");
                 u32 rlen = U32(file + r + 4);
                 if (end - r - 8 < rlen) return Fail("a record runs past its tag");
                 r += 8 + rlen;
             }
-            if (code < 8 && !tags[code].first) tags[code] = {file + at, count};
+            if (code < 8 && !tags[code].first) tags[code] = {file + at, count, end};
             at = end;
         }
     }
@@ -249,7 +251,8 @@ struct Checker {
     bool Run() {
         if (size < 8 || !Flash_CheckHeader(file)) return Fail("not a clip file");
         if (!Tags()) return false;
-        if (!tags[7].first || tags[7].count == 0) return Fail("no main timeline");
+        // The main timeline's frame list is bounded by its tag, whatever its header says.
+        if (!tags[7].first || tags[7].end - static_cast<u32>(tags[7].first - file) < 8) return Fail("no main timeline");
         u32 body, len;
         for (u32 i = 0; i < tags[3].count; i++) {
             Record(tags[3], i, &body, &len);
@@ -278,7 +281,7 @@ struct Checker {
                 return false;
         }
         const u8 *m = tags[7].first;
-        return FrameList(static_cast<u32>(m + 8 - file), static_cast<u32>(m + 8 - file) + U32(m + 4), U16(m + 2));
+        return FrameList(static_cast<u32>(m + 8 - file), tags[7].end, U16(m + 2));
     }
 };
 }  // namespace

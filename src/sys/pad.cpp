@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "battle/battle.h"
+#include "battle/font.h"
 #include "port/console_pad.h"
 #include "port/mathf.h"
+#include "sys/common.h"
 #include "sys/dma.h"
 #include "sys/gfx.h"
 #include "sys/heap.h"
@@ -274,7 +276,7 @@ void PadWatch_Update() {
 
 void PadWatch_Draw() { PadWatch_DrawMessage(); }
 
-// A dark layer over the whole picture; the message text itself comes from the menu text engine.
+// A dark layer over the whole picture and the message from the boot file, centred.
 void PadWatch_DrawMessage() {
     const PadWatch *w = gPadWatch.get();
     if (!w || w->disabled || w->message < 0 || (!w->watched[0] && !w->watched[1])) return;
@@ -292,6 +294,22 @@ void PadWatch_DrawMessage() {
     p[4].d[0] = 0x6F00 | 0x7100ull << 16 | 0xFFFFFFull << 32;
     p[4].d[1] = 0x9100 | 0x8F00ull << 16 | 0xFFFFFFull << 32;
     Dma_EndDirect(p + 5);
+    GAddr boot = gCommonRes ? gCommonRes->boot : 0;
+    u32 extent = boot ? Heap_BytesFrom(boot) : 0;
+    u32 slot = 4 * (9 + static_cast<u32>(w->message));
+    if (extent < slot + 4) return;
+    u32 ofs = Port_Ptr<u32>(boot)[9 + w->message] & ~3u;
+    if (ofs >= extent) return;  // a damaged boot file: no text rather than a read outside it
+    const u16 *text = Port_Ptr<u16>(boot + ofs);
+    Font_PushStyle();
+    Font_SetAlign(1);
+    Font_SetShadowMode(1);
+    Font_SetClip(0, 0, 512, 448);
+    Font_SetColorRGBA(255, 255, 255, 128);
+    Font_SetShadowColorRGBA(0, 0, 0, 128);
+    Font_PrintAt(256, 224 - Font_GetHeight(text) / 2, text);
+    Font_PopStyle();
+    Font_FlushAll();
 }
 
 int PadWatch_IsConnected(int port) { return gPad[port & 1].status != 255; }
