@@ -207,8 +207,8 @@ int Flash_ClipGetPos(Flash *flash, const FlashRef *ref, int *x, int *y) {
     *x = p.mtx.m[2].toInt();
     *y = p.mtx.m[5].toInt();
     if (p.flags & kFlashPropOffset) {
-        *x += p.x.toInt();
-        *y += p.y.toInt();
+        *x = static_cast<int>(static_cast<u32>(*x) + static_cast<u32>(p.x.toInt()));  // wraps as on the console
+        *y = static_cast<int>(static_cast<u32>(*y) + static_cast<u32>(p.y.toInt()));
     }
     return 0;
 }
@@ -217,8 +217,8 @@ f32 Flash_ClipGetAlpha(Flash *flash, const FlashRef *ref) {
     FlashClipList *list = ListFor(flash, ref);
     if (!list) return kZero;
     const FlashProp &p = First(list, ref)->prop;
-    s32 v = (p.cx.mul[3] * kAlphaScale).toInt() + p.cx.add[3];
-    f32 a = f32::fromInt(v < 0 ? 0 : v > 255 ? 255 : v);
+    s64 v = static_cast<s64>((p.cx.mul[3] * kAlphaScale).toInt()) + p.cx.add[3];
+    f32 a = f32::fromInt(v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v));
     if (p.flags & kFlashPropAlpha) a = a * p.alpha;
     return a * kInv128;
 }

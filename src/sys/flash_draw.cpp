@@ -24,7 +24,7 @@ constexpr u32 kClutPage = 0x3040;
 u16 U16(const u8 *p) { return static_cast<u16>(p[0] | p[1] << 8); }
 u32 U32(const u8 *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<u32>(p[3]) << 24; }
 
-s32 Clamp(s32 v, s32 lo, s32 hi) { return v < lo ? lo : v > hi ? hi : v; }
+s32 Clamp(s64 v, s32 lo, s32 hi) { return v < lo ? lo : v > hi ? hi : static_cast<s32>(v); }
 f32 ClampF(f32 v) { return v < kZero ? kZero : v > kOne ? kOne : v; }
 
 u64 BlendValue(u32 qflags) {
@@ -39,8 +39,9 @@ u64 Rgbaq(const FlashQuad *q) {
 }
 
 u64 Xyz(const FlashQuad *q, int i) {
-    u32 x = static_cast<u32>((q->pt[i][0] * kSixteen).toInt() + 0x7000) & 0xFFFF;
-    u32 y = static_cast<u32>((q->pt[i][1] * kSixteen).toInt() + 0x7200) & 0xFFFF;
+    // Wraps as the console's 32-bit adds do.
+    u32 x = (static_cast<u32>((q->pt[i][0] * kSixteen).toInt()) + 0x7000) & 0xFFFF;
+    u32 y = (static_cast<u32>((q->pt[i][1] * kSixteen).toInt()) + 0x7200) & 0xFFFF;
     return x | static_cast<u64>(y) << 16;
 }
 
@@ -55,7 +56,7 @@ void AddCorner(FlashQuad *q) {
 
 void ColourStep(FlashQuad *q, const FlashCxform *cx) {
     for (int i = 0; i < 4; i++)
-        q->rgba[i] = Clamp(cx->add[i] + (cx->mul[i] * f32::fromInt(q->rgba[i])).toInt(), 0, 255);
+        q->rgba[i] = Clamp(static_cast<s64>(cx->add[i]) + (cx->mul[i] * f32::fromInt(q->rgba[i])).toInt(), 0, 255);
 }
 
 // A 48-byte packet naming an upload's destination, then a reference to the block itself.
@@ -259,9 +260,9 @@ GsQword *FlashDraw_PutSprite(GsQword *p, const FlashQuad *q, u64 tex0) {
     v[3] = 0x154 | sPortraitPrim;
     bool mu = q->flags & 0x01, mv = q->flags & 0x02;
     for (int i = 0; i < 4; i++) {
-        s32 u = (i & 1) ? (mu ? q->uv.u0 : q->uv.u1 - 1) : (mu ? q->uv.u1 : q->uv.u0 + 1);
-        s32 w = (i & 2) ? (mv ? q->uv.v0 : q->uv.v1 - 1) : (mv ? q->uv.v1 : q->uv.v0 + 1);
-        v[4 + 2 * i] = (static_cast<u32>(u * 16) & 0x3FFF) | static_cast<u64>(static_cast<u32>(w * 16) & 0x3FFF) << 16;
+        u32 u = (i & 1) ? (mu ? q->uv.u0 : q->uv.u1 - 1u) : (mu ? q->uv.u1 : q->uv.u0 + 1u);
+        u32 w = (i & 2) ? (mv ? q->uv.v0 : q->uv.v1 - 1u) : (mv ? q->uv.v1 : q->uv.v0 + 1u);
+        v[4 + 2 * i] = (static_cast<u32>(u) * 16 & 0x3FFF) | static_cast<u64>(static_cast<u32>(w) * 16 & 0x3FFF) << 16;
         v[5 + 2 * i] = Xyz(q, i);
     }
     return p + 7;
