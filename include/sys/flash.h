@@ -72,7 +72,7 @@ struct FlashTl {
     GAddr frames;  // the frame list
     u32 frame;     // the next frame to run
     u32 prev;      // the frame current when the last label jump was asked for
-    u8 spare;
+    u8 spare;      // 1 while the timeline is being advanced or drawn (a loop guard)
     u8 state;
     u16 depths;
 };

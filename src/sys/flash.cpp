@@ -169,18 +169,23 @@ int sNest;
 bool sNestLogged;
 }  // namespace
 
-bool FlashNest_Enter() {
-    if (sNest >= kFlashMaxNest) {
+// The timeline's spare byte marks it as on the way down while it is entered.
+bool FlashNest_Enter(FlashTl *tl) {
+    if (sNest >= kFlashMaxNest || tl->spare) {
         if (!sNestLogged)
-            fprintf(stderr, "qor: clip: nested clips deeper than %d, the rest is skipped\n", kFlashMaxNest);
+            fprintf(stderr, "qor: clip: nested clips loop or lie deeper than %d, skipped\n", kFlashMaxNest);
         sNestLogged = true;
         return false;
     }
+    tl->spare = 1;
     sNest++;
     return true;
 }
 
-void FlashNest_Leave() { sNest--; }
+void FlashNest_Leave(FlashTl *tl) {
+    tl->spare = 0;
+    sNest--;
+}
 
 // Life cycle --------------------------------------------------------------------------------------
 
@@ -491,7 +496,7 @@ void FlashTl_Rewind(FlashTl *tl) {
 }
 
 void FlashTl_Advance(FlashTl *tl, int n, int nested, int force) {
-    if (!FlashNest_Enter()) return;
+    if (!FlashNest_Enter(tl)) return;
     const u8 *frames = Port_Ptr<u8>(tl->frames);
     for (int pass = 0; pass < n; pass++) {
         if (tl->state & (kFlashTlPlaying | kFlashTlJump)) {
@@ -518,7 +523,7 @@ void FlashTl_Advance(FlashTl *tl, int n, int nested, int force) {
         }
     }
     if (!nested) AdvanceSlots(tl, n);
-    FlashNest_Leave();
+    FlashNest_Leave(tl);
 }
 
 void FlashSlot_Advance(FlashSlot *slot, int n) {

@@ -117,12 +117,12 @@ void FlashSlot_Draw(FlashSlot *slot, const FlashProp *parent, Flash *flash) {
     if (!slot->clip) return;
     FlashClip *clip = Port_Ptr<FlashClip>(slot->clip);
     if (!(clip->flags & kFlashClipVisible)) return;
-    if (!FlashNest_Enter()) return;
+    if (!FlashNest_Enter(&clip->tl)) return;
     FlashProp p = clip->prop;
     if (parent) Compose(&p, parent);
     if (gPortFlashMeasure) {
         DrawSlots(&clip->tl, &p, flash);
-        FlashNest_Leave();
+        FlashNest_Leave(&clip->tl);
         return;
     }
     if (clip->preDraw) reinterpret_cast<FlashDrawFn>(static_cast<uintptr_t>(clip->preDraw))(clip->preArg);
@@ -155,7 +155,7 @@ void FlashSlot_Draw(FlashSlot *slot, const FlashProp *parent, Flash *flash) {
     if (clip->postDraw) reinterpret_cast<FlashDrawFn>(static_cast<uintptr_t>(clip->postDraw))(clip->postArg);
     if (part >= 0) Port_MenuPart(previous);
     if (saved >= 0) Port_MenuFree(saved);
-    FlashNest_Leave();
+    FlashNest_Leave(&clip->tl);
 }
 
 void FlashShape_Draw(FlashShape *shape, const FlashProp *parent, Flash *flash) {
