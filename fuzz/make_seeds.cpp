@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../tests/support/adx_builder.h"
+#include "../tests/support/flash_clip_file.h"
 #include "gs_backend.h"
 #include "gs_chain_fuzz.h"
 #include "port/gs_regs.h"
@@ -580,6 +581,58 @@ void EffectBanks() {
 }
 }  // namespace
 
+// Clip files: two control bytes (advances, extra steps), then the file.
+void Clips() {
+    using namespace clipfile;
+    auto seed = [](const std::string &name, u8 advances, u8 steps, const clipfile::Bytes &file) {
+        ::Bytes b;
+        b.push_back(static_cast<char>(advances));
+        b.push_back(static_cast<char>(steps));
+        b.append(file.begin(), file.end());
+        Seed("flash", name, b);
+    };
+    Clip drawn;
+    drawn.images = {{32, 16}};
+    drawn.shapes = {{{-1, 0xFF000080, 10, 50, 20, 60}},
+                    {{0, 0x80808080, 100, 132, 40, 56}, {-1, 0x10203040, 0, 8, 0, 8}}};
+    const int32_t mul[4] = {512, 256, 128, 64}, add[4] = {-3, 4, 5, 6};
+    clipfile::Bytes nested = PlaceShape(1, 1, Matrix(0x1B, 19, 0x20000, 0x10000, 17, 0x4000, -0x4000));
+    clipfile::Bytes moveCx{26, 0, 0x0C, 1, 0};
+    Append(moveCx, Move(40, -20));
+    Append(moveCx, Cxform(0xFF, 11, mul, add));
+    drawn.timelines = {{1, {{"a", nested}, {"b", moveCx}, {"c", Actions(ActGotoLabel("a"))}}}};
+    drawn.instances = {0, 0};
+    drawn.main.depths = 3;
+    clipfile::Bytes f0 = PlaceShape(1, 0, Matrix(0));
+    Append(f0, PlaceClip(2, 0, Move(100, 60), "mc_a"));
+    Append(f0, PlaceClip(3, 0, Matrix(0), "mc_a"));
+    clipfile::Bytes f1 = Actions(ActCommand("trig", "33"));
+    Append(f1, RemoveDepth(3));
+    drawn.main.frames = {{"start", f0}, {"next", f1}, {"", Actions(ActCommand("pad", "true"))}};
+    seed("drawn", 4, 0x0B, Build(drawn));
+    seed("drawn-steered", 6, 0xFE, Build(drawn));
+
+    Clip frames;
+    frames.shapes = {{{-1, 0xFFFFFFFF, 0, 4, 0, 4}}};
+    frames.main.depths = 7;
+    for (int i = 0; i < 7; i++) {
+        clipfile::Bytes cmds = PlaceShape(i + 1, 0, Matrix(0));
+        clipfile::Bytes acts = ActCommand("trig", std::to_string(i));
+        if (i == 5) Append(acts, ActStop());
+        if (i == 6) Append(acts, ActGotoLabel("L1"));
+        Append(cmds, Actions(acts));
+        frames.main.frames.push_back({"L" + std::to_string(i), cmds});
+    }
+    seed("seven-frames", 12, 0x28, Build(frames));
+
+    Clip nest;  // a clip that places copies of its own timeline
+    nest.timelines = {{2, {{"", PlaceClip(1, 0, Matrix(0), "deep")}, {"", RemoveDepth(1)}}}};
+    nest.instances = {0, 0, 0, 0};
+    nest.main.depths = 1;
+    nest.main.frames = {{"", PlaceClip(1, 0, Matrix(0), "top")}, {"", RemoveDepth(1)}};
+    seed("nested", 8, 0x03, Build(nest));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -605,6 +658,7 @@ int main(int argc, char **argv) {
     ZipPaths();
     AdxFiles();
     EffectBanks();
+    Clips();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

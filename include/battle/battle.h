@@ -1,5 +1,6 @@
 // Battle flow: one battle from its setup record to its result.
 #pragma once
+#include "port/types.h"
 
 // Runs the battle the battle setup record describes (init, loop, term); returns 1.
 int Battle_Main(int arg);
@@ -7,3 +8,10 @@ int Battle_Main(int arg);
 // 1 while the battle script holds voice slot `slot` (0 or 1) of side `side` (0 or 1): a scripted
 // line of that side is in progress.
 int BtlScript_IsSlotBusy(int side, int slot);
+
+// The running battle's work record (0 when no battle runs), its split-screen flag and its mode.
+GAddr Battle_GetWork();
+int Battle_IsSplitScreen();
+int Battle_GetMode();
+// Non-zero while the battle shown is a replay.
+int BtlGame_IsReplay();

@@ -8,3 +8,5 @@ void Progress_Init();
 int Progress_Main(int arg);
 // Clears the session parts of the progress record; nothing when no record exists.
 void Progress_ClearSession();
+// The progress record's flags word (bit 0x100 locks dialog input); 0 without a record.
+u32 Progress_Flags();

@@ -1,10 +1,11 @@
 // Placeholders of the overlay until it is built: no fight-panel snapshot taken, the HUD shown;
 // closed, no capture, no chat, no spectator camera, notices to the log, no picture placed; on the
 // renderer's side no overlay (events pass on, Escape asks the game to quit), no menu screen entered;
-// no replay video recorded.
+// no replay video recorded; no menu parts laid out.
 #include <cstdio>
 
 #include "port/fight_panels.h"
+#include "port/menu_parts.h"
 #include "port/overlay.h"
 #include "port/overlay_hud.h"
 #include "port/overlay_input.h"
@@ -30,3 +31,11 @@ PENDING void Ui_DrawGL() {}
 PENDING int Port_UpdateMenuScreen() { return 0; }
 
 PENDING void Port_ReplayVideoAudio(const float *, int, int, int) {}
+
+PENDING int Port_MenuClipPart(const char *, int, int) { return -1; }
+PENDING int Port_MenuClipMoving(const char *, int, int) { return 0; }
+PENDING int Port_MenuFree(int) { return 0; }
+PENDING f32 Port_MenuLabelScale(const char *) { return kOne; }
+PENDING int Port_MenuClipPlace(int, int) { return -1; }
+PENDING int Port_MenuPart(int) { return -1; }
+PENDING void Port_MenuPage(int) {}

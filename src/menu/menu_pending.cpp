@@ -13,6 +13,27 @@ PENDING int Progress_Main(int) { Port_NotImplemented("Progress_Main"); }
 PENDING void Progress_ClearSession() {}
 
 PENDING void Font_Init(int) {}
+PENDING u32 Progress_Flags() { return 0; }
+PENDING void Font_PushStyle() {}
+PENDING void Font_PopStyle() {}
+PENDING void Font_SetAlign(int) {}
+PENDING void Font_SetScaleXY(f32, f32) {}
+PENDING void Font_SetColorRGBA(int, int, int, int) {}
+PENDING void Font_SetShadowMode(int) {}
+PENDING void Font_SetShadowOffset(int, int) {}
+PENDING void Font_SetShadowColor(u32) {}
+PENDING void Font_SetShadowColorRGBA(int, int, int, int) {}
+PENDING void Font_SetClip(int, int, int, int) {}
+PENDING void Font_PrintAt(int, int, const u16 *) {}
+PENDING int Font_GetHeight(const u16 *) { return 0; }
+PENDING void Font_FlushAll() {}
+// The line count only needs the text, so it is counted here until the text engine lands.
+PENDING int Font_CountLines(const u16 *text) {
+    int n = 1;
+    for (; text && *text; text++)
+        if (*text == '\r' || *text == '\n') n++;
+    return n;
+}
 PENDING void FontIcon_Init() {}
 PENDING void FontIcon_Tick(int) {}
 

@@ -265,6 +265,22 @@ HeapBlock *Heap_FindBlock(GAddr data) {
     return found;
 }
 
+u32 Heap_BytesFrom(GAddr addr) {
+    for (int slot = 0; slot < kHeapSlotCount; slot++) {
+        u32 at = gHeapStart[slot];
+        if (!at) continue;
+        for (;;) {
+            CheckHeader(slot, at);
+            HeapBlock *b = Blk(at);
+            if (b->used == 1 && addr >= b->data && addr - b->data < static_cast<u32>(b->dataSize))
+                return static_cast<u32>(b->dataSize) - (addr - b->data);
+            at += static_cast<u32>(b->size);
+            if (IsSlotEnd(at) || at == 0) break;
+        }
+    }
+    return 0;
+}
+
 void Heap_Free(GAddr addr) {
     if (addr == 0) return;  // differs from the console, which would walk for a block at 0
     if (Port_GameBigFree(addr)) return;

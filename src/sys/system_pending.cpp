@@ -2,13 +2,7 @@
 #include "port/pending.h"
 #include "sys/mccard.h"
 #include "sys/movie.h"
-#include "sys/pad.h"
 
 PENDING void Movie_Init() {}
-
-PENDING void Pad_Init() {}
-PENDING void PadWatch_Init() {}
-PENDING void PadWatch_Update() {}
-PENDING void PadWatch_Draw() {}
 
 PENDING void McCard_Init() {}

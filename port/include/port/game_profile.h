@@ -8,3 +8,5 @@ int Port_GameProfileEnglish();
 // 1 with a substitute music path for a partition file when the other language's music is
 // chosen; else 0.
 int Port_GameProfileAltMusicPath(int partition, int file, char *out, int size);
+// Non-zero while the game-data profile's menu is shown.
+int Port_GameProfileMenuActive();

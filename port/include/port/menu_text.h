@@ -12,3 +12,6 @@ unsigned MenuText_TexKey(unsigned w, unsigned h, int indexed, unsigned tbp0, uns
 int MenuText_RasterScale(int scale);
 // 0x41525431 once the high-definition menu art index is ready, else 0.
 unsigned MenuLabels_ArtKey();
+// The text to print for line `index` of a game text table (UTF-16): the active translation
+// catalogue's when one matches, else `text`.
+const unsigned short *UiText_TranslateLine(const void *table, int index, const unsigned short *text);

@@ -1,5 +1,5 @@
 // Placeholders of the menu text layer until it is built: the base folder is the program's own
-// folder; no substitute music.
+// folder; no substitute music; texts untranslated; no profile menu shown.
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -28,3 +28,6 @@ PENDING int Port_GameProfileAltMusicPath(int, int, char *, int) { return 0; }
 PENDING unsigned MenuText_TexKey(unsigned, unsigned, int, unsigned, unsigned, int) { return 0; }
 PENDING int MenuText_RasterScale(int scale) { return scale < 2 ? 2 : scale > 4 ? 4 : scale; }
 PENDING unsigned MenuLabels_ArtKey() { return 0; }
+
+PENDING const unsigned short *UiText_TranslateLine(const void *, int, const unsigned short *text) { return text; }
+PENDING int Port_GameProfileMenuActive() { return 0; }

@@ -1,0 +1,20 @@
+// The overlay's menu-part layout hooks that clip drawing reports every nested clip to, and the
+// menu-page marker the dialog pushes around its drawing.
+#pragma once
+#include "port/f32.h"
+
+// The menu part a clip of this name at screen x belongs to: >= 0 a part, -1 none, -2 measure
+// the clip's extent and place it with Port_MenuClipPlace.
+int Port_MenuClipPart(const char *name, int x, int root);
+// Non-zero when the clip is being moved by the layout editor (its drawing is freed).
+int Port_MenuClipMoving(const char *name, int x, int root);
+// Sets the free-placement state; returns the previous one.
+int Port_MenuFree(int on);
+// Scale for the clip's label text (1.0 for none).
+f32 Port_MenuLabelScale(const char *name);
+// The part for a measured extent, or -1.
+int Port_MenuClipPlace(int x0, int x1);
+// Makes `part` the current menu part; returns the previous one.
+int Port_MenuPart(int part);
+// Pushes (non-zero) or pops (0) the current menu-page marker.
+void Port_MenuPage(int screen);
