@@ -13,12 +13,13 @@ constexpr size_t kBuf = 640 * 480 * 4;
 constexpr int kMaxPictures = 12;
 u8 sRgba[kBuf];
 
-u64 Run(const u8 *data, size_t size) {
+u64 Run(const u8 *data, size_t size, int *pictures) {
     Mpeg2 *m = Mpeg2_OpenMemory(data, size);
     u64 h = 1469598103934665603ull;
-    for (int n = 0; n < kMaxPictures && Mpeg2_Next(m, sRgba, kBuf); n++) {
+    int n = 0;
+    for (; n < kMaxPictures && Mpeg2_Next(m, sRgba, kBuf); n++) {
         int w = Mpeg2_Width(m), ht = Mpeg2_Height(m);
-        FUZZ_CHECK(w >= 0 && w <= 4095 && ht >= 0 && ht <= 4095, "size %d x %d", w, ht);
+        FUZZ_CHECK(w > 0 && w <= 1920 && ht > 0 && ht <= 1152, "size %d x %d", w, ht);
         size_t bytes = static_cast<size_t>(w) * ht * 4;
         for (size_t i = 0; i < bytes; i++) {
             if (i % 4 == 3) FUZZ_CHECK(sRgba[i] == 255, "alpha %d at %zu", sRgba[i], i);
@@ -27,6 +28,7 @@ u64 Run(const u8 *data, size_t size) {
         h = (h ^ static_cast<u64>(n)) * 1099511628211ull;
     }
     Mpeg2_Close(m);
+    *pictures = n;
     return h;
 }
 }  // namespace
@@ -34,8 +36,10 @@ u64 Run(const u8 *data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     // A copy of exactly the input's size, so a read past it is caught.
     std::vector<u8> copy(data, data + size);
-    u64 first = Run(copy.data(), copy.size());
-    u64 again = Run(copy.data(), copy.size());
-    FUZZ_CHECK(first == again, "the same stream decoded twice differs");
+    int pictures, again;
+    u64 first = Run(copy.data(), copy.size(), &pictures);
+    FUZZ_CHECK(pictures <= kMaxPictures, "%d pictures", pictures);
+    if (pictures) FUZZ_CHECK(Run(copy.data(), copy.size(), &again) == first && again == pictures,
+                             "the same stream decoded twice differs");
     return 0;
 }

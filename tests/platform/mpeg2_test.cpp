@@ -220,6 +220,10 @@ TEST(Mpeg2Rules, DamagedStreamsEndWithinTheirData) {
     std::string longHeader = std::string("\0\0\1\xE0\x00\x08\x81\x00\xF0\0\0\1\xB3\x01", 14);
     cases.push_back({"long header", longHeader, 0});
     cases.push_back({"no start code", std::string(5000, '\x07'), 0});
+    // Larger than the main level's pictures: not a stream the decoder supports.
+    Mpeg2WSpec wide;
+    wide.width = 1936;
+    cases.push_back({"too wide", Mpeg2W_Program(Mpeg2W_Elementary(wide, {Mpeg2W_Flat(1936, 16, 1, 2, 3)})), 0});
     cases.push_back({"slices only", std::string("\0\0\1\xE0\x00\x0B\x81\x00\x00\0\0\1\x00\0\0\1\x01\xFF", 19), 0});
     for (const Case &c : cases) {
         std::vector<u8> copy(c.data.begin(), c.data.end());

@@ -15,6 +15,9 @@ constexpr size_t kPackMax = 65536;
 // A picture's chunk larger than this is no movie of ours: the stream ends.
 constexpr size_t kEsMax = 64u << 20;
 constexpr int kTableSize = 65536;
+// The largest picture of the standard's main level; a larger (or empty) one is not a stream the
+// decoder supports, and ends it.
+constexpr int kMaxWidth = 1920, kMaxHeight = 1152;
 
 struct CoefEntry {
     u8 run, level, len;
@@ -76,7 +79,8 @@ struct Bits {
         Refill();
         return static_cast<u32>(bits >> (64 - n));
     }
-    void Skip(int n) {
+    void Skip(int n) {  // n <= 32
+        Refill();
         bits <<= n;
         nbits -= n;
     }
@@ -104,6 +108,7 @@ struct Mpeg2 {
     std::vector<u8> planes;
     int havePicture = 0;
     int haveSequence = 0;
+    int unsupported = 0;
 };
 
 namespace {
@@ -194,6 +199,10 @@ void SequenceHeader(Mpeg2 *m) {
     b.Skip(4 + 4);  // aspect, frame rate
     b.Get(18);      // bit rate
     b.Skip(1 + 10 + 1);
+    if (w == 0 || h == 0 || w > kMaxWidth || h > kMaxHeight) {
+        m->unsupported = 1;
+        return;
+    }
     if (b.Get(1))
         ReadMatrix(m);
     else
@@ -203,12 +212,18 @@ void SequenceHeader(Mpeg2 *m) {
         m->height = h;
         m->mbw = (w + 15) / 16;
         m->mbh = (h + 15) / 16;
-        size_t luma = static_cast<size_t>(m->mbw) * m->mbh * 256;
-        m->planes.assign(luma + luma / 2, 0);
-        memset(m->planes.data() + luma, 128, luma / 2);
+        m->planes.clear();  // made at the first slice: until then the picture is black
     }
     m->haveSequence = 1;
     ResetCoding(m);
+}
+
+// Luma 0, chroma 128.
+void MakePlanes(Mpeg2 *m) {
+    if (!m->planes.empty()) return;
+    size_t luma = static_cast<size_t>(m->mbw) * m->mbh * 256;
+    m->planes.assign(luma + luma / 2, 0);
+    memset(m->planes.data() + luma, 128, luma / 2);
 }
 
 void Extension(Mpeg2 *m) {
@@ -343,6 +358,7 @@ void ParseChunk(Mpeg2 *m, size_t n) {
         u8 code = e[i + 3];
         size_t end = nextPrefix(i + 4);
         m->b.Start(e + i + 4, e + end);
+        if (m->unsupported) return;
         if (code == 0xB3) {
             SequenceHeader(m);
         } else if (code == 0xB5) {
@@ -352,8 +368,10 @@ void ParseChunk(Mpeg2 *m, size_t n) {
             m->pictureType = static_cast<int>(m->b.Get(3));
             m->havePicture = 0;
         } else if (code >= 0x01 && code <= 0xAF) {
-            if (!m->planes.empty() && m->pictureType == 1 && m->pictureStructure == 3 && code <= m->mbh)
+            if (m->haveSequence && m->pictureType == 1 && m->pictureStructure == 3 && code <= m->mbh) {
+                MakePlanes(m);
                 Slice(m, code - 1);
+            }
         }
         i = end;
     }
@@ -496,7 +514,7 @@ void Mpeg2_Close(Mpeg2 *m) {
 }
 
 int Mpeg2_Next(Mpeg2 *m, u8 *rgba, size_t rgbaSize) {
-    if (!m) return 0;
+    if (!m || m->unsupported) return 0;
     long first;
     size_t from = 0;
     while ((first = FindPicture(m, from)) < 0) {
@@ -515,9 +533,15 @@ int Mpeg2_Next(Mpeg2 *m, u8 *rgba, size_t rgbaSize) {
     ParseChunk(m, chunk);
     memmove(m->es.data(), m->es.data() + chunk, m->esSize - chunk);
     m->esSize -= chunk;
-    if (!m->haveSequence) return 0;
+    if (!m->haveSequence || m->unsupported) return 0;
     size_t need = static_cast<size_t>(m->width) * m->height * 4;
     if (!rgba || need > rgbaSize) return 0;
+    if (m->planes.empty()) {
+        u8 black[4];
+        Mpeg2_YuvToRgba(0, 128, 128, black);
+        for (size_t i = 0; i < need; i += 4) memcpy(rgba + i, black, 4);
+        return 1;
+    }
     int ls = m->mbw * 16, cs = m->mbw * 8;
     const u8 *y = m->planes.data();
     const u8 *cb = y + static_cast<size_t>(ls) * m->mbh * 16;
