@@ -11,6 +11,7 @@
 
 #include "../tests/support/adx_builder.h"
 #include "../tests/support/flash_clip_file.h"
+#include "../tests/support/mpeg2_writer.h"
 #include "gs_backend.h"
 #include "gs_chain_fuzz.h"
 #include "port/gs_regs.h"
@@ -631,6 +632,46 @@ void Clips() {
     nest.main.depths = 1;
     nest.main.frames = {{"", PlaceClip(1, 0, Matrix(0), "top")}, {"", RemoveDepth(1)}};
     seed("nested", 8, 0x03, Build(nest));
+// Small program streams of intra pictures in each coding variant, one with predicted pictures,
+// an elementary stream without packets and a cut one.
+void MovieStreams() {
+    auto spec = [](int w, int h, int vlc, int alt, int qtype, int q, int prec, int mseq, int mext, int requant) {
+        Mpeg2WSpec s;
+        s.width = w;
+        s.height = h;
+        s.intraVlc = vlc;
+        s.altScan = alt;
+        s.qScaleType = qtype;
+        s.qCode = q;
+        s.dcPrecision = prec;
+        s.matrixInSequence = mseq;
+        s.matrixExtension = mext;
+        s.requantEvery = requant;
+        return s;
+    };
+    struct Case {
+        const char *name;
+        Mpeg2WSpec s;
+    } cases[] = {{"zigzag", spec(32, 32, 0, 0, 0, 3, 0, 0, 0, 0)},
+                 {"table-one-alt", spec(48, 16, 1, 1, 0, 1, 0, 0, 0, 0)},
+                 {"nonlinear", spec(32, 32, 1, 0, 1, 6, 1, 0, 0, 2)},
+                 {"matrices", spec(16, 32, 0, 1, 0, 2, 3, 1, 1, 0)},
+                 {"odd-size", spec(40, 24, 0, 0, 0, 12, 2, 0, 0, 3)}};
+    for (const Case &c : cases) {
+        std::vector<Mpeg2WPicture> pics{Mpeg2W_Busy(c.s.width, c.s.height, 3), Mpeg2W_Busy(c.s.width, c.s.height, 4)};
+        Seed("mpeg2", c.name, Mpeg2W_Program(Mpeg2W_Elementary(c.s, pics), 500));
+    }
+    Mpeg2WSpec s = spec(32, 16, 0, 0, 0, 4, 0, 0, 0, 0);
+    std::vector<Mpeg2WPicture> pics{Mpeg2W_Busy(32, 16, 9)};
+    for (int t : {2, 3, 2}) {
+        Mpeg2WPicture p;
+        p.type = t;
+        pics.push_back(p);
+    }
+    std::string ps = Mpeg2W_Program(Mpeg2W_Elementary(s, pics), 200);
+    Seed("mpeg2", "predicted", ps);
+    Seed("mpeg2", "cut", ps.substr(0, ps.size() / 2));
+    Seed("mpeg2", "elementary-only", Mpeg2W_Elementary(s, {Mpeg2W_Flat(32, 16, 50, 60, 70)}));
 }
 
 int main(int argc, char **argv) {
@@ -657,6 +698,7 @@ int main(int argc, char **argv) {
     DiscIndex();
     ZipPaths();
     AdxFiles();
+    MovieStreams();
     EffectBanks();
     Clips();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);

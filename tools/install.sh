@@ -24,6 +24,8 @@ packages=(
   libcurl4-openssl-dev/bookworm-backports libcurl4/bookworm-backports curl/bookworm-backports
   # Tests: a virtual X server with software OpenGL and Vulkan, disc images, a websocket peer, audio.
   xvfb xauth libgl1-mesa-dri mesa-vulkan-drivers xorriso python3-websockets sox libsndfile1-dev
+  # The movie decoder's tests compare its pictures with a reference decoder (test binary only).
+  libmpeg2-4-dev
 )
 
 sudo_cmd=()

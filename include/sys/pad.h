@@ -86,6 +86,8 @@ enum : u32 {
 // Start-up list steps: the pad library and both pad records; the missing-controller watch.
 void Pad_Init();
 void Pad_Update();
+// The game-level buttons newly pressed on pad 0 or 1 in this frame (the record's gamePressed).
+u32 Pad_GamePressed(int pad);
 void Pad_UpdateGameButtons(Pad *pad);
 u32 Pad_CalcRepeat(u32 held, u32 pressed, s32 *timer, u32 *last, s32 delay, s32 interval);
 void Pad_SetRepeat(int delay, int interval);

@@ -11,6 +11,16 @@ PENDING void Progress_Init() {}
 PENDING int Progress_Main(int) { Port_NotImplemented("Progress_Main"); }
 // No progress record exists yet, so there is no session to clear.
 PENDING void Progress_ClearSession() {}
+// Without a record: no flag word and no buffers; the last loading screen's type is still kept,
+// so two loading screens in a row differ.
+PENDING void Progress_SetFlags(u32, int) {}
+namespace {
+int sLastLoadScreen;
+}
+PENDING int Progress_GetLoadScreenType() { return sLastLoadScreen; }
+PENDING void Progress_SetLoadScreenType(int typePlusOne) { sLastLoadScreen = typePlusOne; }
+PENDING GAddr Progress_GetLoadBuffer(int) { return 0; }
+PENDING void Progress_SetLoadPack(GAddr) {}
 
 PENDING void Font_Init(int) {}
 PENDING u32 Progress_Flags() { return 0; }

@@ -123,6 +123,8 @@ void Pad_Update() {
     }
 }
 
+u32 Pad_GamePressed(int pad) { return pad == 0 || pad == 1 ? gPad[pad].gamePressed : 0; }
+
 void Pad_UpdateGameButtons(Pad *pad) {
     u32 mask = 0;
     for (const auto &m : kGameMap)
