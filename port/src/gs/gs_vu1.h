@@ -82,3 +82,5 @@ u32 GsVu1_ProgSize();
 // interpreter (as QOR_VU_INTERP does).
 void GsVu1_ResetForTest();
 void GsVu1_ForceInterpForTest(int interp);
+// Fuzzing: a lower pair limit, so that each endless program costs little (0: the normal one).
+void GsVu1_SetPairLimitForTest(u32 pairs);

@@ -17,6 +17,7 @@ constexpr u32 kKickBufQw = 1024;  // 16,384 bytes
 
 GsVu1Stats sStats;
 bool sReported;  // the endless-program report was printed
+u32 sPairLimit = kVu1PairLimit;
 u32 sKickBuf[kKickBufQw * 4];
 
 inline u32 Clamp(u32 v) { return ((v >> 23) & 0xFF) == 0xFF ? (v & kSign) | kMax : v; }
@@ -402,6 +403,7 @@ void EndlessReport(const GsVu1State &vu, u32 start) {
 }  // namespace
 
 GsVu1Stats &GsVu1_Stats() { return sStats; }
+void GsVu1_SetPairLimitForTest(u32 pairs) { sPairLimit = pairs ? pairs : kVu1PairLimit; }
 
 u32 GsVu1_Run(u32 start) {
     GsVu1State &vu = GsVu1_State();
@@ -423,7 +425,7 @@ u32 GsVu1_Run(u32 start) {
     bool delay = false, ending = false;
     u32 delayTarget = 0, n = 0;
     for (;;) {
-        if (n == kVu1PairLimit) {
+        if (n == sPairLimit) {
             EndlessReport(vu, start % kVu1MicroPairs);
             break;
         }
