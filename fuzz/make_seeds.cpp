@@ -384,8 +384,10 @@ void GsChains() {
             {0x8000033C, 0x2FF},
             {0x80000000u | 0x6FC, 0x400002FF},                        // XGKICK vi0, end
             {0x8000033C, 0x2FF},
+            {0x8000033C, 0x400002FF},                                 // a continued call ends here
+            {0x8000033C, 0x2FF},
         };
-        g.vif(0x4A, 9, 0);
+        g.vif(0x4A, 11, 0);
         for (const auto &p : prog) Put(g.mem, p[0], 4), Put(g.mem, p[1], 4);
         g.vif(0x20);
         Put(g.mem, 0x1B6C5A44, 4);  // STMASK
@@ -408,7 +410,7 @@ void GsChains() {
         g.ad(kGsRgbaq, 0x80808080);
         g.ad(kGsPrim, 3);
         g.vif(0x14, 0, 0);
-        g.vif(0x15, 0, 2);
+        g.vif(0x15, 0, 0);
         g.vif(0x17);
         while ((g.mem.size() - start) % 16) g.vif(0);
         Put32At(g.mem, t - kFuzzGsData, static_cast<u32>((g.mem.size() - start) / 16) | 7u << 28);
