@@ -1,10 +1,62 @@
 // GS packet chains through the VIF1 channel: the DMA chain walk, the VIF codes and the GIF
-// packets they carry. Flag bit 0: tag transfer on; bit 1: the same chain twice (the VIF keeps
-// its state across frames).
+// packets they carry, and vector unit 1 (program uploads, unpacks, calls: the interpreter and
+// the host-served programs). Flag bit 0: tag transfer on; bit 1: the same chain twice (the VIF
+// keeps its state across frames); bit 2: every program interpreted; bit 3: the GPU draw layer
+// over a back end that makes nothing but handles, so that host-served batches are recorded.
+// Properties: every VU draw record's indices lie in its list and name recorded vertices.
 #include "gs_chain_fuzz.h"
+#include "gs_draw.h"
+#include "gs_vu1.h"
+
+namespace {
+int PipeGet(u32) { return 0; }
+const GsBackend kBackend = {
+    "fuzz",
+    [] { return 1; },
+    [] {},
+    [] {},
+    [] { return GsTex{0xFFFF}; },
+    [](u32, u32, int, int) { return GsTex{7}; },
+    [](GsTex, int, u32, u32, int, void *pixels, u32) {
+        free(pixels);
+        return 1;
+    },
+    [](GsTex) {},
+    [] { return 1 << 20; },
+    [](int) {},
+    [](int) {},
+    [](int s) { return GsTex(0x10000 + s); },
+    [](int s) { return GsTex(0x20000 + s); },
+    [](int s) { return GsTex(0x30000 + s); },
+    PipeGet,
+    nullptr,
+    nullptr,
+};
+GsDrawOps sOps;
+int Start() {
+    GsDraw_SetBackend(&kBackend);
+    return GsDraw_Alloc();
+}
+
+void CheckVuRecords() {
+    for (u32 k = 0; k < gsDrawCount; k++) {
+        const GsDraw &d = gsDraws[k];
+        if (!d.vu || d.native) continue;
+        FUZZ_CHECK(d.uniform >= 0 && static_cast<u32>(d.uniform) < gsVuUniCount, "record %u: uniform %d of %u", k,
+                   d.uniform, gsVuUniCount);
+        FUZZ_CHECK(d.first <= gsVuIdxCount && d.count <= gsVuIdxCount - d.first, "record %u: indices %u+%u of %u", k,
+                   d.first, d.count, gsVuIdxCount);
+        for (u32 i = d.first; i < d.first + d.count; i++)
+            FUZZ_CHECK(gsVuIdx[i] < gsVuVertCount, "index %u: vertex %u of %u", i, gsVuIdx[i], gsVuVertCount);
+    }
+}
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzGs_Init();
+    GsVu1_SetPairLimitForTest(20000);
+    sOps = *GsGpu_Ops();
+    sOps.init = Start;
     return 0;
 }
 
@@ -15,8 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
         FuzzGs_End(in);
         return 0;
     }
+    bool draws = in.flags & 8;
+    if (draws) {
+        GsDraw_ResetForTest();
+        Gs_SetDrawOps(&sOps);
+    }
+    GsVu1_ForceInterpForTest(in.flags & 4);
     Port_GsVif1Chain(in.start, in.flags & 1);
+    if (draws) CheckVuRecords();
     if (in.flags & 2) Port_GsVif1Chain(in.start, in.flags & 1);
+    if (draws) CheckVuRecords();
     FuzzGs_End(in);
     return 0;
 }

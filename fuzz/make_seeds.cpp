@@ -338,6 +338,86 @@ void GsChains() {
         Put32At(g.mem, t - kFuzzGsData, static_cast<u32>((g.mem.size() - start) / 16) | 7u << 28);
         Seed("gs_vif1_chain", "unpack-mpg-image", g.input(0, t));
     }
+    {  // vector unit 1: the 399-instruction program served on the host (or interpreted), a batch
+       // of five vertices per continued call
+        Gs g;
+        u32 t = g.here();
+        g.tag(7, 0);
+        u32 start = static_cast<u32>(g.mem.size());
+        auto mpg = [&](u32 addr, u32 pairs) {
+            g.vif(0x4A, pairs & 0xFF, addr);
+            for (u32 k = 0; k < pairs; k++) {
+                Put(g.mem, 0x8000033C, 4);
+                Put(g.mem, addr + k == 0 || addr + k == 21 ? 0x400002FFu : 0x2FFu, 4);
+            }
+        };
+        mpg(0, 256);
+        mpg(256, 143);
+        g.vif(0x01, 0, 0x0101);
+        g.vif(0x03, 0, 100);
+        g.vif(0x02, 0, 200);
+        g.vif(0x14, 0, 0);
+        for (int call = 0; call < 3; call++) {
+            g.vif(0x6C, 18, 0x8000);
+            g.gifTag(1, 0, 1, 0xE);
+            g.ad(kGsTest_1, 0);
+            g.gifTag(5, 0, 3, 0x512, true, 4);
+            for (u32 v = 0; v < 15; v++) Put(g.mem, 0x3F800000u, 4), Put(g.mem, v, 4), Put(g.mem, 0, 4), Put(g.mem, 0, 4);
+            g.vif(0x17);
+        }
+        while ((g.mem.size() - start) % 16) g.vif(0);
+        Put32At(g.mem, t - kFuzzGsData, static_cast<u32>((g.mem.size() - start) / 16) | 7u << 28);
+        Seed("gs_vif1_chain", "vu-program4-draws", g.input(8, t));
+        Seed("gs_vif1_chain", "vu-program4-interpreted", g.input(4 | 8, t));
+    }
+    {  // vector unit 1 interpreted: a divide, a clip, a loop and an XGKICK of the unpacked packet,
+       // after the unpack forms with mask, mode and a filling cycle
+        Gs g;
+        u32 t = g.here();
+        g.tag(7, 0);
+        u32 start = static_cast<u32>(g.mem.size());
+        const u32 prog[][2] = {
+            {0x10000000u | 3u << 16 | 3u, 0x2FF},                    // IADDIU vi3 = 3
+            {0x80000000u | 3u << 21 | 3u << 23 | 1u << 16 | 0x3BC, 0x2FF},  // DIV q = vf0w / vf1w
+            {0x8000033C, 0x3C | 3 | 7u << 6 | 1u << 11 | 1u << 16 | 15u << 21},  // CLIP vf1, vf1
+            {0x24000000u | 0x3F, 0x2FF},                              // FCAND vi1, 0x3F
+            {0x12000000u | 3u << 16 | 3u << 11 | 1u, 0x2FF},         // ISUBIU vi3 = vi3 - 1
+            {0x52000000u | 3u << 16 | static_cast<u32>(-2 & 0x7FF), 0x2FF},  // IBNE vi3, vi0, -2
+            {0x8000033C, 0x2FF},
+            {0x80000000u | 0x6FC, 0x400002FF},                        // XGKICK vi0, end
+            {0x8000033C, 0x2FF},
+            {0x8000033C, 0x400002FF},                                 // a continued call ends here
+            {0x8000033C, 0x2FF},
+        };
+        g.vif(0x4A, 11, 0);
+        for (const auto &p : prog) Put(g.mem, p[0], 4), Put(g.mem, p[1], 4);
+        g.vif(0x20);
+        Put(g.mem, 0x1B6C5A44, 4);  // STMASK
+        g.vif(0x30);
+        for (u32 k = 0; k < 4; k++) Put(g.mem, 100 + k, 4);  // STROW
+        g.vif(0x31);
+        for (u32 k = 0; k < 4; k++) Put(g.mem, 200 + k, 4);  // STCOL
+        g.vif(0x05, 0, 1);          // STMOD offset
+        g.vif(0x01, 0, 0x0401);     // STCYCL CL 1, WL 4
+        g.vif(0x7D, 8, 40);         // masked V4-16, 2 vectors read
+        for (u32 k = 0; k < 4; k++) Put(g.mem, 0x80017FFFu + k, 4);
+        g.vif(0x6F, 3, 50 | 0x4000);  // V4-5
+        Put(g.mem, 0xFC1F83E0u, 4), Put(g.mem, 0x00007C1Fu, 4);
+        g.vif(0x62, 5, 60);         // S-8
+        Put(g.mem, 0x04030201u, 4), Put(g.mem, 0x05u, 4);
+        g.vif(0x05, 0, 0);
+        g.vif(0x01, 0, 0x0101);
+        g.vif(0x6C, 3, 0);          // the GIF packet XGKICK sends
+        g.gifTag(2, 0, 1, 0xE);
+        g.ad(kGsRgbaq, 0x80808080);
+        g.ad(kGsPrim, 3);
+        g.vif(0x14, 0, 0);
+        g.vif(0x15, 0, 0);
+        g.vif(0x17);
+        while ((g.mem.size() - start) % 16) g.vif(0);
+        Put32At(g.mem, t - kFuzzGsData, static_cast<u32>((g.mem.size() - start) / 16) | 7u << 28);
+        Seed("gs_vif1_chain", "vu-interpreter-kick", g.input(0, t));
+    }
     {  // GIF channel: a plain packet, and a chain
         Gs g;
         g.gifTag(5, 0, 1, 0xE);

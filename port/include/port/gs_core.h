@@ -19,6 +19,12 @@ void Gs_RegWrite(u32 addr, u64 value);
 // The game waits for network peers (non-zero) or stopped waiting; the held picture stays up.
 void Gs_NetworkWait(int waiting);
 
+// Rollback (netplay's snapshot and re-run, game thread): keeps the chip's state (local memory,
+// registers, page generations, vector unit 1) and puts it back. A restore without a keep does
+// nothing; it moves every written page's generation so that textures are looked at again.
+void Gs_StateKeep();
+void Gs_StateBack();
+
 // Renderer mode from "QOR_GS": off, the GPU draw layer, or the software reference path.
 enum GsMode : int { kGsModeOff = 0, kGsModeGpu = 1, kGsModeSoft = 2 };
 GsMode Gs_Mode();

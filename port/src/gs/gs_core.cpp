@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "gs_private.h"
+#include "gs_vu1.h"
 #include "gs_draw.h"
 #include "port/net_session.h"
 #include "port/vblank.h"
@@ -302,6 +303,7 @@ int gs_on() {
     sMode.on = mode != kGsModeOff;
     gGs.prmodecont.raw = 1;
     ReadTraceSwitches();
+    if (sMode.on) GsKeep_Init();
     gGsGpu = 0;
     gGsDraw = GsSoft_Ops();
     if (!sMode.on || mode != kGsModeGpu) return sMode.on;
@@ -611,4 +613,6 @@ void Gs_ResetForTest() {
     GsVif_ResetForTest();
     GsMem_ResetForTest();
     GsSoft_ResetForTest();
+    GsVu1_ResetForTest();
+    GsKeep_ResetForTest();
 }

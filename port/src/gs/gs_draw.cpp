@@ -890,6 +890,126 @@ void GsGpu_Draw(int type, int ctx, const GsVertex *v) {
     append_prim(d, first, count);
 }
 
+namespace {
+// Lane 3 of a vertex's first vector: its low 16 bits non-zero suppress the drawing kick.
+bool KickSuppressed(const float *v) {
+    u32 w;
+    memcpy(&w, v + 3, 4);
+    return (w & 0xFFFF) != 0;
+}
+void Rows(float *dst, const float *consts, int first, int count) {
+    memcpy(dst, consts + first * 4, static_cast<size_t>(count) * 16);
+}
+
+// One host-served batch (prog 0, 4 or 6) as a VU draw; see gs_draw.h.
+void DrawVu(int prog, int layer, int ctx, const float *v, int count, const float *consts) {
+    if (!gsDraws || !sBackend || Skipping() || count < 3) return;
+    u32 n = static_cast<u32>(count);
+    // Room for the batch, one record, one uniform block and a possible date copy.
+    if (gsDrawCount + 2 > kGsDrawMax || gsVuVertCount + n > kGsVuVertMax || gsVuIdxCount + 3 * n - 6 > kGsVuIdxMax ||
+        gsVuUniCount + 1 > kGsVuUniMax)
+        return;
+    int vu = prog == 0 ? 1 : prog == 4 ? 2 : 3;
+    GsDraw d;
+    float us, vs;
+    bool toon = prog == 0 && layer == 1;
+    if (toon) TexCache_SetToon(1);
+    int ok = draw_state(ctx, 0, 0, vu, d, us, vs);
+    if (toon) TexCache_SetToon(0);
+    if (!ok) return;
+    if (prog == 0 && layer == 2 && d.misc[1] == 1 && d.misc[2] != 0) {
+        d.pipeline = GsDraw_PipelineGet(ctx, 0, 1, 1);  // the shadow darkens each pixel once
+        if (d.pipeline < 0) {
+            gsSkipped++;
+            return;
+        }
+    }
+    date_snapshot(d);
+
+    Vu0Uniform u{};
+    const GsXyoffset &off = gGs.xyoffset[ctx];
+    float zr = static_cast<float>(GsDraw_ZRange(static_cast<u32>(gGs.zbuf[ctx].psm())));
+    if (Sws().depthFrac) zr = -zr;
+    u.misc[0] = static_cast<float>(off.ofx()) / 16.0f;
+    u.misc[1] = static_cast<float>(off.ofy()) / 16.0f;
+    u.misc[2] = zr;
+    u.target[0] = gsTargets[d.target].lowres ? gsScale : 1.0f;
+    if (prog == 0) {
+        Rows(u.boneA, consts, 0, 4);
+        Rows(u.boneB, consts, 4, 4);
+        Rows(u.pivotA, consts, 8, 1);
+        Rows(u.pivotB, consts, 9, 1);
+        Rows(u.screen, consts, 14, 4);
+        for (int k = 0; k < 4; k++) {
+            u.light[k] = consts[(10 + k) * 4];
+            u.light2[k] = consts[(10 + k) * 4 + 1];
+        }
+        Rows(u.color0, consts, 22, 1);
+        Rows(u.color1, consts, 23, 1);
+        u.misc[3] = static_cast<float>(layer);
+    } else if (prog == 4) {
+        Rows(u.screen, consts, 0, 4);
+    } else {
+        Rows(u.boneA, consts, 12, 4);
+        u.pivotA[0] = consts[16 * 4];
+        u.pivotB[0] = us;
+        u.pivotB[1] = vs;
+        Rows(u.screen, consts, 0, 4);
+    }
+
+    u32 stride = prog == 6 ? 16 : 12;
+    bool flagged = prog == 6 || (prog == 0 && layer == 4);
+    u32 base = gsVuVertCount, first = gsVuIdxCount;
+    for (u32 i = 0; i + 2 < n; i++) {
+        if (flagged && KickSuppressed(v + (i + 2) * stride)) continue;
+        gsVuIdx[gsVuIdxCount++] = base + i;
+        gsVuIdx[gsVuIdxCount++] = base + i + 1;
+        gsVuIdx[gsVuIdxCount++] = base + i + 2;
+    }
+    u32 added = gsVuIdxCount - first;
+    if (prog == 6 && added == 0) return;
+    for (u32 i = 0; i < n; i++) {
+        GsVuVtx &o = gsVuVerts[gsVuVertCount++];
+        if (prog == 6) {
+            memcpy(o.v, v + i * 16, 16);
+            memcpy(o.v + 4, v + i * 16 + 8, 16);
+            memset(o.v + 8, 0, 16);
+        } else {
+            memcpy(o.v, v + i * 12, 48);
+        }
+    }
+    GsTarget &t = gsTargets[d.target];
+    t.draws++;
+    t.gen = PageGen(t.fbp);
+    d.vu = vu;
+    if (gsDrawCount) {
+        GsDraw &last = gsDraws[gsDrawCount - 1];
+        if (last.vu && same_state(last, d) && memcmp(&gsVuUni[last.uniform], &u, sizeof u) == 0) {
+            last.count += added;
+            if (toon) GsLook_Rim(ctx, gsDrawCount - 1, &gsVuUni[last.uniform]);
+            return;
+        }
+    }
+    gsVuUni[gsVuUniCount] = u;
+    d.uniform = static_cast<int>(gsVuUniCount++);
+    d.first = first;
+    d.count = added;
+    d.object = sMk.object;
+    gsDraws[gsDrawCount++] = d;
+    if (toon) GsLook_Rim(ctx, gsDrawCount - 1, &gsVuUni[d.uniform]);
+}
+}  // namespace
+
+void GsGpu_DrawVu0(int layer, int ctx, const float *vertices, int count, const float *consts) {
+    DrawVu(0, layer, ctx, vertices, count, consts);
+}
+void GsGpu_DrawVu4(int ctx, const float *vertices, int count, const float *consts) {
+    DrawVu(4, 0, ctx, vertices, count, consts);
+}
+void GsGpu_DrawVu6(int ctx, const float *vertices, int count, const float *consts) {
+    DrawVu(6, 0, ctx, vertices, count, consts);
+}
+
 void GsGpu_Native(u32 code) {
     if (code >= 384 && code <= 411) {
         sMk.hudPlacement = static_cast<int>(code - 384);

@@ -41,6 +41,13 @@ void GsGpu_InterpRun();
 void GsGpu_ListStart();
 // One kicked primitive (GsDrawKind) of drawing context ctx.
 void GsGpu_Draw(int type, int ctx, const GsVertex *v);
+// Batches of the vector unit 1 programs served on the host (a strip of `count` untransformed
+// vertices and the program's constant rows), recorded as VU draws that the back ends' vertex
+// programs transform. Program 0 (models; `layer` picks the variant), 4 (scenery), 6 (shadow
+// meshes). Vertices: 12 floats each (programs 0 and 4), 16 (program 6).
+void GsGpu_DrawVu0(int layer, int ctx, const float *vertices, int count, const float *consts);
+void GsGpu_DrawVu4(int ctx, const float *vertices, int count, const float *consts);
+void GsGpu_DrawVu6(int ctx, const float *vertices, int count, const float *consts);
 // A marker code (low 32 bits of a register 0x7F write).
 void GsGpu_Native(u32 code);
 // The CPU wrote a picture into frame buffer page 0 (second: its lower half, page 112).
@@ -84,6 +91,9 @@ GsTex GsArt_Texture(u32 id);  // artwork texture by id, 0 when none
 void GsWide_Place(GsDraw *d, u32 first, u32 count, int twoD);
 // Lets the look effects gather light from and tint the primitive's new vertices.
 void GsLook_Primitive(GsDraw *d, u32 first, u32 count);
+// After a toon-layer model draw (the record at `index`, its uniform block `u`, drawing context
+// ctx): the look effects may add their rim-light record.
+void GsLook_Rim(int ctx, u32 index, const Vu0Uniform *u);
 // Marker 112: the look effects may add their grading record.
 void GsLook_Grade();
 // An in-between picture waits to be shown; GsInterp_Forget drops the in-between history.

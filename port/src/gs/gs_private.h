@@ -49,5 +49,13 @@ extern u32 gGsPix[4];
 void GsSoft_Draw(int kind, int ctx, const GsVertex *v);
 u32 GsSoft_Texel(int ctx, int u, int v);
 
+// Rollback copy of the chip (gs_keep.cpp): allocated at the renderer's start; 0 when memory is
+// short (keep and restore then do nothing, with one message).
+int GsKeep_Init();
+// Tests: the copies are freed and made again from `alloc` (null: malloc) at the next start;
+// the kept copy is forgotten.
+void GsKeep_SetAllocForTest(void *(*alloc)(unsigned long));
+void GsKeep_ResetForTest();
+
 // Monotonic clock in nanoseconds.
 u64 gs_now_ns();
