@@ -1,5 +1,6 @@
 // Battle flow: one battle from its setup record to its result.
 #pragma once
+#include "port/types.h"
 
 // Runs the battle the battle setup record describes (init, loop, term); returns 1.
 int Battle_Main(int arg);
@@ -7,3 +8,8 @@ int Battle_Main(int arg);
 // 1 while the battle script holds voice slot `slot` (0 or 1) of side `side` (0 or 1): a scripted
 // line of that side is in progress.
 int BtlScript_IsSlotBusy(int side, int slot);
+
+// 1 when the battle is drawn as two views side by side.
+int Battle_IsSplitScreen();
+// The battle work's flags (bit 0x100 paused, 0x2000 stage reload, bit 58 no stage glare).
+u64 Battle_WorkFlags();

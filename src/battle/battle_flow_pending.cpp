@@ -5,3 +5,5 @@
 
 PENDING int Battle_Main(int) { return 1; }
 PENDING int BtlScript_IsSlotBusy(int, int) { return 0; }
+PENDING int Battle_IsSplitScreen() { return 0; }
+PENDING u64 Battle_WorkFlags() { return 0; }
