@@ -219,13 +219,17 @@ void StgGlare_Update() {
             g.state = 0;
             g.level = g.level > g.min ? g.level - 1 : g.min;
         } else if (g.state > 1) {
-            g.level = g.level - g.step > g.hold ? g.level - g.step : g.hold;
+            // Wide sums: the step comes from stage data.
+            s64 down = static_cast<s64>(g.level) - g.step;
+            g.level = down > g.hold ? static_cast<s32>(down) : g.hold;
         } else {
             g.state = 1;
-            g.level += g.step;
-            if (g.level > g.max) {
+            s64 up = static_cast<s64>(g.level) + g.step;
+            if (up > g.max) {
                 g.level = g.max;
                 g.state = 2;
+            } else {
+                g.level = static_cast<s32>(up);
             }
         }
     } else {

@@ -183,6 +183,7 @@ const GlareCase kGlare[] = {
     {"LeavingSinksByOneToMin", 3, 32, 128, 80, 4, 6, "000001", {5, 4, 4, 4, 4, 36}},
     {"MinAboveTheLevelRaisesIt", 3, 32, 128, 80, 40, 10, "0", {40}},
     {"WithoutFollowingDrawsAtMax", 1, 32, 128, 80, 4, 5, "010", {128, 128, 128}},
+    {"HugeStepsFromDataStayInRange", 3, 0x7FFFFFF0, 128, 80, 4, 100, "111", {128, 80, 80}},
 };
 INSTANTIATE_TEST_SUITE_P(Light, GlareTest, ::testing::ValuesIn(kGlare),
                          [](const auto &i) { return std::string(i.param.name); });
