@@ -15,3 +15,5 @@ int Battle_IsSplitScreen();
 int Battle_GetMode();
 // Non-zero while the battle shown is a replay.
 int BtlGame_IsReplay();
+// The battle work's flags (bit 0x100 paused, 0x2000 stage reload, bit 58 no stage glare).
+u64 Battle_WorkFlags();

@@ -9,3 +9,4 @@ PENDING GAddr Battle_GetWork() { return 0; }
 PENDING int Battle_IsSplitScreen() { return 0; }
 PENDING int Battle_GetMode() { return 0; }
 PENDING int BtlGame_IsReplay() { return 0; }
+PENDING u64 Battle_WorkFlags() { return 0; }

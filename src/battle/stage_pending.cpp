@@ -1,5 +1,6 @@
 // Placeholder of the stage world's collision until it is built: the sphere is set directly.
 #include "battle/col.h"
+#include "battle/stage.h"
 #include "port/pending.h"
 #include "sys/rigid.h"
 
@@ -8,4 +9,36 @@ PENDING void ColSphere_Set(RigidSphere *sphere, const Vec4 *center, f32 radius) 
     sphere->center = Vec4{c.x, c.y, c.z, kOne};
     sphere->radius = radius;
     sphere->radiusSq = radius * radius;
+}
+
+// No stage data yet: no records, light straight down the view, no water.
+PENDING GAddr BtlStage_GetList40(int) { return 0; }
+PENDING GAddr BtlStage_GetList48() { return 0; }
+PENDING GAddr BtlStage_GetList90() { return 0; }
+PENDING void BtlStage_GetLightVecA(Vec4 *out) { *out = Vec4{kZero, kZero, kZero, kOne}; }
+PENDING int BtlStage_GetWaterLevel(f32 *) { return 0; }
+
+// Straight lines between the keys, clamped to 0..255 and scaled to 0..1: zero before the first
+// key, the last value after the last one.
+PENDING void StgCurve_Build(const StgCurve *curve, f32 *table) {
+    const f32 k255 = F32(0x437F0000);
+    for (int i = 0; i < 256; i++) {
+        f32 x = f32::fromInt(i), v = kZero;
+        if (x < curve->key[0].pos.x) {
+            table[i] = kZero;
+            continue;
+        }
+        v = curve->key[2].pos.z;
+        for (int k = 0; k < 2; k++) {
+            f32 x0 = curve->key[k].pos.x, x1 = curve->key[k + 1].pos.x;
+            if (x >= x0 && x < x1) {
+                f32 y0 = curve->key[k].pos.z, y1 = curve->key[k + 1].pos.z;
+                v = y0 + (y1 - y0) * ((x - x0) / (x1 - x0));
+                break;
+            }
+        }
+        if (v < kZero) v = kZero;
+        if (v > k255) v = k255;
+        table[i] = v / k255;
+    }
 }

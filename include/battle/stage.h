@@ -1,0 +1,49 @@
+// The stage world's records and queries that the stage post effects read.
+#pragma once
+#include "port/types.h"
+#include "vu0/types.h"
+
+// One depth-tint setting of a stage (two per stage).
+struct StgDepthTintParam {
+    s32 flags;  // bit 0 on, bit 1 additive, bit 2 clear the last entry
+    u8 r, g, b, a;
+    u8 key[8];  // bytes 0..5: three (position, value) pairs
+};
+static_assert(sizeof(StgDepthTintParam) == 16);
+
+// The stage glare record.
+struct StgGlareParam {
+    s32 flags;  // bit 0 on, bit 1 follows the stage light
+    s32 step;
+    u8 max, hold, min, alpha;
+};
+static_assert(sizeof(StgGlareParam) == 12);
+
+// The stage water record.
+struct GfxWaterStage {
+    u32 flags;  // bit 0: the stage has water colour and the distortion
+    u8 r, g, b, a;
+};
+static_assert(sizeof(GfxWaterStage) == 8);
+
+// A three-key curve: each key's pos is (position, 0, value, 1.0).
+struct StgCurveKey {
+    Vec4 pos;
+};
+struct StgCurve {
+    StgCurveKey key[3];
+    s32 count;
+};
+
+// Address of the stage's i-th depth-tint record, or 0.
+GAddr BtlStage_GetList40(int i);
+// Address of the stage's glare record, or 0.
+GAddr BtlStage_GetList48();
+// Address of the stage's water record, or 0.
+GAddr BtlStage_GetList90();
+// The stage light vector A as (x, y, z, 1.0).
+void BtlStage_GetLightVecA(Vec4 *out);
+// 1 when the stage has a water surface; its height (world y) through level.
+int BtlStage_GetWaterLevel(f32 *level);
+// 256 entries, 0..1, indexed by mark, through the curve's three keys.
+void StgCurve_Build(const StgCurve *curve, f32 *table);
