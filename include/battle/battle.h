@@ -7,3 +7,14 @@ int Battle_Main(int arg);
 // 1 while the battle script holds voice slot `slot` (0 or 1) of side `side` (0 or 1): a scripted
 // line of that side is in progress.
 int BtlScript_IsSlotBusy(int side, int slot);
+
+#include "port/types.h"
+
+// The battle's replay record (109,480 bytes: the setup, two input tracks, four words); stores its
+// size in `size` when given.
+GAddr BattleReplay_GetBuffer(s32 *size);
+// Takes a replay for playback: 1 when `size` is 109,480 and the record begins with a setup of
+// the right magic and version, else 0 and nothing changes.
+s32 BattleReplay_Load(GAddr replay, s32 size);
+// Zeroes the battle work and clears the setup, result and event bits.
+void Battle_ClearWork();

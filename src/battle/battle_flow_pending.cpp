@@ -1,7 +1,18 @@
 // Placeholder of the battle flow until it is built: a battle ends as soon as it starts and no
-// script line ever speaks.
+// script line ever speaks, and no replay is recorded or played.
 #include "battle/battle.h"
 #include "port/pending.h"
 
 PENDING int Battle_Main(int) { return 1; }
 PENDING int BtlScript_IsSlotBusy(int, int) { return 0; }
+
+// No battle has run: an empty replay record, which nothing plays.
+namespace {
+u8 sReplay[109480];
+}
+PENDING GAddr BattleReplay_GetBuffer(s32 *size) {
+    if (size) *size = sizeof sReplay;
+    return Port_Addr(sReplay);
+}
+PENDING s32 BattleReplay_Load(GAddr, s32) { return 0; }
+PENDING void Battle_ClearWork() {}
