@@ -414,9 +414,10 @@ void McFlow_StartAutoSave() {
 s32 McFlow_Update() {
     McFlow *f = F();
     if (!f || f->state == 0) return 0;
-    if (sMcQuick != kQuickNone && QuickStep(f)) return f->state;
-    if (StepFn fn = Routine(f->mode)) fn();
-    return f->state;
+    // A callback may end the driver (McFlow_Term): the state is read from the record still there.
+    if (!(sMcQuick != kQuickNone && QuickStep(f)))
+        if (StepFn fn = Routine(f->mode)) fn();
+    return F() ? F()->state : 0;
 }
 
 s32 McFlow_PollCard() {

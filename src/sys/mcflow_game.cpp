@@ -251,7 +251,7 @@ void McFlow_UpdateSave() {
         if (CloseBox(f)) McFlow_CallDone();
         break;
     }
-    if (f->state) Show(f, McFlow_QuickLevel() == 0);
+    if (F() == f && f->state) Show(f, McFlow_QuickLevel() == 0);
 }
 
 void McFlow_UpdateNewSave() {
@@ -383,7 +383,7 @@ void McFlow_UpdateNewSave() {
         if (CloseBox(f)) McFlow_CallDone();
         break;
     }
-    if (f->state) Show(f, McFlow_QuickLevel() != 1);
+    if (F() == f && f->state) Show(f, McFlow_QuickLevel() != 1);
 }
 
 void McFlow_UpdateLoad() {
@@ -472,7 +472,7 @@ void McFlow_UpdateLoad() {
         if (CloseBox(f)) McFlow_CallDone();
         break;
     }
-    if (f->state) Show(f, true);
+    if (F() == f && f->state) Show(f, true);
 }
 
 namespace {
@@ -627,5 +627,5 @@ void McFlow_UpdateBootLoad() {
         }
         break;
     }
-    if (f->state) Show(f, McFlow_QuickLevel() == 0);
+    if (F() == f && f->state) Show(f, McFlow_QuickLevel() == 0);
 }

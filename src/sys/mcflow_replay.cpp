@@ -185,7 +185,7 @@ void McFlow_UpdateReplayScan() {
         McCard_ResetStep();
         break;
     }
-    if (f->state) Show(f, McFlow_QuickLevel() != 3);
+    if (F() == f && f->state) Show(f, McFlow_QuickLevel() != 3);
 }
 
 void McFlow_UpdateReplaySave() {
@@ -328,7 +328,7 @@ void McFlow_UpdateReplaySave() {
     case 37:
     case 38: CloseReplay(f); break;
     }
-    if (f->state) Show(f, true);
+    if (F() == f && f->state) Show(f, true);
 }
 
 void McFlow_UpdateReplayLoad() {
@@ -419,7 +419,7 @@ void McFlow_UpdateReplayLoad() {
     case 37:
     case 38: CloseReplay(f); break;
     }
-    if (f->state) Show(f, true);
+    if (F() == f && f->state) Show(f, true);
 }
 
 void McFlow_UpdateReplayAsk() {
@@ -459,5 +459,5 @@ void McFlow_UpdateReplayAsk() {
     case 37:
     case 38: CloseReplay(f); break;
     }
-    if (f->state) Show(f, true);
+    if (F() == f && f->state) Show(f, true);
 }

@@ -101,6 +101,14 @@ const McFlowNeighbours kFake = {
 
 void OnEnd(s32 arg) { w.callbacks.push_back(arg); }
 
+// A screen that closes the driver from its callback; the freed record is reused at once.
+GAddr sReused;
+void EndDriver(s32) {
+    McFlow_Term();
+    sReused = Heap_Alloc(sizeof(McFlow), 32, 0, kHeapAny);
+    memset(Port_Ptr(sReused), 0x7F, sizeof(McFlow));
+}
+
 class McFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -217,6 +225,21 @@ TEST_F(McFlowTest, OnlineSessionTurnsQuickSavingOff) {
     EXPECT_TRUE(Saw(13));  // the save question shown
     EXPECT_TRUE(w.saving.empty());
     EXPECT_EQ(w.callbacks, std::vector<int>{0});
+}
+
+TEST_F(McFlowTest, ACallbackMayEndTheDriver) {
+    for (s32 mode : {kMcFlowSave, kMcFlowBootLoad, kMcFlowReplayScan}) {
+        SCOPED_TRACE(mode);
+        if (!gMcFlow) McFlow_Init();
+        McFlow_SetDoneCb(0, EndDriver, 0);
+        McFlow_SetModeCb(kMcFlowReplayScan, 0, EndDriver, 0);
+        McFlow_Start(mode);
+        s32 state = 1;
+        for (int i = 0; i < 5000 && state != 0; i++) state = McFlow_Update();
+        EXPECT_EQ(state, 0);
+        EXPECT_FALSE(gMcFlow);
+        Heap_Free(sReused);
+    }
 }
 
 struct BootCase {
