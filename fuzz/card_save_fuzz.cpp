@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "port/env.h"
@@ -69,9 +69,8 @@ void ClearTeams() {
 }
 
 const McFlowNeighbours kWorld = {
-    No,    No,      No,    No,     No,      No,    Yes,   No,         One,  One,
-    Confirm, Se,    Saving, Notice, Offline, Quick, None,  None,       ClearTeams, Base,
-    Flags, Menu,    Slots, Load,   Unpack,  Blob,  Play,  None,
+    No,      No,    No,   No,   No,         No,   Yes,   No,   One,   One,  Confirm, Se,   Saving, Notice,
+    Offline, Quick, None, None, ClearTeams, Base, Flags, Menu, Slots, Load, Unpack,  Blob, Play,   None,
 };
 
 void RunFlow(s32 mode) {
@@ -138,10 +137,11 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
         memcpy(before.data(), gSaveData.get(), kSaveDataSize);
         RunFlow(kMcFlowBootLoad);
         // The load reads the first 16,384 bytes; a longer file is read that far.
-        bool valid = file.size() >= static_cast<size_t>(kSaveDataSize) && McCard_GameSaveValid(file.data(), kSaveDataSize);
+        bool valid =
+            file.size() >= static_cast<size_t>(kSaveDataSize) && McCard_GameSaveValid(file.data(), kSaveDataSize);
         const u8 *now = reinterpret_cast<const u8 *>(gSaveData.get());
-        FUZZ_CHECK(memcmp(now, valid ? file.data() : before.data(), kSaveDataSize) == 0,
-                   "the memory copy is %s", valid ? "not the valid save" : "changed by a refused save");
+        FUZZ_CHECK(memcmp(now, valid ? file.data() : before.data(), kSaveDataSize) == 0, "the memory copy is %s",
+                   valid ? "not the valid save" : "changed by a refused save");
         FUZZ_CHECK(((sFlags & kProgressSaveLoaded) != 0) == valid, "the loaded flag does not match");
     } else if (kind == 1) {
         Fuzz_WriteFile(Dir("BAKVRL-83016KLXM3R00/BAKVRL-83016KLXM3R00"), file.data(), file.size());

@@ -37,7 +37,7 @@ int sLastCmd;
 int sLastResult;
 bool sSeen;
 int sFreeClusters = kCardFreeClusters;  // tests may make the card fuller
-int sFaultIn;  // tests: the host step that fails (counted down; 0 none)
+int sFaultIn;                           // tests: the host step that fails (counted down; 0 none)
 
 // Each host step that changes the card asks first; the step the test chose fails.
 bool Fault() { return sFaultIn > 0 && --sFaultIn == 0; }

@@ -126,8 +126,7 @@ s32 McCard_GetInfo(s32 port) {
         if (!Done(p)) return 0;
         gMcCardStep++;
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "battle/battle.h"
+#include "mcflow_private.h"
 #include "menu/menu_util.h"
 #include "port/net_session.h"
 #include "port/overlay_input.h"
@@ -10,7 +11,6 @@
 #include "sys/dialog.h"
 #include "sys/file.h"
 #include "sys/heap.h"
-#include "mcflow_private.h"
 #include "sys/pad.h"
 #include "sys/save.h"
 #include "sys/snd.h"
@@ -25,12 +25,13 @@ GAddr LoadFile(int id) { return File_LoadSync(id, 0); }
 GAddr Unpack(GAddr pack, u32 *size) { return Sprite_Unpack(pack, 0, size); }
 
 constexpr McFlowNeighbours kReal = {
-    Dialog_SetLayout, Dialog_SetMsg,     Dialog_SetTitle,   Dialog_SetChoices,     Dialog_SetCursor,
-    Dialog_Start,     Dialog_Input,      Dialog_Draw,       Dialog_IsOpen,         Dialog_IsClosed,
-    Pad_GamePressed,  Snd_PlaySe,        Port_UiSaving,     Port_UiNotice,         Port_NetActive,
-    Port_Setting,     SndOpt_Apply,      Progress_ClearSession, Progress_ClearTeams, Progress_BaseFile,
-    Progress_Flags,   Progress_ReplayMenu, Progress_ReplaySlots, LoadFile,          Unpack,
-    BattleReplay_GetBuffer, BattleReplay_Load, Battle_ClearWork,
+    Dialog_SetLayout, Dialog_SetMsg,          Dialog_SetTitle,      Dialog_SetChoices,
+    Dialog_SetCursor, Dialog_Start,           Dialog_Input,         Dialog_Draw,
+    Dialog_IsOpen,    Dialog_IsClosed,        Pad_GamePressed,      Snd_PlaySe,
+    Port_UiSaving,    Port_UiNotice,          Port_NetActive,       Port_Setting,
+    SndOpt_Apply,     Progress_ClearSession,  Progress_ClearTeams,  Progress_BaseFile,
+    Progress_Flags,   Progress_ReplayMenu,    Progress_ReplaySlots, LoadFile,
+    Unpack,           BattleReplay_GetBuffer, BattleReplay_Load,    Battle_ClearWork,
 };
 McFlowNeighbours sN = kReal;
 
@@ -120,9 +121,7 @@ bool QuickHidden(McFlow *f) {
     case 3:
     case 11:
     case 15:
-    case 34:
-        PollWait(f);
-        return boot ? FallBack(f) : false;
+    case 34: PollWait(f); return boot ? FallBack(f) : false;
     case 4:
     case 5:
     case 19:
@@ -141,9 +140,7 @@ bool QuickHidden(McFlow *f) {
         Cap(f, 1);
         return false;
     case 16:
-    case 31:
-        Cap(f, 1);
-        return boot ? FallBack(f) : false;
+    case 31: Cap(f, 1); return boot ? FallBack(f) : false;
     case 20:
         if (!boot) return FallBack(f);
         Cap(f, 1);

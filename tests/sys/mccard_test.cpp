@@ -2,8 +2,8 @@
 // the emulated card.
 #include <cstring>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -57,14 +57,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SumCase{"fresh_store", Sum12(0xAAAAAAAA, 0xBBBBBBBB), 12, 1, 0, Sum12(6, 4)},
         SumCase{"stored_sum_verifies", Sum12(6, 4), 12, 0, 0, {}},
-        SumCase{"changed_word_is_refused", [] { auto b = Sum12(6, 4); b[10] = 9; return b; }(), 12, 0, 1, {}},
+        SumCase{"changed_word_is_refused",
+                [] {
+                    auto b = Sum12(6, 4);
+                    b[10] = 9;
+                    return b;
+                }(),
+                12,
+                0,
+                1,
+                {}},
         SumCase{"high_byte_alone_right_is_refused", Sum12(6, 5), 12, 0, 1, {}},
         SumCase{"low_byte_alone_right_is_refused", Sum12(7, 4), 12, 0, 1, {}},
-        SumCase{"empty_buffer", Sum12(1, 2), 0, 1, 1, {}},
-        SumCase{"negative_size", Sum12(1, 2), -5, 1, 1, {}},
+        SumCase{"empty_buffer", Sum12(1, 2), 0, 1, 1, {}}, SumCase{"negative_size", Sum12(1, 2), -5, 1, 1, {}},
         SumCase{"eight_bytes_sum_to_zero", std::vector<u8>(8, 0xEE), 8, 1, 0, std::vector<u8>(8, 0)},
         SumCase{"odd_byte_is_a_low_byte", {0, 0, 0, 0, 0, 0, 0, 0, 0x7F}, 9, 1, 0, {0, 0, 0, 0, 0x7F, 0, 0, 0, 0x7F}},
-        SumCase{"carry_is_dropped", {1, 1, 1, 1, 1, 1, 1, 1, 0xFF, 0xFF, 0x02, 0x00}, 12, 1, 0,
+        SumCase{"carry_is_dropped",
+                {1, 1, 1, 1, 1, 1, 1, 1, 0xFF, 0xFF, 0x02, 0x00},
+                12,
+                1,
+                0,
                 {0, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0x02, 0x00}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -100,10 +112,10 @@ TEST(McCardIconSys, LayoutAndFloatBits) {
     EXPECT_EQ(Word(sys, 12), 96u);
     const u32 corners[16] = {255, 128, 0, 0, 255, 128, 0, 0, 128, 128, 128, 0, 128, 128, 128, 0};
     for (int i = 0; i < 16; i++) EXPECT_EQ(Word(sys, 16 + 4 * i), corners[i]) << i;
-    const u32 bits[28] = {0x3F000000, 0x3F000000, 0x3F000000, 0, 0x3F000000, 0x3F000000, 0x3F000000, 0,
-                          0x3F000000, 0x3F000000, 0x3F000000, 0, 0x3E999999, 0x3E999999, 0x3CF5C28F, 0,
-                          0x3E999999, 0x3E4CCCCC, 0x3E4CCCCC, 0, 0x3E0F5C28, 0x3E0F5C28, 0x3E4CCCCC, 0,
-                          0x3E800000, 0x3E800000, 0x3E800000, 0};
+    const u32 bits[28] = {0x3F000000, 0x3F000000, 0x3F000000, 0,          0x3F000000, 0x3F000000, 0x3F000000,
+                          0,          0x3F000000, 0x3F000000, 0x3F000000, 0,          0x3E999999, 0x3E999999,
+                          0x3CF5C28F, 0,          0x3E999999, 0x3E4CCCCC, 0x3E4CCCCC, 0,          0x3E0F5C28,
+                          0x3E0F5C28, 0x3E4CCCCC, 0,          0x3E800000, 0x3E800000, 0x3E800000, 0};
     for (int i = 0; i < 28; i++) EXPECT_EQ(Word(sys, 80 + 4 * i), bits[i]) << i;
     EXPECT_EQ(memcmp(sys.data() + 192, f.title, 5), 0);
     for (int i = 0; i < 3; i++) EXPECT_STREQ(reinterpret_cast<char *>(sys.data() + 260 + 64 * i), "klxsm.ico");
@@ -114,7 +126,7 @@ TEST(McCardIconSys, LayoutAndFloatBits) {
 TEST(McCardErrors, FatalRanges) {
     struct {
         s32 code, fatal;
-    } cases[] = {{0, 0}, {-1, 0}, {-4, 0}, {-8, 0}, {-10, 0}, {-11, 1}, {-19, 1}, {-20, 0}, {-39, 0},
+    } cases[] = {{0, 0},   {-1, 0},  {-4, 0},  {-8, 0},  {-10, 0}, {-11, 1}, {-19, 1}, {-20, 0}, {-39, 0},
                  {-40, 1}, {-59, 1}, {-60, 0}, {-69, 0}, {-70, 1}, {-79, 1}, {-80, 0}, {-200, 0}};
     for (auto c : cases) EXPECT_EQ(McCard_IsFatalError(c.code), c.fatal) << c.code;
 }

@@ -20,7 +20,7 @@ struct World {
     std::vector<int> msgs;
     std::vector<int> saving;
     std::vector<std::string> notices;
-    int answer = 1;  // every question: 1 yes, -2 no
+    int answer = 1;       // every question: 1 yes, -2 no
     u32 pressed = 0x200;  // confirm held
     int online = 0;
     int quick = 1;
@@ -94,9 +94,9 @@ s32 ReplayLoad(GAddr, s32) {
 }
 
 const McFlowNeighbours kFake = {
-    SetLayout, SetMsg, SetTitle, SetChoices, SetCursor, Start,      Input,        Draw,     IsOpen,   IsClosed,
-    Pressed,   PlaySe, UiSaving, UiNotice,   NetActive, Setting,    Nothing,      Nothing,  ClearTeams, BaseFile,
-    Flags,     ReplayMenu, Slots, LoadFile,  Unpack,    ReplayBuffer, ReplayLoad, Nothing,
+    SetLayout, SetMsg,     SetTitle, SetChoices, SetCursor, Start,        Input,      Draw,    IsOpen,     IsClosed,
+    Pressed,   PlaySe,     UiSaving, UiNotice,   NetActive, Setting,      Nothing,    Nothing, ClearTeams, BaseFile,
+    Flags,     ReplayMenu, Slots,    LoadFile,   Unpack,    ReplayBuffer, ReplayLoad, Nothing,
 };
 
 void OnEnd(s32 arg) { w.callbacks.push_back(arg); }
@@ -271,10 +271,11 @@ TEST_F(McFlowTest, BootLoadTakesAWholeSaveAndRefusesADamagedOne) {
 
     struct Case {
         const char *name;
-        int cut;       // bytes dropped from the end
-        int flip;      // byte whose low bit is flipped (-1 none)
+        int cut;   // bytes dropped from the end
+        int flip;  // byte whose low bit is flipped (-1 none)
         bool loaded;
-    } cases[] = {{"whole", 0, -1, true}, {"short", 1, -1, false}, {"low_sum_byte", 0, 4, false}, {"body", 0, 9000, false}};
+    } cases[] = {
+        {"whole", 0, -1, true}, {"short", 1, -1, false}, {"low_sum_byte", 0, 4, false}, {"body", 0, 9000, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::string bytes(good.begin(), good.end() - c.cut);
