@@ -17,6 +17,7 @@
 #include "port/gs_regs.h"
 #include "port/platform_random.h"
 #include "port/startup_list.h"
+#include "sys/mccard.h"
 #include "sys/password.h"
 
 namespace fs = std::filesystem;
@@ -752,6 +753,32 @@ void MovieStreams() {
     Seed("mpeg2", "predicted", ps);
     Seed("mpeg2", "cut", ps.substr(0, ps.size() / 2));
     Seed("mpeg2", "elementary-only", Mpeg2W_Elementary(s, {Mpeg2W_Flat(32, 16, 50, 60, 70)}));
+// Card files: byte 0 the reader (0 game save, 1 replay slot, 2 whole-file read), byte 1 pad,
+// fix checksums and flip, bytes 2 and 3 the flip's position, then the content.
+void CardSaves() {
+    auto card = [](int kind, int how, u16 flip, const Bytes &content) {
+        Bytes s;
+        Put(s, static_cast<u64>(kind), 1);
+        Put(s, static_cast<u64>(how), 1);
+        Put(s, flip, 2);
+        return s + content;
+    };
+    Bytes save(16384, '\0');
+    for (size_t i = 8; i < save.size(); i++) save[i] = static_cast<char>(i * 13);
+    McCard_Checksum(reinterpret_cast<u32 *>(save.data()), 16384, 1);
+    Seed("card_save", "game-whole", card(0, 0, 0, save));
+    Seed("card_save", "game-fixed", card(0, 3, 0, "money"));
+    Seed("card_save", "game-flipped", card(0, 7, 4, "low byte"));
+    Seed("card_save", "game-short", card(0, 0, 0, save.substr(0, 16383)));
+    Seed("card_save", "game-empty", card(0, 0, 0, ""));
+    Bytes hdr(56, '\0');
+    for (int i = 0; i < 10; i++) Put32At(hdr, 16 + 4 * i, static_cast<u32>(i < 3 ? i + 40 : 164));
+    Seed("card_save", "replay-fixed", card(1, 3, 0, hdr));
+    Seed("card_save", "replay-header-only", card(1, 2, 0, hdr));
+    Seed("card_save", "replay-body-flipped", card(1, 7, 2000, hdr));
+    Seed("card_save", "replay-short", card(1, 0, 0, "btls"));
+    Seed("card_save", "whole-read", card(2, 0, 0, "any bytes at all"));
+    Seed("card_save", "whole-read-empty", card(2, 0, 0, ""));
 }
 
 int main(int argc, char **argv) {
@@ -781,6 +808,7 @@ int main(int argc, char **argv) {
     MovieStreams();
     EffectBanks();
     Clips();
+    CardSaves();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

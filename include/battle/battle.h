@@ -17,3 +17,12 @@ int Battle_GetMode();
 int BtlGame_IsReplay();
 // The battle work's flags (bit 0x100 paused, 0x2000 stage reload, bit 58 no stage glare).
 u64 Battle_WorkFlags();
+
+// The battle's replay record (109,480 bytes: the setup, two input tracks, four words); stores its
+// size in `size` when given.
+GAddr BattleReplay_GetBuffer(s32 *size);
+// Takes a replay for playback: 1 when `size` is 109,480 and the record begins with a setup of
+// the right magic and version, else 0 and nothing changes.
+s32 BattleReplay_Load(GAddr replay, s32 size);
+// Zeroes the battle work and clears the setup, result and event bits.
+void Battle_ClearWork();

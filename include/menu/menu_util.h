@@ -5,3 +5,5 @@
 void LipSync_Clear();
 // Profiler hook: does nothing and returns 0.
 int Dbg_ProfColor(int profile, int color);
+// Applies the save's sound options (music volume, stereo or mono).
+void SndOpt_Apply();

@@ -21,3 +21,20 @@ void Progress_SetLoadScreenType(int typePlusOne);
 // bytes); 0 when there is none.
 GAddr Progress_GetLoadBuffer(int which);
 void Progress_SetLoadPack(GAddr buf);
+
+// The progress record's words the memory-card flows use (the record belongs to the menus).
+struct ProgressReplaySlot {
+    s32 flags;      // bit 0: the entry is known
+    s32 chara[10];  // 164: none
+};
+static_assert(sizeof(ProgressReplaySlot) == 44);
+enum : s32 {
+    kProgressNoCard = 0x4,      // the player went on without a card at start-up
+    kProgressSaveLoaded = 0x8,  // a save was loaded at start-up
+};
+s32 Progress_BaseFile();                     // first disc file of the menu archives
+s32 *Progress_FlagWord();                    // the flags word itself (Progress_Flags reads it)
+s32 *Progress_ReplayMenu();                  // bit 0: the replay menu saves a replay
+ProgressReplaySlot *Progress_ReplaySlots();  // seven, one per card replay slot
+// Empties the replay-slot table (every character 164).
+void Progress_ClearTeams();

@@ -36,6 +36,11 @@ bool sHostFailed[kMcHandles];       // a write failed: the copy is dropped, the 
 int sLastCmd;
 int sLastResult;
 bool sSeen;
+int sFreeClusters = kCardFreeClusters;  // tests may make the card fuller
+int sFaultIn;                           // tests: the host step that fails (counted down; 0 none)
+
+// Each host step that changes the card asks first; the step the test chose fails.
+bool Fault() { return sFaultIn > 0 && --sFaultIn == 0; }
 
 int Pend(int cmd, int result) {
     sLastCmd = cmd;
@@ -67,7 +72,7 @@ bool ValidHandle(int h) { return h >= 0 && h < kMcHandles && sMc[h].open; }
 int OpenHost(const char *path, int mode) {
     int fd = open(path, ((mode & kMcModeWrite) ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     // Created without truncating: a file that exists but could not be opened is not emptied.
-    if (fd < 0 && (mode & kMcModeCreate)) fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 && (mode & kMcModeCreate) && !Fault()) fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return -1;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -118,7 +123,7 @@ bool BeginCopy(int h) {
     size_t slash = path.rfind('/');
     std::string temp = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".tmp" + std::to_string(h);
     int src = sHost[h];
-    int dst = open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int dst = Fault() ? -1 : open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (dst < 0) return false;
     u8 buf[8192];
     off_t at = 0;
@@ -126,7 +131,7 @@ bool BeginCopy(int h) {
         ssize_t n = pread(src, buf, sizeof buf, at);
         if (n < 0 && errno == EINTR) continue;
         if (n == 0) break;
-        if (n < 0 || !WriteAll(dst, buf, static_cast<size_t>(n), at)) {
+        if (n < 0 || Fault() || !WriteAll(dst, buf, static_cast<size_t>(n), at)) {
             close(dst);
             unlink(temp.c_str());
             return false;
@@ -142,10 +147,10 @@ bool BeginCopy(int h) {
 // Ends a write: the copy replaces the file, or is dropped when any write failed.
 bool Commit(int h) {
     int fd = sHost[h];
-    bool ok = !sHostFailed[h] && fsync(fd) == 0;
+    bool ok = !sHostFailed[h] && !Fault() && fsync(fd) == 0;
     close(fd);
     sHost[h] = -1;
-    ok = ok && rename(sHostTemp[h].c_str(), sMc[h].path) == 0;
+    ok = ok && !Fault() && rename(sHostTemp[h].c_str(), sMc[h].path) == 0;
     if (!ok) {
         unlink(sHostTemp[h].c_str());
     } else {
@@ -178,7 +183,7 @@ int func_002A1A48() { return 0; }
 int func_002A25B8(int port, int slot, int *type, int *freeClusters, int *formatted) {
     bool present = port == 0 && slot == 0;
     if (type) *type = present ? kCardType : 0;
-    if (freeClusters) *freeClusters = present ? kCardFreeClusters : 0;
+    if (freeClusters) *freeClusters = present ? sFreeClusters : 0;
     if (formatted) *formatted = present ? 1 : 0;
     if (!present) return Pend(kMcCmdInfo, kMcResultNoCard);
     // The first look reports a newly inserted card, so the save layer reads the card at start.
@@ -262,7 +267,7 @@ int func_002A2320(int handle, const void *buf, int size) {
         fd = sHost[handle];
     }
     // A failed write is reported whole: the copy is dropped at close, so no byte of it lands.
-    if (!WriteAll(fd, static_cast<const u8 *>(buf), static_cast<size_t>(size), sMc[handle].pos)) {
+    if (Fault() || !WriteAll(fd, static_cast<const u8 *>(buf), static_cast<size_t>(size), sMc[handle].pos)) {
         sHostFailed[handle] = true;
         return Pend(kMcCmdWrite, kMcResultFailed);
     }
@@ -273,7 +278,7 @@ int func_002A2320(int handle, const void *buf, int size) {
 int func_002A1F80(int port, int slot, const char *name) {
     std::string path;
     if (!CardPath(port, slot, name, &path)) return Pend(kMcCmdMkdir, kMcResultNoCard);
-    return Pend(kMcCmdMkdir, mkdir(path.c_str(), 0755) == 0 ? kMcResultOk : kMcResultFailed);
+    return Pend(kMcCmdMkdir, !Fault() && mkdir(path.c_str(), 0755) == 0 ? kMcResultOk : kMcResultFailed);
 }
 
 int func_002A27A8(int port, int slot, const char *name, unsigned, int, void *) {
@@ -302,4 +307,11 @@ void Port_McResetForTest() {
     }
     sLastCmd = sLastResult = 0;
     sSeen = false;
+    sFaultIn = 0;
+    sFreeClusters = kCardFreeClusters;
 }
+
+void Port_McSetFreeForTest(int clusters) { sFreeClusters = clusters; }
+
+void Port_McFailForTest(int step) { sFaultIn = step; }
+int Port_McFaultArmedForTest() { return sFaultIn > 0; }

@@ -20,6 +20,7 @@ PENDING int Port_InputCapture() { return 0; }
 PENDING int Port_ChatTyping() { return 0; }
 PENDING int PortSpectator_ConsumesInput() { return 0; }
 PENDING u32 PortSpectator_FilterButtons(u32 buttons) { return buttons; }
+PENDING void Port_UiSaving(s32) {}
 PENDING void Port_UiNotice(const char *text) { fprintf(stderr, "qor: %s\n", text); }
 PENDING void PortOverlay_PresentRect(float *x, float *y, float *w, float *h) { *x = *y = *w = *h = 0; }
 

@@ -1,5 +1,5 @@
 // Placeholder of the battle flow until it is built: a battle ends as soon as it starts and no
-// script line ever speaks; no battle runs between them.
+// script line ever speaks, no battle runs between them, and no replay is recorded or played.
 #include "battle/battle.h"
 #include "port/pending.h"
 
@@ -10,3 +10,14 @@ PENDING int Battle_IsSplitScreen() { return 0; }
 PENDING int Battle_GetMode() { return 0; }
 PENDING int BtlGame_IsReplay() { return 0; }
 PENDING u64 Battle_WorkFlags() { return 0; }
+
+// No battle has run: an empty replay record, which nothing plays.
+namespace {
+u8 sReplay[109480];
+}
+PENDING GAddr BattleReplay_GetBuffer(s32 *size) {
+    if (size) *size = sizeof sReplay;
+    return Port_Addr(sReplay);
+}
+PENDING s32 BattleReplay_Load(GAddr, s32) { return 0; }
+PENDING void Battle_ClearWork() {}

@@ -11,19 +11,36 @@ PENDING void Progress_Init() {}
 PENDING int Progress_Main(int) { Port_NotImplemented("Progress_Main"); }
 // No progress record exists yet, so there is no session to clear.
 PENDING void Progress_ClearSession() {}
-// Without a record: no flag word and no buffers; the last loading screen's type is still kept,
-// so two loading screens in a row differ.
-PENDING void Progress_SetFlags(u32, int) {}
+// Until the record exists, its words live here: no flags and no buffers, the base file after
+// start-up; the last loading screen's type is kept, so two loading screens in a row differ.
 namespace {
 int sLastLoadScreen;
+s32 sFlags;
+s32 sReplayMenu;
+ProgressReplaySlot sReplaySlots[7];
+}  // namespace
+PENDING s32 *Progress_FlagWord() { return &sFlags; }
+PENDING u32 Progress_Flags() { return static_cast<u32>(sFlags); }
+PENDING void Progress_SetFlags(u32 bits, int on) {
+    sFlags = static_cast<s32>(on ? static_cast<u32>(sFlags) | bits : static_cast<u32>(sFlags) & ~bits);
 }
 PENDING int Progress_GetLoadScreenType() { return sLastLoadScreen; }
 PENDING void Progress_SetLoadScreenType(int typePlusOne) { sLastLoadScreen = typePlusOne; }
 PENDING GAddr Progress_GetLoadBuffer(int) { return 0; }
 PENDING void Progress_SetLoadPack(GAddr) {}
 
+PENDING s32 Progress_BaseFile() { return 449; }
+PENDING s32 *Progress_ReplayMenu() { return &sReplayMenu; }
+PENDING ProgressReplaySlot *Progress_ReplaySlots() { return sReplaySlots; }
+PENDING void Progress_ClearTeams() {
+    for (ProgressReplaySlot &s : sReplaySlots) {
+        s.flags = 0;
+        for (s32 &c : s.chara) c = 164;
+    }
+}
+PENDING void SndOpt_Apply() {}
+
 PENDING void Font_Init(int) {}
-PENDING u32 Progress_Flags() { return 0; }
 PENDING void Font_PushStyle() {}
 PENDING void Font_PopStyle() {}
 PENDING void Font_SetAlign(int) {}

@@ -51,3 +51,10 @@ int func_002A2498(int mode, int *cmd, int *result);
 // Closes every handle (an unfinished write is dropped) and forgets the pending result and
 // the first card-info report.
 void Port_McResetForTest();
+// The free clusters card info reports (8,000 until the next reset).
+void Port_McSetFreeForTest(int clusters);
+// Makes the step-th host step that changes the card from now on fail (making a file or folder,
+// starting a write's copy, each block of that copy, a write, the flush and the rename at close);
+// 0 turns it off. Armed reads 1 while that step has not come yet.
+void Port_McFailForTest(int step);
+int Port_McFaultArmedForTest();

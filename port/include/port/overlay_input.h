@@ -15,3 +15,5 @@ u32 PortSpectator_FilterButtons(u32 buttons);
 void Port_UiNotice(const char *text);
 // The game's picture in window pixels (all 0 before the overlay has placed it).
 void PortOverlay_PresentRect(float *x, float *y, float *w, float *h);
+// The saving indicator: 1 a save runs, 0 it ended as saved, -1 it ended without saving.
+void Port_UiSaving(s32 state);
