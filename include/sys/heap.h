@@ -41,6 +41,8 @@ void Heap_Free(GAddr addr);
 HeapBlock *Heap_AllocBlock(int size, u32 align, int fromTail, int heap);
 void Heap_FreeBlock(HeapBlock *block);
 HeapBlock *Heap_FindBlock(GAddr data);
+// Bytes from addr to the end of the used block whose data holds it; 0 when no used block does.
+u32 Heap_ExtentFrom(GAddr addr);
 GAddr Heap_BlockData(const HeapBlock *block);
 void Heap_InitFreeBlock(HeapBlock *block, int size);
 void Heap_InitUsedBlock(HeapBlock *block, int size, int dataSize, u32 align, int fromTail);
