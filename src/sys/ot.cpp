@@ -203,7 +203,7 @@ int Ot_Send() {
     // The console copies the whole table into one DIRECT block whatever its size.
     u64 need = kOtEnvBytes + 16 + payload + kOtRestoreBytes;
     int free = Dma_GetFreeSize();
-    if (free < 0 || need + kDmaEndPacketBytes > static_cast<u64>(free)) {
+    if (free < 0 || need + kDmaEndPacketBytes > static_cast<u64>(free) || payload / 16 > 0xFFFF) {
         if (!sSendDroppedLast)
             fprintf(stderr, "qor: ot: the table's %llu bytes do not fit the packet buffer (%d free): frame dropped\n",
                     static_cast<unsigned long long>(need), free);
@@ -212,13 +212,18 @@ int Ot_Send() {
     }
     sSendDroppedLast = false;
     Ot_AddEnv(0);
-    GsQword *p = Dma_BeginDirect();
+    // The block is the one Dma_BeginDirect and Dma_EndDirect make, sized exactly: the DMA
+    // buffers open a DIRECT block of unknown size only with 64 KiB free.
+    u32 qwc = static_cast<u32>(payload / 16);
+    auto *p = static_cast<GsQword *>(Dma_Alloc(static_cast<int>(16 + payload)));
+    p->d[0] = Dma_Tag(kDmaTagCnt, qwc, 0);
+    p->d[1] = Vif_Pair(kVifCodeFlushe, kVifCodeDirect | qwc);
+    p++;
     for (GAddr a = gOtHead; a; a = Port_Ptr<OtPrim>(a)->next) {
         const OtPrim *h = Port_Ptr<OtPrim>(a);
         memcpy(p, h + 1, h->qwc * 16u);
         p += h->qwc;
     }
-    Dma_EndDirect(p);
     Ot_AddRestoreEnv();
     return 1;
 }
