@@ -15,11 +15,11 @@ constexpr u32 kVu1BlockBytes[kVu1BlockCount] = {1024, 1008, 800, 816, 3216, 3456
 GAddr Vu1_Block(Vu1Block b);
 
 enum : u32 {
-    kVifMscalf = 0x15000000,
-    kVifMscnt = 0x17000000,
-    kVifBase = 0x03000000,
-    kVifOffset = 0x02000000,
-    kVifUnpackV4_32 = 0x6C000000,
+    kVif1CodeMscalf = 0x15000000,
+    kVif1CodeMscnt = 0x17000000,
+    kVif1CodeBase = 0x03000000,
+    kVif1CodeOffset = 0x02000000,
+    kVif1CodeUnpackV4_32 = 0x6C000000,
 };
 
 // Each returns its packet's first quadword (the tag); the data quadwords follow it.

@@ -24,12 +24,12 @@ constexpr Prog kProg0{kVu1Prog0, 34, 495}, kProg1{kVu1Prog1, 34, 495}, kProg2{kV
     kProg4{kVu1Prog4, 141, 436}, kProg5{kVu1Prog5, 141, 436}, kProg6{kVu1Prog6, 146, 434}, kProg7{kVu1Prog7, 13, 505},
     kProg8{kVu1Prog8, 18, 503};
 
-u32 Unpack(u32 d) { return d ? kVifUnpackV4_32 | (d & 0xFF) << 16 : kVifCodeNop; }
+u32 Unpack(u32 d) { return d ? kVif1CodeUnpackV4_32 | (d & 0xFF) << 16 : kVifCodeNop; }
 
 void Tail(GsQword *q, u32 first, const Prog &p) {
     q->w[0] = first;
-    q->w[1] = kVifBase | p.base;
-    q->w[2] = kVifOffset | p.offset;
+    q->w[1] = kVif1CodeBase | p.base;
+    q->w[2] = kVif1CodeOffset | p.offset;
     q->w[3] = kVifCodeNop;
 }
 
@@ -38,7 +38,7 @@ GsQword *Load(const Prog &p, u32 d, Vu1Block block) {
     auto *q = static_cast<GsQword *>(Dma_Alloc(static_cast<int>(16 * (d + 2))));
     q[0].d[0] = Dma_Tag(kDmaTagCnt, d + 1, 0);
     q[0].w[2] = kVifCodeFlushe;
-    q[0].w[3] = kVifUnpackV4_32 | (d & 0xFF) << 16;
+    q[0].w[3] = kVif1CodeUnpackV4_32 | (d & 0xFF) << 16;
     Tail(q + 1 + d, kVifCodeNop, p);
     return q;
 }
@@ -49,7 +49,7 @@ GsQword *Call(const Prog &p, u32 d, GAddr target) {
     q[0].d[0] = Dma_Tag(kDmaTagCall, d + 1, target);
     q[0].w[2] = kVifCodeFlushe;
     q[0].w[3] = Unpack(d);
-    Tail(q + 1 + d, kVifMscalf, p);
+    Tail(q + 1 + d, kVif1CodeMscalf, p);
     return q;
 }
 
