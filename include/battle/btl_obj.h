@@ -23,7 +23,7 @@ struct BtlObjView {
     u32 unk4[3];
     Vec4 lightDir;  // written by the light set-up of the model draw
     Vec4 color;
-    Vec4 unk30;     // flat colour of the flat-shadow program
+    Vec4 unk30;  // flat colour of the flat-shadow program
     f32 fade;
     u32 unk44[3];
 };
@@ -37,7 +37,7 @@ struct ObjMdl {
     GAddr model;
     GAddr meshes;
     GAddr tex;
-    GAddr extra[8];     // face expression chains, 0 when absent
+    GAddr extra[8];  // face expression chains, 0 when absent
 };
 
 struct ObjShadowXf {

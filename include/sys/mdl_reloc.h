@@ -8,16 +8,16 @@
 
 struct ObjMdlFile {
     u32 unk0[3];
-    u32 flags;      // bit 31: bound; bit 24: the rim light follows the camera
+    u32 flags;  // bit 31: bound; bit 24: the rim light follows the camera
     u32 unk16[6];
-    u32 alphaRow;   // visibility bit (written at binding)
-    u8 alpha[16];   // slot alphas (written at binding)
+    u32 alphaRow;  // visibility bit (written at binding)
+    u8 alpha[16];  // slot alphas (written at binding)
     u32 unk60[4];
     u8 faceTex, fadeTex, texFirst, texCount, clutFirst, clutCount, fadeFirst, fadeCount, texNoAlpha;
     u8 unk85[3];
     u32 tbp, cbp, cbp2, tbp2, fadeCbp;
-    u32 meshOfs;    // bytes from the file start to the first mesh record
-    u32 seamOfs;    // bytes from the file start to the seam section, 0 for none
+    u32 meshOfs;  // bytes from the file start to the first mesh record
+    u32 seamOfs;  // bytes from the file start to the seam section, 0 for none
 };
 static_assert(sizeof(ObjMdlFile) == 116);
 static_assert(offsetof(ObjMdlFile, alphaRow) == 40 && offsetof(ObjMdlFile, faceTex) == 76);

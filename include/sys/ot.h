@@ -9,9 +9,9 @@
 // The 16-byte header in front of every linked packet, laid out as a DMA tag (ID next); the
 // payload behind it is GIF data only.
 struct OtPrim {
-    u16 qwc;    // payload quadwords behind the header
-    u16 tagId;  // 0x2000: DMA tag ID 2
-    GAddr next; // next header of the entry, 0 at the end
+    u16 qwc;     // payload quadwords behind the header
+    u16 tagId;   // 0x2000: DMA tag ID 2
+    GAddr next;  // next header of the entry, 0 at the end
     u32 vif[2];
 };
 static_assert(sizeof(OtPrim) == 16);
@@ -26,9 +26,9 @@ struct OtSlot {
 static_assert(sizeof(OtSlot) == 16);
 
 struct OtTable {
-    GAddr first;   // slot 0: before every depth
-    GAddr depth;   // slot 1: bucket 0
-    GAddr last;    // slot 4,097: after every depth
+    GAddr first;  // slot 0: before every depth
+    GAddr depth;  // slot 1: bucket 0
+    GAddr last;   // slot 4,097: after every depth
     u32 spare0;
     u64 alpha1[2];
     u64 alpha2[2];
@@ -53,7 +53,7 @@ enum : u32 {
     kOtRestoreBytes = 144,
 };
 
-extern GAddr gOt;     // the OtTable
+extern GAddr gOt;  // the OtTable
 extern GAddr gOtFirst, gOtZ, gOtLast;
 extern GAddr gOtCur;  // bump pointer into the primitive pool
 extern GAddr gOtHead, gOtTail;

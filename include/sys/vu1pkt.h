@@ -8,8 +8,18 @@
 
 // The microcode blocks, one after another as start-up data fills them: programs 0, 1, 2, 2's
 // alternative form, 4, 5, 6, 7 and 8.
-enum Vu1Block { kVu1Prog0, kVu1Prog1, kVu1Prog2, kVu1Prog2Alt, kVu1Prog4, kVu1Prog5, kVu1Prog6, kVu1Prog7,
-                kVu1Prog8, kVu1BlockCount };
+enum Vu1Block {
+    kVu1Prog0,
+    kVu1Prog1,
+    kVu1Prog2,
+    kVu1Prog2Alt,
+    kVu1Prog4,
+    kVu1Prog5,
+    kVu1Prog6,
+    kVu1Prog7,
+    kVu1Prog8,
+    kVu1BlockCount
+};
 constexpr u32 kVu1BlockBytes[kVu1BlockCount] = {1024, 1008, 800, 816, 3216, 3456, 3632, 848, 768};
 // Start of a block (game address).
 GAddr Vu1_Block(Vu1Block b);

@@ -50,7 +50,8 @@ void RelocateTex(BtlObj *obj, int row, bool slots) {
 void BtlObjDraw_SetNeighboursForTest(const BtlObjDrawNeighbours *n) { sN = n ? n : &kReal; }
 
 u32 BtlObjDraw_Marker(const BtlObj *obj) {
-    return kGsMarkerObject | ((static_cast<u32>(obj->chara + 1) << 4) & 0xFFFFF) | (static_cast<u32>(obj->id + 1) & 0xF);
+    return kGsMarkerObject | ((static_cast<u32>(obj->chara + 1) << 4) & 0xFFFFF) |
+           (static_cast<u32>(obj->id + 1) & 0xF);
 }
 
 void BtlObjMdl_Create(int type, BtlObj *obj, GAddr res) {
@@ -185,8 +186,7 @@ void DrawPass(int viewCount, bool fade) {
                 BtlObjDrawFn draw = fade ? BtlObjDraw_DrawModelFade : BtlObjDraw_DrawModel;
                 if (!fade && obj->type == 0 && sN->emotePose(obj->id, &emote, &frame))
                     BtlObjEmote_Draw(obj, draw, emote, frame);
-                else
-                    draw(obj);
+                else draw(obj);
             }
             Port_GsMarker(static_cast<int>(kGsMarkerObject));
         }

@@ -16,7 +16,8 @@ namespace {
 u32 &W(GAddr a) { return *Port_Ptr<u32>(a); }
 
 // One scan of a chain from `at` to the end word, acting at every texture marker.
-template <typename F> void ScanChain(GAddr at, F &&marker) {
+template <typename F>
+void ScanChain(GAddr at, F &&marker) {
     for (;; at += 4) {
         u32 w = W(at);
         if (w == kVifChainEnd) return;
@@ -24,7 +25,8 @@ template <typename F> void ScanChain(GAddr at, F &&marker) {
     }
 }
 
-template <typename F> void ForEachChain(int single, GAddr chain, F &&scan) {
+template <typename F>
+void ForEachChain(int single, GAddr chain, F &&scan) {
     if (single) {
         scan(chain);
         return;
@@ -109,7 +111,8 @@ bool WalkOctree(StageWalk &w, u32 root) {
             for (s32 i = 0; i < count; i++) {
                 u32 at = list + 4 * static_cast<u32>(i);
                 u32 v = w.f.U32(at);
-                if (v != 0 && v != 0xFFFFFFFF && !w.f.Has(4ull * v, 4)) return w.Fail("an octree list word leaves the file");
+                if (v != 0 && v != 0xFFFFFFFF && !w.f.Has(4ull * v, 4))
+                    return w.Fail("an octree list word leaves the file");
                 if (!w.kind[at / 4]) w.kind[at / 4] = 2;
             }
         }
@@ -258,7 +261,8 @@ int MdlFile_Check(GAddr file, u32 size, const GAddr *extra, int extraCount) {
     }
     for (int i = 0; i < extraCount; i++) {
         if (!extra[i]) continue;
-        if (extra[i] < file || extra[i] - file >= size) return ModelRefused(file, "an expression chain lies outside it");
+        if (extra[i] < file || extra[i] - file >= size)
+            return ModelRefused(file, "an expression chain lies outside it");
         u64 b = size / 4;
         if (!ChainFits(f, extra[i] - file, &b)) return ModelRefused(file, "an expression chain leaves the file");
     }

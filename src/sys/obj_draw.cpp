@@ -33,10 +33,8 @@ Vec4 *VAt(GsQword *p, u32 off) { return reinterpret_cast<Vec4 *>(reinterpret_cas
 // The battle camera's world-to-view matrix (identity without a camera).
 Mtx44 CameraMtx() {
     Mtx44 c;
-    if (const View *v = BtlCam_CurView())
-        c = v->world2view2;
-    else
-        Mtx_StoreIdentity(&c);
+    if (const View *v = BtlCam_CurView()) c = v->world2view2;
+    else Mtx_StoreIdentity(&c);
     return c;
 }
 
@@ -117,14 +115,15 @@ void BtlObjDraw_SetEnv() { ObjEnv(false); }
 void ObjGs_AddFadeEnv() { ObjEnv(true); }
 
 void ObjGs_AddTexEnv() {
-    const GsRegWrite w[] = {{kGsAlpha_1, kAlphaSource}, {kGsTest_1, 0x50000}, {kGsFba_1, 0}, {kGsTex1_1, 0x60},
-                            {kGsClamp_1, 0},            {kGsTest_2, 0x50000}, {kGsTex1_2, 0x60}, {kGsClamp_2, 5},
-                            {kGsColclamp, 1},           {kGsFba_2, 0}};
+    const GsRegWrite w[] = {
+        {kGsAlpha_1, kAlphaSource}, {kGsTest_1, 0x50000}, {kGsFba_1, 0},   {kGsTex1_1, 0x60}, {kGsClamp_1, 0},
+        {kGsTest_2, 0x50000},       {kGsTex1_2, 0x60},    {kGsClamp_2, 5}, {kGsColclamp, 1},  {kGsFba_2, 0}};
     ObjGs_AddRegs(w, 10);
 }
 
 void ObjGs_AddFrame1(u32 m) {
-    const GsRegWrite w[] = {{kGsFrame_1, ObjGs_Frame(m)}, {kGsAlpha_1, kAlphaSource}, {kGsTest_1, 0x50000}, {kGsFba_1, 0}};
+    const GsRegWrite w[] = {
+        {kGsFrame_1, ObjGs_Frame(m)}, {kGsAlpha_1, kAlphaSource}, {kGsTest_1, 0x50000}, {kGsFba_1, 0}};
     ObjGs_AddRegs(w, 4);
 }
 
@@ -151,9 +150,8 @@ void ObjGs_AddFrameMaskBlend(u32 m) {
 }
 
 void ObjGs_AddFadeTex(u64 tex0, int aref) {
-    const GsRegWrite w[] = {{kGsTest_1, static_cast<u64>(static_cast<u32>(aref) << 4 | 0x50004)},
-                            {kGsTex0_2, tex0},
-                            {kGsTexflush, 0}};
+    const GsRegWrite w[] = {
+        {kGsTest_1, static_cast<u64>(static_cast<u32>(aref) << 4 | 0x50004)}, {kGsTex0_2, tex0}, {kGsTexflush, 0}};
     ObjGs_AddRegs(w, 3);
 }
 
@@ -252,8 +250,9 @@ void ObjDraw_AddClutPass(BtlObj *obj, BtlObjState *state, BtlObjView *, int dim)
         p++;
         if (rewriteFrame) p = PutAd(p, kGsFrame_1, keepAlpha);
         p = PutAd(p, kGsPrim, 0x46);
-        p = PutAd(p, kGsRgbaq, (r & 0xFF) | (g & 0xFF) << 8 | (b & 0xFF) << 16 | static_cast<u64>(a & 0xFF) << 24 |
-                                   0x3F80000000000000ull);
+        p = PutAd(
+            p, kGsRgbaq,
+            (r & 0xFF) | (g & 0xFF) << 8 | (b & 0xFF) << 16 | static_cast<u64>(a & 0xFF) << 24 | 0x3F80000000000000ull);
         p = PutAd(p, kGsAlpha_1, alpha);
         p->d[0] = Gif_Tag(1, 0, 1, 2);
         p->d[1] = static_cast<u64>(kGsXyz2) | static_cast<u64>(kGsXyz2) << 4;
@@ -272,7 +271,8 @@ void ObjDraw_AddClutPass(BtlObj *obj, BtlObjState *state, BtlObjView *, int dim)
     }
     if (state->flags & 0x400000) {
         const Vec4 &t = state->tint;
-        sprite(true, t.x.toUint(), t.y.toUint(), t.z.toUint(), 0x80, static_cast<u64>(t.w.toUint() & 0xFF) << 32 | 0x68);
+        sprite(true, t.x.toUint(), t.y.toUint(), t.z.toUint(), 0x80,
+               static_cast<u64>(t.w.toUint() & 0xFF) << 32 | 0x68);
     }
     Vec4 flash;
     f32 amount;
@@ -320,10 +320,8 @@ u32 ObjDraw_SetLight(BtlObj *obj, BtlObjView *view) {
     } else if (f & 1u << 17) {
         view->lightDir = alongCamera;
     } else if (f & 1u << 22) {
-        if (Header(obj)->flags & kMdlRimCamera)
-            view->lightDir = alongCamera;
-        else
-            RimLight(obj, c, kOne, kZero, &view->lightDir);
+        if (Header(obj)->flags & kMdlRimCamera) view->lightDir = alongCamera;
+        else RimLight(obj, c, kOne, kZero, &view->lightDir);
     } else if (f & 1u << 19) {
         Vec4 d{kPoint7 * c.m[0][2] - c.m[0][0], kPoint7 * c.m[1][2] - c.m[1][0], kPoint7 * c.m[2][2] - c.m[2][0], kOne};
         Vec3_Normalize(&view->lightDir, &d);
@@ -403,7 +401,8 @@ void ObjDraw_DrawParts(BtlObj *obj, BtlObjView *view, int mode, u64 tex0, u32 m,
                     heldNode = node;
                 } else {
                     GAddr chain = a + sizeof(ObjMdlMesh);
-                    if (mesh->node == kNodeFace && sub >= 0 && sub < 8 && obj->mdl.extra[sub]) chain = obj->mdl.extra[sub];
+                    if (mesh->node == kNodeFace && sub >= 0 && sub < 8 && obj->mdl.extra[sub])
+                        chain = obj->mdl.extra[sub];
                     SendNormal(obj, view, mesh, node, chain);
                 }
             } else if (mode == 1) {

@@ -114,10 +114,8 @@ void ObjShadow_Update(BtlObj *obj) {
     s->count2 = 0;
     s->alpha = kZero;
     f32 box[6];
-    if (ObjShadow_GetBox(box, obj))
-        s->light = Vec4{kZero, kMinusOne, kZero, kOne};
-    else
-        BtlObjLight_GetHalf(&s->light);
+    if (ObjShadow_GetBox(box, obj)) s->light = Vec4{kZero, kMinusOne, kZero, kOne};
+    else BtlObjLight_GetHalf(&s->light);
     ObjShadowWork *w = WorkOf(s);
     w->flip ^= 1;
     int n = StgShadow_Collect(obj->xf.zone, box, kObjShadowTris, s->tris);
@@ -186,14 +184,10 @@ f32 ObjShadow_CalcScreenDist(const Vec4 *a, const Vec4 *b, f32 size, f32 half) {
 
 void ObjShadow_SetTarget(BtlObj *obj, ObjShadowWork *w) {
     f32 s = obj->scale;
-    if (s <= F32(0x41B80000))
-        w->size = F32(0x41900000), w->scale.x = F32(0x3D6147AE);
-    else if (s <= F32(0x42480000))
-        w->size = F32(0x41C332FF), w->scale.x = F32(0x3D2C0831);
-    else if (s <= F32(0x428C0000))
-        w->size = F32(0x42480000), w->scale.x = F32(0x3CAC0831);
-    else
-        w->size = F32(0x42AA0000), w->scale.x = F32(0x3C449BA5);
+    if (s <= F32(0x41B80000)) w->size = F32(0x41900000), w->scale.x = F32(0x3D6147AE);
+    else if (s <= F32(0x42480000)) w->size = F32(0x41C332FF), w->scale.x = F32(0x3D2C0831);
+    else if (s <= F32(0x428C0000)) w->size = F32(0x42480000), w->scale.x = F32(0x3CAC0831);
+    else w->size = F32(0x42AA0000), w->scale.x = F32(0x3C449BA5);
     w->target = obj->xf.pos;
 }
 
@@ -230,18 +224,23 @@ void ObjShadow_MakeProjMtx(BtlObj *, ObjShadowWork *w) {
 }
 
 void ObjGs_AddDefaultEnv() {
-    const GsRegWrite w[] = {{kGsFrame_1, ObjGs_Frame(0)},  {kGsZbuf_1, 0x310000E0},
-                            {kGsAlpha_1, 0x44},            {kGsTest_1, 0x50000},
-                            {kGsTex1_1, 0x60},             {kGsFba_1, 0},
-                            {kGsClamp_1, 0},               {kGsColclamp, 1},
-                            {kGsRgbaq, 0x3F80000080808080}, {kGsPrmodecont, 1},
+    const GsRegWrite w[] = {{kGsFrame_1, ObjGs_Frame(0)},
+                            {kGsZbuf_1, 0x310000E0},
+                            {kGsAlpha_1, 0x44},
+                            {kGsTest_1, 0x50000},
+                            {kGsTex1_1, 0x60},
+                            {kGsFba_1, 0},
+                            {kGsClamp_1, 0},
+                            {kGsColclamp, 1},
+                            {kGsRgbaq, 0x3F80000080808080},
+                            {kGsPrmodecont, 1},
                             {kGsXyoffset_1, 0x0000720000007000ull}};
     ObjGs_AddRegs(w, 11);
 }
 
 void ObjGs_AddFlatShadowEnv() {
-    const GsRegWrite w[] = {{kGsZbuf_1, 0x1310000E0}, {kGsTest_1, 0x54000},    {kGsFba_1, 1},
-                            {kGsAlpha_1, 0x4600000064}, {kGsPrmodecont, 0},    {kGsPrmode, 0x48}};
+    const GsRegWrite w[] = {{kGsZbuf_1, 0x1310000E0},   {kGsTest_1, 0x54000}, {kGsFba_1, 1},
+                            {kGsAlpha_1, 0x4600000064}, {kGsPrmodecont, 0},   {kGsPrmode, 0x48}};
     ObjGs_AddRegs(w, 6);
 }
 

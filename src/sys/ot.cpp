@@ -83,8 +83,8 @@ void *Ot_Alloc(int bytes) {
         return p;
     }
     if (!sPoolFull && !sPoolFullLast)
-        fprintf(stderr, "qor: ot: the primitive pool is full (%u bytes asked): this frame's further packets are dropped\n",
-                n);
+        fprintf(stderr,
+                "qor: ot: the primitive pool is full (%u bytes asked): this frame's further packets are dropped\n", n);
     sPoolFull = true;
     if (n > kDiscardBytes) return nullptr;
     if (!sDiscard) sDiscard = static_cast<u8 *>(Port_LowAlloc(kDiscardBytes));
@@ -237,21 +237,35 @@ void Ot_AddEnv(u64 test) {
     q[1].d[1] = kGifAd;
     u64 scissor = 0 | 511ull << 16 | 0ull << 32 | 447ull << 48;
     if (const View *v = BtlCam_CurView())
-        scissor = static_cast<u32>(v->scissor.scissorX0) | static_cast<u64>(static_cast<u32>(v->scissor.scissorX1)) << 16 |
+        scissor = static_cast<u32>(v->scissor.scissorX0) |
+                  static_cast<u64>(static_cast<u32>(v->scissor.scissorX1)) << 16 |
                   static_cast<u64>(static_cast<u32>(v->scissor.scissorY0)) << 32 |
                   static_cast<u64>(static_cast<u32>(v->scissor.scissorY1)) << 48;
     u64 frame = (gGfx.frame & 1) ? 0x00080000 : 0x00080070;
     const struct {
         u32 reg;
         u64 v;
-    } w[21] = {{kGsFrame_1, frame},       {kGsFrame_2, frame},       {kGsZbuf_1, 0x310000E0},
-               {kGsZbuf_2, 0x310000E0},   {kGsXyoffset_1, 0x0000720000007000ull},
-               {kGsXyoffset_2, 0x0000720000007000ull},                {kGsScissor_1, scissor},
-               {kGsScissor_2, scissor},   {kGsAlpha_1, 0x44},        {kGsAlpha_2, 0x44},
-               {kGsZbuf_1, 0x1310000E0},  {kGsZbuf_2, 0x1310000E0},  {kGsTest_1, test | 0x5000C},
-               {kGsTest_2, test | 0x5000C}, {kGsTex1_1, 0x60},       {kGsTex1_2, 0x60},
-               {kGsClamp_1, 0},           {kGsClamp_2, 0},           {kGsFba_1, 0},
-               {kGsFba_2, 0},             {kGsColclamp, 1}};
+    } w[21] = {{kGsFrame_1, frame},
+               {kGsFrame_2, frame},
+               {kGsZbuf_1, 0x310000E0},
+               {kGsZbuf_2, 0x310000E0},
+               {kGsXyoffset_1, 0x0000720000007000ull},
+               {kGsXyoffset_2, 0x0000720000007000ull},
+               {kGsScissor_1, scissor},
+               {kGsScissor_2, scissor},
+               {kGsAlpha_1, 0x44},
+               {kGsAlpha_2, 0x44},
+               {kGsZbuf_1, 0x1310000E0},
+               {kGsZbuf_2, 0x1310000E0},
+               {kGsTest_1, test | 0x5000C},
+               {kGsTest_2, test | 0x5000C},
+               {kGsTex1_1, 0x60},
+               {kGsTex1_2, 0x60},
+               {kGsClamp_1, 0},
+               {kGsClamp_2, 0},
+               {kGsFba_1, 0},
+               {kGsFba_2, 0},
+               {kGsColclamp, 1}};
     for (int i = 0; i < 21; i++) {
         q[2 + i].d[0] = w[i].v;
         q[2 + i].d[1] = w[i].reg;

@@ -18,7 +18,8 @@ GAddr Place(const std::vector<u32> &w) {
     return a;
 }
 
-template <typename T> T *New() {
+template <typename T>
+T *New() {
     GAddr a = Heap_Alloc(sizeof(T), 16, 0, kHeapAny);
     memset(Port_Ptr(a), 0, sizeof(T));
     return Port_Ptr<T>(a);
@@ -149,8 +150,10 @@ TEST_F(ObjDrawTest, LightModesChooseTheFrameMaskAndDepthWrites) {
     struct Case {
         u32 viewFlags, stateFlags, mask;
         u64 zbuf;
-    } cases[] = {{0, 0, 0xFF000000, 0x1310000E0},          {1u << 20, 0, 0xFFFFFFFF, 0x310000E0},
-                 {1u << 16, 0, 0xFF000000, 0x310000E0},    {1u << 16, 6, 0, 0x310000E0},
+    } cases[] = {{0, 0, 0xFF000000, 0x1310000E0},
+                 {1u << 20, 0, 0xFFFFFFFF, 0x310000E0},
+                 {1u << 16, 0, 0xFF000000, 0x310000E0},
+                 {1u << 16, 6, 0, 0x310000E0},
                  {1u << 19, 0, 0xFF000000, 0x310000E0}};
     for (const Case &c : cases) {
         Dma_ResetBuffers();

@@ -148,23 +148,23 @@ TEST_P(ModelRefusalTest, BindingFailsAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ModelRefusalTest,
-    ::testing::Values(
-        ModelFault{"MeshOffsetPastTheEnd", [](ModelFile &m) { m.w[27] = static_cast<u32>(m.w.size() * 4); }},
-        ModelFault{"NextLeavesTheFile", [](ModelFile &m) { m.w[m.mesh0] = 0x7FFFFFF0; }},
-        ModelFault{"MeshChainLoops", [](ModelFile &m) { m.w[m.mesh0] = 0; }},
-        ModelFault{"VertexChainWithoutEnd",
-                   [](ModelFile &m) {
-                       for (u32 &w : m.w)
-                           if (w == 0x70000000) w = 0;
-                   }},
-        ModelFault{"MarkerAtTheFilesEnd",
-                   [](ModelFile &m) {
-                       m.w.back() = ModelFile::kMarker;
-                       m.w[m.mesh1 + 24 + 28] = 0;
-                   }},
-        ModelFault{"SeamTriangleNamesAMissingVertex", [](ModelFile &m) { m.w[m.w.size() - 8 + 1] = 3; }},
-        ModelFault{"NegativeSeamCount", [](ModelFile &m) { m.w[m.seams + 1] = 0x80000000; }},
-        ModelFault{"SeamsPastTheEnd", [](ModelFile &m) { m.w[m.seams] = 1000; }},
-        ModelFault{"ShorterThanItsHeader", [](ModelFile &m) { m.w.resize(20); }}),
+    ::testing::Values(ModelFault{"MeshOffsetPastTheEnd",
+                                 [](ModelFile &m) { m.w[27] = static_cast<u32>(m.w.size() * 4); }},
+                      ModelFault{"NextLeavesTheFile", [](ModelFile &m) { m.w[m.mesh0] = 0x7FFFFFF0; }},
+                      ModelFault{"MeshChainLoops", [](ModelFile &m) { m.w[m.mesh0] = 0; }},
+                      ModelFault{"VertexChainWithoutEnd",
+                                 [](ModelFile &m) {
+                                     for (u32 &w : m.w)
+                                         if (w == 0x70000000) w = 0;
+                                 }},
+                      ModelFault{"MarkerAtTheFilesEnd",
+                                 [](ModelFile &m) {
+                                     m.w.back() = ModelFile::kMarker;
+                                     m.w[m.mesh1 + 24 + 28] = 0;
+                                 }},
+                      ModelFault{"SeamTriangleNamesAMissingVertex", [](ModelFile &m) { m.w[m.w.size() - 8 + 1] = 3; }},
+                      ModelFault{"NegativeSeamCount", [](ModelFile &m) { m.w[m.seams + 1] = 0x80000000; }},
+                      ModelFault{"SeamsPastTheEnd", [](ModelFile &m) { m.w[m.seams] = 1000; }},
+                      ModelFault{"ShorterThanItsHeader", [](ModelFile &m) { m.w.resize(20); }}),
     [](const auto &info) { return std::string(info.param.name); });
 }  // namespace

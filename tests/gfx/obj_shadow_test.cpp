@@ -57,7 +57,8 @@ TEST_P(ShadowPacketTest, SizeRuleBatchesAndCornerFlags) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, ShadowPacketTest,
                          ::testing::Values(PacketCase{1, 76, {1}}, PacketCase{18, 892, {18}},
-                                           PacketCase{19, 956, {18, 1}}, PacketCase{143, 6996, {18, 18, 18, 18, 18, 18, 18, 17}}));
+                                           PacketCase{19, 956, {18, 1}},
+                                           PacketCase{143, 6996, {18, 18, 18, 18, 18, 18, 18, 17}}));
 
 TEST(ShadowPlane, StraightDownOntoTheGroundMapsEveryPointToHeightZero) {
     Mtx44 m;
@@ -78,9 +79,9 @@ TEST(ShadowPlane, StraightDownOntoTheGroundMapsEveryPointToHeightZero) {
 
 struct ScaleCase {
     u32 scale;
-    u32 size;     // shadow camera radius
-    u32 factor;   // footprint factor on x and z
-    int down;     // 1: straight down
+    u32 size;    // shadow camera radius
+    u32 factor;  // footprint factor on x and z
+    int down;    // 1: straight down
 };
 
 class ShadowScaleTest : public GfxTest, public ::testing::WithParamInterface<ScaleCase> {};

@@ -46,12 +46,12 @@ TEST_F(OtTest, AFrameWithNothingLinkedSendsNothing) {
 }
 
 TEST_F(OtTest, BucketsDrawBackToFrontLayerZeroFirstAndEntriesInOrderAdded) {
-    Link(5, 0, 1);  // slot 6, layer 0
-    Link(4, 1, 2);  // slot 5, layer 1
-    Link(4, 0, 3);  // slot 5, layer 0
-    Link(4, 0, 4);  // slot 5, layer 0, added later
-    Link(-7, 0, 5);     // clamped to bucket 0
-    Link(9000, 1, 6);   // clamped to bucket 4,095
+    Link(5, 0, 1);     // slot 6, layer 0
+    Link(4, 1, 2);     // slot 5, layer 1
+    Link(4, 0, 3);     // slot 5, layer 0
+    Link(4, 0, 4);     // slot 5, layer 0, added later
+    Link(-7, 0, 5);    // clamped to bucket 0
+    Link(9000, 1, 6);  // clamped to bucket 4,095
     Ot_Draw();
     PktFrame f = Pending();
     ASSERT_EQ(f.error, "");

@@ -47,8 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CallCase{"p1", [] { return Vu1Pkt_CallProg1(kChain); }, 34, 34, 495, kChain + 96},
                       CallCase{"p2", [] { return Vu1Pkt_CallProg2(kChain); }, 11, 19, 502, kChain + 96},
                       CallCase{"p4", [] { return Vu1Pkt_CallProg4(kChain); }, 0, 141, 436, kChain},
-                      CallCase{"p5", [] { Mtx44 m = Ident(); return Vu1Pkt_CallProg5(kChain, &m); }, 4, 141, 436,
-                               kChain},
+                      CallCase{"p5",
+                               [] {
+                                   Mtx44 m = Ident();
+                                   return Vu1Pkt_CallProg5(kChain, &m);
+                               },
+                               4, 141, 436, kChain},
                       CallCase{"p6", [] { return Vu1Pkt_CallProg6(kChain); }, 0, 146, 434, kChain},
                       CallCase{"p7", [] { return Vu1Pkt_CallProg7(kChain, 9); }, 13, 13, 505, kChain},
                       CallCase{"p8", [] { return Vu1Pkt_CallProg8(Port_Ptr<Vu1Node>(kChain)); }, 10, 18, 503,
@@ -81,15 +85,20 @@ TEST_P(Vu1LoadTest, RefToTheBlockThenConstantsThenBaseAndOffset) {
     EXPECT_EQ(last.w[2], 0x02000000u | c.offset);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, Vu1LoadTest,
-    ::testing::Values(LoadCase{"p0", [] { return Vu1Pkt_LoadProg0(); }, kVu1Prog0, 34, 34, 495},
-                      LoadCase{"p2", [] { return Vu1Pkt_LoadProg2(0); }, kVu1Prog2, 19, 19, 502},
-                      LoadCase{"p2alt", [] { return Vu1Pkt_LoadProg2(1); }, kVu1Prog2Alt, 19, 19, 502},
-                      LoadCase{"p4", [] { Mtx44 m = Ident(); return Vu1Pkt_LoadProg4(&m); }, kVu1Prog4, 12, 141, 436},
-                      LoadCase{"p7", [] { return Vu1Pkt_LoadProg7(); }, kVu1Prog7, 13, 13, 505},
-                      LoadCase{"p8", [] { return Vu1Pkt_LoadProg8(); }, kVu1Prog8, 18, 18, 503}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Programs, Vu1LoadTest,
+                         ::testing::Values(LoadCase{"p0", [] { return Vu1Pkt_LoadProg0(); }, kVu1Prog0, 34, 34, 495},
+                                           LoadCase{"p2", [] { return Vu1Pkt_LoadProg2(0); }, kVu1Prog2, 19, 19, 502},
+                                           LoadCase{"p2alt", [] { return Vu1Pkt_LoadProg2(1); }, kVu1Prog2Alt, 19, 19,
+                                                    502},
+                                           LoadCase{"p4",
+                                                    [] {
+                                                        Mtx44 m = Ident();
+                                                        return Vu1Pkt_LoadProg4(&m);
+                                                    },
+                                                    kVu1Prog4, 12, 141, 436},
+                                           LoadCase{"p7", [] { return Vu1Pkt_LoadProg7(); }, kVu1Prog7, 13, 13, 505},
+                                           LoadCase{"p8", [] { return Vu1Pkt_LoadProg8(); }, kVu1Prog8, 18, 18, 503}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Vu1Blocks, LieOneAfterAnotherIn16ByteSteps) {
     GAddr at = Vu1_Block(kVu1Prog0);
@@ -131,7 +140,7 @@ TEST_F(Vu1NodeTest, KeysAreTakenOnTheirFramesInterpolatedBetweenAndKeptOutside) 
         u16 keys;
         u32 frame;
         u32 x;  // pos.x bits after the step
-    } cases[] = {{2, 10, 0}, {2, 20, 0x41200000}, {2, 12, 0x40000000}, {2, 15, 0x40A00000},
+    } cases[] = {{2, 10, 0},          {2, 20, 0x41200000}, {2, 12, 0x40000000}, {2, 15, 0x40A00000},
                  {2, 25, 0x40E00000}, {1, 10, 0x40E00000}, {0, 10, 0x40E00000}};
     Mtx44 identity;
     Mtx_StoreIdentity(&identity);
