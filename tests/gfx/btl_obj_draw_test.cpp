@@ -9,6 +9,7 @@
 #include "sys/mdl_reloc.h"
 #include "sys/obj_draw.h"
 #include "sys/tex.h"
+#include "vu0/insn.h"
 #include "vu0/vu0.h"
 
 namespace {
@@ -203,4 +204,39 @@ TEST_P(AlphaSlotTest, EntryAlphaAndPaletteMarks) {
 INSTANTIATE_TEST_SUITE_P(Entries, AlphaSlotTest,
                          ::testing::Values(SlotCase{0, 200, 0, 127, 0}, SlotCase{1, 128, 0, 128, 1},
                                            SlotCase{2, 64, 3, 64, 47}, SlotCase{16, 64, 3, 0, 0xEE}));
+}  // namespace
+
+namespace {
+class SeamTest : public ObjDrawTest {};
+
+TEST_F(SeamTest, RejectedVerticesLeaveTheTrianglesOutButKeepBothPasses) {
+    const ObjSeamSec *s = Port_Ptr<ObjSeamSec>(file + m.w[28]);
+    auto *vtx = Port_Ptr<ObjSeamVtx>(file + static_cast<u32>(s->vtxOfs));
+    struct Case {
+        u32 noDraw;  // fourth xyz word of vertex 1
+        u32 nloop;
+    } cases[] = {{0x8000, 0}, {0, 3}};
+    for (const Case &c : cases) {
+        Dma_ResetBuffers();
+        vtx[1].xyz[3] = c.noDraw;
+        ObjSeam_Draw(obj, &obj->state, &obj->state.views[0]);
+        PktFrame f = Pending();
+        std::vector<u32> loops;
+        for (const PktGif &g : f.packets)
+            if (g.regs == 0x412) loops.push_back(g.nloop);
+        EXPECT_EQ(loops, (std::vector<u32>{c.nloop, c.nloop}));
+        EXPECT_EQ(f.WritesTo(kGsTex0_1).size(), 1u);
+        EXPECT_EQ(f.WritesTo(kGsTex0_2).size(), 1u);
+        EXPECT_EQ(f.WritesTo(kGsXyzf2).size(), 2 * c.nloop / 3 * 3);
+    }
+}
+
+TEST_F(SeamTest, AModelWithoutSeamsSendsNoBlockAndLeavesTheAxisRegisters) {
+    Port_Ptr<ObjMdlFile>(file)->seamOfs = 0;
+    gRefVu0.vf[1].u[0] = 0x12345678;
+    ObjSeam_Transform(obj, &obj->state.views[0]);
+    ObjSeam_Draw(obj, &obj->state, &obj->state.views[0]);
+    EXPECT_EQ(Used(), 0u);
+    EXPECT_EQ(gRefVu0.vf[1].u[0], 0x12345678u);
+}
 }  // namespace
