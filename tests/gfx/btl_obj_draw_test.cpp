@@ -240,3 +240,20 @@ TEST_F(SeamTest, AModelWithoutSeamsSendsNoBlockAndLeavesTheAxisRegisters) {
     EXPECT_EQ(gRefVu0.vf[1].u[0], 0x12345678u);
 }
 }  // namespace
+
+namespace {
+TEST_F(ObjDrawTest, DestroyClearsABuiltObjectAndFreesItsBitButIgnoresAnUnbuiltOne) {
+    const u32 row = Port_Ptr<ObjMdlFile>(file)->alphaRow;
+    ASSERT_TRUE(BtlObjVis_Get()->allocBits & 1u << row);
+    BtlObj *unbuilt = New<BtlObj>();
+    memset(unbuilt, 0x5A, sizeof *unbuilt);
+    unbuilt->ready = 0;
+    std::vector<u8> before(reinterpret_cast<u8 *>(unbuilt), reinterpret_cast<u8 *>(unbuilt + 1));
+    BtlObjMdl_Destroy(unbuilt);
+    EXPECT_EQ(memcmp(unbuilt, before.data(), before.size()), 0);
+    BtlObjMdl_Destroy(obj);
+    EXPECT_EQ(obj->ready, 0);
+    EXPECT_EQ(obj->mdl.model, 0u);
+    EXPECT_FALSE(BtlObjVis_Get()->allocBits & 1u << row);
+}
+}  // namespace
