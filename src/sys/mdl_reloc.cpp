@@ -245,12 +245,15 @@ int ModelRefused(GAddr file, const char *why) {
 int MdlFile_Check(GAddr file, u32 size, const GAddr *extra, int extraCount) {
     FileView f{Port_Ptr<u8>(file), size};
     if (!f.Has(0, sizeof(ObjMdlFile))) return ModelRefused(file, "shorter than its header");
+    // Mesh records hold vectors: they and the file must lie at 16-byte boundaries.
+    if (file % 16) return ModelRefused(file, "not at a 16-byte boundary");
     const ObjMdlFile *h = Port_Ptr<ObjMdlFile>(file);
     // A well-formed file scans each word once at most; more means records overlap or loop.
     u64 budget = size / 4;
     u64 off = h->meshOfs;
     for (;;) {
         if (!f.Has(off, sizeof(ObjMdlMesh))) return ModelRefused(file, "a mesh record leaves the file");
+        if (off % 16) return ModelRefused(file, "a mesh record is not at a 16-byte boundary");
         if (budget < sizeof(ObjMdlMesh) / 4) return ModelRefused(file, "its mesh records overlap");
         budget -= sizeof(ObjMdlMesh) / 4;
         const ObjMdlMesh *m = Port_Ptr<ObjMdlMesh>(file + static_cast<u32>(off));
@@ -288,7 +291,7 @@ int TexFile_Fits(GAddr file, u32 size) {
     if (!f.Has(0, sizeof(TexFile))) return 0;
     const TexFile *t = Port_Ptr<TexFile>(file);
     u64 ent = 4ull * t->entOfs;
-    if (!f.Has(ent, 64ull * t->count)) return 0;
+    if (!f.Has(ent, 64ull * t->count) || (file + ent) % 8) return 0;
     for (u32 i = 0; i < t->count; i++) {
         TexEntry e;
         memcpy(&e, f.p + ent + 64ull * i, sizeof e);
