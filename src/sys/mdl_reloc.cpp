@@ -271,6 +271,7 @@ int MdlFile_Check(GAddr file, u32 size, const GAddr *extra, int extraCount) {
     }
     if (h->seamOfs) {
         if (!f.Has(h->seamOfs, sizeof(ObjSeamSec))) return ModelRefused(file, "its seam section leaves the file");
+        if (h->seamOfs % 4) return ModelRefused(file, "its seam section is not aligned");
         const ObjSeamSec *s = Port_Ptr<ObjSeamSec>(file + h->seamOfs);
         if (s->vtxCount < 0 || s->triCount < 0 || s->vtxOfs < 0 || s->triOfs < 0 ||
             !f.Has(static_cast<u32>(s->vtxOfs), 112ull * static_cast<u32>(s->vtxCount)) ||
