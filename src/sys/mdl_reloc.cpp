@@ -202,6 +202,14 @@ bool WalkStage(StageWalk &w) {
     u64 tex = 4ull * f.U32(84);
     if (!f.Has(tex, 20) || !TexFile_Fits(Port_Addr(f.p) + static_cast<u32>(tex), f.size - static_cast<u32>(tex)))
         return w.Fail("its texture file leaves the file");
+    // Its relocation reads its header and entries after the references and the header's last two
+    // words changed: none may lie there.
+    w.kind[22] = w.kind[23] = 3;
+    u64 ent = tex + 4ull * f.U32(static_cast<u32>(tex) + 4), entBytes = 64ull * f.U32(static_cast<u32>(tex));
+    for (u64 i = tex / 4; i < (tex + 20) / 4; i++)
+        if (w.kind[i]) return w.Fail("a reference lies in its texture file's header");
+    for (u64 i = ent / 4; i < (ent + entBytes) / 4; i++)
+        if (w.kind[i]) return w.Fail("a reference lies in its texture file's entries");
     return true;
 }
 }  // namespace

@@ -67,7 +67,9 @@ struct StageFile : WordFile {
         w[root + 1] = child;
         w[root + 14] = 3, w[root + 15] = list;
         w[list] = 0xFFFFFFFF, w[list + 1] = 3, w[list + 2] = 0;
-        // Texture file: one entry with four texel words; offsets count from its own start.
+        // Texture file: one entry with four texel words; offsets count from its own start, and
+        // its entries lie at an 8-byte boundary.
+        if (w.size() % 2) Take(1);
         tex = Take(32);
         w[21] = tex;
         w[tex] = 1, w[tex + 1] = 8;
