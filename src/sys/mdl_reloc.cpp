@@ -60,6 +60,7 @@ struct StageWalk {
     FileView f;
     std::vector<u8> kind;  // per word: 0 untouched, 1 reference, 2 octree list word
     u64 budget;            // records and words the walk may still visit
+    u32 tex = 0;           // the texture file's offset, as loaded
     const char *why = nullptr;
 
     bool Fail(const char *reason) {
@@ -200,6 +201,7 @@ bool WalkStage(StageWalk &w) {
     if (!w.Ref(80, 1, 64, &root) || !WalkOctree(w, root)) return false;
     // The texture file.
     u64 tex = 4ull * f.U32(84);
+    w.tex = static_cast<u32>(tex);
     if (!f.Has(tex, 20) || !TexFile_Fits(Port_Addr(f.p) + static_cast<u32>(tex), f.size - static_cast<u32>(tex)))
         return w.Fail("its texture file leaves the file");
     // Its relocation reads its header and entries after the references and the header's last two
@@ -352,7 +354,7 @@ int BtlStage_RelocateFile(GAddr file, GAddr base, u32 size) {
         }
     }
     words[23] = base;
-    GAddr tex = file + 4 * w.f.U32(84);
+    GAddr tex = file + w.tex;  // word 84 may itself have been a reference
     GAddr out;
     Res_RelocateOffsets(&out, tex, Port_Ptr<TexFile>(tex));
     words[22] = out;
