@@ -24,6 +24,8 @@ static_assert(offsetof(ObjMdlFile, alphaRow) == 40 && offsetof(ObjMdlFile, faceT
 static_assert(offsetof(ObjMdlFile, tbp) == 88 && offsetof(ObjMdlFile, meshOfs) == 108);
 
 constexpr u32 kMdlBound = 0x80000000u;
+// The GS places every bound model gets (64-word blocks).
+constexpr u32 kMdlTbp = 0x3480, kMdlCbp = 0x3C00, kMdlCbp2 = 0x3D00, kMdlTbp2 = 0x3D40, kMdlFadeCbp = 0x3E40;
 constexpr u32 kMdlRimCamera = 0x01000000u;
 
 struct ObjMdlMesh {
@@ -75,7 +77,8 @@ void MdlTex_RebaseChain(int single, GAddr chain, u32 tbp, u32 cbp, u32 tbp2, u32
 
 // 1 when the model file of `size` bytes can be walked safely: header, mesh chain with its
 // vertex chains and texture markers, seam section (triangles index existing vertices), and the
-// extra chains (addresses, 0 for none) inside the file. 0 with one "qor: model:" line when not.
+// extra chains (addresses, 0 for none) inside the file, also after the binding's rebase. 0 with one
+// "qor: model:" line when not.
 int MdlFile_Check(GAddr file, u32 size, const GAddr *extra, int extraCount);
 // 1 when a texture file of `size` bytes has its entry table and every texel and palette block
 // inside it.

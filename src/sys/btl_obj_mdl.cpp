@@ -15,7 +15,6 @@
 #include "sys/tex.h"
 
 namespace {
-constexpr u32 kTbp = 0x3480, kCbp = 0x3C00, kCbp2 = 0x3D00, kTbp2 = 0x3D40, kFadeCbp = 0x3E40;
 constexpr u32 kFlagProjected = 1u << 28;
 
 const BtlObjDrawNeighbours kReal = {KrvBodyChange_HideModel, BtlEmote_Pose};
@@ -88,7 +87,7 @@ int BtlObjMdl_BindFiles(BtlObj *obj) {
         RelocateTex(obj, static_cast<int>(h->alphaRow), false);
         return BtlObjVis_AllocBit(static_cast<int>(h->alphaRow));
     }
-    h->tbp = kTbp, h->cbp = kCbp, h->cbp2 = kCbp2, h->tbp2 = kTbp2, h->fadeCbp = kFadeCbp;
+    h->tbp = kMdlTbp, h->cbp = kMdlCbp, h->cbp2 = kMdlCbp2, h->tbp2 = kMdlTbp2, h->fadeCbp = kMdlFadeCbp;
     h->alphaRow = static_cast<u32>(BtlObjVis_AllocFreeBit());
     MdlTex_RebaseChain(0, obj->mdl.meshes, h->tbp, h->cbp, 0x3D40, h->cbp2, 0x7FFFFFFF, 0x7FFFFFFF);
     for (GAddr chain : obj->mdl.extra)

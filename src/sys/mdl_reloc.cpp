@@ -13,29 +13,72 @@
 #include "sys/tex.h"
 
 namespace {
-u32 &W(GAddr a) { return *Port_Ptr<u32>(a); }
+// The rebase's memory: the image itself, or a checked copy of a file in which every access is
+// tested against the file and the number of steps is bounded (the binding's trial run).
+struct LiveMem {
+    u32 &At(GAddr a) { return *Port_Ptr<u32>(a); }
+    bool Step() { return true; }
+};
+struct TrialMem {
+    u8 *p;
+    GAddr base;
+    u32 size;
+    u64 budget;
+    bool ok = true;
+    u32 dummy = 0;
+    u32 &At(GAddr a) {
+        if (!ok || a < base || a % 4 || a - base > size - 4) {
+            ok = false;
+            return dummy = kVifChainEnd;
+        }
+        return *reinterpret_cast<u32 *>(p + (a - base));
+    }
+    bool Step() {
+        if (ok && budget) --budget;
+        else ok = false;
+        return ok;
+    }
+};
 
 // One scan of a chain from `at` to the end word, acting at every texture marker.
-template <typename F>
-void ScanChain(GAddr at, F &&marker) {
-    for (;; at += 4) {
-        u32 w = W(at);
+template <typename Mem, typename F>
+void ScanChain(Mem &m, GAddr at, F &&marker) {
+    for (; m.Step(); at += 4) {
+        u32 w = m.At(at);
         if (w == kVifChainEnd) return;
         if (w == kMdlTexMarker) marker(at);
     }
 }
 
-template <typename F>
-void ForEachChain(int single, GAddr chain, F &&scan) {
+template <typename Mem, typename F>
+void ForEachChain(Mem &m, int single, GAddr chain, F &&scan) {
     if (single) {
         scan(chain);
         return;
     }
-    for (GAddr m = chain;; m += static_cast<u32>(Port_Ptr<ObjMdlMesh>(m)->next)) {
-        const ObjMdlMesh *mesh = Port_Ptr<ObjMdlMesh>(m);
-        if (mesh->enabled) scan(m + sizeof(ObjMdlMesh));
-        if (mesh->last) return;
+    for (GAddr r = chain; m.Step(); r += m.At(r)) {
+        if (m.At(r + 8) & 0xFFFF) scan(r + sizeof(ObjMdlMesh));  // enabled
+        if (m.At(r + 4) >> 16) return;                           // last
     }
+}
+
+template <typename Mem>
+void Rebase(Mem &m, int single, GAddr chain, u32 tbp, u32 cbp, u32 tbp2, u32 cbp2, u32 minTbp, u32 minCbp) {
+    ForEachChain(m, single, chain, [&](GAddr vif) {
+        ScanChain(m, vif, [&](GAddr at) {
+            u32 t = m.At(at + 20) & 0x3FFF, c = (m.At(at + 24) >> 5) & 0x3FFF;
+            if (t < minTbp) minTbp = t;
+            if (c < minCbp) minCbp = c;
+        });
+    });
+    ForEachChain(m, single, chain, [&](GAddr vif) {
+        ScanChain(m, vif, [&](GAddr at) {
+            m.At(at + 20) = (m.At(at + 20) & 0xFFFFC000) | ((m.At(at + 20) & 0x3FFF) + tbp - minTbp);
+            m.At(at + 24) = (m.At(at + 24) & 0xFFF8001F) | ((m.At(at + 24) & 0x7FFE0) + ((cbp - minCbp) << 5));
+            m.At(at + 36) = (m.At(at + 36) & 0xFFFFC000) | tbp2;
+            m.At(at + 40) = (m.At(at + 40) & 0xFFF8001F) | ((m.At(at + 40) & 0x7FFE0) + (cbp2 << 5));
+        });
+    });
 }
 
 // Reads of a file held in memory, each checked against its size.
@@ -217,21 +260,8 @@ bool WalkStage(StageWalk &w) {
 }  // namespace
 
 void MdlTex_RebaseChain(int single, GAddr chain, u32 tbp, u32 cbp, u32 tbp2, u32 cbp2, u32 minTbp, u32 minCbp) {
-    ForEachChain(single, chain, [&](GAddr vif) {
-        ScanChain(vif, [&](GAddr at) {
-            u32 t = W(at + 20) & 0x3FFF, c = (W(at + 24) >> 5) & 0x3FFF;
-            if (t < minTbp) minTbp = t;
-            if (c < minCbp) minCbp = c;
-        });
-    });
-    ForEachChain(single, chain, [&](GAddr vif) {
-        ScanChain(vif, [&](GAddr at) {
-            W(at + 20) = (W(at + 20) & 0xFFFFC000) | ((W(at + 20) & 0x3FFF) + tbp - minTbp);
-            W(at + 24) = (W(at + 24) & 0xFFF8001F) | ((W(at + 24) & 0x7FFE0) + ((cbp - minCbp) << 5));
-            W(at + 36) = (W(at + 36) & 0xFFFFC000) | tbp2;
-            W(at + 40) = (W(at + 40) & 0xFFF8001F) | ((W(at + 40) & 0x7FFE0) + (cbp2 << 5));
-        });
-    });
+    LiveMem m;
+    Rebase(m, single, chain, tbp, cbp, tbp2, cbp2, minTbp, minCbp);
 }
 
 namespace {
@@ -252,49 +282,66 @@ int ModelRefused(GAddr file, const char *why) {
 }
 }  // namespace
 
-int MdlFile_Check(GAddr file, u32 size, const GAddr *extra, int extraCount) {
-    FileView f{Port_Ptr<u8>(file), size};
-    if (!f.Has(0, sizeof(ObjMdlFile))) return ModelRefused(file, "shorter than its header");
+namespace {
+// Why the file at `file`, whose bytes are at p, cannot be walked; null when it can.
+const char *Structure(const u8 *p, GAddr file, u32 size, const GAddr *extra, int extraCount) {
+    FileView f{p, size};
+    if (!f.Has(0, sizeof(ObjMdlFile))) return ("shorter than its header");
     // Mesh records hold vectors: they and the file must lie at 16-byte boundaries.
-    if (file % 16) return ModelRefused(file, "not at a 16-byte boundary");
-    const ObjMdlFile *h = Port_Ptr<ObjMdlFile>(file);
+    if (file % 16) return ("not at a 16-byte boundary");
+    const ObjMdlFile *h = reinterpret_cast<const ObjMdlFile *>(p);
     // A well-formed file scans each word once at most; more means records overlap or loop.
     u64 budget = size / 4;
     u64 off = h->meshOfs;
     for (;;) {
-        if (!f.Has(off, sizeof(ObjMdlMesh))) return ModelRefused(file, "a mesh record leaves the file");
-        if (off % 16) return ModelRefused(file, "a mesh record is not at a 16-byte boundary");
-        if (budget < sizeof(ObjMdlMesh) / 4) return ModelRefused(file, "its mesh records overlap");
+        if (!f.Has(off, sizeof(ObjMdlMesh))) return ("a mesh record leaves the file");
+        if (off % 16) return ("a mesh record is not at a 16-byte boundary");
+        if (budget < sizeof(ObjMdlMesh) / 4) return ("its mesh records overlap");
         budget -= sizeof(ObjMdlMesh) / 4;
-        const ObjMdlMesh *m = Port_Ptr<ObjMdlMesh>(file + static_cast<u32>(off));
+        const ObjMdlMesh *m = reinterpret_cast<const ObjMdlMesh *>(p + off);
         if (m->enabled && !ChainFits(f, static_cast<u32>(off) + sizeof(ObjMdlMesh), &budget))
-            return ModelRefused(file, "a vertex chain leaves the file");
+            return ("a vertex chain leaves the file");
         if (m->last) break;
         off += static_cast<s64>(m->next);
     }
     for (int i = 0; i < extraCount; i++) {
         if (!extra[i]) continue;
-        if (extra[i] < file || extra[i] - file >= size)
-            return ModelRefused(file, "an expression chain lies outside it");
+        if (extra[i] < file || extra[i] - file >= size) return ("an expression chain lies outside it");
         u64 b = size / 4;
-        if (!ChainFits(f, extra[i] - file, &b)) return ModelRefused(file, "an expression chain leaves the file");
+        if (!ChainFits(f, extra[i] - file, &b)) return ("an expression chain leaves the file");
     }
     if (h->seamOfs) {
-        if (!f.Has(h->seamOfs, sizeof(ObjSeamSec))) return ModelRefused(file, "its seam section leaves the file");
-        if (h->seamOfs % 4) return ModelRefused(file, "its seam section is not aligned");
-        const ObjSeamSec *s = Port_Ptr<ObjSeamSec>(file + h->seamOfs);
+        if (!f.Has(h->seamOfs, sizeof(ObjSeamSec))) return ("its seam section leaves the file");
+        if (h->seamOfs % 4) return ("its seam section is not aligned");
+        const ObjSeamSec *s = reinterpret_cast<const ObjSeamSec *>(p + h->seamOfs);
         if (s->vtxCount < 0 || s->triCount < 0 || s->vtxOfs < 0 || s->triOfs < 0 ||
             !f.Has(static_cast<u32>(s->vtxOfs), 112ull * static_cast<u32>(s->vtxCount)) ||
             !f.Has(static_cast<u32>(s->triOfs), 32ull * static_cast<u32>(s->triCount)))
-            return ModelRefused(file, "its seams leave the file");
-        if (s->vtxOfs % 16 || s->triOfs % 8) return ModelRefused(file, "its seams are not aligned");
-        const ObjSeamTri *t = Port_Ptr<ObjSeamTri>(file + static_cast<u32>(s->triOfs));
+            return ("its seams leave the file");
+        if (s->vtxOfs % 16 || s->triOfs % 8) return ("its seams are not aligned");
+        const ObjSeamTri *t = reinterpret_cast<const ObjSeamTri *>(p + s->triOfs);
         for (s32 i = 0; i < s->triCount; i++)
             for (int k = 0; k < 3; k++)
-                if (t[i].idx[k] < 0 || t[i].idx[k] >= s->vtxCount)
-                    return ModelRefused(file, "a seam triangle names a missing vertex");
+                if (t[i].idx[k] < 0 || t[i].idx[k] >= s->vtxCount) return ("a seam triangle names a missing vertex");
     }
-    return 1;
+    return nullptr;
+}
+}  // namespace
+
+int MdlFile_Check(GAddr file, u32 size, const GAddr *extra, int extraCount) {
+    const char *why = Structure(Port_Ptr<u8>(file), file, size, extra, extraCount);
+    if (!why) {
+        // The binding's rebase, tried on a copy: its writes may move end words and mesh links, so
+        // the walks it and the drawing make afterwards are checked as they will find the file.
+        std::vector<u8> copy(Port_Ptr<u8>(file), Port_Ptr<u8>(file) + size);
+        TrialMem m{copy.data(), file, size, 4ull * size + 64};
+        const ObjMdlFile *h = Port_Ptr<ObjMdlFile>(file);
+        Rebase(m, 0, file + h->meshOfs, kMdlTbp, kMdlCbp, kMdlTbp2, kMdlCbp2, 0x7FFFFFFF, 0x7FFFFFFF);
+        for (int i = 0; i < extraCount && m.ok; i++)
+            if (extra[i]) Rebase(m, 1, extra[i], kMdlTbp, kMdlCbp, kMdlTbp2, kMdlCbp2, 0, 0);
+        why = m.ok ? Structure(copy.data(), file, size, extra, extraCount) : "its vertex chains leave it once rebased";
+    }
+    return why ? ModelRefused(file, why) : 1;
 }
 
 int TexFile_Fits(GAddr file, u32 size) {
