@@ -12,6 +12,7 @@
 #include "../tests/support/adx_builder.h"
 #include "../tests/support/flash_clip_file.h"
 #include "../tests/support/mpeg2_writer.h"
+#include "../tests/support/mdl_files.h"
 #include "gs_backend.h"
 #include "gs_chain_fuzz.h"
 #include "port/gs_regs.h"
@@ -661,6 +662,32 @@ void EffectBanks() {
     Seed("se_bank", "truncated", cut);
     Seed("se_bank", "raw-header", hd + sq);
 }
+
+// Model and stage files: a leading byte chooses the reader (0 stage, 1 model).
+void ModelFiles() {
+    auto seed = [](const char *name, char kind, const std::vector<u8> &b) {
+        Seed("mdl_reloc", name, Bytes(1, kind) + Bytes(b.begin(), b.end()));
+    };
+    StageFile stage;
+    seed("stage", 0, stage.Bytes());
+    StageFile noA = stage;
+    noA.w[noA.a] = 0;
+    seed("stage-empty-a", 0, noA.Bytes());
+    StageFile loop = stage;
+    loop.w[loop.child + 1] = loop.root;
+    seed("stage-octree-loop", 0, loop.Bytes());
+    StageFile far = stage;
+    far.w[far.list + 1] = 0x00FFFFFF;
+    seed("stage-list-word-past-end", 0, far.Bytes());
+    ModelFile model;
+    seed("model", 1, model.Bytes());
+    ModelFile noSeams = model;
+    noSeams.w[28] = 0;
+    seed("model-no-seams", 1, noSeams.Bytes());
+    ModelFile chainLoop = model;
+    chainLoop.w[chainLoop.mesh0] = 0;
+    seed("model-mesh-loop", 1, chainLoop.Bytes());
+}
 }  // namespace
 
 // Clip files: two control bytes (advances, extra steps), then the file.
@@ -809,6 +836,7 @@ int main(int argc, char **argv) {
     EffectBanks();
     Clips();
     CardSaves();
+    ModelFiles();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

@@ -15,7 +15,8 @@ int Battle_IsSplitScreen();
 int Battle_GetMode();
 // Non-zero while the battle shown is a replay.
 int BtlGame_IsReplay();
-// The battle work's flags (bit 0x100 paused, 0x2000 stage reload, bit 58 no stage glare).
+// The battle work's flags (bit 8 paused, shadows frozen; bit 13 stage reload, shadows off; bit 58
+// no stage glare); 0 outside a battle.
 u64 Battle_WorkFlags();
 
 // The battle's replay record (109,480 bytes: the setup, two input tracks, four words); stores its
@@ -26,3 +27,6 @@ GAddr BattleReplay_GetBuffer(s32 *size);
 s32 BattleReplay_Load(GAddr replay, s32 size);
 // Zeroes the battle work and clears the setup, result and event bits.
 void Battle_ClearWork();
+// Non-zero while the fighter with that object id plays an emote; its id and frame then go to
+// *emote and *frame.
+int BtlEmote_Pose(int objId, int *emote, int *frame);

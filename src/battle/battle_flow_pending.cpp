@@ -2,6 +2,7 @@
 // script line ever speaks, no battle runs between them, and no replay is recorded or played.
 #include "battle/battle.h"
 #include "port/pending.h"
+#include "port/types.h"
 
 PENDING int Battle_Main(int) { return 1; }
 PENDING int BtlScript_IsSlotBusy(int, int) { return 0; }
@@ -21,3 +22,4 @@ PENDING GAddr BattleReplay_GetBuffer(s32 *size) {
 }
 PENDING s32 BattleReplay_Load(GAddr, s32) { return 0; }
 PENDING void Battle_ClearWork() {}
+PENDING int BtlEmote_Pose(int, int *, int *) { return 0; }

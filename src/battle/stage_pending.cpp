@@ -42,3 +42,22 @@ PENDING void StgCurve_Build(const StgCurve *curve, f32 *table) {
         table[i] = v / k255;
     }
 }
+
+// No stage is ever ready, and no ground lies under a shadow.
+PENDING GAddr BtlStage_Get() { return 0; }
+PENDING int BtlStage_IsReady() { return 0; }
+PENDING int StgShadow_Collect(int, const f32 *, int, ObjShadowTri *) { return 0; }
+PENDING StgShadowOut *StgShadow_GetOut() {
+    static StgShadowOut out;
+    return &out;
+}
+PENDING void ColBox_GetCenter(const f32 *box, Vec4 *out) {
+    *out = Vec4{(box[0] + box[3]) * kHalf, (box[1] + box[4]) * kHalf, (box[2] + box[5]) * kHalf, kOne};
+}
+PENDING void ColBox_GetHalf(const f32 *box, Vec4 *out) {
+    *out = Vec4{(box[3] - box[0]) * kHalf, (box[4] - box[1]) * kHalf, (box[5] - box[2]) * kHalf, kZero};
+}
+PENDING void ColBox_SetCenterHalf(f32 *box, const Vec4 *c, const Vec4 *h) {
+    box[0] = c->x - h->x, box[1] = c->y - h->y, box[2] = c->z - h->z;
+    box[3] = c->x + h->x, box[4] = c->y + h->y, box[5] = c->z + h->z;
+}

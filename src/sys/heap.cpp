@@ -246,6 +246,22 @@ GAddr Heap_Alloc(int size, u32 align, int fromTail, int heap) {
     return b ? b->data : 0;
 }
 
+u32 Heap_BytesFrom(GAddr addr) {
+    for (int slot = 0; slot < kHeapSlotCount; slot++) {
+        u32 a = gHeapStart[slot];
+        if (!a) continue;
+        for (;;) {
+            CheckHeader(slot, a);
+            const HeapBlock *b = Blk(a);
+            if (b->used == 1 && b->dataSize > 0 && addr >= b->data && addr - b->data < static_cast<u32>(b->dataSize))
+                return static_cast<u32>(b->dataSize) - (addr - b->data);
+            a += static_cast<u32>(b->size);
+            if (IsSlotEnd(a) || a == 0) break;
+        }
+    }
+    return 0;
+}
+
 HeapBlock *Heap_FindBlock(GAddr data) {
     HeapBlock *found = nullptr;
     for (int slot = 0; slot < kHeapSlotCount; slot++) {
@@ -263,22 +279,6 @@ HeapBlock *Heap_FindBlock(GAddr data) {
         }
     }
     return found;
-}
-
-u32 Heap_BytesFrom(GAddr addr) {
-    for (int slot = 0; slot < kHeapSlotCount; slot++) {
-        u32 at = gHeapStart[slot];
-        if (!at) continue;
-        for (;;) {
-            CheckHeader(slot, at);
-            HeapBlock *b = Blk(at);
-            if (b->used == 1 && addr >= b->data && addr - b->data < static_cast<u32>(b->dataSize))
-                return static_cast<u32>(b->dataSize) - (addr - b->data);
-            at += static_cast<u32>(b->size);
-            if (IsSlotEnd(at) || at == 0) break;
-        }
-    }
-    return 0;
 }
 
 void Heap_Free(GAddr addr) {
