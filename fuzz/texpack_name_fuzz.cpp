@@ -1,4 +1,4 @@
-// Texture-pack member names. A name that passes is 8 or more bytes, ends in .dds or .png in any
+// Texture-pack member names. A name that passes is more than 8 bytes, ends in .dds or .png in any
 // case, and its canonical form (lower-case fields without leading zeros) passes with the same
 // fields.
 #include <cctype>
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     const char *name = reinterpret_cast<const char *>(data);
     TexPackName n;
     if (!TexPack_ParseName(name, size, &n)) return 0;
-    FUZZ_CHECK(size >= 8, "%zu bytes passed", size);
+    FUZZ_CHECK(size > 8, "%zu bytes passed", size);
     std::string ext(name + size - 4, 4);
     for (char &c : ext) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     FUZZ_CHECK(ext == ".dds" || ext == ".png", "extension '%s' passed", ext.c_str());

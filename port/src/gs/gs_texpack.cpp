@@ -383,7 +383,8 @@ bool HexField(const char *s, size_t len, u64 *out) {
 }  // namespace
 
 bool TexPack_ParseName(const char *name, size_t len, TexPackName *out) {
-    if (len < 8 || !(EndsWithNoCase(name, len, ".dds") || EndsWithNoCase(name, len, ".png"))) return false;
+    // Names of 8 characters or fewer ("ab-c.png") are refused: no real member name is that short.
+    if (len <= 8 || !(EndsWithNoCase(name, len, ".dds") || EndsWithNoCase(name, len, ".png"))) return false;
     size_t stem = len - 4;
     u64 f[3];
     int parts = 0;

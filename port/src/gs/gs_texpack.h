@@ -2,7 +2,8 @@
 // and read on a worker thread. The texture cache asks for them when it makes a texture.
 //
 // Member names (pack makers follow them): TEX-FMT.png or TEX-CLUT-FMT.dds (extension in any case),
-// each field 1 to 16 hexadecimal digits. TEX is XXH3-64 of the texture's 256-byte blocks in row
+// each field 1 to 16 hexadecimal digits, the whole
+// name longer than 8 characters. TEX is XXH3-64 of the texture's 256-byte blocks in row
 // order, CLUT XXH3-64 of the palette entries the texture uses (or of the whole palette), FMT is
 // PSM | log2(w) << 6 | log2(h) << 10 | TCC << 14.
 #pragma once
