@@ -77,6 +77,14 @@ extern int gsSharpBlur;     // "sharp_blur" (1)
 extern int gsSmooth2d;      // "smooth_2d": snapped sampling for every textured 2-D draw
 extern int gsInterp;        // smooth motion: 0 off, 1-3 60/120/240, above unlimited
 
+// What the wide-screen layout and the look effects read of the primitive being drawn and of the
+// layout markers; valid during GsLook_Primitive and GsWide_Place.
+struct GsPrimInfo {
+    int sprite, fst, artwork, battleText, wholeFrame, mainPage;
+    int edge, fillWide, nudgeX, nudgeY, menuFree, presHud, hudPlacement;
+};
+const GsPrimInfo &GsDraw_PrimInfo();
+
 // Draw-layer modules built apart (wide-screen layout, look effects, artwork, in-between
 // pictures) as the draw layer calls them.
 GsTex GsArt_Texture(u32 id);  // artwork texture by id, 0 when none
