@@ -866,7 +866,8 @@ void GsGpu_Draw(int type, int ctx, const GsVertex *v) {
     }
     u32 count = gsVertCount - first;
 
-    sPrimInfo = GsPrimInfo{sprite,
+    sPrimInfo = GsPrimInfo{ctx,
+                           sprite,
                            fst,
                            artwork,
                            entry && entry->battleText,

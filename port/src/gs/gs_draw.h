@@ -30,6 +30,7 @@ float GsDraw_Scale();
 const GsDrawOps *GsGpu_Ops();
 int GsGpu_Init();
 int GsGpu_BackendIsGl();
+int GsGpu_BackendIsVk();  // the SDL GPU back end draws
 void GsGpu_FrameEnd();
 void GsGpu_HoldFrame();
 void GsGpu_InputPump();
@@ -80,7 +81,7 @@ extern int gsInterp;        // smooth motion: 0 off, 1-3 60/120/240, above unlim
 // What the wide-screen layout and the look effects read of the primitive being drawn and of the
 // layout markers; valid during GsLook_Primitive and GsWide_Place.
 struct GsPrimInfo {
-    int sprite, fst, artwork, battleText, wholeFrame, mainPage;
+    int ctx, sprite, fst, artwork, battleText, wholeFrame, mainPage;
     int edge, fillWide, nudgeX, nudgeY, menuFree, presHud, hudPlacement;
 };
 const GsPrimInfo &GsDraw_PrimInfo();

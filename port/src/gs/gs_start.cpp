@@ -94,6 +94,11 @@ int GsGpu_Init() {
     return 1;
 }
 
+int GsGpu_BackendIsVk() {
+    const GsBackend *b = GsDraw_Backend();
+    return b && b == Vulkan() ? 1 : 0;
+}
+
 int GsGpu_BackendIsGl() {
     const GsBackend *b = GsDraw_Backend();
     return b && b == OpenGl() ? 1 : 0;

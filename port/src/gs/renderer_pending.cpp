@@ -38,7 +38,5 @@ PENDING void GsVu1_Call(int) {}
 PENDING void GsVu1_FrameEnd() {}
 
 PENDING GsTex GsArt_Texture(u32) { return 0; }
-PENDING void GsLook_Primitive(GsDraw *, u32, u32) {}
-PENDING void GsLook_Grade() {}
 PENDING int GsInterp_Pending() { return 0; }
 PENDING void GsInterp_Forget() {}
