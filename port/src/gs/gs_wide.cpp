@@ -230,7 +230,11 @@ int GsWide_Moving(u64 key, float x0, float x1, u32 now) {
 }
 
 void GsWide_Place(GsDraw *d, u32 first, u32 count, int twoD) {
-    const GsPrimInfo &pi = GsDraw_PrimInfo();
+    (void)twoD;
+    GsWide_PlaceWith(d, first, count, GsDraw_PrimInfo());
+}
+
+void GsWide_PlaceWith(GsDraw *d, u32 first, u32 count, const GsPrimInfo &pi) {
     int anchor = gsAnchor;
     bool menu = gPortMenuMode != 0;
     bool hud = anchor >= 1 && anchor <= 6 && (!menu || pi.presHud);
@@ -298,7 +302,6 @@ void GsWide_Place(GsDraw *d, u32 first, u32 count, int twoD) {
             sw = x1 > x0 ? x1 - x0 : 0;
         }
     }();
-    (void)twoD;
 
     // 5. The user's HUD offset.
     bool menuPrim = menu && !pi.presHud;

@@ -11,5 +11,9 @@ float GsWide_Factor();
 u32 GsWide_PanelSlice(const Vtx *src, u32 n, float lo, float hi, float mul, float add, Vtx *out);
 // 1 while the menu piece with this key is sliding (its extent moved this frame or the one before).
 int GsWide_Moving(u64 key, float x0, float x1, u32 now);
+// GsWide_Place with the primitive's flags given (benchmark).
+struct GsPrimInfo;
+struct GsDraw;
+void GsWide_PlaceWith(GsDraw *d, u32 first, u32 count, const GsPrimInfo &pi);
 // Tests: the motion table empty.
 void GsWide_ResetForTest();
