@@ -339,6 +339,11 @@ TEST(TexPackPng, LevelsAreBoxAveragesWithTheEdgeRepeated) {
     std::string junk = "\x89PNG\r\n\x1a\n" + std::string(40, 'x');
     EXPECT_EQ(TexPack_DecodePng(reinterpret_cast<const u8 *>(junk.data()), junk.size(), &im), 0);
     EXPECT_EQ(im.file, nullptr);
+    // A chunk that claims to run past the file's end is refused before the decoder sizes by it.
+    std::string cut = png;
+    size_t idat = cut.find("IDAT") - 4;
+    cut[idat] = 0x7f;
+    EXPECT_EQ(TexPack_DecodePng(reinterpret_cast<const u8 *>(cut.data()), cut.size(), &im), 0);
 }
 
 }  // namespace

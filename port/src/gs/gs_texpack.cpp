@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <SDL3/SDL.h>
 
@@ -380,6 +381,51 @@ bool HexField(const char *s, size_t len, u64 *out) {
     return true;
 }
 
+u32 Be32(const u8 *p) { return static_cast<u32>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+// The decoder sizes its buffers by the chunk lengths and inflates the image data without a limit
+// of its own, so a small file could make it allocate far past the picture: chunks must lie inside
+// the file, and the data is inflated here first, into a scratch buffer, and refused when it holds
+// more than the picture's rows can.
+bool PngDataFits(const u8 *b, size_t n) {
+    u64 bound = 0;
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return false;
+    u8 out[16384];
+    u64 total = 0;
+    bool ok = true;
+    for (size_t at = 8; ok && at + 12 <= n;) {
+        u32 len = Be32(b + at);
+        if (len > n - at - 12) {
+            ok = false;  // a chunk past the end: the decoder would size its buffer by it
+            break;
+        }
+        const u8 *type = b + at + 4, *data = b + at + 8;
+        if (!memcmp(type, "IHDR", 4) && len >= 13) {
+            u64 w = Be32(data), h = Be32(data + 4);
+            static const int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+            int ch = data[9] < 7 ? kChannels[data[9]] : 0;
+            u64 row = 1 + (w * static_cast<u64>(ch) * data[8] + 7) / 8;
+            bound = h * row * 2 + 4096;  // room for interlaced passes
+        } else if (!memcmp(type, "IDAT", 4)) {
+            if (!bound) ok = false;
+            zs.next_in = const_cast<u8 *>(data);
+            zs.avail_in = len;
+            while (ok && zs.avail_in) {
+                zs.next_out = out;
+                zs.avail_out = sizeof out;
+                int r = inflate(&zs, Z_NO_FLUSH);
+                total += sizeof out - zs.avail_out;
+                if (total > bound) ok = false;
+                if (r != Z_OK) break;
+            }
+        }
+        at += 12 + static_cast<size_t>(len);
+    }
+    inflateEnd(&zs);
+    return ok;
+}
+
 }  // namespace
 
 bool TexPack_ParseName(const char *name, size_t len, TexPackName *out) {
@@ -477,7 +523,7 @@ int TexPack_DecodePng(const u8 *bytes, size_t size, TexPackImage *im) {
     if (w < 1 || h < 1 || static_cast<u32>(w) > kTexPackMaxSide || static_cast<u32>(h) > kTexPackMaxSide) return 0;
     // A picture in another format that the decoder also reads is not a PNG.
     static const u8 kSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (size < 8 || memcmp(bytes, kSig, 8) != 0) return 0;
+    if (size < 8 || memcmp(bytes, kSig, 8) != 0 || !PngDataFits(bytes, size)) return 0;
     int dw, dh;
     stbi_uc *px = stbi_load_from_memory(bytes, len, &dw, &dh, &comp, 4);
     if (!px) return 0;
