@@ -13,6 +13,7 @@
 #include "../tests/support/flash_clip_file.h"
 #include "../tests/support/mpeg2_writer.h"
 #include "../tests/support/mdl_files.h"
+#include "../tests/support/texpack_files.h"
 #include "gs_backend.h"
 #include "gs_chain_fuzz.h"
 #include "port/gs_regs.h"
@@ -806,6 +807,35 @@ void CardSaves() {
     Seed("card_save", "replay-short", card(1, 0, 0, "btls"));
     Seed("card_save", "whole-read", card(2, 0, 0, "any bytes at all"));
     Seed("card_save", "whole-read-empty", card(2, 0, 0, ""));
+// Texture packs: member names, pictures (byte 0: even DDS, odd PNG) and archives.
+void TexPacks() {
+    Seed("texpack_name", "two-fields", "1f2e3d4c5b6a7988-00005e13.png");
+    Seed("texpack_name", "three-fields", "ABCDEF-0123456789abcdef-5e13.DDS");
+    Seed("texpack_name", "short", "ab-c.png");
+    Seed("texpack_name", "four-fields", "1-2-3-4.png");
+    Seed("texpack_name", "seventeen-digits", "12345678901234567-1.png");
+    Seed("texpack_name", "stray-byte", "12g4-5e13.png");
+
+    std::string rgba;
+    for (int i = 0; i < 8 * 4 * 4; i++) rgba.push_back(static_cast<char>(i * 7));
+    const u8 *px = reinterpret_cast<const u8 *>(rgba.data());
+    Seed("texpack_image", "png-8x4", "\x01" + TpPng(8, 4, px));
+    Seed("texpack_image", "png-1x1", "\x01" + TpPng(1, 1, px));
+    Seed("texpack_image", "dds-bgra-chain", Lit("\x00") + TpDds(4, 4, 3, nullptr, 0x00ff0000, std::string(84, 'x')));
+    Seed("texpack_image", "dds-rgba-cut", Lit("\x00") + TpDds(8, 8, 4, nullptr, 0xff, std::string(300, 'y')));
+    Seed("texpack_image", "dds-dxt1", Lit("\x00") + TpDds(16, 8, 5, "DXT1", 0, std::string(64 + 16 + 8 + 8, 'z')));
+    Seed("texpack_image", "dds-dxt5", Lit("\x00") + TpDds(8, 8, 0, "DXT5", 0, std::string(64, 'w')));
+    Seed("texpack_image", "dds-bad-fourcc", Lit("\x00") + TpDds(4, 4, 1, "ATI2", 0, std::string(16, 'v')));
+    Seed("texpack_image", "dds-huge", Lit("\x00") + TpDds(8192, 8192, 14, nullptr, 0xff, std::string(16, 'u')));
+
+    std::string dds = TpDds(4, 4, 1, nullptr, 0xff, std::string(64, 'q'));
+    Seed("texpack_zip", "members", TpZip({{"a/b/1f2e-5e13.png", TpPng(8, 4, px)},
+                                          {"00ff-0a-4413.dds", dds},
+                                          {"folder/", ""},
+                                          {"readme.txt", "not a texture"},
+                                          {"77-5e13.png", "broken picture"}}));
+    Seed("texpack_zip", "encrypted", TpZip({{"1234-5e13.dds", dds, 1}}));
+    Seed("texpack_zip", "empty", TpZip({}));
 }
 
 int main(int argc, char **argv) {
@@ -837,6 +867,7 @@ int main(int argc, char **argv) {
     Clips();
     CardSaves();
     ModelFiles();
+    TexPacks();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

@@ -14,6 +14,7 @@
 
 PENDING void PortPanels_GameTick() {}
 PENDING int PortHud_Hidden() { return 0; }
+PENDING void Port_HudGetOffset(int, int *x, int *y) { *x = *y = 0; }
 
 PENDING int Port_OverlayOpen() { return 0; }
 PENDING int Port_InputCapture() { return 0; }

@@ -1,14 +1,21 @@
 // The GPU draw layer over a recording back end: records and batching, pipeline keys, render
 // targets, the texture cache, marker codes and frame-buffer access, fed through GS packets.
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
+
+#define XXH_STATIC_LINKING_ONLY
+#include <xxhash.h>
 
 #include "gs_draw.h"
 #include "gs_fixture.h"
 #include "gs_texcache.h"
+#include "gs_texpack.h"
 #include "port/gpu_services.h"
 #include "port/sce_gs.h"
 #include "support/gs_record_backend.h"
+#include "support/texpack_files.h"
 
 namespace {
 class DrawTest : public GsFixture {
@@ -487,6 +494,55 @@ TEST_F(PackTest, TheFirstImageOfAFrameIsTakenWhateverItsSizeAndASecondWaits) {
     EXPECT_EQ(Draw(0x3100).mode[0], 1) << "decoded for now";
     gGsFrame++;
     EXPECT_EQ(Draw(0x3100).mode[0], 3) << "taken in the next frame";
+}
+
+// The real pack reader: a texture found by its block hash is drawn with its GS texels first and
+// with the pack's picture once the reader thread has decoded it.
+TEST_F(DrawTest, APackPictureReplacesTheDecodedTexelsSomeFramesLater) {
+    std::vector<u8> texels(16 * 16 * 4);
+    for (size_t i = 0; i < texels.size(); i++) texels[i] = static_cast<u8>(i * 5);
+    Upload(0x3000, 1, kPsmCt32, 0, 0, 16, 16, texels);
+    XXH3_state_t st;
+    XXH3_64bits_reset(&st);
+    for (u32 y : {0u, 8u})
+        for (u32 x : {0u, 8u}) XXH3_64bits_update(&st, Gs_BlockPtr(0x3000, 1, kPsmCt32, x, y), 256);
+    std::vector<u8> pic(32 * 32 * 4);
+    for (size_t i = 0; i < pic.size(); i++) pic[i] = static_cast<u8>(i % 4 == 3 ? 0x80 : i * 3);
+    std::string dir = Test_TempDir("draw-pack") + "/";
+    char name[40];
+    snprintf(name, sizeof name, "%llx-00001100.png", static_cast<unsigned long long>(XXH3_64bits_digest(&st)));
+    Test_WriteFile(dir + name, TpPng(32, 32, pic.data()));
+    setenv("QOR_TEXTURES", dir.c_str(), 1);
+    Port_EnvResetForTest();
+    TexPack_ResetForTest();
+    testing::internal::CaptureStdout();
+    TexPack_Init();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(TexPack_Count(), 1);
+
+    auto draw = [&] {
+        Reg(kGsTex0_1, GsTex0{}.set_tbp0(0x3000).set_tbw(1).set_psm(kPsmCt32).set_tw(4).set_th(4).raw);
+        Sprite(0, 0, 16, 16, 6 | 0x10);
+        return gsDraws[gsDrawCount - 1];
+    };
+    EXPECT_EQ(draw().mode[0], 1) << "the GS texels first";
+    ASSERT_EQ(RecBackend_Log().uploads.size(), 1u);
+    EXPECT_EQ(RecBackend_Log().uploads[0].w, 16u);
+    EXPECT_EQ(std::vector<u8>(RecBackend_Log().uploads[0].pixels.begin(),
+                              RecBackend_Log().uploads[0].pixels.begin() + 64),
+              std::vector<u8>(texels.begin(), texels.begin() + 64));
+    int frames = 0;
+    for (; frames < 1000 && draw().mode[0] == 1; frames++) {
+        gGsFrame++;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GT(frames, 0);
+    const RecTexUpload &up = RecBackend_Log().uploads.at(1);
+    EXPECT_EQ(up.w, 32u);
+    EXPECT_EQ(up.level, 0);
+    EXPECT_EQ(std::vector<u8>(up.pixels.begin(), up.pixels.begin() + 64), std::vector<u8>(pic.begin(), pic.begin() + 64));
+    EXPECT_EQ(RecBackend_Log().uploads.size(), 7u) << "level 0 and five mipmaps";
+    TexPack_ResetForTest();
 }
 }  // namespace
 

@@ -3,3 +3,5 @@
 
 // 1 when the whole HUD is to be hidden (test runs only), else 0.
 int PortHud_Hidden();
+// The user's offset of a placeable HUD element (ids 1-27) in picture units, each -512..511.
+void Port_HudGetOffset(int group, int *x, int *y);

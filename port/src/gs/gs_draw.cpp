@@ -102,6 +102,7 @@ struct Markers {
     int inGlowChain;
 };
 Markers sMk;
+GsPrimInfo sPrimInfo;
 
 // Tag-team render anchors: one bit per actor for each pane, and the positions.
 struct ThaState {
@@ -709,6 +710,7 @@ int GsDraw_HudShown() { return sHudSeen && gGsFrame - sHudFrame <= 6; }
 u32 GsDraw_PortraitFrame() { return sPortraitFrame; }
 u64 GsDraw_ListStartNs() { return sListStartNs; }
 int GsDraw_HudPlacement() { return sMk.hudPlacement; }
+const GsPrimInfo &GsDraw_PrimInfo() { return sPrimInfo; }
 int GsDraw_HudScope() { return sMk.hudScope; }
 
 void GsGpu_ListStart() {
@@ -864,6 +866,20 @@ void GsGpu_Draw(int type, int ctx, const GsVertex *v) {
     }
     u32 count = gsVertCount - first;
 
+    sPrimInfo = GsPrimInfo{ctx,
+                           sprite,
+                           fst,
+                           artwork,
+                           entry && entry->battleText,
+                           sWholeFrame,
+                           MainPage(static_cast<u32>(gGs.frame[ctx].fbp())),
+                           sMk.edge,
+                           sMk.fillWide,
+                           sMk.nudgeX,
+                           sMk.nudgeY,
+                           sMk.menuFree,
+                           sMk.presHud,
+                           sMk.hudPlacement};
     GsLook_Primitive(&d, first, count);
 
     if (!gPortMenuMode && (anchor == 1 || anchor == 2 || anchor == 5 || anchor == 6) && twoD &&
@@ -875,6 +891,7 @@ void GsGpu_Draw(int type, int ctx, const GsVertex *v) {
     }
 
     GsWide_Place(&d, first, count, twoD ? 1 : 0);
+    count = gsVertCount - first;  // menu panels are rewritten with more vertices
 
     if (sMk.presHud) d.hud = static_cast<u32>(anchor + 1);
     else if (gPortMenuMode) d.hud = 0;

@@ -30,6 +30,7 @@ float GsDraw_Scale();
 const GsDrawOps *GsGpu_Ops();
 int GsGpu_Init();
 int GsGpu_BackendIsGl();
+int GsGpu_BackendIsVk();  // the SDL GPU back end draws
 void GsGpu_FrameEnd();
 void GsGpu_HoldFrame();
 void GsGpu_InputPump();
@@ -83,6 +84,14 @@ extern int gsGlarePercent;  // "glare" (60)
 extern int gsSharpBlur;     // "sharp_blur" (1)
 extern int gsSmooth2d;      // "smooth_2d": snapped sampling for every textured 2-D draw
 extern int gsInterp;        // smooth motion: 0 off, 1-3 60/120/240, above unlimited
+
+// What the wide-screen layout and the look effects read of the primitive being drawn and of the
+// layout markers; valid during GsLook_Primitive and GsWide_Place.
+struct GsPrimInfo {
+    int ctx, sprite, fst, artwork, battleText, wholeFrame, mainPage;
+    int edge, fillWide, nudgeX, nudgeY, menuFree, presHud, hudPlacement;
+};
+const GsPrimInfo &GsDraw_PrimInfo();
 
 // Draw-layer modules built apart (wide-screen layout, look effects, artwork, in-between
 // pictures) as the draw layer calls them.

@@ -8,6 +8,7 @@
 
 #include "gs_draw.h"
 #include "gs_glsl.h"
+#include "gs_texpack.h"
 #include "gs_window.h"
 #include "port/env.h"
 #include "port/menu_phase.h"
@@ -89,7 +90,13 @@ int GsGpu_Init() {
     }
     gsWhite = GsDraw_Backend()->whiteTex ? GsDraw_Backend()->whiteTex() : 0;
     GsDraw_VideoLoad();
+    TexPack_Init();
     return 1;
+}
+
+int GsGpu_BackendIsVk() {
+    const GsBackend *b = GsDraw_Backend();
+    return b && b == Vulkan() ? 1 : 0;
 }
 
 int GsGpu_BackendIsGl() {

@@ -13,6 +13,7 @@
 #include "gs_private.h"
 #include "gs_state.h"
 #include "gs_texdecode.h"
+#include "gs_newtex.h"
 #include "gs_texpack.h"
 #include "port/env.h"
 #include "port/gs_entry.h"
@@ -320,14 +321,21 @@ GsTex TexCache_Get(int ctx, int) {
         TexDecode_Run(&job, cbp, cpsm);
         Average(px, tw * th, avg);
         Dump(px, tw, th);
-        tex = be->texCreate(tw, th, kGsTexRgba8, 1);
+        u32 ow = tw;
+        if (sToonWanted && shading > 0) {
+            if (u32 *toon = GsNewTex_Toon(px, tw, th, shading > 100 ? 100 : shading, &ow)) {
+                free(px);
+                px = toon;
+            }
+        }
+        tex = be->texCreate(ow, th, kGsTexRgba8, 1);
         if (!tex) {
             free(px);
             return gsWhite;
         }
-        be->texUpload(tex, 0, tw, th, kGsTexRgba8, px, tw * th * 4);
-        bytes = static_cast<u64>(tw) * th * 4;
-        w = tw;
+        be->texUpload(tex, 0, ow, th, kGsTexRgba8, px, ow * th * 4);
+        bytes = static_cast<u64>(ow) * th * 4;
+        w = ow;
         h = th;
     }
 

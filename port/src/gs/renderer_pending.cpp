@@ -7,9 +7,6 @@
 PENDING void GsGpu_InterpPump(int, int) {}
 
 PENDING GsTex GsArt_Texture(u32) { return 0; }
-PENDING void GsWide_Place(GsDraw *, u32, u32, int) {}
-PENDING void GsLook_Primitive(GsDraw *, u32, u32) {}
-PENDING void GsLook_Grade() {}
 PENDING void GsLook_Rim(int, u32, const Vu0Uniform *) {}
 PENDING int GsInterp_Pending() { return 0; }
 PENDING void GsInterp_Forget() {}

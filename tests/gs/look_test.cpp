@@ -1,0 +1,141 @@
+// Look effects through the draw layer over the recording back end: additive sparks become lights
+// and merge when near, their colours are tinted, and the HUD scope's start records a grading pass
+// on the SDL GPU back end only.
+#include <vector>
+
+#include "gs_draw.h"
+#include "gs_fixture.h"
+#include "gs_look.h"
+#include "gs_start.h"
+#include "port/gpu_services.h"
+#include "port/menu_phase.h"
+#include "port/mods_game.h"
+#include "port/sce_gs.h"
+#include "support/gs_record_backend.h"
+
+namespace {
+class LookTest : public GsFixture {
+protected:
+    static int TestInit() {
+        GsDraw_SetBackend(RecBackend_Get());
+        return GsDraw_Alloc();
+    }
+    void SetUp() override {
+        Start("gpu");
+        RecBackend_Reset();
+        GsDraw_ResetForTest();
+        GsLook_ResetForTest();
+        GsLook_SetLookForTest(&look_);
+        ops_ = *GsGpu_Ops();
+        ops_.init = TestInit;
+        Gs_SetDrawOps(&ops_);
+        TurnOn();
+        ASSERT_EQ(GsGpu_Enabled(), 1);
+        PlainFrame();
+        gGsMainFbp = 0;
+        std::vector<u8> texels(16 * 16 * 4, 0xFF);
+        Upload(0x3000, texels);
+    }
+    void TearDown() override {
+        GsLook_SetLookForTest(nullptr);
+        GsGpu_SetBackendsForTest(nullptr, nullptr);
+        GsDraw_ResetForTest();
+        GsDraw_SetBackend(nullptr);
+        GsFixture::TearDown();
+    }
+    void Upload(u32 dbp, const std::vector<u8> &bytes) {
+        Reg(kGsBitbltbuf, GsBitbltbuf{}.set_dbp(dbp).set_dbw(1).set_dpsm(kPsmCt32).raw);
+        Reg(kGsTrxpos, 0);
+        Reg(kGsTrxreg, GsTrxreg{}.set_rrw(16).set_rrh(16).raw);
+        Reg(kGsTrxdir, 0);
+        u32 qwc = static_cast<u32>(bytes.size() / 16);
+        GsPktBuf p(qwc * 16 + 64);
+        u32 at = p.gifTag(qwc, kFlgImage, 0, 0);
+        memcpy(p.at<u8>(p.skip(qwc * 16)), bytes.data(), bytes.size());
+        Port_GsGifChannel(at, qwc + 1, 0);
+    }
+    // An additive textured sprite (A = source, B = 0, D = destination).
+    void Spark(float x, float y, float size, u64 colour) {
+        Reg(kGsTex0_1, GsTex0{}.set_tbp0(0x3000).set_tbw(1).set_psm(kPsmCt32).set_tw(4).set_th(4).raw);
+        Reg(kGsAlpha_1, 0x48);
+        Reg(kGsPrim, 6 | 0x10 | 0x40);
+        Reg(kGsRgbaq, colour);
+        Reg(kGsXyz2, Xyz(x, y));
+        Reg(kGsXyz2, Xyz(x + size, y + size));
+    }
+    ModsLook look_{};
+    GsDrawOps ops_{};
+};
+
+struct MergeCase {
+    float apart;
+    int lights;
+};
+class LookMerge : public LookTest, public ::testing::WithParamInterface<MergeCase> {};
+
+TEST_P(LookMerge, NearSparksOfOneDepthBecomeOneLight) {
+    look_.energy_light = 1;
+    Spark(100, 100, 16, Rgba(0x80, 0x40, 0x20, 0x80));
+    Spark(100 + GetParam().apart, 100, 16, Rgba(0x80, 0x40, 0x20, 0x80));
+    ASSERT_EQ(GsLook_LightCount(), GetParam().lights);
+    const GsLight &l = GsLook_Lights()[0];
+    EXPECT_FLOAT_EQ(l.rad, GetParam().lights == 1 ? 12.0f : 8.0f);
+    float one = (0x80 + 0x40 + 0x20) / 255.0f * 2 / 3 * 8;
+    EXPECT_NEAR(l.w, GetParam().lights == 1 ? 2 * one : one, 1e-4) << "weights add up";
+}
+INSTANTIATE_TEST_SUITE_P(All, LookMerge, ::testing::Values(MergeCase{8, 1}, MergeCase{10, 2}));
+
+TEST_F(LookTest, TheSeventeenthLightReplacesTheWeakestOnlyWhenHeavier) {
+    for (int i = 0; i < 16; i++) GsLook_AddLight(GsLight{i * 100.0f, 0, 4, 0, 1, 1, 1, 10.0f + i});
+    GsLook_AddLight(GsLight{0, 900, 4, 0, 1, 1, 1, 5});
+    EXPECT_EQ(GsLook_Lights()[0].w, 10.0f) << "lighter than all: dropped";
+    GsLook_AddLight(GsLight{0, 900, 4, 0, 1, 1, 1, 50});
+    EXPECT_EQ(GsLook_Lights()[0].w, 50.0f);
+    EXPECT_EQ(GsLook_LightCount(), 16);
+}
+
+TEST_F(LookTest, EnergyTintsAdditiveSparks) {
+    look_.energy = 100;
+    Spark(100, 100, 16, Rgba(200, 100, 0, 0x80));
+    const Vtx &v = gsVerts[gsVertCount - 1];
+    EXPECT_EQ(v.r, 255);
+    EXPECT_EQ(v.g, 155);
+    EXPECT_EQ(v.b, 0);
+    gPortMenuMode = 1;
+    Spark(100, 100, 16, Rgba(200, 100, 0, 0x80));
+    gPortMenuMode = 0;
+    EXPECT_EQ(gsVerts[gsVertCount - 1].r, 200) << "menus keep their colours";
+}
+
+struct GradeCase {
+    bool sdlGpu;
+    int vivid;
+};
+class LookGrade : public LookTest, public ::testing::WithParamInterface<GradeCase> {};
+
+TEST_P(LookGrade, TheHudScopeStartRecordsTheGradeOnSdlGpuOnly) {
+    const GradeCase &c = GetParam();
+    GsGpu_SetBackendsForTest(c.sdlGpu ? RecBackend_Get() : nullptr, c.sdlGpu ? nullptr : RecBackend_Get());
+    look_.vivid = c.vivid;
+    Spark(0, 0, 16, Rgba(1, 1, 1, 0x80));  // the main page gets its target
+    u32 before = gsDrawCount;
+    Reg(kGsMarker, 112);
+    Reg(kGsMarker, 113);
+    Reg(kGsMarker, 112);
+    if (!c.sdlGpu || c.vivid == 0) {
+        EXPECT_EQ(gsDrawCount, before);
+        return;
+    }
+    ASSERT_EQ(gsDrawCount, before + 1) << "one grade a frame";
+    const GsDraw &d = gsDraws[before];
+    EXPECT_EQ(d.native, kGsNativeGrade);
+    EXPECT_EQ(d.mode[0], 30);
+    EXPECT_FLOAT_EQ(d.misc[0], 1.18f);
+    EXPECT_FLOAT_EQ(d.misc[1], 0.21f);
+    EXPECT_FLOAT_EQ(d.misc[2], 1.06f);
+    EXPECT_FLOAT_EQ(d.misc[3], 1.0f);
+    EXPECT_EQ(d.scissor[2], static_cast<int>(512 * gsScale));
+}
+INSTANTIATE_TEST_SUITE_P(All, LookGrade,
+                         ::testing::Values(GradeCase{true, 60}, GradeCase{false, 60}, GradeCase{true, 0}));
+}  // namespace
