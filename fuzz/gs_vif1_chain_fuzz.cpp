@@ -54,7 +54,7 @@ void CheckVuRecords() {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzGs_Init();
-    GsVu1_SetPairLimitForTest(20000);
+    GsVu1_SetPairLimitForTest(1000);
     sOps = *GsGpu_Ops();
     sOps.init = Start;
     return 0;

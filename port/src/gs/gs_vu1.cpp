@@ -97,9 +97,10 @@ void SetupPacket(u32 a, u32 b) {
 }
 const float *Verts(u32 qw) { return reinterpret_cast<const float *>(Qw(qw)); }
 const float *Consts() { return reinterpret_cast<const float *>(sVu.mem); }
-void Served() {
+// A call served on the host; each draw it made counts as a kick.
+void Served(u32 draws) {
     sHle++;
-    GsVu1_Stats().kicks++;
+    GsVu1_Stats().kicks += draws;
 }
 
 void Interp(u32 start, u32 again) {
@@ -120,7 +121,7 @@ void Program4(bool cont) {
         SetupPacket(t, t + 1);
         PrimFromTag(b.tag);
         GsGpu_DrawVu4(TagCtxt(b.tag), Verts(t + 3), static_cast<int>(b.n), Consts());
-        Served();
+        Served(1);
         return;
     }
     Interp(0, 21);
@@ -137,7 +138,7 @@ void Program6(bool cont) {
     if (b.n > 2 && t + 4 * b.n + 3 <= kVu1MemQw) {
         PrimFromTag(b.tag);
         GsGpu_DrawVu6(static_cast<int>(gGs.prim.ctxt()), Verts(t + 3), static_cast<int>(b.n), Consts());
-        Served();
+        Served(1);
     }
 }
 
@@ -166,7 +167,7 @@ void Program78(bool cont, u32 size) {
     SetupPacket(t, t + 1);
     PrimFromTag(b.tag);
     GsGpu_DrawVu0(size == 94 ? 3 : 4, TagCtxt(b.tag), Verts(t + 3), static_cast<int>(b.n), consts);
-    Served();
+    Served(1);
 }
 
 void Program2(bool cont) {
@@ -184,7 +185,7 @@ void Program2(bool cont) {
     SetupPacket(t, t + 1);
     PrimFromTag(b.tag);
     GsGpu_DrawVu0(2, static_cast<int>(gGs.prim.ctxt()), Verts(t + 5), static_cast<int>(b.n), consts);
-    Served();
+    Served(1);
 }
 
 void Program1(bool cont) {
@@ -206,7 +207,7 @@ void Program1(bool cont) {
         PrimFromTag(b2.tag);
         GsGpu_DrawVu0(5, TagCtxt(b2.tag), Verts(t + 5), static_cast<int>(b.n), Consts());
     }
-    Served();
+    Served(mark ? 2 : 0);
 }
 
 void Program0(bool cont) {
@@ -224,7 +225,7 @@ void Program0(bool cont) {
     Batch b2 = TagAt(t + 4);
     PrimFromTag(b2.tag);
     GsGpu_DrawVu0(1, TagCtxt(b2.tag), Verts(t + 5), static_cast<int>(b.n), Consts());
-    Served();
+    Served(2);
 }
 
 // 1 when the loaded program is one served on the host (the call is then handled).
