@@ -2,7 +2,7 @@
 #pragma once
 #include "port/types.h"
 
-struct BtlChar;
+#include "battle/btl_mgr_chr.h"
 
 // The fighter shown for a side (0 or 1), or null.
 BtlChar *BtlChar_FindBySide(int side);
