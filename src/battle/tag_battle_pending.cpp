@@ -3,3 +3,5 @@
 #include "port/pending.h"
 
 PENDING int TagBattle_Active() { return 0; }
+PENDING int TagBattle_Focus(int) { return -1; }
+PENDING int TagBattle_Preparing(int) { return 0; }
