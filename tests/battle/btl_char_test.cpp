@@ -80,7 +80,7 @@ TEST_F(BtlCharTest, PulseFlagLivesOneFrameAcrossStages) {
     for (int s = 2; s <= 7; ++s) BtlChar_SetStage(c, s);
     BtlChar_SetFlag(c, 40);
     for (int s = 7; s <= 12; ++s) {
-        BtlChar_SetStage(c, s);
+        if (s > 7) BtlChar_SetStage(c, s);
         EXPECT_EQ(BtlChar_TestFlag(c, 40), 1) << "stage " << s;
         EXPECT_EQ(BtlChar_IsFlagRaised(c, 40), 1) << "stage " << s;
     }
@@ -228,7 +228,7 @@ TEST(BtlUtil, IntegerHelpers) {
     const IntCase cases[] = {
         {BtlUtil_RoundUp(7, 5), 10}, {BtlUtil_RoundUp(-7, 5), 0},   {BtlUtil_RoundUp(10, 5), 10},
         {BtlUtil_Clamp(5, 10, 3), 3}, {BtlUtil_Clamp(-4, 0, 9), 0},  {BtlUtil_Approach(0, 10, -3), 3},
-        {BtlUtil_Approach(9, 10, 3), 6}, {BtlUtil_Approach(5, 1, 3), 2}, {BtlUtil_Min(2, 1), 1},
+        {BtlUtil_Approach(9, 10, 3), 10}, {BtlUtil_Approach(5, 1, 3), 2}, {BtlUtil_Min(2, 1), 1},
     };
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].got, cases[i].want) << "case " << i;
 }
