@@ -88,3 +88,18 @@ void BtlChar_ApplyBonusRequests(BtlChar *chr);
 void BtlChar_ApplyAbilityRequests(BtlChar *chr);
 
 void BtlChar_ResetForTest();
+
+// Pad vibration requests: power capped at 1.0, seconds turned into frames.
+void BtlChar_SetVibration(BtlChar *chr, f32 power, f32 seconds);
+void BtlChar_SetSmallVibration(BtlChar *chr, f32 seconds);
+void BtlChar_Vibrate(BtlChar *chr, f32 power, f32 seconds);
+
+// After the stage was (re)loaded: every fighter back at its start, standing or down.
+void BtlChar_OnStageLoaded(BtlChar *chr);
+void BtlChars_OnStageLoaded();
+
+// Distance to the opponent and the fighter's lock-on spacing (opponent queries and placement).
+f32 BtlOpp_GetDistance(BtlChar *chr);
+f32 BtlChar_GetSpacing(BtlChar *chr, int kind);
+// The lock-on rule, once a frame: flag 5 (locked on) and 19 (opponent in range).
+void BtlChar_UpdateLockOn(BtlChar *chr);

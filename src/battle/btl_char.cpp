@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "battle/battle.h"
 #include "battle/btl_change.h"
+#include "battle/tag_battle.h"
 #include "sys/common.h"
 #include "sys/heap.h"
 
@@ -266,3 +268,55 @@ int BtlChars_CheckStart() {
 }
 
 void BtlChar_ResetForTest() { sHeader = 0; }
+
+namespace {
+constexpr f32 kFramesPerSecond = F32(0x41F00000);  // 30.0
+
+int Frames(f32 seconds) { return (seconds * kFramesPerSecond).toInt(); }
+f32 CapPower(f32 p) { return kOne < p ? kOne : p; }
+}  // namespace
+
+void BtlChar_SetVibration(BtlChar *chr, f32 power, f32 seconds) {
+    power = CapPower(power);
+    if (chr->vib.time > 0 && !(chr->vib.power < power)) return;
+    chr->vib.power = power;
+    chr->vib.time = Frames(seconds);
+}
+
+void BtlChar_SetSmallVibration(BtlChar *chr, f32 seconds) {
+    int f = Frames(seconds);
+    if (f > chr->vib.smallTime) chr->vib.smallTime = f;
+}
+
+void BtlChar_Vibrate(BtlChar *chr, f32 power, f32 seconds) {
+    power = CapPower(power);
+    int f = Frames(seconds);
+    if (chr->vib.time < 1 || chr->vib.power < power) {
+        chr->vib.power = power;
+        chr->vib.time = f;
+    }
+    if (f > chr->vib.smallTime) chr->vib.smallTime = f;
+}
+
+void BtlChar_OnStageLoaded(BtlChar *chr) {
+    memset(&chr->pose, 0, sizeof chr->pose);
+    memset(&chr->prevPose, 0, sizeof chr->prevPose);
+    memset(&chr->poseSpare, 0, sizeof chr->poseSpare);
+    BtlChar_ClearFlag(chr, 14);
+    BtlChar_SetHeldFlag(chr, 15);
+    s32 enabled = chr->vib.enabled;
+    chr->vib = BtlCharVib{};
+    chr->vib.enabled = enabled;
+    bool tag = TagBattle_Active() != 0;
+    if (tag) {
+        for (int f : {313, 314, 293, 294}) BtlChar_ClearFlag(chr, f);
+        chr->freeze = chr->freezeNext = chr->freezeDelay = 0;
+    }
+    bool down = tag ? BtlChar_ActiveMember(chr)->gauge.health <= 0 : chr->react.reaction > 2;
+    BtlChar_SetHeldFlag(chr, down ? 314 : 313);
+    chr->react.reaction = 1;
+}
+
+void BtlChars_OnStageLoaded() {
+    for (int i = 0; i < BtlChar_GetCount(); ++i) BtlChar_OnStageLoaded(BtlChar_Get(i));
+}

@@ -122,3 +122,19 @@ void BtlChar_RaiseFirstClash(BtlChar *chr) {
     BtlChar_SetFlag(chr, 227);
     BtlEvent_Raise(chr->player, 60);
 }
+
+void BtlChar_UpdateLockOn(BtlChar *chr) {
+    if (TagBattle_Focus(chr->player) != -1) {
+        BtlChar_ClearFlag(chr, 5);
+        BtlChar_ClearFlag(chr, 19);
+        return;
+    }
+    if (BtlChar_TestFlag(chr, 147)) BtlChar_ClearFlag(chr, 5);
+    if (BtlChar_TestFlag(chr, 178)) BtlChar_ClearFlag(chr, 5);
+    BtlChar_ClearFlag(chr, 19);
+    if (BtlChar_TestFlag(chr, 27) || BtlChar_TestFlag(chr, 147)) return;
+    if (BtlChar_TestFlag(chr, 178) || chr->react.reaction >= 3) return;
+    if (!(BtlOpp_GetDistance(chr) < BtlChar_GetSpacing(chr, 0))) return;
+    BtlChar_SetHeldFlag(chr, 19);
+    BtlChar_SetHeldFlag(chr, 5);
+}

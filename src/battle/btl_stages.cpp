@@ -144,10 +144,7 @@ void BtlChar_UpdateSeqFlags(BtlChar *chr) {
     BtlChar_ClearFlagRange(chr, 1, 4);
     int s = BtlSeq_GetState();
     if (s >= 0 && s < 7) BtlChar_SetHeldFlag(chr, kSeqFlag[s]);
-    if (TagBattle_Focus(chr->player) != -1) {
-        BtlChar_ClearFlag(chr, 5);
-        BtlChar_ClearFlag(chr, 19);
-    }
+    BtlChar_UpdateLockOn(chr);
     if (TagBattle_IsActorLoading(chr->player))
         BtlChar_SetHeldFlag(chr, 309);
     else

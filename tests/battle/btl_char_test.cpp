@@ -262,3 +262,48 @@ TEST_F(BtlCharTest, EveryFighterPassesEachStageInTurn) {
     }
 }
 }  // namespace
+
+namespace {
+struct VibCase {
+    const char *name;
+    u32 runningPower;
+    int runningTime;
+    u32 power;
+    int wantTime;  // time after a 1 s request
+    u32 wantPower;
+};
+
+TEST_F(BtlCharTest, VibrationKeepsTheStrongerRequest) {
+    const VibCase cases[] = {
+        {"weaker request while running", 0x3F4CCCCC, 5, 0x3E99999A, 5, 0x3F4CCCCC},
+        {"stronger request replaces", 0x3E99999A, 5, 0x3F4CCCCC, 30, 0x3F4CCCCC},
+        {"idle takes any", 0x3F4CCCCC, 0, 0x3E99999A, 30, 0x3E99999A},
+        {"power capped at one", 0, 0, 0x40000000, 30, 0x3F800000},
+    };
+    BtlChar_AllocAll(2);
+    BtlChar *c = BtlChar_Get(0);
+    for (const VibCase &vc : cases) {
+        c->vib.power = F32(vc.runningPower);
+        c->vib.time = vc.runningTime;
+        BtlChar_SetVibration(c, F32(vc.power), kOne);
+        EXPECT_EQ(c->vib.time, vc.wantTime) << vc.name;
+        EXPECT_EQ(c->vib.power.bits, vc.wantPower) << vc.name;
+    }
+}
+
+TEST_F(BtlCharTest, StageLoadStandsTheFighterUpOrLeavesItDown) {
+    BtlChar_AllocAll(2);
+    BtlChar *a = BtlChar_Get(0), *b = BtlChar_Get(1);
+    b->react.reaction = 3;
+    a->vib.enabled = 1;
+    a->vib.time = 9;
+    BtlChars_OnStageLoaded();
+    EXPECT_EQ(BtlChar_TestFlag(a, 313), 1);
+    EXPECT_EQ(BtlChar_TestFlag(a, 314), 0);
+    EXPECT_EQ(BtlChar_TestFlag(b, 314), 1);
+    EXPECT_EQ(BtlChar_TestFlag(a, 15), 1);
+    EXPECT_EQ(b->react.reaction, 1);
+    EXPECT_EQ(a->vib.enabled, 1);
+    EXPECT_EQ(a->vib.time, 0);
+}
+}  // namespace
