@@ -12,6 +12,7 @@
 #include "battle/tag_battle.h"
 #include "sys/common.h"
 #include "sys/heap.h"
+#include "sys/save.h"
 
 namespace {
 GAddr sHeader;  // 0 outside a battle
@@ -165,6 +166,9 @@ void BtlChar_Reset(BtlChar *chr) {
     BtlChar_SetStage(chr, 1);
     chr->cam.distMode = BattleSide_GetOptionA(side);
     chr->cam.camShakeOn = BattleSide_GetOptionB(side) == 0;
+    // bit pad + 1 of the save's option word switches the pad's motors on
+    u32 opts = gSaveData.get() ? static_cast<u32>(gSaveData->flags) : 0;
+    chr->vib.enabled = chr->pad >= -1 && chr->pad < 31 ? static_cast<s32>((opts >> (chr->pad + 1)) & 1) : 0;
     chr->dirHeld = chr->switchPrompt = -1;
     chr->injectOn = BattleSide_IsCpu(side);
     BtlChar_SetHeldFlag(chr, 5);
