@@ -87,6 +87,9 @@ void BtlChar_RaiseEvents(BtlChar *chr);
 void BtlChar_ApplyBonusRequests(BtlChar *chr);
 void BtlChar_ApplyAbilityRequests(BtlChar *chr);
 
+// No default cut owner (every full reset).
+void BtlChars_ResetCutOwner();
+
 void BtlChar_ResetForTest();
 
 // Pad vibration requests: power capped at 1.0, seconds turned into frames.

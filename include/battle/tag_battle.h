@@ -13,3 +13,7 @@ int TagBattle_IsActorLoading(int actor);
 // The two cut owners of this frame (-1 when none).
 int TagBattle_DefaultCutOwner();
 int TagBattle_SharedCutOwner();
+// The actor's target, its pair partner and the pair attacker index of an actor (-1 none).
+int TagBattle_Target(int actor);
+int TagBattle_Pair(int actor);
+int TagBattle_PairAttacker(int actor);

@@ -214,6 +214,7 @@ void BtlChar_ResetRound(BtlChar *chr) {
 void BtlChar_ResetAll() {
     BtlChars *h = BtlChar_Header();
     if (!h) return;
+    BtlChars_ResetCutOwner();
     h->started = h->frame = h->seed = h->stageTimer = 0;
     memset(&h->clash, 0, sizeof h->clash);
     memset(&h->snd, 0, sizeof h->snd);
@@ -271,7 +272,10 @@ int BtlChars_CheckStart() {
     return reset;
 }
 
-void BtlChar_ResetForTest() { sHeader = 0; }
+void BtlChar_ResetForTest() {
+    sHeader = 0;
+    BtlChars_ResetCutOwner();
+}
 
 namespace {
 constexpr f32 kFramesPerSecond = F32(0x41F00000);  // 30.0

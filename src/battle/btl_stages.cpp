@@ -97,9 +97,19 @@ void BtlChars_UpdateFreeze() {
             if (max == 2) break;
         }
     }
-    // Tag-team targets of a cinematic are frozen by the tag layer's rule, which is not here yet.
+    if (max >= 1 && tag) {
+        for (int a = 0; a < n; ++a) {
+            if (!level[a]) continue;
+            int t = TagBattle_Target(a);
+            if (t < 0 || t >= n || level[t]) continue;
+            if (TagBattle_Preparing(a) && TagBattle_Pair(a) < 0) continue;
+            BtlChar_Get(t)->freezeNext = 1;
+            BtlChar_Get(t)->freezeDelay = 0;
+        }
+    }
 
     ForEach([&](BtlChar *c) {
+        if (owner >= 0 && TagBattle_PairAttacker(c->player) >= 0) c->freeze = c->freezeNext = c->freezeDelay = 0;
         if (c->freeze > 0) --c->freeze;
         if (c->freezeNext) {
             if (c->freezeDelay) {
@@ -110,6 +120,24 @@ void BtlChars_UpdateFreeze() {
             }
         }
     });
+
+    // A shared cut owner: a cinematic fighter outside the special actions while every other
+    // fighter with health stands frozen.
+    if (tag && max >= 1) {
+        for (int j = 0; j < n && sSharedCutOwner < 0; ++j) {
+            BtlChar *cj = BtlChar_Get(j);
+            if (!level[j] || (cj->act.current >= 236 && cj->act.current <= 248)) continue;
+            int others = 0;
+            bool allFrozen = true;
+            for (int i = 0; i < n; ++i) {
+                BtlChar *ci = BtlChar_Get(i);
+                if (i == j || BtlChar_ActiveMember(ci)->gauge.health <= 0) continue;
+                ++others;
+                allFrozen = allFrozen && BtlChar_IsFrozen(ci);
+            }
+            if (others && allFrozen) sSharedCutOwner = j;
+        }
+    }
 }
 
 void BtlChar_ApplyBonusRequests(BtlChar *chr) { CopyBonus(chr, 259, BtlChar_CopyMemberBonus); }
@@ -225,3 +253,5 @@ void BtlChars_EndFrame() {
         BtlChar_SetStage(c, 12);
     });
 }
+
+void BtlChars_ResetCutOwner() { sDefaultCutOwner = -1; }
