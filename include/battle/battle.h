@@ -1,5 +1,6 @@
 // Battle flow: one battle from its setup record to its result.
 #pragma once
+#include "port/f32.h"
 #include "port/types.h"
 
 // Runs the battle the battle setup record describes (init, loop, term); returns 1.
@@ -30,3 +31,40 @@ void Battle_ClearWork();
 // Non-zero while the fighter with that object id plays an emote; its id and frame then go to
 // *emote and *frame.
 int BtlEmote_Pose(int objId, int *emote, int *frame);
+
+// Battle set-up member (100 bytes, part of the replay record).
+struct BattleMember {
+    s32 chara;
+    s32 costume;
+    s32 variant;
+    s32 cpuLevel;
+    f32 health;  // starting health in percent
+    u16 items[8];
+    s32 bonus[8];
+    s32 aiType;
+    s32 ability[4];
+    GAddr data;
+    GAddr buf[2];
+};
+static_assert(sizeof(BattleMember) == 100);
+
+// Per-side set-up queries (side 0..9).
+int BattleSide_GetPad(int side);
+int BattleSide_GetObjId(int side);
+int BattleSide_IsCpu(int side);
+int BattleSide_GetOptionA(int side);
+int BattleSide_GetOptionB(int side);
+int BattleSide_GetUnk1FC(int side);
+int BattleSide_GetUnk200(int side);
+int BattleSide_GetMemberCount(int side);
+// Address of member idx (0..4) of the side.
+GAddr BattleSide_GetMember(int side, int idx);
+int BattleSide_GetMemberChara(int side, int idx);
+int BattleSide_GetMemberCostume(int side, int idx);
+int BattleSide_GetMemberVariant(int side, int idx);
+// The battle sequence state (0 introduction .. 6 end, 99 over).
+int BtlSeq_GetState();
+// Raises battle event `id` for fighter `player`.
+void BtlEvent_Raise(int player, int id);
+// The battle stage now played.
+int Battle_GetStage();

@@ -2,7 +2,7 @@
 #pragma once
 #include "port/types.h"
 
-struct BtlChar;
+#include "battle/btl_mgr_chr.h"
 
 // The fighter shown for a side (0 or 1), or null.
 BtlChar *BtlChar_FindBySide(int side);
@@ -14,3 +14,95 @@ int BtlCharApi_GetSoundCount(int side);
 // The index-th active sound loop of a side: its handle, the bank mask of its kind and its data
 // word, each stored only when its pointer is given; nothing when no fighters exist.
 void BtlCharApi_GetSound(int side, int index, s32 *value, s32 *bankMask, s32 *data);
+
+// The manager's header, or null outside a battle.
+BtlChars *BtlChar_Header();
+
+// Manager lifetime. AllocAll creates the header and n (2..10) records and resets them; a heap that
+// cannot supply them ends the battle with one "qor:" line.
+void BtlChar_AllocAll(int n);
+void BtlChar_FreeAll();
+void BtlChar_ResetAll();
+void BtlChar_BindObject(BtlChar *chr);
+void BtlChar_Reset(BtlChar *chr);
+void BtlChar_ResetRound(BtlChar *chr);
+void BtlChar_CopyMemberBonus(BtlChar *chr, int i);
+void BtlChar_CopyAllBonus(BtlChar *chr);
+void BtlChar_CopyMemberAbility(BtlChar *chr, int i);
+void BtlChar_CopyAllAbility(BtlChar *chr);
+// 1 the first time the fight starts (sequence state 2 or 3) and the fighters were reset.
+int BtlChars_CheckStart();
+
+// Lookups: the number of records; record i, or null for an index outside 0..count-1 or outside a
+// battle.
+int BtlChar_GetCount();
+BtlChar *BtlChar_Get(int i);
+BtlMember *BtlChar_ActiveMember(BtlChar *chr);
+int BtlChar_HasAbility(const BtlMember *m, int k);
+int BtlChar_IsFrozen(const BtlChar *chr);
+int BtlChar_IsDead(BtlChar *chr);
+int BtlChar_IsFree(BtlChar *chr);
+int BtlChar_GetFrame();
+int BtlChar_FrameMod(int n);
+int BtlChar_IsStage4Or27();
+
+// Random numbers: a linear congruential generator that stands still while time is stopped.
+int BtlChar_Rand();
+f32 BtlChar_RandF();
+void BtlChar_AddStageTimer(f32 seconds);
+
+// Voice table row of a kind (0..56), or null for another kind or without the table.
+const BtlVoiceEntry *BtlChar_GetVoiceEntry(int kind);
+void BtlChar_TickVoiceTimers(BtlChar *chr);
+
+// Flags: 317 numbered flags, held or one-frame pulses, stamped with the stage that wrote them.
+void BtlChar_SetStage(BtlChar *chr, int s);
+int BtlChar_GetStage(const BtlChar *chr);
+void BtlChar_PromoteFlags(BtlChar *chr, int s);
+void BtlChar_SetHeldFlag(BtlChar *chr, int n);
+void BtlChar_SetFlag(BtlChar *chr, int n);
+void BtlChar_ClearFlag(BtlChar *chr, int n);
+void BtlChar_ClearFlagRange(BtlChar *chr, int a, int b);
+void BtlChar_ToggleHeldFlag(BtlChar *chr, int n);
+int BtlChar_TestFlag(const BtlChar *chr, int n);
+int BtlChar_TestPrevFlag(const BtlChar *chr, int n);
+int BtlChar_IsFlagRaised(const BtlChar *chr, int n);
+int BtlChar_IsFlagDropped(const BtlChar *chr, int n);
+void BtlChar_SetOnceBit(BtlChar *chr, int n);
+int BtlChar_TestOnceBit(const BtlChar *chr, int n);
+void BtlChar_SetFrameBits(BtlChar *chr, u64 bits);
+void BtlChar_RaiseFirstClash(BtlChar *chr);
+
+// Per-frame stages, each over every fighter in index order.
+void BtlChars_SampleInput();
+void BtlChars_UpdateInput();
+void BtlChars_CheckRoundReset();
+void BtlChars_UpdateFreeze();
+void BtlChar_BeginFrame(BtlChar *chr);
+void BtlChar_UpdateSeqFlags(BtlChar *chr);
+void BtlChars_UpdateMain();
+void BtlChars_PostScene();
+void BtlChars_EndFrame();
+void BtlChar_RaiseEvents(BtlChar *chr);
+void BtlChar_ApplyBonusRequests(BtlChar *chr);
+void BtlChar_ApplyAbilityRequests(BtlChar *chr);
+
+// No default cut owner (every full reset).
+void BtlChars_ResetCutOwner();
+
+void BtlChar_ResetForTest();
+
+// Pad vibration requests: power capped at 1.0, seconds turned into frames.
+void BtlChar_SetVibration(BtlChar *chr, f32 power, f32 seconds);
+void BtlChar_SetSmallVibration(BtlChar *chr, f32 seconds);
+void BtlChar_Vibrate(BtlChar *chr, f32 power, f32 seconds);
+
+// After the stage was (re)loaded: every fighter back at its start, standing or down.
+void BtlChar_OnStageLoaded(BtlChar *chr);
+void BtlChars_OnStageLoaded();
+
+// Distance to the opponent and the fighter's lock-on spacing (opponent queries and placement).
+f32 BtlOpp_GetDistance(BtlChar *chr);
+f32 BtlChar_GetSpacing(BtlChar *chr, int kind);
+// The lock-on rule, once a frame: flag 5 (locked on) and 19 (opponent in range).
+void BtlChar_UpdateLockOn(BtlChar *chr);

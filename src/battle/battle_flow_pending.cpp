@@ -23,3 +23,23 @@ PENDING GAddr BattleReplay_GetBuffer(s32 *size) {
 PENDING s32 BattleReplay_Load(GAddr, s32) { return 0; }
 PENDING void Battle_ClearWork() {}
 PENDING int BtlEmote_Pose(int, int *, int *) { return 0; }
+
+// No set-up: every side reads as one member of character 0 on its own pad, an empty member record.
+namespace {
+BattleMember sMember;
+}
+PENDING int BattleSide_GetPad(int side) { return side; }
+PENDING int BattleSide_GetObjId(int side) { return side; }
+PENDING int BattleSide_IsCpu(int) { return 0; }
+PENDING int BattleSide_GetOptionA(int) { return 0; }
+PENDING int BattleSide_GetOptionB(int) { return 0; }
+PENDING int BattleSide_GetUnk1FC(int) { return 0; }
+PENDING int BattleSide_GetUnk200(int) { return 0; }
+PENDING int BattleSide_GetMemberCount(int) { return 1; }
+PENDING GAddr BattleSide_GetMember(int, int) { return Port_Addr(&sMember); }
+PENDING int BattleSide_GetMemberChara(int, int) { return 0; }
+PENDING int BattleSide_GetMemberCostume(int, int) { return 0; }
+PENDING int BattleSide_GetMemberVariant(int, int) { return 0; }
+PENDING int BtlSeq_GetState() { return 0; }
+PENDING void BtlEvent_Raise(int, int) {}
+PENDING int Battle_GetStage() { return 0; }

@@ -1,10 +1,10 @@
-// Placeholders of the fighter state until it is built: no fighters, so none is found and no
-// sound loops run.
+// Placeholders of the fighter state until its sound part is built: no sound loops run.
 #include "battle/btl_char.h"
 #include "port/pending.h"
 
-PENDING BtlChar *BtlChar_FindBySide(int) { return nullptr; }
-PENDING BtlChar *BtlChar_FindByObjId(int) { return nullptr; }
-
 PENDING int BtlCharApi_GetSoundCount(int) { return 0; }
 PENDING void BtlCharApi_GetSound(int, int, s32 *, s32 *, s32 *) {}
+
+// No opponent queries or placement yet: the opponent is never within range.
+PENDING f32 BtlOpp_GetDistance(BtlChar *) { return F32(0x7F7FFFFF); }
+PENDING f32 BtlChar_GetSpacing(BtlChar *, int) { return kZero; }

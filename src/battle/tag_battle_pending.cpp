@@ -3,3 +3,8 @@
 #include "port/pending.h"
 
 PENDING int TagBattle_Active() { return 0; }
+PENDING int TagBattle_Focus(int) { return -1; }
+PENDING int TagBattle_Preparing(int) { return 0; }
+PENDING int TagBattle_Target(int) { return -1; }
+PENDING int TagBattle_Pair(int) { return -1; }
+PENDING int TagBattle_PairAttacker(int) { return -1; }

@@ -1,0 +1,40 @@
+// The fighters' four whole-field update stages (input, main, post scene, end frame) for a duel and
+// for a full tag-team field, in time per frame; divide by the fighter count for the cost per
+// fighter. Every stage entry scans all 317 flag stamps of each fighter, which is most of the work.
+#include <benchmark/benchmark.h>
+
+#include "battle/btl_char.h"
+#include "port/memory.h"
+#include "sys/heap.h"
+
+namespace {
+void Setup(int n) {
+    static bool mapped = false;
+    if (!mapped) {
+        Port_MapFixedRegions();
+        mapped = true;
+    }
+    BtlChar_FreeAll();
+    Heap_ResetForTest();
+    BtlChar_ResetForTest();
+    BtlChar_AllocAll(n);
+    BtlChar_Header()->started = 1;
+}
+
+void BM_FighterStages(benchmark::State &state) {
+    int n = static_cast<int>(state.range(0));
+    Setup(n);
+    for (auto _ : state) {
+        BtlChars_UpdateInput();
+        BtlChars_UpdateMain();
+        BtlChars_PostScene();
+        BtlChars_EndFrame();
+        benchmark::DoNotOptimize(BtlChar_GetFrame());
+    }
+    state.counters["fighters"] = n;
+    state.counters["per_fighter"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FighterStages)->Arg(2)->Arg(10);
+}  // namespace

@@ -1,0 +1,25 @@
+// The change ring: mid-battle character, body and object changes wait here for the load steps.
+#pragma once
+#include "battle/btl_mgr_chr.h"
+
+void BtlChange_Reset();
+// The reserved request, or null when the ring is full (it holds seven) or outside a battle.
+BtlChangeReq *BtlChange_Alloc();
+BtlChangeReq *BtlChange_Pop();
+BtlChangeReq *BtlChange_RequestChara(int player, int chara, int costume, int variant, int animChara, int altChara,
+                                     int voiceChara);
+int BtlChange_TryRequestChara(int player, int chara, int costume, int variant, int animChara, int altChara,
+                              int voiceChara);
+int BtlChange_RequestBody(int player, int chara, int costume, int variant);
+BtlChangeReq *BtlChange_RequestObject(int player, int id, int costume, int variant, int slot);
+void BtlChange_Update();
+void BtlChange_SetTaken();
+void BtlChange_SetLoaded();
+void BtlChange_SetReady(int player);
+void BtlChange_SetDone(int player);
+int BtlChange_IsLoaded();
+int BtlChange_IsLoadedFor(int player);
+int BtlChange_IsBodyFor(int player);
+int BtlChange_PendingFor(int player);
+int BtlChange_GetPlayer();
+int BtlChars_IsTimeStopped();
