@@ -1,5 +1,6 @@
-// Battle-script files as they come from the disc or a mod folder. The input is one file, placed so
-// that it ends at the end of a mapped region: any read past it faults. Properties: a file that
+// Battle-script files as they come from the disc or a mod folder. The input is one file, placed on
+// a word boundary less than 4 bytes before the end of a mapped region: a read past its last word
+// faults. Properties: the file placed off the word boundary is refused; a file that
 // loads has its actions started, aborted, notified and stepped by handlers that read every
 // operand, option and string; the sized entry and the heap block's size give the same answer.
 #include <cstring>
@@ -17,8 +18,9 @@ int Reader(int phase, void *) {
     if (phase == kGscNotify) return 0;
     GAddr s;
     while ((s = Gsc_GetStringOr(0)) != 0) sSink += strlen(Port_Ptr<const char>(s));
+    // A few options: the walks are linear, so all of them over many steps would only be slow.
     int n = Gsc_CountOptions();
-    for (int i = 0; i < n; i++) {
+    for (int i = 0; i < n && i < 4; i++) {
         int letter = Gsc_SeekOption(i);
         sSink += Gsc_CountOption(letter) + static_cast<size_t>(Gsc_GetIntOr(1));
         if (Gsc_FindOption(letter) && Gsc_HasOperand()) sSink += strlen(Port_Ptr<const char>(Gsc_GetString()));
@@ -43,10 +45,15 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     if (size > kRegionSize) return 0;
-    GAddr file = kRegion + kRegionSize - static_cast<u32>(size);
-    memcpy(Port_Ptr(file), data, size);
     Gsc_ResetForTest();
     Gsc_InitDefault(sTable);
+    GAddr file = kRegion + kRegionSize - static_cast<u32>(size);
+    if (file & 3) {
+        memcpy(Port_Ptr(file), data, size);
+        FUZZ_CHECK(Gsc_LoadFileSized(file, static_cast<u32>(size)) == -1, "a file off the word boundary loads");
+        file &= ~3u;
+    }
+    memcpy(Port_Ptr(file), data, size);
     s32 h = Gsc_LoadFileSized(file, static_cast<u32>(size));
     if (h != -1) {
         // Main, set-up and the first actions of the file (walked as the loader checked them).

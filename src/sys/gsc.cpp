@@ -125,10 +125,14 @@ struct Span {
 };
 
 // The chunk header at a and its payload start, or false with why set; next (if given) is where
-// its sequence goes on. Sizes the interpreter never uses are not looked at.
+// its sequence goes on. Sizes the interpreter never uses are not looked at. Every word is read
+// whole, so chunks and payloads lie on 4-byte boundaries.
 bool CheckChunk(const Span &s, u64 a, const char *what, const char **why, u64 *next = nullptr) {
-    if (!s.Has(a, 16) || !s.Has(a, Chunk(static_cast<GAddr>(a))->headSize)) return *why = what, false;
+    if (!s.Has(a, 16)) return *why = what, false;
+    if (a & 3) return *why = "a chunk is not on a 4-byte boundary", false;
     const GscChunk *c = Chunk(static_cast<GAddr>(a));
+    if (!s.Has(a, c->headSize)) return *why = what, false;
+    if (c->headSize & 3) return *why = "a chunk is not on a 4-byte boundary", false;
     if (next) *next = a + c->headSize + c->dataSize + 16;
     return true;
 }
@@ -179,6 +183,7 @@ const char *CheckFile(GAddr file, u32 size) {
     if (!CheckChunk(s, data, "the data chunk is cut short", &why)) return why;
     u64 pool = data + Chunk(static_cast<GAddr>(data))->headSize;
     for (u64 c = code + Chunk(static_cast<GAddr>(code))->headSize;; c = end) {
+        if (c & 3) return "a chunk is not on a 4-byte boundary";
         if (!s.Has(c, 4)) return "the action list runs past the end";
         if (Chunk(static_cast<GAddr>(c))->tag != kGscTagAction) return nullptr;
         if (!CheckChunk(s, c, "an action chunk is cut short", &why, &end)) return why;

@@ -291,6 +291,9 @@ TEST_F(GscTest, DamagedFilesRefuseToLoadWithOneLine) {
         {"option operand count past the end", kAct0Opt, Opt('a', 255), "operands"},
         {"operand index past the pool", kAct0Opd, Operand(3), "operand"},
         {"operand index at the top", kAct0Opd, Operand(0xFFFFFF), "operand"},
+        {"head chunk off the word boundary", kFileHead, 18, "boundary"},
+        {"action chunk off the word boundary", kAct0Data, 4 * 9 + 2, "boundary"},
+        {"action payload off the word boundary", kAct0Data - 1, 14, "boundary"},
         {"action chunk's payload past the end", kAct1Data - 1, 0x1000, "action chunk"},
         {"option in the second action past the end", kAct1Cmd, Cmd(10, 250), "operands"},
     };
