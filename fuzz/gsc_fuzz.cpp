@@ -46,7 +46,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     if (size > kRegionSize) return 0;
     Gsc_ResetForTest();
-    Gsc_InitDefault(sTable);
+    // Few tasks: an action that starts itself twice forks on until the pool is full, so the work
+    // grows as 2 to the pool's size (the game's 50 would never end here).
+    Gsc_Init(sTable, 10, 8);
     GAddr file = kRegion + kRegionSize - static_cast<u32>(size);
     if (file & 3) {
         memcpy(Port_Ptr(file), data, size);
@@ -70,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
             Gsc_Update();
             if (step % 7 == 0) Gsc_NotifyAll();
         }
-        FUZZ_CHECK(Gsc_GetTaskCount() <= 50, "%d tasks", Gsc_GetTaskCount());
+        FUZZ_CHECK(Gsc_GetTaskCount() <= 8, "%d tasks", Gsc_GetTaskCount());
         Gsc_UnloadFile(h);
     }
     // The console entry: the same bytes in a heap block of their size.
