@@ -251,7 +251,8 @@ TEST_F(GscTest, OperandsAndOptionsMoveTheCursor) {
 // Files from the disc or a mod are checked whole against their size before they load. The good
 // file's last pool word is a string its last command names, so every cut of it is damaged.
 std::vector<u32> CheckedFile() {
-    return FileWords({{-1, {Cmd(30, 1), Operand(0), Opt('a', 1), Operand(1), Opt('b', 2), Operand(1), Operand(2), WaitFor(5), kEnd}},
+    return FileWords({{-1, {Cmd(30, 1), Operand(0), Opt('a', 1), Operand(1), Opt('b', 2), Operand(1), Operand(2),
+                            WaitFor(5), kEnd}},
                       {5, {Start(7), Cmd(10, 0), Opt('t', 0), Cmd(20, 2), Operand(0), Operand(2), kEnd}}},
                      {7, 8, 0x00636261});
 }
