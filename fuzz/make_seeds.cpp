@@ -844,6 +844,43 @@ void TexPacks() {
     Seed("texpack_zip", "empty", TpZip({}));
 }
 
+// Battle-script files: file, head, code (actions ended by another tag) and data chunks, with
+// commands, options, nested and awaited actions, operands and strings; a bare file and a cut one.
+void BattleScripts() {
+    auto cmd = [](int id, int n) { return 1u | static_cast<u32>(n) << 8 | static_cast<u32>(id) << 16; };
+    auto opt = [](char l, int m) { return 8u | static_cast<u32>(static_cast<u8>(l)) << 8 | static_cast<u32>(m) << 16; };
+    auto opd = [](int i) { return 10u | static_cast<u32>(i) << 8; };
+    auto act = [](int kind, int a) { return static_cast<u32>(kind) | static_cast<u32>(static_cast<u16>(a)) << 16; };
+    auto file = [](const std::vector<std::pair<int, std::vector<u32>>> &actions, const std::vector<u32> &pool) {
+        auto tag = [](const char *t) { return static_cast<u32>(t[0] | t[1] << 8 | t[2] << 16 | t[3] << 24); };
+        std::vector<u32> code;
+        for (const auto &[number, words] : actions) {
+            code.insert(code.end(), {tag("GSAC"), 16, static_cast<u32>(4 * words.size()), static_cast<u32>(number)});
+            code.insert(code.end(), words.begin(), words.end());
+            code.insert(code.end(), 4, 0);
+        }
+        code.insert(code.end(), {tag("GEND"), 16, 0, 0});
+        std::vector<u32> f{tag("GSCF"), 16, 0, 0, tag("HEAD"), 16, 8, 0, 1, 2, 0, 0, 0, 0};
+        f.insert(f.end(), {tag("CODE"), 16, static_cast<u32>(4 * code.size()), 0});
+        f.insert(f.end(), code.begin(), code.end());
+        f.insert(f.end(), 4, 0);
+        f.insert(f.end(), {tag("DATA"), 16, static_cast<u32>(4 * pool.size()), 0});
+        f.insert(f.end(), pool.begin(), pool.end());
+        Bytes b;
+        for (u32 w : f) Put(b, w, 4);
+        return b;
+    };
+    Bytes full = file({{-1, {cmd(0, 2), opd(0), opd(3), opt('a', 1), opd(1), opt('b', 0), act(3, 5), cmd(2, 0), 0}},
+                       {1000, {cmd(1, 1), opd(2), act(2, 5), act(2, 6), 0}},
+                       {5, {cmd(2, 0), opt('x', 2), opd(3), opd(1), 0}},
+                       {6, {act(3, 6), cmd(3, 0), 0}}},
+                      {100, 0x3F800000, 7, 0x6C6C6568, 0x0000006F});
+    Seed("gsc", "actions", full);
+    Seed("gsc", "bare", file({{-1, {0}}}, {}));
+    Seed("gsc", "no-actions", file({}, {0}));
+    Seed("gsc", "cut", full.substr(0, full.size() - 6));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -874,6 +911,7 @@ int main(int argc, char **argv) {
     CardSaves();
     ModelFiles();
     TexPacks();
+    BattleScripts();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

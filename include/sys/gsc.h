@@ -72,7 +72,10 @@ void Gsc_Exit();
 void Gsc_SetCommands(const GscCommand *table);
 void Gsc_Nop();
 
-s32 Gsc_LoadFile(GAddr file);  // the caller keeps the buffer alive until it is unloaded
+// A file's handle, or -1 (no free record, or a damaged file: one log line). The caller keeps the
+// buffer alive until it is unloaded. Gsc_LoadFile takes the size from the file's game-heap block.
+s32 Gsc_LoadFileSized(GAddr file, u32 size);
+s32 Gsc_LoadFile(GAddr file);
 void Gsc_UnloadFile(s32 handle);
 void Gsc_FreeFile(GscFile *file);
 GscFile *Gsc_FindFile(s32 handle);

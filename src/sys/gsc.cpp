@@ -3,6 +3,9 @@
 // (unknown handles, ids and actions, full pools) is answered with "nothing happens": a command
 // id without a row finishes at once, a missing action or a word of another kind at a command
 // position ends its task, an operand read where there is none gives 0 and leaves the cursor.
+// Files come from the disc or a mod folder, so the loader walks every chunk, command and operand
+// against the file's size first; a file that passes cannot make any later walk leave it.
+#include <cstdio>
 #include <cstring>
 
 #include "sys/gsc.h"
@@ -113,9 +116,89 @@ void Gsc_LinkTask(GscTask *task) {
     List_PushFront(&sTasks, &task->link);
 }
 
-s32 Gsc_LoadFile(GAddr file) {
+namespace {
+// Bounds of one file for the load-time check; 64-bit so that no sum wraps.
+struct Span {
+    u64 begin, end;
+    u64 lastNul;  // one past the last zero byte, or begin
+    bool Has(u64 a, u64 n) const { return a >= begin && a + n <= end; }
+};
+
+// The chunk header at a and its payload start, or false with why set; next (if given) is where
+// its sequence goes on. Sizes the interpreter never uses are not looked at. Every word is read
+// whole, so chunks and payloads lie on 4-byte boundaries.
+bool CheckChunk(const Span &s, u64 a, const char *what, const char **why, u64 *next = nullptr) {
+    if (!s.Has(a, 16)) return *why = what, false;
+    if (a & 3) return *why = "a chunk is not on a 4-byte boundary", false;
+    const GscChunk *c = Chunk(static_cast<GAddr>(a));
+    if (!s.Has(a, c->headSize)) return *why = what, false;
+    if (c->headSize & 3) return *why = "a chunk is not on a 4-byte boundary", false;
+    if (next) *next = a + c->headSize + c->dataSize + 16;
+    return true;
+}
+
+// One action's command stream as the stepper and the operand readers walk it: every word it can
+// reach lies in the file and every operand names a pool value (and a string end) in the file.
+bool CheckCommands(const Span &s, u64 pc, u64 pool, const char **why) {
+    for (;;) {
+        if (!s.Has(pc, 4)) return *why = "an action runs past the end", false;
+        u32 w = Word(static_cast<GAddr>(pc));
+        int kind = Kind(w);
+        if (kind == 2 || kind == 3) {
+            pc += 4;
+            continue;
+        }
+        if (kind != 1) return true;
+        u64 p = pc + 4 + 4 * static_cast<u64>((w >> 8) & 0xFF);
+        for (;;) {
+            if (!s.Has(p, 4)) return *why = "a command's operands run past the end", false;
+            u32 o = Word(static_cast<GAddr>(p));
+            if (!(o & 8)) break;
+            p += 4 * (static_cast<u64>((o >> 16) & 0xFF) + 1);
+        }
+        for (u64 q = pc + 4; q < p; q += 4) {
+            u32 o = Word(static_cast<GAddr>(q));
+            if (!IsOperand(o)) continue;
+            u64 v = pool + 4 * static_cast<u64>(o >> 8);
+            if (!s.Has(v, 4) || s.lastNul <= v) return *why = "an operand lies past the end", false;
+        }
+        pc = p;
+    }
+}
+
+const char *CheckFile(GAddr file, u32 size) {
+    Span s{file, static_cast<u64>(file) + size, file};
+    const u8 *b = Port_Ptr<const u8>(file);
+    for (u32 i = size; i > 0; i--)
+        if (!b[i - 1]) {
+            s.lastNul = static_cast<u64>(file) + i;
+            break;
+        }
+    const char *why = nullptr;
+    u64 head = 0, code = 0, data = 0, end = 0;
+    if (!CheckChunk(s, file, "the file chunk is cut short", &why)) return why;
+    head = file + static_cast<u64>(Chunk(file)->headSize);
+    if (!CheckChunk(s, head, "the head chunk is cut short", &why, &code)) return why;
+    if (!CheckChunk(s, code, "the code chunk is cut short", &why, &data)) return why;
+    if (!CheckChunk(s, data, "the data chunk is cut short", &why)) return why;
+    u64 pool = data + Chunk(static_cast<GAddr>(data))->headSize;
+    for (u64 c = code + Chunk(static_cast<GAddr>(code))->headSize;; c = end) {
+        if (c & 3) return "a chunk is not on a 4-byte boundary";
+        if (!s.Has(c, 4)) return "the action list runs past the end";
+        if (Chunk(static_cast<GAddr>(c))->tag != kGscTagAction) return nullptr;
+        if (!CheckChunk(s, c, "an action chunk is cut short", &why, &end)) return why;
+        if (!CheckCommands(s, c + Chunk(static_cast<GAddr>(c))->headSize, pool, &why)) return why;
+    }
+}
+}  // namespace
+
+s32 Gsc_LoadFileSized(GAddr file, u32 size) {
     GscFile *f = Gsc_GetFreeFile();
     if (!f || !file) return -1;
+    if (const char *why = CheckFile(file, size)) {
+        fprintf(stderr, "qor: gsc: the script file at %08x (%u bytes) is not loaded: %s\n", file, size, why);
+        return -1;
+    }
     f->handle = Gsc_MakeFileHandle(sFileSerial++);
     f->taskSerial = 0;
     f->file = file;
@@ -124,6 +207,15 @@ s32 Gsc_LoadFile(GAddr file) {
     f->data = NextChunk(f->code);
     Gsc_LinkFile(f);
     return f->handle;
+}
+
+s32 Gsc_LoadFile(GAddr file) {
+    const HeapBlock *b = file ? Heap_FindBlock(file) : nullptr;
+    if (file && !b) {
+        fprintf(stderr, "qor: gsc: the script file at %08x is not loaded: it is no game-heap block\n", file);
+        return -1;
+    }
+    return Gsc_LoadFileSized(file, b ? static_cast<u32>(b->dataSize) : 0);
 }
 
 GscFile *Gsc_FindFile(s32 handle) {

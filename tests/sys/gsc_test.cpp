@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_support.h"
@@ -30,7 +31,7 @@ struct Action {
 };
 
 // File chunk, head chunk, code chunk of actions (ended by a chunk of another tag), data chunk.
-GAddr BuildFile(const std::vector<Action> &actions, const std::vector<u32> &pool) {
+std::vector<u32> FileWords(const std::vector<Action> &actions, const std::vector<u32> &pool) {
     std::vector<u32> code;
     for (const Action &a : actions) {
         code.insert(code.end(), {Tag("GSAC"), 16, static_cast<u32>(4 * a.words.size()), static_cast<u32>(a.number)});
@@ -44,9 +45,18 @@ GAddr BuildFile(const std::vector<Action> &actions, const std::vector<u32> &pool
     f.insert(f.end(), 4, 0);
     f.insert(f.end(), {Tag("DATA"), 16, static_cast<u32>(4 * pool.size()), 0});
     f.insert(f.end(), pool.begin(), pool.end());
-    GAddr a = Heap_Alloc(static_cast<int>(4 * f.size()), 32, 0, 2);
-    memcpy(Port_Ptr(a), f.data(), 4 * f.size());
+    return f;
+}
+
+// The bytes in a game-heap block of exactly their size.
+GAddr HeapCopy(const void *bytes, size_t n) {
+    GAddr a = Heap_Alloc(static_cast<int>(n), 32, 0, 2);
+    memcpy(Port_Ptr(a), bytes, n);
     return a;
+}
+GAddr BuildFile(const std::vector<Action> &actions, const std::vector<u32> &pool) {
+    std::vector<u32> f = FileWords(actions, pool);
+    return HeapCopy(f.data(), 4 * f.size());
 }
 
 struct CallRec {
@@ -236,5 +246,91 @@ TEST_F(GscTest, OperandsAndOptionsMoveTheCursor) {
     Gsc_RunAction(Gsc_LoadFile(f), -1);
     EXPECT_EQ(sQueries, (std::vector<s32>{7, 0, 7, 0, 0,                  // no operands, no options
                                           333, 3, 2, 'b', 222, 'c', 1, 222, 1, 0, 111, 333, 0}));
+}
+
+// Files from the disc or a mod are checked whole against their size before they load. The good
+// file's last pool word is a string its last command names, so every cut of it is damaged.
+std::vector<u32> CheckedFile() {
+    return FileWords({{-1, {Cmd(30, 1), Operand(0), Opt('a', 1), Operand(1), Opt('b', 2), Operand(1), Operand(2),
+                            WaitFor(5), kEnd}},
+                      {5, {Start(7), Cmd(10, 0), Opt('t', 0), Cmd(20, 2), Operand(0), Operand(2), kEnd}}},
+                     {7, 8, 0x00636261});
+}
+// Word indexes in CheckedFile (see FileWords).
+constexpr int kFileHead = 1, kHeadData = 6, kCodeData = 16, kAct0Data = 20, kAct0Cmd = 22, kAct0Opt = 24,
+              kAct0Opd = 25, kAct1Data = 37, kAct1Cmd = 40, kStopTag = 50, kDataHead = 59;
+
+std::vector<std::string> LoadLog(GAddr file, s32 *handle) {
+    ::testing::internal::CaptureStderr();
+    *handle = Gsc_LoadFile(file);
+    std::string err = ::testing::internal::GetCapturedStderr(), line;
+    std::vector<std::string> lines;
+    for (char c : err)
+        if (c == '\n') lines.push_back(std::exchange(line, {}));
+        else line += c;
+    return lines;
+}
+
+TEST_F(GscTest, DamagedFilesRefuseToLoadWithOneLine) {
+    std::vector<u32> good = CheckedFile();
+    ASSERT_EQ(good[kStopTag], Tag("STOP"));
+    ASSERT_EQ(good[kAct1Cmd], Cmd(10, 0));
+    struct Case {
+        const char *name;
+        int word;
+        u32 value;
+        const char *why;
+    } cases[] = {
+        {"file chunk's payload past the end", kFileHead, 0xFFFFFFF0, "file chunk"},
+        {"head chunk's size reaches past the file", kHeadData, 0x10000, "code chunk"},
+        {"head chunk's size wraps the address", kHeadData, 0xFFFFFFE0, "code chunk"},
+        {"code chunk's size reaches past the file", kCodeData, 0x400, "data chunk"},
+        {"data chunk's payload past the end", kDataHead, 0x1000, "data chunk"},
+        {"action size skips the end tag", kAct0Data, 4 * 60, "action list"},
+        {"action size wraps the address", kAct0Data, 0xFFFFFFF0, "action list"},
+        {"operand count past the end", kAct0Cmd, Cmd(30, 200), "operands"},
+        {"option operand count past the end", kAct0Opt, Opt('a', 255), "operands"},
+        {"operand index past the pool", kAct0Opd, Operand(3), "operand"},
+        {"operand index at the top", kAct0Opd, Operand(0xFFFFFF), "operand"},
+        {"head chunk off the word boundary", kFileHead, 18, "boundary"},
+        {"action chunk off the word boundary", kAct0Data, 4 * 9 + 2, "boundary"},
+        {"action payload off the word boundary", kAct0Data - 1, 14, "boundary"},
+        {"action chunk's payload past the end", kAct1Data - 1, 0x1000, "action chunk"},
+        {"option in the second action past the end", kAct1Cmd, Cmd(10, 250), "operands"},
+    };
+    for (const Case &c : cases) {
+        std::vector<u32> f = good;
+        f[c.word] = c.value;
+        s32 h;
+        std::vector<std::string> log = LoadLog(HeapCopy(f.data(), 4 * f.size()), &h);
+        EXPECT_EQ(h, -1) << c.name;
+        ASSERT_EQ(log.size(), 1u) << c.name;
+        EXPECT_EQ(log[0].rfind("qor: gsc: ", 0), 0u) << c.name;
+        EXPECT_NE(log[0].find(c.why), std::string::npos) << c.name << ": " << log[0];
+    }
+    EXPECT_EQ(Gsc_GetFileCount(), 0);
+
+    // Every cut of the good file, through the heap block's size and through a given size.
+    for (size_t cut = 1; cut < 4 * good.size(); cut++) {
+        s32 h;
+        std::vector<std::string> log = LoadLog(HeapCopy(good.data(), cut), &h);
+        EXPECT_EQ(h, -1) << "cut at " << cut;
+        EXPECT_EQ(log.size(), 1u) << "cut at " << cut;
+        GAddr whole = HeapCopy(good.data(), 4 * good.size());
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Gsc_LoadFileSized(whole, static_cast<u32>(cut)), -1) << "cut at " << cut;
+        ::testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(Gsc_GetFileCount(), 0);
+
+    // The good file loads quietly and runs; an address that is no heap block is refused.
+    s32 h;
+    EXPECT_TRUE(LoadLog(HeapCopy(good.data(), 4 * good.size()), &h).empty());
+    ASSERT_NE(h, -1);
+    Gsc_RunAction(h, -1);
+    EXPECT_EQ(sQueries, (std::vector<s32>{7, 2, 1, 'b', 8, 'c', 1, 8, 0, 1, 8, 7, 0}));
+    GAddr a = HeapCopy(good.data(), 4 * good.size());
+    EXPECT_EQ(LoadLog(a + 32, &h).size(), 1u);
+    EXPECT_EQ(h, -1);
 }
 }  // namespace
