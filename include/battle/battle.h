@@ -30,3 +30,12 @@ void Battle_ClearWork();
 // Non-zero while the fighter with that object id plays an emote; its id and frame then go to
 // *emote and *frame.
 int BtlEmote_Pose(int objId, int *emote, int *frame);
+
+// The battle pool: numbered allocation slots (0..24) of battle lifetime. Alloc returns size
+// bytes rounded up to 32 from a slot (not cleared per call), or 0; Free returns a block of a
+// heap-backed slot (0 ignored); GetCurrent names the slot allocations use now.
+GAddr BtlPool_Alloc(int slot, s32 size);
+void BtlPool_Free(int slot, GAddr ptr);
+int BtlPool_GetCurrent();
+// 1 while battle time stands still (battle work flag 0x100): hit frames and cameras do not advance.
+int BtlScene_IsTimeStopped();
