@@ -33,3 +33,5 @@ void BtlCharApi_GetFrameMove(int objId, Vec4 *out);
 int BtlCharApi_IsInTechnique(int objId);
 // The fighter's current animation frame (0 without fighter).
 f32 BtlCharApi_GetActionFrame(int objId);
+// Non-zero while the fighter's flag A4 is set (no ground impact from its techniques).
+int BtlCharApi_TestFlagA4(int objId);

@@ -50,3 +50,71 @@ struct EftHitAtk {
     s32 level;
 };
 static_assert(sizeof(EftHitAtk) == 16);
+
+struct alignas(16) EftHitSphere {
+    EftVec pos;
+    f32 radius;
+    u32 pad[3];
+};
+static_assert(sizeof(EftHitSphere) == 32);
+
+struct alignas(16) EftHitBox {
+    EftVec start;
+    EftVec pos;  // end point
+    f32 radius;
+    u32 pad[3];
+};
+static_assert(sizeof(EftHitBox) == 48);
+
+// Shape kinds: 0 two spheres (a now, b last frame), 1 two capsules (a from root to head); 2-6 are
+// stored but the passes prepare nothing for them.
+struct EftHitShape {
+    s32 type;
+    f32 scale;
+    f32 param;
+    GAddr a, b;
+    u32 pad[3];
+};
+static_assert(sizeof(EftHitShape) == 32);
+
+struct alignas(16) EftHitRec {
+    s32 objId;
+    s32 attr;
+    s32 level;
+    s32 type;  // 1 technique (src), 0 ki blast (atk)
+    EftVec origin, pos, prevPos, vel;
+    s32 flags;
+    s32 untracked;
+    s32 ownerWords[2];
+    GAddr task;  // BtlTask
+    GAddr src;   // EftHitSrc
+    GAddr atk;   // EftHitAtk
+    s32 ownerWord;
+    EftHitShape shape;
+    // Working fields of the hit passes, cleared when the record is taken.
+    EftVec hitPos, contact;
+    GAddr tri;
+    s32 zone;
+    s32 pass0[2];
+    EftVec bounds, delta, dir;
+    f32 dist, stageDist;
+    s32 hitFlags;
+    s32 seenByAi;  // 1: the fighters' incoming-shot search ignores the record
+    s32 rest[8];
+};
+static_assert(sizeof(EftHitRec) == 288);
+
+constexpr int kEftHitMax = 64;
+constexpr s32 kEftHitArenaSize = 6144;
+
+struct EftHitList {
+    EftHitRec rec[kEftHitMax];
+    s32 count;
+    s32 pad[3];
+};
+
+struct EftHitArena {
+    GAddr cur, base;
+    s32 size;
+    s32 full;  // a shape did not fit this frame (logged once)
+};

@@ -77,3 +77,5 @@ void ColBox_SetCenterHalf(f32 *box, const Vec4 *centre, const Vec4 *half);
 void EftDet_TagImpactForget(GAddr task);
 // Clears all tag-team impact memory.
 void EftDet_TagImpactReset();
+// Radius of the stage's inner circle, the bound effect records are pulled back to.
+f32 BtlStage_GetInnerRadius();

@@ -35,3 +35,4 @@ PENDING void BtlPool_Free(int, GAddr ptr) {
 }
 PENDING int BtlPool_GetCurrent() { return 0; }
 PENDING int BtlScene_IsTimeStopped() { return 0; }
+PENDING void BtlScene_CheckStageChange() {}

@@ -21,3 +21,4 @@ PENDING int BtlCharApi_GetOpponentObjId(int) { return 0; }
 PENDING void BtlCharApi_GetFrameMove(int, Vec4 *out) { *out = Vec4{}; }
 PENDING int BtlCharApi_IsInTechnique(int) { return 0; }
 PENDING f32 BtlCharApi_GetActionFrame(int) { return kZero; }
+PENDING int BtlCharApi_TestFlagA4(int) { return 0; }

@@ -65,3 +65,5 @@ PENDING void ColBox_SetCenterHalf(f32 *box, const Vec4 *c, const Vec4 *h) {
 // No tag-team impact memory is kept yet.
 PENDING void EftDet_TagImpactForget(GAddr) {}
 PENDING void EftDet_TagImpactReset() {}
+// No stage: an inner circle of radius 1,000.
+PENDING f32 BtlStage_GetInnerRadius() { return F32(0x447A0000); }

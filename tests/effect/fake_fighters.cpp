@@ -16,3 +16,14 @@ int BtlCharApi_GetOpponentObjId(int objId) { return objId ^ 1; }
 void BtlCharApi_GetFrameMove(int, Vec4 *out) { *out = sF.oppMove; }
 int BtlCharApi_IsInTechnique(int) { return sF.inTechnique; }
 f32 BtlCharApi_GetActionFrame(int) { return sF.actionFrame; }
+
+#include "battle/eft_prims.h"
+
+namespace {
+std::vector<FakeImpact> sImpacts;
+int sDust;
+}  // namespace
+std::vector<FakeImpact> &Fake_Impacts() { return sImpacts; }
+int &Fake_GroundDust() { return sDust; }
+void EftImpact_SpawnBlast(const EftImpactArg *arg, f32, f32) { sImpacts.push_back({arg->id, arg->pos.x}); }
+void EftGndDust_SpawnImpact(int, const EftVec *, f32) { sDust++; }

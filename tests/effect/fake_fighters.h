@@ -13,3 +13,12 @@ struct FakeFighters {
 };
 FakeFighters &Fake_Fighters();
 void Fake_FightersReset();
+
+// Impacts the hit code spawned: effect id and position x of each blast, and ground dust calls.
+struct FakeImpact {
+    s32 id;
+    f32 x;
+};
+#include <vector>
+std::vector<FakeImpact> &Fake_Impacts();
+int &Fake_GroundDust();
