@@ -35,3 +35,5 @@ int BtlCharApi_IsInTechnique(int objId);
 f32 BtlCharApi_GetActionFrame(int objId);
 // Non-zero while the fighter's flag A4 is set (no ground impact from its techniques).
 int BtlCharApi_TestFlagA4(int objId);
+// The fighter of tag-team actor i, or null.
+BtlChar *BtlChar_Get(int i);

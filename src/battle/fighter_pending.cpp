@@ -22,3 +22,4 @@ PENDING void BtlCharApi_GetFrameMove(int, Vec4 *out) { *out = Vec4{}; }
 PENDING int BtlCharApi_IsInTechnique(int) { return 0; }
 PENDING f32 BtlCharApi_GetActionFrame(int) { return kZero; }
 PENDING int BtlCharApi_TestFlagA4(int) { return 0; }
+PENDING BtlChar *BtlChar_Get(int) { return nullptr; }

@@ -3,3 +3,6 @@
 #include "port/pending.h"
 
 PENDING int TagBattle_Active() { return 0; }
+PENDING int TagBattle_Count() { return 0; }
+PENDING int TagBattle_ViewActor() { return 0; }
+PENDING int TagBattle_CameraActor(int viewActor) { return viewActor; }

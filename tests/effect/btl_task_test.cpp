@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_fighters.h"
+
 namespace {
 // Every operation appends "<op><task name>" to the trace; a task's name is the letter in `aux`.
 std::vector<std::string> gTrace;
@@ -254,5 +256,23 @@ TEST_F(TaskLists, OneChildListPerTaskAndParentLink) {
     EXPECT_EQ(a->child, 0u);
     EXPECT_EQ(gTrace, (std::vector<std::string>{"TC"}));
     BtlTaskList_Destroy(l);
+}
+}  // namespace
+
+namespace {
+// Lists, the hit list and the camera are returned to the pool slot they came from, whatever
+// slot is current when they go.
+TEST(PoolSlots, RecordsAreFreedThroughTheirOwnSlot) {
+    FakePool &pool = Fake_Pool();
+    pool = FakePool{};
+    pool.current = 3;
+    BtlTaskList *l = BtlTaskList_Create(nullptr, 4, 8);
+    ASSERT_NE(l, nullptr);
+    BtlTask *a = BtlTaskList_AddTail(l, &gFull, 'A');
+    BtlTask_CreateChildList(a, 2, 0);
+    pool.current = 7;
+    BtlTaskList_Destroy(l);
+    EXPECT_EQ(pool.wrongSlot, 0);
+    EXPECT_EQ(pool.frees, pool.allocs);
 }
 }  // namespace

@@ -44,7 +44,12 @@ protected:
         EftHit_Init();
         ASSERT_NE(EftHit_GetList(), nullptr);
     }
-    void TearDown() override { EftHit_Term(); }
+    void TearDown() override {
+        Fake_Pool().current = 5;  // the list goes back to the slot it came from, not the current one
+        EftHit_Term();
+        EXPECT_EQ(Fake_Pool().wrongSlot, 0);
+        Fake_Pool().current = 0;
+    }
 
     // Registers record i (technique with src, or ki blast with atk) at pos, coming from prev.
     static void Register(int i, bool atk, Vec4 pos, Vec4 prev) {

@@ -22,3 +22,28 @@ struct FakeImpact {
 #include <vector>
 std::vector<FakeImpact> &Fake_Impacts();
 int &Fake_GroundDust();
+
+// The cut-scene camera, tag-team layer and fighter lookup as the effect camera sees them. Actor i
+// has object id 10 + i; animation records are their own lengths in frames (anim = length).
+struct FakeDemoCam {
+    GAddr anim;
+    const void *chr;
+    f32 time;
+    int playing;
+    int starts, stops;
+};
+struct FakeTag {
+    int active, count, view;
+};
+FakeDemoCam &Fake_DemoCam();
+FakeTag &Fake_Tag();
+f32 Fake_AnimLen(GAddr anim);
+const void *Fake_Obj(int objId);
+
+// The battle pool: blocks from the low arena, remembering their slot; frees through another
+// slot are counted as faults.
+struct FakePool {
+    int current;
+    int allocs, frees, wrongSlot;
+};
+FakePool &Fake_Pool();
