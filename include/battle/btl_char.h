@@ -16,7 +16,6 @@ int BtlCharApi_GetSoundCount(int side);
 // word, each stored only when its pointer is given; nothing when no fighters exist.
 void BtlCharApi_GetSound(int side, int index, s32 *value, s32 *bankMask, s32 *data);
 
-
 // Non-zero while the fighter has its lock-on flag.
 int BtlCharApi_IsLockedOn(int objId);
 // Unit direction from `from` toward the opponent's body node 17, pitch limited to 45 degrees.

@@ -42,10 +42,10 @@ static_assert(sizeof(BtlTask) == 64);
 struct BtlTaskList {
     GAddr parent;  // BtlTask owning the list, 0 for a root list
     GAddr head, tail;
-    GAddr free;    // free chain through nextFree
-    GAddr tasks;   // the n slots
-    GAddr work;    // the n work areas, or 0
-    s32 slot;      // battle pool slot the list came from: it is freed there, whatever is current then
+    GAddr free;   // free chain through nextFree
+    GAddr tasks;  // the n slots
+    GAddr work;   // the n work areas, or 0
+    s32 slot;     // battle pool slot the list came from: it is freed there, whatever is current then
     s32 pad;
 };
 static_assert(sizeof(BtlTaskList) == 32);

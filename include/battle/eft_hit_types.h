@@ -17,8 +17,8 @@ struct EftHitDef {
     s8 maxHits;
     s8 hitInterval;  // contacts between two hits of a multi-hit technique
     f32 param;
-    s32 flags;  // 0x2 untracked, 0x20 keeps flying after its hit, 0x100 no technique clash rule,
-                // 0x200000 can trigger the stage change
+    s32 flags;               // 0x2 untracked, 0x20 keeps flying after its hit, 0x100 no technique clash rule,
+                             // 0x200000 can trigger the stage change
     s16 impactFx, groundFx;  // impact effect ids, negative for none
     f32 impactScale, groundScale, scale;
     s8 aimMode;  // non-zero: keep the first aim

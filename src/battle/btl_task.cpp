@@ -46,7 +46,7 @@ void KillChildren(BtlTask *t) {
 
 BtlTaskCls BtlTaskCls_Make(BtlTaskFn update, BtlTaskInitFn init, BtlTaskFn term, BtlTaskFn postUpdate,
                            BtlTaskResetFn reset, BtlTaskFn draw) {
-    return BtlTaskCls{BtlTask_Op(update), BtlTask_Op(init), BtlTask_Op(term),
+    return BtlTaskCls{BtlTask_Op(update),     BtlTask_Op(init),  BtlTask_Op(term),
                       BtlTask_Op(postUpdate), BtlTask_Op(reset), BtlTask_Op(draw)};
 }
 
@@ -151,10 +151,8 @@ BtlTask *BtlTask_AddAfter(BtlTask *task, const BtlTaskCls *cls, u32 arg) {
     } else {
         slot->prev = Port_Addr(task);
         slot->next = task->next;
-        if (task->next)
-            Task(task->next)->prev = s;
-        else
-            list->tail = s;
+        if (task->next) Task(task->next)->prev = s;
+        else list->tail = s;
         task->next = s;
     }
     return Finish(list, slot, cls, arg);
@@ -172,10 +170,8 @@ BtlTask *BtlTask_AddBefore(BtlTask *task, const BtlTaskCls *cls, u32 arg) {
     } else {
         slot->next = Port_Addr(task);
         slot->prev = task->prev;
-        if (task->prev)
-            Task(task->prev)->next = s;
-        else
-            list->head = s;
+        if (task->prev) Task(task->prev)->next = s;
+        else list->head = s;
         task->prev = s;
     }
     return Finish(list, slot, cls, arg);
@@ -211,14 +207,10 @@ void BtlTask_SetDeadCur() { BtlTask_SetDead(sCur); }
 void BtlTask_Kill(BtlTask *task) {
     if (!task || !Linked(task)) return;
     BtlTaskList *list = List(task->list);
-    if (task->prev)
-        Task(task->prev)->next = task->next;
-    else
-        list->head = task->next;
-    if (task->next)
-        Task(task->next)->prev = task->prev;
-    else
-        list->tail = task->prev;
+    if (task->prev) Task(task->prev)->next = task->next;
+    else list->head = task->next;
+    if (task->next) Task(task->next)->prev = task->prev;
+    else list->tail = task->prev;
     const BtlTaskCls *cls = Cls(task);
     if (cls->term) Op<BtlTaskFn>(cls->term)(task);
     KillChildren(task);
@@ -238,10 +230,8 @@ void BtlTaskList_Update(BtlTaskList *list) {
             if (Cls(t)->draw) t->bits |= kBtlTaskUpdated;
         }
         a = t->next;
-        if (t->bits & kBtlTaskDead)
-            BtlTask_Kill(t);
-        else if (t->child)
-            BtlTaskList_Update(List(t->child));
+        if (t->bits & kBtlTaskDead) BtlTask_Kill(t);
+        else if (t->child) BtlTaskList_Update(List(t->child));
     }
 }
 
@@ -275,10 +265,8 @@ void BtlTaskList_Reset(BtlTaskList *list, u32 mask) {
         if (!Linked(t)) continue;
         if ((all || (group && (t->tag & mask))) && Cls(t)->reset) Op<BtlTaskResetFn>(Cls(t)->reset)(t, mask);
         if (!Linked(t)) continue;
-        if (t->bits & kBtlTaskDead)
-            BtlTask_Kill(t);
-        else if (t->child)
-            BtlTaskList_Reset(List(t->child), mask);
+        if (t->bits & kBtlTaskDead) BtlTask_Kill(t);
+        else if (t->child) BtlTaskList_Reset(List(t->child), mask);
     }
 }
 

@@ -113,10 +113,8 @@ void SpawnAtkImpact(const EftHitRec *rec, BtlTask *t) {
         return;
     }
     f32 life = (tag & kEftTagHitFighter) ? kSmallLife : kOne;
-    if (rec->flags & kEftRecGroundDust)
-        EftGndDust_SpawnImpact(rec->objId, &t->pos, kOne);
-    else
-        EftImpact_SpawnBlast(&arg, size, life);
+    if (rec->flags & kEftRecGroundDust) EftGndDust_SpawnImpact(rec->objId, &t->pos, kOne);
+    else EftImpact_SpawnBlast(&arg, size, life);
 }
 
 void SpawnTechImpact(const EftHitRec *rec, BtlTask *t) {
@@ -295,10 +293,8 @@ void EftHit_ClampToStage() {
         f32 d2 = Port_sqrtf(t->pos.x * t->pos.x + t->pos.z * t->pos.z);
         t->pos.x = t->pos.x * (BtlStage_GetInnerRadius() / d2);
         t->pos.z = t->pos.z * (BtlStage_GetInnerRadius() / d2);
-        if (r->shape.type == 0 && r->shape.a)
-            Vec4_Copy(&Port_Ptr<EftHitSphere>(r->shape.a)->pos, &t->pos);
-        else if (r->shape.type == 1 && r->shape.a)
-            Vec4_Copy(&Port_Ptr<EftHitBox>(r->shape.a)->pos, &t->pos);
+        if (r->shape.type == 0 && r->shape.a) Vec4_Copy(&Port_Ptr<EftHitSphere>(r->shape.a)->pos, &t->pos);
+        else if (r->shape.type == 1 && r->shape.a) Vec4_Copy(&Port_Ptr<EftHitBox>(r->shape.a)->pos, &t->pos);
         t->tag |= kEftTagClamped;
     }
 }
@@ -318,10 +314,8 @@ s32 EftHit_CalcResult(const EftHitRec *rec) {
     }
     if (tag & kEftTagHitFighter) {
         if (!(tag & kEftTagMultiHit)) {
-            if (!rec->atk && def && (def->flags & 0x20))
-                t->tag |= kEftTagFlyOn;
-            else
-                r = 4;
+            if (!rec->atk && def && (def->flags & 0x20)) t->tag |= kEftTagFlyOn;
+            else r = 4;
         } else {
             int h = t->hitCount;
             if (rec->atk) {
@@ -356,8 +350,7 @@ void EftHit_SpawnImpacts() {
         BtlTask *t = TaskOf(r);
         if (!t) continue;
         u32 tag = t->tag;
-        if (!(tag & 0x1F) || (tag & (kEftTagImpactDone | kEftTagAbsorbed)) || (r->flags & kEftRecStageChange))
-            continue;
+        if (!(tag & 0x1F) || (tag & (kEftTagImpactDone | kEftTagAbsorbed)) || (r->flags & kEftRecStageChange)) continue;
         if (r->atk) SpawnAtkImpact(r, t);
         if (r->src) SpawnTechImpact(r, t);
         t->tag |= kEftTagImpactDone;
@@ -419,9 +412,7 @@ int EftHit_CanHit(const EftHitRec *rec, int mode) {
     const EftHitDef *def = DefOf(rec);
     switch (mode) {
     case 2: return !(tag & kEftTagNoClash) && !(tag & 0x10D);
-    case 1:
-        return !(f & kEftRecNoFighter) && !(tag & kEftTagNoFighter) &&
-               (!(tag & 0x109) || (tag & kEftTagMultiHit));
+    case 1: return !(f & kEftRecNoFighter) && !(tag & kEftTagNoFighter) && (!(tag & 0x109) || (tag & kEftTagMultiHit));
     case 0:
         if (f & kEftRecFilter20) return 1;
         if ((f & kEftRecFilter40) || (tag & kEftTagFlyOn)) return 0;

@@ -182,10 +182,8 @@ void EftMath_RotateAboutAxis(EftVec *out, const EftVec *v, const EftVec *axis, f
 }
 
 int EftAim_GetDir(EftVec *out, const EftVec *from, int objId) {
-    if (BtlCharApi_IsLockedOn(objId))
-        BtlCharApi_CalcAimDir45(objId, from, out);
-    else
-        *out = Facing(objId);
+    if (BtlCharApi_IsLockedOn(objId)) BtlCharApi_CalcAimDir45(objId, from, out);
+    else *out = Facing(objId);
     Vec3_Normalize(out, out);
     return 1;
 }

@@ -41,8 +41,7 @@ TEST_F(EftCamT, OwnerlessCameraAdvancesAndEndsUnlessHeld) {
             times.push_back(Fake_DemoCam().time.bits);
         }
         // 2, 4, 6, 8, then 10 > 9: the length.
-        const std::vector<u32> want = {0x40000000, 0x40800000, 0x40C00000, 0x41000000, 0x41100000,
-                                       0x41100000};
+        const std::vector<u32> want = {0x40000000, 0x40800000, 0x40C00000, 0x41000000, 0x41100000, 0x41100000};
         EXPECT_EQ(times, want) << r.name;
         EXPECT_EQ(EftCam_IsActive(), r.activeAfter) << r.name;
         EXPECT_EQ(Fake_DemoCam().stops, r.stops) << r.name;

@@ -55,10 +55,8 @@ protected:
     static void Register(int i, bool atk, Vec4 pos, Vec4 prev) {
         EftHitRec *r = EftHit_GetNew();
         r->task = Port_Addr(&gTask[i]);
-        if (atk)
-            r->atk = Port_Addr(&gAtk[i]);
-        else
-            r->src = Port_Addr(&gSrc[i]);
+        if (atk) r->atk = Port_Addr(&gAtk[i]);
+        else r->src = Port_Addr(&gSrc[i]);
         r->pos = pos;
         r->prevPos = prev;
         GAddr a = EftHitArena_AllocSphere(), b = EftHitArena_AllocSphere();

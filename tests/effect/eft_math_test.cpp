@@ -60,10 +60,10 @@ TEST_F(EftMathT, CurvesMeetTheirKnots) {
         int point;
     };
     const Row rows[] = {
-        {"Spline3 t0", 0, 0x00000000, 0},  {"Spline3 t1", 0, 0x3F800000, 1},   {"Spline3 t2", 0, 0x40000000, 2},
-        {"Spline3B t-1", 1, 0xBF800000, 0}, {"Spline3B t0", 1, 0x00000000, 1},  {"Spline3B t1", 1, 0x3F800000, 2},
-        {"CatmullRom t0", 2, 0x00000000, 1}, {"CatmullRom t1", 2, 0x3F800000, 2},
-        {"Bezier t0", 3, 0x00000000, 0},   {"Bezier t1", 3, 0x3F800000, 3},
+        {"Spline3 t0", 0, 0x00000000, 0},    {"Spline3 t1", 0, 0x3F800000, 1},    {"Spline3 t2", 0, 0x40000000, 2},
+        {"Spline3B t-1", 1, 0xBF800000, 0},  {"Spline3B t0", 1, 0x00000000, 1},   {"Spline3B t1", 1, 0x3F800000, 2},
+        {"CatmullRom t0", 2, 0x00000000, 1}, {"CatmullRom t1", 2, 0x3F800000, 2}, {"Bezier t0", 3, 0x00000000, 0},
+        {"Bezier t1", 3, 0x3F800000, 3},
     };
     for (const Row &r : rows) {
         Vec4 out{};
@@ -126,7 +126,7 @@ TEST_F(EftAim, HomeKeepsDirectionForTargetBehindAndTurnsTowardAhead) {
         bool keeps;
     };
     const Row rows[] = {
-        {"behind", V(0, 0, 0xC2C80000), true},          // z = -100, shot flies +z
+        {"behind", V(0, 0, 0xC2C80000), true},  // z = -100, shot flies +z
         {"side-behind", V(0x42C80000, 0, 0xC1200000), true},
         {"ahead-left", V(0x41200000, 0, 0x42C80000), false},
     };

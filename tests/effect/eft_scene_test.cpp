@@ -171,7 +171,7 @@ TEST(EftScene, TwoHomingShotsRunAndReplayBitForBit) {
     f.lockedOn = 1;
     f.oppNode.z = F32(0x43480000);  // 200 ahead
     f.oppNode.w = kOne;
-    f.oppMove.x = kOne;             // stepping sideways 1 per frame
+    f.oppMove.x = kOne;  // stepping sideways 1 per frame
 
     EftHit_Init();
     EftCam_Init();

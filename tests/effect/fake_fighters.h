@@ -5,9 +5,9 @@
 struct FakeFighters {
     int lockedOn;
     Vec4 rot;
-    Vec4 aim45;      // what CalcAimDir45 answers
-    Vec4 oppNode;    // the opponent's body node 17
-    Vec4 oppMove;    // the opponent's movement per frame
+    Vec4 aim45;    // what CalcAimDir45 answers
+    Vec4 oppNode;  // the opponent's body node 17
+    Vec4 oppMove;  // the opponent's movement per frame
     int inTechnique;
     f32 actionFrame;
 };
