@@ -68,3 +68,13 @@ int BtlSeq_GetState();
 void BtlEvent_Raise(int player, int id);
 // The battle stage now played.
 int Battle_GetStage();
+// The battle pool: numbered allocation slots (0..24) of battle lifetime. Alloc returns size
+// bytes rounded up to 32 from a slot (not cleared per call), or 0; Free returns a block of a
+// heap-backed slot (0 ignored); GetCurrent names the slot allocations use now.
+GAddr BtlPool_Alloc(int slot, s32 size);
+void BtlPool_Free(int slot, GAddr ptr);
+int BtlPool_GetCurrent();
+// 1 while battle time stands still (battle work flag 0x100): hit frames and cameras do not advance.
+int BtlScene_IsTimeStopped();
+// Runs the stage-change check over the effect hit records; it may start the stage change.
+void BtlScene_CheckStageChange();

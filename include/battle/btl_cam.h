@@ -18,3 +18,17 @@ int BtlCam_GetViewScissor(s32 out[4]);
 int BtlCam_CurSplit();
 // 1 while the demo camera drives the view.
 int DemoCam_IsActive();
+
+struct BtlObj;
+// The cut-scene camera: one camera animation played on an object, timed in frames.
+void DemoCam_SetAnim(GAddr anim);
+void DemoCam_SetChr(BtlObj *obj);
+void DemoCam_SetTime(f32 t);
+void DemoCam_Start();
+void DemoCam_Stop();
+f32 DemoCam_GetTime();
+// Length of the animation being played, and of any animation record.
+f32 DemoCam_GetLength();
+f32 DemoCam_AnimLength(GAddr anim);
+// 1 while the cut-scene camera plays `anim` on `obj`.
+int DemoCam_OwnedBy(GAddr anim, BtlObj *obj);

@@ -1,6 +1,7 @@
 // Fighter records and the character queries the rest of the game reads.
 #pragma once
 #include "port/types.h"
+#include "vu0/types.h"
 
 #include "battle/btl_mgr_chr.h"
 
@@ -106,3 +107,21 @@ f32 BtlOpp_GetDistance(BtlChar *chr);
 f32 BtlChar_GetSpacing(BtlChar *chr, int kind);
 // The lock-on rule, once a frame: flag 5 (locked on) and 19 (opponent in range).
 void BtlChar_UpdateLockOn(BtlChar *chr);
+// Non-zero while the fighter has its lock-on flag.
+int BtlCharApi_IsLockedOn(int objId);
+// Unit direction from `from` toward the opponent's body node 17, pitch limited to 45 degrees.
+void BtlCharApi_CalcAimDir45(int objId, const Vec4 *from, Vec4 *out);
+// The fighter's rotation vector (y = yaw in radians).
+void BtlCharApi_GetRot(int objId, Vec4 *out);
+// World position of body node `node` ((0, 0, 0, 1) without object).
+void BtlCharApi_GetNodePos(int objId, int node, Vec4 *out);
+// Object id of the fighter's current opponent (0 when objId is no fighter).
+int BtlCharApi_GetOpponentObjId(int objId);
+// The fighter's movement in the current frame (zero without fighter).
+void BtlCharApi_GetFrameMove(int objId, Vec4 *out);
+// Non-zero while the fighter's current action is a super technique.
+int BtlCharApi_IsInTechnique(int objId);
+// The fighter's current animation frame (0 without fighter).
+f32 BtlCharApi_GetActionFrame(int objId);
+// Non-zero while the fighter's flag A4 is set (no ground impact from its techniques).
+int BtlCharApi_TestFlagA4(int objId);

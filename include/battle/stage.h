@@ -71,3 +71,11 @@ StgShadowOut *StgShadow_GetOut();
 void ColBox_GetCenter(const f32 *box, Vec4 *out);
 void ColBox_GetHalf(const f32 *box, Vec4 *out);
 void ColBox_SetCenterHalf(f32 *box, const Vec4 *centre, const Vec4 *half);
+
+// Forgets the tag-team impact state recorded for an effect task slot, so a new task in it starts
+// clean.
+void EftDet_TagImpactForget(GAddr task);
+// Clears all tag-team impact memory.
+void EftDet_TagImpactReset();
+// Radius of the stage's inner circle, the bound effect records are pulled back to.
+f32 BtlStage_GetInnerRadius();

@@ -17,3 +17,8 @@ int TagBattle_SharedCutOwner();
 int TagBattle_Target(int actor);
 int TagBattle_Pair(int actor);
 int TagBattle_PairAttacker(int actor);
+// Number of actors of the tag-team battle (0..10), the actor the view shows, and the actor whose
+// camera is on screen for a view actor.
+int TagBattle_Count();
+int TagBattle_ViewActor();
+int TagBattle_CameraActor(int viewActor);

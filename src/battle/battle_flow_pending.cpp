@@ -1,6 +1,7 @@
 // Placeholder of the battle flow until it is built: a battle ends as soon as it starts and no
 // script line ever speaks, no battle runs between them, and no replay is recorded or played.
 #include "battle/battle.h"
+#include "port/memory.h"
 #include "port/pending.h"
 #include "port/types.h"
 
@@ -43,3 +44,14 @@ PENDING int BattleSide_GetMemberVariant(int, int) { return 0; }
 PENDING int BtlSeq_GetState() { return 0; }
 PENDING void BtlEvent_Raise(int, int) {}
 PENDING int Battle_GetStage() { return 0; }
+// No battle pool yet: slot 0 is always current and every slot takes its blocks from the low arena.
+PENDING GAddr BtlPool_Alloc(int, s32 size) {
+    if (size <= 0) return 0;
+    return Port_Addr(Port_LowAlloc(static_cast<size_t>((size + 31) & ~31)));
+}
+PENDING void BtlPool_Free(int, GAddr ptr) {
+    if (ptr) Port_LowFree(Port_Ptr<void>(ptr));
+}
+PENDING int BtlPool_GetCurrent() { return 0; }
+PENDING int BtlScene_IsTimeStopped() { return 0; }
+PENDING void BtlScene_CheckStageChange() {}

@@ -90,3 +90,15 @@ PENDING void View_Apply(View *view, int scissor) {
 }
 PENDING View *BtlCam_CurView() { return nullptr; }
 PENDING int DemoCam_IsActive() { return 0; }
+
+// No cut-scene camera: nothing plays and every animation is empty.
+PENDING void DemoCam_SetAnim(GAddr) {}
+PENDING void DemoCam_SetChr(BtlObj *) {}
+PENDING void DemoCam_SetTime(f32) {}
+PENDING void DemoCam_Start() {}
+PENDING void DemoCam_Stop() {}
+PENDING f32 DemoCam_GetTime() { return kZero; }
+PENDING f32 DemoCam_GetLength() { return kZero; }
+PENDING f32 DemoCam_AnimLength(GAddr) { return kZero; }
+PENDING int DemoCam_OwnedBy(GAddr, BtlObj *) { return 0; }
+PENDING BtlObj *BtlObj_Get(int) { return nullptr; }

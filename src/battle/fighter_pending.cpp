@@ -8,3 +8,16 @@ PENDING void BtlCharApi_GetSound(int, int, s32 *, s32 *, s32 *) {}
 // No opponent queries or placement yet: the opponent is never within range.
 PENDING f32 BtlOpp_GetDistance(BtlChar *) { return F32(0x7F7FFFFF); }
 PENDING f32 BtlChar_GetSpacing(BtlChar *, int) { return kZero; }
+// No fighter: not locked on, facing +z at the origin, standing still, never in a technique.
+PENDING int BtlCharApi_IsLockedOn(int) { return 0; }
+PENDING void BtlCharApi_CalcAimDir45(int, const Vec4 *, Vec4 *out) { *out = Vec4{}; }
+PENDING void BtlCharApi_GetRot(int, Vec4 *out) { *out = Vec4{}; }
+PENDING void BtlCharApi_GetNodePos(int, int, Vec4 *out) {
+    *out = Vec4{};
+    out->w = kOne;
+}
+PENDING int BtlCharApi_GetOpponentObjId(int) { return 0; }
+PENDING void BtlCharApi_GetFrameMove(int, Vec4 *out) { *out = Vec4{}; }
+PENDING int BtlCharApi_IsInTechnique(int) { return 0; }
+PENDING f32 BtlCharApi_GetActionFrame(int) { return kZero; }
+PENDING int BtlCharApi_TestFlagA4(int) { return 0; }

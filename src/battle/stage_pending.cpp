@@ -61,3 +61,9 @@ PENDING void ColBox_SetCenterHalf(f32 *box, const Vec4 *c, const Vec4 *h) {
     box[0] = c->x - h->x, box[1] = c->y - h->y, box[2] = c->z - h->z;
     box[3] = c->x + h->x, box[4] = c->y + h->y, box[5] = c->z + h->z;
 }
+
+// No tag-team impact memory is kept yet.
+PENDING void EftDet_TagImpactForget(GAddr) {}
+PENDING void EftDet_TagImpactReset() {}
+// No stage: an inner circle of radius 1,000.
+PENDING f32 BtlStage_GetInnerRadius() { return F32(0x447A0000); }

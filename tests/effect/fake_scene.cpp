@@ -1,0 +1,75 @@
+#include "battle/btl_cam.h"
+#include "battle/btl_char.h"
+#include "battle/btl_obj.h"
+#include "battle/tag_battle.h"
+#include "fake_fighters.h"
+
+namespace {
+FakeDemoCam sCam;
+FakeTag sTag;
+// Opaque stand-ins: only their addresses matter.
+unsigned char sObjs[32];
+unsigned char sChars[32];
+}  // namespace
+
+FakeDemoCam &Fake_DemoCam() { return sCam; }
+FakeTag &Fake_Tag() { return sTag; }
+f32 Fake_AnimLen(GAddr anim) { return f32::fromInt(static_cast<int>(anim)); }
+const void *Fake_Obj(int objId) { return &sObjs[objId & 31]; }
+
+void DemoCam_SetAnim(GAddr anim) { sCam.anim = anim; }
+void DemoCam_SetChr(BtlObj *obj) { sCam.chr = obj; }
+void DemoCam_SetTime(f32 t) { sCam.time = t; }
+void DemoCam_Start() {
+    sCam.playing = 1;
+    sCam.starts++;
+}
+void DemoCam_Stop() {
+    sCam.playing = 0;
+    sCam.stops++;
+}
+f32 DemoCam_GetTime() { return sCam.time; }
+f32 DemoCam_GetLength() { return Fake_AnimLen(sCam.anim); }
+f32 DemoCam_AnimLength(GAddr anim) { return Fake_AnimLen(anim); }
+int DemoCam_OwnedBy(GAddr anim, BtlObj *obj) { return sCam.playing && sCam.anim == anim && sCam.chr == obj; }
+BtlObj *BtlObj_Get(int objId) { return reinterpret_cast<BtlObj *>(&sObjs[objId & 31]); }
+
+int TagBattle_Active() { return sTag.active; }
+int TagBattle_Count() { return sTag.count; }
+int TagBattle_ViewActor() { return sTag.view; }
+int TagBattle_CameraActor(int v) { return v; }
+
+BtlChar *BtlChar_FindByObjId(int objId) {
+    return objId >= 10 && objId < 20 ? reinterpret_cast<BtlChar *>(&sChars[objId - 10]) : nullptr;
+}
+BtlChar *BtlChar_Get(int i) { return reinterpret_cast<BtlChar *>(&sChars[i & 31]); }
+
+#include <map>
+
+#include "battle/battle.h"
+#include "port/memory.h"
+
+namespace {
+FakePool sPool;
+std::map<GAddr, int> sBlocks;
+}  // namespace
+FakePool &Fake_Pool() { return sPool; }
+GAddr BtlPool_Alloc(int slot, s32 size) {
+    if (size <= 0) return 0;
+    GAddr a = Port_Addr(Port_LowAlloc(static_cast<size_t>((size + 31) & ~31)));
+    sBlocks[a] = slot;
+    sPool.allocs++;
+    return a;
+}
+void BtlPool_Free(int slot, GAddr ptr) {
+    if (!ptr) return;
+    auto it = sBlocks.find(ptr);
+    if (it == sBlocks.end() || it->second != slot) {
+        sPool.wrongSlot++;
+        return;
+    }
+    sBlocks.erase(it);
+    sPool.frees++;
+    Port_LowFree(Port_Ptr<void>(ptr));
+}
+int BtlPool_GetCurrent() { return sPool.current; }
