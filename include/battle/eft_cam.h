@@ -24,6 +24,8 @@ static_assert(sizeof(EftCam) == 28);
 constexpr int kEftCamTagActors = 10;
 
 void EftCam_Init();
+// Tests: replaces the fighter lookup that turns an object id into its tag-team actor (null: the real one).
+void EftCam_SetActorOfForTest(int (*actorOf)(int objId));
 void EftCam_Term();
 void EftCam_Clear();
 void EftCam_Start(const EftCamArg *arg);

@@ -25,13 +25,15 @@ int TagCount() {
 }
 
 // Actor whose fighter is the fighter of objId, or -1.
-int ActorOf(int objId) {
+int RealActorOf(int objId) {
     BtlChar *c = BtlChar_FindByObjId(objId);
     if (!c) return -1;
     for (int i = 0; i < TagCount(); i++)
         if (BtlChar_Get(i) == c) return i;
     return -1;
 }
+int (*sActorOf)(int objId) = RealActorOf;
+int ActorOf(int objId) { return sActorOf(objId); }
 
 void Bind(const EftCam &cam) {
     DemoCam_SetAnim(cam.arg.anim);
@@ -40,6 +42,8 @@ void Bind(const EftCam &cam) {
 
 bool Plays(const EftCam &cam) { return DemoCam_OwnedBy(cam.arg.anim, BtlObj_Get(cam.objId)) != 0; }
 }  // namespace
+
+void EftCam_SetActorOfForTest(int (*actorOf)(int objId)) { sActorOf = actorOf ? actorOf : RealActorOf; }
 
 void EftCam_Init() {
     ClearTags();

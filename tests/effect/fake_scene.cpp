@@ -1,5 +1,6 @@
 #include "battle/btl_cam.h"
 #include "battle/btl_char.h"
+#include "battle/eft_cam.h"
 #include "battle/btl_obj.h"
 #include "battle/tag_battle.h"
 #include "fake_fighters.h"
@@ -9,7 +10,6 @@ FakeDemoCam sCam;
 FakeTag sTag;
 // Opaque stand-ins: only their addresses matter.
 unsigned char sObjs[32];
-unsigned char sChars[32];
 }  // namespace
 
 FakeDemoCam &Fake_DemoCam() { return sCam; }
@@ -39,10 +39,11 @@ int TagBattle_Count() { return sTag.count; }
 int TagBattle_ViewActor() { return sTag.view; }
 int TagBattle_CameraActor(int v) { return v; }
 
-BtlChar *BtlChar_FindByObjId(int objId) {
-    return objId >= 10 && objId < 20 ? reinterpret_cast<BtlChar *>(&sChars[objId - 10]) : nullptr;
-}
-BtlChar *BtlChar_Get(int i) { return reinterpret_cast<BtlChar *>(&sChars[i & 31]); }
+// Fighters 10..19 are the tag-team actors 0..9 (the real lookup needs the fighter manager).
+namespace {
+int FakeActorOf(int objId) { return objId >= 10 && objId < 20 && objId - 10 < TagBattle_Count() ? objId - 10 : -1; }
+[[maybe_unused]] const int sActorOfInstalled = (EftCam_SetActorOfForTest(FakeActorOf), 0);
+}  // namespace
 
 #include <map>
 
