@@ -1,5 +1,6 @@
 // In-between pictures: the camera kit (products, inverses, camera centre, clip positions, pose extraction,
 // pose matrices and blends), and the step count and cost budget.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -516,5 +517,157 @@ TEST_F(InterpStepsTest, UnlimitedModeHasNoCap) {
     gsInterp = 4;
     for (int i = 0; i < 400; ++i) interp_cost(50000000);
     EXPECT_EQ(GsInterp_Cap(), 8);
+}
+}  // namespace
+
+// ---- Pairing, camera agreement and cuts ----
+namespace {
+// Screen x = clip x / 2 (w is 2 everywhere): a simple camera whose shift by `px` pixels is a change of row 0.
+void FlatScreen(float *m, float px) {
+    for (int i = 0; i < 16; ++i) m[i] = 0.0f;
+    m[0] = m[5] = m[10] = 1.0f;
+    m[15] = 2.0f;
+    m[12] = 2.0f * px;
+}
+
+class InterpPairTest : public InterpRecordTest {
+protected:
+    // Two frames: `build(frame)` fills the lists of frame 0 (previous) or 1 (current).
+    template <typename Build> void TwoFrames(Build build) {
+        was_ = Frame(0);
+        now_ = Frame(0);
+        build(was_, 0);
+        build(now_, 1);
+        was_.Install();
+        interp_signatures();
+        interp_remember();
+        now_.Install();
+        interp_signatures();
+        interp_build(0.5, 1);
+    }
+    FrameLists was_, now_;
+};
+
+// Two still scenery blocks drawing `points` vertices between them, seen by a camera shifted `shift` px.
+void Scenery(FrameLists &f, int frame, float shift, u32 points) {
+    for (int b = 0; b < 2; ++b) {
+        Vu0Uniform u{};
+        FlatScreen(u.screen, frame == 0 ? shift : 0.0f);
+        f.uni.push_back(u);
+        f.Draw(2, b, b == 0 ? 0 : points / 2, b == 0 ? points / 2 : points - points / 2, 0, 10 + b);
+    }
+}
+
+TEST_F(InterpPairTest, EqualFramesPairEverythingWithoutMotion) {
+    TwoFrames([](FrameLists &f, int) {
+        Scenery(f, 0, 0.0f, 10);
+        for (int b = 0; b < 3; ++b) {
+            Vu0Uniform u{};
+            FlatScreen(u.screen, 0.0f);
+            u.boneA[0] = u.boneA[5] = u.boneA[10] = u.boneA[15] = 1.0f;
+            u.boneA[12] = static_cast<float>(b);
+            f.uni.push_back(u);
+            f.Draw(1, 2 + b, 0, 4);  // the same vertices, one object: told apart by bone distance
+        }
+    });
+    for (u32 b = 0; b < 5; ++b) EXPECT_EQ(GsInterp_Pair(b), static_cast<s16>(b)) << b;
+    const InterpViewState &v = GsInterp_View(0);
+    EXPECT_EQ(v.agreed, 1);
+    EXPECT_EQ(v.cut, 0);
+    EXPECT_EQ(v.camMove, 0.0f);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(v.D[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+}
+
+TEST_F(InterpPairTest, CameraMoveCuts) {
+    struct Case {
+        float shift;
+        u32 points;
+        int cut;
+    };
+    const Case cases[] = {{251.0f, 10, 1}, {249.0f, 10, 0}, {100.0f, 10, 0}, {-400.0f, 10, 1}};
+    for (const Case &c : cases) {
+        GsInterp_ResetForTest();
+        ASSERT_EQ(interp_alloc(), 1);
+        TwoFrames([&](FrameLists &f, int frame) { Scenery(f, frame, c.shift, c.points); });
+        const InterpViewState &v = GsInterp_View(0);
+        EXPECT_EQ(v.agreed, 1) << c.shift;
+        EXPECT_FLOAT_EQ(v.camMove, std::fabs(c.shift)) << c.shift;
+        EXPECT_EQ(v.cut, c.cut) << c.shift;
+    }
+}
+
+// Fighter parts (program 0, layer 0) moving on a still screen: big ones (over 160 px) outnumbering the rest
+// cut a frame with few scenery points; a part jumping over 350 px loses its partner.
+TEST_F(InterpPairTest, FighterPartsJumpAndCut) {
+    struct Case {
+        std::vector<float> movesPx;
+        int cut;
+        std::vector<int> unpaired;
+    };
+    const Case cases[] = {
+        {{200, 200, 200, 200, 50, 50}, 1, {}},
+        {{200, 200, 50, 50, 50, 50}, 0, {}},
+        {{0, 400, 0}, 0, {1}},
+        {{0, 340, 0}, 0, {}},
+    };
+    for (const Case &c : cases) {
+        GsInterp_ResetForTest();
+        ASSERT_EQ(interp_alloc(), 1);
+        TwoFrames([&](FrameLists &f, int frame) {
+            for (size_t b = 0; b < c.movesPx.size(); ++b) {
+                Vu0Uniform u{};
+                FlatScreen(u.screen, 0.0f);
+                u.boneA[15] = 1.0f;
+                u.boneA[12] = frame == 0 ? 2.0f * c.movesPx[b] : 0.0f;  // clip x, halved on screen
+                f.uni.push_back(u);
+                f.Draw(1, static_cast<int>(b), 0, 4, 0, 100 + static_cast<int>(b));
+            }
+        });
+        const InterpViewState &v = GsInterp_View(0);
+        EXPECT_EQ(v.cut, c.cut) << c.movesPx.size() << " parts";
+        for (size_t b = 0; b < c.movesPx.size(); ++b) {
+            bool gone = std::find(c.unpaired.begin(), c.unpaired.end(), static_cast<int>(b)) != c.unpaired.end();
+            EXPECT_EQ(GsInterp_Pair(static_cast<u32>(b)), gone ? -1 : static_cast<s16>(b)) << b;
+        }
+        EXPECT_EQ(v.jumped, c.unpaired.size());
+    }
+}
+
+// The camera passes from one side of a wall to the other between the frames.
+TEST_F(InterpPairTest, CameraThroughAWallCuts) {
+    struct Case {
+        double fromZ, toZ;
+        int cut;
+    };
+    const Case cases[] = {{-0.5, 0.5, 1}, {-1.5, -0.5, 0}};
+    for (const Case &c : cases) {
+        GsInterp_ResetForTest();
+        ASSERT_EQ(interp_alloc(), 1);
+        u32 throughBefore = gInterpThrough;
+        TwoFrames([&](FrameLists &f, int frame) {
+            f.verts.clear();
+            f.idx.clear();
+            const float tri[3][3] = {{-100, -100, 0}, {100, -100, 0}, {0, 100, 0}};
+            for (const auto &p : tri) {
+                GsVuVtx v{};
+                v.v[0] = p[0], v.v[1] = p[1], v.v[2] = p[2];
+                f.idx.push_back(static_cast<u32>(f.verts.size()));
+                f.verts.push_back(v);
+            }
+            double m[16];
+            GsCamera_Matrix(Pose(0, 1, 0, 0, 100.0, 0, 0, frame == 0 ? c.fromZ : c.toZ), m);
+            for (int b = 0; b < 2; ++b) {
+                Vu0Uniform u{};
+                for (int i = 0; i < 16; ++i) u.screen[i] = static_cast<float>(m[i]);
+                f.uni.push_back(u);
+                f.Draw(2, b, 0, 3, 0, 20 + b);
+            }
+        });
+        const InterpViewState &v = GsInterp_View(0);
+        EXPECT_EQ(v.agreed, 1) << c.fromZ;
+        EXPECT_EQ(v.haveCam, 1) << c.fromZ;
+        EXPECT_EQ(v.cut, c.cut) << c.fromZ;
+        EXPECT_EQ(gInterpThrough - throughBefore, static_cast<u32>(c.cut)) << c.fromZ;
+    }
 }
 }  // namespace

@@ -77,6 +77,12 @@ u32 GsInterp_PrevCount();
 int GsInterp_ViewCount();
 const InterpViewState &GsInterp_View(int v);
 const Vu0Uniform *GsInterp_Blend();
+// Partner of a current block in the previous frame (-1 none); 1 when an unpaired block moves with the camera.
+s16 GsInterp_Pair(u32 block);
+int GsInterp_Follows(u32 block);
+// The working copy of the view built or selected last (camera change D, agreement, camera move).
+const InterpViewState &GsInterp_Working();
+extern u32 gInterpCuts, gInterpThrough;
 
 // ---- Mode, steps and cost ----
 // Reads the mode once ("QOR_INTERP", else setting "interp", default 4; clamped to 0..4) into gsInterp.
