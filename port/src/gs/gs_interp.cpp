@@ -16,6 +16,31 @@
 #include "port/switches.h"
 #include "port/vblank.h"
 
+u32 gInterpCuts, gInterpThrough, gInterpFollowed, gInterpCamera, gInterpPaired, gInterpUnpaired;
+
+namespace {
+InterpViewState sW;  // working copy of the view being built
+}
+
+void interp_camera_screen(const float *screen, float *o) {
+    double s[16], r[16];
+    for (int i = 0; i < 16; ++i) s[i] = screen[i];
+    interp_mul_d(sW.DtD, s, r);
+    for (int i = 0; i < 16; ++i) o[i] = static_cast<float>(r[i]);
+}
+
+void interp_bone(const float *p, const float *c, float t, int around, float *o) {
+    for (int k = 0; k < 16; ++k) o[k] = p[k] + (c[k] - p[k]) * t;
+    auto len = [](const float *col) { return std::sqrt(col[0] * col[0] + col[1] * col[1] + col[2] * col[2]); };
+    for (int col = 0; col < (around ? 4 : 3); ++col) {
+        float la = len(p + 4 * col), lb = len(c + 4 * col), lm = len(o + 4 * col);
+        if (!(lm > 1e-12f && la > 1e-12f && lb > 1e-12f)) continue;
+        float want = la + (lb - la) * t;
+        if (lm > 0.3f * want)
+            for (int k = 0; k < 3; ++k) o[4 * col + k] *= want / lm;
+    }
+}
+
 namespace {
 constexpr u32 kBlocks = kGsVuUniMax;
 constexpr u64 kCapHalveNs = 23356690;   // 1.4 blanks
@@ -75,7 +100,6 @@ u8 sFollow[kBlocks];
 u16 sBucket[kBuckets], sChain[kBlocks];    // by signature
 u16 sBucket2[kBuckets], sChain2[kBlocks];  // by bone hash
 u16 sBucket3[kBuckets], sChain3[kBlocks];  // by kind, view and object (the bone fallback's candidates)
-InterpViewState sW;  // working copy of the view being built
 int sWasCut;
 
 u32 Bucket(u32 h) { return (h * 0x9E3779B1u) >> 20; }
@@ -380,8 +404,115 @@ int Through(u32 blocks) {
     return 0;
 }
 
-// Blending of the paired blocks for time t (its own module); 0 until then.
-int BlendView(double, int) { return 0; }
+int ScreenEq(const float *a, const float *b) { return std::memcmp(a, b, 16 * sizeof(float)) == 0; }
+
+int AllFinite(const double *m) {
+    for (int i = 0; i < 16; ++i)
+        if (!std::isfinite(m[i])) return 0;
+    return 1;
+}
+
+// The in-between camera for time t: Dt maps current clip coordinates to it.
+void InBetweenCamera(double t) {
+    sW.haveDt = 0;
+    if (!sW.agreed || Port_GetEnv(Sw::InterpLinear) || !(t >= 0.0 && t <= 1.0)) return;
+    GsCameraPose a, b;
+    if (!AllFinite(sW.sceneWas) || !GsCamera_Extract(sW.sceneWas, &a)) return;
+    if (!AllFinite(sW.sceneNow) || !GsCamera_Extract(sW.sceneNow, &b)) return;
+    if ((a.fy < 0) != (b.fy < 0)) return;
+    double cam[16];
+    if (t == 0.0) {
+        std::memcpy(cam, sW.sceneWas, sizeof cam);
+    } else if (t == 1.0 || std::memcmp(sW.sceneWas, sW.sceneNow, sizeof cam) == 0) {
+        std::memcpy(cam, sW.sceneNow, sizeof cam);
+    } else if (!GsCamera_Blend(sW.sceneWas, sW.sceneNow, t, cam) || !AllFinite(cam)) {
+        return;
+    }
+    double inv[16];
+    if (!interp_inverse_d(sW.sceneNow, inv)) return;
+    interp_mul_d(cam, inv, sW.DtD);
+    for (int i = 0; i < 16; ++i) sW.Dt[i] = static_cast<float>(sW.DtD[i]);
+    sW.haveDt = 1;
+}
+
+int InScreens(const float *screen) {
+    if (!sW.agreed) return 0;
+    for (u32 s = 0; s < sW.nscreens; ++s)
+        if (ScreenEq(sW.screens[s], screen)) return 1;
+    return 0;
+}
+
+void BlendFollower(const Vu0Uniform &b, double t, Vu0Uniform &o) {
+    double M[16];
+    if (sW.haveDt) {
+        double sd[16];
+        for (int i = 0; i < 16; ++i) sd[i] = b.screen[i];
+        interp_mul_d(sW.DtD, sd, M);
+    } else {
+        for (int i = 0; i < 16; ++i) M[i] = sW.sceneWas[i] + (b.screen[i] - sW.sceneWas[i]) * t;
+    }
+    double e[3];
+    if (!interp_camera_centre(M, e)) return;
+    for (int r = 0; r < 4; ++r) {
+        double c3 = M[r] * (e[0] - sW.camNow[0]) + M[4 + r] * (e[1] - sW.camNow[1]) + M[8 + r] * (e[2] - sW.camNow[2]) +
+                    M[12 + r];
+        for (int c = 0; c < 3; ++c) o.screen[4 * c + r] = static_cast<float>(M[4 * c + r]);
+        o.screen[12 + r] = static_cast<float>(c3);
+    }
+    ++gInterpFollowed;
+}
+
+// Blended blocks of the view for time t; non-zero when the picture is worth showing.
+int BlendView(double t, int) {
+    InBetweenCamera(t);
+    const Records &r = *sH.now;
+    u32 blocks = gsVuUniCount < kBlocks ? gsVuUniCount : kBlocks;
+    float ft = static_cast<float>(t);
+    u32 paired = 0;
+    for (u32 i = 0; i < blocks; ++i) {
+        if (r.view[i] != sView) continue;
+        const Vu0Uniform &b = gsVuUni[i];
+        Vu0Uniform &o = sH.blend[i];
+        int inScreens = InScreens(b.screen);
+        if (sFollow[i]) {
+            BlendFollower(b, t, o);
+        } else if (sPair[i] >= 0) {
+            const Vu0Uniform &p = sH.prevBlocks[sPair[i]];
+            int layer = Layer(b);
+            int n = (r.kind[i] >> 6) == 1 && layer <= 1 ? 60 : 56;
+            const float *pf = p.boneA, *bf = b.boneA;
+            float *of = o.boneA;
+            for (int k = 0; k < n; ++k) of[k] = pf[k] + (bf[k] - pf[k]) * ft;
+            if (!BonesEqual(b, p)) {
+                if (r.sig[i] != kInterpShadowSig && (layer <= 1 || layer == 5)) {
+                    int around = sW.bonesInView && !inScreens && ScreenEq(b.screen, p.screen);
+                    interp_bone(p.boneA, b.boneA, ft, around, o.boneA);
+                    interp_bone(p.boneB, b.boneB, ft, around, o.boneB);
+                }
+            } else {
+                std::memcpy(o.boneA, b.boneA, kBoneFloats * sizeof(float));
+            }
+            if (!ScreenEq(b.screen, p.screen)) {
+                if (inScreens && sW.haveDt) interp_camera_screen(b.screen, o.screen);
+            } else {
+                std::memcpy(o.screen, b.screen, sizeof o.screen);
+            }
+            ++paired;
+        } else if (sW.agreed && r.sig[i] && inScreens) {
+            if (sW.haveDt) {
+                interp_mul(sW.Dt, b.screen, o.screen);
+            } else {
+                float chk[16];
+                interp_mul(sW.D, b.screen, chk);
+                for (int k = 0; k < 16; ++k) o.screen[k] = chk[k] + (b.screen[k] - chk[k]) * ft;
+            }
+            ++gInterpCamera;
+        }
+    }
+    gInterpPaired += paired;
+    gInterpUnpaired += blocks - paired;
+    return paired > 0 && (sW.agreed || paired >= 2 * sW.jumped);
+}
 
 // The whole-game-frame work of one view on its first picture: pairs, camera change, cut decision.
 int BuildView(double t, int first) {
@@ -447,7 +578,6 @@ void ViewSave(InterpViewState &v) {
 }
 }  // namespace
 
-u32 gInterpCuts, gInterpThrough;
 
 s16 GsInterp_Pair(u32 block) { return block < kBlocks ? sPair[block] : -1; }
 int GsInterp_Follows(u32 block) { return block < kBlocks ? sFollow[block] : 0; }

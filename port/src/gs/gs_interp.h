@@ -82,7 +82,11 @@ s16 GsInterp_Pair(u32 block);
 int GsInterp_Follows(u32 block);
 // The working copy of the view built or selected last (camera change D, agreement, camera move).
 const InterpViewState &GsInterp_Working();
-extern u32 gInterpCuts, gInterpThrough;
+extern u32 gInterpCuts, gInterpThrough, gInterpFollowed, gInterpCamera, gInterpPaired, gInterpUnpaired;
+// o = the working view's DtD x screen: a screen matrix seen by the in-between camera.
+void interp_camera_screen(const float *screen, float *o);
+// Blends bone matrix p (t 0) to c (t 1), keeping axis lengths (and with around the translation's length).
+void interp_bone(const float *p, const float *c, float t, int around, float *o);
 
 // ---- Mode, steps and cost ----
 // Reads the mode once ("QOR_INTERP", else setting "interp", default 4; clamped to 0..4) into gsInterp.
