@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -71,14 +72,13 @@ TEST_P(CameraPoseTest, MatrixThenExtractGivesThePoseBack) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Poses, CameraPoseTest,
-    ::testing::Values(PoseCase{"Straight", Pose(0, 1, 0, 0, 320.0, 0, 0, -500)},
-                      PoseCase{"Turned", Pose(1, 2, -0.5, 37, 224.0, 12.5, -80, 930)},
-                      PoseCase{"TurnedMirrored", Pose(1, 2, -0.5, 37, -224.0, 12.5, -80, 930)},
-                      PoseCase{"HalfTurnMirrored", Pose(0, 1, 0.2, 179, -300.0, -1000, 40, 7)},
-                      PoseCase{"UpsideDown", Pose(1, 0, 0, 180, 300.0, 3, 4, 5)}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Poses, CameraPoseTest,
+                         ::testing::Values(PoseCase{"Straight", Pose(0, 1, 0, 0, 320.0, 0, 0, -500)},
+                                           PoseCase{"Turned", Pose(1, 2, -0.5, 37, 224.0, 12.5, -80, 930)},
+                                           PoseCase{"TurnedMirrored", Pose(1, 2, -0.5, 37, -224.0, 12.5, -80, 930)},
+                                           PoseCase{"HalfTurnMirrored", Pose(0, 1, 0.2, 179, -300.0, -1000, 40, 7)},
+                                           PoseCase{"UpsideDown", Pose(1, 0, 0, 180, 300.0, 3, 4, 5)}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CameraBlend, MirroredAndUnmirroredDoNotBlend) {
     double a[16], b[16], o[16];
@@ -275,8 +275,8 @@ FrameLists Frame(u32 blocks, float wobble = 0.0f) {
 class InterpRecordTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = {gsDraws, gsDrawCount, gsVuVerts, gsVuVertCount, gsVuIdx, gsVuIdxCount, gsVuUni, gsVuUniCount,
-                  gsTargetCount, gGsMainFbp, gsInterp};
+        saved_ = {gsDraws, gsDrawCount,  gsVuVerts,     gsVuVertCount, gsVuIdx, gsVuIdxCount,
+                  gsVuUni, gsVuUniCount, gsTargetCount, gGsMainFbp,    gsInterp};
         savedTarget_ = gsTargets[0];
         GsInterp_ResetForTest();
         gsTargetCount = 1;
@@ -359,10 +359,10 @@ TEST_F(InterpRecordTest, ShadowBlocksShareOneSignature) {
 TEST_F(InterpRecordTest, BadIndicesAreSkipped) {
     FrameLists f = Frame(2);
     f.idx[1] = 9999;
-    f.Draw(1, 5, 0, 4);       // no such block
-    f.Draw(1, -1, 0, 4);      // none
-    f.Draw(1, 0, 14, 4);      // runs past the index list
-    f.Draw(1, 1, 1, 4);       // first index names no vertex: no representative point
+    f.Draw(1, 5, 0, 4);   // no such block
+    f.Draw(1, -1, 0, 4);  // none
+    f.Draw(1, 0, 14, 4);  // runs past the index list
+    f.Draw(1, 1, 1, 4);   // first index names no vertex: no representative point
     f.Install();
     interp_signatures();
     EXPECT_NE(GsInterp_Sig(0), 0u);
@@ -477,9 +477,9 @@ TEST_F(InterpStepsTest, PicturesPerGameFrame) {
         int steps;
     };
     const Case cases[] = {
-        {0, 2, 1}, {1, 2, 2}, {1, 1, 1}, {2, 2, 4}, {2, 1, 2}, {3, 2, 8}, {3, 1, 4},
-        {3, 0, 4},  // two frame ends in one blank count as one blank
-        {3, 7, 8},  // a long stall counts as two
+        {0, 2, 1},       {1, 2, 2}, {1, 1, 1}, {2, 2, 4},
+        {2, 1, 2},       {3, 2, 8}, {3, 1, 4}, {3, 0, 4},  // two frame ends in one blank count as one blank
+        {3, 7, 8},                                         // a long stall counts as two
         {4, 1, INT_MAX},
     };
     for (const Case &c : cases) {
@@ -533,7 +533,8 @@ void FlatScreen(float *m, float px) {
 class InterpPairTest : public InterpRecordTest {
 protected:
     // Two frames: `build(frame)` fills the lists of frame 0 (previous) or 1 (current).
-    template <typename Build> void TwoFrames(Build build) {
+    template <typename Build>
+    int TwoFrames(Build build, double t = 0.5) {
         was_ = Frame(0);
         now_ = Frame(0);
         build(was_, 0);
@@ -543,7 +544,7 @@ protected:
         interp_remember();
         now_.Install();
         interp_signatures();
-        interp_build(0.5, 1);
+        return interp_build(t, 1);
     }
     FrameLists was_, now_;
 };
@@ -668,6 +669,111 @@ TEST_F(InterpPairTest, CameraThroughAWallCuts) {
         EXPECT_EQ(v.haveCam, 1) << c.fromZ;
         EXPECT_EQ(v.cut, c.cut) << c.fromZ;
         EXPECT_EQ(gInterpThrough - throughBefore, static_cast<u32>(c.cut)) << c.fromZ;
+    }
+}
+}  // namespace
+
+// ---- Block blending ----
+namespace {
+TEST(InterpBone, AxesKeepTheirLengths) {
+    struct Case {
+        const char *name;
+        int around;
+        float moveLen;  // length of the blended translation column at t 0.5
+    };
+    const Case cases[] = {{"plain", 0, std::sqrt(50.0f)}, {"around", 1, 10.0f}};
+    const float was[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1};
+    const float now[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 10, 0, 1};  // a quarter turn about z
+    for (const Case &c : cases) {
+        float o[16];
+        interp_bone(was, now, 0.5f, c.around, o);
+        for (int col = 0; col < 3; ++col)
+            EXPECT_NEAR(std::hypot(o[4 * col], o[4 * col + 1], o[4 * col + 2]), 1.0f, 1e-6f) << c.name << col;
+        EXPECT_NEAR(std::hypot(o[12], o[13], o[14]), c.moveLen, 1e-5f) << c.name;
+        EXPECT_NEAR(o[0], o[1], 1e-6f) << c.name << ": the axis turned half way";
+        interp_bone(was, now, 0.0f, c.around, o);
+        for (int k = 0; k < 16; ++k) EXPECT_EQ(o[k], was[k]) << c.name << k;
+    }
+}
+
+class InterpBlendTest : public InterpPairTest {};
+
+TEST_F(InterpBlendTest, UnchangedPairsAreCopiedForAnyT) {
+    for (double t : {0.0, 0.3, 0.5, 1.0}) {
+        GsInterp_ResetForTest();
+        ASSERT_EQ(interp_alloc(), 1);
+        EXPECT_NE(TwoFrames(
+                      [](FrameLists &f, int) {
+                          Scenery(f, 0, 0.0f, 10);
+                          Vu0Uniform u{};
+                          FlatScreen(u.screen, 0.0f);
+                          u.boneA[0] = 0.3f, u.boneA[12] = 7.0f, u.light[0] = 0.25f;
+                          f.uni.push_back(u);
+                          f.Draw(1, 2, 0, 4);
+                      },
+                      t),
+                  0)
+            << t;
+        for (u32 b = 0; b < 3; ++b)
+            EXPECT_EQ(std::memcmp(&GsInterp_Blend()[b], &gsVuUni[b], sizeof(Vu0Uniform)), 0) << t;
+    }
+}
+
+// With agreement, a block new in this frame but drawn by the scene camera is placed by the in-between camera:
+// the previous camera at t 0, the current at 1.
+TEST_F(InterpBlendTest, CameraPlacedBlocksFollowTheInBetweenCamera) {
+    double was[16], now[16];
+    GsCameraPose pw = Pose(0, 1, 0, 2, 224.0, 0, 0, -500), pn = Pose(0, 1, 0, 4, 224.0, 5, 0, -500);
+    pw.zs = pn.zs = 2.0;  // a depth row close to the W row would leave little of the screen in single precision
+    GsCamera_Matrix(pw, was);
+    GsCamera_Matrix(pn, now);
+    for (double t : {0.0, 1.0}) {
+        GsInterp_ResetForTest();
+        ASSERT_EQ(interp_alloc(), 1);
+        int ok = TwoFrames(
+            [&](FrameLists &f, int frame) {
+                for (int b = 0; b < (frame == 0 ? 2 : 3); ++b) {
+                    Vu0Uniform u{};
+                    for (int i = 0; i < 16; ++i) u.screen[i] = static_cast<float>(frame == 0 ? was[i] : now[i]);
+                    f.uni.push_back(u);
+                    f.Draw(2, b, 0, b == 2 ? 6 : 4, 0, 30 + b);
+                }
+            },
+            t);
+        EXPECT_NE(ok, 0) << t;
+        ASSERT_EQ(GsInterp_View(0).agreed, 1);
+        EXPECT_EQ(GsInterp_View(0).haveDt, 1);
+        EXPECT_EQ(GsInterp_Pair(2), -1);
+        const double *want = t == 0.0 ? was : now;
+        for (u32 b = 0; b < 3; ++b)
+            for (int i = 0; i < 16; ++i)
+                EXPECT_NEAR(GsInterp_Blend()[b].screen[i], want[i], 1e-3 * (1 + std::fabs(want[i]))) << t << " " << b;
+    }
+}
+
+// Without agreement a picture is shown only when the paired blocks are at least twice the jumps.
+TEST_F(InterpBlendTest, PairedAgainstJumpsWithoutAgreement) {
+    struct Case {
+        std::vector<float> movesPx;
+        int shown;
+    };
+    const Case cases[] = {{{1, 1, 1, 400, 400}, 0}, {{1, 1, 1, 1, 400, 400}, 1}};
+    for (const Case &c : cases) {
+        GsInterp_ResetForTest();
+        ASSERT_EQ(interp_alloc(), 1);
+        int ok = TwoFrames([&](FrameLists &f, int frame) {
+            for (size_t b = 0; b < c.movesPx.size(); ++b) {
+                Vu0Uniform u{};
+                FlatScreen(u.screen, 0.0f);
+                u.boneA[15] = 1.0f;
+                u.boneA[12] = frame == 0 ? 2.0f * c.movesPx[b] : 0.0f;
+                f.uni.push_back(u);
+                f.Draw(1, static_cast<int>(b), 0, 4, 0, 100 + static_cast<int>(b));
+            }
+        });
+        EXPECT_EQ(GsInterp_View(0).agreed, 0);
+        EXPECT_EQ(GsInterp_View(0).jumped, 2u);
+        EXPECT_EQ(ok != 0, c.shown != 0) << c.movesPx.size();
     }
 }
 }  // namespace

@@ -221,7 +221,8 @@ void Agree(u32 blocks) {
             interp_mul(D, gsVuUni[c].screen, chk);
             if (SumAbsDiff(chk, was.screen, 16) > 0.002f * SumAbsDiff(was.screen, zero, 16)) continue;
             sW.agreed = 1;
-            for (int i = 0; i < 16; ++i) sW.sceneNow[i] = gsVuUni[a].screen[i], sW.sceneWas[i] = sH.prevBlocks[sPair[a]].screen[i];
+            for (int i = 0; i < 16; ++i)
+                sW.sceneNow[i] = gsVuUni[a].screen[i], sW.sceneWas[i] = sH.prevBlocks[sPair[a]].screen[i];
             sW.haveCam = interp_camera_centre(sW.sceneNow, sW.camNow) && interp_camera_centre(sW.sceneWas, sW.camWas);
             double invD[16];
             if (interp_inverse_d(sW.sceneNow, invD)) {
@@ -577,7 +578,6 @@ void ViewSave(InterpViewState &v) {
     v.id = id, v.ok = ok, v.cut = cut, v.scenery = scenery;
 }
 }  // namespace
-
 
 s16 GsInterp_Pair(u32 block) { return block < kBlocks ? sPair[block] : -1; }
 int GsInterp_Follows(u32 block) { return block < kBlocks ? sFollow[block] : 0; }

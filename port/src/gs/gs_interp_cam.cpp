@@ -5,7 +5,8 @@
 #include "gs_interp.h"
 
 namespace {
-template <typename T> void Mul(const T *a, const T *b, T *o) {
+template <typename T>
+void Mul(const T *a, const T *b, T *o) {
     T r[16];
     for (int c = 0; c < 4; ++c)
         for (int row = 0; row < 4; ++row) {
