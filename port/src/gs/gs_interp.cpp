@@ -136,9 +136,15 @@ int SameGroup(u32 b, u32 p) {
     return q.kind[p] == r.kind[b] && q.view[p] == r.view[b] && q.object[p] == r.object[b];
 }
 
+// The chains cover every previous block whatever its view: built once per game frame, shared by the views.
+void ChainAll() {
+    Chain(sBucket, sChain, [](u32 p) { return sH.prev->sig[p]; });
+    Chain(sBucket2, sChain2, [](u32 p) { return BoneHash(sH.prev->kind[p], sH.prevBlocks[p]); });
+    Chain(sBucket3, sChain3, [](u32 p) { return GroupHash(sH.prev->kind[p], sH.prev->view[p], sH.prev->object[p]); });
+}
+
 void PairBySignature(u32 blocks) {
     const Records &r = *sH.now, &q = *sH.prev;
-    Chain(sBucket, sChain, [](u32 p) { return sH.prev->sig[p]; });
     for (u32 b = 0; b < blocks; ++b) {
         if (r.view[b] != sView) continue;
         sH.blend[b] = gsVuUni[b];
@@ -167,8 +173,6 @@ void PairBySignature(u32 blocks) {
 // within 5 % of the block's size. Only that group is visited, in ascending order, so pairs match a full scan.
 void PairByBones(u32 blocks) {
     const Records &r = *sH.now;
-    Chain(sBucket2, sChain2, [](u32 p) { return BoneHash(sH.prev->kind[p], sH.prevBlocks[p]); });
-    Chain(sBucket3, sChain3, [](u32 p) { return GroupHash(sH.prev->kind[p], sH.prev->view[p], sH.prev->object[p]); });
     for (u32 b = 0; b < blocks; ++b) {
         if (r.view[b] != sView || sPair[b] >= 0 || !r.sig[b] || r.sig[b] == kInterpShadowSig || Scenery(r.kind[b]))
             continue;
@@ -698,6 +702,7 @@ int interp_build(double t, int first) {
             }
         }
     }
+    if (first) ChainAll();
     int cutAny = 0, okAny = 0, okScenery = 0;
     for (int v = 0; v < sViewCount; ++v) {
         InterpViewState &view = sViews[v];
