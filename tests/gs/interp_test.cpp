@@ -777,3 +777,40 @@ TEST_F(InterpBlendTest, PairedAgainstJumpsWithoutAgreement) {
     }
 }
 }  // namespace
+
+namespace {
+// A part whose vertices changed (another signature) still pairs by its bones: exactly equal bones first, else
+// the nearest free block of the same kind, view and object within 5 % of its size; others are never taken.
+TEST_F(InterpPairTest, PairingByBones) {
+    struct Case {
+        const char *name;
+        std::vector<std::pair<float, int>> was;  // bone move and object of each previous block
+        float now;                               // the current block's bone move (object 1)
+        int pair;
+    };
+    const Case cases[] = {
+        {"equal bones", {{5.0f, 1}, {0.0f, 1}}, 0.0f, 1},
+        {"nearest within 5 %", {{3.0f, 1}, {0.4f, 1}, {0.2f, 2}}, 0.0f, 1},
+        {"too far", {{3.0f, 1}}, 0.0f, -1},
+        {"other object only", {{0.0f, 2}}, 0.0f, -1},
+    };
+    for (const Case &c : cases) {
+        GsInterp_ResetForTest();
+        ASSERT_EQ(interp_alloc(), 1);
+        TwoFrames([&](FrameLists &f, int frame) {
+            auto add = [&](float move, int object, u32 first) {
+                Vu0Uniform u{};
+                FlatScreen(u.screen, 0.0f);
+                for (int i = 0; i < 4; ++i) u.boneA[5 * i] = u.boneB[5 * i] = 1.0f;
+                u.boneA[12] = 10.0f + move;
+                f.Draw(1, static_cast<int>(f.uni.size()), first, 4, 0, object);
+                f.uni.push_back(u);
+            };
+            if (frame == 0)
+                for (const auto &[move, object] : c.was) add(move, object, 0);
+            else add(c.now, 1, 8);  // other vertices: no partner by signature
+        });
+        EXPECT_EQ(GsInterp_Pair(0), c.pair) << c.name;
+    }
+}
+}  // namespace

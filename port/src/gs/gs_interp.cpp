@@ -147,7 +147,6 @@ void PairBySignature(u32 blocks) {
     const Records &r = *sH.now, &q = *sH.prev;
     for (u32 b = 0; b < blocks; ++b) {
         if (r.view[b] != sView) continue;
-        sH.blend[b] = gsVuUni[b];
         sPair[b] = -1;
         u32 s = r.sig[b];
         if (!s) continue;
