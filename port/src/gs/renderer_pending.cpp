@@ -9,4 +9,3 @@ PENDING void GsGpu_InterpPump(int, int) {}
 PENDING GsTex GsArt_Texture(u32) { return 0; }
 PENDING void GsLook_Rim(int, u32, const Vu0Uniform *) {}
 PENDING int GsInterp_Pending() { return 0; }
-PENDING void GsInterp_Forget() {}

@@ -1,0 +1,106 @@
+// In-between pictures ("smooth motion"): the double-precision camera kit that recovers camera changes from
+// screen matrices, the block records and views of a frame's history, and the step count and cost budget.
+// Matrices are 4x4, column by column: element (row r, column c) is at index 4c + r.
+#pragma once
+#include "gs_backend.h"
+#include "port/types.h"
+
+// A camera recovered from a screen matrix. fy < 0 marks a mirrored image; scale is the length of the W row.
+struct GsCameraPose {
+    double eye[3];
+    double q[4];  // rotation quaternion x, y, z, w
+    double fx, fy, cx, cy, zs, zo, scale;
+};
+
+// Products, element (r, c) summed over k = 0, 1, 2 with the k = 3 term added last.
+void interp_mul(const float *a, const float *b, float *o);
+void interp_mul_d(const double *a, const double *b, double *o);
+// 1 and o = inverse, or 0 for a singular or non-finite matrix (o then untouched).
+int interp_inverse(const float *m, float *o);
+int interp_inverse_d(const double *m, double *o);
+// 1 and the eye position (the point sent to clip (0, 0, Z, 0)), or 0.
+int interp_camera_centre(const double *screen, double *c);
+// Clip position of object-space point v drawn through block u.
+void interp_clip_pos(const Vu0Uniform &u, const float *v, float *s);
+
+int GsCamera_Extract(const double *m, GsCameraPose *p);
+void GsCamera_Matrix(const GsCameraPose &p, double *m);
+// 1 and the matrix of the pose blended from previous (t 0) to current (t 1), or 0 (a pose not extracted, or
+// one image mirrored and the other not).
+int GsCamera_Blend(const double *previous, const double *current, double t, double *out);
+double GsCamera_Dot(const double *a, const double *b);
+
+// ---- Frame records and views ----
+constexpr u32 kInterpShadowSig = 0x53484457;  // every shadow block: told apart by distance alone
+constexpr int kInterpViewMax = 8;
+
+// One camera's share of a frame: draws with the same scissor into the same target.
+struct InterpViewState {
+    u32 id;
+    int ok, cut, scenery;
+    float D[16];
+    float offX, offY, zMax;
+    float Dt[16];
+    float camMove;
+    double sceneNow[16], Dd[16], DtD[16];
+    double camNow[3], camWas[3];
+    double sceneWas[16];
+    int haveD, haveDt, haveCam;
+    int agreed, bonesInView;
+    u32 jumped;
+    u32 nscreens;
+    const float *screens[16];
+};
+
+// View key of a draw (never 0) and its target role (0 main picture, page + 1, 1024 no target).
+u32 interp_view_key(const GsDraw &d);
+u32 interp_target_role(const GsDraw &d);
+// Block signatures, objects, kinds, view keys and representative points of the frame's draw list.
+void interp_signatures();
+// Makes the current frame the history / drops it.
+void interp_remember();
+void interp_forget();
+// Allocates the history once; on failure frees all, turns smooth motion off and returns 0.
+int interp_alloc();
+// Blended blocks of all views for time t (0 previous, 1 current); non-zero when the picture can be shown.
+int interp_build(double t, int first);
+// 0 when the view with key id was cut (its pieces are then left alone).
+int interp_view_select(u32 id);
+
+// Read-only views of the records for the layers above.
+u32 GsInterp_Sig(u32 block);
+u32 GsInterp_PrevSig(u32 block);
+u16 GsInterp_Kind(u32 block);
+u32 GsInterp_BlockView(u32 block);
+const float *GsInterp_Rep(u32 block);
+u32 GsInterp_PrevCount();
+int GsInterp_ViewCount();
+const InterpViewState &GsInterp_View(int v);
+const Vu0Uniform *GsInterp_Blend();
+// Partner of a current block in the previous frame (-1 none); 1 when an unpaired block moves with the camera.
+s16 GsInterp_Pair(u32 block);
+int GsInterp_Follows(u32 block);
+// The working copy of the view built or selected last (camera change D, agreement, camera move).
+const InterpViewState &GsInterp_Working();
+extern u32 gInterpCuts, gInterpThrough, gInterpFollowed, gInterpCamera, gInterpPaired, gInterpUnpaired;
+// o = the working view's DtD x screen: a screen matrix seen by the in-between camera.
+void interp_camera_screen(const float *screen, float *o);
+// Blends bone matrix p (t 0) to c (t 1), keeping axis lengths (and with around the translation's length).
+void interp_bone(const float *p, const float *c, float t, int around, float *o);
+
+// ---- Mode, steps and cost ----
+// Reads the mode once ("QOR_INTERP", else setting "interp", default 4; clamped to 0..4) into gsInterp.
+void interp_mode_read();
+// Pictures per two blanks in the mode (mode 4: the largest int).
+int interp_steps();
+// A frame end `blanks` blanks after the previous one (0 counts 1, above 2 counts 2): pictures of this game
+// frame; `hidden` (a minimised window) gives 1.
+int interp_frame_steps(u32 blanks, int hidden);
+u64 GsInterp_TickNs();
+// A presentation took ns: smooths the cost and halves or doubles the cap.
+void interp_cost(u64 ns);
+int GsInterp_Cap();
+
+// Tests: state back to start; make the next allocation fail.
+void GsInterp_ResetForTest();
+void GsInterp_FailAllocForTest(int fail);
