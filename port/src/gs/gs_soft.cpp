@@ -155,9 +155,8 @@ inline void Write(const Setup &S, const Loc &l, u32 value) {
     S.vram[l.word] = (S.vram[l.word] & ~(l.mask << l.shift)) | ((value & l.mask) << l.shift);
 }
 
-u32 Texel(const Setup &S, int u, int v) {
-    u = Wrap(u, S.wms, S.texW, S.minu, S.maxu);
-    v = Wrap(v, S.wmt, S.texH, S.minv, S.maxv);
+// Texel at coordinates already wrapped.
+[[gnu::always_inline]] inline u32 TexelAt(const Setup &S, int u, int v) {
     u32 val = Read(S, Locate(S.tbp, S.tbw, S.tpsm, static_cast<u32>(u), static_cast<u32>(v)));
     if (S.tpsm == kPsmCt32) return val;
     if (S.tbits > 8) return Gs_Expand(val, S.tpsm);
@@ -172,6 +171,11 @@ u32 Texel(const Setup &S, int u, int v) {
     }
     return Gs_Expand(Read(S, Locate(S.cbp, 1, S.cpsm, ex, ey)), S.cpsm);
 }
+
+inline int WrapU(const Setup &S, int u) { return Wrap(u, S.wms, S.texW, S.minu, S.maxu); }
+inline int WrapV(const Setup &S, int v) { return Wrap(v, S.wmt, S.texH, S.minv, S.maxv); }
+
+u32 Texel(const Setup &S, int u, int v) { return TexelAt(S, WrapU(S, u), WrapV(S, v)); }
 
 // Texture function on a texel already read.
 inline u32 Combine(const Setup &S, u32 colour, u32 tc) {
@@ -203,7 +207,7 @@ inline u32 ShadeStq(const Setup &S, u32 colour, float s, float t, float q) {
 }
 
 // One pixel already inside the scissor.
-inline void Pixel(const Setup &S, u32 x, u32 y, u32 z, u32 colour) {
+[[gnu::always_inline]] inline void Pixel(const Setup &S, u32 x, u32 y, u32 z, u32 colour) {
     u32 as = colour >> 24;
     bool writeColour = true, writeDepth = true;
     if (S.ate && !AlphaPass(S.atst, as, S.aref)) {
@@ -262,6 +266,43 @@ inline void Pixel(const Setup &S, u32 x, u32 y, u32 z, u32 colour) {
     if (writeDepth && S.zwrite) {
         if (!zlSet) zl = Locate(S.zbp, S.fbw, S.zpsm, x, y);
         Write(S, zl, z);
+    }
+}
+
+// A pixel under no alpha test, depth test or blending: the colour goes in under the mask and
+// the depth is written unless masked. The caller counts the pixels.
+[[gnu::always_inline]] inline void PlainPixel(const Setup &S, u32 x, u32 y, u32 z, u32 colour) {
+    Loc fl = Locate(S.fbp, S.fbw, S.psm, x, y);
+    u32 raw = Read(S, fl);
+    Write(S, fl, S.bits == 16 ? (Pack16(colour) & ~S.m16) | (raw & S.m16) : (colour & ~S.mask) | (raw & S.mask));
+    if (S.zwrite) Write(S, Locate(S.zbp, S.fbw, S.zpsm, x, y), z > S.zmax ? S.zmax : z);
+}
+
+// A row of plain pixels into a 32-bit frame from a 32-bit texture (or none), the commonest
+// sprite: the block and column arrangement looked up from the row's table, as Locate does it.
+void PlainRow32(const Setup &S, int cx0, int cols, u32 y, const int *colU, int tv, u32 z, u32 colour) {
+    using gs_layout::kTables;
+    using gs_layout::kWordMask;
+    u32 *vram = S.vram;
+    u32 base = (S.fbp + (y / 32) * 32 * (S.fbw ? S.fbw : 1)) * 64;
+    const u16 *in = kTables.in32[y % 32];
+    u32 tbase = 0;
+    const u16 *tin = kTables.in32[0];
+    if (S.tme) {
+        u32 v = static_cast<u32>(tv);
+        tbase = (S.tbp + (v / 32) * 32 * (S.tbw ? S.tbw : 1)) * 64;
+        tin = kTables.in32[v % 32];
+    }
+    for (int i = 0; i < cols; i++) {
+        u32 x = static_cast<u32>(cx0 + i);
+        u32 c = colour;
+        if (S.tme) {
+            u32 u = static_cast<u32>(colU[i]);
+            c = Combine(S, colour, vram[(tbase + (u / 64) * 2048 + tin[u % 64]) & kWordMask]);
+        }
+        u32 w = (base + (x / 64) * 2048 + in[x % 64]) & kWordMask;
+        vram[w] = (c & ~S.mask) | (vram[w] & S.mask);
+        if (S.zwrite) Write(S, Locate(S.zbp, S.fbw, S.zpsm, x, y), z > S.zmax ? S.zmax : z);
     }
 }
 
@@ -328,30 +369,64 @@ void Sprite(const Setup &S, const GsVertex *v) {
     // Columns inside the scissor (x never exceeds 1023 here); the rest only count.
     int cx0 = xs > S.scx0 ? xs : S.scx0, cx1 = xe - 1 < S.scx1 ? xe - 1 : S.scx1;
     u32 outside = cx1 >= cx0 ? static_cast<u32>((cx0 - xs) + (xe - 1 - cx1)) : static_cast<u32>(xe - xs);
+    if (cx1 < cx0) {
+        for (int y = ys; y < ye; y++) gGsPix[kPixScissor] += static_cast<u32>(xe - xs);
+        return;
+    }
+    // In a sprite the texture's u (or s) follows the column alone and v (or t) the row alone,
+    // so each column's wrapped texel column is worked out once, by the reference's arithmetic.
+    int cols = cx1 - cx0 + 1;
+    int colU[1024];
+    if (S.tme)
+        for (int i = 0; i < cols; i++) {
+            int x = cx0 + i;
+            double fx = dx == 0 ? 0 : (x - static_cast<double>(l.x)) / dx;
+            int tu;
+            if (S.fst) {
+                tu = Trunc(l.u + (r.u - l.u) * fx) >> 4;
+            } else {
+                float s = static_cast<float>(l.s + (static_cast<double>(r.s) - l.s) * fx);
+                if (r.q != 0) s /= r.q;
+                tu = Trunc(static_cast<double>(static_cast<float>(1u << S.tw) * s));
+            }
+            colU[i] = WrapU(S, tu);
+        }
+    bool plain = !S.ate && !S.zte && !S.abe;
     for (int y = ys; y < ye; y++) {
-        if (y < S.scy0 || y > S.scy1 || cx1 < cx0) {
+        if (y < S.scy0 || y > S.scy1) {
             gGsPix[kPixScissor] += static_cast<u32>(xe - xs);
             continue;
         }
         gGsPix[kPixScissor] += outside;
-        double fy = dy == 0 ? 0 : (y - static_cast<double>(a.y)) / dy;
-        if (!S.tme) {
-            for (int x = cx0; x <= cx1; x++) Pixel(S, static_cast<u32>(x), static_cast<u32>(y), r.z, colour);
-            continue;
-        }
-        if (S.fst) {
-            int tv = Trunc(a.v + (b.v - a.v) * fy) >> 4;
-            for (int x = cx0; x <= cx1; x++) {
-                double fx = dx == 0 ? 0 : (x - static_cast<double>(l.x)) / dx;
-                int u = Trunc(l.u + (r.u - l.u) * fx);
-                Pixel(S, static_cast<u32>(x), static_cast<u32>(y), r.z, Combine(S, colour, Texel(S, u >> 4, tv)));
+        int tv = 0;
+        if (S.tme) {
+            double fy = dy == 0 ? 0 : (y - static_cast<double>(a.y)) / dy;
+            if (S.fst) {
+                tv = Trunc(a.v + (b.v - a.v) * fy) >> 4;
+            } else {
+                float t = static_cast<float>(a.t + (static_cast<double>(b.t) - a.t) * fy);
+                if (r.q != 0) t /= r.q;
+                tv = Trunc(static_cast<double>(static_cast<float>(1u << S.th) * t));
             }
+            tv = WrapV(S, tv);
+        }
+        u32 uy = static_cast<u32>(y);
+        if (plain && S.psm == kPsmCt32 && (!S.tme || S.tpsm == kPsmCt32)) {
+            PlainRow32(S, cx0, cols, uy, colU, tv, r.z, colour);
+            gGsPix[kPixWritten] += static_cast<u32>(cols);
+            if (S.target) S.target->drawn += static_cast<u32>(cols);
+        } else if (plain) {
+            if (S.tme)
+                for (int i = 0; i < cols; i++)
+                    PlainPixel(S, static_cast<u32>(cx0 + i), uy, r.z, Combine(S, colour, TexelAt(S, colU[i], tv)));
+            else
+                for (int i = 0; i < cols; i++) PlainPixel(S, static_cast<u32>(cx0 + i), uy, r.z, colour);
+            gGsPix[kPixWritten] += static_cast<u32>(cols);
+            if (S.target) S.target->drawn += static_cast<u32>(cols);
         } else {
-            float t = static_cast<float>(a.t + (static_cast<double>(b.t) - a.t) * fy);
-            for (int x = cx0; x <= cx1; x++) {
-                double fx = dx == 0 ? 0 : (x - static_cast<double>(l.x)) / dx;
-                float s = static_cast<float>(l.s + (static_cast<double>(r.s) - l.s) * fx);
-                Pixel(S, static_cast<u32>(x), static_cast<u32>(y), r.z, ShadeStq(S, colour, s, t, r.q));
+            for (int i = 0; i < cols; i++) {
+                u32 c = S.tme ? Combine(S, colour, TexelAt(S, colU[i], tv)) : colour;
+                Pixel(S, static_cast<u32>(cx0 + i), uy, r.z, c);
             }
         }
     }
