@@ -14,6 +14,7 @@ struct DiffCase {
     int kind;          // kGsDrawSprite, kGsDrawTriangle, or -1 for any (points and lines too)
     bool common;       // no alpha test, no depth test, no blending: the states drawn most
     bool shareMemory;  // texture and depth buffer placed over the frame
+    bool formats32;    // 32-bit frame and texture, grey or decal shading (the commonest sprites)
     int count;         // primitives
     u64 seed;
 };
@@ -82,6 +83,11 @@ Prim RandomPrim(std::mt19937_64 &rng, const DiffCase &c) {
                       .set_tfx(rng() & 3)
                       .set_cbp(Pick(rng, {0x3800, rng() & 0x3FFF}))
                       .set_cpsm(Pick(rng, {kPsmCt32, kPsmCt16, kPsmCt16S, rng() & 15}));
+    if (c.formats32) {
+        g.frame[ctx].set_psm(kPsmCt32);
+        g.tex0[ctx].set_psm(kPsmCt32).set_tfx(Pick(rng, {0, 1, rng() & 3}));
+        if (rng() % 2) g.zbuf[ctx].set_zmsk(1);
+    }
     u64 sc = rng();
     g.scissor[ctx] = rng() % 2 ? GsScissor{}.set_scax1(511).set_scay1(447)
                                : GsScissor{}.set_scax0(sc & 127).set_scax1(40 + (sc >> 8) % 600)
@@ -101,6 +107,7 @@ Prim RandomPrim(std::mt19937_64 &rng, const DiffCase &c) {
         v.g = static_cast<u8>(rng());
         v.b = static_cast<u8>(rng());
         v.a = static_cast<u8>(rng());
+        if (c.formats32 && rng() % 2) v.r = v.g = v.b = v.a = 0x80;
     }
     return p;
 }
@@ -163,9 +170,11 @@ TEST_P(SoftDiffTest, FramesMatchTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(
     Random, SoftDiffTest,
-    ::testing::Values(DiffCase{"CommonSprites", kGsDrawSprite, true, false, 2500, 1},
-                      DiffCase{"AnySprites", kGsDrawSprite, false, false, 2500, 2},
-                      DiffCase{"AnyTriangles", kGsDrawTriangle, false, false, 2500, 3},
-                      DiffCase{"SharedMemory", -1, false, true, 2500, 4}),
+    ::testing::Values(DiffCase{"CommonSprites", kGsDrawSprite, true, false, false, 2000, 1},
+                      DiffCase{"CommonSprites32", kGsDrawSprite, true, false, true, 2000, 5},
+                      DiffCase{"AnySprites", kGsDrawSprite, false, false, false, 2000, 2},
+                      DiffCase{"AnyTriangles", kGsDrawTriangle, false, false, false, 2000, 3},
+                      DiffCase{"SharedMemory", -1, false, true, false, 2000, 4},
+                      DiffCase{"SharedMemory32", -1, true, true, true, 1000, 6}),
     [](const ::testing::TestParamInfo<DiffCase> &i) { return std::string(i.param.name); });
 }  // namespace

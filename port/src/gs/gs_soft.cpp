@@ -293,12 +293,17 @@ void PlainRow32(const Setup &S, int cx0, int cols, u32 y, const int *colU, int t
         tbase = (S.tbp + (v / 32) * 32 * (S.tbw ? S.tbw : 1)) * 64;
         tin = kTables.in32[v % 32];
     }
+    // Decal, or modulate by 0x80 on every channel, leaves the texel's colour as it is; the
+    // alpha is the texel's (with TCC) or the vertex's.
+    bool keep = S.tme && (S.tfx == 1 || (S.tfx == 0 && colour == 0x80808080u));
+    u32 keepMask = S.tcc ? 0xFFFFFFFFu : 0xFFFFFFu, keepAlpha = S.tcc ? 0 : colour & 0xFF000000u;
     for (int i = 0; i < cols; i++) {
         u32 x = static_cast<u32>(cx0 + i);
         u32 c = colour;
         if (S.tme) {
             u32 u = static_cast<u32>(colU[i]);
-            c = Combine(S, colour, vram[(tbase + (u / 64) * 2048 + tin[u % 64]) & kWordMask]);
+            u32 tc = vram[(tbase + (u / 64) * 2048 + tin[u % 64]) & kWordMask];
+            c = keep ? (tc & keepMask) | keepAlpha : Combine(S, colour, tc);
         }
         u32 w = (base + (x / 64) * 2048 + in[x % 64]) & kWordMask;
         vram[w] = (c & ~S.mask) | (vram[w] & S.mask);
