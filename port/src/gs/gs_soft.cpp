@@ -297,17 +297,30 @@ void PlainRow32(const Setup &S, int cx0, int cols, u32 y, const int *colU, int t
     // alpha is the texel's (with TCC) or the vertex's.
     bool keep = S.tme && (S.tfx == 1 || (S.tfx == 0 && colour == 0x80808080u));
     u32 keepMask = S.tcc ? 0xFFFFFFFFu : 0xFFFFFFu, keepAlpha = S.tcc ? 0 : colour & 0xFF000000u;
+    // Locals, not the set-up's fields: stores into memory could otherwise alias them.
+    const u32 mask = S.mask, ux0 = static_cast<u32>(cx0);
+    if (keep && !S.zwrite) {
+        for (int i = 0; i < cols; i++) {
+            u32 x = ux0 + static_cast<u32>(i), u = static_cast<u32>(colU[i]);
+            u32 c = (vram[(tbase + (u / 64) * 2048 + tin[u % 64]) & kWordMask] & keepMask) | keepAlpha;
+            u32 w = (base + (x / 64) * 2048 + in[x % 64]) & kWordMask;
+            vram[w] = (c & ~mask) | (vram[w] & mask);
+        }
+        return;
+    }
+    const bool tme = S.tme, zwrite = S.zwrite;
+    const u32 zc = z > S.zmax ? S.zmax : z;
     for (int i = 0; i < cols; i++) {
-        u32 x = static_cast<u32>(cx0 + i);
+        u32 x = ux0 + static_cast<u32>(i);
         u32 c = colour;
-        if (S.tme) {
+        if (tme) {
             u32 u = static_cast<u32>(colU[i]);
             u32 tc = vram[(tbase + (u / 64) * 2048 + tin[u % 64]) & kWordMask];
             c = keep ? (tc & keepMask) | keepAlpha : Combine(S, colour, tc);
         }
         u32 w = (base + (x / 64) * 2048 + in[x % 64]) & kWordMask;
-        vram[w] = (c & ~S.mask) | (vram[w] & S.mask);
-        if (S.zwrite) Write(S, Locate(S.zbp, S.fbw, S.zpsm, x, y), z > S.zmax ? S.zmax : z);
+        vram[w] = (c & ~mask) | (vram[w] & mask);
+        if (zwrite) Write(S, Locate(S.zbp, S.fbw, S.zpsm, x, y), zc);
     }
 }
 
