@@ -1,7 +1,7 @@
 // Emulated GS speed: the software path filling a 512 x 448 frame with textured sprites
 // (megapixels per second, and against the per-pixel reference in the same run), and the VIF1
 // chain walk (bytes of packets per second).
-#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -16,6 +16,14 @@
 #include "port/memory.h"
 
 namespace {
+// CPU time of this thread in nanoseconds: on a loaded machine, wall time would charge one side
+// for the other processes.
+double ThreadNs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
 // Packets in game-addressed memory.
 struct Packets {
     std::vector<u64> q;  // built here, then copied into the low arena
@@ -103,15 +111,15 @@ void SoftSpritesVsReference(benchmark::State &state) {
     const GsDrawOps *fast = gGsDraw;
     double refNs = 0, fastNs = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = ThreadNs();
         gGsDraw = &kRefOps;
         Port_GsGifChannel(drawAddr, qwc, 0);
-        auto t1 = std::chrono::steady_clock::now();
+        double t1 = ThreadNs();
         gGsDraw = fast;
         Port_GsGifChannel(drawAddr, qwc, 0);
-        auto t2 = std::chrono::steady_clock::now();
-        refNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        fastNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        double t2 = ThreadNs();
+        refNs += t1 - t0;
+        fastNs += t2 - t1;
     }
     gGsDraw = fast;
     double n = static_cast<double>(state.iterations());

@@ -1,6 +1,6 @@
 // Vector unit 0 throughput: matrix products and point transforms, the per-vertex work of models
 // and effects. Items are matrices or points.
-#include <chrono>
+#include <ctime>
 #include <cstring>
 
 #include <benchmark/benchmark.h>
@@ -9,6 +9,14 @@
 #include "vu0/insn.h"
 
 namespace {
+// CPU time of this thread in nanoseconds: on a loaded machine, wall time would charge one side
+// for the other processes.
+double ThreadNs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
 
 Mtx44 MakeMtx(u32 seed) {
     // Rotation-like values with a translation row, all normal numbers.
@@ -71,21 +79,21 @@ void BM_Mtx_MulVsHost(benchmark::State &state) {
     const int kBlock = 256;
     double consoleNs = 0, hostNs = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = ThreadNs();
         for (int i = 0; i < kBlock; i++) {
             benchmark::DoNotOptimize(a);
             Mtx_Mul(&d, &a, &b);
             benchmark::DoNotOptimize(d);
         }
-        auto t1 = std::chrono::steady_clock::now();
+        double t1 = ThreadNs();
         for (int i = 0; i < kBlock; i++) {
             benchmark::DoNotOptimize(ha);
             HostMul(hd, ha, hb);
             benchmark::DoNotOptimize(hd);
         }
-        auto t2 = std::chrono::steady_clock::now();
-        consoleNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        hostNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        double t2 = ThreadNs();
+        consoleNs += t1 - t0;
+        hostNs += t2 - t1;
     }
     double n = static_cast<double>(state.iterations()) * kBlock;
     state.counters["console_ns"] = consoleNs / n;

@@ -299,6 +299,14 @@ void PlainRow32(const Setup &S, int cx0, int cols, u32 y, const int *colU, int t
     u32 keepMask = S.tcc ? 0xFFFFFFFFu : 0xFFFFFFu, keepAlpha = S.tcc ? 0 : colour & 0xFF000000u;
     // Locals, not the set-up's fields: stores into memory could otherwise alias them.
     const u32 mask = S.mask, ux0 = static_cast<u32>(cx0);
+    if (keep && !S.zwrite && mask == 0) {  // nothing of the frame's old value survives
+        for (int i = 0; i < cols; i++) {
+            u32 x = ux0 + static_cast<u32>(i), u = static_cast<u32>(colU[i]);
+            u32 c = (vram[(tbase + (u / 64) * 2048 + tin[u % 64]) & kWordMask] & keepMask) | keepAlpha;
+            vram[(base + (x / 64) * 2048 + in[x % 64]) & kWordMask] = c;
+        }
+        return;
+    }
     if (keep && !S.zwrite) {
         for (int i = 0; i < cols; i++) {
             u32 x = ux0 + static_cast<u32>(i), u = static_cast<u32>(colU[i]);
