@@ -85,8 +85,8 @@ int Port_FastMtxApply(const u32 m[16], const u32 v[4], u32 out[4]) {
 
 int Port_FastMtxApplySteps(const u32 m[16], const u32 v[4], u32 steps[4][4]) {
     auto load = [](const u32 *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
-    __m128i special = _mm_or_si128(_mm_or_si128(Special(load(v)), Special(load(m))),
-                                   _mm_or_si128(_mm_or_si128(Special(load(m + 4)), Special(load(m + 8))), Special(load(m + 12))));
+    __m128i special = _mm_or_si128(_mm_or_si128(Special(load(v)), Special(load(m))), Special(load(m + 4)));
+    special = _mm_or_si128(special, _mm_or_si128(Special(load(m + 8)), Special(load(m + 12))));
     if (_mm_movemask_epi8(special) != 0) return 0;
 
     __m128d bad = _mm_setzero_pd();

@@ -67,7 +67,8 @@ int Wrap(int c, u32 mode, u32 size, u32 lo, u32 hi) {
     switch (mode) {
     case 0: return c & static_cast<int>(size - 1);
     case 1: return c < 0 ? 0 : c > static_cast<int>(size - 1) ? static_cast<int>(size - 1) : c;
-    case 2: return c < static_cast<int>(lo) ? static_cast<int>(lo) : c > static_cast<int>(hi) ? static_cast<int>(hi) : c;
+    case 2:
+        return c < static_cast<int>(lo) ? static_cast<int>(lo) : c > static_cast<int>(hi) ? static_cast<int>(hi) : c;
     default: return (c & static_cast<int>(lo)) | static_cast<int>(hi);
     }
 }
