@@ -1,5 +1,7 @@
-// Emulated GS speed: the software reference path filling a 512 x 448 frame with textured
-// sprites (megapixels per second), and the VIF1 chain walk (bytes of packets per second).
+// Emulated GS speed: the software path filling a 512 x 448 frame with textured sprites
+// (megapixels per second, and against the per-pixel reference in the same run), and the VIF1
+// chain walk (bytes of packets per second).
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -9,10 +11,19 @@
 #include "port/gs_core.h"
 #include "port/gs_entry.h"
 #include "gs_mem.h"
+#include "gs_private.h"
 #include "port/gs_regs.h"
 #include "port/memory.h"
 
 namespace {
+// CPU time of this thread in nanoseconds: on a loaded machine, wall time would charge one side
+// for the other processes.
+double ThreadNs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
 // Packets in game-addressed memory.
 struct Packets {
     std::vector<u64> q;  // built here, then copied into the low arena
@@ -41,7 +52,9 @@ void StartSoft() {
     Gs_ResetForTest();
 }
 
-void SoftTexturedSprites(benchmark::State &state) {
+// Sets up the frame and a 64 x 64 texture; returns the packet drawing a screen of `size`-pixel
+// sprites and its pixel count.
+u32 SpriteScreen(u32 size, u32 *qwc, double *pixels) {
     StartSoft();
     const u32 tbp = 0x3000;
     for (u32 y = 0; y < 64; y++)
@@ -60,7 +73,6 @@ void SoftTexturedSprites(benchmark::State &state) {
     u32 setAddr = set.place();
     Port_GsGifChannel(setAddr, set.qwc(), 0);
 
-    const u32 size = static_cast<u32>(state.range(0));  // sprite side in pixels
     const u32 nx = 512 / size, ny = 448 / size;
     Packets draw;
     draw.gifTag(nx * ny, 0, 4, 0x5353);  // UV, XYZ2, UV, XYZ2
@@ -72,12 +84,50 @@ void SoftTexturedSprites(benchmark::State &state) {
             draw.qw((size * 16) | static_cast<u64>(size * 16) << 32, 0);
             draw.qw((x + size * 16) | static_cast<u64>(y + size * 16) << 32, 0);
         }
-    u32 drawAddr = draw.place();
-    for (auto _ : state) Port_GsGifChannel(drawAddr, draw.qwc(), 0);
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(static_cast<double>(nx * ny * size * size) * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+    *qwc = draw.qwc();
+    *pixels = static_cast<double>(nx * ny * size * size);
+    return draw.place();
+}
+
+void SoftTexturedSprites(benchmark::State &state) {
+    u32 qwc;
+    double pixels;
+    u32 drawAddr = SpriteScreen(static_cast<u32>(state.range(0)), &qwc, &pixels);
+    for (auto _ : state) Port_GsGifChannel(drawAddr, qwc, 0);
+    state.counters["Mpixel/s"] = benchmark::Counter(pixels * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(SoftTexturedSprites)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+
+// The same screens through the per-pixel reference and the software path, alternating within
+// each iteration so both see the same machine load; reports both rates and their ratio.
+void SoftSpritesVsReference(benchmark::State &state) {
+    u32 qwc;
+    double pixels;
+    u32 drawAddr = SpriteScreen(static_cast<u32>(state.range(0)), &qwc, &pixels);
+    static const GsDrawOps kRefOps = {
+        sizeof(GsDrawOps), "reference", nullptr, nullptr, nullptr, GsSoftRef_Draw, nullptr, nullptr,
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    };
+    const GsDrawOps *fast = gGsDraw;
+    double refNs = 0, fastNs = 0;
+    for (auto _ : state) {
+        double t0 = ThreadNs();
+        gGsDraw = &kRefOps;
+        Port_GsGifChannel(drawAddr, qwc, 0);
+        double t1 = ThreadNs();
+        gGsDraw = fast;
+        Port_GsGifChannel(drawAddr, qwc, 0);
+        double t2 = ThreadNs();
+        refNs += t1 - t0;
+        fastNs += t2 - t1;
+    }
+    gGsDraw = fast;
+    double n = static_cast<double>(state.iterations());
+    state.counters["ref_Mpixel/s"] = pixels * n / refNs * 1e3;
+    state.counters["new_Mpixel/s"] = pixels * n / fastNs * 1e3;
+    state.counters["speedup"] = refNs / fastNs;
+}
+BENCHMARK(SoftSpritesVsReference)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
 // A chain of 256 cnt blocks of 16 KiB, each a DIRECT packet of A+D register writes: 4 MiB
 // of packets per frame walked, read by the VIF and the GIF reader.

@@ -1,11 +1,22 @@
 // Vector unit 0 throughput: matrix products and point transforms, the per-vertex work of models
 // and effects. Items are matrices or points.
+#include <ctime>
+#include <cstring>
+
 #include <benchmark/benchmark.h>
 
 #include "vu0/vu0.h"
 #include "vu0/insn.h"
 
 namespace {
+// CPU time of this thread in nanoseconds: on a loaded machine, wall time would charge one side
+// for the other processes.
+double ThreadNs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
 
 Mtx44 MakeMtx(u32 seed) {
     // Rotation-like values with a translation row, all normal numbers.
@@ -47,6 +58,49 @@ void BM_Mtx_Mul(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Mtx_Mul);
+
+// The same product in host floats, in the same order: ((R0*x + R1*y) + R2*z) + R3*w per row.
+void HostMul(float d[4][4], const float a[4][4], const float b[4][4]) {
+    float t[4][4];
+    for (int k = 0; k < 4; k++)
+        for (int i = 0; i < 4; i++)
+            t[k][i] = ((a[0][i] * b[k][0] + a[1][i] * b[k][1]) + a[2][i] * b[k][2]) + a[3][i] * b[k][3];
+    memcpy(d, t, sizeof t);
+}
+
+// Mtx_Mul against the host-float product, alternating blocks in one run so both see the same
+// load; `ratio` is console time over host time.
+void BM_Mtx_MulVsHost(benchmark::State &state) {
+    Setup s;
+    Mtx44 a = MakeMtx(1), b = MakeMtx(2), d;
+    float ha[4][4], hb[4][4], hd[4][4];
+    memcpy(ha, &a, sizeof ha);
+    memcpy(hb, &b, sizeof hb);
+    const int kBlock = 256;
+    double consoleNs = 0, hostNs = 0;
+    for (auto _ : state) {
+        double t0 = ThreadNs();
+        for (int i = 0; i < kBlock; i++) {
+            benchmark::DoNotOptimize(a);
+            Mtx_Mul(&d, &a, &b);
+            benchmark::DoNotOptimize(d);
+        }
+        double t1 = ThreadNs();
+        for (int i = 0; i < kBlock; i++) {
+            benchmark::DoNotOptimize(ha);
+            HostMul(hd, ha, hb);
+            benchmark::DoNotOptimize(hd);
+        }
+        double t2 = ThreadNs();
+        consoleNs += t1 - t0;
+        hostNs += t2 - t1;
+    }
+    double n = static_cast<double>(state.iterations()) * kBlock;
+    state.counters["console_ns"] = consoleNs / n;
+    state.counters["host_ns"] = hostNs / n;
+    state.counters["ratio"] = consoleNs / hostNs;
+}
+BENCHMARK(BM_Mtx_MulVsHost);
 
 void BM_Vu0Cur_MulMtx(benchmark::State &state) {
     Setup s;

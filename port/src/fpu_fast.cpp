@@ -82,3 +82,23 @@ int Port_FastMtxApply(const u32 m[16], const u32 v[4], u32 out[4]) {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_castps_si128(f));
     return 1;
 }
+
+int Port_FastMtxApplySteps(const u32 m[16], const u32 v[4], u32 steps[4][4]) {
+    auto load = [](const u32 *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
+    __m128i special = _mm_or_si128(_mm_or_si128(Special(load(v)), Special(load(m))), Special(load(m + 4)));
+    special = _mm_or_si128(special, _mm_or_si128(Special(load(m + 8)), Special(load(m + 12))));
+    if (_mm_movemask_epi8(special) != 0) return 0;
+
+    __m128d bad = _mm_setzero_pd();
+    __m128d lo = Product(&m[0], v[0], bad), hi = Product(&m[2], v[0], bad);
+    __m128 f[4];
+    f[0] = _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+    for (int r = 1; r < 4; r++) {
+        lo = Sum(lo, Product(&m[r * 4], v[r], bad), bad);
+        hi = Sum(hi, Product(&m[r * 4 + 2], v[r], bad), bad);
+        f[r] = _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));  // exact: 24 bits, in range
+    }
+    if (_mm_movemask_pd(bad) != 0) return 0;
+    for (int r = 0; r < 4; r++) _mm_storeu_si128(reinterpret_cast<__m128i *>(steps[r]), _mm_castps_si128(f[r]));
+    return 1;
+}

@@ -1,5 +1,7 @@
 // Matrix products, vector transforms, translation, transpose, rigid inverse, diagonal scale,
 // sine/cosine and the axis rotations, as vector unit 0 instruction sequences.
+#include <cstring>
+
 #include "vu0/vu0.h"
 #include "vu0/insn.h"
 
@@ -11,6 +13,18 @@ void rowTransform(int d, Vu0Mask mask, int v, int r0, int r1, int r2, int r3) {
     op_vmaddabc(kBcY, kMaskXYZW, r1, v);
     op_vmaddabc(kBcZ, kMaskXYZW, r2, v);
     op_vmaddbc(kBcW, mask, d, r3, v);
+}
+
+// rowTransform(d, all lanes, d, vf4..vf7) through the host's doubles: the same register, ACC
+// and flags, each step's flags applied in the sequence's order. Only under the default
+// (toward zero, plain add) rules; false on special values: do it the slow way.
+// `rows`: vf4..vf7's words.
+bool fastRowTransform(int d, const u32 rows[16]) {
+    u32 steps[4][4];
+    if (!Port_FastMtxApplySteps(rows, gRefVu0.vf[d].u, steps)) return false;
+    for (int s = 0; s < 3; s++) vu0_detail::toAcc(kMaskXYZW, steps[s]);
+    vu0_detail::toVf(kMaskXYZW, d, steps[3]);
+    return true;
 }
 
 void loadRows(int first, const Mtx44 *m) {
@@ -39,7 +53,11 @@ void transposeGprs(int rows) {
 void Mtx_Mul(Mtx44 *dst, const Mtx44 *a, const Mtx44 *b) {
     loadRows(vf4, a);
     loadRows(vf8, b);
-    for (int k = vf8; k <= vf11; k++) rowTransform(k, kMaskXYZW, k, vf4, vf5, vf6, vf7);
+    bool fast = !Fpu_SwitchOn(kVuNearest) && !Fpu_SwitchOn(kVuAddHack);
+    u32 rows[16];
+    memcpy(rows, &gRefVu0.vf[vf4], sizeof rows);
+    for (int k = vf8; k <= vf11; k++)
+        if (!fast || !fastRowTransform(k, rows)) rowTransform(k, kMaskXYZW, k, vf4, vf5, vf6, vf7);
     storeRows(vf8, dst);
 }
 

@@ -1,4 +1,7 @@
 // Matrix products, transforms, inverse, diagonal scale, sine/cosine and rotations.
+#include <cstring>
+#include <random>
+
 #include "vu0_test_util.h"
 
 using Vu0MatrixTest = Vu0Test;
@@ -286,4 +289,44 @@ TEST_F(Vu0MatrixTest, RerunFromASavedRegisterFileRepeatsEveryBit) {
     gRefVu0 = start;
     run();
     EXPECT_EQ(memcmp(&first, &gRefVu0, sizeof first), 0);
+}
+
+TEST_F(Vu0MatrixTest, MulLeavesWhatItsInstructionSequenceLeaves) {
+    // The product, the eight registers it loads and computes, ACC and every flag (sticky ones
+    // too) must equal the multiply-add sequence's, on products that cancel to signed zeros and
+    // on values the fast product declines.
+    std::mt19937 rng(37);
+    const u32 kPool[] = {0x3F800000, 0xBF800000, 0x40000000, 0xC0000000, 0, 0x80000000, 0x3F000000,
+                         0x7F800000, 0x00400000, 0x7F7FFFFF, 0x0080000};
+    auto word = [&]() -> u32 {
+        u32 pick = rng() % 16;
+        if (pick < 5) return kPool[pick];
+        if (pick == 5) return kPool[5 + rng() % 6];
+        return (rng() & 0x80000000u) | ((100 + rng() % 51) << 23) | (rng() & 0x7FFFFF);
+    };
+    for (int n = 0; n < 20000; n++) {
+        Mtx44 a, b, got, want;
+        for (int r = 0; r < 4; r++)
+            for (int c = 0; c < 4; c++) {
+                a.r[r].u[c] = word();
+                b.r[r].u[c] = word();
+            }
+        for (u32 &w : gRefVu0.acc.u) w = rng();
+        gRefVu0.status = rng() & 0xFFF;
+        RefVu0State start = gRefVu0;
+        Mtx_Mul(&got, &a, &b);
+        RefVu0State fast = gRefVu0;
+        gRefVu0 = start;
+        for (int k = 0; k < 4; k++) op_lqc2(vf4 + k, &a.r[k]);
+        for (int k = 0; k < 4; k++) op_lqc2(vf8 + k, &b.r[k]);
+        for (int k = vf8; k <= vf11; k++) {
+            op_vmulabc(kBcX, kMaskXYZW, vf4, k);
+            op_vmaddabc(kBcY, kMaskXYZW, vf5, k);
+            op_vmaddabc(kBcZ, kMaskXYZW, vf6, k);
+            op_vmaddbc(kBcW, kMaskXYZW, k, vf7, k);
+        }
+        for (int k = 0; k < 4; k++) op_sqc2(vf8 + k, &want.r[k]);
+        ASSERT_EQ(memcmp(&got, &want, sizeof got), 0) << "case " << n;
+        ASSERT_EQ(memcmp(&fast, &gRefVu0, sizeof fast), 0) << "case " << n;
+    }
 }

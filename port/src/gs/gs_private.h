@@ -48,6 +48,9 @@ enum GsPix : int { kPixScissor, kPixAlpha, kPixDepth, kPixWritten };
 extern u32 gGsPix[4];
 void GsSoft_Draw(int kind, int ctx, const GsVertex *v);
 u32 GsSoft_Texel(int ctx, int u, int v);
+// The per-pixel reference (gs_soft_ref.cpp): same results as GsSoft_Draw, register reads and
+// addresses redone for every pixel. GsSoft_Draw sends it what its fast path does not cover.
+void GsSoftRef_Draw(int kind, int ctx, const GsVertex *v);
 
 // Rollback copy of the chip (gs_keep.cpp): allocated at the renderer's start; 0 when memory is
 // short (keep and restore then do nothing, with one message).

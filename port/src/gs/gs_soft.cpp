@@ -1,18 +1,23 @@
-// Software reference rasteriser: draws GS primitives straight into emulated local memory with
-// the GS's per-pixel rules (scissor, alpha and depth tests, blending, masks). Correct per
-// pixel, not fast; fog, dithering, FBA and the palette offset are not applied.
+// Software rasteriser, fast path: sprites and triangles with every register read, format
+// decision and scissor bound worked out once per primitive and the memory addressing inlined.
+// Each pixel still runs the reference's arithmetic in the reference's order (texel read, depth
+// read, frame read and write, depth write), so a texture or depth buffer that shares memory
+// with the frame gives the same picture. Points, lines and the traced frame go to the
+// per-pixel reference (gs_soft_ref.cpp), which this path must match bit for bit.
 #include <cmath>
-#include <cstdio>
 
-#include "gs_private.h"
-#include "port/gs_entry.h"
+#include "gs_layout.h"
 #include "gs_mem.h"
+#include "gs_private.h"
 #include "gs_soft.h"
+#include "port/gs_entry.h"
 
 u32 gGsPix[4];
 
 namespace {
-// Float to int by truncation, saturating instead of overflowing (NaN gives 0).
+using gs_layout::Loc;
+using gs_layout::Locate;
+
 int Trunc(double v) {
     if (!(v == v)) return 0;
     if (v >= 2147483647.0) return 2147483647;
@@ -58,48 +63,170 @@ u32 Pack16(u32 c) {
            ((c >> 31) & 1) << 15;
 }
 
-void Probe(int ctx, u32 z, u32 colour, u32 zbp, u32 fbw, u32 zpsm, int x, int y) {
-    const GsTex0 &t = gGs.tex0[ctx];
-    fprintf(stderr,
-            "  probe: prim %llx z %08x src %08x | tex %04x psm %02x %ux%u tcc %u tfx %u cbp %04x | alpha %llx test "
-            "%llx frame %llx zbuf %llx clamp %llx | depth there %08x\n",
-            static_cast<unsigned long long>(gGs.prim.raw), z, colour, static_cast<u32>(t.tbp0()),
-            static_cast<u32>(t.psm()), 1u << t.tw(), 1u << t.th(), static_cast<u32>(t.tcc()),
-            static_cast<u32>(t.tfx()), static_cast<u32>(t.cbp()), static_cast<unsigned long long>(gGs.alpha[ctx].raw),
-            static_cast<unsigned long long>(gGs.test[ctx].raw), static_cast<unsigned long long>(gGs.frame[ctx].raw),
-            static_cast<unsigned long long>(gGs.zbuf[ctx].raw), static_cast<unsigned long long>(gGs.clamp[ctx].raw),
-            GsMem_VramRw(zbp, fbw, zpsm, static_cast<u32>(x), static_cast<u32>(y), 0, 0));
+int Wrap(int c, u32 mode, u32 size, u32 lo, u32 hi) {
+    switch (mode) {
+    case 0: return c & static_cast<int>(size - 1);
+    case 1: return c < 0 ? 0 : c > static_cast<int>(size - 1) ? static_cast<int>(size - 1) : c;
+    case 2:
+        return c < static_cast<int>(lo) ? static_cast<int>(lo) : c > static_cast<int>(hi) ? static_cast<int>(hi) : c;
+    default: return (c & static_cast<int>(lo)) | static_cast<int>(hi);
+    }
 }
 
-void pixel(GsTargetRec *target, int ctx, int x, int y, u32 z, u32 colour) {
-    const GsFrame &fr = gGs.frame[ctx];
-    const GsZbuf &zb = gGs.zbuf[ctx];
-    const GsTest &test = gGs.test[ctx];
-    u32 fbw = static_cast<u32>(fr.fbw());
-    u32 zbp = static_cast<u32>(zb.zbp()) * 32, zpsm = 0x30 | static_cast<u32>(zb.psm());
-    if (static_cast<int>(gGsFrame) == gGsTraceDump && x == gGsProbeX && y == gGsProbeY)
-        Probe(ctx, z, colour, zbp, fbw, zpsm, x, y);
+// One primitive's registers, decoded once.
+struct Setup {
+    u32 *vram;
+    GsTargetRec *target;
+    int scx0, scx1, scy0, scy1;
+    bool ate;
+    u32 atst, aref, afail;
+    bool zte, zwrite;
+    u32 ztst, zbp, zpsm, zmax;
+    u32 fbw, fbp, psm, mask, m16;
+    int bits;
+    bool abe;
+    u32 aA, aB, aD, cSel;
+    int fix;
+    bool tme, fst, tcc;
+    u32 tw, th, texW, texH, wms, wmt, minu, maxu, minv, maxv;
+    u32 tbp, tbw, tpsm, tfx, cbp, cpsm;
+    int tbits;
+};
+
+void Prepare(Setup &S, int ctx) {
+    S.vram = Gs_Vram();
+    S.target = TargetOf(ctx);
     const GsScissor &sc = gGs.scissor[ctx];
-    if (x < static_cast<int>(sc.scax0()) || x > static_cast<int>(sc.scax1()) || y < static_cast<int>(sc.scay0()) ||
-        y > static_cast<int>(sc.scay1()) || x > 1023 || y > 1023) {
-        gGsPix[kPixScissor]++;
-        return;
+    S.scx0 = static_cast<int>(sc.scax0());
+    S.scx1 = static_cast<int>(sc.scax1());
+    S.scy0 = static_cast<int>(sc.scay0());
+    S.scy1 = static_cast<int>(sc.scay1());
+    const GsTest &test = gGs.test[ctx];
+    S.ate = test.ate();
+    S.atst = static_cast<u32>(test.atst());
+    S.aref = static_cast<u32>(test.aref());
+    S.afail = static_cast<u32>(test.afail());
+    S.zte = test.zte();
+    S.ztst = static_cast<u32>(test.ztst());
+    const GsZbuf &zb = gGs.zbuf[ctx];
+    S.zbp = static_cast<u32>(zb.zbp()) * 32;
+    S.zpsm = 0x30 | static_cast<u32>(zb.psm());
+    S.zmax = S.zpsm == kPsmZ24 ? 0xFFFFFF : (S.zpsm == kPsmZ16 || S.zpsm == kPsmZ16S) ? 0xFFFF : 0xFFFFFFFFu;
+    S.zwrite = !zb.zmsk();
+    const GsFrame &fr = gGs.frame[ctx];
+    S.fbw = static_cast<u32>(fr.fbw());
+    S.fbp = static_cast<u32>(fr.fbp()) * 32;
+    S.psm = static_cast<u32>(fr.psm());
+    S.bits = Gs_PsmBits(S.psm);
+    S.mask = static_cast<u32>(fr.fbmsk());
+    S.m16 = Pack16(S.mask);
+    S.abe = gGs.prim.abe();
+    const GsAlpha &al = gGs.alpha[ctx];
+    S.aA = static_cast<u32>(al.a());
+    S.aB = static_cast<u32>(al.b());
+    S.aD = static_cast<u32>(al.d());
+    S.cSel = static_cast<u32>(al.c());
+    S.fix = static_cast<int>(al.fix());
+    S.tme = gGs.prim.tme();
+    S.fst = gGs.prim.fst();
+    const GsTex0 &t = gGs.tex0[ctx];
+    const GsClamp &c = gGs.clamp[ctx];
+    S.tw = static_cast<u32>(t.tw());
+    S.th = static_cast<u32>(t.th());
+    S.texW = 1u << (S.tw > 15 ? 15 : S.tw);
+    S.texH = 1u << (S.th > 15 ? 15 : S.th);
+    S.wms = static_cast<u32>(c.wms());
+    S.wmt = static_cast<u32>(c.wmt());
+    S.minu = static_cast<u32>(c.minu());
+    S.maxu = static_cast<u32>(c.maxu());
+    S.minv = static_cast<u32>(c.minv());
+    S.maxv = static_cast<u32>(c.maxv());
+    S.tbp = static_cast<u32>(t.tbp0());
+    S.tbw = static_cast<u32>(t.tbw());
+    S.tpsm = static_cast<u32>(t.psm());
+    S.tbits = Gs_PsmBits(S.tpsm);
+    S.tfx = static_cast<u32>(t.tfx());
+    S.tcc = t.tcc();
+    S.cbp = static_cast<u32>(t.cbp());
+    S.cpsm = static_cast<u32>(t.cpsm());
+}
+
+inline u32 Read(const Setup &S, const Loc &l) { return (S.vram[l.word] >> l.shift) & l.mask; }
+inline void Write(const Setup &S, const Loc &l, u32 value) {
+    S.vram[l.word] = (S.vram[l.word] & ~(l.mask << l.shift)) | ((value & l.mask) << l.shift);
+}
+
+// Texel at coordinates already wrapped.
+[[gnu::always_inline]] inline u32 TexelAt(const Setup &S, int u, int v) {
+    u32 val = Read(S, Locate(S.tbp, S.tbw, S.tpsm, static_cast<u32>(u), static_cast<u32>(v)));
+    if (S.tpsm == kPsmCt32) return val;
+    if (S.tbits > 8) return Gs_Expand(val, S.tpsm);
+    u32 ex, ey;
+    if (S.tbits == 8) {
+        u32 j = (val & 0xE7) | ((val & 0x08) << 1) | ((val & 0x10) >> 1);  // bits 3 and 4 exchanged
+        ex = j % 16;
+        ey = j / 16;
+    } else {
+        ex = val % 8;
+        ey = val / 8;
     }
+    return Gs_Expand(Read(S, Locate(S.cbp, 1, S.cpsm, ex, ey)), S.cpsm);
+}
+
+inline int WrapU(const Setup &S, int u) { return Wrap(u, S.wms, S.texW, S.minu, S.maxu); }
+inline int WrapV(const Setup &S, int v) { return Wrap(v, S.wmt, S.texH, S.minv, S.maxv); }
+
+u32 Texel(const Setup &S, int u, int v) { return TexelAt(S, WrapU(S, u), WrapV(S, v)); }
+
+// Texture function on a texel already read.
+inline u32 Combine(const Setup &S, u32 colour, u32 tc) {
+    int av = static_cast<int>(colour >> 24), at = static_cast<int>(tc >> 24);
+    u32 out = 0;
+    for (int ch = 0; ch < 3; ch++) {
+        int cv = static_cast<int>((colour >> (8 * ch)) & 0xFF), ct = static_cast<int>((tc >> (8 * ch)) & 0xFF);
+        int f = (cv * ct) >> 7;
+        int r = S.tfx == 0 ? (f < 255 ? f : 255) : S.tfx == 1 ? ct : (f + av < 255 ? f + av : 255);
+        out |= static_cast<u32>(r) << (8 * ch);
+    }
+    int a;
+    if (!S.tcc) a = av;
+    else if (S.tfx == 0) a = (at * av) >> 7 < 255 ? (at * av) >> 7 : 255;
+    else if (S.tfx == 2) a = av + at < 255 ? av + at : 255;
+    else a = at;
+    return out | static_cast<u32>(a) << 24;
+}
+
+// Perspective texture coordinates to whole texels, as the reference does them.
+inline u32 ShadeStq(const Setup &S, u32 colour, float s, float t, float q) {
+    if (q != 0) {
+        s /= q;
+        t /= q;
+    }
+    int tu = Trunc(static_cast<double>(static_cast<float>(1u << S.tw) * s));
+    int tv = Trunc(static_cast<double>(static_cast<float>(1u << S.th) * t));
+    return Combine(S, colour, Texel(S, tu, tv));
+}
+
+// One pixel already inside the scissor.
+[[gnu::always_inline]] inline void Pixel(const Setup &S, u32 x, u32 y, u32 z, u32 colour) {
     u32 as = colour >> 24;
     bool writeColour = true, writeDepth = true;
-    if (test.ate() && !AlphaPass(static_cast<u32>(test.atst()), as, static_cast<u32>(test.aref()))) {
-        switch (test.afail()) {
-        case 0: gGsPix[kPixAlpha]++; return;  // KEEP
-        case 2: writeColour = false; break;   // ZB_ONLY
-        default: writeDepth = false; break;   // FB_ONLY, RGB_ONLY
+    if (S.ate && !AlphaPass(S.atst, as, S.aref)) {
+        switch (S.afail) {
+        case 0: gGsPix[kPixAlpha]++; return;
+        case 2: writeColour = false; break;
+        default: writeDepth = false; break;
         }
     }
-    if (zpsm == kPsmZ24 && z > 0xFFFFFF) z = 0xFFFFFF;
-    if ((zpsm == kPsmZ16 || zpsm == kPsmZ16S) && z > 0xFFFF) z = 0xFFFF;
-    if (test.zte()) {
-        u32 stored = GsMem_VramRw(zbp, fbw, zpsm, static_cast<u32>(x), static_cast<u32>(y), 0, 0);
+    if (z > S.zmax) z = S.zmax;
+    Loc zl{};
+    bool zlSet = false;
+    if (S.zte) {
+        zl = Locate(S.zbp, S.fbw, S.zpsm, x, y);
+        zlSet = true;
+        u32 stored = Read(S, zl);
         bool pass;
-        switch (test.ztst()) {
+        switch (S.ztst) {
         case 0: pass = false; break;
         case 1: pass = true; break;
         case 2: pass = z >= stored; break;
@@ -111,88 +238,106 @@ void pixel(GsTargetRec *target, int ctx, int x, int y, u32 z, u32 colour) {
         }
     }
     if (writeColour) {
-        u32 psm = static_cast<u32>(fr.psm()), fbp = static_cast<u32>(fr.fbp()) * 32;
-        int bits = Gs_PsmBits(psm);
-        u32 raw = GsMem_VramRw(fbp, fbw, psm, static_cast<u32>(x), static_cast<u32>(y), 0, 0);
-        u32 dst = raw;
-        if (bits == 16)
-            dst = (raw & 0x1F) << 3 | ((raw >> 5) & 0x1F) << 11 | ((raw >> 10) & 0x1F) << 19 |
-                  ((raw & 0x8000) ? 0x80u << 24 : 0);
-        else if (bits == 24)
-            dst = (raw & 0xFFFFFF) | 0x80u << 24;
+        Loc fl = Locate(S.fbp, S.fbw, S.psm, x, y);
+        u32 raw = Read(S, fl);
         u32 out = colour & 0xFFFFFF;
-        if (gGs.prim.abe()) {
-            const GsAlpha &al = gGs.alpha[ctx];
-            int ad = static_cast<int>(dst >> 24), fix = static_cast<int>(al.fix());
-            int cSel = static_cast<int>(al.c());
-            int cf = cSel == 0 ? static_cast<int>(as) : cSel == 1 ? ad : fix;
+        if (S.abe) {
+            u32 dst = raw;
+            if (S.bits == 16)
+                dst = (raw & 0x1F) << 3 | ((raw >> 5) & 0x1F) << 11 | ((raw >> 10) & 0x1F) << 19 |
+                      ((raw & 0x8000) ? 0x80u << 24 : 0);
+            else if (S.bits == 24)
+                dst = (raw & 0xFFFFFF) | 0x80u << 24;
+            int ad = static_cast<int>(dst >> 24);
+            int cf = S.cSel == 0 ? static_cast<int>(as) : S.cSel == 1 ? ad : S.fix;
             out = 0;
             for (int ch = 0; ch < 3; ch++) {
                 int cs = static_cast<int>((colour >> (8 * ch)) & 0xFF), cd = static_cast<int>((dst >> (8 * ch)) & 0xFF);
-                auto pick = [&](u64 sel) { return sel == 0 ? cs : sel == 1 ? cd : 0; };
-                int r = (((pick(al.a()) - pick(al.b())) * cf) >> 7) + pick(al.d());
+                auto pick = [&](u32 sel) { return sel == 0 ? cs : sel == 1 ? cd : 0; };
+                int r = (((pick(S.aA) - pick(S.aB)) * cf) >> 7) + pick(S.aD);
                 out |= static_cast<u32>(Clamp255(r)) << (8 * ch);
             }
         }
         out |= as << 24;
-        u32 mask = static_cast<u32>(fr.fbmsk());
-        u32 value;
-        if (bits == 16) {
-            u32 m16 = Pack16(mask);
-            value = (Pack16(out) & ~m16) | (raw & m16);
-        } else {
-            value = (out & ~mask) | (raw & mask);
-        }
-        GsMem_VramRw(fbp, fbw, psm, static_cast<u32>(x), static_cast<u32>(y), 1, value);
+        u32 value = S.bits == 16 ? (Pack16(out) & ~S.m16) | (raw & S.m16) : (out & ~S.mask) | (raw & S.mask);
+        Write(S, fl, value);
         gGsPix[kPixWritten]++;
-        if (target) target->drawn++;
+        if (S.target) S.target->drawn++;
     }
-    if (writeDepth && !zb.zmsk()) GsMem_VramRw(zbp, fbw, zpsm, static_cast<u32>(x), static_cast<u32>(y), 1, z);
-}
-
-int Wrap(int c, u32 mode, u32 size, u32 lo, u32 hi) {
-    switch (mode) {
-    case 0: return c & static_cast<int>(size - 1);
-    case 1: return c < 0 ? 0 : c > static_cast<int>(size - 1) ? static_cast<int>(size - 1) : c;
-    case 2: return c < static_cast<int>(lo) ? static_cast<int>(lo) : c > static_cast<int>(hi) ? static_cast<int>(hi) : c;
-    default: return (c & static_cast<int>(lo)) | static_cast<int>(hi);
+    if (writeDepth && S.zwrite) {
+        if (!zlSet) zl = Locate(S.zbp, S.fbw, S.zpsm, x, y);
+        Write(S, zl, z);
     }
 }
 
-u32 shade(int ctx, u32 colour, int u, int v, float s, float t, float q) {
-    if (!gGs.prim.tme()) return colour;
-    const GsTex0 &tex = gGs.tex0[ctx];
-    int tu, tv;
-    if (gGs.prim.fst()) {
-        tu = u >> 4;
-        tv = v >> 4;
-    } else {
-        if (q != 0) {
-            s /= q;
-            t /= q;
+// A pixel under no alpha test, depth test or blending: the colour goes in under the mask and
+// the depth is written unless masked. The caller counts the pixels.
+[[gnu::always_inline]] inline void PlainPixel(const Setup &S, u32 x, u32 y, u32 z, u32 colour) {
+    Loc fl = Locate(S.fbp, S.fbw, S.psm, x, y);
+    u32 raw = Read(S, fl);
+    Write(S, fl, S.bits == 16 ? (Pack16(colour) & ~S.m16) | (raw & S.m16) : (colour & ~S.mask) | (raw & S.mask));
+    if (S.zwrite) Write(S, Locate(S.zbp, S.fbw, S.zpsm, x, y), z > S.zmax ? S.zmax : z);
+}
+
+// A row of plain pixels into a 32-bit frame from a 32-bit texture (or none), the commonest
+// sprite: the block and column arrangement looked up from the row's table, as Locate does it.
+void PlainRow32(const Setup &S, int cx0, int cols, u32 y, const int *colU, int tv, u32 z, u32 colour) {
+    using gs_layout::kTables;
+    using gs_layout::kWordMask;
+    u32 *vram = S.vram;
+    u32 base = (S.fbp + (y / 32) * 32 * (S.fbw ? S.fbw : 1)) * 64;
+    const u16 *in = kTables.in32[y % 32];
+    u32 tbase = 0;
+    const u16 *tin = kTables.in32[0];
+    if (S.tme) {
+        u32 v = static_cast<u32>(tv);
+        tbase = (S.tbp + (v / 32) * 32 * (S.tbw ? S.tbw : 1)) * 64;
+        tin = kTables.in32[v % 32];
+    }
+    // Decal, or modulate by 0x80 on every channel, leaves the texel's colour as it is; the
+    // alpha is the texel's (with TCC) or the vertex's.
+    bool keep = S.tme && (S.tfx == 1 || (S.tfx == 0 && colour == 0x80808080u));
+    u32 keepMask = S.tcc ? 0xFFFFFFFFu : 0xFFFFFFu, keepAlpha = S.tcc ? 0 : colour & 0xFF000000u;
+    // Locals, not the set-up's fields: stores into memory could otherwise alias them.
+    const u32 mask = S.mask, ux0 = static_cast<u32>(cx0);
+    if (keep && !S.zwrite && mask == 0) {  // nothing of the frame's old value survives
+        for (int i = 0; i < cols; i++) {
+            u32 x = ux0 + static_cast<u32>(i), u = static_cast<u32>(colU[i]);
+            u32 c = (vram[(tbase + (u / 64) * 2048 + tin[u % 64]) & kWordMask] & keepMask) | keepAlpha;
+            vram[(base + (x / 64) * 2048 + in[x % 64]) & kWordMask] = c;
         }
-        tu = Trunc(static_cast<double>(static_cast<float>(1u << tex.tw()) * s));
-        tv = Trunc(static_cast<double>(static_cast<float>(1u << tex.th()) * t));
+        return;
     }
-    u32 tc = GsSoft_Texel(ctx, tu, tv);
-    u32 tfx = static_cast<u32>(tex.tfx());
-    int av = static_cast<int>(colour >> 24), at = static_cast<int>(tc >> 24);
-    u32 out = 0;
-    for (int ch = 0; ch < 3; ch++) {
-        int cv = static_cast<int>((colour >> (8 * ch)) & 0xFF), ct = static_cast<int>((tc >> (8 * ch)) & 0xFF);
-        int f = (cv * ct) >> 7;
-        int r = tfx == 0 ? (f < 255 ? f : 255) : tfx == 1 ? ct : (f + av < 255 ? f + av : 255);
-        out |= static_cast<u32>(r) << (8 * ch);
+    if (keep && !S.zwrite) {
+        for (int i = 0; i < cols; i++) {
+            u32 x = ux0 + static_cast<u32>(i), u = static_cast<u32>(colU[i]);
+            u32 c = (vram[(tbase + (u / 64) * 2048 + tin[u % 64]) & kWordMask] & keepMask) | keepAlpha;
+            u32 w = (base + (x / 64) * 2048 + in[x % 64]) & kWordMask;
+            vram[w] = (c & ~mask) | (vram[w] & mask);
+        }
+        return;
     }
-    int a;
-    if (!tex.tcc()) a = av;
-    else if (tfx == 0) a = (at * av) >> 7 < 255 ? (at * av) >> 7 : 255;
-    else if (tfx == 2) a = av + at < 255 ? av + at : 255;
-    else a = at;
-    return out | static_cast<u32>(a) << 24;
+    const bool tme = S.tme, zwrite = S.zwrite;
+    const u32 zc = z > S.zmax ? S.zmax : z;
+    for (int i = 0; i < cols; i++) {
+        u32 x = ux0 + static_cast<u32>(i);
+        u32 c = colour;
+        if (tme) {
+            u32 u = static_cast<u32>(colU[i]);
+            u32 tc = vram[(tbase + (u / 64) * 2048 + tin[u % 64]) & kWordMask];
+            c = keep ? (tc & keepMask) | keepAlpha : Combine(S, colour, tc);
+        }
+        u32 w = (base + (x / 64) * 2048 + in[x % 64]) & kWordMask;
+        vram[w] = (c & ~mask) | (vram[w] & mask);
+        if (zwrite) Write(S, Locate(S.zbp, S.fbw, S.zpsm, x, y), zc);
+    }
 }
 
-void draw_triangle(GsTargetRec *target, int ctx, const GsVertex *v) {
+inline bool InScissor(const Setup &S, int x, int y) {
+    return !(x < S.scx0 || x > S.scx1 || y < S.scy0 || y > S.scy1 || x > 1023 || y > 1023);
+}
+
+void Triangle(const Setup &S, const GsVertex *v) {
     double x0 = v[0].x, y0 = v[0].y, x1 = v[1].x, y1 = v[1].y, x2 = v[2].x, y2 = v[2].y;
     double area = (y2 - y0) * (x1 - x0) - (y1 - y0) * (x2 - x0);
     if (area == 0 || !(area == area)) return;
@@ -201,68 +346,117 @@ void draw_triangle(GsTargetRec *target, int ctx, const GsVertex *v) {
     int xb = Trunc(std::fmin(std::fmax(x0, std::fmax(x1, x2)), 1023.0));
     int yb = Trunc(std::fmin(std::fmax(y0, std::fmax(y1, y2)), 1023.0));
     bool iip = gGs.prim.iip();
+    u32 flat = Colour(v[2]);
     for (int y = ya; y <= yb; y++) {
         for (int x = xa; x <= xb; x++) {
             double w0 = ((x2 - x1) * (y - y1) - (y2 - y1) * (x - x1)) / area;
             double w1 = ((x0 - x2) * (y - y2) - (y0 - y2) * (x - x2)) / area;
             double w2 = 1 - w0 - w1;
             if (!(w0 >= 0 && w1 >= 0 && w2 >= -1e-9)) continue;
+            if (!InScissor(S, x, y)) {
+                gGsPix[kPixScissor]++;
+                continue;
+            }
             auto lerp = [&](double a, double b, double c) { return w0 * a + w1 * b + w2 * c; };
-            u32 colour;
-            if (iip) {
+            u32 colour = flat;
+            if (iip)
                 colour = static_cast<u32>(Clamp255(Trunc(lerp(v[0].r, v[1].r, v[2].r) + 0.5))) |
                          static_cast<u32>(Clamp255(Trunc(lerp(v[0].g, v[1].g, v[2].g) + 0.5))) << 8 |
                          static_cast<u32>(Clamp255(Trunc(lerp(v[0].b, v[1].b, v[2].b) + 0.5))) << 16 |
                          static_cast<u32>(Clamp255(Trunc(lerp(v[0].a, v[1].a, v[2].a) + 0.5))) << 24;
-            } else {
-                colour = Colour(v[2]);
+            if (S.tme) {
+                if (S.fst) {
+                    int u = Trunc(lerp(v[0].u, v[1].u, v[2].u)), tv = Trunc(lerp(v[0].v, v[1].v, v[2].v));
+                    colour = Combine(S, colour, Texel(S, u >> 4, tv >> 4));
+                } else {
+                    float s = static_cast<float>(lerp(v[0].s, v[1].s, v[2].s));
+                    float t = static_cast<float>(lerp(v[0].t, v[1].t, v[2].t));
+                    float q = static_cast<float>(lerp(v[0].q, v[1].q, v[2].q));
+                    colour = ShadeStq(S, colour, s, t, q);
+                }
             }
-            int u = Trunc(lerp(v[0].u, v[1].u, v[2].u)), tv = Trunc(lerp(v[0].v, v[1].v, v[2].v));
-            float s = static_cast<float>(lerp(v[0].s, v[1].s, v[2].s));
-            float t = static_cast<float>(lerp(v[0].t, v[1].t, v[2].t));
-            float q = static_cast<float>(lerp(v[0].q, v[1].q, v[2].q));
             u32 z = TruncU(lerp(v[0].z, v[1].z, v[2].z) + 0.5);
-            pixel(target, ctx, x, y, z, shade(ctx, colour, u, tv, s, t, q));
+            Pixel(S, static_cast<u32>(x), static_cast<u32>(y), z, colour);
         }
     }
 }
 
-void draw_sprite(GsTargetRec *target, int ctx, const GsVertex *v) {
+void Sprite(const Setup &S, const GsVertex *v) {
     const GsVertex &a = v[0], &b = v[1];
     const GsVertex &l = b.x < a.x ? b : a, &r = b.x < a.x ? a : b;
     int ys = Trunc(std::fmin(a.y, b.y) + 0.9375), ye = Trunc(std::fmax(a.y, b.y) + 0.9375);
     int xs = Trunc(static_cast<double>(l.x) + 0.9375), xe = Trunc(static_cast<double>(r.x) + 0.9375);
-    // Safer than the console: rows and columns outside the 1024-pixel space are not visited
-    // (they could only fail the scissor test), so a huge sprite cannot stall the frame.
     if (ys < 0) ys = 0;
     if (xs < 0) xs = 0;
     if (ye > 1024) ye = 1024;
     if (xe > 1024) xe = 1024;
+    if (xe <= xs) return;
     u32 colour = Colour(b);
     double dy = static_cast<double>(b.y) - a.y, dx = static_cast<double>(r.x) - l.x;
-    for (int y = ys; y < ye; y++) {
-        double fy = dy == 0 ? 0 : (y - static_cast<double>(a.y)) / dy;
-        int tv = Trunc(a.v + (b.v - a.v) * fy);
-        float t = static_cast<float>(a.t + (static_cast<double>(b.t) - a.t) * fy);
-        for (int x = xs; x < xe; x++) {
-            double fx = dx == 0 ? 0 : (x - static_cast<double>(l.x)) / dx;
-            int u = Trunc(l.u + (r.u - l.u) * fx);
-            float s = static_cast<float>(l.s + (static_cast<double>(r.s) - l.s) * fx);
-            pixel(target, ctx, x, y, r.z, shade(ctx, colour, u, tv, s, t, r.q));
-        }
-    }
-}
-
-void draw_line(GsTargetRec *target, int ctx, const GsVertex *v) {
-    double x0 = v[0].x, y0 = v[0].y, dx = static_cast<double>(v[1].x) - x0, dy = static_cast<double>(v[1].y) - y0;
-    int n = Trunc(std::fmax(std::fabs(dx), std::fabs(dy)));
-    u32 colour = Colour(v[1]);
-    if (n <= 0) {
-        pixel(target, ctx, Trunc(x0), Trunc(y0), v[1].z, colour);
+    // Columns inside the scissor (x never exceeds 1023 here); the rest only count.
+    int cx0 = xs > S.scx0 ? xs : S.scx0, cx1 = xe - 1 < S.scx1 ? xe - 1 : S.scx1;
+    u32 outside = cx1 >= cx0 ? static_cast<u32>((cx0 - xs) + (xe - 1 - cx1)) : static_cast<u32>(xe - xs);
+    if (cx1 < cx0) {
+        for (int y = ys; y < ye; y++) gGsPix[kPixScissor] += static_cast<u32>(xe - xs);
         return;
     }
-    for (int i = 0; i <= n; i++)
-        pixel(target, ctx, Trunc(x0 + dx * i / n), Trunc(y0 + dy * i / n), v[1].z, colour);
+    // In a sprite the texture's u (or s) follows the column alone and v (or t) the row alone,
+    // so each column's wrapped texel column is worked out once, by the reference's arithmetic.
+    int cols = cx1 - cx0 + 1;
+    int colU[1024];
+    if (S.tme)
+        for (int i = 0; i < cols; i++) {
+            int x = cx0 + i;
+            double fx = dx == 0 ? 0 : (x - static_cast<double>(l.x)) / dx;
+            int tu;
+            if (S.fst) {
+                tu = Trunc(l.u + (r.u - l.u) * fx) >> 4;
+            } else {
+                float s = static_cast<float>(l.s + (static_cast<double>(r.s) - l.s) * fx);
+                if (r.q != 0) s /= r.q;
+                tu = Trunc(static_cast<double>(static_cast<float>(1u << S.tw) * s));
+            }
+            colU[i] = WrapU(S, tu);
+        }
+    bool plain = !S.ate && !S.zte && !S.abe;
+    for (int y = ys; y < ye; y++) {
+        if (y < S.scy0 || y > S.scy1) {
+            gGsPix[kPixScissor] += static_cast<u32>(xe - xs);
+            continue;
+        }
+        gGsPix[kPixScissor] += outside;
+        int tv = 0;
+        if (S.tme) {
+            double fy = dy == 0 ? 0 : (y - static_cast<double>(a.y)) / dy;
+            if (S.fst) {
+                tv = Trunc(a.v + (b.v - a.v) * fy) >> 4;
+            } else {
+                float t = static_cast<float>(a.t + (static_cast<double>(b.t) - a.t) * fy);
+                if (r.q != 0) t /= r.q;
+                tv = Trunc(static_cast<double>(static_cast<float>(1u << S.th) * t));
+            }
+            tv = WrapV(S, tv);
+        }
+        u32 uy = static_cast<u32>(y);
+        if (plain && S.psm == kPsmCt32 && (!S.tme || S.tpsm == kPsmCt32)) {
+            PlainRow32(S, cx0, cols, uy, colU, tv, r.z, colour);
+            gGsPix[kPixWritten] += static_cast<u32>(cols);
+            if (S.target) S.target->drawn += static_cast<u32>(cols);
+        } else if (plain) {
+            if (S.tme)
+                for (int i = 0; i < cols; i++)
+                    PlainPixel(S, static_cast<u32>(cx0 + i), uy, r.z, Combine(S, colour, TexelAt(S, colU[i], tv)));
+            else
+                for (int i = 0; i < cols; i++) PlainPixel(S, static_cast<u32>(cx0 + i), uy, r.z, colour);
+            gGsPix[kPixWritten] += static_cast<u32>(cols);
+            if (S.target) S.target->drawn += static_cast<u32>(cols);
+        } else {
+            for (int i = 0; i < cols; i++) {
+                u32 c = S.tme ? Combine(S, colour, TexelAt(S, colU[i], tv)) : colour;
+                Pixel(S, static_cast<u32>(cx0 + i), uy, r.z, c);
+            }
+        }
+    }
 }
 
 const GsDrawOps kSoftOps = {
@@ -271,40 +465,15 @@ const GsDrawOps kSoftOps = {
 };
 }  // namespace
 
-u32 GsSoft_Texel(int ctx, int u, int v) {
-    const GsTex0 &t = gGs.tex0[ctx];
-    const GsClamp &c = gGs.clamp[ctx];
-    u32 tw = static_cast<u32>(t.tw()), th = static_cast<u32>(t.th());
-    u32 w = 1u << (tw > 15 ? 15 : tw), h = 1u << (th > 15 ? 15 : th);
-    u = Wrap(u, static_cast<u32>(c.wms()), w, static_cast<u32>(c.minu()), static_cast<u32>(c.maxu()));
-    v = Wrap(v, static_cast<u32>(c.wmt()), h, static_cast<u32>(c.minv()), static_cast<u32>(c.maxv()));
-    u32 psm = static_cast<u32>(t.psm());
-    u32 val = GsMem_VramRw(static_cast<u32>(t.tbp0()), static_cast<u32>(t.tbw()), psm, static_cast<u32>(u),
-                           static_cast<u32>(v), 0, 0);
-    int bits = Gs_PsmBits(psm);
-    if (bits > 8) return Gs_Expand(val, psm);
-    u32 ex, ey;
-    if (bits == 8) {
-        u32 j = (val & 0xE7) | ((val & 0x08) << 1) | ((val & 0x10) >> 1);  // bits 3 and 4 exchanged
-        ex = j % 16;
-        ey = j / 16;
-    } else {
-        ex = val % 8;
-        ey = val / 8;
-    }
-    u32 cpsm = static_cast<u32>(t.cpsm());
-    return Gs_Expand(Gs_VramRead(static_cast<u32>(t.cbp()), 1, cpsm, ex, ey), cpsm);
-}
-
 void GsSoft_Draw(int kind, int ctx, const GsVertex *v) {
-    GsTargetRec *target = TargetOf(ctx);
-    switch (kind) {
-    case kGsDrawPoint: pixel(target, ctx, Trunc(v[0].x), Trunc(v[0].y), v[0].z, Colour(v[0])); break;
-    case kGsDrawLine: draw_line(target, ctx, v); break;
-    case kGsDrawTriangle: draw_triangle(target, ctx, v); break;
-    case kGsDrawSprite: draw_sprite(target, ctx, v); break;
-    default: break;
+    if ((kind != kGsDrawTriangle && kind != kGsDrawSprite) || static_cast<int>(gGsFrame) == gGsTraceDump) {
+        GsSoftRef_Draw(kind, ctx, v);
+        return;
     }
+    Setup S;
+    Prepare(S, ctx);
+    if (kind == kGsDrawTriangle) Triangle(S, v);
+    else Sprite(S, v);
 }
 
 const GsDrawOps *GsSoft_Ops() { return &kSoftOps; }

@@ -1,0 +1,180 @@
+// The software path against its per-pixel reference: random register states and primitives
+// drawn by both from the same memory must leave the same memory, pixel counts and target counts.
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "gs_fixture.h"
+#include "gs_private.h"
+#include "gs_soft.h"
+
+namespace {
+struct DiffCase {
+    const char *name;
+    int kind;          // kGsDrawSprite, kGsDrawTriangle, or -1 for any (points and lines too)
+    bool common;       // no alpha test, no depth test, no blending: the states drawn most
+    bool shareMemory;  // texture and depth buffer placed over the frame
+    bool formats32;    // 32-bit frame and texture, grey or decal shading (the commonest sprites)
+    int count;         // primitives
+    u64 seed;
+};
+
+void PrintTo(const DiffCase &c, std::ostream *os) { *os << c.name; }
+
+class SoftDiffTest : public GsFixture, public ::testing::WithParamInterface<DiffCase> {
+protected:
+    void SetUp() override {
+        Start("soft");
+        TurnOn();
+        PlainFrame();
+        Reg(kGsPrim, 0);
+        Reg(kGsXyz2, Xyz(0, 0));  // registers the frame as a drawing target
+    }
+};
+
+struct Prim {
+    int kind, ctx;
+    GsState regs;
+    GsVertex v[3];
+};
+
+u64 Pick(std::mt19937_64 &rng, std::initializer_list<u64> from) {
+    return from.begin()[rng() % from.size()];
+}
+
+Prim RandomPrim(std::mt19937_64 &rng, const DiffCase &c) {
+    Prim p{};
+    p.kind = c.kind >= 0 ? c.kind
+                         : static_cast<int>(Pick(rng, {kGsDrawPoint, kGsDrawLine, kGsDrawTriangle, kGsDrawSprite}));
+    p.ctx = static_cast<int>(rng() & 1);
+    int ctx = p.ctx;
+    GsState &g = p.regs;
+    g = gGs;
+    g.prim.raw = rng();
+    g.texa.raw = rng();
+    g.clamp[ctx].raw = rng();
+    g.alpha[ctx].raw = rng();
+    g.test[ctx].raw = rng();
+    if (rng() % 4 == 0) g.test[ctx].set_ate(0);
+    if (rng() % 4 == 0) g.test[ctx].set_zte(0);
+    if (c.common) {
+        g.test[ctx].set_ate(0).set_zte(0);
+        g.prim.set_abe(0);
+    }
+    u64 fbp = c.shareMemory ? Pick(rng, {0, 1, 2}) : Pick(rng, {0, 1, 3, rng() & 0x1FF});
+    g.frame[ctx] = GsFrame{}
+                       .set_fbp(fbp)
+                       .set_fbw(Pick(rng, {1, 2, 8, 10, 0, rng() & 63}))
+                       .set_psm(Pick(rng, {kPsmCt32, kPsmCt32, kPsmCt24, kPsmCt16, kPsmCt16S, rng() & 63}))
+                       .set_fbmsk(rng() % 3 ? 0 : rng());
+    g.zbuf[ctx] = GsZbuf{}
+                      .set_zbp(c.shareMemory ? fbp : Pick(rng, {0x100, 0x120, rng() & 0x1FF}))
+                      .set_psm(rng() & 15)
+                      .set_zmsk(rng() & 1);
+    u64 tbp = c.shareMemory ? fbp * 32 + Pick(rng, {0, 32, 64}) : Pick(rng, {0x3000, 0x3400, rng() & 0x3FFF});
+    g.tex0[ctx] = GsTex0{}
+                      .set_tbp0(tbp)
+                      .set_tbw(Pick(rng, {1, 2, 4, rng() & 63}))
+                      .set_psm(Pick(rng, {kPsmCt32, kPsmCt24, kPsmCt16, kPsmCt16S, kPsmT8, kPsmT4, kPsmT8H,
+                                          kPsmT4HL, kPsmT4HH, kPsmZ32, rng() & 63}))
+                      .set_tw(rng() % 8 ? rng() % 8 : rng() & 15)
+                      .set_th(rng() % 8 ? rng() % 8 : rng() & 15)
+                      .set_tcc(rng() & 1)
+                      .set_tfx(rng() & 3)
+                      .set_cbp(Pick(rng, {0x3800, rng() & 0x3FFF}))
+                      .set_cpsm(Pick(rng, {kPsmCt32, kPsmCt16, kPsmCt16S, rng() & 15}));
+    if (c.formats32) {
+        g.frame[ctx].set_psm(kPsmCt32);
+        g.tex0[ctx].set_psm(kPsmCt32).set_tfx(Pick(rng, {0, 1, rng() & 3}));
+        if (rng() % 2) g.zbuf[ctx].set_zmsk(1);
+    }
+    u64 sc = rng();
+    g.scissor[ctx] = rng() % 2 ? GsScissor{}.set_scax1(511).set_scay1(447)
+                               : GsScissor{}.set_scax0(sc & 127).set_scax1(40 + (sc >> 8) % 600)
+                                     .set_scay0((sc >> 20) & 127).set_scay1(40 + (sc >> 28) % 600);
+    std::uniform_real_distribution<float> pos(-40, 560), side(-60, 60), unit(-2, 2);
+    float x = std::round(pos(rng) * 16) / 16, y = std::round(pos(rng) * 16) / 16;
+    for (GsVertex &v : p.v) {
+        v.x = x + std::round(side(rng) * 16) / 16;
+        v.y = y + std::round(side(rng) * 16) / 16;
+        v.z = static_cast<u32>(rng() % 2 ? rng() & 0xFFFFFF : rng());
+        v.s = unit(rng);
+        v.t = unit(rng);
+        v.q = rng() % 8 ? unit(rng) : 0;
+        v.u = static_cast<int>(rng() & 0x3FFF);
+        v.v = static_cast<int>(rng() & 0x3FFF);
+        v.r = static_cast<u8>(rng());
+        v.g = static_cast<u8>(rng());
+        v.b = static_cast<u8>(rng());
+        v.a = static_cast<u8>(rng());
+        if (c.formats32 && rng() % 2) v.r = v.g = v.b = v.a = 0x80;
+    }
+    return p;
+}
+
+struct Outcome {
+    std::vector<u32> vram;
+    u32 pix[4];
+    std::vector<u32> drawn;
+};
+
+Outcome Snap() {
+    Outcome o;
+    o.vram.assign(Gs_Vram(), Gs_Vram() + kGsVramWords);
+    GsSoft_PixelCounts(o.pix);
+    GsTargetRec *t;
+    int n = GsGif_Targets(&t);
+    for (int i = 0; i < n; i++) o.drawn.push_back(t[i].drawn);
+    return o;
+}
+
+void Restore(const Outcome &o) {
+    memcpy(Gs_Vram(), o.vram.data(), kGsVramWords * 4);
+    memcpy(gGsPix, o.pix, sizeof o.pix);
+    GsTargetRec *t;
+    int n = GsGif_Targets(&t);
+    for (int i = 0; i < n; i++) t[i].drawn = o.drawn[i];
+}
+
+void DrawAll(const std::vector<Prim> &prims, void (*draw)(int, int, const GsVertex *)) {
+    for (const Prim &p : prims) {
+        gGs = p.regs;
+        draw(p.kind, p.ctx, p.v);
+    }
+}
+
+TEST_P(SoftDiffTest, FramesMatchTheReference) {
+    const DiffCase &c = GetParam();
+    std::mt19937_64 rng(c.seed);
+    u32 *vram = Gs_Vram();
+    for (u32 i = 0; i < kGsVramWords; i++) vram[i] = static_cast<u32>(rng());
+    const int kBatch = 50;
+    for (int done = 0; done < c.count; done += kBatch) {
+        std::vector<Prim> prims;
+        for (int i = 0; i < kBatch; i++) prims.push_back(RandomPrim(rng, c));
+        Outcome before = Snap();
+        DrawAll(prims, GsSoftRef_Draw);
+        Outcome want = Snap();
+        Restore(before);
+        DrawAll(prims, GsSoft_Draw);
+        Outcome got = Snap();
+        for (int k = 0; k < 4; k++) ASSERT_EQ(got.pix[k], want.pix[k]) << "count " << k << ", batch at " << done;
+        ASSERT_EQ(got.drawn, want.drawn) << "batch at " << done;
+        if (got.vram != want.vram)
+            for (u32 i = 0; i < kGsVramWords; i++)
+                ASSERT_EQ(got.vram[i], want.vram[i]) << "word " << i << ", batch at " << done;
+        if (rng() % 8 == 0)  // fresh memory now and then, so stale results cannot hide a fault
+            for (u32 i = 0; i < kGsVramWords; i++) vram[i] = static_cast<u32>(rng());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Random, SoftDiffTest,
+    ::testing::Values(DiffCase{"CommonSprites", kGsDrawSprite, true, false, false, 2000, 1},
+                      DiffCase{"CommonSprites32", kGsDrawSprite, true, false, true, 2000, 5},
+                      DiffCase{"AnySprites", kGsDrawSprite, false, false, false, 2000, 2},
+                      DiffCase{"AnyTriangles", kGsDrawTriangle, false, false, false, 2000, 3},
+                      DiffCase{"SharedMemory", -1, false, true, false, 2000, 4},
+                      DiffCase{"SharedMemory32", -1, true, true, true, 1000, 6}),
+    [](const ::testing::TestParamInfo<DiffCase> &i) { return std::string(i.param.name); });
+}  // namespace
