@@ -1,5 +1,6 @@
 // Battle flow: one battle from its setup record to its result.
 #pragma once
+#include "battle/battle_work.h"
 #include "port/types.h"
 
 // Runs the battle the battle setup record describes (init, loop, term); returns 1.
@@ -30,3 +31,20 @@ void Battle_ClearWork();
 // Non-zero while the fighter with that object id plays an emote; its id and frame then go to
 // *emote and *frame.
 int BtlEmote_Pose(int objId, int *emote, int *frame);
+
+// ---- sequence, facade and script services the records use ----
+
+// The main battle clock and the sub clock of the sequence (never null).
+const BtlClock *BtlSeq_GetClock();
+const BtlClock *BtlSeq_GetSubClock();
+// The sequence state: 0 intro, 1 opening talk, 2 ready, 3 fight, 4 finish, 5 winning talk, 6 end, 99 over.
+int BtlSeq_GetState();
+// Set and clear bit 9 of the battle work flags (input locked outside free fighting).
+void BtlFacade_SetFlag200();
+void BtlFacade_ClearFlag200();
+// 1 when both fighters can be interrupted by a scripted event.
+int BtlFacade_AreBothInterruptible();
+// Releases the fixed camera a script set.
+void BtlFacade_ClearFixedCamera();
+// Starts the battle script's wait events (events 90 and 91).
+void BtlScript_StartWaitEvents();

@@ -1,25 +1,21 @@
 // Placeholder of the battle flow until it is built: a battle ends as soon as it starts and no
-// script line ever speaks, no battle runs between them, and no replay is recorded or played.
+// script line ever speaks; the sequence stands still at its start with zero clocks.
 #include "battle/battle.h"
 #include "port/pending.h"
 #include "port/types.h"
 
 PENDING int Battle_Main(int) { return 1; }
 PENDING int BtlScript_IsSlotBusy(int, int) { return 0; }
-PENDING GAddr Battle_GetWork() { return 0; }
-PENDING int Battle_IsSplitScreen() { return 0; }
-PENDING int Battle_GetMode() { return 0; }
-PENDING int BtlGame_IsReplay() { return 0; }
-PENDING u64 Battle_WorkFlags() { return 0; }
-
-// No battle has run: an empty replay record, which nothing plays.
-namespace {
-u8 sReplay[109480];
-}
-PENDING GAddr BattleReplay_GetBuffer(s32 *size) {
-    if (size) *size = sizeof sReplay;
-    return Port_Addr(sReplay);
-}
-PENDING s32 BattleReplay_Load(GAddr, s32) { return 0; }
-PENDING void Battle_ClearWork() {}
 PENDING int BtlEmote_Pose(int, int *, int *) { return 0; }
+
+namespace {
+const BtlClock kZeroClock{};
+}
+PENDING const BtlClock *BtlSeq_GetClock() { return &kZeroClock; }
+PENDING const BtlClock *BtlSeq_GetSubClock() { return &kZeroClock; }
+PENDING int BtlSeq_GetState() { return 0; }
+PENDING void BtlFacade_SetFlag200() { gBattleWork.flags |= 0x200; }
+PENDING void BtlFacade_ClearFlag200() { gBattleWork.flags &= ~u64{0x200}; }
+PENDING int BtlFacade_AreBothInterruptible() { return 1; }
+PENDING void BtlFacade_ClearFixedCamera() {}
+PENDING void BtlScript_StartWaitEvents() {}

@@ -3,3 +3,4 @@
 #include "port/pending.h"
 
 PENDING int TagBattle_Active() { return 0; }
+PENDING int TagFusion_Pad(int, int pad) { return pad; }
