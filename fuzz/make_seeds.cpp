@@ -742,6 +742,8 @@ void Clips() {
     nest.main.depths = 1;
     nest.main.frames = {{"", PlaceClip(1, 0, Matrix(0), "top")}, {"", RemoveDepth(1)}};
     seed("nested", 8, 0x03, Build(nest));
+}
+
 // Small program streams of intra pictures in each coding variant, one with predicted pictures,
 // an elementary stream without packets and a cut one.
 void MovieStreams() {
@@ -782,8 +784,8 @@ void MovieStreams() {
     Seed("mpeg2", "predicted", ps);
     Seed("mpeg2", "cut", ps.substr(0, ps.size() / 2));
     Seed("mpeg2", "elementary-only", Mpeg2W_Elementary(s, {Mpeg2W_Flat(32, 16, 50, 60, 70)}));
-// Card files: byte 0 the reader (0 game save, 1 replay slot, 2 whole-file read), byte 1 pad,
-// fix checksums and flip, bytes 2 and 3 the flip's position, then the content.
+}
+
 // Stored replays and shared clips: a valid duel of each, and one field out of range.
 void Replays() {
     BattleSetup_Clear();
@@ -821,6 +823,8 @@ void Replays() {
     Seed("replay_blob", "clip-head", Bytes(1, 1) + c.substr(0, 2800));
 }
 
+// Card files: byte 0 the reader (0 game save, 1 replay slot, 2 whole-file read), byte 1 pad,
+// fix checksums and flip, bytes 2 and 3 the flip's position, then the content.
 void CardSaves() {
     auto card = [](int kind, int how, u16 flip, const Bytes &content) {
         Bytes s;
@@ -845,6 +849,8 @@ void CardSaves() {
     Seed("card_save", "replay-short", card(1, 0, 0, "btls"));
     Seed("card_save", "whole-read", card(2, 0, 0, "any bytes at all"));
     Seed("card_save", "whole-read-empty", card(2, 0, 0, ""));
+}
+
 // Texture packs: member names, pictures (byte 0: even DDS, odd PNG) and archives.
 void TexPacks() {
     Seed("texpack_name", "two-fields", "1f2e3d4c5b6a7988-00005e13.png");
