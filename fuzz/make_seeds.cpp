@@ -16,6 +16,7 @@
 #include "../tests/support/texpack_files.h"
 #include "gs_backend.h"
 #include "gs_chain_fuzz.h"
+#include "battle/battle.h"
 #include "port/gs_regs.h"
 #include "port/platform_random.h"
 #include "port/startup_list.h"
@@ -785,6 +786,43 @@ void MovieStreams() {
     Seed("mpeg2", "elementary-only", Mpeg2W_Elementary(s, {Mpeg2W_Flat(32, 16, 50, 60, 70)}));
 }
 
+// Stored replays and shared clips: a valid duel of each, and one field out of range.
+void Replays() {
+    BattleSetup_Clear();
+    BattleSetup_SetRule(0, 0, 1, 2, 0, 7, 0);
+    for (int side = 0; side < 2; side++) {
+        BattleSetup_SetSide(side, 0, side, 1, 0, 0, 0, nullptr);
+        BattleSetup_SetMember(side, 0, 4 + side, 1, 0, 0, F32(0x42C80000), nullptr);
+    }
+    BattleSetup_Finish();
+    BtlReplay *r = BattleReplay_Record();
+    for (int side = 0; side < 2; side++) {
+        r->track[side].count = 40 + side;
+        for (int f = 0; f < 41; f++) r->track[side].buttons[f] = 0x10u << side;
+    }
+    const Bytes blob(reinterpret_cast<const char *>(r), sizeof *r);
+    Seed("replay_blob", "blob-duel", Bytes(1, 0) + blob);
+    Bytes longTrack = blob;
+    Put32At(longTrack, 1448 + 54000, 9001);
+    Seed("replay_blob", "blob-track-9001", Bytes(1, 0) + longTrack);
+    Seed("replay_blob", "blob-short", Bytes(1, 0) + blob.substr(0, 2000));
+
+    static KrvQuelmReplay clip;
+    std::memset(&clip, 0, sizeof clip);
+    clip.stage = 3;
+    clip.fighters[0][0] = 4;
+    clip.fighters[1][0] = 9;
+    clip.frames = 60;
+    clip.trackFrames[0] = 30;
+    clip.trackFrames[1] = 60;
+    clip.time = 2;
+    clip.hasRandom = 1;
+    clip.random[624] = 624;
+    const Bytes c(reinterpret_cast<const char *>(&clip), sizeof clip);
+    Seed("replay_blob", "clip-duel", Bytes(1, 1) + c);
+    Seed("replay_blob", "clip-head", Bytes(1, 1) + c.substr(0, 2800));
+}
+
 // Card files: byte 0 the reader (0 game save, 1 replay slot, 2 whole-file read), byte 1 pad,
 // fix checksums and flip, bytes 2 and 3 the flip's position, then the content.
 void CardSaves() {
@@ -909,6 +947,7 @@ int main(int argc, char **argv) {
     EffectBanks();
     Clips();
     CardSaves();
+    Replays();
     ModelFiles();
     TexPacks();
     BattleScripts();

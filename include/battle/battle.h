@@ -1,6 +1,7 @@
 // Battle flow: one battle from its setup record to its result.
 #pragma once
 #include "port/f32.h"
+#include "battle/battle_work.h"
 #include "port/types.h"
 
 // Runs the battle the battle setup record describes (init, loop, term); returns 1.
@@ -32,42 +33,6 @@ void Battle_ClearWork();
 // *emote and *frame.
 int BtlEmote_Pose(int objId, int *emote, int *frame);
 
-// Battle set-up member (100 bytes, part of the replay record).
-struct BattleMember {
-    s32 chara;
-    s32 costume;
-    s32 variant;
-    s32 cpuLevel;
-    f32 health;  // starting health in percent
-    u16 items[8];
-    s32 bonus[8];
-    s32 aiType;
-    s32 ability[4];
-    GAddr data;
-    GAddr buf[2];
-};
-static_assert(sizeof(BattleMember) == 100);
-
-// Per-side set-up queries (side 0..9).
-int BattleSide_GetPad(int side);
-int BattleSide_GetObjId(int side);
-int BattleSide_IsCpu(int side);
-int BattleSide_GetOptionA(int side);
-int BattleSide_GetOptionB(int side);
-int BattleSide_GetUnk1FC(int side);
-int BattleSide_GetUnk200(int side);
-int BattleSide_GetMemberCount(int side);
-// Address of member idx (0..4) of the side.
-GAddr BattleSide_GetMember(int side, int idx);
-int BattleSide_GetMemberChara(int side, int idx);
-int BattleSide_GetMemberCostume(int side, int idx);
-int BattleSide_GetMemberVariant(int side, int idx);
-// The battle sequence state (0 introduction .. 6 end, 99 over).
-int BtlSeq_GetState();
-// Raises battle event `id` for fighter `player`.
-void BtlEvent_Raise(int player, int id);
-// The battle stage now played.
-int Battle_GetStage();
 // The battle pool: numbered allocation slots (0..24) of battle lifetime. Alloc returns size
 // bytes rounded up to 32 from a slot (not cleared per call), or 0; Free returns a block of a
 // heap-backed slot (0 ignored); GetCurrent names the slot allocations use now.
@@ -78,3 +43,19 @@ int BtlPool_GetCurrent();
 int BtlScene_IsTimeStopped();
 // Runs the stage-change check over the effect hit records; it may start the stage change.
 void BtlScene_CheckStageChange();
+// ---- sequence, facade and script services the records use ----
+
+// The main battle clock and the sub clock of the sequence (never null).
+const BtlClock *BtlSeq_GetClock();
+const BtlClock *BtlSeq_GetSubClock();
+// The sequence state: 0 intro, 1 opening talk, 2 ready, 3 fight, 4 finish, 5 winning talk, 6 end, 99 over.
+int BtlSeq_GetState();
+// Set and clear bit 9 of the battle work flags (input locked outside free fighting).
+void BtlFacade_SetFlag200();
+void BtlFacade_ClearFlag200();
+// 1 when both fighters can be interrupted by a scripted event.
+int BtlFacade_AreBothInterruptible();
+// Releases the fixed camera a script set.
+void BtlFacade_ClearFixedCamera();
+// Starts the battle script's wait events (events 90 and 91).
+void BtlScript_StartWaitEvents();

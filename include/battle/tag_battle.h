@@ -17,8 +17,8 @@ int TagBattle_SharedCutOwner();
 int TagBattle_Target(int actor);
 int TagBattle_Pair(int actor);
 int TagBattle_PairAttacker(int actor);
-// Number of actors of the tag-team battle (0..10), the actor the view shows, and the actor whose
-// camera is on screen for a view actor.
-int TagBattle_Count();
+// The actor the view shows, and the actor whose camera is on screen for a view actor.
 int TagBattle_ViewActor();
 int TagBattle_CameraActor(int viewActor);
+// The pad to read for actor `side` whose own pad is `pad`; during a fusion the partner's.
+int TagFusion_Pad(int side, int pad);

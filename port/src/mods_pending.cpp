@@ -10,3 +10,4 @@ PENDING const ModsLook &Mods_Look() {
     return kNone;
 }
 PENDING unsigned Mods_HudHidden() { return 0; }
+PENDING int Port_PresentationSplitDrawing(int) { return 0; }

@@ -7,3 +7,5 @@
 PENDING void PortQuit_Draw(s32) {}
 PENDING u32 Port_QuelmCaptureEpoch() { return 0; }
 PENDING void Port_QuelmCaptureFrame(u32, const u8 *) {}
+PENDING int Port_QuelmViewerActive() { return 0; }
+PENDING int Port_RankedActive() { return 0; }

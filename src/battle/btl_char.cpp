@@ -44,7 +44,7 @@ void FillTables(BtlChars *h) {
     for (int i = 0; i < 6; ++i) *dst[i] = f + (w[k[i]] & ~3u);
 }
 
-const BattleMember *SetupMember(int side, int i) { return At<BattleMember>(BattleSide_GetMember(side, i)); }
+const BattleMember *SetupMember(int side, int i) { return BattleSide_GetMember(side, i); }
 }  // namespace
 
 BtlChars *BtlChar_Header() { return sHeader ? At<BtlChars>(sHeader) : nullptr; }

@@ -8,6 +8,6 @@ PENDING int TagBattle_Preparing(int) { return 0; }
 PENDING int TagBattle_Target(int) { return -1; }
 PENDING int TagBattle_Pair(int) { return -1; }
 PENDING int TagBattle_PairAttacker(int) { return -1; }
-PENDING int TagBattle_Count() { return 0; }
 PENDING int TagBattle_ViewActor() { return 0; }
 PENDING int TagBattle_CameraActor(int viewActor) { return viewActor; }
+PENDING int TagFusion_Pad(int, int pad) { return pad; }

@@ -1,6 +1,7 @@
 // Placeholders of the menu framework not built yet: no progress record, no text engine, no
 // menu character views.
 #include "battle/font.h"
+#include "menu/items.h"
 #include "menu/menu_util.h"
 #include "menu/progress.h"
 #include "port/not_implemented.h"
@@ -66,3 +67,15 @@ PENDING void FontIcon_Tick(int) {}
 
 PENDING void LipSync_Clear() {}
 PENDING int Dbg_ProfColor(int, int) { return 0; }
+
+// No item table yet: items give nothing and every character behaves as type 0.
+PENDING void ItemSet_GetStats(const u16 *, s32 *stats, s32 *ability, int) {
+    for (int i = 0; i < 5; i++) stats[i] = 0;
+    for (int i = 0; i < 4; i++) ability[i] = 0;
+}
+// No character table yet: the base roster's ranges with costumes 0..7.
+PENDING int Krv_QuelmTubeValidOutfit(const s32 *outfit) {
+    const s32 chara = outfit[0], costume = outfit[1];
+    if (chara < 0 || chara >= 250 || (chara >= 161 && chara <= 164)) return 0;
+    return costume >= 0 && costume < 8;
+}

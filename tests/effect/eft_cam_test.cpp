@@ -1,3 +1,4 @@
+#include "battle/battle.h"
 #include "battle/eft_cam.h"
 
 #include <vector>
@@ -13,12 +14,14 @@ protected:
         Fake_FightersReset();
         Fake_DemoCam() = FakeDemoCam{};
         Fake_Tag() = FakeTag{};
+        BattleWork_ResetForTest();
         EftCam_Init();
         EftCam_Clear();
     }
     void TearDown() override {
         EftCam_Term();
         Fake_Tag() = FakeTag{};
+        BattleWork_ResetForTest();
     }
 };
 
@@ -76,7 +79,7 @@ TEST_F(EftCamT, OwnedCameraFollowsTheActionFrameAndWaitsOutsideTheTechnique) {
 TEST_F(EftCamT, OffScreenTagCameraRebindsWhenTheViewTurns) {
     FakeTag &tag = Fake_Tag();
     tag.active = 1;
-    tag.count = 3;
+    TagBattle_SetCountForSetup(4);
     tag.view = 0;
     FakeFighters &f = Fake_Fighters();
     f.inTechnique = 1;

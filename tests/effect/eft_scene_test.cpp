@@ -1,6 +1,7 @@
 // A fake battle scene: two homing shots on the task tree, registering hit records, run 120 frames
 // in the battle's frame order with an ownerless effect camera. Restoring the game memory and the
 // random state of frame 60 and running again must give the same trace bit for bit.
+#include "battle/battle.h"
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -154,6 +155,7 @@ TEST(EftScene, TwoHomingShotsRunAndReplayBitForBit) {
     Fake_Impacts().clear();
     Fake_DemoCam() = FakeDemoCam{};
     Fake_Tag() = FakeTag{};
+    BattleWork_ResetForTest();
     Port_Srand(12345);
     gSceneCls = BtlTaskCls_Make(nullptr, SceneInit, nullptr, nullptr, nullptr, nullptr);
     gShotCls = BtlTaskCls_Make(ShotUpdate, ShotInit, nullptr, ShotPost, nullptr, nullptr);

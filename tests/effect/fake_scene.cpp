@@ -35,7 +35,6 @@ int DemoCam_OwnedBy(GAddr anim, BtlObj *obj) { return sCam.playing && sCam.anim 
 BtlObj *BtlObj_Get(int objId) { return reinterpret_cast<BtlObj *>(&sObjs[objId & 31]); }
 
 int TagBattle_Active() { return sTag.active; }
-int TagBattle_Count() { return sTag.count; }
 int TagBattle_ViewActor() { return sTag.view; }
 int TagBattle_CameraActor(int v) { return v; }
 

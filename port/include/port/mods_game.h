@@ -18,3 +18,5 @@ struct ModsLook {
 const ModsLook &Mods_Look();
 // Bit set of HUD scopes the mods hide (bit k: elements drawn while HUD scope bit k is set).
 unsigned Mods_HudHidden();
+// The presentation's split drawing flag: `on` 0 or 1 sets it, -1 only reads it; returns it.
+int Port_PresentationSplitDrawing(int on);

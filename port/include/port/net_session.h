@@ -48,3 +48,9 @@ int Match_SignTest();
 // Non-zero while the current blank is re-simulated or skipped ahead. Set by the vertical blank
 // during sessions; read by the renderer, audio, cameras and netplay.
 extern int gPortResim;
+
+// 1 when the netplay lobby's rules restrict the battle's items.
+int Port_NetItemsRestricted();
+// The peers' own camera and shake settings for sides 0 and 1; 0 (outputs untouched) outside a
+// session.
+int Port_NetSideOptions(s32 camera[2], s32 shake[2]);

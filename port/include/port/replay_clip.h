@@ -8,3 +8,7 @@ u32 Port_QuelmCaptureEpoch();
 // One 160 x 90 RGBA8 picture for the clip of `epoch` (dropped when that epoch is over); the
 // pixels are read, not kept.
 void Port_QuelmCaptureFrame(u32 epoch, const u8 *rgba);
+// Non-zero while the shared-clip viewer plays a clip.
+int Port_QuelmViewerActive();
+// Non-zero while a ranked match is being played.
+int Port_RankedActive();

@@ -7,3 +7,5 @@ int Port_TagCatchup();
 int Port_TagBattleRenderActive();
 // Non-zero while the tag-team room is networked (not a local room, with a coordinator or peer link).
 int Port_TagNetwork();
+// Non-zero when the tag-team room allows custom options (items kept online).
+int Port_TagOfflineCustom();

@@ -34,3 +34,5 @@ PENDING int Match_SignTest() {
     fputs("qor: not implemented yet: Match_SignTest\n", stderr);
     return 3;
 }
+PENDING int Port_NetItemsRestricted() { return 0; }
+PENDING int Port_NetSideOptions(s32 *, s32 *) { return 0; }

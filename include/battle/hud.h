@@ -1,0 +1,11 @@
+// The battle HUD and in-battle menus as the battle flow sees them.
+#pragma once
+#include "port/f32.h"
+
+// Slide the gauges, team panel, clock and prompts out of or into the screen over `seconds`.
+void Hud_SlideOut(f32 seconds);
+void Hud_SlideIn(f32 seconds);
+// The replay HUD mode (0..2); mode 1 shows the replay mark while a replay plays.
+void Hud_SetReplayMode(int mode);
+// Non-zero while an in-battle menu is open.
+int BtlMenu_IsActive();
