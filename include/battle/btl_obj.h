@@ -192,6 +192,8 @@ void BtlObj_SetUnk44FC4(f32 step);
 GAddr BtlObj_GetCharaWork(int id);
 // Creates an object on a new id from a resource slot; the id or -1 when all 12 are in use.
 int BtlObj_Create(int type, GAddr slot, int active);
+// BtlObj_Create(0, slot, 1) with the slot of this number; -1 when no slot has it.
+int BtlObj_CreateChara(int number);
 void BtlObj_Setup(BtlObj *obj, int type, GAddr slot, int id, int active);
 int BtlObj_Destroy(int id);
 // The per-frame pass: light from the stage, then pose, bounds and per-object state of every

@@ -27,12 +27,9 @@ PENDING void BtlObjFlash_Reset(BtlObj *) {}
 PENDING void BtlObj_UpdateAlpha(BtlObj *) {}
 // Until the model parts are bound every node with a record is shown.
 PENDING int BtlObj_IsNodeShown(BtlObj *, int) { return 1; }
-// No resource slots, character packs or model-file lookups yet.
+// No character packs or model-file lookups yet.
 PENDING int Krv_CharaFromModelFile(int) { return -1; }
-PENDING int BtlRes_GetModelFileId(GAddr) { return -1; }
 PENDING void Krv_FreeCharaPacks() {}
-PENDING void BtlRes_Init(int) {}
-PENDING void BtlRes_Term() {}
 PENDING void BtlObj_InitFlags(BtlObj *) {}
 PENDING void BtlObjXf_Reset(BtlObj *obj) { obj->scale = kOne; }
 PENDING void BtlObjBody_Init(BtlObj *) {}

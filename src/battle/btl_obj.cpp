@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "battle/battle.h"
+#include "battle/btl_res.h"
 #include "battle/stage.h"
 #include "battle/tag_battle.h"
 #include "sys/btl_obj_mdl.h"
@@ -41,6 +42,7 @@ struct alignas(64) BtlObjWork {
     ObjShadowPool pool3;
     BtlObjLight light;
     BtlObjVis vis;
+    BtlResWork res;
 };
 
 // Battle lifetime (BtlObj_Init to BtlObj_Term): the work; 0 outside.
@@ -216,6 +218,15 @@ int BtlObj_Create(int type, GAddr slot, int active) {
         BtlObjFlash_Reset(obj);
     }
     return id;
+}
+
+BtlResWork *BtlRes_GetWork() { return W() ? &W()->res : nullptr; }
+
+int BtlObj_CreateChara(int number) {
+    BtlResSlot *s = BtlRes_GetSlot(number);
+    // An unknown slot number gives no object rather than one built from nothing.
+    if (!s) return -1;
+    return BtlObj_Create(0, Port_Addr(s), 1);
 }
 
 int BtlObj_Destroy(int id) {
