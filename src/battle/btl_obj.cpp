@@ -2,12 +2,14 @@
 // shadow pools, the battle light, and the per-frame pass that poses and bounds every object.
 #include "battle/btl_obj.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "battle/battle.h"
 #include "battle/btl_res.h"
 #include "battle/stage.h"
 #include "battle/tag_battle.h"
+#include "port/env.h"
 #include "sys/btl_obj_mdl.h"
 #include "sys/gfx_glow.h"
 #include "sys/heap.h"
@@ -213,6 +215,9 @@ int BtlObj_Create(int type, GAddr slot, int active) {
     if (id < 0) return -1;
     BtlObj *obj = &EntryOf(id, &W()->usedObjs)->obj;
     BtlObj_Setup(obj, type, slot, id, active);
+    if (Port_GetEnv(Sw::VfxTrace))
+        printf("krv-vfx object-create id=%d type=%d file=%x flags=%x active=%d\n", id, type,
+               static_cast<u32>(BtlRes_GetModelFileId(slot)), obj->state.flags, active);
     if (type == 0) {
         obj->charaWork = BtlObj_GetCharaWork(id);
         BtlObjFlash_Reset(obj);
