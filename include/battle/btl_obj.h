@@ -48,12 +48,25 @@ struct ObjShadowXf {
 
 struct BtlObjState {
     u32 flags;
-    u32 pad[3];
+    u32 viewFlags;  // union of this frame's per-view flags
+    u32 pad[2];
     BtlObjView views[2];
     GAddr view;  // the entry of views for the view being drawn
     f32 box[6];  // min x, y, z, max x, y, z
     u32 pad2;
     Vec4 tint;
+};
+
+// The animation player (the sampling fields are the animation module's).
+struct BtlObjAnim {
+    s32 manual;  // non-zero: the frame pass does not sample
+    u32 mode;    // 0 stopped, 1 once, 2 loop
+    f32 frame;
+    f32 prevFrame;
+    f32 step;
+    f32 blend;
+    f32 blendStep;
+    f32 mix;
 };
 
 // Skeleton node numbers a model may use (the node table's size).
@@ -73,7 +86,48 @@ struct BtlObj {
     GAddr nodes[kBtlObjNodes];
     f32 scale;
     GAddr shadow;
-    GAddr charaWork;
+    GAddr charaWork;  // the per-character work (BobjWork), 0 when none
+    // Fields below are the object system's own; the drawing reads none of them.
+    s32 active;  // takes part in the frame's passes and in drawing
+    u32 modeBits;
+    BtlObjAnim anim;
+    GAddr face;    // face record from the face pool
+    GAddr bounds;  // the model's bound chain (BtlBound records), 0 when none
+};
+
+// One record of a model's bound chain, in hierarchy order; the record's size is `next`.
+struct BtlBound {
+    s32 next;
+    u16 pop;
+    u16 last;
+    u16 enabled;
+    u16 node;
+    s32 unkC;
+    Vec4 origin;
+    Vec4 unk20;
+    Vec4 rest;
+    Vec4 center;
+    Vec4 extent;
+};
+static_assert(sizeof(BtlBound) == 96 && offsetof(BtlBound, center) == 64);
+
+// Flash colour and time, and the object's fade.
+struct BobjFlash {
+    Vec4 color;
+    f32 time;
+    f32 fade;
+    u32 pad[2];
+};
+
+constexpr int kBobjLayerBytes = 49152;
+
+// The per-character work of a fighter object: decoded animation layers, flash, contacts.
+struct alignas(64) BobjWork {
+    u8 layer[2][kBobjLayerBytes];
+    BobjFlash flash;
+    u32 contact;
+    u32 prevContact;
+    s32 retarget;  // non-zero: motions played are retargeted to this model
 };
 
 struct alignas(16) BObjNode {
@@ -84,8 +138,8 @@ struct alignas(16) BObjNode {
     u8 pad[3];
     Mtx44 world;
     Mtx44 parent;
-    Vec4 unk90;
-    Vec4 rot;
+    Vec4 unk90;  // local translation (pos)
+    Vec4 rot;    // local rotation (a quaternion)
 };
 
 struct BtlObjDrawList {
@@ -108,7 +162,78 @@ struct BtlObjLight {
     GAddr res;  // address of the light texture file's address
 };
 
+constexpr int kBtlObjCount = 12;
+constexpr int kBtlObjNodePool = 512;
+constexpr int kBtlObjNodePoolTag = 2048;
+constexpr int kBtlObjFacePool = 4;
+constexpr int kBtlObjFacePoolTag = 12;
+constexpr u32 kBtlObjFlagProjected = 1u << 28;
+
+// A face record (the face module lays out what follows the link).
+struct alignas(16) BtlFaceRec {
+    SListNode link;
+    u8 body[0x6C];
+};
+static_assert(sizeof(BtlFaceRec) == 0x70);
+
+// The object system: its work lives from BtlObj_Init to BtlObj_Term (Init(1) pre-allocates the
+// fighters' resource slots).
+void BtlObj_Init(int prealloc);
+void BtlObj_Term();
+int BtlObj_IsInit();
+void BtlObj_InitTable();
+int BtlObj_AllocId();
+int BtlObj_FreeId(int id);
+// The object of an id as of the last rebuild (no range check beyond 0..11: others give null).
+BtlObj *BtlObj_Get(int id);
+int BtlObj_GetCount();
+f32 BtlObj_GetUnk44FC4();
+void BtlObj_SetUnk44FC4(f32 step);
+GAddr BtlObj_GetCharaWork(int id);
+// Creates an object on a new id from a resource slot; the id or -1 when all 12 are in use.
+int BtlObj_Create(int type, GAddr slot, int active);
+// BtlObj_Create(0, slot, 1) with the slot of this number; -1 when no slot has it.
+int BtlObj_CreateChara(int number);
+void BtlObj_Setup(BtlObj *obj, int type, GAddr slot, int id, int active);
+int BtlObj_Destroy(int id);
+// The per-frame pass: light from the stage, then pose, bounds and per-object state of every
+// ready and active object.
+void BtlObj_UpdateAll();
+void BtlObj_UpdateBounds(BtlObj *obj, BtlObjState *state);
 void BtlObj_RebuildTable();
+
+void BtlObjPoolE0_Init();
+int BtlObjPoolE0_GetFreeCount();
+void BtlObjPool70_Init();
+GAddr BtlObjPool70_Alloc();
+void BtlObjPool70_Free(GAddr record);
+int BtlObjPool70_GetFreeCount();
+int BtlObjPool3_GetFreeCount();
+
+void BtlObjLight_Init();
+void BtlObjLight_SetDir(const Vec4 *dir);
+void BtlObjLight_SetColor(const Vec4 *color);
+
+// Per-frame steps of other object modules that the frame pass runs in order.
+void BtlObj_SaveNodePositions(BtlObj *obj, int mode);
+void BtlObjAnim_Step(BtlObj *obj);
+void BtlObjAnim_SamplePose(BtlObj *obj);
+void BtlObjAnim_UpdateEvents(BtlObj *obj);
+void BtlObjPose_CalcMatrices(BtlObj *obj);
+void BtlObj_UpdateChains(BtlObj *obj);
+void BtlObj_InitChains(BtlObj *obj);
+void BtlObj_UpdateFace(BtlObj *obj);
+void BtlObjFlash_Step(BtlObj *obj);
+void BtlObjFade_Step(BtlObj *obj);
+void BtlObjFlash_Reset(BtlObj *obj);
+void BtlObj_UpdateAlpha(BtlObj *obj);
+int BtlObj_IsNodeShown(BtlObj *obj, int node);
+int Krv_CharaFromModelFile(int fileId);
+// The model file id a resource slot holds, -1 when none.
+int BtlRes_GetModelFileId(GAddr slot);
+void Krv_FreeCharaPacks();
+void BtlRes_Init(int prealloc);
+void BtlRes_Term();
 
 void BtlObj_BindTables(BtlObj *obj);
 void BtlObj_InitFlags(BtlObj *obj);

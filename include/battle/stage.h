@@ -45,6 +45,10 @@ GAddr BtlStage_GetList48();
 GAddr BtlStage_GetList90();
 // The stage light vector A as (x, y, z, 1.0).
 void BtlStage_GetLightVecA(Vec4 *out);
+// The stage light vector B as (x, y, z, 1.0).
+void BtlStage_GetLightVecB(Vec4 *out);
+// Address of the stage's light colour record (bytes 8..11: the object light colour), or 0.
+GAddr BtlStage_GetLightColors();
 // 1 when the stage has a water surface; its height (world y) through level.
 int BtlStage_GetWaterLevel(f32 *level);
 // 256 entries, 0..1, indexed by mark, through the curve's three keys.

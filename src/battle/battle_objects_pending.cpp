@@ -1,13 +1,9 @@
-// Placeholder of the battle objects and cameras until they are built: no table to rebuild, no
-// face, fade, flash or emote; the node table, visibility work and light are plain records
-// nothing else fills; the node pool is empty, the shadow pool a plain record, and no camera
-// exists or is in use.
+// Placeholder of the battle object modules not yet built and of the cameras: no face, fade, flash
+// or emote, no pose or chain steps, no resource slots, and no camera exists or is in use.
 #include "battle/btl_cam.h"
 #include "battle/btl_obj.h"
 #include "port/pending.h"
 #include "sys/obj_shadow.h"
-
-PENDING void BtlObj_RebuildTable() {}
 
 // No battle camera yet: nothing to read.
 PENDING int BtlCam_Exists() { return 0; }
@@ -16,16 +12,30 @@ PENDING int BtlCam_GetViewScissor(s32 *) { return 0; }
 PENDING int BtlCam_CurSplit() { return 0; }
 
 PENDING void BtlObj_BindTables(BtlObj *) {}
+// Frame steps of the animation, pose, chain, face, flash and alpha modules: nothing moves yet.
+PENDING void BtlObj_SaveNodePositions(BtlObj *, int) {}
+PENDING void BtlObjAnim_Step(BtlObj *) {}
+PENDING void BtlObjAnim_SamplePose(BtlObj *) {}
+PENDING void BtlObjAnim_UpdateEvents(BtlObj *) {}
+PENDING void BtlObjPose_CalcMatrices(BtlObj *) {}
+PENDING void BtlObj_UpdateChains(BtlObj *) {}
+PENDING void BtlObj_InitChains(BtlObj *) {}
+PENDING void BtlObj_UpdateFace(BtlObj *) {}
+PENDING void BtlObjFlash_Step(BtlObj *) {}
+PENDING void BtlObjFade_Step(BtlObj *) {}
+PENDING void BtlObjFlash_Reset(BtlObj *) {}
+PENDING void BtlObj_UpdateAlpha(BtlObj *) {}
+// Until the model parts are bound every node with a record is shown.
+PENDING int BtlObj_IsNodeShown(BtlObj *, int) { return 1; }
+// No character packs or model-file lookups yet.
+PENDING int Krv_CharaFromModelFile(int) { return -1; }
+PENDING void Krv_FreeCharaPacks() {}
 PENDING void BtlObj_InitFlags(BtlObj *) {}
 PENDING void BtlObjXf_Reset(BtlObj *obj) { obj->scale = kOne; }
 PENDING void BtlObjBody_Init(BtlObj *) {}
 PENDING void BtlObj_CreateFace(BtlObj *) {}
 PENDING void BtlObjAnim_Init(BtlObj *) {}
 PENDING void BtlObj_FreeFace(BtlObj *) {}
-PENDING BObjNode *BtlObj_GetNode(BtlObj *obj, int node) {
-    if (node < 0 || node >= kBtlObjNodes || !obj->nodes[node]) return nullptr;
-    return Port_Ptr<BObjNode>(obj->nodes[node]);
-}
 PENDING GAddr BtlObj_FindBound(BtlObj *, int) { return 0; }
 PENDING int BtlObj_GetSubState(BtlObj *) { return -1; }
 PENDING GAddr BtlObj_GetFaceTexture(BtlObj *) { return 0; }
@@ -33,16 +43,8 @@ PENDING int BtlObjFade_Get(BtlObj *, f32 *) { return 0; }
 PENDING int BtlObjFlash_GetColor(BtlObj *, Vec4 *, f32 *) { return 0; }
 PENDING void BtlObjEmote_Draw(BtlObj *obj, BtlObjDrawFn draw, int, int) { draw(obj); }
 PENDING int KrvBodyChange_HideModel(int) { return 0; }
-PENDING List *BtlObj_GetUsedList() {
-    static List used;
-    return &used;
-}
 PENDING void BtlObj_BeginDraw() {}
 
-PENDING BtlObjVis *BtlObjVis_Get() {
-    static BtlObjVis vis;
-    return &vis;
-}
 PENDING int BtlObjVis_TestFlags(u32 mask) { return (BtlObjVis_Get()->flags & mask) != 0; }
 PENDING BtlObjDrawList *BtlObjVis_GetList(int view) { return &BtlObjVis_Get()->lists[view & 1]; }
 PENDING GAddr BtlObjVis_GetView(int view) { return BtlObjVis_Get()->views[view & 1]; }
@@ -64,26 +66,8 @@ PENDING int BtlObjVis_AllocBit(int bit) {
 }
 PENDING void BtlObjVis_FreeBit(int bit) { BtlObjVis_Get()->allocBits &= ~(1u << (bit & 31)); }
 
-PENDING BtlObjLight *BtlObjLight_Get() {
-    static BtlObjLight light;
-    return &light;
-}
-PENDING void BtlObjLight_GetDir(Vec4 *out) { *out = BtlObjLight_Get()->dir; }
-PENDING void BtlObjLight_GetHalf(Vec4 *out) { *out = BtlObjLight_Get()->half; }
-PENDING void BtlObjLight_GetColor(Vec4 *out) { *out = BtlObjLight_Get()->color; }
 PENDING void BtlObjLight_FindRes0() {}
 PENDING void BtlObjLight_FindRes1(int) {}
-
-PENDING BObjNode *BtlObjPoolE0_Alloc() { return nullptr; }
-PENDING void BtlObjPoolE0_FreeList(SList *) {}
-PENDING ObjShadowPool *BtlObjPool3_Get() {
-    static ObjShadowPool pool;
-    return &pool;
-}
-PENDING GAddr BtlObjPool3_Alloc() { return Port_Addr(SList_PopFront(&BtlObjPool3_Get()->free)); }
-PENDING void BtlObjPool3_Free(GAddr record) {
-    if (record) SList_PushBack(&BtlObjPool3_Get()->free, Port_Ptr<SListNode>(record));
-}
 
 PENDING void View_Apply(View *view, int scissor) {
     if (scissor) View_ApplyScissor(&view->scissor);

@@ -16,6 +16,8 @@ PENDING GAddr BtlStage_GetList40(int) { return 0; }
 PENDING GAddr BtlStage_GetList48() { return 0; }
 PENDING GAddr BtlStage_GetList90() { return 0; }
 PENDING void BtlStage_GetLightVecA(Vec4 *out) { *out = Vec4{kZero, kZero, kZero, kOne}; }
+PENDING void BtlStage_GetLightVecB(Vec4 *out) { *out = Vec4{kZero, kZero, kZero, kOne}; }
+PENDING GAddr BtlStage_GetLightColors() { return 0; }
 PENDING int BtlStage_GetWaterLevel(f32 *) { return 0; }
 
 // Straight lines between the keys, clamped to 0..255 and scaled to 0..1: zero before the first
