@@ -252,8 +252,6 @@ using BtlObjDrawFn = void (*)(BtlObj *obj);
 void BtlObjEmote_Draw(BtlObj *obj, BtlObjDrawFn draw, int emote, int frame);
 int KrvBodyChange_HideModel(int objId);
 List *BtlObj_GetUsedList();
-// The battle object with that id, or null.
-BtlObj *BtlObj_Get(int objId);
 // A node of the used-object list; obj is the object record itself.
 struct BtlObjNode {
     ListNode link;

@@ -24,8 +24,9 @@ static_assert(sizeof(EftCam) == 28);
 constexpr int kEftCamTagActors = 10;
 
 void EftCam_Init();
-// Tests: replaces the fighter lookup that turns an object id into its tag-team actor (null: the real one).
-void EftCam_SetActorOfForTest(int (*actorOf)(int objId));
+// Tests: replace the lookups of an object id's tag-team actor and battle object (null: the real ones).
+struct BtlObj;
+void EftCam_SetLookupsForTest(int (*actorOf)(int objId), BtlObj *(*objOf)(int objId));
 void EftCam_Term();
 void EftCam_Clear();
 void EftCam_Start(const EftCamArg *arg);

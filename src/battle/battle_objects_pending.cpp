@@ -85,4 +85,3 @@ PENDING f32 DemoCam_GetTime() { return kZero; }
 PENDING f32 DemoCam_GetLength() { return kZero; }
 PENDING f32 DemoCam_AnimLength(GAddr) { return kZero; }
 PENDING int DemoCam_OwnedBy(GAddr, BtlObj *) { return 0; }
-PENDING BtlObj *BtlObj_Get(int) { return nullptr; }

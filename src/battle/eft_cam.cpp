@@ -34,16 +34,21 @@ int RealActorOf(int objId) {
 }
 int (*sActorOf)(int objId) = RealActorOf;
 int ActorOf(int objId) { return sActorOf(objId); }
+BtlObj *(*sObjOf)(int objId) = BtlObj_Get;
+BtlObj *ObjOf(int objId) { return sObjOf(objId); }
 
 void Bind(const EftCam &cam) {
     DemoCam_SetAnim(cam.arg.anim);
-    DemoCam_SetChr(BtlObj_Get(cam.objId));
+    DemoCam_SetChr(ObjOf(cam.objId));
 }
 
-bool Plays(const EftCam &cam) { return DemoCam_OwnedBy(cam.arg.anim, BtlObj_Get(cam.objId)) != 0; }
+bool Plays(const EftCam &cam) { return DemoCam_OwnedBy(cam.arg.anim, ObjOf(cam.objId)) != 0; }
 }  // namespace
 
-void EftCam_SetActorOfForTest(int (*actorOf)(int objId)) { sActorOf = actorOf ? actorOf : RealActorOf; }
+void EftCam_SetLookupsForTest(int (*actorOf)(int objId), BtlObj *(*objOf)(int objId)) {
+    sActorOf = actorOf ? actorOf : RealActorOf;
+    sObjOf = objOf ? objOf : BtlObj_Get;
+}
 
 void EftCam_Init() {
     ClearTags();
@@ -88,7 +93,7 @@ void EftCam_Start(const EftCamArg *arg) {
     DemoCam_SetAnim(arg->anim);
     f32 t = kZero;
     if (arg->objId != -1) {
-        DemoCam_SetChr(BtlObj_Get(arg->objId));
+        DemoCam_SetChr(ObjOf(arg->objId));
         t = BtlCharApi_GetActionFrame(arg->objId);
     }
     DemoCam_SetTime(t);

@@ -22,7 +22,7 @@ protected:
     void TearDown() override { BtlChar_FreeAll(); }
 };
 
-BattleMember *SetupMember(int side, int i) { return Port_Ptr<BattleMember>(BattleSide_GetMember(side, i)); }
+BattleMember *SetupMember(int side, int i) { return BattleSide_GetMember(side, i); }
 
 TEST_F(BtlCharTest, AllocLoadsEachRecordFromTheSetUp) {
     static_assert(sizeof(BtlMgrChr) == 5632);

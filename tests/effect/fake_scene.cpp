@@ -32,7 +32,6 @@ f32 DemoCam_GetTime() { return sCam.time; }
 f32 DemoCam_GetLength() { return Fake_AnimLen(sCam.anim); }
 f32 DemoCam_AnimLength(GAddr anim) { return Fake_AnimLen(anim); }
 int DemoCam_OwnedBy(GAddr anim, BtlObj *obj) { return sCam.playing && sCam.anim == anim && sCam.chr == obj; }
-BtlObj *BtlObj_Get(int objId) { return reinterpret_cast<BtlObj *>(&sObjs[objId & 31]); }
 
 int TagBattle_Active() { return sTag.active; }
 int TagBattle_ViewActor() { return sTag.view; }
@@ -41,7 +40,8 @@ int TagBattle_CameraActor(int v) { return v; }
 // Fighters 10..19 are the tag-team actors 0..9 (the real lookup needs the fighter manager).
 namespace {
 int FakeActorOf(int objId) { return objId >= 10 && objId < 20 && objId - 10 < TagBattle_Count() ? objId - 10 : -1; }
-[[maybe_unused]] const int sActorOfInstalled = (EftCam_SetActorOfForTest(FakeActorOf), 0);
+BtlObj *FakeObjOf(int objId) { return reinterpret_cast<BtlObj *>(&sObjs[objId & 31]); }
+[[maybe_unused]] const int sLookupsInstalled = (EftCam_SetLookupsForTest(FakeActorOf, FakeObjOf), 0);
 }  // namespace
 
 #include <map>
