@@ -26,6 +26,12 @@ BattleMember *SetupMember(int side, int i) { return BattleSide_GetMember(side, i
 
 TEST_F(BtlCharTest, AllocLoadsEachRecordFromTheSetUp) {
     static_assert(sizeof(BtlMgrChr) == 5632);
+    BattleWork_ResetForTest();
+    BattleSetup_Clear();
+    for (int side = 0; side < 2; side++) {
+        BattleSetup_SetSide(side, 0, side, 1, 0, 0, 0, nullptr);
+        BattleSetup_SetMember(side, 0, 4 + side, 1, 0, 0, F32(0x42C80000), nullptr);
+    }
     BattleMember *m = SetupMember(1, 0);
     BattleMember saved = *m;
     m->ability[0] = 1 << 27;

@@ -1,4 +1,5 @@
 #include "battle/btl_cam.h"
+#include "battle/battle.h"
 #include "battle/btl_char.h"
 #include "battle/eft_cam.h"
 #include "battle/btl_obj.h"
