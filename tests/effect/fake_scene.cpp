@@ -1,8 +1,8 @@
-#include "battle/btl_cam.h"
 #include "battle/battle.h"
+#include "battle/btl_cam.h"
 #include "battle/btl_char.h"
-#include "battle/eft_cam.h"
 #include "battle/btl_obj.h"
+#include "battle/eft_cam.h"
 #include "battle/tag_battle.h"
 #include "fake_fighters.h"
 

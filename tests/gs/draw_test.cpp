@@ -9,38 +9,17 @@
 #include <xxhash.h>
 
 #include "gs_draw.h"
-#include "gs_fixture.h"
 #include "gs_texcache.h"
 #include "gs_texpack.h"
 #include "port/gpu_services.h"
 #include "port/sce_gs.h"
+#include "recorded_draw_fixture.h"
 #include "support/gs_record_backend.h"
 #include "support/texpack_files.h"
 
 namespace {
-class DrawTest : public GsFixture {
+class DrawTest : public RecordedDrawFixture {
 protected:
-    static int TestInit() {
-        GsDraw_SetBackend(RecBackend_Get());
-        return GsDraw_Alloc();
-    }
-    void SetUp() override {
-        Start("gpu");
-        RecBackend_Reset();
-        GsDraw_ResetForTest();
-        ops_ = *GsGpu_Ops();
-        ops_.init = TestInit;
-        Gs_SetDrawOps(&ops_);
-        TurnOn();
-        ASSERT_EQ(GsGpu_Enabled(), 1);
-        PlainFrame();
-        gGsMainFbp = 0;
-    }
-    void TearDown() override {
-        GsDraw_ResetForTest();
-        GsDraw_SetBackend(nullptr);
-        GsFixture::TearDown();
-    }
     void Sprite(float x0, float y0, float x1, float y1, u64 prim = 6, u64 colour = 0x80808080) {
         Reg(kGsPrim, prim);
         Reg(kGsRgbaq, colour);
@@ -59,9 +38,7 @@ protected:
         Port_GsGifChannel(at, qwc + 1, 0);
     }
     u32 KeyOf(const GsDraw &d) { return RecBackend_Log().pipeKeys.at(static_cast<size_t>(d.pipeline)); }
-    static GsDrawOps ops_;
 };
-GsDrawOps DrawTest::ops_;
 
 // Untextured sprite into page 0 with the plain frame: depth always, no depth write (so the
 // program without depth output), all four colours written.
@@ -528,9 +505,9 @@ TEST_F(DrawTest, APackPictureReplacesTheDecodedTexelsSomeFramesLater) {
     EXPECT_EQ(draw().mode[0], 1) << "the GS texels first";
     ASSERT_EQ(RecBackend_Log().uploads.size(), 1u);
     EXPECT_EQ(RecBackend_Log().uploads[0].w, 16u);
-    EXPECT_EQ(std::vector<u8>(RecBackend_Log().uploads[0].pixels.begin(),
-                              RecBackend_Log().uploads[0].pixels.begin() + 64),
-              std::vector<u8>(texels.begin(), texels.begin() + 64));
+    EXPECT_EQ(
+        std::vector<u8>(RecBackend_Log().uploads[0].pixels.begin(), RecBackend_Log().uploads[0].pixels.begin() + 64),
+        std::vector<u8>(texels.begin(), texels.begin() + 64));
     int frames = 0;
     for (; frames < 1000 && draw().mode[0] == 1; frames++) {
         gGsFrame++;
@@ -540,7 +517,8 @@ TEST_F(DrawTest, APackPictureReplacesTheDecodedTexelsSomeFramesLater) {
     const RecTexUpload &up = RecBackend_Log().uploads.at(1);
     EXPECT_EQ(up.w, 32u);
     EXPECT_EQ(up.level, 0);
-    EXPECT_EQ(std::vector<u8>(up.pixels.begin(), up.pixels.begin() + 64), std::vector<u8>(pic.begin(), pic.begin() + 64));
+    EXPECT_EQ(std::vector<u8>(up.pixels.begin(), up.pixels.begin() + 64),
+              std::vector<u8>(pic.begin(), pic.begin() + 64));
     EXPECT_EQ(RecBackend_Log().uploads.size(), 7u) << "level 0 and five mipmaps";
     TexPack_ResetForTest();
 }

@@ -4,40 +4,25 @@
 #include <vector>
 
 #include "gs_draw.h"
-#include "gs_fixture.h"
 #include "gs_interp.h"
 #include "gs_vu1.h"
 #include "port/gpu_services.h"
 #include "port/sce_gs.h"
+#include "recorded_draw_fixture.h"
 #include "support/gs_record_backend.h"
 
 namespace {
-class InterpEndToEnd : public GsFixture {
+class InterpEndToEnd : public RecordedDrawFixture {
 protected:
-    static int TestInit() {
-        GsDraw_SetBackend(RecBackend_Get());
-        return GsDraw_Alloc();
-    }
+    void ResetModules() override { GsVu1_ResetForTest(); }
     void SetUp() override {
-        Start("gpu");
-        RecBackend_Reset();
-        GsDraw_ResetForTest();
-        ops_ = *GsGpu_Ops();
-        ops_.init = TestInit;
-        Gs_SetDrawOps(&ops_);
-        TurnOn();
-        ASSERT_EQ(GsGpu_Enabled(), 1);
-        GsVu1_ResetForTest();
-        PlainFrame();
-        gGsMainFbp = 0;
+        RecordedDrawFixture::SetUp();
         GsInterp_ResetForTest();
     }
     void TearDown() override {
         GsInterp_ResetForTest();
         GsVu1_ResetForTest();
-        GsDraw_ResetForTest();
-        GsDraw_SetBackend(nullptr);
-        GsFixture::TearDown();
+        RecordedDrawFixture::TearDown();
     }
     // One model strip whose first bone row starts with `bone`.
     static void Model(float bone) {
@@ -50,7 +35,6 @@ protected:
         consts[0] = bone;
         GsGpu_DrawVu0(0, 0, v.data(), 4, consts.data());
     }
-    GsDrawOps ops_{};
 };
 
 TEST_F(InterpEndToEnd, TwoFramesGiveTheMidwayBlock) {

@@ -4,44 +4,31 @@
 #include <vector>
 
 #include "gs_draw.h"
-#include "gs_fixture.h"
 #include "gs_look.h"
 #include "gs_start.h"
 #include "port/gpu_services.h"
 #include "port/menu_phase.h"
 #include "port/mods_game.h"
 #include "port/sce_gs.h"
+#include "recorded_draw_fixture.h"
 #include "support/gs_record_backend.h"
 
 namespace {
-class LookTest : public GsFixture {
+class LookTest : public RecordedDrawFixture {
 protected:
-    static int TestInit() {
-        GsDraw_SetBackend(RecBackend_Get());
-        return GsDraw_Alloc();
-    }
-    void SetUp() override {
-        Start("gpu");
-        RecBackend_Reset();
-        GsDraw_ResetForTest();
+    void ResetModules() override {
         GsLook_ResetForTest();
         GsLook_SetLookForTest(&look_);
-        ops_ = *GsGpu_Ops();
-        ops_.init = TestInit;
-        Gs_SetDrawOps(&ops_);
-        TurnOn();
-        ASSERT_EQ(GsGpu_Enabled(), 1);
-        PlainFrame();
-        gGsMainFbp = 0;
+    }
+    void SetUp() override {
+        RecordedDrawFixture::SetUp();
         std::vector<u8> texels(16 * 16 * 4, 0xFF);
         Upload(0x3000, texels);
     }
     void TearDown() override {
         GsLook_SetLookForTest(nullptr);
         GsGpu_SetBackendsForTest(nullptr, nullptr);
-        GsDraw_ResetForTest();
-        GsDraw_SetBackend(nullptr);
-        GsFixture::TearDown();
+        RecordedDrawFixture::TearDown();
     }
     void Upload(u32 dbp, const std::vector<u8> &bytes) {
         Reg(kGsBitbltbuf, GsBitbltbuf{}.set_dbp(dbp).set_dbw(1).set_dpsm(kPsmCt32).raw);
@@ -64,7 +51,6 @@ protected:
         Reg(kGsXyz2, Xyz(x + size, y + size));
     }
     ModsLook look_{};
-    GsDrawOps ops_{};
 };
 
 struct MergeCase {

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "gs_draw.h"
-#include "gs_fixture.h"
 #include "gs_mem.h"
 #include "gs_private.h"
 #include "gs_vu1.h"
 #include "port/gpu_services.h"
 #include "port/sce_gs.h"
+#include "recorded_draw_fixture.h"
 #include "support/gs_record_backend.h"
 
 namespace {
@@ -23,7 +23,9 @@ u32 Up(u32 op, u32 dest, u32 fd, u32 fs, u32 ft) { return op | fd << 6 | fs << 1
 u32 UpSpecial(u32 idx, u32 dest, u32 fs, u32 ft) {
     return 0x3C | (idx & 3) | (idx >> 2) << 6 | fs << 11 | ft << 16 | dest << 21;
 }
-u32 Lo(u32 op, u32 dest, u32 t, u32 s, u32 imm11) { return op << 25 | dest << 21 | t << 16 | s << 11 | (imm11 & 0x7FF); }
+u32 Lo(u32 op, u32 dest, u32 t, u32 s, u32 imm11) {
+    return op << 25 | dest << 21 | t << 16 | s << 11 | (imm11 & 0x7FF);
+}
 u32 LoSpecial(u32 idx, u32 dest, u32 t, u32 s) {
     return 0x40u << 25 | dest << 21 | t << 16 | s << 11 | (idx >> 2) << 6 | 0x3C | (idx & 3);
 }
@@ -118,9 +120,11 @@ INSTANTIATE_TEST_SUITE_P(Vu1, Vu1ClipTiming, ::testing::Values(1, 3, 4, 5));
 
 TEST_F(Vu1Test, ABranchInTheEndPairRunsItsDelaySlotAndEndsWithoutJumping) {
     Load({{Lo(0x20, 0, 0, 0, 5), kUNop | kE},  // B +5 with the end bit
-          {Iaddiu(2, 0, 7), kUNop},           // delay slot
+          {Iaddiu(2, 0, 7), kUNop},            // delay slot
           {Iaddiu(3, 0, 9), kUNop},
-          {kLNop, kUNop}, {kLNop, kUNop}, {kLNop, kUNop},
+          {kLNop, kUNop},
+          {kLNop, kUNop},
+          {kLNop, kUNop},
           {Iaddiu(4, 0, 1), kUNop | kE},
           {kLNop, kUNop}});
     EXPECT_EQ(GsVu1_Run(0), 2u);
@@ -133,8 +137,8 @@ TEST_F(Vu1Test, ABranchInTheEndPairRunsItsDelaySlotAndEndsWithoutJumping) {
 TEST_F(Vu1Test, ATakenBranchRunsItsDelaySlotThenTheTarget) {
     Load({{Iaddiu(5, 0, 2), kUNop},
           {Lo(0x29, 0, 5, 0, 2), kUNop},  // IBNE vi5, vi0, +2 -> pair 4
-          {Iaddiu(2, 0, 7), kUNop},        // delay slot
-          {Iaddiu(3, 0, 9), kUNop},        // jumped over
+          {Iaddiu(2, 0, 7), kUNop},       // delay slot
+          {Iaddiu(3, 0, 9), kUNop},       // jumped over
           {Iaddiu(4, 0, 1), kUNop | kE},
           {kLNop, kUNop}});
     GsVu1_Run(0);
@@ -175,21 +179,20 @@ TEST_P(Vu1Arith, UpperResultsFollowTheUnitsRangeRules) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Vu1, Vu1Arith,
-    ::testing::Values(
-        ArCase{"add_overflow", Up(0x28, kX, 3, 1, 2), 0x7F000000, 0x7F000000, 0x7F7FFFFF},
-        ArCase{"mul_negative_overflow", Up(0x2A, kX, 3, 1, 2), 0xFF000000, 0x7F000000, 0xFF7FFFFF},
-        ArCase{"add_infinity_operand", Up(0x28, kX, 3, 1, 2), 0x7F800000, 0x3F800000, 0x7F7FFFFF},
-        ArCase{"sub_plain", Up(0x2C, kX, 3, 1, 2), Bits(5.5f), Bits(2.0f), Bits(3.5f)},
-        ArCase{"max_keeps_infinity", Up(0x2B, kX, 3, 1, 2), 0x7F800000, 0x3F800000, 0x7F800000},
-        ArCase{"mini_of_signs", Up(0x2F, kX, 3, 1, 2), Bits(-1.0f), Bits(0.5f), Bits(-1.0f)},
-        ArCase{"ftoi4_1e10", UpSpecial(0x15, kX, 1, 3), Bits(1.0e10f), 0, 0x7FFFFFFF},
-        ArCase{"ftoi0_minus_3e9", UpSpecial(0x14, kX, 1, 3), Bits(-3.0e9f), 0, 0x80000000},
-        ArCase{"ftoi0_truncates", UpSpecial(0x14, kX, 1, 3), Bits(-2.75f), 0, static_cast<u32>(-2)},
-        ArCase{"ftoi12", UpSpecial(0x16, kX, 1, 3), Bits(0.5f), 0, 2048},
-        ArCase{"ftoi_nan", UpSpecial(0x14, kX, 1, 3), 0x7FC00000, 0, 0x7FFFFFFF},
-        ArCase{"itof4", UpSpecial(0x11, kX, 1, 3), 40, 0, Bits(2.5f)},
-        ArCase{"itof15", UpSpecial(0x13, kX, 1, 3), 16384, 0, Bits(0.5f)},
-        ArCase{"abs", UpSpecial(0x1D, kX, 1, 3), Bits(-1.5f), 0, Bits(1.5f)}),
+    ::testing::Values(ArCase{"add_overflow", Up(0x28, kX, 3, 1, 2), 0x7F000000, 0x7F000000, 0x7F7FFFFF},
+                      ArCase{"mul_negative_overflow", Up(0x2A, kX, 3, 1, 2), 0xFF000000, 0x7F000000, 0xFF7FFFFF},
+                      ArCase{"add_infinity_operand", Up(0x28, kX, 3, 1, 2), 0x7F800000, 0x3F800000, 0x7F7FFFFF},
+                      ArCase{"sub_plain", Up(0x2C, kX, 3, 1, 2), Bits(5.5f), Bits(2.0f), Bits(3.5f)},
+                      ArCase{"max_keeps_infinity", Up(0x2B, kX, 3, 1, 2), 0x7F800000, 0x3F800000, 0x7F800000},
+                      ArCase{"mini_of_signs", Up(0x2F, kX, 3, 1, 2), Bits(-1.0f), Bits(0.5f), Bits(-1.0f)},
+                      ArCase{"ftoi4_1e10", UpSpecial(0x15, kX, 1, 3), Bits(1.0e10f), 0, 0x7FFFFFFF},
+                      ArCase{"ftoi0_minus_3e9", UpSpecial(0x14, kX, 1, 3), Bits(-3.0e9f), 0, 0x80000000},
+                      ArCase{"ftoi0_truncates", UpSpecial(0x14, kX, 1, 3), Bits(-2.75f), 0, static_cast<u32>(-2)},
+                      ArCase{"ftoi12", UpSpecial(0x16, kX, 1, 3), Bits(0.5f), 0, 2048},
+                      ArCase{"ftoi_nan", UpSpecial(0x14, kX, 1, 3), 0x7FC00000, 0, 0x7FFFFFFF},
+                      ArCase{"itof4", UpSpecial(0x11, kX, 1, 3), 40, 0, Bits(2.5f)},
+                      ArCase{"itof15", UpSpecial(0x13, kX, 1, 3), 16384, 0, Bits(0.5f)},
+                      ArCase{"abs", UpSpecial(0x1D, kX, 1, 3), Bits(-1.5f), 0, Bits(1.5f)}),
     [](const auto &i) { return std::string(i.param.name); });
 
 TEST_F(Vu1Test, TheLowerWordReadsRegistersBeforeThePairsUpperResult) {
@@ -236,20 +239,15 @@ TEST_P(Vu1UnpackWords, CountsTheStreamWordsOfEachForm) {
     GsVu1_SetCycle(c.cl, c.wl);
     EXPECT_EQ(GsVu1_UnpackWords(c.cmd, c.num), c.want);
 }
-INSTANTIATE_TEST_SUITE_P(Vu1, Vu1UnpackWords,
-                         ::testing::Values(WordsCase{"v4_32", 0x6C, 4, 1, 1, 16},
-                                           WordsCase{"v4_32_num0_is_256", 0x6C, 0, 1, 1, 1024},
-                                           WordsCase{"v3_32", 0x68, 3, 1, 1, 9},
-                                           WordsCase{"v2_16", 0x65, 3, 1, 1, 3},
-                                           WordsCase{"v4_8", 0x6E, 1, 1, 1, 1},
-                                           WordsCase{"v4_5", 0x6F, 3, 1, 1, 2},
-                                           WordsCase{"s_8", 0x62, 5, 1, 1, 2},
-                                           WordsCase{"masked_v4_16", 0x7D, 2, 1, 1, 4},
-                                           WordsCase{"filling_cl1_wl4", 0x6C, 8, 1, 4, 8},
-                                           WordsCase{"filling_cl2_wl3", 0x6C, 7, 2, 3, 20},
-                                           WordsCase{"skipping_cl4_wl1", 0x6C, 3, 4, 1, 12},
-                                           WordsCase{"cl0_counts_as_1", 0x6C, 8, 0, 4, 8}),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Vu1, Vu1UnpackWords,
+    ::testing::Values(WordsCase{"v4_32", 0x6C, 4, 1, 1, 16}, WordsCase{"v4_32_num0_is_256", 0x6C, 0, 1, 1, 1024},
+                      WordsCase{"v3_32", 0x68, 3, 1, 1, 9}, WordsCase{"v2_16", 0x65, 3, 1, 1, 3},
+                      WordsCase{"v4_8", 0x6E, 1, 1, 1, 1}, WordsCase{"v4_5", 0x6F, 3, 1, 1, 2},
+                      WordsCase{"s_8", 0x62, 5, 1, 1, 2}, WordsCase{"masked_v4_16", 0x7D, 2, 1, 1, 4},
+                      WordsCase{"filling_cl1_wl4", 0x6C, 8, 1, 4, 8}, WordsCase{"filling_cl2_wl3", 0x6C, 7, 2, 3, 20},
+                      WordsCase{"skipping_cl4_wl1", 0x6C, 3, 4, 1, 12}, WordsCase{"cl0_counts_as_1", 0x6C, 8, 0, 4, 8}),
+    [](const auto &i) { return std::string(i.param.name); });
 
 struct UnpackCase {
     const char *name;
@@ -272,15 +270,14 @@ TEST_P(Vu1Unpack, ExtendsEachElementByItsForm) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Vu1, Vu1Unpack,
-    ::testing::Values(
-        UnpackCase{"v4_8_signed", 0x6E, 0, 0, {0x7F8001FF}, {0xFFFFFFFF, 1, 0xFFFFFF80, 0x7F}},
-        UnpackCase{"v4_8_unsigned", 0x6E, 0x4000, 0, {0x7F8001FF}, {255, 1, 128, 127}},
-        UnpackCase{"v2_16_signed_rest_zero", 0x65, 0, 0, {0x0002FFFE}, {0xFFFFFFFE, 2, 0, 0}},
-        UnpackCase{"v3_32", 0x68, 0, 0, {5, 6, 7}, {5, 6, 7, 0}},
-        UnpackCase{"s_16_copies_x", 0x61, 0x4000, 0, {0x00008001}, {0x8001, 0x8001, 0x8001, 0x8001}},
-        UnpackCase{"v4_5_colour", 0x6F, 0, 0, {0x0000FC1F}, {0xF8, 0, 0xF8, 0x80}},
-        UnpackCase{"v4_32_offset_mode", 0x6C, 0, 1, {1, 2, 3, 4}, {101, 202, 303, 404}},
-        UnpackCase{"v4_32_difference_mode", 0x6C, 0, 2, {1, 2, 3, 4}, {101, 202, 303, 404}}),
+    ::testing::Values(UnpackCase{"v4_8_signed", 0x6E, 0, 0, {0x7F8001FF}, {0xFFFFFFFF, 1, 0xFFFFFF80, 0x7F}},
+                      UnpackCase{"v4_8_unsigned", 0x6E, 0x4000, 0, {0x7F8001FF}, {255, 1, 128, 127}},
+                      UnpackCase{"v2_16_signed_rest_zero", 0x65, 0, 0, {0x0002FFFE}, {0xFFFFFFFE, 2, 0, 0}},
+                      UnpackCase{"v3_32", 0x68, 0, 0, {5, 6, 7}, {5, 6, 7, 0}},
+                      UnpackCase{"s_16_copies_x", 0x61, 0x4000, 0, {0x00008001}, {0x8001, 0x8001, 0x8001, 0x8001}},
+                      UnpackCase{"v4_5_colour", 0x6F, 0, 0, {0x0000FC1F}, {0xF8, 0, 0xF8, 0x80}},
+                      UnpackCase{"v4_32_offset_mode", 0x6C, 0, 1, {1, 2, 3, 4}, {101, 202, 303, 404}},
+                      UnpackCase{"v4_32_difference_mode", 0x6C, 0, 2, {1, 2, 3, 4}, {101, 202, 303, 404}}),
     [](const auto &i) { return std::string(i.param.name); });
 
 TEST_F(Vu1Test, AFillingWriteReadsOnlyCLVectorsAndFillsTheRestFromTheMaskRegisters) {
@@ -294,8 +291,9 @@ TEST_F(Vu1Test, AFillingWriteReadsOnlyCLVectorsAndFillsTheRestFromTheMaskRegiste
     ASSERT_EQ(GsVu1_UnpackWords(0x7C, 8), 8u);
     const u32 data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     GsVu1_Unpack(0x7C, 8, 0, data);
-    const u32 want[8][4] = {{1, 2, 3, 4}, {10, 11, 12, 13}, {22, 22, 22, 22}, {0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE},
-                            {5, 6, 7, 8}, {10, 11, 12, 13}, {22, 22, 22, 22}, {0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE}};
+    const u32 want[8][4] = {
+        {1, 2, 3, 4}, {10, 11, 12, 13}, {22, 22, 22, 22}, {0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE},
+        {5, 6, 7, 8}, {10, 11, 12, 13}, {22, 22, 22, 22}, {0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE}};
     for (u32 q = 0; q < 8; q++) {
         u32 got[4];
         memcpy(got, GsVu1_State().mem + q * 16, 16);
@@ -381,30 +379,12 @@ TEST_F(Vu1Calls, AKickWithoutAnEndOfPacketStopsAtTheLastPacketThatFits) {
 
 // ---- host-served programs into the draw layer ----
 
-class Vu1Draw : public GsFixture {
+class Vu1Draw : public RecordedDrawFixture {
 protected:
-    static int TestInit() {
-        GsDraw_SetBackend(RecBackend_Get());
-        return GsDraw_Alloc();
-    }
-    void SetUp() override {
-        Start("gpu");
-        RecBackend_Reset();
-        GsDraw_ResetForTest();
-        ops_ = *GsGpu_Ops();
-        ops_.init = TestInit;
-        Gs_SetDrawOps(&ops_);
-        TurnOn();
-        ASSERT_EQ(GsGpu_Enabled(), 1);
-        GsVu1_ResetForTest();
-        PlainFrame();
-        gGsMainFbp = 0;
-    }
+    void ResetModules() override { GsVu1_ResetForTest(); }
     void TearDown() override {
         GsVu1_ResetForTest();
-        GsDraw_ResetForTest();
-        GsDraw_SetBackend(nullptr);
-        GsFixture::TearDown();
+        RecordedDrawFixture::TearDown();
     }
     // One VIF1 chain of these words (an END tag with them as data).
     void Chain(std::vector<u32> words) {
@@ -437,9 +417,7 @@ protected:
             for (u32 q = 0; q < 3; q++)
                 w.insert(w.end(), {Bits(static_cast<float>(v)), Bits(static_cast<float>(q)), Bits(1.0f), 0});
     }
-    static GsDrawOps ops_;
 };
-GsDrawOps Vu1Draw::ops_;
 
 TEST_F(Vu1Draw, Program399DrawsEveryContinuedCallButTheFirstAsAStrip) {
     std::vector<u32> w;

@@ -5,40 +5,22 @@
 #include <vector>
 
 #include "gs_draw.h"
-#include "gs_fixture.h"
 #include "gs_wide.h"
 #include "port/aspect.h"
 #include "port/gpu_services.h"
 #include "port/menu_phase.h"
 #include "port/sce_gs.h"
+#include "recorded_draw_fixture.h"
 #include "support/gs_record_backend.h"
 
 namespace {
-class WideTest : public GsFixture {
+class WideTest : public RecordedDrawFixture {
 protected:
-    static int TestInit() {
-        GsDraw_SetBackend(RecBackend_Get());
-        return GsDraw_Alloc();
-    }
-    void SetUp() override {
-        Start("gpu");
-        RecBackend_Reset();
-        GsDraw_ResetForTest();
-        GsWide_ResetForTest();
-        ops_ = *GsGpu_Ops();
-        ops_.init = TestInit;
-        Gs_SetDrawOps(&ops_);
-        TurnOn();
-        ASSERT_EQ(GsGpu_Enabled(), 1);
-        PlainFrame();
-        gGsMainFbp = 0;
-    }
+    void ResetModules() override { GsWide_ResetForTest(); }
     void TearDown() override {
         gPortMenuMode = 0;
         Port_AspectResetForTest();
-        GsDraw_ResetForTest();
-        GsDraw_SetBackend(nullptr);
-        GsFixture::TearDown();
+        RecordedDrawFixture::TearDown();
     }
     // A sprite after marker `code`; returns its vertices' x range and the record.
     struct Placed {
@@ -48,8 +30,7 @@ protected:
     };
     Placed Sprite(u32 code, float x0, float y0, float x1, float y1, bool textured) {
         Reg(kGsMarker, code);
-        if (textured)
-            Reg(kGsTex0_1, GsTex0{}.set_tbp0(0x3000).set_tbw(1).set_psm(kPsmCt32).set_tw(4).set_th(4).raw);
+        if (textured) Reg(kGsTex0_1, GsTex0{}.set_tbp0(0x3000).set_tbw(1).set_psm(kPsmCt32).set_tw(4).set_th(4).raw);
         u32 before = gsVertCount;
         Reg(kGsPrim, 6 | (textured ? 0x10 : 0));
         Reg(kGsRgbaq, 0x80808080);
@@ -67,7 +48,6 @@ protected:
         p.d.first = before;
         return p;
     }
-    GsDrawOps ops_{};
 };
 
 struct PlaceCase {
@@ -95,16 +75,15 @@ TEST_P(WidePlace, MovesAroundItsPivot) {
 
 INSTANTIATE_TEST_SUITE_P(
     All, WidePlace,
-    ::testing::Values(PlaceCase{"left HUD element", 1777, 0, 16, 20, 10, 120, 40, true, 15.01f, 90.04f, 10, 40},
-                      PlaceCase{"right HUD element", 1777, 0, 17, 400, 10, 500, 40, true, 427.96f, 503.0f, 10, 40},
-                      PlaceCase{"centred element", 1777, 0, 18, 200, 10, 312, 40, true, 213.98f, 298.02f, 10, 40},
-                      PlaceCase{"fade", 1777, 0, 16, 0, 0, 512, 448, false, 0, 512, 0, 448},
-                      PlaceCase{"4:3", 1333, 0, 16, 20, 10, 120, 40, true, 20, 120, 10, 40},
-                      PlaceCase{"no placement on anchor 20", 1777, 0, 25, 20, 10, 120, 40, true, 20, 120, 10, 40},
-                      PlaceCase{"menu part with a nudge", 1777, 1, 52, 20, 100, 120, 140, true, 15.01f, 90.04f,
-                                76, 116},
-                      PlaceCase{"menu background grows in height", 1777, 1, 35, 0, 0, 512, 448, true, 0, 512,
-                                -74.54f, 522.54f}));
+    ::testing::Values(
+        PlaceCase{"left HUD element", 1777, 0, 16, 20, 10, 120, 40, true, 15.01f, 90.04f, 10, 40},
+        PlaceCase{"right HUD element", 1777, 0, 17, 400, 10, 500, 40, true, 427.96f, 503.0f, 10, 40},
+        PlaceCase{"centred element", 1777, 0, 18, 200, 10, 312, 40, true, 213.98f, 298.02f, 10, 40},
+        PlaceCase{"fade", 1777, 0, 16, 0, 0, 512, 448, false, 0, 512, 0, 448},
+        PlaceCase{"4:3", 1333, 0, 16, 20, 10, 120, 40, true, 20, 120, 10, 40},
+        PlaceCase{"no placement on anchor 20", 1777, 0, 25, 20, 10, 120, 40, true, 20, 120, 10, 40},
+        PlaceCase{"menu part with a nudge", 1777, 1, 52, 20, 100, 120, 140, true, 15.01f, 90.04f, 76, 116},
+        PlaceCase{"menu background grows in height", 1777, 1, 35, 0, 0, 512, 448, true, 0, 512, -74.54f, 522.54f}));
 
 TEST_F(WideTest, AMenuPanelGrowsWithMirroredStrips) {
     Port_SetAspectMilli(1777);
@@ -115,7 +94,9 @@ TEST_F(WideTest, AMenuPanelGrowsWithMirroredStrips) {
     EXPECT_NEAR(p.x1, 512, 1e-3);
     std::vector<float> xs;
     for (u32 i = p.d.first; i < p.d.first + p.count; i++) xs.push_back(gsVerts[i].x);
-    auto has = [&](float x) { return std::any_of(xs.begin(), xs.end(), [x](float v) { return std::fabs(v - x) < 0.01; }); };
+    auto has = [&](float x) {
+        return std::any_of(xs.begin(), xs.end(), [x](float v) { return std::fabs(v - x) < 0.01; });
+    };
     EXPECT_TRUE(has(144.06f)) << "the left part ends where the strips start";
     EXPECT_TRUE(has(176.02f)) << "the first pair's halves meet";
     EXPECT_TRUE(has(207.97f)) << "the first pair ends";
