@@ -8,6 +8,7 @@
 
 #include "support/test_support.h"
 #include "sys/common.h"
+#include "sys/heap.h"
 #include "sys/rand.h"
 #include "sys/save.h"
 #include "sys/startup.h"
@@ -222,7 +223,7 @@ TEST_F(SaveTest, ResetRules) {
 
 TEST(SaveInit, TakesAHeapBlockWithNewGameValues) {
     TestMem_MapGameRegions();
-    Heap_Init();
+    Heap_ResetForTest();
     Save_Init();
     ASSERT_TRUE(gSaveData);
     EXPECT_EQ(gSaveData.addr % 32, 0u);
