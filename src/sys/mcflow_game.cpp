@@ -129,6 +129,34 @@ void TakeLoaded(McFlow *f) {
     memcpy(gSaveData.get(), f->saveBuf, kSaveDataSize);
     McFlow_N().sndOptApply();
 }
+// The states both save flows end in: the format questions (23-25) and the card notices (26, 27,
+// 30), which go back to `back` when refused or acknowledged, and the closing box (37, 38).
+void CardProblemStep(McFlow *f, s32 back) {
+    switch (f->state) {
+    case 23:
+        Msg(f, 24, 1);
+        FormatStep(f, back);
+        break;
+    case 24:
+        Msg(f, 25, 0);
+        FormatStep(f, back);
+        break;
+    case 25:
+        Msg(f, 26, 0);
+        FormatStep(f, back);
+        break;
+    case 26:
+    case 27:
+    case 30:
+        Msg(f, f->state == 26 ? 27 : f->state == 27 ? 28 : 31, 0);
+        AckTo(f, back);
+        break;
+    case 37:
+    case 38:
+        if (CloseBox(f)) McFlow_CallDone();
+        break;
+    }
+}
 }  // namespace
 
 void McFlow_UpdateSave() {
@@ -228,28 +256,7 @@ void McFlow_UpdateSave() {
             break;
         }
         break;
-    case 23:
-        Msg(f, 24, 1);
-        FormatStep(f, 18);
-        break;
-    case 24:
-        Msg(f, 25, 0);
-        FormatStep(f, 18);
-        break;
-    case 25:
-        Msg(f, 26, 0);
-        FormatStep(f, 18);
-        break;
-    case 26:
-    case 27:
-    case 30:
-        Msg(f, f->state == 26 ? 27 : f->state == 27 ? 28 : 31, 0);
-        AckTo(f, 18);
-        break;
-    case 37:
-    case 38:
-        if (CloseBox(f)) McFlow_CallDone();
-        break;
+    default: CardProblemStep(f, 18); break;
     }
     if (F() == f && f->state) Show(f, McFlow_QuickLevel() == 0);
 }
@@ -360,28 +367,7 @@ void McFlow_UpdateNewSave() {
         Msg(f, 18, 0);
         AckTo(f, 9);
         break;
-    case 23:
-        Msg(f, 24, 1);
-        FormatStep(f, 9);
-        break;
-    case 24:
-        Msg(f, 25, 0);
-        FormatStep(f, 9);
-        break;
-    case 25:
-        Msg(f, 26, 0);
-        FormatStep(f, 9);
-        break;
-    case 26:
-    case 27:
-    case 30:
-        Msg(f, f->state == 26 ? 27 : f->state == 27 ? 28 : 31, 0);
-        AckTo(f, 9);
-        break;
-    case 37:
-    case 38:
-        if (CloseBox(f)) McFlow_CallDone();
-        break;
+    default: CardProblemStep(f, 9); break;
     }
     if (F() == f && f->state) Show(f, McFlow_QuickLevel() != 1);
 }
