@@ -320,11 +320,15 @@ struct QuitCase {
     SDL_Keycode key;
 };
 void PrintTo(const QuitCase &c, std::ostream *os) { *os << c.name; }
+std::string sQuitSettings;
 class QuitRequest : public StartTest, public ::testing::WithParamInterface<QuitCase> {};
 
 // The window's thread only posts the request; the game thread ends the process at its next blank,
 // after writing the settings.
 TEST_P(QuitRequest, EndsTheProcessAtTheNextBlankNotOnTheWindowThread) {
+    // Earlier tests leave renderer threads running; a plain fork would copy none of them and the
+    // child's exit handlers would wait on threads that are not there.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const QuitCase &c = GetParam();
     ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_EVENTS)) << SDL_GetError();
     SDL_Event ev{};
@@ -336,8 +340,16 @@ TEST_P(QuitRequest, EndsTheProcessAtTheNextBlankNotOnTheWindowThread) {
     EXPECT_EQ(Port_QuitRequested(), 1);
     Port_SettingSave("unsaved_probe", 7);
     EXPECT_EQ(Test_ReadFile(settings).find("unsaved_probe"), std::string::npos);
-    EXPECT_EXIT(Port_VBlank(), ::testing::ExitedWithCode(0), "");
-    EXPECT_NE(Test_ReadFile(settings).find("unsaved_probe=7"), std::string::npos) << Test_ReadFile(settings);
+    // The child runs in a fresh process with its own temporary folder, so it checks its own
+    // settings file on the way out: status 3 if the quit did not write them first.
+    sQuitSettings = settings;
+    auto blank = [] {
+        std::atexit([] {
+            if (Test_ReadFile(sQuitSettings).find("unsaved_probe=7") == std::string::npos) _exit(3);
+        });
+        Port_VBlank();
+    };
+    EXPECT_EXIT(blank(), ::testing::ExitedWithCode(0), "");
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
