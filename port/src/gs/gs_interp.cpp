@@ -107,15 +107,18 @@ const float *Bones(const Vu0Uniform &u) { return u.boneA; }
 int BonesEqual(const Vu0Uniform &a, const Vu0Uniform &b) {
     return std::memcmp(a.boneA, b.boneA, kBoneFloats * sizeof(float)) == 0;
 }
+// Only exact equality is looked up through this hash, so any hash of kind and bones serves; eight independent
+// lanes keep the multiplies from waiting on each other.
 u32 BoneHash(u16 kind, const Vu0Uniform &u) {
-    u32 h = kind;
-    const float *b = Bones(u);
-    for (int i = 0; i < kBoneFloats; ++i) {
-        u32 w;
-        std::memcpy(&w, &b[i], 4);
-        h = (h ^ w) * 16777619u;
-    }
-    return h;
+    u32 w[kBoneFloats];
+    std::memcpy(w, Bones(u), sizeof w);
+    u32 h[8];
+    for (int j = 0; j < 8; ++j) h[j] = kind + 0x9E3779B9u * static_cast<u32>(j + 1);
+    for (int i = 0; i < kBoneFloats; i += 8)
+        for (int j = 0; j < 8; ++j) h[j] = (h[j] ^ w[i + j]) * 16777619u;
+    u32 r = kind;
+    for (int j = 0; j < 8; ++j) r = (r ^ h[j]) * 0x85EBCA6Bu;
+    return r;
 }
 u32 GroupHash(u16 kind, u32 view, u32 object) { return (kind * 0x85EBCA6Bu) ^ (view * 0xC2B2AE35u) ^ object; }
 int Scenery(u16 kind) { return kind >> 6 == 2; }
@@ -168,6 +171,27 @@ void PairBySignature(u32 blocks) {
     }
 }
 
+// Largest |a - b| over the 40 bone floats, eight at a time.
+float LargestDiff(const float *a, const float *b) {
+    typedef float F8 __attribute__((vector_size(32)));
+    typedef int I8 __attribute__((vector_size(32)));
+    F8 m = {};
+    for (int i = 0; i < kBoneFloats; i += 8) {
+        F8 x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        F8 d = x - y;
+        I8 bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        bits &= 0x7FFFFFFF;
+        std::memcpy(&d, &bits, sizeof d);
+        m = d > m ? d : m;
+    }
+    float r = 0;
+    for (int j = 0; j < 8; ++j) r = m[j] > r ? m[j] : r;
+    return r;
+}
+
 // Unpaired animated blocks: the same bones exactly, else the nearest free block of the same kind, view and object
 // within 5 % of the block's size. Only that group is visited, in ascending order, so pairs match a full scan.
 void PairByBones(u32 blocks) {
@@ -187,6 +211,8 @@ void PairByBones(u32 blocks) {
             for (u16 p = sBucket3[Bucket(GroupHash(r.kind[b], r.view[b], r.object[b]))]; p != kEnd; p = sChain3[p]) {
                 if (sUsed[p] || !SameGroup(b, p)) continue;
                 const float *pb = Bones(sH.prevBlocks[p]);
+                // The running sum is never below its largest term: one term over the limit rejects at once.
+                if (LargestDiff(pb, cb) > limit) continue;
                 float d = 0;
                 int i = 0;
                 for (; i < kBoneFloats && d <= limit; ++i) d += std::fabs(pb[i] - cb[i]);
