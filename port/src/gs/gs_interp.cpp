@@ -22,6 +22,20 @@ namespace {
 InterpViewState sW;  // working copy of the view being built
 }
 
+namespace {
+// The real frame's list counts, put back before every picture.
+struct SavedCounts {
+    u32 verts, vuVerts, vuIdx, vuUni, draws;
+    int anchor;
+    u32 skipped, native;
+    u32 tdraws[kGsTargetMax];
+};
+SavedCounts sSaved;
+int sForcedTRead, sForcedTOk;
+double sForcedT;
+}  // namespace
+
+
 void interp_camera_screen(const float *screen, float *o) {
     double s[16], r[16];
     for (int i = 0; i < 16; ++i) s[i] = screen[i];
@@ -86,6 +100,7 @@ void FreeAll() {
     std::free(sH.blend);
     std::free(sH.prevVerts);
     sH = History{};
+    interp_prims_free();
 }
 
 void *Take(size_t bytes) { return sFailAlloc ? nullptr : std::calloc(1, bytes); }
@@ -672,7 +687,7 @@ int interp_alloc() {
     sH.prevBlocks = static_cast<Vu0Uniform *>(Take(sizeof(Vu0Uniform) * kBlocks));
     sH.blend = static_cast<Vu0Uniform *>(Take(sizeof(Vu0Uniform) * kBlocks));
     sH.prevVerts = static_cast<Vtx *>(Take(sizeof(Vtx) * kGsVertMax));
-    if (sH.now && sH.prev && sH.prevBlocks && sH.blend && sH.prevVerts) return 1;
+    if (sH.now && sH.prev && sH.prevBlocks && sH.blend && sH.prevVerts && interp_prims_alloc(sFailAlloc)) return 1;
     FreeAll();
     gsInterp = 0;
     fprintf(stderr, "qor: interpolation history allocation failed; using native presentation\n");
@@ -692,6 +707,7 @@ void interp_remember() {
     std::memcpy(sH.prev->rep, sH.now->rep, blocks * sizeof(sH.now->rep[0]));
     sH.prevVertCount = verts;
     sH.prevCount = blocks;
+    interp_prims_remember();
 }
 
 void interp_forget() {
@@ -700,6 +716,7 @@ void interp_forget() {
     for (InterpViewState &v : sViews) v.haveD = v.haveDt = v.haveCam = 0;
     sViewCount = 0;
     sViewLoaded = -1;
+    interp_prims_forget();
 }
 
 void GsInterp_Forget() { interp_forget(); }
@@ -848,6 +865,49 @@ void GsInterp_ResetForTest() {
     sCostWarned = 0;
     sTickNs = 0;
     sSteps = 0;
+    sSaved = SavedCounts{};
+    sForcedTRead = sForcedTOk = 0;
+    sForcedT = 0;
 }
 
 void GsInterp_FailAllocForTest(int fail) { sFailAlloc = fail; }
+
+// ---- Statistics and the real frame's list counts ----
+u32 gInterpShown, gInterpSkipped, gInterpTicks;
+
+void interp_counts_save() {
+    sSaved.verts = gsVertCount, sSaved.vuVerts = gsVuVertCount, sSaved.vuIdx = gsVuIdxCount;
+    sSaved.vuUni = gsVuUniCount, sSaved.draws = gsDrawCount, sSaved.anchor = gsAnchor;
+    sSaved.skipped = gsSkipped, sSaved.native = gsNative;
+    for (int i = 0; i < kGsTargetMax; ++i) sSaved.tdraws[i] = gsTargets[i].draws;
+}
+
+void interp_counts_restore() {
+    gsVertCount = sSaved.verts, gsVuVertCount = sSaved.vuVerts, gsVuIdxCount = sSaved.vuIdx;
+    gsVuUniCount = sSaved.vuUni, gsDrawCount = sSaved.draws, gsAnchor = sSaved.anchor;
+    gsSkipped = sSaved.skipped, gsNative = sSaved.native;
+    int n = gsTargetCount < kGsTargetMax ? gsTargetCount : kGsTargetMax;
+    for (int i = 0; i < n; ++i) gsTargets[i].draws = sSaved.tdraws[i];
+}
+
+const Vtx *GsInterp_PrevVerts() { return sH.prevVerts; }
+u32 GsInterp_PrevVertCount() { return sH.prevVertCount; }
+
+// A time outside 0..1 (or no number) would push vertices and walls past both frames: it is refused once.
+int interp_forced_t(double *t) {
+    if (!sForcedTRead) {
+        sForcedTRead = 1;
+        if (const char *env = Port_GetEnv(Sw::InterpT)) {
+            char *end = nullptr;
+            double v = std::strtod(env, &end);
+            if (end != env && *end == 0 && std::isfinite(v) && v >= 0.0 && v <= 1.0) {
+                sForcedT = v;
+                sForcedTOk = 1;
+            } else {
+                fprintf(stderr, "qor: smooth motion: QOR_INTERP_T \"%s\" is no time from 0 to 1; ignored\n", env);
+            }
+        }
+    }
+    if (sForcedTOk) *t = sForcedT;
+    return sForcedTOk;
+}
