@@ -528,7 +528,7 @@ int Through(u32 blocks) {
         while (s < sW.nscreens && std::memcmp(sW.screens[s], scr, 16 * sizeof(float)) != 0) ++s;
         if (s == sW.nscreens) continue;
         for (u32 k = 0; k + 2 < dr.count; k += 3) {
-            const float *v[3];
+            const float *v[3] = {};
             int ok = 1;
             for (int j = 0; j < 3; ++j) {
                 u64 at = static_cast<u64>(dr.first) + k + j;

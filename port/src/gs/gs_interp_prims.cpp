@@ -41,6 +41,8 @@ InterpPrim *sPrims, *sPrevPrims;
 u32 sPrimCount, sPrevPrimCount;
 u8 *sPrimUsed;
 u32 *sPrevByKind;
+float *sPrevArea;  // box area of each previous piece, once per game frame
+float *sPrevX0, *sPrevY0;  // its first corner
 Vtx *sBlendVerts;
 Kind sKinds[kKinds];
 u32 sKindCount;
@@ -182,7 +184,11 @@ void KindRange(u32 kind, u32 *lo, u32 *hi) {
 // the kind: they stand still in the world (ground marks, scenery drawn as plain triangles).
 void StaticKinds() {
     const Vtx *pv = GsInterp_PrevVerts();
-    for (u32 i = 0; i < sPrevPrimCount; ++i) sPrevByKind[i] = i;
+    for (u32 i = 0; i < sPrevPrimCount; ++i) {
+        sPrevByKind[i] = i;
+        sPrevArea[i] = BoxOf(pv + sPrevPrims[i].first, 3u * sPrevPrims[i].tris).Area();
+        sPrevX0[i] = pv[sPrevPrims[i].first].x, sPrevY0[i] = pv[sPrevPrims[i].first].y;
+    }
     std::sort(sPrevByKind, sPrevByKind + sPrevPrimCount, [](u32 a, u32 b) {
         return sPrevPrims[a].kind != sPrevPrims[b].kind ? sPrevPrims[a].kind < sPrevPrims[b].kind : a < b;
     });
@@ -345,17 +351,29 @@ void Group(u32 i0, u32 i1, u32 j0, u32 j1, float t) {
         float limit = A > 25000 ? 12.0f : 1.5f * w.camMove + 90.0f;
         int best = -1, otherTex = 0, tooFar = 0;
         float bestSum = 0;
+        // The first corner alone puts most candidates out of reach (the largest difference is never less): one
+        // pass over the window's first corners, then the rest only for those within reach.
+        const float reach = cp.flat2d ? 5.0f : limit, vx = v[0].x, vy = v[0].y;
+        const float *cx = sPrevX0 + j0 + lo, *cy = sPrevY0 + j0 + lo;
+        const u32 width = hi - lo + 1;
+        u8 near[2 * kRankReach + 1];
+        for (u32 k = 0; k < width; ++k) near[k] = (std::fabs(cx[k] - vx) <= reach) & (std::fabs(cy[k] - vy) <= reach);
+        auto candidate = [&](u32 p) {
+            return !sPrimUsed[p] && sPrevPrims[p].tris == cp.tris && !(A <= 25000 && sPrevArea[p] > 25000);
+        };
         for (u32 k = lo; k <= hi; ++k) {
             u32 p = j0 + k;
-            if (sPrimUsed[p] || sPrevPrims[p].tris != cp.tris) continue;
+            if (!near[k - lo] || !candidate(p)) continue;
             const Vtx *q = pv + sPrevPrims[p].first;
-            if (A <= 25000 && BoxOf(q, nv).Area() > 25000) continue;
             float sum = 0, dmax = 0;
-            for (u32 e = 0; e < nv; ++e) {
+            u32 e = 0;
+            for (; e < nv; ++e) {
                 float dx = std::fabs(v[e].x - q[e].x), dy = std::fabs(v[e].y - q[e].y);
                 sum += dx + dy;
                 dmax = std::max(dmax, std::max(dx, dy));
+                if (best >= 0 && sum >= bestSum) break;  // cannot win; why it lost matters only without a best
             }
+            if (e < nv) continue;
             if (cp.flat2d) {
                 if (dmax > 5) {
                     tooFar = 1;
@@ -372,6 +390,7 @@ void Group(u32 i0, u32 i1, u32 j0, u32 j1, float t) {
             }
             if (best < 0 || sum < bestSum) best = static_cast<int>(p), bestSum = sum;
         }
+        for (u32 k = lo; best < 0 && !tooFar && k <= hi; ++k) tooFar = !near[k - lo] && candidate(j0 + k);
         if (best >= 0) {
             const Vtx *q = pv + sPrevPrims[best].first;
             if (bestSum > 4.0f * nv) {
@@ -667,19 +686,24 @@ int interp_prims_alloc(int fail) {
         sPrevPrims = static_cast<InterpPrim *>(std::malloc(kPrims * sizeof(InterpPrim)));
         sPrimUsed = static_cast<u8 *>(std::malloc(kPrims));
         sPrevByKind = static_cast<u32 *>(std::malloc(kPrims * sizeof(u32)));
+        sPrevArea = static_cast<float *>(std::malloc(kPrims * sizeof(float)));
+        sPrevX0 = static_cast<float *>(std::malloc(kPrims * sizeof(float)));
+        sPrevY0 = static_cast<float *>(std::malloc(kPrims * sizeof(float)));
         sBlendVerts = static_cast<Vtx *>(std::malloc(kGsVertMax * sizeof(Vtx)));
     }
-    if (sPrims && sPrevPrims && sPrimUsed && sPrevByKind && sBlendVerts) return 1;
+    if (sPrims && sPrevPrims && sPrimUsed && sPrevByKind && sPrevArea && sPrevX0 && sPrevY0 && sBlendVerts) return 1;
     interp_prims_free();
     return 0;
 }
 
 void interp_prims_free() {
     std::free(sPrims), std::free(sPrevPrims), std::free(sPrimUsed), std::free(sPrevByKind);
+    std::free(sPrevArea), std::free(sPrevX0), std::free(sPrevY0);
     std::free(sBlendVerts), std::free(sPlanMode), std::free(sPlanView), std::free(sPlanPoint), std::free(sPlanCheck);
     sPrims = sPrevPrims = nullptr;
     sPrimUsed = sPlanMode = nullptr;
     sPrevByKind = sPlanView = nullptr;
+    sPrevArea = sPrevX0 = sPrevY0 = nullptr;
     sBlendVerts = sPlanCheck = nullptr;
     sPlanPoint = nullptr;
     sPlanModeCap = sPlanViewCap = sPlanPointCap = sPlanCheckCap = 0;
