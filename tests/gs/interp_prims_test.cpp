@@ -345,6 +345,18 @@ TEST_F(InterpPrimsTest, PiecesFollowSharedEdges) {
     int sixteen = 0;
     for (u32 i = 0; i < 3; ++i) sixteen += GsInterp_Prims()[i].tris == 16;
     EXPECT_EQ(sixteen, 1);
+    // Many pieces of several kinds: sorted by signature, then first vertex.
+    Lists many;
+    for (int d = 0; d < 5; ++d) {
+        std::vector<std::pair<float, float>> at;
+        for (int k = 0; k < 120; ++k) at.push_back({static_cast<float>((k * 37 + d) % 500), static_cast<float>(k)});
+        many.Tris(at, 0, static_cast<GsTex>(0x1000 + (d % 3)));
+    }
+    many.Install();
+    interp_prims();
+    ASSERT_EQ(GsInterp_PrimCount(), 600u);
+    for (u32 i = 1; i < 600; ++i)
+        ASSERT_EQ(interp_prim_cmp(GsInterp_Prims()[i - 1], GsInterp_Prims()[i]), -1) << i;
 }
 
 // Later pictures of a game frame replay the plan; the verification mode rebuilds every replayed picture and

@@ -37,7 +37,7 @@ struct Switches {
     long dump;  // game frame whose matching is printed, -1 none
 };
 
-InterpPrim *sPrims, *sPrevPrims;
+InterpPrim *sPrims, *sPrevPrims, *sSortTmp;
 u32 sPrimCount, sPrevPrimCount;
 u8 *sPrimUsed;
 u32 *sPrevByKind;
@@ -124,6 +124,29 @@ u32 KindIndex(u32 kind, int add) {
 int PrimLess(const InterpPrim &a, const InterpPrim &b) { return a.sig != b.sig ? a.sig < b.sig : a.first < b.first; }
 
 void SortPrims(InterpPrim *p, u32 n) { std::sort(p, p + n, PrimLess); }
+
+// Pieces are made in ascending first-vertex order, so a stable sort by signature alone gives the order of
+// interp_prim_cmp: three passes of 11 bits through the spare array.
+void RadixSortPrims(InterpPrim *p, u32 n) {
+    if (n < 256 || !sSortTmp) {
+        SortPrims(p, n);
+        return;
+    }
+    InterpPrim *from = p, *to = sSortTmp;
+    for (int shift = 0; shift < 32; shift += 11) {
+        u32 count[2048] = {};
+        for (u32 i = 0; i < n; ++i) ++count[(from[i].sig >> shift) & 2047];
+        u32 at = 0;
+        for (u32 &c : count) {
+            u32 k = c;
+            c = at;
+            at += k;
+        }
+        for (u32 i = 0; i < n; ++i) to[count[(from[i].sig >> shift) & 2047]++] = from[i];
+        std::swap(from, to);
+    }
+    std::memcpy(p, from, n * sizeof(InterpPrim));  // three passes end in the spare array
+}
 
 // ---- Re-keyed kinds: a piece whose texture changed (an animated texture) keeps its partner ----
 struct KindList {
@@ -647,7 +670,7 @@ void interp_prims() {
             k += n;
         }
     }
-    SortPrims(sPrims, sPrimCount);
+    RadixSortPrims(sPrims, sPrimCount);
 }
 
 void interp_build_verts(double td) {
@@ -684,6 +707,7 @@ int interp_prims_alloc(int fail) {
     if (!fail) {
         sPrims = static_cast<InterpPrim *>(std::malloc(kPrims * sizeof(InterpPrim)));
         sPrevPrims = static_cast<InterpPrim *>(std::malloc(kPrims * sizeof(InterpPrim)));
+        sSortTmp = static_cast<InterpPrim *>(std::malloc(kPrims * sizeof(InterpPrim)));
         sPrimUsed = static_cast<u8 *>(std::malloc(kPrims));
         sPrevByKind = static_cast<u32 *>(std::malloc(kPrims * sizeof(u32)));
         sPrevArea = static_cast<float *>(std::malloc(kPrims * sizeof(float)));
@@ -691,16 +715,16 @@ int interp_prims_alloc(int fail) {
         sPrevY0 = static_cast<float *>(std::malloc(kPrims * sizeof(float)));
         sBlendVerts = static_cast<Vtx *>(std::malloc(kGsVertMax * sizeof(Vtx)));
     }
-    if (sPrims && sPrevPrims && sPrimUsed && sPrevByKind && sPrevArea && sPrevX0 && sPrevY0 && sBlendVerts) return 1;
+    if (sPrims && sPrevPrims && sSortTmp && sPrimUsed && sPrevByKind && sPrevArea && sPrevX0 && sPrevY0 && sBlendVerts) return 1;
     interp_prims_free();
     return 0;
 }
 
 void interp_prims_free() {
-    std::free(sPrims), std::free(sPrevPrims), std::free(sPrimUsed), std::free(sPrevByKind);
+    std::free(sPrims), std::free(sPrevPrims), std::free(sSortTmp), std::free(sPrimUsed), std::free(sPrevByKind);
     std::free(sPrevArea), std::free(sPrevX0), std::free(sPrevY0);
     std::free(sBlendVerts), std::free(sPlanMode), std::free(sPlanView), std::free(sPlanPoint), std::free(sPlanCheck);
-    sPrims = sPrevPrims = nullptr;
+    sPrims = sPrevPrims = sSortTmp = nullptr;
     sPrimUsed = sPlanMode = nullptr;
     sPrevByKind = sPlanView = nullptr;
     sPrevArea = sPrevX0 = sPrevY0 = nullptr;
