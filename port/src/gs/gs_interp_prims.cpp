@@ -39,6 +39,7 @@ struct Switches {
 
 InterpPrim *sPrims, *sPrevPrims, *sSortTmp;
 u32 sPrimCount, sPrevPrimCount;
+int sPrimsFull;  // the frame had more pieces than are kept: its later pictures are built in full
 u8 *sPrimUsed;
 u32 *sPrevByKind;
 float *sPrevArea;  // box area of each previous piece, once per game frame
@@ -644,9 +645,10 @@ void interp_prims() {
     sPlanFrame = -1;
     sKindsDone = 0;
     sPrimCount = 0;
+    sPrimsFull = 0;
     if (!sPrims) return;
     ReadSwitches();
-    for (u32 i = 0; i < gsDrawCount && sPrimCount < kPrims; ++i) {
+    for (u32 i = 0; i < gsDrawCount && !sPrimsFull; ++i) {
         const GsDraw &d = gsDraws[i];
         if ((d.hud && !sSw.hudToo) || d.vu || d.native || d.count < 3 || d.count % 3 || d.tex_is_target) continue;
         if (d.first > gsVertCount || d.count > gsVertCount - d.first) continue;
@@ -656,7 +658,11 @@ void interp_prims() {
         const u32 kind = base ^ static_cast<u32>(d.tex) * 0x9E3779B1u;
         const Vtx *v = gsVerts + d.first;
         const u32 tris = d.count / 3;
-        for (u32 k = 0; k < tris && sPrimCount < kPrims;) {
+        for (u32 k = 0; k < tris;) {
+            if (sPrimCount == kPrims) {
+                sPrimsFull = 1;
+                break;
+            }
             u32 n = 1;
             while (n < 16 && k + n < tris && Shares(v + 3 * (k + n - 1), v + 3 * (k + n))) ++n;
             InterpPrim &p = sPrims[sPrimCount++];
@@ -682,7 +688,7 @@ void interp_build_verts(double td) {
         std::memcpy(sBlendVerts, gsVerts, verts * sizeof(Vtx));  // no time between the two frames: nothing moves
         return;
     }
-    const int planOn = !sSw.cacheOff && gsVertCount <= kGsVertMax && sPrimCount <= kPrims && GrowPlan(verts, sPrimCount);
+    const int planOn = !sSw.cacheOff && gsVertCount <= kGsVertMax && !sPrimsFull && GrowPlan(verts, sPrimCount);
     if (planOn && sPlanFrame == static_cast<long long>(gGsFrame) && sPlanVerts == verts && sPlanPrims == sPrimCount) {
         Replay(t);
         if (sSw.verify) Verify(t);
