@@ -90,8 +90,8 @@ struct Lists {
 class InterpPrimsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = {gsDraws, gsDrawCount, gsVerts, gsVertCount, gsVuVerts, gsVuVertCount, gsVuIdx, gsVuIdxCount,
-                  gsVuUni, gsVuUniCount, gsTargetCount, gGsMainFbp, gsInterp, gGsFrame};
+        saved_ = {gsDraws,      gsDrawCount, gsVerts,      gsVertCount,   gsVuVerts,  gsVuVertCount, gsVuIdx,
+                  gsVuIdxCount, gsVuUni,     gsVuUniCount, gsTargetCount, gGsMainFbp, gsInterp,      gGsFrame};
         target_ = gsTargets[0];
         Test_ClearSwitches();
         Fresh();
@@ -355,8 +355,7 @@ TEST_F(InterpPrimsTest, PiecesFollowSharedEdges) {
     many.Install();
     interp_prims();
     ASSERT_EQ(GsInterp_PrimCount(), 600u);
-    for (u32 i = 1; i < 600; ++i)
-        ASSERT_EQ(interp_prim_cmp(GsInterp_Prims()[i - 1], GsInterp_Prims()[i]), -1) << i;
+    for (u32 i = 1; i < 600; ++i) ASSERT_EQ(interp_prim_cmp(GsInterp_Prims()[i - 1], GsInterp_Prims()[i]), -1) << i;
 }
 
 // Later pictures of a game frame replay the plan; the verification mode rebuilds every replayed picture and
@@ -439,9 +438,8 @@ TEST_F(InterpPrimsTest, FixedPictureTime) {
         int ok;
         double t;
     };
-    const Case cases[] = {{"0.25", 1, 0.25}, {"1", 1, 1.0},  {"0", 1, 0.0},   {"1.5", 0, 0},
-                          {"-0.1", 0, 0},    {"nan", 0, 0},  {"inf", 0, 0},   {"abc", 0, 0},
-                          {"0.5x", 0, 0},    {"", 0, 0}};
+    const Case cases[] = {{"0.25", 1, 0.25}, {"1", 1, 1.0}, {"0", 1, 0.0}, {"1.5", 0, 0},  {"-0.1", 0, 0},
+                          {"nan", 0, 0},     {"inf", 0, 0}, {"abc", 0, 0}, {"0.5x", 0, 0}, {"", 0, 0}};
     for (const Case &c : cases) {
         Test_ClearSwitches();
         setenv("QOR_INTERP_T", c.value, 1);
@@ -469,8 +467,8 @@ TEST_F(InterpPrimsTest, FixedPictureTime) {
 
 // The real frame's counts come back before every picture, for the targets in use.
 TEST_F(InterpPrimsTest, CountsRestore) {
-    const u32 keep[8] = {gsVertCount, gsVuVertCount, gsVuIdxCount, gsVuUniCount, gsDrawCount, gsSkipped, gsNative,
-                         gsTargets[1].draws};
+    const u32 keep[8] = {gsVertCount, gsVuVertCount, gsVuIdxCount, gsVuUniCount,
+                         gsDrawCount, gsSkipped,     gsNative,     gsTargets[1].draws};
     const int anchor = gsAnchor;
     gsVertCount = 30, gsVuVertCount = 40, gsVuIdxCount = 50, gsVuUniCount = 6, gsDrawCount = 7, gsAnchor = 3;
     gsSkipped = 2, gsNative = 1, gsTargetCount = 2, gsTargets[0].draws = 5, gsTargets[1].draws = 9;

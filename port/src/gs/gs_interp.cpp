@@ -36,7 +36,6 @@ int sForcedTRead, sForcedTOk;
 double sForcedT;
 }  // namespace
 
-
 void interp_camera_screen(const float *screen, float *o) {
     double s[16], r[16];
     for (int i = 0; i < 16; ++i) s[i] = screen[i];

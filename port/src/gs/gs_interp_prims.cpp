@@ -42,7 +42,7 @@ u32 sPrimCount, sPrevPrimCount;
 int sPrimsFull;  // the frame had more pieces than are kept: its later pictures are built in full
 u8 *sPrimUsed;
 u32 *sPrevByKind;
-float *sPrevArea;  // box area of each previous piece, once per game frame
+float *sPrevArea;          // box area of each previous piece, once per game frame
 float *sPrevX0, *sPrevY0;  // its first corner
 Vtx *sBlendVerts;
 Kind sKinds[kKinds];
@@ -326,8 +326,8 @@ void Group(u32 i0, u32 i1, u32 j0, u32 j1, float t) {
                 "kind %08x tris %d: %u now, %u before; tested %u, landed %u; first corner %.1f,%.1f q %.5f -> by the "
                 "camera %.1f,%.1f (%d), nearest first corner before %.1f away\n",
                 f.kind, f.tris, n, m, tested, landed, c0.x, c0.y, c0.q, cx, cy, cam, near);
-        fprintf(stderr, "  kind %08x by corners: %u pieces, %u corners tested, %u landed -> %d (by pieces %d)\n", f.kind,
-                K.count, K.tested, K.landed, kindStill, still);
+        fprintf(stderr, "  kind %08x by corners: %u pieces, %u corners tested, %u landed -> %d (by pieces %d)\n",
+                f.kind, K.count, K.tested, K.landed, kindStill, still);
     }
     if (!still && kindStill) {
         sTrust = 1;
@@ -526,20 +526,21 @@ void Verify(float t) {
     for (u32 i = 0; i < verts && bad == kNone; ++i)
         if (std::memcmp(&sPlanCheck[i], &sBlendVerts[i], sizeof(Vtx)) != 0) bad = i;
     if (bad == kNone) {
-        if (gGsFrame % 30 == 0) fprintf(stderr, "interp cache verify: frame=%u vertices=%u equal=%d\n", gGsFrame, verts, 1);
+        if (gGsFrame % 30 == 0)
+            fprintf(stderr, "interp cache verify: frame=%u vertices=%u equal=%d\n", gGsFrame, verts, 1);
         return;
     }
     fprintf(stderr, "interp cache verify: frame=%u vertices=%u equal=%d\n", gGsFrame, verts, 0);
     const Vtx &f = sPlanCheck[bad], &r = sBlendVerts[bad];
-    fprintf(stderr, "interp cache mismatch vertex=%u fast=%.9g,%.9g,%.9g reference=%.9g,%.9g,%.9g time=%.9g\n", bad, f.x,
-            f.y, f.z, r.x, r.y, r.z, t);
+    fprintf(stderr, "interp cache mismatch vertex=%u fast=%.9g,%.9g,%.9g reference=%.9g,%.9g,%.9g time=%.9g\n", bad,
+            f.x, f.y, f.z, r.x, r.y, r.z, t);
     for (u32 c = 0; c < sPrimCount; ++c) {
         const InterpPrim &p = sPrims[c];
         if (bad < p.first || bad >= p.first + 3u * p.tris) continue;
         const Vtx &v = gsVerts[bad];
         const InterpEndpoint &e = sPlanPoint[bad];
-        fprintf(stderr, "  piece=%u view=%u mode=%u current=%.9g,%.9g endpoint=%.9g,%.9g\n", c, p.view, sPlanMode[c], v.x,
-                v.y, e.x, e.y);
+        fprintf(stderr, "  piece=%u view=%u mode=%u current=%.9g,%.9g endpoint=%.9g,%.9g\n", c, p.view, sPlanMode[c],
+                v.x, v.y, e.x, e.y);
     }
     std::exit(97);
 }
@@ -721,7 +722,8 @@ int interp_prims_alloc(int fail) {
         sPrevY0 = static_cast<float *>(std::malloc(kPrims * sizeof(float)));
         sBlendVerts = static_cast<Vtx *>(std::malloc(kGsVertMax * sizeof(Vtx)));
     }
-    if (sPrims && sPrevPrims && sSortTmp && sPrimUsed && sPrevByKind && sPrevArea && sPrevX0 && sPrevY0 && sBlendVerts) return 1;
+    if (sPrims && sPrevPrims && sSortTmp && sPrimUsed && sPrevByKind && sPrevArea && sPrevX0 && sPrevY0 && sBlendVerts)
+        return 1;
     interp_prims_free();
     return 0;
 }
