@@ -76,5 +76,10 @@ void BM_InterpBuild(benchmark::State &state) {
     gsDraws = nullptr, gsDrawCount = 0, gsVuVerts = nullptr, gsVuVertCount = 0;
     gsVuIdx = nullptr, gsVuIdxCount = 0, gsVuUni = nullptr, gsVuUniCount = 0;
 }
-BENCHMARK(BM_InterpBuild)->Args({2000, 1, 0})->Args({2000, 0, 0})->Args({8192, 1, 1})->Args({8192, 1, 2})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InterpBuild)
+    ->Args({2000, 1, 0})
+    ->Args({2000, 0, 0})
+    ->Args({8192, 1, 1})
+    ->Args({8192, 1, 2})
+    ->Unit(benchmark::kMicrosecond);
 }  // namespace
