@@ -237,17 +237,35 @@ TEST_F(InterpPrimsTest, StillPiecesFollowTheCamera) {
     struct Case {
         const char *name;
         float ownMove;  // the piece's own motion on screen besides the camera's
+        int wasQuad;    // a frame ago it was drawn as two triangles sharing an edge (another signature)
         float wantX;
-        u32 camera, blended;
+        u32 camera, blended, still, newKind;
     };
-    // The camera pans 20 px: a still decal was at x + 20 a frame ago.
-    const Case cases[] = {{"decal", 0.0f, 210.0f, 1, 0}, {"walker", 30.0f, 195.0f, 0, 1}};
+    // The camera pans 20 px: a still decal was at x + 20 a frame ago. Drawn anew, its corners still land on the
+    // corners of its kind a frame ago.
+    const Case cases[] = {
+        {"decal", 0.0f, 0, 210.0f, 1, 0, 1, 0},
+        {"walker", 30.0f, 0, 195.0f, 0, 1, 0, 0},
+        {"decal cut anew", 0.0f, 1, 210.0f, 1, 0, 1, 0},
+        {"walker cut anew", 30.0f, 1, 200.0f, 0, 0, 0, 1},
+    };
     for (const Case &c : cases) {
         Fresh();
         Lists was, now;
         was.Scenery(20.0f);
         now.Scenery(0.0f);
         was.Tris({{220.0f - c.ownMove, 300.0f}});
+        if (c.wasQuad) {
+            const float x = 220.0f - c.ownMove, y = 300.0f;
+            const float qx[6] = {0, 8, 0, 8, 0, 8}, qy[6] = {0, 0, 8, 0, 8, 8};
+            was.verts.resize(was.verts.size() - 3);
+            for (int k = 0; k < 6; ++k) {
+                Vtx v{};
+                v.x = x + qx[k], v.y = y + qy[k], v.z = 0.25f, v.q = 1.0f + 0.01f * static_cast<float>(k % 3);
+                was.verts.push_back(v);
+            }
+            was.draws.back().count = 6;
+        }
         now.Tris({{200.0f, 300.0f}});
         const Vtx *v = Picture(was, now, 0.5);
         const InterpViewState &view = GsInterp_View(0);
@@ -258,6 +276,8 @@ TEST_F(InterpPrimsTest, StillPiecesFollowTheCamera) {
         EXPECT_NEAR(v[2].y, 308.0f, 1e-3) << c.name;
         EXPECT_EQ(gInterpTrisCamera, c.camera) << c.name;
         EXPECT_EQ(gInterpTrisBlended, c.blended) << c.name;
+        EXPECT_EQ(gInterpStatic, c.still) << c.name;
+        EXPECT_EQ(gInterpWhy[0], c.newKind) << c.name;
     }
 }
 
