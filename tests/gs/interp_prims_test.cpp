@@ -510,3 +510,25 @@ TEST_F(InterpPrimsTest, CountsRestore) {
     gsDrawCount = keep[4], gsSkipped = keep[5], gsNative = keep[6], gsTargets[1].draws = keep[7], gsAnchor = anchor;
 }
 }  // namespace
+
+namespace {
+// The matching of one game frame can be printed: groups, big pieces and moved pairs.
+TEST_F(InterpPrimsTest, DumpPrintsTheFrame) {
+    Lists was, now;
+    was.Scenery(20.0f);
+    now.Scenery(0.0f);
+    was.Tris({{90.0f, 50.0f}});
+    now.Tris({{100.0f, 50.0f}});
+    was.Tris({{-30.0f, 300.0f}}, 0, 0x7000);  // reaches past the left edge: tried by the camera first
+    now.Tris({{-60.0f, 300.0f}}, 0, 0x7000);
+    setenv("QOR_INTERP_DUMP", std::to_string(gGsFrame + 2).c_str(), 1);
+    testing::internal::CaptureStderr();
+    Picture(was, now, 0.5);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("tris 1: 1 now, 1 before; tested 1, landed 0;"), std::string::npos) << err;
+    EXPECT_NE(err.find("by corners: 1 pieces, 2 corners tested, 0 landed -> 0 (by pieces 0)"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("tris 1 at -60,300..-52,308 q 1.00000..1.02000: by the camera 0"), std::string::npos) << err;
+    EXPECT_NE(err.find("now 100,50..108,58 before 90,50..98,58 d 30"), std::string::npos) << err;
+}
+}  // namespace

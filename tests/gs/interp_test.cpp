@@ -12,6 +12,7 @@
 
 #include "gs_draw.h"
 #include "gs_interp.h"
+#include "port/gs_entry.h"
 #include "port/sce_gs.h"
 #include "port/vblank.h"
 #include "support/test_support.h"
@@ -899,5 +900,26 @@ TEST_F(InterpDiagTest, CutLogAndFramesFile) {
     ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
     EXPECT_EQ(std::string(line), "  follow 0\n");
     std::fclose(f);
+}
+}  // namespace
+
+namespace {
+// A part that jumps is printed on the chosen game frame, with where the camera alone had it.
+TEST_F(InterpDiagTest, JumpsArePrinted) {
+    setenv("QOR_INTERP_JUMPS", std::to_string(gGsFrame).c_str(), 1);
+    testing::internal::CaptureStderr();
+    TwoFrames([](FrameLists &f, int frame) {
+        for (int b = 0; b < 3; ++b) {
+            Vu0Uniform u{};
+            FlatScreen(u.screen, 0.0f);
+            u.boneA[15] = 1.0f;
+            u.boneA[12] = frame == 0 && b == 1 ? 800.0f : 0.0f;
+            f.uni.push_back(u);
+            f.Draw(1, b, 0, 4, 0, 100 + b);
+        }
+    });
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GsInterp_Pair(1), -1);
+    EXPECT_NE(err.find("jump block 1 layer 0 now 0,0 w 2.0; was 400,0 w 2.0"), std::string::npos) << err;
 }
 }  // namespace
