@@ -1,6 +1,7 @@
 // In-between pictures: interp_build over a frame of 2,000 model blocks in 4 views (first picture of a game
 // frame, with pairing, and a later one, blending only), and 8,192 blocks none of which has a partner. For 8
 // pictures per battle frame one picture, build included, must fit 2.92 ms.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -81,5 +82,6 @@ BENCHMARK(BM_InterpBuild)
     ->Args({2000, 0, 0})
     ->Args({8192, 1, 1})
     ->Args({8192, 1, 2})
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
 }  // namespace

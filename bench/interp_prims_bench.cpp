@@ -1,6 +1,7 @@
 // In-between pictures, plain pieces: 100,002 plain vertices (16,667 two-triangle particles in 28 draws, a quarter
 // of them ground marks that stand still while the camera pans) under two still scenery blocks. Cutting the frame
 // into pieces at frame end; the full build of a picture; the replay of the frame's plan by the later pictures.
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -82,7 +83,8 @@ void Install(Lists &l) {
     gsVuUni = l.uni.data(), gsVuUniCount = static_cast<u32>(l.uni.size());
 }
 
-// 0 cutting into pieces, 1 a full build, 2 a replayed picture.
+// 0 cutting into pieces, 1 a full build, 2 a replayed picture, 3 a game frame's first picture (cutting, still
+// kinds and the full build).
 void BM_Pieces(benchmark::State &state) {
     const int what = static_cast<int>(state.range(0));
     if (what == 1) setenv("QOR_INTERP_CACHE_OFF", "1", 1);
@@ -108,19 +110,26 @@ void BM_Pieces(benchmark::State &state) {
     interp_build(0.25, 1);
     interp_build_verts(0.25);
     for (auto _ : state) {
-        if (what == 0) interp_prims();
-        else interp_build_verts(0.5);
+        if (what == 0 || what == 3) interp_prims();
+        if (what) interp_build_verts(0.5);
         benchmark::ClobberMemory();
     }
     state.counters["pieces"] = GsInterp_PrimCount();
     state.counters["blended"] = gInterpTrisBlended;
     state.counters["camera"] = gInterpTrisCamera;
-    state.SetLabel(what == 0 ? "cut into pieces" : what == 1 ? "full build" : "plan replay");
+    const char *label[] = {"cut into pieces", "full build", "plan replay", "first picture"};
+    state.SetLabel(label[what]);
     unsetenv("QOR_INTERP_CACHE_OFF");
     Port_EnvResetForTest();
     GsInterp_ResetForTest();
     gsDraws = nullptr, gsDrawCount = 0, gsVerts = nullptr, gsVertCount = 0, gsVuVerts = nullptr, gsVuVertCount = 0;
     gsVuIdx = nullptr, gsVuIdxCount = 0, gsVuUni = nullptr, gsVuUniCount = 0;
 }
-BENCHMARK(BM_Pieces)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Pieces)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
 }  // namespace

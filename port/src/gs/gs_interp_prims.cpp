@@ -29,7 +29,7 @@ constexpr float kQLow = 1e-20f, kQHigh = 1e20f;
 // One kind of piece in the current frame, for the corner test of still kinds.
 struct Kind {
     u32 kind, count, seen, tested, landed;
-    u8 flat, isStatic;
+    u8 flat, isStatic, gridded;
 };
 
 struct Switches {
@@ -41,9 +41,14 @@ InterpPrim *sPrims, *sPrevPrims, *sSortTmp;
 u32 sPrimCount, sPrevPrimCount;
 int sPrimsFull;  // the frame had more pieces than are kept: its later pictures are built in full
 u8 *sPrimUsed;
-u32 *sPrevByKind;
+u32 *sPrevByKind, *sByKindTmp;
 float *sPrevArea;          // box area of each previous piece, once per game frame
 float *sPrevX0, *sPrevY0;  // its first corner
+// The previous frame's vertices of the kinds the corner test asks about, in 2 x 2 px cells: a chain per bucket
+// through the vertex numbers, with the kind of each vertex's piece.
+constexpr u32 kGridBits = 16;
+constexpr double kGridFar = 1e9;  // coordinates beyond stay out of the grid
+u32 *sGridHead, *sGridNext, *sGridKind;
 Vtx *sBlendVerts;
 Kind sKinds[kKinds];
 u32 sKindCount;
@@ -114,7 +119,7 @@ u32 KindIndex(u32 kind, int add) {
         u32 i = sKindSlot[s];
         if (i == kNone) {
             if (!add || sKindCount >= kKinds) return kNone;
-            sKinds[sKindCount] = Kind{kind, 0, 0, 0, 0, 0, 0};
+            sKinds[sKindCount] = Kind{kind, 0, 0, 0, 0, 0, 0, 0};
             sKindSlot[s] = sKindCount;
             return sKindCount++;
         }
@@ -204,6 +209,52 @@ void KindRange(u32 kind, u32 *lo, u32 *hi) {
     *lo = static_cast<u32>(l - b), *hi = static_cast<u32>(h - b);
 }
 
+s64 Cell(double v) { return static_cast<s64>(std::floor(v * 0.5)); }
+
+u32 GridBucket(u32 kind, s64 cx, s64 cy) {
+    u32 h = kind * 0x9E3779B1u ^ static_cast<u32>(cx) * 0x85EBCA6Bu ^ static_cast<u32>(cy) * 0xC2B2AE35u;
+    return (h * 0x27D4EB2Du) >> (32 - kGridBits);
+}
+
+int Inside(double v) { return std::fabs(v) < kGridFar; }  // 0 for NaN too
+
+void GridKind(u32 kind, u32 lo, u32 hi) {
+    const Vtx *pv = GsInterp_PrevVerts();
+    for (u32 j = lo; j < hi; ++j) {
+        const InterpPrim &q = sPrevPrims[sPrevByKind[j]];
+        for (u32 n = 0; n < 3u * q.tris; ++n) {
+            u32 vi = q.first + n;
+            if (!Inside(pv[vi].x) || !Inside(pv[vi].y)) continue;  // never within 1 px of a query in the grid
+            u32 b = GridBucket(kind, Cell(pv[vi].x), Cell(pv[vi].y));
+            sGridKind[vi] = kind;
+            sGridNext[vi] = sGridHead[b];
+            sGridHead[b] = vi;
+        }
+    }
+}
+
+// Some vertex of the previous pieces [lo, hi) of sPrevByKind (one kind) lies within 1 px of (x, y).
+int Lands(u32 kind, u32 lo, u32 hi, float x, float y) {
+    const Vtx *pv = GsInterp_PrevVerts();
+    auto near = [&](u32 vi) { return std::fabs(pv[vi].x - x) <= 1.0f && std::fabs(pv[vi].y - y) <= 1.0f; };
+    if (!Inside(x + 4.0) || !Inside(y + 4.0) || !Inside(x - 4.0) || !Inside(y - 4.0)) {
+        for (u32 j = lo; j < hi; ++j) {
+            const InterpPrim &q = sPrevPrims[sPrevByKind[j]];
+            for (u32 n = 0; n < 3u * q.tris; ++n)
+                if (near(q.first + n)) return 1;
+        }
+        return 0;
+    }
+    // The cells of [x - 1, x + 1], widened by more than the rounding of the float difference.
+    const double m = (1.0 + std::max(std::fabs(x), std::fabs(y))) / 1024.0;
+    const s64 x0 = Cell(x - 1.0 - m), x1 = Cell(x + 1.0 + m), y0 = Cell(y - 1.0 - m), y1 = Cell(y + 1.0 + m);
+    for (s64 cx = x0; cx <= x1; ++cx)
+        for (s64 cy = y0; cy <= y1; ++cy)
+            for (u32 vi = sGridHead[GridBucket(kind, cx, cy)]; vi != kNone; vi = sGridNext[vi])
+                if (sGridKind[vi] == kind && near(vi)) return 1;
+    return 0;
+}
+
 // Kinds whose sampled corners land, through the camera's change, on corners of the previous frame's pieces of
 // the kind: they stand still in the world (ground marks, scenery drawn as plain triangles).
 void StaticKinds() {
@@ -213,11 +264,24 @@ void StaticKinds() {
         sPrevArea[i] = BoxOf(pv + sPrevPrims[i].first, 3u * sPrevPrims[i].tris).Area();
         sPrevX0[i] = pv[sPrevPrims[i].first].x, sPrevY0[i] = pv[sPrevPrims[i].first].y;
     }
-    std::sort(sPrevByKind, sPrevByKind + sPrevPrimCount, [](u32 a, u32 b) {
-        return sPrevPrims[a].kind != sPrevPrims[b].kind ? sPrevPrims[a].kind < sPrevPrims[b].kind : a < b;
-    });
+    // By kind, then index: a stable radix sort of the indices (already ascending) on the kind.
+    u32 *from = sPrevByKind, *to = sByKindTmp;
+    for (int shift = 0; shift < 32; shift += 11) {
+        u32 count[2048] = {};
+        for (u32 i = 0; i < sPrevPrimCount; ++i) ++count[(sPrevPrims[from[i]].kind >> shift) & 2047];
+        u32 at = 0;
+        for (u32 &c : count) {
+            u32 k = c;
+            c = at;
+            at += k;
+        }
+        for (u32 i = 0; i < sPrevPrimCount; ++i) to[count[(sPrevPrims[from[i]].kind >> shift) & 2047]++] = from[i];
+        std::swap(from, to);
+    }
+    std::memcpy(sPrevByKind, from, sPrevPrimCount * sizeof(u32));
     sKindCount = 0;
     std::fill(sKindSlot, sKindSlot + kKindSlots, kNone);
+    std::fill(sGridHead, sGridHead + (1u << kGridBits), kNone);
     for (u32 c = 0; c < sPrimCount; ++c) {
         u32 k = KindIndex(sPrims[c].kind, 1);
         if (k == kNone) continue;
@@ -234,20 +298,16 @@ void StaticKinds() {
         if (K.seen++ % (K.count / 16 + 1)) continue;
         u32 lo, hi;
         KindRange(p.kind, &lo, &hi);
+        if (!K.gridded) {
+            GridKind(p.kind, lo, hi);
+            K.gridded = 1;
+        }
         const Vtx *v = gsVerts + p.first;
         for (u32 i = 0; i < 3u * p.tris; i += 2) {
             float x, y, z;
             if (!QOk(v[i].q) || !interp_reproject(v[i], &x, &y, &z)) continue;
             ++K.tested;
-            int landed = 0;
-            for (u32 j = lo; j < hi && !landed; ++j) {
-                const InterpPrim &q = sPrevPrims[sPrevByKind[j]];
-                for (u32 n = 0; n < 3u * q.tris && !landed; ++n) {
-                    const Vtx &o = pv[q.first + n];
-                    landed = std::fabs(o.x - x) <= 1.0f && std::fabs(o.y - y) <= 1.0f;
-                }
-            }
-            K.landed += landed;
+            K.landed += Lands(p.kind, lo, hi, x, y);
         }
     }
     for (u32 k = 0; k < sKindCount; ++k)
@@ -717,12 +777,17 @@ int interp_prims_alloc(int fail) {
         sSortTmp = static_cast<InterpPrim *>(std::malloc(kPrims * sizeof(InterpPrim)));
         sPrimUsed = static_cast<u8 *>(std::malloc(kPrims));
         sPrevByKind = static_cast<u32 *>(std::malloc(kPrims * sizeof(u32)));
+        sByKindTmp = static_cast<u32 *>(std::malloc(kPrims * sizeof(u32)));
         sPrevArea = static_cast<float *>(std::malloc(kPrims * sizeof(float)));
         sPrevX0 = static_cast<float *>(std::malloc(kPrims * sizeof(float)));
         sPrevY0 = static_cast<float *>(std::malloc(kPrims * sizeof(float)));
+        sGridHead = static_cast<u32 *>(std::malloc((1u << kGridBits) * sizeof(u32)));
+        sGridNext = static_cast<u32 *>(std::malloc(kGsVertMax * sizeof(u32)));
+        sGridKind = static_cast<u32 *>(std::malloc(kGsVertMax * sizeof(u32)));
         sBlendVerts = static_cast<Vtx *>(std::malloc(kGsVertMax * sizeof(Vtx)));
     }
-    if (sPrims && sPrevPrims && sSortTmp && sPrimUsed && sPrevByKind && sPrevArea && sPrevX0 && sPrevY0 && sBlendVerts)
+    if (sPrims && sPrevPrims && sSortTmp && sPrimUsed && sPrevByKind && sByKindTmp && sPrevArea && sPrevX0 && sPrevY0 &&
+        sGridHead && sGridNext && sGridKind && sBlendVerts)
         return 1;
     interp_prims_free();
     return 0;
@@ -731,11 +796,13 @@ int interp_prims_alloc(int fail) {
 void interp_prims_free() {
     std::free(sPrims), std::free(sPrevPrims), std::free(sSortTmp), std::free(sPrimUsed), std::free(sPrevByKind);
     std::free(sPrevArea), std::free(sPrevX0), std::free(sPrevY0);
+    std::free(sGridHead), std::free(sGridNext), std::free(sGridKind), std::free(sByKindTmp);
     std::free(sBlendVerts), std::free(sPlanMode), std::free(sPlanView), std::free(sPlanPoint), std::free(sPlanCheck);
     sPrims = sPrevPrims = sSortTmp = nullptr;
     sPrimUsed = sPlanMode = nullptr;
     sPrevByKind = sPlanView = nullptr;
     sPrevArea = sPrevX0 = sPrevY0 = nullptr;
+    sGridHead = sGridNext = sGridKind = sByKindTmp = nullptr;
     sBlendVerts = sPlanCheck = nullptr;
     sPlanPoint = nullptr;
     sPlanModeCap = sPlanViewCap = sPlanPointCap = sPlanCheckCap = 0;
