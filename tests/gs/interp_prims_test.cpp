@@ -532,3 +532,32 @@ TEST_F(InterpPrimsTest, DumpPrintsTheFrame) {
     EXPECT_NE(err.find("now 100,50..108,58 before 90,50..98,58 d 30"), std::string::npos) << err;
 }
 }  // namespace
+
+namespace {
+// The history of pieces follows the history of vertices: remembering a frame twice keeps its pieces, a frame
+// whose pieces were never cut leaves none.
+TEST_F(InterpPrimsTest, PieceHistoryFollowsTheVertices) {
+    struct Case {
+        const char *name;
+        int twice;   // frame a remembered twice
+        int uncutB;  // then frame b remembered without cutting its pieces
+        u32 prevPieces;
+    };
+    const Case cases[] = {{"once", 0, 0, 1}, {"twice", 1, 0, 1}, {"uncut frame after", 0, 1, 0}};
+    for (const Case &c : cases) {
+        Fresh();
+        Lists a, b;
+        a.Tris({{10.0f, 10.0f}});
+        b.Tris({{50.0f, 10.0f}, {90.0f, 10.0f}});
+        End(a, 0.5);
+        interp_remember();
+        if (c.twice) interp_remember();
+        if (c.uncutB) {
+            ++gGsFrame;
+            b.Install();
+            interp_remember();
+        }
+        EXPECT_EQ(GsInterp_PrevPrimCount(), c.prevPieces) << c.name;
+    }
+}
+}  // namespace

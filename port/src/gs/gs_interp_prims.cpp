@@ -39,7 +39,9 @@ struct Switches {
 
 InterpPrim *sPrims, *sPrevPrims, *sSortTmp;
 u32 sPrimCount, sPrevPrimCount;
-int sPrimsFull;  // the frame had more pieces than are kept: its later pictures are built in full
+int sPrimsFull;   // the frame had more pieces than are kept: its later pictures are built in full
+int sPrimsFresh;  // the pieces are this frame's, not yet remembered
+u32 sPrimsFrame;  // game frame they were cut in
 u8 *sPrimUsed;
 u32 *sPrevByKind, *sByKindTmp;
 float *sPrevArea;          // box area of each previous piece, once per game frame
@@ -708,6 +710,8 @@ void interp_prims() {
     sPrimCount = 0;
     sPrimsFull = 0;
     if (!sPrims) return;
+    sPrimsFresh = 1;
+    sPrimsFrame = gGsFrame;
     ReadSwitches();
     for (u32 i = 0; i < gsDrawCount && !sPrimsFull; ++i) {
         const GsDraw &d = gsDraws[i];
@@ -810,12 +814,20 @@ void interp_prims_free() {
     sPlanFrame = -1;
     sKindsDone = 0;
     sSpoil = 0;
+    sPrimsFresh = 0;
 }
 
 void interp_prims_remember() {
+    if (!sPrimsFresh) {
+        // A second remember of the same frame keeps its pieces; a frame whose pieces were never cut has none
+        // that match the vertices just remembered.
+        if (sPrimsFrame != gGsFrame) sPrevPrimCount = 0;
+        return;
+    }
+    sPrimsFresh = 0;
     std::swap(sPrims, sPrevPrims);
     sPrevPrimCount = sPrimCount;
-    sPrimCount = 0;  // a second remember before the next frame's pieces keeps this history
+    sPrimCount = 0;
 }
 
 void interp_prims_forget() {
