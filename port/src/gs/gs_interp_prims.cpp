@@ -447,35 +447,39 @@ void Group(u32 i0, u32 i1, u32 j0, u32 j1, float t) {
         auto candidate = [&](u32 p) {
             return !sPrimUsed[p] && sPrevPrims[p].tris == cp.tris && !(A <= 25000 && sPrevArea[p] > 25000);
         };
-        for (u32 k = lo; k <= hi; ++k) {
+        // The piece at the expected rank first: it is most often the partner, and then most others are given up
+        // early. Ties still go to the lowest rank.
+        auto consider = [&](u32 k) {
             u32 p = j0 + k;
-            if (!near[k - lo] || !candidate(p)) continue;
+            if (!near[k - lo] || !candidate(p)) return;
             const Vtx *q = pv + sPrevPrims[p].first;
+            const int before = best >= 0 && static_cast<int>(p) < best;
             float sum = 0, dmax = 0;
-            u32 e = 0;
-            for (; e < nv; ++e) {
+            for (u32 e = 0; e < nv; ++e) {
                 float dx = std::fabs(v[e].x - q[e].x), dy = std::fabs(v[e].y - q[e].y);
                 sum += dx + dy;
                 dmax = std::max(dmax, std::max(dx, dy));
-                if (best >= 0 && sum >= bestSum) break;  // cannot win; why it lost matters only without a best
+                if (best >= 0 && (sum > bestSum || (sum == bestSum && !before))) return;  // cannot win
             }
-            if (e < nv) continue;
             if (cp.flat2d) {
                 if (dmax > 5) {
                     tooFar = 1;
-                    continue;
+                    return;
                 }
                 if (std::fabs(v[0].s - q[0].s) > 0.01f || std::fabs(v[0].t - q[0].t) > 0.01f ||
                     std::fabs(v[2].s - q[2].s) > 0.01f || std::fabs(v[2].t - q[2].t) > 0.01f) {
                     otherTex = 1;
-                    continue;
+                    return;
                 }
             } else if (dmax > limit) {
                 tooFar = 1;
-                continue;
+                return;
             }
-            if (best < 0 || sum < bestSum) best = static_cast<int>(p), bestSum = sum;
-        }
+            if (best < 0 || sum < bestSum || before) best = static_cast<int>(p), bestSum = sum;
+        };
+        consider(a);
+        for (u32 k = lo; k <= hi; ++k)
+            if (k != a) consider(k);
         for (u32 k = lo; best < 0 && !tooFar && k <= hi; ++k) tooFar = !near[k - lo] && candidate(j0 + k);
         if (best >= 0) {
             const Vtx *q = pv + sPrevPrims[best].first;
