@@ -206,8 +206,8 @@ TEST_F(InterpPrimsTest, PartnerWithin48Ranks) {
     }
 }
 
-// Pieces that swap places are not flown across each other, and a candidate much closer to another current
-// piece is left to that one (not mutual).
+// Pieces that swap places are not flown across each other, a candidate much closer to another current piece is
+// left to that one (not mutual), and equally near candidates go to the lower rank.
 TEST_F(InterpPrimsTest, SwapsAndMutualPartners) {
     struct Case {
         const char *name;
@@ -218,6 +218,8 @@ TEST_F(InterpPrimsTest, SwapsAndMutualPartners) {
     const Case cases[] = {
         {"swap", {{100, 50}, {200, 50}}, {{200, 50}, {100, 50}}, {200, 100}, 0, 0},
         {"closer to the other", {{0, 50}, {100, 50}}, {{60, 50}, {101, 50}}, {60, 100.5f}, 1, 1},
+        // One piece aligns with the last of two: of two equally near candidates the first still wins.
+        {"tie", {{90, 50}, {110, 50}}, {{100, 50}}, {95}, 0, 1},
     };
     for (const Case &c : cases) {
         Fresh();
