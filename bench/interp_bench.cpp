@@ -1,6 +1,7 @@
 // In-between pictures: interp_build over a frame of 2,000 model blocks in 4 views (first picture of a game
 // frame, with pairing, and a later one, blending only), and 8,192 blocks none of which has a partner. For 8
 // pictures per battle frame one picture, build included, must fit 2.92 ms.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -19,7 +20,7 @@ struct Lists {
 };
 
 // blocks model parts, each with its own vertices and bones; `frame` moves the bones and, with `fresh`, the
-// vertices too (nothing pairs).
+// vertices too (no pair by signature; with fresh 2 the bones jump far, so no pair by bones either).
 Lists Make(u32 blocks, int views, int frame, int fresh) {
     Lists l;
     l.verts.resize(blocks * 4);
@@ -33,7 +34,7 @@ Lists Make(u32 blocks, int views, int frame, int fresh) {
         }
         Vu0Uniform &u = l.uni[b];
         for (int i = 0; i < 4; ++i) u.boneA[5 * i] = u.boneB[5 * i] = 1.0f;
-        u.boneA[12] = static_cast<float>(b % 97) + 0.5f * frame;
+        u.boneA[12] = static_cast<float>(b % 97) + (fresh == 2 ? 1000.0f : 0.5f) * frame;
         u.screen[0] = u.screen[5] = u.screen[10] = 1.0f;
         u.screen[15] = 2.0f;
         GsDraw d{};
@@ -76,5 +77,11 @@ void BM_InterpBuild(benchmark::State &state) {
     gsDraws = nullptr, gsDrawCount = 0, gsVuVerts = nullptr, gsVuVertCount = 0;
     gsVuIdx = nullptr, gsVuIdxCount = 0, gsVuUni = nullptr, gsVuUniCount = 0;
 }
-BENCHMARK(BM_InterpBuild)->Args({2000, 1, 0})->Args({2000, 0, 0})->Args({8192, 1, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InterpBuild)
+    ->Args({2000, 1, 0})
+    ->Args({2000, 0, 0})
+    ->Args({8192, 1, 1})
+    ->Args({8192, 1, 2})
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
 }  // namespace

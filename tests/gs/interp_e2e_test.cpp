@@ -1,5 +1,6 @@
 // In-between pictures end to end: two frames of a model drawn through vector unit 1's host program into the
-// draw layer (recording back end), then the in-between blocks at t 0.5.
+// draw layer (recording back end), then the in-between blocks at t 0.5; a plain triangle moved between two
+// frames, then the in-between vertices.
 #include <cstring>
 #include <vector>
 
@@ -54,5 +55,40 @@ TEST_F(InterpEndToEnd, TwoFramesGiveTheMidwayBlock) {
     // The first axis grows from length 1 to 3: half way it is 2 long.
     EXPECT_FLOAT_EQ(GsInterp_Blend()[0].boneA[0], 2.0f);
     EXPECT_EQ(std::memcmp(GsInterp_Blend()[0].screen, gsVuUni[0].screen, sizeof gsVuUni[0].screen), 0);
+}
+
+// A plain triangle moved 10 px between two frames drawn through GS packets is half way at t 0.5; its colour and
+// texture coordinates stay the current frame's.
+TEST_F(InterpEndToEnd, MovedTriangleIsHalfWay) {
+    gsInterp = 1;
+    ASSERT_EQ(interp_alloc(), 1);
+    auto triangle = [&](float x) {
+        Reg(kGsPrim, 3);
+        Reg(kGsRgbaq, 0x80402010);
+        Reg(kGsXyz2, Xyz(x, 100));
+        Reg(kGsXyz2, Xyz(x + 20, 100));
+        Reg(kGsXyz2, Xyz(x, 120));
+    };
+    triangle(100);
+    ASSERT_EQ(gsVertCount, 3u);
+    const float was = gsVerts[0].x;
+    interp_signatures();
+    interp_prims();
+    interp_remember();
+    GsDraw_FrameDone();
+    triangle(110);
+    ASSERT_EQ(gsVertCount, 3u);
+    const float now = gsVerts[0].x;
+    ASSERT_NE(was, now);
+    interp_signatures();
+    interp_prims();
+    ASSERT_EQ(GsInterp_PrimCount(), 1u);
+    interp_build_verts(0.5);
+    const Vtx *v = GsInterp_BlendVerts();
+    EXPECT_FLOAT_EQ(v[0].x, (was + now) / 2);
+    EXPECT_FLOAT_EQ(v[1].x, gsVerts[1].x - (now - was) / 2);
+    EXPECT_EQ(v[0].y, gsVerts[0].y);
+    EXPECT_EQ(std::memcmp(&v[0].r, &gsVerts[0].r, 4), 0);
+    EXPECT_EQ(v[0].q, gsVerts[0].q);
 }
 }  // namespace

@@ -12,8 +12,10 @@
 
 #include "gs_draw.h"
 #include "gs_interp.h"
+#include "port/gs_entry.h"
 #include "port/sce_gs.h"
 #include "port/vblank.h"
+#include "support/test_support.h"
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
@@ -812,5 +814,112 @@ TEST_F(InterpPairTest, PairingByBones) {
         });
         EXPECT_EQ(GsInterp_Pair(0), c.pair) << c.name;
     }
+}
+}  // namespace
+
+// ---- Diagnostic switches ----
+namespace {
+class InterpDiagTest : public InterpPairTest {
+protected:
+    void TearDown() override {
+        Test_ClearSwitches();
+        InterpPairTest::TearDown();
+    }
+};
+
+// Each switch leaves its class of blocks as the current frame drew them (or puts parts of them back).
+TEST_F(InterpDiagTest, SwitchesLeaveBlocksCurrent) {
+    struct Case {
+        std::vector<std::pair<const char *, const char *>> env;
+        std::vector<int> current;  // per block: 1 the current block whole, 0 blended
+        int screenOnly;            // block 2's bones are current, its screen blended
+    };
+    // Block 0 a shadow, 1 a model part of layer 2, 2 one of layer 0; all paired, all with moved bones.
+    const Case cases[] = {
+        {{}, {0, 0, 0}, 0},
+        {{{"QOR_INTERP_SKIP", "1"}}, {1, 0, 0}, 0},
+        {{{"QOR_INTERP_SKIP", "2"}}, {0, 1, 0}, 0},
+        {{{"QOR_INTERP_SKIP", "3"}}, {0, 0, 1}, 0},
+        {{{"QOR_INTERP_SKIP", "5"}}, {0, 0, 1}, 0},
+        {{{"QOR_INTERP_SKIP", "6"}}, {0, 0, 0}, 0},
+        {{{"QOR_INTERP_SKIP", "7"}}, {0, 0, 0}, 0},
+        {{{"QOR_INTERP_ONE", "1-2"}}, {0, 1, 1}, 0},
+        {{{"QOR_INTERP_ONE", "2"}}, {0, 0, 0}, 0},
+        {{{"QOR_INTERP_ONE", "2-2"}, {"QOR_INTERP_PART", "1"}}, {0, 0, 0}, 1},
+    };
+    for (const Case &c : cases) {
+        Test_ClearSwitches();
+        std::string name;
+        for (const auto &[k, v] : c.env) setenv(k, v, 1), name += std::string(k) + "=" + v + " ";
+        GsInterp_ResetForTest();
+        ASSERT_EQ(interp_alloc(), 1);
+        TwoFrames([](FrameLists &f, int frame) {
+            const int vu[3] = {3, 1, 1};
+            const float layer[3] = {0, 2, 0};
+            for (int b = 0; b < 3; ++b) {
+                Vu0Uniform u{};
+                FlatScreen(u.screen, frame == 0 ? 3.0f : 0.0f);
+                u.boneA[0] = u.boneA[5] = u.boneA[10] = u.boneA[15] = 1.0f;
+                u.boneA[12] = frame == 0 ? 0.0f : 4.0f;
+                u.misc[3] = layer[b];
+                f.uni.push_back(u);
+                f.Draw(vu[b], b, 0, 4, 0, 40 + b);
+            }
+        });
+        for (u32 b = 0; b < 3; ++b) {
+            ASSERT_EQ(GsInterp_Pair(b), static_cast<s16>(b)) << name << b;
+            const Vu0Uniform &o = GsInterp_Blend()[b], &cur = gsVuUni[b];
+            int same = std::memcmp(&o, &cur, sizeof o) == 0;
+            EXPECT_EQ(same, c.current[b]) << name << "block " << b;
+        }
+        const Vu0Uniform &o = GsInterp_Blend()[2], &cur = gsVuUni[2];
+        if (!c.current[2]) {
+            EXPECT_EQ(std::memcmp(o.boneA, cur.boneA, sizeof o.boneA) == 0, c.screenOnly != 0) << name;
+            EXPECT_NE(std::memcmp(o.screen, cur.screen, sizeof o.screen), 0) << name;
+        }
+    }
+}
+
+// The cut log prints the counts behind each decision; the frames file gets two lines per first build (a cut
+// view has no scene screens).
+TEST_F(InterpDiagTest, CutLogAndFramesFile) {
+    std::string path = ::testing::TempDir() + "interp_frames.txt";
+    setenv("QOR_INTERP_CUTLOG", "1", 1);
+    setenv("QOR_INTERP_FRAMES", path.c_str(), 1);
+    testing::internal::CaptureStderr();
+    TwoFrames([](FrameLists &f, int frame) { Scenery(f, frame, 251.0f, 10); });
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("agreed 1, still in view 10, far 0, camera move 251; fighter parts 0, big 0; blocks 2"),
+              std::string::npos)
+        << err;
+    FILE *f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char line[256] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+    EXPECT_NE(std::string(line).find(" blocks 2 paired 2 jumped 0 previous 2 camera 100"), std::string::npos) << line;
+    ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+    EXPECT_EQ(std::string(line), "  follow 0\n");
+    std::fclose(f);
+}
+}  // namespace
+
+namespace {
+// A part that jumps is printed on the chosen game frame, with where the camera alone had it.
+TEST_F(InterpDiagTest, JumpsArePrinted) {
+    setenv("QOR_INTERP_JUMPS", std::to_string(gGsFrame).c_str(), 1);
+    testing::internal::CaptureStderr();
+    TwoFrames([](FrameLists &f, int frame) {
+        for (int b = 0; b < 3; ++b) {
+            Vu0Uniform u{};
+            FlatScreen(u.screen, 0.0f);
+            u.boneA[15] = 1.0f;
+            u.boneA[12] = frame == 0 && b == 1 ? 800.0f : 0.0f;
+            f.uni.push_back(u);
+            f.Draw(1, b, 0, 4, 0, 100 + b);
+        }
+    });
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GsInterp_Pair(1), -1);
+    EXPECT_NE(err.find("jump block 1 layer 0 now 0,0 w 2.0; was 400,0 w 2.0"), std::string::npos) << err;
 }
 }  // namespace

@@ -11,6 +11,7 @@
 #include "gs_draw.h"
 #include "gs_interp.h"
 #include "port/env.h"
+#include "port/gs_entry.h"
 #include "port/sce_gs.h"
 #include "port/settings.h"
 #include "port/switches.h"
@@ -21,6 +22,19 @@ u32 gInterpCuts, gInterpThrough, gInterpFollowed, gInterpCamera, gInterpPaired, 
 namespace {
 InterpViewState sW;  // working copy of the view being built
 }
+
+namespace {
+// The real frame's list counts, put back before every picture.
+struct SavedCounts {
+    u32 verts, vuVerts, vuIdx, vuUni, draws;
+    int anchor;
+    u32 skipped, native;
+    u32 tdraws[kGsTargetMax];
+};
+SavedCounts sSaved;
+int sForcedTRead, sForcedTOk;
+double sForcedT;
+}  // namespace
 
 void interp_camera_screen(const float *screen, float *o) {
     double s[16], r[16];
@@ -86,6 +100,7 @@ void FreeAll() {
     std::free(sH.blend);
     std::free(sH.prevVerts);
     sH = History{};
+    interp_prims_free();
 }
 
 void *Take(size_t bytes) { return sFailAlloc ? nullptr : std::calloc(1, bytes); }
@@ -107,15 +122,18 @@ const float *Bones(const Vu0Uniform &u) { return u.boneA; }
 int BonesEqual(const Vu0Uniform &a, const Vu0Uniform &b) {
     return std::memcmp(a.boneA, b.boneA, kBoneFloats * sizeof(float)) == 0;
 }
+// Only exact equality is looked up through this hash, so any hash of kind and bones serves; eight independent
+// lanes keep the multiplies from waiting on each other.
 u32 BoneHash(u16 kind, const Vu0Uniform &u) {
-    u32 h = kind;
-    const float *b = Bones(u);
-    for (int i = 0; i < kBoneFloats; ++i) {
-        u32 w;
-        std::memcpy(&w, &b[i], 4);
-        h = (h ^ w) * 16777619u;
-    }
-    return h;
+    u32 w[kBoneFloats];
+    std::memcpy(w, Bones(u), sizeof w);
+    u32 h[8];
+    for (int j = 0; j < 8; ++j) h[j] = kind + 0x9E3779B9u * static_cast<u32>(j + 1);
+    for (int i = 0; i < kBoneFloats; i += 8)
+        for (int j = 0; j < 8; ++j) h[j] = (h[j] ^ w[i + j]) * 16777619u;
+    u32 r = kind;
+    for (int j = 0; j < 8; ++j) r = (r ^ h[j]) * 0x85EBCA6Bu;
+    return r;
 }
 u32 GroupHash(u16 kind, u32 view, u32 object) { return (kind * 0x85EBCA6Bu) ^ (view * 0xC2B2AE35u) ^ object; }
 int Scenery(u16 kind) { return kind >> 6 == 2; }
@@ -168,6 +186,27 @@ void PairBySignature(u32 blocks) {
     }
 }
 
+// Largest |a - b| over the 40 bone floats, eight at a time.
+float LargestDiff(const float *a, const float *b) {
+    typedef float F8 __attribute__((vector_size(32)));
+    typedef int I8 __attribute__((vector_size(32)));
+    F8 m = {};
+    for (int i = 0; i < kBoneFloats; i += 8) {
+        F8 x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        F8 d = x - y;
+        I8 bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        bits &= 0x7FFFFFFF;
+        std::memcpy(&d, &bits, sizeof d);
+        m = d > m ? d : m;
+    }
+    float r = 0;
+    for (int j = 0; j < 8; ++j) r = m[j] > r ? m[j] : r;
+    return r;
+}
+
 // Unpaired animated blocks: the same bones exactly, else the nearest free block of the same kind, view and object
 // within 5 % of the block's size. Only that group is visited, in ascending order, so pairs match a full scan.
 void PairByBones(u32 blocks) {
@@ -187,6 +226,8 @@ void PairByBones(u32 blocks) {
             for (u16 p = sBucket3[Bucket(GroupHash(r.kind[b], r.view[b], r.object[b]))]; p != kEnd; p = sChain3[p]) {
                 if (sUsed[p] || !SameGroup(b, p)) continue;
                 const float *pb = Bones(sH.prevBlocks[p]);
+                // The running sum is never below its largest term: one term over the limit rejects at once.
+                if (LargestDiff(pb, cb) > limit) continue;
                 float d = 0;
                 int i = 0;
                 for (; i < kBoneFloats && d <= limit; ++i) d += std::fabs(pb[i] - cb[i]);
@@ -241,6 +282,109 @@ void Agree(u32 blocks) {
     }
 }
 
+// ---- Diagnostic switches, read at each build ----
+struct Diag {
+    int oneSet, lo, hi, part, skip, cutLog;
+    long jumps;  // game frame to print, -1 none
+    FILE *frames;
+    int framesTried;
+};
+Diag sDiag = {0, 0, -1, 0, 0, 0, -1, nullptr, 0};
+
+void ReadDiag() {
+    const char *one = Port_GetEnv(Sw::InterpOne);
+    sDiag.oneSet = one != nullptr;
+    sDiag.lo = 0, sDiag.hi = -1;
+    if (one) std::sscanf(one, "%d-%d", &sDiag.lo, &sDiag.hi);
+    const char *part = Port_GetEnv(Sw::InterpPart), *skip = Port_GetEnv(Sw::InterpSkip);
+    sDiag.part = part ? std::atoi(part) : 0;
+    sDiag.skip = skip ? std::atoi(skip) : 0;
+    sDiag.cutLog = Port_GetEnv(Sw::InterpCutLog) != nullptr;
+    const char *jumps = Port_GetEnv(Sw::InterpJumps);
+    sDiag.jumps = jumps ? std::atol(jumps) : -1;
+    const char *frames = Port_GetEnv(Sw::InterpFrames);
+    if (frames && !sDiag.framesTried) {
+        sDiag.framesTried = 1;
+        sDiag.frames = std::fopen(frames, "w");
+    }
+}
+
+int JumpsNow() { return sDiag.jumps >= 0 && static_cast<u32>(sDiag.jumps) == gGsFrame; }
+
+// A diagnostic switch leaves this block as the current frame drew it.
+int StaysCurrent(u32 i, const Vu0Uniform &b, u32 sig) {
+    if (sDiag.oneSet && !sDiag.part && static_cast<int>(i) >= sDiag.lo && static_cast<int>(i) <= sDiag.hi) return 1;
+    int layer = Layer(b), shadow = sig == kInterpShadowSig, paired = sPair[i] >= 0;
+    int moved = paired && !BonesEqual(b, sH.prevBlocks[sPair[i]]);
+    switch (sDiag.skip) {
+    case 1: return shadow;
+    case 2: return layer == 2;
+    case 3: return layer <= 1 && !shadow;
+    case 4: return layer >= 3;
+    case 5: return paired && !shadow && layer <= 1 && moved;
+    case 6: return paired && !shadow && layer <= 1 && !moved;
+    case 7: return !paired;
+    default: return 0;
+    }
+}
+
+// After blending, "QOR_INTERP_PART" puts parts of the range's blocks back to the current frame's.
+void PartBack(u32 i, const Vu0Uniform &b, Vu0Uniform &o) {
+    if (!sDiag.oneSet || !sDiag.part || static_cast<int>(i) < sDiag.lo || static_cast<int>(i) > sDiag.hi) return;
+    if (sDiag.part == 1 || sDiag.part == 3) std::memcpy(o.boneA, b.boneA, kBoneFloats * sizeof(float));
+    if (sDiag.part == 2 || sDiag.part == 3) std::memcpy(o.screen, b.screen, sizeof o.screen);
+    if (sDiag.part == 1 || sDiag.part == 2) std::memcpy(o.light, b.light, sizeof o.light);
+}
+
+float BoneDistance(const Vu0Uniform &a, const Vu0Uniform &b) {
+    float d = 0;
+    for (int i = 0; i < kBoneFloats; ++i) d += std::fabs(Bones(a)[i] - Bones(b)[i]);
+    return d;
+}
+
+void DumpNoPartner(u32 blocks) {
+    const Records &r = *sH.now;
+    for (u32 b = 0; b < blocks && b < 14; ++b) {
+        if (r.view[b] != sView || sPair[b] >= 0) continue;
+        int count = 0, nearest = -1;
+        float best = 1e30f;
+        for (u32 p = 0; p < sH.prevCount; ++p) {
+            if (sH.prev->kind[p] != r.kind[b]) continue;
+            ++count;
+            float d = BoneDistance(gsVuUni[b], sH.prevBlocks[p]);
+            if (d < best) best = d, nearest = static_cast<int>(p);
+        }
+        float mag = 0;
+        for (int i = 0; i < kBoneFloats; ++i) mag += std::fabs(Bones(gsVuUni[b])[i]);
+        const float *now = gsVuUni[b].boneA + 12, zero[3] = {};
+        const float *was = nearest >= 0 ? sH.prevBlocks[nearest].boneA + 12 : zero;
+        fprintf(stderr,
+                "no partner for block %u: kind %u, %d of that kind before, nearest %d at distance %.3f (size %.3f), "
+                "used %d; bone row3 %.2f %.2f %.2f; before %.2f %.2f %.2f\n",
+                b, r.kind[b], count, nearest, best, mag, nearest >= 0 ? sUsed[nearest] : 0, now[0], now[1], now[2],
+                was[0], was[1], was[2]);
+    }
+}
+
+void DumpFollow(u32 b, const float *d) {
+    const Records &r = *sH.now, &q = *sH.prev;
+    const float *rb = r.rep[b];
+    int free = 0, nearest = -1;
+    float best = 1e30f;
+    for (u32 p = 0; p < sH.prevCount; ++p) {
+        if (!sUsed[p] && SameGroup(b, p)) ++free;
+        float e = 0;
+        for (int k = 0; k < 3; ++k) e += std::fabs(rb[k] - q.rep[p][k] - d[k]);
+        if (e < best) best = e, nearest = static_cast<int>(p);
+    }
+    const float zero[3] = {}, *nv = nearest >= 0 ? q.rep[nearest] : zero;
+    fprintf(stderr,
+            "follow? block %u first vertex %.3f %.3f %.3f; camera went %.4f %.4f %.4f; %d free blocks of the kind "
+            "before; nearest (any) %d off by %.4f, its vertex %.3f %.3f %.3f, used %d\n",
+            b, rb[0], rb[1], rb[2], d[0], d[1], d[2], free, nearest, best, nv[0], nv[1], nv[2],
+            nearest >= 0 ? sUsed[nearest] : 0);
+}
+
 void Follow(u32 blocks) {
     const Records &r = *sH.now, &q = *sH.prev;
     float d[3];
@@ -249,6 +393,7 @@ void Follow(u32 blocks) {
     if (!(dl > 1e-4f)) return;
     for (u32 b = 0; b < blocks; ++b) {
         if (r.view[b] != sView || sPair[b] >= 0 || !r.sig[b] || !Scenery(r.kind[b])) continue;
+        if (JumpsNow() && b < 30) DumpFollow(b, d);
         const float *rb = r.rep[b];
         float lim = std::min((std::fabs(rb[0]) + std::fabs(rb[1]) + std::fabs(rb[2])) * 0.001f + 0.02f * dl, 0.5f * dl);
         for (u16 p = sBucket3[Bucket(GroupHash(r.kind[b], r.view[b], r.object[b]))]; p != kEnd; p = sChain3[p]) {
@@ -334,6 +479,16 @@ void Jumps(u32 blocks, Counts &n) {
             if (!(P[3] > 1) || dx > 160 || dy > 120 || C[3] > 1.7f * P[3] || P[3] > 1.7f * C[3]) ++n.big;
         }
         if (P[3] > 1 && C[3] > 1 && !shadow && (dx > 350 + 1.5f * n.move || dy > 300 + 1.5f * n.move)) {
+            if (JumpsNow()) {
+                float S[4] = {C[0], C[1], C[2], C[3]};  // where the camera's change alone had it
+                if (sW.agreed) Clip(sW.D, C, S);
+                const float *pv = gsVuUni[b].pivotA, *pt = r.rep[b];
+                fprintf(stderr,
+                        "jump block %u layer %.0f now %.0f,%.0f w %.1f; was %.0f,%.0f w %.1f; by the camera alone "
+                        "%.0f,%.0f w %.1f; pivot %.1f %.1f %.1f point %.1f %.1f %.1f\n",
+                        b, gsVuUni[b].misc[3], C[0] / C[3], C[1] / C[3], C[3], P[0] / P[3], P[1] / P[3], P[3],
+                        S[0] / S[3], S[1] / S[3], S[3], pv[0], pv[1], pv[2], pt[0], pt[1], pt[2]);
+            }
             sUsed[sPair[b]] = 0;
             sPair[b] = -1;
             ++sW.jumped;
@@ -372,7 +527,7 @@ int Through(u32 blocks) {
         while (s < sW.nscreens && std::memcmp(sW.screens[s], scr, 16 * sizeof(float)) != 0) ++s;
         if (s == sW.nscreens) continue;
         for (u32 k = 0; k + 2 < dr.count; k += 3) {
-            const float *v[3];
+            const float *v[3] = {};
             int ok = 1;
             for (int j = 0; j < 3; ++j) {
                 u64 at = static_cast<u64>(dr.first) + k + j;
@@ -466,8 +621,66 @@ void BlendFollower(const Vu0Uniform &b, double t, Vu0Uniform &o) {
     ++gInterpFollowed;
 }
 
+// Draws of block i: count, triangles, first draw.
+const GsDraw *BlockDraws(u32 i, u32 *draws, u32 *tris) {
+    const GsDraw *first = nullptr;
+    *draws = *tris = 0;
+    for (u32 k = 0; k < gsDrawCount; ++k)
+        if (gsDraws[k].vu && gsDraws[k].uniform == static_cast<int>(i)) {
+            if (!first) first = &gsDraws[k];
+            ++*draws, *tris += gsDraws[k].count / 3;
+        }
+    return first;
+}
+
+void DumpBlock(u32 i) {
+    const Records &r = *sH.now;
+    const Vu0Uniform &b = gsVuUni[i];
+    u32 draws, tris;
+    const GsDraw *d0 = BlockDraws(i, &draws, &tris);
+    float C[4], P[4] = {0, 0, 0, 1};
+    interp_clip_pos(b, r.rep[i], C);
+    if (sPair[i] >= 0) interp_clip_pos(sH.prevBlocks[sPair[i]], sH.prev->rep[sPair[i]], P);
+    fprintf(stderr,
+            "block %u kind %u sig %08x pair %d scenery %d tris %u pipe %d target %d | now %.0f,%.0f w %.2f | was "
+            "%.0f,%.0f w %.2f | colour %.0f %.0f %.0f %.0f\n",
+            i, r.kind[i], r.sig[i], sPair[i], Scenery(r.kind[i]), tris, d0 ? d0->pipeline : -1, d0 ? d0->target : -1,
+            C[0] / C[3], C[1] / C[3], C[3], P[0] / P[3], P[1] / P[3], P[3], b.color0[0], b.color0[1], b.color0[2],
+            b.color0[3]);
+    for (u32 k = 0; k < gsDrawCount; ++k) {
+        const GsDraw &d = gsDraws[k];
+        if (!d.vu || d.uniform != static_cast<int>(i)) continue;
+        auto vert = [&](u32 n) -> const float * {
+            static const float zero[12] = {};
+            u64 at = static_cast<u64>(d.first) + n;
+            return n < d.count && at < gsVuIdxCount && gsVuIdx[at] < gsVuVertCount ? gsVuVerts[gsVuIdx[at]].v : zero;
+        };
+        const float *v0 = vert(0), *vl = vert(d.count ? d.count - 1 : 0);
+        fprintf(stderr,
+                "  block %u draw %u: %u indices, tex %lx target-tex %d sampler %d mode %d %d %d %d misc %.1f %.1f %.1f "
+                "%.1f blendc %.2f | v0 %.2f %.2f %.2f %.3f col %.0f %.0f %.0f %.0f | vlast %.2f %.2f %.2f %.3f\n",
+                i, k, d.count, static_cast<unsigned long>(d.tex), d.tex_is_target, d.sampler, d.mode[0], d.mode[1],
+                d.mode[2], d.mode[3], d.misc[0], d.misc[1], d.misc[2], d.misc[3], d.blendc, v0[0], v0[1], v0[2], v0[3],
+                v0[4], v0[5], v0[6], v0[7], vl[0], vl[1], vl[2], vl[3]);
+    }
+}
+
+void DumpCameraPlaced(u32 i) {
+    const Records &r = *sH.now;
+    const Vu0Uniform &b = gsVuUni[i];
+    u32 draws, tris;
+    const GsDraw *d0 = BlockDraws(i, &draws, &tris);
+    int moves = 0;  // an earlier block of its kind, view and object had other bones
+    for (u32 p = 0; p < sH.prevCount && !moves; ++p) moves = SameGroup(i, p) && !BonesEqual(b, sH.prevBlocks[p]);
+    fprintf(stderr,
+            "camera-placed block %u: program kind %d, layer %.0f, %u draws, %u triangles, pipeline %d, colour %.0f "
+            "%.0f %.0f %.0f, bone moves %d\n",
+            i, r.kind[i] >> 6, b.misc[3], draws, tris, d0 ? d0->pipeline : -1, b.color0[0], b.color0[1], b.color0[2],
+            b.color0[3], moves);
+}
+
 // Blended blocks of the view for time t; non-zero when the picture is worth showing.
-int BlendView(double t, int) {
+int BlendView(double t, int first) {
     InBetweenCamera(t);
     const Records &r = *sH.now;
     u32 blocks = gsVuUniCount < kBlocks ? gsVuUniCount : kBlocks;
@@ -478,6 +691,8 @@ int BlendView(double t, int) {
         const Vu0Uniform &b = gsVuUni[i];
         Vu0Uniform &o = sH.blend[i];
         int inScreens = InScreens(b.screen);
+        if (first && JumpsNow() && i >= 10 && i <= 42) DumpBlock(i);
+        if ((sDiag.oneSet || sDiag.skip) && StaysCurrent(i, b, r.sig[i])) continue;
         if (sFollow[i]) {
             BlendFollower(b, t, o);
         } else if (sPair[i] >= 0) {
@@ -502,7 +717,8 @@ int BlendView(double t, int) {
                 std::memcpy(o.screen, b.screen, sizeof o.screen);
             }
             ++paired;
-        } else if (sW.agreed && r.sig[i] && inScreens) {
+        } else if (sW.agreed && r.sig[i] && inScreens && !(sDiag.oneSet && static_cast<int>(i) == sDiag.lo)) {
+            if (first && JumpsNow()) DumpCameraPlaced(i);
             if (sW.haveDt) {
                 interp_mul(sW.Dt, b.screen, o.screen);
             } else {
@@ -512,6 +728,7 @@ int BlendView(double t, int) {
             }
             ++gInterpCamera;
         }
+        PartBack(i, b, o);
     }
     gInterpPaired += paired;
     gInterpUnpaired += blocks - paired;
@@ -529,6 +746,7 @@ int BuildView(double t, int first) {
     sWasCut = 0;
     PairBySignature(blocks);
     PairByBones(blocks);
+    if (JumpsNow()) DumpNoPartner(blocks);
     Agree(blocks);
     Counts n{};
     if (sW.agreed) {
@@ -539,6 +757,11 @@ int BuildView(double t, int first) {
         sW.haveD = 0;
     }
     Jumps(blocks, n);
+    if (sDiag.cutLog)
+        fprintf(stderr,
+                "cut? frame %u: agreed %d, still in view %u, far %u, camera move %.0f; fighter parts %u, big %u; "
+                "blocks %u, paired %u\n",
+                gGsFrame, sW.agreed, n.still, n.far, n.move, n.parts, n.big, blocks, 0u);
     if (IsCut(n)) {
         ++gInterpCuts;
         sWasCut = 1;
@@ -646,7 +869,7 @@ int interp_alloc() {
     sH.prevBlocks = static_cast<Vu0Uniform *>(Take(sizeof(Vu0Uniform) * kBlocks));
     sH.blend = static_cast<Vu0Uniform *>(Take(sizeof(Vu0Uniform) * kBlocks));
     sH.prevVerts = static_cast<Vtx *>(Take(sizeof(Vtx) * kGsVertMax));
-    if (sH.now && sH.prev && sH.prevBlocks && sH.blend && sH.prevVerts) return 1;
+    if (sH.now && sH.prev && sH.prevBlocks && sH.blend && sH.prevVerts && interp_prims_alloc(sFailAlloc)) return 1;
     FreeAll();
     gsInterp = 0;
     fprintf(stderr, "qor: interpolation history allocation failed; using native presentation\n");
@@ -666,6 +889,7 @@ void interp_remember() {
     std::memcpy(sH.prev->rep, sH.now->rep, blocks * sizeof(sH.now->rep[0]));
     sH.prevVertCount = verts;
     sH.prevCount = blocks;
+    interp_prims_remember();
 }
 
 void interp_forget() {
@@ -674,12 +898,14 @@ void interp_forget() {
     for (InterpViewState &v : sViews) v.haveD = v.haveDt = v.haveCam = 0;
     sViewCount = 0;
     sViewLoaded = -1;
+    interp_prims_forget();
 }
 
 void GsInterp_Forget() { interp_forget(); }
 
 int interp_build(double t, int first) {
     if (!sH.now || gsVuUniCount == 0 || sH.prevCount == 0) return 0;
+    ReadDiag();
     u32 blocks = gsVuUniCount < kBlocks ? gsVuUniCount : kBlocks;
     std::memcpy(sH.blend, gsVuUni, blocks * sizeof(Vu0Uniform));
     Records &r = *sH.now;
@@ -711,6 +937,18 @@ int interp_build(double t, int first) {
             sW = InterpViewState{};
             view.ok = BuildView(t, 1);
             view.cut = sWasCut;
+            if (sDiag.frames) {
+                u32 paired = 0, follow = 0;
+                for (u32 b = 0; b < blocks; ++b) {
+                    paired += r.view[b] == sView && sPair[b] >= 0;
+                    follow += sFollow[b];
+                }
+                fprintf(sDiag.frames, "%u %u blocks %u paired %u jumped %u previous %u camera %d\n", gPortVBlanks,
+                        gGsFrame, blocks, paired, sW.jumped, sH.prevCount,
+                        100 * sW.agreed + static_cast<int>(sW.nscreens));
+                fprintf(sDiag.frames, "  follow %u\n", follow);
+                std::fflush(sDiag.frames);
+            }
             ViewSave(view);
         } else if (view.ok) {
             sW = view;
@@ -822,6 +1060,49 @@ void GsInterp_ResetForTest() {
     sCostWarned = 0;
     sTickNs = 0;
     sSteps = 0;
+    sSaved = SavedCounts{};
+    sForcedTRead = sForcedTOk = 0;
+    sForcedT = 0;
 }
 
 void GsInterp_FailAllocForTest(int fail) { sFailAlloc = fail; }
+
+// ---- Statistics and the real frame's list counts ----
+u32 gInterpShown, gInterpSkipped, gInterpTicks;
+
+void interp_counts_save() {
+    sSaved.verts = gsVertCount, sSaved.vuVerts = gsVuVertCount, sSaved.vuIdx = gsVuIdxCount;
+    sSaved.vuUni = gsVuUniCount, sSaved.draws = gsDrawCount, sSaved.anchor = gsAnchor;
+    sSaved.skipped = gsSkipped, sSaved.native = gsNative;
+    for (int i = 0; i < kGsTargetMax; ++i) sSaved.tdraws[i] = gsTargets[i].draws;
+}
+
+void interp_counts_restore() {
+    gsVertCount = sSaved.verts, gsVuVertCount = sSaved.vuVerts, gsVuIdxCount = sSaved.vuIdx;
+    gsVuUniCount = sSaved.vuUni, gsDrawCount = sSaved.draws, gsAnchor = sSaved.anchor;
+    gsSkipped = sSaved.skipped, gsNative = sSaved.native;
+    int n = gsTargetCount < kGsTargetMax ? gsTargetCount : kGsTargetMax;
+    for (int i = 0; i < n; ++i) gsTargets[i].draws = sSaved.tdraws[i];
+}
+
+const Vtx *GsInterp_PrevVerts() { return sH.prevVerts; }
+u32 GsInterp_PrevVertCount() { return sH.prevVertCount; }
+
+// A time outside 0..1 (or no number) would push vertices and walls past both frames: it is refused once.
+int interp_forced_t(double *t) {
+    if (!sForcedTRead) {
+        sForcedTRead = 1;
+        if (const char *env = Port_GetEnv(Sw::InterpT)) {
+            char *end = nullptr;
+            double v = std::strtod(env, &end);
+            if (end != env && *end == 0 && std::isfinite(v) && v >= 0.0 && v <= 1.0) {
+                sForcedT = v;
+                sForcedTOk = 1;
+            } else {
+                fprintf(stderr, "qor: smooth motion: QOR_INTERP_T \"%s\" is no time from 0 to 1; ignored\n", env);
+            }
+        }
+    }
+    if (sForcedTOk) *t = sForcedT;
+    return sForcedTOk;
+}

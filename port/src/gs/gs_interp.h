@@ -104,3 +104,63 @@ int GsInterp_Cap();
 // Tests: state back to start; make the next allocation fail.
 void GsInterp_ResetForTest();
 void GsInterp_FailAllocForTest(int fail);
+
+// ---- Statistics and the real frame's list counts ----
+extern u32 gInterpShown, gInterpSkipped, gInterpTicks;
+// Saves the real frame's list counts and per-target draw counts / puts them back before every picture.
+void interp_counts_save();
+void interp_counts_restore();
+// The previous frame's Vtx list (history).
+const Vtx *GsInterp_PrevVerts();
+u32 GsInterp_PrevVertCount();
+// "QOR_INTERP_T": 1 and a fixed picture time when the switch holds a number from 0 to 1; any other value is
+// ignored with one message.
+int interp_forced_t(double *t);
+
+// ---- Pieces: runs of plain triangles moved between two frames (gs_interp_prims.cpp) ----
+// A run of up to 16 triangles of one plain draw. kind: pipeline, texture, target role, view and object; base:
+// the kind without the texture; sig: the kind and the triangle count.
+struct InterpPrim {
+    u32 sig;
+    u32 first;
+    u32 kind;
+    u32 base;
+    u32 view;
+    u8 flat2d;
+    u8 tris;
+};
+constexpr u32 kInterpPrimMax = 349525;
+// Where a vertex starts its motion in the frame's plan.
+struct InterpEndpoint {
+    float x, y, z;
+};
+extern u32 gInterpStatic, gInterpNotMutual, gInterpTris, gInterpTrisBlended, gInterpTrisCamera;
+// Pieces not paired: 0 no earlier piece of the signature, 1 too far, 2 other texture piece, 3 paired but still,
+// 4 none free.
+extern u32 gInterpWhy[5];
+
+// By signature, then first vertex: -1, 0 or 1.
+int interp_prim_cmp(const InterpPrim &a, const InterpPrim &b);
+// Pieces of the frame's plain draws, sorted; the plan of the last frame is dropped.
+void interp_prims();
+// The picture's vertices for time t into GsInterp_BlendVerts(): pieces followed by pairing or by the camera.
+void interp_build_verts(double t);
+Vtx *GsInterp_BlendVerts();
+u32 GsInterp_PrimCount();
+const InterpPrim *GsInterp_Prims();
+u32 GsInterp_PrevPrimCount();
+const InterpPrim *GsInterp_PrevPrims();
+// Screen-space vertex v through clip-space matrix M (undoing the depth encoding); 0 when it lands behind.
+int interp_reproject_with(const float *M, const Vtx &v, float *x, float *y, float *z);
+int interp_reproject(const Vtx &v, float *x, float *y, float *z);
+// Tries to place current piece c by the camera's change (its view loaded); 1 when placed.
+int interp_piece_camera(u32 c, float t);
+// Positions of n vertices at time t: through the in-between camera when the view has one, else from prev.
+void interp_place_piece(const Vtx *current, Vtx *out, const InterpEndpoint *previous, u32 n, float t);
+// Piece storage, kept with the history (gs_interp.cpp calls these).
+int interp_prims_alloc(int fail);
+void interp_prims_free();
+void interp_prims_remember();
+void interp_prims_forget();
+// Tests: the next replayed picture gets one vertex wrong (the verification must catch it).
+void GsInterp_SpoilPlanForTest();
