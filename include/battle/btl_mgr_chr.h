@@ -15,6 +15,7 @@ constexpr int kBtlFlagCount = 317;
 constexpr int kBtlFlagBytes = 40;
 constexpr int kBtlVoiceKinds = 57;
 constexpr int kBtlChangeRing = 8;
+constexpr int kBtlAnimCount = 414;  // rows of the animation flag table
 
 // Placement and motion of one frame.
 struct BtlPose {
