@@ -13,12 +13,12 @@
 #include "battle/btl_obj.h"
 #include "battle/tag_battle.h"
 #include "btl_char_private.h"
+#include "port/audio.h"
+#include "port/input.h"
 #include "port/mathf.h"
 #include "port/net_session.h"
 #include "port/replay_clip.h"
 #include "port/settings.h"
-#include "port/audio.h"
-#include "port/input.h"
 #include "sys/common.h"
 #include "sys/heap.h"
 #include "sys/pad.h"
@@ -62,10 +62,8 @@ int (*sSeqSource)() = nullptr;
 void SetObjVariantBit(BtlChar *chr) {
     BtlObj *obj = BtlChar_GetObj(chr);
     if (!obj) return;
-    if (BtlChar_ActiveMember(chr)->gauge.variant)
-        obj->state.flags |= kBtlObjFlagVariant;
-    else
-        obj->state.flags &= ~kBtlObjFlagVariant;
+    if (BtlChar_ActiveMember(chr)->gauge.variant) obj->state.flags |= kBtlObjFlagVariant;
+    else obj->state.flags &= ~kBtlObjFlagVariant;
 }
 
 void SampleAndPlace(BtlChar *chr) {
@@ -501,12 +499,9 @@ void Transform(BtlChar *chr, const TagHealthRule *rule) {
 
     bool keepKi = (c0 == 94 && c1 == 70) || (c0 == 199 && c1 == 200) || (c0 == 126 && c1 == 127) ||
                   (!online && c0 == 197 && c1 == 147) || (online && c0 >= 91 && c0 <= 95 && c1 == 70);
-    if (ad & 4)
-        g.ki = g.kiMax;
-    else if (online && c0 == 197 && c1 == 147)
-        g.ki = g.kiMax;
-    else if (keepKi)
-        g.ki = ClampInt(k0, 0, g.kiMax);
+    if (ad & 4) g.ki = g.kiMax;
+    else if (online && c0 == 197 && c1 == 147) g.ki = g.kiMax;
+    else if (keepKi) g.ki = ClampInt(k0, 0, g.kiMax);
 
     g.healthMax += bonus;
     g.health = ClampInt(g.health + bonus, rule ? 0 : 1, g.healthMax);
@@ -566,8 +561,7 @@ void Switch(BtlChar *chr) {
 
 void SwapForm(BtlChar *chr, const TagHealthRule *rule) {
     BtlMember &m = *BtlChar_ActiveMember(chr);
-    if (chr->act.current == 260 && m.clashCorruption == 1 && m.chara == 76 && m.costume == 0 &&
-        chr->form.costume == 1)
+    if (chr->act.current == 260 && m.clashCorruption == 1 && m.chara == 76 && m.costume == 0 && chr->form.costume == 1)
         m.clashCorruption = 0;
     TakeForm(m, chr->form);
     if (!BtlChar_TestFlag(chr, 166)) return;
@@ -589,14 +583,10 @@ void BtlChar_OnModelLoaded(BtlChar *chr) {
 
     if (!TagFusion_OnModelLoaded(chr)) {
         int a = chr->act.current;
-        if (a >= 236 && a <= 240)
-            Transform(chr, rule);
-        else if (a == 241 || a == 242)
-            Fuse(chr);
-        else if (a >= 243 && a <= 248)
-            Switch(chr);
-        else if (IsOneOf(a, {260, 262, 263, 264, 301, 302, 303, 313, 314, 315}))
-            SwapForm(chr, rule);
+        if (a >= 236 && a <= 240) Transform(chr, rule);
+        else if (a == 241 || a == 242) Fuse(chr);
+        else if (a >= 243 && a <= 248) Switch(chr);
+        else if (IsOneOf(a, {260, 262, 263, 264, 301, 302, 303, 313, 314, 315})) SwapForm(chr, rule);
     }
     TagFusion_AfterModelLoaded(chr);
     if (BtlObj *obj = BtlChar_GetObj(chr)) BtlObj_SetColorPreset(obj, BtlParam_GetAuraKind(chr), -1);

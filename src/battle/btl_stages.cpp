@@ -132,15 +132,32 @@ struct AtkGroup {
     u32 bits;
 };
 constexpr AtkGroup kAtkGroups[] = {
-    {0, 10, 61, 0, false, 0},         {16, 16, 75, 0, false, 0},        {82, 82, 75, 0, false, 0},
-    {88, 88, 75, 0, false, 0},        {96, 96, 75, 0, false, 0},        {101, 101, 75, 0, false, 0},
-    {111, 111, 75, 0, false, 0},      {114, 114, 75, 0, false, 0},      {116, 116, 75, 0, false, 0},
-    {123, 123, 75, 0, false, 0},      {125, 125, 75, 0, false, 0},      {144, 144, 75, 0, false, 0},
-    {146, 146, 75, 0, false, 0},      {35, 35, 64, 0, false, 0},        {37, 37, 64, 0, false, 0},
-    {39, 39, 64, 0, false, 0},        {41, 41, 86, 0, false, 0},        {43, 43, 86, 0, false, 0},
-    {45, 45, 86, 0, false, 0},        {62, 66, 62, 'B', false, 0x20},   {67, 70, 50, 'A', false, 0x20},
-    {83, 83, 75, 0, true, 0x80000},   {85, 85, 51, 0, true, 0},         {103, 107, 52, 0, false, 0},
-    {117, 120, -1, 0, false, 0x2000000}, {138, 138, 63, 0, true, 0},
+    {0, 10, 61, 0, false, 0},
+    {16, 16, 75, 0, false, 0},
+    {82, 82, 75, 0, false, 0},
+    {88, 88, 75, 0, false, 0},
+    {96, 96, 75, 0, false, 0},
+    {101, 101, 75, 0, false, 0},
+    {111, 111, 75, 0, false, 0},
+    {114, 114, 75, 0, false, 0},
+    {116, 116, 75, 0, false, 0},
+    {123, 123, 75, 0, false, 0},
+    {125, 125, 75, 0, false, 0},
+    {144, 144, 75, 0, false, 0},
+    {146, 146, 75, 0, false, 0},
+    {35, 35, 64, 0, false, 0},
+    {37, 37, 64, 0, false, 0},
+    {39, 39, 64, 0, false, 0},
+    {41, 41, 86, 0, false, 0},
+    {43, 43, 86, 0, false, 0},
+    {45, 45, 86, 0, false, 0},
+    {62, 66, 62, 'B', false, 0x20},
+    {67, 70, 50, 'A', false, 0x20},
+    {83, 83, 75, 0, true, 0x80000},
+    {85, 85, 51, 0, true, 0},
+    {103, 107, 52, 0, false, 0},
+    {117, 120, -1, 0, false, 0x2000000},
+    {138, 138, 63, 0, true, 0},
 };
 // Finishing blows: ids (k, k + 33, k + 74) for k = 29..33 raise events 55..59.
 constexpr s16 kFinishIds[5][3] = {{29, 62, 103}, {30, 63, 104}, {31, 64, 105}, {32, 65, 106}, {33, 66, 107}};
@@ -337,10 +354,8 @@ void BtlChar_UpdateSeqFlags(BtlChar *chr) {
     int s = BtlChar_SeqState();
     if (s >= 0 && s < 7) BtlChar_SetHeldFlag(chr, kSeqFlag[s]);
     BtlChar_UpdateLockOn(chr);
-    if (TagBattle_IsActorLoading(chr->player))
-        BtlChar_SetHeldFlag(chr, 309);
-    else
-        BtlChar_ClearFlag(chr, 309);
+    if (TagBattle_IsActorLoading(chr->player)) BtlChar_SetHeldFlag(chr, 309);
+    else BtlChar_ClearFlag(chr, 309);
     if (BtlChar_IsFlagDropped(chr, 309)) BtlChar_ResetObjWork(chr);
     if (!BtlChar_TestFlag(chr, 175)) BtlChar_ClearFlag(chr, 128);
 }
@@ -526,8 +541,8 @@ void BtlChar_PostScene(BtlChar *chr) {
         g.lowHealth &= 2;
     } else {
         g.lowHealth |= 1;
-        bool busy = (BtlParam_GetUnk0(chr) & 0x80) || chr->skillTimerC > 0 || chr->noFlinch > 0 ||
-                    BtlChar_TestFlag(chr, 6);
+        bool busy =
+            (BtlParam_GetUnk0(chr) & 0x80) || chr->skillTimerC > 0 || chr->noFlinch > 0 || BtlChar_TestFlag(chr, 6);
         g.lowHealthIdle = busy ? 0 : g.lowHealth;
     }
 
@@ -535,10 +550,8 @@ void BtlChar_PostScene(BtlChar *chr) {
     BtlChar *opp = BtlChar_Get(BtlOpp_GetPlayer(chr));
     if (!opp) return;
     bool carries = BtlChar_TestFlag(chr, 151), hidden = BtlChar_TestFlag(chr, 48);
-    if (carries && !hidden)
-        BtlChar_GetSnapDelta(chr, &opp->status.carry, 1, 4);
-    else if (carries || BtlChar_GetCount() <= 2)
-        opp->status.carry = Vec4{};
+    if (carries && !hidden) BtlChar_GetSnapDelta(chr, &opp->status.carry, 1, 4);
+    else if (carries || BtlChar_GetCount() <= 2) opp->status.carry = Vec4{};
 }
 
 void BtlChars_PostScene() {
