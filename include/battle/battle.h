@@ -1,7 +1,7 @@
 // Battle flow: one battle from its setup record to its result.
 #pragma once
-#include "battle/battle_work.h"
 #include "port/f32.h"
+#include "battle/battle_work.h"
 #include "port/types.h"
 
 // Runs the battle the battle setup record describes (init, loop, term); returns 1.
