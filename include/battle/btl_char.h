@@ -169,8 +169,21 @@ void BtlChar_PlayVoiceSingle(BtlChar *chr, int kind);
 // Tests: called with (player, stage) at every stage entry; null stops it.
 using BtlCharStageHook = void (*)(int player, int stage);
 void BtlChar_SetStageHookForTest(BtlCharStageHook hook);
-// Tests: where the battle sequence state comes from (null: the sequence).
-void BtlChar_SetSeqSourceForTest(int (*state)());
+// The neighbours whose answers decide the stages' rules; tests install fakes.
+struct BtlCharNeighbours {
+    int (*seqState)();
+    int (*tagActive)();
+    int (*tagPreparing)(int actor);
+    int (*tagTarget)(int actor);
+    int (*tagPair)(int actor);
+    int (*tagPairAttacker)(int actor);
+    void (*basePos)(int objId, Vec4 *out);
+    int (*attackId)(BtlChar *chr);
+    int (*formBonus)(BtlChar *chr);
+    int (*rankedActive)();
+};
+// Null puts the real neighbours back.
+void BtlChar_SetNeighboursForTest(const BtlCharNeighbours *n);
 
 // ---- the fighter's other parts, as the manager and its stages call them ----
 // Input.

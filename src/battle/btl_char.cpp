@@ -57,7 +57,11 @@ void FillTables(BtlChars *h) {
 
 const BattleMember *SetupMember(int side, int i) { return BattleSide_GetMember(side, i); }
 
-int (*sSeqSource)() = nullptr;
+constexpr BtlCharNeighbours kRealNeighbours = {
+    BtlSeq_GetState,        TagBattle_Active,      TagBattle_Preparing, TagBattle_Target,  TagBattle_Pair,
+    TagBattle_PairAttacker, BtlCharApi_GetBasePos, BtlAtk_GetId,        BtlParam_GetUnkAD, Port_RankedActive,
+};
+BtlCharNeighbours sNeighbours = kRealNeighbours;
 
 void SetObjVariantBit(BtlChar *chr) {
     BtlObj *obj = BtlChar_GetObj(chr);
@@ -87,8 +91,8 @@ u32 AnimFlags(BtlChar *chr) {
 }
 }  // namespace
 
-int BtlChar_SeqState() { return sSeqSource ? sSeqSource() : BtlSeq_GetState(); }
-void BtlChar_SetSeqSourceForTest(int (*state)()) { sSeqSource = state; }
+const BtlCharNeighbours &BtlChar_N() { return sNeighbours; }
+void BtlChar_SetNeighboursForTest(const BtlCharNeighbours *n) { sNeighbours = n ? *n : kRealNeighbours; }
 
 BtlObj *BtlChar_GetObj(BtlChar *chr) {
     if (BtlObj *o = QorSwiftCounter2_ModelOverride(chr)) return o;
@@ -340,7 +344,7 @@ void BtlChar_AllocAll(int n) {
     BtlCharSnd_Init();
     QorGameplay_EndMatch();
     // The added rules of the settings apply to local duels only.
-    if (!Port_NetSession() && !Port_NetActive() && !TagBattle_Active()) {
+    if (!Port_NetSession() && !Port_NetActive() && !BtlChar_N().tagActive()) {
         int counter = Port_Setting("tech_swiftcounter2", 0);
         int bombardment = Port_Setting("tech_bombardment", 0);
         u64 rules = QorGameplay_MakeRules(counter != 0, bombardment != 0, kQorGameplayOffline);
@@ -375,8 +379,9 @@ int BtlChars_CheckStart() {
 
 void BtlChar_ResetForTest() {
     sHeader = 0;
-    sSeqSource = nullptr;
+    sNeighbours = kRealNeighbours;
     BtlChars_ResetCutOwner();
+    BtlChars_ResetCutTrace();
 }
 
 namespace {
@@ -421,7 +426,7 @@ void BtlChar_OnStageLoaded(BtlChar *chr) {
     BtlChar_ResetLook(chr);
     BtlChar_PoseToObj(chr, 1);
 
-    bool tag = TagBattle_Active() != 0;
+    bool tag = BtlChar_N().tagActive() != 0;
     bool alive = BtlChar_ActiveMember(chr)->gauge.health > 0;
     if (tag) {
         for (int f : {313, 314, 293, 294}) BtlChar_ClearFlag(chr, f);
@@ -475,7 +480,8 @@ void Transform(BtlChar *chr, const TagHealthRule *rule) {
     bool online = KrvBalance_UsesOnlineRules() != 0;
 
     int bonus = 0;
-    if (!Port_RankedActive() && c0 == f.chara && m.costume != f.costume && (c0 == 76 || c0 == 151) && f.costume == 2)
+    if (!BtlChar_N().rankedActive() && c0 == f.chara && m.costume != f.costume && (c0 == 76 || c0 == 151) &&
+        f.costume == 2)
         bonus = 10000;
     TakeForm(m, f);
     int c1 = m.chara;
@@ -484,11 +490,11 @@ void Transform(BtlChar *chr, const TagHealthRule *rule) {
     int ad;
     if (rule) {
         BtlMember_LoadParams(chr, active, 0, kZero, 0);
-        ad = BtlParam_GetUnkAD(chr);
+        ad = BtlChar_N().formBonus(chr);
     } else {
         f32 ratio = g.healthMax < 1 ? kZero : f32::fromInt(h0) / f32::fromInt(g.healthMax);
         BtlMember_LoadParams(chr, active, 0, kZero, 0);
-        ad = BtlParam_GetUnkAD(chr);
+        ad = BtlChar_N().formBonus(chr);
         g.health = (ratio * f32::fromInt(g.healthMax) + kHalf).toInt();
         bool heavy0 = c0 == 43 || c0 == 67, heavy1 = c1 == 43 || c1 == 67;
         if (c0 != c1 && (heavy0 || heavy1)) g.health = heavy1 ? h0 + 10000 : h0 - 10000;
@@ -521,7 +527,7 @@ void Fuse(BtlChar *chr) {
         g.healthMax += p.gauge.healthMax;
         int stocks = BlastStocks(m.chara);
         if (stocks >= 0) g.blastMax = 100000 * stocks;
-        int ad = BtlParam_GetUnkAD(chr);
+        int ad = BtlChar_N().formBonus(chr);
         if (ad & 1) g.health += 5000;
         if (ad & 2) g.health += 10000;
         if (ad & 4) g.ki = g.kiMax;
@@ -647,7 +653,7 @@ void BtlChar_PlayVoiceSingle(BtlChar *chr, int kind) {
 void BtlChar_StopVoiceOnFlag(BtlChar *chr) {
     if (Battle_GetMode() == 1 && BtlScript_IsTextShown()) return;
     if (!BtlChar_TestFlag(chr, 297)) return;
-    if (TagBattle_Active()) {
+    if (BtlChar_N().tagActive()) {
         Port_ActorAdxStop(chr->player, 1);
         return;
     }

@@ -2,5 +2,8 @@
 #pragma once
 #include "battle/btl_char.h"
 
-// The battle sequence state as the fighters read it (a test may supply it).
-int BtlChar_SeqState();
+// The neighbours in use (the real ones unless a test installed fakes).
+const BtlCharNeighbours &BtlChar_N();
+inline int BtlChar_SeqState() { return BtlChar_N().seqState(); }
+// Forgets the cut trace's owner and counters (tests).
+void BtlChars_ResetCutTrace();

@@ -66,7 +66,7 @@ bool TraceOn() { return Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::TagDefaultT
 
 void TraceBasePos(BtlChar *c, f32 out[3]) {
     Vec4 p;
-    BtlCharApi_GetBasePos(c->objId, &p);
+    BtlChar_N().basePos(c->objId, &p);
     out[0] = p.x, out[1] = p.y, out[2] = p.z;
 }
 
@@ -82,7 +82,7 @@ void TraceBegin(int owner, int n) {
     ++sTrace.frames;
     sTrace.owner = owner;
     for (int i = 0; i < n; ++i) {
-        if (i == owner || TagBattle_PairAttacker(i) >= 0) continue;
+        if (i == owner || BtlChar_N().tagPairAttacker(i) >= 0) continue;
         BtlChar *c = BtlChar_Get(i);
         sTrace.tracked[i] = 1;
         TraceBasePos(c, sTrace.pos[i]);
@@ -163,7 +163,7 @@ constexpr AtkGroup kAtkGroups[] = {
 constexpr s16 kFinishIds[5][3] = {{29, 62, 103}, {30, 63, 104}, {31, 64, 105}, {32, 65, 106}, {33, 66, 107}};
 
 void RaiseAttackEvents(BtlChar *chr) {
-    int id = BtlAtk_GetId(chr), p = chr->player;
+    int id = BtlChar_N().attackId(chr), p = chr->player;
     for (const AtkGroup &g : kAtkGroups) {
         if (id < g.lo || id > g.hi) continue;
         if (g.event >= 0) BtlEvent_Raise(p, g.event);
@@ -225,15 +225,15 @@ void BtlChars_CheckRoundReset() {
 void BtlChars_UpdateFreeze() {
     int n = BtlChar_GetCount();
     if (!n) return;
-    bool tag = TagBattle_Active() != 0;
+    bool tag = BtlChar_N().tagActive() != 0;
 
     int owner = -1;
     if (tag) {
-        if (sDefaultCutOwner >= 0 && sDefaultCutOwner < n && TagBattle_Preparing(sDefaultCutOwner)) {
+        if (sDefaultCutOwner >= 0 && sDefaultCutOwner < n && BtlChar_N().tagPreparing(sDefaultCutOwner)) {
             owner = sDefaultCutOwner;
         } else {
             for (int i = 0; i < n && owner < 0; ++i)
-                if (TagBattle_Preparing(i)) owner = i;
+                if (BtlChar_N().tagPreparing(i)) owner = i;
         }
     }
     sDefaultCutOwner = owner;
@@ -263,16 +263,16 @@ void BtlChars_UpdateFreeze() {
     if (max >= 1 && tag) {
         for (int a = 0; a < n; ++a) {
             if (!level[a]) continue;
-            int t = TagBattle_Target(a);
+            int t = BtlChar_N().tagTarget(a);
             if (t < 0 || t >= n || level[t]) continue;
-            if (TagBattle_Preparing(a) && TagBattle_Pair(a) < 0) continue;
+            if (BtlChar_N().tagPreparing(a) && BtlChar_N().tagPair(a) < 0) continue;
             BtlChar_Get(t)->freezeNext = 1;
             BtlChar_Get(t)->freezeDelay = 0;
         }
     }
 
     ForEach([&](BtlChar *c) {
-        if (owner >= 0 && TagBattle_PairAttacker(c->player) >= 0) c->freeze = c->freezeNext = c->freezeDelay = 0;
+        if (owner >= 0 && BtlChar_N().tagPairAttacker(c->player) >= 0) c->freeze = c->freezeNext = c->freezeDelay = 0;
         if (c->freeze > 0) --c->freeze;
         if (c->freezeNext) {
             if (c->freezeDelay) {
@@ -382,7 +382,7 @@ void BtlChars_UpdateInput() {
     }
     BtlChars *h = BtlChar_Header();
     if (!h) return;
-    if ((h->started & 1) && (!BtlChars_IsTimeStopped() || TagBattle_Active())) {
+    if ((h->started & 1) && (!BtlChars_IsTimeStopped() || BtlChar_N().tagActive())) {
         h->frame = (h->frame + 1) & 0x3FFFFFFF;
         h->stageTimer = h->stageTimer > 1 ? h->stageTimer - 1 : 0;
     }
@@ -500,7 +500,7 @@ void BtlChar_UpdateStage10(BtlChar *chr) {
 void BtlChars_UpdateCollision() {
     bool anyFrozen = false;
     ForEach([&](BtlChar *c) { anyFrozen = anyFrozen || BtlChar_IsFrozen(c); });
-    if (!anyFrozen || TagBattle_Active()) {
+    if (!anyFrozen || BtlChar_N().tagActive()) {
         BtlBodyHit_Update();
         BtlColl_Update();
         return;
@@ -556,7 +556,7 @@ void BtlChar_PostScene(BtlChar *chr) {
 
 void BtlChars_PostScene() {
     if (Battle_WorkFlags() & (kPaused | kStageChange)) return;
-    if (TagBattle_Active()) ForEach([](BtlChar *c) { c->status.carry = Vec4{}; });
+    if (BtlChar_N().tagActive()) ForEach([](BtlChar *c) { c->status.carry = Vec4{}; });
     ForEach(BtlChar_PostScene);
 }
 
@@ -577,7 +577,7 @@ void BtlChar_UpdateLate(BtlChar *chr) {
 
 void BtlChars_UpdateObjFlag2() {
     BtlChar *owner = nullptr;
-    if (!TagBattle_Active())
+    if (!BtlChar_N().tagActive())
         for (int i = 0; i < BtlChar_GetCount() && !owner; ++i)
             if (BtlChar_TestFlag(BtlChar_Get(i), 298)) owner = BtlChar_Get(i);
     ForEach([&](BtlChar *c) { SetVisible(c, (!owner || c == owner) && !Hidden(c)); });
@@ -659,3 +659,4 @@ void BtlChars_EndFrame() {
 }
 
 void BtlChars_ResetCutOwner() { sDefaultCutOwner = -1; }
+void BtlChars_ResetCutTrace() { sTrace = CutTrace{}; }

@@ -9,6 +9,34 @@
 #include "support/test_support.h"
 #include "sys/heap.h"
 
+// What the sequence, the tag layer, the actions and the ranked queue answer the fighter stages:
+// a duel in the intro with no attack, form bonus or ranked match until a test says otherwise.
+struct FakeWorld {
+    static inline int seq, tag, attackId, formBonus, ranked;
+    static inline int preparing[kBtlMaxChars], target[kBtlMaxChars], pair[kBtlMaxChars], pairAttacker[kBtlMaxChars];
+    static int At(const int *v, int i, int none) { return i >= 0 && i < kBtlMaxChars ? v[i] : none; }
+    static void Reset() {
+        seq = tag = formBonus = ranked = 0;
+        attackId = -1;
+        for (int i = 0; i < kBtlMaxChars; ++i) preparing[i] = 0, target[i] = i ^ 1, pair[i] = pairAttacker[i] = -1;
+    }
+    static constexpr BtlCharNeighbours kTable = {
+        [] { return seq; },
+        [] { return tag; },
+        [](int a) { return At(preparing, a, 0); },
+        [](int a) { return At(target, a, -1); },
+        [](int a) { return At(pair, a, -1); },
+        [](int a) { return At(pairAttacker, a, -1); },
+        [](int objId, Vec4 *out) {
+            BtlChar *c = BtlChar_FindByObjId(objId);
+            *out = c ? c->pose.pos : Vec4{};
+        },
+        [](BtlChar *) { return attackId; },
+        [](BtlChar *) { return formBonus; },
+        [] { return ranked; },
+    };
+};
+
 class BtlCharTest : public BattleFixture {
 protected:
     void SetUp() override {
@@ -17,11 +45,14 @@ protected:
         Heap_ResetForTest();
         BtlChar_ResetForTest();
         BtlChar_SetStageHookForTest(nullptr);
+        FakeWorld::Reset();
+        BtlChar_SetNeighboursForTest(&FakeWorld::kTable);
     }
     void TearDown() override {
         BtlChar_SetStageHookForTest(nullptr);
         BtlChar_FreeAll();
         BtlChar_ResetForTest();
+        BtlChar_SetNeighboursForTest(nullptr);
         BattleFixture::TearDown();
     }
     // Sides 0 and 1 with `members` members each; fighter objects 0 and 1 do not exist.

@@ -9,7 +9,9 @@
 
 #include "battle/battle.h"
 #include "battle/btl_char.h"
+#include "battle/tag_battle.h"
 #include "btl_char_fixture.h"
+#include "port/env.h"
 #include "sys/pad.h"
 
 namespace {
@@ -82,9 +84,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 {{0, 2}, {0, 3}, {0, 6}, {0, 7}, {0, 8}, {0, 9}, {0, 10}, {0, 11}, {0, 12}}}),
     [](const auto &info) { return CaseName(info.param.name); });
 
-int sSeqState;
-int SeqState() { return sSeqState; }
-
 struct StartCase {
     const char *name;
     int mode, state, started;
@@ -99,11 +98,10 @@ TEST_F(BtlCharTest, FightStartResetsTheFightersOnceOutsideMode1) {
         {"already started", 0, 3, 1, 0, 1, false},
     };
     SetUpDuel();
-    BtlChar_SetSeqSourceForTest(SeqState);
     for (const StartCase &sc : cases) {
         BtlChar_AllocAll(2);
         Battle_GetSetup()->rule.mode = sc.mode;
-        sSeqState = sc.state;
+        FakeWorld::seq = sc.state;
         BtlChars *h = BtlChar_Header();
         h->started = sc.started;
         BtlChar_Get(1)->combo.damage = 77;  // a reset zeroes the record
@@ -143,6 +141,12 @@ TEST_P(EventTest, RaisedAtFrameEnd) {
     EXPECT_EQ(NewEvents(1), ec.events);
     EXPECT_EQ(NewEvents(0), std::vector<int>{});
     EXPECT_EQ(c->bits.frame, ec.frameBits);
+}
+
+// Flag 91 raised this frame by the attack `id`.
+void Connect(BtlChar *c, int id) {
+    FakeWorld::attackId = id;
+    BtlChar_SetHeldFlag(c, 91);
 }
 
 void Lose(BtlChar *c, int amount) { c->members[0].gauge.health = c->members[0].gauge.healthMax - amount; }
@@ -223,6 +227,40 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {28, 84},
                   0},
+        EventCase{"attack 5 connected", [](BtlChar *c) { Connect(c, 5); }, {61}, 0},
+        EventCase{"attack 82 connected", [](BtlChar *c) { Connect(c, 82); }, {75}, 0},
+        EventCase{"attack 62 after a use",
+                  [](BtlChar *c) {
+                      Connect(c, 62);
+                      c->useCountB = 1;
+                  },
+                  {55, 62},
+                  0x100020},
+        EventCase{"attack 64 without a use", [](BtlChar *c) { Connect(c, 64); }, {57, 62}, 0x20},
+        EventCase{"attack 66 finishes", [](BtlChar *c) { Connect(c, 66); }, {59, 62}, 0x20},
+        EventCase{"attack 68 after a use",
+                  [](BtlChar *c) {
+                      Connect(c, 68);
+                      c->useCountA = 2;
+                  },
+                  {50},
+                  0x100020},
+        EventCase{"attack 83 stops", [](BtlChar *c) { Connect(c, 83); }, {75}, 0x80000},
+        EventCase{"attack 85 stops", [](BtlChar *c) { Connect(c, 85); }, {51}, 0},
+        EventCase{"attack 103", [](BtlChar *c) { Connect(c, 103); }, {52, 55}, 0},
+        EventCase{"attack 107", [](BtlChar *c) { Connect(c, 107); }, {52, 59}, 0},
+        EventCase{"attack 118 sets a bit only", [](BtlChar *c) { Connect(c, 118); }, {}, 0x2000000},
+        EventCase{"attack 29 finishes", [](BtlChar *c) { Connect(c, 29); }, {55}, 0},
+        EventCase{"attack 138 stops", [](BtlChar *c) { Connect(c, 138); }, {63}, 0},
+        EventCase{"attack 11 raises nothing", [](BtlChar *c) { Connect(c, 11); }, {}, 0},
+        EventCase{"a connection held since last frame",
+                  [](BtlChar *c) {
+                      Connect(c, 5);
+                      BtlChar_SetStage(c, 2);
+                      BtlChar_SetStage(c, 1);  // a new frame: last frame's value is promoted
+                  },
+                  {},
+                  0},
         EventCase{"last stand while the opponent has a member",
                   [](BtlChar *c) {
                       BtlChar_SetHeldFlag(c, 3);
@@ -283,6 +321,7 @@ struct FormCase {
     int chara, costume, health, ki;  // active member before
     int formChara, formCostume;
     int wantHealth, wantHealthMax, wantKi;
+    int formBonus = 0, ranked = 0;
 };
 void PrintTo(const FormCase &c, std::ostream *os) { *os << c.name; }
 
@@ -303,6 +342,8 @@ TEST_P(TransformTest, GaugesAfterTheNewModel) {
     c->form.chara = fc.formChara;
     c->form.costume = fc.formCostume;
     c->form.variant = 2;
+    FakeWorld::formBonus = fc.formBonus;
+    FakeWorld::ranked = fc.ranked;
     BtlChar_OnModelLoaded(c);
     EXPECT_EQ(m.chara, fc.formChara);
     EXPECT_EQ(m.costume, fc.formCostume);
@@ -326,6 +367,10 @@ INSTANTIATE_TEST_SUITE_P(
                                100000},
                       FormCase{"other changes leave ki", 240, 93, 0, 50000, 150000, 70, 0, 50000, 100000, 150000},
                       FormCase{"form swap takes the form only", 260, 10, 0, 40000, 0, 12, 1, 40000, 100000, 0},
+                      FormCase{"ranked play gains no bar", 237, 76, 0, 50000, 0, 76, 2, 50000, 100000, 0, 0, 1},
+                      FormCase{"form bonus bits 0 and 1", 236, 10, 0, 50000, 0, 11, 0, 65000, 100000, 0, 3},
+                      FormCase{"form bonus caps at the maximum", 236, 10, 0, 95000, 0, 11, 0, 100000, 100000, 0, 2},
+                      FormCase{"form bonus bit 2 fills ki", 236, 10, 0, 50000, 10, 11, 0, 50000, 100000, 100000, 4},
                       FormCase{"no change for other actions", 11, 10, 0, 40000, 0, 10, 0, 40000, 100000, 0}),
     [](const auto &info) { return CaseName(info.param.name); });
 
@@ -545,5 +590,149 @@ TEST_F(BtlCharTest, CarriedOpponentLosesItsCarryUnlessCarried) {
         EXPECT_EQ(opp->status.carry.x.bits == 0, k.wantZero) << k.name;
         BtlChar_FreeAll();
     }
+}
+// ---- tag-team freeze and cut owners ----
+
+struct TagFreezeCase {
+    const char *name;
+    std::vector<int> cinematic;  // fighters with flag 293
+    std::vector<int> preparing;
+    std::vector<std::pair<int, int>> pairs;          // actor, pair partner
+    std::vector<std::pair<int, int>> pairAttackers;  // actor, the attacker holding it
+    std::vector<int> dead;
+    int action0;  // fighter 0's current action
+    std::vector<int> freezeBefore, freeze;
+    int defaultOwner, sharedOwner;
+};
+void PrintTo(const TagFreezeCase &c, std::ostream *os) { *os << c.name; }
+
+class TagFreezeTest : public BtlCharTest, public ::testing::WithParamInterface<TagFreezeCase> {};
+
+// Four fighters; each one's target is its index ^ 1.
+TEST_P(TagFreezeTest, TargetsOwnersAndPairAttackers) {
+    const TagFreezeCase &tc = GetParam();
+    SetUpDuel();
+    TagBattle_SetCountForSetup(4);
+    BtlChar_AllocAll(4);
+    FakeWorld::tag = 1;
+    for (int i : tc.cinematic) BtlChar_SetHeldFlag(BtlChar_Get(i), 293);
+    for (int i : tc.preparing) FakeWorld::preparing[i] = 1;
+    for (auto [a, b] : tc.pairs) FakeWorld::pair[a] = b;
+    for (auto [a, b] : tc.pairAttackers) FakeWorld::pairAttacker[a] = b;
+    for (int i = 0; i < 4; ++i) {
+        BtlChar *c = BtlChar_Get(i);
+        c->members[0].gauge.health = 1000;
+        c->freeze = tc.freezeBefore[i];
+    }
+    for (int i : tc.dead) BtlChar_Get(i)->members[0].gauge.health = 0;
+    BtlChar_Get(0)->act.current = tc.action0;
+    BtlChars_UpdateFreeze();
+    std::vector<int> freeze;
+    for (int i = 0; i < 4; ++i) freeze.push_back(BtlChar_Get(i)->freeze);
+    EXPECT_EQ(freeze, tc.freeze);
+    EXPECT_EQ(TagBattle_DefaultCutOwner(), tc.defaultOwner);
+    EXPECT_EQ(TagBattle_SharedCutOwner(), tc.sharedOwner);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tag, TagFreezeTest,
+    ::testing::Values(
+        TagFreezeCase{"a cinematic holds only its target", {0}, {}, {}, {}, {}, 11, {0, 0, 0, 0}, {0, 1, 0, 0}, -1, -1},
+        TagFreezeCase{"a preparing attacker without a pair holds nobody",
+                      {0},
+                      {0},
+                      {},
+                      {},
+                      {},
+                      11,
+                      {0, 0, 0, 0},
+                      {0, 0, 0, 0},
+                      0,
+                      -1},
+        TagFreezeCase{
+            "with a pair it holds its target", {0}, {0}, {{0, 1}}, {}, {}, 11, {0, 0, 0, 0}, {0, 1, 0, 0}, 0, -1},
+        TagFreezeCase{"a pair attacker never stays frozen under a cut owner",
+                      {0},
+                      {0},
+                      {{0, 1}},
+                      {{2, 0}},
+                      {},
+                      11,
+                      {0, 0, 5, 0},
+                      {0, 1, 0, 0},
+                      0,
+                      -1},
+        TagFreezeCase{"without a cut owner a pair attacker counts down",
+                      {},
+                      {},
+                      {},
+                      {{2, 0}},
+                      {},
+                      11,
+                      {0, 0, 5, 0},
+                      {0, 0, 4, 0},
+                      -1,
+                      -1},
+        TagFreezeCase{"everyone else with health held: shared owner",
+                      {0},
+                      {},
+                      {},
+                      {},
+                      {2, 3},
+                      11,
+                      {0, 0, 0, 0},
+                      {0, 1, 0, 0},
+                      -1,
+                      0},
+        TagFreezeCase{
+            "a form change is never a shared owner", {0}, {}, {}, {}, {2, 3}, 240, {0, 0, 0, 0}, {0, 1, 0, 0}, -1, -1}),
+    [](const auto &info) { return CaseName(info.param.name); });
+
+TEST_F(BtlCharTest, DefaultCutOwnerStaysWhileItPrepares) {
+    SetUpDuel();
+    TagBattle_SetCountForSetup(4);
+    BtlChar_AllocAll(4);
+    FakeWorld::tag = 1;
+    FakeWorld::preparing[2] = 1;
+    BtlChars_UpdateFreeze();
+    EXPECT_EQ(TagBattle_DefaultCutOwner(), 2);
+    FakeWorld::preparing[1] = 1;
+    BtlChars_UpdateFreeze();
+    EXPECT_EQ(TagBattle_DefaultCutOwner(), 2);
+    FakeWorld::preparing[2] = 0;
+    BtlChars_UpdateFreeze();
+    EXPECT_EQ(TagBattle_DefaultCutOwner(), 1);
+    FakeWorld::tag = 0;
+    BtlChars_UpdateFreeze();
+    EXPECT_EQ(TagBattle_DefaultCutOwner(), -1);
+}
+
+// While a cut owner holds the field the trace counts how often the other fighters moved on
+// their own; when the owner lets go it prints one line.
+TEST_F(BtlCharTest, CutTraceCountsIndependentAdvances) {
+    setenv("KRV_RENDER_TEST", "1", 1);
+    setenv("KRV_TAG_DEFAULT_TRACE", "1", 1);
+    Port_EnvResetForTest();
+    SetUpDuel();
+    TagBattle_SetCountForSetup(4);
+    for (int i = 0; i < 4; ++i) BattleSide_SetObjId(i, 10 + i);
+    BtlChar_AllocAll(4);
+    FakeWorld::tag = 1;
+    FakeWorld::preparing[0] = 1;
+    FakeWorld::pairAttacker[3] = 0;  // held in the owner's pair: not traced
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 2; ++frame) {
+        BtlChars_UpdateFreeze();
+        BtlChar_Get(1)->act.current = 30 + frame;  // moves on its own in both frames
+        if (frame == 1) BtlChar_Get(2)->pose.pos.x = kOne;
+        BtlChar_Get(3)->pose.pos.x = f32::fromInt(frame + 5);
+        BtlChars_EndFrame();
+    }
+    FakeWorld::preparing[0] = 0;
+    BtlChars_UpdateFreeze();
+    BtlChars_UpdateFreeze();  // once only
+    std::string err = testing::internal::GetCapturedStderr();
+    Test_ClearSwitches();
+    EXPECT_EQ(err, "tag cut audit: released=1 frames=2 actor-checks=4 independent-advances=3\n");
 }
 }  // namespace
