@@ -181,6 +181,7 @@ struct BtlCharNeighbours {
     int (*attackId)(BtlChar *chr);
     int (*formBonus)(BtlChar *chr);
     int (*rankedActive)();
+    int (*traceSegment)(const Vec4 *a, const Vec4 *b);  // 1 when the stage blocks a to b
 };
 // Null puts the real neighbours back.
 void BtlChar_SetNeighboursForTest(const BtlCharNeighbours *n);

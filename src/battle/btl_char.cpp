@@ -11,6 +11,7 @@
 #include "battle/btl_act.h"
 #include "battle/btl_change.h"
 #include "battle/btl_obj.h"
+#include "battle/stage.h"
 #include "battle/tag_battle.h"
 #include "btl_char_private.h"
 #include "port/audio.h"
@@ -57,9 +58,16 @@ void FillTables(BtlChars *h) {
 
 const BattleMember *SetupMember(int side, int i) { return BattleSide_GetMember(side, i); }
 
+int TraceStage(const Vec4 *a, const Vec4 *b) {
+    StgColSeg seg{*a, *b};
+    return StgCol_TraceSegment(&seg);
+}
+
 constexpr BtlCharNeighbours kRealNeighbours = {
-    BtlSeq_GetState,        TagBattle_Active,      TagBattle_Preparing, TagBattle_Target,  TagBattle_Pair,
-    TagBattle_PairAttacker, BtlCharApi_GetBasePos, BtlAtk_GetId,        BtlParam_GetUnkAD, Port_RankedActive,
+    BtlSeq_GetState,       TagBattle_Active, TagBattle_Preparing,
+    TagBattle_Target,      TagBattle_Pair,   TagBattle_PairAttacker,
+    BtlCharApi_GetBasePos, BtlAtk_GetId,     BtlParam_GetUnkAD,
+    Port_RankedActive,     TraceStage,
 };
 BtlCharNeighbours sNeighbours = kRealNeighbours;
 

@@ -365,10 +365,10 @@ void BtlChars_UpdateSightFlag() {
     if (!a || !b) return;
     BtlChar_ClearFlag(a, 186);
     BtlChar_ClearFlag(b, 186);
-    StgColSeg seg;
-    BtlCharApi_GetNodePos(a->objId, 47, &seg.a);
-    BtlCharApi_GetNodePos(b->objId, 47, &seg.b);
-    if (!StgCol_TraceSegment(&seg)) return;
+    Vec4 pa, pb;
+    BtlCharApi_GetNodePos(a->objId, 47, &pa);
+    BtlCharApi_GetNodePos(b->objId, 47, &pb);
+    if (!BtlChar_N().traceSegment(&pa, &pb)) return;
     BtlChar_SetHeldFlag(a, 186);
     BtlChar_SetHeldFlag(b, 186);
 }

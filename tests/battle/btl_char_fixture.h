@@ -12,11 +12,11 @@
 // What the sequence, the tag layer, the actions and the ranked queue answer the fighter stages:
 // a duel in the intro with no attack, form bonus or ranked match until a test says otherwise.
 struct FakeWorld {
-    static inline int seq, tag, attackId, formBonus, ranked;
+    static inline int seq, tag, attackId, formBonus, ranked, blocked;
     static inline int preparing[kBtlMaxChars], target[kBtlMaxChars], pair[kBtlMaxChars], pairAttacker[kBtlMaxChars];
     static int At(const int *v, int i, int none) { return i >= 0 && i < kBtlMaxChars ? v[i] : none; }
     static void Reset() {
-        seq = tag = formBonus = ranked = 0;
+        seq = tag = formBonus = ranked = blocked = 0;
         attackId = -1;
         for (int i = 0; i < kBtlMaxChars; ++i) preparing[i] = 0, target[i] = i ^ 1, pair[i] = pairAttacker[i] = -1;
     }
@@ -34,6 +34,7 @@ struct FakeWorld {
         [](BtlChar *) { return attackId; },
         [](BtlChar *) { return formBonus; },
         [] { return ranked; },
+        [](const Vec4 *, const Vec4 *) { return blocked; },
     };
 };
 

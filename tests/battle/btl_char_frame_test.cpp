@@ -735,4 +735,17 @@ TEST_F(BtlCharTest, CutTraceCountsIndependentAdvances) {
     Test_ClearSwitches();
     EXPECT_EQ(err, "tag cut audit: released=1 frames=2 actor-checks=4 independent-advances=3\n");
 }
+
+// Flag 186: the stage stands between fighters 0 and 1; fighters beyond them never get it.
+TEST_F(BtlCharTest, SightFlagFollowsTheStageTrace) {
+    SetUpDuel();
+    TagBattle_SetCountForSetup(4);
+    BtlChar_AllocAll(4);
+    for (int blocked : {1, 0, 1}) {
+        FakeWorld::blocked = blocked;
+        BtlChars_UpdateSightFlag();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(BtlChar_TestFlag(BtlChar_Get(i), 186), i < 2 ? blocked : 0) << "fighter " << i;
+    }
+}
 }  // namespace
