@@ -132,6 +132,11 @@ struct BtlObj;
 BtlObj *BtlChar_GetObj(BtlChar *chr);
 // The record's pose (its position comes first).
 BtlPose *BtlChar_GetPos(BtlChar *chr);
+// The console pad record the fighter reads, or null for a pad outside the two ports.
+struct Pad;
+Pad *BtlChar_GetPad(BtlChar *chr);
+// A lost beam clash corrupts character 76 in costume 0 (never in ranked play).
+void Krv_MarkBeamClashLoss(int player);
 // 1 while the active member is in a common form.
 int BtlChar_TestMemberUnk70(BtlChar *chr);
 // Re-initialises the battle object's hair and cloth chains.

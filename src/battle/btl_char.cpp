@@ -109,6 +109,15 @@ BtlObj *BtlChar_GetObj(BtlChar *chr) {
 
 BtlPose *BtlChar_GetPos(BtlChar *chr) { return &chr->pose; }
 
+Pad *BtlChar_GetPad(BtlChar *chr) { return chr->pad >= 0 && chr->pad < 2 ? &gPad[chr->pad] : nullptr; }
+
+void Krv_MarkBeamClashLoss(int player) {
+    BtlChar *c = BtlChar_Get(player);
+    if (!c || BtlChar_N().rankedActive()) return;
+    BtlMember &m = *BtlChar_ActiveMember(c);
+    if (m.chara == 76 && m.costume == 0 && m.gauge.health > 0) m.clashCorruption = 1;
+}
+
 int BtlChar_TestMemberUnk70(BtlChar *chr) { return BtlChar_ActiveMember(chr)->gauge.commonForm != 0; }
 
 void BtlChar_ResetObjWork(BtlChar *chr) {
@@ -627,7 +636,7 @@ void BtlChar_UpdateVibration(BtlChar *chr) {
         ++v.phase;
     }
     v.toggle = v.smallTime >= 1 ? v.toggle + 1 : 0;
-    if (chr->pad >= 0 && chr->pad < 2) Pad_AddVibration(&gPad[chr->pad], v.toggle & 1, level);
+    if (Pad *pad = BtlChar_GetPad(chr)) Pad_AddVibration(pad, v.toggle & 1, level);
     v.time = v.time > 1 ? v.time - 1 : 0;
     v.smallTime = v.smallTime > 1 ? v.smallTime - 1 : 0;
 }

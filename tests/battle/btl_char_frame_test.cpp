@@ -435,6 +435,27 @@ TEST_F(BtlCharTest, MemberSwitchBringsInTheNamedMember) {
     }
 }
 
+TEST_F(BtlCharTest, LostBeamClashMarksOnlyCharacter76InCostume0) {
+    struct Case {
+        int chara, costume, health, ranked, want;
+    } cases[] = {{76, 0, 100, 0, 1}, {76, 1, 100, 0, 0}, {75, 0, 100, 0, 0}, {76, 0, 0, 0, 0}, {76, 0, 100, 1, 0}};
+    SetUpDuel();
+    BtlChar_AllocAll(2);
+    BtlMember &m = BtlChar_Get(1)->members[0];
+    for (const Case &k : cases) {
+        m.chara = k.chara;
+        m.costume = k.costume;
+        m.gauge.health = k.health;
+        m.clashCorruption = 0;
+        FakeWorld::ranked = k.ranked;
+        Krv_MarkBeamClashLoss(1);
+        EXPECT_EQ(m.clashCorruption, k.want) << k.chara << "/" << k.costume << " health " << k.health;
+    }
+    Krv_MarkBeamClashLoss(2);  // no such fighter
+    Krv_MarkBeamClashLoss(-1);
+    EXPECT_EQ(BtlChar_Get(0)->members[0].clashCorruption, 0);
+}
+
 TEST_F(BtlCharTest, ClashCorruptionClearsOnlyOnItsOwnFormSwap) {
     struct Case {
         int action, chara, costume, formCostume, want;
