@@ -187,6 +187,7 @@ struct BtlCharNeighbours {
     int (*formBonus)(BtlChar *chr);
     int (*rankedActive)();
     int (*traceSegment)(const Vec4 *a, const Vec4 *b);  // 1 when the stage blocks a to b
+    BtlObj *(*object)(BtlChar *chr);                    // BtlChar_GetObj's answer
 };
 // Null puts the real neighbours back.
 void BtlChar_SetNeighboursForTest(const BtlCharNeighbours *n);

@@ -63,11 +63,16 @@ int TraceStage(const Vec4 *a, const Vec4 *b) {
     return StgCol_TraceSegment(&seg);
 }
 
+BtlObj *ShownObject(BtlChar *chr) {
+    if (BtlObj *o = QorSwiftCounter2_ModelOverride(chr)) return o;
+    return BtlObj_Get(chr->objId);
+}
+
 constexpr BtlCharNeighbours kRealNeighbours = {
     BtlSeq_GetState,       TagBattle_Active, TagBattle_Preparing,
     TagBattle_Target,      TagBattle_Pair,   TagBattle_PairAttacker,
     BtlCharApi_GetBasePos, BtlAtk_GetId,     BtlParam_GetUnkAD,
-    Port_RankedActive,     TraceStage,
+    Port_RankedActive,     TraceStage,       ShownObject,
 };
 BtlCharNeighbours sNeighbours = kRealNeighbours;
 
@@ -102,10 +107,7 @@ u32 AnimFlags(BtlChar *chr) {
 const BtlCharNeighbours &BtlChar_N() { return sNeighbours; }
 void BtlChar_SetNeighboursForTest(const BtlCharNeighbours *n) { sNeighbours = n ? *n : kRealNeighbours; }
 
-BtlObj *BtlChar_GetObj(BtlChar *chr) {
-    if (BtlObj *o = QorSwiftCounter2_ModelOverride(chr)) return o;
-    return BtlObj_Get(chr->objId);
-}
+BtlObj *BtlChar_GetObj(BtlChar *chr) { return BtlChar_N().object(chr); }
 
 BtlPose *BtlChar_GetPos(BtlChar *chr) { return &chr->pose; }
 

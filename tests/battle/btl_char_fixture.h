@@ -5,6 +5,7 @@
 
 #include "battle/battle.h"
 #include "battle/btl_char.h"
+#include "battle/btl_obj.h"
 #include "battle_fixture.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
@@ -13,10 +14,13 @@
 // a duel in the intro with no attack, form bonus or ranked match until a test says otherwise.
 struct FakeWorld {
     static inline int seq, tag, attackId, formBonus, ranked, blocked;
+    static inline bool withObjects;  // fighter i shows objs[i]; otherwise fighters have no object
+    static inline BtlObj objs[kBtlMaxChars];
     static inline int preparing[kBtlMaxChars], target[kBtlMaxChars], pair[kBtlMaxChars], pairAttacker[kBtlMaxChars];
     static int At(const int *v, int i, int none) { return i >= 0 && i < kBtlMaxChars ? v[i] : none; }
     static void Reset() {
         seq = tag = formBonus = ranked = blocked = 0;
+        withObjects = false;
         attackId = -1;
         for (int i = 0; i < kBtlMaxChars; ++i) preparing[i] = 0, target[i] = i ^ 1, pair[i] = pairAttacker[i] = -1;
     }
@@ -35,6 +39,9 @@ struct FakeWorld {
         [](BtlChar *) { return formBonus; },
         [] { return ranked; },
         [](const Vec4 *, const Vec4 *) { return blocked; },
+        [](BtlChar *c) {
+            return withObjects && c->player >= 0 && c->player < kBtlMaxChars ? &objs[c->player] : nullptr;
+        },
     };
 };
 

@@ -769,4 +769,44 @@ TEST_F(BtlCharTest, SightFlagFollowsTheStageTrace) {
             EXPECT_EQ(BtlChar_TestFlag(BtlChar_Get(i), 186), i < 2 ? blocked : 0) << "fighter " << i;
     }
 }
+
+struct VisibleCase {
+    const char *name;
+    int tag;
+    std::vector<std::pair<int, int>> flags;  // fighter, flag
+    std::vector<int> visible;
+};
+
+// Only the visibility flag is touched: the objects stand in for the fighters' battle objects.
+TEST_F(BtlCharTest, ObjectsShownAroundACinematicOwner) {
+    const VisibleCase cases[] = {
+        {"everyone shown", 0, {}, {1, 1, 1}},
+        {"flags 48 and 11 hide", 0, {{0, 48}, {2, 11}}, {0, 1, 0}},
+        {"the cinematic owner alone", 0, {{1, 298}}, {0, 1, 0}},
+        {"the first owner wins", 0, {{2, 298}, {1, 298}}, {0, 1, 0}},
+        {"a hidden owner hides too", 0, {{1, 298}, {1, 48}}, {0, 0, 0}},
+        {"tag battles show the whole roster", 1, {{1, 298}}, {1, 1, 1}},
+    };
+    SetUpDuel();
+    TagBattle_SetCountForSetup(4);
+    FakeWorld::withObjects = true;
+    for (const VisibleCase &vc : cases) {
+        BtlChar_AllocAll(3);
+        FakeWorld::tag = vc.tag;
+        for (BtlObj &o : FakeWorld::objs) o.state.flags = kBtlObjFlagVariant | (vc.tag ? 0 : kBtlObjFlagVisible);
+        for (auto [i, f] : vc.flags) BtlChar_SetHeldFlag(BtlChar_Get(i), f);
+        BtlChars_UpdateObjFlag2();
+        for (int i = 0; i < 3; ++i) {
+            u32 flags = FakeWorld::objs[i].state.flags;
+            EXPECT_EQ((flags & kBtlObjFlagVisible) != 0, vc.visible[i] != 0) << vc.name << ", fighter " << i;
+            EXPECT_NE(flags & kBtlObjFlagVariant, 0u) << vc.name;
+        }
+    }
+    // a stage change hides every fighter and runs nothing else of the frame
+    gBattleWork.flags |= 1u << 13;
+    BtlChar_Get(0)->freezeNext = 4;
+    BtlChars_UpdateInput();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(FakeWorld::objs[i].state.flags & kBtlObjFlagVisible, 0u) << i;
+    EXPECT_EQ(BtlChar_Get(0)->freeze, 0);
+}
 }  // namespace
