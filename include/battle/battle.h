@@ -59,3 +59,14 @@ int BtlFacade_AreBothInterruptible();
 void BtlFacade_ClearFixedCamera();
 // Starts the battle script's wait events (events 90 and 91).
 void BtlScript_StartWaitEvents();
+
+// ---- flow services the fighter stages use ----
+// The replay viewer's per-frame step and its reset.
+void BtlReplay_UpdateViewer();
+void BtlReplay_ResetViewer();
+// Resets the battle scene for a new round (kind 4) and other restarts.
+void BtlScene_Reset(int kind);
+// 1 while a battle script's text is on screen.
+int BtlScript_IsTextShown();
+// 1 when the online balance rules are in force.
+int KrvBalance_UsesOnlineRules();

@@ -5,3 +5,26 @@
 
 // The fighter's current action id (0..0x13B); the beam clashes are 250..252 and 304..306.
 int BtlAct_GetCurrent(BtlChar *fighter);
+
+// 1 for the technique action ids 261..306.
+int BtlAct_IsTechniqueId(int action);
+// Class of the current action: 4 for 261, 1 or 0 for the skills 253..258 (even, odd), a class
+// from the id for 262..315, -1 otherwise.
+int BtlAct_GetCurrentClass(BtlChar *chr);
+// The four queued action ids become -1.
+void BtlAct_ClearQueue(BtlChar *chr);
+// Current attack id, -1 none.
+int BtlAtk_GetId(BtlChar *chr);
+// Character parameters: word 0, the two max-power request limits, the form bonus byte and the
+// aura kind.
+int BtlParam_GetUnk0(BtlChar *chr);
+int BtlParam_GetUnk70(BtlChar *chr);
+int BtlParam_GetUnk72(BtlChar *chr);
+int BtlParam_GetUnkAD(BtlChar *chr);
+int BtlParam_GetAuraKind(BtlChar *chr);
+// Hits and clashes of the frame.
+void BtlColl_ClearActionBits(BtlChar *chr);
+void BtlColl_UpdateGround(BtlChar *chr);
+void BtlColl_Update();
+void BtlColl_UpdateFrozen(BtlChar *chr);
+void BtlClash_Update();

@@ -32,3 +32,10 @@ f32 DemoCam_GetLength();
 f32 DemoCam_AnimLength(GAddr anim);
 // 1 while the cut-scene camera plays `anim` on `obj`.
 int DemoCam_OwnedBy(GAddr anim, BtlObj *obj);
+
+// The fighter camera's per-frame steps.
+struct BtlMgrChr;
+void ChrCam_StartCut(BtlMgrChr *chr);
+void ChrCam_UpdateDemo(BtlMgrChr *chr);
+void ChrCam_UpdateInput(BtlMgrChr *chr);
+void ChrCam_Update(BtlMgrChr *chr);

@@ -125,3 +125,142 @@ int BtlCharApi_IsInTechnique(int objId);
 f32 BtlCharApi_GetActionFrame(int objId);
 // Non-zero while the fighter's flag A4 is set (no ground impact from its techniques).
 int BtlCharApi_TestFlagA4(int objId);
+
+// ---- the manager's stages and callbacks ----
+struct BtlObj;
+// The object the fighter shows: the added counter rule's stand-in model, else its battle object.
+BtlObj *BtlChar_GetObj(BtlChar *chr);
+// The record's pose (its position comes first).
+BtlPose *BtlChar_GetPos(BtlChar *chr);
+// The console pad record the fighter reads, or null for a pad outside the two ports.
+struct Pad;
+Pad *BtlChar_GetPad(BtlChar *chr);
+// A lost beam clash corrupts character 76 in costume 0 (never in ranked play).
+void Krv_MarkBeamClashLoss(int player);
+// 1 while the active member is in a common form.
+int BtlChar_TestMemberUnk70(BtlChar *chr);
+// Re-initialises the battle object's hair and cloth chains.
+void BtlChar_ResetObjWork(BtlChar *chr);
+// After the fighter's model was (re)loaded: a body change, form change, fusion or member switch.
+void BtlChar_OnModelLoaded(BtlChar *chr);
+void BtlChars_OnModelLoaded(int player);
+
+// Single-fighter stages.
+void BtlChar_SampleInput(BtlChar *chr);
+void BtlChar_UpdateMotion(BtlChar *chr);
+void BtlChar_UpdateStage6(BtlChar *chr);
+void BtlChar_UpdateStage7(BtlChar *chr);
+void BtlChar_UpdateStage8(BtlChar *chr);
+void BtlChar_UpdateStage9(BtlChar *chr);
+void BtlChar_UpdateCamera(BtlChar *chr);
+void BtlChar_UpdateStage10(BtlChar *chr);
+void BtlChar_PostScene(BtlChar *chr);
+void BtlChar_UpdateLate(BtlChar *chr);
+void BtlChar_EndFrame(BtlChar *chr);
+void BtlChars_UpdateCollision();
+void BtlChars_UpdateObjFlag2();
+void BtlChars_ClearObjFlag2();
+// The line-of-sight flag 186 between fighters 0 and 1.
+void BtlChars_UpdateSightFlag();
+
+// Pad vibration, once per frame at frame end.
+void BtlChar_UpdateVibration(BtlChar *chr);
+// Voice lines: play one line of a kind (0..56; others play nothing), stop on flag 297, and stop
+// the own sound of a kind with at most one line.
+void BtlChar_PlayVoice(BtlChar *chr, int kind);
+void BtlChar_StopVoiceOnFlag(BtlChar *chr);
+void BtlChar_PlayVoiceSingle(BtlChar *chr, int kind);
+
+// Tests: called with (player, stage) at every stage entry; null stops it.
+using BtlCharStageHook = void (*)(int player, int stage);
+void BtlChar_SetStageHookForTest(BtlCharStageHook hook);
+// The neighbours whose answers decide the stages' rules; tests install fakes.
+struct BtlCharNeighbours {
+    int (*seqState)();
+    int (*tagActive)();
+    int (*tagPreparing)(int actor);
+    int (*tagTarget)(int actor);
+    int (*tagPair)(int actor);
+    int (*tagPairAttacker)(int actor);
+    void (*basePos)(int objId, Vec4 *out);
+    int (*attackId)(BtlChar *chr);
+    int (*formBonus)(BtlChar *chr);
+    int (*rankedActive)();
+    int (*traceSegment)(const Vec4 *a, const Vec4 *b);  // 1 when the stage blocks a to b
+    BtlObj *(*object)(BtlChar *chr);                    // BtlChar_GetObj's answer
+};
+// Null puts the real neighbours back.
+void BtlChar_SetNeighboursForTest(const BtlCharNeighbours *n);
+
+// ---- the fighter's other parts, as the manager and its stages call them ----
+// Input.
+void BtlInput_Init(BtlChar *chr);
+void BtlInput_Sample(BtlChar *chr);
+void BtlInput_Update(BtlChar *chr);
+void BtlInput_Stub(BtlChar *chr);
+int BtlInput_IsPressed(BtlChar *chr, u32 buttons);
+// Placement, pose and look.
+void BtlChar_PoseToObj(BtlChar *chr, int keepRoot);
+void BtlChar_ObjToPose(BtlChar *chr);
+void BtlChar_PlaceAtStart(BtlChar *chr);
+void BtlChar_PlaceRestart(BtlChar *chr);
+void BtlChar_PlaceCenter(BtlChar *chr);
+void BtlChar_PlaceRelative(BtlChar *chr);
+void BtlChar_PlaceOnPath(BtlChar *chr);
+void BtlChar_PlaceCenterHigh(BtlChar *chr);
+void BtlChar_PlaceSaved(BtlChar *chr);
+void BtlChar_PlaceWarp(BtlChar *chr);
+void BtlChar_SetLookEnabled(BtlChar *chr, int enabled);
+void BtlChar_ResetLook(BtlChar *chr);
+void BtlChar_UpdateLean(BtlChar *chr);
+void BtlChar_UpdateLookOffset(BtlChar *chr);
+void BtlChar_UpdateHead(BtlChar *chr);
+void BtlChars_UpdateHold();
+void BtlChars_Snapshot(int slot);
+void BtlChar_GetSnapDelta(BtlChar *chr, Vec4 *out, int from, int to);
+// Animation requests.
+void BtlAnim_Play(BtlChar *chr, int anim, f32 blend);
+void BtlAnim_FlushRequest(BtlChar *chr);
+void BtlAnim_SetObjRate(BtlChar *chr, f32 rate);
+void BtlAnim_SetRate(BtlChar *chr, f32 rate);
+// Movement.
+void BtlMove_UpdateAction(BtlChar *chr);
+void BtlMove_PushOut(BtlChar *chr);
+void BtlMove_ApplyOrbit(BtlChar *chr);
+void BtlMove_ClampToStage(BtlChar *chr);
+void BtlMove_UpdateAnimVoice(BtlChar *chr);
+// Opponent, partner object, effects.
+int BtlOpp_GetPlayer(BtlChar *chr);
+void BtlOpp_MirrorFlags(BtlChar *chr);
+void BtlPartner_Update(BtlChar *chr);
+void BtlPartner_UpdateEvents(BtlChar *chr);
+void BtlPartner_Release(BtlChar *chr);
+void BtlFx_UpdateRoster();
+void BtlFx_UpdateObjEvents(BtlChar *chr);
+void BtlFx_UpdateAll(BtlChar *chr);
+void BtlFx_UpdateAfterHits(BtlChar *chr);
+void BtlFx_UpdatePostScene(BtlChar *chr);
+void BtlFx_UpdateLate(BtlChar *chr);
+// Members and gauges.
+void BtlMember_LoadParams(BtlChar *chr, int m, int init, f32 healthPct, int variant);
+int BtlMember_GetSwitchTarget(BtlChar *chr);
+f32 BtlMember_GetTeamHealthRatio(BtlChar *chr);
+void BtlMember_AddHealth(BtlChar *chr, int amount);
+void BtlMembers_UpdateQueuedDamage();
+// Status modifiers.
+void BtlStat_Reset(BtlChar *chr);
+void BtlStat_ClearFrameMods(BtlChar *chr);
+// Sounds.
+void BtlCharSnd_Init();
+void BtlCharSnd_ClearRequests();
+void BtlCharSnd_PlayRequests();
+void BtlCharSnd_PlayTechSounds(BtlChar *chr);
+void BtlCharSnd_PlayVoice(BtlChar *chr, int line);
+void BtlCharSnd_PlayOwn(BtlChar *chr, int line);
+void BtlCharSnd_StopOwn(BtlChar *chr, int id);
+// Control and character queries by side or object id.
+int BtlCtrl_CanAct(int side);
+void BtlCharApi_GetBasePos(int objId, Vec4 *out);
+int BtlCharApi_IsChanging(int objId);
+int BtlCharApi_EnteredTechnique(int objId);
+int BtlCharApi_IsSkillStart(int objId);

@@ -15,14 +15,15 @@ constexpr int kBtlFlagCount = 317;
 constexpr int kBtlFlagBytes = 40;
 constexpr int kBtlVoiceKinds = 57;
 constexpr int kBtlChangeRing = 8;
+constexpr int kBtlAnimCount = 414;  // rows of the animation flag table
 
 // Placement and motion of one frame.
 struct BtlPose {
     Vec4 pos;
-    Vec4 rot;       // Euler angles
-    Vec4 dispOfs;   // position = object root position - dispOfs
-    Vec4 vel;       // movement during the action stage
-    Vec4 move;      // movement since the frame began
+    Vec4 rot;      // Euler angles
+    Vec4 dispOfs;  // position = object root position - dispOfs
+    Vec4 vel;      // movement during the action stage
+    Vec4 move;     // movement since the frame began
     Vec4 rootPos;
     Vec4 rootRot;
     Vec4 impulse;
@@ -309,8 +310,8 @@ struct BtlMgrChr {
     s32 hitKind;
     u8 techData[12];
     // skill and dodge block
-    s32 dodges, dodgesB, skillTimer, skillSlot, skillKiRate, skillTimerC, noFlinch, skillTimerE, skillValE,
-        skillTimerF, rateBonus, unkE2C;
+    s32 dodges, dodgesB, skillTimer, skillSlot, skillKiRate, skillTimerC, noFlinch, skillTimerE, skillValE, skillTimerF,
+        rateBonus, unkE2C;
     // status on-flags
     s32 kind2On, kind3On;
     s32 slotOn[2];
@@ -460,7 +461,7 @@ struct BtlFlagSoundSet {
 
 struct BtlChangeReq {
     s32 player;
-    s32 kind;  // 0 character or body, 1 extra object
+    s32 kind;   // 0 character or body, 1 extra object
     s32 chara;  // or the object id
     s32 costume, variant;
     s32 animChara, altChara, voiceChara;

@@ -287,3 +287,28 @@ void View_Apply(View *view, int scissor);
 // The view of the battle camera in use for the current drawing pass (gBtlCamView), or null.
 View *BtlCam_CurView();
 int DemoCam_IsActive();
+
+// ---- what the fighter stages use of the object modules ----
+// Object flag bits the fighter code writes (state.flags).
+constexpr u32 kBtlObjFlagVisible = 1u << 1;
+constexpr u32 kBtlObjFlagVariant = 1u << 30;
+// Address of the object's k-th character file (k 0..2), 0 when it has none.
+GAddr BtlObj_GetCharaFile(BtlObj *obj, int k);
+// Moves the body volumes to the point at once (no sweep from the old place).
+void BtlObjBody_Warp(BtlObj *obj, const Vec4 *pos);
+// The movement the chains lag behind this frame.
+void BtlObj_SetMoveVec(BtlObj *obj, const Vec4 *move);
+void BtlObjHit_BuildVolumes(BtlObj *obj);
+// Binds the common character tables (a common form's model).
+void BtlObj_BindCommonTables(BtlObj *obj);
+void BtlObj_SetColorPreset(BtlObj *obj, int row, int set);
+// The face sub-state (the mouth of a voice line).
+void BtlObj_SetSubState(BtlObj *obj, int state, int arg);
+// Points the face and eye texture tables back at the model's own.
+void BtlObj_ResetFaceTables(BtlObj *obj);
+// Body exchange: reset, the per-frame step and the fighter's model-loaded hook (1 when it took
+// the change).
+struct BtlMgrChr;
+void KrvBodyChange_Reset();
+void KrvBodyChange_Update();
+int KrvBodyChange_OnModelLoaded(BtlMgrChr *chr);

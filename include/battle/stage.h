@@ -83,3 +83,18 @@ void EftDet_TagImpactForget(GAddr task);
 void EftDet_TagImpactReset();
 // Radius of the stage's inner circle, the bound effect records are pulled back to.
 f32 BtlStage_GetInnerRadius();
+
+struct BtlObj;
+// A segment from a to b for the stage traces.
+struct StgColSeg {
+    Vec4 a, b;
+};
+// 1 when the segment hits the stage (0 when no stage is ready or nothing is hit).
+int StgCol_TraceSegment(const StgColSeg *seg);
+// Moves the fighter's collision sphere to this frame's position and pushes it out of the stage
+// when `push` is 1; `active` lets it grow and break objects. 1 when the stage pushed it.
+int StgCol_UpdateFighter(BtlObj *obj, int push, int active);
+// The fighter's ground probe of the frame.
+void StgGround_UpdateFighter(BtlObj *obj);
+// Body-to-body pushes between the fighters.
+void BtlBodyHit_Update();

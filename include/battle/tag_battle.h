@@ -1,5 +1,6 @@
 // The tag-team battle layer.
 #pragma once
+#include "port/types.h"
 
 // 1 while a tag-team battle runs (more than two fighters, or the local tag mode), else 0.
 int TagBattle_Active();
@@ -22,3 +23,30 @@ int TagBattle_ViewActor();
 int TagBattle_CameraActor(int viewActor);
 // The pad to read for actor `side` whose own pad is `pad`; during a fusion the partner's.
 int TagFusion_Pad(int side, int pad);
+
+struct BtlMgrChr;
+struct BtlObj;
+// The actor's team, 0 or 1 (outside the actor range: actor & 1).
+int TagBattle_Team(int actor);
+// An actor's health rule while one is in force.
+struct TagHealthRule {
+    s32 multiplier, maximum, starting, percent, frozen;
+};
+// The actor's health rule, or null when none is in force.
+const TagHealthRule *TagBattle_HealthRule(int actor);
+// 1 while the actor is off the field, fused into a team mate.
+int TagFusion_Absent(int actor);
+// The fusion feature's model-reload hooks; the middle one returns non-zero when it handled the
+// change itself.
+void TagFusion_BeforeModelLoaded(BtlMgrChr *chr);
+int TagFusion_OnModelLoaded(BtlMgrChr *chr);
+void TagFusion_AfterModelLoaded(BtlMgrChr *chr);
+// The added rules: a record {revision 2, flags: bit 0 counter, bit 1 bombardment} as one word,
+// flag word in the upper half.
+constexpr int kQorGameplayOffline = 0;
+u64 QorGameplay_MakeRules(int counter, int bombardment, int mode);
+int QorGameplay_BeginMatch(const u64 *rules, int mode);
+void QorGameplay_EndMatch();
+void QorSwiftCounter2_Reset();
+// The model the added counter rule shows for the fighter during its move, or null.
+BtlObj *QorSwiftCounter2_ModelOverride(BtlMgrChr *chr);

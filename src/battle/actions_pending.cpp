@@ -3,3 +3,27 @@
 #include "port/pending.h"
 
 PENDING int BtlAct_GetCurrent(BtlChar *) { return 0; }
+
+PENDING int BtlAct_IsTechniqueId(int action) { return action >= 261 && action <= 306; }
+// Only the fixed classes; the id-derived ones come with the technique table.
+PENDING int BtlAct_GetCurrentClass(BtlChar *chr) {
+    int a = chr->act.current;
+    if (a == 261) return 4;
+    if (a >= 253 && a <= 258) return (a & 1) ? 0 : 1;
+    return -1;
+}
+PENDING void BtlAct_ClearQueue(BtlChar *chr) {
+    for (s32 &q : chr->act.queue) q = -1;
+}
+// No attack, plain parameters, no hit or clash resolution.
+PENDING int BtlAtk_GetId(BtlChar *) { return -1; }
+PENDING int BtlParam_GetUnk0(BtlChar *) { return 0; }
+PENDING int BtlParam_GetUnk70(BtlChar *) { return 1; }
+PENDING int BtlParam_GetUnk72(BtlChar *) { return 1; }
+PENDING int BtlParam_GetUnkAD(BtlChar *) { return 0; }
+PENDING int BtlParam_GetAuraKind(BtlChar *) { return 0; }
+PENDING void BtlColl_ClearActionBits(BtlChar *chr) { chr->actBits = 0; }
+PENDING void BtlColl_UpdateGround(BtlChar *) {}
+PENDING void BtlColl_Update() {}
+PENDING void BtlColl_UpdateFrozen(BtlChar *) {}
+PENDING void BtlClash_Update() {}

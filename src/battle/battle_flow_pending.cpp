@@ -31,3 +31,10 @@ PENDING void BtlFacade_ClearFlag200() { gBattleWork.flags &= ~u64{0x200}; }
 PENDING int BtlFacade_AreBothInterruptible() { return 1; }
 PENDING void BtlFacade_ClearFixedCamera() {}
 PENDING void BtlScript_StartWaitEvents() {}
+
+// No replay viewer, scene reset, script text or online balance rules yet.
+PENDING void BtlReplay_UpdateViewer() {}
+PENDING void BtlReplay_ResetViewer() {}
+PENDING void BtlScene_Reset(int) {}
+PENDING int BtlScript_IsTextShown() { return 0; }
+PENDING int KrvBalance_UsesOnlineRules() { return 0; }

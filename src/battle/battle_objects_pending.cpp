@@ -85,3 +85,22 @@ PENDING f32 DemoCam_GetTime() { return kZero; }
 PENDING f32 DemoCam_GetLength() { return kZero; }
 PENDING f32 DemoCam_AnimLength(GAddr) { return kZero; }
 PENDING int DemoCam_OwnedBy(GAddr, BtlObj *) { return 0; }
+
+// What the fighter stages use: no character files, body volumes, hit volumes, common tables,
+// colour presets, face states or body exchange yet.
+PENDING GAddr BtlObj_GetCharaFile(BtlObj *, int) { return 0; }
+PENDING void BtlObjBody_Warp(BtlObj *, const Vec4 *) {}
+PENDING void BtlObj_SetMoveVec(BtlObj *, const Vec4 *) {}
+PENDING void BtlObjHit_BuildVolumes(BtlObj *) {}
+PENDING void BtlObj_BindCommonTables(BtlObj *) {}
+PENDING void BtlObj_SetColorPreset(BtlObj *, int, int) {}
+PENDING void BtlObj_SetSubState(BtlObj *, int, int) {}
+PENDING void BtlObj_ResetFaceTables(BtlObj *) {}
+PENDING void KrvBodyChange_Reset() {}
+PENDING void KrvBodyChange_Update() {}
+PENDING int KrvBodyChange_OnModelLoaded(BtlMgrChr *) { return 0; }
+// No fighter camera yet.
+PENDING void ChrCam_StartCut(BtlMgrChr *) {}
+PENDING void ChrCam_UpdateDemo(BtlMgrChr *) {}
+PENDING void ChrCam_UpdateInput(BtlMgrChr *) {}
+PENDING void ChrCam_Update(BtlMgrChr *) {}

@@ -10,6 +10,7 @@
 
 namespace {
 constexpr int kLockOnFlag = 5;
+BtlCharStageHook sStageHook;
 
 bool Valid(int n) { return n >= 0 && n < kBtlFlagCount; }
 bool Bit(const u8 *set, int n) { return (set[n >> 3] >> (n & 7)) & 1; }
@@ -51,7 +52,10 @@ void BtlChar_SetStage(BtlChar *chr, int s) {
     if (s < chr->stage) BtlChar_PromoteFlags(chr, 1);
     BtlChar_PromoteFlags(chr, s);
     chr->stage = static_cast<u8>(s);
+    if (sStageHook) sStageHook(chr->player, s);
 }
+
+void BtlChar_SetStageHookForTest(BtlCharStageHook hook) { sStageHook = hook; }
 
 int BtlChar_GetStage(const BtlChar *chr) { return chr->stage; }
 

@@ -1,4 +1,5 @@
 // Placeholders of the fighter state until its sound part is built: no sound loops run.
+#include "battle/btl_act.h"
 #include "battle/btl_char.h"
 #include "port/pending.h"
 
@@ -21,3 +22,105 @@ PENDING void BtlCharApi_GetFrameMove(int, Vec4 *out) { *out = Vec4{}; }
 PENDING int BtlCharApi_IsInTechnique(int) { return 0; }
 PENDING f32 BtlCharApi_GetActionFrame(int) { return kZero; }
 PENDING int BtlCharApi_TestFlagA4(int) { return 0; }
+
+// The fighter's other parts until they are built: no input, placement, look, animation, movement,
+// partner object, effects or sounds act; the gauges get plain values.
+PENDING void BtlInput_Init(BtlChar *) {}
+PENDING void BtlInput_Sample(BtlChar *) {}
+PENDING void BtlInput_Update(BtlChar *) {}
+PENDING void BtlInput_Stub(BtlChar *) {}
+PENDING int BtlInput_IsPressed(BtlChar *, u32) { return 0; }
+PENDING void BtlChar_PoseToObj(BtlChar *, int) {}
+PENDING void BtlChar_ObjToPose(BtlChar *) {}
+PENDING void BtlChar_PlaceAtStart(BtlChar *) {}
+PENDING void BtlChar_PlaceRestart(BtlChar *) {}
+PENDING void BtlChar_PlaceCenter(BtlChar *) {}
+PENDING void BtlChar_PlaceRelative(BtlChar *) {}
+PENDING void BtlChar_PlaceOnPath(BtlChar *) {}
+PENDING void BtlChar_PlaceCenterHigh(BtlChar *) {}
+PENDING void BtlChar_PlaceSaved(BtlChar *) {}
+PENDING void BtlChar_PlaceWarp(BtlChar *) {}
+PENDING void BtlChar_SetLookEnabled(BtlChar *chr, int enabled) { chr->look.enabled = enabled; }
+PENDING void BtlChar_ResetLook(BtlChar *) {}
+PENDING void BtlChar_UpdateLean(BtlChar *) {}
+PENDING void BtlChar_UpdateLookOffset(BtlChar *) {}
+PENDING void BtlChar_UpdateHead(BtlChar *) {}
+PENDING void BtlChars_UpdateHold() {}
+PENDING void BtlChars_Snapshot(int) {}
+PENDING void BtlChar_GetSnapDelta(BtlChar *, Vec4 *out, int, int) { *out = Vec4{}; }
+PENDING void BtlAnim_Play(BtlChar *chr, int anim, f32) { chr->anim.cur = anim; }
+PENDING void BtlAnim_FlushRequest(BtlChar *) {}
+PENDING void BtlAnim_SetObjRate(BtlChar *, f32) {}
+PENDING void BtlAnim_SetRate(BtlChar *chr, f32 rate) { chr->scale = rate; }
+PENDING void BtlMove_UpdateAction(BtlChar *) {}
+PENDING void BtlMove_PushOut(BtlChar *) {}
+PENDING void BtlMove_ApplyOrbit(BtlChar *) {}
+PENDING void BtlMove_ClampToStage(BtlChar *) {}
+PENDING void BtlMove_UpdateAnimVoice(BtlChar *) {}
+PENDING int BtlOpp_GetPlayer(BtlChar *chr) { return chr->player ^ 1; }
+PENDING void BtlOpp_MirrorFlags(BtlChar *) {}
+PENDING void BtlPartner_Update(BtlChar *) {}
+PENDING void BtlPartner_UpdateEvents(BtlChar *) {}
+PENDING void BtlPartner_Release(BtlChar *chr) { chr->partner.active = 0; }
+PENDING void BtlFx_UpdateRoster() {}
+PENDING void BtlFx_UpdateObjEvents(BtlChar *) {}
+PENDING void BtlFx_UpdateAll(BtlChar *) {}
+PENDING void BtlFx_UpdateAfterHits(BtlChar *) {}
+PENDING void BtlFx_UpdatePostScene(BtlChar *) {}
+PENDING void BtlFx_UpdateLate(BtlChar *) {}
+// Ten bars of health, full ki range, one blast stock; with init the set-up's percentage of health.
+PENDING void BtlMember_LoadParams(BtlChar *chr, int m, int init, f32 healthPct, int variant) {
+    if (m < 0 || m >= kBtlMembers) return;
+    BtlMemberGauge &g = chr->members[m].gauge;
+    g.kiMax = 100000;
+    g.blastMax = 100000;
+    if (!init) return;
+    g.commonForm = g.fused = 0;
+    g.healthMax = 100000;
+    g.health = (healthPct * f32::fromInt(g.healthMax) / F32(0x42C80000)).toInt();  // 100.0
+    if (g.health < 1) g.health = 1;
+    g.ki = g.blast = g.maxPower = 0;
+    g.variant = variant;
+}
+PENDING int BtlMember_GetSwitchTarget(BtlChar *chr) { return chr->switchTarget; }
+PENDING f32 BtlMember_GetTeamHealthRatio(BtlChar *chr) {
+    const BtlMemberGauge &g = BtlChar_ActiveMember(chr)->gauge;
+    return g.healthMax < 1 ? kZero : f32::fromInt(g.health) / f32::fromInt(g.healthMax);
+}
+PENDING void BtlMember_AddHealth(BtlChar *chr, int amount) {
+    BtlMemberGauge &g = BtlChar_ActiveMember(chr)->gauge;
+    g.health = g.health + amount < g.healthMax ? g.health + amount : g.healthMax;
+}
+PENDING void BtlMembers_UpdateQueuedDamage() {}
+PENDING void BtlStat_Reset(BtlChar *chr) {
+    for (BtlStatMod &s : chr->stat) s = BtlStatMod{};
+}
+PENDING void BtlStat_ClearFrameMods(BtlChar *chr) {
+    for (BtlStatMod &s : chr->stat) s.frame = 0;
+}
+PENDING void BtlCharSnd_Init() {}
+PENDING void BtlCharSnd_ClearRequests() {}
+PENDING void BtlCharSnd_PlayRequests() {}
+PENDING void BtlCharSnd_PlayTechSounds(BtlChar *) {}
+PENDING void BtlCharSnd_PlayVoice(BtlChar *, int) {}
+PENDING void BtlCharSnd_PlayOwn(BtlChar *, int) {}
+PENDING void BtlCharSnd_StopOwn(BtlChar *, int) {}
+PENDING int BtlCtrl_CanAct(int) { return 0; }
+PENDING void BtlCharApi_GetBasePos(int objId, Vec4 *out) {
+    BtlChar *c = BtlChar_FindByObjId(objId);
+    *out = c ? c->pose.pos : Vec4{};
+}
+PENDING int BtlCharApi_IsChanging(int objId) {
+    BtlChar *c = BtlChar_FindByObjId(objId);
+    if (!c) return 0;
+    int a = c->act.current;
+    return (a >= 236 && a <= 248) || a == 259 || a == 260;
+}
+PENDING int BtlCharApi_EnteredTechnique(int objId) {
+    BtlChar *c = BtlChar_FindByObjId(objId);
+    return c && BtlAct_IsTechniqueId(c->act.current) && !BtlAct_IsTechniqueId(c->act.prev);
+}
+PENDING int BtlCharApi_IsSkillStart(int objId) {
+    BtlChar *c = BtlChar_FindByObjId(objId);
+    return c && c->act.current >= 253 && c->act.current <= 258 && BtlChar_TestFlag(c, 8);
+}

@@ -69,3 +69,9 @@ PENDING void EftDet_TagImpactForget(GAddr) {}
 PENDING void EftDet_TagImpactReset() {}
 // No stage: an inner circle of radius 1,000.
 PENDING f32 BtlStage_GetInnerRadius() { return F32(0x447A0000); }
+
+// No stage geometry: segments hit nothing, fighters are never pushed and no ground is found.
+PENDING int StgCol_TraceSegment(const StgColSeg *) { return 0; }
+PENDING int StgCol_UpdateFighter(BtlObj *, int, int) { return 0; }
+PENDING void StgGround_UpdateFighter(BtlObj *) {}
+PENDING void BtlBodyHit_Update() {}

@@ -8,19 +8,11 @@
 #include "battle/btl_change.h"
 #include "battle/btl_util.h"
 #include "battle/tag_battle.h"
-#include "sys/heap.h"
+#include "btl_char_fixture.h"
 #include "support/test_support.h"
+#include "sys/heap.h"
 
 namespace {
-class BtlCharTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        TestMem_MapGameRegions();
-        Heap_ResetForTest();
-        BtlChar_ResetForTest();
-    }
-    void TearDown() override { BtlChar_FreeAll(); }
-};
 
 BattleMember *SetupMember(int side, int i) { return BattleSide_GetMember(side, i); }
 
@@ -232,8 +224,8 @@ struct IntCase {
 
 TEST(BtlUtil, IntegerHelpers) {
     const IntCase cases[] = {
-        {BtlUtil_RoundUp(7, 5), 10}, {BtlUtil_RoundUp(-7, 5), 0},   {BtlUtil_RoundUp(10, 5), 10},
-        {BtlUtil_Clamp(5, 10, 3), 3}, {BtlUtil_Clamp(-4, 0, 9), 0},  {BtlUtil_Approach(0, 10, -3), 3},
+        {BtlUtil_RoundUp(7, 5), 10},      {BtlUtil_RoundUp(-7, 5), 0},    {BtlUtil_RoundUp(10, 5), 10},
+        {BtlUtil_Clamp(5, 10, 3), 3},     {BtlUtil_Clamp(-4, 0, 9), 0},   {BtlUtil_Approach(0, 10, -3), 3},
         {BtlUtil_Approach(9, 10, 3), 10}, {BtlUtil_Approach(5, 1, 3), 2}, {BtlUtil_Min(2, 1), 1},
     };
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].got, cases[i].want) << "case " << i;
@@ -258,8 +250,11 @@ TEST_F(BtlCharTest, EveryFighterPassesEachStageInTurn) {
     struct Step {
         void (*run)();
         int stage;
-    } frame[] = {{BtlChars_SampleInput, 2}, {BtlChars_UpdateInput, 3}, {BtlChars_UpdateMain, 10},
-                 {BtlChars_PostScene, 10},  {BtlChars_EndFrame, 12}};
+    } frame[] = {{BtlChars_SampleInput, 2},
+                 {BtlChars_UpdateInput, 3},
+                 {BtlChars_UpdateMain, 10},
+                 {BtlChars_PostScene, 10},
+                 {BtlChars_EndFrame, 12}};
     for (int f = 0; f < 2; ++f) {
         for (const Step &s : frame) {
             s.run();

@@ -1,0 +1,75 @@
+// A fresh game heap and battle work for each fighter-manager test, and a duel set up from the
+// battle set-up: side s plays pad s with one member of character 4 + s at full health.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "battle/battle.h"
+#include "battle/btl_char.h"
+#include "battle/btl_obj.h"
+#include "battle_fixture.h"
+#include "support/test_support.h"
+#include "sys/heap.h"
+
+// What the sequence, the tag layer, the actions and the ranked queue answer the fighter stages:
+// a duel in the intro with no attack, form bonus or ranked match until a test says otherwise.
+struct FakeWorld {
+    static inline int seq, tag, attackId, formBonus, ranked, blocked;
+    static inline bool withObjects;  // fighter i shows objs[i]; otherwise fighters have no object
+    static inline BtlObj objs[kBtlMaxChars];
+    static inline int preparing[kBtlMaxChars], target[kBtlMaxChars], pair[kBtlMaxChars], pairAttacker[kBtlMaxChars];
+    static int At(const int *v, int i, int none) { return i >= 0 && i < kBtlMaxChars ? v[i] : none; }
+    static void Reset() {
+        seq = tag = formBonus = ranked = blocked = 0;
+        withObjects = false;
+        attackId = -1;
+        for (int i = 0; i < kBtlMaxChars; ++i) preparing[i] = 0, target[i] = i ^ 1, pair[i] = pairAttacker[i] = -1;
+    }
+    static constexpr BtlCharNeighbours kTable = {
+        [] { return seq; },
+        [] { return tag; },
+        [](int a) { return At(preparing, a, 0); },
+        [](int a) { return At(target, a, -1); },
+        [](int a) { return At(pair, a, -1); },
+        [](int a) { return At(pairAttacker, a, -1); },
+        [](int objId, Vec4 *out) {
+            BtlChar *c = BtlChar_FindByObjId(objId);
+            *out = c ? c->pose.pos : Vec4{};
+        },
+        [](BtlChar *) { return attackId; },
+        [](BtlChar *) { return formBonus; },
+        [] { return ranked; },
+        [](const Vec4 *, const Vec4 *) { return blocked; },
+        [](BtlChar *c) {
+            return withObjects && c->player >= 0 && c->player < kBtlMaxChars ? &objs[c->player] : nullptr;
+        },
+    };
+};
+
+class BtlCharTest : public BattleFixture {
+protected:
+    void SetUp() override {
+        BattleFixture::SetUp();
+        TestMem_MapGameRegions();
+        Heap_ResetForTest();
+        BtlChar_ResetForTest();
+        BtlChar_SetStageHookForTest(nullptr);
+        FakeWorld::Reset();
+        BtlChar_SetNeighboursForTest(&FakeWorld::kTable);
+    }
+    void TearDown() override {
+        BtlChar_SetStageHookForTest(nullptr);
+        BtlChar_FreeAll();
+        BtlChar_ResetForTest();
+        BtlChar_SetNeighboursForTest(nullptr);
+        BattleFixture::TearDown();
+    }
+    // Sides 0 and 1 with `members` members each; fighter objects 0 and 1 do not exist.
+    static void SetUpDuel(int members = 1) {
+        BattleSetup_Clear();
+        for (int side = 0; side < 2; side++) {
+            BattleSetup_SetSide(side, 0, side, members, 0, 0, 0, nullptr);
+            for (int i = 0; i < members; i++)
+                BattleSetup_SetMember(side, i, 4 + side + 10 * i, 0, 0, 0, F32(0x42C80000), nullptr);  // 100 %
+        }
+    }
+};
