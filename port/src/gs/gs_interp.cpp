@@ -674,6 +674,7 @@ void interp_forget() {
     for (InterpViewState &v : sViews) v.haveD = v.haveDt = v.haveCam = 0;
     sViewCount = 0;
     sViewLoaded = -1;
+    interp_show_forget();
 }
 
 void GsInterp_Forget() { interp_forget(); }

@@ -104,3 +104,66 @@ int GsInterp_Cap();
 // Tests: state back to start; make the next allocation fail.
 void GsInterp_ResetForTest();
 void GsInterp_FailAllocForTest(int fail);
+
+// ---- Pieces: the frame's plain GS primitives moved to time t (built beside the blocks) ----
+// Statistics of the piece matching; the statistics log prints and clears them.
+struct InterpPieceStats {
+    u32 tris, trisBlended, trisCamera, still, notMutual;
+    u32 why[5];  // not paired: 0 no earlier piece, 1 too far, 2 other texture piece, 3 paired but still, 4 none free
+};
+// The frame's pieces, recorded at frame end after the block signatures.
+void interp_prims();
+// The piece plan belongs to no game frame any more (every frame end).
+void interp_plan_reset();
+// The picture's vertices for time t into GsInterp_BlendVerts(), after interp_build for the same t.
+void interp_build_verts(double t);
+// The picture's vertex list (kGsVertMax entries).
+Vtx *GsInterp_BlendVerts();
+InterpPieceStats &GsInterp_PieceStats();
+
+// ---- Walls: stage walls rebuilt from their recorded meshes (gs_interp_walls.cpp) ----
+struct WallMesh;
+// A wall corner while clipping: clip position, texture s, t and colour.
+struct WallPt {
+    float p[4];
+    float s, t;
+    float col[4];
+};
+constexpr int kWallPatchMax = 8;
+// With GsDraw_WallLock() held: rebuilds every wall view's walls into buf (the picture's vertex list; new vertices
+// after gsVertCount, which grows) for time t with the in-between camera, or with test the current camera; the
+// first wall draw of a view takes the new vertices, its other wall draws are hidden. Returns the patches made.
+int interp_wall_into_locked(Vtx *buf, int test, double t);
+// Clips triangle w3 of mesh m and writes at most room vertices to out; the number written (a multiple of 3).
+u32 wall_tri(Vtx *out, u32 room, const WallMesh &m, const WallPt *w3, float wNear, const float *Dt, float zBias);
+// Gives the patched draws their own vertex ranges back (last patch first).
+void interp_wall_restore();
+
+// ---- Showing: the frame-end step, the pictures of a tick and the pump (gs_interp_show.cpp) ----
+// The in-between step of a frame end with a back end: records the frame, shows the first in-between picture or
+// presents the real frame (back end frame end, cost, present log, scale, menu texts).
+void GsInterp_FrameEnd();
+// Builds (when needed) and presents picture `step` (1 .. steps; steps is the real frame).
+void interp_show(int step);
+// Presents the pending picture and advances; 0 when nothing was shown.
+int interp_show_next();
+// The pump body: ahead_ms < 0 before the blank's pacing wait, >= 0 after it; all: everything left now.
+void interp_pump(int ahead_ms, int all);
+// The real frame's list counts back in place (before every picture).
+void interp_counts_restore();
+// Pictures of this game frame and the number of the next one to show (0 none).
+int GsInterp_Steps();
+int GsInterp_Next();
+// No picture pending any more (part of interp_forget).
+void interp_show_forget();
+// The time "QOR_INTERP_T" gives (finite, 0..1), or -1 when unset or ignored.
+double interp_fixed_t();
+extern u32 gInterpShown, gInterpSkipped, gInterpTicks;
+// Tests: the clock (ns), the sleep until a time, the microseconds to the pacing deadline, and a clean start.
+struct GsInterpClock {
+    u64 (*now)();
+    void (*sleepUntil)(u64 ns);
+    u32 (*usLeft)();
+};
+void GsInterp_SetClockForTest(const GsInterpClock *clock);
+void GsInterp_ShowResetForTest();

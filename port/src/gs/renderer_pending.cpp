@@ -1,11 +1,29 @@
 // Placeholders of the renderer's parts not built yet: no wide-screen placement, look effects,
-// artwork or in-between pictures, no host pads.
+// artwork or moving pieces in the in-between pictures, no host pads.
+#include <cstdlib>
+#include <cstring>
+
 #include "gs_draw.h"
+#include "gs_interp.h"
 #include "port/gpu_services.h"
 #include "port/pending.h"
 
-PENDING void GsGpu_InterpPump(int, int) {}
-
 PENDING GsTex GsArt_Texture(u32) { return 0; }
 PENDING void GsLook_Rim(int, u32, const Vu0Uniform *) {}
-PENDING int GsInterp_Pending() { return 0; }
+
+// In-between pieces: none recorded; a picture's vertices are the frame's own.
+PENDING void interp_prims() {}
+PENDING void interp_plan_reset() {}
+PENDING Vtx *GsInterp_BlendVerts() {
+    static Vtx *verts = static_cast<Vtx *>(std::calloc(kGsVertMax, sizeof(Vtx)));
+    return verts;
+}
+PENDING void interp_build_verts(double) {
+    Vtx *out = GsInterp_BlendVerts();
+    u32 n = gsVertCount < kGsVertMax ? gsVertCount : kGsVertMax;
+    if (out && n) std::memcpy(out, gsVerts, n * sizeof(Vtx));
+}
+PENDING InterpPieceStats &GsInterp_PieceStats() {
+    static InterpPieceStats stats;
+    return stats;
+}
