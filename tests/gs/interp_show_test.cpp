@@ -24,9 +24,9 @@
 namespace {
 // What the back end saw at one presentation.
 struct Shown {
-    u64 at;             // fake clock when it started
-    float move;         // the model part's bone translation
-    bool blendedBlocks; // the blocks were the in-between ones
+    u64 at;              // fake clock when it started
+    float move;          // the model part's bone translation
+    bool blendedBlocks;  // the blocks were the in-between ones
     u32 draws;
 };
 
@@ -129,7 +129,7 @@ TEST_F(InterpShowTest, PresentLogKinds) {
     struct Case {
         const char *name;
         const char *mode;
-        const char *flag;  // a switch set to 1, or null
+        const char *flag;                             // a switch set to 1, or null
         std::vector<std::pair<float, float>> frames;  // model move and camera shift of each frame
         u32 blanks;
         const char *kinds;
@@ -189,13 +189,8 @@ TEST_F(InterpShowTest, FixedTime) {
         int message;
     };
     const Case cases[] = {
-        {"0.25", {1, 1, 1}, 0},
-        {"1", {4, 4, 4}, 0},
-        {"1.5", {1, 2, 3}, 1},
-        {"-0.25", {1, 2, 3}, 1},
-        {"nan", {1, 2, 3}, 1},
-        {"half", {1, 2, 3}, 1},
-        {"0.25x", {1, 2, 3}, 1},
+        {"0.25", {1, 1, 1}, 0}, {"1", {4, 4, 4}, 0},    {"1.5", {1, 2, 3}, 1},   {"-0.25", {1, 2, 3}, 1},
+        {"nan", {1, 2, 3}, 1},  {"half", {1, 2, 3}, 1}, {"0.25x", {1, 2, 3}, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);

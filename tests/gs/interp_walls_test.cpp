@@ -124,9 +124,9 @@ TEST_F(InterpWallTest, MeshesOfTheView) {
         std::vector<Mesh> meshes;  // oldest first
         int test;
         double t;
-        u32 made;    // vertices made
-        float x0;    // world x of the first new vertex
-        float s0;    // its texture s (before the perspective divide)
+        u32 made;  // vertices made
+        float x0;  // world x of the first new vertex
+        float s0;  // its texture s (before the perspective divide)
     };
     auto at = [](float dx, float s = 0.5f) {
         Mesh m;
@@ -263,7 +263,8 @@ TEST_F(InterpWallTest, TriangleClipping) {
         SCOPED_TRACE(c.name);
         WallPt w3[3];
         for (int k = 0; k < 3; ++k) {
-            w3[k] = WallPt{{c.corners[k][0], c.corners[k][1], c.corners[k][2], 1}, 2.5f + 0.1f * k, 0.5f, {10, 20, 30, 40}};
+            w3[k] =
+                WallPt{{c.corners[k][0], c.corners[k][1], c.corners[k][2], 1}, 2.5f + 0.1f * k, 0.5f, {10, 20, 30, 40}};
         }
         std::vector<Vtx> out(16);
         u32 made = wall_tri(out.data(), c.room, m, w3, wNear, ident, c.zBias);

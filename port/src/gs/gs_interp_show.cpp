@@ -15,8 +15,8 @@
 #include "gs_start.h"
 #include "gs_window.h"
 #include "port/env.h"
-#include "port/gs_entry.h"
 #include "port/gs_core.h"
+#include "port/gs_entry.h"
 #include "port/input.h"
 #include "port/menu_text.h"
 #include "port/net_session.h"
@@ -26,9 +26,9 @@
 u32 gInterpShown, gInterpSkipped, gInterpTicks;
 
 namespace {
-constexpr u64 kTookMaxNs = 4000000;     // the first picture's time is the estimate for the rest
-constexpr u64 kReserveNs = 700000;      // kept free before every pacing deadline
-constexpr u64 kRunSleepNs = 1000000;    // the render thread's wait steps, with input pumped between
+constexpr u64 kTookMaxNs = 4000000;   // the first picture's time is the estimate for the rest
+constexpr u64 kReserveNs = 700000;    // kept free before every pacing deadline
+constexpr u64 kRunSleepNs = 1000000;  // the render thread's wait steps, with input pumped between
 constexpr u32 kStatsPeriod = 300;
 
 u64 RealNow() { return SDL_GetTicksNS(); }
@@ -188,8 +188,7 @@ double interp_fixed_t() {
             char *end = nullptr;
             double v = std::strtod(e, &end);
             while (end && (*end == ' ' || *end == '\t' || *end == '\n')) ++end;
-            if (end != e && end && !*end && std::isfinite(v) && v >= 0.0 && v <= 1.0)
-                sFixedT = v;
+            if (end != e && end && !*end && std::isfinite(v) && v >= 0.0 && v <= 1.0) sFixedT = v;
             else
                 fprintf(stderr, "qor: smooth motion: %s=\"%s\" is not a time from 0 to 1; ignored\n",
                         Port_SwitchName(Sw::InterpT), e);
@@ -265,7 +264,8 @@ void interp_show(int step) {
         Vu0Uniform *ownBlocks = gsVuUni;
         double t = PictureT(step);
         if (step > 1) interp_build(t, 0);
-        if (Port_GetEnv(Sw::InterpStepLog)) fprintf(stderr, "step %d of %d, t %.3f, frame %u\n", step, sT.steps, t, gGsFrame);
+        if (Port_GetEnv(Sw::InterpStepLog))
+            fprintf(stderr, "step %d of %d, t %.3f, frame %u\n", step, sT.steps, t, gGsFrame);
         if (!Port_GetEnv(Sw::Interp3d)) {
             interp_build_verts(t);
             if (Vtx *verts = GsInterp_BlendVerts()) {

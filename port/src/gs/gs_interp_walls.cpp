@@ -210,7 +210,8 @@ int interp_wall_into_locked(Vtx *buf, int test, double t) {
         u32 draws = 0, verts = 0;
         for (u32 i = 0; i < gsDrawCount; ++i)
             if (gsDraws[i].wall) ++draws, verts += gsDraws[i].count;
-        fprintf(stderr, "wall: frame %u: %d patches handed over so far, %u draws with %u vertices are the wall's (tex0 %llx)\n",
+        fprintf(stderr,
+                "wall: frame %u: %d patches handed over so far, %u draws with %u vertices are the wall's (tex0 %llx)\n",
                 gGsFrame, static_cast<int>(ring.seq), draws, verts, static_cast<unsigned long long>(ring.tex0));
     }
     if (!ring.seq || Port_GetEnv(Sw::InterpNoWall) || !gsDrawCount || !buf) return 0;
@@ -248,7 +249,8 @@ int interp_wall_into_locked(Vtx *buf, int test, double t) {
         u32 made = 0;
         int used = RebuildView(ring, view, buf, test ? kIdentity : w.Dt, wNear, test ? 1.0f : tf, made);
         if (log)
-            fprintf(stderr, "wall: frame %u view %d of %d: %d patches are this view's, %u vertices made, nearest w %.2f\n",
+            fprintf(stderr,
+                    "wall: frame %u view %d of %d: %d patches are this view's, %u vertices made, nearest w %.2f\n",
                     gGsFrame, vi, nk, used, made, static_cast<double>(wNear));
         if (!used) continue;
         int first = 1;
