@@ -77,6 +77,7 @@ protected:
         gsTargets[0].fbp = 0;
         gGsMainFbp = 0;
         gPortVBlanks = 0;
+        gInterpPaired = gInterpUnpaired = gInterpCamera = gInterpCuts = gInterpThrough = 0;
     }
     void TearDown() override {
         GsInterp_ShowResetForTest();
@@ -319,5 +320,30 @@ TEST_F(InterpShowTest, DrawsBeforeTheRealFrameDropThePictures) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "qor: interp: draws recorded before the tick's pictures were shown; they are dropped\n");
     EXPECT_EQ(Kinds(), "SRBB");
+}
+}  // namespace
+
+namespace {
+// With "QOR_INTERP_LOG" every 300th built tick prints five lines of statistics; the per-period block counts start
+// again, the pictures shown keep counting.
+TEST_F(InterpShowTest, StatisticsEvery300Ticks) {
+    setenv("QOR_INTERP", "1", 1);
+    setenv("QOR_INTERP_LOG", "1", 1);
+    EndFrame(0);
+    PumpAll();
+    testing::internal::CaptureStderr();
+    for (int f = 1; f <= 301; ++f) {
+        EndFrame(static_cast<float>(f % 2));
+        PumpAll();
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    std::vector<std::string> lines;
+    for (size_t at = 0, nl; (nl = err.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(err.substr(at, nl - at));
+    ASSERT_EQ(lines.size(), 5u) << err;
+    EXPECT_EQ(lines[0], "interp: 300 in-between pictures shown, 1 ticks without; blocks: 900 blended, 0 not");
+    for (const std::string &l : lines) EXPECT_EQ(l.rfind("interp: ", 0), 0u) << l;
+    EXPECT_EQ(gInterpShown, 301u);
+    EXPECT_EQ(gInterpPaired, 3u) << "counted again from the 301st tick";
 }
 }  // namespace
