@@ -1,6 +1,8 @@
 // In-between pictures: the stage walls rebuilt for one view, the ring full (32 meshes of 15 quads, two per wall:
-// this frame's and the last's), seen by an in-between camera. With part A's build a picture must fit 2.92 ms to
-// keep 8 per battle frame; the walls are one share of it.
+// this frame's and the last's), seen by an in-between camera; and a whole later in-between picture of such a
+// frame with 2,000 model blocks (blocks blended, vertices, walls, the list swapped in and presented to a back end
+// that draws nothing). A picture must fit 2.92 ms to keep 8 per battle frame.
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -9,8 +11,10 @@
 
 #include "gs_draw.h"
 #include "gs_interp.h"
+#include "port/env.h"
 #include "port/gpu_services.h"
 #include "port/sce_gs.h"
+#include "port/vblank.h"
 
 namespace {
 constexpr float kOffX = 1792.0f, kOffY = 1824.0f, kZMax = 65536.0f;
@@ -31,16 +35,23 @@ struct Frame {
     std::vector<u32> idx;
     std::vector<Vu0Uniform> uni;
     std::vector<Vtx> verts;
-    explicit Frame(const float *S) : vuVerts(8), idx(8), uni(2), verts(kGsVertMax) {
-        for (u32 i = 0; i < 8; ++i) {
+    // Two scenery blocks and `parts` model parts whose bones move with `frame`.
+    Frame(const float *S, u32 parts = 0, int frame = 0)
+        : vuVerts(8 + 4 * parts), idx(8 + 4 * parts), uni(2 + parts), verts(kGsVertMax) {
+        for (u32 i = 0; i < vuVerts.size(); ++i) {
             for (int k = 0; k < 12; ++k) vuVerts[i].v[k] = static_cast<float>(i * 12 + k);
             idx[i] = i;
         }
-        for (int b = 0; b < 2; ++b) {
+        for (u32 b = 0; b < uni.size(); ++b) {
             std::memcpy(uni[b].screen, S, sizeof uni[b].screen);
             uni[b].misc[0] = kOffX, uni[b].misc[1] = kOffY, uni[b].misc[2] = kZMax;
+            if (b >= 2) {
+                for (int i = 0; i < 4; ++i) uni[b].boneA[5 * i] = uni[b].boneB[5 * i] = 1.0f;
+                uni[b].boneA[12] = static_cast<float>(b % 97) + 0.5f * frame;
+            }
             GsDraw d{};
-            d.vu = 2, d.uniform = b, d.first = 4 * b, d.count = 4, d.object = 10 + b, d.target = 0;
+            d.vu = b < 2 ? 2 : 1, d.uniform = static_cast<int>(b), d.first = 4 * b, d.count = 4;
+            d.object = b < 2 ? 10 + b : 100 + b / 20, d.target = 0;
             d.scissor[2] = 640, d.scissor[3] = 448;
             draws.push_back(d);
         }
@@ -132,4 +143,55 @@ void BM_WallRebuild(benchmark::State &state) {
     gsDrawCount = gsVertCount = gsVuVertCount = gsVuIdxCount = gsVuUniCount = 0;
 }
 BENCHMARK(BM_WallRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BackendPresent() { GsDraw_FrameDone(); }
+GsTex BackendWhite() { return 1; }
+
+// A later in-between picture of a battle frame in mode 3 (8 pictures a frame).
+void BM_InBetweenPicture(benchmark::State &state) {
+    static GsBackend backend{};
+    backend.name = "bench";
+    backend.frameEnd = BackendPresent;
+    backend.whiteTex = BackendWhite;
+    setenv("QOR_INTERP", "3", 1);
+    Port_EnvResetForTest();
+    GsDraw_ResetForTest();
+    GsInterp_ResetForTest();
+    GsInterp_ShowResetForTest();
+    GsDraw_SetBackend(&backend);
+    gsTargetCount = 1;
+    gsTargets[0].fbp = 0;
+    gGsMainFbp = 0;
+    float was[16], now[16];
+    Camera(0.0, was);
+    Camera(8.0, now);
+    const u32 parts = static_cast<u32>(state.range(0));
+    Frame a(was, parts, 0), b(now, parts, 1);
+    a.Install();
+    gPortVBlanks += 2;
+    GsInterp_FrameEnd();
+    GsGpu_InterpPump(0, 1);
+    b.Install();
+    RecordWalls(now, 4.0f);
+    gPortVBlanks += 2;
+    GsInterp_FrameEnd();
+    if (GsInterp_Steps() != 8 || GsInterp_Next() != 2) {
+        state.SkipWithError("no in-between picture");
+        return;
+    }
+    for (auto _ : state) {
+        interp_counts_restore();
+        interp_show(2);
+    }
+    state.SetLabel("blocks, vertices, walls, presentation");
+    GsInterp_ShowResetForTest();
+    GsInterp_ResetForTest();
+    GsDraw_SetBackend(nullptr);
+    GsDraw_ResetForTest();
+    unsetenv("QOR_INTERP");
+    Port_EnvResetForTest();
+    gsDraws = nullptr, gsVerts = nullptr, gsVuVerts = nullptr, gsVuIdx = nullptr, gsVuUni = nullptr;
+    gsDrawCount = gsVertCount = gsVuVertCount = gsVuIdxCount = gsVuUniCount = 0;
+}
+BENCHMARK(BM_InBetweenPicture)->Arg(0)->Arg(2000)->Unit(benchmark::kMicrosecond);
 }  // namespace
