@@ -105,21 +105,27 @@ int GsInterp_Cap();
 void GsInterp_ResetForTest();
 void GsInterp_FailAllocForTest(int fail);
 
-// ---- Pieces: the frame's plain GS primitives moved to time t (built beside the blocks) ----
-// Statistics of the piece matching; the statistics log prints and clears them.
-struct InterpPieceStats {
-    u32 tris, trisBlended, trisCamera, still, notMutual;
-    u32 why[5];  // not paired: 0 no earlier piece, 1 too far, 2 other texture piece, 3 paired but still, 4 none free
-};
-// The frame's pieces, recorded at frame end after the block signatures.
+// ---- Statistics and the real frame's list counts ----
+extern u32 gInterpShown, gInterpSkipped, gInterpTicks;
+// Saves the real frame's list counts and per-target draw counts / puts them back before every picture.
+void interp_counts_save();
+void interp_counts_restore();
+// "QOR_INTERP_T": 1 and a fixed picture time when the switch holds a number from 0 to 1; any other value is
+// ignored with one message.
+int interp_forced_t(double *t);
+// Tests: saved counts and the switch's answer forgotten.
+void interp_counts_reset_for_test();
+
+// ---- Pieces: the frame's plain GS primitives moved to time t ----
+extern u32 gInterpStatic, gInterpNotMutual, gInterpTris, gInterpTrisBlended, gInterpTrisCamera;
+// Pieces not paired: 0 no earlier piece of the signature, 1 too far, 2 other texture piece, 3 paired but still,
+// 4 none free.
+extern u32 gInterpWhy[5];
+// Pieces of the frame's plain draws, sorted; the plan of the last frame is dropped.
 void interp_prims();
-// The piece plan belongs to no game frame any more (every frame end).
-void interp_plan_reset();
-// The picture's vertices for time t into GsInterp_BlendVerts(), after interp_build for the same t.
+// The picture's vertices for time t into GsInterp_BlendVerts() (kGsVertMax entries).
 void interp_build_verts(double t);
-// The picture's vertex list (kGsVertMax entries).
 Vtx *GsInterp_BlendVerts();
-InterpPieceStats &GsInterp_PieceStats();
 
 // ---- Walls: stage walls rebuilt from their recorded meshes (gs_interp_walls.cpp) ----
 struct WallMesh;
@@ -149,16 +155,11 @@ void interp_show(int step);
 int interp_show_next();
 // The pump body: ahead_ms < 0 before the blank's pacing wait, >= 0 after it; all: everything left now.
 void interp_pump(int ahead_ms, int all);
-// The real frame's list counts back in place (before every picture).
-void interp_counts_restore();
 // Pictures of this game frame and the number of the next one to show (0 none).
 int GsInterp_Steps();
 int GsInterp_Next();
 // No picture pending any more (part of interp_forget).
 void interp_show_forget();
-// The time "QOR_INTERP_T" gives (finite, 0..1), or -1 when unset or ignored.
-double interp_fixed_t();
-extern u32 gInterpShown, gInterpSkipped, gInterpTicks;
 // Tests: the clock (ns), the sleep until a time, the microseconds to the pacing deadline, and a clean start.
 struct GsInterpClock {
     u64 (*now)();

@@ -23,8 +23,6 @@
 #include "port/sce_gs.h"
 #include "port/vblank.h"
 
-u32 gInterpShown, gInterpSkipped, gInterpTicks;
-
 namespace {
 constexpr u64 kTookMaxNs = 4000000;   // the first picture's time is the estimate for the rest
 constexpr u64 kReserveNs = 700000;    // kept free before every pacing deadline
@@ -39,15 +37,6 @@ void RealSleepUntil(u64 ns) {
 constexpr GsInterpClock kRealClock = {RealNow, RealSleepUntil, Port_VBlankUsLeft};
 GsInterpClock sClock = kRealClock;
 
-// The real frame's list counts, put back before every picture of its tick.
-struct Saved {
-    u32 verts, vuVerts, vuIdx, vuUni, draws;
-    int anchor;
-    u32 skipped, native;
-    u32 tdraws[kGsTargetMax];
-};
-Saved sSaved;
-
 // One tick's pictures; lives from a frame end to the real frame's presentation.
 struct Tick {
     int next;    // picture to show next, 0 none
@@ -61,21 +50,11 @@ Tick sT;
 std::atomic<int> sHurry;
 int sDropWarned;
 
-int sFixedRead;
-double sFixedT = -1.0;
-
 FILE *sPresentLog;
 int sPresentLogTried;
 
 bool Unlimited() { return gsInterp >= 4; }
 u64 CapTook(u64 ns) { return !Unlimited() && ns > kTookMaxNs ? kTookMaxNs : ns; }
-
-void SaveCounts() {
-    sSaved.verts = gsVertCount, sSaved.vuVerts = gsVuVertCount, sSaved.vuIdx = gsVuIdxCount;
-    sSaved.vuUni = gsVuUniCount, sSaved.draws = gsDrawCount, sSaved.anchor = gsAnchor;
-    sSaved.skipped = gsSkipped, sSaved.native = gsNative;
-    for (int i = 0; i < kGsTargetMax; ++i) sSaved.tdraws[i] = gsTargets[i].draws;
-}
 
 void ZeroCounts() { gsVertCount = gsVuVertCount = gsVuIdxCount = gsVuUniCount = gsDrawCount = 0; }
 
@@ -135,27 +114,26 @@ int WindowHidden() {
 
 void Stats() {
     if (gInterpTicks++ % kStatsPeriod != kStatsPeriod - 1) return;
-    InterpPieceStats &p = GsInterp_PieceStats();
     fprintf(stderr, "interp: %u in-between pictures shown, %u ticks without; blocks: %u blended, %u not\n",
             gInterpShown, gInterpSkipped, gInterpPaired, gInterpUnpaired);
     fprintf(stderr, "interp:   of those without a partner, %u moved with the camera\n", gInterpCamera);
     fprintf(stderr,
             "interp:   effects and 2D: %u triangles, %u moved, %u still; not paired: %u new kind, %u too far, %u other "
             "texture piece, %u none free\n",
-            p.tris, p.trisBlended, p.why[3], p.why[0], p.why[1], p.why[2], p.why[4]);
+            gInterpTris, gInterpTrisBlended, gInterpWhy[3], gInterpWhy[0], gInterpWhy[1], gInterpWhy[2], gInterpWhy[4]);
     fprintf(stderr, "interp:   pieces moved by the camera's change: %u, of them of kinds that stand still: %u\n",
-            p.trisCamera, p.still);
+            gInterpTrisCamera, gInterpStatic);
     fprintf(stderr, "interp:   ticks where the camera's way went through the scenery: %u; cuts: %u\n", gInterpThrough,
             gInterpCuts);
-    p.still = p.trisCamera = p.trisBlended = p.tris = 0;
-    for (u32 &w : p.why) w = 0;
+    gInterpStatic = gInterpTrisCamera = gInterpTrisBlended = gInterpTris = 0;
+    for (u32 &w : gInterpWhy) w = 0;
     gInterpCamera = gInterpUnpaired = gInterpPaired = 0;
 }
 
 // Time of in-between picture `step`.
 double PictureT(int step) {
-    double fixed = interp_fixed_t();
-    if (fixed >= 0) return fixed;
+    double fixed;
+    if (interp_forced_t(&fixed)) return fixed;
     if (Unlimited()) {
         u64 tick = GsInterp_TickNs(), now = sClock.now();
         if (tick == 0) return 1.0;
@@ -180,31 +158,6 @@ int UnlimitedRoom(u64 now) {
 }
 }  // namespace
 
-double interp_fixed_t() {
-    if (!sFixedRead) {
-        sFixedRead = 1;
-        const char *e = Port_GetEnv(Sw::InterpT);
-        if (e) {
-            char *end = nullptr;
-            double v = std::strtod(e, &end);
-            while (end && (*end == ' ' || *end == '\t' || *end == '\n')) ++end;
-            if (end != e && end && !*end && std::isfinite(v) && v >= 0.0 && v <= 1.0) sFixedT = v;
-            else
-                fprintf(stderr, "qor: smooth motion: %s=\"%s\" is not a time from 0 to 1; ignored\n",
-                        Port_SwitchName(Sw::InterpT), e);
-        }
-    }
-    return sFixedT;
-}
-
-void interp_counts_restore() {
-    gsVertCount = sSaved.verts, gsVuVertCount = sSaved.vuVerts, gsVuIdxCount = sSaved.vuIdx;
-    gsVuUniCount = sSaved.vuUni, gsDrawCount = sSaved.draws, gsAnchor = sSaved.anchor;
-    gsSkipped = sSaved.skipped, gsNative = sSaved.native;
-    int n = gsTargetCount < kGsTargetMax ? gsTargetCount : kGsTargetMax;
-    for (int i = 0; i < n; ++i) gsTargets[i].draws = sSaved.tdraws[i];
-}
-
 void GsInterp_FrameEnd() {
     if (sT.next && ListHoldsAnything()) sT.next = 0;  // pictures of the last tick never shown: dropped
     interp_mode_read();
@@ -222,17 +175,16 @@ void GsInterp_FrameEnd() {
     sT.lastBlank = blank;
     interp_signatures();
     interp_prims();
-    interp_plan_reset();
     if (sT.steps < 2) {
         interp_remember();
         ++gInterpSkipped;
         PresentRealNow(0);
         return;
     }
-    double fixed = interp_fixed_t();
-    double t = fixed >= 0 ? fixed : 1.0 / sT.steps;
+    double t = 1.0 / sT.steps;
+    interp_forced_t(&t);
     if (interp_build(t, 1)) {
-        SaveCounts();
+        interp_counts_save();
         sT.clockStarted = sClock.now();
         sT.repeat = 0;
         interp_show(1);
@@ -248,7 +200,7 @@ void GsInterp_FrameEnd() {
         PresentRealNow(0);
         return;
     }
-    SaveCounts();
+    interp_counts_save();
     PresentRealNow(1);
 }
 
@@ -405,14 +357,12 @@ void GsInterp_SetClockForTest(const GsInterpClock *clock) { sClock = clock ? *cl
 
 void GsInterp_ShowResetForTest() {
     sT = Tick{};
-    sSaved = Saved{};
     sHurry.store(0);
     sDropWarned = 0;
-    sFixedRead = 0;
-    sFixedT = -1.0;
     if (sPresentLog) fclose(sPresentLog);
     sPresentLog = nullptr;
     sPresentLogTried = 0;
     gInterpShown = gInterpSkipped = gInterpTicks = 0;
+    interp_counts_reset_for_test();
     sClock = kRealClock;
 }

@@ -13,7 +13,6 @@ PENDING void GsLook_Rim(int, u32, const Vu0Uniform *) {}
 
 // In-between pieces: none recorded; a picture's vertices are the frame's own.
 PENDING void interp_prims() {}
-PENDING void interp_plan_reset() {}
 PENDING Vtx *GsInterp_BlendVerts() {
     static Vtx *verts = static_cast<Vtx *>(std::calloc(kGsVertMax, sizeof(Vtx)));
     return verts;
@@ -22,8 +21,4 @@ PENDING void interp_build_verts(double) {
     Vtx *out = GsInterp_BlendVerts();
     u32 n = gsVertCount < kGsVertMax ? gsVertCount : kGsVertMax;
     if (out && n) std::memcpy(out, gsVerts, n * sizeof(Vtx));
-}
-PENDING InterpPieceStats &GsInterp_PieceStats() {
-    static InterpPieceStats stats;
-    return stats;
 }
