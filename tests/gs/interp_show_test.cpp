@@ -28,6 +28,7 @@ struct Shown {
     float move;          // the model part's bone translation
     bool blendedBlocks;  // the blocks were the in-between ones
     u32 draws;
+    u32 lastCount;  // vertices of the last draw
 };
 
 struct Fake {
@@ -46,7 +47,8 @@ u32 UsLeft() { return gFake->usLeft; }
 const GsInterpClock kFakeClock = {Now, SleepUntil, UsLeft};
 
 void OnPresent() {
-    Shown s{gFake->now, gsVuUniCount > 2 ? gsVuUni[2].boneA[12] : -1.0f, gsVuUni == GsInterp_Blend(), gsDrawCount};
+    Shown s{gFake->now, gsVuUniCount > 2 ? gsVuUni[2].boneA[12] : -1.0f, gsVuUni == GsInterp_Blend(), gsDrawCount,
+            gsDrawCount ? gsDraws[gsDrawCount - 1].count : 0};
     gFake->shown.push_back(s);
     GsDraw_FrameDone();
     gFake->now += gFake->presentNs;
@@ -90,11 +92,19 @@ protected:
         gFake = nullptr;
     }
     // One game frame ending `blanks` blanks after the last: the scene with the model part moved to `move`.
-    void EndFrame(float move, float shiftPx = 0.0f, u32 blanks = 2) {
-        frames_.emplace_back(new InterpFrame);
+    void EndFrame(float move, float shiftPx = 0.0f, u32 blanks = 2, bool wall = false) {
+        frames_.emplace_back(new InterpFrame(wall ? kGsVertMax : 4096));
         InterpFrame &f = *frames_.back();
         f.Scene(shiftPx, move);
         f.Triangle(100.0f);
+        if (wall) {
+            for (int k = 0; k < 3; ++k) {
+                Vtx v{};
+                v.x = 60.0f + 10 * k, v.y = 60.0f + 5 * k, v.z = 0.5f, v.q = 0.6f;
+                f.verts[f.vertCount++] = v;
+            }
+            f.PlainDraw(f.vertCount - 3, 3, 1);
+        }
         f.Install();
         gPortVBlanks += blanks;
         GsInterp_FrameEnd();
@@ -345,5 +355,41 @@ TEST_F(InterpShowTest, StatisticsEvery300Ticks) {
     for (const std::string &l : lines) EXPECT_EQ(l.rfind("interp: ", 0), 0u) << l;
     EXPECT_EQ(gInterpShown, 301u);
     EXPECT_EQ(gInterpPaired, 3u) << "counted again from the 301st tick";
+}
+}  // namespace
+
+namespace {
+// The real frame's walls are rebuilt from their mesh with its own camera while it is presented, and the wall draw
+// has its own vertices back afterwards.
+TEST_F(InterpShowTest, RealFrameWallsRebuiltWhilePresented) {
+    struct Case {
+        const char *flag;
+        u32 wallVerts;  // of the wall draw as the real frame is presented
+    };
+    const Case cases[] = {{nullptr, 6}, {"QOR_INTERP_WALLGAME", 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.flag ? c.flag : "rebuilt");
+        TearDown();
+        SetUp();
+        setenv("QOR_INTERP", "1", 1);
+        if (c.flag) setenv(c.flag, "1", 1);
+        EndFrame(0, 0, 2, true);
+        PumpAll();
+        float S[16], cam[3] = {0, 0, -1000}, v[24][16] = {};
+        InterpFlatScreen(S, 0);
+        const float corners[4][2] = {{100, 100}, {300, 100}, {100, 300}, {300, 300}};
+        for (int k = 0; k < 4; ++k) v[k][0] = corners[k][0], v[k][1] = corners[k][1], v[k][2] = 1000, v[k][15] = 128;
+        const int quad[4] = {0, 1, 2, 3};
+        static int key;
+        Port_WallMesh(&key, 0, 0, S, cam, &v[0][0], 1, quad, 0);
+        fake_.shown.clear();
+        EndFrame(10, 0, 2, true);
+        PumpAll();
+        EXPECT_EQ(Kinds(), "SRBR");
+        ASSERT_EQ(fake_.shown.size(), 2u);
+        EXPECT_EQ(fake_.shown[0].lastCount, 3u) << "no in-between camera: the wall as drawn";
+        EXPECT_EQ(fake_.shown[1].lastCount, c.wallVerts);
+        EXPECT_EQ(gsDraws[fake_.shown[1].draws - 1].count, 3u) << "restored after the presentation";
+    }
 }
 }  // namespace
