@@ -2,6 +2,7 @@
 // started on the GPU path with a plain frame, and the draw layer reset around every test.
 #pragma once
 #include "gs_fixture.h"
+#include "gs_interp.h"
 #include "port/gpu_services.h"
 #include "port/sce_gs.h"
 #include "support/gs_record_backend.h"
@@ -14,6 +15,8 @@ protected:
         Start("gpu");
         RecBackend_Reset();
         GsDraw_ResetForTest();
+        GsInterp_ShowResetForTest();  // no picture of another test's frame is pending
+        GsInterp_ResetForTest();
         ResetModules();
         ops_ = *GsGpu_Ops();
         ops_.init = InitOnRecorder;
@@ -24,6 +27,8 @@ protected:
         gGsMainFbp = 0;
     }
     void TearDown() override {
+        GsInterp_ShowResetForTest();
+        GsInterp_ResetForTest();
         GsDraw_ResetForTest();
         GsDraw_SetBackend(nullptr);
         GsFixture::TearDown();

@@ -11,12 +11,15 @@ std::map<u32, int> sPipes;
 int sSlots = 1 << 20;
 GsTex sNext = 1;
 bool sAccess = true;
+void (*sPresent)();
 GsBackend sTable;
 
 constexpr GsTex kWhite = 0xFFFF;
 
 int Init() { return 1; }
-void FrameEnd() {}
+void FrameEnd() {
+    if (sPresent) sPresent();
+}
 void ScaleChanged() {}
 GsTex White() { return kWhite; }
 GsTex TexCreate(u32, u32, int, int) {
@@ -90,6 +93,7 @@ void RecBackend_Reset() {
     sSlots = 1 << 20;
     sNext = 1;
     sAccess = true;
+    sPresent = nullptr;
     Build();
 }
 
@@ -101,3 +105,4 @@ void RecBackend_OfferTargetAccess(bool on) {
     Build();
 }
 GsTex RecBackend_TargetColor(int slot) { return 0x10000 + static_cast<GsTex>(slot); }
+void RecBackend_OnFrameEnd(void (*present)()) { sPresent = present; }

@@ -38,3 +38,5 @@ void RecBackend_SetSlotsLeft(int n);
 void RecBackend_OfferTargetAccess(bool on);
 // Colour handle targetColor gives for a slot.
 GsTex RecBackend_TargetColor(int slot);
+// frameEnd calls `present` (null: does nothing), which sees the list as presented.
+void RecBackend_OnFrameEnd(void (*present)());

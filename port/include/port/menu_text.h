@@ -10,6 +10,8 @@ int Port_KaelenCostumePath(const char *rel, char *out, int capacity);
 unsigned MenuText_TexKey(unsigned w, unsigned h, int indexed, unsigned tbp0, unsigned cbp, int rasterScale);
 // The scale replacement text is rasterised at: the internal scale clamped to 2..4.
 int MenuText_RasterScale(int scale);
+// The menu texts' per-frame step (pending label-art jobs, the catalogue worker's results).
+void MenuText_Poll();
 // 0x41525431 once the high-definition menu art index is ready, else 0.
 unsigned MenuLabels_ArtKey();
 // The text to print for line `index` of a game text table (UTF-16): the active translation

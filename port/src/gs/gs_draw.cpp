@@ -134,13 +134,7 @@ struct ClutSlot {
 ClutSlot sClut[64];
 
 // Wall meshes for the in-between pictures.
-struct WallMesh {
-    const void *key;
-    int second, culled, nq;
-    float S[16], cam[3], v[24][16];
-    int idx[15][4];
-};
-WallMesh sWallRing[32];
+WallMesh sWallRing[kWallRingSize];
 u32 sWallSeq;
 u64 sWallTex0;
 std::mutex sWallLock;
@@ -1197,6 +1191,9 @@ void Port_WallMesh(const void *key, int second, int culled, const float *screen,
     sWallSeq++;
     sWallTex0 = tex0;
 }
+
+std::mutex &GsDraw_WallLock() { return sWallLock; }
+GsWallRing GsDraw_Walls() { return {sWallRing, sWallSeq, sWallTex0, sWallUs, sWallVs}; }
 
 namespace {
 int Init() { return GsGpu_Init(); }

@@ -2,6 +2,8 @@
 // uploads into the backend-neutral draw list of gs_backend.h, with the texture cache and the
 // pipeline keys; also the frame statistics and switches the chip's intake feeds or reads.
 #pragma once
+#include <mutex>
+
 #include "gs_backend.h"
 #include "port/gs_draw_ops.h"
 #include "port/types.h"
@@ -108,6 +110,26 @@ void GsLook_Grade();
 // An in-between picture waits to be shown; GsInterp_Forget drops the in-between history.
 int GsInterp_Pending();
 void GsInterp_Forget();
+
+// Stage-wall meshes the game hands over (Port_WallMesh) for the in-between pictures: a ring filled in turn.
+// Vertices: position in floats 0-2, texture s, t in 8, 9, colour R, G, B, A (0-255) in 12-15; quads in strip
+// order (triangles 0-1-2 and 2-1-3).
+struct WallMesh {
+    const void *key;  // names the wall
+    int second, culled, nq;
+    float S[16], cam[3], v[24][16];
+    int idx[15][4];
+};
+constexpr u32 kWallRingSize = 32;
+struct GsWallRing {
+    const WallMesh *ring;  // kWallRingSize entries; the newest is (seq - 1) mod the size
+    u32 seq;               // meshes ever recorded
+    u64 tex0;              // TEX0 of the last wall
+    float us, vs;          // texture coordinate scale of the last wall draw
+};
+// The ring's lock (the game thread records while the renderer rebuilds) and the ring, read under it.
+std::mutex &GsDraw_WallLock();
+GsWallRing GsDraw_Walls();
 
 // Monotonic time the current list started (frame timing).
 u64 GsDraw_ListStartNs();

@@ -1,11 +1,12 @@
 // The end of a GS frame: the list goes to the back end, a new internal scale takes effect, and
 // the frame-skip decision for the next frame is made; the held picture while the game waits
-// for the network; the in-between entry points the front door calls.
+// for the network. The in-between pictures and their entry points are gs_interp_show.cpp's.
 #include <SDL3/SDL.h>
 
 #include <cstdio>
 
 #include "gs_draw.h"
+#include "gs_interp.h"
 #include "gs_start.h"
 #include "gs_state.h"
 #include "gs_window.h"
@@ -27,9 +28,8 @@ struct Skip {
 };
 Skip sSkip;
 
-// Process lifetime: the held picture and the in-between hurry flag.
+// Process lifetime: the held picture.
 u64 sLastHoldNs;
-bool sHurry;
 int (*sOverlayOpen)() = Port_OverlayOpen;
 
 constexpr int kSkipRunMax = 4;
@@ -94,9 +94,12 @@ void GsGpu_FrameEnd() {
         GsDraw_FrameDone();
     } else {
         PlacePortraits();
-        if (b && b->frameEnd) b->frameEnd();
-        else GsDraw_FrameDone();
-        GsGpu_ScaleApply();
+        if (b && b->frameEnd) {
+            GsInterp_FrameEnd();  // presents (or shows the first in-between picture), applies the scale
+        } else {
+            GsDraw_FrameDone();
+            GsGpu_ScaleApply();
+        }
     }
     GsDraw_Stats().endNs += SDL_GetTicksNS() - t0;
     SkipDecide();
@@ -134,24 +137,9 @@ void GsGpu_InputPump() {
     if (GsDraw_Window()) GsDraw_PollEvents();
 }
 
-void GsGpu_InterpHurry(int urgent) { sHurry = urgent != 0; }
-
-void GsGpu_InterpPreempt() {
-    if (Gs_RenderThreaded()) return;
-    if (GsInterp_Pending()) GsGpu_InterpPump(0, 1);
-}
-
-// The in-between pictures still due for this frame go out at once; their pacing belongs to the
-// in-between module.
-void GsGpu_InterpRun() {
-    if (GsInterp_Pending() && GsDraw_Backend()) GsGpu_InterpPump(0, 1);
-    sHurry = false;
-}
-
 void GsGpu_FrameEndResetForTest() {
     sSkip = Skip{};
     sLastHoldNs = 0;
-    sHurry = false;
 }
 
 void GsGpu_SetOverlayQueryForTest(int (*open)()) { sOverlayOpen = open ? open : Port_OverlayOpen; }

@@ -899,6 +899,7 @@ void interp_forget() {
     sViewCount = 0;
     sViewLoaded = -1;
     interp_prims_forget();
+    interp_show_forget();
 }
 
 void GsInterp_Forget() { interp_forget(); }

@@ -164,3 +164,45 @@ void interp_prims_remember();
 void interp_prims_forget();
 // Tests: the next replayed picture gets one vertex wrong (the verification must catch it).
 void GsInterp_SpoilPlanForTest();
+
+// ---- Walls: stage walls rebuilt from their recorded meshes (gs_interp_walls.cpp) ----
+struct WallMesh;
+// A wall corner while clipping: clip position, texture s, t and colour.
+struct WallPt {
+    float p[4];
+    float s, t;
+    float col[4];
+};
+constexpr int kWallPatchMax = 8;
+// With GsDraw_WallLock() held: rebuilds every wall view's walls into buf (the picture's vertex list; new vertices
+// after gsVertCount, which grows) for time t with the in-between camera, or with test the current camera; the
+// first wall draw of a view takes the new vertices, its other wall draws are hidden. Returns the patches made.
+int interp_wall_into_locked(Vtx *buf, int test, double t);
+// Clips triangle w3 of mesh m and writes at most room vertices to out; the number written (a multiple of 3).
+u32 wall_tri(Vtx *out, u32 room, const WallMesh &m, const WallPt *w3, float wNear, const float *Dt, float zBias);
+// Gives the patched draws their own vertex ranges back (last patch first).
+void interp_wall_restore();
+
+// ---- Showing: the frame-end step, the pictures of a tick and the pump (gs_interp_show.cpp) ----
+// The in-between step of a frame end with a back end: records the frame, shows the first in-between picture or
+// presents the real frame (back end frame end, cost, present log, scale, menu texts).
+void GsInterp_FrameEnd();
+// Builds (when needed) and presents picture `step` (1 .. steps; steps is the real frame).
+void interp_show(int step);
+// Presents the pending picture and advances; 0 when nothing was shown.
+int interp_show_next();
+// The pump body: ahead_ms < 0 before the blank's pacing wait, >= 0 after it; all: everything left now.
+void interp_pump(int ahead_ms, int all);
+// Pictures of this game frame and the number of the next one to show (0 none).
+int GsInterp_Steps();
+int GsInterp_Next();
+// No picture pending any more (part of interp_forget).
+void interp_show_forget();
+// Tests: the clock (ns), the sleep until a time, the microseconds to the pacing deadline, and a clean start.
+struct GsInterpClock {
+    u64 (*now)();
+    void (*sleepUntil)(u64 ns);
+    u32 (*usLeft)();
+};
+void GsInterp_SetClockForTest(const GsInterpClock *clock);
+void GsInterp_ShowResetForTest();

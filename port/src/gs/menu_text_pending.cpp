@@ -28,6 +28,7 @@ PENDING int Port_GameProfileAltMusicPath(int, int, char *, int) { return 0; }
 PENDING unsigned MenuText_TexKey(unsigned, unsigned, int, unsigned, unsigned, int) { return 0; }
 PENDING int MenuText_RasterScale(int scale) { return scale < 2 ? 2 : scale > 4 ? 4 : scale; }
 PENDING unsigned MenuLabels_ArtKey() { return 0; }
+PENDING void MenuText_Poll() {}
 
 PENDING const unsigned short *UiText_TranslateLine(const void *, int, const unsigned short *text) { return text; }
 PENDING int Port_GameProfileMenuActive() { return 0; }
