@@ -73,6 +73,13 @@ int Port_FastMtxApply(const u32 m[16], const u32 v[4], u32 out[4]);
 // The same with every step the multiply-add sequence leaves: steps[0] = m row 0 * v.x, then
 // each row added in; steps[3] is the product. 0 when it declined.
 int Port_FastMtxApplySteps(const u32 m[16], const u32 v[4], u32 steps[4][4]);
+// n rows v[4k..4k+3] each through m, as the multiply-add sequence runs them one after the other:
+// out[4k..] = row k's product, acc = the last row's third step (what ACC holds after it),
+// *flags = the status bits the steps leave: bits 0-1 the last step's Z and S, bits 6-7 those
+// of every step. 0 when it declined (out may be partly written; the caller runs the sequence).
+int Port_FastMtxApplyRows(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags);
+// The same two lanes at a time, which Port_FastMtxApplyRows uses on a CPU without AVX2.
+int Port_FastMtxApplyRowsNarrow(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags);
 
 // The integer cores themselves, whatever the switches: add without operand cut, multiply and
 // divide, rounding to nearest when `nearest` is non-zero, else toward zero.
