@@ -66,7 +66,30 @@ inline __m128i Special(__m128i q) {
 
 }  // namespace
 
+namespace {
+int ApplyNarrow(const u32 m[16], const u32 v[4], u32 out[4]);
+int ApplyWide(const u32 m[16], const u32 *v, int n, u32 *out);
+extern const bool kWide;
+}  // namespace
+
 int Port_FastMtxApply(const u32 m[16], const u32 v[4], u32 out[4]) {
+    if (!kWide) return ApplyNarrow(m, v, out);
+    u32 r[4];  // nothing written when it declines
+    if (!ApplyWide(m, v, 1, r)) return 0;
+    memcpy(out, r, sizeof r);
+    return 1;
+}
+
+int Port_FastMtxApplyN(const u32 m[16], const u32 *v, int n, u32 *out) {
+    if (n <= 0) return 0;
+    if (kWide) return ApplyWide(m, v, n, out);
+    for (int k = 0; k < n; k++)
+        if (!ApplyNarrow(m, v + 4 * k, out + 4 * k)) return 0;
+    return 1;
+}
+
+namespace {
+int ApplyNarrow(const u32 m[16], const u32 v[4], u32 out[4]) {
     auto load = [](const u32 *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
     __m128i special = _mm_or_si128(_mm_or_si128(Special(load(v)), Special(load(m))),
                                    _mm_or_si128(_mm_or_si128(Special(load(m + 4)), Special(load(m + 8))), Special(load(m + 12))));
@@ -83,6 +106,7 @@ int Port_FastMtxApply(const u32 m[16], const u32 v[4], u32 out[4]) {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_castps_si128(f));
     return 1;
 }
+}  // namespace
 
 int Port_FastMtxApplySteps(const u32 m[16], const u32 v[4], u32 steps[4][4]) {
     auto load = [](const u32 *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
@@ -151,19 +175,12 @@ inline __m256d OutOfRange4(__m256d x) {
     return _mm256_or_pd(tiny, _mm256_cmp_pd(a, _mm256_set1_pd(0x1p128), _CMP_GE_OQ));
 }
 
-// Sum() on four lanes. The two-sum error e is non-zero only with the sum s, and e * s never
-// underflows here, so "e has the other sign" is e * s < 0.
+// Sum() on four lanes, with the host rounding toward zero (Rows4 sets the mode): the double
+// sum is then the exact sum cut to 53 bits, and cutting that to 24 bits is the exact sum cut to
+// 24 bits, because each 24-bit value is also a 53-bit value.
 template <bool kChecked>
 inline __m256d Sum4(__m256d x, __m256d y, __m256d &bad) {
-    const __m256d keep = _mm256_castsi256_pd(_mm256_set1_epi64x((s64)fpu::kDoubleKeep24));
-    __m256d s = _mm256_add_pd(x, y);
-    __m256d yv = _mm256_sub_pd(s, x), xv = _mm256_sub_pd(s, yv);
-    __m256d e = _mm256_add_pd(_mm256_sub_pd(x, xv), _mm256_sub_pd(y, yv));
-    __m256d t = _mm256_and_pd(s, keep);
-    __m256d below = _mm256_cmp_pd(_mm256_mul_pd(e, s), _mm256_setzero_pd(), _CMP_LT_OQ);
-    __m256d step = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(t, s, _CMP_EQ_OQ), below),
-                                 _mm256_castsi256_pd(_mm256_set1_epi64x(1ll << 29)));
-    __m256d r = _mm256_castsi256_pd(_mm256_sub_epi64(_mm256_castpd_si256(t), _mm256_castpd_si256(step)));
+    __m256d r = _mm256_and_pd(_mm256_add_pd(x, y), _mm256_castsi256_pd(_mm256_set1_epi64x((s64)fpu::kDoubleKeep24)));
     if (kChecked) bad = _mm256_or_pd(bad, OutOfRange4(r));
     return r;
 }
@@ -176,10 +193,16 @@ inline __m256d Product4(__m256d row, const u32 *word, __m256d &bad) {
     return p;
 }
 
-template <bool kChecked>
+// kSteps: also ACC and the flags (acc and flags are not touched without it).
+template <bool kChecked, bool kSteps>
 int Rows4(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags) {
     auto load = [](const u32 *p) { return _mm256_cvtps_pd(_mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)))); };
-    const __m256d m0 = load(m), m1 = load(m + 4), m2 = load(m + 8), m3 = load(m + 12);
+    __m256d m0 = load(m), m1 = load(m + 4), m2 = load(m + 8), m3 = load(m + 12);
+    // Toward zero for the sums, put back before returning. Every sum depends on the matrix, so
+    // tying the matrix to the mode change keeps the sums after it (the empty asm is the order).
+    const unsigned csr = _mm_getcsr();
+    _mm_setcsr((csr & ~0x6000u) | 0x6000u);
+    asm volatile("" : "+x"(m0), "+x"(m1), "+x"(m2), "+x"(m3));
     const __m128i absMask = _mm_set1_epi32(0x7FFFFFFF);
     __m256d bad = _mm256_setzero_pd();
     __m128i zeros = _mm_setzero_si128(), signs = _mm_setzero_si128();
@@ -191,18 +214,22 @@ int Rows4(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags
         __m256d s2 = Sum4<kChecked>(s1, Product4<kChecked>(m2, &vk[2], bad), bad);
         __m256d s3 = Sum4<kChecked>(s2, Product4<kChecked>(m3, &vk[3], bad), bad);
         // Exact conversions: 24 significant bits, and in range unless `bad` says otherwise.
+        f3 = _mm_castps_si128(_mm256_cvtpd_ps(s3));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 4 * k), f3);
+        if (!kSteps) continue;
         f0 = _mm_castps_si128(_mm256_cvtpd_ps(s0));
         f1 = _mm_castps_si128(_mm256_cvtpd_ps(s1));
         f2 = _mm_castps_si128(_mm256_cvtpd_ps(s2));
-        f3 = _mm_castps_si128(_mm256_cvtpd_ps(s3));
         zeros = _mm_or_si128(zeros, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(f0, absMask), _mm_setzero_si128()),
                                                               _mm_cmpeq_epi32(_mm_and_si128(f1, absMask), _mm_setzero_si128())),
                                                  _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(f2, absMask), _mm_setzero_si128()),
                                                               _mm_cmpeq_epi32(_mm_and_si128(f3, absMask), _mm_setzero_si128()))));
         signs = _mm_or_si128(signs, _mm_or_si128(_mm_or_si128(f0, f1), _mm_or_si128(f2, f3)));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 4 * k), f3);
     }
+    asm volatile("" : "+x"(f2), "+x"(f3), "+x"(zeros), "+x"(signs), "+x"(bad)::"memory");
+    _mm_setcsr(csr);
     if (kChecked && _mm256_movemask_pd(bad) != 0) return 0;
+    if (!kSteps) return 1;
     _mm_storeu_si128(reinterpret_cast<__m128i *>(acc), f2);
     u32 all = (_mm_movemask_ps(_mm_castsi128_ps(zeros)) != 0) | (u32)(_mm_movemask_ps(_mm_castsi128_ps(signs)) != 0) << 1;
     *flags = StepFlags(f3) | all << 6;
@@ -227,7 +254,13 @@ int Rows2(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags
     return 1;
 }
 
-const bool kWide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+extern const bool kWide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+int ApplyWide(const u32 m[16], const u32 *v, int n, u32 *out) {
+    if (InWindow(m, 16) && InWindow(v, 4 * n)) return Rows4<false, false>(m, v, n, out, nullptr, nullptr);
+    if (AnySpecial(m, 16) || AnySpecial(v, 4 * n)) return 0;
+    return Rows4<true, false>(m, v, n, out, nullptr, nullptr);
+}
 
 }  // namespace
 
@@ -238,7 +271,7 @@ int Port_FastMtxApplyRowsNarrow(const u32 m[16], const u32 *v, int n, u32 *out, 
 int Port_FastMtxApplyRows(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags) {
     if (n <= 0) return 0;
     if (!kWide) return Rows2(m, v, n, out, acc, flags);
-    if (InWindow(m, 16) && InWindow(v, 4 * n)) return Rows4<false>(m, v, n, out, acc, flags);
+    if (InWindow(m, 16) && InWindow(v, 4 * n)) return Rows4<false, true>(m, v, n, out, acc, flags);
     if (AnySpecial(m, 16) || AnySpecial(v, 4 * n)) return 0;
-    return Rows4<true>(m, v, n, out, acc, flags);
+    return Rows4<true, true>(m, v, n, out, acc, flags);
 }

@@ -301,6 +301,9 @@ TEST_P(FastMtxRowsTest, EqualsTheSequenceStepForStepWheneverItAccepts) {
             continue;
         }
         accepted++;
+        u32 points[16];  // the same rows as points, without the steps
+        if (Port_FastMtxApplyN(m, v, n, points) && memcmp(points, want.out, 16 * n) != 0)
+            fails++, ADD_FAILURE() << "case " << t << ": points differ";
         bool same = memcmp(got.out, want.out, 16 * n) == 0 && memcmp(got.acc, want.acc, 16) == 0 && got.flags == want.flags;
         if (!same) {
             fails++;

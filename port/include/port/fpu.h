@@ -70,6 +70,9 @@ u32 Port_FastAdd(u32 a, u32 b);
 // out = v x m by the console rules, toward zero; 0 when it declined (the caller computes the
 // slow way).
 int Port_FastMtxApply(const u32 m[16], const u32 v[4], u32 out[4]);
+// n vectors v[4k..4k+3] through m, out[4k..] = each product; 0 when it declined (out may be
+// partly written).
+int Port_FastMtxApplyN(const u32 m[16], const u32 *v, int n, u32 *out);
 // The same with every step the multiply-add sequence leaves: steps[0] = m row 0 * v.x, then
 // each row added in; steps[3] is the product. 0 when it declined.
 int Port_FastMtxApplySteps(const u32 m[16], const u32 v[4], u32 steps[4][4]);
