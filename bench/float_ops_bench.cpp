@@ -72,6 +72,24 @@ SCALAR void ConsoleMap(const u32 *a, const u32 *b, u32 *out) {
     for (int i = 0; i < kN; i++) out[i] = kOp == 0 ? __addsf3(a[i], b[i]) : kOp == 1 ? __mulsf3(a[i], b[i]) : __divsf3(a[i], b[i]);
 }
 
+// The same maps four lanes per call through the vector unit's four-lane rules (independent
+// operations, as a vector instruction's lanes are).
+template <int kOp>
+SCALAR void ConsoleMap4(const u32 *a, const u32 *b, u32 *out) {
+    for (int i = 0; i < kN; i += 4) {
+        if (kOp == 0) RefVu0_Add4Bits(0xF, a + i, b + i, out + i);
+        else RefVu0_Mul4Bits(0xF, a + i, b + i, out + i);
+    }
+}
+template <int kOp>
+void Console_Map4(benchmark::State &st) {
+    for (auto _ : st) {
+        ConsoleMap4<kOp>(Bits(D().a), Bits(D().b), Bits(D().out));
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * kN);
+}
+
 void Host_AddChain(benchmark::State &st) {
     for (auto _ : st) benchmark::DoNotOptimize(HostAddChain(D().a.data()));
     st.SetItemsProcessed(st.iterations() * kN);
@@ -152,6 +170,8 @@ FLOAT_BENCH(Host_Map<0>, "Host_AddMap");
 FLOAT_BENCH(Console_Map<0>, "Console_AddMap");
 FLOAT_BENCH(Host_Map<1>, "Host_MulMap");
 FLOAT_BENCH(Console_Map<1>, "Console_MulMap");
+FLOAT_BENCH(Console_Map4<0>, "Console_VuAdd4Map");
+FLOAT_BENCH(Console_Map4<1>, "Console_VuMul4Map");
 FLOAT_BENCH(Host_Map<2>, "Host_DivMap");
 FLOAT_BENCH(Console_Map<2>, "Console_DivMap");
 FLOAT_BENCH(Host_MtxApply, "Host_MtxApply");
@@ -180,6 +200,7 @@ public:
         const char *const kPairs[][2] = {
             {"Console_AddChain", "Host_AddChain"}, {"Console_MulChain", "Host_MulChain"},
             {"Console_AddMap", "Host_AddMap"},     {"Console_MulMap", "Host_MulMap"},
+            {"Console_VuAdd4Map", "Host_AddMap"},  {"Console_VuMul4Map", "Host_MulMap"},
             {"Console_DivMap", "Host_DivMap"},     {"Console_MtxApplyFast", "Host_MtxApply"},
             {"Console_MtxApplySlow", "Host_MtxApply"},
         };

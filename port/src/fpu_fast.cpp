@@ -55,15 +55,6 @@ inline __m128d Product(const u32 *row, u32 vr, __m128d &bad) {
     return p;
 }
 
-// Lanes holding a denormal or exponent 255: all ones.
-inline __m128i Special(__m128i q) {
-    __m128i e = _mm_and_si128(_mm_srli_epi32(q, 23), _mm_set1_epi32(0xFF));
-    __m128i frac = _mm_and_si128(q, _mm_set1_epi32(0x7FFFFF));
-    __m128i zero = _mm_setzero_si128();
-    __m128i denormal = _mm_andnot_si128(_mm_cmpeq_epi32(frac, zero), _mm_cmpeq_epi32(e, zero));
-    return _mm_or_si128(denormal, _mm_cmpeq_epi32(e, _mm_set1_epi32(0xFF)));
-}
-
 }  // namespace
 
 namespace {
@@ -91,8 +82,8 @@ int Port_FastMtxApplyN(const u32 m[16], const u32 *v, int n, u32 *out) {
 namespace {
 int ApplyNarrow(const u32 m[16], const u32 v[4], u32 out[4]) {
     auto load = [](const u32 *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
-    __m128i special = _mm_or_si128(_mm_or_si128(Special(load(v)), Special(load(m))),
-                                   _mm_or_si128(_mm_or_si128(Special(load(m + 4)), Special(load(m + 8))), Special(load(m + 12))));
+    __m128i special = _mm_or_si128(_mm_or_si128(fpu::Special(load(v)), fpu::Special(load(m))),
+                                   _mm_or_si128(_mm_or_si128(fpu::Special(load(m + 4)), fpu::Special(load(m + 8))), fpu::Special(load(m + 12))));
     if (_mm_movemask_epi8(special) != 0) return 0;  // a denormal, infinity or NaN: the slow way
 
     __m128d bad = _mm_setzero_pd();
@@ -110,8 +101,8 @@ int ApplyNarrow(const u32 m[16], const u32 v[4], u32 out[4]) {
 
 int Port_FastMtxApplySteps(const u32 m[16], const u32 v[4], u32 steps[4][4]) {
     auto load = [](const u32 *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
-    __m128i special = _mm_or_si128(_mm_or_si128(Special(load(v)), Special(load(m))), Special(load(m + 4)));
-    special = _mm_or_si128(special, _mm_or_si128(Special(load(m + 8)), Special(load(m + 12))));
+    __m128i special = _mm_or_si128(_mm_or_si128(fpu::Special(load(v)), fpu::Special(load(m))), fpu::Special(load(m + 4)));
+    special = _mm_or_si128(special, _mm_or_si128(fpu::Special(load(m + 8)), fpu::Special(load(m + 12))));
     if (_mm_movemask_epi8(special) != 0) return 0;
 
     __m128d bad = _mm_setzero_pd();
@@ -161,7 +152,7 @@ bool InWindow(const u32 *p, int words) {
 
 bool AnySpecial(const u32 *p, int words) {
     __m128i s = _mm_setzero_si128();
-    for (int i = 0; i < words; i += 4) s = _mm_or_si128(s, Special(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i))));
+    for (int i = 0; i < words; i += 4) s = _mm_or_si128(s, fpu::Special(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i))));
     return _mm_movemask_epi8(s) != 0;
 }
 

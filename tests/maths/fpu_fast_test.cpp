@@ -335,4 +335,62 @@ INSTANTIATE_TEST_SUITE_P(Lanes, FastMtxRowsTest,
                          ::testing::Values(RowsImpl{"wide", Port_FastMtxApplyRows}, RowsImpl{"narrow", Port_FastMtxApplyRowsNarrow}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The four-lane vector-unit rules against the scalar ones, lane by lane, on every kind of
+// operand (denormals, exponent 255, edges of the range, cancellation), with random field masks.
+struct WideCase {
+    const char *name;
+    void (*wide)(unsigned mask, const u32 *acc, const u32 *a, const u32 *b, u32 *out);
+    u32 (*scalar)(u32 acc, u32 a, u32 b);
+};
+const WideCase kWideCases[] = {
+    {"Add", [](unsigned m, const u32 *, const u32 *a, const u32 *b, u32 *o) { RefVu0_Add4Bits(m, a, b, o); },
+     [](u32, u32 a, u32 b) { return RefVu0_AddBits(a, b); }},
+    {"Sub", [](unsigned m, const u32 *, const u32 *a, const u32 *b, u32 *o) { RefVu0_Sub4Bits(m, a, b, o); },
+     [](u32, u32 a, u32 b) { return RefVu0_SubBits(a, b); }},
+    {"Mul", [](unsigned m, const u32 *, const u32 *a, const u32 *b, u32 *o) { RefVu0_Mul4Bits(m, a, b, o); },
+     [](u32, u32 a, u32 b) { return RefVu0_MulBits(a, b); }},
+    {"MulAdd", [](unsigned m, const u32 *c, const u32 *a, const u32 *b, u32 *o) { RefVu0_MulAdd4Bits(m, c, a, b, o); },
+     [](u32 c, u32 a, u32 b) { return RefVu0_AddBits(c, RefVu0_MulBits(a, b)); }},
+    {"MulSub", [](unsigned m, const u32 *c, const u32 *a, const u32 *b, u32 *o) { RefVu0_MulSub4Bits(m, c, a, b, o); },
+     [](u32 c, u32 a, u32 b) { return RefVu0_SubBits(c, RefVu0_MulBits(a, b)); }},
+    {"Add2", [](unsigned m, const u32 *, const u32 *a, const u32 *b, u32 *o) {
+         RefVu0_Add2Bits(a, b, o);
+         for (int i = 0; i < 4; i++) if (i >= 2 || !((m >> (3 - i)) & 1)) o[i] = 0;
+     },
+     [](u32, u32 a, u32 b) { return RefVu0_AddBits(a, b); }},
+    {"Mul2", [](unsigned m, const u32 *, const u32 *a, const u32 *b, u32 *o) {
+         RefVu0_Mul2Bits(a, b, o);
+         for (int i = 0; i < 4; i++) if (i >= 2 || !((m >> (3 - i)) & 1)) o[i] = 0;
+     },
+     [](u32, u32 a, u32 b) { return RefVu0_MulBits(a, b); }},
+};
+
+class WideRulesTest : public ::testing::TestWithParam<WideCase> {};
+
+TEST_P(WideRulesTest, EveryLaneIsTheScalarRule) {
+    const WideCase &c = GetParam();
+    const bool two = c.name[strlen(c.name) - 1] == '2';
+    Gen g(2026);
+    int fails = 0;
+    for (int t = 0; t < 400000 && fails < 10; t++) {
+        u32 acc[4], a[4], b[4], out[4] = {1, 2, 3, 4};
+        for (int i = 0; i < 4; i++) {
+            a[i] = g.Operand();
+            b[i] = t & 1 ? g.Partner(a[i]) : g.Operand();
+            acc[i] = g.Below(3) == 0 ? g.Partner(Fpu_MulCore(a[i], b[i], 0)) : g.Operand();  // sums that cancel
+        }
+        unsigned mask = two ? 0xC & g.Bits() : g.Below(16);
+        c.wide(mask, acc, a, b, out);
+        for (int i = 0; i < 4; i++) {
+            u32 want = (mask >> (3 - i)) & 1 && !(two && i >= 2) ? c.scalar(acc[i], a[i], b[i]) : 0;
+            if (out[i] != want)
+                fails++, ADD_FAILURE() << c.name << " lane " << i << ": " << Hex(acc[i]) << ", " << Hex(a[i]) << ", " << Hex(b[i])
+                                       << " gave " << Hex(out[i]) << " want " << Hex(want);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, WideRulesTest, ::testing::ValuesIn(kWideCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 }  // namespace

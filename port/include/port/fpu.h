@@ -58,6 +58,17 @@ u32 RefVu0_DivBits(u32 a, u32 b);
 int RefVu0_LtBits(u32 a, u32 b);
 u32 RefVu0_ItofBits(int v, int fracBits);
 u32 RefVu0_SqrtBits(u32 a);
+// The same on the lanes of a quadword: `mask` is the instruction's field mask (x = 8, y = 4,
+// z = 2, w = 1); each lane it keeps is exactly the scalar rule on that lane, the others are 0.
+// MulAdd/MulSub are acc +- a * b with the multiply-add instructions' two roundings.
+void RefVu0_Add4Bits(unsigned mask, const u32 a[4], const u32 b[4], u32 out[4]);
+void RefVu0_Sub4Bits(unsigned mask, const u32 a[4], const u32 b[4], u32 out[4]);
+void RefVu0_Mul4Bits(unsigned mask, const u32 a[4], const u32 b[4], u32 out[4]);
+void RefVu0_MulAdd4Bits(unsigned mask, const u32 acc[4], const u32 a[4], const u32 b[4], u32 out[4]);
+void RefVu0_MulSub4Bits(unsigned mask, const u32 acc[4], const u32 a[4], const u32 b[4], u32 out[4]);
+// Two lanes (x and y).
+void RefVu0_Add2Bits(const u32 a[2], const u32 b[2], u32 out[2]);
+void RefVu0_Mul2Bits(const u32 a[2], const u32 b[2], u32 out[2]);
 // The same on float-typed values (bit copies in and out; host-side callers only).
 float RefVu0_Add(float a, float b);
 float RefVu0_Sub(float a, float b);
