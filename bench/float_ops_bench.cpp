@@ -1,7 +1,8 @@
 // Throughput of the console float operations against the same loops in host float.
 // Every float operation of game code is a call into them, so this ratio is the cost of
 // console-exact arithmetic. Host loops are kept scalar (no auto-vectorisation), as game code
-// is. After the runs a summary prints console time / host time for each pair (with
+// is; the vector unit's four-lane rules run the same maps four lanes per call. After the runs a
+// summary prints console time / host time for each pair (with
 // --benchmark_repetitions=N the fastest repetition of each, which a busy machine needs).
 #include <benchmark/benchmark.h>
 
