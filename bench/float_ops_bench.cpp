@@ -199,10 +199,10 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         const char *const kPairs[][2] = {
-            {"Console_AddChain", "Host_AddChain"}, {"Console_MulChain", "Host_MulChain"},
-            {"Console_AddMap", "Host_AddMap"},     {"Console_MulMap", "Host_MulMap"},
-            {"Console_VuAdd4Map", "Host_AddMap"},  {"Console_VuMul4Map", "Host_MulMap"},
-            {"Console_DivMap", "Host_DivMap"},     {"Console_MtxApplyFast", "Host_MtxApply"},
+            {"Console_AddChain", "Host_AddChain"},     {"Console_MulChain", "Host_MulChain"},
+            {"Console_AddMap", "Host_AddMap"},         {"Console_MulMap", "Host_MulMap"},
+            {"Console_VuAdd4Map", "Host_AddMap"},      {"Console_VuMul4Map", "Host_MulMap"},
+            {"Console_DivMap", "Host_DivMap"},         {"Console_MtxApplyFast", "Host_MtxApply"},
             {"Console_MtxApplySlow", "Host_MtxApply"},
         };
         printf("\nconsole time / host float time (same loop, same run):\n");

@@ -1,9 +1,9 @@
 // Vector unit 0 throughput: matrix products and point transforms, the per-vertex work of models
 // and effects. Items are matrices or points.
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <vector>
-#include <cstring>
 
 #include <benchmark/benchmark.h>
 

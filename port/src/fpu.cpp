@@ -349,7 +349,8 @@ inline __m128i Sum4(__m128i a, __m128i b, __m128i &bad) {
     // Exponent gaps up to 28 (or a zero operand) add exactly in a double: cut the plain sum.
     const __m128i exp = _mm_set1_epi32(0x7F800000), zero = _mm_setzero_si128();
     __m128i ea = _mm_and_si128(a, exp), eb = _mm_and_si128(b, exp), d = _mm_sub_epi32(ea, eb);
-    __m128i far = _mm_or_si128(_mm_cmpgt_epi32(d, _mm_set1_epi32(28 << 23)), _mm_cmpgt_epi32(_mm_set1_epi32(-28 << 23), d));
+    __m128i far =
+        _mm_or_si128(_mm_cmpgt_epi32(d, _mm_set1_epi32(28 << 23)), _mm_cmpgt_epi32(_mm_set1_epi32(-28 << 23), d));
     far = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi32(ea, zero), _mm_cmpeq_epi32(eb, zero)), far);
     __m128i r = _mm_movemask_epi8(far) == 0 ? Narrow(Cut24(_mm_add_pd(alo, blo)), Cut24(_mm_add_pd(ahi, bhi)))
                                             : Narrow(CutSum2(alo, blo), CutSum2(ahi, bhi));

@@ -192,7 +192,6 @@ inline __m128i Special(__m128i q) {
     return _mm_or_si128(denormal, _mm_cmpeq_epi32(e, _mm_set1_epi32(0xFF)));
 }
 
-
 // x + y toward zero on two lanes of doubles holding floats (at most 24 significant bits, any
 // exponent gap): the exact sum cut to 24 bits. The double sum s is the exact sum rounded to
 // nearest and its error e (two-sum) is exact, so cutting s is right unless s already lies on

@@ -82,8 +82,9 @@ int Port_FastMtxApplyN(const u32 m[16], const u32 *v, int n, u32 *out) {
 namespace {
 int ApplyNarrow(const u32 m[16], const u32 v[4], u32 out[4]) {
     auto load = [](const u32 *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
-    __m128i special = _mm_or_si128(_mm_or_si128(fpu::Special(load(v)), fpu::Special(load(m))),
-                                   _mm_or_si128(_mm_or_si128(fpu::Special(load(m + 4)), fpu::Special(load(m + 8))), fpu::Special(load(m + 12))));
+    __m128i special = _mm_or_si128(
+        _mm_or_si128(fpu::Special(load(v)), fpu::Special(load(m))),
+        _mm_or_si128(_mm_or_si128(fpu::Special(load(m + 4)), fpu::Special(load(m + 8))), fpu::Special(load(m + 12))));
     if (_mm_movemask_epi8(special) != 0) return 0;  // a denormal, infinity or NaN: the slow way
 
     __m128d bad = _mm_setzero_pd();
@@ -101,7 +102,8 @@ int ApplyNarrow(const u32 m[16], const u32 v[4], u32 out[4]) {
 
 int Port_FastMtxApplySteps(const u32 m[16], const u32 v[4], u32 steps[4][4]) {
     auto load = [](const u32 *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
-    __m128i special = _mm_or_si128(_mm_or_si128(fpu::Special(load(v)), fpu::Special(load(m))), fpu::Special(load(m + 4)));
+    __m128i special =
+        _mm_or_si128(_mm_or_si128(fpu::Special(load(v)), fpu::Special(load(m))), fpu::Special(load(m + 4)));
     special = _mm_or_si128(special, _mm_or_si128(fpu::Special(load(m + 8)), fpu::Special(load(m + 12))));
     if (_mm_movemask_epi8(special) != 0) return 0;
 
@@ -129,8 +131,8 @@ namespace {
 
 // Status bits from a step's four lanes: Z when a lane is +-0, S when a lane has its sign set.
 inline u32 StepFlags(__m128i f) {
-    int z = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(f, _mm_set1_epi32(0x7FFFFFFF)),
-                                                               _mm_setzero_si128())));
+    int z = _mm_movemask_ps(
+        _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(f, _mm_set1_epi32(0x7FFFFFFF)), _mm_setzero_si128())));
     int s = _mm_movemask_ps(_mm_castsi128_ps(f));
     return (z != 0) | (u32)(s != 0) << 1;
 }
@@ -140,11 +142,12 @@ inline u32 StepFlags(__m128i f) {
 // is never below the normal range) and four of them add to less than 2^128.
 bool InWindow(const u32 *p, int words) {
     __m128i bad = _mm_setzero_si128();
-    const __m128i abs = _mm_set1_epi32(0x7FFFFFFF), lo = _mm_set1_epi32((87 << 23) - 1),
-                  hi = _mm_set1_epi32(190 << 23), zero = _mm_setzero_si128();
+    const __m128i abs = _mm_set1_epi32(0x7FFFFFFF), lo = _mm_set1_epi32((87 << 23) - 1), hi = _mm_set1_epi32(190 << 23),
+                  zero = _mm_setzero_si128();
     for (int i = 0; i < words; i += 4) {
         __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)), abs);
-        __m128i ok = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi32(a, lo), _mm_cmpgt_epi32(hi, a)), _mm_cmpeq_epi32(a, zero));
+        __m128i ok =
+            _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi32(a, lo), _mm_cmpgt_epi32(hi, a)), _mm_cmpeq_epi32(a, zero));
         bad = _mm_or_si128(bad, _mm_xor_si128(ok, _mm_set1_epi32(-1)));
     }
     return _mm_movemask_epi8(bad) == 0;
@@ -152,7 +155,8 @@ bool InWindow(const u32 *p, int words) {
 
 bool AnySpecial(const u32 *p, int words) {
     __m128i s = _mm_setzero_si128();
-    for (int i = 0; i < words; i += 4) s = _mm_or_si128(s, fpu::Special(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i))));
+    for (int i = 0; i < words; i += 4)
+        s = _mm_or_si128(s, fpu::Special(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i))));
     return _mm_movemask_epi8(s) != 0;
 }
 
@@ -187,7 +191,9 @@ inline __m256d Product4(__m256d row, const u32 *word, __m256d &bad) {
 // kSteps: also ACC and the flags (acc and flags are not touched without it).
 template <bool kChecked, bool kSteps>
 int Rows4(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags) {
-    auto load = [](const u32 *p) { return _mm256_cvtps_pd(_mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)))); };
+    auto load = [](const u32 *p) {
+        return _mm256_cvtps_pd(_mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))));
+    };
     __m256d m0 = load(m), m1 = load(m + 4), m2 = load(m + 8), m3 = load(m + 12);
     // Toward zero for the sums, put back before returning. Every sum depends on the matrix, so
     // tying the matrix to the mode change keeps the sums after it (the empty asm is the order).
@@ -211,10 +217,11 @@ int Rows4(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags
         f0 = _mm_castps_si128(_mm256_cvtpd_ps(s0));
         f1 = _mm_castps_si128(_mm256_cvtpd_ps(s1));
         f2 = _mm_castps_si128(_mm256_cvtpd_ps(s2));
-        zeros = _mm_or_si128(zeros, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(f0, absMask), _mm_setzero_si128()),
-                                                              _mm_cmpeq_epi32(_mm_and_si128(f1, absMask), _mm_setzero_si128())),
-                                                 _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(f2, absMask), _mm_setzero_si128()),
-                                                              _mm_cmpeq_epi32(_mm_and_si128(f3, absMask), _mm_setzero_si128()))));
+        zeros = _mm_or_si128(
+            zeros, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(f0, absMask), _mm_setzero_si128()),
+                                             _mm_cmpeq_epi32(_mm_and_si128(f1, absMask), _mm_setzero_si128())),
+                                _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(f2, absMask), _mm_setzero_si128()),
+                                             _mm_cmpeq_epi32(_mm_and_si128(f3, absMask), _mm_setzero_si128()))));
         signs = _mm_or_si128(signs, _mm_or_si128(_mm_or_si128(f0, f1), _mm_or_si128(f2, f3)));
     }
     asm volatile("" : "+x"(f2), "+x"(f3), "+x"(zeros), "+x"(signs), "+x"(bad)::"memory");
@@ -222,7 +229,8 @@ int Rows4(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags
     if (kChecked && _mm256_movemask_pd(bad) != 0) return 0;
     if (!kSteps) return 1;
     _mm_storeu_si128(reinterpret_cast<__m128i *>(acc), f2);
-    u32 all = (_mm_movemask_ps(_mm_castsi128_ps(zeros)) != 0) | (u32)(_mm_movemask_ps(_mm_castsi128_ps(signs)) != 0) << 1;
+    u32 all = (_mm_movemask_ps(_mm_castsi128_ps(zeros)) != 0) | (u32)(_mm_movemask_ps(_mm_castsi128_ps(signs)) != 0)
+                                                                    << 1;
     *flags = StepFlags(f3) | all << 6;
     return 1;
 }

@@ -92,10 +92,8 @@ void Vu0Cur_MulMtxRev(const Mtx44 *m) {
 void Vu0Cur_MulVec4(Vec4 *out, const Vec4 *v) {
     op_lqc2(vf4, v);
     u32 r[4];
-    if (fastRows(gRefVu0.vf[kVu0Cur].u, gRefVu0.vf[vf4].u, 1, r))
-        memcpy(&gRefVu0.vf[vf4], r, sizeof r);
-    else
-        rowTransform(vf4, kMaskXYZW, vf4, vf16, vf17, vf18, vf19);
+    if (fastRows(gRefVu0.vf[kVu0Cur].u, gRefVu0.vf[vf4].u, 1, r)) memcpy(&gRefVu0.vf[vf4], r, sizeof r);
+    else rowTransform(vf4, kMaskXYZW, vf4, vf16, vf17, vf18, vf19);
     op_sqc2(vf4, out);
 }
 

@@ -126,7 +126,8 @@ Projected perspective(const f32 rows[16], const Vec4 &v) { return divide(mtx_app
 // The points are read before anything is written, so the outputs may lie over them.
 constexpr int kBatch = 16;
 void applyBatch(const f32 rows[16], const Vec4 *v, int n, Vec4 *p) {
-    if (fastApplyAllowed() && Port_FastMtxApplyN(bitsOf(rows), bitsOf(v[0].lane), n, reinterpret_cast<u32 *>(p[0].lane)))
+    if (fastApplyAllowed() &&
+        Port_FastMtxApplyN(bitsOf(rows), bitsOf(v[0].lane), n, reinterpret_cast<u32 *>(p[0].lane)))
         return;
     for (int i = 0; i < n; i++) p[i] = mtx_apply(rows, v[i]);
 }

@@ -304,13 +304,14 @@ TEST_P(FastMtxRowsTest, EqualsTheSequenceStepForStepWheneverItAccepts) {
         u32 points[16];  // the same rows as points, without the steps
         if (Port_FastMtxApplyN(m, v, n, points) && memcmp(points, want.out, 16 * n) != 0)
             fails++, ADD_FAILURE() << "case " << t << ": points differ";
-        bool same = memcmp(got.out, want.out, 16 * n) == 0 && memcmp(got.acc, want.acc, 16) == 0 && got.flags == want.flags;
+        bool same =
+            memcmp(got.out, want.out, 16 * n) == 0 && memcmp(got.acc, want.acc, 16) == 0 && got.flags == want.flags;
         if (!same) {
             fails++;
-            ADD_FAILURE() << "case " << t << " rows " << n << ": row 0 " << Hex(got.out[0]) << " " << Hex(got.out[1]) << " "
-                          << Hex(got.out[2]) << " " << Hex(got.out[3]) << " want " << Hex(want.out[0]) << " " << Hex(want.out[1])
-                          << " " << Hex(want.out[2]) << " " << Hex(want.out[3]) << ", flags " << Hex(got.flags) << " want "
-                          << Hex(want.flags);
+            ADD_FAILURE() << "case " << t << " rows " << n << ": row 0 " << Hex(got.out[0]) << " " << Hex(got.out[1])
+                          << " " << Hex(got.out[2]) << " " << Hex(got.out[3]) << " want " << Hex(want.out[0]) << " "
+                          << Hex(want.out[1]) << " " << Hex(want.out[2]) << " " << Hex(want.out[3]) << ", flags "
+                          << Hex(got.flags) << " want " << Hex(want.flags);
         }
     }
     EXPECT_EQ(fails, 0);
@@ -332,7 +333,8 @@ TEST_P(FastMtxRowsTest, DeclinesOnDenormalOrExponent255) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lanes, FastMtxRowsTest,
-                         ::testing::Values(RowsImpl{"wide", Port_FastMtxApplyRows}, RowsImpl{"narrow", Port_FastMtxApplyRowsNarrow}),
+                         ::testing::Values(RowsImpl{"wide", Port_FastMtxApplyRows},
+                                           RowsImpl{"narrow", Port_FastMtxApplyRowsNarrow}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // The four-lane vector-unit rules against the scalar ones, lane by lane, on every kind of
@@ -353,14 +355,18 @@ const WideCase kWideCases[] = {
      [](u32 c, u32 a, u32 b) { return RefVu0_AddBits(c, RefVu0_MulBits(a, b)); }},
     {"MulSub", [](unsigned m, const u32 *c, const u32 *a, const u32 *b, u32 *o) { RefVu0_MulSub4Bits(m, c, a, b, o); },
      [](u32 c, u32 a, u32 b) { return RefVu0_SubBits(c, RefVu0_MulBits(a, b)); }},
-    {"Add2", [](unsigned m, const u32 *, const u32 *a, const u32 *b, u32 *o) {
+    {"Add2",
+     [](unsigned m, const u32 *, const u32 *a, const u32 *b, u32 *o) {
          RefVu0_Add2Bits(a, b, o);
-         for (int i = 0; i < 4; i++) if (i >= 2 || !((m >> (3 - i)) & 1)) o[i] = 0;
+         for (int i = 0; i < 4; i++)
+             if (i >= 2 || !((m >> (3 - i)) & 1)) o[i] = 0;
      },
      [](u32, u32 a, u32 b) { return RefVu0_AddBits(a, b); }},
-    {"Mul2", [](unsigned m, const u32 *, const u32 *a, const u32 *b, u32 *o) {
+    {"Mul2",
+     [](unsigned m, const u32 *, const u32 *a, const u32 *b, u32 *o) {
          RefVu0_Mul2Bits(a, b, o);
-         for (int i = 0; i < 4; i++) if (i >= 2 || !((m >> (3 - i)) & 1)) o[i] = 0;
+         for (int i = 0; i < 4; i++)
+             if (i >= 2 || !((m >> (3 - i)) & 1)) o[i] = 0;
      },
      [](u32, u32 a, u32 b) { return RefVu0_MulBits(a, b); }},
 };
@@ -384,8 +390,8 @@ TEST_P(WideRulesTest, EveryLaneIsTheScalarRule) {
         for (int i = 0; i < 4; i++) {
             u32 want = (mask >> (3 - i)) & 1 && !(two && i >= 2) ? c.scalar(acc[i], a[i], b[i]) : 0;
             if (out[i] != want)
-                fails++, ADD_FAILURE() << c.name << " lane " << i << ": " << Hex(acc[i]) << ", " << Hex(a[i]) << ", " << Hex(b[i])
-                                       << " gave " << Hex(out[i]) << " want " << Hex(want);
+                fails++, ADD_FAILURE() << c.name << " lane " << i << ": " << Hex(acc[i]) << ", " << Hex(a[i]) << ", "
+                                       << Hex(b[i]) << " gave " << Hex(out[i]) << " want " << Hex(want);
         }
     }
 }

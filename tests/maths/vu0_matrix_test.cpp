@@ -377,7 +377,8 @@ TEST_P(Vu0CurProductTest, LeavesWhatItsInstructionSequenceLeaves) {
     Vu0_ResetState();
     Vu0_Init();
     std::mt19937 rng(3737);
-    const u32 kPool[] = {0x3F800000, 0xBF800000, 0x40000000, 0, 0x80000000, 0x7F800000, 0x00400000, 0x7F7FFFFF, 0x00800000};
+    const u32 kPool[] = {0x3F800000, 0xBF800000, 0x40000000, 0,         0x80000000,
+                         0x7F800000, 0x00400000, 0x7F7FFFFF, 0x00800000};
     auto word = [&]() -> u32 {
         u32 pick = rng() % 20;
         if (pick < 4) return kPool[rng() % 9];

@@ -382,7 +382,10 @@ struct BatchCase {
 };
 namespace {
 const BatchCase kBatchCases[] = {
-    {"Mtx", [](IVec4 *o, Vec4 *, const Mtx44 &m, const Vec4 *v, const Vec4 *, int n) { return Mtx_ProjectPoints(o, &m, v, n); },
+    {"Mtx",
+     [](IVec4 *o, Vec4 *, const Mtx44 &m, const Vec4 *v, const Vec4 *, int n) {
+         return Mtx_ProjectPoints(o, &m, v, n);
+     },
      [](IVec4 *o, Vec4 *, const Mtx44 &m, const Vec4 *v, const Vec4 *) { return Mtx_ProjectPoint(o, &m, v); }},
     {"Cur",
      [](IVec4 *o, Vec4 *, const Mtx44 &m, const Vec4 *v, const Vec4 *, int n) {
@@ -451,7 +454,8 @@ TEST_P(Vu0ProjectBatchTest, EqualsPointByPoint) {
         int written = okB ? n : i + 1;
         for (int k = 0; k < written; k++) ASSERT_EQ(Str(outA[k]), Str(outB[k])) << "case " << t << " point " << k;
         if (!inPlace)
-            for (int k = written; k < n; k++) ASSERT_EQ(Str(outA[k]), Str(Sentinel())) << "case " << t << " point " << k;
+            for (int k = written; k < n; k++)
+                ASSERT_EQ(Str(outA[k]), Str(Sentinel())) << "case " << t << " point " << k;
         ASSERT_EQ(memcmp(stqA, stqB, sizeof stqA), 0) << "case " << t;
         ASSERT_EQ(memcmp(&afterA, &gRefVu0, sizeof afterA), 0) << "case " << t;
     }
