@@ -1,7 +1,8 @@
 // Throughput of the console float operations against the same loops in host float.
 // Every float operation of game code is a call into them, so this ratio is the cost of
 // console-exact arithmetic. Host loops are kept scalar (no auto-vectorisation), as game code
-// is. After the runs a summary prints console time / host time for each pair (with
+// is; the vector unit's four-lane rules run the same maps four lanes per call. After the runs a
+// summary prints console time / host time for each pair (with
 // --benchmark_repetitions=N the fastest repetition of each, which a busy machine needs).
 #include <benchmark/benchmark.h>
 
@@ -70,6 +71,24 @@ SCALAR void HostMap(const float *a, const float *b, float *out) {
 template <int kOp>
 SCALAR void ConsoleMap(const u32 *a, const u32 *b, u32 *out) {
     for (int i = 0; i < kN; i++) out[i] = kOp == 0 ? __addsf3(a[i], b[i]) : kOp == 1 ? __mulsf3(a[i], b[i]) : __divsf3(a[i], b[i]);
+}
+
+// The same maps four lanes per call through the vector unit's four-lane rules (independent
+// operations, as a vector instruction's lanes are).
+template <int kOp>
+SCALAR void ConsoleMap4(const u32 *a, const u32 *b, u32 *out) {
+    for (int i = 0; i < kN; i += 4) {
+        if (kOp == 0) RefVu0_Add4Bits(0xF, a + i, b + i, out + i);
+        else RefVu0_Mul4Bits(0xF, a + i, b + i, out + i);
+    }
+}
+template <int kOp>
+void Console_Map4(benchmark::State &st) {
+    for (auto _ : st) {
+        ConsoleMap4<kOp>(Bits(D().a), Bits(D().b), Bits(D().out));
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * kN);
 }
 
 void Host_AddChain(benchmark::State &st) {
@@ -152,6 +171,8 @@ FLOAT_BENCH(Host_Map<0>, "Host_AddMap");
 FLOAT_BENCH(Console_Map<0>, "Console_AddMap");
 FLOAT_BENCH(Host_Map<1>, "Host_MulMap");
 FLOAT_BENCH(Console_Map<1>, "Console_MulMap");
+FLOAT_BENCH(Console_Map4<0>, "Console_VuAdd4Map");
+FLOAT_BENCH(Console_Map4<1>, "Console_VuMul4Map");
 FLOAT_BENCH(Host_Map<2>, "Host_DivMap");
 FLOAT_BENCH(Console_Map<2>, "Console_DivMap");
 FLOAT_BENCH(Host_MtxApply, "Host_MtxApply");
@@ -178,9 +199,10 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         const char *const kPairs[][2] = {
-            {"Console_AddChain", "Host_AddChain"}, {"Console_MulChain", "Host_MulChain"},
-            {"Console_AddMap", "Host_AddMap"},     {"Console_MulMap", "Host_MulMap"},
-            {"Console_DivMap", "Host_DivMap"},     {"Console_MtxApplyFast", "Host_MtxApply"},
+            {"Console_AddChain", "Host_AddChain"},     {"Console_MulChain", "Host_MulChain"},
+            {"Console_AddMap", "Host_AddMap"},         {"Console_MulMap", "Host_MulMap"},
+            {"Console_VuAdd4Map", "Host_AddMap"},      {"Console_VuMul4Map", "Host_MulMap"},
+            {"Console_DivMap", "Host_DivMap"},         {"Console_MtxApplyFast", "Host_MtxApply"},
             {"Console_MtxApplySlow", "Host_MtxApply"},
         };
         printf("\nconsole time / host float time (same loop, same run):\n");

@@ -89,6 +89,31 @@ u32 SpriteScreen(u32 size, u32 *qwc, double *pixels) {
     return draw.place();
 }
 
+// The same screen as textured triangles: each cell two triangles over one 64 x 64 texture.
+u32 TriangleScreen(u32 size, u32 *qwc, double *pixels) {
+    SpriteScreen(size, qwc, pixels);  // frame, texture and registers
+    Packets set;
+    set.gifTag(1, 0, 1, 0xE);
+    set.qw(GsPrim{}.set_prim(3).set_tme(1).set_fst(1).raw, kGsPrim);
+    u32 setAddr = set.place();
+    Port_GsGifChannel(setAddr, set.qwc(), 0);
+    const u32 nx = 512 / size, ny = 448 / size, s = size * 16, t = 64 * 16;
+    Packets draw;
+    draw.gifTag(nx * ny * 2, 0, 6, 0x535353);  // (UV, XYZ2) x 3
+    auto vertex = [&](u32 x, u32 y, u32 u, u32 v) {
+        draw.qw(u | static_cast<u64>(v) << 32, 0);
+        draw.qw(x | static_cast<u64>(y) << 32, 0);
+    };
+    for (u32 j = 0; j < ny; j++)
+        for (u32 i = 0; i < nx; i++) {
+            u32 x = i * s, y = j * s;
+            vertex(x, y, 0, 0), vertex(x + s, y, t, 0), vertex(x, y + s, 0, t);
+            vertex(x + s, y, t, 0), vertex(x + s, y + s, t, t), vertex(x, y + s, 0, t);
+        }
+    *qwc = draw.qwc();
+    return draw.place();
+}
+
 void SoftTexturedSprites(benchmark::State &state) {
     u32 qwc;
     double pixels;
@@ -100,10 +125,7 @@ BENCHMARK(SoftTexturedSprites)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
 // The same screens through the per-pixel reference and the software path, alternating within
 // each iteration so both see the same machine load; reports both rates and their ratio.
-void SoftSpritesVsReference(benchmark::State &state) {
-    u32 qwc;
-    double pixels;
-    u32 drawAddr = SpriteScreen(static_cast<u32>(state.range(0)), &qwc, &pixels);
+void VsReference(benchmark::State &state, u32 drawAddr, u32 qwc, double pixels) {
     static const GsDrawOps kRefOps = {
         sizeof(GsDrawOps), "reference", nullptr, nullptr, nullptr, GsSoftRef_Draw, nullptr, nullptr,
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -127,7 +149,22 @@ void SoftSpritesVsReference(benchmark::State &state) {
     state.counters["new_Mpixel/s"] = pixels * n / fastNs * 1e3;
     state.counters["speedup"] = refNs / fastNs;
 }
+
+void SoftSpritesVsReference(benchmark::State &state) {
+    u32 qwc;
+    double pixels;
+    u32 drawAddr = SpriteScreen(static_cast<u32>(state.range(0)), &qwc, &pixels);
+    VsReference(state, drawAddr, qwc, pixels);
+}
 BENCHMARK(SoftSpritesVsReference)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+
+void SoftTrianglesVsReference(benchmark::State &state) {
+    u32 qwc;
+    double pixels;
+    u32 drawAddr = TriangleScreen(static_cast<u32>(state.range(0)), &qwc, &pixels);
+    VsReference(state, drawAddr, qwc, pixels);
+}
+BENCHMARK(SoftTrianglesVsReference)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
 // A chain of 256 cnt blocks of 16 KiB, each a DIRECT packet of A+D register writes: 4 MiB
 // of packets per frame walked, read by the VIF and the GIF reader.

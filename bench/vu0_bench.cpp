@@ -1,7 +1,9 @@
 // Vector unit 0 throughput: matrix products and point transforms, the per-vertex work of models
 // and effects. Items are matrices or points.
-#include <ctime>
+#include <algorithm>
 #include <cstring>
+#include <ctime>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -100,7 +102,9 @@ void BM_Mtx_MulVsHost(benchmark::State &state) {
     state.counters["host_ns"] = hostNs / n;
     state.counters["ratio"] = consoleNs / hostNs;
 }
-BENCHMARK(BM_Mtx_MulVsHost);
+// With --benchmark_repetitions, the least disturbed repetition as well as the mean.
+double Min(const std::vector<double> &v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+BENCHMARK(BM_Mtx_MulVsHost)->ComputeStatistics("min", Min);
 
 void BM_Vu0Cur_MulMtx(benchmark::State &state) {
     Setup s;

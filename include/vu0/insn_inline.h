@@ -32,15 +32,11 @@ inline void writeAcc(Vu0Mask m, const u32 r[4]) {
 
 inline const u32 *vf(int n) { return gRefVu0.vf[n].u; }
 
-// Lanes of a two-operand vector op; a, b may be one register.
-template <class Op>
-inline void lanes(Vu0Mask m, u32 out[4], const u32 *a, const u32 *b, Op op) {
-    for (int i = 0; i < 4; i++) out[i] = laneOn(m, i) ? op(a[i], b[i]) : 0;
-}
-template <class Op>
-inline void lanesBc(Vu0Mask m, u32 out[4], const u32 *a, u32 b, Op op) {
-    for (int i = 0; i < 4; i++) out[i] = laneOn(m, i) ? op(a[i], b) : 0;
-}
+// A broadcast operand as a quadword, for the four-lane rules (port/fpu.h).
+struct Quad {
+    u32 u[4];
+};
+inline Quad splat(u32 x) { return Quad{{x, x, x, x}}; }
 
 inline void toVf(Vu0Mask m, int fd, const u32 r[4]) {
     setFlags(m, r);
@@ -55,91 +51,89 @@ inline void toAcc(Vu0Mask m, const u32 r[4]) {
 
 inline void op_vadd(Vu0Mask m, int fd, int fs, int ft) {
     u32 r[4];
-    vu0_detail::lanes(m, r, vu0_detail::vf(fs), vu0_detail::vf(ft), RefVu0_AddBits);
+    RefVu0_Add4Bits(m, vu0_detail::vf(fs), vu0_detail::vf(ft), r);
     vu0_detail::toVf(m, fd, r);
 }
 
 inline void op_vsub(Vu0Mask m, int fd, int fs, int ft) {
     u32 r[4];
-    vu0_detail::lanes(m, r, vu0_detail::vf(fs), vu0_detail::vf(ft), RefVu0_SubBits);
+    RefVu0_Sub4Bits(m, vu0_detail::vf(fs), vu0_detail::vf(ft), r);
     vu0_detail::toVf(m, fd, r);
 }
 
 inline void op_vmul(Vu0Mask m, int fd, int fs, int ft) {
     u32 r[4];
-    vu0_detail::lanes(m, r, vu0_detail::vf(fs), vu0_detail::vf(ft), RefVu0_MulBits);
+    RefVu0_Mul4Bits(m, vu0_detail::vf(fs), vu0_detail::vf(ft), r);
     vu0_detail::toVf(m, fd, r);
 }
 
 inline void op_vaddbc(Vu0Bc bc, Vu0Mask m, int fd, int fs, int ft) {
     u32 r[4];
-    vu0_detail::lanesBc(m, r, vu0_detail::vf(fs), vu0_detail::vf(ft)[bc], RefVu0_AddBits);
+    RefVu0_Add4Bits(m, vu0_detail::vf(fs), vu0_detail::splat(vu0_detail::vf(ft)[bc]).u, r);
     vu0_detail::toVf(m, fd, r);
 }
 
 inline void op_vsubbc(Vu0Bc bc, Vu0Mask m, int fd, int fs, int ft) {
     u32 r[4];
-    vu0_detail::lanesBc(m, r, vu0_detail::vf(fs), vu0_detail::vf(ft)[bc], RefVu0_SubBits);
+    RefVu0_Sub4Bits(m, vu0_detail::vf(fs), vu0_detail::splat(vu0_detail::vf(ft)[bc]).u, r);
     vu0_detail::toVf(m, fd, r);
 }
 
 inline void op_vmulbc(Vu0Bc bc, Vu0Mask m, int fd, int fs, int ft) {
     u32 r[4];
-    vu0_detail::lanesBc(m, r, vu0_detail::vf(fs), vu0_detail::vf(ft)[bc], RefVu0_MulBits);
+    RefVu0_Mul4Bits(m, vu0_detail::vf(fs), vu0_detail::splat(vu0_detail::vf(ft)[bc]).u, r);
     vu0_detail::toVf(m, fd, r);
 }
 
 inline void op_vaddabc(Vu0Bc bc, Vu0Mask m, int fs, int ft) {
     u32 r[4];
-    vu0_detail::lanesBc(m, r, vu0_detail::vf(fs), vu0_detail::vf(ft)[bc], RefVu0_AddBits);
+    RefVu0_Add4Bits(m, vu0_detail::vf(fs), vu0_detail::splat(vu0_detail::vf(ft)[bc]).u, r);
     vu0_detail::toAcc(m, r);
 }
 
 inline void op_vmulabc(Vu0Bc bc, Vu0Mask m, int fs, int ft) {
     u32 r[4];
-    vu0_detail::lanesBc(m, r, vu0_detail::vf(fs), vu0_detail::vf(ft)[bc], RefVu0_MulBits);
+    RefVu0_Mul4Bits(m, vu0_detail::vf(fs), vu0_detail::splat(vu0_detail::vf(ft)[bc]).u, r);
     vu0_detail::toAcc(m, r);
 }
 
 inline void op_vmaddabc(Vu0Bc bc, Vu0Mask m, int fs, int ft) {
     u32 r[4];
-    const u32 *a = vu0_detail::vf(fs), b = vu0_detail::vf(ft)[bc];
-    for (int i = 0; i < 4; i++)
-        r[i] = vu0_detail::laneOn(m, i) ? RefVu0_AddBits(gRefVu0.acc.u[i], RefVu0_MulBits(a[i], b)) : 0;
+    RefVu0_MulAdd4Bits(m, gRefVu0.acc.u, vu0_detail::vf(fs), vu0_detail::splat(vu0_detail::vf(ft)[bc]).u, r);
     vu0_detail::toAcc(m, r);
 }
 
 inline void op_vmaddbc(Vu0Bc bc, Vu0Mask m, int fd, int fs, int ft) {
     u32 r[4];
-    const u32 *a = vu0_detail::vf(fs), b = vu0_detail::vf(ft)[bc];
-    for (int i = 0; i < 4; i++)
-        r[i] = vu0_detail::laneOn(m, i) ? RefVu0_AddBits(gRefVu0.acc.u[i], RefVu0_MulBits(a[i], b)) : 0;
+    RefVu0_MulAdd4Bits(m, gRefVu0.acc.u, vu0_detail::vf(fs), vu0_detail::splat(vu0_detail::vf(ft)[bc]).u, r);
     vu0_detail::toVf(m, fd, r);
 }
 
 inline void op_vopmula(int fs, int ft) {
     const u32 *a = vu0_detail::vf(fs), *b = vu0_detail::vf(ft);
-    u32 r[4] = {RefVu0_MulBits(a[1], b[2]), RefVu0_MulBits(a[2], b[0]), RefVu0_MulBits(a[0], b[1]), 0};
+    const u32 ar[4] = {a[1], a[2], a[0], 0}, br[4] = {b[2], b[0], b[1], 0};
+    u32 r[4];
+    RefVu0_Mul4Bits(kMaskXYZ, ar, br, r);
     vu0_detail::toAcc(kMaskXYZ, r);
 }
 
 inline void op_vopmsub(int fd, int fs, int ft) {
-    const u32 *a = vu0_detail::vf(fs), *b = vu0_detail::vf(ft), *acc = gRefVu0.acc.u;
-    u32 r[4] = {RefVu0_SubBits(acc[0], RefVu0_MulBits(a[1], b[2])),
-                RefVu0_SubBits(acc[1], RefVu0_MulBits(a[2], b[0])),
-                RefVu0_SubBits(acc[2], RefVu0_MulBits(a[0], b[1])), 0};
+    const u32 *a = vu0_detail::vf(fs), *b = vu0_detail::vf(ft);
+    const u32 ar[4] = {a[1], a[2], a[0], 0}, br[4] = {b[2], b[0], b[1], 0};
+    u32 r[4];
+    RefVu0_MulSub4Bits(kMaskXYZ, gRefVu0.acc.u, ar, br, r);
     vu0_detail::toVf(kMaskXYZ, fd, r);
 }
 
 inline void op_vaddq(Vu0Mask m, int fd, int fs) {
     u32 r[4];
-    vu0_detail::lanesBc(m, r, vu0_detail::vf(fs), gRefVu0.q, RefVu0_AddBits);
+    RefVu0_Add4Bits(m, vu0_detail::vf(fs), vu0_detail::splat(gRefVu0.q).u, r);
     vu0_detail::toVf(m, fd, r);
 }
 
 inline void op_vmulq(Vu0Mask m, int fd, int fs) {
     u32 r[4];
-    vu0_detail::lanesBc(m, r, vu0_detail::vf(fs), gRefVu0.q, RefVu0_MulBits);
+    RefVu0_Mul4Bits(m, vu0_detail::vf(fs), vu0_detail::splat(gRefVu0.q).u, r);
     vu0_detail::toVf(m, fd, r);
 }
 

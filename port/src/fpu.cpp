@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <bit>
+#include <cstring>
 
 #include "fpu_core.h"
 #include "port/env.h"
@@ -266,4 +267,159 @@ float RefVu0_Mul(float a, float b) {
 }
 float RefVu0_Div(float a, float b) {
     return std::bit_cast<float>(RefVu0_DivBits(std::bit_cast<u32>(a), std::bit_cast<u32>(b)));
+}
+
+// Vector unit 0 rules on four lanes. The default rules go through host doubles two lanes at a
+// time; a lane the doubles cannot give exactly (a denormal or exponent 255 in, a result outside
+// the normal range or at its very bottom) is done again by the scalar rule, and so is every
+// lane under the other switches or while calls are counted.
+
+namespace {
+
+inline bool LaneOn(unsigned mask, int i) { return (mask >> (3 - i)) & 1; }
+
+inline __m128i Load4(const u32 *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+inline void Widen(__m128i q, __m128d &lo, __m128d &hi) {
+    lo = _mm_cvtps_pd(_mm_castsi128_ps(q));
+    hi = _mm_cvtps_pd(_mm_castsi128_ps(_mm_unpackhi_epi64(q, q)));
+}
+// Exact for values of 24 significant bits in the normal range.
+inline __m128i Narrow(__m128d lo, __m128d hi) {
+    return _mm_castps_si128(_mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
+}
+inline __m128d Cut24(__m128d x) { return _mm_and_pd(x, _mm_castsi128_pd(_mm_set1_epi64x((s64)kDoubleKeep24))); }
+
+// Result lanes the conversion may not have given exactly: a denormal, exponent 255, or the
+// smallest normal (which a cut value just below it rounds up to). Zero is exact: a sum is zero
+// only when exactly zero, a product of normals only when far below the range, where the rule
+// gives the same signed zero.
+inline __m128i BadResult(__m128i r) {
+    __m128i abs = _mm_and_si128(r, _mm_set1_epi32(0x7FFFFFFF));
+    __m128i e = _mm_srli_epi32(abs, 23), zero = _mm_setzero_si128();
+    __m128i denormal = _mm_andnot_si128(_mm_cmpeq_epi32(abs, zero), _mm_cmpeq_epi32(e, zero));
+    return _mm_or_si128(_mm_or_si128(denormal, _mm_cmpeq_epi32(e, _mm_set1_epi32(0xFF))),
+                        _mm_cmpeq_epi32(abs, _mm_set1_epi32((int)kHidden)));
+}
+
+// Lanes kept by each field mask (x = 8 ... w = 1), as word masks and as lane bits (x = 1).
+struct MaskTable {
+    alignas(16) u32 words[16][4];
+    u8 bits[16];
+    constexpr MaskTable() : words(), bits() {
+        for (unsigned m = 0; m < 16; m++)
+            for (int i = 0; i < 4; i++) {
+                words[m][i] = (m >> (3 - i)) & 1 ? 0xFFFFFFFFu : 0;
+                bits[m] |= (u8)(((m >> (3 - i)) & 1) << i);
+            }
+    }
+};
+constexpr MaskTable kMasks;
+
+// Stores the lanes of r that the mask keeps (0 in the others) and redoes the bad ones.
+template <class Redo>
+inline void Finish(unsigned mask, __m128i r, __m128i bad, u32 out[4], Redo redo) {
+    mask &= 15;
+    __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i *>(kMasks.words[mask]));
+    r = _mm_and_si128(r, keep);
+    unsigned badLanes = (unsigned)_mm_movemask_ps(_mm_castsi128_ps(bad)) & kMasks.bits[mask];
+    if (__builtin_expect(badLanes == 0, 1)) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), r);
+        return;
+    }
+    u32 tmp[4];  // the inputs may lie under out: redo before storing
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(tmp), r);
+    for (int i = 0; i < 4; i++)
+        if ((badLanes >> i) & 1) tmp[i] = redo(i);
+    memcpy(out, tmp, sizeof tmp);
+}
+
+inline __m128i Product4(__m128i a, __m128i b, __m128i &bad) {
+    __m128d alo, ahi, blo, bhi;
+    Widen(a, alo, ahi);
+    Widen(b, blo, bhi);
+    __m128i r = Narrow(Cut24(_mm_mul_pd(alo, blo)), Cut24(_mm_mul_pd(ahi, bhi)));
+    bad = _mm_or_si128(bad, _mm_or_si128(_mm_or_si128(Special(a), Special(b)), BadResult(r)));
+    return r;
+}
+
+inline __m128i Sum4(__m128i a, __m128i b, __m128i &bad) {
+    __m128d alo, ahi, blo, bhi;
+    Widen(a, alo, ahi);
+    Widen(b, blo, bhi);
+    // Exponent gaps up to 28 (or a zero operand) add exactly in a double: cut the plain sum.
+    const __m128i exp = _mm_set1_epi32(0x7F800000), zero = _mm_setzero_si128();
+    __m128i ea = _mm_and_si128(a, exp), eb = _mm_and_si128(b, exp), d = _mm_sub_epi32(ea, eb);
+    __m128i far =
+        _mm_or_si128(_mm_cmpgt_epi32(d, _mm_set1_epi32(28 << 23)), _mm_cmpgt_epi32(_mm_set1_epi32(-28 << 23), d));
+    far = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi32(ea, zero), _mm_cmpeq_epi32(eb, zero)), far);
+    __m128i r = _mm_movemask_epi8(far) == 0 ? Narrow(Cut24(_mm_add_pd(alo, blo)), Cut24(_mm_add_pd(ahi, bhi)))
+                                            : Narrow(CutSum2(alo, blo), CutSum2(ahi, bhi));
+    bad = _mm_or_si128(bad, _mm_or_si128(_mm_or_si128(Special(a), Special(b)), BadResult(r)));
+    return r;
+}
+
+const __m128i kSigns = _mm_set1_epi32((int)kSign);
+
+}  // namespace
+
+void RefVu0_Add4Bits(unsigned mask, const u32 a[4], const u32 b[4], u32 out[4]) {
+    if (!Fast(sVuAddFast)) {
+        for (int i = 0; i < 4; i++) out[i] = LaneOn(mask, i) ? RefVu0_AddBits(a[i], b[i]) : 0;
+        return;
+    }
+    __m128i bad = _mm_setzero_si128();
+    __m128i r = Sum4(Load4(a), Load4(b), bad);
+    Finish(mask, r, bad, out, [&](int i) { return FastAdd(a[i], b[i]); });
+}
+
+void RefVu0_Sub4Bits(unsigned mask, const u32 a[4], const u32 b[4], u32 out[4]) {
+    if (!Fast(sVuAddFast)) {
+        for (int i = 0; i < 4; i++) out[i] = LaneOn(mask, i) ? RefVu0_SubBits(a[i], b[i]) : 0;
+        return;
+    }
+    __m128i bad = _mm_setzero_si128();
+    __m128i r = Sum4(Load4(a), _mm_xor_si128(Load4(b), kSigns), bad);
+    Finish(mask, r, bad, out, [&](int i) { return FastAdd(a[i], b[i] ^ kSign); });
+}
+
+void RefVu0_Mul4Bits(unsigned mask, const u32 a[4], const u32 b[4], u32 out[4]) {
+    if (!Fast(sVuMulFast)) {
+        for (int i = 0; i < 4; i++) out[i] = LaneOn(mask, i) ? RefVu0_MulBits(a[i], b[i]) : 0;
+        return;
+    }
+    __m128i bad = _mm_setzero_si128();
+    __m128i r = Product4(Load4(a), Load4(b), bad);
+    Finish(mask, r, bad, out, [&](int i) { return FastMul(a[i], b[i]); });
+}
+
+void RefVu0_MulAdd4Bits(unsigned mask, const u32 acc[4], const u32 a[4], const u32 b[4], u32 out[4]) {
+    if (!Fast(sVuAddFast) || !Fast(sVuMulFast)) {
+        for (int i = 0; i < 4; i++) out[i] = LaneOn(mask, i) ? RefVu0_AddBits(acc[i], RefVu0_MulBits(a[i], b[i])) : 0;
+        return;
+    }
+    __m128i bad = _mm_setzero_si128();
+    __m128i r = Sum4(Load4(acc), Product4(Load4(a), Load4(b), bad), bad);
+    Finish(mask, r, bad, out, [&](int i) { return FastAdd(acc[i], FastMul(a[i], b[i])); });
+}
+
+void RefVu0_MulSub4Bits(unsigned mask, const u32 acc[4], const u32 a[4], const u32 b[4], u32 out[4]) {
+    if (!Fast(sVuAddFast) || !Fast(sVuMulFast)) {
+        for (int i = 0; i < 4; i++) out[i] = LaneOn(mask, i) ? RefVu0_SubBits(acc[i], RefVu0_MulBits(a[i], b[i])) : 0;
+        return;
+    }
+    __m128i bad = _mm_setzero_si128();
+    __m128i r = Sum4(Load4(acc), _mm_xor_si128(Product4(Load4(a), Load4(b), bad), kSigns), bad);
+    Finish(mask, r, bad, out, [&](int i) { return FastAdd(acc[i], FastMul(a[i], b[i]) ^ kSign); });
+}
+
+void RefVu0_Add2Bits(const u32 a[2], const u32 b[2], u32 out[2]) {
+    u32 qa[4] = {a[0], a[1], 0, 0}, qb[4] = {b[0], b[1], 0, 0}, r[4];
+    RefVu0_Add4Bits(0xC, qa, qb, r);
+    out[0] = r[0], out[1] = r[1];
+}
+
+void RefVu0_Mul2Bits(const u32 a[2], const u32 b[2], u32 out[2]) {
+    u32 qa[4] = {a[0], a[1], 0, 0}, qb[4] = {b[0], b[1], 0, 0}, r[4];
+    RefVu0_Mul4Bits(0xC, qa, qb, r);
+    out[0] = r[0], out[1] = r[1];
 }

@@ -183,4 +183,29 @@ __attribute__((always_inline)) inline u32 FastCutAdd(u32 a, u32 b) {
     return AddInt(a, b, false);
 }
 
+// Lanes holding a denormal or exponent 255: all ones.
+inline __m128i Special(__m128i q) {
+    __m128i e = _mm_and_si128(_mm_srli_epi32(q, 23), _mm_set1_epi32(0xFF));
+    __m128i frac = _mm_and_si128(q, _mm_set1_epi32(0x7FFFFF));
+    __m128i zero = _mm_setzero_si128();
+    __m128i denormal = _mm_andnot_si128(_mm_cmpeq_epi32(frac, zero), _mm_cmpeq_epi32(e, zero));
+    return _mm_or_si128(denormal, _mm_cmpeq_epi32(e, _mm_set1_epi32(0xFF)));
+}
+
+// x + y toward zero on two lanes of doubles holding floats (at most 24 significant bits, any
+// exponent gap): the exact sum cut to 24 bits. The double sum s is the exact sum rounded to
+// nearest and its error e (two-sum) is exact, so cutting s is right unless s already lies on
+// the 24-bit grid and the exact sum is smaller in magnitude; then it is one grid step below s.
+inline __m128d CutSum2(__m128d x, __m128d y) {
+    __m128d s = _mm_add_pd(x, y);
+    __m128d yv = _mm_sub_pd(s, x), xv = _mm_sub_pd(s, yv);
+    __m128d e = _mm_add_pd(_mm_sub_pd(x, xv), _mm_sub_pd(y, yv));
+    __m128d t = _mm_and_pd(s, _mm_castsi128_pd(_mm_set1_epi64x((s64)kDoubleKeep24)));
+    __m128d zero = _mm_setzero_pd();
+    __m128d below = _mm_or_pd(_mm_and_pd(_mm_cmplt_pd(e, zero), _mm_cmpgt_pd(s, zero)),
+                              _mm_and_pd(_mm_cmpgt_pd(e, zero), _mm_cmplt_pd(s, zero)));
+    __m128d step = _mm_and_pd(_mm_and_pd(_mm_cmpeq_pd(t, s), below), _mm_castsi128_pd(_mm_set1_epi64x(1ll << 29)));
+    return _mm_castsi128_pd(_mm_sub_epi64(_mm_castpd_si128(t), _mm_castpd_si128(step)));
+}
+
 }  // namespace fpu

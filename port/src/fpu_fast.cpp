@@ -1,8 +1,9 @@
 // Fast toward-zero float operations: the default add and multiply through host doubles, and
 // the vector-unit-0 matrix apply. Each gives exactly the bits of the integer cores.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <bit>
+#include <cstring>
 
 #include "fpu_core.h"
 #include "port/fpu.h"
@@ -54,21 +55,36 @@ inline __m128d Product(const u32 *row, u32 vr, __m128d &bad) {
     return p;
 }
 
-// Lanes holding a denormal or exponent 255: all ones.
-inline __m128i Special(__m128i q) {
-    __m128i e = _mm_and_si128(_mm_srli_epi32(q, 23), _mm_set1_epi32(0xFF));
-    __m128i frac = _mm_and_si128(q, _mm_set1_epi32(0x7FFFFF));
-    __m128i zero = _mm_setzero_si128();
-    __m128i denormal = _mm_andnot_si128(_mm_cmpeq_epi32(frac, zero), _mm_cmpeq_epi32(e, zero));
-    return _mm_or_si128(denormal, _mm_cmpeq_epi32(e, _mm_set1_epi32(0xFF)));
-}
+}  // namespace
 
+namespace {
+int ApplyNarrow(const u32 m[16], const u32 v[4], u32 out[4]);
+int ApplyWide(const u32 m[16], const u32 *v, int n, u32 *out);
+extern const bool kWide;
 }  // namespace
 
 int Port_FastMtxApply(const u32 m[16], const u32 v[4], u32 out[4]) {
+    if (!kWide) return ApplyNarrow(m, v, out);
+    u32 r[4];  // nothing written when it declines
+    if (!ApplyWide(m, v, 1, r)) return 0;
+    memcpy(out, r, sizeof r);
+    return 1;
+}
+
+int Port_FastMtxApplyN(const u32 m[16], const u32 *v, int n, u32 *out) {
+    if (n <= 0) return 0;
+    if (kWide) return ApplyWide(m, v, n, out);
+    for (int k = 0; k < n; k++)
+        if (!ApplyNarrow(m, v + 4 * k, out + 4 * k)) return 0;
+    return 1;
+}
+
+namespace {
+int ApplyNarrow(const u32 m[16], const u32 v[4], u32 out[4]) {
     auto load = [](const u32 *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
-    __m128i special = _mm_or_si128(_mm_or_si128(Special(load(v)), Special(load(m))),
-                                   _mm_or_si128(_mm_or_si128(Special(load(m + 4)), Special(load(m + 8))), Special(load(m + 12))));
+    __m128i special = _mm_or_si128(
+        _mm_or_si128(fpu::Special(load(v)), fpu::Special(load(m))),
+        _mm_or_si128(_mm_or_si128(fpu::Special(load(m + 4)), fpu::Special(load(m + 8))), fpu::Special(load(m + 12))));
     if (_mm_movemask_epi8(special) != 0) return 0;  // a denormal, infinity or NaN: the slow way
 
     __m128d bad = _mm_setzero_pd();
@@ -82,11 +98,13 @@ int Port_FastMtxApply(const u32 m[16], const u32 v[4], u32 out[4]) {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_castps_si128(f));
     return 1;
 }
+}  // namespace
 
 int Port_FastMtxApplySteps(const u32 m[16], const u32 v[4], u32 steps[4][4]) {
     auto load = [](const u32 *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
-    __m128i special = _mm_or_si128(_mm_or_si128(Special(load(v)), Special(load(m))), Special(load(m + 4)));
-    special = _mm_or_si128(special, _mm_or_si128(Special(load(m + 8)), Special(load(m + 12))));
+    __m128i special =
+        _mm_or_si128(_mm_or_si128(fpu::Special(load(v)), fpu::Special(load(m))), fpu::Special(load(m + 4)));
+    special = _mm_or_si128(special, _mm_or_si128(fpu::Special(load(m + 8)), fpu::Special(load(m + 12))));
     if (_mm_movemask_epi8(special) != 0) return 0;
 
     __m128d bad = _mm_setzero_pd();
@@ -101,4 +119,158 @@ int Port_FastMtxApplySteps(const u32 m[16], const u32 v[4], u32 steps[4][4]) {
     if (_mm_movemask_pd(bad) != 0) return 0;
     for (int r = 0; r < 4; r++) _mm_storeu_si128(reinterpret_cast<__m128i *>(steps[r]), _mm_castps_si128(f[r]));
     return 1;
+}
+
+// ---- Several rows through one matrix, four lanes at a time ------------------------------------
+//
+// The matrix is converted to doubles once and each row's four steps stay in 256-bit registers;
+// only the flags the steps raise and the last row's third step (ACC) leave them. The same
+// arithmetic as above, lane for lane.
+
+namespace {
+
+// Status bits from a step's four lanes: Z when a lane is +-0, S when a lane has its sign set.
+inline u32 StepFlags(__m128i f) {
+    int z = _mm_movemask_ps(
+        _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(f, _mm_set1_epi32(0x7FFFFFFF)), _mm_setzero_si128())));
+    int s = _mm_movemask_ps(_mm_castsi128_ps(f));
+    return (z != 0) | (u32)(s != 0) << 1;
+}
+
+// Inputs whose every product and partial sum is known to be a normal float: zero, or exponent
+// fields 87..189. Products of such values are multiples of 2^-126 (so a non-zero sum of them
+// is never below the normal range) and four of them add to less than 2^128.
+bool InWindow(const u32 *p, int words) {
+    __m128i bad = _mm_setzero_si128();
+    const __m128i abs = _mm_set1_epi32(0x7FFFFFFF), lo = _mm_set1_epi32((87 << 23) - 1), hi = _mm_set1_epi32(190 << 23),
+                  zero = _mm_setzero_si128();
+    for (int i = 0; i < words; i += 4) {
+        __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)), abs);
+        __m128i ok =
+            _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi32(a, lo), _mm_cmpgt_epi32(hi, a)), _mm_cmpeq_epi32(a, zero));
+        bad = _mm_or_si128(bad, _mm_xor_si128(ok, _mm_set1_epi32(-1)));
+    }
+    return _mm_movemask_epi8(bad) == 0;
+}
+
+bool AnySpecial(const u32 *p, int words) {
+    __m128i s = _mm_setzero_si128();
+    for (int i = 0; i < words; i += 4)
+        s = _mm_or_si128(s, fpu::Special(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i))));
+    return _mm_movemask_epi8(s) != 0;
+}
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+inline __m256d OutOfRange4(__m256d x) {
+    __m256d a = _mm256_and_pd(x, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll)));
+    __m256d tiny = _mm256_and_pd(_mm256_cmp_pd(a, _mm256_set1_pd(0x1p-126), _CMP_LT_OQ),
+                                 _mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_NEQ_OQ));
+    return _mm256_or_pd(tiny, _mm256_cmp_pd(a, _mm256_set1_pd(0x1p128), _CMP_GE_OQ));
+}
+
+// Sum() on four lanes, with the host rounding toward zero (Rows4 sets the mode): the double
+// sum is then the exact sum cut to 53 bits, and cutting that to 24 bits is the exact sum cut to
+// 24 bits, because each 24-bit value is also a 53-bit value.
+template <bool kChecked>
+inline __m256d Sum4(__m256d x, __m256d y, __m256d &bad) {
+    __m256d r = _mm256_and_pd(_mm256_add_pd(x, y), _mm256_castsi256_pd(_mm256_set1_epi64x((s64)fpu::kDoubleKeep24)));
+    if (kChecked) bad = _mm256_or_pd(bad, OutOfRange4(r));
+    return r;
+}
+
+template <bool kChecked>
+inline __m256d Product4(__m256d row, const u32 *word, __m256d &bad) {
+    __m256d x = _mm256_cvtps_pd(_mm_castsi128_ps(_mm_set1_epi32((int)*word)));
+    __m256d p = _mm256_and_pd(_mm256_mul_pd(row, x), _mm256_castsi256_pd(_mm256_set1_epi64x((s64)fpu::kDoubleKeep24)));
+    if (kChecked) bad = _mm256_or_pd(bad, OutOfRange4(p));
+    return p;
+}
+
+// kSteps: also ACC and the flags (acc and flags are not touched without it).
+template <bool kChecked, bool kSteps>
+int Rows4(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags) {
+    auto load = [](const u32 *p) {
+        return _mm256_cvtps_pd(_mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))));
+    };
+    __m256d m0 = load(m), m1 = load(m + 4), m2 = load(m + 8), m3 = load(m + 12);
+    // Toward zero for the sums, put back before returning. Every sum depends on the matrix, so
+    // tying the matrix to the mode change keeps the sums after it (the empty asm is the order).
+    const unsigned csr = _mm_getcsr();
+    _mm_setcsr((csr & ~0x6000u) | 0x6000u);
+    asm volatile("" : "+x"(m0), "+x"(m1), "+x"(m2), "+x"(m3));
+    const __m128i absMask = _mm_set1_epi32(0x7FFFFFFF);
+    __m256d bad = _mm256_setzero_pd();
+    __m128i zeros = _mm_setzero_si128(), signs = _mm_setzero_si128();
+    __m128i f0 = zeros, f1 = zeros, f2 = zeros, f3 = zeros;
+    for (int k = 0; k < n; k++) {
+        const u32 *vk = v + 4 * k;
+        __m256d s0 = Product4<kChecked>(m0, &vk[0], bad);
+        __m256d s1 = Sum4<kChecked>(s0, Product4<kChecked>(m1, &vk[1], bad), bad);
+        __m256d s2 = Sum4<kChecked>(s1, Product4<kChecked>(m2, &vk[2], bad), bad);
+        __m256d s3 = Sum4<kChecked>(s2, Product4<kChecked>(m3, &vk[3], bad), bad);
+        // Exact conversions: 24 significant bits, and in range unless `bad` says otherwise.
+        f3 = _mm_castps_si128(_mm256_cvtpd_ps(s3));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 4 * k), f3);
+        if (!kSteps) continue;
+        f0 = _mm_castps_si128(_mm256_cvtpd_ps(s0));
+        f1 = _mm_castps_si128(_mm256_cvtpd_ps(s1));
+        f2 = _mm_castps_si128(_mm256_cvtpd_ps(s2));
+        zeros = _mm_or_si128(
+            zeros, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(f0, absMask), _mm_setzero_si128()),
+                                             _mm_cmpeq_epi32(_mm_and_si128(f1, absMask), _mm_setzero_si128())),
+                                _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(f2, absMask), _mm_setzero_si128()),
+                                             _mm_cmpeq_epi32(_mm_and_si128(f3, absMask), _mm_setzero_si128()))));
+        signs = _mm_or_si128(signs, _mm_or_si128(_mm_or_si128(f0, f1), _mm_or_si128(f2, f3)));
+    }
+    asm volatile("" : "+x"(f2), "+x"(f3), "+x"(zeros), "+x"(signs), "+x"(bad)::"memory");
+    _mm_setcsr(csr);
+    if (kChecked && _mm256_movemask_pd(bad) != 0) return 0;
+    if (!kSteps) return 1;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(acc), f2);
+    u32 all = (_mm_movemask_ps(_mm_castsi128_ps(zeros)) != 0) | (u32)(_mm_movemask_ps(_mm_castsi128_ps(signs)) != 0)
+                                                                    << 1;
+    *flags = StepFlags(f3) | all << 6;
+    return 1;
+}
+
+#pragma GCC pop_options
+
+// Without the wide registers: each row through the two-lane steps.
+int Rows2(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags) {
+    u32 steps[4][4], all = 0, last = 0;
+    for (int k = 0; k < n; k++) {
+        if (!Port_FastMtxApplySteps(m, v + 4 * k, steps)) return 0;
+        for (int s = 0; s < 4; s++) {
+            last = StepFlags(_mm_loadu_si128(reinterpret_cast<const __m128i *>(steps[s])));
+            all |= last;
+        }
+        memcpy(out + 4 * k, steps[3], 16);
+        memcpy(acc, steps[2], 16);
+    }
+    *flags = last | all << 6;
+    return 1;
+}
+
+extern const bool kWide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+int ApplyWide(const u32 m[16], const u32 *v, int n, u32 *out) {
+    if (InWindow(m, 16) && InWindow(v, 4 * n)) return Rows4<false, false>(m, v, n, out, nullptr, nullptr);
+    if (AnySpecial(m, 16) || AnySpecial(v, 4 * n)) return 0;
+    return Rows4<true, false>(m, v, n, out, nullptr, nullptr);
+}
+
+}  // namespace
+
+int Port_FastMtxApplyRowsNarrow(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags) {
+    return n > 0 && Rows2(m, v, n, out, acc, flags);
+}
+
+int Port_FastMtxApplyRows(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags) {
+    if (n <= 0) return 0;
+    if (!kWide) return Rows2(m, v, n, out, acc, flags);
+    if (InWindow(m, 16) && InWindow(v, 4 * n)) return Rows4<false, true>(m, v, n, out, acc, flags);
+    if (AnySpecial(m, 16) || AnySpecial(v, 4 * n)) return 0;
+    return Rows4<true, true>(m, v, n, out, acc, flags);
 }

@@ -15,15 +15,21 @@ void rowTransform(int d, Vu0Mask mask, int v, int r0, int r1, int r2, int r3) {
     op_vmaddbc(kBcW, mask, d, r3, v);
 }
 
-// rowTransform(d, all lanes, d, vf4..vf7) through the host's doubles: the same register, ACC
-// and flags, each step's flags applied in the sequence's order. Only under the default
-// (toward zero, plain add) rules; false on special values: do it the slow way.
-// `rows`: vf4..vf7's words.
-bool fastRowTransform(int d, const u32 rows[16]) {
-    u32 steps[4][4];
-    if (!Port_FastMtxApplySteps(rows, gRefVu0.vf[d].u, steps)) return false;
-    for (int s = 0; s < 3; s++) vu0_detail::toAcc(kMaskXYZW, steps[s]);
-    vu0_detail::toVf(kMaskXYZW, d, steps[3]);
+// The fast products give the sequence's bits only under the default (toward zero, plain add)
+// vector-unit rules.
+bool fastAllowed() { return !Fpu_SwitchOn(kVuNearest) && !Fpu_SwitchOn(kVuAddHack); }
+
+const u32 *words(const void *p) { return static_cast<const u32 *>(p); }
+
+// rowTransform of `n` consecutive rows `v` (words) through the matrix `m` (words), all lanes,
+// through the host's doubles: the products in `out`, and ACC and the flags as the n sequences
+// leave them. False when it declined (special values, or other rules): do it the slow way.
+bool fastRows(const u32 m[16], const u32 *v, int n, u32 *out) {
+    if (!fastAllowed()) return false;
+    u32 acc[4], flags;
+    if (!Port_FastMtxApplyRows(m, v, n, out, acc, &flags)) return false;
+    memcpy(gRefVu0.acc.u, acc, sizeof acc);
+    gRefVu0.status = (gRefVu0.status & 0xFC0) | flags;
     return true;
 }
 
@@ -51,30 +57,43 @@ void transposeGprs(int rows) {
 }  // namespace
 
 void Mtx_Mul(Mtx44 *dst, const Mtx44 *a, const Mtx44 *b) {
+    u32 out[16];
     loadRows(vf4, a);
-    loadRows(vf8, b);
-    bool fast = !Fpu_SwitchOn(kVuNearest) && !Fpu_SwitchOn(kVuAddHack);
-    u32 rows[16];
-    memcpy(rows, &gRefVu0.vf[vf4], sizeof rows);
-    for (int k = vf8; k <= vf11; k++)
-        if (!fast || !fastRowTransform(k, rows)) rowTransform(k, kMaskXYZW, k, vf4, vf5, vf6, vf7);
+    if (fastRows(words(a), words(b), 4, out)) {
+        memcpy(&gRefVu0.vf[vf8], out, sizeof out);
+    } else {
+        loadRows(vf8, b);
+        for (int k = vf8; k <= vf11; k++) rowTransform(k, kMaskXYZW, k, vf4, vf5, vf6, vf7);
+    }
     storeRows(vf8, dst);
 }
 
 void Vu0Cur_MulMtx(const Mtx44 *m) {
     loadRows(vf4, m);
     for (int k = 0; k < 4; k++) op_vmove(kMaskXYZW, vf8 + k, kVu0Cur + k);
+    u32 out[16];
+    if (fastRows(gRefVu0.vf[vf8].u, gRefVu0.vf[vf4].u, 4, out)) {
+        memcpy(&gRefVu0.vf[kVu0Cur], out, sizeof out);
+        return;
+    }
     for (int k = 0; k < 4; k++) rowTransform(kVu0Cur + k, kMaskXYZW, vf4 + k, vf8, vf9, vf10, vf11);
 }
 
 void Vu0Cur_MulMtxRev(const Mtx44 *m) {
     loadRows(vf4, m);
+    u32 out[16];
+    if (fastRows(gRefVu0.vf[vf4].u, gRefVu0.vf[kVu0Cur].u, 4, out)) {
+        memcpy(&gRefVu0.vf[kVu0Cur], out, sizeof out);
+        return;
+    }
     for (int k = kVu0Cur; k < kVu0Cur + 4; k++) rowTransform(k, kMaskXYZW, k, vf4, vf5, vf6, vf7);
 }
 
 void Vu0Cur_MulVec4(Vec4 *out, const Vec4 *v) {
     op_lqc2(vf4, v);
-    rowTransform(vf4, kMaskXYZW, vf4, vf16, vf17, vf18, vf19);
+    u32 r[4];
+    if (fastRows(gRefVu0.vf[kVu0Cur].u, gRefVu0.vf[vf4].u, 1, r)) memcpy(&gRefVu0.vf[vf4], r, sizeof r);
+    else rowTransform(vf4, kMaskXYZW, vf4, vf16, vf17, vf18, vf19);
     op_sqc2(vf4, out);
 }
 

@@ -109,8 +109,8 @@ struct Projected {
     u32 x, y, z, w, q;
 };
 
-Projected perspective(const f32 rows[16], const Vec4 &v) {
-    Vec4 p = mtx_apply(rows, v);
+// The perspective step of a point whose product `p` is known.
+Projected divide(const Vec4 &p) {
     Projected r;
     r.q = RefVu0_DivBits(gRefVu0.vf[vf0].u[3], p.w.bits);
     r.x = RefVu0_MulBits(p.x.bits, r.q);
@@ -118,6 +118,24 @@ Projected perspective(const f32 rows[16], const Vec4 &v) {
     r.z = RefVu0_MulBits(p.z.bits, r.q);
     r.w = p.w.bits;
     return r;
+}
+
+Projected perspective(const f32 rows[16], const Vec4 &v) { return divide(mtx_apply(rows, v)); }
+
+// Products of the points v[0..n) into p, several at a time where the fast product takes them.
+// The points are read before anything is written, so the outputs may lie over them.
+constexpr int kBatch = 16;
+void applyBatch(const f32 rows[16], const Vec4 *v, int n, Vec4 *p) {
+    if (fastApplyAllowed() &&
+        Port_FastMtxApplyN(bitsOf(rows), bitsOf(v[0].lane), n, reinterpret_cast<u32 *>(p[0].lane)))
+        return;
+    for (int i = 0; i < n; i++) p[i] = mtx_apply(rows, v[i]);
+}
+
+// The outputs of a batch lie apart from its points, or exactly over them.
+bool apart(const void *out, size_t outSize, const Vec4 *v, int n) {
+    auto o = reinterpret_cast<uintptr_t>(out), a = reinterpret_cast<uintptr_t>(v);
+    return o == a || o + outSize * (size_t)n <= a || a + sizeof(Vec4) * (size_t)n <= o;
 }
 
 // Positive and not zero after the vector-unit subtract (which flushes denormals to zero).
@@ -148,6 +166,19 @@ int projectPoint(IVec4 *out, const f32 rows[16], const Vec4 *v) {
 // The first point is always projected: a count below 1 acts as 1 (callers pass at least 1).
 int projectPoints(IVec4 *out, const f32 rows[16], const Vec4 *v, int n) {
     int i = 0;
+    if (n > 1 && apart(out, sizeof(IVec4), v, n)) {
+        Vec4 p[kBatch];
+        do {
+            int m = n - i < kBatch ? n - i : kBatch;
+            applyBatch(rows, &v[i], m, p);
+            for (int j = 0; j < m; j++, i++) {
+                Projected q = divide(p[j]);
+                out[i] = gsPoint(q);
+                if (!onScreen(q)) return 0;
+            }
+        } while (i < n);
+        return 1;
+    }
     do {
         if (!projectPoint(&out[i], rows, &v[i])) return 0;
     } while (++i < n);
@@ -168,8 +199,16 @@ int projectPointStq(IVec4 *out, Vec4 *stq, const f32 rows[16], const Vec4 *v, co
 // Texture vectors are built in the scratch register `scratch`, whose w is never written.
 int projectPointsStq(IVec4 *out, Vec4 *stq, const f32 rows[16], const Vec4 *v, const Vec4 *uv, int n, int scratch) {
     int i = 0;
+    bool batch = n > 1 && apart(out, sizeof(IVec4), v, n) && apart(stq, sizeof(Vec4), v, n);
+    Vec4 products[kBatch];
     do {
-        Projected p = perspective(rows, v[i]);
+        Projected p;
+        if (batch) {
+            if (i % kBatch == 0) applyBatch(rows, &v[i], n - i < kBatch ? n - i : kBatch, products);
+            p = divide(products[i % kBatch]);
+        } else {
+            p = perspective(rows, v[i]);
+        }
         RefVec4 &r = gRefVu0.vf[scratch];
         u32 s = RefVu0_MulBits(uv[i].x.bits, p.q);
         u32 t = RefVu0_MulBits(uv[i].y.bits, p.q);

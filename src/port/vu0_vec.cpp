@@ -23,11 +23,14 @@ inline vf32 one3() { return vf32(gRefVu0.vf[vf3].f[0]); }
 inline vf32 at(const Vec4 *v, int i) { return vf32((*v)[i]); }
 inline vf32 at(const Vec4 &v, int i) { return vf32(v[i]); }
 
-// r = op(a, b) over four lanes; the Vec3 forms then take w from a.
-template <class Op>
-void perLane(Vec4 *out, const Vec4 *a, const Vec4 *b, bool vec3, Op op) {
+inline const u32 *words(const Vec4 *v) { return &v->lane[0].bits; }
+inline u32 *words(Vec4 *v) { return &v->lane[0].bits; }
+
+// r = op(a, b) over four lanes by the four-lane rules; the Vec3 forms then take w from a.
+using LaneOp = void (*)(unsigned mask, const u32 *a, const u32 *b, u32 *out);
+void perLane(Vec4 *out, const Vec4 *a, const Vec4 *b, bool vec3, LaneOp op) {
     Vec4 r;
-    for (int i = 0; i < 4; i++) r[i] = f32(op(at(a, i), at(b, i)));
+    op(kMaskXYZW, words(a), words(b), words(&r));
     if (vec3) r.w = a->w;
     *out = r;
 }
@@ -92,19 +95,17 @@ void Vec4_Swap(Vec4 *a, Vec4 *b) {
 
 // ---- Component arithmetic ----------------------------------------------------------------------
 
-void Vec4_Add(Vec4 *out, const Vec4 *a, const Vec4 *b) { perLane(out, a, b, false, std::plus<>()); }
-void Vec3_Add(Vec4 *out, const Vec4 *a, const Vec4 *b) { perLane(out, a, b, true, std::plus<>()); }
-void Vec4_Sub(Vec4 *out, const Vec4 *a, const Vec4 *b) { perLane(out, a, b, false, std::minus<>()); }
-void Vec3_Sub(Vec4 *out, const Vec4 *a, const Vec4 *b) { perLane(out, a, b, true, std::minus<>()); }
-void Vec4_Mul(Vec4 *out, const Vec4 *a, const Vec4 *b) { perLane(out, a, b, false, std::multiplies<>()); }
-void Vec3_Mul(Vec4 *out, const Vec4 *a, const Vec4 *b) { perLane(out, a, b, true, std::multiplies<>()); }
+void Vec4_Add(Vec4 *out, const Vec4 *a, const Vec4 *b) { perLane(out, a, b, false, RefVu0_Add4Bits); }
+void Vec3_Add(Vec4 *out, const Vec4 *a, const Vec4 *b) { perLane(out, a, b, true, RefVu0_Add4Bits); }
+void Vec4_Sub(Vec4 *out, const Vec4 *a, const Vec4 *b) { perLane(out, a, b, false, RefVu0_Sub4Bits); }
+void Vec3_Sub(Vec4 *out, const Vec4 *a, const Vec4 *b) { perLane(out, a, b, true, RefVu0_Sub4Bits); }
+void Vec4_Mul(Vec4 *out, const Vec4 *a, const Vec4 *b) { perLane(out, a, b, false, RefVu0_Mul4Bits); }
+void Vec3_Mul(Vec4 *out, const Vec4 *a, const Vec4 *b) { perLane(out, a, b, true, RefVu0_Mul4Bits); }
 
 namespace {
 void scale(Vec4 *out, const Vec4 *v, vf32 s, bool vec3) {
-    Vec4 r;
-    for (int i = 0; i < 4; i++) r[i] = f32(at(v, i) * s);
-    if (vec3) r.w = v->w;
-    *out = r;
+    const Vec4 k{f32(s), f32(s), f32(s), f32(s)};
+    perLane(out, v, &k, vec3, RefVu0_Mul4Bits);
 }
 }  // namespace
 
@@ -116,8 +117,11 @@ void Vec3_Div(Vec4 *out, const Vec4 *v, f32 d) { scale(out, v, one0() / vf32(d),
 namespace {
 void lerp(Vec4 *out, const Vec4 *a, const Vec4 *b, vf32 t, bool vec3) {
     vf32 u = one0() - t;
-    Vec4 r;
-    for (int i = 0; i < 4; i++) r[i] = f32(at(a, i) * t + at(b, i) * u);
+    const Vec4 kt{f32(t), f32(t), f32(t), f32(t)}, ku{f32(u), f32(u), f32(u), f32(u)};
+    Vec4 ta, ub, r;
+    RefVu0_Mul4Bits(kMaskXYZW, words(a), words(&kt), words(&ta));
+    RefVu0_Mul4Bits(kMaskXYZW, words(b), words(&ku), words(&ub));
+    RefVu0_Add4Bits(kMaskXYZW, words(&ta), words(&ub), words(&r));
     if (vec3) r.w = a->w;
     *out = r;
 }
@@ -131,14 +135,14 @@ void Vec3_Clamp(Vec4 *out, const Vec4 *v, const Vec4 *lo, const Vec4 *hi) { clam
 
 void Vec4_AddClamp(Vec4 *out, const Vec4 *a, const Vec4 *b, const Vec4 *lo, const Vec4 *hi) {
     Vec4 s;
-    perLane(&s, a, b, false, std::plus<>());
+    perLane(&s, a, b, false, RefVu0_Add4Bits);
     clamp(out, s, lo, hi, false, a->w);
 }
 
 void Vec3_AddClamp(Vec4 *out, const Vec4 *a, const Vec4 *b, const Vec4 *lo, const Vec4 *hi) {
     f32 w = a->w;
     Vec4 s;
-    perLane(&s, a, b, false, std::plus<>());
+    perLane(&s, a, b, false, RefVu0_Add4Bits);
     clamp(out, s, lo, hi, true, w);
 }
 

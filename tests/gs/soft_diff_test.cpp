@@ -174,6 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DiffCase{"CommonSprites32", kGsDrawSprite, true, false, true, 2000, 5},
                       DiffCase{"AnySprites", kGsDrawSprite, false, false, false, 2000, 2},
                       DiffCase{"AnyTriangles", kGsDrawTriangle, false, false, false, 2000, 3},
+                      DiffCase{"CommonTriangles", kGsDrawTriangle, true, false, true, 2000, 7},
                       DiffCase{"SharedMemory", -1, false, true, false, 2000, 4},
                       DiffCase{"SharedMemory32", -1, true, true, true, 1000, 6}),
     [](const ::testing::TestParamInfo<DiffCase> &i) { return std::string(i.param.name); });

@@ -242,4 +242,161 @@ TEST(FastMtxApply, EqualsTheSlowExpressionWheneverItAccepts) {
     EXPECT_GT(declined, 1000);
 }
 
+// Rows through a matrix, as the multiply-add sequence runs them: every step by the cores, its
+// Z and S flags, ACC after the last row.
+struct RowsResult {
+    u32 out[16], acc[4], flags;
+};
+RowsResult SlowRows(const u32 m[16], const u32 *v, int n) {
+    RowsResult r{};
+    u32 all = 0, last = 0;
+    for (int k = 0; k < n; k++) {
+        u32 step[4];
+        for (int s = 0; s < 4; s++) {
+            u32 z = 0, sign = 0;
+            for (int i = 0; i < 4; i++) {
+                u32 p = Fpu_MulCore(m[s * 4 + i], v[4 * k + s], 0);
+                step[i] = s == 0 ? p : Fpu_AddCore(step[i], p, 0);
+                z |= (step[i] & 0x7FFFFFFFu) == 0;
+                sign |= step[i] >> 31;
+            }
+            last = z | sign << 1;
+            all |= last;
+            if (s == 2) memcpy(r.acc, step, sizeof step);
+        }
+        memcpy(r.out + 4 * k, step, sizeof step);
+    }
+    r.flags = last | all << 6;
+    return r;
+}
+
+struct RowsImpl {
+    const char *name;
+    int (*fn)(const u32 *, const u32 *, int, u32 *, u32 *, u32 *);
+};
+class FastMtxRowsTest : public ::testing::TestWithParam<RowsImpl> {};
+
+// Inputs from inside the window that needs no range checks, across its edges, with cancelling
+// rows, zeros of both signs, and the edges and specials of the whole range.
+TEST_P(FastMtxRowsTest, EqualsTheSequenceStepForStepWheneverItAccepts) {
+    Gen g(4711);
+    int accepted = 0, fails = 0, mustAcceptDeclined = 0;
+    for (int t = 0; t < 200000 && fails < 10; t++) {
+        u32 m[16], v[16];
+        int kind = t % 5, n = 1 + (int)g.Below(4);
+        for (int i = 0; i < 16 + 4 * n; i++) {
+            u32 x;
+            if (kind == 0) x = g.Below(6) == 0 ? (g.Bits() & 0x80000000u) : g.WithExp(87 + g.Below(103));
+            else if (kind == 1) x = g.WithExp(g.Below(2) ? 80 + g.Below(14) : 184 + g.Below(12));  // window edges
+            else if (kind == 2) x = g.Operand();
+            else if (kind == 3) x = g.Below(4) == 0 ? 0 : g.WithExp(126 + g.Below(3));
+            else x = g.WithExp(1 + g.Below(254));
+            (i < 16 ? m[i] : v[i - 16]) = x;
+        }
+        if (kind == 3 && g.Below(2)) m[4 + t % 4] = m[t % 4] ^ 0x80000000u;
+        RowsResult want = SlowRows(m, v, n), got{};
+        got.flags = 0xDEAD;
+        if (!GetParam().fn(m, v, n, got.out, got.acc, &got.flags)) {
+            mustAcceptDeclined += kind == 0 || kind == 3;  // inside the window
+            continue;
+        }
+        accepted++;
+        u32 points[16];  // the same rows as points, without the steps
+        if (Port_FastMtxApplyN(m, v, n, points) && memcmp(points, want.out, 16 * n) != 0)
+            fails++, ADD_FAILURE() << "case " << t << ": points differ";
+        bool same =
+            memcmp(got.out, want.out, 16 * n) == 0 && memcmp(got.acc, want.acc, 16) == 0 && got.flags == want.flags;
+        if (!same) {
+            fails++;
+            ADD_FAILURE() << "case " << t << " rows " << n << ": row 0 " << Hex(got.out[0]) << " " << Hex(got.out[1])
+                          << " " << Hex(got.out[2]) << " " << Hex(got.out[3]) << " want " << Hex(want.out[0]) << " "
+                          << Hex(want.out[1]) << " " << Hex(want.out[2]) << " " << Hex(want.out[3]) << ", flags "
+                          << Hex(got.flags) << " want " << Hex(want.flags);
+        }
+    }
+    EXPECT_EQ(fails, 0);
+    EXPECT_EQ(mustAcceptDeclined, 0);
+    EXPECT_GT(accepted, 82000);  // and some beyond it, with the range checks
+}
+
+TEST_P(FastMtxRowsTest, DeclinesOnDenormalOrExponent255) {
+    for (u32 bad : {0x00000001u, 0x807FFFFFu, 0x7F800000u, 0xFF800000u, 0x7FC00000u, 0x7FFFFFFFu}) {
+        for (int at = 0; at < 24; at++) {
+            u32 m[16], v[8];
+            for (int i = 0; i < 16; i++) m[i] = i % 5 == 0 ? 0x3F800000 : 0x3E800000;
+            for (u32 &x : v) x = 0x40000000;
+            (at < 16 ? m[at] : v[at - 16]) = bad;
+            u32 out[8], acc[4], flags;
+            EXPECT_EQ(GetParam().fn(m, v, 2, out, acc, &flags), 0) << Hex(bad) << " at " << at;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lanes, FastMtxRowsTest,
+                         ::testing::Values(RowsImpl{"wide", Port_FastMtxApplyRows},
+                                           RowsImpl{"narrow", Port_FastMtxApplyRowsNarrow}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The four-lane vector-unit rules against the scalar ones, lane by lane, on every kind of
+// operand (denormals, exponent 255, edges of the range, cancellation), with random field masks.
+struct WideCase {
+    const char *name;
+    void (*wide)(unsigned mask, const u32 *acc, const u32 *a, const u32 *b, u32 *out);
+    u32 (*scalar)(u32 acc, u32 a, u32 b);
+};
+const WideCase kWideCases[] = {
+    {"Add", [](unsigned m, const u32 *, const u32 *a, const u32 *b, u32 *o) { RefVu0_Add4Bits(m, a, b, o); },
+     [](u32, u32 a, u32 b) { return RefVu0_AddBits(a, b); }},
+    {"Sub", [](unsigned m, const u32 *, const u32 *a, const u32 *b, u32 *o) { RefVu0_Sub4Bits(m, a, b, o); },
+     [](u32, u32 a, u32 b) { return RefVu0_SubBits(a, b); }},
+    {"Mul", [](unsigned m, const u32 *, const u32 *a, const u32 *b, u32 *o) { RefVu0_Mul4Bits(m, a, b, o); },
+     [](u32, u32 a, u32 b) { return RefVu0_MulBits(a, b); }},
+    {"MulAdd", [](unsigned m, const u32 *c, const u32 *a, const u32 *b, u32 *o) { RefVu0_MulAdd4Bits(m, c, a, b, o); },
+     [](u32 c, u32 a, u32 b) { return RefVu0_AddBits(c, RefVu0_MulBits(a, b)); }},
+    {"MulSub", [](unsigned m, const u32 *c, const u32 *a, const u32 *b, u32 *o) { RefVu0_MulSub4Bits(m, c, a, b, o); },
+     [](u32 c, u32 a, u32 b) { return RefVu0_SubBits(c, RefVu0_MulBits(a, b)); }},
+    {"Add2",
+     [](unsigned m, const u32 *, const u32 *a, const u32 *b, u32 *o) {
+         RefVu0_Add2Bits(a, b, o);
+         for (int i = 0; i < 4; i++)
+             if (i >= 2 || !((m >> (3 - i)) & 1)) o[i] = 0;
+     },
+     [](u32, u32 a, u32 b) { return RefVu0_AddBits(a, b); }},
+    {"Mul2",
+     [](unsigned m, const u32 *, const u32 *a, const u32 *b, u32 *o) {
+         RefVu0_Mul2Bits(a, b, o);
+         for (int i = 0; i < 4; i++)
+             if (i >= 2 || !((m >> (3 - i)) & 1)) o[i] = 0;
+     },
+     [](u32, u32 a, u32 b) { return RefVu0_MulBits(a, b); }},
+};
+
+class WideRulesTest : public ::testing::TestWithParam<WideCase> {};
+
+TEST_P(WideRulesTest, EveryLaneIsTheScalarRule) {
+    const WideCase &c = GetParam();
+    const bool two = c.name[strlen(c.name) - 1] == '2';
+    Gen g(2026);
+    int fails = 0;
+    for (int t = 0; t < 400000 && fails < 10; t++) {
+        u32 acc[4], a[4], b[4], out[4] = {1, 2, 3, 4};
+        for (int i = 0; i < 4; i++) {
+            a[i] = g.Operand();
+            b[i] = t & 1 ? g.Partner(a[i]) : g.Operand();
+            acc[i] = g.Below(3) == 0 ? g.Partner(Fpu_MulCore(a[i], b[i], 0)) : g.Operand();  // sums that cancel
+        }
+        unsigned mask = two ? 0xC & g.Bits() : g.Below(16);
+        c.wide(mask, acc, a, b, out);
+        for (int i = 0; i < 4; i++) {
+            u32 want = (mask >> (3 - i)) & 1 && !(two && i >= 2) ? c.scalar(acc[i], a[i], b[i]) : 0;
+            if (out[i] != want)
+                fails++, ADD_FAILURE() << c.name << " lane " << i << ": " << Hex(acc[i]) << ", " << Hex(a[i]) << ", "
+                                       << Hex(b[i]) << " gave " << Hex(out[i]) << " want " << Hex(want);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, WideRulesTest, ::testing::ValuesIn(kWideCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 }  // namespace

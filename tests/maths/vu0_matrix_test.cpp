@@ -330,3 +330,76 @@ TEST_F(Vu0MatrixTest, MulLeavesWhatItsInstructionSequenceLeaves) {
         ASSERT_EQ(memcmp(&fast, &gRefVu0, sizeof fast), 0) << "case " << n;
     }
 }
+
+// The current-matrix products against their instruction sequences: every register, ACC and the
+// status word (sticky bits too), on values inside and outside the fast products' range.
+struct CurProductCase {
+    const char *name;
+    void (*run)(const Mtx44 &m, const Vec4 &v);
+    void (*sequence)(const Mtx44 &m, const Vec4 &v);
+};
+
+namespace {
+void SeqRow(int d, int v, int r0) {
+    op_vmulabc(kBcX, kMaskXYZW, r0, v);
+    op_vmaddabc(kBcY, kMaskXYZW, r0 + 1, v);
+    op_vmaddabc(kBcZ, kMaskXYZW, r0 + 2, v);
+    op_vmaddbc(kBcW, kMaskXYZW, d, r0 + 3, v);
+}
+const CurProductCase kCurProducts[] = {
+    {"MulMtx", [](const Mtx44 &m, const Vec4 &) { Vu0Cur_MulMtx(&m); },
+     [](const Mtx44 &m, const Vec4 &) {
+         for (int k = 0; k < 4; k++) op_lqc2(vf4 + k, &m.r[k]);
+         for (int k = 0; k < 4; k++) op_vmove(kMaskXYZW, vf8 + k, kVu0Cur + k);
+         for (int k = 0; k < 4; k++) SeqRow(kVu0Cur + k, vf4 + k, vf8);
+     }},
+    {"MulMtxRev", [](const Mtx44 &m, const Vec4 &) { Vu0Cur_MulMtxRev(&m); },
+     [](const Mtx44 &m, const Vec4 &) {
+         for (int k = 0; k < 4; k++) op_lqc2(vf4 + k, &m.r[k]);
+         for (int k = 0; k < 4; k++) SeqRow(kVu0Cur + k, kVu0Cur + k, vf4);
+     }},
+    {"MulVec4",
+     [](const Mtx44 &, const Vec4 &v) {
+         Vec4 out;
+         Vu0Cur_MulVec4(&out, &v);
+         EXPECT_EQ(memcmp(&out, &gRefVu0.vf[vf4], 16), 0);
+     },
+     [](const Mtx44 &, const Vec4 &v) {
+         op_lqc2(vf4, &v);
+         SeqRow(vf4, vf4, kVu0Cur);
+     }},
+};
+}  // namespace
+
+class Vu0CurProductTest : public ::testing::TestWithParam<CurProductCase> {};
+
+TEST_P(Vu0CurProductTest, LeavesWhatItsInstructionSequenceLeaves) {
+    Vu0_ResetState();
+    Vu0_Init();
+    std::mt19937 rng(3737);
+    const u32 kPool[] = {0x3F800000, 0xBF800000, 0x40000000, 0,         0x80000000,
+                         0x7F800000, 0x00400000, 0x7F7FFFFF, 0x00800000};
+    auto word = [&]() -> u32 {
+        u32 pick = rng() % 20;
+        if (pick < 4) return kPool[rng() % 9];
+        if (pick < 6) return (rng() & 0x807FFFFFu) | ((1 + rng() % 254) << 23);  // any exponent
+        return (rng() & 0x80000000u) | ((100 + rng() % 51) << 23) | (rng() & 0x7FFFFF);
+    };
+    for (int n = 0; n < 20000; n++) {
+        Mtx44 m;
+        Vec4 v;
+        for (int r = 0; r < 4; r++)
+            for (int c = 0; c < 4; c++) m.r[r].u[c] = word(), gRefVu0.vf[kVu0Cur + r].u[c] = word();
+        for (int c = 0; c < 4; c++) v.lane[c] = F32(word()), gRefVu0.acc.u[c] = rng();
+        gRefVu0.status = rng() & 0xFFF;
+        RefVu0State start = gRefVu0;
+        GetParam().run(m, v);
+        RefVu0State fast = gRefVu0;
+        gRefVu0 = start;
+        GetParam().sequence(m, v);
+        ASSERT_EQ(memcmp(&fast, &gRefVu0, sizeof fast), 0) << "case " << n << Hex(m);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Products, Vu0CurProductTest, ::testing::ValuesIn(kCurProducts),
+                         [](const auto &info) { return std::string(info.param.name); });

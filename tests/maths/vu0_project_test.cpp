@@ -370,3 +370,96 @@ TEST_F(Vu0ProjectTest, ViewTranslationIsCarriedThroughTheRotation) {
     EXPECT_VEC_BITS(view.row[3], expect);
     EXPECT_EQ(view.row[3].y.bits, Port_sinf(F32(0x3FC90FDB)).bits ^ kNegZero);
 }
+
+// The batch projections take their products several points at a time; each must give what
+// projecting the points one by one gives: the same outputs up to and including the first point
+// off screen, the same answer, the same registers. Points on screen, behind the camera, with
+// special values, and batches longer than one block of products.
+struct BatchCase {
+    const char *name;
+    int (*batch)(IVec4 *out, Vec4 *stq, const Mtx44 &m, const Vec4 *v, const Vec4 *uv, int n);
+    int (*single)(IVec4 *out, Vec4 *stq, const Mtx44 &m, const Vec4 *v, const Vec4 *uv);
+};
+namespace {
+const BatchCase kBatchCases[] = {
+    {"Mtx",
+     [](IVec4 *o, Vec4 *, const Mtx44 &m, const Vec4 *v, const Vec4 *, int n) {
+         return Mtx_ProjectPoints(o, &m, v, n);
+     },
+     [](IVec4 *o, Vec4 *, const Mtx44 &m, const Vec4 *v, const Vec4 *) { return Mtx_ProjectPoint(o, &m, v); }},
+    {"Cur",
+     [](IVec4 *o, Vec4 *, const Mtx44 &m, const Vec4 *v, const Vec4 *, int n) {
+         Vu0Cur_LoadMtx(&m);
+         return Vu0Cur_ProjectPoints(o, v, n);
+     },
+     [](IVec4 *o, Vec4 *, const Mtx44 &m, const Vec4 *v, const Vec4 *) {
+         Vu0Cur_LoadMtx(&m);
+         return Vu0Cur_ProjectPoint(o, v);
+     }},
+    {"MtxStq",
+     [](IVec4 *o, Vec4 *stq, const Mtx44 &m, const Vec4 *v, const Vec4 *uv, int n) {
+         return Mtx_ProjectPointsStq(o, stq, &m, v, uv, n);
+     },
+     [](IVec4 *o, Vec4 *stq, const Mtx44 &m, const Vec4 *v, const Vec4 *uv) {
+         int ok = Mtx_ProjectPointStq(o, stq, &m, v, uv);
+         stq->w = VfVec(14).w;  // the batch form builds in vf14 and keeps its w
+         memcpy(&gRefVu0.vf[14], stq, 12);
+         return ok;
+     }},
+};
+}  // namespace
+
+class Vu0ProjectBatchTest : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(Vu0ProjectBatchTest, EqualsPointByPoint) {
+    Vu0_ResetState();
+    Vu0_Init();
+    std::mt19937 rng(808);
+    auto coord = [&]() -> u32 {
+        switch (rng() % 12) {
+        case 0: return 0;
+        case 1: return rng() % 2 ? 0x7F800000 : 0x00000003;  // exponent 255, denormal
+        case 2: return (rng() & 0x807FFFFFu) | ((1 + rng() % 254) << 23);
+        default: return (rng() % 4 == 0 ? 0x80000000u : 0) | ((125 + rng() % 8) << 23) | (rng() & 0x7FFFFF);
+        }
+    };
+    for (int t = 0; t < 3000; t++) {
+        Mtx44 m{};
+        m.r[0].u[0] = 0x41200000;  // on-screen mostly: x, y around 2048, w = z
+        m.r[1].u[1] = 0x41200000;
+        m.r[2].u[0] = m.r[2].u[1] = 0x45000000;
+        m.r[2].u[2] = m.r[2].u[3] = 0x3F800000;
+        if (t % 3 == 0) m.r[rng() % 4].u[rng() % 4] = coord();
+        const int n = 1 + (int)(rng() % 40);
+        Vec4 v[40], uv[40];
+        for (int i = 0; i < n; i++) {
+            v[i] = V4b(coord(), coord(), rng() % 8 ? (0x3F800000 | (rng() & 0x7FFFFF)) : coord(), 0x3F800000);
+            uv[i] = V4b(coord(), coord(), coord(), coord());
+        }
+        const bool inPlace = t % 4 == 1;  // outputs over the points
+        RefVu0State start = gRefVu0;
+        IVec4 outA[40], outB[40];
+        Vec4 stqA[40], stqB[40], pts[40];
+        for (int i = 0; i < 40; i++) outA[i] = outB[i] = Sentinel(), stqA[i] = stqB[i] = V4b(1, 2, 3, 4);
+        memcpy(pts, v, sizeof v);
+        int okA = GetParam().batch(inPlace ? reinterpret_cast<IVec4 *>(pts) : outA, stqA, m, pts, uv, n);
+        if (inPlace) memcpy(outA, pts, sizeof pts);
+        RefVu0State afterA = gRefVu0;
+        gRefVu0 = start;
+        int okB = 1, i = 0;
+        do {
+            okB = GetParam().single(&outB[i], &stqB[i], m, &v[i], &uv[i]);
+        } while (okB && ++i < n);
+        ASSERT_EQ(okA, okB) << "case " << t;
+        int written = okB ? n : i + 1;
+        for (int k = 0; k < written; k++) ASSERT_EQ(Str(outA[k]), Str(outB[k])) << "case " << t << " point " << k;
+        if (!inPlace)
+            for (int k = written; k < n; k++)
+                ASSERT_EQ(Str(outA[k]), Str(Sentinel())) << "case " << t << " point " << k;
+        ASSERT_EQ(memcmp(stqA, stqB, sizeof stqA), 0) << "case " << t;
+        ASSERT_EQ(memcmp(&afterA, &gRefVu0, sizeof afterA), 0) << "case " << t;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Batches, Vu0ProjectBatchTest, ::testing::ValuesIn(kBatchCases),
+                         [](const auto &info) { return std::string(info.param.name); });

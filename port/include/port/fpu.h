@@ -58,6 +58,17 @@ u32 RefVu0_DivBits(u32 a, u32 b);
 int RefVu0_LtBits(u32 a, u32 b);
 u32 RefVu0_ItofBits(int v, int fracBits);
 u32 RefVu0_SqrtBits(u32 a);
+// The same on the lanes of a quadword: `mask` is the instruction's field mask (x = 8, y = 4,
+// z = 2, w = 1); each lane it keeps is exactly the scalar rule on that lane, the others are 0.
+// MulAdd/MulSub are acc +- a * b with the multiply-add instructions' two roundings.
+void RefVu0_Add4Bits(unsigned mask, const u32 a[4], const u32 b[4], u32 out[4]);
+void RefVu0_Sub4Bits(unsigned mask, const u32 a[4], const u32 b[4], u32 out[4]);
+void RefVu0_Mul4Bits(unsigned mask, const u32 a[4], const u32 b[4], u32 out[4]);
+void RefVu0_MulAdd4Bits(unsigned mask, const u32 acc[4], const u32 a[4], const u32 b[4], u32 out[4]);
+void RefVu0_MulSub4Bits(unsigned mask, const u32 acc[4], const u32 a[4], const u32 b[4], u32 out[4]);
+// Two lanes (x and y).
+void RefVu0_Add2Bits(const u32 a[2], const u32 b[2], u32 out[2]);
+void RefVu0_Mul2Bits(const u32 a[2], const u32 b[2], u32 out[2]);
 // The same on float-typed values (bit copies in and out; host-side callers only).
 float RefVu0_Add(float a, float b);
 float RefVu0_Sub(float a, float b);
@@ -70,9 +81,19 @@ u32 Port_FastAdd(u32 a, u32 b);
 // out = v x m by the console rules, toward zero; 0 when it declined (the caller computes the
 // slow way).
 int Port_FastMtxApply(const u32 m[16], const u32 v[4], u32 out[4]);
+// n vectors v[4k..4k+3] through m, out[4k..] = each product; 0 when it declined (out may be
+// partly written).
+int Port_FastMtxApplyN(const u32 m[16], const u32 *v, int n, u32 *out);
 // The same with every step the multiply-add sequence leaves: steps[0] = m row 0 * v.x, then
 // each row added in; steps[3] is the product. 0 when it declined.
 int Port_FastMtxApplySteps(const u32 m[16], const u32 v[4], u32 steps[4][4]);
+// n rows v[4k..4k+3] each through m, as the multiply-add sequence runs them one after the other:
+// out[4k..] = row k's product, acc = the last row's third step (what ACC holds after it),
+// *flags = the status bits the steps leave: bits 0-1 the last step's Z and S, bits 6-7 those
+// of every step. 0 when it declined (out may be partly written; the caller runs the sequence).
+int Port_FastMtxApplyRows(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags);
+// The same two lanes at a time, which Port_FastMtxApplyRows uses on a CPU without AVX2.
+int Port_FastMtxApplyRowsNarrow(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags);
 
 // The integer cores themselves, whatever the switches: add without operand cut, multiply and
 // divide, rounding to nearest when `nearest` is non-zero, else toward zero.

@@ -337,6 +337,27 @@ inline bool InScissor(const Setup &S, int x, int y) {
     return !(x < S.scx0 || x > S.scx1 || y < S.scy0 || y > S.scy1 || x > 1023 || y > 1023);
 }
 
+// Narrows [lo, hi] to the columns where w(x) >= 0. Each weight of the triangle is a chain of
+// rounded operations that each move one way as x grows (x - x1, a product by a constant, a
+// constant minus it, a division by the area), so it is monotone in x and the columns that pass
+// form one run: found by bisection with the very expression the pixel loop tests.
+template <class W>
+void NarrowTo(W w, int &lo, int &hi) {
+    if (lo > hi) return;
+    bool first = w(lo) >= 0, last = w(hi) >= 0;
+    if (first && last) return;
+    if (!first && !last) {
+        hi = lo - 1;
+        return;
+    }
+    int pass = first ? lo : hi, fail = first ? hi : lo;
+    while (pass - fail > 1 || fail - pass > 1) {
+        int mid = pass + (fail - pass) / 2;
+        (w(mid) >= 0 ? pass : fail) = mid;
+    }
+    (first ? hi : lo) = pass;
+}
+
 void Triangle(const Setup &S, const GsVertex *v) {
     double x0 = v[0].x, y0 = v[0].y, x1 = v[1].x, y1 = v[1].y, x2 = v[2].x, y2 = v[2].y;
     double area = (y2 - y0) * (x1 - x0) - (y1 - y0) * (x2 - x0);
@@ -347,10 +368,20 @@ void Triangle(const Setup &S, const GsVertex *v) {
     int yb = Trunc(std::fmin(std::fmax(y0, std::fmax(y1, y2)), 1023.0));
     bool iip = gGs.prim.iip();
     u32 flat = Colour(v[2]);
+    const bool plain = !S.ate && !S.zte && !S.abe;
     for (int y = ya; y <= yb; y++) {
-        for (int x = xa; x <= xb; x++) {
-            double w0 = ((x2 - x1) * (y - y1) - (y2 - y1) * (x - x1)) / area;
-            double w1 = ((x0 - x2) * (y - y2) - (y0 - y2) * (x - x2)) / area;
+        auto weight0 = [&](int x) { return ((x2 - x1) * (y - y1) - (y2 - y1) * (x - x1)) / area; };
+        auto weight1 = [&](int x) { return ((x0 - x2) * (y - y2) - (y0 - y2) * (x - x2)) / area; };
+        // Columns outside the triangle are skipped without a count, so on wide rows only the
+        // run where both weights pass is walked.
+        int lo = xa, hi = xb;
+        if (hi - lo > 8) {
+            NarrowTo(weight0, lo, hi);
+            NarrowTo(weight1, lo, hi);
+        }
+        for (int x = lo; x <= hi; x++) {
+            double w0 = weight0(x);
+            double w1 = weight1(x);
             double w2 = 1 - w0 - w1;
             if (!(w0 >= 0 && w1 >= 0 && w2 >= -1e-9)) continue;
             if (!InScissor(S, x, y)) {
@@ -376,7 +407,13 @@ void Triangle(const Setup &S, const GsVertex *v) {
                 }
             }
             u32 z = TruncU(lerp(v[0].z, v[1].z, v[2].z) + 0.5);
-            Pixel(S, static_cast<u32>(x), static_cast<u32>(y), z, colour);
+            if (plain) {
+                PlainPixel(S, static_cast<u32>(x), static_cast<u32>(y), z, colour);
+                gGsPix[kPixWritten]++;
+                if (S.target) S.target->drawn++;
+            } else {
+                Pixel(S, static_cast<u32>(x), static_cast<u32>(y), z, colour);
+            }
         }
     }
 }
