@@ -30,9 +30,13 @@ PENDING int Ui_Event(const SDL_Event *) { return 0; }
 PENDING void Ui_Toggle() {}
 PENDING int Ui_QuitAsk() { return 0; }
 PENDING void Ui_DrawGL() {}
+PENDING void Ui_Draw(SDL_GPUCommandBuffer *, SDL_GPUTexture *) {}
+PENDING void Ui_DrawAgain(SDL_GPUCommandBuffer *, SDL_GPUTexture *) {}
 PENDING int Port_UpdateMenuScreen() { return 0; }
 
 PENDING void Port_ReplayVideoAudio(const float *, int, int, int) {}
+PENDING int Port_ReplayVideoDue() { return 0; }
+PENDING void Port_ReplayVideoFrame(const unsigned char *, int, int, int, int, int) {}
 
 PENDING int Port_MenuClipPart(const char *, int, int) { return -1; }
 PENDING int Port_MenuClipMoving(const char *, int, int) { return 0; }
