@@ -15,3 +15,15 @@ unsigned MenuLabels_ArtKey();
 // The text to print for line `index` of a game text table (UTF-16): the active translation
 // catalogue's when one matches, else `text`.
 const unsigned short *UiText_TranslateLine(const void *table, int index, const unsigned short *text);
+
+// Main-menu item lettering cut from the disc's menu archives: 1 with two new 512 x 32 RGBA8
+// pictures (malloc'd; the caller frees them) for the label `title`; 0 (pictures null) otherwise.
+int MenuLabels_KrvMainItem(const char *dataRoot, const char *title, unsigned char *pictures[2]);
+// One of the three language-choice artworks (id 512..514): 1 with a new RGBA8 picture (malloc'd;
+// the caller frees it); 0 otherwise.
+int MenuLabels_LanguageArtPixels(unsigned id, unsigned char **pixels, unsigned *width, unsigned *height);
+// Version counter of a rendered online-menu text line (id 256..383); 0 for other ids.
+unsigned MkoText_Version(unsigned id);
+// The text line rendered at its current version: a new RGBA8 buffer (malloc'd; the caller frees it)
+// with *version, *width and *height set, or null.
+unsigned char *MkoText_Pixels(unsigned id, unsigned *version, unsigned *width, unsigned *height);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "gs_art.h"
 #include "gs_draw.h"
 #include "gs_start.h"
 #include "gs_state.h"
@@ -96,6 +97,7 @@ void GsGpu_FrameEnd() {
         PlacePortraits();
         if (b && b->frameEnd) b->frameEnd();
         else GsDraw_FrameDone();
+        GsArt_FrameEnd();
         GsGpu_ScaleApply();
     }
     GsDraw_Stats().endNs += SDL_GetTicksNS() - t0;
