@@ -27,3 +27,23 @@ unsigned MkoText_Version(unsigned id);
 // The text line rendered at its current version: a new RGBA8 buffer (malloc'd; the caller frees it)
 // with *version, *width and *height set, or null.
 unsigned char *MkoText_Pixels(unsigned id, unsigned *version, unsigned *width, unsigned *height);
+
+// New textures on their way to the cache (RGBA8, console alpha) as the text engine sees them.
+// Overwrites the pixels with high-definition menu art of the same size when it has this picture.
+void MenuLabels_ArtSwap(unsigned *pixels, unsigned width, unsigned height);
+// Forgets the memo of the last texture hash; called before each MenuText_IsBattleTexture.
+void MenuText_NewTexture();
+// 1 when the decoded texture is a known battle lettering label.
+int MenuText_IsBattleTexture(const unsigned *pixels, unsigned width, unsigned height, int indexed);
+// 1 when the texture is one of the registered shared font sheets.
+int MenuText_IsSharedTexture(unsigned tbp0, unsigned cbp);
+// 1 when the text engine wants to see the decoded texture before it is cached.
+int MenuText_WantsTexture(unsigned width, unsigned height, int indexed, unsigned tbp0, unsigned cbp);
+// 1 when an indexed texture of this size could be a catalogued battle lettering label.
+int MenuText_MayHaveBattleTexture(unsigned width, unsigned height, int indexed);
+// A shared font sheet re-rendered in the replacement font, or a recognised label re-rendered:
+// a new RGBA8 buffer (malloc'd; the caller frees it) of *outW x *outH, or null.
+unsigned *MenuText_RenderGlyphs(const unsigned *pixels, unsigned width, unsigned height, unsigned tbp0, unsigned cbp,
+                                int scale, unsigned *outW, unsigned *outH);
+unsigned *MenuText_Render(const unsigned *pixels, unsigned width, unsigned height, int indexed, int scale,
+                          unsigned *outW, unsigned *outH);

@@ -98,9 +98,10 @@ bool ReadFile(const std::string &path, std::string &out) {
     return ok && !out.empty();
 }
 
-// The artwork file `file` ("<stem>.png" or a controller picture's name) from the program's folder,
-// here, or the source tree; the last path tried is kept for the message.
-u32 *LoadUiFile(const char *file, u32 *w, u32 *h, std::string *path) {
+void CannotRead(const std::string &what) { fprintf(stderr, "qor: artwork: cannot read %s\n", what.c_str()); }
+}  // namespace
+
+u32 *GsArt_LoadUiFile(const char *file, u32 *w, u32 *h, std::string *path) {
     const char *base = SDL_GetBasePath();
     const std::string tries[3] = {std::string(base ? base : "") + "mko/ui/" + file, std::string("mko/ui/") + file,
                                   std::string("port/mko/ui/") + file};
@@ -113,7 +114,7 @@ u32 *LoadUiFile(const char *file, u32 *w, u32 *h, std::string *path) {
     return nullptr;
 }
 
-void CannotRead(const std::string &what) { fprintf(stderr, "qor: artwork: cannot read %s\n", what.c_str()); }
+namespace {
 
 // Logo art: the halo goes, and so does the light lettering right of the emblem.
 void CleanLogo(u32 *px, u32 w, u32 h) {
@@ -147,7 +148,7 @@ GsTex FileTexture(u32 id) {
     const char *stem = emblem ? "tag_team_logo" : kMkoNames[id];
     std::string path;
     u32 w = 0, h = 0;
-    u32 *px = LoadUiFile((std::string(stem) + ".png").c_str(), &w, &h, &path);
+    u32 *px = GsArt_LoadUiFile((std::string(stem) + ".png").c_str(), &w, &h, &path);
     if (px && emblem) {
         u32 cw, ch;
         u32 *cut = GsArt_EmblemCut(px, w, h, &cw, &ch);

@@ -4,6 +4,7 @@
 // language art and the ranked badges; made on first request and cached.
 #pragma once
 #include <cstddef>
+#include <string>
 
 #include "gs_backend.h"
 
@@ -23,6 +24,9 @@ void GsArt_Badge(int stars, u32 *out);
 // A PNG in memory as a malloc'd RGBA8 picture (alpha 0..255); null when it is not a PNG, a side is
 // 0 or above kArtMaxSide, or no memory.
 u32 *GsArt_DecodePng(const u8 *bytes, size_t size, u32 *w, u32 *h);
+// A picture of the menu screens' art folder ("mko/ui/" + file, beside the program, here, or in the
+// source tree), RGBA8 with alpha 0..255, malloc'd; null when none reads. *path: the last path tried.
+u32 *GsArt_LoadUiFile(const char *file, u32 *w, u32 *h, std::string *path);
 // Alpha 0..255 to the console's scale (255 -> 0x80), in place.
 void GsArt_ToConsoleAlpha(u32 *pixels, size_t count);
 
