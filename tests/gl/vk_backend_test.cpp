@@ -30,6 +30,7 @@
 #include "port/replay_video.h"
 #include "port/sce_gs.h"
 #include "port/settings.h"
+#include "port/tag_team_net.h"
 #include "red_sprite.h"
 #include "support/gs_packets.h"
 #include "support/test_png.h"
@@ -90,6 +91,14 @@ void Ui_DrawAgain(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *target) {
     if (sOverlayOn && sOverlayBuilt) OverlayInto(cmd, target);
 }
 
+// A tag-menu capture request (201), once, in children started with ZARNOTH_TEST_REQUEST.
+int Port_TagUiCaptureTake() {
+    static bool taken;
+    if (taken || !getenv("ZARNOTH_TEST_REQUEST")) return 0;
+    taken = true;
+    return 201;
+}
+
 int Port_ReplayVideoDue() { return getenv("ZARNOTH_TEST_VIDEO") ? 1 : 0; }
 
 void Port_ReplayVideoFrame(const unsigned char *px, int w, int h, int pitch, int bgra, int bottomUp) {
@@ -117,7 +126,10 @@ protected:
         std::string api = getenv("QOR_GPU_API") ? getenv("QOR_GPU_API") : "vulkan";
         // Switches the parent gives a child run stay set.
         std::vector<std::pair<std::string, std::string>> kept;
-        for (const char *name : {"QOR_SHOT", "QOR_SHOT_DIR", "QOR_SHOT_AUX", "QOR_LAG_LOG", "QOR_UI_SHOT"})
+        for (const char *name : {"QOR_SHOT", "QOR_SHOT_DIR", "QOR_SHOT_AUX", "QOR_LAG_LOG", "QOR_UI_SHOT",
+                                 "KRV_HUD_GEOMETRY_LOG", "KRV_TAG_PRESENT_AUDIT", "KRV_TAG_PRESENT_SHOTS",
+                                 "KRV_TAG_UI_SHOT_PREFIX", "KRV_TAG_VIDEO_PIPE", "KRV_TAG_VIDEO_720",
+                                 "KRV_TAG_VIDEO_TIMESTAMPED"})
             if (const char *v = getenv(name)) kept.emplace_back(name, v);
         Test_ClearSwitches();
         for (const auto &[name, value] : kept) setenv(name.c_str(), value.c_str(), 1);
@@ -533,4 +545,119 @@ TEST_P(VkGrade, TheGradePassRecoloursTheShownPicture) {
 }
 INSTANTIATE_TEST_SUITE_P(All, VkGrade,
                          ::testing::Values(GradeCase{0, {0, 0, 0}, false}, GradeCase{60, {0, 0, 11}, true}));
+
+// Child of the self-test capture test: a cleared page, a red sprite on the left HUD side and a green
+// one on the right, then three more frames.
+TEST_F(VkFrame, SelfTestCapturesChild) {
+    Port_GsGifChannel(buf.base(), 0, 0);
+    ASSERT_EQ(GsGpu_Enabled(), 1);
+    gGsMainFbp = 0;
+    auto xyz = [](u32 x, u32 y) { return GsXyz{}.set_x(x * 16).set_y(y * 16).set_z(1).raw; };
+    auto rgba = [](u32 r, u32 g, u32 b) { return GsRgbaq{}.set_r(r).set_g(g).set_b(b).set_a(0x80).raw; };
+    const std::vector<std::pair<u32, u64>> writes = {
+        {kGsFrame_1, GsFrame{}.set_fbp(0).set_fbw(8).set_psm(kPsmCt32).raw},
+        {kGsZbuf_1, GsZbuf{}.set_zbp(0x100).set_psm(kPsmZ24 & 0xF).raw},
+        {kGsXyoffset_1, 0},
+        {kGsScissor_1, GsScissor{}.set_scax1(511).set_scay1(447).raw},
+        {kGsTest_1, 0},
+        {kGsPrim, 6},
+        {kGsRgbaq, 0},  // transparent black with depth: a clear
+        {kGsXyz2, xyz(0, 0)},
+        {kGsXyz2, xyz(512, 448)},
+        {kGsMarkerReg, 16},
+        {kGsRgbaq, rgba(255, 0, 0)},
+        {kGsXyz2, xyz(100, 80)},
+        {kGsXyz2, xyz(300, 200)},
+        {kGsMarkerReg, 17},
+        {kGsRgbaq, rgba(0, 255, 0)},
+        {kGsXyz2, xyz(350, 300)},
+        {kGsXyz2, xyz(450, 400)},
+        {kGsMarkerReg, 19},
+        {kGsFinish, 0},
+    };
+    u32 first = buf.here();
+    buf.dmaTag(kTagEnd, static_cast<u32>(writes.size()) + 2);
+    buf.vif(kVifNop);
+    buf.vif(kVifNop);
+    buf.vif(kVifNop);
+    buf.vif(kVifDirect, 0, static_cast<u32>(writes.size()) + 1);
+    buf.gifTag(static_cast<u32>(writes.size()), kFlgPacked, 1, 0xE);
+    for (const auto &w : writes) buf.ad(w.first, w.second);
+    Port_GsVif1Chain(first, 0);
+    for (int k = 0; k < 3; k++) GsDraw_Backend()->frameEnd();
+}
+
+std::vector<std::string> Lines(const std::string &text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t nl = text.find('\n', at);
+        if (nl == std::string::npos) nl = text.size();
+        out.push_back(text.substr(at, nl - at));
+        at = nl + 1;
+    }
+    return out;
+}
+
+// Render tests: the HUD sides' geometry, the audit of each shown frame, the window every 8th
+// frame and on request (drawn off screen), and a raw RGB video with its times.
+TEST(VkSelfTest, CapturesTheHudPresentsAndVideo) {
+    std::string dir = Test_TempDir("vk_selftest");
+    std::string hud = dir + "/hud.csv", audit = dir + "/audit.txt", video = dir + "/video.rgb";
+    TestRunResult r = Test_Run({Self(), "--gtest_filter=VkFrame.SelfTestCapturesChild"},
+                               {"QOR_GPU_API=vulkan", "KRV_HUD_GEOMETRY_LOG=" + hud, "KRV_TAG_PRESENT_AUDIT=" + audit,
+                                "KRV_TAG_PRESENT_SHOTS=" + dir, "KRV_TAG_UI_SHOT_PREFIX=" + dir + "/asked_",
+                                "KRV_TAG_VIDEO_PIPE=" + video, "KRV_TAG_VIDEO_720=1", "KRV_TAG_VIDEO_TIMESTAMPED=1",
+                                "ZARNOTH_TEST_REQUEST=1"},
+                               "", 120);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+    std::vector<std::string> rows = Lines(Test_ReadFile(hud));
+    ASSERT_EQ(rows.size(), 3u) << "header and one row a side (the later frames have no list)";
+    EXPECT_EQ(rows[0], "present,tick,frame,side,vertices,x0,y0,x1,y1,signature");
+    unsigned present[2], side[2], verts[2];
+    unsigned long long tick;
+    unsigned frame;
+    float x0[2], y0[2], x1[2], y1[2];
+    char sig[2][32];
+    for (int k = 0; k < 2; k++) {
+        ASSERT_EQ(sscanf(rows[k + 1].c_str(), "%u,%llu,%u,%u,%u,%f,%f,%f,%f,%31s", &present[k], &tick, &frame, &side[k],
+                         &verts[k], &x0[k], &y0[k], &x1[k], &y1[k], sig[k]),
+                  10)
+            << rows[k + 1];
+        EXPECT_EQ(present[k], 0u);
+        EXPECT_EQ(side[k], static_cast<unsigned>(k));
+        EXPECT_GE(verts[k], 2u);
+        EXPECT_EQ(strlen(sig[k]), 16u);
+    }
+    float scale = (x1[0] - x0[0]) / 200;
+    EXPECT_GE(scale, 1.0f);
+    EXPECT_FLOAT_EQ(x0[0], 100 * scale);
+    EXPECT_FLOAT_EQ(y1[0], 200 * scale);
+    EXPECT_FLOAT_EQ(x0[1], 350 * scale);
+    EXPECT_FLOAT_EQ(y0[1], 300 * scale);
+    EXPECT_STRNE(sig[0], sig[1]);
+
+    std::vector<std::string> audits = Lines(Test_ReadFile(audit));
+    ASSERT_EQ(audits.size(), 4u) << "one line a shown frame";
+    EXPECT_NE(audits[0].find("draws 3 clears 1 native 0"), std::string::npos) << audits[0];
+    EXPECT_NE(audits[1].find("draws 0"), std::string::npos) << audits[1];
+
+    for (const std::string &shot : {dir + "/present_00000.ppm", dir + "/asked_201.ppm"}) {
+        std::string data = Test_ReadFile(shot);
+        unsigned w = 0, h = 0;
+        EXPECT_EQ(sscanf(data.c_str(), "P6\n%u %u\n255\n", &w, &h), 2) << shot << "\n" << r.err;
+    }
+    std::string frames = Test_ReadFile(video);
+    const size_t one = 1280u * 720 * 3;
+    ASSERT_EQ(frames.size(), one) << "the blanks did not move: one frame";
+    auto at = [&](unsigned x, unsigned y) { return reinterpret_cast<const u8 *>(frames.data()) + (y * 1280 + x) * 3; };
+    // The 4:3 page fitted into 1280 x 720: 960 wide from x 160.
+    const u8 *red = at(160 + 200 * 960 / 512, 140 * 720 / 448), *green = at(160 + 400 * 960 / 512, 350 * 720 / 448);
+    EXPECT_GT(red[0], 200);
+    EXPECT_LT(red[1] + red[2], 40);
+    EXPECT_GT(green[1], 200);
+    EXPECT_LT(green[0] + green[2], 40);
+    EXPECT_EQ(Lines(Test_ReadFile(video + ".times")).size(), 1u);
+}
 }  // namespace

@@ -1396,46 +1396,88 @@ void Screenshot(int slot) {
                  static_cast<size_t>(w) * bpp, aux);
 }
 
-// The window's picture with the overlay drawn again into a texture of the window's format and size,
-// read back; null when it worked, else the step that failed. `bgra`: the window's format is blue first.
-const char *WindowPicture(int slot, u32 ww, u32 wh, std::vector<u8> &px, bool *bgra) {
+// The window's picture (with the overlay drawn again when `ui`) in a texture of the window's format
+// and w x h, read back; null when it worked, else the step that failed. `bgra`: blue first.
+const char *WindowPicture(int slot, u32 w, u32 h, bool ui, std::vector<u8> &px, bool *bgra) {
     SDL_GPUTextureFormat format = SDL_GetGPUSwapchainTextureFormat(sVk.dev, sVk.window);
     *bgra = format == SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM || format == SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM_SRGB;
-    SDL_GPUTexture *tex =
-        Texture(format, SDL_GPU_TEXTUREUSAGE_COLOR_TARGET | SDL_GPU_TEXTUREUSAGE_SAMPLER, ww, wh, 1);
+    SDL_GPUTexture *tex = Texture(format, SDL_GPU_TEXTUREUSAGE_COLOR_TARGET | SDL_GPU_TEXTUREUSAGE_SAMPLER, w, h, 1);
     SDL_GPUCommandBuffer *cmd = tex ? SDL_AcquireGPUCommandBuffer(sVk.dev) : nullptr;
     if (!cmd) {
         Release(tex);
         return "command buffer";
     }
-    int x = gUiPresentX, y = gUiPresentY, w = gUiPresentW, h = gUiPresentH;
-    Present(cmd, tex, ww, wh, slot);
-    Ui_DrawAgain(cmd, tex);
+    int x = gUiPresentX, y = gUiPresentY, pw = gUiPresentW, ph = gUiPresentH;
+    Present(cmd, tex, w, h, slot);
+    if (ui) Ui_DrawAgain(cmd, tex);
     SDL_SubmitGPUCommandBuffer(cmd);
-    const char *failed = Download(tex, ww, wh, 4, px);
+    const char *failed = Download(tex, w, h, 4, px);
     Release(tex);
-    gUiPresentX = x, gUiPresentY = y, gUiPresentW = w, gUiPresentH = h;
+    gUiPresentX = x, gUiPresentY = y, gUiPresentW = pw, gUiPresentH = ph;
     return failed;
 }
 
-// Window captures: "QOR_UI_SHOT" once, and the replay video's frames while it wants them.
-void WindowCaptures(int slot, u32 ww, u32 wh) {
+void WritePicture(const std::string &path, std::vector<u8> px, u32 w, u32 h, bool bgra) {
+    if (bgra)
+        for (size_t p = 0; p + 3 < px.size(); p += 4) std::swap(px[p], px[p + 2]);
+    GsShot_Write(path, px.data(), static_cast<int>(w), static_cast<int>(h), static_cast<size_t>(w) * 4, 0);
+}
+
+// Window captures: "QOR_UI_SHOT" once, the replay video's frames while it wants them, and the
+// render tests' shots and video.
+void WindowCaptures(int slot, u32 ww, u32 wh, u32 present) {
     if (!ww || !wh) return;
-    std::string path = GsShot_WindowDue(gGsFrame);
-    bool video = Port_ReplayVideoDue() != 0;
-    if (path.empty() && !video) return;
+    const std::string paths[3] = {GsShot_WindowDue(gGsFrame), GsSelfTest_PresentShot(present),
+                                  GsSelfTest_RequestedShot()};
+    bool video = Port_ReplayVideoDue() != 0, any = video;
+    for (const std::string &p : paths) any = any || !p.empty();
     std::vector<u8> px;
     bool bgra = false;
-    if (const char *failed = WindowPicture(slot, ww, wh, px, &bgra)) {
+    if (any) {
+        if (const char *failed = WindowPicture(slot, ww, wh, true, px, &bgra)) {
+            fprintf(stderr, "GPU capture failed: %s: %s\n", failed, SDL_GetError());
+            return;
+        }
+        if (video)
+            Port_ReplayVideoFrame(px.data(), static_cast<int>(ww), static_cast<int>(wh), static_cast<int>(ww * 4),
+                                  bgra ? 1 : 0, 0);
+        for (const std::string &p : paths)
+            if (!p.empty()) WritePicture(p, px, ww, wh, bgra);
+    }
+    u32 vh = 0;
+    int vui = 0;
+    u32 vw = GsSelfTest_VideoSize(&vh, &vui);
+    int copies = vw ? GsSelfTest_VideoDue(gPortVBlanks, SDL_GetTicksNS()) : 0;
+    if (copies <= 0) return;
+    if (const char *failed = WindowPicture(slot, vw, vh, vui != 0, px, &bgra)) {
         fprintf(stderr, "GPU capture failed: %s: %s\n", failed, SDL_GetError());
         return;
     }
-    if (video) Port_ReplayVideoFrame(px.data(), static_cast<int>(ww), static_cast<int>(wh), static_cast<int>(ww * 4),
-                                     bgra ? 1 : 0, 0);
-    if (path.empty()) return;
-    if (bgra)
-        for (size_t p = 0; p + 3 < px.size(); p += 4) std::swap(px[p], px[p + 2]);
-    GsShot_Write(path, px.data(), static_cast<int>(ww), static_cast<int>(wh), static_cast<size_t>(ww) * 4, 0);
+    GsSelfTest_VideoWrite(px.data(), vw, vh, static_cast<size_t>(vw) * 4, bgra ? 1 : 0, copies, gPortVBlanks,
+                          SDL_GetTicksNS());
+}
+
+// Render tests without a screen: the window's image is a texture of its size, never shown.
+bool OffScreenImage(SDL_GPUTexture **image, u32 *w, u32 *h) {
+    static SDL_GPUTexture *sImage;
+    static u32 sW, sH;
+    int iw = 0, ih = 0;
+    SDL_GetWindowSizeInPixels(sVk.window, &iw, &ih);
+    if (iw < 1 || ih < 1) return false;
+    if (!sImage || sW != static_cast<u32>(iw) || sH != static_cast<u32>(ih)) {
+        Release(sImage);
+        sImage = Texture(SDL_GetGPUSwapchainTextureFormat(sVk.dev, sVk.window),
+                         SDL_GPU_TEXTUREUSAGE_COLOR_TARGET | SDL_GPU_TEXTUREUSAGE_SAMPLER, static_cast<u32>(iw),
+                         static_cast<u32>(ih), 1);
+        sW = static_cast<u32>(iw), sH = static_cast<u32>(ih);
+    }
+    *image = sImage, *w = sW, *h = sH;
+    return sImage != nullptr;
+}
+
+int IsFoldedClear(const GsDraw &d) {
+    float depth;
+    return d.pipeline >= 0 && d.pipeline < sVk.pipeCount && GsVk_ClearDraw(d, sVk.pipes[d.pipeline].key, &depth);
 }
 
 // Replay clip: hands over the capture whose download has finished, then takes a new one when due.
@@ -1537,7 +1579,10 @@ void DrawLogReport(u64 listStart, const u64 (&ns)[kPhases]) {
 }
 
 void VkFrameEnd() {
+    static u32 sPresents;
     GsDiag_FxStat();
+    GsSelfTest_ListLogs(gGsMainFbp >= 0 ? GsDraw_TargetGet(static_cast<u32>(gGsMainFbp), 0) : -1, sPresents,
+                        IsFoldedClear);
     GsGpu_TitlePoll();
     if (sVk.vsyncPending == 0 || sVk.vsyncPending == 1) {
         VsyncApply(sVk.vsyncPending);
@@ -1590,7 +1635,8 @@ void VkFrameEnd() {
     lap(kIssue);
     SDL_GPUTexture *image = nullptr;
     u32 ww = 0, wh = 0;
-    bool got = SDL_WaitAndAcquireGPUSwapchainTexture(r.cmd, sVk.window, &image, &ww, &wh);
+    bool got = GsSelfTest_OffScreen() ? OffScreenImage(&image, &ww, &wh)
+                                      : SDL_WaitAndAcquireGPUSwapchainTexture(r.cmd, sVk.window, &image, &ww, &wh);
     lap(kWaitImage);
     if (got && image) {
         Present(r.cmd, image, ww, wh, slot);
@@ -1601,7 +1647,7 @@ void VkFrameEnd() {
     if (!got || !image) SDL_WaitForGPUIdle(sVk.dev);
     for (SDL_GPUTransferBuffer *tb : fbBuffers) SDL_ReleaseGPUTransferBuffer(sVk.dev, tb);
     lap(kHandOver);
-    if (got && image) WindowCaptures(slot, ww, wh);
+    if (got && image) WindowCaptures(slot, ww, wh, sPresents++);
     DrawLogReport(listStart, ns);
     SpareTime(listStart);
     PhaseReport(ns);
