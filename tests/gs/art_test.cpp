@@ -18,6 +18,7 @@
 #include "port/gs_entry.h"
 #include "port/menu_text.h"
 #include "port/tag_menu_movie.h"
+#include "recorded_draw_fixture.h"
 #include "support/gs_record_backend.h"
 #include "support/test_png.h"
 #include "support/test_support.h"
@@ -253,5 +254,41 @@ INSTANTIATE_TEST_SUITE_P(All, ArtBadge,
 
 TEST_F(Art, IdsWithoutArtworkAreWhite) {
     for (u32 id : {48u, 59u, 76u, 255u, 384u, 515u, 552u, 100000u}) EXPECT_EQ(GsArt_Texture(id), gsWhite) << id;
+}
+
+// Through the draw layer: a sprite whose TEX0 names PSM 5 draws the artwork its CBP names.
+class ArtDraw : public RecordedDrawFixture {
+protected:
+    void ResetModules() override { GsArt_ResetForTest(); }
+    void TearDown() override {
+        GsArt_ResetForTest();
+        RecordedDrawFixture::TearDown();
+    }
+};
+
+TEST_F(ArtDraw, APsm5SpriteDrawsTheBadgeItsCbpNames) {
+    Reg(kGsTex0_1, GsTex0{}.set_psm(5).set_cbp(551).set_tw(7).set_th(7).raw);
+    Reg(kGsPrim, 6 | 0x10);
+    Reg(kGsRgbaq, Rgba(0x80, 0x80, 0x80, 0x80));
+    Reg(kGsXyz2, Xyz(10, 10));
+    Reg(kGsXyz2, Xyz(74, 74));
+    ASSERT_GE(gsDrawCount, 1u);
+    GsTex drawn = gsDraws[gsDrawCount - 1].tex;
+    ASSERT_NE(drawn, gsWhite);
+    const RecTexUpload *top = nullptr;
+    for (const RecTexUpload &u : RecBackend_Log().uploads)
+        if (u.tex == drawn && u.level == 0) top = &u;
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->w, 128u);
+    EXPECT_EQ(top->h, 128u);
+    // Leave the two badges of the ends of the range for people to look at (alpha 0x80 shown opaque).
+    std::string dir = Test_TempDir("badges");
+    for (int stars : {0, 7}) {
+        std::vector<u32> px(128 * 128);
+        GsArt_Badge(stars, px.data());
+        for (u32 &p : px) p = (p & 0xFFFFFFu) | std::min(255u, (p >> 24) * 2) << 24;
+        EXPECT_TRUE(Test_WritePng(dir + "/badge_" + std::to_string(544 + stars) + ".png", 128, 128,
+                                  reinterpret_cast<const u8 *>(px.data())));
+    }
 }
 }  // namespace
