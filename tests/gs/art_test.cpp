@@ -252,6 +252,37 @@ INSTANTIATE_TEST_SUITE_P(All, ArtBadge,
                                            BadgeCase{7, 64, 64, {0xFB, 0xFB, 0xF2}},
                                            BadgeCase{7, 40, 64, {0x18, 0xAA, 0xF5}}));
 
+// Artwork files are user files: a header that promises more (or fewer) rows than the data holds,
+// or a side above 8,192, is refused before the picture is allocated.
+struct PngCase {
+    const char *what;
+    u32 w, h;
+    bool ok;
+};
+class ArtPng : public Art, public ::testing::WithParamInterface<PngCase> {};
+
+TEST_P(ArtPng, HeadersMustMatchTheirData) {
+    const PngCase &c = GetParam();
+    std::vector<u32> px(8 * 4, 0xFF102030u);
+    ASSERT_TRUE(Test_WritePng("p.png", 8, 4, reinterpret_cast<const u8 *>(px.data())));
+    std::string png = Test_ReadFile("p.png");
+    ASSERT_GT(png.size(), 24u);
+    for (int k = 0; k < 4; k++) {
+        png[16 + k] = static_cast<char>(c.w >> (24 - 8 * k));
+        png[20 + k] = static_cast<char>(c.h >> (24 - 8 * k));
+    }
+    u32 w = 0, h = 0;
+    u32 *got = GsArt_DecodePng(reinterpret_cast<const u8 *>(png.data()), png.size(), &w, &h);
+    EXPECT_EQ(got != nullptr, c.ok) << c.what;
+    if (got) EXPECT_EQ(got[0], 0xFF102030u);
+    free(got);
+}
+INSTANTIATE_TEST_SUITE_P(All, ArtPng,
+                         ::testing::Values(PngCase{"as written", 8, 4, true}, PngCase{"taller than its data", 8, 4096, false},
+                                           PngCase{"wider than its data", 4096, 4, false},
+                                           PngCase{"shorter than its data", 8, 2, false},
+                                           PngCase{"above the side limit", 8193, 4, false}));
+
 TEST_F(Art, IdsWithoutArtworkAreWhite) {
     for (u32 id : {48u, 59u, 76u, 255u, 384u, 515u, 552u, 100000u}) EXPECT_EQ(GsArt_Texture(id), gsWhite) << id;
 }

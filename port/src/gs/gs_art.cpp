@@ -4,6 +4,7 @@
 
 #include <SDL3/SDL.h>
 #include <stb_image.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -333,6 +334,64 @@ bool InStar(float px, float py) {
     }
     return inside;
 }
+u32 Be32(const u8 *p) { return static_cast<u32>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+// Bytes of filtered rows a PNG of this header holds (each Adam7 pass counted on its own).
+u64 PngRowBytes(u64 w, u64 h, u64 bitsPerPixel, bool interlaced) {
+    auto rows = [&](u64 pw, u64 ph) { return pw && ph ? ph * (1 + (pw * bitsPerPixel + 7) / 8) : 0; };
+    if (!interlaced) return rows(w, h);
+    static const int kPass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                    {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    u64 total = 0;
+    for (const auto &p : kPass)
+        total += rows((w + static_cast<u64>(p[2] - p[0] - 1)) / static_cast<u64>(p[2]),
+                      (h + static_cast<u64>(p[3] - p[1] - 1)) / static_cast<u64>(p[3]));
+    return total;
+}
+
+// The decoder sizes the whole picture from the header before it reads the data, so a small file
+// could make it allocate and clear a picture of 8,192 x 8,192: the chunks must lie inside the file
+// and the image data must inflate to exactly the rows the header promises before it is decoded.
+bool PngDataComplete(const u8 *b, size_t n) {
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return false;
+    u8 out[16384];
+    u64 need = 0, total = 0;
+    bool ok = true, header = false, ended = false;
+    for (size_t at = 8; ok && !ended && at + 12 <= n;) {
+        u32 len = Be32(b + at);
+        if (len > n - at - 12) {
+            ok = false;
+            break;
+        }
+        const u8 *type = b + at + 4, *data = b + at + 8;
+        if (!memcmp(type, "IHDR", 4) && len >= 13 && !header) {
+            static const int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+            int ch = data[9] < 7 ? kChannels[data[9]] : 0;
+            need = PngRowBytes(Be32(data), Be32(data + 4), static_cast<u64>(ch) * data[8], data[12] == 1);
+            header = need > 0;
+            ok = header;
+        } else if (!memcmp(type, "IDAT", 4)) {
+            ok = header;
+            zs.next_in = const_cast<u8 *>(data);
+            zs.avail_in = len;
+            while (ok && zs.avail_in && !ended) {
+                zs.next_out = out;
+                zs.avail_out = sizeof out;
+                int r = inflate(&zs, Z_NO_FLUSH);
+                total += sizeof out - zs.avail_out;
+                if (total > need) ok = false;
+                if (r == Z_STREAM_END) ended = true;
+                else if (r != Z_OK) break;
+            }
+        } else if (!memcmp(type, "IEND", 4)) {
+            break;
+        }
+        at += 12 + static_cast<size_t>(len);
+    }
+    inflateEnd(&zs);
+    return ok && header && total == need;
+}
 }  // namespace
 
 void GsArt_ToConsoleAlpha(u32 *px, size_t n) {
@@ -345,6 +404,7 @@ u32 *GsArt_DecodePng(const u8 *bytes, size_t size, u32 *w, u32 *h) {
     int len = static_cast<int>(size);
     if (!stbi_info_from_memory(bytes, len, &iw, &ih, &comp)) return nullptr;
     if (iw < 1 || ih < 1 || static_cast<u32>(iw) > kArtMaxSide || static_cast<u32>(ih) > kArtMaxSide) return nullptr;
+    if (!PngDataComplete(bytes, size)) return nullptr;
     int dw = 0, dh = 0;
     stbi_uc *px = stbi_load_from_memory(bytes, len, &dw, &dh, &comp, 4);
     if (!px) return nullptr;
