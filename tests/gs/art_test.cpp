@@ -74,8 +74,8 @@ protected:
     void ArtFile(const char *stem, int w, int h, const std::vector<u32> &px) {
         mkdir("mko", 0755);
         mkdir("mko/ui", 0755);
-        ASSERT_TRUE(Test_WritePng(std::string("mko/ui/") + stem + ".png", w, h,
-                                  reinterpret_cast<const u8 *>(px.data())));
+        ASSERT_TRUE(
+            Test_WritePng(std::string("mko/ui/") + stem + ".png", w, h, reinterpret_cast<const u8 *>(px.data())));
     }
     static int LevelsOf(GsTex tex) {
         int n = 0;
@@ -115,7 +115,8 @@ TEST_P(ArtUpload, MipChainsHalveToOneByOneOrFallBackToOneLevel) {
 }
 INSTANTIATE_TEST_SUITE_P(All, ArtUpload,
                          ::testing::Values(UploadCase{512, 32, 100, 10}, UploadCase{1, 1, 100, 1},
-                                           UploadCase{4096, 4096, 100, 12}, UploadCase{4096, 1, 100, 12}, UploadCase{512, 32, 5, 1}));
+                                           UploadCase{4096, 4096, 100, 12}, UploadCase{4096, 1, 100, 12},
+                                           UploadCase{512, 32, 5, 1}));
 
 // A transparent texel adds nothing to the colour of the next level; all-transparent blocks
 // average plainly.
@@ -278,7 +279,8 @@ TEST_P(ArtPng, HeadersMustMatchTheirData) {
     free(got);
 }
 INSTANTIATE_TEST_SUITE_P(All, ArtPng,
-                         ::testing::Values(PngCase{"as written", 8, 4, true}, PngCase{"taller than its data", 8, 4096, false},
+                         ::testing::Values(PngCase{"as written", 8, 4, true},
+                                           PngCase{"taller than its data", 8, 4096, false},
                                            PngCase{"wider than its data", 4096, 4, false},
                                            PngCase{"shorter than its data", 8, 2, false},
                                            PngCase{"above the side limit", 8193, 4, false}));

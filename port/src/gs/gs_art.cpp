@@ -14,8 +14,8 @@
 #include <string>
 
 #include "gs_draw.h"
-#include "port/gs_entry.h"
 #include "port/env.h"
+#include "port/gs_entry.h"
 #include "port/menu_text.h"
 #include "port/replay_clip.h"
 #include "port/tag_menu_movie.h"
@@ -28,15 +28,54 @@ constexpr u64 kMovieIdleNs = 600000000;
 constexpr int kMaxLevels = 12, kMovieCapturesMax = 240;
 
 const char *const kMkoNames[kFiles] = {
-    "bg",          "crest",          "hosts_mic_wave",   "hosts_binoculars", "hosts_arms_crossed", "hosts_puzzled",
-    "hosts_cheer", "hosts_thumbs_up", "kit_sel",         "kit_bar",          "kit_dialog",         "kit_window",
-    "kit_gold",    "kit_steel",      "btn_cross",        "btn_square",       "btn_triangle",       "btn_leftright",
-    "btn_circle",  "btn_start",      "tag_hud_preview",  "tag_hud_faces",    "kit_bar_compact",    "kit_sel_compact",
-    "radar",       "tag_team_art",   "tag_team_icon",    "tag_team_logo",    "tag_team_buttons_en",
-    "tag_team_buttons_es",           "tag_team_buttons_pt",                  "tag_team_logo",      "discord",
-    "btn_xbox_a",  "btn_xbox_b",     "btn_xbox_x",       "btn_xbox_y",       "btn_xbox_menu",      "btn_xbox_lb",
-    "btn_xbox_lt", "btn_xbox_ls",    "btn_xbox_rb",      "btn_xbox_rt",      "btn_xbox_rs",        "quelm_tube_clips",
-    "quelm_tube_crt",                "quelm_tube_studio", "quelm_tube_badges",
+    "bg",
+    "crest",
+    "hosts_mic_wave",
+    "hosts_binoculars",
+    "hosts_arms_crossed",
+    "hosts_puzzled",
+    "hosts_cheer",
+    "hosts_thumbs_up",
+    "kit_sel",
+    "kit_bar",
+    "kit_dialog",
+    "kit_window",
+    "kit_gold",
+    "kit_steel",
+    "btn_cross",
+    "btn_square",
+    "btn_triangle",
+    "btn_leftright",
+    "btn_circle",
+    "btn_start",
+    "tag_hud_preview",
+    "tag_hud_faces",
+    "kit_bar_compact",
+    "kit_sel_compact",
+    "radar",
+    "tag_team_art",
+    "tag_team_icon",
+    "tag_team_logo",
+    "tag_team_buttons_en",
+    "tag_team_buttons_es",
+    "tag_team_buttons_pt",
+    "tag_team_logo",
+    "discord",
+    "btn_xbox_a",
+    "btn_xbox_b",
+    "btn_xbox_x",
+    "btn_xbox_y",
+    "btn_xbox_menu",
+    "btn_xbox_lb",
+    "btn_xbox_lt",
+    "btn_xbox_ls",
+    "btn_xbox_rb",
+    "btn_xbox_rt",
+    "btn_xbox_rs",
+    "quelm_tube_clips",
+    "quelm_tube_crt",
+    "quelm_tube_studio",
+    "quelm_tube_badges",
 };
 constexpr int kIdTagArt = 25, kIdLogoA = 27, kIdLogoB = 31, kIdWindow = 11;
 constexpr u32 kIdLetterFirst = 60, kIdMovie = 64, kIdEmblem = 65, kIdPreviewFirst = 66, kIdTextFirst = 256,
@@ -180,8 +219,8 @@ GsTex LetterTexture(u32 id) {
         sArt.letterTried[title] = true;
         const char *root = Port_GetEnv(Sw::Data);
         u8 *pics[2] = {nullptr, nullptr};
-        bool ok = MenuLabels_KrvMainItem(root ? root : "gamedata", title ? "Rar Aver" : "Morvast Kelvoro Online",
-                                         pics) != 0;
+        bool ok =
+            MenuLabels_KrvMainItem(root ? root : "gamedata", title ? "Rar Aver" : "Morvast Kelvoro Online", pics) != 0;
         for (int k = 0; k < 2; k++) {
             u32 *px = ok ? reinterpret_cast<u32 *>(pics[k]) : nullptr;
             if (px) {
@@ -280,8 +319,7 @@ GsTex LanguageTexture(u32 id) {
     if (SlotsLeft() < 1) return gsWhite;
     u8 *px = nullptr;
     u32 w = 0, h = 0;
-    if (!MenuLabels_LanguageArtPixels(id, &px, &w, &h) || !px || w < 1 || h < 1 || w > kArtMaxSide ||
-        h > kArtMaxSide) {
+    if (!MenuLabels_LanguageArtPixels(id, &px, &w, &h) || !px || w < 1 || h < 1 || w > kArtMaxSide || h > kArtMaxSide) {
         free(px);
         CannotRead("EU disc selector textures");
         sArt.langMissing[i] = 1;
@@ -311,10 +349,9 @@ GsTex BadgeTexture(u32 id) {
 }
 
 // Badge drawing: the star outline and where the stars of each count sit.
-constexpr float kStar[10][2] = {{0, -1},           {0.264503f, -0.364058f},  {0.951057f, -0.309017f},
-                                {0.427975f, 0.139058f}, {0.587785f, 0.809017f}, {0, 0.45f},
-                                {-0.587785f, 0.809017f}, {-0.427975f, 0.139058f}, {-0.951057f, -0.309017f},
-                                {-0.264503f, -0.364058f}};
+constexpr float kStar[10][2] = {
+    {0, -1},    {0.264503f, -0.364058f}, {0.951057f, -0.309017f}, {0.427975f, 0.139058f},   {0.587785f, 0.809017f},
+    {0, 0.45f}, {-0.587785f, 0.809017f}, {-0.427975f, 0.139058f}, {-0.951057f, -0.309017f}, {-0.264503f, -0.364058f}};
 constexpr float kCentres[8][7][2] = {
     {},
     {{0, 0}},
@@ -442,7 +479,8 @@ GsTex GsArt_Upload(u32 *px, u32 w, u32 h) {
                 u32 xs[2] = {std::min(2 * i, W - 1), std::min(2 * i + 1, W - 1)};
                 u32 ys[2] = {std::min(2 * j, H - 1), std::min(2 * j + 1, H - 1)};
                 u32 four[4] = {src[static_cast<size_t>(ys[0]) * W + xs[0]], src[static_cast<size_t>(ys[0]) * W + xs[1]],
-                               src[static_cast<size_t>(ys[1]) * W + xs[0]], src[static_cast<size_t>(ys[1]) * W + xs[1]]};
+                               src[static_cast<size_t>(ys[1]) * W + xs[0]],
+                               src[static_cast<size_t>(ys[1]) * W + xs[1]]};
                 u32 aw = 0;
                 for (u32 c : four) aw += Alpha(c);
                 u32 out = (aw + 2) / 4 << 24;
