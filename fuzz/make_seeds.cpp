@@ -880,6 +880,19 @@ void TexPacks() {
                                           {"77-5e13.png", "broken picture"}}));
     Seed("texpack_zip", "encrypted", TpZip({{"1234-5e13.dds", dds, 1}}));
     Seed("texpack_zip", "empty", TpZip({}));
+
+    // Artwork files: a small picture, a logo with a light ring on transparency, a 1 x 1.
+    std::string logo(20 * 18 * 4, '\0');
+    for (int y = 1; y < 17; y++)
+        for (int x = 1; x < 19; x++) {
+            bool ring = x == 1 || x == 18 || y == 1 || y == 16;
+            const char c[4] = {static_cast<char>(ring ? 0xC0 : 0x20), static_cast<char>(ring ? 0xC0 : 0x30),
+                               static_cast<char>(ring ? 0xC0 : 0x60), static_cast<char>(0xFF)};
+            memcpy(&logo[(y * 20 + x) * 4], c, 4);
+        }
+    Seed("artwork_png", "png-8x4", TpPng(8, 4, px));
+    Seed("artwork_png", "logo-20x18", TpPng(20, 18, reinterpret_cast<const u8 *>(logo.data())));
+    Seed("artwork_png", "png-1x1", TpPng(1, 1, px));
 }
 
 // Battle-script files: file, head, code (actions ended by another tag) and data chunks, with

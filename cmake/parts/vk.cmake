@@ -14,3 +14,9 @@ add_custom_command(
   COMMENT "Compiling the shader programs to SPIR-V")
 target_sources(zarnoth_gs PRIVATE ${ZARNOTH_SPIRV_CPP})
 set_source_files_properties(${ZARNOTH_SPIRV_CPP} PROPERTIES INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR}/port/src/gs)
+
+# The SDL GPU tests stand in for the overlay with a real ImGui frame on the device.
+if(TARGET test_gl)
+  find_package(imgui 1.92 CONFIG REQUIRED)
+  target_link_libraries(test_gl PRIVATE imgui::imgui)
+endif()

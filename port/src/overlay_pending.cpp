@@ -1,7 +1,7 @@
 // Placeholders of the overlay until it is built: no fight-panel snapshot taken, the HUD shown;
 // closed, no capture, no chat, no spectator camera, notices to the log, no picture placed; on the
 // renderer's side no overlay (events pass on, Escape asks the game to quit), no menu screen entered;
-// no replay video recorded; no menu parts laid out.
+// no replay video recorded; no tag menu movie; no menu parts laid out.
 #include <cstdio>
 
 #include "port/fight_panels.h"
@@ -11,6 +11,7 @@
 #include "port/overlay_input.h"
 #include "port/pending.h"
 #include "port/replay_video.h"
+#include "port/tag_menu_movie.h"
 
 PENDING void PortPanels_GameTick() {}
 PENDING int PortHud_Hidden() { return 0; }
@@ -30,9 +31,14 @@ PENDING int Ui_Event(const SDL_Event *) { return 0; }
 PENDING void Ui_Toggle() {}
 PENDING int Ui_QuitAsk() { return 0; }
 PENDING void Ui_DrawGL() {}
+PENDING void Ui_Draw(SDL_GPUCommandBuffer *, SDL_GPUTexture *) {}
+PENDING void Ui_DrawAgain(SDL_GPUCommandBuffer *, SDL_GPUTexture *) {}
 PENDING int Port_UpdateMenuScreen() { return 0; }
 
 PENDING void Port_ReplayVideoAudio(const float *, int, int, int) {}
+PENDING int Port_ReplayVideoDue() { return 0; }
+PENDING u8 *TagMenuMovie_Pixels(u32 *, u32 *, u32 *) { return nullptr; }
+PENDING void Port_ReplayVideoFrame(const unsigned char *, int, int, int, int, int) {}
 
 PENDING int Port_MenuClipPart(const char *, int, int) { return -1; }
 PENDING int Port_MenuClipMoving(const char *, int, int) { return 0; }

@@ -10,22 +10,105 @@
 #include <unistd.h>
 #include <vector>
 
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_impl_sdlgpu3.h>
 
 #include "gs_draw.h"
+#include "gs_look.h"
 #include "gs_start.h"
 #include "gs_vk.h"
 #include "port/env.h"
 #include "port/gs_core.h"
 #include "port/gs_entry.h"
 #include "port/gs_regs.h"
+#include "port/gs_marker.h"
+#include "port/mods_game.h"
 #include "port/net_session.h"
+#include "port/overlay.h"
+#include "port/replay_video.h"
 #include "port/sce_gs.h"
 #include "port/settings.h"
+#include "port/tag_team_net.h"
 #include "red_sprite.h"
 #include "support/gs_packets.h"
 #include "support/test_png.h"
 #include "support/test_support.h"
+
+// The overlay as this binary sees it: in children started with ZARNOTH_TEST_OVERLAY, a real ImGui
+// frame on the SDL GPU device whose draw list is one green rectangle at window (10,10)-(60,40),
+// and a replay video recorder that wants every frame and writes the last one it got to the file
+// named by ZARNOTH_TEST_VIDEO ("w h bgra bottomUp\n" and the rows). Elsewhere no overlay.
+namespace {
+bool sOverlayOn;
+SDL_Window *sOverlayWindow;
+int sOverlayBuilt;
+
+void OverlayInto(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *target) {
+    ImDrawData *dd = ImGui::GetDrawData();
+    if (!dd) return;
+    ImGui_ImplSDLGPU3_PrepareDrawData(dd, cmd);
+    SDL_GPUColorTargetInfo ct{};
+    ct.texture = target;
+    ct.load_op = SDL_GPU_LOADOP_LOAD;
+    ct.store_op = SDL_GPU_STOREOP_STORE;
+    if (SDL_GPURenderPass *p = SDL_BeginGPURenderPass(cmd, &ct, 1, nullptr)) {
+        ImGui_ImplSDLGPU3_RenderDrawData(dd, cmd, p);
+        SDL_EndGPURenderPass(p);
+    }
+}
+}  // namespace
+
+int Ui_Init(SDL_Window *window, SDL_GPUDevice *device, SDL_GLContextState *, const char *) {
+    if (!device || !getenv("ZARNOTH_TEST_OVERLAY")) return 0;
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;
+    ImGui_ImplSDLGPU3_InitInfo info;
+    info.Device = device;
+    info.ColorTargetFormat = SDL_GetGPUSwapchainTextureFormat(device, window);
+    sOverlayOn = ImGui_ImplSDLGPU3_Init(&info);
+    sOverlayWindow = window;
+    return sOverlayOn ? 1 : 0;
+}
+
+void Ui_Draw(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *target) {
+    if (!sOverlayOn) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(sOverlayWindow, &w, &h);
+    ImGuiIO &io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
+    io.DeltaTime = 1.0f / 60;
+    ImGui_ImplSDLGPU3_NewFrame();
+    ImGui::NewFrame();
+    ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(10, 10), ImVec2(60, 40), IM_COL32(0, 255, 0, 255));
+    ImGui::Render();
+    sOverlayBuilt++;
+    OverlayInto(cmd, target);
+}
+
+void Ui_DrawAgain(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *target) {
+    if (sOverlayOn && sOverlayBuilt) OverlayInto(cmd, target);
+}
+
+// A tag-menu capture request (201), once, in children started with ZARNOTH_TEST_REQUEST.
+int Port_TagUiCaptureTake() {
+    static bool taken;
+    if (taken || !getenv("ZARNOTH_TEST_REQUEST")) return 0;
+    taken = true;
+    return 201;
+}
+
+int Port_ReplayVideoDue() { return getenv("ZARNOTH_TEST_VIDEO") ? 1 : 0; }
+
+void Port_ReplayVideoFrame(const unsigned char *px, int w, int h, int pitch, int bgra, int bottomUp) {
+    const char *path = getenv("ZARNOTH_TEST_VIDEO");
+    FILE *f = path ? fopen(path, "wb") : nullptr;
+    if (!f) return;
+    fprintf(f, "%d %d %d %d\n", w, h, bgra, bottomUp);
+    for (int y = 0; y < h; y++) fwrite(px + static_cast<size_t>(y) * pitch, 4, static_cast<size_t>(w), f);
+    fclose(f);
+}
 
 namespace {
 // Set by the comparing tests for their children: where to write the picture or the choice.
@@ -43,7 +126,10 @@ protected:
         std::string api = getenv("QOR_GPU_API") ? getenv("QOR_GPU_API") : "vulkan";
         // Switches the parent gives a child run stay set.
         std::vector<std::pair<std::string, std::string>> kept;
-        for (const char *name : {"QOR_SHOT", "QOR_SHOT_DIR", "QOR_SHOT_AUX", "QOR_LAG_LOG", "QOR_UI_SHOT"})
+        for (const char *name : {"QOR_SHOT", "QOR_SHOT_DIR", "QOR_SHOT_AUX", "QOR_LAG_LOG", "QOR_UI_SHOT",
+                                 "KRV_HUD_GEOMETRY_LOG", "KRV_TAG_PRESENT_AUDIT", "KRV_TAG_PRESENT_SHOTS",
+                                 "KRV_TAG_UI_SHOT_PREFIX", "KRV_TAG_VIDEO_PIPE", "KRV_TAG_VIDEO_720",
+                                 "KRV_TAG_VIDEO_TIMESTAMPED"})
             if (const char *v = getenv(name)) kept.emplace_back(name, v);
         Test_ClearSwitches();
         for (const auto &[name, value] : kept) setenv(name.c_str(), value.c_str(), 1);
@@ -351,5 +437,227 @@ TEST(GpuShots, TheWindowShotShowsTheFittedPicture) {
         EXPECT_LT(in[1] + in[2], 40);
         EXPECT_LT(out[0] + out[1] + out[2], 40);
     }
+}
+
+// The overlay is drawn last over the shown window, and again into the window captures: the shot
+// and the replay video's frames show its rectangle over the bars and the picture under it.
+TEST(VkOverlay, DrawnLastOverTheWindowAndIntoItsCaptures) {
+    std::string dir = Test_TempDir("vk_overlay");
+    std::string shot = dir + "/window.ppm", video = dir + "/video.raw";
+    TestRunResult r = Test_Run({Self(), "--gtest_filter=VkFrame.RedSpriteReadsBackRedInsideBlackOutside"},
+                               {"QOR_GPU_API=vulkan", "QOR_UI_SHOT=0:" + shot, "ZARNOTH_TEST_OVERLAY=1",
+                                "ZARNOTH_TEST_VIDEO=" + video},
+                               "", 120);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::string data = Test_ReadFile(shot);
+    unsigned w = 0, h = 0;
+    int used = 0;
+    ASSERT_EQ(sscanf(data.c_str(), "P6\n%u %u\n255\n%n", &w, &h, &used), 2) << r.err;
+    ASSERT_EQ(data.size(), static_cast<size_t>(used) + w * h * 3);
+    std::string frame = Test_ReadFile(video);
+    unsigned vw = 0, vh = 0;
+    int bgra = -1, bottomUp = -1, vused = 0;
+    ASSERT_EQ(sscanf(frame.c_str(), "%u %u %d %d\n%n", &vw, &vh, &bgra, &bottomUp, &vused), 4) << r.err;
+    EXPECT_EQ(vw, w);
+    EXPECT_EQ(vh, h);
+    EXPECT_EQ(bottomUp, 0);
+    ASSERT_EQ(frame.size(), static_cast<size_t>(vused) + vw * vh * 4);
+    auto shotPx = [&](unsigned x, unsigned y) {
+        const u8 *p = reinterpret_cast<const u8 *>(data.data() + used) + (static_cast<size_t>(y) * w + x) * 3;
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    auto videoPx = [&](unsigned x, unsigned y) {
+        const u8 *p = reinterpret_cast<const u8 *>(frame.data() + vused) + (static_cast<size_t>(y) * w + x) * 4;
+        return bgra ? std::vector<int>{p[2], p[1], p[0]} : std::vector<int>{p[0], p[1], p[2]};
+    };
+    double a = 1.333;
+    double pw = w > h * a ? h * a : w, ph = w > h * a ? h : w / a;
+    unsigned sx = static_cast<unsigned>((w - pw) / 2 + 200 / 512.0 * pw);
+    unsigned sy = static_cast<unsigned>((h - ph) / 2 + 140 / 448.0 * ph);
+    struct Probe {
+        unsigned x, y;
+        std::vector<int> want;
+    } probes[] = {{30, 20, {0, 255, 0}}, {55, 35, {0, 255, 0}}, {sx, sy, {255, 0, 0}}, {w - 5, h - 5, {0, 0, 0}}};
+    for (const Probe &p : probes) {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        std::vector<int> got[2] = {shotPx(p.x, p.y), videoPx(p.x, p.y)};
+        for (const auto &g : got)
+            for (int k = 0; k < 3; k++) EXPECT_NEAR(g[k], p.want[k], 8) << "channel " << k;
+    }
+}
+
+// The look's grade pass on the SDL GPU device: without a look the picture stays; with vivid 60
+// the dark parts take the cool shadow tint and the coloured sprite is regraded.
+struct GradeCase {
+    int vivid;
+    u8 black[3];
+    bool spriteChanged;
+};
+class VkGrade : public VkFrame, public ::testing::WithParamInterface<GradeCase> {};
+
+TEST_P(VkGrade, TheGradePassRecoloursTheShownPicture) {
+    const GradeCase &c = GetParam();
+    ModsLook look{};
+    look.vivid = c.vivid;
+    GsLook_ResetForTest();
+    GsLook_SetLookForTest(&look);
+    Port_GsGifChannel(buf.base(), 0, 0);
+    ASSERT_EQ(GsGpu_Enabled(), 1);
+    ASSERT_STREQ(GsDraw_Backend()->name, "vulkan");
+    gGsMainFbp = 0;
+    auto xyz = [](u32 x, u32 y) { return GsXyz{}.set_x(x * 16).set_y(y * 16).set_z(1).raw; };
+    auto rgba = [](u32 r, u32 g, u32 b) { return GsRgbaq{}.set_r(r).set_g(g).set_b(b).set_a(0x80).raw; };
+    const std::vector<std::pair<u32, u64>> writes = {
+        {kGsFrame_1, GsFrame{}.set_fbp(0).set_fbw(8).set_psm(kPsmCt32).raw},
+        {kGsZbuf_1, GsZbuf{}.set_zbp(0x100).set_psm(kPsmZ24 & 0xF).set_zmsk(1).raw},
+        {kGsXyoffset_1, 0},
+        {kGsScissor_1, GsScissor{}.set_scax1(511).set_scay1(447).raw},
+        {kGsTest_1, 0},
+        {kGsPrim, 6},
+        {kGsRgbaq, rgba(0, 0, 0)},
+        {kGsXyz2, xyz(0, 0)},
+        {kGsXyz2, xyz(512, 448)},
+        {kGsRgbaq, rgba(160, 100, 80)},
+        {kGsXyz2, xyz(100, 80)},
+        {kGsXyz2, xyz(300, 200)},
+        {kGsMarkerReg, 112},
+        {kGsFinish, 0},
+    };
+    u32 first = buf.here();
+    buf.dmaTag(kTagEnd, static_cast<u32>(writes.size()) + 2);
+    buf.vif(kVifNop);
+    buf.vif(kVifNop);
+    buf.vif(kVifNop);
+    buf.vif(kVifDirect, 0, static_cast<u32>(writes.size()) + 1);
+    buf.gifTag(static_cast<u32>(writes.size()), kFlgPacked, 1, 0xE);
+    for (const auto &w : writes) buf.ad(w.first, w.second);
+    Port_GsVif1Chain(first, 0);
+    GsLook_SetLookForTest(nullptr);
+    int slot = GsDraw_TargetGet(0, 0);
+    ASSERT_GE(slot, 0);
+    std::vector<u8> pic(512 * 448 * 4);
+    ASSERT_EQ(GsDraw_Backend()->targetRead(slot, pic.data()), 1);
+    const u8 *dark = &pic[(400 * 512 + 450) * 4], *sprite = &pic[(140 * 512 + 200) * 4];
+    for (int k = 0; k < 3; k++) EXPECT_NEAR(dark[k], c.black[k], 2) << "dark channel " << k;
+    int moved = std::abs(sprite[0] - 160) + std::abs(sprite[1] - 100) + std::abs(sprite[2] - 80);
+    if (c.spriteChanged) EXPECT_GE(moved, 6);
+    else EXPECT_LE(moved, 1);
+}
+INSTANTIATE_TEST_SUITE_P(All, VkGrade,
+                         ::testing::Values(GradeCase{0, {0, 0, 0}, false}, GradeCase{60, {0, 0, 11}, true}));
+
+// Child of the self-test capture test: a cleared page, a red sprite on the left HUD side and a green
+// one on the right, then three more frames.
+TEST_F(VkFrame, SelfTestCapturesChild) {
+    Port_GsGifChannel(buf.base(), 0, 0);
+    ASSERT_EQ(GsGpu_Enabled(), 1);
+    gGsMainFbp = 0;
+    auto xyz = [](u32 x, u32 y) { return GsXyz{}.set_x(x * 16).set_y(y * 16).set_z(1).raw; };
+    auto rgba = [](u32 r, u32 g, u32 b) { return GsRgbaq{}.set_r(r).set_g(g).set_b(b).set_a(0x80).raw; };
+    const std::vector<std::pair<u32, u64>> writes = {
+        {kGsFrame_1, GsFrame{}.set_fbp(0).set_fbw(8).set_psm(kPsmCt32).raw},
+        {kGsZbuf_1, GsZbuf{}.set_zbp(0x100).set_psm(kPsmZ24 & 0xF).raw},
+        {kGsXyoffset_1, 0},
+        {kGsScissor_1, GsScissor{}.set_scax1(511).set_scay1(447).raw},
+        {kGsTest_1, 0},
+        {kGsPrim, 6},
+        {kGsRgbaq, 0},  // transparent black with depth: a clear
+        {kGsXyz2, xyz(0, 0)},
+        {kGsXyz2, xyz(512, 448)},
+        {kGsMarkerReg, 16},
+        {kGsRgbaq, rgba(255, 0, 0)},
+        {kGsXyz2, xyz(100, 80)},
+        {kGsXyz2, xyz(300, 200)},
+        {kGsMarkerReg, 17},
+        {kGsRgbaq, rgba(0, 255, 0)},
+        {kGsXyz2, xyz(350, 300)},
+        {kGsXyz2, xyz(450, 400)},
+        {kGsMarkerReg, 19},
+        {kGsFinish, 0},
+    };
+    u32 first = buf.here();
+    buf.dmaTag(kTagEnd, static_cast<u32>(writes.size()) + 2);
+    buf.vif(kVifNop);
+    buf.vif(kVifNop);
+    buf.vif(kVifNop);
+    buf.vif(kVifDirect, 0, static_cast<u32>(writes.size()) + 1);
+    buf.gifTag(static_cast<u32>(writes.size()), kFlgPacked, 1, 0xE);
+    for (const auto &w : writes) buf.ad(w.first, w.second);
+    Port_GsVif1Chain(first, 0);
+    for (int k = 0; k < 3; k++) GsDraw_Backend()->frameEnd();
+}
+
+std::vector<std::string> Lines(const std::string &text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t nl = text.find('\n', at);
+        if (nl == std::string::npos) nl = text.size();
+        out.push_back(text.substr(at, nl - at));
+        at = nl + 1;
+    }
+    return out;
+}
+
+// Render tests: the HUD sides' geometry, the audit of each shown frame, the window every 8th
+// frame and on request (drawn off screen), and a raw RGB video with its times.
+TEST(VkSelfTest, CapturesTheHudPresentsAndVideo) {
+    std::string dir = Test_TempDir("vk_selftest");
+    std::string hud = dir + "/hud.csv", audit = dir + "/audit.txt", video = dir + "/video.rgb";
+    TestRunResult r = Test_Run({Self(), "--gtest_filter=VkFrame.SelfTestCapturesChild"},
+                               {"QOR_GPU_API=vulkan", "KRV_HUD_GEOMETRY_LOG=" + hud, "KRV_TAG_PRESENT_AUDIT=" + audit,
+                                "KRV_TAG_PRESENT_SHOTS=" + dir, "KRV_TAG_UI_SHOT_PREFIX=" + dir + "/asked_",
+                                "KRV_TAG_VIDEO_PIPE=" + video, "KRV_TAG_VIDEO_720=1", "KRV_TAG_VIDEO_TIMESTAMPED=1",
+                                "ZARNOTH_TEST_REQUEST=1"},
+                               "", 120);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+    std::vector<std::string> rows = Lines(Test_ReadFile(hud));
+    ASSERT_EQ(rows.size(), 3u) << "header and one row a side (the later frames have no list)";
+    EXPECT_EQ(rows[0], "present,tick,frame,side,vertices,x0,y0,x1,y1,signature");
+    unsigned present[2], side[2], verts[2];
+    unsigned long long tick;
+    unsigned frame;
+    float x0[2], y0[2], x1[2], y1[2];
+    char sig[2][32];
+    for (int k = 0; k < 2; k++) {
+        ASSERT_EQ(sscanf(rows[k + 1].c_str(), "%u,%llu,%u,%u,%u,%f,%f,%f,%f,%31s", &present[k], &tick, &frame, &side[k],
+                         &verts[k], &x0[k], &y0[k], &x1[k], &y1[k], sig[k]),
+                  10)
+            << rows[k + 1];
+        EXPECT_EQ(present[k], 0u);
+        EXPECT_EQ(side[k], static_cast<unsigned>(k));
+        EXPECT_GE(verts[k], 2u);
+        EXPECT_EQ(strlen(sig[k]), 16u);
+    }
+    float scale = (x1[0] - x0[0]) / 200;
+    EXPECT_GE(scale, 1.0f);
+    EXPECT_FLOAT_EQ(x0[0], 100 * scale);
+    EXPECT_FLOAT_EQ(y1[0], 200 * scale);
+    EXPECT_FLOAT_EQ(x0[1], 350 * scale);
+    EXPECT_FLOAT_EQ(y0[1], 300 * scale);
+    EXPECT_STRNE(sig[0], sig[1]);
+
+    std::vector<std::string> audits = Lines(Test_ReadFile(audit));
+    ASSERT_EQ(audits.size(), 4u) << "one line a shown frame";
+    EXPECT_NE(audits[0].find("draws 3 clears 1 native 0"), std::string::npos) << audits[0];
+    EXPECT_NE(audits[1].find("draws 0"), std::string::npos) << audits[1];
+
+    for (const std::string &shot : {dir + "/present_00000.ppm", dir + "/asked_201.ppm"}) {
+        std::string data = Test_ReadFile(shot);
+        unsigned w = 0, h = 0;
+        EXPECT_EQ(sscanf(data.c_str(), "P6\n%u %u\n255\n", &w, &h), 2) << shot << "\n" << r.err;
+    }
+    std::string frames = Test_ReadFile(video);
+    const size_t one = 1280u * 720 * 3;
+    ASSERT_EQ(frames.size(), one) << "the blanks did not move: one frame";
+    auto at = [&](unsigned x, unsigned y) { return reinterpret_cast<const u8 *>(frames.data()) + (y * 1280 + x) * 3; };
+    // The 4:3 page fitted into 1280 x 720: 960 wide from x 160.
+    const u8 *red = at(160 + 200 * 960 / 512, 140 * 720 / 448), *green = at(160 + 400 * 960 / 512, 350 * 720 / 448);
+    EXPECT_GT(red[0], 200);
+    EXPECT_LT(red[1] + red[2], 40);
+    EXPECT_GT(green[1], 200);
+    EXPECT_LT(green[0] + green[2], 40);
+    EXPECT_EQ(Lines(Test_ReadFile(video + ".times")).size(), 1u);
 }
 }  // namespace

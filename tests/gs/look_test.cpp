@@ -124,4 +124,51 @@ TEST_P(LookGrade, TheHudScopeStartRecordsTheGradeOnSdlGpuOnly) {
 }
 INSTANTIATE_TEST_SUITE_P(All, LookGrade,
                          ::testing::Values(GradeCase{true, 60}, GradeCase{false, 60}, GradeCase{true, 0}));
+
+// A toon-layer model draw (VU program 0, layer 1) gets a rim record when the rim is on and it
+// draws into the shown page.
+struct RimCase {
+    int rim;
+    int mainFbp;
+    bool rimmed;
+};
+class LookRim : public LookTest, public ::testing::WithParamInterface<RimCase> {};
+
+TEST_P(LookRim, ToonDrawsOfTheShownPageGetAnAdditiveRim) {
+    const RimCase &c = GetParam();
+    look_.rim = c.rim;
+    look_.rim_color = 0x20406000u;
+    Reg(kGsAlpha_1, 0x44);
+    Reg(kGsPrim, 0);
+    float v[3 * 12] = {};
+    float consts[24 * 4] = {};
+    gGsMainFbp = c.mainFbp;
+    u32 before = gsDrawCount, unis = gsVuUniCount;
+    u64 alpha = gGs.alpha[0].raw, prim = gGs.prim.raw, zbuf = gGs.zbuf[0].raw;
+    GsGpu_DrawVu0(1, 0, v, 3, consts);
+    EXPECT_EQ(gGs.alpha[0].raw, alpha) << "registers restored";
+    EXPECT_EQ(gGs.prim.raw, prim);
+    EXPECT_EQ(gGs.zbuf[0].raw, zbuf);
+    ASSERT_EQ(gsDrawCount, before + (c.rimmed ? 2u : 1u));
+    if (!c.rimmed) return;
+    const GsDraw &base = gsDraws[before], &rim = gsDraws[before + 1];
+    EXPECT_EQ(rim.first, base.first);
+    EXPECT_EQ(rim.count, base.count);
+    EXPECT_EQ(rim.tex, gsWhite);
+    EXPECT_EQ(rim.mode[0], 0);
+    ASSERT_EQ(gsVuUniCount, unis + 2);
+    const Vu0Uniform &u = gsVuUni[rim.uniform];
+    EXPECT_EQ(u.misc[3], 6.0f);
+    EXPECT_EQ(u.light2[0], 0x20);
+    EXPECT_EQ(u.light2[1], 0x40);
+    EXPECT_EQ(u.light2[2], 0x60);
+    EXPECT_FLOAT_EQ(u.light2[3], c.rim / 100.0f * 1.4f);
+    u32 key = RecBackend_Log().pipeKeys.at(static_cast<size_t>(rim.pipeline));
+    EXPECT_TRUE(key & kPipeBlend);
+    EXPECT_EQ(PipeKey_Src(key), 2u) << "source alpha";
+    EXPECT_EQ(PipeKey_Dst(key), 1u) << "plus the destination";
+    EXPECT_FALSE(key & kPipeDepthWrite);
+}
+INSTANTIATE_TEST_SUITE_P(All, LookRim,
+                         ::testing::Values(RimCase{50, 0, true}, RimCase{0, 0, false}, RimCase{50, 0x70, false}));
 }  // namespace

@@ -17,3 +17,35 @@ unsigned MenuLabels_ArtKey();
 // The text to print for line `index` of a game text table (UTF-16): the active translation
 // catalogue's when one matches, else `text`.
 const unsigned short *UiText_TranslateLine(const void *table, int index, const unsigned short *text);
+
+// Main-menu item lettering cut from the disc's menu archives: 1 with two new 512 x 32 RGBA8
+// pictures (malloc'd; the caller frees them) for the label `title`; 0 (pictures null) otherwise.
+int MenuLabels_KrvMainItem(const char *dataRoot, const char *title, unsigned char *pictures[2]);
+// One of the three language-choice artworks (id 512..514): 1 with a new RGBA8 picture (malloc'd;
+// the caller frees it); 0 otherwise.
+int MenuLabels_LanguageArtPixels(unsigned id, unsigned char **pixels, unsigned *width, unsigned *height);
+// Version counter of a rendered online-menu text line (id 256..383); 0 for other ids.
+unsigned MkoText_Version(unsigned id);
+// The text line rendered at its current version: a new RGBA8 buffer (malloc'd; the caller frees it)
+// with *version, *width and *height set, or null.
+unsigned char *MkoText_Pixels(unsigned id, unsigned *version, unsigned *width, unsigned *height);
+
+// New textures on their way to the cache (RGBA8, console alpha) as the text engine sees them.
+// Overwrites the pixels with high-definition menu art of the same size when it has this picture.
+void MenuLabels_ArtSwap(unsigned *pixels, unsigned width, unsigned height);
+// Forgets the memo of the last texture hash; called before each MenuText_IsBattleTexture.
+void MenuText_NewTexture();
+// 1 when the decoded texture is a known battle lettering label.
+int MenuText_IsBattleTexture(const unsigned *pixels, unsigned width, unsigned height, int indexed);
+// 1 when the texture is one of the registered shared font sheets.
+int MenuText_IsSharedTexture(unsigned tbp0, unsigned cbp);
+// 1 when the text engine wants to see the decoded texture before it is cached.
+int MenuText_WantsTexture(unsigned width, unsigned height, int indexed, unsigned tbp0, unsigned cbp);
+// 1 when an indexed texture of this size could be a catalogued battle lettering label.
+int MenuText_MayHaveBattleTexture(unsigned width, unsigned height, int indexed);
+// A shared font sheet re-rendered in the replacement font, or a recognised label re-rendered:
+// a new RGBA8 buffer (malloc'd; the caller frees it) of *outW x *outH, or null.
+unsigned *MenuText_RenderGlyphs(const unsigned *pixels, unsigned width, unsigned height, unsigned tbp0, unsigned cbp,
+                                int scale, unsigned *outW, unsigned *outH);
+unsigned *MenuText_Render(const unsigned *pixels, unsigned width, unsigned height, int indexed, int scale,
+                          unsigned *outW, unsigned *outH);

@@ -5,6 +5,8 @@
 struct SDL_Window;
 struct SDL_GLContextState;
 struct SDL_GPUDevice;
+struct SDL_GPUCommandBuffer;
+struct SDL_GPUTexture;
 union SDL_Event;
 
 // Starts the overlay on the device or context; 1 on success, 0 when it cannot.
@@ -18,6 +20,12 @@ void Ui_Toggle();
 int Ui_QuitAsk();
 // OpenGL: builds this frame's overlay and draws it into the current framebuffer.
 void Ui_DrawGL();
+// SDL GPU: builds this frame's overlay and draws it over the window image in a render pass of its
+// own, recorded into the frame's command buffer (nothing before the overlay is ready).
+void Ui_Draw(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *target);
+// SDL GPU: draws the overlay last built again into another texture of the window's format and
+// size (window captures).
+void Ui_DrawAgain(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *target);
 // 1 while the settings window is open.
 int Port_OverlayOpen();
 // The menu screen last entered through the menu page markers (52: the online menu screen).

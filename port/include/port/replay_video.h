@@ -3,3 +3,8 @@
 
 // Receives every mixed buffer of the sound device (32-bit float samples).
 void Port_ReplayVideoAudio(const float *samples, int bytes, int rate, int channels);
+// 1 when the recorder wants a picture of the window this frame.
+int Port_ReplayVideoDue();
+// One window picture with the overlay: rows of `pitch` bytes of 4-byte pixels, blue first when
+// `bgra`, the bottom row first when `bottomUp`. The pixels are the caller's; they are copied.
+void Port_ReplayVideoFrame(const unsigned char *pixels, int width, int height, int pitch, int bgra, int bottomUp);

@@ -9,3 +9,7 @@ int Port_TagBattleRenderActive();
 int Port_TagNetwork();
 // Non-zero when the tag-team room allows custom options (items kept online).
 int Port_TagOfflineCustom();
+// Render tests: asks for a capture of the tag-team menu picture (200 + a capture number).
+void Port_TagUiCaptureRequest(int code);
+// The capture asked for and not yet taken (0: none); taking it clears it.
+int Port_TagUiCaptureTake();

@@ -1,6 +1,7 @@
 // Screenshots and frame diagnostics shared by the SDL GPU and OpenGL back ends.
 #include "gs_capture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -9,6 +10,8 @@
 #include "gs_backend.h"
 #include "port/env.h"
 #include "port/gs_entry.h"
+#include "port/tag_team_net.h"
+#include "port/vblank.h"
 
 namespace {
 // Process lifetime: the switches, read at the first question; reset only by tests.
@@ -287,7 +290,175 @@ void GsDiag_FxStat() {
     sFx = FxStats{};
 }
 
+namespace {
+// Render-test captures: files opened on first use, counters of the video. Process lifetime.
+struct SelfTest {
+    bool read, on;
+    std::string hudPath, auditPath, shotsDir, prefix, videoPath;
+    FILE *hud, *audit, *video, *times;
+    bool realtime, timestamped, ui, small;
+    bool videoStarted, videoBroken;
+    u32 videoBlank0, videoFrames;
+    u64 videoNs0;
+};
+SelfTest sSt;
+
+void ReadSelfTest() {
+    if (sSt.read) return;
+    sSt.read = true;
+    sSt.on = Port_EnvOn(Sw::RenderTest);
+    if (!sSt.on) return;
+    auto path = [](Sw sw) {
+        const char *v = Port_GetEnv(sw);
+        return std::string(v ? v : "");
+    };
+    sSt.hudPath = path(Sw::HudGeometryLog);
+    sSt.auditPath = path(Sw::TagPresentAudit);
+    sSt.shotsDir = path(Sw::TagPresentShots);
+    sSt.prefix = path(Sw::TagUiShotPrefix);
+    sSt.videoPath = path(Sw::TagVideoPipe);
+    sSt.realtime = Port_EnvOn(Sw::TagVideoRealtime);
+    sSt.timestamped = Port_EnvOn(Sw::TagVideoTimestamped);
+    sSt.ui = Port_EnvOn(Sw::TagVideoUi);
+    sSt.small = Port_EnvOn(Sw::TagVideo720);
+}
+
+FILE *OpenOnce(FILE *&f, const std::string &path, bool &failed, const char *what) {
+    if (f || failed || path.empty()) return f;
+    f = fopen(path.c_str(), "wb");
+    if (!f) {
+        failed = true;
+        fprintf(stderr, "qor: %s: cannot write %s\n", what, path.c_str());
+    }
+    return f;
+}
+bool sHudFailed, sAuditFailed;
+
+u64 Fnv64(const u8 *p, size_t n) {
+    u64 h = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 0x100000001b3ull;
+    return h;
+}
+}  // namespace
+
+void GsSelfTest_ListLogs(int shown, u32 present, int (*isClear)(const GsDraw &d)) {
+    ReadSelfTest();
+    if (!sSt.on || (sSt.hudPath.empty() && sSt.auditPath.empty())) return;
+    if (!sSt.hud && OpenOnce(sSt.hud, sSt.hudPath, sHudFailed, "HUD geometry log")) {
+        fputs("present,tick,frame,side,vertices,x0,y0,x1,y1,signature\n", sSt.hud);
+    }
+    OpenOnce(sSt.audit, sSt.auditPath, sAuditFailed, "present audit");
+    u32 draws = 0, clears = 0, natives = 0;
+    for (u32 i = 0; i < gsDrawCount; i++) {
+        const GsDraw &d = gsDraws[i];
+        if (shown < 0 || d.target != shown) continue;
+        if (d.native != kGsNativeNone) {
+            natives++;
+            continue;
+        }
+        draws++;
+        if (isClear && isClear(d)) clears++;
+        u32 hud = d.hud & ~4u;
+        if (!sSt.hud || d.vu || (hud != 2 && hud != 3) || d.first + d.count > gsVertCount || d.count == 0) continue;
+        const Vtx *v = gsVerts + d.first;
+        float x0 = v[0].x, y0 = v[0].y, x1 = v[0].x, y1 = v[0].y;
+        for (u32 k = 1; k < d.count; k++) {
+            x0 = std::min(x0, v[k].x), x1 = std::max(x1, v[k].x);
+            y0 = std::min(y0, v[k].y), y1 = std::max(y1, v[k].y);
+        }
+        fprintf(sSt.hud, "%u,%llu,%u,%u,%u,%.5f,%.5f,%.5f,%.5f,%016llx\n", present,
+                static_cast<unsigned long long>(gPortVBlanks), gGsFrame, hud - 2, d.count, x0, y0, x1, y1,
+                static_cast<unsigned long long>(Fnv64(reinterpret_cast<const u8 *>(v), sizeof(Vtx) * d.count)));
+    }
+    if (sSt.hud) fflush(sSt.hud);
+    if (sSt.audit) {
+        fprintf(sSt.audit, "present %u frame %u blank %u slot %d draws %u clears %u native %u\n", present, gGsFrame,
+                gPortVBlanks, shown, draws, clears, natives);
+        fflush(sSt.audit);
+    }
+}
+
+std::string GsSelfTest_PresentShot(u32 present) {
+    ReadSelfTest();
+    if (!sSt.on || sSt.shotsDir.empty() || present % 8 != 0) return std::string();
+    char name[64];
+    snprintf(name, sizeof name, "/present_%05u.ppm", present);
+    return sSt.shotsDir + name;
+}
+
+std::string GsSelfTest_RequestedShot() {
+    ReadSelfTest();
+    if (!sSt.on || sSt.prefix.empty()) return std::string();
+    int code = Port_TagUiCaptureTake();
+    if (code <= 0) return std::string();
+    return sSt.prefix + std::to_string(code) + ".ppm";
+}
+
+int GsSelfTest_OffScreen() {
+    ReadSelfTest();
+    return sSt.on && !sSt.prefix.empty();
+}
+
+u32 GsSelfTest_VideoSize(u32 *h, int *ui) {
+    ReadSelfTest();
+    if (!sSt.on || sSt.videoPath.empty() || sSt.videoBroken) return 0;
+    *h = sSt.small ? 720 : 1080;
+    *ui = sSt.ui ? 1 : 0;
+    return sSt.small ? 1280 : 1920;
+}
+
+int GsSelfTest_VideoDue(u32 vblanks, u64 nowNs) {
+    ReadSelfTest();
+    if (!sSt.videoStarted) {
+        sSt.videoStarted = true;
+        sSt.videoBlank0 = vblanks;
+        sSt.videoNs0 = nowNs;
+        sSt.videoFrames = 0;
+    }
+    u64 wanted = sSt.realtime ? (nowNs - sSt.videoNs0) * 30 / 1000000000ull + 1
+                              : static_cast<u64>(vblanks - sSt.videoBlank0) / 2 + 1;
+    if (wanted <= sSt.videoFrames) return 0;
+    return static_cast<int>(std::min<u64>(wanted - sSt.videoFrames, 30));
+}
+
+void GsSelfTest_VideoWrite(const u8 *px, u32 w, u32 h, size_t stride, int bgra, int copies, u32 vblanks, u64 nowNs) {
+    ReadSelfTest();
+    if (copies <= 0 || sSt.videoBroken) return;
+    if (!sSt.video) {
+        sSt.video = fopen(sSt.videoPath.c_str(), "wb");
+        if (!sSt.video) {
+            sSt.videoBroken = true;
+            fprintf(stderr, "qor: video: cannot write %s\n", sSt.videoPath.c_str());
+            return;
+        }
+        if (sSt.timestamped) sSt.times = fopen((sSt.videoPath + ".times").c_str(), "w");
+    }
+    std::vector<u8> rgb(static_cast<size_t>(w) * h * 3);
+    for (u32 y = 0; y < h; y++)
+        for (u32 x = 0; x < w; x++) {
+            const u8 *s = px + y * stride + x * 4;
+            u8 *d = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+            d[0] = bgra ? s[2] : s[0], d[1] = s[1], d[2] = bgra ? s[0] : s[2];
+        }
+    for (int k = 0; k < copies; k++) {
+        if (fwrite(rgb.data(), 1, rgb.size(), sSt.video) != rgb.size()) {
+            sSt.videoBroken = true;  // the reader went away
+            fprintf(stderr, "qor: video: %s closed\n", sSt.videoPath.c_str());
+            return;
+        }
+        if (sSt.times)
+            fprintf(sSt.times, "%u %u %llu\n", sSt.videoFrames, vblanks, static_cast<unsigned long long>(nowNs / 1000));
+        sSt.videoFrames++;
+    }
+    fflush(sSt.video);
+    if (sSt.times) fflush(sSt.times);
+}
+
 void GsCapture_ResetForTest() {
+    for (FILE *f : {sSt.hud, sSt.audit, sSt.video, sSt.times})
+        if (f) fclose(f);
+    sSt = SelfTest{};
+    sHudFailed = sAuditFailed = false;
     sSw = ShotSwitches{};
     sFx = FxStats{};
 }

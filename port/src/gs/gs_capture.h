@@ -49,5 +49,26 @@ int GsDiag_FxSkip(const GsDraw &d);
 // Counts this frame's ordinary draws; every N frames prints the averages and starts again.
 void GsDiag_FxStat();
 
+// Render-test captures (only with KRV_RENDER_TEST). `present` counts the frames shown.
+// KRV_HUD_GEOMETRY_LOG: the CSV rows of the two HUD sides (GS draws of the shown slot whose hud,
+// bit 2 aside, is 2 or 3): present, blank, frame, side, vertices, bounds, FNV-1a 64 of the vertex
+// bytes. KRV_TAG_PRESENT_AUDIT: one line of the shown slot's draws, clears (`isClear`) and native
+// passes. Both read the list before it is replayed.
+void GsSelfTest_ListLogs(int shownSlot, u32 present, int (*isClear)(const GsDraw &d));
+// The window pictures wanted this frame: every 8th shown frame into KRV_TAG_PRESENT_SHOTS, and a
+// requested capture (Port_TagUiCaptureTake) as KRV_TAG_UI_SHOT_PREFIX + number; empty when none.
+std::string GsSelfTest_PresentShot(u32 present);
+std::string GsSelfTest_RequestedShot();
+// KRV_TAG_UI_SHOT_PREFIX is set: the window is drawn into an off-screen image.
+int GsSelfTest_OffScreen();
+// The video's picture size (0 when there is no video) and whether it shows the overlay.
+u32 GsSelfTest_VideoSize(u32 *h, int *ui);
+// How many video frames this shown picture stands for: 30 a second of vertical blanks (or of the
+// clock with KRV_TAG_VIDEO_REALTIME) since the video began, less those written; at most 30.
+int GsSelfTest_VideoDue(u32 vblanks, u64 nowNs);
+// Writes the picture (RGBA or BGRA rows of `stride` bytes) `copies` times as RGB rows, with its
+// line in the .times file under KRV_TAG_VIDEO_TIMESTAMPED.
+void GsSelfTest_VideoWrite(const u8 *px, u32 w, u32 h, size_t stride, int bgra, int copies, u32 vblanks, u64 nowNs);
+
 // Switches read again (tests).
 void GsCapture_ResetForTest();

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "gs_art.h"
 #include "gs_draw.h"
 #include "gs_interp.h"
 #include "gs_start.h"
@@ -100,6 +101,7 @@ void GsGpu_FrameEnd() {
             GsDraw_FrameDone();
             GsGpu_ScaleApply();
         }
+        GsArt_FrameEnd();
     }
     GsDraw_Stats().endNs += SDL_GetTicksNS() - t0;
     SkipDecide();

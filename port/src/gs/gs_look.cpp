@@ -175,6 +175,39 @@ void GsLook_Grade() {
     gsDraws[gsDrawCount++] = d;
 }
 
+void GsLook_Rim(int ctx, u32 index, const Vu0Uniform *u) {
+    const ModsLook &look = Look();
+    if (look.rim <= 0 || index >= gsDrawCount || gsDrawCount + 1 > kGsDrawMax || gsVuUniCount + 1 > kGsVuUniMax)
+        return;
+    const GsDraw &base = gsDraws[index];
+    if (base.target < 0 || gGsMainFbp < 0 || gsTargets[base.target].fbp != static_cast<u32>(gGsMainFbp)) return;
+    // The rim adds light: source colour x source alpha + destination, never writing depth.
+    GsAlpha alpha = gGs.alpha[ctx];
+    GsPrim prim = gGs.prim;
+    GsZbuf zbuf = gGs.zbuf[ctx];
+    gGs.alpha[ctx].raw = (alpha.raw & ~0xFFull) | 0x48;
+    gGs.prim.set_abe(1);
+    gGs.zbuf[ctx].set_zmsk(1);
+    int pipe = GsDraw_PipelineGet(ctx, 0, 1, 0);
+    gGs.alpha[ctx] = alpha;
+    gGs.prim = prim;
+    gGs.zbuf[ctx] = zbuf;
+    if (pipe < 0) return;
+    Vu0Uniform rim = *u;
+    rim.misc[3] = 6;
+    rim.light2[0] = static_cast<float>(look.rim_color >> 24 & 0xFF);
+    rim.light2[1] = static_cast<float>(look.rim_color >> 16 & 0xFF);
+    rim.light2[2] = static_cast<float>(look.rim_color >> 8 & 0xFF);
+    rim.light2[3] = static_cast<float>(look.rim) / 100 * 1.4f;
+    gsVuUni[gsVuUniCount] = rim;
+    GsDraw d = base;
+    d.uniform = static_cast<int>(gsVuUniCount++);
+    d.tex = gsWhite;
+    d.pipeline = pipe;
+    d.mode[0] = 0;
+    gsDraws[gsDrawCount++] = d;
+}
+
 void GsLook_SetLookForTest(const ModsLook *look) { sLookForTest = look; }
 
 void GsLook_ResetForTest() {

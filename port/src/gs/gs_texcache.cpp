@@ -18,8 +18,11 @@
 #include "port/env.h"
 #include "port/gs_entry.h"
 #include "port/menu_phase.h"
+#include "port/game_profile.h"
+#include "port/input.h"
 #include "port/menu_text.h"
 #include "port/mods_game.h"
+#include "port/overlay.h"
 
 int gsTexCount;
 
@@ -240,7 +243,7 @@ int Retire(u32 before) {
 }
 }  // namespace
 
-GsTex TexCache_Get(int ctx, int) {
+GsTex TexCache_Get(int ctx, int menuMode) {
     const GsBackend *be = GsDraw_Backend();
     if (!be) return gsWhite;
     GsTex0 t0 = gGs.tex0[ctx];
@@ -251,6 +254,11 @@ GsTex TexCache_Get(int ctx, int) {
     u32 cbp = static_cast<u32>(t0.cbp()), cpsm = static_cast<u32>(t0.cpsm());
     int bits = Gs_PsmBits(psm);
     int indexed = bits <= 8;
+    // Who may want the decoded pixels before they are cached.
+    int localizedMenu = menuMode && indexed && Port_GetEnv(Sw::RodaRoot);
+    int sharedText = Port_GameProfileMenuActive() && MenuText_IsSharedTexture(tbp, cbp);
+    int controllerArt = t0.tw() == 7 && (t0.th() == 7 || t0.th() == 8) && menuMode && Port_UpdateMenuScreen() == 39 &&
+                        PortInput_XboxGlyphs(0) != 0;
 
     // Texels by the content of the pages they span, so identical rewrites keep the key.
     u32 b = bits == 24 ? 32 : static_cast<u32>(bits);
@@ -259,6 +267,8 @@ GsTex TexCache_Get(int ctx, int) {
     for (u32 j = 0; j <= pages; j++) gen = (gen ^ Gs_PageHash(tbp / 32 + j)) * kFnvPrime + j;
     if (indexed) gen = (gen ^ PaletteHash(cbp, cpsm, bits)) * kFnvPrime;
     gen ^= MenuText_TexKey(tw, th, indexed, tbp, cbp, MenuText_RasterScale(static_cast<int>(std::ceil(gsScale))));
+    if (sharedText) gen ^= 0xB007F017u;
+    if (controllerArt) gen ^= 0x58B04F19u;
     if (indexed) gen ^= MenuLabels_ArtKey();
     int shading = Mods_Look().shading;
     if (sToonWanted && shading > 0) gen ^= static_cast<u32>(shading) * 0x9E3779B1u + 0x70017000u;
@@ -286,7 +296,8 @@ GsTex TexCache_Get(int ctx, int) {
     }
 
     u64 start = gs_now_ns();
-    int awaited = -1, kind = 0;
+    int want = MenuText_WantsTexture(tw, th, indexed, tbp, cbp);
+    int awaited = -1, kind = 0, battleText = 0;
     u32 packAlpha = 255;
     TexPackImage im{};
     bool taken = false;
@@ -301,48 +312,64 @@ GsTex TexCache_Get(int ctx, int) {
     }
     GsTex tex = 0;
     u32 w = tw, h = th;
-    u64 bytes;
+    u64 bytes = 0;
     float avg[3] = {1.0f, 1.0f, 1.0f};
-    if (taken) {
-        if (!gPortMenuMode && Mods_Look().energy_light > 0) AverageFromMemory(tbp, tbw, psm, tw, th, cbp, cpsm, avg);
-        tex = pack_texture(im);
-        if (tex) {
-            kind = 1;
-            GsDraw_Stats().packReplaced++;
-            w = im.w;
-            h = im.h;
-        }
-        bytes = ImageBytes(im);
-    }
-    if (!tex) {
+    // A taken image is the texture at once unless the text engine or the controller swap may
+    // want the decoded pixels first.
+    bool looksFirst = localizedMenu || sharedText || controllerArt || want ||
+                      MenuText_MayHaveBattleTexture(tw, th, indexed);
+    // Decodes the texels and runs the content steps; null when no buffer or the pack image stays.
+    auto decode = [&](bool withPack) -> u32 * {
         u32 *px = static_cast<u32 *>(malloc(static_cast<size_t>(tw) * th * 4));
-        if (!px) return gsWhite;
+        if (!px) return nullptr;
         TexDecode job{tbp, tbw, psm, static_cast<u32>(bits), tw, th, nullptr, px};
         TexDecode_Run(&job, cbp, cpsm);
         Average(px, tw * th, avg);
         Dump(px, tw, th);
-        u32 ow = tw;
-        if (sToonWanted && shading > 0) {
-            if (u32 *toon = GsNewTex_Toon(px, tw, th, shading > 100 ? 100 : shading, &ow)) {
-                free(px);
-                px = toon;
-            }
+        NewTexIn in{tw,   th,          static_cast<u32>(t0.th()), tbp,  cbp, indexed, localizedMenu, sharedText,
+                    controllerArt, want, withPack ? 1 : 0,          sToonWanted && shading > 0 ? shading : 0};
+        NewTexOut out = GsNewTex_Process(px, in);
+        battleText = out.battleText;
+        if (out.dropPack) awaited = -1;
+        if (out.kind != 1) taken = false;
+        if (out.px) kind = out.kind, w = out.w, h = out.h;
+        return out.px;
+    };
+    u32 *px = nullptr;
+    if (!taken || looksFirst) {
+        px = decode(taken);
+        if (!px && !taken) return gsWhite;
+    }
+    if (taken) {
+        if (!gPortMenuMode && Mods_Look().energy_light > 0) AverageFromMemory(tbp, tbw, psm, tw, th, cbp, cpsm, avg);
+        else avg[0] = avg[1] = avg[2] = 1.0f;
+        tex = pack_texture(im);
+        if (tex) {
+            kind = 1;
+            battleText = 0;
+            GsDraw_Stats().packReplaced++;
+            w = im.w;
+            h = im.h;
+            bytes = ImageBytes(im);
+        } else {
+            px = decode(false);  // the image could not be made: the texels after all
         }
-        tex = be->texCreate(ow, th, kGsTexRgba8, 1);
+    }
+    if (!tex) {
+        if (!px) return gsWhite;
+        tex = be->texCreate(w, h, kGsTexRgba8, 1);
         if (!tex) {
             free(px);
             return gsWhite;
         }
-        be->texUpload(tex, 0, ow, th, kGsTexRgba8, px, ow * th * 4);
-        bytes = static_cast<u64>(ow) * th * 4;
-        w = ow;
-        h = th;
+        be->texUpload(tex, 0, w, h, kGsTexRgba8, px, w * h * 4);
+        bytes = static_cast<u64>(w) * h * 4;
     }
 
     Tex &e = sTex[gsTexCount];
     e = Tex{t0.raw,  texa,      gen,
             tex,     gGsFrame,  kind,
-            0,       bytes,     kind == 1 ? packAlpha : 255u,
+            battleText, bytes,  kind == 1 ? packAlpha : 255u,
             awaited, packAlpha, {avg[0], avg[1], avg[2]}};
     Enter(gsTexCount);
     gsTexCount++;

@@ -15,6 +15,7 @@
 
 #include "gs_capture.h"
 #include "gs_draw.h"
+#include "gs_look.h"
 #include "gs_mem.h"
 #include "gs_private.h"
 #include "gs_shaders.h"
@@ -29,6 +30,7 @@
 #include "port/net_session.h"
 #include "port/overlay.h"
 #include "port/replay_clip.h"
+#include "port/replay_video.h"
 #include "port/sce_gs.h"
 #include "port/settings.h"
 #include "port/vblank.h"
@@ -107,6 +109,12 @@ struct Vk {
     u64 poolBytes;
     TargetSet spares[kVkSpareSets];
     int spareCount;
+    // The look: grade and balance pipelines, the picture's mipmapped copy and the followed mean.
+    SDL_GPUGraphicsPipeline *gradePipe, *avgPipe;
+    SDL_GPUSampler *gradeSampler;
+    SDL_GPUTexture *balance, *gradeCopy;
+    u32 gradeW, gradeLevels;
+    bool balanceFresh = true;
     int spareOn = -1;
     int targetPeak = -1;  // "gpu_targets_peak", -1 until read
     ImageCounters img;
@@ -360,6 +368,59 @@ SDL_GPUGraphicsPipeline *EffectPipe(SDL_GPUShader *fs, SDL_GPUBlendFactor src, S
     ci.target_info.color_target_descriptions = &ct;
     ci.target_info.num_color_targets = 1;
     return SDL_CreateGPUGraphicsPipeline(sVk.dev, &ci);
+}
+
+// A full-screen pass's pipeline: no blending, or `avg`'s constant-weighted mean into a float target.
+SDL_GPUGraphicsPipeline *LookPipe(SDL_GPUShader *fs, bool avg) {
+    SDL_GPUColorTargetDescription ct{};
+    ct.format = avg ? SDL_GPU_TEXTUREFORMAT_R16G16B16A16_FLOAT : SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM;
+    if (avg) {
+        ct.blend_state.enable_blend = true;
+        ct.blend_state.src_color_blendfactor = SDL_GPU_BLENDFACTOR_CONSTANT_COLOR;
+        ct.blend_state.dst_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE_MINUS_CONSTANT_COLOR;
+        ct.blend_state.color_blend_op = SDL_GPU_BLENDOP_ADD;
+        ct.blend_state.src_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
+        ct.blend_state.dst_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ZERO;
+        ct.blend_state.alpha_blend_op = SDL_GPU_BLENDOP_ADD;
+    } else {
+        ct.blend_state.color_write_mask =
+            SDL_GPU_COLORCOMPONENT_R | SDL_GPU_COLORCOMPONENT_G | SDL_GPU_COLORCOMPONENT_B;
+        ct.blend_state.enable_color_write_mask = true;
+    }
+    SDL_GPUGraphicsPipelineCreateInfo ci{};
+    ci.vertex_shader = sVk.fxVs;
+    ci.fragment_shader = fs;
+    ci.primitive_type = SDL_GPU_PRIMITIVETYPE_TRIANGLELIST;
+    ci.rasterizer_state.cull_mode = SDL_GPU_CULLMODE_NONE;
+    ci.target_info.color_target_descriptions = &ct;
+    ci.target_info.num_color_targets = 1;
+    return SDL_CreateGPUGraphicsPipeline(sVk.dev, &ci);
+}
+
+// The look's programs, sampler and balance; without them the colours stay as they are.
+void LookCreate() {
+    SDL_GPUShader *grade = Shader("grade.frag", SDL_GPU_SHADERSTAGE_FRAGMENT, 3, 1);
+    if (grade) sVk.gradePipe = LookPipe(grade, false);
+    if (grade) SDL_ReleaseGPUShader(sVk.dev, grade);
+    if (!sVk.gradePipe) {
+        fprintf(stderr, "qor: look pipeline: %s (the colours stay as they are)\n", SDL_GetError());
+        return;
+    }
+    SDL_GPUShader *avg = Shader("avg.frag", SDL_GPU_SHADERSTAGE_FRAGMENT, 1, 1);
+    if (avg) sVk.avgPipe = LookPipe(avg, true);
+    if (avg) SDL_ReleaseGPUShader(sVk.dev, avg);
+    SDL_GPUSamplerCreateInfo si{};
+    si.min_filter = si.mag_filter = SDL_GPU_FILTER_LINEAR;
+    si.mipmap_mode = SDL_GPU_SAMPLERMIPMAPMODE_LINEAR;
+    si.address_mode_u = si.address_mode_v = si.address_mode_w = SDL_GPU_SAMPLERADDRESSMODE_CLAMP_TO_EDGE;
+    si.max_lod = 1000.0f;
+    sVk.gradeSampler = SDL_CreateGPUSampler(sVk.dev, &si);
+    sVk.balance = Texture(SDL_GPU_TEXTUREFORMAT_R16G16B16A16_FLOAT,
+                          SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET, 1, 1, 1);
+    if (sVk.avgPipe && sVk.gradeSampler && sVk.balance) return;
+    fprintf(stderr, "qor: look balance: %s (the colours stay as they are)\n", SDL_GetError());
+    SDL_ReleaseGPUGraphicsPipeline(sVk.dev, sVk.gradePipe);
+    sVk.gradePipe = nullptr;
 }
 
 // ---- geometry ----
@@ -817,6 +878,7 @@ int VkInit() {
     fprintf(stderr, "qor: GPU renderer: %s%s%s%s%s\n", driver ? driver : "?", name ? ", " : "", name ? name : "",
             info ? ", driver " : "", info ? info : "");
     fprintf(stderr, "qor: %d logical processors, %d MB of memory\n", SDL_GetNumLogicalCPUCores(), SDL_GetSystemRAM());
+    LookCreate();
     LoadPipelineFile();
     return 1;
 }
@@ -1033,6 +1095,93 @@ void DrawOrdinary(Replay &r, u32 i, const GsDraw &d, bool planned) {
     }
 }
 
+// The grade's uniform block: g, h, o, q, then two vectors per light.
+struct GradeParams {
+    float g[4], h[4], o[4], q[4];
+    float lights[kGsLightMax][2][4];
+};
+static_assert(sizeof(GradeParams) == 576);
+
+void GradeParamsOf(const GsDraw &d, GradeParams *u) {
+    *u = GradeParams{};
+    memcpy(u->g, d.misc, sizeof u->g);
+    memcpy(u->h, d.rect, sizeof u->h);
+    memcpy(u->o, d.orig, sizeof u->o);
+    int set = d.src >= 0 && d.src < kGsGradeSets ? d.src : 0;
+    int n = gsGradeLightCount[set];
+    n = n < 0 ? 0 : n > kGsLightMax ? kGsLightMax : n;
+    u->q[0] = d.blendc;
+    u->q[1] = static_cast<float>(d.mode[0]) / 100;
+    u->q[2] = static_cast<float>(d.mode[1]) / 100;
+    u->q[3] = static_cast<float>(n);
+    for (int i = 0; i < n; i++) {
+        const GsLight &l = gsGradeLights[set][i];
+        float a[4] = {l.x, l.y, l.rad, l.z}, b[4] = {l.r, l.g, l.b, l.w};
+        memcpy(u->lights[i][0], a, sizeof a);
+        memcpy(u->lights[i][1], b, sizeof b);
+    }
+}
+
+// Native 6: the picture is copied with its mipmaps, its mean followed into the balance, and the
+// look drawn over the slot's colour from the copy, the depth and the balance.
+void GradePass(SDL_GPUCommandBuffer *cmd, const GsDraw &d, int t) {
+    if (!sVk.gradePipe) return;
+    u32 w = static_cast<u32>(Side());
+    if (!sVk.gradeCopy || sVk.gradeW != w) {
+        Release(sVk.gradeCopy);
+        u32 levels = 0;
+        for (u32 v = w; v; v >>= 1) levels++;
+        sVk.gradeCopy = Texture(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM,
+                                SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET, w, w, levels);
+        sVk.gradeW = sVk.gradeCopy ? w : 0;
+        sVk.gradeLevels = levels;
+        if (!sVk.gradeCopy) return;
+    }
+    SDL_GPUCopyPass *copy = SDL_BeginGPUCopyPass(cmd);
+    SDL_GPUTextureLocation a{sVk.tgCol[t], 0, 0, 0, 0, 0};
+    SDL_GPUTextureLocation b{sVk.gradeCopy, 0, 0, 0, 0, 0};
+    SDL_CopyGPUTextureToTexture(copy, &a, &b, w, w, 1, false);
+    SDL_EndGPUCopyPass(copy);
+    SDL_GenerateMipmapsForGPUTexture(cmd, sVk.gradeCopy);
+
+    SDL_GPUColorTargetInfo bt{};
+    bt.texture = sVk.balance;
+    bt.load_op = sVk.balanceFresh ? SDL_GPU_LOADOP_CLEAR : SDL_GPU_LOADOP_LOAD;
+    bt.store_op = SDL_GPU_STOREOP_STORE;
+    if (SDL_GPURenderPass *p = SDL_BeginGPURenderPass(cmd, &bt, 1, nullptr)) {
+        SDL_BindGPUGraphicsPipeline(p, sVk.avgPipe);
+        float k = sVk.balanceFresh ? 1.0f : 0.06f;
+        SDL_SetGPUBlendConstants(p, SDL_FColor{k, k, k, k});
+        SDL_GPUTextureSamplerBinding s{sVk.gradeCopy, sVk.gradeSampler};
+        SDL_BindGPUFragmentSamplers(p, 0, &s, 1);
+        int halvings = 0;
+        for (int v = static_cast<int>(gsScale); v > 1; v >>= 1) halvings++;
+        float u[4] = {static_cast<float>(6 + halvings), 0.5f, 0.4375f, 0};
+        SDL_PushGPUFragmentUniformData(cmd, 0, u, sizeof u);
+        SDL_DrawGPUPrimitives(p, 3, 1, 0, 0);
+        SDL_EndGPURenderPass(p);
+        sVk.balanceFresh = false;
+    }
+
+    SDL_GPUColorTargetInfo ct{};
+    ct.texture = sVk.tgCol[t];
+    ct.load_op = SDL_GPU_LOADOP_LOAD;
+    ct.store_op = SDL_GPU_STOREOP_STORE;
+    SDL_GPURenderPass *p = SDL_BeginGPURenderPass(cmd, &ct, 1, nullptr);
+    if (!p) return;
+    SDL_BindGPUGraphicsPipeline(p, sVk.gradePipe);
+    SDL_Rect sc{d.scissor[0], d.scissor[1], d.scissor[2], d.scissor[3]};
+    SDL_SetGPUScissor(p, &sc);
+    SDL_GPUTextureSamplerBinding s[3] = {
+        {sVk.gradeCopy, sVk.gradeSampler}, {sVk.tgDep[t], sVk.samplers[6]}, {sVk.balance, sVk.samplers[6]}};
+    SDL_BindGPUFragmentSamplers(p, 0, s, 3);
+    GradeParams u;
+    GradeParamsOf(d, &u);
+    SDL_PushGPUFragmentUniformData(cmd, 0, &u, sizeof u);
+    SDL_DrawGPUPrimitives(p, 3, 1, 0, 0);
+    SDL_EndGPURenderPass(p);
+}
+
 void ReplayDraws(Replay &r) {
     const int w = Side();
     bool planned = GsVk_AuxPlan(KeyOf, sVk.auxBegan, sVk.auxNeed) != 0;
@@ -1097,8 +1246,9 @@ void ReplayDraws(Replay &r) {
                 SDL_SetGPUScissor(p, &sc);
                 SDL_DrawGPUPrimitives(p, 3, 1, 0, 0);
                 SDL_EndGPURenderPass(p);
+            } else if (d.native == kGsNativeGrade) {
+                GradePass(r.cmd, d, t);
             }
-            // The look grade is not drawn by this back end yet.
             continue;
         }
         if (d.pipeline < 0 || d.pipeline >= sVk.pipeCount || GsDiag_FxSkip(d)) continue;
@@ -1246,34 +1396,88 @@ void Screenshot(int slot) {
                  static_cast<size_t>(w) * bpp, aux);
 }
 
-// "QOR_UI_SHOT": the window's picture drawn again into a texture of the window's format and size,
-// read back and written.
-void WindowShot(int slot, u32 ww, u32 wh) {
-    std::string path = ww && wh ? GsShot_WindowDue(gGsFrame) : std::string();
-    if (path.empty()) return;
+// The window's picture (with the overlay drawn again when `ui`) in a texture of the window's format
+// and w x h, read back; null when it worked, else the step that failed. `bgra`: blue first.
+const char *WindowPicture(int slot, u32 w, u32 h, bool ui, std::vector<u8> &px, bool *bgra) {
     SDL_GPUTextureFormat format = SDL_GetGPUSwapchainTextureFormat(sVk.dev, sVk.window);
-    SDL_GPUTexture *tex =
-        Texture(format, SDL_GPU_TEXTUREUSAGE_COLOR_TARGET | SDL_GPU_TEXTUREUSAGE_SAMPLER, ww, wh, 1);
+    *bgra = format == SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM || format == SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM_SRGB;
+    SDL_GPUTexture *tex = Texture(format, SDL_GPU_TEXTUREUSAGE_COLOR_TARGET | SDL_GPU_TEXTUREUSAGE_SAMPLER, w, h, 1);
     SDL_GPUCommandBuffer *cmd = tex ? SDL_AcquireGPUCommandBuffer(sVk.dev) : nullptr;
     if (!cmd) {
-        fprintf(stderr, "GPU capture failed: %s: %s\n", "command buffer", SDL_GetError());
         Release(tex);
-        return;
+        return "command buffer";
     }
-    int x = gUiPresentX, y = gUiPresentY, w = gUiPresentW, h = gUiPresentH;
-    Present(cmd, tex, ww, wh, slot);
+    int x = gUiPresentX, y = gUiPresentY, pw = gUiPresentW, ph = gUiPresentH;
+    Present(cmd, tex, w, h, slot);
+    if (ui) Ui_DrawAgain(cmd, tex);
     SDL_SubmitGPUCommandBuffer(cmd);
-    std::vector<u8> px;
-    const char *failed = Download(tex, ww, wh, 4, px);
+    const char *failed = Download(tex, w, h, 4, px);
     Release(tex);
-    gUiPresentX = x, gUiPresentY = y, gUiPresentW = w, gUiPresentH = h;
-    if (failed) {
+    gUiPresentX = x, gUiPresentY = y, gUiPresentW = pw, gUiPresentH = ph;
+    return failed;
+}
+
+void WritePicture(const std::string &path, std::vector<u8> px, u32 w, u32 h, bool bgra) {
+    if (bgra)
+        for (size_t p = 0; p + 3 < px.size(); p += 4) std::swap(px[p], px[p + 2]);
+    GsShot_Write(path, px.data(), static_cast<int>(w), static_cast<int>(h), static_cast<size_t>(w) * 4, 0);
+}
+
+// Window captures: "QOR_UI_SHOT" once, the replay video's frames while it wants them, and the
+// render tests' shots and video.
+void WindowCaptures(int slot, u32 ww, u32 wh, u32 present) {
+    if (!ww || !wh) return;
+    const std::string paths[3] = {GsShot_WindowDue(gGsFrame), GsSelfTest_PresentShot(present),
+                                  GsSelfTest_RequestedShot()};
+    bool video = Port_ReplayVideoDue() != 0, any = video;
+    for (const std::string &p : paths) any = any || !p.empty();
+    std::vector<u8> px;
+    bool bgra = false;
+    if (any) {
+        if (const char *failed = WindowPicture(slot, ww, wh, true, px, &bgra)) {
+            fprintf(stderr, "GPU capture failed: %s: %s\n", failed, SDL_GetError());
+            return;
+        }
+        if (video)
+            Port_ReplayVideoFrame(px.data(), static_cast<int>(ww), static_cast<int>(wh), static_cast<int>(ww * 4),
+                                  bgra ? 1 : 0, 0);
+        for (const std::string &p : paths)
+            if (!p.empty()) WritePicture(p, px, ww, wh, bgra);
+    }
+    u32 vh = 0;
+    int vui = 0;
+    u32 vw = GsSelfTest_VideoSize(&vh, &vui);
+    int copies = vw ? GsSelfTest_VideoDue(gPortVBlanks, SDL_GetTicksNS()) : 0;
+    if (copies <= 0) return;
+    if (const char *failed = WindowPicture(slot, vw, vh, vui != 0, px, &bgra)) {
         fprintf(stderr, "GPU capture failed: %s: %s\n", failed, SDL_GetError());
         return;
     }
-    if (format == SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM || format == SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM_SRGB)
-        for (size_t p = 0; p + 3 < px.size(); p += 4) std::swap(px[p], px[p + 2]);
-    GsShot_Write(path, px.data(), static_cast<int>(ww), static_cast<int>(wh), static_cast<size_t>(ww) * 4, 0);
+    GsSelfTest_VideoWrite(px.data(), vw, vh, static_cast<size_t>(vw) * 4, bgra ? 1 : 0, copies, gPortVBlanks,
+                          SDL_GetTicksNS());
+}
+
+// Render tests without a screen: the window's image is a texture of its size, never shown.
+bool OffScreenImage(SDL_GPUTexture **image, u32 *w, u32 *h) {
+    static SDL_GPUTexture *sImage;
+    static u32 sW, sH;
+    int iw = 0, ih = 0;
+    SDL_GetWindowSizeInPixels(sVk.window, &iw, &ih);
+    if (iw < 1 || ih < 1) return false;
+    if (!sImage || sW != static_cast<u32>(iw) || sH != static_cast<u32>(ih)) {
+        Release(sImage);
+        sImage = Texture(SDL_GetGPUSwapchainTextureFormat(sVk.dev, sVk.window),
+                         SDL_GPU_TEXTUREUSAGE_COLOR_TARGET | SDL_GPU_TEXTUREUSAGE_SAMPLER, static_cast<u32>(iw),
+                         static_cast<u32>(ih), 1);
+        sW = static_cast<u32>(iw), sH = static_cast<u32>(ih);
+    }
+    *image = sImage, *w = sW, *h = sH;
+    return sImage != nullptr;
+}
+
+int IsFoldedClear(const GsDraw &d) {
+    float depth;
+    return d.pipeline >= 0 && d.pipeline < sVk.pipeCount && GsVk_ClearDraw(d, sVk.pipes[d.pipeline].key, &depth);
 }
 
 // Replay clip: hands over the capture whose download has finished, then takes a new one when due.
@@ -1375,7 +1579,10 @@ void DrawLogReport(u64 listStart, const u64 (&ns)[kPhases]) {
 }
 
 void VkFrameEnd() {
+    static u32 sPresents;
     GsDiag_FxStat();
+    GsSelfTest_ListLogs(gGsMainFbp >= 0 ? GsDraw_TargetGet(static_cast<u32>(gGsMainFbp), 0) : -1, sPresents,
+                        IsFoldedClear);
     GsGpu_TitlePoll();
     if (sVk.vsyncPending == 0 || sVk.vsyncPending == 1) {
         VsyncApply(sVk.vsyncPending);
@@ -1428,15 +1635,19 @@ void VkFrameEnd() {
     lap(kIssue);
     SDL_GPUTexture *image = nullptr;
     u32 ww = 0, wh = 0;
-    bool got = SDL_WaitAndAcquireGPUSwapchainTexture(r.cmd, sVk.window, &image, &ww, &wh);
+    bool got = GsSelfTest_OffScreen() ? OffScreenImage(&image, &ww, &wh)
+                                      : SDL_WaitAndAcquireGPUSwapchainTexture(r.cmd, sVk.window, &image, &ww, &wh);
     lap(kWaitImage);
-    if (got && image) Present(r.cmd, image, ww, wh, slot);
+    if (got && image) {
+        Present(r.cmd, image, ww, wh, slot);
+        Ui_Draw(r.cmd, image);  // the overlay comes last
+    }
     lap(kShow);
     Submit(r.cmd);
     if (!got || !image) SDL_WaitForGPUIdle(sVk.dev);
     for (SDL_GPUTransferBuffer *tb : fbBuffers) SDL_ReleaseGPUTransferBuffer(sVk.dev, tb);
     lap(kHandOver);
-    if (got && image) WindowShot(slot, ww, wh);
+    if (got && image) WindowCaptures(slot, ww, wh, sPresents++);
     DrawLogReport(listStart, ns);
     SpareTime(listStart);
     PhaseReport(ns);

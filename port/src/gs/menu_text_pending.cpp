@@ -1,5 +1,6 @@
 // Placeholders of the menu text layer until it is built: the base folder is the program's own
-// folder; no substitute music; texts untranslated; no profile menu shown.
+// folder; no substitute music; texts untranslated; no profile menu shown; no lettering, language
+// art or online-menu text lines; no texture re-rendered or swapped.
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,29 @@ PENDING unsigned MenuText_TexKey(unsigned, unsigned, int, unsigned, unsigned, in
 PENDING int MenuText_RasterScale(int scale) { return scale < 2 ? 2 : scale > 4 ? 4 : scale; }
 PENDING unsigned MenuLabels_ArtKey() { return 0; }
 PENDING void MenuText_Poll() {}
+PENDING int MenuLabels_KrvMainItem(const char *, const char *, unsigned char *pictures[2]) {
+    pictures[0] = pictures[1] = nullptr;
+    return 0;
+}
+PENDING int MenuLabels_LanguageArtPixels(unsigned, unsigned char **pixels, unsigned *, unsigned *) {
+    *pixels = nullptr;
+    return 0;
+}
+PENDING unsigned MkoText_Version(unsigned) { return 0; }
+PENDING void MenuLabels_ArtSwap(unsigned *, unsigned, unsigned) {}
+PENDING void MenuText_NewTexture() {}
+PENDING int MenuText_IsBattleTexture(const unsigned *, unsigned, unsigned, int) { return 0; }
+PENDING int MenuText_IsSharedTexture(unsigned, unsigned) { return 0; }
+PENDING int MenuText_WantsTexture(unsigned, unsigned, int, unsigned, unsigned) { return 0; }
+PENDING int MenuText_MayHaveBattleTexture(unsigned, unsigned, int) { return 0; }
+PENDING unsigned *MenuText_RenderGlyphs(const unsigned *, unsigned, unsigned, unsigned, unsigned, int, unsigned *,
+                                        unsigned *) {
+    return nullptr;
+}
+PENDING unsigned *MenuText_Render(const unsigned *, unsigned, unsigned, int, int, unsigned *, unsigned *) {
+    return nullptr;
+}
+PENDING unsigned char *MkoText_Pixels(unsigned, unsigned *, unsigned *, unsigned *) { return nullptr; }
 
 PENDING const unsigned short *UiText_TranslateLine(const void *, int, const unsigned short *text) { return text; }
 PENDING int Port_GameProfileMenuActive() { return 0; }

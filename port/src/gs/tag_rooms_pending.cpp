@@ -7,3 +7,5 @@ PENDING int Port_TagCatchup() { return 0; }
 PENDING int Port_TagBattleRenderActive() { return 0; }
 PENDING int Port_TagNetwork() { return 0; }
 PENDING int Port_TagOfflineCustom() { return 0; }
+PENDING void Port_TagUiCaptureRequest(int) {}
+PENDING int Port_TagUiCaptureTake() { return 0; }
