@@ -29,6 +29,7 @@ enum : s32 {
     kEftMeshFlag2 = 0x2,
     kEftMeshZFlip = 0x4,
     kEftMeshClip = 0x8,
+    kEftMeshMaxTex = 34,  // entries of the largest texture set
 };
 
 struct alignas(16) EftMesh {
@@ -36,7 +37,7 @@ struct alignas(16) EftMesh {
     u8 r, g, b, a;       // colour multiplier, 128 = 1.0
     s32 blend;           // layer 0..3, negative: no alpha blending
     GAddr tex;           // texture table: 16-byte entries, TEX0 first; 0 = none
-    s32 unused;
+    s32 texCount;        // its entries: texture indices past it draw untextured
     EftVec uvOfs;        // s, t added to texture coordinates
     f32 uvScale;
     s32 texBase;         // added to a triangle's texture index
@@ -50,10 +51,14 @@ static_assert(sizeof(EftMesh) == 144 && offsetof(EftMesh, uvOfs) == 80 && offset
 
 // Binds mesh data whose extent is its game-heap block (see InitSized).
 void EftMesh_Init(EftMesh *mesh, GAddr data);
-// Binds `size` bytes of mesh data: every group, triangle and vertex index must lie inside them, or
-// the mesh is left bound to nothing (draws nothing) with one log line. Returns 1 when bound.
+// Binds `size` bytes of mesh data: every group, triangle and vertex index must lie inside them,
+// and the groups may not draw more triangles than the data holds; otherwise the mesh is left
+// bound to nothing (draws nothing) with one log line. Returns 1 when bound.
 int EftMesh_InitSized(EftMesh *mesh, GAddr data, u32 size);
+// A texture table of up to kEftMeshMaxTex entries (a texture set's array).
 void EftMesh_SetTex(EftMesh *mesh, GAddr tex);
+// A table of `count` entries.
+void EftMesh_SetTexTable(EftMesh *mesh, GAddr tex, int count);
 void EftMesh_SetMtx(EftMesh *mesh, const EftMtx *m);
 void EftMesh_Copy(EftMesh *dst, const EftMesh *src);
 void EftMesh_SetLayer(EftMesh *mesh, int layer);

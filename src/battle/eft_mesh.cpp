@@ -35,8 +35,12 @@ const char *Check(GAddr data, u32 size) {
     if (h->trisOfs < 0 || h->vtxOfs < 0 || h->trisOfs % 4 || h->vtxOfs % 16 || (data + h->vtxOfs) % 16)
         return "a table is misaligned";
     const EftMeshGroup *g = Port_Ptr<EftMeshGroup>(data + 16);
+    u64 drawn = 0;
     for (s32 i = 0; i < h->numGroups; i++) {
         if (g[i].numTris < 0 || g[i].firstTri < 0) return "a group counts below zero";
+        // Groups overlapping without end would draw one table for ever.
+        drawn += static_cast<u32>(g[i].numTris);
+        if (drawn > size / 16) return "its groups draw more triangles than it holds";
         if (!Has(size, static_cast<u32>(h->trisOfs) + 16ull * static_cast<u32>(g[i].firstTri),
                  16ull * static_cast<u32>(g[i].numTris)))
             return "a group's triangles leave it";
@@ -175,7 +179,10 @@ void Walk(const EftMesh *m, Fn tri) {
 // The table's TEX0 for a texture index; false when the triangle is untextured.
 bool TexOf(const EftMesh *m, s32 index, u64 *tex0) {
     if (!m->tex || index < 0) return false;
-    *tex0 = *Port_Ptr<u64>(m->tex + 16u * static_cast<u32>(index + m->texBase));
+    // The index comes from the data: past the table's end the triangle goes untextured.
+    s64 at = static_cast<s64>(index) + m->texBase;
+    if (at < 0 || at >= m->texCount) return false;
+    *tex0 = *Port_Ptr<u64>(m->tex + 16u * static_cast<u32>(at));
     return true;
 }
 
@@ -223,7 +230,11 @@ int EftMesh_InitSized(EftMesh *mesh, GAddr data, u32 size) {
     return 1;
 }
 
-void EftMesh_SetTex(EftMesh *mesh, GAddr tex) { mesh->tex = tex; }
+void EftMesh_SetTex(EftMesh *mesh, GAddr tex) { EftMesh_SetTexTable(mesh, tex, kEftMeshMaxTex); }
+void EftMesh_SetTexTable(EftMesh *mesh, GAddr tex, int count) {
+    mesh->tex = tex;
+    mesh->texCount = count < 0 ? 0 : count;
+}
 void EftMesh_SetMtx(EftMesh *mesh, const EftMtx *m) { Mtx_Copy(&mesh->mtx, m); }
 void EftMesh_Copy(EftMesh *dst, const EftMesh *src) { std::memcpy(dst, src, sizeof *dst); }
 void EftMesh_SetLayer(EftMesh *mesh, int layer) { mesh->blend = layer; }

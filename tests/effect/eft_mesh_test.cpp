@@ -133,6 +133,27 @@ TEST_F(EftMeshTest, RepeatPacketGoesBeforeEachTriangleAndTexturesComeFromTheTabl
     }
 }
 
+// A triangle's texture index comes from the data: past the table's end it draws untextured.
+TEST_F(EftMeshTest, TextureIndexOutsideTheTableDrawsUntextured) {
+    struct Case {
+        const char *name;
+        int base, count;
+        bool textured;
+    } cases[] = {{"inside", 1, 2, true}, {"past the end", 2, 2, false}, {"below the start", -5, 34, false}};
+    for (const Case &c : cases) {
+        SetUp();
+        MeshFile f = TwoTris();
+        Bind(f);
+        EftMesh_SetTexTable(&mesh, Port_Addr(texTable), c.count);
+        EftMesh_SetTexBase(&mesh, c.base);
+        EftMesh_Draw(&mesh);
+        auto got = Linked(327, 0);
+        ASSERT_EQ(got.size(), 1u) << c.name;
+        EXPECT_EQ(Rd64(got[0], 0) & 0xFFFF, c.textured ? 7u : 5u) << c.name;
+        TearDown();
+    }
+}
+
 // One triangle with a corner far to the side: the plain path drops it, the clipped path draws
 // the part inside the side plane.
 TEST_F(EftMeshTest, PlainPathDropsOffScreenCornersClippedPathKeepsWhatIsInside) {

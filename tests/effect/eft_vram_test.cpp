@@ -10,7 +10,7 @@
 
 #include "battle/eft_vram.h"
 #include "port/env.h"
-#include "support/eft_tex_file.h"
+#include "support/eft_files.h"
 #include "support/test_support.h"
 #include "sys/dma.h"
 #include "sys/heap.h"

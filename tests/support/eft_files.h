@@ -1,8 +1,11 @@
-// Effect texture files for tests and fuzz seeds: 8-bit indexed 16 x 16 images with a 256-colour
-// palette each, their transfer data the ready VIF/GIF stream an upload reference sends
-// (DIRECT, TRXPOS/TRXREG/TRXDIR, an IMAGE tag and the pixels).
+// Effect data for tests and fuzz seeds. Texture files: 8-bit indexed 16 x 16 images with a
+// 256-colour palette each, their transfer data the ready VIF/GIF stream an upload reference sends
+// (DIRECT, TRXPOS/TRXREG/TRXDIR, an IMAGE tag and the pixels). Mesh data: groups of triangles
+// over a vertex table.
 #pragma once
+#include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "port/types.h"
@@ -62,6 +65,38 @@ std::vector<u8> EftTexFile(u32 n, Pick pick, Colour colour) {
         for (u32 i = 0; i < 256; i++) pal[i] = colour(k, i);
         PutStream(reinterpret_cast<u32 *>(&f[img]), kImageQw, kSide, px);
         PutStream(reinterpret_cast<u32 *>(&f[clut]), kClutQw, kSide, pal);
+    }
+    return f;
+}
+
+// Mesh data: `verts` as (x, y, z) world points with colour 128 and texture (0, 0); `tris` as
+// (v0, v1, v2, texture index); one group per entry of `groups` (first triangle, count).
+struct EftMeshBytesVtx {
+    float x, y, z;
+};
+inline std::vector<u8> EftMeshBytes(const std::vector<EftMeshBytesVtx> &verts, const std::vector<std::array<s32, 4>> &tris,
+                                    const std::vector<std::pair<s32, s32>> &groups) {
+    u32 trisOfs = 16 + 16 * static_cast<u32>(groups.size());
+    u32 vtxOfs = (trisOfs + 16 * static_cast<u32>(tris.size()) + 15) & ~15u;
+    std::vector<u8> f(vtxOfs + 48 * verts.size(), 0);
+    auto w32 = [&](size_t at, u32 v) { memcpy(&f[at], &v, 4); };
+    auto wf = [&](size_t at, float v) { memcpy(&f[at], &v, 4); };
+    w32(4, static_cast<u32>(groups.size()));
+    w32(8, trisOfs);
+    w32(12, vtxOfs);
+    for (size_t i = 0; i < groups.size(); i++) {
+        w32(16 + 16 * i, static_cast<u32>(groups[i].second));
+        w32(24 + 16 * i, static_cast<u32>(groups[i].first));
+    }
+    for (size_t i = 0; i < tris.size(); i++)
+        for (int j = 0; j < 4; j++) w32(trisOfs + 16 * i + 4 * j, static_cast<u32>(tris[i][j]));
+    for (size_t i = 0; i < verts.size(); i++) {
+        size_t v = vtxOfs + 48 * i;
+        wf(v, verts[i].x);
+        wf(v + 4, verts[i].y);
+        wf(v + 8, verts[i].z);
+        wf(v + 12, 1.0f);
+        for (int j = 0; j < 4; j++) wf(v + 16 + 4 * j, 128.0f);
     }
     return f;
 }
