@@ -222,9 +222,10 @@ void EftTexSet_Load34(EftTexSet34 *set, GAddr pack) { Load(set, 34, pack); }
 void EftVram_Upload(EftAeTex *tex, s32 imageBlock, s32 clutBlock) {
     if (!tex || !tex->image) return;
     const TexEntry *e = Image(tex);
-    // A block without data (offset 0 in its file) is never referenced.
-    if (imageBlock >= 0 && e->pixSize && e->pix) SendOne(static_cast<u32>(imageBlock), e->pixBlt, e->pix, e->pixSize);
-    if (clutBlock >= 0 && e->clutSize && e->clut)
+    // Only data the relocation placed (a non-zero offset, checked against the file) is sent: the
+    // address word of an entry without an offset is whatever the file held.
+    if (imageBlock >= 0 && e->pixSize && e->pixOfs) SendOne(static_cast<u32>(imageBlock), e->pixBlt, e->pix, e->pixSize);
+    if (clutBlock >= 0 && e->clutSize && e->clutOfs)
         SendOne(static_cast<u32>(clutBlock), e->clutBlt, e->clut, e->clutSize);
 }
 

@@ -252,6 +252,7 @@ TEST_F(EftVramTest, UploadsSendHeaderAndReferencePerHalf) {
     img[0].clutSize = 64;
     img[0].pix = Port_Addr(data[0]);
     img[0].clut = Port_Addr(data[1]);
+    img[0].pixOfs = img[0].clutOfs = 1;  // as relocated from a file
     img[0].pixBlt = 2 | 0x13 << 8;
     img[0].clutBlt = 1;
     img[1] = img[0];
@@ -286,6 +287,14 @@ TEST_F(EftVramTest, UploadsSendHeaderAndReferencePerHalf) {
         EXPECT_EQ(q[3].d[1], 0u);
         q += 4;
     }
+    // An entry whose file gave no data offset sends nothing, whatever its address word holds.
+    EftVram_Reset();
+    img[3] = img[0];
+    img[3].pixOfs = img[3].clutOfs = 0;
+    EftVram_AddTex(&tex[3], 0, 0);
+    start = gDmaCur;
+    EftVram_UploadAll();
+    EXPECT_EQ(gDmaCur, start);
 }
 
 TEST_F(EftVramTest, CapacityLineMarksOverlapAndWrapAtTheirLimits) {
