@@ -196,7 +196,9 @@ int EftTexSet_CheckCount(int count, int capacity) {
 int EftTexSet_LoadSized(EftAeTex *tex, s32 *count, int capacity, GAddr pack, u32 size) {
     std::memset(tex, 0, sizeof(EftAeTex) * static_cast<size_t>(capacity));
     *count = 0;
-    if (!pack || !TexFile_Fits(pack, size)) {
+    // The relocation writes the header's table address (bytes 16-19): an entry table over it
+    // would have its sizes changed after they were checked.
+    if (!pack || !TexFile_Fits(pack, size) || Port_Ptr<TexFile>(pack)->entOfs < sizeof(TexFile) / 4) {
         fprintf(stderr, "qor: effect: the texture file at %08x is refused: it does not fit its %u bytes\n", pack, size);
         return -1;
     }

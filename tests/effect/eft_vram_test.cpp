@@ -242,6 +242,14 @@ TEST_F(EftVramTest, SetsBindAtMostTheirCapacityFromAFileThatFits) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("refused"), std::string::npos);
     EXPECT_EQ(s8.count, 0);
     EXPECT_EQ(s8.tex[0].image, 0u);
+    // An entry table over the header: the relocation would rewrite entry 0's sizes.
+    GAddr over = Heap_Alloc(static_cast<int>(file.size()), 64, 0, kHeapAny);
+    memcpy(Port_Ptr(over), file.data(), file.size());
+    Port_Ptr<u32>(over)[1] = 2;
+    testing::internal::CaptureStderr();
+    EftTexSet_Load8(&s8, over);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("refused"), std::string::npos);
+    EXPECT_EQ(s8.count, 0);
 }
 
 // Each queued request sends a 48-byte BITBLTBUF header and a reference to its data; kinds 1 and
