@@ -95,8 +95,8 @@ void BM_Sprite(benchmark::State &state) {
     Vec4 pos = P(-30, 20, 100), col = P(128, 128, 128);
     for (auto _ : state) {
         Refill(state, 144);
-        EftGfx_DrawSprite(&pos, &col, F32(0x41F00000), F32(0x41F00000), kZero, kZero, kOne, kOne, F32(0x3F000000), 0,
-                          0, 0);
+        EftGfx_DrawSprite(&pos, &col, F32(0x41F00000), F32(0x41F00000), kZero, kZero, kOne, kOne, F32(0x3F000000), 0, 0,
+                          0);
     }
     state.SetItemsProcessed(state.iterations());
     Ot_Term();

@@ -51,8 +51,8 @@ void EftPrim_DrawTriangle(const IVec4 *p0, const IVec4 *p1, const IVec4 *p2, con
 void EftPrim_DrawBillboard(const EftVec *pos, const EftVec *color, int layer, int noDepth, u64 tex0, f32 w, f32 h,
                            f32 s0, f32 t0, f32 s1, f32 t1, f32 rot, f32 zScale);
 // A camera-facing quad in world space, sent as two clipped triangles at its centre's depth.
-void EftPrim_DrawQuadDepth(const EftVec *pos, const EftVec *color, int layer, int front, u64 tex0, f32 w, f32 h,
-                           f32 s0, f32 t0, f32 s1, f32 t1, f32 rot);
+void EftPrim_DrawQuadDepth(const EftVec *pos, const EftVec *color, int layer, int front, u64 tex0, f32 w, f32 h, f32 s0,
+                           f32 t0, f32 s1, f32 t1, f32 rot);
 void EftPrim_DrawQuadDepthScaled(const EftVec *pos, const EftVec *color, f32 w, f32 h, f32 s0, f32 t0, f32 s1, f32 t1,
                                  f32 rot, int layer, int front, u64 tex0, f32 zScale);
 // 1 when x or y is outside 1..65519 or z <= 0.
@@ -62,11 +62,11 @@ int EftPrim_IsOffScreen(int x, int y, int z);
 
 // What the writers read of the cameras, the presentation and the battle scene.
 struct EftGfxNeighbours {
-    View *(*view)();              // the battle view being drawn, null when none
-    f32 (*screenDist)();          // its projection distance
-    f32 (*camCull)();             // cull scale of its zoom
-    f32 (*wideFactor)();          // horizontal widening of the presentation
-    int (*boundary)();            // 1 while stage walls are drawn
+    View *(*view)();                     // the battle view being drawn, null when none
+    f32 (*screenDist)();                 // its projection distance
+    f32 (*camCull)();                    // cull scale of its zoom
+    f32 (*wideFactor)();                 // horizontal widening of the presentation
+    int (*boundary)();                   // 1 while stage walls are drawn
     int (*hidden)(int objId, int kind);  // effects of that class and object are not drawn
 };
 // null restores the real neighbours.

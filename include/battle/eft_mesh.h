@@ -33,18 +33,18 @@ enum : s32 {
 };
 
 struct alignas(16) EftMesh {
-    EftMtx mtx;          // model to world
-    u8 r, g, b, a;       // colour multiplier, 128 = 1.0
-    s32 blend;           // layer 0..3, negative: no alpha blending
-    GAddr tex;           // texture table: 16-byte entries, TEX0 first; 0 = none
-    s32 texCount;        // its entries: texture indices past it draw untextured
-    EftVec uvOfs;        // s, t added to texture coordinates
+    EftMtx mtx;     // model to world
+    u8 r, g, b, a;  // colour multiplier, 128 = 1.0
+    s32 blend;      // layer 0..3, negative: no alpha blending
+    GAddr tex;      // texture table: 16-byte entries, TEX0 first; 0 = none
+    s32 texCount;   // its entries: texture indices past it draw untextured
+    EftVec uvOfs;   // s, t added to texture coordinates
     f32 uvScale;
-    s32 texBase;         // added to a triangle's texture index
-    s32 flags;           // kEftMesh*
-    s32 zOfs;            // added to the depth bucket
-    s32 type;            // hide class, -1 never hidden
-    s32 objId;           // owner for the hide test
+    s32 texBase;  // added to a triangle's texture index
+    s32 flags;    // kEftMesh*
+    s32 zOfs;     // added to the depth bucket
+    s32 type;     // hide class, -1 never hidden
+    s32 objId;    // owner for the hide test
     GAddr data, groups, tris, verts;
 };
 static_assert(sizeof(EftMesh) == 144 && offsetof(EftMesh, uvOfs) == 80 && offsetof(EftMesh, data) == 120);

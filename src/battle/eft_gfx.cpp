@@ -21,13 +21,13 @@ constexpr f32 kMinus128 = F32(0xC3000000);
 constexpr f32 k128 = F32(0x43000000);
 constexpr f32 k255 = F32(0x437F0000);
 constexpr f32 k4096 = F32(0x45800000);
-constexpr f32 kHalfFov = F32(0x3F060A91);     // 30 degrees
+constexpr f32 kHalfFov = F32(0x3F060A91);  // 30 degrees
 constexpr f32 kThreeQuarters = F32(0x3F400000);
-constexpr f32 kNearDist = F32(0xBE999999);    // -0.3: near plane 0.3 in front of the camera
+constexpr f32 kNearDist = F32(0xBE999999);     // -0.3: near plane 0.3 in front of the camera
 constexpr f32 kPixelAspect = F32(0x3F955555);  // 7/6
-constexpr f32 kAlphaFloor = F32(0x3C23D70A);  // 0.01
+constexpr f32 kAlphaFloor = F32(0x3C23D70A);   // 0.01
 
-const EftGfxNeighbours kReal = {BtlCam_CurView, BtlCam_CurScreenDist, Port_CamCull,
+const EftGfxNeighbours kReal = {BtlCam_CurView,  BtlCam_CurScreenDist, Port_CamCull,
                                 Port_WideFactor, Port_BoundaryDrawing, BtlScene_IsEffectHidden};
 const EftGfxNeighbours *sN = &kReal;
 
@@ -101,7 +101,8 @@ void DrawPoly(const RefClipVtx *in, int layer, int front, int flip, u64 tex0, ZR
             if (flip) bucket = 4096 - z;
         } else {
             // The stored z values, as earlier fan triangles left them.
-            s32 sum = static_cast<s32>(static_cast<u32>(v[0]->z) + static_cast<u32>(v[1]->z) + static_cast<u32>(v[2]->z));
+            s32 sum =
+                static_cast<s32>(static_cast<u32>(v[0]->z) + static_cast<u32>(v[1]->z) + static_cast<u32>(v[2]->z));
             int avg = (sum / 3) >> 8;
             if (flip) avg = 4096 - avg;
             bucket = rule == ZRule::kAvg ? avg + z : (zScale * f32::fromInt(avg)).toInt();
@@ -111,8 +112,8 @@ void DrawPoly(const RefClipVtx *in, int layer, int front, int flip, u64 tex0, ZR
         if (front)
             for (IVec4 *p : v) p->z = 0xFFFFFF;
         const int a = 0, b = i + 1, c = i + 2;
-        EftPrim_DrawTriangle(v[0], v[1], v[2], &poly[a].col, &poly[b].col, &poly[c].col, &stq[a], &stq[b], &stq[c], 0, 0,
-                             layer, bucket, tex0);
+        EftPrim_DrawTriangle(v[0], v[1], v[2], &poly[a].col, &poly[b].col, &poly[c].col, &stq[a], &stq[b], &stq[c], 0,
+                             0, layer, bucket, tex0);
     }
 }
 
@@ -389,8 +390,8 @@ void EftPut_Billboard(void *packet, int ctx, u64 tex0, u64 rgbaq, const int cx[4
 }
 
 namespace {
-void QuadDepth(const EftVec *pos, const EftVec *color, f32 w, f32 h, f32 s0, f32 t0, f32 s1, f32 t1, f32 rot,
-               int layer, int front, u64 tex0, bool scaled, f32 zScale) {
+void QuadDepth(const EftVec *pos, const EftVec *color, f32 w, f32 h, f32 s0, f32 t0, f32 s1, f32 t1, f32 rot, int layer,
+               int front, u64 tex0, bool scaled, f32 zScale) {
     const View *view = sN->view();
     if (!view) return;
     Mtx44 inv, m;
@@ -428,8 +429,8 @@ void QuadDepth(const EftVec *pos, const EftVec *color, f32 w, f32 h, f32 s0, f32
 }
 }  // namespace
 
-void EftPrim_DrawQuadDepth(const EftVec *pos, const EftVec *color, int layer, int front, u64 tex0, f32 w, f32 h,
-                           f32 s0, f32 t0, f32 s1, f32 t1, f32 rot) {
+void EftPrim_DrawQuadDepth(const EftVec *pos, const EftVec *color, int layer, int front, u64 tex0, f32 w, f32 h, f32 s0,
+                           f32 t0, f32 s1, f32 t1, f32 rot) {
     QuadDepth(pos, color, w, h, s0, t0, s1, t1, rot, layer, front, tex0, false, kZero);
 }
 

@@ -15,7 +15,7 @@
 #include "vu0/vu0.h"
 
 namespace {
-constexpr f32 kByteScale = F32(0x3C000000);  // 1/128
+constexpr f32 kByteScale = F32(0x3C000000);   // 1/128
 constexpr f32 kAlphaFloor = F32(0x3DCCCCCC);  // 0.1
 
 struct MeshHead {
@@ -262,7 +262,9 @@ void EftMesh_SetOwner(EftMesh *mesh, int objId, int type) {
     mesh->type = type;
 }
 
-int EftMesh_IsOffScreen(u32 xy, int z) { return EftPrim_IsOffScreen(static_cast<int>(xy & 0xFFFF), static_cast<int>(xy >> 16), z); }
+int EftMesh_IsOffScreen(u32 xy, int z) {
+    return EftPrim_IsOffScreen(static_cast<int>(xy & 0xFFFF), static_cast<int>(xy >> 16), z);
+}
 
 void EftMesh_Draw(EftMesh *mesh) {
     if (!mesh->data || Hidden(mesh) || !BeginView()) return;

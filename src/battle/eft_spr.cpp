@@ -70,10 +70,8 @@ void EftSpr_DrawRot(int r, int g, int b, int a, f32 x, f32 y, f32 z, f32 s0, f32
     u32 W = static_cast<u32>(w) * k, H = static_cast<u32>(h) * k;
     if (W < 8192 || H < 8192) return;
     int hw = static_cast<int>(W >> 12), hh = static_cast<int>(H >> 12);
-    if (angle > kPi)
-        angle = angle - kTwoPi;
-    else if (angle < -kPi)
-        angle = angle + kTwoPi;
+    if (angle > kPi) angle = angle - kTwoPi;
+    else if (angle < -kPi) angle = angle + kTwoPi;
     Mtx44 rot;
     Mtx_StoreIdentity(&rot);
     Mtx_RotateZ(&rot, &rot, angle);

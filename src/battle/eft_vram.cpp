@@ -28,8 +28,9 @@ EftVramState *State() { return Port_Ptr<EftVramState>(gEftVram); }
 TexEntry *Image(const EftAeTex *tex) { return Port_Ptr<TexEntry>(tex->image); }
 
 u64 Compose(u64 tex0, u32 image, u32 clut, int tcc, int tfx) {
-    return (tex0 & kTex0Keep) | static_cast<u64>(static_cast<u32>(tcc)) << 34 | static_cast<u64>(static_cast<u32>(tfx)) << 35 |
-           (image & kBlockMask) | static_cast<u64>(clut & kBlockMask) << 37;
+    return (tex0 & kTex0Keep) | static_cast<u64>(static_cast<u32>(tcc)) << 34 |
+           static_cast<u64>(static_cast<u32>(tfx)) << 35 | (image & kBlockMask) |
+           static_cast<u64>(clut & kBlockMask) << 37;
 }
 
 // The first entry of this kind for the texture's image entry.
@@ -226,7 +227,8 @@ void EftVram_Upload(EftAeTex *tex, s32 imageBlock, s32 clutBlock) {
     const TexEntry *e = Image(tex);
     // Only data the relocation placed (a non-zero offset, checked against the file) is sent: the
     // address word of an entry without an offset is whatever the file held.
-    if (imageBlock >= 0 && e->pixSize && e->pixOfs) SendOne(static_cast<u32>(imageBlock), e->pixBlt, e->pix, e->pixSize);
+    if (imageBlock >= 0 && e->pixSize && e->pixOfs)
+        SendOne(static_cast<u32>(imageBlock), e->pixBlt, e->pix, e->pixSize);
     if (clutBlock >= 0 && e->clutSize && e->clutOfs)
         SendOne(static_cast<u32>(clutBlock), e->clutBlt, e->clut, e->clutSize);
 }
@@ -234,12 +236,13 @@ void EftVram_Upload(EftAeTex *tex, s32 imageBlock, s32 clutBlock) {
 void EftVram_UploadAll() {
     if (!gEftVram) return;
     const EftVramState *s = State();
-    u32 image = static_cast<u32>(s->imageCursor), clut = static_cast<u32>(s->clutCursor), count = static_cast<u32>(s->count);
+    u32 image = static_cast<u32>(s->imageCursor), clut = static_cast<u32>(s->clutCursor),
+        count = static_cast<u32>(s->count);
     if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::TestEffectCapacity) && (image > sImageHigh || clut > sClutHigh)) {
         if (image > sImageHigh) sImageHigh = image;
         if (clut > sClutHigh) sClutHigh = clut;
-        fprintf(stderr, "effect capacity: count=%u image_end=%x clut_end=%x palette_overlap=%d address_wrap=%d\n", count,
-                image, clut, clut >= 0x2B01 ? 1 : 0, image >= 0x4001 ? 1 : 0);
+        fprintf(stderr, "effect capacity: count=%u image_end=%x clut_end=%x palette_overlap=%d address_wrap=%d\n",
+                count, image, clut, clut >= 0x2B01 ? 1 : 0, image >= 0x4001 ? 1 : 0);
     }
     if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::TagRenderAudit) && ++sAudit % 60 == 0)
         fprintf(stderr, "tag vram audit: count=%u image=%x clut=%x\n", count, image, clut);

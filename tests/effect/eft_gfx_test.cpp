@@ -40,8 +40,8 @@ RefClipVtx V(const Vec4 &pos, int alpha = 128) {
 using EftGfxTest = EftDrawTest;
 
 // A sprite at depth 100 straight ahead: screen centre (32767, 32767) in 12.4 (the unit's 1 / w
-// leaves it a sixteenth short of 2048), depth 167,772 (bucket 655), k = trunc(433 x 4096 / 100) = 17,735, half size 10 -> 43 units; the y offset
-// gets the pixel aspect 7/6: 50.
+// leaves it a sixteenth short of 2048), depth 167,772 (bucket 655), k = trunc(433 x 4096 / 100) = 17,735, half size 10
+// -> 43 units; the y offset gets the pixel aspect 7/6: 50.
 TEST_F(EftGfxTest, SpriteWritesItsPacketByteForByteAtTheBucketTail) {
     struct Case {
         int layer, front;
@@ -92,8 +92,8 @@ TEST_F(EftGfxTest, SpriteTooSmallOffScreenOrBehindWritesNothing) {
         Vec4 pos;
         f32 half;
     } cases[] = {
-        {"half size 1", P(0, 0, 100), F32(0x3F000000)},        // 0.5 -> trunc 0
-        {"projected below 2", P(0, 0, 2000), kOne},  // k = 886: 1 x 886 >> 12 = 0
+        {"half size 1", P(0, 0, 100), F32(0x3F000000)},  // 0.5 -> trunc 0
+        {"projected below 2", P(0, 0, 2000), kOne},      // k = 886: 1 x 886 >> 12 = 0
         {"corner past 65519", P(4000, 0, 100), F32(0x41200000)},
         {"behind the camera", P(0, 0, -100), F32(0x41200000)},
     };
@@ -256,7 +256,8 @@ TEST_F(EftGfxTest, TriangleLayersAlphaAndWallBit) {
 TEST_F(EftGfxTest, ScreenTestBounds) {
     struct Case {
         int x, y, z, off;
-    } cases[] = {{0, 100, 5, 1}, {1, 65519, 1, 0}, {65520, 100, 5, 1}, {100, 0, 5, 1}, {100, 100, 0, 1}, {100, 100, -1, 1}};
+    } cases[] = {{0, 100, 5, 1}, {1, 65519, 1, 0}, {65520, 100, 5, 1},
+                 {100, 0, 5, 1}, {100, 100, 0, 1}, {100, 100, -1, 1}};
     for (const Case &c : cases) EXPECT_EQ(EftPrim_IsOffScreen(c.x, c.y, c.z), c.off) << c.x << "," << c.y << "," << c.z;
 }
 
@@ -362,9 +363,7 @@ TEST_F(EftGfxTest, SpecularPaletteLightsTheMirrorDirectionAndFlipsAlpha) {
 // ahead is outside the near plane only, one far up outside plane 0's opposite.
 TEST_F(EftGfxTest, ClipPlanesFollowTheCameraAndItsZoom) {
     const EftVec *pl = EftGfx_GetClipPlanes();
-    auto dist = [&](int i, const Vec4 &p) {
-        return pl[i].x * p.x + pl[i].y * p.y + pl[i].z * p.z + pl[i].w;
-    };
+    auto dist = [&](int i, const Vec4 &p) { return pl[i].x * p.x + pl[i].y * p.y + pl[i].z * p.z + pl[i].w; };
     Vec4 ahead = P(0, 0, 10);
     for (int i = 0; i < 5; i++) EXPECT_TRUE(dist(i, ahead) > kZero) << i;
     Vec4 near = ahead;

@@ -230,9 +230,8 @@ TEST_F(EftMeshTest, DamagedMeshDataIsRefusedAndDrawsNothing) {
         const char *name;
         int field, value;
     } cases[] = {
-        {"group count past the end", 0, 1000}, {"negative group count", 0, -1},
-        {"triangles past the end", 1, 1000},   {"vertex index past the end", 2, 6},
-        {"negative vertex index", 2, -1},      {"misaligned vertex table", 3, 4},
+        {"group count past the end", 0, 1000}, {"negative group count", 0, -1},  {"triangles past the end", 1, 1000},
+        {"vertex index past the end", 2, 6},   {"negative vertex index", 2, -1}, {"misaligned vertex table", 3, 4},
     };
     for (const Case &c : cases) {
         SetUp();
@@ -297,7 +296,8 @@ TEST_F(EftSprTest, FlatQuadSizeLimitAndPacket) {
         const f32 s[4] = {kZero, kZero, kOne, kOne}, t[4] = {kHalf, F32(0x40000000), kHalf, F32(0x40000000)};
         for (int i = 0; i < 4; i++) {
             EXPECT_EQ(Rd64(p, 56 + 16 * i), s[i].bits | static_cast<u64>(t[i].bits) << 32) << c.name << i;
-            EXPECT_EQ(Rd64(p, 64 + 16 * i) & 0xFFFFFFFF, static_cast<u64>(static_cast<u32>(x[i]) | static_cast<u32>(y[i]) << 16))
+            EXPECT_EQ(Rd64(p, 64 + 16 * i) & 0xFFFFFFFF,
+                      static_cast<u64>(static_cast<u32>(x[i]) | static_cast<u32>(y[i]) << 16))
                 << c.name << " corner " << i;
         }
         TearDown();
@@ -310,8 +310,8 @@ TEST_F(EftSprTest, RotatedQuadWrapsOneTurnAndTruncatesOffsetsTowardZero) {
         SetUp();
         EftWorld().screenDist = F32(0x45800800);  // 4097: k = 4097 at depth 1
         EftAeTex tex{1, 0, 0};
-        EftSpr_DrawRot(255, 255, 255, 128, kZero, kZero, kOne, kZero, kZero, kOne, kOne, angle, ofsX, 0, 2, 2, 0, 1,
-                       0, 0, &tex);
+        EftSpr_DrawRot(255, 255, 255, 128, kZero, kZero, kOne, kZero, kZero, kOne, kOne, angle, ofsX, 0, 2, 2, 0, 1, 0,
+                       0, &tex);
         std::vector<u64> xy;
         for (const At &a : AllLinked())
             for (int i = 0; i < 4; i++) xy.push_back(Rd64(a.p, 64 + 16 * i) & 0xFFFFFFFF);

@@ -55,7 +55,9 @@ protected:
         Port_EnvResetForTest();
         EftDrawTest::TearDown();
     }
-    static u32 Px(int x, int y) { return Gs_VramRead(0, 8, kPsmCt32, static_cast<u32>(x), static_cast<u32>(y)) & 0xFFFFFF; }
+    static u32 Px(int x, int y) {
+        return Gs_VramRead(0, 8, kPsmCt32, static_cast<u32>(x), static_cast<u32>(y)) & 0xFFFFFF;
+    }
     void Send() {
         GsQword *end = Port_Ptr<GsQword>(gDmaCur);
         end->d[0] = Dma_Tag(kDmaTagEnd, 0, 0);
@@ -71,7 +73,9 @@ TEST_F(EftPictureTest, TexturedSpriteClippedTriangleAndMeshThroughTheSoftwarePat
     // Image 0: index 1 (red, opaque) on the left, 2 (green, half) on the right; image 1: index 3
     // (blue, half) throughout.
     auto file = EftTexFile(
-        2, [](u32 k, u32 x, u32) { return k ? 3 : x < 8 ? 1 : 2; },
+        2, [](u32 k, u32 x, u32) { return k       ? 3
+                                          : x < 8 ? 1
+                                                  : 2; },
         [](u32, u32 i) {
             const u32 c[4] = {0, 0x800000FF, 0x4000FF00, 0x40FF0000};
             return i < 4 ? c[i] : 0u;

@@ -160,7 +160,7 @@ TEST_F(EftVramTest, AddsPastAnAreasEndAreRefusedAndLoggedOnce) {
         EftVram_Reset();
         EftVram_SetCursor(c.image, c.clut);
         testing::internal::CaptureStderr();
-        u64 r = c.which == 0 ? EftVram_AddTex(&tex[0], 0, 0)
+        u64 r = c.which == 0   ? EftVram_AddTex(&tex[0], 0, 0)
                 : c.which == 1 ? EftVram_AddImage(&tex[0], 0, 0)
                                : static_cast<u64>(EftVram_AddClut(&tex[0]));
         std::string err = testing::internal::GetCapturedStderr();
@@ -196,7 +196,8 @@ TEST_F(EftVramTest, ComposedFieldsNeverSpillIntoTheirNeighbours) {
 // Loaders: a file of 10 images binds 4, 8 or 10 by the set's capacity; a file that leaves its
 // block binds nothing. Keeping a bound set is stable from frame to frame.
 TEST_F(EftVramTest, SetsBindAtMostTheirCapacityFromAFileThatFits) {
-    auto file = EftTexFile(10, [](u32, u32, u32) { return 1; }, [](u32, u32 i) { return i; });
+    auto file = EftTexFile(
+        10, [](u32, u32, u32) { return 1; }, [](u32, u32 i) { return i; });
     GAddr pack = Heap_Alloc(static_cast<int>(file.size()), 64, 0, kHeapAny);
     memcpy(Port_Ptr(pack), file.data(), file.size());
     static EftAeTexSet4 s4;
@@ -278,7 +279,7 @@ TEST_F(EftVramTest, UploadsSendHeaderAndReferencePerHalf) {
         GAddr data;
         u32 qwc;
     } want[] = {
-        {0x2B00, 2 | 0x13 << 8, Port_Addr(data[0]), 6},  {0x2A00, 1, Port_Addr(data[1]), 4},
+        {0x2B00, 2 | 0x13 << 8, Port_Addr(data[0]), 6},     {0x2A00, 1, Port_Addr(data[1]), 4},
         {0x2B00 + 3, 2 | 0x13 << 8, Port_Addr(data[0]), 6}, {0x2A00 + 8, 1, Port_Addr(data[1]), 4},
         {0x2B00 + 5, 2 | 0x13 << 8, Port_Addr(data[0]), 6},
     };
@@ -335,7 +336,10 @@ TEST_F(EftVramTest, HighWaterLineOnlyWhenTheQueueFirstPasses128) {
     struct Case {
         int queued;
         const char *line;
-    } cases[] = {{100, ""}, {130, "tag vram: upload high-water=130 capacity=2048\n"}, {130, ""}, {129, ""},
+    } cases[] = {{100, ""},
+                 {130, "tag vram: upload high-water=130 capacity=2048\n"},
+                 {130, ""},
+                 {129, ""},
                  {135, "tag vram: upload high-water=135 capacity=2048\n"}};
     for (const Case &c : cases) {
         EftVram_Reset();

@@ -12,8 +12,8 @@
 
 namespace eft_tex_file {
 constexpr u32 kSide = 16;
-constexpr u32 kImageQw = kSide * kSide / 16;   // 16
-constexpr u32 kClutQw = 256 * 4 / 16;          // 64
+constexpr u32 kImageQw = kSide * kSide / 16;  // 16
+constexpr u32 kClutQw = 256 * 4 / 16;         // 64
 // One transfer: DIRECT header, A+D tag, 3 writes, IMAGE tag, data.
 constexpr u32 StreamQw(u32 dataQw) { return 1 + 1 + 3 + 1 + dataQw; }
 
@@ -52,10 +52,10 @@ std::vector<u8> EftTexFile(u32 n, Pick pick, Colour colour) {
         w32(e + 4, clut / 4);
         w32(e + 8, imgBytes);
         w32(e + 12, clutBytes);
-        w32(e + 16, 1);                 // blocks the image takes
-        w32(e + 20, 4);                 // and the palette
-        w32(e + 24, 2 | 0x13u << 8);    // DBW 2, PSMT8
-        w32(e + 28, 1 | 0x00u << 8);    // DBW 1, PSMCT32
+        w32(e + 16, 1);               // blocks the image takes
+        w32(e + 20, 4);               // and the palette
+        w32(e + 24, 2 | 0x13u << 8);  // DBW 2, PSMT8
+        w32(e + 28, 1 | 0x00u << 8);  // DBW 1, PSMCT32
         u64 tex0 = 2ull << 14 | 0x13ull << 20 | 4ull << 26 | 4ull << 30 | 1ull << 61;
         memcpy(&f[e + 48], &tex0, 8);
         u8 px[kSide * kSide];
@@ -74,7 +74,8 @@ std::vector<u8> EftTexFile(u32 n, Pick pick, Colour colour) {
 struct EftMeshBytesVtx {
     float x, y, z;
 };
-inline std::vector<u8> EftMeshBytes(const std::vector<EftMeshBytesVtx> &verts, const std::vector<std::array<s32, 4>> &tris,
+inline std::vector<u8> EftMeshBytes(const std::vector<EftMeshBytesVtx> &verts,
+                                    const std::vector<std::array<s32, 4>> &tris,
                                     const std::vector<std::pair<s32, s32>> &groups) {
     u32 trisOfs = 16 + 16 * static_cast<u32>(groups.size());
     u32 vtxOfs = (trisOfs + 16 * static_cast<u32>(tris.size()) + 15) & ~15u;
