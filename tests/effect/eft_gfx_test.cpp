@@ -204,6 +204,20 @@ TEST_F(EftGfxTest, EachVariantPicksItsBucket) {
     }
 }
 
+// A vertex 0.5 ahead projects to depth 2^25: written as 0xFFFFFF, after its bucket was taken
+// from the depth it had (so the average lands past the last bucket).
+TEST_F(EftGfxTest, DepthsPastTwentyFourBitsAreWrittenAsTheLargest) {
+    Vec4 nearPos = P(0, 0, 0);
+    nearPos.z = kHalf;
+    RefClipVtx tri[3] = {V(nearPos), V(P(10, 0, 100)), V(P(0, 10, 100))};
+    EftGfx_DrawPolyAvgZ(tri, 0, 0, 0, 0, kTex0, 0);
+    auto all = AllLinked();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].bucket, 4095);
+    const u32 want[3] = {0xFFFFFF, 167772, 167772};
+    for (int i = 0; i < 3; i++) EXPECT_EQ(static_cast<u32>(Rd64(all[0].p, 64 + 24 * i) >> 32) & 0xFFFFFF, want[i]) << i;
+}
+
 TEST_F(EftGfxTest, TriangleLayersAlphaAndWallBit) {
     struct Case {
         const char *name;
