@@ -350,3 +350,20 @@ TEST_F(EftSprTest, RotatedQuadWrapsOneTurnAndTruncatesOffsetsTowardZero) {
     for (const Case &c : cases) EXPECT_EQ(draw(c.angle, 40), corners(c.drawnAs)) << std::hex << c.angle.bits;
 }
 }  // namespace
+
+namespace {
+// Effect objects are battle objects: twelve at most; the thirteenth is refused with -1.
+TEST_F(EftDrawTest, EffectObjectsComeFromTheObjectTable) {
+    BtlObj_Init(0);
+    static EftObjRes res[13];
+    int ids[13];
+    for (int i = 0; i < 13; i++) ids[i] = EftObj_Create(&res[i], 0);
+    for (int i = 0; i < 12; i++) EXPECT_GE(ids[i], 0) << i;
+    EXPECT_EQ(ids[12], -1);
+    EXPECT_EQ(res[0].size, 32);
+    EftObj_Destroy(ids[3]);
+    EXPECT_EQ(EftObj_Create(&res[12], 0), ids[3]);
+    EXPECT_EQ(EftObj_IsAnimPlaying(99), 0);
+    BtlObj_Term();
+}
+}  // namespace

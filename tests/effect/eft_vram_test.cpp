@@ -328,6 +328,27 @@ TEST_F(EftVramTest, CapacityLineMarksOverlapAndWrapAtTheirLimits) {
     }
 }
 
+TEST_F(EftVramTest, AuditLineEverySixtiethUploadOnlyInTestRuns) {
+    struct Case {
+        const char *name;
+        bool renderTest;
+        int lines;
+    } cases[] = {{"test run", true, 2}, {"without the test switch", false, 0}};
+    for (const Case &c : cases) {
+        Test_ClearSwitches();
+        EftVram_ResetForTest();
+        if (c.renderTest) setenv("KRV_RENDER_TEST", "1", 1);
+        setenv("KRV_TAG_RENDER_AUDIT", "1", 1);
+        Port_EnvResetForTest();
+        EftVram_SetCursor(0x2B10, 0x2A20);
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 120; i++) EftVram_UploadAll();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.lines) << c.name;
+        if (c.lines) EXPECT_EQ(err.substr(0, err.find('\n') + 1), "tag vram audit: count=0 image=2b10 clut=2a20\n");
+    }
+}
+
 TEST_F(EftVramTest, HighWaterLineOnlyWhenTheQueueFirstPasses128) {
     setenv("KRV_VFX_TRACE", "1", 1);
     Port_EnvResetForTest();
