@@ -320,6 +320,9 @@ void EftMesh_DrawNow(EftMesh *mesh, int abe) {
             Vec4 stq[16];
             int n = ClipAndProject(c, poly, scr, stq);
             for (int i = 0; i + 2 < n; i++) {
+                const int ix[3] = {0, i + 1, i + 2};
+                for (int v : ix)
+                    if (scr[v].z >= 0x1000000) scr[v].z = 0xFFFFFF;
                 if (!OnScreen(scr[0]) && !OnScreen(scr[i + 1]) && !OnScreen(scr[i + 2])) continue;
                 const IVec4 *p[3] = {&scr[0], &scr[i + 1], &scr[i + 2]};
                 const Vec4 *col[3] = {&poly[0].col, &poly[i + 1].col, &poly[i + 2].col};
