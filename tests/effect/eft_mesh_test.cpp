@@ -225,6 +225,26 @@ TEST_F(EftMeshTest, ImmediatePathWritesOneDirectBlock) {
     }
 }
 
+// A corner 0.5 ahead projects to depth 2^25: both clipped paths write it as 0xFFFFFF.
+TEST_F(EftMeshTest, ClippedPathsWriteDepthsPastTwentyFourBitsAsTheLargest) {
+    MeshFile f;
+    Vec4 nearPos = P(0, 0, 0);
+    nearPos.z = kHalf;
+    f.verts = {Vtx(nearPos), Vtx(P(10, 0, 100)), Vtx(P(0, 10, 100))};
+    f.tris = {{{0, 1, 2}, -1}};
+    f.groups = {{0, 1}};
+    Bind(f);
+    EftMesh_SetClip(&mesh, 1);
+    EftMesh_Draw(&mesh);
+    auto all = AllLinked();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(Rd64(all[0].p, 48) >> 32 & 0xFFFFFF, 0xFFFFFFu);
+    GAddr start = gDmaCur;
+    EftMesh_DrawNow(&mesh, 0);
+    ASSERT_EQ(gDmaCur - start, 16u + 112);
+    EXPECT_EQ(Rd64(Port_Ptr<u8>(start + 16), 48) >> 32 & 0xFFFFFF, 0xFFFFFFu);
+}
+
 TEST_F(EftMeshTest, DamagedMeshDataIsRefusedAndDrawsNothing) {
     struct Case {
         const char *name;
