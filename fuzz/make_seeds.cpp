@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../tests/support/adx_builder.h"
+#include "../tests/support/eft_files.h"
 #include "../tests/support/flash_clip_file.h"
 #include "../tests/support/mpeg2_writer.h"
 #include "../tests/support/mdl_files.h"
@@ -932,6 +933,26 @@ void BattleScripts() {
     Seed("gsc", "cut", full.substr(0, full.size() - 6));
 }
 
+// Effect texture files and mesh data: byte 0 even for a texture file, odd for mesh data; byte 1
+// the set's capacity or the mesh's drawing switches.
+void EffectFiles() {
+    auto pick = [](u32 k, u32 x, u32 y) { return (x + y + k) & 7; };
+    auto colour = [](u32 k, u32 i) { return 0x80000000u | i * 0x010203u | k; };
+    for (u32 n : {1u, 3u, 40u}) {
+        auto f = EftTexFile(n, pick, colour);
+        for (u8 cap : {0, 4}) Seed("eft_files", "tex-" + std::to_string(n) + "-cap" + std::to_string(cap),
+                                   Bytes(1, '\0') + static_cast<char>(cap) + Bytes(f.begin(), f.end()));
+    }
+    auto cut = EftTexFile(2, pick, colour);
+    cut.resize(cut.size() - 100);
+    Seed("eft_files", "tex-cut", Bytes(1, '\0') + '\1' + Bytes(cut.begin(), cut.end()));
+    std::vector<EftMeshBytesVtx> v = {{0, 0, 100}, {10, 0, 100}, {0, 10, 100}, {-400, 0, 50}, {0, 0, -20}, {5, 5, 0.1f}};
+    auto mesh = EftMeshBytes(v, {{0, 1, 2, 0}, {3, 4, 5, -1}, {0, 3, 5, 1}}, {{0, 2}, {2, 1}});
+    for (u8 sw : {0, 2, 6, 0x36}) Seed("eft_files", "mesh-" + std::to_string(sw), Bytes(1, '\1') + static_cast<char>(sw) + Bytes(mesh.begin(), mesh.end()));
+    auto bad = EftMeshBytes(v, {{0, 1, 9, 0}}, {{0, 1}});
+    Seed("eft_files", "mesh-bad-index", Bytes(1, '\1') + '\2' + Bytes(bad.begin(), bad.end()));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -964,6 +985,7 @@ int main(int argc, char **argv) {
     ModelFiles();
     TexPacks();
     BattleScripts();
+    EffectFiles();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

@@ -41,6 +41,8 @@ void BtlPool_Free(int slot, GAddr ptr);
 int BtlPool_GetCurrent();
 // 1 while battle time stands still (battle work flag 0x100): hit frames and cameras do not advance.
 int BtlScene_IsTimeStopped();
+// Non-zero when effects of hide class `kind` (0..6) tied to object objId are not drawn this frame.
+int BtlScene_IsEffectHidden(int objId, int kind);
 // Runs the stage-change check over the effect hit records; it may start the stage change.
 void BtlScene_CheckStageChange();
 // ---- sequence, facade and script services the records use ----

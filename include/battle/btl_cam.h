@@ -18,6 +18,10 @@ int BtlCam_GetViewScissor(s32 out[4]);
 int BtlCam_CurSplit();
 // 1 while the demo camera drives the view.
 int DemoCam_IsActive();
+// Projection distance of the view being drawn, in screen units (sizes effect sprites).
+f32 BtlCam_CurScreenDist();
+// Cull scale of the current view's zoom: 1000 / zoom for zooms 1..999, else 1.0.
+f32 Port_CamCull();
 
 struct BtlObj;
 // The cut-scene camera: one camera animation played on an object, timed in frames.

@@ -238,6 +238,16 @@ void BtlRes_Term();
 void BtlObj_BindTables(BtlObj *obj);
 void BtlObj_InitFlags(BtlObj *obj);
 void BtlObjXf_Reset(BtlObj *obj);
+// The object's placement (position, rotation) and its matrix rebuilt from them, or set whole.
+void BtlObjXf_SetPos(BtlObj *obj, const Vec4 *pos);
+void BtlObjXf_SetRot(BtlObj *obj, const Vec4 *rot);
+void BtlObjXf_Update(BtlObj *obj);
+void BtlObjXf_SetMtx(BtlObj *obj, const Mtx44 *m);
+// Plays a model animation (mode 0 stopped, 1 once, 2 loop); GetMode is 0 when none plays.
+void BtlObjAnim_PlayModel(BtlObj *obj, GAddr anim, int mode);
+int BtlObjAnim_GetMode(BtlObj *obj);
+// Sets or clears the object's visible bit (0x2 of its flag word).
+void BtlObj_SetShown(BtlObj *obj, int on);
 void BtlObjBody_Init(BtlObj *obj);
 void BtlObj_CreateFace(BtlObj *obj);
 void BtlObjAnim_Init(BtlObj *obj);

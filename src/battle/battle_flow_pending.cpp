@@ -20,6 +20,7 @@ PENDING void BtlPool_Free(int, GAddr ptr) {
 PENDING int BtlPool_GetCurrent() { return 0; }
 PENDING int BtlScene_IsTimeStopped() { return 0; }
 PENDING void BtlScene_CheckStageChange() {}
+PENDING int BtlScene_IsEffectHidden(int, int) { return 0; }
 namespace {
 const BtlClock kZeroClock{};
 }

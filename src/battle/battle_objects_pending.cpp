@@ -10,6 +10,9 @@ PENDING int BtlCam_Exists() { return 0; }
 PENDING int BtlCam_GetWorld2View2(int, Mtx44 *) { return 0; }
 PENDING int BtlCam_GetViewScissor(s32 *) { return 0; }
 PENDING int BtlCam_CurSplit() { return 0; }
+// Every layout's distance and no zoom.
+PENDING f32 BtlCam_CurScreenDist() { return F32(0x43D88000); }
+PENDING f32 Port_CamCull() { return kOne; }
 
 PENDING void BtlObj_BindTables(BtlObj *) {}
 // Frame steps of the animation, pose, chain, face, flash and alpha modules: nothing moves yet.
@@ -32,6 +35,14 @@ PENDING int Krv_CharaFromModelFile(int) { return -1; }
 PENDING void Krv_FreeCharaPacks() {}
 PENDING void BtlObj_InitFlags(BtlObj *) {}
 PENDING void BtlObjXf_Reset(BtlObj *obj) { obj->scale = kOne; }
+// No placement or animation of objects yet: they keep what they were made with.
+PENDING void BtlObjXf_SetPos(BtlObj *, const Vec4 *) {}
+PENDING void BtlObjXf_SetRot(BtlObj *, const Vec4 *) {}
+PENDING void BtlObjXf_Update(BtlObj *) {}
+PENDING void BtlObjXf_SetMtx(BtlObj *, const Mtx44 *) {}
+PENDING void BtlObjAnim_PlayModel(BtlObj *, GAddr, int) {}
+PENDING int BtlObjAnim_GetMode(BtlObj *obj) { return static_cast<int>(obj->anim.mode); }
+PENDING void BtlObj_SetShown(BtlObj *, int) {}
 PENDING void BtlObjBody_Init(BtlObj *) {}
 PENDING void BtlObj_CreateFace(BtlObj *) {}
 PENDING void BtlObjAnim_Init(BtlObj *) {}

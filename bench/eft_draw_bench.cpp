@@ -1,0 +1,131 @@
+// Effect drawing: ns per triangle through a clipped polygon writer (whole, and cut into a fan of
+// two by a side plane), per sprite, and one frame of the texture queue (2,048 new and 2,048
+// reused EftVram_AddTex calls; every add scans the queue).
+#include <benchmark/benchmark.h>
+
+#include "battle/btl_obj.h"
+#include "battle/eft_gfx.h"
+#include "battle/eft_vram.h"
+#include "port/memory.h"
+#include "sys/dma.h"
+#include "sys/heap.h"
+#include "sys/ot.h"
+#include "sys/tex.h"
+#include "vu0/vu0.h"
+
+namespace {
+View sView;
+View *CurView() { return &sView; }
+f32 Dist() { return F32(0x43D88000); }
+f32 One() { return kOne; }
+int Zero() { return 0; }
+int NotHidden(int, int) { return 0; }
+const EftGfxNeighbours kWorld = {CurView, Dist, One, One, Zero, NotHidden};
+int Ready() { return 1; }
+
+Vec4 P(int x, int y, int z) {
+    Vec4 v;
+    v.x = f32::fromInt(x);
+    v.y = f32::fromInt(y);
+    v.z = f32::fromInt(z);
+    v.w = kOne;
+    return v;
+}
+
+void Setup() {
+    static bool mapped = false;
+    if (!mapped) {
+        Port_MapFixedRegions();
+        mapped = true;
+    }
+    Heap_ResetForTest();
+    Dma_ResetForTest();
+    Dma_InitBuffers();
+    Ot_ResetForTest();
+    Ot_SetStageReadyForTest(Ready);
+    Ot_Init();
+    Vu0_Init();
+    Mtx_StoreIdentity(&sView.world2view2);
+    Mtx44 &m = sView.world2screen;
+    m = Mtx44{};
+    m.m[0][0] = F32(0x43D88000);
+    m.m[1][1] = F32(0xC3D88000);
+    m.m[2][0] = m.m[2][1] = F32(0x45000000);
+    m.m[2][3] = kOne;
+    m.m[3][2] = F32(0x4B800000);
+    EftGfx_SetNeighboursForTest(&kWorld);
+    EftGfx_UpdateClipPlanes();
+    Vu0Cur_LoadMtx(&sView.world2screen);
+}
+
+// Empties the table before its pool runs out.
+void Refill(benchmark::State &state, int perCall) {
+    const OtTable *t = Port_Ptr<OtTable>(gOt);
+    if (t->pool + t->poolSize - gOtCur < static_cast<u32>(perCall) * 2) {
+        state.PauseTiming();
+        Ot_Reset();
+        state.ResumeTiming();
+    }
+}
+
+void Poly(benchmark::State &state, const Vec4 (&p)[3], int fan) {
+    Setup();
+    RefClipVtx tri[3];
+    Vec4 uv = P(0, 0, 1), col = P(128, 128, 128);
+    for (int i = 0; i < 3; i++) ClipVtx_Set(&tri[i], &p[i], &uv, &col);
+    for (auto _ : state) {
+        Refill(state, 128 * fan);
+        EftGfx_DrawPolyAvgZ(tri, 0, 0, 0, 0, 0, 0);
+    }
+    state.SetItemsProcessed(state.iterations() * fan);
+    Ot_Term();
+}
+
+void BM_PolyWhole(benchmark::State &state) {
+    const Vec4 p[3] = {P(0, 0, 100), P(30, 0, 200), P(0, 40, 400)};
+    Poly(state, p, 1);
+}
+void BM_PolyCut(benchmark::State &state) {
+    const Vec4 p[3] = {P(200, 0, 100), P(0, 0, 200), P(0, 20, 50)};
+    Poly(state, p, 2);
+}
+
+void BM_Sprite(benchmark::State &state) {
+    Setup();
+    Vec4 pos = P(-30, 20, 100), col = P(128, 128, 128);
+    for (auto _ : state) {
+        Refill(state, 144);
+        EftGfx_DrawSprite(&pos, &col, F32(0x41F00000), F32(0x41F00000), kZero, kZero, kOne, kOne, F32(0x3F000000), 0, 0,
+                          0);
+    }
+    state.SetItemsProcessed(state.iterations());
+    Ot_Term();
+}
+
+void BM_VramFrame(benchmark::State &state) {
+    Setup();
+    EftVram_Init();
+    static TexEntry images[2048];
+    static EftAeTex tex[2048];
+    for (int i = 0; i < 2048; i++) {
+        images[i] = TexEntry{};
+        images[i].tbpStep = 1;
+        tex[i] = EftAeTex{0, Port_Addr(&images[i]), 0};
+    }
+    u64 sum = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 2048; i++) sum += EftVram_AddTex(&tex[i], 1, 0);
+        for (int i = 0; i < 2048; i++) sum += EftVram_AddTex(&tex[i], 1, 0);
+        EftVram_Reset();
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * 4096);
+    EftVram_Term();
+    Ot_Term();
+}
+}  // namespace
+
+BENCHMARK(BM_PolyWhole);
+BENCHMARK(BM_PolyCut);
+BENCHMARK(BM_Sprite);
+BENCHMARK(BM_VramFrame);

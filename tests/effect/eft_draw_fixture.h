@@ -1,0 +1,46 @@
+// What the effect drawing tests share: game memory, packet buffers and an ordering table, and a
+// battle view they control (camera at the origin looking along +z; a point at depth z lands at
+// GS depth 2^24 / z, so bucket 65,536 / z), installed in place of the cameras.
+#pragma once
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "battle/btl_obj.h"
+#include "battle/eft_gfx.h"
+#include "sys/ot.h"
+
+struct FakeEftWorld {
+    View view{};
+    int hasView = 1;
+    f32 screenDist = F32(0x43D88000);  // 433
+    f32 camCull = kOne;
+    f32 wide = kOne;
+    int boundary = 0;
+    int hiddenObj = -99;  // effects of this object are hidden
+};
+FakeEftWorld &EftWorld();
+
+// World point (x, y, z) in floats given as integers.
+Vec4 P(int x, int y, int z);
+// Colour floats from integers 0..255.
+Vec4 Rgba(int r, int g, int b, int a);
+
+class EftDrawTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The packets linked behind the head of entry `entry` of bucket b, in order.
+    static std::vector<const u8 *> Linked(int bucket, int entry);
+    // Every (bucket, entry, packet) linked anywhere, in bucket order.
+    struct At {
+        int bucket, entry;
+        const u8 *p;
+    };
+    static std::vector<At> AllLinked();
+    // Builds the view's matrices for screen distance d (the world2screen of a 2048-centred screen).
+    static void SetCamera(f32 d);
+};
+
+u64 Rd64(const u8 *p, int off);
+u32 Rd32(const u8 *p, int off);
