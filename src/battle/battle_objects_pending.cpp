@@ -11,12 +11,7 @@ PENDING int BtlCam_GetWorld2View2(int, Mtx44 *) { return 0; }
 PENDING int BtlCam_GetViewScissor(s32 *) { return 0; }
 PENDING int BtlCam_CurSplit() { return 0; }
 
-PENDING void BtlObj_BindTables(BtlObj *) {}
 // Frame steps of the animation, pose, chain, face, flash and alpha modules: nothing moves yet.
-PENDING void BtlObj_SaveNodePositions(BtlObj *, int) {}
-PENDING void BtlObjAnim_Step(BtlObj *) {}
-PENDING void BtlObjAnim_SamplePose(BtlObj *) {}
-PENDING void BtlObjAnim_UpdateEvents(BtlObj *) {}
 PENDING void BtlObjPose_CalcMatrices(BtlObj *) {}
 PENDING void BtlObj_UpdateChains(BtlObj *) {}
 PENDING void BtlObj_InitChains(BtlObj *) {}
@@ -25,18 +20,12 @@ PENDING void BtlObjFlash_Step(BtlObj *) {}
 PENDING void BtlObjFade_Step(BtlObj *) {}
 PENDING void BtlObjFlash_Reset(BtlObj *) {}
 PENDING void BtlObj_UpdateAlpha(BtlObj *) {}
-// Until the model parts are bound every node with a record is shown.
-PENDING int BtlObj_IsNodeShown(BtlObj *, int) { return 1; }
-// No character packs or model-file lookups yet.
+// No model-file lookups yet.
 PENDING int Krv_CharaFromModelFile(int) { return -1; }
-PENDING void Krv_FreeCharaPacks() {}
-PENDING void BtlObj_InitFlags(BtlObj *) {}
 PENDING void BtlObjXf_Reset(BtlObj *obj) { obj->scale = kOne; }
 PENDING void BtlObjBody_Init(BtlObj *) {}
 PENDING void BtlObj_CreateFace(BtlObj *) {}
-PENDING void BtlObjAnim_Init(BtlObj *) {}
 PENDING void BtlObj_FreeFace(BtlObj *) {}
-PENDING GAddr BtlObj_FindBound(BtlObj *, int) { return 0; }
 PENDING int BtlObj_GetSubState(BtlObj *) { return -1; }
 PENDING GAddr BtlObj_GetFaceTexture(BtlObj *) { return 0; }
 PENDING int BtlObjFade_Get(BtlObj *, f32 *) { return 0; }
@@ -66,8 +55,6 @@ PENDING int BtlObjVis_AllocBit(int bit) {
 }
 PENDING void BtlObjVis_FreeBit(int bit) { BtlObjVis_Get()->allocBits &= ~(1u << (bit & 31)); }
 
-PENDING void BtlObjLight_FindRes0() {}
-PENDING void BtlObjLight_FindRes1(int) {}
 
 PENDING void View_Apply(View *view, int scissor) {
     if (scissor) View_ApplyScissor(&view->scissor);

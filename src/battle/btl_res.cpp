@@ -7,6 +7,7 @@
 #include "battle/btl_obj.h"
 #include "battle/tag_battle.h"
 #include "port/memory.h"
+#include "menu/menu_util.h"
 #include "sys/btl_obj_mdl.h"
 #include "sys/file.h"
 #include "sys/heap.h"
@@ -302,4 +303,10 @@ void BtlObj_PresentationSplitRestore() {
     *BtlObjVis_Get() = sPresentationSplitVis;
     for (int id = 0; id < kBtlObjCount; id++)
         if (BtlObj *o = BtlObj_Get(id)) o->state = sPresentationSplitStates[id];
+}
+
+int BtlObj_RequestCharaModel(int side, int chara, int costume, int variant) {
+    if (gPortVariant)
+        return BtlRes_Request(side < 2, Krv_ModelFile(chara, costume, variant != 0), 5150 + chara, 5400 + chara);
+    return BtlRes_Request(1, 1424 + 10 * chara + costume + (variant ? 4 : 0), 1432 + 10 * chara, 1433 + 10 * chara);
 }
