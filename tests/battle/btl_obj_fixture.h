@@ -15,6 +15,7 @@
 #include "support/btl_obj_files.h"
 #include "sys/file.h"
 #include "sys/heap.h"
+#include "vu0/vu0.h"
 
 class BtlObjFixture : public FileEnvTest {
 protected:
@@ -23,6 +24,7 @@ protected:
         TestMem_MapGameRegions();
         Heap_ResetForTest();
         File_InitRequests();
+        Vu0_Init();
         gBtlResetVec = Vec4{};
         BtlObj_Init(1);
     }
