@@ -22,6 +22,8 @@ GAddr KrvPack_Get(int chara, int pack, u32 *size = nullptr);
 int KrvPack_CharaOf(const BtlObj *obj);
 // Frees every pack of every character.
 void KrvPack_FreeAll();
+// Tests and fuzzing: makes a game-heap block (freed with the packs) pack p of character c.
+void KrvPack_SetForTest(int chara, int pack, GAddr buf, u32 size);
 
 void BtlObj_BindCommonTables(BtlObj *obj);
 void BtlObj_CopyLipTables(BtlObj *obj, const BtlObj *src);

@@ -62,3 +62,5 @@ GAddr KrvBalance_TechCamera(int chara, int slot);
 GAddr KrvBalance_Text(int chara);
 GAddr KrvBalance_Table(int chara);
 void Krv_FreeCharaPacks();
+// Tests and fuzzing: 0 or 1 forces the rule set, -1 asks the battle again.
+void KrvBalance_SetOnlineForTest(int online);

@@ -140,6 +140,13 @@ void KrvPack_FreeAll() {
         }
 }
 
+void KrvPack_SetForTest(int chara, int pack, GAddr buf, u32 size) {
+    if (chara < 0 || chara >= kKrvCharaCount || pack < 0 || pack >= kKrvPackCount) return;
+    Heap_Free(sKrvCharaPack[chara][pack]);
+    sKrvCharaPack[chara][pack] = buf;
+    sKrvCharaPackSize[chara][pack] = size;
+}
+
 int KrvPack_CharaOf(const BtlObj *obj) {
     if (!obj->res) return -1;
     int id = Port_Ptr<BtlResSlot>(obj->res)->file[1].id;

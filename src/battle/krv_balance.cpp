@@ -60,7 +60,9 @@ f32 RdF(GAddr a) { return f32::fromBits(Rd32(a)); }
 void WrF(GAddr a, f32 v) { Wr32(a, v.bits); }
 void Copy(GAddr dst, GAddr src, u32 off, u32 n) { memmove(P(dst + off), P(src + off), n); }
 
-int Online() { return KrvBalance_UsesOnlineRules() ? 1 : 0; }
+// Process lifetime: the rule set tests force, -1 none.
+int sOnlineForTest = -1;
+int Online() { return sOnlineForTest >= 0 ? sOnlineForTest : KrvBalance_UsesOnlineRules() ? 1 : 0; }
 
 // The whole parameter block of a character (pack 0, entry 1), 0 without one.
 GAddr Block(int chara) {
@@ -458,6 +460,8 @@ GAddr KrvBalance_TechCamera(int chara, int slot) {
     GAddr e7 = BtlPkg_Entry(e5, l5, 7, &l7);
     return BtlPkg_Entry(e7, l7, slot);
 }
+
+void KrvBalance_SetOnlineForTest(int online) { sOnlineForTest = online; }
 
 GAddr KrvBalance_Text(int chara) { return chara >= 0 && chara < kKrvCharaCount ? sBalanceText[chara] : 0; }
 GAddr KrvBalance_Table(int chara) { return chara >= 0 && chara < kKrvCharaCount ? sBalanceTables[chara] : 0; }
