@@ -24,6 +24,8 @@ int KrvPack_CharaOf(const BtlObj *obj);
 void KrvPack_FreeAll();
 // Tests and fuzzing: makes a game-heap block (freed with the packs) pack p of character c.
 void KrvPack_SetForTest(int chara, int pack, GAddr buf, u32 size);
+// Fuzzing: 0 keeps packs that were not set from being loaded from the disc; 1 (the default) loads.
+void KrvPack_SetDiscForTest(int on);
 
 void BtlObj_BindCommonTables(BtlObj *obj);
 void BtlObj_CopyLipTables(BtlObj *obj, const BtlObj *src);

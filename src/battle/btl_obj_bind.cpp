@@ -30,6 +30,8 @@ constexpr u32 kColorBits = 0x00FF0000;
 // Object system lifetime (first use to KrvPack_FreeAll): the packs of every character.
 GAddr sKrvCharaPack[kKrvCharaCount][kKrvPackCount];
 u32 sKrvCharaPackSize[kKrvCharaCount][kKrvPackCount];
+// Process lifetime: whether packs may be loaded from the disc (fuzzing turns it off).
+bool sPackDisc = true;
 
 const u8 kPresets[2][11][3] = {
     {{63, 63, 255}, {255, 63, 255}, {142, 142, 25}, {255, 63, 63}, {63, 255, 63}, {63, 100, 255},
@@ -118,7 +120,7 @@ GAddr KrvPack_Get(int chara, int pack, u32 *size) {
     if (size) *size = 0;
     if (chara < 0 || chara >= kKrvCharaCount || pack < 0 || pack >= kKrvPackCount) return 0;
     GAddr &buf = sKrvCharaPack[chara][pack];
-    if (!buf) {
+    if (!buf && sPackDisc) {
         int id = PackFile(chara, pack);
         int bytes = ProbeSize(id);
         if (bytes <= 0) return 0;
@@ -146,6 +148,8 @@ void KrvPack_SetForTest(int chara, int pack, GAddr buf, u32 size) {
     sKrvCharaPack[chara][pack] = buf;
     sKrvCharaPackSize[chara][pack] = size;
 }
+
+void KrvPack_SetDiscForTest(int on) { sPackDisc = on != 0; }
 
 int KrvPack_CharaOf(const BtlObj *obj) {
     if (!obj->res) return -1;
