@@ -210,6 +210,8 @@ GAddr BtlObj_GetCharaWork(int id) {
 void BtlObj_Setup(BtlObj *obj, int type, GAddr slot, int id, int active) {
     BtlObjMdl_Destroy(obj);
     BtlObjMdl_Create(type, obj, slot);
+    // The bound chain is the model's mesh record chain (its records carry node, pop and boxes).
+    obj->bounds = obj->mdl.model ? obj->mdl.meshes : 0;
     obj->active = active;
     obj->id = id;
     obj->chara = Krv_CharaFromModelFile(BtlRes_GetModelFileId(slot));

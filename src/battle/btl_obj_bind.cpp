@@ -30,6 +30,8 @@ constexpr u32 kColorBits = 0x00FF0000;
 // Object system lifetime (first use to KrvPack_FreeAll): the packs of every character.
 GAddr sKrvCharaPack[kKrvCharaCount][kKrvPackCount];
 u32 sKrvCharaPackSize[kKrvCharaCount][kKrvPackCount];
+// Object system lifetime: packs the data does not have (asked once).
+bool sKrvCharaPackMissing[kKrvCharaCount][kKrvPackCount];
 // Process lifetime: whether packs may be loaded from the disc (fuzzing turns it off).
 bool sPackDisc = true;
 
@@ -120,10 +122,13 @@ GAddr KrvPack_Get(int chara, int pack, u32 *size) {
     if (size) *size = 0;
     if (chara < 0 || chara >= kKrvCharaCount || pack < 0 || pack >= kKrvPackCount) return 0;
     GAddr &buf = sKrvCharaPack[chara][pack];
-    if (!buf && sPackDisc) {
+    if (!buf && sPackDisc && !sKrvCharaPackMissing[chara][pack]) {
         int id = PackFile(chara, pack);
         int bytes = ProbeSize(id);
-        if (bytes <= 0) return 0;
+        if (bytes <= 0) {
+            sKrvCharaPackMissing[chara][pack] = true;
+            return 0;
+        }
         buf = Port_Addr(Port_GameBigAlloc(bytes));
         if (!buf) return 0;
         File_LoadSync(id, buf, 0);
@@ -139,6 +144,7 @@ void KrvPack_FreeAll() {
             Heap_Free(sKrvCharaPack[c][p]);
             sKrvCharaPack[c][p] = 0;
             sKrvCharaPackSize[c][p] = 0;
+            sKrvCharaPackMissing[c][p] = false;
         }
 }
 
