@@ -303,6 +303,8 @@ void BtlObjAnim_Step(BtlObj *obj);
 void BtlObjAnim_SamplePose(BtlObj *obj);
 void BtlObjAnim_UpdateEvents(BtlObj *obj);
 void BtlObjPose_CalcMatrices(BtlObj *obj);
+// The rotation matrix of a node's pose (zero translation).
+void BtlObjPose_GetNodeMtx(BtlObj *obj, BObjNode *node, Mtx44 *out);
 void BtlObj_UpdateChains(BtlObj *obj);
 void BtlObj_InitChains(BtlObj *obj);
 void BtlObj_UpdateFace(BtlObj *obj);

@@ -4,6 +4,7 @@
 #include "battle/btl_obj.h"
 #include "port/pending.h"
 #include "sys/obj_shadow.h"
+#include "sys/quat.h"
 
 // No battle camera yet: nothing to read.
 PENDING int BtlCam_Exists() { return 0; }
@@ -30,7 +31,11 @@ PENDING int BtlObj_GetSubState(BtlObj *) { return -1; }
 PENDING GAddr BtlObj_GetFaceTexture(BtlObj *) { return 0; }
 PENDING int BtlObjFade_Get(BtlObj *, f32 *) { return 0; }
 PENDING int BtlObjFlash_GetColor(BtlObj *, Vec4 *, f32 *) { return 0; }
-PENDING void BtlObjEmote_Draw(BtlObj *obj, BtlObjDrawFn draw, int, int) { draw(obj); }
+// The node's rotation matrix (the pose module adds the look rotations).
+PENDING void BtlObjPose_GetNodeMtx(BtlObj *, BObjNode *node, Mtx44 *out) {
+    Quat q{node->rot.x, node->rot.y, node->rot.z, node->rot.w};
+    Quat_ToMtx(out, &q);
+}
 PENDING int KrvBodyChange_HideModel(int) { return 0; }
 PENDING void BtlObj_BeginDraw() {}
 
