@@ -24,7 +24,7 @@ BtlObj *sObj;
 GAddr Block(const ObjBytes &b) {
     GAddr a = Heap_Alloc(static_cast<int>(b.size() + 4), 16, 0, kHeapAny);
     FUZZ_CHECK(a, "the heap ran out");
-    memcpy(Port_Ptr(a), b.data(), b.size());
+    if (!b.empty()) memcpy(Port_Ptr(a), b.data(), b.size());
     memset(Port_Ptr<u8>(a) + b.size(), 0, 4);
     return a;
 }

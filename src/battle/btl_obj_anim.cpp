@@ -169,7 +169,15 @@ GAddr BtlObjAnim_Track(GAddr motion, int node) {
 
 int BtlObjAnim_CheckMotion(GAddr motion, u32 size) {
     if (size < static_cast<u32>(kBtlMotionHeader)) return 0;
+    // Events past the end are cut; a shape that leaves the motion is taken as none.
+    u32 fit = (size - kBtlMotionHeader) / 16;
+    if (EventCount(motion) > static_cast<int>(fit)) P(motion)[1] = static_cast<u8>(fit);
+    for (int i = 0; i < EventCount(motion); i++) {
+        GAddr e = motion + kBtlMotionHeader + 16u * static_cast<u32>(i);
+        if (4u * Rd16(e + 10) + 28 > size) Wr16(e + 10, 0);
+    }
     s64 s = size;
+    s64 from[kBtlAnimNodes] = {}, to[kBtlAnimNodes] = {};
     for (int node = 0; node < kBtlAnimNodes; node++) {
         GAddr at = motion + 6 + 2u * node;
         s64 a = Rd16(at);
@@ -182,16 +190,23 @@ int BtlObjAnim_CheckMotion(GAddr motion, u32 size) {
             drop = count == 0 || s - 4 * a < (rotOnly ? 10 : 24) * count + 4;
             for (int j = 0; !drop && j < count; j++)
                 drop = Rd32((rotOnly ? RotKey(tr, j) : FullKey(tr, j) + 16) + 4) > 0x3FFFFFFF;
+            from[node] = 4 * a, to[node] = 4 * a + (rotOnly ? 10 : 24) * count + 4;
         }
-        if (drop) Wr16(at, 0);
+        if (drop) Wr16(at, 0), from[node] = to[node] = 0;
     }
-    // Events past the end are cut; a shape that leaves the motion is taken as none.
-    u32 fit = (size - kBtlMotionHeader) / 16;
-    if (EventCount(motion) > static_cast<int>(fit)) P(motion)[1] = static_cast<u8>(fit);
-    for (int i = 0; i < EventCount(motion); i++) {
-        GAddr e = motion + kBtlMotionHeader + 16u * static_cast<u32>(i);
-        if (4u * Rd16(e + 10) + 28 > size) Wr16(e + 10, 0);
+    // The root edits and retargeting rewrite keys in place: a track that runs into the event
+    // table or into another track (other than one it shares whole) would have its counts and
+    // offsets rewritten after these checks, so it is dropped too.
+    s64 events = kBtlMotionHeader + 16 * static_cast<s64>(EventCount(motion));
+    bool bad[kBtlAnimNodes] = {};
+    for (int i = 0; i < kBtlAnimNodes; i++) {
+        if (from[i] == to[i]) continue;
+        bad[i] = from[i] < events;
+        for (int j = 0; j < kBtlAnimNodes && !bad[i]; j++)
+            bad[i] = j != i && from[j] != to[j] && from[j] != from[i] && from[i] < to[j] && from[j] < to[i];
     }
+    for (int i = 0; i < kBtlAnimNodes; i++)
+        if (bad[i]) Wr16(motion + 6 + 2u * i, 0);
     return 1;
 }
 

@@ -53,7 +53,11 @@ const LoadCase kLoads[] = {
      true, 2, true},
     {"RotationHighWord3FFFFFFFIsKept", [](ObjBytes &b) { ObjPut32(b, TrackAt(b, 1) + 4 + 12, 0x3FFFFFFF); }, true,
      true, 2, true},
-    {"EventsPastTheEndAreCut", [](ObjBytes &b) { b[1] = 255; }, true, true, static_cast<int>(0), true},
+    // Cut to what fits, the events then cover the tracks, which edits in place would rewrite.
+    {"EventsPastTheEndAreCut", [](ObjBytes &b) { b[1] = 255; }, false, false, static_cast<int>(0), true},
+    {"TracksRunningIntoEachOther", [](ObjBytes &b) { ObjPut16(b, TrackAt(b, 0) + 2, 3); }, false, false, 2, true},
+    {"SharedTrackIsKept", [](ObjBytes &b) { ObjPut16(b, 8, static_cast<u16>(TrackAt(b, 0) / 4)); }, true, true, 2,
+     true},
     {"ShapeOutsideTheMotionIsNone", [](ObjBytes &b) { ObjPut16(b, 148 + 10, 0xFFFF); }, true, true, 2, false},
 };
 

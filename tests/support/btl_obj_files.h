@@ -12,6 +12,7 @@
 using ObjBytes = std::vector<u8>;
 
 inline void ObjPut(ObjBytes &b, size_t at, const void *p, size_t n) {
+    if (!n) return;
     if (b.size() < at + n) b.resize(at + n);
     memcpy(b.data() + at, p, n);
 }
