@@ -49,7 +49,8 @@ ObjMotion Motion(int keys) {
 BtlObj *Fighter(const ObjBytes &packed) {
     BtlObj *obj = BtlObj_Get(BtlObj_Create(0, 0, 1));
     std::vector<ObjBone> bones;
-    for (u16 n = 0; n < 71; n++) bones.push_back({n, static_cast<u16>(n % 5 == 4), {0, -1, 0}, true, {0, 0, 0}, {1, 1, 1}});
+    for (u16 n = 0; n < 71; n++)
+        bones.push_back({n, static_cast<u16>(n % 5 == 4), {0, -1, 0}, true, {0, 0, 0}, {1, 1, 1}});
     obj->bounds = Put(ObjBoundChain(bones));
     for (const ObjBone &b : bones) obj->nodes[b.node] = Port_Addr(BtlObjPoolE0_Alloc());
     obj->tbl.anims[1] = Put(packed);

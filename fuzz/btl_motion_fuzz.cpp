@@ -7,10 +7,10 @@
 // motion and the layer buffers changes; the work's fields after the buffers stay as they were.
 #include <cstring>
 
+#include "../tests/support/btl_obj_files.h"
 #include "battle/btl_obj.h"
 #include "battle/btl_obj_anim.h"
 #include "fuzz_support.h"
-#include "../tests/support/btl_obj_files.h"
 #include "sys/heap.h"
 #include "vu0/vu0.h"
 

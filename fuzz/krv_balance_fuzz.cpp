@@ -9,11 +9,11 @@
 #include <cstring>
 #include <vector>
 
+#include "../tests/support/btl_obj_files.h"
 #include "battle/btl_obj.h"
 #include "battle/btl_obj_bind.h"
 #include "battle/krv_balance.h"
 #include "fuzz_support.h"
-#include "../tests/support/btl_obj_files.h"
 #include "sys/heap.h"
 #include "vu0/vu0.h"
 
@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     SetPack(c, 0, pack0);
     SetPack(c, 1, own);
     // Every character that can be a donor or a tier holder gets the donors' packs.
-    const int donors[] = {0, 2, 3, 7, 15, 16, 29, 30, 31, 32, 36, 38, 39, 44, 45, 54, 59, 69, 91, 94, 106, 108,
-                          117, 134, 142, 170, 190, 194, 200, 208, 227};
+    const int donors[] = {0,  2,  3,  7,  15,  16,  29,  30,  31,  32,  36,  38,  39,  44,  45, 54,
+                          59, 69, 91, 94, 106, 108, 117, 134, 142, 170, 190, 194, 200, 208, 227};
     for (int d : donors) {
         if (d == c) continue;
         SetPack(d, 0, pack0);

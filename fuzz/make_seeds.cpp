@@ -954,7 +954,8 @@ void Motions() {
 // Balance overrides: character byte, rule-set byte, two 16-bit lengths, the own and the donors'
 // command lists, and the package material.
 void BalanceLists() {
-    auto seed = [](const char *name, u8 chara, u8 online, const ObjBytes &own, const ObjBytes &donor, const ObjBytes &c) {
+    auto seed = [](const char *name, u8 chara, u8 online, const ObjBytes &own, const ObjBytes &donor,
+                   const ObjBytes &c) {
         Bytes s;
         s += static_cast<char>(chara);
         s += static_cast<char>(online);

@@ -336,7 +336,8 @@ void BtlObjLight_SetDir(const Vec4 *dir) {
 namespace {
 void UploadLight(int index, int tbp) {
     const BtlObjLight *l = BtlObjLight_Get();
-    if (l->res && *Port_Ptr<GAddr>(l->res)) TexFile_UploadOne(Port_Ptr<TexFile>(*Port_Ptr<GAddr>(l->res)), index, tbp, -1);
+    if (!l->res) return;
+    if (GAddr file = *Port_Ptr<GAddr>(l->res)) TexFile_UploadOne(Port_Ptr<TexFile>(file), index, tbp, -1);
 }
 }  // namespace
 

@@ -14,11 +14,11 @@ Vec4 gBtlResetVec;
 f32 gBtlRefSkeleton[kBtlAnimNodes][3];
 
 namespace {
-constexpr f32 kBlendMin = F32(0x3D088888);    // 1/30 second
+constexpr f32 kBlendMin = F32(0x3D088888);  // 1/30 second
 constexpr f32 kThirty = F32(0x41F00000);
 constexpr f32 kThree = F32(0x40400000);
 constexpr f32 kTwo = F32(0x40000000);
-constexpr f32 kSixtieth = F32(0x3C888888);    // 1/60: a frame counts once it is reached
+constexpr f32 kSixtieth = F32(0x3C888888);       // 1/60: a frame counts once it is reached
 constexpr f32 kRefPoseHeight = F32(0x3F8CCCCC);  // 1.1
 
 u8 *P(GAddr a) { return Port_Ptr<u8>(a); }
@@ -224,8 +224,9 @@ GAddr BtlObjAnim_Load(BtlObj *obj, GAddr buffer, int n, u32 *size) {
     if (!packed) return 0;
     u32 decoded = Rd32(packed);
     if (decoded > static_cast<u32>(kBobjLayerBytes)) {
-        fprintf(stderr, "qor: motion %d of character %d decodes to %u bytes, more than its %d-byte buffer; not played\n",
-                n, obj->chara, decoded, kBobjLayerBytes);
+        fprintf(stderr,
+                "qor: motion %d of character %d decodes to %u bytes, more than its %d-byte buffer; not played\n", n,
+                obj->chara, decoded, kBobjLayerBytes);
         return 0;
     }
     u32 s = 0;

@@ -37,8 +37,8 @@ struct LoadCase {
     const char *name;
     std::function<void(ObjBytes &)> damage;
     bool keep0, keep1;
-    int events;   // event count after loading
-    bool shape;   // the first event keeps its shape
+    int events;  // event count after loading
+    bool shape;  // the first event keeps its shape
 };
 const LoadCase kLoads[] = {
     {"WholeMotionKeepsEverything", [](ObjBytes &) {}, true, true, 2, true},
@@ -51,8 +51,8 @@ const LoadCase kLoads[] = {
     {"NoKeys", [](ObjBytes &b) { ObjPut16(b, TrackAt(b, 0) + 2, 0); }, false, true, 2, true},
     {"RotationHighWordAbove3FFFFFFF", [](ObjBytes &b) { ObjPut32(b, TrackAt(b, 0) + 4 + 24 + 20, 0x40000000); }, false,
      true, 2, true},
-    {"RotationHighWord3FFFFFFFIsKept", [](ObjBytes &b) { ObjPut32(b, TrackAt(b, 1) + 4 + 12, 0x3FFFFFFF); }, true,
-     true, 2, true},
+    {"RotationHighWord3FFFFFFFIsKept", [](ObjBytes &b) { ObjPut32(b, TrackAt(b, 1) + 4 + 12, 0x3FFFFFFF); }, true, true,
+     2, true},
     // Cut to what fits, the events then cover the tracks, which edits in place would rewrite.
     {"EventsPastTheEndAreCut", [](ObjBytes &b) { b[1] = 255; }, false, false, static_cast<int>(0), true},
     {"TracksRunningIntoEachOther", [](ObjBytes &b) { ObjPut16(b, TrackAt(b, 0) + 2, 3); }, false, false, 2, true},
@@ -93,10 +93,8 @@ struct RefuseCase {
     bool tooBig;
 };
 const RefuseCase kRefusals[] = {
-    {"DecodesPastTheLayerBuffer", 0, 3, true},
-    {"NumberPastTheModelMotions", 0, 422, false},
-    {"NegativeNumber", 0, -1, false},
-    {"AbsentMotion", 0, 4, false},
+    {"DecodesPastTheLayerBuffer", 0, 3, true}, {"NumberPastTheModelMotions", 0, 422, false},
+    {"NegativeNumber", 0, -1, false},          {"AbsentMotion", 0, 4, false},
     {"FighterWithoutWork", 2, 3, false},
 };
 class BtlAnimRefuseTest : public BtlAnimTest, public ::testing::WithParamInterface<RefuseCase> {};

@@ -20,7 +20,10 @@ protected:
     }
     // A skeleton 0 > 2 > 17, 2 > 19 > 20, with node matrices set to a marker.
     void Make(u16 lastPop) {
-        obj = Fighter({{0, 0, {0, 0, 0}}, {2, 0, {0, -20.18f, 0}}, {17, 1, {0, -3, 0}}, {19, 0, {2, 0, 0}},
+        obj = Fighter({{0, 0, {0, 0, 0}},
+                       {2, 0, {0, -20.18f, 0}},
+                       {17, 1, {0, -3, 0}},
+                       {19, 0, {2, 0, 0}},
                        {20, lastPop, {1, 0, 0}}});
         Mtx_StoreIdentity(&obj->xfm.mtx);
         for (int n : {0, 2, 17, 19, 20}) {

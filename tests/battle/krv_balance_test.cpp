@@ -50,8 +50,7 @@ TEST_F(KrvBalanceTest, SuperDonorGivesItsRowLabelMotionsAndSlotFields) {
     for (int k = 0; k < 4; k++) donorBlock[10704 + 4 + k] = 0x5A, donorBlock[10704 + k] = 0x77;
     PutFile(4150 + 226, ObjPackage({Fill(16, 0), block}));
     PutFile(4150 + 36, ObjPackage({Fill(16, 0), donorBlock}));
-    PutFile(4400 + 226,
-            List("!A*aaaOwn0\n!A*bbbOwn1\n!A*cccOwn2\n!A*dddOwn3\n!F%own detail\n  plain\n!A*eeeOwn4\n"));
+    PutFile(4400 + 226, List("!A*aaaOwn0\n!A*bbbOwn1\n!A*cccOwn2\n!A*dddOwn3\n!F%own detail\n  plain\n!A*eeeOwn4\n"));
     PutFile(4400 + 36, List("!A*x0xD0\n!A*x1xD1\n!A*x2xD2\n!A*XYZDonor3\n"));
     PutFile(5150 + 36, Motions(330, 295, 328, 1000));
     ObjBytes cam = ObjPackage({Fill(16, 0xC0), Fill(16, 0xC1), Fill(16, 0xC2)});
@@ -154,8 +153,8 @@ TEST_P(KrvBalanceAppendTest, CopiesTheNamedRowAndItsLines) {
     };
     std::vector<u16> es = u16s(GetParam().es), en = u16s(GetParam().en);
     std::vector<u16> out(GetParam().room + 1, 0);
-    u16 *end = KrvBalance_AppendControl(out.data(), out.data() + GetParam().room, 3, es.data(), en.data(),
-                                        GetParam().flip);
+    u16 *end =
+        KrvBalance_AppendControl(out.data(), out.data() + GetParam().room, 3, es.data(), en.data(), GetParam().flip);
     *end = 0;
     std::string got;
     for (u16 *p = out.data(); p < end; p++) got += *p == 0x2191 ? '^' : *p == 0x2193 ? 'v' : static_cast<char>(*p);

@@ -172,6 +172,7 @@ inline ObjBytes ObjCmdList(const std::string &text) {
 // its 0 or n characters.
 inline std::string ObjText(const u16 *p, size_t n = 1u << 20) {
     std::string s;
-    for (size_t i = 0; i < n && p[i]; i++) s += p[i] == 0xFEFF ? std::string() : p[i] < 128 ? std::string(1, static_cast<char>(p[i])) : std::string("?");
+    for (size_t i = 0; i < n && p[i]; i++)
+        s += p[i] == 0xFEFF ? std::string() : p[i] < 128 ? std::string(1, static_cast<char>(p[i])) : std::string("?");
     return s;
 }
