@@ -66,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
         if (len > n - 8) return 0;
         obj->tbl.anims[5] = m;
         played = BtlObjAnim_Play(obj, 0, 5, 1);
-        BtlObjAnim_Play(obj, 1, 5, 1);
+        // The second layer decodes the same bytes into its own buffer when the first took them.
+        if (played && (data[1] & 1)) BtlObjAnim_Play(obj, 1, 5, 1);
+        else obj->anim.layer[1] = obj->anim.layer[0];
     } else {
         obj->tbl.modelAnims[1] = m;
         obj->tbl.modelAnimSize[1] = n;
@@ -76,11 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     }
     if (played) {
         GAddr motion = obj->anim.layer[0].data;
-        obj->anim.mix = F32(0x3F000000);
         obj->anim.blend = F32(0x3F400000);
-        for (int i = 0; i < 4; i++) {
+        for (int i = 0; i < 2; i++) {
             obj->anim.prevFrame = obj->anim.frame;
             obj->anim.frame = f32::fromInt((data[1] + 7 * i * data[2]) % 300 - 20);
+            obj->anim.mix = i ? kZero : F32(0x3F000000);
             BtlObjAnim_SamplePose(obj);
             BtlObjAnim_UpdateEvents(obj);
             BtlObjAnim_TestEvent(obj, 0xFFFFFFFFFFFFFFFFull);

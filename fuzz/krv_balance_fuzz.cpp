@@ -61,13 +61,19 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     // Every character that can be a donor or a tier holder gets the donors' packs.
     const int donors[] = {0,  2,  3,  7,  15,  16,  29,  30,  31,  32,  36,  38,  39,  44,  45, 54,
                           59, 69, 91, 94, 106, 108, 117, 134, 142, 170, 190, 194, 200, 208, 227};
+    // Parameter packs (large) only for the characters whose blocks the copy can read.
+    KrvBalanceMoveEdits e = KrvBalance_Effective(c, data[1] & 1);
+    std::vector<int> blocks = {e.skillDonor - 1, e.superDonor - 1, e.throwDonor - 1, 0, 209, 2, 3};
+    if (KrvBalance_Rule(c, data[1] & 1)->speed)
+        for (int t : {170, 190, 106, 39, 16, 91, 7}) blocks.push_back(t);
     for (int d : donors) {
         if (d == c) continue;
-        SetPack(d, 0, pack0);
         SetPack(d, 1, donor);
         SetPack(d, 3, tail);
         SetPack(d, 4, tail);
     }
+    for (int d : blocks)
+        if (d >= 0 && d != c) SetPack(d, 0, pack0);
     BtlObj *obj = sObj;
     memset(&obj->tbl, 0, sizeof obj->tbl);
     u32 p0Size = 0, len = 0;

@@ -986,6 +986,39 @@ void BalanceLists() {
     seed("bare", 3, 0, ObjCmdList(""), ObjBytes(), ObjBytes(64, 0xFF));
 }
 
+// Slot packages: two 16-bit lengths (model package, first animation package), a motion byte,
+// then the three packages: entries of every kind, empty entries, a motion cut short.
+void SlotPackages() {
+    auto seed = [](const char *name, u8 pick, const ObjBytes &m, const ObjBytes &a0, const ObjBytes &a1) {
+        Bytes s;
+        Put(s, m.size(), 2);
+        Put(s, a0.size(), 2);
+        s += static_cast<char>(pick);
+        s.append(m.begin(), m.end());
+        s.append(a0.begin(), a0.end());
+        s.append(a1.begin(), a1.end());
+        Seed("btl_bind", name, s);
+    };
+    ObjMotion mo;
+    mo.tracks = {{0, false, {{0, 1, 2, 3, 0}, {30, 4, 5, 6, 0}}}, {2, true, {{0, 0, 0, 0, 0}}}};
+    mo.events = {{1, 3, 0, 1}, {2, 9, 0, 0}};
+    std::vector<ObjBytes> me(40);
+    for (int k = 1; k < 28; k += 2) me[k] = ObjBytes(32, static_cast<u8>(k));
+    me[28] = mo.Bytes();
+    me[31] = mo.Bytes();
+    std::vector<ObjBytes> ae(12);
+    ae[0] = ObjPacked(mo.Bytes());
+    ae[3] = ObjPacked(mo.Bytes());
+    ObjBytes cut = ObjPacked(mo.Bytes());
+    cut.resize(cut.size() / 2);
+    ae[7] = cut;
+    ObjBytes a1 =
+        ObjPackage({ObjBytes(16, 1), ObjBytes(), ObjBytes(16, 3), ObjBytes(16, 4), ObjBytes(16, 5), ObjBytes(16, 6)});
+    seed("whole", 3, ObjPackage(me), ObjPackage(ae), a1);
+    seed("cut-motion", 7, ObjPackage(me), ObjPackage(ae), a1);
+    seed("empty", 0, ObjPackage({}), ObjBytes(), ObjBytes());
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -1020,6 +1053,7 @@ int main(int argc, char **argv) {
     BattleScripts();
     Motions();
     BalanceLists();
+    SlotPackages();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }
