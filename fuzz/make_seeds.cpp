@@ -11,6 +11,7 @@
 
 #include "../tests/support/adx_builder.h"
 #include "../tests/support/eft_files.h"
+#include "../tests/support/btl_obj_files.h"
 #include "../tests/support/flash_clip_file.h"
 #include "../tests/support/mpeg2_writer.h"
 #include "../tests/support/mdl_files.h"
@@ -953,6 +954,105 @@ void EffectFiles() {
     Seed("eft_files", "mesh-bad-index", Bytes(1, '\1') + '\2' + Bytes(bad.begin(), bad.end()));
 }
 
+// Motions: a form byte (0 packed, 1 expanded), two frame bytes, then the motion: tracks of both
+// kinds, a hit window with a shape, attribute events; damaged tracks, events and shapes.
+void Motions() {
+    ObjMotion m;
+    m.length = 40;
+    m.tracks = {{0, false, {{0, 0, 0, 0, 0x37FFFF7FFFF7FFFFull}, {40, 40, 1, 2, ObjPackedYaw(0.25)}}},
+                {1, true, {{0, 0, 0, 0, ObjPackedYaw(0.1)}, {20, 0, 0, 0, ObjPackedYaw(0.2)}, {40, 0, 0, 0, 0}}},
+                {46, false, {{5, 1, 2, 3, ObjPackedYaw(0.3)}}}};
+    m.events = {{1 | 1ull << 32, 10, 1, 5}, {0x100, 12, 0, 1}, {2, 20, 0, 0}, {1ull << 34, 12, 0, 1u << 13}};
+    m.shapes = {{1, 2, 3, 0, 4, 5, 6}};
+    auto seed = [](const char *name, u8 form, const ObjBytes &b) {
+        Bytes s(1, static_cast<char>(form));
+        s += '\x0C';
+        s += '\x03';
+        s.append(b.begin(), b.end());
+        Seed("btl_motion", name, s);
+    };
+    ObjBytes raw = m.Bytes();
+    seed("expanded", 1, raw);
+    seed("packed", 0, ObjPacked(raw));
+    ObjBytes bad = raw;
+    bad[1] = 200;
+    ObjPut16(bad, 6 + 2, 36);
+    ObjPut16(bad, 148 + 10, 0xFFFF);
+    seed("damaged", 1, bad);
+    seed("damaged-packed", 0, ObjPacked(bad));
+    ObjBytes big = ObjPacked(raw);
+    ObjPut32(big, 0, 49153);
+    seed("too-big", 0, big);
+}
+
+// Balance overrides: character byte, rule-set byte, two 16-bit lengths, the own and the donors'
+// command lists, and the package material.
+void BalanceLists() {
+    auto seed = [](const char *name, u8 chara, u8 online, const ObjBytes &own, const ObjBytes &donor,
+                   const ObjBytes &c) {
+        Bytes s;
+        s += static_cast<char>(chara);
+        s += static_cast<char>(online);
+        Put(s, own.size(), 2);
+        Put(s, donor.size(), 2);
+        s.append(own.begin(), own.end());
+        s.append(donor.begin(), donor.end());
+        s.append(c.begin(), c.end());
+        Seed("krv_balance", name, s);
+    };
+    ObjBytes own = ObjCmdList("title\n!A*aaaOwn0\n  x\n!A*bbbOwn1\n!A*cccOwn2\n!F%detail\n!A*dddOwn3\n!A*e\n"
+                              "!A*fffOwn5\n!A*gggOwn6\n!A*hhhOwn7\n!A*iiiOwn8\n");
+    ObjBytes donor = ObjCmdList("!A*d0dDonor0\n!A*d1dDonor1\n!A$x\n!A*d2dDonor2\r\n!A*d3dDonor3\n!A*d4dD4\n"
+                                "!A*d5dD5\n!A*d6dD6\n!A*d7dD7\n!A*d8dD8\n");
+    std::vector<ObjBytes> motions(340);
+    for (int k = 40; k < 340; k += 3) motions[k] = ObjPacked(ObjMotion{}.Bytes());
+    std::vector<ObjBytes> cams(8);
+    cams[7] = ObjPackage({ObjBytes(16, 1), ObjBytes(16, 2), ObjBytes(16, 3)});
+    motions[5] = ObjPackage(cams);
+    ObjBytes pkg = ObjPackage(motions);
+    seed("super-donor", 0, 0, own, donor, pkg);
+    seed("rule-digits", 1, 0, own, donor, pkg);
+    seed("combos", 2, 1, own, donor, pkg);
+    seed("online-throw", 5, 1, own, donor, pkg);
+    ObjBytes noMark = own;
+    noMark[0] = 'x';
+    seed("no-mark", 0, 0, noMark, donor, pkg);
+    seed("bare", 3, 0, ObjCmdList(""), ObjBytes(), ObjBytes(64, 0xFF));
+}
+
+// Slot packages: two 16-bit lengths (model package, first animation package), a motion byte,
+// then the three packages: entries of every kind, empty entries, a motion cut short.
+void SlotPackages() {
+    auto seed = [](const char *name, u8 pick, const ObjBytes &m, const ObjBytes &a0, const ObjBytes &a1) {
+        Bytes s;
+        Put(s, m.size(), 2);
+        Put(s, a0.size(), 2);
+        s += static_cast<char>(pick);
+        s.append(m.begin(), m.end());
+        s.append(a0.begin(), a0.end());
+        s.append(a1.begin(), a1.end());
+        Seed("btl_bind", name, s);
+    };
+    ObjMotion mo;
+    mo.tracks = {{0, false, {{0, 1, 2, 3, 0}, {30, 4, 5, 6, 0}}}, {2, true, {{0, 0, 0, 0, 0}}}};
+    mo.events = {{1, 3, 0, 1}, {2, 9, 0, 0}};
+    std::vector<ObjBytes> me(40);
+    for (int k = 1; k < 28; k += 2) me[k] = ObjBytes(32, static_cast<u8>(k));
+    me[28] = mo.Bytes();
+    me[31] = mo.Bytes();
+    std::vector<ObjBytes> ae(12);
+    ae[0] = ObjPacked(mo.Bytes());
+    ae[3] = ObjPacked(mo.Bytes());
+    ObjBytes cut = ObjPacked(mo.Bytes());
+    cut.resize(cut.size() / 2);
+    ae[7] = cut;
+    ObjBytes a1 =
+        ObjPackage({ObjBytes(16, 1), ObjBytes(), ObjBytes(16, 3), ObjBytes(16, 4), ObjBytes(16, 5), ObjBytes(16, 6)});
+    seed("whole", 3, ObjPackage(me), ObjPackage(ae), a1);
+    seed("cut-motion", 7, ObjPackage(me), ObjPackage(ae), a1);
+    seed("empty", 0, ObjPackage({}), ObjBytes(), ObjBytes());
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -986,6 +1086,9 @@ int main(int argc, char **argv) {
     TexPacks();
     BattleScripts();
     EffectFiles();
+    Motions();
+    BalanceLists();
+    SlotPackages();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

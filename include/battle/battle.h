@@ -17,6 +17,8 @@ int Battle_IsSplitScreen();
 int Battle_GetMode();
 // Non-zero while the battle shown is a replay.
 int BtlGame_IsReplay();
+// Non-zero while the balance overrides of online and ranked play are in force for this battle.
+int KrvBalance_UsesOnlineRules();
 // The battle work's flags (bit 8 paused, shadows frozen; bit 13 stage reload, shadows off; bit 58
 // no stage glare); 0 outside a battle.
 u64 Battle_WorkFlags();

@@ -54,7 +54,19 @@ struct BtlObjState {
     GAddr view;  // the entry of views for the view being drawn
     f32 box[6];  // min x, y, z, max x, y, z
     u32 pad2;
-    Vec4 tint;
+    Vec4 tint;  // colour mode C's colour: the preset's red, green, blue and its fifth value
+    f32 preset[5];  // colour preset: red, green, blue (0..255), 40.0, 65.0
+};
+
+// Nodes an animation track can move (0..70).
+constexpr int kBtlAnimNodes = 71;
+
+// One animation layer: the motion, its length in frames, its number and a key cursor per node.
+struct BtlObjLayer {
+    GAddr data;
+    f32 length;
+    u16 id;
+    u16 cursor[kBtlAnimNodes];
 };
 
 // The animation player (the sampling fields are the animation module's).
@@ -67,10 +79,74 @@ struct BtlObjAnim {
     f32 blend;
     f32 blendStep;
     f32 mix;
+    BtlObjLayer layer[2];  // 0 the motion played, 1 the one mixed in with weight mix
+};
+
+// The event and hit state of the current frame.
+struct BtlObjHit {
+    f32 x, y, z;  // the active window's shape offset
+    u32 nodeMask;
+    f32 r0, r1, r2;  // its sizes times scale
+    s8 hitCount;     // complete windows in the motion
+    s8 hitIndex;     // the active window, or -1 - the windows begun so far
+    s8 eventCount;   // attribute sets collected this frame
+    s8 pad;
+    s32 sphere;
+    s32 node;
+    f32 scale;
+    u64 event[8];
+    u32 eventArg[8];
+};
+
+// Look rotations written by the fighter's look code: node 2 and the targets of nodes 46, 47.
+struct BtlObjLook {
+    Quat rot2;
+    Quat target[2];
+    f32 weight[2];
+};
+
+// Motions of a model: packed motions by number and the 8 expanded model motions.
+constexpr int kBtlAnimCount = 414;
+constexpr int kBtlAnimModelFirst = 414;
+constexpr int kBtlAnimModelLast = 421;
+
+// The model's bound tables beyond the drawing's files (entries of the slot's packages and of the
+// character packs; 0 when absent).
+struct BtlObjTables {
+    GAddr mdl25, mdl51, mdl12;
+    GAddr eyeTex;
+    GAddr pack0;  // parameters and presentation table
+    GAddr body;
+    GAddr a1e5;
+    GAddr mouthTexA[8];
+    GAddr mouthTexB[8];
+    GAddr a1[5];
+    GAddr pack[3];  // pack tables 1..3
+    GAddr cmdList;
+    GAddr anims[kBtlAnimCount];
+    GAddr modelAnims[8];
+    u32 modelAnimSize[8];  // bytes of each model motion's entry
+    GAddr lip[100];
+    GAddr mdl28[11];
+    GAddr mdl39;
+    GAddr refPose;
+    GAddr params[9];  // the parameter block and its tables at 256, 8768, 9472, 10704, 11344, 11600, 12112, 9664
+    GAddr chain;
+};
+
+// The transform's matrices: angles, root position, what the matrix was built from, the
+// object-to-world matrix and its inverse.
+struct BtlObjXfm {
+    Vec4 rot;
+    Vec4 rootPos;
+    Vec4 mtxPos;
+    Vec4 mtxRot;
+    Mtx44 mtx;
+    Mtx44 inv;
 };
 
 // Skeleton node numbers a model may use (the node table's size).
-constexpr int kBtlObjNodes = 64;
+constexpr int kBtlObjNodes = 121;
 
 struct BtlObj {
     s32 type;  // 0: fighter
@@ -93,6 +169,10 @@ struct BtlObj {
     BtlObjAnim anim;
     GAddr face;    // face record from the face pool
     GAddr bounds;  // the model's bound chain (BtlBound records), 0 when none
+    BtlObjTables tbl;
+    BtlObjHit hit;
+    BtlObjLook look;
+    BtlObjXfm xfm;
 };
 
 // One record of a model's bound chain, in hierarchy order; the record's size is `next`.
@@ -140,6 +220,9 @@ struct alignas(16) BObjNode {
     Mtx44 parent;
     Vec4 unk90;  // local translation (pos)
     Vec4 rot;    // local rotation (a quaternion)
+    Vec4 fromPos;  // the pose saved when a blend starts
+    Vec4 fromRot;
+    Vec4 prevPos;  // object-space position saved before the frame's animation
 };
 
 struct BtlObjDrawList {
@@ -220,6 +303,8 @@ void BtlObjAnim_Step(BtlObj *obj);
 void BtlObjAnim_SamplePose(BtlObj *obj);
 void BtlObjAnim_UpdateEvents(BtlObj *obj);
 void BtlObjPose_CalcMatrices(BtlObj *obj);
+// The rotation matrix of a node's pose (zero translation).
+void BtlObjPose_GetNodeMtx(BtlObj *obj, BObjNode *node, Mtx44 *out);
 void BtlObj_UpdateChains(BtlObj *obj);
 void BtlObj_InitChains(BtlObj *obj);
 void BtlObj_UpdateFace(BtlObj *obj);

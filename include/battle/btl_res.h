@@ -50,3 +50,8 @@ void BtlRes_TagDiscardReload();
 void BtlObj_Rebind(int id, int number);
 void BtlObj_PresentationSplitSave();
 void BtlObj_PresentationSplitRestore();
+// BtlRes_Request for a character's model and two animation packages (fixed for sides 0 and 1);
+// the slot number or -1.
+int BtlObj_RequestCharaModel(int side, int chara, int costume, int variant);
+// Tests: 0 or 1 forces whether reloads and loads act as in a tag battle, -1 asks the battle again.
+void BtlRes_SetTagBattleForTest(int tag);

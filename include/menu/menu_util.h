@@ -7,3 +7,5 @@ void LipSync_Clear();
 int Dbg_ProfColor(int profile, int color);
 // Applies the save's sound options (music volume, stereo or mono).
 void SndOpt_Apply();
+// The disc file of a character's model for a costume (damaged: its damaged variant); -1 none.
+int Krv_ModelFile(int chara, int costume, int damaged);

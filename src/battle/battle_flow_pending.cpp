@@ -8,6 +8,8 @@
 PENDING int Battle_Main(int) { return 1; }
 PENDING int BtlScript_IsSlotBusy(int, int) { return 0; }
 PENDING int BtlEmote_Pose(int, int *, int *) { return 0; }
+// No online battle yet: the standard balance rules.
+PENDING int KrvBalance_UsesOnlineRules() { return 0; }
 
 // No battle pool yet: slot 0 is always current and every slot takes its blocks from the low arena.
 PENDING GAddr BtlPool_Alloc(int, s32 size) {

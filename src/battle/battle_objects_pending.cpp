@@ -4,6 +4,7 @@
 #include "battle/btl_obj.h"
 #include "port/pending.h"
 #include "sys/obj_shadow.h"
+#include "sys/quat.h"
 
 // No battle camera yet: nothing to read.
 PENDING int BtlCam_Exists() { return 0; }
@@ -14,12 +15,7 @@ PENDING int BtlCam_CurSplit() { return 0; }
 PENDING f32 BtlCam_CurScreenDist() { return F32(0x43D88000); }
 PENDING f32 Port_CamCull() { return kOne; }
 
-PENDING void BtlObj_BindTables(BtlObj *) {}
 // Frame steps of the animation, pose, chain, face, flash and alpha modules: nothing moves yet.
-PENDING void BtlObj_SaveNodePositions(BtlObj *, int) {}
-PENDING void BtlObjAnim_Step(BtlObj *) {}
-PENDING void BtlObjAnim_SamplePose(BtlObj *) {}
-PENDING void BtlObjAnim_UpdateEvents(BtlObj *) {}
 PENDING void BtlObjPose_CalcMatrices(BtlObj *) {}
 PENDING void BtlObj_UpdateChains(BtlObj *) {}
 PENDING void BtlObj_InitChains(BtlObj *) {}
@@ -28,12 +24,8 @@ PENDING void BtlObjFlash_Step(BtlObj *) {}
 PENDING void BtlObjFade_Step(BtlObj *) {}
 PENDING void BtlObjFlash_Reset(BtlObj *) {}
 PENDING void BtlObj_UpdateAlpha(BtlObj *) {}
-// Until the model parts are bound every node with a record is shown.
-PENDING int BtlObj_IsNodeShown(BtlObj *, int) { return 1; }
-// No character packs or model-file lookups yet.
+// No model-file lookups yet.
 PENDING int Krv_CharaFromModelFile(int) { return -1; }
-PENDING void Krv_FreeCharaPacks() {}
-PENDING void BtlObj_InitFlags(BtlObj *) {}
 PENDING void BtlObjXf_Reset(BtlObj *obj) { obj->scale = kOne; }
 // No placement or animation of objects yet: they keep what they were made with.
 PENDING void BtlObjXf_SetPos(BtlObj *, const Vec4 *) {}
@@ -45,14 +37,16 @@ PENDING int BtlObjAnim_GetMode(BtlObj *obj) { return static_cast<int>(obj->anim.
 PENDING void BtlObj_SetShown(BtlObj *, int) {}
 PENDING void BtlObjBody_Init(BtlObj *) {}
 PENDING void BtlObj_CreateFace(BtlObj *) {}
-PENDING void BtlObjAnim_Init(BtlObj *) {}
 PENDING void BtlObj_FreeFace(BtlObj *) {}
-PENDING GAddr BtlObj_FindBound(BtlObj *, int) { return 0; }
 PENDING int BtlObj_GetSubState(BtlObj *) { return -1; }
 PENDING GAddr BtlObj_GetFaceTexture(BtlObj *) { return 0; }
 PENDING int BtlObjFade_Get(BtlObj *, f32 *) { return 0; }
 PENDING int BtlObjFlash_GetColor(BtlObj *, Vec4 *, f32 *) { return 0; }
-PENDING void BtlObjEmote_Draw(BtlObj *obj, BtlObjDrawFn draw, int, int) { draw(obj); }
+// The node's rotation matrix (the pose module adds the look rotations).
+PENDING void BtlObjPose_GetNodeMtx(BtlObj *, BObjNode *node, Mtx44 *out) {
+    Quat q{node->rot.x, node->rot.y, node->rot.z, node->rot.w};
+    Quat_ToMtx(out, &q);
+}
 PENDING int KrvBodyChange_HideModel(int) { return 0; }
 PENDING void BtlObj_BeginDraw() {}
 
@@ -77,8 +71,6 @@ PENDING int BtlObjVis_AllocBit(int bit) {
 }
 PENDING void BtlObjVis_FreeBit(int bit) { BtlObjVis_Get()->allocBits &= ~(1u << (bit & 31)); }
 
-PENDING void BtlObjLight_FindRes0() {}
-PENDING void BtlObjLight_FindRes1(int) {}
 
 PENDING void View_Apply(View *view, int scissor) {
     if (scissor) View_ApplyScissor(&view->scissor);

@@ -10,7 +10,11 @@
 #include "battle/stage.h"
 #include "battle/tag_battle.h"
 #include "port/env.h"
+#include "battle/btl_obj_bind.h"
 #include "sys/btl_obj_mdl.h"
+#include "sys/common.h"
+#include "sys/mdl_reloc.h"
+#include "sys/tex.h"
 #include "sys/gfx_glow.h"
 #include "sys/heap.h"
 #include "sys/obj_outline.h"
@@ -61,6 +65,8 @@ GAddr sTagCharaWork[kBtlObjCount - 2];
 // Records the drawing reads while no work exists (the drawing tests, the model viewer's tools).
 BtlObjVis sIdleVis;
 BtlObjLight sIdleLight;
+// Battle lifetime: the light texture file's address (the light's res points here).
+GAddr sLightTex;
 ObjShadowPool sIdlePool3;
 
 BtlObjWork *W() { return sWork.get(); }
@@ -204,6 +210,8 @@ GAddr BtlObj_GetCharaWork(int id) {
 void BtlObj_Setup(BtlObj *obj, int type, GAddr slot, int id, int active) {
     BtlObjMdl_Destroy(obj);
     BtlObjMdl_Create(type, obj, slot);
+    // The bound chain is the model's mesh record chain (its records carry node, pop and boxes).
+    obj->bounds = obj->mdl.model ? obj->mdl.meshes : 0;
     obj->active = active;
     obj->id = id;
     obj->chara = Krv_CharaFromModelFile(BtlRes_GetModelFileId(slot));
@@ -304,8 +312,16 @@ BtlObjVis *BtlObjVis_Get() { return W() ? &W()->vis : &sIdleVis; }
 void BtlObjLight_Init() {
     BtlObjLight *l = BtlObjLight_Get();
     memset(l, 0, sizeof *l);
-    // The light texture file comes with the common resources; until that package is bound the
-    // light draws without one (res 0).
+    // The light texture file is entry 0 of the common effect pack; without it (or with an entry
+    // that is not a whole texture file) the light draws without one (res 0).
+    sLightTex = 0;
+    const CommonRes *c = gCommonRes.get();
+    u32 len = 0;
+    GAddr tex = c ? BtlPkg_Entry(c->data[1], static_cast<u32>(c->size[1]), 0, &len) : 0;
+    if (tex && TexFile_Fits(tex, len)) {
+        Res_RelocateOffsets(&sLightTex, tex, Port_Ptr<TexFile>(tex));
+        l->res = Port_Addr(&sLightTex);
+    }
     Vec4 dir{F32(0x3EAE147B), F32(0xBBC49BA6), F32(0x3F70E560), kOne};
     BtlObjLight_SetDir(&dir);
     l->color = Vec4{F32(0x41200000), F32(0x41200000), F32(0x41200000), F32(0x42000000)};
@@ -316,6 +332,17 @@ void BtlObjLight_SetDir(const Vec4 *dir) {
     Vec3_Normalize(&l->dir, dir);
     SetHalf(l);
 }
+
+namespace {
+void UploadLight(int index, int tbp) {
+    const BtlObjLight *l = BtlObjLight_Get();
+    if (!l->res) return;
+    if (GAddr file = *Port_Ptr<GAddr>(l->res)) TexFile_UploadOne(Port_Ptr<TexFile>(file), index, tbp, -1);
+}
+}  // namespace
+
+void BtlObjLight_FindRes0() { UploadLight(0, 15680); }
+void BtlObjLight_FindRes1(int block) { UploadLight(1, block); }
 
 void BtlObjLight_SetColor(const Vec4 *color) { BtlObjLight_Get()->color = *color; }
 void BtlObjLight_GetDir(Vec4 *out) { *out = BtlObjLight_Get()->dir; }

@@ -7,6 +7,7 @@
 #include "battle/btl_obj.h"
 #include "battle/tag_battle.h"
 #include "port/memory.h"
+#include "menu/menu_util.h"
 #include "sys/btl_obj_mdl.h"
 #include "sys/file.h"
 #include "sys/heap.h"
@@ -50,6 +51,10 @@ void Queue(BtlResFile *f) {
     }
     f->buf = File_Request(f->id, f->buf, f->size);
 }
+
+// Process lifetime: the tag-battle answer tests force, -1 none.
+int sTagForTest = -1;
+bool Tag() { return sTagForTest >= 0 ? sTagForTest != 0 : TagBattle_Active() != 0; }
 
 BtlResSlot *TakeFree(BtlResSlot *slots, int n) {
     for (int i = 0; i < n; i++)
@@ -172,7 +177,7 @@ void BtlRes_LoadFile(BtlResFile *file, int fromHeap) {
     if (file->buf) Heap_Free(file->buf), Clear(file);
     BtlRes_SetFileId(file, id);
     if (file->id < 0) return;
-    if (TagBattle_Active()) file->buf = Port_Addr(Port_GameBigAlloc(file->size));
+    if (Tag()) file->buf = Port_Addr(Port_GameBigAlloc(file->size));
     file->buf = File_Request(file->id, file->buf, file->size);
 }
 
@@ -208,7 +213,7 @@ void BtlRes_Free(int number) {
 void BtlRes_Reload(int number, int model, int anim0, int anim1) {
     BtlResWork *w = BtlRes_GetWork();
     if (!w || w->pending >= 0) return;
-    if (TagBattle_Active() && number >= 2) {
+    if (Tag() && number >= 2) {
         BtlResSlot *s = BtlRes_GetSlot(number);
         if (!s || !(s->flags & 2)) return;
         BtlRes_TagDiscardReload();
@@ -303,3 +308,11 @@ void BtlObj_PresentationSplitRestore() {
     for (int id = 0; id < kBtlObjCount; id++)
         if (BtlObj *o = BtlObj_Get(id)) o->state = sPresentationSplitStates[id];
 }
+
+int BtlObj_RequestCharaModel(int side, int chara, int costume, int variant) {
+    if (gPortVariant)
+        return BtlRes_Request(side < 2, Krv_ModelFile(chara, costume, variant != 0), 5150 + chara, 5400 + chara);
+    return BtlRes_Request(1, 1424 + 10 * chara + costume + (variant ? 4 : 0), 1432 + 10 * chara, 1433 + 10 * chara);
+}
+
+void BtlRes_SetTagBattleForTest(int tag) { sTagForTest = tag; }

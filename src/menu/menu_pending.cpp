@@ -8,6 +8,8 @@
 #include "port/pending.h"
 
 PENDING void Progress_Init() {}
+// No character table yet: no model file is known.
+PENDING int Krv_ModelFile(int, int, int) { return -1; }
 // No menu exists yet to fill a battle setup record, so the menu phase cannot return.
 PENDING int Progress_Main(int) { Port_NotImplemented("Progress_Main"); }
 // No progress record exists yet, so there is no session to clear.

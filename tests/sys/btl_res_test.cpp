@@ -98,6 +98,59 @@ TEST_F(BtlResTest, ModelOnlyReloadSwapsTheModelAtCommitAndFreesTheOldBufferAsSpa
     EXPECT_EQ(memcmp(s, &now, sizeof now), 0);
 }
 
+// Tag-battle reloads of a general slot: which files are staged and exchanged at commit.
+struct TagReloadCase {
+    const char *name;
+    int model, anim0, anim1;
+    bool swapped[3];
+};
+const TagReloadCase kTagReloads[] = {
+    {"OnlyTheFirstAnimation", -99, 3405, -99, {false, true, false}},
+    {"ModelOnly", 3405, -1, -1, {true, false, false}},
+    {"AllThree", 3405, 3406, 3407, {true, true, true}},
+    {"ModelKeptOthersEmptied", -99, -1, 3407, {false, true, true}},
+};
+class BtlResTagReloadTest : public BtlResTest, public ::testing::WithParamInterface<TagReloadCase> {
+protected:
+    void TearDown() override {
+        BtlRes_SetTagBattleForTest(-1);
+        BtlResTest::TearDown();
+    }
+};
+
+TEST_P(BtlResTagReloadTest, CommitExchangesOnlyTheStagedFiles) {
+    const TagReloadCase &c = GetParam();
+    std::string old[3] = {Put(0, 3000), Put(1, 5000), Put(2, 700)};
+    std::string fresh[3] = {Put(5, 2500), Put(6, 4100), Put(7, 900)};
+    BtlObj_Init(1);
+    ASSERT_EQ(BtlRes_Request(0, 3400, 3401, 3402), 2);
+    Pump();
+    BtlResSlot *s = BtlRes_GetSlot(2);
+    BtlResSlot before = *s;
+    BtlRes_SetTagBattleForTest(1);
+    BtlRes_Reload(2, c.model, c.anim0, c.anim1);
+    Pump();
+    EXPECT_EQ(memcmp(s, &before, sizeof before), 0) << "the slot changes only at commit";
+    EXPECT_EQ(Res()->pending, 2);
+    BtlRes_CommitReload2();
+    EXPECT_EQ(Res()->pending, -1);
+    int ids[3] = {c.model, c.anim0, c.anim1};
+    for (int k = 0; k < 3; k++) {
+        if (!c.swapped[k]) {
+            EXPECT_EQ(s->file[k].buf, before.file[k].buf) << k;
+            EXPECT_EQ(Read(s->file[k].buf, old[k].size()), old[k]) << k;
+        } else if (ids[k] >= 0) {
+            EXPECT_EQ(s->file[k].id, ids[k]) << k;
+            EXPECT_EQ(Read(s->file[k].buf, fresh[ids[k] - 3405].size()), fresh[ids[k] - 3405]) << k;
+        } else {
+            EXPECT_EQ(s->file[k].id, -1) << k;
+            EXPECT_EQ(s->file[k].buf, 0u) << k;
+        }
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Files, BtlResTagReloadTest, ::testing::ValuesIn(kTagReloads),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(BtlResTest, AFileLargerThanItsPreallocatedBufferIsRefused) {
     Put(0, 1000);
     Put(1, 870400 + 2048);  // past the second animation buffer

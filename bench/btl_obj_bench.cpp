@@ -1,0 +1,86 @@
+// The battle objects' frame pass for two fighters playing 71-node motions (sampling, blends,
+// events, bounds), and the load of one motion that decodes to a whole 49,152-byte layer buffer.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "../tests/support/btl_obj_files.h"
+#include "battle/btl_obj.h"
+#include "battle/btl_obj_anim.h"
+#include "port/memory.h"
+#include "sys/heap.h"
+#include "vu0/vu0.h"
+
+namespace {
+GAddr Put(const ObjBytes &b) {
+    GAddr a = Heap_Alloc(static_cast<int>(b.size() + 16), 64, 0, kHeapAny);
+    memcpy(Port_Ptr(a), b.data(), b.size());
+    return a;
+}
+
+void Setup() {
+    static bool mapped = false;
+    if (!mapped) {
+        Port_MapFixedRegions();
+        mapped = true;
+    }
+    BtlObj_Term();
+    Heap_ResetForTest();
+    Vu0_Init();
+    BtlObj_Init(1);
+}
+
+// A 71-node motion of `keys` keys per node (full tracks, turning) with a hit window and events.
+ObjMotion Motion(int keys) {
+    ObjMotion m;
+    m.length = static_cast<u16>(3 * (keys - 1));
+    for (int n = 0; n < 71; n++) {
+        ObjTrack t{n, n % 4 == 3, {}};
+        for (int k = 0; k < keys; k++)
+            t.keys.push_back({static_cast<u32>(3 * k), static_cast<float>(k), static_cast<float>(n), 0.5f,
+                              ObjPackedYaw(0.01 * ((k + n) % 20))});
+        m.tracks.push_back(t);
+    }
+    m.events = {{1, 5, 1, 3}, {0x100, 8, 0, 1}, {2, 20, 0, 0}, {1ull << 34, 8, 0, 1}};
+    m.shapes = {{0, 1, 0, 0, 2, 2, 2}};
+    return m;
+}
+
+BtlObj *Fighter(const ObjBytes &packed) {
+    BtlObj *obj = BtlObj_Get(BtlObj_Create(0, 0, 1));
+    std::vector<ObjBone> bones;
+    for (u16 n = 0; n < 71; n++)
+        bones.push_back({n, static_cast<u16>(n % 5 == 4), {0, -1, 0}, true, {0, 0, 0}, {1, 1, 1}});
+    obj->bounds = Put(ObjBoundChain(bones));
+    for (const ObjBone &b : bones) obj->nodes[b.node] = Port_Addr(BtlObjPoolE0_Alloc());
+    obj->tbl.anims[1] = Put(packed);
+    BtlObjAnim_PlayAuto(obj, 1, 2);
+    BtlObjAnim_StartBlend(obj, F32(0x3F000000));
+    return obj;
+}
+
+void BM_UpdateAllTwoFighters(benchmark::State &state) {
+    Setup();
+    ObjBytes packed = ObjPacked(Motion(static_cast<int>(state.range(0))).Bytes());
+    BtlObj *a = Fighter(packed), *b = Fighter(packed);
+    for (auto _ : state) {
+        BtlObj_UpdateAll();
+        // Fighters lower their blend themselves; keep it running for the measure.
+        a->anim.blend = b->anim.blend = F32(0x3F000000);
+        benchmark::DoNotOptimize(a->hit.hitIndex);
+    }
+    state.counters["keys"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_UpdateAllTwoFighters)->Arg(11)->Arg(25)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadWholeLayerMotion(benchmark::State &state) {
+    Setup();
+    ObjBytes raw = Motion(28).Bytes();
+    raw.resize(kBobjLayerBytes, 0);
+    BtlObj *obj = BtlObj_Get(BtlObj_Create(0, 0, 1));
+    obj->tbl.anims[2] = Put(ObjPacked(raw));
+    for (auto _ : state) benchmark::DoNotOptimize(BtlObjAnim_Play(obj, 0, 2, 1));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBobjLayerBytes);
+}
+BENCHMARK(BM_LoadWholeLayerMotion)->Unit(benchmark::kMicrosecond);
+}  // namespace
