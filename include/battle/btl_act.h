@@ -5,3 +5,5 @@
 
 // The fighter's current action id (0..0x13B); the beam clashes are 250..252 and 304..306.
 int BtlAct_GetCurrent(BtlChar *fighter);
+
+void TagClash_Reset();

@@ -32,3 +32,16 @@ f32 DemoCam_GetLength();
 f32 DemoCam_AnimLength(GAddr anim);
 // 1 while the cut-scene camera plays `anim` on `obj`.
 int DemoCam_OwnedBy(GAddr anim, BtlObj *obj);
+
+// ---- the battle camera's steps in the battle frame ----
+void BtlCam_Init();
+void BtlCam_Term();
+void BtlCam_SelectView(int view);
+void BtlCam_UpdateView(int view);
+void BtlCam_ApplyView(int mode);
+// Non-zero when an override camera forces one view this frame.
+int BtlCam_UpdateOverride();
+int BtlCam_PresentationSplitBegin();
+void BtlCam_PresentationSplitEnd();
+void BtlObj_UpdateVisibility(int view);
+void BtlObj_FinishVisibility(int views);

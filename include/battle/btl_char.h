@@ -125,3 +125,9 @@ int BtlCharApi_IsInTechnique(int objId);
 f32 BtlCharApi_GetActionFrame(int objId);
 // Non-zero while the fighter's flag A4 is set (no ground impact from its techniques).
 int BtlCharApi_TestFlagA4(int objId);
+
+// ---- gauges the battle loop reads and heals (actor numbers) ----
+int BtlCharApi_GetHp(int actor);
+int BtlCharApi_GetHpMax(int actor);
+// Adds health to the actor's active member.
+void BtlMember_AddHealth(int actor, int amount);

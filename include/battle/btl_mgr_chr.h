@@ -485,6 +485,12 @@ struct BtlClashBlock {
     s32 words[12];
 };
 
+// The replay viewer's selection (row 0 outside its update; side 0 or 1 watched).
+struct BtlReplayViewer {
+    s32 row;
+    s32 side;
+};
+
 // The manager's header (the sound and status code's BtlFlagRoster and BtlStatRoster).
 struct BtlChars {
     s32 count;
@@ -504,6 +510,7 @@ struct BtlChars {
     BtlClashBlock clash;
     BtlFlagSndReqList snd;
     BtlChangeQueue change;
+    BtlReplayViewer viewer;
 };
 using BtlFlagRoster = BtlChars;
 using BtlStatRoster = BtlChars;

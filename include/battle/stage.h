@@ -83,3 +83,21 @@ void EftDet_TagImpactForget(GAddr task);
 void EftDet_TagImpactReset();
 // Radius of the stage's inner circle, the bound effect records are pulled back to.
 f32 BtlStage_GetInnerRadius();
+
+// ---- battle lifecycle and frame ----
+void StgFx_Init();
+void StgFx_Reset();
+void StgFx_Term();
+void StgModel_InitStage();
+void StgNav_Init();
+void StgNav_Term();
+void BtlStage_Reset();
+void BtlStage_Term();
+void BtlStage_Update();
+// The effect hit passes of the frame.
+void EftDet_Update();
+void StgModel_Cull(GAddr view);
+void StgModel_Draw(GAddr view);
+void StgFx_DrawPre();
+void StgFx_DrawPost();
+void StgFx_DrawOverlay();

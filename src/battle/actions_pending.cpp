@@ -3,3 +3,6 @@
 #include "port/pending.h"
 
 PENDING int BtlAct_GetCurrent(BtlChar *) { return 0; }
+
+// Battle lifecycle and frame steps: each notes its call.
+PENDING void TagClash_Reset() { PENDING_NOTE(); }

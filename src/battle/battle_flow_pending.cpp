@@ -1,23 +1,14 @@
 // Placeholder of the battle flow until it is built: a battle ends as soon as it starts and no
 // script line ever speaks; the sequence stands still at its start with zero clocks.
 #include "battle/battle.h"
+#include "sys/gsc.h"
 #include "port/memory.h"
 #include "port/pending.h"
 #include "port/types.h"
 
-PENDING int Battle_Main(int) { return 1; }
 PENDING int BtlScript_IsSlotBusy(int, int) { return 0; }
 PENDING int BtlEmote_Pose(int, int *, int *) { return 0; }
 
-// No battle pool yet: slot 0 is always current and every slot takes its blocks from the low arena.
-PENDING GAddr BtlPool_Alloc(int, s32 size) {
-    if (size <= 0) return 0;
-    return Port_Addr(Port_LowAlloc(static_cast<size_t>((size + 31) & ~31)));
-}
-PENDING void BtlPool_Free(int, GAddr ptr) {
-    if (ptr) Port_LowFree(Port_Ptr<void>(ptr));
-}
-PENDING int BtlPool_GetCurrent() { return 0; }
 PENDING int BtlScene_IsTimeStopped() { return 0; }
 PENDING void BtlScene_CheckStageChange() {}
 namespace {
@@ -26,8 +17,38 @@ const BtlClock kZeroClock{};
 PENDING const BtlClock *BtlSeq_GetClock() { return &kZeroClock; }
 PENDING const BtlClock *BtlSeq_GetSubClock() { return &kZeroClock; }
 PENDING int BtlSeq_GetState() { return 0; }
-PENDING void BtlFacade_SetFlag200() { gBattleWork.flags |= 0x200; }
-PENDING void BtlFacade_ClearFlag200() { gBattleWork.flags &= ~u64{0x200}; }
 PENDING int BtlFacade_AreBothInterruptible() { return 1; }
 PENDING void BtlFacade_ClearFixedCamera() {}
 PENDING void BtlScript_StartWaitEvents() {}
+
+// Later steps of the battle flow: loads, scripts, sequence and scene. Each notes its call; the
+// sequence never ends a battle, never fights.
+PENDING void BtlLoad_Reload() { PENDING_NOTE(); }
+PENDING void BtlLoad_PushInitialJob() { PENDING_NOTE(); }
+PENDING void BtlLoad_FreeAll() { PENDING_NOTE(); }
+PENDING void BtlLoad_PollCharaRequest() { PENDING_NOTE(); }
+PENDING void BtlLoad_PollObjectRequest() { PENDING_NOTE(); }
+PENDING void BtlScript_Init() { PENDING_NOTE(); }
+PENDING void BtlScript_Restart() { PENDING_NOTE(); }
+PENDING void BtlScript_Free() { PENDING_NOTE(); }
+PENDING void BtlScript_Update() { PENDING_NOTE(); }
+PENDING const GscCommand *BtlScript_Commands() { return nullptr; }
+PENDING void BtlSeq_Init() { PENDING_NOTE(); }
+PENDING void BtlSeq_Reset() { PENDING_NOTE(); }
+PENDING void BtlSeq_PreUpdate() { PENDING_NOTE(); }
+PENDING int BtlSeq_Update() {
+    PENDING_NOTE();
+    return 0;
+}
+PENDING void BtlSeq_Term() { PENDING_NOTE(); }
+PENDING int BtlSeq_IsFighting() { return 0; }
+PENDING void BtlEmote_Reset() { PENDING_NOTE(); }
+PENDING void BtlScene_Init(int mask) { PENDING_NOTE(1, mask); }
+PENDING void BtlScene_Reset(int mode) { PENDING_NOTE(1, mode); }
+PENDING void BtlScene_Term() { PENDING_NOTE(); }
+PENDING void BtlScene_Update() { PENDING_NOTE(); }
+PENDING void BtlScene_PostUpdate() { PENDING_NOTE(); }
+PENDING void BtlScene_Draw(int firstView) { PENDING_NOTE(1, firstView); }
+PENDING void BtlScene_SetSingleView(int single) { PENDING_NOTE(1, single); }
+PENDING int TagOnline_FrameExchange() { return 0; }
+PENDING void TagRelay_Update() { PENDING_NOTE(); }

@@ -85,3 +85,15 @@ PENDING f32 DemoCam_GetTime() { return kZero; }
 PENDING f32 DemoCam_GetLength() { return kZero; }
 PENDING f32 DemoCam_AnimLength(GAddr) { return kZero; }
 PENDING int DemoCam_OwnedBy(GAddr, BtlObj *) { return 0; }
+
+// Battle lifecycle and frame steps: each notes its call.
+PENDING void BtlCam_Init() { PENDING_NOTE(); }
+PENDING void BtlCam_Term() { PENDING_NOTE(); }
+PENDING void BtlCam_SelectView(int view) { PENDING_NOTE(1, view); }
+PENDING void BtlCam_UpdateView(int view) { PENDING_NOTE(1, view); }
+PENDING void BtlCam_ApplyView(int mode) { PENDING_NOTE(1, mode); }
+PENDING int BtlCam_UpdateOverride() { PENDING_NOTE(); return 0; }
+PENDING int BtlCam_PresentationSplitBegin() { return 0; }
+PENDING void BtlCam_PresentationSplitEnd() { PENDING_NOTE(); }
+PENDING void BtlObj_UpdateVisibility(int view) { PENDING_NOTE(1, view); }
+PENDING void BtlObj_FinishVisibility(int views) { PENDING_NOTE(1, views); }

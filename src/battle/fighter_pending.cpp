@@ -21,3 +21,8 @@ PENDING void BtlCharApi_GetFrameMove(int, Vec4 *out) { *out = Vec4{}; }
 PENDING int BtlCharApi_IsInTechnique(int) { return 0; }
 PENDING f32 BtlCharApi_GetActionFrame(int) { return kZero; }
 PENDING int BtlCharApi_TestFlagA4(int) { return 0; }
+
+// Gauges as the battle loop reads them: no health, nothing healed.
+PENDING int BtlCharApi_GetHp(int) { return 0; }
+PENDING int BtlCharApi_GetHpMax(int) { return 0; }
+PENDING void BtlMember_AddHealth(int actor, int amount) { PENDING_NOTE(2, actor, amount); }

@@ -69,3 +69,20 @@ PENDING void EftDet_TagImpactForget(GAddr) {}
 PENDING void EftDet_TagImpactReset() {}
 // No stage: an inner circle of radius 1,000.
 PENDING f32 BtlStage_GetInnerRadius() { return F32(0x447A0000); }
+
+// Battle lifecycle and frame steps: each notes its call.
+PENDING void StgFx_Init() { PENDING_NOTE(); }
+PENDING void StgFx_Reset() { PENDING_NOTE(); }
+PENDING void StgFx_Term() { PENDING_NOTE(); }
+PENDING void StgModel_InitStage() { PENDING_NOTE(); }
+PENDING void StgNav_Init() { PENDING_NOTE(); }
+PENDING void StgNav_Term() { PENDING_NOTE(); }
+PENDING void BtlStage_Reset() { PENDING_NOTE(); }
+PENDING void BtlStage_Term() { PENDING_NOTE(); }
+PENDING void BtlStage_Update() { PENDING_NOTE(); }
+PENDING void EftDet_Update() { PENDING_NOTE(); }
+PENDING void StgModel_Cull(GAddr view) { PENDING_NOTE(); }
+PENDING void StgModel_Draw(GAddr view) { PENDING_NOTE(); }
+PENDING void StgFx_DrawPre() { PENDING_NOTE(); }
+PENDING void StgFx_DrawPost() { PENDING_NOTE(); }
+PENDING void StgFx_DrawOverlay() { PENDING_NOTE(); }

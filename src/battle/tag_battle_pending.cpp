@@ -11,3 +11,49 @@ PENDING int TagBattle_PairAttacker(int) { return -1; }
 PENDING int TagBattle_ViewActor() { return 0; }
 PENDING int TagBattle_CameraActor(int viewActor) { return viewActor; }
 PENDING int TagFusion_Pad(int, int pad) { return pad; }
+
+// Battle lifecycle and frame steps: each notes its call.
+PENDING void TagOnline_Reset() { PENDING_NOTE(); }
+PENDING int TagBattle_Local() { return 0; }
+PENDING void TagBattle_SetLocal(int on) { PENDING_NOTE(); }
+PENDING void TagBattle_ClearDevRules() { PENDING_NOTE(); }
+PENDING void TagFusion_Reset() { PENDING_NOTE(); }
+PENDING void TagFusion_End() { PENDING_NOTE(); }
+PENDING void TagBattle_ResetPairs() { PENDING_NOTE(); }
+PENDING void TagBattle_SetResultActive(int on) { PENDING_NOTE(); }
+PENDING int TagBattle_ResultActive() { return 0; }
+PENDING GAddr TagBattle_NativeResult() { return 0; }
+PENDING void TagBattle_SetHerbs(int actor, int count) { PENDING_NOTE(2, actor, count); }
+PENDING int TagBattle_Herbs(int) { return 0; }
+PENDING void TagAssist_Reset() { PENDING_NOTE(); }
+PENDING void TagRelay_Reset() { PENDING_NOTE(); }
+PENDING void TagRevive_Reset() { PENDING_NOTE(); }
+PENDING void TagBattle_SetCpuFormsDisabled(int on) { PENDING_NOTE(); }
+PENDING void TagBattle_SetFreeForAll(int on) { PENDING_NOTE(); }
+PENDING int TagBattle_FreeForAll() { return 0; }
+PENDING void TagBattle_SetWinningActor(int actor) { PENDING_NOTE(1, actor); }
+PENDING void TagBattle_SetTestView(int actor) { PENDING_NOTE(1, actor); }
+PENDING void TagBattle_SetTeam(int actor, int team) { PENDING_NOTE(2, actor, team); }
+PENDING void TagBattle_SetTarget(int actor, int target) { PENDING_NOTE(2, actor, target); }
+PENDING void TagBattle_UpdatePairs() { PENDING_NOTE(); }
+PENDING void TagBattle_UpdateSpectator(int direction) { PENDING_NOTE(1, direction); }
+PENDING int TagBattle_HealthRuleFrozen(int) { return 0; }
+PENDING void TagBattle_UpdateSplitSpectator(int pad, int direction, f32 x, f32 y) { PENDING_NOTE(2, pad, direction); }
+PENDING void TagFusion_ReadPads() { PENDING_NOTE(); }
+PENDING int TagRelay_Eligible(int, int) { return 0; }
+PENDING void TagAssist_ReadPads() { PENDING_NOTE(); }
+PENDING void TagBattle_CycleTarget(int actor) { PENDING_NOTE(1, actor); }
+PENDING void TagFusion_TestInput() { PENDING_NOTE(); }
+PENDING void TagRevive_PrepareInput() { PENDING_NOTE(); }
+PENDING void TagAssist_PrepareInput() { PENDING_NOTE(); }
+PENDING void TagOnline_ConfirmTransition() { PENDING_NOTE(); }
+PENDING void TagFusion_Update() { PENDING_NOTE(); }
+PENDING void TagAssist_Update() { PENDING_NOTE(); }
+PENDING void TagRevive_Update() { PENDING_NOTE(); }
+PENDING void TagBattle_HudCaptureView(GAddr view) { PENDING_NOTE(); }
+PENDING int TagFusion_InputActor(int actor) { return actor; }
+PENDING void TagBattle_MarkConsumed(int inputActor, u32 bits) { PENDING_NOTE(2, inputActor, static_cast<int>(bits)); }
+PENDING GAddr TagBattle_CommandPad(int) { return 0; }
+PENDING int TagRelay_Traveling(int) { return 0; }
+PENDING void TagRelay_SetPress(int actor, int on) { PENDING_NOTE(2, actor, on); }
+PENDING int TagAssist_JointEnabled() { return 0; }

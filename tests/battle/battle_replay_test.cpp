@@ -9,6 +9,7 @@
 
 #include "battle/battle.h"
 #include "battle_fixture.h"
+#include "sys/heap.h"
 #include "port/memory.h"
 #include "port/platform_random.h"
 #include "support/test_support.h"
@@ -178,12 +179,9 @@ class ClipTest : public BattleFixture {
 protected:
     void SetUp() override {
         BattleFixture::SetUp();
-        static bool heapReady = false;
-        if (!heapReady) {
-            TestMem_MapGameRegions();
-            Heap_Init();
-            heapReady = true;
-        }
+        // The heap is rebuilt for each test: other suites of this binary reset it too.
+        TestMem_MapGameRegions();
+        Heap_ResetForTest();
     }
     static std::unique_ptr<KrvQuelmReplay> Clip(int frames = 9000, int t0 = 30, int t1 = 9000) {
         auto c = std::make_unique<KrvQuelmReplay>();

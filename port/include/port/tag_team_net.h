@@ -9,3 +9,8 @@ int Port_TagBattleRenderActive();
 int Port_TagNetwork();
 // Non-zero when the tag-team room allows custom options (items kept online).
 int Port_TagOfflineCustom();
+
+// Tells the renderer side whether a tag battle runs.
+void Port_TagBattleRenderSet(int on);
+// Healing items per actor in an offline tag battle.
+int Port_TagOfflineHerbs();

@@ -7,3 +7,7 @@ PENDING int Port_TagCatchup() { return 0; }
 PENDING int Port_TagBattleRenderActive() { return 0; }
 PENDING int Port_TagNetwork() { return 0; }
 PENDING int Port_TagOfflineCustom() { return 0; }
+
+// Battle lifecycle and frame steps: each notes its call.
+PENDING void Port_TagBattleRenderSet(int on) { PENDING_NOTE(1, on); }
+PENDING int Port_TagOfflineHerbs() { return 0; }
