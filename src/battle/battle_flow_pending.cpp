@@ -10,7 +10,7 @@ PENDING int BtlScript_IsSlotBusy(int, int) { return 0; }
 PENDING int BtlEmote_Pose(int, int *, int *) { return 0; }
 
 PENDING int BtlScene_IsTimeStopped() { return 0; }
-PENDING void BtlScene_CheckStageChange() {}
+PENDING void BtlScene_CheckStageChange() { PENDING_NOTE(); }
 namespace {
 const BtlClock kZeroClock{};
 }

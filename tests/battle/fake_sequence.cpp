@@ -1,11 +1,17 @@
 #include "fake_sequence.h"
 
 #include "battle/battle.h"
+#include "battle/btl_char.h"
+#include "battle/tag_battle.h"
 #include "port/net_session.h"
+#include "port/pending.h"
+#include "port/tag_team_net.h"
 
 namespace {
 FakeSequence sSeq;
 FakeNet sNet;
+FakeTag sTag;
+bool Actor(int a) { return a >= 0 && a < 10; }
 }  // namespace
 
 FakeSequence &Fake_Sequence() { return sSeq; }
@@ -13,6 +19,29 @@ FakeNet &Fake_Net() { return sNet; }
 void Fake_NeighboursReset() {
     sSeq = FakeSequence{};
     sNet = FakeNet{};
+    sTag = FakeTag{};
+}
+FakeTag &Fake_Tag() { return sTag; }
+
+int BtlSeq_Update() {
+    Pending_Note("BtlSeq_Update");
+    const int n = ++sSeq.updates;
+    if (sSeq.onUpdate) sSeq.onUpdate(n);
+    return sSeq.endAt > 0 && n >= sSeq.endAt ? 1 : 0;
+}
+int BtlSeq_IsFighting() { return sSeq.fighting; }
+
+int TagBattle_Active() { return sTag.active; }
+int Port_TagOfflineHerbs() { return sTag.herbsEach; }
+int TagBattle_Herbs(int a) { return Actor(a) ? sTag.herbs[a] : 0; }
+void TagBattle_SetHerbs(int a, int n) {
+    if (Actor(a)) sTag.herbs[a] = n;
+}
+int BtlCharApi_GetHp(int a) { return Actor(a) ? sTag.hp[a] : 0; }
+int BtlCharApi_GetHpMax(int a) { return Actor(a) ? sTag.hpMax[a] : 0; }
+void BtlMember_AddHealth(int a, int amount) {
+    Pending_Note("BtlMember_AddHealth", 2, a, amount);
+    if (Actor(a)) sTag.hp[a] += amount;
 }
 
 int BtlSeq_GetState() { return sSeq.state; }

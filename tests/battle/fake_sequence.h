@@ -6,6 +6,10 @@
 struct FakeSequence {
     int state;
     BtlClock clock, subClock;
+    int fighting;  // BtlSeq_IsFighting
+    int endAt;     // BtlSeq_Update ends the battle on this update (0: never)
+    int updates;
+    void (*onUpdate)(int update);  // called by each BtlSeq_Update with its number
 };
 FakeSequence &Fake_Sequence();
 
@@ -14,4 +18,13 @@ struct FakeNet {
     s32 camera[2], shake[2];
 };
 FakeNet &Fake_Net();
+
+// The tag layer and the gauges as the loop's healing items see them (actors 0..9).
+struct FakeTag {
+    int active;
+    int herbsEach;  // Port_TagOfflineHerbs
+    int herbs[10];
+    int hp[10], hpMax[10];
+};
+FakeTag &Fake_Tag();
 void Fake_NeighboursReset();
