@@ -1,10 +1,10 @@
 // Placeholder of the battle flow until it is built: a battle ends as soon as it starts and no
 // script line ever speaks; the sequence stands still at its start with zero clocks.
 #include "battle/battle.h"
-#include "sys/gsc.h"
 #include "port/memory.h"
 #include "port/pending.h"
 #include "port/types.h"
+#include "sys/gsc.h"
 
 PENDING int BtlScript_IsSlotBusy(int, int) { return 0; }
 PENDING int BtlEmote_Pose(int, int *, int *) { return 0; }

@@ -148,7 +148,7 @@ bool FrameLimitReached(int frames) {
 }  // namespace
 
 void Battle_Loop() {
-    for (int frames = 0;; ) {
+    for (int frames = 0;;) {
         if (Flags(kRestart)) {
             Battle_Restart();
             gBattleWork.flags &= ~kRestart;

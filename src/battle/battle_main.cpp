@@ -55,7 +55,8 @@ int Battle_Main(int) {
     gBattleWork.running = 0;
     // Test runs show that the battle gave back every heap block it took.
     if (Port_EnvOn(Sw::RenderTest))
-        std::fprintf(stderr, "battle: term: %u heap bytes in use, %u before the battle\n", Heap_GetUsedSize(), heapBefore);
+        std::fprintf(stderr, "battle: term: %u heap bytes in use, %u before the battle\n", Heap_GetUsedSize(),
+                     heapBefore);
     return 1;
 }
 

@@ -92,7 +92,10 @@ PENDING void BtlCam_Term() { PENDING_NOTE(); }
 PENDING void BtlCam_SelectView(int view) { PENDING_NOTE(1, view); }
 PENDING void BtlCam_UpdateView(int view) { PENDING_NOTE(1, view); }
 PENDING void BtlCam_ApplyView(int mode) { PENDING_NOTE(1, mode); }
-PENDING int BtlCam_UpdateOverride() { PENDING_NOTE(); return 0; }
+PENDING int BtlCam_UpdateOverride() {
+    PENDING_NOTE();
+    return 0;
+}
 PENDING int BtlCam_PresentationSplitBegin() { return 0; }
 PENDING void BtlCam_PresentationSplitEnd() { PENDING_NOTE(); }
 PENDING void BtlObj_UpdateVisibility(int view) { PENDING_NOTE(1, view); }

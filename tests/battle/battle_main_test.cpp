@@ -27,9 +27,19 @@ void Note(const char *call) { gCalls.push_back(call); }
 
 void StartById(ADXT, int id) { gCalls.push_back("Bgm " + std::to_string(id)); }
 const StreamNeighbours kStream = {
-    [](ADXT, int, int) {}, [](ADXT, int) {}, [](ADXT) { return 0; }, [](ADXT, int) {}, [](ADXT) {},
-    [](ADXT) { return 0; }, [](int) {},     [](ADXT, const char *) {}, StartById,   [] {},
-    [](int) {},              [](int, int) { return 0; }, [] { return 0; },
+    [](ADXT, int, int) {},
+    [](ADXT, int) {},
+    [](ADXT) { return 0; },
+    [](ADXT, int) {},
+    [](ADXT) {},
+    [](ADXT) { return 0; },
+    [](int) {},
+    [](ADXT, const char *) {},
+    StartById,
+    [] {},
+    [](int) {},
+    [](int, int) { return 0; },
+    [] { return 0; },
 };
 void NoGif(u32, u32, int) {}
 int gChains;
@@ -86,18 +96,17 @@ protected:
 using Calls = std::vector<std::string>;
 
 // The steps of one unpaused frame of a duel, from the scripts to the end of the drawing.
-const Calls kFrame = {
-    "BtlScript_Update", "Training_Tick", "Hud_PreUpdate", "BtlSeq_PreUpdate", "BtlAiMgr_Update",
-    "TagFusion_TestInput", "TagRevive_PrepareInput", "TagAssist_PrepareInput",
-    // update
-    "TagFusion_Update", "TagAssist_Update", "TagRelay_Update", "TagRevive_Update", "BtlScene_Update",
-    "EftDet_Update", "BtlScene_PostUpdate", "BtlScene_CheckStageChange", "BtlLoad_PollCharaRequest",
-    "BtlLoad_PollObjectRequest", "BtlStage_Update", "BtlCam_SelectView 0", "BtlCam_UpdateView 0",
-    "BtlCam_SelectView 1", "BtlCam_UpdateView 1", "BtlCam_UpdateOverride", "BtlObj_UpdateVisibility 0",
-    "BtlObj_FinishVisibility 0", "BtlScene_SetSingleView 0",
-    // sequence, then the drawing of one view
-    "BtlSeq_Update", "TagBattle_HudCaptureView", "StgModel_Cull", "StgModel_Draw", "StgFx_DrawPre",
-    "BtlScene_Draw 1", "StgFx_DrawPost", "BtlGame_Draw", "StgFx_DrawOverlay"};
+const Calls kFrame = {"BtlScript_Update", "Training_Tick", "Hud_PreUpdate", "BtlSeq_PreUpdate", "BtlAiMgr_Update",
+                      "TagFusion_TestInput", "TagRevive_PrepareInput", "TagAssist_PrepareInput",
+                      // update
+                      "TagFusion_Update", "TagAssist_Update", "TagRelay_Update", "TagRevive_Update", "BtlScene_Update",
+                      "EftDet_Update", "BtlScene_PostUpdate", "BtlScene_CheckStageChange", "BtlLoad_PollCharaRequest",
+                      "BtlLoad_PollObjectRequest", "BtlStage_Update", "BtlCam_SelectView 0", "BtlCam_UpdateView 0",
+                      "BtlCam_SelectView 1", "BtlCam_UpdateView 1", "BtlCam_UpdateOverride",
+                      "BtlObj_UpdateVisibility 0", "BtlObj_FinishVisibility 0", "BtlScene_SetSingleView 0",
+                      // sequence, then the drawing of one view
+                      "BtlSeq_Update", "TagBattle_HudCaptureView", "StgModel_Cull", "StgModel_Draw", "StgFx_DrawPre",
+                      "BtlScene_Draw 1", "StgFx_DrawPost", "BtlGame_Draw", "StgFx_DrawOverlay"};
 
 Calls Concat(std::initializer_list<Calls> parts) {
     Calls all;
@@ -108,25 +117,40 @@ Calls Concat(std::initializer_list<Calls> parts) {
 TEST_F(BattleMain, EveryStepRunsInItsOrder) {
     Fake_Sequence().endAt = 1;
     EXPECT_EQ(Battle_Main(0), 1);
-    const Calls init = {
-        "TagOnline_Reset", "TagBattle_ClearDevRules", "Port_TagBattleRenderSet 0",
-        // load: the actors, then the scripts and the first load jobs
-        "TagBattle_SetFreeForAll", "TagBattle_SetWinningActor -1", "TagBattle_ResetPairs", "TagBattle_SetTeam 0 0",
-        "TagBattle_SetTarget 0 1", "TagBattle_SetTeam 1 1", "TagBattle_SetTarget 1 0", "BtlScript_Init",
-        "BtlLoad_PushInitialJob",
-        // the modules
-        "StgFx_Init", "StgModel_InitStage", "BtlAiMgr_Init", "BtlCam_Init", "StgNav_Init", "Hud_Init",
-        "PauseMenu_Init", "BtlPause_Init 1", "BtlSeq_Init", "BtlScene_Init 0",
-        // restart
-        "BtlEmote_Reset", "TagFusion_Reset", "TagBattle_ResetPairs", "TagBattle_SetResultActive", "BtlLoad_Reload",
-        "Bgm 2070", "BtlScene_Reset 0", "StgFx_Reset", "PauseMenu_Reset", "BtlPause_Reset", "Hud_Reset",
-        "BtlSeq_Reset", "BtlStage_Reset", "Training_Restart", "TagAssist_Reset", "TagRelay_Reset",
-        "TagRevive_Reset", "PortPanels_SetBattleActive 1"};
-    const Calls term = {"PortPanels_SetBattleActive 0", "Port_TagBattleRenderSet 0", "BtlCam_Term", "BtlScene_Term",
-                        "StgFx_Term", "BtlStage_Term", "BtlAiMgr_Term", "StgNav_Term", "Hud_Term", "PauseMenu_Term",
-                        "BtlPause_Term", "BtlSeq_Term", "BtlLoad_FreeAll", "BtlScript_Free", "TagFusion_End",
-                        "TagBattle_SetCpuFormsDisabled", "TagClash_Reset", "TagBattle_SetFreeForAll",
-                        "TagBattle_SetWinningActor -1", "TagBattle_SetLocal", "TagBattle_SetTestView -1"};
+    const Calls init = {"TagOnline_Reset", "TagBattle_ClearDevRules", "Port_TagBattleRenderSet 0",
+                        // load: the actors, then the scripts and the first load jobs
+                        "TagBattle_SetFreeForAll", "TagBattle_SetWinningActor -1", "TagBattle_ResetPairs",
+                        "TagBattle_SetTeam 0 0", "TagBattle_SetTarget 0 1", "TagBattle_SetTeam 1 1",
+                        "TagBattle_SetTarget 1 0", "BtlScript_Init", "BtlLoad_PushInitialJob",
+                        // the modules
+                        "StgFx_Init", "StgModel_InitStage", "BtlAiMgr_Init", "BtlCam_Init", "StgNav_Init", "Hud_Init",
+                        "PauseMenu_Init", "BtlPause_Init 1", "BtlSeq_Init", "BtlScene_Init 0",
+                        // restart
+                        "BtlEmote_Reset", "TagFusion_Reset", "TagBattle_ResetPairs", "TagBattle_SetResultActive",
+                        "BtlLoad_Reload", "Bgm 2070", "BtlScene_Reset 0", "StgFx_Reset", "PauseMenu_Reset",
+                        "BtlPause_Reset", "Hud_Reset", "BtlSeq_Reset", "BtlStage_Reset", "Training_Restart",
+                        "TagAssist_Reset", "TagRelay_Reset", "TagRevive_Reset", "PortPanels_SetBattleActive 1"};
+    const Calls term = {"PortPanels_SetBattleActive 0",
+                        "Port_TagBattleRenderSet 0",
+                        "BtlCam_Term",
+                        "BtlScene_Term",
+                        "StgFx_Term",
+                        "BtlStage_Term",
+                        "BtlAiMgr_Term",
+                        "StgNav_Term",
+                        "Hud_Term",
+                        "PauseMenu_Term",
+                        "BtlPause_Term",
+                        "BtlSeq_Term",
+                        "BtlLoad_FreeAll",
+                        "BtlScript_Free",
+                        "TagFusion_End",
+                        "TagBattle_SetCpuFormsDisabled",
+                        "TagClash_Reset",
+                        "TagBattle_SetFreeForAll",
+                        "TagBattle_SetWinningActor -1",
+                        "TagBattle_SetLocal",
+                        "TagBattle_SetTestView -1"};
     Calls got = gCalls;
     // Every actor gets the healing-item count; checked on its own below.
     std::erase_if(got, [](const std::string &c) { return c.rfind("TagBattle_SetHerbs", 0) == 0; });
@@ -197,9 +221,9 @@ TEST_F(BattleMain, PausedFramesSkipOnlyTheScripts) {
     gChains = 0;
     Battle_Loop();
     EXPECT_EQ(Count("BtlScript_Update"), 0u);
-    EXPECT_EQ(Count("TagFusion_Update"), 2u);    // Battle_Update
-    EXPECT_EQ(Count("StgFx_DrawOverlay"), 2u);   // drawing
-    EXPECT_EQ(gChains, 2);                       // two frames ended and flushed
+    EXPECT_EQ(Count("TagFusion_Update"), 2u);   // Battle_Update
+    EXPECT_EQ(Count("StgFx_DrawOverlay"), 2u);  // drawing
+    EXPECT_EQ(gChains, 2);                      // two frames ended and flushed
     Battle_Term();
     EXPECT_EQ(Heap_GetUsedSize(), heapUsed);
 }
@@ -217,7 +241,8 @@ TEST_F(BattleMain, RestartAskedInAFrameActsAtTheStartOfTheNext) {
     ASSERT_GE(from.size(), 3u);
     EXPECT_EQ(from.back(), "TagRevive_Reset");
     EXPECT_EQ(std::count(from.begin(), from.end(), "StgFx_DrawOverlay"), 1);
-    EXPECT_LT(std::find(from.begin(), from.end(), "StgFx_DrawOverlay"), std::find(from.begin(), from.end(), "BtlEmote_Reset"));
+    EXPECT_LT(std::find(from.begin(), from.end(), "StgFx_DrawOverlay"),
+              std::find(from.begin(), from.end(), "BtlEmote_Reset"));
     EXPECT_EQ(Count("BtlScript_Update"), 2u);  // frame 2 is not paused
     EXPECT_EQ(gBattleWork.flags & 0xC100, 0u);
     Battle_Term();
@@ -268,5 +293,3 @@ TEST_F(BattleMain, ComputerTagActorsHealAtAQuarterOfTheirHealth) {
     EXPECT_EQ(TagBattle_Count(), 2);
 }
 }  // namespace
-
-

@@ -21,11 +21,8 @@ TEST_F(BattleFixture, TimeMarksFollowTheSubClock) {
         u64 marks;  // events 0..18
     };
     const Case cases[] = {
-        {0, 0, 9, 0},
-        {0, 0, 10, 0x1},
-        {0, 1, 5, 0x7FF},  // 65 s: marks 10 .. 60 s
-        {0, 3, 0, 0x7FFFF},
-        {1, 0, 0, 0x7FFFF},
+        {0, 0, 9, 0},       {0, 0, 10, 0x1},    {0, 1, 5, 0x7FF},  // 65 s: marks 10 .. 60 s
+        {0, 3, 0, 0x7FFFF}, {1, 0, 0, 0x7FFFF},
     };
     for (const Case &c : cases) {
         Battle_ClearWork();
@@ -57,9 +54,7 @@ TEST_F(BattleFixture, PeersOptionsReplaceTheSavedOnes) {
     save.unk1694 = 2;
     save.unk1698 = 1;
     const Case cases[] = {
-        {0, 0, {2, 2}, {1, 1}},
-        {1, 0, {3, 0}, {0, 4}},
-        {1, 1, {7, 8}, {9, 6}},  // options a menu set stay
+        {0, 0, {2, 2}, {1, 1}}, {1, 0, {3, 0}, {0, 4}}, {1, 1, {7, 8}, {9, 6}},  // options a menu set stay
     };
     for (const Case &c : cases) {
         Battle_ClearWork();
@@ -176,9 +171,8 @@ TEST_F(ReplayViewer, HudModeAndSideCycleWithPad0) {
         int mode, side;
     };
     const Step steps[] = {
-        {0x4, 0, 1, 0}, {0x4, 0, 2, 0},      {0x4, 0, 0, 0},      {0x8, 0, 2, 0}, {0x8, 0, 1, 0},
-        {0x8, 0, 0, 0}, {0x2, 0, 0, 1},      {0x2, 0, 0, 0},      {0x1, 0, 0, 1}, {0xC, 0, 0, 1},
-        {0x4, 0x100, 0, 1},  // paused: nothing moves
+        {0x4, 0, 1, 0}, {0x4, 0, 2, 0}, {0x4, 0, 0, 0}, {0x8, 0, 2, 0}, {0x8, 0, 1, 0},     {0x8, 0, 0, 0},
+        {0x2, 0, 0, 1}, {0x2, 0, 0, 0}, {0x1, 0, 0, 1}, {0xC, 0, 0, 1}, {0x4, 0x100, 0, 1},  // paused: nothing moves
         {0x5, 0, 1, 0},
     };
     for (const Step &s : steps) {

@@ -9,10 +9,10 @@
 
 #include "battle/battle.h"
 #include "battle_fixture.h"
-#include "sys/heap.h"
 #include "port/memory.h"
 #include "port/platform_random.h"
 #include "support/test_support.h"
+#include "sys/heap.h"
 #include "sys/rand.h"
 #include "sys/startup.h"
 

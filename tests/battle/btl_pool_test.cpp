@@ -109,6 +109,7 @@ TEST_F(BtlPoolTest, InvalidSlotsEndTheProgram) {
         {"reset -1", [] { BtlPool_Reset(-1); }},
     };
     BtlPool_Init(0);
-    for (const Case &c : cases) EXPECT_EXIT(c.call(), ::testing::ExitedWithCode(3), "tag pool: invalid slot -?[0-9]+\n") << c.name;
+    for (const Case &c : cases)
+        EXPECT_EXIT(c.call(), ::testing::ExitedWithCode(3), "tag pool: invalid slot -?[0-9]+\n") << c.name;
 }
 }  // namespace
