@@ -136,3 +136,5 @@ void BtlScene_SetSingleView(int single);
 int TagOnline_FrameExchange();
 // The relay pursuit step of tag battles: which actor pursues or strikes a launched enemy.
 void TagRelay_Update();
+// Asks the load pool for a stage change to `target` (tag battles); 1 when it accepts.
+int BtlLoad_RequestStageChange(int target);

@@ -45,3 +45,5 @@ int BtlCam_PresentationSplitBegin();
 void BtlCam_PresentationSplitEnd();
 void BtlObj_UpdateVisibility(int view);
 void BtlObj_FinishVisibility(int views);
+
+int BtlCam_GetPriorityView();

@@ -131,3 +131,19 @@ int BtlCharApi_GetHp(int actor);
 int BtlCharApi_GetHpMax(int actor);
 // Adds health to the actor's active member.
 void BtlMember_AddHealth(int actor, int amount);
+
+// ---- queries the battle scene asks by object id ----
+int BtlCharApi_IsFighter(int objId);
+int BtlCharApi_IsChanging(int objId);
+f32 BtlCharApi_GetHeight(int objId);
+int BtlCharApi_IsFrozen(int objId);
+int BtlCharApi_AnyFrozen();
+int BtlCharApi_IsInRushSequence(int objId);
+int BtlCharApi_IsHidden(int objId);
+int BtlCharApi_AnyCamPriority();
+int BtlCharApi_IsCamShown(int objId);
+// The fighter's character pack, or 0.
+GAddr BtlCharApi_GetPlayerObjUnk58(int side);
+int BtlCharApi_IsTargetBelowHalfHp(int attacker, int target);
+int BtlCharApi_CanTechniqueFinish(int attacker, int target);
+void BtlCharApi_SetHeldFlagAB(int objId);

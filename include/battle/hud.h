@@ -26,3 +26,6 @@ void Training_Tick();
 // The HUD and in-battle menus of the frame.
 void BtlGame_Draw();
 void BtlMenu_PortDrawMenu(GAddr menu);
+
+// 1 while the fight runs (the clock counts).
+int BtlGame_IsFighting();

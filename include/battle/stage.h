@@ -101,3 +101,11 @@ void StgModel_Draw(GAddr view);
 void StgFx_DrawPre();
 void StgFx_DrawPost();
 void StgFx_DrawOverlay();
+
+// ---- the stage change the scene asks for ----
+int BtlStage_GetChangeTarget();
+int BtlStage_GetId();
+void BtlStage_RequestChange();
+// The stage tint work (its first byte the stage flag), or 0.
+GAddr StgTint_GetWork();
+int EftDet_TagHitTarget(const struct EftHitRec *rec);

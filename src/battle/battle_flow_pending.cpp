@@ -9,8 +9,6 @@
 PENDING int BtlScript_IsSlotBusy(int, int) { return 0; }
 PENDING int BtlEmote_Pose(int, int *, int *) { return 0; }
 
-PENDING int BtlScene_IsTimeStopped() { return 0; }
-PENDING void BtlScene_CheckStageChange() { PENDING_NOTE(); }
 namespace {
 const BtlClock kZeroClock{};
 }
@@ -43,12 +41,9 @@ PENDING int BtlSeq_Update() {
 PENDING void BtlSeq_Term() { PENDING_NOTE(); }
 PENDING int BtlSeq_IsFighting() { return 0; }
 PENDING void BtlEmote_Reset() { PENDING_NOTE(); }
-PENDING void BtlScene_Init(int mask) { PENDING_NOTE(1, mask); }
-PENDING void BtlScene_Reset(int mode) { PENDING_NOTE(1, mode); }
-PENDING void BtlScene_Term() { PENDING_NOTE(); }
-PENDING void BtlScene_Update() { PENDING_NOTE(); }
-PENDING void BtlScene_PostUpdate() { PENDING_NOTE(); }
-PENDING void BtlScene_Draw(int firstView) { PENDING_NOTE(1, firstView); }
-PENDING void BtlScene_SetSingleView(int single) { PENDING_NOTE(1, single); }
 PENDING int TagOnline_FrameExchange() { return 0; }
 PENDING void TagRelay_Update() { PENDING_NOTE(); }
+PENDING int BtlLoad_RequestStageChange(int target) {
+    PENDING_NOTE(1, target);
+    return 0;
+}

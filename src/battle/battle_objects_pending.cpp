@@ -100,3 +100,6 @@ PENDING int BtlCam_PresentationSplitBegin() { return 0; }
 PENDING void BtlCam_PresentationSplitEnd() { PENDING_NOTE(); }
 PENDING void BtlObj_UpdateVisibility(int view) { PENDING_NOTE(1, view); }
 PENDING void BtlObj_FinishVisibility(int views) { PENDING_NOTE(1, views); }
+
+// Battle scene steps: each notes its call.
+PENDING int BtlCam_GetPriorityView() { return -1; }

@@ -26,3 +26,18 @@ PENDING int BtlCharApi_TestFlagA4(int) { return 0; }
 PENDING int BtlCharApi_GetHp(int) { return 0; }
 PENDING int BtlCharApi_GetHpMax(int) { return 0; }
 PENDING void BtlMember_AddHealth(int actor, int amount) { PENDING_NOTE(2, actor, amount); }
+
+// Battle scene steps: each notes its call.
+PENDING int BtlCharApi_IsFighter(int) { return 0; }
+PENDING int BtlCharApi_IsChanging(int) { return 0; }
+PENDING f32 BtlCharApi_GetHeight(int) { return kZero; }
+PENDING int BtlCharApi_IsFrozen(int) { return 0; }
+PENDING int BtlCharApi_AnyFrozen() { return 0; }
+PENDING int BtlCharApi_IsInRushSequence(int) { return 0; }
+PENDING int BtlCharApi_IsHidden(int) { return 0; }
+PENDING int BtlCharApi_AnyCamPriority() { return 0; }
+PENDING int BtlCharApi_IsCamShown(int) { return 1; }
+PENDING GAddr BtlCharApi_GetPlayerObjUnk58(int) { return 0; }
+PENDING int BtlCharApi_IsTargetBelowHalfHp(int, int) { return 0; }
+PENDING int BtlCharApi_CanTechniqueFinish(int, int) { return 0; }
+PENDING void BtlCharApi_SetHeldFlagAB(int objId) { PENDING_NOTE(1, objId); }

@@ -22,3 +22,6 @@ PENDING void Training_Restart() { PENDING_NOTE(); }
 PENDING void Training_Tick() { PENDING_NOTE(); }
 PENDING void BtlGame_Draw() { PENDING_NOTE(); }
 PENDING void BtlMenu_PortDrawMenu(GAddr menu) { PENDING_NOTE(); }
+
+// Battle scene steps: each notes its call.
+PENDING int BtlGame_IsFighting() { return 0; }

@@ -1,5 +1,6 @@
 // Placeholder of the stage world's collision until it is built: the sphere is set directly.
 #include "battle/col.h"
+#include "battle/eft_hit_types.h"
 #include "battle/stage.h"
 #include "port/pending.h"
 #include "sys/rigid.h"
@@ -86,3 +87,10 @@ PENDING void StgModel_Draw(GAddr view) { PENDING_NOTE(); }
 PENDING void StgFx_DrawPre() { PENDING_NOTE(); }
 PENDING void StgFx_DrawPost() { PENDING_NOTE(); }
 PENDING void StgFx_DrawOverlay() { PENDING_NOTE(); }
+
+// Battle scene steps: each notes its call.
+PENDING int BtlStage_GetChangeTarget() { return -1; }
+PENDING int BtlStage_GetId() { return -1; }
+PENDING void BtlStage_RequestChange() { PENDING_NOTE(); }
+PENDING GAddr StgTint_GetWork() { return 0; }
+PENDING int EftDet_TagHitTarget(const EftHitRec *) { return -1; }

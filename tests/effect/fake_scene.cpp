@@ -79,3 +79,7 @@ int FakeCurrent() { return sPool.current; }
 const BtlPoolHooks kHooks = {FakeAlloc, FakeFree, FakeCurrent};
 [[maybe_unused]] const int sHooksInstalled = (BtlPool_SetHooksForTest(&kHooks), 0);
 }  // namespace
+
+// The stage is always ready here: effect time runs unless a test pauses the battle.
+#include "battle/stage.h"
+int BtlStage_IsReady() { return 1; }
