@@ -25,6 +25,7 @@ protected:
         BattleReplay_SetOnlineForTest(0, 0);
     }
     void TearDown() override {
+        Fake_NeighboursReset();
         gSaveData = savedSave;
         BtlMember_SetStatsSourceForTest(nullptr);
         BtlMember_SetRestrictedForTest(-1);

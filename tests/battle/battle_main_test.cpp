@@ -107,7 +107,7 @@ const Calls kFrame = {
     "BtlObj_UpdateVisibility 0", "BtlObj_FinishVisibility 0",
     // sequence, then the drawing of one view
     "BtlSeq_Update", "TagBattle_HudCaptureView", "StgModel_Cull", "StgModel_Draw", "StgFx_DrawPre",
-    "EftSurf_BuildPalettes", "EftVram_Reset", "EftGfx_UpdateClipPlanes", "StgFx_DrawPost", "BtlGame_Draw",
+    "EftSurf_BuildPalettes", "EftVram_UploadAll", "EftVram_Reset", "EftGfx_UpdateClipPlanes", "StgFx_DrawPost", "BtlGame_Draw",
     "StgFx_DrawOverlay"};
 
 Calls Concat(std::initializer_list<Calls> parts) {

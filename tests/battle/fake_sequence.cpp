@@ -6,11 +6,14 @@
 #include "port/net_session.h"
 #include "port/pending.h"
 #include "port/tag_team_net.h"
+#include "battle/stage.h"
 
 namespace {
 FakeSequence sSeq;
 FakeNet sNet;
 FakeTag sTag;
+FakeChars sChars;
+bool Obj(int o) { return o >= 0 && o < 12; }
 bool Actor(int a) { return a >= 0 && a < 10; }
 }  // namespace
 
@@ -20,7 +23,17 @@ void Fake_NeighboursReset() {
     sSeq = FakeSequence{};
     sNet = FakeNet{};
     sTag = FakeTag{};
+    sChars = FakeChars{};
+    sChars.stageReady = 1;
 }
+FakeChars &Fake_Chars() { return sChars; }
+int BtlCharApi_IsFrozen(int o) { return Obj(o) ? sChars.frozen[o] : 0; }
+int BtlCharApi_IsInRushSequence(int o) { return Obj(o) ? sChars.rush[o] : 0; }
+int BtlCharApi_IsHidden(int o) { return Obj(o) ? sChars.hidden[o] : 0; }
+int BtlCharApi_IsChanging(int o) { return Obj(o) ? sChars.changing[o] : 0; }
+int BtlCharApi_AnyFrozen() { return sChars.anyFrozen; }
+int BtlCharApi_AnyCamPriority() { return sChars.camPriority; }
+int BtlStage_IsReady() { return sChars.stageReady; }
 FakeTag &Fake_Tag() { return sTag; }
 
 int BtlSeq_Update() {

@@ -28,3 +28,11 @@ struct FakeTag {
 };
 FakeTag &Fake_Tag();
 void Fake_NeighboursReset();
+
+// The fighters and the stage as the scene's stop and hide rules see them (object ids 0..11).
+struct FakeChars {
+    int frozen[12], rush[12], hidden[12], changing[12];
+    int anyFrozen, camPriority;
+    int stageReady;  // 1 after Fake_NeighboursReset
+};
+FakeChars &Fake_Chars();
