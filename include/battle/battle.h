@@ -138,3 +138,9 @@ int TagOnline_FrameExchange();
 void TagRelay_Update();
 // Asks the load pool for a stage change to `target` (tag battles); 1 when it accepts.
 int BtlLoad_RequestStageChange(int target);
+// The sequence's script hooks: the extra step, the sub clock, the end check's switch, the finish.
+void BtlSeq_CallExtra();
+void BtlSeq_ResetSubClock();
+void BtlSeq_SetEndCheckOff(int off);
+int BtlSeq_GetEndCheckOff();
+int BtlSeq_IsFinish();

@@ -47,3 +47,9 @@ void BtlObj_UpdateVisibility(int view);
 void BtlObj_FinishVisibility(int views);
 
 int BtlCam_GetPriorityView();
+
+// ---- the cut-scene camera as battle scripts steer it ----
+void DemoCam_AddShake(f32 time);
+void DemoCam_SetFixedPose(const Vec4 *pos, const Vec4 *rot);
+void DemoCam_GetFixedPose(Vec4 *pos, Vec4 *rot);
+void DemoCam_ClearFixed();

@@ -287,3 +287,6 @@ void View_Apply(View *view, int scissor);
 // The view of the battle camera in use for the current drawing pass (gBtlCamView), or null.
 View *BtlCam_CurView();
 int DemoCam_IsActive();
+
+// Sets an object's sub-state (14: the face's scripted expression).
+void BtlObj_SetSubState(BtlObj *obj, int state, int arg);

@@ -15,8 +15,6 @@ const BtlClock kZeroClock{};
 PENDING const BtlClock *BtlSeq_GetClock() { return &kZeroClock; }
 PENDING const BtlClock *BtlSeq_GetSubClock() { return &kZeroClock; }
 PENDING int BtlSeq_GetState() { return 0; }
-PENDING int BtlFacade_AreBothInterruptible() { return 1; }
-PENDING void BtlFacade_ClearFixedCamera() {}
 PENDING void BtlScript_StartWaitEvents() {}
 
 // Later steps of the battle flow: loads, scripts, sequence and scene. Each notes its call; the
@@ -47,3 +45,8 @@ PENDING int BtlLoad_RequestStageChange(int target) {
     PENDING_NOTE(1, target);
     return 0;
 }
+PENDING void BtlSeq_CallExtra() { PENDING_NOTE(); }
+PENDING void BtlSeq_ResetSubClock() { PENDING_NOTE(); }
+PENDING void BtlSeq_SetEndCheckOff(int off) { PENDING_NOTE(1, off); }
+PENDING int BtlSeq_GetEndCheckOff() { return 0; }
+PENDING int BtlSeq_IsFinish() { return 0; }

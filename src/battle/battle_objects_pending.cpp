@@ -103,3 +103,12 @@ PENDING void BtlObj_FinishVisibility(int views) { PENDING_NOTE(1, views); }
 
 // Battle scene steps: each notes its call.
 PENDING int BtlCam_GetPriorityView() { return -1; }
+
+// Operations of battle scripts: each notes its call.
+PENDING void DemoCam_AddShake(f32) { PENDING_NOTE(); }
+PENDING void DemoCam_SetFixedPose(const Vec4 *, const Vec4 *) { PENDING_NOTE(); }
+PENDING void DemoCam_GetFixedPose(Vec4 *, Vec4 *) { PENDING_NOTE(); }
+PENDING void DemoCam_ClearFixed() { PENDING_NOTE(); }
+
+// Operations of battle scripts: each notes its call.
+PENDING void BtlObj_SetSubState(BtlObj *, int state, int arg) { PENDING_NOTE(2, state, arg); }

@@ -36,6 +36,3 @@ void BtlGame_Term() {
 }
 
 int BtlGame_ReplayActive() { return sReplayActive; }
-
-void BtlFacade_SetFlag200() { gBattleWork.flags |= 0x200; }
-void BtlFacade_ClearFlag200() { gBattleWork.flags &= ~u64{0x200}; }

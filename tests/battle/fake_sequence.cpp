@@ -13,6 +13,7 @@ FakeSequence sSeq;
 FakeNet sNet;
 FakeTag sTag;
 FakeChars sChars;
+FakeCtrl sCtrl;
 bool Obj(int o) { return o >= 0 && o < 12; }
 bool Actor(int a) { return a >= 0 && a < 10; }
 }  // namespace
@@ -25,6 +26,13 @@ void Fake_NeighboursReset() {
     sTag = FakeTag{};
     sChars = FakeChars{};
     sChars.stageReady = 1;
+    sCtrl = FakeCtrl{};
+}
+FakeCtrl &Fake_Ctrl() { return sCtrl; }
+int BtlCtrl_GetActiveMember(int side) { return side == 0 || side == 1 ? sCtrl.active[side] : 0; }
+int BtlCtrl_Transform(int side, int id) {
+    Pending_Note("BtlCtrl_Transform", 2, side, id);
+    return sCtrl.changeStarts;
 }
 FakeChars &Fake_Chars() { return sChars; }
 int BtlCharApi_IsFrozen(int o) { return Obj(o) ? sChars.frozen[o] : 0; }

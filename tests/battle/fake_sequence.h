@@ -36,3 +36,11 @@ struct FakeChars {
     int stageReady;  // 1 after Fake_NeighboursReset
 };
 FakeChars &Fake_Chars();
+
+// The fighters' control answers the facade reads: each side's active member and whether a
+// transformation, fusion or member change starts.
+struct FakeCtrl {
+    int active[2];
+    int changeStarts;
+};
+FakeCtrl &Fake_Ctrl();
