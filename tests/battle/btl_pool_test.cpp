@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/battle.h"
+#include "battle/btl_scene.h"
 #include "battle_fixture.h"
 #include "sys/heap.h"
 
@@ -111,5 +112,35 @@ TEST_F(BtlPoolTest, InvalidSlotsEndTheProgram) {
     BtlPool_Init(0);
     for (const Case &c : cases)
         EXPECT_EXIT(c.call(), ::testing::ExitedWithCode(3), "tag pool: invalid slot -?[0-9]+\n") << c.name;
+}
+
+// A heap that cannot hold the pool's work, its arena or the scene's work ends the load with one
+// line instead of carving slots from address 0.
+TEST_F(BtlPoolTest, HeapExhaustionEndsTheLoadWithOneLine) {
+    struct Case {
+        const char *name;
+        int leave;  // bytes left free before the call, roughly
+        void (*call)();
+        const char *line;
+    };
+    const Case cases[] = {
+        {"pool work", 0, [] { BtlPool_Init(0); }, "qor: battle: no memory for the battle pool's work"},
+        {"arena", 64 * 1024, [] { BtlPool_Init(0); }, "qor: battle: no memory for the battle pool's arena"},
+        {"scene work", 0, [] { BtlScene_Init(0); }, "qor: battle: no memory for the scene work"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EXIT(
+            {
+                while (Heap_Alloc(1 << 20, 32, 0, kHeapAny)) {
+                }
+                while (Heap_GetLargestFree() > static_cast<u32>(c.leave) + 4096 && Heap_Alloc(4096, 32, 0, kHeapAny)) {
+                }
+                while (!c.leave && Heap_Alloc(32, 32, 0, kHeapAny)) {
+                }
+                c.call();
+            },
+            ::testing::ExitedWithCode(2), c.line)
+            << c.name;
+    }
 }
 }  // namespace
