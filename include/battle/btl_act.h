@@ -7,3 +7,6 @@
 int BtlAct_GetCurrent(BtlChar *fighter);
 
 void TagClash_Reset();
+// Asks the fighter for an action; and whether it can queue technique slot `slot` now.
+void BtlAct_Request(BtlChar *fighter, int action);
+int BtlAct_CanQueueTechnique(BtlChar *fighter, int slot);

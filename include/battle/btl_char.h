@@ -186,3 +186,5 @@ int BtlCtrl_CanAct(int);
 void BtlCtrl_ForceReaction(int side, int kind);
 void BtlCtrl_UseTechnique(int side, int slot);
 void BtlCtrl_ForceFlag11x(int side, int on);
+// The fighter's body radius (object id).
+f32 BtlCharApi_GetRadius(int objId);

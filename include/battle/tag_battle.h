@@ -75,9 +75,49 @@ int TagFusion_InputActor(int actor);
 void TagBattle_MarkConsumed(int inputActor, u32 bits);
 // The console pad record built from an input actor's online input, or 0.
 GAddr TagBattle_CommandPad(int);
-// Non-zero while the actor travels in a relay pursuit.
-int TagRelay_Traveling(int);
-// The actor's relay pursuit request of this frame.
-void TagRelay_SetPress(int actor, int on);
 // 1 when joint attacks are enabled.
 int TagAssist_JointEnabled();
+
+// ---- relay pursuit: the tag layer's records the relay step reads and writes ----
+
+// One victim's chain: 0 idle, 1 to 4 the stages of a joint relay.
+struct TagRelayChain {
+    s32 last;     // the actor whose hit last fed the chain, -1 none
+    s32 partner;  // a second attacker, -1 none
+    s32 links;
+    s32 ticks;    // frames left
+    s32 age;      // frames since the chain started
+    s32 state;
+    s32 hitTick;  // stamp of the last hit, -1 none
+};
+struct TagRelayState {
+    s32 action[10];  // asked this frame: -1 none, 25 start a pursuit, 110 strike
+    s32 strike[10];  // the victim struck while the actor's action is 110, -1 none
+    s32 travel[10];  // frames left of a running pursuit
+    s32 target[10];  // the victim of the running pursuit
+    s32 seen[10];    // the chain hit stamp the actor last started a pursuit for
+    s32 press[10];   // the pursuit button was pressed this frame
+    s32 tick;
+    TagRelayChain chain[10];
+};
+// The relay records (never null); TagRelay_Reset starts them over.
+TagRelayState *TagRelay_State();
+// An actor's joint-assist slot.
+struct TagAssistSlot {
+    s32 active, wait, cooldown;
+    s32 slot, otherSlot, relay;
+};
+// The actor's assist slot, or null outside 0..9.
+TagAssistSlot *TagAssist_Slot(int actor);
+int TagBattle_Allied(int a, int b);
+int TagFusion_Busy(int actor);
+// The `busy` word of the actor's revive slot.
+int TagRevive_Busy(int actor);
+// Squared distance of two actors on the ground plane.
+f32 TagAssist_Distance(int a, int b);
+int TagRelay_FirstBeam(int actor);
+int TagRelay_Free(int actor);
+int TagAssist_Idle(int actor);
+int TagAssist_Busy(int actor);
+// Starts a joint assist of the two actors; non-zero when it starts.
+int TagAssist_Start(int leader, int other);

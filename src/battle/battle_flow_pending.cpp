@@ -40,7 +40,6 @@ PENDING void BtlSeq_Term() { PENDING_NOTE(); }
 PENDING int BtlSeq_IsFighting() { return 0; }
 PENDING void BtlEmote_Reset() { PENDING_NOTE(); }
 PENDING int TagOnline_FrameExchange() { return 0; }
-PENDING void TagRelay_Update() { PENDING_NOTE(); }
 PENDING int BtlLoad_RequestStageChange(int target) {
     PENDING_NOTE(1, target);
     return 0;

@@ -85,14 +85,15 @@ void SplitSpectators() {
 }
 
 void RelayPads() {
-    for (int a = 0; a < 10; a++) TagRelay_SetPress(a, 0);
+    TagRelayState *relay = TagRelay_State();
+    for (s32 &p : relay->press) p = 0;
     if (!TagAssist_JointEnabled() || !TagBattle_Local() || TagBattle_FreeForAll() || !FreeFighting()) return;
     for (int a = 0; a < TagBattle_Count(); a++) {
-        if (TagRelay_Traveling(a) || BattleSide_IsCpu(a) || !TagRelay_Eligible(a, TagBattle_Target(a))) continue;
+        if (relay->travel[a] || BattleSide_IsCpu(a) || !TagRelay_Eligible(a, TagBattle_Target(a))) continue;
         if (!NetworkedTag() && BattleSide_GetPad(a) >= 2) continue;
         Pad *pad = CommandPad(a);
         if (!(pad->gamePressed & 0x200)) continue;
-        TagRelay_SetPress(a, 1);
+        relay->press[a] = 1;
         if (NetworkedTag() && a < 10) TagBattle_MarkConsumed(TagFusion_InputActor(a), 0x10000002);
         // Nobody else sees the press this frame, not even the fighter's own input.
         pad->gameHeld &= ~0x200u;

@@ -78,3 +78,4 @@ PENDING int BtlCtrl_CanAct(int) { return 0; }
 PENDING void BtlCtrl_ForceReaction(int side, int kind) { PENDING_NOTE(2, side, kind); }
 PENDING void BtlCtrl_UseTechnique(int side, int slot) { PENDING_NOTE(2, side, slot); }
 PENDING void BtlCtrl_ForceFlag11x(int side, int on) { PENDING_NOTE(2, side, on); }
+PENDING f32 BtlCharApi_GetRadius(int) { return kZero; }

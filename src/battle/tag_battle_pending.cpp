@@ -26,7 +26,6 @@ PENDING GAddr TagBattle_NativeResult() { return 0; }
 PENDING void TagBattle_SetHerbs(int actor, int count) { PENDING_NOTE(2, actor, count); }
 PENDING int TagBattle_Herbs(int) { return 0; }
 PENDING void TagAssist_Reset() { PENDING_NOTE(); }
-PENDING void TagRelay_Reset() { PENDING_NOTE(); }
 PENDING void TagRevive_Reset() { PENDING_NOTE(); }
 PENDING void TagBattle_SetCpuFormsDisabled(int on) { PENDING_NOTE(); }
 PENDING void TagBattle_SetFreeForAll(int on) { PENDING_NOTE(); }
@@ -54,6 +53,32 @@ PENDING void TagBattle_HudCaptureView(GAddr view) { PENDING_NOTE(); }
 PENDING int TagFusion_InputActor(int actor) { return actor; }
 PENDING void TagBattle_MarkConsumed(int inputActor, u32 bits) { PENDING_NOTE(2, inputActor, static_cast<int>(bits)); }
 PENDING GAddr TagBattle_CommandPad(int) { return 0; }
-PENDING int TagRelay_Traveling(int) { return 0; }
-PENDING void TagRelay_SetPress(int actor, int on) { PENDING_NOTE(2, actor, on); }
 PENDING int TagAssist_JointEnabled() { return 0; }
+
+// Relay pursuit records: kept here until the tag layer owns them; no assist ever runs.
+namespace {
+TagRelayState sRelay;
+TagAssistSlot sAssist[10];
+}  // namespace
+PENDING TagRelayState *TagRelay_State() { return &sRelay; }
+PENDING void TagRelay_Reset() {
+    PENDING_NOTE();
+    sRelay = TagRelayState{};
+    for (int a = 0; a < 10; a++) {
+        sRelay.action[a] = sRelay.strike[a] = sRelay.target[a] = sRelay.seen[a] = -1;
+        sRelay.chain[a] = TagRelayChain{-1, -1, 0, 0, 0, 0, -1};
+    }
+}
+PENDING TagAssistSlot *TagAssist_Slot(int actor) { return actor >= 0 && actor < 10 ? &sAssist[actor] : nullptr; }
+PENDING int TagBattle_Allied(int a, int b) { return (a & 1) == (b & 1); }
+PENDING int TagFusion_Busy(int) { return 0; }
+PENDING int TagRevive_Busy(int) { return 0; }
+PENDING f32 TagAssist_Distance(int, int) { return kZero; }
+PENDING int TagRelay_FirstBeam(int) { return 0; }
+PENDING int TagRelay_Free(int) { return 0; }
+PENDING int TagAssist_Idle(int) { return 0; }
+PENDING int TagAssist_Busy(int) { return 1; }
+PENDING int TagAssist_Start(int leader, int other) {
+    PENDING_NOTE(2, leader, other);
+    return 0;
+}

@@ -100,7 +100,7 @@ const Calls kFrame = {
     "BtlScript_Update", "Training_Tick", "Hud_PreUpdate", "BtlSeq_PreUpdate", "BtlAiMgr_Update",
     "TagFusion_TestInput", "TagRevive_PrepareInput", "TagAssist_PrepareInput",
     // update; the scene runs its layers in their order
-    "TagFusion_Update", "TagAssist_Update", "TagRelay_Update", "TagRevive_Update", "EftStage_Update",
+    "TagFusion_Update", "TagAssist_Update", "TagRevive_Update", "EftStage_Update",
     "EftShotMgr_Update", "EftCharRoot_Update", "EftLayer3_Update", "EftBurstLayer_Update", "EftDet_Update",
     "BtlLoad_PollCharaRequest", "BtlLoad_PollObjectRequest", "BtlStage_Update", "BtlCam_SelectView 0",
     "BtlCam_UpdateView 0", "BtlCam_SelectView 1", "BtlCam_UpdateView 1", "BtlCam_UpdateOverride",

@@ -7,6 +7,7 @@
 #include "port/pending.h"
 #include "port/tag_team_net.h"
 #include "battle/stage.h"
+#include "battle/btl_act.h"
 
 namespace {
 FakeSequence sSeq;
@@ -14,6 +15,7 @@ FakeNet sNet;
 FakeTag sTag;
 FakeChars sChars;
 FakeCtrl sCtrl;
+FakeRelay sRelay;
 bool Obj(int o) { return o >= 0 && o < 12; }
 bool Actor(int a) { return a >= 0 && a < 10; }
 }  // namespace
@@ -27,7 +29,18 @@ void Fake_NeighboursReset() {
     sChars = FakeChars{};
     sChars.stageReady = 1;
     sCtrl = FakeCtrl{};
+    sRelay = FakeRelay{};
+    for (int &t : sRelay.target) t = -1;
 }
+FakeRelay &Fake_Relay() { return sRelay; }
+int TagAssist_JointEnabled() { return sRelay.joint; }
+int TagBattle_Local() { return sRelay.local; }
+int TagBattle_FreeForAll() { return sRelay.freeForAll; }
+int TagRelay_Eligible(int a, int v) { return Actor(a) && Actor(v) ? sRelay.eligible[a][v] : 0; }
+int TagBattle_Target(int a) { return Actor(a) ? sRelay.target[a] : -1; }
+f32 TagAssist_Distance(int a, int b) { return Actor(a) && Actor(b) ? sRelay.dist[a][b] : kZero; }
+f32 BtlCharApi_GetRadius(int) { return sRelay.radius; }
+int BtlAct_GetCurrent(BtlChar *c) { return c && Actor(c->player) ? sRelay.act[c->player] : 0; }
 FakeCtrl &Fake_Ctrl() { return sCtrl; }
 int BtlCtrl_GetActiveMember(int side) { return side == 0 || side == 1 ? sCtrl.active[side] : 0; }
 int BtlCtrl_Transform(int side, int id) {

@@ -44,3 +44,15 @@ struct FakeCtrl {
     int changeStarts;
 };
 FakeCtrl &Fake_Ctrl();
+
+// The tag layer's answers the relay step reads (actors 0..9): joint attacks on, a local battle,
+// who may pursue whom, targets, current actions and squared distances.
+struct FakeRelay {
+    int joint, local, freeForAll;
+    int eligible[10][10];
+    int target[10];
+    int act[10];
+    f32 dist[10][10];
+    f32 radius;
+};
+FakeRelay &Fake_Relay();
