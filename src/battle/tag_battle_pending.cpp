@@ -37,7 +37,9 @@ PENDING void TagBattle_SetTarget(int actor, int target) { PENDING_NOTE(2, actor,
 PENDING void TagBattle_UpdatePairs() { PENDING_NOTE(); }
 PENDING void TagBattle_UpdateSpectator(int direction) { PENDING_NOTE(1, direction); }
 PENDING int TagBattle_HealthRuleFrozen(int) { return 0; }
-PENDING void TagBattle_UpdateSplitSpectator(int pad, int direction, f32 x, f32 y) { PENDING_NOTE(2, pad, direction); }
+PENDING void TagBattle_UpdateSplitSpectator(int pad, int direction, f32 x, f32 y) {
+    PENDING_NOTE(4, pad, direction, static_cast<int>(x.bits), static_cast<int>(y.bits));
+}
 PENDING void TagFusion_ReadPads() { PENDING_NOTE(); }
 PENDING int TagRelay_Eligible(int, int) { return 0; }
 PENDING void TagAssist_ReadPads() { PENDING_NOTE(); }

@@ -18,6 +18,7 @@
 #include "sys/fade.h"
 #include "sys/gfx.h"
 #include "sys/heap.h"
+#include "sys/pad.h"
 #include "sys/ot.h"
 #include "sys/stream.h"
 
@@ -277,6 +278,43 @@ TEST_F(BattleMain, TheLastFrameIsDrawnAndEnded) {
     ASSERT_FALSE(gCalls.empty());
     EXPECT_EQ(gCalls.back(), "StgFx_DrawOverlay");
     EXPECT_EQ(gChains, 3);
+    Battle_Term();
+}
+
+// Tag battles' pad steps: the split-screen spectators' dead zone and the relay press that no other
+// module may see.
+TEST_F(BattleMain, TagPadStepsReadThePadsOnce) {
+    setenv("KRV_TAG_ACTOR_TEST", "4", 1);
+    Port_EnvResetForTest();
+    Fake_Tag().active = 1;
+    FakeRelay &relay = Fake_Relay();
+    relay.joint = relay.local = 1;
+    relay.target[0] = 1;
+    relay.eligible[0][1] = 1;
+    gBattleWork.setup.rule.screenMode = 1;
+    Battle_Init();
+    Fake_Sequence().fighting = 1;
+    Fake_Sequence().endAt = 1;
+    // The loop reads the pads itself: what it saw is what Pad_Update left, so set the test's
+    // words from inside the frame, after the read, through the sequence's pre-update hook.
+    gCalls.clear();
+    static Pad *pad0 = &gPad[0];
+    Pending_SetRecorderForTest([](const char *call) {
+        gCalls.push_back(call);
+        if (std::string(call) == "TagBattle_UpdatePairs") {
+            pad0->gamePressed = pad0->gameHeld = pad0->gameRepeat = 0x200 | 0x2;
+            pad0->pressed = pad0->held = pad0->repeat = 0x4000 | 0x10;
+            pad0->right[0] = F32(0x3E19999A);  // 0.15: still inside the dead zone
+            pad0->right[1] = F32(0xBE19999B);  // just past -0.15
+        }
+    });
+    Battle_Loop();
+    Pending_SetRecorderForTest(Note);
+    EXPECT_EQ(TagRelay_State()->press[0], 1);
+    EXPECT_EQ(pad0->gamePressed, 0x2u);
+    EXPECT_EQ(pad0->gameHeld | pad0->gameRepeat, 0x2u);
+    EXPECT_EQ(pad0->pressed | pad0->held | pad0->repeat, 0x10u);
+    EXPECT_EQ(Count("TagBattle_UpdateSplitSpectator 0 1 0 " + std::to_string(static_cast<int>(0xBE19999Bu))), 1u);
     Battle_Term();
 }
 
