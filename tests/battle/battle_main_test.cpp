@@ -196,6 +196,25 @@ TEST_F(BattleMain, MusicNumbersPickTheirFiles) {
     }
 }
 
+TEST_F(BattleMain, OnlineRulesHoldForOneBattle) {
+    struct Case {
+        int mode, netActive, spectating;
+        int online;
+    };
+    const Case cases[] = {{6, 0, 0, 1}, {0, 0, 0, 0}, {0, 0, 1, 1}, {2, 1, 0, 1}};
+    for (const Case &c : cases) {
+        gBattleWork.setup.rule.mode = c.mode;
+        Fake_Net().active = c.netActive;
+        Fake_Net().spectating = c.spectating;
+        Battle_Load();
+        EXPECT_EQ(KrvBalance_UsesOnlineRules(), c.online) << c.mode << c.netActive << c.spectating;
+        Battle_Unload();
+        EXPECT_EQ(KrvBalance_UsesOnlineRules(), 0);
+    }
+    Fake_Net() = FakeNet{};
+    EXPECT_EQ(Heap_GetUsedSize(), heapUsed);
+}
+
 TEST_F(BattleMain, ActorTestSwitchBuildsIndependentActors) {
     struct Case {
         const char *value;

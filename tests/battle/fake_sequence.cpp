@@ -82,6 +82,8 @@ int BtlSeq_GetState() { return sSeq.state; }
 const BtlClock *BtlSeq_GetClock() { return &sSeq.clock; }
 const BtlClock *BtlSeq_GetSubClock() { return &sSeq.subClock; }
 
+int Port_NetActive() { return sNet.active; }
+int Port_NetSpectating() { return sNet.spectating; }
 int Port_NetSideOptions(s32 camera[2], s32 shake[2]) {
     if (!sNet.sideOptions) return 0;
     for (int i = 0; i < 2; i++) {

@@ -16,6 +16,7 @@ FakeSequence &Fake_Sequence();
 struct FakeNet {
     int sideOptions;  // Port_NetSideOptions answers this and, when non-zero, the values below
     s32 camera[2], shake[2];
+    int active, spectating;  // Port_NetActive, Port_NetSpectating
 };
 FakeNet &Fake_Net();
 
