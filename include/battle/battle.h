@@ -39,7 +39,8 @@ int BtlEmote_Pose(int objId, int *emote, int *frame);
 GAddr BtlPool_Alloc(int slot, s32 size);
 void BtlPool_Free(int slot, GAddr ptr);
 int BtlPool_GetCurrent();
-// 1 while battle time stands still (battle work flag 0x100): hit frames and cameras do not advance.
+// 1 while battle time stands still (paused, or the stage not ready): hit frames and cameras do not
+// advance.
 int BtlScene_IsTimeStopped();
 // Runs the stage-change check over the effect hit records; it may start the stage change.
 void BtlScene_CheckStageChange();
