@@ -287,6 +287,29 @@ TEST_F(BattleMain, RestartAskedInAFrameActsAtTheStartOfTheNext) {
     Battle_Term();
 }
 
+TEST_F(BattleMain, SplitScreenDrawsTwoViewsUnlessACameraForcesOne) {
+    struct Case {
+        int override;
+        size_t visibility1, culls, captures;
+    };
+    const Case cases[] = {{0, 1, 2, 0}, {1, 0, 1, 1}};
+    gBattleWork.setup.rule.screenMode = 1;
+    Battle_Init();
+    for (const Case &c : cases) {
+        Fake_Sequence() = FakeSequence{};
+        Fake_Sequence().endAt = 1;
+        Fake_Sequence().cameraOverride = c.override;
+        gCalls.clear();
+        Battle_Loop();
+        EXPECT_EQ(Count("BtlObj_UpdateVisibility 1"), c.visibility1) << c.override;
+        EXPECT_EQ(Count("BtlObj_FinishVisibility 1"), c.visibility1) << c.override;
+        EXPECT_EQ(Count("BtlObj_FinishVisibility 0"), 1 - c.visibility1) << c.override;
+        EXPECT_EQ(Count("StgModel_Cull"), c.culls) << c.override;
+        EXPECT_EQ(Count("TagBattle_HudCaptureView"), c.captures) << c.override;
+    }
+    Battle_Term();
+}
+
 TEST_F(BattleMain, TheLastFrameIsDrawnAndEnded) {
     Battle_Init();
     Fake_Sequence().endAt = 3;

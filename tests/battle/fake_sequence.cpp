@@ -8,6 +8,7 @@
 #include "port/tag_team_net.h"
 #include "battle/stage.h"
 #include "battle/btl_act.h"
+#include "battle/btl_cam.h"
 
 namespace {
 FakeSequence sSeq;
@@ -64,6 +65,10 @@ int BtlSeq_Update() {
     return sSeq.endAt > 0 && n >= sSeq.endAt ? 1 : 0;
 }
 int BtlSeq_IsFighting() { return sSeq.fighting; }
+int BtlCam_UpdateOverride() {
+    Pending_Note("BtlCam_UpdateOverride");
+    return sSeq.cameraOverride;
+}
 
 int TagBattle_Active() { return sTag.active; }
 int Port_TagOfflineHerbs() { return sTag.herbsEach; }

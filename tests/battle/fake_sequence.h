@@ -10,6 +10,7 @@ struct FakeSequence {
     int endAt;     // BtlSeq_Update ends the battle on this update (0: never)
     int updates;
     void (*onUpdate)(int update);  // called by each BtlSeq_Update with its number
+    int cameraOverride;            // BtlCam_UpdateOverride: an override camera forces one view
 };
 FakeSequence &Fake_Sequence();
 
