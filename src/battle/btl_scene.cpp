@@ -44,7 +44,8 @@ void RootInit(BtlTask *task, u32);
 void RootNothing(BtlTask *) {}
 
 const BtlTaskCls kRootClass = BtlTaskCls_Make(RootNothing, RootInit, RootNothing, nullptr, nullptr, nullptr);
-const BtlTaskCls kStageClass = BtlTaskCls_Make(EftStage_Update, EftStage_Init, EftStage_Term, nullptr, nullptr, nullptr);
+const BtlTaskCls kStageClass =
+    BtlTaskCls_Make(EftStage_Update, EftStage_Init, EftStage_Term, nullptr, nullptr, nullptr);
 const BtlTaskCls kShotClass =
     BtlTaskCls_Make(EftShotMgr_Update, EftShotMgr_Init, EftShotMgr_Term, nullptr, nullptr, nullptr);
 const BtlTaskCls kCharRootClass =

@@ -10,7 +10,7 @@
 
 namespace {
 constexpr int kPursue = 25, kStrike = 110, kJointStart = 11;
-constexpr f32 kReachPad = F32(0x41200000);  // 10.0
+constexpr f32 kReachPad = F32(0x41200000);    // 10.0
 constexpr f32 kJointRange = F32(0x48AFC800);  // 360,000: 600 squared
 
 int Count() { return TagBattle_Count(); }

@@ -18,8 +18,8 @@
 #include "sys/fade.h"
 #include "sys/gfx.h"
 #include "sys/heap.h"
-#include "sys/pad.h"
 #include "sys/ot.h"
+#include "sys/pad.h"
 #include "sys/stream.h"
 
 namespace {
@@ -97,19 +97,18 @@ protected:
 using Calls = std::vector<std::string>;
 
 // The steps of one unpaused frame of a duel, from the scripts to the end of the drawing.
-const Calls kFrame = {
-    "BtlScript_Update", "Training_Tick", "Hud_PreUpdate", "BtlSeq_PreUpdate", "BtlAiMgr_Update",
-    "TagFusion_TestInput", "TagRevive_PrepareInput", "TagAssist_PrepareInput",
-    // update; the scene runs its layers in their order
-    "TagFusion_Update", "TagAssist_Update", "TagRevive_Update", "EftStage_Update",
-    "EftShotMgr_Update", "EftCharRoot_Update", "EftLayer3_Update", "EftBurstLayer_Update", "EftDet_Update",
-    "BtlLoad_PollCharaRequest", "BtlLoad_PollObjectRequest", "BtlStage_Update", "BtlCam_SelectView 0",
-    "BtlCam_UpdateView 0", "BtlCam_SelectView 1", "BtlCam_UpdateView 1", "BtlCam_UpdateOverride",
-    "BtlObj_UpdateVisibility 0", "BtlObj_FinishVisibility 0",
-    // sequence, then the drawing of one view
-    "BtlSeq_Update", "TagBattle_HudCaptureView", "StgModel_Cull", "StgModel_Draw", "StgFx_DrawPre",
-    "EftSurf_BuildPalettes", "EftVram_UploadAll", "EftVram_Reset", "EftGfx_UpdateClipPlanes", "StgFx_DrawPost", "BtlGame_Draw",
-    "StgFx_DrawOverlay"};
+const Calls kFrame = {"BtlScript_Update", "Training_Tick", "Hud_PreUpdate", "BtlSeq_PreUpdate", "BtlAiMgr_Update",
+                      "TagFusion_TestInput", "TagRevive_PrepareInput", "TagAssist_PrepareInput",
+                      // update; the scene runs its layers in their order
+                      "TagFusion_Update", "TagAssist_Update", "TagRevive_Update", "EftStage_Update",
+                      "EftShotMgr_Update", "EftCharRoot_Update", "EftLayer3_Update", "EftBurstLayer_Update",
+                      "EftDet_Update", "BtlLoad_PollCharaRequest", "BtlLoad_PollObjectRequest", "BtlStage_Update",
+                      "BtlCam_SelectView 0", "BtlCam_UpdateView 0", "BtlCam_SelectView 1", "BtlCam_UpdateView 1",
+                      "BtlCam_UpdateOverride", "BtlObj_UpdateVisibility 0", "BtlObj_FinishVisibility 0",
+                      // sequence, then the drawing of one view
+                      "BtlSeq_Update", "TagBattle_HudCaptureView", "StgModel_Cull", "StgModel_Draw", "StgFx_DrawPre",
+                      "EftSurf_BuildPalettes", "EftVram_UploadAll", "EftVram_Reset", "EftGfx_UpdateClipPlanes",
+                      "StgFx_DrawPost", "BtlGame_Draw", "StgFx_DrawOverlay"};
 
 Calls Concat(std::initializer_list<Calls> parts) {
     Calls all;
@@ -128,43 +127,22 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
                         // the modules
                         "StgFx_Init", "StgModel_InitStage", "BtlAiMgr_Init", "BtlCam_Init", "StgNav_Init", "Hud_Init",
                         "PauseMenu_Init", "BtlPause_Init 1", "BtlSeq_Init",
-        // the scene: effect services, then the layers 0x8, 0x4, 0x2, 0x1, 0x10
-        "EftVram_Init", "EftSprAnim_InitPool", "EftStage_Init", "EftShotMgr_Init", "EftCharRoot_Init",
-        "EftLayer3_Init", "EftBurstLayer_Init",
+                        // the scene: effect services, then the layers 0x8, 0x4, 0x2, 0x1, 0x10
+                        "EftVram_Init", "EftSprAnim_InitPool", "EftStage_Init", "EftShotMgr_Init", "EftCharRoot_Init",
+                        "EftLayer3_Init", "EftBurstLayer_Init",
                         // restart
                         "BtlEmote_Reset", "TagFusion_Reset", "TagBattle_ResetPairs", "TagBattle_SetResultActive",
                         "BtlLoad_Reload", "Bgm 2070", "EftLayer3_Reset", "StgFx_Reset", "PauseMenu_Reset",
                         "BtlPause_Reset", "Hud_Reset", "BtlSeq_Reset", "BtlStage_Reset", "Training_Restart",
                         "TagAssist_Reset", "TagRelay_Reset", "TagRevive_Reset", "PortPanels_SetBattleActive 1"};
-    const Calls term = {"PortPanels_SetBattleActive 0",
-                        "Port_TagBattleRenderSet 0",
-                        "BtlCam_Term",
+    const Calls term = {"PortPanels_SetBattleActive 0", "Port_TagBattleRenderSet 0", "BtlCam_Term",
                         // the scene: reset, then its tree taken down in list order
-                        "EftLayer3_Reset",
-                        "EftStage_Term",
-                        "EftShotMgr_Term",
-                        "EftCharRoot_Term",
-                        "EftLayer3_Term",
-                        "EftBurstLayer_Term",
-                        "EftVram_Term",
-                        "EftSprAnim_TermPool",
-                        "StgFx_Term",
-                        "BtlStage_Term",
-                        "BtlAiMgr_Term",
-                        "StgNav_Term",
-                        "Hud_Term",
-                        "PauseMenu_Term",
-                        "BtlPause_Term",
-                        "BtlSeq_Term",
-                        "BtlLoad_FreeAll",
-                        "BtlScript_Free",
-                        "TagFusion_End",
-                        "TagBattle_SetCpuFormsDisabled",
-                        "TagClash_Reset",
-                        "TagBattle_SetFreeForAll",
-                        "TagBattle_SetWinningActor -1",
-                        "TagBattle_SetLocal",
-                        "TagBattle_SetTestView -1"};
+                        "EftLayer3_Reset", "EftStage_Term", "EftShotMgr_Term", "EftCharRoot_Term", "EftLayer3_Term",
+                        "EftBurstLayer_Term", "EftVram_Term", "EftSprAnim_TermPool", "StgFx_Term", "BtlStage_Term",
+                        "BtlAiMgr_Term", "StgNav_Term", "Hud_Term", "PauseMenu_Term", "BtlPause_Term", "BtlSeq_Term",
+                        "BtlLoad_FreeAll", "BtlScript_Free", "TagFusion_End", "TagBattle_SetCpuFormsDisabled",
+                        "TagClash_Reset", "TagBattle_SetFreeForAll", "TagBattle_SetWinningActor -1",
+                        "TagBattle_SetLocal", "TagBattle_SetTestView -1"};
     Calls got = gCalls;
     // Every actor gets the healing-item count; checked on its own below.
     std::erase_if(got, [](const std::string &c) { return c.rfind("TagBattle_SetHerbs", 0) == 0; });

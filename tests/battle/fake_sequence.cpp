@@ -1,14 +1,14 @@
 #include "fake_sequence.h"
 
 #include "battle/battle.h"
+#include "battle/btl_act.h"
+#include "battle/btl_cam.h"
 #include "battle/btl_char.h"
+#include "battle/stage.h"
 #include "battle/tag_battle.h"
 #include "port/net_session.h"
 #include "port/pending.h"
 #include "port/tag_team_net.h"
-#include "battle/stage.h"
-#include "battle/btl_act.h"
-#include "battle/btl_cam.h"
 
 namespace {
 FakeSequence sSeq;

@@ -98,8 +98,8 @@ TEST_F(TagRelay, APursuitNeedsItsActionBelowTravel43) {
     FakeRelay &f = Fake_Relay();
     f.act[0] = 25;
     f.act[1] = kLaunched;
-    f.radius = F32(0x40A00000);                   // 5: reach 20
-    f.dist[0][1] = F32(0x43C70000);               // 398 < 400
+    f.radius = F32(0x40A00000);      // 5: reach 20
+    f.dist[0][1] = F32(0x43C70000);  // 398 < 400
     R().travel[0] = 10;
     R().target[0] = 1;
     TagRelay_Update();
