@@ -2,6 +2,7 @@
 // effect asks, the rates and the scene's generator.
 #include "battle/btl_scene.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,39 @@ TEST_F(BtlSceneTest, GeneratorStartsOverAndStandsStill) {
         EXPECT_GE(v, 3);
         EXPECT_LE(v, 7);
     }
+}
+
+// A requested stage change waits for a running fight with 10 seconds or more left (or no time
+// limit) outside modes 4 to 7, then fires once.
+TEST_F(BtlSceneTest, RequestedStageChangeWaitsForTheFight) {
+    struct Case {
+        const char *name;
+        int mode, limitIndex, timeLeft, fighting;
+        size_t fired;
+    };
+    const Case cases[] = {
+        {"fight, no limit", 0, 0, 0, 1, 1}, {"fight, 10 s left", 0, 3, 10, 1, 1},
+        {"fight, 9 s left", 0, 3, 9, 1, 0}, {"not fighting", 0, 0, 0, 0, 0},
+        {"mode 4", 4, 0, 0, 1, 0},          {"mode 7", 7, 0, 0, 1, 0},
+        {"mode 8", 8, 0, 0, 1, 1},
+    };
+    Pending_SetRecorderForTest([](const char *call) { gCalls.push_back(call); });
+    BtlScene_Init(0);
+    for (const Case &c : cases) {
+        gBattleWork.setup.rule.mode = c.mode;
+        gBattleWork.setup.rule.timeLimit = c.limitIndex;
+        Fake_Sequence().clock.timeLeft = static_cast<s16>(c.timeLeft);
+        Fake_Sequence().gameFighting = c.fighting;
+        gCalls.clear();
+        BtlScene_RequestStageChange();
+        BtlScene_CheckStageChange();
+        BtlScene_CheckStageChange();
+        EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "BtlStage_RequestChange"), static_cast<long>(c.fired))
+            << c.name;
+        EXPECT_EQ(BtlScene_IsStageChangeRequested(), c.fired ? 0 : 1) << c.name;
+        BtlScene_ClearStageChangeRequest();
+    }
+    Pending_SetRecorderForTest(Note);
 }
 
 struct StopCase {

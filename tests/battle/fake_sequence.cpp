@@ -4,6 +4,7 @@
 #include "battle/btl_act.h"
 #include "battle/btl_cam.h"
 #include "battle/btl_char.h"
+#include "battle/hud.h"
 #include "battle/stage.h"
 #include "battle/tag_battle.h"
 #include "port/net_session.h"
@@ -65,6 +66,7 @@ int BtlSeq_Update() {
     return sSeq.endAt > 0 && n >= sSeq.endAt ? 1 : 0;
 }
 int BtlSeq_IsFighting() { return sSeq.fighting; }
+int BtlGame_IsFighting() { return sSeq.gameFighting; }
 int BtlCam_UpdateOverride() {
     Pending_Note("BtlCam_UpdateOverride");
     return sSeq.cameraOverride;

@@ -11,6 +11,7 @@ struct FakeSequence {
     int updates;
     void (*onUpdate)(int update);  // called by each BtlSeq_Update with its number
     int cameraOverride;            // BtlCam_UpdateOverride: an override camera forces one view
+    int gameFighting;              // BtlGame_IsFighting: the fight runs and its clock counts
 };
 FakeSequence &Fake_Sequence();
 
