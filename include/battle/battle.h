@@ -41,7 +41,8 @@ int BtlEmote_Pose(int objId, int *emote, int *frame);
 GAddr BtlPool_Alloc(int slot, s32 size);
 void BtlPool_Free(int slot, GAddr ptr);
 int BtlPool_GetCurrent();
-// 1 while battle time stands still (battle work flag 0x100): hit frames and cameras do not advance.
+// 1 while battle time stands still (paused, or the stage not ready): hit frames and cameras do not
+// advance.
 int BtlScene_IsTimeStopped();
 // Non-zero when effects of hide class `kind` (0..6) tied to object objId are not drawn this frame.
 int BtlScene_IsEffectHidden(int objId, int kind);
@@ -72,5 +73,85 @@ void BtlReplay_ResetViewer();
 void BtlScene_Reset(int kind);
 // 1 while a battle script's text is on screen.
 int BtlScript_IsTextShown();
-// 1 when the online balance rules are in force.
-int KrvBalance_UsesOnlineRules();
+// ---- lifecycle (one battle from Battle_Main's init to its term) ----
+
+// Bring every battle module up (ending with Battle_Restart) and take them down, in fixed orders.
+int Battle_Init();
+int Battle_Term();
+// Back to the first frame without reloading: rematch, retry, training restart.
+int Battle_Restart();
+void Battle_ResetWork();
+// Prepares the actors, loads every battle file and creates the fighters' objects; and undoes it.
+int Battle_Load();
+int Battle_Unload();
+// Decides the actor count (KRV_TAG_ACTOR_TEST, else 2) and builds the extra actors' sides, unless
+// the menus configured a local tag battle; and ends the tag state (2 actors, sides zeroed).
+void TagBattle_Prepare();
+void TagBattle_End();
+// 1 while Battle_Main runs.
+int Battle_IsRunning();
+
+// ---- frame ----
+
+// The frame loop: returns after the frame whose sequence update reported the end (that frame is
+// drawn and ended), or at once when a networked tag battle loses its room.
+void Battle_Loop();
+// One frame of the battle world; 1 when the two views of a split screen are drawn separately.
+int Battle_Update();
+int Battle_Draw();
+int Battle_DrawSplit();
+
+// ---- game glue: the HUD, pause and sequence modules as one set of lifecycle steps ----
+
+void BtlGame_Init();
+void BtlGame_Reset();
+void BtlGame_PreUpdate();
+// Non-zero ends the battle loop.
+int BtlGame_Update();
+void BtlGame_Term();
+// 1 when the battle was last reset with a replay playing.
+int BtlGame_ReplayActive();
+
+// ---- later steps of the battle flow the lifecycle and frame call ----
+
+void BtlLoad_Reload();
+void BtlLoad_PushInitialJob();
+void BtlLoad_FreeAll();
+void BtlLoad_PollCharaRequest();
+void BtlLoad_PollObjectRequest();
+void BtlScript_Init();
+void BtlScript_Restart();
+void BtlScript_Free();
+void BtlScript_Update();
+// The battle script command table handed to the script interpreter.
+const struct GscCommand *BtlScript_Commands();
+void BtlSeq_Init();
+void BtlSeq_Reset();
+void BtlSeq_PreUpdate();
+// Non-zero once the battle has ended.
+int BtlSeq_Update();
+void BtlSeq_Term();
+// 1 while the sequence is in free fighting.
+int BtlSeq_IsFighting();
+void BtlEmote_Reset();
+// The scene root (task tree, effect layers) as the lifecycle and frame step it.
+void BtlScene_Init(int layerMask);
+void BtlScene_Reset(int mode);
+void BtlScene_Term();
+void BtlScene_Update();
+void BtlScene_PostUpdate();
+void BtlScene_Draw(int firstView);
+void BtlScene_SetSingleView(int single);
+// The online frame exchange of a networked tag battle: 0 this frame's inputs are ready, 1 none
+// can run yet (the wait screen was shown), 2 the room is lost.
+int TagOnline_FrameExchange();
+// The relay pursuit step of tag battles: which actor pursues or strikes a launched enemy.
+void TagRelay_Update();
+// Asks the load pool for a stage change to `target` (tag battles); 1 when it accepts.
+int BtlLoad_RequestStageChange(int target);
+// The sequence's script hooks: the extra step, the sub clock, the end check's switch, the finish.
+void BtlSeq_CallExtra();
+void BtlSeq_ResetSubClock();
+void BtlSeq_SetEndCheckOff(int off);
+int BtlSeq_GetEndCheckOff();
+int BtlSeq_IsFinish();

@@ -195,7 +195,9 @@ void Battle_ResetStage();
 int Battle_GetScript();
 int Battle_GetOption14();
 int Battle_GetHumanSide();
-// The time-limit table (seconds per index, 0 = no limit), filled from the start-up data.
+// The time-limit table: seconds per rule index (index 0 = no limit). Start-up data: the program
+// holds zeros and the start-up data list fills it from the game's data.
+extern s16 gBattleTimeLimitTbl[8];
 s16 *Battle_TimeLimitTable();
 
 BattleSide *BattleSide_Get(int side);
@@ -366,6 +368,13 @@ struct KrvQuelmReplay {
 static_assert(sizeof(KrvQuelmReplay) == 110752);
 static_assert(offsetof(KrvQuelmReplay, random) == 40 && offsetof(KrvQuelmReplay, hud) == 2548);
 static_assert(offsetof(KrvQuelmReplay, inputs) == 2752);
+
+// The replay viewer: the HUD replay mode (0..2) and the side watched, stepped by pad 0 while a
+// replay plays. ResetViewer runs at every full fighter reset, UpdateViewer every fighter update.
+void BtlReplay_ResetViewer();
+void BtlReplay_UpdateViewer();
+int BtlReplay_GetViewSide();
+int BtlReplay_GetHudMode();
 
 // 1 when the clip became the battle's setup and replay; 0 (one "qor:" line, nothing changed)
 // when it is refused.

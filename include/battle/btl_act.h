@@ -28,3 +28,7 @@ void BtlColl_UpdateGround(BtlChar *chr);
 void BtlColl_Update();
 void BtlColl_UpdateFrozen(BtlChar *chr);
 void BtlClash_Update();
+void TagClash_Reset();
+// Asks the fighter for an action; and whether it can queue technique slot `slot` now.
+void BtlAct_Request(BtlChar *fighter, int action);
+int BtlAct_CanQueueTechnique(BtlChar *fighter, int slot);

@@ -43,3 +43,23 @@ void ChrCam_StartCut(BtlMgrChr *chr);
 void ChrCam_UpdateDemo(BtlMgrChr *chr);
 void ChrCam_UpdateInput(BtlMgrChr *chr);
 void ChrCam_Update(BtlMgrChr *chr);
+// ---- the battle camera's steps in the battle frame ----
+void BtlCam_Init();
+void BtlCam_Term();
+void BtlCam_SelectView(int view);
+void BtlCam_UpdateView(int view);
+void BtlCam_ApplyView(int mode);
+// Non-zero when an override camera forces one view this frame.
+int BtlCam_UpdateOverride();
+int BtlCam_PresentationSplitBegin();
+void BtlCam_PresentationSplitEnd();
+void BtlObj_UpdateVisibility(int view);
+void BtlObj_FinishVisibility(int views);
+
+int BtlCam_GetPriorityView();
+
+// ---- the cut-scene camera as battle scripts steer it ----
+void DemoCam_AddShake(f32 time);
+void DemoCam_SetFixedPose(const Vec4 *pos, const Vec4 *rot);
+void DemoCam_GetFixedPose(Vec4 *pos, Vec4 *rot);
+void DemoCam_ClearFixed();

@@ -264,3 +264,64 @@ void BtlCharApi_GetBasePos(int objId, Vec4 *out);
 int BtlCharApi_IsChanging(int objId);
 int BtlCharApi_EnteredTechnique(int objId);
 int BtlCharApi_IsSkillStart(int objId);
+// ---- gauges the battle loop reads and heals (actor numbers) ----
+int BtlCharApi_GetHp(int actor);
+int BtlCharApi_GetHpMax(int actor);
+// Adds health to the actor's active member.
+void BtlMember_AddHealth(int actor, int amount);
+
+// ---- queries the battle scene asks by object id ----
+int BtlCharApi_IsFighter(int objId);
+f32 BtlCharApi_GetHeight(int objId);
+int BtlCharApi_IsFrozen(int objId);
+int BtlCharApi_AnyFrozen();
+int BtlCharApi_IsInRushSequence(int objId);
+int BtlCharApi_IsHidden(int objId);
+int BtlCharApi_AnyCamPriority();
+int BtlCharApi_IsCamShown(int objId);
+// The fighter's character pack, or 0.
+GAddr BtlCharApi_GetPlayerObjUnk58(int side);
+int BtlCharApi_IsTargetBelowHalfHp(int attacker, int target);
+int BtlCharApi_CanTechniqueFinish(int attacker, int target);
+void BtlCharApi_SetHeldFlagAB(int objId);
+
+// ---- control operations of a player (the facade of battle scripts forwards here) ----
+int BtlCtrl_GetActiveMember(int side);
+void BtlCtrl_SetPos(int side, const Vec4 *pos);
+void BtlCtrl_SetRot(int side, const Vec4 *dir);
+void BtlCtrl_PlayMotion(int side, int type, int mode, int value);
+int BtlCtrl_IsMotionPlaying(int);
+void BtlCtrl_StopMotion(int side);
+int BtlCtrl_IsAction4(int);
+void BtlCtrl_SetAuraOn(int side);
+void BtlCtrl_SetAuraOff(int side);
+void BtlCtrl_SetChargeFx(int side, int on);
+void BtlCtrl_BurstChargeFx(int side);
+void BtlCtrl_SetHidden(int side);
+void BtlCtrl_ClearHidden(int side);
+void BtlCtrl_SetFlag10D(int side);
+void BtlCtrl_ClearFlag10D(int side);
+void BtlCtrl_ReloadMemberBonus(int side, int member);
+void BtlCtrl_ReloadMemberAbilities(int side, int member);
+// Gauge changes of a member (health, ki, blast stocks).
+void BtlCtrl_AddHp(int side, int member, f32 v);
+void BtlCtrl_RaiseHp(int side, int member, f32 v);
+void BtlCtrl_LowerHp(int side, int member, f32 v);
+void BtlCtrl_AddKi(int side, int member, f32 v);
+void BtlCtrl_RaiseKi(int side, int member, f32 v);
+void BtlCtrl_LowerKi(int side, int member, f32 v);
+void BtlCtrl_AddBlast(int side, int member, f32 v);
+void BtlCtrl_RaiseBlast(int side, int member, f32 v);
+void BtlCtrl_LowerBlast(int side, int member, f32 v);
+void BtlCtrl_SetMaxPower(int side, int on);
+// Start a transformation, fusion or member change; non-zero when it starts.
+int BtlCtrl_Transform(int side, int id);
+int BtlCtrl_Fuse(int side, int id);
+int BtlCtrl_ChangeMember(int side, int member);
+int BtlCtrl_IsInterruptible(int);
+int BtlCtrl_CanAct(int);
+void BtlCtrl_ForceReaction(int side, int kind);
+void BtlCtrl_UseTechnique(int side, int slot);
+void BtlCtrl_ForceFlag11x(int side, int on);
+// The fighter's body radius (object id).
+f32 BtlCharApi_GetRadius(int objId);

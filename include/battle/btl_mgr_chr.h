@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 
+#include "battle/btl_obj.h"  // kBtlAnimCount: rows of the animation flag table
 #include "port/types.h"
 #include "vu0/types.h"
 
@@ -15,7 +16,6 @@ constexpr int kBtlFlagCount = 317;
 constexpr int kBtlFlagBytes = 40;
 constexpr int kBtlVoiceKinds = 57;
 constexpr int kBtlChangeRing = 8;
-constexpr int kBtlAnimCount = 414;  // rows of the animation flag table
 
 // Placement and motion of one frame.
 struct BtlPose {
@@ -486,6 +486,12 @@ struct BtlClashBlock {
     s32 words[12];
 };
 
+// The replay viewer's selection (row 0 outside its update; side 0 or 1 watched).
+struct BtlReplayViewer {
+    s32 row;
+    s32 side;
+};
+
 // The manager's header (the sound and status code's BtlFlagRoster and BtlStatRoster).
 struct BtlChars {
     s32 count;
@@ -505,6 +511,7 @@ struct BtlChars {
     BtlClashBlock clash;
     BtlFlagSndReqList snd;
     BtlChangeQueue change;
+    BtlReplayViewer viewer;
 };
 using BtlFlagRoster = BtlChars;
 using BtlStatRoster = BtlChars;

@@ -328,9 +328,6 @@ void BtlObjXf_SetPos(BtlObj *obj, const Vec4 *pos);
 void BtlObjXf_SetRot(BtlObj *obj, const Vec4 *rot);
 void BtlObjXf_Update(BtlObj *obj);
 void BtlObjXf_SetMtx(BtlObj *obj, const Mtx44 *m);
-// Plays a model animation (mode 0 stopped, 1 once, 2 loop); GetMode is 0 when none plays.
-void BtlObjAnim_PlayModel(BtlObj *obj, GAddr anim, int mode);
-int BtlObjAnim_GetMode(BtlObj *obj);
 // Sets or clears the object's visible bit (0x2 of its flag word).
 void BtlObj_SetShown(BtlObj *obj, int on);
 void BtlObjBody_Init(BtlObj *obj);
@@ -407,3 +404,4 @@ struct BtlMgrChr;
 void KrvBodyChange_Reset();
 void KrvBodyChange_Update();
 int KrvBodyChange_OnModelLoaded(BtlMgrChr *chr);
+// Sets an object's sub-state (14: the face's scripted expression).

@@ -5,3 +5,9 @@
 struct BtlTask;
 // Gives a ki bomb task the contact frame of its hit.
 void EftKiBomb_SetContact(BtlTask *task, const EftMtx *mtx);
+
+void EftCharRoot_Update(BtlTask *task);
+void EftCharRoot_Init(BtlTask *task, u32 arg);
+void EftCharRoot_Term(BtlTask *task);
+void EftChar_Create(int chr);
+void EftChar_Kill(int chr);

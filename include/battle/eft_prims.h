@@ -2,6 +2,8 @@
 #pragma once
 #include "battle/eft_hit_types.h"
 
+struct BtlTask;
+
 struct alignas(16) EftImpactArg {
     EftVec pos;
     EftVec dir;
@@ -16,3 +18,8 @@ static_assert(sizeof(EftImpactArg) == 48);
 void EftImpact_SpawnBlast(const EftImpactArg *arg, f32 size, f32 life);
 // Raises ground dust for an impact at pos.
 void EftGndDust_SpawnImpact(int objId, const EftVec *pos, f32 size);
+
+void EftLayer3_Update(BtlTask *task);
+void EftLayer3_Init(BtlTask *task, u32 arg);
+void EftLayer3_Term(BtlTask *task);
+void EftLayer3_Reset(BtlTask *task, u32 mask);

@@ -9,3 +9,23 @@ void Hud_SlideIn(f32 seconds);
 void Hud_SetReplayMode(int mode);
 // Non-zero while an in-battle menu is open.
 int BtlMenu_IsActive();
+
+// ---- the HUD's steps in the battle lifecycle ----
+void Hud_Init();
+void Hud_Reset();
+void Hud_PreUpdate();
+void Hud_Term();
+void PauseMenu_Init();
+void PauseMenu_Reset();
+void PauseMenu_Term();
+void BtlPause_Init(int views);
+void BtlPause_Reset();
+void BtlPause_Term();
+void Training_Restart();
+void Training_Tick();
+// The HUD and in-battle menus of the frame.
+void BtlGame_Draw();
+void BtlMenu_PortDrawMenu(GAddr menu);
+
+// 1 while the fight runs (the clock counts).
+int BtlGame_IsFighting();

@@ -98,3 +98,28 @@ int StgCol_UpdateFighter(BtlObj *obj, int push, int active);
 void StgGround_UpdateFighter(BtlObj *obj);
 // Body-to-body pushes between the fighters.
 void BtlBodyHit_Update();
+// ---- battle lifecycle and frame ----
+void StgFx_Init();
+void StgFx_Reset();
+void StgFx_Term();
+void StgModel_InitStage();
+void StgNav_Init();
+void StgNav_Term();
+void BtlStage_Reset();
+void BtlStage_Term();
+void BtlStage_Update();
+// The effect hit passes of the frame.
+void EftDet_Update();
+void StgModel_Cull(GAddr view);
+void StgModel_Draw(GAddr view);
+void StgFx_DrawPre();
+void StgFx_DrawPost();
+void StgFx_DrawOverlay();
+
+// ---- the stage change the scene asks for ----
+int BtlStage_GetChangeTarget();
+int BtlStage_GetId();
+void BtlStage_RequestChange();
+// The stage tint work (its first byte the stage flag), or 0.
+GAddr StgTint_GetWork();
+int EftDet_TagHitTarget(const struct EftHitRec *rec);

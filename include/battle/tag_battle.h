@@ -1,6 +1,7 @@
 // The tag-team battle layer.
 #pragma once
 #include "port/types.h"
+#include "port/f32.h"
 
 // 1 while a tag-team battle runs (more than two fighters, or the local tag mode), else 0.
 int TagBattle_Active();
@@ -50,3 +51,100 @@ void QorGameplay_EndMatch();
 void QorSwiftCounter2_Reset();
 // The model the added counter rule shows for the fighter during its move, or null.
 BtlObj *QorSwiftCounter2_ModelOverride(BtlMgrChr *chr);
+// ---- battle lifecycle and frame: the tag layer's steps and state ----
+// Clears the online tag input state; in a networked tag battle resets the rollback and seeds the generators.
+void TagOnline_Reset();
+// 1 when the menus configured a local tag battle.
+int TagBattle_Local();
+void TagBattle_SetLocal(int on);
+void TagBattle_ClearDevRules();
+void TagFusion_Reset();
+void TagFusion_End();
+void TagBattle_ResetPairs();
+void TagBattle_SetResultActive(int on);
+// 1 while the tag result menu is up; its record for BtlMenu_PortDrawMenu.
+int TagBattle_ResultActive();
+GAddr TagBattle_NativeResult();
+// Offline healing items left per actor (0..9).
+void TagBattle_SetHerbs(int actor, int count);
+int TagBattle_Herbs(int);
+void TagAssist_Reset();
+void TagRelay_Reset();
+void TagRevive_Reset();
+void TagBattle_SetCpuFormsDisabled(int on);
+void TagBattle_SetFreeForAll(int on);
+int TagBattle_FreeForAll();
+void TagBattle_SetWinningActor(int actor);
+void TagBattle_SetTestView(int actor);
+// Team (0 or 1) and target of an actor.
+void TagBattle_SetTeam(int actor, int team);
+void TagBattle_SetTarget(int actor, int target);
+void TagBattle_UpdatePairs();
+void TagBattle_UpdateSpectator(int direction);
+// 1 when the actor's health rule exists and is frozen.
+int TagBattle_HealthRuleFrozen(int);
+void TagBattle_UpdateSplitSpectator(int pad, int direction, f32 x, f32 y);
+void TagFusion_ReadPads();
+int TagRelay_Eligible(int, int);
+void TagAssist_ReadPads();
+void TagBattle_CycleTarget(int actor);
+void TagFusion_TestInput();
+void TagRevive_PrepareInput();
+void TagAssist_PrepareInput();
+void TagOnline_ConfirmTransition();
+void TagFusion_Update();
+void TagAssist_Update();
+void TagRevive_Update();
+void TagBattle_HudCaptureView(GAddr view);
+// The actor whose online input drives the actor.
+int TagFusion_InputActor(int actor);
+// Marks command bits of an input actor consumed this frame.
+void TagBattle_MarkConsumed(int inputActor, u32 bits);
+// The console pad record built from an input actor's online input, or 0.
+GAddr TagBattle_CommandPad(int);
+// 1 when joint attacks are enabled.
+int TagAssist_JointEnabled();
+
+// ---- relay pursuit: the tag layer's records the relay step reads and writes ----
+
+// One victim's chain: 0 idle, 1 to 4 the stages of a joint relay.
+struct TagRelayChain {
+    s32 last;     // the actor whose hit last fed the chain, -1 none
+    s32 partner;  // a second attacker, -1 none
+    s32 links;
+    s32 ticks;    // frames left
+    s32 age;      // frames since the chain started
+    s32 state;
+    s32 hitTick;  // stamp of the last hit, -1 none
+};
+struct TagRelayState {
+    s32 action[10];  // asked this frame: -1 none, 25 start a pursuit, 110 strike
+    s32 strike[10];  // the victim struck while the actor's action is 110, -1 none
+    s32 travel[10];  // frames left of a running pursuit
+    s32 target[10];  // the victim of the running pursuit
+    s32 seen[10];    // the chain hit stamp the actor last started a pursuit for
+    s32 press[10];   // the pursuit button was pressed this frame
+    s32 tick;
+    TagRelayChain chain[10];
+};
+// The relay records (never null); TagRelay_Reset starts them over.
+TagRelayState *TagRelay_State();
+// An actor's joint-assist slot.
+struct TagAssistSlot {
+    s32 active, wait, cooldown;
+    s32 slot, otherSlot, relay;
+};
+// The actor's assist slot, or null outside 0..9.
+TagAssistSlot *TagAssist_Slot(int actor);
+int TagBattle_Allied(int a, int b);
+int TagFusion_Busy(int actor);
+// The `busy` word of the actor's revive slot.
+int TagRevive_Busy(int actor);
+// Squared distance of two actors on the ground plane.
+f32 TagAssist_Distance(int a, int b);
+int TagRelay_FirstBeam(int actor);
+int TagRelay_Free(int actor);
+int TagAssist_Idle(int actor);
+int TagAssist_Busy(int actor);
+// Starts a joint assist of the two actors; non-zero when it starts.
+int TagAssist_Start(int leader, int other);

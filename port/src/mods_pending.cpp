@@ -11,3 +11,6 @@ PENDING const ModsLook &Mods_Look() {
 }
 PENDING unsigned Mods_HudHidden() { return 0; }
 PENDING int Port_PresentationSplitDrawing(int) { return 0; }
+
+// Battle lifecycle and frame steps: each notes its call.
+PENDING int Mods_SplitScreen() { return 0; }

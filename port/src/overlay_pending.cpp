@@ -47,3 +47,6 @@ PENDING f32 Port_MenuLabelScale(const char *) { return kOne; }
 PENDING int Port_MenuClipPlace(int, int) { return -1; }
 PENDING int Port_MenuPart(int) { return -1; }
 PENDING void Port_MenuPage(int) {}
+
+// Battle lifecycle and frame steps: each notes its call.
+PENDING void PortPanels_SetBattleActive(int on) { PENDING_NOTE(1, on); }

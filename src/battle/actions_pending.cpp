@@ -27,3 +27,7 @@ PENDING void BtlColl_UpdateGround(BtlChar *) {}
 PENDING void BtlColl_Update() {}
 PENDING void BtlColl_UpdateFrozen(BtlChar *) {}
 PENDING void BtlClash_Update() {}
+// Battle lifecycle and frame steps: each notes its call.
+PENDING void TagClash_Reset() { PENDING_NOTE(); }
+PENDING void BtlAct_Request(BtlChar *fighter, int action) { PENDING_NOTE(2, fighter ? fighter->player : -1, action); }
+PENDING int BtlAct_CanQueueTechnique(BtlChar *, int) { return 0; }

@@ -4,40 +4,51 @@
 #include "port/memory.h"
 #include "port/pending.h"
 #include "port/types.h"
+#include "sys/gsc.h"
 
-PENDING int Battle_Main(int) { return 1; }
 PENDING int BtlScript_IsSlotBusy(int, int) { return 0; }
 PENDING int BtlEmote_Pose(int, int *, int *) { return 0; }
-// No online battle yet: the standard balance rules.
-PENDING int KrvBalance_UsesOnlineRules() { return 0; }
 
-// No battle pool yet: slot 0 is always current and every slot takes its blocks from the low arena.
-PENDING GAddr BtlPool_Alloc(int, s32 size) {
-    if (size <= 0) return 0;
-    return Port_Addr(Port_LowAlloc(static_cast<size_t>((size + 31) & ~31)));
-}
-PENDING void BtlPool_Free(int, GAddr ptr) {
-    if (ptr) Port_LowFree(Port_Ptr<void>(ptr));
-}
-PENDING int BtlPool_GetCurrent() { return 0; }
-PENDING int BtlScene_IsTimeStopped() { return 0; }
-PENDING void BtlScene_CheckStageChange() {}
-PENDING int BtlScene_IsEffectHidden(int, int) { return 0; }
+// The sequence stands at its start: both clocks read zero.
 namespace {
 const BtlClock kZeroClock{};
 }
 PENDING const BtlClock *BtlSeq_GetClock() { return &kZeroClock; }
 PENDING const BtlClock *BtlSeq_GetSubClock() { return &kZeroClock; }
 PENDING int BtlSeq_GetState() { return 0; }
-PENDING void BtlFacade_SetFlag200() { gBattleWork.flags |= 0x200; }
-PENDING void BtlFacade_ClearFlag200() { gBattleWork.flags &= ~u64{0x200}; }
-PENDING int BtlFacade_AreBothInterruptible() { return 1; }
-PENDING void BtlFacade_ClearFixedCamera() {}
 PENDING void BtlScript_StartWaitEvents() {}
 
-// No replay viewer, scene reset, script text or online balance rules yet.
-PENDING void BtlReplay_UpdateViewer() {}
-PENDING void BtlReplay_ResetViewer() {}
-PENDING void BtlScene_Reset(int) {}
+// No script text yet.
 PENDING int BtlScript_IsTextShown() { return 0; }
-PENDING int KrvBalance_UsesOnlineRules() { return 0; }
+// Later steps of the battle flow: loads, scripts, sequence and scene. Each notes its call; the
+// sequence never ends a battle, never fights.
+PENDING void BtlLoad_Reload() { PENDING_NOTE(); }
+PENDING void BtlLoad_PushInitialJob() { PENDING_NOTE(); }
+PENDING void BtlLoad_FreeAll() { PENDING_NOTE(); }
+PENDING void BtlLoad_PollCharaRequest() { PENDING_NOTE(); }
+PENDING void BtlLoad_PollObjectRequest() { PENDING_NOTE(); }
+PENDING void BtlScript_Init() { PENDING_NOTE(); }
+PENDING void BtlScript_Restart() { PENDING_NOTE(); }
+PENDING void BtlScript_Free() { PENDING_NOTE(); }
+PENDING void BtlScript_Update() { PENDING_NOTE(); }
+PENDING const GscCommand *BtlScript_Commands() { return nullptr; }
+PENDING void BtlSeq_Init() { PENDING_NOTE(); }
+PENDING void BtlSeq_Reset() { PENDING_NOTE(); }
+PENDING void BtlSeq_PreUpdate() { PENDING_NOTE(); }
+PENDING int BtlSeq_Update() {
+    PENDING_NOTE();
+    return 0;
+}
+PENDING void BtlSeq_Term() { PENDING_NOTE(); }
+PENDING int BtlSeq_IsFighting() { return 0; }
+PENDING void BtlEmote_Reset() { PENDING_NOTE(); }
+PENDING int TagOnline_FrameExchange() { return 0; }
+PENDING int BtlLoad_RequestStageChange(int target) {
+    PENDING_NOTE(1, target);
+    return 0;
+}
+PENDING void BtlSeq_CallExtra() { PENDING_NOTE(); }
+PENDING void BtlSeq_ResetSubClock() { PENDING_NOTE(); }
+PENDING void BtlSeq_SetEndCheckOff(int off) { PENDING_NOTE(1, off); }
+PENDING int BtlSeq_GetEndCheckOff() { return 0; }
+PENDING int BtlSeq_IsFinish() { return 0; }

@@ -32,8 +32,6 @@ PENDING void BtlObjXf_SetPos(BtlObj *, const Vec4 *) {}
 PENDING void BtlObjXf_SetRot(BtlObj *, const Vec4 *) {}
 PENDING void BtlObjXf_Update(BtlObj *) {}
 PENDING void BtlObjXf_SetMtx(BtlObj *, const Mtx44 *) {}
-PENDING void BtlObjAnim_PlayModel(BtlObj *, GAddr, int) {}
-PENDING int BtlObjAnim_GetMode(BtlObj *obj) { return static_cast<int>(obj->anim.mode); }
 PENDING void BtlObj_SetShown(BtlObj *, int) {}
 PENDING void BtlObjBody_Init(BtlObj *) {}
 PENDING void BtlObj_CreateFace(BtlObj *) {}
@@ -95,9 +93,6 @@ PENDING GAddr BtlObj_GetCharaFile(BtlObj *, int) { return 0; }
 PENDING void BtlObjBody_Warp(BtlObj *, const Vec4 *) {}
 PENDING void BtlObj_SetMoveVec(BtlObj *, const Vec4 *) {}
 PENDING void BtlObjHit_BuildVolumes(BtlObj *) {}
-PENDING void BtlObj_BindCommonTables(BtlObj *) {}
-PENDING void BtlObj_SetColorPreset(BtlObj *, int, int) {}
-PENDING void BtlObj_SetSubState(BtlObj *, int, int) {}
 PENDING void BtlObj_ResetFaceTables(BtlObj *) {}
 PENDING void KrvBodyChange_Reset() {}
 PENDING void KrvBodyChange_Update() {}
@@ -107,3 +102,29 @@ PENDING void ChrCam_StartCut(BtlMgrChr *) {}
 PENDING void ChrCam_UpdateDemo(BtlMgrChr *) {}
 PENDING void ChrCam_UpdateInput(BtlMgrChr *) {}
 PENDING void ChrCam_Update(BtlMgrChr *) {}
+// Battle lifecycle and frame steps: each notes its call.
+PENDING void BtlCam_Init() { PENDING_NOTE(); }
+PENDING void BtlCam_Term() { PENDING_NOTE(); }
+PENDING void BtlCam_SelectView(int view) { PENDING_NOTE(1, view); }
+PENDING void BtlCam_UpdateView(int view) { PENDING_NOTE(1, view); }
+PENDING void BtlCam_ApplyView(int mode) { PENDING_NOTE(1, mode); }
+PENDING int BtlCam_UpdateOverride() {
+    PENDING_NOTE();
+    return 0;
+}
+PENDING int BtlCam_PresentationSplitBegin() { return 0; }
+PENDING void BtlCam_PresentationSplitEnd() { PENDING_NOTE(); }
+PENDING void BtlObj_UpdateVisibility(int view) { PENDING_NOTE(1, view); }
+PENDING void BtlObj_FinishVisibility(int views) { PENDING_NOTE(1, views); }
+
+// Battle scene steps: each notes its call.
+PENDING int BtlCam_GetPriorityView() { return -1; }
+
+// Operations of battle scripts: each notes its call.
+PENDING void DemoCam_AddShake(f32) { PENDING_NOTE(); }
+PENDING void DemoCam_SetFixedPose(const Vec4 *, const Vec4 *) { PENDING_NOTE(); }
+PENDING void DemoCam_GetFixedPose(Vec4 *, Vec4 *) { PENDING_NOTE(); }
+PENDING void DemoCam_ClearFixed() { PENDING_NOTE(); }
+
+// Operations of battle scripts: each notes its call.
+PENDING void BtlObj_SetSubState(BtlObj *, int state, int arg) { PENDING_NOTE(2, state, arg); }

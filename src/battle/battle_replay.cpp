@@ -5,11 +5,14 @@
 #include <cstring>
 
 #include "battle/battle.h"
+#include "battle/btl_char.h"
+#include "battle/hud.h"
 #include "menu/items.h"
 #include "port/memory.h"
 #include "port/platform_random.h"
 #include "port/replay_clip.h"
 #include "sys/heap.h"
+#include "sys/pad.h"
 #include "sys/rand.h"
 
 namespace {
@@ -17,6 +20,7 @@ BtlReplay sReplay;
 s32 sQuelmTubeHits, sQuelmTubeCounters, sQuelmTubeLongest;
 u32 sQuelmRandom[kQuelmRandomWords];
 s32 sQuelmRestoreRandom;
+s32 sReplayHudMode;
 
 int sRankedForTest = -1, sViewerForTest = -1;
 bool Ranked() { return sRankedForTest >= 0 ? sRankedForTest != 0 : Port_RankedActive() != 0; }
@@ -145,6 +149,38 @@ void BtlReplay_Play(const BtlReplayChr *chr, u32 *buttons, u8 stick[2]) {
     if (Viewer() && other.pos < other.count) return;
     sReplay.flags |= 1;
 }
+
+// ---- viewer ----
+
+void BtlReplay_ResetViewer() {
+    if (Viewer()) sReplayHudMode = 1;
+    if (BtlChars *h = BtlChar_Header()) h->viewer = BtlReplayViewer{};
+}
+
+void BtlReplay_UpdateViewer() {
+    BtlChars *h = BtlChar_Header();
+    if (!h || !sReplay.active || (sReplay.flags & 1)) return;
+    const u32 pressed = gPad[0].gamePressed;
+    if ((gBattleWork.flags & 0x100) || BtlMenu_IsActive()) return;
+    int mode = sReplayHudMode;
+    if (pressed & 0x8) mode--;
+    if (pressed & 0x4) mode++;
+    sReplayHudMode = mode > 2 ? 0 : mode < 0 ? 2 : mode;
+    Hud_SetReplayMode(sReplayHudMode);
+    int side = h->viewer.side;
+    if (pressed & 0x1) side--;
+    if (pressed & 0x2) side++;
+    h->viewer.row = 0;
+    h->viewer.side = side > 1 ? 0 : side < 0 ? 1 : side;
+}
+
+int BtlReplay_GetViewSide() {
+    const BtlChars *h = BtlChar_Header();
+    if (!h || h->viewer.row != 0) return 0;
+    return h->viewer.side;
+}
+
+int BtlReplay_GetHudMode() { return sReplayHudMode; }
 
 // ---- ranked statistics and inputs ----
 
@@ -279,6 +315,7 @@ void BattleReplay_ResetForTest() {
     sQuelmTubeHits = sQuelmTubeCounters = sQuelmTubeLongest = 0;
     std::memset(sQuelmRandom, 0, sizeof sQuelmRandom);
     sQuelmRestoreRandom = 0;
+    sReplayHudMode = 0;
 }
 
 void BattleReplay_SetOnlineForTest(int ranked, int viewer) {

@@ -11,9 +11,9 @@
 #include "port/platform_random.h"
 #include "sys/save.h"
 
+s16 gBattleTimeLimitTbl[8];
+
 namespace {
-// Seconds per time-limit index; filled from the start-up data.
-s16 sTimeLimits[8];
 
 BattleSetup &Setup() { return gBattleWork.setup; }
 
@@ -34,7 +34,7 @@ void SetIfDiffers(s32 &field, s32 value) {
 }
 }  // namespace
 
-s16 *Battle_TimeLimitTable() { return sTimeLimits; }
+s16 *Battle_TimeLimitTable() { return gBattleTimeLimitTbl; }
 
 BattleSide *BattleSide_Get(int side) {
     if (side == 0 || side == 1) return &Setup().sides[side];
@@ -231,7 +231,7 @@ int Battle_GetMode() { return Setup().rule.mode; }
 int Battle_GetBgm() { return Setup().rule.bgm; }
 int Battle_GetTimeLimit() {
     const int i = Setup().rule.timeLimit;
-    return (i >= 0 && i < 8) ? sTimeLimits[i] : 0;
+    return (i >= 0 && i < 8) ? gBattleTimeLimitTbl[i] : 0;
 }
 int Battle_IsTimeLimitOff() { return Setup().rule.timeLimit == 0; }
 int Battle_GetAnnouncer() { return Setup().rule.announcer; }

@@ -1,7 +1,13 @@
 // The battle work record and the extra sides of tag battles' actors 2..9.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "battle/battle.h"
+#include "battle/btl_act.h"
+#include "battle/tag_battle.h"
+#include "port/audio.h"
+#include "port/env.h"
 #include "port/memory.h"
 
 BattleWork gBattleWork;
@@ -40,6 +46,74 @@ BattleSide *TagBattle_ExtraSide(int actor) {
 
 void TagBattle_SetCountForSetup(int count) {
     sTagActors = (count % 2 == 0 && count >= 4 && count <= 10) ? count : 2;
+    std::memset(sTagSides, 0, sizeof sTagSides);
+}
+
+namespace {
+// A decimal switch's value, or `otherwise` when it is not set.
+int EnvInt(Sw sw, int otherwise) {
+    const char *v = Port_GetEnv(sw);
+    return v ? std::atoi(v) : otherwise;
+}
+
+// Test overrides of the extra actors' characters, only in test runs.
+void TestCharacters() {
+    if (!Port_EnvOn(Sw::RenderTest)) return;
+    const int techActor = EnvInt(Sw::TestTechActor, -1);
+    const char *attack = Port_GetEnv(Sw::TestAttackChara);
+    const char *observer = Port_GetEnv(Sw::TestObserverChara);
+    for (int a = 2; a < sTagActors; a++) {
+        int chara = -1;
+        if (attack && techActor == a) chara = std::atoi(attack);
+        if (observer && a == 2) chara = std::atoi(observer);
+        if (chara < 0) continue;
+        sTagSides[a - 2].members[0].chara = chara;
+        sTagSides[a - 2].startForm.chara = chara;
+    }
+    if (Port_GetEnv(Sw::TagCameraView)) {
+        const int v = EnvInt(Sw::TagCameraView, -1);
+        TagBattle_SetTestView(v >= 0 && v < sTagActors ? v : -1);
+    }
+}
+}  // namespace
+
+void TagBattle_Prepare() {
+    const int n = EnvInt(Sw::TagActorTest, 2);
+    if (TagBattle_Local()) return;
+    TagBattle_SetFreeForAll(0);
+    TagBattle_SetWinningActor(-1);
+    TagBattle_ResetPairs();
+    sTagActors = (n % 2 == 0 && n >= 4 && n <= 10) ? n : 2;
+    for (int a = 0; a < sTagActors; a++) {
+        TagBattle_SetTeam(a, a & 1);
+        TagBattle_SetTarget(a, a ^ 1);
+    }
+    std::memset(sTagSides, 0, sizeof sTagSides);
+    for (int a = 2; a < sTagActors; a++) {
+        BattleSide &s = sTagSides[a - 2];
+        std::memcpy(&s, &gBattleWork.setup.sides[a & 1], offsetof(BattleSide, objId));
+        s.memberCount = 1;
+        s.lead = 0;
+        s.pad = a & 1;
+        s.control = 2;
+        s.members[0].cpuLevel = 13;
+        s.objId = -1;
+        s.modelSlot = -1;
+    }
+    TestCharacters();
+    if (sTagActors > 2) std::fprintf(stderr, "tag actors: loading %d independent actors\n", sTagActors);
+}
+
+void TagBattle_End() {
+    TagFusion_End();
+    TagBattle_SetCpuFormsDisabled(0);
+    Port_ActorAdxStopAll();
+    TagClash_Reset();
+    TagBattle_SetFreeForAll(0);
+    TagBattle_SetWinningActor(-1);
+    sTagActors = 2;
+    TagBattle_SetLocal(0);
+    TagBattle_SetTestView(-1);
     std::memset(sTagSides, 0, sizeof sTagSides);
 }
 

@@ -3,3 +3,10 @@
 #include "port/pending.h"
 
 PENDING void EftKiBomb_SetContact(BtlTask *, const EftMtx *) {}
+
+// Battle scene steps: each notes its call.
+PENDING void EftCharRoot_Update(BtlTask *) { PENDING_NOTE(); }
+PENDING void EftCharRoot_Init(BtlTask *, u32) { PENDING_NOTE(); }
+PENDING void EftCharRoot_Term(BtlTask *) { PENDING_NOTE(); }
+PENDING void EftChar_Create(int chr) { PENDING_NOTE(1, chr); }
+PENDING void EftChar_Kill(int chr) { PENDING_NOTE(1, chr); }

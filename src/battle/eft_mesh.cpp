@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "battle/btl_obj.h"
+#include "battle/btl_obj_anim.h"
 #include "battle/eft_gfx.h"
 #include "eft_gfx_put.h"
 #include "sys/dma.h"
@@ -373,7 +374,7 @@ void EftObj_SetMtx(int id, const EftMtx *m) {
     if (BtlObj *o = BtlObj_Get(id)) BtlObjXf_SetMtx(o, m);
 }
 void EftObj_PlayAnim(int id, GAddr anim, int mode) {
-    if (BtlObj *o = BtlObj_Get(id)) BtlObjAnim_PlayModel(o, anim, mode);
+    if (BtlObj *o = BtlObj_Get(id)) BtlObjAnim_PlayModel(o, static_cast<int>(anim), mode);  // model motion 0..7
 }
 int EftObj_IsAnimPlaying(int id) {
     BtlObj *o = BtlObj_Get(id);

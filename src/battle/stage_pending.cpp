@@ -1,5 +1,6 @@
 // Placeholder of the stage world's collision until it is built: the sphere is set directly.
 #include "battle/col.h"
+#include "battle/eft_hit_types.h"
 #include "battle/stage.h"
 #include "port/pending.h"
 #include "sys/rigid.h"
@@ -75,3 +76,26 @@ PENDING int StgCol_TraceSegment(const StgColSeg *) { return 0; }
 PENDING int StgCol_UpdateFighter(BtlObj *, int, int) { return 0; }
 PENDING void StgGround_UpdateFighter(BtlObj *) {}
 PENDING void BtlBodyHit_Update() {}
+// Battle lifecycle and frame steps: each notes its call.
+PENDING void StgFx_Init() { PENDING_NOTE(); }
+PENDING void StgFx_Reset() { PENDING_NOTE(); }
+PENDING void StgFx_Term() { PENDING_NOTE(); }
+PENDING void StgModel_InitStage() { PENDING_NOTE(); }
+PENDING void StgNav_Init() { PENDING_NOTE(); }
+PENDING void StgNav_Term() { PENDING_NOTE(); }
+PENDING void BtlStage_Reset() { PENDING_NOTE(); }
+PENDING void BtlStage_Term() { PENDING_NOTE(); }
+PENDING void BtlStage_Update() { PENDING_NOTE(); }
+PENDING void EftDet_Update() { PENDING_NOTE(); }
+PENDING void StgModel_Cull(GAddr view) { PENDING_NOTE(); }
+PENDING void StgModel_Draw(GAddr view) { PENDING_NOTE(); }
+PENDING void StgFx_DrawPre() { PENDING_NOTE(); }
+PENDING void StgFx_DrawPost() { PENDING_NOTE(); }
+PENDING void StgFx_DrawOverlay() { PENDING_NOTE(); }
+
+// Battle scene steps: each notes its call.
+PENDING int BtlStage_GetChangeTarget() { return -1; }
+PENDING int BtlStage_GetId() { return -1; }
+PENDING void BtlStage_RequestChange() { PENDING_NOTE(); }
+PENDING GAddr StgTint_GetWork() { return 0; }
+PENDING int EftDet_TagHitTarget(const EftHitRec *) { return -1; }

@@ -29,3 +29,75 @@ PENDING int QorGameplay_BeginMatch(const u64 *, int) { return 0; }
 PENDING void QorGameplay_EndMatch() {}
 PENDING void QorSwiftCounter2_Reset() {}
 PENDING BtlObj *QorSwiftCounter2_ModelOverride(BtlMgrChr *) { return nullptr; }
+// Battle lifecycle and frame steps: each notes its call.
+PENDING void TagOnline_Reset() { PENDING_NOTE(); }
+PENDING int TagBattle_Local() { return 0; }
+PENDING void TagBattle_SetLocal(int on) { PENDING_NOTE(); }
+PENDING void TagBattle_ClearDevRules() { PENDING_NOTE(); }
+PENDING void TagFusion_Reset() { PENDING_NOTE(); }
+PENDING void TagFusion_End() { PENDING_NOTE(); }
+PENDING void TagBattle_ResetPairs() { PENDING_NOTE(); }
+PENDING void TagBattle_SetResultActive(int on) { PENDING_NOTE(); }
+PENDING int TagBattle_ResultActive() { return 0; }
+PENDING GAddr TagBattle_NativeResult() { return 0; }
+PENDING void TagBattle_SetHerbs(int actor, int count) { PENDING_NOTE(2, actor, count); }
+PENDING int TagBattle_Herbs(int) { return 0; }
+PENDING void TagAssist_Reset() { PENDING_NOTE(); }
+PENDING void TagRevive_Reset() { PENDING_NOTE(); }
+PENDING void TagBattle_SetCpuFormsDisabled(int on) { PENDING_NOTE(); }
+PENDING void TagBattle_SetFreeForAll(int on) { PENDING_NOTE(); }
+PENDING int TagBattle_FreeForAll() { return 0; }
+PENDING void TagBattle_SetWinningActor(int actor) { PENDING_NOTE(1, actor); }
+PENDING void TagBattle_SetTestView(int actor) { PENDING_NOTE(1, actor); }
+PENDING void TagBattle_SetTeam(int actor, int team) { PENDING_NOTE(2, actor, team); }
+PENDING void TagBattle_SetTarget(int actor, int target) { PENDING_NOTE(2, actor, target); }
+PENDING void TagBattle_UpdatePairs() { PENDING_NOTE(); }
+PENDING void TagBattle_UpdateSpectator(int direction) { PENDING_NOTE(1, direction); }
+PENDING int TagBattle_HealthRuleFrozen(int) { return 0; }
+PENDING void TagBattle_UpdateSplitSpectator(int pad, int direction, f32 x, f32 y) {
+    PENDING_NOTE(4, pad, direction, static_cast<int>(x.bits), static_cast<int>(y.bits));
+}
+PENDING void TagFusion_ReadPads() { PENDING_NOTE(); }
+PENDING int TagRelay_Eligible(int, int) { return 0; }
+PENDING void TagAssist_ReadPads() { PENDING_NOTE(); }
+PENDING void TagBattle_CycleTarget(int actor) { PENDING_NOTE(1, actor); }
+PENDING void TagFusion_TestInput() { PENDING_NOTE(); }
+PENDING void TagRevive_PrepareInput() { PENDING_NOTE(); }
+PENDING void TagAssist_PrepareInput() { PENDING_NOTE(); }
+PENDING void TagOnline_ConfirmTransition() { PENDING_NOTE(); }
+PENDING void TagFusion_Update() { PENDING_NOTE(); }
+PENDING void TagAssist_Update() { PENDING_NOTE(); }
+PENDING void TagRevive_Update() { PENDING_NOTE(); }
+PENDING void TagBattle_HudCaptureView(GAddr view) { PENDING_NOTE(); }
+PENDING int TagFusion_InputActor(int actor) { return actor; }
+PENDING void TagBattle_MarkConsumed(int inputActor, u32 bits) { PENDING_NOTE(2, inputActor, static_cast<int>(bits)); }
+PENDING GAddr TagBattle_CommandPad(int) { return 0; }
+PENDING int TagAssist_JointEnabled() { return 0; }
+
+// Relay pursuit records: kept here until the tag layer owns them; no assist ever runs.
+namespace {
+TagRelayState sRelay;
+TagAssistSlot sAssist[10];
+}  // namespace
+PENDING TagRelayState *TagRelay_State() { return &sRelay; }
+PENDING void TagRelay_Reset() {
+    PENDING_NOTE();
+    sRelay = TagRelayState{};
+    for (int a = 0; a < 10; a++) {
+        sRelay.action[a] = sRelay.strike[a] = sRelay.target[a] = sRelay.seen[a] = -1;
+        sRelay.chain[a] = TagRelayChain{-1, -1, 0, 0, 0, 0, -1};
+    }
+}
+PENDING TagAssistSlot *TagAssist_Slot(int actor) { return actor >= 0 && actor < 10 ? &sAssist[actor] : nullptr; }
+PENDING int TagBattle_Allied(int a, int b) { return (a & 1) == (b & 1); }
+PENDING int TagFusion_Busy(int) { return 0; }
+PENDING int TagRevive_Busy(int) { return 0; }
+PENDING f32 TagAssist_Distance(int, int) { return kZero; }
+PENDING int TagRelay_FirstBeam(int) { return 0; }
+PENDING int TagRelay_Free(int) { return 0; }
+PENDING int TagAssist_Idle(int) { return 0; }
+PENDING int TagAssist_Busy(int) { return 1; }
+PENDING int TagAssist_Start(int leader, int other) {
+    PENDING_NOTE(2, leader, other);
+    return 0;
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/battle.h"
+#include "fake_sequence.h"
 #include "support/test_support.h"
 #include "sys/save.h"
 
@@ -13,6 +14,7 @@ class BattleFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         Test_ClearSwitches();
+        Fake_NeighboursReset();
         savedSave = gSaveData;
         std::memset(&save, 0, sizeof save);
         gSaveData.set(&save);
@@ -23,6 +25,7 @@ protected:
         BattleReplay_SetOnlineForTest(0, 0);
     }
     void TearDown() override {
+        Fake_NeighboursReset();
         gSaveData = savedSave;
         BtlMember_SetStatsSourceForTest(nullptr);
         BtlMember_SetRestrictedForTest(-1);

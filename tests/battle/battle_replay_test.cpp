@@ -12,6 +12,7 @@
 #include "port/memory.h"
 #include "port/platform_random.h"
 #include "support/test_support.h"
+#include "sys/heap.h"
 #include "sys/rand.h"
 #include "sys/startup.h"
 
@@ -178,12 +179,9 @@ class ClipTest : public BattleFixture {
 protected:
     void SetUp() override {
         BattleFixture::SetUp();
-        static bool heapReady = false;
-        if (!heapReady) {
-            TestMem_MapGameRegions();
-            Heap_Init();
-            heapReady = true;
-        }
+        // The heap is rebuilt for each test: other suites of this binary reset it too.
+        TestMem_MapGameRegions();
+        Heap_ResetForTest();
     }
     static std::unique_ptr<KrvQuelmReplay> Clip(int frames = 9000, int t0 = 30, int t1 = 9000) {
         auto c = std::make_unique<KrvQuelmReplay>();

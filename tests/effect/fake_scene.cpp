@@ -2,6 +2,7 @@
 #include "battle/btl_cam.h"
 #include "battle/btl_char.h"
 #include "battle/btl_obj.h"
+#include "battle/btl_pool.h"
 #include "battle/eft_cam.h"
 #include "battle/tag_battle.h"
 #include "fake_fighters.h"
@@ -55,14 +56,15 @@ FakePool sPool;
 std::map<GAddr, int> sBlocks;
 }  // namespace
 FakePool &Fake_Pool() { return sPool; }
-GAddr BtlPool_Alloc(int slot, s32 size) {
+namespace {
+GAddr FakeAlloc(int slot, s32 size) {
     if (size <= 0) return 0;
     GAddr a = Port_Addr(Port_LowAlloc(static_cast<size_t>((size + 31) & ~31)));
     sBlocks[a] = slot;
     sPool.allocs++;
     return a;
 }
-void BtlPool_Free(int slot, GAddr ptr) {
+void FakeFree(int slot, GAddr ptr) {
     if (!ptr) return;
     auto it = sBlocks.find(ptr);
     if (it == sBlocks.end() || it->second != slot) {
@@ -73,4 +75,11 @@ void BtlPool_Free(int slot, GAddr ptr) {
     sPool.frees++;
     Port_LowFree(Port_Ptr<void>(ptr));
 }
-int BtlPool_GetCurrent() { return sPool.current; }
+int FakeCurrent() { return sPool.current; }
+const BtlPoolHooks kHooks = {FakeAlloc, FakeFree, FakeCurrent};
+[[maybe_unused]] const int sHooksInstalled = (BtlPool_SetHooksForTest(&kHooks), 0);
+}  // namespace
+
+// The stage is always ready here: effect time runs unless a test pauses the battle.
+#include "battle/stage.h"
+int BtlStage_IsReady() { return 1; }

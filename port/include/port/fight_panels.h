@@ -3,3 +3,6 @@
 
 // Takes this blank's snapshot; once per blank, after the pacing wait.
 void PortPanels_GameTick();
+
+// The fight panels follow a battle between these calls.
+void PortPanels_SetBattleActive(int on);

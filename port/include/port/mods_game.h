@@ -20,3 +20,6 @@ const ModsLook &Mods_Look();
 unsigned Mods_HudHidden();
 // The presentation's split drawing flag: `on` 0 or 1 sets it, -1 only reads it; returns it.
 int Port_PresentationSplitDrawing(int on);
+
+// 1 when a mod asks for the presentation split screen.
+int Mods_SplitScreen();

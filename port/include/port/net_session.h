@@ -54,3 +54,5 @@ int Port_NetItemsRestricted();
 // The peers' own camera and shake settings for sides 0 and 1; 0 (outputs untouched) outside a
 // session.
 int Port_NetSideOptions(s32 camera[2], s32 shake[2]);
+// The side (0 or 1) whose view this machine shows in an online battle, or -1.
+int Port_NetView();

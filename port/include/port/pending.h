@@ -7,3 +7,9 @@
 #pragma once
 
 #define PENDING __attribute__((weak))
+
+// Placeholders whose callers' order tests watch them note each call: the function's name, then
+// any arguments the note gives as " %d" words. Nothing is kept unless a test set a recorder.
+void Pending_Note(const char *name, int argc = 0, int a0 = 0, int a1 = 0, int a2 = 0, int a3 = 0);
+void Pending_SetRecorderForTest(void (*recorder)(const char *call));
+#define PENDING_NOTE(...) Pending_Note(__func__ __VA_OPT__(, ) __VA_ARGS__)

@@ -13,3 +13,8 @@ int Port_TagOfflineCustom();
 void Port_TagUiCaptureRequest(int code);
 // The capture asked for and not yet taken (0: none); taking it clears it.
 int Port_TagUiCaptureTake();
+
+// Tells the renderer side whether a tag battle runs.
+void Port_TagBattleRenderSet(int on);
+// Healing items per actor in an offline tag battle.
+int Port_TagOfflineHerbs();

@@ -1,0 +1,80 @@
+// One battle frame's world update and drawing for a duel over the placeholders of the modules
+// not built yet (no blank wait), and the battle pool's allocation: the baseline later modules
+// are measured against.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "battle/battle.h"
+#include "battle/btl_char.h"
+#include "battle/btl_pool.h"
+#include "port/dma_channel.h"
+#include "port/memory.h"
+#include "sys/dma.h"
+#include "sys/fade.h"
+#include "sys/gfx.h"
+#include "sys/heap.h"
+#include "sys/stream.h"
+
+namespace {
+void NoGif(u32, u32, int) {}
+void NoVif(u32, int) {}
+constexpr PortDmaTargets kNoChip = {NoGif, NoVif};
+const StreamNeighbours kSilent = {
+    [](ADXT, int, int) {}, [](ADXT, int) {}, [](ADXT) { return 0; }, [](ADXT, int) {}, [](ADXT) {},
+    [](ADXT) { return 0; }, [](int) {}, [](ADXT, const char *) {}, [](ADXT, int) {}, [] {}, [](int) {},
+    [](int, int) { return 0; }, [] { return 0; },
+};
+
+void Map() {
+    static bool mapped = false;
+    if (!mapped) {
+        Port_MapFixedRegions();
+        mapped = true;
+    }
+    Heap_ResetForTest();
+}
+
+void BM_BattleUpdateAndDraw(benchmark::State &state) {
+    Map();
+    std::memset(Port_Ptr<void>(0x10008000), 0, 0x7000);
+    std::memset(Port_Ptr<void>(0x1000E000), 0, 0x100);
+    Dma_ResetForTest();
+    Dma_InitBuffers();
+    Gfx_ResetForTest();
+    Fade_ResetForTest();
+    Port_DmaSetTargetsForTest(&kNoChip);
+    Stream_SetNeighboursForTest(&kSilent);
+    BtlChar_ResetForTest();
+    Battle_ClearWork();
+    for (int side = 0; side < 2; side++) {
+        BattleSetup_SetSide(side, side ? 2 : 0, side, 1, 0, 0, 0, nullptr);
+        BattleSetup_SetMember(side, 0, 4 + side, 1, 0, 0, F32(0x42C80000), nullptr);
+    }
+    BattleSetup_Finish();
+    Battle_Init();
+    for (auto _ : state) {
+        Gfx_BeginFrame();
+        benchmark::DoNotOptimize(Battle_Update());
+        Battle_Draw();
+    }
+    Battle_Term();
+    Stream_SetNeighboursForTest(nullptr);
+    Port_DmaSetTargetsForTest(nullptr);
+}
+BENCHMARK(BM_BattleUpdateAndDraw);
+
+void BM_PoolAlloc(benchmark::State &state) {
+    Map();
+    TagBattle_SetCountForSetup(2);
+    BtlPool_Init(0);
+    const s32 size = static_cast<s32>(state.range(0));
+    const BtlPoolSlot *slot = BtlPool_GetSlot(1);
+    for (auto _ : state) {
+        if (slot->used + size > slot->size) BtlPool_Reset(1);
+        benchmark::DoNotOptimize(BtlPool_Alloc(1, size));
+    }
+    BtlPool_Term();
+}
+BENCHMARK(BM_PoolAlloc)->Arg(64)->Arg(1000);
+}  // namespace

@@ -1,0 +1,8 @@
+// The computer opponent's manager as the battle flow sees it.
+#pragma once
+
+void BtlAiMgr_Init();
+void BtlAiMgr_Term();
+void BtlAiMgr_Update();
+void BtlAiMgr_SetLevel(int side, int level);
+void BtlAiMgr_SetType(int side, int type);

@@ -1,0 +1,15 @@
+// Stage environment effects as the battle scene runs them: the stage and burst layers and the
+// per-record water and bubble reactions.
+#pragma once
+#include "battle/btl_task.h"
+#include "battle/eft_hit_types.h"
+
+void EftStage_Update(BtlTask *task);
+void EftStage_Init(BtlTask *task, u32 arg);
+void EftStage_Term(BtlTask *task);
+void EftBurstLayer_Update(BtlTask *task);
+void EftBurstLayer_Init(BtlTask *task, u32 arg);
+void EftBurstLayer_Term(BtlTask *task);
+void EftWater_UpdateBlast(const EftHitRec *rec);
+void EftBubble_OnBlastRecord(const EftHitRec *rec);
+void EftSurf_BuildPalettes();

@@ -1,0 +1,14 @@
+// Placeholder of the stage environment effects until they are built: the layers do nothing.
+#include "battle/eft_stage.h"
+#include "port/pending.h"
+
+// Battle scene steps: each notes its call.
+PENDING void EftStage_Update(BtlTask *) { PENDING_NOTE(); }
+PENDING void EftStage_Init(BtlTask *, u32) { PENDING_NOTE(); }
+PENDING void EftStage_Term(BtlTask *) { PENDING_NOTE(); }
+PENDING void EftBurstLayer_Update(BtlTask *) { PENDING_NOTE(); }
+PENDING void EftBurstLayer_Init(BtlTask *, u32) { PENDING_NOTE(); }
+PENDING void EftBurstLayer_Term(BtlTask *) { PENDING_NOTE(); }
+PENDING void EftWater_UpdateBlast(const EftHitRec *) { PENDING_NOTE(); }
+PENDING void EftBubble_OnBlastRecord(const EftHitRec *) { PENDING_NOTE(); }
+PENDING void EftSurf_BuildPalettes() { PENDING_NOTE(); }

@@ -1,0 +1,92 @@
+// The game program plays a stored replay file unattended on a synthetic data root: it loads the
+// replay, runs the battle headless, takes everything down and ends.
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "battle/battle.h"
+#include "battle_fixture.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// A replay file of a two-fighter duel in mode 0: 56 bytes, the blob, 32 bytes.
+std::string ReplayFile() {
+    Battle_ClearWork();
+    BattleSetup_SetRule(0, 0, 8, 3, 1, 12, 0);
+    for (int side = 0; side < 2; side++) {
+        BattleSetup_SetSide(side, 0, side, 1, 1, 1, 0, nullptr);
+        BattleSetup_SetMember(side, 0, 4 + 5 * side, side, 0, 0, F32(0x42C80000), nullptr);
+    }
+    BattleSetup_Finish();
+    BtlReplay &r = *BattleReplay_Record();
+    for (int side = 0; side < 2; side++) {
+        r.track[side].count = 100;
+        for (int f = 0; f < 100; f++) {
+            r.track[side].stick[f][0] = r.track[side].stick[f][1] = 0x7F;
+            r.track[side].buttons[f] = f % 7 == 0 ? 0x20u : 0u;
+        }
+    }
+    std::string file(56, '\0');
+    file.append(reinterpret_cast<const char *>(&r), sizeof r);
+    file.append(32, '\0');
+    return file;
+}
+
+class ReplayRun : public BattleFixture {
+protected:
+    std::string Install(const std::string &name, const std::string &replay) {
+        std::string dir = Test_TempDir(name);
+        fs::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", fs::copy_options::overwrite_existing);
+        Test_WriteSyntheticData(dir);
+        Test_WriteFile(dir + "/duel.rep", replay);
+        return dir;
+    }
+    TestRunResult Run(const std::string &dir, const std::string &frames = "KRV_BATTLE_FRAMES=30") {
+        return Test_Run({dir + "/Zarnoth"},
+                        {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", frames, "QOR_REPLAY=" + dir + "/duel.rep"},
+                        dir);
+    }
+};
+
+TEST_F(ReplayRun, PlaysTheBattleHeadlessAndEndsCleanly) {
+    const std::string dir = Install("replay-run", ReplayFile());
+    const TestRunResult r = Run(dir);
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const size_t replay = r.out.find("qor: replay " + dir + "/duel.rep\n");
+    const size_t finished = r.out.find("qor: battle finished\n");
+    EXPECT_NE(replay, std::string::npos) << r.out;
+    EXPECT_NE(finished, std::string::npos) << r.out;
+    EXPECT_LT(replay, finished);
+    // Battle_Term ran and gave back every heap block the battle took.
+    const size_t term = r.err.find("battle: term: ");
+    ASSERT_NE(term, std::string::npos) << r.err;
+    unsigned inUse = 0, before = 1;
+    ASSERT_EQ(std::sscanf(r.err.c_str() + term, "battle: term: %u heap bytes in use, %u before", &inUse, &before), 2);
+    EXPECT_EQ(inUse, before) << r.err;
+}
+
+TEST_F(ReplayRun, BadReplayFilesEndWithStatus2) {
+    struct Case {
+        const char *name;
+        std::string file;
+        const char *line;
+    };
+    std::string wrongVersion = ReplayFile();
+    wrongVersion[56 + 4] = 6;
+    const Case cases[] = {
+        {"short", std::string(0x1AC00 - 1, '\0'), "(0x1AC00 bytes expected)"},
+        {"wrong version", wrongVersion, "is not a replay this version accepts"},
+    };
+    for (const Case &c : cases) {
+        const std::string dir = Install(std::string("replay-bad-") + (c.name[0] == 's' ? "short" : "version"), c.file);
+        const TestRunResult r = Run(dir);
+        EXPECT_EQ(r.status, 2) << c.name << r.err;
+        EXPECT_NE(r.err.find(c.line), std::string::npos) << c.name << r.err;
+        EXPECT_EQ(r.out.find("qor: battle finished"), std::string::npos) << c.name;
+    }
+}
+}  // namespace

@@ -1,0 +1,101 @@
+#include "fake_sequence.h"
+
+#include "battle/battle.h"
+#include "battle/btl_act.h"
+#include "battle/btl_cam.h"
+#include "battle/btl_char.h"
+#include "battle/hud.h"
+#include "battle/stage.h"
+#include "battle/tag_battle.h"
+#include "port/net_session.h"
+#include "port/pending.h"
+#include "port/tag_team_net.h"
+
+namespace {
+FakeSequence sSeq;
+FakeNet sNet;
+FakeTag sTag;
+FakeChars sChars;
+FakeCtrl sCtrl;
+FakeRelay sRelay;
+bool Obj(int o) { return o >= 0 && o < 12; }
+bool Actor(int a) { return a >= 0 && a < 10; }
+}  // namespace
+
+FakeSequence &Fake_Sequence() { return sSeq; }
+FakeNet &Fake_Net() { return sNet; }
+void Fake_NeighboursReset() {
+    sSeq = FakeSequence{};
+    sNet = FakeNet{};
+    sTag = FakeTag{};
+    sChars = FakeChars{};
+    sChars.stageReady = 1;
+    sCtrl = FakeCtrl{};
+    sRelay = FakeRelay{};
+    for (int &t : sRelay.target) t = -1;
+}
+FakeRelay &Fake_Relay() { return sRelay; }
+int TagAssist_JointEnabled() { return sRelay.joint; }
+int TagBattle_Local() { return sRelay.local; }
+int TagBattle_FreeForAll() { return sRelay.freeForAll; }
+int TagRelay_Eligible(int a, int v) { return Actor(a) && Actor(v) ? sRelay.eligible[a][v] : 0; }
+int TagBattle_Target(int a) { return Actor(a) ? sRelay.target[a] : -1; }
+f32 TagAssist_Distance(int a, int b) { return Actor(a) && Actor(b) ? sRelay.dist[a][b] : kZero; }
+f32 BtlCharApi_GetRadius(int) { return sRelay.radius; }
+int BtlAct_GetCurrent(BtlChar *c) { return c && Actor(c->player) ? sRelay.act[c->player] : 0; }
+FakeCtrl &Fake_Ctrl() { return sCtrl; }
+int BtlCtrl_GetActiveMember(int side) { return side == 0 || side == 1 ? sCtrl.active[side] : 0; }
+int BtlCtrl_Transform(int side, int id) {
+    Pending_Note("BtlCtrl_Transform", 2, side, id);
+    return sCtrl.changeStarts;
+}
+FakeChars &Fake_Chars() { return sChars; }
+int BtlCharApi_IsFrozen(int o) { return Obj(o) ? sChars.frozen[o] : 0; }
+int BtlCharApi_IsInRushSequence(int o) { return Obj(o) ? sChars.rush[o] : 0; }
+int BtlCharApi_IsHidden(int o) { return Obj(o) ? sChars.hidden[o] : 0; }
+int BtlCharApi_IsChanging(int o) { return Obj(o) ? sChars.changing[o] : 0; }
+int BtlCharApi_AnyFrozen() { return sChars.anyFrozen; }
+int BtlCharApi_AnyCamPriority() { return sChars.camPriority; }
+int BtlStage_IsReady() { return sChars.stageReady; }
+FakeTag &Fake_Tag() { return sTag; }
+
+int BtlSeq_Update() {
+    Pending_Note("BtlSeq_Update");
+    const int n = ++sSeq.updates;
+    if (sSeq.onUpdate) sSeq.onUpdate(n);
+    return sSeq.endAt > 0 && n >= sSeq.endAt ? 1 : 0;
+}
+int BtlSeq_IsFighting() { return sSeq.fighting; }
+int BtlGame_IsFighting() { return sSeq.gameFighting; }
+int BtlCam_UpdateOverride() {
+    Pending_Note("BtlCam_UpdateOverride");
+    return sSeq.cameraOverride;
+}
+
+int TagBattle_Active() { return sTag.active; }
+int Port_TagOfflineHerbs() { return sTag.herbsEach; }
+int TagBattle_Herbs(int a) { return Actor(a) ? sTag.herbs[a] : 0; }
+void TagBattle_SetHerbs(int a, int n) {
+    if (Actor(a)) sTag.herbs[a] = n;
+}
+int BtlCharApi_GetHp(int a) { return Actor(a) ? sTag.hp[a] : 0; }
+int BtlCharApi_GetHpMax(int a) { return Actor(a) ? sTag.hpMax[a] : 0; }
+void BtlMember_AddHealth(int a, int amount) {
+    Pending_Note("BtlMember_AddHealth", 2, a, amount);
+    if (Actor(a)) sTag.hp[a] += amount;
+}
+
+int BtlSeq_GetState() { return sSeq.state; }
+const BtlClock *BtlSeq_GetClock() { return &sSeq.clock; }
+const BtlClock *BtlSeq_GetSubClock() { return &sSeq.subClock; }
+
+int Port_NetActive() { return sNet.active; }
+int Port_NetSpectating() { return sNet.spectating; }
+int Port_NetSideOptions(s32 camera[2], s32 shake[2]) {
+    if (!sNet.sideOptions) return 0;
+    for (int i = 0; i < 2; i++) {
+        camera[i] = sNet.camera[i];
+        shake[i] = sNet.shake[i];
+    }
+    return sNet.sideOptions;
+}

@@ -1,0 +1,61 @@
+// The battle sequence's state and clocks and the network session's answers as the battle tests
+// set them (their owners are not built yet). Reset by BattleFixture.
+#pragma once
+#include "battle/battle_work.h"
+
+struct FakeSequence {
+    int state;
+    BtlClock clock, subClock;
+    int fighting;  // BtlSeq_IsFighting
+    int endAt;     // BtlSeq_Update ends the battle on this update (0: never)
+    int updates;
+    void (*onUpdate)(int update);  // called by each BtlSeq_Update with its number
+    int cameraOverride;            // BtlCam_UpdateOverride: an override camera forces one view
+    int gameFighting;              // BtlGame_IsFighting: the fight runs and its clock counts
+};
+FakeSequence &Fake_Sequence();
+
+struct FakeNet {
+    int sideOptions;  // Port_NetSideOptions answers this and, when non-zero, the values below
+    s32 camera[2], shake[2];
+    int active, spectating;  // Port_NetActive, Port_NetSpectating
+};
+FakeNet &Fake_Net();
+
+// The tag layer and the gauges as the loop's healing items see them (actors 0..9).
+struct FakeTag {
+    int active;
+    int herbsEach;  // Port_TagOfflineHerbs
+    int herbs[10];
+    int hp[10], hpMax[10];
+};
+FakeTag &Fake_Tag();
+void Fake_NeighboursReset();
+
+// The fighters and the stage as the scene's stop and hide rules see them (object ids 0..11).
+struct FakeChars {
+    int frozen[12], rush[12], hidden[12], changing[12];
+    int anyFrozen, camPriority;
+    int stageReady;  // 1 after Fake_NeighboursReset
+};
+FakeChars &Fake_Chars();
+
+// The fighters' control answers the facade reads: each side's active member and whether a
+// transformation, fusion or member change starts.
+struct FakeCtrl {
+    int active[2];
+    int changeStarts;
+};
+FakeCtrl &Fake_Ctrl();
+
+// The tag layer's answers the relay step reads (actors 0..9): joint attacks on, a local battle,
+// who may pursue whom, targets, current actions and squared distances.
+struct FakeRelay {
+    int joint, local, freeForAll;
+    int eligible[10][10];
+    int target[10];
+    int act[10];
+    f32 dist[10][10];
+    f32 radius;
+};
+FakeRelay &Fake_Relay();
