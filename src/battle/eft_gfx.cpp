@@ -81,6 +81,25 @@ IVec4 TurnCorner(const Mtx44 &r, const Vec4 &aspect, int x, int y) {
 int ScreenHalf(f32 size, int k) { return static_cast<s32>(static_cast<u32>(size.toInt()) * static_cast<u32>(k)) >> 12; }
 int ScreenScale(int sw) { return (sN->screenDist() * k4096 / f32::fromInt(sw)).toInt(); }
 
+// Projects a w x h quad at pos turned by rot: the screen centre in s and the corners in cx/cy.
+// False when it is under two pixels across, behind the eye or a corner is off the drawing area.
+bool QuadCorners(const EftVec *pos, f32 w, f32 h, f32 rot, IVec4 *s, int cx[4], int cy[4]) {
+    Vec4 aspect = ScreenAspect();
+    Vec4 p = *pos;
+    p.w = kOne;
+    Vu0Cur_ProjectPoint(s, &p);
+    int k = ScreenScale(s->w);
+    int hw = ScreenHalf(w, k), hh = ScreenHalf(h, k);
+    if (hw < 2 || hh < 2) return false;
+    Mtx44 r = RotZ(rot);
+    IVec4 o1 = TurnCorner(r, aspect, hw, hh), o2 = TurnCorner(r, aspect, -hw, hh);
+    cx[0] = s->x - o1.x, cx[1] = s->x + o2.x, cx[2] = s->x - o2.x, cx[3] = s->x + o1.x;
+    cy[0] = s->y - o1.y, cy[1] = s->y + o2.y, cy[2] = s->y - o2.y, cy[3] = s->y + o1.y;
+    for (int i = 0; i < 4; i++)
+        if (EftPrim_IsOffScreen(cx[i], cy[i], s->z)) return false;
+    return true;
+}
+
 // Fan of a clipped and projected polygon; bucket(avg) gives the depth of one triangle.
 enum class ZRule { kFixed, kAvg, kScaled };
 
@@ -156,6 +175,15 @@ u64 EftPut_Rgbaq(const Vec4 *c, f32 q) {
 u64 EftPut_St(f32 s, f32 t) { return s.bits | static_cast<u64>(t.bits) << 32; }
 
 u64 EftPut_Xyzf(int x, int y, u32 z) { return Xyzf(x, y, z); }
+
+void EftPut_TexTri(u64 *d, const IVec4 *const p[3], const Vec4 *const c[3], const Vec4 *const stq[3]) {
+    for (int i = 0; i < 3; i++) {
+        d[3 * i] = EftPut_Rgbaq(c[i], stq[i]->z);
+        d[3 * i + 1] = EftPut_St(stq[i]->x, stq[i]->y);
+        d[3 * i + 2] = Xyzf(p[i]->x, p[i]->y, static_cast<u32>(p[i]->z));
+    }
+    d[9] = 0;
+}
 
 // ---- Palettes ---------------------------------------------------------------------------------
 
@@ -283,20 +311,9 @@ void EftGfx_DrawPolyScaledZ(const RefClipVtx *poly, int layer, int, int, int fro
 
 void EftGfx_DrawSprite(const EftVec *pos, const EftVec *color, f32 w, f32 h, f32 s0, f32 t0, f32 s1, f32 t1, f32 rot,
                        int layer, int front, u64 tex0) {
-    Vec4 aspect = ScreenAspect();
-    Vec4 p = *pos;
-    p.w = kOne;
     IVec4 s;
-    Vu0Cur_ProjectPoint(&s, &p);
-    int k = ScreenScale(s.w);
-    int hw = ScreenHalf(w, k), hh = ScreenHalf(h, k);
-    if (hw < 2 || hh < 2) return;
-    Mtx44 r = RotZ(rot);
-    IVec4 o1 = TurnCorner(r, aspect, hw, hh), o2 = TurnCorner(r, aspect, -hw, hh);
-    const int cx[4] = {s.x - o1.x, s.x + o2.x, s.x - o2.x, s.x + o1.x};
-    const int cy[4] = {s.y - o1.y, s.y + o2.y, s.y - o2.y, s.y + o1.y};
-    for (int i = 0; i < 4; i++)
-        if (EftPrim_IsOffScreen(cx[i], cy[i], s.z)) return;
+    int cx[4], cy[4];
+    if (!QuadCorners(pos, w, h, rot, &s, cx, cy)) return;
     u32 z = front ? 0xFFFFFFu : static_cast<u32>(s.z);
     auto *q = static_cast<GsQword *>(EftPut_Take(144));
     if (!q) return;
@@ -336,33 +353,15 @@ void EftPrim_DrawTriangle(const IVec4 *p0, const IVec4 *p1, const IVec4 *p2, con
     q[2].d[1] = tex0;
     const IVec4 *p[3] = {p0, p1, p2};
     const Vec4 *c[3] = {c0, c1, c2}, *t[3] = {stq0, stq1, stq2};
-    u64 *d = q[3].d;
-    for (int i = 0; i < 3; i++) {
-        d[3 * i] = EftPut_Rgbaq(c[i], t[i]->z);
-        d[3 * i + 1] = EftPut_St(t[i]->x, t[i]->y);
-        d[3 * i + 2] = Xyzf(p[i]->x, p[i]->y, static_cast<u32>(p[i]->z));
-    }
-    d[9] = 0;
+    EftPut_TexTri(q[3].d, p, c, t);
     EftPut_Link(q, z, layer);
 }
 
 void EftPrim_DrawBillboard(const EftVec *pos, const EftVec *color, int layer, int noDepth, u64 tex0, f32 w, f32 h,
                            f32 s0, f32 t0, f32 s1, f32 t1, f32 rot, f32 zScale) {
-    Vec4 aspect = ScreenAspect();
-    Vec4 p = *pos;
-    p.w = kOne;
     IVec4 s;
-    Vu0Cur_ProjectPoint(&s, &p);
-    int k = ScreenScale(s.w);
-    int hw = ScreenHalf(w, k), hh = ScreenHalf(h, k);
-    if (hw < 2 || hh < 2) return;
-    Mtx44 r = RotZ(rot);
-    IVec4 P = TurnCorner(r, aspect, hw, hh), Q = TurnCorner(r, aspect, -hw, hh);
-    if (s.z <= 0) return;
-    const int cx[4] = {s.x - P.x, s.x + Q.x, s.x - Q.x, s.x + P.x};
-    const int cy[4] = {s.y - P.y, s.y + Q.y, s.y - Q.y, s.y + P.y};
-    for (int i = 0; i < 4; i++)
-        if (cx[i] < 1 || cx[i] > 65519 || cy[i] < 1 || cy[i] > 65519) return;
+    int cx[4], cy[4];
+    if (!QuadCorners(pos, w, h, rot, &s, cx, cy)) return;
     u32 z = noDepth ? 0xFFFFFFu : static_cast<u32>(s.z);
     int bucket = (zScale * f32::fromInt(s.z >> 8)).toInt();
     auto *q = static_cast<GsQword *>(EftPut_Take(128));

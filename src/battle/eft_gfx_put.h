@@ -15,6 +15,8 @@ void EftPut_Header(void *packet, u32 qwc);
 u64 EftPut_Rgbaq(const Vec4 *c, f32 q);
 u64 EftPut_St(f32 s, f32 t);
 u64 EftPut_Xyzf(int x, int y, u32 z);
+// The ten doublewords of a textured triangle: RGBAQ (Q from stq.z), ST and XYZF per corner, then a zero pad.
+void EftPut_TexTri(u64 *d, const IVec4 *const p[3], const Vec4 *const c[3], const Vec4 *const stq[3]);
 // The 128-byte billboard packet: one colour, four corners in strip order.
 void EftPut_Billboard(void *packet, int ctx, u64 tex0, u64 rgbaq, const int cx[4], const int cy[4], const f32 s[4],
                       const f32 t[4], u32 z);

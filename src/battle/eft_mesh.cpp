@@ -104,13 +104,7 @@ void QueueTri(const EftMesh *m, const IVec4 *p[3], const Vec4 *c[3], const Vec4 
         q[1].d[1] = layer < 2 ? 0xF42142142160ull : 0xF42142142170ull;
         q[2].d[0] = 0x1B | (layer >= 0 ? 0x40u : 0u) | (layer >= 2 ? 0x200u : 0u);
         q[2].d[1] = tex0;
-        u64 *d = q[3].d;
-        for (int i = 0; i < 3; i++) {
-            d[3 * i] = EftPut_Rgbaq(c[i], stq[i]->z);
-            d[3 * i + 1] = EftPut_St(stq[i]->x, stq[i]->y);
-            d[3 * i + 2] = EftPut_Xyzf(p[i]->x, p[i]->y, static_cast<u32>(p[i]->z));
-        }
-        d[9] = 0;
+        EftPut_TexTri(q[3].d, p, c, stq);
         EftPut_Link(q, bucket, layer);
         return;
     }
@@ -141,13 +135,7 @@ struct Direct {
         q[0].d[1] = 0xF42142142160ull;
         q[1].d[0] = 0x1B | static_cast<u64>(static_cast<u32>(abe) & 1) << 6;
         q[1].d[1] = tex0;
-        u64 *d = q[2].d;
-        for (int i = 0; i < 3; i++) {
-            d[3 * i] = EftPut_Rgbaq(c[i], stq[i]->z);
-            d[3 * i + 1] = EftPut_St(stq[i]->x, stq[i]->y);
-            d[3 * i + 2] = EftPut_Xyzf(p[i]->x, p[i]->y, static_cast<u32>(p[i]->z));
-        }
-        d[9] = 0;
+        EftPut_TexTri(q[2].d, p, c, stq);
         cur += 7;
     }
     void Close() {
