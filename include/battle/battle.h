@@ -100,6 +100,8 @@ void Battle_Loop();
 int Battle_Update();
 int Battle_Draw();
 int Battle_DrawSplit();
+// Marks what each of the two split-screen views sees, each through its own camera.
+void Battle_SplitVisibility();
 
 // ---- game glue: the HUD, pause and sequence modules as one set of lifecycle steps ----
 

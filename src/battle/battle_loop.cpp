@@ -120,13 +120,7 @@ void Draw(int draw) {
     if (!gPortResim && Mods_SplitScreen() && BtlSeq_IsFighting() && BtlCam_PresentationSplitBegin()) {
         BtlObj_PresentationSplitSave();
         Port_PresentationSplitDrawing(1);
-        BtlCam_SelectView(0);
-        BtlCam_ApplyView(0);
-        BtlObj_UpdateVisibility(0);
-        BtlCam_SelectView(1);
-        BtlCam_ApplyView(0);
-        BtlObj_UpdateVisibility(1);
-        BtlObj_FinishVisibility(1);
+        Battle_SplitVisibility();
         Battle_DrawSplit();
         Port_PresentationSplitDrawing(0);
         BtlObj_PresentationSplitRestore();

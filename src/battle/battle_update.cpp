@@ -50,19 +50,23 @@ int Battle_Update() {
     Heap_TagCheck(6);
     BtlObj_UpdateAll();
     if (Battle_IsSplitScreen() && !single) {
-        BtlCam_SelectView(0);
-        BtlCam_ApplyView(0);
-        BtlObj_UpdateVisibility(0);
-        BtlCam_SelectView(1);
-        BtlCam_ApplyView(0);
-        BtlObj_UpdateVisibility(1);
-        BtlObj_FinishVisibility(1);
+        Battle_SplitVisibility();
     } else {
         BtlObj_UpdateVisibility(0);
         BtlObj_FinishVisibility(0);
     }
     BtlScene_SetSingleView(single);
     return single ? 0 : 1;
+}
+
+void Battle_SplitVisibility() {
+    BtlCam_SelectView(0);
+    BtlCam_ApplyView(0);
+    BtlObj_UpdateVisibility(0);
+    BtlCam_SelectView(1);
+    BtlCam_ApplyView(0);
+    BtlObj_UpdateVisibility(1);
+    BtlObj_FinishVisibility(1);
 }
 
 int Battle_Draw() {
