@@ -347,6 +347,18 @@ int PipeNoAux(int i) {
     return use;
 }
 
+// A pass over the whole target with the effect vertex program: one colour target, no culling.
+SDL_GPUGraphicsPipeline *FxPipe(SDL_GPUShader *fs, const SDL_GPUColorTargetDescription &ct) {
+    SDL_GPUGraphicsPipelineCreateInfo ci{};
+    ci.vertex_shader = sVk.fxVs;
+    ci.fragment_shader = fs;
+    ci.primitive_type = SDL_GPU_PRIMITIVETYPE_TRIANGLELIST;
+    ci.rasterizer_state.cull_mode = SDL_GPU_CULLMODE_NONE;
+    ci.target_info.color_target_descriptions = &ct;
+    ci.target_info.num_color_targets = 1;
+    return SDL_CreateGPUGraphicsPipeline(sVk.dev, &ci);
+}
+
 SDL_GPUGraphicsPipeline *EffectPipe(SDL_GPUShader *fs, SDL_GPUBlendFactor src, SDL_GPUBlendFactor dst,
                                     SDL_GPUBlendOp op) {
     SDL_GPUColorTargetDescription ct{};
@@ -360,14 +372,7 @@ SDL_GPUGraphicsPipeline *EffectPipe(SDL_GPUShader *fs, SDL_GPUBlendFactor src, S
     ct.blend_state.alpha_blend_op = SDL_GPU_BLENDOP_ADD;
     ct.blend_state.color_write_mask = SDL_GPU_COLORCOMPONENT_R | SDL_GPU_COLORCOMPONENT_G | SDL_GPU_COLORCOMPONENT_B;
     ct.blend_state.enable_color_write_mask = true;
-    SDL_GPUGraphicsPipelineCreateInfo ci{};
-    ci.vertex_shader = sVk.fxVs;
-    ci.fragment_shader = fs;
-    ci.primitive_type = SDL_GPU_PRIMITIVETYPE_TRIANGLELIST;
-    ci.rasterizer_state.cull_mode = SDL_GPU_CULLMODE_NONE;
-    ci.target_info.color_target_descriptions = &ct;
-    ci.target_info.num_color_targets = 1;
-    return SDL_CreateGPUGraphicsPipeline(sVk.dev, &ci);
+    return FxPipe(fs, ct);
 }
 
 // A full-screen pass's pipeline: no blending, or `avg`'s constant-weighted mean into a float target.
@@ -387,14 +392,7 @@ SDL_GPUGraphicsPipeline *LookPipe(SDL_GPUShader *fs, bool avg) {
             SDL_GPU_COLORCOMPONENT_R | SDL_GPU_COLORCOMPONENT_G | SDL_GPU_COLORCOMPONENT_B;
         ct.blend_state.enable_color_write_mask = true;
     }
-    SDL_GPUGraphicsPipelineCreateInfo ci{};
-    ci.vertex_shader = sVk.fxVs;
-    ci.fragment_shader = fs;
-    ci.primitive_type = SDL_GPU_PRIMITIVETYPE_TRIANGLELIST;
-    ci.rasterizer_state.cull_mode = SDL_GPU_CULLMODE_NONE;
-    ci.target_info.color_target_descriptions = &ct;
-    ci.target_info.num_color_targets = 1;
-    return SDL_CreateGPUGraphicsPipeline(sVk.dev, &ci);
+    return FxPipe(fs, ct);
 }
 
 // The look's programs, sampler and balance; without them the colours stay as they are.
