@@ -3,6 +3,7 @@
 // reused EftVram_AddTex calls; every add scans the queue).
 #include <benchmark/benchmark.h>
 
+#include "../tests/support/eft_view.h"
 #include "battle/btl_obj.h"
 #include "battle/eft_gfx.h"
 #include "battle/eft_vram.h"
@@ -23,15 +24,6 @@ int NotHidden(int, int) { return 0; }
 const EftGfxNeighbours kWorld = {CurView, Dist, One, One, Zero, NotHidden};
 int Ready() { return 1; }
 
-Vec4 P(int x, int y, int z) {
-    Vec4 v;
-    v.x = f32::fromInt(x);
-    v.y = f32::fromInt(y);
-    v.z = f32::fromInt(z);
-    v.w = kOne;
-    return v;
-}
-
 void Setup() {
     static bool mapped = false;
     if (!mapped) {
@@ -46,13 +38,7 @@ void Setup() {
     Ot_Init();
     Vu0_Init();
     Mtx_StoreIdentity(&sView.world2view2);
-    Mtx44 &m = sView.world2screen;
-    m = Mtx44{};
-    m.m[0][0] = F32(0x43D88000);
-    m.m[1][1] = F32(0xC3D88000);
-    m.m[2][0] = m.m[2][1] = F32(0x45000000);
-    m.m[2][3] = kOne;
-    m.m[3][2] = F32(0x4B800000);
+    sView.world2screen = EftTest_World2Screen(F32(0x43D88000));
     EftGfx_SetNeighboursForTest(&kWorld);
     EftGfx_UpdateClipPlanes();
     Vu0Cur_LoadMtx(&sView.world2screen);

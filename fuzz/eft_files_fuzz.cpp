@@ -6,6 +6,7 @@
 // reference an upload sends lie inside the file; nothing is written before the file.
 #include <cstring>
 
+#include "../tests/support/eft_view.h"
 #include "battle/btl_obj.h"
 #include "battle/eft_gfx.h"
 #include "battle/eft_mesh.h"
@@ -91,13 +92,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     Vu0_Init();
     // A camera at the origin looking along +z.
     Mtx_StoreIdentity(&sView.world2view2);
-    Mtx44 &m = sView.world2screen;
-    m = Mtx44{};
-    m.m[0][0] = F32(0x43D88000);
-    m.m[1][1] = F32(0xC3D88000);
-    m.m[2][0] = m.m[2][1] = F32(0x45000000);
-    m.m[2][3] = kOne;
-    m.m[3][2] = F32(0x4B800000);
+    sView.world2screen = EftTest_World2Screen(F32(0x43D88000));
     EftGfx_SetNeighboursForTest(&kWorld);
     EftGfx_UpdateClipPlanes();
     EftVram_Init();

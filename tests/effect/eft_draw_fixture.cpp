@@ -23,15 +23,6 @@ int Ready() { return 1; }
 
 FakeEftWorld &EftWorld() { return sWorld; }
 
-Vec4 P(int x, int y, int z) {
-    Vec4 v;
-    v.x = f32::fromInt(x);
-    v.y = f32::fromInt(y);
-    v.z = f32::fromInt(z);
-    v.w = kOne;
-    return v;
-}
-
 Vec4 Rgba(int r, int g, int b, int a) {
     Vec4 v;
     v.x = f32::fromInt(r);
@@ -57,17 +48,8 @@ void EftDrawTest::SetCamera(f32 d) {
     v = View{};
     Mtx_StoreIdentity(&v.world2view);
     Mtx_StoreIdentity(&v.world2view2);
-    // p = (d x + 2048 z, -d y + 2048 z, 2^24, z): x' = 2048 + d x / z, y' = 2048 - d y / z,
-    // depth 2^24 / z.
-    Mtx44 &m = v.world2screen;
-    m = Mtx44{};
-    m.m[0][0] = d;
-    m.m[1][1] = -d;
-    m.m[2][0] = F32(0x45000000);
-    m.m[2][1] = F32(0x45000000);
-    m.m[2][3] = kOne;
-    m.m[3][2] = F32(0x4B800000);
-    v.world2clip = m;
+    v.world2screen = EftTest_World2Screen(d);
+    v.world2clip = v.world2screen;
     v.scissor.scissorX0 = 0;
     v.scissor.scissorX1 = 511;
     v.scissor.scissorY0 = 0;

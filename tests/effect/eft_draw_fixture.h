@@ -8,6 +8,7 @@
 
 #include "battle/btl_obj.h"
 #include "battle/eft_gfx.h"
+#include "support/eft_view.h"
 #include "sys/ot.h"
 
 struct FakeEftWorld {
@@ -21,8 +22,6 @@ struct FakeEftWorld {
 };
 FakeEftWorld &EftWorld();
 
-// World point (x, y, z) in floats given as integers.
-Vec4 P(int x, int y, int z);
 // Colour floats from integers 0..255.
 Vec4 Rgba(int r, int g, int b, int a);
 
