@@ -38,16 +38,7 @@ class EftPictureTest : public EftDrawTest {
 protected:
     void SetUp() override {
         EftDrawTest::SetUp();
-        Test_ClearSwitches();
-        setenv("QOR_GS", "soft", 1);
-        setenv("QOR_GS_THREAD", "0", 1);
-        setenv("QOR_SETTINGS", "", 1);
-        Port_SettingsResetForTest();
-        Port_EnvResetForTest();
-        Gs_SetDrawOps(nullptr);
-        Gs_ResetForTest();
-        Port_GsGifChannel(gDmaBuf[gDmaBufIdx], 0, 0);  // the chip starts at its first packet
-        gGfx.frame = 1;                                // page 0 draws
+        Test_SoftGsPictures();
     }
     void TearDown() override {
         Gs_ResetForTest();

@@ -18,8 +18,14 @@
 #include <gtest/gtest.h>
 
 #include "port/env.h"
+#include "port/gs_core.h"
+#include "port/gs_draw_ops.h"
+#include "port/gs_entry.h"
 #include "port/memory.h"
+#include "port/settings.h"
 #include "support/snd_bank_file.h"
+#include "sys/dma.h"
+#include "sys/gfx.h"
 
 namespace fs = std::filesystem;
 
@@ -149,4 +155,17 @@ void Test_ClearSwitches() {
         if (!kept) unsetenv(kSwitches[i].name);
     }
     Port_EnvResetForTest();
+}
+
+void Test_SoftGsPictures() {
+    Test_ClearSwitches();
+    setenv("QOR_GS", "soft", 1);
+    setenv("QOR_GS_THREAD", "0", 1);
+    setenv("QOR_SETTINGS", "", 1);
+    Port_SettingsResetForTest();
+    Port_EnvResetForTest();
+    Gs_SetDrawOps(nullptr);
+    Gs_ResetForTest();
+    Port_GsGifChannel(gDmaBuf[gDmaBufIdx], 0, 0);
+    gGfx.frame = 1;
 }
