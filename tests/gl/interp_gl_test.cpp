@@ -22,6 +22,7 @@
 #include "port/sce_gs.h"
 #include "port/settings.h"
 #include "port/vblank.h"
+#include "red_sprite.h"
 #include "support/gs_packets.h"
 #include "support/test_png.h"
 #include "support/test_support.h"
@@ -58,15 +59,7 @@ protected:
     // Register writes as one VIF chain (DIRECT).
     void Chain(const std::vector<std::pair<u32, u64>> &writes) {
         GsPktBuf buf(1u << 14);
-        u32 first = buf.here();
-        buf.dmaTag(kTagEnd, static_cast<u32>(writes.size()) + 2);
-        buf.vif(kVifNop);
-        buf.vif(kVifNop);
-        buf.vif(kVifNop);
-        buf.vif(kVifDirect, 0, static_cast<u32>(writes.size()) + 1);
-        buf.gifTag(static_cast<u32>(writes.size()), kFlgPacked, 1, 0xE);
-        for (const auto &w : writes) buf.ad(w.first, w.second);
-        Port_GsVif1Chain(first, 0);
+        DirectChain(buf, writes);
     }
     static u64 Xyz(u32 x, u32 y) { return GsXyz{}.set_x(x * 16).set_y(y * 16).set_z(1).raw; }
     static u64 Rgba(u32 r, u32 g, u32 b) { return GsRgbaq{}.set_r(r).set_g(g).set_b(b).set_a(0x80).raw; }

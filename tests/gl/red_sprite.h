@@ -1,5 +1,6 @@
 // The picture both back ends' tests draw: a 512 x 448 page at 0 cleared to black, then a red
-// untextured sprite from (100,80) to (300,200), in one VIF chain handed to the chip.
+// untextured sprite from (100,80) to (300,200), in one VIF chain handed to the chip. Also the
+// chain builder the back ends' tests share.
 #pragma once
 #include <cstring>
 #include <utility>
@@ -10,6 +11,19 @@
 #include "support/gs_packets.h"
 
 #include <gtest/gtest.h>
+
+// Register writes (A+D) as one VIF chain (DIRECT) in buf, handed to the chip.
+inline void DirectChain(GsPktBuf &buf, const std::vector<std::pair<u32, u64>> &writes) {
+    u32 first = buf.here();
+    buf.dmaTag(kTagEnd, static_cast<u32>(writes.size()) + 2);
+    buf.vif(kVifNop);
+    buf.vif(kVifNop);
+    buf.vif(kVifNop);
+    buf.vif(kVifDirect, 0, static_cast<u32>(writes.size()) + 1);
+    buf.gifTag(static_cast<u32>(writes.size()), kFlgPacked, 1, 0xE);
+    for (const auto &w : writes) buf.ad(w.first, w.second);
+    Port_GsVif1Chain(first, 0);
+}
 
 inline void RedSpriteChain(GsPktBuf &buf) {
     auto xyz = [](u32 x, u32 y) { return GsXyz{}.set_x(x * 16).set_y(y * 16).set_z(1).raw; };
@@ -29,15 +43,7 @@ inline void RedSpriteChain(GsPktBuf &buf) {
         {kGsXyz2, xyz(300, 200)},
         {kGsFinish, 0},
     };
-    u32 first = buf.here();
-    buf.dmaTag(kTagEnd, static_cast<u32>(writes.size()) + 2);
-    buf.vif(kVifNop);
-    buf.vif(kVifNop);
-    buf.vif(kVifNop);
-    buf.vif(kVifDirect, 0, static_cast<u32>(writes.size()) + 1);
-    buf.gifTag(static_cast<u32>(writes.size()), kFlgPacked, 1, 0xE);
-    for (const auto &w : writes) buf.ad(w.first, w.second);
-    Port_GsVif1Chain(first, 0);
+    DirectChain(buf, writes);
 }
 
 // Checks a 512 x 448 RGBA read-back of that picture (red inside the sprite, black outside; alpha

@@ -523,15 +523,7 @@ TEST_P(VkGrade, TheGradePassRecoloursTheShownPicture) {
         {kGsMarkerReg, 112},
         {kGsFinish, 0},
     };
-    u32 first = buf.here();
-    buf.dmaTag(kTagEnd, static_cast<u32>(writes.size()) + 2);
-    buf.vif(kVifNop);
-    buf.vif(kVifNop);
-    buf.vif(kVifNop);
-    buf.vif(kVifDirect, 0, static_cast<u32>(writes.size()) + 1);
-    buf.gifTag(static_cast<u32>(writes.size()), kFlgPacked, 1, 0xE);
-    for (const auto &w : writes) buf.ad(w.first, w.second);
-    Port_GsVif1Chain(first, 0);
+    DirectChain(buf, writes);
     GsLook_SetLookForTest(nullptr);
     int slot = GsDraw_TargetGet(0, 0);
     ASSERT_GE(slot, 0);
@@ -575,15 +567,7 @@ TEST_F(VkFrame, SelfTestCapturesChild) {
         {kGsMarkerReg, 19},
         {kGsFinish, 0},
     };
-    u32 first = buf.here();
-    buf.dmaTag(kTagEnd, static_cast<u32>(writes.size()) + 2);
-    buf.vif(kVifNop);
-    buf.vif(kVifNop);
-    buf.vif(kVifNop);
-    buf.vif(kVifDirect, 0, static_cast<u32>(writes.size()) + 1);
-    buf.gifTag(static_cast<u32>(writes.size()), kFlgPacked, 1, 0xE);
-    for (const auto &w : writes) buf.ad(w.first, w.second);
-    Port_GsVif1Chain(first, 0);
+    DirectChain(buf, writes);
     for (int k = 0; k < 3; k++) GsDraw_Backend()->frameEnd();
 }
 
