@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "../tests/support/battle_duel.h"
 #include "battle/battle.h"
 #include "battle/btl_char.h"
 #include "battle/btl_pool.h"
@@ -37,21 +38,7 @@ void Map() {
 
 void BM_BattleUpdateAndDraw(benchmark::State &state) {
     Map();
-    std::memset(Port_Ptr<void>(0x10008000), 0, 0x7000);
-    std::memset(Port_Ptr<void>(0x1000E000), 0, 0x100);
-    Dma_ResetForTest();
-    Dma_InitBuffers();
-    Gfx_ResetForTest();
-    Fade_ResetForTest();
-    Port_DmaSetTargetsForTest(&kNoChip);
-    Stream_SetNeighboursForTest(&kSilent);
-    BtlChar_ResetForTest();
-    Battle_ClearWork();
-    for (int side = 0; side < 2; side++) {
-        BattleSetup_SetSide(side, side ? 2 : 0, side, 1, 0, 0, 0, nullptr);
-        BattleSetup_SetMember(side, 0, 4 + side, 1, 0, 0, F32(0x42C80000), nullptr);
-    }
-    BattleSetup_Finish();
+    BattleTest_SetUpDuel(&kNoChip, &kSilent);
     Battle_Init();
     for (auto _ : state) {
         Gfx_BeginFrame();

@@ -14,6 +14,7 @@
 #include "port/dma_channel.h"
 #include "port/env.h"
 #include "port/pending.h"
+#include "support/battle_duel.h"
 #include "sys/dma.h"
 #include "sys/fade.h"
 #include "sys/gfx.h"
@@ -53,21 +54,7 @@ protected:
         BattleFixture::SetUp();
         TestMem_MapGameRegions();
         Heap_ResetForTest();
-        std::memset(Port_Ptr<void>(0x10008000), 0, 0x7000);
-        std::memset(Port_Ptr<void>(0x1000E000), 0, 0x100);
-        Dma_ResetForTest();
-        Dma_InitBuffers();
-        Gfx_ResetForTest();
-        Fade_ResetForTest();
-        Port_DmaSetTargetsForTest(&kNoChip);
-        Stream_SetNeighboursForTest(&kStream);
-        BtlChar_ResetForTest();
-        Battle_ClearWork();
-        for (int side = 0; side < 2; side++) {
-            BattleSetup_SetSide(side, side ? 2 : 0, side, 1, 0, 0, 0, nullptr);
-            BattleSetup_SetMember(side, 0, 4 + side, 1, 0, 0, F32(0x42C80000), nullptr);
-        }
-        BattleSetup_Finish();
+        BattleTest_SetUpDuel(&kNoChip, &kStream);
         gCalls.clear();
         gChains = 0;
         Pending_SetRecorderForTest(Note);
