@@ -9,6 +9,7 @@
 
 #include "gs_draw.h"
 #include "gs_interp.h"
+#include "interp_bench.h"
 #include "port/sce_gs.h"
 
 namespace {
@@ -56,14 +57,7 @@ void BM_InterpBuild(benchmark::State &state) {
     const u32 blocks = static_cast<u32>(state.range(0));
     const int first = static_cast<int>(state.range(1)), fresh = static_cast<int>(state.range(2));
     GsInterp_ResetForTest();
-    gsTargetCount = 1;
-    gsTargets[0].fbp = 0;
-    gGsMainFbp = 0;
-    gsInterp = 3;
-    if (!interp_alloc()) {
-        state.SkipWithError("no history");
-        return;
-    }
+    if (!InterpBench_Start(state)) return;
     Lists was = Make(blocks, 4, 0, fresh), now = Make(blocks, 4, 1, fresh);
     Install(was);
     interp_signatures();

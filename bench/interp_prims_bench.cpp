@@ -9,6 +9,7 @@
 
 #include "gs_draw.h"
 #include "gs_interp.h"
+#include "interp_bench.h"
 #include "port/env.h"
 #include "port/gs_entry.h"
 #include "port/sce_gs.h"
@@ -90,14 +91,7 @@ void BM_Pieces(benchmark::State &state) {
     if (what == 1) setenv("QOR_INTERP_CACHE_OFF", "1", 1);
     Port_EnvResetForTest();
     GsInterp_ResetForTest();
-    gsTargetCount = 1;
-    gsTargets[0].fbp = 0;
-    gGsMainFbp = 0;
-    gsInterp = 3;
-    if (!interp_alloc()) {
-        state.SkipWithError("no history");
-        return;
-    }
+    if (!InterpBench_Start(state)) return;
     Lists was = Make(0), now = Make(1);
     Install(was);
     interp_signatures();

@@ -11,6 +11,7 @@
 
 #include "gs_draw.h"
 #include "gs_interp.h"
+#include "interp_bench.h"
 #include "port/env.h"
 #include "port/gpu_services.h"
 #include "port/sce_gs.h"
@@ -100,14 +101,7 @@ void RecordWalls(const float *S, float move) {
 void BM_WallRebuild(benchmark::State &state) {
     GsDraw_ResetForTest();
     GsInterp_ResetForTest();
-    gsTargetCount = 1;
-    gsTargets[0].fbp = 0;
-    gGsMainFbp = 0;
-    gsInterp = 3;
-    if (!interp_alloc()) {
-        state.SkipWithError("no history");
-        return;
-    }
+    if (!InterpBench_Start(state)) return;
     float was[16], now[16];
     Camera(0.0, was);
     Camera(8.0, now);
