@@ -279,6 +279,12 @@ int BtlCharApi_IsInRushSequence(int objId);
 int BtlCharApi_IsHidden(int objId);
 int BtlCharApi_AnyCamPriority();
 int BtlCharApi_IsCamShown(int objId);
+// The fighter's character id (-1 without fighter).
+int BtlCharApi_GetChara(int objId);
+// Non-zero while the fighter holds its weapon out.
+int BtlCharApi_HasWeaponOut(int objId);
+// World matrix of skeleton node `node` (identity without fighter or node).
+void BtlCharApi_GetNodeMtx(int objId, int node, Mtx44 *out);
 // The fighter's character pack, or 0.
 GAddr BtlCharApi_GetPlayerObjUnk58(int side);
 int BtlCharApi_IsTargetBelowHalfHp(int attacker, int target);

@@ -2,6 +2,7 @@
 #include "battle/btl_act.h"
 #include "battle/btl_char.h"
 #include "port/pending.h"
+#include "vu0/vu0.h"
 
 PENDING int BtlCharApi_GetSoundCount(int) { return 0; }
 PENDING void BtlCharApi_GetSound(int, int, s32 *, s32 *, s32 *) {}
@@ -138,6 +139,9 @@ PENDING int BtlCharApi_IsInRushSequence(int) { return 0; }
 PENDING int BtlCharApi_IsHidden(int) { return 0; }
 PENDING int BtlCharApi_AnyCamPriority() { return 0; }
 PENDING int BtlCharApi_IsCamShown(int) { return 1; }
+PENDING int BtlCharApi_GetChara(int) { return -1; }
+PENDING int BtlCharApi_HasWeaponOut(int) { return 0; }
+PENDING void BtlCharApi_GetNodeMtx(int, int, Mtx44 *out) { Mtx_StoreIdentity(out); }
 PENDING GAddr BtlCharApi_GetPlayerObjUnk58(int) { return 0; }
 PENDING int BtlCharApi_IsTargetBelowHalfHp(int, int) { return 0; }
 PENDING int BtlCharApi_CanTechniqueFinish(int, int) { return 0; }
