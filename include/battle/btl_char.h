@@ -285,6 +285,11 @@ int BtlCharApi_GetChara(int objId);
 int BtlCharApi_HasWeaponOut(int objId);
 // World matrix of skeleton node `node` (identity without fighter or node).
 void BtlCharApi_GetNodeMtx(int objId, int node, Mtx44 *out);
+// Ground speed and vertical speed of the fighter this frame (0 without fighter).
+f32 BtlCharApi_GetSpeed(int objId);
+f32 BtlCharApi_GetFallSpeed(int objId);
+// The fighter's facing as a unit vector ((0, 0, 1, 0) without fighter).
+void BtlCharApi_GetDir(int objId, Vec4 *out);
 // The fighter's character pack, or 0.
 GAddr BtlCharApi_GetPlayerObjUnk58(int side);
 int BtlCharApi_IsTargetBelowHalfHp(int attacker, int target);

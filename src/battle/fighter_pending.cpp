@@ -142,6 +142,12 @@ PENDING int BtlCharApi_IsCamShown(int) { return 1; }
 PENDING int BtlCharApi_GetChara(int) { return -1; }
 PENDING int BtlCharApi_HasWeaponOut(int) { return 0; }
 PENDING void BtlCharApi_GetNodeMtx(int, int, Mtx44 *out) { Mtx_StoreIdentity(out); }
+PENDING f32 BtlCharApi_GetSpeed(int) { return kZero; }
+PENDING f32 BtlCharApi_GetFallSpeed(int) { return kZero; }
+PENDING void BtlCharApi_GetDir(int, Vec4 *out) {
+    *out = Vec4{};
+    out->z = kOne;
+}
 PENDING GAddr BtlCharApi_GetPlayerObjUnk58(int) { return 0; }
 PENDING int BtlCharApi_IsTargetBelowHalfHp(int, int) { return 0; }
 PENDING int BtlCharApi_CanTechniqueFinish(int, int) { return 0; }

@@ -12,6 +12,7 @@ void Fake_WeaponReset() {
     sW.chara[0] = sW.chara[1] = -1;
     Mtx_StoreIdentity(&sW.node[0]);
     Mtx_StoreIdentity(&sW.node[1]);
+    sW.height[0] = sW.height[1] = F32(0x419AD1EC);
 }
 
 int BtlCharApi_GetChara(int objId) { return objId == 0 || objId == 1 ? sW.chara[objId] : -1; }
@@ -23,3 +24,5 @@ void BtlCharApi_GetNodeMtx(int objId, int, Mtx44 *out) {
     else
         Mtx_StoreIdentity(out);
 }
+f32 BtlCharApi_GetHeight(int objId) { return objId == 0 || objId == 1 ? sW.height[objId] : kZero; }
+f32 BtlCharApi_GetSpeed(int objId) { return objId == 0 || objId == 1 ? sW.speed[objId] : kZero; }

@@ -1,5 +1,5 @@
-// Fighters as the weapon effects see them: character id, weapon out, the weapon node's world
-// matrix and hiding, per object 0 and 1.
+// Fighters as the weapon and orb effects see them: character id, weapon out, the weapon node's
+// world matrix, hiding, height and speed, per object 0 and 1.
 #pragma once
 #include "vu0/types.h"
 
@@ -8,7 +8,9 @@ struct FakeWeapon {
     int out[2];
     int hidden[2];
     Mtx44 node[2];
+    f32 height[2];  // fighter height (19.35 gives orb scale 1)
+    f32 speed[2];
 };
 FakeWeapon &Fake_Weapon();
-// Characters -1, weapons in, identity nodes.
+// Characters -1, weapons in, identity nodes, height 19.35, standing still.
 void Fake_WeaponReset();
