@@ -189,3 +189,8 @@ PENDING void BtlCtrl_ForceReaction(int side, int kind) { PENDING_NOTE(2, side, k
 PENDING void BtlCtrl_UseTechnique(int side, int slot) { PENDING_NOTE(2, side, slot); }
 PENDING void BtlCtrl_ForceFlag11x(int side, int on) { PENDING_NOTE(2, side, on); }
 PENDING f32 BtlCharApi_GetRadius(int) { return kZero; }
+PENDING void BtlCharApi_ObjSetMaskBit3(int objId) { PENDING_NOTE(1, objId); }
+PENDING void BtlCharApi_ObjClearMaskBit3(int objId) { PENDING_NOTE(1, objId); }
+PENDING int BtlCharApi_ObjTestAttr(int, int) { return 0; }
+PENDING int BtlCharApi_ObjGetAttrKind(int, int) { return 0; }
+PENDING int BtlCharApi_GetPartnerObjId(int) { return -1; }
