@@ -537,7 +537,8 @@ void EftRibbon_Update(BtlTask *task) {
 
 void EftRibbon_Term(BtlTask *task) {
     EftRibbon *r = Work(task);
-    for (GAddr a = r->head; a;) {
+    // The manager's term runs before its list's: then the pool is already gone.
+    for (GAddr a = sMgr ? r->head : 0; a;) {
         EftRibbonNode *n = Node(a);
         a = n->next;
         n->flags = 0;
