@@ -279,6 +279,26 @@ int BtlCharApi_IsInRushSequence(int objId);
 int BtlCharApi_IsHidden(int objId);
 int BtlCharApi_AnyCamPriority();
 int BtlCharApi_IsCamShown(int objId);
+// The fighter's character id (-1 without fighter).
+int BtlCharApi_GetChara(int objId);
+// Non-zero while the fighter holds its weapon out.
+int BtlCharApi_HasWeaponOut(int objId);
+// World matrix of skeleton node `node` (identity without fighter or node).
+void BtlCharApi_GetNodeMtx(int objId, int node, Mtx44 *out);
+// Ground speed and vertical speed of the fighter this frame (0 without fighter).
+f32 BtlCharApi_GetSpeed(int objId);
+f32 BtlCharApi_GetFallSpeed(int objId);
+// The fighter's facing as a unit vector ((0, 0, 1, 0) without fighter).
+void BtlCharApi_GetDir(int objId, Vec4 *out);
+// Colour-mode bit 3 of the fighter's model (the transformation flash).
+void BtlCharApi_ObjSetMaskBit3(int objId);
+void BtlCharApi_ObjClearMaskBit3(int objId);
+// Non-zero when the fighter's animation raised attribute event `attr` this frame; the body node
+// that raised it.
+int BtlCharApi_ObjTestAttr(int objId, int attr);
+int BtlCharApi_ObjGetAttrKind(int objId, int attr);
+// Object id of the tag partner, -1 when none.
+int BtlCharApi_GetPartnerObjId(int objId);
 // The fighter's character pack, or 0.
 GAddr BtlCharApi_GetPlayerObjUnk58(int side);
 int BtlCharApi_IsTargetBelowHalfHp(int attacker, int target);

@@ -13,3 +13,9 @@ void EftBurstLayer_Term(BtlTask *task);
 void EftWater_UpdateBlast(const EftHitRec *rec);
 void EftBubble_OnBlastRecord(const EftHitRec *rec);
 void EftSurf_BuildPalettes();
+
+// Stage environment effects drawn (1) or not (0).
+void EftStage_SetDrawOn(int on);
+// The stage sprite of the transformation: queue its textures; draw one at pos.
+void EftStage_UpdateSprite();
+void EftStage_DrawSprite(const Vec4 *pos);

@@ -23,9 +23,11 @@ struct EftAeTexSet8 {
     EftAeTex tex[8];
     s32 count;
 };
+// `kept`: as in EftAeTexSet32.
 struct EftAeTexSet16 {
     EftAeTex tex[16];
     s32 count;
+    u32 kept;
 };
 // `kept`: one bit per texture queued this frame (the set's owner clears it each frame).
 struct EftAeTexSet32 {

@@ -123,3 +123,7 @@ void BtlStage_RequestChange();
 // The stage tint work (its first byte the stage flag), or 0.
 GAddr StgTint_GetWork();
 int EftDet_TagHitTarget(const struct EftHitRec *rec);
+// Screen tint of the stage: mode, direction (0 in, 1 out), arg.
+void StgTint_Start(int mode, int dir, int arg);
+// A screen-warp ripple centred on pos.
+void ScrWarp_Spawn(int objId, const Vec4 *pos, f32 strength, int grow, int size, int life, f32 speed);

@@ -2,6 +2,7 @@
 #include "battle/btl_act.h"
 #include "battle/btl_char.h"
 #include "port/pending.h"
+#include "vu0/vu0.h"
 
 PENDING int BtlCharApi_GetSoundCount(int) { return 0; }
 PENDING void BtlCharApi_GetSound(int, int, s32 *, s32 *, s32 *) {}
@@ -138,6 +139,15 @@ PENDING int BtlCharApi_IsInRushSequence(int) { return 0; }
 PENDING int BtlCharApi_IsHidden(int) { return 0; }
 PENDING int BtlCharApi_AnyCamPriority() { return 0; }
 PENDING int BtlCharApi_IsCamShown(int) { return 1; }
+PENDING int BtlCharApi_GetChara(int) { return -1; }
+PENDING int BtlCharApi_HasWeaponOut(int) { return 0; }
+PENDING void BtlCharApi_GetNodeMtx(int, int, Mtx44 *out) { Mtx_StoreIdentity(out); }
+PENDING f32 BtlCharApi_GetSpeed(int) { return kZero; }
+PENDING f32 BtlCharApi_GetFallSpeed(int) { return kZero; }
+PENDING void BtlCharApi_GetDir(int, Vec4 *out) {
+    *out = Vec4{};
+    out->z = kOne;
+}
 PENDING GAddr BtlCharApi_GetPlayerObjUnk58(int) { return 0; }
 PENDING int BtlCharApi_IsTargetBelowHalfHp(int, int) { return 0; }
 PENDING int BtlCharApi_CanTechniqueFinish(int, int) { return 0; }
@@ -179,3 +189,8 @@ PENDING void BtlCtrl_ForceReaction(int side, int kind) { PENDING_NOTE(2, side, k
 PENDING void BtlCtrl_UseTechnique(int side, int slot) { PENDING_NOTE(2, side, slot); }
 PENDING void BtlCtrl_ForceFlag11x(int side, int on) { PENDING_NOTE(2, side, on); }
 PENDING f32 BtlCharApi_GetRadius(int) { return kZero; }
+PENDING void BtlCharApi_ObjSetMaskBit3(int objId) { PENDING_NOTE(1, objId); }
+PENDING void BtlCharApi_ObjClearMaskBit3(int objId) { PENDING_NOTE(1, objId); }
+PENDING int BtlCharApi_ObjTestAttr(int, int) { return 0; }
+PENDING int BtlCharApi_ObjGetAttrKind(int, int) { return 0; }
+PENDING int BtlCharApi_GetPartnerObjId(int) { return -1; }

@@ -8,3 +8,19 @@ PENDING void EftShotMgr_Init(BtlTask *, u32) { PENDING_NOTE(); }
 PENDING void EftShotMgr_Term(BtlTask *) { PENDING_NOTE(); }
 PENDING void EftShot_CreateChar(int chr) { PENDING_NOTE(1, chr); }
 PENDING void EftShot_DestroyChar(int chr) { PENDING_NOTE(1, chr); }
+
+// Effect-set player: sets load empty and spawn nothing; calls that change what shows are noted.
+PENDING void EftEmit_LoadSet(int, GAddr, GAddr, int, int, int entry) { PENDING_NOTE(1, entry); }
+PENDING void EftEmit_FreeSet(GAddr) {}
+PENDING void EftEmit_BeginFrame(GAddr) {}
+PENDING void EftEmit_InitState(GAddr, GAddr) {}
+PENDING void EftEmit_TermState(GAddr) {}
+PENDING void EftEmit_SetNode(GAddr, int slot, int node, const Vec4 *) { PENDING_NOTE(2, slot, node); }
+PENDING f32 EftEmit_GetEndFrames(GAddr) { return kZero; }
+PENDING void EftEmit_KillAll(GAddr) { PENDING_NOTE(); }
+PENDING void EftEmit_RefreshFixedNodes(int, GAddr) {}
+PENDING u32 EftEmit_PartMask(GAddr) { return 0; }
+PENDING int EftEmit_PartCount(GAddr, int) { return 0; }
+PENDING u32 EftEmit_GetFlagsFromMask(GAddr, GAddr, int, int, int, int, int, u32) { return 0; }
+PENDING void EftEmit_Spawn(GAddr, GAddr, GAddr, const Vec4 *, const Vec4 *, int, int, int, int, int, u32, f32) {}
+PENDING int EftEmit_UpdateAlive(GAddr) { return 0; }

@@ -12,3 +12,7 @@ PENDING void EftBurstLayer_Term(BtlTask *) { PENDING_NOTE(); }
 PENDING void EftWater_UpdateBlast(const EftHitRec *) { PENDING_NOTE(); }
 PENDING void EftBubble_OnBlastRecord(const EftHitRec *) { PENDING_NOTE(); }
 PENDING void EftSurf_BuildPalettes() { PENDING_NOTE(); }
+
+PENDING void EftStage_SetDrawOn(int on) { PENDING_NOTE(1, on); }
+PENDING void EftStage_UpdateSprite() {}
+PENDING void EftStage_DrawSprite(const Vec4 *) { PENDING_NOTE(); }

@@ -99,3 +99,6 @@ PENDING int BtlStage_GetId() { return -1; }
 PENDING void BtlStage_RequestChange() { PENDING_NOTE(); }
 PENDING GAddr StgTint_GetWork() { return 0; }
 PENDING int EftDet_TagHitTarget(const EftHitRec *) { return -1; }
+
+PENDING void StgTint_Start(int mode, int dir, int arg) { PENDING_NOTE(3, mode, dir, arg); }
+PENDING void ScrWarp_Spawn(int objId, const Vec4 *, f32, int, int, int, f32) { PENDING_NOTE(1, objId); }

@@ -1,0 +1,216 @@
+// Effect families with every pool full: one update walk plus one draw walk, per frame, of two
+// weapon trails (full rings), 40 ribbons sharing the 500 nodes, five lightning effects over the
+// 20 strands and 35 points, and two orb tails over the 128 nodes and 200 streaks.
+#include <benchmark/benchmark.h>
+
+#include "battle/battle_work.h"
+#include "battle/btl_char.h"
+#include "battle/btl_obj.h"
+#include "battle/btl_pool.h"
+#include "battle/eft_blade.h"
+#include "battle/eft_gfx.h"
+#include "battle/eft_orbtail.h"
+#include "battle/eft_ribbon.h"
+#include "battle/eft_zap.h"
+#include "battle/stage.h"
+#include "port/memory.h"
+#include "sys/dma.h"
+#include "sys/heap.h"
+#include "sys/ot.h"
+#include "vu0/vu0.h"
+
+// Fighters that always swing: character 62 with its weapon out, tall enough for scale 1.
+int BtlCharApi_GetChara(int) { return 62; }
+int BtlCharApi_HasWeaponOut(int) { return 1; }
+f32 BtlCharApi_GetHeight(int) { return F32(0x419AD1EC); }
+f32 BtlCharApi_GetSpeed(int) { return kOne; }
+// The stage is loaded, so effect time runs.
+int BtlStage_IsReady() { return 1; }
+namespace {
+int sFrame;
+}
+void BtlCharApi_GetNodeMtx(int objId, int, Mtx44 *out) {
+    Mtx_StoreIdentity(out);
+    out->m[1][1] = kZero;
+    out->m[1][2] = kOne;
+    out->m[2][1] = kOne;
+    out->m[2][2] = kZero;
+    out->m[3][0] = f32::fromInt((sFrame * 3) % 40 - 20 + objId);
+    out->m[3][2] = f32::fromInt(150);
+}
+
+namespace {
+View sView;
+View *CurView() { return &sView; }
+f32 Dist() { return F32(0x43D88000); }
+f32 One() { return kOne; }
+int Zero() { return 0; }
+int NotHidden(int, int) { return 0; }
+const EftGfxNeighbours kWorld = {CurView, Dist, One, One, Zero, NotHidden};
+int Ready() { return 1; }
+GAddr Alloc(int, s32 size) { return Port_Addr(Port_LowAlloc(static_cast<size_t>((size + 31) & ~31))); }
+void Free(int, GAddr p) {
+    if (p) Port_LowFree(Port_Ptr<void>(p));
+}
+int Current() { return 0; }
+const BtlPoolHooks kPool = {Alloc, Free, Current};
+
+Vec4 P(int x, int y, int z) {
+    Vec4 v;
+    v.x = f32::fromInt(x);
+    v.y = f32::fromInt(y);
+    v.z = f32::fromInt(z);
+    v.w = kOne;
+    return v;
+}
+
+Vec4 C(int r, int g, int b, int a) {
+    Vec4 v = P(r, g, b);
+    v.w = f32::fromInt(a);
+    return v;
+}
+
+EftRibbonPrm sRbn;
+EftRbnAnim sRbnAnim;
+EftRibbonArg sRbnArg;
+EftZapDef sZap;
+EftZapKeyTbl sZapKeys;
+EftZapInit sZapArg;
+EftOrbTailParam sOrb;
+EftOrbTailColor sOrbCol;
+
+void Setup(BtlTaskList **root, BtlTask *orbs[2]) {
+    static bool mapped = false;
+    if (!mapped) {
+        Port_MapFixedRegions();
+        mapped = true;
+    }
+    Heap_ResetForTest();
+    Dma_ResetForTest();
+    Dma_InitBuffers();
+    Ot_ResetForTest();
+    Ot_SetStageReadyForTest(Ready);
+    Ot_Init();
+    Vu0_Init();
+    BattleWork_ResetForTest();
+    BtlPool_SetHooksForTest(&kPool);
+    Mtx_StoreIdentity(&sView.world2view);
+    Mtx_StoreIdentity(&sView.world2view2);
+    Mtx44 &m = sView.world2screen;
+    m = Mtx44{};
+    m.m[0][0] = F32(0x43D88000);
+    m.m[1][1] = F32(0xC3D88000);
+    m.m[2][0] = m.m[2][1] = F32(0x45000000);
+    m.m[2][3] = kOne;
+    m.m[3][2] = F32(0x4B800000);
+    EftGfx_SetNeighboursForTest(&kWorld);
+    EftGfx_UpdateClipPlanes();
+    Vu0Cur_LoadMtx(&sView.world2screen);
+
+    BtlTask_ResetForTest();
+    *root = BtlTaskList_CreateRoot(4, 0);
+    BtlTaskList_AddTail(*root, &gEftBladeMgrClass, 0);
+    BtlTaskList_AddTail(*root, &gEftRibbonMgrClass, 0);
+    BtlTaskList_AddTail(*root, &gEftZapMgrClass, 0);
+    BtlTaskList_AddTail(*root, &gEftOrbTailMgrClass, 0);
+
+    sRbn = EftRibbonPrm{};
+    sRbnAnim = EftRbnAnim{};
+    for (int k = 0; k < 3; k++) {
+        sRbn.width[k] = f32::fromInt(3);
+        sRbnAnim.color[k] = C(200, 100, 50, 128);
+    }
+    for (int i = 0; i < kEftRibbonTasks; i++) {
+        sRbn.kind = static_cast<u8>(i % 3);
+        sRbnArg = EftRibbonArg{};
+        sRbnArg.pos = P(-100 + i * 5, -40, 200);
+        sRbnArg.type = 3;
+        sRbnArg.size = kOne;
+        sRbnArg.prm = Port_Addr(&sRbn);
+        sRbnArg.anim = Port_Addr(&sRbnAnim);
+        BtlTask *t = EftRibbon_Create(&sRbnArg);
+        const Vec4 end = P(-100 + i * 5, 40, 200);
+        EftRibbon_SetEnd(t, &end, 0);
+    }
+
+    sZap = EftZapDef{};
+    sZap.lifeMin = F32(0x41200000);  // 10 s: strands stay
+    sZap.fadeOut = kOne;
+    sZap.split = kHalf;
+    for (int k = 0; k < 3; k++) {
+        sZap.widthKey[k] = f32::fromInt(4);
+        sZap.radiusKey[k] = f32::fromInt(20);
+        sZap.spinKey[k] = F32(0x3D4CCCCD);
+    }
+    sZap.ptsMin = 2;
+    sZap.interval = 1;
+    sZap.count = 4;
+    sZapKeys = EftZapKeyTbl{};
+    for (int k = 0; k < 3; k++) sZapKeys.a[k] = sZapKeys.c[k] = C(200, 150, 100, 200);
+    for (int i = 0; i < kEftZapTasks; i++) {
+        sZapArg = EftZapInit{};
+        sZapArg.def = Port_Addr(&sZap);
+        sZapArg.keys = Port_Addr(&sZapKeys);
+        sZapArg.pos = P(i * 10 - 20, 0, 150);
+        sZapArg.dir = P(0, 0, 1);
+        sZapArg.size = kOne;
+        sZapArg.type = 3;
+        EftZap_Create(&sZapArg);
+    }
+
+    sOrb = EftOrbTailParam{};
+    for (int k = 0; k < 3; k++) {
+        sOrb.speedBase[k] = kOne;
+        sOrb.sizeBase[k] = f32::fromInt(4);
+    }
+    sOrb.turn = kHalf;
+    sOrb.lifeBase = F32(0x41200000);
+    sOrb.tailFade = kOne;
+    sOrb.nodeLen = f32::fromInt(2);
+    sOrb.stiffness = kHalf;
+    sOrb.nodesBase = 64;
+    sOrb.streakPeriod = 1;
+    sOrb.streakCount = 4;
+    sOrb.texCols = sOrb.texRows = 2;
+    sOrbCol = EftOrbTailColor{};
+    for (Vec4 &c : sOrbCol.color) c = C(255, 200, 100, 128);
+    sOrbCol.alphaA = sOrbCol.alphaC = kOne;
+    sOrbCol.alphaTurn = kHalf;
+    EftOrbTail_GetMgr()->param = Port_Addr(&sOrb);
+    EftOrbTail_GetMgr()->color = Port_Addr(&sOrbCol);
+    orbs[0] = EftOrbTail_Create(0, 1);
+    orbs[1] = EftOrbTail_Create(1, 8);
+}
+
+void Frame(BtlTaskList *root, BtlTask *orbs[2]) {
+    for (int i = 0; i < 2; i++) {
+        const Vec4 p = P((sFrame % 60) - 30, i * 20 - 10, 200);
+        EftOrbTail_SetPos(orbs[i], &p);
+    }
+    Ot_Reset();
+    BtlTaskList_Update(root);
+    BtlTaskList_Draw(root);
+    sFrame++;
+}
+
+void BM_EffectFamiliesFullPools(benchmark::State &state) {
+    BtlTaskList *root;
+    BtlTask *orbs[2];
+    Setup(&root, orbs);
+    for (int i = 0; i < 120; i++) Frame(root, orbs);  // fill rings and pools
+    for (auto _ : state) Frame(root, orbs);
+    // How full the pools were at the end, so a regression that empties them shows.
+    int nodes = 0, strands = 0, streaks = 0;
+    for (int i = 0; i < kEftRibbonNodes; i++) nodes += Port_Ptr<EftRibbonNode>(EftRibbon_GetMgr()->nodes)[i].flags & 1;
+    for (const EftZapStrand &z : EftZap_GetPool()->line) strands += z.flags & 1;
+    for (const EftOrbTailStreak &o : EftOrbTail_GetMgr()->streak) streaks += o.flags & 1;
+    state.counters["ribbonNodes"] = nodes;
+    state.counters["strands"] = strands;
+    state.counters["streaks"] = streaks;
+    BtlTaskList_DestroyRoot();
+    EftGfx_SetNeighboursForTest(nullptr);
+    Ot_Term();
+    BtlPool_SetHooksForTest(nullptr);
+}
+BENCHMARK(BM_EffectFamiliesFullPools)->Unit(benchmark::kMillisecond);
+}  // namespace
