@@ -5,6 +5,12 @@
 
 // 1 while a tag-team battle runs (more than two fighters, or the local tag mode), else 0.
 int TagBattle_Active();
+// 1 while the tag-team battle is played over the network; the local actor there (-1 none).
+int TagBattle_Network();
+int TagBattle_LocalActor();
+// The actor's 18-byte network pad of this frame (buttons 0-3, stick 4-5, status 7, emote 16-17),
+// or null when none.
+const u8 *TagBattle_NetPad(int actor);
 
 // Ally focus of the actor (-1 none), and whether the actor is preparing a cinematic.
 int TagBattle_Focus(int actor);

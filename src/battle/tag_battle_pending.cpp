@@ -3,6 +3,9 @@
 #include "port/pending.h"
 
 PENDING int TagBattle_Active() { return 0; }
+PENDING int TagBattle_Network() { return 0; }
+PENDING int TagBattle_LocalActor() { return -1; }
+PENDING const u8 *TagBattle_NetPad(int) { return nullptr; }
 PENDING int TagBattle_Focus(int) { return -1; }
 PENDING int TagBattle_Preparing(int) { return 0; }
 PENDING int TagBattle_Target(int) { return -1; }
