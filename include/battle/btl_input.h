@@ -66,3 +66,5 @@ int BtlInput_TestFrameBit(BtlChar *chr, int bit, int set);
 void BtlInput_ClearFrameBits(BtlChar *chr);
 // Input predicate `id` (1..115): its value for want non-zero, the negation for want 0.
 int BtlInput_TestAction(BtlChar *chr, int id, int want);
+// Tests: the target test's press may come again.
+void BtlInput_ResetTestsForTest();

@@ -94,6 +94,12 @@ void TagFusion_ReadPads();
 int TagRelay_Eligible(int, int);
 void TagAssist_ReadPads();
 void TagBattle_CycleTarget(int actor);
+// 1 while the dev combat view runs: a human actor's target input steers the camera instead.
+int TagBattle_DevCombatActive();
+void TagBattle_CycleCameraTarget(int actor);
+// Direction 1..7 of the pad's target input (camera: moves the focus; otherwise picks a target).
+void TagBattle_NavigateCamera(int actor, int direction);
+void TagBattle_TargetDirection(int actor, int direction);
 void TagFusion_TestInput();
 void TagRevive_PrepareInput();
 void TagAssist_PrepareInput();

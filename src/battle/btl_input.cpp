@@ -10,7 +10,12 @@
 #include "battle/hud.h"
 #include "battle/tag_battle.h"
 #include "btl_char_private.h"
+#include <cstdio>
+#include <cstdlib>
+
+#include "port/env.h"
 #include "port/mathf.h"
+#include "port/sound_fx.h"
 #include "port/net_session.h"
 #include "sys/pad.h"
 #include "sys/save.h"
@@ -53,7 +58,73 @@ u32 NetButtons(const NetPad &p) {
 f32 Abs(f32 v) { return v < kZero ? -v : v; }
 bool Away(const f32 v[2]) { return Abs(v[0]) > kSmallAxis || Abs(v[1]) > kSmallAxis; }
 
+bool sTargetTestDone;  // the target test's single press of the program run
+
+// Tag battles: the pad's target press and direction steer the fighter's target, or in the dev
+// combat view the camera.
+void TagTargetInput(BtlChar *chr, const Pad *pad) {
+    if (!TagBattle_Active() || chr->injectOn) return;
+    const int actor = Actor(chr);
+    const bool net = TagBattle_Network() != 0;
+    const NetPad np = ReadNetPad(actor);
+    u32 press = net ? u32(np.b[6]) << 1 : pad ? pad->pressed : 0;
+    int dir = net ? (np.b[6] >> 1) & 7 : pad && Bit(pad->data[17], 7) ? pad->data[17] & 7 : 0;
+    const int oldTarget = TagBattle_Target(actor);
+    const bool camera = TagBattle_DevCombatActive() && BattleSide_GetControl(actor) == 0;
+    int oldFocus = 0;
+    if (camera) {
+        oldFocus = TagBattle_Focus(actor);
+        u32 buttons = net ? NetButtons(np) : BtlInput_RemapButtons(pad ? pad->held : 0, chr->input.mask);
+        u32 raw = pad ? pad->held : 0;
+        if (net) {
+            const GAddr cp = TagBattle_CommandPad(actor);
+            raw = cp ? Port_Ptr<Pad>(cp)->held : 0;
+        }
+        if (raw & 0x4) press = 0;  // R3 belongs to the camera's own controls
+        if (Bit(buttons, 3) && Bit(buttons, 4)) press = 0, dir = 0;
+    }
+    const bool targetTest = Port_EnvOn(Sw::TagTargetTest);
+    if (BtlChar_TestFlag(chr, 3)) {
+        if (targetTest && !sTargetTestDone && BtlChar_FrameMod(240) == 0) press |= 2, sTargetTestDone = true;
+        if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::TagHudSweep) && BtlChar_FrameMod(30) == 0) press |= 2;
+    }
+    if (camera) {
+        if (press & 2) TagBattle_CycleCameraTarget(actor);
+        else if (dir) TagBattle_NavigateCamera(actor, dir);
+    } else if (dir) {
+        TagBattle_TargetDirection(actor, dir);
+    } else if (press & 2) {
+        TagBattle_CycleTarget(actor);
+        if (targetTest)
+            std::fprintf(stderr, "tag target: actor %d now targets %d through L3 input\n", actor, TagBattle_Target(actor));
+    }
+    const bool changed = TagBattle_Target(actor) != oldTarget || (camera && TagBattle_Focus(actor) != oldFocus);
+    if (changed && (!net || actor == TagBattle_LocalActor()))
+        Port_SeTagCue(Battle_IsSplitScreen() ? (chr->player == 1 ? 1 : -1) : 0);
+}
+
+// The beam-defence test: the chosen fighter guards and sways from clock tick 158 on.
+bool BeamDefenseTest(BtlChar *chr, u32 *buttons, u8 stick[2]) {
+    if (!Port_EnvOn(Sw::RenderTest) || !Port_EnvOn(Sw::TestBeamDefense) || NetTag()) return false;
+    const char *t = Port_GetEnv(Sw::TestTarget);
+    const int target = t && *t ? std::atoi(t) : 1;
+    const BtlClock *clock = BtlSeq_GetClock();
+    if (chr->player != target || !clock || clock->ticks < 158) return false;
+    *buttons = 1u << 0 | 1u << 20;
+    stick[1] = kNeutral;
+    if (Port_EnvOn(Sw::TestBeamStill)) {
+        stick[0] = kNeutral;
+    } else if (clock->ticks & 4) {
+        stick[0] = 0, *buttons |= 1u << 6;
+    } else {
+        stick[0] = 254, *buttons |= 1u << 7;
+    }
+    return true;
+}
+
 }  // namespace
+
+void BtlInput_ResetTestsForTest() { sTargetTestDone = false; }
 
 BtlCharInput *BtlInput_Get(BtlChar *chr) { return &chr->input; }
 
@@ -234,6 +305,7 @@ u32 BtlInput_BuildRecord(BtlChar *chr) {
         buttons = BtlInput_MergeStick(chr, buttons, stick);
         commands = BtlInput_BuildCommands(chr, buttons, prevButtons);
     }
+    if (BeamDefenseTest(chr, &buttons, stick)) commands = BtlInput_BuildCommands(chr, buttons, prevButtons);
     const bool loading = TagBattle_IsActorLoading(actor) != 0;
     const bool gated = (!BtlChar_TestFlag(chr, 2) && !BtlChar_TestFlag(chr, 3)) || BtlChar_TestFlag(chr, 310) || loading;
     const bool replay = !gated && BattleReplay_IsActive();
@@ -274,6 +346,7 @@ u32 BtlInput_BuildRecord(BtlChar *chr) {
 void BtlInput_Sample(BtlChar *chr) {
     BtlCharInput &in = chr->input;
     Pad *pad = BtlChar_GetPad(chr);  // null for a pad number past the two ports: a silent pad
+    TagTargetInput(chr, pad);
     if (NetTag()) {
         in.padLastStatus = pad ? pad->status : 255;
         in.padStatus = ReadNetPad(Actor(chr)).b[7];

@@ -1,5 +1,7 @@
 // The fighter's input block: conversions and the mask table, the direction merge and double taps,
 // delivery with its locks, the predicates, and a recorded battle replayed through the same stage.
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,8 @@
 #include "battle/btl_char.h"
 #include "battle/btl_input.h"
 #include "btl_char_fixture.h"
+#include "port/env.h"
+#include "port/pending.h"
 #include "sys/pad.h"
 
 namespace {
@@ -164,6 +168,120 @@ TEST_F(BtlInputTest, ReplayedBitThirtyOneIsCleared) {
     EXPECT_EQ(Chr()->input.rec.buttons, 0x2u);
     BattleReplay_SetActive(0);
 }
+
+struct ClaimCase {
+    const char *name;
+    int selection, byte17, seq, action, inject;
+    u32 wantButtons;  // the record's word
+    int wantEmote;    // running afterwards on the fighter's object
+};
+void PrintTo(const ClaimCase &c, std::ostream *os) { *os << c.name; }
+class ClaimTest : public BtlInputTest, public ::testing::WithParamInterface<ClaimCase> {};
+// A claimed emote chord takes its buttons out of the record (and so out of the replay).
+TEST_P(ClaimTest, EmoteChordClaim) {
+    const ClaimCase &c = GetParam();
+    BtlEmote_Reset();
+    FakeWorld::seq = c.seq;
+    Fake_Relay().act[0] = c.action;
+    gPad[0].data[16] = u8(c.selection);
+    gPad[0].data[17] = u8(c.byte17);
+    if (c.inject) {
+        Chr()->injectOn = 1;
+        Chr()->injectButtons = 0x4001;
+    }
+    Frame(0x8000 | 0x400);  // square and L1: button bits 0 and 14
+    EXPECT_EQ(Chr()->input.rec.buttons, c.wantButtons);
+    EXPECT_EQ(BattleReplay_Record()->track[0].buttons[0], c.wantButtons);
+    EXPECT_EQ(BtlEmote_Frame(Chr()->objId, nullptr), c.wantEmote);
+    BtlEmote_Reset();
+}
+constexpr u32 kChordWord = 1u << 0 | 1u << 14 | 1u << 20 | 1u << 30;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClaimTest,
+    ::testing::Values(ClaimCase{"Claimed", 5, 0, 3, 11, 0, 1u << 14 | 1u << 30, 5},
+                      ClaimCase{"TwentySevenReadAsTwentyEight", 27, 0x8, 3, 11, 0, 1u << 14 | 1u << 30, 28},
+                      ClaimCase{"TwentySevenAlone", 27, 0, 3, 11, 0, 1u << 14 | 1u << 30, 27},
+                      ClaimCase{"NotFighting", 5, 0, 2, 11, 0, kChordWord, 0},
+                      ClaimCase{"NotIdle", 5, 0, 3, 4, 0, kChordWord, 0},
+                      ClaimCase{"Injected", 5, 0, 3, 11, 1, 0x4001u | 1u << 20, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+std::vector<std::string> gNotes;
+void Note(const char *call) { gNotes.emplace_back(call); }
+
+struct TargetCase {
+    const char *name;
+    int tag, inject;
+    u32 pressed;
+    u8 byte17;
+    std::vector<std::string> calls;
+    u32 rawHeld;  // the sampled held word (the pad holds nothing)
+};
+void PrintTo(const TargetCase &c, std::ostream *os) { *os << c.name; }
+class TargetInputTest : public BtlInputTest, public ::testing::WithParamInterface<TargetCase> {};
+// In tag battles the target press and direction steer the target; elsewhere a target direction
+// holds the button of key action 4.
+TEST_P(TargetInputTest, TargetPressAndDirection) {
+    const TargetCase &c = GetParam();
+    Fake_Tag().active = c.tag;
+    Chr()->injectOn = c.inject;
+    gPad[0].pressed = c.pressed;
+    gPad[0].data[17] = c.byte17;
+    gNotes.clear();
+    Pending_SetRecorderForTest(Note);
+    BtlInput_Sample(Chr());
+    Pending_SetRecorderForTest(nullptr);
+    std::vector<std::string> calls;
+    for (const std::string &n : gNotes)
+        if (n.rfind("TagBattle_", 0) == 0) calls.push_back(n);
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(Chr()->input.rawHeld, c.rawHeld);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TargetInputTest,
+    ::testing::Values(TargetCase{"TagPress", 1, 0, 0x2, 0, {"TagBattle_CycleTarget 0"}, 0},
+                      TargetCase{"TagDirectionWins", 1, 0, 0x2, 0x83, {"TagBattle_TargetDirection 0 3"}, 0},
+                      TargetCase{"TagDirectionWithoutValidBit", 1, 0, 0, 0x03, {}, 0},
+                      TargetCase{"TagInjected", 1, 1, 0x2, 0x83, {}, 0},
+                      TargetCase{"DuelDirection", 0, 0, 0x2, 0x83, {}, 0x400},
+                      TargetCase{"DuelInjected", 0, 1, 0, 0x83, {}, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct BeamCase {
+    const char *name;
+    const char *target, *still;
+    int player;
+    u32 ticks;
+    u32 wantButtons;
+    u8 wantX;
+};
+void PrintTo(const BeamCase &c, std::ostream *os) { *os << c.name; }
+class BeamTest : public BtlInputTest, public ::testing::WithParamInterface<BeamCase> {};
+TEST_P(BeamTest, DefenderSteeredFromTick158) {
+    const BeamCase &c = GetParam();
+    setenv("KRV_RENDER_TEST", "1", 1);
+    setenv("KRV_TEST_BEAM_DEFENSE", "1", 1);
+    if (c.target) setenv("KRV_TEST_TARGET", c.target, 1);
+    if (c.still) setenv("KRV_TEST_BEAM_STILL", c.still, 1);
+    Port_EnvResetForTest();
+    Fake_Sequence().clock.ticks = c.ticks;
+    Frame(0x4000, kZero, kZero, c.player);  // cross held by the pad
+    Test_ClearSwitches();
+    EXPECT_EQ(BtlChar_Get(c.player)->input.rec.buttons, c.wantButtons);
+    EXPECT_EQ(BtlChar_Get(c.player)->input.rec.stickX, c.wantX);
+    EXPECT_EQ(BtlChar_Get(c.player)->input.rec.stickY, 127);
+}
+constexpr u32 kGuard = 1u << 0 | 1u << 20;
+constexpr u32 kCross = 1u << 1 | 1u << 20 | 1u << 28;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BeamTest,
+    ::testing::Values(BeamCase{"BeforeTick158", nullptr, nullptr, 1, 157, kCross, 127},
+                      BeamCase{"SwayRight", nullptr, nullptr, 1, 160, kGuard | 0x80, 254},
+                      BeamCase{"SwayLeft", nullptr, nullptr, 1, 164, kGuard | 0x40, 0},
+                      BeamCase{"Still", nullptr, "1", 1, 164, kGuard, 127},
+                      BeamCase{"OtherFighter", nullptr, nullptr, 0, 200, kCross, 127},
+                      BeamCase{"NamedFighter", "0", nullptr, 0, 160, kGuard | 0x80, 254}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // ---- predicates ----
 
