@@ -283,6 +283,40 @@ INSTANTIATE_TEST_SUITE_P(
                       BeamCase{"NamedFighter", "0", nullptr, 0, 160, kGuard | 0x80, 254}),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct NetCase {
+    const char *name;
+    u32 word;  // bytes 0-3 of the network pad
+    u8 x, y, status;
+    int padOn;
+    u32 wantButtons;
+    u8 wantX, wantY;
+};
+void PrintTo(const NetCase &c, std::ostream *os) { *os << c.name; }
+class NetPadTest : public BtlInputTest, public ::testing::WithParamInterface<NetCase> {};
+// A networked tag battle reads the actor's network pad; its word never brings bit 31, and a
+// missing pad is a neutral one.
+TEST_P(NetPadTest, NetworkPadSource) {
+    const NetCase &c = GetParam();
+    Fake_Tag().active = Fake_Tag().network = 1;
+    Fake_Tag().netPadOn = c.padOn;
+    u8 *b = Fake_Tag().netPad[0];
+    for (int i = 0; i < 4; i++) b[i] = u8(c.word >> (8 * i));
+    b[4] = c.x, b[5] = c.y, b[7] = c.status;
+    gPad[0].held = 0x4000;  // the local pad is not this fighter's source
+    BtlInput_Sample(Chr());
+    EXPECT_EQ(Chr()->input.rec.buttons, c.wantButtons);
+    EXPECT_EQ(Chr()->input.rec.stickX, c.wantX);
+    EXPECT_EQ(Chr()->input.rec.stickY, c.wantY);
+    EXPECT_EQ(Chr()->input.padStatus, c.padOn ? c.status : 0);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NetPadTest,
+    ::testing::Values(NetCase{"Buttons", 0x2, 127, 127, 1, 1, 0x2, 127, 127},
+                      NetCase{"BitThirtyOneCleared", 0x80000002, 127, 127, 0, 1, 0x2, 127, 127},
+                      NetCase{"StickGivesDirection", 0, 127, 10, 0, 1, 0x10, 127, 10},
+                      NetCase{"NoPad", 0, 0, 0, 0, 0, 0, 127, 127}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // ---- predicates ----
 
 TEST_F(BtlInputTest, PredicateTwoWaitsThreeReleasedFrames) {
@@ -344,6 +378,80 @@ INSTANTIATE_TEST_SUITE_P(Cases, MarkTest,
                                            MarkCase{116, 1, 0, true}, MarkCase{119, 1, 0, true},
                                            MarkCase{120, 1, 0, false}, MarkCase{-1, 0, 1, false},
                                            MarkCase{-9, 1, 0, false}, MarkCase{1000, 1, 0, false}));
+
+struct PredCase {
+    int id;
+    u32 held, pressed, released, cmdHeld, cmdPressed;
+    int notHeld15, sincePress13, cmdPrevSince22;
+    u32 turnBits;  // stickTurn
+    int want;
+};
+class PredTableTest : public BtlInputTest, public ::testing::WithParamInterface<PredCase> {};
+TEST_P(PredTableTest, PredicateOnDeliveredInput) {
+    const PredCase &c = GetParam();
+    BtlCharInput &in = Chr()->input;
+    in.held = c.held, in.pressed = c.pressed, in.released = c.released;
+    in.cmdHeld = c.cmdHeld, in.cmdPressed = c.cmdPressed;
+    in.count.notHeld[15] = s8(c.notHeld15);
+    in.count.sincePress[13] = s8(c.sincePress13);
+    in.cmdCount.prevSincePress[22] = s8(c.cmdPrevSince22);
+    in.stickTurn = F32(c.turnBits);
+    EXPECT_EQ(BtlInput_TestAction(Chr(), c.id, 1), c.want) << "id " << c.id;
+    EXPECT_EQ(BtlInput_TestAction(Chr(), c.id, 0), !c.want) << "id " << c.id;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PredTableTest,
+    ::testing::Values(PredCase{11, 0x800, 0, 0, 0, 0, 0, 0, 0, 0, 0}, PredCase{11, 0x1800, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+                      PredCase{11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, PredCase{66, 0x4, 0x4, 0, 0, 0, 0, 0, 0, 0, 1},
+                      PredCase{66, 0x14, 0x4, 0, 0, 0, 0, 0, 0, 0, 0},
+                      PredCase{57, 0, 0, 0, 0x40, 0x40, 0, 0, 0, 0, 1},
+                      PredCase{57, 0, 0, 0, 0x40 | 1u << 26, 0x40, 0, 0, 0, 0, 0},
+                      PredCase{100, 0x40, 0, 1u << 13, 0, 0, 30, 12, 0, 0, 1},
+                      PredCase{100, 0x40, 0, 1u << 13, 0, 0, 30, 13, 0, 0, 0},
+                      PredCase{100, 0x40, 0, 1u << 13, 0, 0, 29, 12, 0, 0, 0},
+                      PredCase{99, 0x40, 0, 1u << 13, 0, 0, 30, 12, 0, 0, 0},
+                      PredCase{105, 0x2010, 0, 0, 0, 0, 30, 12, 0, 0, 1},
+                      PredCase{105, 0x2010, 0, 0, 0, 0, 30, 11, 0, 0, 0},
+                      PredCase{46, 0, 0, 0, 0, 1u << 22, 0, 0, 6, 0, 1},
+                      PredCase{46, 0, 0, 0, 0, 1u << 22, 0, 0, 7, 0, 0},
+                      PredCase{4, 0x10, 0, 0, 0, 0, 0, 0, 0, 0x3FC00000, 1},    // turned 1.5
+                      PredCase{4, 0x10, 0, 0, 0, 0, 0, 0, 0, 0xBFC00000, 1},    // -1.5
+                      PredCase{4, 0x10, 0, 0, 0, 0, 0, 0, 0, 0x3FB33333, 0},    // 1.4
+                      PredCase{4, 0, 0, 0, 0, 0, 0, 0, 0, 0x3FC00000, 0},       // no direction
+                      PredCase{115, 0x1, 0x1, 0, 0, 0, 0, 0, 0, 0, 1}));
+
+// Flag 287 stands in for the switch command for as long as it is set.
+TEST_F(BtlInputTest, HeldSwitchFlagStaysTrue) {
+    BtlChar_SetHeldFlag(Chr(), 287);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(BtlInput_TestAction(Chr(), 111, 1), 1);
+        EXPECT_EQ(BtlInput_TestAction(Chr(), 112, 0), 0);
+    }
+    EXPECT_TRUE(BtlChar_TestFlag(Chr(), 287));
+}
+
+// The taunt audit prints one line when predicate 115 holds, only under both switches.
+TEST_F(BtlInputTest, TauntAuditLine) {
+    struct Case {
+        const char *render, *audit;
+        u32 pressed;
+        std::string line;
+    };
+    const Case cases[] = {{"1", "1", 0x1, "KRV input audit: predicate=115 actor=0 held=00000001 action=B\n"},
+                          {"1", "1", 0x0, ""}, {nullptr, "1", 0x1, ""}, {"1", nullptr, 0x1, ""}};
+    Fake_Relay().act[0] = 11;
+    for (const Case &c : cases) {
+        Test_ClearSwitches();
+        if (c.render) setenv("KRV_RENDER_TEST", c.render, 1);
+        if (c.audit) setenv("KRV_TAUNT_AUDIT", c.audit, 1);
+        Port_EnvResetForTest();
+        Chr()->input.held = 0x1, Chr()->input.pressed = c.pressed;
+        testing::internal::CaptureStderr();
+        BtlInput_TestAction(Chr(), 115, 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    }
+    Test_ClearSwitches();
+}
 
 // ---- end to end ----
 
