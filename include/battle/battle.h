@@ -136,6 +136,14 @@ void BtlSeq_Term();
 // 1 while the sequence is in free fighting.
 int BtlSeq_IsFighting();
 void BtlEmote_Reset();
+// The emote wheel. Input: 1 when the fighter of battle object `objId` claims the emote chord this
+// frame (its buttons then act for nothing else). Frame: the running emote's id (0 none) and its
+// pose frame. AudioActive: 1 while emote audio may play. WheelSeats: pads allowed to open the
+// wheel as bits, plus 4 when the wheel is laid out for split screen.
+int BtlEmote_Input(int objId, u32 buttons, int idle, int selected);
+int BtlEmote_Frame(int objId, f32 *frame);
+int BtlEmote_AudioActive();
+int BtlEmote_WheelSeats();
 // The scene root (task tree, effect layers) as the lifecycle and frame step it.
 void BtlScene_Init(int layerMask);
 void BtlScene_Reset(int mode);

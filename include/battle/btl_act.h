@@ -5,6 +5,10 @@
 
 // The fighter's current action id (0..0x13B); the beam clashes are 250..252 and 304..306.
 int BtlAct_GetCurrent(BtlChar *fighter);
+// The fighter's facing relative to the camera (radians).
+f32 BtlAct_GetFacingRelCam(BtlChar *chr);
+// The 20-byte prompt row of technique slot `slot` (byte 2: the stick direction it asks), or null.
+const u8 *BtlSuper_GetPromptRow(BtlChar *chr, int slot);
 
 // 1 for the technique action ids 261..306.
 int BtlAct_IsTechniqueId(int action);

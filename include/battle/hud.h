@@ -23,6 +23,12 @@ void BtlPause_Reset();
 void BtlPause_Term();
 void Training_Restart();
 void Training_Tick();
+// The training mode's actor under the menu's control (1: the second fighter follows pad 0), or -1
+// outside training; the filter may rewrite a fighter's input record (buttons and stick bytes).
+int Training_ControlledActor();
+void Training_FilterInput(int player, u32 *buttons, u8 stick[2]);
+// The pad (0 or 1) that opened the pause menu, or -1.
+int BtlPause_GetMenuPad();
 // The HUD and in-battle menus of the frame.
 void BtlGame_Draw();
 void BtlMenu_PortDrawMenu(GAddr menu);

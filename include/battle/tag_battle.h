@@ -5,6 +5,12 @@
 
 // 1 while a tag-team battle runs (more than two fighters, or the local tag mode), else 0.
 int TagBattle_Active();
+// 1 while the tag-team battle is played over the network; the local actor there (-1 none).
+int TagBattle_Network();
+int TagBattle_LocalActor();
+// The actor's 18-byte network pad of this frame (buttons 0-3, stick 4-5, status 7, emote 16-17),
+// or null when none.
+const u8 *TagBattle_NetPad(int actor);
 
 // Ally focus of the actor (-1 none), and whether the actor is preparing a cinematic.
 int TagBattle_Focus(int actor);
@@ -88,6 +94,12 @@ void TagFusion_ReadPads();
 int TagRelay_Eligible(int, int);
 void TagAssist_ReadPads();
 void TagBattle_CycleTarget(int actor);
+// 1 while the dev combat view runs: a human actor's target input steers the camera instead.
+int TagBattle_DevCombatActive();
+void TagBattle_CycleCameraTarget(int actor);
+// Direction 1..7 of the pad's target input (camera: moves the focus; otherwise picks a target).
+void TagBattle_NavigateCamera(int actor, int direction);
+void TagBattle_TargetDirection(int actor, int direction);
 void TagFusion_TestInput();
 void TagRevive_PrepareInput();
 void TagAssist_PrepareInput();

@@ -3,6 +3,8 @@
 #include "port/pending.h"
 
 PENDING int BtlAct_GetCurrent(BtlChar *) { return 0; }
+PENDING f32 BtlAct_GetFacingRelCam(BtlChar *) { return kZero; }
+PENDING const u8 *BtlSuper_GetPromptRow(BtlChar *, int) { return nullptr; }
 
 PENDING int BtlAct_IsTechniqueId(int action) { return action >= 261 && action <= 306; }
 // Only the fixed classes; the id-derived ones come with the technique table.

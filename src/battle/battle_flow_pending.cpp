@@ -7,7 +7,6 @@
 #include "sys/gsc.h"
 
 PENDING int BtlScript_IsSlotBusy(int, int) { return 0; }
-PENDING int BtlEmote_Pose(int, int *, int *) { return 0; }
 
 // The sequence stands at its start: both clocks read zero.
 namespace {
@@ -41,7 +40,6 @@ PENDING int BtlSeq_Update() {
 }
 PENDING void BtlSeq_Term() { PENDING_NOTE(); }
 PENDING int BtlSeq_IsFighting() { return 0; }
-PENDING void BtlEmote_Reset() { PENDING_NOTE(); }
 PENDING int TagOnline_FrameExchange() { return 0; }
 PENDING int BtlLoad_RequestStageChange(int target) {
     PENDING_NOTE(1, target);

@@ -24,13 +24,8 @@ PENDING int BtlCharApi_IsInTechnique(int) { return 0; }
 PENDING f32 BtlCharApi_GetActionFrame(int) { return kZero; }
 PENDING int BtlCharApi_TestFlagA4(int) { return 0; }
 
-// The fighter's other parts until they are built: no input, placement, look, animation, movement,
+// The fighter's other parts until they are built: no placement, look, animation, movement,
 // partner object, effects or sounds act; the gauges get plain values.
-PENDING void BtlInput_Init(BtlChar *) {}
-PENDING void BtlInput_Sample(BtlChar *) {}
-PENDING void BtlInput_Update(BtlChar *) {}
-PENDING void BtlInput_Stub(BtlChar *) {}
-PENDING int BtlInput_IsPressed(BtlChar *, u32) { return 0; }
 PENDING void BtlChar_PoseToObj(BtlChar *, int) {}
 PENDING void BtlChar_ObjToPose(BtlChar *) {}
 PENDING void BtlChar_PlaceAtStart(BtlChar *) {}

@@ -20,6 +20,9 @@ PENDING void BtlPause_Reset() { PENDING_NOTE(); }
 PENDING void BtlPause_Term() { PENDING_NOTE(); }
 PENDING void Training_Restart() { PENDING_NOTE(); }
 PENDING void Training_Tick() { PENDING_NOTE(); }
+PENDING int Training_ControlledActor() { return -1; }
+PENDING void Training_FilterInput(int, u32 *, u8 *) {}
+PENDING int BtlPause_GetMenuPad() { return -1; }
 PENDING void BtlGame_Draw() { PENDING_NOTE(); }
 PENDING void BtlMenu_PortDrawMenu(GAddr menu) { PENDING_NOTE(); }
 

@@ -3,6 +3,9 @@
 #include "port/pending.h"
 
 PENDING int TagBattle_Active() { return 0; }
+PENDING int TagBattle_Network() { return 0; }
+PENDING int TagBattle_LocalActor() { return -1; }
+PENDING const u8 *TagBattle_NetPad(int) { return nullptr; }
 PENDING int TagBattle_Focus(int) { return -1; }
 PENDING int TagBattle_Preparing(int) { return 0; }
 PENDING int TagBattle_Target(int) { return -1; }
@@ -61,6 +64,10 @@ PENDING void TagFusion_ReadPads() { PENDING_NOTE(); }
 PENDING int TagRelay_Eligible(int, int) { return 0; }
 PENDING void TagAssist_ReadPads() { PENDING_NOTE(); }
 PENDING void TagBattle_CycleTarget(int actor) { PENDING_NOTE(1, actor); }
+PENDING int TagBattle_DevCombatActive() { return 0; }
+PENDING void TagBattle_CycleCameraTarget(int actor) { PENDING_NOTE(1, actor); }
+PENDING void TagBattle_NavigateCamera(int actor, int direction) { PENDING_NOTE(2, actor, direction); }
+PENDING void TagBattle_TargetDirection(int actor, int direction) { PENDING_NOTE(2, actor, direction); }
 PENDING void TagFusion_TestInput() { PENDING_NOTE(); }
 PENDING void TagRevive_PrepareInput() { PENDING_NOTE(); }
 PENDING void TagAssist_PrepareInput() { PENDING_NOTE(); }

@@ -118,7 +118,7 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
                         "EftSprAnim_InitPool", "EftStage_Init", "EftShotMgr_Init", "EftCharRoot_Init",
                         "EftLayer3_Init", "EftBurstLayer_Init",
                         // restart
-                        "BtlEmote_Reset", "TagFusion_Reset", "TagBattle_ResetPairs", "TagBattle_SetResultActive",
+                        "TagFusion_Reset", "TagBattle_ResetPairs", "TagBattle_SetResultActive",
                         "BtlLoad_Reload", "Bgm 2070", "EftLayer3_Reset", "StgFx_Reset", "PauseMenu_Reset",
                         "BtlPause_Reset", "Hud_Reset", "BtlSeq_Reset", "BtlStage_Reset", "Training_Restart",
                         "TagAssist_Reset", "TagRelay_Reset", "TagRevive_Reset", "PortPanels_SetBattleActive 1"};
@@ -239,14 +239,16 @@ TEST_F(BattleMain, RestartAskedInAFrameActsAtTheStartOfTheNext) {
         if (n == 1) gBattleWork.flags |= 0x8000 | 0x100 | 0x4000;  // asked while paused in the menu
     };
     gCalls.clear();
+    BtlEmote_Input(11, 0x4001, 1, 5);  // an emote of an object no fighter samples for
     Battle_Loop();
+    EXPECT_EQ(BtlEmote_Frame(11, nullptr), 0);  // cleared by the restart
     // Frame 1 is finished (drawn) before the restart; frame 2 starts from it, unpaused.
     const Calls from = Between("BtlSeq_Update", "BtlScript_Update");
     ASSERT_GE(from.size(), 3u);
     EXPECT_EQ(from.back(), "TagRevive_Reset");
     EXPECT_EQ(std::count(from.begin(), from.end(), "StgFx_DrawOverlay"), 1);
     EXPECT_LT(std::find(from.begin(), from.end(), "StgFx_DrawOverlay"),
-              std::find(from.begin(), from.end(), "BtlEmote_Reset"));
+              std::find(from.begin(), from.end(), "TagFusion_Reset"));
     EXPECT_EQ(Count("BtlScript_Update"), 2u);  // frame 2 is not paused
     EXPECT_EQ(gBattleWork.flags & 0xC100, 0u);
     Battle_Term();

@@ -73,6 +73,8 @@ int BtlCam_UpdateOverride() {
 }
 
 int TagBattle_Active() { return sTag.active; }
+int TagBattle_Network() { return sTag.network; }
+const u8 *TagBattle_NetPad(int a) { return sTag.netPadOn && Actor(a) ? sTag.netPad[a] : nullptr; }
 int Port_TagOfflineHerbs() { return sTag.herbsEach; }
 int TagBattle_Herbs(int a) { return Actor(a) ? sTag.herbs[a] : 0; }
 void TagBattle_SetHerbs(int a, int n) {

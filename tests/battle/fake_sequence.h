@@ -28,6 +28,9 @@ struct FakeTag {
     int herbsEach;  // Port_TagOfflineHerbs
     int herbs[10];
     int hp[10], hpMax[10];
+    int network;       // TagBattle_Network
+    int netPadOn;      // TagBattle_NetPad answers netPad, else null
+    u8 netPad[10][18];
 };
 FakeTag &Fake_Tag();
 void Fake_NeighboursReset();
