@@ -145,6 +145,48 @@ struct BtlObjXfm {
     Mtx44 inv;
 };
 
+#include "sys/rigid.h"
+
+// An oriented box: centre, axes, placement and its eight corners in its own and in world space.
+struct BtlObjObb {
+    Vec4 center;
+    Vec4 unk10;
+    Vec4 axis[3];
+    Mtx44 mtx;
+    Vec4 local[8];  // model data
+    Vec4 world[8];
+};
+
+// Two body spheres that alternate each frame so stage collision can sweep from last frame's.
+struct BtlObjBody {
+    GAddr parts;  // first body part record (BtlBodyPart) in the model's body data
+    RigidSphere sphere[2];
+    GAddr cur, prev;
+    s32 index;  // the sphere the next frame start makes current
+    Vec4 push;
+    f32 box[6];        // bounds of the part boxes' corners
+    f32 centerBox[6];  // bounds of the part spheres
+    f32 bodyScale;
+    f32 size[4];
+    f32 radius;
+    f32 curRadius;
+    s32 reset;  // 1 after init, reset or warp; the stage clears it
+};
+
+// One body part record of the model's body data (after its 16-byte head).
+struct BtlBodyPart {
+    u32 flags;  // bit 0: last record
+    s32 node;
+    GAddr bone;
+    GAddr part;
+    Vec4 offset;
+    Vec4 center;
+    f32 radius;
+    u32 pad[3];
+    BtlObjObb box;
+};
+static_assert(offsetof(BtlBodyPart, box) == 64);
+
 // Skeleton node numbers a model may use (the node table's size).
 constexpr int kBtlObjNodes = 121;
 
@@ -173,6 +215,7 @@ struct BtlObj {
     BtlObjHit hit;
     BtlObjLook look;
     BtlObjXfm xfm;
+    BtlObjBody body;
 };
 
 // One record of a model's bound chain, in hierarchy order; the record's size is `next`.
@@ -208,6 +251,11 @@ struct alignas(64) BobjWork {
     u32 contact;
     u32 prevContact;
     s32 retarget;  // non-zero: motions played are retargeted to this model
+    f32 atkBox[6];  // bounds of this frame's attack volumes
+    RigidSphere atkSphere[19];
+    BtlObjObb atkObb[19];
+    s32 atkSphereCount;
+    s32 atkObbCount;
 };
 
 struct alignas(16) BObjNode {
@@ -405,3 +453,23 @@ void KrvBodyChange_Reset();
 void KrvBodyChange_Update();
 int KrvBodyChange_OnModelLoaded(BtlMgrChr *chr);
 // Sets an object's sub-state (14: the face's scripted expression).
+
+// ---- transforms, body volumes, attack volumes, flash and fade ----
+constexpr int kBtlAtkCodes = 19;
+// Node number of attack node code 0..18 (-1 outside).
+int BtlObj_NodeOfCode(int code);
+BObjNode *BtlObj_GetNodeByCode(BtlObj *obj, int code);
+int BtlObj_IsJawActive(BtlObj *obj);
+int BtlObjBody_Exists(BtlObj *obj);
+void BtlObjBody_BeginFrame(BtlObj *obj);
+void BtlObjBody_Update(BtlObj *obj, int parts);
+void BtlObjBody_UpdateSphere(BtlObj *obj, BtlObjBody *body);
+void BtlObjBody_UpdateParts(BtlObjBody *body);
+void BtlObjBody_Reset(BtlObj *obj);
+void BtlObjBody_Swap(BtlObjBody *body);
+void BtlObjBody_SetCenter(Vec4 *dst, const Vec4 *src);
+void BtlObjObb_SetMtx(BtlObjObb *box, const Mtx44 *m);
+int BtlObj_HasWork(BtlObj *obj);
+BobjFlash *BtlObjFlash_Get(BtlObj *obj);
+void BtlObjFlash_Clear(BtlObj *obj);
+int BtlObjFlash_Start(BtlObj *obj, int kind);

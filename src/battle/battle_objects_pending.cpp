@@ -16,35 +16,17 @@ PENDING f32 BtlCam_CurScreenDist() { return F32(0x43D88000); }
 PENDING f32 Port_CamCull() { return kOne; }
 
 // Frame steps of the animation, pose, chain, face, flash and alpha modules: nothing moves yet.
-PENDING void BtlObjPose_CalcMatrices(BtlObj *) {}
 PENDING void BtlObj_UpdateChains(BtlObj *) {}
 PENDING void BtlObj_InitChains(BtlObj *) {}
 PENDING void BtlObj_UpdateFace(BtlObj *) {}
-PENDING void BtlObjFlash_Step(BtlObj *) {}
-PENDING void BtlObjFade_Step(BtlObj *) {}
-PENDING void BtlObjFlash_Reset(BtlObj *) {}
 PENDING void BtlObj_UpdateAlpha(BtlObj *) {}
 // No model-file lookups yet.
 PENDING int Krv_CharaFromModelFile(int) { return -1; }
-PENDING void BtlObjXf_Reset(BtlObj *obj) { obj->scale = kOne; }
 // No placement or animation of objects yet: they keep what they were made with.
-PENDING void BtlObjXf_SetPos(BtlObj *, const Vec4 *) {}
-PENDING void BtlObjXf_SetRot(BtlObj *, const Vec4 *) {}
-PENDING void BtlObjXf_Update(BtlObj *) {}
-PENDING void BtlObjXf_SetMtx(BtlObj *, const Mtx44 *) {}
-PENDING void BtlObj_SetShown(BtlObj *, int) {}
-PENDING void BtlObjBody_Init(BtlObj *) {}
 PENDING void BtlObj_CreateFace(BtlObj *) {}
 PENDING void BtlObj_FreeFace(BtlObj *) {}
 PENDING int BtlObj_GetSubState(BtlObj *) { return -1; }
 PENDING GAddr BtlObj_GetFaceTexture(BtlObj *) { return 0; }
-PENDING int BtlObjFade_Get(BtlObj *, f32 *) { return 0; }
-PENDING int BtlObjFlash_GetColor(BtlObj *, Vec4 *, f32 *) { return 0; }
-// The node's rotation matrix (the pose module adds the look rotations).
-PENDING void BtlObjPose_GetNodeMtx(BtlObj *, BObjNode *node, Mtx44 *out) {
-    Quat q{node->rot.x, node->rot.y, node->rot.z, node->rot.w};
-    Quat_ToMtx(out, &q);
-}
 PENDING int KrvBodyChange_HideModel(int) { return 0; }
 PENDING void BtlObj_BeginDraw() {}
 
@@ -90,9 +72,7 @@ PENDING int DemoCam_OwnedBy(GAddr, BtlObj *) { return 0; }
 // What the fighter stages use: no character files, body volumes, hit volumes, common tables,
 // colour presets, face states or body exchange yet.
 PENDING GAddr BtlObj_GetCharaFile(BtlObj *, int) { return 0; }
-PENDING void BtlObjBody_Warp(BtlObj *, const Vec4 *) {}
 PENDING void BtlObj_SetMoveVec(BtlObj *, const Vec4 *) {}
-PENDING void BtlObjHit_BuildVolumes(BtlObj *) {}
 PENDING void BtlObj_ResetFaceTables(BtlObj *) {}
 PENDING void KrvBodyChange_Reset() {}
 PENDING void KrvBodyChange_Update() {}
