@@ -25,7 +25,8 @@ struct BtlObjView {
     Vec4 color;
     Vec4 unk30;  // flat colour of the flat-shadow program
     f32 fade;
-    u32 unk44[3];
+    f32 dist;  // XZ distance from the camera
+    u32 unk48[2];
 };
 static_assert(sizeof(BtlObjView) == 80 && offsetof(BtlObjView, unk30) == 0x30);
 
@@ -216,6 +217,9 @@ struct BtlObj {
     BtlObjLook look;
     BtlObjXfm xfm;
     BtlObjBody body;
+    u8 alpha[16];  // this frame's slot alphas
+    u8 alphaAdd;   // added to every model slot alpha
+    u8 pad3[15];
 };
 
 // One record of a model's bound chain, in hierarchy order; the record's size is `next`.
@@ -273,8 +277,10 @@ struct alignas(16) BObjNode {
     Vec4 prevPos;  // object-space position saved before the frame's animation
 };
 
+// Room for every object twice: flags may put one object in both later passes.
+constexpr int kBtlObjDrawListMax = 24;
 struct BtlObjDrawList {
-    GAddr objs[12];
+    GAddr objs[kBtlObjDrawListMax];
     s32 count;
 };
 
@@ -473,3 +479,28 @@ int BtlObj_HasWork(BtlObj *obj);
 BobjFlash *BtlObjFlash_Get(BtlObj *obj);
 void BtlObjFlash_Clear(BtlObj *obj);
 int BtlObjFlash_Start(BtlObj *obj, int kind);
+void BtlObj_SetUnkB30(BtlObj *obj, int value);
+
+// ---- visibility, fades, draw lists and alpha rows ----
+// The alpha row a model gets when all 15 are taken: no row, never freed, never filled.
+constexpr int kBtlAlphaNoRow = -1;
+constexpr int kBtlAlphaRows = 15;
+constexpr u32 kBtlObjFlagFade = 1u << 3;
+constexpr u32 kBtlObjFlagPass1 = 1u << 20;
+constexpr u32 kBtlObjFlagPass2 = 1u << 21;
+void BtlObjVis_Clear();
+int BtlObjVis_GetViewCount();
+void BtlObj_UpdateVisibility(int view);
+void BtlObj_FinishVisibility(int split);
+void BtlObj_BuildDrawList(BtlObjDrawList *list, int view);
+void BtlObj_UpdateView(BtlObj *obj);
+void BtlObj_UploadAlphaTable();
+void BtlObj_FillAlphaRow(u8 *table, BtlObj *obj);
+void BtlObj_CalcViewDist(BtlObjState *state, BtlObjView *view);
+void BtlObj_CalcViewColor(BtlObjView *view);
+int BtlObj_IsOffscreen(BtlObj *obj);
+void BtlObjView_SetFade(BtlObjView *view, f32 nearDist, f32 farDist);
+// The view the visibility pass reads in place of the battle camera's (null: the camera's).
+void BtlObjVis_SetViewForTest(View *view);
+// Start-up data word: the view distance's starting (squared) minimum.
+extern f32 gBtlObjFarDist;

@@ -19,7 +19,6 @@ PENDING f32 Port_CamCull() { return kOne; }
 PENDING void BtlObj_UpdateChains(BtlObj *) {}
 PENDING void BtlObj_InitChains(BtlObj *) {}
 PENDING void BtlObj_UpdateFace(BtlObj *) {}
-PENDING void BtlObj_UpdateAlpha(BtlObj *) {}
 // No model-file lookups yet.
 PENDING int Krv_CharaFromModelFile(int) { return -1; }
 // No placement or animation of objects yet: they keep what they were made with.
@@ -28,29 +27,6 @@ PENDING void BtlObj_FreeFace(BtlObj *) {}
 PENDING int BtlObj_GetSubState(BtlObj *) { return -1; }
 PENDING GAddr BtlObj_GetFaceTexture(BtlObj *) { return 0; }
 PENDING int KrvBodyChange_HideModel(int) { return 0; }
-PENDING void BtlObj_BeginDraw() {}
-
-PENDING int BtlObjVis_TestFlags(u32 mask) { return (BtlObjVis_Get()->flags & mask) != 0; }
-PENDING BtlObjDrawList *BtlObjVis_GetList(int view) { return &BtlObjVis_Get()->lists[view & 1]; }
-PENDING GAddr BtlObjVis_GetView(int view) { return BtlObjVis_Get()->views[view & 1]; }
-PENDING int BtlObjVis_AllocFreeBit() {
-    BtlObjVis *v = BtlObjVis_Get();
-    for (int bit = 0; bit < 32; bit++)
-        if (!(v->allocBits & 1u << bit)) {
-            v->allocBits |= 1u << bit;
-            return bit;
-        }
-    return 31;
-}
-PENDING int BtlObjVis_AllocBit(int bit) {
-    BtlObjVis *v = BtlObjVis_Get();
-    u32 m = 1u << (bit & 31);
-    if (v->allocBits & m) return 0;
-    v->allocBits |= m;
-    return 1;
-}
-PENDING void BtlObjVis_FreeBit(int bit) { BtlObjVis_Get()->allocBits &= ~(1u << (bit & 31)); }
-
 
 PENDING void View_Apply(View *view, int scissor) {
     if (scissor) View_ApplyScissor(&view->scissor);
@@ -94,8 +70,6 @@ PENDING int BtlCam_UpdateOverride() {
 }
 PENDING int BtlCam_PresentationSplitBegin() { return 0; }
 PENDING void BtlCam_PresentationSplitEnd() { PENDING_NOTE(); }
-PENDING void BtlObj_UpdateVisibility(int view) { PENDING_NOTE(1, view); }
-PENDING void BtlObj_FinishVisibility(int views) { PENDING_NOTE(1, views); }
 
 // Battle scene steps: each notes its call.
 PENDING int BtlCam_GetPriorityView() { return -1; }
