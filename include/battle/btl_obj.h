@@ -188,6 +188,60 @@ struct BtlBodyPart {
 };
 static_assert(offsetof(BtlBodyPart, box) == 64);
 
+// One hair or cloth link.
+struct BObjLink {
+    Quat rot;
+    Vec4 offset;  // A: smoothed velocity; B: last frame's parent rotation
+    s8 slot;      // parameter slot, -1 none
+    s8 node;
+    s8 depthA;  // A: depth; B: the node one hierarchy level above
+    s8 depthB;  // B: depth
+    GAddr parent;  // the link one depth above, 0 at the root
+    f32 idle[3];   // gust phases
+    f32 swing[3];  // flutter phases
+};
+static_assert(sizeof(BObjLink) == 64);
+constexpr int kBObjChainALinks = 16;
+constexpr int kBObjChainBLinks = 8;
+
+// The model's chain parameter block (angles in degrees).
+struct BObjChainParam {
+    u8 nodeA[16];
+    f32 axisX[16], axisY[16], axisZ[16];
+    u8 hinge[16];
+    s16 hingeOfs[16];
+    u8 hingeLimit[16];
+    f32 inertia[16], damping[16];
+    s8 speed[16];
+    s16 phase[16];
+    u8 swingMax[16];
+    f32 swing[16], follow[16];
+    u8 limit[16];
+    f32 rest[16], gravity[16];
+    u8 stiff[16];
+    u8 nodeB[8];
+    s8 yaw[8];
+    f32 gravityB[8], swingB[8];
+    s8 yawMax[8], yawMin[8];
+};
+static_assert(sizeof(BObjChainParam) == 848 && offsetof(BObjChainParam, nodeB) == 752);
+
+// Both chains and the inputs they swing with.
+struct BtlObjChains {
+    BObjLink linksA[kBObjChainALinks];
+    s32 countA;
+    u32 padA[3];
+    BObjLink linksB[kBObjChainBLinks];
+    s32 countB;
+    u32 padB[3];
+    Vec4 move;
+    Vec4 push;
+    f32 sway;
+    f32 chaos;
+    s32 pushed;
+    u32 pad;
+};
+
 // Skeleton node numbers a model may use (the node table's size).
 constexpr int kBtlObjNodes = 121;
 
@@ -220,6 +274,7 @@ struct BtlObj {
     u8 alpha[16];  // this frame's slot alphas
     u8 alphaAdd;   // added to every model slot alpha
     u8 pad3[15];
+    BtlObjChains chains;
 };
 
 // One record of a model's bound chain, in hierarchy order; the record's size is `next`.
@@ -504,3 +559,18 @@ void BtlObjView_SetFade(BtlObjView *view, f32 nearDist, f32 farDist);
 void BtlObjVis_SetViewForTest(View *view);
 // Start-up data word: the view distance's starting (squared) minimum.
 extern f32 gBtlObjFarDist;
+
+// ---- push, sway and chains ----
+void BtlObj_AddPush(BtlObj *obj, const Vec4 *v, f32 max);
+void BtlObj_AddSway(BtlObj *obj, f32 add, f32 max);
+void BtlObj_DecayPush(BtlObj *obj);
+f32 BtlObj_ChaosRand(BtlObj *obj);
+f32 BObjChainA_WrapAngle(f32 a);
+f32 BObjChainB_WrapAngle(f32 a);
+void BObjChainA_Build(BtlObj *obj);
+void BObjChainB_Build(BtlObj *obj);
+void BObjChainA_StepAll(BtlObj *obj);
+void BObjChainB_StepAll(BtlObj *obj);
+// The velocity a link swings against: the root's node velocity (roots only) and the movement,
+// scaled by c; zero when faster than the cut-off (lower with a double step).
+void BObjChain_Velocity(BtlObj *obj, int root, const Vec4 *nodeVel, f32 c, int doubleStep, Vec4 *out);

@@ -16,9 +16,10 @@ PENDING f32 BtlCam_CurScreenDist() { return F32(0x43D88000); }
 PENDING f32 Port_CamCull() { return kOne; }
 
 // Frame steps of the animation, pose, chain, face, flash and alpha modules: nothing moves yet.
-PENDING void BtlObj_UpdateChains(BtlObj *) {}
-PENDING void BtlObj_InitChains(BtlObj *) {}
 PENDING void BtlObj_UpdateFace(BtlObj *) {}
+// The links keep their rest rotations until their swing steps exist.
+PENDING void BObjChainA_StepAll(BtlObj *) {}
+PENDING void BObjChainB_StepAll(BtlObj *) {}
 // No model-file lookups yet.
 PENDING int Krv_CharaFromModelFile(int) { return -1; }
 // No placement or animation of objects yet: they keep what they were made with.
@@ -48,7 +49,6 @@ PENDING int DemoCam_OwnedBy(GAddr, BtlObj *) { return 0; }
 // What the fighter stages use: no character files, body volumes, hit volumes, common tables,
 // colour presets, face states or body exchange yet.
 PENDING GAddr BtlObj_GetCharaFile(BtlObj *, int) { return 0; }
-PENDING void BtlObj_SetMoveVec(BtlObj *, const Vec4 *) {}
 PENDING void BtlObj_ResetFaceTables(BtlObj *) {}
 PENDING void KrvBodyChange_Reset() {}
 PENDING void KrvBodyChange_Update() {}
