@@ -16,16 +16,12 @@ PENDING f32 BtlCam_CurScreenDist() { return F32(0x43D88000); }
 PENDING f32 Port_CamCull() { return kOne; }
 
 // Frame steps of the animation, pose, chain, face, flash and alpha modules: nothing moves yet.
-PENDING void BtlObj_UpdateFace(BtlObj *) {}
 // The links keep their rest rotations until their swing steps exist.
 PENDING void BObjChainA_StepAll(BtlObj *) {}
 PENDING void BObjChainB_StepAll(BtlObj *) {}
 // No model-file lookups yet.
 PENDING int Krv_CharaFromModelFile(int) { return -1; }
 // No placement or animation of objects yet: they keep what they were made with.
-PENDING void BtlObj_CreateFace(BtlObj *) {}
-PENDING void BtlObj_FreeFace(BtlObj *) {}
-PENDING int BtlObj_GetSubState(BtlObj *) { return -1; }
 PENDING GAddr BtlObj_GetFaceTexture(BtlObj *) { return 0; }
 PENDING int KrvBodyChange_HideModel(int) { return 0; }
 
@@ -81,4 +77,3 @@ PENDING void DemoCam_GetFixedPose(Vec4 *, Vec4 *) { PENDING_NOTE(); }
 PENDING void DemoCam_ClearFixed() { PENDING_NOTE(); }
 
 // Operations of battle scripts: each notes its call.
-PENDING void BtlObj_SetSubState(BtlObj *, int state, int arg) { PENDING_NOTE(2, state, arg); }

@@ -5,6 +5,7 @@
 #include "battle/battle.h"
 #include "battle/btl_obj.h"
 #include "battle/btl_obj_anim.h"
+#include "battle/btl_obj_face.h"
 #include "battle/col.h"
 #include "sys/quat.h"
 #include "vu0/vec.h"
@@ -107,7 +108,7 @@ int BtlObj_IsJawActive(BtlObj *obj) {
     // The face module owns the mouth state; without a face nothing moves the jaw.
     if (!obj || !obj->face || !obj->mdl.model) return 0;
     if (Port_Ptr<u8>(obj->mdl.model)[14] < 64) return 0;
-    return BtlObj_GetSubState(obj) > 0;
+    return BtlObj_GetMouthMode(obj) > 0;
 }
 
 void BtlObjPose_GetNodeMtx(BtlObj *obj, BObjNode *node, Mtx44 *out) {
@@ -123,6 +124,9 @@ void BtlObjPose_GetNodeMtx(BtlObj *obj, BObjNode *node, Mtx44 *out) {
             break;
         case 47:
             Quat_Slerp(&q, &rot, &obj->look.target[1], obj->look.weight[1]);
+            break;
+        case 49:
+            if (BtlObj_IsJawActive(obj)) BtlObj_GetJawRot(obj, &q);
             break;
         default:
             break;
