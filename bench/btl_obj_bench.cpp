@@ -83,4 +83,31 @@ void BM_LoadWholeLayerMotion(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBobjLayerBytes);
 }
 BENCHMARK(BM_LoadWholeLayerMotion)->Unit(benchmark::kMicrosecond);
+
+// One view's pass over 12 live objects (projection, distance, fade, draw list) and its finish.
+void BM_ViewPassTwelveObjects(benchmark::State &state) {
+    Setup();
+    static View view;
+    Mtx_StoreIdentity(&view.world2view2);
+    view.scissor = ViewScissor{0, 511, 0, 447};
+    Mtx44 id;
+    Mtx_StoreIdentity(&id);
+    Vu0Screen_LoadMtx(&id);
+    BtlObjVis_SetViewForTest(&view);
+    for (int i = 0; i < kBtlObjCount; i++) {
+        BtlObj *o = BtlObj_Get(BtlObj_Create(i < 2 ? 0 : 1, 0, 1));
+        o->ready = o->active = 1;
+        o->state.flags = kBtlObjFlagVisible | (i % 3 == 2 ? kBtlObjFlagPass2 : 0u);
+        f32 lo = f32::fromInt(1700 + 10 * i), hi = f32::fromInt(1800 + 10 * i);
+        f32 box[6] = {lo, lo, f32::fromInt(10), hi, hi, f32::fromInt(20)};
+        memcpy(o->state.box, box, sizeof box);
+    }
+    for (auto _ : state) {
+        BtlObj_UpdateVisibility(0);
+        BtlObj_FinishVisibility(0);
+        benchmark::DoNotOptimize(BtlObjVis_GetList(0)->count);
+    }
+    BtlObjVis_SetViewForTest(nullptr);
+}
+BENCHMARK(BM_ViewPassTwelveObjects)->Unit(benchmark::kMicrosecond);
 }  // namespace

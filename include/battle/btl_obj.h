@@ -25,7 +25,8 @@ struct BtlObjView {
     Vec4 color;
     Vec4 unk30;  // flat colour of the flat-shadow program
     f32 fade;
-    u32 unk44[3];
+    f32 dist;  // XZ distance from the camera
+    u32 unk48[2];
 };
 static_assert(sizeof(BtlObjView) == 80 && offsetof(BtlObjView, unk30) == 0x30);
 
@@ -145,6 +146,102 @@ struct BtlObjXfm {
     Mtx44 inv;
 };
 
+#include "sys/rigid.h"
+
+// An oriented box: centre, axes, placement and its eight corners in its own and in world space.
+struct BtlObjObb {
+    Vec4 center;
+    Vec4 unk10;
+    Vec4 axis[3];
+    Mtx44 mtx;
+    Vec4 local[8];  // model data
+    Vec4 world[8];
+};
+
+// Two body spheres that alternate each frame so stage collision can sweep from last frame's.
+struct BtlObjBody {
+    GAddr parts;  // first body part record (BtlBodyPart) in the model's body data
+    RigidSphere sphere[2];
+    GAddr cur, prev;
+    s32 index;  // the sphere the next frame start makes current
+    Vec4 push;
+    f32 box[6];        // bounds of the part boxes' corners
+    f32 centerBox[6];  // bounds of the part spheres
+    f32 bodyScale;
+    f32 size[4];
+    f32 radius;
+    f32 curRadius;
+    s32 reset;  // 1 after init, reset or warp; the stage clears it
+};
+
+// One body part record of the model's body data (after its 16-byte head).
+struct BtlBodyPart {
+    u32 flags;  // bit 0: last record
+    s32 node;
+    GAddr bone;
+    GAddr part;
+    Vec4 offset;
+    Vec4 center;
+    f32 radius;
+    u32 pad[3];
+    BtlObjObb box;
+};
+static_assert(offsetof(BtlBodyPart, box) == 64);
+
+// One hair or cloth link.
+struct BObjLink {
+    Quat rot;
+    Vec4 offset;  // A: smoothed velocity; B: last frame's parent rotation
+    s8 slot;      // parameter slot, -1 none
+    s8 node;
+    s8 depthA;  // A: depth; B: the node one hierarchy level above
+    s8 depthB;  // B: depth
+    GAddr parent;  // the link one depth above, 0 at the root
+    f32 idle[3];   // gust phases
+    f32 swing[3];  // flutter phases
+};
+static_assert(sizeof(BObjLink) == 64);
+constexpr int kBObjChainALinks = 16;
+constexpr int kBObjChainBLinks = 8;
+
+// The model's chain parameter block (angles in degrees).
+struct BObjChainParam {
+    u8 nodeA[16];
+    f32 axisX[16], axisY[16], axisZ[16];
+    u8 hinge[16];
+    s16 hingeOfs[16];
+    u8 hingeLimit[16];
+    f32 inertia[16], damping[16];
+    s8 speed[16];
+    s16 phase[16];
+    u8 swingMax[16];
+    f32 swing[16], follow[16];
+    u8 limit[16];
+    f32 rest[16], gravity[16];
+    u8 stiff[16];
+    u8 nodeB[8];
+    s8 yaw[8];
+    f32 gravityB[8], swingB[8];
+    s8 yawMax[8], yawMin[8];
+};
+static_assert(sizeof(BObjChainParam) == 848 && offsetof(BObjChainParam, nodeB) == 752);
+
+// Both chains and the inputs they swing with.
+struct BtlObjChains {
+    BObjLink linksA[kBObjChainALinks];
+    s32 countA;
+    u32 padA[3];
+    BObjLink linksB[kBObjChainBLinks];
+    s32 countB;
+    u32 padB[3];
+    Vec4 move;
+    Vec4 push;
+    f32 sway;
+    f32 chaos;
+    s32 pushed;
+    u32 pad;
+};
+
 // Skeleton node numbers a model may use (the node table's size).
 constexpr int kBtlObjNodes = 121;
 
@@ -173,6 +270,11 @@ struct BtlObj {
     BtlObjHit hit;
     BtlObjLook look;
     BtlObjXfm xfm;
+    BtlObjBody body;
+    u8 alpha[16];  // this frame's slot alphas
+    u8 alphaAdd;   // added to every model slot alpha
+    u8 pad3[15];
+    BtlObjChains chains;
 };
 
 // One record of a model's bound chain, in hierarchy order; the record's size is `next`.
@@ -208,6 +310,11 @@ struct alignas(64) BobjWork {
     u32 contact;
     u32 prevContact;
     s32 retarget;  // non-zero: motions played are retargeted to this model
+    f32 atkBox[6];  // bounds of this frame's attack volumes
+    RigidSphere atkSphere[19];
+    BtlObjObb atkObb[19];
+    s32 atkSphereCount;
+    s32 atkObbCount;
 };
 
 struct alignas(16) BObjNode {
@@ -225,8 +332,10 @@ struct alignas(16) BObjNode {
     Vec4 prevPos;  // object-space position saved before the frame's animation
 };
 
+// Room for every object twice: flags may put one object in both later passes.
+constexpr int kBtlObjDrawListMax = 24;
 struct BtlObjDrawList {
-    GAddr objs[12];
+    GAddr objs[kBtlObjDrawListMax];
     s32 count;
 };
 
@@ -405,3 +514,63 @@ void KrvBodyChange_Reset();
 void KrvBodyChange_Update();
 int KrvBodyChange_OnModelLoaded(BtlMgrChr *chr);
 // Sets an object's sub-state (14: the face's scripted expression).
+
+// ---- transforms, body volumes, attack volumes, flash and fade ----
+constexpr int kBtlAtkCodes = 19;
+// Node number of attack node code 0..18 (-1 outside).
+int BtlObj_NodeOfCode(int code);
+BObjNode *BtlObj_GetNodeByCode(BtlObj *obj, int code);
+int BtlObj_IsJawActive(BtlObj *obj);
+int BtlObjBody_Exists(BtlObj *obj);
+void BtlObjBody_BeginFrame(BtlObj *obj);
+void BtlObjBody_Update(BtlObj *obj, int parts);
+void BtlObjBody_UpdateSphere(BtlObj *obj, BtlObjBody *body);
+void BtlObjBody_UpdateParts(BtlObjBody *body);
+void BtlObjBody_Reset(BtlObj *obj);
+void BtlObjBody_Swap(BtlObjBody *body);
+void BtlObjBody_SetCenter(Vec4 *dst, const Vec4 *src);
+void BtlObjObb_SetMtx(BtlObjObb *box, const Mtx44 *m);
+int BtlObj_HasWork(BtlObj *obj);
+BobjFlash *BtlObjFlash_Get(BtlObj *obj);
+void BtlObjFlash_Clear(BtlObj *obj);
+int BtlObjFlash_Start(BtlObj *obj, int kind);
+void BtlObj_SetUnkB30(BtlObj *obj, int value);
+
+// ---- visibility, fades, draw lists and alpha rows ----
+// The alpha row a model gets when all 15 are taken: no row, never freed, never filled.
+constexpr int kBtlAlphaNoRow = -1;
+constexpr int kBtlAlphaRows = 15;
+constexpr u32 kBtlObjFlagFade = 1u << 3;
+constexpr u32 kBtlObjFlagPass1 = 1u << 20;
+constexpr u32 kBtlObjFlagPass2 = 1u << 21;
+void BtlObjVis_Clear();
+int BtlObjVis_GetViewCount();
+void BtlObj_UpdateVisibility(int view);
+void BtlObj_FinishVisibility(int split);
+void BtlObj_BuildDrawList(BtlObjDrawList *list, int view);
+void BtlObj_UpdateView(BtlObj *obj);
+void BtlObj_UploadAlphaTable();
+void BtlObj_FillAlphaRow(u8 *table, BtlObj *obj);
+void BtlObj_CalcViewDist(BtlObjState *state, BtlObjView *view);
+void BtlObj_CalcViewColor(BtlObjView *view);
+int BtlObj_IsOffscreen(BtlObj *obj);
+void BtlObjView_SetFade(BtlObjView *view, f32 nearDist, f32 farDist);
+// The view the visibility pass reads in place of the battle camera's (null: the camera's).
+void BtlObjVis_SetViewForTest(View *view);
+// Start-up data word: the view distance's starting (squared) minimum.
+extern f32 gBtlObjFarDist;
+
+// ---- push, sway and chains ----
+void BtlObj_AddPush(BtlObj *obj, const Vec4 *v, f32 max);
+void BtlObj_AddSway(BtlObj *obj, f32 add, f32 max);
+void BtlObj_DecayPush(BtlObj *obj);
+f32 BtlObj_ChaosRand(BtlObj *obj);
+f32 BObjChainA_WrapAngle(f32 a);
+f32 BObjChainB_WrapAngle(f32 a);
+void BObjChainA_Build(BtlObj *obj);
+void BObjChainB_Build(BtlObj *obj);
+void BObjChainA_StepAll(BtlObj *obj);
+void BObjChainB_StepAll(BtlObj *obj);
+// The velocity a link swings against: the root's node velocity (roots only) and the movement,
+// scaled by c; zero when faster than the cut-off (lower with a double step).
+void BObjChain_Velocity(BtlObj *obj, int root, const Vec4 *nodeVel, f32 c, int doubleStep, Vec4 *out);

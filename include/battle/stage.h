@@ -49,6 +49,8 @@ void BtlStage_GetLightVecA(Vec4 *out);
 void BtlStage_GetLightVecB(Vec4 *out);
 // Address of the stage's light colour record (bytes 8..11: the object light colour), or 0.
 GAddr BtlStage_GetLightColors();
+// The stage's ambient colour (red, green, blue 0..255).
+void BtlStage_GetAmbient(s32 out[3]);
 // 1 when the stage has a water surface; its height (world y) through level.
 int BtlStage_GetWaterLevel(f32 *level);
 // 256 entries, 0..1, indexed by mark, through the curve's three keys.

@@ -19,6 +19,7 @@ PENDING GAddr BtlStage_GetList90() { return 0; }
 PENDING void BtlStage_GetLightVecA(Vec4 *out) { *out = Vec4{kZero, kZero, kZero, kOne}; }
 PENDING void BtlStage_GetLightVecB(Vec4 *out) { *out = Vec4{kZero, kZero, kZero, kOne}; }
 PENDING GAddr BtlStage_GetLightColors() { return 0; }
+PENDING void BtlStage_GetAmbient(s32 out[3]) { out[0] = out[1] = out[2] = 128; }
 PENDING int BtlStage_GetWaterLevel(f32 *) { return 0; }
 
 // Straight lines between the keys, clamped to 0..255 and scaled to 0..1: zero before the first

@@ -159,7 +159,7 @@ void ObjShadow_Free(BtlObj *obj) {
 int BtlObjDraw_IsInList(int view, const BtlObj *obj) {
     const BtlObjDrawList *l = BtlObjVis_GetList(view);
     GAddr a = Port_Addr(obj);
-    for (int i = 0; i < l->count && i < 12; i++)
+    for (int i = 0; i < l->count && i < kBtlObjDrawListMax; i++)
         if (l->objs[i] == a) return 1;
     return 0;
 }
@@ -174,7 +174,7 @@ void DrawPass(int viewCount, bool fade) {
     for (int v = 0; v < viewCount && v < 2; v++) {
         BtlObjDraw_ApplyView(v, viewCount);
         const BtlObjDrawList *l = BtlObjVis_GetList(v);
-        for (int i = 0; i < l->count && i < 12; i++) {
+        for (int i = 0; i < l->count && i < kBtlObjDrawListMax; i++) {
             BtlObj *obj = Port_Ptr<BtlObj>(l->objs[i]);
             if (!obj) continue;
             if (fade && !(obj->state.views[v].flags & 8)) continue;

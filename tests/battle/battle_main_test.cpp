@@ -9,6 +9,7 @@
 
 #include "battle/battle.h"
 #include "battle/btl_char.h"
+#include "battle/btl_obj.h"
 #include "battle/tag_battle.h"
 #include "battle_fixture.h"
 #include "port/dma_channel.h"
@@ -91,7 +92,7 @@ const Calls kFrame = {"BtlScript_Update", "Training_Tick", "Hud_PreUpdate", "Btl
                       "EftShotMgr_Update", "EftCharRoot_Update", "EftLayer3_Update", "EftBurstLayer_Update",
                       "EftDet_Update", "BtlLoad_PollCharaRequest", "BtlLoad_PollObjectRequest", "BtlStage_Update",
                       "BtlCam_SelectView 0", "BtlCam_UpdateView 0", "BtlCam_SelectView 1", "BtlCam_UpdateView 1",
-                      "BtlCam_UpdateOverride", "BtlObj_UpdateVisibility 0", "BtlObj_FinishVisibility 0",
+                      "BtlCam_UpdateOverride",
                       // sequence, then the drawing of one view
                       "BtlSeq_Update", "TagBattle_HudCaptureView", "StgModel_Cull", "StgModel_Draw", "StgFx_DrawPre",
                       "EftSurf_BuildPalettes",
@@ -268,9 +269,8 @@ TEST_F(BattleMain, SplitScreenDrawsTwoViewsUnlessACameraForcesOne) {
         Fake_Sequence().cameraOverride = c.override;
         gCalls.clear();
         Battle_Loop();
-        EXPECT_EQ(Count("BtlObj_UpdateVisibility 1"), c.visibility1) << c.override;
-        EXPECT_EQ(Count("BtlObj_FinishVisibility 1"), c.visibility1) << c.override;
-        EXPECT_EQ(Count("BtlObj_FinishVisibility 0"), 1 - c.visibility1) << c.override;
+        // Visibility was finished for as many views as were drawn.
+        EXPECT_EQ(BtlObjVis_GetViewCount(), static_cast<int>(1 + c.visibility1)) << c.override;
         EXPECT_EQ(Count("StgModel_Cull"), c.culls) << c.override;
         EXPECT_EQ(Count("TagBattle_HudCaptureView"), c.captures) << c.override;
     }

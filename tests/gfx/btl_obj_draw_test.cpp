@@ -95,7 +95,10 @@ TEST_F(ObjDrawTest, ASyntheticModelBindsRelocatesAndDraws) {
     EXPECT_EQ(f.WritesTo(kGsMarkerReg), (std::vector<u64>{tag, kGsMarkerObject, kGsMarkerObject}));
     // The seams' two passes take the first triangle's TEX0 values moved to the bound places.
     constexpr u64 kTcc = 1ull << 34;
-    EXPECT_EQ(f.WritesTo(kGsTex0_1), (std::vector<u64>{(0x100 + 0x3480 + (0x3C00ull << 37)) | kTcc}));
+    // (The start of object drawing then copies alpha to depth with a TEX0 of its own.)
+    const std::vector<u64> tex0 = f.WritesTo(kGsTex0_1);
+    ASSERT_EQ(tex0.size(), 2u);
+    EXPECT_EQ(tex0[0], (0x100 + 0x3480 + (0x3C00ull << 37)) | kTcc);
     EXPECT_EQ(f.WritesTo(kGsTex0_2), (std::vector<u64>{(0x10 + 0x3D40 + (0x3D00ull << 37)) | kTcc}));
     // A second object of the same file only claims the bit; the file is not moved again.
     BtlObj *again = New<BtlObj>();

@@ -224,6 +224,7 @@ TEST_P(BtlObjBoundsTest, BoxCoversShownBoundBoxesInWorldSpace) {
     obj->nodes[3] = Port_Addr(n3);
     if (c.node5) obj->nodes[5] = Port_Addr(n5);
     n5->active = 7;
+    obj->anim.manual = 1;  // keep the node matrices set above
     BtlObj_UpdateAll();
     for (int k = 0; k < 6; k++) EXPECT_EQ(obj->state.box[k], c.box[k]) << k;
     EXPECT_EQ(n3->active, 1);
