@@ -1,6 +1,7 @@
 // Placeholders of the fighter state until its sound part is built: no sound loops run.
 #include "battle/btl_act.h"
 #include "battle/btl_char.h"
+#include "battle/btl_seq.h"
 #include "port/pending.h"
 
 PENDING int BtlCharApi_GetSoundCount(int) { return 0; }
@@ -179,3 +180,15 @@ PENDING void BtlCtrl_ForceReaction(int side, int kind) { PENDING_NOTE(2, side, k
 PENDING void BtlCtrl_UseTechnique(int side, int slot) { PENDING_NOTE(2, side, slot); }
 PENDING void BtlCtrl_ForceFlag11x(int side, int on) { PENDING_NOTE(2, side, on); }
 PENDING f32 BtlCharApi_GetRadius(int) { return kZero; }
+
+// The fighters' poses and end flags as the battle sequence uses them: poses are reached at once,
+// nobody is down and no fighter decides the battle.
+PENDING void BtlCtrl_StartEntrance(int) {}
+PENDING void BtlCtrl_EndEntrance(int) {}
+PENDING int BtlCtrl_IsPoseReached(int) { return 1; }
+PENDING void BtlCtrl_StartWinPose(int) {}
+PENDING void BtlCtrl_StartLosePose(int) {}
+PENDING int BtlCtrl_TestFlag7(int) { return 0; }
+PENDING int BtlCtrl_IsTeamDead(int) { return 0; }
+PENDING int BtlCharApi_AnyHasFlag128() { return 0; }
+PENDING int BtlCharApi_HasMemberUnk70(int) { return 0; }

@@ -2,6 +2,7 @@
 #include "battle/col.h"
 #include "battle/eft_hit_types.h"
 #include "battle/stage.h"
+#include "battle/btl_seq.h"
 #include "port/pending.h"
 #include "sys/rigid.h"
 
@@ -99,3 +100,7 @@ PENDING int BtlStage_GetId() { return -1; }
 PENDING void BtlStage_RequestChange() { PENDING_NOTE(); }
 PENDING GAddr StgTint_GetWork() { return 0; }
 PENDING int EftDet_TagHitTarget(const EftHitRec *) { return -1; }
+
+// The screen cross-fade between presentation shots.
+PENDING void ScrXfade_RequestCapture() {}
+PENDING void ScrXfade_Start(int, f32) {}
