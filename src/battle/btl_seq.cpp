@@ -11,6 +11,7 @@
 #include "battle/hud.h"
 #include "battle/tag_battle.h"
 #include "port/net_session.h"
+#include "port/overlay_input.h"
 #include "port/platform_random.h"
 #include "port/replay_clip.h"
 #include "sys/fade.h"
@@ -250,6 +251,11 @@ int ReadyExit(SeqCtx *) {
 // ---- Fight ----
 int FightEnter(SeqCtx *) {
     Flags() &= ~(kPresenting | kFightBegun);
+    if (Port_QuelmViewerActive()) {
+        Hud_SetReplayMode(1);
+        // English until the translation catalogue carries the viewer's controls.
+        Port_UiNotice("Start: pause | Select: free camera | Triangle: back");
+    }
     if (Battle_GetMode() == 8) Hud_ShowAll(1);
     return 1;
 }
