@@ -8,13 +8,6 @@
 
 PENDING int BtlScript_IsSlotBusy(int, int) { return 0; }
 
-// The sequence stands at its start: both clocks read zero.
-namespace {
-const BtlClock kZeroClock{};
-}
-PENDING const BtlClock *BtlSeq_GetClock() { return &kZeroClock; }
-PENDING const BtlClock *BtlSeq_GetSubClock() { return &kZeroClock; }
-PENDING int BtlSeq_GetState() { return 0; }
 PENDING void BtlScript_StartWaitEvents() {}
 
 // No script text yet.
@@ -40,13 +33,13 @@ PENDING int BtlSeq_Update() {
 }
 PENDING void BtlSeq_Term() { PENDING_NOTE(); }
 PENDING int BtlSeq_IsFighting() { return 0; }
+PENDING void BtlEmote_Reset() { PENDING_NOTE(); }
 PENDING int TagOnline_FrameExchange() { return 0; }
 PENDING int BtlLoad_RequestStageChange(int target) {
     PENDING_NOTE(1, target);
     return 0;
 }
-PENDING void BtlSeq_CallExtra() { PENDING_NOTE(); }
-PENDING void BtlSeq_ResetSubClock() { PENDING_NOTE(); }
-PENDING void BtlSeq_SetEndCheckOff(int off) { PENDING_NOTE(1, off); }
-PENDING int BtlSeq_GetEndCheckOff() { return 0; }
-PENDING int BtlSeq_IsFinish() { return 0; }
+// Battle script events as the sequence asks about them: none runs.
+PENDING void BtlScript_AbortEvents() { PENDING_NOTE(); }
+PENDING int BtlScript_IsEventRunning() { return 0; }
+PENDING int BtlScript_CurrentEventFlags() { return 0; }

@@ -2,6 +2,7 @@
 // or emote, no pose or chain steps, no resource slots, and no camera exists or is in use.
 #include "battle/btl_cam.h"
 #include "battle/btl_obj.h"
+#include "battle/btl_seq.h"
 #include "port/pending.h"
 #include "sys/obj_shadow.h"
 #include "sys/quat.h"
@@ -77,3 +78,12 @@ PENDING void DemoCam_GetFixedPose(Vec4 *, Vec4 *) { PENDING_NOTE(); }
 PENDING void DemoCam_ClearFixed() { PENDING_NOTE(); }
 
 // Operations of battle scripts: each notes its call.
+PENDING void BtlObj_SetSubState(BtlObj *, int state, int arg) { PENDING_NOTE(2, state, arg); }
+
+// The cut-scene camera's animations and the fighters' talk tables as the battle sequence uses them:
+// no animation plays and no fighter has specific lines.
+PENDING void DemoCam_PlayStageAnim(int anim) { PENDING_NOTE(1, anim); }
+PENDING void DemoCam_PlayObjAnim(int side, int anim) { PENDING_NOTE(2, side, anim); }
+PENDING int DemoCam_IsInUse() { return 0; }
+PENDING void DemoCam_SetScaleHeight(int) {}
+PENDING const u8 *BtlObj_TalkTable(int) { return nullptr; }

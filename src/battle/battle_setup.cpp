@@ -233,7 +233,8 @@ int Battle_GetTimeLimit() {
     const int i = Setup().rule.timeLimit;
     return (i >= 0 && i < 8) ? gBattleTimeLimitTbl[i] : 0;
 }
-int Battle_IsTimeLimitOff() { return Setup().rule.timeLimit == 0; }
+// A limit index outside the table means no limit, never an instant time-up.
+int Battle_IsTimeLimitOff() { return Setup().rule.timeLimit <= 0 || Setup().rule.timeLimit >= 8; }
 int Battle_GetAnnouncer() { return Setup().rule.announcer; }
 int Battle_GetRuleUnk10() { return Setup().rule.stageDestruction; }
 int Battle_GetStartStage() { return Setup().rule.stage; }

@@ -1,6 +1,7 @@
 // Placeholders of the fighter state until its sound part is built: no sound loops run.
 #include "battle/btl_act.h"
 #include "battle/btl_char.h"
+#include "battle/btl_seq.h"
 #include "port/pending.h"
 #include "vu0/vu0.h"
 
@@ -189,3 +190,15 @@ PENDING void BtlCharApi_ObjClearMaskBit3(int objId) { PENDING_NOTE(1, objId); }
 PENDING int BtlCharApi_ObjTestAttr(int, int) { return 0; }
 PENDING int BtlCharApi_ObjGetAttrKind(int, int) { return 0; }
 PENDING int BtlCharApi_GetPartnerObjId(int) { return -1; }
+
+// The fighters' poses and end flags as the battle sequence uses them: poses are reached at once,
+// nobody is down and no fighter decides the battle.
+PENDING void BtlCtrl_StartEntrance(int) {}
+PENDING void BtlCtrl_EndEntrance(int) {}
+PENDING int BtlCtrl_IsPoseReached(int) { return 1; }
+PENDING void BtlCtrl_StartWinPose(int) {}
+PENDING void BtlCtrl_StartLosePose(int) {}
+PENDING int BtlCtrl_TestFlag7(int) { return 0; }
+PENDING int BtlCtrl_IsTeamDead(int) { return 0; }
+PENDING int BtlCharApi_AnyHasFlag128() { return 0; }
+PENDING int BtlCharApi_HasMemberUnk70(int) { return 0; }

@@ -1,5 +1,6 @@
 // Placeholders of the battle HUD until it is built: nothing slides, no menu is ever open.
 #include "battle/hud.h"
+#include "battle/btl_seq.h"
 #include "port/pending.h"
 
 PENDING void Hud_SlideOut(f32) {}
@@ -28,3 +29,21 @@ PENDING void BtlMenu_PortDrawMenu(GAddr menu) { PENDING_NOTE(); }
 
 // Battle scene steps: each notes its call.
 PENDING int BtlGame_IsFighting() { return 0; }
+
+// The HUD's switches, notices, pause pads and menus as the battle sequence uses them: nothing shows,
+// nobody pauses and the result menu stays open.
+PENDING void Hud_ShowAll(int on) { PENDING_NOTE(1, on); }
+PENDING void Hud_ShowGauges(int) {}
+PENDING void Hud_ShowTimer(int) {}
+PENDING void Hud_ShowCombo(int) {}
+PENDING void Hud_ShowPrompt(int) {}
+PENDING void Hud_ShowNotice(int) {}
+PENDING void HudNotice_Show(int id) { PENDING_NOTE(1, id); }
+PENDING int BtlPause_CheckStart() { return 0; }
+PENDING int BtlPause_CheckOpen() { return 0; }
+PENDING int BtlPause_GetPad() { return 0; }
+PENDING int BtlPause_GetMenuPad() { return 0; }
+PENDING int BtlPause_GetPadCount() { return 2; }
+PENDING void BtlPause_SetPad(int pad) { PENDING_NOTE(1, pad); }
+PENDING int PauseMenu_Update(int, int) { return 1; }
+PENDING void PauseMenu_Draw() {}

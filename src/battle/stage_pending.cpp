@@ -2,6 +2,7 @@
 #include "battle/col.h"
 #include "battle/eft_hit_types.h"
 #include "battle/stage.h"
+#include "battle/btl_seq.h"
 #include "port/pending.h"
 #include "sys/rigid.h"
 
@@ -103,3 +104,6 @@ PENDING int EftDet_TagHitTarget(const EftHitRec *) { return -1; }
 
 PENDING void StgTint_Start(int mode, int dir, int arg) { PENDING_NOTE(3, mode, dir, arg); }
 PENDING void ScrWarp_Spawn(int objId, const Vec4 *, f32, int, int, int, f32) { PENDING_NOTE(1, objId); }
+// The screen cross-fade between presentation shots.
+PENDING void ScrXfade_RequestCapture() {}
+PENDING void ScrXfade_Start(int, f32) {}

@@ -1,5 +1,6 @@
 // Placeholder of the tag-team battle layer until it is built: no tag-team battle ever runs.
 #include "battle/tag_battle.h"
+#include "battle/btl_seq.h"
 #include "port/pending.h"
 
 PENDING int TagBattle_Active() { return 0; }
@@ -108,3 +109,8 @@ PENDING int TagAssist_Start(int leader, int other) {
     PENDING_NOTE(2, leader, other);
     return 0;
 }
+
+// The tag layer's network play and result screen as the battle sequence uses them.
+PENDING int TagBattle_Network() { return 0; }
+PENDING void TagBattle_ResultBegin() { PENDING_NOTE(); }
+PENDING int TagBattle_ResultUpdate() { return 1; }

@@ -121,6 +121,7 @@ TEST_F(BattleFixture, RankedStatisticsStopAtTheirLimits) {
 
 TEST_F(BattleFixture, TimeLimitsComeFromTheStartUpTable) {
     // The start-up data list may fill it: it lies in the program's writable data.
+    // An index outside the table is no limit (never a limit of zero seconds, an instant time-up).
     EXPECT_TRUE(Port_StartupDestOk(Port_Addr(gBattleTimeLimitTbl), sizeof gBattleTimeLimitTbl));
     EXPECT_EQ(Battle_TimeLimitTable(), gBattleTimeLimitTbl);
     const s16 filled[8] = {0, 30, 60, 90, 120, 180, 240, 300};
@@ -128,7 +129,7 @@ TEST_F(BattleFixture, TimeLimitsComeFromTheStartUpTable) {
     struct Case {
         int index, seconds, off;
     };
-    const Case cases[] = {{0, 0, 1}, {1, 30, 0}, {5, 180, 0}, {7, 300, 0}, {8, 0, 0}, {-1, 0, 0}};
+    const Case cases[] = {{0, 0, 1}, {1, 30, 0}, {5, 180, 0}, {7, 300, 0}, {8, 0, 1}, {-1, 0, 1}};
     for (const Case &c : cases) {
         gBattleWork.setup.rule.timeLimit = c.index;
         EXPECT_EQ(Battle_GetTimeLimit(), c.seconds) << c.index;

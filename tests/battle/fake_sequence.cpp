@@ -4,6 +4,7 @@
 #include "battle/btl_act.h"
 #include "battle/btl_cam.h"
 #include "battle/btl_char.h"
+#include "battle/btl_seq.h"
 #include "battle/hud.h"
 #include "battle/stage.h"
 #include "battle/tag_battle.h"
@@ -59,13 +60,25 @@ int BtlCharApi_AnyCamPriority() { return sChars.camPriority; }
 int BtlStage_IsReady() { return sChars.stageReady; }
 FakeTag &Fake_Tag() { return sTag; }
 
-int BtlSeq_Update() {
+int SeqUpdate() {
     Pending_Note("BtlSeq_Update");
     const int n = ++sSeq.updates;
     if (sSeq.onUpdate) sSeq.onUpdate(n);
     return sSeq.endAt > 0 && n >= sSeq.endAt ? 1 : 0;
 }
-int BtlSeq_IsFighting() { return sSeq.fighting; }
+int SeqIsFighting() { return sSeq.fighting; }
+void SeqInit() { Pending_Note("BtlSeq_Init"); }
+void SeqReset() { Pending_Note("BtlSeq_Reset"); }
+void SeqPreUpdate() { Pending_Note("BtlSeq_PreUpdate"); }
+void SeqTerm() { Pending_Note("BtlSeq_Term"); }
+void SeqCallExtra() { Pending_Note("BtlSeq_CallExtra"); }
+void SeqResetSubClock() { Pending_Note("BtlSeq_ResetSubClock"); }
+void SeqSetEndCheckOff(int off) {
+    Pending_Note("BtlSeq_SetEndCheckOff", 1, off);
+    sSeq.endCheckOff = off;
+}
+int SeqGetEndCheckOff() { return sSeq.endCheckOff; }
+int SeqIsFinish() { return sSeq.state == 4; }
 int BtlGame_IsFighting() { return sSeq.gameFighting; }
 int BtlCam_UpdateOverride() {
     Pending_Note("BtlCam_UpdateOverride");
@@ -87,9 +100,9 @@ void BtlMember_AddHealth(int a, int amount) {
     if (Actor(a)) sTag.hp[a] += amount;
 }
 
-int BtlSeq_GetState() { return sSeq.state; }
-const BtlClock *BtlSeq_GetClock() { return &sSeq.clock; }
-const BtlClock *BtlSeq_GetSubClock() { return &sSeq.subClock; }
+int SeqGetState() { return sSeq.state; }
+static const BtlClock *SeqGetClock() { return &sSeq.clock; }
+static const BtlClock *SeqGetSubClock() { return &sSeq.subClock; }
 
 int Port_NetActive() { return sNet.active; }
 int Port_NetSpectating() { return sNet.spectating; }
@@ -101,3 +114,12 @@ int Port_NetSideOptions(s32 camera[2], s32 shake[2]) {
     }
     return sNet.sideOptions;
 }
+
+// The whole sequence answers through the fakes above in these tests; the lifecycle's order test
+// watches the noted calls.
+namespace {
+const BtlSeqTestHooks kSeqHooks{SeqInit,       SeqReset,   SeqPreUpdate,      SeqTerm,   SeqCallExtra,
+                                SeqResetSubClock, SeqUpdate, SeqIsFighting,  SeqIsFinish, SeqGetState,
+                                SeqGetEndCheckOff, SeqSetEndCheckOff, SeqGetClock, SeqGetSubClock};
+const int kSeqHooksSet = (BtlSeq_SetHooksForTest(&kSeqHooks), 1);
+}  // namespace

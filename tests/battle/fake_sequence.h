@@ -12,6 +12,7 @@ struct FakeSequence {
     void (*onUpdate)(int update);  // called by each BtlSeq_Update with its number
     int cameraOverride;            // BtlCam_UpdateOverride: an override camera forces one view
     int gameFighting;              // BtlGame_IsFighting: the fight runs and its clock counts
+    int endCheckOff;               // BtlSeq_SetEndCheckOff
 };
 FakeSequence &Fake_Sequence();
 

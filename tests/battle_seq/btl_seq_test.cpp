@@ -1,0 +1,264 @@
+// The battle sequence with its real dispatcher, clocks and judgement; the fighters, the tag layer,
+// the pause poll and the result menu answer from the fakes below.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "battle/battle.h"
+#include "battle/btl_seq.h"
+#include "battle/tag_battle.h"
+#include "port/pending.h"
+#include "port/platform_random.h"
+#include "support/test_support.h"
+
+namespace {
+struct Fakes {
+    int teamDead[2], flag7[2];
+    int hp[10];
+    int tag, freeForAll;
+    int winningActor;
+    int pausePoll;         // BtlPause_CheckOpen answers this
+    int menuQuitsAfter;    // the result menu sets "quit" on this call (0: never)
+    int menuCalls;
+    int rematch;  // the result menu's choice asks for a rematch
+};
+Fakes gF;
+std::vector<std::string> gNotes;
+}  // namespace
+
+int BtlCtrl_IsTeamDead(int side) { return side == 0 || side == 1 ? gF.teamDead[side] : 0; }
+int BtlCtrl_TestFlag7(int side) { return side == 0 || side == 1 ? gF.flag7[side] : 0; }
+int BtlCharApi_GetHp(int a) { return a >= 0 && a < 10 ? gF.hp[a] : 0; }
+int TagBattle_Active() { return gF.tag; }
+int TagBattle_FreeForAll() { return gF.freeForAll; }
+void TagBattle_SetWinningActor(int actor) { gF.winningActor = actor; }
+int BtlPause_CheckOpen() { return gF.pausePoll; }
+int PauseMenu_Update(int, int result) {
+    if (result && ++gF.menuCalls == gF.menuQuitsAfter) {
+        BattleResult_Set(8, 0);
+        if (gF.rematch) gBattleWork.result.reason |= 0x8000;
+    }
+    return 1;
+}
+
+namespace {
+
+class SeqTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Test_ClearSwitches();
+        BattleWork_ResetForTest();
+        gF = Fakes{};
+        gF.winningActor = -2;
+        gNotes.clear();
+        Pending_SetRecorderForTest([](const char *c) { gNotes.emplace_back(c); });
+        for (int i = 0; i < 8; i++) Battle_TimeLimitTable()[i] = static_cast<s16>(i * 10);
+    }
+    void TearDown() override {
+        Pending_SetRecorderForTest(nullptr);
+        BtlSeq_Term();
+        BattleWork_ResetForTest();
+    }
+    static void Mode(int mode, int timeLimit = 0) {
+        gBattleWork.setup.rule.mode = mode;
+        gBattleWork.setup.rule.timeLimit = timeLimit;
+    }
+    // One battle frame; the states entered are appended to `seen`.
+    static int Frame(std::vector<int> &seen) {
+        BtlSeq_PreUpdate();
+        const int end = BtlSeq_Update();
+        if (seen.empty() || seen.back() != BtlSeq_GetState()) seen.push_back(BtlSeq_GetState());
+        return end;
+    }
+    static bool Noted(const std::string &call) {
+        for (const auto &n : gNotes)
+            if (n == call) return true;
+        return false;
+    }
+};
+
+// The mode's table decides where a battle starts and what it passes through before the fight.
+struct StartCase {
+    int mode, first;
+    std::vector<int> toFight;
+};
+class SeqStartTest : public SeqTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(SeqStartTest, StartsAtTheModesFirstStateAndReachesTheFight) {
+    const StartCase &c = GetParam();
+    Mode(c.mode);
+    BtlSeq_Init();
+    ASSERT_EQ(BtlSeq_GetState(), c.first);
+    std::vector<int> seen{c.first};
+    for (int f = 0; f < 2000 && BtlSeq_GetState() != 3; f++) {
+        if (c.mode == 1 && f == 5) BtlSeq_CallExtra();  // the story script skips the opening
+        Frame(seen);
+    }
+    EXPECT_EQ(seen, c.toFight);
+    EXPECT_TRUE(BtlSeq_IsFighting());
+    EXPECT_EQ(gBattleWork.flags & 0x600, 0u);
+}
+INSTANTIATE_TEST_SUITE_P(Modes, SeqStartTest,
+                         ::testing::Values(StartCase{0, 0, {0, 1, 2, 3}}, StartCase{1, 1, {1, 2, 3}},
+                                           StartCase{3, 0, {0, 1, 2, 3}}, StartCase{5, 2, {2, 3}},
+                                           StartCase{6, 2, {2, 3}}, StartCase{7, 2, {2, 3}},
+                                           StartCase{8, 0, {0, 1, 2, 3}}));
+
+TEST_F(SeqTest, ReadyWaits24ThenSixtyFramesAndOpensTheFightAfterTheFirst) {
+    Mode(5);
+    BtlSeq_Init();
+    ASSERT_EQ(BtlSeq_GetState(), 2);
+    EXPECT_TRUE(gBattleWork.flags & 0x200);
+    std::vector<int> seen;
+    int frame = 0;
+    for (; frame < 23; frame++) Frame(seen);
+    EXPECT_FALSE(Noted("HudNotice_Show 0"));
+    EXPECT_EQ(gBattleWork.flags & 0x600, 0x200u);
+    Frame(seen), frame++;
+    EXPECT_TRUE(Noted("HudNotice_Show 0"));
+    EXPECT_EQ(gBattleWork.flags & 0x600, 0x400u);
+    for (; frame < 24 + 59; frame++) Frame(seen);
+    EXPECT_EQ(BtlSeq_GetState(), 2);
+    Frame(seen);
+    EXPECT_EQ(BtlSeq_GetState(), 3);
+    EXPECT_TRUE(Noted("HudNotice_Show 1"));
+}
+
+// How the fight ends decides the states after it and what the last update reports.
+struct EndCase {
+    const char *name;
+    int mode;
+    int ko;         // side 1's team falls
+    int quit;       // the fight is quit from the pause menu (mode 7 sets the quit result)
+    int rematch;    // the result menu asks for a rematch
+    std::vector<int> states;
+    int last;       // the update that reached 99
+    u64 restart;
+};
+class SeqEndTest : public SeqTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(SeqEndTest, LeavesTheFightThroughTheModesStates) {
+    const EndCase &c = GetParam();
+    Mode(c.mode);
+    BtlSeq_Init();
+    std::vector<int> seen;
+    for (int f = 0; f < 3000 && !BtlSeq_IsFighting(); f++) Frame(seen);
+    ASSERT_TRUE(BtlSeq_IsFighting());
+    seen = {3};
+    gF.menuQuitsAfter = 3;
+    for (int f = 0; f < 5; f++) Frame(seen);  // the fight runs
+    ASSERT_EQ(BtlSeq_GetState(), 3);
+    gF.teamDead[1] = c.ko;
+    gF.pausePoll = c.quit;
+    gF.rematch = c.rematch;
+    int end = 0;
+    for (int f = 0; f < 3000 && BtlSeq_GetState() != 99; f++) end = Frame(seen);
+    EXPECT_EQ(seen, c.states);
+    EXPECT_EQ(end, c.last);
+    EXPECT_EQ(gBattleWork.flags & 0x8000, c.restart);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Ends, SeqEndTest,
+    ::testing::Values(EndCase{"KnockOut", 0, 1, 0, 0, {3, 4, 5, 6, 99}, 1, 0},
+                      EndCase{"KnockOutWithoutWinTalkRow", 5, 1, 0, 0, {3, 4, 6, 99}, 1, 0},
+                      EndCase{"QuitSkipsFinishAndWinTalk", 7, 0, 1, 0, {3, 6, 99}, 1, 0},
+                      EndCase{"RematchRestarts", 0, 1, 0, 1, {3, 4, 5, 6, 99}, 0, 0x8000}),
+    [](const auto &i) { return std::string(i.param.name); });
+
+// Judgement under test time limits (index 1: ten seconds).
+struct JudgeCase {
+    const char *name;
+    int mode, tag, freeForAll, actors;
+    int hp[4];
+    f32 health[2];
+    int winner, reason, actor;  // actor: the winning actor recorded (-2: none recorded)
+};
+class SeqJudgeTest : public SeqTest, public ::testing::WithParamInterface<JudgeCase> {};
+
+TEST_P(SeqJudgeTest, TimeUpJudgesByHealth) {
+    const JudgeCase &c = GetParam();
+    Mode(c.mode, 1);
+    TagBattle_SetCountForSetup(c.actors);
+    gF.tag = c.tag, gF.freeForAll = c.freeForAll;
+    for (int a = 0; a < 4; a++) gF.hp[a] = c.hp[a];
+    BtlSeq_Init();
+    gBattleWork.result.health[0] = c.health[0];
+    gBattleWork.result.health[1] = c.health[1];
+    Port_Srand(77);
+    const int coin = 2 - static_cast<int>(Port_Rand() & 1);
+    Port_Srand(77);
+    int frames = 0;
+    while (frames < 400 && !BtlSeq_CheckBattleEnd()) frames++;
+    ASSERT_EQ(frames, 299) << "ten seconds are 300 ticks";
+    EXPECT_EQ(BtlSeq_GetTimeLeft(), 0);
+    EXPECT_EQ(gBattleWork.result.winner, c.winner ? c.winner : coin);
+    EXPECT_EQ(gBattleWork.result.reason, c.reason);
+    EXPECT_EQ(gF.winningActor, c.actor);
+}
+constexpr f32 k50 = F32(0x42480000), k40 = F32(0x42200000);
+INSTANTIATE_TEST_SUITE_P(
+    Limits, SeqJudgeTest,
+    ::testing::Values(JudgeCase{"EqualDrawsInModeZero", 0, 0, 0, 2, {}, {k50, k50}, 4, 2, -2},
+                      JudgeCase{"EqualGoesToSideOneInModeEight", 8, 0, 0, 2, {}, {k50, k50}, 2, 2, -2},
+                      JudgeCase{"EqualIsACoinTossElsewhere", 3, 0, 0, 2, {}, {k50, k50}, 0, 2, -2},
+                      JudgeCase{"HigherHealthWins", 3, 0, 0, 2, {}, {k50, k40}, 1, 2, -2},
+                      JudgeCase{"FreeForAllTieIsADraw", 0, 1, 1, 4, {50, 50, 10, 0}, {}, 4, 2, -1},
+                      JudgeCase{"FreeForAllBestWins", 0, 1, 1, 4, {50, 20, 10, 60}, {}, 2, 2, 3},
+                      JudgeCase{"TeamsSumTheirHealth", 0, 1, 0, 4, {50, 20, 10, 60}, {}, 2, 2, -2}),
+    [](const auto &i) { return std::string(i.param.name); });
+
+TEST_F(SeqTest, StoryBattlesEndOnlyThroughAScriptedResult) {
+    Mode(1, 1);
+    BtlSeq_Init();
+    gF.teamDead[1] = 1;
+    for (int f = 0; f < 400; f++) ASSERT_FALSE(BtlSeq_CheckBattleEnd());
+    BattleResult_Set(2, 1);
+    EXPECT_TRUE(BtlSeq_CheckBattleEnd());
+}
+
+// With no limit (or a limit index outside the table) the clocks run and nothing times out.
+class SeqNoLimitTest : public SeqTest, public ::testing::WithParamInterface<int> {};
+TEST_P(SeqNoLimitTest, ClocksRunWithoutTimeUp) {
+    Mode(0, GetParam());
+    BtlSeq_Init();
+    for (int f = 0; f < 900; f++) ASSERT_FALSE(BtlSeq_CheckBattleEnd());
+    EXPECT_EQ(BtlSeq_GetTimeLeft(), -1);
+    EXPECT_EQ(BtlSeq_GetClock()->ticks, 900u);
+    EXPECT_EQ(BtlSeq_GetClock()->seconds, 30);
+    EXPECT_EQ(BtlSeq_GetSubClock()->ticks, 900u);
+}
+INSTANTIATE_TEST_SUITE_P(Limits, SeqNoLimitTest, ::testing::Values(0, 8, 9, -1));
+
+TEST_F(SeqTest, PauseStopsTheClocksAndTheJudgement) {
+    Mode(0, 1);
+    BtlSeq_Init();
+    gF.teamDead[1] = 1;
+    for (u64 flag : {u64{0x100}, u64{0x2000}}) {
+        gBattleWork.flags |= flag;
+        EXPECT_FALSE(BtlSeq_CheckBattleEnd());
+        EXPECT_EQ(BtlSeq_GetClock()->ticks, 0u);
+        gBattleWork.flags &= ~flag;
+    }
+    EXPECT_TRUE(BtlSeq_CheckBattleEnd());
+    EXPECT_EQ(gBattleWork.result.winner, 1);
+    EXPECT_EQ(gBattleWork.result.reason, 1);
+}
+
+TEST(BtlClockTest, CountsTenthsPerThreeFramesAndStopsAtItsLast) {
+    BtlClock c{};
+    for (int i = 0; i < 3; i++) BtlClock_Tick(&c);
+    EXPECT_EQ(c.ms, 100);
+    for (int i = 0; i < 27; i++) BtlClock_Tick(&c);
+    EXPECT_EQ(c.seconds, 1);
+    EXPECT_EQ(c.ms, 0);
+    c = BtlClock{};
+    c.hours = 9, c.minutes = 59, c.seconds = 59, c.ms = 980;
+    for (int i = 0; i < 10; i++) BtlClock_Tick(&c);
+    EXPECT_EQ(c.hours, 9);
+    EXPECT_EQ(c.minutes, 59);
+    EXPECT_EQ(c.seconds, 59);
+    EXPECT_EQ(c.ms, 999);
+}
+
+}  // namespace
