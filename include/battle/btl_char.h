@@ -274,6 +274,8 @@ void BtlMember_AddHealth(int actor, int amount);
 int BtlCharApi_IsFighter(int objId);
 f32 BtlCharApi_GetHeight(int objId);
 int BtlCharApi_IsFrozen(int objId);
+// How blinded the fighter is: 0 none, 1 fully (above 1 or below 0 is possible).
+f32 BtlCharApi_GetBlindRatio(int objId);
 int BtlCharApi_AnyFrozen();
 int BtlCharApi_IsInRushSequence(int objId);
 int BtlCharApi_IsHidden(int objId);

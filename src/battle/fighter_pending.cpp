@@ -179,3 +179,6 @@ PENDING void BtlCtrl_ForceReaction(int side, int kind) { PENDING_NOTE(2, side, k
 PENDING void BtlCtrl_UseTechnique(int side, int slot) { PENDING_NOTE(2, side, slot); }
 PENDING void BtlCtrl_ForceFlag11x(int side, int on) { PENDING_NOTE(2, side, on); }
 PENDING f32 BtlCharApi_GetRadius(int) { return kZero; }
+
+// No blinding yet: nobody is blinded.
+PENDING f32 BtlCharApi_GetBlindRatio(int) { return kZero; }
