@@ -113,6 +113,8 @@ int BtlCharApi_IsLockedOn(int objId);
 void BtlCharApi_CalcAimDir45(int objId, const Vec4 *from, Vec4 *out);
 // The fighter's rotation vector (y = yaw in radians).
 void BtlCharApi_GetRot(int objId, Vec4 *out);
+// Facing direction of the fighter; zero when it is not a fighter.
+void BtlCharApi_GetDir(int objId, Vec4 *out);
 // World position of body node `node` ((0, 0, 0, 1) without object).
 void BtlCharApi_GetNodePos(int objId, int node, Vec4 *out);
 // Object id of the fighter's current opponent (0 when objId is no fighter).

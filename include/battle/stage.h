@@ -123,3 +123,6 @@ void BtlStage_RequestChange();
 // The stage tint work (its first byte the stage flag), or 0.
 GAddr StgTint_GetWork();
 int EftDet_TagHitTarget(const struct EftHitRec *rec);
+
+// Starts a screen-warp ripple at a world position in the first free warp slot.
+void ScrWarp_Spawn(int objId, const Vec4 *pos, f32 time, f32 radius, f32 width, f32 speed, f32 jitter);

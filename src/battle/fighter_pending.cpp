@@ -182,3 +182,6 @@ PENDING f32 BtlCharApi_GetRadius(int) { return kZero; }
 
 // No blinding yet: nobody is blinded.
 PENDING f32 BtlCharApi_GetBlindRatio(int) { return kZero; }
+
+// No fighter yet: no facing.
+PENDING void BtlCharApi_GetDir(int, Vec4 *out) { *out = Vec4{}; }

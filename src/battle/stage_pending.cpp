@@ -99,3 +99,6 @@ PENDING int BtlStage_GetId() { return -1; }
 PENDING void BtlStage_RequestChange() { PENDING_NOTE(); }
 PENDING GAddr StgTint_GetWork() { return 0; }
 PENDING int EftDet_TagHitTarget(const EftHitRec *) { return -1; }
+
+// No screen warps yet: ripples are not drawn.
+PENDING void ScrWarp_Spawn(int, const Vec4 *, f32, f32, f32, f32, f32) {}
