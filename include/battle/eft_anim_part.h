@@ -55,6 +55,11 @@ int EftAnimPart_SetHold(BtlTask *task, f32 frames);
 int EftAnimPart_SetFade(BtlTask *task, f32 frames);
 int EftAnimPart_IsAlive(BtlTask *task);
 int EftAnimPart_IsValid(BtlTask *task);
+// A task handle cannot tell a reused slot from the part it held (the slot and its index stay).
+// Holders that outlive a frame keep a reference instead: slot index and a per-slot generation,
+// never 0. Resolve gives the task while that very part is still live in its slot, else null.
+u32 EftAnimPart_Ref(BtlTask *task);
+BtlTask *EftAnimPart_Resolve(u32 ref);
 
 void EftAnimPartMgr_Update(BtlTask *task);
 void EftAnimPartMgr_Init(BtlTask *task, u32 arg);

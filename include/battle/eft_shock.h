@@ -20,7 +20,7 @@ struct EftShockMgr {
 struct alignas(16) EftShock {
     Vec4 pos;  // body node 3 this frame
     s32 objId;
-    GAddr part[2];  // the bursts' tasks
+    u32 part[2];    // the bursts (EftAnimPart_Ref: a reused slot is not taken for them), 0 none
     s32 flags;      // 0x2 finished, 0x4 ripple started, 0x8 burst started and waiting
     s16 count;      // bursts started
     s16 timer;      // frames until the second burst may start

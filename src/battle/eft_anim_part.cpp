@@ -18,6 +18,7 @@ constexpr f32 k30 = F32(0x41F00000);
 const EftAnimPartNeighbours kReal = {BtlScene_IsEffectStopped, BtlScene_IsEffectHidden, TagBattle_Active,
                                      EftCam_IsActive, BtlScene_IsCharInView};
 const EftAnimPartNeighbours *sN = &kReal;
+u16 sGen[kEftAnimParts];  // generation of the part each slot holds, bumped by every init
 
 EftAnimPart *Work(BtlTask *t) { return Port_Ptr<EftAnimPart>(t->work); }
 
@@ -126,6 +127,18 @@ int EftAnimPart_IsAlive(BtlTask *t) {
 }
 int EftAnimPart_IsValid(BtlTask *t) { return EftAnimPart_IsAlive(t); }
 
+u32 EftAnimPart_Ref(BtlTask *t) {
+    if (!Check(t, false) || t->index >= kEftAnimParts) return 0;
+    return t->index | static_cast<u32>(sGen[t->index]) << 16;
+}
+
+BtlTask *EftAnimPart_Resolve(u32 ref) {
+    u32 idx = ref & 0xFFFF, gen = ref >> 16;
+    if (!ref || !gEftAnimPartList || idx >= kEftAnimParts || sGen[idx] != gen) return nullptr;
+    BtlTask *t = Port_Ptr<BtlTask>(Port_Ptr<BtlTaskList>(gEftAnimPartList)->tasks) + idx;
+    return BtlTask_IsLinked(t) && Check(t, false) ? t : nullptr;
+}
+
 void EftAnimPartMgr_Update(BtlTask *) {}
 void EftAnimPartMgr_Init(BtlTask *task, u32) {
     gEftAnimPartList = Port_Addr(BtlTask_CreateChildList(task, kEftAnimParts, sizeof(EftAnimPart)));
@@ -139,6 +152,7 @@ void EftAnimPart_Init(BtlTask *task, u32 arg) {
     if (arg) p->arg = *Port_Ptr<EftAnimPartArg>(arg);
     EftSprAnim_Create(&p->obj, p->arg.tex, p->arg.res);
     p->taskId = task->index;
+    if (task->index < kEftAnimParts && ++sGen[task->index] == 0) sGen[task->index] = 1;
     p->flags |= kEftAnimPartAlive;
     if (p->arg.life > kZero) {
         p->life = p->arg.life * k30;

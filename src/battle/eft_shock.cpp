@@ -115,7 +115,7 @@ void EftShock_Update(BtlTask *task) {
                 a.tex = r->anim;
                 a.res = Port_Addr(&r->tex);
                 BtlTask *p = EftAnimPart_Create(&a);
-                s->part[s->count] = Port_Addr(p);
+                s->part[s->count] = EftAnimPart_Ref(p);
                 if (p) {
                     EftAnimPart_SetType(p, 3);
                     BtlTask_SetOwnerTag(p, OwnerTag(s->objId));
@@ -126,8 +126,8 @@ void EftShock_Update(BtlTask *task) {
             if (s->timer > 0 && --s->timer == 0) s->flags &= ~kBurstWait;
             if (s->count >= 2) {
                 bool ended = true;
-                for (GAddr p : s->part)
-                    if (p && EftAnimPart_IsAlive(Port_Ptr<BtlTask>(p))) ended = false;
+                for (u32 ref : s->part)
+                    if (EftAnimPart_IsAlive(EftAnimPart_Resolve(ref))) ended = false;
                 if (ended) s->flags |= kFinished;
             }
         }
@@ -137,8 +137,7 @@ void EftShock_Update(BtlTask *task) {
 
 void EftShock_Term(BtlTask *task) {
     EftShock *s = Work(task);
-    for (GAddr p : s->part)
-        if (p) EftAnimPart_Kill(Port_Ptr<BtlTask>(p));
+    for (u32 ref : s->part) EftAnimPart_Kill(EftAnimPart_Resolve(ref));
     s->flags = 0;
 }
 

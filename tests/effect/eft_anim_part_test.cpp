@@ -205,6 +205,18 @@ TEST_F(EftAnimPartTest, ControlCallsCheckTheirHandle) {
     EXPECT_EQ(EftAnimPart_SetPos(t, &v), 0);
     EXPECT_EQ(EftAnimPart_IsAlive(t), 0);
     EXPECT_NE(EftAnimPart_Create(&arg), nullptr);
+    // A reference sees the slot change hands; the bare task cannot.
+    u32 ref = EftAnimPart_Ref(parts[7]);
+    ASSERT_NE(ref, 0u);
+    EXPECT_EQ(EftAnimPart_Resolve(ref), parts[7]);
+    EftAnimPart_Kill(parts[7]);
+    Frame();
+    EXPECT_EQ(EftAnimPart_Resolve(ref), nullptr) << "dead";
+    BtlTask *reused = EftAnimPart_Create(&arg);
+    ASSERT_EQ(reused, parts[7]) << "the freed slot is taken again";
+    EXPECT_EQ(EftAnimPart_Resolve(ref), nullptr) << "another part now";
+    EXPECT_EQ(EftAnimPart_Resolve(EftAnimPart_Ref(reused)), reused);
+    EXPECT_EQ(EftAnimPart_Resolve(0), nullptr);
     // Setters reach the animation.
     ASSERT_EQ(EftAnimPart_SetPos(parts[0], &v), 1);
     ASSERT_EQ(EftAnimPart_SetSize(parts[0], f32::fromInt(3)), 1);
