@@ -403,7 +403,7 @@ void EftSprAnim_SetSlotFlag(EftSprAnim *a, s32 f) {
 }
 
 void EftSprAnim_KeepTextures(EftSprAnim *a) {
-    if (!a->tex) return;
+    if (!a->tex || !a->slot) return;
     auto *set = Port_Ptr<EftAeTexSet32>(a->tex);
     int n = EftSprPack_GetLayerCount(a->pack);
     const EftSprLayerDef *defs = EftSprPack_GetLayers(a->pack);
