@@ -4,8 +4,9 @@
 // writes one textured quad per layer (four when subdivided) as clipped triangles into the
 // ordering table, with a texture-repeat packet per layer.
 //
-// Packs are resource data and not trusted: one without the magic binds nothing and draws nothing,
-// layers past sixteen and texture indices past 31 are skipped (logged once).
+// Packs are resource data and not trusted: one without the magic or whose layers pass its end
+// binds nothing and draws nothing; layers past sixteen, texture indices past 31 and keys past the
+// end are skipped (logged once).
 #pragma once
 #include "battle/eft_hit_types.h"
 #include "battle/eft_vram.h"
@@ -117,7 +118,9 @@ void EftSprAnim_TermPool();
 GAddr EftSprAnim_AllocSlot();
 void EftSprAnim_FreeSlot(GAddr slot);
 
+// The pack's extent is its game-heap block (Heap_BytesFrom); CreateSized takes it from the caller.
 void EftSprAnim_Create(EftSprAnim *anim, GAddr pack, GAddr tex);
+void EftSprAnim_CreateSized(EftSprAnim *anim, GAddr pack, u32 size, GAddr tex);
 void EftSprAnim_Destroy(EftSprAnim *anim);
 void EftSprAnim_Start(EftSprAnim *anim);
 void EftSprAnim_Restart(EftSprAnim *anim);
@@ -143,6 +146,9 @@ int EftSprPack_IsValid(GAddr pack);
 int EftSprPack_GetLayerCount(GAddr pack);
 EftSprLayerDef *EftSprPack_GetLayers(GAddr pack);
 void EftSprPack_Bind(GAddr pack);
+// 0 (nothing bound) for a pack without the magic or whose layers pass `size`; a layer whose keys
+// pass it gets none.
+int EftSprPack_BindSized(GAddr pack, u32 size);
 int EftSprPack_GetKeyCount(const EftSprLayerDef *def);
 s32 EftSprPack_GetFirstFrame(const EftSprLayerDef *def);
 s32 EftSprPack_GetLastFrame(const EftSprLayerDef *def);

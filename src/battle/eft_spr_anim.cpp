@@ -28,7 +28,7 @@ constexpr f32 kJitter = F32(0x3A83126E);  // 0.001
 constexpr f32 kCorner = F32(0x40A00000);  // 5
 constexpr int kGridCells[4] = {4, 8, 16, 9};
 
-bool sLayersLogged, sTexLogged;
+bool sLayersLogged, sTexLogged, sExtentLogged;
 
 EftSprSlot *Pool() { return gEftSprAnimPool ? Port_Ptr<EftSprSlot>(gEftSprAnimPool) : nullptr; }
 EftSprSlot *SlotOf(const EftSprAnim *a) { return a && a->slot ? Port_Ptr<EftSprSlot>(a->slot) : nullptr; }
@@ -150,18 +150,25 @@ void EftSprAnim_FreeSlot(GAddr slot) {
 // ---- Instances ---------------------------------------------------------------------------------
 
 void EftSprAnim_Create(EftSprAnim *a, GAddr pack, GAddr tex) {
+    // Packs held outside a heap block have no known extent: only their header is checked.
+    u32 size = pack ? Heap_BytesFrom(pack) : 0;
+    EftSprAnim_CreateSized(a, pack, size ? size : 0xFFFFFFFFu, tex);
+}
+
+void EftSprAnim_CreateSized(EftSprAnim *a, GAddr pack, u32 size, GAddr tex) {
     memset(a, 0, sizeof(*a));
     a->pack = pack;
     a->tex = tex;
-    a->slot = EftSprAnim_AllocSlot();
     a->pos = V(kZero, kZero, kZero, kOne);
     a->dir = V(kZero, kZero, -kOne, kOne);
     a->scale = a->color = V(kOne, kOne, kOne, kOne);
+    // A pack refused here leaves the instance without a slot: it does nothing.
+    if (!EftSprPack_BindSized(pack, size)) return;
+    a->slot = EftSprAnim_AllocSlot();
     EftSprSlot *s = SlotOf(a);
     if (!s) return;
     memset(s->layer, 0, sizeof(s->layer));
     s->flag = 1;
-    EftSprPack_Bind(pack);
     EftSprAnim_Start(a);
 }
 
@@ -437,14 +444,28 @@ int EftSprPack_GetLayerCount(GAddr pack) {
 
 EftSprLayerDef *EftSprPack_GetLayers(GAddr pack) { return Port_Ptr<EftSprLayerDef>(pack + 32); }
 
-void EftSprPack_Bind(GAddr pack) {
+void EftSprPack_Bind(GAddr pack) { EftSprPack_BindSized(pack, 0xFFFFFFFFu); }
+
+int EftSprPack_BindSized(GAddr pack, u32 size) {
+    if (size < sizeof(EftSprPack) || !EftSprPack_IsValid(pack)) return 0;
     int n = EftSprPack_GetLayerCount(pack);
-    EftSprLayerDef *defs = EftSprPack_GetLayers(pack);
-    u32 at = pack + static_cast<u32>(PackOf(pack)->keysOfs);
-    for (int i = 0; i < n; i++) {
-        defs[i].keys = at;
-        at += 64u * defs[i].keyCount;
+    if (32ull + 32ull * static_cast<u32>(n) > size) {
+        if (!sExtentLogged) fprintf(stderr, "qor: effect: sprite pack layers pass its end: not played\n");
+        sExtentLogged = true;
+        return 0;
     }
+    EftSprLayerDef *defs = EftSprPack_GetLayers(pack);
+    u64 at = static_cast<u32>(PackOf(pack)->keysOfs);
+    for (int i = 0; i < n; i++) {
+        u64 end = at + 64ull * defs[i].keyCount;
+        // Keys outside the pack: the layer has none and draws nothing.
+        bool inside = PackOf(pack)->keysOfs >= 0 && end <= size;
+        if (!inside && !sExtentLogged) fprintf(stderr, "qor: effect: sprite pack keys pass its end: layer skipped\n");
+        if (!inside) sExtentLogged = true;
+        defs[i].keys = inside ? pack + static_cast<u32>(at) : 0;
+        at = end;
+    }
+    return 1;
 }
 
 int EftSprPack_GetKeyCount(const EftSprLayerDef *d) { return d->keyCount; }
@@ -501,4 +522,4 @@ void EftSprAnim_WrapDegrees(Vec4 *v) {
     }
 }
 
-void EftSprAnim_ResetForTest() { sLayersLogged = sTexLogged = false; }
+void EftSprAnim_ResetForTest() { sLayersLogged = sTexLogged = sExtentLogged = false; }

@@ -337,6 +337,21 @@ TEST_F(EftSprAnimTest, UntrustedPacksAreCut) {
     EftSprAnim_Draw(anim);
     EXPECT_TRUE(AllLinked().empty());
     EftSprAnim_Destroy(anim);
+    // Layers passing the pack's heap block: refused, no slot taken. Keys passing it: that layer
+    // has none and draws nothing.
+    GAddr shortPack = BuildPack({d}, keys, 0, 16);
+    EftSprAnim_Create(anim, shortPack, texAddr);
+    EXPECT_EQ(anim->slot, 0u);
+    GAddr farKeys = BuildPack({d, d}, manyKeys);
+    Port_Ptr<EftSprLayerDef>(farKeys + 64)->keyCount = 200;
+    EftSprAnim_Create(anim, farKeys, texAddr);
+    ASSERT_NE(anim->slot, 0u);
+    EXPECT_NE(EftSprPack_GetLayers(farKeys)[0].keys, 0u);
+    EXPECT_EQ(EftSprPack_GetLayers(farKeys)[1].keys, 0u);
+    Place();
+    EftSprAnim_Draw(anim);
+    EXPECT_EQ(Triangles().size(), 2u) << "the first layer only";
+    EftSprAnim_Destroy(anim);
     // A texture index past the set is skipped when textures are kept.
     d.tex = 40;
     EftSprAnim_Create(anim, BuildPack({d}, keys), texAddr);
