@@ -282,8 +282,10 @@ void EftSprAnim_DrawLayer(const EftSprAnim *a, const EftSprLayer *l, const Mtx44
             scale.x = scale.x + j;
             scale.y = scale.y + j;
         }
-        if ((d->flags & kEftSprJitterX) && d->jitterX > 0) scale.x = scale.x + f32::fromInt(l->rand1 % d->jitterX) * kJitter;
-        if ((d->flags & kEftSprJitterY) && d->jitterY > 0) scale.y = scale.y + f32::fromInt(l->rand2 % d->jitterY) * kJitter;
+        if ((d->flags & kEftSprJitterX) && d->jitterX > 0)
+            scale.x = scale.x + f32::fromInt(l->rand1 % d->jitterX) * kJitter;
+        if ((d->flags & kEftSprJitterY) && d->jitterY > 0)
+            scale.y = scale.y + f32::fromInt(l->rand2 % d->jitterY) * kJitter;
     }
     if (d->flags & kEftSprSpin) rot = l->rot;
     for (int i = 0; i < 3; i++) rot[i] = EftMath_WrapAngle(rot[i] * kPi / k180);
@@ -458,9 +460,11 @@ int EftSprPack_BindSized(GAddr pack, u32 size) {
     u64 at = static_cast<u32>(PackOf(pack)->keysOfs);
     for (int i = 0; i < n; i++) {
         u64 end = at + 64ull * defs[i].keyCount;
-        // Keys outside the pack: the layer has none and draws nothing.
-        bool inside = PackOf(pack)->keysOfs >= 0 && end <= size;
-        if (!inside && !sExtentLogged) fprintf(stderr, "qor: effect: sprite pack keys pass its end: layer skipped\n");
+        // Keys outside the pack or off the 16-byte grid their vectors need: the layer has none and
+        // draws nothing.
+        bool inside = PackOf(pack)->keysOfs >= 0 && end <= size && (pack + at) % 16 == 0;
+        if (!inside && !sExtentLogged)
+            fprintf(stderr, "qor: effect: sprite pack keys pass its end or are misaligned: layer skipped\n");
         if (!inside) sExtentLogged = true;
         defs[i].keys = inside ? pack + static_cast<u32>(at) : 0;
         at = end;
