@@ -19,6 +19,7 @@
 #include "gs_backend.h"
 #include "gs_chain_fuzz.h"
 #include "battle/battle.h"
+#include "battle/eft_spr_anim.h"
 #include "port/gs_regs.h"
 #include "port/platform_random.h"
 #include "port/startup_list.h"
@@ -954,6 +955,55 @@ void EffectFiles() {
     Seed("eft_files", "mesh-bad-index", Bytes(1, '\1') + '\2' + Bytes(bad.begin(), bad.end()));
 }
 
+// Sprite packs: byte 0 the draw flags, byte 1 the steps; two layers (the second subdivided,
+// on a grid, spinning, jittering), keys after them; a pack cut inside its keys.
+void SpritePacks() {
+    struct {
+        EftSprPack h;
+        EftSprLayerDef d[2];
+        EftSprKey k[5];
+    } pk{};
+    pk.h.magic = kEftSprPackMagic;
+    pk.h.layerCount = 2;
+    pk.h.loop = 1;
+    pk.h.keysOfs = 96;
+    pk.d[0].speed = 1;
+    pk.d[0].length = 12;
+    pk.d[0].keyCount = 2;
+    pk.d[0].fade = 3;
+    pk.d[0].flags = kEftSprFace | kEftSprBlinkRand;
+    pk.d[0].gridStep = 2;
+    pk.d[0].blinkOn = 2;
+    pk.d[1].speed = 2;
+    pk.d[1].length = 30;
+    pk.d[1].keyCount = 3;
+    pk.d[1].otLayer = 3;
+    pk.d[1].tex = 1;
+    pk.d[1].grid = 2;
+    pk.d[1].blinkOn = 2;
+    pk.d[1].blinkOff = 1;
+    pk.d[1].gridStep = 1;
+    pk.d[1].jitterPeriod = 2;
+    pk.d[1].jitterX = 50;
+    pk.d[1].jitterY = 30;
+    pk.d[1].loopEndKey = 2;
+    pk.d[1].loopCount = 2;
+    pk.d[1].flags = kEftSprSubdiv | kEftSprGrid | kEftSprSpin | kEftSprLoop | kEftSprJitterXY | kEftSprJitterY;
+    const int frames[5] = {0, 20, 0, 10, 30};
+    for (int i = 0; i < 5; i++) {
+        EftSprKey &k = pk.k[i];
+        k.pos.x = f32::fromInt(i * 3 - 6);
+        k.rot.z = f32::fromInt(i * 40);
+        k.scale.x = k.scale.y = k.scale.z = f32::fromInt(i + 1);
+        k.color[0] = k.color[3] = static_cast<u8>(60 + 40 * i);
+        k.frame = frames[i];
+    }
+    const char *raw = reinterpret_cast<const char *>(&pk);
+    for (u8 flags : {0, 1, 2, 4, 0x10})
+        Seed("spr_pack", "pack-" + std::to_string(flags), Bytes(1, static_cast<char>(flags)) + '\7' + Bytes(raw, raw + sizeof(pk)));
+    Seed("spr_pack", "pack-cut", Bytes(1, '\1') + '\3' + Bytes(raw, raw + sizeof(pk) - 64));
+}
+
 // Motions: a form byte (0 packed, 1 expanded), two frame bytes, then the motion: tracks of both
 // kinds, a hit window with a shape, attribute events; damaged tracks, events and shapes.
 void Motions() {
@@ -1086,6 +1136,7 @@ int main(int argc, char **argv) {
     TexPacks();
     BattleScripts();
     EffectFiles();
+    SpritePacks();
     Motions();
     BalanceLists();
     SlotPackages();

@@ -113,6 +113,8 @@ int BtlCharApi_IsLockedOn(int objId);
 void BtlCharApi_CalcAimDir45(int objId, const Vec4 *from, Vec4 *out);
 // The fighter's rotation vector (y = yaw in radians).
 void BtlCharApi_GetRot(int objId, Vec4 *out);
+// Facing direction of the fighter; zero when it is not a fighter.
+void BtlCharApi_GetDir(int objId, Vec4 *out);
 // World position of body node `node` ((0, 0, 0, 1) without object).
 void BtlCharApi_GetNodePos(int objId, int node, Vec4 *out);
 // Object id of the fighter's current opponent (0 when objId is no fighter).
@@ -274,6 +276,8 @@ void BtlMember_AddHealth(int actor, int amount);
 int BtlCharApi_IsFighter(int objId);
 f32 BtlCharApi_GetHeight(int objId);
 int BtlCharApi_IsFrozen(int objId);
+// How blinded the fighter is: 0 none, 1 fully (above 1 or below 0 is possible).
+f32 BtlCharApi_GetBlindRatio(int objId);
 int BtlCharApi_AnyFrozen();
 int BtlCharApi_IsInRushSequence(int objId);
 int BtlCharApi_IsHidden(int objId);
@@ -288,8 +292,6 @@ void BtlCharApi_GetNodeMtx(int objId, int node, Mtx44 *out);
 // Ground speed and vertical speed of the fighter this frame (0 without fighter).
 f32 BtlCharApi_GetSpeed(int objId);
 f32 BtlCharApi_GetFallSpeed(int objId);
-// The fighter's facing as a unit vector ((0, 0, 1, 0) without fighter).
-void BtlCharApi_GetDir(int objId, Vec4 *out);
 // Colour-mode bit 3 of the fighter's model (the transformation flash).
 void BtlCharApi_ObjSetMaskBit3(int objId);
 void BtlCharApi_ObjClearMaskBit3(int objId);

@@ -127,5 +127,5 @@ GAddr StgTint_GetWork();
 int EftDet_TagHitTarget(const struct EftHitRec *rec);
 // Screen tint of the stage: mode, direction (0 in, 1 out), arg.
 void StgTint_Start(int mode, int dir, int arg);
-// A screen-warp ripple centred on pos.
-void ScrWarp_Spawn(int objId, const Vec4 *pos, f32 strength, int grow, int size, int life, f32 speed);
+// Starts a screen-warp ripple at a world position in the first free warp slot.
+void ScrWarp_Spawn(int objId, const Vec4 *pos, f32 time, f32 radius, f32 width, f32 speed, f32 jitter);

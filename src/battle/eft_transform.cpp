@@ -45,7 +45,8 @@ void EndFlash(EftTransform *w) {
     BtlCharApi_ObjClearMaskBit3(w->arg.objId);
     const Vec4 at = NodePos(w->arg.objId, 3);
     for (int i = 0; i < 2; i++)
-        ScrWarp_Spawn(w->arg.objId, &at, F32(0x3F19999A), 10, 50, 10, F32(0x3ECCCCCD));
+        ScrWarp_Spawn(w->arg.objId, &at, F32(0x3F19999A), F32(0x41200000), F32(0x42480000), F32(0x41200000),
+                      F32(0x3ECCCCCD));  // 0.6 s, radius 10, width 50, speed 10, jitter 0.4
 }
 
 void UpdateNodes(EftTransform *w) {

@@ -140,10 +140,6 @@ PENDING int BtlCharApi_HasWeaponOut(int) { return 0; }
 PENDING void BtlCharApi_GetNodeMtx(int, int, Mtx44 *out) { Mtx_StoreIdentity(out); }
 PENDING f32 BtlCharApi_GetSpeed(int) { return kZero; }
 PENDING f32 BtlCharApi_GetFallSpeed(int) { return kZero; }
-PENDING void BtlCharApi_GetDir(int, Vec4 *out) {
-    *out = Vec4{};
-    out->z = kOne;
-}
 PENDING GAddr BtlCharApi_GetPlayerObjUnk58(int) { return 0; }
 PENDING int BtlCharApi_IsTargetBelowHalfHp(int, int) { return 0; }
 PENDING int BtlCharApi_CanTechniqueFinish(int, int) { return 0; }
@@ -202,3 +198,9 @@ PENDING int BtlCtrl_TestFlag7(int) { return 0; }
 PENDING int BtlCtrl_IsTeamDead(int) { return 0; }
 PENDING int BtlCharApi_AnyHasFlag128() { return 0; }
 PENDING int BtlCharApi_HasMemberUnk70(int) { return 0; }
+
+// No blinding yet: nobody is blinded.
+PENDING f32 BtlCharApi_GetBlindRatio(int) { return kZero; }
+
+// No fighter yet: no facing.
+PENDING void BtlCharApi_GetDir(int, Vec4 *out) { *out = Vec4{}; }

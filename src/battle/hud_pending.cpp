@@ -42,7 +42,6 @@ PENDING void HudNotice_Show(int id) { PENDING_NOTE(1, id); }
 PENDING int BtlPause_CheckStart() { return 0; }
 PENDING int BtlPause_CheckOpen() { return 0; }
 PENDING int BtlPause_GetPad() { return 0; }
-PENDING int BtlPause_GetMenuPad() { return 0; }
 PENDING int BtlPause_GetPadCount() { return 2; }
 PENDING void BtlPause_SetPad(int pad) { PENDING_NOTE(1, pad); }
 PENDING int PauseMenu_Update(int, int) { return 1; }

@@ -103,7 +103,8 @@ PENDING GAddr StgTint_GetWork() { return 0; }
 PENDING int EftDet_TagHitTarget(const EftHitRec *) { return -1; }
 
 PENDING void StgTint_Start(int mode, int dir, int arg) { PENDING_NOTE(3, mode, dir, arg); }
-PENDING void ScrWarp_Spawn(int objId, const Vec4 *, f32, int, int, int, f32) { PENDING_NOTE(1, objId); }
+PENDING void ScrWarp_Spawn(int objId, const Vec4 *, f32, f32, f32, f32, f32) { PENDING_NOTE(1, objId); }
 // The screen cross-fade between presentation shots.
 PENDING void ScrXfade_RequestCapture() {}
 PENDING void ScrXfade_Start(int, f32) {}
+// No screen warps yet: ripples are not drawn.

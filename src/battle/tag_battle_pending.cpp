@@ -111,6 +111,5 @@ PENDING int TagAssist_Start(int leader, int other) {
 }
 
 // The tag layer's network play and result screen as the battle sequence uses them.
-PENDING int TagBattle_Network() { return 0; }
 PENDING void TagBattle_ResultBegin() { PENDING_NOTE(); }
 PENDING int TagBattle_ResultUpdate() { return 1; }

@@ -10,6 +10,7 @@
 #include "battle/battle.h"
 #include "battle/btl_char.h"
 #include "battle/btl_obj.h"
+#include "battle/eft_spr_anim.h"
 #include "battle/tag_battle.h"
 #include "battle_fixture.h"
 #include "port/dma_channel.h"
@@ -107,6 +108,7 @@ Calls Concat(std::initializer_list<Calls> parts) {
 TEST_F(BattleMain, EveryStepRunsInItsOrder) {
     Fake_Sequence().endAt = 1;
     EXPECT_EQ(Battle_Main(0), 1);
+    EXPECT_EQ(gEftSprAnimPool, 0u) << "the sprite pool goes with the scene";
     const Calls init = {"TagOnline_Reset", "TagBattle_ClearDevRules", "Port_TagBattleRenderSet 0",
                         // load: the actors, then the scripts and the first load jobs
                         "TagBattle_SetFreeForAll", "TagBattle_SetWinningActor -1", "TagBattle_ResetPairs",
@@ -115,8 +117,8 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
                         // the modules
                         "StgFx_Init", "StgModel_InitStage", "BtlAiMgr_Init", "BtlCam_Init", "StgNav_Init", "Hud_Init",
                         "PauseMenu_Init", "BtlPause_Init 1", "BtlSeq_Init",
-                        // the scene: the sprite pool, then the layers 0x8, 0x4, 0x2, 0x1, 0x10
-                        "EftSprAnim_InitPool", "EftStage_Init", "EftShotMgr_Init", "EftCharRoot_Init",
+                        // the scene: the sprite pool (no note), then the layers 0x8, 0x4, 0x2, 0x1, 0x10
+                        "EftStage_Init", "EftShotMgr_Init", "EftCharRoot_Init",
                         "EftLayer3_Init", "EftBurstLayer_Init",
                         // restart
                         "TagFusion_Reset", "TagBattle_ResetPairs", "TagBattle_SetResultActive",
@@ -126,7 +128,7 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
     const Calls term = {"PortPanels_SetBattleActive 0", "Port_TagBattleRenderSet 0", "BtlCam_Term",
                         // the scene: reset, then its tree taken down in list order
                         "EftLayer3_Reset", "EftStage_Term", "EftShotMgr_Term", "EftCharRoot_Term", "EftLayer3_Term",
-                        "EftBurstLayer_Term", "EftSprAnim_TermPool", "StgFx_Term", "BtlStage_Term",
+                        "EftBurstLayer_Term", "StgFx_Term", "BtlStage_Term",
                         "BtlAiMgr_Term", "StgNav_Term", "Hud_Term", "PauseMenu_Term", "BtlPause_Term", "BtlSeq_Term",
                         "BtlLoad_FreeAll", "BtlScript_Free", "TagFusion_End", "TagBattle_SetCpuFormsDisabled",
                         "TagClash_Reset", "TagBattle_SetFreeForAll", "TagBattle_SetWinningActor -1",

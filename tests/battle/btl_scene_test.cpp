@@ -11,6 +11,7 @@
 #include "battle/battle.h"
 #include "battle/btl_pool.h"
 #include "battle/btl_task.h"
+#include "battle/eft_spr_anim.h"
 #include "battle_fixture.h"
 #include "port/pending.h"
 #include "sys/heap.h"
@@ -48,8 +49,9 @@ TEST_F(BtlSceneTest, LayersComeAndGoInTheirOrders) {
     EXPECT_EQ(w->layerMask, 31);
     EXPECT_EQ(BtlPool_GetCurrent(), 0);
     EXPECT_EQ(gCalls,
-              (std::vector<std::string>{"EftSprAnim_InitPool", "EftStage_Init", "EftShotMgr_Init",
-                                        "EftCharRoot_Init", "EftLayer3_Init", "EftBurstLayer_Init"}));
+              (std::vector<std::string>{"EftStage_Init", "EftShotMgr_Init", "EftCharRoot_Init", "EftLayer3_Init",
+                                        "EftBurstLayer_Init"}));
+    EXPECT_NE(gEftSprAnimPool, 0u) << "the sprite pool comes first";
     // Each layer is a task of the layer list, in that order.
     const BtlTaskList *layers = BtlScene_GetGroup();
     ASSERT_NE(layers, nullptr);
@@ -73,7 +75,8 @@ TEST_F(BtlSceneTest, LayersComeAndGoInTheirOrders) {
 TEST_F(BtlSceneTest, AStageOnlySceneMakesOnlyTheStageLayer) {
     BtlScene_Init(8);
     const BtlSceneWork *w = BtlScene_GetWork();
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"EftSprAnim_InitPool", "EftStage_Init"}));
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"EftStage_Init"}));
+    EXPECT_NE(gEftSprAnimPool, 0u);
     EXPECT_NE(w->stageLayer, 0u);
     EXPECT_EQ(w->shotLayer | w->charRootLayer | w->layer3 | w->burstLayer, 0u);
 }
