@@ -185,8 +185,11 @@ void BtlObj_BindTables(BtlObj *obj) {
     memset(&obj->tbl, 0, sizeof obj->tbl);
     if (!obj->res) return;
     const BtlResSlot *slot = Port_Ptr<BtlResSlot>(obj->res);
-    GAddr m = slot->file[0].buf, a0 = slot->file[1].buf, a1 = slot->file[2].buf;
-    u32 mSize = FileBytes(slot->file[0]), a0Size = FileBytes(slot->file[1]), a1Size = FileBytes(slot->file[2]);
+    // An effect object's slot is the 32-byte model record: only the model file is there.
+    const bool modelOnly = obj->type == 1;
+    GAddr m = slot->file[0].buf, a0 = modelOnly ? 0 : slot->file[1].buf, a1 = modelOnly ? 0 : slot->file[2].buf;
+    u32 mSize = FileBytes(slot->file[0]);
+    u32 a0Size = modelOnly ? 0 : FileBytes(slot->file[1]), a1Size = modelOnly ? 0 : FileBytes(slot->file[2]);
     if (!mSize) m = 0;
     if (!a0Size) a0 = 0;
     if (!a1Size) a1 = 0;

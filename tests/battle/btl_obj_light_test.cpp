@@ -18,7 +18,9 @@ const LightCase kLights[] = {
 class BtlLightTest : public BtlObjFixture, public ::testing::WithParamInterface<LightCase> {
 protected:
     GamePtr<CommonRes> saved;
-    CommonRes res{};
+    // In the program image, below 4 GB, so the game pointer can hold it.
+    static inline CommonRes sRes{};
+    CommonRes &res = sRes;
     void SetUp() override {
         BtlObjFixture::SetUp();
         saved = gCommonRes;

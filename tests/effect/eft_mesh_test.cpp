@@ -61,7 +61,13 @@ MeshFile TwoTris() {
 class EftMeshTest : public EftDrawTest {
 protected:
     EftMesh mesh;
-    alignas(16) u64 texTable[8] = {};
+    // In the program image, below 4 GB, so a game address can hold it.
+    alignas(16) static inline u64 sTexTable[8] = {};
+    u64 (&texTable)[8] = sTexTable;
+    void SetUp() override {
+        EftDrawTest::SetUp();
+        memset(sTexTable, 0, sizeof sTexTable);
+    }
     void Bind(const MeshFile &f) {
         GAddr a = f.Build();
         EftMesh_Init(&mesh, a);

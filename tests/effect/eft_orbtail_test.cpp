@@ -55,8 +55,11 @@ protected:
         return AllLinked();
     }
     BtlTaskList *root = nullptr;
-    EftOrbTailParam prm;
-    EftOrbTailColor col;
+    // In the program image, below 4 GB, so game addresses can hold them.
+    static inline EftOrbTailParam sPrm{};
+    static inline EftOrbTailColor sCol{};
+    EftOrbTailParam &prm = sPrm;
+    EftOrbTailColor &col = sCol;
 };
 
 // Kinds 7..10 share colours 1, 2, 2, 2; others use their own; kinds past the table are refused.

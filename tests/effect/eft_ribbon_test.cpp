@@ -62,8 +62,11 @@ protected:
         return d;
     }
     BtlTaskList *root = nullptr;
-    EftRibbonPrm prm;
-    EftRbnAnim anim;
+    // In the program image, below 4 GB, so game addresses can hold them.
+    static inline EftRibbonPrm sPrm{};
+    static inline EftRbnAnim sAnim{};
+    EftRibbonPrm &prm = sPrm;
+    EftRbnAnim &anim = sAnim;
     EftRibbonArg arg;
 };
 

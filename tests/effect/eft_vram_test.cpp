@@ -21,9 +21,14 @@ constexpr u64 kKeep = 0xFFF80003FFFFC000ull;
 
 class EftVramTest : public ::testing::Test {
 protected:
-    TexEntry img[4]{};
-    EftAeTex tex[6]{};
+    // In the program image, below 4 GB, so game addresses can hold them.
+    static inline TexEntry sImg[4]{};
+    static inline EftAeTex sTex[6]{};
+    TexEntry (&img)[4] = sImg;
+    EftAeTex (&tex)[6] = sTex;
     void SetUp() override {
+        memset(sImg, 0, sizeof sImg);
+        memset(sTex, 0, sizeof sTex);
         TestMem_MapGameRegions();
         Heap_ResetForTest();
         Dma_ResetForTest();

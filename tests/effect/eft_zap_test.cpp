@@ -70,8 +70,11 @@ protected:
         return n;
     }
     BtlTaskList *root = nullptr;
-    EftZapDef def;
-    EftZapKeyTbl keys;
+    // In the program image, below 4 GB, so game addresses can hold them.
+    static inline EftZapDef sDef{};
+    static inline EftZapKeyTbl sKeys{};
+    EftZapDef &def = sDef;
+    EftZapKeyTbl &keys = sKeys;
     EftZapInit arg;
 };
 
