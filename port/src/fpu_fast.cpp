@@ -160,8 +160,13 @@ bool AnySpecial(const u32 *p, int words) {
     return _mm_movemask_epi8(s) != 0;
 }
 
+// The 4-lane step is compiled for AVX2 only; callers choose it at run time.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 inline __m256d OutOfRange4(__m256d x) {
     __m256d a = _mm256_and_pd(x, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll)));
@@ -235,7 +240,11 @@ int Rows4(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags
     return 1;
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 // Without the wide registers: each row through the two-lane steps.
 int Rows2(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags) {

@@ -24,16 +24,6 @@ PENDING void BtlScript_Restart() { PENDING_NOTE(); }
 PENDING void BtlScript_Free() { PENDING_NOTE(); }
 PENDING void BtlScript_Update() { PENDING_NOTE(); }
 PENDING const GscCommand *BtlScript_Commands() { return nullptr; }
-PENDING void BtlSeq_Init() { PENDING_NOTE(); }
-PENDING void BtlSeq_Reset() { PENDING_NOTE(); }
-PENDING void BtlSeq_PreUpdate() { PENDING_NOTE(); }
-PENDING int BtlSeq_Update() {
-    PENDING_NOTE();
-    return 0;
-}
-PENDING void BtlSeq_Term() { PENDING_NOTE(); }
-PENDING int BtlSeq_IsFighting() { return 0; }
-PENDING void BtlEmote_Reset() { PENDING_NOTE(); }
 PENDING int TagOnline_FrameExchange() { return 0; }
 PENDING int BtlLoad_RequestStageChange(int target) {
     PENDING_NOTE(1, target);

@@ -78,7 +78,6 @@ PENDING void DemoCam_GetFixedPose(Vec4 *, Vec4 *) { PENDING_NOTE(); }
 PENDING void DemoCam_ClearFixed() { PENDING_NOTE(); }
 
 // Operations of battle scripts: each notes its call.
-PENDING void BtlObj_SetSubState(BtlObj *, int state, int arg) { PENDING_NOTE(2, state, arg); }
 
 // The cut-scene camera's animations and the fighters' talk tables as the battle sequence uses them:
 // no animation plays and no fighter has specific lines.
