@@ -9,8 +9,11 @@ namespace {
 
 class BtlVisTest : public BtlObjFixture {
 protected:
-    View view{};
+    // In the program image, below 4 GB, so a game address can hold it.
+    static inline View sView{};
+    View &view = sView;
     void SetUp() override {
+        sView = View{};
         BtlObjFixture::SetUp();
         Mtx_StoreIdentity(&view.world2view2);
         view.scissor = ViewScissor{0, 511, 0, 447};

@@ -67,7 +67,8 @@ protected:
     static inline EftRbnAnim sAnim{};
     EftRibbonPrm &prm = sPrm;
     EftRbnAnim &anim = sAnim;
-    EftRibbonArg arg;
+    static inline EftRibbonArg sArg{};
+    EftRibbonArg &arg = sArg;
 };
 
 struct StripCase {

@@ -75,7 +75,8 @@ protected:
     static inline EftZapKeyTbl sKeys{};
     EftZapDef &def = sDef;
     EftZapKeyTbl &keys = sKeys;
-    EftZapInit arg;
+    static inline EftZapInit sArg{};
+    EftZapInit &arg = sArg;
 };
 
 struct EmitCase {
