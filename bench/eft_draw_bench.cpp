@@ -3,7 +3,7 @@
 // reused EftVram_AddTex calls; every add scans the queue).
 #include <benchmark/benchmark.h>
 
-#include "../tests/support/eft_view.h"
+#include "../tests/support/eft_draw_world.h"
 #include "battle/btl_obj.h"
 #include "battle/eft_gfx.h"
 #include "battle/eft_vram.h"
@@ -15,33 +15,13 @@
 #include "vu0/vu0.h"
 
 namespace {
-View sView;
-View *CurView() { return &sView; }
-f32 Dist() { return F32(0x43D88000); }
-f32 One() { return kOne; }
-int Zero() { return 0; }
-int NotHidden(int, int) { return 0; }
-const EftGfxNeighbours kWorld = {CurView, Dist, One, One, Zero, NotHidden};
-int Ready() { return 1; }
-
 void Setup() {
     static bool mapped = false;
     if (!mapped) {
         Port_MapFixedRegions();
         mapped = true;
     }
-    Heap_ResetForTest();
-    Dma_ResetForTest();
-    Dma_InitBuffers();
-    Ot_ResetForTest();
-    Ot_SetStageReadyForTest(Ready);
-    Ot_Init();
-    Vu0_Init();
-    Mtx_StoreIdentity(&sView.world2view2);
-    sView.world2screen = EftTest_World2Screen(F32(0x43D88000));
-    EftGfx_SetNeighboursForTest(&kWorld);
-    EftGfx_UpdateClipPlanes();
-    Vu0Cur_LoadMtx(&sView.world2screen);
+    EftTest_StartDrawWorld();
 }
 
 // Empties the table before its pool runs out.

@@ -3,6 +3,7 @@
 // 20 strands and 35 points, and two orb tails over the 128 nodes and 200 streaks.
 #include <benchmark/benchmark.h>
 
+#include "../tests/support/eft_draw_world.h"
 #include "battle/battle_work.h"
 #include "battle/btl_char.h"
 #include "battle/btl_obj.h"
@@ -40,29 +41,12 @@ void BtlCharApi_GetNodeMtx(int objId, int, Mtx44 *out) {
 }
 
 namespace {
-View sView;
-View *CurView() { return &sView; }
-f32 Dist() { return F32(0x43D88000); }
-f32 One() { return kOne; }
-int Zero() { return 0; }
-int NotHidden(int, int) { return 0; }
-const EftGfxNeighbours kWorld = {CurView, Dist, One, One, Zero, NotHidden};
-int Ready() { return 1; }
 GAddr Alloc(int, s32 size) { return Port_Addr(Port_LowAlloc(static_cast<size_t>((size + 31) & ~31))); }
 void Free(int, GAddr p) {
     if (p) Port_LowFree(Port_Ptr<void>(p));
 }
 int Current() { return 0; }
 const BtlPoolHooks kPool = {Alloc, Free, Current};
-
-Vec4 P(int x, int y, int z) {
-    Vec4 v;
-    v.x = f32::fromInt(x);
-    v.y = f32::fromInt(y);
-    v.z = f32::fromInt(z);
-    v.w = kOne;
-    return v;
-}
 
 Vec4 C(int r, int g, int b, int a) {
     Vec4 v = P(r, g, b);
@@ -85,27 +69,9 @@ void Setup(BtlTaskList **root, BtlTask *orbs[2]) {
         Port_MapFixedRegions();
         mapped = true;
     }
-    Heap_ResetForTest();
-    Dma_ResetForTest();
-    Dma_InitBuffers();
-    Ot_ResetForTest();
-    Ot_SetStageReadyForTest(Ready);
-    Ot_Init();
-    Vu0_Init();
+    EftTest_StartDrawWorld();
     BattleWork_ResetForTest();
     BtlPool_SetHooksForTest(&kPool);
-    Mtx_StoreIdentity(&sView.world2view);
-    Mtx_StoreIdentity(&sView.world2view2);
-    Mtx44 &m = sView.world2screen;
-    m = Mtx44{};
-    m.m[0][0] = F32(0x43D88000);
-    m.m[1][1] = F32(0xC3D88000);
-    m.m[2][0] = m.m[2][1] = F32(0x45000000);
-    m.m[2][3] = kOne;
-    m.m[3][2] = F32(0x4B800000);
-    EftGfx_SetNeighboursForTest(&kWorld);
-    EftGfx_UpdateClipPlanes();
-    Vu0Cur_LoadMtx(&sView.world2screen);
 
     BtlTask_ResetForTest();
     *root = BtlTaskList_CreateRoot(4, 0);

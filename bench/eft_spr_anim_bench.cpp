@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../tests/support/eft_draw_world.h"
 #include "battle/btl_obj.h"
 #include "battle/eft_gfx.h"
 #include "battle/eft_spr_anim.h"
@@ -14,38 +15,13 @@
 #include "vu0/vu0.h"
 
 namespace {
-View sView;
-View *CurView() { return &sView; }
-f32 Dist() { return F32(0x43D88000); }
-f32 One() { return kOne; }
-int Zero() { return 0; }
-int NotHidden(int, int) { return 0; }
-const EftGfxNeighbours kWorld = {CurView, Dist, One, One, Zero, NotHidden};
-int Ready() { return 1; }
-
 void Setup() {
     static bool mapped = false;
     if (!mapped) {
         Port_MapFixedRegions();
         mapped = true;
     }
-    Heap_ResetForTest();
-    Dma_ResetForTest();
-    Dma_InitBuffers();
-    Ot_ResetForTest();
-    Ot_SetStageReadyForTest(Ready);
-    Ot_Init();
-    Vu0_Init();
-    Mtx_StoreIdentity(&sView.world2view2);
-    Mtx44 &m = sView.world2screen;
-    m = Mtx44{};
-    m.m[0][0] = F32(0x43D88000);
-    m.m[1][1] = F32(0xC3D88000);
-    m.m[2][0] = m.m[2][1] = F32(0x45000000);
-    m.m[2][3] = kOne;
-    m.m[3][2] = F32(0x4B800000);
-    EftGfx_SetNeighboursForTest(&kWorld);
-    Vu0Cur_LoadMtx(&sView.world2screen);
+    EftTest_StartDrawWorld();
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++) gEftSprSubdivCorner[i][j] = j;
 }

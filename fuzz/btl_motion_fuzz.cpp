@@ -16,7 +16,6 @@
 
 namespace {
 constexpr u32 kWindow = 0x30000000, kWindowSize = 0x00100000;
-constexpr u32 kGuard = 0x1000;
 constexpr u8 kGuardByte = 0xA5;
 BtlObj *sObj;
 }  // namespace
@@ -45,13 +44,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
-    if (size < 3 || size - 3 > kWindowSize - kGuard) return 0;
+    if (size < 3 || size - 3 > kWindowSize - kFuzzWindowGuard) return 0;
     bool packed = (data[0] & 1) == 0;
     u32 n = static_cast<u32>(size - 3);
-    GAddr m = kWindow + kWindowSize - n;
-    u8 *guard = Port_Ptr<u8>(m - kGuard);
-    memset(guard, kGuardByte, kGuard);
-    memcpy(Port_Ptr(m), data + 3, n);
+    GAddr m = FuzzWindow_Place(kWindow, kWindowSize, data + 3, n);
     BtlObj *obj = sObj;
     BobjWork *w = Port_Ptr<BobjWork>(obj->charaWork);
     memset(&w->flash, kGuardByte, sizeof w->flash);
@@ -96,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
         BtlObjAnim_PromoteLayer(obj);
         BtlObjAnim_SamplePose(obj);
     }
-    for (u32 i = 0; i < kGuard; i++) FUZZ_CHECK(guard[i] == kGuardByte, "a write before the motion at -%u", kGuard - i);
+    FuzzWindow_CheckGuard(m, "motion");
     const u8 *f = reinterpret_cast<const u8 *>(&w->flash);
     for (size_t i = 0; i < sizeof w->flash; i++) FUZZ_CHECK(f[i] == kGuardByte, "a write past the layer buffers");
     return 0;

@@ -6,7 +6,7 @@
 // reference an upload sends lie inside the file; nothing is written before the file.
 #include <cstring>
 
-#include "../tests/support/eft_view.h"
+#include "../tests/support/eft_draw_world.h"
 #include "battle/btl_obj.h"
 #include "battle/eft_gfx.h"
 #include "battle/eft_mesh.h"
@@ -21,17 +21,6 @@
 
 namespace {
 constexpr u32 kWindow = 0x00200000, kWindowSize = 0x00100000;  // below the game heap
-constexpr u32 kGuard = 0x1000;
-constexpr u8 kGuardByte = 0xA5;
-
-View sView;
-View *FuzzView() { return &sView; }
-f32 Dist() { return F32(0x43D88000); }
-f32 One() { return kOne; }
-int Zero() { return 0; }
-int NotHidden(int, int) { return 0; }
-const EftGfxNeighbours kWorld = {FuzzView, Dist, One, One, Zero, NotHidden};
-int Ready() { return 1; }
 
 EftTexSet34 sSet;
 
@@ -84,29 +73,16 @@ void Mesh(GAddr file, u32 size, u8 flags) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzMem_MapGameRegions();
     FuzzMem_Map(kWindow, kWindowSize);
-    Heap_ResetForTest();
-    Dma_ResetForTest();
-    Dma_InitBuffers();
-    Ot_SetStageReadyForTest(Ready);
-    Ot_Init();
-    Vu0_Init();
-    // A camera at the origin looking along +z.
-    Mtx_StoreIdentity(&sView.world2view2);
-    sView.world2screen = EftTest_World2Screen(F32(0x43D88000));
-    EftGfx_SetNeighboursForTest(&kWorld);
-    EftGfx_UpdateClipPlanes();
+    EftTest_StartDrawWorld();
     EftVram_Init();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
-    if (size < 2 || size - 2 > kWindowSize - kGuard) return 0;
+    if (size < 2 || size - 2 > kWindowSize - kFuzzWindowGuard) return 0;
     // Files are loaded at 16-byte boundaries; the end of the window is one.
     u32 n = static_cast<u32>(size - 2) & ~15u;
-    GAddr file = kWindow + kWindowSize - n;
-    u8 *guard = Port_Ptr<u8>(file - kGuard);
-    memset(guard, kGuardByte, kGuard);
-    memcpy(Port_Ptr(file), data + 2, n);
+    GAddr file = FuzzWindow_Place(kWindow, kWindowSize, data + 2, n);
     if ((data[0] & 1) == 0) {
         static const int kCaps[5] = {4, 8, 16, 32, 34};
         int before = TexFile_Fits(file, n);
@@ -116,6 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
         Mesh(file, n, data[1]);
         FUZZ_CHECK(memcmp(Port_Ptr(file), data + 2, n) == 0, "drawing a mesh changed its data");
     }
-    for (u32 i = 0; i < kGuard; i++) FUZZ_CHECK(guard[i] == kGuardByte, "a write before the file at -%u", kGuard - i);
+    FuzzWindow_CheckGuard(file, "file");
     return 0;
 }

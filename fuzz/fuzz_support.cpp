@@ -30,6 +30,23 @@ void FuzzMem_MapGameRegions() {
     FuzzMem_Map(kPortScratchBase, kPortScratchSize);
 }
 
+namespace {
+constexpr u8 kGuardByte = 0xA5;
+}
+
+GAddr FuzzWindow_Place(u32 window, u32 windowSize, const void *data, u32 n) {
+    GAddr at = window + windowSize - n;
+    memset(Port_Ptr<u8>(at - kFuzzWindowGuard), kGuardByte, kFuzzWindowGuard);
+    memcpy(Port_Ptr(at), data, n);
+    return at;
+}
+
+void FuzzWindow_CheckGuard(GAddr at, const char *what) {
+    const u8 *guard = Port_Ptr<u8>(at - kFuzzWindowGuard);
+    for (u32 i = 0; i < kFuzzWindowGuard; i++)
+        FUZZ_CHECK(guard[i] == kGuardByte, "a write before the %s at -%u", what, kFuzzWindowGuard - i);
+}
+
 std::string Fuzz_TempDir(const char *name) {
     std::string base = "/dev/shm";
     if (access(base.c_str(), W_OK) != 0) {

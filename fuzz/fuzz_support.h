@@ -17,6 +17,15 @@ void FuzzMem_Map(u32 addr, u32 size);
 // The game heap and stack range, the scratchpad and the hardware and GS register pages.
 void FuzzMem_MapGameRegions();
 
+// Input placed at the very end of a mapped window: a read past it faults on the unmapped page
+// after the window, and a guard area in front of it catches writes before it.
+constexpr u32 kFuzzWindowGuard = 0x1000;
+// Copies n bytes to the end of [window, window + windowSize), mapped with FuzzMem_Map, and fills the
+// guard in front; n is at most windowSize - kFuzzWindowGuard. Returns the copy's address.
+GAddr FuzzWindow_Place(u32 window, u32 windowSize, const void *data, u32 n);
+// Stops with "a write before the <what> at -N" when a guard byte in front of `at` changed.
+void FuzzWindow_CheckGuard(GAddr at, const char *what);
+
 // A new, empty folder for this process: under /dev/shm when it can be written (files are
 // written on every input), else under TMPDIR or /tmp.
 std::string Fuzz_TempDir(const char *name);

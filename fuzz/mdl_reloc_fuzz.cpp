@@ -12,8 +12,6 @@
 
 namespace {
 constexpr u32 kWindow = 0x00400000, kWindowSize = 0x00100000;
-constexpr u32 kGuard = 0x1000;
-constexpr u8 kGuardByte = 0xA5;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -22,14 +20,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
-    if (size < 1 || size - 1 > kWindowSize - kGuard) return 0;
+    if (size < 1 || size - 1 > kWindowSize - kFuzzWindowGuard) return 0;
     bool stage = (data[0] & 1) == 0;
     // Files are loaded at 16-byte boundaries; the end of the window is one.
     u32 fileSize = static_cast<u32>(size - 1) & ~15u;
-    GAddr file = kWindow + kWindowSize - fileSize;
-    u8 *guard = Port_Ptr<u8>(file - kGuard);
-    memset(guard, kGuardByte, kGuard);
-    memcpy(Port_Ptr(file), data + 1, fileSize);
+    GAddr file = FuzzWindow_Place(kWindow, kWindowSize, data + 1, fileSize);
     if (stage) {
         int r = BtlStage_RelocateFile(file, file, fileSize);
         if (!r) {
@@ -44,6 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
         const ObjMdlFile *h = Port_Ptr<ObjMdlFile>(file);
         MdlTex_RebaseChain(0, file + h->meshOfs, 0x3480, 0x3C00, 0x3D40, 0x3D00, 0x7FFFFFFF, 0x7FFFFFFF);
     }
-    for (u32 i = 0; i < kGuard; i++) FUZZ_CHECK(guard[i] == kGuardByte, "a write before the file at -%u", kGuard - i);
+    FuzzWindow_CheckGuard(file, "file");
     return 0;
 }

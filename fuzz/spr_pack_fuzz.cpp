@@ -4,6 +4,7 @@
 // layer's keys lie inside the pack; nothing is written before it.
 #include <cstring>
 
+#include "../tests/support/eft_draw_world.h"
 #include "battle/btl_obj.h"
 #include "battle/eft_gfx.h"
 #include "battle/eft_spr_anim.h"
@@ -16,17 +17,6 @@
 
 namespace {
 constexpr u32 kWindow = 0x00200000, kWindowSize = 0x00100000;  // below the game heap
-constexpr u32 kGuard = 0x1000;
-constexpr u8 kGuardByte = 0xA5;
-
-View sView;
-View *FuzzView() { return &sView; }
-f32 Dist() { return F32(0x43D88000); }
-f32 One() { return kOne; }
-int Zero() { return 0; }
-int NotHidden(int, int) { return 0; }
-const EftGfxNeighbours kWorld = {FuzzView, Dist, One, One, Zero, NotHidden};
-int Ready() { return 1; }
 
 GAddr sAnim, sTex;
 }  // namespace
@@ -34,21 +24,7 @@ GAddr sAnim, sTex;
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzMem_MapGameRegions();
     FuzzMem_Map(kWindow, kWindowSize);
-    Heap_ResetForTest();
-    Dma_ResetForTest();
-    Dma_InitBuffers();
-    Ot_SetStageReadyForTest(Ready);
-    Ot_Init();
-    Vu0_Init();
-    Mtx_StoreIdentity(&sView.world2view2);
-    Mtx44 &m = sView.world2screen;
-    m = Mtx44{};
-    m.m[0][0] = F32(0x43D88000);
-    m.m[1][1] = F32(0xC3D88000);
-    m.m[2][0] = m.m[2][1] = F32(0x45000000);
-    m.m[2][3] = kOne;
-    m.m[3][2] = F32(0x4B800000);
-    EftGfx_SetNeighboursForTest(&kWorld);
+    EftTest_StartDrawWorld();
     EftVram_Init();
     EftSprAnim_InitPool();
     sAnim = Heap_Alloc(sizeof(EftSprAnim), 16, 0, kHeapAny);
@@ -62,12 +38,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
-    if (size < 2 || size - 2 > kWindowSize - kGuard) return 0;
+    if (size < 2 || size - 2 > kWindowSize - kFuzzWindowGuard) return 0;
     u32 n = static_cast<u32>(size - 2) & ~15u;
-    GAddr pack = kWindow + kWindowSize - n;
-    u8 *guard = Port_Ptr<u8>(pack - kGuard);
-    memset(guard, kGuardByte, kGuard);
-    memcpy(Port_Ptr(pack), data + 2, n);
+    GAddr pack = FuzzWindow_Place(kWindow, kWindowSize, data + 2, n);
     auto *a = Port_Ptr<EftSprAnim>(sAnim);
     EftSprAnim_CreateSized(a, pack, n, sTex);
     if (a->slot) {
@@ -92,6 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
         EftVram_Reset();
         EftSprAnim_Destroy(a);
     }
-    for (u32 i = 0; i < kGuard; i++) FUZZ_CHECK(guard[i] == kGuardByte, "a write before the pack at -%u", kGuard - i);
+    FuzzWindow_CheckGuard(pack, "pack");
     return 0;
 }

@@ -2,6 +2,8 @@
 // singles for scalars, the vector unit for vector products), so results match bit for bit.
 #include "battle/eft_math.h"
 
+#include <climits>
+
 #include "battle/btl_char.h"
 #include "port/mathf.h"
 #include "vu0/vec.h"
@@ -48,16 +50,20 @@ Vec4 Facing(int objId) {
 }
 }  // namespace
 
+namespace {
+// |k| of a saturated conversion: a huge or non-number angle converts to INT_MIN, which has no
+// opposite in an int.
+int TurnCount(f32 turns) {
+    int k = turns.toInt();
+    if (k == INT_MIN) return INT_MAX;
+    return k < 0 ? -k : k;
+}
+}  // namespace
+
 f32 EftMath_WrapAngle(f32 a) {
     if (-kPi < a && a < kPi) return a;
-    if (a >= kPi) {
-        int k = ((a - kPi) / kTwoPi).toInt();
-        if (k < 0) k = -k;
-        return a - (C(k) * kTwoPi + kTwoPi);
-    }
-    int k = ((a + kPi) / kTwoPi).toInt();
-    if (k < 0) k = -k;
-    return a + (C(k) * kTwoPi + kTwoPi);
+    if (a >= kPi) return a - (C(TurnCount((a - kPi) / kTwoPi)) * kTwoPi + kTwoPi);
+    return a + (C(TurnCount((a + kPi) / kTwoPi)) * kTwoPi + kTwoPi);
 }
 
 int EftMath_MtxFromDir(EftMtx *out, const EftVec *dir, f32 roll) {

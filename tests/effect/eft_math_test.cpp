@@ -47,6 +47,10 @@ TEST_F(EftMathT, WrapAngleRows) {
     // Several turns away lands inside (-pi, pi].
     f32 w = EftMath_WrapAngle(F32(0x41A00000));  // 20.0
     EXPECT_TRUE(w > F32(0xC0490FDA) && w < F32(0x40490FDA));
+    // Angles past the int range (keyed rotations from a damaged pack) count 2^31 - 1 turns; the
+    // turns are lost to the float's precision, so the angle comes back as it went in.
+    for (u32 bits : {0xF149F2CAu, 0x7149F2CAu})  // -1e30, 1e30
+        EXPECT_EQ(EftMath_WrapAngle(F32(bits)).bits, bits) << std::hex << bits;
 }
 
 // Curves pass through their control points at the knots.
