@@ -57,43 +57,26 @@ void BattleResult_CountFrame() {
     if (BtlEvent_IsNew(0, 72)) Result().frames += 1;
 }
 
+// Summary bits that copy one event of side 0 held this battle.
+constexpr struct {
+    u8 bit, event;
+} kHeldEventBits[] = {{0, 81},  {1, 82},  {2, 83},  {4, 84},  {9, 85},  {10, 87}, {13, 52}, {15, 62}, {16, 50},
+                      {17, 63}, {18, 64}, {19, 86}, {24, 54}, {27, 40}, {28, 31}, {31, 51}, {32, 65}, {33, 69},
+                      {34, 66}, {35, 67}, {36, 68}, {39, 88}, {41, 33}, {42, 60}, {44, 30}, {46, 70}, {47, 71}};
+
 void BattleResult_CollectEvents(BattleResult *result) {
     u64 s = 0;
     auto put = [&s](int bit, bool on) {
         if (on) s |= u64{1} << bit;
     };
-    put(0, Held0(81));
-    put(1, Held0(82));
-    put(2, Held0(83));
+    for (const auto &b : kHeldEventBits) put(b.bit, Held0(b.event));
     put(3, !Held0(89));
-    put(4, Held0(84));
     put(8, Held0(55) && Held0(56) && Held0(57) && Held0(58) && Held0(59));
-    put(9, Held0(85));
-    put(10, Held0(87));
-    put(13, Held0(52));
-    put(15, Held0(62));
-    put(16, Held0(50));
-    put(17, Held0(63));
-    put(18, Held0(64));
-    put(19, Held0(86));
-    put(24, Held0(54));
     put(25, Held0(36) || Held0(37));
     put(26, Held0(38) || Held0(39));
-    put(27, Held0(40));
-    put(28, Held0(31));
-    put(31, Held0(51));
-    put(32, Held0(65));
-    put(33, Held0(69));
-    put(34, Held0(66));
-    put(35, Held0(67));
-    put(36, Held0(68));
     put(37, !Held0(34));
-    put(39, Held0(88));
     const BattleSide &side0 = gBattleWork.setup.sides[0];
     put(40, !Held0(78) && side0.memberCount >= 2);
-    put(41, Held0(33));
-    put(42, Held0(60));
-    put(44, Held0(30));
     // Only the members in use count; a count outside the team is taken as the whole team.
     int members = side0.memberCount;
     if (members > 5) members = 5;
@@ -101,8 +84,6 @@ void BattleResult_CollectEvents(BattleResult *result) {
     for (int i = 0; i < members; i++)
         for (u16 item : side0.members[i].items.id) sum = static_cast<u16>(sum + item);
     put(45, members <= 0 || sum == 0);
-    put(46, Held0(70));
-    put(47, Held0(71));
     result->eventSummary = s;
 }
 
