@@ -504,7 +504,9 @@ f32 EftSprPack_GetKeyT(const EftSprLayerDef *d, int frame, int k) {
     const EftSprKey *a = KeyAt(d, k), *b = KeyAt(d, k + 1);
     if (!a || !b) return kZero;
     if (a->frame == b->frame) return kOne;
-    return f32::fromInt(frame - a->frame) / f32::fromInt(b->frame - a->frame);
+    // Frames from a damaged pack can lie 2^31 apart: differences wrap as the console's do.
+    auto gap = [](int x, int y) { return static_cast<int>(static_cast<u32>(x) - static_cast<u32>(y)); };
+    return f32::fromInt(gap(frame, a->frame)) / f32::fromInt(gap(b->frame, a->frame));
 }
 
 int EftSprAnim_GetGridCells(int grid) { return grid >= 0 && grid < 4 ? kGridCells[grid] : 0; }
