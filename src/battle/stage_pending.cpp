@@ -17,6 +17,10 @@ PENDING void ColSphere_Set(RigidSphere *sphere, const Vec4 *center, f32 radius) 
 PENDING GAddr BtlStage_GetList40(int) { return 0; }
 PENDING GAddr BtlStage_GetList48() { return 0; }
 PENDING GAddr BtlStage_GetList90() { return 0; }
+PENDING int BtlStage_GetLightDir(Vec4 *out) {
+    *out = Vec4{kZero, kZero, kZero, kZero};
+    return -1;
+}
 PENDING void BtlStage_GetLightVecA(Vec4 *out) { *out = Vec4{kZero, kZero, kZero, kOne}; }
 PENDING void BtlStage_GetLightVecB(Vec4 *out) { *out = Vec4{kZero, kZero, kZero, kOne}; }
 PENDING GAddr BtlStage_GetLightColors() { return 0; }
