@@ -19,7 +19,6 @@ PENDING f32 Port_CamCull() { return kOne; }
 // No model-file lookups yet.
 PENDING int Krv_CharaFromModelFile(int) { return -1; }
 // No placement or animation of objects yet: they keep what they were made with.
-PENDING GAddr BtlObj_GetFaceTexture(BtlObj *) { return 0; }
 PENDING int KrvBodyChange_HideModel(int) { return 0; }
 
 PENDING void View_Apply(View *view, int scissor) {

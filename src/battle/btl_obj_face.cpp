@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "port/platform_random.h"
+#include "sys/btl_obj_mdl.h"
 #include "sys/quat.h"
+#include "sys/tex.h"
 
 BtlTalkKey gBtlTalkKeys5[5];
 BtlTalkKey gBtlTalkKeys7[7];
@@ -148,6 +150,14 @@ void BtlObjFace_PickJawKeys(BtlObj *obj, BObjFace *f) {
     f->jawTable = Port_Addr(gBtlJawKeys[set][Port_Rand() % 4]);
 }
 
+void BObjFace_InitMouth(BtlObj *obj, BObjFace *f) {
+    BtlObjFace_Reset(f, 0);
+    f->jawTable = 0;
+    for (GAddr &set : obj->tbl.mouthTexB)
+        // A set whose table leaves its file is dropped, so drawing never reads it.
+        if (set && !BtlObjMdl_CopyTexAlpha(obj, obj->mdl.tex, set)) set = 0;
+}
+
 void BtlObj_CreateFace(BtlObj *obj) {
     bool eyes = EyeCount(obj) > 0, mouth = BtlObjMdl_HasMouth(obj);
     if (!eyes && !mouth) return;
@@ -157,7 +167,25 @@ void BtlObj_CreateFace(BtlObj *obj) {
     memset(reinterpret_cast<u8 *>(f) + sizeof(SListNode), 0, sizeof(BObjFace) - sizeof(SListNode));
     f->flags = (eyes ? 1 : 0) | (mouth ? 2 : 0);
     BtlObjFace_Reset(f, 0);
+    if (eyes) {
+        BtlObjMdl_CopyTexAlpha(obj, obj->mdl.tex, obj->tbl.eyeTex);
+        BtlObjMdl_CopyTexAlpha(obj, obj->mdl.texFile, obj->mdl.faceTexFile);
+    }
+    if (mouth) BObjFace_InitMouth(obj, f);
     obj->face = rec;
+}
+
+GAddr BtlObj_GetFaceTexture(BtlObj *obj) {
+    const BObjFace *f = BtlObj_Face(obj);
+    if (!f) return 0;
+    const TexEntry *e = nullptr;
+    // Shape 0 (no mouth shape) shows the eyes too, or a neutral face would never blink.
+    if (f->shape <= 4 || !BtlObjMdl_HasMouthSet(obj, f->shape)) {
+        if (f->eye >= 1 && obj->tbl.eyeTex) e = TexFile_Entry(Port_Ptr<TexFile>(obj->tbl.eyeTex), f->eye - 1);
+    } else if (GAddr set = obj->tbl.mouthTexB[f->shape - 1]) {
+        e = TexFile_Entry(Port_Ptr<TexFile>(set), obj->mdl.texFile == obj->mdl.tex ? 1 : 0);
+    }
+    return e ? Port_Addr(e) : 0;
 }
 
 void BtlObj_FreeFace(BtlObj *obj) {
