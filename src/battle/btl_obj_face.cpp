@@ -6,6 +6,8 @@
 
 #include "port/platform_random.h"
 #include "sys/btl_obj_mdl.h"
+#include "sys/heap.h"
+#include "sys/mdl_reloc.h"
 #include "sys/quat.h"
 #include "sys/tex.h"
 
@@ -153,9 +155,8 @@ void BtlObjFace_PickJawKeys(BtlObj *obj, BObjFace *f) {
 void BObjFace_InitMouth(BtlObj *obj, BObjFace *f) {
     BtlObjFace_Reset(f, 0);
     f->jawTable = 0;
-    for (GAddr &set : obj->tbl.mouthTexB)
-        // A set whose table leaves its file is dropped, so drawing never reads it.
-        if (set && !BtlObjMdl_CopyTexAlpha(obj, obj->mdl.tex, set)) set = 0;
+    for (GAddr set : obj->tbl.mouthTexB)
+        if (set) BtlObjMdl_CopyTexAlpha(obj, obj->mdl.tex, set);
 }
 
 void BtlObj_CreateFace(BtlObj *obj) {
@@ -175,17 +176,23 @@ void BtlObj_CreateFace(BtlObj *obj) {
     obj->face = rec;
 }
 
+namespace {
+// Record k of a texture table the model data holds; none when the table leaves its block (it was
+// then never relocated either).
+GAddr TableRecord(GAddr table, int k) {
+    if (!table || !TexFile_Fits(table, Heap_BytesFrom(table))) return 0;
+    const TexEntry *e = TexFile_Entry(Port_Ptr<TexFile>(table), k);
+    return e ? Port_Addr(e) : 0;
+}
+}  // namespace
+
 GAddr BtlObj_GetFaceTexture(BtlObj *obj) {
     const BObjFace *f = BtlObj_Face(obj);
     if (!f) return 0;
-    const TexEntry *e = nullptr;
     // Shape 0 (no mouth shape) shows the eyes too, or a neutral face would never blink.
-    if (f->shape <= 4 || !BtlObjMdl_HasMouthSet(obj, f->shape)) {
-        if (f->eye >= 1 && obj->tbl.eyeTex) e = TexFile_Entry(Port_Ptr<TexFile>(obj->tbl.eyeTex), f->eye - 1);
-    } else if (GAddr set = obj->tbl.mouthTexB[f->shape - 1]) {
-        e = TexFile_Entry(Port_Ptr<TexFile>(set), obj->mdl.texFile == obj->mdl.tex ? 1 : 0);
-    }
-    return e ? Port_Addr(e) : 0;
+    if (f->shape <= 4 || !BtlObjMdl_HasMouthSet(obj, f->shape))
+        return f->eye >= 1 ? TableRecord(obj->tbl.eyeTex, f->eye - 1) : 0;
+    return TableRecord(obj->tbl.mouthTexB[f->shape - 1], obj->mdl.texFile == obj->mdl.tex ? 1 : 0);
 }
 
 void BtlObj_FreeFace(BtlObj *obj) {

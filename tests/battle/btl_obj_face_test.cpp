@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Faces, BtlFaceTexTest,
                                          FaceTexCase{"ExpressionWithoutSetShowsEyes", 6, 2, false, true, 1}),
                          [](const auto &i) { return std::string(i.param.name); });
 
-TEST_F(BtlFaceTest, FacePaletteAlphasReachEyesAndMouthsAndBadTablesAreDropped) {
+TEST_F(BtlFaceTest, FacePaletteAlphasReachEyesAndMouthsAndBadTablesAreNeverDrawn) {
     GAddr face = TexTable(2, 0), eyes = TexTable(3, 0x80), mouth = TexTable(2, 0x80);
     // Face palette (entry 1, the header's face texture) alphas 10, 11, ...
     u8 *pal = Port_Ptr<u8>(TexFile_Entry(Port_Ptr<TexFile>(face), 1)->clut);
@@ -248,8 +248,14 @@ TEST_F(BtlFaceTest, FacePaletteAlphasReachEyesAndMouthsAndBadTablesAreDropped) {
             for (int c = 0; c < 16; c++) EXPECT_EQ(p[4 * c + 3], 10 + c) << k << " " << c;
             EXPECT_EQ(p[4 * 16 + 3], 0x80) << "only the first 16 colours";
         }
-    EXPECT_EQ(obj->tbl.mouthTexB[4], mouth);
-    EXPECT_EQ(obj->tbl.mouthTexB[5], 0u) << "the table leaving its block is dropped";
+    // The table leaving its block is left untouched and never drawn.
+    EXPECT_EQ(Port_Ptr<u32>(obj->tbl.mouthTexB[5])[4], 0u) << "not relocated";
+    obj->tbl.mouthTexA[5] = mouth;
+    BtlObj_Face(obj)->shape = 6;
+    EXPECT_EQ(BtlObj_GetFaceTexture(obj), 0u);
+    obj->tbl.mouthTexA[4] = mouth;
+    BtlObj_Face(obj)->shape = 5;
+    EXPECT_EQ(BtlObj_GetFaceTexture(obj), Record(mouth, 1));
     EXPECT_EQ(BtlObjMdl_CopyTexAlpha(obj, face, 0), 0);
 }
 
