@@ -119,11 +119,11 @@ void BtlObjMdl_InitAlphaSlots(const TexFile *texFile, ObjMdlFile *mdl, int row) 
     }
 }
 
-int BtlObjMdl_CopyTexAlpha(BtlObj *obj, GAddr src, GAddr dst) {
+int BtlObjMdl_CopyTexAlpha(BtlObj *obj, GAddr src, GAddr dst, u32 dstSize) {
     if (!dst) return 0;
-    // Mouth tables come straight from the model package: nothing is written into one that
-    // leaves its block.
-    if (!TexFile_Fits(dst, Heap_BytesFrom(dst))) {
+    // The tables come straight from the model package: nothing is written into one that leaves
+    // its entry.
+    if (!TexFile_Fits(dst, dstSize)) {
         fprintf(stderr, "qor: model: the face texture table at %08x is refused: an entry leaves the file\n", dst);
         return 0;
     }

@@ -19,7 +19,11 @@ protected:
         ObjBytes eyes(64 * 3 + 16, 0);
         ObjPut32(eyes, 0, 2);
         obj->tbl.eyeTex = Put(eyes);
-        for (int i = 0; i < 8; i++) obj->tbl.mouthTexA[i] = obj->tbl.mouthTexB[i] = obj->tbl.eyeTex;
+        obj->tbl.eyeTexSize = static_cast<u32>(eyes.size());
+        for (int i = 0; i < 8; i++) {
+            obj->tbl.mouthTexA[i] = obj->tbl.mouthTexB[i] = obj->tbl.eyeTex;
+            obj->tbl.mouthTexBSize[i] = obj->tbl.eyeTexSize;
+        }
         ObjBytes hdr(128, 0);
         obj->mdl.model = Put(hdr);
         // Talk tables: frames 0, 4, 8, ... with shapes 1, 2, 3, ...
@@ -172,7 +176,10 @@ TEST_F(BtlFaceTest, EmptyPoolGivesNoFace) {
     obj->face = old;
 }
 
-// A texture table of n entries in the game heap, relocated; every palette colour's alpha is a.
+u32 TexTableSize(u32 n) { return static_cast<u32>(TexFileWords(n).size() * 4); }
+
+// A texture table of n entries (TexTableSize bytes) in the game heap, relocated; every palette
+// colour's alpha is a.
 GAddr TexTable(u32 n, u8 a) {
     std::vector<u32> w = TexFileWords(n);
     ObjBytes b(w.size() * 4);
@@ -203,8 +210,10 @@ TEST_P(BtlFaceTexTest, DrawnTextureFollowsShapeAndEye) {
     const FaceTexCase &c = GetParam();
     GAddr eyes = TexTable(3, 0), mouth = TexTable(2, 0);
     obj->tbl.eyeTex = eyes;
+    obj->tbl.eyeTexSize = TexTableSize(3);
     for (int i = 0; i < 8; i++) obj->tbl.mouthTexA[i] = obj->tbl.mouthTexB[i] = 0;
     obj->tbl.mouthTexB[5] = mouth;
+    obj->tbl.mouthTexBSize[5] = TexTableSize(2);
     if (c.mouthSetA) obj->tbl.mouthTexA[5] = mouth;
     obj->mdl.tex = obj->mdl.texFile = eyes;
     if (!c.ownTex) obj->mdl.texFile = mouth;
@@ -236,9 +245,12 @@ TEST_F(BtlFaceTest, FacePaletteAlphasReachEyesAndMouthsAndBadTablesAreNeverDrawn
     ObjPut32(bad, 4, 8);
     obj->mdl.tex = obj->mdl.texFile = face;
     obj->mdl.faceTexFile = obj->tbl.eyeTex = eyes;
+    obj->tbl.eyeTexSize = TexTableSize(3);
     for (int i = 0; i < 8; i++) obj->tbl.mouthTexA[i] = obj->tbl.mouthTexB[i] = 0;
     obj->tbl.mouthTexB[4] = mouth;
+    obj->tbl.mouthTexBSize[4] = TexTableSize(2);
     obj->tbl.mouthTexB[5] = Put(bad);
+    obj->tbl.mouthTexBSize[5] = static_cast<u32>(bad.size());
     BtlObj_FreeFace(obj);
     BtlObj_CreateFace(obj);
     ASSERT_NE(obj->face, 0u);
@@ -256,7 +268,9 @@ TEST_F(BtlFaceTest, FacePaletteAlphasReachEyesAndMouthsAndBadTablesAreNeverDrawn
     obj->tbl.mouthTexA[4] = mouth;
     BtlObj_Face(obj)->shape = 5;
     EXPECT_EQ(BtlObj_GetFaceTexture(obj), Record(mouth, 1));
-    EXPECT_EQ(BtlObjMdl_CopyTexAlpha(obj, face, 0), 0);
+    EXPECT_EQ(BtlObjMdl_CopyTexAlpha(obj, face, 0, 0), 0);
+    // A table longer than its entry says is refused too.
+    EXPECT_EQ(BtlObjMdl_CopyTexAlpha(obj, face, mouth, TexTableSize(2) - 64), 0);
 }
 
 }  // namespace
