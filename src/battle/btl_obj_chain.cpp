@@ -261,8 +261,8 @@ bool CommonStart(BtlObj *obj, BObjLink *l, const Mtx44 *parent, bool chainA, f32
     f32 elen = Len3(E);
     if (elen > kLenMin) {
         W = Vec4{E.x / elen, E.y / elen, E.z / elen, kZero};
-        Vec3_Scale(&W, &W, E.w * kFifth);
-        W.w = kZero;
+        Vec3_Scale(&W, &W, E.w);
+        Vec3_Scale(&W, &W, kFifth);
     }
     if (root) {
         l->idle[0] = BObjChainA_WrapAngle(l->idle[0] + s->r * (speed + kTenth));
@@ -356,8 +356,7 @@ void ChainA_Step(BtlObj *obj, BObjLink *l, const Mtx44 *parent, Mtx44 *out) {
     f32 flen = Len3(s.F);
     Quat target = kIdentity;
     if (flen > kDirMin) {
-        Vec4 n;
-        Vec3_Scale(&n, &s.F, kOne / flen);
+        Vec4 n{s.F.x / flen, s.F.y / flen, s.F.z / flen, kZero};
         Quat_FromVectors(&target, &a, &n, p->follow[j]);
     }
     f32 t = kHalf;
@@ -422,7 +421,7 @@ void ChainB_Step(BtlObj *obj, BObjLink *l, const Mtx44 *parent, Mtx44 *out) {
     f32 t = Clamp(flen * kFifth, kTenth, kHalf);
     Vec4 cur, n = d, nd;
     RotateByQuat(&cur, &s.prev, &d);
-    if (flen > kDirMin) Vec3_Scale(&n, &s.F, kOne / flen);
+    if (flen > kDirMin) n = Vec4{s.F.x / flen, s.F.y / flen, s.F.z / flen, kZero};
     Quat q1;
     Quat_FromVectors(&q1, &cur, &n, t);
     RotateByQuat(&nd, &q1, &cur);

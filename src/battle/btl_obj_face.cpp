@@ -169,8 +169,9 @@ void BtlObj_CreateFace(BtlObj *obj) {
     BtlObjFace_Reset(f, 0);
     if (eyes) {
         BtlObjMdl_CopyTexAlpha(obj, obj->mdl.tex, obj->tbl.eyeTex, obj->tbl.eyeTexSize);
-        // The model's second pair (texture file, face texture file): the same eye table here.
-        if (obj->mdl.faceTexFile == obj->tbl.eyeTex)
+        // The model's second pair (texture file, face texture file): the same eye table here; the
+        // texture file is a source only once binding has checked and relocated it.
+        if (obj->mdl.faceTexFile == obj->tbl.eyeTex && obj->mdl.texFile == obj->mdl.tex)
             BtlObjMdl_CopyTexAlpha(obj, obj->mdl.texFile, obj->mdl.faceTexFile, obj->tbl.eyeTexSize);
     }
     if (mouth) BObjFace_InitMouth(obj, f);

@@ -130,13 +130,20 @@ int BtlObjMdl_CopyTexAlpha(BtlObj *obj, GAddr src, GAddr dst, u32 dstSize) {
     TexFile *to = Port_Ptr<TexFile>(dst);
     GAddr out;
     Res_RelocateOffsets(&out, dst, to);
+    // An entry without a block keeps whatever its address words held: make them none, since
+    // these records are drawn in place of the face.
+    for (u32 i = 0; i < to->count; i++) {
+        TexEntry *e = TexFile_Entry(to, static_cast<int>(i));
+        if (!e->pixOfs) e->pix = 0;
+        if (!e->clutOfs) e->clut = 0;
+    }
     const ObjMdlFile *h = obj->mdl.model ? Header(obj) : nullptr;
     const TexEntry *from = h && src ? TexFile_Entry(Port_Ptr<TexFile>(src), h->faceTex) : nullptr;
-    if (!from || !from->clut || from->clutSize < 64) return 1;
+    if (!from || !from->clutOfs || from->clutSize < 64) return 1;
     const u8 *pal = Port_Ptr<u8>(from->clut);
     for (u32 i = 0; i < to->count; i++) {
         const TexEntry *e = TexFile_Entry(to, static_cast<int>(i));
-        if (!e || !e->clut || e->clutSize < 64) continue;
+        if (!e->clutOfs || e->clutSize < 64) continue;
         u8 *d = Port_Ptr<u8>(e->clut);
         for (int k = 0; k < 16; k++) d[4 * k + 3] = pal[4 * k + 3];
     }
