@@ -228,7 +228,43 @@ void TransformDir(Vec4 *out, const Mtx44 *m, const Vec4 *v) {
     out->w = kZero;
 }
 
-// What both steps share up to the energy (the common start).
+// What every link of one chain shares in a frame: the step factors, the wind before its gusts,
+// the flutter axis and the energy (steps 1, 7, 11 and 12 of the common start).
+struct ChainFrame {
+    bool dbl;
+    f32 k, r;
+    Vec4 wind, X;
+    f32 e, e1;
+};
+
+ChainFrame FrameOf(BtlObj *obj, bool chainA) {
+    ChainFrame fr;
+    fr.dbl = (obj->state.flags & kFlagDoubleStep) != 0;
+    fr.k = fr.dbl ? kTwo : kOne;
+    fr.r = fr.dbl ? kHalf : kOne;
+    // Wind from the stage's light direction, its w the strength.
+    fr.wind = Vec4{kZero, kZero, kZero, kZero};
+    Vec4 E{};
+    BtlStage_GetLightDir(&E);
+    f32 elen = Len3(E);
+    if (elen > kLenMin) {
+        fr.wind = Vec4{E.x / elen, E.y / elen, E.z / elen, kZero};
+        Vec3_Scale(&fr.wind, &fr.wind, E.w);
+        Vec3_Scale(&fr.wind, &fr.wind, kFifth);
+    }
+    fr.X = Vec4{kOne, kZero, kZero, kZero};
+    if (BObjNode *chest = BtlObj_GetNode(obj, kChestNode)) {
+        fr.X = chest->world.row[0];
+        fr.X.w = kZero;
+    }
+    const BtlObjChains &c = Ch(obj);
+    f32 move = Len3(c.move), push = Len3(c.push);
+    fr.e = chainA ? fr.k * move + kThree * push + kThree * c.sway : fr.k * (move + move) + kFour * push + kFour * c.sway;
+    fr.e1 = fr.e * kTenth;
+    return fr;
+}
+
+// What one link's step carries from the common start.
 struct StepIn {
     f32 k, r;
     Quat prev;
@@ -239,11 +275,10 @@ struct StepIn {
 };
 
 // Steps 1..12 for one link: false when the link's node is missing.
-bool CommonStart(BtlObj *obj, BObjLink *l, const Mtx44 *parent, bool chainA, f32 speed, f32 phase, const Vec4 &rest,
-                 StepIn *s) {
-    bool dbl = (obj->state.flags & kFlagDoubleStep) != 0;
-    s->k = dbl ? kTwo : kOne;
-    s->r = dbl ? kHalf : kOne;
+bool CommonStart(BtlObj *obj, BObjLink *l, const Mtx44 *parent, const ChainFrame &fr, bool chainA, f32 speed,
+                 f32 phase, const Vec4 &rest, StepIn *s) {
+    s->k = fr.k;
+    s->r = fr.r;
     s->prev = l->rot;
     s->node = BtlObj_GetNode(obj, l->node);
     if (!s->node) return false;
@@ -252,18 +287,10 @@ bool CommonStart(BtlObj *obj, BObjLink *l, const Mtx44 *parent, bool chainA, f32
     Vec4 vel{};
     bool root = l->parent == 0;
     if (root) BtlObj_GetNodeVelocity(obj, l->node, &vel);
-    BObjChain_Velocity(obj, root, &vel, s->k * (chainA ? kFifth : kThreeTenths), dbl, &s->V);
+    BObjChain_Velocity(obj, root, &vel, s->k * (chainA ? kFifth : kThreeTenths), fr.dbl, &s->V);
     s->F = Vec4{-s->V.x, -s->V.y, -s->V.z, kZero};
 
-    // Wind from the stage's light direction, its w the strength.
-    Vec4 W{kZero, kZero, kZero, kZero}, E{};
-    BtlStage_GetLightDir(&E);
-    f32 elen = Len3(E);
-    if (elen > kLenMin) {
-        W = Vec4{E.x / elen, E.y / elen, E.z / elen, kZero};
-        Vec3_Scale(&W, &W, E.w);
-        Vec3_Scale(&W, &W, kFifth);
-    }
+    Vec4 W = fr.wind;
     if (root) {
         l->idle[0] = BObjChainA_WrapAngle(l->idle[0] + s->r * (speed + kTenth));
         l->idle[1] = BObjChainA_WrapAngle(l->idle[1] + s->r * (speed + kGust1));
@@ -286,15 +313,9 @@ bool CommonStart(BtlObj *obj, BObjLink *l, const Mtx44 *parent, bool chainA, f32
     Vec3_Add(&W, &W, &T);
     W.w = kZero;
     s->W = W;
-
-    s->X = Vec4{kOne, kZero, kZero, kZero};
-    if (BObjNode *chest = BtlObj_GetNode(obj, kChestNode)) {
-        s->X = chest->world.row[0];
-        s->X.w = kZero;
-    }
-    f32 move = Len3(c.move), push = Len3(c.push);
-    s->e = chainA ? s->k * move + kThree * push + kThree * c.sway : s->k * (move + move) + kFour * push + kFour * c.sway;
-    s->e1 = s->e * kTenth;
+    s->X = fr.X;
+    s->e = fr.e;
+    s->e1 = fr.e1;
     return true;
 }
 
@@ -315,13 +336,13 @@ void Finish(BtlObj *, BObjLink *l, StepIn *s, const Mtx44 *parent, const Quat &q
     Mtx_Mul(out, parent, &m);
 }
 
-void ChainA_Step(BtlObj *obj, BObjLink *l, const Mtx44 *parent, Mtx44 *out) {
+void ChainA_Step(BtlObj *obj, BObjLink *l, const Mtx44 *parent, Mtx44 *out, const ChainFrame &fr) {
     const BObjChainParam *p = Param(obj);
     int j = l->slot;
     Vec4 a{p->axisX[j], -p->axisY[j], -p->axisZ[j], kZero};
     if (Len3(a) > kLenMin) Vec3_Normalize(&a, &a);
     StepIn s;
-    if (!CommonStart(obj, l, parent, true, Rad(p->speed[j]), Rad(p->phase[j]), a, &s)) return;
+    if (!CommonStart(obj, l, parent, fr, true, Rad(p->speed[j]), Rad(p->phase[j]), a, &s)) return;
 
     if (!l->parent) {
         f32 x1 = BtlObj_ChaosRand(obj);
@@ -398,13 +419,13 @@ void ChainA_Step(BtlObj *obj, BObjLink *l, const Mtx44 *parent, Mtx44 *out) {
     Finish(obj, l, &s, parent, q, out);
 }
 
-void ChainB_Step(BtlObj *obj, BObjLink *l, const Mtx44 *parent, Mtx44 *out) {
+void ChainB_Step(BtlObj *obj, BObjLink *l, const Mtx44 *parent, Mtx44 *out, const ChainFrame &fr) {
     const BObjChainParam *p = Param(obj);
     int j = l->slot;
     f32 yaw = Rad(p->yaw[j]);
     Vec4 d{kZero, Port_cosf(yaw), Port_sinf(yaw), kZero};
     StepIn s;
-    if (!CommonStart(obj, l, parent, false, kZero, kZero, d, &s)) return;
+    if (!CommonStart(obj, l, parent, fr, false, kZero, kZero, d, &s)) return;
 
     const f32 base[3] = {kFlutter0, kFlutter1, kFlutter2};
     for (int i = 0; i < 3; i++) {
@@ -450,6 +471,7 @@ void ChainB_Step(BtlObj *obj, BObjLink *l, const Mtx44 *parent, Mtx44 *out) {
 template <int N, typename Step>
 void StepAll(BtlObj *obj, BObjLink *links, bool chainA, Step step) {
     if (!Param(obj)) return;
+    const ChainFrame fr = FrameOf(obj, chainA);
     // A link whose node is missing leaves its level as it was: start from identities.
     Mtx44 stack[N];
     for (Mtx44 &m : stack) Mtx_StoreIdentity(&m);
@@ -459,10 +481,10 @@ void StepAll(BtlObj *obj, BObjLink *links, bool chainA, Step step) {
         int d = chainA ? l->depthA : l->depthB;
         if (d > 0) {
             if (d >= N) continue;
-            step(obj, l, &stack[d - 1], &stack[d]);
+            step(obj, l, &stack[d - 1], &stack[d], fr);
         } else if (BObjNode *node = BtlObj_GetNode(obj, l->node)) {
             Mtx44 parent = node->parent;
-            step(obj, l, &parent, &stack[0]);
+            step(obj, l, &parent, &stack[0], fr);
         }
     }
 }
