@@ -157,9 +157,8 @@ void BM_UpdateChainsFullFighter(benchmark::State &state) {
         benchmark::DoNotOptimize(obj->chains.linksA[15].rot.w);
     }
     state.counters["links"] = static_cast<double>(obj->chains.countA + obj->chains.countB);
-    state.counters["tenFighters"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) / 10.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["tenFighters"] = benchmark::Counter(static_cast<double>(state.iterations()) / 10.0,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_UpdateChainsFullFighter)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -2,10 +2,10 @@
 // lengths of the model package and the first animation package, the rest is the second
 // animation package; byte 4 picks motions to play. Each package lies in its own game-heap block
 // with a guard block after it. The tables are bound, the face made from the eye and mouth tables
-// (with the model header and texture file when they fit their entries) and asked for its texture in every shape, then motions of
-// the bound table and a model motion are played. Properties: every bound entry lies inside its
-// package; a face texture is a record inside the model package; nothing is written into the
-// guards.
+// (with the model header and texture file when they fit their entries) and asked for its texture
+// in every shape, then motions of the bound table and a model motion are played. Properties:
+// every bound entry lies inside its package; a face texture is a record inside the model package;
+// nothing is written into the guards.
 #include <cstring>
 
 #include "battle/btl_obj.h"
@@ -15,9 +15,9 @@
 #include "battle/btl_res.h"
 #include "fuzz_support.h"
 #include "sys/btl_obj_mdl.h"
-#include "sys/tex.h"
 #include "sys/heap.h"
 #include "sys/mdl_reloc.h"
+#include "sys/tex.h"
 #include "vu0/vu0.h"
 
 namespace {
@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     // when they fit their entries.
     u32 modelLen = 0, texLen = 0;
     obj->mdl.model = obj->mdl.tex = 0;
-    if (BtlPkg_Entry(f[0].buf, f[0].size, 2, &modelLen) && modelLen >= sizeof(ObjMdlFile)) obj->mdl.model = obj->mdl.file;
+    if (BtlPkg_Entry(f[0].buf, f[0].size, 2, &modelLen) && modelLen >= sizeof(ObjMdlFile))
+        obj->mdl.model = obj->mdl.file;
     if (GAddr tex = BtlPkg_Entry(f[0].buf, f[0].size, 11, &texLen); tex && TexFile_Fits(tex, texLen))
         Res_RelocateOffsets(&obj->mdl.tex, tex, Port_Ptr<TexFile>(tex));
     BtlObj_CreateFace(obj);

@@ -182,19 +182,19 @@ void BtlObj_UpdateChains(BtlObj *obj) {
 
 namespace {
 
-constexpr f32 kTenth = F32(0x3DCCCCCC);       // 0.1
-constexpr f32 kFifth = F32(0x3E4CCCCC);       // 0.2
+constexpr f32 kTenth = F32(0x3DCCCCCC);        // 0.1
+constexpr f32 kFifth = F32(0x3E4CCCCC);        // 0.2
 constexpr f32 kThreeTenths = F32(0x3E999999);  // 0.3
-constexpr f32 kGust1 = F32(0x3E6B851E);       // 0.23
-constexpr f32 kGust2 = F32(0x3E8A3D70);       // 0.27
-constexpr f32 kFlutter0 = F32(0x3F666666);    // 0.9
-constexpr f32 kFlutter1 = F32(0x3F333333);    // 0.7
-constexpr f32 kFlutter2 = F32(0x3FA66666);    // 1.3
-constexpr f32 kGustLag = F32(0xBF666666);     // -0.9
-constexpr f32 kLenMin = F32(0x3A83126E);      // 0.001
-constexpr f32 kDirMin = F32(0x38D1B717);      // 0.0001
-constexpr f32 kStiffLen = F32(0x3D4CCCCC);    // 0.05
-constexpr f32 kHundredth = F32(0x3C23D70A);   // 0.01
+constexpr f32 kGust1 = F32(0x3E6B851E);        // 0.23
+constexpr f32 kGust2 = F32(0x3E8A3D70);        // 0.27
+constexpr f32 kFlutter0 = F32(0x3F666666);     // 0.9
+constexpr f32 kFlutter1 = F32(0x3F333333);     // 0.7
+constexpr f32 kFlutter2 = F32(0x3FA66666);     // 1.3
+constexpr f32 kGustLag = F32(0xBF666666);      // -0.9
+constexpr f32 kLenMin = F32(0x3A83126E);       // 0.001
+constexpr f32 kDirMin = F32(0x38D1B717);       // 0.0001
+constexpr f32 kStiffLen = F32(0x3D4CCCCC);     // 0.05
+constexpr f32 kHundredth = F32(0x3C23D70A);    // 0.01
 constexpr f32 kSixthPi = F32(0x3F060A91);
 constexpr f32 kFiveDeg = F32(0x3DB2B8C1);
 constexpr f32 kHalfPi = F32(0x3FC90FDA);
@@ -259,7 +259,8 @@ ChainFrame FrameOf(BtlObj *obj, bool chainA) {
     }
     const BtlObjChains &c = Ch(obj);
     f32 move = Len3(c.move), push = Len3(c.push);
-    fr.e = chainA ? fr.k * move + kThree * push + kThree * c.sway : fr.k * (move + move) + kFour * push + kFour * c.sway;
+    fr.e =
+        chainA ? fr.k * move + kThree * push + kThree * c.sway : fr.k * (move + move) + kFour * push + kFour * c.sway;
     fr.e1 = fr.e * kTenth;
     return fr;
 }
@@ -275,8 +276,8 @@ struct StepIn {
 };
 
 // Steps 1..12 for one link: false when the link's node is missing.
-bool CommonStart(BtlObj *obj, BObjLink *l, const Mtx44 *parent, const ChainFrame &fr, bool chainA, f32 speed,
-                 f32 phase, const Vec4 &rest, StepIn *s) {
+bool CommonStart(BtlObj *obj, BObjLink *l, const Mtx44 *parent, const ChainFrame &fr, bool chainA, f32 speed, f32 phase,
+                 const Vec4 &rest, StepIn *s) {
     s->k = fr.k;
     s->r = fr.r;
     s->prev = l->rot;
@@ -299,8 +300,8 @@ bool CommonStart(BtlObj *obj, BObjLink *l, const Mtx44 *parent, const ChainFrame
         const BObjLink *p = Port_Ptr<BObjLink>(l->parent);
         for (int i = 0; i < 3; i++) l->idle[i] = BObjChainA_WrapAngle(p->idle[i] + kGustLag);
     }
-    f32 g = (Port_sinf(phase + l->idle[0]) * kQuarter + kQuarter) + (Port_sinf(phase + l->idle[1]) * kEighth + kEighth) +
-            (Port_sinf(phase + l->idle[2]) * kEighth + kEighth);
+    f32 g = (Port_sinf(phase + l->idle[0]) * kQuarter + kQuarter) +
+            (Port_sinf(phase + l->idle[1]) * kEighth + kEighth) + (Port_sinf(phase + l->idle[2]) * kEighth + kEighth);
     Vec3_Scale(&W, &W, g);
     Vec4 vk;
     Vec3_Scale(&vk, &s->V, s->k * kHalf);

@@ -24,7 +24,9 @@ constexpr u32 kJawFlags = 0xC00000u;
 
 u32 ModelFlags(BtlObj *obj) { return obj->mdl.model ? Port_Ptr<u32>(obj->mdl.model)[3] : 0u; }
 
-int EyeCount(BtlObj *obj) { return obj->tbl.eyeTex && obj->tbl.eyeTexSize >= 4 ? Port_Ptr<s32>(obj->tbl.eyeTex)[0] : 0; }
+int EyeCount(BtlObj *obj) {
+    return obj->tbl.eyeTex && obj->tbl.eyeTexSize >= 4 ? Port_Ptr<s32>(obj->tbl.eyeTex)[0] : 0;
+}
 
 bool HasJaw(BtlObj *obj) { return (ModelFlags(obj) & kJawFlags) != 0; }
 
@@ -155,7 +157,8 @@ void BObjFace_InitMouth(BtlObj *obj, BObjFace *f) {
     BtlObjFace_Reset(f, 0);
     f->jawTable = 0;
     for (int i = 0; i < 8; i++)
-        if (obj->tbl.mouthTexB[i]) BtlObjMdl_CopyTexAlpha(obj, obj->mdl.tex, obj->tbl.mouthTexB[i], obj->tbl.mouthTexBSize[i]);
+        if (obj->tbl.mouthTexB[i])
+            BtlObjMdl_CopyTexAlpha(obj, obj->mdl.tex, obj->tbl.mouthTexB[i], obj->tbl.mouthTexBSize[i]);
 }
 
 void BtlObj_CreateFace(BtlObj *obj) {

@@ -26,9 +26,19 @@ void NoVif(u32, int) {}
 constexpr PortDmaTargets kNoChip = {NoGif, NoVif};
 void StartById(ADXT, int) {}
 const StreamNeighbours kStream = {
-    [](ADXT, int, int) {}, [](ADXT, int) {}, [](ADXT) { return 0; }, [](ADXT, int) {}, [](ADXT) {},
-    [](ADXT) { return 0; }, [](int) {},     [](ADXT, const char *) {}, StartById,      [] {},
-    [](int) {},            [](int, int) { return 0; }, [] { return 0; },
+    [](ADXT, int, int) {},
+    [](ADXT, int) {},
+    [](ADXT) { return 0; },
+    [](ADXT, int) {},
+    [](ADXT) {},
+    [](ADXT) { return 0; },
+    [](int) {},
+    [](ADXT, const char *) {},
+    StartById,
+    [] {},
+    [](int) {},
+    [](int, int) { return 0; },
+    [] { return 0; },
 };
 
 GAddr Put(const ObjBytes &b) {
@@ -46,7 +56,7 @@ float H(f32 v) {
 
 // What one frame leaves in one fighter object.
 struct Seen {
-    float frame;  // motion frame after the frame's object pass
+    float frame;      // motion frame after the frame's object pass
     float cur, prev;  // body sphere centres (x)
     int spheres;      // attack spheres built in the frame
     bool swung;       // the hair's root link has turned
@@ -86,12 +96,12 @@ protected:
     }
     static inline BObjChainParam sParam{};
 
-    // The battle's fighter object `id` (made by the load from an empty slot) given a skeleton with hair (71 -> 72) and cloth (80), one body
-    // part on the root, and a looping motion that walks the root along x with a sphere window on
+    // The battle's fighter object `id` (made by the load from an empty slot) given a skeleton with hair (71 -> 72) and
+    // cloth (80), one body part on the root, and a looping motion that walks the root along x with a sphere window on
     // frames 10..20 over node 7 (attack code 1).
     static BtlObj *Fighter(int id) {
         BtlObj *obj = BtlObj_Get(id);
-        const std::vector<ObjBone> bones = {{0, 0, {0, 0, 0}},  {2, 0, {0, -1, 0}}, {3, 0, {0, -1, 0}},
+        const std::vector<ObjBone> bones = {{0, 0, {0, 0, 0}},  {2, 0, {0, -1, 0}},  {3, 0, {0, -1, 0}},
                                             {7, 1, {1, 0, 0}},  {17, 1, {0, -1, 0}}, {71, 0, {0, 1, 0}},
                                             {72, 2, {0, 1, 0}}, {80, 0, {0, 1, 0}}};
         obj->bounds = Put(ObjBoundChain(bones));

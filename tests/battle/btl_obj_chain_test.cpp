@@ -241,15 +241,14 @@ TEST_P(BtlChainATest, LinkSettlesWhereItsForcesAndLimitsPutIt) {
     EXPECT_EQ(BtlObj_GetNode(obj, 71)->rot.w.bits, l.rot.w.bits);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Slots, BtlChainATest,
-    testing::Values(ChainACase{"RestAloneKeepsTheAxis", {{1, 0, 0}, 0, 1, 1, 180, 0}, 0},
-                    ChainACase{"GravityTurnsItDown", {{1, 0, 0}, 1, 0, 1, 180, 0}, 90},
-                    ChainACase{"RestPullsBackHalfWay", {{1, 0, 0}, 1, 1, 1, 180, 0}, 45},
-                    ChainACase{"FollowTakesAFraction", {{1, 0, 0}, 1, 0, 0.5f, 180, 0}, 45},
-                    ChainACase{"LimitCapsTheTurn", {{1, 0, 0}, 1, 0, 1, 30, 0}, 30},
-                    ChainACase{"StiffLinkGetsThereToo", {{1, 0, 0}, 1, 0, 1, 180, 100}, 90}),
-    [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Slots, BtlChainATest,
+                         testing::Values(ChainACase{"RestAloneKeepsTheAxis", {{1, 0, 0}, 0, 1, 1, 180, 0}, 0},
+                                         ChainACase{"GravityTurnsItDown", {{1, 0, 0}, 1, 0, 1, 180, 0}, 90},
+                                         ChainACase{"RestPullsBackHalfWay", {{1, 0, 0}, 1, 1, 1, 180, 0}, 45},
+                                         ChainACase{"FollowTakesAFraction", {{1, 0, 0}, 1, 0, 0.5f, 180, 0}, 45},
+                                         ChainACase{"LimitCapsTheTurn", {{1, 0, 0}, 1, 0, 1, 30, 0}, 30},
+                                         ChainACase{"StiffLinkGetsThereToo", {{1, 0, 0}, 1, 0, 1, 180, 100}, 90}),
+                         [](const auto &i) { return std::string(i.param.name); });
 
 TEST_F(BtlChainStepTest, PhasesAndChaosDrawsFollowTheLinkOrder) {
     for (int dbl = 0; dbl < 2; dbl++) {
@@ -311,11 +310,10 @@ TEST_P(BtlChainBTest, LinkSwingsWithinItsYawLimits) {
     EXPECT_GE(most, c.minYaw);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Slots, BtlChainBTest,
-    testing::Values(ChainBCase{"FreeSwingsFar", {0, -90, 90, 0}, {0, 0, 5}, 90, 20, 1},
-                    ChainBCase{"HeldInsideTenDegrees", {0, -10, 10, 0}, {0, 0, 5}, 10, 9, 1},
-                    ChainBCase{"SidewaysIsCutToATenth", {0, -90, 90, 0}, {5, 0, 0}, 90, 0, 0.2}),
-    [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Slots, BtlChainBTest,
+                         testing::Values(ChainBCase{"FreeSwingsFar", {0, -90, 90, 0}, {0, 0, 5}, 90, 20, 1},
+                                         ChainBCase{"HeldInsideTenDegrees", {0, -10, 10, 0}, {0, 0, 5}, 10, 9, 1},
+                                         ChainBCase{"SidewaysIsCutToATenth", {0, -90, 90, 0}, {5, 0, 0}, 90, 0, 0.2}),
+                         [](const auto &i) { return std::string(i.param.name); });
 
 }  // namespace
