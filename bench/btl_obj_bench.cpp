@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <vector>
 
 #include "../tests/support/btl_obj_files.h"
 #include "battle/btl_obj.h"
@@ -110,4 +111,54 @@ void BM_ViewPassTwelveObjects(benchmark::State &state) {
     BtlObjVis_SetViewForTest(nullptr);
 }
 BENCHMARK(BM_ViewPassTwelveObjects)->Unit(benchmark::kMicrosecond);
+
+// One fighter's chains, both full: chain A as two hair strands of 8 links, chain B as two cloth
+// strands of 4, moving and pushed so that every term of the steps runs. The budget is ten
+// fighters within 1 ms (the "tenFighters" counter, in seconds).
+void BM_UpdateChainsFullFighter(benchmark::State &state) {
+    Setup();
+    BtlObj *obj = BtlObj_Get(BtlObj_Create(0, 0, 1));
+    std::vector<ObjBone> bones = {{0, 0, {0, 0, 0}}, {3, 0, {0, -1, 0}}};
+    auto strand = [&](u16 first, int n) {
+        for (int i = 0; i < n; i++)
+            bones.push_back({static_cast<u16>(first + i), static_cast<u16>(i == n - 1 ? n : 0), {0, 1, 0}});
+    };
+    strand(71, 8);
+    strand(79, 8);
+    strand(87, 4);
+    strand(91, 4);
+    obj->bounds = Put(ObjBoundChain(bones));
+    for (const ObjBone &b : bones) obj->nodes[b.node] = Port_Addr(BtlObjPoolE0_Alloc());
+    static BObjChainParam p;
+    p = BObjChainParam{};
+    const f32 half = F32(0x3F000000), one = F32(0x3F800000);
+    for (int i = 0; i < 16; i++) {
+        p.nodeA[i] = static_cast<u8>(71 + i);
+        p.axisX[i] = F32(0x3E800000), p.axisY[i] = F32(0xBF800000);
+        p.hinge[i] = static_cast<u8>(i % 4), p.hingeLimit[i] = 50, p.hingeOfs[i] = 10;
+        p.inertia[i] = p.damping[i] = p.follow[i] = p.rest[i] = p.gravity[i] = half;
+        p.speed[i] = 3, p.phase[i] = static_cast<s16>(20 * i), p.swingMax[i] = 20, p.swing[i] = one;
+        p.limit[i] = 60, p.stiff[i] = 30;
+    }
+    for (int i = 0; i < 8; i++) {
+        p.nodeB[i] = static_cast<u8>(87 + i);
+        p.yaw[i] = 10, p.yawMax[i] = -40, p.yawMin[i] = 40;
+        p.gravityB[i] = p.swingB[i] = half;
+    }
+    obj->tbl.chain = Port_Addr(&p);
+    BtlObj_InitChains(obj);
+    BtlObjXf_Update(obj);
+    BtlObjPose_CalcMatrices(obj);
+    Vec4 move{one, F32(0), half, F32(0)}, push{half, F32(0), F32(0), F32(0)};
+    for (auto _ : state) {
+        BtlObj_SetMoveVec(obj, &move);
+        BtlObj_AddPush(obj, &push, F32(0x40400000));
+        BtlObj_UpdateChains(obj);
+        benchmark::DoNotOptimize(obj->chains.linksA[15].rot.w);
+    }
+    state.counters["links"] = static_cast<double>(obj->chains.countA + obj->chains.countB);
+    state.counters["tenFighters"] = benchmark::Counter(static_cast<double>(state.iterations()) / 10.0,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_UpdateChainsFullFighter)->Unit(benchmark::kMicrosecond);
 }  // namespace

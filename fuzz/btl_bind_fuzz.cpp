@@ -1,17 +1,23 @@
 // A resource slot's three packages as the object binding reads them: bytes 0..1 and 2..3 are the
 // lengths of the model package and the first animation package, the rest is the second
 // animation package; byte 4 picks motions to play. Each package lies in its own game-heap block
-// with a guard block after it. The tables are bound, then motions of the bound table and a model
-// motion are played. Properties: every bound entry lies inside its package; nothing is written
-// into the guards.
+// with a guard block after it. The tables are bound, the face made from the eye and mouth tables
+// (with the model header and texture file when they fit their entries) and asked for its texture
+// in every shape, then motions of the bound table and a model motion are played. Properties:
+// every bound entry lies inside its package; a face texture is a record inside the model package;
+// nothing is written into the guards.
 #include <cstring>
 
 #include "battle/btl_obj.h"
 #include "battle/btl_obj_anim.h"
 #include "battle/btl_obj_bind.h"
+#include "battle/btl_obj_face.h"
 #include "battle/btl_res.h"
 #include "fuzz_support.h"
+#include "sys/btl_obj_mdl.h"
 #include "sys/heap.h"
+#include "sys/mdl_reloc.h"
+#include "sys/tex.h"
 #include "vu0/vu0.h"
 
 namespace {
@@ -74,6 +80,29 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     }
     for (int k = 0; k < kBtlAnimCount; k++) FUZZ_CHECK(Inside(t.anims[k], f[1]), "motion %d lies outside", k);
     for (int k = 0; k < 5; k++) FUZZ_CHECK(Inside(t.a1[k], f[2]), "second-package entry %d lies outside", k);
+    // The face's source: the model header and the texture file as the file binding leaves them
+    // when they fit their entries.
+    u32 modelLen = 0, texLen = 0;
+    obj->mdl.model = obj->mdl.tex = 0;
+    if (BtlPkg_Entry(f[0].buf, f[0].size, 2, &modelLen) && modelLen >= sizeof(ObjMdlFile))
+        obj->mdl.model = obj->mdl.file;
+    if (GAddr tex = BtlPkg_Entry(f[0].buf, f[0].size, 11, &texLen); tex && TexFile_Fits(tex, texLen))
+        Res_RelocateOffsets(&obj->mdl.tex, tex, Port_Ptr<TexFile>(tex));
+    BtlObj_CreateFace(obj);
+    if (BObjFace *face = BtlObj_Face(obj)) {
+        for (int shape = 0; shape <= 9; shape++)
+            for (int eye = 0; eye <= 3; eye++) {
+                face->shape = shape;
+                face->eye = eye;
+                GAddr rec = BtlObj_GetFaceTexture(obj);
+                FUZZ_CHECK(!rec || (rec >= f[0].buf && rec + 64 <= f[0].buf + f[0].size),
+                           "face texture of shape %d eye %d lies outside the model package", shape, eye);
+            }
+        BtlObj_SetSubState(obj, 3, 0);
+        BtlObj_UpdateFace(obj);
+    }
+    BtlObj_FreeFace(obj);
+    obj->mdl.model = obj->mdl.tex = 0;
     BtlObjAnim_Play(obj, 0, data[4] % kBtlAnimCount, 1);
     BtlObjAnim_Play(obj, 1, (data[4] * 7 + 1) % kBtlAnimCount, 1);
     BtlObjAnim_PlayModel(obj, data[4] & 7, 2);

@@ -1101,6 +1101,26 @@ void SlotPackages() {
     seed("whole", 3, ObjPackage(me), ObjPackage(ae), a1);
     seed("cut-motion", 7, ObjPackage(me), ObjPackage(ae), a1);
     seed("empty", 0, ObjPackage({}), ObjBytes(), ObjBytes());
+
+    // A face: model and texture files, eye table (12) and mouth tables (13..16), once with the
+    // mouth shape chains (3..10) and once without.
+    auto tex = [](u32 n) {
+        std::vector<u32> w = TexFileWords(n);
+        ObjBytes b(w.size() * 4);
+        memcpy(b.data(), w.data(), b.size());
+        return b;
+    };
+    std::vector<ObjBytes> face(17);
+    ModelFile model;
+    model.w[19] = 1;  // face texture entry 1
+    face[2] = model.Bytes();
+    face[11] = tex(2);
+    face[12] = tex(3);
+    for (int k = 13; k <= 16; k++) face[k] = tex(2);
+    seed("face", 0, ObjPackage(face), ObjBytes(), ObjBytes());
+    for (int k = 3; k <= 10; k++) face[k] = ObjBytes(96, 0);
+    face[14] = tex(1);
+    seed("face-mouths", 0, ObjPackage(face), ObjBytes(), ObjBytes());
 }
 
 int main(int argc, char **argv) {

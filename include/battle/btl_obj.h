@@ -133,6 +133,9 @@ struct BtlObjTables {
     GAddr refPose;
     GAddr params[9];  // the parameter block and its tables at 256, 8768, 9472, 10704, 11344, 11600, 12112, 9664
     GAddr chain;
+    // Bytes of the eye and mouth texture tables' package entries (what the face may touch).
+    u32 eyeTexSize;
+    u32 mouthTexBSize[8];
 };
 
 // The transform's matrices: angles, root position, what the matrix was built from, the

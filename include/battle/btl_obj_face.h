@@ -53,6 +53,8 @@ int BtlObjMdl_HasMouth(BtlObj *obj);
 int BtlObjMdl_HasMouthSet(BtlObj *obj, int n);
 int BtlObjMdl_HasLipTrack(BtlObj *obj, int index);
 void BtlObjFace_Reset(BObjFace *f, int keepMode);
+// Clears the mouth and gives the mouth texture sets the face palette's alphas.
+void BObjFace_InitMouth(BtlObj *obj, BObjFace *f);
 void BtlObjFace_PickJawKeys(BtlObj *obj, BObjFace *f);
 void BtlObjFace_StepBlink(BtlObj *obj, BObjFace *f);
 void BObjFace_StepLipData(BtlObj *obj, BObjFace *f);

@@ -43,6 +43,9 @@ GAddr BtlStage_GetList40(int i);
 GAddr BtlStage_GetList48();
 // Address of the stage's water record, or 0.
 GAddr BtlStage_GetList90();
+// The stage's light direction (its w the wind strength the chains feel): 1, or -1 with the last
+// direction kept when no stage is bound or the stage is changing.
+int BtlStage_GetLightDir(Vec4 *out);
 // The stage light vector A as (x, y, z, 1.0).
 void BtlStage_GetLightVecA(Vec4 *out);
 // The stage light vector B as (x, y, z, 1.0).

@@ -17,6 +17,10 @@ void BtlObjMdl_Init(BtlObj *obj);
 // files were refused (then the object has no model and draws nothing).
 int BtlObjMdl_BindFiles(BtlObj *obj);
 void BtlObjMdl_InitAlphaSlots(const TexFile *texFile, ObjMdlFile *mdl, int row);
+// Relocates the texture table dst and gives every palette of it the alphas of the first 16
+// colours of the source table's face-texture palette (so eyes and mouths keep the face's
+// transparency). 0 when dst is absent or leaves its dstSize bytes (then it is left untouched).
+int BtlObjMdl_CopyTexAlpha(BtlObj *obj, GAddr src, GAddr dst, u32 dstSize);
 void BtlObjMdl_AllocParts(BtlObj *obj);
 void BtlObjMdl_FreeParts(BtlObj *obj);
 void BtlObjMdl_Destroy(BtlObj *obj);

@@ -9,7 +9,9 @@
 struct ObjMdlFile {
     u32 unk0[3];
     u32 flags;  // bit 31: bound; bit 24: the rim light follows the camera
-    u32 unk16[6];
+    f32 fadeNear;  // distance fade: fully drawn up to here (0: the default)
+    f32 fadeFar;   // gone beyond here (0: the default)
+    f32 size[4];   // body sizes
     u32 alphaRow;  // visibility bit (written at binding)
     u8 alpha[16];  // slot alphas (written at binding)
     u32 unk60[4];
@@ -20,6 +22,7 @@ struct ObjMdlFile {
     u32 seamOfs;  // bytes from the file start to the seam section, 0 for none
 };
 static_assert(sizeof(ObjMdlFile) == 116);
+static_assert(offsetof(ObjMdlFile, fadeNear) == 16 && offsetof(ObjMdlFile, size) == 24);
 static_assert(offsetof(ObjMdlFile, alphaRow) == 40 && offsetof(ObjMdlFile, faceTex) == 76);
 static_assert(offsetof(ObjMdlFile, tbp) == 88 && offsetof(ObjMdlFile, meshOfs) == 108);
 

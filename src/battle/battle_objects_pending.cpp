@@ -16,14 +16,9 @@ PENDING int BtlCam_CurSplit() { return 0; }
 PENDING f32 BtlCam_CurScreenDist() { return F32(0x43D88000); }
 PENDING f32 Port_CamCull() { return kOne; }
 
-// Frame steps of the animation, pose, chain, face, flash and alpha modules: nothing moves yet.
-// The links keep their rest rotations until their swing steps exist.
-PENDING void BObjChainA_StepAll(BtlObj *) {}
-PENDING void BObjChainB_StepAll(BtlObj *) {}
 // No model-file lookups yet.
 PENDING int Krv_CharaFromModelFile(int) { return -1; }
 // No placement or animation of objects yet: they keep what they were made with.
-PENDING GAddr BtlObj_GetFaceTexture(BtlObj *) { return 0; }
 PENDING int KrvBodyChange_HideModel(int) { return 0; }
 
 PENDING void View_Apply(View *view, int scissor) {

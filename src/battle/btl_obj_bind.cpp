@@ -205,7 +205,7 @@ void BtlObj_BindTables(BtlObj *obj) {
     t.mdl25 = M(25);
     t.mdl51 = M(51);
     t.mdl12 = M(12);
-    t.eyeTex = M(12);
+    t.eyeTex = BtlPkg_Entry(m, mSize, 12, &t.eyeTexSize);
     obj->mdl.faceTexFile = t.eyeTex;
     u32 len = 0;
     if (GAddr e = BtlPkg_Entry(p0, p0Size, 0, &len); e && TexFile_Fits(e, len)) {
@@ -215,7 +215,7 @@ void BtlObj_BindTables(BtlObj *obj) {
     if (a1) t.a1e5 = A1(5);
     for (int i = 0; i < 7; i++) t.mouthTexA[i] = M(3 + i);
     t.mouthTexA[7] = M(10);
-    for (int i = 0; i < 4; i++) t.mouthTexB[4 + i] = M(13 + i);
+    for (int i = 0; i < 4; i++) t.mouthTexB[4 + i] = BtlPkg_Entry(m, mSize, 13 + i, &t.mouthTexBSize[4 + i]);
     for (int i = 0; i < 8; i++) obj->mdl.extra[i] = t.mouthTexA[i];
     if (a1)
         for (int i = 0; i < 5; i++) t.a1[i] = A1(i);

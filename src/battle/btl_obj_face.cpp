@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "port/platform_random.h"
+#include "sys/btl_obj_mdl.h"
+#include "sys/mdl_reloc.h"
 #include "sys/quat.h"
+#include "sys/tex.h"
 
 BtlTalkKey gBtlTalkKeys5[5];
 BtlTalkKey gBtlTalkKeys7[7];
@@ -21,7 +24,9 @@ constexpr u32 kJawFlags = 0xC00000u;
 
 u32 ModelFlags(BtlObj *obj) { return obj->mdl.model ? Port_Ptr<u32>(obj->mdl.model)[3] : 0u; }
 
-int EyeCount(BtlObj *obj) { return obj->tbl.eyeTex ? Port_Ptr<s32>(obj->tbl.eyeTex)[0] : 0; }
+int EyeCount(BtlObj *obj) {
+    return obj->tbl.eyeTex && obj->tbl.eyeTexSize >= 4 ? Port_Ptr<s32>(obj->tbl.eyeTex)[0] : 0;
+}
 
 bool HasJaw(BtlObj *obj) { return (ModelFlags(obj) & kJawFlags) != 0; }
 
@@ -148,6 +153,14 @@ void BtlObjFace_PickJawKeys(BtlObj *obj, BObjFace *f) {
     f->jawTable = Port_Addr(gBtlJawKeys[set][Port_Rand() % 4]);
 }
 
+void BObjFace_InitMouth(BtlObj *obj, BObjFace *f) {
+    BtlObjFace_Reset(f, 0);
+    f->jawTable = 0;
+    for (int i = 0; i < 8; i++)
+        if (obj->tbl.mouthTexB[i])
+            BtlObjMdl_CopyTexAlpha(obj, obj->mdl.tex, obj->tbl.mouthTexB[i], obj->tbl.mouthTexBSize[i]);
+}
+
 void BtlObj_CreateFace(BtlObj *obj) {
     bool eyes = EyeCount(obj) > 0, mouth = BtlObjMdl_HasMouth(obj);
     if (!eyes && !mouth) return;
@@ -157,7 +170,35 @@ void BtlObj_CreateFace(BtlObj *obj) {
     memset(reinterpret_cast<u8 *>(f) + sizeof(SListNode), 0, sizeof(BObjFace) - sizeof(SListNode));
     f->flags = (eyes ? 1 : 0) | (mouth ? 2 : 0);
     BtlObjFace_Reset(f, 0);
+    if (eyes) {
+        BtlObjMdl_CopyTexAlpha(obj, obj->mdl.tex, obj->tbl.eyeTex, obj->tbl.eyeTexSize);
+        // The model's second pair (texture file, face texture file): the same eye table here; the
+        // texture file is a source only once binding has checked and relocated it.
+        if (obj->mdl.faceTexFile == obj->tbl.eyeTex && obj->mdl.texFile == obj->mdl.tex)
+            BtlObjMdl_CopyTexAlpha(obj, obj->mdl.texFile, obj->mdl.faceTexFile, obj->tbl.eyeTexSize);
+    }
+    if (mouth) BObjFace_InitMouth(obj, f);
     obj->face = rec;
+}
+
+namespace {
+// Record k of a texture table the model data holds; none when the table leaves its entry (it was
+// then never relocated either).
+GAddr TableRecord(GAddr table, u32 size, int k) {
+    if (!table || !TexFile_Fits(table, size)) return 0;
+    const TexEntry *e = TexFile_Entry(Port_Ptr<TexFile>(table), k);
+    return e ? Port_Addr(e) : 0;
+}
+}  // namespace
+
+GAddr BtlObj_GetFaceTexture(BtlObj *obj) {
+    const BObjFace *f = BtlObj_Face(obj);
+    if (!f) return 0;
+    // Shape 0 (no mouth shape) shows the eyes too, or a neutral face would never blink.
+    if (f->shape <= 4 || !BtlObjMdl_HasMouthSet(obj, f->shape))
+        return f->eye >= 1 ? TableRecord(obj->tbl.eyeTex, obj->tbl.eyeTexSize, f->eye - 1) : 0;
+    int k = f->shape - 1;
+    return TableRecord(obj->tbl.mouthTexB[k], obj->tbl.mouthTexBSize[k], obj->mdl.texFile == obj->mdl.tex ? 1 : 0);
 }
 
 void BtlObj_FreeFace(BtlObj *obj) {

@@ -226,8 +226,8 @@ void BtlObj_UpdateView(BtlObj *obj) {
         view->flags &= ~static_cast<s32>(kBtlObjFlagFade);
         return;
     }
-    // The model header carries no fade distances of its own here: the defaults apply.
-    BtlObjView_SetFade(view, kNearDefault, kFarDefault);
+    BtlObjView_SetFade(view, hdr->fadeNear == kZero ? kNearDefault : hdr->fadeNear,
+                       hdr->fadeFar == kZero ? kFarDefault : hdr->fadeFar);
 }
 
 // ---- draw lists and passes ----

@@ -7,6 +7,7 @@
 #include "battle/btl_obj_anim.h"
 #include "battle/btl_obj_face.h"
 #include "battle/col.h"
+#include "sys/mdl_reloc.h"
 #include "sys/quat.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
@@ -170,7 +171,7 @@ int BtlObjBody_Exists(BtlObj *obj) { return HasBody(obj) ? 1 : 0; }
 void BtlObjBody_Init(BtlObj *obj) {
     BtlObjBody *b = &obj->body;
     memset(b, 0, sizeof *b);
-    if (obj->mdl.model) memcpy(b->size, Port_Ptr<u8>(obj->mdl.model) + 24, sizeof b->size);
+    if (obj->mdl.model) memcpy(b->size, Port_Ptr<ObjMdlFile>(obj->mdl.model)->size, sizeof b->size);
     if (!obj->param) {
         b->radius = kDefaultRadius;
     } else {

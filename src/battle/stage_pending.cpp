@@ -1,4 +1,5 @@
 // Placeholder of the stage world's collision until it is built: the sphere is set directly.
+#include "battle/btl_obj.h"
 #include "battle/col.h"
 #include "battle/eft_hit_types.h"
 #include "battle/stage.h"
@@ -17,6 +18,10 @@ PENDING void ColSphere_Set(RigidSphere *sphere, const Vec4 *center, f32 radius) 
 PENDING GAddr BtlStage_GetList40(int) { return 0; }
 PENDING GAddr BtlStage_GetList48() { return 0; }
 PENDING GAddr BtlStage_GetList90() { return 0; }
+PENDING int BtlStage_GetLightDir(Vec4 *out) {
+    *out = Vec4{kZero, kZero, kZero, kZero};
+    return -1;
+}
 PENDING void BtlStage_GetLightVecA(Vec4 *out) { *out = Vec4{kZero, kZero, kZero, kOne}; }
 PENDING void BtlStage_GetLightVecB(Vec4 *out) { *out = Vec4{kZero, kZero, kZero, kOne}; }
 PENDING GAddr BtlStage_GetLightColors() { return 0; }
@@ -75,7 +80,13 @@ PENDING f32 BtlStage_GetInnerRadius() { return F32(0x447A0000); }
 
 // No stage geometry: segments hit nothing, fighters are never pushed and no ground is found.
 PENDING int StgCol_TraceSegment(const StgColSeg *) { return 0; }
-PENDING int StgCol_UpdateFighter(BtlObj *, int, int) { return 0; }
+// No stage to push against: only the body's frame start and this frame's sphere.
+PENDING int StgCol_UpdateFighter(BtlObj *obj, int keepSphere, int) {
+    if (!BtlObj_HasWork(obj)) return 0;
+    BtlObjBody_BeginFrame(obj);
+    if (keepSphere) BtlObjBody_Update(obj, 0);
+    return 0;
+}
 PENDING void StgGround_UpdateFighter(BtlObj *) {}
 PENDING void BtlBodyHit_Update() {}
 // Battle lifecycle and frame steps: each notes its call.

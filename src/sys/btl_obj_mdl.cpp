@@ -119,6 +119,37 @@ void BtlObjMdl_InitAlphaSlots(const TexFile *texFile, ObjMdlFile *mdl, int row) 
     }
 }
 
+int BtlObjMdl_CopyTexAlpha(BtlObj *obj, GAddr src, GAddr dst, u32 dstSize) {
+    if (!dst) return 0;
+    // The tables come straight from the model package: nothing is written into one that leaves
+    // its entry.
+    if (!TexFile_Fits(dst, dstSize)) {
+        fprintf(stderr, "qor: model: the face texture table at %08x is refused: an entry leaves the file\n", dst);
+        return 0;
+    }
+    TexFile *to = Port_Ptr<TexFile>(dst);
+    GAddr out;
+    Res_RelocateOffsets(&out, dst, to);
+    // An entry without a block keeps whatever its address words held: make them none, since
+    // these records are drawn in place of the face.
+    for (u32 i = 0; i < to->count; i++) {
+        TexEntry *e = TexFile_Entry(to, static_cast<int>(i));
+        if (!e->pixOfs) e->pix = 0;
+        if (!e->clutOfs) e->clut = 0;
+    }
+    const ObjMdlFile *h = obj->mdl.model ? Header(obj) : nullptr;
+    const TexEntry *from = h && src ? TexFile_Entry(Port_Ptr<TexFile>(src), h->faceTex) : nullptr;
+    if (!from || !from->clutOfs || from->clutSize < 64) return 1;
+    const u8 *pal = Port_Ptr<u8>(from->clut);
+    for (u32 i = 0; i < to->count; i++) {
+        const TexEntry *e = TexFile_Entry(to, static_cast<int>(i));
+        if (!e->clutOfs || e->clutSize < 64) continue;
+        u8 *d = Port_Ptr<u8>(e->clut);
+        for (int k = 0; k < 16; k++) d[4 * k + 3] = pal[4 * k + 3];
+    }
+    return 1;
+}
+
 void BtlObjMdl_AllocParts(BtlObj *obj) {
     for (GAddr a = obj->mdl.meshes; a; a += static_cast<u32>(Port_Ptr<ObjMdlMesh>(a)->next)) {
         const ObjMdlMesh *mesh = Port_Ptr<ObjMdlMesh>(a);

@@ -3,6 +3,10 @@
 
 #include "battle/btl_obj_face.h"
 #include "port/platform_random.h"
+#include "support/mdl_files.h"
+#include "sys/btl_obj_mdl.h"
+#include "sys/mdl_reloc.h"
+#include "sys/tex.h"
 
 namespace {
 
@@ -15,7 +19,11 @@ protected:
         ObjBytes eyes(64 * 3 + 16, 0);
         ObjPut32(eyes, 0, 2);
         obj->tbl.eyeTex = Put(eyes);
-        for (int i = 0; i < 8; i++) obj->tbl.mouthTexA[i] = obj->tbl.mouthTexB[i] = obj->tbl.eyeTex;
+        obj->tbl.eyeTexSize = static_cast<u32>(eyes.size());
+        for (int i = 0; i < 8; i++) {
+            obj->tbl.mouthTexA[i] = obj->tbl.mouthTexB[i] = obj->tbl.eyeTex;
+            obj->tbl.mouthTexBSize[i] = obj->tbl.eyeTexSize;
+        }
         ObjBytes hdr(128, 0);
         obj->mdl.model = Put(hdr);
         // Talk tables: frames 0, 4, 8, ... with shapes 1, 2, 3, ...
@@ -166,6 +174,103 @@ TEST_F(BtlFaceTest, EmptyPoolGivesNoFace) {
     BtlObj_UpdateFace(obj);
     EXPECT_EQ(BtlObj_GetMouthMode(obj), -1);
     obj->face = old;
+}
+
+u32 TexTableSize(u32 n) { return static_cast<u32>(TexFileWords(n).size() * 4); }
+
+// A texture table of n entries (TexTableSize bytes) in the game heap, relocated; every palette
+// colour's alpha is a.
+GAddr TexTable(u32 n, u8 a) {
+    std::vector<u32> w = TexFileWords(n);
+    ObjBytes b(w.size() * 4);
+    memcpy(b.data(), w.data(), b.size());
+    GAddr t = Heap_Alloc(static_cast<int>(b.size() + 16), 64, 0, kHeapAny);
+    memcpy(Port_Ptr(t), b.data(), b.size());
+    GAddr out;
+    Res_RelocateOffsets(&out, t, Port_Ptr<TexFile>(t));
+    for (u32 k = 0; k < n; k++) {
+        u8 *pal = Port_Ptr<u8>(TexFile_Entry(Port_Ptr<TexFile>(t), static_cast<int>(k))->clut);
+        for (int c = 0; c < 64; c++) pal[4 * c + 3] = a;
+    }
+    return t;
+}
+
+GAddr Record(GAddr table, int k) { return Port_Addr(TexFile_Entry(Port_Ptr<TexFile>(table), k)); }
+
+struct FaceTexCase {
+    const char *name;
+    int shape, eye;
+    bool mouthSetA;  // mouth set 6 of table A exists
+    bool ownTex;     // the texture-file word equals the face texture table
+    int want;        // -1 none; 0..2 eye record; 10 + k record k of mouth set 6
+};
+class BtlFaceTexTest : public BtlFaceTest, public testing::WithParamInterface<FaceTexCase> {};
+
+TEST_P(BtlFaceTexTest, DrawnTextureFollowsShapeAndEye) {
+    const FaceTexCase &c = GetParam();
+    GAddr eyes = TexTable(3, 0), mouth = TexTable(2, 0);
+    obj->tbl.eyeTex = eyes;
+    obj->tbl.eyeTexSize = TexTableSize(3);
+    for (int i = 0; i < 8; i++) obj->tbl.mouthTexA[i] = obj->tbl.mouthTexB[i] = 0;
+    obj->tbl.mouthTexB[5] = mouth;
+    obj->tbl.mouthTexBSize[5] = TexTableSize(2);
+    if (c.mouthSetA) obj->tbl.mouthTexA[5] = mouth;
+    obj->mdl.tex = obj->mdl.texFile = eyes;
+    if (!c.ownTex) obj->mdl.texFile = mouth;
+    f->shape = c.shape;
+    f->eye = c.eye;
+    GAddr want = c.want < 0 ? 0 : c.want >= 10 ? Record(mouth, c.want - 10) : Record(eyes, c.want);
+    EXPECT_EQ(BtlObj_GetFaceTexture(obj), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, BtlFaceTexTest,
+                         testing::Values(FaceTexCase{"NeutralOpenEyes", 0, 0, true, true, -1},
+                                         FaceTexCase{"NeutralBlinkShowsTheEye", 0, 1, true, true, 0},
+                                         FaceTexCase{"ShapeThreeKeepsTheEyes", 3, 3, true, true, 2},
+                                         FaceTexCase{"EyePastTheTableIsNone", 3, 4, true, true, -1},
+                                         FaceTexCase{"ExpressionShowsItsMouth", 6, 1, true, true, 11},
+                                         FaceTexCase{"ExpressionOtherTexFile", 6, 1, true, false, 10},
+                                         FaceTexCase{"ExpressionWithoutSetShowsEyes", 6, 2, false, true, 1}),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST_F(BtlFaceTest, FacePaletteAlphasReachEyesAndMouthsAndBadTablesAreNeverDrawn) {
+    GAddr face = TexTable(2, 0), eyes = TexTable(3, 0x80), mouth = TexTable(2, 0x80);
+    // Face palette (entry 1, the header's face texture) alphas 10, 11, ...
+    u8 *pal = Port_Ptr<u8>(TexFile_Entry(Port_Ptr<TexFile>(face), 1)->clut);
+    for (int c = 0; c < 16; c++) pal[4 * c + 3] = static_cast<u8>(10 + c);
+    Port_Ptr<ObjMdlFile>(obj->mdl.model)->faceTex = 1;
+    // A mouth table whose entries run past its block.
+    ObjBytes bad(32, 0);
+    ObjPut32(bad, 0, 1000);
+    ObjPut32(bad, 4, 8);
+    obj->mdl.tex = obj->mdl.texFile = face;
+    obj->mdl.faceTexFile = obj->tbl.eyeTex = eyes;
+    obj->tbl.eyeTexSize = TexTableSize(3);
+    for (int i = 0; i < 8; i++) obj->tbl.mouthTexA[i] = obj->tbl.mouthTexB[i] = 0;
+    obj->tbl.mouthTexB[4] = mouth;
+    obj->tbl.mouthTexBSize[4] = TexTableSize(2);
+    obj->tbl.mouthTexB[5] = Put(bad);
+    obj->tbl.mouthTexBSize[5] = static_cast<u32>(bad.size());
+    BtlObj_FreeFace(obj);
+    BtlObj_CreateFace(obj);
+    ASSERT_NE(obj->face, 0u);
+    for (GAddr t : {eyes, mouth})
+        for (int k = 0; k < static_cast<int>(Port_Ptr<TexFile>(t)->count); k++) {
+            const u8 *p = Port_Ptr<u8>(TexFile_Entry(Port_Ptr<TexFile>(t), k)->clut);
+            for (int c = 0; c < 16; c++) EXPECT_EQ(p[4 * c + 3], 10 + c) << k << " " << c;
+            EXPECT_EQ(p[4 * 16 + 3], 0x80) << "only the first 16 colours";
+        }
+    // The table leaving its block is left untouched and never drawn.
+    EXPECT_EQ(Port_Ptr<u32>(obj->tbl.mouthTexB[5])[4], 0u) << "not relocated";
+    obj->tbl.mouthTexA[5] = mouth;
+    BtlObj_Face(obj)->shape = 6;
+    EXPECT_EQ(BtlObj_GetFaceTexture(obj), 0u);
+    obj->tbl.mouthTexA[4] = mouth;
+    BtlObj_Face(obj)->shape = 5;
+    EXPECT_EQ(BtlObj_GetFaceTexture(obj), Record(mouth, 1));
+    EXPECT_EQ(BtlObjMdl_CopyTexAlpha(obj, face, 0, 0), 0);
+    // A table longer than its entry says is refused too.
+    EXPECT_EQ(BtlObjMdl_CopyTexAlpha(obj, face, mouth, TexTableSize(2) - 64), 0);
 }
 
 }  // namespace

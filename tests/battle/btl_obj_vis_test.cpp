@@ -89,6 +89,43 @@ INSTANTIATE_TEST_SUITE_P(Distances, BtlFadeTest,
                                          FadeCase{"DefaultsAtEighty", 40, 120, 80, 64, true}),
                          [](const auto &i) { return std::string(i.param.name); });
 
+struct ModelFadeCase {
+    const char *name;
+    float fadeNear, fadeFar;  // the model header's values, 0 for the defaults 40 and 120
+    float dist;
+    float fade;
+    bool bit;
+};
+class BtlModelFadeTest : public BtlVisTest, public testing::WithParamInterface<ModelFadeCase> {};
+
+TEST_P(BtlModelFadeTest, PerViewPassFadesByTheModelsDistances) {
+    const ModelFadeCase &c = GetParam();
+    gBtlObjFarDist = F(1e12f);
+    BtlObj *o = Obj(1, kBtlObjFlagFade);
+    ObjMdlFile *h = Port_Ptr<ObjMdlFile>(Put(ObjBytes(sizeof(ObjMdlFile), 0)));
+    h->flags = 1;  // distance fade
+    h->fadeNear = F(c.fadeNear);
+    h->fadeFar = F(c.fadeFar);
+    o->mdl.model = Port_Addr(h);
+    // The camera stands c.dist in front of the box's nearest XZ corner (1800, 10).
+    view.world2view2.row[3] = Vec4{F(c.dist - 1800), kZero, F(-10), kOne};
+    o->state.view = Port_Addr(&o->state.views[0]);
+    BtlObj_UpdateView(o);
+    const BtlObjView &v = o->state.views[0];
+    EXPECT_NEAR(H(v.dist), c.dist, 1e-3);
+    EXPECT_NEAR(H(v.fade), c.fade, 0.02);
+    EXPECT_EQ((v.flags & kBtlObjFlagFade) != 0, c.bit);
+    gBtlObjFarDist = kZero;
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, BtlModelFadeTest,
+                         testing::Values(ModelFadeCase{"DefaultsHalfWay", 0, 0, 80, 64, true},
+                                         ModelFadeCase{"OwnValuesHalfWay", 50, 150, 100, 64, true},
+                                         ModelFadeCase{"OwnValuesAlmostGone", 50, 150, 149.99f, 0.0128f, false},
+                                         ModelFadeCase{"OwnNearDefaultFar", 50, 0, 85, 64, true},
+                                         ModelFadeCase{"OwnValuesInsideNear", 50, 150, 45, 128, true}),
+                         [](const auto &i) { return std::string(i.param.name); });
+
 TEST_F(BtlVisTest, DistanceIsFromTheNearestXZCorner) {
     gBtlObjFarDist = F(1e12f);
     BtlObj *o = Obj(1, 0, {30, 5, 40, 50, 6, 60});
