@@ -155,10 +155,10 @@ u32 MulNarrow(u32 a, u32 b) {
 }
 
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx512f,bmi2"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx512f")
+#pragma GCC target("avx512f,bmi2")
 #endif
 
 // Normal and below exponent 255: the results the fast routes may keep.
@@ -178,7 +178,7 @@ __attribute__((always_inline)) inline u32 CutAddRz(u32 a, u32 b) {
         sb = sb < 0 ? 0 : sb;
         u32 r = Bits(_mm_add_round_ss(Lane(a & (~0u << sa)), Lane(b & (~0u << sb)),
                                       _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
-        if (NormalResult(r)) return r;
+        if (__builtin_expect(NormalResult(r), 1)) return r;
     }
     Cut(a, b);
     return AddInt(a, b, false);
@@ -187,7 +187,7 @@ __attribute__((always_inline)) inline u32 CutAddRz(u32 a, u32 b) {
 __attribute__((always_inline)) inline u32 MulRz(u32 a, u32 b) {
     if ((a & 0x7F800000u) && (b & 0x7F800000u)) {
         u32 r = Bits(_mm_mul_round_ss(Lane(a), Lane(b), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
-        if (NormalResult(r)) return r;
+        if (__builtin_expect(NormalResult(r), 1)) return r;
     }
     return MulInt(a, b, false);
 }
@@ -217,7 +217,7 @@ using BinaryOp = u32 (*)(u32, u32);
 // Resolvers run while the program is being loaded, before the sanitizers' run time is up.
 __attribute__((no_sanitize("address", "undefined"))) bool HasWide() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f");
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("bmi2");
 }
 }  // namespace
 
