@@ -279,21 +279,41 @@ inline u32 ShadeStq(const Setup &S, u32 colour, float s, float t, float q) {
     if (S.zwrite) Write(S, Locate(S.zbp, S.fbw, S.zpsm, x, y), z > S.zmax ? S.zmax : z);
 }
 
+// The 32-bit arrangement of a page splits into a column part and a row part that add up
+// (blocks and columns both step by a row offset plus a column offset), so a pixel's word is
+// row base + column offset: the columns of a sprite are looked up once, its rows once each.
+struct Split32 {
+    u16 col[64];
+    u16 row[32];
+};
+constexpr Split32 MakeSplit32() {
+    Split32 t{};
+    for (int x = 0; x < 64; x++) t.col[x] = gs_layout::kTables.in32[0][x];
+    for (int y = 0; y < 32; y++) t.row[y] = gs_layout::kTables.in32[y][0];
+    return t;
+}
+constexpr Split32 kSplit32 = MakeSplit32();
+constexpr bool SplitHolds() {
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 64; x++)
+            if (kSplit32.row[y] + kSplit32.col[x] != gs_layout::kTables.in32[y][x]) return false;
+    return true;
+}
+static_assert(SplitHolds());
+
+// Column offset of a 32-bit pixel within its row of pages.
+inline u32 ColOff32(u32 x) { return (x / 64) * 2048 + kSplit32.col[x % 64]; }
+// Row base of a 32-bit buffer: its page row plus the row's part of the arrangement.
+inline u32 RowBase32(u32 bp, u32 bw, u32 y) { return (bp + (y / 32) * 32 * (bw ? bw : 1)) * 64 + kSplit32.row[y % 32]; }
+
 // A row of plain pixels into a 32-bit frame from a 32-bit texture (or none), the commonest
-// sprite: the block and column arrangement looked up from the row's table, as Locate does it.
-void PlainRow32(const Setup &S, int cx0, int cols, u32 y, const int *colU, int tv, u32 z, u32 colour) {
-    using gs_layout::kTables;
+// sprite: words from the row bases and the sprite's column offsets (frame and texel columns).
+void PlainRow32(const Setup &S, int cx0, int cols, u32 y, const u32 *frameCol, const u32 *texCol, int tv, u32 z,
+                u32 colour) {
     using gs_layout::kWordMask;
     u32 *vram = S.vram;
-    u32 base = (S.fbp + (y / 32) * 32 * (S.fbw ? S.fbw : 1)) * 64;
-    const u16 *in = kTables.in32[y % 32];
-    u32 tbase = 0;
-    const u16 *tin = kTables.in32[0];
-    if (S.tme) {
-        u32 v = static_cast<u32>(tv);
-        tbase = (S.tbp + (v / 32) * 32 * (S.tbw ? S.tbw : 1)) * 64;
-        tin = kTables.in32[v % 32];
-    }
+    const u32 base = RowBase32(S.fbp, S.fbw, y);
+    const u32 tbase = S.tme ? RowBase32(S.tbp, S.tbw, static_cast<u32>(tv)) : 0;
     // Decal, or modulate by 0x80 on every channel, leaves the texel's colour as it is; the
     // alpha is the texel's (with TCC) or the vertex's.
     bool keep = S.tme && (S.tfx == 1 || (S.tfx == 0 && colour == 0x80808080u));
@@ -301,18 +321,14 @@ void PlainRow32(const Setup &S, int cx0, int cols, u32 y, const int *colU, int t
     // Locals, not the set-up's fields: stores into memory could otherwise alias them.
     const u32 mask = S.mask, ux0 = static_cast<u32>(cx0);
     if (keep && !S.zwrite && mask == 0) {  // nothing of the frame's old value survives
-        for (int i = 0; i < cols; i++) {
-            u32 x = ux0 + static_cast<u32>(i), u = static_cast<u32>(colU[i]);
-            u32 c = (vram[(tbase + (u / 64) * 2048 + tin[u % 64]) & kWordMask] & keepMask) | keepAlpha;
-            vram[(base + (x / 64) * 2048 + in[x % 64]) & kWordMask] = c;
-        }
+        for (int i = 0; i < cols; i++)
+            vram[(base + frameCol[i]) & kWordMask] = (vram[(tbase + texCol[i]) & kWordMask] & keepMask) | keepAlpha;
         return;
     }
     if (keep && !S.zwrite) {
         for (int i = 0; i < cols; i++) {
-            u32 x = ux0 + static_cast<u32>(i), u = static_cast<u32>(colU[i]);
-            u32 c = (vram[(tbase + (u / 64) * 2048 + tin[u % 64]) & kWordMask] & keepMask) | keepAlpha;
-            u32 w = (base + (x / 64) * 2048 + in[x % 64]) & kWordMask;
+            u32 c = (vram[(tbase + texCol[i]) & kWordMask] & keepMask) | keepAlpha;
+            u32 w = (base + frameCol[i]) & kWordMask;
             vram[w] = (c & ~mask) | (vram[w] & mask);
         }
         return;
@@ -323,11 +339,10 @@ void PlainRow32(const Setup &S, int cx0, int cols, u32 y, const int *colU, int t
         u32 x = ux0 + static_cast<u32>(i);
         u32 c = colour;
         if (tme) {
-            u32 u = static_cast<u32>(colU[i]);
-            u32 tc = vram[(tbase + (u / 64) * 2048 + tin[u % 64]) & kWordMask];
+            u32 tc = vram[(tbase + texCol[i]) & kWordMask];
             c = keep ? (tc & keepMask) | keepAlpha : Combine(S, colour, tc);
         }
-        u32 w = (base + (x / 64) * 2048 + in[x % 64]) & kWordMask;
+        u32 w = (base + frameCol[i]) & kWordMask;
         vram[w] = (c & ~mask) | (vram[w] & mask);
         if (zwrite) Write(S, Locate(S.zbp, S.fbw, S.zpsm, x, y), zc);
     }
@@ -410,19 +425,11 @@ void RowLanesNarrow(const TriRow &R, int lo, int n, RowBuf &B) { RowLanes(R, lo,
 #undef Splat
 const bool kWideRows = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 
-// Word of a 32-bit pixel in a buffer, from the row's base and arrangement (as Locate finds it).
+// Word of a 32-bit pixel in a buffer, from the row's base (as Locate finds it).
 struct Row32 {
     u32 base;
-    const u16 *in;
-    Row32(u32 bp, u32 bw, u32 y) {
-        y &= 0xFFFF;
-        base = (bp + (y / 32) * 32 * (bw ? bw : 1)) * 64;
-        in = gs_layout::kTables.in32[y % 32];
-    }
-    u32 operator()(u32 x) const {
-        x &= 0xFFFF;
-        return (base + (x / 64) * 2048 + in[x % 64]) & gs_layout::kWordMask;
-    }
+    Row32(u32 bp, u32 bw, u32 y) : base(RowBase32(bp, bw, y & 0xFFFF)) {}
+    u32 operator()(u32 x) const { return (base + ColOff32(x & 0xFFFF)) & gs_layout::kWordMask; }
 };
 
 // The pixels of one row, from the lanes' values. kPlain32: no alpha test, depth test or
@@ -586,6 +593,13 @@ void Sprite(const Setup &S, const GsVertex *v) {
             colU[i] = WrapU(S, tu);
         }
     bool plain = !S.ate && !S.zte && !S.abe;
+    const bool plain32 = plain && S.psm == kPsmCt32 && (!S.tme || S.tpsm == kPsmCt32);
+    u32 frameCol[1024], texCol[1024];
+    if (plain32)
+        for (int i = 0; i < cols; i++) {
+            frameCol[i] = ColOff32(static_cast<u32>(cx0 + i));
+            texCol[i] = S.tme ? ColOff32(static_cast<u32>(colU[i])) : 0;
+        }
     for (int y = ys; y < ye; y++) {
         if (y < S.scy0 || y > S.scy1) {
             gGsPix[kPixScissor] += static_cast<u32>(xe - xs);
@@ -605,8 +619,8 @@ void Sprite(const Setup &S, const GsVertex *v) {
             tv = WrapV(S, tv);
         }
         u32 uy = static_cast<u32>(y);
-        if (plain && S.psm == kPsmCt32 && (!S.tme || S.tpsm == kPsmCt32)) {
-            PlainRow32(S, cx0, cols, uy, colU, tv, r.z, colour);
+        if (plain32) {
+            PlainRow32(S, cx0, cols, uy, frameCol, texCol, tv, r.z, colour);
             gGsPix[kPixWritten] += static_cast<u32>(cols);
             if (S.target) S.target->drawn += static_cast<u32>(cols);
         } else if (plain) {
