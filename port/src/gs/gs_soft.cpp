@@ -600,15 +600,14 @@ void Sprite(const Setup &S, const GsVertex *v) {
             frameCol[i] = ColOff32(static_cast<u32>(cx0 + i));
             texCol[i] = S.tme ? ColOff32(static_cast<u32>(colU[i])) : 0;
         }
-    for (int y = ys; y < ye; y++) {
-        if (y < S.scy0 || y > S.scy1) {
-            gGsPix[kPixScissor] += static_cast<u32>(xe - xs);
-            continue;
-        }
-        gGsPix[kPixScissor] += outside;
-        int tv = 0;
-        if (S.tme) {
+    // Each row's wrapped texel row likewise, before any pixel: the divisions then overlap
+    // instead of each row waiting for its own.
+    const int ry0 = ys > S.scy0 ? ys : S.scy0;
+    int rowV[1024];
+    if (S.tme)
+        for (int y = ry0; y < ye && y <= S.scy1; y++) {
             double fy = dy == 0 ? 0 : (y - static_cast<double>(a.y)) / dy;
+            int tv;
             if (S.fst) {
                 tv = Trunc(a.v + (b.v - a.v) * fy) >> 4;
             } else {
@@ -616,8 +615,15 @@ void Sprite(const Setup &S, const GsVertex *v) {
                 if (r.q != 0) t /= r.q;
                 tv = Trunc(static_cast<double>(static_cast<float>(1u << S.th) * t));
             }
-            tv = WrapV(S, tv);
+            rowV[y - ry0] = WrapV(S, tv);
         }
+    for (int y = ys; y < ye; y++) {
+        if (y < S.scy0 || y > S.scy1) {
+            gGsPix[kPixScissor] += static_cast<u32>(xe - xs);
+            continue;
+        }
+        gGsPix[kPixScissor] += outside;
+        const int tv = S.tme ? rowV[y - ry0] : 0;
         u32 uy = static_cast<u32>(y);
         if (plain32) {
             PlainRow32(S, cx0, cols, uy, frameCol, texCol, tv, r.z, colour);
