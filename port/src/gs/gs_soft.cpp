@@ -474,7 +474,7 @@ void TriRowPixels(const Setup &S, const GsVertex *v, int lo, int n, int y, const
         }
         if (kPlain32) {
             u32 w = frame(static_cast<u32>(x));
-            S.vram[w] = (colour & ~mask) | (S.vram[w] & mask);
+            S.vram[w] = mask ? (colour & ~mask) | (S.vram[w] & mask) : colour;
             if (S.zwrite) {
                 u32 z = TruncU(B.val[0][i] + 0.5);
                 Write(S, Locate(S.zbp, S.fbw, S.zpsm, static_cast<u32>(x), uy), z > S.zmax ? S.zmax : z);
@@ -537,8 +537,10 @@ void Triangle(const Setup &S, const GsVertex *v) {
         auto weight1 = [&](int x) { return ((x0 - x2) * (y - y2) - (y0 - y2) * (x - x2)) / area; };
         // Columns outside the triangle are skipped without a count, so on wide rows only the
         // run where both weights pass is walked.
+        // The bisection waits on one division after another; rows up to 64 columns are cheaper
+        // weighed whole, four columns at a time.
         int lo = xa, hi = xb;
-        if (hi - lo > 8) {
+        if (hi - lo > 64) {
             NarrowTo(weight0, lo, hi);
             NarrowTo(weight1, lo, hi);
         }
