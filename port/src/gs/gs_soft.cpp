@@ -445,10 +445,16 @@ void TriRowPixels(const Setup &S, const GsVertex *v, int lo, int n, int y, const
     const bool rowIn = y >= S.scy0 && y <= S.scy1 && y <= 1023;
     const u32 mask = S.mask, uy = static_cast<u32>(y);
     const Row32 frame(S.fbp, S.fbw, uy);
+    // Locals, not the set-up's fields: stores into memory could otherwise alias them.
+    u32 *const vram = S.vram;
+    const int scx0 = S.scx0, scx1 = S.scx1;
+    const u32 tbp = S.tbp, tbw = S.tbw, wms = S.wms, wmt = S.wmt, texW = S.texW, texH = S.texH;
+    const u32 minu = S.minu, maxu = S.maxu, minv = S.minv, maxv = S.maxv;
+    const u32 alphaOf = S.tcc ? 0 : 0xFF000000u;
     for (int i = 0; i < n; i++) {
         if (!B.pass[i]) continue;
         int x = lo + i;
-        if (!rowIn || x < S.scx0 || x > S.scx1 || x > 1023) {
+        if (!rowIn || x < scx0 || x > scx1 || x > 1023) {
             gGsPix[kPixScissor]++;
             continue;
         }
@@ -460,10 +466,11 @@ void TriRowPixels(const Setup &S, const GsVertex *v, int lo, int n, int y, const
                      static_cast<u32>(Clamp255(Trunc(B.val[kc + 3][i] + 0.5))) << 24;
         if (tme) {
             if (fst) {
-                int tu = WrapU(S, Trunc(B.val[kt][i]) >> 4), tv = WrapV(S, Trunc(B.val[kt + 1][i]) >> 4);
+                int tu = Wrap(Trunc(B.val[kt][i]) >> 4, wms, texW, minu, maxu);
+                int tv = Wrap(Trunc(B.val[kt + 1][i]) >> 4, wmt, texH, minv, maxv);
                 if (kPlain32) {
-                    u32 tc = S.vram[Row32(S.tbp, S.tbw, static_cast<u32>(tv))(static_cast<u32>(tu))];
-                    colour = keepGrey ? (tc & keepMask) | (S.tcc ? 0 : colour & 0xFF000000u) : Combine(S, colour, tc);
+                    u32 tc = vram[Row32(tbp, tbw, static_cast<u32>(tv))(static_cast<u32>(tu))];
+                    colour = keepGrey ? (tc & keepMask) | (colour & alphaOf) : Combine(S, colour, tc);
                 } else {
                     colour = Combine(S, colour, TexelAt(S, tu, tv));
                 }
@@ -474,7 +481,7 @@ void TriRowPixels(const Setup &S, const GsVertex *v, int lo, int n, int y, const
         }
         if (kPlain32) {
             u32 w = frame(static_cast<u32>(x));
-            S.vram[w] = mask ? (colour & ~mask) | (S.vram[w] & mask) : colour;
+            vram[w] = mask ? (colour & ~mask) | (vram[w] & mask) : colour;
             if (S.zwrite) {
                 u32 z = TruncU(B.val[0][i] + 0.5);
                 Write(S, Locate(S.zbp, S.fbw, S.zpsm, static_cast<u32>(x), uy), z > S.zmax ? S.zmax : z);
