@@ -173,11 +173,10 @@ __attribute__((always_inline)) inline u32 CutAddRz(u32 a, u32 b) {
     u32 ea = Exp(a), eb = Exp(b);
     int d = (int)ea - (int)eb;
     if (__builtin_expect((u32)(d + 24) <= 48 && ea + eb > 48, 1)) {
-        int sa = -d - 1, sb = d - 1;
-        sa = sa < 0 ? 0 : sa;
-        sb = sb < 0 ? 0 : sb;
-        u32 r = Bits(_mm_add_round_ss(Lane(a & (~0u << sa)), Lane(b & (~0u << sb)),
-                                      _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+        // The smaller operand loses its lowest gap - 1 bits: ~0 << (gap - 1), taken from the top
+        // half of a 64-bit shift by 31 + (gap - 1) + 1 so that a gap of 0 or less shifts nothing.
+        u32 ma = (u32)((~0ull << (31 - d)) >> 32), mb = (u32)((~0ull << (31 + d)) >> 32);
+        u32 r = Bits(_mm_add_round_ss(Lane(a & ma), Lane(b & mb), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
         if (__builtin_expect(NormalResult(r), 1)) return r;
     }
     Cut(a, b);
