@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -160,6 +161,45 @@ void Console_MtxApplySlow(benchmark::State &st) {
     st.SetItemsProcessed(st.iterations() * kN);
 }
 
+// Host and console loops alternating inside each iteration, so both see the same load on a
+// busy machine: `ratio` is console time over host time, measured in this one run.
+double ThreadNs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+template <class Host, class Console>
+void Paired(benchmark::State &st, Host host, Console console) {
+    double hostNs = 0, consoleNs = 0;
+    for (auto _ : st) {
+        double t0 = ThreadNs();
+        host();
+        double t1 = ThreadNs();
+        console();
+        double t2 = ThreadNs();
+        benchmark::ClobberMemory();
+        hostNs += t1 - t0;
+        consoleNs += t2 - t1;
+    }
+    double n = static_cast<double>(st.iterations()) * kN;
+    st.counters["host_ns"] = hostNs / n;
+    st.counters["console_ns"] = consoleNs / n;
+    st.counters["ratio"] = consoleNs / hostNs;
+}
+void AddChainVsHost(benchmark::State &st) {
+    Paired(st, [] { benchmark::DoNotOptimize(HostAddChain(D().a.data())); },
+           [] { benchmark::DoNotOptimize(ConsoleAddChain(Bits(D().a))); });
+}
+void MulChainVsHost(benchmark::State &st) {
+    Paired(st, [] { benchmark::DoNotOptimize(HostMulChain(D().nearOne.data())); },
+           [] { benchmark::DoNotOptimize(ConsoleMulChain(Bits(D().nearOne))); });
+}
+template <int kOp>
+void MapVsHost(benchmark::State &st) {
+    Paired(st, [] { HostMap<kOp>(D().a.data(), D().b.data(), D().out.data()); },
+           [] { ConsoleMap<kOp>(Bits(D().a), Bits(D().b), Bits(D().out)); });
+}
+
 // The fastest repetition is the least disturbed by other load on the machine.
 double Min(const std::vector<double> &v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
 #define FLOAT_BENCH(fn, name) BENCHMARK(fn)->Name(name)->ComputeStatistics("min", Min)
@@ -178,6 +218,10 @@ FLOAT_BENCH(Console_Map<2>, "Console_DivMap");
 FLOAT_BENCH(Host_MtxApply, "Host_MtxApply");
 FLOAT_BENCH(Console_MtxApplyFast, "Console_MtxApplyFast");
 FLOAT_BENCH(Console_MtxApplySlow, "Console_MtxApplySlow");
+FLOAT_BENCH(AddChainVsHost, "AddChainVsHost");
+FLOAT_BENCH(MulChainVsHost, "MulChainVsHost");
+FLOAT_BENCH(MapVsHost<0>, "AddMapVsHost");
+FLOAT_BENCH(MapVsHost<1>, "MulMapVsHost");
 
 // Prints console/host time ratios after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -187,11 +231,16 @@ public:
         // With --benchmark_repetitions the fastest repetition is used, else the single run.
         for (const Run &r : runs) {
             const std::string &name = r.run_name.function_name;
+            // A paired ratio: the median repetition's (a ratio's min would flatter it).
+            auto ratio = r.counters.find("ratio");
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && ratio != r.counters.end())
+                mRatio[name] = ratio->second.value;
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min") {
                 mTime[name] = r.GetAdjustedRealTime();
                 mFromMin[name] = true;
             } else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !mFromMin[name]) {
                 mTime[name] = r.GetAdjustedRealTime();
+                if (ratio != r.counters.end()) mRatio[name] = ratio->second.value;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -211,11 +260,15 @@ public:
             if (c != mTime.end() && h != mTime.end() && h->second > 0)
                 printf("  %-22s %6.2fx\n", p[0] + 8, c->second / h->second);
         }
+        // Each pair timed alternately inside every iteration: the steadier figure on a busy machine.
+        printf("console time / host float time (alternating in each iteration):\n");
+        for (auto &[name, ratio] : mRatio) printf("  %-22s %6.2fx\n", name.c_str(), ratio);
     }
 
 private:
     std::map<std::string, double> mTime;
     std::map<std::string, bool> mFromMin;
+    std::map<std::string, double> mRatio;
 };
 
 }  // namespace

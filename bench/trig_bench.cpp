@@ -1,6 +1,11 @@
 // Trigonometry throughput: the fast polynomial sine that effects use against the accurate
-// library sine, and the game generator's draws.
+// library sine, and the game generator's draws; the library sine against the host's sinf on
+// the same angles, timed alternately in one run (`ratio`: console time over host time).
 #include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <ctime>
 
 #include "sys/mathf.h"
 #include "sys/rand.h"
@@ -36,6 +41,37 @@ void BM_Sin(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Sin);
+
+double ThreadNs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+void BM_SinVsHost(benchmark::State &state) {
+    constexpr int kBlock = 1024;
+    static u32 angle[kBlock];
+    static float hostAngle[kBlock];
+    for (int i = 0; i < kBlock; i++) {
+        angle[i] = __divsf3(Angle(static_cast<u32>(i)), 0x42C80000);
+        memcpy(&hostAngle[i], &angle[i], 4);
+    }
+    double consoleNs = 0, hostNs = 0;
+    for (auto _ : state) {
+        double t0 = ThreadNs();
+        for (int i = 0; i < kBlock; i++) benchmark::DoNotOptimize(Mathf_Sin(F32(angle[i])));
+        double t1 = ThreadNs();
+        for (int i = 0; i < kBlock; i++) benchmark::DoNotOptimize(sinf(hostAngle[i]));
+        double t2 = ThreadNs();
+        consoleNs += t1 - t0;
+        hostNs += t2 - t1;
+    }
+    double n = static_cast<double>(state.iterations()) * kBlock;
+    state.counters["console_ns"] = consoleNs / n;
+    state.counters["host_ns"] = hostNs / n;
+    state.counters["ratio"] = consoleNs / hostNs;
+}
+BENCHMARK(BM_SinVsHost);
 
 void BM_WrapAngle(benchmark::State &state) {
     u32 i = 0;

@@ -7,6 +7,8 @@
 #include <bit>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "fpu_core.h"
 #include "port/env.h"
 
@@ -133,21 +135,111 @@ __attribute__((noinline)) u32 SlowMul(u32 a, u32 b, FpuSwitch nearest) {
 }
 }  // namespace
 
-u32 __addsf3(u32 a, u32 b) {
+// Add, subtract and multiply come in two builds, chosen once when the program is loaded: the
+// double route (fpu_core.h) and, where the CPU has AVX-512, one single-float instruction that
+// carries toward-zero rounding in itself (no conversions, no MXCSR change). Both give the exact
+// result cut to 24 bits for normal operands and a normal result, and send the rest to the cores.
+namespace {
+u32 AddNarrow(u32 a, u32 b) {
     if (Fast(sFpuAddFast)) return FastCutAdd(a, b);
     return SlowFpuAdd(a, b, kFpuOpAdd);
 }
-
-u32 __subsf3(u32 a, u32 b) {
+u32 SubNarrow(u32 a, u32 b) {
     b ^= kSign;
     if (Fast(sFpuAddFast)) return FastCutAdd(a, b);
     return SlowFpuAdd(a, b, kFpuOpSub);
 }
-
-u32 __mulsf3(u32 a, u32 b) {
+u32 MulNarrow(u32 a, u32 b) {
     if (Fast(sFpuMulFast)) return FastMul(a, b);
     return SlowMul(a, b, kFpuNearest);
 }
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,bmi2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f,bmi2")
+#endif
+
+// Normal and below exponent 255: the results the fast routes may keep.
+inline bool NormalResult(u32 r) { return (r & 0x7FFFFFFFu) - 0x00800001u < 0x7EFFFFFFu; }
+
+inline u32 Bits(__m128 x) { return (u32)_mm_cvtsi128_si32(_mm_castps_si128(x)); }
+inline __m128 Lane(u32 x) { return _mm_castsi128_ps(_mm_cvtsi32_si128((int)x)); }
+
+// FastCutAdd on one instruction: the same operand cut (on the integer patterns), then the sum
+// rounded toward zero, which is the exact sum cut to 24 bits. Overflow gives MAX, as the core.
+__attribute__((always_inline)) inline u32 CutAddRz(u32 a, u32 b) {
+    u32 ea = Exp(a), eb = Exp(b);
+    int d = (int)ea - (int)eb;
+    if (__builtin_expect((u32)(d + 24) <= 48 && ea + eb > 48, 1)) {
+        // The smaller operand loses its lowest gap - 1 bits: ~0 << (gap - 1), taken from the top
+        // half of a 64-bit shift by 31 + (gap - 1) + 1 so that a gap of 0 or less shifts nothing.
+        u32 ma = (u32)((~0ull << (31 - d)) >> 32), mb = (u32)((~0ull << (31 + d)) >> 32);
+        u32 r = Bits(_mm_add_round_ss(Lane(a & ma), Lane(b & mb), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+        if (__builtin_expect(NormalResult(r), 1)) return r;
+    }
+    Cut(a, b);
+    return AddInt(a, b, false);
+}
+
+__attribute__((always_inline)) inline u32 MulRz(u32 a, u32 b) {
+    if ((a & 0x7F800000u) && (b & 0x7F800000u)) {
+        u32 r = Bits(_mm_mul_round_ss(Lane(a), Lane(b), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+        if (__builtin_expect(NormalResult(r), 1)) return r;
+    }
+    return MulInt(a, b, false);
+}
+
+u32 AddWide(u32 a, u32 b) {
+    if (Fast(sFpuAddFast)) return CutAddRz(a, b);
+    return SlowFpuAdd(a, b, kFpuOpAdd);
+}
+u32 SubWide(u32 a, u32 b) {
+    b ^= kSign;
+    if (Fast(sFpuAddFast)) return CutAddRz(a, b);
+    return SlowFpuAdd(a, b, kFpuOpSub);
+}
+u32 MulWide(u32 a, u32 b) {
+    if (Fast(sFpuMulFast)) return MulRz(a, b);
+    return SlowMul(a, b, kFpuNearest);
+}
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+using BinaryOp = u32 (*)(u32, u32);
+
+// Resolvers run while the program is being loaded, before the sanitizers' run time is up.
+__attribute__((no_sanitize("address", "undefined"))) bool HasWide() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("bmi2");
+}
+}  // namespace
+
+extern "C" {
+__attribute__((no_sanitize("address", "undefined"))) static BinaryOp PickAdd() {
+    return HasWide() ? AddWide : AddNarrow;
+}
+__attribute__((no_sanitize("address", "undefined"))) static BinaryOp PickSub() {
+    return HasWide() ? SubWide : SubNarrow;
+}
+__attribute__((no_sanitize("address", "undefined"))) static BinaryOp PickMul() {
+    return HasWide() ? MulWide : MulNarrow;
+}
+}
+
+u32 __addsf3(u32 a, u32 b) __attribute__((ifunc("PickAdd")));
+u32 __subsf3(u32 a, u32 b) __attribute__((ifunc("PickSub")));
+u32 __mulsf3(u32 a, u32 b) __attribute__((ifunc("PickMul")));
+
+int Fpu_WideAvailable() { return HasWide(); }
+u32 Fpu_AddBuild(int wide, u32 a, u32 b) { return wide ? AddWide(a, b) : AddNarrow(a, b); }
+u32 Fpu_SubBuild(int wide, u32 a, u32 b) { return wide ? SubWide(a, b) : SubNarrow(a, b); }
+u32 Fpu_MulBuild(int wide, u32 a, u32 b) { return wide ? MulWide(a, b) : MulNarrow(a, b); }
 
 u32 __divsf3(u32 a, u32 b) {
     Count(kFpuOpDiv);

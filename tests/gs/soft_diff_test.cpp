@@ -17,6 +17,7 @@ struct DiffCase {
     bool formats32;    // 32-bit frame and texture, grey or decal shading (the commonest sprites)
     int count;         // primitives
     u64 seed;
+    float side = 60;   // vertices lie within this many pixels of a random centre
 };
 
 void PrintTo(const DiffCase &c, std::ostream *os) { *os << c.name; }
@@ -92,7 +93,7 @@ Prim RandomPrim(std::mt19937_64 &rng, const DiffCase &c) {
     g.scissor[ctx] = rng() % 2 ? GsScissor{}.set_scax1(511).set_scay1(447)
                                : GsScissor{}.set_scax0(sc & 127).set_scax1(40 + (sc >> 8) % 600)
                                      .set_scay0((sc >> 20) & 127).set_scay1(40 + (sc >> 28) % 600);
-    std::uniform_real_distribution<float> pos(-40, 560), side(-60, 60), unit(-2, 2);
+    std::uniform_real_distribution<float> pos(-40, 560), side(-c.side, c.side), unit(-2, 2);
     float x = std::round(pos(rng) * 16) / 16, y = std::round(pos(rng) * 16) / 16;
     for (GsVertex &v : p.v) {
         v.x = x + std::round(side(rng) * 16) / 16;
@@ -176,6 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DiffCase{"AnyTriangles", kGsDrawTriangle, false, false, false, 2000, 3},
                       DiffCase{"CommonTriangles", kGsDrawTriangle, true, false, true, 2000, 7},
                       DiffCase{"SharedMemory", -1, false, true, false, 2000, 4},
-                      DiffCase{"SharedMemory32", -1, true, true, true, 1000, 6}),
+                      DiffCase{"SharedMemory32", -1, true, true, true, 1000, 6},
+                      // Rows wider than the short-row limit and up to the whole 1024 columns.
+                      DiffCase{"LargeTriangles", kGsDrawTriangle, true, false, true, 150, 8, 700},
+                      DiffCase{"LargeSprites", kGsDrawSprite, true, false, true, 150, 9, 700}),
     [](const ::testing::TestParamInfo<DiffCase> &i) { return std::string(i.param.name); });
 }  // namespace

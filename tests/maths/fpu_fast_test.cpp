@@ -75,17 +75,27 @@ TEST(FastPaths, EqualTheIntegerCores) {
 }
 
 // With the default switches the soft-float names take the fast paths; they must still be the
-// cut add and the plain multiply of the cores.
+// cut add and the plain multiply of the cores, in the build the loader picked and in the other
+// one where this CPU can run it.
 TEST(FastPaths, DefaultEntryPointsEqualTheCores) {
     for (int s = 0; s < 4; s++)
         if (Fpu_SwitchOn((FpuSwitch)s)) GTEST_SKIP() << "a QOR_ float switch is set in this environment";
     Gen g(777);
     int fails = 0;
+    const int builds = Fpu_WideAvailable() ? 2 : 1;
     for (int i = 0; i < 1000000 && fails < 10; i++) {
         u32 a = g.Operand(), b = g.Partner(a);
         if (__addsf3(a, b) != Fpu_CutAdd(a, b, 0)) fails++, ADD_FAILURE() << "add " << Hex(a) << ", " << Hex(b);
         if (__subsf3(a, b) != Fpu_CutAdd(a, b ^ 0x80000000u, 0)) fails++, ADD_FAILURE() << "sub " << Hex(a) << ", " << Hex(b);
         if (__mulsf3(a, b) != Fpu_MulCore(a, b, 0)) fails++, ADD_FAILURE() << "mul " << Hex(a) << ", " << Hex(b);
+        for (int w = 0; w < builds; w++) {
+            if (Fpu_AddBuild(w, a, b) != Fpu_CutAdd(a, b, 0))
+                fails++, ADD_FAILURE() << "add (build " << w << ") " << Hex(a) << ", " << Hex(b);
+            if (Fpu_SubBuild(w, a, b) != Fpu_CutAdd(a, b ^ 0x80000000u, 0))
+                fails++, ADD_FAILURE() << "sub (build " << w << ") " << Hex(a) << ", " << Hex(b);
+            if (Fpu_MulBuild(w, a, b) != Fpu_MulCore(a, b, 0))
+                fails++, ADD_FAILURE() << "mul (build " << w << ") " << Hex(a) << ", " << Hex(b);
+        }
         if (RefVu0_AddBits(a, b) != Fpu_AddCore(a, b, 0)) fails++, ADD_FAILURE() << "vu add " << Hex(a) << ", " << Hex(b);
         if (RefVu0_MulBits(a, b) != Fpu_MulCore(a, b, 0)) fails++, ADD_FAILURE() << "vu mul " << Hex(a) << ", " << Hex(b);
     }

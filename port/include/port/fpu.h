@@ -102,6 +102,13 @@ u32 Fpu_MulCore(u32 a, u32 b, int nearest);
 u32 Fpu_DivCore(u32 a, u32 b, int nearest);
 // The FPU adder: operand cut on the raw patterns, then the add core with `nearest`.
 u32 Fpu_CutAdd(u32 a, u32 b, int nearest);
+// __addsf3, __subsf3 and __mulsf3 are one of two builds, picked when the program loads: the
+// wide one (AVX-512 instructions) where the CPU has them. Tests run both by name; `wide` may be
+// non-zero only when Fpu_WideAvailable() says so.
+int Fpu_WideAvailable();
+u32 Fpu_AddBuild(int wide, u32 a, u32 b);
+u32 Fpu_SubBuild(int wide, u32 a, u32 b);
+u32 Fpu_MulBuild(int wide, u32 a, u32 b);
 
 // The four mode switches, each read from its environment variable once per process (on when
 // the variable's first character is '1').

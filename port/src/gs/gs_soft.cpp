@@ -279,21 +279,41 @@ inline u32 ShadeStq(const Setup &S, u32 colour, float s, float t, float q) {
     if (S.zwrite) Write(S, Locate(S.zbp, S.fbw, S.zpsm, x, y), z > S.zmax ? S.zmax : z);
 }
 
+// The 32-bit arrangement of a page splits into a column part and a row part that add up
+// (blocks and columns both step by a row offset plus a column offset), so a pixel's word is
+// row base + column offset: the columns of a sprite are looked up once, its rows once each.
+struct Split32 {
+    u16 col[64];
+    u16 row[32];
+};
+constexpr Split32 MakeSplit32() {
+    Split32 t{};
+    for (int x = 0; x < 64; x++) t.col[x] = gs_layout::kTables.in32[0][x];
+    for (int y = 0; y < 32; y++) t.row[y] = gs_layout::kTables.in32[y][0];
+    return t;
+}
+constexpr Split32 kSplit32 = MakeSplit32();
+constexpr bool SplitHolds() {
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 64; x++)
+            if (kSplit32.row[y] + kSplit32.col[x] != gs_layout::kTables.in32[y][x]) return false;
+    return true;
+}
+static_assert(SplitHolds());
+
+// Column offset of a 32-bit pixel within its row of pages.
+inline u32 ColOff32(u32 x) { return (x / 64) * 2048 + kSplit32.col[x % 64]; }
+// Row base of a 32-bit buffer: its page row plus the row's part of the arrangement.
+inline u32 RowBase32(u32 bp, u32 bw, u32 y) { return (bp + (y / 32) * 32 * (bw ? bw : 1)) * 64 + kSplit32.row[y % 32]; }
+
 // A row of plain pixels into a 32-bit frame from a 32-bit texture (or none), the commonest
-// sprite: the block and column arrangement looked up from the row's table, as Locate does it.
-void PlainRow32(const Setup &S, int cx0, int cols, u32 y, const int *colU, int tv, u32 z, u32 colour) {
-    using gs_layout::kTables;
+// sprite: words from the row bases and the sprite's column offsets (frame and texel columns).
+void PlainRow32(const Setup &S, int cx0, int cols, u32 y, const u32 *frameCol, const u32 *texCol, int tv, u32 z,
+                u32 colour) {
     using gs_layout::kWordMask;
     u32 *vram = S.vram;
-    u32 base = (S.fbp + (y / 32) * 32 * (S.fbw ? S.fbw : 1)) * 64;
-    const u16 *in = kTables.in32[y % 32];
-    u32 tbase = 0;
-    const u16 *tin = kTables.in32[0];
-    if (S.tme) {
-        u32 v = static_cast<u32>(tv);
-        tbase = (S.tbp + (v / 32) * 32 * (S.tbw ? S.tbw : 1)) * 64;
-        tin = kTables.in32[v % 32];
-    }
+    const u32 base = RowBase32(S.fbp, S.fbw, y);
+    const u32 tbase = S.tme ? RowBase32(S.tbp, S.tbw, static_cast<u32>(tv)) : 0;
     // Decal, or modulate by 0x80 on every channel, leaves the texel's colour as it is; the
     // alpha is the texel's (with TCC) or the vertex's.
     bool keep = S.tme && (S.tfx == 1 || (S.tfx == 0 && colour == 0x80808080u));
@@ -301,18 +321,14 @@ void PlainRow32(const Setup &S, int cx0, int cols, u32 y, const int *colU, int t
     // Locals, not the set-up's fields: stores into memory could otherwise alias them.
     const u32 mask = S.mask, ux0 = static_cast<u32>(cx0);
     if (keep && !S.zwrite && mask == 0) {  // nothing of the frame's old value survives
-        for (int i = 0; i < cols; i++) {
-            u32 x = ux0 + static_cast<u32>(i), u = static_cast<u32>(colU[i]);
-            u32 c = (vram[(tbase + (u / 64) * 2048 + tin[u % 64]) & kWordMask] & keepMask) | keepAlpha;
-            vram[(base + (x / 64) * 2048 + in[x % 64]) & kWordMask] = c;
-        }
+        for (int i = 0; i < cols; i++)
+            vram[(base + frameCol[i]) & kWordMask] = (vram[(tbase + texCol[i]) & kWordMask] & keepMask) | keepAlpha;
         return;
     }
     if (keep && !S.zwrite) {
         for (int i = 0; i < cols; i++) {
-            u32 x = ux0 + static_cast<u32>(i), u = static_cast<u32>(colU[i]);
-            u32 c = (vram[(tbase + (u / 64) * 2048 + tin[u % 64]) & kWordMask] & keepMask) | keepAlpha;
-            u32 w = (base + (x / 64) * 2048 + in[x % 64]) & kWordMask;
+            u32 c = (vram[(tbase + texCol[i]) & kWordMask] & keepMask) | keepAlpha;
+            u32 w = (base + frameCol[i]) & kWordMask;
             vram[w] = (c & ~mask) | (vram[w] & mask);
         }
         return;
@@ -323,11 +339,10 @@ void PlainRow32(const Setup &S, int cx0, int cols, u32 y, const int *colU, int t
         u32 x = ux0 + static_cast<u32>(i);
         u32 c = colour;
         if (tme) {
-            u32 u = static_cast<u32>(colU[i]);
-            u32 tc = vram[(tbase + (u / 64) * 2048 + tin[u % 64]) & kWordMask];
+            u32 tc = vram[(tbase + texCol[i]) & kWordMask];
             c = keep ? (tc & keepMask) | keepAlpha : Combine(S, colour, tc);
         }
-        u32 w = (base + (x / 64) * 2048 + in[x % 64]) & kWordMask;
+        u32 w = (base + frameCol[i]) & kWordMask;
         vram[w] = (c & ~mask) | (vram[w] & mask);
         if (zwrite) Write(S, Locate(S.zbp, S.fbw, S.zpsm, x, y), zc);
     }
@@ -358,6 +373,132 @@ void NarrowTo(W w, int &lo, int &hi) {
     (first ? hi : lo) = pass;
 }
 
+// One triangle row's weights and interpolated values, worked out for a run of columns before
+// any pixel of the row is drawn (they read no memory, so the order of memory accesses stays
+// the reference's). Every lane runs the reference's double expression, operation for operation:
+// vector lanes round as the scalar operations do, and with no fused multiply-add among the
+// enabled instructions nothing is contracted.
+constexpr int kMaxAttr = 8;
+constexpr int kRowCap = 1024 + 4;
+
+struct TriRow {
+    double x1, x2;      // vertex 1 and 2 x
+    double c0, b0;      // weight 0 = (c0 - b0 * (x - x1)) / area
+    double c1, b1;      // weight 1 = (c1 - b1 * (x - x2)) / area
+    double area;
+    int nattr;
+    double a[kMaxAttr][3];  // attribute k at the three vertices
+};
+
+struct RowBuf {
+    alignas(32) double val[kMaxAttr][kRowCap];
+    alignas(32) long long pass[kRowCap];
+};
+
+typedef double D4 __attribute__((vector_size(32)));
+typedef long long L4 __attribute__((vector_size(32)));
+
+#define Splat(d) (D4{(d), (d), (d), (d)})
+
+[[gnu::always_inline]] inline void RowLanes(const TriRow &R, int lo, int n, RowBuf &B) {
+    const D4 x1 = Splat(R.x1), x2 = Splat(R.x2), c0 = Splat(R.c0), b0 = Splat(R.b0), c1 = Splat(R.c1),
+             b1 = Splat(R.b1), area = Splat(R.area), one = Splat(1), eps = Splat(-1e-9), zero = {};
+    for (int i = 0; i < n; i += 4) {
+        D4 x = {static_cast<double>(lo + i), static_cast<double>(lo + i + 1), static_cast<double>(lo + i + 2),
+                static_cast<double>(lo + i + 3)};
+        D4 w0 = (c0 - b0 * (x - x1)) / area;
+        D4 w1 = (c1 - b1 * (x - x2)) / area;
+        D4 w2 = one - w0 - w1;
+        L4 ok = (w0 >= zero) & (w1 >= zero) & (w2 >= eps);
+        __builtin_memcpy(&B.pass[i], &ok, sizeof ok);
+        for (int k = 0; k < R.nattr; k++) {
+            D4 r = w0 * Splat(R.a[k][0]) + w1 * Splat(R.a[k][1]) + w2 * Splat(R.a[k][2]);
+            __builtin_memcpy(&B.val[k][i], &r, sizeof r);
+        }
+    }
+}
+
+__attribute__((target("avx2"))) void RowLanesWide(const TriRow &R, int lo, int n, RowBuf &B) {
+    RowLanes(R, lo, n, B);
+}
+void RowLanesNarrow(const TriRow &R, int lo, int n, RowBuf &B) { RowLanes(R, lo, n, B); }
+#undef Splat
+const bool kWideRows = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+// Word of a 32-bit pixel in a buffer, from the row's base (as Locate finds it).
+struct Row32 {
+    u32 base;
+    Row32(u32 bp, u32 bw, u32 y) : base(RowBase32(bp, bw, y & 0xFFFF)) {}
+    u32 operator()(u32 x) const { return (base + ColOff32(x & 0xFFFF)) & gs_layout::kWordMask; }
+};
+
+// The pixels of one row, from the lanes' values. kPlain32: no alpha test, depth test or
+// blending, and a 32-bit frame and texture (or none).
+template <bool kPlain32>
+void TriRowPixels(const Setup &S, const GsVertex *v, int lo, int n, int y, const RowBuf &B, bool iip, u32 flat,
+                  u32 &written) {
+    const bool tme = S.tme, fst = S.fst;
+    // Attribute slots, in the order Triangle fills them: z, then colour, then texture.
+    const int kc = 1, kt = iip ? 5 : 1;
+    const bool keepGrey = tme && (S.tfx == 1 || (S.tfx == 0 && !iip && flat == 0x80808080u));
+    const u32 keepMask = S.tcc ? 0xFFFFFFFFu : 0xFFFFFFu;
+    const bool rowIn = y >= S.scy0 && y <= S.scy1 && y <= 1023;
+    const u32 mask = S.mask, uy = static_cast<u32>(y);
+    const Row32 frame(S.fbp, S.fbw, uy);
+    // Locals, not the set-up's fields: stores into memory could otherwise alias them.
+    u32 *const vram = S.vram;
+    const int scx0 = S.scx0, scx1 = S.scx1;
+    const u32 tbp = S.tbp, tbw = S.tbw, wms = S.wms, wmt = S.wmt, texW = S.texW, texH = S.texH;
+    const u32 minu = S.minu, maxu = S.maxu, minv = S.minv, maxv = S.maxv;
+    const u32 alphaOf = S.tcc ? 0 : 0xFF000000u;
+    for (int i = 0; i < n; i++) {
+        if (!B.pass[i]) continue;
+        int x = lo + i;
+        if (!rowIn || x < scx0 || x > scx1 || x > 1023) {
+            gGsPix[kPixScissor]++;
+            continue;
+        }
+        u32 colour = flat;
+        if (iip)
+            colour = static_cast<u32>(Clamp255(Trunc(B.val[kc][i] + 0.5))) |
+                     static_cast<u32>(Clamp255(Trunc(B.val[kc + 1][i] + 0.5))) << 8 |
+                     static_cast<u32>(Clamp255(Trunc(B.val[kc + 2][i] + 0.5))) << 16 |
+                     static_cast<u32>(Clamp255(Trunc(B.val[kc + 3][i] + 0.5))) << 24;
+        if (tme) {
+            if (fst) {
+                int tu = Wrap(Trunc(B.val[kt][i]) >> 4, wms, texW, minu, maxu);
+                int tv = Wrap(Trunc(B.val[kt + 1][i]) >> 4, wmt, texH, minv, maxv);
+                if (kPlain32) {
+                    u32 tc = vram[Row32(tbp, tbw, static_cast<u32>(tv))(static_cast<u32>(tu))];
+                    colour = keepGrey ? (tc & keepMask) | (colour & alphaOf) : Combine(S, colour, tc);
+                } else {
+                    colour = Combine(S, colour, TexelAt(S, tu, tv));
+                }
+            } else {
+                colour = ShadeStq(S, colour, static_cast<float>(B.val[kt][i]), static_cast<float>(B.val[kt + 1][i]),
+                                  static_cast<float>(B.val[kt + 2][i]));
+            }
+        }
+        if (kPlain32) {
+            u32 w = frame(static_cast<u32>(x));
+            vram[w] = mask ? (colour & ~mask) | (vram[w] & mask) : colour;
+            if (S.zwrite) {
+                u32 z = TruncU(B.val[0][i] + 0.5);
+                Write(S, Locate(S.zbp, S.fbw, S.zpsm, static_cast<u32>(x), uy), z > S.zmax ? S.zmax : z);
+            }
+            written++;
+            continue;
+        }
+        u32 z = TruncU(B.val[0][i] + 0.5);
+        if (!S.ate && !S.zte && !S.abe) {
+            PlainPixel(S, static_cast<u32>(x), uy, z, colour);
+            written++;
+        } else {
+            Pixel(S, static_cast<u32>(x), uy, z, colour);
+        }
+    }
+}
+
 void Triangle(const Setup &S, const GsVertex *v) {
     double x0 = v[0].x, y0 = v[0].y, x1 = v[1].x, y1 = v[1].y, x2 = v[2].x, y2 = v[2].y;
     double area = (y2 - y0) * (x1 - x0) - (y1 - y0) * (x2 - x0);
@@ -369,53 +510,58 @@ void Triangle(const Setup &S, const GsVertex *v) {
     bool iip = gGs.prim.iip();
     u32 flat = Colour(v[2]);
     const bool plain = !S.ate && !S.zte && !S.abe;
+    const bool plain32 = plain && S.psm == kPsmCt32 && (!S.tme || (S.fst && S.tpsm == kPsmCt32));
+    TriRow R;
+    R.x1 = x1;
+    R.x2 = x2;
+    R.b0 = y2 - y1;
+    R.b1 = y0 - y2;
+    R.area = area;
+    R.nattr = 0;
+    auto attr = [&](double a, double b, double c) {
+        R.a[R.nattr][0] = a, R.a[R.nattr][1] = b, R.a[R.nattr][2] = c;
+        R.nattr++;
+    };
+    attr(v[0].z, v[1].z, v[2].z);
+    if (iip) {
+        attr(v[0].r, v[1].r, v[2].r);
+        attr(v[0].g, v[1].g, v[2].g);
+        attr(v[0].b, v[1].b, v[2].b);
+        attr(v[0].a, v[1].a, v[2].a);
+    }
+    if (S.tme && S.fst) {
+        attr(v[0].u, v[1].u, v[2].u);
+        attr(v[0].v, v[1].v, v[2].v);
+    } else if (S.tme) {
+        attr(v[0].s, v[1].s, v[2].s);
+        attr(v[0].t, v[1].t, v[2].t);
+        attr(v[0].q, v[1].q, v[2].q);
+    }
+    thread_local RowBuf B;
+    u32 written = 0;
     for (int y = ya; y <= yb; y++) {
         auto weight0 = [&](int x) { return ((x2 - x1) * (y - y1) - (y2 - y1) * (x - x1)) / area; };
         auto weight1 = [&](int x) { return ((x0 - x2) * (y - y2) - (y0 - y2) * (x - x2)) / area; };
         // Columns outside the triangle are skipped without a count, so on wide rows only the
         // run where both weights pass is walked.
+        // The bisection waits on one division after another; rows up to 64 columns are cheaper
+        // weighed whole, four columns at a time.
         int lo = xa, hi = xb;
-        if (hi - lo > 8) {
+        if (hi - lo > 64) {
             NarrowTo(weight0, lo, hi);
             NarrowTo(weight1, lo, hi);
         }
-        for (int x = lo; x <= hi; x++) {
-            double w0 = weight0(x);
-            double w1 = weight1(x);
-            double w2 = 1 - w0 - w1;
-            if (!(w0 >= 0 && w1 >= 0 && w2 >= -1e-9)) continue;
-            if (!InScissor(S, x, y)) {
-                gGsPix[kPixScissor]++;
-                continue;
-            }
-            auto lerp = [&](double a, double b, double c) { return w0 * a + w1 * b + w2 * c; };
-            u32 colour = flat;
-            if (iip)
-                colour = static_cast<u32>(Clamp255(Trunc(lerp(v[0].r, v[1].r, v[2].r) + 0.5))) |
-                         static_cast<u32>(Clamp255(Trunc(lerp(v[0].g, v[1].g, v[2].g) + 0.5))) << 8 |
-                         static_cast<u32>(Clamp255(Trunc(lerp(v[0].b, v[1].b, v[2].b) + 0.5))) << 16 |
-                         static_cast<u32>(Clamp255(Trunc(lerp(v[0].a, v[1].a, v[2].a) + 0.5))) << 24;
-            if (S.tme) {
-                if (S.fst) {
-                    int u = Trunc(lerp(v[0].u, v[1].u, v[2].u)), tv = Trunc(lerp(v[0].v, v[1].v, v[2].v));
-                    colour = Combine(S, colour, Texel(S, u >> 4, tv >> 4));
-                } else {
-                    float s = static_cast<float>(lerp(v[0].s, v[1].s, v[2].s));
-                    float t = static_cast<float>(lerp(v[0].t, v[1].t, v[2].t));
-                    float q = static_cast<float>(lerp(v[0].q, v[1].q, v[2].q));
-                    colour = ShadeStq(S, colour, s, t, q);
-                }
-            }
-            u32 z = TruncU(lerp(v[0].z, v[1].z, v[2].z) + 0.5);
-            if (plain) {
-                PlainPixel(S, static_cast<u32>(x), static_cast<u32>(y), z, colour);
-                gGsPix[kPixWritten]++;
-                if (S.target) S.target->drawn++;
-            } else {
-                Pixel(S, static_cast<u32>(x), static_cast<u32>(y), z, colour);
-            }
-        }
+        if (hi < lo) continue;
+        int n = hi - lo + 1;
+        R.c0 = (x2 - x1) * (y - y1);
+        R.c1 = (x0 - x2) * (y - y2);
+        if (kWideRows) RowLanesWide(R, lo, n, B);
+        else RowLanesNarrow(R, lo, n, B);
+        if (plain32) TriRowPixels<true>(S, v, lo, n, y, B, iip, flat, written);
+        else TriRowPixels<false>(S, v, lo, n, y, B, iip, flat, written);
     }
+    gGsPix[kPixWritten] += written;
+    if (S.target) S.target->drawn += written;
 }
 
 void Sprite(const Setup &S, const GsVertex *v) {
@@ -456,15 +602,21 @@ void Sprite(const Setup &S, const GsVertex *v) {
             colU[i] = WrapU(S, tu);
         }
     bool plain = !S.ate && !S.zte && !S.abe;
-    for (int y = ys; y < ye; y++) {
-        if (y < S.scy0 || y > S.scy1) {
-            gGsPix[kPixScissor] += static_cast<u32>(xe - xs);
-            continue;
+    const bool plain32 = plain && S.psm == kPsmCt32 && (!S.tme || S.tpsm == kPsmCt32);
+    u32 frameCol[1024], texCol[1024];
+    if (plain32)
+        for (int i = 0; i < cols; i++) {
+            frameCol[i] = ColOff32(static_cast<u32>(cx0 + i));
+            texCol[i] = S.tme ? ColOff32(static_cast<u32>(colU[i])) : 0;
         }
-        gGsPix[kPixScissor] += outside;
-        int tv = 0;
-        if (S.tme) {
+    // Each row's wrapped texel row likewise, before any pixel: the divisions then overlap
+    // instead of each row waiting for its own.
+    const int ry0 = ys > S.scy0 ? ys : S.scy0;
+    int rowV[1024];
+    if (S.tme)
+        for (int y = ry0; y < ye && y <= S.scy1; y++) {
             double fy = dy == 0 ? 0 : (y - static_cast<double>(a.y)) / dy;
+            int tv;
             if (S.fst) {
                 tv = Trunc(a.v + (b.v - a.v) * fy) >> 4;
             } else {
@@ -472,11 +624,18 @@ void Sprite(const Setup &S, const GsVertex *v) {
                 if (r.q != 0) t /= r.q;
                 tv = Trunc(static_cast<double>(static_cast<float>(1u << S.th) * t));
             }
-            tv = WrapV(S, tv);
+            rowV[y - ry0] = WrapV(S, tv);
         }
+    for (int y = ys; y < ye; y++) {
+        if (y < S.scy0 || y > S.scy1) {
+            gGsPix[kPixScissor] += static_cast<u32>(xe - xs);
+            continue;
+        }
+        gGsPix[kPixScissor] += outside;
+        const int tv = S.tme ? rowV[y - ry0] : 0;
         u32 uy = static_cast<u32>(y);
-        if (plain && S.psm == kPsmCt32 && (!S.tme || S.tpsm == kPsmCt32)) {
-            PlainRow32(S, cx0, cols, uy, colU, tv, r.z, colour);
+        if (plain32) {
+            PlainRow32(S, cx0, cols, uy, frameCol, texCol, tv, r.z, colour);
             gGsPix[kPixWritten] += static_cast<u32>(cols);
             if (S.target) S.target->drawn += static_cast<u32>(cols);
         } else if (plain) {
