@@ -495,6 +495,9 @@ constexpr u32 kBtlObjFlagVisible = 1u << 1;
 constexpr u32 kBtlObjFlagVariant = 1u << 30;
 // Address of the object's k-th character file (k 0..2), 0 when it has none.
 GAddr BtlObj_GetCharaFile(BtlObj *obj, int k);
+// The node a held body is held by, and the object-contact normal of the frame (1 when there is one).
+int BtlObj_GetHoldNode(BtlObj *obj);
+int BtlObj_GetContactNormal(BtlObj *obj, Vec4 *out);
 // Moves the body volumes to the point at once (no sweep from the old place).
 void BtlObjBody_Warp(BtlObj *obj, const Vec4 *pos);
 // The movement the chains lag behind this frame.

@@ -86,3 +86,8 @@ PENDING void DemoCam_PlayObjAnim(int side, int anim) { PENDING_NOTE(2, side, ani
 PENDING int DemoCam_IsInUse() { return 0; }
 PENDING void DemoCam_SetScaleHeight(int) {}
 PENDING const u8 *BtlObj_TalkTable(int) { return nullptr; }
+
+// No fighter camera cuts, hold nodes or object contacts yet: the root, no contact.
+PENDING void ChrCam_EndCut(BtlMgrChr *) {}
+PENDING int BtlObj_GetHoldNode(BtlObj *) { return 0; }
+PENDING int BtlObj_GetContactNormal(BtlObj *, Vec4 *) { return 0; }
