@@ -6,6 +6,7 @@
 #pragma once
 #include "battle/btl_char.h"
 #include "battle/krv_balance.h"
+#include "battle/tag_battle.h"
 
 struct BattleMember;
 
@@ -81,3 +82,6 @@ void BtlMember_ClearQueuedDamage(BtlChar *chr);
 using BtlMemberRuleFn = const KrvBalanceRule *(*)(int chara, int online);
 void BtlMember_SetRulesForTest(BtlMemberRuleFn fn);
 void BtlMember_SetCharaTableForTest(const s32 *rows);
+// Tests: the side's health rule (null asks the tag layer again).
+using BtlMemberHealthRuleFn = const TagHealthRule *(*)(int actor);
+void BtlMember_SetHealthRuleForTest(BtlMemberHealthRuleFn fn);

@@ -22,6 +22,9 @@ constexpr int kBar = 10000;
 // Test seams; the game reads the balance tables and the manager header's character table.
 BtlMemberRuleFn sRules = nullptr;
 const s32 *sCharaRows = nullptr;
+BtlMemberHealthRuleFn sHealthRule = nullptr;
+
+const TagHealthRule *HealthRule(int actor) { return sHealthRule ? sHealthRule(actor) : TagBattle_HealthRule(actor); }
 
 const KrvBalanceRule *Rule(int chara) {
     int c = chara > 255 ? 255 : chara;
@@ -42,7 +45,7 @@ s32 CharaWord(int chara, int k) {
 BtlMemberGauge &G(BtlChar *chr) { return BtlChar_ActiveMember(chr)->gauge; }
 bool ValidMember(int n) { return n >= 0 && n < kBtlMembers; }
 bool RuleFrozen(BtlChar *chr) {
-    const TagHealthRule *r = TagBattle_HealthRule(chr->player);
+    const TagHealthRule *r = HealthRule(chr->player);
     return r && r->frozen;
 }
 int Health(BtlChar *chr, int n) { return ValidMember(n) ? chr->members[n].gauge.health : 0; }
@@ -83,6 +86,7 @@ int ComboTimer(int damage) {
 
 void BtlMember_SetRulesForTest(BtlMemberRuleFn fn) { sRules = fn; }
 void BtlMember_SetCharaTableForTest(const s32 *rows) { sCharaRows = rows; }
+void BtlMember_SetHealthRuleForTest(BtlMemberHealthRuleFn fn) { sHealthRule = fn; }
 
 // ---- access ----
 
@@ -249,7 +253,7 @@ int BtlMember_BaseMaximum(BtlChar *chr, int m) {
 int BtlMember_HealingMaximum(BtlChar *chr, int m) {
     if (!ValidMember(m)) return 0;
     int max = chr->members[m].gauge.healthMax;
-    if (!TagBattle_HealthRule(chr->player)) return max;
+    if (!HealthRule(chr->player)) return max;
     int base = BtlMember_BaseMaximum(chr, m);
     return max < base ? max : base;
 }
@@ -258,7 +262,7 @@ void BtlMember_LoadParams(BtlChar *chr, int m, int init, f32 healthPct, int vari
     if (!ValidMember(m)) return;
     BtlMember &mb = chr->members[m];
     BtlMemberGauge &g = mb.gauge;
-    const TagHealthRule *r = TagBattle_HealthRule(chr->player);
+    const TagHealthRule *r = HealthRule(chr->player);
     const KrvBalanceRule *bal = Rule(mb.chara);
     int base = BtlMember_BaseMaximum(chr, m);
     if (init) {
