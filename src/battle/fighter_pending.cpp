@@ -129,15 +129,22 @@ PENDING int BtlCharApi_ObjTestAttr(int, int) { return 0; }
 PENDING int BtlCharApi_ObjGetAttrKind(int, int) { return 0; }
 PENDING int BtlCharApi_GetPartnerObjId(int) { return -1; }
 
-// The fighters' poses and end flags as the battle sequence uses them: poses are reached at once,
-// nobody is down and no fighter decides the battle.
+// The fighters' poses and end flags as the battle sequence uses them: poses are reached at once
+// and no fighter decides the battle.
 PENDING void BtlCtrl_StartEntrance(int) {}
 PENDING void BtlCtrl_EndEntrance(int) {}
 PENDING int BtlCtrl_IsPoseReached(int) { return 1; }
 PENDING void BtlCtrl_StartWinPose(int) {}
 PENDING void BtlCtrl_StartLosePose(int) {}
 PENDING int BtlCtrl_TestFlag7(int) { return 0; }
-PENDING int BtlCtrl_IsTeamDead(int) { return 0; }
+// A team is down when every one of its fighter's members is (no fighter: nobody is down).
+PENDING int BtlCtrl_IsTeamDead(int side) {
+    BtlChar *c = BtlChar_FindBySide(side);
+    if (!c) return 0;
+    for (int i = 0; i < c->memberCount && i < kBtlMembers; ++i)
+        if (c->members[i].gauge.health > 0) return 0;
+    return 1;
+}
 PENDING int BtlCharApi_AnyHasFlag128() { return 0; }
 PENDING int BtlCharApi_HasMemberUnk70(int) { return 0; }
 
