@@ -412,10 +412,12 @@ void BtlMove_ApplyGravity(BtlChar *chr) {
 
 f32 BtlMove_CalcJumpSpeed(f32 height) {
     f32 a = kZero;
-    do {
+    // A bounded count: an infinite height would never drop below zero.
+    for (int i = 0; i < 100000; ++i) {
         height -= a;
         a += kBtlGravityStep;
-    } while (height >= kZero);
+        if (!(height >= kZero)) break;
+    }
     return -(a + ((height / a + kOne) * kBtlGravityStep - kBtlGravityStep));
 }
 

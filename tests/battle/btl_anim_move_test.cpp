@@ -165,6 +165,13 @@ TEST_F(MoveTest, JumpSpeedOfZeroHeight) {
     EXPECT_NEAR(H(BtlMove_CalcJumpSpeed(kZero)), -0.6944444f, 1e-6f);
 }
 
+TEST_F(MoveTest, SpeedsOfAnInfiniteHeightStillReturn) {
+    const f32 inf = F32(0x7F800000);
+    EXPECT_LE(H(BtlMove_CalcVerticalSpeed(inf, kZero)), 7.4074063f);
+    BtlMove_CalcJumpSpeed(inf);
+    BtlMove_CalcJumpSpeed(F32(0x7FC00000));  // NaN
+}
+
 TEST_F(MoveTest, VerticalSpeedStaysWithinItsLimit) {
     for (float h : {-5000.0f, -20.0f, 0.0f, 20.0f, 5000.0f}) {
         float v = H(BtlMove_CalcVerticalSpeed(F(h), kZero));
