@@ -259,3 +259,76 @@ TEST_F(MoveTest, ClipToRadiusFindsTheCrossing) {
     EXPECT_EQ(BtlMove_ClipToRadius(&out, &from, &from, F(300.0f)), 0);
 }
 }  // namespace
+
+namespace {
+TEST_F(AnimTest, SubLayerPromotionAndKeepingPlays) {
+    BtlAnim_Play(c, 3, kZero);
+    c->stall = 4;
+    BtlAnim_PlayKeep(c, 6, kZero);
+    EXPECT_EQ(c->anim.cur, 6);
+    EXPECT_EQ(c->stall, 4) << "playing keeping leaves the stall count";
+    EXPECT_TRUE(BtlChar_TestFlag(c, 44));
+    BtlAnim_PlaySub(c, 9);
+    EXPECT_EQ(c->anim.sub, 9);
+    EXPECT_EQ(c->anim.cur, 6);
+    BtlAnim_RequestSubToMain(c);
+    BtlAnim_FlushSubToMain(c);
+    EXPECT_EQ(c->anim.cur, 9);
+    EXPECT_EQ(c->stall, 0);
+    EXPECT_FALSE(BtlChar_TestFlag(c, 47));
+}
+
+TEST_F(AnimTest, SuppressedBlendsStartAtOnce) {
+    BtlAnim_SetBlend(c, F(0.5f));
+    BtlChar_SetHeldFlag(c, 55);
+    BtlAnim_ApplyBlend(c);
+    EXPECT_FALSE(BtlChar_TestFlag(c, 50));
+    EXPECT_EQ(c->blendTime.bits, 0u);
+    EXPECT_EQ(obj->anim.blend.bits, 0u);
+    BtlChar_ClearFlag(c, 55);
+    BtlAnim_SetBlend(c, F(0.5f));
+    BtlAnim_ApplyBlend(c);
+    EXPECT_GT(H(obj->anim.blend), 0.0f);
+    EXPECT_LT(H(obj->anim.blend), 1.0f) << "lowered once by its step";
+}
+
+struct WarpCase {
+    const char *name;
+    void (*warp)(BtlChar *);
+    float oppYaw;
+    float wantX, wantZ;
+};
+void PrintTo(const WarpCase &w, std::ostream *os) { *os << w.name; }
+class Warps : public MoveTest, public ::testing::WithParamInterface<WarpCase> {};
+
+TEST_P(Warps, BesideTheOpponent) {
+    const WarpCase &wc = GetParam();
+    BtlChar *o = BtlChar_Get(1);
+    BtlChar_SetHeldFlag(c, 5);
+    o->pose.pos = Vec4{F(100.0f), kZero, F(50.0f), kOne};
+    o->pose.rot = Vec4{kZero, F(wc.oppYaw), kZero, kZero};
+    o->pose.vel = Vec4{};
+    BtlChar_ClearSnapshots(o);
+    wc.warp(c);
+    EXPECT_NEAR(H(c->pose.pos.x), wc.wantX, 1e-3f);
+    EXPECT_NEAR(H(c->pose.pos.z), wc.wantZ, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Move, Warps,
+    ::testing::Values(WarpCase{"behind one facing +z", [](BtlChar *c) { BtlMove_WarpBehindOpponent(c, F(20.0f)); }, 0.0f,
+                               100.0f, 30.0f},
+                      WarpCase{"in front of one facing +z",
+                               [](BtlChar *c) { BtlMove_WarpInFrontOfOpponent(c, F(20.0f)); }, 0.0f, 100.0f, 70.0f},
+                      WarpCase{"behind one facing +x", [](BtlChar *c) { BtlMove_WarpBehindOpponent(c, F(20.0f)); },
+                               1.5707964f, 80.0f, 50.0f}),
+    [](const auto &info) { return Name(info.param.name); });
+
+TEST_F(MoveTest, WarpsNeedALockedOpponent) {
+    BtlChar_ClearFlag(c, 5);
+    c->pose.pos = Vec4{F(1.0f), kZero, kZero, kOne};
+    BtlMove_WarpBehindOpponent(c, kZero);
+    BtlMove_SnapToOpponent(c);
+    EXPECT_EQ(H(c->pose.pos.x), 1.0f);
+}
+}  // namespace

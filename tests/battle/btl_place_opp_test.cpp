@@ -4,6 +4,7 @@
 
 #include "battle/btl_opp.h"
 #include "battle/btl_place.h"
+#include "battle/stage.h"
 #include "btl_char_fixture.h"
 
 namespace {
@@ -138,5 +139,51 @@ TEST_F(PlaceTest, WarpOutsideItsActionsKeepsTheRequest) {
     EXPECT_EQ(a->pose.pos.x.bits, before.x.bits);
     EXPECT_TRUE(BtlChar_TestFlag(a, 252));
     EXPECT_TRUE(BtlChar_TestFlag(a, 253));
+}
+}  // namespace
+
+namespace {
+TEST_F(PlaceTest, SavedPlacementComesBackWithItsFlags) {
+    a->pose.pos = P(7, -2, 9);
+    a->pose.rot = Vec4{kZero, F(0.5f), kZero, kZero};
+    BtlChar_SetHeldFlag(a, 15);
+    BtlChar_ClearFlag(a, 14);
+    BtlChar_SavePlacement(a);
+    a->pose.pos = P(0, 0, 0);
+    BtlChar_ClearFlag(a, 15);
+    BtlChar_SetHeldFlag(a, 14);
+    BtlChar_SetFlag(a, 245);
+    BtlChar_PlaceSaved(a);
+    EXPECT_EQ(H(a->pose.pos.x), 7.0f);
+    EXPECT_EQ(H(a->pose.yaw), 0.5f);
+    EXPECT_TRUE(BtlChar_TestFlag(a, 15));
+    EXPECT_FALSE(BtlChar_TestFlag(a, 14));
+    EXPECT_TRUE(BtlChar_TestFlag(a, 16));
+}
+
+TEST_F(PlaceTest, PlacementsRunOnlyOnTheirRequest) {
+    a->pose.pos = P(3, 3, 3);
+    BtlChar_PlaceRestart(a);
+    BtlChar_PlaceCenter(a);
+    BtlChar_PlaceCenterHigh(a);
+    BtlChar_PlaceSaved(a);
+    BtlChar_PlaceRelative(a);
+    BtlChar_PlaceOnPath(a);
+    EXPECT_EQ(H(a->pose.pos.x), 3.0f);
+    BtlChar_SetFlag(a, 244);
+    BtlChar_PlaceCenter(a);
+    Vec4 want, rot;
+    BtlStage_GetPlace(&want, &rot);
+    EXPECT_EQ(a->pose.pos.x.bits, want.x.bits);
+}
+
+TEST_F(PlaceTest, SpacingByMode) {
+    BtlChar_ClearFlag(a, 19);
+    EXPECT_EQ(H(BtlChar_GetSpacing(a, 0)), 30.0f);
+    EXPECT_EQ(H(BtlChar_GetSpacing(a, 2)), 30.0f);
+    EXPECT_EQ(H(BtlChar_GetSpacing(a, 3)), 0.0f);
+    BtlChar_SetHeldFlag(a, 19);
+    EXPECT_EQ(H(BtlChar_GetSpacing(a, 0)), 40.0f);
+    EXPECT_EQ(H(BtlChar_GetSpacing(a, 1)), 30.0f);
 }
 }  // namespace
