@@ -359,3 +359,57 @@ TEST_F(MemberTest, QueuedDamageFlushDealsTheRestToTheOpponent) {
     EXPECT_EQ(a->queue.total, 0);
 }
 }  // namespace
+
+namespace {
+static inline u32 gDrainFlags[414];
+
+// The attacker's animation opens the drain gate (flag bit 0x8) at frame 5.
+class QueueDrain : public MemberTest {
+protected:
+    void SetUp() override {
+        MemberTest::SetUp();
+        FakeWorld::withObjects = true;
+        for (BtlObj &o : FakeWorld::objs) o = BtlObj{};
+        gDrainFlags[12] = 0x8;
+        BtlChar_Header()->animFlags = Port_Addr(gDrainFlags);
+        a = BtlChar_Get(0), t = BtlChar_Get(1);
+        a->anim.cur = 12;
+        FakeWorld::objs[0].anim.frame = F32(0x40A00000);  // 5.0
+    }
+    void TearDown() override {
+        BtlChar_Header()->animFlags = 0;
+        MemberTest::TearDown();
+    }
+    BtlChar *a = nullptr, *t = nullptr;
+};
+
+TEST_F(QueueDrain, HealthAndKiFlowFromTargetToAttacker) {
+    a->members[0].gauge.health = 20000, a->members[0].gauge.ki = 10000;
+    t->members[0].gauge.health = 50000, t->members[0].gauge.ki = 250;
+    a->queue.drainHealth = 1000, a->queue.drainHealthStep = 333;
+    a->queue.drainKi = 900, a->queue.drainKiStep = 400;
+    a->queue.drainFrom = 2;
+    BtlMembers_UpdateQueuedDamage();
+    EXPECT_EQ(t->members[0].gauge.health, 50000 - 333) << "no rounding to tens";
+    EXPECT_EQ(a->members[0].gauge.health, 20333);
+    EXPECT_EQ(a->queue.drainHealth, 667);
+    EXPECT_EQ(t->members[0].gauge.ki, 0);
+    EXPECT_EQ(a->members[0].gauge.ki, 10250) << "only what the target had";
+    EXPECT_EQ(a->queue.drainKi, 500);
+    EXPECT_EQ(t->react.queueHitTimer, 30);
+}
+
+TEST_F(QueueDrain, ClosedGateOrFlag316) {
+    t->members[0].gauge.health = 50000;
+    a->members[0].gauge.health = 20000;
+    a->queue.drainHealth = 1000, a->queue.drainHealthStep = 300;
+    a->queue.drainFrom = 5;  // not below the drain frame
+    BtlMembers_UpdateQueuedDamage();
+    EXPECT_EQ(t->members[0].gauge.health, 50000);
+    a->queue.drainFrom = 0;
+    BtlChar_SetHeldFlag(a, 316);
+    BtlMembers_UpdateQueuedDamage();
+    EXPECT_EQ(t->members[0].gauge.health, 49700);
+    EXPECT_EQ(a->members[0].gauge.health, 20000) << "flag 316: no gain";
+}
+}  // namespace
