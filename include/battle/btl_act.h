@@ -30,6 +30,7 @@ int BtlParam_GetAuraKind(BtlChar *chr);
 int BtlParam_GetUnk2(BtlChar *chr);
 f32 BtlParam_GetUnkC7Scale(BtlChar *chr);
 int BtlParam_GetFlags2(BtlChar *chr);
+int BtlParam_GetFlags(BtlChar *chr);
 int BtlParam_GetCount80(BtlChar *chr);
 int BtlParam_GetUnk82(BtlChar *chr);
 // How much of a blow the fighter takes (1.0 plain).

@@ -38,6 +38,7 @@ PENDING int BtlAct_CanQueueTechnique(BtlChar *, int) { return 0; }
 PENDING int BtlParam_GetUnk2(BtlChar *) { return 0; }
 PENDING f32 BtlParam_GetUnkC7Scale(BtlChar *) { return kOne; }
 PENDING int BtlParam_GetFlags2(BtlChar *) { return 0; }
+PENDING int BtlParam_GetFlags(BtlChar *) { return 0; }
 PENDING int BtlParam_GetCount80(BtlChar *) { return 0; }
 PENDING int BtlParam_GetUnk82(BtlChar *) { return 0; }
 PENDING f32 BtlParam_GetDamageTakenScale(BtlChar *) { return kOne; }

@@ -91,3 +91,10 @@ PENDING const u8 *BtlObj_TalkTable(int) { return nullptr; }
 PENDING void ChrCam_EndCut(BtlMgrChr *) {}
 PENDING int BtlObj_GetHoldNode(BtlObj *) { return 0; }
 PENDING int BtlObj_GetContactNormal(BtlObj *, Vec4 *) { return 0; }
+// No body lean is drawn yet.
+PENDING void BtlObj_SetLean(BtlObj *, const Quat *) {}
+// No character look limits yet: the head never turns.
+PENDING int BtlObj_GetLookLimits(BtlObj *, BtlObjLookLimits *out) {
+    *out = BtlObjLookLimits{};
+    return 0;
+}

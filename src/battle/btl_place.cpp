@@ -11,6 +11,7 @@
 #include "battle/tag_battle.h"
 #include "btl_char_private.h"
 #include "btl_fvec_private.h"
+#include "port/mathf.h"
 #include "sys/quat.h"
 #include "vu0/vu0.h"
 
@@ -106,6 +107,15 @@ void BtlChar_PoseToObj(BtlChar *chr, int keepRoot) {
     // Sub-millimetre moves keep the old position so a standing object stays bit-identical.
     obj->xf.pos = fv::Len(fv::Sub(np, old)) < F32(0x3A83126F) ? old : np;
     BtlObjXf_Update(obj);
+}
+
+void BtlChar_UpdateLean(BtlChar *chr) {
+    BtlObj *obj = BtlChar_GetObj(chr);
+    if (!obj) return;
+    Vec4 e{-chr->pose.leanX, kZero, chr->pose.leanZ, kZero};
+    Quat q;
+    Quat_FromEuler(&q, &e);
+    BtlObj_SetLean(obj, &q);
 }
 
 void BtlChar_ApplyRootYaw(BtlChar *chr) {
@@ -366,4 +376,119 @@ void BtlChars_UpdateHold() {
         if (BtlChar_TestFlag(c, 151)) held = c;
     }
     if (holder && held && holder != held) HoldPair(holder, held);
+}
+
+// ---- head look ----
+
+namespace {
+constexpr f32 kDeg = F32(0x3C8EFA35);  // pi / 180
+
+Vec4 Rotate(const Vec4 &v, const Vec4 &axis, f32 angle) {
+    Quat q;
+    Quat_FromAxisAngle(&q, axis.x, axis.y, axis.z, angle);
+    Mtx44 m;
+    Quat_ToMtx(&m, &q);
+    Vec4 in{v.x, v.y, v.z, kZero}, out;
+    Mtx_MulVec3(&out, &m, &in);
+    return out;
+}
+Quat RotX(f32 a) {
+    Quat q;
+    Quat_FromAxisAngle(&q, kOne, kZero, kZero, a);
+    return q;
+}
+Quat RotY(f32 a) {
+    Quat q;
+    Quat_FromAxisAngle(&q, kZero, kOne, kZero, a);
+    return q;
+}
+
+// Both look rotations, or false when the head cannot be read.
+bool LookRotations(BtlObj *obj, bool simple, const BtlObjLookLimits &lim, const Vec4 &dirIn, Quat *head, Quat *neck,
+                   f32 *yawL, f32 *pitchL) {
+    BObjNode *h = BtlObj_GetNode(obj, 46);
+    if (!h) return false;
+    Mtx44 inv;
+    Mtx_InverseRT(&inv, &h->world);
+    Vec4 q;
+    Vec4 d{dirIn.x, dirIn.y, dirIn.z, kZero};
+    Mtx_MulVec3(&q, &inv, &d);
+    if (!simple) q = Rotate(q, Vec4{kOne, kZero, kZero, kZero}, f32::fromInt(lim.neckPitch) * kDeg);
+    q = fv::Norm(q, kZero);
+    *yawL = Port_atan2f(-q.x, -q.z);
+    *pitchL = fv::Abs(*yawL) * F32(0x3E4CCCCD) - Port_asinf(BtlUtil_ClampF(q.y, kMinusOne, kOne));
+    f32 up = f32::fromInt(lim.upMax) * kDeg, down = -(f32::fromInt(lim.downMax) * kDeg);
+    f32 side = f32::fromInt(lim.yawMax) * kDeg;
+    if (simple) {
+        f32 p = BtlUtil_ClampF(*pitchL, down, up), y = BtlUtil_ClampF(*yawL, -side, side);
+        *head = RotY(y);
+        *neck = RotX(f32::fromInt(lim.headPitch) * kDeg - p);
+        return true;
+    }
+    Vec4 yAxis{kZero, kOne, kZero, kZero};
+    Vec4 axis = fv::Norm(Vec4{q.y * yAxis.z - q.z * yAxis.y, q.z * yAxis.x - q.x * yAxis.z,
+                              q.x * yAxis.y - q.y * yAxis.x, kZero},
+                         kZero);
+    f32 m = fv::Abs(Port_atan2f(-q.x, -q.z)) * q.y * F32(0xBE4CCCCD) - Port_asinf(BtlUtil_ClampF(q.y, kMinusOne, kOne));
+    if (m > up) q = Rotate(q, axis, m - up);
+    if (m < down) q = Rotate(q, axis, m - down);
+    Vec4 headUp{inv.row[1].x, inv.row[1].y, inv.row[1].z, kZero};
+    for (const Vec4 &ax : {headUp, yAxis}) {
+        f32 a = Port_atan2f(-q.x, -q.z);
+        if (a < -side) q = Rotate(q, ax, -side - a);
+        if (a > side) q = Rotate(q, ax, side - a);
+    }
+    Vec4 fwd{kZero, kZero, kMinusOne, kZero};
+    Quat r;
+    Quat_FromVectors(&r, &fwd, &q, kHalf);
+    Quat hp = RotX(f32::fromInt(lim.headPitch) * kDeg * kHalf), np = RotX(f32::fromInt(lim.neckPitch) * kDeg * kHalf);
+    Quat_Mul(&r, &r, &hp);
+    Quat_Mul(&r, &np, &r);
+    *head = *neck = r;
+    return true;
+}
+}  // namespace
+
+void BtlChar_UpdateHead(BtlChar *chr) {
+    if (BtlParam_GetFlags(chr) & 0x20) return;
+    BtlObj *obj = BtlChar_GetObj(chr);
+    if (!obj) return;
+    BtlCtlLook &l = chr->look;
+    const bool simple = BtlChar_ActiveMember(chr)->chara == 153;
+    const bool locked = BtlChar_TestFlag(chr, 5), blocked = BtlChar_TestFlag(chr, 172);
+    Vec4 d, oo;
+    BtlOpp_GetDelta(chr, &d);
+    BtlOpp_GetUnk15A0(chr, &oo);
+    Vec4 t = fv::Norm(fv::Sub(fv::Add(d, l.offset), oo), kZero);
+    const f32 k3 = F32(0x3E99999A), k7 = F32(0x3F333333);  // 0.3, 0.7
+    l.dir = l.snap ? t : fv::Add(fv::Scale(t, k3), fv::Scale(l.dir, k7));
+    l.dir.w = kZero;
+
+    f32 target = kZero;
+    BtlObjLookLimits lim;
+    Quat head, neck;
+    f32 yawL, pitchL;
+    BtlObj_GetLookLimits(obj, &lim);  // without limits the head stays straight
+    if (blocked || (l.enabled && !locked) ||
+        !LookRotations(obj, simple, lim, l.dir, &head, &neck, &yawL, &pitchL)) {
+        l.tracking = 0;
+    } else {
+        f32 wy = simple ? (l.tracking ? F32(0x40200000) : F32(0x3FE66666)) : (l.tracking ? F32(0x3FE66666) : F32(0x3FC00000));
+        f32 wp = simple ? (l.tracking ? F32(0x3FA66666) : F32(0x3F4CCCCD)) : (l.tracking ? kOne : F32(0x3F19999A));
+        bool inside = fv::Abs(yawL) < wy && fv::Abs(pitchL) < wp;
+        if (!inside) {
+            l.tracking = 0;
+        } else {
+            if (!l.tracking && fv::Abs(BtlUtil_WrapAngle(Port_atan2f(d.x, d.z) - chr->pose.yaw)) < F32(0x3FC90FDB))
+                l.tracking = 1;
+            if (l.tracking) {
+                obj->look.target[0] = head;
+                obj->look.target[1] = neck;
+                for (int n : {46, 47})
+                    if (BObjNode *node = BtlObj_GetNode(obj, n)) node->flags &= ~1u;
+                target = l.enabled && locked && !blocked ? kOne : kZero;
+            }
+        }
+    }
+    for (f32 &w : obj->look.weight) w = l.snap ? target : w + (target - w) * k3;
 }

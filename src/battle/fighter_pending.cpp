@@ -22,10 +22,7 @@ PENDING int BtlCharApi_IsInTechnique(int) { return 0; }
 PENDING f32 BtlCharApi_GetActionFrame(int) { return kZero; }
 PENDING int BtlCharApi_TestFlagA4(int) { return 0; }
 
-// The fighter's other parts until they are built: no head look, lean, partner object, effects or
-// sounds act.
-PENDING void BtlChar_UpdateLean(BtlChar *) {}
-PENDING void BtlChar_UpdateHead(BtlChar *) {}
+// The fighter's other parts until they are built: no partner object, effects or sounds act.
 PENDING void BtlPartner_Update(BtlChar *) {}
 PENDING void BtlPartner_UpdateEvents(BtlChar *) {}
 PENDING void BtlPartner_Release(BtlChar *chr) { chr->partner.active = 0; }

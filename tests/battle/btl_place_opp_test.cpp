@@ -5,6 +5,7 @@
 #include "battle/btl_opp.h"
 #include "battle/btl_place.h"
 #include "battle/stage.h"
+#include "vu0/vu0.h"
 #include "btl_char_fixture.h"
 
 namespace {
@@ -186,4 +187,49 @@ TEST_F(PlaceTest, SpacingByMode) {
     EXPECT_EQ(H(BtlChar_GetSpacing(a, 0)), 40.0f);
     EXPECT_EQ(H(BtlChar_GetSpacing(a, 1)), 30.0f);
 }
+}  // namespace
+
+namespace {
+static inline BObjNode gHead;
+
+struct LookCase {
+    const char *name;
+    float yaw;  // the fighter's; its head faces +z, the opponent stands ahead of the head
+    int wantTracking;
+    float wantWeight;
+};
+void PrintTo(const LookCase &c, std::ostream *os) { *os << c.name; }
+class HeadLook : public PlaceTest, public ::testing::WithParamInterface<LookCase> {};
+
+TEST_P(HeadLook, StartsOnlyWithTheOpponentWithinAQuarterTurn) {
+    const LookCase &lc = GetParam();
+    FakeWorld::withObjects = true;
+    for (BtlObj &o : FakeWorld::objs) o = BtlObj{};
+    gHead = BObjNode{};
+    Mtx_StoreIdentity(&gHead.world);
+    Mtx_RotateY(&gHead.world, &gHead.world, F(3.14159265f));
+    FakeWorld::objs[0].nodes[46] = Port_Addr(&gHead);
+    a->pose.pos = P(0, 0, 0);
+    a->pose.yaw = F(lc.yaw);
+    b->pose.pos = P(0, 0, 100);
+    BtlChar_ClearSnapshots(b);
+    BtlChar_SetHeldFlag(a, 5);
+    a->look = BtlCtlLook{};
+    a->look.enabled = 1;
+    a->look.snap = 1;
+    BtlChar_UpdateHead(a);
+    EXPECT_EQ(a->look.tracking, lc.wantTracking);
+    EXPECT_EQ(H(FakeWorld::objs[0].look.weight[0]), lc.wantWeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Look, HeadLook,
+                         ::testing::Values(LookCase{"opponent ahead", 0.0f, 1, 1.0f},
+                                           LookCase{"opponent behind the fighter", 3.14159265f, 0, 0.0f},
+                                           LookCase{"opponent just past a quarter turn", 1.6f, 0, 0.0f}),
+                         [](const auto &info) {
+                             std::string n = info.param.name;
+                             for (char &ch : n)
+                                 if (ch == ' ') ch = '_';
+                             return n;
+                         });
 }  // namespace
