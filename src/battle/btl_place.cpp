@@ -333,11 +333,18 @@ f32 BtlChar_GetSpacing(BtlChar *chr, int mode) {
 // ---- hold ----
 
 namespace {
+// World position of a node of the fighter's object (the character API's answer without one).
+void NodePos(BtlChar *chr, int node, Vec4 *out) {
+    BtlObj *obj = BtlChar_GetObj(chr);
+    if (BObjNode *n = obj ? BtlObj_GetNode(obj, node) : nullptr) return Mtx_GetTrans(out, &n->world);
+    BtlCharApi_GetNodePos(chr->objId, node, out);
+}
+
 void HoldPair(BtlChar *holder, BtlChar *held) {
     Vec4 h, k;
-    BtlCharApi_GetNodePos(holder->objId, 52, &h);
+    NodePos(holder, 52, &h);
     BtlObj *heldObj = BtlChar_GetObj(held);
-    BtlCharApi_GetNodePos(held->objId, heldObj ? BtlObj_GetHoldNode(heldObj) : 0, &k);
+    NodePos(held, heldObj ? BtlObj_GetHoldNode(heldObj) : 0, &k);
     BtlChar *mover;
     Vec4 d;
     if (BtlChar_TestFlag(holder, 155)) {

@@ -233,3 +233,59 @@ INSTANTIATE_TEST_SUITE_P(Look, HeadLook,
                              return n;
                          });
 }  // namespace
+
+namespace {
+static inline BtlBound gBound[2];
+static inline BObjNode gRoot[2], gHand;
+
+struct HoldCase {
+    const char *name;
+    bool flag52;
+    float blend;  // the held body's hold factor
+    float wantX;
+};
+void PrintTo(const HoldCase &c, std::ostream *os) { *os << c.name; }
+class Hold : public PlaceTest, public ::testing::WithParamInterface<HoldCase> {};
+
+// The holder's hand (node 52) is at x = 10; the held body's hold node (its root) at x = 50.
+TEST_P(Hold, TheHeldBodyGoesToTheHand) {
+    const HoldCase &hc = GetParam();
+    FakeWorld::withObjects = true;
+    for (int i = 0; i < 2; ++i) {
+        BtlObj &o = FakeWorld::objs[i];
+        o = BtlObj{};
+        gBound[i] = BtlBound{};
+        gBound[i].last = 1;
+        gRoot[i] = BObjNode{};
+        gRoot[i].rot = Vec4{kZero, kZero, kZero, kOne};
+        o.bounds = Port_Addr(&gBound[i]);
+        o.nodes[0] = Port_Addr(&gRoot[i]);
+    }
+    gHand = BObjNode{};
+    Mtx_StoreIdentity(&gHand.world);
+    gHand.world.row[3] = P(10, 0, 0);
+    FakeWorld::objs[0].nodes[52] = Port_Addr(&gHand);
+    b->pose.pos = P(50, 0, 0);
+    b->scale = kOne;
+    BtlChar_PoseToObj(b, 0);
+    BtlObjPose_CalcMatrices(&FakeWorld::objs[1]);
+    BtlChar_SetHeldFlag(a, 139);
+    BtlChar_SetHeldFlag(b, 151);
+    if (hc.flag52) BtlChar_SetHeldFlag(b, 52);
+    FakeWorld::objs[1].anim.blend = F(hc.blend);
+    BtlChars_UpdateHold();
+    EXPECT_EQ(H(b->pose.pos.x), hc.wantX);
+    EXPECT_TRUE(BtlChar_TestFlag(b, 35));
+}
+
+INSTANTIATE_TEST_SUITE_P(Place, Hold,
+                         ::testing::Values(HoldCase{"flag 52 with factor 1 stays", true, 1.0f, 50.0f},
+                                           HoldCase{"flag 52 with factor 0.5 goes half way", true, 0.5f, 30.0f},
+                                           HoldCase{"without flag 52 the factor is not read", false, 1.0f, 10.0f}),
+                         [](const auto &info) {
+                             std::string n = info.param.name;
+                             for (char &ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
+}  // namespace
