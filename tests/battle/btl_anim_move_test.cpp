@@ -332,3 +332,32 @@ TEST_F(MoveTest, WarpsNeedALockedOpponent) {
     EXPECT_EQ(H(c->pose.pos.x), 1.0f);
 }
 }  // namespace
+
+namespace {
+struct CircleCase {
+    const char *name;
+    float speed;
+    int wantCut;
+    float wantZ;
+};
+void PrintTo(const CircleCase &c, std::ostream *os) { *os << c.name; }
+class Circle : public MoveTest, public ::testing::WithParamInterface<CircleCase> {};
+
+// Straight at the opponent 100 ahead (base yaw 0): the step stops at the goal point.
+TEST_P(Circle, StepIsCutShortAtTheGoal) {
+    const CircleCase &cc = GetParam();
+    BtlChar *o = BtlChar_Get(1);
+    c->pose.pos = Vec4{kZero, kZero, kZero, kOne};
+    c->pose.yaw = c->pose.pitch = kZero;
+    o->pose.pos = Vec4{kZero, kZero, F(100.0f), kOne};
+    BtlChar_ClearSnapshots(o);
+    EXPECT_EQ(BtlMove_CircleOpponent(c, 0, 0, kZero, F(cc.speed)), cc.wantCut);
+    EXPECT_EQ(H(c->pose.pos.z), cc.wantZ);
+    EXPECT_EQ(c->pose.pos.w.bits, kOne.bits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Move, Circle,
+                         ::testing::Values(CircleCase{"short step", 10.0f, 0, 10.0f},
+                                           CircleCase{"long step stops at the goal", 150.0f, 1, 100.0f}),
+                         [](const auto &info) { return Name(info.param.name); });
+}  // namespace
