@@ -24,4 +24,3 @@ void BtlChar_SetUnk1310(BtlChar *chr, const Vec4 *v);
 void BtlChar_ResetUnk1310(BtlChar *chr);
 // The object's body point (its current body sphere's centre; the pose position without one).
 void BtlChar_GetBodyPoint(BtlChar *chr, Vec4 *out);
-

@@ -10,8 +10,8 @@
 #include "battle/btl_anim.h"
 #include "battle/btl_opp.h"
 #include "battle/btl_stat.h"
-#include "battle/tag_battle.h"
 #include "battle/btl_util.h"
+#include "battle/tag_battle.h"
 #include "port/memory.h"
 
 namespace {

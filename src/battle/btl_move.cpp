@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 
+#include "battle/battle.h"
 #include "battle/btl_act.h"
 #include "battle/btl_anim.h"
 #include "battle/btl_input.h"
@@ -12,7 +13,6 @@
 #include "battle/btl_util.h"
 #include "battle/eft_hit.h"
 #include "battle/krv_balance.h"
-#include "battle/battle.h"
 #include "battle/stage.h"
 #include "battle/tag_battle.h"
 #include "btl_char_private.h"
@@ -22,14 +22,14 @@
 namespace {
 constexpr f32 kPi = F32(0x40490FDB);
 constexpr f32 kHalfPi = F32(0x3FC90FDB);
-constexpr f32 kBrakeStep = F32(0x3F6D0979);   // 0.9259258
-constexpr f32 kVertLimit = F32(0x40ED0979);   // 7.4074063
+constexpr f32 kBrakeStep = F32(0x3F6D0979);     // 0.9259258
+constexpr f32 kVertLimit = F32(0x40ED0979);     // 7.4074063
 constexpr f32 kImpulseDecay = F32(0x3F1E0650);  // 0.617284
-constexpr f32 kLeanLimit = F32(0x3FC7C82B);   // 1.5607961
-constexpr f32 kBobStep = F32(0x3DD6774E);     // 0.10471974
-constexpr f32 kSmall = F32(0x3A83126E);       // 0.001
-constexpr f32 kSmall2 = F32(0x3C23D70A);      // 0.01
-constexpr f32 kAnyHeading = F32(0xC0C90FDB);  // -6.2831855
+constexpr f32 kLeanLimit = F32(0x3FC7C82B);     // 1.5607961
+constexpr f32 kBobStep = F32(0x3DD6774E);       // 0.10471974
+constexpr f32 kSmall = F32(0x3A83126E);         // 0.001
+constexpr f32 kSmall2 = F32(0x3C23D70A);        // 0.01
+constexpr f32 kAnyHeading = F32(0xC0C90FDB);    // -6.2831855
 constexpr f32 k200 = F32(0x43480000);
 
 BtlPose &P(BtlChar *chr) { return chr->pose; }
@@ -337,8 +337,7 @@ int BtlMove_CircleOpponent(BtlChar *chr, int side, int lead, f32 baseYaw, f32 sp
     return cutShort;
 }
 
-void BtlMove_CalcApproachPoint(BtlChar *chr, Vec4 *out, Vec4 *outTarget, f32 dist, f32 angle, f32 distScale,
-                               f32 lead) {
+void BtlMove_CalcApproachPoint(BtlChar *chr, Vec4 *out, Vec4 *outTarget, f32 dist, f32 angle, f32 distScale, f32 lead) {
     Vec4 t, v;
     BtlOpp_GetTargetPos(chr, &t);
     BtlOpp_GetVelocity(chr, &v);
@@ -539,7 +538,8 @@ void BtlMove_ClampToStage(BtlChar *chr) {
 void BtlMove_DeflectAtStageLimit(BtlChar *chr, int back) {
     BtlPose &p = P(chr);
     if (BtlChar_TestFlag(chr, 20) && fv::LenXZ(p.pos) != kZero) {
-        f32 yaw = p.pos.x * p.vel.z > p.pos.z * p.vel.x ? Port_atan2f(p.pos.z, -p.pos.x) : Port_atan2f(-p.pos.z, p.pos.x);
+        f32 yaw =
+            p.pos.x * p.vel.z > p.pos.z * p.vel.x ? Port_atan2f(p.pos.z, -p.pos.x) : Port_atan2f(-p.pos.z, p.pos.x);
         if (back) yaw += kPi;
         p.yaw = Wrap(yaw);
     }

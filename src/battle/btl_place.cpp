@@ -326,7 +326,7 @@ f32 BtlChar_GetSpacing(BtlChar *chr, int mode) {
     BtlChar *o = BtlOpp_Get(chr);
     f32 s = Height(chr) + (o ? Height(o) : kZero);
     if (mode == 0 && BtlChar_TestFlag(chr, 19)) return s + F32(0x42200000);  // 40.0
-    if (mode >= 0 && mode <= 2) return s + F32(0x41F00000);                   // 30.0
+    if (mode >= 0 && mode <= 2) return s + F32(0x41F00000);                  // 30.0
     return s;
 }
 
@@ -433,9 +433,9 @@ bool LookRotations(BtlObj *obj, bool simple, const BtlObjLookLimits &lim, const 
         return true;
     }
     Vec4 yAxis{kZero, kOne, kZero, kZero};
-    Vec4 axis = fv::Norm(Vec4{q.y * yAxis.z - q.z * yAxis.y, q.z * yAxis.x - q.x * yAxis.z,
-                              q.x * yAxis.y - q.y * yAxis.x, kZero},
-                         kZero);
+    Vec4 axis = fv::Norm(
+        Vec4{q.y * yAxis.z - q.z * yAxis.y, q.z * yAxis.x - q.x * yAxis.z, q.x * yAxis.y - q.y * yAxis.x, kZero},
+        kZero);
     f32 m = fv::Abs(Port_atan2f(-q.x, -q.z)) * q.y * F32(0xBE4CCCCD) - Port_asinf(BtlUtil_ClampF(q.y, kMinusOne, kOne));
     if (m > up) q = Rotate(q, axis, m - up);
     if (m < down) q = Rotate(q, axis, m - down);
@@ -476,11 +476,11 @@ void BtlChar_UpdateHead(BtlChar *chr) {
     Quat head, neck;
     f32 yawL, pitchL;
     BtlObj_GetLookLimits(obj, &lim);  // without limits the head stays straight
-    if (blocked || (l.enabled && !locked) ||
-        !LookRotations(obj, simple, lim, l.dir, &head, &neck, &yawL, &pitchL)) {
+    if (blocked || (l.enabled && !locked) || !LookRotations(obj, simple, lim, l.dir, &head, &neck, &yawL, &pitchL)) {
         l.tracking = 0;
     } else {
-        f32 wy = simple ? (l.tracking ? F32(0x40200000) : F32(0x3FE66666)) : (l.tracking ? F32(0x3FE66666) : F32(0x3FC00000));
+        f32 wy = simple ? (l.tracking ? F32(0x40200000) : F32(0x3FE66666))
+                        : (l.tracking ? F32(0x3FE66666) : F32(0x3FC00000));
         f32 wp = simple ? (l.tracking ? F32(0x3FA66666) : F32(0x3F4CCCCD)) : (l.tracking ? kOne : F32(0x3F19999A));
         bool inside = fv::Abs(yawL) < wy && fv::Abs(pitchL) < wp;
         if (!inside) {

@@ -107,7 +107,7 @@ f32 BtlStat_EvalCurve(int level, int row) {
     if (row < 0 || row >= 14) return kZero;
     const f32 *r = gBtlStatCurve[row];
     if (level >= 0) return r[1] + (f32::fromInt(level) / F32(0x42A00000)) * (r[0] - r[1]);  // 80.0
-    return r[1] + (f32::fromInt(level) / F32(0xC1A00000)) * (r[2] - r[1]);                   // -20.0
+    return r[1] + (f32::fromInt(level) / F32(0xC1A00000)) * (r[2] - r[1]);                  // -20.0
 }
 
 int BtlStat_GetLevel0(BtlChar *chr) { return Level(chr, 0, 2); }

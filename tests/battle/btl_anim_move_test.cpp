@@ -316,8 +316,8 @@ TEST_P(Warps, BesideTheOpponent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Move, Warps,
-    ::testing::Values(WarpCase{"behind one facing +z", [](BtlChar *c) { BtlMove_WarpBehindOpponent(c, F(20.0f)); }, 0.0f,
-                               100.0f, 30.0f},
+    ::testing::Values(WarpCase{"behind one facing +z", [](BtlChar *c) { BtlMove_WarpBehindOpponent(c, F(20.0f)); },
+                               0.0f, 100.0f, 30.0f},
                       WarpCase{"in front of one facing +z",
                                [](BtlChar *c) { BtlMove_WarpInFrontOfOpponent(c, F(20.0f)); }, 0.0f, 100.0f, 70.0f},
                       WarpCase{"behind one facing +x", [](BtlChar *c) { BtlMove_WarpBehindOpponent(c, F(20.0f)); },

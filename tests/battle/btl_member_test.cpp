@@ -38,11 +38,11 @@ protected:
 struct DamageCase {
     const char *name;
     int amount, flags;
-    int health;       // active member's health before
-    int hitsBefore;   // combo hits before the blow
-    int mode;         // battle mode
-    int ownAbility;   // -1 none
-    int oppAbility;   // -1 none
+    int health;      // active member's health before
+    int hitsBefore;  // combo hits before the blow
+    int mode;        // battle mode
+    int ownAbility;  // -1 none
+    int oppAbility;  // -1 none
     bool fightOn;
     int wantDealt, wantHealth, wantHits;
     bool wantKnockOut;
@@ -227,24 +227,36 @@ TEST_P(Gauges, ChangeTheActiveMember) {
 INSTANTIATE_TEST_SUITE_P(
     Members, Gauges,
     ::testing::Values(
-        GaugeCase{"drain more than there is", [](BtlChar *c) { return BtlMember_DrainKi(c, 30000); }, 20000, 500,
-                  false, 20000, 0, 0},
-        GaugeCase{"drain below one does nothing", [](BtlChar *c) { return BtlMember_DrainKi(c, 0); }, 20000, 500,
-                  false, 0, 20000, 500},
-        GaugeCase{"add past the top returns the excess", [](BtlChar *c) { return BtlMember_AddKi(c, 30000); },
-                  80000, 0, false, 10000, 100000, 0},
-        GaugeCase{"spend in max power without force", [](BtlChar *c) { return BtlMember_SpendKi(c, 5000, 0); },
-                  20000, 9000, true, 0, 20000, 9000},
+        GaugeCase{"drain more than there is", [](BtlChar *c) { return BtlMember_DrainKi(c, 30000); }, 20000, 500, false,
+                  20000, 0, 0},
+        GaugeCase{"drain below one does nothing", [](BtlChar *c) { return BtlMember_DrainKi(c, 0); }, 20000, 500, false,
+                  0, 20000, 500},
+        GaugeCase{"add past the top returns the excess", [](BtlChar *c) { return BtlMember_AddKi(c, 30000); }, 80000, 0,
+                  false, 10000, 100000, 0},
+        GaugeCase{"spend in max power without force", [](BtlChar *c) { return BtlMember_SpendKi(c, 5000, 0); }, 20000,
+                  9000, true, 0, 20000, 9000},
         GaugeCase{"spend in max power with force", [](BtlChar *c) { return BtlMember_SpendKi(c, 5000, 1); }, 20000,
                   9000, true, 0, 15000, 0},
         GaugeCase{"spend more than there is", [](BtlChar *c) { return BtlMember_SpendKi(c, 30000, 0); }, 20000, 0,
                   false, 1, 0, 0},
-        GaugeCase{"transform ki in max power", [](BtlChar *c) { Krv_SpendTransformKi(c, 10000); return 0; }, 20000,
-                  9000, true, 0, 20000, 6000},
-        GaugeCase{"max power caps at 30,000", [](BtlChar *c) { BtlMember_AddMaxPower(c, 9000); return 0; }, 0,
-                  25000, false, 0, 0, 30000},
-        GaugeCase{"max power set clamps", [](BtlChar *c) { BtlMember_SetMaxPower(c, -4); return 0; }, 0, 25000,
-                  false, 0, 0, 0}),
+        GaugeCase{"transform ki in max power",
+                  [](BtlChar *c) {
+                      Krv_SpendTransformKi(c, 10000);
+                      return 0;
+                  },
+                  20000, 9000, true, 0, 20000, 6000},
+        GaugeCase{"max power caps at 30,000",
+                  [](BtlChar *c) {
+                      BtlMember_AddMaxPower(c, 9000);
+                      return 0;
+                  },
+                  0, 25000, false, 0, 0, 30000},
+        GaugeCase{"max power set clamps",
+                  [](BtlChar *c) {
+                      BtlMember_SetMaxPower(c, -4);
+                      return 0;
+                  },
+                  0, 25000, false, 0, 0, 0}),
     [](const auto &info) { return Name(info.param.name); });
 
 // ---- reserve pool and switch targets ----
@@ -295,7 +307,7 @@ struct SwitchCase {
     const char *name;
     int count, active, target;
     int down;  // -1 none
-    int set;  // -1: read only
+    int set;   // -1: read only
     int wantTarget, wantKept;
 };
 void PrintTo(const SwitchCase &c, std::ostream *os) { *os << c.name; }

@@ -5,8 +5,8 @@
 #include "battle/btl_opp.h"
 #include "battle/btl_place.h"
 #include "battle/stage.h"
-#include "vu0/vu0.h"
 #include "btl_char_fixture.h"
+#include "vu0/vu0.h"
 
 namespace {
 f32 F(float v) { return F32(std::bit_cast<u32>(v)); }

@@ -54,14 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
                 -20},
         ModCase{"a penalty counts outside max power", [](BtlChar *c) { BtlStat_SetPenalty(c, 1, 0, -5); }, false, 1,
                 -5},
-        ModCase{"a penalty is ignored in max power", [](BtlChar *c) { BtlStat_SetPenalty(c, 1, 0, -5); }, true, 1,
-                0},
+        ModCase{"a penalty is ignored in max power", [](BtlChar *c) { BtlStat_SetPenalty(c, 1, 0, -5); }, true, 1, 0},
         ModCase{"adding wraps as a signed byte",
-                [](BtlChar *c) { BtlStat_SetBase(c, 2, 0, 120, 0), BtlStat_SetBase(c, 2, 0, 10, 1); }, false, 2,
-                -20},
+                [](BtlChar *c) { BtlStat_SetBase(c, 2, 0, 120, 0), BtlStat_SetBase(c, 2, 0, 10, 1); }, false, 2, -20},
         ModCase{"frame and timed add up",
-                [](BtlChar *c) { BtlStat_SetFrameMod(c, 2, 3, 0), BtlStat_SetTimed(c, 2, 1, 4, 0, 30); }, false, 2,
-                7},
+                [](BtlChar *c) { BtlStat_SetFrameMod(c, 2, 3, 0), BtlStat_SetTimed(c, 2, 1, 4, 0, 30); }, false, 2, 7},
         ModCase{"ability 113 adds 3 per missing bar",
                 [](BtlChar *c) {
                     BtlMemberGauge &g = c->members[0].gauge;
