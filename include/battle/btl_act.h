@@ -26,6 +26,25 @@ int BtlParam_GetUnk70(BtlChar *chr);
 int BtlParam_GetUnk72(BtlChar *chr);
 int BtlParam_GetUnkAD(BtlChar *chr);
 int BtlParam_GetAuraKind(BtlChar *chr);
+// Byte 2 of the parameters, the scale at 0xC7, the second flag word and the shot limits.
+int BtlParam_GetUnk2(BtlChar *chr);
+f32 BtlParam_GetUnkC7Scale(BtlChar *chr);
+int BtlParam_GetFlags2(BtlChar *chr);
+int BtlParam_GetFlags(BtlChar *chr);
+int BtlParam_GetCount80(BtlChar *chr);
+int BtlParam_GetUnk82(BtlChar *chr);
+// How much of a blow the fighter takes (1.0 plain).
+f32 BtlParam_GetDamageTakenScale(BtlChar *chr);
+// The modifier kind (1 timed, 2, 3, 4) the skill of slot 0 or 1 uses; 0 none.
+int BtlSkill_GetStatKind(BtlChar *chr, int slot);
+// The placement n of technique slot `slot` of a fighter: offsets from the stage place.
+void BtlSuper_GetStagePlacement(BtlChar *chr, int slot, int n, Vec4 *pos, Vec4 *rot);
+// The clash exchange of the fighter: 1 with its path number and index; and whether it is on the
+// exchange's second side.
+int TagClash_GetExchange(BtlChar *chr, int *path, int *index);
+int TagClash_ExchangeSide(BtlChar *chr);
+// The action's update of the frame.
+void BtlAct_Update(BtlChar *chr);
 // Hits and clashes of the frame.
 void BtlColl_ClearActionBits(BtlChar *chr);
 void BtlColl_UpdateGround(BtlChar *chr);

@@ -40,6 +40,8 @@ int DemoCam_OwnedBy(GAddr anim, BtlObj *obj);
 // The fighter camera's per-frame steps.
 struct BtlMgrChr;
 void ChrCam_StartCut(BtlMgrChr *chr);
+// Ends the fighter camera's running cut.
+void ChrCam_EndCut(BtlMgrChr *chr);
 void ChrCam_UpdateDemo(BtlMgrChr *chr);
 void ChrCam_UpdateInput(BtlMgrChr *chr);
 void ChrCam_Update(BtlMgrChr *chr);

@@ -227,7 +227,8 @@ void BtlAnim_SetObjRate(BtlChar *chr, f32 rate);
 void BtlAnim_SetRate(BtlChar *chr, f32 rate);
 // Movement.
 void BtlMove_UpdateAction(BtlChar *chr);
-void BtlMove_PushOut(BtlChar *chr);
+// 1 when it moved the fighter out of its opponent.
+int BtlMove_PushOut(BtlChar *chr);
 void BtlMove_ApplyOrbit(BtlChar *chr);
 void BtlMove_ClampToStage(BtlChar *chr);
 void BtlMove_UpdateAnimVoice(BtlChar *chr);
@@ -269,8 +270,8 @@ int BtlCharApi_IsSkillStart(int objId);
 // ---- gauges the battle loop reads and heals (actor numbers) ----
 int BtlCharApi_GetHp(int actor);
 int BtlCharApi_GetHpMax(int actor);
-// Adds health to the actor's active member.
-void BtlMember_AddHealth(int actor, int amount);
+// Adds health to the actor's active member (BtlMember_AddHealth of its fighter).
+void BtlCharApi_AddHealth(int actor, int amount);
 
 // ---- queries the battle scene asks by object id ----
 int BtlCharApi_IsFighter(int objId);
@@ -347,3 +348,11 @@ void BtlCtrl_UseTechnique(int side, int slot);
 void BtlCtrl_ForceFlag11x(int side, int on);
 // The fighter's body radius (object id).
 f32 BtlCharApi_GetRadius(int objId);
+// The fighter's centre height and the body value at 0xFF8 (0 without fighter).
+f32 BtlCharApi_GetCenterHeight(int objId);
+f32 BtlCharApi_GetBodyUnkFF8(int objId);
+// Non-zero while the fighter is in a skill; its charged frame during a rush technique.
+int BtlCharApi_IsInSkill(int objId);
+int BtlCharApi_GetChargedUnkC78(int objId);
+// Plays a sound stream of the fighter.
+void BtlCharSnd_PlayStream(BtlChar *chr, int id);

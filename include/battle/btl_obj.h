@@ -498,6 +498,17 @@ constexpr u32 kBtlObjFlagVisible = 1u << 1;
 constexpr u32 kBtlObjFlagVariant = 1u << 30;
 // Address of the object's k-th character file (k 0..2), 0 when it has none.
 GAddr BtlObj_GetCharaFile(BtlObj *obj, int k);
+// The node a held body is held by, and the object-contact normal of the frame (1 when there is one).
+int BtlObj_GetHoldNode(BtlObj *obj);
+// The character's head-look limits in degrees: yaw, up and down (0..255), neck and head pitch
+// (-128..127); 1 when the character has them.
+struct BtlObjLookLimits {
+    s32 yawMax, upMax, downMax, neckPitch, headPitch;
+};
+int BtlObj_GetLookLimits(BtlObj *obj, BtlObjLookLimits *out);
+// The body lean the drawing applies to the object.
+void BtlObj_SetLean(BtlObj *obj, const Quat *lean);
+int BtlObj_GetContactNormal(BtlObj *obj, Vec4 *out);
 // Moves the body volumes to the point at once (no sweep from the old place).
 void BtlObjBody_Warp(BtlObj *obj, const Vec4 *pos);
 // The movement the chains lag behind this frame.

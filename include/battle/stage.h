@@ -96,6 +96,30 @@ struct StgColSeg {
 };
 // 1 when the segment hits the stage (0 when no stage is ready or nothing is hit).
 int StgCol_TraceSegment(const StgColSeg *seg);
+// The same, with the first point hit in *hit when it hits.
+int StgCol_TraceSegmentHit(const StgColSeg *seg, Vec4 *hit);
+// The stage's vertical limits (a smaller y is higher): the top and the floor.
+f32 BtlStage_GetTop();
+f32 BtlStage_GetBottom();
+// The start place of a team (restart 1: the place after a round reset) and the stage's centre
+// place: position, rotation and the stage zone they lie in.
+int BtlStage_GetStartPlace(int team, Vec4 *pos, Vec4 *rot, int restart);
+int BtlStage_GetPlace(Vec4 *pos, Vec4 *rot);
+// The stage zone nearest to pos (hint: a zone to try first, -1 none).
+int BtlStage_FindZoneNear(int hint, const Vec4 *pos);
+// A stage path: count points of 48 bytes, the first one that counts.
+struct StgPathPoint {
+    Vec4 pos;
+    u8 rest[32];
+};
+static_assert(sizeof(StgPathPoint) == 48);
+struct StgPath {
+    s32 count;
+    GAddr points;
+    s32 first;
+};
+// Path n of the stage, or null.
+const StgPath *BtlStage_GetPath(int n);
 // Moves the fighter's collision sphere to this frame's position and pushes it out of the stage
 // when `push` is 1; `active` lets it grow and break objects. 1 when the stage pushed it.
 int StgCol_UpdateFighter(BtlObj *obj, int push, int active);

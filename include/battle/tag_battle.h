@@ -30,6 +30,14 @@ int TagBattle_ViewActor();
 int TagBattle_CameraActor(int viewActor);
 // The pad to read for actor `side` whose own pad is `pad`; during a fusion the partner's.
 int TagFusion_Pad(int side, int pad);
+// The protect-health rule of the tag layer's development rules.
+int DevRules_ProtectHealth();
+// Damage between two actors after the tag layer's combat rules; the actor an attacker's queued
+// damage goes to (-1: its opponent) and clearing it; clearing an actor's counter target.
+int TagBattle_CombatDamage(int attacker, int target, int amount);
+int TagBattle_DamageTarget(int actor);
+void TagBattle_ClearDamageTarget(int actor);
+void TagBattle_ClearCounterTarget(int actor);
 
 struct BtlMgrChr;
 struct BtlObj;

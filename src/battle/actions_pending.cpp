@@ -33,3 +33,17 @@ PENDING void BtlClash_Update() {}
 PENDING void TagClash_Reset() { PENDING_NOTE(); }
 PENDING void BtlAct_Request(BtlChar *fighter, int action) { PENDING_NOTE(2, fighter ? fighter->player : -1, action); }
 PENDING int BtlAct_CanQueueTechnique(BtlChar *, int) { return 0; }
+// Plain parameters for the fighter's damage, status, movement and placement: every blow taken
+// whole, no skills, no technique placements, no clash exchange, no shot limits, no action update.
+PENDING int BtlParam_GetUnk2(BtlChar *) { return 0; }
+PENDING f32 BtlParam_GetUnkC7Scale(BtlChar *) { return kOne; }
+PENDING int BtlParam_GetFlags2(BtlChar *) { return 0; }
+PENDING int BtlParam_GetFlags(BtlChar *) { return 0; }
+PENDING int BtlParam_GetCount80(BtlChar *) { return 0; }
+PENDING int BtlParam_GetUnk82(BtlChar *) { return 0; }
+PENDING f32 BtlParam_GetDamageTakenScale(BtlChar *) { return kOne; }
+PENDING int BtlSkill_GetStatKind(BtlChar *, int) { return 0; }
+PENDING void BtlSuper_GetStagePlacement(BtlChar *, int, int, Vec4 *pos, Vec4 *rot) { *pos = *rot = Vec4{}; }
+PENDING int TagClash_GetExchange(BtlChar *, int *, int *) { return 0; }
+PENDING int TagClash_ExchangeSide(BtlChar *) { return 0; }
+PENDING void BtlAct_Update(BtlChar *) {}

@@ -63,7 +63,7 @@ void OfflineHerbs() {
             use = h <= m / 4;
         }
         if (!use) continue;
-        BtlMember_AddHealth(a, m - h);
+        BtlCharApi_AddHealth(a, m - h);
         TagBattle_SetHerbs(a, left - 1);
         if (Port_EnvOn(Sw::RenderTest)) std::fprintf(stderr, "tag offline: healed actor=%d, herbs=%d\n", a, left - 1);
     }

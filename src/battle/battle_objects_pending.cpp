@@ -81,3 +81,15 @@ PENDING void DemoCam_PlayObjAnim(int side, int anim) { PENDING_NOTE(2, side, ani
 PENDING int DemoCam_IsInUse() { return 0; }
 PENDING void DemoCam_SetScaleHeight(int) {}
 PENDING const u8 *BtlObj_TalkTable(int) { return nullptr; }
+
+// No fighter camera cuts, hold nodes or object contacts yet: the root, no contact.
+PENDING void ChrCam_EndCut(BtlMgrChr *) {}
+PENDING int BtlObj_GetHoldNode(BtlObj *) { return 0; }
+PENDING int BtlObj_GetContactNormal(BtlObj *, Vec4 *) { return 0; }
+// No body lean is drawn yet.
+PENDING void BtlObj_SetLean(BtlObj *, const Quat *) {}
+// No character look limits yet: the head never turns.
+PENDING int BtlObj_GetLookLimits(BtlObj *, BtlObjLookLimits *out) {
+    *out = BtlObjLookLimits{};
+    return 0;
+}

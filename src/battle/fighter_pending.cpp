@@ -8,9 +8,6 @@
 PENDING int BtlCharApi_GetSoundCount(int) { return 0; }
 PENDING void BtlCharApi_GetSound(int, int, s32 *, s32 *, s32 *) {}
 
-// No opponent queries or placement yet: the opponent is never within range.
-PENDING f32 BtlOpp_GetDistance(BtlChar *) { return F32(0x7F7FFFFF); }
-PENDING f32 BtlChar_GetSpacing(BtlChar *, int) { return kZero; }
 // No fighter: not locked on, facing +z at the origin, standing still, never in a technique.
 PENDING int BtlCharApi_IsLockedOn(int) { return 0; }
 PENDING void BtlCharApi_CalcAimDir45(int, const Vec4 *, Vec4 *out) { *out = Vec4{}; }
@@ -25,37 +22,7 @@ PENDING int BtlCharApi_IsInTechnique(int) { return 0; }
 PENDING f32 BtlCharApi_GetActionFrame(int) { return kZero; }
 PENDING int BtlCharApi_TestFlagA4(int) { return 0; }
 
-// The fighter's other parts until they are built: no placement, look, animation, movement,
-// partner object, effects or sounds act; the gauges get plain values.
-PENDING void BtlChar_PoseToObj(BtlChar *, int) {}
-PENDING void BtlChar_ObjToPose(BtlChar *) {}
-PENDING void BtlChar_PlaceAtStart(BtlChar *) {}
-PENDING void BtlChar_PlaceRestart(BtlChar *) {}
-PENDING void BtlChar_PlaceCenter(BtlChar *) {}
-PENDING void BtlChar_PlaceRelative(BtlChar *) {}
-PENDING void BtlChar_PlaceOnPath(BtlChar *) {}
-PENDING void BtlChar_PlaceCenterHigh(BtlChar *) {}
-PENDING void BtlChar_PlaceSaved(BtlChar *) {}
-PENDING void BtlChar_PlaceWarp(BtlChar *) {}
-PENDING void BtlChar_SetLookEnabled(BtlChar *chr, int enabled) { chr->look.enabled = enabled; }
-PENDING void BtlChar_ResetLook(BtlChar *) {}
-PENDING void BtlChar_UpdateLean(BtlChar *) {}
-PENDING void BtlChar_UpdateLookOffset(BtlChar *) {}
-PENDING void BtlChar_UpdateHead(BtlChar *) {}
-PENDING void BtlChars_UpdateHold() {}
-PENDING void BtlChars_Snapshot(int) {}
-PENDING void BtlChar_GetSnapDelta(BtlChar *, Vec4 *out, int, int) { *out = Vec4{}; }
-PENDING void BtlAnim_Play(BtlChar *chr, int anim, f32) { chr->anim.cur = anim; }
-PENDING void BtlAnim_FlushRequest(BtlChar *) {}
-PENDING void BtlAnim_SetObjRate(BtlChar *, f32) {}
-PENDING void BtlAnim_SetRate(BtlChar *chr, f32 rate) { chr->scale = rate; }
-PENDING void BtlMove_UpdateAction(BtlChar *) {}
-PENDING void BtlMove_PushOut(BtlChar *) {}
-PENDING void BtlMove_ApplyOrbit(BtlChar *) {}
-PENDING void BtlMove_ClampToStage(BtlChar *) {}
-PENDING void BtlMove_UpdateAnimVoice(BtlChar *) {}
-PENDING int BtlOpp_GetPlayer(BtlChar *chr) { return chr->player ^ 1; }
-PENDING void BtlOpp_MirrorFlags(BtlChar *) {}
+// The fighter's other parts until they are built: no partner object, effects or sounds act.
 PENDING void BtlPartner_Update(BtlChar *) {}
 PENDING void BtlPartner_UpdateEvents(BtlChar *) {}
 PENDING void BtlPartner_Release(BtlChar *chr) { chr->partner.active = 0; }
@@ -65,36 +32,6 @@ PENDING void BtlFx_UpdateAll(BtlChar *) {}
 PENDING void BtlFx_UpdateAfterHits(BtlChar *) {}
 PENDING void BtlFx_UpdatePostScene(BtlChar *) {}
 PENDING void BtlFx_UpdateLate(BtlChar *) {}
-// Ten bars of health, full ki range, one blast stock; with init the set-up's percentage of health.
-PENDING void BtlMember_LoadParams(BtlChar *chr, int m, int init, f32 healthPct, int variant) {
-    if (m < 0 || m >= kBtlMembers) return;
-    BtlMemberGauge &g = chr->members[m].gauge;
-    g.kiMax = 100000;
-    g.blastMax = 100000;
-    if (!init) return;
-    g.commonForm = g.fused = 0;
-    g.healthMax = 100000;
-    g.health = (healthPct * f32::fromInt(g.healthMax) / F32(0x42C80000)).toInt();  // 100.0
-    if (g.health < 1) g.health = 1;
-    g.ki = g.blast = g.maxPower = 0;
-    g.variant = variant;
-}
-PENDING int BtlMember_GetSwitchTarget(BtlChar *chr) { return chr->switchTarget; }
-PENDING f32 BtlMember_GetTeamHealthRatio(BtlChar *chr) {
-    const BtlMemberGauge &g = BtlChar_ActiveMember(chr)->gauge;
-    return g.healthMax < 1 ? kZero : f32::fromInt(g.health) / f32::fromInt(g.healthMax);
-}
-PENDING void BtlMember_AddHealth(BtlChar *chr, int amount) {
-    BtlMemberGauge &g = BtlChar_ActiveMember(chr)->gauge;
-    g.health = g.health + amount < g.healthMax ? g.health + amount : g.healthMax;
-}
-PENDING void BtlMembers_UpdateQueuedDamage() {}
-PENDING void BtlStat_Reset(BtlChar *chr) {
-    for (BtlStatMod &s : chr->stat) s = BtlStatMod{};
-}
-PENDING void BtlStat_ClearFrameMods(BtlChar *chr) {
-    for (BtlStatMod &s : chr->stat) s.frame = 0;
-}
 PENDING void BtlCharSnd_Init() {}
 PENDING void BtlCharSnd_ClearRequests() {}
 PENDING void BtlCharSnd_PlayRequests() {}
@@ -124,7 +61,9 @@ PENDING int BtlCharApi_IsSkillStart(int objId) {
 // Gauges as the battle loop reads them: no health, nothing healed.
 PENDING int BtlCharApi_GetHp(int) { return 0; }
 PENDING int BtlCharApi_GetHpMax(int) { return 0; }
-PENDING void BtlMember_AddHealth(int actor, int amount) { PENDING_NOTE(2, actor, amount); }
+PENDING void BtlCharApi_AddHealth(int actor, int amount) {
+    if (BtlChar *c = BtlChar_Get(actor)) BtlMember_AddHealth(c, amount);
+}
 
 // Battle scene steps: each notes its call.
 PENDING int BtlCharApi_IsFighter(int) { return 0; }
@@ -187,15 +126,22 @@ PENDING int BtlCharApi_ObjTestAttr(int, int) { return 0; }
 PENDING int BtlCharApi_ObjGetAttrKind(int, int) { return 0; }
 PENDING int BtlCharApi_GetPartnerObjId(int) { return -1; }
 
-// The fighters' poses and end flags as the battle sequence uses them: poses are reached at once,
-// nobody is down and no fighter decides the battle.
+// The fighters' poses and end flags as the battle sequence uses them: poses are reached at once
+// and no fighter decides the battle.
 PENDING void BtlCtrl_StartEntrance(int) {}
 PENDING void BtlCtrl_EndEntrance(int) {}
 PENDING int BtlCtrl_IsPoseReached(int) { return 1; }
 PENDING void BtlCtrl_StartWinPose(int) {}
 PENDING void BtlCtrl_StartLosePose(int) {}
 PENDING int BtlCtrl_TestFlag7(int) { return 0; }
-PENDING int BtlCtrl_IsTeamDead(int) { return 0; }
+// A team is down when every one of its fighter's members is (no fighter: nobody is down).
+PENDING int BtlCtrl_IsTeamDead(int side) {
+    BtlChar *c = BtlChar_FindBySide(side);
+    if (!c) return 0;
+    for (int i = 0; i < c->memberCount && i < kBtlMembers; ++i)
+        if (c->members[i].gauge.health > 0) return 0;
+    return 1;
+}
 PENDING int BtlCharApi_AnyHasFlag128() { return 0; }
 PENDING int BtlCharApi_HasMemberUnk70(int) { return 0; }
 
@@ -204,3 +150,10 @@ PENDING f32 BtlCharApi_GetBlindRatio(int) { return kZero; }
 
 // No fighter yet: no facing.
 PENDING void BtlCharApi_GetDir(int, Vec4 *out) { *out = Vec4{}; }
+
+// Character queries and sounds the movement and damage code reads: no body, no skill, no stream.
+PENDING f32 BtlCharApi_GetCenterHeight(int) { return kZero; }
+PENDING f32 BtlCharApi_GetBodyUnkFF8(int) { return kZero; }
+PENDING int BtlCharApi_IsInSkill(int) { return 0; }
+PENDING int BtlCharApi_GetChargedUnkC78(int) { return 0; }
+PENDING void BtlCharSnd_PlayStream(BtlChar *, int) {}

@@ -119,3 +119,21 @@ PENDING void ScrWarp_Spawn(int objId, const Vec4 *, f32, f32, f32, f32, f32) { P
 PENDING void ScrXfade_RequestCapture() {}
 PENDING void ScrXfade_Start(int, f32) {}
 // No screen warps yet: ripples are not drawn.
+
+// No stage geometry for the fighters yet: a floor at y = 0, a ceiling 1,000 above it, every place
+// at the centre facing +z in zone 0, no paths.
+PENDING int StgCol_TraceSegmentHit(const StgColSeg *, Vec4 *) { return 0; }
+PENDING f32 BtlStage_GetTop() { return F32(0xC47A0000); }
+PENDING f32 BtlStage_GetBottom() { return kZero; }
+PENDING int BtlStage_GetStartPlace(int team, Vec4 *pos, Vec4 *rot, int) {
+    *pos = Vec4{kZero, kZero, team ? F32(0x42C80000) : F32(0xC2C80000), kOne};  // 100 apart
+    *rot = Vec4{kZero, team ? F32(0x40490FDB) : kZero, kZero, kZero};           // facing each other
+    return 0;
+}
+PENDING int BtlStage_GetPlace(Vec4 *pos, Vec4 *rot) {
+    *pos = Vec4{kZero, kZero, kZero, kOne};
+    *rot = Vec4{};
+    return 0;
+}
+PENDING int BtlStage_FindZoneNear(int, const Vec4 *) { return 0; }
+PENDING const StgPath *BtlStage_GetPath(int) { return nullptr; }

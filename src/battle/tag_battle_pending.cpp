@@ -113,3 +113,10 @@ PENDING int TagAssist_Start(int leader, int other) {
 // The tag layer's network play and result screen as the battle sequence uses them.
 PENDING void TagBattle_ResultBegin() { PENDING_NOTE(); }
 PENDING int TagBattle_ResultUpdate() { return 1; }
+
+// No tag combat rules: health unprotected, damage unchanged, queued damage goes to the opponent.
+PENDING int DevRules_ProtectHealth() { return 0; }
+PENDING int TagBattle_CombatDamage(int, int, int amount) { return amount; }
+PENDING int TagBattle_DamageTarget(int) { return -1; }
+PENDING void TagBattle_ClearDamageTarget(int) {}
+PENDING void TagBattle_ClearCounterTarget(int) {}

@@ -347,8 +347,8 @@ TEST_F(BattleMain, ComputerTagActorsHealAtAQuarterOfTheirHealth) {
     Fake_Sequence().endAt = 2;
     gCalls.clear();
     Battle_Loop();
-    EXPECT_EQ(Count("BtlMember_AddHealth 1 7500"), 1u);
-    EXPECT_EQ(Count("BtlMember_AddHealth 0 9000") + Count("BtlMember_AddHealth 2 7499"), 0u);
+    EXPECT_EQ(Count("BtlCharApi_AddHealth 1 7500"), 1u);
+    EXPECT_EQ(Count("BtlCharApi_AddHealth 0 9000") + Count("BtlCharApi_AddHealth 2 7499"), 0u);
     const int herbs[4] = {2, 1, 2, 2};
     for (int a = 0; a < 4; a++) EXPECT_EQ(tag.herbs[a], herbs[a]) << a;
     // Paused, nobody heals.

@@ -5,6 +5,7 @@
 
 #include "battle/battle.h"
 #include "battle/btl_char.h"
+#include "battle/btl_member.h"
 #include "battle/btl_obj.h"
 #include "battle_fixture.h"
 #include "support/test_support.h"
@@ -45,9 +46,19 @@ struct FakeWorld {
     };
 };
 
+// Every character: ten bars of health, no starting ki, one blast stock.
+struct FakeCharaTable {
+    static inline s32 rows[256 * 4];
+    static void Fill(int health, int ki, int stocks) {
+        for (int c = 0; c < 256; ++c) rows[c * 4] = health, rows[c * 4 + 1] = ki, rows[c * 4 + 3] = stocks;
+    }
+};
+
 class BtlCharTest : public BattleFixture {
 protected:
     void SetUp() override {
+        FakeCharaTable::Fill(100000, 0, 1);
+        BtlMember_SetCharaTableForTest(FakeCharaTable::rows);
         BattleFixture::SetUp();
         TestMem_MapGameRegions();
         Heap_ResetForTest();
@@ -61,6 +72,8 @@ protected:
         BtlChar_FreeAll();
         BtlChar_ResetForTest();
         BtlChar_SetNeighboursForTest(nullptr);
+        BtlMember_SetCharaTableForTest(nullptr);
+        BtlMember_SetRulesForTest(nullptr);
         BattleFixture::TearDown();
     }
     // Sides 0 and 1 with `members` members each; fighter objects 0 and 1 do not exist.

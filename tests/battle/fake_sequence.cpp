@@ -95,8 +95,8 @@ void TagBattle_SetHerbs(int a, int n) {
 }
 int BtlCharApi_GetHp(int a) { return Actor(a) ? sTag.hp[a] : 0; }
 int BtlCharApi_GetHpMax(int a) { return Actor(a) ? sTag.hpMax[a] : 0; }
-void BtlMember_AddHealth(int a, int amount) {
-    Pending_Note("BtlMember_AddHealth", 2, a, amount);
+void BtlCharApi_AddHealth(int a, int amount) {
+    Pending_Note("BtlCharApi_AddHealth", 2, a, amount);
     if (Actor(a)) sTag.hp[a] += amount;
 }
 
