@@ -347,3 +347,16 @@ void BtlCtrl_UseTechnique(int side, int slot);
 void BtlCtrl_ForceFlag11x(int side, int on);
 // The fighter's body radius (object id).
 f32 BtlCharApi_GetRadius(int objId);
+
+// ---- animation events, members and cameras the effect and sound requests read ----
+// Non-zero when the fighter's animation raised an event of `mask` this frame (never while the
+// animation stands still a second advance).
+int BtlAnim_TestAttr(BtlChar *chr, u64 mask);
+// The animation flag table's word of anim (0 without a table or for anim 414 and above).
+u32 BtlAnim_GetFlags(int anim);
+// Non-zero when the active member has one of the abilities that unlock the aura and power-up look.
+int BtlMember_HasAnyListedAbility(BtlChar *chr);
+// Shakes the camera of every unfrozen fighter whose eye is nearer than far to pos.
+void BtlCharApi_ShakeCamsNear(const Vec4 *pos, f32 nearDist, f32 farDist, f32 strength, f32 time);
+// The flags word of the object's parameter record (0 without one).
+int BtlCharApi_ObjGetParamFlags(int objId);

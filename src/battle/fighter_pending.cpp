@@ -1,6 +1,7 @@
-// Placeholders of the fighter state until its sound part is built: no sound loops run.
+// Placeholders of the fighter state until its character queries are built: no sound loops are reported.
 #include "battle/btl_act.h"
 #include "battle/btl_char.h"
+#include "battle/btl_obj_anim.h"
 #include "battle/btl_seq.h"
 #include "port/pending.h"
 #include "vu0/vu0.h"
@@ -56,15 +57,6 @@ PENDING void BtlMove_ClampToStage(BtlChar *) {}
 PENDING void BtlMove_UpdateAnimVoice(BtlChar *) {}
 PENDING int BtlOpp_GetPlayer(BtlChar *chr) { return chr->player ^ 1; }
 PENDING void BtlOpp_MirrorFlags(BtlChar *) {}
-PENDING void BtlPartner_Update(BtlChar *) {}
-PENDING void BtlPartner_UpdateEvents(BtlChar *) {}
-PENDING void BtlPartner_Release(BtlChar *chr) { chr->partner.active = 0; }
-PENDING void BtlFx_UpdateRoster() {}
-PENDING void BtlFx_UpdateObjEvents(BtlChar *) {}
-PENDING void BtlFx_UpdateAll(BtlChar *) {}
-PENDING void BtlFx_UpdateAfterHits(BtlChar *) {}
-PENDING void BtlFx_UpdatePostScene(BtlChar *) {}
-PENDING void BtlFx_UpdateLate(BtlChar *) {}
 // Ten bars of health, full ki range, one blast stock; with init the set-up's percentage of health.
 PENDING void BtlMember_LoadParams(BtlChar *chr, int m, int init, f32 healthPct, int variant) {
     if (m < 0 || m >= kBtlMembers) return;
@@ -95,13 +87,6 @@ PENDING void BtlStat_Reset(BtlChar *chr) {
 PENDING void BtlStat_ClearFrameMods(BtlChar *chr) {
     for (BtlStatMod &s : chr->stat) s.frame = 0;
 }
-PENDING void BtlCharSnd_Init() {}
-PENDING void BtlCharSnd_ClearRequests() {}
-PENDING void BtlCharSnd_PlayRequests() {}
-PENDING void BtlCharSnd_PlayTechSounds(BtlChar *) {}
-PENDING void BtlCharSnd_PlayVoice(BtlChar *, int) {}
-PENDING void BtlCharSnd_PlayOwn(BtlChar *, int) {}
-PENDING void BtlCharSnd_StopOwn(BtlChar *, int) {}
 PENDING int BtlCtrl_CanAct(int) { return 0; }
 PENDING void BtlCharApi_GetBasePos(int objId, Vec4 *out) {
     BtlChar *c = BtlChar_FindByObjId(objId);
@@ -204,3 +189,20 @@ PENDING f32 BtlCharApi_GetBlindRatio(int) { return kZero; }
 
 // No fighter yet: no facing.
 PENDING void BtlCharApi_GetDir(int, Vec4 *out) { *out = Vec4{}; }
+
+// Animation events as the object reports them; the flag table read plainly; no listed ability;
+// camera shakes near a point are noted.
+PENDING int BtlAnim_TestAttr(BtlChar *chr, u64 mask) {
+    BtlObj *obj = BtlChar_GetObj(chr);
+    return obj && chr->prevStall < 1 ? BtlObjAnim_TestEvent(obj, mask) : 0;
+}
+PENDING u32 BtlAnim_GetFlags(int anim) {
+    BtlChars *h = BtlChar_Header();
+    if (!h || !h->animFlags || anim < 0 || anim >= kBtlAnimCount) return 0;
+    return static_cast<const u32 *>(Port_Ptr(h->animFlags))[anim];
+}
+PENDING int BtlMember_HasAnyListedAbility(BtlChar *) { return 0; }
+PENDING void BtlCharApi_ShakeCamsNear(const Vec4 *, f32, f32, f32 strength, f32 time) {
+    PENDING_NOTE(2, int(strength.bits), int(time.bits));
+}
+PENDING int BtlCharApi_ObjGetParamFlags(int) { return 0; }

@@ -108,3 +108,11 @@ PENDING void ScrWarp_Spawn(int objId, const Vec4 *, f32, f32, f32, f32, f32) { P
 PENDING void ScrXfade_RequestCapture() {}
 PENDING void ScrXfade_Start(int, f32) {}
 // No screen warps yet: ripples are not drawn.
+
+// Radial blur: each call is noted (view, then the value tests read).
+PENDING void StgBlur_SetPasses(int view, int n) { PENDING_NOTE(2, view, n); }
+PENDING void StgBlur_SetColor0Rgba(int view, int, int, int, int a) { PENDING_NOTE(2, view, a); }
+PENDING void StgBlur_SetColor1Rgba(int view, int, int, int, int a) { PENDING_NOTE(2, view, a); }
+PENDING void StgBlur_SetColor2Rgba(int view, int, int, int, int a) { PENDING_NOTE(2, view, a); }
+PENDING void StgBlur_SetColor3Rgba(int view, int, int, int, int a) { PENDING_NOTE(2, view, a); }
+PENDING void StgBlur_SetCenter(int view, const Vec4 *, int) { PENDING_NOTE(1, view); }
