@@ -96,7 +96,8 @@ const Calls kFrame = {"BtlScript_Update", "Training_Tick", "Hud_PreUpdate", "Btl
                       "BtlCam_UpdateOverride",
                       // sequence, then the drawing of one view
                       "BtlSeq_Update", "TagBattle_HudCaptureView", "StgModel_Cull", "StgModel_Draw", "StgFx_DrawPre",
-                      "EftSurf_BuildPalettes", "StgFx_DrawPost", "BtlGame_Draw", "StgFx_DrawOverlay"};
+                      "EftSurf_BuildPalettes",
+                      "StgFx_DrawPost", "BtlGame_Draw", "StgFx_DrawOverlay"};
 
 Calls Concat(std::initializer_list<Calls> parts) {
     Calls all;
@@ -117,24 +118,26 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
                         "StgFx_Init", "StgModel_InitStage", "BtlAiMgr_Init", "BtlCam_Init", "StgNav_Init", "Hud_Init",
                         "PauseMenu_Init", "BtlPause_Init 1", "BtlSeq_Init",
                         // the scene: the sprite pool (no note), then the layers 0x8, 0x4, 0x2, 0x1, 0x10
-                        "EftStage_Init", "EftShotMgr_Init", "EftCharRoot_Init", "EftLayer3_Init", "EftBurstLayer_Init",
+                        "EftStage_Init", "EftShotMgr_Init", "EftCharRoot_Init",
+                        "EftLayer3_Init", "EftBurstLayer_Init",
                         // restart
-                        "TagFusion_Reset", "TagBattle_ResetPairs", "TagBattle_SetResultActive", "BtlLoad_Reload",
-                        "Bgm 2070", "EftLayer3_Reset", "StgFx_Reset", "PauseMenu_Reset", "BtlPause_Reset", "Hud_Reset",
-                        "BtlSeq_Reset", "BtlStage_Reset", "Training_Restart", "TagAssist_Reset", "TagRelay_Reset",
-                        "TagRevive_Reset", "PortPanels_SetBattleActive 1"};
+                        "TagFusion_Reset", "TagBattle_ResetPairs", "TagBattle_SetResultActive",
+                        "BtlLoad_Reload", "Bgm 2070", "EftLayer3_Reset", "StgFx_Reset", "PauseMenu_Reset",
+                        "BtlPause_Reset", "Hud_Reset", "BtlSeq_Reset", "BtlStage_Reset", "Training_Restart",
+                        "TagAssist_Reset", "TagRelay_Reset", "TagRevive_Reset", "PortPanels_SetBattleActive 1"};
     const Calls term = {"PortPanels_SetBattleActive 0", "Port_TagBattleRenderSet 0", "BtlCam_Term",
                         // the scene: reset, then its tree taken down in list order
                         "EftLayer3_Reset", "EftStage_Term", "EftShotMgr_Term", "EftCharRoot_Term", "EftLayer3_Term",
-                        "EftBurstLayer_Term", "StgFx_Term", "BtlStage_Term", "BtlAiMgr_Term", "StgNav_Term", "Hud_Term",
-                        "PauseMenu_Term", "BtlPause_Term", "BtlSeq_Term", "BtlLoad_FreeAll", "BtlScript_Free",
-                        "TagFusion_End", "TagBattle_SetCpuFormsDisabled", "TagClash_Reset", "TagBattle_SetFreeForAll",
-                        "TagBattle_SetWinningActor -1", "TagBattle_SetLocal", "TagBattle_SetTestView -1"};
+                        "EftBurstLayer_Term", "StgFx_Term", "BtlStage_Term",
+                        "BtlAiMgr_Term", "StgNav_Term", "Hud_Term", "PauseMenu_Term", "BtlPause_Term", "BtlSeq_Term",
+                        "BtlLoad_FreeAll", "BtlScript_Free", "TagFusion_End", "TagBattle_SetCpuFormsDisabled",
+                        "TagClash_Reset", "TagBattle_SetFreeForAll", "TagBattle_SetWinningActor -1",
+                        "TagBattle_SetLocal", "TagBattle_SetTestView -1"};
     Calls got = gCalls;
     // Every actor gets the healing-item count; checked on its own below.
     std::erase_if(got, [](const std::string &c) { return c.rfind("TagBattle_SetHerbs", 0) == 0; });
     // The fighters' own per-frame requests (aura and screen blur) are checked with the fighters.
-    std::erase_if(got, [](const std::string &c) { return c.rfind("EftAura_", 0) == 0 || c.rfind("StgBlur_", 0) == 0; });
+    std::erase_if(got, [](const std::string &c) { return !c.rfind("EftAura_", 0) || !c.rfind("StgBlur_", 0); });
     const Calls want = Concat({init, kFrame, term});
     EXPECT_EQ(got, want);
     for (size_t i = 0; i < got.size() && i < want.size(); i++)
