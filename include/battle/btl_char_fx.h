@@ -47,3 +47,12 @@ int BtlChar_GetHitSoundLine(int level);
 
 // An impact of `kind` at pos along the heading a (sin a, 0, cos a) for the object.
 void BtlFx_SpawnImpactAt(const Vec4 *pos, f32 heading, int kind, int objId);
+
+// The current ki-blast kind as the fire reads it (from the action code's kind table).
+struct BtlKiBlastKind {
+    s32 kind, type, byte3, aim, shots, frames;
+    f32 speed, turnRate, f0, f1;
+    s32 flags;
+};
+// Tests: the kind the fire reads in place of the action code's (null: the action code's).
+void BtlFx_SetKiBlastKindForTest(void (*read)(BtlChar *chr, BtlKiBlastKind *out));

@@ -17,6 +17,14 @@
 #include "vu0/vec.h"
 
 namespace {
+void ReadKind(BtlChar *chr, BtlKiBlastKind *k) {
+    *k = BtlKiBlastKind{BtlKiBlast_GetCurrentKind(chr), BtlKiBlast_GetType(chr),    BtlKiBlast_GetUnk3(chr),
+                        BtlKiBlast_GetUnk31(chr),       BtlKiBlast_GetHits(chr),    BtlKiBlast_GetFrames(chr),
+                        BtlKiBlast_GetSpeed(chr),       BtlKiBlast_GetTurnRate(chr), BtlKiBlast_GetUnk28(chr),
+                        BtlKiBlast_GetUnk2C(chr),       BtlKiBlast_GetFlags(chr)};
+}
+void (*sReadKind)(BtlChar *, BtlKiBlastKind *) = ReadKind;
+
 constexpr f32 kFive = F32(0x40A00000);
 
 bool Ev(BtlChar *chr, int n) { return BtlAnim_TestAttr(chr, 1ull << n) != 0; }
@@ -135,25 +143,26 @@ int BtlChar_GetHitSoundLine(int level) {
 void BtlFx_FireKiBlast(BtlChar *chr) {
     if (!Ev(chr, 2)) return;
     BtlObj *obj = BtlChar_GetObj(chr);
-    int kind = BtlKiBlast_GetCurrentKind(chr), mode = BtlKiBlast_GetUnk31(chr), shots = BtlKiBlast_GetHits(chr);
-    if (shots < 1) shots = 1;
+    BtlKiBlastKind k;
+    sReadKind(chr, &k);
+    int kind = k.kind, mode = k.aim, shots = k.shots < 1 ? 1 : k.shots;
     int node = obj ? BtlObjAnim_MaskToNode(BtlObjAnim_GetEventArg(obj, 1ull << 2)) : 0;
     FxHitArg2 a{};
     a.objId = a.objId2 = static_cast<u16>(chr->objId);
     a.node = static_cast<u16>(node);
     a.area = static_cast<u16>(obj ? obj->xf.zone : 0);
     a.kind = static_cast<s16>(kind);
-    a.type = static_cast<u8>(BtlKiBlast_GetType(chr));
-    a.byte3 = static_cast<u8>(BtlKiBlast_GetUnk3(chr));
-    a.frames = static_cast<s16>(BtlKiBlast_GetFrames(chr));
-    a.speed = BtlKiBlast_GetSpeed(chr);
-    a.turnRate = BtlKiBlast_GetTurnRate(chr);
-    a.kindF0 = BtlKiBlast_GetUnk28(chr);
-    a.kindF1 = BtlKiBlast_GetUnk2C(chr);
+    a.type = static_cast<u8>(k.type);
+    a.byte3 = static_cast<u8>(k.byte3);
+    a.frames = static_cast<s16>(k.frames);
+    a.speed = k.speed;
+    a.turnRate = k.turnRate;
+    a.kindF0 = k.f0;
+    a.kindF1 = k.f1;
     static const s8 kSize[11] = {1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3};
     a.sizeClass = kind >= 1 && kind <= 11 ? kSize[kind - 1] : 0;
     a.one0 = a.one1 = 1;
-    a.flag = (BtlKiBlast_GetFlags(chr) >> 5) & 1;
+    a.flag = (k.flags >> 5) & 1;
     a.eventArg = static_cast<u8>(obj ? BtlObjAnim_QueryEvent(obj, 1ull << 2, 0, 3) : 0);
     if (BtlChar_TestMemberUnk70(chr)) {
         static const u8 kType[9] = {0, 1, 1, 1, 0, 1, 1, 1, 0};
@@ -178,8 +187,10 @@ void BtlFx_FireKiBlast(BtlChar *chr) {
 void BtlFx_SpawnHitSparkReq17(BtlChar *chr) {
     if (!Bit(chr, 23)) return;
     int node = chr->hitKind == 21 ? 31 : chr->hitKind == 35 ? 45 : chr->hitKind;
-    FxHitArg r{chr->aimDir, chr->objId, node, BtlKiBlast_GetUnk3(chr), kOne};
-    int type = BtlChar_TestMemberUnk70(chr) ? 1 : BtlKiBlast_GetType(chr);
+    BtlKiBlastKind k;
+    sReadKind(chr, &k);
+    FxHitArg r{chr->aimDir, chr->objId, node, k.byte3, kOne};
+    int type = BtlChar_TestMemberUnk70(chr) ? 1 : k.type;
     if (type == 4) EftDisc_SpawnHeld(&r, BtlObj_GetNodeSide(node));
     else if (type != 2 && type != 3 && type != 5) EftBlastCharge_Start(&r);
 }
@@ -302,3 +313,5 @@ void BtlFx_SpawnClashFlash(BtlChar *chr) {
     }
     if (large) BtlCharApi_ShakeCamsNear(&mid, kBtlSndNear, kBtlSndFar, F32(0x40C00000), F32(0x3E4CCCCC));
 }
+
+void BtlFx_SetKiBlastKindForTest(void (*read)(BtlChar *chr, BtlKiBlastKind *out)) { sReadKind = read ? read : ReadKind; }

@@ -27,7 +27,9 @@ PENDING void EftKiBlast_Fire(FxHitArg2 r) { PENDING_NOTE(4, r.objId, r.node, r.t
 PENDING void EftKiBomb_Fire(FxHitArg2 r) { PENDING_NOTE(4, r.objId, r.node, r.type, int(r.dir.x.bits)); }
 PENDING void EftKiObj_Create(FxHitArg2 r) { PENDING_NOTE(4, r.objId, r.node, r.type, int(r.dir.x.bits)); }
 PENDING void EftDisc_Throw(const FxHitArg2 *r) { PENDING_NOTE(4, r->objId, r->node, r->type, int(r->dir.x.bits)); }
-PENDING void EftDisc_SpawnFromNode(const FxHitArg2 *r) { PENDING_NOTE(4, r->objId, r->node, r->type, int(r->dir.x.bits)); }
+PENDING void EftDisc_SpawnFromNode(const FxHitArg2 *r) {
+    PENDING_NOTE(4, r->objId, r->node, r->type, int(r->dir.x.bits));
+}
 PENDING void EftBlastCharge_Start(const FxHitArg *r) { PENDING_NOTE(3, r->objId, r->node, r->kindByte); }
 PENDING void EftDisc_SpawnHeld(const FxHitArg *r, int side) { PENDING_NOTE(3, r->objId, r->node, side); }
 PENDING void EftRushBurst_Start(const FxDirArg *r) { PENDING_NOTE(2, r->objId, r->node); }

@@ -12,7 +12,9 @@ PENDING void EftLayer3_Term(BtlTask *) { PENDING_NOTE(); }
 PENDING void EftLayer3_Reset(BtlTask *, u32) { PENDING_NOTE(); }
 
 // What the fighters request: each notes its call (kind and object first) so tests read the stream.
-PENDING void EftImpact_SpawnHit(const FxPosArg *r) { PENDING_NOTE(4, r->kind, r->objId, int(r->pos.x.bits), int(r->pos.y.bits)); }
+PENDING void EftImpact_SpawnHit(const FxPosArg *r) {
+    PENDING_NOTE(4, r->kind, r->objId, int(r->pos.x.bits), int(r->pos.y.bits));
+}
 PENDING void EftImpact_SpawnHitScaled(const FxPosArg *r, f32 scale) {
     PENDING_NOTE(4, r->kind, r->objId, int(scale.bits), int(r->pos.x.bits));
 }
