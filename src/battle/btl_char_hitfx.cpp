@@ -18,8 +18,8 @@
 
 namespace {
 void ReadKind(BtlChar *chr, BtlKiBlastKind *k) {
-    *k = BtlKiBlastKind{BtlKiBlast_GetCurrentKind(chr), BtlKiBlast_GetType(chr),    BtlKiBlast_GetUnk3(chr),
-                        BtlKiBlast_GetUnk31(chr),       BtlKiBlast_GetHits(chr),    BtlKiBlast_GetFrames(chr),
+    *k = BtlKiBlastKind{BtlKiBlast_GetCurrentKind(chr), BtlKiBlast_GetType(chr),     BtlKiBlast_GetUnk3(chr),
+                        BtlKiBlast_GetUnk31(chr),       BtlKiBlast_GetHits(chr),     BtlKiBlast_GetFrames(chr),
                         BtlKiBlast_GetSpeed(chr),       BtlKiBlast_GetTurnRate(chr), BtlKiBlast_GetUnk28(chr),
                         BtlKiBlast_GetUnk2C(chr),       BtlKiBlast_GetFlags(chr)};
 }
@@ -314,4 +314,6 @@ void BtlFx_SpawnClashFlash(BtlChar *chr) {
     if (large) BtlCharApi_ShakeCamsNear(&mid, kBtlSndNear, kBtlSndFar, F32(0x40C00000), F32(0x3E4CCCCC));
 }
 
-void BtlFx_SetKiBlastKindForTest(void (*read)(BtlChar *chr, BtlKiBlastKind *out)) { sReadKind = read ? read : ReadKind; }
+void BtlFx_SetKiBlastKindForTest(void (*read)(BtlChar *chr, BtlKiBlastKind *out)) {
+    sReadKind = read ? read : ReadKind;
+}

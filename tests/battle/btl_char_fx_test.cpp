@@ -145,8 +145,9 @@ TEST_P(FxFilterTest, RisesAndBlursOnlyTheSplitViews) {
     BtlFx_UpdateAll(c);
     EXPECT_EQ(c->filter.bits, 0u) << "a sixth minus a third stops at zero";
 }
-INSTANTIATE_TEST_SUITE_P(Sides, FxFilterTest, ::testing::Values(FilterCase{0, true}, FilterCase{1, true},
-                                                               FilterCase{2, false}, FilterCase{7, false}));
+INSTANTIATE_TEST_SUITE_P(Sides, FxFilterTest,
+                         ::testing::Values(FilterCase{0, true}, FilterCase{1, true}, FilterCase{2, false},
+                                           FilterCase{7, false}));
 
 // The stage tint fades in once however many fighters ask, and out when the last one stops.
 TEST_F(BtlFxTest, StageTintFollowsTheWholeRoster) {
@@ -246,15 +247,13 @@ INSTANTIATE_TEST_SUITE_P(Nodes, FxHitTest,
 TEST_F(BtlFxTest, HitSoundLines) {
     Fighters(2);
     int m2 = BtlChar_FrameMod(2), m3 = BtlChar_FrameMod(3);
-    const std::vector<std::pair<int, int>> cases = {{0, -1}, {1, m2},      {4, m2},      {5, 6 + m3}, {6, 40},
+    const std::vector<std::pair<int, int>> cases = {{0, -1}, {1, m2},     {4, m2},      {5, 6 + m3}, {6, 40},
                                                     {8, 42}, {9, 6 + m3}, {12, 6 + m3}, {13, -1},    {-5, -1}};
     for (auto [level, line] : cases) EXPECT_EQ(BtlChar_GetHitSoundLine(level), line) << level;
 }
 
 int gAim;
-void Kind(BtlChar *, BtlKiBlastKind *k) {
-    *k = BtlKiBlastKind{1, 0, 0, gAim, 2, 30, kOne, kOne, kZero, kZero, 0};
-}
+void Kind(BtlChar *, BtlKiBlastKind *k) { *k = BtlKiBlastKind{1, 0, 0, gAim, 2, 30, kOne, kOne, kZero, kZero, 0}; }
 
 struct AimCase {
     int mode;
