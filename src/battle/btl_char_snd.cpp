@@ -20,6 +20,7 @@
 #include "sys/file.h"
 #include "sys/snd.h"
 #include "sys/stream.h"
+#include "vu0/vu0.h"
 
 namespace {
 // Battle lifetime: the tag battle's list, cleared with the header's at every input stage.
@@ -140,8 +141,7 @@ void PlayOne(const BtlFlagSndReq &r) {
     }
 }
 
-// Camera position and forward axis: row 3 and row 2 of the inverse of the battle camera's view
-// matrix (a rotation and translation), taken straight from the rotation's columns.
+// Camera position and forward axis: rows 3 and 2 of the inverse of the battle camera's view.
 void CameraFrame(Vec4 *pos, Vec4 *fwd) {
     const View *v = sViewForTest ? sViewForTest : BtlCam_CurView();
     if (!v) {
@@ -149,12 +149,10 @@ void CameraFrame(Vec4 *pos, Vec4 *fwd) {
         *fwd = Vec4{kZero, kZero, kOne, kZero};
         return;
     }
-    const Mtx44 &m = v->world2view;
-    const Vec4 &t = m.row[3];
-    f32 p[3];
-    for (int j = 0; j < 3; ++j) p[j] = kZero - (m.m[j][0] * t.x + m.m[j][1] * t.y + m.m[j][2] * t.z);
-    *pos = Vec4{p[0], p[1], p[2], kOne};
-    *fwd = Vec4{m.m[0][2], m.m[1][2], m.m[2][2], kZero};
+    Mtx44 inv;
+    Mtx_InverseRT(&inv, &v->world2view);
+    *pos = inv.row[3];
+    *fwd = inv.row[2];
 }
 
 bool Small(f32 a, f32 b) { return Port_fabsf(a) < kAngleEps && Port_fabsf(b) < kAngleEps; }
