@@ -323,4 +323,92 @@ TEST_F(BtlFxTest, PartnerBlock) {
     BtlPartner_PushDir(c, &zero, kOne, kOne);
     EXPECT_EQ(BtlPartner_IsActive(c), 0);
 }
+struct PassCase {
+    const char *name;
+    std::vector<int> bits, prev;
+    int pass;  // 0 main, 1 after hits, 2 post scene
+    s32 groundFlags;
+    const char *family;             // the noted calls compared
+    std::vector<std::string> want;  // each a start of the noted call
+};
+class FxPassTest : public BtlFxTest, public ::testing::WithParamInterface<PassCase> {};
+
+// What each bit requests, with its edges: a table of bits this frame and last frame.
+TEST_P(FxPassTest, BitsGiveTheirRequests) {
+    const PassCase &pc = GetParam();
+    Fighters(2);
+    BtlChar *c = BtlChar_Get(0);
+    c->hitKind = 21;
+    c->pose.groundFlags = pc.groundFlags;
+    for (int n : pc.prev) c->prevFxBits[n / 8] |= static_cast<u8>(1 << (n % 8));
+    for (int n : pc.bits) BtlChar_SetFxBit(c, n);
+    if (pc.pass == 0) BtlFx_UpdateAll(c);
+    if (pc.pass == 1) BtlFx_UpdateAfterHits(c);
+    if (pc.pass == 2) BtlFx_UpdatePostScene(c);
+    std::vector<std::string> got = Starting(pc.family);
+    ASSERT_EQ(got.size(), pc.want.size()) << ::testing::PrintToString(got);
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].rfind(pc.want[i], 0), 0u) << got[i];
+}
+const std::string kOneBits = std::to_string(0x3F800000);
+INSTANTIATE_TEST_SUITE_P(
+    Bits, FxPassTest,
+    ::testing::Values(
+        PassCase{"charge_starts", {7}, {}, 0, 0, "EftCharge", {"EftCharge_Start 0"}},
+        PassCase{"charge_bursts", {7, 8}, {7}, 0, 0, "EftCharge", {"EftCharge_Start 0", "EftCharge_Burst 0"}},
+        PassCase{"aura_charge_edge", {7}, {}, 0, 0, "EftAura_Command", {"EftAura_Command 0 1", "EftAura_Command 0 2"}},
+        PassCase{"aura_charge_ends", {}, {7}, 0, 0, "EftAura_Command", {"EftAura_Command 0 1", "EftAura_Command 0 3"}},
+        PassCase{"aura_forced_off", {20, 19}, {}, 0, 0, "EftAura", {"EftAura_Command 0 7", "EftAura_Command 0 1"}},
+        PassCase{"aura_full", {19}, {}, 0, 0, "EftAura", {"EftAura_Command 0 0", "EftAura_SetLevel 0 " + kOneBits}},
+        PassCase{"power_up_on", {4}, {}, 0, 0, "EftGlow", {"EftGlow_Request 0 0"}},
+        PassCase{"power_up_off", {}, {4}, 0, 0, "EftGlow", {"EftGlow_Request 0 1"}},
+        PassCase{"look_off_wins", {4, 5}, {}, 0, 0, "EftGlow", {"EftGlow_Request 0 2"}},
+        PassCase{"slide_dust", {48}, {}, 0, 0, "EftGndDust", {"EftGndDust_SetSlide 0 0"}},
+        PassCase{"slide_dust_ends", {}, {48}, 0, 0, "EftGndDust", {"EftGndDust_SetSlide 0 1"}},
+        PassCase{"special_ground_ends_dust", {48, 51}, {48}, 0, 0x20, "EftGndDust", {"EftGndDust_SetSlide 0 1"}},
+        PassCase{
+            "dash_and_burst", {51, 52}, {}, 0, 0, "EftGndDust", {"EftGndDust_SetDash 0 0", "EftGndDust_SpawnBurst 0"}},
+        PassCase{"landing", {53}, {}, 0, 0, "EftGndDust", {"EftGndDust_SpawnLanding 0"}},
+        PassCase{"rush_burst", {40, 41}, {41}, 0, 0, "EftRushBurst", {"EftRushBurst_Start 0 0"}},
+        PassCase{"rush_second_and_stop",
+                 {41, 42},
+                 {},
+                 0,
+                 0,
+                 "EftRushBurst",
+                 {"EftRushBurst_Stage2 0", "EftRushBurst_Stop 0"}},
+        PassCase{"body_fx_held", {26}, {26}, 0, 0, "EftBodyFx", {}},
+        PassCase{"body_fx_ends", {}, {26}, 0, 0, "EftBodyFx", {"EftBodyFx_Stop 0"}},
+        PassCase{"absorb", {56}, {}, 0, 0, "EftAbsorb", {"EftAbsorb_Start 0"}},
+        PassCase{"shot_fx", {12, 15}, {}, 0, 0, "EftShotFx", {"EftShotFx_Start 0 0", "EftShotFx_Start 0 3"}},
+        PassCase{"speed_lines", {21}, {}, 0, 0, "EftRay", {"EftRay_CreateByValue 0 " + std::to_string(0x3E999999)}},
+        PassCase{"ray_hit", {24}, {}, 0, 0, "EftRay", {"EftRay_StartHit 0"}},
+        PassCase{"charge_spark", {23}, {}, 0, 0, "EftBlastCharge", {"EftBlastCharge_Start 0 31 0"}},
+        PassCase{"flash_2b", {43}, {}, 0, 0, "EftImpact", {"EftImpact_SpawnHit 13 0"}},
+        PassCase{"flash_20", {32}, {}, 1, 0, "EftImpact", {"EftImpact_SpawnHit 14 0"}},
+        PassCase{"clash_small",
+                 {44},
+                 {},
+                 1,
+                 0,
+                 "EftImpact",
+                 {"EftImpact_SpawnHitScaled 6 0 " + std::to_string(0x40400000),
+                  "EftImpact_SpawnHitScaled 13 0 " + std::to_string(0x40400000)}},
+        PassCase{"clash_large",
+                 {44, 45},
+                 {},
+                 1,
+                 0,
+                 "EftImpact",
+                 {"EftImpact_SpawnHitScaled 6 0 " + std::to_string(0x40C00000),
+                  "EftImpact_SpawnHitScaled 13 0 " + std::to_string(0x40C00000)}},
+        PassCase{"clash_large_shakes",
+                 {45},
+                 {},
+                 1,
+                 0,
+                 "BtlCharApi_ShakeCamsNear",
+                 {"BtlCharApi_ShakeCamsNear " + std::to_string(0x40C00000) + " " + std::to_string(0x3E4CCCCC)}},
+        PassCase{"flash_2e", {46}, {}, 2, 0, "EftImpact", {"EftImpact_SpawnHit 11 0"}},
+        PassCase{"absorb_hands", {55}, {}, 2, 0, "EftAbsorb", {"EftAbsorb_StartHands 0"}}),
+    [](const auto &i) { return std::string(i.param.name); });
 }  // namespace
