@@ -55,3 +55,39 @@ void TagClash_Reset();
 // Asks the fighter for an action; and whether it can queue technique slot `slot` now.
 void BtlAct_Request(BtlChar *fighter, int action);
 int BtlAct_CanQueueTechnique(BtlChar *fighter, int slot);
+
+// ---- parameters, attacks, ki blasts, techniques and skills the effect requests read ----
+int BtlSuper_GetFlags(BtlChar *chr, int cls);
+u32 BtlSuper_GetFlagsA(BtlChar *chr, int cls);
+int BtlSuper_GetShotUnk6C(BtlChar *chr, int cls);
+f32 BtlSuper_GetShotTime(BtlChar *chr, int cls);
+f32 BtlSuper_GetShotSpeed(BtlChar *chr, int cls);
+f32 BtlSuper_GetShotTurnRate(BtlChar *chr, int cls);
+int BtlSkill_GetId(BtlChar *chr, int slot);
+int BtlSkill_GetShotUnk30(BtlChar *chr, int slot);
+f32 BtlSkill_GetShotTime(BtlChar *chr, int slot);
+f32 BtlSkill_GetShotSpeed(BtlChar *chr, int slot);
+f32 BtlSkill_GetShotTurnRate(BtlChar *chr, int slot);
+int BtlAtk_GetFlags(BtlChar *chr);
+int BtlAtk_GetHitFxKind(BtlChar *chr);
+int BtlAtk_GetHitSoundLevel(BtlChar *chr);
+f32 BtlAtk_GetLaunchAngleA(BtlChar *chr);
+f32 BtlAtk_GetLaunchAngleB(BtlChar *chr);
+f32 BtlAtk_GetLaunchAngleAOf(BtlChar *chr, int attack);
+f32 BtlAtk_GetLaunchAngleBOf(BtlChar *chr, int attack);
+// Fields of the current ki-blast kind: kind (0..12), type, byte 3, aim mode, shot count, flight
+// frames, speed, turn rate, the two kind floats and the flags.
+int BtlKiBlast_GetCurrentKind(BtlChar *chr);
+int BtlKiBlast_GetType(BtlChar *chr);
+int BtlKiBlast_GetUnk3(BtlChar *chr);
+int BtlKiBlast_GetUnk31(BtlChar *chr);
+int BtlKiBlast_GetHits(BtlChar *chr);
+int BtlKiBlast_GetFrames(BtlChar *chr);
+f32 BtlKiBlast_GetSpeed(BtlChar *chr);
+f32 BtlKiBlast_GetTurnRate(BtlChar *chr);
+f32 BtlKiBlast_GetUnk28(BtlChar *chr);
+f32 BtlKiBlast_GetUnk2C(BtlChar *chr);
+int BtlKiBlast_GetFlags(BtlChar *chr);
+// The fighter's height above the ground; a push along a yaw.
+f32 BtlAct_GetHeight(BtlChar *chr);
+void BtlAct_PushAngle(BtlChar *chr, f32 yaw, f32 speed, f32 arg);

@@ -65,3 +65,6 @@ void DemoCam_AddShake(f32 time);
 void DemoCam_SetFixedPose(const Vec4 *pos, const Vec4 *rot);
 void DemoCam_GetFixedPose(Vec4 *pos, Vec4 *rot);
 void DemoCam_ClearFixed();
+
+// A shake of the fighter's camera (nothing while its shakes are off).
+void ChrCam_AddShake(BtlMgrChr *chr, f32 strength, f32 time);

@@ -356,3 +356,9 @@ int BtlCharApi_IsInSkill(int objId);
 int BtlCharApi_GetChargedUnkC78(int objId);
 // Plays a sound stream of the fighter.
 void BtlCharSnd_PlayStream(BtlChar *chr, int id);
+
+// ---- cameras the effect and sound requests read ----
+// Shakes the camera of every unfrozen fighter whose eye is nearer than far to pos.
+void BtlCharApi_ShakeCamsNear(const Vec4 *pos, f32 nearDist, f32 farDist, f32 strength, f32 time);
+// The flags word of the object's parameter record (0 without one).
+int BtlCharApi_ObjGetParamFlags(int objId);

@@ -1,6 +1,7 @@
 // Character and energy effects: what the effect hit code tells ki bombs.
 #pragma once
 #include "battle/eft_hit_types.h"
+#include "battle/fx_req.h"
 
 struct BtlTask;
 // Gives a ki bomb task the contact frame of its hit.
@@ -16,3 +17,31 @@ struct BtlTaskList;
 BtlTaskList *EftChar_GetList(int chr, int kind);
 // Registers a manager's child list as the fighter's list of that kind.
 void EftChar_SetList(int chr, int kind, BtlTaskList *list);
+
+// ---- what the fighters request of the character and energy effects ----
+// Aura commands: 0 start, 1 end, 2 and 3 charge start and end, 4 burst, 5 and 6 power-up look
+// off and on, 7 forced end.
+void EftAura_Command(int objId, int cmd);
+void EftAura_SetLevel(int objId, f32 level);
+// Body glow: 0 start, 1 fade out, 2 stop.
+void EftGlow_Request(int objId, int cmd);
+int EftCharge_IsActive(int objId);
+void EftCharge_Start(const s32 *objId);
+void EftCharge_Stop(int objId);
+void EftCharge_Burst(int objId);
+void EftKiBlast_Fire(FxHitArg2 req);
+void EftKiBomb_Fire(FxHitArg2 req);
+void EftKiObj_Create(FxHitArg2 req);
+void EftDisc_Throw(const FxHitArg2 *req);
+void EftDisc_SpawnFromNode(const FxHitArg2 *req);
+void EftBlastCharge_Start(const FxHitArg *req);
+void EftDisc_SpawnHeld(const FxHitArg *req, int side);
+void EftRushBurst_Start(const FxDirArg *req);
+void EftRushBurst_Stage2(int objId);
+void EftRushBurst_Stop(int objId);
+void EftBodyFx_Start(int objId, f32 scale);
+void EftBodyFx_Stop(int objId);
+void EftCharaFx_Start(const FxObjScale *req);
+void EftCharaFx_Stop(int objId);
+void EftSpdLine_SpawnBodyTrails(int objId);
+void EftSpdLine_SpawnPartStreaks(int objId, const Vec4 *velocity, int node);

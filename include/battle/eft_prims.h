@@ -1,6 +1,7 @@
 // Effect primitive families: the impacts the effect hit code spawns.
 #pragma once
 #include "battle/eft_hit_types.h"
+#include "battle/fx_req.h"
 
 struct BtlTask;
 
@@ -23,3 +24,16 @@ void EftLayer3_Update(BtlTask *task);
 void EftLayer3_Init(BtlTask *task, u32 arg);
 void EftLayer3_Term(BtlTask *task);
 void EftLayer3_Reset(BtlTask *task, u32 mask);
+
+// ---- what the fighters request of the primitive families ----
+void EftImpact_SpawnHit(const FxPosArg *req);
+void EftImpact_SpawnHitScaled(const FxPosArg *req, f32 scale);
+void EftRay_CreateByValue(FxLineArg req);
+void EftRay_StartHit(int objId, f32 x, f32 y, f32 z, f32 w, int delay, int fade, int spare, f32 life);
+// Shot effect kind 0..3 for the object (4 resets).
+void EftShotFx_Start(int objId, int kind);
+void EftGndDust_SetSlide(int objId, int stop, f32 scale);
+void EftGndDust_SetDash(int objId, int stop, f32 scale);
+void EftGndDust_SpawnBurst(int objId, f32 a, f32 b);
+void EftGndDust_SpawnLanding(int objId, const Vec4 *pos, const Vec4 *normal, f32 scale);
+void EftGndDust_Stub(int objId, f32 scale);

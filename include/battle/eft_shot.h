@@ -2,6 +2,7 @@
 // the per-fighter shot slots.
 #pragma once
 #include "battle/btl_task.h"
+#include "battle/fx_req.h"
 #include "vu0/types.h"
 
 void EftShotMgr_Update(BtlTask *task);
@@ -34,3 +35,9 @@ void EftEmit_Spawn(GAddr set, GAddr state, GAddr nodes, const Vec4 *pos, const V
                    int part, int sub, u32 flags, f32 scale);
 // 1 while a primitive spawned through the state lives.
 int EftEmit_UpdateAlive(GAddr state);
+
+// ---- what the fighters request: technique shots and the absorb effect ----
+void EftShot_Request(const FxShotReq *req);
+void EftAbsorb_Start(const FxObjScale *req);
+void EftAbsorb_Stop(int objId);
+void EftAbsorb_StartHands(const FxObjScale *req);

@@ -156,3 +156,11 @@ int EftDet_TagHitTarget(const struct EftHitRec *rec);
 void StgTint_Start(int mode, int dir, int arg);
 // Starts a screen-warp ripple at a world position in the first free warp slot.
 void ScrWarp_Spawn(int objId, const Vec4 *pos, f32 time, f32 radius, f32 width, f32 speed, f32 jitter);
+
+// Radial blur of a view: pass count, the four pass colours and the centre direction.
+void StgBlur_SetPasses(int view, int n);
+void StgBlur_SetColor0Rgba(int view, int r, int g, int b, int a);
+void StgBlur_SetColor1Rgba(int view, int r, int g, int b, int a);
+void StgBlur_SetColor2Rgba(int view, int r, int g, int b, int a);
+void StgBlur_SetColor3Rgba(int view, int r, int g, int b, int a);
+void StgBlur_SetCenter(int view, const Vec4 *dir, int screenSpace);

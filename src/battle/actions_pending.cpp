@@ -47,3 +47,36 @@ PENDING void BtlSuper_GetStagePlacement(BtlChar *, int, int, Vec4 *pos, Vec4 *ro
 PENDING int TagClash_GetExchange(BtlChar *, int *, int *) { return 0; }
 PENDING int TagClash_ExchangeSide(BtlChar *) { return 0; }
 PENDING void BtlAct_Update(BtlChar *) {}
+
+// No parameter flags, technique or skill shots, attack or ki-blast kind yet: zeros, one shot.
+PENDING int BtlSuper_GetFlags(BtlChar *, int) { return 0; }
+PENDING u32 BtlSuper_GetFlagsA(BtlChar *, int) { return 0; }
+PENDING int BtlSuper_GetShotUnk6C(BtlChar *, int) { return 0; }
+PENDING f32 BtlSuper_GetShotTime(BtlChar *, int) { return kZero; }
+PENDING f32 BtlSuper_GetShotSpeed(BtlChar *, int) { return kZero; }
+PENDING f32 BtlSuper_GetShotTurnRate(BtlChar *, int) { return kZero; }
+PENDING int BtlSkill_GetId(BtlChar *, int) { return -1; }
+PENDING int BtlSkill_GetShotUnk30(BtlChar *, int) { return 0; }
+PENDING f32 BtlSkill_GetShotTime(BtlChar *, int) { return kZero; }
+PENDING f32 BtlSkill_GetShotSpeed(BtlChar *, int) { return kZero; }
+PENDING f32 BtlSkill_GetShotTurnRate(BtlChar *, int) { return kZero; }
+PENDING int BtlAtk_GetFlags(BtlChar *) { return 0; }
+PENDING int BtlAtk_GetHitFxKind(BtlChar *) { return 0; }
+PENDING int BtlAtk_GetHitSoundLevel(BtlChar *) { return 0; }
+PENDING f32 BtlAtk_GetLaunchAngleA(BtlChar *) { return kZero; }
+PENDING f32 BtlAtk_GetLaunchAngleB(BtlChar *) { return kZero; }
+PENDING f32 BtlAtk_GetLaunchAngleAOf(BtlChar *, int) { return kZero; }
+PENDING f32 BtlAtk_GetLaunchAngleBOf(BtlChar *, int) { return kZero; }
+PENDING int BtlKiBlast_GetCurrentKind(BtlChar *) { return 0; }
+PENDING int BtlKiBlast_GetType(BtlChar *) { return 0; }
+PENDING int BtlKiBlast_GetUnk3(BtlChar *) { return 0; }
+PENDING int BtlKiBlast_GetUnk31(BtlChar *) { return 1; }
+PENDING int BtlKiBlast_GetHits(BtlChar *) { return 1; }
+PENDING int BtlKiBlast_GetFrames(BtlChar *) { return 0; }
+PENDING f32 BtlKiBlast_GetSpeed(BtlChar *) { return kOne; }
+PENDING f32 BtlKiBlast_GetTurnRate(BtlChar *) { return kZero; }
+PENDING f32 BtlKiBlast_GetUnk28(BtlChar *) { return kZero; }
+PENDING f32 BtlKiBlast_GetUnk2C(BtlChar *) { return kZero; }
+PENDING int BtlKiBlast_GetFlags(BtlChar *) { return 0; }
+PENDING f32 BtlAct_GetHeight(BtlChar *) { return kZero; }
+PENDING void BtlAct_PushAngle(BtlChar *chr, f32, f32, f32) { PENDING_NOTE(1, chr->player); }

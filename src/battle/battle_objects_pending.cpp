@@ -1,6 +1,7 @@
 // Placeholder of the battle object modules not yet built and of the cameras: no face, fade, flash
 // or emote, no pose or chain steps, no resource slots, and no camera exists or is in use.
 #include "battle/btl_cam.h"
+#include "battle/btl_mgr_chr.h"
 #include "battle/btl_obj.h"
 #include "battle/btl_seq.h"
 #include "port/pending.h"
@@ -92,4 +93,8 @@ PENDING void BtlObj_SetLean(BtlObj *, const Quat *) {}
 PENDING int BtlObj_GetLookLimits(BtlObj *, BtlObjLookLimits *out) {
     *out = BtlObjLookLimits{};
     return 0;
+}
+// No fighter camera yet: shakes are noted (player, strength and time bits).
+PENDING void ChrCam_AddShake(BtlMgrChr *chr, f32 strength, f32 time) {
+    PENDING_NOTE(3, chr->player, int(strength.bits), int(time.bits));
 }

@@ -1,6 +1,7 @@
-// Placeholders of the fighter state until its sound part is built: no sound loops run.
+// Placeholders of the fighter state until its character queries are built: no sound loops are reported.
 #include "battle/btl_act.h"
 #include "battle/btl_char.h"
+#include "battle/btl_obj_anim.h"
 #include "battle/btl_seq.h"
 #include "port/pending.h"
 #include "vu0/vu0.h"
@@ -22,23 +23,7 @@ PENDING int BtlCharApi_IsInTechnique(int) { return 0; }
 PENDING f32 BtlCharApi_GetActionFrame(int) { return kZero; }
 PENDING int BtlCharApi_TestFlagA4(int) { return 0; }
 
-// The fighter's other parts until they are built: no partner object, effects or sounds act.
-PENDING void BtlPartner_Update(BtlChar *) {}
-PENDING void BtlPartner_UpdateEvents(BtlChar *) {}
-PENDING void BtlPartner_Release(BtlChar *chr) { chr->partner.active = 0; }
-PENDING void BtlFx_UpdateRoster() {}
-PENDING void BtlFx_UpdateObjEvents(BtlChar *) {}
-PENDING void BtlFx_UpdateAll(BtlChar *) {}
-PENDING void BtlFx_UpdateAfterHits(BtlChar *) {}
-PENDING void BtlFx_UpdatePostScene(BtlChar *) {}
-PENDING void BtlFx_UpdateLate(BtlChar *) {}
-PENDING void BtlCharSnd_Init() {}
-PENDING void BtlCharSnd_ClearRequests() {}
-PENDING void BtlCharSnd_PlayRequests() {}
-PENDING void BtlCharSnd_PlayTechSounds(BtlChar *) {}
-PENDING void BtlCharSnd_PlayVoice(BtlChar *, int) {}
-PENDING void BtlCharSnd_PlayOwn(BtlChar *, int) {}
-PENDING void BtlCharSnd_StopOwn(BtlChar *, int) {}
+// Character queries until they are built: no fighter acts, changes or starts a technique or skill.
 PENDING int BtlCtrl_CanAct(int) { return 0; }
 PENDING void BtlCharApi_GetBasePos(int objId, Vec4 *out) {
     BtlChar *c = BtlChar_FindByObjId(objId);
@@ -156,4 +141,8 @@ PENDING f32 BtlCharApi_GetCenterHeight(int) { return kZero; }
 PENDING f32 BtlCharApi_GetBodyUnkFF8(int) { return kZero; }
 PENDING int BtlCharApi_IsInSkill(int) { return 0; }
 PENDING int BtlCharApi_GetChargedUnkC78(int) { return 0; }
-PENDING void BtlCharSnd_PlayStream(BtlChar *, int) {}
+// Camera shakes near a point are noted; no parameter flags.
+PENDING void BtlCharApi_ShakeCamsNear(const Vec4 *, f32, f32, f32 strength, f32 time) {
+    PENDING_NOTE(2, int(strength.bits), int(time.bits));
+}
+PENDING int BtlCharApi_ObjGetParamFlags(int) { return 0; }

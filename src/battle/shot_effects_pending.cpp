@@ -24,3 +24,9 @@ PENDING int EftEmit_PartCount(GAddr, int) { return 0; }
 PENDING u32 EftEmit_GetFlagsFromMask(GAddr, GAddr, int, int, int, int, int, u32) { return 0; }
 PENDING void EftEmit_Spawn(GAddr, GAddr, GAddr, const Vec4 *, const Vec4 *, int, int, int, int, int, u32, f32) {}
 PENDING int EftEmit_UpdateAlive(GAddr) { return 0; }
+
+// What the fighters request: each notes its call so tests read the stream.
+PENDING void EftShot_Request(const FxShotReq *r) { PENDING_NOTE(3, r->objId, r->slot, r->area); }
+PENDING void EftAbsorb_Start(const FxObjScale *r) { PENDING_NOTE(1, r->objId); }
+PENDING void EftAbsorb_Stop(int objId) { PENDING_NOTE(1, objId); }
+PENDING void EftAbsorb_StartHands(const FxObjScale *r) { PENDING_NOTE(1, r->objId); }

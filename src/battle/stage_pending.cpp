@@ -137,3 +137,10 @@ PENDING int BtlStage_GetPlace(Vec4 *pos, Vec4 *rot) {
 }
 PENDING int BtlStage_FindZoneNear(int, const Vec4 *) { return 0; }
 PENDING const StgPath *BtlStage_GetPath(int) { return nullptr; }
+// Radial blur: each call is noted (view, then the value tests read).
+PENDING void StgBlur_SetPasses(int view, int n) { PENDING_NOTE(2, view, n); }
+PENDING void StgBlur_SetColor0Rgba(int view, int, int, int, int a) { PENDING_NOTE(2, view, a); }
+PENDING void StgBlur_SetColor1Rgba(int view, int, int, int, int a) { PENDING_NOTE(2, view, a); }
+PENDING void StgBlur_SetColor2Rgba(int view, int, int, int, int a) { PENDING_NOTE(2, view, a); }
+PENDING void StgBlur_SetColor3Rgba(int view, int, int, int, int a) { PENDING_NOTE(2, view, a); }
+PENDING void StgBlur_SetCenter(int view, const Vec4 *, int) { PENDING_NOTE(1, view); }

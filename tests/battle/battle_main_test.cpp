@@ -136,6 +136,8 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
     Calls got = gCalls;
     // Every actor gets the healing-item count; checked on its own below.
     std::erase_if(got, [](const std::string &c) { return c.rfind("TagBattle_SetHerbs", 0) == 0; });
+    // The fighters' own per-frame requests (aura and screen blur) are checked with the fighters.
+    std::erase_if(got, [](const std::string &c) { return !c.rfind("EftAura_", 0) || !c.rfind("StgBlur_", 0); });
     const Calls want = Concat({init, kFrame, term});
     EXPECT_EQ(got, want);
     for (size_t i = 0; i < got.size() && i < want.size(); i++)
