@@ -33,3 +33,38 @@ PENDING void BtlClash_Update() {}
 PENDING void TagClash_Reset() { PENDING_NOTE(); }
 PENDING void BtlAct_Request(BtlChar *fighter, int action) { PENDING_NOTE(2, fighter ? fighter->player : -1, action); }
 PENDING int BtlAct_CanQueueTechnique(BtlChar *, int) { return 0; }
+// No technique data yet: nothing may be used, no slot has a character or a cost, no parameters.
+PENDING int BtlAct_CanUseTechnique(BtlChar *, int) { return 0; }
+PENDING int BtlAct_CanUseSkill(BtlChar *, int) { return 0; }
+PENDING int BtlAct_CanTransform(BtlChar *, int, int, int) { return 0; }
+PENDING int BtlAct_CanFuse(BtlChar *, int, int, int, s32 *) { return 0; }
+PENDING int BtlAct_CanSwitch(BtlChar *, int, int) { return 0; }
+PENDING int BtlAct_GetMotionLevel(BtlChar *, int) { return 0; }
+PENDING int BtlAct_TestPoweredSkill(BtlChar *, int) { return 0; }
+PENDING int BtlAct_GetBlindFrames(BtlChar *) { return 0; }
+PENDING u32 BtlAtk_GetFlags(BtlChar *) { return 0; }
+PENDING int BtlAtk_GetUnk2COf(BtlChar *, int) { return 0; }
+PENDING u32 BtlParam_GetFlags(BtlChar *) { return 0; }
+PENDING int BtlParam_GetUnk84(BtlChar *, int) { return 0; }
+PENDING int BtlParam_GetUnk8A(BtlChar *, int) { return 0; }
+PENDING int BtlParam_GetUnk8F(BtlChar *, int) { return 0; }
+PENDING int BtlParam_GetCount80(BtlChar *) { return 0; }
+PENDING int BtlParam_GetUnk82(BtlChar *) { return 0; }
+PENDING int BtlParam_GetGaugeB(BtlChar *) { return 0; }
+PENDING int BtlParam_GetUnkAC(BtlChar *) { return -1; }
+PENDING int BtlParam_GetSlotId(BtlChar *, int) { return -1; }
+PENDING int BtlParam_GetSlotCost(BtlChar *, int) { return 0; }
+PENDING int BtlParam_CountSlots(BtlChar *) { return 0; }
+PENDING int BtlParam_GetUnkB4(BtlChar *, int) { return -1; }
+PENDING int BtlParam_GetCostAE(BtlChar *, int) { return 0; }
+PENDING u32 BtlSuper_GetFlags(BtlChar *, int) { return 0; }
+PENDING int BtlSuper_IsThrow(BtlChar *, int) { return 0; }
+PENDING int BtlSuper_GetUnk165(BtlChar *, int) { return 0; }
+PENDING int BtlSuper_GetType(BtlChar *, int) { return 0; }
+PENDING int BtlSuper_GetKiCost(BtlChar *, int) { return 0; }
+PENDING int BtlSuper_GetPromptRowIndex(BtlChar *, int) { return 0; }
+PENDING u32 BtlSkill_GetFlags(BtlChar *, int) { return 0; }
+PENDING int BtlSkill_GetBlastCost(BtlChar *, int) { return 0; }
+PENDING int BtlSkill_GetUnk9E(BtlChar *, int) { return 0; }
+PENDING u32 BtlKiBlast_GetFlagsOfHit(const EftHitRec *) { return 0; }
+PENDING int BtlAct_GetProgressWord(BtlChar *) { return -1; }

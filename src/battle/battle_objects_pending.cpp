@@ -1,6 +1,7 @@
 // Placeholder of the battle object modules not yet built and of the cameras: no face, fade, flash
 // or emote, no pose or chain steps, no resource slots, and no camera exists or is in use.
 #include "battle/btl_cam.h"
+#include "battle/btl_mgr_chr.h"
 #include "battle/btl_obj.h"
 #include "battle/btl_seq.h"
 #include "port/pending.h"
@@ -86,3 +87,8 @@ PENDING void DemoCam_PlayObjAnim(int side, int anim) { PENDING_NOTE(2, side, ani
 PENDING int DemoCam_IsInUse() { return 0; }
 PENDING void DemoCam_SetScaleHeight(int) {}
 PENDING const u8 *BtlObj_TalkTable(int) { return nullptr; }
+
+// No fighter camera cuts or shakes yet; the default view is side 0's.
+PENDING int ChrCam_IsCutActive(BtlMgrChr *) { return 0; }
+PENDING void ChrCam_AddShake(BtlMgrChr *chr, f32, f32) { PENDING_NOTE(1, chr ? chr->player : -1); }
+PENDING int BtlCam_GetDefaultView() { return 0; }

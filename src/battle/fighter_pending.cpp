@@ -1,29 +1,15 @@
-// Placeholders of the fighter state until its sound part is built: no sound loops run.
+// Placeholders of the fighter's parts still being built: members and gauges, opponent queries,
+// placement, animation, movement, status, sounds and the partner object.
 #include "battle/btl_act.h"
 #include "battle/btl_char.h"
+#include "battle/btl_obj_anim.h"
 #include "battle/btl_seq.h"
 #include "port/pending.h"
 #include "vu0/vu0.h"
 
-PENDING int BtlCharApi_GetSoundCount(int) { return 0; }
-PENDING void BtlCharApi_GetSound(int, int, s32 *, s32 *, s32 *) {}
-
 // No opponent queries or placement yet: the opponent is never within range.
 PENDING f32 BtlOpp_GetDistance(BtlChar *) { return F32(0x7F7FFFFF); }
 PENDING f32 BtlChar_GetSpacing(BtlChar *, int) { return kZero; }
-// No fighter: not locked on, facing +z at the origin, standing still, never in a technique.
-PENDING int BtlCharApi_IsLockedOn(int) { return 0; }
-PENDING void BtlCharApi_CalcAimDir45(int, const Vec4 *, Vec4 *out) { *out = Vec4{}; }
-PENDING void BtlCharApi_GetRot(int, Vec4 *out) { *out = Vec4{}; }
-PENDING void BtlCharApi_GetNodePos(int, int, Vec4 *out) {
-    *out = Vec4{};
-    out->w = kOne;
-}
-PENDING int BtlCharApi_GetOpponentObjId(int) { return 0; }
-PENDING void BtlCharApi_GetFrameMove(int, Vec4 *out) { *out = Vec4{}; }
-PENDING int BtlCharApi_IsInTechnique(int) { return 0; }
-PENDING f32 BtlCharApi_GetActionFrame(int) { return kZero; }
-PENDING int BtlCharApi_TestFlagA4(int) { return 0; }
 
 // The fighter's other parts until they are built: no placement, look, animation, movement,
 // partner object, effects or sounds act; the gauges get plain values.
@@ -47,6 +33,11 @@ PENDING void BtlChars_Snapshot(int) {}
 PENDING void BtlChar_GetSnapDelta(BtlChar *, Vec4 *out, int, int) { *out = Vec4{}; }
 PENDING void BtlAnim_Play(BtlChar *chr, int anim, f32) { chr->anim.cur = anim; }
 PENDING void BtlAnim_FlushRequest(BtlChar *) {}
+PENDING u32 BtlAnim_GetFlags(int) { return 0; }
+PENDING int BtlAnim_TestAttr(BtlChar *chr, u64 mask) {
+    BtlObj *obj = BtlChar_GetObj(chr);
+    return obj && chr->prevStall < 1 ? BtlObjAnim_TestEvent(obj, mask) : 0;
+}
 PENDING void BtlAnim_SetObjRate(BtlChar *, f32) {}
 PENDING void BtlAnim_SetRate(BtlChar *chr, f32 rate) { chr->scale = rate; }
 PENDING void BtlMove_UpdateAction(BtlChar *) {}
@@ -102,105 +93,76 @@ PENDING void BtlCharSnd_PlayTechSounds(BtlChar *) {}
 PENDING void BtlCharSnd_PlayVoice(BtlChar *, int) {}
 PENDING void BtlCharSnd_PlayOwn(BtlChar *, int) {}
 PENDING void BtlCharSnd_StopOwn(BtlChar *, int) {}
-PENDING int BtlCtrl_CanAct(int) { return 0; }
-PENDING void BtlCharApi_GetBasePos(int objId, Vec4 *out) {
-    BtlChar *c = BtlChar_FindByObjId(objId);
-    *out = c ? c->pose.pos : Vec4{};
-}
-PENDING int BtlCharApi_IsChanging(int objId) {
-    BtlChar *c = BtlChar_FindByObjId(objId);
-    if (!c) return 0;
-    int a = c->act.current;
-    return (a >= 236 && a <= 248) || a == 259 || a == 260;
-}
-PENDING int BtlCharApi_EnteredTechnique(int objId) {
-    BtlChar *c = BtlChar_FindByObjId(objId);
-    return c && BtlAct_IsTechniqueId(c->act.current) && !BtlAct_IsTechniqueId(c->act.prev);
-}
-PENDING int BtlCharApi_IsSkillStart(int objId) {
-    BtlChar *c = BtlChar_FindByObjId(objId);
-    return c && c->act.current >= 253 && c->act.current <= 258 && BtlChar_TestFlag(c, 8);
-}
-// Gauges as the battle loop reads them: no health, nothing healed.
-PENDING int BtlCharApi_GetHp(int) { return 0; }
-PENDING int BtlCharApi_GetHpMax(int) { return 0; }
+// Gauges as the battle loop reads them: nothing healed.
 PENDING void BtlMember_AddHealth(int actor, int amount) { PENDING_NOTE(2, actor, amount); }
-
-// Battle scene steps: each notes its call.
-PENDING int BtlCharApi_IsFighter(int) { return 0; }
-PENDING f32 BtlCharApi_GetHeight(int) { return kZero; }
-PENDING int BtlCharApi_IsFrozen(int) { return 0; }
-PENDING int BtlCharApi_AnyFrozen() { return 0; }
-PENDING int BtlCharApi_IsInRushSequence(int) { return 0; }
-PENDING int BtlCharApi_IsHidden(int) { return 0; }
-PENDING int BtlCharApi_AnyCamPriority() { return 0; }
-PENDING int BtlCharApi_IsCamShown(int) { return 1; }
-PENDING int BtlCharApi_GetChara(int) { return -1; }
-PENDING int BtlCharApi_HasWeaponOut(int) { return 0; }
-PENDING void BtlCharApi_GetNodeMtx(int, int, Mtx44 *out) { Mtx_StoreIdentity(out); }
-PENDING f32 BtlCharApi_GetSpeed(int) { return kZero; }
-PENDING f32 BtlCharApi_GetFallSpeed(int) { return kZero; }
-PENDING GAddr BtlCharApi_GetPlayerObjUnk58(int) { return 0; }
-PENDING int BtlCharApi_IsTargetBelowHalfHp(int, int) { return 0; }
-PENDING int BtlCharApi_CanTechniqueFinish(int, int) { return 0; }
-PENDING void BtlCharApi_SetHeldFlagAB(int objId) { PENDING_NOTE(1, objId); }
-
-// Operations of battle scripts: each notes its call.
-PENDING int BtlCtrl_GetActiveMember(int) { return 0; }
-PENDING void BtlCtrl_SetPos(int side, const Vec4 *pos) { PENDING_NOTE(1, side); }
-PENDING void BtlCtrl_SetRot(int side, const Vec4 *dir) { PENDING_NOTE(1, side); }
-PENDING void BtlCtrl_PlayMotion(int side, int type, int mode, int value) { PENDING_NOTE(3, side, type, mode); }
-PENDING int BtlCtrl_IsMotionPlaying(int) { return 0; }
-PENDING void BtlCtrl_StopMotion(int side) { PENDING_NOTE(1, side); }
-PENDING int BtlCtrl_IsAction4(int) { return 0; }
-PENDING void BtlCtrl_SetAuraOn(int side) { PENDING_NOTE(1, side); }
-PENDING void BtlCtrl_SetAuraOff(int side) { PENDING_NOTE(1, side); }
-PENDING void BtlCtrl_SetChargeFx(int side, int on) { PENDING_NOTE(2, side, on); }
-PENDING void BtlCtrl_BurstChargeFx(int side) { PENDING_NOTE(1, side); }
-PENDING void BtlCtrl_SetHidden(int side) { PENDING_NOTE(1, side); }
-PENDING void BtlCtrl_ClearHidden(int side) { PENDING_NOTE(1, side); }
-PENDING void BtlCtrl_SetFlag10D(int side) { PENDING_NOTE(1, side); }
-PENDING void BtlCtrl_ClearFlag10D(int side) { PENDING_NOTE(1, side); }
-PENDING void BtlCtrl_ReloadMemberBonus(int side, int member) { PENDING_NOTE(2, side, member); }
-PENDING void BtlCtrl_ReloadMemberAbilities(int side, int member) { PENDING_NOTE(2, side, member); }
-PENDING void BtlCtrl_AddHp(int side, int member, f32 v) { PENDING_NOTE(3, side, member, v.toInt()); }
-PENDING void BtlCtrl_RaiseHp(int side, int member, f32 v) { PENDING_NOTE(3, side, member, v.toInt()); }
-PENDING void BtlCtrl_LowerHp(int side, int member, f32 v) { PENDING_NOTE(3, side, member, v.toInt()); }
-PENDING void BtlCtrl_AddKi(int side, int member, f32 v) { PENDING_NOTE(3, side, member, v.toInt()); }
-PENDING void BtlCtrl_RaiseKi(int side, int member, f32 v) { PENDING_NOTE(3, side, member, v.toInt()); }
-PENDING void BtlCtrl_LowerKi(int side, int member, f32 v) { PENDING_NOTE(3, side, member, v.toInt()); }
-PENDING void BtlCtrl_AddBlast(int side, int member, f32 v) { PENDING_NOTE(3, side, member, v.toInt()); }
-PENDING void BtlCtrl_RaiseBlast(int side, int member, f32 v) { PENDING_NOTE(3, side, member, v.toInt()); }
-PENDING void BtlCtrl_LowerBlast(int side, int member, f32 v) { PENDING_NOTE(3, side, member, v.toInt()); }
-PENDING void BtlCtrl_SetMaxPower(int side, int on) { PENDING_NOTE(2, side, on); }
-PENDING int BtlCtrl_Transform(int side, int id) { PENDING_NOTE(2, side, id); return 0; }
-PENDING int BtlCtrl_Fuse(int side, int id) { PENDING_NOTE(2, side, id); return 0; }
-PENDING int BtlCtrl_ChangeMember(int side, int member) { PENDING_NOTE(2, side, member); return 0; }
-PENDING int BtlCtrl_IsInterruptible(int) { return 1; }
-PENDING void BtlCtrl_ForceReaction(int side, int kind) { PENDING_NOTE(2, side, kind); }
-PENDING void BtlCtrl_UseTechnique(int side, int slot) { PENDING_NOTE(2, side, slot); }
-PENDING void BtlCtrl_ForceFlag11x(int side, int on) { PENDING_NOTE(2, side, on); }
-PENDING f32 BtlCharApi_GetRadius(int) { return kZero; }
-PENDING void BtlCharApi_ObjSetMaskBit3(int objId) { PENDING_NOTE(1, objId); }
-PENDING void BtlCharApi_ObjClearMaskBit3(int objId) { PENDING_NOTE(1, objId); }
-PENDING int BtlCharApi_ObjTestAttr(int, int) { return 0; }
-PENDING int BtlCharApi_ObjGetAttrKind(int, int) { return 0; }
-PENDING int BtlCharApi_GetPartnerObjId(int) { return -1; }
-
-// The fighters' poses and end flags as the battle sequence uses them: poses are reached at once,
-// nobody is down and no fighter decides the battle.
-PENDING void BtlCtrl_StartEntrance(int) {}
-PENDING void BtlCtrl_EndEntrance(int) {}
-PENDING int BtlCtrl_IsPoseReached(int) { return 1; }
-PENDING void BtlCtrl_StartWinPose(int) {}
-PENDING void BtlCtrl_StartLosePose(int) {}
-PENDING int BtlCtrl_TestFlag7(int) { return 0; }
-PENDING int BtlCtrl_IsTeamDead(int) { return 0; }
-PENDING int BtlCharApi_AnyHasFlag128() { return 0; }
-PENDING int BtlCharApi_HasMemberUnk70(int) { return 0; }
-
-// No blinding yet: nobody is blinded.
-PENDING f32 BtlCharApi_GetBlindRatio(int) { return kZero; }
-
-// No fighter yet: no facing.
-PENDING void BtlCharApi_GetDir(int, Vec4 *out) { *out = Vec4{}; }
+// Member gauge operations in their plain form (no queued damage, rules or events).
+PENDING int BtlMember_Damage(BtlChar *chr, int amount, u32 flags) {
+    PENDING_NOTE(2, amount, int(flags));
+    BtlMemberGauge &g = BtlChar_ActiveMember(chr)->gauge;
+    const int dealt = amount < g.health ? amount : g.health;
+    g.health -= dealt;
+    return dealt;
+}
+PENDING int BtlMember_AddKi(BtlChar *chr, int amount) {
+    BtlMemberGauge &g = BtlChar_ActiveMember(chr)->gauge;
+    if (amount <= 0) return 0;
+    g.ki += amount;
+    if (g.ki <= g.kiMax) return 0;
+    const int excess = g.ki - g.kiMax;
+    g.ki = g.kiMax;
+    return excess;
+}
+PENDING int BtlMember_DrainKi(BtlChar *chr, int amount) {
+    BtlMemberGauge &g = BtlChar_ActiveMember(chr)->gauge;
+    if (amount < 1) return 0;
+    const int removed = g.ki < amount ? g.ki : amount;
+    g.maxPower = 0;
+    g.ki = g.ki - amount > 0 ? g.ki - amount : 0;
+    return removed;
+}
+PENDING void BtlMember_AddBlast(BtlChar *chr, int amount) {
+    BtlMemberGauge &g = BtlChar_ActiveMember(chr)->gauge;
+    g.blast = g.blast + amount < g.blastMax ? g.blast + amount : g.blastMax;
+}
+PENDING void BtlMember_SubBlast(BtlChar *chr, int amount) {
+    BtlMemberGauge &g = BtlChar_ActiveMember(chr)->gauge;
+    g.blast = g.blast - amount > 0 ? g.blast - amount : 0;
+}
+PENDING int BtlMember_HealingMaximum(BtlChar *chr, int member) {
+    return member >= 0 && member < kBtlMembers ? chr->members[member].gauge.healthMax : 0;
+}
+PENDING int BtlMember_CountAlive(BtlChar *chr) {
+    int n = 0;
+    for (int i = 0; i < chr->memberCount && i < kBtlMembers; ++i)
+        if (chr->members[i].present && chr->members[i].gauge.health > 0) ++n;
+    return n;
+}
+PENDING int BtlMember_SetSwitchTarget(BtlChar *chr, int member) {
+    if (member < 0 || member >= chr->memberCount || member == chr->active || !chr->members[member].present ||
+        chr->members[member].gauge.health <= 0)
+        return 0;
+    chr->switchTarget = member;
+    return 1;
+}
+// The opponent is the other fighter of the pair; its object gives no nodes yet.
+PENDING int BtlOpp_GetObjId(BtlChar *chr) {
+    BtlChar *o = BtlChar_Get(BtlOpp_GetPlayer(chr));
+    return o ? o->objId : -1;
+}
+PENDING void BtlOpp_GetNodePos(BtlChar *chr, int node, Vec4 *out) {
+    BtlCharApi_GetNodePos(BtlOpp_GetObjId(chr), node, out);
+}
+PENDING void BtlOpp_GetDelta(BtlChar *chr, Vec4 *out) {
+    BtlChar *o = BtlChar_Get(BtlOpp_GetPlayer(chr));
+    *out = Vec4{};
+    if (!o) return;
+    out->x = o->pose.pos.x - chr->pose.pos.x;
+    out->y = o->pose.pos.y - chr->pose.pos.y;
+    out->z = o->pose.pos.z - chr->pose.pos.z;
+}
+PENDING int BtlMove_IsBlockedByOpponent(BtlChar *) { return 0; }
+PENDING int BtlStat_GetMod(BtlChar *, int) { return 0; }
+// No positional sounds yet.
+PENDING void BtlCharSnd_RequestAt(const Vec4 *, int kind, int id, f32, f32) { PENDING_NOTE(2, kind, id); }
+PENDING s32 BtlCharSnd_GetBankMask(int) { return 0; }
+PENDING void BtlPartner_Attach(BtlChar *chr, int slot, int objId) { PENDING_NOTE(3, chr->player, slot, objId); }
