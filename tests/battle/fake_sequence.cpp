@@ -125,8 +125,7 @@ const int kSeqHooksSet = (BtlSeq_SetHooksForTest(&kSeqHooks), 1);
 }  // namespace
 
 // These answers stand in for the real queries (the library links whole, so a strong fake cannot).
-namespace {
-const bool kHooked = [] {
+void Fake_InstallCharHooks() {
     BtlCharApiHooks h{};
     h.getRadius = BtlCharApi_GetRadiusFake;
     h.ctrlGetActiveMember = BtlCtrl_GetActiveMemberFake;
@@ -141,6 +140,7 @@ const bool kHooked = [] {
     h.getHpMax = BtlCharApi_GetHpMaxFake;
     h.ctrlIsInterruptible = [](int) { return 1; };  // scripts may always interrupt
     BtlCharApi_SetHooksForTest(&h);
-    return true;
-}();
+}
+namespace {
+const bool kHooked = (Fake_InstallCharHooks(), true);
 }  // namespace
