@@ -177,6 +177,10 @@ void BtlCharApi_SetInjectedInput(int objId, u32 buttons, f32 stickX, f32 stickY)
 // ---- ki blasts and incoming blasts ----
 int BtlCharApi_GetAction(int objId);
 int BtlCharApi_GetBlastShots(int objId);
+// Ki blasts the fighter may still fire: the fewer of (limit - fired) and (limit - in flight),
+// for straight blasts and for the other kinds.
+int BtlCharApi_GetBlastRoom(int objId);
+int BtlCharApi_GetBlastRoomB(int objId);
 int BtlCharApi_HasBlastLimit(int objId);
 int BtlCharApi_TestFlag66(int objId);
 int BtlCharApi_SkipBlastRec(int objId, const EftHitRec *rec, int mode);

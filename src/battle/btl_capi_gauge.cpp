@@ -45,6 +45,31 @@ int BtlCharApi_GetAction(int objId) {
     return c ? c->act.current : 0;
 }
 int BtlCharApi_GetBlastShots(int objId) { return Word(objId, &BtlChar::blastShots); }
+// The fighter's live ki blasts in the hit list: straight ones (attack kinds 0, 4 and 8) or the
+// others.
+static int Flying(int objId, bool straight) {
+    EftHitList *list = EftHit_GetList();
+    if (!list) return 0;
+    int n = 0;
+    const int count = list->count < kEftHitMax ? list->count : kEftHitMax;
+    for (int i = 0; i < count; ++i) {
+        const EftHitRec &r = list->rec[i];
+        if (r.type != 0 || !r.atk || r.objId != objId || r.untracked == 1) continue;
+        const int kind = Port_Ptr<EftHitAtk>(r.atk)->attr;
+        n += (kind == 0 || kind == 4 || kind == 8) == straight;
+    }
+    return n;
+}
+static int Room(int objId, bool straight) {
+    BtlChar *c = Capi_Chr(objId);
+    if (!c) return 0;
+    const int limit = BtlParam_GetCount80(c);
+    const int fired = limit - c->blastShots;
+    const int flying = (straight ? limit : BtlParam_GetUnk82(c)) - Flying(objId, straight);
+    return fired < flying ? fired : flying;
+}
+int BtlCharApi_GetBlastRoom(int objId) { return Room(objId, true); }
+int BtlCharApi_GetBlastRoomB(int objId) { return Room(objId, false); }
 int BtlCharApi_HasBlastLimit(int objId) {
     BtlChar *c = Capi_Chr(objId);
     return c && BtlParam_GetCount80(c) > 0 ? 1 : 0;
