@@ -21,16 +21,16 @@
 #include "vu0/vu0.h"
 
 // Fighters that always swing: character 62 with its weapon out, tall enough for scale 1.
-int BtlCharApi_GetChara(int) { return 62; }
-int BtlCharApi_HasWeaponOut(int) { return 1; }
-f32 BtlCharApi_GetHeight(int) { return F32(0x419AD1EC); }
-f32 BtlCharApi_GetSpeed(int) { return kOne; }
+static int BtlCharApi_GetCharaFake(int) { return 62; }
+static int BtlCharApi_HasWeaponOutFake(int) { return 1; }
+static f32 BtlCharApi_GetHeightFake(int) { return F32(0x419AD1EC); }
+static f32 BtlCharApi_GetSpeedFake(int) { return kOne; }
 // The stage is loaded, so effect time runs.
 int BtlStage_IsReady() { return 1; }
 namespace {
 int sFrame;
 }
-void BtlCharApi_GetNodeMtx(int objId, int, Mtx44 *out) {
+static void BtlCharApi_GetNodeMtxFake(int objId, int, Mtx44 *out) {
     Mtx_StoreIdentity(out);
     out->m[1][1] = kZero;
     out->m[1][2] = kOne;
@@ -39,6 +39,20 @@ void BtlCharApi_GetNodeMtx(int objId, int, Mtx44 *out) {
     out->m[3][0] = f32::fromInt((sFrame * 3) % 40 - 20 + objId);
     out->m[3][2] = f32::fromInt(150);
 }
+
+// The fighters above answer in place of the real queries.
+namespace {
+const bool kHooked = [] {
+    BtlCharApiHooks h{};
+    h.getChara = BtlCharApi_GetCharaFake;
+    h.hasWeaponOut = BtlCharApi_HasWeaponOutFake;
+    h.getHeight = BtlCharApi_GetHeightFake;
+    h.getSpeed = BtlCharApi_GetSpeedFake;
+    h.getNodeMtx = BtlCharApi_GetNodeMtxFake;
+    BtlCharApi_SetHooksForTest(&h);
+    return true;
+}();
+}  // namespace
 
 namespace {
 GAddr Alloc(int, s32 size) { return Port_Addr(Port_LowAlloc(static_cast<size_t>((size + 31) & ~31))); }

@@ -30,9 +30,6 @@ int BtlParam_GetAuraKind(BtlChar *chr);
 int BtlParam_GetUnk2(BtlChar *chr);
 f32 BtlParam_GetUnkC7Scale(BtlChar *chr);
 int BtlParam_GetFlags2(BtlChar *chr);
-int BtlParam_GetFlags(BtlChar *chr);
-int BtlParam_GetCount80(BtlChar *chr);
-int BtlParam_GetUnk82(BtlChar *chr);
 // How much of a blow the fighter takes (1.0 plain).
 f32 BtlParam_GetDamageTakenScale(BtlChar *chr);
 // The modifier kind (1 timed, 2, 3, 4) the skill of slot 0 or 1 uses; 0 none.
@@ -57,7 +54,6 @@ void BtlAct_Request(BtlChar *fighter, int action);
 int BtlAct_CanQueueTechnique(BtlChar *fighter, int slot);
 
 // ---- parameters, attacks, ki blasts, techniques and skills the effect requests read ----
-int BtlSuper_GetFlags(BtlChar *chr, int cls);
 u32 BtlSuper_GetFlagsA(BtlChar *chr, int cls);
 int BtlSuper_GetShotUnk6C(BtlChar *chr, int cls);
 f32 BtlSuper_GetShotTime(BtlChar *chr, int cls);
@@ -68,7 +64,6 @@ int BtlSkill_GetShotUnk30(BtlChar *chr, int slot);
 f32 BtlSkill_GetShotTime(BtlChar *chr, int slot);
 f32 BtlSkill_GetShotSpeed(BtlChar *chr, int slot);
 f32 BtlSkill_GetShotTurnRate(BtlChar *chr, int slot);
-int BtlAtk_GetFlags(BtlChar *chr);
 int BtlAtk_GetHitFxKind(BtlChar *chr);
 int BtlAtk_GetHitSoundLevel(BtlChar *chr);
 f32 BtlAtk_GetLaunchAngleA(BtlChar *chr);
@@ -91,3 +86,53 @@ int BtlKiBlast_GetFlags(BtlChar *chr);
 // The fighter's height above the ground; a push along a yaw.
 f32 BtlAct_GetHeight(BtlChar *chr);
 void BtlAct_PushAngle(BtlChar *chr, f32 yaw, f32 speed, f32 arg);
+// ---- rules, parameters and technique data the character API reads ----
+// Whether technique slot 2..4, skill slot 0..1, form slot 0..3, fusion slot 0..2 (writing the
+// partner member) or a member switch may be used now; the need* arguments add the gauge and
+// permission checks.
+int BtlAct_CanUseTechnique(BtlChar *chr, int slot);
+int BtlAct_CanUseSkill(BtlChar *chr, int slot);
+int BtlAct_CanTransform(BtlChar *chr, int index, int needBlast, int needAllowed);
+int BtlAct_CanFuse(BtlChar *chr, int index, int needBlast, int needAllowed, s32 *partner);
+int BtlAct_CanSwitch(BtlChar *chr, int needGauge, int needAllowed);
+// The rush step (0..4) of a rush animation; zero or negative otherwise.
+int BtlAct_GetMotionLevel(BtlChar *chr, int anim);
+int BtlAct_TestPoweredSkill(BtlChar *chr, int mask);
+// Frames of blinding left (the action code keeps the counter).
+int BtlAct_GetBlindFrames(BtlChar *chr);
+// The current attack's flags; the armour-break value of attack id 0..4.
+u32 BtlAtk_GetFlags(BtlChar *chr);
+int BtlAtk_GetUnk2COf(BtlChar *chr, int id);
+// Parameter words and bytes of the fighter's character.
+u32 BtlParam_GetFlags(BtlChar *chr);
+int BtlParam_GetUnk84(BtlChar *chr, int n);
+int BtlParam_GetUnk8A(BtlChar *chr, int n);
+int BtlParam_GetUnk8F(BtlChar *chr, int n);
+int BtlParam_GetCount80(BtlChar *chr);
+int BtlParam_GetUnk82(BtlChar *chr);
+int BtlParam_GetGaugeB(BtlChar *chr);
+// Transformation slots 0..3 (chosen slot, character id, ki cost, count) and fusion slots 0..2
+// (character id, blast cost).
+int BtlParam_GetUnkAC(BtlChar *chr);
+int BtlParam_GetSlotId(BtlChar *chr, int slot);
+int BtlParam_GetSlotCost(BtlChar *chr, int slot);
+int BtlParam_CountSlots(BtlChar *chr);
+int BtlParam_GetUnkB4(BtlChar *chr, int n);
+int BtlParam_GetCostAE(BtlChar *chr, int n);
+// Super-technique entry of a class: flags, throw, kind byte, type, ki cost; the prompt row of a
+// technique slot.
+u32 BtlSuper_GetFlags(BtlChar *chr, int cls);
+int BtlSuper_IsThrow(BtlChar *chr, int cls);
+int BtlSuper_GetUnk165(BtlChar *chr, int cls);
+int BtlSuper_GetType(BtlChar *chr, int cls);
+int BtlSuper_GetKiCost(BtlChar *chr, int cls);
+int BtlSuper_GetPromptRowIndex(BtlChar *chr, int slot);
+// Skill entry of slot 0 or 1: flags, blast cost, kind byte.
+u32 BtlSkill_GetFlags(BtlChar *chr, int slot);
+int BtlSkill_GetBlastCost(BtlChar *chr, int slot);
+int BtlSkill_GetUnk9E(BtlChar *chr, int slot);
+// The ki-blast flags of the kind that made a hit record.
+struct EftHitRec;
+u32 BtlKiBlast_GetFlagsOfHit(const EftHitRec *rec);
+// The technique progress the action code stored (negative: none).
+int BtlAct_GetProgressWord(BtlChar *chr);

@@ -45,6 +45,11 @@ void ChrCam_EndCut(BtlMgrChr *chr);
 void ChrCam_UpdateDemo(BtlMgrChr *chr);
 void ChrCam_UpdateInput(BtlMgrChr *chr);
 void ChrCam_Update(BtlMgrChr *chr);
+// 1 while the fighter camera plays a cut; adds a shake to the fighter camera.
+int ChrCam_IsCutActive(BtlMgrChr *chr);
+void ChrCam_AddShake(BtlMgrChr *chr, f32 strength, f32 time);
+// The view the battle camera shows by default (a player index).
+int BtlCam_GetDefaultView();
 // ---- the battle camera's steps in the battle frame ----
 void BtlCam_Init();
 void BtlCam_Term();

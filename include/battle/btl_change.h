@@ -23,3 +23,11 @@ int BtlChange_IsBodyFor(int player);
 int BtlChange_PendingFor(int player);
 int BtlChange_GetPlayer();
 int BtlChars_IsTimeStopped();
+// The loader's hooks: a pending change of type 0 (body) or 1 (object) for player in state 1; the
+// current change's seven argument words (null outputs skipped); taken, loaded; ready (state 4).
+int BtlChange_IsPendingType0(int player);
+int BtlChange_IsPendingType1(int player);
+void BtlChange_GetArgs(s32 *a, s32 *b, s32 *c, s32 *d, s32 *e, s32 *f, s32 *g);
+void BtlChange_NotifyTaken();
+void BtlChange_NotifyLoaded();
+int BtlChange_IsReady();

@@ -10,11 +10,6 @@ BtlChar *BtlChar_FindBySide(int side);
 // The fighter with that battle object id, or null.
 BtlChar *BtlChar_FindByObjId(int objId);
 
-// The number (0 to 4) of active sound loops of side `side` (0 or 1); 0 when no fighters exist.
-int BtlCharApi_GetSoundCount(int side);
-// The index-th active sound loop of a side: its handle, the bank mask of its kind and its data
-// word, each stored only when its pointer is given; nothing when no fighters exist.
-void BtlCharApi_GetSound(int side, int index, s32 *value, s32 *bankMask, s32 *data);
 
 // The manager's header, or null outside a battle.
 BtlChars *BtlChar_Header();
@@ -107,26 +102,6 @@ f32 BtlOpp_GetDistance(BtlChar *chr);
 f32 BtlChar_GetSpacing(BtlChar *chr, int kind);
 // The lock-on rule, once a frame: flag 5 (locked on) and 19 (opponent in range).
 void BtlChar_UpdateLockOn(BtlChar *chr);
-// Non-zero while the fighter has its lock-on flag.
-int BtlCharApi_IsLockedOn(int objId);
-// Unit direction from `from` toward the opponent's body node 17, pitch limited to 45 degrees.
-void BtlCharApi_CalcAimDir45(int objId, const Vec4 *from, Vec4 *out);
-// The fighter's rotation vector (y = yaw in radians).
-void BtlCharApi_GetRot(int objId, Vec4 *out);
-// Facing direction of the fighter; zero when it is not a fighter.
-void BtlCharApi_GetDir(int objId, Vec4 *out);
-// World position of body node `node` ((0, 0, 0, 1) without object).
-void BtlCharApi_GetNodePos(int objId, int node, Vec4 *out);
-// Object id of the fighter's current opponent (0 when objId is no fighter).
-int BtlCharApi_GetOpponentObjId(int objId);
-// The fighter's movement in the current frame (zero without fighter).
-void BtlCharApi_GetFrameMove(int objId, Vec4 *out);
-// Non-zero while the fighter's current action is a super technique.
-int BtlCharApi_IsInTechnique(int objId);
-// The fighter's current animation frame (0 without fighter).
-f32 BtlCharApi_GetActionFrame(int objId);
-// Non-zero while the fighter's flag A4 is set (no ground impact from its techniques).
-int BtlCharApi_TestFlagA4(int objId);
 
 // ---- the manager's stages and callbacks ----
 struct BtlObj;
@@ -225,6 +200,9 @@ void BtlAnim_Play(BtlChar *chr, int anim, f32 blend);
 void BtlAnim_FlushRequest(BtlChar *chr);
 void BtlAnim_SetObjRate(BtlChar *chr, f32 rate);
 void BtlAnim_SetRate(BtlChar *chr, f32 rate);
+// The animation flag word of an animation id; the current animation's event bits of this frame.
+u32 BtlAnim_GetFlags(int anim);
+int BtlAnim_TestAttr(BtlChar *chr, u64 mask);
 // Movement.
 void BtlMove_UpdateAction(BtlChar *chr);
 // 1 when it moved the fighter out of its opponent.
@@ -261,104 +239,7 @@ void BtlCharSnd_PlayTechSounds(BtlChar *chr);
 void BtlCharSnd_PlayVoice(BtlChar *chr, int line);
 void BtlCharSnd_PlayOwn(BtlChar *chr, int line);
 void BtlCharSnd_StopOwn(BtlChar *chr, int id);
-// Control and character queries by side or object id.
-int BtlCtrl_CanAct(int side);
-void BtlCharApi_GetBasePos(int objId, Vec4 *out);
-int BtlCharApi_IsChanging(int objId);
-int BtlCharApi_EnteredTechnique(int objId);
-int BtlCharApi_IsSkillStart(int objId);
-// ---- gauges the battle loop reads and heals (actor numbers) ----
-int BtlCharApi_GetHp(int actor);
-int BtlCharApi_GetHpMax(int actor);
 // Adds health to the actor's active member (BtlMember_AddHealth of its fighter).
 void BtlCharApi_AddHealth(int actor, int amount);
 
-// ---- queries the battle scene asks by object id ----
-int BtlCharApi_IsFighter(int objId);
-f32 BtlCharApi_GetHeight(int objId);
-int BtlCharApi_IsFrozen(int objId);
-// How blinded the fighter is: 0 none, 1 fully (above 1 or below 0 is possible).
-f32 BtlCharApi_GetBlindRatio(int objId);
-int BtlCharApi_AnyFrozen();
-int BtlCharApi_IsInRushSequence(int objId);
-int BtlCharApi_IsHidden(int objId);
-int BtlCharApi_AnyCamPriority();
-int BtlCharApi_IsCamShown(int objId);
-// The fighter's character id (-1 without fighter).
-int BtlCharApi_GetChara(int objId);
-// Non-zero while the fighter holds its weapon out.
-int BtlCharApi_HasWeaponOut(int objId);
-// World matrix of skeleton node `node` (identity without fighter or node).
-void BtlCharApi_GetNodeMtx(int objId, int node, Mtx44 *out);
-// Ground speed and vertical speed of the fighter this frame (0 without fighter).
-f32 BtlCharApi_GetSpeed(int objId);
-f32 BtlCharApi_GetFallSpeed(int objId);
-// Colour-mode bit 3 of the fighter's model (the transformation flash).
-void BtlCharApi_ObjSetMaskBit3(int objId);
-void BtlCharApi_ObjClearMaskBit3(int objId);
-// Non-zero when the fighter's animation raised attribute event `attr` this frame; the body node
-// that raised it.
-int BtlCharApi_ObjTestAttr(int objId, int attr);
-int BtlCharApi_ObjGetAttrKind(int objId, int attr);
-// Object id of the tag partner, -1 when none.
-int BtlCharApi_GetPartnerObjId(int objId);
-// The fighter's character pack, or 0.
-GAddr BtlCharApi_GetPlayerObjUnk58(int side);
-int BtlCharApi_IsTargetBelowHalfHp(int attacker, int target);
-int BtlCharApi_CanTechniqueFinish(int attacker, int target);
-void BtlCharApi_SetHeldFlagAB(int objId);
-
-// ---- control operations of a player (the facade of battle scripts forwards here) ----
-int BtlCtrl_GetActiveMember(int side);
-void BtlCtrl_SetPos(int side, const Vec4 *pos);
-void BtlCtrl_SetRot(int side, const Vec4 *dir);
-void BtlCtrl_PlayMotion(int side, int type, int mode, int value);
-int BtlCtrl_IsMotionPlaying(int);
-void BtlCtrl_StopMotion(int side);
-int BtlCtrl_IsAction4(int);
-void BtlCtrl_SetAuraOn(int side);
-void BtlCtrl_SetAuraOff(int side);
-void BtlCtrl_SetChargeFx(int side, int on);
-void BtlCtrl_BurstChargeFx(int side);
-void BtlCtrl_SetHidden(int side);
-void BtlCtrl_ClearHidden(int side);
-void BtlCtrl_SetFlag10D(int side);
-void BtlCtrl_ClearFlag10D(int side);
-void BtlCtrl_ReloadMemberBonus(int side, int member);
-void BtlCtrl_ReloadMemberAbilities(int side, int member);
-// Gauge changes of a member (health, ki, blast stocks).
-void BtlCtrl_AddHp(int side, int member, f32 v);
-void BtlCtrl_RaiseHp(int side, int member, f32 v);
-void BtlCtrl_LowerHp(int side, int member, f32 v);
-void BtlCtrl_AddKi(int side, int member, f32 v);
-void BtlCtrl_RaiseKi(int side, int member, f32 v);
-void BtlCtrl_LowerKi(int side, int member, f32 v);
-void BtlCtrl_AddBlast(int side, int member, f32 v);
-void BtlCtrl_RaiseBlast(int side, int member, f32 v);
-void BtlCtrl_LowerBlast(int side, int member, f32 v);
-void BtlCtrl_SetMaxPower(int side, int on);
-// Start a transformation, fusion or member change; non-zero when it starts.
-int BtlCtrl_Transform(int side, int id);
-int BtlCtrl_Fuse(int side, int id);
-int BtlCtrl_ChangeMember(int side, int member);
-int BtlCtrl_IsInterruptible(int);
-int BtlCtrl_CanAct(int);
-void BtlCtrl_ForceReaction(int side, int kind);
-void BtlCtrl_UseTechnique(int side, int slot);
-void BtlCtrl_ForceFlag11x(int side, int on);
-// The fighter's body radius (object id).
-f32 BtlCharApi_GetRadius(int objId);
-// The fighter's centre height and the body value at 0xFF8 (0 without fighter).
-f32 BtlCharApi_GetCenterHeight(int objId);
-f32 BtlCharApi_GetBodyUnkFF8(int objId);
-// Non-zero while the fighter is in a skill; its charged frame during a rush technique.
-int BtlCharApi_IsInSkill(int objId);
-int BtlCharApi_GetChargedUnkC78(int objId);
-// Plays a sound stream of the fighter.
-void BtlCharSnd_PlayStream(BtlChar *chr, int id);
-
-// ---- cameras the effect and sound requests read ----
-// Shakes the camera of every unfrozen fighter whose eye is nearer than far to pos.
-void BtlCharApi_ShakeCamsNear(const Vec4 *pos, f32 nearDist, f32 farDist, f32 strength, f32 time);
-// The flags word of the object's parameter record (0 without one).
-int BtlCharApi_ObjGetParamFlags(int objId);
+#include "battle/btl_capi.h"

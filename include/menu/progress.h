@@ -11,6 +11,9 @@ int Progress_Main(int arg);
 void Progress_ClearSession();
 // The progress record's flags word (bit 0x100 locks dialog input); 0 without a record.
 u32 Progress_Flags();
+// The progress record's bit-number word (the fighter frame bit a lesson watches); 0 when there is
+// no record, else 1 with the word in *word.
+int Progress_GetBitNumber(s32 *word);
 
 // The loading screen's parts of the progress record.
 enum : u32 { kProgressLoadScreenUp = 0x4000 };

@@ -98,3 +98,6 @@ PENDING int BtlObj_GetLookLimits(BtlObj *, BtlObjLookLimits *out) {
 PENDING void ChrCam_AddShake(BtlMgrChr *chr, f32 strength, f32 time) {
     PENDING_NOTE(3, chr->player, int(strength.bits), int(time.bits));
 }
+// No fighter camera cuts yet; the default view is side 0's.
+PENDING int ChrCam_IsCutActive(BtlMgrChr *) { return 0; }
+PENDING int BtlCam_GetDefaultView() { return 0; }

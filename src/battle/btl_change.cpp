@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "battle/battle_work.h"
 #include "battle/btl_char.h"
 #include "battle/tag_battle.h"
 
@@ -135,6 +136,31 @@ int BtlChange_PendingFor(int player) {
 int BtlChange_GetPlayer() {
     BtlChangeReq *r = Current();
     return r ? r->player : -1;
+}
+
+// ---- the loader's hooks ----
+
+static int PendingOfKind(int player, int kind) {
+    BtlChangeReq *r = Current();
+    return r && r->kind == kind && r->player == player && Queue()->state == 1 ? 1 : 0;
+}
+int BtlChange_IsPendingType0(int player) { return PendingOfKind(player, 0); }
+int BtlChange_IsPendingType1(int player) { return PendingOfKind(player, 1); }
+
+void BtlChange_GetArgs(s32 *a, s32 *b, s32 *c, s32 *d, s32 *e, s32 *f, s32 *g) {
+    BtlChangeReq *r = Current();
+    if (!r) return;
+    s32 *out[7] = {a, b, c, d, e, f, g};
+    const s32 args[7] = {r->chara, r->costume, r->variant, r->animChara, r->altChara, r->voiceChara, r->slot};
+    for (int i = 0; i < 7; ++i)
+        if (out[i]) *out[i] = args[i];
+}
+
+void BtlChange_NotifyTaken() { BtlChange_SetTaken(); }
+void BtlChange_NotifyLoaded() { BtlChange_SetLoaded(); }
+
+int BtlChange_IsReady() {
+    return Current() && !(gBattleWork.flags & 0x100) && Queue()->state == 4 ? 1 : 0;
 }
 
 int BtlChars_IsTimeStopped() {

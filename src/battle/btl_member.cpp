@@ -467,7 +467,7 @@ int DrainFrame(BtlChar *a) {
     int frame = -1;
     if ((f & 0x8) && !(f & 0x10)) frame = BtlAnim_GetFrame(a).toInt();
     if (BtlCharApi_IsInTechnique(a->objId) && BtlCharApi_IsInRushSequence(a->objId))
-        frame = BtlCharApi_GetChargedUnkC78(a->objId);
+        frame = BtlCharApi_GetChargedUnkC78(a->objId).toInt();
     return frame;
 }
 

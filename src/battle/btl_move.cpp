@@ -5,6 +5,7 @@
 
 #include "battle/battle.h"
 #include "battle/btl_act.h"
+#include "battle/btl_char_snd.h"
 #include "battle/btl_anim.h"
 #include "battle/btl_input.h"
 #include "battle/btl_member.h"

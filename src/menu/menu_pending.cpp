@@ -14,6 +14,7 @@ PENDING int Krv_ModelFile(int, int, int) { return -1; }
 PENDING int Progress_Main(int) { Port_NotImplemented("Progress_Main"); }
 // No progress record exists yet, so there is no session to clear.
 PENDING void Progress_ClearSession() {}
+PENDING int Progress_GetBitNumber(s32 *) { return 0; }
 // Until the record exists, its words live here: no flags and no buffers, the base file after
 // start-up; the last loading screen's type is kept, so two loading screens in a row differ.
 namespace {

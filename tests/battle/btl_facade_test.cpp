@@ -9,66 +9,74 @@
 #include <gtest/gtest.h>
 
 #include "battle/battle.h"
-#include "battle_fixture.h"
+#include "btl_char_fixture.h"
 #include "port/pending.h"
 
 namespace {
 std::vector<std::string> gCalls;
 void Note(const char *call) { gCalls.push_back(call); }
 
-class BtlFacadeTest : public BattleFixture {
+// Two fighters of three members each; operations the fighters own show in their records.
+class BtlFacadeTest : public BtlCharTest {
 protected:
     void SetUp() override {
-        BattleFixture::SetUp();
+        BtlCharTest::SetUp();
         Battle_ClearWork();
-        for (int side = 0; side < 2; side++) BattleSetup_SetSide(side, 0, side, 3, 0, 0, 0, nullptr);
+        SetUpDuel(3);
+        BtlChar_AllocAll(2);
         gCalls.clear();
         Pending_SetRecorderForTest(Note);
     }
     void TearDown() override {
         Pending_SetRecorderForTest(nullptr);
-        BattleFixture::TearDown();
+        BtlCharTest::TearDown();
     }
 };
+BtlMemberGauge &G(int side, int m) { return BtlChar_Get(side)->members[m].gauge; }
+bool Held(int side, int flag) { return BtlChar_TestFlag(BtlChar_Get(side), flag); }
 
 using Calls = std::vector<std::string>;
 bool Raised(int side, int ev) { return (gBattleWork.events.set[side].now[ev / 64] >> (ev % 64)) & 1; }
 struct ForwardCase {
     const char *name;
     std::function<void()> call;
-    Calls calls;
+    Calls calls;                  // notes of the neighbours still to come
+    std::function<bool()> done;  // what the fighters show afterwards
 };
 
 TEST_F(BtlFacadeTest, OperationsForwardToTheirOwners) {
     const f32 two = F32(0x40000000);
     const ForwardCase cases[] = {
-        {"lower hp of side 1's active member", [] { BtlFacade_LowerHp(1, -1, kZero); }, {"BtlCtrl_LowerHp 1 2 0"}},
-        {"add hp of member 0", [&] { BtlFacade_AddHp(0, 0, two); }, {"BtlCtrl_AddHp 0 0 2"}},
-        {"raise ki of the active member", [&] { BtlFacade_RaiseGaugeC(0, -1, two); }, {"BtlCtrl_RaiseKi 0 1 2"}},
-        {"lower blast", [&] { BtlFacade_LowerGauge14(1, 4, two); }, {"BtlCtrl_LowerBlast 1 4 2"}},
-        {"technique 0/1",
-         [] { BtlFacade_ForceAction01(0, 7); },
-         {"BtlCtrl_ForceReaction 1 0", "BtlCtrl_UseTechnique 0 1"}},
-        {"technique 2/3",
-         [] { BtlFacade_ForceAction23(1, 0); },
-         {"BtlCtrl_ForceReaction 0 0", "BtlCtrl_UseTechnique 1 2"}},
-        {"technique 4", [] { BtlFacade_ForceAction4(1); }, {"BtlCtrl_ForceReaction 0 0", "BtlCtrl_UseTechnique 1 4"}},
-        {"both 111", [] { BtlFacade_ForceBoth111(); }, {"BtlCtrl_ForceFlag11x 0 1", "BtlCtrl_ForceFlag11x 1 1"}},
-        {"pulse 10D", [] { BtlFacade_PulseCtrl10D(1); }, {"BtlCtrl_ClearFlag10D 1", "BtlCtrl_SetFlag10D 1"}},
-        {"charge effect off", [] { BtlFacade_ClearCtrl101(0); }, {"BtlCtrl_SetChargeFx 0 0"}},
-        {"computer level", [] { BtlFacade_SetCpuParam8(9); }, {"BtlAiMgr_SetLevel 0 9", "BtlAiMgr_SetLevel 1 9"}},
-        {"item notice",
-         [] { BtlFacade_NotifyMemberItems(1, 3); },
-         {"BtlCtrl_ReloadMemberBonus 1 3", "BtlCtrl_ReloadMemberAbilities 1 3"}},
-        {"sub clock", [] { EXPECT_EQ(BtlFacade_ResetSubClock(), 1); }, {"BtlSeq_ResetSubClock"}},
-        {"nothing", [] { BtlFacade_Nop(); }, {}},
+        {"lower hp of side 1's active member", [] { BtlFacade_LowerHp(1, -1, kZero); }, {},
+         [] { return G(1, 2).health == 0 && G(1, 0).health == 100000; }},
+        // 2 % of 100,000 with the stored 0.01 (0.0099999998) truncates to 1,999.
+        {"add hp of member 0", [&] { BtlFacade_AddHp(0, 0, two); }, {}, [] { return G(0, 0).health == 51999; }},
+        {"raise ki of the active member", [&] { BtlFacade_RaiseGaugeC(0, -1, two); }, {},
+         [] { return G(0, 1).ki == 40000 && G(0, 0).ki == 0; }},
+        {"lower blast", [&] { BtlFacade_LowerGauge14(1, 2, two); }, {}, [] { return G(1, 2).blast == 200000; }},
+        {"technique 0/1", [] { BtlFacade_ForceAction01(0, 7); }, {}, [] { return Held(1, 274) && Held(0, 289); }},
+        {"technique 2/3", [] { BtlFacade_ForceAction23(1, 0); }, {}, [] { return Held(0, 274) && Held(1, 290); }},
+        {"technique 4", [] { BtlFacade_ForceAction4(1); }, {}, [] { return Held(0, 274) && Held(1, 292); }},
+        {"both 111", [] { BtlFacade_ForceBoth111(); }, {}, [] { return Held(0, 273) && Held(1, 273); }},
+        {"pulse 10D", [] { BtlFacade_PulseCtrl10D(1); }, {}, [] { return Held(1, 269) && !Held(0, 269); }},
+        {"charge effect off", [] { BtlFacade_ClearCtrl101(0); }, {}, [] { return !Held(0, 257); }},
+        {"computer level", [] { BtlFacade_SetCpuParam8(9); }, {"BtlAiMgr_SetLevel 0 9", "BtlAiMgr_SetLevel 1 9"},
+         [] { return true; }},
+        {"item notice", [] { BtlFacade_NotifyMemberItems(1, 3); }, {}, [] { return Held(1, 262) && Held(1, 267); }},
+        {"sub clock", [] { EXPECT_EQ(BtlFacade_ResetSubClock(), 1); }, {"BtlSeq_ResetSubClock"}, [] { return true; }},
+        {"nothing", [] { BtlFacade_Nop(); }, {}, [] { return true; }},
     };
     Fake_Ctrl().active[0] = 1;
     Fake_Ctrl().active[1] = 2;
     for (const ForwardCase &c : cases) {
+        BtlChar_ResetAll();
+        G(0, 0).health = 50000;
+        G(1, 2).blastMax = G(1, 2).blast = 300000;
+        BtlChar_SetHeldFlag(BtlChar_Get(0), 257);
         gCalls.clear();
         c.call();
         EXPECT_EQ(gCalls, c.calls) << c.name;
+        EXPECT_TRUE(c.done()) << c.name;
     }
 }
 
@@ -111,7 +119,8 @@ TEST_F(BtlFacadeTest, MemberItemsGoToTheActiveMemberOnly) {
     for (int m = 0; m < 3; m++)
         for (int k = 0; k < 8; k++)
             EXPECT_EQ(BattleSide_GetMember(1, m)->items.id[k], m == 2 ? 11 + k : 0) << m << " " << k;
-    EXPECT_EQ(gCalls, (Calls{"BtlCtrl_ReloadMemberBonus 1 2", "BtlCtrl_ReloadMemberAbilities 1 2"}));
+    EXPECT_TRUE(Held(1, 261) && Held(1, 266));
+    EXPECT_FALSE(Held(1, 260) || Held(1, 262));
 }
 
 TEST_F(BtlFacadeTest, OnlyAStartedChangeBeginsTheWait) {

@@ -42,21 +42,21 @@ int TagBattle_FreeForAll() { return sRelay.freeForAll; }
 int TagRelay_Eligible(int a, int v) { return Actor(a) && Actor(v) ? sRelay.eligible[a][v] : 0; }
 int TagBattle_Target(int a) { return Actor(a) ? sRelay.target[a] : -1; }
 f32 TagAssist_Distance(int a, int b) { return Actor(a) && Actor(b) ? sRelay.dist[a][b] : kZero; }
-f32 BtlCharApi_GetRadius(int) { return sRelay.radius; }
+static f32 BtlCharApi_GetRadiusFake(int) { return sRelay.radius; }
 int BtlAct_GetCurrent(BtlChar *c) { return c && Actor(c->player) ? sRelay.act[c->player] : 0; }
 FakeCtrl &Fake_Ctrl() { return sCtrl; }
-int BtlCtrl_GetActiveMember(int side) { return side == 0 || side == 1 ? sCtrl.active[side] : 0; }
-int BtlCtrl_Transform(int side, int id) {
+static int BtlCtrl_GetActiveMemberFake(int side) { return side == 0 || side == 1 ? sCtrl.active[side] : 0; }
+static int BtlCtrl_TransformFake(int side, int id) {
     Pending_Note("BtlCtrl_Transform", 2, side, id);
     return sCtrl.changeStarts;
 }
 FakeChars &Fake_Chars() { return sChars; }
-int BtlCharApi_IsFrozen(int o) { return Obj(o) ? sChars.frozen[o] : 0; }
-int BtlCharApi_IsInRushSequence(int o) { return Obj(o) ? sChars.rush[o] : 0; }
-int BtlCharApi_IsHidden(int o) { return Obj(o) ? sChars.hidden[o] : 0; }
-int BtlCharApi_IsChanging(int o) { return Obj(o) ? sChars.changing[o] : 0; }
-int BtlCharApi_AnyFrozen() { return sChars.anyFrozen; }
-int BtlCharApi_AnyCamPriority() { return sChars.camPriority; }
+static int BtlCharApi_IsFrozenFake(int o) { return Obj(o) ? sChars.frozen[o] : 0; }
+static int BtlCharApi_IsInRushSequenceFake(int o) { return Obj(o) ? sChars.rush[o] : 0; }
+static int BtlCharApi_IsHiddenFake(int o) { return Obj(o) ? sChars.hidden[o] : 0; }
+static int BtlCharApi_IsChangingFake(int o) { return Obj(o) ? sChars.changing[o] : 0; }
+static int BtlCharApi_AnyFrozenFake() { return sChars.anyFrozen; }
+static int BtlCharApi_AnyCamPriorityFake() { return sChars.camPriority; }
 int BtlStage_IsReady() { return sChars.stageReady; }
 FakeTag &Fake_Tag() { return sTag; }
 
@@ -93,8 +93,8 @@ int TagBattle_Herbs(int a) { return Actor(a) ? sTag.herbs[a] : 0; }
 void TagBattle_SetHerbs(int a, int n) {
     if (Actor(a)) sTag.herbs[a] = n;
 }
-int BtlCharApi_GetHp(int a) { return Actor(a) ? sTag.hp[a] : 0; }
-int BtlCharApi_GetHpMax(int a) { return Actor(a) ? sTag.hpMax[a] : 0; }
+static int BtlCharApi_GetHpFake(int a) { return Actor(a) ? sTag.hp[a] : 0; }
+static int BtlCharApi_GetHpMaxFake(int a) { return Actor(a) ? sTag.hpMax[a] : 0; }
 void BtlCharApi_AddHealth(int a, int amount) {
     Pending_Note("BtlCharApi_AddHealth", 2, a, amount);
     if (Actor(a)) sTag.hp[a] += amount;
@@ -122,4 +122,25 @@ const BtlSeqTestHooks kSeqHooks{SeqInit,       SeqReset,   SeqPreUpdate,      Se
                                 SeqResetSubClock, SeqUpdate, SeqIsFighting,  SeqIsFinish, SeqGetState,
                                 SeqGetEndCheckOff, SeqSetEndCheckOff, SeqGetClock, SeqGetSubClock};
 const int kSeqHooksSet = (BtlSeq_SetHooksForTest(&kSeqHooks), 1);
+}  // namespace
+
+// These answers stand in for the real queries (the library links whole, so a strong fake cannot).
+void Fake_InstallCharHooks() {
+    BtlCharApiHooks h{};
+    h.getRadius = BtlCharApi_GetRadiusFake;
+    h.ctrlGetActiveMember = BtlCtrl_GetActiveMemberFake;
+    h.ctrlTransform = BtlCtrl_TransformFake;
+    h.isFrozen = BtlCharApi_IsFrozenFake;
+    h.isInRushSequence = BtlCharApi_IsInRushSequenceFake;
+    h.isHidden = BtlCharApi_IsHiddenFake;
+    h.isChanging = BtlCharApi_IsChangingFake;
+    h.anyFrozen = BtlCharApi_AnyFrozenFake;
+    h.anyCamPriority = BtlCharApi_AnyCamPriorityFake;
+    h.getHp = BtlCharApi_GetHpFake;
+    h.getHpMax = BtlCharApi_GetHpMaxFake;
+    h.ctrlIsInterruptible = [](int) { return 1; };  // scripts may always interrupt
+    BtlCharApi_SetHooksForTest(&h);
+}
+namespace {
+const bool kHooked = (Fake_InstallCharHooks(), true);
 }  // namespace

@@ -51,6 +51,9 @@ struct FakeCtrl {
     int changeStarts;
 };
 FakeCtrl &Fake_Ctrl();
+// Puts the fakes above back in place of the character queries (tests of the real queries clear
+// them first).
+void Fake_InstallCharHooks();
 
 // The tag layer's answers the relay step reads (actors 0..9): joint attacks on, a local battle,
 // who may pursue whom, targets, current actions and squared distances.

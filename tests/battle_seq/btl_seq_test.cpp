@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/battle.h"
+#include "battle/btl_capi.h"
 #include "battle/btl_seq.h"
 #include "battle/tag_battle.h"
 #include "port/pending.h"
@@ -25,11 +26,18 @@ struct Fakes {
 };
 Fakes gF;
 std::vector<std::string> gNotes;
-}  // namespace
 
-int BtlCtrl_IsTeamDead(int side) { return side == 0 || side == 1 ? gF.teamDead[side] : 0; }
-int BtlCtrl_TestFlag7(int side) { return side == 0 || side == 1 ? gF.flag7[side] : 0; }
-int BtlCharApi_GetHp(int a) { return a >= 0 && a < 10 ? gF.hp[a] : 0; }
+// The fighters answer through the character API's test hooks (the library links whole).
+const bool kHooked = [] {
+    BtlCharApiHooks h{};
+    h.ctrlIsTeamDead = [](int side) { return side == 0 || side == 1 ? gF.teamDead[side] : 0; };
+    h.ctrlTestFlag7 = [](int side) { return side == 0 || side == 1 ? gF.flag7[side] : 0; };
+    h.getHp = [](int a) { return a >= 0 && a < 10 ? gF.hp[a] : 0; };
+    h.ctrlIsPoseReached = [](int) { return 1; };  // poses are reached at once
+    BtlCharApi_SetHooksForTest(&h);
+    return true;
+}();
+}  // namespace
 int TagBattle_Active() { return gF.tag; }
 int TagBattle_FreeForAll() { return gF.freeForAll; }
 void TagBattle_SetWinningActor(int actor) { gF.winningActor = actor; }

@@ -1,6 +1,7 @@
 #include "fake_fighters.h"
 
 #include "battle/btl_char.h"
+#include "port/pending.h"
 
 namespace {
 FakeFighters sF;
@@ -8,14 +9,14 @@ FakeFighters sF;
 FakeFighters &Fake_Fighters() { return sF; }
 void Fake_FightersReset() { sF = FakeFighters{}; }
 
-int BtlCharApi_IsLockedOn(int) { return sF.lockedOn; }
-void BtlCharApi_CalcAimDir45(int, const Vec4 *, Vec4 *out) { *out = sF.aim45; }
-void BtlCharApi_GetRot(int, Vec4 *out) { *out = sF.rot; }
-void BtlCharApi_GetNodePos(int, int, Vec4 *out) { *out = sF.oppNode; }
-int BtlCharApi_GetOpponentObjId(int objId) { return objId ^ 1; }
-void BtlCharApi_GetFrameMove(int, Vec4 *out) { *out = sF.oppMove; }
-int BtlCharApi_IsInTechnique(int) { return sF.inTechnique; }
-f32 BtlCharApi_GetActionFrame(int) { return sF.actionFrame; }
+static int BtlCharApi_IsLockedOnFake(int) { return sF.lockedOn; }
+static void BtlCharApi_CalcAimDir45Fake(int, const Vec4 *, Vec4 *out) { *out = sF.aim45; }
+static void BtlCharApi_GetRotFake(int, Vec4 *out) { *out = sF.rot; }
+static void BtlCharApi_GetNodePosFake(int, int, Vec4 *out) { *out = sF.oppNode; }
+static int BtlCharApi_GetOpponentObjIdFake(int objId) { return objId ^ 1; }
+static void BtlCharApi_GetFrameMoveFake(int, Vec4 *out) { *out = sF.oppMove; }
+static int BtlCharApi_IsInTechniqueFake(int) { return sF.inTechnique; }
+static f32 BtlCharApi_GetActionFrameFake(int) { return sF.actionFrame; }
 
 #include "battle/eft_prims.h"
 
@@ -27,3 +28,23 @@ std::vector<FakeImpact> &Fake_Impacts() { return sImpacts; }
 int &Fake_GroundDust() { return sDust; }
 void EftImpact_SpawnBlast(const EftImpactArg *arg, f32, f32) { sImpacts.push_back({arg->id, arg->pos.x}); }
 void EftGndDust_SpawnImpact(int, const EftVec *, f32) { sDust++; }
+
+// These answers stand in for the real queries (the library links whole, so a strong fake cannot).
+namespace {
+const bool kHooked = [] {
+    BtlCharApiHooks h{};
+    h.isLockedOn = BtlCharApi_IsLockedOnFake;
+    h.calcAimDir45 = BtlCharApi_CalcAimDir45Fake;
+    h.getRot = BtlCharApi_GetRotFake;
+    h.getNodePos = BtlCharApi_GetNodePosFake;
+    h.getOpponentObjId = BtlCharApi_GetOpponentObjIdFake;
+    h.getFrameMove = BtlCharApi_GetFrameMoveFake;
+    h.isInTechnique = BtlCharApi_IsInTechniqueFake;
+    h.getActionFrame = BtlCharApi_GetActionFrameFake;
+    h.objMaskBit3 = [](int objId, int on) {
+        Pending_Note(on ? "BtlCharApi_ObjSetMaskBit3" : "BtlCharApi_ObjClearMaskBit3", 1, objId);
+    };
+    BtlCharApi_SetHooksForTest(&h);
+    return true;
+}();
+}  // namespace

@@ -15,14 +15,29 @@ void Fake_WeaponReset() {
     sW.height[0] = sW.height[1] = F32(0x419AD1EC);
 }
 
-int BtlCharApi_GetChara(int objId) { return objId == 0 || objId == 1 ? sW.chara[objId] : -1; }
-int BtlCharApi_HasWeaponOut(int objId) { return objId == 0 || objId == 1 ? sW.out[objId] : 0; }
-int BtlCharApi_IsHidden(int objId) { return objId == 0 || objId == 1 ? sW.hidden[objId] : 0; }
-void BtlCharApi_GetNodeMtx(int objId, int, Mtx44 *out) {
+static int BtlCharApi_GetCharaFake(int objId) { return objId == 0 || objId == 1 ? sW.chara[objId] : -1; }
+static int BtlCharApi_HasWeaponOutFake(int objId) { return objId == 0 || objId == 1 ? sW.out[objId] : 0; }
+static int BtlCharApi_IsHiddenFake(int objId) { return objId == 0 || objId == 1 ? sW.hidden[objId] : 0; }
+static void BtlCharApi_GetNodeMtxFake(int objId, int, Mtx44 *out) {
     if (objId == 0 || objId == 1)
         *out = sW.node[objId];
     else
         Mtx_StoreIdentity(out);
 }
-f32 BtlCharApi_GetHeight(int objId) { return objId == 0 || objId == 1 ? sW.height[objId] : kZero; }
-f32 BtlCharApi_GetSpeed(int objId) { return objId == 0 || objId == 1 ? sW.speed[objId] : kZero; }
+static f32 BtlCharApi_GetHeightFake(int objId) { return objId == 0 || objId == 1 ? sW.height[objId] : kZero; }
+static f32 BtlCharApi_GetSpeedFake(int objId) { return objId == 0 || objId == 1 ? sW.speed[objId] : kZero; }
+
+// These answers stand in for the real queries (the library links whole, so a strong fake cannot).
+namespace {
+const bool kHooked = [] {
+    BtlCharApiHooks h{};
+    h.getChara = BtlCharApi_GetCharaFake;
+    h.hasWeaponOut = BtlCharApi_HasWeaponOutFake;
+    h.isHidden = BtlCharApi_IsHiddenFake;
+    h.getNodeMtx = BtlCharApi_GetNodeMtxFake;
+    h.getHeight = BtlCharApi_GetHeightFake;
+    h.getSpeed = BtlCharApi_GetSpeedFake;
+    BtlCharApi_SetHooksForTest(&h);
+    return true;
+}();
+}  // namespace
