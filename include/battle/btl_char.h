@@ -309,6 +309,11 @@ void BtlCharApi_SetHeldFlagAB(int objId);
 
 // ---- control operations of a player (the facade of battle scripts forwards here) ----
 int BtlCtrl_GetActiveMember(int side);
+// 1 while the player is in a member switch; the side's active member; a loaded partner object
+// (resource slot, object id) attached to its owner.
+int BtlCtrl_IsSwitching(int side);
+int BtlSide_GetActiveMember(int side);
+void BtlCtrl_AttachPartner(int side, int slot, int objId);
 void BtlCtrl_SetPos(int side, const Vec4 *pos);
 void BtlCtrl_SetRot(int side, const Vec4 *dir);
 void BtlCtrl_PlayMotion(int side, int type, int mode, int value);

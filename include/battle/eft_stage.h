@@ -19,3 +19,10 @@ void EftStage_SetDrawOn(int on);
 // The stage sprite of the transformation: queue its textures; draw one at pos.
 void EftStage_UpdateSprite();
 void EftStage_DrawSprite(const Vec4 *pos);
+// Around a stage swap: drop the stage's effects, build them again for the new stage; the
+// transition burst shown while the new stage loads.
+void EftStage_ResetAll();
+void EftStage_Recreate();
+void EftBurst_Start();
+int EftBurst_IsBusy();
+void EftBurst_End();

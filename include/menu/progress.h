@@ -11,6 +11,8 @@ int Progress_Main(int arg);
 void Progress_ClearSession();
 // The progress record's flags word (bit 0x100 locks dialog input); 0 without a record.
 u32 Progress_Flags();
+// Word 0 of the progress record: the story menu kind (the battle text is file word 0 + 6).
+int Progress_StoryKind();
 
 // The loading screen's parts of the progress record.
 enum : u32 { kProgressLoadScreenUp = 0x4000 };

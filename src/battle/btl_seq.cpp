@@ -1,15 +1,18 @@
 // The battle sequence: a table of states per battle mode, stepped once a battle frame.
 #include "battle/btl_seq.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "battle/battle.h"
 #include "battle/btl_cam.h"
 #include "battle/btl_char.h"
 #include "battle/btl_facade.h"
+#include "battle/btl_load.h"
 #include "battle/btl_obj.h"
 #include "battle/hud.h"
 #include "battle/tag_battle.h"
+#include "port/env.h"
 #include "port/net_session.h"
 #include "port/overlay_input.h"
 #include "port/platform_random.h"
@@ -465,6 +468,14 @@ const SeqState kTblShort[7] = {kNone, kNone, ROW(Ready, nullptr), ROW(Fight, Btl
 #undef ROW
 #undef ROWX
 
+// Test runs follow the sequence through its states on standard error.
+void Trace(int state) {
+    if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::SeqTrace)) {
+        std::fprintf(stderr, "battle sequence: state %d\n", state);
+        std::fflush(stderr);
+    }
+}
+
 const SeqState *TableFor(int mode) {
     if (mode == 1) return kTblStory;
     if (mode >= 5 && mode <= 7) return kTblShort;
@@ -509,6 +520,7 @@ void BtlSeq_Reset() {
     BtlSeq_ResetClocks();
     sSeq.table = TableFor(Battle_GetMode());
     sSeq.state = FirstState(sSeq.table);
+    Trace(sSeq.state);
     Voice_Stop(0);
     Voice_Stop(1);
     Call(Row() ? Row()->enter : nullptr);
@@ -522,11 +534,14 @@ int BtlSeq_Update() {
     const SeqState *r = Row();
     if (!r) return sSeq.state == kOver ? 1 : 0;
     const int cur = sSeq.state;
-    const int next = Call(r->update);
+    int next = Call(r->update);
+    // A battle whose files did not load goes straight to its end (the result reads "quit").
+    if (BtlLoad_HasFailed() && cur != 6 && next != kOver) next = 6;
     if (next == cur || next < 0) return 0;
     Call(r->exit);
     sSeq.state = next;
     if (next == kOver) {
+        Trace(next);
         if (Battle_IsRematchRequested() || (Battle_GetMode() == 6 && (Result().reason & 4))) {
             Flags() |= kRestart;
             return 0;
@@ -537,6 +552,7 @@ int BtlSeq_Update() {
         sSeq.state = 6;
         if (!sSeq.table[6].enter) return 0;
     }
+    Trace(sSeq.state);
     Call(Row()->enter);
     return 0;
 }

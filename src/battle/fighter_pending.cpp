@@ -204,3 +204,13 @@ PENDING f32 BtlCharApi_GetBlindRatio(int) { return kZero; }
 
 // No fighter yet: no facing.
 PENDING void BtlCharApi_GetDir(int, Vec4 *out) { *out = Vec4{}; }
+// Change hooks and member queries of the load steps: no change is ever waiting.
+PENDING int BtlChange_IsPendingType0(int) { return 0; }
+PENDING int BtlChange_IsPendingType1(int) { return 0; }
+PENDING void BtlChange_GetArgs(s32 *, s32 *, s32 *, s32 *, s32 *, s32 *, s32 *) {}
+PENDING void BtlChange_NotifyTaken() {}
+PENDING void BtlChange_NotifyLoaded() {}
+PENDING int BtlChange_IsReady() { return 0; }
+PENDING int BtlCtrl_IsSwitching(int) { return 0; }
+PENDING int BtlSide_GetActiveMember(int) { return 0; }
+PENDING void BtlCtrl_AttachPartner(int, int, int) {}

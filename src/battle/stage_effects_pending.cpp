@@ -16,3 +16,9 @@ PENDING void EftSurf_BuildPalettes() { PENDING_NOTE(); }
 PENDING void EftStage_SetDrawOn(int on) { PENDING_NOTE(1, on); }
 PENDING void EftStage_UpdateSprite() {}
 PENDING void EftStage_DrawSprite(const Vec4 *) { PENDING_NOTE(); }
+// Stage swaps: no stage effects to drop or rebuild, no burst shown.
+PENDING void EftStage_ResetAll() { PENDING_NOTE(); }
+PENDING void EftStage_Recreate() { PENDING_NOTE(); }
+PENDING void EftBurst_Start() { PENDING_NOTE(); }
+PENDING int EftBurst_IsBusy() { return 0; }
+PENDING void EftBurst_End() { PENDING_NOTE(); }

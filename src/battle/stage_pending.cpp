@@ -108,3 +108,6 @@ PENDING void ScrWarp_Spawn(int objId, const Vec4 *, f32, f32, f32, f32, f32) { P
 PENDING void ScrXfade_RequestCapture() {}
 PENDING void ScrXfade_Start(int, f32) {}
 // No screen warps yet: ripples are not drawn.
+PENDING void StgFx_SetDisabled(int off) { PENDING_NOTE(1, off); }
+PENDING void StgNav_Rebind() { PENDING_NOTE(); }
+PENDING int BtlStage_GetBurstKind() { return 0; }
