@@ -486,6 +486,7 @@ int BtlLoad_StepChara(Job *queued) {
     }
     case 2:
         if (job->kind == 1 && !sN->changeReady()) return 0;
+        if (!side) return Release(job);
         sN->resCommit();
         if (!job->modelOnly) {
             if (TagBattle_Active()) sN->actorVoiceFile(job->side, voiceFile);

@@ -313,7 +313,10 @@ void FightPause(SeqCtx *c) {
     if (Flags() & kMenuOpen) {
         const int pad = BtlPause_GetMenuPad();
         if (Online()) {
+            // Only the player who opened the menu hears its sounds.
+            gPortSeSilent = !TagBattle_Network() && pad != Port_NetMe() ? 1 : 0;
             if (!PauseMenu_Update(pad, 0)) Flags() &= ~kMenuOpen;
+            gPortSeSilent = 0;
         } else if (!PauseMenu_Update(pad, 0)) {
             Flags() &= ~(kMenuOpen | kPaused);
             Snd_SetPause(4, 0);

@@ -15,6 +15,7 @@
 #include "port/env.h"
 #include "port/platform_random.h"
 #include "sys/pad.h"
+#include "sys/snd.h"
 #include "support/test_support.h"
 
 namespace {
@@ -31,6 +32,8 @@ struct Fakes {
     int camera, videoOn, videoStarts, videoStops, videoAvailable;
     const char *translation;  // the catalogue's text of the viewer's controls, or null
     int hudHiddenCalls;       // PortHud_Hidden answers 1 on its first call only when set
+    int net, me;              // a duel netplay session and this machine's side
+    int silentInMenu;         // the sound silence switch while the pause menu ran (-1 never ran)
 };
 Fakes gF;
 std::vector<std::string> gNotes;
@@ -62,7 +65,11 @@ int Port_TrLine(const char *, char *out, int size) {
 }
 void Port_UiNotice(const char *text) { gNotes.emplace_back(std::string("notice ") + text); }
 int PortHud_Hidden() { return gF.hudHiddenCalls && ++gF.hudHiddenCalls == 2 ? 1 : 0; }
+int Port_NetActive() { return gF.net; }
+int Port_NetMe() { return gF.me; }
+int BtlPause_GetMenuPad() { return 0; }
 int PauseMenu_Update(int, int result) {
+    if (!result) gF.silentInMenu = gPortSeSilent;
     if (result && ++gF.menuCalls == gF.menuQuitsAfter) {
         BattleResult_Set(8, 0);
         if (gF.rematch) gBattleWork.result.reason |= 0x8000;
@@ -402,6 +409,29 @@ TEST_F(SeqTest, TheHudFixtureEndsTheProcessWithItsVerdict) {
                 std::exit(9);
             },
             testing::ExitedWithCode(c.status), c.line);
+    }
+}
+}  // namespace
+
+namespace {
+TEST_F(SeqTest, OnlineOnlyThePlayerWhoOpenedThePauseMenuHearsIt) {
+    struct Case {
+        int me, silent;
+    };
+    for (const Case &c : {Case{0, 0}, Case{1, 1}}) {
+        gF.net = 1, gF.me = c.me, gF.silentInMenu = -1;
+        Mode(5);
+        BtlSeq_Init();
+        std::vector<int> seen;
+        for (int f = 0; f < 200 && !BtlSeq_IsFighting(); f++) Frame(seen);
+        gF.pausePoll = 1;
+        Frame(seen);
+        gF.pausePoll = 0;
+        EXPECT_EQ(gF.silentInMenu, c.silent) << "menu pad 0, this machine's side " << c.me;
+        EXPECT_EQ(gPortSeSilent, 0);
+        EXPECT_FALSE(gBattleWork.flags & 0x100) << "online the battle keeps running";
+        BtlSeq_Term();
+        gBattleWork.flags = 0;
     }
 }
 }  // namespace
