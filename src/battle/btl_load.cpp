@@ -257,7 +257,10 @@ BattleRes *BtlLoad_Res() {
 int BtlLoad_HasFailed() { return sFailed ? 1 : 0; }
 
 int BtlLoad_RelocatePortrait(GAddr *field, GAddr file, u32 size) {
-    if (!TexFile_Fits(file, size)) {
+    // An entry table over the header would have its sizes overwritten by the relocated address.
+    const TexFile *t = size >= sizeof(TexFile) ? Port_Ptr<TexFile>(file) : nullptr;
+    const bool overHeader = t && t->count && 4ull * t->entOfs < sizeof(TexFile);
+    if (overHeader || !TexFile_Fits(file, size)) {
         // Differs from the console: a damaged portrait shows as an empty texture file.
         std::memset(Port_Ptr<void>(file), 0, sizeof(TexFile));
         *field = file;

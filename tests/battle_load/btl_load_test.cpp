@@ -469,6 +469,8 @@ TEST_F(BtlLoadTest, PortraitsAreRelocatedOnlyWhenTheyFitTheirBuffer) {
         {"one entry", 1, 8, true},
         {"table past the end", 1, 1020, false},
         {"huge count", 0x7FFFFFFF, 8, false},
+        {"table over the header", 1, 2, false},
+        {"empty table at the header", 0, 0, true},
     };
     alignas(64) static u8 buf[kBtlPortraitBytes];
     for (const Case &c : cases) {
