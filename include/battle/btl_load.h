@@ -134,6 +134,7 @@ struct BtlLoadNeighbours {
     void (*actorVoiceFile)(int actor, int file);
     void (*attachPartner)(int actor, int slot, int objId);
     int (*currentAction)(int actor);
+    int (*tagBattle)();
     void (*beginStageSwap)();
     void (*endStageSwap)();
     void (*burstStart)();

@@ -83,7 +83,7 @@ const BtlLoadNeighbours kReal = {
     BtlChange_IsPendingType0, BtlChange_IsPendingType1, BtlChange_GetArgs, BtlChange_NotifyTaken,
     BtlChange_NotifyLoaded, BtlChange_IsReady, BtlChange_SetDone,
     BtlChars_OnModelLoaded, BtlAiMgr_ResetSide, BtlScene_CreateChar, BtlScene_FreeChar, BtlCtrl_IsSwitching,
-    BtlSide_GetActiveMember, Port_SeActorFile, BtlCtrl_AttachPartner, ChangeAction,
+    BtlSide_GetActiveMember, Port_SeActorFile, BtlCtrl_AttachPartner, ChangeAction, TagBattle_Active,
     BtlLoad_BeginStageSwap, BtlLoad_EndStageSwap, EftBurst_Start, EftBurst_IsBusy, EftBurst_End,
     FadeStart, Fade_IsDone, Job_Push, Job_Clear, JobCount, Load_RunBlocking,
     Port_StageBufSize, BigAlloc, Krv_ModelFile, BtlStage_GetBurstKind, BattleTextFile,
@@ -451,7 +451,7 @@ int BtlLoad_StepInitial(Job *queued) {
         return Release(job);
     }
     default:
-        return 1;
+        return Release(job);
     }
 }
 
@@ -462,7 +462,11 @@ int BtlLoad_StepChara(Job *queued) {
     const int voiceFile = TagBattle_VoiceBank(job->voiceChara);
     switch (job->state) {
     case 0: {
-        if (!side) return Release(job);
+        // Finished on a later call: the queue ignores what a job's first, immediate call returns.
+        if (!side) {
+            job->state = 99;
+            return 0;
+        }
         const int model = ModelFile(job->chara, job->costume, job->variant);
         if (job->modelOnly) {
             sN->resReload(side->modelSlot, model, -1, -1);
@@ -492,7 +496,7 @@ int BtlLoad_StepChara(Job *queued) {
         if (!side) return Release(job);
         sN->resCommit();
         if (!job->modelOnly) {
-            if (TagBattle_Active()) sN->actorVoiceFile(job->side, voiceFile);
+            if (sN->tagBattle()) sN->actorVoiceFile(job->side, voiceFile);
             else sN->reloadBank(job->side & 1 ? 32 : 16, r.bank, 0);
         }
         sN->objRebind(side->objId, side->modelSlot);
@@ -507,7 +511,7 @@ int BtlLoad_StepChara(Job *queued) {
         Flags() &= ~kBtlLoadChara;
         return Release(job);
     default:
-        return 1;
+        return Release(job);
     }
 }
 
@@ -531,7 +535,7 @@ int BtlLoad_StepObject(Job *queued) {
     }
     case 2: {
         if (Paused()) return 0;
-        if (TagBattle_Active()) {
+        if (sN->tagBattle()) {
             const int action = sN->currentAction(job->side);
             static const int kKeep[] = {0xEF, 0xF1, 0xF2, 0x12D, 0x12E, 0x12F};
             bool keep = false;
@@ -554,7 +558,7 @@ int BtlLoad_StepObject(Job *queued) {
         return Release(job);
     }
     default:
-        return 1;
+        return Release(job);
     }
 }
 
@@ -618,7 +622,7 @@ int BtlLoad_StepStageChange(Job *queued) {
         sN->fadeStart(2, 1, kOneSecond);
         return Release(job);
     default:
-        return 1;
+        return Release(job);
     }
 }
 
@@ -651,7 +655,7 @@ int BtlLoad_StepStageReload(Job *queued) {
         sN->endStageSwap();
         return Release(job);
     default:
-        return 1;
+        return Release(job);
     }
 }
 

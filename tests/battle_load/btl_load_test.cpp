@@ -31,6 +31,7 @@ struct Fakes {
     s32 args[7];
     int ready = 1;
     int burstKind;
+    int tag, action;
     int firstPending = -1;  // the file the queue waits for
 };
 Fakes gF;
@@ -114,7 +115,8 @@ BtlLoadNeighbours Fake() {
     n.activeMember = [](int) { return 0; };
     n.actorVoiceFile = [](int a, int) { Log(N("actor voice", a)); };
     n.attachPartner = [](int a, int, int) { Log(N("attach", a)); };
-    n.currentAction = [](int) { return 0; };
+    n.currentAction = [](int) { return gF.action; };
+    n.tagBattle = [] { return gF.tag; };
     n.beginStageSwap = [] { Log("begin swap"); };
     n.endStageSwap = [] { Log("end swap"); };
     n.burstStart = [] { Log("burst"); };
@@ -331,6 +333,43 @@ TEST_F(BtlLoadTest, CharacterChangesReloadWhatTheirArgumentsName) {
         for (const char *e : {"scene free 1", "scene create 1", "ai 1", "rebank 32"})
             EXPECT_EQ(Has(e), c.full) << e;
         EXPECT_FALSE(gBattleWork.flags & 0x800);
+        EXPECT_EQ(BtlJob_GetFreeCount(), kBtlJobCount);
+    }
+}
+
+TEST_F(BtlLoadTest, ObjectChangesLoadThePartnerUnlessATagActorWasInterrupted) {
+    struct Case {
+        const char *name;
+        int tag, action, number;
+        std::string model;
+        bool created;
+    };
+    const Case cases[] = {
+        {"duel", 0, 0, 300, "object 3400", true},
+        {"fighter model", 0, 0, 20, "object 10202", true},
+        {"tag actor still changing", 1, 0xF1, 300, "object 3400", true},
+        {"tag actor interrupted", 1, 0x11, 300, "object 3400", false},
+    };
+    InitialLoad();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        gLog.clear();
+        gF.tag = c.tag, gF.action = c.action;
+        gF.pendingObject = 1;
+        const s32 args[7] = {c.number, 2, 0, -1, -1, -1, 6};
+        std::copy(args, args + 7, gF.args);
+        testing::internal::CaptureStdout();
+        BtlLoad_PollObjectRequest();
+        EXPECT_TRUE(gBattleWork.flags & 0x1000) << "an object loads";
+        RunQueue();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(Has(c.model));
+        EXPECT_EQ(Has("create 6 5"), c.created) << "the object kind and the loaded slot";
+        EXPECT_EQ(Has("attach 1"), c.created);
+        EXPECT_EQ(Has("free slot 5"), !c.created);
+        EXPECT_EQ(Has("done 1"), !c.created);
+        EXPECT_EQ(out, "") << "the cancel line is a test run's";
+        EXPECT_FALSE(gBattleWork.flags & 0x1000);
         EXPECT_EQ(BtlJob_GetFreeCount(), kBtlJobCount);
     }
 }

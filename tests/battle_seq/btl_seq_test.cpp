@@ -33,6 +33,7 @@ struct Fakes {
     const char *translation;  // the catalogue's text of the viewer's controls, or null
     int hudHiddenCalls;       // PortHud_Hidden answers 1 on its first call only when set
     int net, me;              // a duel netplay session and this machine's side
+    int tagNet;               // a networked tag battle
     int silentInMenu;         // the sound silence switch while the pause menu ran (-1 never ran)
 };
 Fakes gF;
@@ -67,6 +68,7 @@ void Port_UiNotice(const char *text) { gNotes.emplace_back(std::string("notice "
 int PortHud_Hidden() { return gF.hudHiddenCalls && ++gF.hudHiddenCalls == 2 ? 1 : 0; }
 int Port_NetActive() { return gF.net; }
 int Port_NetMe() { return gF.me; }
+int TagBattle_Network() { return gF.tagNet; }
 int BtlPause_GetMenuPad() { return 0; }
 int PauseMenu_Update(int, int result) {
     if (!result) gF.silentInMenu = gPortSeSilent;
@@ -433,5 +435,37 @@ TEST_F(SeqTest, OnlineOnlyThePlayerWhoOpenedThePauseMenuHearsIt) {
         BtlSeq_Term();
         gBattleWork.flags = 0;
     }
+}
+}  // namespace
+
+namespace {
+TEST_F(SeqTest, TheTagPauseTracePrintsEachChangeOfThePauseMenu) {
+    setenv("KRV_RENDER_TEST", "1", 1);
+    setenv("KRV_TAG_PAUSE_TEST", "1", 1);
+    Port_EnvResetForTest();
+    gF.tagNet = 1;
+    Mode(5);
+    BtlSeq_Init();
+    std::vector<int> seen;
+    for (int f = 0; f < 200 && !BtlSeq_IsFighting(); f++) Frame(seen);
+    testing::internal::CaptureStdout();
+    Frame(seen);  // the first fight update prints the closed menu
+    Frame(seen);  // nothing changed
+    gF.pausePoll = 1;
+    Frame(seen);  // the menu opens after the trace (online: the battle keeps running)
+    gF.pausePoll = 0;
+    gPad[0].gamePressed = 0x1000;
+    Frame(seen);  // the open menu, with the press
+    gPad[0].gamePressed = 0;
+    Frame(seen);  // nothing changed
+    gPad[0].gamePressed = 0;
+    const std::string out = testing::internal::GetCapturedStdout();
+    Test_ClearSwitches();
+    const std::string clock0 = "tag native pause: clock=0 mode=5 menu=0 frozen=0 pressed=0 pads=0 poll=1\n";
+    EXPECT_EQ(out.substr(0, clock0.size()), clock0) << out;
+    size_t lines = 0;
+    for (char ch : out) lines += ch == '\n';
+    EXPECT_EQ(lines, 2u) << out;
+    EXPECT_NE(out.find("menu=1 frozen=0 pressed=1000"), std::string::npos) << out;
 }
 }  // namespace
