@@ -25,6 +25,7 @@
 #include "port/startup_list.h"
 #include "sys/mccard.h"
 #include "sys/password.h"
+#include "sys/tex.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::string;
@@ -1123,6 +1124,31 @@ void SlotPackages() {
     seed("face-mouths", 0, ObjPackage(face), ObjBytes(), ObjBytes());
 }
 
+// Member portraits: a texture file of two entries (texels and palette inside), an empty one, one
+// whose entry table runs past 4,096 bytes and one whose palette does.
+void Portraits() {
+    Bytes p(4096, '\0');
+    const auto word = [&](size_t at, u32 v) { std::memcpy(&p[at], &v, 4); };
+    word(0, 2);    // count
+    word(4, 8);    // entry table at byte 32
+    for (u32 i = 0; i < 2; i++) {
+        const size_t e = 32 + 64 * i;
+        word(e, 64 + 256 * i);  // texels at byte 256 + 1,024 i
+        word(e + 4, 900);       // palette at byte 3,600
+        word(e + 8, 1024);
+        word(e + 12, 64);
+    }
+    Seed("btl_portrait", "two-entries", p);
+    Seed("btl_portrait", "empty", Bytes(4096, '\0'));
+    Bytes cut = p;
+    std::memcpy(&cut[4], "\xF0\x03\0\0", 4);  // table at byte 4,032
+    Seed("btl_portrait", "table-past-end", cut);
+    Bytes pal = p;
+    std::memcpy(&pal[32 + 12], "\0\x10\0\0", 4);  // a 4,096-byte palette
+    Seed("btl_portrait", "palette-past-end", pal);
+    Seed("btl_portrait", "short", p.substr(0, 40));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -1158,6 +1184,7 @@ int main(int argc, char **argv) {
     EffectFiles();
     SpritePacks();
     Motions();
+    Portraits();
     BalanceLists();
     SlotPackages();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);

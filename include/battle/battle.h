@@ -124,6 +124,8 @@ void BtlLoad_PollObjectRequest();
 void BtlScript_Init();
 void BtlScript_Restart();
 void BtlScript_Free();
+// Notes the battle events a freshly loaded script (its interpreter handle) reacts to.
+void BtlScript_ScanEvents(int handle);
 void BtlScript_Update();
 // The battle script command table handed to the script interpreter.
 const struct GscCommand *BtlScript_Commands();

@@ -24,3 +24,10 @@ void EftStage_DrawSprite(const Vec4 *pos);
 void EftWater_AddSplashFor(int objId, f32 x, f32 waterY, f32 z, f32 scale, int kind, f32 speedY);
 void EftWater_SetWake(int objId, int stop);
 void EftBubble_StartBurst(int objId);
+// Around a stage swap: drop the stage's effects, build them again for the new stage; the
+// transition burst shown while the new stage loads.
+void EftStage_ResetAll();
+void EftStage_Recreate();
+void EftBurst_Start();
+int EftBurst_IsBusy();
+void EftBurst_End();

@@ -134,6 +134,11 @@ void StgFx_Term();
 void StgModel_InitStage();
 void StgNav_Init();
 void StgNav_Term();
+// Stage swaps: post effects off (1) or on, the navigation graph bound to the new stage, and the
+// signed burst-kind byte of the bound stage data (0 without one).
+void StgFx_SetDisabled(int off);
+void StgNav_Rebind();
+int BtlStage_GetBurstKind();
 void BtlStage_Reset();
 void BtlStage_Term();
 void BtlStage_Update();

@@ -50,3 +50,8 @@ PENDING void Port_MenuPage(int) {}
 
 // Battle lifecycle and frame steps: each notes its call.
 PENDING void PortPanels_SetBattleActive(int on) { PENDING_NOTE(1, on); }
+// No replay video writer yet.
+PENDING int Port_ReplayVideoAvailable() { return 0; }
+PENDING int Port_ReplayVideoActive() { return 0; }
+PENDING int Port_ReplayVideoStart() { return 0; }
+PENDING void Port_ReplayVideoStop() {}

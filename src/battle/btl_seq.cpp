@@ -1,20 +1,29 @@
 // The battle sequence: a table of states per battle mode, stepped once a battle frame.
 #include "battle/btl_seq.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "battle/battle.h"
 #include "battle/btl_cam.h"
 #include "battle/btl_char.h"
 #include "battle/btl_facade.h"
+#include "battle/btl_load.h"
 #include "battle/btl_obj.h"
 #include "battle/hud.h"
 #include "battle/tag_battle.h"
+#include "port/env.h"
+#include "port/menu_text.h"
 #include "port/net_session.h"
+#include "port/overlay_hud.h"
 #include "port/overlay_input.h"
 #include "port/platform_random.h"
 #include "port/replay_clip.h"
+#include "port/replay_video.h"
+#include "port/tag_team_net.h"
 #include "sys/fade.h"
+#include "sys/pad.h"
 #include "sys/ramp.h"
 #include "sys/snd.h"
 #include "sys/stream.h"
@@ -249,12 +258,32 @@ int ReadyExit(SeqCtx *) {
 }
 
 // ---- Fight ----
+// Fight's test fixtures count its updates; reset with the sequence.
+struct FightTest {
+    s32 frames;
+    u32 heldTicks;
+    s32 lastMenu;
+};
+FightTest sFightTest = {0, 0, -1};
+
+bool RenderTest(Sw sw) { return Port_EnvOn(Sw::RenderTest) && Port_EnvOn(sw); }
+
+void ViewerNotice() {
+    // The viewer's controls in the player's language when the catalogue has them.
+    const char *english = Port_ReplayVideoAvailable()
+                              ? "Start: pause | Select: free camera | R2/RT: record MP4 | Triangle: back"
+                              : "Start: pause | Select: free camera | Triangle: back";
+    char text[256];
+    Port_UiNotice(Port_TrLine(english, text, sizeof text) ? text : english);
+}
+
 int FightEnter(SeqCtx *) {
     Flags() &= ~(kPresenting | kFightBegun);
+    if (RenderTest(Sw::QuelmCaptureTest)) Port_QuelmCaptureTestBegin();
     if (Port_QuelmViewerActive()) {
         Hud_SetReplayMode(1);
-        // English until the translation catalogue carries the viewer's controls.
-        Port_UiNotice("Start: pause | Select: free camera | Triangle: back");
+        Port_QuelmViewerStartVideo();
+        ViewerNotice();
     }
     if (Battle_GetMode() == 8) Hud_ShowAll(1);
     return 1;
@@ -284,14 +313,115 @@ void FightPause(SeqCtx *c) {
     if (Flags() & kMenuOpen) {
         const int pad = BtlPause_GetMenuPad();
         if (Online()) {
+            // Only the player who opened the menu hears its sounds.
+            gPortSeSilent = !TagBattle_Network() && pad != Port_NetMe() ? 1 : 0;
             if (!PauseMenu_Update(pad, 0)) Flags() &= ~kMenuOpen;
+            gPortSeSilent = 0;
         } else if (!PauseMenu_Update(pad, 0)) {
             Flags() &= ~(kMenuOpen | kPaused);
             Snd_SetPause(4, 0);
         }
     }
 }
+// The shared-replay viewer: Select frees the camera, R2 records, Start pauses, Triangle leaves.
+int LeaveViewer() {
+    Port_ReplayVideoStop();
+    Flags() &= ~kPaused;
+    Adx_ResumeSeVoice();
+    Snd_SetPause(4, 0);
+    BattleResult_Set(8, 0);
+    return 6;
+}
+int ViewerUpdate() {
+    const u32 pressed = gPad[0].gamePressed;
+    if (pressed & 0x2000) Port_QuelmViewerToggleCamera();
+    if (pressed & 0x20000) {
+        if (Port_ReplayVideoActive()) Port_ReplayVideoStop();
+        else Port_ReplayVideoStart();
+    }
+    if (pressed & 0x1000) {
+        Flags() ^= kPaused;
+        const int paused = (Flags() & kPaused) ? 1 : 0;
+        if (paused) Adx_PauseSeVoice();
+        else Adx_ResumeSeVoice();
+        Snd_SetPause(4, paused);
+    }
+    if (pressed & 0x400) return LeaveViewer();
+    return BtlSeq_CheckBattleEnd() ? 4 : 3;
+}
+
+[[noreturn]] void FixtureExit(int status) {
+    std::fflush(nullptr);
+    std::exit(status);
+}
+// The viewer's fixture drives it with presses and checks that a pause holds the clock; -1 while
+// it has not left the viewer.
+int ViewerFixture() {
+    Pad &pad = gPad[0];
+    const u32 ticks = sSeq.clock.ticks;
+    switch (++sFightTest.frames) {
+    case 12: pad.gamePressed |= 0x1000; break;
+    case 14: sFightTest.heldTicks = ticks; break;
+    case 16: pad.gamePressed |= 0x2000; break;
+    case 30:
+        if (!(Flags() & kPaused) || ticks != sFightTest.heldTicks) FixtureExit(6);
+        std::fprintf(stderr, "Quelm Tube test: pause held the clock\n");
+        pad.gamePressed |= 0x1000;
+        break;
+    case 72:
+        // The tag layer's capture request is the harness's picture request.
+        Port_TagUiCaptureRequest(1);
+        break;
+    case 80:
+        if (ticks == sFightTest.heldTicks) FixtureExit(7);
+        std::fprintf(stderr, "Quelm Tube test: playback resumed\n");
+        return LeaveViewer();
+    default: break;
+    }
+    return -1;
+}
+// The HUD fixture plays a fixed script of presses and capture requests over the fight.
+void HudMenuFixture() {
+    Pad &pad = gPad[0];
+    const int n = ++sFightTest.frames;
+    pad.gamePressed = 0;
+    if (n == 60 || n == 110) pad.gamePressed |= 0x1000;
+    if (n == 80 || n == 82 || n == 118 || n == 120) pad.gamePressed |= 0x4;
+    if (n == 85 || n == 130) pad.gamePressed |= 0x200;
+    static const int kCaptureAt[5] = {30, 70, 100, 122, 145};
+    for (int i = 0; i < 5; i++)
+        if (n == kCaptureAt[i]) Port_TagUiCaptureRequest(30 + i);
+    const int menu = (Flags() & kMenuOpen) ? 1 : 0;
+    if (n == 100 || n == 145) {
+        const int hidden = PortHud_Hidden() ? 1 : 0, expected = n == 100 ? 1 : 0;
+        std::printf("HUD fixture: hidden=%d expected=%d menu=%d\n", hidden, expected, menu);
+        if (hidden != expected || menu) FixtureExit(6);
+    }
+    if (n == 155) {
+        std::printf("HUD fixture: complete\n");
+        FixtureExit(0);
+    }
+}
+void TagPauseTrace(const SeqCtx *c) {
+    const int menu = (Flags() & kMenuOpen) ? 1 : 0;
+    const u32 pressed = gPad[0].gamePressed;
+    if (menu == sFightTest.lastMenu && !pressed) return;
+    std::printf("tag native pause: clock=%d mode=%d menu=%d frozen=%d pressed=%x pads=%d poll=%d\n",
+                static_cast<int>(sSeq.clock.ticks), Battle_GetMode(), menu, (Flags() & kPaused) ? 1 : 0, pressed,
+                BtlPause_GetPadCount(), c->poll ? 1 : 0);
+    std::fflush(stdout);
+    sFightTest.lastMenu = menu;
+}
+
 int FightUpdate(SeqCtx *c) {
+    const bool viewer = Port_QuelmViewerActive() != 0;
+    if (viewer && RenderTest(Sw::QuelmTubeControlTest)) {
+        const int next = ViewerFixture();
+        if (next >= 0) return next;
+    }
+    if (RenderTest(Sw::HudMenuTest)) HudMenuFixture();
+    if (RenderTest(Sw::TagPauseTest) && TagBattle_Network()) TagPauseTrace(c);
+    if (viewer) return ViewerUpdate();
     if (!(Battle_GetMode() == 8 && !TagBattle_Active())) FightPause(c);
     if (!BtlSeq_CheckBattleEnd()) return 3;
     if (Online() && (Flags() & kMenuOpen) && !Aborted()) {
@@ -465,6 +595,14 @@ const SeqState kTblShort[7] = {kNone, kNone, ROW(Ready, nullptr), ROW(Fight, Btl
 #undef ROW
 #undef ROWX
 
+// Test runs follow the sequence through its states on standard error.
+void Trace(int state) {
+    if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::SeqTrace)) {
+        std::fprintf(stderr, "battle sequence: state %d\n", state);
+        std::fflush(stderr);
+    }
+}
+
 const SeqState *TableFor(int mode) {
     if (mode == 1) return kTblStory;
     if (mode >= 5 && mode <= 7) return kTblShort;
@@ -493,22 +631,26 @@ int BtlSeq_TableKind() {
 void BtlSeq_Init() {
     if (sHooks) return sHooks->init();
     sSeq = SeqWork{};
+    sFightTest = FightTest{0, 0, -1};
     sLive = true;
     BtlSeq_Reset();
 }
 void BtlSeq_Term() {
     if (sHooks) return sHooks->term();
     sSeq = SeqWork{};
+    sFightTest = FightTest{0, 0, -1};
     sLive = false;
 }
 void BtlSeq_Reset() {
     if (sHooks) return sHooks->reset();
     const s32 off = 0;
     sSeq = SeqWork{};
+    sFightTest = FightTest{0, 0, -1};
     sSeq.endCheckOff = off;
     BtlSeq_ResetClocks();
     sSeq.table = TableFor(Battle_GetMode());
     sSeq.state = FirstState(sSeq.table);
+    Trace(sSeq.state);
     Voice_Stop(0);
     Voice_Stop(1);
     Call(Row() ? Row()->enter : nullptr);
@@ -522,11 +664,14 @@ int BtlSeq_Update() {
     const SeqState *r = Row();
     if (!r) return sSeq.state == kOver ? 1 : 0;
     const int cur = sSeq.state;
-    const int next = Call(r->update);
+    int next = Call(r->update);
+    // A battle whose files did not load goes straight to its end (the result reads "quit").
+    if (BtlLoad_HasFailed() && cur != 6 && next != kOver) next = 6;
     if (next == cur || next < 0) return 0;
     Call(r->exit);
     sSeq.state = next;
     if (next == kOver) {
+        Trace(next);
         if (Battle_IsRematchRequested() || (Battle_GetMode() == 6 && (Result().reason & 4))) {
             Flags() |= kRestart;
             return 0;
@@ -537,6 +682,7 @@ int BtlSeq_Update() {
         sSeq.state = 6;
         if (!sSeq.table[6].enter) return 0;
     }
+    Trace(sSeq.state);
     Call(Row()->enter);
     return 0;
 }

@@ -21,3 +21,9 @@ PENDING void EftStage_DrawSprite(const Vec4 *) { PENDING_NOTE(); }
 PENDING void EftWater_AddSplashFor(int objId, f32, f32, f32, f32, int kind, f32) { PENDING_NOTE(2, objId, kind); }
 PENDING void EftWater_SetWake(int objId, int stop) { PENDING_NOTE(2, objId, stop); }
 PENDING void EftBubble_StartBurst(int objId) { PENDING_NOTE(1, objId); }
+// Stage swaps: no stage effects to drop or rebuild, no burst shown.
+PENDING void EftStage_ResetAll() { PENDING_NOTE(); }
+PENDING void EftStage_Recreate() { PENDING_NOTE(); }
+PENDING void EftBurst_Start() { PENDING_NOTE(); }
+PENDING int EftBurst_IsBusy() { return 0; }
+PENDING void EftBurst_End() { PENDING_NOTE(); }

@@ -144,3 +144,6 @@ PENDING void StgBlur_SetColor1Rgba(int view, int, int, int, int a) { PENDING_NOT
 PENDING void StgBlur_SetColor2Rgba(int view, int, int, int, int a) { PENDING_NOTE(2, view, a); }
 PENDING void StgBlur_SetColor3Rgba(int view, int, int, int, int a) { PENDING_NOTE(2, view, a); }
 PENDING void StgBlur_SetCenter(int view, const Vec4 *, int) { PENDING_NOTE(1, view); }
+PENDING void StgFx_SetDisabled(int off) { PENDING_NOTE(1, off); }
+PENDING void StgNav_Rebind() { PENDING_NOTE(); }
+PENDING int BtlStage_GetBurstKind() { return 0; }

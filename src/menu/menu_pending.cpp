@@ -82,3 +82,4 @@ PENDING int Krv_QuelmTubeValidOutfit(const s32 *outfit) {
     if (chara < 0 || chara >= 250 || (chara >= 161 && chara <= 164)) return 0;
     return costume >= 0 && costume < 8;
 }
+PENDING int Progress_StoryKind() { return 0; }

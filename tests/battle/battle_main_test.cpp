@@ -91,7 +91,7 @@ const Calls kFrame = {"BtlScript_Update", "Training_Tick", "Hud_PreUpdate", "Btl
                       // update; the scene runs its layers in their order
                       "TagFusion_Update", "TagAssist_Update", "TagRevive_Update", "EftStage_Update",
                       "EftShotMgr_Update", "EftCharRoot_Update", "EftLayer3_Update", "EftBurstLayer_Update",
-                      "EftDet_Update", "BtlLoad_PollCharaRequest", "BtlLoad_PollObjectRequest", "BtlStage_Update",
+                      "EftDet_Update", "BtlStage_Update",
                       "BtlCam_SelectView 0", "BtlCam_UpdateView 0", "BtlCam_SelectView 1", "BtlCam_UpdateView 1",
                       "BtlCam_UpdateOverride",
                       // sequence, then the drawing of one view
@@ -113,7 +113,7 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
                         // load: the actors, then the scripts and the first load jobs
                         "TagBattle_SetFreeForAll", "TagBattle_SetWinningActor -1", "TagBattle_ResetPairs",
                         "TagBattle_SetTeam 0 0", "TagBattle_SetTarget 0 1", "TagBattle_SetTeam 1 1",
-                        "TagBattle_SetTarget 1 0", "BtlScript_Init", "BtlLoad_PushInitialJob",
+                        "TagBattle_SetTarget 1 0", "BtlScript_Init",
                         // the modules
                         "StgFx_Init", "StgModel_InitStage", "BtlAiMgr_Init", "BtlCam_Init", "StgNav_Init", "Hud_Init",
                         "PauseMenu_Init", "BtlPause_Init 1", "BtlSeq_Init",
@@ -122,7 +122,7 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
                         "EftLayer3_Init", "EftBurstLayer_Init",
                         // restart
                         "TagFusion_Reset", "TagBattle_ResetPairs", "TagBattle_SetResultActive",
-                        "BtlLoad_Reload", "Bgm 2070", "EftLayer3_Reset", "StgFx_Reset", "PauseMenu_Reset",
+                        "Bgm 2070", "EftLayer3_Reset", "StgFx_Reset", "PauseMenu_Reset",
                         "BtlPause_Reset", "Hud_Reset", "BtlSeq_Reset", "BtlStage_Reset", "Training_Restart",
                         "TagAssist_Reset", "TagRelay_Reset", "TagRevive_Reset", "PortPanels_SetBattleActive 1"};
     const Calls term = {"PortPanels_SetBattleActive 0", "Port_TagBattleRenderSet 0", "BtlCam_Term",
@@ -130,7 +130,7 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
                         "EftLayer3_Reset", "EftStage_Term", "EftShotMgr_Term", "EftCharRoot_Term", "EftLayer3_Term",
                         "EftBurstLayer_Term", "StgFx_Term", "BtlStage_Term",
                         "BtlAiMgr_Term", "StgNav_Term", "Hud_Term", "PauseMenu_Term", "BtlPause_Term", "BtlSeq_Term",
-                        "BtlLoad_FreeAll", "BtlScript_Free", "TagFusion_End", "TagBattle_SetCpuFormsDisabled",
+                        "BtlScript_Free", "TagFusion_End", "TagBattle_SetCpuFormsDisabled",
                         "TagClash_Reset", "TagBattle_SetFreeForAll", "TagBattle_SetWinningActor -1",
                         "TagBattle_SetLocal", "TagBattle_SetTestView -1"};
     Calls got = gCalls;

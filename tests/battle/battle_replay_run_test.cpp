@@ -12,10 +12,10 @@
 namespace fs = std::filesystem;
 
 namespace {
-// A replay file of a two-fighter duel in mode 0: 56 bytes, the blob, 32 bytes.
-std::string ReplayFile() {
+// A replay file of a two-fighter duel (mode 0 unless given): 56 bytes, the blob, 32 bytes.
+std::string ReplayFile(int mode = 0) {
     Battle_ClearWork();
-    BattleSetup_SetRule(0, 0, 8, 3, 1, 12, 0);
+    BattleSetup_SetRule(0, mode, 8, 3, 1, 12, 0);
     for (int side = 0; side < 2; side++) {
         BattleSetup_SetSide(side, 0, side, 1, 1, 1, 0, nullptr);
         BattleSetup_SetMember(side, 0, 4 + 5 * side, side, 0, 0, F32(0x42C80000), nullptr);
@@ -44,10 +44,12 @@ protected:
         Test_WriteFile(dir + "/duel.rep", replay);
         return dir;
     }
-    TestRunResult Run(const std::string &dir, const std::string &frames = "KRV_BATTLE_FRAMES=30") {
+    TestRunResult Run(const std::string &dir, const std::string &frames = "KRV_BATTLE_FRAMES=30",
+                      const std::string &trace = "KRV_SEQ_TRACE", const std::string &gs = "QOR_GS") {
         return Test_Run({dir + "/Zarnoth"},
-                        {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", frames, "QOR_REPLAY=" + dir + "/duel.rep"},
-                        dir);
+                        {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", frames, trace, gs,
+                         "QOR_REPLAY=" + dir + "/duel.rep"},
+                        dir, 300);
     }
 };
 
@@ -67,6 +69,27 @@ TEST_F(ReplayRun, PlaysTheBattleHeadlessAndEndsCleanly) {
     unsigned inUse = 0, before = 1;
     ASSERT_EQ(std::sscanf(r.err.c_str() + term, "battle: term: %u heap bytes in use, %u before", &inUse, &before), 2);
     EXPECT_EQ(inUse, before) << r.err;
+}
+
+TEST_F(ReplayRun, TheBattleLoadsItsFilesRunsItsSequenceAndEndsThroughItsFade) {
+    // Mode 2 ends in a fade once the replay's inputs have run out.
+    const std::string dir = Install("replay-sequence", ReplayFile(2));
+    // Without drawing: the pictures are not what this run is about.
+    const TestRunResult r = Run(dir, "KRV_BATTLE_FRAMES=3000", "KRV_SEQ_TRACE=1", "QOR_GS=off");
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("qor: battle finished\n"), std::string::npos) << r.out;
+    std::string states;
+    for (size_t at = r.err.find("battle sequence: state "); at != std::string::npos;
+         at = r.err.find("battle sequence: state ", at + 1))
+        states += r.err.substr(at + 23, r.err.find('\n', at) - at - 23) + " ";
+    // The sequence starts at its init and again at the first restart, passes the fly-over, the
+    // opening lines, the countdown and the fight, and leaves through its end state's fade; what
+    // lies between the fight and the end depends on who won.
+    EXPECT_EQ(states.rfind("0 0 1 2 3 ", 0), 0u) << r.err;
+    ASSERT_GE(states.size(), 5u);
+    EXPECT_EQ(states.substr(states.size() - 5), "6 99 ") << r.err;
+    EXPECT_EQ(r.err.find("qor: battle load"), std::string::npos) << r.err;
 }
 
 TEST_F(ReplayRun, BadReplayFilesEndWithStatus2) {

@@ -1,6 +1,9 @@
 // The battle sequence with its real dispatcher, clocks and judgement; the fighters, the tag layer,
 // the pause poll and the result menu answer from the fakes below.
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,7 +13,10 @@
 #include "battle/btl_seq.h"
 #include "battle/tag_battle.h"
 #include "port/pending.h"
+#include "port/env.h"
 #include "port/platform_random.h"
+#include "sys/pad.h"
+#include "sys/snd.h"
 #include "support/test_support.h"
 
 namespace {
@@ -23,6 +29,13 @@ struct Fakes {
     int menuQuitsAfter;    // the result menu sets "quit" on this call (0: never)
     int menuCalls;
     int rematch;  // the result menu's choice asks for a rematch
+    int viewer;   // the shared-replay viewer is showing
+    int camera, videoOn, videoStarts, videoStops, videoAvailable;
+    const char *translation;  // the catalogue's text of the viewer's controls, or null
+    int hudHiddenCalls;       // PortHud_Hidden answers 1 on its first call only when set
+    int net, me;              // a duel netplay session and this machine's side
+    int tagNet;               // a networked tag battle
+    int silentInMenu;         // the sound silence switch while the pause menu ran (-1 never ran)
 };
 Fakes gF;
 std::vector<std::string> gNotes;
@@ -42,7 +55,31 @@ int TagBattle_Active() { return gF.tag; }
 int TagBattle_FreeForAll() { return gF.freeForAll; }
 void TagBattle_SetWinningActor(int actor) { gF.winningActor = actor; }
 int BtlPause_CheckOpen() { return gF.pausePoll; }
+int Port_QuelmViewerActive() { return gF.viewer; }
+void Port_QuelmViewerToggleCamera() { gF.camera++; }
+int Port_ReplayVideoAvailable() { return gF.videoAvailable; }
+int Port_ReplayVideoActive() { return gF.videoOn; }
+int Port_ReplayVideoStart() {
+    gF.videoStarts++;
+    return gF.videoOn = 1;
+}
+void Port_ReplayVideoStop() {
+    gF.videoStops++;
+    gF.videoOn = 0;
+}
+int Port_TrLine(const char *, char *out, int size) {
+    if (!gF.translation) return 0;
+    std::snprintf(out, static_cast<size_t>(size), "%s", gF.translation);
+    return 1;
+}
+void Port_UiNotice(const char *text) { gNotes.emplace_back(std::string("notice ") + text); }
+int PortHud_Hidden() { return gF.hudHiddenCalls && ++gF.hudHiddenCalls == 2 ? 1 : 0; }
+int Port_NetActive() { return gF.net; }
+int Port_NetMe() { return gF.me; }
+int TagBattle_Network() { return gF.tagNet; }
+int BtlPause_GetMenuPad() { return 0; }
 int PauseMenu_Update(int, int result) {
+    if (!result) gF.silentInMenu = gPortSeSilent;
     if (result && ++gF.menuCalls == gF.menuQuitsAfter) {
         BattleResult_Set(8, 0);
         if (gF.rematch) gBattleWork.result.reason |= 0x8000;
@@ -269,4 +306,174 @@ TEST(BtlClockTest, CountsTenthsPerThreeFramesAndStopsAtItsLast) {
     EXPECT_EQ(c.ms, 999);
 }
 
+}  // namespace
+
+namespace {
+// The shared-replay viewer: each press of the first pad and what it does in the fight.
+struct ViewerCase {
+    const char *name;
+    u32 pressed;
+    int videoOn;
+    int state, paused, camera, videoStarts, videoStops, winner;
+};
+class SeqViewerTest : public SeqTest, public ::testing::WithParamInterface<ViewerCase> {};
+
+TEST_P(SeqViewerTest, ThePadDrivesTheViewer) {
+    const ViewerCase &c = GetParam();
+    Mode(5);
+    gF.viewer = 1;
+    gF.videoOn = c.videoOn;
+    BtlSeq_Init();
+    std::vector<int> seen;
+    for (int f = 0; f < 200 && !BtlSeq_IsFighting(); f++) Frame(seen);
+    ASSERT_TRUE(BtlSeq_IsFighting());
+    gPad[0].gamePressed = c.pressed;
+    Frame(seen);
+    gPad[0].gamePressed = 0;
+    EXPECT_EQ(BtlSeq_GetState(), c.state);
+    EXPECT_EQ((gBattleWork.flags & 0x100) != 0, c.paused != 0);
+    EXPECT_EQ(gF.camera, c.camera);
+    EXPECT_EQ(gF.videoStarts, c.videoStarts);
+    EXPECT_EQ(gF.videoStops, c.videoStops);
+    EXPECT_EQ(gBattleWork.result.winner, c.winner);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Presses, SeqViewerTest,
+    ::testing::Values(ViewerCase{"Nothing", 0, 0, 3, 0, 0, 0, 0, 0},
+                      ViewerCase{"SelectFreesTheCamera", 0x2000, 0, 3, 0, 1, 0, 0, 0},
+                      ViewerCase{"R2StartsTheVideo", 0x20000, 0, 3, 0, 0, 1, 0, 0},
+                      ViewerCase{"R2StopsARunningVideo", 0x20000, 1, 3, 0, 0, 0, 1, 0},
+                      ViewerCase{"StartPauses", 0x1000, 0, 3, 1, 0, 0, 0, 0},
+                      ViewerCase{"TriangleLeavesAsQuit", 0x400 | 0x1000, 1, 6, 0, 0, 0, 1, 8}),
+    [](const auto &i) { return std::string(i.param.name); });
+
+TEST_F(SeqTest, TheViewerNoticeComesFromTheCatalogueWhenItHasOne) {
+    struct Case {
+        int video;
+        const char *translation;
+        std::string notice;
+    };
+    const Case cases[] = {
+        {0, nullptr, "notice Start: pause | Select: free camera | Triangle: back"},
+        {1, nullptr, "notice Start: pause | Select: free camera | R2/RT: record MP4 | Triangle: back"},
+        {0, "Start: pausa | Select: libre", "notice Start: pausa | Select: libre"},
+    };
+    for (const Case &c : cases) {
+        gNotes.clear();
+        gF.viewer = 1, gF.videoAvailable = c.video, gF.translation = c.translation;
+        Mode(5);
+        BtlSeq_Init();
+        std::vector<int> seen;
+        for (int f = 0; f < 200 && !BtlSeq_IsFighting(); f++) Frame(seen);
+        EXPECT_TRUE(Noted(c.notice)) << c.notice;
+        BtlSeq_Term();
+    }
+}
+
+TEST_F(SeqTest, TheViewerFixtureChecksThatAPauseHoldsTheClock) {
+    setenv("KRV_RENDER_TEST", "1", 1);
+    setenv("KRV_QUELM_TUBE_CONTROL_TEST", "1", 1);
+    Port_EnvResetForTest();
+    Mode(5);
+    gF.viewer = 1;
+    BtlSeq_Init();
+    std::vector<int> seen;
+    testing::internal::CaptureStderr();
+    for (int f = 0; f < 400 && BtlSeq_GetState() != 6; f++) {
+        Frame(seen);
+        if (BtlSeq_IsFighting()) gPad[0].gamePressed = 0;  // the press lasts one update
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    Test_ClearSwitches();
+    EXPECT_EQ(seen, (std::vector<int>{2, 3, 6}));
+    EXPECT_EQ(err, "Quelm Tube test: pause held the clock\nQuelm Tube test: playback resumed\n");
+    EXPECT_EQ(gF.camera, 1);
+    EXPECT_EQ(gBattleWork.result.winner, 8);
+    EXPECT_FALSE(gBattleWork.flags & 0x100);
+}
+
+TEST_F(SeqTest, TheHudFixtureEndsTheProcessWithItsVerdict) {
+    struct Case {
+        int hiddenOnFirstCheck;
+        int status;
+        const char *line;
+    };
+    const Case cases[] = {
+        {0, 6, "HUD fixture: hidden=0 expected=1 menu=0"},
+        {1, 0, "HUD fixture: complete"},
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const Case &c : cases) {
+        EXPECT_EXIT(
+            {
+                setenv("KRV_RENDER_TEST", "1", 1);
+                setenv("KRV_HUD_MENU_TEST", "1", 1);
+                Port_EnvResetForTest();
+                gF.hudHiddenCalls = c.hiddenOnFirstCheck;
+                // The verdict lines go to standard output; the death test reads standard error.
+                dup2(2, 1);
+                Mode(5);
+                BtlSeq_Init();
+                std::vector<int> seen;
+                for (int f = 0; f < 1000; f++) Frame(seen);
+                std::exit(9);
+            },
+            testing::ExitedWithCode(c.status), c.line);
+    }
+}
+}  // namespace
+
+namespace {
+TEST_F(SeqTest, OnlineOnlyThePlayerWhoOpenedThePauseMenuHearsIt) {
+    struct Case {
+        int me, silent;
+    };
+    for (const Case &c : {Case{0, 0}, Case{1, 1}}) {
+        gF.net = 1, gF.me = c.me, gF.silentInMenu = -1;
+        Mode(5);
+        BtlSeq_Init();
+        std::vector<int> seen;
+        for (int f = 0; f < 200 && !BtlSeq_IsFighting(); f++) Frame(seen);
+        gF.pausePoll = 1;
+        Frame(seen);
+        gF.pausePoll = 0;
+        EXPECT_EQ(gF.silentInMenu, c.silent) << "menu pad 0, this machine's side " << c.me;
+        EXPECT_EQ(gPortSeSilent, 0);
+        EXPECT_FALSE(gBattleWork.flags & 0x100) << "online the battle keeps running";
+        BtlSeq_Term();
+        gBattleWork.flags = 0;
+    }
+}
+}  // namespace
+
+namespace {
+TEST_F(SeqTest, TheTagPauseTracePrintsEachChangeOfThePauseMenu) {
+    setenv("KRV_RENDER_TEST", "1", 1);
+    setenv("KRV_TAG_PAUSE_TEST", "1", 1);
+    Port_EnvResetForTest();
+    gF.tagNet = 1;
+    Mode(5);
+    BtlSeq_Init();
+    std::vector<int> seen;
+    for (int f = 0; f < 200 && !BtlSeq_IsFighting(); f++) Frame(seen);
+    testing::internal::CaptureStdout();
+    Frame(seen);  // the first fight update prints the closed menu
+    Frame(seen);  // nothing changed
+    gF.pausePoll = 1;
+    Frame(seen);  // the menu opens after the trace (online: the battle keeps running)
+    gF.pausePoll = 0;
+    gPad[0].gamePressed = 0x1000;
+    Frame(seen);  // the open menu, with the press
+    gPad[0].gamePressed = 0;
+    Frame(seen);  // nothing changed
+    gPad[0].gamePressed = 0;
+    const std::string out = testing::internal::GetCapturedStdout();
+    Test_ClearSwitches();
+    const std::string clock0 = "tag native pause: clock=0 mode=5 menu=0 frozen=0 pressed=0 pads=0 poll=1\n";
+    EXPECT_EQ(out.substr(0, clock0.size()), clock0) << out;
+    size_t lines = 0;
+    for (char ch : out) lines += ch == '\n';
+    EXPECT_EQ(lines, 2u) << out;
+    EXPECT_NE(out.find("menu=1 frozen=0 pressed=1000"), std::string::npos) << out;
+}
 }  // namespace

@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +85,25 @@ void Test_WriteBootResources(const std::string &dataRoot) {
     Test_WriteFile(dataRoot + "/phnvus1/00330.bin", TestBank_Build(TestBank()));
 }
 
+void Test_WriteBattleFiles(const std::string &dataRoot) {
+    const std::string bank = TestBank_Build(TestBank());
+    const auto put = [&](const char *partition, int entry, const std::string &bytes) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/%s/%05d.bin", partition, entry);
+        Test_WriteFile(dataRoot + name, bytes);
+    };
+    const std::string zeros(2048, '\0');
+    put("phnvus1", 329, bank);    // common bank 330
+    put("phnvus1", 1435, bank);   // stage 12's bank
+    for (int entry : {50006, 50011, 50256, 50261}) put("phnvus0", entry, bank);  // voices of 4 and 9, both sets
+    put("phnvus1", 1534, zeros);  // stage 12
+    put("phnvus1", 5, zeros);     // battle text
+    put("phnvus2", 8, zeros);     // portraits: fighter 4 on side 0, fighter 9 on side 1
+    put("phnvus2", 19, zeros);
+    for (int chara : {4, 9})      // animation packages
+        for (int second : {0, 1}) put("phnvus2", chara + (second ? 2000 : 1750), zeros);
+}
+
 void Test_WriteSyntheticData(const std::string &releaseDir) {
     Test_WriteFile(releaseDir + "/Zarnoth.dat", "QORD" + std::string(4, '\0') + "\x25\x23\x22\x84\xE4\x9C\xF2\xCB");
     std::string elf(52, '\0');
@@ -91,6 +111,7 @@ void Test_WriteSyntheticData(const std::string &releaseDir) {
     Test_WriteFile(releaseDir + "/gamedata/disc/MDRV_512.40", elf);
     Test_WriteFile(releaseDir + "/gamedata/disc/BIN/KLXP.BIN", "menu");
     Test_WriteBootResources(releaseDir + "/gamedata");
+    Test_WriteBattleFiles(releaseDir + "/gamedata");
 }
 
 TestRunResult Test_Run(const std::vector<std::string> &argv, const std::vector<std::string> &env,

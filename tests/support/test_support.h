@@ -20,9 +20,12 @@ bool Test_FileExists(const std::string &path);
 // The files every start of the game loads under a data root: the boot file, the three common
 // files and a small common sound bank.
 void Test_WriteBootResources(const std::string &dataRoot);
+// The files the battle's first load asks for in the test duel (stage 12, fighter 4 against fighter
+// 9, no script): sound banks, stage, battle text, portraits and animation packages.
+void Test_WriteBattleFiles(const std::string &dataRoot);
 // A release folder's game data without a real disc: an empty start-up list ("Zarnoth.dat"), the
-// two disc programs the start looks for (an empty ELF and a stub menu program) and the boot files
-// under "gamedata". The game program itself is copied in by the caller.
+// two disc programs the start looks for (an empty ELF and a stub menu program), the boot files and
+// the test duel's battle files under "gamedata". The game program itself is copied in by the caller.
 void Test_WriteSyntheticData(const std::string &releaseDir);
 
 struct TestRunResult {

@@ -17,6 +17,9 @@ unsigned MenuLabels_ArtKey();
 // The text to print for line `index` of a game text table (UTF-16): the active translation
 // catalogue's when one matches, else `text`.
 const unsigned short *UiText_TranslateLine(const void *table, int index, const unsigned short *text);
+// The translation of an English text of the port's own screens into `out` (truncated to `size`):
+// 1 when the active catalogue has one, else 0 and `out` is untouched.
+int Port_TrLine(const char *english, char *out, int size);
 
 // Main-menu item lettering cut from the disc's menu archives: 1 with two new 512 x 32 RGBA8
 // pictures (malloc'd; the caller frees them) for the label `title`; 0 (pictures null) otherwise.

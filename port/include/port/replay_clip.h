@@ -10,6 +10,11 @@ u32 Port_QuelmCaptureEpoch();
 void Port_QuelmCaptureFrame(u32 epoch, const u8 *rgba);
 // Non-zero while the shared-clip viewer plays a clip.
 int Port_QuelmViewerActive();
+// The viewer's commands: game camera / free camera, and the video export it was asked for.
+void Port_QuelmViewerToggleCamera();
+void Port_QuelmViewerStartVideo();
+// Starts a new capture epoch for the clip capture test.
+void Port_QuelmCaptureTestBegin();
 // Non-zero while a ranked match is being played.
 int Port_RankedActive();
 // Replay-clip preview slot 0..9: non-zero when a newer picture (160 x 90 RGBA8, 14,400 pixels) was

@@ -56,3 +56,4 @@ PENDING unsigned char *MkoText_Pixels(unsigned, unsigned *, unsigned *, unsigned
 
 PENDING const unsigned short *UiText_TranslateLine(const void *, int, const unsigned short *text) { return text; }
 PENDING int Port_GameProfileMenuActive() { return 0; }
+PENDING int Port_TrLine(const char *, char *, int) { return 0; }
