@@ -309,6 +309,10 @@ void BtlCharApi_SetHeldFlagAB(int objId);
 
 // ---- control operations of a player (the facade of battle scripts forwards here) ----
 int BtlCtrl_GetActiveMember(int side);
+// 1 when the side's active member is knocked out.
+int BtlCtrl_IsActiveDead(int side);
+// 1 when the player's active member carries the member mark of another form.
+int BtlCtrl_TestMemberUnk70(int player);
 void BtlCtrl_SetPos(int side, const Vec4 *pos);
 void BtlCtrl_SetRot(int side, const Vec4 *dir);
 void BtlCtrl_PlayMotion(int side, int type, int mode, int value);

@@ -129,3 +129,7 @@ int EftDet_TagHitTarget(const struct EftHitRec *rec);
 void StgTint_Start(int mode, int dir, int arg);
 // Starts a screen-warp ripple at a world position in the first free warp slot.
 void ScrWarp_Spawn(int objId, const Vec4 *pos, f32 time, f32 radius, f32 width, f32 speed, f32 jitter);
+
+// The start position (on the ground) and rotation of a team's start place (alt 1: the restart
+// place); returns its zone number.
+int BtlStage_GetStartPlace(int side, Vec4 *pos, Vec4 *rot, int alt);

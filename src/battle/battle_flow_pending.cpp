@@ -1,35 +1,16 @@
-// Placeholder of the battle flow until it is built: a battle ends as soon as it starts and no
-// script line ever speaks; the sequence stands still at its start with zero clocks.
+// Placeholders of the battle flow's load steps and the online frame exchange until they are built.
 #include "battle/battle.h"
-#include "port/memory.h"
 #include "port/pending.h"
 #include "port/types.h"
-#include "sys/gsc.h"
 
-PENDING int BtlScript_IsSlotBusy(int, int) { return 0; }
-
-PENDING void BtlScript_StartWaitEvents() {}
-
-// No script text yet.
-PENDING int BtlScript_IsTextShown() { return 0; }
-// Later steps of the battle flow: loads, scripts, sequence and scene. Each notes its call; the
-// sequence never ends a battle, never fights.
+// Later steps of the battle flow: loads. Each notes its call.
 PENDING void BtlLoad_Reload() { PENDING_NOTE(); }
 PENDING void BtlLoad_PushInitialJob() { PENDING_NOTE(); }
 PENDING void BtlLoad_FreeAll() { PENDING_NOTE(); }
 PENDING void BtlLoad_PollCharaRequest() { PENDING_NOTE(); }
 PENDING void BtlLoad_PollObjectRequest() { PENDING_NOTE(); }
-PENDING void BtlScript_Init() { PENDING_NOTE(); }
-PENDING void BtlScript_Restart() { PENDING_NOTE(); }
-PENDING void BtlScript_Free() { PENDING_NOTE(); }
-PENDING void BtlScript_Update() { PENDING_NOTE(); }
-PENDING const GscCommand *BtlScript_Commands() { return nullptr; }
 PENDING int TagOnline_FrameExchange() { return 0; }
 PENDING int BtlLoad_RequestStageChange(int target) {
     PENDING_NOTE(1, target);
     return 0;
 }
-// Battle script events as the sequence asks about them: none runs.
-PENDING void BtlScript_AbortEvents() { PENDING_NOTE(); }
-PENDING int BtlScript_IsEventRunning() { return 0; }
-PENDING int BtlScript_CurrentEventFlags() { return 0; }

@@ -147,6 +147,8 @@ PENDING void BtlCharApi_SetHeldFlagAB(int objId) { PENDING_NOTE(1, objId); }
 
 // Operations of battle scripts: each notes its call.
 PENDING int BtlCtrl_GetActiveMember(int) { return 0; }
+PENDING int BtlCtrl_IsActiveDead(int) { return 0; }
+PENDING int BtlCtrl_TestMemberUnk70(int) { return 0; }
 PENDING void BtlCtrl_SetPos(int side, const Vec4 *pos) { PENDING_NOTE(1, side); }
 PENDING void BtlCtrl_SetRot(int side, const Vec4 *dir) { PENDING_NOTE(1, side); }
 PENDING void BtlCtrl_PlayMotion(int side, int type, int mode, int value) { PENDING_NOTE(3, side, type, mode); }

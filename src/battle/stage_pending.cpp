@@ -108,3 +108,10 @@ PENDING void ScrWarp_Spawn(int objId, const Vec4 *, f32, f32, f32, f32, f32) { P
 PENDING void ScrXfade_RequestCapture() {}
 PENDING void ScrXfade_Start(int, f32) {}
 // No screen warps yet: ripples are not drawn.
+
+// No stage data yet: both teams start at the origin facing +z.
+PENDING int BtlStage_GetStartPlace(int side, Vec4 *pos, Vec4 *rot, int) {
+    *pos = Vec4{kZero, kZero, side ? F32(0x43480000) : F32(0xC3480000), kOne};  // 200 apart
+    *rot = Vec4{kZero, kZero, kZero, kOne};
+    return 0;
+}
