@@ -52,11 +52,15 @@ PENDING void BtlPause_SetPad(int pad) { PENDING_NOTE(1, pad); }
 PENDING int PauseMenu_Update(int, int) { return 1; }
 PENDING void PauseMenu_Draw() {}
 
-// Showing the prompt cue notes its calls; no menu record exists, so the text lists draw nothing.
+// Showing the prompt cue notes its calls. The menu record is a blank one (no texts: the text lists
+// draw nothing) that tests fill; sprites note their part and place.
 PENDING void HudPrompt_ShowCue() { PENDING_NOTE(); }
 PENDING void HudPrompt_HideCue() {}
 PENDING void HudPrompt_SetCueDim(int canAct) { PENDING_NOTE(1, canAct); }
-PENDING BtlTextWork *BtlMenu_GetWork() { return nullptr; }
+PENDING BtlTextWork *BtlMenu_GetWork() {
+    static BtlTextWork work;
+    return &work;
+}
 PENDING void BtlText_PutSprite(GAddr, int x0, int y0, int x1, int y1, int, int, int, int, u32, int part) {
     PENDING_NOTE(4, part, x0, y0, y1);
     (void)x1;

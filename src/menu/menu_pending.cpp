@@ -50,7 +50,7 @@ PENDING void Font_PushStyle() {}
 PENDING void Font_PopStyle() {}
 PENDING void Font_SetAlign(int) {}
 PENDING void Font_SetScaleXY(f32, f32) {}
-PENDING void Font_SetColorRGBA(int, int, int, int) {}
+PENDING void Font_SetColorRGBA(int r, int g, int b, int a) { PENDING_NOTE(4, r, g, b, a); }
 PENDING void Font_SetShadowMode(int) {}
 PENDING void Font_SetShadowOffset(int, int) {}
 PENDING void Font_SetShadowColor(u32) {}
