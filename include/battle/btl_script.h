@@ -207,3 +207,5 @@ void BtlText_DrawPart(GAddr pkt, int x, int y, int w, int h, int part);
 void BtlText_DrawPageIcon(GAddr pkt, int x, int y, int digit);
 
 void BtlScript_ResetForTest();
+// Called at the start of every BtlScript_Update (null: nothing); order tests note the step with it.
+void BtlScript_SetUpdateHookForTest(void (*hook)());

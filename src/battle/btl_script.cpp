@@ -184,7 +184,13 @@ void BtlScript_ScanEvents(s32 handle) {
 
 // ---- per frame ----
 
+namespace {
+void (*sUpdateHook)();
+}  // namespace
+void BtlScript_SetUpdateHookForTest(void (*hook)()) { sUpdateHook = hook; }
+
 void BtlScript_Update() {
+    if (sUpdateHook) sUpdateHook();
     const int s = BtlSeq_GetState();
     if (s == 3 || s == 5) BtlScript_UpdateEvents();
 }
