@@ -129,6 +129,40 @@ INSTANTIATE_TEST_SUITE_P(Triggers, ReplaceTest,
                                            ReplaceCase{"group1", 10030, 60, 10030}),
                          [](const auto &i) { return std::string(i.param.name); });
 
+// A change event waits until its side can act; the cue shows (dimmed while side 0 cannot act)
+// only for events of side 0.
+class ChangeEventTest : public ScriptTest, public ::testing::WithParamInterface<int> {};
+TEST_P(ChangeEventTest, WaitsForItsSideAndShowsTheCueForSideZero) {
+    const int side = GetParam();
+    const s32 h = Load({{1000, {}}, {10030, {C(kBattle, {side << 15 | 17, 0})}}});
+    BtlScript_ScanEvents(h);
+    BtlScript_AddEvent(50, 10030);
+    BtlEvent_Raise(0, 50);
+    BtlScript_UpdateEvents();
+    EXPECT_EQ(gBtlScript.cur.action, 0) << "no fighter can act here";
+    EXPECT_NE(gBtlScript.pending, 0u);
+    EXPECT_EQ(Count("HudPrompt_ShowCue"), side ? 0 : 1);
+    EXPECT_EQ(Count("HudPrompt_SetCueDim 0"), side ? 0 : 1);
+}
+INSTANTIATE_TEST_SUITE_P(Sides, ChangeEventTest, ::testing::Values(0, 1));
+
+TEST_F(ScriptTest, AbortingAnEventStopsItsTalk) {
+    const s32 h = Load({{1000, {}}, {10001, {C(kTalk, {0, 3}, {{'w', {}}}), C(kSetStory, {8})}}});
+    BtlScript_ScanEvents(h);
+    BtlScript_AddEvent(50, 10001);
+    BtlEvent_Raise(0, 50);
+    BtlScript_UpdateEvents();
+    ASSERT_EQ(gBtlScript.cur.action, 10001);
+    Gsc_Update();
+    EXPECT_EQ(gBtlScript.textId, 3);
+    EXPECT_TRUE(BtlScript_IsEventRunning());
+    BtlScript_AbortEvents();
+    Gsc_Update();
+    EXPECT_EQ(gBtlScript.textId, -1);
+    EXPECT_EQ(BtlScript_GetStory(), 8);  // the rest of the event runs on
+    EXPECT_FALSE(BtlScript_IsEventRunning());
+}
+
 TEST_F(ScriptTest, RequestsPastFiftyAndSpeakersOutside300AreDropped) {
     for (int i = 0; i < 60; i++) BtlScript_AddLine(kTrig0, i, 1);
     EXPECT_EQ(gBtlScript.talk.requestCount, 50);
