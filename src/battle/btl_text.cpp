@@ -292,8 +292,8 @@ void BtlText_DrawEntryName(int x, int y, int n, int align, f32 alpha) {
     const int from = Font_GetCmdCount();
     Font_PushStyle();
     Font_SetFlags(1);
-    Font_SetScale(F32(0x3F666666));                   // 0.9
-    Font_SetScaleXY(F32(0x3F733333), kOne);           // 0.95
+    Font_SetScale(F32(0x3F666666));                                       // 0.9
+    Font_SetScaleXY(F32(0x3F733333), kOne);                               // 0.95
     Font_SetColorRGBA(255, 255, 255, (alpha * F32(0x43000000)).toInt());  // 128
     Font_SetShadowMode(2);
     Font_SetShadowColorRGBA(32, 32, 255, (alpha * F32(0x42800000)).toInt());  // 64

@@ -39,15 +39,16 @@ TEST_P(CompletesTest, CompletesInItsFrame) {
     }
     EXPECT_EQ(frame, c.frame);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Commands, CompletesTest,
-    ::testing::Values(DoneCase{"wait_half_second", C(kWait, {0.5f}), 16}, DoneCase{"wait_one_second", C(kWait, {1.0f}), 31},
-                      DoneCase{"wait_zero", C(kWait, {0.0f}), 1}, DoneCase{"result_negative", C(kSetResult, {-1}), 1},
-                      DoneCase{"button_bit_outside", C(kWaitButton, {40}), 1},
-                      DoneCase{"button_negative_bit", C(kWaitButton, {-1}), 1},
-                      DoneCase{"talk_bad_player", C(kTalk, {0, 3}, {{'h', {2}}, {'w', {}}}), 1},
-                      DoneCase{"window_without_l", C(kSetWindow, {}, {{'n', {1}}}), 1}),
-    [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commands, CompletesTest,
+                         ::testing::Values(DoneCase{"wait_half_second", C(kWait, {0.5f}), 16},
+                                           DoneCase{"wait_one_second", C(kWait, {1.0f}), 31},
+                                           DoneCase{"wait_zero", C(kWait, {0.0f}), 1},
+                                           DoneCase{"result_negative", C(kSetResult, {-1}), 1},
+                                           DoneCase{"button_bit_outside", C(kWaitButton, {40}), 1},
+                                           DoneCase{"button_negative_bit", C(kWaitButton, {-1}), 1},
+                                           DoneCase{"talk_bad_player", C(kTalk, {0, 3}, {{'h', {2}}, {'w', {}}}), 1},
+                                           DoneCase{"window_without_l", C(kSetWindow, {}, {{'n', {1}}}), 1}),
+                         [](const auto &i) { return std::string(i.param.name); });
 
 TEST_F(ScriptTest, SetResultMinusOneSetsNothing) {
     RunToEnd(Load({{1, {C(kSetResult, {-1})}}}));
@@ -75,7 +76,8 @@ TEST_F(ScriptTest, SetResultWaitsOutTheFinishState) {
 
 TEST_F(ScriptTest, TalkWithoutWaitClearsItsTextInTheSameFrameAndWithWaitKeepsItSixtyFrames) {
     BtlScript_SetStory(2);
-    const s32 h = Load({{1, {C(kTalk, {0x8000, 7}, {{'h', {1}}})}}, {2, {C(kTalk, {0x8000, 7}, {{'h', {1}}, {'w', {}}})}}});
+    const s32 h =
+        Load({{1, {C(kTalk, {0x8000, 7}, {{'h', {1}}})}}, {2, {C(kTalk, {0x8000, 7}, {{'h', {1}}, {'w', {}}})}}});
     const s32 id = Run(h, 1);
     Gsc_StepTaskById(id);
     EXPECT_EQ(gBtlScript.textId, -1);
@@ -133,8 +135,9 @@ INSTANTIATE_TEST_SUITE_P(Difficulty, MemberLevelTest,
                          ::testing::Values(std::pair{0, 0}, std::pair{1, 6}, std::pair{2, 9}, std::pair{3, 0}));
 
 TEST_F(ScriptTest, SetMemberSkipsNegativeCharactersAndMembersPastFive) {
-    RunToEnd(Load({{1, {C(kSetSide, {0, 1}), C(kSetMember, {0x0005, 12, 1, 0, 3, 7, 80, 0, 1, 2, 3, 4, 5, 6}),
-                        C(kSetMember, {0x0000, -1, 1, 0, 3, 7, 80, 0, 1, 2, 3, 4, 5, 6})}}}));
+    RunToEnd(Load({{1,
+                    {C(kSetSide, {0, 1}), C(kSetMember, {0x0005, 12, 1, 0, 3, 7, 80, 0, 1, 2, 3, 4, 5, 6}),
+                     C(kSetMember, {0x0000, -1, 1, 0, 3, 7, 80, 0, 1, 2, 3, 4, 5, 6})}}}));
     EXPECT_EQ(BattleSide_GetMember(0, 0)->chara, 0);
     for (const auto &side : gBtlScript.items)
         for (const auto &m : side)
@@ -202,8 +205,9 @@ TEST_F(ScriptTest, WaitButtonCompletesTheStepAfterThePress) {
 
 TEST_F(ScriptTest, SetWindowOnlyForWindowsZeroAndOne) {
     const BtlScriptTalk before = gBtlScript.talk;
-    RunToEnd(Load({{1, {C(kSetWindow, {}, {{'l', {1}}, {'n', {2}}, {'d', {40, 50}}}),
-                        C(kSetWindow, {}, {{'l', {0}}, {'n', {1}}, {'d', {40, 50}}})}}}));
+    RunToEnd(Load({{1,
+                    {C(kSetWindow, {}, {{'l', {1}}, {'n', {2}}, {'d', {40, 50}}}),
+                     C(kSetWindow, {}, {{'l', {0}}, {'n', {1}}, {'d', {40, 50}}})}}}));
     EXPECT_EQ(std::memcmp(&before, &gBtlScript.talk, sizeof before), 0);
     RunToEnd(Load({{1, {C(kSetWindow, {}, {{'l', {1}}, {'n', {1}}, {'d', {40, 50}}, {'c', {1, 2, 3, 4}}})}}}));
     EXPECT_EQ(gBtlScript.talk.windows[1].x, 40);

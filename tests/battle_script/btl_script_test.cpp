@@ -25,18 +25,18 @@ TEST_P(ScanTest, ClassifiesTheEventAction) {
     EXPECT_EQ(BtlScriptEvent_Kind(f), c.kind);
     EXPECT_EQ((f & kBtlEvCmd4B1) ? 1 : 0, c.cmd4B1);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Actions, ScanTest,
-    ::testing::Values(ScanCase{"member_change", 10030, {C(kBattle, {0x8011, 0})}, 1, 1, 1, 0},
-                      ScanCase{"transformation", 10040, {C(kBattle, {22, 3})}, 2, 0, 2, 0},
-                      ScanCase{"fusion", 10050, {C(kBattle, {0x8017, 3})}, 3, 1, 2, 0},
-                      ScanCase{"scene", 10029, {C(kWait, {0.5f}), C(kBeginScene)}, 0, 0, 0, 1},
-                      ScanCase{"last", 10051, {C(kWait, {1.0f})}, 4, 0, 0, 0},
-                      ScanCase{"other_code", 10000, {C(kBattle, {0x8001, 0})}, 0, 1, 0, 0}),
-    [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Actions, ScanTest,
+                         ::testing::Values(ScanCase{"member_change", 10030, {C(kBattle, {0x8011, 0})}, 1, 1, 1, 0},
+                                           ScanCase{"transformation", 10040, {C(kBattle, {22, 3})}, 2, 0, 2, 0},
+                                           ScanCase{"fusion", 10050, {C(kBattle, {0x8017, 3})}, 3, 1, 2, 0},
+                                           ScanCase{"scene", 10029, {C(kWait, {0.5f}), C(kBeginScene)}, 0, 0, 0, 1},
+                                           ScanCase{"last", 10051, {C(kWait, {1.0f})}, 4, 0, 0, 0},
+                                           ScanCase{"other_code", 10000, {C(kBattle, {0x8001, 0})}, 0, 1, 0, 0}),
+                         [](const auto &i) { return std::string(i.param.name); });
 
 TEST_F(ScriptTest, ScanIgnoresActionsPastTheLastEventAndStopsAtTheFilesEnd) {
-    const s32 h = Load({{9999, {C(kBeginScene)}}, {10052, {C(kBeginScene)}}, {10051, {}}, {20000, {C(kBattle, {17, 0})}}});
+    const s32 h =
+        Load({{9999, {C(kBeginScene)}}, {10052, {C(kBeginScene)}}, {10051, {}}, {20000, {C(kBattle, {17, 0})}}});
     const u8 before[4] = {gBtlScript.spare[0], gBtlScript.spare[1], 0, 0};
     BtlScript_ScanEvents(h);
     for (int n = 0; n < 51; n++) EXPECT_EQ(gBtlScript.events[n], 0) << n;
@@ -214,9 +214,9 @@ TEST_F(ScriptTest, TextAndLipItemsMustLieInsideTheirFiles) {
         int item;
         bool found;
     };
-    const Case cases[] = {{"first", text, 0, true}, {"second", text, 1, true}, {"past_table", text, 2, false},
-                          {"negative", text, -1, false}, {"offset_outside", bad, 0, false},
-                          {"cut_text", cut, 1, false}};
+    const Case cases[] = {{"first", text, 0, true},          {"second", text, 1, true},
+                          {"past_table", text, 2, false},    {"negative", text, -1, false},
+                          {"offset_outside", bad, 0, false}, {"cut_text", cut, 1, false}};
     for (const Case &c : cases) {
         gBtlScript.textFile = HeapCopy(c.file);
         EXPECT_EQ(BtlScript_GetText(c.item) != nullptr, c.found) << c.name;
@@ -229,8 +229,11 @@ TEST_F(ScriptTest, TextAndLipItemsMustLieInsideTheirFiles) {
     std::string shortLip = lipFile.substr(0, lipFile.size() - 4);
     std::string lipLies = TableFile({LipData({{0, 1}})});
     lipLies[4 * 2] = 50;  // the count says 50 keys
-    const Case lips[] = {{"whole", lipFile, 0, true}, {"no_keys", lipFile, 1, true}, {"first_of_cut", shortLip, 0, true},
-                         {"header_cut", shortLip, 1, false}, {"count_past_end", lipLies, 0, false}};
+    const Case lips[] = {{"whole", lipFile, 0, true},
+                         {"no_keys", lipFile, 1, true},
+                         {"first_of_cut", shortLip, 0, true},
+                         {"header_cut", shortLip, 1, false},
+                         {"count_past_end", lipLies, 0, false}};
     for (const Case &c : lips) {
         gBtlScript.file8 = HeapCopy(c.file);
         EXPECT_EQ(BtlScript_GetFile8Entry(c.item) != 0, c.found) << c.name;

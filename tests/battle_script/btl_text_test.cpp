@@ -45,8 +45,8 @@ TEST_F(TextListTest, UnlockBlocksReadTheSaveBitsAndTheMemberMark) {
         std::u16string block;
         int unlocked, read;
     };
-    const Case cases[] = {{u"&070*", 1, 4}, {u"&071*", 0, 4}, {u"&086*", 1, 4}, {u"*", 1, 0},
-                          {u"&0x1*", 0, 4}, {u"&07", 0, 3}};
+    const Case cases[] = {{u"&070*", 1, 4}, {u"&071*", 0, 4}, {u"&086*", 1, 4},
+                          {u"*", 1, 0},     {u"&0x1*", 0, 4}, {u"&07", 0, 3}};
     for (const Case &c : cases) {
         const u16 *p = reinterpret_cast<const u16 *>(c.block.data());
         BtlTextCursor cur{p, p + c.block.size()};
@@ -57,17 +57,18 @@ TEST_F(TextListTest, UnlockBlocksReadTheSaveBitsAndTheMemberMark) {
 
 TEST_F(TextListTest, CountsPagesAndEntriesOfVisibleLinesAndLockedEntriesCount) {
     work->padType = 0;
-    work->text = Text(u"a1$1First\n"
-                      u"a1*000Alpha\n"
-                      u"a1#about alpha\n"
-                      u"a3*000Hidden\n"
-                      u"a1&999*000Locked\n"
-                      u"a1$X bad page digit\n"
-                      u"a1*000Also page 1\n"
-                      u"a1$4Fourth\n"
-                      u"a1*123Delta\n"
-                      u"a1@\n"
-                      u"a1*000After the end\n");
+    work->text = Text(
+        u"a1$1First\n"
+        u"a1*000Alpha\n"
+        u"a1#about alpha\n"
+        u"a3*000Hidden\n"
+        u"a1&999*000Locked\n"
+        u"a1$X bad page digit\n"
+        u"a1*000Also page 1\n"
+        u"a1$4Fourth\n"
+        u"a1*123Delta\n"
+        u"a1@\n"
+        u"a1*000After the end\n");
     BtlText_CountEntries();
     const BtlTextList &l = work->list[0];
     EXPECT_EQ(l.pages, 2);

@@ -28,10 +28,29 @@ using namespace btlscript;
 
 // Row numbers of the command table.
 enum Row {
-    kWait = 0, kSetStory = 1, kEndEvent = 3, kBeginScene = 4, kBattle = 6, kSetResult = 7, kSetTriggers = 8,
-    kSetRule = 9, kSetSide = 10, kSetMember = 11, kSetStatus0 = 12, kSetStatus1 = 13, kSetSpeakers = 14,
-    kSetRewards = 15, kMoveChar = 26, kLoadText = 28, kSetWindow = 31, kFadeIn = 32, kMoveCamera = 36,
-    kShakeCamera = 38, kPlayVoice = 43, kTalk = 44, kWaitButton = 45,
+    kWait = 0,
+    kSetStory = 1,
+    kEndEvent = 3,
+    kBeginScene = 4,
+    kBattle = 6,
+    kSetResult = 7,
+    kSetTriggers = 8,
+    kSetRule = 9,
+    kSetSide = 10,
+    kSetMember = 11,
+    kSetStatus0 = 12,
+    kSetStatus1 = 13,
+    kSetSpeakers = 14,
+    kSetRewards = 15,
+    kMoveChar = 26,
+    kLoadText = 28,
+    kSetWindow = 31,
+    kFadeIn = 32,
+    kMoveCamera = 36,
+    kShakeCamera = 38,
+    kPlayVoice = 43,
+    kTalk = 44,
+    kWaitButton = 45,
 };
 inline int IdOf(int row) { return row == kBeginScene ? 1201 : row == kBattle ? 8 : 100 + row; }
 inline Cmd C(int row, std::vector<Val> operands = {}, std::vector<Opt> options = {}) {
@@ -39,8 +58,8 @@ inline Cmd C(int row, std::vector<Val> operands = {}, std::vector<Opt> options =
 }
 
 struct ScriptWorld {
-    int state = 3;           // the sequence state
-    int voiceStat[2] = {};  // stream state of voice players 0 and 1 (0 idle, 3 playing)
+    int state = 3;             // the sequence state
+    int voiceStat[2] = {};     // stream state of voice players 0 and 1 (0 idle, 3 playing)
     std::vector<int> started;  // stream file ids started, in order
     std::vector<std::string> notes;
 };
@@ -75,11 +94,20 @@ inline const StreamNeighbours kScriptStream = {
 };
 inline BtlClock gScriptClock;
 inline const BtlSeqTestHooks kScriptSeq = {
-    [] {}, [] {}, [] {}, [] {}, [] {}, [] {},
-    [] { return 0; }, [] { return gWorld.state == 3 ? 1 : 0; }, [] { return gWorld.state == 4 ? 1 : 0; },
-    [] { return gWorld.state; }, [] { return 0; },
+    [] {},
+    [] {},
+    [] {},
+    [] {},
+    [] {},
+    [] {},
+    [] { return 0; },
+    [] { return gWorld.state == 3 ? 1 : 0; },
+    [] { return gWorld.state == 4 ? 1 : 0; },
+    [] { return gWorld.state; },
+    [] { return 0; },
     [](int) {},
-    [] { return static_cast<const BtlClock *>(&gScriptClock); }, [] { return static_cast<const BtlClock *>(&gScriptClock); },
+    [] { return static_cast<const BtlClock *>(&gScriptClock); },
+    [] { return static_cast<const BtlClock *>(&gScriptClock); },
 };
 
 class ScriptTest : public ::testing::Test {
