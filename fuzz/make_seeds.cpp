@@ -12,6 +12,7 @@
 #include "../tests/support/adx_builder.h"
 #include "../tests/support/eft_files.h"
 #include "../tests/support/btl_obj_files.h"
+#include "../tests/support/btl_script_files.h"
 #include "../tests/support/flash_clip_file.h"
 #include "../tests/support/mpeg2_writer.h"
 #include "../tests/support/mdl_files.h"
@@ -936,6 +937,36 @@ void BattleScripts() {
     Seed("gsc", "cut", full.substr(0, full.size() - 6));
 }
 
+// The battle script's outside files, each after a mode byte and four list-view bytes: script files
+// with event actions (battle codes, scene begins, an action past the events, a cut one), text and
+// lip tables (one with an offset outside), and list texts with pages, entries, locks and the end.
+void BattleScriptFiles() {
+    using namespace btlscript;
+    auto seed = [](const char *name, int mode, const std::string &file) {
+        Bytes b(5, '\0');
+        b[0] = static_cast<char>(mode);
+        b[1] = 1, b[2] = 0, b[3] = 2, b[4] = 9;
+        Seed("btl_script", name, b + file);
+    };
+    const std::string script = ScriptFile({{1000, {{101, {12, 8, 0, 1, 0}, {}}}},
+                                           {10030, {{8, {0x8011, 0}, {}}, {1201, {}, {{'w', {1}}}}}},
+                                           {10040, {{8, {22, 3}, {}}}},
+                                           {10051, {}},
+                                           {10052, {{1201, {}, {}}}}});
+    seed("scan", 0, script);
+    seed("scan-cut", 0, script.substr(0, script.size() - 40));
+    const std::string text = TableFile({Text16(u"zero"), Text16(u"one"), Text16(u"two")});
+    seed("texts", 1, text);
+    std::string far = text;
+    far[8] = '\x7F';
+    seed("texts-far", 1, far);
+    seed("lips", 1, TableFile({LipData({{0, 1}, {6, 0}}), LipData({})}));
+    const std::u16string list = u"Xa1$1Punches\na1*000Jab\na1#A quick one\na1*123Cross\na1%1Strong\n"
+                                u"a3*000Hidden\na1&070*000Locked\na7$2Kicks\na7*100Sweep\na1@\n";
+    seed("list", 2, Text16(list));
+    seed("list-cut", 2, Text16(list).substr(0, 40));
+}
+
 // Effect texture files and mesh data: byte 0 even for a texture file, odd for mesh data; byte 1
 // the set's capacity or the mesh's drawing switches.
 void EffectFiles() {
@@ -1181,6 +1212,7 @@ int main(int argc, char **argv) {
     ModelFiles();
     TexPacks();
     BattleScripts();
+    BattleScriptFiles();
     EffectFiles();
     SpritePacks();
     Motions();

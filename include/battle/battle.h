@@ -122,6 +122,8 @@ void BtlLoad_FreeAll();
 void BtlLoad_PollCharaRequest();
 void BtlLoad_PollObjectRequest();
 void BtlScript_Init();
+// Classifies the event actions of the loaded script `handle` (after its action 1000 ran).
+void BtlScript_ScanEvents(s32 handle);
 void BtlScript_Restart();
 void BtlScript_Free();
 // Notes the battle events a freshly loaded script (its interpreter handle) reacts to.

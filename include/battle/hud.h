@@ -1,6 +1,7 @@
 // The battle HUD and in-battle menus as the battle flow sees them.
 #pragma once
 #include "port/f32.h"
+#include "port/types.h"
 
 // Slide the gauges, team panel, clock and prompts out of or into the screen over `seconds`.
 void Hud_SlideOut(f32 seconds);
@@ -35,3 +36,16 @@ void BtlMenu_PortDrawMenu(GAddr menu);
 
 // 1 while the fight runs (the clock counts).
 int BtlGame_IsFighting();
+
+// The prompt cue that announces a pending scripted event; dimmed while the player cannot act.
+void HudPrompt_ShowCue();
+void HudPrompt_HideCue();
+void HudPrompt_SetCueDim(int canAct);
+
+// The in-battle menu's record as the text lists see it (battle/btl_script.h), null without a menu,
+// and its sprite and scissor writers.
+struct BtlTextWork;
+BtlTextWork *BtlMenu_GetWork();
+void BtlText_PutSprite(GAddr pkt, int x0, int y0, int x1, int y1, int u, int v, int tw, int th, u32 colour,
+                       int part);
+void BtlText_PutScissor(GAddr pkt, int x0, int y0, int x1, int y1);

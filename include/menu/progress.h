@@ -43,3 +43,8 @@ s32 *Progress_ReplayMenu();                  // bit 0: the replay menu saves a r
 ProgressReplaySlot *Progress_ReplaySlots();  // seven, one per card replay slot
 // Empties the replay-slot table (every character 164).
 void Progress_ClearTeams();
+
+// Word n (0..31) of the progress record's story block: 0 the story menu kind, 15 the story
+// difficulty (0..2), 16..30 the story rewards (five groups of three, one per difficulty); null for
+// other n.
+s32 *Progress_StoryWord(int n);

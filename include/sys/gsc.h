@@ -108,6 +108,8 @@ s32 Gsc_CallAction(s32 action);
 void Gsc_NotifyAll();
 GscHandler Gsc_FindHandler(s32 id);
 GAddr Gsc_NextCommand(GAddr command);
+// The running tasks in list order: the first with null, else the one after `task` (null at the end).
+GscTask *Gsc_NextTask(GscTask *task);
 GscTask *Gsc_GetCurrentTask();
 s32 Gsc_GetCurrentTime();
 int Gsc_IsCurrentBegun();

@@ -1,5 +1,6 @@
 // Placeholders of the battle HUD until it is built: nothing slides, no menu is ever open.
 #include "battle/hud.h"
+#include "battle/btl_script.h"
 #include "battle/btl_seq.h"
 #include "port/pending.h"
 
@@ -24,7 +25,11 @@ PENDING void Training_Tick() { PENDING_NOTE(); }
 PENDING int Training_ControlledActor() { return -1; }
 PENDING void Training_FilterInput(int, u32 *, u8 *) {}
 PENDING int BtlPause_GetMenuPad() { return -1; }
-PENDING void BtlGame_Draw() { PENDING_NOTE(); }
+// The HUD draw shows the script's subtitles, camera path and shake, which it draws when it lands.
+PENDING void BtlGame_Draw() {
+    PENDING_NOTE();
+    BtlScript_UpdateView();
+}
 PENDING void BtlMenu_PortDrawMenu(GAddr menu) { PENDING_NOTE(); }
 
 // Battle scene steps: each notes its call.
@@ -46,3 +51,18 @@ PENDING int BtlPause_GetPadCount() { return 2; }
 PENDING void BtlPause_SetPad(int pad) { PENDING_NOTE(1, pad); }
 PENDING int PauseMenu_Update(int, int) { return 1; }
 PENDING void PauseMenu_Draw() {}
+
+// Showing the prompt cue notes its calls. The menu record is a blank one (no texts: the text lists
+// draw nothing) that tests fill; sprites note their part and place.
+PENDING void HudPrompt_ShowCue() { PENDING_NOTE(); }
+PENDING void HudPrompt_HideCue() {}
+PENDING void HudPrompt_SetCueDim(int canAct) { PENDING_NOTE(1, canAct); }
+PENDING BtlTextWork *BtlMenu_GetWork() {
+    static BtlTextWork work;
+    return &work;
+}
+PENDING void BtlText_PutSprite(GAddr, int x0, int y0, int x1, int y1, int, int, int, int, u32, int part) {
+    PENDING_NOTE(4, part, x0, y0, y1);
+    (void)x1;
+}
+PENDING void BtlText_PutScissor(GAddr, int, int, int, int) {}

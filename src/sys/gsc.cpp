@@ -409,6 +409,10 @@ void Gsc_NotifyAll() {
     sCur = nullptr;
 }
 
+GscTask *Gsc_NextTask(GscTask *task) {
+    if (!task) return TaskOf(List_GetHead(&sTasks));
+    return List_Contains(&sTasks, &task->link) ? TaskOf(List_GetNext(&task->link)) : nullptr;
+}
 GscTask *Gsc_GetCurrentTask() { return sCur; }
 s32 Gsc_GetCurrentTime() { return sCur && List_Contains(&sTasks, &sCur->link) ? sCur->time : 0; }
 int Gsc_IsCurrentBegun() { return sCur ? sCur->flags & kGscBegun : 0; }

@@ -10,6 +10,7 @@
 #include "battle/battle.h"
 #include "battle/btl_char.h"
 #include "battle/btl_obj.h"
+#include "battle/btl_script.h"
 #include "battle/eft_spr_anim.h"
 #include "battle/tag_battle.h"
 #include "battle_fixture.h"
@@ -60,10 +61,12 @@ protected:
         gCalls.clear();
         gChains = 0;
         Pending_SetRecorderForTest(Note);
+        BtlScript_SetUpdateHookForTest([] { Note("BtlScript_Update"); });
         heapUsed = Heap_GetUsedSize();
     }
     void TearDown() override {
         Pending_SetRecorderForTest(nullptr);
+        BtlScript_SetUpdateHookForTest(nullptr);
         Stream_SetNeighboursForTest(nullptr);
         Port_DmaSetTargetsForTest(nullptr);
         BattleFixture::TearDown();
@@ -113,7 +116,7 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
                         // load: the actors, then the scripts and the first load jobs
                         "TagBattle_SetFreeForAll", "TagBattle_SetWinningActor -1", "TagBattle_ResetPairs",
                         "TagBattle_SetTeam 0 0", "TagBattle_SetTarget 0 1", "TagBattle_SetTeam 1 1",
-                        "TagBattle_SetTarget 1 0", "BtlScript_Init",
+                        "TagBattle_SetTarget 1 0",
                         // the modules
                         "StgFx_Init", "StgModel_InitStage", "BtlAiMgr_Init", "BtlCam_Init", "StgNav_Init", "Hud_Init",
                         "PauseMenu_Init", "BtlPause_Init 1", "BtlSeq_Init",
@@ -130,7 +133,7 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
                         "EftLayer3_Reset", "EftStage_Term", "EftShotMgr_Term", "EftCharRoot_Term", "EftLayer3_Term",
                         "EftBurstLayer_Term", "StgFx_Term", "BtlStage_Term",
                         "BtlAiMgr_Term", "StgNav_Term", "Hud_Term", "PauseMenu_Term", "BtlPause_Term", "BtlSeq_Term",
-                        "BtlScript_Free", "TagFusion_End", "TagBattle_SetCpuFormsDisabled",
+                        "TagFusion_End", "TagBattle_SetCpuFormsDisabled",
                         "TagClash_Reset", "TagBattle_SetFreeForAll", "TagBattle_SetWinningActor -1",
                         "TagBattle_SetLocal", "TagBattle_SetTestView -1"};
     Calls got = gCalls;

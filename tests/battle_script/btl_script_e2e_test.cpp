@@ -1,0 +1,128 @@
+// A story battle run whole and headless with the real lifecycle, sequence and interpreter: its
+// script sets up the battle in action 1000, skips the opening talk, arms an event on side 1's
+// knock-out (event 74), knocks side 1 out; the event's Talk speaks and shows its line and its
+// SetResult ends the battle with side 0's knock-out win.
+#include <cstdlib>
+
+#include "battle/btl_char.h"
+#include "port/dma_channel.h"
+#include "script_fixture.h"
+#include "support/battle_duel.h"
+#include "sys/dma.h"
+#include "sys/gfx.h"
+
+namespace {
+
+struct E2e {
+    int voiceLeft[2];  // stream state queries of voice players 0 and 1 that still find them playing
+    std::vector<int> started;
+    std::vector<int> shownLines;  // the script line shown at each subtitle print
+    int loaded;
+};
+E2e gE;
+
+const StreamNeighbours kE2eStream = {
+    [](ADXT, int, int) {},
+    [](ADXT, int) {},
+    [](ADXT) { return 0; },
+    [](ADXT, int) {},
+    [](ADXT) {},
+    [](ADXT h) {
+        const int ch = ChannelOf(h);
+        if (ch < kAdxChVoice) return 0;
+        int &left = gE.voiceLeft[ch - kAdxChVoice];
+        return left > 0 && left-- ? 3 : 0;
+    },
+    [](int) {},
+    [](ADXT, const char *) {},
+    [](ADXT h, int id) {
+        gE.started.push_back(id);
+        const int ch = ChannelOf(h);
+        if (ch >= kAdxChVoice) gE.voiceLeft[ch - kAdxChVoice] = 40;
+    },
+    [] {},
+    [](int) {},
+    BtlScript_IsSlotBusy,
+    [] { return 0; },
+};
+void NoGif(u32, u32, int) {}
+void NoVif(u32, int) {}
+constexpr PortDmaTargets kNoChip = {NoGif, NoVif};
+
+constexpr int kLine = 5;
+
+std::vector<Action> StoryScript() {
+    return {
+        {1000,
+         {C(kSetStory, {2}), C(kSetRule, {12, 8, 0, 1, 0}), C(kSetSide, {0, 1}),
+          C(kSetMember, {0x0000, 4, 1, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0}), C(kSetSide, {1, 1}),
+          C(kSetMember, {0x8000, 9, 0, 0, 3, 0, 100, 0, 0, 0, 0, 0, 0, 0}),
+          C(kSetSpeakers, {}, {{'v', {kLine, 0x8000}}})}},
+        {-1,
+         {C(kBattle, {1, 0}), C(kSetTriggers, {}, {{'a', {0x8000 | 74, 10000}}}), C(kWait, {5.0f}),
+          C(kSetStatus1, {}, {{'h', {0}}}), C(kWait, {60.0f})}},
+        {10000, {C(kTalk, {0x8000, kLine}, {{'w', {}}}), C(kSetResult, {1})}},
+    };
+}
+
+// What the load steps do with a story battle's script once the interpreter is up: load it, run its
+// set-up action, classify its events and finish the setup; the text file arrives with it.
+void LoadStory() {
+    auto copy = [](const std::string &b) {
+        const GAddr a = Heap_Alloc(static_cast<int>(b.size()), 32, 0, 2);
+        std::memcpy(Port_Ptr(a), b.data(), b.size());
+        return a;
+    };
+    const s32 h = Gsc_LoadFile(copy(ScriptFile(StoryScript())));
+    Battle_GetEventWork()->script = h;
+    Gsc_RunAction(h, 1000);
+    BtlScript_ScanEvents(h);
+    BattleSetup_FinishEx(0);
+    std::vector<std::string> lines;
+    for (int i = 0; i <= kLine; i++) lines.push_back(Text16(i == kLine ? u"Not yet!" : u"-"));
+    gBtlScript.textFile = copy(TableFile(lines));
+    gE.loaded = 1;
+}
+
+class StoryBattle : public ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        Gsc_Exit();
+        BtlSeq_SetHooksForTest(nullptr);  // the real sequence
+        gE = E2e{};
+        setenv("KRV_RENDER_TEST", "1", 1);
+        setenv("KRV_BATTLE_FRAMES", "3000", 1);  // a safety net: a battle cut short ends as "quit"
+        BattleTest_SetUpDuel(&kNoChip, &kE2eStream);
+        BattleSetup_SetRule(0, 1, 8, 0, 1, 12, 0);
+        Pending_SetRecorderForTest([](const char *c) {
+            const std::string call(c);
+            if (call == "BtlLoad_PushInitialJob") LoadStory();
+            if (call.rfind("Font_PrintAt", 0) == 0) gE.shownLines.push_back(gBtlScript.textId);
+        });
+    }
+    void TearDown() override {
+        Port_DmaSetTargetsForTest(nullptr);
+        Test_ClearSwitches();
+        Gsc_InitDefault(BtlScript_Commands());  // the base fixture takes it down again
+        ScriptTest::TearDown();
+    }
+};
+
+TEST_F(StoryBattle, TheKnockOutEventTalksAndEndsTheBattleWithItsResult) {
+    EXPECT_EQ(Battle_Main(0), 1);
+    ASSERT_EQ(gE.loaded, 1);
+    // Side 1's member came from action 1000.
+    EXPECT_EQ(gBattleWork.setup.sides[1].members[0].chara, 9);
+    // The event spoke its line (voice of line 5 in story 2) and showed it while the voice played.
+    const int voice = BtlScript_VoiceFileFor(kLine, 2, gPortVariant, 0);
+    EXPECT_EQ(std::count(gE.started.begin(), gE.started.end(), voice), 1) << ::testing::PrintToString(gE.started);
+    ASSERT_FALSE(gE.shownLines.empty());
+    for (int line : gE.shownLines) EXPECT_EQ(line, kLine);
+    EXPECT_GE(gE.shownLines.size(), 60u);  // the text stays until 60 frames after the voice
+    // SetResult ended the battle: side 0 won by knock-out.
+    EXPECT_EQ(gBattleWork.result.winner, 1);
+    EXPECT_EQ(gBattleWork.result.reason & 1, 1);
+}
+
+}  // namespace
