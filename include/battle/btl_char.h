@@ -347,3 +347,26 @@ void BtlCtrl_UseTechnique(int side, int slot);
 void BtlCtrl_ForceFlag11x(int side, int on);
 // The fighter's body radius (object id).
 f32 BtlCharApi_GetRadius(int objId);
+
+// ---- what the cameras read of a fighter (object ids) ----
+// Flag 211: the fighter's camera has priority.
+int BtlCharApi_HasCamPriority(int objId);
+// Copies cam.pos and cam.rot; returns cam.hit. Without a fighter pos = (0, 0, 0, 1), rot = 0, 0.
+int BtlCharApi_GetCamPose(int objId, Vec4 *pos, Vec4 *rot);
+// Copies cam.bodyCenter.
+void BtlCharApi_GetCamUnk460(int objId, Vec4 *out);
+// The side the replay viewer shows.
+int BtlCharApi_GetMgrUnk134();
+// The object's body value whose arctangent is the lock-on side limit.
+f32 BtlCharApi_GetBodyUnk1000(int objId);
+// The fighter's player index (-1 without fighter).
+int BtlCharApi_GetPlayer(int objId);
+// The opponent: its target (snapshot slot 6) position and rotation, half the height difference,
+// the yaw towards it and its object id.
+void BtlOpp_GetTargetPos(BtlChar *chr, Vec4 *out);
+void BtlOpp_GetTargetRot(BtlChar *chr, Vec4 *out);
+f32 BtlOpp_GetHalfHeightDiff(BtlChar *chr);
+f32 BtlOpp_GetYaw(BtlChar *chr);
+int BtlOpp_GetObjId(BtlChar *chr);
+// The fighter manager's shared cut table (ChrCamCutDef entries) and its entry count; 0 when none.
+GAddr BtlChar_GetSharedCutTable(u32 *count);

@@ -50,3 +50,5 @@ PENDING void Port_MenuPage(int) {}
 
 // Battle lifecycle and frame steps: each notes its call.
 PENDING void PortPanels_SetBattleActive(int on) { PENDING_NOTE(1, on); }
+PENDING int PortSpectator_Mode() { return 0; }
+PENDING void PortSpectator_EndBattle() {}

@@ -3,6 +3,7 @@
 #include "battle/btl_char.h"
 #include "battle/btl_seq.h"
 #include "port/pending.h"
+#include "port/mathf.h"
 #include "vu0/vu0.h"
 
 PENDING int BtlCharApi_GetSoundCount(int) { return 0; }
@@ -204,3 +205,54 @@ PENDING f32 BtlCharApi_GetBlindRatio(int) { return kZero; }
 
 // No fighter yet: no facing.
 PENDING void BtlCharApi_GetDir(int, Vec4 *out) { *out = Vec4{}; }
+
+// The camera queries, read straight from the records until the character API is built.
+PENDING int BtlCharApi_HasCamPriority(int objId) {
+    BtlChar *c = BtlChar_FindByObjId(objId);
+    return c && BtlChar_TestFlag(c, 211) ? 1 : 0;
+}
+PENDING int BtlCharApi_GetCamPose(int objId, Vec4 *pos, Vec4 *rot) {
+    BtlChar *c = BtlChar_FindByObjId(objId);
+    if (!c) {
+        *pos = Vec4{kZero, kZero, kZero, kOne};
+        *rot = Vec4{};
+        return 0;
+    }
+    *pos = c->cam.pos;
+    *rot = c->cam.rot;
+    return c->cam.hit;
+}
+PENDING void BtlCharApi_GetCamUnk460(int objId, Vec4 *out) {
+    BtlChar *c = BtlChar_FindByObjId(objId);
+    *out = c ? c->cam.bodyCenter : Vec4{kZero, kZero, kZero, kOne};
+}
+PENDING int BtlCharApi_GetMgrUnk134() { return 0; }
+PENDING f32 BtlCharApi_GetBodyUnk1000(int) { return kOne; }
+PENDING int BtlCharApi_GetPlayer(int objId) {
+    BtlChar *c = BtlChar_FindByObjId(objId);
+    return c ? c->player : -1;
+}
+// The opponent stands where the other fighter's pose is.
+static BtlChar *Opp(BtlChar *chr) { return BtlChar_Get(BtlOpp_GetPlayer(chr)); }
+PENDING void BtlOpp_GetTargetPos(BtlChar *chr, Vec4 *out) {
+    BtlChar *o = Opp(chr);
+    *out = o ? o->pose.pos : chr->pose.pos;
+}
+PENDING void BtlOpp_GetTargetRot(BtlChar *chr, Vec4 *out) {
+    BtlChar *o = Opp(chr);
+    *out = o ? o->pose.rot : Vec4{};
+}
+PENDING f32 BtlOpp_GetHalfHeightDiff(BtlChar *) { return kZero; }
+PENDING f32 BtlOpp_GetYaw(BtlChar *chr) {
+    BtlChar *o = Opp(chr);
+    if (!o) return kZero;
+    return Port_atan2f(o->pose.pos.x - chr->pose.pos.x, o->pose.pos.z - chr->pose.pos.z);
+}
+PENDING int BtlOpp_GetObjId(BtlChar *chr) {
+    BtlChar *o = Opp(chr);
+    return o ? o->objId : -1;
+}
+PENDING GAddr BtlChar_GetSharedCutTable(u32 *count) {
+    *count = 0;
+    return 0;
+}

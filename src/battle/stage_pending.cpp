@@ -108,3 +108,14 @@ PENDING void ScrWarp_Spawn(int objId, const Vec4 *, f32, f32, f32, f32, f32) { P
 PENDING void ScrXfade_RequestCapture() {}
 PENDING void ScrXfade_Start(int, f32) {}
 // No screen warps yet: ripples are not drawn.
+
+// No stage collision for the cameras yet: nothing is hit, the stage is unbounded and flat at y 0,
+// and the stage file has no members.
+PENDING int BtlStage_FindZoneNear(int, const Vec4 *) { return -1; }
+PENDING int StgCol_TraceSphere(int, const StgColSweep *, Vec4 *, f32 *, GAddr *) { return 0; }
+PENDING f32 BtlStage_GetRadius() { return F32(0x7F7FFFFF); }
+PENDING f32 BtlStage_GetBottom() { return kZero; }
+PENDING GAddr BtlStage_GetFileMember(int, u32 *size) {
+    if (size) *size = 0;
+    return 0;
+}

@@ -113,3 +113,13 @@ PENDING int TagAssist_Start(int leader, int other) {
 // The tag layer's network play and result screen as the battle sequence uses them.
 PENDING void TagBattle_ResultBegin() { PENDING_NOTE(); }
 PENDING int TagBattle_ResultUpdate() { return 1; }
+
+// The cameras' view of the tag layer: each pane shows its own side, nothing orbits or spectates,
+// every cut is visible, no assist partner and no camera distance rule.
+PENDING int TagBattle_SplitViewActor(int side) { return side; }
+PENDING int TagBattle_SplitOrbit(int, f32 *, f32 *) { return 0; }
+PENDING int TagBattle_SplitSpectating(int) { return 0; }
+PENDING int TagBattle_CutVisible(int, int) { return 1; }
+PENDING int TagAssist_CameraPartner(int) { return -1; }
+PENDING int TagBattle_CameraMode(int) { return 0; }
+PENDING int TagBattle_NetCameraDistance(int) { return 0; }
