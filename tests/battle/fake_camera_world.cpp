@@ -1,0 +1,28 @@
+// The stage, heights and nodes the camera tests choose; the defaults answer as nothing is there.
+#include "battle/btl_char.h"
+#include "battle/stage.h"
+#include "camera_fixture.h"
+
+f32 BtlCharApi_GetHeight(int) { return FakeCamWorld::height; }
+void BtlCharApi_GetNodePos(int objId, int node, Vec4 *out) {
+    *out = Vec4{{{kZero, kZero, kZero, kOne}}};
+    if (!FakeCamWorld::nodes) return;
+    out->x = f32::fromInt(100 * objId + node);
+    out->y = f32::fromInt(-node);
+}
+f32 BtlStage_GetRadius() { return FakeCamWorld::radius; }
+GAddr BtlStage_GetFileMember(int index, u32 *size) {
+    const bool there = index == 0 && FakeCamWorld::member;
+    if (size) *size = there ? FakeCamWorld::memberSize : 0;
+    return there ? FakeCamWorld::member : 0;
+}
+int StgCol_TraceSphere(int, const StgColSweep *, Vec4 *hitPos, f32 *fraction, GAddr *) {
+    if (!FakeCamWorld::traceHit) return 0;
+    *hitPos = FakeCamWorld::traceAt;
+    *fraction = kHalf;
+    return 1;
+}
+GAddr BtlChar_GetSharedCutTable(u32 *count) {
+    *count = FakeCutTable::count;
+    return FakeCutTable::count ? Port_Addr(FakeCutTable::defs) : 0;
+}
