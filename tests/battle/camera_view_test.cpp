@@ -91,7 +91,7 @@ TEST_P(ViewAspect, FullViewScales) {
 // 1/(7/6) at 4:3; 1/(7/6 x 1.3335) at 1,778 thousandths (0.6429, formed in console singles).
 INSTANTIATE_TEST_SUITE_P(Aspects, ViewAspect,
                          ::testing::Values(AspectCase{"FourThree", 1333, 0x3F5B6DB7, 0x3F800000},
-                                           AspectCase{"Wide1778", 1778, 0x3F24CE06, 0x3F800000}),
+                                           AspectCase{"Wide1778", 1778, 0x3F248D06, 0x3F800000}),
                          [](const auto &i) { return std::string(i.param.name); });
 
 TEST_F(CameraTest, ProjectionIsRebuiltOnlyForAnAspectChangeOverTheStep) {
