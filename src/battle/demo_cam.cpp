@@ -131,7 +131,11 @@ static int SetAnimSized(GAddr anim, u32 size) {
     DemoCam *c = Cam();
     if (!c) return 0;
     if (anim && !DemoCam_CheckAnim(anim, size)) {
-        std::fprintf(stderr, "qor: camera animation at 0x%x does not fit its %u bytes; not played\n", anim, size);
+        // Said once per record: a caller may bind the same record every frame.
+        static GAddr sLastRefused = 0;
+        if (anim != sLastRefused)
+            std::fprintf(stderr, "qor: camera animation at 0x%x does not fit its %u bytes; not played\n", anim, size);
+        sLastRefused = anim;
         anim = 0;
     }
     Bind(c, anim, nullptr, false);
