@@ -15,6 +15,7 @@
 #include "battle/stage.h"
 #include "battle/tag_battle.h"
 #include "port/aspect.h"
+#include "port/env.h"
 #include "port/mathf.h"
 #include "port/mods_game.h"
 #include "port/net_session.h"
@@ -35,6 +36,23 @@ struct PresentationSplitCamera {
     s32 active;
 };
 PresentationSplitCamera sPresentationSplitCamera;
+// Process lifetime: the test logs' memory (the last action logged, the joint frames asked).
+s32 sRushLast = -1;
+s32 sJointLogged = 0;
+
+// A value with two decimals for the logs, rounded in console singles.
+struct Fix2 {
+    char s[24];
+};
+Fix2 ToFix2(f32 v) {
+    Fix2 f;
+    const bool neg = v < kZero;
+    const int h = ((neg ? -v : v) * F32(0x42C80000) + kHalf).toInt();  // hundredths
+    std::snprintf(f.s, sizeof f.s, "%s%d.%02d", neg && h ? "-" : "", h / 100, h % 100);
+    return f;
+}
+
+bool TestLog(Sw sw) { return Port_EnvOn(Sw::RenderTest) && Port_EnvOn(sw); }
 
 constexpr u64 kStageChanging = 1ull << 13;
 constexpr f32 kTraceRadius = F32(0x40000000);  // 2.0
@@ -255,7 +273,7 @@ void BtlCam_TagJointFrame(s32 local) {
     const f32 spsy = sp * (-sy), spcy = sp * (-cy), sycp = sy * cp, cycp = cy * cp;
     const f32 tY = F32(0x43600000) / cur->view.screenDist;
     const f32 tX = (tY * f32::fromInt(Port_AspectMilli())) / F32(0x447A0000);
-    f32 x[2], y[2], z[2], r[2], hh[2];
+    f32 x[2], y[2], z[2], r[2], hh[2], px[2], py[2], pz[2];
     Vec4 pLocal{};
     const int actors[2] = {local, partner};
     for (int j = 0; j < 2; ++j) {
@@ -265,6 +283,9 @@ void BtlCam_TagJointFrame(s32 local) {
         const f32 h = BtlCharApi_GetHeight(obj);
         p.y = p.y - h * kHalf;
         if (j == 0) pLocal = p;
+        px[j] = p.x;
+        py[j] = p.y;
+        pz[j] = p.z;
         r[j] = BtlCharApi_GetRadius(obj) + kTraceRadius;
         hh[j] = h * F32(0x3F0CCCCC);
         const f32 dx = p.x - e.x, dy = p.y - e.y, dz = p.z - e.z;
@@ -298,6 +319,17 @@ void BtlCam_TagJointFrame(s32 local) {
         }
     }
     if (!found) return;
+    if (TestLog(Sw::TagAssistTest) && sJointLogged++ == 0) {
+        const f32 v[18] = {e.x,   e.y,   e.z,   cur->rot.x, cur->rot.y, cur->rot.z, cur->view.screenDist, tY, tX,
+                           px[0], py[0], pz[0], px[1],      py[1],      pz[1],      back,                 mx, my};
+        Fix2 t[18];
+        for (int i = 0; i < 18; ++i) t[i] = ToFix2(v[i]);
+        std::fprintf(stderr,
+                     "tag joint camera: eye=%s,%s,%s rot=%s,%s,%s dist=%s tan=%s,%s p=%s,%s,%s q=%s,%s,%s back=%s "
+                     "shift=%s,%s\n",
+                     t[0].s, t[1].s, t[2].s, t[3].s, t[4].s, t[5].s, t[6].s, t[7].s, t[8].s, t[9].s, t[10].s, t[11].s,
+                     t[12].s, t[13].s, t[14].s, t[15].s, t[16].s, t[17].s);
+    }
     Vec4 eye{{{e.x + (((spsy * my) + (cy * mx)) - (sycp * back)), e.y + ((sp * back) + ((mx * kZero) - cp * my)),
                e.z + (((spcy * my) - sy * mx) - cycp * back), kOne}}};
     Vec4 resolved;
@@ -339,6 +371,16 @@ int BtlCam_UpdateOverride() {
                 if (o && (Port_Addr(o) == d->obj || Port_Addr(o) == d->chr)) demoOwner = i;
             }
         }
+        if (TestLog(Sw::TagRushScene)) {
+            const int action = BtlChar_Get(0) ? BtlAct_GetCurrent(BtlChar_Get(0)) : 0;
+            if (action != sRushLast) {
+                std::printf("tag rush camera: viewer=%d action=%x focus=%d pair=%d global=%d demo=%d active=%d visible=%d\n",
+                            local, action, focus, TagBattle_Pair(0), TagBattle_DefaultCutOwner(), demoOwner,
+                            DemoCam_IsActive(), demoOwner >= 0 ? TagBattle_CutVisible(demoOwner, local) : 0);
+                std::fflush(stdout);
+                sRushLast = action;
+            }
+        }
         BtlCam_SelectView(0);
         BtlCam_SetLayout(0, 1);
         TakePose(&c->views[0], focus);
@@ -352,6 +394,12 @@ int BtlCam_UpdateOverride() {
                 BtlCam_SelectView(0);
                 View_Apply(&c->views[0].view, 1);
             }
+        }
+        if (TestLog(Sw::TagHudViewTest)) {
+            const int phase = BtlChar_FrameMod(240) / 60;
+            BtlCam_SelectView(0);
+            c->views[0].rot.y = f32::fromInt(phase) * F32(0x3FC90FDA) + c->views[0].rot.y;
+            BtlCam_BuildView(&c->views[0], 1);
         }
         BtlCam_TagJointFrame(local);
         BtlCam_PortFreeCamera(1);
@@ -471,4 +519,6 @@ void BtlCam_ResetForTest() {
     gBtlCamView = 0;
     gBtlMode8ViewSide = 0;
     sPresentationSplitCamera = PresentationSplitCamera{};
+    sRushLast = -1;
+    sJointLogged = 0;
 }

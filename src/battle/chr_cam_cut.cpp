@@ -2,12 +2,14 @@
 // to model nodes of the fighter, its opponent or the midpoint of both and re-read every frame.
 #include <cstdio>
 
+#include "battle/battle_work.h"
 #include "battle/btl_act.h"
 #include "battle/btl_cam.h"
 #include "battle/btl_char.h"
 #include "battle/btl_obj.h"
 #include "battle/btl_util.h"
 #include "battle/tag_battle.h"
+#include "port/env.h"
 #include "port/mathf.h"
 #include "vu0/vec.h"
 
@@ -249,7 +251,11 @@ void ChrCam_StartCut(BtlChar *c) {
 
 void ChrCam_CalcCut(BtlChar *c, Vec4 *eye, Vec4 *rot, Vec4 *target) {
     ChrCamCut &k = c->cut;
-    const int me = c->objId, opp = BtlOpp_GetObjId(c);
+    int me = c->objId, opp = BtlOpp_GetObjId(c);
+    if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::TestLeaderMidpoint)) {
+        me = BattleSide_GetObjId(0);
+        opp = BattleSide_GetObjId(1);
+    }
     const bool frozen = BtlChar_TestFlag(c, 180) != 0;
     const f32 t = Progress(k);
 

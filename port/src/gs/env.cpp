@@ -10,13 +10,19 @@
 #include <string_view>
 
 namespace {
+// Stops at the first difference: a string_view per pair measures both names first, and the
+// pairs of a few hundred switches then pass clang's constant-evaluation step limit.
+constexpr bool SameName(const char *a, const char *b) {
+    while (*a && *a == *b) a++, b++;
+    return *a == *b;
+}
 constexpr bool ValidRegistry() {
     for (int i = 0; i < kSwitchCount; i++) {
         std::string_view name = kSwitches[i].name;
         if (!name.starts_with("QOR_") && !name.starts_with("KRV_")) return false;
         if (!kSwitches[i].owner[0] || !kSwitches[i].meaning[0]) return false;
         for (int j = 0; j < i; j++)
-            if (name == kSwitches[j].name) return false;
+            if (SameName(kSwitches[i].name, kSwitches[j].name)) return false;
     }
     return true;
 }
