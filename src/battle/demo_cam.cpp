@@ -24,7 +24,7 @@ constexpr f32 kStep = F32(0x40000000);  // 2.0 time units per battle frame
 constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 kTwoPi = F32(0x40C90FDA);
 constexpr f32 kMinusTwoPi = F32(0xC0C90FDA);
-// Counts no real animation comes near; a record claiming more is damaged.
+// Counts no real animation comes near (keys over all channels); a record claiming more is damaged.
 constexpr s32 kMaxChannels = 4096;
 constexpr s32 kMaxKeys = 1 << 20;
 
@@ -66,21 +66,34 @@ void Bind(DemoCam *c, GAddr anim, BtlObj *obj, bool asChr) {
 
 }  // namespace
 
-int DemoCam_CheckAnim(GAddr anim, u32 size) {
-    if (!anim || size < sizeof(DemoCamAnim) || !Inside(anim, size, anim, sizeof(DemoCamAnim))) return 0;
+namespace {
+// Every count and offset of the record, as it stands (offsets or, once relocated, addresses), lies
+// inside its bytes.
+bool Fits(GAddr anim, u32 size) {
+    if (!anim || size < sizeof(DemoCamAnim) || !Inside(anim, size, anim, sizeof(DemoCamAnim))) return false;
     const DemoCamAnim *a = Port_Ptr<DemoCamAnim>(anim);
     const bool fixed = a->needsFixup == 0;
-    if (a->channelCount < 0 || a->channelCount > kMaxChannels) return 0;
+    if (a->channelCount < 0 || a->channelCount > kMaxChannels) return false;
     const u32 channels = Target(anim, fixed, a->channels);
-    if (a->channelCount && !Inside(anim, size, channels, u64(a->channelCount) * sizeof(DemoCamChannel))) return 0;
-    if (!Inside(anim, size, Target(anim, fixed, a->defaults), sizeof(DemoCamPose))) return 0;
+    if (a->channelCount && !Inside(anim, size, channels, u64(a->channelCount) * sizeof(DemoCamChannel))) return false;
+    if (!Inside(anim, size, Target(anim, fixed, a->defaults), sizeof(DemoCamPose))) return false;
     const DemoCamChannel *ch = Port_Ptr<DemoCamChannel>(channels);
+    u64 keys = 0;  // channels may share keys: the work of one sample is bounded over all of them
     for (s32 i = 0; i < a->channelCount; ++i) {
-        if (ch[i].keyCount < 0 || ch[i].keyCount > kMaxKeys) return 0;
-        if (ch[i].keyCount && !Inside(anim, size, Target(anim, fixed, ch[i].keys), u64(ch[i].keyCount) * 32)) return 0;
+        if (ch[i].keyCount < 0 || (keys += u32(ch[i].keyCount)) > kMaxKeys) return false;
+        if (ch[i].keyCount && !Inside(anim, size, Target(anim, fixed, ch[i].keys), u64(ch[i].keyCount) * 32))
+            return false;
     }
+    return true;
+}
+}  // namespace
+
+int DemoCam_CheckAnim(GAddr anim, u32 size) {
+    if (!Fits(anim, size)) return 0;
     DemoCam_FixupAnim(Port_Ptr<DemoCamAnim>(anim));
-    return 1;
+    // Channels may overlap the head or each other, so relocating can change what was checked:
+    // the relocated record is checked again.
+    return Fits(anim, size) ? 1 : 0;
 }
 
 void DemoCam_FixupAnim(DemoCamAnim *a) {
@@ -90,9 +103,11 @@ void DemoCam_FixupAnim(DemoCamAnim *a) {
     a->defaults += base;
     if (a->extraBlock) a->extraBlock += base;
     if (a->version <= 1) a->extraBlock = 0;
+    // Count and array taken once: a channel may overlap the head and change them as it moves.
+    const s32 n = a->channelCount;
     DemoCamChannel *ch = Port_Ptr<DemoCamChannel>(a->channels);
-    for (s32 i = 0; i < a->channelCount; ++i) ch[i].keys += base;
     a->needsFixup = 0;
+    for (s32 i = 0; i < n; ++i) ch[i].keys += base;
 }
 
 void DemoCam_Init() {

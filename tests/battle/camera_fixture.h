@@ -22,7 +22,9 @@ struct FakeCamWorld {
     static inline u32 memberSize;
     static inline int traceHit;   // the stage sweep hits at traceAt
     static inline Vec4 traceAt;
+    static inline int partner;    // the assist partner to frame with the local actor, -1 none
     static void Reset() {
+        partner = -1;
         height = kZero;
         radius = F32(0x7F7FFFFF);
         nodes = false;

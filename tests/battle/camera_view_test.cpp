@@ -252,6 +252,47 @@ TEST_F(CameraTest, TraceKeepsTheStartWhileTheStageChanges) {
     EXPECT_EQ(frac.bits, 0x3F800000u);
 }
 
+// Joint framing moves the camera (never turns it) until both actors are in the picture; a partner
+// behind the camera cannot be framed and the camera stays.
+TEST_F(CameraTest, JointFramingKeepsBothActorsInThePicture) {
+    struct Case {
+        const char *name;
+        float px, pz;  // the partner's place; the local actor stands at the origin
+        bool moves;
+    };
+    const Case cases[] = {{"far to the right", 150.0f, 0.0f, true},
+                          {"far to the left", -150.0f, 20.0f, true},
+                          {"right behind the camera", 0.0f, -300.0f, false}};
+    StartDuel();
+    FakeCamWorld::height = F32(0x42200000);  // 40
+    Fake_Relay().radius = F32(0x40A00000);    // 5
+    FakeCamWorld::partner = 1;
+    for (const Case &c : cases) {
+        BtlChar_Get(0)->pose.pos = Vec4{{{kZero, kZero, kZero, kOne}}};
+        BtlChar_Get(1)->pose.pos = Vec4{{{Fv(c.px), kZero, Fv(c.pz), kOne}}};
+        BtlCam_SelectView(0);
+        BtlCamView &v = BtlCam_Get()->views[0];
+        v.pos = Vec4{{{kZero, Fv(-30.0f), Fv(-80.0f), kOne}}};
+        v.rot = Vec4{{{Fv(0.1f), kZero, kZero, kZero}}};
+        BtlCam_BuildView(&v, 1);
+        const Vec4 pos0 = v.pos, rot0 = v.rot;
+        BtlCam_TagJointFrame(0);
+        EXPECT_EQ(std::memcmp(&v.rot, &rot0, 12), 0) << c.name;
+        EXPECT_EQ(std::memcmp(&v.pos, &pos0, 12) != 0, c.moves) << c.name;
+        if (!c.moves) continue;
+        for (int i = 0; i < 2; ++i) {
+            Vec4 p = BtlChar_Get(i)->pose.pos, s;
+            p.y = Fv(-20.0f);  // the body's middle
+            Mtx_MulVec4(&s, &v.view.world2screen, &p);
+            const float x = F(s.x) / F(s.w), y = F(s.y) / F(s.w);
+            EXPECT_GE(x, 1792.0f) << c.name << " " << i;
+            EXPECT_LE(x, 2304.0f) << c.name << " " << i;
+            EXPECT_GE(y, 1824.0f) << c.name << " " << i;
+            EXPECT_LE(y, 2272.0f) << c.name << " " << i;
+        }
+    }
+}
+
 // ---- shakes ----
 
 struct ShakeAddCase {

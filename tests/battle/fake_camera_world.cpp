@@ -1,6 +1,7 @@
 // The stage, heights and nodes the camera tests choose; the defaults answer as nothing is there.
 #include "battle/btl_char.h"
 #include "battle/stage.h"
+#include "battle/tag_battle.h"
 #include "camera_fixture.h"
 
 f32 BtlCharApi_GetHeight(int) { return FakeCamWorld::height; }
@@ -26,3 +27,4 @@ GAddr BtlChar_GetSharedCutTable(u32 *count) {
     *count = FakeCutTable::count;
     return FakeCutTable::count ? Port_Addr(FakeCutTable::defs) : 0;
 }
+int TagAssist_CameraPartner(int) { return FakeCamWorld::partner; }
