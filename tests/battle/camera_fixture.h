@@ -6,6 +6,7 @@
 #include "btl_char_fixture.h"
 #include "port/aspect.h"
 #include "sys/dma.h"
+#include "vu0/vu0.h"
 #include <cstring>
 
 // The manager's shared cut table the tests fill (0 entries: none).
@@ -45,6 +46,7 @@ protected:
         std::memset(Port_Ptr<void>(0x1000E000), 0, 0x100);
         Dma_ResetForTest();
         Dma_InitBuffers();
+        Vu0_Init();
         FakeCamWorld::Reset();
         BtlCam_ResetForTest();
         Port_AspectResetForTest();

@@ -260,8 +260,9 @@ TEST_F(CameraTest, JointFramingKeepsBothActorsInThePicture) {
         float px, pz;  // the partner's place; the local actor stands at the origin
         bool moves;
     };
-    const Case cases[] = {{"far to the right", 150.0f, 0.0f, true},
-                          {"far to the left", -150.0f, 20.0f, true},
+    const Case cases[] = {{"far to the right", 60.0f, 0.0f, true},
+                          {"far to the left", -60.0f, 20.0f, true},
+                          {"too far apart for 80 units back", 150.0f, 0.0f, false},
                           {"right behind the camera", 0.0f, -300.0f, false}};
     StartDuel();
     FakeCamWorld::height = F32(0x42200000);  // 40
