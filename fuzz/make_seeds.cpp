@@ -1180,6 +1180,57 @@ void Portraits() {
     Seed("btl_portrait", "short", p.substr(0, 40));
 }
 
+// Camera animations: a time byte, then a record (head, channels, keys, defaults): sound ones with
+// and without keys, held keys, a second relocation, and damaged counts and offsets.
+void CameraAnims() {
+    auto put32 = [](Bytes &b, size_t at, u32 v) { std::memcpy(&b[at], &v, 4); };
+    auto putF = [&](Bytes &b, size_t at, float f) {
+        u32 v;
+        std::memcpy(&v, &f, 4);
+        put32(b, at, v);
+    };
+    // head 36 (pad to 48), channels at 48 (16 each), keys after them (32 each), defaults last.
+    auto anim = [&](int channels, int keysEach, u32 fixup, u32 version) {
+        const size_t ch = 48, keys = ch + 16 * channels, defs = keys + 32 * keysEach;
+        Bytes b(1 + defs + 32, 0);
+        b[0] = 5;
+        Bytes r(defs + 32, 0);
+        put32(r, 4, fixup);
+        put32(r, 8, static_cast<u32>(ch));
+        put32(r, 12, static_cast<u32>(channels));
+        putF(r, 20, 60.0f);
+        put32(r, 24, static_cast<u32>(defs));
+        put32(r, 28, 40);
+        put32(r, 32, version);
+        for (int c = 0; c < channels; c++) {
+            put32(r, ch + 16 * c, static_cast<u32>(c));
+            put32(r, ch + 16 * c + 4, static_cast<u32>(keys));
+            put32(r, ch + 16 * c + 8, static_cast<u32>(keysEach));
+        }
+        for (int k = 0; k < keysEach; k++) {
+            put32(r, keys + 32 * k, k == 1 ? 0x10u : 0u);
+            putF(r, keys + 32 * k + 4, 10.0f * k);
+            putF(r, keys + 32 * k + 8, 3.0f * k - 4.0f);
+        }
+        putF(r, defs, 1.0f);
+        std::memcpy(&b[1], r.data(), r.size());
+        return b;
+    };
+    Seed("demo_cam", "eight-channels", anim(8, 4, 1, 2));
+    Seed("demo_cam", "one-channel-one-key", anim(1, 1, 1, 1));
+    Seed("demo_cam", "no-keys", anim(3, 0, 1, 1));
+    Bytes far = anim(2, 3, 1, 1);
+    put32(far, 1 + 48, 12);  // a channel driving a value past the pose
+    Seed("demo_cam", "index-past-pose", far);
+    Bytes many = anim(2, 3, 1, 1);
+    put32(many, 1 + 12, 0x40000000);
+    Seed("demo_cam", "channel-count-huge", many);
+    Bytes keys = anim(2, 3, 1, 1);
+    put32(keys, 1 + 48 + 8, 1000);
+    Seed("demo_cam", "key-count-past-end", keys);
+    Seed("demo_cam", "short", Bytes(20, 1));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -1219,6 +1270,7 @@ int main(int argc, char **argv) {
     Portraits();
     BalanceLists();
     SlotPackages();
+    CameraAnims();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

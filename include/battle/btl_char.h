@@ -242,4 +242,7 @@ void BtlCharSnd_StopOwn(BtlChar *chr, int id);
 // Adds health to the actor's active member (BtlMember_AddHealth of its fighter).
 void BtlCharApi_AddHealth(int actor, int amount);
 
+// The fighter manager's shared cut table (ChrCamCutDef entries) and its entry count; 0 when none.
+GAddr BtlChar_GetSharedCutTable(u32 *count);
+
 #include "battle/btl_capi.h"

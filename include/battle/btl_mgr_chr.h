@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 
+#include "battle/btl_cam.h"  // CamShake
 #include "battle/btl_obj.h"  // kBtlAnimCount: rows of the animation flag table
 #include "port/types.h"
 #include "vu0/types.h"
@@ -38,10 +39,6 @@ struct BtlPose {
 };
 static_assert(sizeof(BtlPose) == 240);
 
-struct CamShake {
-    f32 time[4];
-    f32 strength[4];
-};
 
 struct ChrCam {
     Vec4 eye;

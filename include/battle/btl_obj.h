@@ -6,16 +6,8 @@
 #include "sys/list.h"
 #include "sys/sprite.h"
 #include "vu0/types.h"
+#include "battle/view.h"
 
-// Camera view: its four matrices (world to camera, world to view, screen and clip), with the
-// view's screen rectangle at its tail.
-struct View {
-    Mtx44 world2view;
-    Mtx44 world2view2;
-    Mtx44 world2screen;
-    Mtx44 world2clip;
-    ViewScissor scissor;
-};
 
 // Per object and camera view.
 struct BtlObjView {
@@ -487,9 +479,6 @@ ObjShadowPool *BtlObjPool3_Get();
 GAddr BtlObjPool3_Alloc();
 void BtlObjPool3_Free(GAddr record);
 
-void View_Apply(View *view, int scissor);
-// The view of the battle camera in use for the current drawing pass (gBtlCamView), or null.
-View *BtlCam_CurView();
 int DemoCam_IsActive();
 
 // ---- what the fighter stages use of the object modules ----
@@ -588,3 +577,11 @@ void BObjChainB_StepAll(BtlObj *obj);
 // The velocity a link swings against: the root's node velocity (roots only) and the movement,
 // scaled by c; zero when faster than the cut-off (lower with a double step).
 void BObjChain_Velocity(BtlObj *obj, int root, const Vec4 *nodeVel, f32 c, int doubleStep, Vec4 *out);
+
+// ---- camera data bound with the object's model ----
+// Entry idx of the object's camera animation table, and cut-scene animation k (0..2) of its
+// character; 0 when absent. size receives the bytes the record may span (its file's rest).
+GAddr BtlObj_GetCamAnim(BtlObj *obj, int idx, u32 *size);
+GAddr BtlObj_GetCharCamAnim(BtlObj *obj, int k, u32 *size);
+// The fighter model's own cut table (ChrCamCutDef entries) and its entry count; 0 when none.
+GAddr BtlObj_GetCutTable(BtlObj *obj, u32 *count);

@@ -3,6 +3,7 @@
 // The lifecycle calls (BtlSeq_Init, _Reset, _PreUpdate, _Update, _Term and the queries) are
 // declared in battle/battle.h.
 #pragma once
+#include "battle/btl_cam.h"
 #include "battle/battle_work.h"
 #include "port/types.h"
 
@@ -27,10 +28,6 @@ void BtlSeq_SetResultPad();
 
 // ---- neighbours' operations the sequence calls ----
 // Cut-scene camera.
-void DemoCam_PlayStageAnim(int anim);
-void DemoCam_PlayObjAnim(int side, int anim);
-int DemoCam_IsInUse();
-void DemoCam_SetScaleHeight(int scale);
 // Screen cross-fade.
 void ScrXfade_RequestCapture();
 void ScrXfade_Start(int kind, f32 seconds);

@@ -3,6 +3,7 @@
 // actor, of which only the on-screen actor's drives the cut-scene camera.
 // Calls on the global camera before EftCam_Init or after EftCam_Term do nothing.
 #pragma once
+#include "port/f32.h"
 #include "port/types.h"
 
 struct EftCamArg {
@@ -27,6 +28,20 @@ void EftCam_Init();
 // Tests: replace the lookups of an object id's tag-team actor and battle object (null: the real ones).
 struct BtlObj;
 void EftCam_SetLookupsForTest(int (*actorOf)(int objId), BtlObj *(*objOf)(int objId));
+// The cut-scene camera operations the effect camera drives; tests hand in a recording stand-in
+// (null: the real camera).
+struct EftCamDemo {
+    void (*setAnim)(GAddr anim);
+    void (*setChr)(BtlObj *obj);
+    void (*setTime)(f32 t);
+    void (*start)();
+    void (*stop)();
+    f32 (*getTime)();
+    f32 (*getLength)();
+    f32 (*animLength)(GAddr anim);
+    int (*ownedBy)(GAddr anim, BtlObj *obj);
+};
+void EftCam_SetDemoCamForTest(const EftCamDemo *demo);
 void EftCam_Term();
 void EftCam_Clear();
 void EftCam_Start(const EftCamArg *arg);

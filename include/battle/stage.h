@@ -169,3 +169,20 @@ void StgBlur_SetColor1Rgba(int view, int r, int g, int b, int a);
 void StgBlur_SetColor2Rgba(int view, int r, int g, int b, int a);
 void StgBlur_SetColor3Rgba(int view, int r, int g, int b, int a);
 void StgBlur_SetCenter(int view, const Vec4 *dir, int screenSpace);
+// ---- what the cameras use of the stage ----
+// A sphere swept from a to b.
+struct StgColSweep {
+    Vec4 a, b;
+    f32 radius;
+};
+// The collision zone containing pos (zone -1: search all), -1 when none.
+int BtlStage_FindZoneNear(int zone, const Vec4 *pos);
+// Sweeps the sphere through the zone's collision mesh; non-zero on a hit, with the hit position and
+// the fraction 0..1 (triangle: the hit triangle's address when given).
+int StgCol_TraceSphere(int zone, const StgColSweep *sweep, Vec4 *hitPos, f32 *fraction, GAddr *triangle);
+// The boundary radius in the ground plane, and the stage's largest y (the floor).
+f32 BtlStage_GetRadius();
+f32 BtlStage_GetBottom();
+// Game address of member index of the common stage file, 0 when that member is empty; its size in
+// bytes through size (0 when empty).
+GAddr BtlStage_GetFileMember(int index, u32 *size);

@@ -168,3 +168,19 @@ int TagAssist_Idle(int actor);
 int TagAssist_Busy(int actor);
 // Starts a joint assist of the two actors; non-zero when it starts.
 int TagAssist_Start(int leader, int other);
+
+// ---- what the cameras use of the tag layer ----
+// The actor shown in split pane `side`.
+int TagBattle_SplitViewActor(int side);
+// Non-zero when the split pane's spectator orbit turns by (yaw, pitch) this frame.
+int TagBattle_SplitOrbit(int side, f32 *yaw, f32 *pitch);
+// 1 while the split pane spectates.
+int TagBattle_SplitSpectating(int pane);
+// 1 when the actor's cut is visible to the viewing actor.
+int TagBattle_CutVisible(int actor, int viewer);
+// The partner to frame with the actor during an assist, -1 when none.
+int TagAssist_CameraPartner(int actor);
+// The camera distance under the development rules (0 none), and the one carried in the actor's
+// online command pad (0..2, 0 when none).
+int TagBattle_CameraMode(int actor);
+int TagBattle_NetCameraDistance(int actor);

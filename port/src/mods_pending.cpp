@@ -14,3 +14,5 @@ PENDING int Port_PresentationSplitDrawing(int) { return 0; }
 
 // Battle lifecycle and frame steps: each notes its call.
 PENDING int Mods_SplitScreen() { return 0; }
+PENDING int Mods_WantCamera() { return 0; }
+PENDING int Port_PresentationSplitActor(int pane) { return pane; }

@@ -55,3 +55,5 @@ PENDING int Port_ReplayVideoAvailable() { return 0; }
 PENDING int Port_ReplayVideoActive() { return 0; }
 PENDING int Port_ReplayVideoStart() { return 0; }
 PENDING void Port_ReplayVideoStop() {}
+PENDING int PortSpectator_Mode() { return 0; }
+PENDING void PortSpectator_EndBattle() {}

@@ -37,13 +37,21 @@ int ActorOf(int objId) { return sActorOf(objId); }
 BtlObj *(*sObjOf)(int objId) = BtlObj_Get;
 BtlObj *ObjOf(int objId) { return sObjOf(objId); }
 
+const EftCamDemo kRealDemo = {DemoCam_SetAnim, DemoCam_SetChr,    DemoCam_SetTime,
+                               DemoCam_Start,   DemoCam_Stop,      DemoCam_GetTime,
+                               DemoCam_GetLength, DemoCam_AnimLength, DemoCam_OwnedBy};
+const EftCamDemo *sDemo = &kRealDemo;
+const EftCamDemo &Demo() { return *sDemo; }
+
 void Bind(const EftCam &cam) {
-    DemoCam_SetAnim(cam.arg.anim);
-    DemoCam_SetChr(ObjOf(cam.objId));
+    Demo().setAnim(cam.arg.anim);
+    Demo().setChr(ObjOf(cam.objId));
 }
 
-bool Plays(const EftCam &cam) { return DemoCam_OwnedBy(cam.arg.anim, ObjOf(cam.objId)) != 0; }
+bool Plays(const EftCam &cam) { return Demo().ownedBy(cam.arg.anim, ObjOf(cam.objId)) != 0; }
 }  // namespace
+
+void EftCam_SetDemoCamForTest(const EftCamDemo *demo) { sDemo = demo ? demo : &kRealDemo; }
 
 void EftCam_SetLookupsForTest(int (*actorOf)(int objId), BtlObj *(*objOf)(int objId)) {
     sActorOf = actorOf ? actorOf : RealActorOf;
@@ -83,21 +91,21 @@ void EftCam_Start(const EftCamArg *arg) {
         c.paused = 0;
         if (i == TagBattle_CameraActor(TagBattle_ViewActor())) {
             Bind(c);
-            DemoCam_SetTime(BtlCharApi_GetActionFrame(arg->objId));
-            DemoCam_Start();
+            Demo().setTime(BtlCharApi_GetActionFrame(arg->objId));
+            Demo().start();
         }
         return;
     }
     if (!sCam) return;
     sCam->arg = *arg;
-    DemoCam_SetAnim(arg->anim);
+    Demo().setAnim(arg->anim);
     f32 t = kZero;
     if (arg->objId != -1) {
-        DemoCam_SetChr(ObjOf(arg->objId));
+        Demo().setChr(ObjOf(arg->objId));
         t = BtlCharApi_GetActionFrame(arg->objId);
     }
-    DemoCam_SetTime(t);
-    DemoCam_Start();
+    Demo().setTime(t);
+    Demo().start();
     sCam->objId = arg->objId;
     sCam->active = 1;
     sCam->hold = 0;
@@ -105,7 +113,7 @@ void EftCam_Start(const EftCamArg *arg) {
 
 void EftCam_Stop() {
     if (!sCam || !sCam->active) return;
-    DemoCam_Stop();
+    Demo().stop();
     sCam->active = 0;
 }
 
@@ -114,13 +122,13 @@ void EftCam_StopFor(int objId) {
         int i = ActorOf(objId);
         if (i >= 0) {
             EftCam &c = sTagCams[i];
-            if (c.active && Plays(c)) DemoCam_Stop();
+            if (c.active && Plays(c)) Demo().stop();
             c.active = 0;
             return;
         }
     }
     if (sCam && sCam->active && sCam->objId == objId) {
-        DemoCam_Stop();
+        Demo().stop();
         sCam->active = 0;
     }
 }
@@ -151,37 +159,37 @@ void EftCam_Update() {
             EftCam &c = sTagCams[i];
             if (!c.active || c.paused) continue;
             f32 t = BtlCharApi_GetActionFrame(c.objId);
-            f32 len = DemoCam_AnimLength(c.arg.anim);
+            f32 len = Demo().animLength(c.arg.anim);
             if (!BtlCharApi_IsInTechnique(c.objId) || (t > len && !c.hold)) {
-                if (Plays(c)) DemoCam_Stop();
+                if (Plays(c)) Demo().stop();
                 c.active = 0;
                 continue;
             }
             if (i == focus) {
                 if (!Plays(c)) {
                     Bind(c);
-                    DemoCam_Start();
+                    Demo().start();
                 }
-                DemoCam_SetTime(t < len ? t : len);
+                Demo().setTime(t < len ? t : len);
             }
         }
     }
     if (!sCam || !sCam->active || sCam->paused) return;
     f32 t;
     if (sCam->objId == -1) {
-        t = DemoCam_GetTime() + kStep;
+        t = Demo().getTime() + kStep;
     } else {
         if (!BtlCharApi_IsInTechnique(sCam->objId)) return;
         t = BtlCharApi_GetActionFrame(sCam->objId);
     }
-    f32 len = DemoCam_GetLength();
+    f32 len = Demo().getLength();
     if (len >= t) {
-        DemoCam_SetTime(t);
+        Demo().setTime(t);
         return;
     }
-    DemoCam_SetTime(len);
+    Demo().setTime(len);
     if (!sCam->hold) {
-        DemoCam_Stop();
+        Demo().stop();
         sCam->active = 0;
     }
 }

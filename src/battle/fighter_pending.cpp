@@ -7,3 +7,9 @@
 PENDING void BtlCharApi_AddHealth(int actor, int amount) {
     if (BtlChar *c = BtlChar_Get(actor)) BtlMember_AddHealth(c, amount);
 }
+
+// No cut table shared by every character yet.
+PENDING GAddr BtlChar_GetSharedCutTable(u32 *count) {
+    *count = 0;
+    return 0;
+}

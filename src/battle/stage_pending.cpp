@@ -124,7 +124,6 @@ PENDING void ScrXfade_Start(int, f32) {}
 // at the centre facing +z in zone 0, no paths.
 PENDING int StgCol_TraceSegmentHit(const StgColSeg *, Vec4 *) { return 0; }
 PENDING f32 BtlStage_GetTop() { return F32(0xC47A0000); }
-PENDING f32 BtlStage_GetBottom() { return kZero; }
 PENDING int BtlStage_GetStartPlace(int team, Vec4 *pos, Vec4 *rot, int) {
     *pos = Vec4{kZero, kZero, team ? F32(0x42C80000) : F32(0xC2C80000), kOne};  // 100 apart
     *rot = Vec4{kZero, team ? F32(0x40490FDB) : kZero, kZero, kZero};           // facing each other
@@ -135,7 +134,6 @@ PENDING int BtlStage_GetPlace(Vec4 *pos, Vec4 *rot) {
     *rot = Vec4{};
     return 0;
 }
-PENDING int BtlStage_FindZoneNear(int, const Vec4 *) { return 0; }
 PENDING const StgPath *BtlStage_GetPath(int) { return nullptr; }
 // Radial blur: each call is noted (view, then the value tests read).
 PENDING void StgBlur_SetPasses(int view, int n) { PENDING_NOTE(2, view, n); }
@@ -147,3 +145,13 @@ PENDING void StgBlur_SetCenter(int view, const Vec4 *, int) { PENDING_NOTE(1, vi
 PENDING void StgFx_SetDisabled(int off) { PENDING_NOTE(1, off); }
 PENDING void StgNav_Rebind() { PENDING_NOTE(); }
 PENDING int BtlStage_GetBurstKind() { return 0; }
+// No stage collision for the cameras yet: nothing is hit, the stage is unbounded and flat at y 0,
+// and the stage file has no members.
+PENDING int BtlStage_FindZoneNear(int, const Vec4 *) { return -1; }
+PENDING int StgCol_TraceSphere(int, const StgColSweep *, Vec4 *, f32 *, GAddr *) { return 0; }
+PENDING f32 BtlStage_GetRadius() { return F32(0x7F7FFFFF); }
+PENDING f32 BtlStage_GetBottom() { return kZero; }
+PENDING GAddr BtlStage_GetFileMember(int, u32 *size) {
+    if (size) *size = 0;
+    return 0;
+}

@@ -120,3 +120,12 @@ PENDING int TagBattle_CombatDamage(int, int, int amount) { return amount; }
 PENDING int TagBattle_DamageTarget(int) { return -1; }
 PENDING void TagBattle_ClearDamageTarget(int) {}
 PENDING void TagBattle_ClearCounterTarget(int) {}
+// The cameras' view of the tag layer: each pane shows its own side, nothing orbits or spectates,
+// every cut is visible, no assist partner and no camera distance rule.
+PENDING int TagBattle_SplitViewActor(int side) { return side; }
+PENDING int TagBattle_SplitOrbit(int, f32 *, f32 *) { return 0; }
+PENDING int TagBattle_SplitSpectating(int) { return 0; }
+PENDING int TagBattle_CutVisible(int, int) { return 1; }
+PENDING int TagAssist_CameraPartner(int) { return -1; }
+PENDING int TagBattle_CameraMode(int) { return 0; }
+PENDING int TagBattle_NetCameraDistance(int) { return 0; }

@@ -280,9 +280,11 @@ int GfxPost_Stub106C78() { return 0; }
 #include "vu0/vu0.h"
 
 namespace {
+// The post effects only ask whether the cut-scene camera is in use: DemoCam_IsActive would reset a
+// camera whose stop is pending in the middle of the drawing.
 const GfxPostNeighbours kRealNeighbours = {
     Battle_IsSplitScreen, Battle_WorkFlags,    BtlCam_Exists,      BtlCam_GetWorld2View2,
-    BtlCam_GetViewScissor, BtlCam_CurSplit,    DemoCam_IsActive,   BtlStage_GetList40,
+    BtlCam_GetViewScissor, BtlCam_CurSplit,    DemoCam_IsInUse,    BtlStage_GetList40,
     BtlStage_GetList48,   BtlStage_GetList90,  BtlStage_GetLightVecA, BtlStage_GetWaterLevel,
 };
 const GfxPostNeighbours *sNeighbours = &kRealNeighbours;

@@ -95,8 +95,6 @@ const Calls kFrame = {"BtlScript_Update", "Training_Tick", "Hud_PreUpdate", "Btl
                       "TagFusion_Update", "TagAssist_Update", "TagRevive_Update", "EftStage_Update",
                       "EftShotMgr_Update", "EftCharRoot_Update", "EftLayer3_Update", "EftBurstLayer_Update",
                       "EftDet_Update", "BtlStage_Update",
-                      "BtlCam_SelectView 0", "BtlCam_UpdateView 0", "BtlCam_SelectView 1", "BtlCam_UpdateView 1",
-                      "BtlCam_UpdateOverride",
                       // sequence, then the drawing of one view
                       "BtlSeq_Update", "TagBattle_HudCaptureView", "StgModel_Cull", "StgModel_Draw", "StgFx_DrawPre",
                       "EftSurf_BuildPalettes",
@@ -118,7 +116,7 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
                         "TagBattle_SetTeam 0 0", "TagBattle_SetTarget 0 1", "TagBattle_SetTeam 1 1",
                         "TagBattle_SetTarget 1 0",
                         // the modules
-                        "StgFx_Init", "StgModel_InitStage", "BtlAiMgr_Init", "BtlCam_Init", "StgNav_Init", "Hud_Init",
+                        "StgFx_Init", "StgModel_InitStage", "BtlAiMgr_Init", "StgNav_Init", "Hud_Init",
                         "PauseMenu_Init", "BtlPause_Init 1", "BtlSeq_Init",
                         // the scene: the sprite pool (no note), then the layers 0x8, 0x4, 0x2, 0x1, 0x10
                         "EftStage_Init", "EftShotMgr_Init", "EftCharRoot_Init",
@@ -128,7 +126,7 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
                         "Bgm 2070", "EftLayer3_Reset", "StgFx_Reset", "PauseMenu_Reset",
                         "BtlPause_Reset", "Hud_Reset", "BtlSeq_Reset", "BtlStage_Reset", "Training_Restart",
                         "TagAssist_Reset", "TagRelay_Reset", "TagRevive_Reset", "PortPanels_SetBattleActive 1"};
-    const Calls term = {"PortPanels_SetBattleActive 0", "Port_TagBattleRenderSet 0", "BtlCam_Term",
+    const Calls term = {"PortPanels_SetBattleActive 0", "Port_TagBattleRenderSet 0",
                         // the scene: reset, then its tree taken down in list order
                         "EftLayer3_Reset", "EftStage_Term", "EftShotMgr_Term", "EftCharRoot_Term", "EftLayer3_Term",
                         "EftBurstLayer_Term", "StgFx_Term", "BtlStage_Term",
@@ -263,6 +261,7 @@ TEST_F(BattleMain, RestartAskedInAFrameActsAtTheStartOfTheNext) {
 }
 
 TEST_F(BattleMain, SplitScreenDrawsTwoViewsUnlessACameraForcesOne) {
+    // The online viewer's side makes the battle camera show one view full screen.
     struct Case {
         int override;
         size_t visibility1, culls, captures;
@@ -273,7 +272,8 @@ TEST_F(BattleMain, SplitScreenDrawsTwoViewsUnlessACameraForcesOne) {
     for (const Case &c : cases) {
         Fake_Sequence() = FakeSequence{};
         Fake_Sequence().endAt = 1;
-        Fake_Sequence().cameraOverride = c.override;
+        Fake_Net().online = c.override;
+        Fake_Net().view = 0;
         gCalls.clear();
         Battle_Loop();
         // Visibility was finished for as many views as were drawn.

@@ -29,10 +29,8 @@ struct ActFakes {
     s32 progressWord;
     int fusionCost[3];
     int slotCost[4];
-    int defaultView;
     u8 row[20];
     bool withRow;
-    std::vector<std::string> shakes;
 };
 ActFakes gA;
 void ResetActFakes() {
@@ -41,16 +39,11 @@ void ResetActFakes() {
 }  // namespace
 int BtlParam_GetCostAE(BtlChar *, int n) { return n >= 0 && n < 3 ? gA.fusionCost[n] : 0; }
 int BtlParam_GetSlotCost(BtlChar *, int n) { return n >= 0 && n < 4 ? gA.slotCost[n] : 0; }
-int BtlCam_GetDefaultView() { return gA.defaultView; }
 int Progress_GetBitNumber(s32 *word) {
     if (gA.hasProgress) *word = gA.progressWord;
     return gA.hasProgress;
 }
 const u8 *BtlSuper_GetPromptRow(BtlChar *, int) { return gA.withRow ? gA.row : nullptr; }
-void ChrCam_AddShake(BtlMgrChr *chr, f32 strength, f32 time) {
-    gA.shakes.push_back(std::to_string(chr->player) + " " + std::to_string(strength.toInt()) + " " +
-                        std::to_string(time.toInt()));
-}
 
 namespace {
 
@@ -474,6 +467,8 @@ TEST_F(BtlCapiTest, CpuLevelReachesOnlyRealMembers) {
 
 TEST_F(BtlCapiTest, ShownCameraOnAPriorityTie) {
     Duel();
+    Battle_GetSetup()->rule.mode = 8;
+    Battle_GetSetup()->sides[0].control = Battle_GetSetup()->sides[1].control = 2;
     struct Case {
         bool prio0, prio1;
         int defaultView;
@@ -485,7 +480,8 @@ TEST_F(BtlCapiTest, ShownCameraOnAPriorityTie) {
         for (int p = 0; p < 2; ++p) BtlChar_ClearFlag(Chr(p), 211);
         if (c.prio0) BtlChar_SetHeldFlag(Chr(0), 211);
         if (c.prio1) BtlChar_SetHeldFlag(Chr(1), 211);
-        gA.defaultView = c.defaultView;
+        // Mode 8 with both sides computer-controlled shows the chosen side by default.
+        gBtlMode8ViewSide = c.defaultView;
         EXPECT_EQ(BtlCharApi_IsCamShown(0), c.want0) << c.prio0 << c.prio1 << c.defaultView;
         EXPECT_EQ(BtlCharApi_IsCamShown(1), c.want1) << c.prio0 << c.prio1 << c.defaultView;
     }
@@ -493,6 +489,8 @@ TEST_F(BtlCapiTest, ShownCameraOnAPriorityTie) {
     BtlChar_SetHeldFlag(Chr(0), 211);
     BtlChar_ClearFlag(Chr(1), 211);
     EXPECT_EQ(BtlCharApi_IsCamShown(0), 0);
+    Battle_GetSetup()->rule.mode = 0;
+    gBtlMode8ViewSide = 0;
 }
 
 TEST_F(BtlCapiTest, RumbleAndShakeFallOffBetweenNearAndFar) {
@@ -518,9 +516,14 @@ TEST_F(BtlCapiTest, RumbleAndShakeFallOffBetweenNearAndFar) {
     Chr(0)->cam.eye = Vec4{C(30.0f), kZero, kZero, kOne};
     Chr(1)->cam.eye = Vec4{C(10.0f), kZero, kZero, kOne};
     Chr(1)->freeze = 2;  // frozen cameras do not shake
-    gA.shakes.clear();
+    for (int p = 0; p < 2; ++p) {
+        Chr(p)->cam.camShakeOn = 1;
+        Chr(p)->cam.shake = CamShake{};
+    }
     BtlCharApi_ShakeCamsNear(&origin, C(10.0f), C(50.0f), C(8.0f), C(4.0f));
-    EXPECT_EQ(gA.shakes, std::vector<std::string>{"0 4 2"});
+    EXPECT_EQ(Chr(0)->cam.shake.strength[0].toInt(), 4);
+    EXPECT_EQ(Chr(0)->cam.shake.time[0].toInt(), 2);
+    EXPECT_EQ(Chr(1)->cam.shake.time[0].bits, 0u);
 }
 
 TEST_F(BtlCapiTest, SoundSlotsCountOnlyUsedOnes) {

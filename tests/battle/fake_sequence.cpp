@@ -80,10 +80,6 @@ void SeqSetEndCheckOff(int off) {
 int SeqGetEndCheckOff() { return sSeq.endCheckOff; }
 int SeqIsFinish() { return sSeq.state == 4; }
 int BtlGame_IsFighting() { return sSeq.gameFighting; }
-int BtlCam_UpdateOverride() {
-    Pending_Note("BtlCam_UpdateOverride");
-    return sSeq.cameraOverride;
-}
 
 int TagBattle_Active() { return sTag.active; }
 int TagBattle_Network() { return sTag.network; }
@@ -105,6 +101,7 @@ static const BtlClock *SeqGetClock() { return &sSeq.clock; }
 static const BtlClock *SeqGetSubClock() { return &sSeq.subClock; }
 
 int Port_NetActive() { return sNet.active; }
+int Port_NetView() { return sNet.online ? sNet.view : -1; }
 int Port_NetSpectating() { return sNet.spectating; }
 int Port_NetSideOptions(s32 camera[2], s32 shake[2]) {
     if (!sNet.sideOptions) return 0;

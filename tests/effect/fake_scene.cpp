@@ -19,21 +19,26 @@ FakeTag &Fake_Tag() { return sTag; }
 f32 Fake_AnimLen(GAddr anim) { return f32::fromInt(static_cast<int>(anim)); }
 const void *Fake_Obj(int objId) { return &sObjs[objId & 31]; }
 
-void DemoCam_SetAnim(GAddr anim) { sCam.anim = anim; }
-void DemoCam_SetChr(BtlObj *obj) { sCam.chr = obj; }
-void DemoCam_SetTime(f32 t) { sCam.time = t; }
-void DemoCam_Start() {
+// The effect camera drives this recording stand-in instead of the cut-scene camera.
+namespace {
+void CamSetAnim(GAddr anim) { sCam.anim = anim; }
+void CamSetChr(BtlObj *obj) { sCam.chr = obj; }
+void CamSetTime(f32 t) { sCam.time = t; }
+void CamStart() {
     sCam.playing = 1;
     sCam.starts++;
 }
-void DemoCam_Stop() {
+void CamStop() {
     sCam.playing = 0;
     sCam.stops++;
 }
-f32 DemoCam_GetTime() { return sCam.time; }
-f32 DemoCam_GetLength() { return Fake_AnimLen(sCam.anim); }
-f32 DemoCam_AnimLength(GAddr anim) { return Fake_AnimLen(anim); }
-int DemoCam_OwnedBy(GAddr anim, BtlObj *obj) { return sCam.playing && sCam.anim == anim && sCam.chr == obj; }
+f32 CamGetTime() { return sCam.time; }
+f32 CamGetLength() { return Fake_AnimLen(sCam.anim); }
+int CamOwnedBy(GAddr anim, BtlObj *obj) { return sCam.playing && sCam.anim == anim && sCam.chr == obj; }
+const EftCamDemo kFakeDemo = {CamSetAnim, CamSetChr,    CamSetTime,   CamStart,  CamStop,
+                              CamGetTime, CamGetLength, Fake_AnimLen, CamOwnedBy};
+[[maybe_unused]] const int sDemoInstalled = (EftCam_SetDemoCamForTest(&kFakeDemo), 0);
+}  // namespace
 
 int TagBattle_Active() { return sTag.active; }
 int TagBattle_ViewActor() { return sTag.view; }

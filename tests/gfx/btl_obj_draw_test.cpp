@@ -144,8 +144,10 @@ TEST_F(ObjDrawTest, WithTwoViewsEachListGetsItsOwnCamera) {
         Dma_ResetBuffers();
         BtlObjDraw_DrawLists(c.viewCount);
         std::vector<u64> cameras;
+        // Applying a view makes it current, and the objects drawn through it repeat its scissor:
+        // runs of one camera count once.
         for (u64 v : Pending().WritesTo(kGsScissor_1))
-            if (v == s0 || v == s1) cameras.push_back(v);
+            if ((v == s0 || v == s1) && (cameras.empty() || cameras.back() != v)) cameras.push_back(v);
         EXPECT_EQ(cameras, c.cameras) << c.viewCount << " views";
     }
 }

@@ -1,5 +1,7 @@
 #include "gfx_fixture.h"
 
+#include "battle/view.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -114,6 +116,7 @@ void GfxTest::SetUp() {
     Dma_InitBuffers();
     Gfx_ResetForTest();
     Fade_ResetForTest();
+    gBtlCamView = 0;  // no camera view is current until a test applies one
     gGsHandOvers.clear();
     Port_DmaSetTargetsForTest(&kRecordingTargets);
 }

@@ -23,3 +23,7 @@ int Port_PresentationSplitDrawing(int on);
 
 // 1 when a mod asks for the presentation split screen.
 int Mods_SplitScreen();
+// 1 when a loaded, running mod asks to steer the camera.
+int Mods_WantCamera();
+// The actor shown in presentation split pane 0 or 1.
+int Port_PresentationSplitActor(int pane);

@@ -17,3 +17,6 @@ void Port_UiNotice(const char *text);
 void PortOverlay_PresentRect(float *x, float *y, float *w, float *h);
 // The saving indicator: 1 a save runs, 0 it ended as saved, -1 it ended without saving.
 void Port_UiSaving(s32 state);
+// The spectator camera mode 0..3 (0 = off), and the end of its live state at a battle's end.
+int PortSpectator_Mode();
+void PortSpectator_EndBattle();

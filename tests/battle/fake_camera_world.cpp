@@ -1,0 +1,40 @@
+// The stage, heights and nodes the camera tests choose; the defaults answer as nothing is there.
+#include "battle/btl_char.h"
+#include "battle/stage.h"
+#include "battle/tag_battle.h"
+#include "camera_fixture.h"
+
+namespace {
+f32 FakeHeight(int) { return FakeCamWorld::height; }
+void FakeNodePos(int objId, int node, Vec4 *out) {
+    *out = Vec4{{{kZero, kZero, kZero, kOne}}};
+    if (!FakeCamWorld::nodes) return;
+    out->x = f32::fromInt(100 * objId + node);
+    out->y = f32::fromInt(-node);
+}
+}  // namespace
+
+void FakeCamWorld::InstallCharHooks() {
+    static BtlCharApiHooks hooks{};
+    hooks.getHeight = FakeHeight;
+    hooks.getNodePos = FakeNodePos;
+    BtlCharApi_SetHooksForTest(&hooks);
+}
+
+f32 BtlStage_GetRadius() { return FakeCamWorld::radius; }
+GAddr BtlStage_GetFileMember(int index, u32 *size) {
+    const bool there = index == 0 && FakeCamWorld::member;
+    if (size) *size = there ? FakeCamWorld::memberSize : 0;
+    return there ? FakeCamWorld::member : 0;
+}
+int StgCol_TraceSphere(int, const StgColSweep *, Vec4 *hitPos, f32 *fraction, GAddr *) {
+    if (!FakeCamWorld::traceHit) return 0;
+    *hitPos = FakeCamWorld::traceAt;
+    *fraction = kHalf;
+    return 1;
+}
+GAddr BtlChar_GetSharedCutTable(u32 *count) {
+    *count = FakeCutTable::count;
+    return FakeCutTable::count ? Port_Addr(FakeCutTable::defs) : 0;
+}
+int TagAssist_CameraPartner(int) { return FakeCamWorld::partner; }
