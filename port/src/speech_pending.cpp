@@ -3,7 +3,6 @@
 #include "port/a11y_game.h"
 #include "port/pending.h"
 
-PENDING void PortA11y_GameTick() {}
 PENDING float PortA11y_StreamGain(int) { return 1.0f; }
 PENDING void PortA11y_StreamStart(const char *) {}
 PENDING void PortA11y_Event(const SDL_Event *) {}
