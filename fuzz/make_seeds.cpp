@@ -64,6 +64,25 @@ void Settings() {
     Seed("settings", "many-texts", many);
 }
 
+// Phrase tables (also read as UTF-16 game texts by the same target).
+std::string Fnv(const std::string &text) {
+    u64 h = 0xCBF29CE484222325ull;
+    for (unsigned char c : text) h = (h ^ c) * 0x100000001B3ull;
+    char buf[17];
+    snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+void PhraseTables() {
+    Seed("a11y_table", "phrases", "\xEF\xBB\xBF" + Fnv("Options") + "\tOpciones\r\n" + Fnv("%d wins") + "\t%d gana\n" +
+                                      Fnv("Round %d of %d") + "\tRonda %d de %d\n" + Fnv("Options|screen") + "\tMenu\n");
+    Seed("a11y_table", "bad-conversions", Fnv("%d wins") + "\t%n gana\n" + Fnv("%s, %s") + "\t%*d %s\n" +
+                                              Fnv("Health %d%%") + "\t%d%% salud %\n");
+    Seed("a11y_table", "words", "~St.\tCalle\n~Rd\tCamino\n~.\tnothing\n~x\t\n# note\tignored\n");
+    Seed("a11y_table", "odd-lines", Fnv("a").substr(0, 15) + "\tshort\nzzzzzzzzzzzzzzzz\tbad hex\n\t\n\n\r\n" +
+                                        Fnv("a") + "\t\xC3\xA9\xF0\x9F\x98\x80\xE3");
+    Seed("a11y_table", "utf16-text", Lit("\x05\0 \0 \0S\0t\0.\0\n\0R\0d\0\x3D\xD8\x00\xDE\x00\xD8x\0\xFF\xFE"));
+}
+
 void Pipelines() {
     Seed("pipelines", "plain", "00010c00\n00013c03\n0301f40b\n01d1f000\n");
     Seed("pipelines", "bad-bits", "00008000\n80000000\n08000001\n00000001\n00000001\n");
@@ -1130,6 +1149,7 @@ int main(int argc, char **argv) {
     }
     sOut = argv[1];
     Settings();
+    PhraseTables();
     Pipelines();
     InputText();
     ProgramElf();

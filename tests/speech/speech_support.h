@@ -58,6 +58,14 @@ protected:
         Port_EnvResetForTest();
         ASSERT_EQ(PortA11y_Begin(), 1);
     }
+    // Waits up to two seconds for the speech thread to have logged `text`.
+    bool WaitForLog(const std::string &text) const {
+        for (int i = 0; i < 200; i++) {
+            if (Test_FileExists(log) && Test_ReadFile(log) == text) return true;
+            usleep(10000);
+        }
+        return false;
+    }
     std::string Calls() const { return Test_FileExists(calls) ? Test_ReadFile(calls) : ""; }
     static std::string LastLine(const std::string &text) {
         if (text.empty()) return "";

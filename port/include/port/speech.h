@@ -22,6 +22,21 @@ void PortA11y_Repeat();
 // Writes "<frame> # <text>" to the speech log (nothing is spoken).
 void PortA11y_Note(const char *text);
 
+// ---- keys, cues and voices (the game-state reader's side) ----
+
+// Stores whether a fight is on screen and hands out the pending gauge request once: 0 none, 1 or
+// 2 the player whose gauges are asked for (also every QOR_A11Y_ASK-th speech frame by itself).
+int PortA11y_GaugesAsked(int fight);
+// Plays cue `kind` (0 rising tone, 1 double chime) on the side of player `side` (0 left).
+void PortA11y_Cue(int side, int kind);
+// Builds cue `kind` for `side` into a static 48 kHz 16-bit stereo buffer; returns its bytes (0 for
+// an unknown kind).
+int PortA11y_CueBuild(int side, int kind, const s16 **out);
+// -1, or the voice percentage of stream player `player` while speech lowers the voices.
+int PortA11y_VoicePercent(int player);
+// The speech frame of the last voice stream start (-1000 before any).
+int PortA11y_LastVoiceStart();
+
 // ---- phrase tables ----
 
 // The translation of a fixed English phrase in the speech language, or the phrase itself.
@@ -50,5 +65,7 @@ void PortA11y_SetBaseForTest(const char *folder);
 // Adds a phrase table held in memory (rank 0 own, 1 base) and turns translation on; returns the
 // number of phrase and word lines it took.
 int PortA11y_AddTableForTest(const char *bytes, size_t len, int rank);
+// Sets the game-state reader's in-battle flag.
+void PortA11y_SetBattleForTest(bool on);
 // While held, the speech thread takes nothing from the queue.
 void PortA11y_HoldForTest(bool hold);

@@ -15,3 +15,5 @@ void A11yLang_ResetForTest();
 // Keys, cue volume and the voice percentages; run once by the start-up.
 void A11yKeys_Start();
 void A11yKeys_ResetForTest();
+// The battle reader's in-battle flag: a change re-applies the stream players' gains.
+void A11yVoice_SetBattle(bool on);
