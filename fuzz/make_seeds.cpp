@@ -83,6 +83,30 @@ void PhraseTables() {
     Seed("a11y_table", "utf16-text", Lit("\x05\0 \0 \0S\0t\0.\0\n\0R\0d\0\x3D\xD8\x00\xDE\x00\xD8x\0\xFF\xFE"));
 }
 
+// Game text tables: u32 words (word 1 the first string's offset), UTF-16 strings with a mark.
+void GameTexts() {
+    auto table = [](const std::vector<std::u16string> &entries, u32 countWord) {
+        Bytes t;
+        u32 first = 4 * (static_cast<u32>(entries.size()) + 1);
+        t.resize(first);
+        for (size_t i = 0; i < entries.size(); i++) {
+            Put32At(t, 4 * (i + 1), static_cast<u32>(t.size()));
+            std::u16string s = u"\uFEFF" + entries[i];
+            for (char16_t c : s) Put(t, c, 2);
+            Put(t, 0, 2);
+            while (t.size() % 4) t.push_back(0);
+        }
+        if (countWord) Put32At(t, 4, countWord);
+        return t;
+    };
+    Seed("game_text", "names", table({u"Rook", u"  Vale\n of  Nine ", u"\U0001F600x", u"Mira"}, 0));
+    Seed("game_text", "count-word-0x900", table({u"A", u"B"}, 0x900));
+    Bytes bad = table({u"One", u"Two"}, 0);
+    Put32At(bad, 8, 0x200000);
+    Seed("game_text", "bad-offset", bad);
+    Seed("game_text", "no-terminator", Lit("\0\0\0\0\x08\0\0\0\xFF\xFE" "A\0B\0"));
+}
+
 void Pipelines() {
     Seed("pipelines", "plain", "00010c00\n00013c03\n0301f40b\n01d1f000\n");
     Seed("pipelines", "bad-bits", "00008000\n80000000\n08000001\n00000001\n00000001\n");
@@ -1150,6 +1174,7 @@ int main(int argc, char **argv) {
     sOut = argv[1];
     Settings();
     PhraseTables();
+    GameTexts();
     Pipelines();
     InputText();
     ProgramElf();
