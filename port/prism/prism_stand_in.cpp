@@ -126,9 +126,7 @@ __attribute__((visibility("default"))) uint64_t prism_backend_get_features(Prism
     return b ? b->entry.features : 0;
 }
 
-__attribute__((visibility("default"))) int prism_backend_initialize(PrismBackend *b) {
-    return b ? b->entry.init : -1;
-}
+__attribute__((visibility("default"))) int prism_backend_initialize(PrismBackend *b) { return b ? b->entry.init : -1; }
 
 __attribute__((visibility("default"))) int prism_backend_output(PrismBackend *b, const char *text, bool interrupt) {
     if (!b || !text) return -1;

@@ -37,13 +37,8 @@ struct LineCase {
     std::string out;
 };
 const LineCase kLines[] = {
-    {"first_entry", 0, "Alpha"},
-    {"spaces_fold", 1, "Two words"},
-    {"beyond_the_table", 4, ""},
-    {"negative", -1, ""},
-    {"offset_out_of_range", 2, ""},
-    {"no_byte_order_mark", 3, ""},
-    {"entry_4096", 4096, ""},
+    {"first_entry", 0, "Alpha"},    {"spaces_fold", 1, "Two words"}, {"beyond_the_table", 4, ""}, {"negative", -1, ""},
+    {"offset_out_of_range", 2, ""}, {"no_byte_order_mark", 3, ""},   {"entry_4096", 4096, ""},
 };
 class GameTextLine : public SpeechTest, public ::testing::WithParamInterface<LineCase> {};
 

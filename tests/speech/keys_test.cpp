@@ -56,9 +56,15 @@ const AskCase kAsks[] = {
     {"f4_asks_player_2", {Key(SDL_SCANCODE_F4, false)}, 0, 2, ""},
     {"held_f4_ignored", {Key(SDL_SCANCODE_F4, true)}, 1, 0, ""},
     {"click_without_finger_asks_player_1", {Click()}, 1, 1, "1 # touchpad click at -1%\n"},
-    {"click_on_the_right_asks_player_2", {Touch(0.75f), Touch(0.5f), Click()}, 1, 2,
+    {"click_on_the_right_asks_player_2",
+     {Touch(0.75f), Touch(0.5f), Click()},
+     1,
+     2,
      "1 # touchpad: a finger is seen\n1 # touchpad click at 50%\n"},
-    {"click_on_the_left_asks_player_1", {Touch(0.3f), Click()}, 1, 1,
+    {"click_on_the_left_asks_player_1",
+     {Touch(0.3f), Click()},
+     1,
+     1,
      "1 # touchpad: a finger is seen\n1 # touchpad click at 30%\n"},
 };
 class SpeechAsk : public SpeechTest, public ::testing::WithParamInterface<AskCase> {};

@@ -131,7 +131,8 @@ TEST_F(PhraseLang, UntranslatedPhraseIsLoggedOnceAcrossRuns) {
         Restart();
         Port_SettingsResetForTest();
     }
-    EXPECT_EQ(Test_ReadFile(missing), Hash("Hello") + "\tHello\n" + Hash("World") + "\tWorld\n" + Hash("New") + "\tNew\n");
+    EXPECT_EQ(Test_ReadFile(missing),
+              Hash("Hello") + "\tHello\n" + Hash("World") + "\tWorld\n" + Hash("New") + "\tNew\n");
 }
 
 struct Utf8Case {

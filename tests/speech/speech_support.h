@@ -71,7 +71,8 @@ protected:
         if (text.empty()) return "";
         size_t end = text.back() == '\n' ? text.size() - 1 : text.size();
         size_t start = text.rfind('\n', end - 1);
-        return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+        return text.substr(start == std::string::npos ? 0 : start + 1,
+                           end - (start == std::string::npos ? 0 : start + 1));
     }
     // The real blank with every neighbour quiet but the speech hook.
     static PortBlankHooks QuietBlankHooks() {

@@ -1,5 +1,6 @@
 // The speech layer: start-up, backend choice through the stand-in library, the queue, the
 // remembered text, frames and the speech log.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,10 +21,10 @@ namespace {
 struct ChoiceCase {
     const char *name;
     const char *registry;
-    bool noSpeak;        // the library lacks prism_backend_speak
-    const char *err;     // expected in standard error
-    const char *calls;   // the stand-in's log of calls
-    int on;              // the on flag without a speech log
+    bool noSpeak;       // the library lacks prism_backend_speak
+    const char *err;    // expected in standard error
+    const char *calls;  // the stand-in's log of calls
+    int on;             // the on flag without a speech log
 };
 
 const ChoiceCase kChoices[] = {
@@ -99,7 +100,7 @@ TEST_F(SpeechTest, WithoutLibraryTheLogKeepsSpeechOn) {
 
 struct OffCase {
     const char *name;
-    int setting;    // "a11y"
+    int setting;  // "a11y"
     bool library;
     bool log;
 };
@@ -159,7 +160,8 @@ struct RepeatCase {
     std::string repeated;  // "" when the repeat says nothing
 };
 const RepeatCase kRepeat[] = {
-    {"joins_by_punctuation", {{"Options", 1}, {"Sound", 0}, {"Music on.", 0}, {"Back", 0}},
+    {"joins_by_punctuation",
+     {{"Options", 1}, {"Sound", 0}, {"Music on.", 0}, {"Back", 0}},
      "Options. Sound. Music on. Back"},
     {"interrupt_starts_again", {{"Old", 1}, {"more", 0}, {"New!", 1}, {"Item", 0}}, "New! Item"},
     {"nothing_said", {}, ""},
@@ -197,5 +199,28 @@ TEST_F(SpeechTest, BlankHookStartsSpeechAndCountsFrames) {
     Port_VBlankResetForTest();
     PortA11y_ResetForTest();
     EXPECT_EQ(Test_ReadFile(log), "3 # x\n");
+}
+}  // namespace
+
+namespace {
+// A process that ends with phrases still queued speaks and logs them before it exits: the exit
+// wakes and joins the speech thread.
+TEST_F(SpeechTest, ExitJoinsTheThreadAfterTheQueue) {
+    setenv("QOR_A11Y_LOG", log.c_str(), 1);
+    Port_EnvResetForTest();
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (PortA11y_Begin() != 1) _exit(3);
+        PortA11y_HoldForTest(true);
+        for (const char *text : {"one", "two", "three"}) PortA11y_Say(text, 0);
+        exit(0);  // the hold is released by the exit's stop
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Test_ReadFile(log), "1 + one\n1 + two\n1 + three\n");
 }
 }  // namespace

@@ -43,9 +43,12 @@ struct PrismApi {
     PrismBackendSpeakFn backendSpeak;
 };
 constexpr const char *kEntryNames[] = {
-    "prism_config_init",       "prism_init",           "prism_registry_count",       "prism_registry_id_at",
-    "prism_registry_name",     "prism_registry_create", "prism_backend_free",        "prism_backend_get_features",
-    "prism_backend_initialize", "prism_backend_output", "prism_backend_speak",
+    "prism_config_init",        "prism_init",
+    "prism_registry_count",     "prism_registry_id_at",
+    "prism_registry_name",      "prism_registry_create",
+    "prism_backend_free",       "prism_backend_get_features",
+    "prism_backend_initialize", "prism_backend_output",
+    "prism_backend_speak",
 };
 static_assert(sizeof(kEntryNames) / sizeof(kEntryNames[0]) * sizeof(void *) == sizeof(PrismApi));
 

@@ -69,7 +69,8 @@ int BuildWave(int kind) {
             double f = 329.63 * std::pow(3.0, std::fmin(i / 11520.0, 1.0));
             phase += tau * f / kCueRate;
             if (phase > tau) phase -= tau;
-            sWave[i] = static_cast<float>((std::sin(phase) + 0.3 * std::sin(2 * phase) + 0.1 * std::sin(3 * phase)) * 0.5);
+            sWave[i] =
+                static_cast<float>((std::sin(phase) + 0.3 * std::sin(2 * phase) + 0.1 * std::sin(3 * phase)) * 0.5);
         }
     } else {
         auto strike = [](int u) {
@@ -78,7 +79,8 @@ int BuildWave(int kind) {
                        0.15 * std::exp(-30 * t) * std::sin(29857.697 * t);
             return v * std::fmin(u / 240.0, 1.0);
         };
-        for (int i = 0; i < n; i++) sWave[i] = static_cast<float>((strike(i) + (i >= 5760 ? strike(i - 5760) : 0)) * 0.7);
+        for (int i = 0; i < n; i++)
+            sWave[i] = static_cast<float>((strike(i) + (i >= 5760 ? strike(i - 5760) : 0)) * 0.7);
     }
     for (int i = 0; i < n; i++) {
         double s = sWave[i];
@@ -149,8 +151,7 @@ void PortA11y_Event(const SDL_Event *event) {
         else PortA11y_Repeat();
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -183,8 +183,8 @@ void OpenMissingLog(const char *base) {
 // The translation of `text`, or null. Logs it as untranslated when asked and not yet logged.
 const char *Lookup(const char *text, bool log) {
     u64 hash = Fnv1a64(text);
-    auto it = std::lower_bound(sLines.begin(), sLines.end(), hash,
-                               [](const A11yLine &line, u64 h) { return line.hash < h; });
+    auto it =
+        std::lower_bound(sLines.begin(), sLines.end(), hash, [](const A11yLine &line, u64 h) { return line.hash < h; });
     if (it != sLines.end() && it->hash == hash) return it->text;
     if (!log || !sMissing) return nullptr;
     SDL_Mutex *lock = A11y_Lock();
