@@ -224,3 +224,59 @@ TEST_F(SpeechTest, ExitJoinsTheThreadAfterTheQueue) {
     EXPECT_EQ(Test_ReadFile(log), "1 + one\n1 + two\n1 + three\n");
 }
 }  // namespace
+
+namespace {
+std::string Sentences(int count, int bytes) {  // sentences of `bytes` bytes each, ". " between them
+    std::string s;
+    for (int i = 0; i < count; i++) s += std::string(bytes - 2, static_cast<char>('a' + i % 26)) + ". ";
+    return s;
+}
+
+struct ChunkCase {
+    const char *name;
+    std::string text;
+    std::vector<size_t> lengths;  // of the spoken chunks
+};
+const ChunkCase kChunks[] = {
+    // 20 sentences of 100 bytes: the last ". " starting within 900 bytes is at 898.
+    {"tooltip_of_2000_bytes_at_sentences", Sentences(20, 100), {899, 899, 200}},
+    {"no_sentence_cut_on_a_character",
+     "a" +
+         [] {
+             std::string s;
+             for (int i = 0; i < 700; i++) s += "\xC3\xA9";
+             return s;
+         }(),
+     {899, 502}},
+    {"short_text_whole", "One. Two.", {9}},
+    {"leading_spaces_skipped", "   Hi", {2}},
+};
+class SpeechChunks : public SpeechTest, public ::testing::WithParamInterface<ChunkCase> {};
+
+TEST_P(SpeechChunks, QueuesAtSentences) {
+    const ChunkCase &c = GetParam();
+    StartLogged();
+    PortA11y_HoldForTest(true);
+    EXPECT_EQ(PortA11y_SayChunks(c.text.c_str()), static_cast<int>(c.lengths.size()));
+    PortA11y_HoldForTest(false);
+    PortA11y_ResetForTest();
+    std::string got = Test_ReadFile(log);
+    std::vector<size_t> lengths;
+    std::string joined;
+    for (size_t at = 0; at < got.size();) {
+        size_t nl = got.find('\n', at);
+        ASSERT_EQ(got.compare(at, 4, "1 + "), 0) << got.substr(at, 20);
+        lengths.push_back(nl - at - 4);
+        joined += got.substr(at + 4, nl - at - 4);
+        at = nl + 1;
+    }
+    EXPECT_EQ(lengths, c.lengths);
+    std::string expect = c.text;
+    expect.erase(0, expect.find_first_not_of(' '));
+    for (size_t p; (p = expect.find(". ")) != std::string::npos;) expect.replace(p, 2, ".");
+    for (size_t p; (p = joined.find(". ")) != std::string::npos;) joined.replace(p, 2, ".");
+    EXPECT_EQ(joined, expect.back() == ' ' ? expect.substr(0, expect.size() - 1) : expect);
+}
+INSTANTIATE_TEST_SUITE_P(Tooltips, SpeechChunks, ::testing::ValuesIn(kChunks),
+                         [](const auto &info) { return std::string(info.param.name); });
+}  // namespace

@@ -19,6 +19,10 @@ int PortA11y_Frame();
 void PortA11y_Say(const char *text, int flags);
 // Speaks the remembered text again, interrupting.
 void PortA11y_Repeat();
+// Says a long text queued, in chunks of at most 900 bytes: each ends after the "." of the last ". "
+// that begins within its first 900 bytes, else at 900 bytes moved back to a character's start;
+// spaces at the start of a chunk are skipped. Returns the number of chunks.
+int PortA11y_SayChunks(const char *text);
 // Writes "<frame> # <text>" to the speech log (nothing is spoken).
 void PortA11y_Note(const char *text);
 

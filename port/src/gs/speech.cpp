@@ -250,6 +250,34 @@ void PortA11y_Say(const char *text, int flags) {
     SDL_UnlockMutex(sLock);
 }
 
+int PortA11y_SayChunks(const char *text) {
+    constexpr size_t kChunk = 900;
+    if (!text || !sOn.load()) return 0;
+    int chunks = 0;
+    char piece[kChunk + 1];
+    for (;;) {
+        while (*text == ' ') text++;
+        size_t rest = strlen(text);
+        if (rest == 0) return chunks;
+        size_t n = rest;
+        if (rest > kChunk) {
+            n = 0;
+            for (size_t p = 0; p < kChunk; p++)
+                if (text[p] == '.' && text[p + 1] == ' ') n = p + 1;
+            if (n == 0) {
+                n = kChunk;
+                while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) n--;
+                if (n == 0) n = kChunk;  // no character start at all: cut anyway rather than stall
+            }
+        }
+        memcpy(piece, text, n);
+        piece[n] = 0;
+        PortA11y_Say(piece, 0);
+        chunks++;
+        text += n;
+    }
+}
+
 void PortA11y_Repeat() {
     if (!sOn.load()) return;
     SDL_LockMutex(sLock);
