@@ -17,3 +17,12 @@ if(TARGET test_speech)
   target_compile_definitions(test_speech PRIVATE PRISM_STAND_IN="$<TARGET_FILE:prism_stand_in>"
                              PRISM_STAND_IN_NO_SPEAK="$<TARGET_FILE:prism_stand_in_no_speak>")
 endif()
+
+# The overlay's widget reader: the UI library's item hooks and our text hook (tools/deps/patches/imgui).
+find_package(imgui 1.92 CONFIG REQUIRED HINTS ${ZARNOTH_DEPS_HINT})
+add_library(zarnoth_ui_a11y STATIC ${CMAKE_SOURCE_DIR}/port/ui_a11y/ui_a11y.cpp)
+target_include_directories(zarnoth_ui_a11y PUBLIC ${CMAKE_SOURCE_DIR}/port/include ${CMAKE_SOURCE_DIR}/include)
+target_link_libraries(zarnoth_ui_a11y PUBLIC imgui::imgui SDL3::SDL3)
+if(TARGET test_speech)
+  target_link_libraries(test_speech PRIVATE zarnoth_ui_a11y)
+endif()

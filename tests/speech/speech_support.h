@@ -66,6 +66,15 @@ protected:
         }
         return false;
     }
+    // Waits up to two seconds for the speech log to end with `tail`.
+    bool WaitForLogEnd(const std::string &tail) const {
+        for (int i = 0; i < 200; i++) {
+            std::string got = Test_FileExists(log) ? Test_ReadFile(log) : "";
+            if (got.size() >= tail.size() && got.compare(got.size() - tail.size(), tail.size(), tail) == 0) return true;
+            usleep(10000);
+        }
+        return false;
+    }
     std::string Calls() const { return Test_FileExists(calls) ? Test_ReadFile(calls) : ""; }
     static std::string LastLine(const std::string &text) {
         if (text.empty()) return "";
