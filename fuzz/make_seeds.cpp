@@ -66,6 +66,49 @@ void Settings() {
     Seed("settings", "many-texts", many);
 }
 
+// Phrase tables (also read as UTF-16 game texts by the same target).
+std::string Fnv(const std::string &text) {
+    u64 h = 0xCBF29CE484222325ull;
+    for (unsigned char c : text) h = (h ^ c) * 0x100000001B3ull;
+    char buf[17];
+    snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+void PhraseTables() {
+    Seed("a11y_table", "phrases", "\xEF\xBB\xBF" + Fnv("Options") + "\tOpciones\r\n" + Fnv("%d wins") + "\t%d gana\n" +
+                                      Fnv("Round %d of %d") + "\tRonda %d de %d\n" + Fnv("Options|screen") + "\tMenu\n");
+    Seed("a11y_table", "bad-conversions", Fnv("%d wins") + "\t%n gana\n" + Fnv("%s, %s") + "\t%*d %s\n" +
+                                              Fnv("Health %d%%") + "\t%d%% salud %\n");
+    Seed("a11y_table", "words", "~St.\tCalle\n~Rd\tCamino\n~.\tnothing\n~x\t\n# note\tignored\n");
+    Seed("a11y_table", "odd-lines", Fnv("a").substr(0, 15) + "\tshort\nzzzzzzzzzzzzzzzz\tbad hex\n\t\n\n\r\n" +
+                                        Fnv("a") + "\t\xC3\xA9\xF0\x9F\x98\x80\xE3");
+    Seed("a11y_table", "utf16-text", Lit("\x05\0 \0 \0S\0t\0.\0\n\0R\0d\0\x3D\xD8\x00\xDE\x00\xD8x\0\xFF\xFE"));
+}
+
+// Game text tables: u32 words (word 1 the first string's offset), UTF-16 strings with a mark.
+void GameTexts() {
+    auto table = [](const std::vector<std::u16string> &entries, u32 countWord) {
+        Bytes t;
+        u32 first = 4 * (static_cast<u32>(entries.size()) + 1);
+        t.resize(first);
+        for (size_t i = 0; i < entries.size(); i++) {
+            Put32At(t, 4 * (i + 1), static_cast<u32>(t.size()));
+            std::u16string s = u"\uFEFF" + entries[i];
+            for (char16_t c : s) Put(t, c, 2);
+            Put(t, 0, 2);
+            while (t.size() % 4) t.push_back(0);
+        }
+        if (countWord) Put32At(t, 4, countWord);
+        return t;
+    };
+    Seed("game_text", "names", table({u"Rook", u"  Vale\n of  Nine ", u"\U0001F600x", u"Mira"}, 0));
+    Seed("game_text", "count-word-0x900", table({u"A", u"B"}, 0x900));
+    Bytes bad = table({u"One", u"Two"}, 0);
+    Put32At(bad, 8, 0x200000);
+    Seed("game_text", "bad-offset", bad);
+    Seed("game_text", "no-terminator", Lit("\0\0\0\0\x08\0\0\0\xFF\xFE" "A\0B\0"));
+}
+
 void Pipelines() {
     Seed("pipelines", "plain", "00010c00\n00013c03\n0301f40b\n01d1f000\n");
     Seed("pipelines", "bad-bits", "00008000\n80000000\n08000001\n00000001\n00000001\n");
@@ -1238,6 +1281,8 @@ int main(int argc, char **argv) {
     }
     sOut = argv[1];
     Settings();
+    PhraseTables();
+    GameTexts();
     Pipelines();
     InputText();
     ProgramElf();

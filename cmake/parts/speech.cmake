@@ -1,0 +1,27 @@
+# The screen-reader stand-in for the tests: our own "libprism.so" with the entry points of
+# port/prism_api.h. It stays out of the game's folder, where a player's own library goes. A second
+# build lacks one entry point, for the tests of a broken library. Host code: no game-side flags.
+foreach(variant prism_stand_in prism_stand_in_no_speak)
+  add_library(${variant} SHARED ${CMAKE_SOURCE_DIR}/port/prism/prism_stand_in.cpp)
+  target_include_directories(${variant} PRIVATE ${CMAKE_SOURCE_DIR}/port/include)
+  set_target_properties(${variant} PROPERTIES OUTPUT_NAME prism NO_SONAME ON CXX_VISIBILITY_PRESET hidden
+                        POSITION_INDEPENDENT_CODE ON)
+endforeach()
+set_target_properties(prism_stand_in PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/support/prism)
+set_target_properties(prism_stand_in_no_speak PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/support/no_speak)
+target_compile_definitions(prism_stand_in_no_speak PRIVATE PRISM_STANDIN_NO_SPEAK)
+
+if(TARGET test_speech)
+  add_dependencies(test_speech prism_stand_in prism_stand_in_no_speak)
+  target_compile_definitions(test_speech PRIVATE PRISM_STAND_IN="$<TARGET_FILE:prism_stand_in>"
+                             PRISM_STAND_IN_NO_SPEAK="$<TARGET_FILE:prism_stand_in_no_speak>")
+endif()
+
+# The overlay's widget reader: the UI library's item hooks and our text hook (tools/deps/patches/imgui).
+find_package(imgui 1.92 CONFIG REQUIRED HINTS ${ZARNOTH_DEPS_HINT})
+add_library(zarnoth_ui_a11y STATIC ${CMAKE_SOURCE_DIR}/port/ui_a11y/ui_a11y.cpp)
+target_include_directories(zarnoth_ui_a11y PUBLIC ${CMAKE_SOURCE_DIR}/port/include ${CMAKE_SOURCE_DIR}/include)
+target_link_libraries(zarnoth_ui_a11y PUBLIC imgui::imgui SDL3::SDL3)
+if(TARGET test_speech)
+  target_link_libraries(test_speech PRIVATE zarnoth_ui_a11y)
+endif()
