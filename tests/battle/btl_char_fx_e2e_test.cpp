@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "battle/btl_cam.h"
 #include "battle/btl_obj_anim.h"
 #include "battle/btl_partner.h"
 #include "btl_char_snd_fixture.h"
@@ -61,22 +62,26 @@ protected:
         GAddr mo = Heap_Alloc(static_cast<int>(packed.size() + 16), 64, 0, kHeapAny);
         memcpy(Port_Ptr(mo), packed.data(), packed.size());
         obj->tbl.anims[1] = mo;
-        EXPECT_EQ(BtlObjAnim_Play(obj, 0, 1, 1), 1);
 
         Fighters(2);
         BtlChar *c = BtlChar_Get(0);
         c->objId = id;
+        // after the fighters are set up: setting a fighter up starts its own standing motion
+        EXPECT_EQ(BtlObjAnim_Play(obj, 0, 1, 1), 1);
         c->aimDir = Vec4{kZero, kZero, kOne, kZero};
         BtlChar_Header()->started = 1;
         obj->state.flags |= 0x02;
         obj->anim.frame = F32(0x40A00000);      // 5.0
         obj->anim.prevFrame = F32(0x40800000);  // 4.0
+        c->cam.camShakeOn = 1;
+        c->cam.shake = CamShake{};
 
         gNotes.clear();
         Pending_SetRecorderForTest([](const char *call) { gNotes.emplace_back(call); });
         BtlChars_SampleInput();
         BtlChars_UpdateInput();
         BtlChars_UpdateMain();
+        sShake = c->cam.shake;  // as the strike left it, before the camera plays it
         BtlChars_PostScene();
         BtlChars_EndFrame();
         Pending_SetRecorderForTest(nullptr);
@@ -97,6 +102,7 @@ protected:
         obj->tbl.modelAnimSize[0] = static_cast<u32>(raw.size());
         return obj;
     }
+    static inline CamShake sShake;
     static int Has(const std::vector<std::string> &notes, const std::string &prefix) {
         int n = 0;
         for (const std::string &c : notes) n += c.rfind(prefix, 0) == 0;
@@ -112,7 +118,10 @@ TEST_F(BtlFxEndToEnd, FireAndHeavyStrikeFromTheMotion) {
     EXPECT_EQ(Has(notes, "EftImpact_SpawnHit 3 0 " + std::to_string(static_cast<int>(p.x.bits)) + " " +
                              std::to_string(static_cast<int>(p.y.bits))),
               1);
-    EXPECT_EQ(Has(notes, "ChrCam_AddShake 0 " + std::to_string(0x41200000) + " " + std::to_string(0x3E4CCCCC)), 1);
+    const CamShake shake = sShake;
+    EXPECT_EQ(shake.strength[0].bits, 0x41200000u);
+    EXPECT_EQ(shake.time[0].bits, 0x3E4CCCCCu);
+    for (int s = 1; s < 4; ++s) EXPECT_EQ(shake.strength[s].bits | shake.time[s].bits, 0u) << "one shake only";
     int strike = 0, fire = 0;
     for (const SndCmd &k : cmds) {
         strike += k.type == kSndCmdPlay && k.id == 73 && k.bank == 4;
@@ -123,6 +132,7 @@ TEST_F(BtlFxEndToEnd, FireAndHeavyStrikeFromTheMotion) {
 
     auto [notes2, cmds2] = Run();
     EXPECT_EQ(notes2, notes);
+    EXPECT_EQ(memcmp(&sShake, &shake, sizeof shake), 0);
     ASSERT_EQ(cmds2.size(), cmds.size());
     for (size_t i = 0; i < cmds.size(); ++i) {  // handles are the driver's serial numbers
         cmds2[i].handle = cmds[i].handle;

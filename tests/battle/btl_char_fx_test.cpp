@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/btl_cam.h"
 #include "battle/btl_char_fx.h"
 #include "battle/btl_char_snd.h"
 #include "battle/btl_obj.h"
@@ -177,6 +178,7 @@ struct ImpactCase {
     int kind;  // impact kind, -1 none
     int sound;
     u32 shake;  // strength bits, 0 none
+    u32 time;   // shake time bits
 };
 class FxImpactTest : public BtlFxTest, public ::testing::WithParamInterface<ImpactCase> {};
 
@@ -189,6 +191,8 @@ TEST_P(FxImpactTest, StrikeEvents) {
     c->act.current = ic.action;
     FakeWorld::objs[0].state.flags = ic.objFlags;
     Events(0, ic.events, 0x1);  // node mask bit 0: node 3
+    c->cam.camShakeOn = 1;
+    c->cam.shake = CamShake{};
     BtlCharSnd_ClearRequests();
     BtlFx_HandleImpactEvents(c);
     std::vector<std::string> impacts = Starting("EftImpact_SpawnHit ");
@@ -200,24 +204,22 @@ TEST_P(FxImpactTest, StrikeEvents) {
         ASSERT_EQ(impacts.size(), 1u);
         EXPECT_EQ(impacts[0], "EftImpact_SpawnHit " + std::to_string(ic.kind) + " 0 " + Bits(p.x) + " " + Bits(p.y));
     }
-    std::vector<std::string> shakes = Starting("ChrCam_AddShake");
-    if (ic.shake) {
-        ASSERT_EQ(shakes.size(), 1u);
-        EXPECT_EQ(shakes[0].rfind("ChrCam_AddShake 0 " + std::to_string(static_cast<int>(ic.shake)), 0), 0u);
-    } else {
-        EXPECT_TRUE(shakes.empty());
-    }
+    const CamShake &shake = c->cam.shake;
+    EXPECT_EQ(shake.strength[0].bits, ic.shake);
+    EXPECT_EQ(shake.time[0].bits, ic.shake ? ic.time : 0u);
+    for (int s = 1; s < 4; ++s) EXPECT_EQ(shake.strength[s].bits | shake.time[s].bits, 0u) << "one shake only";
     EXPECT_EQ(Requested(ic.sound), 1);
 }
 INSTANTIATE_TEST_SUITE_P(
     Events, FxImpactTest,
-    ::testing::Values(ImpactCase{"light", 1ull << 8, 0, 0x02, 0, 2, 0x40A00000},
-                      ImpactCase{"heavy", 1ull << 7, 0, 0x02, 3, 73, 0x41200000},
-                      ImpactCase{"both_are_heavy", (1ull << 7) | (1ull << 8), 0, 0x02, 3, 73, 0x41200000},
-                      ImpactCase{"heavy_in_technique", 1ull << 7, 261, 0x02, 16, 73, 0x41200000},
-                      ImpactCase{"light_in_technique", 1ull << 8, 261, 0x02, 15, 2, 0x40A00000},
-                      ImpactCase{"event_27_keeps_the_shake", (1ull << 7) | (1ull << 27), 0, 0x02, -1, 73, 0x41200000},
-                      ImpactCase{"hidden_object_only_sounds", 1ull << 7, 0, 0, -1, 73, 0}),
+    ::testing::Values(ImpactCase{"light", 1ull << 8, 0, 0x02, 0, 2, 0x40A00000, 0x3DCCCCCC},
+                      ImpactCase{"heavy", 1ull << 7, 0, 0x02, 3, 73, 0x41200000, 0x3E4CCCCC},
+                      ImpactCase{"both_are_heavy", (1ull << 7) | (1ull << 8), 0, 0x02, 3, 73, 0x41200000, 0x3E4CCCCC},
+                      ImpactCase{"heavy_in_technique", 1ull << 7, 261, 0x02, 16, 73, 0x41200000, 0x3E4CCCCC},
+                      ImpactCase{"light_in_technique", 1ull << 8, 261, 0x02, 15, 2, 0x40A00000, 0x3DCCCCCC},
+                      ImpactCase{"event_27_keeps_the_shake", (1ull << 7) | (1ull << 27), 0, 0x02, -1, 73, 0x41200000,
+                                 0x3E4CCCCC},
+                      ImpactCase{"hidden_object_only_sounds", 1ull << 7, 0, 0, -1, 73, 0, 0}),
     [](const auto &i) { return std::string(i.param.name); });
 
 struct HitCase {
@@ -342,9 +344,27 @@ TEST_P(FxPassTest, BitsGiveTheirRequests) {
     c->pose.groundFlags = pc.groundFlags;
     for (int n : pc.prev) c->prevFxBits[n / 8] |= static_cast<u8>(1 << (n % 8));
     for (int n : pc.bits) BtlChar_SetFxBit(c, n);
+    // Fighter 0's camera looks from the clash point (between the two node 3s), fighter 1's from out of reach.
+    Vec4 a, b;
+    BtlCharApi_GetNodePos(0, 3, &a);
+    BtlCharApi_GetNodePos(1, 3, &b);
+    for (int i = 0; i < 2; ++i) {
+        BtlChar *f = BtlChar_Get(i);
+        f->cam.camShakeOn = 1;
+        f->cam.shake = CamShake{};
+        f->cam.eye = i == 0 ? Vec4{(a.x + b.x) * kHalf, (a.y + b.y) * kHalf, (a.z + b.z) * kHalf, kOne}
+                            : Vec4{F32(0x44FA0000), kZero, kZero, kOne};  // 2000, past the far edge
+    }
     if (pc.pass == 0) BtlFx_UpdateAll(c);
     if (pc.pass == 1) BtlFx_UpdateAfterHits(c);
     if (pc.pass == 2) BtlFx_UpdatePostScene(c);
+    // The cameras' shakes, noted like the calls: "CamShake <fighter> <strength> <time>".
+    for (int i = 0; i < 2; ++i) {
+        const CamShake &sh = BtlChar_Get(i)->cam.shake;
+        for (int s = 0; s < 4; ++s)
+            if (sh.strength[s].bits | sh.time[s].bits)
+                gNotes.push_back("CamShake " + std::to_string(i) + " " + Bits(sh.strength[s]) + " " + Bits(sh.time[s]));
+    }
     std::vector<std::string> got = Starting(pc.family);
     ASSERT_EQ(got.size(), pc.want.size()) << ::testing::PrintToString(got);
     for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].rfind(pc.want[i], 0), 0u) << got[i];
@@ -406,8 +426,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  1,
                  0,
-                 "BtlCharApi_ShakeCamsNear",
-                 {"BtlCharApi_ShakeCamsNear " + std::to_string(0x40C00000) + " " + std::to_string(0x3E4CCCCC)}},
+                 "CamShake",
+                 {"CamShake 0 " + std::to_string(0x40C00000) + " " + std::to_string(0x3E4CCCCC)}},
+        PassCase{"clash_small_keeps_still", {44}, {}, 1, 0, "CamShake", {}},
         PassCase{"flash_2e", {46}, {}, 2, 0, "EftImpact", {"EftImpact_SpawnHit 11 0"}},
         PassCase{"absorb_hands", {55}, {}, 2, 0, "EftAbsorb", {"EftAbsorb_StartHands 0"}}),
     [](const auto &i) { return std::string(i.param.name); });
