@@ -3,6 +3,7 @@
 #include <string>
 
 #include "battle/btl_anim.h"
+#include "battle/btl_capi.h"
 #include "battle/btl_move.h"
 #include "battle/btl_place.h"
 #include "battle/stage.h"
