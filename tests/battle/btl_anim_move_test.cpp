@@ -3,6 +3,7 @@
 #include <string>
 
 #include "battle/btl_anim.h"
+#include "battle/btl_capi.h"
 #include "battle/btl_move.h"
 #include "battle/btl_place.h"
 #include "battle/stage.h"
@@ -208,7 +209,8 @@ class StageClamp : public MoveTest, public ::testing::WithParamInterface<ClampCa
 TEST_P(StageClamp, HoldsTheFighterInsideTheStage) {
     const ClampCase &cc = GetParam();
     const float r = H(BtlStage_GetInnerRadius());
-    const float floor = H(BtlStage_GetBottom());
+    // The fighter's centre stands half its height above the stage floor.
+    const float floor = H(BtlStage_GetBottom()) + H(BtlCharApi_GetHeight(c->objId)) * 0.5f;
     c->pose.pos = Vec4{F(cc.x * r), F(floor + cc.y), F(cc.z * r), kOne};
     BtlMove_ClampToStage(c);
     EXPECT_EQ(H(c->pose.pos.x), cc.wantX * r);

@@ -409,14 +409,20 @@ TEST_F(BtlCapiTest, GaugeEdits) {
     }
 }
 
-std::vector<std::string> gNotes;
 TEST_F(BtlCapiTest, ActiveMemberHealthGoesThroughTheDamageRule) {
     Duel(2);
-    gNotes.clear();
-    Pending_SetRecorderForTest([](const char *n) { gNotes.emplace_back(n); });
+    BtlChar *c = Chr(0);
+    BtlChar_SetHeldFlag(c, 3);  // in the fight: the rule deals no damage outside it
+    const int hits = c->combo.hits, comboDamage = c->combo.damage;
     BtlCtrl_AddHp(0, 0, C(-10.0f));
-    EXPECT_EQ(gNotes, std::vector<std::string>{"BtlMember_Damage 9999 1067"});
+    // 9,999 exactly (no rounding up to 10,000), counted as combo damage but not as a new hit.
     EXPECT_EQ(G(0, 0).health, 90001);
+    EXPECT_EQ(c->combo.hits, hits);
+    EXPECT_EQ(c->combo.damage, comboDamage + 9999);
+    // The edit leaves one point however deep it cuts.
+    G(0, 0).health = 5000;
+    BtlCtrl_AddHp(0, 0, C(-10.0f));
+    EXPECT_EQ(G(0, 0).health, 1);
 }
 
 TEST_F(BtlCapiTest, OperationsRaiseTheirFlags) {
@@ -565,6 +571,7 @@ TEST_F(BtlCapiTest, InjectedInputAndHealthEditsReachTheFight) {
     EXPECT_EQ(BattleReplay_Record()->track[1].buttons[0], cpu->input.rec.buttons);
 
     EXPECT_EQ(BtlSide_GetHp(1), 100000);
+    BtlChar_SetHeldFlag(cpu, 3);  // the fight is on
     BtlCtrl_AddHp(1, 0, C(-10.0f));
     EXPECT_EQ(BtlSide_GetHp(1), 90001);
     EXPECT_EQ(BtlCharApi_GetHp(cpu->objId), 90001);

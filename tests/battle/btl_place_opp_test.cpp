@@ -179,13 +179,14 @@ TEST_F(PlaceTest, PlacementsRunOnlyOnTheirRequest) {
 }
 
 TEST_F(PlaceTest, SpacingByMode) {
+    // Neither fighter has an object, so each stands the default height of 10: 20 between them.
     BtlChar_ClearFlag(a, 19);
-    EXPECT_EQ(H(BtlChar_GetSpacing(a, 0)), 30.0f);
-    EXPECT_EQ(H(BtlChar_GetSpacing(a, 2)), 30.0f);
-    EXPECT_EQ(H(BtlChar_GetSpacing(a, 3)), 0.0f);
+    EXPECT_EQ(H(BtlChar_GetSpacing(a, 0)), 50.0f);
+    EXPECT_EQ(H(BtlChar_GetSpacing(a, 2)), 50.0f);
+    EXPECT_EQ(H(BtlChar_GetSpacing(a, 3)), 20.0f);
     BtlChar_SetHeldFlag(a, 19);
-    EXPECT_EQ(H(BtlChar_GetSpacing(a, 0)), 40.0f);
-    EXPECT_EQ(H(BtlChar_GetSpacing(a, 1)), 30.0f);
+    EXPECT_EQ(H(BtlChar_GetSpacing(a, 0)), 60.0f);
+    EXPECT_EQ(H(BtlChar_GetSpacing(a, 1)), 50.0f);
 }
 }  // namespace
 
@@ -207,7 +208,9 @@ TEST_P(HeadLook, StartsOnlyWithTheOpponentWithinAQuarterTurn) {
     for (BtlObj &o : FakeWorld::objs) o = BtlObj{};
     gHead = BObjNode{};
     Mtx_StoreIdentity(&gHead.world);
-    Mtx_RotateY(&gHead.world, &gHead.world, F(3.14159265f));
+    // Half a turn about y, written out so it needs no sine table.
+    gHead.world.row[0].x = F(-1.0f);
+    gHead.world.row[2].z = F(-1.0f);
     FakeWorld::objs[0].nodes[46] = Port_Addr(&gHead);
     a->pose.pos = P(0, 0, 0);
     a->pose.yaw = F(lc.yaw);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/battle.h"
+#include "battle/btl_capi.h"
 #include "battle/btl_char.h"
 #include "battle/btl_member.h"
 #include "battle/btl_move.h"
@@ -64,7 +65,8 @@ TEST_F(FighterEndToEnd, FallingFightersStayOnTheFloorAndAKnockOutEndsTheFight) {
     for (int f = 0; f < 60; ++f) RunFrame();
     for (int i = 0; i < 2; ++i) {
         BtlChar *c = BtlChar_Get(i);
-        EXPECT_EQ(c->pose.pos.y.bits, BtlStage_GetBottom().bits) << i;
+        // The fighter's centre stands half its height above the floor.
+        EXPECT_EQ(c->pose.pos.y.bits, (BtlStage_GetBottom() + BtlCharApi_GetHeight(c->objId) * kHalf).bits) << i;
         EXPECT_TRUE(BtlChar_TestFlag(c, 22)) << i;
         EXPECT_GT(c->pose.fallSpeed, kZero) << "the stub action kept falling";
     }
