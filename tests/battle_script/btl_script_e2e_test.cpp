@@ -4,6 +4,7 @@
 // SetResult ends the battle with side 0's knock-out win.
 #include <cstdlib>
 
+#include "battle/btl_capi.h"
 #include "battle/btl_char.h"
 #include "battle/btl_load.h"
 #include "port/dma_channel.h"
@@ -99,6 +100,14 @@ int E2eGscLoad(GAddr file) {
 }
 BtlLoadNeighbours gE2eLoad;
 
+// The fighters have no motion data in a headless battle, so a pose is reached once asked for.
+BtlCharApiHooks PoseReached() {
+    BtlCharApiHooks h{};
+    h.ctrlIsPoseReached = [](int) { return 1; };
+    return h;
+}
+const BtlCharApiHooks kPoseReached = PoseReached();
+
 class StoryBattle : public ScriptTest {
 protected:
     void SetUp() override {
@@ -126,6 +135,7 @@ protected:
         gE2eLoad.unloadBank = [](int) {};
         gE2eLoad.uploadDone = [] { return 1; };
         BtlLoad_SetNeighboursForTest(&gE2eLoad);
+        BtlCharApi_SetHooksForTest(&kPoseReached);
         Job_Init();  // the game's start-up makes the queue the load steps run on
         File_InitRequests();
         Pending_SetRecorderForTest([](const char *c) {
@@ -137,6 +147,7 @@ protected:
         Port_DmaSetTargetsForTest(nullptr);
         BtlLoad_SetNeighboursForTest(nullptr);
         BtlLoad_ResetForTest();
+        BtlCharApi_SetHooksForTest(nullptr);
         gJobQueue = 0;
         Test_ClearSwitches();
         Gsc_InitDefault(BtlScript_Commands());  // the base fixture takes it down again
