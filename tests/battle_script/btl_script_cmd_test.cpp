@@ -1,5 +1,7 @@
 // The battle's script commands run by the interpreter over built scripts: waits, results, talk,
 // set-up commands, battle codes, bounded options.
+#include "battle/btl_capi.h"
+#include "battle/btl_char.h"
 #include "battle/btl_facade.h"
 #include "port/memory.h"
 #include "script_fixture.h"
@@ -144,29 +146,58 @@ TEST_F(ScriptTest, SetMemberSkipsNegativeCharactersAndMembersPastFive) {
             for (s32 id : m.id) EXPECT_EQ(id, 0);
 }
 
+// Two real fighters of five members each, for the commands that drive them.
+void FiveMemberDuel() {
+    BtlChar_ResetForTest();
+    for (int side = 0; side < 2; side++) {
+        BattleSetup_SetSide(side, side ? 2 : 0, side, 5, 0, 0, 0, nullptr);
+        for (int m = 0; m < 5; m++) BattleSetup_SetMember(side, m, 4 + m, 1, 0, 0, F32(0x42C80000), nullptr);
+    }
+    BattleSetup_Finish();
+    BtlChar_AllocAll(2);
+}
+
 struct CodeCase {
     int word;
-    std::string note;
+    int side;
+    std::vector<int> held;  // control flags the command leaves raised on the side's fighter
+    int target;             // the member a change switches to, -1 for techniques
 };
 class BattleCodeTest : public ScriptTest, public ::testing::WithParamInterface<CodeCase> {};
 TEST_P(BattleCodeTest, BattleCodesReachTheirSideAndArgument) {
+    FiveMemberDuel();
+    // Knocked-out fighters take a change at once, without asking whether they may switch.
+    for (int side = 0; side < 2; side++) BtlChar_ActiveMember(BtlChar_Get(side))->gauge.health = 0;
     RunToEnd(Load({{1, {C(kBattle, {GetParam().word, 5})}}}));
-    EXPECT_EQ(Count(GetParam().note), 1) << ::testing::PrintToString(gWorld.notes);
-    EXPECT_TRUE(BtlFacade_IsWaitOff());
+    for (int side = 0; side < 2; side++) {
+        BtlChar *c = BtlChar_Get(side);
+        for (int n : GetParam().held)
+            EXPECT_EQ(BtlChar_TestFlag(c, n) != 0, side == GetParam().side) << side << " " << n;
+        if (side == GetParam().side && GetParam().target >= 0) EXPECT_EQ(c->switchTarget, GetParam().target);
+    }
+    // The command first ends any wait; a change that starts begins the wait for its end.
+    EXPECT_EQ(BtlFacade_IsWaitOff() != 0, GetParam().target < 0);
+    BtlChar_FreeAll();
 }
+// A change of a knocked-out fighter raises 270; technique kind k raises 288 + k.
 INSTANTIATE_TEST_SUITE_P(Codes, BattleCodeTest,
-                         ::testing::Values(CodeCase{0x8011, "BtlCtrl_ChangeMember 1 1"},
-                                           CodeCase{0x0014, "BtlCtrl_ChangeMember 0 4"},
-                                           CodeCase{0x801A, "BtlCtrl_UseTechnique 1 1"},
-                                           CodeCase{0x001B, "BtlCtrl_UseTechnique 0 2"}));
+                         ::testing::Values(CodeCase{0x8011, 1, {270}, 1}, CodeCase{0x0014, 0, {270}, 4},
+                                           CodeCase{0x801A, 1, {289, 286}, -1},
+                                           CodeCase{0x001B, 0, {290, 286}, -1}));
 
 TEST_F(ScriptTest, StatusOptionsRaiseAndLowerByTheirSign) {
+    FiveMemberDuel();
+    BtlMemberGauge &g = BtlChar_Get(1)->members[2].gauge;
+    g.health = 50000, g.healthMax = 100000;
+    g.ki = 0, g.kiMax = 70000;
+    g.blast = 30000, g.blastMax = 500000;
     RunToEnd(Load({{1, {C(kSetStatus1, {}, {{'C', {2}}, {'h', {0}}, {'f', {300}}, {'b', {-40}}})}}}));
-    EXPECT_EQ(Count("BtlCtrl_LowerHp 1 2 0"), 1);
-    EXPECT_EQ(Count("BtlCtrl_RaiseKi 1 2 300"), 1);
-    EXPECT_EQ(Count("BtlCtrl_LowerBlast 1 2 40"), 1);
+    EXPECT_EQ(g.health, 0) << "lowered to 0 %";
+    EXPECT_EQ(g.ki, 70000) << "raised to 300 bars, held at the maximum";
+    EXPECT_EQ(g.blast, 30000) << "lowered to 40 stocks: already below";
     EXPECT_TRUE(BtlEvent_WasRaised(1, 74)) << "lowering by 0 knocks the member out";
     EXPECT_TRUE(BtlEvent_WasRaised(0, 72));
+    BtlChar_FreeAll();
 }
 
 TEST_F(ScriptTest, TriggersArmAllActionsThenAllLinesUpToFifty) {

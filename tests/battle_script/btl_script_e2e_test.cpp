@@ -4,11 +4,16 @@
 // SetResult ends the battle with side 0's knock-out win.
 #include <cstdlib>
 
+#include "battle/btl_capi.h"
 #include "battle/btl_char.h"
+#include "battle/btl_load.h"
 #include "port/dma_channel.h"
 #include "script_fixture.h"
 #include "support/battle_duel.h"
 #include "sys/dma.h"
+#include "sys/file.h"
+#include "sys/job.h"
+#include "sys/startup.h"
 #include "sys/gfx.h"
 
 namespace {
@@ -65,24 +70,43 @@ std::vector<Action> StoryScript() {
     };
 }
 
-// What the load steps do with a story battle's script once the interpreter is up: load it, run its
-// set-up action, classify its events and finish the setup; the text file arrives with it.
-void LoadStory() {
-    auto copy = [](const std::string &b) {
-        const GAddr a = Heap_Alloc(static_cast<int>(b.size()), 32, 0, 2);
-        std::memcpy(Port_Ptr(a), b.data(), b.size());
-        return a;
-    };
-    const s32 h = Gsc_LoadFile(copy(ScriptFile(StoryScript())));
-    Battle_GetEventWork()->script = h;
-    Gsc_RunAction(h, 1000);
-    BtlScript_ScanEvents(h);
-    BattleSetup_FinishEx(0);
+GAddr HeapCopy(const std::string &b) {
+    const GAddr a = Heap_Alloc(static_cast<int>(b.size()), 32, 0, 2);
+    std::memcpy(Port_Ptr(a), b.data(), b.size());
+    return a;
+}
+
+// The real load steps over a file layer that also holds the story's script file; the battle text
+// arrives with the script.
+constexpr int kScript = 3;
+int ScriptFileId() { return 511 + Battle_GetScript(); }
+const std::string &ScriptBytes() {
+    static const std::string bytes = ScriptFile(StoryScript());
+    return bytes;
+}
+// Other files are empty: a headless battle runs without them.
+int E2eFileSize(int id) { return id == ScriptFileId() ? static_cast<int>(ScriptBytes().size()) : 0; }
+GAddr E2eFileRequest(int id, GAddr buf, int) {
+    if (id == ScriptFileId()) std::memcpy(Port_Ptr(buf), ScriptBytes().data(), ScriptBytes().size());
+    return buf;
+}
+int E2eGscLoad(GAddr file) {
+    const int h = Gsc_LoadFile(file);
     std::vector<std::string> lines;
     for (int i = 0; i <= kLine; i++) lines.push_back(Text16(i == kLine ? u"Not yet!" : u"-"));
-    gBtlScript.textFile = copy(TableFile(lines));
+    gBtlScript.textFile = HeapCopy(TableFile(lines));
     gE.loaded = 1;
+    return h;
 }
+BtlLoadNeighbours gE2eLoad;
+
+// The fighters have no motion data in a headless battle, so a pose is reached once asked for.
+BtlCharApiHooks PoseReached() {
+    BtlCharApiHooks h{};
+    h.ctrlIsPoseReached = [](int) { return 1; };
+    return h;
+}
+const BtlCharApiHooks kPoseReached = PoseReached();
 
 class StoryBattle : public ScriptTest {
 protected:
@@ -92,17 +116,39 @@ protected:
         BtlSeq_SetHooksForTest(nullptr);  // the real sequence
         gE = E2e{};
         setenv("KRV_RENDER_TEST", "1", 1);
+        // The files the battle reads past the load steps.
+        const std::string data = Test_TempDir("story-battle") + "/gamedata";
+        Test_WriteBattleFiles(data);
+        setenv("QOR_DATA", data.c_str(), 1);
         setenv("KRV_BATTLE_FRAMES", "3000", 1);  // a safety net: a battle cut short ends as "quit"
         BattleTest_SetUpDuel(&kNoChip, &kE2eStream);
         BattleSetup_SetRule(0, 1, 8, 0, 1, 12, 0);
+        BattleSetup_SetScript(kScript);
+        gE2eLoad = BtlLoad_RealNeighbours();
+        gE2eLoad.fileSize = E2eFileSize;
+        gE2eLoad.fileRequest = E2eFileRequest;
+        gE2eLoad.gscLoad = E2eGscLoad;
+        gE2eLoad.fileUpdate = [] { return 1; };
+        gE2eLoad.pendingFile = [] { return -1; };
+        gE2eLoad.loadBank = [](int, GAddr, int) {};
+        gE2eLoad.reloadBank = [](int, GAddr, int) {};
+        gE2eLoad.unloadBank = [](int) {};
+        gE2eLoad.uploadDone = [] { return 1; };
+        BtlLoad_SetNeighboursForTest(&gE2eLoad);
+        BtlCharApi_SetHooksForTest(&kPoseReached);
+        Job_Init();  // the game's start-up makes the queue the load steps run on
+        File_InitRequests();
         Pending_SetRecorderForTest([](const char *c) {
             const std::string call(c);
-            if (call == "BtlLoad_PushInitialJob") LoadStory();
             if (call.rfind("Font_PrintAt", 0) == 0) gE.shownLines.push_back(gBtlScript.textId);
         });
     }
     void TearDown() override {
         Port_DmaSetTargetsForTest(nullptr);
+        BtlLoad_SetNeighboursForTest(nullptr);
+        BtlLoad_ResetForTest();
+        BtlCharApi_SetHooksForTest(nullptr);
+        gJobQueue = 0;
         Test_ClearSwitches();
         Gsc_InitDefault(BtlScript_Commands());  // the base fixture takes it down again
         ScriptTest::TearDown();

@@ -1,5 +1,6 @@
 // Battle scripts: the event scan over built script files, line and event requests with their
 // triggers and voice slots, voice file ids, text and lip items inside their files, the camera path.
+#include "battle/btl_cam.h"
 #include "script_fixture.h"
 
 namespace {
@@ -255,16 +256,25 @@ TEST_F(ScriptTest, ACameraPathPlaysItsSegmentsAndStopsAtTheLastKey) {
         cam.key[k].rot = Vec4{kZero, kZero, kZero, kOne};
     }
     cam.active = 1;
+    // The cut-scene camera shows each pose the path sets; clearing it before every frame tells
+    // which frames set one.
+    DemoCam_Init();
     std::vector<int> segments;
-    int frames = 0;
+    int frames = 0, posed = 0;
     for (; cam.active && frames < 200; frames++) {
         if (segments.empty() || segments.back() != cam.index) segments.push_back(cam.index);
+        DemoCam_ClearFixed();
         BtlScript_UpdateView();
+        posed += DemoCam_IsFixed();
     }
     EXPECT_EQ(segments, (std::vector<int>{0, 1, 2, 3}));  // at 3 the path finds no next key
     EXPECT_EQ(frames, 4 + 1 + 2 + 1);
-    EXPECT_EQ(Count("DemoCam_SetFixedPose"), 4 + 1 + 2);
+    EXPECT_EQ(posed, 4 + 1 + 2);
+    Vec4 pos, rot;
+    DemoCam_GetFixedPose(&pos, &rot);
+    EXPECT_EQ(pos.x.toInt(), 30) << "the last pose is the last key's";
     EXPECT_EQ(cam.index, 0);
+    DemoCam_Term();
 }
 
 }  // namespace
