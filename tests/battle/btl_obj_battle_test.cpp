@@ -1,6 +1,7 @@
 // Two fighter objects inside a whole battle: the battle's frames pose them, swap their body
 // spheres, build attack volumes inside the motion's window and swing their chains, the same bits
 // on every run.
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -58,6 +59,7 @@ float H(f32 v) {
 struct Seen {
     float frame;      // motion frame after the frame's object pass
     float cur, prev;  // body sphere centres (x)
+    float yaw;        // the object's facing
     int spheres;      // attack spheres built in the frame
     bool swung;       // the hair's root link has turned
     u32 hash;         // the object record and its per-character work
@@ -78,7 +80,7 @@ void Record(int) {
         u32 h = Fnv(o, sizeof *o, 2166136261u);
         h = Fnv(w, sizeof *w, h);
         gSeen[id].push_back({H(o->anim.frame), H(Port_Ptr<RigidSphere>(o->body.cur)->center.x),
-                             H(Port_Ptr<RigidSphere>(o->body.prev)->center.x), w->atkSphereCount,
+                             H(Port_Ptr<RigidSphere>(o->body.prev)->center.x), H(o->xfm.rot.y), w->atkSphereCount,
                              o->chains.linksA[0].rot.w != kOne, h});
     }
 }
@@ -171,8 +173,11 @@ TEST_F(BtlObjBattle, FramesPoseSweepAndStrikeInsideTheWindowAlike) {
         ASSERT_EQ(s.size(), 24u);
         int struck = 0;
         for (size_t n = 1; n < s.size(); n++) {
-            // The root walks -x in world space (the model faces the other way).
-            EXPECT_EQ(s[n].cur, -s[n - 1].frame) << id << " " << n;
+            // The root walks -x in world space when the fighter faces +z (the model faces the other
+            // way), +x when its start place turns it to face -z.
+            const float walk = -static_cast<float>(std::lround(std::cos(s[n].yaw)));
+            ASSERT_NE(walk, 0.0f) << "the start place faces the fighter along z " << id;
+            EXPECT_EQ(s[n].cur, walk * s[n - 1].frame) << id << " " << n;
             EXPECT_EQ(s[n].prev, s[n - 1].cur) << "prev is last frame's sphere " << id << " " << n;
             bool inside = s[n - 1].frame >= 10 && s[n - 1].frame <= 20;
             EXPECT_EQ(s[n].spheres, inside ? 1 : 0) << id << " " << n << " at frame " << s[n - 1].frame;
