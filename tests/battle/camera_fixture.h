@@ -4,6 +4,7 @@
 #include "battle/battle_work.h"
 #include "battle/btl_cam.h"
 #include "btl_char_fixture.h"
+#include "fake_sequence.h"
 #include "port/aspect.h"
 #include "sys/dma.h"
 #include "vu0/vu0.h"
@@ -58,7 +59,7 @@ protected:
     void TearDown() override {
         BtlCam_Term();
         BtlCam_ResetForTest();
-        BtlCharApi_SetHooksForTest(nullptr);
+        Fake_InstallCharHooks();  // back to the battle fakes
         Port_AspectResetForTest();
         BtlCharTest::TearDown();
     }
