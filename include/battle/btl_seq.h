@@ -39,6 +39,7 @@ void Hud_ShowCombo(int on);
 void Hud_ShowPrompt(int on);
 void Hud_ShowNotice(int on);
 void HudNotice_Show(int id);
+// 1 when a pause pad pressed Start this frame (a watched replay: the first pad only).
 int BtlPause_CheckStart();
 int BtlPause_CheckOpen();
 int BtlPause_GetPad();

@@ -44,7 +44,6 @@ PENDING void Hud_ShowCombo(int) {}
 PENDING void Hud_ShowPrompt(int) {}
 PENDING void Hud_ShowNotice(int) {}
 PENDING void HudNotice_Show(int id) { PENDING_NOTE(1, id); }
-PENDING int BtlPause_CheckStart() { return 0; }
 PENDING int BtlPause_CheckOpen() { return 0; }
 PENDING int BtlPause_GetPad() { return 0; }
 PENDING int BtlPause_GetPadCount() { return 2; }
