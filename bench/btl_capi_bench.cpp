@@ -3,21 +3,12 @@
 // finding its fighter with BtlChar_FindByObjId. The time is per query.
 #include <benchmark/benchmark.h>
 
+#include "bench_battle_world.h"
 #include "battle/btl_capi.h"
-#include "battle/btl_char.h"
-#include "port/memory.h"
-#include "sys/heap.h"
 
 namespace {
 void Setup(int n) {
-    static bool mapped = false;
-    if (!mapped) {
-        Port_MapFixedRegions();
-        mapped = true;
-    }
-    BtlChar_FreeAll();
-    Heap_ResetForTest();
-    BtlChar_ResetForTest();
+    BenchBattle_ResetFighters();
     BtlChar_AllocAll(n);
     // Object ids 0..n-1, so the lookups scan the whole field on average.
     for (int i = 0; i < n; ++i) BtlChar_Get(i)->objId = i;

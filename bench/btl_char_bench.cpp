@@ -3,20 +3,14 @@
 // fighter. Every stage entry scans all 317 flag stamps of each fighter, which is most of the work.
 #include <benchmark/benchmark.h>
 
+#include "bench_battle_world.h"
 #include "battle/btl_char.h"
 #include "port/memory.h"
 #include "sys/heap.h"
 
 namespace {
 void Setup(int n) {
-    static bool mapped = false;
-    if (!mapped) {
-        Port_MapFixedRegions();
-        mapped = true;
-    }
-    BtlChar_FreeAll();
-    Heap_ResetForTest();
-    BtlChar_ResetForTest();
+    BenchBattle_ResetFighters();
     BtlChar_AllocAll(n);
     BtlChar_Header()->started = 1;
 }

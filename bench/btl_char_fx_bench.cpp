@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/support/snd_bank_file.h"
+#include "bench_battle_world.h"
 #include "battle/battle.h"
 #include "battle/btl_act.h"
 #include "battle/btl_char_fx.h"
@@ -54,14 +55,7 @@ const BtlCharNeighbours kTagField = {
 SaveData sSave;
 
 void Setup() {
-    static bool mapped = false;
-    if (!mapped) {
-        Port_MapFixedRegions();
-        mapped = true;
-    }
-    BtlChar_FreeAll();
-    Heap_ResetForTest();
-    BtlChar_ResetForTest();
+    BenchBattle_ResetFighters();
     Snd_ResetForTest();
     memset(&sSave, 0, sizeof sSave);
     sSave.seVolume = 9;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "bench_battle_world.h"
 #include "battle/btl_cam.h"
 #include "battle/btl_char.h"
 #include "port/memory.h"
@@ -15,20 +16,14 @@
 
 namespace {
 void Setup(int n) {
-    static bool mapped = false;
-    if (!mapped) {
-        Port_MapFixedRegions();
-        mapped = true;
-    }
+    BenchBattle_MapOnce();
     BtlCam_Term();
-    BtlChar_FreeAll();
-    Heap_ResetForTest();
+    BenchBattle_ResetFighters();
     Vu0_Init();
     std::memset(Port_Ptr<void>(0x10008000), 0, 0x7000);
     std::memset(Port_Ptr<void>(0x1000E000), 0, 0x100);
     Dma_ResetForTest();
     Dma_InitBuffers();
-    BtlChar_ResetForTest();
     BtlChar_AllocAll(n);
     BtlCam_Init();
     for (int i = 0; i < n; ++i) {

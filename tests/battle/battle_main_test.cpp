@@ -18,6 +18,7 @@
 #include "port/env.h"
 #include "port/pending.h"
 #include "support/battle_duel.h"
+#include "support/quiet_stream.h"
 #include "sys/dma.h"
 #include "sys/fade.h"
 #include "sys/gfx.h"
@@ -31,21 +32,7 @@ std::vector<std::string> gCalls;
 void Note(const char *call) { gCalls.push_back(call); }
 
 void StartById(ADXT, int id) { gCalls.push_back("Bgm " + std::to_string(id)); }
-const StreamNeighbours kStream = {
-    [](ADXT, int, int) {},
-    [](ADXT, int) {},
-    [](ADXT) { return 0; },
-    [](ADXT, int) {},
-    [](ADXT) {},
-    [](ADXT) { return 0; },
-    [](int) {},
-    [](ADXT, const char *) {},
-    StartById,
-    [] {},
-    [](int) {},
-    [](int, int) { return 0; },
-    [] { return 0; },
-};
+const StreamNeighbours kStream = QuietStream(StartById);
 void NoGif(u32, u32, int) {}
 int gChains;
 void NoVif(u32, int) { gChains++; }

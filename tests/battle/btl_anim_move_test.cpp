@@ -10,12 +10,6 @@
 #include "btl_char_fixture.h"
 
 namespace {
-std::string Name(const char *s) {
-    std::string n = s;
-    for (char &c : n)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-    return n;
-}
 f32 F(float v) { return F32(std::bit_cast<u32>(v)); }
 float H(f32 v) { return std::bit_cast<float>(v.bits); }
 

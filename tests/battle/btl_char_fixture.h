@@ -1,6 +1,9 @@
 // A fresh game heap and battle work for each fighter-manager test, and a duel set up from the
 // battle set-up: side s plays pad s with one member of character 4 + s at full health.
 #pragma once
+#include <cctype>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "battle/battle.h"
@@ -86,3 +89,11 @@ protected:
         }
     }
 };
+
+// A case label as a test-name suffix: everything but letters and digits becomes '_'.
+inline std::string Name(const char *s) {
+    std::string n = s;
+    for (char &c : n)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+}

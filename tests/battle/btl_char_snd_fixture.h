@@ -11,6 +11,7 @@
 #include "battle/btl_char_snd.h"
 #include "battle/btl_obj.h"
 #include "btl_char_fixture.h"
+#include "support/quiet_stream.h"
 #include "support/snd_bank_file.h"
 #include "sys/save.h"
 #include "sys/snd.h"
@@ -31,21 +32,7 @@ inline const SndNeighbours kDriver = {
 };
 
 inline std::vector<int> gStreams;
-inline const StreamNeighbours kStream = {
-    [](ADXT, int, int) {},
-    [](ADXT, int) {},
-    [](ADXT) { return 0; },
-    [](ADXT, int) {},
-    [](ADXT) {},
-    [](ADXT) { return 0; },
-    [](int) {},
-    [](ADXT, const char *) {},
-    [](ADXT, int id) { gStreams.push_back(id); },
-    [] {},
-    [](int) {},
-    [](int, int) { return 0; },
-    [] { return 0; },
-};
+inline const StreamNeighbours kStream = QuietStream([](ADXT, int id) { gStreams.push_back(id); });
 
 class BtlCharSndTest : public BtlCharTest {
 protected:

@@ -8,13 +8,6 @@
 #include "btl_char_fixture.h"
 
 namespace {
-std::string Name(const char *s) {
-    std::string n = s;
-    for (char &c : n)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-    return n;
-}
-
 // A duel in the fight (flag 3) with flat scales: damage passes unchanged through both scales.
 class MemberTest : public BtlCharTest {
 protected:

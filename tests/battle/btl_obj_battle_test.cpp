@@ -15,6 +15,7 @@
 #include "port/platform_random.h"
 #include "support/battle_duel.h"
 #include "support/btl_obj_files.h"
+#include "support/quiet_stream.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
 #include "sys/stream.h"
@@ -26,21 +27,7 @@ void NoGif(u32, u32, int) {}
 void NoVif(u32, int) {}
 constexpr PortDmaTargets kNoChip = {NoGif, NoVif};
 void StartById(ADXT, int) {}
-const StreamNeighbours kStream = {
-    [](ADXT, int, int) {},
-    [](ADXT, int) {},
-    [](ADXT) { return 0; },
-    [](ADXT, int) {},
-    [](ADXT) {},
-    [](ADXT) { return 0; },
-    [](int) {},
-    [](ADXT, const char *) {},
-    StartById,
-    [] {},
-    [](int) {},
-    [](int, int) { return 0; },
-    [] { return 0; },
-};
+const StreamNeighbours kStream = QuietStream(StartById);
 
 GAddr Put(const ObjBytes &b) {
     GAddr a = Heap_Alloc(static_cast<int>(b.size() + 16), 64, 0, kHeapAny);

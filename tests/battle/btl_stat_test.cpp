@@ -5,13 +5,6 @@
 #include "btl_char_fixture.h"
 
 namespace {
-std::string Name(const char *s) {
-    std::string n = s;
-    for (char &c : n)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-    return n;
-}
-
 class StatTest : public BtlCharTest {
 protected:
     void SetUp() override {

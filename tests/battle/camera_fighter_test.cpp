@@ -7,17 +7,6 @@
 #include "port/mathf.h"
 
 namespace {
-
-float F(f32 v) {
-    float f;
-    std::memcpy(&f, &v.bits, 4);
-    return f;
-}
-f32 Fv(float f) {
-    u32 b;
-    std::memcpy(&b, &f, 4);
-    return F32(b);
-}
 bool Finite(const Vec4 &v) { return std::isfinite(F(v.x)) && std::isfinite(F(v.y)) && std::isfinite(F(v.z)); }
 
 TEST_F(CameraTest, DistanceModeCyclesOnItsButton) {

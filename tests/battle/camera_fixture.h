@@ -74,3 +74,15 @@ protected:
     }
 };
 
+
+// Host floats for checks that need them, and back.
+inline float F(f32 v) {
+    float f;
+    std::memcpy(&f, &v.bits, 4);
+    return f;
+}
+inline f32 Fv(float f) {
+    u32 b;
+    std::memcpy(&b, &f, 4);
+    return F32(b);
+}

@@ -9,17 +9,6 @@
 
 namespace {
 
-float F(f32 v) {
-    float f;
-    std::memcpy(&f, &v.bits, 4);
-    return f;
-}
-f32 Fv(float f) {
-    u32 b;
-    std::memcpy(&b, &f, 4);
-    return F32(b);
-}
-
 // A view whose every byte is 0xAB, so untouched fields are visible.
 static inline View sView;
 void Dirty() { std::memset(&sView, 0xAB, sizeof sView); }
