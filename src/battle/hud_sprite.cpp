@@ -94,7 +94,8 @@ void UploadBlock(int base, u32 widthWord, GAddr data, u32 size) {
     q[2].d[0] = static_cast<u64>((widthWord & ~0x3FFFu) | (static_cast<u32>(base) & 0x3FFF)) << 32;
     q[2].d[1] = kGsBitbltbuf;
     Dma_AddData(q, sizeof q);
-    Dma_AddRef(data, static_cast<int>((size + 15) & ~15u));
+    // Whole quadwords only: a ragged tail would be read from past the block.
+    Dma_AddRef(data, static_cast<int>(size & ~15u));
 }
 
 void AlphaRect(const HudSprite *s, u32 alpha) {
@@ -143,15 +144,18 @@ void HudRes_UploadTex(const HudRes *res, int tex, int sub, int tbp, int cbp) {
     HudTex *e = HudRes_Entry(res, tex);
     HudTex *p = HudRes_Entry(res, tex + sub);
     if (!e || !p) return;
+    // A size without a block (offset 0) names no data: its address word was never relocated.
     if (!Mark(e)) {
         Mark(e) = 1;
-        if (e->pixSize) UploadBlock(tbp + static_cast<int>(e->tbpOfs), e->pixBlt, e->pix, e->pixSize);
-        if (e->clutSize) UploadBlock(cbp + static_cast<int>(e->cbpOfs), e->clutBlt, e->clut, e->clutSize);
+        if (e->pixSize && e->pixOfs) UploadBlock(tbp + static_cast<int>(e->tbpOfs), e->pixBlt, e->pix, e->pixSize);
+        if (e->clutSize && e->clutOfs)
+            UploadBlock(cbp + static_cast<int>(e->cbpOfs), e->clutBlt, e->clut, e->clutSize);
     }
     if (!Mark(p)) {
         Mark(p) = 1;
         // The palette entry's block goes with the image entry's width word.
-        if (p->clutSize) UploadBlock(cbp + static_cast<int>(p->cbpOfs), e->clutBlt, p->clut, p->clutSize);
+        if (p->clutSize && p->clutOfs)
+            UploadBlock(cbp + static_cast<int>(p->cbpOfs), e->clutBlt, p->clut, p->clutSize);
     }
 }
 
