@@ -31,7 +31,7 @@ namespace {
 // Process lifetime: the preview combos are fed once per run.
 bool sPreviewFed;
 
-Hud *H() { return Port_Ptr<Hud>(gHud); }
+Hud *H() { return gHud ? Port_Ptr<Hud>(gHud) : nullptr; }
 HudNode *Root(GAddr a) { return a ? Port_Ptr<HudNode>(a) : nullptr; }
 
 using Callback = void (*)(HudNode *);

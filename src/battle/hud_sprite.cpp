@@ -17,13 +17,14 @@ u32 &Mark(HudTex *e) { return e->unk28[0]; }
 u64 Rgba(u32 r, u32 g, u32 b, u32 a) { return (r & 0xFF) | (g & 0xFF) << 8 | (b & 0xFF) << 16 | (a & 0xFF) << 24; }
 u64 Rgba(const HudSprite *s) { return Rgba(s->r, s->g, s->b, s->a); }
 
+// 12.4 fixed point, wrapping as the register fields do.
 u64 Xyz(int x, int y) {
-    return static_cast<u64>(static_cast<u32>(x * 16 + 0x7000) & 0xFFFF) |
-           static_cast<u64>(static_cast<u32>(y * 16 + 0x7200) & 0xFFFF) << 16;
+    return static_cast<u64>((static_cast<u32>(x) * 16 + 0x7000) & 0xFFFF) |
+           static_cast<u64>((static_cast<u32>(y) * 16 + 0x7200) & 0xFFFF) << 16;
 }
 u64 Uv(int u, int v) {
-    return static_cast<u64>(static_cast<u32>(u * 16 + 8) & 0x3FFF) |
-           static_cast<u64>(static_cast<u32>(v * 16 + 8) & 0x3FFF) << 16;
+    return static_cast<u64>((static_cast<u32>(u) * 16 + 8) & 0x3FFF) |
+           static_cast<u64>((static_cast<u32>(v) * 16 + 8) & 0x3FFF) << 16;
 }
 
 // The four corners through the current matrix, in strip order: (x0,y0) (x1,y0) (x0,y1) (x1,y1).
@@ -80,18 +81,20 @@ bool Usable(const HudSprite *s, const HudRes *res, const HudTex **e, const HudTe
     return *e && *p;
 }
 
+// Block sums wrap in 32 bits: the offsets are the file's words.
+u32 Block(int base, u32 ofs) { return (static_cast<u32>(base) + ofs) & 0x3FFF; }
+
 u64 Tex0(const HudTex *e, const HudTex *p, int tbp, int cbp) {
-    return e->tex0 | static_cast<u64>((tbp + static_cast<int>(e->tbpOfs)) & 0x3FFF) |
-           static_cast<u64>((cbp + static_cast<int>(p->cbpOfs)) & 0x3FFF) << 37 | 1ull << 34;
+    return e->tex0 | Block(tbp, e->tbpOfs) | static_cast<u64>(Block(cbp, p->cbpOfs)) << 37 | 1ull << 34;
 }
 
-void UploadBlock(int base, u32 widthWord, GAddr data, u32 size) {
+void UploadBlock(u32 base, u32 widthWord, GAddr data, u32 size) {
     GsQword q[3] = {};
     q[0].d[0] = Dma_Tag(kDmaTagCnt, 2, 0);
     q[0].d[1] = Vif_Pair(kVifCodeNop, kVifCodeDirect | 2);
     q[1].d[0] = Gif_Tag(1, 1, 0, 1);
     q[1].d[1] = kGifAd;
-    q[2].d[0] = static_cast<u64>((widthWord & ~0x3FFFu) | (static_cast<u32>(base) & 0x3FFF)) << 32;
+    q[2].d[0] = static_cast<u64>((widthWord & ~0x3FFFu) | base) << 32;
     q[2].d[1] = kGsBitbltbuf;
     Dma_AddData(q, sizeof q);
     // Whole quadwords only: a ragged tail would be read from past the block.
@@ -147,15 +150,15 @@ void HudRes_UploadTex(const HudRes *res, int tex, int sub, int tbp, int cbp) {
     // A size without a block (offset 0) names no data: its address word was never relocated.
     if (!Mark(e)) {
         Mark(e) = 1;
-        if (e->pixSize && e->pixOfs) UploadBlock(tbp + static_cast<int>(e->tbpOfs), e->pixBlt, e->pix, e->pixSize);
+        if (e->pixSize && e->pixOfs) UploadBlock(Block(tbp, e->tbpOfs), e->pixBlt, e->pix, e->pixSize);
         if (e->clutSize && e->clutOfs)
-            UploadBlock(cbp + static_cast<int>(e->cbpOfs), e->clutBlt, e->clut, e->clutSize);
+            UploadBlock(Block(cbp, e->cbpOfs), e->clutBlt, e->clut, e->clutSize);
     }
     if (!Mark(p)) {
         Mark(p) = 1;
         // The palette entry's block goes with the image entry's width word.
         if (p->clutSize && p->clutOfs)
-            UploadBlock(cbp + static_cast<int>(p->cbpOfs), e->clutBlt, p->clut, p->clutSize);
+            UploadBlock(Block(cbp, p->cbpOfs), e->clutBlt, p->clut, p->clutSize);
     }
 }
 
