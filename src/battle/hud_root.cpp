@@ -119,6 +119,27 @@ int Hud_CheckFile(GAddr file, u32 size, const char **why) {
         else if (!TexFile_Fits(file + ofs, size - ofs)) w = "an entry table or data block leaves the file";
         else if (r->count < kResEntries[i]) w = "a resource lacks a texture its sprites name";
     }
+    // Binding writes addresses into each resource's header and entries: two resources whose
+    // headers or entry tables share bytes would rewrite each other after this check.
+    struct Span {
+        u64 at, end;
+    };
+    Span span[5][2] = {};
+    u32 ofs[5] = {};
+    for (int i = 0; !w && i < 5; i++) {
+        FileWord(file, size, 4 * kResWord[i], &ofs[i]);
+        ofs[i] &= ~3u;
+        const HudRes *r = Port_Ptr<HudRes>(file + ofs[i]);
+        span[i][0] = {ofs[i], ofs[i] + u64{sizeof(HudRes)}};
+        span[i][1] = {ofs[i] + 4ull * r->entOfs, ofs[i] + 4ull * r->entOfs + 64ull * r->count};
+    }
+    for (int i = 0; !w && i < 5; i++)
+        for (int j = i + 1; !w && j < 5; j++) {
+            if (ofs[i] == ofs[j]) continue;  // one resource named twice binds the same way twice
+            for (const Span &a : span[i])
+                for (const Span &b : span[j])
+                    if (a.at < a.end && b.at < b.end && a.at < b.end && b.at < a.end) w = "two resources overlap";
+        }
     if (why) *why = w;
     return w ? 0 : 1;
 }

@@ -44,6 +44,11 @@ TEST_F(HudTest, TheFileIsCheckedBeforeItIsBound) {
          "a resource lacks a texture its sprites name"},
         {"huge entry count", [](std::string &b, const Layout &l) { Put32(b, l.resAt[3], 0x7FFFFFFF); },
          "an entry table or data block leaves the file"},
+        // Resource 1's header over the last entry's address words: it reads as empty until
+        // binding resource 0 writes an address into its count.
+        {"two resources overlap", [](std::string &b, const Layout &l) { Put32(b, 16, l.entryAt[0] + 64 * 22 + 56); },
+         "two resources overlap"},
+        {"one resource named twice", [](std::string &b, const Layout &l) { Put32(b, 8, l.resAt[4]); }, nullptr},
     };
     for (const FileCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,7 +67,9 @@ TEST_F(HudTest, TheFileIsCheckedBeforeItIsBound) {
             EXPECT_EQ(err, "");
             const Hud *h = Port_Ptr<Hud>(gHud);
             for (int i = 0; i < 5; i++) {
-                EXPECT_EQ(h->res[i], file + l.resAt[i]) << "resource " << i;
+                u32 at = 0;
+                std::memcpy(&at, bytes.data() + 4 * hudfile::kHeaderWord[i], 4);
+                EXPECT_EQ(h->res[i], file + at) << "resource " << i;
                 const HudTex *e = HudRes_Entry(Res(i), 0);
                 ASSERT_NE(e, nullptr);
                 EXPECT_EQ(e->pix, file + l.resAt[i] + 4 * e->pixOfs) << "resource " << i;
