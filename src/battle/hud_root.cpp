@@ -158,12 +158,13 @@ void Hud_Init() {
     gHud = Hud_Alloc(sizeof(Hud));
     if (!gHud) return;
     Hud *h = H();
+    // All offsets are read first: binding writes into the file, possibly over its header.
+    u32 ofs[5] = {};
+    for (int i = 0; i < 5; i++) FileWord(file, 24, 4 * kResWord[i], &ofs[i]);
     const int bind[5] = {0, 3, 1, 2, 4};
     for (int k = 0; k < 5; k++) {
         const int i = bind[k];
-        u32 ofs = 0;
-        FileWord(file, 24, 4 * kResWord[i], &ofs);
-        const GAddr r = file + (ofs & ~3u);
+        const GAddr r = file + (ofs[i] & ~3u);
         Res_RelocateOffsets(&h->res[i], r, Port_Ptr<TexFile>(r));
     }
     HudGauge_Init(&h->gauge, h->res[0]);
