@@ -72,7 +72,7 @@ TEST_F(HudTest, TheFileIsCheckedBeforeItIsBound) {
                 EXPECT_EQ(h->res[i], file + at) << "resource " << i;
                 const HudTex *e = HudRes_Entry(Res(i), 0);
                 ASSERT_NE(e, nullptr);
-                EXPECT_EQ(e->pix, file + l.resAt[i] + 4 * e->pixOfs) << "resource " << i;
+                EXPECT_EQ(e->pix, file + at + 4 * e->pixOfs) << "resource " << i;
             }
             EXPECT_NE(h->gauge, 0u);
             EXPECT_NE(h->timer, 0u);
