@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../tests/support/adx_builder.h"
+#include "../tests/support/battle_fakes/hud_file_builder.h"
 #include "../tests/support/eft_files.h"
 #include "../tests/support/btl_obj_files.h"
 #include "../tests/support/btl_script_files.h"
@@ -1223,6 +1224,31 @@ void Portraits() {
     Seed("btl_portrait", "short", p.substr(0, 40));
 }
 
+// HUD files: the standard one, one with every block left out, and damaged offsets, tables, blocks
+// and counts.
+void HudFiles() {
+    hudfile::Layout l = hudfile::Standard();
+    const Bytes good = hudfile::Build(l);
+    Seed("hud_file", "standard", good);
+    hudfile::Layout bare = hudfile::Standard();
+    for (auto &r : bare.res)
+        for (auto &t : r) t.image = t.clut = 0;
+    Seed("hud_file", "no-blocks", hudfile::Build(bare));
+    Bytes b = good;
+    hudfile::Put32(b, 16, static_cast<uint32_t>(good.size()));
+    Seed("hud_file", "resource-at-end", b);
+    b = good;
+    hudfile::Put32(b, l.resAt[2] + 4, 0x4000);
+    Seed("hud_file", "table-past-end", b);
+    b = good;
+    hudfile::Put32(b, l.entryAt[0] + 64 * 8 + 8, 0x10000);
+    Seed("hud_file", "image-past-end", b);
+    b = good;
+    hudfile::Put32(b, l.resAt[0], 5);
+    Seed("hud_file", "few-textures", b);
+    Seed("hud_file", "short", good.substr(0, 24));
+}
+
 // Camera animations: a time byte, then a record (head, channels, keys, defaults): sound ones with
 // and without keys, held keys, a second relocation, and damaged counts and offsets.
 void CameraAnims() {
@@ -1313,6 +1339,7 @@ int main(int argc, char **argv) {
     SpritePacks();
     Motions();
     Portraits();
+    HudFiles();
     BalanceLists();
     SlotPackages();
     CameraAnims();

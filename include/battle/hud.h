@@ -1,7 +1,110 @@
-// The battle HUD and in-battle menus as the battle flow sees them.
+// The battle HUD and in-battle menus as the battle flow sees them, and the HUD root: one record
+// that owns the seven elements (gauges, clock, team panel, notices, combo counters, prompts,
+// caption), each a small tree of nodes carrying sprites (battle/hud_sprite.h).
 #pragma once
+#include "battle/hud_sprite.h"
 #include "port/f32.h"
 #include "port/types.h"
+
+// A node of an element's tree. The callbacks are ids of the HUD's one callback registry
+// (HudCallback): game records hold no host function pointers.
+struct HudNode {
+    u32 flags;  // bit 0 hidden (the subtree is skipped), bit 1 mirrored (the subtree draws mirrored)
+    f32 rot;    // about the screen z axis
+    u32 unk8[2];
+    s32 x, y;        // relative to the parent
+    s32 ofsX, ofsY;  // shakes and slides, on top of x, y
+    u32 spriteCount;
+    GAddr sprites;  // HudSprite addresses
+    u32 childCount;
+    GAddr children;  // HudNode addresses
+    u32 update;      // HudCallback ids, 0 for none
+    u32 draw;
+};
+static_assert(sizeof(HudNode) == 56);
+
+enum : u32 { kHudNodeHidden = 1, kHudNodeMirror = 2 };
+
+// The callback registry. Ids are stable: elements store them in their nodes.
+enum HudCallback : u32 {
+    kHudCbNone = 0,
+    kHudCbGaugeUpdateRoot,
+    kHudCbGaugeUpdatePanel,
+    kHudCbGaugeUpdateHpTrail,
+    kHudCbGaugeUpdateKi,
+    kHudCbGaugeUpdateKiLamps,
+    kHudCbGaugeUpdateMaxPower,
+    kHudCbGaugeUpdateMaxPowerLamps,
+    kHudCbGaugeUpdateBlast,
+    kHudCbGaugeUpdateStatIcons,
+    kHudCbGaugeUpdateAura,
+    kHudCbGaugeDrawSprites,
+    kHudCbGaugeDrawHp,
+    kHudCbGaugeDrawHpBarCount,
+    kHudCbGaugeDrawBlast,
+    kHudCbGaugeDrawAura,
+    kHudCbGaugeDrawFace,
+    kHudCbTimerUpdateRoot,
+    kHudCbTimerUpdateDigits,
+    kHudCbTimerDraw,
+    kHudCbComboUpdateRoot,
+    kHudCbComboUpdateMessage,
+    kHudCbComboUpdateText,
+    kHudCbComboStoreTextPos,
+    kHudCbComboUpdateDamage,
+    kHudCbComboUpdateHits,
+    kHudCbComboDrawSprites,
+    kHudCbCount,
+};
+
+// The root record (game heap), fields in the console's order.
+struct Hud {
+    GAddr gauge, timer, team, notice, combo, prompt, caption;  // root nodes, 0 when left out
+    GAddr res[5];  // [0] gauges, clock, team; [1] notices; [2] combo; [3] prompts; [4] caption
+    u32 show;      // bit 0 gauges and team, 1 clock, 2 notices, 3 combo, 4 prompts
+    s32 replayMode;
+};
+static_assert(sizeof(Hud) == 56);
+
+// 0 before Hud_Init and when the HUD file was refused.
+extern GAddr gHud;
+
+// Checks the HUD resource file of `size` bytes at `file` (offsets, entry tables and blocks inside
+// it): 1 when it may be bound. The "qor:" line names the fault in `why` (may be null).
+int Hud_CheckFile(GAddr file, u32 size, const char **why);
+
+void Hud_Draw();
+void Hud_ShowAll(int on);
+void Hud_ShowGauges(int on);
+void Hud_ShowTimer(int on);
+void Hud_ShowCombo(int on);
+void Hud_ShowPrompt(int on);
+void Hud_ShowNotice(int on);
+void Hud_ClearTexMarks();
+
+void HudNode_Update(HudNode *node);
+void HudNode_Draw(HudNode *node, int mirror);
+void HudNode_Show(HudNode *node, int show);
+void HudNode_SetPos(HudNode *node, int x, int y);
+void HudNode_SetOfs(HudNode *node, int x, int y);
+void HudNode_SetRot(HudNode *node, f32 rot);
+void HudNode_SetUnk8(HudNode *node, u32 a, u32 b);
+HudSprite *HudNode_Sprite(const HudNode *node, u32 i);
+HudNode *HudNode_Child(const HudNode *node, u32 i);
+
+// Element building. A zeroed block of the game heap (alignment 32, pool 2), or 0.
+GAddr Hud_Alloc(u32 bytes);
+// Fills `node` and allocates its sprite and child address arrays from index lists into the
+// element's sprite and node arrays; 0 when an allocation failed (the caller then drops the element).
+int HudNode_Build(HudNode *node, int x, int y, HudSprite *sprites, const u8 *spr, int ns, HudNode *nodes,
+                  const u8 *child, int nc, u32 update, u32 draw);
+// Frees a node array's sprite and child arrays, then the listed blocks (0 skipped).
+void HudNode_FreeAll(HudNode *nodes, int n);
+
+// Frozen battle (work flag bit 8): no HUD animation advances.
+int Hud_Frozen();
+// Preview capture (both render-test switches on): fixed status icons and combos.
+int Hud_Preview();
 
 // Slide the gauges, team panel, clock and prompts out of or into the screen over `seconds`.
 void Hud_SlideOut(f32 seconds);

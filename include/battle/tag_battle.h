@@ -184,3 +184,5 @@ int TagAssist_CameraPartner(int actor);
 // online command pad (0..2, 0 when none).
 int TagBattle_CameraMode(int actor);
 int TagBattle_NetCameraDistance(int actor);
+// The tag-team HUD, drawn last in every HUD draw.
+void TagBattle_DrawRoster();

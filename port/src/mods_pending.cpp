@@ -16,3 +16,4 @@ PENDING int Port_PresentationSplitDrawing(int) { return 0; }
 PENDING int Mods_SplitScreen() { return 0; }
 PENDING int Mods_WantCamera() { return 0; }
 PENDING int Port_PresentationSplitActor(int pane) { return pane; }
+PENDING int Port_ModernHudActive() { return 0; }

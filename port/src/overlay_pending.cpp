@@ -57,3 +57,4 @@ PENDING int Port_ReplayVideoStart() { return 0; }
 PENDING void Port_ReplayVideoStop() {}
 PENDING int PortSpectator_Mode() { return 0; }
 PENDING void PortSpectator_EndBattle() {}
+PENDING void Port_HudFeed(int, int, int, int) {}

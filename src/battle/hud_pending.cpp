@@ -1,19 +1,15 @@
-// Placeholders of the battle HUD until it is built: nothing slides, no menu is ever open.
+// Placeholders of the HUD elements and menus not built yet: no team panel, caption, notices, prompts
+// or tag gauges (their roots stay 0, and a null root draws nothing); no menu is ever open.
 #include "battle/hud.h"
+#include "battle/hud_gauge.h"
+#include "battle/hud_parts.h"
 #include "battle/btl_script.h"
 #include "battle/btl_seq.h"
 #include "port/pending.h"
 
-PENDING void Hud_SlideOut(f32) {}
-PENDING void Hud_SlideIn(f32) {}
-PENDING void Hud_SetReplayMode(int) {}
 PENDING int BtlMenu_IsActive() { return 0; }
 
 // Battle lifecycle and frame steps: each notes its call.
-PENDING void Hud_Init() { PENDING_NOTE(); }
-PENDING void Hud_Reset() { PENDING_NOTE(); }
-PENDING void Hud_PreUpdate() { PENDING_NOTE(); }
-PENDING void Hud_Term() { PENDING_NOTE(); }
 PENDING void PauseMenu_Init() { PENDING_NOTE(); }
 PENDING void PauseMenu_Reset() { PENDING_NOTE(); }
 PENDING void PauseMenu_Term() { PENDING_NOTE(); }
@@ -35,14 +31,8 @@ PENDING void BtlMenu_PortDrawMenu(GAddr menu) { PENDING_NOTE(); }
 // Battle scene steps: each notes its call.
 PENDING int BtlGame_IsFighting() { return 0; }
 
-// The HUD's switches, notices, pause pads and menus as the battle sequence uses them: nothing shows,
-// nobody pauses and the result menu stays open.
-PENDING void Hud_ShowAll(int on) { PENDING_NOTE(1, on); }
-PENDING void Hud_ShowGauges(int) {}
-PENDING void Hud_ShowTimer(int) {}
-PENDING void Hud_ShowCombo(int) {}
-PENDING void Hud_ShowPrompt(int) {}
-PENDING void Hud_ShowNotice(int) {}
+// The notices, pause pads and menus as the battle sequence uses them: nothing shows, nobody pauses
+// and the result menu stays open.
 PENDING void HudNotice_Show(int id) { PENDING_NOTE(1, id); }
 PENDING int BtlPause_CheckOpen() { return 0; }
 PENDING int BtlPause_GetPad() { return 0; }
@@ -65,3 +55,45 @@ PENDING void BtlText_PutSprite(GAddr, int x0, int y0, int x1, int y1, int, int, 
     (void)x1;
 }
 PENDING void BtlText_PutScissor(GAddr, int, int, int, int) {}
+
+// Team panel and caption.
+PENDING void HudTeam_Init(GAddr *, GAddr) {}
+PENDING void HudTeam_Term() {}
+PENDING void HudTeam_Reset() {}
+PENDING void HudTeam_SelectSide(int) {}
+PENDING void HudTeam_SlideOut(f32) {}
+PENDING void HudTeam_SlideIn(f32) {}
+PENDING void HudTeam_StartFlipNext(int) {}
+PENDING void HudTeam_StartFlipPrev(int) {}
+PENDING void HudTeam_SetReserveCount(int, int) {}
+PENDING void HudTeam_SetSwitchGauge(int, int) {}
+PENDING void HudTeam_SetTargetHp(int, int) {}
+PENDING void HudTeam_SetTargetHpMax(int, int) {}
+PENDING void HudTeam_SetTarget(int, int) {}
+PENDING void HudTeam_SetSwitching(int, int) {}
+PENDING void HudCaption_Init(GAddr *, GAddr) {}
+PENDING void HudCaption_Term() {}
+// Notices.
+PENDING void HudNotice_Init(GAddr *, GAddr) {}
+PENDING void HudNotice_Term() {}
+PENDING void HudNotice_Reset() {}
+PENDING void HudNotice_ShowReplayMark(int) {}
+// Prompts.
+PENDING void HudPrompt_Init(GAddr *, GAddr) {}
+PENDING void HudPrompt_Term() {}
+PENDING void HudPrompt_Reset() {}
+PENDING void HudPrompt_SelectSide(int) {}
+PENDING void HudPrompt_SlideOut(f32) {}
+PENDING void HudPrompt_SlideIn(f32) {}
+PENDING void HudPrompt_DrawNames() {}
+PENDING void HudPrompt_SetButton(int, int, int) {}
+PENDING void HudPrompt_ClearButton(int) {}
+PENDING void HudPrompt_AcceptCommand(int) {}
+PENDING void HudPrompt_SetCommand(int, int, const s32 *, const s32 *, int) {}
+PENDING void HudPrompt_ClearCommand(int) {}
+PENDING void BtlMenu_SetScript2(const BtlObj *) {}
+// Tag-team gauges: none is ever drawn.
+PENDING int HudGauge_TagActor() { return -1; }
+PENDING int HudGauge_TagMirror() { return 0; }
+PENDING void HudGauge_TagDraw() {}
+PENDING void HudGauge_TagTerm() {}

@@ -129,3 +129,4 @@ PENDING int TagBattle_CutVisible(int, int) { return 1; }
 PENDING int TagAssist_CameraPartner(int) { return -1; }
 PENDING int TagBattle_CameraMode(int) { return 0; }
 PENDING int TagBattle_NetCameraDistance(int) { return 0; }
+PENDING void TagBattle_DrawRoster() {}

@@ -3,3 +3,4 @@
 #include "port/pending.h"
 
 PENDING void PortMko_SpecDraw(s32) {}
+PENDING void PortMko_SparSign() {}

@@ -6,3 +6,6 @@ void PortPanels_GameTick();
 
 // The fight panels follow a battle between these calls.
 void PortPanels_SetBattleActive(int on);
+
+// HUD values for the fight panels (kind 1 clock, 2 status icons, 3 hits, 4 damage, 5 message).
+void Port_HudFeed(int kind, int side, int a, int b);

@@ -27,3 +27,5 @@ int Mods_SplitScreen();
 int Mods_WantCamera();
 // The actor shown in presentation split pane 0 or 1.
 int Port_PresentationSplitActor(int pane);
+// 1 while a mod's modern HUD layout is active.
+int Port_ModernHudActive();

@@ -56,3 +56,5 @@ int Port_NetItemsRestricted();
 int Port_NetSideOptions(s32 camera[2], s32 shake[2]);
 // The side (0 or 1) whose view this machine shows in an online battle, or -1.
 int Port_NetView();
+// 1 when the HUD sides are swapped so that the local online player shows as the own side.
+int Port_HudSwap();

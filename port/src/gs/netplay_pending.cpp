@@ -37,3 +37,4 @@ PENDING int Match_SignTest() {
 PENDING int Port_NetItemsRestricted() { return 0; }
 PENDING int Port_NetSideOptions(s32 *, s32 *) { return 0; }
 PENDING int Port_NetView() { return -1; }
+PENDING int Port_HudSwap() { return 0; }

@@ -1,0 +1,64 @@
+// One battle frame of the HUD with every element shown: the feed from two fighters
+// (Hud_PreUpdate) and the draw pass into a fresh packet buffer (Hud_Draw), over the synthetic
+// HUD file. Counters: the packet bytes a frame writes.
+#include <cstring>
+
+#include <benchmark/benchmark.h>
+
+#include "../tests/support/battle_fakes/hud_file_builder.h"
+#include "battle/hud.h"
+#include "battle/hud_combo.h"
+#include "battle/hud_gauge.h"
+#include "bench_battle_world.h"
+#include "sys/common.h"
+#include "sys/dma.h"
+#include "vu0/vu0.h"
+
+namespace {
+CommonRes sCommon;
+
+void Setup() {
+    BenchBattle_ResetFighters();
+    BtlChar_AllocAll(2);
+    Dma_InitBuffers();
+    Vu0_Init();
+    const std::string file = hudfile::BuildStandard();
+    const GAddr a = Heap_Alloc(static_cast<int>(file.size()), 64, 0, kHeapAny);
+    std::memcpy(Port_Ptr<u8>(a), file.data(), file.size());
+    gCommonRes.set(&sCommon);
+    reinterpret_cast<u32 *>(sCommon.unk20)[2] = a;
+    Hud_Init();
+    Hud_Reset();
+    Hud_ShowAll(1);
+}
+
+// Both fighters mid-combo, so the counters stay up.
+void KeepCombos() {
+    for (int i = 0; i < 2; i++) {
+        BtlChar *c = BtlChar_Get(i);
+        c->combo.hits = 7;
+        c->combo.damage = 12345;
+        c->combo.timer = 1000;
+        c->combo.newHit = 1;
+        c->combo.changed = 1;
+    }
+}
+
+void BM_HudFrame(benchmark::State &state) {
+    Setup();
+    KeepCombos();
+    HudGauge_SetStatIcons(0, 15, 5);
+    int bytes = 0;
+    for (auto _ : state) {
+        Dma_ResetBuffers();
+        KeepCombos();
+        Hud_PreUpdate();
+        Hud_Draw();
+        bytes = Dma_GetUsedSize();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["packet_bytes"] = bytes;
+    Hud_Term();
+}
+BENCHMARK(BM_HudFrame)->Unit(benchmark::kMicrosecond);
+}  // namespace
