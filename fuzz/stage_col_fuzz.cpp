@@ -19,7 +19,6 @@ Vec4 Centre(const StgZone &z, f32 y) { return Vec4{z.center.x, y, z.center.z, kO
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    FuzzMem_MapGameRegions();
     FuzzMem_Map(kWindow, kWindowSize);
     Vu0_Init();
     return 0;

@@ -94,11 +94,11 @@ static_assert(sizeof(ColNode) == 32);
 
 // Triangle flag bits the queries read.
 enum : u32 {
-    kColPolyNoTrace = 0x08000000,   // out of traces, pushes, sweeps and ground probes
-    kColPolyNoSweep = 0x04000000,   // also out of sphere sweeps
-    kColPolyNoShadow = 0x02000000,  // takes no shadows
+    kColPolyNoTrace = 0x08000000,     // out of traces, pushes, sweeps and ground probes
+    kColPolyNoSweep = 0x04000000,     // also out of sphere sweeps
+    kColPolyNoShadow = 0x02000000,    // takes no shadows
     kColPolyFlatShadow = 0x01000000,  // takes shadows only when nearly flat
-    kColPolySkipMask = 0x00000060,  // out of sweeps and shadows
+    kColPolySkipMask = 0x00000060,    // out of sweeps and shadows
 };
 
 struct ColPoly {
@@ -171,11 +171,10 @@ int ColObb_Overlaps(const ColObb *a, const ColObb *b);
 int ColObb_Contact(const ColObb *a, const ColObb *b, Vec4 *normal, Vec4 *point, f32 *depth);
 f32 ColLine_DistSqPoint(const Vec4 *pt, const Vec4 *a, const Vec4 *b, Vec4 *out);
 f32 ColLine_DistPoint(const Vec4 *pt, const Vec4 *a, const Vec4 *b, Vec4 *out);
-void ColSeg_NearestOnLine(const Vec4 *a, const Vec4 *l, const Vec4 *b, int infinite, f32 epsSq, Vec4 *out,
-                          f32 *param);
+void ColSeg_NearestOnLine(const Vec4 *a, const Vec4 *l, const Vec4 *b, int infinite, f32 epsSq, Vec4 *out, f32 *param);
 int ColSeg_Nearest(const ColSeg *a, const ColSeg *b, Vec4 *onA, Vec4 *onB);
-void ColSeg_NearestParallel(const ColSeg *a, const Vec4 *la, const ColSeg *b, const Vec4 *lb, int infinite,
-                            f32 epsSq, Vec4 *onA, Vec4 *onB);
+void ColSeg_NearestParallel(const ColSeg *a, const Vec4 *la, const ColSeg *b, const Vec4 *lb, int infinite, f32 epsSq,
+                            Vec4 *onA, Vec4 *onB);
 void ColSeg_AdjustNearest(const ColSeg *a, const Vec4 *la, const ColSeg *b, const Vec4 *lb, f32 epsSq, f32 s, f32 t,
                           Vec4 *onA, Vec4 *onB);
 int ColSeg_ClosestToSeg(const ColSeg *a, const ColSeg *b, Vec4 *onA, Vec4 *onB);

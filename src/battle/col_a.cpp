@@ -219,8 +219,7 @@ void ColTri_GetPoint(Vec4 *out, const CpTri *tri, f32 s, f32 t) {
 void ColObb_Init(ColObb *obb, const Vec4 *center, f32 hx, f32 hy, f32 hz) {
     obb->center = P3(center->x, center->y, center->z);
     obb->half = Vec4{hx, hy, hz, kOne};
-    for (int k = 0; k < 8; k++)
-        obb->local[k] = P3(k & 1 ? -hx : hx, k & 2 ? -hy : hy, k & 4 ? -hz : hz);
+    for (int k = 0; k < 8; k++) obb->local[k] = P3(k & 1 ? -hx : hx, k & 2 ? -hy : hy, k & 4 ? -hz : hz);
 }
 
 void ColObb_Update(ColObb *obb, const Mtx44 *mtx) {
@@ -455,7 +454,9 @@ f32 ColTri_DistSqPoint(const Vec4 *pt, const CpTri *tri, f32 *sOut, f32 *tOut) {
         if (tmp1 > tmp0) {
             f32 numer = tmp1 - tmp0, denom = a - kTwo * b + c;
             if (numer >= denom) s = kOne, t = kZero, sq = a + kTwo * d + f;
-            else s = numer / denom, t = kOne - s, sq = s * (a * s + b * t + kTwo * d) + t * (b * s + c * t + kTwo * e) + f;
+            else
+                s = numer / denom, t = kOne - s,
+                sq = s * (a * s + b * t + kTwo * d) + t * (b * s + c * t + kTwo * e) + f;
         } else {
             s = kZero;
             if (tmp1 <= kZero) t = kOne, sq = c + kTwo * e + f;
@@ -467,7 +468,9 @@ f32 ColTri_DistSqPoint(const Vec4 *pt, const CpTri *tri, f32 *sOut, f32 *tOut) {
         if (tmp1 > tmp0) {
             f32 numer = tmp1 - tmp0, denom = a - kTwo * b + c;
             if (numer >= denom) t = kOne, s = kZero, sq = c + kTwo * e + f;
-            else t = numer / denom, s = kOne - t, sq = s * (a * s + b * t + kTwo * d) + t * (b * s + c * t + kTwo * e) + f;
+            else
+                t = numer / denom, s = kOne - t,
+                sq = s * (a * s + b * t + kTwo * d) + t * (b * s + c * t + kTwo * e) + f;
         } else {
             t = kZero;
             if (tmp1 <= kZero) s = kOne, sq = a + kTwo * d + f;
@@ -481,7 +484,9 @@ f32 ColTri_DistSqPoint(const Vec4 *pt, const CpTri *tri, f32 *sOut, f32 *tOut) {
         } else {
             f32 denom = a - kTwo * b + c;
             if (numer >= denom) s = kOne, t = kZero, sq = a + kTwo * d + f;
-            else s = numer / denom, t = kOne - s, sq = s * (a * s + b * t + kTwo * d) + t * (b * s + c * t + kTwo * e) + f;
+            else
+                s = numer / denom, t = kOne - s,
+                sq = s * (a * s + b * t + kTwo * d) + t * (b * s + c * t + kTwo * e) + f;
         }
     }
     if (sOut) *sOut = s;
@@ -754,8 +759,7 @@ f32 ColLine_DistPoint(const Vec4 *pt, const Vec4 *a, const Vec4 *b, Vec4 *out) {
     return Port_sqrtf(ColLine_DistSqPoint(pt, a, b, out));
 }
 
-void ColSeg_NearestOnLine(const Vec4 *a, const Vec4 *l, const Vec4 *b, int infinite, f32 epsSq, Vec4 *out,
-                          f32 *param) {
+void ColSeg_NearestOnLine(const Vec4 *a, const Vec4 *l, const Vec4 *b, int infinite, f32 epsSq, Vec4 *out, f32 *param) {
     f32 ll = Dot(*l, *l);
     if (ll < epsSq) {
         *out = *a;
@@ -767,8 +771,8 @@ void ColSeg_NearestOnLine(const Vec4 *a, const Vec4 *l, const Vec4 *b, int infin
     *out = P3(a->x + k * l->x, a->y + k * l->y, a->z + k * l->z);
 }
 
-void ColSeg_NearestParallel(const ColSeg *a, const Vec4 *la, const ColSeg *b, const Vec4 *lb, int infinite,
-                            f32 epsSq, Vec4 *onA, Vec4 *onB) {
+void ColSeg_NearestParallel(const ColSeg *a, const Vec4 *la, const ColSeg *b, const Vec4 *lb, int infinite, f32 epsSq,
+                            Vec4 *onA, Vec4 *onB) {
     f32 s0 = kZero, s1 = kZero;
     ColSeg_NearestOnLine(&a->a, la, &b->a, 1, epsSq, onA, &s0);
     if (infinite == 1) {

@@ -11,24 +11,23 @@
 #include "vu0/vec.h"
 
 namespace {
-constexpr f32 kZoneY = F32(0x461C4000);      // 10000
-constexpr f32 kPushPad = F32(0x3F8CCCCC);    // 1.0999999
-constexpr f32 kStepPad = F32(0x3DCCCCCC);    // 0.099999994
-constexpr f32 kMinRadius = F32(0x40800000);  // 4.0
+constexpr f32 kZoneY = F32(0x461C4000);       // 10000
+constexpr f32 kPushPad = F32(0x3F8CCCCC);     // 1.0999999
+constexpr f32 kStepPad = F32(0x3DCCCCCC);     // 0.099999994
+constexpr f32 kMinRadius = F32(0x40800000);   // 4.0
 constexpr f32 kGroundDrop = F32(0x45FA0000);  // 8000
 constexpr f32 kShadowDrop = F32(0x42480000);  // 50
 constexpr f32 kShadowFade = F32(0x41A00000);  // 20
 constexpr f32 kEdgeTol = F32(0x3A83126E);     // 0.001
 constexpr f32 kFlatY = F32(0xBF7FBE76);       // -0.999
 constexpr f32 kTwo = F32(0x40000000);
-constexpr int kMaxZoneDepth = 256;            // zones chained along one segment
+constexpr int kMaxZoneDepth = 256;  // zones chained along one segment
 
 // Start-up words: a fraction above any segment's, a floor below any stage, the down axis (+y).
 const Vec4 kDownVec{kZero, kOne, kZero, kZero};
 const Vec4 kZeroVec{kZero, kZero, kZero, kZero};
 
 StgColState sCol;
-
 
 BobjWork *Work(BtlObj *obj) { return obj && obj->charaWork ? Port_Ptr<BobjWork>(obj->charaWork) : nullptr; }
 
@@ -265,7 +264,8 @@ void StgCol_ClipSegToZone(ColBox *out, int cur, int from, int to, StgColCtx *ctx
 // ---- sphere trace and collects ----
 
 int StgCol_TraceSphere(int zoneIdx, const StgColSweep *seg, Vec4 *hitPos, f32 *frac, GAddr *tri) {
-    if (const StgHooks *h = BtlStage_Hooks(); h && h->traceSphere) return h->traceSphere(zoneIdx, seg, hitPos, frac, tri);
+    if (const StgHooks *h = BtlStage_Hooks(); h && h->traceSphere)
+        return h->traceSphere(zoneIdx, seg, hitPos, frac, tri);
     const StgZone *zone = BtlStage_GetZone(zoneIdx);
     if (!zone) return 0;
     ColBox box;
@@ -451,8 +451,8 @@ int StgCol_UpdateFighter(BtlObj *obj, int keepSphere, int grow) {
         dist = kZero;
     } else {
         ctx->sphere = *prev;
-        delta = Vec4{cur->center.x - prev->center.x, cur->center.y - prev->center.y, cur->center.z - prev->center.z,
-                     kZero};
+        delta =
+            Vec4{cur->center.x - prev->center.x, cur->center.y - prev->center.y, cur->center.z - prev->center.z, kZero};
         dist = Port_sqrtf(Vec3_Dot(&delta, &delta));
     }
     Vec4 step;

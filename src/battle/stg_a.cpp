@@ -103,11 +103,26 @@ struct ListRule {
     u8 mirrorCount;
 };
 constexpr ListRule kListRules[kStgListCount] = {
-    {64, 16, {36, 40}, 2}, {16, 4, {8}, 1},  {32, 16, {4, 8, 20, 24}, 4}, {16, 16, {4, 8}, 2},
-    {32, 16, {4, 8, 20, 24}, 4}, {32, 16, {4, 8, 20, 24}, 4}, {32, 16, {4, 8, 20, 24}, 4},
-    {16, 4, {}, 0}, {4, 4, {}, 0}, {12, 4, {}, 0}, {32, 4, {4, 8}, 2}, {24, 4, {4, 8}, 2},
-    {4, 4, {}, 0}, {4, 4, {}, 0}, {12, 4, {}, 0}, {8, 4, {}, 0}, {4, 4, {}, 0}, {8, 4, {}, 0},
-    {4, 4, {}, 0}, {24, 4, {}, 0},
+    {64, 16, {36, 40}, 2},
+    {16, 4, {8}, 1},
+    {32, 16, {4, 8, 20, 24}, 4},
+    {16, 16, {4, 8}, 2},
+    {32, 16, {4, 8, 20, 24}, 4},
+    {32, 16, {4, 8, 20, 24}, 4},
+    {32, 16, {4, 8, 20, 24}, 4},
+    {16, 4, {}, 0},
+    {4, 4, {}, 0},
+    {12, 4, {}, 0},
+    {32, 4, {4, 8}, 2},
+    {24, 4, {4, 8}, 2},
+    {4, 4, {}, 0},
+    {4, 4, {}, 0},
+    {12, 4, {}, 0},
+    {8, 4, {}, 0},
+    {4, 4, {}, 0},
+    {8, 4, {}, 0},
+    {4, 4, {}, 0},
+    {24, 4, {}, 0},
 };
 
 struct Checker {
@@ -116,6 +131,7 @@ struct Checker {
     GAddr base;
     const char *why = nullptr;
     std::vector<u8> seen;
+    std::vector<u8> written;  // per word of the file: changed while the stage runs
 
     bool Fail(const char *reason) {
         if (!why) why = reason;
@@ -125,14 +141,26 @@ struct Checker {
     bool In(u64 at, u64 bytes, u32 align = 4) const {
         return at >= file && at - file <= size && bytes <= size - (at - file) && at % align == 0;
     }
+    // In the file, and holding no word the running stage writes (zone marks, timers): a structure
+    // read by the queries must not change under them.
+    bool Fixed(u64 at, u64 bytes, u32 align = 4) {
+        if (!In(at, bytes, align)) return false;
+        for (u64 w = (at - file) / 4; w < (at - file + bytes + 3) / 4 && w < written.size(); w++)
+            if (written[w]) return Fail("a running stage would write into its collision data");
+        return true;
+    }
     u64 Word(s32 ofs) const { return static_cast<u64>(static_cast<s64>(base) + 4 * static_cast<s64>(ofs)); }
 
+    void MarkWritten(u64 at, u32 bytes) {
+        for (u64 w = (at - file) / 4; w < (at - file + bytes) / 4 && w < written.size(); w++) written[w] = 1;
+    }
+
     bool Mesh(GAddr at) {
-        if (!In(at, sizeof(ColMesh))) return Fail("a collision mesh lies outside the file");
+        if (!Fixed(at, sizeof(ColMesh))) return Fail("a collision mesh lies outside the file");
         const ColMesh m = *Ptr<ColMesh>(at);
         if (m.nodeCount <= 0) return true;
         u64 nodes = Word(m.nodeOfs), polys = Word(m.polyOfs), vtx = Word(m.vtxOfs);
-        if (!In(nodes, 32ull * static_cast<u32>(m.nodeCount))) return Fail("a mesh's nodes leave the file");
+        if (!Fixed(nodes, 32ull * static_cast<u32>(m.nodeCount))) return Fail("a mesh's nodes leave the file");
         seen.assign(static_cast<size_t>(m.nodeCount), 0);
         struct Item {
             s32 idx, depth;
@@ -151,31 +179,36 @@ struct Checker {
                 continue;
             }
             if (n->left == -1) continue;
-            if (n->left < 0 || !In(polys + 32ull * static_cast<u32>(n->left), 32, 16))
+            if (n->left < 0 || !Fixed(polys + 32ull * static_cast<u32>(n->left), 32, 16))
                 return Fail("a mesh leaf names a missing triangle");
             const ColPoly *p = Ptr<ColPoly>(static_cast<GAddr>(polys) + 32u * static_cast<u32>(n->left));
             for (s32 v : p->vtx)
-                if (v < 0 || !In(vtx + 16ull * static_cast<u32>(v), 16, 16))
+                if (v < 0 || !Fixed(vtx + 16ull * static_cast<u32>(v), 16, 16))
                     return Fail("a triangle names a missing vertex");
         }
         return true;
     }
 
     bool Record(const BtlStage *r) {
+        written.assign(size / 4 + 1, 0);
         if (!In(r->zones, 64ull * r->zoneCount, 16)) return Fail("its zones leave the file");
         if (r->objCount && !In(r->objs, 80ull * r->objCount)) return Fail("its objects leave the file");
         if (r->timerCount && !In(r->timers, 16ull * r->timerCount)) return Fail("its timers leave the file");
         if (r->bounds && !In(r->bounds, sizeof(StgBounds))) return Fail("its bounds leave the file");
+        for (u32 i = 0; i < r->zoneCount; i++) MarkWritten(r->zones + 64 * i, 4);
+        for (u32 i = 0; i < r->timerCount; i++) MarkWritten(r->timers + 16 * i, 16);
+        if (!Fixed(Port_Addr(r), sizeof(BtlStage))) return Fail("its record is written while it runs");
         for (u32 i = 0; i < r->zoneCount; i++) {
             const StgZone *z = Ptr<StgZone>(r->zones + 64 * i);
-            if (z->nearCount < 0 || (z->nearCount && !In(z->near, 4ull * static_cast<u32>(z->nearCount))))
+            if (!Fixed(r->zones + 64 * i + 4, 60)) return Fail("a zone is written while it runs");
+            if (z->nearCount < 0 || (z->nearCount && !Fixed(z->near, 4ull * static_cast<u32>(z->nearCount))))
                 return Fail("a zone's neighbours leave the file");
             for (s32 k = 0; k < z->nearCount; k++) {
                 s32 n = Ptr<s32>(z->near)[k];
                 if (n < 0 || static_cast<u32>(n) >= r->zoneCount) return Fail("a zone names a missing neighbour");
             }
             if (!Mesh(z->mesh)) return false;
-            if (z->recCount < 0 || (z->recCount && !In(z->recs, 16ull * static_cast<u32>(z->recCount))))
+            if (z->recCount < 0 || (z->recCount && !Fixed(z->recs, 16ull * static_cast<u32>(z->recCount))))
                 return Fail("a zone's object meshes leave the file");
             for (s32 k = 0; k < z->recCount; k++)
                 if (!Mesh(Ptr<StgColRec>(z->recs)[k].mesh)) return false;
@@ -185,7 +218,7 @@ struct Checker {
 
     // The data header's lists, as offsets from the header (unbound) or as addresses (bound).
     bool DataLists(GAddr header, bool bound) {
-        if (!In(header, sizeof(StgDataA))) return Fail("its data header leaves the file");
+        if (!Fixed(header, sizeof(StgDataA))) return Fail("its data header leaves the file");
         const StgDataA *d = Ptr<StgDataA>(header);
         for (int i = 0; i < kStgListCount; i++) {
             const StgList &l = d->list[i];
@@ -198,7 +231,7 @@ struct Checker {
     }
 
     bool Mef(GAddr block, bool bound) {
-        if (!In(block, sizeof(StgMef))) return Fail("its effect block leaves the file");
+        if (!Fixed(block, sizeof(StgMef))) return Fail("its effect block leaves the file");
         const StgMef *m = Ptr<StgMef>(block);
         if (m->magic != kStgMefMagic) return true;  // not bound: nothing is read from it
         for (const StgList &l : m->list) {
@@ -209,13 +242,50 @@ struct Checker {
         return true;
     }
 
+    // The binding reads the effect block after the data lists were written, and the path table
+    // after both: neither may lie under what the steps before it write.
+    bool BindOrder(GAddr header, GAddr mef, GAddr paths) {
+        std::vector<u8> bw(size / 4 + 1, 0);
+        auto mark = [&](u64 at) {
+            if (at >= file && at - file < size) bw[(at - file) / 4] = 1;
+        };
+        auto clean = [&](u64 at, u64 bytes) {
+            for (u64 w = (at - file) / 4; w < (at - file + bytes + 3) / 4 && w < bw.size(); w++)
+                if (bw[w]) return false;
+            return true;
+        };
+        const StgDataA *d = Ptr<StgDataA>(header);
+        for (int i = 0; i < kStgListCount; i++) {
+            mark(header + 12 + 8u * static_cast<u32>(i));
+            for (s32 e = 0; e < d->list[i].count; e++)
+                for (int k = 0; k < kListRules[i].mirrorCount; k++)
+                    mark(header + d->list[i].ofs + kListRules[i].size * static_cast<u32>(e) + kListRules[i].mirror[k]);
+        }
+        if (mef && Ptr<StgMef>(mef)->magic == kStgMefMagic) {
+            if (!clean(mef, sizeof(StgMef))) return Fail("its effect block lies under its data lists");
+            const StgMef *m = Ptr<StgMef>(mef);
+            for (u32 i = 0; i < 3; i++) {
+                mark(mef + 12 + 8 * i);
+                for (s32 e = 0; e < m->list[i].count; e++) {
+                    mark(mef + m->list[i].ofs + 48u * static_cast<u32>(e) + 4);
+                    mark(mef + m->list[i].ofs + 48u * static_cast<u32>(e) + 8);
+                }
+            }
+        }
+        const StgPathTable *t = Ptr<StgPathTable>(paths);
+        if (!clean(paths, sizeof(StgPathTable)) ||
+            (t->count > 0 && !clean(paths + t->paths, 16ull * static_cast<u32>(t->count))))
+            return Fail("its path table lies under its data lists");
+        return true;
+    }
+
     bool Paths(GAddr table) {
-        if (!In(table, sizeof(StgPathTable))) return Fail("its path table leaves the file");
+        if (!Fixed(table, sizeof(StgPathTable))) return Fail("its path table leaves the file");
         const StgPathTable *t = Ptr<StgPathTable>(table);
         if (t->count < 0) return Fail("its path count is negative");
         if (!t->count) return true;
         u64 paths = t->relocated ? t->paths : static_cast<u64>(table) + t->paths;
-        if (!In(paths, 16ull * static_cast<u32>(t->count))) return Fail("its paths leave the file");
+        if (!Fixed(paths, 16ull * static_cast<u32>(t->count))) return Fail("its paths leave the file");
         for (s32 i = 0; i < t->count; i++) {
             const StgPath *p = Ptr<StgPath>(static_cast<GAddr>(paths) + 16u * static_cast<u32>(i));
             u64 pts = t->relocated ? p->points : static_cast<u64>(table) + p->points;
@@ -284,6 +354,7 @@ int BtlStage_CheckFile(GAddr stage, GAddr file, u32 size) {
         if (ok && a != b && a < b && b <= size) mef = file + a;
         if (ok && mef) ok = c.Mef(mef, Ptr<StgMef>(mef)->magic == kStgMefMagic && sStg.fxRes == mef && r->data);
         if (ok) ok = c.Paths(file + (w[24] & ~3u));
+        if (ok && !r->data) ok = c.BindOrder(file + (w[2] & ~3u), mef, file + (w[24] & ~3u));
     } else if (ok) {
         ok = c.Fail("the file is shorter than its header");
     }
@@ -342,6 +413,12 @@ void BtlStage_InitSized(GAddr stage, GAddr base, GAddr file, u32 fileSize) {
     ColMesh_SetBase(base);
     r->flags = 0;
     BtlStage_BindFile(stage);
+    // The binding's writes (offsets to addresses, mirrored words) land inside checked lists, but
+    // lists of a damaged file may overlap what was checked: check again as bound.
+    if (!BtlStage_CheckFile(stage, file, fileSize)) {
+        sStg.stage = 0;
+        return;
+    }
     StgModel_BindAnims();
     StgRigid_Init();
     r->flags = 0;
@@ -384,15 +461,20 @@ void BtlStage_BindFile(GAddr stage) {
     StgPathTable_Relocate(sStg.paths);
 }
 
+// Lists of a damaged file may overlap the header or each other: every count and address is
+// taken before the first write, so a write cannot move a later one out of the checked file.
 void BtlStage_BindData(GAddr stage, GAddr header) {
     if (!header) return;
     Ptr<BtlStage>(stage)->data = header;
     StgDataA *d = Ptr<StgDataA>(header);
-    for (StgList &l : d->list) l.ofs += header;
+    StgList lists[kStgListCount];
+    for (int i = 0; i < kStgListCount; i++) lists[i] = StgList{d->list[i].count, d->list[i].ofs + header};
+    for (int i = 0; i < kStgListCount; i++) d->list[i].ofs = lists[i].ofs;
     for (int i = 0; i < kStgListCount; i++) {
         const ListRule &rule = kListRules[i];
-        for (s32 e = 0; e < d->list[i].count && rule.mirrorCount; e++)
-            for (int k = 0; k < rule.mirrorCount; k++) Mirror(d->list[i].ofs + rule.size * static_cast<u32>(e) + rule.mirror[k]);
+        for (s32 e = 0; e < lists[i].count && rule.mirrorCount; e++)
+            for (int k = 0; k < rule.mirrorCount; k++)
+                Mirror(lists[i].ofs + rule.size * static_cast<u32>(e) + rule.mirror[k]);
     }
 }
 
@@ -400,8 +482,10 @@ void BtlStage_BindMef() {
     if (!sStg.fxRes) return;
     StgMef *m = Ptr<StgMef>(sStg.fxRes);
     if (m->magic != kStgMefMagic) return;
-    for (StgList &l : m->list) l.ofs += sStg.fxRes;
-    for (StgList &l : m->list)
+    StgList lists[3];
+    for (int i = 0; i < 3; i++) lists[i] = StgList{m->list[i].count, m->list[i].ofs + sStg.fxRes};
+    for (int i = 0; i < 3; i++) m->list[i].ofs = lists[i].ofs;
+    for (const StgList &l : lists)
         for (s32 e = 0; e < l.count; e++) {
             Mirror(l.ofs + 48u * static_cast<u32>(e) + 4);
             Mirror(l.ofs + 48u * static_cast<u32>(e) + 8);
@@ -423,8 +507,10 @@ int StgOfsTable_GetCount(GAddr table) { return Ptr<StgOfsTable>(table)->count; }
 void StgPathTable_Relocate(GAddr table) {
     StgPathTable *t = Ptr<StgPathTable>(table);
     if (t->relocated) return;
-    t->paths += table;
-    for (s32 i = 0; i < t->count; i++) Ptr<StgPath>(t->paths)[i].points += table;
+    const s32 count = t->count;
+    const GAddr paths = t->paths + table;
+    t->paths = paths;
+    for (s32 i = 0; i < count; i++) Ptr<StgPath>(paths)[i].points += table;
     t->relocated = 1;
 }
 

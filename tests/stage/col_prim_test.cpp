@@ -11,9 +11,7 @@ ColBox Box(float x0, float y0, float z0, float x1, float y1, float z1) {
 }
 ColRay Ray(Vec4 o, float dx, float dy, float dz) { return ColRay{o, Vec4{Fv(dx), Fv(dy), Fv(dz), kZero}}; }
 // A triangle in the plane y = 0 whose front face looks up (-y).
-CpTri FloorTri() {
-    return CpTri{{P(0, 0, 0), P(10, 0, 0), P(0, 0, 10)}, Vec4{kZero, kMinusOne, kZero, kZero}};
-}
+CpTri FloorTri() { return CpTri{{P(0, 0, 0), P(10, 0, 0), P(0, 0, 10)}, Vec4{kZero, kMinusOne, kZero, kZero}}; }
 ColObb Obb(float cx, float hx) {
     ColObb o{};
     Vec4 c = P(cx, 0, 0);
@@ -156,7 +154,8 @@ const PrimCase kPrimCases[] = {
          ColSphere_Set(&s, &c, kOne);
          Vec4 n{}, pos{};
          f32 depth = kZero;
-         return ColSphere_ContactObb(&s, &o, &n, &pos, &depth) == 1 && Hv(n.z) == 1 && std::fabs(Hv(depth) - 1.7f) < 1e-5f;
+         return ColSphere_ContactObb(&s, &o, &n, &pos, &depth) == 1 && Hv(n.z) == 1 &&
+                std::fabs(Hv(depth) - 1.7f) < 1e-5f;
      }},
     {"a degenerate triangle is 1e8 away",
      [] {

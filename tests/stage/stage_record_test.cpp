@@ -7,7 +7,6 @@
 
 namespace {
 
-
 TEST_F(StageFixture, BindingMirrorsOnceAndASecondBindChangesNothing) {
     StageFileBuilder b = FourZones();
     b.starts = {{{30, 5, 10}, {70, 0, -20}}};
@@ -152,37 +151,36 @@ u32 ZoneAt(const std::vector<u8> &f, int i) { return 128 + 4 * Word(f, 128 + 60)
 u32 MeshAt(const std::vector<u8> &f, int zone) { return 128 + 4 * Word(f, ZoneAt(f, zone) + 4); }
 
 const DamageCase kDamage[] = {
-    {"a neighbour index past the zones", [](std::vector<u8> &f, const StageFileBuilder &) {
-         SetWord(f, 128 + 4 * Word(f, ZoneAt(f, 0) + 12), 9);
-     }},
-    {"a neighbour count past the file", [](std::vector<u8> &f, const StageFileBuilder &) {
-         SetWord(f, ZoneAt(f, 0) + 8, 0x10000000);
-     }},
-    {"a node count past the file", [](std::vector<u8> &f, const StageFileBuilder &) {
-         SetWord(f, MeshAt(f, 0), 0x01000000);
-     }},
-    {"a child past the nodes", [](std::vector<u8> &f, const StageFileBuilder &) {
+    {"a neighbour index past the zones",
+     [](std::vector<u8> &f, const StageFileBuilder &) { SetWord(f, 128 + 4 * Word(f, ZoneAt(f, 0) + 12), 9); }},
+    {"a neighbour count past the file",
+     [](std::vector<u8> &f, const StageFileBuilder &) { SetWord(f, ZoneAt(f, 0) + 8, 0x10000000); }},
+    {"a node count past the file",
+     [](std::vector<u8> &f, const StageFileBuilder &) { SetWord(f, MeshAt(f, 0), 0x01000000); }},
+    {"a child past the nodes",
+     [](std::vector<u8> &f, const StageFileBuilder &) {
          u32 nodes = 128 + 4 * Word(f, MeshAt(f, 0) + 12);
          SetWord(f, nodes + 24, 77);
      }},
-    {"a child looping to the root", [](std::vector<u8> &f, const StageFileBuilder &) {
+    {"a child looping to the root",
+     [](std::vector<u8> &f, const StageFileBuilder &) {
          u32 nodes = 128 + 4 * Word(f, MeshAt(f, 0) + 12);
          SetWord(f, nodes + 28, 0);
      }},
-    {"a triangle past the file", [](std::vector<u8> &f, const StageFileBuilder &) {
+    {"a triangle past the file",
+     [](std::vector<u8> &f, const StageFileBuilder &) {
          u32 nodes = 128 + 4 * Word(f, MeshAt(f, 0) + 12);
          SetWord(f, nodes + 32 + 24, 0x00100000);  // node 1 is a leaf
      }},
-    {"a vertex past the file", [](std::vector<u8> &f, const StageFileBuilder &) {
+    {"a vertex past the file",
+     [](std::vector<u8> &f, const StageFileBuilder &) {
          u32 polys = 128 + 4 * Word(f, MeshAt(f, 0) + 16);
          SetWord(f, polys + 8, 0x00800000);
      }},
-    {"a data list past the file", [](std::vector<u8> &f, const StageFileBuilder &) {
-         SetWord(f, Word(f, 8) + 8 + 8 * kStgStarts, 0x00100000);
-     }},
-    {"a path count past the file", [](std::vector<u8> &f, const StageFileBuilder &) {
-         SetWord(f, Word(f, 96) + 8, 0x00100000);
-     }},
+    {"a data list past the file",
+     [](std::vector<u8> &f, const StageFileBuilder &) { SetWord(f, Word(f, 8) + 8 + 8 * kStgStarts, 0x00100000); }},
+    {"a path count past the file",
+     [](std::vector<u8> &f, const StageFileBuilder &) { SetWord(f, Word(f, 96) + 8, 0x00100000); }},
 };
 
 class StageDamage : public StageFixture, public testing::WithParamInterface<DamageCase> {};

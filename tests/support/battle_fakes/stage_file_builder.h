@@ -173,7 +173,8 @@ struct StageFileBuilder {
             for (u32 k = 0; k < 3; k++) {
                 u32 at = f.Take(12 * static_cast<u32>(mefPoints));
                 f.w[mef + 2 + 2 * k] = static_cast<u32>(mefPoints), f.w[mef + 3 + 2 * k] = (at - mef) * 4;
-                for (int i = 0; i < mefPoints; i++) f.F(at + 12 * static_cast<u32>(i) + 1, 10.0f * static_cast<float>(i + 1));
+                for (int i = 0; i < mefPoints; i++)
+                    f.F(at + 12 * static_cast<u32>(i) + 1, 10.0f * static_cast<float>(i + 1));
             }
             mefEnd = static_cast<u32>(f.w.size());
         }
@@ -254,7 +255,8 @@ private:
             }
             const StgBuildVec &a = tr.v[0], &b = tr.v[1], &c = tr.v[2];
             double e0[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, e1[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
-            double nx = e0[1] * e1[2] - e0[2] * e1[1], ny = e0[2] * e1[0] - e0[0] * e1[2], nz = e0[0] * e1[1] - e0[1] * e1[0];
+            double nx = e0[1] * e1[2] - e0[2] * e1[1], ny = e0[2] * e1[0] - e0[0] * e1[2],
+                   nz = e0[0] * e1[1] - e0[1] * e1[0];
             double len = std::sqrt(nx * nx + ny * ny + nz * nz);
             if (len > 0) nx /= len, ny /= len, nz /= len;
             f.F(p + 4, static_cast<float>(nx)), f.F(p + 5, static_cast<float>(ny)), f.F(p + 6, static_cast<float>(nz));
