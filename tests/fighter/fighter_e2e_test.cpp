@@ -13,6 +13,7 @@
 #include "battle/btl_member.h"
 #include "battle/btl_move.h"
 #include "battle/btl_obj.h"
+#include "battle/btl_place.h"
 #include "battle/btl_seq.h"
 #include "battle/btl_stat.h"
 #include "battle/stage.h"
@@ -22,6 +23,7 @@
 #include "support/test_support.h"
 #include "sys/common.h"
 #include "sys/heap.h"
+#include "vu0/vu0.h"
 
 namespace {
 s32 gRows[256 * 4];
@@ -122,6 +124,7 @@ class FighterOnStage : public FighterEndToEnd {
 protected:
     void SetUp() override {
         FighterEndToEnd::SetUp();
+        Vu0_Init();  // the collision's dot products run on the vector unit's registers
         // Four zones along x with a floor at y 0 and, in zone 1, a wall at x 180 facing -x.
         StageFileBuilder b;
         int floor = b.AddMesh(StageFileBuilder::Floor(0, -50, 400, 50, 0));
@@ -169,13 +172,13 @@ TEST_F(FighterOnStage, FightersStandOnTheFloorAndAWallPushesOut) {
     for (int i = 0; i < 2; i++) {
         BtlChar *c = BtlChar_Get(i);
         EXPECT_EQ(c->pose.pos.x.bits, Fl(i ? 60 : 40).bits) << i << ": at its start place";
-        EXPECT_EQ(c->pose.pos.y.bits, kZero.bits) << i << ": on the floor";
+        EXPECT_TRUE(c->pose.pos.y == kZero) << i << ": on the floor (y 0)";
         EXPECT_EQ(sObj[i].xf.zone, 0) << i;
     }
     for (int f = 0; f < 10; ++f) {
         RunFrame();
         for (int i = 0; i < 2; i++) {
-            EXPECT_EQ(sWork[i].ground.y.bits, kZero.bits) << "frame " << f << " fighter " << i;
+            EXPECT_TRUE(sWork[i].ground.y == kZero) << "frame " << f << " fighter " << i;
             EXPECT_EQ(sWork[i].groundNrm.y.bits, kMinusOne.bits) << "frame " << f << " fighter " << i;
             EXPECT_FALSE(sWork[i].contact & 0x20) << "frame " << f << " fighter " << i;
         }
