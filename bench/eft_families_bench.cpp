@@ -26,7 +26,9 @@ static int BtlCharApi_HasWeaponOutFake(int) { return 1; }
 static f32 BtlCharApi_GetHeightFake(int) { return F32(0x419AD1EC); }
 static f32 BtlCharApi_GetSpeedFake(int) { return kOne; }
 // The stage is loaded, so effect time runs.
-int BtlStage_IsReady() { return 1; }
+static int FakeStageReady() { return 1; }
+static const StgHooks kStageHooks = {FakeStageReady, nullptr, nullptr, nullptr};
+[[maybe_unused]] static const int sStageHooksInstalled = (BtlStage_SetHooksForTest(&kStageHooks), 0);
 namespace {
 int sFrame;
 }

@@ -17,6 +17,7 @@
 #include "../tests/support/flash_clip_file.h"
 #include "../tests/support/mpeg2_writer.h"
 #include "../tests/support/mdl_files.h"
+#include "../tests/support/battle_fakes/stage_file_builder.h"
 #include "../tests/support/texpack_files.h"
 #include "gs_backend.h"
 #include "gs_chain_fuzz.h"
@@ -714,6 +715,40 @@ void EffectBanks() {
     Seed("se_bank", "raw-header", hd + sq);
 }
 
+// Stage files with collision meshes, zones, object meshes, lists and an effect block.
+void StageColFiles() {
+    auto seed = [](const char *name, const StageFileBuilder &b) {
+        std::vector<u8> f = b.Build();
+        f.resize((f.size() + 63) & ~size_t{63}, 0);
+        Seed("stage_col", name, Bytes(f.begin(), f.end()));
+    };
+    StageFileBuilder b;
+    for (int i = 0; i < 3; i++) {
+        float x0 = 100.0f * static_cast<float>(i);
+        std::vector<StgBuildTri> tris = StageFileBuilder::Floor(x0, -50, x0 + 100, 50, 0);
+        for (const StgBuildTri &t : StageFileBuilder::WallX(x0 + 60, -50, 50, -100, 0, i & 1)) tris.push_back(t);
+        int m = b.AddMesh(tris);
+        StgBuildZone z{x0 + 50, 0, 50, 50, m, {}, {}};
+        if (i > 0) z.near.push_back(i - 1);
+        if (i < 2) z.near.push_back(i + 1);
+        b.zones.push_back(z);
+    }
+    b.starts = {{{30, 0, 10}, {70, 0, 10}}, {{250, 0, -10}, {200, 0, -10}}};
+    b.places = {{{150, 0, 0}, {150, 0, 30}}};
+    seed("three-zones", b);
+    StageFileBuilder o = b;
+    o.objStates = {0, 1};
+    o.zones[1].recs = {{0, 0, o.AddMesh(StageFileBuilder::WallX(140, -20, 20, -50, 0, false))},
+                       {1, 1, o.AddMesh(StageFileBuilder::Floor(120, -20, 180, 20, -30))}};
+    o.timerPeriods = {0.5f, 1.0f};
+    o.mefPoints = 2;
+    o.fxFlags = 0x1F;
+    seed("objects-timers-effects", o);
+    StageFileBuilder e;
+    e.zones = {{0, 0, 50, 50, -1, {}, {}}};
+    seed("empty-mesh", e);
+}
+
 // Model and stage files: a leading byte chooses the reader (0 stage, 1 model).
 void ModelFiles() {
     auto seed = [](const char *name, char kind, const std::vector<u8> &b) {
@@ -1332,6 +1367,7 @@ int main(int argc, char **argv) {
     CardSaves();
     Replays();
     ModelFiles();
+    StageColFiles();
     TexPacks();
     BattleScripts();
     BattleScriptFiles();

@@ -302,7 +302,7 @@ constexpr int kBobjLayerBytes = 49152;
 struct alignas(64) BobjWork {
     u8 layer[2][kBobjLayerBytes];
     BobjFlash flash;
-    u32 contact;
+    u32 contact;  // stage contact bits: 0x20 pushed, 0x40 broke an object, 0x80/0x100/0x200 its kind
     u32 prevContact;
     s32 retarget;  // non-zero: motions played are retargeted to this model
     f32 atkBox[6];  // bounds of this frame's attack volumes
@@ -310,6 +310,12 @@ struct alignas(64) BobjWork {
     BtlObjObb atkObb[19];
     s32 atkSphereCount;
     s32 atkObbCount;
+    // The stage: the triangle last pushed against (a copy of its 32-byte record) and the floor
+    // under the object (x, z the probe point, y its height; its normal and triangle flags).
+    u32 stageContact[8];
+    Vec4 ground;
+    Vec4 groundNrm;
+    s32 groundFlags;
 };
 
 struct alignas(16) BObjNode {

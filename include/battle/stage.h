@@ -4,6 +4,7 @@
 #include "port/f32.h"
 #include "port/types.h"
 #include "vu0/types.h"
+#include "battle/col.h"
 
 // One depth-tint setting of a stage (two per stage).
 struct StgDepthTintParam {
@@ -77,9 +78,12 @@ GAddr BtlStage_Get();
 int BtlStage_IsReady();
 int StgShadow_Collect(int zone, const f32 *box, int max, ObjShadowTri *tris);
 StgShadowOut *StgShadow_GetOut();
-void ColBox_GetCenter(const f32 *box, Vec4 *out);
-void ColBox_GetHalf(const f32 *box, Vec4 *out);
-void ColBox_SetCenterHalf(f32 *box, const Vec4 *centre, const Vec4 *half);
+// Boxes held as six floats (min x, y, z, max x, y, z) by the object records.
+inline void ColBox_GetCenter(const f32 *box, Vec4 *out) { ColBox_GetCenter(reinterpret_cast<const ColBox *>(box), out); }
+inline void ColBox_GetHalf(const f32 *box, Vec4 *out) { ColBox_GetHalf(reinterpret_cast<const ColBox *>(box), out); }
+inline void ColBox_SetCenterHalf(f32 *box, const Vec4 *c, const Vec4 *h) {
+    ColBox_SetCenterHalf(reinterpret_cast<ColBox *>(box), c, h);
+}
 
 // Forgets the tag-team impact state recorded for an effect task slot, so a new task in it starts
 // clean.
@@ -91,9 +95,7 @@ f32 BtlStage_GetInnerRadius();
 
 struct BtlObj;
 // A segment from a to b for the stage traces.
-struct StgColSeg {
-    Vec4 a, b;
-};
+using StgColSeg = ColSeg;
 // 1 when the segment hits the stage (0 when no stage is ready or nothing is hit).
 int StgCol_TraceSegment(const StgColSeg *seg);
 // The same, with the first point hit in *hit when it hits.
@@ -117,7 +119,9 @@ struct StgPath {
     s32 count;
     GAddr points;
     s32 first;
+    s32 unkC;
 };
+static_assert(sizeof(StgPath) == 16);
 // Path n of the stage, or null.
 const StgPath *BtlStage_GetPath(int n);
 // Moves the fighter's collision sphere to this frame's position and pushes it out of the stage
@@ -171,10 +175,7 @@ void StgBlur_SetColor3Rgba(int view, int r, int g, int b, int a);
 void StgBlur_SetCenter(int view, const Vec4 *dir, int screenSpace);
 // ---- what the cameras use of the stage ----
 // A sphere swept from a to b.
-struct StgColSweep {
-    Vec4 a, b;
-    f32 radius;
-};
+using StgColSweep = CpCapsule;
 // The collision zone containing pos (zone -1: search all), -1 when none.
 int BtlStage_FindZoneNear(int zone, const Vec4 *pos);
 // Sweeps the sphere through the zone's collision mesh; non-zero on a hit, with the hit position and
@@ -186,3 +187,369 @@ f32 BtlStage_GetBottom();
 // Game address of member index of the common stage file, 0 when that member is empty; its size in
 // bytes through size (0 when empty).
 GAddr BtlStage_GetFileMember(int index, u32 *size);
+
+// ---- the stage record and its data (inside the stage file) ----
+// Word offsets of the record become addresses when the stage is relocated at init; list offsets of
+// the data header become addresses at binding. The stage's y axis points down.
+
+struct StgTimer {
+    u16 flags;  // bit 2: wrapped this frame
+    u16 unk2;
+    s32 unk4;
+    f32 time;
+    f32 period;
+};
+static_assert(sizeof(StgTimer) == 16);
+
+// A zone: a box in the ground plane with its own collision mesh, neighbours and object meshes.
+struct StgZone {
+    s32 mark;  // odd: visited by the current segment trace
+    GAddr mesh;
+    s32 nearCount;
+    GAddr near;  // nearCount zone indexes
+    GAddr unk10;
+    s32 recCount;
+    GAddr recs;  // StgColRec[recCount]
+    s32 unk1C;
+    Vec4 center;
+    Vec4 half;
+};
+static_assert(sizeof(StgZone) == 64 && offsetof(StgZone, center) == 32);
+using StgColZone = StgZone;
+
+// The mesh of a stage object in a zone: the intact object's (broken 0) or its remains'.
+struct StgColRec {
+    s32 broken;
+    s32 obj;
+    GAddr mesh;
+    s32 unkC;
+};
+static_assert(sizeof(StgColRec) == 16);
+
+struct StgBounds {
+    f32 radius, top, bottom;
+};
+
+struct BtlStage {
+    s32 unk0;
+    GAddr data;  // the bound StgDataA, 0 until bound
+    s32 flags;   // bit 0: hidden
+    s32 unkC;
+    u32 timerCount;
+    GAddr timers;
+    u32 groupCount;
+    GAddr groups;
+    u32 partListCount;
+    GAddr partLists;
+    u32 visSize;
+    GAddr vis;
+    u32 nodeCount;
+    GAddr nodes;
+    u32 zoneCount;
+    GAddr zones;
+    GAddr bounds;
+    u32 objCount;
+    GAddr objs;  // 80-byte stage objects; word 0 the state (bit 0 broken)
+    f32 octreeSize;
+    GAddr octree;
+    u32 texOfs;
+    GAddr tex;
+    GAddr base;  // the record's own address once relocated
+};
+static_assert(sizeof(BtlStage) == 96 && offsetof(BtlStage, zones) == 60 && offsetof(BtlStage, base) == 92);
+
+struct StgList {
+    s32 count;
+    u32 ofs;  // from the header start in the file; an address once bound
+};
+
+enum StgListId {
+    kStgObjDefs, kStgEnv, kStgLight, kStgPoints, kStgStarts, kStgAltStarts, kStgPlaces, kStgList40,
+    kStgList48, kStgList50, kStgList58, kStgList60, kStgList68, kStgList70, kStgList78, kStgList80,
+    kStgList88, kStgList90, kStgList98, kStgListA0, kStgListCount
+};
+
+struct StgDataA {
+    s32 unk0, unk4;
+    StgList list[kStgListCount];
+};
+static_assert(sizeof(StgDataA) == 168);
+
+struct StgEnv {
+    s32 id;
+    s32 flags;  // bit 1: water
+    f32 waterY;
+    s32 changeKind;
+};
+struct StgLight {
+    Vec4 dirA, dir;
+};
+struct StgPlace {
+    Vec4 pos, target;
+};
+static_assert(sizeof(StgPlace) == 32);
+
+constexpr u32 kStgMefMagic = 0x3046454D;  // "MEF0"
+struct StgMef {
+    u32 magic;
+    s32 unk4;
+    StgList list[3];
+};
+static_assert(sizeof(StgMef) == 32);
+struct StgMefPoint {
+    f32 x, y, z;
+    u8 rest[36];
+};
+static_assert(sizeof(StgMefPoint) == 48);
+
+struct StgOfsTable {
+    s32 unk0, unk4, count, relocated;
+    u32 entries[1];  // count of them
+};
+struct StgPathTable {
+    s32 unk0, unk4, count;
+    u32 paths;
+    s32 relocated;
+};
+
+struct StgView {
+    Mtx44 mtx;
+    s32 x0, x1;
+    u32 pad[2];
+    Vec4 pos;
+    f32 screenDist, nearZ, farZ;
+};
+struct StgFrustum {
+    Vec4 plane[5];  // right, left, bottom, top, near
+    Mtx44 view;
+    Mtx44 proj;
+};
+
+// The floor a ground probe found: x and z the probe point, y the floor height.
+struct StgGroundOut {
+    Vec4 pos;
+    Vec4 nrm;
+    s32 flags;  // the floor triangle's flags
+    u32 pad[3];
+};
+using StgGroundHit = StgGroundOut;
+
+// ---- lifecycle ----
+GAddr BtlStage_GetRecord();
+void BtlStage_Init(GAddr stage, GAddr base);
+// Init of a stage record whose file extent is given (outside the game heap: tests, fuzzing).
+void BtlStage_InitSized(GAddr stage, GAddr base, GAddr file, u32 fileSize);
+void BtlStage_BindFile(GAddr stage);
+void BtlStage_BindData(GAddr stage, GAddr header);
+void BtlStage_BindMef();
+void BtlStage_UpdateTimers();
+void StgOfsTable_Relocate(GAddr table);
+u32 StgOfsTable_Get(GAddr table, int i);
+int StgOfsTable_GetCount(GAddr table);
+void StgPathTable_Relocate(GAddr table);
+// 1 when the relocated record at `stage` and its stage file [file, file + size) can be queried
+// safely (zones, meshes, trees, triangles, vertices, lists); 0 with one "qor: stage:" line.
+int BtlStage_CheckFile(GAddr stage, GAddr file, u32 size);
+
+// ---- queries ----
+f32 BtlStage_GetInnerRadius();
+int BtlStage_GetPlace2C(Vec4 *pos, Vec4 *rot);
+int BtlStage_ProbeGround(int zone, const Vec4 *pos, StgGroundHit *out);
+int BtlStage_FindZone(const Vec4 *pos);
+StgZone *BtlStage_GetZone(int i);
+int BtlStage_GetZoneCount();
+void BtlStage_ClearZoneMarks();
+GAddr BtlStage_GetObjDef(int i);
+GAddr BtlStage_GetList50();
+GAddr BtlStage_GetList58();
+GAddr BtlStage_GetList60();
+GAddr BtlStage_GetList68();
+GAddr BtlStage_GetList80();
+GAddr BtlStage_GetList98();
+GAddr BtlStage_GetListA0();
+int BtlStage_HasFeature(int kind);
+int BtlStage_HasFlag8();
+int BtlStage_HasMoon();
+int BtlStage_GetFxResA();
+GAddr BtlStage_GetFxResA2();
+int BtlStage_GetFxResB();
+GAddr BtlStage_GetFxResB2();
+int BtlStage_GetFxResC();
+GAddr BtlStage_GetFxResC2();
+int BtlStage_SetAmbient(const s32 rgb[3]);
+f32 Stg_CalcYaw(f32 x0, f32 z0, f32 x1, f32 z1);
+void StgFrustum_Build(const StgView *view, StgFrustum *fr);
+int StgFrustum_TestBox(const StgFrustum *fr, f32 x, f32 y, f32 z, f32 half);
+
+// ---- debug loader ----
+int StgDbg_RequestFile(int sync, int id);
+void StgDbg_FreeFile();
+void StgDbg_Unload();
+void StgDbg_Bind();
+void StgDbg_BindFile();
+void StgDbg_PickRandomPlace(Vec4 *pos, Vec4 *target);
+void StgDbg_SetState(int s);
+int StgDbg_GetState();
+void StgDbg_ClearState();
+void StgDbg_Reset();
+
+// ---- later stage parts the record calls (objects, models, debris, ambience) ----
+void BtlStage_ResetObjs(int mode);
+void BtlStage_UpdateObjs();
+int BtlStage_IsObjBroken(int i);
+int BtlStage_GetObjType(int i);
+void BtlStage_DestroyObj(int objId, int i, const Vec4 *hitPos);
+void StgModel_BindAnims();
+void StgModel_ResetAnims();
+void StgModel_UpdateAnims();
+void StgModel_ClearAnims();
+void StgRigid_Init();
+void StgRigid_Reset();
+void StgRigid_Update();
+void StgRigid_Term();
+void StgAmb_Start();
+void StgAmb_Stop();
+// The ambience handler of the frame, when one is installed (0 none).
+using StgAmbHandler = void (*)();
+StgAmbHandler StgAmb_GetHandler();
+
+// ---- collision queries ----
+struct StgColResult {
+    s32 hit;     // anything
+    s32 ground;  // the zone's own mesh
+    s32 rec;     // an object mesh
+    s32 obj;     // an intact object's mesh
+    u64 recMask;
+    u64 objMask;
+};
+
+struct StgColTriList {
+    u32 count;
+    u32 pad[3];
+    CpTri tris[64];
+};
+
+struct StgColCtx {
+    CpSphere sphere;
+    ColSeg seg;
+    ColBox box;
+    u32 pad0[2];
+    ColRay ray;
+    f32 dist;  // best fraction so far
+    f32 spare[3];
+    Vec4 pos;
+    ColPoly poly;
+    GAddr list;  // StgColTriList, 0 none
+    s32 obj;
+    s32 hit;
+};
+
+struct StgColSweepCtx {
+    CpSweep sw;
+    f32 dist;
+    f32 spare[3];
+    Vec4 pos;
+    CpTri tri;
+    s32 hit;
+};
+
+struct StgColPushCtx {
+    s32 hit;
+    u32 pad[3];
+    CpSphere sphere;
+    ColBox box;
+    u32 pad1[2];
+    ColPoly poly;
+};
+
+struct StgColHit {
+    s32 hit;
+    u32 pad[3];
+    Vec4 pos;
+    ColPoly poly;
+    s32 obj;  // -1 without an intact object
+};
+static_assert(offsetof(StgColHit, pos) == 16 && offsetof(StgColHit, poly) == 32 && offsetof(StgColHit, obj) == 64);
+
+// The zone query and collision state (in the memory image: snapshots carry it).
+struct StgColState {
+    s32 mode;  // 0 all meshes, 1 intact objects only
+    GAddr mesh;
+    s32 zoneVisits, zoneMisses;
+    StgColCtx ctx;
+    StgColHit hit;
+    StgColResult ground;  // the last ground probe's zone query
+    StgColSweepCtx sweep;  // the last sphere trace
+    StgColPushCtx push;    // the last fighter push
+    StgShadowOut shadow;
+};
+StgColState *StgCol_State();
+void StgCol_ResetForTest();
+
+StgColHit *StgCol_GetHit();
+int StgCol_GetHitPos(Vec4 *out);
+int StgCol_CollectSphere(const CpSphere *sphere, StgColTriList *list);
+int StgCol_CollectZone(int zoneIdx, StgColCtx *ctx);
+int StgCol_MoveFighter(BtlObj *obj, StgColPushCtx *ctx, int zoneIdx, int steps, const Vec4 *step, const Vec4 *delta,
+                       int crossZones, int keepSphere);
+void StgCol_FighterBreakObj(BtlObj *obj, int idx, const Vec4 *hitPos);
+int StgCol_QueryZone(StgColResult *res, const StgZone *zone, const ColBox *box, void *ctx, ColWalkCb cb);
+void StgCol_SetModeAll();
+void StgCol_SetModeObjects();
+int StgCol_FirstBit(u64 mask);
+void StgCol_TraceZone(int cur, int from, int to, StgColCtx *ctx);
+void StgCol_ClipSegToZone(ColBox *out, int cur, int from, int to, StgColCtx *ctx, const ColBox *zoneBox, Vec4 *entry);
+void StgCol_GetZoneBox(ColBox *box, int zoneIdx);
+void StgCol_InitSegCtx(StgColCtx *ctx, const ColSeg *seg);
+void StgCol_InitSphereCtx(StgColCtx *ctx, const CpSphere *sphere, StgColTriList *list);
+int StgCol_SplitStep(Vec4 *out, const Vec4 *delta, f32 radius, f32 dist);
+void StgCol_StepSphere(CpSphere *sphere, ColBox *box, const Vec4 *step);
+// nrm: the triangle's normal, the way out when the centre lies on the point (may be null).
+void StgCol_PushSphere(CpSphere *sphere, ColBox *box, const Vec4 *point, const Vec4 *nrm = nullptr);
+int StgCol_SegCb(const ColNode *node, void *ctx);
+int StgCol_CollectCb(const ColNode *node, void *ctx);
+int StgCol_SweepCb(const ColNode *node, void *ctx);
+int StgCol_PushCb(const ColNode *node, void *ctx);
+
+// ---- ground and shadow probes ----
+struct StgGroundCtx {
+    StgGroundOut *out;
+    f32 minY;   // floors must lie strictly below (y greater)
+};
+struct StgShadowCtx {
+    s32 max, count;
+    GAddr buf;  // ObjShadowTri[max]
+    u32 pad;
+    Vec4 pt;
+    f32 groundY, bottomY;
+    ColBox probe;
+    ColBox box;
+};
+int StgGround_Probe(int zone, const ColBox *box, StgGroundOut *out, f32 minY);
+void StgGround_ExtendBoxDown(ColBox *box);
+int StgGround_TestTri(StgGroundOut *out, const CpTri *tri, s32 flags, f32 minY);
+int StgGround_Cb(const ColNode *node, void *ctx);
+StgColResult *StgGround_GetResult();
+void StgShadow_InitCtx(StgShadowCtx *ctx, const ColBox *box, int max, ObjShadowTri *buf);
+int StgShadow_Cb(const ColNode *node, void *ctx);
+int StgShadow_ProbeTri(const Vec4 *pt, const CpTri *tri, f32 *y);
+int StgShadow_AddTri(StgShadowCtx *ctx, const CpTri *tri, s32 flags);
+f32 StgShadow_CalcAlpha(f32 height);
+void StgShadow_Finish(StgShadowCtx *ctx);
+
+// Start-up words of the stage world (values the user's disc supplies; these are the defaults).
+f32 Stg_ColFar();     // initial best fraction of a segment trace
+f32 Stg_GroundFar();  // ground height when no floor is found
+const Vec4 *Stg_DownVec();
+const Vec4 *Stg_ZeroVec();
+
+// Test seams: neighbours' tests answer these queries for a stage they do not load.
+struct StgHooks {
+    int (*isReady)();
+    f32 (*radius)();
+    GAddr (*fileMember)(int index, u32 *size);
+    int (*traceSphere)(int zone, const StgColSweep *sweep, Vec4 *hitPos, f32 *fraction, GAddr *triangle);
+};
+void BtlStage_SetHooksForTest(const StgHooks *hooks);
+const StgHooks *BtlStage_Hooks();
+void BtlStage_ResetForTest();

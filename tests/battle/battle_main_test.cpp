@@ -81,7 +81,7 @@ const Calls kFrame = {"BtlScript_Update", "Training_Tick", "BtlSeq_PreUpdate", "
                       // update; the scene runs its layers in their order
                       "TagFusion_Update", "TagAssist_Update", "TagRevive_Update", "EftStage_Update",
                       "EftShotMgr_Update", "EftCharRoot_Update", "EftLayer3_Update", "EftBurstLayer_Update",
-                      "EftDet_Update", "BtlStage_Update",
+                      "EftDet_Update",
                       // sequence, then the drawing of one view
                       "BtlSeq_Update", "TagBattle_HudCaptureView", "StgModel_Cull", "StgModel_Draw", "StgFx_DrawPre",
                       "EftSurf_BuildPalettes",
@@ -103,7 +103,7 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
                         "TagBattle_SetTeam 0 0", "TagBattle_SetTarget 0 1", "TagBattle_SetTeam 1 1",
                         "TagBattle_SetTarget 1 0",
                         // the modules
-                        "StgFx_Init", "StgModel_InitStage", "BtlAiMgr_Init", "StgNav_Init",
+                        "StgFx_Init", "BtlAiMgr_Init", "StgNav_Init",
                         "PauseMenu_Init", "BtlPause_Init 1", "BtlSeq_Init",
                         // the scene: the sprite pool (no note), then the layers 0x8, 0x4, 0x2, 0x1, 0x10
                         "EftStage_Init", "EftShotMgr_Init", "EftCharRoot_Init",
@@ -111,12 +111,12 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
                         // restart
                         "TagFusion_Reset", "TagBattle_ResetPairs", "TagBattle_SetResultActive",
                         "Bgm 2070", "EftLayer3_Reset", "StgFx_Reset", "PauseMenu_Reset",
-                        "BtlPause_Reset", "BtlSeq_Reset", "BtlStage_Reset", "Training_Restart",
+                        "BtlPause_Reset", "BtlSeq_Reset", "Training_Restart",
                         "TagAssist_Reset", "TagRelay_Reset", "TagRevive_Reset", "PortPanels_SetBattleActive 1"};
     const Calls term = {"PortPanels_SetBattleActive 0", "Port_TagBattleRenderSet 0",
                         // the scene: reset, then its tree taken down in list order
                         "EftLayer3_Reset", "EftStage_Term", "EftShotMgr_Term", "EftCharRoot_Term", "EftLayer3_Term",
-                        "EftBurstLayer_Term", "StgFx_Term", "BtlStage_Term",
+                        "EftBurstLayer_Term", "StgFx_Term",
                         "BtlAiMgr_Term", "StgNav_Term", "PauseMenu_Term", "BtlPause_Term", "BtlSeq_Term",
                         "TagFusion_End", "TagBattle_SetCpuFormsDisabled",
                         "TagClash_Reset", "TagBattle_SetFreeForAll", "TagBattle_SetWinningActor -1",

@@ -21,18 +21,22 @@ void FakeCamWorld::InstallCharHooks() {
     BtlCharApi_SetHooksForTest(&hooks);
 }
 
-f32 BtlStage_GetRadius() { return FakeCamWorld::radius; }
-GAddr BtlStage_GetFileMember(int index, u32 *size) {
+namespace {
+f32 FakeRadius() { return FakeCamWorld::radius; }
+GAddr FakeFileMember(int index, u32 *size) {
     const bool there = index == 0 && FakeCamWorld::member;
     if (size) *size = there ? FakeCamWorld::memberSize : 0;
     return there ? FakeCamWorld::member : 0;
 }
-int StgCol_TraceSphere(int, const StgColSweep *, Vec4 *hitPos, f32 *fraction, GAddr *) {
+int FakeTraceSphere(int, const StgColSweep *, Vec4 *hitPos, f32 *fraction, GAddr *) {
     if (!FakeCamWorld::traceHit) return 0;
     *hitPos = FakeCamWorld::traceAt;
     *fraction = kHalf;
     return 1;
 }
+const StgHooks kStageHooks = {nullptr, FakeRadius, FakeFileMember, FakeTraceSphere};
+[[maybe_unused]] const int sStageHooksInstalled = (BtlStage_SetHooksForTest(&kStageHooks), 0);
+}  // namespace
 GAddr BtlChar_GetSharedCutTable(u32 *count) {
     *count = FakeCutTable::count;
     return FakeCutTable::count ? Port_Addr(FakeCutTable::defs) : 0;

@@ -57,7 +57,9 @@ static int BtlCharApi_IsHiddenFake(int o) { return Obj(o) ? sChars.hidden[o] : 0
 static int BtlCharApi_IsChangingFake(int o) { return Obj(o) ? sChars.changing[o] : 0; }
 static int BtlCharApi_AnyFrozenFake() { return sChars.anyFrozen; }
 static int BtlCharApi_AnyCamPriorityFake() { return sChars.camPriority; }
-int BtlStage_IsReady() { return sChars.stageReady; }
+static int FakeStageReady() { return sChars.stageReady; }
+static const StgHooks kStageHooks = {FakeStageReady, nullptr, nullptr, nullptr};
+[[maybe_unused]] static const int sStageHooksInstalled = (BtlStage_SetHooksForTest(&kStageHooks), 0);
 FakeTag &Fake_Tag() { return sTag; }
 
 int SeqUpdate() {

@@ -43,11 +43,13 @@ void BuildIntro() {
 }  // namespace
 
 // The loaded stage file: member 0 is the introduction; the other members are empty.
-GAddr BtlStage_GetFileMember(int index, u32 *size) {
+GAddr FakeFileMember(int index, u32 *size) {
     const bool there = sStageHasIntro && index == 0;
     if (size) *size = there ? sizeof sIntro : 0;
     return there ? Port_Addr(&sIntro) : 0;
 }
+const StgHooks kStageHooks = {nullptr, nullptr, FakeFileMember, nullptr};
+[[maybe_unused]] const int sStageHooksInstalled = (BtlStage_SetHooksForTest(&kStageHooks), 0);
 
 namespace {
 

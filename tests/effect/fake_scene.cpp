@@ -87,4 +87,8 @@ const BtlPoolHooks kHooks = {FakeAlloc, FakeFree, FakeCurrent};
 
 // The stage is always ready here: effect time runs unless a test pauses the battle.
 #include "battle/stage.h"
-int BtlStage_IsReady() { return 1; }
+namespace {
+int FakeStageReady() { return 1; }
+const StgHooks kStageHooks = {FakeStageReady, nullptr, nullptr, nullptr};
+[[maybe_unused]] const int sStageHooksInstalled = (BtlStage_SetHooksForTest(&kStageHooks), 0);
+}  // namespace

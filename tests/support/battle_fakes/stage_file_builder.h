@@ -1,0 +1,269 @@
+// Synthetic stage files for the stage and collision tests, benchmarks and fuzz seeds: the file
+// header and member table, a stage record the relocation accepts (zones with collision meshes,
+// object meshes, timers, objects, bounds, an empty octree and texture file), the data header with
+// its lists and the path table. Coordinates are given as the game sees them; the lists the binding
+// mirrors are written mirrored (y and z negated), as on the disc. Header-only.
+#pragma once
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "port/types.h"
+
+struct StgBuildVec {
+    float x, y, z;
+};
+
+struct StgBuildTri {
+    StgBuildVec v[3];  // front face: counter-clockwise seen along -normal, normal (v1 - v0) x (v2 - v0)
+    s32 flags = 0;
+};
+
+struct StgBuildRec {
+    s32 broken;  // 0: the intact object's mesh, else its remains'
+    s32 obj;
+    int mesh;
+};
+
+struct StgBuildZone {
+    float cx, cz, hx, hz;
+    int mesh = -1;  // -1: an empty mesh
+    std::vector<s32> near;
+    std::vector<StgBuildRec> recs;
+};
+
+struct StgBuildPlace {
+    StgBuildVec pos, target;
+};
+
+struct StageFileBuilder {
+    std::vector<std::vector<StgBuildTri>> meshes;
+    std::vector<StgBuildZone> zones;
+    std::vector<float> timerPeriods;
+    std::vector<u32> objStates;  // one object per entry: its state word (bit 0 broken)
+    float radius = 1000, top = -1000, bottom = 0;
+    std::vector<StgBuildPlace> starts, altStarts, places;
+    s32 envId = 7, envFlags = 2, changeKind = 1;
+    float waterY = 50;
+    StgBuildVec lightA{0, 1, 0}, lightB{0.5f, 0.5f, 0}, mainLight{0, 1, 0.25f};
+    u8 ambient[4] = {10, 20, 30, 40};
+    u32 fxFlags = 0;
+    int mefPoints = 0;  // entries in each of the three effect lists (0: no effect block)
+
+    int AddMesh(std::vector<StgBuildTri> tris) {
+        meshes.push_back(std::move(tris));
+        return static_cast<int>(meshes.size()) - 1;
+    }
+
+    // A square floor at height y from (x0, z0) to (x1, z1), facing up (-y), as two triangles.
+    static std::vector<StgBuildTri> Floor(float x0, float z0, float x1, float z1, float y, s32 flags = 0) {
+        return {StgBuildTri{{{x0, y, z0}, {x1, y, z0}, {x1, y, z1}}, flags},
+                StgBuildTri{{{x0, y, z0}, {x1, y, z1}, {x0, y, z1}}, flags}};
+    }
+    // A wall in the plane x = x0 from z0 to z1, y from yTop to yBottom, facing -x (or +x).
+    static std::vector<StgBuildTri> WallX(float x0, float z0, float z1, float yTop, float yBottom, bool facePlus) {
+        StgBuildVec a{x0, yTop, z0}, b{x0, yTop, z1}, c{x0, yBottom, z1}, d{x0, yBottom, z0};
+        if (facePlus) return {StgBuildTri{{a, c, b}}, StgBuildTri{{a, d, c}}};
+        return {StgBuildTri{{a, b, c}}, StgBuildTri{{a, c, d}}};
+    }
+
+    // ---- output ----
+    struct Words {
+        std::vector<u32> w;
+        u32 Take(u32 n) {
+            u32 at = static_cast<u32>(w.size());
+            w.resize(w.size() + n, 0);
+            return at;
+        }
+        void Align(u32 words) {
+            while (w.size() % words) w.push_back(0);
+        }
+        void F(u32 at, float v) { memcpy(&w[at], &v, 4); }
+    };
+
+    static constexpr u32 kRecord = 32;  // the record's word in the file (byte 128)
+
+    // Offsets written inside the record count words from the record.
+    std::vector<u8> Build() const {
+        Words f;
+        f.Take(kRecord);
+        const u32 r = f.Take(24);
+        auto Rel = [&](u32 word) { return word - r; };
+        // Bounds, octree root, empty texture file, timers, objects.
+        u32 bounds = f.Take(4);
+        f.F(bounds, radius), f.F(bounds + 1, top), f.F(bounds + 2, bottom);
+        f.w[r + 16] = Rel(bounds);
+        f.Align(4);
+        u32 root = f.Take(16);
+        f.w[r + 20] = Rel(root);
+        u32 tex = f.Take(8);
+        f.w[r + 21] = Rel(tex);
+        f.w[tex + 1] = 8;
+        u32 timers = f.Take(4 * static_cast<u32>(timerPeriods.size()) + 4);
+        f.w[r + 4] = static_cast<u32>(timerPeriods.size()), f.w[r + 5] = Rel(timers);
+        for (size_t i = 0; i < timerPeriods.size(); i++) f.F(timers + 4 * static_cast<u32>(i) + 3, timerPeriods[i]);
+        u32 objs = f.Take(20 * static_cast<u32>(objStates.size()) + 4);
+        f.w[r + 17] = static_cast<u32>(objStates.size()), f.w[r + 18] = Rel(objs);
+        for (size_t i = 0; i < objStates.size(); i++) f.w[objs + 20 * static_cast<u32>(i)] = objStates[i];
+        // Meshes: header, nodes, triangles, vertices (offsets in words from the record).
+        std::vector<u32> meshAt;
+        for (const auto &tris : meshes) meshAt.push_back(Mesh(f, r, tris));
+        u32 empty = f.Take(8);  // an empty mesh: node count 0
+        // Zones, their neighbour lists and object mesh records.
+        f.Align(4);
+        u32 z0 = f.Take(16 * static_cast<u32>(zones.size()));
+        f.w[r + 14] = static_cast<u32>(zones.size()), f.w[r + 15] = Rel(z0);
+        for (size_t i = 0; i < zones.size(); i++) {
+            const StgBuildZone &z = zones[i];
+            u32 at = z0 + 16 * static_cast<u32>(i);
+            f.w[at + 1] = Rel(z.mesh >= 0 ? meshAt[static_cast<size_t>(z.mesh)] : empty);
+            u32 nl = f.Take(static_cast<u32>(z.near.size()) + 1);
+            for (size_t k = 0; k < z.near.size(); k++) f.w[nl + k] = static_cast<u32>(z.near[k]);
+            f.w[at + 2] = static_cast<u32>(z.near.size()), f.w[at + 3] = Rel(nl);
+            f.w[at + 4] = Rel(empty);
+            u32 recs = f.Take(4 * static_cast<u32>(z.recs.size()) + 4);
+            for (size_t k = 0; k < z.recs.size(); k++) {
+                u32 rc = recs + 4 * static_cast<u32>(k);
+                f.w[rc] = static_cast<u32>(z.recs[k].broken), f.w[rc + 1] = static_cast<u32>(z.recs[k].obj);
+                f.w[rc + 2] = Rel(meshAt[static_cast<size_t>(z.recs[k].mesh)]);
+            }
+            f.w[at + 5] = static_cast<u32>(z.recs.size()), f.w[at + 6] = Rel(recs);
+            f.F(at + 8, z.cx), f.F(at + 10, z.cz), f.F(at + 11, 1.0f);
+            f.F(at + 12, z.hx), f.F(at + 13, 10000), f.F(at + 14, z.hz);
+        }
+        // Data header and lists (offsets from the header, in bytes).
+        f.Align(4);
+        u32 hdr = f.Take(42);
+        auto List = [&](int id, u32 count, u32 entryWords) {
+            f.Align(4);
+            u32 at = f.Take(count * entryWords + 4);
+            f.w[hdr + 2 + 2 * static_cast<u32>(id)] = count;
+            f.w[hdr + 3 + 2 * static_cast<u32>(id)] = (at - hdr) * 4;
+            return at;
+        };
+        auto Mirrored = [&](u32 at, StgBuildVec v, float w) {
+            f.F(at, v.x), f.F(at + 1, -v.y), f.F(at + 2, -v.z), f.F(at + 3, w);
+        };
+        u32 env = List(1, 1, 4);
+        f.w[env] = static_cast<u32>(envId), f.w[env + 1] = static_cast<u32>(envFlags);
+        f.F(env + 2, -waterY), f.w[env + 3] = static_cast<u32>(changeKind);
+        u32 light = List(2, 1, 8);
+        Mirrored(light, lightA, 1), Mirrored(light + 4, lightB, 1);
+        u32 pts = List(3, 1, 4);
+        Mirrored(pts, mainLight, 0.75f);
+        const std::vector<StgBuildPlace> *lists[3] = {&starts, &altStarts, &places};
+        for (int k = 0; k < 3; k++) {
+            u32 at = List(4 + k, static_cast<u32>(lists[k]->size()), 8);
+            for (size_t i = 0; i < lists[k]->size(); i++) {
+                Mirrored(at + 8 * static_cast<u32>(i), (*lists[k])[i].pos, 1);
+                Mirrored(at + 8 * static_cast<u32>(i) + 4, (*lists[k])[i].target, 1);
+            }
+        }
+        u32 fx = List(13, 1, 1);
+        f.w[fx] = fxFlags;
+        u32 amb = List(16, 1, 1);
+        memcpy(&f.w[amb], ambient, 4);
+        // Effect block (member 16) and path table (member 21).
+        f.Align(4);
+        u32 mef = 0, mefEnd = 0;
+        if (mefPoints) {
+            mef = f.Take(8);
+            f.w[mef] = 0x3046454D;
+            for (u32 k = 0; k < 3; k++) {
+                u32 at = f.Take(12 * static_cast<u32>(mefPoints));
+                f.w[mef + 2 + 2 * k] = static_cast<u32>(mefPoints), f.w[mef + 3 + 2 * k] = (at - mef) * 4;
+                for (int i = 0; i < mefPoints; i++)
+                    f.F(at + 12 * static_cast<u32>(i) + 1, 10.0f * static_cast<float>(i + 1));
+            }
+            mefEnd = static_cast<u32>(f.w.size());
+        }
+        u32 paths = f.Take(8);
+        f.w[1] = r * 4, f.w[2] = hdr * 4;
+        for (u32 n = 3; n <= 24; n++) f.w[n] = paths * 4;
+        if (mefPoints) f.w[19] = mef * 4, f.w[20] = mefEnd * 4;
+        f.w[25] = (paths + 8) * 4;
+        std::vector<u8> b(f.w.size() * 4);
+        memcpy(b.data(), f.w.data(), b.size());
+        return b;
+    }
+
+private:
+    struct Box {
+        float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+        void Add(const StgBuildVec &p) {
+            const float c[3] = {p.x, p.y, p.z};
+            for (int i = 0; i < 3; i++) lo[i] = std::min(lo[i], c[i]), hi[i] = std::max(hi[i], c[i]);
+        }
+    };
+
+    // Nodes in pre-order (the root first), each tree halving its triangles by the longest axis.
+    static int Tree(std::vector<u32> &nodes, const std::vector<StgBuildTri> &tris, std::vector<int> idx) {
+        Box box;
+        for (int t : idx)
+            for (const StgBuildVec &v : tris[static_cast<size_t>(t)].v) box.Add(v);
+        int at = static_cast<int>(nodes.size() / 8);
+        nodes.resize(nodes.size() + 8, 0);
+        for (int i = 0; i < 3; i++) {
+            memcpy(&nodes[static_cast<size_t>(at) * 8 + static_cast<size_t>(i)], &box.lo[i], 4);
+            memcpy(&nodes[static_cast<size_t>(at) * 8 + 3 + static_cast<size_t>(i)], &box.hi[i], 4);
+        }
+        if (idx.size() == 1) {
+            nodes[static_cast<size_t>(at) * 8 + 6] = static_cast<u32>(idx[0]);
+            nodes[static_cast<size_t>(at) * 8 + 7] = 0xFFFFFFFF;
+            return at;
+        }
+        int axis = 0;
+        for (int i = 1; i < 3; i++)
+            if (box.hi[i] - box.lo[i] > box.hi[axis] - box.lo[axis]) axis = i;
+        auto key = [&](int t) {
+            const StgBuildTri &tr = tris[static_cast<size_t>(t)];
+            float s = 0;
+            for (const StgBuildVec &v : tr.v) s += axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+            return s;
+        };
+        std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) { return key(a) < key(b); });
+        size_t half = idx.size() / 2;
+        int l = Tree(nodes, tris, std::vector<int>(idx.begin(), idx.begin() + static_cast<long>(half)));
+        int rr = Tree(nodes, tris, std::vector<int>(idx.begin() + static_cast<long>(half), idx.end()));
+        nodes[static_cast<size_t>(at) * 8 + 6] = static_cast<u32>(l);
+        nodes[static_cast<size_t>(at) * 8 + 7] = static_cast<u32>(rr);
+        return at;
+    }
+
+    static u32 Mesh(Words &f, u32 r, const std::vector<StgBuildTri> &tris) {
+        f.Align(4);
+        u32 hdr = f.Take(8);
+        if (tris.empty()) return hdr;
+        std::vector<u32> nodes;
+        std::vector<int> idx(tris.size());
+        for (size_t i = 0; i < tris.size(); i++) idx[i] = static_cast<int>(i);
+        Tree(nodes, tris, idx);
+        u32 n = f.Take(static_cast<u32>(nodes.size()));
+        std::copy(nodes.begin(), nodes.end(), f.w.begin() + n);
+        f.Align(4);
+        u32 polys = f.Take(8 * static_cast<u32>(tris.size()));
+        u32 vtx = f.Take(12 * static_cast<u32>(tris.size()));
+        for (size_t t = 0; t < tris.size(); t++) {
+            const StgBuildTri &tr = tris[t];
+            u32 p = polys + 8 * static_cast<u32>(t);
+            f.w[p] = static_cast<u32>(tr.flags);
+            for (u32 k = 0; k < 3; k++) {
+                f.w[p + 1 + k] = static_cast<u32>(3 * t + k);
+                u32 v = vtx + 4 * static_cast<u32>(3 * t + k);
+                f.F(v, tr.v[k].x), f.F(v + 1, tr.v[k].y), f.F(v + 2, tr.v[k].z), f.F(v + 3, 1.0f);
+            }
+            const StgBuildVec &a = tr.v[0], &b = tr.v[1], &c = tr.v[2];
+            double e0[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, e1[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+            double nx = e0[1] * e1[2] - e0[2] * e1[1], ny = e0[2] * e1[0] - e0[0] * e1[2],
+                   nz = e0[0] * e1[1] - e0[1] * e1[0];
+            double len = std::sqrt(nx * nx + ny * ny + nz * nz);
+            if (len > 0) nx /= len, ny /= len, nz /= len;
+            f.F(p + 4, static_cast<float>(nx)), f.F(p + 5, static_cast<float>(ny)), f.F(p + 6, static_cast<float>(nz));
+            f.F(p + 7, static_cast<float>(nx * a.x + ny * a.y + nz * a.z));
+        }
+        f.w[hdr] = static_cast<u32>(nodes.size() / 8);
+        f.w[hdr + 3] = n - r, f.w[hdr + 4] = polys - r, f.w[hdr + 5] = vtx - r;
+        return hdr;
+    }
+};
