@@ -109,6 +109,7 @@ PENDING void StgFx_DrawOverlay() { PENDING_NOTE(); }
 // Battle scene steps: each notes its call.
 PENDING int BtlStage_GetChangeTarget() { return -1; }
 PENDING int BtlStage_GetId() { return -1; }
+PENDING int BtlStage_SwapChangeByte(int) { return 0; }
 PENDING void BtlStage_RequestChange() { PENDING_NOTE(); }
 PENDING GAddr StgTint_GetWork() { return 0; }
 PENDING int EftDet_TagHitTarget(const EftHitRec *) { return -1; }
