@@ -26,9 +26,11 @@ void TagFixture_OfflineCapture();
 // Running step 6: replaces the local 18-byte packet of online frame `frame` when a scripted
 // fixture is on (the online test, the co-op test); `pausePending` keeps the exchange's own packet.
 void TagFixture_ScriptPacket(u32 frame, int seat, int pausePending, u8 *packet);
-// Running step 11, after frame `frame` was taken: the delivered-input audit over the `actors`
-// packets of 18 bytes each.
-void TagFixture_FrameTaken(u32 frame, const u8 *packets, int actors);
+// Running step 11, after frame `frame` was taken, over the `actors` packets of 18 bytes each: the
+// delivered-input audit, the hit reproduction (which makes every packet neutral) and the net cut.
+void TagFixture_FrameTaken(u32 frame, u8 *packets, int actors);
+// Running step 2 (`sent`: this pass has sent its packet): the pause button script, host only.
+void TagFixture_PauseScript(u32 frame, int host, int sent);
 // Running step 7: 1 when the wait test holds this pass.
 int TagFixture_HoldPass();
 // After each state hash of the trace: the online test's line and its end at frame 2,100.

@@ -13,6 +13,7 @@
 #include "battle/btl_char.h"
 #include "battle/btl_member.h"
 #include "battle/btl_place.h"
+#include "battle/eft_hit.h"
 #include "battle/stage.h"
 #include "battle/tag_audit.h"
 #include "battle/tag_battle.h"
@@ -217,6 +218,163 @@ void DamageAfter() {
     End(d.clock.failed ? 3 : 0);
 }
 
+// ---- hit reproduction ----
+struct HitReproState {
+    bool placed, entered, recovered;
+    int calm;  // frames in a row at action 252 or below since the technique
+} sHit;
+
+void HitRepro(u32 frame, u8 *packets, int actors) {
+    for (int a = 0; a < actors; a++) {
+        u8 *p = packets + 18 * a;
+        p[0] = p[1] = p[2] = p[3] = 0;
+        p[4] = p[5] = 0x7F;
+        if (a < BtlChar_GetCount()) BtlChar_Get(a)->injectOn = 0;
+    }
+    const int attacker = Number(Sw::TagHitActor, 0), victim = attacker ^ 1;
+    const int n = BtlChar_GetCount();
+    // The attacker comes from a switch: the console used it unchecked.
+    if (attacker < 0 || attacker >= n || victim >= n) {
+        std::fprintf(stderr, "hit online repro: actors %d and %d are not both in this battle of %d\n", attacker,
+                     victim, n);
+        End(2);
+    }
+    if (!sHit.placed) {
+        if (BtlSeq_GetState() != 3 || BtlSeq_GetClock()->ticks < 30) return;
+        sHit.placed = true;
+        const f32 y = F32(0xC3160000);  // -150
+        for (int a = 0; a < n; a++) {
+            BtlAct_Request(BtlChar_Get(a), kStand);
+            const Vec4 pos{F32(0x43AF0000), y, F32(0x43AF0000) + f32::fromInt(40 * a), kOne};  // 350
+            Place(a, pos, BtlChar_Get(a)->pose.rot);
+        }
+        Vec4 rot = BtlChar_Get(attacker)->pose.rot;
+        Place(attacker, Vec4{kZero, y, F32(0xC2200000), kOne}, rot);  // z -40
+        rot.y = rot.y + kPi;
+        Place(victim, Vec4{kZero, y, kZero, kOne}, rot);
+        TagBattle_SetTarget(attacker, victim);
+        TagBattle_SetTarget(victim, attacker);
+        const int slot = Number(Sw::TagHitRepro, 0);
+        BtlChar *c = BtlChar_Get(attacker);
+        Gauge(attacker).ki = Gauge(attacker).kiMax;
+        BtlAct_Request(c, BtlAct_GetTechniqueAction(c, slot));
+        std::fprintf(stderr, "hit online repro: first-request frame=%u actor=%d victim=%d slot=%d\n", frame, attacker,
+                     victim, slot);
+        return;
+    }
+    const int action = BtlChar_Get(attacker)->act.current;
+    if (action >= 262 && action <= 315) sHit.entered = true;
+    if (!sHit.entered || sHit.recovered) return;
+    sHit.calm = action <= 252 ? sHit.calm + 1 : 0;
+    if (sHit.calm == 120) {
+        sHit.recovered = true;
+        std::fprintf(stderr, "hit online repro: recovered frame=%u action=%x\n", frame, action);
+    }
+}
+
+// ---- rules fixture of local tag battles ----
+struct Rules {
+    CaseClock clock;
+    bool destruction;  // the switch's first character is 1
+    int humans;        // actors below this count as the player's
+    int target, startAsset, nextTarget;
+    bool secondHit;
+} sRules;
+
+bool RulesOn() { return Test(Sw::TagBattleRuleTest); }
+
+int SelectedStage() { return gBattleWork.setup.rule.curStage; }
+
+void RulesFail(bool ok) {
+    if (!ok) sRules.clock.failed = true;
+}
+
+// Whether the actor may transform at all (form) and of its own will with the gauges it has now;
+// ki is filled for the question only.
+void Forms(int a, bool *form, bool *voluntary) {
+    BtlChar *c = BtlChar_Get(a);
+    BtlMemberGauge &g = Gauge(a);
+    const int ki = g.ki;
+    g.ki = g.kiMax;
+    *form = *voluntary = false;
+    for (int k = 0; k < 4; k++) {
+        *form = *form || BtlAct_CanTransform(c, k, 0, 1);
+        *voluntary = *voluntary || BtlAct_CanTransform(c, k, 1, 1);
+    }
+    g.ki = ki;
+}
+
+bool DestructionHit() {
+    TagBattle_SetTarget(0, 1);
+    BtlMemberGauge &g = Gauge(1);
+    g.health = g.healthMax * 2 / 5;
+    return EftHit_TestStageDestruction(BtlChar_Get(0)->objId) != 0;
+}
+
+void RulesSetUp() {
+    Rules &r = sRules;
+    const char *v = Port_GetEnv(Sw::TagBattleRuleTest);
+    r.destruction = v[0] == '1';
+    r.humans = v[0] && v[1] ? std::atoi(v + 2) : 0;
+    r.target = BtlStage_GetChangeTarget();
+    r.startAsset = BtlStage_GetId();
+    const BattleRule &rule = gBattleWork.setup.rule;
+    RulesFail(rule.announcer == 5 && Battle_GetRuleUnk10() == (r.destruction ? 1 : 0) && r.target >= 0);
+    const int n = BtlChar_GetCount();
+    std::fprintf(stderr, "tag rules setup: referee=%d destruction=%d stage=%d target=%d actors=%d\n", rule.announcer,
+                 Battle_GetRuleUnk10(), SelectedStage(), r.target, n);
+    bool ownForm = false, otherForm = false;
+    for (int a = 0; a < n; a++) {
+        bool form, voluntary;
+        Forms(a, &form, &voluntary);
+        const bool own = a < r.humans || TagBattle_Team(a) == 1;
+        const bool expected = own && form;
+        std::fprintf(stderr, "tag rules actor: slot=%d team=%d form=%d voluntary=%d expected=%d\n", a,
+                     TagBattle_Team(a), form, voluntary, expected);
+        RulesFail(voluntary == expected);
+        (own ? ownForm : otherForm) |= form;
+    }
+    RulesFail(ownForm && otherForm);
+}
+
+void RulesEnd() {
+    for (int a = 0; a < BtlChar_GetCount(); a++)
+        if (Gauge(a).health > 0 && BtlChar_TestFlag(BtlChar_Get(a), 311)) sRules.clock.failed = true;
+    std::fprintf(stderr, "tag rules result: %s selected-stage=%d stage-asset=%d actors=%d\n",
+                 sRules.clock.failed ? "FAIL" : "PASS", SelectedStage(), BtlStage_GetId(), BtlChar_GetCount());
+    End(sRules.clock.failed ? 3 : 0);
+}
+
+void RulesAfter() {
+    Rules &r = sRules;
+    if (!RulesOn() || !LocalTag() || !Advance(r.clock, "rules")) return;
+    const int t = r.clock.tick;
+    const bool ready = BtlStage_IsReady() && BtlChar_GetCount() == TagBattle_Count();
+    if (t == 5) RulesSetUp();
+    if (t == 25 && r.target >= 0) {
+        const bool accepted = DestructionHit();
+        std::fprintf(stderr, "tag rules: qualifying hit accepted=%d\n", accepted);
+        RulesFail(accepted == r.destruction);
+    }
+    if (t == 430) {
+        const int stage = SelectedStage();
+        RulesFail(ready && (r.destruction ? stage == r.target && BtlStage_GetId() != r.startAsset : stage != r.target));
+        if (!r.destruction) RulesEnd();
+        r.nextTarget = BtlStage_GetChangeTarget();
+        const bool expected = r.nextTarget >= 0 && r.nextTarget != stage;
+        const bool accepted = DestructionHit();
+        std::fprintf(stderr, "tag rules repeated destruction: accepted=%d expected=%d stage=%d next=%d\n", accepted,
+                     expected, stage, r.nextTarget);
+        RulesFail(accepted == expected);
+        r.secondHit = accepted;
+        if (!accepted) RulesEnd();
+    }
+    if (t == 835 && r.secondHit) {
+        RulesFail(ready && SelectedStage() == r.nextTarget && !(gBattleWork.flags & kStageChange));
+        RulesEnd();
+    }
+}
+
 // ---- spectator-cycling pad script ----
 int sSpectatorFrames;
 
@@ -226,6 +384,30 @@ int sCaptureFrames;
 // ---- wait test ----
 int sWaitPasses;
 }  // namespace
+
+// ---- pause button script of networked tag battles ----
+int sPauseStep;
+
+void TagFixture_PauseScript(u32 frame, int host, int sent) {
+    if (!Test(Sw::TagPauseTest) || !host || sent || frame < 650) return;
+    Pad &pad = gPad[0];
+    pad.gamePressed = pad.gameRepeat = 0;
+    switch (++sPauseStep) {
+    case 1: pad.gamePressed = 0x1000; break;  // start
+    case 12: Port_TagUiCaptureRequest(1); break;
+    case 30: pad.gamePressed = pad.gameRepeat = 0x4; break;  // down
+    case 35: Port_TagUiCaptureRequest(2); break;
+    case 50: pad.gamePressed = 0x400; break;  // triangle
+    case 60: Port_TagUiCaptureRequest(3); break;
+    case 70: pad.gamePressed = 0x1000; break;
+    case 90: pad.gamePressed = 0x200; break;  // cross
+    case 100:
+        Port_TagUiCaptureRequest(4);
+        std::fprintf(stderr, "tag pause fixture: START DOWN TRIANGLE START CROSS completed\n");
+        break;
+    default: break;
+    }
+}
 
 void TagFixture_SpectatorPad() {
     if (!Test(Sw::TagSpectatorTest)) return;
@@ -246,7 +428,10 @@ void TagFixture_InputSteps() {
 
 void TagFixture_CoopInput() {}
 
-void TagFixture_AfterFrame() { DamageAfter(); }
+void TagFixture_AfterFrame() {
+    DamageAfter();
+    RulesAfter();
+}
 
 void TagFixture_HealthStep() {
     if (!Test(Sw::TagHealthTest) || !LocalTag() || !FreeFighting()) return;
@@ -284,11 +469,20 @@ u32 TagFixture_PacketHash(const u8 *packets, int actors) {
     return h;
 }
 
-void TagFixture_FrameTaken(u32 frame, const u8 *packets, int actors) {
-    if (!Test(Sw::TagInputAudit) || actors < 2) return;
-    const u8 *p0 = packets, *p1 = packets + 18;
-    std::fprintf(stderr, "tag delivered input: frame=%u hash=%08X p0=%02X%02X%02X%02X p1=%02X%02X%02X%02X\n", frame,
-                 TagFixture_PacketHash(packets, actors), p0[0], p0[1], p0[2], p0[3], p1[0], p1[1], p1[2], p1[3]);
+void TagFixture_FrameTaken(u32 frame, u8 *packets, int actors) {
+    if (Test(Sw::TagInputAudit) && actors >= 2) {
+        const u8 *p0 = packets, *p1 = packets + 18;
+        std::fprintf(stderr, "tag delivered input: frame=%u hash=%08X p0=%02X%02X%02X%02X p1=%02X%02X%02X%02X\n",
+                     frame, TagFixture_PacketHash(packets, actors), p0[0], p0[1], p0[2], p0[3], p1[0], p1[1], p1[2],
+                     p1[3]);
+    }
+    if (Test(Sw::TagHitRepro)) HitRepro(frame, packets, actors);
+    if (Test(Sw::TagNetCutTest) && frame == 650 && BtlChar_GetCount() > 0) {
+        BtlChar *c = BtlChar_Get(0);
+        Gauge(0).ki = Gauge(0).kiMax;
+        BtlAct_Request(c, BtlAct_GetTechniqueAction(c, 3));
+        std::fprintf(stderr, "tag net cut fixture: native technique requested at shared frame=650\n");
+    }
 }
 
 int TagFixture_HoldPass() {
@@ -316,4 +510,7 @@ void TagFixture_ResetForTest() {
     sFightBound = kDefaultFightBound;
     sDamage = Damage{};
     sSpectatorFrames = sCaptureFrames = sWaitPasses = 0;
+    sHit = HitReproState{};
+    sRules = Rules{};
+    sPauseStep = 0;
 }

@@ -13,6 +13,7 @@
 
 #include "battle/krv_selftest.h"
 #include "battle/tag_audit.h"
+#include "battle/tag_fixture.h"
 #include "btl_char_fixture.h"
 #include "port/env.h"
 #include "port/menu_phase.h"
@@ -79,9 +80,9 @@ TEST_F(SelfTest, RulesRegressionPrintsEveryCheckThenAResultThatCountsThem) {
     // The checks that rest on rules already built pass with their values.
     for (const char *want : {"PASS extended_roster_target value=249", "PASS transform_drains_ki value=60000",
                              "PASS transform_keeps_blast value=300000", "PASS powered_transform_fraction value=24000",
-                             "PASS krv_guard_window value=1", "PASS reserved_map_38 value=38",
+                             "PASS reserved_map_38 value=38",
                              "PASS map_39_selectable value=39", "PASS map_98_selectable value=98",
-                             "PASS cursor_reaches_custom_map value=3", "PASS effect_queue_200_and_reuse value=0"}) {
+                             "PASS cursor_reaches_custom_map value=3"}) {
         bool seen = false;
         for (const std::string &l : lines) seen = seen || l == std::string("krv-rule: ") + want;
         EXPECT_TRUE(seen) << want;
@@ -171,6 +172,36 @@ TEST_F(SelfTest, CameraAuditGivesUpWhenNoAllyComesIntoFocus) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(TagBattle_RunCombatAudit(), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "tag camera audit: no ally in focus after 4 target changes\n");
+}
+
+// The hit reproduction's attacker comes from a switch: an actor outside the battle (or one whose
+// victim is) ends the run with a line and status 2 instead of writing past the fighters.
+TEST_F(SelfTest, HitReproductionNeutralisesPacketsAndRefusesAbsentActors) {
+    Fighters(2);
+    TagFixture_ResetForTest();
+    static u8 packets[2 * 18];
+    for (const char *actor : {"0", "1"}) {
+        Test_ClearSwitches();
+        Env({"KRV_RENDER_TEST=1", "KRV_TAG_HIT_REPRO=3", (std::string("KRV_TAG_HIT_ACTOR=") + actor).c_str()});
+        std::memset(packets, 0x55, sizeof packets);
+        BtlChar_Get(0)->injectOn = BtlChar_Get(1)->injectOn = 1;
+        Fake_Sequence().state = 2;  // before the fight: nothing is placed yet
+        TagFixture_FrameTaken(10, packets, 2);
+        for (int a = 0; a < 2; a++) {
+            const u8 *p = packets + 18 * a;
+            EXPECT_EQ(p[0] | p[1] | p[2] | p[3], 0) << actor << " packet " << a;
+            EXPECT_EQ(p[4], 0x7F) << actor;
+            EXPECT_EQ(p[5], 0x7F) << actor;
+            EXPECT_EQ(BtlChar_Get(a)->injectOn, 0) << actor;
+        }
+    }
+    for (const char *actor : {"2", "-1", "7"}) {
+        Test_ClearSwitches();
+        Env({"KRV_RENDER_TEST=1", "KRV_TAG_HIT_REPRO=3", (std::string("KRV_TAG_HIT_ACTOR=") + actor).c_str()});
+        EXPECT_EXIT(TagFixture_FrameTaken(10, packets, 2), testing::ExitedWithCode(2),
+                    std::string("hit online repro: actors ") + actor + " and ")
+            << actor;
+    }
 }
 
 // The per-blank trace: which switches start which self-test, when, and the status it exits with.

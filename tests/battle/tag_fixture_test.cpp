@@ -94,7 +94,8 @@ TEST_F(TagFixtures, SwitchesWithoutRenderTestLeaveTheBattleAsItWas) {
     const char *const kSwitches[] = {
         "KRV_TAG_DAMAGE_TEST=1",     "KRV_DAMAGE_MELEE_TICK=100", "KRV_TAG_HEALTH_TEST=1",
         "KRV_TAG_SPECTATOR_TEST=1",  "KRV_TAG_OFFLINE_BATTLE_CAPTURE=1", "KRV_TAG_ONLINE_TEST=1",
-        "KRV_TAG_WAIT_TEST=1",       "KRV_TAG_INPUT_AUDIT=1",
+        "KRV_TAG_WAIT_TEST=1",       "KRV_TAG_INPUT_AUDIT=1",     "KRV_TAG_HIT_REPRO=3",
+        "KRV_TAG_NET_CUT_TEST=1",
     };
     for (const char *sw : kSwitches) {
         // The damage fixture needs its case switch for the tick switch to matter.
@@ -182,8 +183,8 @@ TEST(TagFixturePacket, OnlineTestScriptsTheLocalPacket) {
     const Case cases[] = {
         {0, 0x12, 1},          {69, 0x12, 0},          {70, 0x40100008, 0},  {139, 0x40100008, 0},
         {140, 0x200, 0},       {150, 0x200, 1},        {189, 0x200, 0},      {190, 0x21000004, 0},
-        {239, 0x21000004, 0},  {240, 0x12, 0},         {300, 0x12, 1},       {2099, 0x21000004, 0},
-        {2100, 0x40100008, 1},
+        {239, 0x21000004, 0},  {240, 0x12, 0},         {300, 0x12, 1},       {2099, 0x200, 0},
+        {2100, 0x200, 1},
     };
     for (const Case &c : cases) {
         static u8 packet[18];
