@@ -13,10 +13,10 @@
 namespace fs = std::filesystem;
 
 namespace {
-// A replay file of a mode-2 duel whose tracks last long past the fight's 150th tick.
+// A replay file of a mode-1 duel (its fight is never judged) whose tracks outlast the 150th tick.
 std::string LongReplay() {
     Battle_ClearWork();
-    BattleSetup_SetRule(0, 2, 8, 3, 1, 12, 0);
+    BattleSetup_SetRule(0, 1, 8, 3, 1, 12, 0);
     for (int side = 0; side < 2; side++) {
         BattleSetup_SetSide(side, 0, side, 1, 1, 1, 0, nullptr);
         BattleSetup_SetMember(side, 0, 4 + 5 * side, side, 0, 0, F32(0x42C80000), nullptr);

@@ -170,6 +170,55 @@ TEST_F(TagFixtures, HealthAuditRunsInALocalTagBattleAndExits) {
                 "tag health: actor=0 hp=(.|\n)*tag health: actor=3 (.|\n)*tag health: spectator=0 ");
 }
 
+// The local rules fixture reports its set-up at tick 5, every actor, and ends at tick 430 (no
+// stage changes here: the stage has no change target, so both expectations fail).
+TEST_F(TagFixtures, LocalRulesFixtureReportsAndEndsAtItsTick) {
+    struct Case {
+        const char *value;
+        const char *lines;
+    };
+    const Case cases[] = {
+        {"0 2", "tag rules setup: referee=[0-9]+ destruction=0 stage=[-0-9]+ target=-1 actors=4\n(.|\n)*"
+                "tag rules actor: slot=3 team=1 form=0 voluntary=0 expected=0\n(.|\n)*"
+                "tag rules result: FAIL selected-stage=[-0-9]+ stage-asset=[-0-9]+ actors=4\n$"},
+        {"1 0", "tag rules actor: slot=0 team=0 form=0 voluntary=0 expected=0\n(.|\n)*"
+                "tag rules repeated destruction: accepted=0 expected=0 stage=[-0-9]+ next=-1\n"
+                "tag rules result: FAIL "},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EXIT(Run({"KRV_RENDER_TEST=1", std::string("KRV_TAG_BATTLE_RULE_TEST=") + c.value}, 1000),
+                    testing::ExitedWithCode(3), c.lines)
+            << c.value;
+    }
+}
+
+// The pause script of networked tag battles: host only, from online frame 650, one step per pass
+// that has not sent its packet yet.
+TEST(TagFixturePause, PauseScriptPressesItsButtonsInOrder) {
+    Test_ClearSwitches();
+    TagFixture_ResetForTest();
+    setenv("KRV_RENDER_TEST", "1", 1);
+    setenv("KRV_TAG_PAUSE_TEST", "1", 1);
+    Port_EnvResetForTest();
+    gPad[0].gamePressed = 0x8000;
+    TagFixture_PauseScript(649, 1, 0);
+    TagFixture_PauseScript(700, 0, 0);
+    TagFixture_PauseScript(700, 1, 1);
+    EXPECT_EQ(gPad[0].gamePressed, 0x8000u) << "too early, a guest, or a pass that has sent: untouched";
+    std::vector<std::pair<int, u32>> pressed;
+    testing::internal::CaptureStderr();
+    for (int step = 1; step <= 110; step++) {
+        TagFixture_PauseScript(650 + step, 1, 0);
+        if (gPad[0].gamePressed) pressed.push_back({step, gPad[0].gamePressed});
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::vector<std::pair<int, u32>> want = {{1, 0x1000}, {30, 0x4}, {50, 0x400}, {70, 0x1000}, {90, 0x200}};
+    EXPECT_EQ(pressed, want);
+    EXPECT_EQ(err, "tag pause fixture: START DOWN TRIANGLE START CROSS completed\n");
+    Test_ClearSwitches();
+    TagFixture_ResetForTest();
+}
+
 // Online test packet: buttons by the frame within each 240, byte 6 on multiples of 150.
 TEST(TagFixturePacket, OnlineTestScriptsTheLocalPacket) {
     Test_ClearSwitches();
