@@ -375,6 +375,53 @@ void RulesAfter() {
     }
 }
 
+// ---- split-screen spectator fixture ----
+// Its set-up at tick 10; the later ticks that drive the two pads and the cut-scene camera through
+// the spectator views are not scripted yet, so the case ends with its set-up checks.
+struct SplitSpectator {
+    CaseClock clock;
+} sSplit;
+
+bool SplitOn() { return Test(Sw::TagSplitSpectatorTest); }
+
+void SplitCheck(const char *name, bool ok) {
+    if (!TagSpectator_Check(name, ok)) sSplit.clock.failed = true;
+}
+
+void SplitSetUp() {
+    const char *v = Port_GetEnv(Sw::TagSplitSpectatorTest);
+    const bool revival = v[0] == '1' && v[1] == 0;
+    const int n = BtlChar_GetCount();
+    SplitCheck("local_two_player", Battle_IsSplitScreen() && !Port_TagNetwork() && BattleSide_GetControl(0) == 0 &&
+                                       BattleSide_GetControl(1) == 0);
+    SplitCheck("requested_roster", n == (revival ? 4 : 10) && (TagBattle_Allied(0, 1) != 0) == revival);
+    for (int a = 0; a < n; a++) {
+        BtlMemberGauge &g = Gauge(a);
+        g.health = g.healthMax = 40000;
+        BtlAct_Request(BtlChar_Get(a), kStand);
+        Vec4 pos, rot;
+        BtlStage_GetStartPlace(TagBattle_Team(a), &pos, &rot, 0);
+        if (!revival) pos.x = pos.x + F32(0x42100000) * f32::fromInt(a);  // 36 apart
+        else if (a == 1) pos.x = pos.x + F32(0x41700000);                  // 15
+        Place(a, pos, rot);
+    }
+    Gauge(0).health = 0;
+    BtlAct_Request(BtlChar_Get(0), 216);
+}
+
+void SplitPad() {
+    if (!SplitOn() || !TagBattle_Active() || !Advance(sSplit.clock, "spectator")) return;
+    if (sSplit.clock.tick == 10) SplitSetUp();
+}
+
+void SplitAfter() {
+    if (!SplitOn() || !FreeFighting() || sSplit.clock.tick != 11) return;
+    std::fprintf(stderr, "tag spectator result: %s\n", sSplit.clock.failed ? "FAIL" : "PASS");
+    End(sSplit.clock.failed ? 1 : 0);
+}
+
+bool SpectatorInput(int a) { return a >= 2; }
+
 // ---- spectator-cycling pad script ----
 int sSpectatorFrames;
 
@@ -420,16 +467,21 @@ void TagFixture_SpectatorPad() {
     if (sSpectatorFrames == 120) gPad[0].gamePressed |= 0x4000;
 }
 
-void TagFixture_PadSteps() { DamagePad(); }
+void TagFixture_PadSteps() {
+    DamagePad();
+    SplitPad();
+}
 
 void TagFixture_InputSteps() {
     if (DamageOn() && sDamage.checked && FreeFighting()) EmptyInputs(ComputerSide);
+    if (SplitOn() && sSplit.clock.tick > 0 && FreeFighting()) EmptyInputs(SpectatorInput);
 }
 
 void TagFixture_CoopInput() {}
 
 void TagFixture_AfterFrame() {
     DamageAfter();
+    SplitAfter();
     RulesAfter();
 }
 
@@ -513,4 +565,5 @@ void TagFixture_ResetForTest() {
     sHit = HitReproState{};
     sRules = Rules{};
     sPauseStep = 0;
+    sSplit = SplitSpectator{};
 }

@@ -95,7 +95,7 @@ TEST_F(TagFixtures, SwitchesWithoutRenderTestLeaveTheBattleAsItWas) {
         "KRV_TAG_DAMAGE_TEST=1",     "KRV_DAMAGE_MELEE_TICK=100", "KRV_TAG_HEALTH_TEST=1",
         "KRV_TAG_SPECTATOR_TEST=1",  "KRV_TAG_OFFLINE_BATTLE_CAPTURE=1", "KRV_TAG_ONLINE_TEST=1",
         "KRV_TAG_WAIT_TEST=1",       "KRV_TAG_INPUT_AUDIT=1",     "KRV_TAG_HIT_REPRO=3",
-        "KRV_TAG_NET_CUT_TEST=1",
+        "KRV_TAG_NET_CUT_TEST=1",    "KRV_TAG_BATTLE_RULE_TEST=1 2", "KRV_TAG_SPLIT_SPECTATOR_TEST=1",
     };
     for (const char *sw : kSwitches) {
         // The damage fixture needs its case switch for the tick switch to matter.
@@ -190,6 +190,15 @@ TEST_F(TagFixtures, LocalRulesFixtureReportsAndEndsAtItsTick) {
                     testing::ExitedWithCode(3), c.lines)
             << c.value;
     }
+}
+
+// The split-screen spectator fixture checks its set-up at tick 10: this test battle is neither two
+// human sides nor the revival roster (actors 0 and 1 are enemies here), so both checks fail.
+TEST_F(TagFixtures, SplitSpectatorFixtureChecksItsSetUp) {
+    gBattleWork.setup.rule.screenMode = 1;
+    EXPECT_EXIT(Run({"KRV_RENDER_TEST=1", "KRV_TAG_SPLIT_SPECTATOR_TEST=1"}, 1000), testing::ExitedWithCode(1),
+                "tag spectator check: local_two_player=FAIL\ntag spectator check: requested_roster=FAIL\n"
+                "(.|\n)*tag spectator result: FAIL\n$");
 }
 
 // The pause script of networked tag battles: host only, from online frame 650, one step per pass
