@@ -1181,6 +1181,23 @@ void BalanceLists() {
     seed("bare", 3, 0, ObjCmdList(""), ObjBytes(), ObjBytes(64, 0xFF));
 }
 
+// Animation packages for the audit's hashes: packed entries short and long, one whose packed
+// length leaves it, an empty entry and the last entry running to the package's end.
+void AnimHashPackages() {
+    auto packed = [](u32 packedLen, u32 total, u8 fill) {
+        ObjBytes e(total, fill);
+        for (int i = 0; i < 4; i++) e[4 + i] = static_cast<u8>(packedLen >> (8 * i));
+        return e;
+    };
+    auto seed = [](const char *name, const std::vector<ObjBytes> &entries) {
+        const ObjBytes pkg = ObjPackage(entries);
+        Seed("krv_anim_hash", name, Bytes(pkg.begin(), pkg.end()));
+    };
+    seed("short-and-long", {packed(4, 12, 1), packed(300, 308, 2), packed(120, 128, 3)});
+    seed("length-leaves-entry", {packed(64, 20, 4), ObjBytes(), packed(0, 8, 5)});
+    seed("last-runs-to-end", {packed(8, 16, 6), packed(40, 48, 7)});
+}
+
 // Slot packages: two 16-bit lengths (model package, first animation package), a motion byte,
 // then the three packages: entries of every kind, empty entries, a motion cut short.
 void SlotPackages() {
@@ -1378,6 +1395,7 @@ int main(int argc, char **argv) {
     HudFiles();
     BalanceLists();
     SlotPackages();
+    AnimHashPackages();
     CameraAnims();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;

@@ -136,3 +136,43 @@ struct EftHitRec;
 u32 BtlKiBlast_GetFlagsOfHit(const EftHitRec *rec);
 // The technique progress the action code stored (negative: none).
 int BtlAct_GetProgressWord(BtlChar *chr);
+
+// ---- handlers, queues and parameter fields the built-in self-tests drive ----
+// The raw bytes of transformation slot 0..3 in the parameter record: the ki cost in units of
+// 20,000, the signed form word, the target character (0xFF none), the kind (3: needs a moon) and
+// the costume the form maps to.
+struct BtlFormSlotParam {
+    s32 costUnits, formWord, target, kind, costume;
+};
+void BtlParam_GetFormSlot(BtlChar *chr, int slot, BtlFormSlotParam *out);
+int BtlParam_GetSlotA8(BtlChar *chr, int slot);
+void BtlAct_QueueTransform(BtlChar *chr, int index);
+int BtlAct_QueueTechnique(BtlChar *chr, int slot);
+int BtlAct_GetTechniqueAction(BtlChar *chr, int slot);
+int BtlAct_GetSkillAction(BtlChar *chr, int slot);
+// Action handlers run directly with a phase (0: the action's first frame).
+void BtlAct_Action39(BtlChar *chr, int phase);
+void BtlAct_Thrown(BtlChar *chr, int phase);
+void BtlAct_Throw(BtlChar *chr, int phase);
+void BtlAct_AscendHandler(BtlChar *chr, int phase);
+void BtlAct_DescendHandler(BtlChar *chr, int phase);
+// The forced-clash check and one hit test of the fighter.
+void BtlAct_CheckForced(BtlChar *chr);
+void BtlHit_TestHit(BtlChar *chr);
+// Per-frame gauges and timers of one fighter.
+void BtlAct_UpdateGauges(BtlChar *chr);
+void BtlAct_UpdateTimers(BtlChar *chr);
+// The hit stop of an attack start.
+void BtlSuper_RequestHitStop(BtlChar *chr, int light);
+// Balance values of the parameter record and the technique table.
+int BtlParam_GetKiRegenLimit(BtlChar *chr);
+int BtlParam_GetKiRegenRate(BtlChar *chr);
+int BtlParam_GetBlastGainRate(BtlChar *chr);
+int BtlParam_GetRateA(BtlChar *chr);
+int BtlParam_GetNormalCount(BtlChar *chr);
+int BtlParam_GetRise(BtlChar *chr);
+int BtlParam_GetStep(BtlChar *chr);
+int BtlSuper_GetBaseDamage(BtlChar *chr, int cls, int scaled);
+int BtlKiBlast_ScaleDamageByAbility(BtlChar *chr, int damage, int kind);
+// How many swift counters the active member has landed.
+int BtlAct_GetCounterTally(BtlChar *chr);

@@ -157,6 +157,8 @@ void StgFx_DrawOverlay();
 // ---- the stage change the scene asks for ----
 int BtlStage_GetChangeTarget();
 int BtlStage_GetId();
+// Writes the current stage's change byte (its table word) and returns the previous value.
+int BtlStage_SwapChangeByte(int value);
 void BtlStage_RequestChange();
 // The stage tint work (its first byte the stage flag), or 0.
 GAddr StgTint_GetWork();

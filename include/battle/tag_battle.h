@@ -186,3 +186,22 @@ int TagBattle_CameraMode(int actor);
 int TagBattle_NetCameraDistance(int actor);
 // The tag-team HUD, drawn last in every HUD draw.
 void TagBattle_DrawRoster();
+
+// ---- what the built-in self-tests use of the tag layer ----
+// Reserves the attacker-victim pair of a cinematic; 1 when reserved.
+int TagBattle_ReservePair(int attacker, int victim);
+// Turns the actor's focus back from an ally to its enemy target.
+void TagBattle_FocusEnemy(int actor);
+// 1 while this machine's view follows a team mate after its own actor fell.
+int TagBattle_Spectating();
+// 1 when actor a may touch actor b (collision and hits).
+int TagBattle_CanInteract(int a, int b);
+// The damage fixture's melee confirmation: 1 when the attacker's hit on the victim was confirmed.
+int TagDamage_TestHit(int tick, int attacker, int victim);
+// The fixtures' check lines: each prints one line with the check's name and PASS or FAIL and
+// returns ok (the co-op line adds the local seat).
+int TagDamage_Check(const char *name, int ok);
+int TagJoint_Check(const char *name, int ok);
+int TagRelay_Check(const char *name, int ok);
+int TagSpectator_Check(const char *name, int ok);
+int TagCoop_Check(const char *name, int ok, int seat);

@@ -1,5 +1,6 @@
-// Small menu utilities: voice lines, lip sync and the profiler hooks.
+// Small menu utilities: voice lines, lip sync, the profiler hooks and the stage grid's rules.
 #pragma once
+#include "port/types.h"
 
 // Zeroes the lip-sync state of the menu character views.
 void LipSync_Clear();
@@ -9,3 +10,7 @@ int Dbg_ProfColor(int profile, int color);
 void SndOpt_Apply();
 // The disc file of a character's model for a costume (damaged: its damaged variant); -1 none.
 int Krv_ModelFile(int chara, int costume, int damaged);
+// The stage grid's rules (six columns a row): whether entry `index` of a stage id list may be
+// picked, and moving the column right with wrap to the next such entry (1 found, 0 none).
+int StgGrid_IsSelectable(const s32 *ids, int index);
+int StgGrid_MoveRightWrap(const s32 *ids, s32 *column, int row);

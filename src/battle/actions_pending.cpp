@@ -110,3 +110,34 @@ PENDING int BtlSkill_GetBlastCost(BtlChar *, int) { return 0; }
 PENDING int BtlSkill_GetUnk9E(BtlChar *, int) { return 0; }
 PENDING u32 BtlKiBlast_GetFlagsOfHit(const EftHitRec *) { return 0; }
 PENDING int BtlAct_GetProgressWord(BtlChar *) { return -1; }
+
+// The self-tests' handlers and fields: no slot is defined, nothing queues, handlers note their call.
+PENDING void BtlParam_GetFormSlot(BtlChar *, int, BtlFormSlotParam *out) { *out = {0, 0, 0xFF, 0, 0}; }
+PENDING int BtlParam_GetSlotA8(BtlChar *, int) { return 0; }
+PENDING void BtlAct_QueueTransform(BtlChar *chr, int index) { PENDING_NOTE(2, chr->player, index); }
+PENDING int BtlAct_QueueTechnique(BtlChar *chr, int slot) {
+    PENDING_NOTE(2, chr->player, slot);
+    return 0;
+}
+PENDING int BtlAct_GetTechniqueAction(BtlChar *, int) { return -1; }
+PENDING int BtlAct_GetSkillAction(BtlChar *, int) { return -1; }
+PENDING void BtlAct_Action39(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->player, phase); }
+PENDING void BtlAct_Thrown(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->player, phase); }
+PENDING void BtlAct_Throw(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->player, phase); }
+PENDING void BtlAct_AscendHandler(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->player, phase); }
+PENDING void BtlAct_DescendHandler(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->player, phase); }
+PENDING void BtlAct_CheckForced(BtlChar *chr) { PENDING_NOTE(1, chr->player); }
+PENDING void BtlHit_TestHit(BtlChar *chr) { PENDING_NOTE(1, chr->player); }
+PENDING void BtlAct_UpdateGauges(BtlChar *chr) { PENDING_NOTE(1, chr->player); }
+PENDING void BtlAct_UpdateTimers(BtlChar *chr) { PENDING_NOTE(1, chr->player); }
+PENDING void BtlSuper_RequestHitStop(BtlChar *chr, int light) { PENDING_NOTE(2, chr->player, light); }
+PENDING int BtlParam_GetKiRegenLimit(BtlChar *) { return 0; }
+PENDING int BtlParam_GetKiRegenRate(BtlChar *) { return 0; }
+PENDING int BtlParam_GetBlastGainRate(BtlChar *) { return 0; }
+PENDING int BtlParam_GetRateA(BtlChar *) { return 0; }
+PENDING int BtlParam_GetNormalCount(BtlChar *) { return 0; }
+PENDING int BtlParam_GetRise(BtlChar *) { return 0; }
+PENDING int BtlParam_GetStep(BtlChar *) { return 0; }
+PENDING int BtlSuper_GetBaseDamage(BtlChar *, int, int) { return 0; }
+PENDING int BtlKiBlast_ScaleDamageByAbility(BtlChar *, int damage, int) { return damage; }
+PENDING int BtlAct_GetCounterTally(BtlChar *) { return 0; }

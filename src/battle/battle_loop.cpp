@@ -1,6 +1,6 @@
 // The battle's frame loop: one pass is one game frame at 30 frames a second. The order of its
 // steps is fixed: replays, the online rollback and the sync test need every machine to run them
-// alike. Test fixtures that hook into the loop are not part of it yet.
+// alike. The test fixtures hook in at fixed steps and do nothing unless their switches are set.
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,6 +11,7 @@
 #include "battle/btl_res.h"
 #include "battle/hud.h"
 #include "battle/tag_battle.h"
+#include "battle/tag_fixture.h"
 #include "port/env.h"
 #include "port/mods_game.h"
 #include "port/net_session.h"
@@ -106,10 +107,12 @@ void RelayPads() {
 }
 
 void TagPadSteps() {
+    TagFixture_SpectatorPad();
     const int dir = Direction(&gPad[0]);
     TagBattle_UpdatePairs();
     if (!NetworkedTag()) TagBattle_UpdateSpectator(dir);
     OfflineHerbs();
+    TagFixture_PadSteps();
     SplitSpectators();
     TagFusion_ReadPads();
     RelayPads();
@@ -175,19 +178,24 @@ void Battle_Loop() {
         BtlGame_PreUpdate();
         Battle_UpdateWork();
         BtlAiMgr_Update();
+        TagFixture_InputSteps();
         TagFusion_TestInput();
         TagRevive_PrepareInput();
         TagAssist_PrepareInput();
+        TagFixture_CoopInput();
         BtlChars_SampleInput();
         const int draw = Battle_Update();
+        TagFixture_AfterFrame();
         int done = BtlGame_Update();
         if (!done && FrameLimitReached(++frames)) {
             BattleResult_Set(8, 0);
             done = 1;
         }
         if (netTag && (done || !BtlSeq_IsFighting())) TagOnline_ConfirmTransition();
+        TagFixture_HealthStep();
         Draw(draw);
         if (TagBattle_ResultActive()) BtlMenu_PortDrawMenu(TagBattle_NativeResult());
+        TagFixture_OfflineCapture();
         Gfx_EndFrame(2);
         Dma_Flush();
         if (done) return;

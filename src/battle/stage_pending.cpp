@@ -51,6 +51,7 @@ PENDING void StgFx_DrawOverlay() { PENDING_NOTE(); }
 
 // Battle scene steps: each notes its call. The stage change request goes to the loader with
 // BtlStage_GetChangeTarget() once the scene tests watch the loader instead of this note.
+PENDING int BtlStage_SwapChangeByte(int) { return 0; }
 PENDING void BtlStage_RequestChange() { PENDING_NOTE(); }
 PENDING GAddr StgTint_GetWork() { return 0; }
 PENDING int EftDet_TagHitTarget(const EftHitRec *) { return -1; }

@@ -1,4 +1,6 @@
 // Placeholder of the tag-team battle layer until it is built: no tag-team battle ever runs.
+#include <cstdio>
+
 #include "battle/tag_battle.h"
 #include "battle/btl_seq.h"
 #include "port/pending.h"
@@ -130,3 +132,28 @@ PENDING int TagAssist_CameraPartner(int) { return -1; }
 PENDING int TagBattle_CameraMode(int) { return 0; }
 PENDING int TagBattle_NetCameraDistance(int) { return 0; }
 PENDING void TagBattle_DrawRoster() {}
+
+// The self-tests' view of the tag layer: no pair is reserved, no spectating, everyone may touch,
+// no melee is confirmed; the check lines print as the tag layer will.
+PENDING int TagBattle_ReservePair(int attacker, int victim) {
+    PENDING_NOTE(2, attacker, victim);
+    return 0;
+}
+PENDING void TagBattle_FocusEnemy(int actor) { PENDING_NOTE(1, actor); }
+PENDING int TagBattle_Spectating() { return 0; }
+PENDING int TagBattle_CanInteract(int, int) { return 1; }
+PENDING int TagDamage_TestHit(int, int, int) { return 0; }
+namespace {
+int CheckLine(const char *fixture, const char *name, int ok) {
+    std::fprintf(stderr, "tag %s check: %s=%s\n", fixture, name, ok ? "PASS" : "FAIL");
+    return ok;
+}
+}  // namespace
+PENDING int TagDamage_Check(const char *name, int ok) { return CheckLine("damage", name, ok); }
+PENDING int TagJoint_Check(const char *name, int ok) { return CheckLine("joint", name, ok); }
+PENDING int TagRelay_Check(const char *name, int ok) { return CheckLine("relay", name, ok); }
+PENDING int TagSpectator_Check(const char *name, int ok) { return CheckLine("spectator", name, ok); }
+PENDING int TagCoop_Check(const char *name, int ok, int seat) {
+    std::fprintf(stderr, "tag online coop check: %s=%s seat=%d\n", name, ok ? "PASS" : "FAIL", seat);
+    return ok;
+}

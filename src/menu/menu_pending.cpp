@@ -102,3 +102,17 @@ PENDING int Krv_QuelmTubeValidOutfit(const s32 *outfit) {
     return costume >= 0 && costume < 8;
 }
 PENDING int Progress_StoryKind() { return 0; }
+// The stage grid without added stages: 0..35 and 39..98 may be picked.
+PENDING int StgGrid_IsSelectable(const s32 *ids, int index) {
+    const s32 id = ids[index];
+    return (id >= 0 && id <= 35) || (id >= 39 && id <= 98);
+}
+PENDING int StgGrid_MoveRightWrap(const s32 *ids, s32 *column, int row) {
+    const s32 start = *column;
+    for (int step = 0; step < 6; step++) {
+        *column = *column >= 5 ? 0 : *column + 1;
+        if (StgGrid_IsSelectable(ids, row * 6 + *column)) return 1;
+    }
+    *column = start;
+    return 0;
+}

@@ -1,0 +1,327 @@
+// The in-battle test fixtures over a whole tag battle of noting placeholders: their switches act
+// only with KRV_RENDER_TEST, the damage fixture's script and its exits, the online test packet
+// and the exchange's audit hooks.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "battle/battle.h"
+#include "battle/btl_capi.h"
+#include "battle/btl_char.h"
+#include "battle/btl_obj.h"
+#include "battle/tag_battle.h"
+#include "battle/tag_fixture.h"
+#include "battle_fixture.h"
+#include "port/dma_channel.h"
+#include "port/env.h"
+#include "port/pending.h"
+#include "support/battle_duel.h"
+#include "support/quiet_stream.h"
+#include "sys/heap.h"
+#include "sys/pad.h"
+#include "sys/stream.h"
+
+namespace {
+void StartById(ADXT, int) {}
+const StreamNeighbours kStream = QuietStream(StartById);
+void NoGif(u32, u32, int) {}
+void NoVif(u32, int) {}
+constexpr PortDmaTargets kNoChip = {NoGif, NoVif};
+
+// A four-actor local tag battle in free fighting, run frame by frame through the real loop.
+class TagFixtures : public BattleFixture {
+protected:
+    void SetUp() override {
+        BattleFixture::SetUp();
+        TestMem_MapGameRegions();
+        Heap_ResetForTest();
+        BattleTest_SetUpDuel(&kNoChip, &kStream);
+        TagFixture_ResetForTest();
+    }
+    void TearDown() override {
+        Pending_SetRecorderForTest(nullptr);
+        Stream_SetNeighboursForTest(nullptr);
+        Port_DmaSetTargetsForTest(nullptr);
+        TagFixture_ResetForTest();
+        BattleFixture::TearDown();
+    }
+    static void Env(const std::vector<std::string> &vars) {
+        for (const std::string &v : vars) {
+            const size_t eq = v.find('=');
+            setenv(v.substr(0, eq).c_str(), v.substr(eq + 1).c_str(), 1);
+        }
+        Port_EnvResetForTest();
+    }
+    // Starts the battle with the switches given and runs `frames` frames.
+    static void Run(const std::vector<std::string> &vars, int frames, int fighting = 1) {
+        Env(vars);
+        setenv("KRV_TAG_ACTOR_TEST", "4", 1);
+        Port_EnvResetForTest();
+        Fake_Tag().active = 1;
+        Battle_Init();
+        Fake_Sequence().fighting = fighting;
+        Fake_Sequence().endAt = frames;
+        Battle_Loop();
+    }
+    // Every fighter record and battle object, as bytes.
+    static std::string World() {
+        std::string w;
+        for (int i = 0; i < BtlChar_GetCount(); i++)
+            w.append(reinterpret_cast<const char *>(BtlChar_Get(i)), sizeof(BtlChar));
+        for (int id = 0; id < 12; id++)
+            if (const BtlObj *o = BtlObj_Get(id)) w.append(reinterpret_cast<const char *>(o), sizeof(BtlObj));
+        return w;
+    }
+    static std::string RunWorld(const std::vector<std::string> &vars, int frames) {
+        TagFixture_ResetForTest();
+        Heap_ResetForTest();
+        BattleTest_SetUpDuel(&kNoChip, &kStream);
+        Run(vars, frames);
+        std::string w = World();
+        Battle_Term();
+        Test_ClearSwitches();
+        Fake_NeighboursReset();
+        return w;
+    }
+};
+
+TEST_F(TagFixtures, SwitchesWithoutRenderTestLeaveTheBattleAsItWas) {
+    const std::string plain = RunWorld({}, 300);
+    ASSERT_FALSE(plain.empty());
+    const char *const kSwitches[] = {
+        "KRV_TAG_DAMAGE_TEST=1",     "KRV_DAMAGE_MELEE_TICK=100", "KRV_TAG_HEALTH_TEST=1",
+        "KRV_TAG_SPECTATOR_TEST=1",  "KRV_TAG_OFFLINE_BATTLE_CAPTURE=1", "KRV_TAG_ONLINE_TEST=1",
+        "KRV_TAG_WAIT_TEST=1",       "KRV_TAG_INPUT_AUDIT=1",     "KRV_TAG_HIT_REPRO=3",
+        "KRV_TAG_NET_CUT_TEST=1",    "KRV_TAG_BATTLE_RULE_TEST=1 2", "KRV_TAG_SPLIT_SPECTATOR_TEST=1",
+    };
+    for (const char *sw : kSwitches) {
+        // The damage fixture needs its case switch for the tick switch to matter.
+        std::vector<std::string> vars = {sw, "KRV_TAG_DAMAGE_TEST=1"};
+        EXPECT_TRUE(RunWorld(vars, 300) == plain) << sw;
+    }
+    // The same fixture with KRV_RENDER_TEST does change the fighters: the comparison sees it.
+    EXPECT_FALSE(RunWorld({"KRV_RENDER_TEST=1", "KRV_TAG_DAMAGE_TEST=3", "KRV_DAMAGE_MELEE_TICK=100"}, 120) ==
+                 RunWorld({}, 120));
+}
+
+TEST_F(TagFixtures, DamageFixturePlacesTheAllyAtItsMeleeTickAndClearsThePads) {
+    // Whatever the pads read this frame, the fixture's frames see no buttons.
+    Pending_SetRecorderForTest([](const char *call) {
+        if (std::string(call) != "TagBattle_UpdatePairs") return;
+        for (int p = 0; p < 2; p++) {
+            gPad[p].held = gPad[p].pressed = gPad[p].repeat = 0x4000;
+            gPad[p].gameHeld = gPad[p].gamePressed = gPad[p].gameRepeat = 0x200;
+        }
+    });
+    Run({"KRV_RENDER_TEST=1", "KRV_TAG_DAMAGE_TEST=3", "KRV_DAMAGE_MELEE_TICK=100"}, 99);
+    for (int p = 0; p < 2; p++) {
+        EXPECT_EQ(gPad[p].held | gPad[p].pressed | gPad[p].repeat, 0u) << p;
+        EXPECT_EQ(gPad[p].gameHeld | gPad[p].gamePressed | gPad[p].gameRepeat, 0u) << p;
+    }
+    const Vec4 before = BtlChar_Get(2)->pose.pos;
+    Fake_Sequence().endAt = 100;
+    Fake_Sequence().updates = 99;
+    Battle_Loop();
+    // Tick 100: the ally stands 14 in front of actor 1 (which stands 35 along z from actor 0).
+    const Vec4 victim = BtlChar_Get(1)->pose.pos, ally = BtlChar_Get(2)->pose.pos;
+    EXPECT_NE(before.x.bits, ally.x.bits);
+    EXPECT_EQ(ally.x.bits, victim.x.bits);
+    EXPECT_EQ(ally.z.bits, (victim.z - F32(0x41600000)).bits);
+    EXPECT_EQ(victim.z.bits, (BtlChar_Get(0)->pose.pos.z + F32(0x420C0000)).bits);
+    Battle_Term();
+}
+
+TEST_F(TagFixtures, DamageFixtureEndsAtItsFinalTickWithTheResultLine) {
+    // The action core is not built: no technique queues, no melee confirms, so the case fails.
+    EXPECT_EXIT(Run({"KRV_RENDER_TEST=1", "KRV_TAG_DAMAGE_TEST=1", "KRV_DAMAGE_MELEE_TICK=100"}, 1000),
+                testing::ExitedWithCode(3),
+                "technique_queued=FAIL(.|\n)*tick=255 actor=2(.|\n)*other_ally_melee_deals_damage=FAIL(.|\n)*"
+                "tag damage result: case=1 FAIL\n$");
+}
+
+TEST_F(TagFixtures, DamageFixtureRefusesActorsTheBattleDoesNotHave) {
+    for (const char *shooter : {"5", "1", "-1", "3"}) {
+        EXPECT_EXIT(Run({"KRV_RENDER_TEST=1", "KRV_TAG_DAMAGE_TEST=1", std::string("KRV_DAMAGE_SHOOTER=") + shooter},
+                        50),
+                    testing::ExitedWithCode(2), std::string("tag damage fixture: shooter ") + shooter)
+            << shooter;
+    }
+    // Shooter 2 with ally 0 is a valid pair: the battle simply runs on.
+    Run({"KRV_RENDER_TEST=1", "KRV_TAG_DAMAGE_TEST=1", "KRV_DAMAGE_SHOOTER=2"}, 50);
+    Battle_Term();
+}
+
+TEST_F(TagFixtures, AFixtureInABattleThatNeverFightsGivesUp) {
+    TagFixture_SetFightBoundForTest(40);
+    EXPECT_EXIT(Run({"KRV_RENDER_TEST=1", "KRV_TAG_DAMAGE_TEST=1"}, 1000, 0), testing::ExitedWithCode(2),
+                "tag damage fixture: no free fighting within 40 frames\n$");
+    // Short of the bound nothing is printed and the battle ends on its own.
+    testing::internal::CaptureStderr();
+    Run({"KRV_RENDER_TEST=1", "KRV_TAG_DAMAGE_TEST=1"}, 39, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("tag damage"), std::string::npos);
+    Battle_Term();
+}
+
+TEST_F(TagFixtures, HealthAuditRunsInALocalTagBattleAndExits) {
+    EXPECT_EXIT(Run({"KRV_RENDER_TEST=1", "KRV_TAG_HEALTH_TEST=1"}, 10), testing::ExitedWithCode(0),
+                "tag health: actor=0 hp=(.|\n)*tag health: actor=3 (.|\n)*tag health: spectator=0 ");
+}
+
+// The local rules fixture reports its set-up at tick 5, every actor, and ends at tick 430 (no
+// stage changes here: the stage has no change target, so both expectations fail).
+TEST_F(TagFixtures, LocalRulesFixtureReportsAndEndsAtItsTick) {
+    struct Case {
+        const char *value;
+        const char *lines;
+    };
+    const Case cases[] = {
+        {"0 2", "tag rules setup: referee=[0-9]+ destruction=0 stage=[-0-9]+ target=-1 actors=4\n(.|\n)*"
+                "tag rules actor: slot=3 team=1 form=0 voluntary=0 expected=0\n(.|\n)*"
+                "tag rules result: FAIL selected-stage=[-0-9]+ stage-asset=[-0-9]+ actors=4\n$"},
+        {"1 0", "tag rules actor: slot=0 team=0 form=0 voluntary=0 expected=0\n(.|\n)*"
+                "tag rules repeated destruction: accepted=0 expected=0 stage=[-0-9]+ next=-1\n"
+                "tag rules result: FAIL "},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EXIT(Run({"KRV_RENDER_TEST=1", std::string("KRV_TAG_BATTLE_RULE_TEST=") + c.value}, 1000),
+                    testing::ExitedWithCode(3), c.lines)
+            << c.value;
+    }
+}
+
+// The split-screen spectator fixture checks its set-up at tick 10: this test battle is neither two
+// human sides nor the revival roster (actors 0 and 1 are enemies here), so both checks fail.
+TEST_F(TagFixtures, SplitSpectatorFixtureChecksItsSetUp) {
+    gBattleWork.setup.rule.screenMode = 1;
+    EXPECT_EXIT(Run({"KRV_RENDER_TEST=1", "KRV_TAG_SPLIT_SPECTATOR_TEST=1"}, 1000), testing::ExitedWithCode(1),
+                "tag spectator check: local_two_player=FAIL\ntag spectator check: requested_roster=FAIL\n"
+                "(.|\n)*tag spectator result: FAIL\n$");
+}
+
+// The pause script of networked tag battles: host only, from online frame 650, one step per pass
+// that has not sent its packet yet.
+TEST(TagFixturePause, PauseScriptPressesItsButtonsInOrder) {
+    Test_ClearSwitches();
+    TagFixture_ResetForTest();
+    setenv("KRV_RENDER_TEST", "1", 1);
+    setenv("KRV_TAG_PAUSE_TEST", "1", 1);
+    Port_EnvResetForTest();
+    gPad[0].gamePressed = 0x8000;
+    TagFixture_PauseScript(649, 1, 0);
+    TagFixture_PauseScript(700, 0, 0);
+    TagFixture_PauseScript(700, 1, 1);
+    EXPECT_EQ(gPad[0].gamePressed, 0x8000u) << "too early, a guest, or a pass that has sent: untouched";
+    std::vector<std::pair<int, u32>> pressed;
+    testing::internal::CaptureStderr();
+    for (int step = 1; step <= 110; step++) {
+        TagFixture_PauseScript(650 + step, 1, 0);
+        if (gPad[0].gamePressed) pressed.push_back({step, gPad[0].gamePressed});
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::vector<std::pair<int, u32>> want = {{1, 0x1000}, {30, 0x4}, {50, 0x400}, {70, 0x1000}, {90, 0x200}};
+    EXPECT_EQ(pressed, want);
+    EXPECT_EQ(err, "tag pause fixture: START DOWN TRIANGLE START CROSS completed\n");
+    Test_ClearSwitches();
+    TagFixture_ResetForTest();
+}
+
+// Online test packet: buttons by the frame within each 240, byte 6 on multiples of 150.
+TEST(TagFixturePacket, OnlineTestScriptsTheLocalPacket) {
+    Test_ClearSwitches();
+    setenv("KRV_RENDER_TEST", "1", 1);
+    setenv("KRV_TAG_ONLINE_TEST", "1", 1);
+    Port_EnvResetForTest();
+    struct Case {
+        u32 frame, buttons;
+        u8 byte6;
+    };
+    const Case cases[] = {
+        {0, 0x12, 1},          {69, 0x12, 0},          {70, 0x40100008, 0},  {139, 0x40100008, 0},
+        {140, 0x200, 0},       {150, 0x200, 1},        {189, 0x200, 0},      {190, 0x21000004, 0},
+        {239, 0x21000004, 0},  {240, 0x12, 0},         {300, 0x12, 1},       {2099, 0x200, 0},
+        {2100, 0x200, 1},
+    };
+    for (const Case &c : cases) {
+        static u8 packet[18];
+        std::memset(packet, 0xAA, sizeof packet);
+        TagFixture_ScriptPacket(c.frame, 0, 0, packet);
+        u32 b;
+        std::memcpy(&b, packet, 4);
+        EXPECT_EQ(b, c.buttons) << c.frame;
+        EXPECT_EQ(packet[4], 0x7F) << c.frame;
+        EXPECT_EQ(packet[5], 0x7F) << c.frame;
+        EXPECT_EQ(packet[6], c.byte6) << c.frame;
+        EXPECT_EQ(packet[7], 0) << c.frame;
+        for (int i = 8; i < 18; i++) EXPECT_EQ(packet[i], 0xAA) << c.frame << " byte " << i;
+        // A pending pause keeps the exchange's own packet.
+        std::memset(packet, 0xAA, sizeof packet);
+        TagFixture_ScriptPacket(c.frame, 0, 1, packet);
+        EXPECT_EQ(packet[0], 0xAA) << c.frame;
+    }
+    // Without the switch the packet is left alone.
+    Test_ClearSwitches();
+    static u8 packet[18] = {1, 2, 3};
+    TagFixture_ScriptPacket(0, 0, 0, packet);
+    EXPECT_EQ(packet[0], 1);
+    EXPECT_EQ(packet[6], 0);
+}
+
+TEST(TagFixturePacket, OnlineTestCompletesAtFrame2100) {
+    Test_ClearSwitches();
+    setenv("KRV_RENDER_TEST", "1", 1);
+    setenv("KRV_TAG_ONLINE_TEST", "1", 1);
+    Port_EnvResetForTest();
+    testing::internal::CaptureStderr();
+    TagFixture_AfterHash(2070, 0xDEADBEEF, 1);
+    const std::string line = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(line.rfind("tag online frame=2070 hash=DEADBEEF actors=", 0), 0u) << line;
+    EXPECT_NE(line.find(" seat=1 hp0="), std::string::npos) << line;
+    EXPECT_EXIT(TagFixture_AfterHash(2100, 0x1234, 0), testing::ExitedWithCode(0),
+                "tag online frame=2100 hash=00001234 (.|\n)*tag online test completed\n$");
+    Test_ClearSwitches();
+}
+
+TEST(TagFixturePacket, DeliveredInputAuditHashesEveryPacket) {
+    Test_ClearSwitches();
+    static u8 packets[4 * 18];
+    for (int i = 0; i < 4 * 18; i++) packets[i] = static_cast<u8>(i * 7);
+    // FNV-1a: the bare basis over nothing; "a" is a published test vector.
+    EXPECT_EQ(TagFixture_PacketHash(packets, 0), 0x811C9DC5u);
+    static const u8 kA[18] = {'a'};
+    u32 one = 0x811C9DC5u;
+    for (u8 b : kA) one = (one ^ b) * 0x01000193u;
+    EXPECT_EQ(TagFixture_PacketHash(kA, 1), one);
+    EXPECT_EQ((0x811C9DC5u ^ 'a') * 0x01000193u, 0xE40C292Cu);
+    // Every byte of every actor's packet counts.
+    const u32 all = TagFixture_PacketHash(packets, 4);
+    packets[3 * 18 + 17] ^= 1;
+    EXPECT_NE(TagFixture_PacketHash(packets, 4), all);
+    setenv("KRV_RENDER_TEST", "1", 1);
+    setenv("KRV_TAG_INPUT_AUDIT", "1", 1);
+    Port_EnvResetForTest();
+    testing::internal::CaptureStderr();
+    TagFixture_FrameTaken(77, packets, 4);
+    const std::string line = testing::internal::GetCapturedStderr();
+    char want[128];
+    std::snprintf(want, sizeof want, "tag delivered input: frame=77 hash=%08X p0=00070E15 p1=7E858C93\n",
+                  TagFixture_PacketHash(packets, 4));
+    EXPECT_EQ(line, want);
+    Test_ClearSwitches();
+}
+
+TEST(TagFixturePacket, WaitTestHoldsThreePassesInFour) {
+    Test_ClearSwitches();
+    TagFixture_ResetForTest();
+    EXPECT_EQ(TagFixture_HoldPass(), 0);
+    setenv("KRV_RENDER_TEST", "1", 1);
+    setenv("KRV_TAG_WAIT_TEST", "1", 1);
+    Port_EnvResetForTest();
+    int held = 0;
+    for (int pass = 0; pass < 40; pass++) held += TagFixture_HoldPass();
+    EXPECT_EQ(held, 30);
+    Test_ClearSwitches();
+}
+}  // namespace
