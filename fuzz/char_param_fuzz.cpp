@@ -87,7 +87,21 @@ void Check(BtlChar *f, GAddr block, u32 len) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzMem_MapGameRegions();
     Heap_ResetForTest();
-    sNeighbours.object = [](BtlChar *) { return &sObj; };
+    // A duel outside the tag layer, the fighter showing the fuzzed object.
+    sNeighbours = BtlCharNeighbours{
+        [] { return 0; },
+        [] { return 0; },
+        [](int) { return 0; },
+        [](int a) { return a ^ 1; },
+        [](int) { return -1; },
+        [](int) { return -1; },
+        [](int, Vec4 *out) { *out = Vec4{}; },
+        [](BtlChar *) { return -1; },
+        [](BtlChar *) { return 0; },
+        [] { return 0; },
+        [](const Vec4 *, const Vec4 *) { return 0; },
+        [](BtlChar *) { return &sObj; },
+    };
     BtlChar_SetNeighboursForTest(&sNeighbours);
     return 0;
 }

@@ -6,7 +6,6 @@
 #include "battle/btl_obj.h"
 #include "battle/btl_opp.h"
 #include "battle/btl_stat.h"
-#include "battle/btl_util.h"
 #include "battle/eft_hit_types.h"
 #include "battle/krv_balance.h"
 #include "port/memory.h"
@@ -274,7 +273,12 @@ int PerHit(int d, int n, int total, int *rest) {
     if (rest) *rest = d % n;
     return d / n;
 }
-int R10(int v) { return BtlUtil_RoundUp(v, 10); }
+// Up to a multiple of 10 as BtlUtil_RoundUp does (a remainder keeps the sign), wrapping at the
+// top of the range as the console's add does.
+int R10(int v) {
+    int r = v % 10;
+    return r == 0 ? v : static_cast<s32>(static_cast<u32>(v) + static_cast<u32>(10 - r));
+}
 f32 SuperScale(BtlChar *chr, int c) {
     if (!chr) return kOne;
     return c == 4 ? BtlStat_GetUltimateDamageScale(chr) : BtlStat_GetBlast2DamageScale(chr);
