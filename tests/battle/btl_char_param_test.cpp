@@ -196,6 +196,7 @@ const RateCase kRates[] = {
     {"RegenOfflineChara80", 80, 0, 3000, 0, BtlParam_GetKiRegenRate, 85},
     {"ChargeFloor", 4, 0, 300, 0, BtlParam_GetRateA, 200},
     {"ChargeAbility47", 4, 0, 30000, 47, BtlParam_GetRateA, 800},
+    {"ChargeWrapsAsTheConsole", 4, 0, 2147483647, 117, BtlParam_GetRateA, 3579139},
     {"RecoverFloor", 4, 0, 30, 0, BtlParam_GetKiRecoverRate, 10},
     {"BlastGainOfflineRuleSeconds", 16, 0, 3000, 0, BtlParam_GetBlastGainRate, 87},
     {"BlastGainNeeds64Bits", 16, 0, 30000000, 0, BtlParam_GetBlastGainRate, 666},
