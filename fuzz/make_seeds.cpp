@@ -13,6 +13,7 @@
 #include "../tests/support/battle_fakes/hud_file_builder.h"
 #include "../tests/support/eft_files.h"
 #include "../tests/support/btl_obj_files.h"
+#include "../tests/support/battle_fakes/char_param_builder.h"
 #include "../tests/support/btl_script_files.h"
 #include "../tests/support/flash_clip_file.h"
 #include "../tests/support/mpeg2_writer.h"
@@ -1352,6 +1353,43 @@ void CameraAnims() {
     Seed("demo_cam", "short", Bytes(20, 1));
 }
 
+// Character parameter sections: six bytes (character, rule set and abilities, action, animation,
+// charges), then pack 0 whose entry 1 is the section: whole, cut inside a record, without one.
+void CharParams() {
+    static CharParamSection sec;
+    sec.Clear();
+    sec.Param().blastLimitA = 3;
+    sec.Param().maxPowerChargeTime = F32(0x3D088888);
+    sec.Param().blastGain = 30000000;
+    for (u8 &t : sec.Param().transTarget) t = 255;
+    sec.Param().transCost[1] = 2;
+    sec.Atk(0).damage = 1000;
+    sec.Atk(3).damage = 1200;
+    sec.Atk(3).guardA = 1;
+    sec.KiBlast(0).damage = 900;
+    sec.KiBlast(0).hits = 2;
+    sec.KiBlast(12).damage = 600;
+    sec.Super().damage[0] = 1234;
+    sec.Super().shots[0] = 2, sec.Super().hitsB[0] = 3;
+    sec.Super().lastStep[1] = -1, sec.Super().steps[1] = 4;
+    sec.Super().throwChara[0][0] = 300;
+    sec.Skill().hitsC[0] = -1;
+    sec.Skill().damage[0] = 5000;
+    sec.Skill().healthPct[1] = -50;
+    sec.Move().speed[4] = F32(0x42C80000);
+    sec.Move().kiCost[0] = 3000;
+    auto seed = [](const char *name, Bytes head, const std::vector<u8> &pack) {
+        Seed("char_param", name, head + Bytes(pack.begin(), pack.end()));
+    };
+    seed("whole", Lit("\x00\x01\x60\x00\x01\x59"), sec.Pack());
+    seed("whole-online-abilities", Lit("\x09\xFF\x00\x00\x00\x95"), sec.Pack());
+    seed("cut-in-attacks", Lit("\x03\x00\x8C\x00\x03\x00"), sec.Pack(12200));
+    seed("cut-in-parameters", Lit("\x07\x02\x00\x00\x45\x30"), sec.Pack(11700));
+    seed("cut-before-movement", Lit("\x02\x00\x00\x00\x00\x00"), sec.Pack(9000));
+    std::vector<u8> none = sec.Pack(0);
+    seed("no-section", Lit("\x01\x00\x00\x00\x00\x00"), none);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -1397,6 +1435,7 @@ int main(int argc, char **argv) {
     SlotPackages();
     AnimHashPackages();
     CameraAnims();
+    CharParams();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

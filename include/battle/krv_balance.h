@@ -38,8 +38,14 @@ struct KrvBalanceRule {
 KrvBalanceMoveEdits KrvBalance_Moves(int chara);
 // The edits in force for a character under the current rule set (online changes applied).
 KrvBalanceMoveEdits KrvBalance_Effective(int chara, int online);
-// The rule row of a character: the standard or the online set (a zero row past the tables).
+// The rule row of a character: the standard or the online set; ids above 255 read row 255, a
+// negative id a zero row.
 const KrvBalanceRule *KrvBalance_Rule(int chara, int online);
+// The rule set in force (1 online) and a character's row in it.
+int KrvBalance_OnlineNow();
+const KrvBalanceRule *KrvBalance_RuleNow(int chara);
+// Tests: 256-row tables that replace the standard and online sets (null: the built-in one).
+void KrvBalance_SetTablesForTest(const KrvBalanceRule *standard, const KrvBalanceRule *online);
 // Speed tier 0..6 of a parameter block (by its float at byte 9,472).
 int KrvBalance_SpeedTier(GAddr block);
 

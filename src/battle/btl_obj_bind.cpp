@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "battle/btl_char_param.h"
 #include "battle/btl_obj_anim.h"
 #include "battle/btl_res.h"
 #include "battle/krv_balance.h"
@@ -236,9 +237,12 @@ void BtlObj_BindTables(BtlObj *obj) {
     for (int i = 0; i < 11; i++) t.mdl28[i] = M(28 + i);
     t.mdl39 = M(39);
     BtlObj_BindCommonTables(obj);
-    if (GAddr block = BtlPkg_Entry(p0, p0Size, 1, &len))
+    if (GAddr block = BtlPkg_Entry(p0, p0Size, 1, &len)) {
         for (int i = 0; i < 9; i++)
             if (kParamOffsets[i] < len) t.params[i] = block + kParamOffsets[i];
+        // The getters read each record whole: one that leaves the section is not bound.
+        BtlCharParam_CheckSection(chara, block, len, t.params);
+    }
     // The balance copy is made from a whole block only.
     if (chara >= 0) KrvBalance_Apply(obj, chara, t.params[0] && len >= kBtlParamBytes ? t.params[0] : 0);
     obj->param = t.params[0];

@@ -462,6 +462,8 @@ GAddr KrvBalance_TechCamera(int chara, int slot) {
 }
 
 void KrvBalance_SetOnlineForTest(int online) { sOnlineForTest = online; }
+int KrvBalance_OnlineNow() { return Online(); }
+const KrvBalanceRule *KrvBalance_RuleNow(int chara) { return KrvBalance_Rule(chara, Online()); }
 
 GAddr KrvBalance_Text(int chara) { return chara >= 0 && chara < kKrvCharaCount ? sBalanceText[chara] : 0; }
 GAddr KrvBalance_Table(int chara) { return chara >= 0 && chara < kKrvCharaCount ? sBalanceTables[chara] : 0; }

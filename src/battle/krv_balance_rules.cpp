@@ -1,6 +1,6 @@
-// The balance rule tables, standard and online, by character. Only the rows the battle objects'
-// overrides are known to depend on are filled; the other rows are balance data that the
-// technique and hit code's owner supplies with its parameter readers.
+// The balance rule tables, standard and online, by character. Only the rows whose values the
+// battle code is known to depend on are filled: the other rows of the balance data (137 standard
+// and 227 online rows are not zero) are tuning data still to be supplied, and read as "no change".
 #include "battle/krv_balance.h"
 
 namespace {
@@ -8,6 +8,20 @@ KrvBalanceRule Row16() {
     KrvBalanceRule r{};
     r.damage[0] = 7000, r.damage[1] = 7500;
     r.blastSeconds = 5;
+    return r;
+}
+KrvBalanceRule Row37() {
+    KrvBalanceRule r{};
+    r.damage[0] = 6500, r.damage[1] = 6640;
+    r.ki[0] = 2;
+    r.blast[0] = 2;
+    r.shots = 8, r.start = 5;
+    return r;
+}
+KrvBalanceRule Row54() {
+    KrvBalanceRule r{};
+    r.superScale[0] = r.superScale[1] = r.superScale[2] = 10;
+    r.melee = 10;
     return r;
 }
 KrvBalanceRule Row70() {
@@ -25,24 +39,62 @@ KrvBalanceRule OnlineRow12() {
     r.classFlags = 4;
     return r;
 }
+KrvBalanceRule OnlineRow124() {
+    KrvBalanceRule r{};
+    r.ki[0] = 2;
+    r.speed = 1, r.melee = 40, r.passive = 3, r.blastSeconds = 23;
+    r.classFlags = 4;
+    return r;
+}
+KrvBalanceRule OnlineRow133() {
+    KrvBalanceRule r{};
+    r.guardShots = 3, r.speed = 2, r.passive = 4, r.blastSeconds = 23, r.risingShotLimit = 3;
+    r.blastDamagePercent = 10;
+    r.classFlags = 2;
+    return r;
+}
+KrvBalanceRule OnlineRow224() {
+    KrvBalanceRule r{};
+    r.passive = 3, r.stocks = 6, r.blastSeconds = 23;
+    r.damagePercent[0] = -10;
+    r.risingShotDamagePercent = -75;
+    r.blastDamagePercent = 200, r.chargedBlastDamagePercent = 400;
+    return r;
+}
 
 struct Tables {
     KrvBalanceRule standard[256];
     KrvBalanceRule online[256];
     Tables() : standard{}, online{} {
         standard[16] = Row16();
+        standard[37] = Row37();
+        standard[54] = Row54();
         standard[70] = online[70] = Row70();
         online[12] = OnlineRow12();
+        online[124] = OnlineRow124();
+        online[133] = OnlineRow133();
+        online[224] = OnlineRow224();
     }
 };
 const Tables &Get() {
     static const Tables t;
     return t;
 }
+
+// Process lifetime: the tables tests put in place of the built-in ones (null: built-in).
+const KrvBalanceRule *sTestStandard = nullptr;
+const KrvBalanceRule *sTestOnline = nullptr;
 }  // namespace
 
 const KrvBalanceRule *KrvBalance_Rule(int chara, int online) {
     static const KrvBalanceRule kNone{};
-    if (chara < 0 || chara >= 256) return &kNone;
-    return online ? &Get().online[chara] : &Get().standard[chara];
+    if (chara < 0) return &kNone;
+    if (chara > 255) chara = 255;
+    if (online) return sTestOnline ? &sTestOnline[chara] : &Get().online[chara];
+    return sTestStandard ? &sTestStandard[chara] : &Get().standard[chara];
+}
+
+void KrvBalance_SetTablesForTest(const KrvBalanceRule *standard, const KrvBalanceRule *online) {
+    sTestStandard = standard;
+    sTestOnline = online;
 }

@@ -15,6 +15,7 @@
 #include "battle/btl_capi.h"
 #include "battle/btl_char.h"
 #include "btl_char_fixture.h"
+#include "support/battle_fakes/char_param_builder.h"
 #include "menu/progress.h"
 #include "sys/mathf.h"
 #include "port/pending.h"
@@ -27,8 +28,6 @@ namespace {
 struct ActFakes {
     int hasProgress;
     s32 progressWord;
-    int fusionCost[3];
-    int slotCost[4];
     u8 row[20];
     bool withRow;
 };
@@ -37,8 +36,6 @@ void ResetActFakes() {
     gA = ActFakes{};
 }
 }  // namespace
-int BtlParam_GetCostAE(BtlChar *, int n) { return n >= 0 && n < 3 ? gA.fusionCost[n] : 0; }
-int BtlParam_GetSlotCost(BtlChar *, int n) { return n >= 0 && n < 4 ? gA.slotCost[n] : 0; }
 int Progress_GetBitNumber(s32 *word) {
     if (gA.hasProgress) *word = gA.progressWord;
     return gA.hasProgress;
@@ -272,9 +269,17 @@ TEST_F(BtlCapiTest, PicksDrawFirstAndFollowTheirShares) {
         {"four, r 90", {0, 0, 0}, {10, 20, 30, 0}, 90, -1, 2},
         {"three without slot 3, r 90", {0, 0, 0}, {10, 20, 30, 999}, 90, -1, 2},
     };
+    // Fighter 0 reads the costs from its parameter record: fusions in 100,000s, forms in 20,000s.
+    // The gauge holds 2,000,000, so a case's cost v is the byte v / 2 and 999 one no gauge pays.
+    static CharParamSection sec;
+    sec.Clear();
+    sec.BindTo(&FakeWorld::objs[0], 4);
+    FakeWorld::withObjects = true;
+    G(0).blast = 2000000;
+    auto Byte = [](int v) { return static_cast<u8>(v == 999 ? 255 : v / 2); };
     for (const Case &c : cases) {
-        std::memcpy(gA.fusionCost, c.fusion, sizeof c.fusion);
-        std::memcpy(gA.slotCost, c.slots, sizeof c.slots);
+        for (int k = 0; k < 3; ++k) sec.Param().fusionCost[k] = Byte(c.fusion[k]);
+        for (int k = 0; k < 4; ++k) sec.Param().transCost[k] = Byte(c.slots[k]);
         SeedFor(c.r);
         EXPECT_EQ(BtlCharApi_PickFusionSlot(0), c.wantFusion) << c.name;
         SeedFor(c.r);

@@ -1,3 +1,4 @@
+#include "battle/btl_char_param.h"
 #include "battle/btl_obj_bind.h"
 #include "btl_obj_fixture.h"
 #include "vu0/vu0.h"
@@ -64,7 +65,7 @@ protected:
         ObjPut32(a[2], 4, 100000);  // packed length past its entry
         anim0 = ObjPackage(a);
         anim1 = ObjPackage({Fill(16, 0x10), Fill(16, 0x11), {}, Fill(16, 0x13), Fill(16, 0x14), Fill(16, 0x15)});
-        block = Fill(12200, 0);
+        block = Fill(kBtlSectionBytes, 0);  // every record the battle reads
         block[3] = 4;
         pack0 = ObjPackage({Fill(16, 0xEE), block, ObjPackage({Fill(16, 0x20), Fill(16, 0x21), Fill(16, 0x22)})});
         pack1 = ObjCmdList("!A*abcName\n");

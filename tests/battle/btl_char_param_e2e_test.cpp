@@ -1,0 +1,72 @@
+// Fighters whose parameter sections come from their characters' disc packs: bound when the
+// objects are created from their slots, read by the getters through the fighters' objects; a
+// section cut short is refused record by record at binding and read as zeros.
+#include "battle/btl_char.h"
+#include "battle/btl_obj_bind.h"
+#include "battle/btl_stat.h"
+#include "battle/btl_tech.h"
+#include "btl_obj_fixture.h"
+#include "support/battle_fakes/char_param_builder.h"
+
+namespace {
+class CharParamLoadTest : public BtlObjFixture {
+protected:
+    static inline CharParamSection sec;
+    static inline BtlMgrChr fighters[3];
+    static inline BtlCharNeighbours neighbours;
+    static inline f32 savedCurve[14][3];
+
+    void SetUp() override {
+        BtlObjFixture::SetUp();
+        memcpy(savedCurve, gBtlStatCurve, sizeof savedCurve);
+        for (int row = 4; row <= 11; ++row)
+            for (f32 &v : gBtlStatCurve[row]) v = kOne;
+        for (BtlMgrChr &f : fighters) f = BtlMgrChr{};
+        neighbours = BtlCharNeighbours{};
+        neighbours.object = [](BtlChar *c) { return BtlObj_Get(static_cast<int>(c - fighters)); };
+        BtlChar_SetNeighboursForTest(&neighbours);
+    }
+    void TearDown() override {
+        BtlChar_SetNeighboursForTest(nullptr);
+        memcpy(gBtlStatCurve, savedCurve, sizeof savedCurve);
+        Krv_FreeCharaPacks();
+        BtlObjFixture::TearDown();
+    }
+    // Character c's files: a model package, one motion package and pack 0 with the section's
+    // first len bytes, whose attack record 0 deals `damage`.
+    void Character(int c, int damage, u32 len = kBtlSectionBytes) {
+        PutFile(3600 + c, ObjPackage({ObjBytes(16, 1), ObjBytes(16, 2), ObjBytes(16, 3)}));
+        PutFile(5150 + c, ObjPackage({ObjBytes(16, 0)}));
+        sec.Clear();
+        sec.Atk(0).damage = static_cast<u16>(damage);
+        sec.Param().gauge99CTime = F32(0x41200000);  // a switch time of 10.0 s
+        PutFile(4150 + c, sec.Pack(len));
+    }
+};
+
+TEST_F(CharParamLoadTest, FightersReadTheirCharactersRecordsBoundAtLoad) {
+    Character(8, 1100);
+    Character(9, 1300);
+    Character(10, 1500, kBtlAtkAt + 48);  // the attack table cut after its first record
+    int slot[3];
+    for (int s = 0; s < 3; ++s) slot[s] = BtlRes_Request(0, 3608 + s, 5158 + s, -1);
+    Pump();
+    ::testing::internal::CaptureStderr();
+    for (int s = 0; s < 3; ++s) ASSERT_EQ(BtlObj_CreateChara(slot[s]), s);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string want = "qor: character 10: its parameter section (12160 bytes) is short; its attack records are not read\n";
+    EXPECT_NE(err.find(want), std::string::npos) << err;
+    EXPECT_EQ(err.find("qor: character"), err.rfind("qor: character")) << "one line, for character 10 only: " << err;
+
+    // No attack now: every getter reads attack record 0.
+    EXPECT_EQ(BtlAtk_GetDamage(&fighters[0]), 1100);
+    EXPECT_EQ(BtlAtk_GetDamage(&fighters[1]), 1300);
+    EXPECT_EQ(BtlAtk_GetDamage(&fighters[2]), 0) << "an unbound table reads as zeros";
+    for (int s = 0; s < 3; ++s) {
+        // What the member-switch gauge is filled from: 100000 / (10.0 s x 30) = 333 a frame.
+        f32 t = BtlParam_GetGauge99CTime(&fighters[s]);
+        EXPECT_EQ(t.bits, 0x41200000u) << s;
+        EXPECT_EQ((F32(0x47C35000) / (t * F32(0x41F00000))).toInt(), 333) << s;
+    }
+}
+}  // namespace
