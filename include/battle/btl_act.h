@@ -136,3 +136,5 @@ struct EftHitRec;
 u32 BtlKiBlast_GetFlagsOfHit(const EftHitRec *rec);
 // The technique progress the action code stored (negative: none).
 int BtlAct_GetProgressWord(BtlChar *chr);
+// Takes the fighter's active member's form (after a body exchange) as its current form.
+void BtlAct_SetFormCurrent(BtlChar *fighter);

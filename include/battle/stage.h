@@ -186,3 +186,5 @@ f32 BtlStage_GetBottom();
 // Game address of member index of the common stage file, 0 when that member is empty; its size in
 // bytes through size (0 when empty).
 GAddr BtlStage_GetFileMember(int index, u32 *size);
+// Game address of the stage collision blob (gColMeshBase), 0 while there is none.
+GAddr ColMesh_GetBase();

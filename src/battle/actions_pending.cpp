@@ -110,3 +110,5 @@ PENDING int BtlSkill_GetBlastCost(BtlChar *, int) { return 0; }
 PENDING int BtlSkill_GetUnk9E(BtlChar *, int) { return 0; }
 PENDING u32 BtlKiBlast_GetFlagsOfHit(const EftHitRec *) { return 0; }
 PENDING int BtlAct_GetProgressWord(BtlChar *) { return -1; }
+// No form table yet: the form stays.
+PENDING void BtlAct_SetFormCurrent(BtlChar *) {}

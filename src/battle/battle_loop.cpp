@@ -11,6 +11,7 @@
 #include "battle/btl_res.h"
 #include "battle/hud.h"
 #include "battle/tag_battle.h"
+#include "battle/tag_online.h"
 #include "port/env.h"
 #include "port/mods_game.h"
 #include "port/net_session.h"
@@ -186,6 +187,7 @@ void Battle_Loop() {
             done = 1;
         }
         if (netTag && (done || !BtlSeq_IsFighting())) TagOnline_ConfirmTransition();
+        if (netTag) TagOnline_Trace();
         Draw(draw);
         if (TagBattle_ResultActive()) BtlMenu_PortDrawMenu(TagBattle_NativeResult());
         Gfx_EndFrame(2);

@@ -155,3 +155,5 @@ PENDING GAddr BtlStage_GetFileMember(int, u32 *size) {
     if (size) *size = 0;
     return 0;
 }
+// No stage collision blob yet.
+PENDING GAddr ColMesh_GetBase() { return 0; }
