@@ -74,3 +74,5 @@ void World_Release() {
     Pending_SetRecorderForTest(nullptr);
     TagOnline_SetNeighboursForTest(nullptr);
 }
+
+int TagBattle_Active() { return sWorld.tagActive; }

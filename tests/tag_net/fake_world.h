@@ -14,6 +14,7 @@ struct FakeWorld {
     int seqState = 3;
     int stageReady = 1, cutScene = 0, timeLeft = 60;
     int result = 0;
+    int tagActive = 0;  // TagBattle_Active
     int padUpdates = 0, soundUpdates = 0, commandPads = 0;
     int hasFighter[10];
     Pad next;  // what Pad_Update reads into the first pad

@@ -147,13 +147,13 @@ TEST_F(TagExchange, AHeldPassTouchesNoGameState) {
     EXPECT_EQ(World().soundUpdates, 5);
 }
 
-TEST_F(TagExchange, TheWaitBannerShowsAtOnceBeforeTheFightAndAfter750MsIn) {
+TEST_F(TagExchange, TheWaitBannerShowsAtOnceWhileLoadingAndAfter750MsLater) {
     struct Case {
         int phase;
         unsigned startMs, nowMs;
         int show;
     };
-    const Case cases[] = {{3, 0, 0, 1}, {4, 100, 100, 1}, {5, 1000, 1749, 0}, {5, 1000, 1750, 1}, {7, 5, 5, 1}};
+    const Case cases[] = {{3, 0, 0, 1}, {4, 100, 100, 1}, {5, 1000, 1749, 0}, {5, 1000, 1750, 1}, {7, 5, 5, 0}};
     for (const Case &c : cases) {
         World_Reset();
         Room().phase = c.phase;
