@@ -144,3 +144,17 @@ inline std::vector<RayTri> RayBlob_Wall(float x, int count, float extent = 50.0f
     }
     return tris;
 }
+
+// A floor at height y over -extent..extent in x and z: cells x cells squares of two triangles each.
+inline std::vector<RayTri> RayBlob_Floor(float y, int cells, float extent) {
+    std::vector<RayTri> tris;
+    const float step = 2 * extent / static_cast<float>(cells);
+    for (int i = 0; i < cells; i++)
+        for (int j = 0; j < cells; j++) {
+            const float x0 = -extent + step * static_cast<float>(i), x1 = x0 + step;
+            const float z0 = -extent + step * static_cast<float>(j), z1 = z0 + step;
+            tris.push_back(RayTri{{{x0, y, z0}, {x1, y, z0}, {x0, y, z1}}, 0});
+            tris.push_back(RayTri{{{x1, y, z0}, {x1, y, z1}, {x0, y, z1}}, 0});
+        }
+    return tris;
+}
