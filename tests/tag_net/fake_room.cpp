@@ -13,6 +13,7 @@
 namespace {
 FakeRoom sRoom;
 int sFd[2] = {-1, -1};
+int sEnd;  // which end of the pair this process's machine uses
 constexpr int kMsg = 4 + 1 + kTagPacketBytes;
 
 void Write(int fd, unsigned frame, int seat, const u8 *p) {
@@ -40,10 +41,12 @@ void Room_Reset() {
     for (int &fd : sFd)
         if (fd >= 0) close(fd), fd = -1;
     socketpair(AF_UNIX, SOCK_DGRAM, 0, sFd);
+    sEnd = 0;
 }
 
-int Room_LocalFd() { return sFd[0]; }
-int Room_PeerFd() { return sFd[1]; }
+int Room_LocalFd() { return sFd[sEnd]; }
+int Room_PeerFd() { return sFd[1 - sEnd]; }
+void Room_UseEnd(int end) { sEnd = end; }
 
 Packet Neutral() {
     Packet p{};
@@ -51,14 +54,14 @@ Packet Neutral() {
     return p;
 }
 
-void Peer_Send(unsigned frame, const Packet &p) { Write(sFd[1], frame, 1 - sRoom.seat, p.data()); }
+void Peer_Send(unsigned frame, const Packet &p) { Write(Room_PeerFd(), frame, 1 - sRoom.seat, p.data()); }
 
 std::vector<unsigned> Peer_Receive() {
     std::vector<unsigned> frames;
     unsigned f;
     int seat;
     Packet p;
-    while (Read(sFd[1], &f, &seat, &p)) frames.push_back(f);
+    while (Read(Room_PeerFd(), &f, &seat, &p)) frames.push_back(f);
     return frames;
 }
 
@@ -66,7 +69,7 @@ void Port_TagPoll() {
     unsigned f;
     int seat;
     Packet p;
-    while (Read(sFd[0], &f, &seat, &p)) sRoom.inputs[f][seat] = p;
+    while (Read(Room_LocalFd(), &f, &seat, &p)) sRoom.inputs[f][seat] = p;
 }
 int Port_TagPhase() { return sRoom.phase; }
 int Port_TagHost() { return sRoom.host; }
@@ -81,7 +84,7 @@ int Port_TagSendInput(unsigned frame, const unsigned char *packet) {
     std::memcpy(p.data(), packet, kTagPacketBytes);
     sRoom.sent.emplace_back(frame, p);
     if (sRoom.seat >= 0) sRoom.inputs[frame][sRoom.seat] = p;
-    Write(sFd[0], frame, sRoom.seat, packet);
+    Write(Room_LocalFd(), frame, sRoom.seat, packet);
     return 1;
 }
 int Port_TagRollbackEnabled() { return sRoom.rollback; }
@@ -94,7 +97,9 @@ void Port_TagRollbackSent(unsigned) {}
 int Port_TagRollbackGet(unsigned frame, int permission, unsigned char *pads) {
     sRoom.getPermissions.push_back(permission);
     auto it = sRoom.inputs.find(frame);
-    const bool both = it != sRoom.inputs.end() && it->second.count(0) && it->second.count(1);
+    // The room fills the frames before the first packets (those under the input delay) with neutral.
+    const bool early = frame < static_cast<unsigned>(sRoom.delay) && sRoom.neutralStart;
+    const bool both = early || (it != sRoom.inputs.end() && it->second.count(0) && it->second.count(1));
     if (!both && !permission) return 0;
     for (int s = 0; s < kTagSeats; s++) {
         Packet p = Neutral();

@@ -17,6 +17,7 @@ struct FakeRoom {
     int rollback = 0;    // Port_TagRollbackEnabled
     int linkDown = 0;    // Port_TagSendInput fails
     int unconfirmed = 0; // Port_TagRollbackUnconfirmed
+    int neutralStart = 0;  // frames below the delay run on neutral packets
     std::vector<unsigned> skipSend;  // frames Port_TagRollbackSkipSend names as re-runs
     unsigned millis = 0;
     std::string error = "peer left";
@@ -41,5 +42,7 @@ std::vector<unsigned> Peer_Receive();
 // The file descriptors of the two ends (for a second process that plays the peer).
 int Room_LocalFd();
 int Room_PeerFd();
+// The end of the pair this process plays (0 or 1; the other process takes the other end).
+void Room_UseEnd(int end);
 // Neutral packet for building test input.
 Packet Neutral();
