@@ -39,7 +39,7 @@ int sTagOnlineSent;
 u32 sTagOnlineWaitStarted;
 int sTagOnlineEnding;
 int sTagReplayAudit;
-// The packets handed to the room and read back from it are host memory the game never addresses.
+// The seats' packets of the frame about to run.
 u8 sTagOnlinePads[kTagSeats][kTagPacketBytes];
 int sLastPhase;
 

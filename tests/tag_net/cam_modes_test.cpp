@@ -9,6 +9,7 @@
 #include "battle/btl_cam.h"
 #include "battle/cam_modes.h"
 #include "fake_world.h"
+#include "port/env.h"
 #include "port/net_session.h"
 #include "port/settings.h"
 #include "port/vblank.h"
@@ -55,6 +56,7 @@ struct FreeCam {
     int mode = 0;
     float eye[4] = {1, 2, 3, 1};
     int calls = 0;
+    int touchNative = 0;  // a faulty overlay that writes the native pose
 };
 FreeCam sFree;
 
@@ -261,6 +263,26 @@ TEST_F(CamModes, ANonFiniteFreeEyeKeepsTheNativeView) {
     EXPECT_EQ(BtlCam_PortFreeCamera(1), 0);
     EXPECT_EQ(BtlCam_PortFreeCameraLive(), 0);
 }
+TEST_F(CamModes, TheFreeCameraAuditPassesAfter30FramesAndFailsOnAMovedNativePose) {
+    setenv("KRV_RENDER_TEST", "1", 1);
+    setenv("KRV_FREE_CAMERA_AUDIT", "1", 1);
+    Port_EnvResetForTest();
+    sFree.mode = 3;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 31; i++) ASSERT_EQ(BtlCam_PortFreeCamera(1), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("free camera audit: PASS mode="), std::string::npos) << err;
+    EXPECT_NE(err.find("moved=1 native-pose-unchanged=1 camera-mode=3\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("PASS", err.find("PASS") + 1), std::string::npos) << "one line only";
+    sFree.touchNative = 1;
+    EXPECT_EXIT(BtlCam_PortFreeCamera(1), testing::ExitedWithCode(6), "free camera audit: FAIL native-pose changed");
+    sFree.touchNative = 0;
+    sFree.eye[0] = NAN;
+    EXPECT_EXIT(BtlCam_PortFreeCamera(1), testing::ExitedWithCode(6), "free camera audit: FAIL non-finite eye");
+    unsetenv("KRV_RENDER_TEST");
+    unsetenv("KRV_FREE_CAMERA_AUDIT");
+    Port_EnvResetForTest();
+}
 }  // namespace
 
 int PortSpectator_Mode() { return sFree.mode; }
@@ -268,7 +290,7 @@ int PortSpectator_Camera(const f32 *pos, const f32 *rot, const f32 *, int, f32, 
                          f32 *zoom) {
     sFree.calls++;
     for (int i = 0; i < 4; i++) eye[i] = F(sFree.eye[i]), rotation[i] = rot[i];
-    (void)pos;
+    if (sFree.touchNative) const_cast<f32 *>(pos)[0] = F(99.0f);
     *zoom = kOne;
     return 1;
 }
