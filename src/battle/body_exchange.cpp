@@ -197,8 +197,8 @@ void KrvBodyChange_Update() {
             Capture(a, p);
             Capture(p, a);
             if (Trace())
-                std::fprintf(stderr, "body exchange: begin actors=%d,%d targets=%d,%d hp=%d,%d max=%d,%d\n", a, p, r.chara,
-                             q.chara, r.health, q.health, r.healthMax, q.healthMax);
+                std::fprintf(stderr, "body exchange: begin actors=%d,%d targets=%d,%d hp=%d,%d max=%d,%d\n", a, p,
+                             r.chara, q.chara, r.health, q.health, r.healthMax, q.healthMax);
             r.state = q.state = 2;
             Begin(ca);
             Begin(cp);

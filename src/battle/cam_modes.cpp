@@ -195,8 +195,9 @@ void BtlCam_BlendOnlinePose(BtlCamView *view, const Vec4 *previousPos, const Vec
 void BtlCam_SmoothOnline(BtlCamView *view, s32 objId) {
     OnlinePose &e = sOnlineCamera[view->index & 1];
     Vec4 anchor;
-    const bool on = (TagBattle_Network() || Port_NetView() >= 0) && Mods_WantCamera() && sN.fighterPos(objId, &anchor) &&
-                    PortSpectator_Mode() == 0 && BtlSeq_IsFighting() && !sN.cutActive(objId);
+    const bool on = (TagBattle_Network() || Port_NetView() >= 0) && Mods_WantCamera() &&
+                    sN.fighterPos(objId, &anchor) && PortSpectator_Mode() == 0 && BtlSeq_IsFighting() &&
+                    !sN.cutActive(objId);
     if (!on) {
         e.valid = 0;
         return;

@@ -233,8 +233,8 @@ f32 SpecCamera_StageRayIn(const SpecStage *stage, GAddr base, u32 bytes, const f
         SpecCamera_Mesh(Read<u32>(zone + 4), from, to, &fraction);
         const s32 recCount = Read<s32>(zone + 20);
         const u32 recs = Read<u32>(zone + 24);
-        if (recCount < 0 || static_cast<u32>(recCount) > bytes / 16 || !Inside(recs, 16ull * static_cast<u32>(recCount)))
-            continue;
+        if (recCount < 0 || static_cast<u32>(recCount) > bytes / 16) continue;
+        if (!Inside(recs, 16ull * static_cast<u32>(recCount))) continue;
         for (s32 r = 0; r < recCount; r++) {
             const u64 rec = recs + 16ull * static_cast<u32>(r);
             const s32 broken = Read<s32>(rec), obj = Read<s32>(rec + 4);
