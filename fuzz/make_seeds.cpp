@@ -19,6 +19,7 @@
 #include "../tests/support/mpeg2_writer.h"
 #include "../tests/support/mdl_files.h"
 #include "../tests/support/battle_fakes/stage_file_builder.h"
+#include "../tests/support/stage_ray_blob.h"
 #include "../tests/support/texpack_files.h"
 #include "gs_backend.h"
 #include "gs_chain_fuzz.h"
@@ -1388,6 +1389,41 @@ void CharParams() {
     seed("cut-before-movement", Lit("\x02\x00\x00\x00\x00\x00"), sec.Pack(9000));
     std::vector<u8> none = sec.Pack(0);
     seed("no-section", Lit("\x01\x00\x00\x00\x00\x00"), none);
+// The stage ray's input: four header words (zone count, zone array, object count, object table as
+// offsets into the blob), the segment's two points, then a blob built for where the target puts
+// it (at the end of its window).
+void StageRays() {
+    constexpr u32 kWindowEnd = 0x30000000 + 0x00100000;
+    auto input = [](const std::vector<RayZone> &zones, const std::vector<int> &objs, std::array<float, 6> seg) {
+        const u32 n = static_cast<u32>(RayBlob_Make(0, zones, objs).bytes.size());
+        const u32 base = kWindowEnd - n;
+        const RayBlob b = RayBlob_Make(base, zones, objs);
+        Bytes out;
+        auto put = [&out](u32 v) { out.append(reinterpret_cast<const char *>(&v), 4); };
+        put(b.zoneCount);
+        put(b.zones - base);
+        put(b.objCount);
+        put(b.objs ? b.objs - base : 0);
+        for (float f : seg) put(ray_blob::Bits(f));
+        return out + b.bytes;
+    };
+    const std::array<float, 6> across = {0, 0, 1, 10, 0, 1};
+    RayZone wall{{0, 0}, {100, 100}, RayBlob_Wall(5.0f, 8), {}};
+    Seed("stage_ray", "one-wall", input({wall}, {}, across));
+    RayZone objects = wall;
+    objects.recs.push_back({0, 0, RayBlob_Wall(2.0f, 2)});
+    objects.recs.push_back({1, 1, RayBlob_Wall(3.0f, 2)});
+    Seed("stage_ray", "object-meshes", input({objects}, {0, 1}, across));
+    RayZone flagged = wall;
+    for (RayTri &t : flagged.tris) t.flags = 0x40;
+    Seed("stage_ray", "flagged-polygons", input({flagged}, {}, across));
+    RayZone deep{{0, 0}, {100, 100}, RayBlob_Wall(5.0f, 200), {}};
+    Seed("stage_ray", "two-zones-deep-tree", input({deep, wall}, {}, {-20, 3, 1, 20, -3, 2}));
+    Bytes bad = input({objects}, {0, 1}, across);
+    std::memset(&bad[40 + 20], 0xFF, 4);  // zone 0's record count
+    Seed("stage_ray", "record-count-negative", bad);
+    Seed("stage_ray", "no-zones", input({}, {}, across));
+    Seed("stage_ray", "short", Bytes(40, 0));
 }
 
 int main(int argc, char **argv) {
@@ -1436,6 +1472,7 @@ int main(int argc, char **argv) {
     AnimHashPackages();
     CameraAnims();
     CharParams();
+    StageRays();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

@@ -101,3 +101,5 @@ int BtlAct_GetCounterTally(BtlChar *chr);
 int BtlAct_GetAttackActionId(int action);
 // The pose's dash speed factor (1.0 plain; re-dashing raises it).
 f32 BtlAct_GetDashFactor(BtlChar *chr);
+// Takes the fighter's active member's form (after a body exchange) as its current form.
+void BtlAct_SetFormCurrent(BtlChar *fighter);

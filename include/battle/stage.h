@@ -555,3 +555,5 @@ struct StgHooks {
 void BtlStage_SetHooksForTest(const StgHooks *hooks);
 const StgHooks *BtlStage_Hooks();
 void BtlStage_ResetForTest();
+// Points the stage queries at a record a test laid out, without binding a file.
+void BtlStage_SetRecordForTest(GAddr stage);

@@ -68,6 +68,10 @@ BtlObj *QorSwiftCounter2_ModelOverride(BtlMgrChr *chr);
 // ---- battle lifecycle and frame: the tag layer's steps and state ----
 // Clears the online tag input state; in a networked tag battle resets the rollback and seeds the generators.
 void TagOnline_Reset();
+// Turns the ten seats' input packets of the frame (TagOnline_Pads) into the ten command pads.
+void TagOnline_CommandPads();
+// Where the menus go after the battle.
+void TagBattle_SetReturn(int target);
 // 1 when the menus configured a local tag battle.
 int TagBattle_Local();
 void TagBattle_SetLocal(int on);

@@ -17,3 +17,7 @@ PENDING int Mods_SplitScreen() { return 0; }
 PENDING int Mods_WantCamera() { return 0; }
 PENDING int Port_PresentationSplitActor(int pane) { return pane; }
 PENDING int Port_ModernHudActive() { return 0; }
+// No mods' camera: the pose stays, no zoom, no collision.
+PENDING void Port_ModsCamera(int, int, f32 *, f32 *, int) {}
+PENDING int Port_ModsCamZoom(int) { return 1000; }
+PENDING int Port_ModsCamCollide(int) { return 0; }

@@ -58,3 +58,10 @@ PENDING void Port_ReplayVideoStop() {}
 PENDING int PortSpectator_Mode() { return 0; }
 PENDING void PortSpectator_EndBattle() {}
 PENDING void Port_HudFeed(int, int, int, int) {}
+// No spectator camera view and no tag room menu.
+PENDING void PortSpectator_SetInputActive(int) {}
+PENDING int PortSpectator_Camera(const f32 *, const f32 *, const f32 *, int, f32, f32, f32 *, f32 *, f32 *) {
+    return 0;
+}
+PENDING void PortSpectator_ResolveEye(f32 *) {}
+PENDING void Port_TagMenuSet(int, int) {}

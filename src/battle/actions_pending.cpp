@@ -81,3 +81,5 @@ PENDING int BtlAct_GetCounterTally(BtlChar *) { return 0; }
 // No attack action table yet: attack actions name no attack.
 PENDING int BtlAct_GetAttackActionId(int) { return -1; }
 PENDING f32 BtlAct_GetDashFactor(BtlChar *) { return kOne; }
+// No form table yet: the form stays.
+PENDING void BtlAct_SetFormCurrent(BtlChar *) {}

@@ -1,7 +1,7 @@
-// Placeholders of the battle flow until the online frame exchange is built.
+// Placeholders of the battle flow and its built-in test fixtures.
 #include "battle/battle.h"
+#include "battle/tag_online.h"
 #include "port/pending.h"
 #include "port/types.h"
 
-// No online exchange yet: every frame runs.
-PENDING int TagOnline_FrameExchange() { return 0; }
+// No built-in test replaces the online packet.

@@ -12,6 +12,7 @@
 #include "battle/hud.h"
 #include "battle/tag_battle.h"
 #include "battle/tag_fixture.h"
+#include "battle/tag_online.h"
 #include "port/env.h"
 #include "port/mods_game.h"
 #include "port/net_session.h"
@@ -193,6 +194,7 @@ void Battle_Loop() {
         }
         if (netTag && (done || !BtlSeq_IsFighting())) TagOnline_ConfirmTransition();
         TagFixture_HealthStep();
+        if (netTag) TagOnline_Trace();
         Draw(draw);
         if (TagBattle_ResultActive()) BtlMenu_PortDrawMenu(TagBattle_NativeResult());
         TagFixture_OfflineCapture();

@@ -1,4 +1,4 @@
-// Placeholders of the battle object modules not yet built: model-file lookups, body exchange,
+// Placeholders of the battle object modules not yet built: model-file lookups,
 // talk tables, camera data, hold nodes, contacts, lean and look limits.
 #include "battle/btl_cam.h"
 #include "battle/btl_mgr_chr.h"
@@ -10,16 +10,11 @@
 
 // No model-file lookups yet.
 PENDING int Krv_CharaFromModelFile(int) { return -1; }
-// No placement or animation of objects yet: they keep what they were made with.
-PENDING int KrvBodyChange_HideModel(int) { return 0; }
 
 // What the fighter stages use: no character files, body volumes, hit volumes, common tables,
-// colour presets, face states or body exchange yet.
+// colour presets or face states yet.
 PENDING GAddr BtlObj_GetCharaFile(BtlObj *, int) { return 0; }
 PENDING void BtlObj_ResetFaceTables(BtlObj *) {}
-PENDING void KrvBodyChange_Reset() {}
-PENDING void KrvBodyChange_Update() {}
-PENDING int KrvBodyChange_OnModelLoaded(BtlMgrChr *) { return 0; }
 // The fighters' talk tables as the battle sequence uses them: no fighter has specific lines.
 PENDING const u8 *BtlObj_TalkTable(int) { return nullptr; }
 

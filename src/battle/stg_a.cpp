@@ -340,6 +340,8 @@ void BtlStage_ResetForTest() {
     ColMesh_SetBase(0);
 }
 
+void BtlStage_SetRecordForTest(GAddr stage) { sStg.stage = stage; }
+
 // ---- the file check ----
 
 int BtlStage_CheckFile(GAddr stage, GAddr file, u32 size) {

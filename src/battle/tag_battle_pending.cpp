@@ -3,6 +3,7 @@
 
 #include "battle/tag_battle.h"
 #include "battle/btl_seq.h"
+#include "battle/tag_online.h"
 #include "port/pending.h"
 
 PENDING int TagBattle_Active() { return 0; }
@@ -36,7 +37,13 @@ PENDING void QorGameplay_EndMatch() {}
 PENDING void QorSwiftCounter2_Reset() {}
 PENDING BtlObj *QorSwiftCounter2_ModelOverride(BtlMgrChr *) { return nullptr; }
 // Battle lifecycle and frame steps: each notes its call.
-PENDING void TagOnline_Reset() { PENDING_NOTE(); }
+PENDING void TagOnline_Reset() {
+    PENDING_NOTE();
+    TagOnline_ExchangeReset();
+}
+// No command pads yet: the packets stay where the exchange put them.
+PENDING void TagOnline_CommandPads() {}
+PENDING void TagBattle_SetReturn(int target) { PENDING_NOTE(1, target); }
 PENDING int TagBattle_Local() { return 0; }
 PENDING void TagBattle_SetLocal(int on) { PENDING_NOTE(); }
 PENDING void TagBattle_ClearDevRules() { PENDING_NOTE(); }
@@ -74,11 +81,9 @@ PENDING void TagBattle_TargetDirection(int actor, int direction) { PENDING_NOTE(
 PENDING void TagFusion_TestInput() { PENDING_NOTE(); }
 PENDING void TagRevive_PrepareInput() { PENDING_NOTE(); }
 PENDING void TagAssist_PrepareInput() { PENDING_NOTE(); }
-PENDING void TagOnline_ConfirmTransition() { PENDING_NOTE(); }
 PENDING void TagFusion_Update() { PENDING_NOTE(); }
 PENDING void TagAssist_Update() { PENDING_NOTE(); }
 PENDING void TagRevive_Update() { PENDING_NOTE(); }
-PENDING void TagBattle_HudCaptureView(GAddr view) { PENDING_NOTE(); }
 PENDING int TagFusion_InputActor(int actor) { return actor; }
 PENDING void TagBattle_MarkConsumed(int inputActor, u32 bits) { PENDING_NOTE(2, inputActor, static_cast<int>(bits)); }
 PENDING GAddr TagBattle_CommandPad(int) { return 0; }

@@ -83,7 +83,7 @@ const Calls kFrame = {"BtlScript_Update", "Training_Tick", "BtlSeq_PreUpdate", "
                       "EftShotMgr_Update", "EftCharRoot_Update", "EftLayer3_Update", "EftBurstLayer_Update",
                       "EftDet_Update",
                       // sequence, then the drawing of one view
-                      "BtlSeq_Update", "TagBattle_HudCaptureView", "StgModel_Cull", "StgModel_Draw", "StgFx_DrawPre",
+                      "BtlSeq_Update", "StgModel_Cull", "StgModel_Draw", "StgFx_DrawPre",
                       "EftSurf_BuildPalettes",
                       "StgFx_DrawPost", "BtlGame_Draw", "StgFx_DrawOverlay"};
 
@@ -251,9 +251,9 @@ TEST_F(BattleMain, SplitScreenDrawsTwoViewsUnlessACameraForcesOne) {
     // The online viewer's side makes the battle camera show one view full screen.
     struct Case {
         int override;
-        size_t visibility1, culls, captures;
+        size_t visibility1, culls;
     };
-    const Case cases[] = {{0, 1, 2, 0}, {1, 0, 1, 1}};
+    const Case cases[] = {{0, 1, 2}, {1, 0, 1}};
     gBattleWork.setup.rule.screenMode = 1;
     Battle_Init();
     for (const Case &c : cases) {
@@ -266,7 +266,6 @@ TEST_F(BattleMain, SplitScreenDrawsTwoViewsUnlessACameraForcesOne) {
         // Visibility was finished for as many views as were drawn.
         EXPECT_EQ(BtlObjVis_GetViewCount(), static_cast<int>(1 + c.visibility1)) << c.override;
         EXPECT_EQ(Count("StgModel_Cull"), c.culls) << c.override;
-        EXPECT_EQ(Count("TagBattle_HudCaptureView"), c.captures) << c.override;
     }
     Battle_Term();
 }

@@ -1,5 +1,6 @@
 // Script mods' game side: the per-tick game state and hooks.
 #pragma once
+#include "port/f32.h"
 
 // One step of every running mod; once per blank.
 void PortMods_GameTick();
@@ -29,3 +30,9 @@ int Mods_WantCamera();
 int Port_PresentationSplitActor(int pane);
 // 1 while a mod's modern HUD layout is active.
 int Port_ModernHudActive();
+// The mods' camera for a side's view: may move pos and rot (x, y, z, w each) in place.
+void Port_ModsCamera(int side, int objId, f32 *pos, f32 *rot, int paused);
+// The zoom the mods set for a side's view in thousandths (1000 = none).
+int Port_ModsCamZoom(int side);
+// Non-zero when the mods want the side's camera kept out of the stage.
+int Port_ModsCamCollide(int side);

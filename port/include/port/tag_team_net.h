@@ -18,3 +18,54 @@ int Port_TagUiCaptureTake();
 void Port_TagBattleRenderSet(int on);
 // Healing items per actor in an offline tag battle.
 int Port_TagOfflineHerbs();
+
+// ---- the room as the battle's frame exchange uses it ----
+// Pumps the room connection and peer messages; the room phase (0-8); this machine hosts the room.
+void Port_TagPoll();
+int Port_TagPhase();
+int Port_TagHost();
+// Sends a room command (6 loaded, 7 arm, 8 armed, 9 start).
+void Port_TagCommand(int command, int a, int b);
+// Every occupied seat has loaded / armed.
+int Port_TagAllLoaded();
+int Port_TagAllArmed();
+// The local seat 0-9, or -1 for a machine that only watches.
+int Port_TagSeat();
+// Input delay in frames.
+int Port_TagDelay();
+// Sends the 18-byte packet for `frame`; 0 when the room is not running or the link is down.
+int Port_TagSendInput(unsigned frame, const unsigned char *packet);
+int Port_TagRollbackEnabled();
+// 1 while a re-simulation runs.
+int Port_TagRollbackReplay();
+void Port_TagRollbackReconcile(unsigned frame);
+// 1 when the frame is a re-run whose packet was already sent.
+int Port_TagRollbackSkipSend(unsigned frame);
+void Port_TagRollbackSent(unsigned frame);
+// 1 and the ten packets (18 bytes each) when the frame can run; with permission 1 it may predict.
+int Port_TagRollbackGet(unsigned frame, int permission, unsigned char *pads);
+// The next confirmed frame without rollback; 0 when none.
+int Port_TagTakeFrame(unsigned char *pads);
+void Port_TagRollbackFence(unsigned frame);
+// 1 while some frame run so far rests on a prediction.
+int Port_TagRollbackUnconfirmed();
+void Port_TagRollbackStop();
+// The state hash reported to the peers: each actor's values, then the frame's hash.
+void Port_TagHashActor(int actor, int x, int y, int z, int hp, int ki, int action, int target, int team, int chara,
+                       int costume);
+void Port_TagHash(unsigned frame, unsigned hash);
+// Shows or hides the wait banner and yields the thread a few milliseconds.
+void Port_TagWait(int phase, int menu, int cursor, int show);
+void Port_TagWaitResumed();
+void Port_TagWaitClear();
+// The menu clock in milliseconds.
+unsigned Port_TagMenuMillis();
+// Text of the last room error; leaving the room.
+const char *Port_TagError();
+void Port_TagClose();
+// The replay self-check: records frames, rolls back and compares the checksum.
+int Port_TagReplayAuditActive();
+int Port_TagReplayAuditAtCheck(unsigned frame);
+void Port_TagReplayAuditCheck(unsigned frame, unsigned checksum);
+int Port_TagReplayAuditInput(unsigned frame, unsigned char *pads);
+void Port_TagReplayAuditRecord(unsigned frame, const unsigned char *pads);

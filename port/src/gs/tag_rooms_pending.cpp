@@ -13,3 +13,37 @@ PENDING int Port_TagUiCaptureTake() { return 0; }
 // Battle lifecycle and frame steps: each notes its call.
 PENDING void Port_TagBattleRenderSet(int on) { PENDING_NOTE(1, on); }
 PENDING int Port_TagOfflineHerbs() { return 0; }
+
+// No room: gone (phase 0), nothing sent, no inputs, no rollback.
+PENDING void Port_TagPoll() {}
+PENDING int Port_TagPhase() { return 0; }
+PENDING int Port_TagHost() { return 0; }
+PENDING void Port_TagCommand(int, int, int) {}
+PENDING int Port_TagAllLoaded() { return 0; }
+PENDING int Port_TagAllArmed() { return 0; }
+PENDING int Port_TagSeat() { return -1; }
+PENDING int Port_TagDelay() { return 0; }
+PENDING int Port_TagSendInput(unsigned, const unsigned char *) { return 0; }
+PENDING int Port_TagRollbackEnabled() { return 0; }
+PENDING int Port_TagRollbackReplay() { return 0; }
+PENDING void Port_TagRollbackReconcile(unsigned) {}
+PENDING int Port_TagRollbackSkipSend(unsigned) { return 0; }
+PENDING void Port_TagRollbackSent(unsigned) {}
+PENDING int Port_TagRollbackGet(unsigned, int, unsigned char *) { return 0; }
+PENDING int Port_TagTakeFrame(unsigned char *) { return 0; }
+PENDING void Port_TagRollbackFence(unsigned) {}
+PENDING int Port_TagRollbackUnconfirmed() { return 0; }
+PENDING void Port_TagRollbackStop() {}
+PENDING void Port_TagHashActor(int, int, int, int, int, int, int, int, int, int, int) {}
+PENDING void Port_TagHash(unsigned, unsigned) {}
+PENDING void Port_TagWait(int, int, int, int) {}
+PENDING void Port_TagWaitResumed() {}
+PENDING void Port_TagWaitClear() {}
+PENDING unsigned Port_TagMenuMillis() { return 0; }
+PENDING const char *Port_TagError() { return "no room"; }
+PENDING void Port_TagClose() {}
+PENDING int Port_TagReplayAuditActive() { return 0; }
+PENDING int Port_TagReplayAuditAtCheck(unsigned) { return 0; }
+PENDING void Port_TagReplayAuditCheck(unsigned, unsigned) {}
+PENDING int Port_TagReplayAuditInput(unsigned, unsigned char *) { return 0; }
+PENDING void Port_TagReplayAuditRecord(unsigned, const unsigned char *) {}

@@ -1,0 +1,33 @@
+// A held pass of the online frame exchange (the room has no inputs for the frame yet): the loop
+// runs it instead of a frame, many times per frame while it waits. It must do no game work, so it
+// is measured against battle_frame_bench's frame (well under 1 % of it).
+#include <benchmark/benchmark.h>
+
+#include "battle/tag_online.h"
+#include "port/tag_team_net.h"
+#include "sys/pad.h"
+
+// The room, running with the frame's inputs not yet in (this program's stand-in for the room layer).
+int Port_TagPhase() { return 5; }
+int Port_TagSendInput(unsigned, const unsigned char *) { return 1; }
+int Port_TagRollbackGet(unsigned, int, unsigned char *) { return 0; }
+int Port_TagSeat() { return 0; }
+
+namespace {
+void None() {}
+int Zero() { return 0; }
+int ZeroOf(int) { return 0; }
+void Pos(int, Vec4 *out) { *out = Vec4{}; }
+const u32 *NoMask(int) { return nullptr; }
+constexpr TagOnlineNeighbours kQuiet = {None,   None,   Zero,   [] { return 2; }, ZeroOf, ZeroOf, Pos, ZeroOf,
+                                        ZeroOf, ZeroOf, ZeroOf, ZeroOf,          Zero,   Zero,   Zero, NoMask,
+                                        Zero,   None};
+
+void BM_HeldPass(benchmark::State &state) {
+    TagOnline_SetNeighboursForTest(&kQuiet);
+    TagOnline_ExchangeReset();
+    for (auto _ : state) benchmark::DoNotOptimize(TagOnline_FrameExchange());
+    TagOnline_SetNeighboursForTest(nullptr);
+}
+BENCHMARK(BM_HeldPass)->Unit(benchmark::kNanosecond);
+}  // namespace

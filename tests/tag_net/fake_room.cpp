@@ -1,0 +1,126 @@
+// The fake room: strong definitions of the room calls the exchange makes (they replace the
+// placeholders in this test binary only).
+#include "fake_room.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "port/tag_team_net.h"
+
+namespace {
+FakeRoom sRoom;
+int sFd[2] = {-1, -1};
+int sEnd;  // which end of the pair this process's machine uses
+constexpr int kMsg = 4 + 1 + kTagPacketBytes;
+
+void Write(int fd, unsigned frame, int seat, const u8 *p) {
+    u8 m[kMsg];
+    std::memcpy(m, &frame, 4);
+    m[4] = static_cast<u8>(seat);
+    std::memcpy(m + 5, p, kTagPacketBytes);
+    (void)!send(fd, m, kMsg, 0);
+}
+
+bool Read(int fd, unsigned *frame, int *seat, Packet *p) {
+    u8 m[kMsg];
+    if (recv(fd, m, kMsg, MSG_DONTWAIT) != kMsg) return false;
+    std::memcpy(frame, m, 4);
+    *seat = m[4];
+    std::memcpy(p->data(), m + 5, kTagPacketBytes);
+    return true;
+}
+}  // namespace
+
+FakeRoom &Room() { return sRoom; }
+
+void Room_Reset() {
+    sRoom = FakeRoom{};
+    for (int &fd : sFd)
+        if (fd >= 0) close(fd), fd = -1;
+    socketpair(AF_UNIX, SOCK_DGRAM, 0, sFd);
+    sEnd = 0;
+}
+
+int Room_LocalFd() { return sFd[sEnd]; }
+int Room_PeerFd() { return sFd[1 - sEnd]; }
+void Room_UseEnd(int end) { sEnd = end; }
+
+Packet Neutral() {
+    Packet p{};
+    p[4] = p[5] = 0x7F;
+    return p;
+}
+
+void Peer_Send(unsigned frame, const Packet &p) { Write(Room_PeerFd(), frame, 1 - sRoom.seat, p.data()); }
+
+std::vector<unsigned> Peer_Receive() {
+    std::vector<unsigned> frames;
+    unsigned f;
+    int seat;
+    Packet p;
+    while (Read(Room_PeerFd(), &f, &seat, &p)) frames.push_back(f);
+    return frames;
+}
+
+void Port_TagPoll() {
+    unsigned f;
+    int seat;
+    Packet p;
+    while (Read(Room_LocalFd(), &f, &seat, &p)) sRoom.inputs[f][seat] = p;
+}
+int Port_TagPhase() { return sRoom.phase; }
+int Port_TagHost() { return sRoom.host; }
+void Port_TagCommand(int command, int, int) { sRoom.commands.push_back(command); }
+int Port_TagAllLoaded() { return sRoom.allLoaded; }
+int Port_TagAllArmed() { return sRoom.allArmed; }
+int Port_TagSeat() { return sRoom.seat; }
+int Port_TagDelay() { return sRoom.delay; }
+int Port_TagSendInput(unsigned frame, const unsigned char *packet) {
+    if (sRoom.linkDown) return 0;
+    Packet p;
+    std::memcpy(p.data(), packet, kTagPacketBytes);
+    sRoom.sent.emplace_back(frame, p);
+    if (sRoom.seat >= 0) sRoom.inputs[frame][sRoom.seat] = p;
+    Write(Room_LocalFd(), frame, sRoom.seat, packet);
+    return 1;
+}
+int Port_TagRollbackEnabled() { return sRoom.rollback; }
+int Port_TagRollbackReplay() { return 0; }
+void Port_TagRollbackReconcile(unsigned) {}
+int Port_TagRollbackSkipSend(unsigned frame) {
+    return std::find(sRoom.skipSend.begin(), sRoom.skipSend.end(), frame) != sRoom.skipSend.end();
+}
+void Port_TagRollbackSent(unsigned) {}
+int Port_TagRollbackGet(unsigned frame, int permission, unsigned char *pads) {
+    sRoom.getPermissions.push_back(permission);
+    auto it = sRoom.inputs.find(frame);
+    // The room fills the frames before the first packets (those under the input delay) with neutral.
+    const bool early = frame < static_cast<unsigned>(sRoom.delay) && sRoom.neutralStart;
+    const bool both = early || (it != sRoom.inputs.end() && it->second.count(0) && it->second.count(1));
+    if (!both && !permission) return 0;
+    for (int s = 0; s < kTagSeats; s++) {
+        Packet p = Neutral();
+        if (it != sRoom.inputs.end() && it->second.count(s)) p = it->second.at(s);
+        std::memcpy(pads + s * kTagPacketBytes, p.data(), kTagPacketBytes);
+    }
+    if (!both) sRoom.unconfirmed = 1;
+    return 1;
+}
+int Port_TagTakeFrame(unsigned char *) { return 0; }
+void Port_TagRollbackFence(unsigned frame) {
+    sRoom.fences++;
+    sRoom.lastFence = frame;
+}
+int Port_TagRollbackUnconfirmed() { return sRoom.unconfirmed; }
+void Port_TagRollbackStop() { sRoom.stopped++; }
+void Port_TagHashActor(int, int, int, int, int, int, int, int, int, int, int) {}
+void Port_TagHash(unsigned frame, unsigned hash) { sRoom.hashes.emplace_back(frame, hash); }
+void Port_TagWait(int, int, int, int show) { sRoom.waits.push_back(show); }
+void Port_TagWaitResumed() { sRoom.resumed++; }
+void Port_TagWaitClear() {}
+unsigned Port_TagMenuMillis() { return sRoom.millis; }
+const char *Port_TagError() { return sRoom.error.c_str(); }
+void Port_TagClose() { sRoom.closed++; }

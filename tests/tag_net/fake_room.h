@@ -1,0 +1,48 @@
+// A tag-team room for the exchange tests, in place of the room layer: two seats joined by a
+// socket pair. This machine's packets go out on one end; the peer (a script in the test, or a
+// second process) answers on the other, with whatever delays and losses the test plays.
+#pragma once
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "battle/tag_online.h"
+
+using Packet = std::array<u8, kTagPacketBytes>;
+
+struct FakeRoom {
+    int phase = 5, host = 0, seat = 0, delay = 2;
+    int allLoaded = 0, allArmed = 0;
+    int rollback = 0;    // Port_TagRollbackEnabled
+    int linkDown = 0;    // Port_TagSendInput fails
+    int unconfirmed = 0; // Port_TagRollbackUnconfirmed
+    int neutralStart = 0;  // frames below the delay run on neutral packets
+    std::vector<unsigned> skipSend;  // frames Port_TagRollbackSkipSend names as re-runs
+    unsigned millis = 0;
+    std::string error = "peer left";
+    // What the exchange did.
+    std::vector<int> commands;
+    std::vector<std::pair<unsigned, Packet>> sent;  // frame and packet of each send
+    std::vector<std::pair<unsigned, unsigned>> hashes;
+    std::vector<int> waits;  // the show flag of each Port_TagWait
+    std::vector<int> getPermissions;
+    int closed = 0, stopped = 0, fences = 0, resumed = 0;
+    unsigned lastFence = 0;
+    // Confirmed packets by frame and seat (this machine's as sent, the peer's as received).
+    std::map<unsigned, std::map<int, Packet>> inputs;
+};
+
+FakeRoom &Room();
+// A new room and a fresh socket pair; seats 0 and 1 are occupied.
+void Room_Reset();
+// The peer end: sends the peer seat's packet for a frame / reads what this machine sent (frames).
+void Peer_Send(unsigned frame, const Packet &p);
+std::vector<unsigned> Peer_Receive();
+// The file descriptors of the two ends (for a second process that plays the peer).
+int Room_LocalFd();
+int Room_PeerFd();
+// The end of the pair this process plays (0 or 1; the other process takes the other end).
+void Room_UseEnd(int end);
+// Neutral packet for building test input.
+Packet Neutral();
