@@ -51,15 +51,6 @@ Installed InstalledNow() {
     }
     return cached;
 }
-
-// A user code of the device login is short, letters, digits and hyphens; anything else (a
-// device code or a token) is never put on screen.
-bool ShortUserCode(const std::string &code) {
-    if (code.empty() || code.size() > 16) return false;
-    for (char c : code)
-        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-')) return false;
-    return true;
-}
 }  // namespace
 
 void page_pick() {
@@ -175,7 +166,7 @@ void page_progress() {
                 tr("Autorizá tu cuenta para descargar el idioma.", "Authorize your account to download the language.",
                    "Autorize sua conta para baixar o idioma."));
         if (sGithubCode != "login") {
-            if (ShortUserCode(sGithubCode)) {
+            if (shown_user_code(sGithubCode)) {
                 ImGui::PushFont(ImGui::GetFont(), 36.0f);
                 ImGui::TextUnformatted(sGithubCode.c_str());
                 ImGui::PopFont();

@@ -111,6 +111,13 @@ const char *error_message() {
               "Não foi possível concluir a instalação. Confira a ISO, a conexão e o espaço disponível no disco.");
 }
 
+bool shown_user_code(const std::string &code) {
+    if (code.empty() || code.size() > 16) return false;
+    for (char c : code)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-')) return false;
+    return true;
+}
+
 Readiness readiness(bool installed, bool chosenInstalled) {
     Readiness r;
     bool given = sIso[0] != 0;

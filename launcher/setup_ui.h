@@ -84,6 +84,10 @@ const char *caption();
 // The error page's message for sError.
 const char *error_message();
 
+// Whether the account authorisation view may show this code: only a short user code (letters,
+// digits, hyphens); a device code or a token is never put on screen.
+bool shown_user_code(const std::string &code);
+
 // A text in the three window languages, picked by sUiLanguage.
 const char *tr(const char *es, const char *en, const char *pt);
 

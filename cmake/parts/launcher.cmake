@@ -15,9 +15,12 @@ target_link_libraries(zarnoth_launcher_core PUBLIC zarnoth_common SDL3::SDL3)
 set_target_properties(zarnoth_launcher_core PROPERTIES POSITION_INDEPENDENT_CODE ON
                       ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/launcher)
 
-# A source checkout's setup script runs only in developer builds (and only when asked for).
-target_compile_definitions(zarnoth_launcher_core PRIVATE
-                           $<$<NOT:$<CONFIG:Release,MinSizeRel,RelWithDebInfo>>:ZARNOTH_SETUP_SCRIPTS>)
+# A source checkout's setup script runs only in developer builds (and only when asked for); the
+# release build (tools/install.sh, no tests) never runs one.
+option(ZARNOTH_SETUP_SCRIPTS "Let the setup window run a source checkout's install.py" ${ZARNOTH_TESTS})
+if(ZARNOTH_SETUP_SCRIPTS)
+  target_compile_definitions(zarnoth_launcher_core PRIVATE ZARNOTH_SETUP_SCRIPTS)
+endif()
 list(APPEND ZARNOTH_FUZZ_EXTRA_LIBS zarnoth_launcher_core)
 
 # The setup window on SDL 3 and the UI library; the window icon is read by the stb image library.

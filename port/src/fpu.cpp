@@ -220,14 +220,15 @@ __attribute__((no_sanitize("address", "undefined"))) bool HasWide() {
 }
 }  // namespace
 
+// Not static: clang finds an ifunc resolver only under its plain C name, which internal linkage loses.
 extern "C" {
-__attribute__((no_sanitize("address", "undefined"))) static BinaryOp PickAdd() {
+__attribute__((no_sanitize("address", "undefined"))) BinaryOp PickAdd() {
     return HasWide() ? AddWide : AddNarrow;
 }
-__attribute__((no_sanitize("address", "undefined"))) static BinaryOp PickSub() {
+__attribute__((no_sanitize("address", "undefined"))) BinaryOp PickSub() {
     return HasWide() ? SubWide : SubNarrow;
 }
-__attribute__((no_sanitize("address", "undefined"))) static BinaryOp PickMul() {
+__attribute__((no_sanitize("address", "undefined"))) BinaryOp PickMul() {
     return HasWide() ? MulWide : MulNarrow;
 }
 }

@@ -472,3 +472,15 @@ TEST(SetupScript, NotRunFromAnotherFolder) {
 }
 
 }  // namespace
+
+namespace {
+TEST(UserCode, OnlyTheShortCodeIsShown) {
+    struct {
+        const char *code;
+        bool shown;
+    } const cases[] = {{"ABCD-1234", true}, {"WDJB-MJHT", true}, {"", false}, {"login", false},
+                       {"3584d83530557fdd1f46af8289938c8ef79f9dc5", false}, {"gho_16C7e42F292c6912E7710c838347Ae178B4a", false},
+                       {"ABCD-1234-EFGH-5678", false}, {"ABCD 1234", false}};
+    for (const auto &c : cases) EXPECT_EQ(setup::shown_user_code(c.code), c.shown) << c.code;
+}
+}  // namespace

@@ -308,6 +308,53 @@ TEST_F(SetupWindowTest, WrongLanguageEndsOnTheMismatchText) {
     EXPECT_EQ(std::string(sIso), disc.iso);
 }
 
+// Texture maintenance: the pack cannot be installed by this build, so the run stops; "Play without
+// updating" starts the release's game, told not to ask for the textures again.
+TEST_F(SetupWindowTest, TextureMaintenanceCanPlayWithoutUpdating) {
+    std::string root = GameRelease("setup-window-textures");
+    Test_WriteFile(root + "Zarnoth.exe", "#!/bin/sh\ntouch exe-started\n");
+    chmod((root + "Zarnoth.exe").c_str(), 0755);
+    SetupCommand command;
+    command.mode = SetupMode::TextureMaintenance;
+    command.uiLanguage = 2;
+    unsetenv("KRV_SETUP_UI_LANGUAGE");
+    Port_EnvResetForTest();
+    ASSERT_EQ(SetupWindow_Open(root, true, command), 0);
+    EXPECT_EQ(sPage, kPageProgress);
+    EXPECT_EQ(sRows.size(), 1u);
+    ASSERT_TRUE(StepUntil(kPageError));
+    Step(2);
+    EXPECT_EQ(sRows[0].state, 4);
+    EXPECT_EQ(sPageWords.rfind("Instalação interrompida. Não foi possível concluir a instalação.", 0), 0u) << sPageWords;
+    ASSERT_NE(Find("Tentar novamente"), nullptr);
+    ASSERT_TRUE(Click("Jogar sem atualizar"));
+    EXPECT_TRUE(sQuit);
+    for (int i = 0; i < 500 && !Test_FileExists(root + "played-end.txt"); i++) SDL_Delay(10);
+    std::string env = "\n" + Test_ReadFile(root + "played-env.txt");
+    EXPECT_NE(env.find("\nKRV_TEXTURE_UPDATE_SKIP=1\n"), std::string::npos);
+    EXPECT_FALSE(Test_FileExists(root + "exe-started"));
+}
+
+TEST_F(SetupWindowTest, AuthorisationViewUntilThePackage) {
+    ASSERT_EQ(Open("", true), 0);
+    sPage = kPageProgress;
+    reset_rows();
+    event("@step 1 4 Disc image");
+    struct {
+        const char *line;
+        const char *words;
+        bool button;
+    } const lines[] = {{"@github ABCD-1234", "Connect to GitHub. Authorize your account to download the language.", true},
+                       {"@github login", "Connect to GitHub. Authorize your account to download the language.", false},
+                       {"@package 10", "Installing language pack.", false}};
+    for (const auto &l : lines) {
+        event(l.line);
+        Step();
+        EXPECT_EQ(sPageWords, l.words) << l.line;
+        EXPECT_EQ(Find("Open GitHub") != nullptr, l.button) << l.line;
+    }
+}
+
 // --- the program as a user runs it ---
 
 struct Picture {
@@ -409,6 +456,54 @@ INSTANTIATE_TEST_SUITE_P(
                       ShotCase{"GlEnglishCard", {"QOR_GPU_API=opengl", "KRV_SETUP_UI_MASK=2"}, "_gl.ppm", kRightCard},
                       ShotCase{"GpuPreview", {"QOR_GPU_API", "KRV_SETUP_PROGRESS_PREVIEW=50"}, "_0.ppm", kAny}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A source checkout's setup script, run by the real program (a developer build) from its own folder.
+struct ScriptCase {
+    const char *name;
+    bool allowed;
+    int exitCode;
+    int page;
+};
+
+class SetupScriptRun : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(SetupScriptRun, FollowsTheScript) {
+    const ScriptCase &c = GetParam();
+    StartDisplay();
+    std::string root = Test_TempDir(std::string("setup-script-") + c.name) + "/";
+    Test_WriteFile(root + "Zarnoth-setup", Test_ReadFile(ZARNOTH_SETUP_EXE));
+    chmod((root + "Zarnoth-setup").c_str(), 0755);
+    Test_WriteFile(root + "disc.iso", "x");
+    Test_WriteFile(root + "install.py",
+                   "import sys\nopen('args.txt', 'w').write(' '.join(sys.argv[1:]))\n"
+                   "print('@step 1 6 Requirements', flush=True)\nprint('@note ' + 'x' * 100000)\n"
+                   "print('@ok fine\\r')\nsys.stdout.write('@done /bin/sh')\nsys.exit(" +
+                       std::to_string(c.exitCode) + ")\n");
+    TestRunResult r = Test_Run({root + "Zarnoth-setup"},
+                               {"KRV_RENDER_TEST=1", "QOR_SETUP_SHOT=" + root + "shot", "QOR_SETUP_QUIT=1",
+                                "QOR_SETUP_ISO=" + root + "disc.iso", "QOR_SETUP_ARGS=--fast run",
+                                std::string("QOR_SETUP_SCRIPT=") + (c.allowed ? "1" : "0"), "QOR_GPU_API",
+                                "QOR_A11Y_LOG=" + root + "speech.log", "QOR_SETTINGS=", "KRV_SETUP_UI_LANGUAGE=en"},
+                               root);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string said = Test_ReadFile(root + "speech.log");
+    if (c.allowed) {
+        EXPECT_EQ(Test_ReadFile(root + "args.txt"), "--machine --iso " + root + "disc.iso --fast run");
+        // What the script's last lines say is dropped: the end page is announced in the same frame.
+        EXPECT_NE(said.find("+ Requirements, step 1 of 6\n"), std::string::npos) << said;
+        EXPECT_EQ(said.find("xxxxxxxxxx"), std::string::npos);
+    } else {
+        EXPECT_FALSE(Test_FileExists(root + "args.txt"));
+    }
+    EXPECT_NE(said.find(c.page == kPageDone ? " KRV is ready." : " Installation stopped."), std::string::npos)
+        << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Checkout, SetupScriptRun,
+                         ::testing::Values(ScriptCase{"Done", true, 0, kPageDone},
+                                           ScriptCase{"DoneButFailed", true, 1, kPageError},
+                                           ScriptCase{"NotAsked", false, 0, kPageError}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SetupNoWindow, SaysWhyAndStops) {
     StartDisplay();
