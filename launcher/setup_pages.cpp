@@ -90,8 +90,7 @@ void page_pick() {
             "Instala os dois perfis de idioma."),
          3, false},
         {"roda", "Português (Brasil)",
-         tr("Textos en portugués de Brasil.", "Brazilian Portuguese text.", "Textos em português do Brasil."), 2,
-         true},
+         tr("Textos en portugués de Brasil.", "Brazilian Portuguese text.", "Textos em português do Brasil."), 2, true},
     };
     for (int i = 0; i < 4; i++) {
         const Card &c = cards[i];
@@ -103,7 +102,8 @@ void page_pick() {
         }
     }
     if (sInstallRodaPack) {
-        Dim(tr("El paquete PT-BR se descarga y verifica automáticamente. Si elegís una ISO latina, se agregan los "
+        Dim(
+            tr("El paquete PT-BR se descarga y verifica automáticamente. Si elegís una ISO latina, se agregan los "
                "datos ingleses necesarios.",
                "The PT-BR pack downloads and verifies automatically. If you select a Spanish ISO, setup adds the "
                "required English data.",
@@ -175,8 +175,9 @@ void page_progress() {
             if (ImGui::Button(tr("Abrir GitHub", "Open GitHub", "Abrir GitHub"))) SDL_OpenURL(kDeviceLoginUrl);
         }
     } else {
-        heading(sPackage ? tr("Instalando paquete de idioma", "Installing language pack", "Instalando o pacote de idioma")
-                         : tr("Instalando KRV", "Installing KRV", "Instalando KRV"),
+        heading(sPackage
+                    ? tr("Instalando paquete de idioma", "Installing language pack", "Instalando o pacote de idioma")
+                    : tr("Instalando KRV", "Installing KRV", "Instalando KRV"),
                 "");
         double percent = overall_percent();
         ImGui::PushFont(ImGui::GetFont(), 44.0f);
@@ -189,11 +190,13 @@ void page_progress() {
         ImGui::Text("%c  %s", spinner[(SDL_GetTicks() / 150) % 4], caption());
         if (const StepRow *row = running_row()) {
             if (row->filesTotal != 0) {
-                ImGui::Text(tr("%u de %u archivos verificados", "%u of %u files verified", "%u de %u arquivos verificados"),
-                            row->filesDone, row->filesTotal);
+                ImGui::Text(
+                    tr("%u de %u archivos verificados", "%u of %u files verified", "%u de %u arquivos verificados"),
+                    row->filesDone, row->filesTotal);
                 if (row->bytesTotal != 0) {
                     char mib[64];
-                    snprintf(mib, sizeof mib, "%.1f / %.1f MiB", row->bytesDone / 1048576.0, row->bytesTotal / 1048576.0);
+                    snprintf(mib, sizeof mib, "%.1f / %.1f MiB", row->bytesDone / 1048576.0,
+                             row->bytesTotal / 1048576.0);
                     Dim(mib);
                 }
             }
@@ -217,13 +220,13 @@ void page_done() {
     if (sTextureMaintenance) {
         heading(tr("Texturas actualizadas", "Textures updated", "Texturas atualizadas"), "KRV HD v1.0 Light (2.54 GB)");
     } else {
-        const char *text = sInstallRodaPack ? tr("Português (Brasil) instalado.", "Portuguese (Brazil) installed.",
-                                                 "Português (Brasil) instalado.")
-                           : sInstallMask == 3
-                               ? tr("Español e inglés instalados.", "Spanish and English installed.",
-                                    "Espanhol e inglês instalados.")
-                           : sInstallMask == 2 ? tr("Inglés instalado.", "English installed.", "Inglês instalado.")
-                                               : tr("Español instalado.", "Spanish installed.", "Espanhol instalado.");
+        const char *text =
+            sInstallRodaPack
+                ? tr("Português (Brasil) instalado.", "Portuguese (Brazil) installed.", "Português (Brasil) instalado.")
+            : sInstallMask == 3
+                ? tr("Español e inglés instalados.", "Spanish and English installed.", "Espanhol e inglês instalados.")
+            : sInstallMask == 2 ? tr("Inglés instalado.", "English installed.", "Inglês instalado.")
+                                : tr("Español instalado.", "Spanish installed.", "Espanhol instalado.");
         heading(tr("KRV está listo", "KRV is ready", "KRV está pronto"), text);
     }
     if (sInstallRodaPack)
@@ -231,8 +234,8 @@ void page_done() {
                                     "Português (Brasil) installed and available under Game language.",
                                     "Português (Brasil) instalado e disponível em Idioma do jogo."));
     if (sInstallTexturePack || sTextureMaintenance)
-        ImGui::TextWrapped("%s", tr("El paquete HD está en la carpeta textures.", "The HD pack is in the textures folder.",
-                                    "O pacote HD está na pasta textures."));
+        ImGui::TextWrapped("%s", tr("El paquete HD está en la carpeta textures.",
+                                    "The HD pack is in the textures folder.", "O pacote HD está na pasta textures."));
     bottom_row(2);
     if (big_button(tr("Volver", "Back", "Voltar"), false, true)) sPage = kPagePick;
     ImGui::SameLine();

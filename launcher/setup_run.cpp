@@ -53,14 +53,14 @@ int sSaidPage = -1;
 
 namespace {
 const char *const kReleaseSteps[] = {"Disc image", "Game data", "Native data tables", "Self-test"};
-const char *const kSourceSteps[] = {"Requirements", "Imagen ISO", "Datos del juego",
-                                    "Executable data", "Build", "Prueba del juego"};
+const char *const kSourceSteps[] = {"Requirements",    "Imagen ISO", "Datos del juego",
+                                    "Executable data", "Build",      "Prueba del juego"};
 constexpr size_t kMaxRows = 32;
 // A script line longer than this is dropped whole: its output cannot grow the window's memory.
 constexpr size_t kMaxLine = 64 * 1024;
 
-int sProcOut = -1;        // read end of the script's output pipe
-bool sLineTooLong;        // the unfinished line passed kMaxLine: dropped up to its end
+int sProcOut = -1;  // read end of the script's output pipe
+bool sLineTooLong;  // the unfinished line passed kMaxLine: dropped up to its end
 
 // A whole unsigned decimal number (no sign, no other character) that fits 64 bits.
 bool ParseU64(const std::string &word, std::uint64_t *out) {
@@ -482,9 +482,9 @@ void play_game() {
     int err = ENOENT;
     if (file_exists(program)) {
         std::vector<std::string> env;
-        const Sw removed[] = {Sw::Demo,    Sw::Replay,  Sw::Data,     Sw::Settings, Sw::Saves,
-                              Sw::PadPlay, Sw::PadRec,  Sw::NetSession, Sw::NetHost, Sw::NetJoin,
-                              Sw::Lobby,   Sw::NetScript, Sw::TestMode, Sw::TestTech, Sw::RenderTest};
+        const Sw removed[] = {Sw::Demo,    Sw::Replay,    Sw::Data,       Sw::Settings, Sw::Saves,
+                              Sw::PadPlay, Sw::PadRec,    Sw::NetSession, Sw::NetHost,  Sw::NetJoin,
+                              Sw::Lobby,   Sw::NetScript, Sw::TestMode,   Sw::TestTech, Sw::RenderTest};
         for (char **e = environ; e && *e; e++) {
             bool drop = Named(*e, Sw::Gs) || (sTextureMaintenance && Named(*e, Sw::TextureUpdateSkip));
             for (Sw sw : removed) drop = drop || Named(*e, sw);
@@ -543,7 +543,8 @@ void apply_test_choices() {
         sInstallRodaPack = strtol(roda, nullptr, 10) != 0;
         if (sInstallRodaPack) sInstallMask = 2;
     }
-    if (const char *mask = Port_GetEnv(Sw::SetupUiMask)) sInstallMask = ClampInt(strtoll(mask, nullptr, 10), INT_MIN, INT_MAX);
+    if (const char *mask = Port_GetEnv(Sw::SetupUiMask))
+        sInstallMask = ClampInt(strtoll(mask, nullptr, 10), INT_MIN, INT_MAX);
 }
 
 void apply_progress_preview() {

@@ -43,7 +43,8 @@ const char *caption() {
         return tr("Extrayendo y verificando archivos", "Extracting and verifying files",
                   "Extraindo e verificando os arquivos");
     if (a == "download") {
-        if (name == "Texture pack") return tr("Descargando texturas HD", "Downloading HD textures", "Baixando texturas HD");
+        if (name == "Texture pack")
+            return tr("Descargando texturas HD", "Downloading HD textures", "Baixando texturas HD");
         return tr("Descargando paquete de idioma", "Downloading language pack", "Baixando o pacote de idioma");
     }
     if (a == "verify-package") return tr("Verificando la descarga", "Verifying download", "Verificando o download");
@@ -90,9 +91,11 @@ const char *error_message() {
         return tr("Elegí una ISO de KRV del idioma que querés instalar.",
                   "Choose a KRV ISO in the language you want to install.",
                   "Selecione uma ISO de KRV no idioma que deseja instalar.");
-    if (e == "INSTALL_CANCELLED") return tr("Instalación cancelada.", "Installation cancelled.", "Instalação cancelada.");
+    if (e == "INSTALL_CANCELLED")
+        return tr("Instalación cancelada.", "Installation cancelled.", "Instalação cancelada.");
     if (e == "LANGUAGE_VERIFY_FAILED")
-        return tr("La descarga no se pudo verificar. Volvé a intentarlo.", "The download could not be verified. Try again.",
+        return tr("La descarga no se pudo verificar. Volvé a intentarlo.",
+                  "The download could not be verified. Try again.",
                   "Não foi possível verificar o download. Tente novamente.");
     if (e == "RODA_REQUIRES_ENGLISH")
         return tr("El paquete portugués requiere los datos ingleses de KRV.",

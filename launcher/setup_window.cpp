@@ -146,7 +146,8 @@ void GpuShot(ImDrawData *dd, Uint32 w, Uint32 h, const char *prefix) {
         if (fence) {
             SDL_WaitForGPUFences(sDevice, true, &fence, 1);
             SDL_ReleaseGPUFence(sDevice, fence);
-            if (const unsigned char *px = static_cast<const unsigned char *>(SDL_MapGPUTransferBuffer(sDevice, buf, false))) {
+            if (const unsigned char *px =
+                    static_cast<const unsigned char *>(SDL_MapGPUTransferBuffer(sDevice, buf, false))) {
                 bool bgr = sSwapFormat == SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM ||
                            sSwapFormat == SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM_SRGB;
                 std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
@@ -288,8 +289,7 @@ void build_ui() {
     ImGui::SetNextWindowSize(io.DisplaySize);
     ImGui::Begin("###setup", nullptr,
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
-                     ImGuiWindowFlags_NoSavedSettings);
+                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings);
     if (sPage != navPage) {
         navPage = sPage;
         ImGui::SetWindowFocus();
@@ -346,8 +346,8 @@ void Present(ImDrawData *dd) {
         sShotKey = key;
         GpuShot(dd, w, h, shot);
     }
-    if (Port_EnvOn(Sw::SetupQuit) &&
-        (sPage == kPageDone || sPage == kPageError || (!RunActive() && sShotCount >= 1 && !Port_GetEnv(Sw::SetupIso)))) {
+    if (Port_EnvOn(Sw::SetupQuit) && (sPage == kPageDone || sPage == kPageError ||
+                                      (!RunActive() && sShotCount >= 1 && !Port_GetEnv(Sw::SetupIso)))) {
         GpuShot(dd, w, h, shot);
         sQuit = true;
     }
@@ -393,8 +393,8 @@ int SetupWindow_Open(const std::string &root, bool release, const SetupCommand &
 
     if (sRelease && !sRoot.empty())
         sInstallMask = Native_SpanishInstalled(sRoot) && Native_EnglishInstalled(sRoot) ? 3
-                       : Native_EnglishInstalled(sRoot)                                  ? 2
-                                                                                         : 1;
+                       : Native_EnglishInstalled(sRoot)                                 ? 2
+                                                                                        : 1;
     if (command.mode == SetupMode::TextureMaintenance) {
         sTextureMaintenance = true;
         sUiLanguage = command.uiLanguage;

@@ -129,8 +129,10 @@ bool Click(const std::string &label) {
     return true;
 }
 
-bool StepUntil(int page, int frames = 3000) {
-    for (int i = 0; i < frames && sPage != page; i++)
+// Steps until the page shows, for at most a minute (an install runs a self-test in between).
+bool StepUntil(int page) {
+    Uint64 end = SDL_GetTicks() + 60000;
+    while (sPage != page && SDL_GetTicks() < end)
         if (!Step()) break;
     return sPage == page;
 }
@@ -173,10 +175,9 @@ protected:
         PortA11y_ResetForTest();  // speaks what is queued and closes the log
         return Test_ReadFile(log);
     }
-    static constexpr const char *kVars[] = {"QOR_GPU_API",     "KRV_RENDER_TEST", "KRV_SETUP_UI_LANGUAGE",
-                                            "QOR_A11Y_LOG",    "QOR_SETTINGS",    "QOR_SETUP_ISO",
-                                            "KRV_SETUP_UI_MASK", "KRV_SETUP_UI_RODA", "QOR_SETUP_SHOT",
-                                            "QOR_SETUP_QUIT"};
+    static constexpr const char *kVars[] = {
+        "QOR_GPU_API",   "KRV_RENDER_TEST",   "KRV_SETUP_UI_LANGUAGE", "QOR_A11Y_LOG",   "QOR_SETTINGS",
+        "QOR_SETUP_ISO", "KRV_SETUP_UI_MASK", "KRV_SETUP_UI_RODA",     "QOR_SETUP_SHOT", "QOR_SETUP_QUIT"};
     std::string log;
 };
 
@@ -191,8 +192,8 @@ TEST_F(SetupWindowTest, LanguageCardsChooseMaskAndPack) {
         const char *card;
         int mask;
         bool roda;
-    } const clicks[] = {{"spanish", 1, false}, {"roda", 2, true}, {"both", 3, false}, {"roda", 2, true},
-                        {"english", 2, false}, {"spanish", 1, false}};
+    } const clicks[] = {{"spanish", 1, false}, {"roda", 2, true},     {"both", 3, false},
+                        {"roda", 2, true},     {"english", 2, false}, {"spanish", 1, false}};
     for (const auto &c : clicks) {
         ASSERT_TRUE(Click(c.card)) << c.card;
         Step();
@@ -224,8 +225,10 @@ TEST_F(SetupWindowTest, DroppedFilesFillTheDiscImages) {
     struct {
         int page;
         const char *iso, *eu;
-    } const drops[] = {{kPagePick, "/disc.iso", ""}, {kPagePick, "/disc.iso", ""},
-                       {kPagePick, "/disc.iso", "/eu.iso"}, {kPageProgress, "/disc.iso", "/eu.iso"}};
+    } const drops[] = {{kPagePick, "/disc.iso", ""},
+                       {kPagePick, "/disc.iso", ""},
+                       {kPagePick, "/disc.iso", "/eu.iso"},
+                       {kPageProgress, "/disc.iso", "/eu.iso"}};
     for (int i = 0; i < 4; i++) {
         sPage = drops[i].page;
         SDL_Event e = {};
@@ -298,8 +301,9 @@ TEST_F(SetupWindowTest, WrongLanguageEndsOnTheMismatchText) {
     ASSERT_TRUE(StepUntil(kPageError));
     Step(2);
     EXPECT_EQ(sError, "LANGUAGE_ISO_MISMATCH");
-    EXPECT_EQ(sPageWords, "Installation stopped. The ISO does not match the selected language. Choose the matching "
-                          "Spanish or English ISO.");
+    EXPECT_EQ(sPageWords,
+              "Installation stopped. The ISO does not match the selected language. Choose the matching "
+              "Spanish or English ISO.");
     EXPECT_EQ(sRows[0].state, 2);
     for (size_t i = 1; i < sRows.size(); i++) EXPECT_NE(sRows[i].state, 1) << i;
     ASSERT_TRUE(Click("Back"));
@@ -325,7 +329,8 @@ TEST_F(SetupWindowTest, TextureMaintenanceCanPlayWithoutUpdating) {
     ASSERT_TRUE(StepUntil(kPageError));
     Step(2);
     EXPECT_EQ(sRows[0].state, 4);
-    EXPECT_EQ(sPageWords.rfind("Instalação interrompida. Não foi possível concluir a instalação.", 0), 0u) << sPageWords;
+    EXPECT_EQ(sPageWords.rfind("Instalação interrompida. Não foi possível concluir a instalação.", 0), 0u)
+        << sPageWords;
     ASSERT_NE(Find("Tentar novamente"), nullptr);
     ASSERT_TRUE(Click("Jogar sem atualizar"));
     EXPECT_TRUE(sQuit);
@@ -344,9 +349,10 @@ TEST_F(SetupWindowTest, AuthorisationViewUntilThePackage) {
         const char *line;
         const char *words;
         bool button;
-    } const lines[] = {{"@github ABCD-1234", "Connect to GitHub. Authorize your account to download the language.", true},
-                       {"@github login", "Connect to GitHub. Authorize your account to download the language.", false},
-                       {"@package 10", "Installing language pack.", false}};
+    } const lines[] = {
+        {"@github ABCD-1234", "Connect to GitHub. Authorize your account to download the language.", true},
+        {"@github login", "Connect to GitHub. Authorize your account to download the language.", false},
+        {"@package 10", "Installing language pack.", false}};
     for (const auto &l : lines) {
         event(l.line);
         Step();
@@ -376,7 +382,8 @@ Picture ReadPpm(const std::string &path) {
 
 void SavePng(const Picture &p, const std::string &path) {
     std::vector<u8> rgba;
-    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) rgba.insert(rgba.end(), {p.rgb[i], p.rgb[i + 1], p.rgb[i + 2], 255});
+    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3)
+        rgba.insert(rgba.end(), {p.rgb[i], p.rgb[i + 1], p.rgb[i + 2], 255});
     Test_WritePng(path, p.w, p.h, rgba.data());
 }
 
@@ -450,8 +457,10 @@ TEST_P(SetupShots, WriteThePicture) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, SetupShots,
-    ::testing::Values(ShotCase{"GlPreview", {"QOR_GPU_API=gl", "KRV_SETUP_PROGRESS_PREVIEW=50", "KRV_SETUP_UI_LANGUAGE=en"},
-                               "_gl.ppm", kBar47},
+    ::testing::Values(ShotCase{"GlPreview",
+                               {"QOR_GPU_API=gl", "KRV_SETUP_PROGRESS_PREVIEW=50", "KRV_SETUP_UI_LANGUAGE=en"},
+                               "_gl.ppm",
+                               kBar47},
                       ShotCase{"GlSpanishCard", {"QOR_GPU_API=gl"}, "_gl.ppm", kLeftCard},
                       ShotCase{"GlEnglishCard", {"QOR_GPU_API=opengl", "KRV_SETUP_UI_MASK=2"}, "_gl.ppm", kRightCard},
                       ShotCase{"GpuPreview", {"QOR_GPU_API", "KRV_SETUP_PROGRESS_PREVIEW=50"}, "_0.ppm", kAny}),
@@ -495,8 +504,7 @@ TEST_P(SetupScriptRun, FollowsTheScript) {
     } else {
         EXPECT_FALSE(Test_FileExists(root + "args.txt"));
     }
-    EXPECT_NE(said.find(c.page == kPageDone ? " KRV is ready." : " Installation stopped."), std::string::npos)
-        << said;
+    EXPECT_NE(said.find(c.page == kPageDone ? " KRV is ready." : " Installation stopped."), std::string::npos) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Checkout, SetupScriptRun,
