@@ -204,6 +204,19 @@ void StartupStamp() {
     Seed("startup_stamp", "long", list({{0, 0, 0, 4}}, 1) + "x");
 }
 
+void SetupEvents() {
+    Seed("setup_event", "release-run",
+         "\x01@step 1 4 Disc image\n@note checking\n@ok verified\n@step 2 4 Game data\n@activity extract\n"
+         "@progress 2000000000 4000000000 12500 25000\n@files 3 10\n@note 45% extracted\n@ok 15 files\n"
+         "@step 3 4 Native data tables\n@fail\n@stopped INSTALL_FAILED\n@done /r/Zarnoth\n");
+    Seed("setup_event", "source-packs",
+         "\x3e@step 2 9 Imagen ISO\n@github ABCD-1234\n@package 150\n@package -5\n@skip a\\n   b\n"
+         "@step 3 40 x\n@step 33 33 y\n@step 0\n@progress 1 0 1 1\n@progress 1 2 3 4 5\n@bogus\n@\n\n");
+    Seed("setup_event", "big-numbers",
+         "\x01@step 1 4 A\n@progress 18446744073709551615 18446744073709551615 4294967295 4294967295\n"
+         "@progress 18446744073709551616 1 1 1\n@files 4294967296 4294967296\n@note 99999999999999999999%\n");
+}
+
 void SelfTestOutput() {
     Seed("selftest_output", "finished", "\x01qor: attract-demo battle\nqor: battle finished\n");
     Seed("selftest_output", "crlf-then-log", "\x01qor: battle finished\r\nqor: sound: closed\n");
@@ -1441,6 +1454,7 @@ int main(int argc, char **argv) {
     StartupList();
     StartupStamp();
     SelfTestOutput();
+    SetupEvents();
     Passwords();
     BytePairs();
     SoundBanks();

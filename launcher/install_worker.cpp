@@ -166,7 +166,32 @@ void Run(std::string root, std::string disc, std::string textures, std::string p
     }
     sRunning.store(false);
 }
+
+// Texture maintenance: the one step "Texture pack". The pack installer is not part of this build,
+// so the run ends with its failure lines and the window offers to play without updating.
+void RunTextures(std::string root) {
+    try {
+        sStep = 0;
+        sSteps = 1;
+        step("Texture pack");
+        NoPack("texture pack");
+    } catch (const Stop &e) {
+        Fail(root, e.what());
+    }
+    sRunning.store(false);
+}
 }  // namespace
+
+void Native_StartTextures(const std::string &root) {
+    if (sThread.joinable()) sThread.join();
+    {
+        std::lock_guard<std::mutex> hold(sLock);
+        sLines.clear();
+    }
+    sCancel.store(false);
+    sRunning.store(true);
+    sThread = std::thread(RunTextures, root);
+}
 
 void Native_Start(const std::string &root, const std::string &discImage, const std::string &, int mask,
                   const std::string &textures, const std::string &portuguese) {

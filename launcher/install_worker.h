@@ -10,6 +10,8 @@
 // pack source ("" none). Waits for a previous worker first; the line queue is not emptied.
 void Native_Start(const std::string &root, const std::string &discImage, const std::string &discImageEu, int mask,
                   const std::string &textures, const std::string &portuguese);
+// Starts texture maintenance in `root`: installs the HD texture pack; empties the line queue first.
+void Native_StartTextures(const std::string &root);
 // Moves the oldest queued line into `line`; false when none is queued.
 bool Native_Poll(std::string *line);
 // A worker is running; turns false only after its last line was queued.

@@ -2,6 +2,10 @@
 # without a window. Host code: it keeps the position-independent default and never links the
 # game side (zarnoth_game_side, zarnoth_all).
 file(GLOB ZARNOTH_LAUNCHER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/launcher/*.cpp)
+# The program's entry, its window and pages need the UI library: they form a library of their own.
+set(ZARNOTH_SETUP_WINDOW_SOURCES ${CMAKE_SOURCE_DIR}/launcher/setup.cpp ${CMAKE_SOURCE_DIR}/launcher/setup_window.cpp
+    ${CMAKE_SOURCE_DIR}/launcher/setup_pages.cpp)
+list(REMOVE_ITEM ZARNOTH_LAUNCHER_SOURCES ${ZARNOTH_SETUP_WINDOW_SOURCES})
 add_library(zarnoth_launcher_core STATIC ${ZARNOTH_LAUNCHER_SOURCES})
 target_include_directories(zarnoth_launcher_core PUBLIC ${CMAKE_SOURCE_DIR})
 # The switch registry (port/switches.h, header-only) names the game's switches the self-test sets.
@@ -11,21 +15,50 @@ target_link_libraries(zarnoth_launcher_core PUBLIC zarnoth_common SDL3::SDL3)
 set_target_properties(zarnoth_launcher_core PROPERTIES POSITION_INDEPENDENT_CODE ON
                       ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/launcher)
 
-if(TARGET test_launcher)
-  target_link_libraries(test_launcher PRIVATE zarnoth_launcher_core)
+# A source checkout's setup script runs only in developer builds (and only when asked for); the
+# release build (tools/install.sh, no tests) never runs one.
+option(ZARNOTH_SETUP_SCRIPTS "Let the setup window run a source checkout's install.py" ${ZARNOTH_TESTS})
+if(ZARNOTH_SETUP_SCRIPTS)
+  target_compile_definitions(zarnoth_launcher_core PRIVATE ZARNOTH_SETUP_SCRIPTS)
 endif()
 list(APPEND ZARNOTH_FUZZ_EXTRA_LIBS zarnoth_launcher_core)
 
+# The setup window on SDL 3 and the UI library; the window icon is read by the stb image library.
+find_package(imgui 1.92 CONFIG REQUIRED HINTS ${ZARNOTH_DEPS_HINT})
+find_path(ZARNOTH_SETUP_STB_INCLUDE stb_image.h PATH_SUFFIXES stb REQUIRED)
+find_library(ZARNOTH_SETUP_STB_LIB stb REQUIRED)
+add_library(zarnoth_setup_window STATIC ${ZARNOTH_SETUP_WINDOW_SOURCES})
+target_include_directories(zarnoth_setup_window PRIVATE ${CMAKE_SOURCE_DIR}/port/include ${ZARNOTH_SETUP_STB_INCLUDE})
+target_link_libraries(zarnoth_setup_window PUBLIC zarnoth_launcher_core zarnoth_ui_a11y imgui::imgui SDL3::SDL3
+                      ${ZARNOTH_SETUP_STB_LIB})
+set_target_properties(zarnoth_setup_window PROPERTIES POSITION_INDEPENDENT_CODE ON
+                      ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/launcher)
+if(TARGET test_launcher)
+  target_link_libraries(test_launcher PRIVATE zarnoth_setup_window)
+endif()
+
+# The speech layer built for the setup program (host code, no game side): the speech files, the
+# switch lookup and the settings store, with the setup program's answers to its audio questions.
+add_library(zarnoth_setup_speech STATIC
+            ${CMAKE_SOURCE_DIR}/port/src/gs/speech.cpp ${CMAKE_SOURCE_DIR}/port/src/gs/speech_lang.cpp
+            ${CMAKE_SOURCE_DIR}/port/src/gs/speech_keys.cpp ${CMAKE_SOURCE_DIR}/port/src/gs/env.cpp
+            ${CMAKE_SOURCE_DIR}/port/src/settings.cpp ${CMAKE_SOURCE_DIR}/launcher/main/setup_speech_host.cpp)
+target_include_directories(zarnoth_setup_speech PRIVATE ${CMAKE_SOURCE_DIR}/port/include ${CMAKE_SOURCE_DIR}/include
+                           ${CMAKE_SOURCE_DIR}/port/src/gs)
+target_link_libraries(zarnoth_setup_speech PUBLIC SDL3::SDL3)
+set_target_properties(zarnoth_setup_speech PROPERTIES POSITION_INDEPENDENT_CODE ON
+                      ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/launcher)
+
 # The setup program: beside the game in the build folder, as in a release folder.
 add_executable(Zarnoth-setup ${CMAKE_SOURCE_DIR}/launcher/main/setup_main.cpp)
-target_link_libraries(Zarnoth-setup PRIVATE zarnoth_launcher_core)
+target_link_libraries(Zarnoth-setup PRIVATE zarnoth_setup_window zarnoth_setup_speech)
 set_target_properties(Zarnoth-setup PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 if(TARGET test_launcher)
   # The setup program with a test disc profile (tests/launcher/host), and the real one, for the
   # tests that run them as a user would.
   add_executable(setup_test_host ${CMAKE_SOURCE_DIR}/tests/launcher/host/setup_test_host.cpp)
-  target_link_libraries(setup_test_host PRIVATE zarnoth_launcher_core)
+  target_link_libraries(setup_test_host PRIVATE zarnoth_setup_window zarnoth_setup_speech)
   set_target_properties(setup_test_host PROPERTIES POSITION_INDEPENDENT_CODE ON
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/support)
   add_dependencies(test_launcher setup_test_host Zarnoth-setup)

@@ -29,6 +29,7 @@ struct UiA11yItem {
 
 // Frame state: reset by UiA11y_Frame. Overlay thread only.
 bool sOn, sWasOn, sAfterOpen, sQueueNext;
+UiA11yProbe sProbe;  // tests only
 char sLine[kShort];
 ImGuiWindow *sLineWindow;
 ImRect sLineRect;
@@ -193,7 +194,7 @@ void UiA11y_Frame(int windowOpen, int sayClosed) {
         sSaidTooltip[0] = sSaidTab[0] = sSaidTitle[0] = 0;
     }
     sWasOn = sOn = on;
-    if (GImGui) GImGui->TestEngineHookItems = on;
+    if (GImGui) GImGui->TestEngineHookItems = on || sProbe;
     sAfterOpen = false;
     sTab[0] = 0;
     sItem = {};
@@ -248,6 +249,8 @@ void UiA11y_Field(const char *name, const char *text) {
 
 void UiA11y_QueueNext() { sQueueNext = true; }
 
+void UiA11y_SetProbe(UiA11yProbe probe) { sProbe = probe; }
+
 // ---- hooks called by the UI library ----
 
 void ImGuiTestEngineHook_ItemAdd(ImGuiContext *ctx, ImGuiID id, const ImRect &bb, const ImGuiLastItemData *item) {
@@ -274,8 +277,12 @@ void ImGuiTestEngineHook_ItemAdd(ImGuiContext *ctx, ImGuiID id, const ImRect &bb
 }
 
 void ImGuiTestEngineHook_ItemInfo(ImGuiContext *ctx, ImGuiID id, const char *label, ImGuiItemStatusFlags flags) {
-    if (!sOn || !label) return;
     ImGuiContext &g = *ctx;
+    if (sProbe && label) {
+        const ImRect &r = g.LastItemData.Rect;
+        sProbe(label, r.Min.x, r.Min.y, r.Max.x, r.Max.y, (g.LastItemData.ItemFlags & ImGuiItemFlags_Disabled) != 0);
+    }
+    if (!sOn || !label) return;
     ImGuiTabBar *bar = g.CurrentTabBar;
     bool isTab = bar && ImGui::TabBarFindTabByID(bar, id);
     if (isTab) {

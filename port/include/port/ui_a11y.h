@@ -14,3 +14,8 @@ void UiA11y_Radio(int selected);
 void UiA11y_Field(const char *name, const char *text);
 // The next newly focused widget is queued instead of interrupting (a heading was just spoken).
 void UiA11y_QueueNext();
+
+// Test harnesses: every widget the UI library reports between UiA11y_Frame and UiA11y_End goes to
+// `probe` with its label and its rectangle in window points (null: none).
+typedef void (*UiA11yProbe)(const char *label, float x0, float y0, float x1, float y1, bool disabled);
+void UiA11y_SetProbe(UiA11yProbe probe);

@@ -1,0 +1,50 @@
+// The setup window's reading of progress lines (from the install worker or a setup script): the
+// first byte chooses the predicted rows (bit 0 a release folder, bit 1 the European disc image,
+// bits 2-3 the language mask, bit 4 the Portuguese pack, bit 5 the texture pack), the rest are
+// lines. Rows stay within 32, counters within their totals, fractions within 0..1, and the page's
+// percentage within 0..100.
+#include <cmath>
+#include <string>
+
+#include "fuzz_support.h"
+#include "launcher/setup_ui.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+    if (size == 0) return 0;
+    using namespace setup;
+    sRows.clear();
+    sActivity.clear();
+    sGithubCode.clear();
+    sLauncher.clear();
+    sError.clear();
+    sNews.clear();
+    sPackage = false;
+    sNotePercent = 0;
+    sRelease = data[0] & 1;
+    sIsoEu[0] = data[0] & 2 ? 'x' : 0;
+    sIsoEu[1] = 0;
+    sInstallMask = (data[0] >> 2) & 3;
+    sInstallRodaPack = (data[0] & 16) != 0;
+    sInstallTexturePack = (data[0] & 32) != 0;
+    reset_rows();
+    size_t predicted = sRows.size();
+    std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        event(text.substr(start, end - start));
+        start = end + 1;
+        FUZZ_CHECK(sRows.size() <= 32 || sRows.size() == predicted, "%zu rows", sRows.size());
+        for (const StepRow &r : sRows) {
+            FUZZ_CHECK(r.fraction >= 0 && r.fraction <= 1, "fraction %f", r.fraction);
+            FUZZ_CHECK(r.bytesDone <= r.bytesTotal && r.filesDone <= r.filesTotal, "counters above their totals");
+            FUZZ_CHECK(r.state >= 0 && r.state <= 4, "state %d", r.state);
+        }
+        double p = overall_percent();
+        FUZZ_CHECK(p >= 0 && p <= 100 && !std::isnan(p), "percentage %f", p);
+        FUZZ_CHECK(caption() != nullptr && error_message() != nullptr, "no text");
+        if (sNews.size() > (1u << 20)) sNews.clear();
+    }
+    return 0;
+}

@@ -1,0 +1,527 @@
+// The setup window on a private X server with Mesa's software drivers: in this process through a
+// harness that steps frames, finds widgets through the UI library's item hooks and clicks them
+// with synthetic SDL events; and the real program run as a user would, with its screenshots.
+#include <SDL3/SDL.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/base_data.h"
+#include "launcher/extract.h"
+#include "launcher/profile.h"
+#include "launcher/setup_ui.h"
+#include "launcher/setup_window.h"
+#include "port/env.h"
+#include "port/speech.h"
+#include "port/ui_a11y.h"
+#include "support/test_png.h"
+#include "support/test_support.h"
+#include "synth_disc.h"
+
+namespace {
+using namespace setup;
+
+// One Xvfb for the test binary, started by the first window test; the programs it runs inherit it.
+void StartDisplay() {
+    static bool started;
+    if (started) return;
+    started = true;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char buf[32] = "";
+    ssize_t n = 0, got;
+    while (n < 31 && (got = read(fds[0], buf + n, 31 - n)) > 0) {
+        n += got;
+        if (buf[n - 1] == '\n') break;
+    }
+    close(fds[0]);
+    ASSERT_GT(n, 0) << "Xvfb did not start";
+    std::string display = ":" + std::string(buf, buf[n - 1] == '\n' ? n - 1 : n);
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEO_DRIVER", "x11", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    std::string runtime = Test_TempDir("setup-xdg");
+    chmod(runtime.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+}
+
+// --- the harness ---
+
+struct Widget {
+    std::string label;  // as given to the UI library ("Install", "spanish", "##iso")
+    float x0, y0, x1, y1;
+    bool disabled;
+};
+std::vector<Widget> sDrawn, sSeen;
+
+void Probe(const char *label, float x0, float y0, float x1, float y1, bool disabled) {
+    sDrawn.push_back({label, x0, y0, x1, y1, disabled});
+}
+
+bool Step(int frames = 1) {
+    bool more = true;
+    for (int i = 0; i < frames && more; i++) {
+        sDrawn.clear();
+        more = SetupWindow_Frame();
+        sSeen = sDrawn;
+    }
+    return more;
+}
+
+const Widget *Find(const std::string &label) {
+    for (const Widget &w : sSeen)
+        if (w.label == label) return &w;
+    return nullptr;
+}
+
+void Push(SDL_Event e) { ASSERT_TRUE(SDL_PushEvent(&e)) << SDL_GetError(); }
+
+// Moves the mouse onto the widget, presses and lets go, a frame apart.
+bool Click(const std::string &label) {
+    const Widget *w = Find(label);
+    if (!w) return false;
+    SDL_WindowID id = SDL_GetWindowID(SetupWindow_Sdl());
+    SDL_Event e = {};
+    e.motion.type = SDL_EVENT_MOUSE_MOTION;
+    e.motion.windowID = id;
+    e.motion.x = (w->x0 + w->x1) / 2;
+    e.motion.y = (w->y0 + w->y1) / 2;
+    float x = e.motion.x, y = e.motion.y;
+    Push(e);
+    Step();
+    for (bool down : {true, false}) {
+        e = {};
+        e.button.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
+        e.button.windowID = id;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.down = down;
+        e.button.clicks = 1;
+        e.button.x = x;
+        e.button.y = y;
+        Push(e);
+        Step();
+    }
+    return true;
+}
+
+// Steps until the page shows, for at most a minute (an install runs a self-test in between).
+bool StepUntil(int page) {
+    Uint64 end = SDL_GetTicks() + 60000;
+    while (sPage != page && SDL_GetTicks() < end)
+        if (!Step()) break;
+    return sPage == page;
+}
+
+// The window in this process: OpenGL, hidden, English, with a speech log.
+class SetupWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartDisplay();
+        log = Test_TempDir("setup-window-speech") + "/" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
+        for (const char *v : kVars) unsetenv(v);
+        setenv("QOR_GPU_API", "gl", 1);
+        setenv("KRV_RENDER_TEST", "1", 1);
+        setenv("KRV_SETUP_UI_LANGUAGE", "en", 1);
+        setenv("QOR_A11Y_LOG", log.c_str(), 1);
+        setenv("QOR_SETTINGS", "", 1);
+        Port_EnvResetForTest();
+        PortA11y_ResetForTest();
+        UiA11y_SetProbe(Probe);
+        ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+    }
+    void TearDown() override {
+        SetupWindow_Close();
+        UiA11y_SetProbe(nullptr);
+        PortA11y_ResetForTest();
+        SDL_Quit();
+        for (const char *v : kVars) unsetenv(v);
+        Port_EnvResetForTest();
+        BaseData_SetProgramsForTest(nullptr);
+        Profile_ResetForTest();
+        Extract_ResetForTest();
+    }
+    int Open(const std::string &root, bool release, SetupCommand command = {}) {
+        int status = SetupWindow_Open(root, release, command);
+        Step(3);
+        return status;
+    }
+    std::string Speech() {
+        PortA11y_ResetForTest();  // speaks what is queued and closes the log
+        return Test_ReadFile(log);
+    }
+    static constexpr const char *kVars[] = {
+        "QOR_GPU_API",   "KRV_RENDER_TEST",   "KRV_SETUP_UI_LANGUAGE", "QOR_A11Y_LOG",   "QOR_SETTINGS",
+        "QOR_SETUP_ISO", "KRV_SETUP_UI_MASK", "KRV_SETUP_UI_RODA",     "QOR_SETUP_SHOT", "QOR_SETUP_QUIT"};
+    std::string log;
+};
+
+TEST_F(SetupWindowTest, LanguageCardsChooseMaskAndPack) {
+    setenv("KRV_SETUP_UI_RODA", "1", 1);
+    Port_EnvResetForTest();
+    ASSERT_EQ(Open("", false), 0);
+    ASSERT_EQ(sPage, kPagePick);
+    EXPECT_TRUE(sInstallRodaPack);
+    EXPECT_EQ(sInstallMask, 2);
+    struct {
+        const char *card;
+        int mask;
+        bool roda;
+    } const clicks[] = {{"spanish", 1, false}, {"roda", 2, true},     {"both", 3, false},
+                        {"roda", 2, true},     {"english", 2, false}, {"spanish", 1, false}};
+    for (const auto &c : clicks) {
+        ASSERT_TRUE(Click(c.card)) << c.card;
+        Step();
+        EXPECT_EQ(sInstallMask, c.mask) << c.card;
+        EXPECT_EQ(sInstallRodaPack, c.roda) << c.card;
+    }
+    // No root: Install stays disabled even with a disc image; the packs section is hidden.
+    std::string dir = Test_TempDir("setup-window-cards");
+    Test_WriteFile(dir + "/disc.iso", "x");
+    snprintf(sIso, sizeof sIso, "%s", (dir + "/disc.iso").c_str());
+    Step();
+    ASSERT_NE(Find("Install"), nullptr);
+    EXPECT_TRUE(Find("Install")->disabled);
+    EXPECT_FALSE(Find("Close")->disabled);
+    EXPECT_EQ(Find("KRV HD v1.0 Light (2.54 GB)"), nullptr);
+    EXPECT_NE(Speech().find("1 KRV. Installation\n"), std::string::npos);
+}
+
+TEST_F(SetupWindowTest, DroppedFilesFillTheDiscImages) {
+    std::string dir = Test_TempDir("setup-window-drop");
+    Test_WriteFile(dir + "/disc.iso", "x");
+    Test_WriteFile(dir + "/eu.iso", "x");
+    ASSERT_EQ(Open("", false), 0);
+    static std::string paths[4];
+    paths[0] = dir + "/disc.iso";
+    paths[1] = dir + "/disc.iso";
+    paths[2] = dir + "/eu.iso";
+    paths[3] = dir + "/late.iso";
+    struct {
+        int page;
+        const char *iso, *eu;
+    } const drops[] = {{kPagePick, "/disc.iso", ""},
+                       {kPagePick, "/disc.iso", ""},
+                       {kPagePick, "/disc.iso", "/eu.iso"},
+                       {kPageProgress, "/disc.iso", "/eu.iso"}};
+    for (int i = 0; i < 4; i++) {
+        sPage = drops[i].page;
+        SDL_Event e = {};
+        e.drop.type = SDL_EVENT_DROP_FILE;
+        e.drop.windowID = SDL_GetWindowID(SetupWindow_Sdl());
+        e.drop.data = paths[i].c_str();
+        Push(e);
+        Step();
+        EXPECT_EQ(std::string(sIso), dir + drops[i].iso) << i;
+        EXPECT_EQ(std::string(sIsoEu), drops[i].eu[0] ? dir + drops[i].eu : "") << i;
+    }
+    sPage = kPagePick;
+    std::string said = Speech();
+    EXPECT_NE(said.find("+ Disc image: disc.iso\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("+ European disc image: eu.iso\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find("late.iso"), std::string::npos) << said;
+}
+
+// A release folder whose game passes the self-test and, started normally, notes how it started.
+std::string GameRelease(const std::string &name) {
+    std::string root = Test_TempDir(name) + "/";
+    Test_WriteFile(root + "Zarnoth",
+                   "#!/bin/sh\nif [ -n \"$QOR_DEMO\" ]; then echo 'qor: battle finished'; exit 0; fi\n"
+                   "env > played-env.txt\npwd > played-pwd.txt\necho done > played-end.txt\n");
+    chmod((root + "Zarnoth").c_str(), 0755);
+    Test_WriteFile(root + "Zarnoth.dat", Synth_StartupList());
+    return root;
+}
+
+TEST_F(SetupWindowTest, StartUpInstallThenPlay) {
+    SynthDisc disc = Synth_MakeDisc(Test_TempDir("setup-window-e2e-disc"), true);
+    Synth_Register(disc);
+    std::string root = GameRelease("setup-window-e2e");
+    setenv("QOR_SETUP_ISO", disc.iso.c_str(), 1);
+    setenv("KRV_SETUP_UI_MASK", "2", 1);
+    setenv("QOR_DATA", "/elsewhere", 1);
+    Port_EnvResetForTest();
+    ASSERT_EQ(SetupWindow_Open(root, true, {}), 0);
+    EXPECT_EQ(sPage, kPageProgress);
+    ASSERT_TRUE(StepUntil(kPageDone)) << sError;
+    Step(2);
+    EXPECT_EQ(sPageWords, "KRV is ready. English installed.");
+    EXPECT_EQ(sLauncher, root + "Zarnoth");
+    ASSERT_TRUE(Click("Play"));
+    unsetenv("QOR_DATA");
+    EXPECT_TRUE(sQuit);
+    EXPECT_FALSE(Step());
+    for (int i = 0; i < 500 && !Test_FileExists(root + "played-end.txt"); i++) SDL_Delay(10);
+    std::string env = "\n" + Test_ReadFile(root + "played-env.txt");
+    EXPECT_NE(env.find("\nQOR_GS=gpu\n"), std::string::npos);
+    for (const char *gone : {"QOR_DATA=", "KRV_RENDER_TEST=", "QOR_DEMO="})
+        EXPECT_EQ(env.find(std::string("\n") + gone), std::string::npos) << gone;
+    char *real = realpath(root.c_str(), nullptr);
+    EXPECT_EQ(Test_ReadFile(root + "played-pwd.txt"), std::string(real) + "\n");
+    free(real);
+    std::string said = Speech();
+    EXPECT_NE(said.find(" Installing KRV.\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("+ Disc image, step 1 of 4. checking\n"), std::string::npos) << said;
+    EXPECT_NE(said.find(" KRV is ready. English installed.\n"), std::string::npos) << said;
+}
+
+TEST_F(SetupWindowTest, WrongLanguageEndsOnTheMismatchText) {
+    SynthDisc disc = Synth_MakeDisc(Test_TempDir("setup-window-mismatch-disc"), true);
+    Synth_Register(disc);
+    std::string root = GameRelease("setup-window-mismatch");
+    setenv("QOR_SETUP_ISO", disc.iso.c_str(), 1);
+    setenv("KRV_SETUP_UI_MASK", "1", 1);
+    Port_EnvResetForTest();
+    ASSERT_EQ(SetupWindow_Open(root, true, {}), 0);
+    ASSERT_TRUE(StepUntil(kPageError));
+    Step(2);
+    EXPECT_EQ(sError, "LANGUAGE_ISO_MISMATCH");
+    EXPECT_EQ(sPageWords,
+              "Installation stopped. The ISO does not match the selected language. Choose the matching "
+              "Spanish or English ISO.");
+    EXPECT_EQ(sRows[0].state, 2);
+    for (size_t i = 1; i < sRows.size(); i++) EXPECT_NE(sRows[i].state, 1) << i;
+    ASSERT_TRUE(Click("Back"));
+    Step();
+    EXPECT_EQ(sPage, kPagePick);
+    EXPECT_EQ(std::string(sIso), disc.iso);
+}
+
+// Texture maintenance: the pack cannot be installed by this build, so the run stops; "Play without
+// updating" starts the release's game, told not to ask for the textures again.
+TEST_F(SetupWindowTest, TextureMaintenanceCanPlayWithoutUpdating) {
+    std::string root = GameRelease("setup-window-textures");
+    Test_WriteFile(root + "Zarnoth.exe", "#!/bin/sh\ntouch exe-started\n");
+    chmod((root + "Zarnoth.exe").c_str(), 0755);
+    SetupCommand command;
+    command.mode = SetupMode::TextureMaintenance;
+    command.uiLanguage = 2;
+    unsetenv("KRV_SETUP_UI_LANGUAGE");
+    Port_EnvResetForTest();
+    ASSERT_EQ(SetupWindow_Open(root, true, command), 0);
+    EXPECT_EQ(sPage, kPageProgress);
+    EXPECT_EQ(sRows.size(), 1u);
+    ASSERT_TRUE(StepUntil(kPageError));
+    Step(2);
+    EXPECT_EQ(sRows[0].state, 4);
+    EXPECT_EQ(sPageWords.rfind("Instalação interrompida. Não foi possível concluir a instalação.", 0), 0u)
+        << sPageWords;
+    ASSERT_NE(Find("Tentar novamente"), nullptr);
+    ASSERT_TRUE(Click("Jogar sem atualizar"));
+    EXPECT_TRUE(sQuit);
+    for (int i = 0; i < 500 && !Test_FileExists(root + "played-end.txt"); i++) SDL_Delay(10);
+    std::string env = "\n" + Test_ReadFile(root + "played-env.txt");
+    EXPECT_NE(env.find("\nKRV_TEXTURE_UPDATE_SKIP=1\n"), std::string::npos);
+    EXPECT_FALSE(Test_FileExists(root + "exe-started"));
+}
+
+TEST_F(SetupWindowTest, AuthorisationViewUntilThePackage) {
+    ASSERT_EQ(Open("", true), 0);
+    sPage = kPageProgress;
+    reset_rows();
+    event("@step 1 4 Disc image");
+    struct {
+        const char *line;
+        const char *words;
+        bool button;
+    } const lines[] = {
+        {"@github ABCD-1234", "Connect to GitHub. Authorize your account to download the language.", true},
+        {"@github login", "Connect to GitHub. Authorize your account to download the language.", false},
+        {"@package 10", "Installing language pack.", false}};
+    for (const auto &l : lines) {
+        event(l.line);
+        Step();
+        EXPECT_EQ(sPageWords, l.words) << l.line;
+        EXPECT_EQ(Find("Open GitHub") != nullptr, l.button) << l.line;
+    }
+}
+
+// --- the program as a user runs it ---
+
+struct Picture {
+    int w = 0, h = 0;
+    std::string header;
+    std::vector<unsigned char> rgb;
+};
+
+Picture ReadPpm(const std::string &path) {
+    Picture p;
+    std::string bytes = Test_ReadFile(path);
+    size_t a = bytes.find('\n'), b = bytes.find('\n', a + 1), c = bytes.find('\n', b + 1);
+    if (c == std::string::npos) return p;
+    p.header = bytes.substr(0, c + 1);
+    if (sscanf(bytes.c_str() + a + 1, "%d %d", &p.w, &p.h) != 2) return p;
+    p.rgb.assign(bytes.begin() + static_cast<long>(c + 1), bytes.end());
+    return p;
+}
+
+void SavePng(const Picture &p, const std::string &path) {
+    std::vector<u8> rgba;
+    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3)
+        rgba.insert(rgba.end(), {p.rgb[i], p.rgb[i + 1], p.rgb[i + 2], 255});
+    Test_WritePng(path, p.w, p.h, rgba.data());
+}
+
+bool Accent(const Picture &p, int x, int y) {
+    const unsigned char *px = &p.rgb[(static_cast<size_t>(y) * p.w + x) * 3];
+    return px[0] == 245 && px[1] == 140 && px[2] == 33;
+}
+
+std::string ProgramRelease(const std::string &name) {
+    std::string root = Test_TempDir(name) + "/";
+    Test_WriteFile(root + "Zarnoth-setup", Test_ReadFile(ZARNOTH_SETUP_EXE));
+    chmod((root + "Zarnoth-setup").c_str(), 0755);
+    Test_WriteFile(root + "Zarnoth", "#!/bin/sh\n");
+    chmod((root + "Zarnoth").c_str(), 0755);
+    Test_WriteFile(root + "Zarnoth.dat", "x");
+    return root;
+}
+
+enum Look { kBar47, kLeftCard, kRightCard, kAny };
+
+struct ShotCase {
+    const char *name;
+    std::vector<std::string> env;
+    const char *file;  // written after the prefix
+    Look look;
+};
+
+class SetupShots : public ::testing::TestWithParam<ShotCase> {};
+
+TEST_P(SetupShots, WriteThePicture) {
+    const ShotCase &c = GetParam();
+    StartDisplay();
+    std::string root = ProgramRelease(std::string("setup-shot-") + c.name);
+    std::vector<std::string> env = c.env;
+    env.insert(env.end(), {"KRV_RENDER_TEST=1", "QOR_SETUP_SHOT=" + root + "shot", "QOR_SETUP_QUIT=1",
+                           "QOR_A11Y_LOG=" + root + "speech.log", "QOR_SETTINGS="});
+    TestRunResult r = Test_Run({root + "Zarnoth-setup"}, env, root);
+    EXPECT_EQ(r.status, 0) << r.err;
+    Picture p = ReadPpm(root + "shot" + c.file);
+    ASSERT_EQ(p.header, "P6\n820 720\n255\n");
+    ASSERT_EQ(p.rgb.size(), 820u * 720 * 3);
+    SavePng(p, root + "shot.png");
+    if (c.look == kBar47) {
+        // The bar's row: the one with the most accent pixels; its fill ends at 47 % of its width.
+        int best = -1, bestCount = 0;
+        for (int y = 0; y < p.h; y++) {
+            int n = 0;
+            for (int x = 0; x < p.w; x++) n += Accent(p, x, y);
+            if (n > bestCount) best = y, bestCount = n;
+        }
+        ASSERT_GE(best, 0);
+        int first = 0;
+        while (!Accent(p, first, best)) first++;
+        int end = p.w - 1;
+        auto background = [&](int x) { return p.rgb[(static_cast<size_t>(best) * p.w + x) * 3 + 2] > 40; };
+        while (end > first && !background(end)) end--;
+        double fill = static_cast<double>(bestCount) / (end + 1 - first);
+        EXPECT_NEAR(fill, 0.47, 0.01);
+        std::string said = Test_ReadFile(root + "speech.log");
+        EXPECT_EQ(said.substr(0, said.find('\n', said.find('\n') + 1) + 1),
+                  "1 Installing KRV.\n1 + Disc image, step 1 of 4. Disc image done: verified. Game data, step 2 of "
+                  "4\n");
+    } else if (c.look != kAny) {
+        int left = 0, right = 0;
+        for (int y = 100; y < 340; y++)
+            for (int x = 0; x < p.w; x++) (x < p.w / 2 ? left : right) += Accent(p, x, y);
+        EXPECT_GT(c.look == kLeftCard ? left : right, 5000);
+        EXPECT_EQ(c.look == kLeftCard ? right : left, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SetupShots,
+    ::testing::Values(ShotCase{"GlPreview",
+                               {"QOR_GPU_API=gl", "KRV_SETUP_PROGRESS_PREVIEW=50", "KRV_SETUP_UI_LANGUAGE=en"},
+                               "_gl.ppm",
+                               kBar47},
+                      ShotCase{"GlSpanishCard", {"QOR_GPU_API=gl"}, "_gl.ppm", kLeftCard},
+                      ShotCase{"GlEnglishCard", {"QOR_GPU_API=opengl", "KRV_SETUP_UI_MASK=2"}, "_gl.ppm", kRightCard},
+                      ShotCase{"GpuPreview", {"QOR_GPU_API", "KRV_SETUP_PROGRESS_PREVIEW=50"}, "_0.ppm", kAny}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A source checkout's setup script, run by the real program (a developer build) from its own folder.
+struct ScriptCase {
+    const char *name;
+    bool allowed;
+    int exitCode;
+    int page;
+};
+
+class SetupScriptRun : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(SetupScriptRun, FollowsTheScript) {
+    const ScriptCase &c = GetParam();
+    StartDisplay();
+    std::string root = Test_TempDir(std::string("setup-script-") + c.name) + "/";
+    Test_WriteFile(root + "Zarnoth-setup", Test_ReadFile(ZARNOTH_SETUP_EXE));
+    chmod((root + "Zarnoth-setup").c_str(), 0755);
+    Test_WriteFile(root + "disc.iso", "x");
+    Test_WriteFile(root + "install.py",
+                   "import sys\nopen('args.txt', 'w').write(' '.join(sys.argv[1:]))\n"
+                   "print('@step 1 6 Requirements', flush=True)\nprint('@note ' + 'x' * 100000)\n"
+                   "print('@ok fine\\r')\nsys.stdout.write('@done /bin/sh')\nsys.exit(" +
+                       std::to_string(c.exitCode) + ")\n");
+    TestRunResult r = Test_Run({root + "Zarnoth-setup"},
+                               {"KRV_RENDER_TEST=1", "QOR_SETUP_SHOT=" + root + "shot", "QOR_SETUP_QUIT=1",
+                                "QOR_SETUP_ISO=" + root + "disc.iso", "QOR_SETUP_ARGS=--fast run",
+                                std::string("QOR_SETUP_SCRIPT=") + (c.allowed ? "1" : "0"), "QOR_GPU_API",
+                                "QOR_A11Y_LOG=" + root + "speech.log", "QOR_SETTINGS=", "KRV_SETUP_UI_LANGUAGE=en"},
+                               root);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string said = Test_ReadFile(root + "speech.log");
+    if (c.allowed) {
+        EXPECT_EQ(Test_ReadFile(root + "args.txt"), "--machine --iso " + root + "disc.iso --fast run");
+        // What the script's last lines say is dropped: the end page is announced in the same frame.
+        EXPECT_NE(said.find("+ Requirements, step 1 of 6\n"), std::string::npos) << said;
+        EXPECT_EQ(said.find("xxxxxxxxxx"), std::string::npos);
+    } else {
+        EXPECT_FALSE(Test_FileExists(root + "args.txt"));
+    }
+    EXPECT_NE(said.find(c.page == kPageDone ? " KRV is ready." : " Installation stopped."), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Checkout, SetupScriptRun,
+                         ::testing::Values(ScriptCase{"Done", true, 0, kPageDone},
+                                           ScriptCase{"DoneButFailed", true, 1, kPageError},
+                                           ScriptCase{"NotAsked", false, 0, kPageError}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SetupNoWindow, SaysWhyAndStops) {
+    StartDisplay();
+    std::string root = ProgramRelease("setup-no-window");
+    TestRunResult r = Test_Run({root + "Zarnoth-setup"}, {"QOR_GPU_API=gl", "SDL_VIDEO_DRIVER=dummy"}, root);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("Zarnoth-setup: no window: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("; OpenGL: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nThe same setup runs without a window: Zarnoth-setup --install <disc image>\n"),
+              std::string::npos);
+}
+
+}  // namespace
