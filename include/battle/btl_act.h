@@ -66,7 +66,6 @@ struct BtlFormSlotParam {
     s32 costUnits, formWord, target, kind, costume;
 };
 void BtlParam_GetFormSlot(BtlChar *chr, int slot, BtlFormSlotParam *out);
-int BtlParam_GetSlotA8(BtlChar *chr, int slot);
 void BtlAct_QueueTransform(BtlChar *chr, int index);
 int BtlAct_QueueTechnique(BtlChar *chr, int slot);
 int BtlAct_GetTechniqueAction(BtlChar *chr, int slot);
@@ -86,15 +85,9 @@ void BtlAct_UpdateTimers(BtlChar *chr);
 // The hit stop of an attack start.
 void BtlSuper_RequestHitStop(BtlChar *chr, int light);
 // Balance values of the parameter record and the technique table.
-int BtlParam_GetKiRegenLimit(BtlChar *chr);
-int BtlParam_GetKiRegenRate(BtlChar *chr);
-int BtlParam_GetBlastGainRate(BtlChar *chr);
-int BtlParam_GetRateA(BtlChar *chr);
 int BtlParam_GetNormalCount(BtlChar *chr);
 int BtlParam_GetRise(BtlChar *chr);
 int BtlParam_GetStep(BtlChar *chr);
-int BtlSuper_GetBaseDamage(BtlChar *chr, int cls, int scaled);
-int BtlKiBlast_ScaleDamageByAbility(BtlChar *chr, int damage, int kind);
 // How many swift counters the active member has landed.
 int BtlAct_GetCounterTally(BtlChar *chr);
 // The attack id of attack action 112..173 (its row of the attack action table), -1 none.

@@ -50,7 +50,6 @@ PENDING int BtlAct_GetProgressWord(BtlChar *) { return -1; }
 
 // The self-tests' handlers and fields: no slot is defined, nothing queues, handlers note their call.
 PENDING void BtlParam_GetFormSlot(BtlChar *, int, BtlFormSlotParam *out) { *out = {0, 0, 0xFF, 0, 0}; }
-PENDING int BtlParam_GetSlotA8(BtlChar *, int) { return 0; }
 PENDING void BtlAct_QueueTransform(BtlChar *chr, int index) { PENDING_NOTE(2, chr->player, index); }
 PENDING int BtlAct_QueueTechnique(BtlChar *chr, int slot) {
     PENDING_NOTE(2, chr->player, slot);
@@ -68,15 +67,9 @@ PENDING void BtlHit_TestHit(BtlChar *chr) { PENDING_NOTE(1, chr->player); }
 PENDING void BtlAct_UpdateGauges(BtlChar *chr) { PENDING_NOTE(1, chr->player); }
 PENDING void BtlAct_UpdateTimers(BtlChar *chr) { PENDING_NOTE(1, chr->player); }
 PENDING void BtlSuper_RequestHitStop(BtlChar *chr, int light) { PENDING_NOTE(2, chr->player, light); }
-PENDING int BtlParam_GetKiRegenLimit(BtlChar *) { return 0; }
-PENDING int BtlParam_GetKiRegenRate(BtlChar *) { return 0; }
-PENDING int BtlParam_GetBlastGainRate(BtlChar *) { return 0; }
-PENDING int BtlParam_GetRateA(BtlChar *) { return 0; }
 PENDING int BtlParam_GetNormalCount(BtlChar *) { return 0; }
 PENDING int BtlParam_GetRise(BtlChar *) { return 0; }
 PENDING int BtlParam_GetStep(BtlChar *) { return 0; }
-PENDING int BtlSuper_GetBaseDamage(BtlChar *, int, int) { return 0; }
-PENDING int BtlKiBlast_ScaleDamageByAbility(BtlChar *, int damage, int) { return damage; }
 PENDING int BtlAct_GetCounterTally(BtlChar *) { return 0; }
 // No attack action table yet: attack actions name no attack.
 PENDING int BtlAct_GetAttackActionId(int) { return -1; }
