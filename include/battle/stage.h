@@ -186,3 +186,6 @@ f32 BtlStage_GetBottom();
 // Game address of member index of the common stage file, 0 when that member is empty; its size in
 // bytes through size (0 when empty).
 GAddr BtlStage_GetFileMember(int index, u32 *size);
+
+// 1 when the bound stage has a moon (transformation kind 3 needs one).
+int BtlStage_HasMoon();

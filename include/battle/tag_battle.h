@@ -184,3 +184,16 @@ int TagAssist_CameraPartner(int actor);
 // online command pad (0..2, 0 when none).
 int TagBattle_CameraMode(int actor);
 int TagBattle_NetCameraDistance(int actor);
+
+// ---- what the action update asks the tag layer ----
+// The actor's pending assist technique slot and relay action (-1 none); each is taken once.
+int TagAssist_TakeTechnique(int actor);
+int TagRelay_TakeAction(int actor);
+// Whether the tag rules let the actor transform now.
+int TagBattle_AllowsTransformation(int actor);
+// 1 when the tag fusion layer runs this battle; a fusion request of the actor for slot 0..2.
+int TagFusion_Local();
+int TagFusion_Request(int actor, int slot);
+// The added counter rule: on; capture of the mover at a move decision.
+int QorGameplay_SwiftCounter2Enabled();
+void QorSwiftCounter2_Capture(BtlMgrChr *chr);

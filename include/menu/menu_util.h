@@ -9,3 +9,5 @@ int Dbg_ProfColor(int profile, int color);
 void SndOpt_Apply();
 // The disc file of a character's model for a costume (damaged: its damaged variant); -1 none.
 int Krv_ModelFile(int chara, int costume, int damaged);
+// A costume number wrapped to the character's costume count.
+int ChrTbl_WrapCostume(int chara, int costume);

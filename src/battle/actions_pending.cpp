@@ -1,22 +1,10 @@
 // Placeholder of the action state machine until it is built: no action runs.
 #include "battle/btl_act.h"
+#include "battle/btl_act_ids.h"
 #include "port/pending.h"
 
-PENDING int BtlAct_GetCurrent(BtlChar *) { return 0; }
-PENDING f32 BtlAct_GetFacingRelCam(BtlChar *) { return kZero; }
 PENDING const u8 *BtlSuper_GetPromptRow(BtlChar *, int) { return nullptr; }
 
-PENDING int BtlAct_IsTechniqueId(int action) { return action >= 261 && action <= 306; }
-// Only the fixed classes; the id-derived ones come with the technique table.
-PENDING int BtlAct_GetCurrentClass(BtlChar *chr) {
-    int a = chr->act.current;
-    if (a == 261) return 4;
-    if (a >= 253 && a <= 258) return (a & 1) ? 0 : 1;
-    return -1;
-}
-PENDING void BtlAct_ClearQueue(BtlChar *chr) {
-    for (s32 &q : chr->act.queue) q = -1;
-}
 // No attack, plain parameters, no hit or clash resolution.
 PENDING int BtlAtk_GetId(BtlChar *) { return -1; }
 PENDING int BtlParam_GetUnk0(BtlChar *) { return 0; }
@@ -24,15 +12,12 @@ PENDING int BtlParam_GetUnk70(BtlChar *) { return 1; }
 PENDING int BtlParam_GetUnk72(BtlChar *) { return 1; }
 PENDING int BtlParam_GetUnkAD(BtlChar *) { return 0; }
 PENDING int BtlParam_GetAuraKind(BtlChar *) { return 0; }
-PENDING void BtlColl_ClearActionBits(BtlChar *chr) { chr->actBits = 0; }
 PENDING void BtlColl_UpdateGround(BtlChar *) {}
 PENDING void BtlColl_Update() {}
 PENDING void BtlColl_UpdateFrozen(BtlChar *) {}
 PENDING void BtlClash_Update() {}
 // Battle lifecycle and frame steps: each notes its call.
 PENDING void TagClash_Reset() { PENDING_NOTE(); }
-PENDING void BtlAct_Request(BtlChar *fighter, int action) { PENDING_NOTE(2, fighter ? fighter->player : -1, action); }
-PENDING int BtlAct_CanQueueTechnique(BtlChar *, int) { return 0; }
 // Plain parameters for the fighter's damage, status, movement and placement: every blow taken
 // whole, no skills, no technique placements, no clash exchange, no shot limits, no action update.
 PENDING int BtlParam_GetUnk2(BtlChar *) { return 0; }
@@ -43,7 +28,6 @@ PENDING int BtlSkill_GetStatKind(BtlChar *, int) { return 0; }
 PENDING void BtlSuper_GetStagePlacement(BtlChar *, int, int, Vec4 *pos, Vec4 *rot) { *pos = *rot = Vec4{}; }
 PENDING int TagClash_GetExchange(BtlChar *, int *, int *) { return 0; }
 PENDING int TagClash_ExchangeSide(BtlChar *) { return 0; }
-PENDING void BtlAct_Update(BtlChar *) {}
 
 // No parameter flags, technique or skill shots, attack or ki-blast kind yet: zeros, one shot.
 PENDING u32 BtlSuper_GetFlagsA(BtlChar *, int) { return 0; }
@@ -73,16 +57,7 @@ PENDING f32 BtlKiBlast_GetTurnRate(BtlChar *) { return kZero; }
 PENDING f32 BtlKiBlast_GetUnk28(BtlChar *) { return kZero; }
 PENDING f32 BtlKiBlast_GetUnk2C(BtlChar *) { return kZero; }
 PENDING int BtlKiBlast_GetFlags(BtlChar *) { return 0; }
-PENDING f32 BtlAct_GetHeight(BtlChar *) { return kZero; }
-PENDING void BtlAct_PushAngle(BtlChar *chr, f32, f32, f32) { PENDING_NOTE(1, chr->player); }
 // No technique data yet: nothing may be used, no slot has a character or a cost, no parameters.
-PENDING int BtlAct_CanUseTechnique(BtlChar *, int) { return 0; }
-PENDING int BtlAct_CanUseSkill(BtlChar *, int) { return 0; }
-PENDING int BtlAct_CanTransform(BtlChar *, int, int, int) { return 0; }
-PENDING int BtlAct_CanFuse(BtlChar *, int, int, int, s32 *) { return 0; }
-PENDING int BtlAct_CanSwitch(BtlChar *, int, int) { return 0; }
-PENDING int BtlAct_GetMotionLevel(BtlChar *, int) { return 0; }
-PENDING int BtlAct_TestPoweredSkill(BtlChar *, int) { return 0; }
 PENDING int BtlAct_GetBlindFrames(BtlChar *) { return 0; }
 PENDING u32 BtlAtk_GetFlags(BtlChar *) { return 0; }
 PENDING int BtlAtk_GetUnk2COf(BtlChar *, int) { return 0; }
@@ -110,3 +85,166 @@ PENDING int BtlSkill_GetBlastCost(BtlChar *, int) { return 0; }
 PENDING int BtlSkill_GetUnk9E(BtlChar *, int) { return 0; }
 PENDING u32 BtlKiBlast_GetFlagsOfHit(const EftHitRec *) { return 0; }
 PENDING int BtlAct_GetProgressWord(BtlChar *) { return -1; }
+
+// Action handlers not built yet: every phase does nothing, so a fighter stays in the action until a
+// forced rule moves it.
+PENDING void BtlAct_WaitHandler(BtlChar *, int) {}
+PENDING void BtlAct_NeutralHandler(BtlChar *, int) {}
+PENDING void BtlAct_IdleOnceHandler(BtlChar *, int) {}
+PENDING void BtlAct_MoveHandler(BtlChar *, int) {}
+PENDING void BtlAct_CloseMoveHandler(BtlChar *, int) {}
+PENDING void BtlAct_DashMoveHandler(BtlChar *, int) {}
+PENDING void BtlAct_JumpStartHandler(BtlChar *, int) {}
+PENDING void BtlAct_JumpAirHandler(BtlChar *, int) {}
+PENDING void BtlAct_AscendHandler(BtlChar *, int) {}
+PENDING void BtlAct_DescendHandler(BtlChar *, int) {}
+PENDING void BtlAct_HopHandler(BtlChar *, int) {}
+PENDING void BtlAct_FastAscendHandler(BtlChar *, int) {}
+PENDING void BtlAct_FastDescendHandler(BtlChar *, int) {}
+PENDING void BtlAct_HomingDashHandler(BtlChar *, int) {}
+PENDING void BtlAct_SorvelDashHandler(BtlChar *, int) {}
+PENDING void BtlAct_StepHandler(BtlChar *, int) {}
+PENDING void BtlAct_StepInHandler(BtlChar *, int) {}
+PENDING void BtlAct_VanishStepHandler(BtlChar *, int) {}
+PENDING void BtlAct_VanishBehindHandler(BtlChar *, int) {}
+PENDING void BtlAct_RecoverHandler(BtlChar *, int) {}
+PENDING void BtlAct_VanishAttackHandler(BtlChar *, int) {}
+PENDING void BtlAct_VanishAttackQuickHandler(BtlChar *, int) {}
+PENDING void BtlAct_WarpBehindAttackHandler(BtlChar *, int) {}
+PENDING void BtlAct_WarpAheadAttackHandler(BtlChar *, int) {}
+PENDING void BtlAct_SlideToAttackHandler(BtlChar *, int) {}
+PENDING void BtlAct_RushToAttackHandler(BtlChar *, int) {}
+PENDING void BtlAct_HopBackAttackHandler(BtlChar *, int) {}
+PENDING void BtlAct_CircleDashHandler(BtlChar *, int) {}
+PENDING void BtlAct_RushDashHandler(BtlChar *, int) {}
+PENDING void BtlAct_VanishDashHandler(BtlChar *, int) {}
+PENDING void BtlAct_SearchHandler(BtlChar *, int) {}
+PENDING void BtlAct_ChargeHandler(BtlChar *, int) {}
+PENDING void BtlAct_GuardHandler(BtlChar *, int) {}
+PENDING void BtlAct_Action39(BtlChar *, int) {}
+PENDING void BtlAct_Action3A(BtlChar *, int) {}
+PENDING void BtlAct_Action3B(BtlChar *, int) {}
+PENDING void BtlAct_Action3C(BtlChar *, int) {}
+PENDING void BtlAct_Action3D(BtlChar *, int) {}
+PENDING void BtlAct_Action3E(BtlChar *, int) {}
+PENDING void BtlAct_Action3F(BtlChar *, int) {}
+PENDING void BtlAct_Action40(BtlChar *, int) {}
+PENDING void BtlAct_Action41(BtlChar *, int) {}
+PENDING void BtlAct_Action42(BtlChar *, int) {}
+PENDING void BtlAct_Action43(BtlChar *, int) {}
+PENDING void BtlAct_RushHandler(BtlChar *, int) {}
+PENDING void BtlAct_RushAutoHandler(BtlChar *, int) {}
+PENDING void BtlAct_RushRapidHandler(BtlChar *, int) {}
+PENDING void BtlAct_SmashChargeHandler(BtlChar *, int) {}
+PENDING void BtlAct_SmashFullHandler(BtlChar *, int) {}
+PENDING void BtlAct_DashSmashHandler(BtlChar *, int) {}
+PENDING void BtlAct_FlyingKickHandler(BtlChar *, int) {}
+PENDING void BtlAct_LiftStrikeHandler(BtlChar *, int) {}
+PENDING void BtlAct_SmashVanishHandler(BtlChar *, int) {}
+PENDING void BtlAct_RushFinishHandler(BtlChar *, int) {}
+PENDING void BtlAct_Action63(BtlChar *, int) {}
+PENDING void BtlAct_Action67to69(BtlChar *, int) {}
+PENDING void BtlAct_Action6A(BtlChar *, int) {}
+PENDING void BtlAct_Action6Bto6F(BtlChar *, int) {}
+PENDING void BtlAct_AttackHandler(BtlChar *, int) {}
+PENDING void BtlAct_AttackDashHandler(BtlChar *, int) {}
+PENDING void BtlAct_KiVolley95(BtlChar *, int) {}
+PENDING void BtlAct_AttackVolleyDashHandler(BtlChar *, int) {}
+PENDING void BtlAct_KiBlastHandler(BtlChar *, int) {}
+PENDING void BtlAct_ChargedKiBlastHandler(BtlChar *, int) {}
+PENDING void BtlAct_DashKiBlastHandler(BtlChar *, int) {}
+PENDING void BtlAct_DashChargedKiBlastHandler(BtlChar *, int) {}
+PENDING void BtlAct_KiBlastB2(BtlChar *, int) {}
+PENDING void BtlAct_KiBlastChargeB3(BtlChar *, int) {}
+PENDING void BtlAct_GrabDash(BtlChar *, int) {}
+PENDING void BtlAct_Throw(BtlChar *, int) {}
+PENDING void BtlAct_Thrown(BtlChar *, int) {}
+PENDING void BtlAct_SlamThrow(BtlChar *, int) {}
+PENDING void BtlAct_SlamThrown(BtlChar *, int) {}
+PENDING void BtlAct_HitStaggerHandler(BtlChar *, int) {}
+PENDING void BtlAct_DragDown(BtlChar *, int) {}
+PENDING void BtlAct_DraggedDown(BtlChar *, int) {}
+PENDING void BtlAct_ActionCBtoCC(BtlChar *, int) {}
+PENDING void BtlAct_GroundBounceHandler(BtlChar *, int) {}
+PENDING void BtlAct_LaunchedHandler(BtlChar *, int) {}
+PENDING void BtlAct_ActionCFtoD1(BtlChar *, int) {}
+PENDING void BtlAct_ActionD2(BtlChar *, int) {}
+PENDING void BtlAct_StunHandler(BtlChar *, int) {}
+PENDING void BtlAct_KnockBackHandler(BtlChar *, int) {}
+PENDING void BtlAct_BlowAwayHandler(BtlChar *, int) {}
+PENDING void BtlAct_BlowRecoverHandler(BtlChar *, int) {}
+PENDING void BtlAct_LieDownHandler(BtlChar *, int) {}
+PENDING void BtlAct_FallHandler(BtlChar *, int) {}
+PENDING void BtlAct_DownHandler(BtlChar *, int) {}
+PENDING void BtlAct_AirStunHandler(BtlChar *, int) {}
+PENDING void BtlAct_GetUpHandler(BtlChar *, int) {}
+PENDING void BtlAct_ActionE6(BtlChar *, int) {}
+PENDING void BtlAct_ActionE7(BtlChar *, int) {}
+PENDING void BtlAct_ActionE8E9(BtlChar *, int) {}
+PENDING void BtlAct_ActionEA(BtlChar *, int) {}
+PENDING void BtlAct_ActionEB(BtlChar *, int) {}
+PENDING void BtlAct_TransformA(BtlChar *, int) {}
+PENDING void BtlAct_TransformB(BtlChar *, int) {}
+PENDING void BtlAct_TransformC(BtlChar *, int) {}
+PENDING void BtlAct_TransformD(BtlChar *, int) {}
+PENDING void BtlAct_TransformE(BtlChar *, int) {}
+PENDING void BtlAct_Fusion(BtlChar *, int) {}
+PENDING void BtlAct_SwitchLeave(BtlChar *, int) {}
+PENDING void BtlAct_SwitchArriveWait(BtlChar *, int) {}
+PENDING void BtlAct_SwitchArriveLand(BtlChar *, int) {}
+PENDING void BtlAct_KoSwitchLoad(BtlChar *, int) {}
+PENDING void BtlAct_KoSwitchEnterWait(BtlChar *, int) {}
+PENDING void BtlAct_KoSwitchFlyIn(BtlChar *, int) {}
+PENDING void BtlAct_RoundReset(BtlChar *, int) {}
+PENDING void BtlAct_ClashBlowsHandler(BtlChar *, int) {}
+PENDING void BtlAct_ClashVanishHandler(BtlChar *, int) {}
+PENDING void BtlAct_ClashExchangeHandler(BtlChar *, int) {}
+PENDING void BtlAct_SkillBasic(BtlChar *, int) {}
+PENDING void BtlAct_SkillTeleport(BtlChar *, int) {}
+PENDING void BtlAct_SkillInstant(BtlChar *, int) {}
+PENDING void BtlAct_ChangeRandomCharaHandler(BtlChar *, int) {}
+PENDING void BtlAct_ClashLostHandler(BtlChar *, int) {}
+PENDING void BtlAct_UltimateStartHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperBeamHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperWarpBeamHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperLongBeamHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperChargeHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperRepeatHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperQuickBeamHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperQuickLongBeamHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperRushDashHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperRushStrikeHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperRushFlyHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperRushFollowHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperRushFinishHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperRushSequenceHandler(BtlChar *, int) {}
+PENDING void BtlAct_ClashStruggleHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperRushCaughtHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperLaunchedUpHandler(BtlChar *, int) {}
+
+// Parameters the action core reads: plain values until the character data is read.
+PENDING int BtlParam_GetFlags3(BtlChar *) { return 0; }
+PENDING int BtlParam_CanFly(BtlChar *) { return 1; }
+PENDING int BtlParam_GetUnk88(BtlChar *, int) { return 0; }
+PENDING int BtlParam_GetAmountA(BtlChar *) { return 10000; }
+PENDING int BtlParam_GetAmountB(BtlChar *) { return 20000; }
+PENDING int BtlParam_GetKiRegenLimit(BtlChar *) { return 0; }
+PENDING int BtlParam_GetKiRegenRate(BtlChar *) { return 0; }
+PENDING int BtlParam_GetKiRecoverRate(BtlChar *) { return 10; }
+PENDING int BtlParam_GetBlastGainRate(BtlChar *) { return 20; }
+PENDING int BtlParam_GetMaxPowerDrain(BtlChar *) { return 0; }
+PENDING f32 BtlParam_GetGauge99CTime(BtlChar *) { return F32(0x41200000); }  // 10 s
+PENDING int BtlParam_GetSlotA0(BtlChar *, int) { return 0; }
+PENDING int BtlParam_GetSlotA4(BtlChar *, int) { return 0; }
+PENDING int BtlParam_GetSlotA8(BtlChar *, int) { return 0; }
+PENDING int BtlParam_TestUnkADBit(BtlChar *, int) { return 0; }
+PENDING int BtlParam_GetUnkB1(BtlChar *, int) { return 0; }
+PENDING int BtlParam_GetUnkB7(BtlChar *, int) { return 0; }
+PENDING int BtlParam_GetUnkBA(BtlChar *, int, int) { return 255; }
+PENDING int Krv_ExtraTransformTarget(BtlChar *, int) { return -1; }
+PENDING int BtlSkill_GetSequence(BtlChar *, int) { return 0; }
+PENDING int BtlKiBlast_GetKiCostOf(BtlChar *, int) { return 0; }
+PENDING f32 BtlMoveParam_GetSpeed(BtlChar *, int) { return kOne; }
+// No clash resolution or skill timers yet.
+PENDING int TagClash_BeginVanish(BtlChar *, BtlChar *) { return 0; }
+PENDING void BtlSkill_UpdateTimers(BtlChar *) {}

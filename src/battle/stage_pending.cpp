@@ -155,3 +155,6 @@ PENDING GAddr BtlStage_GetFileMember(int, u32 *size) {
     if (size) *size = 0;
     return 0;
 }
+
+// No stage record yet: no moon.
+PENDING int BtlStage_HasMoon() { return 0; }

@@ -129,3 +129,12 @@ PENDING int TagBattle_CutVisible(int, int) { return 1; }
 PENDING int TagAssist_CameraPartner(int) { return -1; }
 PENDING int TagBattle_CameraMode(int) { return 0; }
 PENDING int TagBattle_NetCameraDistance(int) { return 0; }
+
+// No tag layer: no assist or relay waits, transforming is allowed, no fusion layer, no counter rule.
+PENDING int TagAssist_TakeTechnique(int) { return -1; }
+PENDING int TagRelay_TakeAction(int) { return -1; }
+PENDING int TagBattle_AllowsTransformation(int) { return 1; }
+PENDING int TagFusion_Local() { return 0; }
+PENDING int TagFusion_Request(int, int) { return 0; }
+PENDING int QorGameplay_SwiftCounter2Enabled() { return 0; }
+PENDING void QorSwiftCounter2_Capture(BtlMgrChr *) {}

@@ -102,3 +102,5 @@ PENDING int Krv_QuelmTubeValidOutfit(const s32 *outfit) {
     return costume >= 0 && costume < 8;
 }
 PENDING int Progress_StoryKind() { return 0; }
+// No character table yet: every costume number stands.
+PENDING int ChrTbl_WrapCostume(int, int costume) { return costume; }
