@@ -20,9 +20,11 @@ protected:
         SetUpDuel(2);
         BtlChar_AllocAll(2);
         F::BindTables();
+        // In the fight, not locked on (a reset locks on), nothing requested.
         for (int i = 0; i < 2; ++i) {
             BtlChar_SetHeldFlag(BtlChar_Get(i), 3);
-            BtlAct_ClearQueue(BtlChar_Get(i));
+            BtlChar_ClearFlag(BtlChar_Get(i), 5);
+            BtlChar_Get(i)->act.request = -1;
         }
     }
     void TearDown() override {

@@ -224,6 +224,8 @@ TEST_F(StoryBattle, AScriptedMotionHoldsTheFighterUntilTheScriptLetsGo) {
     EXPECT_GE(held, 2u);
     ASSERT_LT(i, gActs.size()) << "never let go";
     EXPECT_EQ(gActs[i].act[0], 0x00B);
-    for (const ActFrame &f : gActs) EXPECT_EQ(f.act[1], 0x00B);
+    // Every frame in which fighter 1 reached its run phase finds it in neutral.
+    for (const ActFrame &f : gActs)
+        if (f.act[1] != -1) EXPECT_EQ(f.act[1], 0x00B);
 }
 }  // namespace

@@ -1,6 +1,7 @@
 #include "battle_fakes/fighter_fakes.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "battle/btl_char.h"
 #include "battle/btl_member.h"
