@@ -36,8 +36,8 @@ int One(int) { return 1; }
 void Nop(BtlChar *) {}
 f32 Level() { return kZero; }
 f32 Height(int) { return kOne; }
-constexpr BtlActNeighbours kN = {Pred, Param, Secs, Speed, None,  None,   No2,  Zero,
-                                 Zero2, One,  Zero, Level, Level, Height, Zero, Nop};
+constexpr BtlActNeighbours kN = {Pred,  Param, Secs, Speed, None,  None,   No2,  Zero,
+                                 Zero2, One,   Zero, Level, Level, Height, Zero, Nop};
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {

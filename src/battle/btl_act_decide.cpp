@@ -15,8 +15,8 @@
 using namespace act;
 
 namespace {
-constexpr f32 kTurnYaw = F32(0x3FD99999);    // 1.6999999
-constexpr f32 kBlastNear = F32(0x42B40000);  // 90.0
+constexpr f32 kTurnYaw = F32(0x3FD99999);     // 1.6999999
+constexpr f32 kBlastNear = F32(0x42B40000);   // 90.0
 constexpr f32 kBlastClose = F32(0x40A00000);  // 5.0
 
 int Ki(BtlChar *c) { return BtlMember_GetActiveGauge(c)->ki; }
@@ -50,9 +50,8 @@ struct BlastCand {
     int kind, mode, pred, action;
 };
 constexpr BlastCand kBlasts[] = {
-    {0x4, 0, 0, 0, 89, 0x0AE},          {0x8, 0, 3, 1, 90, 0x0AF},
-    {0x4000, 0x10, 4, 0, 89, 0x0B0},    {0x8000, 0x10, 7, 1, 90, 0x0B1},
-    {0x20000, 0x10, 8, 2, 89, 0x0B2},   {0x40000, 0x10, 11, 1, 90, 0x0B3},
+    {0x4, 0, 0, 0, 89, 0x0AE},       {0x8, 0, 3, 1, 90, 0x0AF},        {0x4000, 0x10, 4, 0, 89, 0x0B0},
+    {0x8000, 0x10, 7, 1, 90, 0x0B1}, {0x20000, 0x10, 8, 2, 89, 0x0B2}, {0x40000, 0x10, 11, 1, 90, 0x0B3},
 };
 }  // namespace
 
@@ -88,8 +87,8 @@ int BtlDecide_Main(BtlChar *chr, u32 mask) {
         if (Pred(chr, 30)) return Queue(chr, 0x021);
         if (Pred(chr, 31)) return Queue(chr, 0x022);
     }
-    if ((mask & 0x40000) && LockedOn(chr) && Close(chr) && Ki(chr) >= Param(chr, ActParam::AmountB) &&
-        Flag(chr, 179) && chr->defTimer[6] > 0) {
+    if ((mask & 0x40000) && LockedOn(chr) && Close(chr) && Ki(chr) >= Param(chr, ActParam::AmountB) && Flag(chr, 179) &&
+        chr->defTimer[6] > 0) {
         BtlColl_AddActionBit(chr, 0x024);
         if (Pred(chr, 33)) return Queue(chr, 0x024);
     }

@@ -21,9 +21,7 @@ bool AllowedFor(BtlChar *c, int needAllowed) { return !needAllowed || c->form.al
 bool Blocked(BtlChar *c) { return BtlMember_HasAbility(c, 94) || Flag(c, 175) || BtlChar_TestMemberUnk70(c); }
 int NeedAllowed(BtlChar *c) { return !Flag(c, 271); }
 
-bool IsHero(int chara) {
-    return chara == 3 || chara == 4 || chara == 5 || chara == 6 || chara == 64 || chara == 220;
-}
+bool IsHero(int chara) { return chara == 3 || chara == 4 || chara == 5 || chara == 6 || chara == 64 || chara == 220; }
 
 // The partner of fusion slot `slot`: the first candidate present among the members, or -1.
 int FindPartner(BtlChar *c, int slot) {

@@ -14,10 +14,10 @@
 using namespace act;
 
 namespace {
-constexpr f32 kBlend = F32(0x3E199999);      // 0.14999999
-constexpr f32 kBlendDash = F32(0x3E4CCCCC);  // 0.19999999
-constexpr f32 kAccel = F32(0x3F6D0979);      // 0.9259258
-constexpr f32 kNearGround = F32(0x40A00000);  // 5.0
+constexpr f32 kBlend = F32(0x3E199999);         // 0.14999999
+constexpr f32 kBlendDash = F32(0x3E4CCCCC);     // 0.19999999
+constexpr f32 kAccel = F32(0x3F6D0979);         // 0.9259258
+constexpr f32 kNearGround = F32(0x40A00000);    // 5.0
 constexpr f32 kDashFxHeight = F32(0x41A00000);  // 20.0
 constexpr f32 kDashAccel = F32(0x461C4000);     // 10000.0
 // The character's common sounds: charge loop, max power, dash.

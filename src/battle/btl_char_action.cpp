@@ -54,15 +54,14 @@ struct ReactRow {
     s8 slotWord;  // 1: the action is a base plus the throw block's slot class, 2: the reaction block's
 };
 constexpr ReactRow kReact[50] = {
-    {0x0C0, 0, 0}, {0x0C0, 0, 0}, {0x0C0, 0, 0}, {0x0C0, 0, 0},  // 0..3 never reach the table
-    {0x0C1, 0, 0}, {0x0C2, 0, 0}, {0x0C3, 0, 0}, {0x0C4, 0, 0}, {0x0C5, 0, 0}, {0x0C6, 0, 0},
-    {0x0CE, 0, 0}, {0x0CD, 0, 0}, {0x0CB, 0, 0}, {0x0CC, 0, 0}, {0x0DA, 0, 0}, {0x0CF, 0, 0},
-    {0x0D0, 0, 0}, {0x0D5, 0, 0}, {0x0D6, 0, 0}, {0x0D4, 0, 0}, {0x0B8, 0, 0}, {0x0C0, 0, 0},
-    {0x0BA, 0, 0}, {0x0D3, 15, 0}, {0x0D3, 30, 0}, {0x0D3, 45, 0}, {0x0E0, 15, 0}, {0x0E0, 30, 0},
-    {0x0E0, 45, 0}, {0x131, 0, 1}, {0x131, 0, 1}, {0x0DB, 0, 0}, {0x0DC, 0, 0}, {0x0DD, 0, 0},
-    {0x137, 0, 1}, {0x0C7, 0, 0}, {0x0C8, 0, 0}, {0x0BC, 0, 0}, {0x0D1, 0, 0}, {0x0CB, 0, 0},
-    {0x0DF, 0, 0}, {0x134, 0, 2}, {0x0C6, 0, 0}, {0x0C4, 0, 0}, {0x0C5, 0, 0}, {0x0C6, 0, 0},
-    {0x0C4, 0, 0}, {0x0C6, 0, 0}, {0x0C6, 0, 0}, {0x0BF, 0, 0},
+    {0x0C0, 0, 0},  {0x0C0, 0, 0},  {0x0C0, 0, 0},  {0x0C0, 0, 0},  // 0..3 never reach the table
+    {0x0C1, 0, 0},  {0x0C2, 0, 0},  {0x0C3, 0, 0},  {0x0C4, 0, 0},  {0x0C5, 0, 0}, {0x0C6, 0, 0},  {0x0CE, 0, 0},
+    {0x0CD, 0, 0},  {0x0CB, 0, 0},  {0x0CC, 0, 0},  {0x0DA, 0, 0},  {0x0CF, 0, 0}, {0x0D0, 0, 0},  {0x0D5, 0, 0},
+    {0x0D6, 0, 0},  {0x0D4, 0, 0},  {0x0B8, 0, 0},  {0x0C0, 0, 0},  {0x0BA, 0, 0}, {0x0D3, 15, 0}, {0x0D3, 30, 0},
+    {0x0D3, 45, 0}, {0x0E0, 15, 0}, {0x0E0, 30, 0}, {0x0E0, 45, 0}, {0x131, 0, 1}, {0x131, 0, 1},  {0x0DB, 0, 0},
+    {0x0DC, 0, 0},  {0x0DD, 0, 0},  {0x137, 0, 1},  {0x0C7, 0, 0},  {0x0C8, 0, 0}, {0x0BC, 0, 0},  {0x0D1, 0, 0},
+    {0x0CB, 0, 0},  {0x0DF, 0, 0},  {0x134, 0, 2},  {0x0C6, 0, 0},  {0x0C4, 0, 0}, {0x0C5, 0, 0},  {0x0C6, 0, 0},
+    {0x0C4, 0, 0},  {0x0C6, 0, 0},  {0x0C6, 0, 0},  {0x0BF, 0, 0},
 };
 
 bool IsRepeatCode(int r) { return (r >= 5 && r <= 13) || r == 42 || (r >= 45 && r <= 47) || r == 35 || r == 36; }
@@ -404,7 +403,8 @@ void BtlAct_UpdateTimers(BtlChar *chr) {
             chr->react.stunTimer -= 1;
             BtlChar_SetSmallVibration(chr, kTenthSecond);
             BtlChar_SetFlag(chr, 231);
-            if (CmdPressed(chr, 0x100000)) chr->react.stunTimer = chr->react.stunTimer > 3 ? chr->react.stunTimer - 3 : 0;
+            if (CmdPressed(chr, 0x100000))
+                chr->react.stunTimer = chr->react.stunTimer > 3 ? chr->react.stunTimer - 3 : 0;
         }
     }
     if (dead) chr->react.stunTimer = 0;

@@ -229,7 +229,7 @@ TEST_F(ActGates, ASingleSlotCharacterTransformsToItsDefaultSlot) {
 TEST_F(ActGates, FusionTriesThePartnersInOrder) {
     F::Set(0, ActParam::UnkB4, 0, 40);
     F::Set(0, ActParam::UnkB1, 0, 2);
-    F::Set(0, ActParam::UnkBA, 0, 99);                 // not a member
+    F::Set(0, ActParam::UnkBA, 0, 99);                     // not a member
     F::Set(0, ActParam::UnkBA, 1, C()->members[1].chara);  // the second member
     C()->members[1].present = 1;
     s32 partner = -1;
@@ -272,16 +272,15 @@ TEST_P(ActRecovery, DirectionStaysFixedOnScreen) {
     EXPECT_EQ(BtlAct_CheckRecoveryInput(C(), 0), rc.wantAction >= 0 ? 1 : 0);
     if (rc.wantAction >= 0) EXPECT_EQ(C()->act.queue[0], rc.wantAction);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Table, ActRecovery,
-    ::testing::Values(RecoverCase{"upAway", 0x00000000, 0x40, 0x40, 0x0E2},
-                      RecoverCase{"upFacing", 0x40400000, 0x40, 0x40, 0x0E3},
-                      RecoverCase{"downFacing", 0x40400000, 0x80, 0x80, 0x0E2},
-                      RecoverCase{"leftAway", 0x00000000, 0x10, 0x10, 0x0E5},
-                      RecoverCase{"rightFacing", 0x40400000, 0x20, 0x20, 0x0E5},
-                      RecoverCase{"heldOnlyNotPressed", 0x00000000, 0x40, 0, -1},
-                      RecoverCase{"getUpHoldsDirection", 0x00000000, 0x100040, 0x100000, 0x0E2},
-                      RecoverCase{"getUpAlone", 0x00000000, 0x100000, 0x100000, 0x0E1}));
+INSTANTIATE_TEST_SUITE_P(Table, ActRecovery,
+                         ::testing::Values(RecoverCase{"upAway", 0x00000000, 0x40, 0x40, 0x0E2},
+                                           RecoverCase{"upFacing", 0x40400000, 0x40, 0x40, 0x0E3},
+                                           RecoverCase{"downFacing", 0x40400000, 0x80, 0x80, 0x0E2},
+                                           RecoverCase{"leftAway", 0x00000000, 0x10, 0x10, 0x0E5},
+                                           RecoverCase{"rightFacing", 0x40400000, 0x20, 0x20, 0x0E5},
+                                           RecoverCase{"heldOnlyNotPressed", 0x00000000, 0x40, 0, -1},
+                                           RecoverCase{"getUpHoldsDirection", 0x00000000, 0x100040, 0x100000, 0x0E2},
+                                           RecoverCase{"getUpAlone", 0x00000000, 0x100000, 0x100000, 0x0E1}));
 
 TEST_F(ActTest, EvasionAttackAndTheVanishClash) {
     BtlChar *c = C(), *o = C(1);
@@ -325,11 +324,11 @@ TEST_P(ActHeightRatio, ZeroAtTheGroundOneAtTheTop) {
     EXPECT_EQ(BtlAct_GetHeightRatio(C()).bits, rc.want);
 }
 // Height 10 (half 5). The ground is cut at the stage bottom + 5.
-INSTANTIATE_TEST_SUITE_P(
-    Table, ActHeightRatio,
-    ::testing::Values(RatioCase{"onGround", 0, 0, 0xC47A0000, 0, 0},
-                      RatioCase{"atTop", 0, 0xC478C000, 0xC47A0000, 0, 0x3F800000},  // top + half: -995
-                      RatioCase{"groundBelowBottom", 0x42C80000, 0x40A00000, 0xC47A0000, 0, 0},
-                      // The cut ground level meets the top: 0, not a division by zero.
-                      RatioCase{"groundAtTop", 0, 0xC47A0000, 0xC47A0000, 0xC47A0000, 0}));
+INSTANTIATE_TEST_SUITE_P(Table, ActHeightRatio,
+                         ::testing::Values(RatioCase{"onGround", 0, 0, 0xC47A0000, 0, 0},
+                                           RatioCase{"atTop", 0, 0xC478C000, 0xC47A0000, 0,
+                                                     0x3F800000},  // top + half: -995
+                                           RatioCase{"groundBelowBottom", 0x42C80000, 0x40A00000, 0xC47A0000, 0, 0},
+                                           // The cut ground level meets the top: 0, not a division by zero.
+                                           RatioCase{"groundAtTop", 0, 0xC47A0000, 0xC47A0000, 0xC47A0000, 0}));
 }  // namespace

@@ -17,15 +17,7 @@ protected:
         F::Reset();
         F::Install();
         FakeCurves::Flatten();
-        SetUpDuel(2);
-        BtlChar_AllocAll(2);
-        F::BindTables();
-        // In the fight, not locked on (a reset locks on), nothing requested.
-        for (int i = 0; i < 2; ++i) {
-            BtlChar_SetHeldFlag(BtlChar_Get(i), 3);
-            BtlChar_ClearFlag(BtlChar_Get(i), 5);
-            BtlChar_Get(i)->act.request = -1;
-        }
+        F::MakeFighters(2, 2);
     }
     void TearDown() override {
         F::Uninstall();

@@ -83,16 +83,14 @@ TEST_P(ActClasses, ClassAndKind) {
     EXPECT_EQ(BtlAct_IsTechniqueId(c.id), c.technique) << std::hex << c.id;
     EXPECT_EQ(BtlAct_IsAttackId(c.id), c.attack) << std::hex << c.id;
 }
-INSTANTIATE_TEST_SUITE_P(Table, ActClasses,
-                         ::testing::Values(ClassCase{0x105, 4, 1, 0}, ClassCase{0x0FD, 0, 0, 0},
-                                           ClassCase{0x0FE, 1, 0, 0}, ClassCase{0x0FF, 0, 0, 0},
-                                           ClassCase{0x102, 1, 0, 0}, ClassCase{0x106, 2, 1, 0},
-                                           ClassCase{0x107, 3, 1, 0}, ClassCase{0x108, 4, 1, 0},
-                                           ClassCase{0x132, 4, 1, 0}, ClassCase{0x133, 2, 0, 0},
-                                           ClassCase{0x13B, 4, 0, 0}, ClassCase{0x104, -1, 0, 0},
-                                           ClassCase{0x13C, -1, 0, 0}, ClassCase{-1, -1, 0, 0},
-                                           ClassCase{0x06F, -1, 0, 0}, ClassCase{0x070, -1, 0, 1},
-                                           ClassCase{0x0AD, -1, 0, 1}, ClassCase{0x0AE, -1, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ActClasses,
+    ::testing::Values(ClassCase{0x105, 4, 1, 0}, ClassCase{0x0FD, 0, 0, 0}, ClassCase{0x0FE, 1, 0, 0},
+                      ClassCase{0x0FF, 0, 0, 0}, ClassCase{0x102, 1, 0, 0}, ClassCase{0x106, 2, 1, 0},
+                      ClassCase{0x107, 3, 1, 0}, ClassCase{0x108, 4, 1, 0}, ClassCase{0x132, 4, 1, 0},
+                      ClassCase{0x133, 2, 0, 0}, ClassCase{0x13B, 4, 0, 0}, ClassCase{0x104, -1, 0, 0},
+                      ClassCase{0x13C, -1, 0, 0}, ClassCase{-1, -1, 0, 0}, ClassCase{0x06F, -1, 0, 0},
+                      ClassCase{0x070, -1, 0, 1}, ClassCase{0x0AD, -1, 0, 1}, ClassCase{0x0AE, -1, 0, 0}));
 
 // Super type to the ids of slots 2, 3 and 4.
 struct TypeCase {
@@ -159,15 +157,14 @@ TEST_P(ActPrepare, FillsTheNextAttack) {
     EXPECT_EQ(a.speed.bits, (f32::fromInt(30) * F32(0x41200000) * F32(0x3C17B425)).bits);
     EXPECT_EQ(C()->attackId, 0x075);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Table, ActPrepare,
-    ::testing::Values(PrepCase{"parts0", 0, 0, 4, -1, 0x20, true, 0, 1, -1, 4, 0x3F800000},
-                      PrepCase{"parts3", 3, 5, 4, -1, 0, false, 1, 3, 102, 4, 0x3F000000},
-                      PrepCase{"negativeRate", 2, -3, 4, -1, 0, false, 0, 2, 102, 4, 0x3F800000},
-                      PrepCase{"sideLeft", 1, 0, 4, 7, 0x20, true, 0, 1, -1, 4, 0x3F800000},
-                      PrepCase{"sideRight", 1, 0, 4, 7, 0x20, false, 0, 1, -1, 7, 0x3F800000},
-                      PrepCase{"coinEven", 1, 0, 4, 7, 0, false, 2, 1, -1, 7, 0x3F800000},
-                      PrepCase{"coinOdd", 1, 0, 4, 7, 0, false, 3, 1, -1, 4, 0x3F800000}));
+INSTANTIATE_TEST_SUITE_P(Table, ActPrepare,
+                         ::testing::Values(PrepCase{"parts0", 0, 0, 4, -1, 0x20, true, 0, 1, -1, 4, 0x3F800000},
+                                           PrepCase{"parts3", 3, 5, 4, -1, 0, false, 1, 3, 102, 4, 0x3F000000},
+                                           PrepCase{"negativeRate", 2, -3, 4, -1, 0, false, 0, 2, 102, 4, 0x3F800000},
+                                           PrepCase{"sideLeft", 1, 0, 4, 7, 0x20, true, 0, 1, -1, 4, 0x3F800000},
+                                           PrepCase{"sideRight", 1, 0, 4, 7, 0x20, false, 0, 1, -1, 7, 0x3F800000},
+                                           PrepCase{"coinEven", 1, 0, 4, 7, 0, false, 2, 1, -1, 7, 0x3F800000},
+                                           PrepCase{"coinOdd", 1, 0, 4, 7, 0, false, 3, 1, -1, 4, 0x3F800000}));
 
 TEST_F(ActTest, MaxPowerFollowUpsNeedTheirSkillAndStayInsideTheTable) {
     BtlActAttackRec &r = F::Attack(0x070);

@@ -19,6 +19,17 @@ TEST_F(ActTest, AFreshRecordEntersNeutralOnce) {
     EXPECT_EQ(c->actionFrame, 2);  // no second entry
 }
 
+TEST_F(ActTest, EveryFighterOfAFullFieldEntersNeutral) {
+    BtlChar_FreeAll();
+    F::MakeFighters(10);
+    ASSERT_EQ(BtlChar_GetCount(), 10);
+    for (int i = 0; i < 10; ++i) BtlAct_Update(C(i));
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(C(i)->act.current, ACT_NEUTRAL) << i;
+        EXPECT_EQ(C(i)->actionFrame, 1) << i;
+    }
+}
+
 TEST_F(ActTest, AForcedFlagBeatsTheDecidePhaseRequest) {
     BtlChar *c = C();
     c->act.current = ACT_SCRIPT_POWER_UP;  // its decide phase asks for neutral on flag 240
@@ -73,8 +84,8 @@ TEST_F(ActTest, QueueWritesPackedFromTheSlot) {
 struct ReactCase {
     const char *name;
     int reaction;
-    int times;       // taken this many times in one chain
-    int slotWord;    // the throw block's slot class (29, 30, 34) or the reaction block's (41)
+    int times;     // taken this many times in one chain
+    int slotWord;  // the throw block's slot class (29, 30, 34) or the reaction block's (41)
     bool dead;
     int stunBefore;
     int wantAction, wantStun;
@@ -94,19 +105,15 @@ TEST_P(ActReaction, QueuesItsAction) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, ActReaction,
-    ::testing::Values(ReactCase{"light", 5, 1, 0, false, 0, 0x0C2, 0}, ReactCase{"lightTwice", 5, 2, 0, false, 0, 0x0D0, 0},
-                      ReactCase{"code35Then36", 35, 1, 0, false, 0, 0x0C7, 0},
-                      ReactCase{"throwSlot3", 29, 1, 3, false, 0, 0x134, 0},
-                      ReactCase{"throwSlotBad", 29, 1, 7, false, 0, 0x0C0, 0},
-                      ReactCase{"caughtSlot4", 34, 1, 4, false, 0, 0x13B, 0},
-                      ReactCase{"launchedSlot2", 41, 1, 2, false, 0, 0x136, 0},
-                      ReactCase{"launchedSlotNone", 41, 1, -1, false, 0, 0x0C0, 0},
-                      ReactCase{"stunFresh", 24, 1, 0, false, 0, 0x0D3, 30},
-                      ReactCase{"stunKept", 24, 1, 0, false, 12, 0x0D3, 12},
-                      ReactCase{"deadDown", 7, 1, 0, true, 0, 0x0CF, 0},
-                      ReactCase{"deadCode2", 2, 1, 0, true, 0, 0x0CF, 0},
-                      ReactCase{"code49", 49, 1, 0, false, 0, 0x0BF, 0},
-                      ReactCase{"past49", 50, 1, 0, false, 0, 0x0C0, 0}));
+    ::testing::Values(
+        ReactCase{"light", 5, 1, 0, false, 0, 0x0C2, 0}, ReactCase{"lightTwice", 5, 2, 0, false, 0, 0x0D0, 0},
+        ReactCase{"code35Then36", 35, 1, 0, false, 0, 0x0C7, 0}, ReactCase{"throwSlot3", 29, 1, 3, false, 0, 0x134, 0},
+        ReactCase{"throwSlotBad", 29, 1, 7, false, 0, 0x0C0, 0}, ReactCase{"caughtSlot4", 34, 1, 4, false, 0, 0x13B, 0},
+        ReactCase{"launchedSlot2", 41, 1, 2, false, 0, 0x136, 0},
+        ReactCase{"launchedSlotNone", 41, 1, -1, false, 0, 0x0C0, 0},
+        ReactCase{"stunFresh", 24, 1, 0, false, 0, 0x0D3, 30}, ReactCase{"stunKept", 24, 1, 0, false, 12, 0x0D3, 12},
+        ReactCase{"deadDown", 7, 1, 0, true, 0, 0x0CF, 0}, ReactCase{"deadCode2", 2, 1, 0, true, 0, 0x0CF, 0},
+        ReactCase{"code49", 49, 1, 0, false, 0, 0x0BF, 0}, ReactCase{"past49", 50, 1, 0, false, 0, 0x0C0, 0}));
 
 TEST_F(ActTest, ReactionsBelowTwoAndPastFortyNineTouchNoCounter) {
     BtlChar *c = C();
@@ -214,13 +221,12 @@ TEST_P(ActSwitchGauge, GainsWithoutDividingByZeroOrOverflowing) {
     BtlAct_UpdateGauges(C());
     EXPECT_EQ(C()->switchGauge, sc.want);
 }
-INSTANTIATE_TEST_SUITE_P(Table, ActSwitchGauge,
-                         ::testing::Values(SwitchCase{"tenSeconds", 0x41200000, 0, 333},
-                                           SwitchCase{"zero", 0x00000000, 0, 100000},
-                                           SwitchCase{"negative", 0xBF800000, 5, 100000},
-                                           SwitchCase{"tiny", 0x00000001, 99999, 100000},
-                                           SwitchCase{"exponent255", 0x7FC00000, 0, 0},  // a huge time on the console: no gain
-                                           SwitchCase{"nearlyFull", 0x41200000, 99900, 100000}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ActSwitchGauge,
+    ::testing::Values(SwitchCase{"tenSeconds", 0x41200000, 0, 333}, SwitchCase{"zero", 0x00000000, 0, 100000},
+                      SwitchCase{"negative", 0xBF800000, 5, 100000}, SwitchCase{"tiny", 0x00000001, 99999, 100000},
+                      SwitchCase{"exponent255", 0x7FC00000, 0, 0},  // a huge time on the console: no gain
+                      SwitchCase{"nearlyFull", 0x41200000, 99900, 100000}));
 
 TEST_F(ActTest, MomentumDrainsToItsFloor) {
     BtlChar *c = C();

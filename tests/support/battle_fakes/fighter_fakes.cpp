@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "battle/battle_work.h"
 #include "battle/btl_char.h"
 #include "battle/btl_member.h"
 #include "battle/btl_stat.h"
@@ -39,9 +40,9 @@ f32 Height(int) { return F::height; }
 int CounterRule() { return F::counterRule; }
 void Capture(BtlChar *) { ++F::counterCaptures; }
 
-constexpr BtlActNeighbours kFakes = {Predicate,     Param,  SwitchTime, MoveSpeed, Assist, Relay,  Vanish,
-                                     FusionLocal,   FusionRequest, Allows, Moon,      Top,    Bottom, Height,
-                                     CounterRule,   Capture};
+constexpr BtlActNeighbours kFakes = {Predicate, Param,       SwitchTime,    MoveSpeed, Assist, Relay,
+                                     Vanish,    FusionLocal, FusionRequest, Allows,    Moon,   Top,
+                                     Bottom,    Height,      CounterRule,   Capture};
 
 const KrvBalanceRule *Rule(int, int) { return &FakeCurves::rule; }
 }  // namespace
@@ -69,8 +70,9 @@ void FighterFakes::Reset() {
     vanishCalls = counterCaptures = fusionRequests = 0;
     std::memset(animFlags, 0, sizeof animFlags);
     std::memset(attacks, 0, sizeof attacks);
-    for (BtlActAttackRec &r : attacks) r.cutAlt = -1, r.needSkill = -1, r.follow[0] = r.follow[1] = -1,
-                                       r.followAlt[0] = r.followAlt[1] = -1, r.parts = 1;
+    for (BtlActAttackRec &r : attacks)
+        r.cutAlt = -1, r.needSkill = -1, r.follow[0] = r.follow[1] = -1, r.followAlt[0] = r.followAlt[1] = -1,
+        r.parts = 1;
 }
 
 void FighterFakes::Install() { BtlAct_SetNeighboursForTest(&kFakes); }
@@ -92,4 +94,24 @@ void FakeCurves::Flatten() {
 void FakeCurves::Restore() {
     for (auto &row : gBtlStatCurve) row[0] = row[1] = row[2] = kZero;
     BtlMember_SetRulesForTest(nullptr);
+}
+
+void FighterFakes::MakeFighters(int n, int members) {
+    BattleSetup_Clear();
+    for (int side = 0; side < 2; side++) {
+        BattleSetup_SetSide(side, 0, side, members, 0, 0, 0, nullptr);
+        for (int i = 0; i < members; i++)
+            BattleSetup_SetMember(side, i, 4 + side + 10 * i, 0, 0, 0, F32(0x42C80000), nullptr);  // 100 %
+    }
+    if (n > 2) TagBattle_SetCountForSetup(n);
+    BtlChar_AllocAll(n);
+    BindTables();
+    for (int i = 0; i < n; ++i) {
+        BtlChar *c = BtlChar_Get(i);
+        if (!c) continue;
+        BtlChar_SetHeldFlag(c, 3);
+        BtlChar_ClearFlag(c, 5);
+        c->act.request = -1;
+        BtlAct_ClearQueue(c);
+    }
 }

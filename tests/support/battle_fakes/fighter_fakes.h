@@ -31,6 +31,11 @@ struct FighterFakes {
     // After the fighters are allocated: the header's animation table points at animFlags and the
     // action code's attack table at attacks.
     static void BindTables();
+    // n (2..10) real fighter records from a fresh battle setup: sides 0 and 1 with `members` members
+    // each (character 4 + side + 10 x member, full health); n above 2 makes it a tag-team field.
+    // The records stand in the fight (flag 3), not locked on, with nothing requested or queued,
+    // and the tables bound. Needs the game regions mapped and the heap and battle work reset.
+    static void MakeFighters(int n, int members = 1);
 
     static void Press(int fighter, int id, bool on = true) { pred[fighter][id] = on ? 1 : 0; }
     static void Set(int fighter, ActParam w, int index, int value) {
