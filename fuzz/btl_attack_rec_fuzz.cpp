@@ -29,7 +29,7 @@ int Param(BtlChar *, ActParam w, int) {
 f32 Secs(BtlChar *) { return kOne; }
 f32 Speed(BtlChar *, int) { return kOne; }
 int None(int) { return -1; }
-int No2(BtlChar *, BtlChar *) { return 0; }
+int No2(int, int) { return 0; }
 int Zero() { return 0; }
 int Zero2(int, int) { return 0; }
 int One(int) { return 1; }

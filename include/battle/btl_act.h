@@ -4,6 +4,7 @@
 #pragma once
 
 #include "battle/btl_act_ids.h"
+#include "battle/btl_hit.h"
 #include "battle/btl_mgr_chr.h"
 
 // The fighter's facing relative to the camera (radians).
@@ -290,7 +291,7 @@ struct BtlActNeighbours {
     f32 (*moveSpeed)(BtlChar *chr, int n);
     int (*assistTake)(int actor);      // pending assist technique slot, -1 none
     int (*relayTake)(int actor);       // pending relay action, -1 none
-    int (*beginVanish)(BtlChar *a, BtlChar *b);  // 1 when a vanish clash begins
+    int (*beginVanish)(int a, int b);  // 1 when a vanish clash of actors a and b begins
     int (*fusionLocal)();
     int (*fusionRequest)(int actor, int slot);
     int (*allowsTransform)(int actor);
@@ -305,7 +306,24 @@ struct BtlActNeighbours {
 void BtlAct_SetNeighboursForTest(const BtlActNeighbours *n);
 void BtlAct_ResetForTest();
 
-// ---- clash resolution and skill timers the update calls ----
-// Begins a vanish clash between two fighters; 1 when it begins.
-int TagClash_BeginVanish(BtlChar *a, BtlChar *b);
+// ---- throws, member switch and changes, skills (handlers are in btl_act_ids.h) ----
+void BtlActThrow_SetReleaseHeading(BtlChar *chr);
+void BtlActChange_SetFlags(BtlChar *chr);
+void BtlActChange_PushBack(BtlChar *chr);
+void BtlActChange_Finish(BtlChar *chr);
+void BtlActSwitch_SaveEntryPlacement(BtlChar *chr);
+int BtlActSwitch_SetLeaveCut(BtlChar *chr);
+void BtlActSwitch_SetEnterCut(BtlChar *chr);
+void BtlSkill_Apply(BtlChar *chr, int slot);
 void BtlSkill_UpdateTimers(BtlChar *chr);
+void BtlSkill_PlayAnim(BtlChar *chr, int slot);
+void BtlSkill_SetFxBit(BtlChar *chr, int slot);
+void BtlSkill_SetFlag(BtlChar *chr, int slot);
+// ---- helpers of the handler families ----
+void BtlAct_CancelOnOppC9(BtlChar *chr, int point);
+void BtlAct_PlayPickedVoice(BtlChar *chr);
+int BtlAct_StartSub19B(BtlChar *chr);
+int BtlAct_GrowSearchWindow(BtlChar *chr, f32 limit);
+int BtlAct_IsOppInSearchWindow(BtlChar *chr);
+int BtlAct_GetIdleMotion(BtlChar *chr);
+void BtlAct_PlayLandFx(BtlChar *chr, int hard);

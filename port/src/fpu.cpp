@@ -220,14 +220,15 @@ __attribute__((no_sanitize("address", "undefined"))) bool HasWide() {
 }
 }  // namespace
 
+// Not static: clang only accepts a resolver with external linkage by its plain name.
 extern "C" {
-__attribute__((no_sanitize("address", "undefined"))) static BinaryOp PickAdd() {
+__attribute__((no_sanitize("address", "undefined"))) BinaryOp PickAdd() {
     return HasWide() ? AddWide : AddNarrow;
 }
-__attribute__((no_sanitize("address", "undefined"))) static BinaryOp PickSub() {
+__attribute__((no_sanitize("address", "undefined"))) BinaryOp PickSub() {
     return HasWide() ? SubWide : SubNarrow;
 }
-__attribute__((no_sanitize("address", "undefined"))) static BinaryOp PickMul() {
+__attribute__((no_sanitize("address", "undefined"))) BinaryOp PickMul() {
     return HasWide() ? MulWide : MulNarrow;
 }
 }

@@ -1,6 +1,7 @@
 // Placeholder of the action state machine until it is built: no action runs.
 #include "battle/btl_act.h"
 #include "battle/btl_act_ids.h"
+#include "battle/btl_hit.h"
 #include "port/pending.h"
 
 PENDING const u8 *BtlSuper_GetPromptRow(BtlChar *, int) { return nullptr; }
@@ -245,6 +246,84 @@ PENDING int Krv_ExtraTransformTarget(BtlChar *, int) { return -1; }
 PENDING int BtlSkill_GetSequence(BtlChar *, int) { return 0; }
 PENDING int BtlKiBlast_GetKiCostOf(BtlChar *, int) { return 0; }
 PENDING f32 BtlMoveParam_GetSpeed(BtlChar *, int) { return kOne; }
-// No clash resolution or skill timers yet.
-PENDING int TagClash_BeginVanish(BtlChar *, BtlChar *) { return 0; }
+// No throw, change, skill or handler helpers yet: nothing happens, nothing is found.
+PENDING void BtlActThrow_SetReleaseHeading(BtlChar *) {}
+PENDING void BtlActChange_SetFlags(BtlChar *) {}
+PENDING void BtlActChange_PushBack(BtlChar *) {}
+PENDING void BtlActChange_Finish(BtlChar *chr) { BtlAct_Request(chr, ACT_NEUTRAL); }
+PENDING void BtlActSwitch_SaveEntryPlacement(BtlChar *) {}
+PENDING int BtlActSwitch_SetLeaveCut(BtlChar *) { return 0; }
+PENDING void BtlActSwitch_SetEnterCut(BtlChar *) {}
+PENDING void BtlSkill_Apply(BtlChar *, int) {}
 PENDING void BtlSkill_UpdateTimers(BtlChar *) {}
+PENDING void BtlSkill_PlayAnim(BtlChar *, int) {}
+PENDING void BtlSkill_SetFxBit(BtlChar *, int) {}
+PENDING void BtlSkill_SetFlag(BtlChar *, int) {}
+PENDING void BtlAct_CancelOnOppC9(BtlChar *, int) {}
+PENDING void BtlAct_PlayPickedVoice(BtlChar *) {}
+PENDING int BtlAct_StartSub19B(BtlChar *) { return 0; }
+PENDING int BtlAct_GrowSearchWindow(BtlChar *, f32) { return 0; }
+PENDING int BtlAct_IsOppInSearchWindow(BtlChar *) { return 0; }
+PENDING int BtlAct_GetIdleMotion(BtlChar *) { return 0; }
+PENDING void BtlAct_PlayLandFx(BtlChar *, int) {}
+
+// No hit pass, reactions, clashes, guard or contact tests yet: nothing hits, guards or clashes.
+PENDING int BtlHit_BeginFrame(BtlChar *) { return -1; }
+PENDING void BtlHit_TestHit(BtlChar *) {}
+PENDING int BtlHit_IsVoid(BtlChar *, BtlChar *) { return 0; }
+PENDING int BtlHit_CheckArmor(BtlChar *, BtlChar *) { return 0; }
+PENDING int BtlHit_CheckRepel(BtlChar *, BtlChar *) { return 0; }
+PENDING void BtlHit_ResolveTrades() {}
+PENDING void BtlHit_ApplyHit(BtlChar *) {}
+PENDING int BtlHit_IsFromBehind(BtlChar *, BtlChar *) { return 0; }
+PENDING int BtlHit_GetHitNo(BtlChar *) { return -1; }
+PENDING int BtlHit_GetVoiceKind(int) { return 0; }
+PENDING int BtlHit_Stub() { return 1; }
+PENDING int BtlColl_TryDodge(int, EftHitRec *) { return 0; }
+PENDING int BtlColl_TryDeflect(int, EftHitRec *) { return 0; }
+PENDING int BtlColl_TryReflect(int, EftHitRec *) { return 0; }
+PENDING int BtlColl_TryAbsorb(int, EftHitRec *) { return 0; }
+PENDING int BtlColl_TryGuard(int, EftHitRec *) { return 0; }
+PENDING int BtlColl_Hit(int, EftHitRec *) { return 0; }
+PENDING void BtlColl_PlayContactSound(EftHitRec *, int) {}
+PENDING int BtlColl_StartThrow(BtlChar *, BtlChar *, int, u32) { return 0; }
+PENDING int BtlColl_GuardBlast(BtlChar *, EftHitRec *) { return 0; }
+PENDING int BtlColl_GuardStrike(BtlChar *, EftHitRec *) { return 0; }
+PENDING int BtlColl_GuardRush(BtlChar *, EftHitRec *) { return 0; }
+PENDING int BtlColl_HitByBlast(BtlChar *, EftHitRec *) { return 0; }
+PENDING int BtlColl_HitByStrike(BtlChar *, EftHitRec *) { return 0; }
+PENDING int BtlColl_HitByRush(BtlChar *, EftHitRec *) { return 0; }
+PENDING void BtlColl_PlayHitSound(BtlChar *, EftHitRec *, int) {}
+PENDING int BtlClash_UpdateA(int) { return 0; }
+PENDING int BtlClash_UpdateB(int) { return 0; }
+PENDING int BtlClash_UpdateC(int) { return 0; }
+PENDING f32 BtlClash_CalcBias(f32) { return kZero; }
+PENDING int BtlClash_BothInClashA() { return 0; }
+PENDING void BtlClash_HoldClashA(BtlChar *) {}
+PENDING int BtlClash_BothInActionFA() { return 0; }
+PENDING int BtlClash_BothInActionFB() { return 0; }
+PENDING int BtlClash_BothInActionFC() { return 0; }
+PENDING void BtlClash_EndActionFA(BtlChar *) {}
+PENDING void BtlClash_EndActionFC(BtlChar *) {}
+PENDING int TagClash_BeginBeam(int, int) { return 0; }
+PENDING int TagClash_BeginVanish(int, int) { return 0; }
+PENDING void TagClash_UpdateExchanges() {}
+PENDING void TagClash_ReleaseExchange(int, int) {}
+PENDING int TagClash_RunRegression() { return 0; }
+PENDING int ClashAnswers_RunRegression() { return 0; }
+PENDING int TagClash_SceneStep(int) { return 0; }
+PENDING int BtlHit_CheckDodge(BtlChar *, BtlChar *) { return 0; }
+PENDING int BtlHit_CheckGuard(BtlChar *, BtlChar *, int *full) {
+    if (full) *full = 0;
+    return 0;
+}
+PENDING void BtlHit_ApplyGuard(BtlChar *, BtlChar *, int) {}
+PENDING int BtlHit_CheckThrowBreak(BtlChar *, BtlChar *) { return 0; }
+PENDING int BtlColl_GetGuardKind(BtlChar *) { return 0; }
+PENDING int BtlColl_IsGuarding(BtlChar *) { return 0; }
+PENDING int BtlHit_CheckClash() { return 0; }
+PENDING int BtlHit_CheckRush() { return 0; }
+PENDING void BtlHit_CheckProximityAll() {}
+PENDING int BtlHit_CheckNear(BtlChar *, BtlChar *) { return 0; }
+PENDING int BtlHit_CheckGrab(BtlChar *, BtlChar *) { return 0; }
+PENDING int BtlHit_CheckTouch(BtlChar *, BtlChar *) { return 0; }

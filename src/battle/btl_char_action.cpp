@@ -161,7 +161,7 @@ void BtlAct_CheckForced(BtlChar *chr) {
         const int tag = TagBattle_Active();
         if (chr->unkD88 > 2 && (tag || chr->player == 0)) {
             BtlChar *opp = BtlChar_Get(tag ? TagBattle_Target(chr->player) : 1);
-            if (opp && opp != chr && BtlAct_N().beginVanish(chr, opp)) {
+            if (opp && opp != chr && BtlAct_N().beginVanish(chr->player, opp->player)) {
                 BtlChar_SetFlag(chr, 98);
                 BtlChar_SetFlag(opp, 98);
             }

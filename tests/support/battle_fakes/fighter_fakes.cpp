@@ -23,7 +23,7 @@ f32 SwitchTime(BtlChar *) { return F::switchSeconds; }
 f32 MoveSpeed(BtlChar *, int) { return F::moveSpeed; }
 int Assist(int a) { return In(a) ? F::assist[a] : -1; }
 int Relay(int a) { return In(a) ? F::relay[a] : -1; }
-int Vanish(BtlChar *, BtlChar *) {
+int Vanish(int, int) {
     ++F::vanishCalls;
     return F::vanishBegins;
 }
