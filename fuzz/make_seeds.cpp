@@ -1437,6 +1437,33 @@ void StageRays() {
     Seed("stage_ray", "record-count-negative", bad);
     Seed("stage_ray", "no-zones", input({}, {}, across));
     Seed("stage_ray", "short", Bytes(40, 0));
+// Attack move records: a state prefix of six bytes, then 62 records of 24 bytes.
+void AttackRecords() {
+    auto table = [](int leadIn, int kind, int parts, int follow, int alt, int skill) {
+        Bytes b = {char(0x01), char(0xFF), char(0x10), 0, char(0x08), 0};
+        for (int i = 0; i < 62; i++) {
+            char r[24] = {};
+            r[0] = 12;
+            r[1] = static_cast<char>(leadIn);
+            r[2] = static_cast<char>(i % 3);
+            r[4] = static_cast<char>(parts);
+            r[5] = static_cast<char>(kind);
+            r[6] = static_cast<char>(i * 4);
+            r[12] = 5;
+            r[13] = r[14] = static_cast<char>(follow);
+            r[15] = r[16] = static_cast<char>(alt);
+            r[17] = 2;
+            r[18] = static_cast<char>(i & 1 ? -1 : 3);
+            r[19] = static_cast<char>(skill);
+            r[20] = static_cast<char>(i & 1 ? 0x20 : 0);
+            b.append(r, sizeof r);
+        }
+        return b;
+    };
+    Seed("btl_attack_rec", "plain", table(0, 0, 1, 1, 2, -1));
+    Seed("btl_attack_rec", "lead-ins-and-conditions", table(4, 7, 3, 5, 6, 36));
+    Seed("btl_attack_rec", "follow-ups-outside", table(9, 9, 0, -1, 100, 70));
+    Seed("btl_attack_rec", "short", Bytes(30, char(0x81)));
 }
 
 int main(int argc, char **argv) {
@@ -1487,6 +1514,7 @@ int main(int argc, char **argv) {
     CameraAnims();
     CharParams();
     StageRays();
+    AttackRecords();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

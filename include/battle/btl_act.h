@@ -1,12 +1,14 @@
-// The fighters' action state machine as other subsystems read it.
+// The fighters' action state machine: the action ids and their classes, the attack move records,
+// the per-frame update with its forced rules, the decisions from input and the queueing gates.
+// Everything runs on the game thread; functions report through the fighter record and flags.
 #pragma once
 
+#include "battle/btl_act_ids.h"
+#include "battle/btl_hit.h"
 #include "battle/btl_mgr_chr.h"
 // Attack, parameter, ki blast, super, skill and movement getters.
 #include "battle/btl_tech.h"
 
-// The fighter's current action id (0..0x13B); the beam clashes are 250..252 and 304..306.
-int BtlAct_GetCurrent(BtlChar *fighter);
 // The fighter's facing relative to the camera (radians).
 f32 BtlAct_GetFacingRelCam(BtlChar *chr);
 // The 20-byte prompt row of technique slot `slot` (byte 2: the stick direction it asks), or null.
@@ -19,14 +21,18 @@ int BtlAct_IsTechniqueId(int action);
 int BtlAct_GetCurrentClass(BtlChar *chr);
 // The four queued action ids become -1.
 void BtlAct_ClearQueue(BtlChar *chr);
+// Current attack id, -1 none.
+// Character parameters: word 0, the two max-power request limits, the form bonus byte and the
+// aura kind.
+// Byte 2 of the parameters, the scale at 0xC7, the second flag word and the shot limits.
+// How much of a blow the fighter takes (1.0 plain).
+// The modifier kind (1 timed, 2, 3, 4) the skill of slot 0 or 1 uses; 0 none.
 // The placement n of technique slot `slot` of a fighter: offsets from the stage place.
 void BtlSuper_GetStagePlacement(BtlChar *chr, int slot, int n, Vec4 *pos, Vec4 *rot);
 // The clash exchange of the fighter: 1 with its path number and index; and whether it is on the
 // exchange's second side.
 int TagClash_GetExchange(BtlChar *chr, int *path, int *index);
 int TagClash_ExchangeSide(BtlChar *chr);
-// The action's update of the frame.
-void BtlAct_Update(BtlChar *chr);
 // Hits and clashes of the frame.
 void BtlColl_ClearActionBits(BtlChar *chr);
 void BtlColl_UpdateGround(BtlChar *chr);
@@ -34,25 +40,14 @@ void BtlColl_Update();
 void BtlColl_UpdateFrozen(BtlChar *chr);
 void BtlClash_Update();
 void TagClash_Reset();
-// Asks the fighter for an action; and whether it can queue technique slot `slot` now.
-void BtlAct_Request(BtlChar *fighter, int action);
-int BtlAct_CanQueueTechnique(BtlChar *fighter, int slot);
 
 // The fighter's height above the ground; a push along a yaw.
 f32 BtlAct_GetHeight(BtlChar *chr);
 void BtlAct_PushAngle(BtlChar *chr, f32 yaw, f32 speed, f32 arg);
+// ---- parameters, attacks, ki blasts, techniques and skills the effect requests read ----
+// Fields of the current ki-blast kind: kind (0..12), type, byte 3, aim mode, shot count, flight
+// frames, speed, turn rate, the two kind floats and the flags.
 // ---- rules, parameters and technique data the character API reads ----
-// Whether technique slot 2..4, skill slot 0..1, form slot 0..3, fusion slot 0..2 (writing the
-// partner member) or a member switch may be used now; the need* arguments add the gauge and
-// permission checks.
-int BtlAct_CanUseTechnique(BtlChar *chr, int slot);
-int BtlAct_CanUseSkill(BtlChar *chr, int slot);
-int BtlAct_CanTransform(BtlChar *chr, int index, int needBlast, int needAllowed);
-int BtlAct_CanFuse(BtlChar *chr, int index, int needBlast, int needAllowed, s32 *partner);
-int BtlAct_CanSwitch(BtlChar *chr, int needGauge, int needAllowed);
-// The rush step (0..4) of a rush animation; zero or negative otherwise.
-int BtlAct_GetMotionLevel(BtlChar *chr, int anim);
-int BtlAct_TestPoweredSkill(BtlChar *chr, int mask);
 // Frames of blinding left (the action code keeps the counter).
 int BtlAct_GetBlindFrames(BtlChar *chr);
 // The technique progress the action code stored (negative: none).
@@ -96,3 +91,195 @@ int BtlAct_GetAttackActionId(int action);
 f32 BtlAct_GetDashFactor(BtlChar *chr);
 // Takes the fighter's active member's form (after a body exchange) as its current form.
 void BtlAct_SetFormCurrent(BtlChar *fighter);
+// ---- character and technique parameters the decisions, gates and gauges read ----
+
+// ---- action ids: classes and technique slots ----
+// Attack ids 0x070..0x0AD; technique ids 0x105..0x132.
+int BtlAct_IsAttackId(int id);
+int BtlAct_IsTechniqueId(int id);
+// Technique slot class of an id: 0, 1 the skills, 2, 3 the supers, 4 the ultimate; -1 none.
+int BtlAct_GetIdClass(int id);
+int BtlAct_GetCurrentClass(BtlChar *chr);
+int BtlAct_GetPrevClass(BtlChar *chr);
+// The action id of super slot 2..4 (by its type) and of skill slot 0..1 (by its sequence).
+int BtlAct_GetTechniqueAction(BtlChar *chr, int slot);
+int BtlAct_GetSkillAction(BtlChar *chr, int slot);
+
+// ---- attack move records ----
+// One record per attack id (record index = id - 0x070), 62 in id order, in the battle's common
+// resource file; little-endian, read in place.
+struct BtlActAttackRec {
+    u8 unk0;       // time value: the descriptor's speed = unk0 x 10.0 x 0.009259258
+    s8 leadIn;     // actions queued ahead of the attack
+    s8 inputKind;  // 0 none; 1..9 need input predicate 78 + inputKind
+    u8 unk3;
+    s8 parts;  // motion parts; 0 counts as 1
+    s8 kind;   // opponent-state condition 0..8
+    u16 motion;
+    f32 unk8;
+    s8 unkC;  // rate in tenths when positive
+    s8 follow[2];
+    s8 followAlt[2];  // used in max power mode
+    s8 cut;
+    s8 cutAlt;     // negative: none
+    s8 needSkill;  // negative none; 0..31 bit of parameter flags 2, 32..63 of flags 3
+    u16 flags;     // bit 0x20: camera cut by camera side
+    u8 unk16[2];
+};
+static_assert(sizeof(BtlActAttackRec) == 24);
+static_assert(offsetof(BtlActAttackRec, leadIn) == 1 && offsetof(BtlActAttackRec, inputKind) == 2);
+static_assert(offsetof(BtlActAttackRec, parts) == 4 && offsetof(BtlActAttackRec, kind) == 5);
+static_assert(offsetof(BtlActAttackRec, motion) == 6 && offsetof(BtlActAttackRec, unk8) == 8);
+static_assert(offsetof(BtlActAttackRec, unkC) == 12 && offsetof(BtlActAttackRec, follow) == 13);
+static_assert(offsetof(BtlActAttackRec, followAlt) == 15 && offsetof(BtlActAttackRec, cut) == 17);
+static_assert(offsetof(BtlActAttackRec, cutAlt) == 18 && offsetof(BtlActAttackRec, needSkill) == 19);
+static_assert(offsetof(BtlActAttackRec, flags) == 20 && offsetof(BtlActAttackRec, unk16) == 22);
+constexpr int kBtlActAttackRecs = 62;
+
+// The game address of the first record (0: none; every attack then prepares as the empty record).
+void BtlAct_SetAttackTable(GAddr first);
+GAddr BtlAct_GetAttackTable();
+// Record `index` (0..61), or null for any other index or without a table.
+const BtlActAttackRec *BtlAct_GetAttackRec(int index);
+int BtlAct_TestAttackSkill(BtlChar *chr, int index);
+void BtlAct_PrepareAttack(BtlChar *chr, int id);
+void BtlAct_ResetAttack(BtlChar *chr);
+void BtlAct_LatchAttack(BtlChar *chr);
+
+// ---- action state and queue ----
+void BtlAct_Request(BtlChar *chr, int id);
+void BtlAct_SetQueue(BtlChar *chr, int slot, int id);
+void BtlAct_ClearQueue(BtlChar *chr);
+int BtlAct_HasQueued(BtlChar *chr);
+int BtlAct_PopQueue(BtlChar *chr);
+int BtlAct_GetCurrent(BtlChar *chr);
+int BtlAct_GetRequested(BtlChar *chr);
+int BtlAct_GetPrev(BtlChar *chr);
+int BtlAct_GetQueued(BtlChar *chr);
+int BtlAct_GetSwitchMember(BtlChar *chr);
+// Once per fighter per battle frame, inside the motion stage.
+void BtlAct_Update(BtlChar *chr);
+void BtlAct_CheckForced(BtlChar *chr);
+int BtlAct_QueueReaction(BtlChar *chr, int reaction);
+int BtlAct_CheckStoryForced(BtlChar *chr);
+int BtlAct_GetEvasionAttack(BtlChar *chr);
+void BtlAct_UpdateGauges(BtlChar *chr);
+void BtlAct_UpdateTimers(BtlChar *chr);
+// The member's use word of slot 0..4 (skills: use counters; supers: use marks); null outside.
+s32 *BtlAct_UseWord(BtlChar *chr, int member, int slot);
+// Freeze-like timers of the action code.
+s32 &BtlAct_TimerFE4(BtlChar *chr);
+
+// ---- helpers the handlers share ----
+f32 BtlAct_GetGroundY(BtlChar *chr);
+f32 BtlAct_GetHeight(BtlChar *chr);
+f32 BtlAct_GetHeightRatio(BtlChar *chr);
+f32 BtlAct_GetFramesToGround(BtlChar *chr);
+f32 BtlAct_GetRotYRelCam(BtlChar *chr);
+f32 BtlAct_GetVelDirRelCam(BtlChar *chr);
+f32 BtlAct_ScaleSpeedByApproach(BtlChar *chr, f32 speed, f32 range);
+f32 BtlAct_ScaleSpeedByDist(BtlChar *chr, f32 speed, f32 factor, f32 frames);
+void BtlAct_SetPitchMotion(BtlChar *chr, int upMotion, int downMotion, int recalculate);
+int BtlAct_IsAirMotion(BtlChar *chr, int useReaction);
+void BtlAct_PushAngle(BtlChar *chr, f32 yaw, f32 speed, f32 arg);
+void BtlAct_PushDir(BtlChar *chr, const Vec4 *dir, f32 speed, f32 arg);
+void BtlAct_SetObjUnk(BtlChar *chr, f32 a, f32 b);
+// The rush step (0..4) of a rush motion; 0 for any other motion.
+int BtlAct_GetMotionLevel(BtlChar *chr, int motion);
+int BtlAct_TestPoweredSkill(BtlChar *chr, int mask);
+void BtlAct_PrepareSwitch(BtlChar *chr);
+void BtlAct_SetFormCurrent(BtlChar *chr);
+void BtlAct_SetFormRandom(BtlChar *chr);
+void BtlAct_CountAndMarkOpponent(BtlChar *chr);
+void BtlAct_EndFlag98(BtlChar *chr);
+void BtlAct_ApplyFlag94(BtlChar *chr);
+
+// ---- decisions from input ----
+// Each writes the queue from slot 0 and returns the entries written (0: nothing decided).
+int BtlDecide_Main(BtlChar *chr, u32 mask);
+int BtlDecide_Attack(BtlChar *chr, u32 mask);
+int BtlDecide_Common(BtlChar *chr, u32 mask);
+int BtlDecide_QueueAttack(BtlChar *chr, int id);
+// The frame's available-action bits: id bit (id mod 64) of actBits.
+void BtlColl_AddActionBit(BtlChar *chr, int id);
+int BtlColl_TestActionBit(BtlChar *chr, int id);
+
+// ---- queueing gates and selectors ----
+int BtlAct_CanTransform(BtlChar *chr, int slot, int fullCheck, int needAllowed);
+int BtlAct_CheckTransformInput(BtlChar *chr);
+int BtlAct_QueueTransform(BtlChar *chr, int slot);
+int BtlAct_CanFuse(BtlChar *chr, int slot, int fullCheck, int needAllowed, s32 *partner);
+int BtlAct_CheckFusionInput(BtlChar *chr);
+int BtlAct_QueueFusion(BtlChar *chr, int slot, int partner);
+int BtlAct_CanSwitch(BtlChar *chr, int needGauge, int needAllowed);
+int BtlAct_CheckSwitchInput(BtlChar *chr);
+int BtlAct_QueueSwitch(BtlChar *chr);
+int BtlAct_CanUseTechnique(BtlChar *chr, int slot);
+int BtlAct_CanQueueTechnique(BtlChar *chr, int slot);
+int BtlAct_QueueTechnique(BtlChar *chr, int slot);
+int BtlAct_CheckTechniqueInput(BtlChar *chr);
+int BtlAct_QueueComboFinish(BtlChar *chr);
+int BtlAct_CanUseSkill(BtlChar *chr, int slot);
+int BtlAct_CheckSkillInput(BtlChar *chr);
+int BtlAct_GetLandingAction(BtlChar *chr, int kind);
+int BtlAct_GetDownAction(BtlChar *chr);
+int BtlAct_GetChainAction(BtlChar *chr, int kind);
+int BtlAct_GetIdleFollowUp(BtlChar *chr);
+int BtlAct_GetAction14or16(BtlChar *chr);
+int BtlAct_GetAction11or15(BtlChar *chr);
+int BtlAct_QueueFlag21Action(BtlChar *chr);
+int BtlAct_QueueFlag21ActionB(BtlChar *chr);
+int BtlAct_CheckRecoveryInput(BtlChar *chr, int held);
+
+// ---- what the action code asks its neighbours ----
+// Parameters by kind; `index` is the slot, column or kind the getter takes.
+enum class ActParam : int {
+    Flags, Flags2, Flags3, Unk0, CanFly, Unk84, Unk88, Unk8A, Unk8F, Count80, AmountA, AmountB, GaugeB,
+    KiRegenLimit, KiRegenRate, KiRecoverRate, BlastGainRate, MaxPowerDrain, UnkAC, CountSlots, SlotId,
+    SlotCost, SlotA0, SlotA4, SlotA8, UnkADBit, UnkB1, UnkB4, UnkB7, CostAE, UnkBA /* index n * 4 + m */,
+    SuperType, SuperKiCost, SuperFlags, SkillSequence, SkillFlags, SkillBlastCost, SkillId, KiBlastCost,
+    ExtraTarget, Count
+};
+struct BtlActNeighbours {
+    int (*predicate)(BtlChar *chr, int id);  // input predicate 1..115
+    int (*param)(BtlChar *chr, ActParam which, int index);
+    f32 (*switchTime)(BtlChar *chr);   // member switch time in seconds
+    f32 (*moveSpeed)(BtlChar *chr, int n);
+    int (*assistTake)(int actor);      // pending assist technique slot, -1 none
+    int (*relayTake)(int actor);       // pending relay action, -1 none
+    int (*beginVanish)(int a, int b);  // 1 when a vanish clash of actors a and b begins
+    int (*fusionLocal)();
+    int (*fusionRequest)(int actor, int slot);
+    int (*allowsTransform)(int actor);
+    int (*stageHasMoon)();
+    f32 (*stageTop)();
+    f32 (*stageBottom)();
+    f32 (*charaHeight)(int objId);
+    int (*counterRuleOn)();
+    void (*counterCapture)(BtlChar *chr);
+};
+// Null puts the game's neighbours back.
+void BtlAct_SetNeighboursForTest(const BtlActNeighbours *n);
+void BtlAct_ResetForTest();
+
+// ---- throws, member switch and changes, skills (handlers are in btl_act_ids.h) ----
+void BtlActThrow_SetReleaseHeading(BtlChar *chr);
+void BtlActChange_SetFlags(BtlChar *chr);
+void BtlActChange_PushBack(BtlChar *chr);
+void BtlActChange_Finish(BtlChar *chr);
+void BtlActSwitch_SaveEntryPlacement(BtlChar *chr);
+int BtlActSwitch_SetLeaveCut(BtlChar *chr);
+void BtlActSwitch_SetEnterCut(BtlChar *chr);
+void BtlSkill_Apply(BtlChar *chr, int slot);
+void BtlSkill_UpdateTimers(BtlChar *chr);
+void BtlSkill_PlayAnim(BtlChar *chr, int slot);
+void BtlSkill_SetFxBit(BtlChar *chr, int slot);
+void BtlSkill_SetFlag(BtlChar *chr, int slot);
+// ---- helpers of the handler families ----
+void BtlAct_CancelOnOppC9(BtlChar *chr, int point);
+void BtlAct_PlayPickedVoice(BtlChar *chr);
+int BtlAct_StartSub19B(BtlChar *chr);
+int BtlAct_GrowSearchWindow(BtlChar *chr, f32 limit);
+int BtlAct_IsOppInSearchWindow(BtlChar *chr);
+int BtlAct_GetIdleMotion(BtlChar *chr);
+void BtlAct_PlayLandFx(BtlChar *chr, int hard);

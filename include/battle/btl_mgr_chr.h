@@ -31,6 +31,7 @@ struct BtlPose {
     Vec4 dir;
     f32 pitch, yaw, speed, fallSpeed, leanX, leanZ;
     f32 bobPhase;
+    f32 unkAC;  // dash factor: 1.0, kept above while dashing
     Vec4 ground;
     Vec4 groundNrm;
     s32 groundFlags;
@@ -333,10 +334,12 @@ struct BtlMgrChr {
     BtlStatMod stat[4];
 
     HitReact react;
-    u8 reactData[8];
+    s32 unkFF0;  // close-range timer of the action code
+    s32 unkFE8;  // freeze-like timer
     s8 reactCount[50];
     s8 reactTimer[50];
-    u8 reactSpare[12];
+    s32 unkFF8, unkFFC;  // freeze-like timer and its smoothed copy
+    s32 reactSpare;
     s32 defTimer[7];  // the action code's unk1068 .. unk1080
 
     // flags: flag n is bit n % 8 of byte n / 8

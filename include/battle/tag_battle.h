@@ -209,3 +209,16 @@ int TagJoint_Check(const char *name, int ok);
 int TagRelay_Check(const char *name, int ok);
 int TagSpectator_Check(const char *name, int ok);
 int TagCoop_Check(const char *name, int ok, int seat);
+
+// ---- what the action update asks the tag layer ----
+// The actor's pending assist technique slot and relay action (-1 none); each is taken once.
+int TagAssist_TakeTechnique(int actor);
+int TagRelay_TakeAction(int actor);
+// Whether the tag rules let the actor transform now.
+int TagBattle_AllowsTransformation(int actor);
+// 1 when the tag fusion layer runs this battle; a fusion request of the actor for slot 0..2.
+int TagFusion_Local();
+int TagFusion_Request(int actor, int slot);
+// The added counter rule: on; capture of the mover at a move decision.
+int QorGameplay_SwiftCounter2Enabled();
+void QorSwiftCounter2_Capture(BtlMgrChr *chr);

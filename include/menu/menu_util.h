@@ -14,3 +14,5 @@ int Krv_ModelFile(int chara, int costume, int damaged);
 // picked, and moving the column right with wrap to the next such entry (1 found, 0 none).
 int StgGrid_IsSelectable(const s32 *ids, int index);
 int StgGrid_MoveRightWrap(const s32 *ids, s32 *column, int row);
+// A costume number wrapped to the character's costume count.
+int ChrTbl_WrapCostume(int chara, int costume);

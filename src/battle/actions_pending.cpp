@@ -1,71 +1,37 @@
 // Placeholder of the action state machine until it is built: no action runs.
 #include "battle/btl_act.h"
+#include "battle/btl_act_ids.h"
+#include "battle/btl_hit.h"
 #include "port/pending.h"
 
-PENDING int BtlAct_GetCurrent(BtlChar *) { return 0; }
-PENDING f32 BtlAct_GetFacingRelCam(BtlChar *) { return kZero; }
 PENDING const u8 *BtlSuper_GetPromptRow(BtlChar *, int) { return nullptr; }
 
-PENDING int BtlAct_IsTechniqueId(int action) { return action >= 261 && action <= 306; }
-// Only the fixed classes; the id-derived ones come with the technique table.
-PENDING int BtlAct_GetCurrentClass(BtlChar *chr) {
-    int a = chr->act.current;
-    if (a == 261) return 4;
-    if (a >= 253 && a <= 258) return (a & 1) ? 0 : 1;
-    return -1;
-}
-PENDING void BtlAct_ClearQueue(BtlChar *chr) {
-    for (s32 &q : chr->act.queue) q = -1;
-}
 // No attack, plain parameters, no hit or clash resolution.
-PENDING void BtlColl_ClearActionBits(BtlChar *chr) { chr->actBits = 0; }
 PENDING void BtlColl_UpdateGround(BtlChar *) {}
 PENDING void BtlColl_Update() {}
 PENDING void BtlColl_UpdateFrozen(BtlChar *) {}
 PENDING void BtlClash_Update() {}
 // Battle lifecycle and frame steps: each notes its call.
 PENDING void TagClash_Reset() { PENDING_NOTE(); }
-PENDING void BtlAct_Request(BtlChar *fighter, int action) { PENDING_NOTE(2, fighter ? fighter->player : -1, action); }
-PENDING int BtlAct_CanQueueTechnique(BtlChar *, int) { return 0; }
 // Plain parameters for the fighter's damage, status, movement and placement: every blow taken
 // whole, no skills, no technique placements, no clash exchange, no shot limits, no action update.
 PENDING void BtlSuper_GetStagePlacement(BtlChar *, int, int, Vec4 *pos, Vec4 *rot) { *pos = *rot = Vec4{}; }
 PENDING int TagClash_GetExchange(BtlChar *, int *, int *) { return 0; }
 PENDING int TagClash_ExchangeSide(BtlChar *) { return 0; }
-PENDING void BtlAct_Update(BtlChar *) {}
 
 // No parameter flags, technique or skill shots, attack or ki-blast kind yet: zeros, one shot.
-PENDING f32 BtlAct_GetHeight(BtlChar *) { return kZero; }
-PENDING void BtlAct_PushAngle(BtlChar *chr, f32, f32, f32) { PENDING_NOTE(1, chr->player); }
 // No technique data yet: nothing may be used, no slot has a character or a cost, no parameters.
-PENDING int BtlAct_CanUseTechnique(BtlChar *, int) { return 0; }
-PENDING int BtlAct_CanUseSkill(BtlChar *, int) { return 0; }
-PENDING int BtlAct_CanTransform(BtlChar *, int, int, int) { return 0; }
-PENDING int BtlAct_CanFuse(BtlChar *, int, int, int, s32 *) { return 0; }
-PENDING int BtlAct_CanSwitch(BtlChar *, int, int) { return 0; }
-PENDING int BtlAct_GetMotionLevel(BtlChar *, int) { return 0; }
-PENDING int BtlAct_TestPoweredSkill(BtlChar *, int) { return 0; }
 PENDING int BtlAct_GetBlindFrames(BtlChar *) { return 0; }
 PENDING int BtlAct_GetProgressWord(BtlChar *) { return -1; }
 
 // The self-tests' handlers and fields: no slot is defined, nothing queues, handlers note their call.
 PENDING void BtlParam_GetFormSlot(BtlChar *, int, BtlFormSlotParam *out) { *out = {0, 0, 0xFF, 0, 0}; }
-PENDING void BtlAct_QueueTransform(BtlChar *chr, int index) { PENDING_NOTE(2, chr->player, index); }
-PENDING int BtlAct_QueueTechnique(BtlChar *chr, int slot) {
-    PENDING_NOTE(2, chr->player, slot);
-    return 0;
-}
-PENDING int BtlAct_GetTechniqueAction(BtlChar *, int) { return -1; }
-PENDING int BtlAct_GetSkillAction(BtlChar *, int) { return -1; }
 PENDING void BtlAct_Action39(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->player, phase); }
 PENDING void BtlAct_Thrown(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->player, phase); }
 PENDING void BtlAct_Throw(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->player, phase); }
 PENDING void BtlAct_AscendHandler(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->player, phase); }
 PENDING void BtlAct_DescendHandler(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->player, phase); }
-PENDING void BtlAct_CheckForced(BtlChar *chr) { PENDING_NOTE(1, chr->player); }
 PENDING void BtlHit_TestHit(BtlChar *chr) { PENDING_NOTE(1, chr->player); }
-PENDING void BtlAct_UpdateGauges(BtlChar *chr) { PENDING_NOTE(1, chr->player); }
-PENDING void BtlAct_UpdateTimers(BtlChar *chr) { PENDING_NOTE(1, chr->player); }
 PENDING void BtlSuper_RequestHitStop(BtlChar *chr, int light) { PENDING_NOTE(2, chr->player, light); }
 PENDING int BtlParam_GetNormalCount(BtlChar *) { return 0; }
 PENDING int BtlParam_GetRise(BtlChar *) { return 0; }
@@ -75,4 +41,221 @@ PENDING int BtlAct_GetCounterTally(BtlChar *) { return 0; }
 PENDING int BtlAct_GetAttackActionId(int) { return -1; }
 PENDING f32 BtlAct_GetDashFactor(BtlChar *) { return kOne; }
 // No form table yet: the form stays.
-PENDING void BtlAct_SetFormCurrent(BtlChar *) {}
+// Action handlers not built yet: every phase does nothing, so a fighter stays in the action until a
+// forced rule moves it.
+PENDING void BtlAct_WaitHandler(BtlChar *, int) {}
+PENDING void BtlAct_NeutralHandler(BtlChar *, int) {}
+PENDING void BtlAct_IdleOnceHandler(BtlChar *, int) {}
+PENDING void BtlAct_MoveHandler(BtlChar *, int) {}
+PENDING void BtlAct_CloseMoveHandler(BtlChar *, int) {}
+PENDING void BtlAct_DashMoveHandler(BtlChar *, int) {}
+PENDING void BtlAct_JumpStartHandler(BtlChar *, int) {}
+PENDING void BtlAct_JumpAirHandler(BtlChar *, int) {}
+PENDING void BtlAct_AscendHandler(BtlChar *, int) {}
+PENDING void BtlAct_DescendHandler(BtlChar *, int) {}
+PENDING void BtlAct_HopHandler(BtlChar *, int) {}
+PENDING void BtlAct_FastAscendHandler(BtlChar *, int) {}
+PENDING void BtlAct_FastDescendHandler(BtlChar *, int) {}
+PENDING void BtlAct_HomingDashHandler(BtlChar *, int) {}
+PENDING void BtlAct_SorvelDashHandler(BtlChar *, int) {}
+PENDING void BtlAct_StepHandler(BtlChar *, int) {}
+PENDING void BtlAct_StepInHandler(BtlChar *, int) {}
+PENDING void BtlAct_VanishStepHandler(BtlChar *, int) {}
+PENDING void BtlAct_VanishBehindHandler(BtlChar *, int) {}
+PENDING void BtlAct_RecoverHandler(BtlChar *, int) {}
+PENDING void BtlAct_VanishAttackHandler(BtlChar *, int) {}
+PENDING void BtlAct_VanishAttackQuickHandler(BtlChar *, int) {}
+PENDING void BtlAct_WarpBehindAttackHandler(BtlChar *, int) {}
+PENDING void BtlAct_WarpAheadAttackHandler(BtlChar *, int) {}
+PENDING void BtlAct_SlideToAttackHandler(BtlChar *, int) {}
+PENDING void BtlAct_RushToAttackHandler(BtlChar *, int) {}
+PENDING void BtlAct_HopBackAttackHandler(BtlChar *, int) {}
+PENDING void BtlAct_CircleDashHandler(BtlChar *, int) {}
+PENDING void BtlAct_RushDashHandler(BtlChar *, int) {}
+PENDING void BtlAct_VanishDashHandler(BtlChar *, int) {}
+PENDING void BtlAct_SearchHandler(BtlChar *, int) {}
+PENDING void BtlAct_ChargeHandler(BtlChar *, int) {}
+PENDING void BtlAct_GuardHandler(BtlChar *, int) {}
+PENDING void BtlAct_Action39(BtlChar *, int) {}
+PENDING void BtlAct_Action3A(BtlChar *, int) {}
+PENDING void BtlAct_Action3B(BtlChar *, int) {}
+PENDING void BtlAct_Action3C(BtlChar *, int) {}
+PENDING void BtlAct_Action3D(BtlChar *, int) {}
+PENDING void BtlAct_Action3E(BtlChar *, int) {}
+PENDING void BtlAct_Action3F(BtlChar *, int) {}
+PENDING void BtlAct_Action40(BtlChar *, int) {}
+PENDING void BtlAct_Action41(BtlChar *, int) {}
+PENDING void BtlAct_Action42(BtlChar *, int) {}
+PENDING void BtlAct_Action43(BtlChar *, int) {}
+PENDING void BtlAct_RushHandler(BtlChar *, int) {}
+PENDING void BtlAct_RushAutoHandler(BtlChar *, int) {}
+PENDING void BtlAct_RushRapidHandler(BtlChar *, int) {}
+PENDING void BtlAct_SmashChargeHandler(BtlChar *, int) {}
+PENDING void BtlAct_SmashFullHandler(BtlChar *, int) {}
+PENDING void BtlAct_DashSmashHandler(BtlChar *, int) {}
+PENDING void BtlAct_FlyingKickHandler(BtlChar *, int) {}
+PENDING void BtlAct_LiftStrikeHandler(BtlChar *, int) {}
+PENDING void BtlAct_SmashVanishHandler(BtlChar *, int) {}
+PENDING void BtlAct_RushFinishHandler(BtlChar *, int) {}
+PENDING void BtlAct_Action63(BtlChar *, int) {}
+PENDING void BtlAct_Action67to69(BtlChar *, int) {}
+PENDING void BtlAct_Action6A(BtlChar *, int) {}
+PENDING void BtlAct_Action6Bto6F(BtlChar *, int) {}
+PENDING void BtlAct_AttackHandler(BtlChar *, int) {}
+PENDING void BtlAct_AttackDashHandler(BtlChar *, int) {}
+PENDING void BtlAct_KiVolley95(BtlChar *, int) {}
+PENDING void BtlAct_AttackVolleyDashHandler(BtlChar *, int) {}
+PENDING void BtlAct_KiBlastHandler(BtlChar *, int) {}
+PENDING void BtlAct_ChargedKiBlastHandler(BtlChar *, int) {}
+PENDING void BtlAct_DashKiBlastHandler(BtlChar *, int) {}
+PENDING void BtlAct_DashChargedKiBlastHandler(BtlChar *, int) {}
+PENDING void BtlAct_KiBlastB2(BtlChar *, int) {}
+PENDING void BtlAct_KiBlastChargeB3(BtlChar *, int) {}
+PENDING void BtlAct_GrabDash(BtlChar *, int) {}
+PENDING void BtlAct_Throw(BtlChar *, int) {}
+PENDING void BtlAct_Thrown(BtlChar *, int) {}
+PENDING void BtlAct_SlamThrow(BtlChar *, int) {}
+PENDING void BtlAct_SlamThrown(BtlChar *, int) {}
+PENDING void BtlAct_HitStaggerHandler(BtlChar *, int) {}
+PENDING void BtlAct_DragDown(BtlChar *, int) {}
+PENDING void BtlAct_DraggedDown(BtlChar *, int) {}
+PENDING void BtlAct_ActionCBtoCC(BtlChar *, int) {}
+PENDING void BtlAct_GroundBounceHandler(BtlChar *, int) {}
+PENDING void BtlAct_LaunchedHandler(BtlChar *, int) {}
+PENDING void BtlAct_ActionCFtoD1(BtlChar *, int) {}
+PENDING void BtlAct_ActionD2(BtlChar *, int) {}
+PENDING void BtlAct_StunHandler(BtlChar *, int) {}
+PENDING void BtlAct_KnockBackHandler(BtlChar *, int) {}
+PENDING void BtlAct_BlowAwayHandler(BtlChar *, int) {}
+PENDING void BtlAct_BlowRecoverHandler(BtlChar *, int) {}
+PENDING void BtlAct_LieDownHandler(BtlChar *, int) {}
+PENDING void BtlAct_FallHandler(BtlChar *, int) {}
+PENDING void BtlAct_DownHandler(BtlChar *, int) {}
+PENDING void BtlAct_AirStunHandler(BtlChar *, int) {}
+PENDING void BtlAct_GetUpHandler(BtlChar *, int) {}
+PENDING void BtlAct_ActionE6(BtlChar *, int) {}
+PENDING void BtlAct_ActionE7(BtlChar *, int) {}
+PENDING void BtlAct_ActionE8E9(BtlChar *, int) {}
+PENDING void BtlAct_ActionEA(BtlChar *, int) {}
+PENDING void BtlAct_ActionEB(BtlChar *, int) {}
+PENDING void BtlAct_TransformA(BtlChar *, int) {}
+PENDING void BtlAct_TransformB(BtlChar *, int) {}
+PENDING void BtlAct_TransformC(BtlChar *, int) {}
+PENDING void BtlAct_TransformD(BtlChar *, int) {}
+PENDING void BtlAct_TransformE(BtlChar *, int) {}
+PENDING void BtlAct_Fusion(BtlChar *, int) {}
+PENDING void BtlAct_SwitchLeave(BtlChar *, int) {}
+PENDING void BtlAct_SwitchArriveWait(BtlChar *, int) {}
+PENDING void BtlAct_SwitchArriveLand(BtlChar *, int) {}
+PENDING void BtlAct_KoSwitchLoad(BtlChar *, int) {}
+PENDING void BtlAct_KoSwitchEnterWait(BtlChar *, int) {}
+PENDING void BtlAct_KoSwitchFlyIn(BtlChar *, int) {}
+PENDING void BtlAct_RoundReset(BtlChar *, int) {}
+PENDING void BtlAct_ClashBlowsHandler(BtlChar *, int) {}
+PENDING void BtlAct_ClashVanishHandler(BtlChar *, int) {}
+PENDING void BtlAct_ClashExchangeHandler(BtlChar *, int) {}
+PENDING void BtlAct_SkillBasic(BtlChar *, int) {}
+PENDING void BtlAct_SkillTeleport(BtlChar *, int) {}
+PENDING void BtlAct_SkillInstant(BtlChar *, int) {}
+PENDING void BtlAct_ChangeRandomCharaHandler(BtlChar *, int) {}
+PENDING void BtlAct_ClashLostHandler(BtlChar *, int) {}
+PENDING void BtlAct_UltimateStartHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperBeamHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperWarpBeamHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperLongBeamHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperChargeHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperRepeatHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperQuickBeamHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperQuickLongBeamHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperRushDashHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperRushStrikeHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperRushFlyHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperRushFollowHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperRushFinishHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperRushSequenceHandler(BtlChar *, int) {}
+PENDING void BtlAct_ClashStruggleHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperRushCaughtHandler(BtlChar *, int) {}
+PENDING void BtlAct_SuperLaunchedUpHandler(BtlChar *, int) {}
+
+// Parameters the action core reads: plain values until the character data is read.
+// No throw, change, skill or handler helpers yet: nothing happens, nothing is found.
+PENDING void BtlActThrow_SetReleaseHeading(BtlChar *) {}
+PENDING void BtlActChange_SetFlags(BtlChar *) {}
+PENDING void BtlActChange_PushBack(BtlChar *) {}
+PENDING void BtlActChange_Finish(BtlChar *chr) { BtlAct_Request(chr, ACT_NEUTRAL); }
+PENDING void BtlActSwitch_SaveEntryPlacement(BtlChar *) {}
+PENDING int BtlActSwitch_SetLeaveCut(BtlChar *) { return 0; }
+PENDING void BtlActSwitch_SetEnterCut(BtlChar *) {}
+PENDING void BtlSkill_Apply(BtlChar *, int) {}
+PENDING void BtlSkill_UpdateTimers(BtlChar *) {}
+PENDING void BtlSkill_PlayAnim(BtlChar *, int) {}
+PENDING void BtlSkill_SetFxBit(BtlChar *, int) {}
+PENDING void BtlSkill_SetFlag(BtlChar *, int) {}
+PENDING void BtlAct_CancelOnOppC9(BtlChar *, int) {}
+PENDING void BtlAct_PlayPickedVoice(BtlChar *) {}
+PENDING int BtlAct_StartSub19B(BtlChar *) { return 0; }
+PENDING int BtlAct_GrowSearchWindow(BtlChar *, f32) { return 0; }
+PENDING int BtlAct_IsOppInSearchWindow(BtlChar *) { return 0; }
+PENDING int BtlAct_GetIdleMotion(BtlChar *) { return 0; }
+PENDING void BtlAct_PlayLandFx(BtlChar *, int) {}
+
+// No hit pass, reactions, clashes, guard or contact tests yet: nothing hits, guards or clashes.
+PENDING int BtlHit_BeginFrame(BtlChar *) { return -1; }
+PENDING void BtlHit_TestHit(BtlChar *) {}
+PENDING int BtlHit_IsVoid(BtlChar *, BtlChar *) { return 0; }
+PENDING int BtlHit_CheckArmor(BtlChar *, BtlChar *) { return 0; }
+PENDING int BtlHit_CheckRepel(BtlChar *, BtlChar *) { return 0; }
+PENDING void BtlHit_ResolveTrades() {}
+PENDING void BtlHit_ApplyHit(BtlChar *) {}
+PENDING int BtlHit_IsFromBehind(BtlChar *, BtlChar *) { return 0; }
+PENDING int BtlHit_GetHitNo(BtlChar *) { return -1; }
+PENDING int BtlHit_GetVoiceKind(int) { return 0; }
+PENDING int BtlHit_Stub() { return 1; }
+PENDING int BtlColl_TryDodge(int, EftHitRec *) { return 0; }
+PENDING int BtlColl_TryDeflect(int, EftHitRec *) { return 0; }
+PENDING int BtlColl_TryReflect(int, EftHitRec *) { return 0; }
+PENDING int BtlColl_TryAbsorb(int, EftHitRec *) { return 0; }
+PENDING int BtlColl_TryGuard(int, EftHitRec *) { return 0; }
+PENDING int BtlColl_Hit(int, EftHitRec *) { return 0; }
+PENDING void BtlColl_PlayContactSound(EftHitRec *, int) {}
+PENDING int BtlColl_StartThrow(BtlChar *, BtlChar *, int, u32) { return 0; }
+PENDING int BtlColl_GuardBlast(BtlChar *, EftHitRec *) { return 0; }
+PENDING int BtlColl_GuardStrike(BtlChar *, EftHitRec *) { return 0; }
+PENDING int BtlColl_GuardRush(BtlChar *, EftHitRec *) { return 0; }
+PENDING int BtlColl_HitByBlast(BtlChar *, EftHitRec *) { return 0; }
+PENDING int BtlColl_HitByStrike(BtlChar *, EftHitRec *) { return 0; }
+PENDING int BtlColl_HitByRush(BtlChar *, EftHitRec *) { return 0; }
+PENDING void BtlColl_PlayHitSound(BtlChar *, EftHitRec *, int) {}
+PENDING int BtlClash_UpdateA(int) { return 0; }
+PENDING int BtlClash_UpdateB(int) { return 0; }
+PENDING int BtlClash_UpdateC(int) { return 0; }
+PENDING f32 BtlClash_CalcBias(f32) { return kZero; }
+PENDING int BtlClash_BothInClashA() { return 0; }
+PENDING void BtlClash_HoldClashA(BtlChar *) {}
+PENDING int BtlClash_BothInActionFA() { return 0; }
+PENDING int BtlClash_BothInActionFB() { return 0; }
+PENDING int BtlClash_BothInActionFC() { return 0; }
+PENDING void BtlClash_EndActionFA(BtlChar *) {}
+PENDING void BtlClash_EndActionFC(BtlChar *) {}
+PENDING int TagClash_BeginBeam(int, int) { return 0; }
+PENDING int TagClash_BeginVanish(int, int) { return 0; }
+PENDING void TagClash_UpdateExchanges() {}
+PENDING void TagClash_ReleaseExchange(int, int) {}
+PENDING int TagClash_RunRegression() { return 0; }
+PENDING int ClashAnswers_RunRegression() { return 0; }
+PENDING int TagClash_SceneStep(int) { return 0; }
+PENDING int BtlHit_CheckDodge(BtlChar *, BtlChar *) { return 0; }
+PENDING int BtlHit_CheckGuard(BtlChar *, BtlChar *, int *full) {
+    if (full) *full = 0;
+    return 0;
+}
+PENDING void BtlHit_ApplyGuard(BtlChar *, BtlChar *, int) {}
+PENDING int BtlHit_CheckThrowBreak(BtlChar *, BtlChar *) { return 0; }
+PENDING int BtlColl_GetGuardKind(BtlChar *) { return 0; }
+PENDING int BtlColl_IsGuarding(BtlChar *) { return 0; }
+PENDING int BtlHit_CheckClash() { return 0; }
+PENDING int BtlHit_CheckRush() { return 0; }
+PENDING void BtlHit_CheckProximityAll() {}
+PENDING int BtlHit_CheckNear(BtlChar *, BtlChar *) { return 0; }
+PENDING int BtlHit_CheckGrab(BtlChar *, BtlChar *) { return 0; }
+PENDING int BtlHit_CheckTouch(BtlChar *, BtlChar *) { return 0; }

@@ -106,3 +106,5 @@ PENDING void StgRigid_Term() {}
 PENDING void StgAmb_Start() {}
 PENDING void StgAmb_Stop() {}
 PENDING StgAmbHandler StgAmb_GetHandler() { return nullptr; }
+
+// No stage record yet: no moon.

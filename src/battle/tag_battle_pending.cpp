@@ -162,3 +162,12 @@ PENDING int TagCoop_Check(const char *name, int ok, int seat) {
     std::fprintf(stderr, "tag online coop check: %s=%s seat=%d\n", name, ok ? "PASS" : "FAIL", seat);
     return ok;
 }
+
+// No tag layer: no assist or relay waits, transforming is allowed, no fusion layer, no counter rule.
+PENDING int TagAssist_TakeTechnique(int) { return -1; }
+PENDING int TagRelay_TakeAction(int) { return -1; }
+PENDING int TagBattle_AllowsTransformation(int) { return 1; }
+PENDING int TagFusion_Local() { return 0; }
+PENDING int TagFusion_Request(int, int) { return 0; }
+PENDING int QorGameplay_SwiftCounter2Enabled() { return 0; }
+PENDING void QorSwiftCounter2_Capture(BtlMgrChr *) {}

@@ -116,3 +116,5 @@ PENDING int StgGrid_MoveRightWrap(const s32 *ids, s32 *column, int row) {
     *column = start;
     return 0;
 }
+// No character table yet: every costume number stands.
+PENDING int ChrTbl_WrapCostume(int, int costume) { return costume; }

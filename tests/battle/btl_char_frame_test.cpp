@@ -42,8 +42,9 @@ void PrintTo(const OrderCase &c, std::ostream *os) { *os << c.name; }
 
 class StageOrderTest : public BtlCharTest, public ::testing::WithParamInterface<OrderCase> {};
 
-// Each stage runs over both fighters, in index order, before the next stage begins; a fighter
-// held by another's cinematic enters no stage at all.
+// Each stage runs over both fighters, in index order, before the next stage begins, except the
+// action update's stages 4 (decide, change) and 5 (run), which each fighter enters inside its
+// motion stage; a fighter held by another's cinematic enters no stage at all.
 TEST_P(StageOrderTest, StageEntriesOfOneFrame) {
     const OrderCase &oc = GetParam();
     SetUpDuel();
@@ -65,6 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  {1, 2},
                                  {0, 3},
                                  {1, 3},
+                                 {0, 4},
+                                 {0, 5},
+                                 {1, 4},
+                                 {1, 5},
                                  {0, 6},
                                  {1, 6},
                                  {0, 7},
@@ -81,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {1, 12}}},
                       OrderCase{"a cinematic holds the other",
                                 0,
-                                {{0, 2}, {0, 3}, {0, 6}, {0, 7}, {0, 8}, {0, 9}, {0, 10}, {0, 11}, {0, 12}}}),
+                                {{0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7}, {0, 8}, {0, 9}, {0, 10}, {0, 11}, {0, 12}}}),
     [](const auto &info) { return CaseName(info.param.name); });
 
 struct StartCase {

@@ -124,8 +124,8 @@ TEST_P(SeatTest, WheelSeats) {
     BtlChar_AllocAll(2);
     Fake_Net().active = c.net;
     Fake_Net().spectating = c.spectating;
-    Fake_Relay().act[0] = 0;
-    Fake_Relay().act[1] = c.act1;
+    BtlChar_Get(0)->act.current = 0;
+    BtlChar_Get(1)->act.current = c.act1;
     EXPECT_EQ(BtlEmote_WheelSeats(), c.want);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, SeatTest,

@@ -182,7 +182,7 @@ TEST_P(ClaimTest, EmoteChordClaim) {
     const ClaimCase &c = GetParam();
     BtlEmote_Reset();
     FakeWorld::seq = c.seq;
-    Fake_Relay().act[0] = c.action;
+    BtlChar_Get(0)->act.current = c.action;
     gPad[0].data[16] = u8(c.selection);
     gPad[0].data[17] = u8(c.byte17);
     if (c.inject) {
@@ -439,7 +439,7 @@ TEST_F(BtlInputTest, TauntAuditLine) {
     };
     const Case cases[] = {{"1", "1", 0x1, "KRV input audit: predicate=115 actor=0 held=00000001 action=B\n"},
                           {"1", "1", 0x0, ""}, {nullptr, "1", 0x1, ""}, {"1", nullptr, 0x1, ""}};
-    Fake_Relay().act[0] = 11;
+    BtlChar_Get(0)->act.current = 11;
     for (const Case &c : cases) {
         Test_ClearSwitches();
         if (c.render) setenv("KRV_RENDER_TEST", c.render, 1);

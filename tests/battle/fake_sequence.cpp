@@ -43,7 +43,6 @@ int TagRelay_Eligible(int a, int v) { return Actor(a) && Actor(v) ? sRelay.eligi
 int TagBattle_Target(int a) { return Actor(a) ? sRelay.target[a] : -1; }
 f32 TagAssist_Distance(int a, int b) { return Actor(a) && Actor(b) ? sRelay.dist[a][b] : kZero; }
 static f32 BtlCharApi_GetRadiusFake(int) { return sRelay.radius; }
-int BtlAct_GetCurrent(BtlChar *c) { return c && Actor(c->player) ? sRelay.act[c->player] : 0; }
 FakeCtrl &Fake_Ctrl() { return sCtrl; }
 static int BtlCtrl_GetActiveMemberFake(int side) { return side == 0 || side == 1 ? sCtrl.active[side] : 0; }
 static int BtlCtrl_TransformFake(int side, int id) {

@@ -61,7 +61,6 @@ struct FakeRelay {
     int joint, local, freeForAll;
     int eligible[10][10];
     int target[10];
-    int act[10];
     f32 dist[10][10];
     f32 radius;
 };

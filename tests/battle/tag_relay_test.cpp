@@ -86,8 +86,8 @@ TEST_F(TagRelay, APursuitNeedsItsActionBelowTravel43) {
     for (const Case &c : cases) {
         TagRelay_Reset();
         FakeRelay &f = Fake_Relay();
-        f.act[0] = c.act;
-        f.act[1] = kLaunched;
+        BtlChar_Get(0)->act.current = c.act;
+        BtlChar_Get(1)->act.current = kLaunched;
         R().travel[0] = c.travel;
         R().target[0] = 1;
         TagRelay_Update();
@@ -96,8 +96,8 @@ TEST_F(TagRelay, APursuitNeedsItsActionBelowTravel43) {
     // Within reach of the victim a pursuer in action 25 strikes.
     TagRelay_Reset();
     FakeRelay &f = Fake_Relay();
-    f.act[0] = 25;
-    f.act[1] = kLaunched;
+    BtlChar_Get(0)->act.current = 25;
+    BtlChar_Get(1)->act.current = kLaunched;
     f.radius = F32(0x40A00000);      // 5: reach 20
     f.dist[0][1] = F32(0x43C70000);  // 398 < 400
     R().travel[0] = 10;

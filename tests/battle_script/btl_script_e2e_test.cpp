@@ -70,6 +70,22 @@ std::vector<Action> StoryScript() {
     };
 }
 
+// A story battle in which side 0 plays a scripted motion and is let go again, with no result until
+// the safety net.
+constexpr int kMotion = 50;
+std::vector<Action> MotionScript() {
+    return {
+        {1000,
+         {C(kSetStory, {2}), C(kSetRule, {12, 8, 0, 1, 0}), C(kSetSide, {0, 1}),
+          C(kSetMember, {0x0000, 4, 1, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0}), C(kSetSide, {1, 1}),
+          C(kSetMember, {0x8000, 9, 0, 0, 3, 0, 100, 0, 0, 0, 0, 0, 0, 0})}},
+        {-1,
+         {C(kBattle, {1, 0}), C(kWait, {0.1f}), C(kMoveChar, {0x0000, kMotion}, {{'l', {}}}), C(kWait, {0.1f}),
+          C(kStopCharMoves), C(kWait, {0.1f}), C(kSetResult, {1})}},
+    };
+}
+bool gMotionScript;
+
 GAddr HeapCopy(const std::string &b) {
     const GAddr a = Heap_Alloc(static_cast<int>(b.size()), 32, 0, 2);
     std::memcpy(Port_Ptr(a), b.data(), b.size());
@@ -81,8 +97,9 @@ GAddr HeapCopy(const std::string &b) {
 constexpr int kScript = 3;
 int ScriptFileId() { return 511 + Battle_GetScript(); }
 const std::string &ScriptBytes() {
-    static const std::string bytes = ScriptFile(StoryScript());
-    return bytes;
+    static const std::string story = ScriptFile(StoryScript());
+    static const std::string motion = ScriptFile(MotionScript());
+    return gMotionScript ? motion : story;
 }
 // Other files are empty: a headless battle runs without them.
 int E2eFileSize(int id) { return id == ScriptFileId() ? static_cast<int>(ScriptBytes().size()) : 0; }
@@ -115,6 +132,7 @@ protected:
         Gsc_Exit();
         BtlSeq_SetHooksForTest(nullptr);  // the real sequence
         gE = E2e{};
+        gMotionScript = false;
         setenv("KRV_RENDER_TEST", "1", 1);
         // The files the battle reads past the load steps.
         const std::string data = Test_TempDir("story-battle") + "/gamedata";
@@ -171,4 +189,43 @@ TEST_F(StoryBattle, TheKnockOutEventTalksAndEndsTheBattleWithItsResult) {
     EXPECT_EQ(gBattleWork.result.reason & 1, 1);
 }
 
+}  // namespace
+
+namespace {
+// What each fighter's action was when its run phase had ended, frame by frame.
+struct ActFrame {
+    int act[2];
+    int hold[2];
+};
+std::vector<ActFrame> gActs;
+void RecordActs(int player, int stage) {
+    if (stage != 6 || player < 0 || player > 1) return;
+    const BtlChar *c = BtlChar_Get(player);
+    if (player == 0) gActs.push_back(ActFrame{{c->act.current, -1}, {c->holdAction, 0}});
+    else if (!gActs.empty()) gActs.back().act[1] = c->act.current, gActs.back().hold[1] = c->holdAction;
+}
+
+TEST_F(StoryBattle, AScriptedMotionHoldsTheFighterUntilTheScriptLetsGo) {
+    gMotionScript = true;
+    gActs.clear();
+    BtlChar_SetStageHookForTest(RecordActs);
+    EXPECT_EQ(Battle_Main(0), 1);
+    BtlChar_SetStageHookForTest(nullptr);
+    ASSERT_FALSE(gActs.empty());
+    // The first update takes both fresh records to neutral.
+    EXPECT_EQ(gActs[0].act[0], 0x00B);
+    EXPECT_EQ(gActs[0].act[1], 0x00B);
+    // Fighter 0 then runs the scripted motion, held, and comes back to neutral; fighter 1 stays.
+    size_t i = 0;
+    while (i < gActs.size() && gActs[i].act[0] != 0x004) ++i;
+    ASSERT_LT(i, gActs.size()) << "never entered the scripted motion";
+    size_t held = 0;
+    for (; i < gActs.size() && gActs[i].act[0] == 0x004; ++i, ++held) EXPECT_EQ(gActs[i].hold[0], 1) << i;
+    EXPECT_GE(held, 2u);
+    ASSERT_LT(i, gActs.size()) << "never let go";
+    EXPECT_EQ(gActs[i].act[0], 0x00B);
+    // Every frame in which fighter 1 reached its run phase finds it in neutral.
+    for (const ActFrame &f : gActs)
+        if (f.act[1] != -1) EXPECT_EQ(f.act[1], 0x00B);
+}
 }  // namespace

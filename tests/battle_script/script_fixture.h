@@ -43,6 +43,7 @@ enum Row {
     kSetSpeakers = 14,
     kSetRewards = 15,
     kMoveChar = 26,
+    kStopCharMoves = 27,
     kLoadText = 28,
     kSetWindow = 31,
     kFadeIn = 32,

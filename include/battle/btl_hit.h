@@ -1,0 +1,79 @@
+// Hit detection and resolution, hit reactions to blasts, techniques and throws, clash resolution,
+// guard, dodge and throw-break tests and contact checks. A hit record is the effect hit record.
+// (BtlColl_Update, BtlColl_UpdateFrozen, BtlColl_UpdateGround, BtlClash_Update, TagClash_Reset,
+// TagClash_GetExchange and TagClash_ExchangeSide are declared in btl_act.h.)
+#pragma once
+#include "battle/btl_mgr_chr.h"
+
+struct EftHitRec;
+
+// ---- the frame's hit pass ----
+int BtlHit_BeginFrame(BtlChar *chr);
+void BtlHit_TestHit(BtlChar *attacker);
+int BtlHit_IsVoid(BtlChar *attacker, BtlChar *defender);
+int BtlHit_CheckArmor(BtlChar *attacker, BtlChar *defender);
+int BtlHit_CheckRepel(BtlChar *attacker, BtlChar *defender);
+void BtlHit_ResolveTrades();
+void BtlHit_ApplyHit(BtlChar *attacker);
+int BtlHit_IsFromBehind(BtlChar *attacker, BtlChar *defender);
+int BtlHit_GetHitNo(BtlChar *chr);
+int BtlHit_GetVoiceKind(int reaction);
+int BtlHit_Stub();
+
+// ---- reactions to blasts, techniques and throws (1 when the outcome happened) ----
+int BtlColl_TryDodge(int objId, EftHitRec *hit);
+int BtlColl_TryDeflect(int objId, EftHitRec *hit);
+int BtlColl_TryReflect(int objId, EftHitRec *hit);
+int BtlColl_TryAbsorb(int objId, EftHitRec *hit);
+int BtlColl_TryGuard(int objId, EftHitRec *hit);
+int BtlColl_Hit(int objId, EftHitRec *hit);
+void BtlColl_PlayContactSound(EftHitRec *hit, int contact);
+int BtlColl_StartThrow(BtlChar *attacker, BtlChar *defender, int slot, u32 techFlags);
+int BtlColl_GuardBlast(BtlChar *chr, EftHitRec *hit);
+int BtlColl_GuardStrike(BtlChar *chr, EftHitRec *hit);
+int BtlColl_GuardRush(BtlChar *chr, EftHitRec *hit);
+int BtlColl_HitByBlast(BtlChar *chr, EftHitRec *hit);
+int BtlColl_HitByStrike(BtlChar *chr, EftHitRec *hit);
+int BtlColl_HitByRush(BtlChar *chr, EftHitRec *hit);
+// Sound kind 0..4; the fighter and the hit may be null.
+void BtlColl_PlayHitSound(BtlChar *chr, EftHitRec *hit, int kind);
+
+// ---- clashes ----
+// The per-kind steps take a state and return the next (0 ended).
+int BtlClash_UpdateA(int state);
+int BtlClash_UpdateB(int state);
+int BtlClash_UpdateC(int state);
+f32 BtlClash_CalcBias(f32 lead);
+int BtlClash_BothInClashA();
+void BtlClash_HoldClashA(BtlChar *chr);
+int BtlClash_BothInActionFA();
+int BtlClash_BothInActionFB();
+int BtlClash_BothInActionFC();
+void BtlClash_EndActionFA(BtlChar *chr);
+void BtlClash_EndActionFC(BtlChar *chr);
+// Tag-team clashes between actors (fighter indices) and battle objects.
+int TagClash_BeginBeam(int objA, int objB);
+int TagClash_BeginVanish(int a, int b);
+void TagClash_UpdateExchanges();
+void TagClash_ReleaseExchange(int owner, int abort);
+// Self-tests: 0 pass, 1 fail; the scene step -1 running, 0 pass, 3 fail.
+int TagClash_RunRegression();
+int ClashAnswers_RunRegression();
+int TagClash_SceneStep(int interrupt);
+
+// ---- guard, dodge and throw-break tests ----
+int BtlHit_CheckDodge(BtlChar *attacker, BtlChar *defender);
+// `full` (may be null) is 0 when the guard takes no guard damage.
+int BtlHit_CheckGuard(BtlChar *attacker, BtlChar *defender, int *full);
+void BtlHit_ApplyGuard(BtlChar *attacker, BtlChar *defender, int result);
+int BtlHit_CheckThrowBreak(BtlChar *attacker, BtlChar *defender);
+int BtlColl_GetGuardKind(BtlChar *chr);
+int BtlColl_IsGuarding(BtlChar *chr);
+
+// ---- contact checks ----
+int BtlHit_CheckClash();
+int BtlHit_CheckRush();
+void BtlHit_CheckProximityAll();
+int BtlHit_CheckNear(BtlChar *attacker, BtlChar *defender);
+int BtlHit_CheckGrab(BtlChar *attacker, BtlChar *defender);
+int BtlHit_CheckTouch(BtlChar *attacker, BtlChar *defender);
