@@ -1402,6 +1402,8 @@ void CharParams() {
     seed("cut-before-movement", Lit("\x02\x00\x00\x00\x00\x00"), sec.Pack(9000));
     std::vector<u8> none = sec.Pack(0);
     seed("no-section", Lit("\x01\x00\x00\x00\x00\x00"), none);
+}
+
 // The stage ray's input: four header words (zone count, zone array, object count, object table as
 // offsets into the blob), the segment's two points, then a blob built for where the target puts
 // it (at the end of its window).
@@ -1437,6 +1439,8 @@ void StageRays() {
     Seed("stage_ray", "record-count-negative", bad);
     Seed("stage_ray", "no-zones", input({}, {}, across));
     Seed("stage_ray", "short", Bytes(40, 0));
+}
+
 // Attack move records: a state prefix of six bytes, then 62 records of 24 bytes.
 void AttackRecords() {
     auto table = [](int leadIn, int kind, int parts, int follow, int alt, int skill) {

@@ -61,19 +61,11 @@ struct BtlFormSlotParam {
     s32 costUnits, formWord, target, kind, costume;
 };
 void BtlParam_GetFormSlot(BtlChar *chr, int slot, BtlFormSlotParam *out);
-void BtlAct_QueueTransform(BtlChar *chr, int index);
 int BtlAct_QueueTechnique(BtlChar *chr, int slot);
 int BtlAct_GetTechniqueAction(BtlChar *chr, int slot);
 int BtlAct_GetSkillAction(BtlChar *chr, int slot);
-// Action handlers run directly with a phase (0: the action's first frame).
-void BtlAct_Action39(BtlChar *chr, int phase);
-void BtlAct_Thrown(BtlChar *chr, int phase);
-void BtlAct_Throw(BtlChar *chr, int phase);
-void BtlAct_AscendHandler(BtlChar *chr, int phase);
-void BtlAct_DescendHandler(BtlChar *chr, int phase);
 // The forced-clash check and one hit test of the fighter.
 void BtlAct_CheckForced(BtlChar *chr);
-void BtlHit_TestHit(BtlChar *chr);
 // Per-frame gauges and timers of one fighter.
 void BtlAct_UpdateGauges(BtlChar *chr);
 void BtlAct_UpdateTimers(BtlChar *chr);

@@ -51,8 +51,6 @@ PENDING void BtlAct_CloseMoveHandler(BtlChar *, int) {}
 PENDING void BtlAct_DashMoveHandler(BtlChar *, int) {}
 PENDING void BtlAct_JumpStartHandler(BtlChar *, int) {}
 PENDING void BtlAct_JumpAirHandler(BtlChar *, int) {}
-PENDING void BtlAct_AscendHandler(BtlChar *, int) {}
-PENDING void BtlAct_DescendHandler(BtlChar *, int) {}
 PENDING void BtlAct_HopHandler(BtlChar *, int) {}
 PENDING void BtlAct_FastAscendHandler(BtlChar *, int) {}
 PENDING void BtlAct_FastDescendHandler(BtlChar *, int) {}
@@ -76,7 +74,6 @@ PENDING void BtlAct_VanishDashHandler(BtlChar *, int) {}
 PENDING void BtlAct_SearchHandler(BtlChar *, int) {}
 PENDING void BtlAct_ChargeHandler(BtlChar *, int) {}
 PENDING void BtlAct_GuardHandler(BtlChar *, int) {}
-PENDING void BtlAct_Action39(BtlChar *, int) {}
 PENDING void BtlAct_Action3A(BtlChar *, int) {}
 PENDING void BtlAct_Action3B(BtlChar *, int) {}
 PENDING void BtlAct_Action3C(BtlChar *, int) {}
@@ -112,8 +109,6 @@ PENDING void BtlAct_DashChargedKiBlastHandler(BtlChar *, int) {}
 PENDING void BtlAct_KiBlastB2(BtlChar *, int) {}
 PENDING void BtlAct_KiBlastChargeB3(BtlChar *, int) {}
 PENDING void BtlAct_GrabDash(BtlChar *, int) {}
-PENDING void BtlAct_Throw(BtlChar *, int) {}
-PENDING void BtlAct_Thrown(BtlChar *, int) {}
 PENDING void BtlAct_SlamThrow(BtlChar *, int) {}
 PENDING void BtlAct_SlamThrown(BtlChar *, int) {}
 PENDING void BtlAct_HitStaggerHandler(BtlChar *, int) {}
@@ -201,7 +196,6 @@ PENDING void BtlAct_PlayLandFx(BtlChar *, int) {}
 
 // No hit pass, reactions, clashes, guard or contact tests yet: nothing hits, guards or clashes.
 PENDING int BtlHit_BeginFrame(BtlChar *) { return -1; }
-PENDING void BtlHit_TestHit(BtlChar *) {}
 PENDING int BtlHit_IsVoid(BtlChar *, BtlChar *) { return 0; }
 PENDING int BtlHit_CheckArmor(BtlChar *, BtlChar *) { return 0; }
 PENDING int BtlHit_CheckRepel(BtlChar *, BtlChar *) { return 0; }

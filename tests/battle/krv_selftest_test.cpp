@@ -118,7 +118,7 @@ TEST_F(SelfTest, BalanceAuditPrintsOneLineInItsFieldOrder) {
             &v[14], &v[15], &v[16], &v[17], &v[18], &v[19], &v[20], &v[21], &v[22]);
         EXPECT_EQ(got, 23) << out;
         EXPECT_EQ(v[2], c.chara) << out;
-        EXPECT_EQ(v[19], 1000) << out;  // ki blasts unscaled without abilities
+        EXPECT_EQ(v[19], 1050) << out;  // kind 0 scales by 1.05; no ability adds to it
         std::string tail = c.tail;
         if (c.chara == 35) tail += basis10;
         const size_t at = out.find(" limit=");
