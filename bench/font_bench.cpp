@@ -85,4 +85,3 @@ void BM_FontFlushOutlined(benchmark::State &state) {
 BENCHMARK(BM_FontFlushOutlined)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -40,6 +40,8 @@ protected:
         flash = Port_Ptr<Flash>(Heap_Alloc(sizeof(Flash), 16, 0, kHeapAny));
         Flash_Create(flash, CaptionClip(), 0);
         ASSERT_NE(flash->root, 0u);
+        Flash_Play(flash, 1);
+        Flash_Advance(flash);
         Flash_FindLabel(flash, nullptr, "caption", &ref);
         ASSERT_GE(ref.index, 0);
     }
