@@ -220,21 +220,22 @@ __attribute__((no_sanitize("address", "undefined"))) bool HasWide() {
 }
 }  // namespace
 
+// Not static: clang 14 takes an ifunc resolver only when it is an external definition.
 extern "C" {
-__attribute__((no_sanitize("address", "undefined"))) static BinaryOp PickAdd() {
+__attribute__((no_sanitize("address", "undefined"))) BinaryOp Fpu_PickAdd() {
     return HasWide() ? AddWide : AddNarrow;
 }
-__attribute__((no_sanitize("address", "undefined"))) static BinaryOp PickSub() {
+__attribute__((no_sanitize("address", "undefined"))) BinaryOp Fpu_PickSub() {
     return HasWide() ? SubWide : SubNarrow;
 }
-__attribute__((no_sanitize("address", "undefined"))) static BinaryOp PickMul() {
+__attribute__((no_sanitize("address", "undefined"))) BinaryOp Fpu_PickMul() {
     return HasWide() ? MulWide : MulNarrow;
 }
 }
 
-u32 __addsf3(u32 a, u32 b) __attribute__((ifunc("PickAdd")));
-u32 __subsf3(u32 a, u32 b) __attribute__((ifunc("PickSub")));
-u32 __mulsf3(u32 a, u32 b) __attribute__((ifunc("PickMul")));
+u32 __addsf3(u32 a, u32 b) __attribute__((ifunc("Fpu_PickAdd")));
+u32 __subsf3(u32 a, u32 b) __attribute__((ifunc("Fpu_PickSub")));
+u32 __mulsf3(u32 a, u32 b) __attribute__((ifunc("Fpu_PickMul")));
 
 int Fpu_WideAvailable() { return HasWide(); }
 u32 Fpu_AddBuild(int wide, u32 a, u32 b) { return wide ? AddWide(a, b) : AddNarrow(a, b); }
