@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     if (size < 2 || size - 2 > kWindowSize - kFuzzWindowGuard) return 0;
     const bool asBoot = data[0] & 1;
-    u32 n = static_cast<u32>(size - 2);
+    u32 n = static_cast<u32>(size - 2) & ~15u;  // fonts lie on quadword boundaries
     Dma_ResetBuffers();
     Font_ResetForTest();
     FontIcon_ResetForTest();

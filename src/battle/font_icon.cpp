@@ -69,10 +69,10 @@ int PadTypeOf(const FontCmd *cmd) {
 // The icon texture set: 16 header bytes, then the entry table address; every record must lie in
 // the set's package entry.
 bool IconSetFits(GAddr set, u32 extent) {
-    if (extent < sizeof(TexFile)) return false;
+    if (extent < sizeof(TexFile) || (set & 3)) return false;
     const auto *f = Port_Ptr<TexFile>(set);
     u64 table = 4ull * f->entOfs;
-    if (table + 64ull * f->count > extent) return false;
+    if (table + 64ull * f->count > extent || ((set + table) & 7)) return false;
     const auto *e = reinterpret_cast<const TexEntry *>(Port_Ptr<u8>(set) + table);
     for (u32 i = 0; i < f->count; i++) {
         if (e[i].pixOfs && 4ull * e[i].pixOfs + e[i].pixSize > extent) return false;

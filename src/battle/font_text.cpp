@@ -106,12 +106,14 @@ int Font_SetFontSized(int slot, GAddr data, u32 size) {
     if (!slots || slot < 0 || slot >= kFontSlots || !data) return 0;
     FontSlot &s = slots[slot];
     s.data = 0;
+    if (data & 3) return RefuseFont(slot, "not on a word boundary"), 0;
     if (size < sizeof(FontData)) return RefuseFont(slot, "shorter than its header"), 0;
     auto *f = Port_Ptr<FontData>(data);
     bool relocated = f->tex >= data;
     u32 texOfs = relocated ? f->tex - data : f->tex;
     u32 glyphOfs = relocated ? f->glyphs - data : f->glyphs;
-    if (!Inside(texOfs, sizeof(FontTex), size) || (texOfs & 3)) return RefuseFont(slot, "texture record outside"), 0;
+    if (!Inside(texOfs, sizeof(FontTex), size) || ((data + texOfs) & 7))
+        return RefuseFont(slot, "texture record outside"), 0;
     if (f->glyphCount < 0 || !Inside(glyphOfs, 6ull * static_cast<u32>(f->glyphCount), size) || (glyphOfs & 1))
         return RefuseFont(slot, "glyph table outside"), 0;
     auto *tex = Port_Ptr<FontTex>(data + texOfs);

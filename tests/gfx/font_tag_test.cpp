@@ -1,8 +1,11 @@
 // Inline tags and pad icons: what a tagged string draws (glyph colours, icon textures, frames and
 // offsets), the animation clock, and the pad-tag size.
+#include <cstdlib>
 #include <functional>
 
 #include "font_fixture.h"
+#include "port/env.h"
+#include "port/settings.h"
 
 namespace {
 using fontfix::Sprite;
@@ -179,5 +182,32 @@ TEST_F(FontTagTest, AnIconSetLeavingTheBootPackageIsRefused) {
     EXPECT_NE(log.find("qor: font:"), std::string::npos);
     Font_PrintAt(10, kPenY, T(u"<PAD=A>B"));
     EXPECT_EQ(Describe(Flush()), "B");
+}
+}  // namespace
+
+namespace {
+TEST_F(FontTagTest, AlternativePicturesReplaceTextures10To27) {
+    setenv("QOR_SETTINGS", "", 1);
+    Port_EnvResetForTest();
+    Port_SettingsResetForTest();
+    Port_SettingSave("pad_glyph_style", 2);
+    struct Case {
+        int tex;
+        u64 picture;  // 0: none
+    };
+    const Case cases[] = {{9, 0}, {10, 34}, {13, 33}, {19, 43}, {23, 33}, {24, 35}, {27, 43}, {28, 0}};
+    for (const Case &c : cases)
+        EXPECT_EQ(FontIcon_XboxTex0(c.tex), c.picture ? 0x6A8504001ull | c.picture << 37 : 0) << c.tex;
+    gFontIconDefs[0].tex = 23;  // not in the set: the picture needs none
+    Font_PrintAt(10, kPenY, T(u"<PAD=A>"));
+    std::vector<Sprite> s = Flush();
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].tex0, 0x6A8504001ull | 33ull << 37);
+    EXPECT_EQ(s[0].u1, 1023);
+    EXPECT_EQ(s[0].v1, 1023);
+    Port_SettingSave("pad_glyph_style", 1);
+    EXPECT_EQ(FontIcon_XboxTex0(13), 0u) << "the console pictures forced";
+    Port_SettingsResetForTest();
+    unsetenv("QOR_SETTINGS");
 }
 }  // namespace

@@ -37,6 +37,7 @@ TEST_F(FontReaderTest, DamagedFontsAreRefusedAndLeaveTheSlotEmpty) {
     const Case cases[] = {
         {"shorter than its header", [](FontData *, TexEntry *) {}, 20},
         {"texture record past the end", [](FontData *d, TexEntry *) { d->tex = 2000; }, 2048},
+        {"texture record off its boundary", [](FontData *d, TexEntry *) { d->tex = 52; }, 2048},
         {"glyph table past the end", [](FontData *d, TexEntry *) { d->glyphCount = 100000; }, 2048},
         {"negative glyph count", [](FontData *d, TexEntry *) { d->glyphCount = -1; }, 2048},
         {"glyph table offset wraps", [](FontData *d, TexEntry *) { d->glyphs = 0xFFFFFFF0u - 0x10000000u; }, 2048},
