@@ -75,6 +75,8 @@ bool IconSetFits(GAddr set, u32 extent) {
     if (table + 64ull * f->count > extent || ((set + table) & 7)) return false;
     const auto *e = reinterpret_cast<const TexEntry *>(Port_Ptr<u8>(set) + table);
     for (u32 i = 0; i < f->count; i++) {
+        // Upload places are offsets from the callback area: they must stay inside GS memory.
+        if (e[i].tbpOfs >= 0x4000 || e[i].cbpOfs >= 0x4000) return false;
         if (e[i].pixOfs && 4ull * e[i].pixOfs + e[i].pixSize > extent) return false;
         if (e[i].clutOfs && 4ull * e[i].clutOfs + e[i].clutSize > extent) return false;
     }
