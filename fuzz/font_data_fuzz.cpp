@@ -21,11 +21,12 @@ u16 sText[96];
 void CheckSlot(int slot, GAddr base, u32 size) {
     const FontSlot *s = Font_GetSlot(slot);
     if (!s || !s->data) return;
-    const auto *f = Port_Ptr<FontData>(s->data);
     FUZZ_CHECK(s->data >= base && s->data - base < size, "slot %d's font lies outside", slot);
     u64 end = static_cast<u64>(base) + size;
-    FUZZ_CHECK(f->tex >= base && f->tex + 64ull <= end, "slot %d's texture record leaves the data", slot);
-    FUZZ_CHECK(f->glyphs >= base && f->glyphs + 6ull * static_cast<u32>(f->glyphCount) <= end,
+    const FontGlyph *g = nullptr;
+    int count = Font_GetGlyphTable(slot, &g);
+    GAddr at = Port_Addr(g);
+    FUZZ_CHECK(count >= 0 && at >= base && at + 6ull * static_cast<u32>(count) <= end,
                "slot %d's glyph table leaves the data", slot);
 }
 
@@ -33,12 +34,12 @@ void CheckSlot(int slot, GAddr base, u32 size) {
 void PrintAndFlush(int slot) {
     const FontSlot *s = Font_GetSlot(slot);
     if (!s || !s->data) return;
-    const auto *f = Port_Ptr<FontData>(s->data);
-    const FontGlyph *g = Port_Ptr<FontGlyph>(f->glyphs);
+    const FontGlyph *g = nullptr;
+    int count = Font_GetGlyphTable(slot, &g);
     static const char16_t kTags[] = u"<PAD=AB><COL=80FF00FF>\n";
     int n = 0;
     for (const char16_t *t = kTags; *t; t++) sText[n++] = *t;
-    for (int i = 0; i < f->glyphCount && n < 90; i++)
+    for (int i = 0; i < count && n < 90; i++)
         if (g[i].code) sText[n++] = g[i].code;
     sText[n] = 0;
     Font_SetShadowMode(2);

@@ -206,6 +206,8 @@ int Font_MeasureChar(const FontCmd *cmd, int *width, int ch);
 // Glyph look-up and characters.
 const FontGlyph *Font_FindGlyph(int ch, int *slotOut);
 const FontGlyph *Font_SearchGlyph(int slot, int ch);
+// A slot's glyph table as installed: its count (0 for an empty slot) and *glyphs.
+int Font_GetGlyphTable(int slot, const FontGlyph **glyphs);
 int Font_ReadChar(int kind, const void *p);
 int Font_CharSize(int kind);
 int Font_IsNewline(int ch);

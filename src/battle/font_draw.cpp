@@ -215,18 +215,15 @@ int Font_PutSpriteZ(GsQword **out, int x0, int y0, int x1, int y1, int u0, int v
 u64 Font_MakeTex0(int slot, int clut) {
     const FontSlot *s = Font_GetSlot(slot);
     if (!s || !s->data) return 0;
-    const FontData *f = Port_Ptr<FontData>(s->data);
-    const FontTex *t = Port_Ptr<FontTex>(f->tex);
-    return s->tbp | t->tex0 | static_cast<u64>(static_cast<u32>(s->cbp + clut) & 0x3FFF) << 37 | kTcc;
+    return s->tbp | gFont.tex[slot].tex0 | static_cast<u64>(static_cast<u32>(s->cbp + clut) & 0x3FFF) << 37 | kTcc;
 }
 
 void Font_UploadTexture(int slot) {
     const FontSlot *s = Font_GetSlot(slot);
     if (!s || !s->data) return;
-    const FontData *f = Port_Ptr<FontData>(s->data);
-    MenuText_RegisterGlyphs(s->tbp, static_cast<u32>(s->cbp), Port_Ptr<FontGlyph>(f->glyphs), f->glyphCount,
-                            s->lineHeight);
-    Tex_Upload(Port_Ptr<TexEntry>(f->tex), static_cast<int>(s->tbp), s->cbp);
+    MenuText_RegisterGlyphs(s->tbp, static_cast<u32>(s->cbp), Port_Ptr<FontGlyph>(gFont.glyphs[slot]),
+                            gFont.glyphCount[slot], s->lineHeight);
+    Tex_Upload(reinterpret_cast<const TexEntry *>(&gFont.tex[slot]), static_cast<int>(s->tbp), s->cbp);
 }
 
 int Font_IsInGsRange(int x0, int y0, int x1, int y1) { return x0 > 0 && y0 > 0 && x1 < 4096 && y1 < 4096; }

@@ -72,7 +72,8 @@ bool IconSetFits(GAddr set, u32 extent) {
     if (extent < sizeof(TexFile) || (set & 3)) return false;
     const auto *f = Port_Ptr<TexFile>(set);
     u64 table = 4ull * f->entOfs;
-    if (table + 64ull * f->count > extent || ((set + table) & 7)) return false;
+    // The table may not share the header: relocation writes the header's table address.
+    if (table < sizeof(TexFile) || table + 64ull * f->count > extent || ((set + table) & 7)) return false;
     const auto *e = reinterpret_cast<const TexEntry *>(Port_Ptr<u8>(set) + table);
     for (u32 i = 0; i < f->count; i++) {
         // Upload places are offsets from the callback area: they must stay inside GS memory.

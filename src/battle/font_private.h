@@ -14,6 +14,11 @@ struct FontEngine {
     s32 lineHeight;
     s32 dropLogged;  // the full queue was reported
     s8 parts[kFontPartRecords];  // menu part current when each queue index was filled
+    // Each slot's texture record and glyph table as checked when it was installed: later writes
+    // into the font's bytes (a font or icon set sharing them) cannot move what is read or sent.
+    FontTex tex[kFontSlots];
+    GAddr glyphs[kFontSlots];
+    s32 glyphCount[kFontSlots];
 };
 extern FontEngine gFont;
 

@@ -129,6 +129,9 @@ int Font_SetFontSized(int slot, GAddr data, u32 size) {
     }
     tex->pixelsPtr = tex->pixels ? data + static_cast<u32>(tex->pixels) : 0;
     tex->clutPtr = tex->clut ? data + static_cast<u32>(tex->clut) : 0;
+    gFont.tex[slot] = *tex;
+    gFont.glyphs[slot] = f->glyphs;
+    gFont.glyphCount[slot] = f->glyphCount;
     s.cbp = 10752 + 520 * slot;
     s.tbp = static_cast<u32>(s.cbp + 8);
     s.unk0C = f->unk1C;
@@ -443,13 +446,18 @@ int Font_CountDigits(int value) {
     return value < 10 ? 1 : n;
 }
 
-const FontGlyph *Font_SearchGlyph(int slot, int ch) {
+int Font_GetGlyphTable(int slot, const FontGlyph **glyphs) {
     const FontSlot *s = Font_GetSlot(slot);
-    if (!s || !s->data) return nullptr;
-    const FontData *f = Port_Ptr<FontData>(s->data);
-    if (f->glyphCount <= 0) return nullptr;
-    const FontGlyph *g = Port_Ptr<FontGlyph>(f->glyphs);
-    int lo = 0, hi = f->glyphCount - 1;
+    if (!s || !s->data) return 0;
+    *glyphs = Port_Ptr<FontGlyph>(gFont.glyphs[slot]);
+    return gFont.glyphCount[slot];
+}
+
+const FontGlyph *Font_SearchGlyph(int slot, int ch) {
+    const FontGlyph *g = nullptr;
+    int count = Font_GetGlyphTable(slot, &g);
+    if (count <= 0) return nullptr;
+    int lo = 0, hi = count - 1;
     while (lo <= hi) {
         int mid = lo + (hi - lo) / 2;
         if (g[mid].code == ch) return &g[mid];

@@ -173,15 +173,28 @@ TEST_F(FontTagTest, AnIconNamingATextureTheSetLacksDrawsNothing) {
 }
 
 TEST_F(FontTagTest, AnIconSetLeavingTheBootPackageIsRefused) {
-    Port_Ptr<TexFile>(boot + fontfix::kIconSet)->count = 1000;
-    Port_Ptr<TexFile>(boot + fontfix::kIconSet)->ent = 0;
-    testing::internal::CaptureStderr();
-    FontIcon_Init();
-    std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(FontIcon_GetRes(), 0u);
-    EXPECT_NE(log.find("qor: font:"), std::string::npos);
-    Font_PrintAt(10, kPenY, T(u"<PAD=A>B"));
-    EXPECT_EQ(Describe(Flush()), "B");
+    struct Case {
+        const char *what;
+        std::function<void(TexFile *, TexEntry *)> damage;
+    };
+    const Case cases[] = {
+        {"more records than fit", [](TexFile *f, TexEntry *) { f->count = 1000; }},
+        {"pixels past the end", [](TexFile *, TexEntry *e) { e->pixSize = 0x100000; }},
+        {"an upload place past GS memory", [](TexFile *, TexEntry *e) { e->tbpOfs = 0x7FFFFFF0; }},
+        {"records off their boundary", [](TexFile *f, TexEntry *) { f->entOfs = 9; }},
+    };
+    for (const Case &c : cases) {
+        BuildIconSet(Port_Ptr<u8>(boot + fontfix::kIconSet));
+        auto *set = Port_Ptr<TexFile>(boot + fontfix::kIconSet);
+        c.damage(set, Port_Ptr<TexEntry>(boot + fontfix::kIconSet + 32));
+        testing::internal::CaptureStderr();
+        FontIcon_Init();
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(FontIcon_GetRes(), 0u) << c.what;
+        EXPECT_NE(log.find("qor: font:"), std::string::npos) << c.what;
+        Font_PrintAt(10, kPenY, T(u"<PAD=A>B"));
+        EXPECT_EQ(Describe(Flush()), "B") << c.what;
+    }
 }
 }  // namespace
 
