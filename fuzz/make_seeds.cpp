@@ -1470,6 +1470,75 @@ void AttackRecords() {
     Seed("btl_attack_rec", "short", Bytes(30, char(0x81)));
 }
 
+// Fonts: header, texture record at 48, glyphs at 112, then pixels and palette.
+Bytes FontBytes(const std::vector<std::array<u16, 3>> &glyphs, int lineHeight) {
+    Bytes f(112 + 6 * glyphs.size(), '\0');
+    u32 pix = static_cast<u32>((f.size() + 15) & ~size_t{15});
+    f.resize(pix + 256 + 64, '\0');
+    Put32At(f, 12, 48);
+    Put32At(f, 20, 112);
+    Put32At(f, 24, static_cast<u32>(glyphs.size()));
+    Put32At(f, 32, static_cast<u32>(lineHeight));
+    Put32At(f, 48, pix);
+    Put32At(f, 52, pix + 256);
+    Put32At(f, 56, 256);
+    Put32At(f, 60, 64);
+    Put32At(f, 72, 0x1410);
+    Put32At(f, 96, 20u << 20 | 10u << 26 | 2u << 30);
+    Put32At(f, 100, 2);
+    for (size_t i = 0; i < glyphs.size(); i++)
+        for (int k = 0; k < 3; k++) {
+            f[112 + 6 * i + 2 * k] = static_cast<char>(glyphs[i][k]);
+            f[112 + 6 * i + 2 * k + 1] = static_cast<char>(glyphs[i][k] >> 8);
+        }
+    return f;
+}
+
+void FontFiles() {
+    std::vector<std::array<u16, 3>> g;
+    for (u16 c = 32; c < 96; c++) g.push_back({c, static_cast<u16>((c - 32) * 8 | (8 + c % 5) << 10 | (c & 1) << 15),
+                                               static_cast<u16>(16 << 10 | (c & 2) << 14)});
+    Bytes font = FontBytes(g, 18);
+    Seed("font_data", "font", Bytes{'\x02', '\0'} + font);
+    Bytes cut = font;
+    cut.resize(200);
+    Seed("font_data", "font-cut", Bytes{'\x04', '\1'} + cut);
+    Bytes many = font;
+    Put32At(many, 24, 0x7FFFFFFF);
+    Seed("font_data", "glyph-count-huge", Bytes{'\x02', '\2'} + many);
+    Bytes moved = font;
+    Put32At(moved, 12, 0xFFFFFFC0u);
+    Seed("font_data", "texture-far", Bytes{'\x02', '\3'} + moved);
+    // A boot package: the two fonts at words 1 and 2, an icon set of two textures at word 8.
+    Bytes boot(64, '\0');
+    Put32At(boot, 4, 64 | 1);
+    boot += font;
+    Put32At(boot, 8, static_cast<u32>(boot.size()));
+    boot += FontBytes({{'A', 0 | 12 << 10, 256 | 16 << 10}, {0xFF10, 32 | 16 << 10, 0 | 16 << 10}}, 20);
+    boot.resize((boot.size() + 15) & ~size_t{15}, '\0');
+    u32 icons = static_cast<u32>(boot.size());
+    Put32At(boot, 32, icons);
+    Bytes set(32 + 2 * 64 + 256, '\0');
+    Put32At(set, 0, 2);
+    Put32At(set, 4, 8);
+    for (u32 i = 0; i < 2; i++) {
+        Put32At(set, 32 + 64 * i, (160 + 64 * i) / 4);
+        Put32At(set, 32 + 64 * i + 4, (160 + 64 * i + 32) / 4);
+        Put32At(set, 32 + 64 * i + 8, 32);
+        Put32At(set, 32 + 64 * i + 12, 32);
+        Put32At(set, 32 + 64 * i + 48, 6u << 26 | 2u << 30);
+        Put32At(set, 32 + 64 * i + 52, 1);
+    }
+    boot += set;
+    Seed("font_data", "boot-package", Bytes{'\x01', '\1'} + boot);
+    Bytes badSet = boot;
+    Put32At(badSet, icons, 0x10000);
+    Seed("font_data", "boot-icon-count-huge", Bytes{'\x01', '\1'} + badSet);
+    Bytes badOfs = boot;
+    Put32At(badOfs, 8, 0x7FFFFFF0u);
+    Seed("font_data", "boot-font-offset-far", Bytes{'\x01', '\0'} + badOfs);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -1519,6 +1588,7 @@ int main(int argc, char **argv) {
     CharParams();
     StageRays();
     AttackRecords();
+    FontFiles();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

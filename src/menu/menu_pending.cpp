@@ -1,5 +1,4 @@
-// Placeholders of the menu framework not built yet: no progress record, no text engine, no
-// menu character views.
+// Placeholders of the menu framework not built yet: no progress record, no menu character views.
 #include "battle/font.h"
 #include "menu/items.h"
 #include "menu/menu_util.h"
@@ -45,47 +44,6 @@ PENDING void Progress_ClearTeams() {
     }
 }
 PENDING void SndOpt_Apply() {}
-
-PENDING void Font_Init(int) {}
-PENDING void Font_PushStyle() {}
-PENDING void Font_PopStyle() {}
-PENDING void Font_SetAlign(int) {}
-PENDING void Font_SetScaleXY(f32, f32) {}
-PENDING void Font_SetColorRGBA(int r, int g, int b, int a) { PENDING_NOTE(4, r, g, b, a); }
-PENDING void Font_SetShadowMode(int) {}
-PENDING void Font_SetShadowOffset(int, int) {}
-PENDING void Font_SetShadowColor(u32) {}
-PENDING void Font_SetShadowColorRGBA(int, int, int, int) {}
-PENDING void Font_SetClip(int, int, int, int) {}
-// Notes where a text would print, so that scripted subtitles can be followed before the engine lands.
-PENDING void Font_PrintAt(int x, int y, const u16 *) { PENDING_NOTE(2, x, y); }
-PENDING int Font_GetHeight(const u16 *) { return 0; }
-PENDING void Font_FlushAll() {}
-// The line count only needs the text, so it is counted here until the text engine lands.
-PENDING int Font_CountLines(const u16 *text) {
-    int n = 1;
-    for (; text && *text; text++)
-        if (*text == '\r' || *text == '\n') n++;
-    return n;
-}
-// The style the script windows copy: unit scales and white text until the engine lands.
-PENDING void Font_GetStyle(FontStyle *out) {
-    *out = FontStyle{};
-    out->scaleX = out->scaleY = out->scale = kOne;
-    out->color = out->color2 = 0x80FFFFFFu;
-}
-PENDING void Font_SetStyle(const FontStyle *) {}
-PENDING void Font_SetFlags(int) {}
-PENDING void Font_SetScale(f32) {}
-PENDING void Font_GetScaleXY(f32 *x, f32 *y) { *x = *y = kOne; }
-PENDING void Font_SetColor2RGBA(int, int, int, int) {}
-PENDING int Font_GetGlyphHeight() { return 1; }
-PENDING f32 Font_FitScale(const u16 *, int) { return kOne; }
-PENDING int Font_GetCmdCount() { return 0; }
-PENDING void Font_Flush(int) {}
-PENDING int FontIcon_GetPadTagSize(const u16 *) { return 0; }
-PENDING void FontIcon_Init() {}
-PENDING void FontIcon_Tick(int) {}
 
 PENDING void LipSync_Clear() {}
 PENDING int Dbg_ProfColor(int, int) { return 0; }

@@ -6,6 +6,7 @@
 
 #include "battle/btl_capi.h"
 #include "battle/btl_char.h"
+#include "battle/font.h"
 #include "battle/btl_load.h"
 #include "port/dma_channel.h"
 #include "script_fixture.h"
@@ -156,12 +157,12 @@ protected:
         BtlCharApi_SetHooksForTest(&kPoseReached);
         Job_Init();  // the game's start-up makes the queue the load steps run on
         File_InitRequests();
-        Pending_SetRecorderForTest([](const char *c) {
-            const std::string call(c);
-            if (call.rfind("Font_PrintAt", 0) == 0) gE.shownLines.push_back(gBtlScript.textId);
-        });
+        Font_InitEx(0, 120);  // the game's start-up makes the text queue the subtitles go to
+        Font_SetQueueHookForTest([](const FontCmd *) { gE.shownLines.push_back(gBtlScript.textId); });
     }
     void TearDown() override {
+        Font_SetQueueHookForTest(nullptr);
+        Font_Term();
         Port_DmaSetTargetsForTest(nullptr);
         BtlLoad_SetNeighboursForTest(nullptr);
         BtlLoad_ResetForTest();

@@ -1,5 +1,9 @@
 // Battle text lists over built list texts: line visibility, unlock blocks, page and entry counts,
 // locked entries, the scroll bar's thumb, single names and texts cut short.
+#include <algorithm>
+#include <vector>
+
+#include "battle/font.h"
 #include "script_fixture.h"
 
 namespace {
@@ -78,12 +82,18 @@ TEST_F(TextListTest, CountsPagesAndEntriesOfVisibleLinesAndLockedEntriesCount) {
 }
 
 TEST_F(TextListTest, ALockedEntryIsDrawnHalfBright) {
+    static std::vector<u32> colours;  // of every text queued
+    colours.clear();
+    Font_InitEx(0, 120);
+    Font_SetQueueHookForTest([](const FontCmd *c) { colours.push_back(c->color); });
     work->text = Text(u"a1$1Page\na1*000Open\na1&999*000Shut\n");
     work->list[0].page = 1;
     work->list[0].cursor[1] = 5;  // neither entry selected
     BtlText_DrawList(0, 100, 300, 100, 400, 0);
-    EXPECT_EQ(Count("Font_SetColorRGBA 255 255 255 128"), 3);  // style, header, open entry
-    EXPECT_EQ(Count("Font_SetColorRGBA 127 127 127 128"), 1);
+    Font_SetQueueHookForTest(nullptr);
+    Font_Term();
+    EXPECT_EQ(std::count(colours.begin(), colours.end(), 0x80FFFFFFu), 2);  // header, open entry
+    EXPECT_EQ(std::count(colours.begin(), colours.end(), 0x807F7F7Fu), 1);
     EXPECT_EQ(Count("BtlText_PutSprite 16 99 100 131"), 1);  // the open entry's bar on the first row
     EXPECT_EQ(Count("BtlText_PutSprite 16 99 128 159"), 1);  // the locked one on the second
 }

@@ -11,3 +11,5 @@ float PortA11y_StreamGain(int player);
 void PortA11y_StreamStart(const char *path);
 // Lets the speech layer react to its hot keys and touchpad events (nothing while speech is off).
 void PortA11y_Event(const SDL_Event *event);
+// Offers a queued text of the text engine to the speech layer (kind 0 strings only).
+void PortA11y_FontText(int kind, int text, int flags);

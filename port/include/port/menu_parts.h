@@ -18,3 +18,7 @@ int Port_MenuClipPlace(int x0, int x1);
 int Port_MenuPart(int part);
 // Pushes (non-zero) or pops (0) the current menu-page marker.
 void Port_MenuPage(int screen);
+// The current menu part (-1 for none).
+int Port_MenuPartNow();
+// 1.25 while a wide menu screen is shown on a page narrower than 2:1, else 1.0.
+f32 Port_MenuReadableScale();

@@ -17,6 +17,10 @@ unsigned MenuLabels_ArtKey();
 // The text to print for line `index` of a game text table (UTF-16): the active translation
 // catalogue's when one matches, else `text`.
 const unsigned short *UiText_TranslateLine(const void *table, int index, const unsigned short *text);
+// The translation of a UTF-16 game string in the loaded catalogue, or the string itself.
+const unsigned short *UiText_TranslateString(const unsigned short *str);
+// Registers one font sheet's glyph table (6-byte records) for the replacement-font layer.
+void MenuText_RegisterGlyphs(unsigned tbp, unsigned cbp, const void *glyphs, int count, int lineHeight);
 // The translation of an English text of the port's own screens into `out` (truncated to `size`):
 // 1 when the active catalogue has one, else 0 and `out` is untouched.
 int Port_TrLine(const char *english, char *out, int size);

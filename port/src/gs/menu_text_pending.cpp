@@ -55,5 +55,7 @@ PENDING unsigned *MenuText_Render(const unsigned *, unsigned, unsigned, int, int
 PENDING unsigned char *MkoText_Pixels(unsigned, unsigned *, unsigned *, unsigned *) { return nullptr; }
 
 PENDING const unsigned short *UiText_TranslateLine(const void *, int, const unsigned short *text) { return text; }
+PENDING const unsigned short *UiText_TranslateString(const unsigned short *str) { return str; }
+PENDING void MenuText_RegisterGlyphs(unsigned, unsigned, const void *, int, int) {}
 PENDING int Port_GameProfileMenuActive() { return 0; }
 PENDING int Port_TrLine(const char *, char *, int) { return 0; }
