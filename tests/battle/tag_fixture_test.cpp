@@ -138,7 +138,7 @@ TEST_F(TagFixtures, DamageFixtureEndsAtItsFinalTickWithTheResultLine) {
     // The technique queues, but no hit pass lands it and no melee confirms, so the case fails.
     EXPECT_EXIT(Run({"KRV_RENDER_TEST=1", "KRV_TAG_DAMAGE_TEST=1", "KRV_DAMAGE_MELEE_TICK=100"}, 1000),
                 testing::ExitedWithCode(3),
-                "technique_queued=PASS(.|\n)*technique_hit_victim=FAIL(.|\n)*tick=255 actor=2(.|\n)*other_ally_melee_deals_damage=FAIL(.|\n)*"
+                "technique_queued=PASS(.|\n)*tick=255 actor=2(.|\n)*technique_hit_victim=FAIL(.|\n)*other_ally_melee_deals_damage=FAIL(.|\n)*"
                 "tag damage result: case=1 FAIL\n$");
 }
 

@@ -498,8 +498,9 @@ TEST_P(SetupScriptRun, FollowsTheScript) {
     std::string said = Test_ReadFile(root + "speech.log");
     if (c.allowed) {
         EXPECT_EQ(Test_ReadFile(root + "args.txt"), "--machine --iso " + root + "disc.iso --fast run");
-        // What the script's last lines say is dropped: the end page is announced in the same frame.
-        EXPECT_NE(said.find("+ Requirements, step 1 of 6\n"), std::string::npos) << said;
+        // What the script's last lines say is dropped: the end page is announced in the same frame. On a
+        // slow machine the step's start and end can reach the reader in one queued line.
+        EXPECT_NE(said.find("+ Requirements, step 1 of 6"), std::string::npos) << said;
         EXPECT_EQ(said.find("xxxxxxxxxx"), std::string::npos);
     } else {
         EXPECT_FALSE(Test_FileExists(root + "args.txt"));
