@@ -1,6 +1,8 @@
 // Fighters whose parameter sections come from their characters' disc packs: bound when the
 // objects are created from their slots, read by the getters through the fighters' objects; a
 // section cut short is refused record by record at binding and read as zeros.
+#include "battle/battle_work.h"
+#include "battle/btl_act.h"
 #include "battle/btl_char.h"
 #include "battle/btl_obj_bind.h"
 #include "battle/btl_stat.h"
@@ -13,7 +15,6 @@ class CharParamLoadTest : public BtlObjFixture {
 protected:
     static inline CharParamSection sec;
     static inline BtlMgrChr fighters[3];
-    static inline BtlCharNeighbours neighbours;
     static inline f32 savedCurve[14][3];
 
     void SetUp() override {
@@ -21,13 +22,13 @@ protected:
         memcpy(savedCurve, gBtlStatCurve, sizeof savedCurve);
         for (int row = 4; row <= 11; ++row)
             for (f32 &v : gBtlStatCurve[row]) v = kOne;
-        for (BtlMgrChr &f : fighters) f = BtlMgrChr{};
-        neighbours = BtlCharNeighbours{};
-        neighbours.object = [](BtlChar *c) { return BtlObj_Get(static_cast<int>(c - fighters)); };
-        BtlChar_SetNeighboursForTest(&neighbours);
+        for (int s = 0; s < 3; ++s) {
+            fighters[s] = BtlMgrChr{};
+            fighters[s].objId = s;  // the object created from slot s
+        }
     }
     void TearDown() override {
-        BtlChar_SetNeighboursForTest(nullptr);
+        BattleSide_Get(0)->switchGaugeRule = 0;
         memcpy(gBtlStatCurve, savedCurve, sizeof savedCurve);
         Krv_FreeCharaPacks();
         BtlObjFixture::TearDown();
@@ -68,5 +69,27 @@ TEST_F(CharParamLoadTest, FightersReadTheirCharactersRecordsBoundAtLoad) {
         EXPECT_EQ(t.bits, 0x41200000u) << s;
         EXPECT_EQ((F32(0x47C35000) / (t * F32(0x41F00000))).toInt(), 333) << s;
     }
+
+    // Frames of the real action update: only the side whose mode word is set fills its switch
+    // gauge, 333 a frame, from the time read through the bound section.
+    BattleSide_Get(0)->switchGaugeRule = 1;
+    BattleSide_Get(1)->switchGaugeRule = 0;
+    for (int s = 0; s < 2; ++s) {
+        BtlMgrChr &f = fighters[s];
+        f.side = s;
+        f.player = s;
+        f.memberCount = 1;
+        f.members[0].present = 1;
+        f.members[0].chara = 8 + s;
+        f.members[0].gauge.health = 10000;
+        BtlChar_SetHeldFlag(&f, 3);  // in the fight
+    }
+    for (int frame = 1; frame <= 4; ++frame) {
+        for (int s = 0; s < 2; ++s) BtlAct_Update(&fighters[s]);
+        EXPECT_EQ(fighters[0].switchGauge, 333 * frame) << frame;
+        EXPECT_EQ(fighters[1].switchGauge, 0) << frame;
+    }
+    EXPECT_EQ(BtlAtk_GetDamage(&fighters[0]), 1100);
+    EXPECT_EQ(BtlAtk_GetDamage(&fighters[1]), 1300);
 }
 }  // namespace
