@@ -8,24 +8,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "alloc_count.h"
 #include "battle/font.h"
 #include "port/memory.h"
 #include "sys/dma.h"
 #include "sys/gfx.h"
 #include "sys/heap.h"
 #include "sys/tex.h"
-
-namespace {
-std::atomic<long> sNews;
-}  // namespace
-
-void *operator new(size_t n) {
-    sNews++;
-    if (void *p = malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { free(p); }
-void operator delete(void *p, size_t) noexcept { free(p); }
 
 namespace {
 u16 sLine[25];

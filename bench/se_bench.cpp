@@ -13,24 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "alloc_count.h"
 #include "port/audio.h"
 #include "port/ma_music.h"
 #include "port/memory.h"
 #include "port/sce_sd.h"
 #include "port/sce_sif.h"
 #include "snd_se.h"
-
-namespace {
-std::atomic<long> sNews;
-}  // namespace
-
-void *operator new(size_t n) {
-    sNews++;
-    if (void *p = malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { free(p); }
-void operator delete(void *p, size_t) noexcept { free(p); }
 
 namespace {
 constexpr int kBlocks = 2000;  // about 1.2 s of samples per voice at 48 kHz

@@ -61,14 +61,6 @@ struct BtlFormSlotParam {
     s32 costUnits, formWord, target, kind, costume;
 };
 void BtlParam_GetFormSlot(BtlChar *chr, int slot, BtlFormSlotParam *out);
-int BtlAct_QueueTechnique(BtlChar *chr, int slot);
-int BtlAct_GetTechniqueAction(BtlChar *chr, int slot);
-int BtlAct_GetSkillAction(BtlChar *chr, int slot);
-// The forced-clash check and one hit test of the fighter.
-void BtlAct_CheckForced(BtlChar *chr);
-// Per-frame gauges and timers of one fighter.
-void BtlAct_UpdateGauges(BtlChar *chr);
-void BtlAct_UpdateTimers(BtlChar *chr);
 // The hit stop of an attack start.
 void BtlSuper_RequestHitStop(BtlChar *chr, int light);
 // Balance values of the parameter record and the technique table.
@@ -81,8 +73,6 @@ int BtlAct_GetCounterTally(BtlChar *chr);
 int BtlAct_GetAttackActionId(int action);
 // The pose's dash speed factor (1.0 plain; re-dashing raises it).
 f32 BtlAct_GetDashFactor(BtlChar *chr);
-// Takes the fighter's active member's form (after a body exchange) as its current form.
-void BtlAct_SetFormCurrent(BtlChar *fighter);
 // ---- character and technique parameters the decisions, gates and gauges read ----
 
 // ---- action ids: classes and technique slots ----
@@ -151,10 +141,12 @@ int BtlAct_GetQueued(BtlChar *chr);
 int BtlAct_GetSwitchMember(BtlChar *chr);
 // Once per fighter per battle frame, inside the motion stage.
 void BtlAct_Update(BtlChar *chr);
+// The forced-clash check and one hit test of the fighter.
 void BtlAct_CheckForced(BtlChar *chr);
 int BtlAct_QueueReaction(BtlChar *chr, int reaction);
 int BtlAct_CheckStoryForced(BtlChar *chr);
 int BtlAct_GetEvasionAttack(BtlChar *chr);
+// Per-frame gauges and timers of one fighter.
 void BtlAct_UpdateGauges(BtlChar *chr);
 void BtlAct_UpdateTimers(BtlChar *chr);
 // The member's use word of slot 0..4 (skills: use counters; supers: use marks); null outside.
@@ -180,6 +172,7 @@ void BtlAct_SetObjUnk(BtlChar *chr, f32 a, f32 b);
 int BtlAct_GetMotionLevel(BtlChar *chr, int motion);
 int BtlAct_TestPoweredSkill(BtlChar *chr, int mask);
 void BtlAct_PrepareSwitch(BtlChar *chr);
+// Takes the fighter's active member's form (after a body exchange) as its current form.
 void BtlAct_SetFormCurrent(BtlChar *chr);
 void BtlAct_SetFormRandom(BtlChar *chr);
 void BtlAct_CountAndMarkOpponent(BtlChar *chr);

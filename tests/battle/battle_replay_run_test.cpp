@@ -13,27 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 // A replay file of a two-fighter duel (mode 0 unless given): 56 bytes, the blob, 32 bytes.
-std::string ReplayFile(int mode = 0) {
-    Battle_ClearWork();
-    BattleSetup_SetRule(0, mode, 8, 3, 1, 12, 0);
-    for (int side = 0; side < 2; side++) {
-        BattleSetup_SetSide(side, 0, side, 1, 1, 1, 0, nullptr);
-        BattleSetup_SetMember(side, 0, 4 + 5 * side, side, 0, 0, F32(0x42C80000), nullptr);
-    }
-    BattleSetup_Finish();
-    BtlReplay &r = *BattleReplay_Record();
-    for (int side = 0; side < 2; side++) {
-        r.track[side].count = 100;
-        for (int f = 0; f < 100; f++) {
-            r.track[side].stick[f][0] = r.track[side].stick[f][1] = 0x7F;
-            r.track[side].buttons[f] = f % 7 == 0 ? 0x20u : 0u;
-        }
-    }
-    std::string file(56, '\0');
-    file.append(reinterpret_cast<const char *>(&r), sizeof r);
-    file.append(32, '\0');
-    return file;
-}
+std::string ReplayFile(int mode = 0) { return DuelReplayFile(mode, 100, true); }
 
 class ReplayRun : public BattleFixture {
 protected:

@@ -14,27 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 // A replay file of a mode-1 duel (its fight is never judged) whose tracks outlast the 150th tick.
-std::string LongReplay() {
-    Battle_ClearWork();
-    BattleSetup_SetRule(0, 1, 8, 3, 1, 12, 0);
-    for (int side = 0; side < 2; side++) {
-        BattleSetup_SetSide(side, 0, side, 1, 1, 1, 0, nullptr);
-        BattleSetup_SetMember(side, 0, 4 + 5 * side, side, 0, 0, F32(0x42C80000), nullptr);
-    }
-    BattleSetup_Finish();
-    BtlReplay &r = *BattleReplay_Record();
-    for (int side = 0; side < 2; side++) {
-        r.track[side].count = 3000;
-        for (int f = 0; f < 3000; f++) {
-            r.track[side].stick[f][0] = r.track[side].stick[f][1] = 0x7F;
-            r.track[side].buttons[f] = 0;
-        }
-    }
-    std::string file(56, '\0');
-    file.append(reinterpret_cast<const char *>(&r), sizeof r);
-    file.append(32, '\0');
-    return file;
-}
+std::string LongReplay() { return DuelReplayFile(1, 3000, false); }
 
 class RulesRun : public BattleFixture {};
 

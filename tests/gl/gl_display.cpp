@@ -1,52 +1,16 @@
 // Every GL test runs against a private X server with Mesa's software rasteriser, started once
 // for the test binary (and inherited by the programs it starts), whatever display the caller has.
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <string>
-#include <sys/prctl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "support/test_display.h"
 
 namespace {
 class PrivateDisplay : public ::testing::Environment {
 public:
-    void SetUp() override {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        pid_ = fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            close(fds[0]);
-            prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the tests
-            int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) {
-                dup2(null, 1);
-                dup2(null, 2);
-            }
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buf[32] = "";
-        ssize_t n = 0, got;
-        while (n < 31 && (got = read(fds[0], buf + n, 31 - n)) > 0) {
-            n += got;
-            if (buf[n - 1] == '\n') break;
-        }
-        close(fds[0]);
-        ASSERT_GT(n, 0) << "Xvfb did not start";
-        std::string display = ":" + std::string(buf, buf[n - 1] == '\n' ? n - 1 : n);
-        setenv("DISPLAY", display.c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("SDL_VIDEO_DRIVER", "x11", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    }
+    void SetUp() override { Test_StartPrivateDisplay(&pid_); }
     void TearDown() override {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);

@@ -3,12 +3,9 @@
 // with synthetic SDL events; and the real program run as a user would, with its screenshots.
 #include <SDL3/SDL.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +21,7 @@
 #include "port/env.h"
 #include "port/speech.h"
 #include "port/ui_a11y.h"
+#include "support/test_display.h"
 #include "support/test_png.h"
 #include "support/test_support.h"
 #include "synth_disc.h"
@@ -36,35 +34,9 @@ void StartDisplay() {
     static bool started;
     if (started) return;
     started = true;
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(fds[0]);
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    char buf[32] = "";
-    ssize_t n = 0, got;
-    while (n < 31 && (got = read(fds[0], buf + n, 31 - n)) > 0) {
-        n += got;
-        if (buf[n - 1] == '\n') break;
-    }
-    close(fds[0]);
-    ASSERT_GT(n, 0) << "Xvfb did not start";
-    std::string display = ":" + std::string(buf, buf[n - 1] == '\n' ? n - 1 : n);
-    setenv("DISPLAY", display.c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_VIDEO_DRIVER", "x11", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    pid_t pid;
+    Test_StartPrivateDisplay(&pid);
+    if (::testing::Test::HasFatalFailure()) return;
     std::string runtime = Test_TempDir("setup-xdg");
     chmod(runtime.c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);

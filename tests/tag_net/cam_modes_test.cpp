@@ -15,17 +15,6 @@
 #include "port/vblank.h"
 
 namespace {
-f32 F(float f) {
-    f32 v;
-    std::memcpy(&v.bits, &f, 4);
-    return v;
-}
-float H(f32 v) {
-    float f;
-    std::memcpy(&f, &v.bits, 4);
-    return f;
-}
-
 // The fighters and the stage as the camera additions see them.
 struct CamWorld {
     int exists = 1, cut = 0, action = 1;

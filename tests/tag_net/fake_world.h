@@ -1,11 +1,24 @@
 // The battle as the exchange and the cameras read it, answered by the test: actors with health,
 // actions, positions and gauges, the sequence state, the stage and the first pad's next read.
 #pragma once
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "battle/tag_online.h"
 #include "sys/pad.h"
+
+// Host floats to and from the game's f32 bits, for writing fixtures and reading results.
+inline f32 F(float f) {
+    f32 v;
+    std::memcpy(&v.bits, &f, 4);
+    return v;
+}
+inline float H(f32 v) {
+    float f;
+    std::memcpy(&f, &v.bits, 4);
+    return f;
+}
 
 struct FakeWorld {
     int actors = 2;

@@ -41,17 +41,6 @@ GAddr Place(const std::string &bytes) {
     return at;
 }
 
-f32 F(float f) {
-    f32 v;
-    std::memcpy(&v.bits, &f, 4);
-    return v;
-}
-float H(f32 v) {
-    float f;
-    std::memcpy(&f, &v.bits, 4);
-    return f;
-}
-
 // A blob built for the address it will lie at (its size fixes the address).
 struct Placed {
     SpecStage stage;
