@@ -258,7 +258,9 @@ TEST_F(SetupWindowTest, StartUpInstallThenPlay) {
     free(real);
     std::string said = Speech();
     EXPECT_NE(said.find(" Installing KRV.\n"), std::string::npos) << said;
-    EXPECT_NE(said.find("+ Disc image, step 1 of 4. checking\n"), std::string::npos) << said;
+    // The step's start is announced; what else reaches the reader in the same line depends on how fast
+    // the worker runs.
+    EXPECT_NE(said.find("+ Disc image, step 1 of 4"), std::string::npos) << said;
     EXPECT_NE(said.find(" KRV is ready. English installed.\n"), std::string::npos) << said;
 }
 
