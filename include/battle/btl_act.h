@@ -14,19 +14,6 @@ f32 BtlAct_GetFacingRelCam(BtlChar *chr);
 // The 20-byte prompt row of technique slot `slot` (byte 2: the stick direction it asks), or null.
 const u8 *BtlSuper_GetPromptRow(BtlChar *chr, int slot);
 
-// 1 for the technique action ids 261..306.
-int BtlAct_IsTechniqueId(int action);
-// Class of the current action: 4 for 261, 1 or 0 for the skills 253..258 (even, odd), a class
-// from the id for 262..315, -1 otherwise.
-int BtlAct_GetCurrentClass(BtlChar *chr);
-// The four queued action ids become -1.
-void BtlAct_ClearQueue(BtlChar *chr);
-// Current attack id, -1 none.
-// Character parameters: word 0, the two max-power request limits, the form bonus byte and the
-// aura kind.
-// Byte 2 of the parameters, the scale at 0xC7, the second flag word and the shot limits.
-// How much of a blow the fighter takes (1.0 plain).
-// The modifier kind (1 timed, 2, 3, 4) the skill of slot 0 or 1 uses; 0 none.
 // The placement n of technique slot `slot` of a fighter: offsets from the stage place.
 void BtlSuper_GetStagePlacement(BtlChar *chr, int slot, int n, Vec4 *pos, Vec4 *rot);
 // The clash exchange of the fighter: 1 with its path number and index; and whether it is on the
@@ -41,13 +28,7 @@ void BtlColl_UpdateFrozen(BtlChar *chr);
 void BtlClash_Update();
 void TagClash_Reset();
 
-// The fighter's height above the ground; a push along a yaw.
-f32 BtlAct_GetHeight(BtlChar *chr);
-void BtlAct_PushAngle(BtlChar *chr, f32 yaw, f32 speed, f32 arg);
-// ---- parameters, attacks, ki blasts, techniques and skills the effect requests read ----
-// Fields of the current ki-blast kind: kind (0..12), type, byte 3, aim mode, shot count, flight
-// frames, speed, turn rate, the two kind floats and the flags.
-// ---- rules, parameters and technique data the character API reads ----
+// ---- rules and technique data the character API reads ----
 // Frames of blinding left (the action code keeps the counter).
 int BtlAct_GetBlindFrames(BtlChar *chr);
 // The technique progress the action code stored (negative: none).

@@ -149,7 +149,8 @@ protected:
     }
     static constexpr const char *kVars[] = {
         "QOR_GPU_API",   "KRV_RENDER_TEST",   "KRV_SETUP_UI_LANGUAGE", "QOR_A11Y_LOG",   "QOR_SETTINGS",
-        "QOR_SETUP_ISO", "KRV_SETUP_UI_MASK", "KRV_SETUP_UI_RODA",     "QOR_SETUP_SHOT", "QOR_SETUP_QUIT"};
+        "QOR_SETUP_ISO", "KRV_SETUP_UI_MASK", "KRV_SETUP_UI_RODA",     "QOR_SETUP_SHOT", "QOR_SETUP_QUIT",
+        "KRV_SETUP_PROGRESS_PREVIEW"};
     std::string log;
 };
 
@@ -256,12 +257,27 @@ TEST_F(SetupWindowTest, StartUpInstallThenPlay) {
     char *real = realpath(root.c_str(), nullptr);
     EXPECT_EQ(Test_ReadFile(root + "played-pwd.txt"), std::string(real) + "\n");
     free(real);
+    // Which steps are heard depends on how many frames the worker's run spans (news left when the page
+    // turns is dropped); the page words are always heard.
     std::string said = Speech();
     EXPECT_NE(said.find(" Installing KRV.\n"), std::string::npos) << said;
-    // The step's start is announced; what else reaches the reader in the same line depends on how fast
-    // the worker runs.
-    EXPECT_NE(said.find("+ Disc image, step 1 of 4"), std::string::npos) << said;
     EXPECT_NE(said.find(" KRV is ready. English installed.\n"), std::string::npos) << said;
+}
+
+// Steps reported before a frame are heard after the page's words, in the order they came.
+TEST_F(SetupWindowTest, StepsAreAnnouncedAfterThePage) {
+    setenv("KRV_SETUP_PROGRESS_PREVIEW", "50", 1);
+    Port_EnvResetForTest();
+    ASSERT_EQ(Open("", false), 0);
+    ASSERT_EQ(sPage, kPageProgress);
+    std::string said = Speech();
+    size_t page = said.find("1 Installing KRV.\n"), first = said.find("+ Disc image, step 1 of 4"),
+           second = said.find("Game data, step 2 of 4");
+    ASSERT_NE(page, std::string::npos) << said;
+    ASSERT_NE(first, std::string::npos) << said;
+    ASSERT_NE(second, std::string::npos) << said;
+    EXPECT_LT(page, first);
+    EXPECT_LT(first, second);
 }
 
 TEST_F(SetupWindowTest, WrongLanguageEndsOnTheMismatchText) {
