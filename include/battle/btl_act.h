@@ -242,10 +242,17 @@ void BtlSkill_PlayAnim(BtlChar *chr, int slot);
 void BtlSkill_SetFxBit(BtlChar *chr, int slot);
 void BtlSkill_SetFlag(BtlChar *chr, int slot);
 // ---- helpers of the handler families ----
-void BtlAct_CancelOnOppC9(BtlChar *chr, int point);
+// A guarded blow against an opponent in 0x0C9 decides a new attack (mask 1) and takes it once the
+// animation's progress passes `point`.
+void BtlAct_CancelOnOppC9(BtlChar *chr, f32 point);
+// The current attack record's voice kind, when it has one.
 void BtlAct_PlayPickedVoice(BtlChar *chr);
+// Plays sub-motion 411; the striking-limb code of its first hit event: 45 (a side-0 node), 31
+// (side 1), 21 none.
 int BtlAct_StartSub19B(BtlChar *chr);
 int BtlAct_GrowSearchWindow(BtlChar *chr, f32 limit);
 int BtlAct_IsOppInSearchWindow(BtlChar *chr);
+// The rest motion: 0 or 1 (tired) on the ground, 38 or 39 hovering, 395 sinking (cannot fly).
 int BtlAct_GetIdleMotion(BtlChar *chr);
+// Landing sound and effect bits; heavy bodies also rumble and shake the cameras near them.
 void BtlAct_PlayLandFx(BtlChar *chr, int hard);

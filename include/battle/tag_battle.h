@@ -222,3 +222,9 @@ int TagFusion_Request(int actor, int slot);
 // The added counter rule: on; capture of the mover at a move decision.
 int QorGameplay_SwiftCounter2Enabled();
 void QorSwiftCounter2_Capture(BtlMgrChr *chr);
+// The added bombardment rule (never in replays) and its hooks in the dash: the previous action on
+// entry, the dash motion the decide phase reads, and the stop on body contact.
+int QorGameplay_BombardmentEnabled();
+int QorBombardment_GetPrevForDashEnter(BtlMgrChr *chr, int on);
+int QorBombardment_GetAnimationForDashDecide(BtlMgrChr *chr, int on);
+void QorBombardment_RequestContactStop(BtlMgrChr *chr, int on);

@@ -43,12 +43,6 @@ PENDING f32 BtlAct_GetDashFactor(BtlChar *) { return kOne; }
 // No form table yet: the form stays.
 // Action handlers not built yet: every phase does nothing, so a fighter stays in the action until a
 // forced rule moves it.
-PENDING void BtlAct_WaitHandler(BtlChar *, int) {}
-PENDING void BtlAct_NeutralHandler(BtlChar *, int) {}
-PENDING void BtlAct_IdleOnceHandler(BtlChar *, int) {}
-PENDING void BtlAct_MoveHandler(BtlChar *, int) {}
-PENDING void BtlAct_CloseMoveHandler(BtlChar *, int) {}
-PENDING void BtlAct_DashMoveHandler(BtlChar *, int) {}
 PENDING void BtlAct_JumpStartHandler(BtlChar *, int) {}
 PENDING void BtlAct_JumpAirHandler(BtlChar *, int) {}
 PENDING void BtlAct_HopHandler(BtlChar *, int) {}
@@ -84,17 +78,12 @@ PENDING void BtlAct_Action40(BtlChar *, int) {}
 PENDING void BtlAct_Action41(BtlChar *, int) {}
 PENDING void BtlAct_Action42(BtlChar *, int) {}
 PENDING void BtlAct_Action43(BtlChar *, int) {}
-PENDING void BtlAct_RushHandler(BtlChar *, int) {}
-PENDING void BtlAct_RushAutoHandler(BtlChar *, int) {}
-PENDING void BtlAct_RushRapidHandler(BtlChar *, int) {}
 PENDING void BtlAct_SmashChargeHandler(BtlChar *, int) {}
 PENDING void BtlAct_SmashFullHandler(BtlChar *, int) {}
 PENDING void BtlAct_DashSmashHandler(BtlChar *, int) {}
 PENDING void BtlAct_FlyingKickHandler(BtlChar *, int) {}
 PENDING void BtlAct_LiftStrikeHandler(BtlChar *, int) {}
 PENDING void BtlAct_SmashVanishHandler(BtlChar *, int) {}
-PENDING void BtlAct_RushFinishHandler(BtlChar *, int) {}
-PENDING void BtlAct_Action63(BtlChar *, int) {}
 PENDING void BtlAct_Action67to69(BtlChar *, int) {}
 PENDING void BtlAct_Action6A(BtlChar *, int) {}
 PENDING void BtlAct_Action6Bto6F(BtlChar *, int) {}
@@ -186,13 +175,8 @@ PENDING void BtlSkill_UpdateTimers(BtlChar *) {}
 PENDING void BtlSkill_PlayAnim(BtlChar *, int) {}
 PENDING void BtlSkill_SetFxBit(BtlChar *, int) {}
 PENDING void BtlSkill_SetFlag(BtlChar *, int) {}
-PENDING void BtlAct_CancelOnOppC9(BtlChar *, int) {}
-PENDING void BtlAct_PlayPickedVoice(BtlChar *) {}
-PENDING int BtlAct_StartSub19B(BtlChar *) { return 0; }
 PENDING int BtlAct_GrowSearchWindow(BtlChar *, f32) { return 0; }
 PENDING int BtlAct_IsOppInSearchWindow(BtlChar *) { return 0; }
-PENDING int BtlAct_GetIdleMotion(BtlChar *) { return 0; }
-PENDING void BtlAct_PlayLandFx(BtlChar *, int) {}
 
 // No hit pass, reactions, clashes, guard or contact tests yet: nothing hits, guards or clashes.
 PENDING int BtlHit_BeginFrame(BtlChar *) { return -1; }

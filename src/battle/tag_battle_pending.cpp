@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "battle/tag_battle.h"
+#include "battle/btl_anim.h"
 #include "battle/btl_seq.h"
 #include "battle/tag_online.h"
 #include "port/pending.h"
@@ -171,3 +172,8 @@ PENDING int TagFusion_Local() { return 0; }
 PENDING int TagFusion_Request(int, int) { return 0; }
 PENDING int QorGameplay_SwiftCounter2Enabled() { return 0; }
 PENDING void QorSwiftCounter2_Capture(BtlMgrChr *) {}
+// No bombardment rule: the dash keeps its own previous action and motion and brakes on contact.
+PENDING int QorGameplay_BombardmentEnabled() { return 0; }
+PENDING int QorBombardment_GetPrevForDashEnter(BtlMgrChr *chr, int) { return chr->act.prev; }
+PENDING int QorBombardment_GetAnimationForDashDecide(BtlMgrChr *chr, int) { return chr->anim.cur; }
+PENDING void QorBombardment_RequestContactStop(BtlMgrChr *chr, int) { BtlAnim_Request(chr, 14, F32(0x3E199999)); }

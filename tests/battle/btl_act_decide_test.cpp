@@ -134,6 +134,9 @@ TEST_F(ActTest, FinisherChoiceSixQueuesNoActionAndTheRulesReturnToNeutral) {
     F::Set(0, ActParam::Unk84, 4, 6);  // rush step 0 reads column 4
     EXPECT_EQ(BtlDecide_Attack(C(), 0x200000), 1);
     EXPECT_EQ(C()->act.queue[0], 0);
+    BtlChar_SetHeldFlag(C(), 15);  // standing and locked on: neutral itself decides nothing
+    BtlChar_SetHeldFlag(C(), 5);
+    F::Press(0, 66, false);
     C()->act.current = ACT_NEUTRAL;
     C()->act.request = C()->act.queue[0];
     BtlAct_Update(C());  // into action 0 ...

@@ -8,6 +8,8 @@ namespace {
 
 TEST_F(ActTest, AFreshRecordEntersNeutralOnce) {
     BtlChar *c = C();
+    BtlChar_SetHeldFlag(c, 15);  // standing and locked on: neutral's decisions find nothing to do
+    BtlChar_SetHeldFlag(c, 5);
     ASSERT_EQ(c->act.current, 0);
     BtlAct_Update(c);
     EXPECT_EQ(c->act.current, ACT_NEUTRAL);
@@ -57,6 +59,8 @@ TEST_F(ActTest, HoldSuspendsEvenAReaction) {
 
 TEST_F(ActTest, AForcedActionStillPopsTheQueueHead) {
     BtlChar *c = C();
+    BtlChar_SetHeldFlag(c, 15);  // standing and locked on: neutral's decisions leave the queue alone
+    BtlChar_SetHeldFlag(c, 5);
     c->act.current = ACT_NEUTRAL;
     for (int i = 0; i < 4; ++i) BtlAct_SetQueue(c, i, 0x20 + i);
     BtlChar_SetHeldFlag(c, 121);

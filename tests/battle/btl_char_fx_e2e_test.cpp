@@ -75,6 +75,7 @@ protected:
         obj->anim.prevFrame = F32(0x40800000);  // 4.0
         c->cam.camShakeOn = 1;
         c->cam.shake = CamShake{};
+        c->holdAction = 1;  // the action code leaves the motion under test alone this frame
 
         gNotes.clear();
         Pending_SetRecorderForTest([](const char *call) { gNotes.emplace_back(call); });

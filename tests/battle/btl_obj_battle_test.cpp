@@ -60,7 +60,14 @@ u32 Fnv(const void *p, size_t n, u32 h) {
 
 std::vector<Seen> gSeen[2];
 
+// Keeps the action code out of the fighters' way: the motion under test plays on its own.
+void HoldActions() {
+    for (int i = 0; i < 2; i++)
+        if (BtlChar *c = BtlChar_Get(i)) c->holdAction = 1;
+}
+
 void Record(int) {
+    HoldActions();
     for (int id = 0; id < 2; id++) {
         BtlObj *o = BtlObj_Get(id);
         const BobjWork *w = Port_Ptr<BobjWork>(o->charaWork);
@@ -141,6 +148,7 @@ protected:
         ASSERT_NE(BtlObj_Get(1), nullptr) << "the load made both fighters' objects";
         Fighter(0);
         Fighter(1);
+        HoldActions();
         for (auto &s : gSeen) s.clear();
         Fake_Sequence() = FakeSequence{};
         Fake_Sequence().endAt = frames;
