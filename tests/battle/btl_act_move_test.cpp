@@ -283,4 +283,38 @@ TEST_F(RestMoveTest, APressedStopInTheDashLoopAsksForTheBrake) {
     EXPECT_EQ(c->anim.next, 21);
 }
 
+TEST_F(RestMoveTest, TheDashLoopDrivesAtItsSpeedTimesTheDashFactorAtOnce) {
+    BtlChar *c = C();
+    Enter(c, ACT_DASH_MOVE);
+    BtlAnim_Play(c, 13, kZero);
+    c->pose.unkAC = Fl(1.25f);
+    F::moveSpeed = Fl(8.0f);
+    BtlAct_Update(c);
+    EXPECT_EQ(H(c->pose.speed), 10.0f);
+    EXPECT_TRUE(BtlChar_TestFxBit(c, 11));
+    EXPECT_TRUE(BtlChar_TestFlag(c, 26));  // locked on and on the ground
+}
+
+// ---- landing effects ----
+
+struct LandCase {
+    const char *name;
+    u32 flags;
+    int hard;
+    int wantSound;
+};
+void PrintTo(const LandCase &c, std::ostream *os) { *os << c.name; }
+class LandFx : public RestMoveTest, public ::testing::WithParamInterface<LandCase> {};
+TEST_P(LandFx, PicksTheLandingSound) {
+    const LandCase &lc = GetParam();
+    F::Set(0, ActParam::Flags, static_cast<int>(lc.flags));
+    BtlAct_PlayLandFx(C(), lc.hard);
+    EXPECT_TRUE(Sound(0, lc.wantSound));
+    EXPECT_TRUE(BtlChar_TestFxBit(C(), 50));
+}
+INSTANTIATE_TEST_SUITE_P(Table, LandFx,
+                         ::testing::Values(LandCase{"hard", 0, 1, 48}, LandCase{"soft", 0, 0, 51},
+                                           LandCase{"ownSound", 0x8000, 1, 11}),
+                         [](const auto &info) { return Name(info.param.name); });
+
 }  // namespace

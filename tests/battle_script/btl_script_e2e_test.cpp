@@ -225,8 +225,12 @@ TEST_F(StoryBattle, AScriptedMotionHoldsTheFighterUntilTheScriptLetsGo) {
     EXPECT_GE(held, 2u);
     ASSERT_LT(i, gActs.size()) << "never let go";
     EXPECT_EQ(gActs[i].act[0], 0x00B);
-    // Every frame in which fighter 1 reached its run phase finds it in neutral.
+    // The script never reaches fighter 1: whatever its own decisions take it to (it stands in the
+    // air here and falls), it is never held in the scripted motion.
     for (const ActFrame &f : gActs)
-        if (f.act[1] != -1) EXPECT_EQ(f.act[1], 0x00B);
+        if (f.act[1] != -1) {
+            EXPECT_NE(f.act[1], 0x004);
+            EXPECT_EQ(f.hold[1], 0);
+        }
 }
 }  // namespace
