@@ -2,12 +2,16 @@
 // the automatic and rapid rushes, the finishers' charge, release and follow-ups, blow 0x063 and
 // the guard cancel against an opponent in 0x0C9.
 #include <bit>
+#include <cstring>
 #include <string>
 
 #include "battle/btl_anim.h"
 #include "battle/btl_char_fx.h"
 #include "battle/btl_char_snd.h"
 #include "btl_act_fixture.h"
+#include "support/btl_obj_files.h"
+#include "sys/heap.h"
+#include "vu0/vu0.h"
 
 namespace {
 f32 Fl(float v) { return F32(std::bit_cast<u32>(v)); }
@@ -325,4 +329,62 @@ TEST_F(RushActTest, TheSingleBlowTakesAQueuedAttackLate) {
     EXPECT_EQ(c->act.request, ACT_RUSH);
 }
 
+}  // namespace
+
+// ---- the striking limb of the burst finisher ----
+
+namespace {
+// Fighter 0 shows a created battle object whose motion 411 carries one hit event.
+constexpr BtlCharNeighbours kLimbWorld = {
+    FakeWorld::kTable.seqState,     FakeWorld::kTable.tagActive,
+    FakeWorld::kTable.tagPreparing, FakeWorld::kTable.tagTarget,
+    FakeWorld::kTable.tagPair,      FakeWorld::kTable.tagPairAttacker,
+    FakeWorld::kTable.basePos,      FakeWorld::kTable.attackId,
+    FakeWorld::kTable.formBonus,    FakeWorld::kTable.rankedActive,
+    FakeWorld::kTable.traceSegment, [](BtlChar *c) { return c->player == 0 ? BtlObj_Get(c->objId) : nullptr; },
+};
+
+struct LimbCase {
+    const char *name;
+    u32 nodeMask;  // the hit event's argument: node bits
+    int want;
+};
+void PrintTo(const LimbCase &c, std::ostream *os) { *os << c.name; }
+class BurstLimb : public ActTest, public ::testing::WithParamInterface<LimbCase> {
+protected:
+    void SetUp() override {
+        ActTest::SetUp();
+        Vu0_Init();
+        BtlObj_Init(1);
+        BtlChar_SetNeighboursForTest(&kLimbWorld);
+    }
+    void TearDown() override {
+        BtlChar_SetNeighboursForTest(&FakeWorld::kTable);
+        BtlObj_Term();
+        ActTest::TearDown();
+    }
+};
+TEST_P(BurstLimb, IsTheFirstEventNodeOnAKnownSideFromTheLowestBit) {
+    const LimbCase &lc = GetParam();
+    const int id = BtlObj_Create(0, 0, 1);
+    BtlObj *obj = BtlObj_Get(id);
+    ObjMotion m;
+    m.length = 30;
+    m.events = {{1, 5, 0, lc.nodeMask}, {1, 9, 0, 1u << 4}};  // only the first event counts
+    const ObjBytes packed = ObjPacked(m.Bytes());
+    const GAddr at = Heap_Alloc(static_cast<int>(packed.size() + 16), 64, 0, kHeapAny);
+    std::memcpy(Port_Ptr(at), packed.data(), packed.size());
+    obj->tbl.anims[411] = at;
+    BtlChar *c = C();
+    c->objId = id;
+    EXPECT_EQ(BtlAct_StartSub19B(c), lc.want);
+    EXPECT_EQ(c->anim.sub, 411);
+}
+INSTANTIATE_TEST_SUITE_P(Table, BurstLimb,
+                         ::testing::Values(LimbCase{"sideZero", 1u << 4, 45}, LimbCase{"sideOne", 1u << 2, 31},
+                                           LimbCase{"centreSkipped", (1u << 0) | (1u << 6), 31},
+                                           LimbCase{"lowestBitFirst", (1u << 4) | (1u << 6), 45},
+                                           LimbCase{"noKnownSide", (1u << 0) | (1u << 13), 21},
+                                           LimbCase{"noNodes", 0, 21}),
+                         [](const auto &info) { return Name(info.param.name); });
 }  // namespace
