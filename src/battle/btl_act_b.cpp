@@ -16,20 +16,20 @@
 using namespace act;
 
 namespace {
-constexpr f32 kLanded = F32(0x3EED0979);      // 0.4629629: below this the fighter stands
-constexpr f32 kWaitHigh = F32(0x40A00000);    // 5.0
-constexpr f32 kHalfPi = F32(0x3FC90FDA);      // 1.5707963
-constexpr f32 kSideBlend = F32(0x3E888888);   // 0.26666665 a frame
-constexpr f32 kDashBlend = F32(0x3E800000);   // 0.25
-constexpr f32 kDashPitch = F32(0x3E20D97B);   // 0.1570796
-constexpr f32 kModelYaw = F32(0x3F20D97B);    // 0.6283184
-constexpr f32 kModelRate = F32(0x3E999999);   // 0.29999998
-constexpr f32 kInstant = F32(0x461C4000);     // 10000.0
-constexpr f32 kRedash = F32(0x3DCCCCCC);      // 0.099999994
-constexpr f32 kDashFactorCap = F32(0x3FC00000);  // 1.5
+constexpr f32 kLanded = F32(0x3EED0979);                        // 0.4629629: below this the fighter stands
+constexpr f32 kWaitHigh = F32(0x40A00000);                      // 5.0
+constexpr f32 kHalfPi = F32(0x3FC90FDA);                        // 1.5707963
+constexpr f32 kSideBlend = F32(0x3E888888);                     // 0.26666665 a frame
+constexpr f32 kDashBlend = F32(0x3E800000);                     // 0.25
+constexpr f32 kDashPitch = F32(0x3E20D97B);                     // 0.1570796
+constexpr f32 kModelYaw = F32(0x3F20D97B);                      // 0.6283184
+constexpr f32 kModelRate = F32(0x3E999999);                     // 0.29999998
+constexpr f32 kInstant = F32(0x461C4000);                       // 10000.0
+constexpr f32 kRedash = F32(0x3DCCCCCC);                        // 0.099999994
+constexpr f32 kDashFactorCap = F32(0x3FC00000);                 // 1.5
 constexpr f32 kNear = F32(0x42C80000), kFar = F32(0x447A0000);  // 100, 1000
 constexpr f32 kHeavyRumble = F32(0x3F4CCCCC), kHeavyRumbleTime = F32(0x3DCCCCCC);  // 0.79999995, 0.099999994
-constexpr f32 kHeavyShake = F32(0x40400000), kHeavyShakeTime = F32(0x3E999999);   // 3.0, 0.29999998
+constexpr f32 kHeavyShake = F32(0x40400000), kHeavyShakeTime = F32(0x3E999999);    // 3.0, 0.29999998
 constexpr f32 kThirty = F32(0x41F00000), kTwenty = F32(0x41A00000), kFifty = F32(0x42480000);
 constexpr f32 kTen = F32(0x41200000);
 constexpr int kSinkMotion = 395;

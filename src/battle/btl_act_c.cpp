@@ -16,19 +16,19 @@ using namespace act;
 namespace {
 constexpr f32 kThree = F32(0x40400000);
 constexpr f32 kTwo = F32(0x40000000);
-constexpr f32 kCancelBlow5 = F32(0x3ECCCCCC);     // 0.39999998
-constexpr f32 kCancelLate = F32(0x3F199999);      // 0.59999996
-constexpr f32 kCancelBlow63 = F32(0x3F666666);    // 0.9
-constexpr f32 kRiseSpeed = F32(0x3EED0979);       // 0.4629629
-constexpr f32 kRiseTurn = F32(0x3D00ADFB);        // 0.03141592
-constexpr f32 kFullCharge = F32(0x3F7D70A3);      // 0.98999995
-constexpr f32 kHitVibration = F32(0x3E999999);    // 0.29999998 s
-constexpr f32 kBurstVibration = F32(0x3DCCCCCC);  // 0.099999994 s
-constexpr f32 kModelYaw = F32(0x3F20D97B);        // 0.6283184
-constexpr f32 kModelRate = F32(0x3E999999);       // 0.29999998
-constexpr f32 kMomentumFull = F32(0x47C35000);    // 100000.0
+constexpr f32 kCancelBlow5 = F32(0x3ECCCCCC);                                      // 0.39999998
+constexpr f32 kCancelLate = F32(0x3F199999);                                       // 0.59999996
+constexpr f32 kCancelBlow63 = F32(0x3F666666);                                     // 0.9
+constexpr f32 kRiseSpeed = F32(0x3EED0979);                                        // 0.4629629
+constexpr f32 kRiseTurn = F32(0x3D00ADFB);                                         // 0.03141592
+constexpr f32 kFullCharge = F32(0x3F7D70A3);                                       // 0.98999995
+constexpr f32 kHitVibration = F32(0x3E999999);                                     // 0.29999998 s
+constexpr f32 kBurstVibration = F32(0x3DCCCCCC);                                   // 0.099999994 s
+constexpr f32 kModelYaw = F32(0x3F20D97B);                                         // 0.6283184
+constexpr f32 kModelRate = F32(0x3E999999);                                        // 0.29999998
+constexpr f32 kMomentumFull = F32(0x47C35000);                                     // 100000.0
 constexpr f32 kDashCancelMin = F32(0x3E4CCCCC), kDashCancelMax = F32(0x3F4CCCCC);  // 0.19999999, 0.79999995
-constexpr f32 kLowLaunch = F32(0x3E32B8C1);       // 0.1745329
+constexpr f32 kLowLaunch = F32(0x3E32B8C1);                                        // 0.1745329
 constexpr f32 kTwenty = F32(0x41A00000);
 constexpr int kRushFirst = 55, kRushFifth = 59, kRushLast = 64;
 
@@ -159,8 +159,7 @@ void BtlAct_RushAutoHandler(BtlChar *chr, int phase) {
     } else if (m == kRushLast) {
         if (BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, ACT_NEUTRAL);
         BtlObj *o = BtlChar_GetObj(chr);
-        if (!BtlAnim_IsNew(chr) && o && o->hit.hitIndex == static_cast<s8>(~o->hit.hitCount))
-            BtlChar_SetFlag(chr, 144);
+        if (!BtlAnim_IsNew(chr) && o && o->hit.hitIndex == static_cast<s8>(~o->hit.hitCount)) BtlChar_SetFlag(chr, 144);
     }
     BtlMove_Step(chr, 2, 5, 2, kZero, kAccel);
     StrikeFrame(chr);

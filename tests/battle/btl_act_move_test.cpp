@@ -62,15 +62,14 @@ TEST_P(IdleMotion, FollowsHoverFlightWaterAndTiredness) {
     BtlMember_GetActiveGauge(c)->lowHealthIdle = ic.tired ? 1 : 0;
     EXPECT_EQ(BtlAct_GetIdleMotion(c), ic.want);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Table, IdleMotion,
-    ::testing::Values(IdleCase{"ground", false, false, false, false, 0},
-                      IdleCase{"groundTired", false, true, false, true, 1},
-                      IdleCase{"hoverFlyer", true, true, false, false, 38},
-                      IdleCase{"hoverFlyerTired", true, true, false, true, 39},
-                      IdleCase{"hoverInWater", true, false, true, false, 38},
-                      IdleCase{"hoverNonFlyerSinks", true, false, false, true, 395}),
-    [](const auto &info) { return Name(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, IdleMotion,
+                         ::testing::Values(IdleCase{"ground", false, false, false, false, 0},
+                                           IdleCase{"groundTired", false, true, false, true, 1},
+                                           IdleCase{"hoverFlyer", true, true, false, false, 38},
+                                           IdleCase{"hoverFlyerTired", true, true, false, true, 39},
+                                           IdleCase{"hoverInWater", true, false, true, false, 38},
+                                           IdleCase{"hoverNonFlyerSinks", true, false, false, true, 395}),
+                         [](const auto &info) { return Name(info.param.name); });
 
 // ---- neutral ----
 
@@ -203,8 +202,7 @@ TEST_P(CloseWalk, SwitchesForwardAndBackwardAtAQuarterTurnKeepingThePhase) {
 }
 INSTANTIATE_TEST_SUITE_P(Table, CloseWalk,
                          ::testing::Values(WalkCase{"backToForward", 9, 1.5f, 8}, WalkCase{"forwardStays", 8, -1.5f, 8},
-                                           WalkCase{"forwardToBack", 8, 1.65f, 9},
-                                           WalkCase{"backStays", 9, -3.0f, 9}),
+                                           WalkCase{"forwardToBack", 8, 1.65f, 9}, WalkCase{"backStays", 9, -3.0f, 9}),
                          [](const auto &info) { return Name(info.param.name); });
 
 // ---- dash ----
