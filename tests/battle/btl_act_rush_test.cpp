@@ -3,7 +3,9 @@
 // the guard cancel against an opponent in 0x0C9.
 #include <bit>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "battle/btl_anim.h"
 #include "battle/btl_char_fx.h"
@@ -344,39 +346,43 @@ constexpr BtlCharNeighbours kLimbWorld = {
     FakeWorld::kTable.traceSegment, [](BtlChar *c) { return c->player == 0 ? BtlObj_Get(c->objId) : nullptr; },
 };
 
-struct LimbCase {
-    const char *name;
-    u32 nodeMask;  // the hit event's argument: node bits
-    int want;
-};
-void PrintTo(const LimbCase &c, std::ostream *os) { *os << c.name; }
-class BurstLimb : public ActTest, public ::testing::WithParamInterface<LimbCase> {
+class ObjActTest : public ActTest {
 protected:
     void SetUp() override {
         ActTest::SetUp();
         Vu0_Init();
         BtlObj_Init(1);
         BtlChar_SetNeighboursForTest(&kLimbWorld);
+        C()->objId = BtlObj_Create(0, 0, 1);
     }
     void TearDown() override {
         BtlChar_SetNeighboursForTest(&FakeWorld::kTable);
         BtlObj_Term();
         ActTest::TearDown();
     }
+    // Fighter 0's object gets motion n: `length` frames with hit events (kind 1) at `frames`.
+    static void AddMotion(int n, u16 length, std::initializer_list<std::pair<u16, u32>> events) {
+        ObjMotion m;
+        m.length = length;
+        for (const auto &[frame, nodes] : events) m.events.push_back({1, frame, 0, nodes});
+        const ObjBytes packed = ObjPacked(m.Bytes());
+        const GAddr at = Heap_Alloc(static_cast<int>(packed.size() + 16), 64, 0, kHeapAny);
+        std::memcpy(Port_Ptr(at), packed.data(), packed.size());
+        BtlObj_Get(C()->objId)->tbl.anims[n] = at;
+    }
 };
+
+struct LimbCase {
+    const char *name;
+    u32 nodeMask;  // the hit event's argument: node bits
+    int want;
+};
+void PrintTo(const LimbCase &c, std::ostream *os) { *os << c.name; }
+class BurstLimb : public ObjActTest, public ::testing::WithParamInterface<LimbCase> {};
 TEST_P(BurstLimb, IsTheFirstEventNodeOnAKnownSideFromTheLowestBit) {
     const LimbCase &lc = GetParam();
-    const int id = BtlObj_Create(0, 0, 1);
-    BtlObj *obj = BtlObj_Get(id);
-    ObjMotion m;
-    m.length = 30;
-    m.events = {{1, 5, 0, lc.nodeMask}, {1, 9, 0, 1u << 4}};  // only the first event counts
-    const ObjBytes packed = ObjPacked(m.Bytes());
-    const GAddr at = Heap_Alloc(static_cast<int>(packed.size() + 16), 64, 0, kHeapAny);
-    std::memcpy(Port_Ptr(at), packed.data(), packed.size());
-    obj->tbl.anims[411] = at;
+    AddMotion(411, 30, {{5, lc.nodeMask}, {9, 1u << 4}});  // only the first event counts
     BtlChar *c = C();
-    c->objId = id;
     EXPECT_EQ(BtlAct_StartSub19B(c), lc.want);
     EXPECT_EQ(c->anim.sub, 411);
 }
@@ -386,5 +392,35 @@ INSTANTIATE_TEST_SUITE_P(Table, BurstLimb,
                                            LimbCase{"lowestBitFirst", (1u << 4) | (1u << 6), 45},
                                            LimbCase{"noKnownSide", (1u << 0) | (1u << 13), 21},
                                            LimbCase{"noNodes", 0, 21}),
+                         [](const auto &info) { return Name(info.param.name); });
+
+struct DashCancelCase {
+    const char *name;
+    u16 length, hitFrame;
+    float want;
+};
+void PrintTo(const DashCancelCase &c, std::ostream *os) { *os << c.name; }
+class LauncherDash : public ObjActTest, public ::testing::WithParamInterface<DashCancelCase> {};
+TEST_P(LauncherDash, CancelsTwentyFramesAfterTheHitWithinItsBounds) {
+    const DashCancelCase &dc = GetParam();
+    AddMotion(67, dc.length, {{dc.hitFrame, 1}});
+    BtlChar *c = C();
+    BtlChar *o = C(1);
+    o->act.current = o->act.prev = ACT_LAUNCHED;
+    c->act.current = 0x05E;
+    BtlAnim_Play(c, 67, kZero);
+    BtlChar_SetHeldFlag(c, 91);
+    F::Press(0, 42);
+    BtlAct_RushFinishHandler(c, kActDecide);
+    EXPECT_EQ(c->act.queue[0], ACT_RUSH_DASH);
+    EXPECT_TRUE(BtlColl_TestActionBit(c, 0x034));
+    EXPECT_EQ(std::bit_cast<float>(c->work[6]), dc.want);
+    EXPECT_EQ(c->act.request, -1);  // the strike has only begun
+}
+INSTANTIATE_TEST_SUITE_P(Table, LauncherDash,
+                         ::testing::Values(DashCancelCase{"midway", 60, 10, 0.5f},
+                                           DashCancelCase{"early", 80, 0, 0.25f},
+                                           DashCancelCase{"longMotionClampsLow", 200, 0, 0.19999999f},
+                                           DashCancelCase{"lateClampsHigh", 60, 40, 0.79999995f}),
                          [](const auto &info) { return Name(info.param.name); });
 }  // namespace
