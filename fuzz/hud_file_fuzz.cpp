@@ -54,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
         }
         Hud_Reset();
         Hud_ShowAll(1);
+        // The win-talk notice (no voice) reads the notice textures and the streak.
+        HudNotice_Show(6);
         for (int frame = 0; frame < 3; frame++) {
             Dma_ResetBuffers();
             Hud_PreUpdate();
