@@ -97,6 +97,23 @@ TEST_F(HudTagTest, EachFighterGetsItsOwnInstanceUntilTheReset) {
     EXPECT_EQ(Heap_GetUsedSize(), before) << "freed";
 }
 
+TEST_F(HudTagTest, NoMemoryForAnInstanceDrawsNothing) {
+    const GAddr ordinary = gHudGauge;
+    std::vector<GAddr> fill;
+    for (int size : {1 << 20, 1 << 16, 1 << 12, 1 << 8, 64})
+        while (GAddr a = Heap_Alloc(size, 32, 0, kHeapAny)) fill.push_back(a);
+    const u32 used = Heap_GetUsedSize();
+    const GAddr from = Draw(0);
+    EXPECT_EQ(gDmaCur, from);
+    EXPECT_EQ(HudGauge_TagInstance(0), 0u);
+    EXPECT_EQ(gHudGauge, ordinary);
+    EXPECT_EQ(HudGauge_TagActor(), -1);
+    EXPECT_EQ(Heap_GetUsedSize(), used) << "what was made is freed";
+    for (GAddr a : fill) Heap_Free(a);
+    Draw(0);
+    EXPECT_NE(HudGauge_TagInstance(0), 0u) << "made once there is room";
+}
+
 struct TagFormCase {
     const char *name;
     int hp, hpMax, small;
