@@ -3,17 +3,11 @@
 // trace line.
 #include <cstdlib>
 
+#include "fake_sequence.h"
 #include "hud_fixture.h"
 #include "port/env.h"
 
 namespace {
-
-struct TagFighters {
-    static inline int hp[kBtlMaxChars], hpMax[kBtlMaxChars];
-    static int Hp(int f) { return f >= 0 && f < kBtlMaxChars ? hp[f] : 0; }
-    static int HpMax(int f) { return f >= 0 && f < kBtlMaxChars ? hpMax[f] : 0; }
-    static inline BtlCharApiHooks hooks;
-};
 
 class HudTagTest : public HudTest {
 protected:
@@ -25,14 +19,11 @@ protected:
         InitHud();
         ASSERT_NE(gHudGauge, 0u);
         Hud_Reset();
-        for (int f = 0; f < kBtlMaxChars; f++) TagFighters::hp[f] = TagFighters::hpMax[f] = 50000;
-        TagFighters::hooks = {};
-        TagFighters::hooks.getHp = TagFighters::Hp;
-        TagFighters::hooks.getHpMax = TagFighters::HpMax;
-        BtlCharApi_SetHooksForTest(&TagFighters::hooks);
+        // The battle fakes answer the health queries from the tag fake.
+        for (int f = 0; f < kBtlMaxChars; f++) Fake_Tag().hp[f] = Fake_Tag().hpMax[f] = 50000;
     }
     void TearDown() override {
-        BtlCharApi_SetHooksForTest(nullptr);
+        for (int f = 0; f < kBtlMaxChars; f++) Fake_Tag().hp[f] = Fake_Tag().hpMax[f] = 0;
         FakeWorld::withObjects = false;
         HudTest::TearDown();
     }
@@ -130,8 +121,8 @@ TEST_F(HudTagTest, SmallFormAndHugeHealthLeaveNodesOut) {
         Hud_Reset();
         Gauge()->kiReserve[0] = 3000;
         Gauge()->statMask[0] = 5;
-        TagFighters::hp[0] = c.hp;
-        TagFighters::hpMax[0] = c.hpMax;
+        Fake_Tag().hp[0] = c.hp;
+        Fake_Tag().hpMax[0] = c.hpMax;
         Draw(0, c.small);
         ASSERT_NE(HudGauge_TagInstance(0), 0u) << c.name;
         EXPECT_EQ(Shown(INode(0, 2)), c.pips) << c.name;
@@ -151,7 +142,7 @@ TEST_F(HudTagTest, DeadFighterShowsEmptyBarsAndADarkFace) {
     Draw(0);
     EXPECT_TRUE(Shown(INode(0, 11))) << "the face shows when the object has one";
     EXPECT_EQ(Inst(0)->hpShown[0], 50000);
-    TagFighters::hp[0] = -20;
+    Fake_Tag().hp[0] = -20;
     Draw(0);
     EXPECT_EQ(Inst(0)->hp[0], 0) << "health below 0 reads as 0";
     EXPECT_EQ(Inst(0)->hpShown[0], 0) << "no drain";
@@ -188,7 +179,7 @@ TEST_F(HudTagTest, MarkersWrapTheTreeAndMirrorFlipsTheWhole) {
 TEST_F(HudTagTest, TraceWritesTheFirstAndHundredthDraw) {
     setenv("KRV_TAG_ASSIST_TEST", "1", 1);
     Port_EnvResetForTest();
-    TagFighters::hp[1] = 42000;
+    Fake_Tag().hp[1] = 42000;
     testing::internal::CaptureStderr();
     for (int i = 0; i < 120; i++) Draw(1);
     const std::string err = testing::internal::GetCapturedStderr();
