@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "battle/hud.h"
+#include "battle/hud_parts.h"
 #include "fuzz_support.h"
 #include "sys/common.h"
 #include "sys/dma.h"
