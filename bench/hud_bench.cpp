@@ -9,6 +9,7 @@
 #include "battle/hud.h"
 #include "battle/hud_combo.h"
 #include "battle/hud_gauge.h"
+#include "battle/hud_parts.h"
 #include "bench_battle_world.h"
 #include "sys/common.h"
 #include "sys/dma.h"
@@ -61,4 +62,39 @@ void BM_HudFrame(benchmark::State &state) {
     Hud_Term();
 }
 BENCHMARK(BM_HudFrame)->Unit(benchmark::kMicrosecond);
+
+// The same frame with the extras up: both team panels with their marker and a full switch gauge,
+// the fight call bursting with its twelve echoes, and ten tag-team gauges (as many as there are
+// fighter records) drawn after the frame.
+void BM_HudFrameExtras(benchmark::State &state) {
+    Setup();
+    BtlChar_AllocAll(10);
+    KeepCombos();
+    HudGauge_SetStatIcons(0, 15, 5);
+    HudENotice *e = Port_Ptr<HudENotice>(gHudNotice);
+    HudNode *notice = Port_Ptr<HudNode>(e->node) + 1;
+    int bytes = 0;
+    for (auto _ : state) {
+        Dma_ResetBuffers();
+        KeepCombos();
+        Hud_PreUpdate();
+        for (int s = 0; s < 2; s++) {
+            HudTeam_SetReserveCount(s, 2);
+            HudTeam_SetSwitchGauge(s, 100000);
+        }
+        // Held in the burst: a ramp that never ends.
+        notice->update = kHudCbNoticeUpdateFight;
+        notice->draw = kHudCbNoticeDrawFight;
+        e->state = 1;
+        Ramp_Start(&e->rampB, F32(0x447A0000), kHalf, kOne);  // 1000 s
+        Hud_Draw();
+        for (int f = 0; f < 10; f++)
+            HudGauge_TagDraw(f, f32::fromInt(40 * f), f32::fromInt(300), kHalf, kHalf, f & 1, f >= 5);
+        bytes = Dma_GetUsedSize();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["packet_bytes"] = bytes;
+    Hud_Term();
+}
+BENCHMARK(BM_HudFrameExtras)->Unit(benchmark::kMicrosecond);
 }  // namespace

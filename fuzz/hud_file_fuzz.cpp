@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "battle/hud.h"
+#include "battle/hud_parts.h"
 #include "fuzz_support.h"
 #include "sys/common.h"
 #include "sys/dma.h"
@@ -54,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
         }
         Hud_Reset();
         Hud_ShowAll(1);
+        // The win-talk notice (no voice) reads the notice textures and the streak.
+        HudNotice_Show(6);
         for (int frame = 0; frame < 3; frame++) {
             Dma_ResetBuffers();
             Hud_PreUpdate();

@@ -5,6 +5,7 @@
 #include "battle/hud_sprite.h"
 #include "port/f32.h"
 #include "port/types.h"
+#include "sys/ramp.h"
 
 // A node of an element's tree. The callbacks are ids of the HUD's one callback registry
 // (HudCallback): game records hold no host function pointers.
@@ -54,6 +55,38 @@ enum HudCallback : u32 {
     kHudCbComboUpdateDamage,
     kHudCbComboUpdateHits,
     kHudCbComboDrawSprites,
+    kHudCbTeamUpdateRoot,
+    kHudCbTeamDrawSprites,
+    kHudCbTeamUpdateFaceA,
+    kHudCbTeamUpdateFaceB,
+    kHudCbTeamDrawFaceA,
+    kHudCbTeamDrawFaceB,
+    kHudCbTeamUpdateHpA,
+    kHudCbTeamUpdateHpB,
+    kHudCbTeamDrawHpA,
+    kHudCbTeamDrawHpB,
+    kHudCbTeamUpdateGauge,
+    kHudCbTeamDrawGauge,
+    kHudCbCaptionUpdate,
+    kHudCbCaptionDraw,
+    kHudCbNoticeUpdateReady,
+    kHudCbNoticeUpdateFight,
+    kHudCbNoticeUpdateKo,
+    kHudCbNoticeUpdateBandA,
+    kHudCbNoticeUpdateBandB,
+    kHudCbNoticeUpdateSpinA,
+    kHudCbNoticeUpdateSpinB,
+    kHudCbNoticeUpdateTrail,
+    kHudCbNoticeUpdateBanner,
+    kHudCbNoticeDrawReady,
+    kHudCbNoticeDrawFight,
+    kHudCbNoticeDrawKo,
+    kHudCbNoticeDrawBandA,
+    kHudCbNoticeDrawBandB,
+    kHudCbNoticeDrawSpin,
+    kHudCbNoticeDrawTrail,
+    kHudCbNoticeDrawBanner,
+    kHudCbNoticeDrawNode,
     kHudCbCount,
 };
 
@@ -152,3 +185,103 @@ BtlTextWork *BtlMenu_GetWork();
 void BtlText_PutSprite(GAddr pkt, int x0, int y0, int x1, int y1, int u, int v, int tw, int th, u32 colour,
                        int part);
 void BtlText_PutScissor(GAddr pkt, int x0, int y0, int x1, int y1);
+
+// ---- team panel and caption ----
+
+// Health and maximum health of each side's switch target.
+struct HudTeamHp {
+    s32 cur[2];
+    s32 max[2];
+};
+
+// The team panel under each side's gauge: the member a switch would bring in (face, short health
+// bar), the side's switch gauge with its full label, and the more-members marker. Per-side arrays
+// are indexed by HUD side.
+struct HudTeam {
+    GAddr res;      // texture resource 0 (shared with the gauges and clock)
+    GAddr sprites;  // 12 HudSprite
+    GAddr nodes;    // 9 HudNode
+    s32 side;       // the side being updated and drawn
+    HudTeamHp hp;
+    s32 gauge[2];    // switch gauge, 0..100000
+    s32 reserve[2];  // members waiting: living members minus one
+    GAddr faceRes[2];  // face texture resource drawn last (0 none)
+    Ramp flash[2];     // pulse of the gauge-full label
+    s32 shown[2];
+    Ramp slide[2];     // slide of the panel while the side's fighter switches
+    s32 switching[2];
+    Ramp flipA[2];  // incoming face
+    Ramp flipB[2];  // outgoing face
+    s32 flipDone[2];
+    s32 target[2];  // member index of the switch target, -1 none
+    s32 prevTarget[2];
+    HudTeamHp prevHp;
+    Ramp hide;  // slide of the whole element
+};
+
+// The caption: a fixed title and a pulsing line, drawn in battle mode 7 and replay mode 0.
+struct HudCaption {
+    GAddr res;      // texture resource 4
+    GAddr sprites;  // 3 HudSprite (the first unused)
+    GAddr nodes;    // 2 HudNode
+    Ramp pulse;
+};
+
+// 0 when the element is left out.
+extern GAddr gHudTeam;
+extern GAddr gHudCaption;
+
+void HudTeam_ClearFaceTexMark(int side);
+void HudCaption_Reset();
+void HudTeam_UpdateRoot(HudNode *node);
+void HudTeam_DrawSprites(HudNode *node);
+void HudTeam_UpdateFaceA(HudNode *node);
+void HudTeam_UpdateFaceB(HudNode *node);
+void HudTeam_DrawFaceA(HudNode *node);
+void HudTeam_DrawFaceB(HudNode *node);
+void HudTeam_UpdateHpA(HudNode *node);
+void HudTeam_UpdateHpB(HudNode *node);
+void HudTeam_DrawHpA(HudNode *node);
+void HudTeam_DrawHpB(HudNode *node);
+void HudTeam_UpdateGauge(HudNode *node);
+void HudTeam_DrawGauge(HudNode *node);
+void HudCaption_Update(HudNode *node);
+void HudCaption_Draw(HudNode *node);
+
+// ---- notices ----
+
+// The big animated words of a battle (ready, fight, finishing calls, win-talk, the mid-battle
+// call) and the replay mark. One notice plays at a time.
+struct HudENotice {
+    GAddr res;
+    GAddr spr;   // 16 HudSprite: word, echoes 1..12, streak, band, replay mark
+    GAddr node;  // 4 HudNode: root, notice, band rotation (outside the tree), replay mark
+    s32 state;   // step of the running notice, -1 none
+    s32 unk10;   // streak frame 0..2
+    Ramp rampA, rampB;
+    f32 trail[12];  // earlier ramp values for the echoes, newest first
+};
+
+extern GAddr gHudNotice;
+
+int HudNotice_GetVoiceBase();
+// The id last passed to HudNotice_Show since HudNotice_Term, -1 none; kept without a HUD too.
+int HudNotice_LastShown();
+void HudNotice_UpdateReady(HudNode *node);
+void HudNotice_UpdateFight(HudNode *node);
+void HudNotice_UpdateKo(HudNode *node);
+void HudNotice_UpdateBandA(HudNode *node);
+void HudNotice_UpdateBandB(HudNode *node);
+void HudNotice_UpdateSpinA(HudNode *node);
+void HudNotice_UpdateSpinB(HudNode *node);
+void HudNotice_UpdateTrail(HudNode *node);
+void HudNotice_UpdateBanner(HudNode *node);
+void HudNotice_DrawReady(HudNode *node);
+void HudNotice_DrawFight(HudNode *node);
+void HudNotice_DrawKo(HudNode *node);
+void HudNotice_DrawBandA(HudNode *node);
+void HudNotice_DrawBandB(HudNode *node);
+void HudNotice_DrawSpin(HudNode *node);
+void HudNotice_DrawTrail(HudNode *node);
+void HudNotice_DrawBanner(HudNode *node);
+void HudNotice_DrawNode(HudNode *node);

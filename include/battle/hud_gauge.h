@@ -101,5 +101,14 @@ inline int HudGauge_BarWidth(int v) { return HudGauge_BarFill(v) * 160 / 10000; 
 // Tag-team gauges: the fighter whose tag gauge is drawn (-1 none) and its mirroring.
 int HudGauge_TagActor();
 int HudGauge_TagMirror();
-void HudGauge_TagDraw();
+// Tag-team gauges: one fighter's (0..9) gauge at screen place (x, y), scaled by (sx, sy); `small`
+// leaves out the blast stock and status icons; `mirror` flips it whole. Instances live until the
+// next HudGauge_TagTerm.
+void HudGauge_TagDraw(int fighter, f32 x, f32 y, f32 sx, f32 sy, int small, int mirror);
+// A fighter's instance (a HudBWork), 0 when none.
+GAddr HudGauge_TagInstance(int fighter);
+// The trace line of the tag gauge being drawn (health draw; KRV_TAG_ASSIST_TEST).
+void HudGauge_TagTrace();
+// Forgets every instance and the trace counts (tests whose heap was reset).
+void HudGauge_TagResetForTest();
 void HudGauge_TagTerm();

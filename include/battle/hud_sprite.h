@@ -80,5 +80,13 @@ void HudTeam_GsBeginMask();
 void HudTeam_GsEndMask();
 void HudGauge_GsBeginMask();
 void HudGauge_GsEndMask();
+// The notices' packets: additive words (context 2 adds where alpha is set), the same keeping
+// context 1 to alpha, and the band mask (context 1 marks alpha, context 2 draws where marked).
+void HudNotice_GsBeginAdd();
+void HudNotice_GsEndAdd();
+void HudNotice_GsBeginAddAlpha();
+void HudNotice_GsEndAddAlpha();
+void HudNotice_GsBeginMask();
+void HudNotice_GsEndMask();
 void HudGauge_GsBeginMask2();
 void HudGauge_GsEndMask2();

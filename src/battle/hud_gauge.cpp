@@ -448,6 +448,7 @@ void HudGauge_DrawSprites(HudNode *node) {
 void HudGauge_DrawHp(HudNode *) {
     const int s = W()->side;
     Port_GsMarker(Tag() ? 25 : (s == Port_HudSwap() ? 21 : 22));
+    if (Tag()) HudGauge_TagTrace();
     HudGauge_DrawHpSprite(8, 0, 1);
     HudGauge_UpdateHp();
     HudGauge_GsBeginMask();

@@ -33,7 +33,6 @@ PENDING int BtlGame_IsFighting() { return 0; }
 
 // The notices, pause pads and menus as the battle sequence uses them: nothing shows, nobody pauses
 // and the result menu stays open.
-PENDING void HudNotice_Show(int id) { PENDING_NOTE(1, id); }
 PENDING int BtlPause_CheckOpen() { return 0; }
 PENDING int BtlPause_GetPad() { return 0; }
 PENDING int BtlPause_GetPadCount() { return 2; }
@@ -56,28 +55,6 @@ PENDING void BtlText_PutSprite(GAddr, int x0, int y0, int x1, int y1, int, int, 
 }
 PENDING void BtlText_PutScissor(GAddr, int, int, int, int) {}
 
-// Team panel and caption.
-PENDING void HudTeam_Init(GAddr *, GAddr) {}
-PENDING void HudTeam_Term() {}
-PENDING void HudTeam_Reset() {}
-PENDING void HudTeam_SelectSide(int) {}
-PENDING void HudTeam_SlideOut(f32) {}
-PENDING void HudTeam_SlideIn(f32) {}
-PENDING void HudTeam_StartFlipNext(int) {}
-PENDING void HudTeam_StartFlipPrev(int) {}
-PENDING void HudTeam_SetReserveCount(int, int) {}
-PENDING void HudTeam_SetSwitchGauge(int, int) {}
-PENDING void HudTeam_SetTargetHp(int, int) {}
-PENDING void HudTeam_SetTargetHpMax(int, int) {}
-PENDING void HudTeam_SetTarget(int, int) {}
-PENDING void HudTeam_SetSwitching(int, int) {}
-PENDING void HudCaption_Init(GAddr *, GAddr) {}
-PENDING void HudCaption_Term() {}
-// Notices.
-PENDING void HudNotice_Init(GAddr *, GAddr) {}
-PENDING void HudNotice_Term() {}
-PENDING void HudNotice_Reset() {}
-PENDING void HudNotice_ShowReplayMark(int) {}
 // Prompts.
 PENDING void HudPrompt_Init(GAddr *, GAddr) {}
 PENDING void HudPrompt_Term() {}
@@ -92,8 +69,3 @@ PENDING void HudPrompt_AcceptCommand(int) {}
 PENDING void HudPrompt_SetCommand(int, int, const s32 *, const s32 *, int) {}
 PENDING void HudPrompt_ClearCommand(int) {}
 PENDING void BtlMenu_SetScript2(const BtlObj *) {}
-// Tag-team gauges: none is ever drawn.
-PENDING int HudGauge_TagActor() { return -1; }
-PENDING int HudGauge_TagMirror() { return 0; }
-PENDING void HudGauge_TagDraw() {}
-PENDING void HudGauge_TagTerm() {}

@@ -345,6 +345,26 @@ void HudGauge_GsBeginMask() {
 void HudGauge_GsEndMask() {
     AdPacket({{kGsTest_1, 0x30000}, {kGsFrame_2, FrameValue(0)}, {kGsFba_2, 0}, {kGsTest_2, 0x30000}});
 }
+void HudNotice_GsBeginAdd() {
+    AdPacket({{kGsTest_1, 0x3301B}, {kGsFrame_2, FrameValue(0xFF000000)}, {kGsAlpha_2, 0x58}});
+}
+void HudNotice_GsEndAdd() { AdPacket({{kGsTest_1, 0x30000}, {kGsFrame_2, FrameValue(0)}, {kGsAlpha_2, 0x44}}); }
+void HudNotice_GsBeginAddAlpha() {
+    AdPacket({{kGsTest_1, 0x3301B},
+              {kGsFrame_1, FrameValue(0x00FFFFFF)},
+              {kGsFrame_2, FrameValue(0xFF000000)},
+              {kGsAlpha_2, 0x58}});
+}
+void HudNotice_GsEndAddAlpha() {
+    AdPacket({{kGsTest_1, 0x30000}, {kGsFrame_1, FrameValue(0)}, {kGsFrame_2, FrameValue(0)}, {kGsAlpha_2, 0x44}});
+}
+void HudNotice_GsBeginMask() {
+    AdPacket({{kGsFba_1, 1}, {kGsFrame_1, FrameValue(0x00FFFFFF)}, {kGsTest_2, 0x3C000}, {kGsFrame_2, FrameValue(0)}});
+}
+void HudNotice_GsEndMask() {
+    AdPacket({{kGsFba_1, 0}, {kGsFrame_1, FrameValue(0)}, {kGsTest_2, 0x30000}, {kGsFrame_2, FrameValue(0)}});
+}
+
 void HudTeam_GsBeginMask() { HudGauge_GsBeginMask(); }
 void HudTeam_GsEndMask() { HudGauge_GsEndMask(); }
 

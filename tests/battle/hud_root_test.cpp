@@ -77,7 +77,8 @@ TEST_F(HudTest, TheFileIsCheckedBeforeItIsBound) {
             EXPECT_NE(h->gauge, 0u);
             EXPECT_NE(h->timer, 0u);
             EXPECT_NE(h->combo, 0u);
-            EXPECT_EQ(h->team, 0u) << "elements not built yet have no root";
+            EXPECT_NE(h->team, 0u);
+            EXPECT_NE(h->caption, 0u);
             Hud_Term();
             continue;
         }

@@ -11,6 +11,8 @@
 #include "battle/battle.h"
 #include "battle/btl_capi.h"
 #include "battle/btl_seq.h"
+#include "battle/hud.h"
+#include "battle/hud_parts.h"
 #include "battle/tag_battle.h"
 #include "port/pending.h"
 #include "port/env.h"
@@ -97,6 +99,7 @@ protected:
         gF = Fakes{};
         gF.winningActor = -2;
         gNotes.clear();
+        HudNotice_Term();
         Pending_SetRecorderForTest([](const char *c) { gNotes.emplace_back(c); });
         for (int i = 0; i < 8; i++) Battle_TimeLimitTable()[i] = static_cast<s16>(i * 10);
     }
@@ -158,16 +161,16 @@ TEST_F(SeqTest, ReadyWaits24ThenSixtyFramesAndOpensTheFightAfterTheFirst) {
     std::vector<int> seen;
     int frame = 0;
     for (; frame < 23; frame++) Frame(seen);
-    EXPECT_FALSE(Noted("HudNotice_Show 0"));
+    EXPECT_EQ(HudNotice_LastShown(), -1);
     EXPECT_EQ(gBattleWork.flags & 0x600, 0x200u);
     Frame(seen), frame++;
-    EXPECT_TRUE(Noted("HudNotice_Show 0"));
+    EXPECT_EQ(HudNotice_LastShown(), 0);
     EXPECT_EQ(gBattleWork.flags & 0x600, 0x400u);
     for (; frame < 24 + 59; frame++) Frame(seen);
     EXPECT_EQ(BtlSeq_GetState(), 2);
     Frame(seen);
     EXPECT_EQ(BtlSeq_GetState(), 3);
-    EXPECT_TRUE(Noted("HudNotice_Show 1"));
+    EXPECT_EQ(HudNotice_LastShown(), 1);
 }
 
 // How the fight ends decides the states after it and what the last update reports.

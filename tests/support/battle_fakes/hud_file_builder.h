@@ -30,14 +30,17 @@ inline uint32_t ClutBlock(int i) { return static_cast<uint32_t>(i) + 1; }
 constexpr uint32_t kImageWidth = 0x00040000;  // DBW 4
 constexpr uint32_t kClutWidth = 0x00010000;   // DBW 1
 
-// Textures as the built elements need them: 23 in resource 0, 8 in resource 2, one elsewhere.
+// Textures as the built elements need them: 25 in resource 0, 8 in resource 2, 2 in resource 4, one
+// elsewhere.
 inline Layout Standard() {
     Layout l;
-    l.res[0].resize(23);
+    l.res[0].resize(25);
     l.res[1].resize(1);
     l.res[2].resize(8);
     l.res[3].resize(1);
-    l.res[4].resize(1);
+    l.res[4].resize(2);
+    l.res[0][23] = Tex{7, 5, 64, 64};  // team panel 128 x 32
+    l.res[0][24] = Tex{7, 5, 64, 64};  // team bars 128 x 32
     l.res[0][6] = Tex{8, 6, 64, 64};   // panel frame 256 x 64
     l.res[0][7] = Tex{7, 5, 64, 64};   // aura frame 128 x 32
     l.res[0][8] = Tex{8, 6, 64, 64};   // bars 256 x 64
