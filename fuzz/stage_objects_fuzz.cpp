@@ -19,6 +19,7 @@ constexpr u32 kWindow = 0x30000000, kWindowSize = 0x00100000;
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzMem_MapGameRegions();
     FuzzMem_Map(kWindow, kWindowSize);
+    Heap_ResetForTest();  // the debris pool's heap; each input's stage ends with its pool freed
     Vu0_Init();
     return 0;
 }
@@ -29,7 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     if (!fileSize) return 0;
     GAddr file = FuzzWindow_Place(kWindow, kWindowSize, data, fileSize);
     gBattleWork.flags = 0;
-    Heap_ResetForTest();
     BtlStage_ResetForTest();
     StgCol_ResetForTest();
     GAddr rec = file + (*Port_Ptr<u32>(file + 4) & ~3u);

@@ -10,6 +10,7 @@
 #include "battle/btl_cam.h"
 #include "battle/btl_load.h"
 #include "battle/stage.h"
+#include "stg_private.h"
 #include "port/aspect.h"
 #include "port/mathf.h"
 #include "port/memory.h"
@@ -339,6 +340,7 @@ const StgHooks *BtlStage_Hooks() { return sHooks; }
 void BtlStage_ResetForTest() {
     sStg = StageState{};
     SetCaches();
+    StgRigid_ForgetForTest();
     ColMesh_SetBase(0);
 }
 

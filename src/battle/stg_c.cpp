@@ -8,6 +8,7 @@
 #include "battle/battle.h"
 #include "battle/battle_work.h"
 #include "battle/stage.h"
+#include "stg_private.h"
 #include "port/mathf.h"
 #include "port/platform_random.h"
 #include "sys/heap.h"
@@ -72,8 +73,6 @@ void StgAabb_SetEmpty(StgAabb *box) {
 // ---- pool ----
 
 void StgRigid_Init() {
-    // A second init without a term would leak the first pool.
-    if (sPool) StgRigid_Term();
     sPool = Heap_Alloc(static_cast<int>(sizeof(StgRigidPool)), 16, 0, kHeapAny);
     StgRigidPool *p = Pool();
     if (!p) return;
@@ -88,6 +87,8 @@ void StgRigid_Reset() {
         p->activeCount = 0;
     }
 }
+
+void StgRigid_ForgetForTest() { sPool = 0; }
 
 void StgRigid_Term() {
     if (sPool) Heap_Free(sPool);
