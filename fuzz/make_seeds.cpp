@@ -739,7 +739,7 @@ void StageObjectFiles() {
         Seed("stage_objects", name, Bytes(f.begin(), f.end()));
     };
     StageFileBuilder b;
-    b.zones = {{0, 0, 500, 500, b.AddMesh(StageFileBuilder::Floor(-500, -500, 500, 500, 0)), {}, {}}};
+    b.zones = {{0, 0, 500, 500, -1, {}, {}}};
     StgBuildPart intact{{0, -20, 0}, 30, {}, 0, 1};
     StgBuildPart broken{{0, -5, 0}, 30, {}, 0, 0};
     StgBuildPart keyed{{0, 0, 0}, 5, {{0, -10, 0, 0}, {20, -40, 5, 40, 90, 0, 45}, {30, 0, 10, 80, 180, 30, 90}}, 80};
@@ -751,7 +751,7 @@ void StageObjectFiles() {
     b.paths = {{{{0, 0, 0}, {10, 0, 0}, {20, 0, 5}}, 1}, {{{5, 0, 5}}, 0}};
     seed("parent-child", b);
     StageFileBuilder many = b;
-    many.objs.assign(40, child);
+    many.objs.assign(12, child);
     for (size_t i = 0; i < many.objs.size(); i++) many.objs[i].parent = static_cast<s32>(i) - 1;
     seed("chain", many);
     StageFileBuilder legacy = b;
