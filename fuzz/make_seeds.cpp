@@ -730,6 +730,36 @@ void EffectBanks() {
     Seed("se_bank", "raw-header", hd + sq);
 }
 
+// Stage files with breakable objects: parents and children, key-framed and rigid pieces, item
+// holders, and a path table.
+void StageObjectFiles() {
+    auto seed = [](const char *name, const StageFileBuilder &b) {
+        std::vector<u8> f = b.Build();
+        f.resize((f.size() + 63) & ~size_t{63}, 0);
+        Seed("stage_objects", name, Bytes(f.begin(), f.end()));
+    };
+    StageFileBuilder b;
+    b.zones = {{0, 0, 500, 500, -1, {}, {}}};
+    StgBuildPart intact{{0, -20, 0}, 30, {}, 0, 1};
+    StgBuildPart broken{{0, -5, 0}, 30, {}, 0, 0};
+    StgBuildPart keyed{{0, 0, 0}, 5, {{0, -10, 0, 0}, {20, -40, 5, 40, 90, 0, 45}, {30, 0, 10, 80, 180, 30, 90}}, 80};
+    StgBuildPart rigid{{0, 0, 0}, 5, {{5, -10, 5, 0}}, 0};
+    StgBuildObj parent{0, 20, 0x20000041, -1, 0, {0, 0, 0}, {intact}, {broken}, {keyed, rigid, rigid, keyed, rigid}};
+    StgBuildObj child{0, 5, 0x92, 0, 10, {50, 0, 0}, {intact, intact}, {broken}, {rigid, keyed}};
+    b.objs = {parent, child, child};
+    b.objs[2].parent = 1;
+    b.paths = {{{{0, 0, 0}, {10, 0, 0}, {20, 0, 5}}, 1}, {{{5, 0, 5}}, 0}};
+    seed("parent-child", b);
+    StageFileBuilder many = b;
+    many.objs.assign(12, child);
+    for (size_t i = 0; i < many.objs.size(); i++) many.objs[i].parent = static_cast<s32>(i) - 1;
+    seed("chain", many);
+    StageFileBuilder legacy = b;
+    legacy.objs.clear();
+    legacy.objStates = {0, 1, 3};
+    seed("bare-objects", legacy);
+}
+
 // Stage files with collision meshes, zones, object meshes, lists and an effect block.
 void StageColFiles() {
     auto seed = [](const char *name, const StageFileBuilder &b) {
@@ -1573,6 +1603,7 @@ int main(int argc, char **argv) {
     Replays();
     ModelFiles();
     StageColFiles();
+    StageObjectFiles();
     TexPacks();
     BattleScripts();
     BattleScriptFiles();

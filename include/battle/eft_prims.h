@@ -37,3 +37,5 @@ void EftGndDust_SetDash(int objId, int stop, f32 scale);
 void EftGndDust_SpawnBurst(int objId, f32 a, f32 b);
 void EftGndDust_SpawnLanding(int objId, const Vec4 *pos, const Vec4 *normal, f32 scale);
 void EftGndDust_Stub(int objId, f32 scale);
+// A ground-dust puff of stage debris (the third argument is not read).
+void EftGndDust_SpawnDebris(const Vec4 *pos, f32 scale, f32 unused, f32 brightness);

@@ -23,6 +23,8 @@ void EftStage_DrawSprite(const Vec4 *pos);
 // ---- what the fighters request: water splash, wake and bubbles ----
 void EftWater_AddSplashFor(int objId, f32 x, f32 waterY, f32 z, f32 scale, int kind, f32 speedY);
 void EftWater_SetWake(int objId, int stop);
+// A splash at the point, at the water level (falling stage debris): 1 when one was added.
+int EftWater_AddSplashAt(const Vec4 *pos, f32 scale);
 void EftBubble_StartBurst(int objId);
 // Around a stage swap: drop the stage's effects, build them again for the new stage; the
 // transition burst shown while the new stage loads.

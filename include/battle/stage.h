@@ -400,7 +400,7 @@ void BtlStage_ResetObjs(int mode);
 void BtlStage_UpdateObjs();
 int BtlStage_IsObjBroken(int i);
 int BtlStage_GetObjType(int i);
-void BtlStage_DestroyObj(int objId, int i, const Vec4 *hitPos);
+int BtlStage_DestroyObj(int objId, int i, const Vec4 *hitPos);
 void StgModel_BindAnims();
 void StgModel_ResetAnims();
 void StgModel_UpdateAnims();
@@ -557,3 +557,178 @@ const StgHooks *BtlStage_Hooks();
 void BtlStage_ResetForTest();
 // Points the stage queries at a record a test laid out, without binding a file.
 void BtlStage_SetRecordForTest(GAddr stage);
+
+// ---- stage parts, breakable objects and paths (stg_b.cpp) ----
+// All of these records lie in the stage file and change in place while the stage runs.
+
+// A stage part: meshes drawn at the node's transform (or at rest), shown while flags bit 0 is set.
+struct StgPart {
+    u16 meshCount;
+    u16 flags;  // bit 0: shown
+    GAddr meshes;
+    GAddr node;  // StgNode, 0 none
+    f32 radius;
+    f32 x, y, z;  // rest position
+};
+static_assert(sizeof(StgPart) == 28);
+
+struct StgKey {
+    f32 x, y, z;
+    s32 frame;
+    f32 rx, ry, rz;  // degrees
+    s32 unk1C;
+};
+static_assert(sizeof(StgKey) == 32);
+
+// A part's motion: key-framed, or (one key) driven by a debris body.
+struct StgNode {
+    Mtx44 mtx;  // current transform; row 3 the position
+    s32 keyCount;
+    GAddr keys;  // StgKey[keyCount], sorted by frame
+    s32 endFrame;
+    s32 body;  // debris body id, 0 none, negative when the pool was full
+};
+static_assert(sizeof(StgNode) == 80);
+
+// A breakable object: three (intact, broken) part pairs and the pieces that fly when it breaks.
+struct StgObj {
+    s32 state;  // bit 0 broken, bit 1 break animation running
+    s32 unk4;
+    s32 hp;
+    GAddr parts[6];
+    u32 pieceCount;
+    GAddr pieces;  // StgPart addresses
+    s32 animEnd;   // 0: 148
+    s32 frame;
+    s32 type;
+    s32 parent;  // index of the object whose breaking breaks this one
+    s32 unk3C;
+    Vec4 hitPos;
+};
+static_assert(sizeof(StgObj) == 80 && offsetof(StgObj, hitPos) == 64);
+
+struct StgObjDef {
+    s32 hp, type, unk8, parent;
+    s32 unk10[4];
+    Vec4 pos;
+    u8 unk30[16];
+};
+static_assert(sizeof(StgObjDef) == 64);
+
+// Type bits of an object.
+enum : s32 {
+    kStgObjSmall = 0x10,
+    kStgObjMedium = 0x20,
+    kStgObjLarge = 0x40,
+    kStgObjSplash = 0x80,
+    kStgObjDim = 0x200,
+    kStgObjItem = 0x20000000,
+};
+
+// What one break (with its children) left: where and how large the last broken object with an
+// intact part was, the OR of the broken types and how many had an intact part.
+struct StgBreakInfo {
+    Vec4 pos;
+    f32 radius;
+    s32 types;
+    s32 count;
+    s32 unk1C;
+};
+
+int BtlStage_DamageObj(int i, int damage);
+int BtlStage_DestroyObjByAttack(int owner, int i, const Vec4 *hitPos);
+int StgObj_DestroyWithOwner(int objId, int owner, int i, const Vec4 *hitPos);
+int BtlStage_BreakObj(int i, const Vec4 *hitPos, StgBreakInfo *info);
+int StgObj_GetMaterial(const StgObj *obj);
+int StgObj_GetDust(const StgObj *obj, f32 *scale);
+int StgObj_GetItemPos(Vec4 *out, const StgObj *obj);
+void StgObj_LoadDef(StgObj *obj, int i);
+// Object i of the bound stage, or null.
+StgObj *BtlStage_GetObj(int i);
+int BtlStage_GetObjCount();
+// The low 16 bits of the ranked rock event word while a ranked round's fight has one, else 0.
+int Port_RankedRockEvent();
+void StgPart_Animate(StgPart *part, f32 frame, Vec4 *out);
+void StgPart_GetPos(const StgPart *part, Vec4 *out);
+int StgNode_IsRigid(const StgNode *node);
+// v wrapped into [lo, hi] by whole range widths; 0 for a non-finite v.
+f32 Stg_WrapRange(f32 lo, f32 hi, f32 v);
+void BtlStage_BindPaths();
+void BtlStage_ClearPaths();
+void BtlStage_PathStub();
+int BtlStage_GetPathCount();
+const StgPath *BtlStage_GetPath0();
+// The bound stage file and its size (0 when none: a test's bare record).
+GAddr BtlStage_GetFile(u32 *size);
+// The objects' parts, pieces, nodes and keys of a relocated record against its file [file, file +
+// size): null when all lie inside, else why not. mark(ctx, at, bytes) hears of every range the
+// running objects write.
+using StgObjMark = void (*)(void *ctx, GAddr at, u32 bytes);
+const char *StgObj_CheckFile(const BtlStage *r, GAddr file, u32 size, StgObjMark mark, void *ctx);
+// The navigation graph forgets that object i (any, -1) blocks its nodes.
+void StgNav_UnblockObj(int i);
+
+// Test seams of the objects: each non-null entry replaces that neighbour call.
+struct StgObjHooks {
+    int (*rockSeed)();
+    int (*seqState)();
+    void (*shake)(const Vec4 *pos, f32 nearDist, f32 farDist, f32 power, f32 time);
+    void (*rumble)(const Vec4 *pos, f32 nearDist, f32 farDist, f32 power, f32 time);
+    void (*sound)(const Vec4 *pos, int kind, int id, f32 nearDist, f32 farDist);
+    void (*reward)();  // the found sound and the clock's mark
+};
+void StgObj_SetHooksForTest(const StgObjHooks *hooks);
+
+// ---- debris rigid bodies (stg_c.cpp) ----
+
+struct StgRigidNode {
+    GAddr prev, next;  // active list (next also links the free list)
+    f32 damp;          // 0.0015 in air, 0.1115 under water
+    s32 id;            // 1..128
+    RigidBody body;
+    s32 resting;
+    u8 unk234[12];
+};
+static_assert(sizeof(StgRigidNode) == 576 && offsetof(StgRigidNode, resting) == 560);
+
+constexpr int kStgRigidNodes = 128;
+struct StgRigidPool {
+    StgRigidNode nodes[kStgRigidNodes];
+    GAddr freeHead;
+    GAddr activeHead;
+    s32 nextIndex;  // the next never-used node
+    s32 activeCount;
+    u32 pad[12];
+};
+
+// The triangles a body collides with: filled each frame by the stage's sphere collection.
+using StgRigidHits = StgColTriList;
+
+struct StgAabb {
+    f32 min[3], max[3];
+};
+
+int StgRigid_Create(const Vec4 *pos, f32 radius, GAddr user);
+void StgRigid_Launch(int id, const Vec4 *push, int material);
+void StgRigid_LaunchSpin(int id, const Vec4 *push, const Vec4 *angVel);
+void StgRigid_Release(int id);
+int StgRigid_GetMatrix(Mtx44 *out, int id);
+RigidSphere *StgRigid_GetSphere(int id);
+StgRigidNode *StgRigid_Find(int id);
+int StgRigidList_Count(GAddr head);
+StgRigidNode *StgRigidList_Last(GAddr head);
+void StgRigidList_BeginFrame(GAddr head);
+void StgRigidList_Collide(GAddr head);
+void StgRigidList_UpdateCenters(GAddr head);
+void StgRigidList_AddForces(GAddr head);
+void StgRigidList_Step(GAddr head, f32 dt);
+void StgRigidList_EndFrame(GAddr head);
+void StgRigid_ClampToStage(RigidBody *body);
+StgRigidNode *StgRigid_AllocNode();
+void StgAabb_SetEmpty(StgAabb *box);
+// The pool (0 before StgRigid_Init and after StgRigid_Term).
+StgRigidPool *StgRigid_GetPool();
+// Restitution, friction and density of the bodies (start-up words).
+f32 StgRigid_Restitution();
+f32 StgRigid_Friction();
+f32 StgRigid_Density();

@@ -26,3 +26,4 @@ PENDING void EftGndDust_SetDash(int objId, int stop, f32) { PENDING_NOTE(2, objI
 PENDING void EftGndDust_SpawnBurst(int objId, f32, f32) { PENDING_NOTE(1, objId); }
 PENDING void EftGndDust_SpawnLanding(int objId, const Vec4 *, const Vec4 *, f32) { PENDING_NOTE(1, objId); }
 PENDING void EftGndDust_Stub(int objId, f32) { PENDING_NOTE(1, objId); }
+PENDING void EftGndDust_SpawnDebris(const Vec4 *, f32, f32, f32) { PENDING_NOTE(); }

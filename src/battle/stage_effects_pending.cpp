@@ -20,6 +20,10 @@ PENDING void EftStage_DrawSprite(const Vec4 *) { PENDING_NOTE(); }
 // What the fighters request: each notes its call so tests read the stream.
 PENDING void EftWater_AddSplashFor(int objId, f32, f32, f32, f32, int kind, f32) { PENDING_NOTE(2, objId, kind); }
 PENDING void EftWater_SetWake(int objId, int stop) { PENDING_NOTE(2, objId, stop); }
+PENDING int EftWater_AddSplashAt(const Vec4 *, f32) {
+    PENDING_NOTE();
+    return 0;
+}
 PENDING void EftBubble_StartBurst(int objId) { PENDING_NOTE(1, objId); }
 // Stage swaps: no stage effects to drop or rebuild, no burst shown.
 PENDING void EftStage_ResetAll() { PENDING_NOTE(); }

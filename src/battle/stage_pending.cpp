@@ -63,8 +63,6 @@ PENDING void ScrXfade_RequestCapture() {}
 PENDING void ScrXfade_Start(int, f32) {}
 // No screen warps yet: ripples are not drawn.
 
-// No stage paths yet.
-PENDING const StgPath *BtlStage_GetPath(int) { return nullptr; }
 // Radial blur: each call is noted (view, then the value tests read).
 PENDING void StgBlur_SetPasses(int view, int n) { PENDING_NOTE(2, view, n); }
 PENDING void StgBlur_SetColor0Rgba(int view, int, int, int, int a) { PENDING_NOTE(2, view, a); }
@@ -74,35 +72,15 @@ PENDING void StgBlur_SetColor3Rgba(int view, int, int, int, int a) { PENDING_NOT
 PENDING void StgBlur_SetCenter(int view, const Vec4 *, int) { PENDING_NOTE(1, view); }
 PENDING void StgFx_SetDisabled(int off) { PENDING_NOTE(1, off); }
 PENDING void StgNav_Rebind() { PENDING_NOTE(); }
+// No navigation graph yet: nothing is blocked by an object.
+PENDING void StgNav_UnblockObj(int i) { PENDING_NOTE(1, i); }
 PENDING int BtlStage_GetBurstKind() { return 0; }
 
-// Stage objects, models, debris and ambience are not built yet: no object is ever broken, no
-// model animates, no debris moves and no ambience plays. Objects read their state word from the
-// stage's object table (bit 0: broken) so that queries see what a test or a later part wrote.
-namespace {
-const u32 *ObjState(int i) {
-    GAddr r = BtlStage_GetRecord();
-    if (!r || i < 0) return nullptr;
-    const BtlStage *s = Port_Ptr<BtlStage>(r);
-    return static_cast<u32>(i) < s->objCount ? Port_Ptr<u32>(s->objs + 80u * static_cast<u32>(i)) : nullptr;
-}
-}  // namespace
-PENDING void BtlStage_ResetObjs(int) {}
-PENDING void BtlStage_UpdateObjs() {}
-PENDING int BtlStage_IsObjBroken(int i) {
-    const u32 *s = ObjState(i);
-    return s ? static_cast<int>(*s & 1) : 0;
-}
-PENDING int BtlStage_GetObjType(int) { return 0; }
-PENDING void BtlStage_DestroyObj(int, int, const Vec4 *) {}
+// Stage models and ambience are not built yet: no model animates and no ambience plays.
 PENDING void StgModel_BindAnims() {}
 PENDING void StgModel_ResetAnims() {}
 PENDING void StgModel_UpdateAnims() {}
 PENDING void StgModel_ClearAnims() {}
-PENDING void StgRigid_Init() {}
-PENDING void StgRigid_Reset() {}
-PENDING void StgRigid_Update() {}
-PENDING void StgRigid_Term() {}
 PENDING void StgAmb_Start() {}
 PENDING void StgAmb_Stop() {}
 PENDING StgAmbHandler StgAmb_GetHandler() { return nullptr; }

@@ -10,6 +10,7 @@
 #include "battle/btl_cam.h"
 #include "battle/btl_load.h"
 #include "battle/stage.h"
+#include "stg_private.h"
 #include "port/aspect.h"
 #include "port/mathf.h"
 #include "port/memory.h"
@@ -35,7 +36,6 @@ constexpr int kMaxTreeDepth = 1024;       // deeper trees are refused: the walk 
 struct StageState {
     GAddr stage;  // gBtlStage
     GAddr fxRes;  // gBtlStageFxRes
-    GAddr paths;  // gStgPaths
     GAddr file;   // the stage file and its extent, for every check
     u32 fileSize;
     f32 radius, top, bottom;
@@ -197,6 +197,9 @@ struct Checker {
         if (r->bounds && !In(r->bounds, sizeof(StgBounds))) return Fail("its bounds leave the file");
         for (u32 i = 0; i < r->zoneCount; i++) MarkWritten(r->zones + 64 * i, 4);
         for (u32 i = 0; i < r->timerCount; i++) MarkWritten(r->timers + 16 * i, 16);
+        // The objects, their parts' flags and their nodes' transforms change while the stage runs.
+        auto mark = [](void *self, GAddr at, u32 bytes) { static_cast<Checker *>(self)->MarkWritten(at, bytes); };
+        if (const char *why = StgObj_CheckFile(r, file, size, mark, this)) return Fail(why);
         if (!Fixed(Port_Addr(r), sizeof(BtlStage))) return Fail("its record is written while it runs");
         for (u32 i = 0; i < r->zoneCount; i++) {
             const StgZone *z = Ptr<StgZone>(r->zones + 64 * i);
@@ -337,6 +340,7 @@ const StgHooks *BtlStage_Hooks() { return sHooks; }
 void BtlStage_ResetForTest() {
     sStg = StageState{};
     SetCaches();
+    StgRigid_ForgetForTest();
     ColMesh_SetBase(0);
 }
 
@@ -371,6 +375,10 @@ int BtlStage_CheckFile(GAddr stage, GAddr file, u32 size) {
 // ---- lifecycle ----
 
 GAddr BtlStage_Get() { return sStg.stage; }
+GAddr BtlStage_GetFile(u32 *size) {
+    if (size) *size = sStg.file ? sStg.fileSize : 0;
+    return sStg.file;
+}
 GAddr BtlStage_GetRecord() { return sStg.stage; }
 
 void StgModel_InitStage() {
@@ -459,8 +467,7 @@ void BtlStage_BindFile(GAddr stage) {
     const u32 *w = Ptr<u32>(sStg.file);
     BtlStage_BindData(stage, sStg.file + (w[2] & ~3u));
     BtlStage_BindMef();
-    sStg.paths = sStg.file + (w[24] & ~3u);
-    StgPathTable_Relocate(sStg.paths);
+    BtlStage_BindPaths();
 }
 
 // Lists of a damaged file may overlap the header or each other: every count and address is

@@ -20,6 +20,8 @@ constexpr int kFightState = 3;
 }
 }  // namespace
 
+int Port_BattleSeqState() { return Battle_IsRunning() ? BtlSeq_GetState() : -1; }
+
 void Port_Trace(u32) {
     if (!Battle_IsRunning() || BtlSeq_GetState() != kFightState) return;
     const u32 ticks = BtlSeq_GetClock()->ticks;

@@ -17,6 +17,8 @@ void Port_QuelmViewerStartVideo();
 void Port_QuelmCaptureTestBegin();
 // Non-zero while a ranked match is being played.
 int Port_RankedActive();
+// The ranked round's rock seed (1 to 8388608), 0 when none.
+int Port_RankedRockSeed();
 // Replay-clip preview slot 0..9: non-zero when a newer picture (160 x 90 RGBA8, 14,400 pixels) was
 // written into `pixels` and *generation and *frame were updated; 0 when nothing changed.
 int Port_QuelmPreviewPixels(int slot, u32 *generation, u32 *frame, u32 *pixels);

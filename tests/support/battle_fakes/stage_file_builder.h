@@ -37,11 +37,45 @@ struct StgBuildPlace {
     StgBuildVec pos, target;
 };
 
+// A part key: position, frame, angles in degrees.
+struct StgBuildKey {
+    float x, y, z;
+    s32 frame;
+    float rx = 0, ry = 0, rz = 0;
+};
+
+// A stage part at rest at pos; with keys it gets a node (one key: a debris piece).
+struct StgBuildPart {
+    StgBuildVec pos{};
+    float radius = 10;
+    std::vector<StgBuildKey> keys;
+    s32 endFrame = 0;
+    u16 flags = 0;
+};
+
+// A breakable object: up to three intact and three broken parts (pairs), its pieces, and its
+// definition (hp, type, parent, pos).
+struct StgBuildObj {
+    u32 state = 0;
+    s32 hp = 10, type = 0, parent = -1;
+    s32 animEnd = 0;
+    StgBuildVec defPos{};
+    std::vector<StgBuildPart> intact, broken, pieces;
+};
+
+// A path: its points (48 bytes each, the position first) and the first point that counts.
+struct StgBuildPath {
+    std::vector<StgBuildVec> points;
+    s32 first = 0;
+};
+
 struct StageFileBuilder {
     std::vector<std::vector<StgBuildTri>> meshes;
     std::vector<StgBuildZone> zones;
     std::vector<float> timerPeriods;
-    std::vector<u32> objStates;  // one object per entry: its state word (bit 0 broken)
+    std::vector<u32> objStates;  // one object per entry: its state word (bit 0 broken), no parts
+    std::vector<StgBuildObj> objs;  // objects with parts and definitions, after those of objStates
+    std::vector<StgBuildPath> paths;
     float radius = 1000, top = -1000, bottom = 0;
     std::vector<StgBuildPlace> starts, altStarts, places;
     s32 envId = 7, envFlags = 2, changeKind = 1;
@@ -103,9 +137,10 @@ struct StageFileBuilder {
         u32 timers = f.Take(4 * static_cast<u32>(timerPeriods.size()) + 4);
         f.w[r + 4] = static_cast<u32>(timerPeriods.size()), f.w[r + 5] = Rel(timers);
         for (size_t i = 0; i < timerPeriods.size(); i++) f.F(timers + 4 * static_cast<u32>(i) + 3, timerPeriods[i]);
-        u32 objs = f.Take(20 * static_cast<u32>(objStates.size()) + 4);
-        f.w[r + 17] = static_cast<u32>(objStates.size()), f.w[r + 18] = Rel(objs);
-        for (size_t i = 0; i < objStates.size(); i++) f.w[objs + 20 * static_cast<u32>(i)] = objStates[i];
+        std::vector<StgBuildObj> all;
+        for (u32 st : objStates) all.push_back(StgBuildObj{st, 0, 0, -1, 0, {}, {}, {}, {}});
+        all.insert(all.end(), objs.begin(), objs.end());
+        WriteObjects(f, r, all);
         // Meshes: header, nodes, triangles, vertices (offsets in words from the record).
         std::vector<u32> meshAt;
         for (const auto &tris : meshes) meshAt.push_back(Mesh(f, r, tris));
@@ -152,6 +187,13 @@ struct StageFileBuilder {
         Mirrored(light, lightA, 1), Mirrored(light + 4, lightB, 1);
         u32 pts = List(3, 1, 4);
         Mirrored(pts, mainLight, 0.75f);
+        u32 defs = List(0, static_cast<u32>(all.size()), 16);
+        for (size_t i = 0; i < all.size(); i++) {
+            u32 at = defs + 16 * static_cast<u32>(i);
+            f.w[at] = static_cast<u32>(all[i].hp), f.w[at + 1] = static_cast<u32>(all[i].type);
+            f.w[at + 3] = static_cast<u32>(all[i].parent);
+            Mirrored(at + 8, all[i].defPos, 1);
+        }
         const std::vector<StgBuildPlace> *lists[3] = {&starts, &altStarts, &places};
         for (int k = 0; k < 3; k++) {
             u32 at = List(4 + k, static_cast<u32>(lists[k]->size()), 8);
@@ -178,17 +220,97 @@ struct StageFileBuilder {
             }
             mefEnd = static_cast<u32>(f.w.size());
         }
-        u32 paths = f.Take(8);
+        f.Align(4);
+        u32 table = f.Take(8);
+        u32 entries = f.Take(4 * static_cast<u32>(paths.size()));
+        f.w[table + 2] = static_cast<u32>(paths.size()), f.w[table + 3] = (entries - table) * 4;
+        for (size_t i = 0; i < paths.size(); i++) {
+            u32 e = entries + 4 * static_cast<u32>(i);
+            f.Align(4);
+            u32 pts = f.Take(12 * static_cast<u32>(paths[i].points.size()));
+            f.w[e] = static_cast<u32>(paths[i].points.size()), f.w[e + 1] = (pts - table) * 4;
+            f.w[e + 2] = static_cast<u32>(paths[i].first);
+            for (size_t k = 0; k < paths[i].points.size(); k++) {
+                const StgBuildVec &v = paths[i].points[k];
+                u32 at = pts + 12 * static_cast<u32>(k);
+                f.F(at, v.x), f.F(at + 1, v.y), f.F(at + 2, v.z), f.F(at + 3, 1.0f);
+            }
+        }
+        u32 end = static_cast<u32>(f.w.size()) + 4;
+        f.Take(4);
         f.w[1] = r * 4, f.w[2] = hdr * 4;
-        for (u32 n = 3; n <= 24; n++) f.w[n] = paths * 4;
+        for (u32 n = 3; n <= 24; n++) f.w[n] = table * 4;
         if (mefPoints) f.w[19] = mef * 4, f.w[20] = mefEnd * 4;
-        f.w[25] = (paths + 8) * 4;
+        f.w[25] = end * 4;
         std::vector<u8> b(f.w.size() * 4);
         memcpy(b.data(), f.w.data(), b.size());
         return b;
     }
 
 private:
+    // The objects (16-byte aligned), their parts as one part list, the parts' nodes and keys, and
+    // each object's piece list.
+    static void WriteObjects(Words &f, u32 r, const std::vector<StgBuildObj> &all) {
+        auto Rel = [&](u32 word) { return word - r; };
+        f.Align(4);
+        u32 objs = f.Take(20 * static_cast<u32>(all.size()) + 4);
+        f.w[r + 17] = static_cast<u32>(all.size()), f.w[r + 18] = Rel(objs);
+        std::vector<const StgBuildPart *> parts;
+        for (const StgBuildObj &o : all) {
+            for (const StgBuildPart &p : o.intact) parts.push_back(&p);
+            for (const StgBuildPart &p : o.broken) parts.push_back(&p);
+            for (const StgBuildPart &p : o.pieces) parts.push_back(&p);
+        }
+        u32 nodeCount = 0;
+        for (const StgBuildPart *p : parts) nodeCount += p->keys.empty() ? 0 : 1;
+        f.Align(4);
+        u32 nodes = f.Take(20 * nodeCount + 4);
+        f.w[r + 12] = nodeCount, f.w[r + 13] = Rel(nodes);
+        u32 list = f.Take(2);
+        u32 b1 = f.Take(8 * static_cast<u32>(parts.size()) + 1);
+        f.w[r + 8] = 1, f.w[r + 9] = Rel(list);
+        f.w[list] = static_cast<u32>(parts.size()), f.w[list + 1] = Rel(b1);
+        std::vector<u32> partAt;
+        u32 node = nodes;
+        for (size_t i = 0; i < parts.size(); i++) {
+            const StgBuildPart &p = *parts[i];
+            u32 at = b1 + 8 * static_cast<u32>(i);
+            partAt.push_back(at);
+            f.w[at] = static_cast<u32>(p.flags) << 16;
+            f.w[at + 1] = Rel(b1);  // no meshes
+            f.F(at + 3, p.radius), f.F(at + 4, p.pos.x), f.F(at + 5, p.pos.y), f.F(at + 6, p.pos.z);
+            if (p.keys.empty()) continue;
+            f.w[at + 2] = Rel(node);
+            for (u32 k = 0; k < 4; k++) f.F(node + 5 * k, 1.0f);
+            u32 keys = f.Take(8 * static_cast<u32>(p.keys.size()));
+            for (size_t k = 0; k < p.keys.size(); k++) {
+                const StgBuildKey &key = p.keys[k];
+                u32 kw = keys + 8 * static_cast<u32>(k);
+                f.F(kw, key.x), f.F(kw + 1, key.y), f.F(kw + 2, key.z), f.w[kw + 3] = static_cast<u32>(key.frame);
+                f.F(kw + 4, key.rx), f.F(kw + 5, key.ry), f.F(kw + 6, key.rz);
+            }
+            f.w[node + 16] = static_cast<u32>(p.keys.size()), f.w[node + 17] = Rel(keys);
+            f.w[node + 18] = static_cast<u32>(p.endFrame);
+            node += 20;
+        }
+        size_t next = 0;
+        for (size_t i = 0; i < all.size(); i++) {
+            const StgBuildObj &o = all[i];
+            u32 at = objs + 20 * static_cast<u32>(i);
+            f.w[at] = o.state, f.w[at + 2] = static_cast<u32>(o.hp);
+            for (size_t k = 0; k < o.intact.size() && k < 3; k++) f.w[at + 3 + 2 * k] = Rel(partAt[next + k]);
+            next += o.intact.size();
+            for (size_t k = 0; k < o.broken.size() && k < 3; k++) f.w[at + 4 + 2 * k] = Rel(partAt[next + k]);
+            next += o.broken.size();
+            u32 pieces = f.Take(static_cast<u32>(o.pieces.size()) + 1);
+            for (size_t k = 0; k < o.pieces.size(); k++) f.w[pieces + k] = Rel(partAt[next + k]);
+            next += o.pieces.size();
+            f.w[at + 9] = static_cast<u32>(o.pieces.size()), f.w[at + 10] = Rel(pieces);
+            f.w[at + 11] = static_cast<u32>(o.animEnd), f.w[at + 13] = static_cast<u32>(o.type);
+            f.w[at + 14] = static_cast<u32>(o.parent);
+        }
+    }
+
     struct Box {
         float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
         void Add(const StgBuildVec &p) {
