@@ -35,6 +35,7 @@ protected:
         A()->anim.cur = kRushAnim;
         A()->pose.yaw = F32(0x40490FDA);
         D()->anim.cur = 0;
+        D()->pose.rot = D()->pose.rootRot = Vec4{};
     }
     static BtlChar *A() { return F(0); }
     static BtlChar *D() { return F(1); }
@@ -185,6 +186,7 @@ TEST_F(GuardTest, KiCostingGuardOnLittleKiEmptiesItAndHalvesThePush) {
     BtlHit_CheckGuard(A(), D(), nullptr);
     const f32 plain = D()->pose.impulse.z;
     r.guardA = 1;
+    D()->pose.impulse = Vec4{};  // the larger impulse of a frame stays
     BtlChar_ActiveMember(D())->gauge.ki = 1000;
     BtlHit_CheckGuard(A(), D(), nullptr);
     EXPECT_EQ(BtlChar_ActiveMember(D())->gauge.ki, 0);
