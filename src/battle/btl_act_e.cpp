@@ -36,7 +36,8 @@ constexpr f32 kLaunchBase = F32(0x3F333333);   // 0.7
 constexpr f32 kLaunchUp = F32(0xC131C71B);     // -11.11111
 constexpr f32 kFlySpeed = F32(0x411425EC);     // 9.259258
 constexpr f32 kFastFly = F32(0x419425EC);      // 18.518517
-constexpr f32 kAnyAngle = F32(0xC0C90FDA);     // -6.283185
+// The movement code's any-heading value: its contact tests compare it bit for bit.
+constexpr f32 kAnyAngle = F32(0xC0C90FDB);
 constexpr f32 kTumbleBlend = F32(0x3ECCCCCC);  // 0.39999998
 constexpr f32 kSpinSpeed = F32(0x409425EC);    // 4.629629
 constexpr f32 kSpinLate = F32(0x3F333333);     // 0.7

@@ -248,4 +248,48 @@ TEST_F(StaggerTest, DownMotionAndMemberChange) {
     BtlChar_SetHeldFlag(c, 175);
     EXPECT_EQ(BtlActB_TickMemberChange(c, nullptr), 0);
 }
+struct LandCase {
+    const char *name;
+    bool airEntry;
+    int surface;  // 0 none, 1 floor, 2 wall
+    u32 held;
+    int canFly, flag22, pred48;
+    int want;
+};
+const LandCase kLand[] = {
+    {"Floor", false, 1, 0, 0, 0, 0, ACT_DOWN_2},
+    {"FloorWantsRecovery", false, 1, 240, 0, 0, 0, ACT_RECOVER_0},
+    {"FloorFlyerRecovers", false, 1, 16, 1, 0, 0, ACT_RECOVER_2},
+    {"WallAfterAnAirEntry", true, 2, 0, 0, 0, 0, ACT_DOWN_2},
+    {"WallFromTheGround", false, 2, 0, 0, 0, 0, ACT_E7},
+    {"WallWantsRecovery", false, 2, 128, 0, 0, 0, ACT_RECOVER_4},
+    {"StageContactFlag22", false, 0, 0, 0, 1, 0, ACT_E6},
+    {"CounterStanceAfterFrame8", false, 0, 0, 0, 0, 1, ACT_68},
+    {"StillTumbling", false, 0, 0, 0, 0, 0, -1},
+};
+class LandTest : public StaggerTest, public ::testing::WithParamInterface<LandCase> {};
+TEST_P(LandTest, LaunchEndsOnWhatItMeets) {
+    const LandCase &l = GetParam();
+    BtlChar *c = C();
+    if (l.airEntry) InAir(c);
+    Enter(c, 0x0CE);
+    BtlChar_ClearFlag(c, 53);
+    c->anim.cur = 219;
+    c->pose.dir = Vec4{kZero, kOne, kZero, kZero};
+    if (l.surface) {
+        BtlChar_SetHeldFlag(c, 15);
+        c->pose.groundNrm = l.surface == 1 ? Vec4{kZero, F32(0xBF800000), kZero, kZero}
+                                           : Vec4{kZero, kZero, F32(0xBF800000), kZero};
+        if (l.surface == 2) c->pose.dir = Vec4{kZero, kZero, kOne, kZero};
+    }
+    c->input.held = l.held;
+    F::Set(0, ActParam::CanFly, l.canFly);
+    if (l.flag22) BtlChar_SetFlag(c, 22);
+    c->actionFrame = 9;
+    F::Press(0, 48, l.pred48 != 0);
+    Decide(c);
+    EXPECT_EQ(c->act.request, l.want);
+}
+INSTANTIATE_TEST_SUITE_P(Surfaces, LandTest, ::testing::ValuesIn(kLand),
+                         [](const auto &i) { return std::string(i.param.name); });
 }  // namespace
