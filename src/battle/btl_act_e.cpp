@@ -135,8 +135,7 @@ int StaggerMotion(BtlChar *c, int id) {
 
 int BtlActB_NextVariant(BtlChar *chr, int n) {
     if (n < 2) return 0;
-    // A stale negative index (the record is reused) restarts the rotation instead of going negative.
-    chr->animCycle = chr->animCycle < 0 ? 0 : (chr->animCycle + 1) % n;
+    chr->animCycle = (chr->animCycle + 1) % n;
     return chr->animCycle;
 }
 
