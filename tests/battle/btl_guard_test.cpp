@@ -28,7 +28,7 @@ protected:
             BtlMemberGauge &g = BtlChar_ActiveMember(F(i))->gauge;
             g.health = g.healthMax = 10000;
             g.ki = g.kiMax = 100000;
-            g.blastMax = 700000;
+            g.blast = 0, g.blastMax = 700000;
             BtlChar_SetHeldFlag(F(i), 3);
         }
         // The attacker strikes its rush blow toward +z's opposite; the defender faces it.
@@ -61,6 +61,7 @@ struct ClassCase {
     int a, b, c, e;         // the record's guard kinds
     int guarded, defFlag;   // result, defender flag raised (0 none)
     int atkFx;              // attacker effect bit raised (0 none)
+    int blast = 0;          // the defender's blast gauge afterwards
 };
 const ClassCase kClass[] = {
     {"ClassOnePlainGuard", 239, 0, 3, 3, 3, 1, 102, 28},
@@ -70,7 +71,7 @@ const ClassCase kClass[] = {
     {"KindThreeIsNotGuardable", 239, 3, 0, 0, 0, 0, 0, 0},
     {"ClassZeroNeverGuards", 237, 0, 0, 0, 0, 0, 0, 0},
     {"KindFourStopsBoth", 239, 4, 3, 3, 3, 1, 112, 36},
-    {"KindTwoFeedsTheBlastGauge", 239, 2, 3, 3, 3, 1, 110, 33},
+    {"KindTwoFeedsTheBlastGauge", 239, 2, 3, 3, 3, 1, 110, 33, 50000},
     {"KindAboveFourGuardsWithoutEffects", 239, 7, 3, 3, 3, 1, 0, 0},
     // Class 4: the best of A, B, C (4 above 0 above 1 above 2 above 3).
     {"ClassFourTakesTheBestKind", 245, 3, 4, 0, 3, 1, 112, 36},
@@ -91,6 +92,7 @@ TEST_P(GuardClassTest, GuardKindOfTheClassGivesTheResult) {
     // Guard effects hold 93 on the attacker; a kind above 4 guards with none of them.
     EXPECT_EQ(BtlChar_TestFlag(A(), 93) != 0, c.guarded && c.atkFx);
     EXPECT_EQ(BtlChar_TestFlag(D(), 102) != 0, c.guarded && c.atkFx) << "guard flag select 0";
+    EXPECT_EQ(BtlChar_ActiveMember(D())->gauge.blast, c.blast);
 }
 INSTANTIATE_TEST_SUITE_P(Classes, GuardClassTest, ::testing::ValuesIn(kClass),
                          [](const auto &i) { return std::string(i.param.name); });
