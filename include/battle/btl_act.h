@@ -256,3 +256,16 @@ int BtlAct_IsOppInSearchWindow(BtlChar *chr);
 int BtlAct_GetIdleMotion(BtlChar *chr);
 // Landing sound and effect bits; heavy bodies also rumble and shake the cameras near them.
 void BtlAct_PlayLandFx(BtlChar *chr, int hard);
+// ---- stagger, launch and blow-away helpers ----
+// The next of n rotating stagger variants (0 for n below 2).
+int BtlActB_NextVariant(BtlChar *chr, int n);
+// The common reaction frame: flags 213, 149, 150, and hover while submerged.
+void BtlActB_SetReactionFlags(BtlChar *chr);
+// The lying motion after a fall.
+int BtlActB_PickDownAnim(BtlChar *chr);
+// One frame of button mashing on an animation rate: sets the step, returns the decayed rate.
+f32 BtlActB_UpdateMashRate(BtlChar *chr, f32 rate, int scaled);
+// 1 when a knocked-out fighter is to bring in its next member; a counter (may be null) delays it.
+int BtlActB_TickMemberChange(BtlChar *chr, s32 *counter);
+// The character's property byte (bit 0x40: bounces off walls when blown away).
+int BtlActB_GetCharaProperty(BtlChar *chr);

@@ -309,7 +309,7 @@ struct BtlMgrChr {
     u8 techData[12];
     // skill and dodge block
     s32 dodges, dodgesB, skillTimer, skillSlot, skillKiRate, skillTimerC, noFlinch, skillTimerE, skillValE, skillTimerF,
-        rateBonus, unkE2C;
+        rateBonus, dodgeKind;
     // status on-flags
     s32 kind2On, kind3On;
     s32 slotOn[2];
@@ -339,7 +339,7 @@ struct BtlMgrChr {
     s8 reactCount[50];
     s8 reactTimer[50];
     s32 unkFF8, unkFFC;  // freeze-like timer and its smoothed copy
-    s32 reactSpare;
+    s32 animCycle;  // rotating variant of the stagger motions
     s32 defTimer[7];  // the action code's unk1068 .. unk1080
 
     // flags: flag n is bit n % 8 of byte n / 8

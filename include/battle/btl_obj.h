@@ -268,7 +268,8 @@ struct BtlObj {
     BtlObjBody body;
     u8 alpha[16];  // this frame's slot alphas
     u8 alphaAdd;   // added to every model slot alpha
-    u8 pad3[15];
+    s8 bodyHits;   // negative: the object takes part in no body hits
+    u8 pad3[14];
     BtlObjChains chains;
 };
 

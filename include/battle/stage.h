@@ -129,7 +129,7 @@ const StgPath *BtlStage_GetPath(int n);
 int StgCol_UpdateFighter(BtlObj *obj, int push, int active);
 // The fighter's ground probe of the frame.
 void StgGround_UpdateFighter(BtlObj *obj);
-// Body-to-body pushes between the fighters.
+// Bodies against the opponents' attack volumes (battle/body_hit.h).
 void BtlBodyHit_Update();
 // ---- battle lifecycle and frame ----
 void StgFx_Init();

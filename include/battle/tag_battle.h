@@ -38,6 +38,10 @@ int TagBattle_CombatDamage(int attacker, int target, int amount);
 int TagBattle_DamageTarget(int actor);
 void TagBattle_ClearDamageTarget(int actor);
 void TagBattle_ClearCounterTarget(int actor);
+// Makes the attacker the counter target of the defender (actors).
+void TagBattle_CounterTarget(int defender, int attacker);
+// 1 while a relay pursuit lets the actor pass through body stops.
+int TagRelay_IgnoreBodyStop(int actor);
 
 struct BtlMgrChr;
 struct BtlObj;

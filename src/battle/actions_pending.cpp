@@ -2,6 +2,7 @@
 #include "battle/btl_act.h"
 #include "battle/btl_act_ids.h"
 #include "battle/btl_hit.h"
+#include "battle/tag_battle.h"
 #include "port/pending.h"
 
 PENDING const u8 *BtlSuper_GetPromptRow(BtlChar *, int) { return nullptr; }
@@ -100,18 +101,9 @@ PENDING void BtlAct_KiBlastChargeB3(BtlChar *, int) {}
 PENDING void BtlAct_GrabDash(BtlChar *, int) {}
 PENDING void BtlAct_SlamThrow(BtlChar *, int) {}
 PENDING void BtlAct_SlamThrown(BtlChar *, int) {}
-PENDING void BtlAct_HitStaggerHandler(BtlChar *, int) {}
 PENDING void BtlAct_DragDown(BtlChar *, int) {}
 PENDING void BtlAct_DraggedDown(BtlChar *, int) {}
-PENDING void BtlAct_ActionCBtoCC(BtlChar *, int) {}
-PENDING void BtlAct_GroundBounceHandler(BtlChar *, int) {}
-PENDING void BtlAct_LaunchedHandler(BtlChar *, int) {}
-PENDING void BtlAct_ActionCFtoD1(BtlChar *, int) {}
-PENDING void BtlAct_ActionD2(BtlChar *, int) {}
 PENDING void BtlAct_StunHandler(BtlChar *, int) {}
-PENDING void BtlAct_KnockBackHandler(BtlChar *, int) {}
-PENDING void BtlAct_BlowAwayHandler(BtlChar *, int) {}
-PENDING void BtlAct_BlowRecoverHandler(BtlChar *, int) {}
 PENDING void BtlAct_LieDownHandler(BtlChar *, int) {}
 PENDING void BtlAct_FallHandler(BtlChar *, int) {}
 PENDING void BtlAct_DownHandler(BtlChar *, int) {}
@@ -222,18 +214,15 @@ PENDING void TagClash_ReleaseExchange(int, int) {}
 PENDING int TagClash_RunRegression() { return 0; }
 PENDING int ClashAnswers_RunRegression() { return 0; }
 PENDING int TagClash_SceneStep(int) { return 0; }
-PENDING int BtlHit_CheckDodge(BtlChar *, BtlChar *) { return 0; }
-PENDING int BtlHit_CheckGuard(BtlChar *, BtlChar *, int *full) {
-    if (full) *full = 0;
-    return 0;
-}
-PENDING void BtlHit_ApplyGuard(BtlChar *, BtlChar *, int) {}
-PENDING int BtlHit_CheckThrowBreak(BtlChar *, BtlChar *) { return 0; }
-PENDING int BtlColl_GetGuardKind(BtlChar *) { return 0; }
-PENDING int BtlColl_IsGuarding(BtlChar *) { return 0; }
 PENDING int BtlHit_CheckClash() { return 0; }
 PENDING int BtlHit_CheckRush() { return 0; }
 PENDING void BtlHit_CheckProximityAll() {}
 PENDING int BtlHit_CheckNear(BtlChar *, BtlChar *) { return 0; }
 PENDING int BtlHit_CheckGrab(BtlChar *, BtlChar *) { return 0; }
 PENDING int BtlHit_CheckTouch(BtlChar *, BtlChar *) { return 0; }
+
+// The tag layer's counter target and relay pass-through: no counter target, body stops hold.
+PENDING void TagBattle_CounterTarget(int, int) {}
+PENDING int TagRelay_IgnoreBodyStop(int) { return 0; }
+// The per-character work does not name the property byte yet: no character bounces off walls.
+PENDING int BtlActB_GetCharaProperty(BtlChar *) { return 0; }

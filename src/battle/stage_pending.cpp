@@ -35,7 +35,6 @@ PENDING void StgCurve_Build(const StgCurve *curve, f32 *table) {
 // No tag-team impact memory is kept yet.
 PENDING void EftDet_TagImpactForget(GAddr) {}
 PENDING void EftDet_TagImpactReset() {}
-PENDING void BtlBodyHit_Update() {}
 // Battle lifecycle and frame steps: each notes its call.
 PENDING void StgFx_Init() { PENDING_NOTE(); }
 PENDING void StgFx_Reset() { PENDING_NOTE(); }
