@@ -14,13 +14,13 @@
 #include "battle/btl_opp.h"
 #include "battle/btl_util.h"
 #include "battle/tag_battle.h"
+#include "btl_act_hand.h"
 #include "btl_act_private.h"
 #include "port/mathf.h"
 
 using namespace act;
 
 namespace {
-constexpr f32 kAccel = F32(0x3F6D0979);        // 0.9259258
 constexpr f32 kSkidMove = F32(0x3FED0979);     // 1.8518516
 constexpr f32 kSlowMove = F32(0x4031C71B);     // 2.7777774
 constexpr f32 kMashLate = F32(0x3E4CCCCC);     // 0.19999999
@@ -65,9 +65,6 @@ constexpr int kCrashDamage = 500;
 // kBitAir: entered in the air (bounce, launch) or blown by a throw (knock-back, blow-away).
 enum : s32 { kBitAir = 0x01, kBitLean = 0x02, kBitSpin = 0x04, kBitStopDead = 0x08 };
 
-// workF[0] shares its storage with work[6].
-f32 WorkF(BtlChar *c) { return F32(static_cast<u32>(c->work[6])); }
-void SetWorkF(BtlChar *c, f32 v) { c->work[6] = static_cast<s32>(v.bits); }
 
 // The air state the reaction was entered with, and the current motion's.
 bool SavedAir(BtlChar *c) { return BtlAct_IsAirMotion(c, 1) != 0; }
@@ -83,11 +80,11 @@ void Stop(BtlChar *c) { c->pose.speed = c->pose.fallSpeed = kZero; }
 void Hover(BtlChar *c) { BtlChar_SetHeldFlag(c, 14); }
 void NoHover(BtlChar *c) { BtlChar_ClearFlag(c, 14); }
 
-void TakeQueued(BtlChar *c) {
+void TakeFirstQueued(BtlChar *c) {
     if (c->act.queue[0] != -1) BtlAct_Request(c, c->act.queue[0]);
 }
 void DecideTake(BtlChar *c, u32 mask) {
-    if (BtlDecide_Main(c, mask) > 0) TakeQueued(c);
+    if (BtlDecide_Main(c, mask) > 0) TakeFirstQueued(c);
 }
 void IdleFollowUp(BtlChar *c) { BtlAct_Request(c, BtlAct_GetIdleFollowUp(c)); }
 void Recover(BtlChar *c) { BtlAct_Request(c, Param(c, ActParam::CanFly) ? ACT_RECOVER_2 : ACT_RECOVER_0); }
@@ -193,7 +190,7 @@ void BtlAct_HitStaggerHandler(BtlChar *chr, int phase) {
         if (Standing(chr) && MoveLength(chr->pose.move) > kSkidMove) BtlChar_SetFxBit(chr, 50);
         break;
     case kActDecide:
-        if (Flag(chr, 49)) TakeQueued(chr);
+        if (Flag(chr, 49)) TakeFirstQueued(chr);
         if (Flag(chr, 19)) DecideTake(chr, 0x10000000);
         DecideTake(chr, 0x840000);
         break;
@@ -213,10 +210,10 @@ void BtlAct_ActionCBtoCC(BtlChar *chr, int phase) {
         if (SavedAir(chr)) chr->work[0] |= kBitAir;
         Play(chr, (chr->work[0] & kBitAir) ? 175 : 174);
         Stop(chr);
-        SetWorkF(chr, kTwo);
+        WorkF(chr, 0) = kTwo;
         break;
     case kActRun:
-        SetWorkF(chr, BtlActB_UpdateMashRate(chr, WorkF(chr), chr->act.current == 0x0CB));
+        WorkF(chr, 0) = BtlActB_UpdateMashRate(chr, WorkF(chr, 0), chr->act.current == 0x0CB);
         if (BtlAnim_Advance(chr, 0)) IdleFollowUp(chr);
         BtlMove_Step(chr, 6, 5, 2, kZero, kAccel);
         BtlMove_ApplyGravity(chr);
@@ -243,10 +240,10 @@ void BtlAct_GroundBounceHandler(BtlChar *chr, int phase) {
     case kActEnter:
         if (SavedAir(chr)) chr->work[0] |= kBitAir;
         Play(chr, 220);
-        SetWorkF(chr, kTwo);
+        WorkF(chr, 0) = kTwo;
         break;
     case kActRun: {
-        SetWorkF(chr, BtlActB_UpdateMashRate(chr, WorkF(chr), 1));
+        WorkF(chr, 0) = BtlActB_UpdateMashRate(chr, WorkF(chr, 0), 1);
         if (chr->anim.cur == 220) BtlAnim_AdvanceThen(chr, 221, kZero, 0);
         else if (BtlAnim_Advance(chr, 0) && chr->anim.cur == 221) chr->work[1] = 1;
         const int dir = (chr->work[0] & kBitAir) ? 2 : 4;
@@ -498,13 +495,13 @@ void BlowAwayDecide(BtlChar *chr) {
         }
     }
     if (BtlMove_IsHeadingIntoFloor(chr, kCrashAngle)) {
-        if (BtlAct_QueueFlag21Action(chr)) TakeQueued(chr);
+        if (BtlAct_QueueFlag21Action(chr)) TakeFirstQueued(chr);
         else Crash(chr, ACT_DOWN_3);
         return;
     }
     if (BtlMove_IsHeadingIntoWall(chr, kCrashAngle)) {
         if (BouncesOffWalls(chr)) BtlAct_Request(chr, free ? ACT_E8 : ACT_E7);
-        else if (BtlAct_QueueFlag21ActionB(chr)) TakeQueued(chr);
+        else if (BtlAct_QueueFlag21ActionB(chr)) TakeFirstQueued(chr);
         else Crash(chr, ACT_E7);
         return;
     }
@@ -569,8 +566,8 @@ void BtlAct_BlowAwayHandler(BtlChar *chr, int phase) {
         BtlChar_SetFxBit(chr, 59);
         if (chr->work[0] & kBitLean) BtlMove_SetLeanX(chr, chr->pose.pitch);
         if (chr->work[0] & kBitSpin) {
-            const f32 spin = BtlUtil_WrapAngle(WorkF(chr) + kSpinStep);
-            SetWorkF(chr, spin);
+            const f32 spin = BtlUtil_WrapAngle(WorkF(chr, 0) + kSpinStep);
+            WorkF(chr, 0) = spin;
             BtlMove_SetLeanZ(chr, spin);
         }
         if (chr->work[0] & kBitAir) BtlChar_SetFlag(chr, 312);
