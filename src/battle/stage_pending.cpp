@@ -40,8 +40,6 @@ PENDING void BtlBodyHit_Update() {}
 PENDING void StgFx_Init() { PENDING_NOTE(); }
 PENDING void StgFx_Reset() { PENDING_NOTE(); }
 PENDING void StgFx_Term() { PENDING_NOTE(); }
-PENDING void StgNav_Init() { PENDING_NOTE(); }
-PENDING void StgNav_Term() { PENDING_NOTE(); }
 PENDING void EftDet_Update() { PENDING_NOTE(); }
 PENDING void StgModel_Cull(GAddr view) { PENDING_NOTE(); }
 PENDING void StgModel_Draw(GAddr view) { PENDING_NOTE(); }
@@ -73,11 +71,10 @@ PENDING void StgBlur_SetColor2Rgba(int view, int, int, int, int a) { PENDING_NOT
 PENDING void StgBlur_SetColor3Rgba(int view, int, int, int, int a) { PENDING_NOTE(2, view, a); }
 PENDING void StgBlur_SetCenter(int view, const Vec4 *, int) { PENDING_NOTE(1, view); }
 PENDING void StgFx_SetDisabled(int off) { PENDING_NOTE(1, off); }
-PENDING void StgNav_Rebind() { PENDING_NOTE(); }
 PENDING int BtlStage_GetBurstKind() { return 0; }
 
-// Stage objects, models, debris and ambience are not built yet: no object is ever broken, no
-// model animates, no debris moves and no ambience plays. Objects read their state word from the
+// Stage objects, models and debris are not built yet: no object is ever broken, no model
+// animates and no debris moves. Objects read their state word from the
 // stage's object table (bit 0: broken) so that queries see what a test or a later part wrote.
 namespace {
 const u32 *ObjState(int i) {
@@ -103,8 +100,5 @@ PENDING void StgRigid_Init() {}
 PENDING void StgRigid_Reset() {}
 PENDING void StgRigid_Update() {}
 PENDING void StgRigid_Term() {}
-PENDING void StgAmb_Start() {}
-PENDING void StgAmb_Stop() {}
-PENDING StgAmbHandler StgAmb_GetHandler() { return nullptr; }
 
 // No stage record yet: no moon.
