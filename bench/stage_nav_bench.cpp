@@ -40,7 +40,8 @@ void Setup(const StageNavBuilder &nav) {
     BtlStage_Term();
     Heap_ResetForTest();
     StageFileBuilder b;
-    b.zones.push_back(StgBuildZone{0, 0, 1000, 1000, b.AddMesh(StageFileBuilder::Floor(-1000, -1000, 1000, 1000, 0)), {}, {}});
+    b.zones.push_back(
+        StgBuildZone{0, 0, 1000, 1000, b.AddMesh(StageFileBuilder::Floor(-1000, -1000, 1000, 1000, 0)), {}, {}});
     std::vector<u8> f = b.Build();
     nav.AppendTo(f);
     GAddr file = Heap_Alloc(static_cast<int>(f.size()), 64, 0, 2);

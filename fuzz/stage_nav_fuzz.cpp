@@ -40,7 +40,8 @@ void CheckPath(const StgNavNode *nodes, int n) {
     FUZZ_CHECK(sPath.count >= 0 && sPath.count <= kStgNavPathPoints, "path count %d", sPath.count);
     if (!sPath.count) return;
     FUZZ_CHECK(sPath.count >= 2 && n > 0, "a path of %d points over %d nodes", sPath.count, n);
-    FUZZ_CHECK(sPath.pts[0].x.bits == sTo.x.bits && sPath.pts[0].z.bits == sTo.z.bits, "the path does not start at the target");
+    FUZZ_CHECK(sPath.pts[0].x.bits == sTo.x.bits && sPath.pts[0].z.bits == sTo.z.bits,
+               "the path does not start at the target");
     for (int i = 1; i < sPath.count; i++) FUZZ_CHECK(IsNodePos(sPath.pts[i], nodes, n), "point %d is no node", i);
 }
 }  // namespace
@@ -82,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     CheckPath(StgNav_GetNodes(&n), n);
     StgNav_UnblockObj(-1);
     StgNav_Term();
-    FUZZ_CHECK(Heap_GetUsedSize() == heapBefore, "the navigation state kept %u heap bytes", Heap_GetUsedSize() - heapBefore);
+    FUZZ_CHECK(Heap_GetUsedSize() == heapBefore, "the navigation state kept %u heap bytes",
+               Heap_GetUsedSize() - heapBefore);
     FuzzWindow_CheckGuard(sBlock, "navigation block");
     return 0;
 }

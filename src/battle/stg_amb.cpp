@@ -11,7 +11,7 @@
 #include "vu0/vu0.h"
 
 namespace {
-constexpr f32 kVolStep = F32(0x3DCCCCCC);  // 0.099999994
+constexpr f32 kVolStep = F32(0x3DCCCCCC);   // 0.099999994
 constexpr f32 kFull = F32(0x41A00000);      // 20: full volume this near the water
 constexpr f32 kPathNear = F32(0x438C0000);  // 280
 constexpr f32 kPathFar = F32(0x44098000);   // 550
@@ -107,7 +107,7 @@ constexpr StgAmbHandler kHandlers[] = {
 };
 constexpr int kHandlerCount = static_cast<int>(sizeof kHandlers / sizeof kHandlers[0]);
 // The handler number of each stage id.
-constexpr u8 kStageHandler[kStgAmbStages] = {0,  1,  2,  3,  4,  5,  6,  7,  8, 9, 10, 11, 12, 13, 14, 15,
+constexpr u8 kStageHandler[kStgAmbStages] = {0,  1,  2,  3,  4,  5,  6,  7, 8, 9, 10, 11, 12, 13, 14, 15,
                                              16, 17, 18, 19, 20, 21, 22, 0, 0, 1, 1,  4,  6,  9,  9};
 }  // namespace
 
@@ -184,7 +184,8 @@ void StgAmb_Start() {
     sAmb = StgAmb{kOne, 0, kOne, 0, {}, 0};
     const int id = BtlStage_GetId();  // -1 without a ready stage
     if (static_cast<u32>(id) < static_cast<u32>(kStgAmbStages)) sAmb.update = kStageHandler[id] + 1;
-    Play(id + kStgAmbFileBase);
+    // Stage ids come from the stage file: the file number wraps instead of overflowing.
+    Play(static_cast<int>(static_cast<u32>(id) + static_cast<u32>(kStgAmbFileBase)));
     SetVolume(0);
 }
 

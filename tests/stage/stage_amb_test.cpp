@@ -84,7 +84,9 @@ TEST_P(StageAmbStart, PlaysTheStageLoopSilent) {
 INSTANTIATE_TEST_SUITE_P(Table, StageAmbStart,
                          testing::Values(StartCase{0, 2326, true}, StartCase{9, 2335, true}, StartCase{30, 2356, true},
                                          StartCase{31, 2357, false}, StartCase{-1, 2325, false},
-                                         StartCase{-2, 2325, false}, StartCase{-0x7FFFFFFF, -0x7FFFFFFF + 2326, false}));
+                                         StartCase{-2, 2325, false},
+                                         StartCase{-0x7FFFFFFF, -0x7FFFFFFF + 2326, false},
+                                         StartCase{0x7FFFFFFF, -2147481323, false}));  // wraps
 
 // The stage's frame update runs the handler of its row, also while the battle is frozen.
 TEST_F(StageAmb, StageUpdateRunsTheRowHandler) {
@@ -117,14 +119,13 @@ TEST_P(StageAmbLoop, ConstantHandlersSetTheScaledVolume) {
     EXPECT_EQ(sCalls, (std::vector<std::string>{"vol " + std::to_string(GetParam().volume)}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StageAmbLoop,
-    testing::Values(LoopCase{StgAmb_Update09, 1.0f, 12}, LoopCase{StgAmb_Update09, 2.0f, 25},
-                    LoopCase{StgAmb_Update09, 0.5f, 6}, LoopCase{StgAmb_Update00, 1.0f, 7},
-                    LoopCase{StgAmb_Update08, 1.0f, 7}, LoopCase{StgAmb_Update07, 1.0f, 6},
-                    LoopCase{StgAmb_Update16, 1.0f, 12}, LoopCase{StgAmb_Update22, 1.0f, 12},
-                    LoopCase{StgAmb_Update13, 4.0f, 0}, LoopCase{StgAmb_Update09, 0.0f, 0},
-                    LoopCase{StgAmb_Update09, -1.0f, -12}));
+INSTANTIATE_TEST_SUITE_P(Table, StageAmbLoop,
+                         testing::Values(LoopCase{StgAmb_Update09, 1.0f, 12}, LoopCase{StgAmb_Update09, 2.0f, 25},
+                                         LoopCase{StgAmb_Update09, 0.5f, 6}, LoopCase{StgAmb_Update00, 1.0f, 7},
+                                         LoopCase{StgAmb_Update08, 1.0f, 7}, LoopCase{StgAmb_Update07, 1.0f, 6},
+                                         LoopCase{StgAmb_Update16, 1.0f, 12}, LoopCase{StgAmb_Update22, 1.0f, 12},
+                                         LoopCase{StgAmb_Update13, 4.0f, 0}, LoopCase{StgAmb_Update09, 0.0f, 0},
+                                         LoopCase{StgAmb_Update09, -1.0f, -12}));
 
 struct WaterCase {
     StgAmbHandler handler;
@@ -147,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Table, StageAmbWater,
                          testing::Values(
                              // 02: exactly at the surface counts as below (96); above within 20: 128.
                              WaterCase{StgAmb_Update02, 50, 9}, WaterCase{StgAmb_Update02, 40, 12},
-                             WaterCase{StgAmb_Update02, 185, 4},   // half of 96 at 135 below
+                             WaterCase{StgAmb_Update02, 185, 4},  // half of 96 at 135 below
                              WaterCase{StgAmb_Update02, 300, 0}, WaterCase{StgAmb_Update02, 301, 0},
                              WaterCase{StgAmb_Update02, -130, 0},  // 180 above: the ramp's end
                              WaterCase{StgAmb_Update02, -50, 6},   // 100 above: 128 x 0.5
@@ -166,10 +167,10 @@ TEST_F(StageAmb, PathHandlerNeedsWaterAndPath) {
         float x, y, z;
         int volume;
     } cases[] = {
-        {-986.8f, 50, -199.5f, 7},     // on the first point, at the surface: 80
+        {-986.8f, 50, -199.5f, 7},        // on the first point, at the surface: 80
         {-986.8f, 50, -199.5f + 405, 4},  // 405 from the path: 80 x 0.537, 42
         {-986.8f, 50, -199.5f - 551, 0},  // too far from the path
-        {1017.5f, 185, -331.4f, 3},    // on the last point, half way down the water ramp
+        {1017.5f, 185, -331.4f, 3},       // on the last point, half way down the water ramp
         {0, 50, 3000, 0},
     };
     for (const auto &c : cases) {

@@ -65,7 +65,11 @@ const BindCase kBindCases[] = {
     {"count-negative", [](StageNavBuilder &b) { b.count = -1 - 0x7FFF; }, "node count"},
     {"nodes-past-end", [](StageNavBuilder &b) { b.count = 4; }, "past"},
     {"link-equal-count", [](StageNavBuilder &b) { b.nodes[1].links = {3}; }, "link"},
-    {"link-below-minus-one", [](StageNavBuilder &b) { b.nodes[2].links = {0, -2}; }, "link"},
+    {"link-below-minus-one",
+     [](StageNavBuilder &b) {
+         b.nodes[2].links = {0, -2};
+     },
+     "link"},
     {"link-far-out", [](StageNavBuilder &b) { b.nodes[0].links = {0x7FFF}; }, "link"},
 };
 
@@ -99,12 +103,11 @@ TEST_P(StageNavBind, RefusesDamagedBlocks) {
     EXPECT_EQ(StgNav_FindNearest(&at), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StageNavBind, testing::ValuesIn(kBindCases),
-                         [](const auto &i) {
-                             std::string n = i.param.name;
-                             std::replace(n.begin(), n.end(), '-', '_');
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, StageNavBind, testing::ValuesIn(kBindCases), [](const auto &i) {
+    std::string n = i.param.name;
+    std::replace(n.begin(), n.end(), '-', '_');
+    return n;
+});
 
 TEST_F(StageNav, StageWithoutBlockHasNoGraph) {
     Bind(FourZones());
@@ -206,41 +209,76 @@ const PathCase kPathCases[] = {
     {"chain", [] { return StageNavBuilder::Chain(4); }, {0, 0, 0}, {300, 0, 0}, {3, 2, 1, 0}},
     {"backwards", [] { return StageNavBuilder::Chain(4); }, {310, 0, 0}, {0, 0, 0}, {0, 1, 2, 3}},
     // Twenty nodes need 21 points: the 16 kept run from the goal back, the start's end is dropped.
-    {"long-chain-cut", [] { return StageNavBuilder::Chain(20); }, {0, 0, 0}, {1900, 0, 0},
+    {"long-chain-cut",
+     [] { return StageNavBuilder::Chain(20); },
+     {0, 0, 0},
+     {1900, 0, 0},
      {19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5}},
-    {"one-way-link", [] {
+    {"one-way-link",
+     [] {
          StageNavBuilder b = StageNavBuilder::Chain(3);
          b.nodes[1].links = {0};  // 1 no longer leads to 2
          return b;
-     }, {0, 0, 0}, {200, 0, 0}, {}},
-    {"islands", [] {
+     },
+     {0, 0, 0},
+     {200, 0, 0},
+     {}},
+    {"islands",
+     [] {
          StageNavBuilder b = StageNavBuilder::Chain(4);
          b.nodes[1].links = {0}, b.nodes[2].links = {3};
          return b;
-     }, {0, 0, 0}, {300, 0, 0}, {}},
+     },
+     {0, 0, 0},
+     {300, 0, 0},
+     {}},
     // An excluded node is never expanded: nothing passes through it.
-    {"excluded-between", [] {
+    {"excluded-between",
+     [] {
          StageNavBuilder b = StageNavBuilder::Chain(3);
          b.nodes[1].flags = kStgNavExcluded;
          return b;
-     }, {0, 0, 0}, {200, 0, 0}, {}},
+     },
+     {0, 0, 0},
+     {200, 0, 0},
+     {}},
     // Nor is it the start or the goal: the next nearest node serves.
-    {"excluded-goal", [] {
+    {"excluded-goal",
+     [] {
          StageNavBuilder b = StageNavBuilder::Chain(3);
          b.nodes[2].flags = kStgNavExcluded;
          return b;
-     }, {0, 0, 0}, {200, 0, 0}, {1, 0}},
-    {"excluded-start", [] {
+     },
+     {0, 0, 0},
+     {200, 0, 0},
+     {1, 0}},
+    {"excluded-start",
+     [] {
          StageNavBuilder b = StageNavBuilder::Chain(3);
          b.nodes[0].flags = kStgNavExcluded;
          return b;
-     }, {0, 0, 0}, {200, 0, 0}, {2, 1}},
+     },
+     {0, 0, 0},
+     {200, 0, 0},
+     {2, 1}},
     // Of two nodes equally near a point, the later one is the goal or the start.
     {"equal-distance-goal", [] { return StageNavBuilder::Chain(2); }, {-10, 0, 0}, {50, 0, 0}, {1, 0}},
     {"equal-distance-start", [] { return StageNavBuilder::Chain(2); }, {50, 0, 0}, {-10, 0, 0}, {0, 1}},
     // Ties go by the step counts the expansion hands out in link order.
-    {"diamond-low-link", [] { return Diamond({1, 2}); }, {0, 0, 0}, {200, 0, 0}, {3, 1, 0}},
-    {"diamond-high-link", [] { return Diamond({2, 1}); }, {0, 0, 0}, {200, 0, 0}, {3, 2, 0}},
+    {"diamond-low-link",
+     [] {
+         return Diamond({1, 2});
+     },
+     {0, 0, 0},
+     {200, 0, 0},
+     {3, 1, 0}},
+    {"diamond-high-link",
+     [] {
+         return Diamond({2, 1});
+     },
+     {0, 0, 0},
+     {200, 0, 0},
+     {3, 2, 0}},
     {"beyond-10000", [] { return StageNavBuilder::Chain(2); }, {0, 0, 0}, {20200, 0, 0}, {}},
 };
 
@@ -262,12 +300,11 @@ TEST_P(StageNavPath, FindsTheWaypointsBackFromTheTarget) {
     EXPECT_EQ(Nodes(), c.nodes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StageNavPath, testing::ValuesIn(kPathCases),
-                         [](const auto &i) {
-                             std::string n = i.param.name;
-                             std::replace(n.begin(), n.end(), '-', '_');
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, StageNavPath, testing::ValuesIn(kPathCases), [](const auto &i) {
+    std::string n = i.param.name;
+    std::replace(n.begin(), n.end(), '-', '_');
+    return n;
+});
 
 // A stage that is not ready answers no path.
 TEST_F(StageNav, HiddenStageGivesNoPath) {
@@ -281,7 +318,13 @@ TEST_F(StageNav, HiddenStageGivesNoPath) {
 TEST(StageNavSort, DescendingAndWhole) {
     static StgNavEntry list[kStgNavMaxNodes];
     const std::vector<std::vector<s32>> cases = {
-        {}, {5}, {1, 2}, {2, 1}, {3, 3, 3, 3}, {1, 2, 3, 4, 5, 6, 7}, {9, 1, 8, 2, 7, 3, 7, 1},
+        {},
+        {5},
+        {1, 2},
+        {2, 1},
+        {3, 3, 3, 3},
+        {1, 2, 3, 4, 5, 6, 7},
+        {9, 1, 8, 2, 7, 3, 7, 1},
         {0, -1, 0x7FFFFFFF, -0x7FFFFFFF - 1, 4},
     };
     for (const std::vector<s32> &steps : cases) {

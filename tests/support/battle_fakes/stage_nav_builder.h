@@ -39,7 +39,8 @@ struct StageNavBuilder {
                 for (int dr = -1; dr <= 1; dr++)
                     for (int dc = -1; dc <= 1; dc++) {
                         int rr = r + dr, cc = c + dc;
-                        if ((dr || dc) && rr >= 0 && cc >= 0 && rr < side && cc < side) node.links.push_back(rr * side + cc);
+                        if ((dr || dc) && rr >= 0 && cc >= 0 && rr < side && cc < side)
+                            node.links.push_back(rr * side + cc);
                     }
                 b.nodes.push_back(node);
             }
