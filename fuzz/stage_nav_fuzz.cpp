@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     memcpy(p, data, sizeof p);
     sFrom = Vec4{p[0], p[1], p[2], kOne};
     sTo = Vec4{p[3], p[4], p[5], kOne};
-    sBlockSize = static_cast<u32>(size - kHeader);
+    // Members start and end on words (the stage file's offsets are rounded down to 4).
+    sBlockSize = static_cast<u32>(size - kHeader) & ~3u;
     sBlock = FuzzWindow_Place(kWindow, kWindowSize, data + kHeader, sBlockSize);
     const u32 heapBefore = Heap_GetUsedSize();
     StgNav_Init();
