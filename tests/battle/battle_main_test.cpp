@@ -111,7 +111,9 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
                         // restart
                         "TagFusion_Reset", "TagBattle_ResetPairs", "TagBattle_SetResultActive",
                         "Bgm 2070", "EftLayer3_Reset", "StgFx_Reset", "PauseMenu_Reset",
-                        "BtlPause_Reset", "BtlSeq_Reset", "Training_Restart",
+                        "BtlPause_Reset", "BtlSeq_Reset",
+                        // the stage restart starts its ambient loop (no stage here: file 2325)
+                        "Bgm 2325", "Training_Restart",
                         "TagAssist_Reset", "TagRelay_Reset", "TagRevive_Reset", "PortPanels_SetBattleActive 1"};
     const Calls term = {"PortPanels_SetBattleActive 0", "Port_TagBattleRenderSet 0",
                         // the scene: reset, then its tree taken down in list order
