@@ -19,6 +19,7 @@
 #include "../tests/support/mpeg2_writer.h"
 #include "../tests/support/mdl_files.h"
 #include "../tests/support/battle_fakes/stage_file_builder.h"
+#include "../tests/support/battle_fakes/stage_nav_builder.h"
 #include "../tests/support/stage_ray_blob.h"
 #include "../tests/support/texpack_files.h"
 #include "gs_backend.h"
@@ -1569,6 +1570,36 @@ void FontFiles() {
     Seed("font_data", "boot-font-offset-far", Bytes{'\x01', '\0'} + badOfs);
 }
 
+// Navigation blocks after the search's two points: chains, a full 256-node grid, excluded and
+// object-tied nodes, and the damaged forms the bind refuses.
+void StageNavBlocks() {
+    auto seed = [](const char *name, const StageNavBuilder &b, std::array<float, 6> pts) {
+        Bytes out(reinterpret_cast<const char *>(pts.data()), sizeof(float) * pts.size());
+        std::vector<u8> block = b.Block();
+        Seed("stage_nav", name, out + Bytes(block.begin(), block.end()));
+    };
+    seed("chain", StageNavBuilder::Chain(4), {0, 0, 0, 300, 0, 0});
+    seed("long-chain", StageNavBuilder::Chain(20), {0, 0, 0, 1900, 0, 0});
+    StageNavBuilder grid = StageNavBuilder::Grid(16);
+    grid.nodes[255].links.clear();
+    for (StgBuildNavNode &n : grid.nodes)
+        std::erase(n.links, 255);
+    seed("grid-unreachable", grid, {0, 0, 0, 750, 0, 750});
+    StageNavBuilder marks = StageNavBuilder::Chain(6);
+    marks.nodes[1].obj = 3, marks.nodes[2].flags = 1, marks.nodes[4].obj = 0, marks.nodes[4].flags = 2;
+    seed("marks", marks, {0, 0, 0, 500, 0, 0});
+    seed("count-257", StageNavBuilder::Chain(257), {0, 0, 0, 100, 0, 0});
+    StageNavBuilder link = StageNavBuilder::Chain(3);
+    link.nodes[1].links = {3};
+    seed("link-out", link, {0, 0, 0, 200, 0, 0});
+    StageNavBuilder past = StageNavBuilder::Chain(3);
+    past.count = 9;
+    seed("count-past-end", past, {0, 0, 0, 200, 0, 0});
+    StageNavBuilder version = StageNavBuilder::Chain(2);
+    version.version = 2;
+    seed("version-2", version, {0, 0, 0, 100, 0, 0});
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -1618,6 +1649,7 @@ int main(int argc, char **argv) {
     CameraAnims();
     CharParams();
     StageRays();
+    StageNavBlocks();
     AttackRecords();
     FontFiles();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);

@@ -665,8 +665,6 @@ GAddr BtlStage_GetFile(u32 *size);
 // running objects write.
 using StgObjMark = void (*)(void *ctx, GAddr at, u32 bytes);
 const char *StgObj_CheckFile(const BtlStage *r, GAddr file, u32 size, StgObjMark mark, void *ctx);
-// The navigation graph forgets that object i (any, -1) blocks its nodes.
-void StgNav_UnblockObj(int i);
 
 // Test seams of the objects: each non-null entry replaces that neighbour call.
 struct StgObjHooks {
@@ -732,3 +730,138 @@ StgRigidPool *StgRigid_GetPool();
 f32 StgRigid_Restitution();
 f32 StgRigid_Friction();
 f32 StgRigid_Density();
+// ---- navigation graph: the computer opponent's waypoints (stage file member 13) ----
+constexpr int kStgNavMaxNodes = 256;
+constexpr int kStgNavPathPoints = 16;
+
+// Four floats without the vector alignment: node arrays follow a 16-byte header at any word.
+struct StgNavPoint {
+    f32 x, y, z, w;
+};
+static_assert(sizeof(StgNavPoint) == 16);
+
+struct StgNavData {
+    s32 version;  // 1
+    s32 count;    // nodes, at most kStgNavMaxNodes
+    s32 unk8;
+    GAddr nodes;  // written at binding: the header's address + 16
+};
+static_assert(sizeof(StgNavData) == 16);
+
+enum : s32 {
+    kStgNavExcluded = 1,  // never start, goal or expanded
+    kStgNavBlocked = 2,   // its stage object stands (set at rebinding, cleared as objects break)
+};
+
+struct StgNavNode {
+    StgNavPoint pos;
+    s32 flags;
+    s32 obj;  // the tied stage object, -1 none
+    s32 unk18[2];
+    s16 link[8];  // neighbour indexes, -1 unused
+};
+static_assert(sizeof(StgNavNode) == 48 && offsetof(StgNavNode, link) == 32);
+
+// An open or closed list entry; from: the game address of the parent's closed entry, 0 at the start.
+struct StgNavEntry {
+    s32 node;
+    GAddr from;
+    s32 steps;
+};
+static_assert(sizeof(StgNavEntry) == 12);
+
+// The working state (game heap, from StgNav_Init to StgNav_Term).
+struct StgNavWork {
+    GAddr data;  // the bound StgNavData, 0 none
+    s32 bound;
+    s32 stage;  // the battle's stage at creation
+    GAddr open, closed;  // kStgNavMaxNodes entries each
+};
+static_assert(sizeof(StgNavWork) == 20);
+
+// pts[0] is the target itself, then the goal node back toward the start node.
+struct StgNavPath {
+    StgNavPoint pts[kStgNavPathPoints];
+    s32 count;
+};
+static_assert(sizeof(StgNavPath) == 260);
+
+// Every call before StgNav_Init or after StgNav_Term does nothing (searches give count 0).
+// Binding: 0 bound, -1 already bound, -2 no navigation data, -3 wrong version or damaged data
+// (refused with one "qor: stage:" line).
+int StgNav_Bind();
+int StgNav_IsReady();
+void StgNav_BlockObj(int idx);    // idx -1: every node with an object
+void StgNav_UnblockObj(int idx);  // idx -1: every node with an object
+int StgNav_FindNearest(const Vec4 *pos);
+void StgNav_FindPath(const Vec4 *from, const Vec4 *to, StgNavPath *path);
+void StgNavNode_Clear(StgNavNode *node);
+// Quicksort of list[lo..hi] by steps, largest first (not stable: ties fall as the pivots fall).
+void StgNav_SortEntries(int lo, int hi, StgNavEntry *list);
+void StgNav_SwapEntries(StgNavEntry *a, StgNavEntry *b);
+// The working state's game address (0 none), and its node array while bound (null otherwise).
+GAddr StgNav_GetWork();
+StgNavNode *StgNav_GetNodes(int *count);
+// Forgets the working state without freeing it (tests that rebuild the game heap).
+void StgNav_ResetForTest();
+
+// ---- stage ambience: the map stream's loop volume and the random ambient sound effects ----
+struct StgAmb {
+    f32 bgmScale;  // 1.0 at start
+    s32 unk4;
+    f32 seScale;  // 1.0 at start
+    s32 timer;    // frames to the next ambient sound effect, 0 not rolled yet
+    u8 unk10[8];
+    s32 update;  // the installed handler's number + 1, 0 none (a number, so snapshots carry it)
+};
+static_assert(sizeof(StgAmb) == 28);
+
+constexpr int kStgAmbStages = 31;  // stage ids with a handler row
+constexpr int kStgAmbFileBase = 2326;  // the map stream file of stage id 0
+
+StgAmb *StgAmb_Get();
+void StgAmb_Term();
+void StgAmb_SetBgmScale(f32 scale);
+void StgAmb_SetSeScale(f32 scale);
+// Runs the installed handler, if any.
+void StgAmb_Update();
+void StgAmb_SetBgmVolume(int n);
+void StgAmb_PlaySe(int mask, int id, int volume, int pan, int pitch);
+// 1.0 at or before nearD, 0 past farD, linear between.
+f32 StgAmb_Falloff(f32 d, f32 nearD, f32 farD);
+// The handler of stage id, 0 .. kStgAmbStages - 1 (null otherwise).
+StgAmbHandler StgAmb_GetStageHandler(int id);
+void StgAmb_Update00();
+void StgAmb_Update01();
+void StgAmb_Update02();
+void StgAmb_Update03();
+void StgAmb_Update04();
+void StgAmb_Update05();
+void StgAmb_Update06();
+void StgAmb_Update07();
+void StgAmb_Update08();
+void StgAmb_Update09();
+void StgAmb_Update10();
+void StgAmb_Update11();
+void StgAmb_Update12();
+void StgAmb_Update13();
+void StgAmb_Update14();
+void StgAmb_Update15();
+void StgAmb_Update16();
+void StgAmb_Update17();
+void StgAmb_Update18();
+void StgAmb_Update19();
+void StgAmb_Update20();
+void StgAmb_Update21();
+void StgAmb_Update22();
+
+// Test seam: each non-null entry replaces that sound call (map stream start, stop and volume, and
+// the sound effect); null restores them all.
+struct StgAmbSound {
+    void (*play)(int file);
+    void (*stop)();
+    void (*setVolume)(int volume);
+    int (*playSe)(int mask, int id, int volume, int pan, int pitch);
+};
+void StgAmb_SetSoundForTest(const StgAmbSound *sound);
+void StgAmb_ResetForTest();

@@ -39,8 +39,6 @@ PENDING void EftDet_TagImpactReset() {}
 PENDING void StgFx_Init() { PENDING_NOTE(); }
 PENDING void StgFx_Reset() { PENDING_NOTE(); }
 PENDING void StgFx_Term() { PENDING_NOTE(); }
-PENDING void StgNav_Init() { PENDING_NOTE(); }
-PENDING void StgNav_Term() { PENDING_NOTE(); }
 PENDING void EftDet_Update() { PENDING_NOTE(); }
 PENDING void StgModel_Cull(GAddr view) { PENDING_NOTE(); }
 PENDING void StgModel_Draw(GAddr view) { PENDING_NOTE(); }
@@ -70,18 +68,12 @@ PENDING void StgBlur_SetColor2Rgba(int view, int, int, int, int a) { PENDING_NOT
 PENDING void StgBlur_SetColor3Rgba(int view, int, int, int, int a) { PENDING_NOTE(2, view, a); }
 PENDING void StgBlur_SetCenter(int view, const Vec4 *, int) { PENDING_NOTE(1, view); }
 PENDING void StgFx_SetDisabled(int off) { PENDING_NOTE(1, off); }
-PENDING void StgNav_Rebind() { PENDING_NOTE(); }
-// No navigation graph yet: nothing is blocked by an object.
-PENDING void StgNav_UnblockObj(int i) { PENDING_NOTE(1, i); }
 PENDING int BtlStage_GetBurstKind() { return 0; }
 
-// Stage models and ambience are not built yet: no model animates and no ambience plays.
+// Stage models are not built yet: no model animates.
 PENDING void StgModel_BindAnims() {}
 PENDING void StgModel_ResetAnims() {}
 PENDING void StgModel_UpdateAnims() {}
 PENDING void StgModel_ClearAnims() {}
-PENDING void StgAmb_Start() {}
-PENDING void StgAmb_Stop() {}
-PENDING StgAmbHandler StgAmb_GetHandler() { return nullptr; }
 
 // No stage record yet: no moon.

@@ -103,7 +103,7 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
                         "TagBattle_SetTeam 0 0", "TagBattle_SetTarget 0 1", "TagBattle_SetTeam 1 1",
                         "TagBattle_SetTarget 1 0",
                         // the modules
-                        "StgFx_Init", "BtlAiMgr_Init", "StgNav_Init",
+                        "StgFx_Init", "BtlAiMgr_Init",
                         "PauseMenu_Init", "BtlPause_Init 1", "BtlSeq_Init",
                         // the scene: the sprite pool (no note), then the layers 0x8, 0x4, 0x2, 0x1, 0x10
                         "EftStage_Init", "EftShotMgr_Init", "EftCharRoot_Init",
@@ -111,13 +111,15 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
                         // restart
                         "TagFusion_Reset", "TagBattle_ResetPairs", "TagBattle_SetResultActive",
                         "Bgm 2070", "EftLayer3_Reset", "StgFx_Reset", "PauseMenu_Reset",
-                        "BtlPause_Reset", "BtlSeq_Reset", "Training_Restart",
+                        "BtlPause_Reset", "BtlSeq_Reset",
+                        // the stage restart starts its ambient loop (no stage here: file 2325)
+                        "Bgm 2325", "Training_Restart",
                         "TagAssist_Reset", "TagRelay_Reset", "TagRevive_Reset", "PortPanels_SetBattleActive 1"};
     const Calls term = {"PortPanels_SetBattleActive 0", "Port_TagBattleRenderSet 0",
                         // the scene: reset, then its tree taken down in list order
                         "EftLayer3_Reset", "EftStage_Term", "EftShotMgr_Term", "EftCharRoot_Term", "EftLayer3_Term",
                         "EftBurstLayer_Term", "StgFx_Term",
-                        "BtlAiMgr_Term", "StgNav_Term", "PauseMenu_Term", "BtlPause_Term", "BtlSeq_Term",
+                        "BtlAiMgr_Term", "PauseMenu_Term", "BtlPause_Term", "BtlSeq_Term",
                         "TagFusion_End", "TagBattle_SetCpuFormsDisabled",
                         "TagClash_Reset", "TagBattle_SetFreeForAll", "TagBattle_SetWinningActor -1",
                         "TagBattle_SetLocal", "TagBattle_SetTestView -1"};
