@@ -171,3 +171,9 @@ PENDING int TagFusion_Local() { return 0; }
 PENDING int TagFusion_Request(int, int) { return 0; }
 PENDING int QorGameplay_SwiftCounter2Enabled() { return 0; }
 PENDING void QorSwiftCounter2_Capture(BtlMgrChr *) {}
+// No relay pursuit, no boss, no counter set-up: hits land as the attack record says.
+PENDING int TagRelay_Reaction(int, int, int reaction, int) { return reaction; }
+PENDING f32 TagRelay_LaunchYaw(int, int, f32 yaw) { return yaw; }
+PENDING void TagRelay_Hit(int, int, int, int) {}
+PENDING int TagBattle_Boss(int) { return 0; }
+PENDING void QorSwiftCounter2_BeforeHit(BtlMgrChr *) {}
