@@ -1,6 +1,8 @@
 // The melee hit pass: window bookkeeping, the hit test's nullifying checks, trades by priority and
 // the applied hit (reaction column, armour, no-flinch, back bonus, damage growth, gains), with the
 // reaction entered at the next action update.
+#include <vector>
+
 #include "hit_fixture.h"
 
 namespace {
@@ -260,3 +262,53 @@ TEST_F(HitTest, FrozenFightersOutsideTagBattlesTestNothing) {
 }
 
 }  // namespace
+
+// A rush step over six frames of the collision stage and both fighters' action updates: the window
+// opens at frame 1 and is spent at frame 3. Each frame records the defender's action and health and
+// the attacker's landed, missed and guarded flags; a second run from the same start matches.
+struct TraceRow {
+    int combo;  // side 0's combo hits right after the pass (the stagger's own upkeep keeps it later)
+    int defAction, defHp;
+    bool landed, missed, guarded;
+    bool operator==(const TraceRow &) const = default;
+};
+class HitTraceTest : public HitTest {
+protected:
+    std::vector<TraceRow> Run() {
+        static constexpr s8 kWindow[6] = {-1, 0, 0, -2, -2, -2};
+        Rec().damage = 1234;
+        Rec().react = 5;
+        std::vector<TraceRow> rows;
+        for (int frame = 0; frame < 6; ++frame) {
+            F(0)->anim.cur = frame >= 1 && frame <= 2 ? kRushAnim : 0;
+            Obj(0).hit.hitCount = 1;
+            Obj(0).hit.hitIndex = kWindow[frame];
+            work[0].contact = kWindow[frame] >= 0 ? 1u << 24 : 0;
+            BtlColl_Update();
+            const int combo = BtlSide_GetComboHits(0);
+            BtlAct_Update(F(0));
+            BtlAct_Update(F(1));
+            rows.push_back({combo, F(1)->act.current, Hp(1), Has(0, 91), Has(0, 92), Has(0, 93)});
+        }
+        return rows;
+    }
+};
+TEST_F(HitTraceTest, RushStepLandsOnceAndReplaysTheSame) {
+    const int hp = Hp(1);
+    const std::vector<TraceRow> first = Run();
+    ASSERT_EQ(first.size(), 6u);
+    EXPECT_EQ(first[0].defHp, hp);
+    EXPECT_FALSE(first[0].landed);
+    for (int frame = 1; frame < 6; ++frame) {
+        EXPECT_EQ(first[frame].defHp, hp - 1240) << frame;  // one hit, the window connects once
+        EXPECT_FALSE(first[frame].missed) << frame;         // a connected window is no miss when spent
+        EXPECT_FALSE(first[frame].guarded) << frame;
+    }
+    EXPECT_TRUE(first[1].landed);
+    EXPECT_EQ(first[1].defAction, 0x0C2);  // the stagger of reaction 5, entered in the same frame's update
+    EXPECT_EQ(first[1].combo, 1);
+
+    TearDown();
+    SetUp();
+    EXPECT_EQ(Run(), first);
+}
