@@ -156,7 +156,7 @@ const GrabCase kGrabs[] = {
     {"DefenderCannotBeGrabbed", 311, 0, 0, 0, 50, false},
     {"ImmuneCostume", 0, 1, 0, 1u << 26, 50, false},
     {"ImmuneVariant", 0, 1, 1, 1u << 27, 50, false},
-    {"CostumePastTheFlagWord", 0, 9, 1, 0xFFFFFFFF, 150, false},
+    {"CostumePastTheFlagWord", 0, 9, 1, 0xFFFFFFFF, 50, false},
     {"TooFar", 0, 0, 0, 0, 101, false},
     {"FromBehind", 0, 0, 0, 0, 50, true},
     {"NoPairReserved", 0, 0, 0, 0, 50, false},
