@@ -309,7 +309,7 @@ struct BtlMgrChr {
     u8 techData[12];
     // skill and dodge block
     s32 dodges, dodgesB, skillTimer, skillSlot, skillKiRate, skillTimerC, noFlinch, skillTimerE, skillValE, skillTimerF,
-        rateBonus, dodgeKind;
+        rateBonus, unkE2C;
     // status on-flags
     s32 kind2On, kind3On;
     s32 slotOn[2];

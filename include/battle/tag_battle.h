@@ -232,3 +232,14 @@ int QorGameplay_BombardmentEnabled();
 int QorBombardment_GetPrevForDashEnter(BtlMgrChr *chr, int on);
 int QorBombardment_GetAnimationForDashDecide(BtlMgrChr *chr, int on);
 void QorBombardment_RequestContactStop(BtlMgrChr *chr, int on);
+
+// ---- what the melee hit pass asks the tag layer ----
+// The reaction a relay pursuit gives the victim (else `reaction`); the launch yaw toward the chased
+// target (else `yaw`); links the attacker to the chased victim on a damaging hit.
+int TagRelay_Reaction(int attacker, int victim, int reaction, int prevAction);
+f32 TagRelay_LaunchYaw(int attacker, int victim, f32 yaw);
+void TagRelay_Hit(int attacker, int victim, int reaction, int prevAction);
+// 1 when the actor carries the boss flag (never flinches).
+int TagBattle_Boss(int actor);
+// The added counter rule's look at the attacker before its hit is tested.
+void QorSwiftCounter2_BeforeHit(BtlMgrChr *attacker);

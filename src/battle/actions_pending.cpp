@@ -9,8 +9,6 @@ PENDING const u8 *BtlSuper_GetPromptRow(BtlChar *, int) { return nullptr; }
 
 // No attack, plain parameters, no hit or clash resolution.
 PENDING void BtlColl_UpdateGround(BtlChar *) {}
-PENDING void BtlColl_Update() {}
-PENDING void BtlColl_UpdateFrozen(BtlChar *) {}
 PENDING void BtlClash_Update() {}
 // Battle lifecycle and frame steps: each notes its call.
 PENDING void TagClash_Reset() { PENDING_NOTE(); }
@@ -32,7 +30,6 @@ PENDING void BtlAct_Thrown(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->playe
 PENDING void BtlAct_Throw(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->player, phase); }
 PENDING void BtlAct_AscendHandler(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->player, phase); }
 PENDING void BtlAct_DescendHandler(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->player, phase); }
-PENDING void BtlHit_TestHit(BtlChar *chr) { PENDING_NOTE(1, chr->player); }
 PENDING void BtlSuper_RequestHitStop(BtlChar *chr, int light) { PENDING_NOTE(2, chr->player, light); }
 PENDING int BtlParam_GetNormalCount(BtlChar *) { return 0; }
 PENDING int BtlParam_GetRise(BtlChar *) { return 0; }
@@ -170,17 +167,7 @@ PENDING void BtlSkill_SetFlag(BtlChar *, int) {}
 PENDING int BtlAct_GrowSearchWindow(BtlChar *, f32) { return 0; }
 PENDING int BtlAct_IsOppInSearchWindow(BtlChar *) { return 0; }
 
-// No hit pass, reactions, clashes, guard or contact tests yet: nothing hits, guards or clashes.
-PENDING int BtlHit_BeginFrame(BtlChar *) { return -1; }
-PENDING int BtlHit_IsVoid(BtlChar *, BtlChar *) { return 0; }
-PENDING int BtlHit_CheckArmor(BtlChar *, BtlChar *) { return 0; }
-PENDING int BtlHit_CheckRepel(BtlChar *, BtlChar *) { return 0; }
-PENDING void BtlHit_ResolveTrades() {}
-PENDING void BtlHit_ApplyHit(BtlChar *) {}
-PENDING int BtlHit_IsFromBehind(BtlChar *, BtlChar *) { return 0; }
-PENDING int BtlHit_GetHitNo(BtlChar *) { return -1; }
-PENDING int BtlHit_GetVoiceKind(int) { return 0; }
-PENDING int BtlHit_Stub() { return 1; }
+// No reactions to blasts, clashes or guard tests yet: nothing is guarded, dodged or clashed.
 PENDING int BtlColl_TryDodge(int, EftHitRec *) { return 0; }
 PENDING int BtlColl_TryDeflect(int, EftHitRec *) { return 0; }
 PENDING int BtlColl_TryReflect(int, EftHitRec *) { return 0; }
@@ -214,12 +201,6 @@ PENDING void TagClash_ReleaseExchange(int, int) {}
 PENDING int TagClash_RunRegression() { return 0; }
 PENDING int ClashAnswers_RunRegression() { return 0; }
 PENDING int TagClash_SceneStep(int) { return 0; }
-PENDING int BtlHit_CheckClash() { return 0; }
-PENDING int BtlHit_CheckRush() { return 0; }
-PENDING void BtlHit_CheckProximityAll() {}
-PENDING int BtlHit_CheckNear(BtlChar *, BtlChar *) { return 0; }
-PENDING int BtlHit_CheckGrab(BtlChar *, BtlChar *) { return 0; }
-PENDING int BtlHit_CheckTouch(BtlChar *, BtlChar *) { return 0; }
 
 // The tag layer's counter target and relay pass-through: no counter target, body stops hold.
 PENDING void TagBattle_CounterTarget(int, int) {}

@@ -154,8 +154,8 @@ int BtlHit_CheckDodge(BtlChar *attacker, BtlChar *defender) {
     if (hadB) BtlChar_SetFlag(d, 119);
     else DodgeDirection(d, af);
     if (used) {
-        if (d->dodgeKind == 1) BtlChar_SetFlag(d, 223);
-        else if (d->dodgeKind == 0) BtlChar_SetFlag(d, 222);
+        if (d->skillSlot == 1) BtlChar_SetFlag(d, 223);
+        else if (d->skillSlot == 0) BtlChar_SetFlag(d, 222);
     }
     return 1;
 }

@@ -177,3 +177,9 @@ PENDING int QorGameplay_BombardmentEnabled() { return 0; }
 PENDING int QorBombardment_GetPrevForDashEnter(BtlMgrChr *chr, int) { return chr->act.prev; }
 PENDING int QorBombardment_GetAnimationForDashDecide(BtlMgrChr *chr, int) { return chr->anim.cur; }
 PENDING void QorBombardment_RequestContactStop(BtlMgrChr *chr, int) { BtlAnim_Request(chr, 14, F32(0x3E199999)); }
+// No relay pursuit, no boss, no counter set-up: hits land as the attack record says.
+PENDING int TagRelay_Reaction(int, int, int reaction, int) { return reaction; }
+PENDING f32 TagRelay_LaunchYaw(int, int, f32 yaw) { return yaw; }
+PENDING void TagRelay_Hit(int, int, int, int) {}
+PENDING int TagBattle_Boss(int) { return 0; }
+PENDING void QorSwiftCounter2_BeforeHit(BtlMgrChr *) {}

@@ -239,7 +239,7 @@ TEST_F(GuardTest, DodgeCountersAndWindows) {
     // Nothing left to use and no window flag: no dodge (and no just guard without flag 78).
     EXPECT_EQ(BtlHit_CheckDodge(A(), D()), 0);
     // Flag 87 dodges with both counters at 0, raising neither 222 nor 223.
-    D()->dodgeKind = 1;
+    D()->skillSlot = 1;
     BtlChar_SetHeldFlag(D(), 87);
     EXPECT_EQ(BtlHit_CheckDodge(A(), D()), 1);
     EXPECT_FALSE(BtlChar_TestFlag(D(), 223));

@@ -1,0 +1,79 @@
+// A duel for the melee hit pass: fighter 0 attacks fighter 1 thirty units ahead of it, face to face.
+// Both fighters have objects reading fixture-built parameter sections and body work records, the
+// action code asks the scripted fighter fakes, and the character API answers node positions,
+// heights and radii from the fighters' poses and the fixture's sizes.
+#pragma once
+#include "battle/btl_act.h"
+#include "battle/btl_capi.h"
+#include "battle/btl_hit.h"
+#include "battle/btl_member.h"
+#include "battle_fakes/fighter_fakes.h"
+#include "char_param_fixture.h"
+#include "fake_sequence.h"
+
+class HitTest : public CharParamTest {
+protected:
+    using FF = FighterFakes;
+    static inline BobjWork work[2];
+    static inline f32 height[2], radius[2];
+
+    static constexpr int kRushAnim = 56;  // rush step animation: attack id 2
+    static constexpr int kRushId = 2;
+
+    void SetUp() override {
+        CharParamTest::SetUp();
+        FF::Reset();
+        FF::Install();
+        FF::BindTables();
+        BtlCharApiHooks h{};
+        h.getNodePos = [](int objId, int, Vec4 *out) {
+            BtlChar *c = BtlChar_FindByObjId(objId);
+            *out = c ? c->pose.pos : Vec4{};
+        };
+        h.getHeight = [](int objId) { return objId >= 0 && objId < 2 ? height[objId] : kOne; };
+        h.getRadius = [](int objId) { return objId >= 0 && objId < 2 ? radius[objId] : kOne; };
+        BtlCharApi_SetHooksForTest(&h);
+        for (int i = 0; i < 2; ++i) {
+            std::memset(&work[i], 0, sizeof work[i]);
+            Obj(i).charaWork = Port_Addr(&work[i]);
+            Obj(i).hit.hitIndex = -1;
+            height[i] = Fl(10.0f), radius[i] = Fl(5.0f);
+            Par(i).damageTakenScale = kOne;
+            Par(i).hitReactScale = kOne;
+            BtlChar *c = F(i);
+            BtlChar_SetHeldFlag(c, 3);
+            BtlChar_ClearFlag(c, 43);  // no motion started this frame
+            c->status.target = -1;
+            c->status.lastHitNo = -1;
+            c->react.reaction = 1;
+            c->act.request = -1;
+            BtlAct_ClearQueue(c);
+        }
+        F(0)->pose.pos = Vec4{kZero, kZero, kZero, kOne};
+        F(1)->pose.pos = Vec4{kZero, kZero, Fl(30.0f), kOne};
+        FaceEachOther();
+    }
+    void TearDown() override {
+        BtlCharApi_SetHooksForTest(nullptr);
+        Fake_InstallCharHooks();
+        FF::Uninstall();
+        for (BtlObj &o : FakeWorld::objs) o.charaWork = 0;
+        CharParamTest::TearDown();
+    }
+
+    // Fighter 0 looks down +z at fighter 1, which looks back (or away, its back to the attacker).
+    static void FaceEachOther(bool defenderTurnedAway = false) {
+        F(0)->pose.yaw = F(0)->pose.rot.y = kZero;
+        F(1)->pose.yaw = F(1)->pose.rot.y = defenderTurnedAway ? kZero : F32(0x40490FDA);
+    }
+    // Fighter p's rush step is in its first hit window and its attack volumes touch the opponent.
+    static void Swing(int p, int windows = 1) {
+        F(p)->anim.cur = kRushAnim;
+        Obj(p).hit.hitCount = static_cast<s8>(windows);
+        Obj(p).hit.hitIndex = 0;
+        work[p].contact |= 1u << 24;
+    }
+    static BtlAtkRec &Rec(int p = 0, int id = kRushId) { return sec[p].Atk(id); }
+    static int Hp(int p) { return BtlChar_ActiveMember(F(p))->gauge.health; }
+    static bool Has(int p, int flag) { return BtlChar_TestFlag(F(p), flag) != 0; }
+};
