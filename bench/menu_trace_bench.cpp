@@ -17,7 +17,9 @@ void Pos(int a, u32 xyz[3]) {
     xyz[1] = 0xC1A00000u;
     xyz[2] = 0x3F800000u + static_cast<u32>(a) * 8;
 }
-const DigestSource kTenActors = {Seq, One, One, Ticks, Ten, Value, Value, Value, Value, Value, Value, Value, Pos};
+int Chara(int, int i) { return i; }
+const DigestSource kTenActors = {Seq,   One,   One,   Ticks, Ten, Value, Value, Value,
+                                 Value, Value, Value, Value, Pos, Ten,   Chara, One};
 
 void BM_TraceSwitchesOff(benchmark::State &state) {
     u32 blank = 1;

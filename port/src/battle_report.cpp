@@ -40,10 +40,24 @@ void Pos(int actor, u32 xyz[3]) {
     xyz[1] = p.y.bits;
     xyz[2] = p.z.bits;
 }
-constexpr DigestSource kReal = {Port_BattleSeqState, TagBattle_Network,   Reported,          Ticks,
-                                TagBattle_Count,     BtlCharApi_GetHp,    BtlSide_GetKi,     BtlCharApi_GetChara,
-                                BtlCharApi_GetCostume, BtlCharApi_GetAction, TagBattle_Target, TagBattle_Team,
-                                Pos};
+int SeqState() { return Battle_IsRunning() ? BtlSeq_GetState() : -1; }
+int Winner() { return Battle_GetResult()->winner; }
+constexpr DigestSource kReal = {SeqState,
+                                TagBattle_Network,
+                                Reported,
+                                Ticks,
+                                TagBattle_Count,
+                                BtlCharApi_GetHp,
+                                BtlSide_GetKi,
+                                BtlCharApi_GetChara,
+                                BtlCharApi_GetCostume,
+                                BtlCharApi_GetAction,
+                                TagBattle_Target,
+                                TagBattle_Team,
+                                Pos,
+                                BattleSide_GetMemberCount,
+                                BattleSide_GetMemberChara,
+                                Winner};
 DigestSource sSrc = kReal;
 
 int sSpecLine = -1;  // process lifetime: cached on the first call
@@ -73,22 +87,22 @@ u64 Port_Fnv1a64(const void *bytes, u32 size) {
     return h;
 }
 
-int Port_BattleSeqState() { return Battle_IsRunning() ? BtlSeq_GetState() : -1; }
+int Port_BattleSeqState() { return sSrc.seqState(); }
 
 int Port_BattleOutcome(int *winner) {
     if (winner) *winner = 0;
     const int seq = Port_BattleSeqState();
     if (seq < 0) return -1;
     for (int s : kEndStates)
-        if (seq == s && winner) *winner = Battle_GetResult()->winner;
+        if (seq == s && winner) *winner = sSrc.winner();
     return seq;
 }
 
 int Port_BattleRoster(int side, int *ids, int capacity) {
-    if (!ids || (side != 0 && side != 1) || !Battle_IsRunning()) return 0;
-    const int n = BattleSide_GetMemberCount(side);
+    if (!ids || (side != 0 && side != 1) || sSrc.seqState() < 0) return 0;
+    const int n = sSrc.members(side);
     if (n <= 0 || n > capacity) return 0;
-    for (int i = 0; i < n; i++) ids[i] = BattleSide_GetMemberChara(side, i);
+    for (int i = 0; i < n; i++) ids[i] = sSrc.memberChara(side, i);
     return n;
 }
 

@@ -13,11 +13,13 @@
 #include "menu/progress.h"
 #include "port/env.h"
 #include "port/input.h"
+#include "port/memory.h"
 #include "port/menu_phase.h"
 #include "port/net_session.h"
 #include "port/platform_random.h"
 #include "port/sound_fx.h"
 #include "port/voice_chat.h"
+#include "sys/heap.h"
 #include "sys/save.h"
 
 std::atomic<int> gPortUnlockAll;
@@ -31,6 +33,8 @@ constexpr int kMaxActors = 10;
 u32 sNetArrivedAt;
 int sTraceEvery = -1;  // QOR_TRACE, read once
 int sLastSeq = -100;
+u32 sEndAt;          // blank at which the battle sequence reached its end state (QOR_DUMP)
+u32 sLastAtTick = ~0u;  // last clock tick QOR_AT looked at
 
 // The audio world, rebuilt every blank (positions are 16-byte vectors as the audio side reads them).
 struct AudioWorld {
@@ -105,6 +109,62 @@ void StateLog(u32 blanks) {
     }
 }
 
+// Writes [from, to) of the memory image to a file; 0 when it cannot be written (skipped quietly).
+int DumpRange(const char *path, u64 from, u64 to) {
+    if (!from || to <= from) return 0;
+    FILE *f = std::fopen(path, "wb");
+    if (!f) return 0;
+    const size_t n = static_cast<size_t>(to - from);
+    const size_t wrote = std::fwrite(reinterpret_cast<const void *>(static_cast<uintptr_t>(from)), 1, n, f);
+    return std::fclose(f) == 0 && wrote == n;
+}
+int DumpHeap(const char *path) { return DumpRange(path, gHeapStart[0], gHeapEnd[0]); }
+
+// QOR_AT: "t1,t2,..." (any base); 1 when `tick` is listed.
+bool TickListed(u32 tick) {
+    const char *s = Port_GetEnv(Sw::DumpAt);
+    while (s && *s) {
+        char *end;
+        const unsigned long v = std::strtoul(s, &end, 0);
+        if (end == s) {
+            s++;
+            continue;
+        }
+        if (v == tick) return true;
+        s = end;
+    }
+    return false;
+}
+
+void Dumps(u32 blanks, int seq) {
+    if (seq < 0) return;
+    if (Port_GetEnv(Sw::DumpAt)) {
+        const u32 tick = BtlSeq_GetClock()->ticks;
+        if (tick != sLastAtTick && TickListed(tick)) {
+            char heap[64], glob[64];
+            std::snprintf(heap, sizeof heap, "port/build/heap_%u.bin", tick);
+            std::snprintf(glob, sizeof glob, "port/build/glob_%u.bin", tick);
+            const int ok = DumpHeap(heap) &
+                           DumpRange(glob, reinterpret_cast<uintptr_t>(__data_start), reinterpret_cast<uintptr_t>(_end));
+            std::printf("qor: tick %u (vblank %u, seq %d): hp %d %d; %s\n", tick, blanks, seq, BtlCharApi_GetHp(0),
+                        BtlCharApi_GetHp(1), ok ? "heap and data written" : "dump skipped");
+        }
+        sLastAtTick = tick;
+    }
+    if (const char *path = Port_GetEnv(Sw::DumpEnd)) {
+        if (seq != 6) return;
+        if (!sEndAt) sEndAt = blanks;
+        if (blanks - sEndAt < 600) return;
+        DumpHeap(path);
+        u32 cw[4];
+        std::memcpy(cw, BtlSeq_GetClock(), sizeof cw);
+        std::printf("qor: end of battle: gBtlSeq %p clock %08x %08x %08x %08x hp %d %d; heap dumped\n",
+                    static_cast<const void *>(BtlSeq_GetClock()), cw[0], cw[1], cw[2], cw[3], BtlCharApi_GetHp(0),
+                    BtlCharApi_GetHp(1));
+        End(0);
+    }
+}
+
 void Traces(u32 blanks) {
     const int seq = Port_BattleSeqState();
     if (Port_EnvOn(Sw::TraceSeq) && seq != sLastSeq) {
@@ -127,6 +187,7 @@ void Traces(u32 blanks) {
                     blanks, seq, cw[0], cw[1], cw[2], cw[3], BtlCharApi_GetHp(0), BtlCharApi_GetHp(1), p0.x.bits,
                     p0.y.bits, p0.z.bits, p1.x.bits, p1.y.bits, p1.z.bits);
     }
+    Dumps(blanks, seq);
 }
 
 void SelfTests() {
@@ -193,6 +254,8 @@ void PortTrace_ResetForTest() {
     sNetArrivedAt = 0;
     sTraceEvery = -1;
     sLastSeq = -100;
+    sEndAt = 0;
+    sLastAtTick = ~0u;
     gPortUnlockAll = 0;
     gPortUnlockDone = 0;
     PortReport_ResetForTest();

@@ -33,7 +33,11 @@ int Action(int a) { return 0x100 + a; }
 int Target(int a) { return 9 - a; }
 int Team(int a) { return a / 5; }
 void Pos(int a, u32 xyz[3]) { std::memcpy(xyz, f.pos[a], 12); }
-const DigestSource kFake = {Seq, Tag, Reported, Ticks, Count, Hp, Ki, Chara, Costume, Action, Target, Team, Pos};
+int Members(int side) { return side == 0 ? 3 : 1; }
+int MemberChara(int side, int i) { return 20 * side + i + 1; }
+int Winner() { return 2; }
+const DigestSource kFake = {Seq,    Tag,    Reported, Ticks, Count, Hp,      Ki,          Chara,
+                            Costume, Action, Target,  Team,  Pos,   Members, MemberChara, Winner};
 
 u64 Fnv(const void *p, size_t n) {
     u64 h = 0xCBF29CE484222325ull;
@@ -121,7 +125,33 @@ TEST_F(DigestTest, OutsideATagBattleThePlainRecordIsHashed) {
     EXPECT_EQ(Port_NetDigest(), Fnv(menu, 56));
 }
 
+TEST_F(DigestTest, RosterNeedsRoomForTheWholeSide) {
+    int ids[4] = {7, 7, 7, 7};
+    EXPECT_EQ(Port_BattleRoster(0, ids, 2), 0);
+    EXPECT_EQ(ids[0], 7) << "nothing is written";
+    EXPECT_EQ(Port_BattleRoster(0, ids, 3), 3);
+    EXPECT_EQ(ids[0], 1);
+    EXPECT_EQ(ids[2], 3);
+    EXPECT_EQ(Port_BattleRoster(1, ids, 1), 1);
+    EXPECT_EQ(ids[0], 21);
+}
+
+struct OutcomeCase {
+    int seq, want, winner;
+};
+class Outcome : public DigestTest, public ::testing::WithParamInterface<OutcomeCase> {};
+TEST_P(Outcome, TheWinnerIsReadOnlyInTheEndStates) {
+    f.seq = GetParam().seq;
+    int winner = 9;
+    EXPECT_EQ(Port_BattleOutcome(&winner), GetParam().want);
+    EXPECT_EQ(winner, GetParam().winner);
+}
+INSTANTIATE_TEST_SUITE_P(Report, Outcome,
+                         ::testing::Values(OutcomeCase{-1, -1, 0}, OutcomeCase{3, 3, 0}, OutcomeCase{4, 4, 2},
+                                           OutcomeCase{5, 5, 2}, OutcomeCase{6, 6, 2}, OutcomeCase{99, 99, 0}));
+
 TEST_F(DigestTest, ReportersAnswerNoneWithoutABattle) {
+    PortDigest_SetSourceForTest(nullptr);
     int ids[4] = {7, 7, 7, 7};
     EXPECT_EQ(Port_BattleSeqState(), -1);
     int winner = 9;

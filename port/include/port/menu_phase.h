@@ -69,7 +69,8 @@ struct MenuPhaseNeighbours {
 };
 void MenuPhase_SetNeighboursForTest(const MenuPhaseNeighbours *n);
 
-// What the digest reads of the running battle; tests hand in their own (null: the real ones).
+// What the digest and the reporters read of the running battle; tests hand in their own (null:
+// the real ones).
 struct DigestSource {
     int (*seqState)();      // -1: no battle
     int (*tagNetwork)();    // an online tag battle runs
@@ -84,5 +85,8 @@ struct DigestSource {
     int (*target)(int actor);
     int (*team)(int actor);
     void (*pos)(int actor, u32 xyz[3]);  // f32 bits
+    int (*members)(int side);
+    int (*memberChara)(int side, int idx);
+    int (*winner)();  // the battle result's winner word
 };
 void PortDigest_SetSourceForTest(const DigestSource *s);
