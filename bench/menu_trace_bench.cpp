@@ -18,8 +18,9 @@ void Pos(int a, u32 xyz[3]) {
     xyz[2] = 0x3F800000u + static_cast<u32>(a) * 8;
 }
 int Chara(int, int i) { return i; }
-const DigestSource kTenActors = {Seq,   One,   One,   Ticks, Ten, Value, Value, Value,
-                                 Value, Value, Value, Value, Pos, Ten,   Chara, One};
+int Five(int) { return 5; }
+const DigestSource kTenActors = {Seq,   One,   One,   Ticks, Ten,  Value, Value, Value,
+                                 Value, Value, Value, Value, Pos, Five, Chara, One};
 
 void BM_TraceSwitchesOff(benchmark::State &state) {
     u32 blank = 1;
