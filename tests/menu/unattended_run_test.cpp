@@ -1,6 +1,7 @@
 // Unattended runs of the game program on a synthetic data root: the attract demo and a replay
 // file each play one battle headless and end with "qor: battle finished"; a short replay file
 // ends at once with status 2.
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "battle/battle.h"
 #include "battle/battle_work.h"
 #include "sys/save.h"
+#include "support/test_display.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -69,6 +71,27 @@ TEST(UnattendedRun, TheAttractDemoPlaysOneBattleAndEnds) {
     EXPECT_NE(side, std::string::npos) << r.out;
     ASSERT_NE(finished, std::string::npos) << r.out;
     EXPECT_LT(demo, finished);
+}
+
+TEST(UnattendedRun, UnderAWindowTheDemoBattleIsPictured) {
+    pid_t display = -1;
+    Test_StartPrivateDisplay(&display);
+    const std::string dir = Install("demo-window");
+    const std::string shot = dir + "/battle.png";
+    const TestRunResult r =
+        Test_Run({dir + "/Zarnoth"},
+                 {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", "KRV_BATTLE_FRAMES=40", "QOR_GS", "QOR_PAD_PLAY",
+                  "QOR_REPLAY", "QOR_DEMO=1", "QOR_CHARA=4", "KRV_TEST_OPP_CHARA=9", "KRV_TEST_STAGE=12",
+                  "QOR_UI_SHOT=30:" + shot},
+                 dir, 300);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("qor: battle finished\n"), std::string::npos) << r.out;
+    const std::string picture = Test_ReadFile(shot);
+    ASSERT_GT(picture.size(), 1000u) << r.err;
+    int w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(picture.c_str(), "P6 %d %d", &w, &h), 2);
+    EXPECT_GT(w, 0);
+    EXPECT_GT(h, 0);
 }
 
 TEST(UnattendedRun, AFullReplayFilePlaysAndEnds) {
