@@ -63,7 +63,7 @@ ViewProgress *Rec() { return gProgress ? gProgress.get() : nullptr; }
 ViewProgress *RecOrStandIn() { return gProgress ? gProgress.get() : &sNoRecord; }
 
 [[noreturn]] void NoHeap(const char *what) {
-    std::fprintf(stderr, "qor: the game heap cannot supply the progress record's %s\n", what);
+    std::fprintf(stderr, "qor: the game heap has no room for the progress record's %s\n", what);
     std::fflush(stderr);
     std::exit(2);
 }
@@ -218,7 +218,7 @@ void MenuArc_Free(int n) {
 
 void Progress_Init() {
     const GAddr rec = Heap_Alloc(sizeof(ViewProgress), 32, 0, 0);
-    if (!rec) NoHeap("record");
+    if (!rec) NoHeap("own block");
     gProgress.addr = rec;
     ViewProgress *p = gProgress.get();
     std::memset(p, 0, sizeof *p);
@@ -262,7 +262,7 @@ void Progress_ClearTeams() {
 
 int Progress_Main(int) {
     ViewProgress *p = Rec();
-    if (!p) NoHeap("record");
+    if (!p) NoHeap("own block");
     sN.padSetRepeat(40, 3);
     if (p->flags & kProgressFirstRun) {
         sN.firstRun();

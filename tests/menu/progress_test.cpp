@@ -294,3 +294,19 @@ TEST_F(ProgressTest, OneScreenFamiliesRunAgainWithoutRestartingTheirMusic) {
     EXPECT_EQ(MenuArc_Handle(10), 0u);
 }
 }  // namespace
+
+namespace {
+TEST(ProgressInitDeathTest, AHeapWithoutRoomForTheRecordEndsTheRunWithOneLine) {
+    EXPECT_EXIT(
+        {
+            TestMem_MapGameRegions();
+            Heap_ResetForTest();
+            Progress_ResetForTest();
+            for (int size : {1 << 20, 4096, 64})
+                while (Heap_Alloc(size, 32, 0, 0)) {
+                }
+            Progress_Init();
+        },
+        ::testing::ExitedWithCode(2), "^qor: the game heap has no room for the progress record's own block\n$");
+}
+}  // namespace
