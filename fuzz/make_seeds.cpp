@@ -71,6 +71,17 @@ void Settings() {
     Seed("settings", "many-texts", many);
 }
 
+// Stage replacement texts: first byte the count of added stages.
+void StageReplacements() {
+    Seed("stage_replace", "pairs", std::string(1, '\0') + "5=40, 7 = 0x29 8");
+    Seed("stage_replace", "added", std::string(1, '\2') + "99=100,100 = 5, 101=3");
+    Seed("stage_replace", "non-stages", std::string(1, '\0') + "35=36,-1=4,037=0x26,4294967301=2");
+    std::string many(1, '\0');
+    for (int i = 0; i < 20; i++) many += std::to_string(i) + "=" + std::to_string(40 + i) + (i % 2 ? "," : " ");
+    Seed("stage_replace", "many", many);
+    Seed("stage_replace", "huge", std::string(1, '\0') + "99999999999999999999999=1");
+}
+
 // Phrase tables (also read as UTF-16 game texts by the same target).
 std::string Fnv(const std::string &text) {
     u64 h = 0xCBF29CE484222325ull;
@@ -1607,6 +1618,7 @@ int main(int argc, char **argv) {
     }
     sOut = argv[1];
     Settings();
+    StageReplacements();
     PhraseTables();
     GameTexts();
     Pipelines();

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "menu/data_center.h"
+#include "menu/menu_families.h"
+#include "menu/progress.h"
 #include "port/pending.h"
 #include "sys/password.h"
 
@@ -31,3 +33,13 @@ PENDING void PassWin_OpenEx(u16 *items, int chara, int extraSlots) {
 PENDING void PassWin_Open(u16 *items, int chara) { PassWin_OpenEx(items, chara, 0); }
 
 PENDING void PassWin_Draw() {}
+
+// No customisation or data-center screens yet: back to the main menu, no battle.
+PENDING int EvoMode_Main() {
+    if (gProgress) gProgress->mode = 4;
+    return 0;
+}
+PENDING int Dc_Main() {
+    if (gProgress) gProgress->mode = 4;
+    return 0;
+}

@@ -1,6 +1,22 @@
 // Placeholder of the online hub's overlay over battles until the hub is built: no spectator.
+#include "menu/menu_families.h"
 #include "menu/port_mko.h"
+#include "menu/progress.h"
 #include "port/pending.h"
 
 PENDING void PortMko_SpecDraw(s32) {}
 PENDING void PortMko_SparSign() {}
+
+// No online screens yet: the screen choice is kept, no sparring is ever set up, and mode 80 goes
+// back to the main menu.
+namespace {
+s32 sPortScreen;
+}  // namespace
+PENDING void PortScreen_Set(s32 screen) { sPortScreen = screen; }
+PENDING s32 PortScreen_Get() { return sPortScreen; }
+PENDING s32 PortMko_Spar() { return 0; }
+PENDING void PortMko_ClearSpar() {}
+PENDING int PortScreen_Main() {
+    if (gProgress) gProgress->mode = 4;
+    return 0;
+}

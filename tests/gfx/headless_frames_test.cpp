@@ -35,6 +35,6 @@ TEST(HeadlessFrames, TheFrameSwitchActsOnlyInRenderTests) {
                                dir);
     EXPECT_EQ(r.err.find("menu frames"), std::string::npos) << r.err;
     EXPECT_EQ(r.status, 3) << r.out << r.err;
-    EXPECT_NE(r.out.find("qor: not implemented yet: Progress_Main"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("qor: not implemented yet: Title_Run"), std::string::npos) << r.out;
 }
 }  // namespace

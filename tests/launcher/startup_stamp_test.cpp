@@ -257,6 +257,6 @@ TEST(StampedList, StartsTheGameProgram) {
     EXPECT_EQ(r.err.find("damaged file"), std::string::npos) << r.err;
     EXPECT_EQ(r.signal, 0) << r.err;
     EXPECT_EQ(r.status, 3) << r.out << r.err;
-    EXPECT_NE(r.out.find("qor: not implemented yet: Progress_Main"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("qor: not implemented yet: Title_Run"), std::string::npos) << r.out;
 }
 }  // namespace

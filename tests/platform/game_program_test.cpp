@@ -48,12 +48,12 @@ TEST(GameProgram, StartsTheGameThreadWhenDataIsPresent) {
     EXPECT_NE(r.err.find("krv build identity: missing or unsupported base data"), std::string::npos) << r.err;
     EXPECT_EQ(r.signal, 0) << r.err;
     EXPECT_EQ(r.status, 3) << r.out << r.err;
-    EXPECT_NE(r.out.find("qor: not implemented yet: Progress_Main"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("qor: not implemented yet: Title_Run"), std::string::npos) << r.out;
 
     // The signing self-test runs instead of the game, after the memory image is built.
     r = Test_Run({exe}, {"QOR_DATA", "QOR_SETTINGS=", "QOR_SIGN_TEST=1"}, "/");
     EXPECT_NE(r.err.find("krv: game profile="), std::string::npos) << r.err;
-    EXPECT_EQ(r.out.find("Progress_Main"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Title_Run"), std::string::npos) << r.out;
     EXPECT_EQ(r.err.find("krv build identity"), std::string::npos) << r.err;
 }
 }  // namespace

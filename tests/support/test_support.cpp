@@ -83,6 +83,12 @@ void Test_WriteBootResources(const std::string &dataRoot) {
     for (const char *entry : {"00001", "00002", "00003", "00004"})
         Test_WriteFile(dataRoot + "/phnvus1/" + entry + ".bin", std::string(64, '\0'));
     Test_WriteFile(dataRoot + "/phnvus1/00330.bin", TestBank_Build(TestBank()));
+    // The menu phase: the title's archive (file 450), the menu sound bank (file 332) and the
+    // loading screen's three packs (files 961..963, empty).
+    for (const char *entry : {"00960", "00961", "00962"})
+        Test_WriteFile(dataRoot + "/phnvus1/" + entry + ".bin", std::string(2048, '\0'));
+    Test_WriteFile(dataRoot + "/phnvus1/00449.bin", std::string(2048, '\0'));
+    Test_WriteFile(dataRoot + "/phnvus1/00331.bin", TestBank_Build(TestBank()));
 }
 
 void Test_WriteBattleFiles(const std::string &dataRoot) {

@@ -58,3 +58,15 @@ int Port_NetSideOptions(s32 camera[2], s32 shake[2]);
 int Port_NetView();
 // 1 when the HUD sides are swapped so that the local online player shows as the own side.
 int Port_HudSwap();
+
+// The lobby's agreed rules: battle type 0-2, TP level 0-2, time index 0-4; 0 (outputs untouched)
+// without a lobby session.
+int Port_NetRules(int *type, int *tpLevel, int *timeIndex);
+// The seed the peers agreed on (0: none).
+u32 Port_NetSeed();
+// The lobby owner's side (0 or 1), -1 when this machine is in no online lobby.
+int Port_NetLobbyOwnerSide();
+// Tells the peers this machine has arrived at the menus.
+void Port_NetArrived();
+// The state log: one fight record per blank (record null, bytes 0 when there is none).
+void Port_StateLog(u32 blanks, const void *record, int bytes);

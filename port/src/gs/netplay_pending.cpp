@@ -38,3 +38,8 @@ PENDING int Port_NetItemsRestricted() { return 0; }
 PENDING int Port_NetSideOptions(s32 *, s32 *) { return 0; }
 PENDING int Port_NetView() { return -1; }
 PENDING int Port_HudSwap() { return 0; }
+PENDING int Port_NetRules(int *, int *, int *) { return 0; }
+PENDING u32 Port_NetSeed() { return 0; }
+PENDING int Port_NetLobbyOwnerSide() { return -1; }
+PENDING void Port_NetArrived() {}
+PENDING void Port_StateLog(u32, const void *, int) {}

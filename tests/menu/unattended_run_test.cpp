@@ -1,0 +1,122 @@
+// Unattended runs of the game program on a synthetic data root: the attract demo and a replay
+// file each play one battle headless and end with "qor: battle finished"; a short replay file
+// ends at once with status 2.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "battle/battle.h"
+#include "battle/battle_work.h"
+#include "sys/save.h"
+#include "support/test_display.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// A replay file as the program reads it: 56 bytes, the blob of a duel of fighters 4 and 9 on
+// stage 12 (the synthetic data's), 32 bytes.
+std::string ReplayFile() {
+    Battle_ClearWork();
+    BattleSetup_SetRule(0, 0, 8, 3, 1, 12, 0);
+    for (int side = 0; side < 2; side++) {
+        BattleSetup_SetSide(side, 0, side, 1, 1, 1, 0, nullptr);
+        BattleSetup_SetMember(side, 0, 4 + 5 * side, side, 0, 0, F32(0x42C80000), nullptr);
+    }
+    BattleSetup_Finish();
+    BtlReplay &r = *BattleReplay_Record();
+    for (int side = 0; side < 2; side++) {
+        r.track[side].count = 100;
+        for (int f = 0; f < 100; f++) {
+            r.track[side].stick[f][0] = r.track[side].stick[f][1] = 0x7F;
+            r.track[side].buttons[f] = 0;
+        }
+    }
+    std::string file(56, '\0');
+    file.append(reinterpret_cast<const char *>(&r), sizeof r);
+    file.append(32, '\0');
+    return file;
+}
+
+std::string Install(const std::string &name) {
+    const std::string dir = Test_TempDir(name);
+    fs::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", fs::copy_options::overwrite_existing);
+    Test_WriteSyntheticData(dir);
+    return dir;
+}
+
+TestRunResult RunGame(const std::string &dir, const std::string &sw) {
+    return Test_Run({dir + "/Zarnoth"},
+                    {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", "KRV_BATTLE_FRAMES=30", "QOR_GS", "QOR_PAD_PLAY",
+                     "QOR_DEMO", "QOR_REPLAY", sw},
+                    dir, 300);
+}
+
+TEST(UnattendedRun, TheAttractDemoPlaysOneBattleAndEnds) {
+    const std::string dir = Install("demo-run");
+    // The synthetic data holds fighters 4 and 9 and stage 12 only.
+    const TestRunResult r =
+        Test_Run({dir + "/Zarnoth"},
+                 {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", "KRV_BATTLE_FRAMES=30", "QOR_GS", "QOR_PAD_PLAY",
+                  "QOR_REPLAY", "QOR_DEMO=1", "QOR_CHARA=4", "KRV_TEST_OPP_CHARA=9", "KRV_TEST_STAGE=12"},
+                 dir, 300);
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const size_t demo = r.out.find("qor: attract-demo battle\n");
+    const size_t side = r.out.find("qor: side 0 is character 4, costume 0\n");
+    const size_t finished = r.out.find("qor: battle finished\n");
+    ASSERT_NE(demo, std::string::npos) << r.out;
+    EXPECT_NE(side, std::string::npos) << r.out;
+    ASSERT_NE(finished, std::string::npos) << r.out;
+    EXPECT_LT(demo, finished);
+}
+
+TEST(UnattendedRun, UnderAWindowTheDemoBattleIsPictured) {
+    pid_t display = -1;
+    Test_StartPrivateDisplay(&display);
+    const std::string dir = Install("demo-window");
+    const std::string shot = dir + "/battle.png";
+    const TestRunResult r =
+        Test_Run({dir + "/Zarnoth"},
+                 {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", "KRV_BATTLE_FRAMES=40", "QOR_GS", "QOR_PAD_PLAY",
+                  "QOR_REPLAY", "QOR_DEMO=1", "QOR_CHARA=4", "KRV_TEST_OPP_CHARA=9", "KRV_TEST_STAGE=12",
+                  "QOR_UI_SHOT=30:" + shot},
+                 dir, 300);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("qor: battle finished\n"), std::string::npos) << r.out;
+    const std::string picture = Test_ReadFile(shot);
+    ASSERT_GT(picture.size(), 1000u) << r.err;
+    int w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(picture.c_str(), "P6 %d %d", &w, &h), 2);
+    EXPECT_GT(w, 0);
+    EXPECT_GT(h, 0);
+}
+
+TEST(UnattendedRun, AFullReplayFilePlaysAndEnds) {
+    const std::string dir = Install("replay-full");
+    Test_WriteFile(dir + "/duel.rep", ReplayFile());
+    ASSERT_EQ(fs::file_size(dir + "/duel.rep"), 109568u);
+    const TestRunResult r = RunGame(dir, "QOR_REPLAY=" + dir + "/duel.rep");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const size_t replay = r.out.find("qor: replay " + dir + "/duel.rep\n");
+    const size_t finished = r.out.find("qor: battle finished\n");
+    ASSERT_NE(replay, std::string::npos) << r.out;
+    ASSERT_NE(finished, std::string::npos) << r.out;
+    EXPECT_LT(replay, finished);
+}
+
+TEST(UnattendedRun, AReplayFileOneByteShortEndsWithStatus2) {
+    const std::string dir = Install("replay-short");
+    std::string file = ReplayFile();
+    file.pop_back();
+    Test_WriteFile(dir + "/short.rep", file);
+    const TestRunResult r = RunGame(dir, "QOR_REPLAY=" + dir + "/short.rep");
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find("qor: cannot read replay " + dir + "/short.rep (0x1AC00 bytes expected)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("battle finished"), std::string::npos) << r.out;
+}
+}  // namespace
