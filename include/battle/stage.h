@@ -674,6 +674,7 @@ struct StgObjHooks {
     void (*rumble)(const Vec4 *pos, f32 nearDist, f32 farDist, f32 power, f32 time);
     void (*sound)(const Vec4 *pos, int kind, int id, f32 nearDist, f32 farDist);
     void (*reward)();  // the found sound and the clock's mark
+    void (*unblock)(int obj);  // the navigation graph's StgNav_UnblockObj
 };
 void StgObj_SetHooksForTest(const StgObjHooks *hooks);
 

@@ -21,7 +21,6 @@
 using namespace act;
 
 namespace {
-constexpr f32 kRightAngle = F32(0x3FC90FDA);  // 1.5707963
 constexpr int kThrowAttack = 85;
 
 // Guard class of animations 236..247 (all others 0) and the guarding animations.
@@ -48,11 +47,7 @@ bool VolumeContact(BtlChar *c) {
     return (Port_Ptr<BobjWork>(o->charaWork)->contact & 0x0F000000u) != 0;
 }
 
-// The hit comes from behind when the defender faces along the attacker's heading.
-bool FromBehind(BtlChar *a, BtlChar *d) {
-    const f32 facing = BtlUtil_WrapAngle(d->pose.rot.y + d->pose.rootRot.y);
-    return Port_fabsf(BtlUtil_WrapAngle(facing - a->pose.yaw)) < kRightAngle;
-}
+bool FromBehind(BtlChar *a, BtlChar *d) { return BtlHit_IsFromBehind(a, d) != 0; }
 
 u32 DefAnimFlags(BtlChar *d) { return BtlAnim_GetFlags(d->anim.cur); }
 

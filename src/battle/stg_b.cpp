@@ -220,7 +220,8 @@ int StgObj_DestroyWithOwner(int objId, int owner, int i, const Vec4 *hitPos) {
     const int n = BtlStage_GetObjCount();
     if (i < 0 || i >= n) return 0;
     StgBreakInfo info{};
-    StgNav_UnblockObj(i);
+    if (sHooks && sHooks->unblock) sHooks->unblock(i);
+    else StgNav_UnblockObj(i);
     const int broke = BtlStage_BreakObj(i, hitPos, &info);
     if (info.count > 0)
         Sound(&info.pos, 1, 8, info.radius + F32(0x43480000), info.radius + F32(0x44BB8000));  // + 200, + 1500

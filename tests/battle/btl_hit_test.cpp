@@ -279,6 +279,10 @@ protected:
         Rec().damage = 1234;
         Rec().react = 5;
         std::vector<TraceRow> rows;
+        for (int p = 0; p < 2; ++p) {
+            BtlChar_SetHeldFlag(F(p), 15);  // standing and locked on: neutral's decisions find nothing to do
+            BtlChar_SetHeldFlag(F(p), 5);
+        }
         for (int frame = 0; frame < 6; ++frame) {
             F(0)->anim.cur = frame >= 1 && frame <= 2 ? kRushAnim : 0;
             Obj(0).hit.hitCount = 1;

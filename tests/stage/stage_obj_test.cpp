@@ -33,6 +33,7 @@ const StgObjHooks kHooks{
         gCalls.push_back({"sound " + std::to_string(kind) + " " + std::to_string(id), *p, Hv(n), Hv(f), 0, 0});
     },
     [] { gCalls.push_back({"reward", {}, 0, 0, 0, 0}); },
+    [](int obj) { gNotes.push_back("StgNav_UnblockObj " + std::to_string(obj)); },
 };
 
 StgBuildPart Shown(StgBuildVec pos, float radius) { return StgBuildPart{pos, radius, {}, 0, 1}; }
