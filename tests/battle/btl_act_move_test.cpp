@@ -18,21 +18,8 @@ class RestMoveTest : public ActTest {
 protected:
     void SetUp() override {
         ActTest::SetUp();
-        FakeWorld::withObjects = true;
-        for (int i = 0; i < 2; ++i) {
-            BtlObj &o = FakeWorld::objs[i];
-            o = BtlObj{};
-            o.anim.layer[0].length = Fl(10.0f);
-            o.anim.step = kOne;
-            o.hit.scale = kOne;
-        }
-        for (int i = 0; i < 2; ++i) {
-            C(i)->pose.pos = Vec4{kZero, kZero, Fl(60.0f * static_cast<float>(i)), kOne};
-            C(i)->pose.ground = Vec4{kZero, kZero, kZero, kOne};
-            C(i)->pose.unkAC = kOne;
-        }
-        BtlChar_SetHeldFlag(C(), 15);  // standing
-        BtlChar_SetHeldFlag(C(), 5);   // locked on: neutral would otherwise look for the opponent
+        ShowObjects(60.0f);
+        for (int i = 0; i < 2; ++i) C(i)->pose.ground = Vec4{kZero, kZero, kZero, kOne};
     }
     static BtlObj &Obj(int i = 0) { return FakeWorld::objs[i]; }
     static void Enter(BtlChar *c, int action) {

@@ -30,18 +30,7 @@ protected:
     void SetUp() override {
         ActTest::SetUp();
         BtlChar_SetStageHookForTest(RestartNewMotions);
-        FakeWorld::withObjects = true;
-        for (int i = 0; i < 2; ++i) {
-            BtlObj &o = FakeWorld::objs[i];
-            o = BtlObj{};
-            o.anim.layer[0].length = Fl(10.0f);
-            o.anim.step = kOne;
-            o.hit.scale = kOne;
-            C(i)->pose.pos = Vec4{kZero, kZero, Fl(30.0f * static_cast<float>(i)), kOne};
-            C(i)->pose.unkAC = kOne;
-        }
-        BtlChar_SetHeldFlag(C(), 15);
-        BtlChar_SetHeldFlag(C(), 5);
+        ShowObjects(30.0f);
         F::Set(0, ActParam::CanFly, 1);  // a rush rises to the opponent and rests hovering
     }
     static BtlObj &Obj(int i = 0) { return FakeWorld::objs[i]; }
