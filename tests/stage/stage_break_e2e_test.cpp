@@ -1,7 +1,8 @@
 // A whole break on a bound stage, headless: a fighter crashing through the stage's fighter break
 // call breaks a parent and its child, their debris flies and is released, the navigation nodes
 // tied to the parent open, and a re-run from a copy of game memory and the random state taken
-// mid-flight repeats the flight exactly.
+// mid-flight (with a second crash after the copy, so that new launches draw from the copied
+// generators) repeats the flight exactly.
 #include <cstring>
 #include <vector>
 
@@ -142,6 +143,7 @@ TEST_F(StageBreakE2E, ACrashBreaksParentAndChildFliesTheDebrisAndRerunsFromACopy
     BindStage();
     Rand_Seed(0x5EED);
     Port_Srand(77);
+    Rand_SeedFloat(Fv(1.6180339f));  // a register of 0 would draw nothing but 0
     BtlObj *fighter = CrashingFighter();
     static Vec4 hit;
     hit = P(40, -15, 5);
@@ -160,41 +162,57 @@ TEST_F(StageBreakE2E, ACrashBreaksParentAndChildFliesTheDebrisAndRerunsFromACopy
     EXPECT_EQ(NodeFlags(3), kStgNavBlocked) << "tied to another object";
     EXPECT_EQ(NodeFlags(0), 0);
 
+    // Update 30 of both runs: a second crash, into object 2, draws new launches from the generators.
+    static Vec4 hit2;
+    hit2 = P(-320, -10, 0);
+    auto step = [&](int done) {
+        if (done == 30) StgCol_FighterBreakObj(fighter, 2, &hit2);
+        BtlStage_Update();
+    };
+    auto pairFlying = [] { return (BtlStage_GetObj(0)->state & 2) || (BtlStage_GetObj(1)->state & 2); };
+
     Snapshot at20;
     std::vector<std::vector<BodyAt>> flight;  // the bodies after each update from frame 20
-    int updates = 0;
-    while (Flying() && updates < 200) {
+    int updates = 0, pairDone = 0;
+    while (Flying() && updates < 300) {
         if (updates == 20) at20.Take();
-        BtlStage_Update();
+        step(updates);
         updates++;
         if (updates == 1) {
             EXPECT_EQ(Bodies().size(), 5u) << "every piece flies";
         }
+        if (updates == 31) {
+            EXPECT_EQ(Bodies().size(), 6u) << "object 2's piece joins";
+            EXPECT_EQ(NodeFlags(3), 0) << "object 2 gone";
+        }
+        if (!pairDone && !pairFlying()) pairDone = updates;
         if (updates > 20) flight.push_back(Bodies());
     }
-    EXPECT_EQ(updates, 74);
+    EXPECT_EQ(pairDone, 74) << "the parent and child animate 74 updates";
+    EXPECT_EQ(updates, 30 + 74);
     EXPECT_EQ(StgRigidList_Count(StgRigid_GetPool()->activeHead), 0) << "every body released";
-    for (int i = 0; i < 2; i++) EXPECT_EQ(BtlStage_GetObj(i)->state, 1) << i;
+    for (int i = 0; i < 3; i++) EXPECT_EQ(BtlStage_GetObj(i)->state, 1) << i;
     ASSERT_EQ(at20.heap.size(), static_cast<size_t>(kPortHeapSize));
     ASSERT_FALSE(flight.empty());
-    EXPECT_NE(flight.front(), flight[flight.size() / 2]) << "the debris moves";
+    EXPECT_NE(flight.front(), flight[5]) << "the debris moves";
     Snapshot end;
     end.Take();
 
     // The re-run from the copy, with the generators moved on meanwhile.
     Rand_Seed(1);
     Port_Srand(2);
+    Rand_SeedFloat(Fv(1.3f));
     at20.Restore();
     int rerun = 20;
     size_t frame = 0;
-    while (Flying() && rerun < 200) {
-        BtlStage_Update();
+    while (Flying() && rerun < 300) {
+        step(rerun);
         rerun++;
         ASSERT_LT(frame, flight.size());
         EXPECT_EQ(Bodies(), flight[frame]) << "update " << rerun;
         frame++;
     }
-    EXPECT_EQ(rerun, 74);
+    EXPECT_EQ(rerun, updates);
     EXPECT_EQ(frame, flight.size());
     Snapshot again;
     again.Take();
