@@ -59,7 +59,9 @@ StgBuildObj Breakable(s32 type, s32 parent, StgBuildVec at, float radius, int pi
     o.type = type, o.parent = parent, o.hp = 10;
     o.intact = {Shown(at, radius)};
     o.broken = {Hidden(at, radius)};
-    for (int k = 0; k < pieces; k++) o.pieces.push_back(Piece({at.x + 3.0f * k, at.y - 4.0f * k, at.z - k}));
+    for (int k = 0; k < pieces; k++)
+        o.pieces.push_back(Piece(
+            {at.x + 3.0f * static_cast<float>(k), at.y - 4.0f * static_cast<float>(k), at.z - static_cast<float>(k)}));
     return o;
 }
 
@@ -144,6 +146,7 @@ TEST_F(StageBreakE2E, ACrashBreaksParentAndChildFliesTheDebrisAndRerunsFromACopy
     Rand_Seed(0x5EED);
     Port_Srand(77);
     Rand_SeedFloat(Fv(1.6180339f));  // a register of 0 would draw nothing but 0
+    ASSERT_EQ(NodeFlags(1), kStgNavBlocked) << "bound as the data has it";
     BtlObj *fighter = CrashingFighter();
     static Vec4 hit;
     hit = P(40, -15, 5);
