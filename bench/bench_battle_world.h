@@ -1,5 +1,6 @@
 // The start every fighter benchmark shares.
 #pragma once
+#include "battle/btl_act.h"
 #include "battle/btl_char.h"
 #include "port/memory.h"
 #include "sys/heap.h"
@@ -21,3 +22,17 @@ inline void BenchBattle_ResetFighters() {
     Heap_ResetForTest();
     BtlChar_ResetForTest();
 }
+
+// Ten fighters in the fight (flag 3), each in neutral with an empty action queue.
+inline void BenchBattle_TenInNeutral() {
+    BenchBattle_ResetFighters();
+    BtlChar_AllocAll(10);
+    BtlChar_Header()->started = 1;
+    for (int i = 0; i < 10; ++i) {
+        BtlChar *c = BtlChar_Get(i);
+        BtlChar_SetHeldFlag(c, 3);
+        c->act.current = ACT_NEUTRAL;
+        BtlAct_ClearQueue(c);
+    }
+}
+

@@ -8,15 +8,7 @@
 
 namespace {
 void BM_ActionUpdateTenFighters(benchmark::State &state) {
-    BenchBattle_ResetFighters();
-    BtlChar_AllocAll(10);
-    BtlChar_Header()->started = 1;
-    for (int i = 0; i < 10; ++i) {
-        BtlChar *c = BtlChar_Get(i);
-        BtlChar_SetHeldFlag(c, 3);
-        c->act.current = ACT_NEUTRAL;
-        BtlAct_ClearQueue(c);
-    }
+    BenchBattle_TenInNeutral();
     int frame = 0;
     for (auto _ : state) {
         for (int i = 0; i < 10; ++i) {

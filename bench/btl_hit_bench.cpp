@@ -10,16 +10,11 @@
 
 namespace {
 void BM_MeleeFrameTenFighters(benchmark::State &state) {
-    BenchBattle_ResetFighters();
-    BtlChar_AllocAll(10);
-    BtlChar_Header()->started = 1;
+    BenchBattle_TenInNeutral();
     for (int i = 0; i < 10; ++i) {
         BtlChar *c = BtlChar_Get(i);
-        BtlChar_SetHeldFlag(c, 3);
         BtlChar_SetHeldFlag(c, 74);  // near check at five heights
         BtlChar_SetHeldFlag(c, 79);  // touch request
-        c->act.current = ACT_NEUTRAL;
-        BtlAct_ClearQueue(c);
         c->pose.pos.z = f32::fromInt(i * 3);
         c->pose.rot.y = c->pose.yaw = (i & 1) ? F32(0x40490FDA) : kZero;
     }

@@ -226,6 +226,8 @@ struct BtlActNeighbours {
 };
 // Null puts the game's neighbours back.
 void BtlAct_SetNeighboursForTest(const BtlActNeighbours *n);
+// The neighbours in use (the real ones unless a test handed in its own).
+const BtlActNeighbours &BtlAct_N();
 void BtlAct_ResetForTest();
 
 // ---- throws, member switch and changes, skills (handlers are in btl_act_ids.h) ----

@@ -3,8 +3,6 @@
 #include "battle/btl_act.h"
 #include "battle/btl_char.h"
 
-const BtlActNeighbours &BtlAct_N();
-
 namespace act {
 inline int Flag(const BtlChar *c, int n) { return BtlChar_TestFlag(c, n); }
 inline int Pred(BtlChar *c, int id) { return BtlAct_N().predicate(c, id); }

@@ -13,9 +13,6 @@
 #include "battle/btl_obj_anim.h"
 #include "hit_fixture.h"
 
-// The neighbours the action code asks now (the scripted ones once the fixture installs them).
-const BtlActNeighbours &BtlAct_N();
-
 namespace {
 
 // The first rush blow's motion: one attack window from frame 3 to frame 6, no tracks.
