@@ -326,22 +326,13 @@ TEST_F(RushActTest, TheSingleBlowTakesAQueuedAttackLate) {
 
 namespace {
 // Fighter 0 shows a created battle object whose motion 411 carries one hit event.
-constexpr BtlCharNeighbours kLimbWorld = {
-    FakeWorld::kTable.seqState,     FakeWorld::kTable.tagActive,
-    FakeWorld::kTable.tagPreparing, FakeWorld::kTable.tagTarget,
-    FakeWorld::kTable.tagPair,      FakeWorld::kTable.tagPairAttacker,
-    FakeWorld::kTable.basePos,      FakeWorld::kTable.attackId,
-    FakeWorld::kTable.formBonus,    FakeWorld::kTable.rankedActive,
-    FakeWorld::kTable.traceSegment, [](BtlChar *c) { return c->player == 0 ? BtlObj_Get(c->objId) : nullptr; },
-};
-
 class ObjActTest : public ActTest {
 protected:
     void SetUp() override {
         ActTest::SetUp();
         Vu0_Init();
         BtlObj_Init(1);
-        BtlChar_SetNeighboursForTest(&kLimbWorld);
+        BtlChar_SetNeighboursForTest(&FakeWorld::kFighter0ShowsItsObject);
         C()->objId = BtlObj_Create(0, 0, 1);
     }
     void TearDown() override {

@@ -47,6 +47,12 @@ struct FakeWorld {
             return withObjects && c->player >= 0 && c->player < kBtlMaxChars ? &objs[c->player] : nullptr;
         },
     };
+    // The same, but fighter 0 shows its created battle object (BtlObj_Get of its object id).
+    static constexpr BtlCharNeighbours kFighter0ShowsItsObject = [] {
+        BtlCharNeighbours t = kTable;
+        t.object = [](BtlChar *c) { return c->player == 0 ? BtlObj_Get(c->objId) : nullptr; };
+        return t;
+    }();
 };
 
 // Every character: ten bars of health, no starting ki, one blast stock.

@@ -18,15 +18,6 @@ std::vector<std::string> gNotes;
 
 const std::vector<ObjBone> kBones = {{0, 0, {0, -1, 0}}, {3, 0, {0, -2, 0}}};
 
-// The fighter shows its battle object; everything else as the fake world answers.
-constexpr BtlCharNeighbours kWorld = {
-    FakeWorld::kTable.seqState,     FakeWorld::kTable.tagActive,
-    FakeWorld::kTable.tagPreparing, FakeWorld::kTable.tagTarget,
-    FakeWorld::kTable.tagPair,      FakeWorld::kTable.tagPairAttacker,
-    FakeWorld::kTable.basePos,      FakeWorld::kTable.attackId,
-    FakeWorld::kTable.formBonus,    FakeWorld::kTable.rankedActive,
-    FakeWorld::kTable.traceSegment, [](BtlChar *c) { return c->player == 0 ? BtlObj_Get(c->objId) : nullptr; },
-};
 
 class BtlFxEndToEnd : public BtlCharSndTest {
 protected:
@@ -34,7 +25,7 @@ protected:
         BtlCharSndTest::SetUp();
         Vu0_Init();
         BtlObj_Init(1);
-        BtlChar_SetNeighboursForTest(&kWorld);
+        BtlChar_SetNeighboursForTest(&FakeWorld::kFighter0ShowsItsObject);
     }
     void TearDown() override {
         Pending_SetRecorderForTest(nullptr);
