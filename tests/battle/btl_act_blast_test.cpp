@@ -12,10 +12,17 @@ f32 Fl(float v) { return F32(std::bit_cast<u32>(v)); }
 
 constexpr int kCost = 1000;
 
+// A motion started this frame begins at frame 0 when the run phase opens, as a loaded one would.
+void RestartNewMotions(int player, int stage) {
+    BtlChar *c = BtlChar_Get(player);
+    if (stage == 5 && c && BtlChar_TestFlag(c, 43)) FakeWorld::objs[player].anim.frame = kZero;
+}
+
 class BlastActTest : public ActTest {
 protected:
     void SetUp() override {
         ActTest::SetUp();
+        BtlChar_SetStageHookForTest(RestartNewMotions);
         ShowObjects(30.0f);
         for (int k = 0; k < 16; ++k) F::SetAll(ActParam::KiBlastCost, k, kCost);
         BtlMemberGauge &g = BtlChar_ActiveMember(C())->gauge;
@@ -47,7 +54,7 @@ TEST_P(Hands, ThreePressesAlternateUnlessTheCharacterKeepsItsSecondHand) {
     }
     EXPECT_EQ(played, GetParam().want);
     EXPECT_EQ(Ki(), 100000 - 3 * kCost);
-    EXPECT_EQ(c->unkDE4, 30);
+    EXPECT_EQ(c->unkDE4, 29);  // 30 with the blast, counted down at the frame's close
 }
 INSTANTIATE_TEST_SUITE_P(Table, Hands,
                          ::testing::Values(HandCase{"Alternating", false, "113 114 113 "},
@@ -59,18 +66,16 @@ TEST_F(BlastActTest, TheVolleyFiresTenShotsOfThreeFramesAndPaysForEach) {
     c->nextAttack.cut = -1;
     Enter(c, ACT_KI_VOLLEY);
     ASSERT_EQ(c->anim.cur, 113);
-    int frames = 1, changes = 0;
+    int frames = 1, shots = c->work[2];
     std::string played = "113 ";
     for (; frames < 60 && c->act.current == ACT_KI_VOLLEY; ++frames) {
         const int before = c->anim.cur;
         BtlAct_Update(c);
-        if (c->anim.cur != before) {
-            ++changes;
-            played += std::to_string(c->anim.cur) + " ";
-            Obj().anim.frame = kZero;  // the fake object keeps its frame across motions
-        }
+        if (c->act.current != ACT_KI_VOLLEY) continue;
+        shots = c->work[2];
+        if (c->anim.cur != before) played += std::to_string(c->anim.cur) + " ";
     }
-    EXPECT_EQ(c->work[2], 10);
+    EXPECT_EQ(shots, 10);
     EXPECT_EQ(Ki(), 100000 - 10 * kCost);
     EXPECT_EQ(played, "113 114 113 114 113 114 113 114 113 114 ");
     EXPECT_EQ(frames, 31);  // ten shots of three frames, then neutral
@@ -114,7 +119,7 @@ TEST_P(DashSector, PicksTheMotionAndTheSteering) {
     if (!k.locked) BtlChar_ClearFlag(c, 5);
     c->pose.yaw = Fl(k.facing);
     c->cam.yaw = kZero;
-    Enter(c, ACT_DASH_KI_BLAST);
+    BtlAct_GetHandler(ACT_DASH_KI_BLAST)(c, kActEnter);
     EXPECT_EQ(c->anim.cur, k.motion);
     EXPECT_EQ((c->work[0] & 1) != 0, k.steers);
     EXPECT_EQ(Ki(), 100000 - kCost);
@@ -124,7 +129,6 @@ INSTANTIATE_TEST_SUITE_P(Table, DashSector, ::testing::ValuesIn(kSectors),
 
 TEST_F(BlastActTest, TheSideDashBlastAimsAQuarterTurnFromItsMotion) {
     BtlChar *c = C();
-    BtlChar_ClearFlag(c, 5);
     c->pose.yaw = Fl(1.5f);
     Enter(c, ACT_DASH_KI_BLAST);
     ASSERT_EQ(c->anim.cur, 121);
@@ -137,10 +141,11 @@ TEST_F(BlastActTest, TheSideDashBlastAimsAQuarterTurnFromItsMotion) {
 
 TEST_F(BlastActTest, TheDownwardBlastAimsDownWithoutALockAndEndsByItsHover) {
     BtlChar *c = C();
-    BtlChar_ClearFlag(c, 5);
     c->pose.yaw = kZero;
     Enter(c, ACT_KI_BLAST_B2);
     EXPECT_EQ(c->anim.cur, 122);
+    BtlChar_ClearFlag(c, 5);
+    BtlAct_GetHandler(ACT_KI_BLAST_B2)(c, kActRun);
     EXPECT_EQ(c->aimDir.y, F32(0x3F350481));  // 0.7071: 45 degrees down
     EXPECT_EQ(c->aimDir.z, F32(0x3F350481));
     Obj().anim.frame = Fl(9.95f);
