@@ -755,8 +755,7 @@ void BtlColl_UpdateGround(BtlChar *chr) {
         p.groundNrm = w->groundNrm;
         p.groundFlags = w->groundFlags;
     }
-    const int stage = BtlStage_GetId();
-    const bool rocky = stage == 4 || stage == 27;
+    const bool rocky = BtlChar_IsStage4Or27() != 0;
     const u32 gf = static_cast<u32>(p.groundFlags);
     const f32 ground = p.ground.y - p.dispOfs.y;
     f32 margin = kZero;

@@ -6,6 +6,7 @@
 
 #include "battle/btl_act.h"
 #include "battle/btl_anim.h"
+#include "battle/btl_char_snd.h"
 #include "battle/eft_hit_types.h"
 #include "hit_fixture.h"
 
@@ -302,6 +303,34 @@ TEST_P(Dodge, FollowsTheCountersAndTheWindow) {
     }
 }
 INSTANTIATE_TEST_SUITE_P(Table, Dodge, ::testing::ValuesIn(kDodge), [](const auto &i) { return Name(i.param.name); });
+
+// ---- sounds ----
+
+struct SoundCase {
+    const char *name;
+    int hitKind;  // -1: a blast's contact of shot type `type`
+    int type, frame, want;
+};
+const SoundCase kSounds[] = {
+    {"Kind1OddFrame", 1, 0, 1, 27},  {"Kind1EvenFrame", 1, 0, 2, 17}, {"Kind2", 2, 0, 0, 71},
+    {"Kind3", 3, 0, 0, 74},          {"Kind4", 4, 0, 0, 18},          {"BlastType2", -1, 2, 1, 66},
+    {"BlastType3EvenFrame", -1, 3, 2, 13}, {"BlastType3OddFrame", -1, 3, 1, 12},
+    {"BlastOtherOddFrame", -1, 0, 1, 27},  {"BlastOtherEvenFrame", -1, 8, 2, 17},
+};
+class HitSound : public ShotHitTest, public ::testing::WithParamInterface<SoundCase> {};
+TEST_P(HitSound, PlaysAtTheHitInTheCommonBank) {
+    const SoundCase &k = GetParam();
+    BtlChar_Header()->frame = k.frame;
+    if (k.hitKind >= 0) BtlColl_PlayHitSound(nullptr, Blast(0, 0, 1), k.hitKind);
+    else BtlColl_PlayContactSound(Blast(0, k.type, 1), 0);
+    int n = 0;
+    const BtlFlagSndReq *r = BtlCharSnd_GetRequests(&n);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(r[0].param.id, k.want);
+    EXPECT_EQ(r[0].param.kind, 0);
+    EXPECT_EQ(r[0].position.z, Fl(25.0f));
+}
+INSTANTIATE_TEST_SUITE_P(Table, HitSound, ::testing::ValuesIn(kSounds), [](const auto &i) { return Name(i.param.name); });
 
 // ---- ground ----
 
