@@ -749,8 +749,10 @@ void BtlColl_UpdateGround(BtlChar *chr) {
     BtlPose &p = c->pose;
     BtlObj *o = BtlChar_GetObj(c);
     const BobjWork *w = o && o->charaWork ? Port_Ptr<BobjWork>(o->charaWork) : nullptr;
-    const u32 contact = w ? w->contact : 0;
-    if (w && w->ground.y <= kNoProbe) {
+    // No object, no ground probe: the pose's ground block would be a floor nobody found.
+    if (!w) return;
+    const u32 contact = w->contact;
+    if (w->ground.y <= kNoProbe) {
         p.ground = w->ground;
         p.groundNrm = w->groundNrm;
         p.groundFlags = w->groundFlags;

@@ -369,6 +369,18 @@ TEST_P(Ground, LandsAndPaysForHazards) {
 }
 INSTANTIATE_TEST_SUITE_P(Table, Ground, ::testing::ValuesIn(kGround), [](const auto &i) { return Name(i.param.name); });
 
+TEST_F(ShotHitTest, WithoutAGroundProbeTheFighterKeepsItsHeight) {
+    BtlChar *c = F(1);
+    Obj(1).charaWork = 0;  // no object work: nothing probed the ground
+    c->pose.pos.y = Fl(5.0f);
+    c->pose.move.y = c->pose.fallSpeed = Fl(3.0f);
+    BtlChar_SetHeldFlag(c, 15);
+    BtlColl_UpdateGround(c);
+    EXPECT_EQ(c->pose.pos.y, Fl(5.0f));
+    EXPECT_EQ(c->pose.fallSpeed, Fl(3.0f));
+    EXPECT_TRUE(Has(1, 15));
+}
+
 // ---- action bits and the frame target ----
 
 TEST_F(ShotHitTest, ActionsShareTheirBitsAndTheFrameTargetStartsEachFrameUnset) {
