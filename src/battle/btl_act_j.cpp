@@ -18,19 +18,19 @@
 using namespace act;
 
 namespace {
-constexpr f32 kRestBlendB = F32(0x3E4CCCCC);   // 0.19999999
-constexpr f32 kAimLevel = F32(0x3F20D97A);     // 0.6283184
-constexpr f32 kAimDownLo = F32(0x3EA0D97A);    // 0.3141592
-constexpr f32 kAimDownHi = F32(0x3F490FDA);    // 0.7853981
-constexpr f32 kDiagonal = F32(0x3F350481);     // 0.7071
-constexpr f32 kSteerTurn = F32(0x3E20D97A);    // 0.1570796
-constexpr f32 kSteerLimit = F32(0x3F714637);   // 0.94247764
-constexpr f32 kSteerAccel = F32(0x3FED0979);   // 1.8518516
-constexpr f32 kInstant = F32(0x461C4000);      // 10000.0
-constexpr f32 kHundredth = F32(0x3C23D70A);    // 0.01
+constexpr f32 kRestBlendB = F32(0x3E4CCCCC);  // 0.19999999
+constexpr f32 kAimLevel = F32(0x3F20D97A);    // 0.6283184
+constexpr f32 kAimDownLo = F32(0x3EA0D97A);   // 0.3141592
+constexpr f32 kAimDownHi = F32(0x3F490FDA);   // 0.7853981
+constexpr f32 kDiagonal = F32(0x3F350481);    // 0.7071
+constexpr f32 kSteerTurn = F32(0x3E20D97A);   // 0.1570796
+constexpr f32 kSteerLimit = F32(0x3F714637);  // 0.94247764
+constexpr f32 kSteerAccel = F32(0x3FED0979);  // 1.8518516
+constexpr f32 kInstant = F32(0x461C4000);     // 10000.0
+constexpr f32 kHundredth = F32(0x3C23D70A);   // 0.01
 constexpr f32 kModelRateSteer = kHalf;
 constexpr f32 kModelRateFree = F32(0x3E999999);  // 0.29999998
-constexpr f32 kShotTime = F32(0x3DCCCCCC);      // 0.099999994 s: three frames a volley shot
+constexpr f32 kShotTime = F32(0x3DCCCCCC);       // 0.099999994 s: three frames a volley shot
 constexpr int kBlastWindow = 30;
 constexpr int kVolleyShots = 10;
 constexpr u32 kSteer = 0x01;  // work[0]: the dash blast steers at the opponent
@@ -49,7 +49,9 @@ bool BeforeFire(BtlChar *c) {
     return f >= 0 && BtlAnim_GetFrame(c) < f32::fromInt(f);
 }
 
-void SpendBlastKi(BtlChar *c) { BtlMember_SpendKi(c, Param(c, ActParam::KiBlastCost, BtlKiBlast_GetCurrentKind(c)), 0); }
+void SpendBlastKi(BtlChar *c) {
+    BtlMember_SpendKi(c, Param(c, ActParam::KiBlastCost, BtlKiBlast_GetCurrentKind(c)), 0);
+}
 
 // Each blast grows the count of blasts in a row and restarts the window that keeps it.
 void CountBlasts(BtlChar *c, int n) {

@@ -34,25 +34,25 @@
 #include "port/mathf.h"
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDA);             // 3.1415925
-constexpr f32 kHalfPi = F32(0x3FC90FDA);         // 1.5707963
-constexpr f32 kTiny = F32(0x3A83126E);           // 0.0009999999
-constexpr f32 kMoving = F32(0x3C23D70A);         // 0.01
+constexpr f32 kPi = F32(0x40490FDA);      // 3.1415925
+constexpr f32 kHalfPi = F32(0x3FC90FDA);  // 1.5707963
+constexpr f32 kTiny = F32(0x3A83126E);    // 0.0009999999
+constexpr f32 kMoving = F32(0x3C23D70A);  // 0.01
 constexpr f32 kThree = F32(0x40400000);
 constexpr f32 kFive = F32(0x40A00000);
 constexpr f32 kTwo = F32(0x40000000);
-constexpr f32 kShortTime = F32(0x3DCCCCCC);      // 0.099999994
-constexpr f32 kSkillTime = F32(0x3E4CCCCC);      // 0.19999999
-constexpr f32 kSuperTime = F32(0x3E999999);      // 0.29999998
-constexpr f32 kSoundNear = F32(0x43480000);      // 200.0
-constexpr f32 kFar = F32(0x44BB8000);            // 1500.0
-constexpr f32 kHundred = F32(0x42C80000);        // 100.0
-constexpr f32 kRumbleFar = F32(0x447A0000);      // 1000.0
-constexpr f32 kFullCharge = F32(0x3F7FF972);     // 0.9999
-constexpr f32 kNoProbe = F32(0x47C35000);        // 100000.0
+constexpr f32 kShortTime = F32(0x3DCCCCCC);   // 0.099999994
+constexpr f32 kSkillTime = F32(0x3E4CCCCC);   // 0.19999999
+constexpr f32 kSuperTime = F32(0x3E999999);   // 0.29999998
+constexpr f32 kSoundNear = F32(0x43480000);   // 200.0
+constexpr f32 kFar = F32(0x44BB8000);         // 1500.0
+constexpr f32 kHundred = F32(0x42C80000);     // 100.0
+constexpr f32 kRumbleFar = F32(0x447A0000);   // 1000.0
+constexpr f32 kFullCharge = F32(0x3F7FF972);  // 0.9999
+constexpr f32 kNoProbe = F32(0x47C35000);     // 100000.0
 constexpr f32 kThirty = F32(0x41F00000);
-constexpr f32 kFiftieth = F32(0x3CA3D70A);       // 0.02
-constexpr f32 kLateFrame = F32(0x3F7D70A3);      // 0.98999995
+constexpr f32 kFiftieth = F32(0x3CA3D70A);   // 0.02
+constexpr f32 kLateFrame = F32(0x3F7D70A3);  // 0.98999995
 constexpr int kSuperId725 = 725;
 
 bool Flag(const BtlChar *c, int n) { return BtlChar_TestFlag(c, n) != 0; }
@@ -171,13 +171,9 @@ void HitMark(BtlChar *c) {
 
 // Reactions that take further hits without effect: already held, thrown or caught.
 bool AbsorbsHits(int r) {
-    switch (r) {
-    case 9: case 10: case 11: case 12: case 17: case 19: case 20: case 21: case 22:
-    case 29: case 30: case 34: case 37: case 39: case 40: case 41:
-        return true;
-    default:
-        return false;
-    }
+    constexpr u64 kHeld = (u64{0xF} << 9) | (u64{1} << 17) | (u64{0xF} << 19) | (u64{3} << 29) | (u64{1} << 34) |
+                          (u64{1} << 37) | (u64{7} << 39);
+    return r >= 0 && r < 64 && ((kHeld >> r) & 1u);
 }
 
 // The guards' common refusal: no guard class, class 5, or a hit from behind.
@@ -478,13 +474,13 @@ int BtlColl_StartRushCatch(BtlChar *chr, EftHitRec *hit, int reaction) {
     BtlThrow &t = owner->thr;
     FillThrowShared(owner, c, slot, tf, t);
     s32 *w = t.words;
-    w[10] = static_cast<s32>(Bit(tf, 20));               // unk38
-    w[11] = static_cast<s32>(Bit(tf, 23));               // unk3C
-    w[13] = reaction == 30 ? 1 : 0;                      // unk44
-    w[17] = static_cast<s32>(Bit(tf, 16));               // unk54
-    w[18] = (hit::AnimFlags(c) & 0x800) ? 1 : 0;         // unk58
-    w[2] = w[3] = -1;                                    // unk18, unk1C
-    w[14] = w[15] = w[16] = w[19] = 0;                   // unk48, unk4C, unk50, unk5C
+    w[10] = static_cast<s32>(Bit(tf, 20));        // unk38
+    w[11] = static_cast<s32>(Bit(tf, 23));        // unk3C
+    w[13] = reaction == 30 ? 1 : 0;               // unk44
+    w[17] = static_cast<s32>(Bit(tf, 16));        // unk54
+    w[18] = (hit::AnimFlags(c) & 0x800) ? 1 : 0;  // unk58
+    w[2] = w[3] = -1;                             // unk18, unk1C
+    w[14] = w[15] = w[16] = w[19] = 0;            // unk48, unk4C, unk50, unk5C
     BtlChar_SetFlag(owner, 115);
 
     BtlThrow &dt = c->thr;
@@ -507,22 +503,22 @@ int BtlColl_StartThrow(BtlChar *attacker, BtlChar *defender, int slot, u32 techF
     BtlThrow &t = a->thr;
     FillThrowShared(a, d, slot, tf, t);
     s32 *w = t.words;
-    w[0] = BtlSuper_GetStepCount(a, slot);                                    // unk10
-    w[2] = BtlSuper_GetUnk220(a, slot);                                       // unk18
-    w[3] = BtlSuper_GetLastStep(a, slot);                                     // unk1C
-    w[4] = BtlSuper_GetThrowChara(a, slot);                                   // unk20
-    w[5] = BtlSuper_GetThrowCostume(a, slot);                                 // unk24
-    w[6] = BtlSuper_GetThrowGauge20(a, slot);                                 // unk28
-    w[7] = BtlSuper_GetUnk226(a, slot);                                       // unk2C
-    w[9] = (tf & 0x400) && BtlChar_FrameMod(2) == 1 ? 1 : 0;                  // unk34
-    w[12] = (BtlSuper_GetFlagsA(a, slot) & 0x2000000) ? 1 : 0;                // unk40
-    w[13] = 0;                                                                // unk44
-    w[14] = (tf & 0x2000) && !Krv_HasRecoveryVariant(a) ? 1 : 0;              // unk48
-    w[15] = (tf & 0x80000) && !Krv_HasRecoveryVariant(d) ? 1 : 0;             // unk4C
-    w[16] = static_cast<s32>(Bit(tf, 11));                                    // unk50
-    w[17] = static_cast<s32>(Bit(tf, 16));                                    // unk54
-    w[18] = (hit::AnimFlags(d) & 0x800) ? 1 : 0;                              // unk58
-    w[19] = static_cast<s32>(Bit(tf, 26));                                    // unk5C
+    w[0] = BtlSuper_GetStepCount(a, slot);                         // unk10
+    w[2] = BtlSuper_GetUnk220(a, slot);                            // unk18
+    w[3] = BtlSuper_GetLastStep(a, slot);                          // unk1C
+    w[4] = BtlSuper_GetThrowChara(a, slot);                        // unk20
+    w[5] = BtlSuper_GetThrowCostume(a, slot);                      // unk24
+    w[6] = BtlSuper_GetThrowGauge20(a, slot);                      // unk28
+    w[7] = BtlSuper_GetUnk226(a, slot);                            // unk2C
+    w[9] = (tf & 0x400) && BtlChar_FrameMod(2) == 1 ? 1 : 0;       // unk34
+    w[12] = (BtlSuper_GetFlagsA(a, slot) & 0x2000000) ? 1 : 0;     // unk40
+    w[13] = 0;                                                     // unk44
+    w[14] = (tf & 0x2000) && !Krv_HasRecoveryVariant(a) ? 1 : 0;   // unk48
+    w[15] = (tf & 0x80000) && !Krv_HasRecoveryVariant(d) ? 1 : 0;  // unk4C
+    w[16] = static_cast<s32>(Bit(tf, 11));                         // unk50
+    w[17] = static_cast<s32>(Bit(tf, 16));                         // unk54
+    w[18] = (hit::AnimFlags(d) & 0x800) ? 1 : 0;                   // unk58
+    w[19] = static_cast<s32>(Bit(tf, 26));                         // unk5C
     BtlChar_SetFlag(a, 148);
     a->react.turnYaw = a->pose.yaw;
     a->react.turnPitch = kZero;
@@ -829,21 +825,25 @@ int ActionBit(int id) {
     case 36: return 45;
     case 37: return 41;
     case 38: return 42;
-    case 40: case 42: return 43;
+    case 40:
+    case 42: return 43;
     case 52: return 35;
     case 66: return 46;
     case 68: return 9;
-    case 100: case 101: return 25;
+    case 100:
+    case 101: return 25;
     case 102: return 24;
     case 112: return 0;
     case 115: return 1;
     case 116: return 2;
     case 119: return 3;
-    case 123: case 124: return 27;
+    case 123:
+    case 124: return 27;
     case 126: return 4;
     case 128: return 5;
     case 130: return 6;
-    case 132: case 133: return 31;
+    case 132:
+    case 133: return 31;
     case 144: return 29;
     case 147: return 33;
     case 150: return 34;
@@ -870,7 +870,6 @@ int BtlColl_TestActionBit(BtlChar *chr, int id) {
     const int b = ActionBit(id);
     return b >= 0 && ((chr->actBits >> b) & 1u) ? 1 : 0;
 }
-
 
 void BtlColl_SetUnk1294(BtlChar *chr, int v) { chr->unk1294 = v; }
 

@@ -94,13 +94,14 @@ TEST_P(BlastHit, ReactsAndPays) {
     EXPECT_EQ(F(1)->react.reaction, k.reaction);
     EXPECT_EQ(Has(1, 5), k.taken && k.lost > 0);
 }
-INSTANTIATE_TEST_SUITE_P(Table, BlastHit, ::testing::ValuesIn(kBlast), [](const auto &i) { return Name(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, BlastHit, ::testing::ValuesIn(kBlast),
+                         [](const auto &i) { return Name(i.param.name); });
 
 TEST_F(ShotHitTest, AFlinchingBlastTurnsTheFighterToTheShotAndPushesIt) {
     ASSERT_EQ(BtlColl_Hit(1, Blast(0, 0, 1)), 1);
     const HitReact &r = F(1)->react;
-    EXPECT_EQ(r.yaw, kZero);  // the shot flies down +z
-    EXPECT_EQ(r.back, 0);     // fighter 1 faces it
+    EXPECT_EQ(r.yaw, kZero);                 // the shot flies down +z
+    EXPECT_EQ(r.back, 0);                    // fighter 1 faces it
     EXPECT_GT(F(1)->pose.impulse.z, kZero);  // pushed along the shot
     EXPECT_EQ(F(1)->pose.impulse.x, kZero);
     // From behind: the same shot into a fighter turned away.
@@ -227,7 +228,8 @@ TEST_P(BlastGuard, GuardsFromTheFrontInAGuardPose) {
     EXPECT_EQ(Lost(), k.lost);
     EXPECT_EQ(Has(1, 102), k.guarded == 1 && !k.flag89);
 }
-INSTANTIATE_TEST_SUITE_P(Table, BlastGuard, ::testing::ValuesIn(kGuard), [](const auto &i) { return Name(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, BlastGuard, ::testing::ValuesIn(kGuard),
+                         [](const auto &i) { return Name(i.param.name); });
 
 // ---- deflect, reflect, absorb ----
 
@@ -271,7 +273,7 @@ TEST_F(ShotHitTest, UnsendableBlastsAreNeitherDeflectedReflectedNorAbsorbed) {
 
 struct DodgeCase {
     const char *name;
-    int slot;        // -1 a blast
+    int slot;  // -1 a blast
     int dodges, dodgesB, window, flag;
     int want, dodgesAfter, kindFlag;
 };
@@ -312,10 +314,16 @@ struct SoundCase {
     int type, frame, want;
 };
 const SoundCase kSounds[] = {
-    {"Kind1OddFrame", 1, 0, 1, 27},  {"Kind1EvenFrame", 1, 0, 2, 17}, {"Kind2", 2, 0, 0, 71},
-    {"Kind3", 3, 0, 0, 74},          {"Kind4", 4, 0, 0, 18},          {"BlastType2", -1, 2, 1, 66},
-    {"BlastType3EvenFrame", -1, 3, 2, 13}, {"BlastType3OddFrame", -1, 3, 1, 12},
-    {"BlastOtherOddFrame", -1, 0, 1, 27},  {"BlastOtherEvenFrame", -1, 8, 2, 17},
+    {"Kind1OddFrame", 1, 0, 1, 27},
+    {"Kind1EvenFrame", 1, 0, 2, 17},
+    {"Kind2", 2, 0, 0, 71},
+    {"Kind3", 3, 0, 0, 74},
+    {"Kind4", 4, 0, 0, 18},
+    {"BlastType2", -1, 2, 1, 66},
+    {"BlastType3EvenFrame", -1, 3, 2, 13},
+    {"BlastType3OddFrame", -1, 3, 1, 12},
+    {"BlastOtherOddFrame", -1, 0, 1, 27},
+    {"BlastOtherEvenFrame", -1, 8, 2, 17},
 };
 class HitSound : public ShotHitTest, public ::testing::WithParamInterface<SoundCase> {};
 TEST_P(HitSound, PlaysAtTheHitInTheCommonBank) {
@@ -330,7 +338,8 @@ TEST_P(HitSound, PlaysAtTheHitInTheCommonBank) {
     EXPECT_EQ(r[0].param.kind, 0);
     EXPECT_EQ(r[0].position.z, Fl(25.0f));
 }
-INSTANTIATE_TEST_SUITE_P(Table, HitSound, ::testing::ValuesIn(kSounds), [](const auto &i) { return Name(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, HitSound, ::testing::ValuesIn(kSounds),
+                         [](const auto &i) { return Name(i.param.name); });
 
 // ---- ground ----
 
