@@ -145,6 +145,8 @@ f32 BtlAct_GetVelDirRelCam(BtlChar *chr);
 f32 BtlAct_ScaleSpeedByApproach(BtlChar *chr, f32 speed, f32 range);
 f32 BtlAct_ScaleSpeedByDist(BtlChar *chr, f32 speed, f32 factor, f32 frames);
 void BtlAct_SetPitchMotion(BtlChar *chr, int upMotion, int downMotion, int recalculate);
+// Plays a sub-motion; the body node of its first fire event (the node shots leave from).
+int BtlAct_PlaySubAnim(BtlChar *chr, int motion);
 int BtlAct_IsAirMotion(BtlChar *chr, int useReaction);
 void BtlAct_PushAngle(BtlChar *chr, f32 yaw, f32 speed, f32 arg);
 void BtlAct_PushDir(BtlChar *chr, const Vec4 *dir, f32 speed, f32 arg);
@@ -166,7 +168,8 @@ int BtlDecide_Main(BtlChar *chr, u32 mask);
 int BtlDecide_Attack(BtlChar *chr, u32 mask);
 int BtlDecide_Common(BtlChar *chr, u32 mask);
 int BtlDecide_QueueAttack(BtlChar *chr, int id);
-// The frame's available-action bits: id bit (id mod 64) of actBits.
+// The frame's action bits: each action of 25..215 that has one sets its bit of actBits (several
+// actions share a bit); the test answers whether the action's bit is set (0 for actions without).
 void BtlColl_AddActionBit(BtlChar *chr, int id);
 int BtlColl_TestActionBit(BtlChar *chr, int id);
 

@@ -37,6 +37,19 @@ int BtlColl_HitByStrike(BtlChar *chr, EftHitRec *hit);
 int BtlColl_HitByRush(BtlChar *chr, EftHitRec *hit);
 // Sound kind 0..4; the fighter and the hit may be null.
 void BtlColl_PlayHitSound(BtlChar *chr, EftHitRec *hit, int kind);
+// The three outcomes of a super hit: flinching, without flinching, caught (reaction 29 or 30; 0
+// when refused).
+void BtlColl_ApplyRushHit(BtlChar *chr, EftHitRec *hit, int reaction);
+void BtlColl_ApplyRushNoFlinch(BtlChar *chr, EftHitRec *hit);
+int BtlColl_StartRushCatch(BtlChar *chr, EftHitRec *hit, int reaction);
+// The yaw a hit comes from; its unit direction through outDir (may be null).
+f32 BtlColl_GetHitDir(BtlChar *chr, const EftHitRec *hit, Vec4 *outDir);
+// 1 when a hit from `yaw` comes from behind the fighter (its rotation within a quarter turn of it).
+int BtlColl_IsFacing(BtlChar *chr, f32 yaw);
+// The frame target: stored as given, or the frames until the animation reaches `share` of its
+// length at its step (unchanged when that frame has passed or the animation does not advance).
+void BtlColl_SetUnk1294(BtlChar *chr, int frames);
+void BtlColl_SetFramesToReach(BtlChar *chr, f32 share);
 
 // ---- clashes ----
 // The per-kind steps take a state and return the next (0 ended).

@@ -496,6 +496,10 @@ constexpr u32 kBtlObjFlagVariant = 1u << 30;
 GAddr BtlObj_GetCharaFile(BtlObj *obj, int k);
 // The node a held body is held by, and the object-contact normal of the frame (1 when there is one).
 int BtlObj_GetHoldNode(BtlObj *obj);
+// A model change waits on the object (its pending model word pair is set); saving keeps the
+// object's current pair so that the change can show the hit.
+int BtlObj_HasPendingModel(BtlObj *obj);
+void BtlObj_SaveModelPair(BtlObj *obj);
 // The character's head-look limits in degrees: yaw, up and down (0..255), neck and head pitch
 // (-128..127); 1 when the character has them.
 struct BtlObjLookLimits {

@@ -8,7 +8,6 @@
 PENDING const u8 *BtlSuper_GetPromptRow(BtlChar *, int) { return nullptr; }
 
 // No attack, plain parameters, no hit or clash resolution.
-PENDING void BtlColl_UpdateGround(BtlChar *) {}
 PENDING void BtlClash_Update() {}
 // Battle lifecycle and frame steps: each notes its call.
 PENDING void TagClash_Reset() { PENDING_NOTE(); }
@@ -87,14 +86,7 @@ PENDING void BtlAct_Action6A(BtlChar *, int) {}
 PENDING void BtlAct_Action6Bto6F(BtlChar *, int) {}
 PENDING void BtlAct_AttackHandler(BtlChar *, int) {}
 PENDING void BtlAct_AttackDashHandler(BtlChar *, int) {}
-PENDING void BtlAct_KiVolley95(BtlChar *, int) {}
 PENDING void BtlAct_AttackVolleyDashHandler(BtlChar *, int) {}
-PENDING void BtlAct_KiBlastHandler(BtlChar *, int) {}
-PENDING void BtlAct_ChargedKiBlastHandler(BtlChar *, int) {}
-PENDING void BtlAct_DashKiBlastHandler(BtlChar *, int) {}
-PENDING void BtlAct_DashChargedKiBlastHandler(BtlChar *, int) {}
-PENDING void BtlAct_KiBlastB2(BtlChar *, int) {}
-PENDING void BtlAct_KiBlastChargeB3(BtlChar *, int) {}
 PENDING void BtlAct_GrabDash(BtlChar *, int) {}
 PENDING void BtlAct_SlamThrow(BtlChar *, int) {}
 PENDING void BtlAct_SlamThrown(BtlChar *, int) {}
@@ -167,22 +159,7 @@ PENDING void BtlSkill_SetFlag(BtlChar *, int) {}
 PENDING int BtlAct_GrowSearchWindow(BtlChar *, f32) { return 0; }
 PENDING int BtlAct_IsOppInSearchWindow(BtlChar *) { return 0; }
 
-// No reactions to blasts, clashes or guard tests yet: nothing is guarded, dodged or clashed.
-PENDING int BtlColl_TryDodge(int, EftHitRec *) { return 0; }
-PENDING int BtlColl_TryDeflect(int, EftHitRec *) { return 0; }
-PENDING int BtlColl_TryReflect(int, EftHitRec *) { return 0; }
-PENDING int BtlColl_TryAbsorb(int, EftHitRec *) { return 0; }
-PENDING int BtlColl_TryGuard(int, EftHitRec *) { return 0; }
-PENDING int BtlColl_Hit(int, EftHitRec *) { return 0; }
-PENDING void BtlColl_PlayContactSound(EftHitRec *, int) {}
-PENDING int BtlColl_StartThrow(BtlChar *, BtlChar *, int, u32) { return 0; }
-PENDING int BtlColl_GuardBlast(BtlChar *, EftHitRec *) { return 0; }
-PENDING int BtlColl_GuardStrike(BtlChar *, EftHitRec *) { return 0; }
-PENDING int BtlColl_GuardRush(BtlChar *, EftHitRec *) { return 0; }
-PENDING int BtlColl_HitByBlast(BtlChar *, EftHitRec *) { return 0; }
-PENDING int BtlColl_HitByStrike(BtlChar *, EftHitRec *) { return 0; }
-PENDING int BtlColl_HitByRush(BtlChar *, EftHitRec *) { return 0; }
-PENDING void BtlColl_PlayHitSound(BtlChar *, EftHitRec *, int) {}
+// No clashes yet.
 PENDING int BtlClash_UpdateA(int) { return 0; }
 PENDING int BtlClash_UpdateB(int) { return 0; }
 PENDING int BtlClash_UpdateC(int) { return 0; }

@@ -42,3 +42,6 @@ PENDING int BtlObj_GetLookLimits(BtlObj *, BtlObjLookLimits *out) {
     *out = BtlObjLookLimits{};
     return 0;
 }
+// No model changes wait on a fighter object yet.
+PENDING int BtlObj_HasPendingModel(BtlObj *) { return 0; }
+PENDING void BtlObj_SaveModelPair(BtlObj *) {}

@@ -407,14 +407,6 @@ void BtlAct_ApplyFlag94(BtlChar *chr) {
     if (Flag(chr, 148)) BtlMove_SetHeading(chr, chr->react.turnYaw, chr->react.turnPitch);
 }
 
-// ---- available-action bits ----
-
-void BtlColl_AddActionBit(BtlChar *chr, int id) {
-    if (id >= 0) chr->actBits |= u64{1} << (id & 63);
-}
-int BtlColl_TestActionBit(BtlChar *chr, int id) { return id >= 0 && ((chr->actBits >> (id & 63)) & 1u); }
-void BtlColl_ClearActionBits(BtlChar *chr) { chr->actBits = 0; }
-
 s32 *BtlAct_UseWord(BtlChar *chr, int member, int slot) {
     if (member < 0 || member >= kBtlMembers || slot < 0 || slot > 4) return nullptr;
     return reinterpret_cast<s32 *>(chr->memberUse) + member * 5 + slot;
