@@ -1,8 +1,6 @@
 // Records shared by the effect hit code and the effect families: the technique source and its
 // definition, the ki-blast record, the hit shapes and the hit record.
 #pragma once
-#include <cstddef>
-
 #include "port/types.h"
 #include "vu0/types.h"
 
@@ -95,17 +93,16 @@ struct alignas(16) EftHitRec {
     EftHitShape shape;
     // Working fields of the hit passes, cleared when the record is taken.
     EftVec hitPos, contact;
-    GAddr tri;  // CpTri
-    s32 zone;   // the stage zone found for the shape, -1 none
-    f32 bounds[6];  // the frame sweep's box (min x, y, z, max x, y, z)
-    EftVec delta, dir;
+    GAddr tri;
+    s32 zone;
+    s32 pass0[2];
+    EftVec bounds, delta, dir;
     f32 dist, stageDist;
     s32 hitFlags;
     s32 seenByAi;  // 1: the fighters' incoming-shot search ignores the record
     s32 rest[8];
 };
 static_assert(sizeof(EftHitRec) == 288);
-static_assert(offsetof(EftHitRec, shape) == 112 && offsetof(EftHitRec, delta) == 208);
 
 constexpr int kEftHitMax = 64;
 constexpr s32 kEftHitArenaSize = 6144;

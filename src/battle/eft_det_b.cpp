@@ -35,7 +35,7 @@ constexpr int kNonBlastDamage = 999999;
 constexpr u32 kBetweenHits = 0x8000;
 constexpr u32 kTriSkip = 0x08000000;
 
-EftDetState sDet{{}, {}, 1, {}, {}};
+EftDetState sDet{{}, {}, 1, {}, {}, {}};
 CpTri sLooseTri;  // the stage triangle of a record tested outside the list
 const EftDetHooks *sHooks;
 const Vec4 kStill{kZero, kZero, kZero, kZero};
@@ -76,7 +76,11 @@ const EftHitDef *Def(const EftHitRec *r) {
 }
 const EftHitSphere *Sph(GAddr a) { return a ? Port_Ptr<EftHitSphere>(a) : nullptr; }
 const EftHitBox *Cap(GAddr a) { return a ? Port_Ptr<EftHitBox>(a) : nullptr; }
-ColBox *Bounds(EftHitRec *r) { return reinterpret_cast<ColBox *>(r->bounds); }
+ColBox sLooseBounds;  // of a record tested outside the list
+ColBox *Bounds(const EftHitRec *r) {
+    const int i = IndexOf(r);
+    return i >= 0 ? &sDet.bounds[i] : &sLooseBounds;
+}
 const ColBox *Box(const f32 *b) { return reinterpret_cast<const ColBox *>(b); }
 CpTri *TriOf(int idx) { return idx >= 0 && idx < kEftHitMax ? &sDet.tri[idx] : &sLooseTri; }
 
