@@ -115,9 +115,9 @@ void SetDelta(EftHitRec *r, const Vec4 &from, const Vec4 &to) {
 
 // ---- effect against effect ----
 int SweepPair(EftHitRec *a, EftHitRec *b) {
+    if (!ColBox_Overlaps(Bounds(a), Bounds(b))) return 0;
     CpSphere sa, sb;
     if (!MovingSphere(a, &sa) || !MovingSphere(b, &sb)) return 0;
-    if (!ColBox_Overlaps(Bounds(a), Bounds(b))) return 0;
     f32 t;
     if (!ColSphere_SweepSphere(&sa, &sb, &a->delta, &b->delta, &t)) return 0;
     if (t > kTimeEps && t < kOne) {
@@ -146,15 +146,30 @@ int PairTest(EftHitRec *a, EftHitRec *b) {
 }
 
 // ---- effect against a fighter ----
+// A part whose sphere, grown by a margin far above any rounding, stays clear of the sweep's box
+// can neither meet the sweep within the frame nor overlap its start: its exact test is skipped.
+constexpr f32 kNearPad = kOne;
+bool Near(const ColBox &b, const Vec4 &c, f32 radius) {
+    const f32 r = radius + kNearPad;
+    for (int i = 0; i < 3; ++i)
+        if (c[i] + r < b.min[i] || b.max[i] < c[i] - r) return false;
+    return true;
+}
+
 int VsFighter(const BtlObj *obj, EftHitRec *r) {
+    if (!obj || !obj->body.parts || !ColBox_Overlaps(Bounds(r), Box(obj->body.centerBox))) return 0;
     CpSphere ms;
-    if (!obj || !obj->body.parts || !MovingSphere(r, &ms)) return 0;
-    if (!ColBox_Overlaps(Bounds(r), Box(obj->body.centerBox))) return 0;
+    if (!MovingSphere(r, &ms)) return 0;
     f32 best = kOne;
     bool found = false;
+    const ColBox *sweep = Bounds(r);
     GAddr at = obj->body.parts;
     for (int k = 0; k < kBtlObjNodes; ++k, at += sizeof(BtlBodyPart)) {
         const BtlBodyPart *p = Port_Ptr<BtlBodyPart>(at);
+        if (!Near(*sweep, p->center, p->radius)) {
+            if (p->flags & 1) break;
+            continue;
+        }
         CpSphere ps;
         ColSphere_Set(&ps, &p->center, p->radius);
         f32 t;
