@@ -34,7 +34,7 @@ struct EftDetState {
     TagImpactState impact[kEftDetImpacts];
     u32 impactFrame;  // frame stamp of the tag-team pass; starts at 1, restarts at 1 after wrapping
     u32 pad[3];
-    CpTri tri[kEftHitMax];    // per record: the stage triangle it hit (EftHitRec::tri points here)
+    CpTri tri[kEftHitMax];      // per record: the stage triangle it hit (EftHitRec::tri points here)
     ColBox bounds[kEftHitMax];  // per record: the box of the frame's sweep
 };
 EftDetState *EftDet_State();

@@ -29,7 +29,7 @@ constexpr f32 kNearTri = F32(0x3C23D70A);    // 0.01
 constexpr f32 kShakeNear = F32(0x42C80000);  // 100
 constexpr f32 kShakeFar = F32(0x44BB8000);   // 1500
 constexpr f32 kShakeStrength = F32(0x40400000);
-constexpr f32 kRumbleFar = F32(0x447A0000);  // 1000
+constexpr f32 kRumbleFar = F32(0x447A0000);   // 1000
 constexpr f32 kRumbleTime = F32(0x3E999999);  // 0.29999998
 constexpr int kNonBlastDamage = 999999;
 constexpr u32 kBetweenHits = 0x8000;
@@ -51,12 +51,18 @@ int CanInteract(int a, int b) {
 int Hp(int objId) { return sHooks && sHooks->hp ? sHooks->hp(objId) : BtlCharApi_GetHp(objId); }
 BtlObj *Obj(int objId) { return sHooks && sHooks->obj ? sHooks->obj(objId) : BtlObj_Get(objId); }
 int SeqState() { return sHooks && sHooks->seqState ? sHooks->seqState() : BtlSeq_GetState(); }
-int SightBlocked(int o) { return sHooks && sHooks->sightBlocked ? sHooks->sightBlocked(o) : BtlCharApi_IsSightBlocked(o); }
+int SightBlocked(int o) {
+    return sHooks && sHooks->sightBlocked ? sHooks->sightBlocked(o) : BtlCharApi_IsSightBlocked(o);
+}
 int BeginBeam(int a, int b) { return sHooks && sHooks->beginBeam ? sHooks->beginBeam(a, b) : TagClash_BeginBeam(a, b); }
 int StruggleActive() { return sHooks && sHooks->struggleActive ? sHooks->struggleActive() : EftStruggle_IsActive(); }
 int Dodge(int o, EftHitRec *r) { return sHooks && sHooks->dodge ? sHooks->dodge(o, r) : BtlColl_TryDodge(o, r); }
-int Deflect(int o, EftHitRec *r) { return sHooks && sHooks->deflect ? sHooks->deflect(o, r) : BtlColl_TryDeflect(o, r); }
-int Reflect(int o, EftHitRec *r) { return sHooks && sHooks->reflect ? sHooks->reflect(o, r) : BtlColl_TryReflect(o, r); }
+int Deflect(int o, EftHitRec *r) {
+    return sHooks && sHooks->deflect ? sHooks->deflect(o, r) : BtlColl_TryDeflect(o, r);
+}
+int Reflect(int o, EftHitRec *r) {
+    return sHooks && sHooks->reflect ? sHooks->reflect(o, r) : BtlColl_TryReflect(o, r);
+}
 int Absorb(int o, EftHitRec *r) { return sHooks && sHooks->absorb ? sHooks->absorb(o, r) : BtlColl_TryAbsorb(o, r); }
 int Guard(int o, EftHitRec *r) { return sHooks && sHooks->guard ? sHooks->guard(o, r) : BtlColl_TryGuard(o, r); }
 int Hit(int o, EftHitRec *r) { return sHooks && sHooks->hit ? sHooks->hit(o, r) : BtlColl_Hit(o, r); }
@@ -404,9 +410,9 @@ bool TraceOn() { return Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::TagImpactTr
 void Trace(int idx, const EftHitRec *r, int multi, const Contact *cs, int n) {
     const EftHitDef *d = Def(r);
     const BtlTask *t = Task(r);
-    std::fprintf(stderr, "tag impact: frame=%u record=%d type=%d shape=%d class=%d kind=%d multi=%d contacts=%d flags=%X\n",
-                 sDet.impactFrame, idx, r->type, r->shape.type, d ? d->cls : -1, d ? d->kind : -1, multi, n,
-                 t ? t->tag : 0u);
+    std::fprintf(
+        stderr, "tag impact: frame=%u record=%d type=%d shape=%d class=%d kind=%d multi=%d contacts=%d flags=%X\n",
+        sDet.impactFrame, idx, r->type, r->shape.type, d ? d->cls : -1, d ? d->kind : -1, multi, n, t ? t->tag : 0u);
     for (int k = 0; k < n; ++k) {
         if (cs[k].actor != 3) continue;
         const Vec4 *v = Port_Ptr<Vec4>(r->shape.a);
@@ -416,9 +422,9 @@ void Trace(int idx, const EftHitRec *r, int multi, const Contact *cs, int n) {
         BtlCharApi_GetBasePos(oid, &base);
         char b[8][32];
         std::fprintf(stderr, "tag impact secondary: shape=%d radius=%s center=%s,%s,%s actor=%s,%s,%s hp=%d\n",
-                     r->shape.type, Hundredths(after, b[0], 32), Hundredths(v->x, b[1], 32),
-                     Hundredths(v->y, b[2], 32), Hundredths(v->z, b[3], 32), Hundredths(base.x, b[4], 32),
-                     Hundredths(base.y, b[5], 32), Hundredths(base.z, b[6], 32), Hp(oid));
+                     r->shape.type, Hundredths(after, b[0], 32), Hundredths(v->x, b[1], 32), Hundredths(v->y, b[2], 32),
+                     Hundredths(v->z, b[3], 32), Hundredths(base.x, b[4], 32), Hundredths(base.y, b[5], 32),
+                     Hundredths(base.z, b[6], 32), Hp(oid));
     }
 }
 

@@ -246,9 +246,12 @@ struct ReactCase {
     int hits;
 };
 const ReactCase kReacts[] = {
-    {"Hit", -1, kEftTagHitFighter, 1},  {"Dodge", 0, 0, 0},
-    {"Deflect", 1, kEftTagDeflected, 0}, {"Reflect", 2, 0x80, 0},
-    {"Absorb", 3, kEftTagAbsorbed, 0},   {"Guard", 4, kEftTagGuarded, 0},
+    {"Hit", -1, kEftTagHitFighter, 1},
+    {"Dodge", 0, 0, 0},
+    {"Deflect", 1, kEftTagDeflected, 0},
+    {"Reflect", 2, 0x80, 0},
+    {"Absorb", 3, kEftTagAbsorbed, 0},
+    {"Guard", 4, kEftTagGuarded, 0},
     {"HitRefused", 5, 0, 0},
 };
 class ReactTest : public EftDetTest, public ::testing::WithParamInterface<ReactCase> {};
@@ -358,12 +361,9 @@ struct ClashCase {
     int starts;
 };
 const ClashCase kClashes[] = {
-    {"Struggle", 3, 0, 0, 0, 0, kEftTagStruggle, 1},
-    {"SequenceStateFour", 4, 0, 0, 0, 0, kEftTagClashStop, 0},
-    {"SightBlocked", 3, 1, 0, 0, 0, kEftTagClashStop, 0},
-    {"AlreadyStruggling", 3, 0, 0, 0, 1, 0, 0},
-    {"TagAdmitted", 3, 1, 1, 1, 0, kEftTagStruggle, 1},
-    {"TagRefused", 3, 0, 1, 0, 0, kEftTagClashStop, 0},
+    {"Struggle", 3, 0, 0, 0, 0, kEftTagStruggle, 1},      {"SequenceStateFour", 4, 0, 0, 0, 0, kEftTagClashStop, 0},
+    {"SightBlocked", 3, 1, 0, 0, 0, kEftTagClashStop, 0}, {"AlreadyStruggling", 3, 0, 0, 0, 1, 0, 0},
+    {"TagAdmitted", 3, 1, 1, 1, 0, kEftTagStruggle, 1},   {"TagRefused", 3, 0, 1, 0, 0, kEftTagClashStop, 0},
 };
 class ClashTest : public EftDetTest, public ::testing::WithParamInterface<ClashCase> {};
 TEST_P(ClashTest, BeamsMeetingHeadOn) {
@@ -419,12 +419,9 @@ struct TagCase {
     int preferred, target;  // EftDet_TagHitTarget(0, preferred) after the frame
 };
 const TagCase kTags[] = {
-    {"BlastStopsAtTheNearest", 0, -1, -1, -1, {3}, 1, 3},
-    {"MultiHitHitsEach", 1, -1, -1, -1, {3, 1, 5}, 5, 5},
-    {"PiercingHitsEach", 2, -1, -1, -1, {3, 1, 5}, -1, 1},
-    {"TechniqueStopsAtTheNearest", 3, -1, -1, -1, {3}, 3, 3},
-    {"NearestDodges", 0, 3, -1, -1, {1}, 40, 1},
-    {"NearestIsDown", 0, -1, -1, 3, {1}, 1, 1},
+    {"BlastStopsAtTheNearest", 0, -1, -1, -1, {3}, 1, 3},  {"MultiHitHitsEach", 1, -1, -1, -1, {3, 1, 5}, 5, 5},
+    {"PiercingHitsEach", 2, -1, -1, -1, {3, 1, 5}, -1, 1}, {"TechniqueStopsAtTheNearest", 3, -1, -1, -1, {3}, 3, 3},
+    {"NearestDodges", 0, 3, -1, -1, {1}, 40, 1},           {"NearestIsDown", 0, -1, -1, 3, {1}, 1, 1},
     {"DeflectEndsTheRecord", 1, -1, 1, -1, {3}, 0, 3},
 };
 class TagTest : public EftDetTest, public ::testing::WithParamInterface<TagCase> {};
@@ -543,9 +540,9 @@ struct TargetCase {
     int preferred, want;
 };
 const TargetCase kTargets[] = {
-    {"Preferred", 5, 0x28, 5, 5},         {"LowestWhenPreferredMissed", 5, 0x28, 4, 3},
-    {"NoPreference", 5, 0x28, -1, 3},     {"PreferenceBeyondTheBits", 5, 0x28, 40, 3},
-    {"Bit31", 5, 0x80000000u, 31, 31},    {"NobodyHit", 5, 0, 0, -1},
+    {"Preferred", 5, 0x28, 5, 5},           {"LowestWhenPreferredMissed", 5, 0x28, 4, 3},
+    {"NoPreference", 5, 0x28, -1, 3},       {"PreferenceBeyondTheBits", 5, 0x28, 40, 3},
+    {"Bit31", 5, 0x80000000u, 31, 31},      {"NobodyHit", 5, 0, 0, -1},
     {"IndexBelowTheList", -1, 0x28, 3, -1}, {"IndexPastTheList", 64, 0x28, 3, -1},
 };
 class TargetTest : public EftDetTest, public ::testing::WithParamInterface<TargetCase> {};
@@ -582,10 +579,10 @@ TEST_F(EftDetTest, ACountPastTheListIsCut) {
 
 TEST_F(EftDetTest, RecordsWithoutAFighterOrCollisionHitNothing) {
     Stage();
-    Blast(0, 0, 10, 90);                        // side 1 has no object
+    Blast(0, 0, 10, 90);  // side 1 has no object
     Place(0, 60);
     EftHitRec *r = Blast(1, 1, 10, 90);
-    r->shape.type = 3;                          // no collision
+    r->shape.type = 3;  // no collision
     EftDet_Update();
     EXPECT_EQ(tasks[0].tag, 0u);
     EXPECT_EQ(tasks[1].tag, 0u);
