@@ -45,3 +45,7 @@ void EftCharaFx_Start(const FxObjScale *req);
 void EftCharaFx_Stop(int objId);
 void EftSpdLine_SpawnBodyTrails(int objId);
 void EftSpdLine_SpawnPartStreaks(int objId, const Vec4 *velocity, int node);
+
+// Beam struggles: 1 while a struggle runs; a new one at pos between two meeting beams' records.
+int EftStruggle_IsActive();
+void EftStruggle_Start(const Vec4 *pos, const struct EftHitRec *a, const struct EftHitRec *b);

@@ -41,3 +41,6 @@ void EftShot_Request(const FxShotReq *req);
 void EftAbsorb_Start(const FxObjScale *req);
 void EftAbsorb_Stop(int objId);
 void EftAbsorb_StartHands(const FxObjScale *req);
+
+// Stops the fighter's technique event slot (a beam that enters a struggle).
+void EftTechEvt_RequestStop(int objId);

@@ -293,6 +293,9 @@ void BtlObjBody_Update(BtlObj *obj, int parts) {
 
 // ---- attack volumes ----
 
+static_assert(sizeof(BtlObjObb) == sizeof(ColObb) && offsetof(BtlObjObb, unk10) == offsetof(ColObb, half) &&
+              offsetof(BtlObjObb, local) == offsetof(ColObb, local));
+
 void BtlObjHit_BuildVolumes(BtlObj *obj) {
     if (HasBody(obj)) BtlObjBody_UpdateParts(&obj->body);
     BobjWork *w = Work(obj);
@@ -316,11 +319,12 @@ void BtlObjHit_BuildVolumes(BtlObj *obj) {
         } else {
             BtlObjObb *o = &w->atkObb[w->atkObbCount++];
             memset(o, 0, sizeof *o);
-            for (int k = 0; k < 8; k++)
-                o->local[k] = Vec4{k & 1 ? h.r0 : -h.r0, k & 2 ? h.r1 : -h.r1, k & 4 ? h.r2 : -h.r2, kOne};
+            // A box of half extents r0, r1, r2 (the separating-axis test reads them, not the corners).
+            ColObb *box = reinterpret_cast<ColObb *>(o);
+            ColObb_Init(box, &c, h.r0, h.r1, h.r2);
             Mtx44 m = n->world;
             m.row[3] = c;
-            BtlObjObb_SetMtx(o, &m);
+            ColObb_Update(box, &m);
             f32 lo[6];
             BoxEmpty(lo);
             for (const Vec4 &corner : o->world) BoxAdd(lo, corner);

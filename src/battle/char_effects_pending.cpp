@@ -41,3 +41,9 @@ PENDING void EftCharaFx_Start(const FxObjScale *r) { PENDING_NOTE(1, r->objId); 
 PENDING void EftCharaFx_Stop(int objId) { PENDING_NOTE(1, objId); }
 PENDING void EftSpdLine_SpawnBodyTrails(int objId) { PENDING_NOTE(1, objId); }
 PENDING void EftSpdLine_SpawnPartStreaks(int objId, const Vec4 *, int node) { PENDING_NOTE(2, objId, node); }
+
+// No beam struggle effect yet: none runs, and a start is only noted.
+PENDING int EftStruggle_IsActive() { return 0; }
+PENDING void EftStruggle_Start(const Vec4 *, const EftHitRec *a, const EftHitRec *b) {
+    PENDING_NOTE(2, a ? a->objId : -1, b ? b->objId : -1);
+}

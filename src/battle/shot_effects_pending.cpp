@@ -30,3 +30,6 @@ PENDING void EftShot_Request(const FxShotReq *r) { PENDING_NOTE(3, r->objId, r->
 PENDING void EftAbsorb_Start(const FxObjScale *r) { PENDING_NOTE(1, r->objId); }
 PENDING void EftAbsorb_Stop(int objId) { PENDING_NOTE(1, objId); }
 PENDING void EftAbsorb_StartHands(const FxObjScale *r) { PENDING_NOTE(1, r->objId); }
+
+// Technique events are not built yet: a stop request is only noted.
+PENDING void EftTechEvt_RequestStop(int objId) { PENDING_NOTE(1, objId); }

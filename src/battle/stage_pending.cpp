@@ -32,14 +32,10 @@ PENDING void StgCurve_Build(const StgCurve *curve, f32 *table) {
     }
 }
 
-// No tag-team impact memory is kept yet.
-PENDING void EftDet_TagImpactForget(GAddr) {}
-PENDING void EftDet_TagImpactReset() {}
 // Battle lifecycle and frame steps: each notes its call.
 PENDING void StgFx_Init() { PENDING_NOTE(); }
 PENDING void StgFx_Reset() { PENDING_NOTE(); }
 PENDING void StgFx_Term() { PENDING_NOTE(); }
-PENDING void EftDet_Update() { PENDING_NOTE(); }
 PENDING void StgModel_Cull(GAddr view) { PENDING_NOTE(); }
 PENDING void StgModel_Draw(GAddr view) { PENDING_NOTE(); }
 PENDING void StgFx_DrawPre() { PENDING_NOTE(); }
@@ -51,7 +47,6 @@ PENDING void StgFx_DrawOverlay() { PENDING_NOTE(); }
 PENDING int BtlStage_SwapChangeByte(int) { return 0; }
 PENDING void BtlStage_RequestChange() { PENDING_NOTE(); }
 PENDING GAddr StgTint_GetWork() { return 0; }
-PENDING int EftDet_TagHitTarget(const EftHitRec *) { return -1; }
 
 PENDING void StgTint_Start(int mode, int dir, int arg) { PENDING_NOTE(3, mode, dir, arg); }
 PENDING void ScrWarp_Spawn(int objId, const Vec4 *, f32, f32, f32, f32, f32) { PENDING_NOTE(1, objId); }

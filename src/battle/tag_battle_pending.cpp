@@ -13,7 +13,8 @@ PENDING int TagBattle_LocalActor() { return -1; }
 PENDING const u8 *TagBattle_NetPad(int) { return nullptr; }
 PENDING int TagBattle_Focus(int) { return -1; }
 PENDING int TagBattle_Preparing(int) { return 0; }
-PENDING int TagBattle_Target(int) { return -1; }
+// Outside tag-team battles every actor targets the other side (the effect hit pass relies on it).
+PENDING int TagBattle_Target(int actor) { return actor ^ 1; }
 PENDING int TagBattle_Pair(int) { return -1; }
 PENDING int TagBattle_PairAttacker(int) { return -1; }
 PENDING int TagBattle_ViewActor() { return 0; }

@@ -81,7 +81,6 @@ const Calls kFrame = {"BtlScript_Update", "Training_Tick", "BtlSeq_PreUpdate", "
                       // update; the scene runs its layers in their order
                       "TagFusion_Update", "TagAssist_Update", "TagRevive_Update", "EftStage_Update",
                       "EftShotMgr_Update", "EftCharRoot_Update", "EftLayer3_Update", "EftBurstLayer_Update",
-                      "EftDet_Update",
                       // sequence, then the drawing of one view
                       "BtlSeq_Update", "StgModel_Cull", "StgModel_Draw", "StgFx_DrawPre",
                       "EftSurf_BuildPalettes",

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "battle/battle_work.h"
+#include "battle/body_hit.h"
 #include "sys/quat.h"
 
 namespace {
@@ -201,6 +203,58 @@ INSTANTIATE_TEST_SUITE_P(Windows, BtlAtkTest,
                                          AtkCase{"TwoCodes", 1, 1u << 1 | 1u << 0, 0, 2, 0},
                                          AtkCase{"CodeWithoutNodeBuildsNothing", 1, 1u << 5, 0, 0, 0},
                                          AtkCase{"NoWindowOpen", 1, 1u << 1, -1, 0, 0}),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+// Two fighters' built volumes through the body-hit pass: fighter 0's attack box (half extents 2)
+// on node 7 at the origin against fighter 1's body part box (half extents 1) on node 3.
+struct BodyReachCase {
+    const char *name;
+    float defenderX;
+    bool touch;
+};
+class BtlBodyReachTest : public BtlXfTest, public testing::WithParamInterface<BodyReachCase> {};
+
+TEST_P(BtlBodyReachTest, AnAttackBoxReachesAsFarAsItsHalfExtents) {
+    const BodyReachCase &c = GetParam();
+    BtlObj *def = Fighter(kBones);
+    ObjBytes d(16 + sizeof(BtlBodyPart), 0);
+    ObjPutF(d, 4, 2.0f);
+    ObjPut32(d, 16, 1);
+    ObjPut32(d, 20, 3);
+    ObjPutF(d, 16 + 48, 0.5f);
+    // The part box: half extents 1 and its eight corners.
+    for (int k = 0; k < 3; k++) ObjPutF(d, 16 + 80 + 4 * k, 1.0f);
+    for (int k = 0; k < 8; k++)
+        for (int i = 0; i < 4; i++) ObjPutF(d, 16 + 208 + 16 * k + 4 * i, i == 3 || !(k >> i & 1) ? 1.0f : -1.0f);
+    def->tbl.body = Put(d);
+    BtlObjBody_Init(def);
+    for (BtlObj *o : {obj, def})
+        for (const ObjBone &b : kBones) {
+            BObjNode *n = BtlObj_GetNode(o, b.node);
+            n->id = b.node;
+            n->world.row[0] = Vec4{kOne, kZero, kZero, kZero};
+            n->world.row[1] = Vec4{kZero, kOne, kZero, kZero};
+            n->world.row[2] = Vec4{kZero, kZero, kOne, kZero};
+            n->world.row[3] = Vec4{o == def ? F(c.defenderX) : kZero, kZero, kZero, kOne};
+        }
+    BattleSide_SetObjId(0, obj->id);
+    BattleSide_SetObjId(1, def->id);
+    obj->hit.hitIndex = 0;
+    obj->hit.nodeMask = 1u << 1;  // code 1: node 7
+    obj->hit.sphere = 0;
+    obj->hit.r0 = obj->hit.r1 = obj->hit.r2 = F(2);
+    def->hit.hitIndex = -1;
+    BtlObjHit_BuildVolumes(obj);
+    BtlObjHit_BuildVolumes(def);
+    BtlBodyHit_Update();
+    const BobjWork *aw = Port_Ptr<BobjWork>(obj->charaWork), *dw = Port_Ptr<BobjWork>(def->charaWork);
+    EXPECT_EQ(aw->contact, c.touch ? 1u << 25 : 0u) << "touched a body of side 1";
+    EXPECT_EQ(dw->contact, c.touch ? 1u << 28 : 0u) << "touched by side 0";
+}
+
+INSTANTIATE_TEST_SUITE_P(Reach, BtlBodyReachTest,
+                         testing::Values(BodyReachCase{"WithinBothExtents", 2.5f, true},
+                                         BodyReachCase{"JustPastThem", 3.5f, false}),
                          [](const auto &i) { return std::string(i.param.name); });
 
 TEST_F(BtlXfTest, WindowSizeScalesWithTheHitScale) {
