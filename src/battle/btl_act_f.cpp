@@ -15,7 +15,6 @@
 #include "battle/tag_battle.h"
 #include "btl_act_hand.h"
 #include "port/mathf.h"
-#include "vu0/vec.h"
 
 using namespace act;
 
@@ -50,7 +49,10 @@ constexpr int kGuard = 239, kGuardHigh = 241, kGuardLow = 243, kGuardSel1 = 245;
 void Raise(BtlChar *c, std::initializer_list<int> flags) {
     for (int f : flags) BtlChar_SetFlag(c, f);
 }
-f32 Moved(BtlChar *c) { return Vec3_Length(&c->pose.move); }
+f32 Moved(BtlChar *c) {
+    const Vec4 &m = c->pose.move;
+    return Port_sqrtf(m.x * m.x + m.y * m.y + m.z * m.z);
+}
 int CanFly(BtlChar *c) { return Param(c, ActParam::CanFly) != 0; }
 f32 Speed(BtlChar *c, int n) { return BtlAct_N().moveSpeed(c, n); }
 f32 RateBits(BtlChar *c, ActParam w) { return f32::fromBits(UParam(c, w)); }

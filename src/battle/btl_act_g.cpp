@@ -18,7 +18,6 @@
 #include "btl_act_hand.h"
 #include "port/mathf.h"
 #include "port/memory.h"
-#include "vu0/vec.h"
 
 using namespace act;
 
@@ -74,7 +73,10 @@ void RaiseRange(BtlChar *c, int a, int b) {
 }
 int CanFly(BtlChar *c) { return Param(c, ActParam::CanFly) != 0; }
 f32 Speed(BtlChar *c, int n) { return BtlAct_N().moveSpeed(c, n); }
-f32 Moved(BtlChar *c) { return Vec3_Length(&c->pose.move); }
+f32 Moved(BtlChar *c) {
+    const Vec4 &m = c->pose.move;
+    return Port_sqrtf(m.x * m.x + m.y * m.y + m.z * m.z);
+}
 f32 Stick(BtlChar *c) { return BtlInput_GetStickLength(c); }
 void Stop(BtlChar *c) { c->pose.speed = c->pose.fallSpeed = kZero; }
 void MarkTired(BtlChar *c) {

@@ -97,6 +97,8 @@ TEST_F(StanceTest, AFoundOpponentLocksOnAndTheSearchEndsWithTheWindowReset) {
     BtlChar *c = C();
     BtlChar_ClearFlag(c, 5);
     F::Set(0, ActParam::SearchRateA, Bits(0.1f));
+    c->resetF0 = kHalf;
+    c->resetF1 = Fl(500.0f);
     c->pose.rot.y = kPi;  // facing away: the opponent is outside the half-angle
     Enter(c, ACT_SEARCH);
     ASSERT_EQ(c->act.current, ACT_SEARCH);

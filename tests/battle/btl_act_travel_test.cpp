@@ -44,14 +44,15 @@ TEST_F(TravelTest, TheTakeOffSpeedIsSetOnceWhenTheCrouchPassesItsKickPoint) {
     sMove.height[0] = Fl(5.0f);  // 50 units
     Enter(c, ACT_JUMP_START);
     ASSERT_EQ(c->anim.cur, 31);
-    int kicks = 0, at = 0;
+    int kicks = 0;
+    float at = -1.0f;
     for (int f = 1; f <= 12 && c->act.current == ACT_JUMP_START; ++f) {
         c->pose.fallSpeed = kZero;
         if (f > 1) BtlAct_Update(c);
-        if (c->pose.fallSpeed < kZero) ++kicks, at = f;
+        if (c->pose.fallSpeed < kZero) ++kicks, at = H(FakeWorld::objs[0].anim.frame);
     }
     EXPECT_EQ(kicks, 1);
-    EXPECT_EQ(at, 3);  // frame 3 of 10 passes 0.29999998 of the crouch
+    EXPECT_EQ(at, 3.0f);  // the frame that passes 0.29999998 of the crouch's 10
     EXPECT_EQ(c->act.current, ACT_JUMP_AIR);
 }
 
@@ -94,7 +95,10 @@ TEST_P(FastAscendKi, StopsOnItsFirstLoopFrameWhenTheKiFallsShort) {
     sMove.kiCost[2] = 60;  // 2 a frame
     G().kiMax = 100000;
     G().ki = kc.ki;
-    if (kc.powered) BtlChar_SetHeldFlag(c, 6);
+    if (kc.powered) {
+        BtlChar_SetHeldFlag(c, 6);
+        G().maxPower = 30000;  // maximum power lasts while its gauge holds
+    }
     Enter(c, ACT_FAST_ASCEND);
     ASSERT_EQ(c->anim.cur, 46);
     for (int f = 0; f < 12 && c->anim.cur == 46; ++f) BtlAct_Update(c);
@@ -330,7 +334,7 @@ TEST_F(TravelTest, AnAttackOfThreePartsReplaysItsSecondMotionForLaterParts) {
 class ApproachExit : public TravelTest, public ::testing::WithParamInterface<int> {};
 TEST_P(ApproachExit, LeavesWithHeldFlag221WhateverComesNext) {
     BtlChar *c = C();
-    for (int next : {ACT_NEUTRAL, 0x070, ACT_GUARD}) {
+    for (int next : {int(ACT_NEUTRAL), 0x070, int(ACT_GUARD)}) {
         BtlChar_ClearFlag(c, 221);
         Place(c, GetParam(), 0);
         c->act.request = next;
