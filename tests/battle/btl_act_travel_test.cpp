@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "battle/btl_anim.h"
+#include "battle/battle_work.h"
 #include "battle/btl_char_param.h"
+#include "port/memory.h"
 #include "btl_act_fixture.h"
 
 namespace {
@@ -59,25 +61,62 @@ TEST_F(TravelTest, TheTakeOffSpeedIsSetOnceWhenTheCrouchPassesItsKickPoint) {
 struct LandCase {
     const char *name;
     float height, moveY;
+    int stage;
+    bool flag7;
+    float groundY;
     bool lands;
 };
 void PrintTo(const LandCase &c, std::ostream *os) { *os << c.name; }
-class JumpLanding : public TravelTest, public ::testing::WithParamInterface<LandCase> {};
+class JumpLanding : public TravelTest, public ::testing::WithParamInterface<LandCase> {
+protected:
+    void TearDown() override {
+        Battle_SetStage(0);
+        TravelTest::TearDown();
+    }
+};
 TEST_P(JumpLanding, AFallTurnsIntoTheLandingOnlyWithinThreeFramesOfTheGround) {
     const LandCase &lc = GetParam();
     BtlChar *c = C();
+    Battle_SetStage(lc.stage);
     BtlChar_ClearFlag(c, 15);
+    if (lc.flag7) BtlChar_SetHeldFlag(c, 7);
     Place(c, ACT_JUMP_AIR, 33);
-    c->pose.pos.y = Fl(-lc.height);
+    c->pose.ground.y = Fl(lc.groundY);
+    c->pose.pos.y = Fl(lc.groundY - lc.height);
     c->pose.move.y = Fl(lc.moveY);
     BtlAct_JumpAirHandler(c, kActRun);
     EXPECT_EQ(c->anim.next == 34, lc.lands);
 }
 INSTANTIATE_TEST_SUITE_P(Table, JumpLanding,
-                         ::testing::Values(LandCase{"twoAndAHalfFrames", 100, 40, true},
-                                           LandCase{"justUnderThree", 100, 34, true},
-                                           LandCase{"threeAndAThird", 100, 30, false},
-                                           LandCase{"notFalling", 100, 0, false}),
+                         ::testing::Values(LandCase{"twoAndAHalfFrames", 100, 40, 0, false, 0, true},
+                                           LandCase{"justUnderThree", 100, 34, 0, false, 0, true},
+                                           LandCase{"threeAndAThird", 100, 30, 0, false, 0, false},
+                                           LandCase{"notFalling", 100, 0, 0, false, 0, false},
+                                           LandCase{"stage4HighFloor", 100, 40, 4, false, -10, false},
+                                           LandCase{"stage27HighFloorWithFlag7", 100, 40, 27, true, 0, true},
+                                           LandCase{"stage4DeepFloor", 100, 40, 4, false, -10.5f, true}),
+                         [](const auto &info) { return Name(info.param.name); });
+
+struct SlowStartCase {
+    const char *name;
+    int action, afterStagger, plain, slow;
+};
+void PrintTo(const SlowStartCase &c, std::ostream *os) { *os << c.name; }
+class VerticalStart : public TravelTest, public ::testing::WithParamInterface<SlowStartCase> {};
+TEST_P(VerticalStart, ShortlyAfterAStaggerStartsSlowUnlessTheExtendedDataIsInstalled) {
+    const SlowStartCase &vc = GetParam();
+    BtlChar *c = C();
+    c->unkFF0 = vc.afterStagger;
+    Place(c, vc.action, 0);
+    BtlAct_GetHandler(vc.action)(c, kActEnter);
+    EXPECT_EQ(c->anim.cur, vc.afterStagger > 0 && !gPortVariant ? vc.slow : vc.plain);
+    EXPECT_TRUE(BtlChar_TestFlag(c, 14));
+}
+INSTANTIATE_TEST_SUITE_P(Table, VerticalStart,
+                         ::testing::Values(SlowStartCase{"ascend", ACT_ASCEND, 0, 43, 46},
+                                           SlowStartCase{"ascendAfterStagger", ACT_ASCEND, 5, 43, 46},
+                                           SlowStartCase{"descend", ACT_DESCEND, 0, 44, 31},
+                                           SlowStartCase{"descendAfterStagger", ACT_DESCEND, 5, 44, 31}),
                          [](const auto &info) { return Name(info.param.name); });
 
 // ---- fast vertical moves and ki ----
