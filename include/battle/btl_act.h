@@ -207,7 +207,9 @@ enum class ActParam : int {
     KiRegenLimit, KiRegenRate, KiRecoverRate, BlastGainRate, MaxPowerDrain, UnkAC, CountSlots, SlotId,
     SlotCost, SlotA0, SlotA4, SlotA8, UnkADBit, UnkB1, UnkB4, UnkB7, CostAE, UnkBA /* index n * 4 + m */,
     SuperType, SuperKiCost, SuperFlags, SkillSequence, SkillFlags, SkillBlastCost, SkillId, KiBlastCost,
-    ExtraTarget, Count
+    ExtraTarget,
+    SearchRateA, SearchRateB,  // the search window's growth a frame, as f32 bits
+    Count
 };
 struct BtlActNeighbours {
     int (*predicate)(BtlChar *chr, int id);  // input predicate 1..115
@@ -255,6 +257,10 @@ void BtlAct_PlayPickedVoice(BtlChar *chr);
 // Plays sub-motion 411; the striking-limb code of its first hit event: 45 (a side-0 node), 31
 // (side 1), 21 none.
 int BtlAct_StartSub19B(BtlChar *chr);
+// Measures the queued attack's parts one a frame (frame 0 first) by playing each on the second
+// layer; returns the running time.
+f32 BtlAct_PlayAttackPart(BtlChar *chr, BtlActAttack *atk, int frame, f32 time);
+// Widens the search window one frame; 1 when its half-angle crossed `limit` in this call.
 int BtlAct_GrowSearchWindow(BtlChar *chr, f32 limit);
 int BtlAct_IsOppInSearchWindow(BtlChar *chr);
 // The rest motion: 0 or 1 (tired) on the ground, 38 or 39 hovering, 395 sinking (cannot fly).

@@ -42,6 +42,8 @@ void TagBattle_ClearCounterTarget(int actor);
 void TagBattle_CounterTarget(int defender, int attacker);
 // 1 while a relay pursuit lets the actor pass through body stops.
 int TagRelay_IgnoreBodyStop(int actor);
+// The homing dash's speed scale: 2.0 while the fighter travels in a relay pursuit, else 1.0.
+f32 TagRelay_RushScale(int actor);
 
 struct BtlMgrChr;
 struct BtlObj;

@@ -24,11 +24,8 @@ PENDING int BtlAct_GetProgressWord(BtlChar *) { return -1; }
 
 // The self-tests' handlers and fields: no slot is defined, nothing queues, handlers note their call.
 PENDING void BtlParam_GetFormSlot(BtlChar *, int, BtlFormSlotParam *out) { *out = {0, 0, 0xFF, 0, 0}; }
-PENDING void BtlAct_Action39(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->player, phase); }
 PENDING void BtlAct_Thrown(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->player, phase); }
 PENDING void BtlAct_Throw(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->player, phase); }
-PENDING void BtlAct_AscendHandler(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->player, phase); }
-PENDING void BtlAct_DescendHandler(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->player, phase); }
 PENDING void BtlSuper_RequestHitStop(BtlChar *chr, int light) { PENDING_NOTE(2, chr->player, light); }
 PENDING int BtlParam_GetNormalCount(BtlChar *) { return 0; }
 PENDING int BtlParam_GetRise(BtlChar *) { return 0; }
@@ -40,41 +37,6 @@ PENDING f32 BtlAct_GetDashFactor(BtlChar *) { return kOne; }
 // No form table yet: the form stays.
 // Action handlers not built yet: every phase does nothing, so a fighter stays in the action until a
 // forced rule moves it.
-PENDING void BtlAct_JumpStartHandler(BtlChar *, int) {}
-PENDING void BtlAct_JumpAirHandler(BtlChar *, int) {}
-PENDING void BtlAct_HopHandler(BtlChar *, int) {}
-PENDING void BtlAct_FastAscendHandler(BtlChar *, int) {}
-PENDING void BtlAct_FastDescendHandler(BtlChar *, int) {}
-PENDING void BtlAct_HomingDashHandler(BtlChar *, int) {}
-PENDING void BtlAct_SorvelDashHandler(BtlChar *, int) {}
-PENDING void BtlAct_StepHandler(BtlChar *, int) {}
-PENDING void BtlAct_StepInHandler(BtlChar *, int) {}
-PENDING void BtlAct_VanishStepHandler(BtlChar *, int) {}
-PENDING void BtlAct_VanishBehindHandler(BtlChar *, int) {}
-PENDING void BtlAct_RecoverHandler(BtlChar *, int) {}
-PENDING void BtlAct_VanishAttackHandler(BtlChar *, int) {}
-PENDING void BtlAct_VanishAttackQuickHandler(BtlChar *, int) {}
-PENDING void BtlAct_WarpBehindAttackHandler(BtlChar *, int) {}
-PENDING void BtlAct_WarpAheadAttackHandler(BtlChar *, int) {}
-PENDING void BtlAct_SlideToAttackHandler(BtlChar *, int) {}
-PENDING void BtlAct_RushToAttackHandler(BtlChar *, int) {}
-PENDING void BtlAct_HopBackAttackHandler(BtlChar *, int) {}
-PENDING void BtlAct_CircleDashHandler(BtlChar *, int) {}
-PENDING void BtlAct_RushDashHandler(BtlChar *, int) {}
-PENDING void BtlAct_VanishDashHandler(BtlChar *, int) {}
-PENDING void BtlAct_SearchHandler(BtlChar *, int) {}
-PENDING void BtlAct_ChargeHandler(BtlChar *, int) {}
-PENDING void BtlAct_GuardHandler(BtlChar *, int) {}
-PENDING void BtlAct_Action3A(BtlChar *, int) {}
-PENDING void BtlAct_Action3B(BtlChar *, int) {}
-PENDING void BtlAct_Action3C(BtlChar *, int) {}
-PENDING void BtlAct_Action3D(BtlChar *, int) {}
-PENDING void BtlAct_Action3E(BtlChar *, int) {}
-PENDING void BtlAct_Action3F(BtlChar *, int) {}
-PENDING void BtlAct_Action40(BtlChar *, int) {}
-PENDING void BtlAct_Action41(BtlChar *, int) {}
-PENDING void BtlAct_Action42(BtlChar *, int) {}
-PENDING void BtlAct_Action43(BtlChar *, int) {}
 PENDING void BtlAct_SmashChargeHandler(BtlChar *, int) {}
 PENDING void BtlAct_SmashFullHandler(BtlChar *, int) {}
 PENDING void BtlAct_DashSmashHandler(BtlChar *, int) {}
@@ -156,8 +118,6 @@ PENDING void BtlSkill_UpdateTimers(BtlChar *) {}
 PENDING void BtlSkill_PlayAnim(BtlChar *, int) {}
 PENDING void BtlSkill_SetFxBit(BtlChar *, int) {}
 PENDING void BtlSkill_SetFlag(BtlChar *, int) {}
-PENDING int BtlAct_GrowSearchWindow(BtlChar *, f32) { return 0; }
-PENDING int BtlAct_IsOppInSearchWindow(BtlChar *) { return 0; }
 
 // No clashes yet.
 PENDING int BtlClash_UpdateA(int) { return 0; }

@@ -80,6 +80,8 @@ int DefaultParam(BtlChar *c, ActParam w, int i) {
     case ActParam::SkillId: return BtlSkill_GetId(c, i);
     case ActParam::KiBlastCost: return BtlKiBlast_GetKiCostOf(c, i);
     case ActParam::ExtraTarget: return Krv_ExtraTransformTarget(c, i);
+    case ActParam::SearchRateA: return static_cast<int>(BtlParam_GetTypeValueA(c).bits);
+    case ActParam::SearchRateB: return static_cast<int>(BtlParam_GetTypeValueB(c).bits);
     case ActParam::Count: break;
     }
     return 0;

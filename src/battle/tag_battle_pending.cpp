@@ -74,6 +74,8 @@ PENDING void TagBattle_UpdateSplitSpectator(int pad, int direction, f32 x, f32 y
 }
 PENDING void TagFusion_ReadPads() { PENDING_NOTE(); }
 PENDING int TagRelay_Eligible(int, int) { return 0; }
+// No relay pursuit yet: the homing dash keeps its own speed.
+PENDING f32 TagRelay_RushScale(int) { return kOne; }
 PENDING void TagAssist_ReadPads() { PENDING_NOTE(); }
 PENDING void TagBattle_CycleTarget(int actor) { PENDING_NOTE(1, actor); }
 PENDING int TagBattle_DevCombatActive() { return 0; }
