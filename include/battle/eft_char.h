@@ -45,3 +45,11 @@ void EftCharaFx_Start(const FxObjScale *req);
 void EftCharaFx_Stop(int objId);
 void EftSpdLine_SpawnBodyTrails(int objId);
 void EftSpdLine_SpawnPartStreaks(int objId, const Vec4 *velocity, int node);
+
+struct BtlMgrChr;
+// The beam struggle effect: 1 while it runs; ends it (-1: no winner's object); the camera
+// distances it asks for the struggle's orbit (type 0..2) and middle cuts.
+int EftStruggle_Active();
+void EftStruggle_End(int winnerObjId);
+f32 EftStruggle_GetCamDist(BtlMgrChr *chr, int type);
+f32 EftStruggle_GetMidDist();

@@ -41,3 +41,8 @@ PENDING void EftCharaFx_Start(const FxObjScale *r) { PENDING_NOTE(1, r->objId); 
 PENDING void EftCharaFx_Stop(int objId) { PENDING_NOTE(1, objId); }
 PENDING void EftSpdLine_SpawnBodyTrails(int objId) { PENDING_NOTE(1, objId); }
 PENDING void EftSpdLine_SpawnPartStreaks(int objId, const Vec4 *, int node) { PENDING_NOTE(2, objId, node); }
+// No struggle effect: nothing runs, no extra camera distance.
+PENDING int EftStruggle_Active() { return 0; }
+PENDING void EftStruggle_End(int) {}
+PENDING f32 EftStruggle_GetCamDist(BtlMgrChr *, int) { return kZero; }
+PENDING f32 EftStruggle_GetMidDist() { return kZero; }
