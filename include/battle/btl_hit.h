@@ -74,6 +74,8 @@ struct BtlClashNeighbours {
     int (*struggleActive)();
     void (*struggleEnd)(int objId);
     int (*longBeam)();
+    void (*setTarget)(int actor, int target);
+    void (*resetPairs)();
 };
 void BtlClash_SetNeighboursForTest(const BtlClashNeighbours *n);
 const BtlClashNeighbours &BtlClash_N();

@@ -156,9 +156,6 @@ PENDING int BtlColl_HitByBlast(BtlChar *, EftHitRec *) { return 0; }
 PENDING int BtlColl_HitByStrike(BtlChar *, EftHitRec *) { return 0; }
 PENDING int BtlColl_HitByRush(BtlChar *, EftHitRec *) { return 0; }
 PENDING void BtlColl_PlayHitSound(BtlChar *, EftHitRec *, int) {}
-PENDING int TagClash_RunRegression() { return 0; }
-PENDING int ClashAnswers_RunRegression() { return 0; }
-PENDING int TagClash_SceneStep(int) { return 0; }
 
 // The tag layer's counter target and relay pass-through: no counter target, body stops hold.
 PENDING void TagBattle_CounterTarget(int, int) {}

@@ -40,7 +40,7 @@ constexpr int kBlowFrames = 75, kTagBlowDecide = 78;
 const BtlClashNeighbours kGame = {
     TagBattle_Active, TagBattle_Target, TagBattle_Allied, TagBattle_CanInteract, TagBattle_ReservePair,
     TagBattle_ReleasePair, TagBattle_Pair, BtlStage_GetPathCount, BtlStage_GetPath, EftStruggle_Active,
-    EftStruggle_End, Port_NetLongBeamClash,
+    EftStruggle_End, Port_NetLongBeamClash, TagBattle_SetTarget, TagBattle_ResetPairs,
 };
 // Process lifetime: only tests change it.
 const BtlClashNeighbours *sN = &kGame;
