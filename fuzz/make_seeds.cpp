@@ -90,6 +90,16 @@ std::string Fnv(const std::string &text) {
     snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
     return buf;
 }
+void ClashSwitch() {
+    Seed("clash_switch", "one", "1");
+    Seed("clash_switch", "negative", "-42");
+    Seed("clash_switch", "hex", "0x10");
+    Seed("clash_switch", "trailing", "12x");
+    Seed("clash_switch", "too-big", "2147483648");
+    Seed("clash_switch", "long", std::string(40, '9'));
+    Seed("clash_switch", "blank", "  +7");
+}
+
 void PhraseTables() {
     Seed("a11y_table", "phrases", "\xEF\xBB\xBF" + Fnv("Options") + "\tOpciones\r\n" + Fnv("%d wins") + "\t%d gana\n" +
                                       Fnv("Round %d of %d") + "\tRonda %d de %d\n" + Fnv("Options|screen") + "\tMenu\n");
@@ -1619,6 +1629,7 @@ int main(int argc, char **argv) {
     sOut = argv[1];
     Settings();
     StageReplacements();
+    ClashSwitch();
     PhraseTables();
     GameTexts();
     Pipelines();

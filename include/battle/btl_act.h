@@ -237,10 +237,16 @@ void BtlAct_ResetForTest();
 
 // ---- throws, member switch and changes, skills (handlers are in btl_act_ids.h) ----
 void BtlActThrow_SetReleaseHeading(BtlChar *chr);
+// Leaves the technique of class `cls` (its effects and sounds end).
+void BtlSuper_Leave(BtlChar *chr, int cls);
 void BtlActChange_SetFlags(BtlChar *chr);
 void BtlActChange_PushBack(BtlChar *chr);
 void BtlActChange_Finish(BtlChar *chr);
 void BtlActSwitch_SaveEntryPlacement(BtlChar *chr);
+// The knock-out switch's fly-in start: from the other start place over the own one, rising at 40
+// degrees up to the stage top (at most 300 units), kept within `limit` of the stage centre.
+void BtlActSwitch_EntryPlacement(const Vec4 *own, const Vec4 *other, f32 top, const Vec4 *centre, f32 limit,
+                                 Vec4 *pos, Vec4 *rot);
 int BtlActSwitch_SetLeaveCut(BtlChar *chr);
 void BtlActSwitch_SetEnterCut(BtlChar *chr);
 void BtlSkill_Apply(BtlChar *chr, int slot);

@@ -64,7 +64,41 @@ int BtlClash_BothInActionFB();
 int BtlClash_BothInActionFC();
 void BtlClash_EndActionFA(BtlChar *chr);
 void BtlClash_EndActionFC(BtlChar *chr);
+// The clash exchange of fighters a and b on record c; the camera cuts of the clashes.
+struct BtlClashC;
+int BtlClash_UpdatePairC(int state, BtlClashC *c, int a, int b);
+void BtlClash_SetOrbitCut(int side, int type);
+void BtlClash_SetMidCut(const Vec4 *mid, f32 bias);
+void BtlClash_SetPathCut(int path);
+void BtlClash_SetPairPathCut(int path, int actor);
+// What the clash code asks the tag layer, the stage, the struggle effect and the lobby; tests
+// install fakes (null puts the game's back).
+struct StgPath;
+struct BtlClashNeighbours {
+    int (*tagActive)();
+    int (*target)(int actor);
+    int (*allied)(int a, int b);
+    int (*canInteract)(int a, int b);
+    int (*reservePair)(int a, int b);
+    void (*releasePair)(int actor);
+    int (*pair)(int actor);
+    int (*pathCount)();
+    const StgPath *(*path)(int n);
+    int (*struggleActive)();
+    void (*struggleEnd)(int objId);
+    int (*longBeam)();
+    void (*setTarget)(int actor, int target);
+    void (*resetPairs)();
+};
+void BtlClash_SetNeighboursForTest(const BtlClashNeighbours *n);
+const BtlClashNeighbours &BtlClash_N();
 // Tag-team clashes between actors (fighter indices) and battle objects.
+// The exchange record an actor (0..9) belongs to, else the header's (null outside a battle); its
+// side: 0 for the owner, 1 for the peer (outside tag battles 0 for actor 0, else 1).
+BtlClashC *TagClash_GetRecord(int actor);
+int TagClash_Side(int actor);
+// The admitted beam struggle's actors (-1 none).
+int TagClash_BeamActor(int side);
 int TagClash_BeginBeam(int objA, int objB);
 int TagClash_BeginVanish(int a, int b);
 void TagClash_UpdateExchanges();

@@ -479,11 +479,29 @@ struct BtlChangeQueue {
     s32 timeStop;
 };
 
-// The clash code's block in the header; zeroed at every full reset.
+// The beam struggle: `lead` > 0 favours side 0; `bias` follows the lead; `mid` is the meeting point.
+struct BtlClashA {
+    s32 timer, winner, lead;
+    f32 bias;
+    Vec4 mid;
+};
+// The blow clash of fighters 0 and 1.
+struct BtlClashB {
+    s32 timer, winner;
+};
+// A clash exchange (28 bytes): the prompt level, bouts played, the stage path and point the pair
+// stands on, bouts left on that path, the direction asked this bout and the previous one (-1 none).
+struct BtlClashC {
+    s32 level, count, path, point, hold, pick, prevPick;
+};
+static_assert(sizeof(BtlClashC) == 28);
+// The clash code's block in the header; zeroed at every full reset. `clashState`: 0 idle, 1..5
+// beam struggle, 6..8 blow clash, 9..11 clash exchange.
 struct BtlClashBlock {
     s32 clashState;
-    s32 clashA, clashB, clashC;
-    s32 words[12];
+    BtlClashA a;
+    BtlClashB b;
+    BtlClashC c;
 };
 
 // The replay viewer's selection (row 0 outside its update; side 0 or 1 watched).

@@ -46,6 +46,12 @@ void EftCharaFx_Stop(int objId);
 void EftSpdLine_SpawnBodyTrails(int objId);
 void EftSpdLine_SpawnPartStreaks(int objId, const Vec4 *velocity, int node);
 
-// Beam struggles: 1 while a struggle runs; a new one at pos between two meeting beams' records.
+struct BtlMgrChr;
+// The beam struggle effect: 1 while it runs; a new one at pos between two meeting beams' records;
+// ends it (-1: no winner's object); the camera distances it asks for the struggle's orbit (type 0..2)
+// and middle cuts.
 int EftStruggle_IsActive();
 void EftStruggle_Start(const Vec4 *pos, const struct EftHitRec *a, const struct EftHitRec *b);
+void EftStruggle_End(int winnerObjId);
+f32 EftStruggle_GetCamDist(BtlMgrChr *chr, int type);
+f32 EftStruggle_GetMidDist();

@@ -245,3 +245,10 @@ void TagRelay_Hit(int attacker, int victim, int reaction, int prevAction);
 int TagBattle_Boss(int actor);
 // The added counter rule's look at the attacker before its hit is tested.
 void QorSwiftCounter2_BeforeHit(BtlMgrChr *attacker);
+// ---- what the clash code asks the tag layer ----
+// Ends the actor's pair reservation (and its partner's).
+void TagBattle_ReleasePair(int actor);
+// The fusion partner's part in a clash: 1 when it pressed clash command `command` this frame; its
+// answer to an exchange prompt (positive right, negative wrong, 0 none yet).
+int TagFusion_ClashExtra(int actor, int command);
+int TagFusion_ClashChoice(int actor, int pick, int prevPick);

@@ -1,5 +1,7 @@
 // The per-blank work beside the menu phase: the audio world from the fighters' positions, the
 // state log, the online arrival, the overlay's unlock request, then the traces and self-tests.
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include "battle/battle.h"
 #include "battle/battle_work.h"
 #include "battle/btl_capi.h"
+#include "battle/btl_hit.h"
 #include "battle/krv_selftest.h"
 #include "battle/tag_audit.h"
 #include "battle/tag_battle.h"
@@ -197,6 +200,14 @@ void SelfTests() {
         End(Krv_RunRulesRegression() ? 3 : 0);
     if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::BalanceAudit)) End(Krv_RunBalanceAudit());
     if (Port_EnvOn(Sw::TagCombatAudit) && ticks > 59) End(TagBattle_RunCombatAudit() ? 3 : 0);
+    if (Port_EnvOn(Sw::TagClashRegression) && ticks >= 150) End(TagClash_RunRegression() ? 3 : 0);
+    if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::ClashAnswerTest) && ticks >= 60)
+        End(ClashAnswers_RunRegression() ? 3 : 0);
+    if (Port_EnvOn(Sw::RenderTest) && Port_GetEnv(Sw::TagClashSceneTest) && !Port_NetActive() && !Port_NetSession() &&
+        ticks >= 180) {
+        const int r = TagClash_SceneStep(PortTrace_DecimalSwitch(Port_GetEnv(Sw::TagClashSceneTest)));
+        if (r >= 0) End(r);
+    }
     if (Port_GetEnv(Sw::StoryBattleTest) && ticks >= 60) {
         std::printf("story-play script=%s state=3 tick=%u actors=%d,%d PASS\n", Port_GetEnv(Sw::StoryBattleTest),
                     ticks, BtlCharApi_GetChara(0), BtlCharApi_GetChara(1));
@@ -206,6 +217,16 @@ void SelfTests() {
 }  // namespace
 
 u32 PortTrace_NetArrivedAt() { return sNetArrivedAt; }
+
+int PortTrace_DecimalSwitch(const char *v) {
+    if (!v || !*v) return 0;
+    errno = 0;
+    char *end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    // Anything but a whole decimal number in int range counts as 0.
+    if (errno || end == v || *end || n < INT_MIN || n > INT_MAX) return 0;
+    return static_cast<int>(n);
+}
 
 void Port_Trace(u32 blanks) {
     // 1. Emote wheel seats.

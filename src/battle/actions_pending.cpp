@@ -7,15 +7,9 @@
 
 PENDING const u8 *BtlSuper_GetPromptRow(BtlChar *, int) { return nullptr; }
 
-// No attack, plain parameters, no hit or clash resolution.
-PENDING void BtlClash_Update() {}
-// Battle lifecycle and frame steps: each notes its call.
-PENDING void TagClash_Reset() { PENDING_NOTE(); }
 // Plain parameters for the fighter's damage, status, movement and placement: every blow taken
 // whole, no skills, no technique placements, no clash exchange, no shot limits, no action update.
 PENDING void BtlSuper_GetStagePlacement(BtlChar *, int, int, Vec4 *pos, Vec4 *rot) { *pos = *rot = Vec4{}; }
-PENDING int TagClash_GetExchange(BtlChar *, int *, int *) { return 0; }
-PENDING int TagClash_ExchangeSide(BtlChar *) { return 0; }
 
 // No parameter flags, technique or skill shots, attack or ki-blast kind yet: zeros, one shot.
 // No technique data yet: nothing may be used, no slot has a character or a cost, no parameters.
@@ -65,27 +59,10 @@ PENDING void BtlAct_ActionE7(BtlChar *, int) {}
 PENDING void BtlAct_ActionE8E9(BtlChar *, int) {}
 PENDING void BtlAct_ActionEA(BtlChar *, int) {}
 PENDING void BtlAct_ActionEB(BtlChar *, int) {}
-PENDING void BtlAct_TransformA(BtlChar *, int) {}
-PENDING void BtlAct_TransformB(BtlChar *, int) {}
-PENDING void BtlAct_TransformC(BtlChar *, int) {}
-PENDING void BtlAct_TransformD(BtlChar *, int) {}
-PENDING void BtlAct_TransformE(BtlChar *, int) {}
-PENDING void BtlAct_Fusion(BtlChar *, int) {}
-PENDING void BtlAct_SwitchLeave(BtlChar *, int) {}
-PENDING void BtlAct_SwitchArriveWait(BtlChar *, int) {}
-PENDING void BtlAct_SwitchArriveLand(BtlChar *, int) {}
-PENDING void BtlAct_KoSwitchLoad(BtlChar *, int) {}
-PENDING void BtlAct_KoSwitchEnterWait(BtlChar *, int) {}
-PENDING void BtlAct_KoSwitchFlyIn(BtlChar *, int) {}
-PENDING void BtlAct_RoundReset(BtlChar *, int) {}
-PENDING void BtlAct_ClashBlowsHandler(BtlChar *, int) {}
-PENDING void BtlAct_ClashVanishHandler(BtlChar *, int) {}
-PENDING void BtlAct_ClashExchangeHandler(BtlChar *, int) {}
 PENDING void BtlAct_SkillBasic(BtlChar *, int) {}
 PENDING void BtlAct_SkillTeleport(BtlChar *, int) {}
 PENDING void BtlAct_SkillInstant(BtlChar *, int) {}
 PENDING void BtlAct_ChangeRandomCharaHandler(BtlChar *, int) {}
-PENDING void BtlAct_ClashLostHandler(BtlChar *, int) {}
 PENDING void BtlAct_UltimateStartHandler(BtlChar *, int) {}
 PENDING void BtlAct_SuperBeamHandler(BtlChar *, int) {}
 PENDING void BtlAct_SuperWarpBeamHandler(BtlChar *, int) {}
@@ -100,44 +77,19 @@ PENDING void BtlAct_SuperRushFlyHandler(BtlChar *, int) {}
 PENDING void BtlAct_SuperRushFollowHandler(BtlChar *, int) {}
 PENDING void BtlAct_SuperRushFinishHandler(BtlChar *, int) {}
 PENDING void BtlAct_SuperRushSequenceHandler(BtlChar *, int) {}
-PENDING void BtlAct_ClashStruggleHandler(BtlChar *, int) {}
 PENDING void BtlAct_SuperRushCaughtHandler(BtlChar *, int) {}
 PENDING void BtlAct_SuperLaunchedUpHandler(BtlChar *, int) {}
 
 // Parameters the action core reads: plain values until the character data is read.
 // No throw, change, skill or handler helpers yet: nothing happens, nothing is found.
 PENDING void BtlActThrow_SetReleaseHeading(BtlChar *) {}
-PENDING void BtlActChange_SetFlags(BtlChar *) {}
-PENDING void BtlActChange_PushBack(BtlChar *) {}
-PENDING void BtlActChange_Finish(BtlChar *chr) { BtlAct_Request(chr, ACT_NEUTRAL); }
-PENDING void BtlActSwitch_SaveEntryPlacement(BtlChar *) {}
-PENDING int BtlActSwitch_SetLeaveCut(BtlChar *) { return 0; }
-PENDING void BtlActSwitch_SetEnterCut(BtlChar *) {}
+PENDING void BtlSuper_Leave(BtlChar *, int) {}
 PENDING void BtlSkill_Apply(BtlChar *, int) {}
 PENDING void BtlSkill_UpdateTimers(BtlChar *) {}
 PENDING void BtlSkill_PlayAnim(BtlChar *, int) {}
 PENDING void BtlSkill_SetFxBit(BtlChar *, int) {}
 PENDING void BtlSkill_SetFlag(BtlChar *, int) {}
 
-// No clashes yet.
-PENDING int BtlClash_UpdateA(int) { return 0; }
-PENDING int BtlClash_UpdateB(int) { return 0; }
-PENDING int BtlClash_UpdateC(int) { return 0; }
-PENDING f32 BtlClash_CalcBias(f32) { return kZero; }
-PENDING int BtlClash_BothInClashA() { return 0; }
-PENDING void BtlClash_HoldClashA(BtlChar *) {}
-PENDING int BtlClash_BothInActionFA() { return 0; }
-PENDING int BtlClash_BothInActionFB() { return 0; }
-PENDING int BtlClash_BothInActionFC() { return 0; }
-PENDING void BtlClash_EndActionFA(BtlChar *) {}
-PENDING void BtlClash_EndActionFC(BtlChar *) {}
-PENDING int TagClash_BeginBeam(int, int) { return 0; }
-PENDING int TagClash_BeginVanish(int, int) { return 0; }
-PENDING void TagClash_UpdateExchanges() {}
-PENDING void TagClash_ReleaseExchange(int, int) {}
-PENDING int TagClash_RunRegression() { return 0; }
-PENDING int ClashAnswers_RunRegression() { return 0; }
-PENDING int TagClash_SceneStep(int) { return 0; }
 
 // The tag layer's counter target and relay pass-through: no counter target, body stops hold.
 PENDING void TagBattle_CounterTarget(int, int) {}

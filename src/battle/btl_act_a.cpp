@@ -394,7 +394,8 @@ void BtlAct_SetFormRandom(BtlChar *chr) {
 }
 
 void BtlAct_CountAndMarkOpponent(BtlChar *chr) {
-    chr->clashCountA += 1;
+    // The count is the blow and exchange score the clash decisions compare, not the struggle power.
+    chr->clashCountB += 1;
     if (BtlChar *o = BtlOpp_Get(chr)) o->combo.newHit = 1;
 }
 

@@ -403,10 +403,9 @@ f32 BtlCharApi_GetCloseRange(int objId) {
     BtlChar *c = Capi_Chr(objId);
     return c ? BtlChar_GetSpacing(c, 0) : kZero;
 }
-// The clash code keeps its bias float in the clash block's first free word.
 f32 BtlCharApi_GetClashBias() {
     BtlChars *h = BtlChar_Header();
-    return h ? f32::fromBits(static_cast<u32>(h->clash.words[0])) : kZero;
+    return h ? h->clash.a.bias : kZero;
 }
 int BtlCharApi_GetActionFxKind(int objId) {
     BtlChar *c = Capi_Chr(objId);

@@ -42,8 +42,11 @@ PENDING void EftCharaFx_Stop(int objId) { PENDING_NOTE(1, objId); }
 PENDING void EftSpdLine_SpawnBodyTrails(int objId) { PENDING_NOTE(1, objId); }
 PENDING void EftSpdLine_SpawnPartStreaks(int objId, const Vec4 *, int node) { PENDING_NOTE(2, objId, node); }
 
-// No beam struggle effect yet: none runs, and a start is only noted.
+// No beam struggle effect yet: none runs, a start is only noted, no extra camera distance.
 PENDING int EftStruggle_IsActive() { return 0; }
 PENDING void EftStruggle_Start(const Vec4 *, const EftHitRec *a, const EftHitRec *b) {
     PENDING_NOTE(2, a ? a->objId : -1, b ? b->objId : -1);
 }
+PENDING void EftStruggle_End(int) {}
+PENDING f32 EftStruggle_GetCamDist(BtlMgrChr *, int) { return kZero; }
+PENDING f32 EftStruggle_GetMidDist() { return kZero; }

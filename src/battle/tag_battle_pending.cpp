@@ -186,3 +186,7 @@ PENDING f32 TagRelay_LaunchYaw(int, int, f32 yaw) { return yaw; }
 PENDING void TagRelay_Hit(int, int, int, int) {}
 PENDING int TagBattle_Boss(int) { return 0; }
 PENDING void QorSwiftCounter2_BeforeHit(BtlMgrChr *) {}
+// No pairs to release, no fusion partner to help in a clash.
+PENDING void TagBattle_ReleasePair(int) {}
+PENDING int TagFusion_ClashExtra(int, int) { return 0; }
+PENDING int TagFusion_ClashChoice(int, int, int) { return 0; }

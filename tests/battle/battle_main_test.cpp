@@ -120,7 +120,7 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
                         "EftBurstLayer_Term", "StgFx_Term",
                         "BtlAiMgr_Term", "PauseMenu_Term", "BtlPause_Term", "BtlSeq_Term",
                         "TagFusion_End", "TagBattle_SetCpuFormsDisabled",
-                        "TagClash_Reset", "TagBattle_SetFreeForAll", "TagBattle_SetWinningActor -1",
+                        "TagBattle_SetFreeForAll", "TagBattle_SetWinningActor -1",
                         "TagBattle_SetLocal", "TagBattle_SetTestView -1"};
     Calls got = gCalls;
     // Every actor gets the healing-item count; checked on its own below.

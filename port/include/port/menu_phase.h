@@ -57,6 +57,8 @@ int MenuPhase_BattleReported();
 int MenuPhase_NetEntered();
 // The vertical blank at which the online session arrived at the menus (0 until then).
 u32 PortTrace_NetArrivedAt();
+// A switch value read as a decimal int: anything else (empty, other text, out of range) is 0.
+int PortTrace_DecimalSwitch(const char *value);
 void PortReport_ResetForTest();
 
 // What the wrapper asks of the online session and hands to the dispatcher; tests hand in their

@@ -70,3 +70,5 @@ int Port_NetLobbyOwnerSide();
 void Port_NetArrived();
 // The state log: one fight record per blank (record null, bytes 0 when there is none).
 void Port_StateLog(u32 blanks, const void *record, int bytes);
+// 1 when the netplay lobby asks for long beam clashes.
+int Port_NetLongBeamClash();

@@ -43,3 +43,4 @@ PENDING u32 Port_NetSeed() { return 0; }
 PENDING int Port_NetLobbyOwnerSide() { return -1; }
 PENDING void Port_NetArrived() {}
 PENDING void Port_StateLog(u32, const void *, int) {}
+PENDING int Port_NetLongBeamClash() { return 0; }

@@ -1,0 +1,44 @@
+// The clash exchange's answer regression end to end: the game program plays a replay headless on a
+// synthetic data root, and once the fight has run 60 ticks the per-blank trace runs the regression
+// and ends the process with its status.
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "battle/battle.h"
+#include "battle_fixture.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+class ClashAnswersRun : public BattleFixture {};
+
+TEST_F(ClashAnswersRun, TheHeadlessFightRunsTheAnswerRegressionAndPasses) {
+    const std::string dir = Test_TempDir("clash-answers-run");
+    fs::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", fs::copy_options::overwrite_existing);
+    Test_WriteSyntheticData(dir);
+    Test_WriteFile(dir + "/duel.rep", DuelReplayFile(1, 3000, false));
+    // Start taps skip the opening lines (no fighter files: no entrance pose ends them).
+    std::string pad;
+    const std::string held("\xF7\xFF\x80\x80\x80\x80\0\0\0\0\0\0\0\0\0\0\0\0", 18);
+    const std::string released("\xFF\xFF\x80\x80\x80\x80\0\0\0\0\0\0\0\0\0\0\0\0", 18);
+    for (int i = 0; i < 4000; i++) pad += held + held + released + released;
+    Test_WriteFile(dir + "/start.pad", pad);
+    const TestRunResult r = Test_Run({dir + "/Zarnoth"},
+                                     {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", "KRV_BATTLE_FRAMES=3000",
+                                      "KRV_SEQ_TRACE=1", "QOR_GS=off", "QOR_REPLAY=" + dir + "/duel.rep",
+                                      "QOR_PAD_PLAY=" + dir + "/start.pad", "KRV_CLASH_ANSWER_TEST=1"},
+                                     dir, 300);
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find("battle sequence: state 3"), std::string::npos) << r.err;
+    const std::string line = "clash answers regression: seven scoring/arrival-order/error/tie cases PASS\n";
+    const size_t at = r.out.find(line);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    // It ran once, in the fight, and ended the run: nothing after its line.
+    EXPECT_EQ(at + line.size(), r.out.size()) << r.out;
+    EXPECT_EQ(r.out.find("qor: battle finished"), std::string::npos) << r.out;
+}
+}  // namespace
