@@ -26,11 +26,8 @@ PENDING int BtlAct_GetProgressWord(BtlChar *) { return -1; }
 // The self-tests' handlers and fields: no slot is defined, nothing queues, handlers note their call.
 PENDING void BtlParam_GetFormSlot(BtlChar *, int, BtlFormSlotParam *out) { *out = {0, 0, 0xFF, 0, 0}; }
 PENDING void BtlAct_Action39(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->player, phase); }
-PENDING void BtlAct_Thrown(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->player, phase); }
-PENDING void BtlAct_Throw(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->player, phase); }
 PENDING void BtlAct_AscendHandler(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->player, phase); }
 PENDING void BtlAct_DescendHandler(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->player, phase); }
-PENDING void BtlSuper_RequestHitStop(BtlChar *chr, int light) { PENDING_NOTE(2, chr->player, light); }
 PENDING int BtlParam_GetNormalCount(BtlChar *) { return 0; }
 PENDING int BtlParam_GetRise(BtlChar *) { return 0; }
 PENDING int BtlParam_GetStep(BtlChar *) { return 0; }
@@ -95,11 +92,6 @@ PENDING void BtlAct_DashKiBlastHandler(BtlChar *, int) {}
 PENDING void BtlAct_DashChargedKiBlastHandler(BtlChar *, int) {}
 PENDING void BtlAct_KiBlastB2(BtlChar *, int) {}
 PENDING void BtlAct_KiBlastChargeB3(BtlChar *, int) {}
-PENDING void BtlAct_GrabDash(BtlChar *, int) {}
-PENDING void BtlAct_SlamThrow(BtlChar *, int) {}
-PENDING void BtlAct_SlamThrown(BtlChar *, int) {}
-PENDING void BtlAct_DragDown(BtlChar *, int) {}
-PENDING void BtlAct_DraggedDown(BtlChar *, int) {}
 PENDING void BtlAct_StunHandler(BtlChar *, int) {}
 PENDING void BtlAct_LieDownHandler(BtlChar *, int) {}
 PENDING void BtlAct_FallHandler(BtlChar *, int) {}
@@ -127,43 +119,17 @@ PENDING void BtlAct_RoundReset(BtlChar *, int) {}
 PENDING void BtlAct_ClashBlowsHandler(BtlChar *, int) {}
 PENDING void BtlAct_ClashVanishHandler(BtlChar *, int) {}
 PENDING void BtlAct_ClashExchangeHandler(BtlChar *, int) {}
-PENDING void BtlAct_SkillBasic(BtlChar *, int) {}
-PENDING void BtlAct_SkillTeleport(BtlChar *, int) {}
-PENDING void BtlAct_SkillInstant(BtlChar *, int) {}
-PENDING void BtlAct_ChangeRandomCharaHandler(BtlChar *, int) {}
 PENDING void BtlAct_ClashLostHandler(BtlChar *, int) {}
-PENDING void BtlAct_UltimateStartHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperBeamHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperWarpBeamHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperLongBeamHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperChargeHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperRepeatHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperQuickBeamHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperQuickLongBeamHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperRushDashHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperRushStrikeHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperRushFlyHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperRushFollowHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperRushFinishHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperRushSequenceHandler(BtlChar *, int) {}
 PENDING void BtlAct_ClashStruggleHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperRushCaughtHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperLaunchedUpHandler(BtlChar *, int) {}
 
 // Parameters the action core reads: plain values until the character data is read.
 // No throw, change, skill or handler helpers yet: nothing happens, nothing is found.
-PENDING void BtlActThrow_SetReleaseHeading(BtlChar *) {}
 PENDING void BtlActChange_SetFlags(BtlChar *) {}
 PENDING void BtlActChange_PushBack(BtlChar *) {}
 PENDING void BtlActChange_Finish(BtlChar *chr) { BtlAct_Request(chr, ACT_NEUTRAL); }
 PENDING void BtlActSwitch_SaveEntryPlacement(BtlChar *) {}
 PENDING int BtlActSwitch_SetLeaveCut(BtlChar *) { return 0; }
 PENDING void BtlActSwitch_SetEnterCut(BtlChar *) {}
-PENDING void BtlSkill_Apply(BtlChar *, int) {}
-PENDING void BtlSkill_UpdateTimers(BtlChar *) {}
-PENDING void BtlSkill_PlayAnim(BtlChar *, int) {}
-PENDING void BtlSkill_SetFxBit(BtlChar *, int) {}
-PENDING void BtlSkill_SetFlag(BtlChar *, int) {}
 PENDING int BtlAct_GrowSearchWindow(BtlChar *, f32) { return 0; }
 PENDING int BtlAct_IsOppInSearchWindow(BtlChar *) { return 0; }
 
@@ -176,6 +142,7 @@ PENDING int BtlColl_TryGuard(int, EftHitRec *) { return 0; }
 PENDING int BtlColl_Hit(int, EftHitRec *) { return 0; }
 PENDING void BtlColl_PlayContactSound(EftHitRec *, int) {}
 PENDING int BtlColl_StartThrow(BtlChar *, BtlChar *, int, u32) { return 0; }
+PENDING void BtlColl_SetFramesToReach(BtlChar *, f32) {}
 PENDING int BtlColl_GuardBlast(BtlChar *, EftHitRec *) { return 0; }
 PENDING int BtlColl_GuardStrike(BtlChar *, EftHitRec *) { return 0; }
 PENDING int BtlColl_GuardRush(BtlChar *, EftHitRec *) { return 0; }
