@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "battle/btl_anim.h"
+#include "battle/btl_change.h"
 #include "battle/btl_char_snd.h"
 #include "battle/btl_obj.h"
 #include "btl_act_fixture.h"
@@ -152,6 +153,54 @@ TEST_F(SuperTest, ASacrificeBeamLeavesOneHealthAndCountsTheFiredTechnique) {
     EXPECT_EQ(*BtlSuper_FiredWord(c, c->active, 2), 1);
     EXPECT_EQ(*BtlSuper_FiredWord(c, c->active, 3), 0);
 }
+
+TEST_F(SuperTest, AFormChangeTheFullRingDropsDoesNotHoldTheBeam) {
+    BtlChar *c = C();
+    Sup().flags[0] = 0x2000;
+    Gauge().variant = 0;  // a sacrifice that changes form
+    while (BtlChange_RequestChara(1, 5, 0, 0, 5, 5, 5)) {
+    }
+    Enter(c, ACT_SUPER_BEAM_0);
+    ASSERT_EQ(c->work[0] & 1, 1);
+    Frame(c);  // frame 1 asks for the form
+    EXPECT_EQ(c->work[0] & 1, 0);
+    PlayMotion(c, 262);
+    EXPECT_EQ(RunChargeLoop(c, 400), 151);
+}
+
+// ---- rush dash ----
+
+struct DashStopCase {
+    const char *name;
+    bool moving, lockOn;
+    float shotTime;
+    int wantFrame;
+};
+class DashStopTest : public SuperTest, public ::testing::WithParamInterface<DashStopCase> {};
+TEST_P(DashStopTest, TheDashLoopGoesIntoItsRecovery) {
+    const DashStopCase &k = GetParam();
+    BtlChar *c = C();
+    Sup().shotTime[0] = Fl(k.shotTime);
+    Enter(c, ACT_SUPER_RUSH_DASH_0);
+    c->anim.cur = 264;  // the dash loop
+    if (!k.lockOn) BtlChar_ClearFlag(c, 5);
+    int stopped = -1;
+    for (int n = 1; n <= 100 && stopped < 0; ++n) {
+        BtlChar_ClearFlag(c, 45);
+        c->pose.move = k.moving ? Vec4{Fl(5.0f), kZero, kZero, kZero} : Vec4{};
+        c->act.request = -1;
+        BtlAct_GetHandler(c->act.current)(c, kActDecide);
+        if (BtlChar_TestFlag(c, 45) && c->anim.next == 267) stopped = n;
+    }
+    EXPECT_EQ(stopped, k.wantFrame);
+}
+const DashStopCase kDashStops[] = {
+    {"still for 16 frames", false, true, 10.0f, 16},
+    {"outlives its shot time", true, true, 1.0f, 31},
+    {"loses the lock on", true, false, 10.0f, 1},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, DashStopTest, ::testing::ValuesIn(kDashStops),
+                         [](const auto &i) { return Name(i.param.name); });
 
 // ---- charge technique ----
 
@@ -437,6 +486,25 @@ TEST_F(SkillEffectTest, TheFirstSkillActionOfEachPairUsesSlotZero) {
     }
     Enter(c, ACT_SKILL_INSTANT_1);
     EXPECT_EQ(c->dodgesB, 1);
+}
+
+TEST_F(SkillEffectTest, TheTeleportWithoutLockOnVanishesInPlace) {
+    BtlChar *c = C();
+    SetSkill(0, 40, 0);
+    BtlChar_ClearFlag(c, 5);
+    c->pose.pos = Vec4{Fl(7.0f), kZero, Fl(3.0f), kOne};
+    Enter(c, ACT_SKILL_TELEPORT_0);
+    BtlChar_SetHeldFlag(c, 49);  // the vanish point
+    int hidden = 0;
+    for (int n = 0; n < 10 && c->act.request != ACT_NEUTRAL; ++n) {
+        Frame(c);
+        hidden += BtlChar_TestFlag(c, 11) ? 1 : 0;
+    }
+    EXPECT_EQ(c->act.request, ACT_NEUTRAL);
+    EXPECT_EQ(c->work[2], 10);
+    EXPECT_EQ(hidden, 8);
+    EXPECT_FLOAT_EQ(H(c->pose.pos.x), 7.0f);
+    EXPECT_FLOAT_EQ(H(c->pose.pos.z), 3.0f);
 }
 
 TEST_F(SkillEffectTest, ATimedValueOutlivesItsTimerByOneFrame) {
