@@ -237,8 +237,10 @@ void BtlAct_ResetForTest();
 
 // ---- throws, member switch and changes, skills (handlers are in btl_act_ids.h) ----
 void BtlActThrow_SetReleaseHeading(BtlChar *chr);
-// Leaves the technique of class `cls` (its effects and sounds end).
-void BtlSuper_Leave(BtlChar *chr, int cls);
+// Whether a slam in its dive (`frames` frames so far) ends by time or water: never within its first
+// 10 frames, at 90, or when a diver (parameter flag 0x400) comes within 3 heights of the water
+// surface at `waterY` (hasWater 0: the stage has none).
+int BtlActThrow_SlamRunsOut(BtlChar *chr, int frames, int hasWater, f32 waterY);
 void BtlActChange_SetFlags(BtlChar *chr);
 void BtlActChange_PushBack(BtlChar *chr);
 void BtlActChange_Finish(BtlChar *chr);
@@ -254,6 +256,47 @@ void BtlSkill_UpdateTimers(BtlChar *chr);
 void BtlSkill_PlayAnim(BtlChar *chr, int slot);
 void BtlSkill_SetFxBit(BtlChar *chr, int slot);
 void BtlSkill_SetFlag(BtlChar *chr, int slot);
+// ---- super techniques (class c 2..4; B = 34 x c + 193 is the class's first animation) ----
+void BtlSuper_RequestCut(BtlChar *chr, int cls);
+void BtlSuper_SetStartFx(BtlChar *chr, int cls);
+void BtlSuper_SetClassFlag(BtlChar *chr, int cls, int force);
+void BtlSuper_PlayStartSound(BtlChar *chr, int cls, int force);
+void BtlSuper_SetClass(BtlChar *chr, int cls);
+void BtlSuper_SetFiringFlags(BtlChar *chr);
+void BtlSuper_SetRushFlags(BtlChar *chr);
+void BtlSuper_SetObjUnk(BtlChar *chr);
+void BtlSuper_VibrateCharge(BtlChar *chr);
+// Pushes the fighter back by the slot's hit-direction kind; `loop` 1 in a fire loop.
+void BtlSuper_Recoil(BtlChar *chr, int cls, int loop);
+// Camera shake and rumble on the fire events: kind 0 in a fire animation, 1 in a fire loop.
+void BtlSuper_ShakeOnEvent(BtlChar *chr, int cls, int kind);
+// The animation step that brings the first fire event within `seconds`.
+void BtlSuper_FitAnimToEvent(BtlChar *chr, f32 seconds);
+// Start and end bookkeeping; class 4 starts only when forced (the ultimate start does it).
+void BtlSuper_Begin(BtlChar *chr, int cls, int force);
+void BtlSuper_Leave(BtlChar *chr, int cls);
+// Requests the fall (slot flag 0x4000) or neutral.
+void BtlSuper_Finish(BtlChar *chr, int cls);
+// The member's count of completed sacrifice techniques of slot 2..4 (beside the use words); null outside.
+s32 *BtlSuper_FiredWord(BtlChar *chr, int member, int slot);
+// Adds step `step` of a rush sequence to the fighter's measurement (hits, frames, drain events).
+void BtlSuper_MeasureRushStep(BtlChar *chr, int cls, int step);
+// The queued damage of a rush; fromAnim 1 counts the current animation's hits, 0 the measured ones.
+void BtlSuper_SetupRushDamage(BtlChar *chr, int cls, int fromAnim);
+// The queued damage of a throw from the current attack record.
+void BtlActThrow_SetupDamage(BtlChar *chr, int extraHit);
+// Turns the fighter against the yaw of the current animation's root key.
+void BtlActThrow_TurnByRootYaw(BtlChar *chr);
+// The throw state's words: thr.words[i] is the word at byte 0x10 + 4 x i of the state. The release
+// yaw and pitch are the record's `releaseYaw` and `releasePitch`.
+enum BtlThrowWord : int {
+    kThrSteps, kThrLanding, kThrPartnerStep, kThrLastStep, kThrPartnerChara, kThrPartnerCostume, kThrPartnerVariant,
+    kThrPartnerExtra, kThrRelease, kThrPickedUp, kThrHoldBody, kThrTurnToAttacker, kThrDeadDown, kThrHoldPose,
+    kThrAtkForm, kThrDefForm, kThrPlaceFirst, kThrWord54, kThrHalfDamage, kThrKeepHeight
+};
+// Frames a form change may wait for its model before the technique goes on without it.
+constexpr int kBtlFormWaitFrames = 300;
+
 // ---- helpers of the handler families ----
 // A guarded blow against an opponent in 0x0C9 decides a new attack (mask 1) and takes it once the
 // animation's progress passes `point`.

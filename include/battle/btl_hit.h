@@ -29,6 +29,8 @@ int BtlColl_TryGuard(int objId, EftHitRec *hit);
 int BtlColl_Hit(int objId, EftHitRec *hit);
 void BtlColl_PlayContactSound(EftHitRec *hit, int contact);
 int BtlColl_StartThrow(BtlChar *attacker, BtlChar *defender, int slot, u32 techFlags);
+// The rush strike asks its blow to reach the target within `seconds`.
+void BtlColl_SetFramesToReach(BtlChar *chr, f32 seconds);
 int BtlColl_GuardBlast(BtlChar *chr, EftHitRec *hit);
 int BtlColl_GuardStrike(BtlChar *chr, EftHitRec *hit);
 int BtlColl_GuardRush(BtlChar *chr, EftHitRec *hit);

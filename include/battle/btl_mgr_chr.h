@@ -300,16 +300,19 @@ struct BtlMgrChr {
     BtlMemberQueue queue;
     s32 drainTo;
 
-    s32 unkDC8, unkDCC;
+    s32 inputClass;  // technique class fired now; the effect and hit code read it
+    s32 unkDCC;
     Vec4 aimDir;
     s32 blastShots;
-    s32 unkDE4, unkDE8;
+    s32 unkDE4;
+    f32 releaseYaw;  // a caught fighter's release yaw (radians), written with its throw state
     f32 blastCharge;
     s32 hitKind;
     u8 techData[12];
     // skill and dodge block
     s32 dodges, dodgesB, skillTimer, skillSlot, skillKiRate, skillTimerC, noFlinch, skillTimerE, skillValE, skillTimerF,
-        rateBonus, unkE2C;
+        rateBonus;
+    f32 releasePitch;  // and its release pitch
     // status on-flags
     s32 kind2On, kind3On;
     s32 slotOn[2];

@@ -18,9 +18,6 @@ PENDING int BtlAct_GetProgressWord(BtlChar *) { return -1; }
 
 // The self-tests' handlers and fields: no slot is defined, nothing queues, handlers note their call.
 PENDING void BtlParam_GetFormSlot(BtlChar *, int, BtlFormSlotParam *out) { *out = {0, 0, 0xFF, 0, 0}; }
-PENDING void BtlAct_Thrown(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->player, phase); }
-PENDING void BtlAct_Throw(BtlChar *chr, int phase) { PENDING_NOTE(2, chr->player, phase); }
-PENDING void BtlSuper_RequestHitStop(BtlChar *chr, int light) { PENDING_NOTE(2, chr->player, light); }
 PENDING int BtlParam_GetNormalCount(BtlChar *) { return 0; }
 PENDING int BtlParam_GetRise(BtlChar *) { return 0; }
 PENDING int BtlParam_GetStep(BtlChar *) { return 0; }
@@ -43,11 +40,6 @@ PENDING void BtlAct_Action6Bto6F(BtlChar *, int) {}
 PENDING void BtlAct_AttackHandler(BtlChar *, int) {}
 PENDING void BtlAct_AttackDashHandler(BtlChar *, int) {}
 PENDING void BtlAct_AttackVolleyDashHandler(BtlChar *, int) {}
-PENDING void BtlAct_GrabDash(BtlChar *, int) {}
-PENDING void BtlAct_SlamThrow(BtlChar *, int) {}
-PENDING void BtlAct_SlamThrown(BtlChar *, int) {}
-PENDING void BtlAct_DragDown(BtlChar *, int) {}
-PENDING void BtlAct_DraggedDown(BtlChar *, int) {}
 PENDING void BtlAct_StunHandler(BtlChar *, int) {}
 PENDING void BtlAct_LieDownHandler(BtlChar *, int) {}
 PENDING void BtlAct_FallHandler(BtlChar *, int) {}
@@ -59,37 +51,15 @@ PENDING void BtlAct_ActionE7(BtlChar *, int) {}
 PENDING void BtlAct_ActionE8E9(BtlChar *, int) {}
 PENDING void BtlAct_ActionEA(BtlChar *, int) {}
 PENDING void BtlAct_ActionEB(BtlChar *, int) {}
-PENDING void BtlAct_SkillBasic(BtlChar *, int) {}
-PENDING void BtlAct_SkillTeleport(BtlChar *, int) {}
-PENDING void BtlAct_SkillInstant(BtlChar *, int) {}
-PENDING void BtlAct_ChangeRandomCharaHandler(BtlChar *, int) {}
-PENDING void BtlAct_UltimateStartHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperBeamHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperWarpBeamHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperLongBeamHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperChargeHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperRepeatHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperQuickBeamHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperQuickLongBeamHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperRushDashHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperRushStrikeHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperRushFlyHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperRushFollowHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperRushFinishHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperRushSequenceHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperRushCaughtHandler(BtlChar *, int) {}
-PENDING void BtlAct_SuperLaunchedUpHandler(BtlChar *, int) {}
 
 // Parameters the action core reads: plain values until the character data is read.
 // No throw, change, skill or handler helpers yet: nothing happens, nothing is found.
-PENDING void BtlActThrow_SetReleaseHeading(BtlChar *) {}
-PENDING void BtlSuper_Leave(BtlChar *, int) {}
-PENDING void BtlSkill_Apply(BtlChar *, int) {}
-PENDING void BtlSkill_UpdateTimers(BtlChar *) {}
-PENDING void BtlSkill_PlayAnim(BtlChar *, int) {}
-PENDING void BtlSkill_SetFxBit(BtlChar *, int) {}
-PENDING void BtlSkill_SetFlag(BtlChar *, int) {}
 
+
+// Parameters the action core reads: plain values until the character data is read.
+// No throw, change, skill or handler helpers yet: nothing happens, nothing is found.
+
+// No reactions to blasts, clashes or guard tests yet: nothing is guarded, dodged or clashed.
 
 // The tag layer's counter target and relay pass-through: no counter target, body stops hold.
 PENDING void TagBattle_CounterTarget(int, int) {}

@@ -238,6 +238,7 @@ TEST_F(ActTest, MomentumDrainsToItsFloor) {
     BtlAct_UpdateGauges(c);
     EXPECT_EQ(c->unkD80, 49800);
     c->skillValE = 49900;
+    c->skillTimerE = 5;  // a floor lives as long as its skill timer
     BtlAct_UpdateGauges(c);
     EXPECT_EQ(c->unkD80, 49900);
 }
