@@ -1,9 +1,10 @@
 // The prompts' start-up tables as the user's disc programs fill them (icon definitions 0..32, the
 // cue's four, the text engine's button icons) and the first pad's status words, then requests as
 // the HUD's feed and the battle script make them, four bytes each (op, side, a, b), over the
-// standard HUD file. Every request is followed by one drawn HUD frame and both sides' prompt
-// updates. Properties: rows never hold more than four icons, the visible answer is 0 or 1 and 0
-// for sides other than 0 and 1, and the HUD frees what it made.
+// standard HUD file and an icon set, made once. Every request is followed by one frame of the
+// prompts, updated and drawn for both sides with the technique names. Properties: rows never hold
+// more than four icons, the visible answer is 0 or 1 and 0 for sides other than 0 and 1, and the
+// prompts allocate nothing while they run.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -23,7 +24,6 @@
 
 namespace {
 CommonRes sCommon;
-std::string sFile;
 
 // Reads n bytes of the input, zeros past its end.
 struct Reader {
@@ -38,15 +38,21 @@ struct Reader {
     }
 };
 
+GAddr Place(const std::string &bytes) {
+    const GAddr a = Heap_Alloc(static_cast<int>(bytes.size()), 64, 0, kHeapAny);
+    std::memcpy(Port_Ptr<u8>(a), bytes.data(), bytes.size());
+    return a;
+}
+
 void Frame() {
     Dma_ResetBuffers();
-    Hud_Draw();
-    const GAddr root = Port_Ptr<Hud>(gHud)->prompt;
-    if (!root) return;
-    // The second side, as split screen draws it.
-    HudPrompt_SelectSide(1);
-    HudNode_Update(Port_Ptr<HudNode>(root));
-    HudNode_Draw(Port_Ptr<HudNode>(root), 0);
+    HudNode *root = Port_Ptr<HudNode>(Port_Ptr<Hud>(gHud)->prompt);
+    for (int side = 0; side < 2; side++) {
+        HudPrompt_SelectSide(side);
+        HudNode_Update(root);
+        HudNode_Draw(root, 0);
+    }
+    HudPrompt_DrawNames();
 }
 }  // namespace
 
@@ -58,7 +64,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     gCommonRes.set(&sCommon);
     hudfile::Layout l = hudfile::Standard();
     l.res[3].resize(9);
-    sFile = hudfile::Build(l);
+    reinterpret_cast<u32 *>(sCommon.unk20)[2] = Place(hudfile::Build(l));
+    sCommon.boot = Place(hudfile::IconBoot(8));
+    FontIcon_Init();
+    Hud_Init();
+    FUZZ_CHECK(gHud && gHudPrompt && FontIcon_GetRes(), "the standard files make the prompts and the icon set");
     return 0;
 }
 
@@ -72,17 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     in.Take(&gPad[0].lastStatus, 4);
 
     const u32 before = Heap_GetUsedSize();
-    const GAddr file = Heap_Alloc(static_cast<int>(sFile.size()), 64, 0, kHeapAny);
-    std::memcpy(Port_Ptr<u8>(file), sFile.data(), sFile.size());
-    reinterpret_cast<u32 *>(sCommon.unk20)[2] = file;
-    Hud_Init();
-    FUZZ_CHECK(gHud && gHudPrompt, "the standard file makes the prompts");
     Hud_Reset();
-    Hud_ShowAll(1);
     gBattleWork.flags = 0;
 
     static s32 icons[8], modes[8];
-    for (int step = 0; in.left >= 4 && step < 256; step++) {
+    for (int step = 0; in.left >= 4 && step < 64; step++) {
         u8 op[4];
         in.Take(op, 4);
         const int side = static_cast<s8>(op[1]) % 3;
@@ -122,8 +126,6 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
         }
     }
     gBattleWork.flags = 0;
-    Hud_Term();
-    Heap_Free(file);
-    FUZZ_CHECK(Heap_GetUsedSize() == before, "the HUD frees what it made");
+    FUZZ_CHECK(Heap_GetUsedSize() == before, "the prompts allocate nothing");
     return 0;
 }

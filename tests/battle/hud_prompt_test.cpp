@@ -508,6 +508,35 @@ TEST_F(HudPromptTest, DrawnPromptsSitBetweenTheirMarkers) {
     EXPECT_GE(drawn, 1);
 }
 
+// With the text engine's icon set bound: the row's icons are sent from it to their own place in GS
+// memory, again every frame.
+TEST_F(HudPromptTest, RowIconsComeFromTheIconSet) {
+    Hud_Term();
+    const std::string boot = hudfile::IconBoot(8);
+    const GAddr a = Heap_Alloc(static_cast<int>(boot.size()), 64, 0, kHeapAny);
+    std::memcpy(Port_Ptr<u8>(a), boot.data(), boot.size());
+    common.boot = a;
+    FontIcon_Init();
+    ASSERT_NE(FontIcon_GetRes(), 0u);
+    Hud_Init();
+    Hud_Reset();
+    Row(0, {4}, {1}, -1);
+    Step(0, 5);
+    for (int frame = 0; frame < 2; frame++) {
+        const GAddr from = gDmaCur;
+        HudPrompt_DrawCommand(Node(26));
+        const Writes w = RegsFrom(from);
+        const std::vector<u64> tex0 = Only(w, kGsTex0_1);
+        ASSERT_FALSE(tex0.empty()) << frame;
+        EXPECT_EQ(tex0[0] & 0x3FFF, 10880u + hudfile::ImageBlock(4)) << frame;
+        EXPECT_EQ(tex0[0] >> 37 & 0x3FFF, 11408u + hudfile::ClutBlock(4)) << frame;
+        EXPECT_FALSE(Only(w, kGsBitbltbuf).empty()) << "sent again on frame " << frame;
+    }
+    Hud_Term();
+    FontIcon_ResetForTest();
+    common.boot = 0;
+}
+
 TEST_F(HudPromptTest, SlideMovesTheWholeElement) {
     HudPrompt_SlideOut(F32(0x3E800000));  // 0.25 s
     Step(0, 8);
