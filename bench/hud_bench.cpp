@@ -1,11 +1,12 @@
 // One battle frame of the HUD with every element shown: the feed from two fighters
 // (Hud_PreUpdate) and the draw pass into a fresh packet buffer (Hud_Draw), over the synthetic
-// HUD file. Counters: the packet bytes a frame writes.
+// HUD file and an icon set for the prompts. Counters: the packet bytes a frame writes.
 #include <cstring>
 
 #include <benchmark/benchmark.h>
 
 #include "../tests/support/battle_fakes/hud_file_builder.h"
+#include "battle/font_icon.h"
 #include "battle/hud.h"
 #include "battle/hud_combo.h"
 #include "battle/hud_gauge.h"
@@ -23,11 +24,18 @@ void Setup() {
     BtlChar_AllocAll(2);
     Dma_InitBuffers();
     Vu0_Init();
-    const std::string file = hudfile::BuildStandard();
+    hudfile::Layout l = hudfile::Standard();
+    l.res[3].resize(9);  // the prompts' frame, stick pictures, glow and cue frame
+    const std::string file = hudfile::Build(l);
     const GAddr a = Heap_Alloc(static_cast<int>(file.size()), 64, 0, kHeapAny);
     std::memcpy(Port_Ptr<u8>(a), file.data(), file.size());
     gCommonRes.set(&sCommon);
     reinterpret_cast<u32 *>(sCommon.unk20)[2] = a;
+    const std::string boot = hudfile::IconBoot(8);
+    sCommon.boot = Heap_Alloc(static_cast<int>(boot.size()), 64, 0, kHeapAny);
+    std::memcpy(Port_Ptr<u8>(sCommon.boot), boot.data(), boot.size());
+    FontIcon_Init();
+    for (int i = 0; i < kHudPromptIconDefs; i++) gHudPromptIconDefs[i] = {static_cast<u8>(i & 7), 32, 23, 2, 4, {3, 3, 3, 3}};
     Hud_Init();
     Hud_Reset();
     Hud_ShowAll(1);
@@ -64,8 +72,8 @@ void BM_HudFrame(benchmark::State &state) {
 BENCHMARK(BM_HudFrame)->Unit(benchmark::kMicrosecond);
 
 // The same frame with the extras up: both team panels with their marker and a full switch gauge,
-// the fight call bursting with its twelve echoes, and ten tag-team gauges (as many as there are
-// fighter records) drawn after the frame.
+// the fight call bursting with its twelve echoes, a four-icon command row, and ten tag-team gauges
+// (as many as there are fighter records) drawn after the frame.
 void BM_HudFrameExtras(benchmark::State &state) {
     Setup();
     BtlChar_AllocAll(10);
@@ -87,6 +95,9 @@ void BM_HudFrameExtras(benchmark::State &state) {
         notice->draw = kHudCbNoticeDrawFight;
         e->state = 1;
         Ramp_Start(&e->rampB, F32(0x447A0000), kHalf, kOne);  // 1000 s
+        // The feed clears the row each frame (no fighter asks for it); asked again it restarts.
+        static const s32 icons[4] = {4, 32, 5, 20}, modes[4] = {0, 2, 1, 2};
+        HudPrompt_SetCommand(0, 4, icons, modes, -1);
         Hud_Draw();
         for (int f = 0; f < 10; f++)
             HudGauge_TagDraw(f, f32::fromInt(40 * f), f32::fromInt(300), kHalf, kHalf, f & 1, f >= 5);

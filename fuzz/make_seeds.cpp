@@ -1343,6 +1343,46 @@ void Portraits() {
     Seed("btl_portrait", "short", p.substr(0, 40));
 }
 
+// Prompt tables and requests: 33 icon definitions, four cue definitions and 28 text-engine icons
+// (12 bytes each), the pad's two status words, then requests of four bytes (op, side, a, b; a row
+// request is followed by eight icon and mode pairs).
+void HudPromptSeeds() {
+    const auto def = [](Bytes &b, int tex, int cell, int width, int pressed, int frames, std::array<int, 6> time) {
+        for (int v : {tex, cell, width, pressed}) Put(b, static_cast<u32>(v), 1);
+        Put(b, static_cast<u32>(frames), 2);
+        for (int t : time) Put(b, static_cast<u32>(t), 1);
+    };
+    Bytes tables;
+    for (int i = 0; i < 33; i++) def(tables, i % 4, 32, 23, 2, 4, {3, 3, 3, 3, 0, 0});
+    for (int i = 0; i < 4; i++) def(tables, i, 32, 19, 0, 1, {1, 0, 0, 0, 0, 0});
+    for (int i = 0; i < 28; i++) def(tables, i < 20 ? i : i - 18, 32, 27, 1, 2, {4, 4, 0, 0, 0, 0});
+    Put(tables, 2, 4);
+    Put(tables, 0, 4);
+    const auto ops = [](std::initializer_list<std::array<int, 4>> list) {
+        Bytes b;
+        for (const auto &o : list)
+            for (int v : o) Put(b, static_cast<u32>(v), 1);
+        return b;
+    };
+    Bytes rowPairs;
+    for (int i = 0; i < 8; i++) {
+        Put(rowPairs, static_cast<u32>(i & 1 ? 32 : 4 + i), 1);
+        Put(rowPairs, static_cast<u32>(i & 1 ? 2 : 0), 1);
+    }
+    Seed("hud_prompt", "button-and-clear", tables + ops({{0, 0, 2, 0}, {9, 0, 0, 0}, {9, 0, 0, 0}, {9, 0, 0, 0},
+                                                         {9, 0, 0, 0}, {9, 0, 0, 0}, {9, 0, 0, 0}, {9, 0, 0, 0},
+                                                         {9, 0, 0, 0}, {9, 0, 0, 0}, {1, 0, 0, 0}}));
+    Seed("hud_prompt", "stick", tables + ops({{0, 1, 12, 0}, {9, 0, 0, 0}, {9, 0, 0, 0}, {9, 0, 0, 0},
+                                              {9, 0, 0, 0}, {9, 0, 0, 0}, {9, 0, 0, 0}, {9, 0, 0, 0},
+                                              {9, 0, 0, 0}, {9, 0, 0, 0}, {9, 0, 0, 0}, {9, 0, 0, 0}}));
+    Seed("hud_prompt", "row-accepted", tables + ops({{2, 0, 7, 3}}) + rowPairs +
+                                           ops({{9, 0, 0, 0}, {9, 0, 0, 0}, {9, 0, 0, 0}, {9, 0, 0, 0}, {4, 0, 0, 0}}));
+    Seed("hud_prompt", "row-cleared-frozen", tables + ops({{2, 1, 3, 1}}) + rowPairs +
+                                                 ops({{9, 0, 0, 0}, {6, 0, 0, 0}, {3, 1, 0, 0}, {6, 0, 0, 0}}));
+    Seed("hud_prompt", "cue", tables + ops({{5, 0, 1, 1}, {9, 0, 0, 0}, {9, 0, 0, 0}, {5, 0, 0, 0}, {7, 0, 0, 0}}));
+    Seed("hud_prompt", "no-tables", Bytes(788, '\0') + ops({{0, 0, 8, 0}, {2, 1, 1, 0}, {5, 0, 1, 0}}));
+}
+
 // HUD files: the standard one, one with every block left out, and damaged offsets, tables, blocks
 // and counts.
 void HudFiles() {
@@ -1666,6 +1706,7 @@ int main(int argc, char **argv) {
     Motions();
     Portraits();
     HudFiles();
+    HudPromptSeeds();
     BalanceLists();
     SlotPackages();
     AnimHashPackages();

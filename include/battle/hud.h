@@ -87,6 +87,13 @@ enum HudCallback : u32 {
     kHudCbNoticeDrawTrail,
     kHudCbNoticeDrawBanner,
     kHudCbNoticeDrawNode,
+    kHudCbPromptUpdateRoot,
+    kHudCbPromptUpdateButton,
+    kHudCbPromptDrawButton,
+    kHudCbPromptUpdateCue,
+    kHudCbPromptDrawCue,
+    kHudCbPromptUpdateCommand,
+    kHudCbPromptDrawCommand,
     kHudCbCount,
 };
 
@@ -285,3 +292,96 @@ void HudNotice_DrawSpin(HudNode *node);
 void HudNotice_DrawTrail(HudNode *node);
 void HudNotice_DrawBanner(HudNode *node);
 void HudNotice_DrawNode(HudNode *node);
+
+// ---- prompts ----
+
+// One animated button icon of the prompts.
+struct HudPromptIcon {
+    s32 icon;     // definition number: 0..32 the prompts' own table, above it the text engine's icons
+    s32 frame;    // current animation frame, -1 after the animation ran out
+    s32 timer;    // frames in the current animation frame
+    s32 mode;     // 0 released frames, 1 pressed frames, 3 frame 0, 4 the first pressed frame, else all
+    s32 last;     // last frame shown
+    s32 restart;  // restart when run out
+};
+
+// An icon's pictures: square cells two to a row, frame f at column f & 1, row f >> 1.
+struct HudPromptIconDef {
+    u8 tex;      // texture entry of the icon resource
+    u8 cell;     // cell edge in texels
+    u8 width;    // picture width within the cell
+    u8 pressed;  // first frame of the pressed picture
+    u16 frames;
+    s8 time[6];  // frames each animation frame lasts; 0 ends the animation
+};
+static_assert(sizeof(HudPromptIconDef) == 12);
+
+struct HudPromptPos {
+    s32 x, y;
+};
+
+constexpr int kHudPromptIconDefs = 33;
+constexpr int kHudPromptCueDefs = 4;
+constexpr int kHudPromptRowMax = 4;
+
+// Start-up data (zeros until the start-up list fills them; tests set their own): the prompts' icon
+// definitions 0..32 (the console keeps 16..32 in a second table right after the first) and the
+// script cue's picture for each pad type 0..3.
+extern HudPromptIconDef gHudPromptIconDefs[kHudPromptIconDefs];
+extern HudPromptIconDef gHudPromptCueDefs[kHudPromptCueDefs];
+
+// The button prompts of both sides (a button that fades in, pulses or shows its pressed picture,
+// or a turning stick), the command rows with a technique's name, and the script cue. Per-side
+// arrays are indexed by HUD side.
+struct HudPrompt {
+    GAddr res;       // prompt texture resource (HUD resource 3)
+    GAddr iconRes;   // the text engine's button icons
+    GAddr iconDefs;  // FontIconDef table of the text engine
+    GAddr spr;       // 22 HudSprite: button frame, icon, second icon, glow; cue frame, icon; row icons
+                     // 6..9, their glows 10..13, ghost icons 14..17 and ghost glows 18..21
+    GAddr node;      // 27 HudNode, 23..26 used: root, button, cue, command row
+    s32 side;        // the side being updated or drawn
+    s32 btnState[2];  // -1 or 0 idle
+    Ramp btnPulse[2];
+    Ramp btnRamp[2];
+    Ramp btnBlink[2];
+    struct {
+        s32 value[2];  // button 0..3, or the stick's prompt texture entry
+        HudPromptIcon icon[2];
+        s32 flip[2];  // mirror the icon
+        s32 kind[2];  // requested button 0..12, 13 idle
+    } btn;
+    Ramp slide;
+    struct {
+        s32 on[2];     // a row is requested
+        s32 state[2];  // -1 idle
+    } cmd;
+    Ramp cmdRamp[2];
+    Ramp cmdBlink[2];
+    Ramp nameFade[2];
+    struct {
+        s32 count[2];
+        HudPromptIcon icon[2][kHudPromptRowMax];
+    } row;
+    HudPromptPos namePos[2];
+    s32 nameIdx[2];  // technique name, -1 none
+    s32 cueState;
+    Ramp cueRamp;
+    Ramp cuePulse;
+    s32 cueDim;       // 1 while the player cannot act
+    s32 btnGroup[2];  // icon group of the button prompt, 0..3
+};
+
+extern GAddr gHudPrompt;
+
+void HudPrompt_ClearIconMark(int tex);
+void HudPrompt_ClearIconMarks();
+void HudPrompt_ApplyIconDef(HudSprite *spr, const HudPromptIconDef *def, HudPromptIcon *icon);
+void HudPrompt_ApplyIcon(HudSprite *spr, HudPromptIcon *icon);
+void HudPrompt_UpdateRoot(HudNode *node);
+void HudPrompt_UpdateButton(HudNode *node);
+void HudPrompt_DrawButton(HudNode *node);
+void HudPrompt_UpdateCue(HudNode *node);
+void HudPrompt_DrawCue(HudNode *node);
+void HudPrompt_UpdateCommand(HudNode *node);
+void HudPrompt_DrawCommand(HudNode *node);

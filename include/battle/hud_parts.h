@@ -34,10 +34,10 @@ void HudPrompt_SelectSide(int side);
 void HudPrompt_SlideOut(f32 seconds);
 void HudPrompt_SlideIn(f32 seconds);
 void HudPrompt_DrawNames();
-void HudPrompt_SetButton(int side, int button, int pad);
+void HudPrompt_SetButton(int side, int button, int group);
 void HudPrompt_ClearButton(int side);
 void HudPrompt_AcceptCommand(int side);
-void HudPrompt_SetCommand(int side, int n, const s32 *icons, const s32 *kinds, int nameIndex);
+void HudPrompt_SetCommand(int side, int count, const s32 *icons, const s32 *modes, int nameIdx);
 void HudPrompt_ClearCommand(int side);
 
 // The menu widget takes the technique-name script of a fighter's battle object (null: none).

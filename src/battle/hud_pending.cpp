@@ -1,5 +1,4 @@
-// Placeholders of the HUD elements and menus not built yet: no team panel, caption, notices, prompts
-// or tag gauges (their roots stay 0, and a null root draws nothing); no menu is ever open.
+// Placeholders of the in-battle menus not built yet: no menu is ever open.
 #include "battle/hud.h"
 #include "battle/hud_gauge.h"
 #include "battle/hud_parts.h"
@@ -40,11 +39,8 @@ PENDING void BtlPause_SetPad(int pad) { PENDING_NOTE(1, pad); }
 PENDING int PauseMenu_Update(int, int) { return 1; }
 PENDING void PauseMenu_Draw() {}
 
-// Showing the prompt cue notes its calls. The menu record is a blank one (no texts: the text lists
-// draw nothing) that tests fill; sprites note their part and place.
-PENDING void HudPrompt_ShowCue() { PENDING_NOTE(); }
-PENDING void HudPrompt_HideCue() {}
-PENDING void HudPrompt_SetCueDim(int canAct) { PENDING_NOTE(1, canAct); }
+// The menu record is a blank one (no texts: the text lists draw nothing) that tests fill; sprites
+// note their part and place.
 PENDING BtlTextWork *BtlMenu_GetWork() {
     static BtlTextWork work;
     return &work;
@@ -55,17 +51,5 @@ PENDING void BtlText_PutSprite(GAddr, int x0, int y0, int x1, int y1, int, int, 
 }
 PENDING void BtlText_PutScissor(GAddr, int, int, int, int) {}
 
-// Prompts.
-PENDING void HudPrompt_Init(GAddr *, GAddr) {}
-PENDING void HudPrompt_Term() {}
-PENDING void HudPrompt_Reset() {}
-PENDING void HudPrompt_SelectSide(int) {}
-PENDING void HudPrompt_SlideOut(f32) {}
-PENDING void HudPrompt_SlideIn(f32) {}
-PENDING void HudPrompt_DrawNames() {}
-PENDING void HudPrompt_SetButton(int, int, int) {}
-PENDING void HudPrompt_ClearButton(int) {}
-PENDING void HudPrompt_AcceptCommand(int) {}
-PENDING void HudPrompt_SetCommand(int, int, const s32 *, const s32 *, int) {}
-PENDING void HudPrompt_ClearCommand(int) {}
+// The menu widget's technique-name script.
 PENDING void BtlMenu_SetScript2(const BtlObj *) {}

@@ -95,6 +95,13 @@ constexpr Callback kCallbacks[kHudCbCount] = {
     HudNotice_DrawTrail,
     HudNotice_DrawBanner,
     HudNotice_DrawNode,
+    HudPrompt_UpdateRoot,
+    HudPrompt_UpdateButton,
+    HudPrompt_DrawButton,
+    HudPrompt_UpdateCue,
+    HudPrompt_DrawCue,
+    HudPrompt_UpdateCommand,
+    HudPrompt_DrawCommand,
 };
 
 void Call(u32 id, HudNode *node) {

@@ -121,6 +121,7 @@ const BtlSeqTestHooks kSeqHooks{SeqInit,       SeqReset,   SeqPreUpdate,      Se
                                 SeqGetEndCheckOff, SeqSetEndCheckOff, SeqGetClock, SeqGetSubClock};
 const int kSeqHooksSet = (BtlSeq_SetHooksForTest(&kSeqHooks), 1);
 }  // namespace
+const BtlSeqTestHooks *Fake_SequenceHooks() { return &kSeqHooks; }
 
 // These answers stand in for the real queries (the library links whole, so a strong fake cannot).
 void Fake_InstallCharHooks() {

@@ -14,6 +14,10 @@ struct FakeSequence {
     int endCheckOff;               // BtlSeq_SetEndCheckOff
 };
 FakeSequence &Fake_Sequence();
+// The fakes' sequence hooks, installed at start; a test of the real sequence takes them out and
+// puts them back.
+struct BtlSeqTestHooks;
+const BtlSeqTestHooks *Fake_SequenceHooks();
 
 struct FakeNet {
     int sideOptions;  // Port_NetSideOptions answers this and, when non-zero, the values below

@@ -1,6 +1,8 @@
 // Battle scripts: the event scan over built script files, line and event requests with their
 // triggers and voice slots, voice file ids, text and lip items inside their files, the camera path.
 #include "battle/btl_cam.h"
+#include "battle/hud.h"
+#include "battle/hud_parts.h"
 #include "script_fixture.h"
 
 namespace {
@@ -136,14 +138,20 @@ class ChangeEventTest : public ScriptTest, public ::testing::WithParamInterface<
 TEST_P(ChangeEventTest, WaitsForItsSideAndShowsTheCueForSideZero) {
     const int side = GetParam();
     const s32 h = Load({{1000, {}}, {10030, {C(kBattle, {side << 15 | 17, 0})}}});
+    // The prompts element alone (no HUD file: its sprites have no pictures) shows the cue.
+    GAddr root = 0;
+    HudPrompt_Init(&root, 0);
+    ASSERT_NE(gHudPrompt, 0u);
+    const HudPrompt *prompt = Port_Ptr<HudPrompt>(gHudPrompt);
     BtlScript_ScanEvents(h);
     BtlScript_AddEvent(50, 10030);
     BtlEvent_Raise(0, 50);
     BtlScript_UpdateEvents();
     EXPECT_EQ(gBtlScript.cur.action, 0) << "no fighter can act here";
     EXPECT_NE(gBtlScript.pending, 0u);
-    EXPECT_EQ(Count("HudPrompt_ShowCue"), side ? 0 : 1);
-    EXPECT_EQ(Count("HudPrompt_SetCueDim 0"), side ? 0 : 1);
+    EXPECT_EQ(prompt->cueState, side ? -1 : 0) << "shown";
+    EXPECT_EQ(prompt->cueDim, side ? 0 : 1) << "dimmed";
+    HudPrompt_Term();
 }
 INSTANTIATE_TEST_SUITE_P(Sides, ChangeEventTest, ::testing::Values(0, 1));
 

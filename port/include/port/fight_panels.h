@@ -9,3 +9,6 @@ void PortPanels_SetBattleActive(int on);
 
 // HUD values for the fight panels (kind 1 clock, 2 status icons, 3 hits, 4 damage, 5 message).
 void Port_HudFeed(int kind, int side, int a, int b);
+
+// 1 while the battle HUD shows side 0 or 1 a button prompt, a command row or a technique name.
+int Port_HudPromptVisible(int side);

@@ -103,6 +103,18 @@ inline std::string Build(Layout &l) {
     return b;
 }
 
+// A boot package whose word 8 names an icon set (the text engine's button icons): a texture
+// file shaped like a HUD resource, with `n` entries.
+inline std::string IconBoot(size_t n) {
+    Layout l;
+    for (auto &r : l.res) r.resize(1);
+    l.res[0].resize(n);
+    const std::string f = Build(l);
+    std::string b(64, '\0');
+    Put32(b, 32, 64);
+    return b + f.substr(l.resAt[0], l.resAt[1] - l.resAt[0]);
+}
+
 inline std::string BuildStandard() {
     Layout l = Standard();
     return Build(l);
