@@ -345,6 +345,10 @@ void BtlStage_ResetForTest() {
 }
 
 void BtlStage_SetRecordForTest(GAddr stage) { sStg.stage = stage; }
+void BtlStage_SetFileForTest(GAddr file, u32 size) {
+    sStg.file = file;
+    sStg.fileSize = size;
+}
 
 // ---- the file check ----
 
