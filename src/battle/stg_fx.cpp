@@ -423,12 +423,15 @@ void StgHaze_Step(StgHaze *h, int split) {
                     h->targetX[r][k] = static_cast<s8>(Rand_IntRange(-h->ampX, h->ampX));
                     h->targetY[r][k] = static_cast<s8>(Rand_IntRange(-h->ampY, h->ampY));
                 }
+        // Offsets are bytes: a move of any size wraps within one.
+        auto move = [&](s8 cur, s8 target) {
+            const int step = (h->follow * f32::fromInt(target - cur)).toInt();
+            return static_cast<s8>(static_cast<u8>(static_cast<u32>(cur) + static_cast<u32>(step)));
+        };
         for (int r = 0; r < rows; r++)
             for (int k = 0; k < c; k++) {
-                h->curX[r][k] = static_cast<s8>(
-                    h->curX[r][k] + (h->follow * f32::fromInt(h->targetX[r][k] - h->curX[r][k])).toInt());
-                h->curY[r][k] = static_cast<s8>(
-                    h->curY[r][k] + (h->follow * f32::fromInt(h->targetY[r][k] - h->curY[r][k])).toInt());
+                h->curX[r][k] = move(h->curX[r][k], h->targetX[r][k]);
+                h->curY[r][k] = move(h->curY[r][k], h->targetY[r][k]);
             }
     }
     h->frame++;

@@ -66,7 +66,10 @@ T *Ptr(GAddr a) {
 struct FileRange {
     GAddr file = 0;
     u32 size = 0;
-    bool In(u64 at, u64 bytes) const { return at >= file && at - file <= size && bytes <= size - (at - file); }
+    // [at, at + bytes) in the file, aligned for the record read there.
+    bool In(u64 at, u64 bytes, u32 align = 4) const {
+        return at >= file && at - file <= size && bytes <= size - (at - file) && at % align == 0;
+    }
 };
 FileRange File() {
     FileRange f;
@@ -91,7 +94,7 @@ struct VisTable {
 };
 VisTable Vis(const BtlStage *r, const FileRange &f) {
     VisTable v;
-    if (r && r->vis && r->visSize && f.In(r->vis, r->visSize)) v.p = Ptr<u8>(r->vis), v.size = r->visSize;
+    if (r && r->vis && r->visSize && f.In(r->vis, r->visSize, 1)) v.p = Ptr<u8>(r->vis), v.size = r->visSize;
     return v;
 }
 
@@ -119,7 +122,7 @@ void CheckOctree(const BtlStage *r, const FileRange &f) {
     while (!stack.empty()) {
         Item it = stack.back();
         stack.pop_back();
-        if (!f.In(it.cell, sizeof(StgMCell)) || it.cell % 4) return Refuse("an octree cell lies outside the file");
+        if (!f.In(it.cell, sizeof(StgMCell))) return Refuse("an octree cell lies outside the file");
         if (!seen.insert(it.cell).second) return Refuse("an octree cell is reached twice");
         if (it.depth >= kStgMMaxDepth) return Refuse("the octree is deeper than 32");
         const u32 idx = static_cast<u32>(sM.cells.size());
@@ -180,7 +183,7 @@ void StgModel_SetCullObserverForTest(void (*observer)(GAddr view)) { sCullObserv
 int StgFrustum_TestPart(const StgPart *part, const StgFrustum *fr) {
     Vec4 centre{part->x, part->y, part->z, kOne};
     const FileRange f = File();
-    if (part->node && f.In(part->node, sizeof(StgNode))) {
+    if (part->node && f.In(part->node, sizeof(StgNode), 16)) {
         const StgNode *n = Ptr<StgNode>(part->node);
         if (n->keyCount > 0 && f.In(n->keys, sizeof(StgKey))) {
             const StgKey *k = Ptr<StgKey>(n->keys);
@@ -309,7 +312,7 @@ void StgModel_FadeDebris(const StgView *view) {
             const GAddr pa = Ptr<GAddr>(o->pieces)[k];
             if (!f.In(pa, kStgMPartBytes)) continue;
             const StgPart *p = Ptr<StgPart>(pa);
-            if (!p->node || !f.In(p->node, sizeof(StgNode))) continue;
+            if (!p->node || !f.In(p->node, sizeof(StgNode), 16)) continue;
             const StgNode *node = Ptr<StgNode>(p->node);
             if (node->body < 0) continue;
             const f32 a = FadeByCamDist(view, node->mtx.row[3], fade);
@@ -481,7 +484,7 @@ int StgModel_DrawDebris(int drawn, GAddr) {
                 first = false;
                 StgModel_SetTexture(m->anim ? m->cur & 0xFF : m->tex);
             }
-            if (!f.In(mesh.mtx, sizeof(Mtx44))) continue;
+            if (!f.In(mesh.mtx, sizeof(Mtx44), 16)) continue;
             Vu0Cur_LoadMtx(Ptr<Mtx44>(mesh.mtx));
             Vu1Pkt_CallProg7(mesh.chain, f32::fromInt(mesh.alpha).bits);
         }
@@ -552,10 +555,10 @@ bool AnimRaw(int a, AnimModel *out) {
     const GAddr tex = StgOfsTable_Get(sM.animTable, static_cast<int>(i));
     const GAddr ent = StgOfsTable_Get(sM.animTable, static_cast<int>(i + 1));
     const GAddr trk = StgOfsTable_Get(sM.animTable, static_cast<int>(i + 2));
-    if (!m.In(tex, sizeof(TexFile)) || !m.In(ent, 4) || !m.In(trk, sizeof(Vu1Track))) return false;
+    if (!m.In(tex, sizeof(TexFile)) || !m.In(ent, 4) || !m.In(trk, sizeof(Vu1Track), 2)) return false;
     if (!TexFile_Fits(tex, sM.animTable + sM.animBytes - tex)) return false;
     const GAddr tree = ent + (*Ptr<u32>(ent) & ~3u);
-    if (!m.In(tree, sizeof(Vu1Node))) return false;
+    if (!m.In(tree, sizeof(Vu1Node), 16)) return false;
     out->tex = Ptr<TexFile>(tex);
     out->tree = Ptr<Vu1Node>(tree);
     out->track = Ptr<Vu1Track>(trk);
@@ -573,7 +576,7 @@ bool TreeFits(const AnimModel &m) {
     for (u32 budget = sM.animBytes / sizeof(Vu1Node) + 1; budget; budget--) {
         if (!t.In(n, sizeof(Vu1Node)) || n % 16) return false;
         const Vu1Node *node = Ptr<Vu1Node>(n);
-        if (!t.In(trk, 16) || !t.In(trk, 16ull + 32ull * Ptr<Vu1Track>(trk)->h[5])) return false;
+        if (!t.In(trk, 16, 2) || !t.In(trk, 16ull + 32ull * Ptr<Vu1Track>(trk)->h[5], 2)) return false;
         if (node->hasMesh) {
             GAddr at = n + sizeof(Vu1Node);
             for (;; at += 4) {
