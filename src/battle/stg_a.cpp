@@ -897,6 +897,8 @@ int StgFrustum_TestBox(const StgFrustum *fr, f32 x, f32 y, f32 z, f32 h) {
         if (pz > kOne) code |= 32;
         andCode &= code;
         orCode |= code;
+        // Corners on both sides of the frustum: the rest cannot change the answer.
+        if (orCode && !andCode) return 1;
     }
     return !orCode ? 0 : andCode ? 2 : 1;
 }

@@ -7,6 +7,8 @@
 #include "battle/btl_seq.h"
 #include "battle/stg_fx.h"
 #include "gs_mem.h"
+#include "port/gs_core.h"
+#include "port/gs_draw_ops.h"
 #include "port/gs_entry.h"
 #include "post_fixture.h"
 #include "support/test_png.h"
