@@ -124,9 +124,8 @@ void BM_StageModelCullAndDraw(benchmark::State &state) {
         StgModel_Draw(sView);
         Dma_ResetBuffers();
     }
-    const BtlStage *r = Port_Ptr<BtlStage>(BtlStage_Get());
     int shown = 0;
-    for (u32 i = 0; i < r->visSize; i++) shown += Port_Ptr<u8>(r->vis)[i];
+    for (u32 i = 0; i < kMeshes; i++) shown += StgModel_IsVisible(i);
     state.counters["meshes_shown"] = shown;
 }
 BENCHMARK(BM_StageModelCullAndDraw)->Unit(benchmark::kMicrosecond);

@@ -4,8 +4,7 @@
 // are reset from its lists, two views are culled and drawn with a few animation steps, and the
 // effect passes run. The file lies at the very end of a mapped window with a guard area in front,
 // so that a read or write past either end is caught. Properties: a refused file leaves no stage;
-// the visibility table is the only part of the model the passes write besides materials' frames,
-// meshes' debris alpha and cells' test results; nothing before the file changes.
+// nothing before the file changes.
 #include <cstring>
 
 #include "battle/battle_work.h"

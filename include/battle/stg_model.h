@@ -69,8 +69,16 @@ void StgModel_DrawAnims();
 int StgModel_DrawDebris(int drawn, GAddr vis);
 // Material draw of group g (0..6); skipProg: group 2 leaves out meshes with a program byte.
 void StgModel_DrawGroup(int g, int skipProg);
-// The texture-animation step of one material (group 2, not while frozen).
-void StgModel_StepTexAnim(StgMMat *mat);
+// The texture-animation step of one material (group 2, not while frozen), and its current frame
+// (low byte the texture index, bit 15 running backward; the file's `cur` until the first step).
+void StgModel_StepTexAnim(const StgMMat *mat);
+u16 StgModel_GetTexFrame(const StgMMat *mat);
+// What the frame's culling and fading found, kept outside the stage file: whether the mesh of a
+// visibility index is drawn, its debris opacity, a cell's last test (-1: not in the checked tree).
+int StgModel_IsVisible(u32 idx);
+int StgModel_GetDebrisAlpha(u32 idx);
+void StgModel_MarkVisible(u32 idx);
+int StgModel_GetCellVis(GAddr cell);
 // Environment packets (stage: alpha reference 1; animated models: 127).
 void StgModel_SetDrawEnv();
 void StgModel_SetAnimDrawEnv();

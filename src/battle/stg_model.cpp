@@ -6,7 +6,9 @@
 // walked once per bound stage to refuse cycles, shared cells and trees deeper than 32.
 #include "battle/stg_model.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -45,6 +47,7 @@ constexpr s32 kAnimEndDefault = 148;
 struct CellItem {
     GAddr cell;
     u32 end;
+    s32 vis;  // last test result, 7 before the first
 };
 
 // Session state: what was checked of the bound stage, from its binding to the next one.
@@ -55,6 +58,10 @@ struct ModelState {
     GAddr animTable;
     u32 animBytes;
     std::vector<u8> animOk;  // per animated model: its tree and tracks lie in the table
+    // What the frame writes is kept here, never in the file: a table or record placed over other
+    // stage data would otherwise change it under the queries that checked it at binding.
+    std::vector<u8> vis, alpha;                // per visibility index: shown, debris opacity
+    std::unordered_map<GAddr, u16> frame;      // per animated material: its current frame
 };
 ModelState sM;
 
@@ -83,7 +90,7 @@ BtlStage *Rec() {
 }
 u64 Flags() { return Battle_WorkFlags(); }
 
-// The visibility table, empty when it does not lie in the file.
+// The visibility table: as many entries as the record says, at most one per u16 index.
 struct VisTable {
     u8 *p = nullptr;
     u32 size = 0;
@@ -92,9 +99,14 @@ struct VisTable {
     }
     bool Get(u32 i) const { return i < size && p[i]; }
 };
-VisTable Vis(const BtlStage *r, const FileRange &f) {
+VisTable Vis(const BtlStage *r, const FileRange &) {
+    const u32 want = r ? (r->visSize < 0x10000u ? r->visSize : 0x10000u) : 0;
+    if (sM.vis.size() != want) {
+        sM.vis.assign(want, 0);
+        sM.alpha.assign(want, 0);
+    }
     VisTable v;
-    if (r && r->vis && r->visSize && f.In(r->vis, r->visSize, 1)) v.p = Ptr<u8>(r->vis), v.size = r->visSize;
+    v.p = sM.vis.data(), v.size = want;
     return v;
 }
 
@@ -126,7 +138,7 @@ void CheckOctree(const BtlStage *r, const FileRange &f) {
         if (!seen.insert(it.cell).second) return Refuse("an octree cell is reached twice");
         if (it.depth >= kStgMMaxDepth) return Refuse("the octree is deeper than 32");
         const u32 idx = static_cast<u32>(sM.cells.size());
-        sM.cells.push_back({it.cell, 0});
+        sM.cells.push_back({it.cell, 0, 7});
         parentOf.push_back(it.parent);
         const StgMCell *c = Ptr<StgMCell>(it.cell);
         for (int k = 7; k >= 0; k--)
@@ -152,6 +164,7 @@ void EnsureChecked() {
     if (sM.checked && sM.stage == s && r && sM.root == r->octree) return;
     sM.checked = true;
     sM.stage = s;
+    sM.frame.clear();
     sM.root = r ? r->octree : 0;
     sM.cells.clear();
     sM.octreeOk = false;
@@ -172,6 +185,17 @@ StgFrustum sFrustum;
 }  // namespace
 
 void StgModel_ResetForTest() { sM = ModelState{}; }
+
+int StgModel_IsVisible(u32 idx) { return idx < sM.vis.size() && sM.vis[idx]; }
+int StgModel_GetDebrisAlpha(u32 idx) { return idx < sM.alpha.size() ? sM.alpha[idx] : 0; }
+void StgModel_MarkVisible(u32 idx) {
+    if (idx < sM.vis.size()) sM.vis[idx] = 1;
+}
+int StgModel_GetCellVis(GAddr cell) {
+    for (const CellItem &c : sM.cells)
+        if (c.cell == cell) return c.vis;
+    return -1;
+}
 
 namespace {
 void (*sCullObserver)(GAddr);
@@ -243,7 +267,7 @@ void StgModel_CullCell(GAddr cell, f32 r, int state, const StgFrustum *fr) {
             for (int d = c->depth & 31; d > 0; d--) half = half * kHalf;
             st = StgFrustum_TestBox(fr, c->x, c->y, c->z, half);
         }
-        c->vis = st;
+        sM.cells[i].vis = st;
         if (st == 2) {
             i = sM.cells[i].end;
             continue;
@@ -269,7 +293,7 @@ void StgModel_Cull(GAddr viewAddr) {
     if (!r) return;
     const FileRange f = File();
     const VisTable vis = Vis(r, f);
-    for (u32 i = 0; i < vis.size; i++) vis.p[i] = 0;
+    std::fill(sM.vis.begin(), sM.vis.end(), 0);
     if (r->flags & 1) return;
     const StgView *view = Ptr<StgView>(viewAddr);
     StgFrustum_Build(view, &sFrustum);
@@ -321,8 +345,8 @@ void StgModel_FadeDebris(const StgView *view) {
             for (u32 m = 0; m < p->meshCount; m++) {
                 const GAddr ma = Ptr<GAddr>(p->meshes)[m];
                 if (!f.In(ma, sizeof(StgMMesh))) continue;
-                StgMMesh *mesh = Ptr<StgMMesh>(ma);
-                mesh->alpha = static_cast<u8>(alpha);
+                const StgMMesh *mesh = Ptr<StgMMesh>(ma);
+                if (mesh->visIdx < vis.size) sM.alpha[mesh->visIdx] = static_cast<u8>(alpha);
                 vis.Mark(mesh->visIdx);
             }
         }
@@ -410,26 +434,36 @@ void StgModel_SetTexture(int index) {
 
 // ---- texture animation ----
 
-void StgModel_StepTexAnim(StgMMat *mat) {
+u16 StgModel_GetTexFrame(const StgMMat *mat) {
+    const auto it = sM.frame.find(Port_Addr(mat));
+    return it != sM.frame.end() ? it->second : mat->cur;
+}
+
+void StgModel_StepTexAnim(const StgMMat *mat) {
     const FileRange f = File();
     if (!mat->anim || !f.In(mat->anim, sizeof(StgMTexAnim))) return;
     const StgMTexAnim *a = Ptr<StgMTexAnim>(mat->anim);
     if (!(a->flags & 4) || !a->count || !f.In(a->frames, 4ull * a->count)) return;
     const u32 *fr = Ptr<u32>(a->frames);
     const u32 n = a->count;
+    const u16 cur = StgModel_GetTexFrame(mat);
     u32 k = 0;
-    while (k < n && fr[k] != (mat->cur & 0x7FFFu)) k++;
+    while (k < n && fr[k] != (cur & 0x7FFFu)) k++;
     if (k == n) return;
+    u16 &next = sM.frame[Port_Addr(mat)];
     if (a->flags & 1) {
-        mat->cur = static_cast<u16>(k + 1 < n ? fr[k + 1] : fr[0]);
+        next = static_cast<u16>(k + 1 < n ? fr[k + 1] : fr[0]);
         return;
     }
     // Ping-pong needs two frames to turn at either end: one frame stands still.
-    if (n < 2) return;
-    if (mat->cur & 0x8000) {
-        mat->cur = static_cast<u16>(k == 0 ? fr[1] : fr[k - 1] | 0x8000u);
+    if (n < 2) {
+        next = cur;
+        return;
+    }
+    if (cur & 0x8000) {
+        next = static_cast<u16>(k == 0 ? fr[1] : fr[k - 1] | 0x8000u);
     } else {
-        mat->cur = static_cast<u16>(k + 1 < n ? fr[k + 1] : fr[n - 2] | 0x8000u);
+        next = static_cast<u16>(k + 1 < n ? fr[k + 1] : fr[n - 2] | 0x8000u);
     }
 }
 
@@ -441,7 +475,7 @@ void StgModel_DrawGroup(int g, int skipProg) {
     const bool animate = g == 2 && !(Flags() & kFreeze);
     bool skipped = false;
     for (u32 i = 0; i < grp->count; i++) {
-        StgMMat *m = Ptr<StgMMat>(grp->mats + 16 * i);
+        const StgMMat *m = Ptr<StgMMat>(grp->mats + 16 * i);
         if (!MeshesIn(m, f)) continue;
         const StgMMesh *meshes = Ptr<StgMMesh>(m->meshes);
         bool first = true;
@@ -451,7 +485,7 @@ void StgModel_DrawGroup(int g, int skipProg) {
             if (first) {
                 first = false;
                 if (animate) StgModel_StepTexAnim(m);
-                StgModel_SetTexture(m->anim ? m->cur & 0xFF : m->tex);
+                StgModel_SetTexture(m->anim ? StgModel_GetTexFrame(m) & 0xFF : m->tex);
             }
             if (skipProg && mesh.prog) {
                 skipped = true;
@@ -473,7 +507,7 @@ int StgModel_DrawDebris(int drawn, GAddr) {
     StgModel_SetTestDebris();
     const VisTable vis = Vis(Rec(), f);
     for (u32 i = 0; i < grp->count; i++) {
-        StgMMat *m = Ptr<StgMMat>(grp->mats + 16 * i);
+        const StgMMat *m = Ptr<StgMMat>(grp->mats + 16 * i);
         if (!MeshesIn(m, f)) continue;
         const StgMMesh *meshes = Ptr<StgMMesh>(m->meshes);
         bool first = true;
@@ -482,11 +516,11 @@ int StgModel_DrawDebris(int drawn, GAddr) {
             if (!vis.Get(mesh.visIdx)) continue;
             if (first) {
                 first = false;
-                StgModel_SetTexture(m->anim ? m->cur & 0xFF : m->tex);
+                StgModel_SetTexture(m->anim ? StgModel_GetTexFrame(m) & 0xFF : m->tex);
             }
             if (!f.In(mesh.mtx, sizeof(Mtx44), 16)) continue;
             Vu0Cur_LoadMtx(Ptr<Mtx44>(mesh.mtx));
-            Vu1Pkt_CallProg7(mesh.chain, f32::fromInt(mesh.alpha).bits);
+            Vu1Pkt_CallProg7(mesh.chain, f32::fromInt(sM.alpha[mesh.visIdx]).bits);
         }
     }
     StgModel_SetTestDefault();

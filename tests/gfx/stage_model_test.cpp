@@ -71,7 +71,7 @@ protected:
         StgModel_ResetForTest();
         GfxTest::TearDown();
     }
-    u8 Vis(u32 i) { return m.At<u8>(m.Rec()->vis)[i]; }
+    static u8 Vis(u32 i) { return static_cast<u8>(StgModel_IsVisible(i)); }
     GAddr Mesh(u16 visIdx) {
         GAddr a = m.Take(sizeof(StgMMesh));
         *m.At<StgMMesh>(a) = StgMMesh{visIdx, 0, 0, 0, {}, ret, 0};
@@ -131,10 +131,10 @@ TEST_F(StageModelTest, CellsOutsideHideAndCellsInsideShowTheirSubtrees) {
     };
     for (const Want &w : {Want{1, 1}, Want{2, 0}, Want{3, 1}, Want{4, 0}, Want{5, 0}, Want{6, 1}, Want{7, 0}})
         EXPECT_EQ(Vis(w.idx), w.vis) << "mesh " << w.idx;
-    EXPECT_EQ(m.At<StgMCell>(root)->vis, 1);
-    EXPECT_EQ(m.At<StgMCell>(inside)->vis, 0);
-    EXPECT_EQ(m.At<StgMCell>(outside)->vis, 2);
-    EXPECT_EQ(m.At<StgMCell>(outsideChild)->vis, 7) << "children of an outside cell are not visited";
+    EXPECT_EQ(StgModel_GetCellVis(root), 1);
+    EXPECT_EQ(StgModel_GetCellVis(inside), 0);
+    EXPECT_EQ(StgModel_GetCellVis(outside), 2);
+    EXPECT_EQ(StgModel_GetCellVis(outsideChild), 7) << "children of an outside cell are not visited";
 }
 
 TEST_F(StageModelTest, UnculledListAndHiddenStage) {
@@ -196,14 +196,16 @@ INSTANTIATE_TEST_SUITE_P(Trees, BadTreeTest,
                          [](const auto &i) { return std::string(i.param.name); });
 
 TEST_F(StageModelTest, TableIndexesStayInTheTable) {
-    const u8 guard = Port_Ptr<u8>(m.Rec()->vis)[kVis];
+    const u8 guard = Port_Ptr<u8>(m.Rec()->vis)[kVis - 1];
     Root(Cell(0, 0, 500, 3, {Part(0, 0, 500, kVis), Part(0, 0, 500, 0xFFFF), Part(0, 0, 500, kVis - 1)}));
     StgModel_Cull(View());
-    EXPECT_EQ(Port_Ptr<u8>(m.Rec()->vis)[kVis], guard);
+    EXPECT_EQ(Vis(kVis), 0);
+    EXPECT_EQ(Vis(0xFFFF), 0);
     EXPECT_EQ(Vis(kVis - 1), 1);
-    m.Rec()->visSize = sizeof StageMem::bytes;  // a table longer than the file is not written at all
+    EXPECT_EQ(Port_Ptr<u8>(m.Rec()->vis)[kVis - 1], guard) << "the file is never written";
+    m.Rec()->visSize = kVis / 2;
     StgModel_Cull(View());
-    EXPECT_EQ(Vis(kVis - 1), 1);
+    EXPECT_EQ(Vis(kVis - 1), 0);
 }
 
 // ---- debris ----
@@ -237,8 +239,7 @@ TEST_P(DebrisTest, FadesByDistanceAndByTheEndOfTheBreak) {
     m.Rec()->objs = obj;
     StgModel_Cull(View());
     EXPECT_EQ(Vis(20), c.alpha ? 1 : 0);
-    const StgMMesh *mesh = m.At<StgMMesh>(*m.At<GAddr>(m.At<StgPart>(piece)->meshes));
-    if (c.alpha) EXPECT_EQ(mesh->alpha, c.alpha);
+    if (c.alpha) EXPECT_EQ(StgModel_GetDebrisAlpha(20), c.alpha);
 }
 INSTANTIATE_TEST_SUITE_P(Pieces, DebrisTest,
                          ::testing::Values(DebrisCase{5, 60, 0}, DebrisCase{80, 60, 0}, DebrisCase{85, 60, 0},
@@ -266,7 +267,7 @@ TEST_P(TexAnimTest, Runs) {
     std::vector<u16> got;
     for (size_t i = 0; i < c.want.size(); i++) {
         StgModel_StepTexAnim(m.At<StgMMat>(mat));
-        got.push_back(m.At<StgMMat>(mat)->cur & 0xFF);
+        got.push_back(StgModel_GetTexFrame(m.At<StgMMat>(mat)) & 0xFF);
     }
     EXPECT_EQ(got, c.want);
 }
@@ -296,7 +297,7 @@ TEST_F(StageModelTest, MaterialsWithoutVisibleMeshesUploadNothing) {
     m.At<TexEntry>(m.At<TexFile>(m.Rec()->tex)->ent)[1].tex0 = 0xABC0000000000000ull;
     const GAddr v = View();
     StgModel_Cull(v);
-    Port_Ptr<u8>(m.Rec()->vis)[31] = 1;  // only the second material's mesh
+    StgModel_MarkVisible(31);  // only the second material's mesh
     StgModel_Draw(v);
     const PktFrame f = Pending();
     ASSERT_EQ(f.error, "");
