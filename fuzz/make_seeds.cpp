@@ -782,6 +782,35 @@ void StageObjectFiles() {
     seed("bare-objects", legacy);
 }
 
+// Stage files with a drawn model (groups, an animated texture, part lists, an octree) and the
+// screen effects' lists, with and without breakable objects.
+void StageModelFiles() {
+    auto seed = [](const char *name, const StageFileBuilder &b) {
+        std::vector<u8> f = b.Build();
+        f.resize((f.size() + 63) & ~size_t{63}, 0);
+        Seed("stage_model", name, Bytes(f.begin(), f.end()));
+    };
+    StageFileBuilder b;
+    b.zones = {{0, 0, 500, 500, -1, {}, {}}};
+    b.model = true;
+    b.list50 = {3, 0, 0, 0, 0, 0, 222, 23, 255, 255, 0, 0};
+    b.listA0 = {1, 0, 0, 0, 0x80, 0x80, 0x80, 0x80, 0, 128, 200, 128, 255, 255, 20, 50, 64, 64, 4, 0, 0xCD, 0xCC, 0xCC,
+                0x3D};
+    b.list80 = {10, 20, 30, 0, 10, 20, 30, 100};
+    seed("model-lists", b);
+    StageFileBuilder bare = b;
+    bare.list50.clear(), bare.listA0.clear(), bare.list80.clear();
+    seed("model", bare);
+    StageFileBuilder odd = b;
+    odd.listA0[14] = 1, odd.listA0[15] = 255, odd.listA0[18] = 0;  // one column, too many rows, period 0
+    seed("haze-edges", odd);
+    StageFileBuilder broken = b;
+    StgBuildPart rigid{{0, 0, 0}, 5, {{5, -10, 5, 0}}, 0};
+    StgBuildPart intact{{0, -20, 0}, 30, {}, 0, 1};
+    broken.objs = {StgBuildObj{3, 20, 0x41, -1, 40, {0, 0, 0}, {intact}, {}, {rigid, rigid}}};
+    seed("debris", broken);
+}
+
 // Stage files with collision meshes, zones, object meshes, lists and an effect block.
 void StageColFiles() {
     auto seed = [](const char *name, const StageFileBuilder &b) {
@@ -1698,6 +1727,7 @@ int main(int argc, char **argv) {
     ModelFiles();
     StageColFiles();
     StageObjectFiles();
+    StageModelFiles();
     TexPacks();
     BattleScripts();
     BattleScriptFiles();

@@ -19,6 +19,8 @@ void EftStage_SetDrawOn(int on);
 // The stage sprite of the transformation: queue its textures; draw one at pos.
 void EftStage_UpdateSprite();
 void EftStage_DrawSprite(const Vec4 *pos);
+// The stage's scrolling layer, drawn inside the stage model between its first two groups.
+void EftStageScroll_Draw();
 
 // ---- what the fighters request: water splash, wake and bubbles ----
 void EftWater_AddSplashFor(int objId, f32 x, f32 waterY, f32 z, f32 scale, int kind, f32 speedY);

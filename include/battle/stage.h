@@ -163,7 +163,8 @@ void BtlStage_RequestChange();
 // The stage tint work (its first byte the stage flag), or 0.
 GAddr StgTint_GetWork();
 int EftDet_TagHitTarget(const struct EftHitRec *rec);
-// Screen tint of the stage: mode, direction (0 in, 1 out), arg.
+// Screen tint slot 0..3 (any other: 0) fades in (dir 0) or out (non-zero) over `arg` seconds,
+// given as the bit pattern of an f32.
 void StgTint_Start(int mode, int dir, int arg);
 // Starts a screen-warp ripple at a world position in the first free warp slot.
 void ScrWarp_Spawn(int objId, const Vec4 *pos, f32 time, f32 radius, f32 width, f32 speed, f32 jitter);
@@ -557,6 +558,8 @@ const StgHooks *BtlStage_Hooks();
 void BtlStage_ResetForTest();
 // Points the stage queries at a record a test laid out, without binding a file.
 void BtlStage_SetRecordForTest(GAddr stage);
+// The stage file's extent every read of a record set by hand is checked against.
+void BtlStage_SetFileForTest(GAddr file, u32 size);
 
 // ---- stage parts, breakable objects and paths (stg_b.cpp) ----
 // All of these records lie in the stage file and change in place while the stage runs.

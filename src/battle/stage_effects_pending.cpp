@@ -16,6 +16,7 @@ PENDING void EftSurf_BuildPalettes() { PENDING_NOTE(); }
 PENDING void EftStage_SetDrawOn(int on) { PENDING_NOTE(1, on); }
 PENDING void EftStage_UpdateSprite() {}
 PENDING void EftStage_DrawSprite(const Vec4 *) { PENDING_NOTE(); }
+PENDING void EftStageScroll_Draw() {}
 
 // What the fighters request: each notes its call so tests read the stream.
 PENDING void EftWater_AddSplashFor(int objId, f32, f32, f32, f32, int kind, f32) { PENDING_NOTE(2, objId, kind); }

@@ -345,6 +345,10 @@ void BtlStage_ResetForTest() {
 }
 
 void BtlStage_SetRecordForTest(GAddr stage) { sStg.stage = stage; }
+void BtlStage_SetFileForTest(GAddr file, u32 size) {
+    sStg.file = file;
+    sStg.fileSize = size;
+}
 
 // ---- the file check ----
 
@@ -893,6 +897,8 @@ int StgFrustum_TestBox(const StgFrustum *fr, f32 x, f32 y, f32 z, f32 h) {
         if (pz > kOne) code |= 32;
         andCode &= code;
         orCode |= code;
+        // Corners on both sides of the frustum: the rest cannot change the answer.
+        if (orCode && !andCode) return 1;
     }
     return !orCode ? 0 : andCode ? 2 : 1;
 }

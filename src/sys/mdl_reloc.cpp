@@ -189,7 +189,11 @@ bool WalkStage(StageWalk &w) {
         for (u32 j = 0; j < n1; j++) {
             u32 r = a1 + 16 * j, a2;
             u32 n2 = f.U16(r + 2);
-            if (!w.Ref(r + 8, true) || !w.Ref(r + 4, n2, 16, &a2)) return false;
+            // The texture animation and its frames (an animation shared by materials moves once).
+            u32 anim, frames;
+            if (!w.Ref(r + 8, 1, 8, &anim, true)) return false;
+            if (anim && !w.kind[anim / 4 + 1] && !w.Ref(anim + 4, f.U16(anim + 2), 4, &frames)) return false;
+            if (!w.Ref(r + 4, n2, 16, &a2)) return false;
             for (u32 k = 0; k < n2; k++)
                 if (!w.Ref(a2 + 16 * k + 8) || !w.Ref(a2 + 16 * k + 12)) return false;
         }

@@ -12,6 +12,7 @@
 #include "battle/btl_obj.h"
 #include "battle/btl_script.h"
 #include "battle/eft_spr_anim.h"
+#include "battle/stg_model.h"
 #include "battle/tag_battle.h"
 #include "battle_fixture.h"
 #include "port/dma_channel.h"
@@ -35,6 +36,7 @@ void StartById(ADXT, int id) { gCalls.push_back("Bgm " + std::to_string(id)); }
 const StreamNeighbours kStream = QuietStream(StartById);
 void NoGif(u32, u32, int) {}
 int gChains;
+size_t gCulls;  // stage model culls: one per view drawn
 void NoVif(u32, int) { gChains++; }
 constexpr PortDmaTargets kNoChip = {NoGif, NoVif};
 
@@ -82,9 +84,7 @@ const Calls kFrame = {"BtlScript_Update", "Training_Tick", "BtlSeq_PreUpdate", "
                       "TagFusion_Update", "TagAssist_Update", "TagRevive_Update", "EftStage_Update",
                       "EftShotMgr_Update", "EftCharRoot_Update", "EftLayer3_Update", "EftBurstLayer_Update",
                       // sequence, then the drawing of one view
-                      "BtlSeq_Update", "StgModel_Cull", "StgModel_Draw", "StgFx_DrawPre",
-                      "EftSurf_BuildPalettes",
-                      "StgFx_DrawPost", "BtlGame_Draw", "StgFx_DrawOverlay"};
+                      "BtlSeq_Update", "EftSurf_BuildPalettes", "BtlGame_Draw"};
 
 Calls Concat(std::initializer_list<Calls> parts) {
     Calls all;
@@ -102,14 +102,14 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
                         "TagBattle_SetTeam 0 0", "TagBattle_SetTarget 0 1", "TagBattle_SetTeam 1 1",
                         "TagBattle_SetTarget 1 0",
                         // the modules
-                        "StgFx_Init", "BtlAiMgr_Init",
+                        "BtlAiMgr_Init",
                         "PauseMenu_Init", "BtlPause_Init 1", "BtlSeq_Init",
                         // the scene: the sprite pool (no note), then the layers 0x8, 0x4, 0x2, 0x1, 0x10
                         "EftStage_Init", "EftShotMgr_Init", "EftCharRoot_Init",
                         "EftLayer3_Init", "EftBurstLayer_Init",
                         // restart
                         "TagFusion_Reset", "TagBattle_ResetPairs", "TagBattle_SetResultActive",
-                        "Bgm 2070", "EftLayer3_Reset", "StgFx_Reset", "PauseMenu_Reset",
+                        "Bgm 2070", "EftLayer3_Reset", "PauseMenu_Reset",
                         "BtlPause_Reset", "BtlSeq_Reset",
                         // the stage restart starts its ambient loop (no stage here: file 2325)
                         "Bgm 2325", "Training_Restart",
@@ -117,7 +117,7 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
     const Calls term = {"PortPanels_SetBattleActive 0", "Port_TagBattleRenderSet 0",
                         // the scene: reset, then its tree taken down in list order
                         "EftLayer3_Reset", "EftStage_Term", "EftShotMgr_Term", "EftCharRoot_Term", "EftLayer3_Term",
-                        "EftBurstLayer_Term", "StgFx_Term",
+                        "EftBurstLayer_Term",
                         "BtlAiMgr_Term", "PauseMenu_Term", "BtlPause_Term", "BtlSeq_Term",
                         "TagFusion_End", "TagBattle_SetCpuFormsDisabled",
                         "TagBattle_SetFreeForAll", "TagBattle_SetWinningActor -1",
@@ -220,7 +220,7 @@ TEST_F(BattleMain, PausedFramesSkipOnlyTheScripts) {
     Battle_Loop();
     EXPECT_EQ(Count("BtlScript_Update"), 0u);
     EXPECT_EQ(Count("TagFusion_Update"), 2u);   // Battle_Update
-    EXPECT_EQ(Count("StgFx_DrawOverlay"), 2u);  // drawing
+    EXPECT_EQ(Count("BtlGame_Draw"), 2u);  // drawing
     EXPECT_EQ(gChains, 2);                      // two frames ended and flushed
     Battle_Term();
     EXPECT_EQ(Heap_GetUsedSize(), heapUsed);
@@ -240,8 +240,8 @@ TEST_F(BattleMain, RestartAskedInAFrameActsAtTheStartOfTheNext) {
     const Calls from = Between("BtlSeq_Update", "BtlScript_Update");
     ASSERT_GE(from.size(), 3u);
     EXPECT_EQ(from.back(), "TagRevive_Reset");
-    EXPECT_EQ(std::count(from.begin(), from.end(), "StgFx_DrawOverlay"), 1);
-    EXPECT_LT(std::find(from.begin(), from.end(), "StgFx_DrawOverlay"),
+    EXPECT_EQ(std::count(from.begin(), from.end(), "BtlGame_Draw"), 1);
+    EXPECT_LT(std::find(from.begin(), from.end(), "BtlGame_Draw"),
               std::find(from.begin(), from.end(), "TagFusion_Reset"));
     EXPECT_EQ(Count("BtlScript_Update"), 2u);  // frame 2 is not paused
     EXPECT_EQ(gBattleWork.flags & 0xC100, 0u);
@@ -257,7 +257,9 @@ TEST_F(BattleMain, SplitScreenDrawsTwoViewsUnlessACameraForcesOne) {
     const Case cases[] = {{0, 1, 2}, {1, 0, 1}};
     gBattleWork.setup.rule.screenMode = 1;
     Battle_Init();
+    StgModel_SetCullObserverForTest([](GAddr) { gCulls++; });
     for (const Case &c : cases) {
+        gCulls = 0;
         Fake_Sequence() = FakeSequence{};
         Fake_Sequence().endAt = 1;
         Fake_Net().online = c.override;
@@ -266,8 +268,9 @@ TEST_F(BattleMain, SplitScreenDrawsTwoViewsUnlessACameraForcesOne) {
         Battle_Loop();
         // Visibility was finished for as many views as were drawn.
         EXPECT_EQ(BtlObjVis_GetViewCount(), static_cast<int>(1 + c.visibility1)) << c.override;
-        EXPECT_EQ(Count("StgModel_Cull"), c.culls) << c.override;
+        EXPECT_EQ(gCulls, c.culls) << c.override;
     }
+    StgModel_SetCullObserverForTest(nullptr);
     Battle_Term();
 }
 
@@ -279,7 +282,7 @@ TEST_F(BattleMain, TheLastFrameIsDrawnAndEnded) {
     Battle_Loop();
     EXPECT_EQ(Fake_Sequence().updates, 3);
     ASSERT_FALSE(gCalls.empty());
-    EXPECT_EQ(gCalls.back(), "StgFx_DrawOverlay");
+    EXPECT_EQ(gCalls.back(), "BtlGame_Draw");
     EXPECT_EQ(gChains, 3);
     Battle_Term();
 }

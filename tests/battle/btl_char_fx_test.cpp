@@ -13,6 +13,7 @@
 #include "battle/btl_char_snd.h"
 #include "battle/btl_obj.h"
 #include "battle/btl_partner.h"
+#include "battle/stg_fx.h"
 #include "btl_char_fixture.h"
 #include "port/pending.h"
 
@@ -37,6 +38,8 @@ class BtlFxTest : public BtlCharTest {
 protected:
     void SetUp() override {
         BtlCharTest::SetUp();
+        StgBlur_Init();
+        StgTint_Init();
         gNotes.clear();
         Pending_SetRecorderForTest(Note);
         BtlFx_SetKiBlastKindForTest(nullptr);
@@ -44,6 +47,7 @@ protected:
     void TearDown() override {
         Pending_SetRecorderForTest(nullptr);
         BtlFx_SetKiBlastKindForTest(nullptr);
+        StgBlur_Term();
         BtlCharTest::TearDown();
     }
     // n fighters that show blank objects 0..n-1 (object flag 0x02: shown).
@@ -133,14 +137,16 @@ TEST_P(FxFilterTest, RisesAndBlursOnlyTheSplitViews) {
     BtlChar_SetFxBit(c, 9);
     BtlFx_UpdateAll(c);
     EXPECT_EQ(c->filter.bits, 0x3E2AAAABu);
-    if (GetParam().blur) {
-        std::string v = std::to_string(GetParam().side);
-        EXPECT_EQ(Starting("StgBlur_"),
-                  (std::vector<std::string>{"StgBlur_SetPasses " + v + " 3", "StgBlur_SetColor3Rgba " + v + " 64",
-                                            "StgBlur_SetColor0Rgba " + v + " 1", "StgBlur_SetColor1Rgba " + v + " 5",
-                                            "StgBlur_SetColor2Rgba " + v + " 21", "StgBlur_SetCenter " + v}));
-    } else {
-        EXPECT_EQ(Count("StgBlur_"), 0);
+    // The blur records of both views: the alphas of colours 0..3 and whether the centre is a
+    // world direction (0) or the default screen one (1).
+    for (int view = 0; view < 2; view++) {
+        const StgBlur *b = StgBlur_Get(view);
+        std::vector<u32> got = {b->color[0] >> 24, b->color[1] >> 24, b->color[2] >> 24, b->color[3] >> 24,
+                                static_cast<u32>(b->screenSpace), static_cast<u32>(b->passes)};
+        if (GetParam().blur && view == GetParam().side)
+            EXPECT_EQ(got, (std::vector<u32>{1, 5, 21, 64, 0, 3})) << view;
+        else
+            EXPECT_EQ(got, (std::vector<u32>{0, 0, 0, 0, 1, 3})) << view;
     }
     NextFrame(c);
     BtlFx_UpdateAll(c);
@@ -154,19 +160,23 @@ INSTANTIATE_TEST_SUITE_P(Sides, FxFilterTest,
 TEST_F(BtlFxTest, StageTintFollowsTheWholeRoster) {
     Fighters(3);
     const std::vector<std::vector<int>> asking = {{0, 2}, {0, 1, 2}, {1}, {}, {}, {2}};
-    const std::vector<std::string> want = {"StgTint_Start 0 0", "", "", "StgTint_Start 0 1", "", "StgTint_Start 0 0"};
+    // Slot 0's flags (3 fading in, 5 fading out) and its ramp's frames left: a start sets them to
+    // 0.2 s of frames, and one tint step a frame counts them down.
+    const f32 full = F32(0x3E4CCCCC) * F32(0x41F00000);
+    struct Want {
+        int flags, steps;  // steps since the last start
+    };
+    const std::vector<Want> want = {{3, 0}, {3, 1}, {3, 2}, {5, 0}, {5, 1}, {3, 0}};
     for (size_t f = 0; f < asking.size(); ++f) {
         for (int i = 0; i < 3; ++i) NextFrame(BtlChar_Get(i));
         for (int i : asking[f]) BtlChar_SetFxBit(BtlChar_Get(i), 16);
-        gNotes.clear();
         BtlFx_UpdateRoster();
-        std::vector<std::string> got = Starting("StgTint_Start");
-        if (want[f].empty()) {
-            EXPECT_TRUE(got.empty()) << f;
-        } else {
-            ASSERT_EQ(got.size(), 1u) << f;
-            EXPECT_EQ(got[0], want[f] + " " + Bits(F32(0x3E4CCCCC))) << f;
-        }
+        const StgTint &t = StgTint_Work()->slot[0];
+        f32 left = full;
+        for (int k = 0; k < want[f].steps; k++) left = left + kMinusOne;
+        EXPECT_EQ(t.flags, want[f].flags) << f;
+        EXPECT_EQ(t.ramp.frames.bits, left.bits) << f;
+        StgTint_Update();
     }
 }
 

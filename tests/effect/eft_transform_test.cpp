@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "battle/battle_work.h"
+#include "battle/stg_fx.h"
+#include "support/test_support.h"
+#include "sys/heap.h"
 #include "fake_weapon.h"
 #include "port/pending.h"
 
@@ -13,14 +16,19 @@ namespace {
 std::vector<std::string> gCalls;
 void Record(const char *call) {
     const std::string c = call;
-    // Only what shows on screen: tint, colour mode, ripples, stage drawing, killed primitives.
-    for (const char *k : {"StgTint_Start", "MaskBit3", "ScrWarp_Spawn", "EftStage_SetDrawOn", "EftEmit_KillAll"})
+    // Only what shows on screen: colour mode, stage drawing, killed primitives (the tint and the
+    // ripples are read from the stage effects).
+    for (const char *k : {"MaskBit3", "EftStage_SetDrawOn", "EftEmit_KillAll"})
         if (c.find(k) != std::string::npos) gCalls.push_back(c);
 }
 
 class Transform : public ::testing::Test {
 protected:
     void SetUp() override {
+        TestMem_MapGameRegions();
+        Heap_ResetForTest();
+        StgTint_Init();
+        ScrWarp_Init();
         BattleWork_ResetForTest();
         BtlTask_ResetForTest();
         Fake_WeaponReset();
@@ -35,7 +43,11 @@ protected:
         Pending_SetRecorderForTest(nullptr);
         BtlTaskList_DestroyRoot();
         EXPECT_FALSE(EftTransform_GetMgr());
+        ScrWarp_Term();
     }
+    // The flash tint's slot flags (3 fading in, 5 fading out) and the ripples started.
+    static int Tint() { return StgTint_Work()->slot[1].flags; }
+    static int Ripples() { return ScrWarp_Get()->count[0]; }
     // Runs one frame; returns the calls it made.
     std::vector<std::string> Frame() {
         gCalls.clear();
@@ -56,11 +68,19 @@ TEST_F(Transform, FlashTiming) {
     ASSERT_EQ(EftTransform_Start(&req), 1);
     ASSERT_EQ(EftTransform_Flash(), 1);
     EXPECT_EQ(Frame(), Calls{});
-    EXPECT_EQ(Frame(), (Calls{"EftStage_SetDrawOn 0", "StgTint_Start 1 0 0", "BtlCharApi_ObjSetMaskBit3 0"}));
-    for (int i = 1; i <= 10; i++) EXPECT_EQ(Frame(), Calls{}) << "phase-2 update " << i;
-    EXPECT_EQ(Frame(), (Calls{"StgTint_Start 1 1 0", "BtlCharApi_ObjClearMaskBit3 0", "ScrWarp_Spawn 0",
-                              "ScrWarp_Spawn 0"}));
+    EXPECT_EQ(Tint(), 0);
+    EXPECT_EQ(Frame(), (Calls{"EftStage_SetDrawOn 0", "BtlCharApi_ObjSetMaskBit3 0"}));
+    EXPECT_EQ(Tint(), 3);
+    for (int i = 1; i <= 10; i++) {
+        EXPECT_EQ(Frame(), Calls{}) << "phase-2 update " << i;
+        EXPECT_EQ(Tint(), 3) << i;
+        EXPECT_EQ(Ripples(), 0) << i;
+    }
+    EXPECT_EQ(Frame(), (Calls{"BtlCharApi_ObjClearMaskBit3 0"}));
+    EXPECT_EQ(Tint(), 5);
+    EXPECT_EQ(Ripples(), 2);
     EXPECT_EQ(Frame(), Calls{});
+    EXPECT_EQ(Ripples(), 2);
 }
 
 // An end before the flash: no tint or ripples; the term turns stage effects back on; a new
@@ -79,6 +99,8 @@ TEST_F(Transform, EndBeforeFlash) {
     for (int i = 0; i < 3; i++)
         for (const std::string &c : Frame()) all.push_back(c);
     EXPECT_EQ(all, Calls{"EftStage_SetDrawOn 1"});
+    EXPECT_EQ(Tint(), 0);
+    EXPECT_EQ(Ripples(), 0);
     EXPECT_EQ(EftTransform_OwnedBy(0), 1);
     EXPECT_EQ(EftTransform_Flash(), 1);
 }
@@ -108,8 +130,9 @@ TEST_F(Transform, ResetDuringFlashRestores) {
     gCalls.clear();
     BtlTaskList_Reset(root, 0);
     BtlTaskList_Update(root);
-    EXPECT_EQ(gCalls, (Calls{"EftEmit_KillAll", "StgTint_Start 1 1 0", "BtlCharApi_ObjClearMaskBit3 0", "ScrWarp_Spawn 0",
-                             "ScrWarp_Spawn 0", "EftStage_SetDrawOn 1"}));
+    EXPECT_EQ(gCalls, (Calls{"EftEmit_KillAll", "BtlCharApi_ObjClearMaskBit3 0", "EftStage_SetDrawOn 1"}));
+    EXPECT_EQ(Tint(), 5);
+    EXPECT_EQ(Ripples(), 2);
     EXPECT_EQ(EftTransform_OwnedBy(0), 0);
 }
 }  // namespace

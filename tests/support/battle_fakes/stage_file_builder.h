@@ -84,6 +84,12 @@ struct StageFileBuilder {
     u8 ambient[4] = {10, 20, 30, 40};
     u32 fxFlags = 0;
     int mefPoints = 0;  // entries in each of the three effect lists (0: no effect block)
+    // The drawn model: seven groups of one material with two meshes each (group 2's texture
+    // animated), a visibility table, and an octree of the root and two cells whose parts hold the
+    // meshes. Off: no groups, an empty octree.
+    bool model = false;
+    // Stage data lists of the screen effects: depth blur (12 bytes), heat haze (24), tint (8).
+    std::vector<u8> list50, listA0, list80;
 
     int AddMesh(std::vector<StgBuildTri> tris) {
         meshes.push_back(std::move(tris));
@@ -141,6 +147,7 @@ struct StageFileBuilder {
         for (u32 st : objStates) all.push_back(StgBuildObj{st, 0, 0, -1, 0, {}, {}, {}, {}});
         all.insert(all.end(), objs.begin(), objs.end());
         WriteObjects(f, r, all);
+        if (model) WriteModel(f, r, root);
         // Meshes: header, nodes, triangles, vertices (offsets in words from the record).
         std::vector<u32> meshAt;
         for (const auto &tris : meshes) meshAt.push_back(Mesh(f, r, tris));
@@ -202,6 +209,14 @@ struct StageFileBuilder {
                 Mirrored(at + 8 * static_cast<u32>(i) + 4, (*lists[k])[i].target, 1);
             }
         }
+        auto Raw = [&](int id, const std::vector<u8> &bytes, u32 entry) {
+            if (bytes.empty()) return;
+            u32 at = List(id, static_cast<u32>(bytes.size() / entry), (entry + 3) / 4);
+            memcpy(&f.w[at], bytes.data(), bytes.size());
+        };
+        Raw(9, list50, 12);
+        Raw(19, listA0, 24);
+        Raw(15, list80, 8);
         u32 fx = List(13, 1, 1);
         f.w[fx] = fxFlags;
         u32 amb = List(16, 1, 1);
@@ -248,6 +263,61 @@ struct StageFileBuilder {
     }
 
 private:
+    static void WriteModel(Words &f, u32 r, u32 root) {
+        auto Rel = [&](u32 word) { return word - r; };
+        f.Align(4);
+        u32 ret = f.Take(4);
+        f.w[ret] = 6u << 28;  // a vertex chain that returns at once
+        u32 mtx = f.Take(16);
+        for (u32 k = 0; k < 4; k++) f.F(mtx + 5 * k, 1.0f);
+        u32 vis = f.Take(4);
+        f.w[r + 10] = 16, f.w[r + 11] = Rel(vis);
+        u32 frames = f.Take(3);
+        f.w[frames] = 0, f.w[frames + 1] = 1, f.w[frames + 2] = 2;
+        u32 anim = f.Take(2);
+        f.w[anim] = 4u | 3u << 16, f.w[anim + 1] = Rel(frames);
+        u32 groups = f.Take(14);
+        f.w[r + 6] = 7, f.w[r + 7] = Rel(groups);
+        std::vector<u32> meshAt;
+        for (u32 g = 0; g < 7; g++) {
+            u32 mat = f.Take(4), meshes = f.Take(8);
+            f.w[groups + 2 * g] = 1u << 16, f.w[groups + 2 * g + 1] = Rel(mat);
+            f.w[mat] = (g & 1) | 2u << 16, f.w[mat + 1] = Rel(meshes);
+            f.w[mat + 2] = g == 2 ? Rel(anim) : 0;
+            for (u32 k = 0; k < 2; k++) {
+                u32 m = meshes + 4 * k;
+                f.w[m] = (2 * g + k) | (g == 2 && k ? 1u << 24 : 0);
+                f.w[m + 2] = Rel(ret), f.w[m + 3] = Rel(mtx);
+                meshAt.push_back(m);
+            }
+        }
+        // A second part list: one part per group, spread along z in front of the origin.
+        u32 b1 = f.Take(8 * 7);
+        for (u32 g = 0; g < 7; g++) {
+            u32 at = b1 + 8 * g, arr = f.Take(2);
+            f.w[arr] = Rel(meshAt[2 * g]), f.w[arr + 1] = Rel(meshAt[2 * g + 1]);
+            f.w[at] = 2u | 1u << 16, f.w[at + 1] = Rel(arr);
+            f.F(at + 3, 20), f.F(at + 4, 30.0f * (float(g) - 3)), f.F(at + 5, -20), f.F(at + 6, 100.0f + 50 * float(g));
+        }
+        u32 lists = f.Take(4);
+        f.w[lists] = f.w[f.w[r + 9] + r], f.w[lists + 1] = f.w[f.w[r + 9] + r + 1];
+        f.w[lists + 2] = 7, f.w[lists + 3] = Rel(b1);
+        f.w[r + 8] = 2, f.w[r + 9] = Rel(lists);
+        // Octree: the root holds groups 0..2, its children 3..4 and 5..6.
+        f.F(r + 19, 400);
+        auto Cell = [&](u32 at, float z, int depth, u32 first, u32 n) {
+            f.F(at + 10, 0), f.F(at + 11, 0), f.F(at + 12, z), f.w[at + 13] = static_cast<u32>(depth);
+            u32 list = f.Take(n);
+            for (u32 i = 0; i < n; i++) f.w[list + i] = Rel(b1 + 8 * (first + i));
+            f.w[at + 14] = n, f.w[at + 15] = Rel(list);
+        };
+        Cell(root, 300, 0, 0, 3);
+        u32 a = f.Take(16), b = f.Take(16);
+        Cell(a, 200, 1, 3, 2);
+        Cell(b, 500, 1, 5, 2);
+        f.w[root + 1] = Rel(a), f.w[root + 2] = Rel(b);
+    }
+
     // The objects (16-byte aligned), their parts as one part list, the parts' nodes and keys, and
     // each object's piece list.
     static void WriteObjects(Words &f, u32 r, const std::vector<StgBuildObj> &all) {

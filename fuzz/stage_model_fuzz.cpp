@@ -1,0 +1,78 @@
+// Stage files as the stage model and the screen effects read them: the material groups, meshes,
+// texture animations, part lists, octree and visibility table, the animated-model member, and the
+// depth-blur, heat-haze and tint lists. Each file is bound as the battle binds it, then the effects
+// are reset from its lists, two views are culled and drawn with a few animation steps, and the
+// effect passes run. The file lies at the very end of a mapped window with a guard area in front,
+// so that a read or write past either end is caught. Properties: a refused file leaves no stage;
+// nothing before the file changes.
+#include <cstring>
+
+#include "battle/battle_work.h"
+#include "battle/stage.h"
+#include "battle/stg_fx.h"
+#include "battle/stg_model.h"
+#include "fuzz_support.h"
+#include "port/memory.h"
+#include "sys/dma.h"
+#include "sys/heap.h"
+#include "vu0/vu0.h"
+
+namespace {
+constexpr u32 kWindow = 0x30000000, kWindowSize = 0x00100000;
+StgView *sView;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    FuzzMem_MapGameRegions();
+    FuzzMem_Map(kWindow, kWindowSize);
+    Heap_ResetForTest();
+    Vu0_Init();
+    Dma_InitBuffers();
+    StgFx_Init();
+    sView = static_cast<StgView *>(Port_LowAlloc(sizeof(StgView)));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+    if (size < 16 || size > kWindowSize - kFuzzWindowGuard) return 0;
+    u32 fileSize = static_cast<u32>(size) & ~63u;
+    if (!fileSize) return 0;
+    GAddr file = FuzzWindow_Place(kWindow, kWindowSize, data, fileSize);
+    gBattleWork.flags = 0;
+    BtlStage_ResetForTest();
+    StgCol_ResetForTest();
+    StgModel_ResetForTest();
+    Dma_ResetBuffers();
+    GAddr rec = file + (*Port_Ptr<u32>(file + 4) & ~3u);
+    BtlStage_InitSized(rec, rec, file, fileSize);
+    if (!BtlStage_IsReady()) {
+        FUZZ_CHECK(BtlStage_Get() == 0, "a refused stage stayed bound");
+        BtlStage_Term();
+        FuzzWindow_CheckGuard(file, "stage file");
+        return 0;
+    }
+    StgFx_Reset();
+    StgTint_Start(data[2] & 3, 0, static_cast<int>(F32(0x3E800000).bits));
+    memset(sView, 0, sizeof *sView);
+    Mtx_StoreIdentity(&sView->mtx);
+    sView->x1 = data[3] & 1 ? 256 : 512;
+    sView->screenDist = F32(0x44000000);
+    sView->nearZ = F32(0x41200000);
+    sView->farZ = F32(0x461C4000);
+    for (int frame = 0; frame < 3; frame++) {
+        gBattleWork.flags = frame == 1 ? 0x100 : 0;  // one frozen frame
+        StgModel_UpdateAnims();
+        for (int view = 0; view < 2; view++) {
+            sView->pos.z = f32::fromInt(view * 100 - 50);
+            StgModel_Cull(Port_Addr(sView));
+            StgModel_Draw(Port_Addr(sView));
+        }
+        StgFx_DrawPre();
+        StgFx_DrawPost();
+        StgFx_DrawOverlay();
+        Dma_ResetBuffers();
+    }
+    BtlStage_Term();
+    FuzzWindow_CheckGuard(file, "stage file");
+    return 0;
+}
