@@ -301,11 +301,11 @@ struct BtlMgrChr {
     s32 drainTo;
 
     s32 inputClass;  // technique class fired now; the effect and hit code read it
-    s32 unkDCC;
+    f32 releaseYaw;  // a caught fighter's release yaw (radians), written with its throw state
     Vec4 aimDir;
     s32 blastShots;
     s32 unkDE4;
-    f32 releaseYaw;  // a caught fighter's release yaw (radians), written with its throw state
+    s32 unkDE8;  // hand alternation of the plain ki blast: 1 after the first-hand motion
     f32 blastCharge;
     s32 hitKind;
     u8 techData[12];
