@@ -433,3 +433,33 @@ TEST_F(DownActTest, OnlyAVariantMemberMarksItsGetUpLineAsSaid) {
     EXPECT_EQ(g->gauge2C, 0);  // a member without a variant says nothing
 }
 }  // namespace
+
+namespace {
+// A blown-away fighter on the whole road back: it flies for the blow-away's time, falls until it
+// stands on the ground (held from `groundAt`), lands hard, rolls flat, lies and gets up by itself
+// after 90 frames down.
+TEST_F(DownActTest, ABlowAwayEndsLyingAndGetsUpAfterNinetyFrames) {
+    BtlChar *c = C();
+    BtlChar_ClearFlag(c, 15);
+    c->act.prev = ACT_NEUTRAL;
+    c->act.current = ACT_BLOW_AWAY_0;
+    Phase(c, kActEnter);
+    constexpr int kGroundAt = 60;
+    std::string road = "ACT_BLOW_AWAY_0 ";
+    int action = ACT_BLOW_AWAY_0, entered = 0, lying = -1;
+    for (int f = 0; f < 260; ++f) {
+        if (f == kGroundAt) BtlChar_SetHeldFlag(c, 15);
+        const int motion = c->anim.cur;
+        BtlAct_Update(c);
+        if (c->anim.cur != motion) Obj().anim.frame = kZero;  // a new motion starts at its first frame
+        if (c->act.current != action) {
+            if (action == ACT_LIE_DOWN) lying = f - entered;
+            action = c->act.current, entered = f;
+            road += std::string(BtlAct_GetName(action)) + " ";
+            if (action == ACT_GET_UP_0) break;
+        }
+    }
+    EXPECT_EQ(road, "ACT_BLOW_AWAY_0 ACT_FALL ACT_DOWN_2 ACT_DOWN_1 ACT_LIE_DOWN ACT_GET_UP_0 ");
+    EXPECT_EQ(lying, 91);  // frames 0..90 down, the get-up on the next
+}
+}  // namespace
