@@ -320,6 +320,38 @@ TEST_F(StrikeActTest, ACounteredBlowInTheStanceBecomesTheCounterOfItsKind) {
     EXPECT_EQ(c->act.request, ACT_6A);
 }
 
+TEST_F(StrikeActTest, ADashSmashThatLosesItsLockReleasesOnTheNextDecideFrame) {
+    BtlChar *c = C();
+    Enter(c, ACT_DASH_SMASH_2);
+    ASSERT_EQ(c->anim.cur, 95);
+    At(c, 96, 2.0f);
+    Phase(c, kActDecide);
+    EXPECT_FALSE(BtlChar_TestFlag(c, 45));  // still held and locked on
+    BtlChar_ClearFlag(c, 5);
+    Phase(c, kActDecide);
+    EXPECT_TRUE(BtlChar_TestFlag(c, 45));
+    EXPECT_EQ(c->anim.next, 97);
+}
+
+TEST_F(StrikeActTest, TheVanishingSmashRunsItsStepsWithoutALockedOpponent) {
+    BtlChar *c = C();
+    BtlChar_ClearFlag(c, 5);
+    c->act.current = ACT_SMASH_VANISH_1;
+    c->act.prev = ACT_SMASH_CHARGE_0;
+    Phase(c, kActEnter);
+    EXPECT_EQ(c->work[4], 104);
+    EXPECT_EQ(c->useCountB, 1);
+    std::string steps;
+    for (int f = 0; f < 11; ++f) {
+        BtlChar_ClearFlag(c, 11);
+        Phase(c, kActRun);
+        steps += std::to_string(c->work[2]) + (BtlChar_TestFlag(c, 11) ? "i " : " ");
+    }
+    // Eight vanish frames (invisible from the fourth), the snap, the warp, then the strike.
+    EXPECT_EQ(steps, "0 0 0 0i 0i 0i 0i 1i 2i 3i 3 ");
+    EXPECT_EQ(c->anim.next, 104);
+}
+
 // ---- down, landings and the member change ----
 
 class DownActTest : public StrikeActTest {
