@@ -306,6 +306,21 @@ void BtlAct_PlayPickedVoice(BtlChar *chr);
 // Plays sub-motion 411; the striking-limb code of its first hit event: 45 (a side-0 node), 31
 // (side 1), 21 none.
 int BtlAct_StartSub19B(BtlChar *chr);
+// ---- the charge of the smashes ----
+// max(rate A x (1 - m) + rate B x m, 0.1) with m the momentum unkD80 / 100000.
+f32 BtlAct_GetChargeRate(BtlChar *chr);
+// One held frame: the raw charge grows by rate x 0.0444; the level (0..1) by 0.0444 until the raw
+// charge fills. 1 when the level is full.
+int BtlAct_StepCharge(BtlChar *chr);
+void BtlAct_SetChargeFromAnim(BtlChar *chr);
+// The hold motion lasts max(1.5 / rate, 0.75) s; the wind-up steps at 2 x the unfloored rate.
+void BtlAct_SetChargeAnimDuration(BtlChar *chr);
+void BtlAct_SetChargeAnimStep(BtlChar *chr);
+// ---- descriptor strikes ----
+// The follow-ups of a landed descriptor strike, taken past its cancel point unless guarded.
+void BtlAct_DecideAttackFollow(BtlChar *chr, BtlActAttack *attack);
+// ACT_IDLE_ONCE after a miss when the descriptor asks for it (flags 0x400), else ACT_NEUTRAL.
+void BtlAct_RequestAttackEnd(BtlChar *chr, const BtlActAttack *attack);
 // Measures the queued attack's parts one a frame (frame 0 first) by playing each on the second
 // layer; returns the running time.
 f32 BtlAct_PlayAttackPart(BtlChar *chr, BtlActAttack *atk, int frame, f32 time);

@@ -294,7 +294,9 @@ struct BtlMgrChr {
     s32 unkD60, unkD64;
     s32 useCountA, useLimitA, useCountB, useLimitB;
     f32 charge;
-    s32 unkD7C, unkD80, unkD84, unkD88, unkD8C;
+    f32 unkD7C;  // raw charge, 0..1
+    s32 unkD80, unkD84, unkD88;
+    s32 unk1000;  // mash presses still needed before a tired member may get up
     s32 attackId;
 
     BtlMemberQueue queue;

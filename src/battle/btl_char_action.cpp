@@ -127,7 +127,8 @@ void BtlAct_Update(BtlChar *chr) {
         for (s32 &w : chr->work) w = 0;
         chr->actionFrame = 0;
         chr->charge = kZero;
-        chr->unkD7C = chr->unkD84 = 0;
+        chr->unkD7C = kZero;
+        chr->unkD84 = 0;
         chr->blastCharge = kZero;
         if (!Flag(chr, 221)) ChrCam_EndCut(chr);
         BtlAct_PopQueue(chr);
