@@ -296,7 +296,7 @@ struct BtlMgrChr {
     f32 charge;
     f32 unkD7C;  // raw charge, 0..1
     s32 unkD80, unkD84, unkD88;
-    s32 unk1000;  // mash presses still needed before a tired member may get up
+    s32 unkD8C;  // parry motion index 0..2
     s32 attackId;
 
     BtlMemberQueue queue;
@@ -335,7 +335,7 @@ struct BtlMgrChr {
     s32 rushFrames, rushFrameA, rushFrameB, rushStepA, rushStepB;
 
     HitStatus status;
-    s32 unkF40;
+    s32 unk1000;  // mash presses still needed before a tired member may get up
     BtlStatMod stat[4];
 
     HitReact react;
