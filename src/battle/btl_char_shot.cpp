@@ -199,9 +199,12 @@ void FillThrowShared(BtlChar *a, BtlChar *d, int slot, u32 tf, BtlThrow &t) {
     t.defSide = d->player;
     t.slot = slot;
     t.words[1] = BtlSuper_GetUnk14D(a, slot);
-    // Word 8 says that the super carries throw angles; the angles themselves stay with the super
-    // (BtlSuper_GetThrowAngleA/B of the attacker's slot) since the record has no room for them.
-    t.words[8] = (tf & 0x400000) ? 1 : 0;
+    // Word 8 says that the super carries throw angles; the state has no room for the angles, so
+    // both fighters keep them in their release yaw and pitch.
+    const bool angled = (tf & 0x400000) != 0;
+    t.words[8] = angled ? 1 : 0;
+    a->releaseYaw = d->releaseYaw = angled ? BtlSuper_GetThrowAngleA(a, slot) : kZero;
+    a->releasePitch = d->releasePitch = angled ? BtlSuper_GetThrowAngleB(a, slot) : kZero;
 }
 }  // namespace
 
