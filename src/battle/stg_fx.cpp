@@ -70,7 +70,7 @@ void Sprite(Put &o, u64 prim, int u0, int v0, int u1, int v1, int x0, int y0, in
     o.W(kGsPrim, prim);
     o.W(kGsRgbaq, Rgbaq(rgba));
     o.End();
-    o.Tag(1, 1, 4, 0x5353);
+    o.Tag(1, 1, 1, 4, 0x5353);
     o.Q(Uv(static_cast<u32>(u0 * 16 + half), static_cast<u32>(v0 * 16 + half)), Xyz(ScrX(x0), ScrY(y0)));
     o.Q(Uv(static_cast<u32>(u1 * 16 + half), static_cast<u32>(v1 * 16 + half)), Xyz(ScrX(x1), ScrY(y1)));
 }
@@ -474,7 +474,7 @@ void StgHaze_Draw(StgHaze *h, int split, int view) {
         o.W(kGsPrim, kPrimStrip);
         o.W(kGsRgbaq, Rgbaq(h->color));
         o.End();
-        o.Tag(static_cast<u32>(c), 1, 4, 0x5353);
+        o.Tag(static_cast<u32>(c), 1, 1, 4, 0x5353);
         const int yTop = r * 448 / n, yBot = (r + 1) * 448 / n, vTop = r * 224 / n, vBot = (r + 1) * 224 / n;
         for (int k = 0; k < c; k++) {
             const int x = k * w * 16 / (c - 1);

@@ -343,7 +343,7 @@ void Draw(int split, int view) {
     o.W(kGsPrim, kPrimSprite);
     o.W(kGsRgbaq, Rgbaq(0x80808080u));
     o.End();
-    o.Tag(1, 1, 4, 0x5353);
+    o.Tag(1, 1, 1, 4, 0x5353);
     o.Q(Uv(static_cast<u32>(x0 * 16 + 8), 8), Xyz(ScrX(0), ScrY(0)));
     o.Q(Uv(static_cast<u32>((x0 + w) * 16 + 8), 448 * 16 + 8), Xyz(ScrX(tw), ScrY(th)));
     o.Ad();
@@ -363,7 +363,7 @@ void Draw(int split, int view) {
             o.Ad();
             o.W(kGsPrim, kPrimStripGouraud);
             o.End();
-            o.Tag(42, 1, 4, 0x531F);
+            o.Tag(42, 1, 1, 4, 0x531F);
             for (int k = 0; k <= kScrWarpSpokes; k++) {
                 const int i = k % kScrWarpSpokes;
                 PutVertex(o, w8->xy[i][2 * in], w8->xy[i][2 * in + 1], w8->uv[i][2 * in], w8->uv[i][2 * in + 1], aIn);

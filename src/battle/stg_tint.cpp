@@ -219,7 +219,7 @@ void StgBlur_SetCenter(int view, const Vec4 *dir, int screenSpace) {
 
 namespace {
 void UvSprite(Put &o, int u0, int v0, int u1, int v1, int x0, int y0, int x1, int y1, int half) {
-    o.Tag(1, 1, 4, 0x5353);
+    o.Tag(1, 1, 1, 4, 0x5353);
     o.Q(Uv(static_cast<u32>(u0 * 16 + half), static_cast<u32>(v0 * 16 + half)), Xyz(ScrX(x0), ScrY(y0)));
     o.Q(Uv(static_cast<u32>(u1 * 16 + half), static_cast<u32>(v1 * 16 + half)), Xyz(ScrX(x1), ScrY(y1)));
 }
@@ -294,7 +294,7 @@ void StgBlur_Draw(int split, int view, const Mtx44 *m) {
     o.W(kGsClamp_1, Clamp(0, static_cast<u32>(c - 1), 0, 223));
     o.W(kGsPrim, kPrimStripGouraud);
     o.End();
-    o.Tag(10, 1, 4, 0x531F);
+    o.Tag(10, 1, 1, 4, 0x531F);
     for (int k = 0; k < 5; k++) {
         const int i = k & 3;
         BlurVertex(o, b->color[0], tx, ty, x0 + px, py);
@@ -303,7 +303,7 @@ void StgBlur_Draw(int split, int view, const Mtx44 *m) {
     o.Ad();
     o.W(kGsPrim, kPrimStripGouraud);
     o.End();
-    o.Tag(10, 1, 4, 0x531F);
+    o.Tag(10, 1, 1, 4, 0x531F);
     for (int k = 0; k < 5; k++) {
         const int i = k & 3;
         BlurVertex(o, b->color[1], iu[i], iv[i], x0 + ix[i], iy[i]);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "battle/stage.h"
-#include "gfx_post_put.h"
+#include "sys/gfx_post_put.h"
 #include "port/gs_marker.h"
 #include "sys/heap.h"
 #include "vu0/vu0.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "gfx_post_put.h"
+#include "sys/gfx_post_put.h"
 #include "sys/gfx_post.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"

@@ -1,7 +1,7 @@
 // Post effects' shared passes over the picture, the Z-buffer marks and the work areas.
 #include "sys/gfx_post.h"
 
-#include "gfx_post_put.h"
+#include "sys/gfx_post_put.h"
 #include "sys/dma.h"
 #include "sys/gfx.h"
 

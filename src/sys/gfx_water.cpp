@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "battle/stage.h"
-#include "gfx_post_put.h"
+#include "sys/gfx_post_put.h"
 #include "port/mathf.h"
 #include "sys/gfx_post.h"
 #include "sys/heap.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "gfx_post_put.h"
+#include "sys/gfx_post_put.h"
 #include "port/gs_marker.h"
 #include "sys/heap.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "gfx_post_put.h"
+#include "sys/gfx_post_put.h"
 #include "port/gpu_services.h"
 #include "sys/heap.h"
 #include "vu0/vec.h"
