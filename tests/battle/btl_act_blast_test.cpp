@@ -12,17 +12,11 @@ f32 Fl(float v) { return F32(std::bit_cast<u32>(v)); }
 
 constexpr int kCost = 1000;
 
-// A motion started this frame begins at frame 0 when the run phase opens, as a loaded one would.
-void RestartNewMotions(int player, int stage) {
-    BtlChar *c = BtlChar_Get(player);
-    if (stage == 5 && c && BtlChar_TestFlag(c, 43)) FakeWorld::objs[player].anim.frame = kZero;
-}
-
 class BlastActTest : public ActTest {
 protected:
     void SetUp() override {
         ActTest::SetUp();
-        BtlChar_SetStageHookForTest(RestartNewMotions);
+        BtlChar_SetStageHookForTest(FakeWorld::RestartNewMotions);
         ShowObjects(30.0f);
         for (int k = 0; k < 16; ++k) F::SetAll(ActParam::KiBlastCost, k, kCost);
         BtlMemberGauge &g = BtlChar_ActiveMember(C())->gauge;

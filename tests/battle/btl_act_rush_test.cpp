@@ -19,17 +19,11 @@ namespace {
 f32 Fl(float v) { return F32(std::bit_cast<u32>(v)); }
 float H(f32 v) { return std::bit_cast<float>(v.bits); }
 
-// A motion started this frame begins at frame 0 when the run phase opens, as a loaded one would.
-void RestartNewMotions(int player, int stage) {
-    BtlChar *c = BtlChar_Get(player);
-    if (stage == 5 && c && BtlChar_TestFlag(c, 43)) FakeWorld::objs[player].anim.frame = kZero;
-}
-
 class RushActTest : public ActTest {
 protected:
     void SetUp() override {
         ActTest::SetUp();
-        BtlChar_SetStageHookForTest(RestartNewMotions);
+        BtlChar_SetStageHookForTest(FakeWorld::RestartNewMotions);
         ShowObjects(30.0f);
         F::Set(0, ActParam::CanFly, 1);  // a rush rises to the opponent and rests hovering
     }

@@ -13,17 +13,12 @@ namespace {
 f32 Fl(float v) { return F32(std::bit_cast<u32>(v)); }
 float H(f32 v) { return std::bit_cast<float>(v.bits); }
 
-void RestartNewMotions(int player, int stage) {
-    BtlChar *c = BtlChar_Get(player);
-    if (stage == 5 && c && BtlChar_TestFlag(c, 43)) FakeWorld::objs[player].anim.frame = kZero;
-}
-
 class StrikeActTest : public ActTest {
 protected:
     static inline CharParamSection sec;
     void SetUp() override {
         ActTest::SetUp();
-        BtlChar_SetStageHookForTest(RestartNewMotions);
+        BtlChar_SetStageHookForTest(FakeWorld::RestartNewMotions);
         ShowObjects(30.0f);
         F::Set(0, ActParam::CanFly, 1);
         sec.Clear();

@@ -53,6 +53,12 @@ struct FakeWorld {
         t.object = [](BtlChar *c) { return c->player == 0 ? BtlObj_Get(c->objId) : nullptr; };
         return t;
     }();
+    // A stage hook: a motion started this frame begins at frame 0 when the run phase opens, as a
+    // loaded one would.
+    static void RestartNewMotions(int player, int stage) {
+        BtlChar *c = BtlChar_Get(player);
+        if (stage == 5 && c && BtlChar_TestFlag(c, 43)) objs[player].anim.frame = kZero;
+    }
 };
 
 // Every character: ten bars of health, no starting ki, one blast stock.

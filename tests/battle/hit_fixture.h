@@ -3,6 +3,7 @@
 // action code asks the scripted fighter fakes, and the character API answers node positions,
 // heights and radii from the fighters' poses and the fixture's sizes.
 #pragma once
+#include "battle/battle_work.h"
 #include "battle/btl_act.h"
 #include "battle/btl_capi.h"
 #include "battle/btl_hit.h"
@@ -62,6 +63,24 @@ protected:
     }
 
     // Fighter 0 looks down +z at fighter 1, which looks back (or away, its back to the attacker).
+    // Fighter 0's replay track: `buttons` with the stick's y at `stickY` for the first `held` of
+    // `frames` frames, then nothing; fighter 1's is empty. The replay plays from its start.
+    static void ReplayFighter0(int frames, int held, u32 buttons, u8 stickY = 0x7F) {
+        BtlReplay *rec = BattleReplay_Record();
+        BtlReplayTrack &t = rec->track[0];
+        t.count = frames;
+        for (int f = 0; f < t.count; ++f) {
+            t.buttons[f] = f < held ? buttons : 0u;
+            t.stick[f][0] = 0x7F;
+            t.stick[f][1] = f < held ? stickY : 0x7F;
+        }
+        rec->track[1].count = 0;
+        BattleReplay_SetActive(1);
+        for (int p = 0; p < 2; ++p) {
+            const BtlReplayChr rc{p};
+            BtlReplay_Rewind(&rc);
+        }
+    }
     static void FaceEachOther(bool defenderTurnedAway = false) {
         F(0)->pose.yaw = F(0)->pose.rot.y = kZero;
         F(1)->pose.yaw = F(1)->pose.rot.y = defenderTurnedAway ? kZero : F32(0x40490FDA);

@@ -28,12 +28,6 @@ struct BlowMotion {
     }
 };
 
-// A motion started this frame begins at frame 0 when the run phase opens, as a loaded one would.
-void RestartNewMotions(int player, int stage) {
-    BtlChar *c = BtlChar_Get(player);
-    if (stage == 5 && c && BtlChar_TestFlag(c, 43)) FakeWorld::objs[player].anim.frame = kZero;
-}
-
 struct FrameSeen {
     int act0, motion0, window0, act1, hp1, combo0;
     bool landed;  // the attacker's flag 91
@@ -64,21 +58,9 @@ protected:
         }
         // In the fight, thirty apart (the fixture's duel): close enough that fighter 0 locks on.
         FakeWorld::seq = 3;
-        BtlChar_SetStageHookForTest(RestartNewMotions);
+        BtlChar_SetStageHookForTest(FakeWorld::RestartNewMotions);
         // Fighter 0's replay track: the rush button tapped, then nothing; fighter 1's is empty.
-        BtlReplay *rec = BattleReplay_Record();
-        BtlReplayTrack &t = rec->track[0];
-        t.count = 40;
-        for (int f = 0; f < t.count; ++f) {
-            t.buttons[f] = f < kTapFrames ? 1u << 3 : 0u;
-            t.stick[f][0] = t.stick[f][1] = 0x7F;
-        }
-        rec->track[1].count = 0;
-        BattleReplay_SetActive(1);
-        for (int p = 0; p < 2; ++p) {
-            const BtlReplayChr rc{p};
-            BtlReplay_Rewind(&rc);
-        }
+        ReplayFighter0(40, kTapFrames, 1u << 3);
     }
     void TearDown() override {
         BattleReplay_SetActive(0);

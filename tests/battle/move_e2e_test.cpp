@@ -48,19 +48,7 @@ protected:
     // Fighter 0's track: `buttons` with the stick at `stickY` for the first `held` frames, then
     // nothing; fighter 1's is empty.
     static void Track(u32 buttons, u8 stickY, int held) {
-        BtlReplay *rec = BattleReplay_Record();
-        BtlReplayTrack &t = rec->track[0];
-        t.count = 60;
-        for (int f = 0; f < t.count; ++f) {
-            t.buttons[f] = f < held ? buttons : 0u;
-            t.stick[f][0] = 0x7F;
-            t.stick[f][1] = f < held ? stickY : 0x7F;
-        }
-        rec->track[1].count = 0;
-        for (int p = 0; p < 2; ++p) {
-            const BtlReplayChr rc{p};
-            BtlReplay_Rewind(&rc);
-        }
+        ReplayFighter0(60, held, buttons, stickY);
         placed = false;
     }
     static inline bool placed;

@@ -33,11 +33,6 @@ constexpr int kRelease = 76;          // the release of smash 0x04B
 constexpr int kFullSmashAttack = 33;  // its attack record at full charge (tier 2)
 constexpr int kBlowAway = 17;         // the reaction code of a blow-away (0x0D5)
 
-void RestartNewMotions(int player, int stage) {
-    BtlChar *c = BtlChar_Get(player);
-    if (stage == 5 && c && BtlChar_TestFlag(c, 43)) FakeWorld::objs[player].anim.frame = kZero;
-}
-
 class SmashEndToEnd : public HitTest {
 protected:
     static constexpr int kHeld = 40;  // the attack button is held this many frames, then let go
@@ -62,20 +57,8 @@ protected:
             BtlChar_SetHeldFlag(F(i), 15);
         }
         FakeWorld::seq = 3;
-        BtlChar_SetStageHookForTest(RestartNewMotions);
-        BtlReplay *rec = BattleReplay_Record();
-        BtlReplayTrack &t = rec->track[0];
-        t.count = kFrames;
-        for (int f = 0; f < t.count; ++f) {
-            t.buttons[f] = f < kHeld ? 1u << 3 : 0u;
-            t.stick[f][0] = t.stick[f][1] = 0x7F;
-        }
-        rec->track[1].count = 0;
-        BattleReplay_SetActive(1);
-        for (int p = 0; p < 2; ++p) {
-            const BtlReplayChr rc{p};
-            BtlReplay_Rewind(&rc);
-        }
+        BtlChar_SetStageHookForTest(FakeWorld::RestartNewMotions);
+        ReplayFighter0(kFrames, kHeld, 1u << 3);
     }
     void TearDown() override {
         BattleReplay_SetActive(0);
