@@ -52,8 +52,8 @@ protected:
         placed = false;
     }
     static inline bool placed;
-    // A frame: input, the fighters' places, each fighter's lock-on and action, then the floor: the movement since the frame began
-    // is kept, and a fighter at or below height 0 stands on it.
+    // A frame: input, the fighters' places, each fighter's lock-on and action, then the floor: the
+    // movement since the frame began is kept, and a fighter at or below height 0 stands on it.
     static void Frame() {
         BtlChars_SampleInput();
         BtlChars_UpdateInput();
