@@ -38,6 +38,17 @@ protected:
     GamePtr<SaveData> savedSave;
 };
 
+// A recorded pad file for QOR_PAD_PLAY that taps Start (two frames held, two released) for
+// 16,000 frames: with no fighter files no entrance pose is ever reached, so the opening lines of
+// a headless battle end only through that skip.
+inline std::string StartTapsPadFile() {
+    std::string pad;
+    const std::string held("\xF7\xFF\x80\x80\x80\x80\0\0\0\0\0\0\0\0\0\0\0\0", 18);
+    const std::string released("\xFF\xFF\x80\x80\x80\x80\0\0\0\0\0\0\0\0\0\0\0\0", 18);
+    for (int i = 0; i < 4000; i++) pad += held + held + released + released;
+    return pad;
+}
+
 // A replay file of a two-fighter duel as the game program reads it (56 bytes, the blob, 32 bytes):
 // both tracks hold `frames` frames of a centred stick, with button 0x20 every seventh frame when
 // `presses` is set.

@@ -55,14 +55,8 @@ TEST_F(ReplayRun, PlaysTheBattleHeadlessAndEndsCleanly) {
 TEST_F(ReplayRun, TheBattleLoadsItsFilesRunsItsSequenceAndEndsThroughItsFade) {
     // Mode 2 ends in a fade once the replay's inputs have run out.
     const std::string dir = Install("replay-sequence", ReplayFile(2));
-    // The viewer taps Start on the first pad all along (two packets held, two released, whichever
-    // sockets read them): with no fighter files no entrance pose is ever reached, so the opening
-    // lines end only through that skip.
-    std::string pad;
-    const std::string held("\xF7\xFF\x80\x80\x80\x80\0\0\0\0\0\0\0\0\0\0\0\0", 18);
-    const std::string released("\xFF\xFF\x80\x80\x80\x80\0\0\0\0\0\0\0\0\0\0\0\0", 18);
-    for (int i = 0; i < 4000; i++) pad += held + held + released + released;
-    Test_WriteFile(dir + "/start.pad", pad);
+    // The viewer taps Start on the first pad all along (whichever sockets read the packets).
+    Test_WriteFile(dir + "/start.pad", StartTapsPadFile());
     // Without drawing: the pictures are not what this run is about.
     const TestRunResult r =
         Run(dir, "KRV_BATTLE_FRAMES=3000", "KRV_SEQ_TRACE=1", "QOR_GS=off", "QOR_PAD_PLAY=" + dir + "/start.pad");

@@ -23,12 +23,7 @@ TEST_F(RulesRun, TheHeadlessFightRunsTheRegressionAndExitsWithItsStatus) {
     fs::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", fs::copy_options::overwrite_existing);
     Test_WriteSyntheticData(dir);
     Test_WriteFile(dir + "/duel.rep", LongReplay());
-    // Start taps skip the opening lines (no fighter files: no entrance pose ends them).
-    std::string pad;
-    const std::string held("\xF7\xFF\x80\x80\x80\x80\0\0\0\0\0\0\0\0\0\0\0\0", 18);
-    const std::string released("\xFF\xFF\x80\x80\x80\x80\0\0\0\0\0\0\0\0\0\0\0\0", 18);
-    for (int i = 0; i < 4000; i++) pad += held + held + released + released;
-    Test_WriteFile(dir + "/start.pad", pad);
+    Test_WriteFile(dir + "/start.pad", StartTapsPadFile());
     const TestRunResult r = Test_Run({dir + "/Zarnoth"},
                                      {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", "KRV_BATTLE_FRAMES=3000",
                                       "KRV_SEQ_TRACE=1", "QOR_GS=off", "QOR_REPLAY=" + dir + "/duel.rep",
