@@ -1,10 +1,11 @@
 // The captures both GPU back ends share: which frames get a screenshot, its file name, the aux
-// picture's colours, the PPM written, the window shot's request and the draw-list cut.
+// picture's colours, the PPM or PNG written, the window shot's request and the draw-list cut.
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <stb/stb_image.h>
 
 #include "gs_capture.h"
 #include "gs_draw.h"
@@ -104,6 +105,26 @@ TEST_F(Capture, APpmIsWrittenWithItsFolders) {
     EXPECT_EQ(Test_ReadFile(path),
               std::string("P6\n2 2\n255\n") + std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x01\x02\x03", 12));
     EXPECT_EQ(GsShot_Write(path, px, 0, 2, 8, 0), 0) << "an empty picture is not written";
+}
+
+TEST_F(Capture, APngPathGetsAPngThatDecodesToThePixels) {
+    const u8 px[2 * 2 * 4] = {255, 0, 0, 9, 0, 255, 0, 9, 0, 0, 255, 9, 1, 2, 3, 9};
+    for (const char *name : {"shot.png", "SHOT.PNG"}) {
+        const std::string path = Test_TempDir("capture_png") + "/" + name;
+        ASSERT_EQ(GsShot_Write(path, px, 2, 2, 8, 0), 1);
+        const std::string file = Test_ReadFile(path);
+        int w = 0, h = 0, comp = 0;
+        stbi_uc *rgb = stbi_load_from_memory(reinterpret_cast<const stbi_uc *>(file.data()),
+                                             static_cast<int>(file.size()), &w, &h, &comp, 3);
+        ASSERT_NE(rgb, nullptr) << name;
+        EXPECT_EQ(w, 2);
+        EXPECT_EQ(h, 2);
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(rgb), 12),
+                  std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x01\x02\x03", 12));
+        stbi_image_free(rgb);
+    }
+    EXPECT_EQ(GsShot_IsPng("a.png.ppm"), 0);
+    EXPECT_EQ(GsShot_IsPng(".png"), 0) << "a name needs more than the extension";
 }
 
 TEST_F(Capture, TheWindowShotIsAnsweredOnceAtOrAfterItsFrame) {

@@ -2,10 +2,12 @@
 // file each play one battle headless and end with "qor: battle finished"; a short replay file
 // ends at once with status 2.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <stb/stb_image.h>
 
 #include "battle/battle.h"
 #include "battle/battle_work.h"
@@ -87,11 +89,19 @@ TEST(UnattendedRun, UnderAWindowTheDemoBattleIsPictured) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("qor: battle finished\n"), std::string::npos) << r.out;
     const std::string picture = Test_ReadFile(shot);
-    ASSERT_GT(picture.size(), 1000u) << r.err;
-    int w = 0, h = 0;
-    ASSERT_EQ(std::sscanf(picture.c_str(), "P6 %d %d", &w, &h), 2);
+    ASSERT_GT(picture.size(), 100u) << r.err;
+    int w = 0, h = 0, comp = 0;
+    stbi_uc *rgb = stbi_load_from_memory(reinterpret_cast<const stbi_uc *>(picture.data()),
+                                         static_cast<int>(picture.size()), &w, &h, &comp, 3);
+    ASSERT_NE(rgb, nullptr) << "the shot is a PNG that decodes";
     EXPECT_GT(w, 0);
     EXPECT_GT(h, 0);
+    // A drawn battle frame: not one flat colour.
+    const size_t bytes = static_cast<size_t>(w) * h * 3;
+    size_t differing = 0;
+    for (size_t i = 3; i < bytes; i += 3) differing += std::memcmp(rgb + i, rgb, 3) != 0;
+    stbi_image_free(rgb);
+    EXPECT_GT(differing, static_cast<size_t>(w) * h / 100);
 }
 
 TEST(UnattendedRun, AFullReplayFilePlaysAndEnds) {

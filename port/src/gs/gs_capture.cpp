@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <strings.h>
 #include <sys/stat.h>
 #include <vector>
+
+#include <stb_image_write.h>
 
 #include "gs_backend.h"
 #include "port/env.h"
@@ -145,11 +148,16 @@ int GsShot_Write(const std::string &path, const u8 *px, int w, int h, size_t str
     std::vector<u8> rgb(static_cast<size_t>(w) * h * 3);
     GsShot_Rgb(px, w, h, stride, aux, rgb.data());
     MakeDirs(path);
+    if (GsShot_IsPng(path)) return stbi_write_png(path.c_str(), w, h, 3, rgb.data(), w * 3) != 0;
     FILE *f = fopen(path.c_str(), "wb");
     if (!f) return 0;
     fprintf(f, "P6\n%u %u\n255\n", static_cast<unsigned>(w), static_cast<unsigned>(h));
     bool ok = fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
     return fclose(f) == 0 && ok;
+}
+
+int GsShot_IsPng(const std::string &path) {
+    return path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".png") == 0;
 }
 
 std::string GsShot_WindowDue(u32 frame) {

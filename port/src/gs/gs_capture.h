@@ -20,8 +20,10 @@ std::string GsShot_Path(u32 frame, u32 vblanks);
 // w x h pixels as RGB rows: RGBA rows (alpha dropped), or with `aux` one byte b a pixel shown as
 // (16 b, 16 b, b) in 8-bit arithmetic so that object numbers stand apart. Rows are `stride` bytes.
 void GsShot_Rgb(const u8 *px, int w, int h, size_t stride, int aux, u8 *rgb);
-// Writes that picture as a binary PPM, making the shot folder first; 1 on success.
+// Writes that picture, making the shot folder first: PNG when the path ends in ".png" (any case),
+// else a binary PPM; 1 on success.
 int GsShot_Write(const std::string &path, const u8 *px, int w, int h, size_t stride, int aux);
+int GsShot_IsPng(const std::string &path);
 
 // "QOR_UI_SHOT" = N:path: the path when the window is to be written this frame (once, at the
 // first frame at or after N), else empty. Forgets the request once answered.
