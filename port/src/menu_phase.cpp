@@ -59,6 +59,8 @@ struct UnlockFields {
 };
 UnlockFields sHeld;
 bool sHolding;
+// The test sub-menu's unlocks last for the menu phase that opens it.
+bool sHeldForTest;
 
 constexpr MenuPhaseNeighbours kReal = {Port_NetSession, Port_NetRules, Port_NetSeed, Progress_Main};
 MenuPhaseNeighbours sN = kReal;
@@ -250,6 +252,7 @@ void ApplyOverrides() {
         p->mode = static_cast<s32>(Num(Sw::TestMode, 10));
         if (Render() && Set(Sw::TestSubmenu)) {
             HoldAndUnlockAll(gSaveData.get());
+            sHeldForTest = true;
             p->unk30[1] = static_cast<s32>(Num(Sw::TestSubmenu, 10));
             p->unk30[2] = 0;
         }
@@ -365,13 +368,17 @@ int __wrap_Progress_Main(int arg) {
     const int result = sN.progressMain(arg);
     gPortMenuMode = 0;
     sFromMenu = 1;
+    if (sHeldForTest) {
+        sHeldForTest = false;
+        MenuPhase_RestoreUnlocks();
+    }
     return result;
 }
 
 void MenuPhase_ResetForTest() {
     sMenuScene3D = sFromMenu = sBattles = sNetEntered = 0;
     sTestEntered = sModeEntered = sMkoEntered = sReplaceEntered = 0;
-    sHolding = false;
+    sHolding = sHeldForTest = false;
     gPortStageReplaceCount = 0;
     gPortMenuMode = 0;
 }

@@ -72,6 +72,7 @@ struct Net {
     std::vector<s32> modes;
 };
 Net n;
+u64 unlockedInMenus;  // the save's first fighter word as the dispatcher last saw it
 int Session() { return n.session; }
 int Rules(int *type, int *level, int *time) {
     *type = n.type;
@@ -82,6 +83,7 @@ int Rules(int *type, int *level, int *time) {
 u32 Seed() { return n.seed; }
 int Main(int) {
     n.modes.push_back(gProgress->mode);
+    unlockedInMenus = gSaveData->charaBits[0];
     return 0;
 }
 const MenuPhaseNeighbours kFake = {Session, Rules, Seed, Main};
@@ -210,7 +212,7 @@ TEST_F(MenuPhaseTest, OfflineOverridesApplyOnceAndOnlineIgnoresThem) {
     EXPECT_EQ(PortScreen_Get(), 0);
 }
 
-TEST_F(MenuPhaseTest, TheTestSubMenuUnlocksForTheRunOnly) {
+TEST_F(MenuPhaseTest, TheTestSubMenuUnlocksForItsMenuPhaseOnly) {
     setenv("KRV_TEST_MODE", "6", 1);
     setenv("KRV_RENDER_TEST", "1", 1);
     setenv("KRV_TEST_SUBMENU", "3", 1);
@@ -219,10 +221,14 @@ TEST_F(MenuPhaseTest, TheTestSubMenuUnlocksForTheRunOnly) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("krv: test menu mode 6\n"), std::string::npos);
     EXPECT_EQ(gProgress->unk30[1], 3);
     EXPECT_EQ(gProgress->unk30[2], 0);
-    EXPECT_NE(sSave.charaBits[0], 0x5u);
-    MenuPhase_RestoreUnlocks();
-    EXPECT_EQ(sSave.charaBits[0], 0x5u);
+    EXPECT_NE(unlockedInMenus, 0x5u) << "the sub-menu's menus see everything unlocked";
+    EXPECT_EQ(sSave.charaBits[0], 0x5u) << "the save is back once its menu phase hands over";
     EXPECT_EQ(sSave.money, 1234);
+
+    // The next menu phase (after the battle) keeps the save as it was: the test applies once.
+    __wrap_Progress_Main(0);
+    EXPECT_EQ(unlockedInMenus, 0x5u);
+    EXPECT_EQ(sSave.charaBits[0], 0x5u);
 }
 
 TEST_F(MenuPhaseTest, TheDemoNeverRepeatsAMatchupInARow) {
