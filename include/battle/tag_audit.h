@@ -6,6 +6,8 @@
 // The audit the switches choose; the number of failures, or 1 when the battle lacks the shape
 // the audit needs.
 int TagBattle_RunCombatAudit();
+// The target-selection audit of a ten-actor battle; non-zero when it failed.
+int TagBattle_RunTargetAudit();
 int TagAudit_DefaultCuts();
 // Counts and prints one check ("tag combat audit: <name> PASS|FAIL").
 void TagAudit_Check(const char *name, int ok);

@@ -24,7 +24,6 @@
 #include "port/voice_chat.h"
 #include "sys/heap.h"
 #include "sys/save.h"
-
 std::atomic<int> gPortUnlockAll;
 std::atomic<int> gPortUnlockDone;
 
@@ -189,6 +188,7 @@ void Traces(u32 blanks) {
         std::printf("vb %7u seq %d clock %08x %08x %08x %08x | hp %6d %6d | p0 %08x %08x %08x | p1 %08x %08x %08x\n",
                     blanks, seq, cw[0], cw[1], cw[2], cw[3], BtlCharApi_GetHp(0), BtlCharApi_GetHp(1), p0.x.bits,
                     p0.y.bits, p0.z.bits, p1.x.bits, p1.y.bits, p1.z.bits);
+        PortTrace_CamLines(blanks);
     }
     Dumps(blanks, seq);
 }
@@ -268,6 +268,7 @@ void Port_Trace(u32 blanks) {
     }
     // 7. Traces and self-tests.
     Traces(blanks);
+    PortTrace_Fixtures(blanks);
     SelfTests();
 }
 
@@ -280,4 +281,5 @@ void PortTrace_ResetForTest() {
     gPortUnlockAll = 0;
     gPortUnlockDone = 0;
     PortReport_ResetForTest();
+    PortTraceFixtures_ResetForTest();
 }

@@ -1,6 +1,7 @@
 // Placeholder of the tag-team battle layer until it is built: no tag-team battle ever runs.
 #include <cstdio>
 
+#include "battle/tag_audit.h"
 #include "battle/tag_battle.h"
 #include "battle/btl_anim.h"
 #include "battle/btl_seq.h"
@@ -190,3 +191,5 @@ PENDING void QorSwiftCounter2_BeforeHit(BtlMgrChr *) {}
 PENDING void TagBattle_ReleasePair(int) {}
 PENDING int TagFusion_ClashExtra(int, int) { return 0; }
 PENDING int TagFusion_ClashChoice(int, int, int) { return 0; }
+// No target audit yet: it fails, so a run that asks for it never passes unchecked.
+PENDING int TagBattle_RunTargetAudit() { return 1; }

@@ -50,6 +50,15 @@ u64 Port_Fnv1a64(const void *bytes, u32 size);
 void Port_Trace(u32 blanks);
 // Forgets the trace's and reporters' state (tests).
 void PortTrace_ResetForTest();
+// The trace's camera lines inside the periodic battle line ("QOR_TRACE_CAM", "QOR_CAMCHECK") and
+// its battle fixtures, in their fixed order (some end the process).
+void PortTrace_CamLines(u32 blanks);
+void PortTrace_Fixtures(u32 blanks);
+void PortTraceFixtures_ResetForTest();
+// 1 with the segment fraction in *t when the segment from->to crosses the triangle (a, b, c) in
+// double precision; a determinant within 1e-9 of zero never counts.
+int PortTrace_SegmentCrossesTri(const double from[3], const double to[3], const double a[3], const double b[3],
+                                const double c[3], double *t);
 // 1 while the battle running came from the menus or from an unattended run (the trace and the
 // digest report only those).
 int MenuPhase_BattleReported();

@@ -13,6 +13,10 @@ int Port_TagOfflineCustom();
 void Port_TagUiCaptureRequest(int code);
 // The capture asked for and not yet taken (0: none); taking it clears it.
 int Port_TagUiCaptureTake();
+// Render tests: records screen-capture request number `index` for the test harness.
+void Port_TagUiCapture(int index);
+// Render tests with KRV_TAG_ONLINE_CAPTURE: raises the online capture request.
+void Port_TagCapture();
 
 // Tells the renderer side whether a tag battle runs.
 void Port_TagBattleRenderSet(int on);

@@ -1,5 +1,7 @@
 // Placeholders of the tag-team rooms' network layer until it is built: never catching up,
 // no tag-team render run.
+#include <cstdio>
+
 #include "port/pending.h"
 #include "port/tag_team_net.h"
 
@@ -9,6 +11,9 @@ PENDING int Port_TagNetwork() { return 0; }
 PENDING int Port_TagOfflineCustom() { return 0; }
 PENDING void Port_TagUiCaptureRequest(int) {}
 PENDING int Port_TagUiCaptureTake() { return 0; }
+// No capture harness yet: the request is only said.
+PENDING void Port_TagUiCapture(int) {}
+PENDING void Port_TagCapture() { std::fprintf(stderr, "tag online capture requested\n"); }
 
 // Battle lifecycle and frame steps: each notes its call.
 PENDING void Port_TagBattleRenderSet(int on) { PENDING_NOTE(1, on); }
