@@ -8,6 +8,7 @@
 #include "battle/battle.h"
 #include "battle_fixture.h"
 #include "support/test_support.h"
+#include "test_paths.h"
 
 namespace fs = std::filesystem;
 

@@ -9,6 +9,7 @@
 #include "battle/battle.h"
 #include "battle_fixture.h"
 #include "support/test_support.h"
+#include "test_paths.h"
 
 namespace fs = std::filesystem;
 

@@ -11,6 +11,7 @@
 
 #include "support/test_png.h"
 #include "support/test_support.h"
+#include "test_paths.h"
 
 namespace fs = std::filesystem;
 

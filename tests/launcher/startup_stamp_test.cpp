@@ -11,6 +11,7 @@
 #include "launcher/stop.h"
 #include "port/startup_list.h"
 #include "support/test_support.h"
+#include "test_paths.h"
 
 namespace {
 using Bytes = std::vector<u8>;

@@ -9,6 +9,7 @@
 #include "port/f32.h"
 #include "port/fpu.h"
 #include "support/test_support.h"
+#include "test_paths.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "sys/save.h"
 #include "support/test_display.h"
 #include "support/test_support.h"
+#include "test_paths.h"
 
 namespace fs = std::filesystem;
 

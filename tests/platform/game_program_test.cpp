@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
+#include "test_paths.h"
 
 namespace fs = std::filesystem;
 

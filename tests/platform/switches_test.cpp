@@ -13,6 +13,7 @@
 
 #include "port/env.h"
 #include "support/test_support.h"
+#include "test_paths.h"
 
 namespace {
 
