@@ -12,6 +12,7 @@
 #include "battle/btl_change.h"
 #include "battle/btl_char_param.h"
 #include "battle/btl_obj.h"
+#include "battle/btl_obj_bind.h"
 #include "battle/stage.h"
 #include "battle/tag_battle.h"
 #include "btl_char_private.h"
@@ -246,7 +247,7 @@ void BtlChar_BindObject(BtlChar *chr) {
     for (int k = 0; obj && k < 3; ++k) {
         u32 size = 0;
         GAddr f = BtlObj_GetCharaFile(obj, k, &size);
-        if (f) chr->objTbl[k] = BtlCharParam_PlaceTable(obj->chara, k, f, size);
+        if (f) chr->objTbl[k] = BtlCharParam_PlaceTable(KrvPack_CharaOf(obj), k, f, size);
     }
     BtlChar_ClearFlag(chr, 190);
     BtlChar_ClearFlagRange(chr, 152, 153);

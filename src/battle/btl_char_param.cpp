@@ -114,8 +114,11 @@ GAddr BtlCharParam_PlaceTable(int chara, int k, GAddr file, u32 size) {
         off &= ~3u;
     }
     if (size >= 16 && off <= size && size - off >= kBtlPlaceTableBytes) return file + off;
-    fprintf(stderr, "qor: character %d: its placement file %d (%u bytes) does not hold its table; no placements\n",
-            chara, k, size);
+    if (chara >= 0)
+        fprintf(stderr, "qor: character %d: its placement file %d (%u bytes) does not hold its table; no placements\n",
+                chara, k, size);
+    else
+        fprintf(stderr, "qor: battle: a placement file %d (%u bytes) does not hold its table; no placements\n", k, size);
     return 0;
 }
 
