@@ -1,13 +1,17 @@
 // A character's parameter section from the data file: byte 0 the character, byte 1 the rule set
 // (bit 0 online) and abilities (bits 1..7 pick one of a few), bytes 2..3 the fighter's action,
-// byte 4 its animation (plus 56), byte 5 the charges; the rest is pack 0 of the character, whose
-// entry 1 is the section. The section is bound as the battle objects bind it and checked, then
-// every getter family reads it for a fighter of that character.
-// Properties: a record kept at binding lies wholly inside the section; hit counts are at least 1;
-// gauge steps never divide by zero (0..30,000); per-hit damage keeps its remainder below the hits.
+// byte 4 its animation (plus 56), byte 5 the charges and the stage; the rest is pack 0 of the
+// character, whose entry 1 is the section and entry 2 the package of the three classes' placement
+// files. The section is bound as the battle objects bind it and checked, the placement tables as
+// the fighter binds them, then every getter family reads them for a fighter of that character.
+// Properties: a record or table kept at binding lies wholly inside its section or file; hit counts
+// are at least 1; gauge steps never divide by zero (0..30,000); per-hit damage keeps its remainder
+// below the hits.
 #include <cstring>
 
+#include "battle/battle_work.h"
 #include "battle/btl_char.h"
+#include "battle/btl_char_param.h"
 #include "battle/btl_obj.h"
 #include "battle/btl_obj_bind.h"
 #include "battle/btl_tech.h"
@@ -77,6 +81,11 @@ void Check(BtlChar *f, GAddr block, u32 len) {
     BtlParam_GetKiRegenLimit(f), BtlParam_GetRateA(f), BtlParam_GetKiRegenRate(f), BtlParam_GetBlastGainRate(f);
     BtlParam_GetKiRecoverRate(f), BtlParam_GetChargeRateA(f), BtlParam_GetDamageTakenScale(f);
     BtlParam_GetGauge99CTime(f), BtlParam_GetUnkC7Scale(f), BtlParam_GetTypeValueA(f), BtlParam_IsTypeSetA(f);
+    for (int c = 1; c < 6; ++c)
+        for (int n = -1; n < 6; ++n) {
+            Vec4 pos{}, rot{};
+            BtlSuper_GetStagePlacement(f, c, n, &pos, &rot);
+        }
     for (int n = -1; n < 21; ++n) {
         BtlMoveParam_GetSpeed(f, n), BtlMoveParam_GetAccel(f, n), BtlMoveParam_GetHeight(f, n);
         BtlMoveParam_GetKiCost(f, n), BtlMoveParam_GetTurnRate(f, n), BtlMoveParam_GetTurnMax(f, n);
@@ -137,6 +146,18 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     sShot.kind = static_cast<s16>(data[4] % 20);
     sHit = EftHitRec{};
     sHit.atk = Port_Addr(&sShot);
+
+    // As the fighter binds the placement files of pack 0's entry 2: each table whole in its file.
+    Battle_SetStage(static_cast<s8>(data[5]));
+    u32 nestedLen = 0;
+    const GAddr nested = BtlPkg_Entry(buf, fileSize, 2, &nestedLen);
+    for (int k = 0; k < 3; ++k) {
+        u32 flen = 0;
+        const GAddr f = BtlPkg_Entry(nested, nestedLen, k, &flen);
+        const GAddr t = BtlCharParam_PlaceTable(chara, k, f, flen);
+        FUZZ_CHECK(!t || (t >= f && t + kBtlPlaceTableBytes <= f + flen), "placement table %d leaves its file", k);
+        sChr.objTbl[k] = t;
+    }
 
     // As the battle objects bind pack 0: entry 1 is the section, checked against its length.
     u32 len = 0;

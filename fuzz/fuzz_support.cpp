@@ -11,6 +11,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "battle/battle_work.h"
+#include "battle/stage.h"
 #include "port/memory.h"
 
 void FuzzMem_Map(u32 addr, u32 size) {
@@ -45,6 +47,29 @@ void FuzzWindow_CheckGuard(GAddr at, const char *what) {
     const u8 *guard = Port_Ptr<u8>(at - kFuzzWindowGuard);
     for (u32 i = 0; i < kFuzzWindowGuard; i++)
         FUZZ_CHECK(guard[i] == kGuardByte, "a write before the %s at -%u", what, kFuzzWindowGuard - i);
+}
+
+GAddr FuzzStage_Bind(u32 window, u32 windowSize, const u8 *data, size_t size, void (*reset)(), bool termRefused,
+                     u32 *fileSize) {
+    if (fileSize) *fileSize = 0;
+    if (size < 16 || size > windowSize - kFuzzWindowGuard) return 0;
+    const u32 bytes = static_cast<u32>(size) & ~63u;
+    if (!bytes) return 0;
+    const GAddr file = FuzzWindow_Place(window, windowSize, data, bytes);
+    gBattleWork.flags = 0;
+    BtlStage_ResetForTest();
+    StgCol_ResetForTest();
+    if (reset) reset();
+    const GAddr rec = file + (*Port_Ptr<u32>(file + 4) & ~3u);
+    BtlStage_InitSized(rec, rec, file, bytes);
+    if (!BtlStage_IsReady()) {
+        FUZZ_CHECK(BtlStage_Get() == 0, "a refused stage stayed bound");
+        if (termRefused) BtlStage_Term();
+        FuzzWindow_CheckGuard(file, "stage file");
+        return 0;
+    }
+    if (fileSize) *fileSize = bytes;
+    return file;
 }
 
 std::string Fuzz_TempDir(const char *name) {

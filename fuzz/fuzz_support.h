@@ -26,6 +26,16 @@ GAddr FuzzWindow_Place(u32 window, u32 windowSize, const void *data, u32 n);
 // Stops with "a write before the <what> at -N" when a guard byte in front of `at` changed.
 void FuzzWindow_CheckGuard(GAddr at, const char *what);
 
+// A stage file from the input, bound as the battle binds it: the input cut to whole 64-byte lines
+// (stage files load at 64-byte boundaries; the end of the window is one) and placed with
+// FuzzWindow_Place, the stage and its collision state reset, then `reset` (more state of the
+// caller, may be null), then BtlStage_InitSized on the record that word 1 names. A refused file
+// must leave no stage and nothing written before it; with `termRefused` the stage is then ended
+// as the battle would. Returns the file's address when the stage is bound, 0 when the input is
+// too short or long or the file is refused; *fileSize (when given) receives the file's bytes.
+GAddr FuzzStage_Bind(u32 window, u32 windowSize, const u8 *data, size_t size, void (*reset)(), bool termRefused,
+                     u32 *fileSize = nullptr);
+
 // A new, empty folder for this process: under /dev/shm when it can be written (files are
 // written on every input), else under TMPDIR or /tmp.
 std::string Fuzz_TempDir(const char *name);

@@ -1521,6 +1521,16 @@ void CharParams() {
     seed("cut-in-attacks", Lit("\x03\x00\x8C\x00\x03\x00"), sec.Pack(12200));
     seed("cut-in-parameters", Lit("\x07\x02\x00\x00\x45\x30"), sec.Pack(11700));
     seed("cut-before-movement", Lit("\x02\x00\x00\x00\x00\x00"), sec.Pack(9000));
+    // Placement files: whole, one line short, a table word past the file; then absent.
+    static CharPlaceFile place;
+    place.Clear();
+    place.Entry(3, 2) = BtlPlaceEntry{F32(0x41200000), kZero, F32(0xC1200000), F32(0x42B40000)};
+    const std::vector<u8> whole(place.bytes, place.bytes + sizeof place.bytes);
+    std::vector<u8> shortFile(whole.begin(), whole.end() - 16), farWord = whole;
+    farWord[13] = 0x40;
+    seed("placements", Lit("\x00\x01\x60\x00\x01\x03"), sec.Pack(kBtlSectionBytes, PlacePackage({whole, shortFile, farWord})));
+    seed("placements-stage-38", Lit("\x05\x00\x00\x00\x00\x26"), sec.Pack(kBtlSectionBytes, PlacePackage({{}, whole})));
+    seed("placements-negative-stage", Lit("\x02\x00\x00\x00\x00\xFF"), sec.Pack(kBtlSectionBytes, PlacePackage({whole})));
     std::vector<u8> none = sec.Pack(0);
     seed("no-section", Lit("\x01\x00\x00\x00\x00\x00"), none);
 }

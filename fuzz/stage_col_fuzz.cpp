@@ -5,7 +5,6 @@
 // a bound one stay inside it and end; nothing before the file changes.
 #include <cstring>
 
-#include "battle/battle_work.h"
 #include "battle/stage.h"
 #include "fuzz_support.h"
 #include "vu0/vu0.h"
@@ -25,21 +24,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
-    if (size < 16 || size > kWindowSize - kFuzzWindowGuard) return 0;
-    // Stage files are loaded at 64-byte boundaries; the end of the window is one.
-    u32 fileSize = static_cast<u32>(size) & ~63u;
-    if (!fileSize) return 0;
-    GAddr file = FuzzWindow_Place(kWindow, kWindowSize, data, fileSize);
-    gBattleWork.flags = 0;
-    BtlStage_ResetForTest();
-    StgCol_ResetForTest();
-    GAddr rec = file + (*Port_Ptr<u32>(file + 4) & ~3u);
-    BtlStage_InitSized(rec, rec, file, fileSize);
-    if (!BtlStage_IsReady()) {
-        FUZZ_CHECK(BtlStage_Get() == 0, "a refused stage stayed bound");
-        FuzzWindow_CheckGuard(file, "stage file");
-        return 0;
-    }
+    const GAddr file = FuzzStage_Bind(kWindow, kWindowSize, data, size, nullptr, false);
+    if (!file) return 0;
     const int n = BtlStage_GetZoneCount() < 8 ? BtlStage_GetZoneCount() : 8;
     const f32 up = F32(0xC2C80000), down = F32(0x42C80000);  // -100, 100
     for (int i = 0; i < n; i++) {

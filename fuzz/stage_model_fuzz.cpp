@@ -20,6 +20,11 @@
 namespace {
 constexpr u32 kWindow = 0x30000000, kWindowSize = 0x00100000;
 StgView *sView;
+
+void ResetModel() {
+    StgModel_ResetForTest();
+    Dma_ResetBuffers();
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -34,23 +39,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
-    if (size < 16 || size > kWindowSize - kFuzzWindowGuard) return 0;
-    u32 fileSize = static_cast<u32>(size) & ~63u;
-    if (!fileSize) return 0;
-    GAddr file = FuzzWindow_Place(kWindow, kWindowSize, data, fileSize);
-    gBattleWork.flags = 0;
-    BtlStage_ResetForTest();
-    StgCol_ResetForTest();
-    StgModel_ResetForTest();
-    Dma_ResetBuffers();
-    GAddr rec = file + (*Port_Ptr<u32>(file + 4) & ~3u);
-    BtlStage_InitSized(rec, rec, file, fileSize);
-    if (!BtlStage_IsReady()) {
-        FUZZ_CHECK(BtlStage_Get() == 0, "a refused stage stayed bound");
-        BtlStage_Term();
-        FuzzWindow_CheckGuard(file, "stage file");
-        return 0;
-    }
+    const GAddr file = FuzzStage_Bind(kWindow, kWindowSize, data, size, ResetModel, true);
+    if (!file) return 0;
     StgFx_Reset();
     StgTint_Start(data[2] & 3, 0, static_cast<int>(F32(0x3E800000).bits));
     memset(sView, 0, sizeof *sView);

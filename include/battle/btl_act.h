@@ -11,11 +11,6 @@
 
 // The fighter's facing relative to the camera (radians).
 f32 BtlAct_GetFacingRelCam(BtlChar *chr);
-// The 20-byte prompt row of technique slot `slot` (byte 2: the stick direction it asks), or null.
-const u8 *BtlSuper_GetPromptRow(BtlChar *chr, int slot);
-
-// The placement n of technique slot `slot` of a fighter: offsets from the stage place.
-void BtlSuper_GetStagePlacement(BtlChar *chr, int slot, int n, Vec4 *pos, Vec4 *rot);
 // The clash exchange of the fighter: 1 with its path number and index; and whether it is on the
 // exchange's second side.
 int TagClash_GetExchange(BtlChar *chr, int *path, int *index);

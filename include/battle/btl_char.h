@@ -49,6 +49,8 @@ void BtlChar_AddStageTimer(f32 seconds);
 
 // Voice table row of a kind (0..56), or null for another kind or without the table.
 const BtlVoiceEntry *BtlChar_GetVoiceEntry(int kind);
+// Prompt row `row` of the header's table, null when the table or the common file lacks it.
+const u8 *BtlChar_GetPromptRow(int row);
 void BtlChar_TickVoiceTimers(BtlChar *chr);
 
 // Flags: 317 numbered flags, held or one-frame pulses, stamped with the stage that wrote them.

@@ -166,6 +166,18 @@ static_assert(offsetof(BtlSkillData, time) == 160 && offsetof(BtlSkillData, valE
 // every record fits.
 int BtlCharParam_CheckSection(int chara, GAddr block, u32 len, GAddr params[9]);
 
+// A technique class's stage placements (one table per class 2..4, in the object's character file
+// of that class): 35 stages of 5 entries x, y, z and yaw in degrees (f32 each).
+constexpr u32 kBtlPlaceStages = 35, kBtlPlaceEntries = 5, kBtlPlaceEntryBytes = 16;
+constexpr u32 kBtlPlaceTableBytes = kBtlPlaceStages * kBtlPlaceEntries * kBtlPlaceEntryBytes;
+struct BtlPlaceEntry {
+    f32 x, y, z, yawDeg;
+};
+static_assert(sizeof(BtlPlaceEntry) == kBtlPlaceEntryBytes);
+// The placement table of a character file of `size` bytes (the file plus its word 3 with the low
+// two bits cleared), or 0 with one "qor:" line when the file or the whole table leaves those bytes.
+GAddr BtlCharParam_PlaceTable(int chara, int k, GAddr file, u32 size);
+
 // The fighter's records (a zero record when it has none) and its character id (-1 none).
 const BtlParamRec &BtlCharParam_Rec(BtlChar *chr);
 const BtlMoveData &BtlCharParam_Move(BtlChar *chr);

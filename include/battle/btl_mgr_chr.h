@@ -13,6 +13,8 @@
 
 constexpr int kBtlMaxChars = 10;
 constexpr int kBtlMembers = 5;
+// A prompt row: technique and switch prompt kinds (s8), the stick direction (s8), 17 more bytes.
+constexpr u32 kBtlPromptRowBytes = 20;
 constexpr int kBtlFlagCount = 317;
 constexpr int kBtlFlagBytes = 40;
 constexpr int kBtlVoiceKinds = 57;
@@ -405,7 +407,7 @@ struct BtlMgrChr {
 
     BtlCtlLook look;
     BtlCharVib vib;
-    u32 objTbl[3];  // data tables of the object's three character files
+    u32 objTbl[3];  // stage placement tables of technique classes 2..4, checked at binding; 0 none
 };
 
 static_assert(sizeof(BtlMgrChr) == 5632);
@@ -530,12 +532,13 @@ struct BtlChars {
     GAddr voiceTable;
     GAddr table4;
     GAddr charaTable;  // 16 bytes per character: health base, starting ki, -, blast stocks
-    GAddr table6;
+    GAddr promptRows;  // the table of kBtlPromptRowBytes-byte prompt rows (word 13)
     BtlClashBlock clash;
     BtlFlagSndReqList snd;
     BtlChangeQueue change;
     BtlReplayViewer viewer;
 };
+static_assert(offsetof(BtlChars, promptRows) == 13 * 4);
 using BtlFlagRoster = BtlChars;
 using BtlStatRoster = BtlChars;
 

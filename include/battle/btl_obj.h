@@ -114,7 +114,7 @@ struct BtlObjTables {
     GAddr mouthTexA[8];
     GAddr mouthTexB[8];
     GAddr a1[5];
-    GAddr pack[3];  // pack tables 1..3
+    GAddr pack[3];  // pack tables 1..3: a file per technique class 2..4 holding its stage placements
     GAddr cmdList;
     GAddr anims[kBtlAnimCount];
     GAddr modelAnims[8];
@@ -128,6 +128,7 @@ struct BtlObjTables {
     // Bytes of the eye and mouth texture tables' package entries (what the face may touch).
     u32 eyeTexSize;
     u32 mouthTexBSize[8];
+    u32 packSize[3];  // bytes of each pack table's package entry
 };
 
 // The transform's matrices: angles, root position, what the matrix was built from, the
@@ -492,8 +493,9 @@ int DemoCam_IsActive();
 // Object flag bits the fighter code writes (state.flags).
 constexpr u32 kBtlObjFlagVisible = 1u << 1;
 constexpr u32 kBtlObjFlagVariant = 1u << 30;
-// Address of the object's k-th character file (k 0..2), 0 when it has none.
-GAddr BtlObj_GetCharaFile(BtlObj *obj, int k);
+// Address of the object's k-th character file (k 0..2, pack table k + 1), 0 when it has none;
+// size (when given) receives the bytes it may be read over.
+GAddr BtlObj_GetCharaFile(BtlObj *obj, int k, u32 *size = nullptr);
 // The node a held body is held by, and the object-contact normal of the frame (1 when there is one).
 int BtlObj_GetHoldNode(BtlObj *obj);
 // A model change waits on the object (its pending model word pair is set); saving keeps the

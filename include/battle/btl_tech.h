@@ -155,6 +155,13 @@ int BtlSuper_GetUnk165(BtlChar *chr, int cls);
 int BtlSuper_GetUnk220(BtlChar *chr, int cls);
 int BtlSuper_GetUnk226(BtlChar *chr, int cls);
 int BtlSuper_GetPromptRowIndex(BtlChar *chr, int cls);
+// The 20-byte prompt row of class cls (byte 2: the stick direction it asks) in the header's
+// table, or null (no table, a negative row or one past the common file, a class outside 2..4).
+const u8 *BtlSuper_GetPromptRow(BtlChar *chr, int cls);
+// Placement n (0..4) of class cls (2..4) on the current stage (stage id mod 35): pos (x, y, z, 1)
+// and rot (0, yaw in radians, 0, 0) offsets from the stage place. Without a table for the class,
+// n outside 0..4 or a negative stage id, pos and rot are left as they are.
+void BtlSuper_GetStagePlacement(BtlChar *chr, int cls, int n, Vec4 *pos, Vec4 *rot);
 int BtlSuper_GetHitSound(BtlChar *chr, int cls, int alt);
 int BtlSuper_GetShots(BtlChar *chr, int cls);
 int BtlSuper_GetHitsB(BtlChar *chr, int cls);

@@ -4,6 +4,7 @@
 // nodes and 200 streaks shared by at most two tails.
 #pragma once
 #include "battle/btl_task.h"
+#include "battle/eft_prims.h"
 #include "battle/eft_vram.h"
 #include "vu0/types.h"
 
@@ -91,6 +92,7 @@ struct alignas(16) EftOrbTail {
     u8 nodeCount, nodeMax, texIdx, pad0;
     s32 flags;
     GAddr nodeHead, nodeTail, streakHead, streakTail;
+    GAddr burst[3];  // the burst particle effects, 0 none
 };
 static_assert(sizeof(EftOrbTail) <= kEftOrbWork);
 
@@ -99,6 +101,9 @@ struct alignas(16) EftOrbTailMgr {
     GAddr list;
     s32 slot;
     EftAeTexSet16 tex;  // common entry 601
+    EftAeTexSet16 burstTex[3];  // common entries 604, 606, 606
+    GAddr burstImage[3];        // common entries 605, 607, 608
+    GAddr burstPalette[7];      // common entries 609..615, by colour index
     EftOrbTailNode node[kEftOrbNodes];
     EftOrbTailStreak streak[kEftOrbStreaks];
     u32 nodeNext, streakNext;
@@ -128,3 +133,15 @@ void EftOrbTail_SetPos(BtlTask *task, const Vec4 *pos);
 int EftOrbTail_IsActive(BtlTask *task);
 // Colour and palette index of an orb kind.
 int EftOrbTail_ColorIndex(int kind);
+
+// The particle family's services the bursts use (the real EftPtcl_ calls by default).
+struct EftOrbTailPtcl {
+    BtlTask *(*create)(const EftPtclArg *arg);
+    int (*isAlive)(BtlTask *task);
+    int (*setPos)(BtlTask *task, const Vec4 *pos);
+    int (*setDir)(BtlTask *task, const Vec4 *dir);
+    int (*setTexture)(BtlTask *task, GAddr set, int image, int palette);
+    int (*stop)(BtlTask *task);
+};
+// Tests: replace them (null: the real ones).
+void EftOrbTail_SetPtclForTest(const EftOrbTailPtcl *ptcl);

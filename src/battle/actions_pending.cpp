@@ -5,12 +5,6 @@
 #include "battle/tag_battle.h"
 #include "port/pending.h"
 
-PENDING const u8 *BtlSuper_GetPromptRow(BtlChar *, int) { return nullptr; }
-
-// Plain parameters for the fighter's damage, status, movement and placement: every blow taken
-// whole, no skills, no technique placements, no clash exchange, no shot limits, no action update.
-PENDING void BtlSuper_GetStagePlacement(BtlChar *, int, int, Vec4 *pos, Vec4 *rot) { *pos = *rot = Vec4{}; }
-
 // No technique data yet: nothing may be used, no slot has a character or a cost, no parameters.
 PENDING int BtlAct_GetBlindFrames(BtlChar *) { return 0; }
 PENDING int BtlAct_GetProgressWord(BtlChar *) { return -1; }

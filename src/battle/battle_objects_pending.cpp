@@ -11,9 +11,8 @@
 // No model-file lookups yet.
 PENDING int Krv_CharaFromModelFile(int) { return -1; }
 
-// What the fighter stages use: no character files, body volumes, hit volumes, common tables,
-// colour presets or face states yet.
-PENDING GAddr BtlObj_GetCharaFile(BtlObj *, int) { return 0; }
+// What the fighter stages use: no body volumes, hit volumes, common tables, colour presets or
+// face states yet.
 PENDING void BtlObj_ResetFaceTables(BtlObj *) {}
 // The fighters' talk tables as the battle sequence uses them: no fighter has specific lines.
 PENDING const u8 *BtlObj_TalkTable(int) { return nullptr; }

@@ -10,7 +10,9 @@
 #include "battle/battle.h"
 #include "battle/btl_act.h"
 #include "battle/btl_change.h"
+#include "battle/btl_char_param.h"
 #include "battle/btl_obj.h"
+#include "battle/btl_obj_bind.h"
 #include "battle/stage.h"
 #include "battle/tag_battle.h"
 #include "btl_char_private.h"
@@ -28,6 +30,7 @@
 
 namespace {
 GAddr sHeader;  // 0 outside a battle
+u32 sPromptBytes;  // bytes of the common file from the prompt row table on; 0 outside a battle
 
 template <class T>
 T *At(GAddr a) {
@@ -51,9 +54,13 @@ void FillTables(BtlChars *h) {
     GAddr f = gCommonRes->data[0];
     if (!f) return;
     const u32 *w = At<u32>(f);
-    GAddr *dst[6] = {&h->animFlags, &h->table2, &h->voiceTable, &h->table4, &h->charaTable, &h->table6};
+    GAddr *dst[6] = {&h->animFlags, &h->table2, &h->voiceTable, &h->table4, &h->charaTable, &h->promptRows};
     const int k[6] = {3, 5, 6, 7, 8, 9};
     for (int i = 0; i < 6; ++i) *dst[i] = f + (w[k[i]] & ~3u);
+    // Prompt rows are read only inside the file (a row number comes from the character's data).
+    const u32 size = gCommonRes->size[0] > 0 ? static_cast<u32>(gCommonRes->size[0]) : 0;
+    const u32 at = w[9] & ~3u;
+    sPromptBytes = at < size ? size - at : 0;
 }
 
 const BattleMember *SetupMember(int side, int i) { return BattleSide_GetMember(side, i); }
@@ -235,9 +242,12 @@ void BtlChar_BindObject(BtlChar *chr) {
     chr->objId = BattleSide_GetObjId(chr->player);
     BtlObj *obj = BtlChar_GetObj(chr);
     chr->anim.sub = -1;
+    // The placement tables are checked against their files here, once: the getters read them
+    // without bounds. A file that cannot hold its table gives the class no placements.
     for (int k = 0; obj && k < 3; ++k) {
-        GAddr f = BtlObj_GetCharaFile(obj, k);
-        if (f) chr->objTbl[k] = f + (At<u32>(f)[3] & ~3u);
+        u32 size = 0;
+        GAddr f = BtlObj_GetCharaFile(obj, k, &size);
+        if (f) chr->objTbl[k] = BtlCharParam_PlaceTable(KrvPack_CharaOf(obj), k, f, size);
     }
     BtlChar_ClearFlag(chr, 190);
     BtlChar_ClearFlagRange(chr, 152, 153);
@@ -371,9 +381,16 @@ void BtlChar_AllocAll(int n) {
     }
 }
 
+const u8 *BtlChar_GetPromptRow(int row) {
+    BtlChars *h = BtlChar_Header();
+    if (!h || !h->promptRows || row < 0 || static_cast<u32>(row) >= sPromptBytes / kBtlPromptRowBytes) return nullptr;
+    return At<u8>(h->promptRows + kBtlPromptRowBytes * static_cast<u32>(row));
+}
+
 void BtlChar_FreeAll() {
     BtlChars *h = BtlChar_Header();
     if (!h) return;
+    sPromptBytes = 0;
     KrvBodyChange_Reset();
     QorGameplay_EndMatch();
     Heap_Free(h->loopSounds);
@@ -398,6 +415,7 @@ int BtlChars_CheckStart() {
 
 void BtlChar_ResetForTest() {
     sHeader = 0;
+    sPromptBytes = 0;
     sNeighbours = kRealNeighbours;
     BtlChars_ResetCutOwner();
     BtlChars_ResetCutTrace();

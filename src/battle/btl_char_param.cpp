@@ -3,6 +3,7 @@
 #include "battle/btl_char_param.h"
 
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "battle/btl_act.h"
@@ -102,6 +103,22 @@ int BtlCharParam_CheckSection(int chara, GAddr block, u32 len, GAddr params[9]) 
     if (!n) return 1;
     fprintf(stderr, "qor: character %d: its parameter section (%u bytes) is short; its %s records are not read\n",
             chara, len, dropped);
+    return 0;
+}
+
+GAddr BtlCharParam_PlaceTable(int chara, int k, GAddr file, u32 size) {
+    if (!file) return 0;
+    u32 off = 0;
+    if (size >= 16) {
+        memcpy(&off, Port_Ptr<u8>(file) + 12, 4);
+        off &= ~3u;
+    }
+    if (size >= 16 && off <= size && size - off >= kBtlPlaceTableBytes) return file + off;
+    if (chara >= 0)
+        fprintf(stderr, "qor: character %d: its placement file %d (%u bytes) does not hold its table; no placements\n",
+                chara, k, size);
+    else
+        fprintf(stderr, "qor: battle: a placement file %d (%u bytes) does not hold its table; no placements\n", k, size);
     return 0;
 }
 

@@ -221,7 +221,7 @@ void BtlObj_BindTables(BtlObj *obj) {
     if (a1)
         for (int i = 0; i < 5; i++) t.a1[i] = A1(i);
     if (GAddr nested = BtlPkg_Entry(p0, p0Size, 2, &len))
-        for (int i = 0; i < 3; i++) t.pack[i] = BtlPkg_Entry(nested, len, i);
+        for (int i = 0; i < 3; i++) t.pack[i] = BtlPkg_Entry(nested, len, i, &t.packSize[i]);
     if (chara >= 0) t.cmdList = KrvPack_Get(chara, 1, &p1Size);
     if (a0) {
         for (int i = 0; i < kBtlAnimCount; i++) {
@@ -247,6 +247,13 @@ void BtlObj_BindTables(BtlObj *obj) {
     if (chara >= 0) KrvBalance_Apply(obj, chara, t.params[0] && len >= kBtlParamBytes ? t.params[0] : 0);
     obj->param = t.params[0];
     t.chain = M(22);
+}
+
+GAddr BtlObj_GetCharaFile(BtlObj *obj, int k, u32 *size) {
+    if (size) *size = 0;
+    if (!obj || k < 0 || k > 2 || !obj->tbl.pack[k]) return 0;
+    if (size) *size = obj->tbl.packSize[k];
+    return obj->tbl.pack[k];
 }
 
 void BtlObj_BindCommonTables(BtlObj *obj) {

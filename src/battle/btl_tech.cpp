@@ -1,5 +1,6 @@
 // Ki blast, super and skill parameters: the kind a fighter fires, record fields in table units
 // turned into game units, and the cost and damage rules (abilities, stats, balance rules).
+#include "battle/battle_work.h"
 #include "battle/btl_act.h"
 #include "battle/btl_char.h"
 #include "battle/btl_member.h"
@@ -330,6 +331,21 @@ int BtlSuper_GetUnk165(BtlChar *chr, int cls) { return Byte(Sup(chr).unk165, cls
 int BtlSuper_GetUnk220(BtlChar *chr, int cls) { return Byte(Sup(chr).unk220, cls); }
 int BtlSuper_GetUnk226(BtlChar *chr, int cls) { return Byte(Sup(chr).unk226, cls); }
 int BtlSuper_GetPromptRowIndex(BtlChar *chr, int cls) { return Byte(Sup(chr).promptRow, cls); }
+const u8 *BtlSuper_GetPromptRow(BtlChar *chr, int cls) {
+    if (!chr || !Cls(cls)) return nullptr;
+    return BtlChar_GetPromptRow(BtlSuper_GetPromptRowIndex(chr, cls));
+}
+void BtlSuper_GetStagePlacement(BtlChar *chr, int cls, int n, Vec4 *pos, Vec4 *rot) {
+    if (!chr || !Cls(cls) || n < 0 || n >= static_cast<int>(kBtlPlaceEntries)) return;
+    const GAddr table = chr->objTbl[cls - 2];
+    const int stage = Battle_GetStage();
+    if (!table || stage < 0) return;
+    // The binding checked that the whole table lies in its file.
+    const u32 i = static_cast<u32>(stage) % kBtlPlaceStages * kBtlPlaceEntries + static_cast<u32>(n);
+    const BtlPlaceEntry &e = *Port_Ptr<BtlPlaceEntry>(table + i * kBtlPlaceEntryBytes);
+    *pos = Vec4{e.x, e.y, e.z, kOne};
+    *rot = Vec4{kZero, Radians(e.yawDeg), kZero, kZero};
+}
 int BtlSuper_GetHitSound(BtlChar *chr, int cls, int alt) {
     return alt == 0 || alt == 1 ? Byte(Sup(chr).hitSound[alt], cls) : 0;
 }

@@ -5,11 +5,14 @@
 PENDING void EftImpact_SpawnBlast(const EftImpactArg *, f32, f32) {}
 PENDING void EftGndDust_SpawnImpact(int, const EftVec *, f32) {}
 
-// Battle scene steps: each notes its call.
-PENDING void EftLayer3_Update(BtlTask *) { PENDING_NOTE(); }
-PENDING void EftLayer3_Init(BtlTask *, u32) { PENDING_NOTE(); }
-PENDING void EftLayer3_Term(BtlTask *) { PENDING_NOTE(); }
-PENDING void EftLayer3_Reset(BtlTask *, u32) { PENDING_NOTE(); }
+// No particle family yet: no particle effect is ever created, so every control call has no task.
+PENDING BtlTask *EftPtcl_Create(const EftPtclArg *) { return nullptr; }
+PENDING int EftPtcl_IsAlive(BtlTask *) { return 0; }
+PENDING int EftPtcl_SetPos(BtlTask *, const Vec4 *) { return 0; }
+PENDING int EftPtcl_SetDir(BtlTask *, const Vec4 *) { return 0; }
+PENDING int EftPtcl_SetTexture(BtlTask *, GAddr, int, int) { return 0; }
+PENDING int EftPtcl_Stop(BtlTask *) { return 0; }
+
 
 // What the fighters request: each notes its call (kind and object first) so tests read the stream.
 PENDING void EftImpact_SpawnHit(const FxPosArg *r) {

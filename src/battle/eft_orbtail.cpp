@@ -29,6 +29,10 @@ constexpr f32 kGap = F32(0x3FC00000);         // 1.5
 constexpr int kStopClass = 2;
 
 EftOrbTailMgr *sMgr;
+constexpr EftOrbTailPtcl kRealPtcl = {EftPtcl_Create, EftPtcl_IsAlive,    EftPtcl_SetPos,
+                                      EftPtcl_SetDir, EftPtcl_SetTexture, EftPtcl_Stop};
+// Process lifetime: the particle services (replaced only by tests).
+EftOrbTailPtcl sPtcl = kRealPtcl;
 
 EftOrbTail *Work(BtlTask *t) { return Port_Ptr<EftOrbTail>(t->work); }
 const EftOrbTailParam *Prm(const EftOrbTail *o) { return Port_Ptr<EftOrbTailParam>(o->arg.param); }
@@ -251,6 +255,42 @@ void UpdateStreaks(EftOrbTail *o) {
     }
 }
 
+// Three particle bursts at the head of the chain, coloured by the orb's colour index.
+void StartBursts(EftOrbTail *o) {
+    const EftOrbTailParam *p = Prm(o);
+    Vec4 at;
+    Vec3_ScaleAdd(&at, &o->dir, &o->pos, p->headOffset * o->scale);
+    at.w = kOne;
+    for (int i = 0; i < 3; i++) {
+        static EftPtclArg arg;
+        arg = EftPtclArg{};
+        arg.objId = o->arg.objId;
+        arg.rate = p->burstRate[i] * o->scale;
+        arg.size = o->scale * p->burstSize[i];
+        arg.tex = Port_Addr(&sMgr->burstTex[i]);
+        arg.image = sMgr->burstImage[i];
+        arg.palette = sMgr->burstPalette[o->texIdx];
+        BtlTask *t = sPtcl.create(&arg);
+        o->burst[i] = t ? Port_Addr(t) : 0;
+        if (!t) continue;
+        sPtcl.setPos(t, &at);
+        sPtcl.setDir(t, &o->dir);
+        sPtcl.setTexture(t, arg.tex, 0, 0);
+    }
+}
+
+// A burst still alive is asked to stop (its particles run out); one that is gone is forgotten.
+void StopBursts(EftOrbTail *o) {
+    for (GAddr &b : o->burst) {
+        if (!b) continue;
+        BtlTask *t = Port_Ptr<BtlTask>(b);
+        if (sPtcl.isAlive(t))
+            sPtcl.stop(t);
+        else
+            b = 0;
+    }
+}
+
 void LoadTex(EftOrbTail *o) {
     auto *set = Port_Ptr<EftAeTexSet16>(o->tex);
     if (!set || !o->image || !o->palette) return;
@@ -263,6 +303,7 @@ void LoadTex(EftOrbTail *o) {
 }  // namespace
 
 EftOrbTailMgr *EftOrbTail_GetMgr() { return sMgr; }
+void EftOrbTail_SetPtclForTest(const EftOrbTailPtcl *ptcl) { sPtcl = ptcl ? *ptcl : kRealPtcl; }
 
 int EftOrbTail_ColorIndex(int kind) {
     if (kind == 7) return 1;
@@ -280,6 +321,12 @@ void EftOrbTailMgr_Init(BtlTask *task, u32) {
     if (GAddr pack = BtlScene_GetCommonEntry(601)) EftTexSet_Load16(&sMgr->tex, pack);
     sMgr->param = BtlScene_GetCommonEntry(603);
     sMgr->color = BtlScene_GetCommonEntry(602);
+    static const int kBurstTex[3] = {604, 606, 606}, kBurstImage[3] = {605, 607, 608};
+    for (int i = 0; i < 3; i++) {
+        if (GAddr pack = BtlScene_GetCommonEntry(kBurstTex[i])) EftTexSet_Load16(&sMgr->burstTex[i], pack);
+        sMgr->burstImage[i] = BtlScene_GetCommonEntry(kBurstImage[i]);
+    }
+    for (int i = 0; i < 7; i++) sMgr->burstPalette[i] = BtlScene_GetCommonEntry(609 + i);
     sMgr->list = Port_Addr(BtlTask_CreateChildList(task, kEftOrbTasks, kEftOrbWork));
 }
 
@@ -290,7 +337,9 @@ void EftOrbTailMgr_Term(BtlTask *) {
 }
 
 void EftOrbTailMgr_Update(BtlTask *) {
-    if (sMgr) sMgr->tex.kept = 0;
+    if (!sMgr) return;
+    sMgr->tex.kept = 0;
+    for (EftAeTexSet16 &set : sMgr->burstTex) set.kept = 0;
 }
 void EftOrbTailMgr_Reset(BtlTask *, u32) {}
 
@@ -388,8 +437,12 @@ void EftOrbTail_Update(BtlTask *task) {
                 if ((o->flags & kOrbStreaming) && o->frame.toInt() % period == 0 && p->streakCount > 0)
                     for (int i = 0; i < p->streakCount; i++) EmitStreak(o);
             }
-            // Bursts belong to the particle family; the request is served (consumed) here.
-            o->flags &= ~kOrbBurst;
+            if (o->flags & kOrbBurst) {
+                StartBursts(o);
+                o->flags &= ~kOrbBurst;
+            }
+        } else {
+            StopBursts(o);
         }
         UpdateNodes(o);
         UpdateStreaks(o);
@@ -415,6 +468,7 @@ void EftOrbTail_Term(BtlTask *task) {
     }
     o->nodeHead = o->nodeTail = 0;
     o->nodeCount = 0;
+    StopBursts(o);
     o->flags = 0;
 }
 

@@ -359,8 +359,9 @@ void Motions(BtlObj *obj, int c, const KrvBalanceMoveEdits &e, int online) {
         GAddr p4 = KrvPack_Get(d, 4, &size);
         t.a1[2 + s] = BtlPkg_Entry(p4, size, 2 + s);
         GAddr p0 = KrvPack_Get(d, 0, &size);
+        u32 bytes = 0;
         if (GAddr nested = BtlPkg_Entry(p0, size, 2, &len))
-            if (GAddr a = BtlPkg_Entry(nested, len, s)) t.pack[s] = a;
+            if (GAddr a = BtlPkg_Entry(nested, len, s, &bytes)) t.pack[s] = a, t.packSize[s] = bytes;
     }
 }
 }  // namespace

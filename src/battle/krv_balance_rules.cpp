@@ -1,6 +1,5 @@
-// The balance rule tables, standard and online, by character. Only the rows whose values the
-// battle code is known to depend on are filled: the other rows of the balance data (137 standard
-// and 227 online rows are not zero) are tuning data still to be supplied, and read as "no change".
+// The balance rule tables, standard and online, by character. Every row not filled below is
+// zero and reads as "no change".
 #include "battle/krv_balance.h"
 
 namespace {

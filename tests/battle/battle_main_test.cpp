@@ -82,7 +82,7 @@ const Calls kFrame = {"BtlScript_Update", "Training_Tick", "BtlSeq_PreUpdate", "
                       "TagFusion_TestInput", "TagRevive_PrepareInput", "TagAssist_PrepareInput",
                       // update; the scene runs its layers in their order
                       "TagFusion_Update", "TagAssist_Update", "TagRevive_Update", "EftStage_Update",
-                      "EftShotMgr_Update", "EftCharRoot_Update", "EftLayer3_Update", "EftBurstLayer_Update",
+                      "EftShotMgr_Update", "EftCharRoot_Update", "EftBurstLayer_Update",
                       // sequence, then the drawing of one view
                       "BtlSeq_Update", "EftSurf_BuildPalettes", "BtlGame_Draw"};
 
@@ -106,18 +106,20 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
                         "PauseMenu_Init", "BtlPause_Init 1", "BtlSeq_Init",
                         // the scene: the sprite pool (no note), then the layers 0x8, 0x4, 0x2, 0x1, 0x10
                         "EftStage_Init", "EftShotMgr_Init", "EftCharRoot_Init",
-                        "EftLayer3_Init", "EftBurstLayer_Init",
+                        // the effect layer: the transformation manager loads its eight sets
+                        "EftEmit_LoadSet 402", "EftEmit_LoadSet 426", "EftEmit_LoadSet 448", "EftEmit_LoadSet 449",
+                        "EftEmit_LoadSet 459", "EftEmit_LoadSet 486", "EftEmit_LoadSet 508", "EftEmit_LoadSet 535",
+                        "EftBurstLayer_Init",
                         // restart
                         "TagFusion_Reset", "TagBattle_ResetPairs", "TagBattle_SetResultActive",
-                        "Bgm 2070", "EftLayer3_Reset", "PauseMenu_Reset",
+                        "Bgm 2070", "PauseMenu_Reset",
                         "BtlPause_Reset", "BtlSeq_Reset",
                         // the stage restart starts its ambient loop (no stage here: file 2325)
                         "Bgm 2325", "Training_Restart",
                         "TagAssist_Reset", "TagRelay_Reset", "TagRevive_Reset", "PortPanels_SetBattleActive 1"};
     const Calls term = {"PortPanels_SetBattleActive 0", "Port_TagBattleRenderSet 0",
                         // the scene: reset, then its tree taken down in list order
-                        "EftLayer3_Reset", "EftStage_Term", "EftShotMgr_Term", "EftCharRoot_Term", "EftLayer3_Term",
-                        "EftBurstLayer_Term",
+                        "EftStage_Term", "EftShotMgr_Term", "EftCharRoot_Term", "EftBurstLayer_Term",
                         "BtlAiMgr_Term", "PauseMenu_Term", "BtlPause_Term", "BtlSeq_Term",
                         "TagFusion_End", "TagBattle_SetCpuFormsDisabled",
                         "TagBattle_SetFreeForAll", "TagBattle_SetWinningActor -1",

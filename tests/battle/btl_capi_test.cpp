@@ -28,9 +28,9 @@ namespace {
 struct ActFakes {
     int hasProgress;
     s32 progressWord;
-    u8 row[20];
-    bool withRow;
 };
+// The header's prompt rows: the fighters' supers (zero records) ask for row 0.
+CommonPromptRows gPrompts;
 ActFakes gA;
 void ResetActFakes() {
     gA = ActFakes{};
@@ -40,7 +40,6 @@ int Progress_GetBitNumber(s32 *word) {
     if (gA.hasProgress) *word = gA.progressWord;
     return gA.hasProgress;
 }
-const u8 *BtlSuper_GetPromptRow(BtlChar *, int) { return gA.withRow ? gA.row : nullptr; }
 
 namespace {
 
@@ -326,13 +325,14 @@ TEST_F(BtlCapiTest, ButtonIcons) {
 }
 
 TEST_F(BtlCapiTest, PromptsAndFlagQueries) {
+    gPrompts.Install();
+    gPrompts.Row(0)[2] = 5;
     Duel();
+    gPrompts.Remove();
     BtlChar *c = Chr(0);
     // A switch row whose direction is 5: shown, without buttons.
     c->switchPrompt = 2;
     c->dirHeld = -1;
-    gA.withRow = true;
-    gA.row[2] = 5;
     s32 buttons[2] = {-7, -7}, count = -1, kind = -1, pad = -1, idx = -1;
     EXPECT_EQ(BtlCtrl_GetSwitchPrompt(0, buttons, &count, &kind, &pad, &idx), 1);
     EXPECT_EQ(count, 0);
@@ -340,7 +340,7 @@ TEST_F(BtlCapiTest, PromptsAndFlagQueries) {
     EXPECT_EQ(idx, 2);
     EXPECT_EQ(buttons[0], -7);
     // Without a prompt row nothing is shown.
-    gA.withRow = false;
+    BtlChar_Header()->promptRows = 0;
     EXPECT_EQ(BtlCtrl_GetSwitchPrompt(0, buttons, &count, &kind, &pad, &idx), 0);
     EXPECT_EQ(BtlCharApi_GetPromptButtons(0), 0);
 

@@ -34,14 +34,14 @@ protected:
         BtlObjFixture::TearDown();
     }
     // Character c's files: a model package, one motion package and pack 0 with the section's
-    // first len bytes, whose attack record 0 deals `damage`.
-    void Character(int c, int damage, u32 len = kBtlSectionBytes) {
+    // first len bytes, whose attack record 0 deals `damage`, and the placement files' package.
+    void Character(int c, int damage, u32 len = kBtlSectionBytes, const std::vector<u8> &places = {}) {
         PutFile(3600 + c, ObjPackage({ObjBytes(16, 1), ObjBytes(16, 2), ObjBytes(16, 3)}));
         PutFile(5150 + c, ObjPackage({ObjBytes(16, 0)}));
         sec.Clear();
         sec.Atk(0).damage = static_cast<u16>(damage);
         sec.Param().gauge99CTime = F32(0x41200000);  // a switch time of 10.0 s
-        PutFile(4150 + c, sec.Pack(len));
+        PutFile(4150 + c, sec.Pack(len, places));
     }
 };
 
@@ -91,5 +91,40 @@ TEST_F(CharParamLoadTest, FightersReadTheirCharactersRecordsBoundAtLoad) {
     }
     EXPECT_EQ(BtlAtk_GetDamage(&fighters[0]), 1100);
     EXPECT_EQ(BtlAtk_GetDamage(&fighters[1]), 1300);
+}
+
+// The placement files of pack 0 reach the fighter at its binding: a whole table is read by stage
+// id mod 35, a file short of its table (its entry ends on a word) is refused with one line and gives nothing.
+TEST_F(CharParamLoadTest, PlacementTablesBoundAtLoad) {
+    static CharPlaceFile place;
+    place.Clear();
+    place.Entry(7, 3) = BtlPlaceEntry{F32(0x41200000), F32(0x41A00000), F32(0x41F00000), F32(0x43340000)};
+    const std::vector<u8> whole(place.bytes, place.bytes + sizeof place.bytes);
+    const std::vector<u8> cut(whole.begin(), whole.end() - 1);
+    Character(8, 1000, kBtlSectionBytes, PlacePackage({whole, cut}));
+    const int slot = BtlRes_Request(0, 3608, 5158, -1);
+    Pump();
+    ASSERT_EQ(BtlObj_CreateChara(slot), 0);
+    u32 size = 0;
+    EXPECT_NE(BtlObj_GetCharaFile(BtlObj_Get(0), 0, &size), 0u);
+    EXPECT_EQ(size, sizeof place.bytes);
+    BattleSide_SetObjId(0, 0);
+    fighters[0].player = 0;
+    ::testing::internal::CaptureStderr();
+    BtlChar_BindObject(&fighters[0]);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "qor: character 8: its placement file 1 (2812 bytes) does not hold its table; no placements\n");
+
+    Battle_SetStage(42);
+    Vec4 pos{}, rot{};
+    BtlSuper_GetStagePlacement(&fighters[0], 2, 3, &pos, &rot);
+    EXPECT_EQ(pos.x.bits, 0x41200000u);
+    EXPECT_EQ(pos.y.bits, 0x41A00000u);
+    EXPECT_EQ(pos.z.bits, 0x41F00000u);
+    EXPECT_EQ(pos.w.bits, kOne.bits);
+    EXPECT_EQ(rot.y.bits, 0x40490FDAu) << "180 degrees";
+    Vec4 untouched = pos;
+    BtlSuper_GetStagePlacement(&fighters[0], 3, 3, &untouched, &untouched);
+    EXPECT_EQ(untouched.x.bits, 0x41200000u) << "the refused file gives class 3 nothing";
 }
 }  // namespace

@@ -1,11 +1,13 @@
 #include "battle/eft_orbtail.h"
 
+#include <string>
 #include <vector>
 
 #include "battle/battle_work.h"
 #include "eft_draw_fixture.h"
 #include "fake_weapon.h"
 #include "port/platform_random.h"
+#include "vu0/vec.h"
 
 namespace {
 class OrbTail : public EftDrawTest {
@@ -150,5 +152,155 @@ TEST_F(OrbTail, MovingOrbStreamsThenEnds) {
     for (const EftOrbTailNode &n : EftOrbTail_GetMgr()->node) EXPECT_EQ(n.used, 0);
     for (const EftOrbTailStreak &s : EftOrbTail_GetMgr()->streak) EXPECT_EQ(s.flags, 0);
     EXPECT_EQ(EftOrbTail_Burst(t), 0);
+}
+
+// The particle family as the bursts see it: every call noted, tasks from a small fixed pool whose
+// liveness the test sets.
+struct PtclFake {
+    static inline BtlTask tasks[8];
+    static inline int alive[8];
+    static inline int created, full;
+    static inline std::vector<EftPtclArg> args;
+    static inline std::vector<std::string> calls;
+    static int Index(BtlTask *t) { return static_cast<int>(t - tasks); }
+    static void Reset() {
+        created = full = 0;
+        args.clear();
+        calls.clear();
+        for (int &a : alive) a = 1;
+    }
+    static constexpr EftOrbTailPtcl kTable = {
+        [](const EftPtclArg *a) -> BtlTask * {
+            args.push_back(*a);
+            if (full || created >= 8) return nullptr;
+            return &tasks[created++];
+        },
+        [](BtlTask *t) { return alive[Index(t)]; },
+        [](BtlTask *t, const Vec4 *p) {
+            calls.push_back("pos " + std::to_string(Index(t)) + " " + std::to_string(p->x.bits) + " " +
+                            std::to_string(p->y.bits) + " " + std::to_string(p->z.bits) + " " + std::to_string(p->w.bits));
+            return 1;
+        },
+        [](BtlTask *t, const Vec4 *d) {
+            calls.push_back("dir " + std::to_string(Index(t)) + " " + std::to_string(d->x.bits) + " " +
+                            std::to_string(d->y.bits) + " " + std::to_string(d->z.bits));
+            return 1;
+        },
+        [](BtlTask *t, GAddr set, int image, int palette) {
+            calls.push_back("tex " + std::to_string(Index(t)) + " " + std::to_string(set) + " " + std::to_string(image) +
+                            " " + std::to_string(palette));
+            return 1;
+        },
+        [](BtlTask *t) {
+            calls.push_back("stop " + std::to_string(Index(t)));
+            return 1;
+        },
+    };
+};
+
+class OrbBursts : public OrbTail {
+protected:
+    void SetUp() override {
+        OrbTail::SetUp();
+        PtclFake::Reset();
+        EftOrbTail_SetPtclForTest(&PtclFake::kTable);
+        for (int i = 0; i < 3; i++) {
+            prm.burstRate[i] = f32::fromInt(2 + i);
+            prm.burstSize[i] = f32::fromInt(5 + i);
+        }
+        prm.headOffset = f32::fromInt(10);
+        EftOrbTailMgr *m = EftOrbTail_GetMgr();
+        for (int i = 0; i < 3; i++) m->burstImage[i] = 0x1000u * (i + 1);
+        for (int i = 0; i < 7; i++) m->burstPalette[i] = 0x100u + i;
+        Fake_Weapon().height[0] = F32(0x421AD1EC);  // 38.7: scale 2
+        Fake_Weapon().speed[0] = kOne;
+    }
+    void TearDown() override {
+        EftOrbTail_SetPtclForTest(nullptr);
+        OrbTail::TearDown();
+    }
+    // A kind 9 orb (colour index 2) moved from (0, 0, 200) to (1, 0, 200).
+    BtlTask *Moving() {
+        BtlTask *t = EftOrbTail_Create(0, 9);
+        const Vec4 a = P(0, 0, 200), b = P(1, 0, 200);
+        EftOrbTail_SetPos(t, &a);
+        EftOrbTail_SetPos(t, &b);
+        return t;
+    }
+    static std::string V3(const char *what, int i, const Vec4 &v, bool w) {
+        std::string s = std::string(what) + " " + std::to_string(i) + " " + std::to_string(v.x.bits) + " " +
+                        std::to_string(v.y.bits) + " " + std::to_string(v.z.bits);
+        return w ? s + " " + std::to_string(v.w.bits) : s;
+    }
+};
+
+// A request is served at the next update: three bursts with the record's rates and sizes scaled,
+// the burst sets, images and the palette of the colour index, placed at the chain's head.
+TEST_F(OrbBursts, ServedAtTheNextUpdateWithTheirArguments) {
+    BtlTask *t = Moving();
+    ASSERT_TRUE(t);
+    EXPECT_EQ(EftOrbTail_Burst(t), 1);
+    EXPECT_TRUE(PtclFake::args.empty()) << "nothing before the update";
+    Frame();
+    ASSERT_EQ(PtclFake::args.size(), 3u);
+    EftOrbTail *o = W(t);
+    ASSERT_EQ(o->scale.bits, 0x40000000u);
+    EftOrbTailMgr *m = EftOrbTail_GetMgr();
+    Vec4 head;
+    Vec3_ScaleAdd(&head, &o->dir, &o->pos, prm.headOffset * o->scale);
+    head.w = kOne;
+    std::vector<std::string> want;
+    for (int i = 0; i < 3; i++) {
+        const EftPtclArg &a = PtclFake::args[i];
+        EXPECT_EQ(a.rate.bits, f32::fromInt(2 * (2 + i)).bits) << i;
+        EXPECT_EQ(a.size.bits, f32::fromInt(2 * (5 + i)).bits) << i;
+        EXPECT_EQ(a.tex, Port_Addr(&m->burstTex[i])) << i;
+        EXPECT_EQ(a.image, 0x1000u * (i + 1)) << i;
+        EXPECT_EQ(a.palette, 0x102u) << i;
+        EXPECT_EQ(a.objId, 0);
+        for (int k = 0; k < 4; k++) EXPECT_EQ(a.pos[k].bits | a.dir[k].bits, 0u) << "placed after creation";
+        EXPECT_EQ(o->burst[i], Port_Addr(&PtclFake::tasks[i]));
+        want.push_back(V3("pos", i, head, true));
+        want.push_back(V3("dir", i, o->dir, false));
+        want.push_back("tex " + std::to_string(i) + " " + std::to_string(Port_Addr(&m->burstTex[i])) + " 0 0");
+    }
+    EXPECT_EQ(head.x.bits, 0x41A80000u) << "1 + 1 x 10 x 2";
+    EXPECT_EQ(PtclFake::calls, want);
+    Frame();
+    EXPECT_EQ(PtclFake::args.size(), 3u) << "one request, one set of bursts";
+}
+
+// Ending or killing stops the live bursts at the update and again at the term (the orb with no
+// streak left dies in that update) and forgets the ones that are gone; a full particle list
+// leaves no handle.
+TEST_F(OrbBursts, StoppedOrForgottenAsTheyLive) {
+    BtlTask *t = Moving();
+    EftOrbTail_Burst(t);
+    Frame();
+    PtclFake::calls.clear();
+    PtclFake::alive[1] = PtclFake::alive[2] = 0;
+    EftOrbTail_End(t);
+    Frame();
+    ASSERT_TRUE(t->bits & kBtlTaskDead);
+    EXPECT_EQ(PtclFake::calls, (std::vector<std::string>{"stop 0", "stop 0"}));
+    EXPECT_EQ(W(t)->burst[0], Port_Addr(&PtclFake::tasks[0])) << "stopped, still alive: kept";
+    EXPECT_EQ(W(t)->burst[1] | W(t)->burst[2], 0u) << "gone: forgotten";
+    EXPECT_EQ(PtclFake::args.size(), 3u);
+
+    BtlTask *u = Moving();
+    PtclFake::full = 1;
+    EftOrbTail_Burst(u);
+    Frame();
+    EXPECT_EQ(PtclFake::args.size(), 6u);
+    for (GAddr b : W(u)->burst) EXPECT_EQ(b, 0u);
+    PtclFake::full = 0;
+    EftOrbTail_Burst(u);
+    Frame();
+    ASSERT_EQ(W(u)->burst[0], Port_Addr(&PtclFake::tasks[3]));
+    PtclFake::alive[3] = 1, PtclFake::alive[4] = 0, PtclFake::alive[5] = 1;
+    PtclFake::calls.clear();
+    EftOrbTail_Kill(u);
+    Frame();
+    EXPECT_EQ(PtclFake::calls, (std::vector<std::string>{"stop 3", "stop 5", "stop 3", "stop 5"}));
 }
 }  // namespace
