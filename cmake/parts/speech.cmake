@@ -1,15 +1,22 @@
 # The screen-reader stand-in for the tests: our own "libprism.so" with the entry points of
 # port/prism_api.h. It stays out of the game's folder, where a player's own library goes. A second
-# build lacks one entry point, for the tests of a broken library. Host code: no game-side flags.
-foreach(variant prism_stand_in prism_stand_in_no_speak)
-  add_library(${variant} SHARED ${CMAKE_SOURCE_DIR}/port/prism/prism_stand_in.cpp)
-  target_include_directories(${variant} PRIVATE ${CMAKE_SOURCE_DIR}/port/include)
-  set_target_properties(${variant} PROPERTIES OUTPUT_NAME prism NO_SONAME ON CXX_VISIBILITY_PRESET hidden
-                        POSITION_INDEPENDENT_CODE ON)
-endforeach()
-set_target_properties(prism_stand_in PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/support/prism)
-set_target_properties(prism_stand_in_no_speak PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/support/no_speak)
-target_compile_definitions(prism_stand_in_no_speak PRIVATE PRISM_STANDIN_NO_SPEAK)
+# build lacks one entry point, for the tests of a broken library. Its voice back end speaks through
+# espeak-ng (Debian's libespeak-ng-dev). Host code: no game-side flags.
+if(ZARNOTH_TESTS)
+  find_path(ZARNOTH_ESPEAK_INCLUDE espeak-ng/speak_lib.h REQUIRED)
+  find_library(ZARNOTH_ESPEAK_LIB espeak-ng REQUIRED)
+  file(GLOB ZARNOTH_PRISM_STAND_IN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/port/prism/*.cpp)
+  foreach(variant prism_stand_in prism_stand_in_no_speak)
+    add_library(${variant} SHARED ${ZARNOTH_PRISM_STAND_IN_SOURCES})
+    target_include_directories(${variant} PRIVATE ${CMAKE_SOURCE_DIR}/port/include ${ZARNOTH_ESPEAK_INCLUDE})
+    target_link_libraries(${variant} PRIVATE ${ZARNOTH_ESPEAK_LIB} Threads::Threads)
+    set_target_properties(${variant} PROPERTIES OUTPUT_NAME prism NO_SONAME ON CXX_VISIBILITY_PRESET hidden
+                          POSITION_INDEPENDENT_CODE ON)
+  endforeach()
+  set_target_properties(prism_stand_in PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/support/prism)
+  set_target_properties(prism_stand_in_no_speak PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/support/no_speak)
+  target_compile_definitions(prism_stand_in_no_speak PRIVATE PRISM_STANDIN_NO_SPEAK)
+endif()
 
 if(TARGET test_speech)
   add_dependencies(test_speech prism_stand_in prism_stand_in_no_speak)
