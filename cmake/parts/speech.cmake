@@ -1,3 +1,16 @@
+# The speech layer (port/speech/: output, phrase tables, keys and cues) is host code that both
+# programs link, as zarnoth_common is: position-independent, without the game-side flags. It calls
+# the platform's settings store, switch lookup and audio answers, which the game takes from its
+# layers and the setup program from its own host builds (zarnoth_setup_speech, launcher.cmake).
+file(GLOB ZARNOTH_SPEECH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/port/speech/*.cpp)
+add_library(zarnoth_speech STATIC ${ZARNOTH_SPEECH_SOURCES})
+target_include_directories(zarnoth_speech PUBLIC ${CMAKE_SOURCE_DIR}/port/include)
+target_link_libraries(zarnoth_speech PUBLIC SDL3::SDL3 Threads::Threads)
+set_target_properties(zarnoth_speech PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Linked whole like the layers, so no placeholder of another layer can stand in for it.
+target_link_libraries(zarnoth_all INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,zarnoth_speech>")
+list(APPEND ZARNOTH_FUZZ_LIBS zarnoth_speech)
+
 # The screen-reader stand-in for the tests: our own "libprism.so" with the entry points of
 # port/prism_api.h. It stays out of the game's folder, where a player's own library goes. A second
 # build lacks one entry point, for the tests of a broken library. Its voice back end speaks through
