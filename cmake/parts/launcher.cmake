@@ -37,28 +37,29 @@ if(TARGET test_launcher)
   target_link_libraries(test_launcher PRIVATE zarnoth_setup_window)
 endif()
 
-# The speech layer built for the setup program (host code, no game side): the speech files, the
-# switch lookup and the settings store, with the setup program's answers to its audio questions.
+# The platform services the speech layer (zarnoth_speech) calls, built as host code for the setup
+# program: the switch lookup and the settings store, with the setup program's answers to its audio
+# questions.
 add_library(zarnoth_setup_speech STATIC
-            ${CMAKE_SOURCE_DIR}/port/src/gs/speech.cpp ${CMAKE_SOURCE_DIR}/port/src/gs/speech_lang.cpp
-            ${CMAKE_SOURCE_DIR}/port/src/gs/speech_keys.cpp ${CMAKE_SOURCE_DIR}/port/src/gs/env.cpp
-            ${CMAKE_SOURCE_DIR}/port/src/settings.cpp ${CMAKE_SOURCE_DIR}/launcher/main/setup_speech_host.cpp)
-target_include_directories(zarnoth_setup_speech PRIVATE ${CMAKE_SOURCE_DIR}/port/include ${CMAKE_SOURCE_DIR}/include
-                           ${CMAKE_SOURCE_DIR}/port/src/gs)
-target_link_libraries(zarnoth_setup_speech PUBLIC SDL3::SDL3)
+            ${CMAKE_SOURCE_DIR}/port/src/gs/env.cpp ${CMAKE_SOURCE_DIR}/port/src/settings.cpp
+            ${CMAKE_SOURCE_DIR}/launcher/main/setup_speech_host.cpp)
+target_include_directories(zarnoth_setup_speech PRIVATE ${CMAKE_SOURCE_DIR}/port/include ${CMAKE_SOURCE_DIR}/include)
+target_link_libraries(zarnoth_setup_speech PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,zarnoth_speech>" SDL3::SDL3)
 set_target_properties(zarnoth_setup_speech PROPERTIES POSITION_INDEPENDENT_CODE ON
                       ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/launcher)
 
 # The setup program: beside the game in the build folder, as in a release folder.
 add_executable(Zarnoth-setup ${CMAKE_SOURCE_DIR}/launcher/main/setup_main.cpp)
-target_link_libraries(Zarnoth-setup PRIVATE zarnoth_setup_window zarnoth_setup_speech)
+# The speech layer and the services it calls refer to each other: both are linked whole.
+target_link_libraries(Zarnoth-setup PRIVATE zarnoth_setup_window "$<LINK_LIBRARY:WHOLE_ARCHIVE,zarnoth_setup_speech>")
 set_target_properties(Zarnoth-setup PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 if(TARGET test_launcher)
   # The setup program with a test disc profile (tests/launcher/host), and the real one, for the
   # tests that run them as a user would.
   add_executable(setup_test_host ${CMAKE_SOURCE_DIR}/tests/launcher/host/setup_test_host.cpp)
-  target_link_libraries(setup_test_host PRIVATE zarnoth_setup_window zarnoth_setup_speech)
+  target_link_libraries(setup_test_host PRIVATE zarnoth_setup_window
+                        "$<LINK_LIBRARY:WHOLE_ARCHIVE,zarnoth_setup_speech>")
   set_target_properties(setup_test_host PROPERTIES POSITION_INDEPENDENT_CODE ON
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/support)
   add_dependencies(test_launcher setup_test_host Zarnoth-setup)

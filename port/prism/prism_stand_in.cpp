@@ -1,14 +1,18 @@
 // A stand-in for the screen-reader library, built as our own "libprism.so" for tests and for runs
 // without a screen reader. Its registry comes from PRISM_STANDIN_REGISTRY:
-//   id:name:features[:initialize result[:output result]]  entries joined by ';'
-// (id and features hexadecimal, the results decimal; output defaults to 0, initialize to 0). Its
-// log back end appends each call to the file PRISM_STANDIN_LOG: "create <name>", "free <name>",
-// "output <name> <interrupt> <bytes> <text>" and "speak ..." alike.
+//   id:name:features[:initialize result[:output result[:kind]]]  entries joined by ';'
+// (id and features hexadecimal, the results decimal; output defaults to 0, initialize to 0). Every
+// back end appends each call to the file PRISM_STANDIN_LOG: "create <name>", "free <name>",
+// "output <name> <interrupt> <bytes> <text>" and "speak ..." alike. The kind "espeak" also speaks
+// through espeak-ng (stand_in_espeak.h); any other kind only logs. An espeak back end whose
+// output result is not 0 speaks only through prism_backend_speak, as a reader without braille
+// falls back to speech.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "port/prism_api.h"
+#include "stand_in_espeak.h"
 
 namespace {
 constexpr int kMaxBackends = 16;
@@ -20,6 +24,7 @@ struct Entry {
     uint64_t features;
     int init;
     int output;
+    bool espeak;
 };
 }  // namespace
 
@@ -50,9 +55,9 @@ bool ParseEntry(const char *s, size_t len, Entry *e) {
     if (len >= sizeof buf) return false;
     memcpy(buf, s, len);
     buf[len] = 0;
-    char *fields[5] = {};
+    char *fields[6] = {};
     int n = 0;
-    for (char *p = buf; n < 5;) {
+    for (char *p = buf; n < 6;) {
         fields[n++] = p;
         char *colon = strchr(p, ':');
         if (!colon) break;
@@ -66,6 +71,7 @@ bool ParseEntry(const char *s, size_t len, Entry *e) {
     e->features = strtoull(fields[2], nullptr, 16);
     e->init = n > 3 ? atoi(fields[3]) : 0;
     e->output = n > 4 ? atoi(fields[4]) : 0;
+    e->espeak = n > 5 && strcmp(fields[5], "espeak") == 0;
     return true;
 }
 
@@ -119,6 +125,7 @@ __attribute__((visibility("default"))) PrismBackend *prism_registry_create(Prism
 __attribute__((visibility("default"))) void prism_backend_free(PrismBackend *b) {
     if (!b) return;
     Log("free", b->entry);
+    if (b->entry.espeak) StandInVoice_Cancel();
     delete b;
 }
 
@@ -126,11 +133,16 @@ __attribute__((visibility("default"))) uint64_t prism_backend_get_features(Prism
     return b ? b->entry.features : 0;
 }
 
-__attribute__((visibility("default"))) int prism_backend_initialize(PrismBackend *b) { return b ? b->entry.init : -1; }
+__attribute__((visibility("default"))) int prism_backend_initialize(PrismBackend *b) {
+    if (!b) return -1;
+    if (b->entry.init != 0 || !b->entry.espeak) return b->entry.init;
+    return StandInVoice_Start(b->entry.name) ? 0 : 1;
+}
 
 __attribute__((visibility("default"))) int prism_backend_output(PrismBackend *b, const char *text, bool interrupt) {
     if (!b || !text) return -1;
     Log("output", b->entry, text, interrupt);
+    if (b->entry.espeak && b->entry.output == 0) return StandInVoice_Say(text, interrupt);
     return b->entry.output;
 }
 
@@ -138,7 +150,7 @@ __attribute__((visibility("default"))) int prism_backend_output(PrismBackend *b,
 __attribute__((visibility("default"))) int prism_backend_speak(PrismBackend *b, const char *text, bool interrupt) {
     if (!b || !text) return -1;
     Log("speak", b->entry, text, interrupt);
-    return 0;
+    return b->entry.espeak ? StandInVoice_Say(text, interrupt) : 0;
 }
 #endif
 }

@@ -100,6 +100,34 @@ TEST_F(UiA11yTest, NewWindowTitleComesFirst) {
               "1 Sound, checked\n1 Audio\n1 + Sound, checked\n1 Apply, button\n");
 }
 
+// A long tooltip of the focused widget is queued behind it in chunks that end at sentences, once.
+TEST_F(UiA11yTest, LongTooltipIsQueuedInChunks) {
+    StartLogged();
+    static std::string tip;
+    tip.clear();
+    for (int i = 0; i < 20; i++) tip += std::string(98, static_cast<char>('a' + i)) + ". ";
+    tip.pop_back();  // 1,999 bytes of text, 20 sentences
+    auto window = [](bool focus) {
+        return [focus] {
+            ImGui::Begin("Help");
+            if (focus) {
+                ImGui::SetKeyboardFocusHere();
+                ImGui::SetNavCursorVisible(true);  // as after a key press: tooltips are read then
+            }
+            ImGui::Button("Apply");
+            ImGui::SetTooltip("%s", tip.c_str());
+            ImGui::End();
+        };
+    };
+    Frame(true, true, window(true));
+    for (int i = 0; i < 3; i++) Frame(true, true, window(false));
+    PortA11y_ResetForTest();
+    std::string got = Test_ReadFile(log);
+    std::string first = tip.substr(0, 899), second = tip.substr(900, 899), third = tip.substr(1800);
+    EXPECT_EQ(got.substr(got.find("1 Apply")),
+              "1 Apply, button\n1 + " + first + "\n1 + " + second + "\n1 + " + third + "\n");
+}
+
 TEST_F(UiA11yTest, SilentWhileSpeechIsOff) {
     static bool sound = true;
     for (int i = 0; i < 3; i++)
