@@ -10,6 +10,7 @@
 #include "hud_fixture.h"
 #include "support/battle_fakes/menu_file_builder.h"
 #include "sys/pad.h"
+#include "sys/tex.h"
 
 struct MenuTraceRec {
     int kind, a, x0, y0, x1, y1;
@@ -25,8 +26,17 @@ protected:
             gMenuTrace.push_back({kind, a, x0, y0, x1, y1});
         });
         std::memset(gPad, 0, sizeof gPad);
+        // The texture upload template is start-up data: a count tag, a DIRECT and one BITBLTBUF.
+        savedBlt = gTexBltPacket;
+        std::memset(&gTexBltPacket, 0, sizeof gTexBltPacket);
+        gTexBltPacket.tag.d[0] = Dma_Tag(kDmaTagCnt, 2, 0);
+        gTexBltPacket.tag.d[1] = Vif_Pair(kVifCodeNop, kVifCodeDirect | 2);
+        gTexBltPacket.gif.d[0] = Gif_Tag(1, 1, 0, 1);
+        gTexBltPacket.gif.d[1] = kGifAd;
+        gTexBltPacket.reg = kGsBitbltbuf;
     }
     void TearDown() override {
+        gTexBltPacket = savedBlt;
         BtlMenu_SetTraceForTest(nullptr);
         BtlMenu_Term();
         std::memset(gPad, 0, sizeof gPad);
@@ -71,4 +81,5 @@ protected:
         return r;
     }
     menufile::Built built;
+    TexBltPacket savedBlt{};
 };
