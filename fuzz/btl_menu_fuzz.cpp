@@ -1,5 +1,5 @@
 // The in-battle menus over fuzzed start-up tables and a fuzzed battle HUD file (menu texts and the
-// menu texture file). Input: 8 header bytes (battle mode, pad, online and lobby bits, eight button
+// menu texture file). Input: 8 header bytes (battle mode and the widget pass bit, pad, six button
 // presses by index), the pause menu tables (up to their size), then the HUD file. The pause menu is
 // set up, stepped with the presses and drawn, then the result menu; a second pass runs the widget
 // over four menus whose sub-menus name each other by fuzzed index (cycles included). Properties:
@@ -10,6 +10,7 @@
 #include "battle/battle.h"
 #include "battle/battle_work.h"
 #include "battle/btl_menu.h"
+#include "battle/btl_seq.h"
 #include "fuzz_support.h"
 #include "sys/common.h"
 #include "sys/dma.h"
@@ -41,7 +42,7 @@ void CheckText(int id, GAddr file, u32 size) {
 void Frames(int which, int pad, const u8 *presses) {
     for (int f = 0; f < 16; f++) {
         Dma_ResetBuffers();
-        if (pad == 0 || pad == 1) gPad[pad].gamePressed = gPad[pad].gameRepeat = kPress[presses[f & 7] & 7];
+        if (pad == 0 || pad == 1) gPad[pad].gamePressed = gPad[pad].gameRepeat = kPress[presses[f % 6] & 7];
         PauseMenu_Update(pad, which);
         PauseMenu_Draw();
     }
@@ -74,7 +75,7 @@ void Pool(const u8 *data, size_t size, const u8 *presses) {
     BtlMenu_SetTop(&sPool[0]);
     for (int f = 0; f < 24; f++) {
         Dma_ResetBuffers();
-        gPad[0].gamePressed = kPress[presses[f & 7] & 7];
+        gPad[0].gamePressed = kPress[presses[f % 6] & 7];
         BtlMenu_Update(f & 1, nullptr, &sPool[0], 0);
         BtlMenu_DrawAll();
     }

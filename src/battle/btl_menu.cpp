@@ -172,6 +172,13 @@ BtlMenuItem *FindResultAt(BtlMenu *menu, BtlMenu **owner, int depth) {
     return nullptr;
 }
 
+// int(scale x base) + 2 x pad; layout words are start-up data, so the size is kept to a range
+// every later sum stays inside.
+int Measure(f32 scale, int base, int pad) {
+    const s64 v = static_cast<s64>((scale * f32::fromInt(base)).toInt()) + 2 * static_cast<s64>(pad);
+    return static_cast<int>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+}
+
 f32 Sixth(int a, int b) { return f32::fromInt(a - b) / f32::fromInt(6); }
 
 void Size(const BtlMenu *m, int *w, int *h) {
@@ -598,7 +605,7 @@ int BtlMenu_GetWidth(const BtlMenu *menu) {
             if (wd > base) base = wd;
         }
     }
-    return (menu->scale * f32::fromInt(base)).toInt() + 2 * menu->padX;
+    return Measure(menu->scale, base, menu->padX);
 }
 
 int BtlMenu_GetHeight(const BtlMenu *menu) {
@@ -609,7 +616,7 @@ int BtlMenu_GetHeight(const BtlMenu *menu) {
     int base = n * 28;
     if (it && it[0].type == BTL_MENU_ITEM_CONTROLS) base = g * 15;
     else if (it && it[0].type == BTL_MENU_ITEM_SKILLS) base = g * 18;
-    return (menu->scale * f32::fromInt(base)).toInt() + 2 * menu->padY;
+    return Measure(menu->scale, base, menu->padY);
 }
 
 void BtlMenu_FixCursor(BtlMenu *menu) {
