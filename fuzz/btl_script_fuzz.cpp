@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "battle/battle.h"
+#include "battle/btl_menu.h"
 #include "battle/btl_script.h"
 #include "fuzz_support.h"
 #include "port/memory.h"
@@ -54,6 +55,7 @@ void Tables(GAddr file, u32 size) {
 }
 
 void Lists(const u8 *view, GAddr file, u32 size) {
+    if (!BtlMenu_GetWork()) BtlMenu_Init();
     BtlTextWork *w = BtlMenu_GetWork();
     if (!w) return;
     std::memset(w, 0, sizeof *w);

@@ -11,6 +11,8 @@
 
 #include "../tests/support/adx_builder.h"
 #include "../tests/support/battle_fakes/hud_file_builder.h"
+#include "../tests/support/battle_fakes/menu_file_builder.h"
+#include "battle/btl_menu.h"
 #include "../tests/support/eft_files.h"
 #include "../tests/support/btl_obj_files.h"
 #include "../tests/support/battle_fakes/char_param_builder.h"
@@ -1414,6 +1416,52 @@ void HudPromptSeeds() {
 
 // HUD files: the standard one, one with every block left out, and damaged offsets, tables, blocks
 // and counts.
+// Pause menu tables as the start-up data gives them, then a HUD file with menu texts.
+void BtlMenuTables() {
+    const auto tables = [](int countVersus, int resultId) {
+        static PauseMenuTables t;
+        t = PauseMenuTables{};
+        const auto fill = [](BtlMenu &m, BtlMenuItem *it, int n, int firstId, int type) {
+            m.count = n;
+            m.scale = F32(0x3F800000);
+            m.padX = 14;
+            m.padY = 12;
+            m.open = -1;
+            for (int i = 0; i < n; i++) {
+                it[i].id = firstId + i;
+                it[i].text[0] = it[i].text[1] = static_cast<s16>(i);
+                it[i].type = type;
+            }
+        };
+        fill(t.menu[kPauseVersus], t.versus, countVersus, 12, 0);
+        fill(t.menu[kPauseResultVersus], t.resultVersus, 7, resultId, 1);
+        fill(t.menu[kPauseMode6], t.mode6, 7, 12, 0);
+        fill(t.menu[kPauseMode1], t.mode1, 4, 13, 0);
+        fill(t.menu[kPauseMode7], t.mode7, 1, 13, 0);
+        fill(t.confirm, t.confirmItems, 3, 40, 1);
+        t.confirmItems[0].text[0] = -1;
+        t.confirmItems[2].type = 2;
+        fill(t.skills, t.skillItems, 1, 50, 3);
+        fill(t.cpuLevel, t.cpuLevelItems, 7, 60, 0);
+        return Bytes(reinterpret_cast<const char *>(&t), sizeof t);
+    };
+    const Bytes file = menufile::Build({u"Pause", u"Retry", u"Quit", u"Return to Character Select"}, 48).bytes;
+    const auto head = [](int mode, int pad, std::initializer_list<int> presses) {
+        Bytes h(8, '\0');
+        h[0] = static_cast<char>(mode);
+        h[1] = static_cast<char>(pad + 1);
+        int i = 2;
+        for (int p : presses)
+            if (i < 8) h[i++] = static_cast<char>(p);
+        return h;
+    };
+    Seed("btl_menu", "versus-confirm", head(0, 0, {0, 3, 2, 3, 0, 4}) + tables(5, 12) + file);
+    Seed("btl_menu", "training", head(6, 0, {2, 2, 2, 3, 3, 2}) + tables(5, 20) + file);
+    Seed("btl_menu", "oversized", head(0, 1, {3, 3, 1, 5}) + tables(9, 12) + file);
+    Seed("btl_menu", "pool-cycles", head(0x80, 0, {3, 2, 3, 4, 3, 1}) + tables(5, 12) + file);
+    Seed("btl_menu", "no-file", head(1, 0, {5, 3}) + tables(5, 12));
+}
+
 void HudFiles() {
     hudfile::Layout l = hudfile::Standard();
     const Bytes good = hudfile::Build(l);
@@ -1746,6 +1794,7 @@ int main(int argc, char **argv) {
     Motions();
     Portraits();
     HudFiles();
+    BtlMenuTables();
     HudPromptSeeds();
     BalanceLists();
     SlotPackages();

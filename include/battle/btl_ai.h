@@ -5,6 +5,7 @@ void BtlAiMgr_Init();
 void BtlAiMgr_Term();
 void BtlAiMgr_Update();
 void BtlAiMgr_SetLevel(int side, int level);
+int BtlAiMgr_GetLevel(int side);
 void BtlAiMgr_SetType(int side, int type);
 // Forgets the side's rules and state after its fighter was reloaded.
 void BtlAiMgr_ResetSide(int side);

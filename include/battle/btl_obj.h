@@ -450,6 +450,8 @@ BObjNode *BtlObj_GetNode(BtlObj *obj, int node);
 GAddr BtlObj_FindBound(BtlObj *obj, int node);
 int BtlObj_GetSubState(BtlObj *obj);
 GAddr BtlObj_GetFaceTexture(BtlObj *obj);
+// The fighter's skill-list text (a 16-bit string in the game heap), 0 when it has none.
+GAddr BtlObj_GetSkillText(const BtlObj *obj);
 int BtlObjFade_Get(BtlObj *obj, f32 *f);
 int BtlObjFlash_GetColor(BtlObj *obj, Vec4 *colour, f32 *a);
 using BtlObjDrawFn = void (*)(BtlObj *obj);

@@ -94,6 +94,12 @@ enum HudCallback : u32 {
     kHudCbPromptDrawCue,
     kHudCbPromptUpdateCommand,
     kHudCbPromptDrawCommand,
+    // In-battle menu callbacks (BtlMenuItem::func): no node calls them.
+    kHudCbMenuConfirm,
+    kHudCbMenuSkillList,
+    kHudCbMenuCpuLevel,
+    kHudCbMenuHudToggle,
+    kHudCbMenuTraining,
     kHudCbCount,
 };
 

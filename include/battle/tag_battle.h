@@ -89,6 +89,8 @@ void TagBattle_SetResultActive(int on);
 // 1 while the tag result menu is up; its record for BtlMenu_PortDrawMenu.
 int TagBattle_ResultActive();
 GAddr TagBattle_NativeResult();
+// The 16-bit text of the tag result ids 0x7110..0x7113, null for others.
+const u16 *TagBattle_ResultText(int id);
 // Offline healing items left per actor (0..9).
 void TagBattle_SetHerbs(int actor, int count);
 int TagBattle_Herbs(int);

@@ -36,3 +36,7 @@ void PortScreen_Set(s32 screen);
 s32 PortScreen_Get();
 s32 PortMko_Spar();
 void PortMko_ClearSpar();
+// 16-bit online menu text k (96 units each; k >= 14 gives text 0): 8 "Back to the Lobby", 9 "Keep
+// Searching", 10 "Congratulations!", 11 the winner's online name, 12 "Return to Tournament", 13 "Exit
+// to Morvast Kelvoro Online"; 0..7 the spectator menu's.
+const u16 *PortSpecMenu_Text(int k);

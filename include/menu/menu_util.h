@@ -16,3 +16,8 @@ int StgGrid_IsSelectable(const s32 *ids, int index);
 int StgGrid_MoveRightWrap(const s32 *ids, s32 *column, int row);
 // A costume number wrapped to the character's costume count.
 int ChrTbl_WrapCostume(int chara, int costume);
+
+// The computer levels behind the level settings: settings 1..4 are levels 6, 13, 21, 29, any other
+// setting 0; back, -1 stays -1 and a level that is no setting's gives 0.
+int CpuLevel_FromSetting(int setting);
+int CpuLevel_ToSetting(int level);

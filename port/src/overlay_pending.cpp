@@ -14,7 +14,11 @@
 #include "port/tag_menu_movie.h"
 
 PENDING void PortPanels_GameTick() {}
-PENDING int PortHud_Hidden() { return 0; }
+namespace {
+int sHudHidden;  // the presentation switch, flipped by the pause menu's HUD item
+}  // namespace
+PENDING int PortHud_Hidden() { return sHudHidden; }
+PENDING void PortHud_Toggle() { sHudHidden ^= 1; }
 PENDING void Port_HudGetOffset(int, int *x, int *y) { *x = *y = 0; }
 
 PENDING int Port_OverlayOpen() { return 0; }

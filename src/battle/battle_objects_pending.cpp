@@ -14,6 +14,8 @@ PENDING int Krv_CharaFromModelFile(int) { return -1; }
 // What the fighter stages use: no body volumes, hit volumes, common tables, colour presets or
 // face states yet.
 PENDING void BtlObj_ResetFaceTables(BtlObj *) {}
+// No skill-list text is bound to objects yet.
+PENDING GAddr BtlObj_GetSkillText(const BtlObj *) { return 0; }
 // The fighters' talk tables as the battle sequence uses them: no fighter has specific lines.
 PENDING const u8 *BtlObj_TalkTable(int) { return nullptr; }
 

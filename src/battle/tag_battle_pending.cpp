@@ -56,6 +56,7 @@ PENDING void TagBattle_ResetPairs() { PENDING_NOTE(); }
 PENDING void TagBattle_SetResultActive(int on) { PENDING_NOTE(); }
 PENDING int TagBattle_ResultActive() { return 0; }
 PENDING GAddr TagBattle_NativeResult() { return 0; }
+PENDING const u16 *TagBattle_ResultText(int) { return nullptr; }
 PENDING void TagBattle_SetHerbs(int actor, int count) { PENDING_NOTE(2, actor, count); }
 PENDING int TagBattle_Herbs(int) { return 0; }
 PENDING void TagAssist_Reset() { PENDING_NOTE(); }

@@ -54,3 +54,18 @@ PENDING int Orm_Main() {
     return 0;
 }
 PENDING int Duel_Main() { Port_NotImplemented("Duel_Main"); }
+
+PENDING int CpuLevel_FromSetting(int s) {
+    static constexpr int kLevel[5] = {0, 6, 13, 21, 29};
+    return s >= 1 && s <= 4 ? kLevel[s] : 0;
+}
+PENDING int CpuLevel_ToSetting(int level) {
+    switch (level) {
+    case -1: return -1;
+    case 6: return 1;
+    case 13: return 2;
+    case 21: return 3;
+    case 29: return 4;
+    default: return 0;
+    }
+}

@@ -20,3 +20,9 @@ PENDING int PortScreen_Main() {
     if (gProgress) gProgress->mode = 4;
     return 0;
 }
+
+// No online menu texts yet: every one is empty.
+PENDING const u16 *PortSpecMenu_Text(int) {
+    static const u16 kEmpty[1] = {0};
+    return kEmpty;
+}

@@ -9,6 +9,7 @@
 
 #include "battle/battle.h"
 #include "battle/btl_char.h"
+#include "battle/btl_menu.h"
 #include "battle/btl_obj.h"
 #include "battle/btl_script.h"
 #include "battle/eft_spr_anim.h"
@@ -51,11 +52,13 @@ protected:
         gChains = 0;
         Pending_SetRecorderForTest(Note);
         BtlScript_SetUpdateHookForTest([] { Note("BtlScript_Update"); });
+        BtlMenu_SetStepHookForTest([](const char *step, int argc, int arg) { Pending_Note(step, argc, arg); });
         heapUsed = Heap_GetUsedSize();
     }
     void TearDown() override {
         Pending_SetRecorderForTest(nullptr);
         BtlScript_SetUpdateHookForTest(nullptr);
+        BtlMenu_SetStepHookForTest(nullptr);
         Stream_SetNeighboursForTest(nullptr);
         Port_DmaSetTargetsForTest(nullptr);
         BattleFixture::TearDown();

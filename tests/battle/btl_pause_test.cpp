@@ -3,6 +3,7 @@
 
 #include "battle/battle_work.h"
 #include "battle/btl_seq.h"
+#include "battle/hud.h"
 #include "battle_fixture.h"
 #include "sys/pad.h"
 
@@ -33,6 +34,7 @@ TEST_F(BtlPauseStart, AnswersStartPressedThisFrameOnTheRightPads) {
         {"watched replay, Start held from before", 1, 1, {kPadStart, 0}, {0, 0}, 0},
         {"recorded battle replaying, second pad Start", 1, 0, {0, kPadStart}, {0, kPadStart}, 1},
     };
+    BtlPause_Init(2);  // a split-screen battle: both pads may skip
     for (const Case &c : cases) {
         Pad_ResetForTest();
         BtlReplay &r = *BattleReplay_Record();

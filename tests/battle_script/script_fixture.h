@@ -11,6 +11,7 @@
 
 #include "battle/battle.h"
 #include "battle/battle_work.h"
+#include "battle/btl_menu.h"
 #include "battle/btl_script.h"
 #include "battle/btl_seq.h"
 #include "menu/progress.h"
@@ -136,8 +137,15 @@ protected:
         std::memset(gPad, 0, sizeof gPad);
         Gsc_InitDefault(BtlScript_Commands());
         BtlScript_Init();
+        // The menu's record for the text lists; their sprites are noted with part and place.
+        BtlMenu_Init();
+        BtlMenu_SetTraceForTest([](int kind, int a, int x0, int y0, int, int y1) {
+            if (kind == 0) Pending_Note("BtlText_PutSprite", 4, a, x0, y0, y1);
+        });
     }
     void TearDown() override {
+        BtlMenu_SetTraceForTest(nullptr);
+        BtlMenu_Term();
         Gsc_Exit();
         Pending_SetRecorderForTest(nullptr);
         BtlSeq_SetHooksForTest(nullptr);

@@ -10,6 +10,7 @@
 
 #include "battle/battle.h"
 #include "battle/btl_capi.h"
+#include "battle/btl_menu.h"
 #include "battle/btl_seq.h"
 #include "battle/hud.h"
 #include "battle/hud_parts.h"
@@ -56,7 +57,6 @@ const bool kHooked = [] {
 int TagBattle_Active() { return gF.tag; }
 int TagBattle_FreeForAll() { return gF.freeForAll; }
 void TagBattle_SetWinningActor(int actor) { gF.winningActor = actor; }
-int BtlPause_CheckOpen() { return gF.pausePoll; }
 int Port_QuelmViewerActive() { return gF.viewer; }
 void Port_QuelmViewerToggleCamera() { gF.camera++; }
 int Port_ReplayVideoAvailable() { return gF.videoAvailable; }
@@ -79,8 +79,10 @@ int PortHud_Hidden() { return gF.hudHiddenCalls && ++gF.hudHiddenCalls == 2 ? 1 
 int Port_NetActive() { return gF.net; }
 int Port_NetMe() { return gF.me; }
 int TagBattle_Network() { return gF.tagNet; }
-int BtlPause_GetMenuPad() { return 0; }
-int PauseMenu_Update(int, int result) {
+
+namespace {
+// The pause poll and the menus answer through the pause menu's test hooks (the library links whole).
+int FakeMenuUpdate(int, int result) {
     if (!result) gF.silentInMenu = gPortSeSilent;
     if (result && ++gF.menuCalls == gF.menuQuitsAfter) {
         BattleResult_Set(8, 0);
@@ -88,6 +90,8 @@ int PauseMenu_Update(int, int result) {
     }
     return 1;
 }
+const PauseMenuTestHooks kPauseHooks{[] { return gF.pausePoll; }, [] { return 0; }, FakeMenuUpdate};
+}  // namespace
 
 namespace {
 
@@ -101,10 +105,12 @@ protected:
         gNotes.clear();
         HudNotice_Term();
         Pending_SetRecorderForTest([](const char *c) { gNotes.emplace_back(c); });
+        PauseMenu_SetHooksForTest(&kPauseHooks);
         for (int i = 0; i < 8; i++) Battle_TimeLimitTable()[i] = static_cast<s16>(i * 10);
     }
     void TearDown() override {
         Pending_SetRecorderForTest(nullptr);
+        PauseMenu_SetHooksForTest(nullptr);
         BtlSeq_Term();
         BattleWork_ResetForTest();
     }

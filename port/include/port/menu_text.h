@@ -24,6 +24,11 @@ void MenuText_RegisterGlyphs(unsigned tbp, unsigned cbp, const void *glyphs, int
 // The translation of an English text of the port's own screens into `out` (truncated to `size`):
 // 1 when the active catalogue has one, else 0 and `out` is untouched.
 int Port_TrLine(const char *english, char *out, int size);
+// The Spanish or Portuguese version of an English online text for the data profile's language, else
+// the text itself.
+const char *PortOnline_Text(const char *english);
+// Loads the menu translation catalogues once; 1 when ready.
+int MenuTranslation_Ensure();
 
 // Main-menu item lettering cut from the disc's menu archives: 1 with two new 512 x 32 RGBA8
 // pictures (malloc'd; the caller frees them) for the label `title`; 0 (pictures null) otherwise.

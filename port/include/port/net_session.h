@@ -72,3 +72,11 @@ void Port_NetArrived();
 void Port_StateLog(u32 blanks, const void *record, int bytes);
 // 1 when the netplay lobby asks for long beam clashes.
 int Port_NetLongBeamClash();
+
+// Ranked play is on and the peer supports a new search from the result menu; the request of it.
+int Port_NetRankedRequeueSupported();
+void Port_NetRequestRankedRequeue();
+// Leaving the tournament from the result menu.
+void Port_NetRequestTournamentExit();
+// The session's rules mark a tournament match.
+int Port_NetTournamentResult();

@@ -67,6 +67,8 @@ unsigned Port_TagMenuMillis();
 // Text of the last room error; leaving the room.
 const char *Port_TagError();
 void Port_TagClose();
+// A local room runs offline training.
+int Port_TagOfflineTraining();
 // The replay self-check: records frames, rolls back and compares the checksum.
 int Port_TagReplayAuditActive();
 int Port_TagReplayAuditAtCheck(unsigned frame);

@@ -59,3 +59,5 @@ PENDING const unsigned short *UiText_TranslateString(const unsigned short *str) 
 PENDING void MenuText_RegisterGlyphs(unsigned, unsigned, const void *, int, int) {}
 PENDING int Port_GameProfileMenuActive() { return 0; }
 PENDING int Port_TrLine(const char *, char *, int) { return 0; }
+PENDING const char *PortOnline_Text(const char *english) { return english; }
+PENDING int MenuTranslation_Ensure() { return 1; }

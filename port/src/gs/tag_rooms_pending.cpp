@@ -10,6 +10,7 @@ PENDING int Port_TagBattleRenderActive() { return 0; }
 PENDING int Port_TagNetwork() { return 0; }
 PENDING int Port_TagOfflineCustom() { return 0; }
 PENDING void Port_TagUiCaptureRequest(int) {}
+PENDING int Port_TagOfflineTraining() { return 0; }
 PENDING int Port_TagUiCaptureTake() { return 0; }
 // No capture harness yet: the request is only said.
 PENDING void Port_TagUiCapture(int) {}
