@@ -157,7 +157,8 @@ constexpr PortDmaTargets kSoftChip = {Gif, Vif1};
 void NoStart(ADXT, int) {}
 const StreamNeighbours kStream = QuietStream(NoStart);
 
-// The load's file layer holds the synthetic stage; every other file is absent.
+// The load's own requests get the synthetic stage (and nothing else); the fighters' files come
+// through the game's file layer from DataRoot().
 int StageFileId() { return BtlLoad_StageFile(Battle_GetStartStage(), Battle_IsSplitScreen()); }
 int FileSize(int id) { return id == StageFileId() ? static_cast<int>(gLive.stage.size()) : 0; }
 GAddr FileRequest(int id, GAddr buf, int) {
@@ -264,7 +265,8 @@ TEST_F(StageBattleEndToEnd, StageEffectsFightersAndOverlayInDrawOrderOverAHundre
     ASSERT_TRUE(a.stageBound) << "the load bound the synthetic stage";
     ASSERT_EQ(a.frames.size(), static_cast<size_t>(kFrames));
 
-    // Every frame: the phases that show come in the draw order, each once.
+    // Every frame: the phases that show come in the draw order, each once. The HUD phase shows
+    // once the battle's 2-D pass draws the HUD between its markers; until then it is absent.
     int seen[kPhases] = {};
     for (size_t f = 0; f < a.frames.size(); f++) {
         const std::vector<int> &p = a.frames[f].phases;
