@@ -1,6 +1,8 @@
 // The battle stage: its loaded file and readiness, the records and queries the stage post effects
 // read, and the ground triangles under shadows.
 #pragma once
+#include <cstddef>
+
 #include "port/f32.h"
 #include "port/types.h"
 #include "vu0/types.h"
@@ -315,13 +317,21 @@ struct StgPathTable {
     s32 relocated;
 };
 
-struct StgView {
+// The camera view (gBtlCamView) as the stage reads it: the View record (battle/view.h) under the
+// names the stage uses; mtx is its world2view, x0 and x1 its scissor's columns.
+struct alignas(16) StgView {
     Mtx44 mtx;
-    s32 x0, x1;
-    u32 pad[2];
+    Mtx44 unk40[7];
+    s32 x0, x1, y0, y1;
+    Vec4 unk210;
     Vec4 pos;
-    f32 screenDist, nearZ, farZ;
+    f32 unk230, screenDist;
+    f32 unk238[6];
+    f32 nearZ, farZ;
+    f32 unk258[2];
 };
+static_assert(offsetof(StgView, x0) == 512 && offsetof(StgView, pos) == 544 && offsetof(StgView, screenDist) == 564 &&
+              offsetof(StgView, nearZ) == 592 && offsetof(StgView, farZ) == 596 && sizeof(StgView) == 608);
 struct StgFrustum {
     Vec4 plane[5];  // right, left, bottom, top, near
     Mtx44 view;

@@ -10,8 +10,10 @@
 #include "battle/btl_cam.h"
 #include "battle/btl_load.h"
 #include "battle/stage.h"
+#include "battle/view.h"
 #include "stg_private.h"
 #include "port/aspect.h"
+#include "port/fpu.h"
 #include "port/mathf.h"
 #include "port/memory.h"
 #include "port/platform_random.h"
@@ -843,6 +845,13 @@ GAddr BtlStage_GetFileMember(int index, u32 *size) {
 
 // ---- the view frustum ----
 
+// The frustum and the model read the camera view through StgView.
+static_assert(offsetof(StgView, mtx) == offsetof(View, world2view) &&
+              offsetof(StgView, x0) == offsetof(View, scissor) && offsetof(StgView, pos) == offsetof(View, pos) &&
+              offsetof(StgView, screenDist) == offsetof(View, screenDist) &&
+              offsetof(StgView, nearZ) == offsetof(View, nearZ) && offsetof(StgView, farZ) == offsetof(View, farZ) &&
+              sizeof(StgView) == sizeof(View));
+
 void StgFrustum_Build(const StgView *view, StgFrustum *fr) {
     memset(fr, 0, sizeof *fr);
     const bool narrow = view->x1 - view->x0 <= 256;
@@ -881,20 +890,62 @@ void StgFrustum_Build(const StgView *view, StgFrustum *fr) {
     fr->view = view->mtx;
 }
 
+namespace {
+// Corners through one matrix in one batch where the host's product takes them: the same bits as
+// one by one, which is the way under the other vector-unit rules or when a value makes the batch
+// decline.
+void CornersThrough(const Mtx44 *m, const Vec4 *in, Vec4 *out, int n) {
+    if (!Fpu_SwitchOn(kVuNearest) && !Fpu_SwitchOn(kVuAddHack) &&
+        Port_FastMtxApplyN(&m->r[0].u[0], &in[0].lane[0].bits, n, &out[0].lane[0].bits))
+        return;
+    for (int k = 0; k < n; k++) Mtx_MulVec4(&out[k], m, &in[k]);
+}
+
+// The outcode bit of one coordinate's quotient q = a / b: `below` when q < lo (-1, or 0 for depth),
+// `above` when q > 1. Both operands normal and their magnitudes at least 16 steps apart (a factor of
+// 1 + 2^-20), no rounding of q can reach 1.0, so the sign and the patterns' order answer without the
+// division; a quotient below 1 in size is below 0 when negative, as long as it cannot flush to zero.
+// Anything closer, smaller or not normal is divided.
+u32 Side(f32 a, f32 b, f32 lo, u32 below, u32 above) {
+    const u32 ea = (a.bits >> 23) & 0xFF, eb = (b.bits >> 23) & 0xFF;
+    if (ea && eb && ea != 0xFF && eb != 0xFF) {
+        const s32 ma = static_cast<s32>(a.bits & 0x7FFFFFFF), mb = static_cast<s32>(b.bits & 0x7FFFFFFF);
+        const bool negative = ((a.bits ^ b.bits) >> 31) != 0;
+        if (ma - mb >= 16) return negative ? below : above;
+        if (mb - ma >= 16 && (lo.bits == kMinusOne.bits || !negative)) return 0;
+        if (mb - ma >= 16 && ea + 64 > eb) return below;
+    }
+    const f32 q = a / b;
+    return q < lo ? below : q > kOne ? above : 0;
+}
+
+// The outcode bits of a projected corner among `want` (bits 0-1 x, 2-3 y, 4-5 z).
+u32 Outcode(const Vec4 &p, u32 want) {
+    u32 code = 0;
+    if (want & 3) code |= Side(p.x, p.w, kMinusOne, 1, 2);
+    if (want & 12) code |= Side(p.y, p.w, kMinusOne, 4, 8);
+    if (want & 48) code |= Side(p.z, p.w, kZero, 16, 32);
+    return code & want;
+}
+}  // namespace
+
 int StgFrustum_TestBox(const StgFrustum *fr, f32 x, f32 y, f32 z, f32 h) {
+    // The answer does not depend on the corners' order, only how soon it is known: opposite
+    // corners in turn, as a box across a plane most often has them on either side.
+    static constexpr int kOrder[8] = {0, 7, 1, 6, 2, 5, 3, 4};
+    const f32 xs[2] = {x + h, x - h}, ys[2] = {y + h, y - h}, zs[2] = {z + h, z - h};
+    Vec4 corner[8], v[8];
+    for (int i = 0; i < 8; i++) {
+        const int k = kOrder[i];
+        corner[i] = Vec4{xs[k & 1], ys[(k >> 1) & 1], zs[(k >> 2) & 1], kOne};
+    }
+    CornersThrough(&fr->view, corner, v, 8);
+    CornersThrough(&fr->proj, v, corner, 8);
     u32 andCode = 0x3F, orCode = 0;
-    for (int k = 0; k < 8; k++) {
-        Vec4 c{k & 1 ? x - h : x + h, k & 2 ? y - h : y + h, k & 4 ? z - h : z + h, kOne}, v, p;
-        Mtx_MulVec4(&v, &fr->view, &c);
-        Mtx_MulVec4(&p, &fr->proj, &v);
-        f32 px = p.x / p.w, py = p.y / p.w, pz = p.z / p.w;
-        u32 code = 0;
-        if (px < kMinusOne) code |= 1;
-        if (px > kOne) code |= 2;
-        if (py < kMinusOne) code |= 4;
-        if (py > kOne) code |= 8;
-        if (pz < kZero) code |= 16;
-        if (pz > kOne) code |= 32;
+    for (int i = 0; i < 8; i++) {
+        // Once a corner lies outside, only the planes every corner so far lies beyond can still
+        // make the box outside: the other bits of the rest cannot change the answer.
+        const u32 code = Outcode(corner[i], orCode ? andCode : 0x3F);
         andCode &= code;
         orCode |= code;
         // Corners on both sides of the frustum: the rest cannot change the answer.

@@ -258,15 +258,15 @@ void StgModel_CullCell(GAddr cell, f32 r, int state, const StgFrustum *fr) {
         int state;
     };
     std::vector<Open> open{{sM.cells[first].end, state}};
+    // The half size at each depth, halved step by step from 2R as for each cell on its own.
+    f32 halfAt[32];
+    halfAt[0] = r * kTwo;
+    for (int d = 1; d < 32; d++) halfAt[d] = halfAt[d - 1] * kHalf;
     for (u32 i = first; i < sM.cells[first].end;) {
         while (open.size() > 1 && i >= open.back().end) open.pop_back();
         StgMCell *c = Ptr<StgMCell>(sM.cells[i].cell);
         int st = open.back().state;
-        if (st == 1) {
-            f32 half = r * kTwo;
-            for (int d = c->depth & 31; d > 0; d--) half = half * kHalf;
-            st = StgFrustum_TestBox(fr, c->x, c->y, c->z, half);
-        }
+        if (st == 1) st = StgFrustum_TestBox(fr, c->x, c->y, c->z, halfAt[c->depth & 31]);
         sM.cells[i].vis = st;
         if (st == 2) {
             i = sM.cells[i].end;

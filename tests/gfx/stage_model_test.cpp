@@ -1,7 +1,10 @@
-// The stage model: octree culling into the visibility table, parts hidden by breaking, debris
-// fading by camera distance, texture animation, the material draw's uploads, and damaged trees
-// and indexes refused without reading or writing outside the stage file.
+// The stage model: octree culling into the visibility table, the batched box test against the
+// corner-by-corner one, parts hidden by breaking, debris fading by camera distance, texture
+// animation, the material draw's uploads, and damaged trees and indexes refused without reading or
+// writing outside the stage file.
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -206,6 +209,97 @@ TEST_F(StageModelTest, TableIndexesStayInTheTable) {
     m.Rec()->visSize = kVis / 2;
     StgModel_Cull(View());
     EXPECT_EQ(Vis(kVis - 1), 0);
+}
+
+// ---- the box test ----
+
+// The box test corner by corner, every outcode bit of every corner, as the frustum was first
+// tested: the batched corners and the skipped divisions must give the same answer.
+int RefTestBox(const StgFrustum *fr, f32 x, f32 y, f32 z, f32 h) {
+    u32 andCode = 0x3F, orCode = 0;
+    for (int k = 0; k < 8; k++) {
+        Vec4 c{k & 1 ? x - h : x + h, k & 2 ? y - h : y + h, k & 4 ? z - h : z + h, kOne}, v, p;
+        Mtx_MulVec4(&v, &fr->view, &c);
+        Mtx_MulVec4(&p, &fr->proj, &v);
+        f32 px = p.x / p.w, py = p.y / p.w, pz = p.z / p.w;
+        u32 code = 0;
+        if (px < kMinusOne) code |= 1;
+        if (px > kOne) code |= 2;
+        if (py < kMinusOne) code |= 4;
+        if (py > kOne) code |= 8;
+        if (pz < kZero) code |= 16;
+        if (pz > kOne) code |= 32;
+        andCode &= code;
+        orCode |= code;
+    }
+    return !orCode ? 0 : andCode ? 2 : 1;
+}
+
+TEST_F(StageModelTest, BoxTestAgreesWithTheCornerByCornerTest) {
+    std::mt19937 rng(65);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    const GAddr v = View();
+    StgView *view = m.At<StgView>(v);
+    int answers[3] = {};
+    for (int round = 0; round < 40; round++) {
+        // A turned and moved camera, narrow or wide, with its own near and far planes.
+        Vec4 angles{Fv(3.14f * unit(rng)), Fv(3.14f * unit(rng)), Fv(0.3f * unit(rng)), kZero};
+        Mtx_StoreIdentity(&view->mtx);
+        Mtx_RotateZXY(&view->mtx, &view->mtx, &angles);
+        view->mtx.m[3][0] = Fv(500 * unit(rng)), view->mtx.m[3][1] = Fv(200 * unit(rng));
+        view->mtx.m[3][2] = Fv(500 * unit(rng));
+        view->x1 = round & 1 ? 256 : 512;
+        view->nearZ = Fv(1 + 20 * (unit(rng) + 1)), view->farZ = Fv(3000 + 3000 * unit(rng));
+        StgFrustum fr;
+        StgFrustum_Build(view, &fr);
+        for (int box = 0; box < 500; box++) {
+            const float scale = box % 5 == 0 ? 5000 : 800;
+            const f32 x = Fv(scale * unit(rng)), y = Fv(scale * unit(rng)), z = Fv(scale * unit(rng));
+            // Halves from a speck to boxes around the camera; a few exact zeros and negatives.
+            const f32 h = box % 97 == 0 ? kZero : Fv((box % 89 == 0 ? -1 : 1) * std::exp2(12 * (unit(rng) + 1) - 4));
+            const int want = RefTestBox(&fr, x, y, z, h);
+            ASSERT_EQ(StgFrustum_TestBox(&fr, x, y, z, h), want)
+                << "round " << round << " box " << box << ": " << std::hex << x.bits << " " << y.bits << " " << z.bits
+                << " " << h.bits;
+            answers[want]++;
+        }
+    }
+    // Every answer is met often: inside, straddling and outside.
+    for (int a = 0; a < 3; a++) EXPECT_GT(answers[a], 500) << a;
+
+    // Boxes whose corners project within a few steps of a plane, where a quotient's rounding
+    // decides: a box ahead of the camera (turned about its axis) grows until a corner leaves, the
+    // half where the answer changes is found by halving its bit pattern, then every pattern 64 steps
+    // either side is tried.
+    for (int round = 0; round < 200; round++) {
+        Vec4 angles{kZero, kZero, Fv(3.14f * unit(rng)), kZero};
+        Mtx_StoreIdentity(&view->mtx);
+        Mtx_RotateZXY(&view->mtx, &view->mtx, &angles);
+        view->x1 = round & 1 ? 256 : 512;
+        view->nearZ = Fv(10), view->farZ = Fv(5000);
+        StgFrustum fr;
+        StgFrustum_Build(view, &fr);
+        const float depth = 1000 + 900 * unit(rng);
+        const f32 x = Fv(0.5f * depth * unit(rng)), y = Fv(0.5f * depth * unit(rng)), z = Fv(depth);
+        u32 lo = 0x3C000000, hi = 0x461C4000;  // halves 2^-7 and 10000
+        const int small = RefTestBox(&fr, x, y, z, F32(lo));
+        if (RefTestBox(&fr, x, y, z, F32(hi)) == small) continue;
+        while (hi - lo > 1) {
+            const u32 mid = lo + (hi - lo) / 2;
+            (RefTestBox(&fr, x, y, z, F32(mid)) == small ? lo : hi) = mid;
+        }
+        for (u32 h = hi - 64; h <= hi + 64; h++)
+            ASSERT_EQ(StgFrustum_TestBox(&fr, x, y, z, F32(h)), RefTestBox(&fr, x, y, z, F32(h)))
+                << "round " << round << " half " << std::hex << h;
+        answers[small]++;
+    }
+    // Values the batch declines (a denormal corner, an infinite one) take the corner-by-corner way.
+    StgFrustum fr;
+    StgFrustum_Build(view, &fr);
+    for (u32 bits : {0x00000001u, 0x7F800000u, 0xFF7FFFFFu, 0x7F7FFFFFu})
+        EXPECT_EQ(StgFrustum_TestBox(&fr, F32(bits), kZero, F32(0x43C80000), F32(0x41200000)),
+                  RefTestBox(&fr, F32(bits), kZero, F32(0x43C80000), F32(0x41200000)))
+            << std::hex << bits;
 }
 
 // ---- debris ----

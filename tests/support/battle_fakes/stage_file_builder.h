@@ -88,6 +88,7 @@ struct StageFileBuilder {
     // animated), a visibility table, and an octree of the root and two cells whose parts hold the
     // meshes. Off: no groups, an empty octree.
     bool model = false;
+    u32 modelGroups = 0x7F;  // bit g: group g holds its material (else it is empty)
     // Stage data lists of the screen effects: depth blur (12 bytes), heat haze (24), tint (8).
     std::vector<u8> list50, listA0, list80;
 
@@ -147,7 +148,7 @@ struct StageFileBuilder {
         for (u32 st : objStates) all.push_back(StgBuildObj{st, 0, 0, -1, 0, {}, {}, {}, {}});
         all.insert(all.end(), objs.begin(), objs.end());
         WriteObjects(f, r, all);
-        if (model) WriteModel(f, r, root);
+        if (model) WriteModel(f, r, root, modelGroups);
         // Meshes: header, nodes, triangles, vertices (offsets in words from the record).
         std::vector<u32> meshAt;
         for (const auto &tris : meshes) meshAt.push_back(Mesh(f, r, tris));
@@ -263,7 +264,7 @@ struct StageFileBuilder {
     }
 
 private:
-    static void WriteModel(Words &f, u32 r, u32 root) {
+    static void WriteModel(Words &f, u32 r, u32 root, u32 groupsWithMats) {
         auto Rel = [&](u32 word) { return word - r; };
         f.Align(4);
         u32 ret = f.Take(4);
@@ -281,7 +282,8 @@ private:
         std::vector<u32> meshAt;
         for (u32 g = 0; g < 7; g++) {
             u32 mat = f.Take(4), meshes = f.Take(8);
-            f.w[groups + 2 * g] = 1u << 16, f.w[groups + 2 * g + 1] = Rel(mat);
+            f.w[groups + 2 * g] = groupsWithMats >> g & 1 ? 1u << 16 : 0;
+            f.w[groups + 2 * g + 1] = Rel(mat);
             f.w[mat] = (g & 1) | 2u << 16, f.w[mat + 1] = Rel(meshes);
             f.w[mat + 2] = g == 2 ? Rel(anim) : 0;
             for (u32 k = 0; k < 2; k++) {
