@@ -182,8 +182,10 @@ void SoftSpritesVsReference(benchmark::State &state) {
 }
 BENCHMARK(SoftSpritesVsReference)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
-// A 512 x 448 texture copied one texel per pixel onto the screen by one sprite: whole blocks.
+// A 512 x 448 texture copied one texel per pixel onto the screen by one sprite, the texture
+// offset by the argument in texels: 0 copies whole blocks, 4 goes row by row.
 void SoftScreenCopyVsReference(benchmark::State &state) {
+    const u64 off = static_cast<u64>(state.range(0)) * 16;
     u32 qwc;
     double pixels;
     SpriteScreen(64, &qwc, &pixels);  // frame and registers
@@ -194,13 +196,13 @@ void SoftScreenCopyVsReference(benchmark::State &state) {
     Port_GsGifChannel(setAddr, set.qwc(), 0);
     Packets draw;
     draw.gifTag(1, 0, 4, 0x5353);  // UV, XYZ2, UV, XYZ2
+    draw.qw(off | off << 32, 0);
     draw.qw(0, 0);
-    draw.qw(0, 0);
-    draw.qw((512 * 16) | static_cast<u64>(448 * 16) << 32, 0);
+    draw.qw((512 * 16 + off) | (448 * 16 + off) << 32, 0);
     draw.qw((512 * 16) | static_cast<u64>(448 * 16) << 32, 0);
     VsReference(state, draw.place(), draw.qwc(), 512.0 * 448);
 }
-BENCHMARK(SoftScreenCopyVsReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(SoftScreenCopyVsReference)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void SoftTrianglesVsReference(benchmark::State &state) {
     u32 qwc;

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -19,7 +18,6 @@
 #include "gs_mem.h"
 #include "gs_private.h"
 #include "gs_soft.h"
-#include "port/env.h"
 #include "port/gs_entry.h"
 
 u32 gGsPix[4];
@@ -367,14 +365,6 @@ void PlainRow32(const Setup &S, int cx0, int cols, u32 y, const u32 *frameCol, c
 constexpr int kBandRows = 16;
 constexpr int kBandMinPixels = 16384;
 
-// One thread unless the switch asks for more: on a machine whose cores are busy the workers
-// wake too late to help (a whole-screen sprite took twice as long with four under load).
-int ThreadsFromSwitch() {
-    const char *v = Port_GetEnv(Sw::SoftThreads);
-    int n = v ? atoi(v) : 1;
-    return n < 1 ? 1 : n > 16 ? 16 : n;
-}
-
 class BandPool {
 public:
     ~BandPool() {
@@ -386,11 +376,8 @@ public:
         for (std::thread &t : mWorkers) t.join();
     }
     // Threads wanted, the caller included; 1 draws everything on the caller's thread.
-    void SetThreads(int n) {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mWanted = n < 1 ? 1 : n > 16 ? 16 : n;
-    }
-    int Threads() const { return mWanted; }
+    void SetThreads(int n) { mWanted.store(n < 1 ? 1 : n > 16 ? 16 : n); }
+    int Threads() const { return mWanted.load(); }
     // Runs band(i) for every i in [0, count), on the workers and the caller; returns when all
     // are done and no worker still holds the job.
     template <class F>
@@ -426,7 +413,7 @@ private:
         return ran;
     }
     void Grow() {
-        int want = mWanted - 1;
+        int want = mWanted.load() - 1;
         while (static_cast<int>(mWorkers.size()) < want) {
             try {
                 mWorkers.emplace_back([this] { Loop(); });
@@ -459,7 +446,9 @@ private:
     std::mutex mMutex;
     std::condition_variable mWake, mFinished;
     std::vector<std::thread> mWorkers;
-    int mWanted = ThreadsFromSwitch();
+    // One thread unless asked for more: on a machine whose cores are busy the workers wake too
+    // late to help (a whole-screen sprite took about twice as long with four under load).
+    std::atomic<int> mWanted{1};
     bool mStop = false;
     u64 mGeneration = 0;
     void (*mCall)(void *, int) = nullptr;
