@@ -3,7 +3,8 @@
 // console-exact arithmetic. Host loops are kept scalar (no auto-vectorisation), as game code
 // is; the vector unit's four-lane rules run the same maps four lanes per call. After the runs a
 // summary prints console time / host time for each pair (with
-// --benchmark_repetitions=N the fastest repetition of each, which a busy machine needs).
+// --benchmark_repetitions=N the fastest repetition of each, which a busy machine needs), in
+// thread CPU time, which time spent waiting for the CPU does not count.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -236,10 +237,10 @@ public:
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && ratio != r.counters.end())
                 mRatio[name] = ratio->second.value;
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min") {
-                mTime[name] = r.GetAdjustedRealTime();
+                mTime[name] = r.GetAdjustedCPUTime();
                 mFromMin[name] = true;
             } else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !mFromMin[name]) {
-                mTime[name] = r.GetAdjustedRealTime();
+                mTime[name] = r.GetAdjustedCPUTime();
                 if (ratio != r.counters.end()) mRatio[name] = ratio->second.value;
             }
         }

@@ -12,6 +12,7 @@
 #include "port/gs_entry.h"
 #include "gs_mem.h"
 #include "gs_private.h"
+#include "gs_soft.h"
 #include "port/gs_regs.h"
 #include "port/memory.h"
 
@@ -123,6 +124,29 @@ void SoftTexturedSprites(benchmark::State &state) {
 }
 BENCHMARK(SoftTexturedSprites)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
+// One textured sprite over the whole 512 x 448 screen (the texture repeating), drawn with 1 and
+// with 4 threads: the large primitive the bands split. Wall time, since the bands run on other
+// threads than the one timed.
+void SoftScreenSprite(benchmark::State &state) {
+    u32 qwc;
+    double pixels;
+    SpriteScreen(64, &qwc, &pixels);  // frame, texture and registers
+    Packets draw;
+    draw.gifTag(1, 0, 4, 0x5353);  // UV, XYZ2, UV, XYZ2
+    draw.qw(0, 0);
+    draw.qw(0, 0);
+    draw.qw((512 * 16) | static_cast<u64>(448 * 16) << 32, 0);
+    draw.qw((512 * 16) | static_cast<u64>(448 * 16) << 32, 0);
+    u32 drawAddr = draw.place();
+    const int before = GsSoft_Threads();
+    GsSoft_SetThreads(static_cast<int>(state.range(0)));
+    for (auto _ : state) Port_GsGifChannel(drawAddr, draw.qwc(), 0);
+    GsSoft_SetThreads(before);
+    state.counters["Mpixel/s"] =
+        benchmark::Counter(512.0 * 448 * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(SoftScreenSprite)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 // The same screens through the per-pixel reference and the software path, alternating within
 // each iteration so both see the same machine load; reports both rates and their ratio.
 void VsReference(benchmark::State &state, u32 drawAddr, u32 qwc, double pixels) {
@@ -157,6 +181,28 @@ void SoftSpritesVsReference(benchmark::State &state) {
     VsReference(state, drawAddr, qwc, pixels);
 }
 BENCHMARK(SoftSpritesVsReference)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+
+// A 512 x 448 texture copied one texel per pixel onto the screen by one sprite, the texture
+// offset by the argument in texels: 0 copies whole blocks, 4 goes row by row.
+void SoftScreenCopyVsReference(benchmark::State &state) {
+    const u64 off = static_cast<u64>(state.range(0)) * 16;
+    u32 qwc;
+    double pixels;
+    SpriteScreen(64, &qwc, &pixels);  // frame and registers
+    Packets set;
+    set.gifTag(1, 0, 1, 0xE);
+    set.qw(GsTex0{}.set_tbp0(0x3000).set_tbw(8).set_psm(kPsmCt32).set_tw(9).set_th(9).set_tcc(1).raw, kGsTex0_1);
+    u32 setAddr = set.place();
+    Port_GsGifChannel(setAddr, set.qwc(), 0);
+    Packets draw;
+    draw.gifTag(1, 0, 4, 0x5353);  // UV, XYZ2, UV, XYZ2
+    draw.qw(off | off << 32, 0);
+    draw.qw(0, 0);
+    draw.qw((512 * 16 + off) | (448 * 16 + off) << 32, 0);
+    draw.qw((512 * 16) | static_cast<u64>(448 * 16) << 32, 0);
+    VsReference(state, draw.place(), draw.qwc(), 512.0 * 448);
+}
+BENCHMARK(SoftScreenCopyVsReference)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void SoftTrianglesVsReference(benchmark::State &state) {
     u32 qwc;

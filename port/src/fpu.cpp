@@ -169,15 +169,20 @@ inline __m128 Lane(u32 x) { return _mm_castsi128_ps(_mm_cvtsi32_si128((int)x)); 
 
 // FastCutAdd on one instruction: the same operand cut (on the integer patterns), then the sum
 // rounded toward zero, which is the exact sum cut to 24 bits. Overflow gives MAX, as the core.
+// Results below exponent field 26 go the integer way: with a gap of at most 24 that covers
+// every zero or denormal operand (the host would add a denormal's value, the console none).
 __attribute__((always_inline)) inline u32 CutAddRz(u32 a, u32 b) {
-    u32 ea = Exp(a), eb = Exp(b);
-    int d = (int)ea - (int)eb;
-    if (__builtin_expect((u32)(d + 24) <= 48 && ea + eb > 48, 1)) {
+    int d = (int)Exp(a) - (int)Exp(b);
+    if (__builtin_expect((u32)(d + 24) <= 48, 1)) {
         // The smaller operand loses its lowest gap - 1 bits: ~0 << (gap - 1), taken from the top
         // half of a 64-bit shift by 31 + (gap - 1) + 1 so that a gap of 0 or less shifts nothing.
-        u32 ma = (u32)((~0ull << (31 - d)) >> 32), mb = (u32)((~0ull << (31 + d)) >> 32);
+        // The counts come from the raw top nine bits: a sign adds a multiple of 256 to the
+        // difference, which the shift (count mod 64) ignores, so the dependent chain skips the
+        // exponent extraction.
+        u32 raw = (a >> 23) - (b >> 23);
+        u32 ma = (u32)((~0ull << ((31 - raw) & 63)) >> 32), mb = (u32)((~0ull << ((31 + raw) & 63)) >> 32);
         u32 r = Bits(_mm_add_round_ss(Lane(a & ma), Lane(b & mb), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
-        if (__builtin_expect(NormalResult(r), 1)) return r;
+        if (__builtin_expect((r & 0x7FFFFFFFu) - (26u << 23) < 0x7F800000u - (26u << 23), 1)) return r;
     }
     Cut(a, b);
     return AddInt(a, b, false);

@@ -175,8 +175,11 @@ __attribute__((always_inline)) inline u32 FastCutAdd(u32 a, u32 b) {
         // In the doubles a float's fraction bit k is bit k + 29, and bits below 29 are zero, so
         // "clear gap - 1 bits of the smaller" is "clear below bit gap + 28" on each side: for
         // the larger operand the count is at most 28 and clears nothing.
-        __m128d da = _mm_and_pd(ToDouble(a), _mm_castsi128_pd(_mm_cvtsi64_si128((s64)(~0ull << (28 - d)))));
-        __m128d db = _mm_and_pd(ToDouble(b), _mm_castsi128_pd(_mm_cvtsi64_si128((s64)(~0ull << (28 + d)))));
+        // The counts from the raw top nine bits: a sign adds a multiple of 256 to the difference,
+        // which the shift (count mod 64) ignores.
+        u32 raw = (a >> 23) - (b >> 23);
+        __m128d da = _mm_and_pd(ToDouble(a), _mm_castsi128_pd(_mm_cvtsi64_si128((s64)(~0ull << ((28 - raw) & 63)))));
+        __m128d db = _mm_and_pd(ToDouble(b), _mm_castsi128_pd(_mm_cvtsi64_si128((s64)(~0ull << ((28 + raw) & 63)))));
         if (DoubleToFloat(_mm_add_sd(da, db), r)) return r;
     }
     Cut(a, b);

@@ -18,6 +18,8 @@ struct DiffCase {
     int count;         // primitives
     u64 seed;
     float side = 60;   // vertices lie within this many pixels of a random centre
+    int threads = 0;   // drawing threads for the software path (0: its default)
+    bool copies = false;  // sprites whose texels land one to one on the frame, often block-aligned
 };
 
 void PrintTo(const DiffCase &c, std::ostream *os) { *os << c.name; }
@@ -41,6 +43,29 @@ struct Prim {
 
 u64 Pick(std::mt19937_64 &rng, std::initializer_list<u64> from) {
     return from.begin()[rng() % from.size()];
+}
+
+// A sprite that copies its texture: one texel per pixel, whole pixels, the texture apart from
+// the frame, often offset by a multiple of 8 texels (whole blocks), sometimes not.
+void MakeCopy(std::mt19937_64 &rng, Prim &p) {
+    GsState &g = p.regs;
+    const int ctx = p.ctx;
+    g.prim.set_tme(1).set_fst(1);
+    g.frame[ctx].set_fbp(Pick(rng, {0, 1})).set_fbw(10).set_fbmsk(rng() % 8 ? 0 : rng());
+    g.zbuf[ctx].set_zmsk(1);
+    g.tex0[ctx].set_tbp0(Pick(rng, {0x2000, 0x2100})).set_tbw(10).set_tw(10).set_th(10).set_tcc(rng() % 8 != 0);
+    g.clamp[ctx].raw = 0;
+    std::uniform_int_distribution<int> pos(0, 300), side(8, 260);
+    int x = pos(rng), y = pos(rng), du = 8 * static_cast<int>(rng() % 8), dv = 8 * static_cast<int>(rng() % 8);
+    if (rng() % 4 == 0) du += 1 + static_cast<int>(rng() % 7);
+    int xs[2] = {x, x + side(rng)}, ys[2] = {y, y + side(rng)};
+    for (int k = 0; k < 2; k++) {
+        p.v[k].x = static_cast<float>(xs[k]);
+        p.v[k].y = static_cast<float>(ys[k]);
+        p.v[k].u = 16 * (xs[k] + du);
+        p.v[k].v = 16 * (ys[k] + dv);
+    }
+    if (rng() % 2) std::swap(p.v[0], p.v[1]);
 }
 
 Prim RandomPrim(std::mt19937_64 &rng, const DiffCase &c) {
@@ -110,6 +135,7 @@ Prim RandomPrim(std::mt19937_64 &rng, const DiffCase &c) {
         v.a = static_cast<u8>(rng());
         if (c.formats32 && rng() % 2) v.r = v.g = v.b = v.a = 0x80;
     }
+    if (c.copies) MakeCopy(rng, p);
     return p;
 }
 
@@ -146,6 +172,12 @@ void DrawAll(const std::vector<Prim> &prims, void (*draw)(int, int, const GsVert
 
 TEST_P(SoftDiffTest, FramesMatchTheReference) {
     const DiffCase &c = GetParam();
+    const int threadsBefore = GsSoft_Threads();
+    if (c.threads) GsSoft_SetThreads(c.threads);
+    struct Put {
+        int n;
+        ~Put() { GsSoft_SetThreads(n); }
+    } putBack{threadsBefore};
     std::mt19937_64 rng(c.seed);
     u32 *vram = Gs_Vram();
     for (u32 i = 0; i < kGsVramWords; i++) vram[i] = static_cast<u32>(rng());
@@ -180,6 +212,14 @@ INSTANTIATE_TEST_SUITE_P(
                       DiffCase{"SharedMemory32", -1, true, true, true, 1000, 6},
                       // Rows wider than the short-row limit and up to the whole 1024 columns.
                       DiffCase{"LargeTriangles", kGsDrawTriangle, true, false, true, 150, 8, 700},
-                      DiffCase{"LargeSprites", kGsDrawSprite, true, false, true, 150, 9, 700}),
+                      DiffCase{"LargeSprites", kGsDrawSprite, true, false, true, 150, 9, 700},
+                      // Large sprites drawn in bands on worker threads, one thread and several;
+                      // over shared memory the bands must stand down.
+                      DiffCase{"LargeSpritesOneThread", kGsDrawSprite, true, false, true, 200, 10, 700, 1},
+                      DiffCase{"LargeSpritesFourThreads", kGsDrawSprite, true, false, true, 200, 10, 700, 4},
+                      DiffCase{"LargeSharedSprites32", kGsDrawSprite, true, true, true, 200, 11, 700, 4},
+                      // Texture copies: whole blocks, the columns either side, in bands or not.
+                      DiffCase{"CopySprites", kGsDrawSprite, true, false, true, 400, 12, 60, 1, true},
+                      DiffCase{"CopySpritesFourThreads", kGsDrawSprite, true, false, true, 400, 13, 60, 4, true}),
     [](const ::testing::TestParamInfo<DiffCase> &i) { return std::string(i.param.name); });
 }  // namespace

@@ -101,6 +101,29 @@ TEST(FastPaths, DefaultEntryPointsEqualTheCores) {
     }
 }
 
+// The bottom of the range, where the fast adds hand over to the cores: zero and denormal
+// operands (the console reads them as zero), tiny normals, and sums landing just above or below
+// the smallest results the fast routes keep, both signs, every gap up to the cut's limit.
+TEST(FastPaths, TinyOperandsEqualTheCores) {
+    for (int s = 0; s < 4; s++)
+        if (Fpu_SwitchOn((FpuSwitch)s)) GTEST_SKIP() << "a QOR_ float switch is set in this environment";
+    Gen g(99);
+    int fails = 0;
+    const int builds = Fpu_WideAvailable() ? 2 : 1;
+    for (u32 ea = 0; ea <= 40; ea++)
+        for (u32 eb = 0; eb <= 40; eb++)
+            for (int k = 0; k < 200 && fails < 10; k++) {
+                u32 a = g.WithExp(ea), b = g.WithExp(eb);
+                if (k & 1) b = (b & 0xFF800000u) | (a & 0x7FFFFFu);  // equal fractions: deep cancellation
+                for (int w = 0; w < builds; w++) {
+                    if (Fpu_AddBuild(w, a, b) != Fpu_CutAdd(a, b, 0))
+                        fails++, ADD_FAILURE() << "add (build " << w << ") " << Hex(a) << ", " << Hex(b);
+                    if (Fpu_SubBuild(w, a, b) != Fpu_CutAdd(a, b ^ 0x80000000u, 0))
+                        fails++, ADD_FAILURE() << "sub (build " << w << ") " << Hex(a) << ", " << Hex(b);
+                }
+            }
+}
+
 // An independent check of the integer cores: rounding to nearest, they are IEEE arithmetic
 // wherever IEEE gives a normal result (the host's float operations, in its default mode).
 TEST(IntegerCores, NearestIsIeeeForNormalResults) {

@@ -4,7 +4,15 @@
 // read, frame read and write, depth write), so a texture or depth buffer that shares memory
 // with the frame gives the same picture. Points, lines and the traced frame go to the
 // per-pixel reference (gs_soft_ref.cpp), which this path must match bit for bit.
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "gs_layout.h"
 #include "gs_mem.h"
@@ -348,6 +356,124 @@ void PlainRow32(const Setup &S, int cx0, int cols, u32 y, const u32 *frameCol, c
     }
 }
 
+// ---- Bands of large primitives on worker threads -------------------------------------------
+//
+// A large sprite's rows are split into bands that workers draw at the same time. Only rows that
+// touch disjoint memory are split (checked per primitive: no depth write, frame columns within
+// the buffer's width, texture apart from the frame), so the memory left is the serial one. The
+// pixel counts are worked out by the caller, never by the bands.
+constexpr int kBandRows = 16;
+constexpr int kBandMinPixels = 16384;
+
+class BandPool {
+public:
+    ~BandPool() {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mStop = true;
+        }
+        mWake.notify_all();
+        for (std::thread &t : mWorkers) t.join();
+    }
+    // Threads wanted, the caller included; 1 draws everything on the caller's thread.
+    void SetThreads(int n) { mWanted.store(n < 1 ? 1 : n > 16 ? 16 : n); }
+    int Threads() const { return mWanted.load(); }
+    // Runs band(i) for every i in [0, count), on the workers and the caller; returns when all
+    // are done and no worker still holds the job.
+    template <class F>
+    void Run(int count, F &&band) {
+        Grow();
+        if (mWorkers.empty() || count < 2) {
+            for (int i = 0; i < count; i++) band(i);
+            return;
+        }
+        using Band = std::remove_reference_t<F>;
+        auto call = [](void *ctx, int i) { (*static_cast<Band *>(ctx))(i); };
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mCall = call;
+            mCtx = const_cast<void *>(static_cast<const void *>(&band));
+            mCount = count;
+            mNext.store(0);
+            mDone = 0;
+            mGeneration++;
+        }
+        mWake.notify_all();
+        int ran = Work(call, mCtx, count);
+        std::unique_lock<std::mutex> lock(mMutex);
+        mDone += ran;
+        mFinished.wait(lock, [&] { return mDone == mCount && mActive == 0; });
+        mCount = 0;
+    }
+
+private:
+    int Work(void (*call)(void *, int), void *ctx, int count) {
+        int ran = 0;
+        for (int i; (i = mNext.fetch_add(1)) < count; ran++) call(ctx, i);
+        return ran;
+    }
+    void Grow() {
+        int want = mWanted.load() - 1;
+        while (static_cast<int>(mWorkers.size()) < want) {
+            try {
+                mWorkers.emplace_back([this] { Loop(); });
+            } catch (const std::system_error &) {
+                break;  // no more threads to be had: the bands run on fewer
+            }
+        }
+    }
+    void Loop() {
+        u64 seen = 0;
+        std::unique_lock<std::mutex> lock(mMutex);
+        for (;;) {
+            mWake.wait(lock, [&] { return mStop || (mGeneration != seen && mCount > 0); });
+            if (mStop) return;
+            seen = mGeneration;
+            // Joined under the lock: the caller does not return while a worker holds its job.
+            mActive++;
+            auto call = mCall;
+            void *ctx = mCtx;
+            int count = mCount;
+            lock.unlock();
+            int ran = Work(call, ctx, count);
+            lock.lock();
+            mDone += ran;
+            mActive--;
+            if (mDone == mCount && mActive == 0) mFinished.notify_all();
+        }
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mWake, mFinished;
+    std::vector<std::thread> mWorkers;
+    // One thread unless asked for more: on a machine whose cores are busy the workers wake too
+    // late to help (a whole-screen sprite took about twice as long with four under load).
+    std::atomic<int> mWanted{1};
+    bool mStop = false;
+    u64 mGeneration = 0;
+    void (*mCall)(void *, int) = nullptr;
+    void *mCtx = nullptr;
+    int mCount = 0, mDone = 0, mActive = 0;
+    std::atomic<int> mNext{0};
+};
+
+BandPool &Bands() {
+    static BandPool pool;
+    return pool;
+}
+
+// Words [lo, hi) of the 32-bit pages under columns x0..x1 of rows y0..y1 of a buffer at block
+// `bp` (whole pages, so it covers every arrangement inside them). False when the span would
+// run past the end of memory, where the addresses wrap.
+bool PageSpan32(u32 bp, u32 bw, int x0, int x1, int y0, int y1, u32 &lo, u32 &hi) {
+    u32 w = bw ? bw : 1;
+    u64 first = (static_cast<u64>(bp) + static_cast<u64>(y0 / 32) * 32 * w) * 64 + static_cast<u64>(x0 / 64) * 2048;
+    u64 last = (static_cast<u64>(bp) + static_cast<u64>(y1 / 32) * 32 * w) * 64 + static_cast<u64>(x1 / 64) * 2048 + 2048;
+    if (last > kGsVramWords) return false;
+    lo = static_cast<u32>(first), hi = static_cast<u32>(last);
+    return true;
+}
+
 inline bool InScissor(const Setup &S, int x, int y) {
     return !(x < S.scx0 || x > S.scx1 || y < S.scy0 || y > S.scy1 || x > 1023 || y > 1023);
 }
@@ -564,6 +690,58 @@ void Triangle(const Setup &S, const GsVertex *v) {
     if (S.target) S.target->drawn += written;
 }
 
+// Whether the rows of a plain 32-bit sprite may be drawn in bands: each frame word belongs to
+// one pixel (columns within the buffer's width, no wrap past the end of memory) and the texels
+// read lie apart from the frame words written.
+bool SplitRows32(const Setup &S, int cx0, int cx1, int ry0, int ry1, const int *colU, const int *rowV) {
+    u32 fbw = S.fbw ? S.fbw : 1;
+    if (static_cast<u32>(cx1) >= 64 * fbw) return false;
+    u32 flo, fhi;
+    if (!PageSpan32(S.fbp, S.fbw, cx0, cx1, ry0, ry1, flo, fhi)) return false;
+    if (!S.tme) return true;
+    int cols = cx1 - cx0 + 1, rows = ry1 - ry0 + 1;
+    int u0 = *std::min_element(colU, colU + cols), u1 = *std::max_element(colU, colU + cols);
+    int v0 = *std::min_element(rowV, rowV + rows), v1 = *std::max_element(rowV, rowV + rows);
+    if (u0 < 0 || v0 < 0 || u1 > 0xFFFF || v1 > 0xFFFF) return false;
+    u32 tlo, thi;
+    if (!PageSpan32(S.tbp, S.tbw, u0, u1, v0, v1, tlo, thi)) return false;
+    return thi <= flo || fhi <= tlo;
+}
+
+// Whole 8 x 8 blocks copied from the texture: a 32-bit sprite whose texels are the frame's
+// words unchanged (decal or grey modulate, alpha from the texture, no frame mask), one texel
+// per pixel, texture offset a multiple of 8 both ways. A block's 64 words are then in the same
+// arrangement on both sides. [x0, x1) x [y0, y1): the whole blocks inside the sprite.
+struct BlockCopy {
+    bool on = false;
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0, du = 0, dv = 0;
+};
+static_assert(gs_layout::kCol32[0][0] == 0);
+
+BlockCopy BlockCopyOf(const Setup &S, int cx0, int cx1, int ry0, int ry1, const int *colU, const int *rowV,
+                      u32 colour) {
+    BlockCopy b;
+    if (!S.tme || !S.tcc || S.mask != 0 || !(S.tfx == 1 || (S.tfx == 0 && colour == 0x80808080u))) return b;
+    b.x0 = (cx0 + 7) & ~7, b.x1 = (cx1 + 1) & ~7, b.y0 = (ry0 + 7) & ~7, b.y1 = (ry1 + 1) & ~7;
+    if (b.x1 <= b.x0 || b.y1 <= b.y0) return b;
+    b.du = colU[0] - cx0, b.dv = rowV[0] - ry0;
+    if ((b.du & 7) || (b.dv & 7)) return b;
+    for (int i = 0; i <= cx1 - cx0; i++)
+        if (colU[i] != colU[0] + i) return b;
+    for (int j = 0; j <= ry1 - ry0; j++)
+        if (rowV[j] != rowV[0] + j) return b;
+    b.on = true;
+    return b;
+}
+
+// Rows y .. y + 7 (y a multiple of 8) of the whole blocks, one block at a time.
+void CopyBlockRow(const Setup &S, const BlockCopy &b, u32 y) {
+    const u32 frameRow = RowBase32(S.fbp, S.fbw, y), texRow = RowBase32(S.tbp, S.tbw, y + static_cast<u32>(b.dv));
+    for (int x = b.x0; x < b.x1; x += 8)
+        memcpy(S.vram + frameRow + ColOff32(static_cast<u32>(x)),
+               S.vram + texRow + ColOff32(static_cast<u32>(x + b.du)), 64 * sizeof(u32));
+}
+
 void Sprite(const Setup &S, const GsVertex *v) {
     const GsVertex &a = v[0], &b = v[1];
     const GsVertex &l = b.x < a.x ? b : a, &r = b.x < a.x ? a : b;
@@ -626,6 +804,48 @@ void Sprite(const Setup &S, const GsVertex *v) {
             }
             rowV[y - ry0] = WrapV(S, tv);
         }
+    // Rows inside the scissor. Where every frame word belongs to one pixel and the texture lies
+    // apart, the order of the writes cannot matter: rows may go in bands on worker threads and
+    // whole blocks may be copied, and the counts are added for all rows at once.
+    const int ry1 = ye - 1 < S.scy1 ? ye - 1 : S.scy1;
+    if (plain32 && !S.zwrite && ry1 >= ry0 && SplitRows32(S, cx0, cx1, ry0, ry1, colU, rowV)) {
+        const int rows = ry1 - ry0 + 1;
+        const BlockCopy blocks = BlockCopyOf(S, cx0, cx1, ry0, ry1, colU, rowV, colour);
+        auto drawRows = [&](int y0, int y1) {
+            for (int y = y0; y < y1;) {
+                const int tv = S.tme ? rowV[y - ry0] : 0;
+                if (blocks.on && (y - blocks.y0) % 8 == 0 && y >= blocks.y0 && y + 8 <= std::min(y1, blocks.y1)) {
+                    CopyBlockRow(S, blocks, static_cast<u32>(y));
+                    // The columns either side of the whole blocks, row by row.
+                    const int left = blocks.x0 - cx0, right = cx1 + 1 - blocks.x1, rightAt = blocks.x1 - cx0;
+                    for (int k = 0; k < 8; k++) {
+                        const int tvk = rowV[y + k - ry0];
+                        if (left > 0) PlainRow32(S, cx0, left, static_cast<u32>(y + k), frameCol, texCol, tvk, r.z, colour);
+                        if (right > 0)
+                            PlainRow32(S, blocks.x1, right, static_cast<u32>(y + k), frameCol + rightAt, texCol + rightAt,
+                                       tvk, r.z, colour);
+                    }
+                    y += 8;
+                    continue;
+                }
+                PlainRow32(S, cx0, cols, static_cast<u32>(y), frameCol, texCol, tv, r.z, colour);
+                y++;
+            }
+        };
+        if (Bands().Threads() > 1 && rows >= 2 * kBandRows && rows * cols >= kBandMinPixels)
+            Bands().Run((rows + kBandRows - 1) / kBandRows, [&](int band) {
+                int y0 = ry0 + band * kBandRows;
+                drawRows(y0, std::min(y0 + kBandRows, ry1 + 1));
+            });
+        else
+            drawRows(ry0, ry1 + 1);
+        // The counts the rows would have added one by one.
+        u32 outRows = static_cast<u32>(ye - ys - rows);
+        gGsPix[kPixScissor] += outRows * static_cast<u32>(xe - xs) + static_cast<u32>(rows) * outside;
+        gGsPix[kPixWritten] += static_cast<u32>(rows) * static_cast<u32>(cols);
+        if (S.target) S.target->drawn += static_cast<u32>(rows) * static_cast<u32>(cols);
+        return;
+    }
     for (int y = ys; y < ye; y++) {
         if (y < S.scy0 || y > S.scy1) {
             gGsPix[kPixScissor] += static_cast<u32>(xe - xs);
@@ -677,6 +897,9 @@ const GsDrawOps *GsSoft_Ops() { return &kSoftOps; }
 void GsSoft_PixelCounts(u32 out[4]) {
     for (int i = 0; i < 4; i++) out[i] = gGsPix[i];
 }
+
+void GsSoft_SetThreads(int n) { Bands().SetThreads(n); }
+int GsSoft_Threads() { return Bands().Threads(); }
 
 void GsSoft_ResetForTest() {
     for (u32 &n : gGsPix) n = 0;

@@ -9,5 +9,10 @@
 const GsDrawOps *GsSoft_Ops();
 // This frame's pixel counts: outside the scissor, failed alpha test, failed depth test, written.
 void GsSoft_PixelCounts(u32 out[4]);
+// Threads that draw the bands of a large primitive, the caller's included (default 1: no
+// workers).
+// The picture and counts are the same for any number.
+void GsSoft_SetThreads(int n);
+int GsSoft_Threads();
 // Tests: pixel counts to zero.
 void GsSoft_ResetForTest();
