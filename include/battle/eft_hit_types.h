@@ -39,17 +39,19 @@ struct alignas(16) EftHitSrc {
 };
 static_assert(sizeof(EftHitSrc) == 48);
 
-// A ki-blast record; the fields the hit code reads.
+// A ki-blast record; the fields the hit code reads. It is also the shot record the blast hit
+// reactions read (`BtlKiBlastShot`: firing fighter, kind), so the zone hint keeps clear of the kind.
 struct EftHitAtk {
-    s16 objId;
-    s16 zoneHint;
+    s16 objId;       // the firing fighter (the shot's side)
+    s16 kind;        // the ki-blast kind (the shot's kind)
     u8 smallImpact;  // 1: the small impact
     u8 attr;
-    u8 pad[2];
+    s16 zoneHint;
     f32 param;
     s32 level;
 };
 static_assert(sizeof(EftHitAtk) == 16);
+static_assert(offsetof(EftHitAtk, kind) == 2 && offsetof(EftHitAtk, zoneHint) == 6);
 
 struct alignas(16) EftHitSphere {
     EftVec pos;

@@ -17,6 +17,8 @@
 #include "battle/tag_battle.h"
 #include "btl_act_hand.h"
 #include "port/mathf.h"
+#include "sys/mathf.h"
+#include "vu0/vec.h"
 #include "port/memory.h"
 
 using namespace act;
@@ -73,10 +75,7 @@ void RaiseRange(BtlChar *c, int a, int b) {
 }
 int CanFly(BtlChar *c) { return Param(c, ActParam::CanFly) != 0; }
 f32 Speed(BtlChar *c, int n) { return BtlAct_N().moveSpeed(c, n); }
-f32 Moved(BtlChar *c) {
-    const Vec4 &m = c->pose.move;
-    return Port_sqrtf(m.x * m.x + m.y * m.y + m.z * m.z);
-}
+f32 Moved(BtlChar *c) { return Vec3_Length(&c->pose.move); }
 f32 Stick(BtlChar *c) { return BtlInput_GetStickLength(c); }
 void Stop(BtlChar *c) { c->pose.speed = c->pose.fallSpeed = kZero; }
 void MarkTired(BtlChar *c) {
@@ -749,21 +748,19 @@ Vec4 VanishDir(BtlChar *c) {
     default: {
         Vec4 d;
         BtlOpp_GetDelta(c, &d);
-        const f32 len = Port_sqrtf(d.x * d.x + d.y * d.y + d.z * d.z);
-        if (len == kZero) {
+        if (Vec3_Length(&d) == kZero) {
             v.z = kOne;  // on top of the opponent: straight ahead
             break;
         }
-        const f32 dy = d.y / len;
+        Vec3_Normalize(&d, &d);
         // Rounding can leave dy just past 1: the root of a negative would be no number.
-        const f32 r = kOne - dy * dy;
-        v.y = dy;
-        v.z = r > kZero ? Port_sqrtf(r) : kZero;
+        const f32 r = kOne - d.y * d.y;
+        v.y = d.y;
+        v.z = r > kZero ? Mathf_Sqrt(r) : kZero;
         break;
     }
     }
-    const f32 len = Port_sqrtf(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (len != kZero) v = Vec4{v.x / len, v.y / len, v.z / len, kZero};
+    Vec3_Normalize(&v, &v);
     const f32 y = -BtlOpp_GetYaw(c), cy = Port_cosf(y), sy = Port_sinf(y);
     return Vec4{cy * v.x - sy * v.z, v.y, sy * v.x + cy * v.z, kZero};
 }

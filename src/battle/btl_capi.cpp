@@ -430,16 +430,16 @@ f32 BtlCharApi_GetBlindRatio(int objId) {
 int BtlCharApi_GetRushFinishPhase(int objId) {
     BtlChar *c = Capi_Chr(objId);
     if (!c || !(Capi_ActionIn(c, 301, 303) || Capi_ActionIn(c, 313, 315))) return -1;
-    // The rush block: words 0..3 of the throw's extra words are the attacker's and the
-    // defender's enable words and levels.
+    // The sequence's form changes: the attacker's comes at its last step (step count - 1) when
+    // it changes form, the victim's at the technique's last step when the victim changes form.
     const s32 *w = c->thr.words;
     int level;
     if (c->player == c->thr.atkSide) {
-        if (!w[0]) return 0;
-        level = w[1] - 1;
+        if (!w[kThrAtkForm]) return 0;
+        level = w[kThrSteps] - 1;
     } else {
-        if (!w[2]) return 0;
-        level = w[3];
+        if (!w[kThrDefForm]) return 0;
+        level = w[kThrLastStep];
     }
     if (level < 0) return 0;
     return BtlAct_GetMotionLevel(c, c->anim.cur) < level ? 2 : 1;

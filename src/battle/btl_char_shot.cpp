@@ -65,6 +65,9 @@ struct Shot {
     u8 split;
 };
 static_assert(sizeof(BtlKiBlastShot) >= 4);
+// The shot is the blast's effect hit record: the same words name its fighter and kind there.
+static_assert(offsetof(BtlKiBlastShot, side) == offsetof(EftHitAtk, objId) &&
+              offsetof(BtlKiBlastShot, kind) == offsetof(EftHitAtk, kind));
 
 bool ShotOf(const EftHitRec *hit, Shot *out, BtlChar **owner) {
     if (!hit || hit->type != 0 || !hit->atk) return false;

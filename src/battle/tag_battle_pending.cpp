@@ -144,12 +144,14 @@ PENDING int TagBattle_CameraMode(int) { return 0; }
 PENDING int TagBattle_NetCameraDistance(int) { return 0; }
 PENDING void TagBattle_DrawRoster() {}
 
-// The self-tests' view of the tag layer: no pair is reserved, no spectating, everyone may touch,
-// no melee is confirmed; the check lines print as the tag layer will.
+// Outside tag-team battles (the only ones without the tag layer) a pair is always granted and
+// nothing is recorded: throws, rush catches and grabs start as they would.
 PENDING int TagBattle_ReservePair(int attacker, int victim) {
     PENDING_NOTE(2, attacker, victim);
-    return 0;
+    return 1;
 }
+// The self-tests' view of the tag layer: no spectating, everyone may touch, no melee is
+// confirmed; the check lines print as the tag layer will.
 PENDING void TagBattle_FocusEnemy(int actor) { PENDING_NOTE(1, actor); }
 PENDING int TagBattle_Spectating() { return 0; }
 PENDING int TagBattle_CanInteract(int, int) { return 1; }

@@ -1,5 +1,6 @@
 // A fresh battle work, replay record and save image for each test, with the neighbours' answers
-// forced off.
+// forced off and the vector unit's axis registers as start-up leaves them (vector lengths and dot
+// products read vf3 for their z term).
 #pragma once
 #include <cstring>
 #include <string>
@@ -10,12 +11,14 @@
 #include "fake_sequence.h"
 #include "support/test_support.h"
 #include "sys/save.h"
+#include "vu0/vu0.h"
 
 class BattleFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         Test_ClearSwitches();
         Fake_NeighboursReset();
+        Vu0_InitAxisRegs();
         savedSave = gSaveData;
         std::memset(&save, 0, sizeof save);
         gSaveData.set(&save);

@@ -21,7 +21,6 @@
 #include "hit_fixture.h"
 #include "port/memory.h"
 #include "port/pending.h"
-#include "vu0/vu0.h"
 
 namespace {
 
@@ -117,7 +116,6 @@ protected:
 
     void SetUp() override {
         HitTest::SetUp();
-        Vu0_InitAxisRegs();  // as start-up leaves them: vector lengths read vf3
         acts = BtlAct_N();
         acts.predicate = [](BtlChar *c, int id) { return BtlInput_TestAction(c, id, 1); };
         BtlAct_SetNeighboursForTest(&acts);
@@ -142,9 +140,6 @@ protected:
             F(i)->pose.unkAC = kOne;
             F(i)->act.current = F(i)->act.prev = ACT_NEUTRAL;
             BtlChar_SetHeldFlag(F(i), 15);  // on the ground
-            // Each frame starts from the object's place: the duel's, not the battle start's.
-            BtlChar_PoseToObj(F(i), 1);
-            Obj(i).xfm.rootPos = Obj(i).xf.pos;
         }
         FakeWorld::seq = 3;
         BtlChar_SetStageHookForTest(FakeWorld::RestartNewMotions);
@@ -184,8 +179,8 @@ protected:
     }
 
     // One frame: the hit list opens, then the fighters' input, action, motion events and effect
-    // step (the fire event asks for the shot), the shot registers its record, and the effect hit
-    // passes run.
+    // step (the fire event asks for the shot), the floor, the shot registers its record, and the
+    // effect hit passes run.
     static void Frame() {
         EftHit_BeginFrame();
         BtlChars_SampleInput();
@@ -197,9 +192,11 @@ protected:
             BtlObjAnim_UpdateEvents(&Obj(i));
             BtlFx_FireKiBlast(F(i));
         }
+        StandOnFloor();
         PlaceBody();
         StandInShot::Update();
         EftDet_Update();
+        KeepPlaces();
     }
     static std::vector<FrameSeen> Run(int frames) {
         std::vector<FrameSeen> seen;
@@ -233,8 +230,9 @@ TEST_F(BlastEndToEnd, ReplayedBlastPaysOnEntryAndDealsItsDamageWhenTheShotArrive
     EXPECT_EQ(hp - seen[hit].hp1, 950) << "945 rounded up to the next ten";
     EXPECT_EQ(seen[hit].tag & kEftTagHitFighter, kEftTagHitFighter) << "its task holds the fighter hit";
     EXPECT_EQ(seen[hit].reaction1, 5) << "the blast's reaction";
-    // Thirty units apart, the shot's sphere (2) meets the body's (5) past 23: its sixth step.
-    EXPECT_EQ(hit - fired, 6);
+    // Thirty units apart on the floor, the shot's sphere (2) meets the body's (5) past 23: at its
+    // sixth place (24), five frames after the one it was fired on.
+    EXPECT_EQ(hit - fired, 5);
     for (int f = hit; f < n; ++f) EXPECT_EQ(seen[f].hp1, seen[hit].hp1) << f << ": the shot connects once";
     EXPECT_EQ(seen[n - 1].ki0, 100000 - kCost) << "paid once";
 

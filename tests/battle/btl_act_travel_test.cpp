@@ -336,10 +336,12 @@ TEST_P(ForwardVanish, HeadsAtTheOpponentEvenWhenItStandsOnTheSameSpot) {
     Place(c, ACT_VANISH_STEP_3, 0);
     BtlAct_VanishStepHandler(c, kActEnter);
     BtlAct_VanishStepHandler(c, kActRun);
+    // The unit vectors come from the vector unit's reciprocal: straight above, its rounding
+    // leaves a trace of forward (under 0.001) in the root of 1 - dy x dy.
     const Vec4 &d = c->pose.dir;
-    EXPECT_NEAR(H(d.x), vc.dirX, 1e-5f);
+    EXPECT_NEAR(H(d.x), vc.dirX, 1e-3f);
     EXPECT_NEAR(H(d.y), vc.dirY, 1e-5f);
-    EXPECT_NEAR(H(d.z), vc.dirZ, 1e-5f);
+    EXPECT_NEAR(H(d.z), vc.dirZ, 1e-3f);
 }
 INSTANTIATE_TEST_SUITE_P(Table, ForwardVanish,
                          ::testing::Values(VanishDirCase{"ahead", 0, 0, 60, 0, 0, 1},

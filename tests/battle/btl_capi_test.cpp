@@ -361,6 +361,45 @@ TEST_F(BtlCapiTest, PromptsAndFlagQueries) {
     EXPECT_EQ(BtlCtrl_CanUseTechnique(0, 5), 0);
 }
 
+// The rush finish phase: the attacker's form change comes at its last step (step count - 1), the
+// victim's at the technique's last step; 2 while the sequence is before that step, 1 from it on.
+struct RushPhaseCase {
+    const char *name;
+    int action, anim;
+    bool attacker;
+    int steps, lastStep, atkForm, defForm;
+    int want;
+};
+const RushPhaseCase kRushPhase[] = {
+    {"NotInASequence", 11, 284, true, 5, 3, 1, 1, -1},
+    {"AttackerWithoutItsChange", 301, 284, true, 5, 3, 0, 1, 0},
+    {"AttackerBeforeItsLastStep", 301, 287, true, 5, 3, 1, 0, 2},
+    {"AttackerAtItsLastStep", 301, 288, true, 5, 3, 1, 0, 1},
+    {"AttackerWithNoSteps", 302, 318, true, 0, 3, 1, 0, 0},
+    {"VictimWithoutItsChange", 313, 289, false, 5, 3, 1, 0, 0},
+    {"VictimBeforeTheLastStep", 313, 291, false, 5, 3, 0, 1, 2},
+    {"VictimAtTheLastStep", 313, 292, false, 5, 3, 0, 1, 1},
+    {"VictimLastStepNone", 315, 357, false, 5, -1, 0, 1, 0},
+};
+class RushPhase : public BtlCapiTest, public ::testing::WithParamInterface<RushPhaseCase> {};
+TEST_P(RushPhase, FollowsTheSequencesFormChangeStep) {
+    const RushPhaseCase &k = GetParam();
+    Duel();
+    BtlChar *c = Chr(k.attacker ? 0 : 1);
+    c->act.current = k.action;
+    c->anim.cur = k.anim;
+    c->thr.atkSide = 0, c->thr.defSide = 1;
+    c->thr.words[kThrSteps] = k.steps;
+    c->thr.words[kThrLastStep] = k.lastStep;
+    c->thr.words[kThrAtkForm] = k.atkForm;
+    c->thr.words[kThrDefForm] = k.defForm;
+    // The landing word and the partner's step are not read.
+    c->thr.words[kThrLanding] = c->thr.words[kThrPartnerStep] = 7;
+    EXPECT_EQ(BtlCharApi_GetRushFinishPhase(c->objId), k.want);
+}
+INSTANTIATE_TEST_SUITE_P(Table, RushPhase, ::testing::ValuesIn(kRushPhase),
+                         [](const auto &i) { return Name(i.param.name); });
+
 TEST_F(BtlCapiTest, ProgressFrameBitTakesTheWordsLowSixBits) {
     Duel();
     BattleSetup_SetRule(0, 5, 0, 0, 0, 0, 0);

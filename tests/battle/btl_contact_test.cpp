@@ -66,15 +66,16 @@ struct RushCase {
     // wantDefFlag: a flag the defender must have (0 none, -1 the dodge flag of the frame parity)
     int want99, want100, want122, wantDefFlag;
     int wantDodges;
+    int wantThrow;  // the rush throw starts (outside tag battles the pair is always granted)
 };
 const RushCase kRushes[] = {
     {"DownDefenderStopsTheRush", 0x800, 0, 0, false, 0, 0, 0, 0, 1, 0, 0, 0, 0},
     {"UntouchableDefenderStopsTheRush", 0, 66, 0, false, 0, 0, 0, 0, 1, 0, 0, 0, 0},
     {"RepellingDefenderBounces", 0, 89, 0, false, 0, 0, 0, 0, 0, 1, 0, 0, 0},
     {"ThrowBrokenFromTheFront", 0x31, 0, 165, false, 5, 0, 0, 0, 0, 0, 1, 121, 0},
-    {"ThrowFromBehindIsNotBroken", 0x31, 0, 165, true, 5, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"ThrowFromBehindIsNotBroken", 0x31, 0, 165, true, 5, 0, 0, 0, 0, 0, 0, 0, 0, 1},
     {"RushDodgeInTheWindow", 0xB1, 0, 0, false, 5, 0, 0, 0, 1, 0, 0, -1, 0},
-    {"CannotDodgeFallsThrough", 0xB1, 90, 0, false, 5, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"CannotDodgeFallsThroughToTheThrow", 0xB1, 90, 0, false, 5, 0, 0, 0, 0, 0, 0, 0, 0, 1},
     {"DodgeCounterKindOne", 0xB1, 0, 0, false, 0, 2, 0, 1, 1, 0, 0, 223, 1},
     {"SecondCounterKindZero", 0xB1, 0, 0, false, 0, 0, 1, 0, 1, 0, 0, 119, 0},
     {"OutOfTheFightOnlyStops", 0, 0, -3, false, 0, 0, 0, 0, 1, 0, 0, 0, 0},
@@ -92,7 +93,9 @@ TEST_P(RushTest, Collision) {
     FaceEachOther(c.behind);
     d->defTimer[5] = c.window;
     d->dodges = c.dodges, d->dodgesB = c.dodgesB, d->skillSlot = c.dodgeKind;
-    EXPECT_EQ(BtlHit_CheckRush(), 0);
+    EXPECT_EQ(BtlHit_CheckRush(), c.wantThrow);
+    EXPECT_EQ(Has(0, 114), c.wantThrow != 0);
+    EXPECT_EQ(d->react.reaction, c.wantThrow ? 34 : 1);
     EXPECT_EQ(Has(0, 99), c.want99 != 0);
     EXPECT_EQ(Has(0, 100), c.want100 != 0);
     EXPECT_EQ(Has(0, 122), c.want122 != 0);
@@ -151,18 +154,19 @@ struct GrabCase {
     u32 paramFlags;
     float dist;
     bool behind;
+    int want;  // 1: the grab takes hold (outside tag battles the pair is always granted)
 };
 const GrabCase kGrabs[] = {
-    {"DefenderCannotBeGrabbed", 311, 0, 0, 0, 50, false},
-    {"ImmuneCostume", 0, 1, 0, 1u << 26, 50, false},
-    {"ImmuneVariant", 0, 1, 1, 1u << 27, 50, false},
-    {"CostumePastTheFlagWord", 0, 9, 1, 0xFFFFFFFF, 50, false},
-    {"TooFar", 0, 0, 0, 0, 101, false},
-    {"FromBehind", 0, 0, 0, 0, 50, true},
-    {"NoPairReserved", 0, 0, 0, 0, 50, false},
+    {"DefenderCannotBeGrabbed", 311, 0, 0, 0, 50, false, 0},
+    {"ImmuneCostume", 0, 1, 0, 1u << 26, 50, false, 0},
+    {"ImmuneVariant", 0, 1, 1, 1u << 27, 50, false, 0},
+    {"CostumePastTheFlagWordHasNoImmunity", 0, 9, 1, 0xFFFFFFFF, 50, false, 1},
+    {"TooFar", 0, 0, 0, 0, 101, false, 0},
+    {"FromBehind", 0, 0, 0, 0, 50, true, 0},
+    {"InReachFromTheFront", 0, 0, 0, 0, 50, false, 1},
 };
 class GrabTest : public HitTest, public ::testing::WithParamInterface<GrabCase> {};
-TEST_P(GrabTest, FailedGrabStillConsumesTheRequest) {
+TEST_P(GrabTest, ConsumesTheRequestWhetherItHoldsOrNot) {
     const GrabCase &c = GetParam();
     BtlChar_SetHeldFlag(F(0), 76);
     BtlChar_SetHeldFlag(F(0), 77);
@@ -173,10 +177,10 @@ TEST_P(GrabTest, FailedGrabStillConsumesTheRequest) {
     Par(1).flags = c.paramFlags;
     F(1)->pose.pos.z = Fl(c.dist);
     FaceEachOther(c.behind);
-    EXPECT_EQ(BtlHit_CheckGrab(F(0), F(1)), 0);
+    EXPECT_EQ(BtlHit_CheckGrab(F(0), F(1)), c.want);
     EXPECT_FALSE(Has(0, 76));
     EXPECT_FALSE(Has(0, 77));
-    EXPECT_EQ(F(1)->react.reaction, 1);
+    EXPECT_EQ(F(1)->react.reaction, c.want ? 9 : 1);
 }
 INSTANTIATE_TEST_SUITE_P(Grabs, GrabTest, ::testing::ValuesIn(kGrabs),
                          [](const auto &i) { return std::string(i.param.name); });

@@ -184,21 +184,31 @@ TEST_F(ShotHitTest, AStunningSkillHoldsTheFighterForItsFramesScaledByAbilities) 
     EXPECT_EQ(F(1)->react.stunTimer, plain / 2 + plain / 4);
 }
 
-TEST_F(ShotHitTest, AThrowSuperThatCannotReserveThePairIsNoHit) {
-    // Outside tag-team battles the tag layer's pair reservation is not built yet: it reserves
-    // nothing, so the throw is refused and neither fighter changes.
+TEST_F(ShotHitTest, AThrowSuperStartsTheThrowOutsideTagBattlesAndRefusesWithoutTheAttackersFooting) {
+    // Outside tag-team battles the pair is always granted: the throw starts on both fighters.
     Super().react[0] = 34;
     Super().hitDirKind[0] = 1;
     Super().damage[0] = 1000;
-    EXPECT_EQ(BtlColl_Hit(1, Tech(2)), 0);
-    EXPECT_EQ(F(1)->react.reaction, 1);
-    EXPECT_EQ(F(1)->thr.tech, 0);
-    EXPECT_EQ(Lost(), 0);
-    for (int n : {68, 69, 70, 114}) EXPECT_FALSE(Has(0, n) || Has(1, n)) << n;
+    Super().id[0] = 640;
+    Super().steps[0] = 4;
+    ASSERT_EQ(BtlColl_Hit(1, Tech(2)), 1);
+    EXPECT_EQ(F(1)->react.reaction, 34);
+    for (int p : {0, 1}) {
+        EXPECT_EQ(F(p)->thr.tech, 640) << p;
+        EXPECT_EQ(F(p)->thr.atkSide, 0) << p;
+        EXPECT_EQ(F(p)->thr.defSide, 1) << p;
+        EXPECT_EQ(F(p)->thr.words[kThrSteps], 4) << p;
+        for (int n : {68, 69, 70, 148}) EXPECT_TRUE(Has(p, n)) << p << " " << n;
+    }
+    EXPECT_TRUE(Has(0, 114));
+    EXPECT_EQ(Lost(), 0) << "a throw's damage comes with its steps";
     // Refusals that come before the reservation.
     F(0)->react.reaction = 5;
     EXPECT_EQ(BtlColl_StartThrow(F(0), F(1), 2, 0), 0);
     F(0)->react.reaction = 1;
+    BtlChar_ClearFlag(F(0), 3);
+    EXPECT_EQ(BtlColl_StartThrow(F(0), F(1), 2, 0), 0);
+    BtlChar_SetHeldFlag(F(0), 3);
     EXPECT_EQ(BtlColl_StartThrow(F(0), F(0), 2, 0), 0);
     EXPECT_EQ(BtlColl_StartThrow(nullptr, F(1), 2, 0), 0);
 }

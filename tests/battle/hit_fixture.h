@@ -8,6 +8,7 @@
 #include "battle/btl_capi.h"
 #include "battle/btl_hit.h"
 #include "battle/btl_member.h"
+#include "battle/btl_place.h"
 #include "battle_fakes/fighter_fakes.h"
 #include "char_param_fixture.h"
 #include "fake_sequence.h"
@@ -53,6 +54,7 @@ protected:
         F(0)->pose.pos = Vec4{kZero, kZero, kZero, kOne};
         F(1)->pose.pos = Vec4{kZero, kZero, Fl(30.0f), kOne};
         FaceEachOther();
+        KeepPlaces();
     }
     void TearDown() override {
         BtlCharApi_SetHooksForTest(nullptr);
@@ -62,6 +64,29 @@ protected:
         CharParamTest::TearDown();
     }
 
+    // The objects take the fighters' places, as the object steps of the fighter stages (7 and 8)
+    // leave them: each frame's start reads the place back from the object, so without this a
+    // harness frame would begin at the object's battle-start place. Call it at the end of a frame.
+    static void KeepPlaces() {
+        for (int i = 0; i < 2; ++i) {
+            BtlChar_PoseToObj(F(i), 0);
+            Obj(i).xfm.rootPos = Obj(i).xf.pos;  // no node matrices: the root stands at the object's place
+        }
+    }
+    // A flat floor at height 0 under both fighters: the ground probe's answer over such a floor
+    // goes into each object's work, then the fighter's ground step lands it, keeps it standing or
+    // lets it leave the floor, judged by the frame's motion since its first snapshot. Call it where
+    // the fighter stages probe the ground (after the push).
+    static void StandOnFloor() {
+        for (int i = 0; i < 2; ++i) {
+            BtlChar_GetMoveSince(F(i), &F(i)->pose.move, 0);
+            const Vec4 &p = F(i)->pose.pos;
+            work[i].ground = Vec4{p.x, kZero, p.z, kOne};
+            work[i].groundNrm = Vec4{kZero, kMinusOne, kZero, kZero};
+            work[i].groundFlags = 0;
+            BtlColl_UpdateGround(F(i));
+        }
+    }
     // Fighter 0 looks down +z at fighter 1, which looks back (or away, its back to the attacker).
     // Fighter 0's replay track: `buttons` with the stick's y at `stickY` for the first `held` of
     // `frames` frames, then nothing; fighter 1's is empty. The replay plays from its start.

@@ -81,6 +81,7 @@ protected:
                 BtlChar_ClearFlag(c, 15);
             }
         }
+        KeepPlaces();
     }
     static std::vector<FrameSeen> Run(int frames) {
         std::vector<FrameSeen> seen;

@@ -75,7 +75,9 @@ protected:
             if (Obj(i).hit.hitIndex >= 0) work[i].contact |= 1u << 24;
             else work[i].contact &= ~(1u << 24);
         }
+        StandOnFloor();
         BtlColl_Update();
+        KeepPlaces();
     }
     // One line per frame on which anything traced changed: "frame attacker-action motion charge
     // flags-91-92-93 defender-action".

@@ -248,6 +248,24 @@ TEST_F(EftHitT, CanHitRows) {
     EXPECT_EQ(EftHit_CanHit(Rec(0), 5), 0) << "no task";
 }
 
+TEST_F(EftHitT, RegistrationTakesTheZoneHintFromEachSourcesOwnWord) {
+    // A ki blast's record is also its shot: the kind beside the owner is no zone.
+    gAtk[0].objId = 1;
+    gAtk[0].kind = 9;
+    gAtk[0].zoneHint = 3;
+    gAtk[0].level = 4;
+    gSrc[1].zoneHint = 2;
+    gSrc[1].slot = 3;
+    Register(0, true, P(0, 0, 0), P(0, 0, 0));
+    Register(1, false, P(0, 0, 0), P(0, 0, 0));
+    EXPECT_EQ(Rec(0)->objId, 1);
+    EXPECT_EQ(Rec(0)->zone, 3);
+    EXPECT_EQ(Rec(0)->level, 4);
+    EXPECT_EQ(Rec(0)->type, 0);
+    EXPECT_EQ(Rec(1)->zone, 2);
+    EXPECT_EQ(Rec(1)->type, 1);
+}
+
 TEST_F(EftHitT, SixtyFifthRegistrationRestartsTheList) {
     for (int i = 0; i < 65; i++) {
         EftHitRec *r = EftHit_GetNew();
