@@ -9,3 +9,4 @@ PENDING void BtlAiMgr_Update() { PENDING_NOTE(); }
 PENDING void BtlAiMgr_SetLevel(int side, int level) { PENDING_NOTE(2, side, level); }
 PENDING void BtlAiMgr_SetType(int side, int type) { PENDING_NOTE(2, side, type); }
 PENDING void BtlAiMgr_ResetSide(int) {}
+PENDING int BtlAiMgr_GetFrame() { return 0; }
