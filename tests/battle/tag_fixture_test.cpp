@@ -103,6 +103,7 @@ TEST_F(TagFixtures, SwitchesWithoutRenderTestLeaveTheBattleAsItWas) {
         "KRV_TAG_NET_CUT_TEST=1",    "KRV_TAG_BATTLE_RULE_TEST=1 2", "KRV_TAG_SPLIT_SPECTATOR_TEST=1",
         "KRV_TAG_ASSIST_TEST=1",     "KRV_TAG_RELAY_TEST=1",      "KRV_TAG_REVIVE_TEST=1",
         "KRV_TAG_RENDER_AUDIT=1",    "KRV_TAG_PAUSE_TEST=1",      "KRV_TAG_RETURN_TEST=1",
+        "KRV_MAP_ART_CAPTURE=1",     "KRV_DAMAGE_SHOOTER=2",      "KRV_TAG_HIT_ACTOR=1",
     };
     for (const char *sw : kSwitches) {
         // The damage fixture needs its case switch for the tick switch to matter.
@@ -232,6 +233,10 @@ TEST_F(TagFixtures, CoopFixtureSetsUpAtFrame500AndReportsAt1200) {
                 "tag online coop check: host_boss_rules_reach_guest=FAIL seat=-1\n"
                 "tag online coop check: independent_damage_and_resistance=FAIL seat=-1\n"
                 "(.|\n)*tag online coop result: FAIL seat=-1\n$");
+    // Mode 2 asks for a fusion at frame 600: no technique of actor 0 fuses with seat 2's character.
+    EXPECT_EXIT(Run({"KRV_RENDER_TEST=1", "KRV_TAG_COOP_TEST=2"}, 2000), testing::ExitedWithCode(3),
+                "host_gameplay_options=FAIL seat=-1\n(.|\n)*"
+                "tag online coop check: native_fusion_request=FAIL seat=-1\n(.|\n)*tag online coop result: FAIL");
     // A roster without actor 2 cannot run it: a line and status 2 (the console read past it).
     EXPECT_EXIT(Run({"KRV_RENDER_TEST=1", "KRV_TAG_COOP_TEST=1"}, 2000, 1, 2), testing::ExitedWithCode(2),
                 "\ntag online coop fixture: actors 0 and 2 are needed, the battle has 2\n$");
