@@ -28,10 +28,13 @@ struct CaseFixture {
     int failStatus;
     const CaseScript *scripts;
     int scriptCount;
-    CaseClock clock;
-    int kase;
-    const CaseScript *script;
-    bool started;
+    // This battle's run of the fixture.
+    struct Run {
+        CaseClock clock;
+        int kase;
+        const CaseScript *script;
+        bool started;
+    } run;
 };
 
 // Prints one check line and marks the fixture failed on FAIL. The joint and relay lines come from
@@ -46,7 +49,7 @@ void Check(CaseFixture &f, const char *check, bool ok) {
         std::fprintf(stderr, "tag revive check: %s=%s\n", check, ok ? "PASS" : "FAIL");
         passed = ok;
     }
-    if (!passed) f.clock.failed = true;
+    if (!passed) f.run.clock.failed = true;
 }
 
 // Joint case 1: the roster the joint cases stand on.
@@ -87,29 +90,24 @@ constexpr CaseScript kRelayScripts[] = {{1, RelayRestart}};
 constexpr CaseScript kReviveScripts[] = {{1, ReviveRestart}};
 
 CaseFixture sFixtures[] = {
-    {"joint", Sw::TagAssistTest, 3, kJointScripts, 1, {}, 0, nullptr, false},
-    {"relay", Sw::TagRelayTest, 3, kRelayScripts, 1, {}, 0, nullptr, false},
-    {"revive", Sw::TagReviveTest, 1, kReviveScripts, 1, {}, 0, nullptr, false},
-};
-const CaseFixture kFixturesAtStart[] = {
-    {"joint", Sw::TagAssistTest, 3, kJointScripts, 1, {}, 0, nullptr, false},
-    {"relay", Sw::TagRelayTest, 3, kRelayScripts, 1, {}, 0, nullptr, false},
-    {"revive", Sw::TagReviveTest, 1, kReviveScripts, 1, {}, 0, nullptr, false},
+    {"joint", Sw::TagAssistTest, 3, kJointScripts, 1, {}},
+    {"relay", Sw::TagRelayTest, 3, kRelayScripts, 1, {}},
+    {"revive", Sw::TagReviveTest, 1, kReviveScripts, 1, {}},
 };
 
 bool On(const CaseFixture &f) { return Test(f.sw) && TagBattle_Active(); }
 
 void Start(CaseFixture &f) {
-    f.started = true;
-    f.kase = Number(f.sw, 0);
-    if (f.sw == Sw::TagAssistTest && f.kase >= 14 && f.kase <= 19 && BtlChar_GetCount() != 4) {
+    f.run.started = true;
+    f.run.kase = Number(f.sw, 0);
+    if (f.sw == Sw::TagAssistTest && f.run.kase >= 14 && f.run.kase <= 19 && BtlChar_GetCount() != 4) {
         std::fprintf(stderr, "tag joint fixture: cases 14..19 require exactly four actor slots\n");
         End(2);
     }
     for (int i = 0; i < f.scriptCount; i++)
-        if (f.scripts[i].kase == f.kase) f.script = &f.scripts[i];
-    if (!f.script) {
-        std::fprintf(stderr, "tag %s fixture: case=%d has no script\n", f.name, f.kase);
+        if (f.scripts[i].kase == f.run.kase) f.run.script = &f.scripts[i];
+    if (!f.run.script) {
+        std::fprintf(stderr, "tag %s fixture: case=%d has no script\n", f.name, f.run.kase);
         End(2);
     }
 }
@@ -117,30 +115,31 @@ void Start(CaseFixture &f) {
 
 void CasesPad() {
     for (CaseFixture &f : sFixtures) {
-        if (!On(f) || !Advance(f.clock, f.name)) continue;
-        if (!f.started) Start(f);
+        if (!On(f) || !Advance(f.run.clock, f.name)) continue;
+        if (!f.run.started) Start(f);
     }
 }
 
 void CasesInput() {
     for (CaseFixture &f : sFixtures) {
-        if (!On(f) || !f.started || !FreeFighting()) continue;
+        if (!On(f) || !f.run.started || !FreeFighting()) continue;
         // Joint case 13 lets the computer play again after its tick 210.
-        if (f.sw == Sw::TagAssistTest && f.kase == 13 && f.clock.tick > 210) continue;
+        if (f.sw == Sw::TagAssistTest && f.run.kase == 13 && f.run.clock.tick > 210) continue;
         EmptyInputs(ComputerSide);
     }
 }
 
 void CasesAfter() {
     for (CaseFixture &f : sFixtures) {
-        if (!On(f) || !f.started || !FreeFighting()) continue;
-        if (!f.script->after(f, f.clock.tick)) continue;
-        std::fprintf(stderr, "tag %s result: case=%d %s\n", f.name, f.kase, f.clock.failed ? "FAIL" : "PASS");
-        End(f.clock.failed ? f.failStatus : 0);
+        if (!On(f) || !f.run.started || !FreeFighting()) continue;
+        if (!f.run.script->after(f, f.run.clock.tick)) continue;
+        const bool failed = f.run.clock.failed;
+        std::fprintf(stderr, "tag %s result: case=%d %s\n", f.name, f.run.kase, failed ? "FAIL" : "PASS");
+        End(failed ? f.failStatus : 0);
     }
 }
 
 void CasesReset() {
-    for (int i = 0; i < 3; i++) sFixtures[i] = kFixturesAtStart[i];
+    for (CaseFixture &f : sFixtures) f.run = CaseFixture::Run{};
 }
 }  // namespace tagfix

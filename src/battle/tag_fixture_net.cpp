@@ -150,8 +150,8 @@ void NetRulesSetUp(u32 v) {
     const int referee = (v & 7) ? static_cast<int>(v & 7) - 1 : 4;
     const int announcer = gBattleWork.setup.rule.announcer;
     NetRulesFail(Port_TagBattleRules() == v && announcer == referee && Battle_GetRuleUnk10() == destruction);
-    std::fprintf(stderr, "tag net rules setup: seat=%d rules=%u referee=%d destruction=%d stage=%d target=%d\n",
-                 Seat(), Port_TagBattleRules(), announcer, Battle_GetRuleUnk10(), r.firstStage, r.target);
+    std::fprintf(stderr, "tag net rules setup: seat=%d rules=%u referee=%d destruction=%d stage=%d target=%d\n", Seat(),
+                 Port_TagBattleRules(), announcer, Battle_GetRuleUnk10(), r.firstStage, r.target);
     for (int a = 0; a < BtlChar_GetCount(); a++) {
         bool form, can;
         Forms(a, &form, &can);
@@ -229,8 +229,8 @@ void NetRulesAfter() {
                      BtlStage_GetId(), BtlStage_IsReady());
     if (!r.hit || f < 1500) return;
     const int stage = SelectedStage();
-    NetRulesFail(BtlStage_IsReady() && (destruction ? stage == r.target && BtlStage_GetId() != r.firstAsset
-                                                    : stage == r.firstStage));
+    NetRulesFail(BtlStage_IsReady() &&
+                 (destruction ? stage == r.target && BtlStage_GetId() != r.firstAsset : stage == r.firstStage));
     std::fprintf(stderr, "tag net rules result: %s seat=%d\n", r.failed ? "FAIL" : "PASS", Seat());
     End(r.failed ? 3 : 0);
 }

@@ -98,8 +98,8 @@ TEST_F(TagFixtureOnline, OnlineTestScriptsEveryPacketAndEndsAtFrame2100) {
     const struct {
         unsigned frame;
         u32 buttons;
-    } edges[] = {{69, 0x12}, {70, 0x40100008}, {139, 0x40100008}, {140, 0x200}, {189, 0x200}, {190, 0x21000004},
-                 {239, 0x21000004}, {240, 0x12}};
+    } edges[] = {{69, 0x12},   {70, 0x40100008},  {139, 0x40100008}, {140, 0x200},
+                 {189, 0x200}, {190, 0x21000004}, {239, 0x21000004}, {240, 0x12}};
     for (auto e : edges) EXPECT_EQ(Buttons(Room().sent[e.frame].second), e.buttons) << e.frame;
     // One line per state hash, every 30 frames, with the hash the room was given.
     size_t lines = 0;
@@ -148,7 +148,8 @@ TEST_F(TagFixtureOnline, CoopTestScriptsItsPacketsByModeSeatAndFrame) {
         // Mode 4 plays mode 2's script.
         {"4", 0, {{1000, 1003, 0x0800000C, 0, 0}, {1050, 1053, 0xA000, 0, 0x11}}},
         {"3", 0, {}},
-        {"5", 0,
+        {"5",
+         0,
          {{600, 600, 0x800000, 0, 4},
           {620, 620, 0, 1, 0x10},
           {640, 640, 0x200, 1, 0x12},
