@@ -9,3 +9,5 @@ int BtlAiMgr_GetLevel(int side);
 void BtlAiMgr_SetType(int side, int type);
 // Forgets the side's rules and state after its fighter was reloaded.
 void BtlAiMgr_ResetSide(int side);
+// The manager's frame counter (the held-frame audit checks that a held pass leaves it alone).
+int BtlAiMgr_GetFrame();

@@ -24,7 +24,8 @@ void TagFixture_OfflineCapture();
 
 // ---- hooks of the online tag-team frame exchange (it calls them at the points named) ----
 // Running step 6: replaces the local 18-byte packet of online frame `frame` when a scripted
-// fixture is on (the online test, the co-op test); `pausePending` keeps the exchange's own packet.
+// fixture is on (the co-op test, then the online test); `pausePending` keeps the exchange's own
+// packet for the online test.
 void TagFixture_ScriptPacket(u32 frame, int seat, int pausePending, u8 *packet);
 // Running step 11, after frame `frame` was taken, over the `actors` packets of 18 bytes each: the
 // delivered-input audit, the hit reproduction (which makes every packet neutral) and the net cut.
@@ -33,6 +34,12 @@ void TagFixture_FrameTaken(u32 frame, u8 *packets, int actors);
 void TagFixture_PauseScript(u32 frame, int host, int sent);
 // Running step 7: 1 when the wait test holds this pass.
 int TagFixture_HoldPass();
+// The start of every exchange pass and the end of a held one: the held-frame audit checks that a
+// held pass moved neither the effect texture cursors nor the AI frame.
+void TagFixture_PassBegin();
+void TagFixture_HeldPass();
+// The first step of the trace after a networked frame: the two capture fixtures.
+void TagFixture_Captures(u32 frame);
 // After each state hash of the trace: the online test's line and its end at frame 2,100.
 void TagFixture_AfterHash(u32 frame, u32 hash, int seat);
 
@@ -44,5 +51,7 @@ u32 TagFixture_PacketHash(const u8 *packets, int actors);
 
 // Tests: frames a fixture waits for free fighting before it gives up with status 2.
 void TagFixture_SetFightBoundForTest(int frames);
+// Tests: where the fixtures read the online frame (null: the exchange's counter).
+void TagFixture_SetOnlineFrameForTest(u32 (*frame)());
 // Tests: every fixture back to its start (a process serves one battle otherwise).
 void TagFixture_ResetForTest();

@@ -198,7 +198,9 @@ void SelfTests() {
     const u32 ticks = BtlSeq_GetClock()->ticks;
     if (Port_EnvOn(Sw::TestRules) && !Port_NetActive() && !Port_NetSession() && ticks > 149)
         End(Krv_RunRulesRegression() ? 3 : 0);
-    if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::BalanceAudit)) End(Krv_RunBalanceAudit());
+    // The story test takes precedence: its run is judged by its own line, not the audit's.
+    if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::BalanceAudit) && !Port_GetEnv(Sw::StoryBattleTest))
+        End(Krv_RunBalanceAudit());
     if (Port_EnvOn(Sw::TagCombatAudit) && ticks > 59) End(TagBattle_RunCombatAudit() ? 3 : 0);
     if (Port_EnvOn(Sw::TagClashRegression) && ticks >= 150) End(TagClash_RunRegression() ? 3 : 0);
     if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::ClashAnswerTest) && ticks >= 60)

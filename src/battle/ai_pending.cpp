@@ -10,3 +10,4 @@ PENDING void BtlAiMgr_SetLevel(int side, int level) { PENDING_NOTE(2, side, leve
 PENDING int BtlAiMgr_GetLevel(int) { return 0; }
 PENDING void BtlAiMgr_SetType(int side, int type) { PENDING_NOTE(2, side, type); }
 PENDING void BtlAiMgr_ResetSide(int) {}
+PENDING int BtlAiMgr_GetFrame() { return 0; }

@@ -17,19 +17,22 @@
 #include "battle/stage.h"
 #include "battle/tag_audit.h"
 #include "battle/tag_battle.h"
+#include "battle/tag_online.h"
 #include "port/env.h"
 #include "port/tag_team_net.h"
 #include "sys/pad.h"
+#include "tag_fixture_private.h"
 
+namespace tagfix {
 namespace {
 constexpr u64 kPaused = 0x100, kStageChange = 0x2000;
-constexpr int kStand = 11;
-constexpr f32 kPi = F32(0x40490FDB);
 // About five minutes of frames: far longer than any battle's opening before the fight.
 constexpr int kDefaultFightBound = 9000;
 
 // Process lifetime: a fixture serves one battle per process.
 int sFightBound = kDefaultFightBound;
+u32 (*sOnlineFrame)() = TagOnline_Frame;
+}  // namespace
 
 bool Test(Sw sw) { return Port_EnvOn(Sw::RenderTest) && Port_GetEnv(sw) != nullptr; }
 int Number(Sw sw, int fallback) {
@@ -38,6 +41,8 @@ int Number(Sw sw, int fallback) {
 }
 bool FreeFighting() { return BtlSeq_IsFighting() && !(gBattleWork.flags & (kPaused | kStageChange)); }
 bool LocalTag() { return TagBattle_Active() && !Port_TagNetwork(); }
+bool NetworkTag() { return TagBattle_Active() && TagBattle_Network(); }
+u32 OnlineFrame() { return sOnlineFrame(); }
 
 [[noreturn]] void End(int status) {
     std::fflush(stdout);
@@ -46,17 +51,10 @@ bool LocalTag() { return TagBattle_Active() && !Port_TagNetwork(); }
 }
 
 BtlMemberGauge &Gauge(int a) { return *BtlMember_GetActiveGauge(BtlChar_Get(a)); }
+bool Present(int a) { return a >= 0 && a < BtlChar_GetCount(); }
 
-// The common frame count of a case fixture: ticks of free fighting, and the frames spent waiting
-// for the first of them.
-struct CaseClock {
-    int tick;
-    int waited;
-    bool failed;
-};
-
-// Counts a frame for the fixture `name`; true when the fixture acts this frame. The console let
-// a fixture wait forever in a battle that never reached free fighting: a bound ends it.
+// The console let a fixture wait forever in a battle that never reached free fighting: a bound
+// ends it.
 bool Advance(CaseClock &c, const char *name) {
     if (!FreeFighting()) {
         if (c.tick == 0 && ++c.waited >= sFightBound) {
@@ -83,6 +81,34 @@ Vec4 Base(int actor) {
     BtlCharApi_GetBasePos(BtlChar_Get(actor)->objId, &p);
     return p;
 }
+
+void Forms(int a, bool *form, bool *voluntary) {
+    BtlChar *c = BtlChar_Get(a);
+    BtlMemberGauge &g = Gauge(a);
+    const int ki = g.ki;
+    g.ki = g.kiMax;
+    *form = *voluntary = false;
+    for (int k = 0; k < 4; k++) {
+        *form = *form || BtlAct_CanTransform(c, k, 0, 1);
+        *voluntary = *voluntary || BtlAct_CanTransform(c, k, 1, 1);
+    }
+    g.ki = ki;
+}
+
+bool DestructionHit(int target) {
+    if (!Present(target)) return false;
+    BtlMemberGauge &g = Gauge(target);
+    g.health = g.healthMax * 2 / 5;
+    return EftHit_TestStageDestruction(BtlChar_Get(0)->objId) != 0;
+}
+
+int SelectedStage() { return gBattleWork.setup.rule.curStage; }
+}  // namespace tagfix
+
+using namespace tagfix;
+
+namespace {
+constexpr f32 kPi = F32(0x40490FDB);
 
 // ---- damage fixture ----
 struct Damage {
@@ -283,32 +309,8 @@ struct Rules {
 
 bool RulesOn() { return Test(Sw::TagBattleRuleTest); }
 
-int SelectedStage() { return gBattleWork.setup.rule.curStage; }
-
 void RulesFail(bool ok) {
     if (!ok) sRules.clock.failed = true;
-}
-
-// Whether the actor may transform at all (form) and of its own will with the gauges it has now;
-// ki is filled for the question only.
-void Forms(int a, bool *form, bool *voluntary) {
-    BtlChar *c = BtlChar_Get(a);
-    BtlMemberGauge &g = Gauge(a);
-    const int ki = g.ki;
-    g.ki = g.kiMax;
-    *form = *voluntary = false;
-    for (int k = 0; k < 4; k++) {
-        *form = *form || BtlAct_CanTransform(c, k, 0, 1);
-        *voluntary = *voluntary || BtlAct_CanTransform(c, k, 1, 1);
-    }
-    g.ki = ki;
-}
-
-bool DestructionHit() {
-    TagBattle_SetTarget(0, 1);
-    BtlMemberGauge &g = Gauge(1);
-    g.health = g.healthMax * 2 / 5;
-    return EftHit_TestStageDestruction(BtlChar_Get(0)->objId) != 0;
 }
 
 void RulesSetUp() {
@@ -352,7 +354,8 @@ void RulesAfter() {
     const bool ready = BtlStage_IsReady() && BtlChar_GetCount() == TagBattle_Count();
     if (t == 5) RulesSetUp();
     if (t == 25 && r.target >= 0) {
-        const bool accepted = DestructionHit();
+        TagBattle_SetTarget(0, 1);
+        const bool accepted = DestructionHit(1);
         std::fprintf(stderr, "tag rules: qualifying hit accepted=%d\n", accepted);
         RulesFail(accepted == r.destruction);
     }
@@ -362,7 +365,8 @@ void RulesAfter() {
         if (!r.destruction) RulesEnd();
         r.nextTarget = BtlStage_GetChangeTarget();
         const bool expected = r.nextTarget >= 0 && r.nextTarget != stage;
-        const bool accepted = DestructionHit();
+        TagBattle_SetTarget(0, 1);
+        const bool accepted = DestructionHit(1);
         std::fprintf(stderr, "tag rules repeated destruction: accepted=%d expected=%d stage=%d next=%d\n", accepted,
                      expected, stage, r.nextTarget);
         RulesFail(accepted == expected);
@@ -432,30 +436,6 @@ int sCaptureFrames;
 int sWaitPasses;
 }  // namespace
 
-// ---- pause button script of networked tag battles ----
-int sPauseStep;
-
-void TagFixture_PauseScript(u32 frame, int host, int sent) {
-    if (!Test(Sw::TagPauseTest) || !host || sent || frame < 650) return;
-    Pad &pad = gPad[0];
-    pad.gamePressed = pad.gameRepeat = 0;
-    switch (++sPauseStep) {
-    case 1: pad.gamePressed = 0x1000; break;  // start
-    case 12: Port_TagUiCaptureRequest(1); break;
-    case 30: pad.gamePressed = pad.gameRepeat = 0x4; break;  // down
-    case 35: Port_TagUiCaptureRequest(2); break;
-    case 50: pad.gamePressed = 0x400; break;  // triangle
-    case 60: Port_TagUiCaptureRequest(3); break;
-    case 70: pad.gamePressed = 0x1000; break;
-    case 90: pad.gamePressed = 0x200; break;  // cross
-    case 100:
-        Port_TagUiCaptureRequest(4);
-        std::fprintf(stderr, "tag pause fixture: START DOWN TRIANGLE START CROSS completed\n");
-        break;
-    default: break;
-    }
-}
-
 void TagFixture_SpectatorPad() {
     if (!Test(Sw::TagSpectatorTest)) return;
     if (!TagBattle_Spectating()) {
@@ -468,21 +448,27 @@ void TagFixture_SpectatorPad() {
 }
 
 void TagFixture_PadSteps() {
+    CoopPad();
     DamagePad();
     SplitPad();
+    CasesPad();
 }
 
 void TagFixture_InputSteps() {
     if (DamageOn() && sDamage.checked && FreeFighting()) EmptyInputs(ComputerSide);
     if (SplitOn() && sSplit.clock.tick > 0 && FreeFighting()) EmptyInputs(SpectatorInput);
+    CasesInput();
 }
 
-void TagFixture_CoopInput() {}
+void TagFixture_CoopInput() { CoopInput(); }
 
 void TagFixture_AfterFrame() {
+    CoopAfter();
+    NetRulesAfter();
     DamageAfter();
     SplitAfter();
     RulesAfter();
+    CasesAfter();
 }
 
 void TagFixture_HealthStep() {
@@ -506,7 +492,7 @@ u32 TagFixture_OnlineButtons(u32 frame) {
 
 int TagFixture_OnlineByte6(u32 frame) { return frame % 150 == 0 ? 1 : 0; }
 
-void TagFixture_ScriptPacket(u32 frame, int, int pausePending, u8 *packet) {
+void tagfix::OnlinePacket(u32 frame, int pausePending, u8 *packet) {
     if (!Test(Sw::TagOnlineTest) || pausePending) return;
     const u32 b = TagFixture_OnlineButtons(frame);
     for (int i = 0; i < 4; i++) packet[i] = static_cast<u8>(b >> (8 * i));
@@ -557,13 +543,16 @@ void TagFixture_AfterHash(u32 frame, u32 hash, int seat) {
 }
 
 void TagFixture_SetFightBoundForTest(int frames) { sFightBound = frames > 0 ? frames : kDefaultFightBound; }
+void TagFixture_SetOnlineFrameForTest(u32 (*frame)()) { sOnlineFrame = frame ? frame : TagOnline_Frame; }
 
 void TagFixture_ResetForTest() {
     sFightBound = kDefaultFightBound;
+    sOnlineFrame = TagOnline_Frame;
+    NetFixturesReset();
+    CasesReset();
     sDamage = Damage{};
     sSpectatorFrames = sCaptureFrames = sWaitPasses = 0;
     sHit = HitReproState{};
     sRules = Rules{};
-    sPauseStep = 0;
     sSplit = SplitSpectator{};
 }

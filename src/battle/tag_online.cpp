@@ -300,9 +300,11 @@ void TagOnline_WaitDraw(int phase) {
     int show = 1;
     if (phase >= 5) show = Port_TagMenuMillis() - sTagOnlineWaitStarted >= kBannerDelayMs;
     Port_TagWait(phase, 0, 0, show);
+    TagFixture_HeldPass();
 }
 
 int TagOnline_FrameExchange() {
+    TagFixture_PassBegin();
     if (!ReplayActive()) sN.padUpdate();
     TagBattle_UpdateSpectator(Direction(&gPad[0]));
     const int r = TagOnline_Tick();
@@ -313,6 +315,7 @@ int TagOnline_FrameExchange() {
 void TagOnline_ConfirmTransition() { Port_TagRollbackFence(sTagOnlineFrame); }
 
 void TagOnline_Trace() {
+    TagFixture_Captures(sTagOnlineFrame);
     if (sN.resultActive() || sTagOnlineEnding) return;
     if (sTagOnlineFrame % 30 != 0 || Port_TagRollbackUnconfirmed()) return;
     const u32 hash = TagOnline_StateHash(1);

@@ -222,6 +222,10 @@ TEST_F(SelfTest, TraceStartsEachSelfTestInTheFightAndExitsWithItsStatus) {
         {{"KRV_TEST_RULES=1"}, 3, 900, 1, -1, ""},
         {{"KRV_BALANCE_AUDIT=1"}, 3, 900, 0, -1, ""},
         {{"KRV_BALANCE_AUDIT=1", "KRV_RENDER_TEST=1"}, 3, 0, 0, 0, "balance audit: mode="},
+        // A story test takes precedence over the balance audit, also before its own line is due.
+        {{"KRV_BALANCE_AUDIT=1", "KRV_RENDER_TEST=1", "KRV_STORY_BATTLE_TEST=7"}, 3, 10, 0, -1, ""},
+        {{"KRV_BALANCE_AUDIT=1", "KRV_RENDER_TEST=1", "KRV_STORY_BATTLE_TEST=7"}, 3, 60, 0, 0,
+         "story-play script=7 state=3 tick=60 actors=[0-9]+,[0-9]+ PASS\n$"},
         {{"KRV_TAG_COMBAT_AUDIT=1"}, 3, 60, 0, 3, "tag combat audit: ten_native_actors FAIL"},
         {{"KRV_TAG_COMBAT_AUDIT=1"}, 3, 59, 0, -1, ""},
         {{}, 3, 900, 0, -1, ""},

@@ -11,6 +11,7 @@
 #include "battle/battle.h"
 #include "battle/btl_capi.h"
 #include "battle/btl_char.h"
+#include "battle/btl_member.h"
 #include "battle/btl_obj.h"
 #include "battle/tag_battle.h"
 #include "battle/tag_fixture.h"
@@ -56,9 +57,9 @@ protected:
         Port_EnvResetForTest();
     }
     // Starts the battle with the switches given and runs `frames` frames.
-    static void Run(const std::vector<std::string> &vars, int frames, int fighting = 1) {
+    static void Run(const std::vector<std::string> &vars, int frames, int fighting = 1, int actors = 4) {
         Env(vars);
-        setenv("KRV_TAG_ACTOR_TEST", "4", 1);
+        setenv("KRV_TAG_ACTOR_TEST", std::to_string(actors).c_str(), 1);
         Port_EnvResetForTest();
         Fake_Tag().active = 1;
         Battle_Init();
@@ -75,10 +76,14 @@ protected:
             if (const BtlObj *o = BtlObj_Get(id)) w.append(reinterpret_cast<const char *>(o), sizeof(BtlObj));
         return w;
     }
-    static std::string RunWorld(const std::vector<std::string> &vars, int frames) {
+    static std::string RunWorld(const std::vector<std::string> &vars, int frames, int network = 0) {
         TagFixture_ResetForTest();
         Heap_ResetForTest();
         BattleTest_SetUpDuel(&kNoChip, &kStream);
+        Fake_Tag().network = network;
+        // Networked fixtures count online frames: here four to a battle frame, so their set-ups
+        // and ends fall inside the run.
+        TagFixture_SetOnlineFrameForTest([] { return static_cast<u32>(Fake_Sequence().updates * 4); });
         Run(vars, frames);
         std::string w = World();
         Battle_Term();
@@ -96,15 +101,24 @@ TEST_F(TagFixtures, SwitchesWithoutRenderTestLeaveTheBattleAsItWas) {
         "KRV_TAG_SPECTATOR_TEST=1",  "KRV_TAG_OFFLINE_BATTLE_CAPTURE=1", "KRV_TAG_ONLINE_TEST=1",
         "KRV_TAG_WAIT_TEST=1",       "KRV_TAG_INPUT_AUDIT=1",     "KRV_TAG_HIT_REPRO=3",
         "KRV_TAG_NET_CUT_TEST=1",    "KRV_TAG_BATTLE_RULE_TEST=1 2", "KRV_TAG_SPLIT_SPECTATOR_TEST=1",
+        "KRV_TAG_ASSIST_TEST=1",     "KRV_TAG_RELAY_TEST=1",      "KRV_TAG_REVIVE_TEST=1",
+        "KRV_TAG_RENDER_AUDIT=1",    "KRV_TAG_PAUSE_TEST=1",      "KRV_TAG_RETURN_TEST=1",
+        "KRV_MAP_ART_CAPTURE=1",     "KRV_DAMAGE_SHOOTER=2",      "KRV_TAG_HIT_ACTOR=1",
     };
     for (const char *sw : kSwitches) {
         // The damage fixture needs its case switch for the tick switch to matter.
         std::vector<std::string> vars = {sw, "KRV_TAG_DAMAGE_TEST=1"};
         EXPECT_TRUE(RunWorld(vars, 300) == plain) << sw;
     }
+    // The fixtures of networked tag battles, in a battle that says it is one.
+    const std::string net = RunWorld({}, 300, 1);
+    for (const char *sw : {"KRV_TAG_COOP_TEST=5", "KRV_TAG_COOP_TEST=3", "KRV_TAG_NET_RULE_TEST=9",
+                           "KRV_TAG_RENDER_SEQUENCE=1", "KRV_TAG_ONLINE_CAPTURE=1"})
+        EXPECT_TRUE(RunWorld({sw}, 300, 1) == net) << sw;
     // The same fixture with KRV_RENDER_TEST does change the fighters: the comparison sees it.
     EXPECT_FALSE(RunWorld({"KRV_RENDER_TEST=1", "KRV_TAG_DAMAGE_TEST=3", "KRV_DAMAGE_MELEE_TICK=100"}, 120) ==
                  RunWorld({}, 120));
+    EXPECT_FALSE(RunWorld({"KRV_RENDER_TEST=1", "KRV_TAG_COOP_TEST=3"}, 150, 1) == RunWorld({}, 150, 1));
 }
 
 TEST_F(TagFixtures, DamageFixturePlacesTheAllyAtItsMeleeTickAndClearsThePads) {
@@ -201,6 +215,104 @@ TEST_F(TagFixtures, SplitSpectatorFixtureChecksItsSetUp) {
                 "(.|\n)*tag spectator result: FAIL\n$");
 }
 
+// The online co-op fixture in a battle that is networked: its set-up at online frame 500 (here
+// frame = update + 490), its checks, and its result at online frame 1,200.
+u32 sFrameBase;
+u32 FrameFromUpdates() { return sFrameBase + static_cast<u32>(Fake_Sequence().updates); }
+
+TEST_F(TagFixtures, CoopFixtureSetsUpAtFrame500AndReportsAt1200) {
+    sFrameBase = 490;
+    TagFixture_SetOnlineFrameForTest(FrameFromUpdates);
+    Fake_Tag().network = 1;
+    // Mode 5: none of the room's answers is in place (no health rule, no options, no version-2
+    // rules, damage unchanged), so only the seat check passes.
+    EXPECT_EXIT(Run({"KRV_RENDER_TEST=1", "KRV_TAG_COOP_TEST=5"}, 2000), testing::ExitedWithCode(3),
+                "tag online coop check: human_allies_in_independent_seats=PASS seat=-1\n"
+                "tag online coop check: host_health_reaches_guest=FAIL seat=-1\n"
+                "tag online coop check: host_gameplay_options=FAIL seat=-1\n"
+                "tag online coop check: host_boss_rules_reach_guest=FAIL seat=-1\n"
+                "tag online coop check: independent_damage_and_resistance=FAIL seat=-1\n"
+                "(.|\n)*tag online coop result: FAIL seat=-1\n$");
+    // Mode 2 asks for a fusion at frame 600: no technique of actor 0 fuses with seat 2's character.
+    EXPECT_EXIT(Run({"KRV_RENDER_TEST=1", "KRV_TAG_COOP_TEST=2"}, 2000), testing::ExitedWithCode(3),
+                "host_gameplay_options=FAIL seat=-1\n(.|\n)*"
+                "tag online coop check: native_fusion_request=FAIL seat=-1\n(.|\n)*tag online coop result: FAIL");
+    // A roster without actor 2 cannot run it: a line and status 2 (the console read past it).
+    EXPECT_EXIT(Run({"KRV_RENDER_TEST=1", "KRV_TAG_COOP_TEST=1"}, 2000, 1, 2), testing::ExitedWithCode(2),
+                "\ntag online coop fixture: actors 0 and 2 are needed, the battle has 2\n$");
+}
+
+TEST_F(TagFixtures, CoopFixturePlacesEveryActorForItsMode) {
+    sFrameBase = 490;
+    TagFixture_SetOnlineFrameForTest(FrameFromUpdates);
+    Fake_Tag().network = 1;
+    testing::internal::CaptureStderr();
+    Run({"KRV_RENDER_TEST=1", "KRV_TAG_COOP_TEST=3"}, 20);
+    testing::internal::GetCapturedStderr();
+    // Allies of actor 0 stand at side 0's start, actor 2 24 along x from it; the others at side 1's.
+    const Vec4 a0 = BtlChar_Get(0)->pose.pos, a2 = BtlChar_Get(2)->pose.pos;
+    EXPECT_EQ(a2.x.bits, (a0.x + F32(0x41C00000)).bits);
+    EXPECT_EQ(a2.z.bits, a0.z.bits);
+    for (int a = 1; a < 4; a++) {
+        const BtlMemberGauge *g = BtlMember_GetActiveGauge(BtlChar_Get(a));
+        EXPECT_EQ(g->health, 200000) << a;
+        EXPECT_EQ(g->healthMax, 200000) << a;
+        EXPECT_EQ(g->blast, 500000) << a;
+        EXPECT_EQ(g->blastMax, 500000) << a;
+        EXPECT_EQ(g->ki, g->kiMax) << a;
+    }
+    // Mode 3 knocks actor 0 out for the revival checks.
+    EXPECT_EQ(BtlMember_GetActiveGauge(BtlChar_Get(0))->health, 0);
+    Battle_Term();
+}
+
+// The networked rules fixture: set-up at online frame 600, the hit at 650, a stage line every 30
+// frames from there, the result at 1,500. Here the room's rules word is 0, not the 9 asked for,
+// and the stage has no change target.
+TEST_F(TagFixtures, NetworkedRulesFixtureRunsByOnlineFrame) {
+    sFrameBase = 590;
+    TagFixture_SetOnlineFrameForTest(FrameFromUpdates);
+    Fake_Tag().network = 1;
+    EXPECT_EXIT(Run({"KRV_RENDER_TEST=1", "KRV_TAG_NET_RULE_TEST=9"}, 2000), testing::ExitedWithCode(3),
+                "tag net rules setup: seat=-1 rules=0 referee=[0-9]+ destruction=[0-9]+ stage=[-0-9]+ target=-1\n"
+                "(tag net rules actor: slot=[0-3] team=[01] control=0 form=0 can=0 expected=0\n){4}"
+                "tag net rules hit: accepted=0\n"
+                "tag net rules stage: frame=660 id=[-0-9]+ asset=[-0-9]+ ready=[01]\n(.|\n)*"
+                "tag net rules stage: frame=1500 [^\n]*\ntag net rules result: FAIL seat=-1\n$");
+    // The co-op fixture has the room to itself: with its switch set the rules fixture stays quiet.
+    testing::internal::CaptureStderr();
+    Run({"KRV_RENDER_TEST=1", "KRV_TAG_NET_RULE_TEST=9", "KRV_TAG_COOP_TEST=9"}, 100);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("tag net rules"), std::string::npos);
+    Battle_Term();
+}
+
+// The joint, relay and revival fixtures: case 1 of each is scripted; other cases end at once with
+// status 2, and the joint cases 14 to 19 first ask for four actors.
+TEST_F(TagFixtures, CaseFixturesRunTheirScriptedCaseAndRefuseTheRest) {
+    struct Case {
+        std::string sw;
+        int actors, status;
+        const char *out;
+    };
+    const Case cases[] = {
+        {"KRV_TAG_ASSIST_TEST=1", 4, 3,
+         "tag joint check: cooperative_human_teams=(PASS|FAIL)\ntag joint check: two_native_controllers=FAIL\n"
+         "tag joint result: case=1 FAIL\n$"},
+        {"KRV_TAG_RELAY_TEST=1", 4, 0,
+         "tag relay check: requires_normal_test_build=PASS\ntag relay check: restart_clears_all_cues=PASS\n"
+         "tag relay result: case=1 PASS\n$"},
+        {"KRV_TAG_REVIVE_TEST=1", 4, 0,
+         "tag revive check: restart_clears_revival=PASS\ntag revive result: case=1 PASS\n$"},
+        {"KRV_TAG_REVIVE_TEST=7", 4, 2, "tag revive fixture: case=7 has no script\n$"},
+        {"KRV_TAG_ASSIST_TEST=14", 4, 2, "tag joint fixture: case=14 has no script\n$"},
+        {"KRV_TAG_ASSIST_TEST=19", 6, 2, "tag joint fixture: cases 14..19 require exactly four actor slots\n$"},
+        {"KRV_TAG_ASSIST_TEST=13", 6, 2, "tag joint fixture: case=13 has no script\n$"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EXIT(Run({"KRV_RENDER_TEST=1", c.sw}, 1000, 1, c.actors), testing::ExitedWithCode(c.status), c.out)
+            << c.sw;
+}
+
 // The pause script of networked tag battles: host only, from online frame 650, one step per pass
 // that has not sent its packet yet.
 TEST(TagFixturePause, PauseScriptPressesItsButtonsInOrder) {
@@ -224,6 +336,28 @@ TEST(TagFixturePause, PauseScriptPressesItsButtonsInOrder) {
     const std::vector<std::pair<int, u32>> want = {{1, 0x1000}, {30, 0x4}, {50, 0x400}, {70, 0x1000}, {90, 0x200}};
     EXPECT_EQ(pressed, want);
     EXPECT_EQ(err, "tag pause fixture: START DOWN TRIANGLE START CROSS completed\n");
+    Test_ClearSwitches();
+    TagFixture_ResetForTest();
+}
+
+// With KRV_TAG_RETURN_TEST the second script opens the menu, returns to the fight and opens it
+// again, a picture after each press.
+TEST(TagFixturePause, ReturnScriptOpensReturnsAndOpensAgain) {
+    Test_ClearSwitches();
+    TagFixture_ResetForTest();
+    setenv("KRV_RENDER_TEST", "1", 1);
+    setenv("KRV_TAG_PAUSE_TEST", "1", 1);
+    setenv("KRV_TAG_RETURN_TEST", "1", 1);
+    Port_EnvResetForTest();
+    std::vector<std::pair<int, u32>> pressed;
+    testing::internal::CaptureStderr();
+    for (int step = 1; step <= 110; step++) {
+        TagFixture_PauseScript(650 + step, 1, 0);
+        if (gPad[0].gamePressed | gPad[0].gameRepeat) pressed.push_back({step, gPad[0].gamePressed});
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tag pause fixture: START START START return completed\n");
+    const std::vector<std::pair<int, u32>> want = {{1, 0x1000}, {30, 0x1000}, {60, 0x1000}};
+    EXPECT_EQ(pressed, want);
     Test_ClearSwitches();
     TagFixture_ResetForTest();
 }

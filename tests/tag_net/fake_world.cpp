@@ -17,7 +17,10 @@ void PadUpdate() {
     sWorld.padUpdates++;
     gPad[0] = sWorld.next;
 }
-void SoundUpdate() { sWorld.soundUpdates++; }
+void SoundUpdate() {
+    sWorld.soundUpdates++;
+    if (sWorld.onSound) sWorld.onSound();
+}
 int SeqState() { return sWorld.seqState; }
 int Count() { return sWorld.actors; }
 int Hp(int a) { return Actor(a) ? sWorld.hp[a] : 0; }

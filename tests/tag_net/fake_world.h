@@ -31,6 +31,7 @@ struct FakeWorld {
     int padUpdates = 0, soundUpdates = 0, commandPads = 0;
     int hasFighter[10];
     Pad next;  // what Pad_Update reads into the first pad
+    void (*onSound)();  // run by each sound update (the held path's first step)
 };
 FakeWorld &World();
 // A fresh world (two healthy actors in the fight state), the exchange reset and its neighbours

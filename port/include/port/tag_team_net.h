@@ -75,3 +75,17 @@ int Port_TagReplayAuditAtCheck(unsigned frame);
 void Port_TagReplayAuditCheck(unsigned frame, unsigned checksum);
 int Port_TagReplayAuditInput(unsigned frame, unsigned char *pads);
 void Port_TagReplayAuditRecord(unsigned frame, const unsigned char *pads);
+
+// ---- what the battle's test fixtures ask of the room ----
+// 1 when the seat is computer-controlled.
+int Port_TagCPU(int seat);
+// A room option by key (local rooms and offline: the setting of that name), else `fallback`.
+int Port_TagOption(const char *key, int fallback);
+// The character the seat plays, -1 for none.
+int Port_TagPlayerChara(int seat);
+// The room's battle-rules word.
+unsigned Port_TagBattleRules();
+// 1 when the room uses the version-2 battle rules.
+int Port_TagRulesV2();
+// Render tests: one picture of the battle for the harness.
+void Port_TagCapture();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "port/pending.h"
+#include "port/settings.h"
 #include "port/tag_team_net.h"
 
 PENDING int Port_TagCatchup() { return 0; }
@@ -53,3 +54,12 @@ PENDING int Port_TagReplayAuditAtCheck(unsigned) { return 0; }
 PENDING void Port_TagReplayAuditCheck(unsigned, unsigned) {}
 PENDING int Port_TagReplayAuditInput(unsigned, unsigned char *) { return 0; }
 PENDING void Port_TagReplayAuditRecord(unsigned, const unsigned char *) {}
+
+// The fixtures' questions: no seat is a computer, options are the local settings, no characters,
+// no rules word, no pictures.
+PENDING int Port_TagCPU(int) { return 0; }
+PENDING int Port_TagOption(const char *key, int fallback) { return Port_Setting(key, fallback); }
+PENDING int Port_TagPlayerChara(int) { return -1; }
+PENDING unsigned Port_TagBattleRules() { return 0; }
+PENDING int Port_TagRulesV2() { return 0; }
+PENDING void Port_TagCapture() { PENDING_NOTE(); }
