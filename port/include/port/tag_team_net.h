@@ -87,5 +87,3 @@ int Port_TagPlayerChara(int seat);
 unsigned Port_TagBattleRules();
 // 1 when the room uses the version-2 battle rules.
 int Port_TagRulesV2();
-// Render tests: one picture of the battle for the harness.
-void Port_TagCapture();

@@ -15,7 +15,6 @@ PENDING int Port_TagOfflineTraining() { return 0; }
 PENDING int Port_TagUiCaptureTake() { return 0; }
 // No capture harness yet: the request is only said.
 PENDING void Port_TagUiCapture(int) {}
-PENDING void Port_TagCapture() { std::fprintf(stderr, "tag online capture requested\n"); }
 
 // Battle lifecycle and frame steps: each notes its call.
 PENDING void Port_TagBattleRenderSet(int on) { PENDING_NOTE(1, on); }
@@ -62,4 +61,7 @@ PENDING int Port_TagOption(const char *key, int fallback) { return Port_Setting(
 PENDING int Port_TagPlayerChara(int) { return -1; }
 PENDING unsigned Port_TagBattleRules() { return 0; }
 PENDING int Port_TagRulesV2() { return 0; }
-PENDING void Port_TagCapture() { PENDING_NOTE(); }
+PENDING void Port_TagCapture() {
+    PENDING_NOTE();
+    std::fprintf(stderr, "tag online capture requested\n");
+}
