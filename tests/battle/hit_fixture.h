@@ -87,6 +87,19 @@ protected:
             BtlColl_UpdateGround(F(i));
         }
     }
+    // Fighter i stands in neutral on the ground with full health and ki, its motion ten frames
+    // long and played at normal speed.
+    static void StandReady(int i) {
+        BtlMemberGauge &g = BtlChar_ActiveMember(F(i))->gauge;
+        g.health = g.healthMax = 100000;
+        g.ki = g.kiMax = 100000;
+        Obj(i).anim.layer[0].length = F32(0x41200000);  // 10
+        Obj(i).anim.step = kOne;
+        Obj(i).hit.scale = kOne;
+        F(i)->pose.unkAC = kOne;
+        F(i)->act.current = F(i)->act.prev = ACT_NEUTRAL;
+        BtlChar_SetHeldFlag(F(i), 15);  // on the ground
+    }
     // Fighter 0 looks down +z at fighter 1, which looks back (or away, its back to the attacker).
     // Fighter 0's replay track: `buttons` with the stick's y at `stickY` for the first `held` of
     // `frames` frames, then nothing; fighter 1's is empty. The replay plays from its start.

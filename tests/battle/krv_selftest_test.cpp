@@ -17,6 +17,7 @@
 #include "btl_char_fixture.h"
 #include "port/env.h"
 #include "port/menu_phase.h"
+#include "support/test_support.h"
 
 namespace {
 std::vector<std::string> Lines(const std::string &text) {
@@ -46,14 +47,7 @@ protected:
         }
         BtlChar_AllocAll(n);
     }
-    static void Env(std::initializer_list<const char *> vars) {
-        for (const char *v : vars) {
-            const std::string s = v;
-            const size_t eq = s.find('=');
-            setenv(s.substr(0, eq).c_str(), s.substr(eq + 1).c_str(), 1);
-        }
-        Port_EnvResetForTest();
-    }
+    static void Env(std::initializer_list<const char *> vars) { Test_SetSwitches(vars); }
 };
 
 TEST_F(SelfTest, RulesRegressionPrintsEveryCheckThenAResultThatCountsThem) {

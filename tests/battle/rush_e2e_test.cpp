@@ -78,17 +78,7 @@ protected:
             Motion(kAtkStep + k, kStepLength, {3, 7});
             Motion(kVicStep + k, kStepLength);
         }
-        for (int i = 0; i < 2; ++i) {
-            BtlMemberGauge &g = BtlChar_ActiveMember(F(i))->gauge;
-            g.health = g.healthMax = 100000;
-            g.ki = g.kiMax = 100000;
-            Obj(i).anim.layer[0].length = F32(0x41200000);  // 10
-            Obj(i).anim.step = kOne;
-            Obj(i).hit.scale = kOne;
-            F(i)->pose.unkAC = kOne;
-            F(i)->act.current = F(i)->act.prev = ACT_NEUTRAL;
-            BtlChar_SetHeldFlag(F(i), 15);
-        }
+        for (int i = 0; i < 2; ++i) StandReady(i);
         FakeWorld::seq = 3;
         BtlChar_SetStageHookForTest(FakeWorld::RestartNewMotions);
         // The technique button held, the blast button tapped under it: the first super's command.

@@ -13,6 +13,7 @@
 #include "btl_char_fixture.h"
 #include "port/env.h"
 #include "port/menu_phase.h"
+#include "support/test_support.h"
 
 namespace {
 struct SegmentCase {
@@ -61,14 +62,7 @@ protected:
         Test_ClearSwitches();
         BtlCharTest::TearDown();
     }
-    static void Env(std::initializer_list<const char *> vars) {
-        for (const char *v : vars) {
-            const std::string s = v;
-            const size_t eq = s.find('=');
-            setenv(s.substr(0, eq).c_str(), s.substr(eq + 1).c_str(), 1);
-        }
-        Port_EnvResetForTest();
-    }
+    static void Env(std::initializer_list<const char *> vars) { Test_SetSwitches(vars); }
     // What one blank's fixtures print on standard output and standard error.
     static std::string Blank(u32 blanks, u32 ticks) {
         Fake_Sequence().clock.ticks = ticks;

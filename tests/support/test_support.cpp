@@ -184,6 +184,15 @@ void Test_ClearSwitches() {
     Port_EnvResetForTest();
 }
 
+void Test_SetSwitches(std::initializer_list<const char *> vars) {
+    for (const char *v : vars) {
+        const std::string s = v;
+        const size_t eq = s.find('=');
+        setenv(s.substr(0, eq).c_str(), s.substr(eq + 1).c_str(), 1);
+    }
+    Port_EnvResetForTest();
+}
+
 void Test_SoftGsPictures() {
     Test_ClearSwitches();
     setenv("QOR_GS", "soft", 1);

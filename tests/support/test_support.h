@@ -1,6 +1,7 @@
 // Helpers shared by the test binaries: fixed regions of the memory image, scratch folders,
 // files and child processes.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ TestRunResult Test_Run(const std::vector<std::string> &argv, const std::vector<s
 // for a new process started without switches. The float library's rule switches stay: they are
 // read once per process and choose the rules a whole test run uses.
 void Test_ClearSwitches();
+// Sets environment switches given as "NAME=value" and drops the lookup cache.
+void Test_SetSwitches(std::initializer_list<const char *> vars);
 // For tests that read back what the chip drew: only the software GS, on the calling thread, without a
 // settings file; the chip starts at the first packet of the current DMA buffer and page 0 draws.
 void Test_SoftGsPictures();

@@ -29,14 +29,7 @@ protected:
         TagFixture_ResetForTest();
         Test_ClearSwitches();
     }
-    static void Env(std::initializer_list<const char *> vars) {
-        for (const char *v : vars) {
-            const std::string s = v;
-            const size_t eq = s.find('=');
-            setenv(s.substr(0, eq).c_str(), s.substr(eq + 1).c_str(), 1);
-        }
-        Port_EnvResetForTest();
-    }
+    static void Env(std::initializer_list<const char *> vars) { Test_SetSwitches(vars); }
     // One pass of the loop's step 3, traced as the loop does after a ready frame.
     static int Pass() {
         const int r = TagOnline_FrameExchange();
