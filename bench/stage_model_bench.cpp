@@ -106,10 +106,10 @@ void Setup() {
     }
     r->octree = cells;
     r->octreeSize = F(rootR);
-    sView = m.Take(sizeof(StgView));
-    StgView *v = Port_Ptr<StgView>(sView);
-    Mtx_StoreIdentity(&v->mtx);
-    v->x1 = 512;
+    sView = m.Take(sizeof(View));
+    View *v = Port_Ptr<View>(sView);
+    Mtx_StoreIdentity(&v->world2view);
+    v->scissor.scissorX1 = 512;
     v->pos = Vec4{kZero, kZero, kZero, kOne};
     v->screenDist = F(512), v->nearZ = F(10), v->farZ = F(10000);
     BtlStage_SetRecordForTest(rec);

@@ -19,7 +19,7 @@
 
 namespace {
 constexpr u32 kWindow = 0x30000000, kWindowSize = 0x00100000;
-StgView *sView;
+View *sView;
 
 void ResetModel() {
     StgModel_ResetForTest();
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     Vu0_Init();
     Dma_InitBuffers();
     StgFx_Init();
-    sView = static_cast<StgView *>(Port_LowAlloc(sizeof(StgView)));
+    sView = static_cast<View *>(Port_LowAlloc(sizeof(View)));
     return 0;
 }
 
@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     StgFx_Reset();
     StgTint_Start(data[2] & 3, 0, static_cast<int>(F32(0x3E800000).bits));
     memset(sView, 0, sizeof *sView);
-    Mtx_StoreIdentity(&sView->mtx);
-    sView->x1 = data[3] & 1 ? 256 : 512;
+    Mtx_StoreIdentity(&sView->world2view);
+    sView->scissor.scissorX1 = data[3] & 1 ? 256 : 512;
     sView->screenDist = F32(0x44000000);
     sView->nearZ = F32(0x41200000);
     sView->farZ = F32(0x461C4000);

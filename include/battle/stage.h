@@ -5,6 +5,7 @@
 
 #include "port/f32.h"
 #include "port/types.h"
+#include "battle/view.h"
 #include "vu0/types.h"
 #include "battle/col.h"
 
@@ -317,21 +318,6 @@ struct StgPathTable {
     s32 relocated;
 };
 
-// The camera view (gBtlCamView) as the stage reads it: the View record (battle/view.h) under the
-// names the stage uses; mtx is its world2view, x0 and x1 its scissor's columns.
-struct alignas(16) StgView {
-    Mtx44 mtx;
-    Mtx44 unk40[7];
-    s32 x0, x1, y0, y1;
-    Vec4 unk210;
-    Vec4 pos;
-    f32 unk230, screenDist;
-    f32 unk238[6];
-    f32 nearZ, farZ;
-    f32 unk258[2];
-};
-static_assert(offsetof(StgView, x0) == 512 && offsetof(StgView, pos) == 544 && offsetof(StgView, screenDist) == 564 &&
-              offsetof(StgView, nearZ) == 592 && offsetof(StgView, farZ) == 596 && sizeof(StgView) == 608);
 struct StgFrustum {
     Vec4 plane[5];  // right, left, bottom, top, near
     Mtx44 view;
@@ -391,7 +377,7 @@ int BtlStage_GetFxResC();
 GAddr BtlStage_GetFxResC2();
 int BtlStage_SetAmbient(const s32 rgb[3]);
 f32 Stg_CalcYaw(f32 x0, f32 z0, f32 x1, f32 z1);
-void StgFrustum_Build(const StgView *view, StgFrustum *fr);
+void StgFrustum_Build(const View *view, StgFrustum *fr);
 int StgFrustum_TestBox(const StgFrustum *fr, f32 x, f32 y, f32 z, f32 half);
 
 // ---- debug loader ----

@@ -64,7 +64,7 @@ enum { kStgMGroups = 7, kStgMDebrisGroup = 6, kStgMMaxDepth = 32 };
 // Sphere test of a stage part: 0 inside, 1 partly, 2 outside.
 int StgFrustum_TestPart(const StgPart *part, const StgFrustum *fr);
 void StgModel_CullCell(GAddr cell, f32 r, int state, const StgFrustum *fr);
-void StgModel_FadeDebris(const StgView *view);
+void StgModel_FadeDebris(const View *view);
 void StgModel_DrawAnims();
 int StgModel_DrawDebris(int drawn, GAddr vis);
 // Material draw of group g (0..6); skipProg: group 2 leaves out meshes with a program byte.

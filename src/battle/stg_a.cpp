@@ -845,16 +845,9 @@ GAddr BtlStage_GetFileMember(int index, u32 *size) {
 
 // ---- the view frustum ----
 
-// The frustum and the model read the camera view through StgView.
-static_assert(offsetof(StgView, mtx) == offsetof(View, world2view) &&
-              offsetof(StgView, x0) == offsetof(View, scissor) && offsetof(StgView, pos) == offsetof(View, pos) &&
-              offsetof(StgView, screenDist) == offsetof(View, screenDist) &&
-              offsetof(StgView, nearZ) == offsetof(View, nearZ) && offsetof(StgView, farZ) == offsetof(View, farZ) &&
-              sizeof(StgView) == sizeof(View));
-
-void StgFrustum_Build(const StgView *view, StgFrustum *fr) {
+void StgFrustum_Build(const View *view, StgFrustum *fr) {
     memset(fr, 0, sizeof *fr);
-    const bool narrow = view->x1 - view->x0 <= 256;
+    const bool narrow = view->scissor.scissorX1 - view->scissor.scissorX0 <= 256;
     const f32 a = narrow ? F32(0x43955555) : F32(0x43155555);
     const f32 k433 = F32(0x43D88000), k224 = F32(0x43600000);
     fr->plane[0] = Vec4{k433, kZero, a, kOne};
@@ -875,7 +868,7 @@ void StgFrustum_Build(const StgView *view, StgFrustum *fr) {
     }
     const f32 n = view->nearZ, f = view->farZ, s = n / view->screenDist;
     f32 r = F32(0x43800000) * s;
-    if (view->x1 - view->x0 >= 257) r = r * kHalf;
+    if (view->scissor.scissorX1 - view->scissor.scissorX0 >= 257) r = r * kHalf;
     r = r * F32(0x3F955555) * wide * cull;
     f32 l = s * (narrow ? F32(0xC3955555) : F32(0xC3155555)) * wide * cull;
     f32 t = k224 * s * cull, b = -k224 * s * cull;
@@ -887,7 +880,7 @@ void StgFrustum_Build(const StgView *view, StgFrustum *fr) {
     m[10] = -n / (f - n);
     m[11] = kMinusOne;
     m[14] = -(f * n) / (f - n);
-    fr->view = view->mtx;
+    fr->view = view->world2view;
 }
 
 namespace {

@@ -295,7 +295,7 @@ void StgModel_Cull(GAddr viewAddr) {
     const VisTable vis = Vis(r, f);
     std::fill(sM.vis.begin(), sM.vis.end(), 0);
     if (r->flags & 1) return;
-    const StgView *view = Ptr<StgView>(viewAddr);
+    const View *view = Ptr<View>(viewAddr);
     StgFrustum_Build(view, &sFrustum);
     EnsureChecked();
     if (r->octree && sM.octreeOk) StgModel_CullCell(r->octree, r->octreeSize, 1, &sFrustum);
@@ -310,7 +310,7 @@ void StgModel_Cull(GAddr viewAddr) {
 // ---- debris fading ----
 
 namespace {
-f32 FadeByCamDist(const StgView *view, const Vec4 &pos, f32 fade) {
+f32 FadeByCamDist(const View *view, const Vec4 &pos, f32 fade) {
     Vec4 d;
     Vec3_Sub(&d, &view->pos, &pos);
     const f32 a = Vec3_Length(&d) - view->nearZ;
@@ -321,7 +321,7 @@ f32 FadeByCamDist(const StgView *view, const Vec4 &pos, f32 fade) {
 }
 }  // namespace
 
-void StgModel_FadeDebris(const StgView *view) {
+void StgModel_FadeDebris(const View *view) {
     const FileRange f = File();
     const VisTable vis = Vis(Rec(), f);
     const int n = BtlStage_GetObjCount();
@@ -402,7 +402,7 @@ const StgMGroup *Group(int g, const FileRange &f) {
 }
 bool MeshesIn(const StgMMat *m, const FileRange &f) { return m->count && f.In(m->meshes, 16ull * m->count); }
 
-const StgView *sDrawView;
+const View *sDrawView;
 }  // namespace
 
 void StgModel_SetDrawEnv() { Env(kTestDefault); }
@@ -491,7 +491,7 @@ void StgModel_DrawGroup(int g, int skipProg) {
                 skipped = true;
                 continue;
             }
-            if (skipped && sDrawView) Vu1Pkt_LoadProg4(&sDrawView->mtx);
+            if (skipped && sDrawView) Vu1Pkt_LoadProg4(&sDrawView->world2view);
             skipped = false;
             Vu1Pkt_CallProg4(mesh.chain);
         }
@@ -531,12 +531,12 @@ void StgModel_Draw(GAddr viewAddr) {
     BtlStage *r = Rec();
     if ((Flags() & kStageSwap) || !r || (r->flags & 1)) return;
     const FileRange f = File();
-    const StgView *view = Ptr<StgView>(viewAddr);
+    const View *view = Ptr<View>(viewAddr);
     sDrawView = view;
     StgModel_SetDrawEnv();
     const bool has0 = Group(0, f) != nullptr;
     if (has0) {
-        Vu1Pkt_LoadProg4(&view->mtx);
+        Vu1Pkt_LoadProg4(&view->world2view);
         DepthWrites(false);
         StgModel_DrawGroup(0, 0);
         DepthWrites(true);
@@ -546,18 +546,18 @@ void StgModel_Draw(GAddr viewAddr) {
         EftStageScroll_Draw();
         DepthWrites(true);
     }
-    if (!has0) Vu1Pkt_LoadProg4(&view->mtx);
+    if (!has0) Vu1Pkt_LoadProg4(&view->world2view);
     DepthWrites(true);
     StgModel_DrawGroup(1, 0);
     StgModel_SetTestOpaque();
-    Vu1Pkt_LoadProg4(&view->mtx);
+    Vu1Pkt_LoadProg4(&view->world2view);
     StgModel_DrawGroup(2, 1);
     StgModel_DrawAnims();
     const int id = BtlStage_GetId();
     if (id == 8) StgModel_DrawDebris(1, r->vis);
     for (int g = 3; g <= 5; g++) {
         if ((g == 3 && id == 5) || !Group(g, f)) continue;
-        Vu1Pkt_LoadProg4(&view->mtx);
+        Vu1Pkt_LoadProg4(&view->world2view);
         DepthWrites(false);
         Dma_AddFillRect(0, 0, 512, 448, 0);
         StgModel_SetBlendEnv();

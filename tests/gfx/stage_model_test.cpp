@@ -104,11 +104,11 @@ protected:
     }
     // The camera at the origin looking down +z (the view's depth grows ahead).
     GAddr View() {
-        GAddr v = m.Take(sizeof(StgView));
-        StgView *view = m.At<StgView>(v);
+        GAddr v = m.Take(sizeof(::View));
+        ::View *view = m.At<::View>(v);
         memset(view, 0, sizeof *view);
-        Mtx_StoreIdentity(&view->mtx);
-        view->x0 = 0, view->x1 = 512;
+        Mtx_StoreIdentity(&view->world2view);
+        view->scissor.scissorX0 = 0, view->scissor.scissorX1 = 512;
         view->pos = Vec4{kZero, kZero, kZero, kOne};
         view->screenDist = Fv(512), view->nearZ = Fv(10), view->farZ = Fv(10000);
         return v;
@@ -239,16 +239,16 @@ TEST_F(StageModelTest, BoxTestAgreesWithTheCornerByCornerTest) {
     std::mt19937 rng(65);
     std::uniform_real_distribution<float> unit(-1, 1);
     const GAddr v = View();
-    StgView *view = m.At<StgView>(v);
+    ::View *view = m.At<::View>(v);
     int answers[3] = {};
     for (int round = 0; round < 40; round++) {
         // A turned and moved camera, narrow or wide, with its own near and far planes.
         Vec4 angles{Fv(3.14f * unit(rng)), Fv(3.14f * unit(rng)), Fv(0.3f * unit(rng)), kZero};
-        Mtx_StoreIdentity(&view->mtx);
-        Mtx_RotateZXY(&view->mtx, &view->mtx, &angles);
-        view->mtx.m[3][0] = Fv(500 * unit(rng)), view->mtx.m[3][1] = Fv(200 * unit(rng));
-        view->mtx.m[3][2] = Fv(500 * unit(rng));
-        view->x1 = round & 1 ? 256 : 512;
+        Mtx_StoreIdentity(&view->world2view);
+        Mtx_RotateZXY(&view->world2view, &view->world2view, &angles);
+        view->world2view.m[3][0] = Fv(500 * unit(rng)), view->world2view.m[3][1] = Fv(200 * unit(rng));
+        view->world2view.m[3][2] = Fv(500 * unit(rng));
+        view->scissor.scissorX1 = round & 1 ? 256 : 512;
         view->nearZ = Fv(1 + 20 * (unit(rng) + 1)), view->farZ = Fv(3000 + 3000 * unit(rng));
         StgFrustum fr;
         StgFrustum_Build(view, &fr);
@@ -273,9 +273,9 @@ TEST_F(StageModelTest, BoxTestAgreesWithTheCornerByCornerTest) {
     // either side is tried.
     for (int round = 0; round < 200; round++) {
         Vec4 angles{kZero, kZero, Fv(3.14f * unit(rng)), kZero};
-        Mtx_StoreIdentity(&view->mtx);
-        Mtx_RotateZXY(&view->mtx, &view->mtx, &angles);
-        view->x1 = round & 1 ? 256 : 512;
+        Mtx_StoreIdentity(&view->world2view);
+        Mtx_RotateZXY(&view->world2view, &view->world2view, &angles);
+        view->scissor.scissorX1 = round & 1 ? 256 : 512;
         view->nearZ = Fv(10), view->farZ = Fv(5000);
         StgFrustum fr;
         StgFrustum_Build(view, &fr);
