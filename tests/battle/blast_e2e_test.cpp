@@ -110,15 +110,12 @@ protected:
     static constexpr int kCost = 1000;
     static constexpr int kTapFrames = 2;  // the blast button is held two frames, then let go
     static inline FireMotion fire;
-    static inline BtlActNeighbours acts;
     static inline BtlBodyPart body;  // fighter 1's one body part, around its middle
     static inline EftDetHooks det;
 
     void SetUp() override {
         HitTest::SetUp();
-        acts = BtlAct_N();
-        acts.predicate = [](BtlChar *c, int id) { return BtlInput_TestAction(c, id, 1); };
-        BtlAct_SetNeighboursForTest(&acts);
+        UseRealInput();
         std::memset(FF::animFlags, 0, sizeof FF::animFlags);
         fire.Build();
         for (int k = 0; k < 16; ++k) FF::SetAll(ActParam::KiBlastCost, k, kCost);

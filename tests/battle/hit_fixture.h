@@ -7,6 +7,7 @@
 #include "battle/btl_act.h"
 #include "battle/btl_capi.h"
 #include "battle/btl_hit.h"
+#include "battle/btl_input.h"
 #include "battle/btl_member.h"
 #include "battle/btl_place.h"
 #include "battle_fakes/fighter_fakes.h"
@@ -86,6 +87,13 @@ protected:
             work[i].groundFlags = 0;
             BtlColl_UpdateGround(F(i));
         }
+    }
+    // The action layer asks the real input predicates, as a replayed pad drives them in a battle.
+    static inline BtlActNeighbours realInputActs;
+    static void UseRealInput() {
+        realInputActs = BtlAct_N();
+        realInputActs.predicate = [](BtlChar *c, int id) { return BtlInput_TestAction(c, id, 1); };
+        BtlAct_SetNeighboursForTest(&realInputActs);
     }
     // Fighter i stands in neutral on the ground with full health and ki, its motion ten frames
     // long and played at normal speed.

@@ -135,9 +135,7 @@ protected:
         }
         BtlChar_SetNeighboursForTest(&kOwnObjects);
         // The action code reads the fighters' real predicates; everything else stays scripted.
-        acts = BtlAct_N();
-        acts.predicate = [](BtlChar *c, int id) { return BtlInput_TestAction(c, id, 1); };
-        BtlAct_SetNeighboursForTest(&acts);
+        UseRealInput();
         blow.Build(blowRadius);
         Rec(0, 0).damage = 1234;
         Rec(0, 0).react = 5;
@@ -189,7 +187,6 @@ protected:
         }
         return seen;
     }
-    static inline BtlActNeighbours acts;
 };
 
 TEST_F(MeleeEndToEnd, ReplayedRushLandsItsRecordDamageAndTheDefenderStaggers) {

@@ -25,9 +25,7 @@ protected:
     static constexpr u32 kBackGuard = (1u << 1) | (1u << 5);
     void SetUp() override {
         HitTest::SetUp();
-        acts = BtlAct_N();
-        acts.predicate = [](BtlChar *c, int id) { return BtlInput_TestAction(c, id, 1); };
-        BtlAct_SetNeighboursForTest(&acts);
+        UseRealInput();
         for (int i = 0; i < 2; ++i) {
             Obj(i).anim.layer[0].length = F32(0x41200000);  // 10
             Obj(i).anim.step = kOne;
@@ -96,7 +94,6 @@ protected:
             if (s[f].act0 == act) return f;
         return -1;
     }
-    static inline BtlActNeighbours acts;
 };
 
 TEST_F(MoveEndToEnd, AReplayedBackTapStepsBackAndReturnsToNeutral) {

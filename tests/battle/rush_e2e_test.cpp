@@ -35,7 +35,6 @@ constexpr u64 kHitEvent = 0x200000000ull;  // a step's hit: one share of the que
 class RushEndToEnd : public HitTest {
 protected:
     static constexpr int kFrames = 80;
-    static inline BtlActNeighbours acts;
 
     // Motion n of both fighters: `length` frames with hit events at `hits`.
     static void Motion(int n, u16 length, std::vector<u16> hits = {}) {
@@ -51,9 +50,7 @@ protected:
 
     void SetUp() override {
         HitTest::SetUp();
-        acts = BtlAct_N();
-        acts.predicate = [](BtlChar *c, int id) { return BtlInput_TestAction(c, id, 1); };
-        BtlAct_SetNeighboursForTest(&acts);
+        UseRealInput();
         std::memset(FF::animFlags, 0, sizeof FF::animFlags);
         // Slot 2 is a straight rush dash (type 6, action 286) that never walks up first.
         FF::Set(0, ActParam::SuperType, 2, 6);

@@ -41,9 +41,7 @@ protected:
 
     void SetUp() override {
         HitTest::SetUp();
-        acts = BtlAct_N();
-        acts.predicate = [](BtlChar *c, int id) { return BtlInput_TestAction(c, id, 1); };
-        BtlAct_SetNeighboursForTest(&acts);
+        UseRealInput();
         Par(0).chargeRateA = Par(0).chargeRateB = kOne;
         release.Build();
         Rec(0, kFullSmashAttack).damage = 2000;
@@ -95,7 +93,6 @@ protected:
         }
         return trace;
     }
-    static inline BtlActNeighbours acts;
 };
 
 // Written out by hand from the rules: the button held six frames is the smash command, entered on
