@@ -22,6 +22,7 @@
 #include "sys/rand.h"
 #include "sys/save.h"
 #include "sys/startup.h"
+#include "port/quit.h"
 
 std::atomic<int> gPortMenuMode;
 int gPortStageReplaceCount;
@@ -101,15 +102,9 @@ long Num(Sw sw, int base = 0) {
     return v ? std::strtol(v, nullptr, base) : 0;
 }
 
-[[noreturn]] void End(int status) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::exit(status);
-}
-
 [[noreturn]] void FailReplay(const char *fmt, const char *path) {
     std::fprintf(stderr, fmt, path, kReplayFileSize);
-    End(2);
+    Port_ExitFlushed(2);
 }
 
 void ApplyStageReplacements() {
@@ -175,7 +170,7 @@ void ClipFixture() {
     std::memset(sClip.inputs, 127, sizeof sClip.inputs);
     if (!Krv_QuelmTubePrepareReplay(&sClip)) {
         std::fprintf(stderr, "Quelm Tube test: replay rejected\n");
-        End(2);
+        Port_ExitFlushed(2);
     }
     std::fprintf(stderr, "Quelm Tube test: replay prepared (stage 4, fighters 3/31)\n");
 }
@@ -199,7 +194,7 @@ void UnattendedRun() {
         const bool more = Render() && Set(Sw::MemoryBattles) && n + 1 <= Num(Sw::MemoryBattles, 10);
         if (!more) {
             std::printf("qor: battle finished\n");
-            End(0);
+            Port_ExitFlushed(0);
         }
     }
     const char *replay = Port_GetEnv(Sw::Replay);
@@ -353,7 +348,7 @@ void Port_MenuScene3D(int on) {
 }
 
 int __wrap_Progress_Main(int arg) {
-    if (Render() && Set(Sw::VoiceSelftest)) End(PortVoice_TestRun());
+    if (Render() && Set(Sw::VoiceSelftest)) Port_ExitFlushed(PortVoice_TestRun());
     PortStages_Init();
     PortSongs_Init();
     Port_VerifyStart();

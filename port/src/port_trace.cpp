@@ -24,6 +24,7 @@
 #include "port/voice_chat.h"
 #include "sys/heap.h"
 #include "sys/save.h"
+#include "port/quit.h"
 std::atomic<int> gPortUnlockAll;
 std::atomic<int> gPortUnlockDone;
 
@@ -44,12 +45,6 @@ struct AudioWorld {
     float pos[kMaxActors * 4];
     u8 alive[kMaxActors];
 };
-
-[[noreturn]] void End(int status) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::exit(status);
-}
 
 float Host(f32 v) {
     float f;
@@ -163,7 +158,7 @@ void Dumps(u32 blanks, int seq) {
         std::printf("qor: end of battle: gBtlSeq %p clock %08x %08x %08x %08x hp %d %d; heap dumped\n",
                     static_cast<const void *>(BtlSeq_GetClock()), cw[0], cw[1], cw[2], cw[3], BtlCharApi_GetHp(0),
                     BtlCharApi_GetHp(1));
-        End(0);
+        Port_ExitFlushed(0);
     }
 }
 
@@ -197,23 +192,23 @@ void SelfTests() {
     if (!Battle_IsRunning() || BtlSeq_GetState() != kFightState) return;
     const u32 ticks = BtlSeq_GetClock()->ticks;
     if (Port_EnvOn(Sw::TestRules) && !Port_NetActive() && !Port_NetSession() && ticks > 149)
-        End(Krv_RunRulesRegression() ? 3 : 0);
+        Port_ExitFlushed(Krv_RunRulesRegression() ? 3 : 0);
     // The story test takes precedence: its run is judged by its own line, not the audit's.
     if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::BalanceAudit) && !Port_GetEnv(Sw::StoryBattleTest))
-        End(Krv_RunBalanceAudit());
-    if (Port_EnvOn(Sw::TagCombatAudit) && ticks > 59) End(TagBattle_RunCombatAudit() ? 3 : 0);
-    if (Port_EnvOn(Sw::TagClashRegression) && ticks >= 150) End(TagClash_RunRegression() ? 3 : 0);
+        Port_ExitFlushed(Krv_RunBalanceAudit());
+    if (Port_EnvOn(Sw::TagCombatAudit) && ticks > 59) Port_ExitFlushed(TagBattle_RunCombatAudit() ? 3 : 0);
+    if (Port_EnvOn(Sw::TagClashRegression) && ticks >= 150) Port_ExitFlushed(TagClash_RunRegression() ? 3 : 0);
     if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::ClashAnswerTest) && ticks >= 60)
-        End(ClashAnswers_RunRegression() ? 3 : 0);
+        Port_ExitFlushed(ClashAnswers_RunRegression() ? 3 : 0);
     if (Port_EnvOn(Sw::RenderTest) && Port_GetEnv(Sw::TagClashSceneTest) && !Port_NetActive() && !Port_NetSession() &&
         ticks >= 180) {
         const int r = TagClash_SceneStep(PortTrace_DecimalSwitch(Port_GetEnv(Sw::TagClashSceneTest)));
-        if (r >= 0) End(r);
+        if (r >= 0) Port_ExitFlushed(r);
     }
     if (Port_GetEnv(Sw::StoryBattleTest) && ticks >= 60) {
         std::printf("story-play script=%s state=3 tick=%u actors=%d,%d PASS\n", Port_GetEnv(Sw::StoryBattleTest),
                     ticks, BtlCharApi_GetChara(0), BtlCharApi_GetChara(1));
-        End(0);
+        Port_ExitFlushed(0);
     }
 }
 }  // namespace

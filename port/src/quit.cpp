@@ -22,4 +22,10 @@ void Port_QuitIfRequested() {
     exit(0);
 }
 
+void Port_ExitFlushed(int status) {
+    fflush(stdout);
+    fflush(stderr);
+    exit(status);
+}
+
 void Port_QuitResetForTest() { sQuit.store(0); }

@@ -21,6 +21,7 @@
 #include "port/menu_phase.h"
 #include "port/net_session.h"
 #include "port/tag_team_net.h"
+#include "port/quit.h"
 
 namespace {
 constexpr int kFightState = 3;
@@ -42,12 +43,6 @@ struct FixtureState {
     int transformIndex, transformStartedAt, transformChara, transformFailed;
 };
 FixtureState s;
-
-[[noreturn]] void End(int status) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::exit(status);
-}
 
 bool Render() { return Port_EnvOn(Sw::RenderTest); }
 bool Set(Sw sw) { return Port_GetEnv(sw) != nullptr; }
@@ -143,7 +138,7 @@ void CameraGeometry() {
     if (!Render() || !Set(Sw::TestCameraGeometry) || Ticks() < 150) return;
     const int failed = ChrCam_TagRegression();
     std::printf("krv: camera geometry: %d failed checks %s\n", failed, failed ? "FAIL" : "PASS");
-    End(failed ? 3 : 0);
+    Port_ExitFlushed(failed ? 3 : 0);
 }
 
 void CaptureAttack(u32 blanks) {
@@ -219,7 +214,7 @@ void Transform() {
         const int form = TransformForm(s.transformIndex);
         if (form < 0) {
             std::printf("krv-transform: %d forms, %s\n", s.transformIndex, s.transformFailed ? "FAIL" : "PASS");
-            End(s.transformFailed ? 3 : 0);
+            Port_ExitFlushed(s.transformFailed ? 3 : 0);
         }
         s.transformChara = BtlCharApi_GetChara(0);
         BtlCtrl_RaiseKi(0, BtlCtrl_GetActiveMember(0), F32(0x40E00000));  // 7 bars
@@ -285,15 +280,15 @@ void Mission() {
         return;
     }
     if (Ticks() - s.missionFrom < 300) return;
-    if (s.missionFailed) End(3);
+    if (s.missionFailed) Port_ExitFlushed(3);
     std::printf("mission-play index=%s tick=%u PASS\n", index, Ticks());
-    End(0);
+    Port_ExitFlushed(0);
 }
 
 void StickAudit() {
     if (!Render() || !Set(Sw::TagStickAudit) || Ticks() <= 59) return;
     const int failed = TagBattle_RunTargetAudit();
-    End(failed ? 3 : 0);
+    Port_ExitFlushed(failed ? 3 : 0);
 }
 
 void StoryLoss() {
@@ -339,7 +334,7 @@ void Tech(u32 blanks) {
     const bool ok = s.techStarted && final == want;
     std::printf("krv: tech final actor=%d action=%X expected=%X target-hp=%d->%d %s\n", actor, final, want, s.techHp,
                 Health(target), ok ? "PASS" : "FAIL");
-    End(ok ? 0 : 3);
+    Port_ExitFlushed(ok ? 0 : 3);
 }
 
 void TauntAudit(u32 blanks) {

@@ -22,6 +22,7 @@
 #include "port/tag_team_net.h"
 #include "sys/pad.h"
 #include "tag_fixture_private.h"
+#include "port/quit.h"
 
 namespace tagfix {
 namespace {
@@ -44,12 +45,6 @@ bool LocalTag() { return TagBattle_Active() && !Port_TagNetwork(); }
 bool NetworkTag() { return TagBattle_Active() && TagBattle_Network(); }
 u32 OnlineFrame() { return sOnlineFrame(); }
 
-[[noreturn]] void End(int status) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::exit(status);
-}
-
 BtlMemberGauge &Gauge(int a) { return *BtlMember_GetActiveGauge(BtlChar_Get(a)); }
 bool Present(int a) { return a >= 0 && a < BtlChar_GetCount(); }
 
@@ -59,7 +54,7 @@ bool Advance(CaseClock &c, const char *name) {
     if (!FreeFighting()) {
         if (c.tick == 0 && ++c.waited >= sFightBound) {
             std::fprintf(stderr, "tag %s fixture: no free fighting within %d frames\n", name, sFightBound);
-            End(2);
+            Port_ExitFlushed(2);
         }
         return false;
     }
@@ -138,7 +133,7 @@ void DamageActors() {
         d.shooter == d.ally) {
         std::fprintf(stderr, "tag damage fixture: shooter %d and ally %d need actors 0..2 apart from 1 (%d actors)\n",
                      d.shooter, d.ally, n);
-        End(2);
+        Port_ExitFlushed(2);
     }
     d.checked = true;
 }
@@ -241,7 +236,7 @@ void DamageAfter() {
     DamageCheck("victim_recovers_collision", !BtlChar_TestFlag(victim, 66) && TagBattle_CanInteract(2, 1));
     DamageCheck("victim_remains_visible", !BtlChar_TestFlag(victim, 11));
     std::fprintf(stderr, "tag damage result: case=%d %s\n", c, d.clock.failed ? "FAIL" : "PASS");
-    End(d.clock.failed ? 3 : 0);
+    Port_ExitFlushed(d.clock.failed ? 3 : 0);
 }
 
 // ---- hit reproduction ----
@@ -263,7 +258,7 @@ void HitRepro(u32 frame, u8 *packets, int actors) {
     if (attacker < 0 || attacker >= n || victim >= n) {
         std::fprintf(stderr, "hit online repro: actors %d and %d are not both in this battle of %d\n", attacker,
                      victim, n);
-        End(2);
+        Port_ExitFlushed(2);
     }
     if (!sHit.placed) {
         if (BtlSeq_GetState() != 3 || BtlSeq_GetClock()->ticks < 30) return;
@@ -344,7 +339,7 @@ void RulesEnd() {
         if (Gauge(a).health > 0 && BtlChar_TestFlag(BtlChar_Get(a), 311)) sRules.clock.failed = true;
     std::fprintf(stderr, "tag rules result: %s selected-stage=%d stage-asset=%d actors=%d\n",
                  sRules.clock.failed ? "FAIL" : "PASS", SelectedStage(), BtlStage_GetId(), BtlChar_GetCount());
-    End(sRules.clock.failed ? 3 : 0);
+    Port_ExitFlushed(sRules.clock.failed ? 3 : 0);
 }
 
 void RulesAfter() {
@@ -421,7 +416,7 @@ void SplitPad() {
 void SplitAfter() {
     if (!SplitOn() || !FreeFighting() || sSplit.clock.tick != 11) return;
     std::fprintf(stderr, "tag spectator result: %s\n", sSplit.clock.failed ? "FAIL" : "PASS");
-    End(sSplit.clock.failed ? 1 : 0);
+    Port_ExitFlushed(sSplit.clock.failed ? 1 : 0);
 }
 
 bool SpectatorInput(int a) { return a >= 2; }
@@ -474,7 +469,7 @@ void TagFixture_AfterFrame() {
 void TagFixture_HealthStep() {
     if (!Test(Sw::TagHealthTest) || !LocalTag() || !FreeFighting()) return;
     TagHealth_TestAudit();
-    End(0);
+    Port_ExitFlushed(0);
 }
 
 void TagFixture_OfflineCapture() {
@@ -538,7 +533,7 @@ void TagFixture_AfterHash(u32 frame, u32 hash, int seat) {
     std::fflush(stderr);
     if (frame >= 2100) {
         std::fprintf(stderr, "tag online test completed\n");
-        End(0);
+        Port_ExitFlushed(0);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "port/net_session.h"
 #include "port/tag_team_net.h"
 #include "tag_fixture_private.h"
+#include "port/quit.h"
 
 namespace tagfix {
 namespace {
@@ -102,13 +103,13 @@ void Start(CaseFixture &f) {
     f.run.kase = Number(f.sw, 0);
     if (f.sw == Sw::TagAssistTest && f.run.kase >= 14 && f.run.kase <= 19 && BtlChar_GetCount() != 4) {
         std::fprintf(stderr, "tag joint fixture: cases 14..19 require exactly four actor slots\n");
-        End(2);
+        Port_ExitFlushed(2);
     }
     for (int i = 0; i < f.scriptCount; i++)
         if (f.scripts[i].kase == f.run.kase) f.run.script = &f.scripts[i];
     if (!f.run.script) {
         std::fprintf(stderr, "tag %s fixture: case=%d has no script\n", f.name, f.run.kase);
-        End(2);
+        Port_ExitFlushed(2);
     }
 }
 }  // namespace
@@ -135,7 +136,7 @@ void CasesAfter() {
         if (!f.run.script->after(f, f.run.clock.tick)) continue;
         const bool failed = f.run.clock.failed;
         std::fprintf(stderr, "tag %s result: case=%d %s\n", f.name, f.run.kase, failed ? "FAIL" : "PASS");
-        End(failed ? f.failStatus : 0);
+        Port_ExitFlushed(failed ? f.failStatus : 0);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "port/tag_team_net.h"
 #include "sys/pad.h"
 #include "tag_fixture_private.h"
+#include "port/quit.h"
 
 namespace tagfix {
 namespace {
@@ -61,7 +62,7 @@ void CoopSetUp() {
     if (!Present(0) || !Present(2)) {
         std::fprintf(stderr, "tag online coop fixture: actors 0 and 2 are needed, the battle has %d\n",
                      BtlChar_GetCount());
-        End(2);
+        Port_ExitFlushed(2);
     }
     CoopChecks();
     for (int a = 0; a < BtlChar_GetCount(); a++) {
@@ -208,7 +209,7 @@ void CoopInput() {
 void CoopAfter() {
     if (!CoopOn() || !sCoop.setUp || OnlineFrame() < kCoopEnd) return;
     std::fprintf(stderr, "tag online coop result: %s seat=%d\n", sCoop.clock.failed ? "FAIL" : "PASS", Seat());
-    End(sCoop.clock.failed ? 3 : 0);
+    Port_ExitFlushed(sCoop.clock.failed ? 3 : 0);
 }
 
 void NetRulesAfter() {
@@ -232,7 +233,7 @@ void NetRulesAfter() {
     NetRulesFail(BtlStage_IsReady() &&
                  (destruction ? stage == r.target && BtlStage_GetId() != r.firstAsset : stage == r.firstStage));
     std::fprintf(stderr, "tag net rules result: %s seat=%d\n", r.failed ? "FAIL" : "PASS", Seat());
-    End(r.failed ? 3 : 0);
+    Port_ExitFlushed(r.failed ? 3 : 0);
 }
 
 void NetFixturesReset() {
@@ -303,7 +304,7 @@ void TagFixture_HeldPass() {
     EftVram_GetCursor(&image, &clut);
     if (image != sHeld.image || clut != sHeld.clut || BtlAiMgr_GetFrame() != sHeld.ai) {
         std::fprintf(stderr, "tag held-frame audit FAILED: wait modified effect cursors or AI\n");
-        End(3);
+        Port_ExitFlushed(3);
     }
     if (++sHeld.waits % 100 == 0)
         std::fprintf(stderr, "tag held-frame audit: waits=%d no-scene-redraw=1 cursors-stable=1 ai-stable=1\n",

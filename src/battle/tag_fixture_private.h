@@ -5,6 +5,7 @@
 #include "port/switches.h"
 #include "port/types.h"
 #include "vu0/types.h"
+#include "port/quit.h"
 
 namespace tagfix {
 constexpr int kStand = 11;
@@ -19,7 +20,6 @@ bool LocalTag();
 bool NetworkTag();
 // The online frame the exchange is at (a test may stand in for it).
 u32 OnlineFrame();
-[[noreturn]] void End(int status);
 BtlMemberGauge &Gauge(int actor);
 // 1 when the actor is one of this battle's fighters.
 bool Present(int actor);

@@ -8,5 +8,8 @@ void Port_QuitRequest();
 int Port_QuitRequested();
 // Game thread, once per blank: when a quit was asked for, writes the settings and ends the process.
 void Port_QuitIfRequested();
+// Ends the process at once with `status` after flushing standard output and error: how self-tests
+// and unattended runs report their result.
+[[noreturn]] void Port_ExitFlushed(int status);
 // Tests: forgets a request.
 void Port_QuitResetForTest();
