@@ -108,12 +108,12 @@ int BtlCharParam_CheckSection(int chara, GAddr block, u32 len, GAddr params[9]) 
 
 GAddr BtlCharParam_PlaceTable(int chara, int k, GAddr file, u32 size) {
     if (!file) return 0;
-    u32 off = 0;
     if (size >= 16) {
+        u32 off;
         memcpy(&off, Port_Ptr<u8>(file) + 12, 4);
         off &= ~3u;
+        if (off <= size && size - off >= kBtlPlaceTableBytes) return file + off;
     }
-    if (size >= 16 && off <= size && size - off >= kBtlPlaceTableBytes) return file + off;
     if (chara >= 0)
         fprintf(stderr, "qor: character %d: its placement file %d (%u bytes) does not hold its table; no placements\n",
                 chara, k, size);

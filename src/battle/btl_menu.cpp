@@ -186,6 +186,32 @@ void Size(const BtlMenu *m, int *w, int *h) {
     *h = m ? BtlMenu_GetHeight(m) : 0;
 }
 
+// Starts the six-frame grow or shrink of `menu` from the size of `from` towards that of `to`.
+void StartResize(BtlMenu *menu, const BtlMenu *from, const BtlMenu *to) {
+    int fw, fh, tw, th;
+    Size(from, &fw, &fh);
+    Size(to, &tw, &th);
+    menu->w = f32::fromInt(fw);
+    menu->h = f32::fromInt(fh);
+    menu->dw = Sixth(tw, fw);
+    menu->dh = Sixth(th, fh);
+    menu->frame = 0;
+}
+
+// One frame of it: true on the sixth, which leaves the menu at the size of `to`.
+bool StepResize(BtlMenu *menu, const BtlMenu *to) {
+    menu->w = menu->w + menu->dw;
+    menu->h = menu->h + menu->dh;
+    const bool last = menu->frame > 4;
+    menu->frame++;
+    if (!last) return false;
+    int tw, th;
+    Size(to, &tw, &th);
+    menu->w = f32::fromInt(tw);
+    menu->h = f32::fromInt(th);
+    return true;
+}
+
 void Call(BtlMenu *menu, BtlMenuItem &it, bool leaf) {
     BtlMenuEvent ev{menu, it.id, it.arg, it.called ? 0 : 1, it.selected};
     const s32 r = BtlMenu_CallFunc(it.func, &ev);
@@ -256,58 +282,27 @@ int UpdateAt(int which, BtlMenu *parent, BtlMenu *menu, int pad, int depth) {
     if (!(cur.active && cur.func)) {
         const u32 pressed = padOk ? gPad[pad].gamePressed : 0;
         if (kind == BTL_MENU_ITEM_SKILLS) w->skillList = 1;
-        int ow, oh, pw, ph;
         // 5. The state.
         switch (menu->state) {
         case BTL_MENU_STATE_OPEN:
             Sound(4);
             menu->state = BTL_MENU_STATE_OPENING;
-            Size(parent, &pw, &ph);
-            Size(menu, &ow, &oh);
-            menu->w = f32::fromInt(pw);
-            menu->h = f32::fromInt(ph);
-            menu->dw = Sixth(ow, pw);
-            menu->dh = Sixth(oh, ph);
-            menu->frame = 0;
+            StartResize(menu, parent, menu);
             [[fallthrough]];
-        case BTL_MENU_STATE_OPENING: {
-            menu->w = menu->w + menu->dw;
-            menu->h = menu->h + menu->dh;
-            const bool last = menu->frame > 4;
-            menu->frame++;
-            if (last) {
-                Size(menu, &ow, &oh);
-                menu->w = f32::fromInt(ow);
-                menu->h = f32::fromInt(oh);
-                menu->state = BTL_MENU_STATE_ACTIVE;
-            }
+        case BTL_MENU_STATE_OPENING:
+            if (StepResize(menu, menu)) menu->state = BTL_MENU_STATE_ACTIVE;
             break;
-        }
         case BTL_MENU_STATE_CLOSE:
             Sound(5);
             menu->state = BTL_MENU_STATE_CLOSING;
-            Size(parent, &pw, &ph);
-            Size(menu, &ow, &oh);
-            menu->w = f32::fromInt(ow);
-            menu->h = f32::fromInt(oh);
-            menu->dw = Sixth(pw, ow);
-            menu->dh = Sixth(ph, oh);
-            menu->frame = 0;
+            StartResize(menu, menu, parent);
             [[fallthrough]];
-        case BTL_MENU_STATE_CLOSING: {
-            menu->w = menu->w + menu->dw;
-            menu->h = menu->h + menu->dh;
-            const bool last = menu->frame > 4;
-            menu->frame++;
-            if (last) {
-                Size(parent, &pw, &ph);
-                menu->w = f32::fromInt(pw);
-                menu->h = f32::fromInt(ph);
+        case BTL_MENU_STATE_CLOSING:
+            if (StepResize(menu, parent)) {
                 menu->state = BTL_MENU_STATE_OPEN;
                 return 1;
             }
             break;
-        }
         case BTL_MENU_STATE_ACTIVE: {
             if (pad < 0) break;
             const bool top = w->top == Port_Addr(menu);
