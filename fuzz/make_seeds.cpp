@@ -17,6 +17,7 @@
 #include "../tests/support/btl_obj_files.h"
 #include "../tests/support/battle_fakes/char_param_builder.h"
 #include "../tests/support/btl_script_files.h"
+#include "../tests/support/chr_tbl_file.h"
 #include "../tests/support/flash_clip_file.h"
 #include "../tests/support/mpeg2_writer.h"
 #include "../tests/support/mdl_files.h"
@@ -1673,6 +1674,43 @@ Bytes FontBytes(const std::vector<std::array<u16, 3>> &glyphs, int lineHeight) {
     return f;
 }
 
+// Fighter and item tables: an item set of 16 bytes (also the saved levels), then the file.
+void ChrTables() {
+    ChrTblFileBuilder b;
+    for (int id = 1; id <= 6; id++) {
+        ItemTblEntry &e = b.Item(id);
+        e.type = static_cast<u8>(id % 3);
+        e.slots = static_cast<u8>(id);
+        e.stat[id % 4] = static_cast<s16>(id * 7 - 20);
+        e.flags = id << 2;
+        e.ability[id % 4] = 1 << id;
+    }
+    b.Item(140).type = 2;
+    for (int c = 0; c < kChrTblRows; c++) {
+        ChrTblEntry &r = b.Chara(c);
+        r.costumes = static_cast<u16>(c % 7);
+        r.cost = static_cast<u16>(c);
+        r.flags = static_cast<u16>(c & 1);
+        for (int l = 0; l < 7 - c % 8; l++) r.exp[l] = static_cast<u32>(100 * (l + 1));
+        r.link[c % 4] = static_cast<u8>((c + 1) % 256);
+    }
+    Bytes set;
+    for (int v : {1, 2, 3, 140, 0, 6, 7, 900}) Put(set, static_cast<u64>(v), 2);
+    const Bytes file = b.Bytes();
+    Seed("chr_tbl", "items-first", set + file);
+    b.charasFirst = true;
+    Seed("chr_tbl", "charas-first", set + b.Bytes());
+    Seed("chr_tbl", "cut-in-a-row", set + file.substr(0, file.size() / 2));
+    Bytes past = file;
+    Put32At(past, 4, 0xFFFFFFF0u);
+    Put32At(past, 8, static_cast<u32>(file.size() - 8));
+    Seed("chr_tbl", "offsets-past-end", set + past);
+    Bytes levels;
+    for (int v : {7, 8, 65535, 6, 0, 3, 12, 1}) Put(levels, static_cast<u64>(v), 2);
+    Seed("chr_tbl", "high-levels", levels + file);
+    Seed("chr_tbl", "header-only", set + file.substr(0, 12));
+}
+
 void FontFiles() {
     std::vector<std::array<u16, 3>> g;
     for (u16 c = 32; c < 96; c++) g.push_back({c, static_cast<u16>((c - 32) * 8 | (8 + c % 5) << 10 | (c & 1) << 15),
@@ -1805,6 +1843,7 @@ int main(int argc, char **argv) {
     StageNavBlocks();
     AttackRecords();
     FontFiles();
+    ChrTables();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }
