@@ -54,7 +54,8 @@ int MenuPack_TexFileOk(const u8 *file, u32 size) {
     TexFile head;
     memcpy(&head, file, sizeof(head));
     if (head.count > kMaxTextures || !BlockInside(head.entOfs, head.count * sizeof(TexEntry), size)) return 0;
-    if (head.count && !head.entOfs) return 0;
+    // The table may not share the head: relocation writes the head's table address.
+    if (head.count && 4ull * head.entOfs < sizeof(TexFile)) return 0;
     for (u32 i = 0; i < head.count; i++) {
         TexEntry e;
         memcpy(&e, file + 4ull * head.entOfs + i * sizeof(TexEntry), sizeof(e));

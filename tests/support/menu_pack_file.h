@@ -186,7 +186,7 @@ inline Bytes ItemWindowPack() {
 inline Bytes MessageWindowPack() {
     const Image grey{64, 64, GreyTexel};
     return Pack({Bytes(4, 0), TexFile({grey, grey}),
-                 WindowClip({{"mc_message_text", 40, 380, false}}, {"fl_l_in", "fl_r_in", "fl_l_out", "fl_r_out"}, 2,
+                 WindowClip({{"mc_message_text", 52, 380, false}}, {"fl_l_in", "fl_r_in", "fl_l_out", "fl_r_out"}, 2,
                             -1)});
 }
 
