@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/flash_clip_file.h"
+#include "flash_clip_file.h"
 
 namespace menupack {
 using clipfile::Bytes;
@@ -159,21 +159,22 @@ inline std::vector<Named> ItemWindowClips() {
     return n;
 }
 
-// A whole item-window pack: textures A..D (D entry 0 the digit sheet, so image 7), the clips
-// of both languages, the texts and three items of kinds 0, 1, 2.
-inline Bytes ItemWindowPack() {
+// A whole item-window pack: textures A..D (D entry 0 the digit sheet of sheet x sheet texels,
+// so image 7), the clips of both languages, texts of `lines` lines and three items of kinds 0,
+// 1, 2.
+inline Bytes ItemWindowPack(int sheet = 128, int lines = 100) {
     const Image grey{64, 64, GreyTexel};
     std::vector<Bytes> e(12);
     e[0] = Bytes(4, 0);
     e[1] = TexFile({grey, grey, grey, grey});
     e[2] = TexFile({grey, grey, grey});
     e[3] = TexFile({grey, grey, grey});
-    e[4] = TexFile({Image{128, 128, DigitTexel}});
+    e[4] = TexFile({Image{sheet, sheet, DigitTexel}});
     const Bytes clip = WindowClip(ItemWindowClips(), {"fl_get_in", "fl_next_get", "fl_get_out"}, 13, 7);
     e[5] = clip;
     e[6] = clip;
     std::vector<std::u16string> names;
-    for (int i = 0; i < 100; i++) names.push_back(u"N" + std::u16string(1, static_cast<char16_t>('A' + i % 26)));
+    for (int i = 0; i < lines; i++) names.push_back(u"N" + std::u16string(1, static_cast<char16_t>('A' + i % 26)));
     e[7] = TextBlock(names);
     e[8] = TextBlock(names);
     e[9] = TextBlock(names);
