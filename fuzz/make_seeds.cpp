@@ -1783,7 +1783,7 @@ void MenuData() {
     seed("lip-pack-line-past", 1, 40, 0, pack);
     seed("text-block", 2, 1, 0, menupack::TextBlock({u"one", u"two", u"three<PAD=1>"}));
     seed("pack", 2, 0, 0, menupack::Pack({clipfile::Bytes(8, 1), menupack::WordImages(2)}));
-    const clipfile::Bytes items = menupack::ItemWindowPack(16, 12);
+    const clipfile::Bytes items = menupack::ItemWindowPack(8, 12, 4);
     seed("windows-money", 3, 6, -1200, items);
     seed("windows-title", 3, 8, 37, items);
     seed("windows-item", 3, 2, 1, items);

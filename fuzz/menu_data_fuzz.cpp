@@ -55,7 +55,10 @@ void Readers(GAddr at, u32 n, int line) {
         const GAddr start = Port_Addr(s);
         FUZZ_CHECK(start >= at && start < at + n, "line %d starts outside its block", l);
         GAddr p = start;
-        while (p + 2 <= at + n && *Port_Ptr<u16>(p)) p += 2;
+        for (u16 unit = 1; p + 2 <= at + n; p += 2) {
+            memcpy(&unit, Port_Ptr<u8>(p), 2);
+            if (!unit) break;
+        }
         FUZZ_CHECK(p + 2 <= at + n, "line %d has no end inside its block", l);
     }
     MenuPack_TexFileOk(Port_Ptr<u8>(at), n);

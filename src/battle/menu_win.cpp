@@ -49,6 +49,19 @@ void FreeWindow(GamePtr<T> *global) {
     global->addr = 0;
 }
 
+// The clip player looks an image's texture up in the window's table, which has no count: a clip
+// with more images than the table would take the record's other words for textures, so such a
+// clip is refused like a damaged one.
+void CreateClip(Flash *flash, GAddr file, GAddr *tex, int texCount) {
+    Flash_Create(flash, file, Port_Addr(tex));
+    if (!flash->data) return;
+    const int images = Flash_GetRecordCount(Port_Ptr<u8>(flash->data), 3);
+    if (images <= texCount) return;
+    fprintf(stderr, "qor: clip: %d images for a window of %d textures: refused\n", images, texCount);
+    Flash_Destroy(flash);
+    memset(flash, 0, sizeof *flash);
+}
+
 FlashRef Find(Flash *flash, const char *name) {
     FlashRef ref;
     Flash_FindLabel(flash, nullptr, name, &ref);
@@ -149,7 +162,7 @@ void GetWin_Init(GAddr pack, int lang) {
         TextBox_SetUnk80(&box, 1);
         TextBox_SetUnkC(&box, 256, 0);
     }
-    Flash_Create(&w->flash, MenuPack_Entry(pack, lang == 1 ? 5 : 6), Port_Addr(w->tex));
+    CreateClip(&w->flash, MenuPack_Entry(pack, lang == 1 ? 5 : 6), w->tex, 13);
     Flash_Play(&w->flash, 1);
 }
 
@@ -233,7 +246,8 @@ void GetWin_Draw() {
     const FlashRef title = Find(flash, "title_get");
     const s32 titleRect[4] = {0, row, 512, row + 64};
     Flash_ClipSetUv(flash, &title, titleRect);
-    Flash_ClipSetTex(flash, &title, kind >= 7 && kind <= 9 ? 1 : 0);
+    // The second title sheet is the next entry of file A; a file without it keeps the first.
+    Flash_ClipSetTex(flash, &title, kind >= 7 && kind <= 9 && w->tex[12] ? 1 : 0);
 
     s32 icon[4];
     IconCell(kind, icon);
@@ -285,7 +299,7 @@ void MsgWin_Init(GAddr pack, GAddr text, int side) {
     const GAddr file = MenuPack_TexFile(pack, 1);
     w->tex[0] = MenuPack_TexEntry(file, 0);
     w->tex[1] = MenuPack_TexEntry(file, 1);
-    Flash_Create(&w->flash, MenuPack_Entry(pack, 2), Port_Addr(w->tex));
+    CreateClip(&w->flash, MenuPack_Entry(pack, 2), w->tex, 4);
     Flash_Play(&w->flash, 1);
     TextBox_Init(&w->box, text, 5);
     w->text = text;
@@ -381,7 +395,7 @@ void IconWin_Init(GAddr pack, GAddr icons) {
     w->tex[3] = MenuPack_TexEntry(file, 2);
     w->tex[4] = MenuPack_TexEntry(icons, 1);
     w->icons = icons;
-    Flash_Create(&w->flash, MenuPack_Entry(pack, 2), Port_Addr(w->tex));
+    CreateClip(&w->flash, MenuPack_Entry(pack, 2), w->tex, 5);
     Flash_Play(&w->flash, 1);
 }
 

@@ -2,6 +2,7 @@
 // checked against the data's extent before anything is read through it.
 #include "menu/menu_pack.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "sys/heap.h"
@@ -56,6 +57,8 @@ int MenuPack_TexFileOk(const u8 *file, u32 size) {
     if (head.count > kMaxTextures || !BlockInside(head.entOfs, head.count * sizeof(TexEntry), size)) return 0;
     // The table may not share the head: relocation writes the head's table address.
     if (head.count && 4ull * head.entOfs < sizeof(TexFile)) return 0;
+    // Entries hold 64-bit words: the table must lie on an 8-byte boundary.
+    if (head.count && (reinterpret_cast<uintptr_t>(file) + 4ull * head.entOfs) % 8) return 0;
     for (u32 i = 0; i < head.count; i++) {
         TexEntry e;
         memcpy(&e, file + 4ull * head.entOfs + i * sizeof(TexEntry), sizeof(e));

@@ -25,7 +25,12 @@ u32 ReadWord(const u8 *p) {
 
 u16 KeyCount(const u8 *data) { return static_cast<u16>(ReadWord(data + 8) & 0xFFFF); }
 
-const LipKey *Keys() { return Port_Ptr<LipKey>(gLipSync.keys); }
+// Keys are read by bytes: lip data need not lie on a word boundary.
+LipKey KeyAt(u32 i) {
+    LipKey k;
+    memcpy(&k, Port_Ptr<u8>(gLipSync.keys + 4 * i), sizeof k);
+    return k;
+}
 
 void StartChecked(GAddr data, u32 size) {
     LipSync_Clear();
@@ -38,7 +43,7 @@ void StartChecked(GAddr data, u32 size) {
     gLipSync.count = KeyCount(p);
     gLipSync.keys = data + kLipKeysAt;
     gLipSync.time = kZero;
-    gLipSync.length = f32::fromInt(Keys()[gLipSync.count - 1].time);
+    gLipSync.length = f32::fromInt(KeyAt(gLipSync.count - 1u).time);
     gLipSyncOpen = 0;
     gLipSyncWaiting = 1;
 }
@@ -84,10 +89,9 @@ void LipSync_Update() {
         gLipSyncWaiting = 0;
     }
     if (!gLipSync.active) return;
-    const LipKey *keys = Keys();
     int found = -1;
     for (int i = gLipSync.index; i + 1 < gLipSync.count; i++) {
-        if (f32::fromInt(keys[i].time) <= gLipSync.time && gLipSync.time < f32::fromInt(keys[i + 1].time)) {
+        if (f32::fromInt(KeyAt(i).time) <= gLipSync.time && gLipSync.time < f32::fromInt(KeyAt(i + 1).time)) {
             found = i;
             break;
         }
@@ -101,7 +105,7 @@ void LipSync_Update() {
         LipSync_Clear();
         return;
     }
-    gLipSyncOpen = keys[found].mouth != 0;
+    gLipSyncOpen = KeyAt(found).mouth != 0;
     gLipSync.time += kOne;
 }
 

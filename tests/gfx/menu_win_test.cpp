@@ -7,6 +7,7 @@
 
 #include "font_fixture.h"
 #include "menu/menu_pack.h"
+#include "menu/menu_util.h"
 #include "menu/menu_win.h"
 #include "support/menu_pack_file.h"
 #include "sys/flash.h"
@@ -223,6 +224,17 @@ TEST_F(MenuWinTest, ReadersRefuseOffsetsOutsideTheirData) {
         EXPECT_EQ(TextBlock_LineSized(InHeap(damaged), c.size, c.line), nullptr) << c.what;
     }
 
+    // The bullet's address in line 1; a line without one, or past the block, leaves *out alone.
+    const GAddr bullets = InHeap(menupack::TextBlock({u"no", u"ab\uCF25c"}));
+    GAddr out = 7;
+    Text_FindBullet(bullets, 0, &out);
+    EXPECT_EQ(out, 7u);
+    Text_FindBullet(bullets, 1, &out);
+    EXPECT_EQ(out, Port_Addr(TextBlock_Line(bullets, 1)) + 4);
+    out = 7;
+    Text_FindBullet(bullets, 500, &out);
+    EXPECT_EQ(out, 7u);
+
     const Bytes pack = menupack::Pack({Bytes(8, 1), Bytes(4, 2)});
     const GAddr p = InHeap(pack);
     EXPECT_EQ(MenuPack_EntrySized(p, static_cast<u32>(pack.size()), 1), p + 32);
@@ -239,6 +251,15 @@ TEST_F(MenuWinTest, ReadersRefuseOffsetsOutsideTheirData) {
     Bytes head = tex;
     head[4] = 2;  // the table over the header that relocation writes
     EXPECT_EQ(MenuPack_TexFileOk(head.data(), static_cast<u32>(head.size())), 0);
+    // A clip with more images than the window has textures would read the record's other words
+    // as texture addresses: it is refused like a damaged clip.
+    testing::internal::CaptureStderr();
+    GetWin_Init(InHeap(menupack::ItemWindowPack(32, 4, 4, 14)), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("14 images"), std::string::npos);
+    ASSERT_TRUE(gGetWin);
+    EXPECT_EQ(gGetWin->flash.root, 0u);
+    GetWin_Setup(6, 5);
+    GetWin_Draw();
     // A window over a pack of nothing draws and answers nothing, and Term frees it.
     GetWin_Init(InHeap(Bytes(4, 0)), 1);
     ASSERT_TRUE(gGetWin);

@@ -160,17 +160,17 @@ inline std::vector<Named> ItemWindowClips() {
 }
 
 // A whole item-window pack: textures A..D (D entry 0 the digit sheet of sheet x sheet texels,
-// so image 7), the clips of both languages, texts of `lines` lines and three items of kinds 0,
-// 1, 2.
-inline Bytes ItemWindowPack(int sheet = 128, int lines = 100) {
-    const Image grey{64, 64, GreyTexel};
+// so image 7; the others greySize square), the clips of both languages, texts of `lines` lines
+// and three items of kinds 0, 1, 2. The clips have `images` images (the window's table holds 13).
+inline Bytes ItemWindowPack(int sheet = 128, int lines = 100, int greySize = 64, int images = 13) {
+    const Image grey{greySize, greySize, GreyTexel};
     std::vector<Bytes> e(12);
     e[0] = Bytes(4, 0);
     e[1] = TexFile({grey, grey, grey, grey});
     e[2] = TexFile({grey, grey, grey});
     e[3] = TexFile({grey, grey, grey});
     e[4] = TexFile({Image{sheet, sheet, DigitTexel}});
-    const Bytes clip = WindowClip(ItemWindowClips(), {"fl_get_in", "fl_next_get", "fl_get_out"}, 13, 7);
+    const Bytes clip = WindowClip(ItemWindowClips(), {"fl_get_in", "fl_next_get", "fl_get_out"}, images, 7);
     e[5] = clip;
     e[6] = clip;
     std::vector<std::u16string> names;
@@ -185,7 +185,7 @@ inline Bytes ItemWindowPack(int sheet = 128, int lines = 100) {
 
 // The message window's pack: its texture file and the clip with the text place and four labels.
 inline Bytes MessageWindowPack() {
-    const Image grey{64, 64, GreyTexel};
+    const Image grey{8, 8, GreyTexel};
     return Pack({Bytes(4, 0), TexFile({grey, grey}),
                  WindowClip({{"mc_message_text", 52, 380, false}}, {"fl_l_in", "fl_r_in", "fl_l_out", "fl_r_out"}, 2,
                             -1)});
@@ -193,11 +193,11 @@ inline Bytes MessageWindowPack() {
 
 // The icon window's pack, and a word-image file of `n` images.
 inline Bytes IconWindowPack() {
-    const Image grey{64, 64, GreyTexel};
+    const Image grey{8, 8, GreyTexel};
     return Pack({Bytes(4, 0), TexFile({grey, grey, grey}), WindowClip({{"mc_icon", 0, 0, false}}, {"fl_in", "fl_out"}, 5, -1)});
 }
 inline Bytes WordImages(int n) {
-    const Image grey{64, 64, GreyTexel};
+    const Image grey{8, 8, GreyTexel};
     return TexFile(std::vector<Image>(static_cast<size_t>(n), grey));
 }
 }  // namespace menupack
