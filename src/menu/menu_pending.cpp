@@ -10,10 +10,6 @@
 // No character table yet: no model file is known.
 PENDING int Krv_ModelFile(int, int, int) { return -1; }
 PENDING int Progress_GetBitNumber(s32 *) { return 0; }
-PENDING void SndOpt_Apply() {}
-
-PENDING void LipSync_Clear() {}
-PENDING int Dbg_ProfColor(int, int) { return 0; }
 
 // No character table yet: the base roster's ranges with costumes 0..7.
 PENDING int Krv_QuelmTubeValidOutfit(const s32 *outfit) {
