@@ -16,6 +16,7 @@
 #include "port/env.h"
 #include "port/menu_phase.h"
 #include "support/test_support.h"
+#include "sys/gsc.h"
 
 namespace {
 struct SegmentCase {
@@ -386,4 +387,29 @@ TEST_F(TraceFixtures, TheStoryClashFixtureRequestsTheFirstClashAndTimesOut) {
             std::exit(99);
         },
         testing::ExitedWithCode(3), "story-clash opponent=9 but side 1 is character 5 FAIL");
+}
+
+// The opponent's clash scene (a script task running event action 10000) starts after the request
+// and its end passes the fixture.
+TEST_F(TraceFixtures, TheStoryClashFixturePassesWhenTheScenePlaysToItsEnd) {
+    Env({"KRV_STORY_CLASH_TEST=5", "KRV_RENDER_TEST=1"});
+    Gsc_InitDefault(nullptr);
+    EXPECT_EQ(Blank(1, 60), "story-clash request opponent=5 vb=1 tick=60\n");
+    EXPECT_EQ(Blank(2, 61), "");
+    GscTask *scene = Gsc_GetFreeTask();
+    ASSERT_NE(scene, nullptr);
+    scene->action = 10000;
+    Gsc_LinkTask(scene);
+    EXPECT_EQ(Blank(30, 62), "story-clash start vb=30 after 29 blanks\n");
+    Fake_Sequence().state = 4;  // the scene may leave the fight state: still watched
+    EXPECT_EQ(Blank(31, 62), "");
+    Gsc_FreeTask(scene);
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            PortTrace_Fixtures(90);
+            std::exit(99);
+        },
+        testing::ExitedWithCode(0), "story-clash end vb=90 after 89 blanks PASS");
+    Gsc_ResetForTest();
 }
