@@ -41,9 +41,7 @@ constexpr BtlActNeighbours kN = {Pred,  Param, Secs, Speed, None,  None,   No2, 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    FuzzMem_MapGameRegions();
-    FuzzMem_Map(kWindow, kWindowSize);
-    Heap_ResetForTest();
+    FuzzGame_Start(kWindow, kWindowSize);
     const GAddr a = Heap_Alloc(sizeof(BtlChar), 16, 0, kHeapAny);
     FUZZ_CHECK(a, "the heap ran out");
     sChr = Port_Ptr<BtlChar>(a);

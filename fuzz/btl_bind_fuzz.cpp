@@ -41,8 +41,7 @@ bool Inside(GAddr e, const File &f) { return !e || (e >= f.buf && e < f.buf + f.
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    FuzzMem_MapGameRegions();
-    Heap_ResetForTest();
+    FuzzGame_Start();
     Vu0_Init();
     BtlObj_Init(1);
     KrvPack_SetDiscForTest(0);

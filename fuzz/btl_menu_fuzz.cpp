@@ -87,8 +87,7 @@ void Pool(const u8 *data, size_t size, const u8 *presses) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    FuzzMem_MapGameRegions();
-    Heap_ResetForTest();
+    FuzzGame_Start();
     Vu0_Init();
     Dma_InitBuffers();
     gCommonRes.set(&sCommon);

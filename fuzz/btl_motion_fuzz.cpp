@@ -21,9 +21,7 @@ BtlObj *sObj;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    FuzzMem_MapGameRegions();
-    FuzzMem_Map(kWindow, kWindowSize);
-    Heap_ResetForTest();
+    FuzzGame_Start(kWindow, kWindowSize);
     Vu0_Init();
     BtlObj_Init(1);
     sObj = BtlObj_Get(BtlObj_Create(0, 0, 1));

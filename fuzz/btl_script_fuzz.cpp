@@ -85,9 +85,7 @@ void Lists(const u8 *view, GAddr file, u32 size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    FuzzMem_MapGameRegions();
-    FuzzMem_Map(kRegion, kRegionSize);
-    Heap_ResetForTest();
+    FuzzGame_Start(kRegion, kRegionSize);
     BtlScript_InitWork();
     return 0;
 }

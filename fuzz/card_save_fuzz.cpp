@@ -84,8 +84,7 @@ std::string Dir(const char *name) { return sCard + "/" + name; }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    FuzzMem_MapGameRegions();
-    Heap_ResetForTest();
+    FuzzGame_Start();
     std::string root = Fuzz_TempDir("card_save");
     setenv("QOR_SAVES", root.c_str(), 1);
     sCard = root + "/card1";

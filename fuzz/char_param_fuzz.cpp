@@ -94,8 +94,7 @@ void Check(BtlChar *f, GAddr block, u32 len) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    FuzzMem_MapGameRegions();
-    Heap_ResetForTest();
+    FuzzGame_Start();
     // A duel outside the tag layer, the fighter showing the fuzzed object.
     sNeighbours = BtlCharNeighbours{
         [] { return 0; },

@@ -17,9 +17,7 @@ constexpr u8 kGuardByte = 0xA5;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    FuzzMem_MapGameRegions();
-    FuzzMem_Map(kWindow, kWindowSize);
-    Heap_ResetForTest();
+    FuzzGame_Start(kWindow, kWindowSize);
     Vu0_Init();
     DemoCam_Init();
     return 0;

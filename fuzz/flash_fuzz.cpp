@@ -20,9 +20,7 @@ GAddr sFlash, sEntry;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    FuzzMem_MapGameRegions();
-    FuzzMem_Map(kWindow, kWindowSize);
-    Heap_ResetForTest();
+    FuzzGame_Start(kWindow, kWindowSize);
     Dma_ResetForTest();
     Dma_InitBuffers();
     Gfx_ResetForTest();

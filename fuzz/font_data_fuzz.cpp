@@ -53,9 +53,7 @@ void PrintAndFlush(int slot) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    FuzzMem_MapGameRegions();
-    FuzzMem_Map(kWindow, kWindowSize);
-    Heap_ResetForTest();
+    FuzzGame_Start(kWindow, kWindowSize);
     Dma_ResetForTest();
     Dma_InitBuffers();
     Gfx_ResetForTest();

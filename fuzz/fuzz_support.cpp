@@ -14,6 +14,7 @@
 #include "battle/battle_work.h"
 #include "battle/stage.h"
 #include "port/memory.h"
+#include "sys/heap.h"
 
 void FuzzMem_Map(u32 addr, u32 size) {
     static std::map<u32, u32> mapped;
@@ -30,6 +31,12 @@ void FuzzMem_MapGameRegions() {
     FuzzMem_Map(kPortHwRegBase, kPortHwRegSize);
     FuzzMem_Map(kPortGsRegBase, kPortGsRegSize);
     FuzzMem_Map(kPortScratchBase, kPortScratchSize);
+}
+
+void FuzzGame_Start(u32 window, u32 windowSize) {
+    FuzzMem_MapGameRegions();
+    if (windowSize) FuzzMem_Map(window, windowSize);
+    Heap_ResetForTest();
 }
 
 namespace {

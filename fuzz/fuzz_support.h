@@ -16,6 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size);
 void FuzzMem_Map(u32 addr, u32 size);
 // The game heap and stack range, the scratchpad and the hardware and GS register pages.
 void FuzzMem_MapGameRegions();
+// The set-up most targets start with: the regions above, then the input window
+// [window, window + windowSize) when one is given, then an empty game heap.
+void FuzzGame_Start(u32 window = 0, u32 windowSize = 0);
 
 // Input placed at the very end of a mapped window: a read past it faults on the unmapped page
 // after the window, and a guard area in front of it catches writes before it.

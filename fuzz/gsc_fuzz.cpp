@@ -36,9 +36,7 @@ GscCommand sTable[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 0}};
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    FuzzMem_MapGameRegions();
-    FuzzMem_Map(kRegion, kRegionSize);
-    Heap_ResetForTest();
+    FuzzGame_Start(kRegion, kRegionSize);
     for (int i = 0; i < 4; i++) sTable[i] = {i, Gsc_HandlerAddr(i & 1 ? Instant : Reader)};
     return 0;
 }

@@ -20,8 +20,7 @@ bool Inside(GAddr a, u64 n, GAddr file, u32 size) { return a >= file && a - file
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    FuzzMem_MapGameRegions();
-    Heap_ResetForTest();
+    FuzzGame_Start();
     Vu0_Init();
     Dma_InitBuffers();
     gCommonRes.set(&sCommon);

@@ -57,8 +57,7 @@ void Frame() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    FuzzMem_MapGameRegions();
-    Heap_ResetForTest();
+    FuzzGame_Start();
     Vu0_Init();
     Dma_InitBuffers();
     gCommonRes.set(&sCommon);

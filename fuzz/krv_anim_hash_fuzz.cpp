@@ -25,8 +25,7 @@ GAddr Block(const u8 *p, size_t n, u8 guard) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    FuzzMem_MapGameRegions();
-    Heap_ResetForTest();
+    FuzzGame_Start();
     return 0;
 }
 

@@ -32,8 +32,7 @@ void SetPack(int c, int p, const ObjBytes &b) { KrvPack_SetForTest(c, p, Block(b
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    FuzzMem_MapGameRegions();
-    Heap_ResetForTest();
+    FuzzGame_Start();
     Vu0_Init();
     BtlObj_Init(1);
     KrvPack_SetDiscForTest(0);

@@ -30,8 +30,7 @@ void PlayOut() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    FuzzMem_MapGameRegions();
-    Heap_ResetForTest();
+    FuzzGame_Start();
     return 0;
 }
 

@@ -28,9 +28,7 @@ const SndNeighbours kQuietDriver = {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    FuzzMem_MapGameRegions();
-    FuzzMem_Map(kWindow, kWindowSize);
-    Heap_ResetForTest();
+    FuzzGame_Start(kWindow, kWindowSize);
     Snd_SetNeighboursForTest(&kQuietDriver);
     Snd_Init();
     return 0;

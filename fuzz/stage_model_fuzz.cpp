@@ -28,9 +28,7 @@ void ResetModel() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    FuzzMem_MapGameRegions();
-    FuzzMem_Map(kWindow, kWindowSize);
-    Heap_ResetForTest();
+    FuzzGame_Start(kWindow, kWindowSize);
     Vu0_Init();
     Dma_InitBuffers();
     StgFx_Init();

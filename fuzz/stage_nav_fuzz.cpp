@@ -47,9 +47,7 @@ void CheckPath(const StgNavNode *nodes, int n) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    FuzzMem_MapGameRegions();
-    FuzzMem_Map(kWindow, kWindowSize);
-    Heap_ResetForTest();
+    FuzzGame_Start(kWindow, kWindowSize);
     Vu0_Init();
     BtlStage_SetHooksForTest(&kHooks);
     return 0;

@@ -16,9 +16,8 @@ constexpr u32 kWindow = 0x30000000, kWindowSize = 0x00100000;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    FuzzMem_MapGameRegions();
-    FuzzMem_Map(kWindow, kWindowSize);
-    Heap_ResetForTest();  // the debris pool's heap; each input's stage ends with its pool freed
+    // The heap serves the debris pool; each input's stage ends with its pool freed.
+    FuzzGame_Start(kWindow, kWindowSize);
     Vu0_Init();
     return 0;
 }

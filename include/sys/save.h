@@ -191,3 +191,18 @@ void Save_ResetRules();
 void Save_AddItem(s32 idx);
 void Save_AddMoney(s32 amount);
 void Save_Stub266600(SaveData *opt);
+
+// Unlocks for one session (online rules, a test sub-menu): the first call keeps the player's own
+// unlock fields (characters, stages, music, story slots, collectibles, items, records, money and
+// the challenge words), then unlocks everything. They come back with Save_EndSessionUnlocks, and
+// a card save made meanwhile writes them (Save_PutOwnUnlocks), never the session's.
+void Save_UnlockAllForSession(SaveData *opt);
+// 1 while a session's unlocks stand in for the player's own fields.
+int Save_SessionUnlocked();
+// Puts the kept fields back into `opt` and forgets them; nothing when none are kept.
+void Save_EndSessionUnlocks(SaveData *opt);
+// Writes the kept fields into `image` (a copy of the save on its way to the card); 0 when none
+// are kept.
+int Save_PutOwnUnlocks(SaveData *image);
+// Forgets the kept fields: a load or a new game replaced the image they came from (and tests).
+void Save_DropSessionUnlocks();

@@ -6,12 +6,11 @@
 #include <cmath>
 
 #include "newlib/newlib_float.h"
+#include "port/host_float.h"
 
 namespace {
 inline NlFloat In(f32 x) { return NlFloat::Raw(x.bits); }
 inline f32 Out(NlFloat x) { return F32(x.bits); }
-inline float Host(f32 x) { return std::bit_cast<float>(x.bits); }
-inline f32 FromHost(float x) { return F32(std::bit_cast<u32>(x)); }
 }  // namespace
 
 f32 Port_sinf(f32 x) { return Out(newlib::sinf(In(x))); }
@@ -28,8 +27,8 @@ f32 Port_atan2f(f32 y, f32 x) { return Out(newlib::__ieee754_atan2f(In(y), In(x)
 f32 Port_powf(f32 x, f32 y) { return Out(newlib::__ieee754_powf(In(x), In(y))); }
 f32 Port_sqrtf(f32 x) { return Out(newlib::__ieee754_sqrtf(In(x))); }
 
-f32 Port_ceilf(f32 x) { return FromHost(std::ceil(Host(x))); }
-f32 Port_expf(f32 x) { return FromHost(std::exp(Host(x))); }
-f32 Port_logf(f32 x) { return FromHost(std::log(Host(x))); }
-f32 Port_fmodf(f32 x, f32 y) { return FromHost(std::fmod(Host(x), Host(y))); }
+f32 Port_ceilf(f32 x) { return Port_F32FromHost(std::ceil(Port_HostFloat(x))); }
+f32 Port_expf(f32 x) { return Port_F32FromHost(std::exp(Port_HostFloat(x))); }
+f32 Port_logf(f32 x) { return Port_F32FromHost(std::log(Port_HostFloat(x))); }
+f32 Port_fmodf(f32 x, f32 y) { return Port_F32FromHost(std::fmod(Port_HostFloat(x), Port_HostFloat(y))); }
 f64 Port_pow(f64 x, f64 y) { return F64(std::bit_cast<u64>(std::pow(std::bit_cast<double>(x.bits), std::bit_cast<double>(y.bits)))); }

@@ -45,48 +45,11 @@ int sBattles;
 int sNetEntered;
 int sTestEntered, sModeEntered, sMkoEntered, sReplaceEntered;
 
-// The save's unlock fields as they were before online rules or a test sub-menu unlocked all:
-// those unlocks are for the session only and must not reach the player's save for good.
-struct UnlockFields {
-    s32 unlockFlags;
-    SaveSlot slot[kSaveSlotCount];
-    s32 unk208, unk20C;
-    u64 charaBits[3];
-    u64 stageBits;
-    u32 bgmBits;
-    SaveRec rec[kSaveRecCount];
-    u8 item[kSaveItemCount];
-    s32 money;
-};
-UnlockFields sHeld;
-bool sHolding;
 // The test sub-menu's unlocks last for the menu phase that opens it.
 bool sHeldForTest;
 
 constexpr MenuPhaseNeighbours kReal = {Port_NetSession, Port_NetRules, Port_NetSeed, Progress_Main};
 MenuPhaseNeighbours sN = kReal;
-
-template <typename T, size_t N>
-void CopyArr(T (&dst)[N], const T (&src)[N]) {
-    std::memcpy(dst, src, sizeof dst);
-}
-
-void HoldAndUnlockAll(SaveData *save) {
-    if (!sHolding) {
-        sHeld.unlockFlags = save->unlockFlags;
-        CopyArr(sHeld.slot, save->slot);
-        sHeld.unk208 = save->unk208;
-        sHeld.unk20C = save->unk20C;
-        CopyArr(sHeld.charaBits, save->charaBits);
-        sHeld.stageBits = save->stageBits;
-        sHeld.bgmBits = save->bgmBits;
-        CopyArr(sHeld.rec, save->rec);
-        CopyArr(sHeld.item, save->item);
-        sHeld.money = save->money;
-        sHolding = true;
-    }
-    Save_UnlockAll(save);
-}
 
 struct Matchup {
     s32 side0, side1, stage;
@@ -221,7 +184,7 @@ void ApplyNetRules() {
     p->unk620 = 1;
     p->unk624 = type;
     p->unk628[2] = level;
-    HoldAndUnlockAll(gSaveData.get());
+    Save_UnlockAllForSession(gSaveData.get());
     gSaveData->rule[0] = time;
     if (const u32 seed = sN.netSeed()) {
         Port_Srand(seed);
@@ -246,7 +209,7 @@ void ApplyOverrides() {
         sTestEntered = 1;
         p->mode = static_cast<s32>(Num(Sw::TestMode, 10));
         if (Render() && Set(Sw::TestSubmenu)) {
-            HoldAndUnlockAll(gSaveData.get());
+            Save_UnlockAllForSession(gSaveData.get());
             sHeldForTest = true;
             p->unk30[1] = static_cast<s32>(Num(Sw::TestSubmenu, 10));
             p->unk30[2] = 0;
@@ -302,19 +265,7 @@ void Port_ParseStageReplace(const char *text, int extraStages, int *oldIds, int 
 }
 
 void MenuPhase_RestoreUnlocks() {
-    if (!sHolding || !gSaveData) return;
-    SaveData *save = gSaveData.get();
-    save->unlockFlags = sHeld.unlockFlags;
-    CopyArr(save->slot, sHeld.slot);
-    save->unk208 = sHeld.unk208;
-    save->unk20C = sHeld.unk20C;
-    CopyArr(save->charaBits, sHeld.charaBits);
-    save->stageBits = sHeld.stageBits;
-    save->bgmBits = sHeld.bgmBits;
-    CopyArr(save->rec, sHeld.rec);
-    CopyArr(save->item, sHeld.item);
-    save->money = sHeld.money;
-    sHolding = false;
+    if (gSaveData) Save_EndSessionUnlocks(gSaveData.get());
 }
 
 void Demo_SetupBattle() {
@@ -373,7 +324,8 @@ int __wrap_Progress_Main(int arg) {
 void MenuPhase_ResetForTest() {
     sMenuScene3D = sFromMenu = sBattles = sNetEntered = 0;
     sTestEntered = sModeEntered = sMkoEntered = sReplaceEntered = 0;
-    sHolding = sHeldForTest = false;
+    sHeldForTest = false;
+    Save_DropSessionUnlocks();
     gPortStageReplaceCount = 0;
     gPortMenuMode = 0;
 }

@@ -15,6 +15,7 @@
 #include "battle/tag_battle.h"
 #include "menu/progress.h"
 #include "port/env.h"
+#include "port/host_float.h"
 #include "port/input.h"
 #include "port/memory.h"
 #include "port/menu_phase.h"
@@ -46,12 +47,6 @@ struct AudioWorld {
     u8 alive[kMaxActors];
 };
 
-float Host(f32 v) {
-    float f;
-    std::memcpy(&f, &v.bits, 4);
-    return f;
-}
-
 void BuildWorld(AudioWorld *w, bool emotes) {
     std::memset(w, 0, sizeof *w);
     w->second = -1;
@@ -79,9 +74,9 @@ void BuildWorld(AudioWorld *w, bool emotes) {
     for (int i = 0; i < w->count; i++) {
         Vec4 p;
         BtlCharApi_GetBasePos(i, &p);
-        w->pos[4 * i] = Host(p.x);
-        w->pos[4 * i + 1] = Host(p.y);
-        w->pos[4 * i + 2] = Host(p.z);
+        w->pos[4 * i] = Port_HostFloat(p.x);
+        w->pos[4 * i + 1] = Port_HostFloat(p.y);
+        w->pos[4 * i + 2] = Port_HostFloat(p.z);
         w->alive[i] = BtlCharApi_GetHp(i) > 0;
     }
 }
@@ -205,7 +200,7 @@ void SelfTests() {
         const int r = TagClash_SceneStep(PortTrace_DecimalSwitch(Port_GetEnv(Sw::TagClashSceneTest)));
         if (r >= 0) Port_ExitFlushed(r);
     }
-    if (Port_GetEnv(Sw::StoryBattleTest) && ticks >= 60) {
+    if (Port_GetEnv(Sw::StoryBattleTest) && !Port_GetEnv(Sw::StoryContinueTest) && ticks >= 60) {
         std::printf("story-play script=%s state=3 tick=%u actors=%d,%d PASS\n", Port_GetEnv(Sw::StoryBattleTest),
                     ticks, BtlCharApi_GetChara(0), BtlCharApi_GetChara(1));
         Port_ExitFlushed(0);

@@ -4,29 +4,32 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "battle/battle.h"
 #include "battle/battle_work.h"
+#include "battle/body_exchange.h"
 #include "battle/btl_cam.h"
 #include "battle/btl_capi.h"
 #include "battle/btl_char.h"
 #include "battle/btl_member.h"
+#include "battle/btl_seq.h"
 #include "battle/col.h"
 #include "battle/stage.h"
 #include "battle/tag_audit.h"
 #include "battle/tag_battle.h"
 #include "port/env.h"
 #include "port/f32.h"
+#include "port/host_float.h"
 #include "port/menu_phase.h"
 #include "port/net_session.h"
-#include "port/tag_team_net.h"
 #include "port/quit.h"
+#include "port/tag_team_net.h"
 
 namespace {
 constexpr int kFightState = 3;
 constexpr int kTechBlanks = 1800;
 constexpr int kStandAction = 11;
+constexpr int kTechMaxActors = 10;
 
 // Process lifetime: each fixture serves one battle per process; tests reset them.
 struct FixtureState {
@@ -40,6 +43,12 @@ struct FixtureState {
     u32 missionFrom;
     u32 fightFrom;  // first fight blank seen (+1; 0 = none yet)
     int techRequested, techStarted, techHp;
+    u32 techRequestedAt;
+    int techContact, techCaptures, techCharas[2];
+    int techOutsiderAction[10], techOutsiderMoved;  // bit a: outsider a changed its action
+    int techExchangeSeen, techInterrupted;
+    int clashRequested, clashStarted;
+    u32 clashRequestedAt;
     int transformIndex, transformStartedAt, transformChara, transformFailed;
 };
 FixtureState s;
@@ -49,17 +58,6 @@ bool Set(Sw sw) { return Port_GetEnv(sw) != nullptr; }
 int Dec(Sw sw, int fallback) {
     const char *v = Port_GetEnv(sw);
     return v && *v ? PortTrace_DecimalSwitch(v) : fallback;
-}
-
-float Host(f32 v) {
-    float f;
-    std::memcpy(&f, &v.bits, 4);
-    return f;
-}
-f32 Bits(float f) {
-    f32 v;
-    std::memcpy(&v.bits, &f, 4);
-    return v;
 }
 
 bool Fighting() { return Battle_IsRunning() && BtlSeq_GetState() == kFightState; }
@@ -87,7 +85,8 @@ int CrossLeaf(const ColNode *leaf, void *ctx) {
     Vec4 v[3];
     ColMesh_GetPolyVerts(w.mesh, p, &v[0], &v[1], &v[2]);
     double d[3][3];
-    for (int i = 0; i < 3; i++) d[i][0] = Host(v[i].x), d[i][1] = Host(v[i].y), d[i][2] = Host(v[i].z);
+    for (int i = 0; i < 3; i++)
+        d[i][0] = Port_HostFloat(v[i].x), d[i][1] = Port_HostFloat(v[i].y), d[i][2] = Port_HostFloat(v[i].z);
     double t = 0;
     if (!PortTrace_SegmentCrossesTri(w.from, w.to, d[0], d[1], d[2], &t)) return 0;
     if (w.crossings++ < 6)
@@ -104,10 +103,10 @@ void CamCheck(u32 blanks, const BtlChar *c) {
     const f32 *e = &eye.x, *t = &target.x;
     ColBox box;
     for (int i = 0; i < 3; i++) {
-        w.from[i] = Host(e[i]);
-        w.to[i] = Host(t[i]);
-        box.min[i] = Bits(static_cast<float>(std::fmin(w.from[i], w.to[i]) - 1.0));
-        box.max[i] = Bits(static_cast<float>(std::fmax(w.from[i], w.to[i]) + 1.0));
+        w.from[i] = Port_HostFloat(e[i]);
+        w.to[i] = Port_HostFloat(t[i]);
+        box.min[i] = Port_F32FromHost(static_cast<float>(std::fmin(w.from[i], w.to[i]) - 1.0));
+        box.max[i] = Port_F32FromHost(static_cast<float>(std::fmax(w.from[i], w.to[i]) + 1.0));
     }
     std::printf("camcheck: vb %u eye %.3f %.3f %.3f target %.3f %.3f %.3f\n", blanks, w.from[0], w.from[1], w.from[2],
                 w.to[0], w.to[1], w.to[2]);
@@ -127,9 +126,9 @@ void CamCheck(u32 blanks, const BtlChar *c) {
         const int got = dir ? BtlCam_TraceStage(&hit, &target, &eye, &frac, &obj)
                             : BtlCam_TraceStage(&hit, &eye, &target, &frac, &obj);
         std::printf("camcheck: sweep %s: hit %d fraction %.4f object %d at %.3f %.3f %.3f\n",
-                    dir ? "target to eye" : "eye to target", got, static_cast<double>(Host(frac)), obj,
-                    static_cast<double>(Host(hit.x)), static_cast<double>(Host(hit.y)),
-                    static_cast<double>(Host(hit.z)));
+                    dir ? "target to eye" : "eye to target", got, static_cast<double>(Port_HostFloat(frac)), obj,
+                    static_cast<double>(Port_HostFloat(hit.x)), static_cast<double>(Port_HostFloat(hit.y)),
+                    static_cast<double>(Port_HostFloat(hit.z)));
     }
 }
 
@@ -157,7 +156,8 @@ void TagOwnership(u32 blanks) {
         Vec4 p;
         BtlCharApi_GetPos(view, &p);
         const Vec4 &e = cam->views[0].pos;
-        const double dx = Host(e.x) - Host(p.x), dy = Host(e.y) - Host(p.y), dz = Host(e.z) - Host(p.z);
+        const double dx = Port_HostFloat(e.x) - Port_HostFloat(p.x), dy = Port_HostFloat(e.y) - Port_HostFloat(p.y),
+                     dz = Port_HostFloat(e.z) - Port_HostFloat(p.z);
         dist = std::sqrt(dx * dx + dy * dy + dz * dz);
     }
     std::fprintf(stderr, "krv: tag ownership: vb=%u view=%d camera-distance=%.2f cut-owner=%d\n", blanks, view, dist,
@@ -176,14 +176,20 @@ void TagActors(u32 blanks) {
         const int hp = BtlCharApi_GetHp(a);
         alive += hp > 0;
         std::fprintf(stderr, "krv: tag actor %d: pos %.1f %.1f %.1f hp %d action %X ai %d level %d team %d target %d\n",
-                     a, static_cast<double>(Host(p.x)), static_cast<double>(Host(p.y)), static_cast<double>(Host(p.z)),
-                     hp, BtlCharApi_GetAction(a), BtlCharApi_GetAiType(a), BtlCharApi_GetCpuLevel(a), TagBattle_Team(a),
-                     TagBattle_Target(a));
+                     a, static_cast<double>(Port_HostFloat(p.x)), static_cast<double>(Port_HostFloat(p.y)),
+                     static_cast<double>(Port_HostFloat(p.z)), hp, BtlCharApi_GetAction(a), BtlCharApi_GetAiType(a),
+                     BtlCharApi_GetCpuLevel(a), TagBattle_Team(a), TagBattle_Target(a));
         if (Set(Sw::TagRushScene))
             std::fprintf(stderr, "krv: tag actor %d: rush connected %d\n", a, BtlCharApi_IsRushConnected(a));
     }
     if (Set(Sw::TagLongVideo))
         std::fprintf(stderr, "krv: tag live: vb=%u actors=%d alive=%d\n", blanks, TagBattle_Count(), alive);
+}
+
+// The character of a fighter's active member (-1 without the fighter).
+int MemberChara(int player) {
+    BtlChar *c = BtlChar_Get(player);
+    return c ? BtlChar_ActiveMember(c)->chara : -1;
 }
 
 // The forms to try: "KRV_TEST_TRANSFORM_SEQUENCE" (comma list) or the one of "KRV_TEST_TRANSFORM",
@@ -257,14 +263,14 @@ void HudGauges() {
 // Both fighters walk the stage's inner wall, a quarter turn apart, one turn every 600 ticks.
 void WallScene() {
     if (!Render() || !Set(Sw::WallSceneTest)) return;
-    const double r = Host(BtlStage_GetRadius()) * 0.92;
+    const double r = Port_HostFloat(BtlStage_GetRadius()) * 0.92;
     if (r <= 0) return;
     for (int side = 0; side < 2; side++) {
         BtlChar *c = BtlChar_Get(side);
         if (!c) continue;
         const double a = (Ticks() % 600) * (2 * M_PI / 600) + side * (M_PI / 2);
-        c->pose.pos.x = Bits(static_cast<float>(r * std::cos(a)));
-        c->pose.pos.z = Bits(static_cast<float>(r * std::sin(a)));
+        c->pose.pos.x = Port_F32FromHost(static_cast<float>(r * std::cos(a)));
+        c->pose.pos.z = Port_F32FromHost(static_cast<float>(r * std::sin(a)));
     }
 }
 
@@ -300,30 +306,161 @@ void StoryLoss() {
     std::fprintf(stderr, "story-loss damage injected with KO events\n");
 }
 
+// The story opponent's opening clash: once its battle has fought 60 ticks, fighter 0 makes the
+// battle's first clash (event 60), which the opponent's script answers with its event scene; the
+// fixture reports when the scene starts and ends, and fails when it has not ended 5,000 blanks
+// after the request (or the battle is not against that opponent).
+constexpr u32 kClashRequestTick = 60, kClashBlanks = 5000;
+
+void StoryClash(u32 blanks) {
+    if (!Render() || !Set(Sw::StoryClashTest)) return;
+    if (!s.clashRequested) {
+        if (!Fighting() || Ticks() < kClashRequestTick) return;
+        const int opponent = Dec(Sw::StoryClashTest, -1), chara = MemberChara(1);
+        if (chara != opponent) {
+            std::printf("story-clash opponent=%d but side 1 is character %d FAIL\n", opponent, chara);
+            Port_ExitFlushed(3);
+        }
+        s.clashRequested = 1;
+        s.clashRequestedAt = blanks;
+        if (BtlChar *c = BtlChar_Get(0)) BtlChar_RaiseFirstClash(c);
+        std::printf("story-clash request opponent=%d vb=%u tick=%u\n", opponent, blanks, Ticks());
+        return;
+    }
+    const bool running = BtlScript_IsEventRunning() != 0;
+    const u32 since = blanks - s.clashRequestedAt;
+    if (running && !s.clashStarted) {
+        s.clashStarted = 1;
+        std::printf("story-clash start vb=%u after %u blanks\n", blanks, since);
+    } else if (!running && s.clashStarted) {
+        std::printf("story-clash end vb=%u after %u blanks PASS\n", blanks, since);
+        Port_ExitFlushed(0);
+    }
+    if (since < kClashBlanks) return;
+    std::printf("story-clash %s within %u blanks FAIL\n", s.clashStarted ? "did not end" : "did not start",
+                kClashBlanks);
+    Port_ExitFlushed(3);
+}
+
+// ---- the technique fixture ----
+// Its variants, each under its own switch: "contact" (the technique must land), "beam scene"
+// (pictures while it runs), "beam defense" (the target guards from clock tick 158, so the request
+// waits for it and the target must live), "outsiders" (every other actor's computer opponent must
+// go on acting), "body change" (an exchange must swap the two bodies) and its "interrupt" (a
+// restart in the middle of the exchange must leave both fighters with their own bodies).
+constexpr int kDefenseTick = 158;
+constexpr int kTechFirstAction = 262, kTechLastAction = 315;
+constexpr int kBeamCaptureEvery = 12, kBeamCaptureMax = 60;
+constexpr u64 kBattleRestart = 0x8000;
+
+int TechTarget(int actor) { return Dec(Sw::TestTarget, actor ^ 1); }
+bool Outsider(int a, int actor, int target) {
+    return a != actor && a != target && !(Set(Sw::TestSupportActor) && a == Dec(Sw::TestSupportActor, -1));
+}
+
+void TechRequest(int actor, int target, int kind, u32 blanks) {
+    s.techHp = Health(target);
+    s.techCharas[0] = MemberChara(actor);
+    s.techCharas[1] = MemberChara(target);
+    for (int a = 0; a < kTechMaxActors; a++) s.techOutsiderAction[a] = BtlCharApi_GetAction(a);
+    int actors[3] = {actor, -1, -1};
+    if (Set(Sw::TestTechSimultaneous)) actors[1] = target;
+    if (Set(Sw::TestSupportActor)) actors[2] = Dec(Sw::TestSupportActor, -1);
+    for (int a : actors) {
+        if (a < 0 || a >= Actors()) continue;
+        BtlCtrl_RaiseKi(a, BtlCtrl_GetActiveMember(a), F32(0x40E00000));
+        const int started = BtlCtrl_UseTechnique(a, kind);
+        s.techStarted |= a == actor && started;
+        std::printf("krv: tech request actor=%d target=%d kind=%d %s\n", a, target, kind,
+                    started ? "started" : "refused");
+    }
+    s.techRequested = 1;
+    s.techRequestedAt = blanks;
+}
+
+// What the variants watch on every blank after the request.
+void TechWatch(int actor, int target, u32 blanks) {
+    if (Set(Sw::TestContact) && !s.techContact && Health(target) < s.techHp) {
+        s.techContact = 1;
+        std::printf("krv: tech contact vb=%u target-hp=%d->%d\n", blanks, s.techHp, Health(target));
+    }
+    const int action = BtlCharApi_GetAction(actor);
+    if (Render() && Set(Sw::TestBeamScene) && action >= kTechFirstAction && action <= kTechLastAction &&
+        s.techCaptures < kBeamCaptureMax && (blanks - s.techRequestedAt) % kBeamCaptureEvery == 0)
+        Port_TagUiCapture(++s.techCaptures);
+    if (Set(Sw::TestOutsidersAi))
+        for (int a = 0; a < Actors() && a < kTechMaxActors; a++)
+            if (Outsider(a, actor, target) && BtlCharApi_GetAction(a) != s.techOutsiderAction[a])
+                s.techOutsiderMoved |= 1 << a;
+    if (Set(Sw::BodyChangeTrace) || Set(Sw::BodyChangeInterrupt)) {
+        const bool exchanging = KrvBodyChange_Active(actor) != 0;
+        if (exchanging && !s.techExchangeSeen)
+            std::printf("krv: tech body exchange vb=%u actors=%d,%d\n", blanks, actor, target);
+        s.techExchangeSeen |= exchanging;
+        // Once, while the exchange runs: a restart of the battle ends it from outside.
+        if (exchanging && Set(Sw::BodyChangeInterrupt) && !s.techInterrupted) {
+            s.techInterrupted = 1;
+            gBattleWork.flags |= kBattleRestart;
+            std::printf("krv: tech body interrupt vb=%u (battle restart)\n", blanks);
+        }
+    }
+}
+
+// The variants' verdicts at the end; each prints its line. True when all asked for hold.
+bool TechVariantsPass(int actor, int target) {
+    bool ok = true;
+    if (Set(Sw::TestContact)) {
+        std::printf("krv: tech contact %s\n", s.techContact ? "PASS" : "FAIL");
+        ok &= s.techContact != 0;
+    }
+    if (Render() && Set(Sw::TestBeamDefense)) {
+        const bool alive = Health(target) > 0;
+        std::printf("krv: tech defense target=%d hp=%d->%d %s\n", target, s.techHp, Health(target),
+                    alive ? "PASS" : "FAIL");
+        ok &= alive;
+    }
+    if (Set(Sw::TestOutsidersAi)) {
+        int outsiders = 0, still = 0;
+        for (int a = 0; a < Actors() && a < kTechMaxActors; a++) {
+            if (!Outsider(a, actor, target)) continue;
+            outsiders++;
+            if (!(s.techOutsiderMoved & (1 << a))) {
+                still++;
+                std::printf("krv: tech outsider actor=%d never acted\n", a);
+            }
+        }
+        std::printf("krv: tech outsiders %d still %d %s\n", outsiders, still, still ? "FAIL" : "PASS");
+        ok &= still == 0;
+    }
+    if (Set(Sw::BodyChangeTrace) || Set(Sw::BodyChangeInterrupt)) {
+        const int nowActor = MemberChara(actor), nowTarget = MemberChara(target);
+        const bool interrupt = Set(Sw::BodyChangeInterrupt);
+        // Swapped after a whole exchange; both their own after an interrupted one.
+        const bool bodies = interrupt ? nowActor == s.techCharas[0] && nowTarget == s.techCharas[1]
+                                      : nowActor == s.techCharas[1] && nowTarget == s.techCharas[0];
+        const bool held = KrvBodyChange_Active(actor) || KrvBodyChange_Active(target);
+        const bool pass = s.techExchangeSeen && bodies && !held && (!interrupt || s.techInterrupted);
+        std::printf("krv: tech body %s actor=%d chara %d->%d target=%d chara %d->%d %s\n",
+                    interrupt ? "interrupted" : "exchanged", actor, s.techCharas[0], nowActor, target, s.techCharas[1],
+                    nowTarget, pass ? "PASS" : "FAIL");
+        ok &= pass;
+    }
+    return ok;
+}
+
 // A technique by the test actor (and, as asked, its opponent or a support actor) against the
-// target, traced every 30 blanks; after 1,800 blanks the final action decides.
+// target, traced every 30 blanks; after 1,800 blanks the final action and the variants decide.
 void Tech(u32 blanks) {
     if (!Set(Sw::TestTech)) return;
     if (!s.fightFrom) s.fightFrom = blanks + 1;
     const u32 since = blanks + 1 - s.fightFrom;
     const int actor = Dec(Sw::TestTechActor, 0);
-    const int target = Dec(Sw::TestTarget, actor ^ 1);
+    const int target = TechTarget(actor);
     const int kind = Dec(Sw::TestTech, 0);
-    if (since == 60) {
-        s.techHp = Health(target);
-        int actors[3] = {actor, -1, -1};
-        if (Set(Sw::TestTechSimultaneous)) actors[1] = target;
-        if (Set(Sw::TestSupportActor)) actors[2] = Dec(Sw::TestSupportActor, -1);
-        for (int a : actors) {
-            if (a < 0 || a >= Actors()) continue;
-            BtlCtrl_RaiseKi(a, BtlCtrl_GetActiveMember(a), F32(0x40E00000));
-            const int started = BtlCtrl_UseTechnique(a, kind);
-            s.techStarted |= a == actor && started;
-            std::printf("krv: tech request actor=%d target=%d kind=%d %s\n", a, target, kind,
-                        started ? "started" : "refused");
-        }
-        s.techRequested = 1;
-    }
+    // Against a guarding target the request waits until the guard is up.
+    const bool waitGuard = Render() && Set(Sw::TestBeamDefense) && Ticks() < kDefenseTick;
+    if (!s.techRequested && since >= 60 && !waitGuard) TechRequest(actor, target, kind, blanks);
+    if (s.techRequested) TechWatch(actor, target, blanks);
     if (s.techRequested && since % 30 == 0)
         std::printf("krv: tech trace vb=%u actor=%d action=%X target-action=%X target-hp=%d\n", blanks, actor,
                     BtlCharApi_GetAction(actor), BtlCharApi_GetAction(target), Health(target));
@@ -331,7 +468,8 @@ void Tech(u32 blanks) {
     const int final = BtlCharApi_GetAction(actor);
     const int want =
         Set(Sw::TestAction) ? static_cast<int>(std::strtol(Port_GetEnv(Sw::TestAction), nullptr, 16)) : kStandAction;
-    const bool ok = s.techStarted && final == want;
+    const bool variants = TechVariantsPass(actor, target);
+    const bool ok = s.techStarted && final == want && variants;
     std::printf("krv: tech final actor=%d action=%X expected=%X target-hp=%d->%d %s\n", actor, final, want, s.techHp,
                 Health(target), ok ? "PASS" : "FAIL");
     Port_ExitFlushed(ok ? 0 : 3);
@@ -391,6 +529,8 @@ void PortTrace_CamLines(u32 blanks) {
 }
 
 void PortTrace_Fixtures(u32 blanks) {
+    // The clash scene may leave the fight state while it plays: watched on every blank.
+    StoryClash(blanks);
     if (!Fighting()) return;
     CameraGeometry();
     CaptureAttack(blanks);

@@ -11,8 +11,21 @@ using namespace mcflow;
 namespace {
 u32 *SaveWords() { return Port_Ptr<u32>(gSaveData.addr); }
 
+// What the card gets. Differs from the console: while a session's unlocks stand in the save
+// (online rules, a test sub-menu), a copy with the player's own fields and its own checksum is
+// written, so that the session's unlocks never reach the card for good.
+const u32 *CardImage() {
+    alignas(64) static SaveData sImage;
+    if (!Save_SessionUnlocked()) return SaveWords();
+    memcpy(&sImage, gSaveData.get(), kSaveDataSize);
+    Save_PutOwnUnlocks(&sImage);
+    McCard_Checksum(reinterpret_cast<u32 *>(&sImage), kSaveDataSize, 1);
+    return reinterpret_cast<const u32 *>(&sImage);
+}
+
 // The new-game image, with its checksum, sound options and a fresh session.
 void MakeNewImage() {
+    Save_DropSessionUnlocks();  // the kept fields belonged to the image this replaces
     Save_SetDefaults(gSaveData.get());
     McCard_Checksum(SaveWords(), kSaveDataSize, 1);
     McFlow_N().sndOptApply();
@@ -88,7 +101,7 @@ void WriteStep(McFlow *f) {
         if (done && Fatal()) Go(f, 17, kWait);
         return;
     }
-    if (McCard_WriteSave(0, SaveWords(), kSaveDataSize, &f->req)) Go(f, 16, kWait);
+    if (McCard_WriteSave(0, CardImage(), kSaveDataSize, &f->req)) Go(f, 16, kWait);
     else if (P()->syncResult < 0) Go(f, 17, kWait);
 }
 
@@ -126,6 +139,7 @@ bool ReadBack(McFlow *f) {
 }
 
 void TakeLoaded(McFlow *f) {
+    Save_DropSessionUnlocks();  // the loaded image holds the player's own fields
     memcpy(gSaveData.get(), f->saveBuf, kSaveDataSize);
     McFlow_N().sndOptApply();
 }

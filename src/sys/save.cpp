@@ -41,6 +41,40 @@ const ItemInfo *StartItemTable() {
 void EmptyRecs(SaveData *opt) {
     for (SaveRec &r : opt->rec) r.chara = -1;
 }
+
+// The fields the full unlock writes, as the player had them. Process lifetime: kept by the
+// first session unlock, dropped when the session ends or the image is replaced.
+struct OwnUnlocks {
+    s32 unlockFlags;
+    SaveSlot slot[kSaveSlotCount];
+    s32 unk208, unk20C;
+    u64 charaBits[3];
+    u64 stageBits;
+    u32 bgmBits;
+    SaveRec rec[kSaveRecCount];
+    u8 item[kSaveItemCount];
+    s32 money;
+};
+OwnUnlocks sOwn;
+bool sOwnKept;
+
+template <typename T, size_t N>
+void CopyArr(T (&dst)[N], const T (&src)[N]) {
+    memcpy(dst, src, sizeof dst);
+}
+
+void PutOwn(SaveData *opt) {
+    opt->unlockFlags = sOwn.unlockFlags;
+    CopyArr(opt->slot, sOwn.slot);
+    opt->unk208 = sOwn.unk208;
+    opt->unk20C = sOwn.unk20C;
+    CopyArr(opt->charaBits, sOwn.charaBits);
+    opt->stageBits = sOwn.stageBits;
+    opt->bgmBits = sOwn.bgmBits;
+    CopyArr(opt->rec, sOwn.rec);
+    CopyArr(opt->item, sOwn.item);
+    opt->money = sOwn.money;
+}
 }  // namespace
 
 // Process lifetime: taken by Save_Init, replaced in place by a card load, never freed.
@@ -149,3 +183,37 @@ void Save_AddMoney(s32 amount) {
 }
 
 void Save_Stub266600(SaveData *) {}
+
+void Save_UnlockAllForSession(SaveData *opt) {
+    if (!opt) return;
+    if (!sOwnKept) {
+        sOwn.unlockFlags = opt->unlockFlags;
+        CopyArr(sOwn.slot, opt->slot);
+        sOwn.unk208 = opt->unk208;
+        sOwn.unk20C = opt->unk20C;
+        CopyArr(sOwn.charaBits, opt->charaBits);
+        sOwn.stageBits = opt->stageBits;
+        sOwn.bgmBits = opt->bgmBits;
+        CopyArr(sOwn.rec, opt->rec);
+        CopyArr(sOwn.item, opt->item);
+        sOwn.money = opt->money;
+        sOwnKept = true;
+    }
+    Save_UnlockAll(opt);
+}
+
+int Save_SessionUnlocked() { return sOwnKept; }
+
+void Save_EndSessionUnlocks(SaveData *opt) {
+    if (!sOwnKept || !opt) return;
+    PutOwn(opt);
+    sOwnKept = false;
+}
+
+int Save_PutOwnUnlocks(SaveData *image) {
+    if (!sOwnKept || !image) return 0;
+    PutOwn(image);
+    return 1;
+}
+
+void Save_DropSessionUnlocks() { sOwnKept = false; }

@@ -8,12 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "battle/battle_work.h"
+#include "battle/body_exchange.h"
 #include "battle/btl_capi.h"
 #include "battle/btl_member.h"
 #include "btl_char_fixture.h"
 #include "port/env.h"
 #include "port/menu_phase.h"
 #include "support/test_support.h"
+#include "sys/gsc.h"
 
 namespace {
 struct SegmentCase {
@@ -256,3 +259,157 @@ TEST_F(TraceFixtures, CameraLinesNameFighter0sEyeAndTheCheckRunsOnce) {
     EXPECT_EQ(testing::internal::GetCapturedStdout().find("camcheck"), std::string::npos);
 }
 }  // namespace
+
+// The technique fixture's variants: each adds its lines and its verdict to the final one. The
+// fighters here never start a technique, so the final line is a FAIL; what each case pins is its
+// variant's own verdict line and what it did on the way.
+class TechVariants : public TraceFixtures {
+protected:
+    void SetUp() override {
+        TraceFixtures::SetUp();
+        for (int a = 0; a < 2; a++) BtlChar_Get(a)->objId = a;
+    }
+    // Blanks from..to with the clock at the blank; stdout and stderr joined.
+    static std::string Run(u32 from, u32 to) {
+        std::string out;
+        for (u32 b = from; b <= to; b++) out += Blank(b, b);
+        return out;
+    }
+    // The final blank's output (the process ends there, with status 3).
+    static void ExpectFinal(const char *line) {
+        EXPECT_EXIT(
+            {
+                dup2(2, 1);
+                for (u32 b = 1700; b <= 1900; b++) {
+                    Fake_Sequence().clock.ticks = b;
+                    PortTrace_Fixtures(b);
+                }
+                std::exit(99);
+            },
+            testing::ExitedWithCode(3), line);
+    }
+};
+
+TEST_F(TechVariants, ContactPassesOnlyOnceTheTargetsHealthDrops) {
+    Env({"KRV_TEST_TECH=2", "KRV_TEST_CONTACT=1"});
+    const std::string asked = Run(1, 100);
+    EXPECT_EQ(asked.find("krv: tech contact vb="), std::string::npos) << asked;
+    ExpectFinal("krv: tech contact FAIL");
+    BtlMember_GetActiveGauge(BtlChar_Get(1))->health -= 300;
+    const std::string hit = Run(101, 101);
+    EXPECT_NE(hit.find("krv: tech contact vb=101 target-hp="), std::string::npos) << hit;
+    EXPECT_EQ(Run(102, 130).find("krv: tech contact vb="), std::string::npos) << "reported once";
+    ExpectFinal("krv: tech contact PASS");
+}
+
+TEST_F(TechVariants, AgainstAGuardingTargetTheRequestWaitsForTick158AndTheTargetMustLive) {
+    Env({"KRV_TEST_TECH=3", "KRV_TEST_BEAM_DEFENSE=1", "KRV_RENDER_TEST=1"});
+    EXPECT_EQ(Run(1, 157).find("krv: tech request"), std::string::npos);
+    const std::string asked = Run(158, 158);
+    EXPECT_NE(asked.find("krv: tech request actor=0 target=1 kind=3 "), std::string::npos) << asked;
+    ExpectFinal("krv: tech defense target=1 hp=[0-9]+->[0-9]+ PASS");
+    BtlMember_GetActiveGauge(BtlChar_Get(1))->health = 0;
+    ExpectFinal("krv: tech defense target=1 hp=[0-9]+->0 FAIL");
+}
+
+TEST_F(TechVariants, EveryOutsiderMustActAfterTheRequest) {
+    Env({"KRV_TEST_TECH=2", "KRV_TEST_OUTSIDERS_AI=1"});
+    BtlChar_FreeAll();
+    TagBattle_SetCountForSetup(4);
+    BtlChar_AllocAll(4);
+    Fake_Tag().active = 1;
+    for (int a = 0; a < 4; a++) BtlChar_Get(a)->objId = a;
+    Run(1, 100);
+    BtlChar_Get(2)->act.current = 0x52;
+    Run(101, 101);
+    ExpectFinal("krv: tech outsider actor=3 never acted\nkrv: tech outsiders 2 still 1 FAIL");
+    BtlChar_Get(3)->act.current = 0x10;
+    Run(102, 102);
+    ExpectFinal("krv: tech outsiders 2 still 0 PASS");
+    Fake_Tag().active = 0;
+    TagBattle_SetCountForSetup(2);
+}
+
+TEST_F(TechVariants, ABodyExchangeMustSwapTheTwoBodies) {
+    Env({"KRV_TEST_TECH=4", "KRV_BODY_CHANGE_TRACE=1"});
+    const int own[2] = {BtlChar_ActiveMember(BtlChar_Get(0))->chara, BtlChar_ActiveMember(BtlChar_Get(1))->chara};
+    ASSERT_NE(own[0], own[1]);
+    Run(1, 100);
+    ExpectFinal("krv: tech body exchanged actor=0 chara [0-9]+->[0-9]+ target=1 chara [0-9]+->[0-9]+ FAIL");
+    KrvBodyChange_Queue(0, 1);
+    EXPECT_NE(Run(101, 101).find("krv: tech body exchange vb=101 actors=0,1\n"), std::string::npos);
+    ExpectFinal("krv: tech body exchanged .* FAIL");  // still running at the end
+    KrvBodyChange_Reset();
+    BtlChar_ActiveMember(BtlChar_Get(0))->chara = own[1];
+    BtlChar_ActiveMember(BtlChar_Get(1))->chara = own[0];
+    ExpectFinal("krv: tech body exchanged actor=0 chara [0-9]+->[0-9]+ target=1 chara [0-9]+->[0-9]+ PASS");
+}
+
+TEST_F(TechVariants, AnInterruptedExchangeRestartsTheBattleOnceAndKeepsBothBodies) {
+    Env({"KRV_TEST_TECH=4", "KRV_BODY_CHANGE_INTERRUPT=1"});
+    Run(1, 100);
+    EXPECT_EQ(gBattleWork.flags & 0x8000, 0u);
+    KrvBodyChange_Queue(0, 1);
+    const std::string cut = Run(101, 101);
+    EXPECT_NE(cut.find("krv: tech body interrupt vb=101 (battle restart)\n"), std::string::npos) << cut;
+    EXPECT_NE(gBattleWork.flags & 0x8000, 0u);
+    gBattleWork.flags &= ~u64{0x8000};
+    EXPECT_EQ(Run(102, 103).find("interrupt"), std::string::npos) << "once only";
+    KrvBodyChange_Reset();  // what the restart does to the exchange
+    ExpectFinal("krv: tech body interrupted actor=0 chara [0-9]+->[0-9]+ target=1 chara [0-9]+->[0-9]+ PASS");
+}
+
+// The story opponent's opening clash: the request raises the first clash once, the opponent must
+// be the one named, and a scene that never comes fails after 5,000 blanks.
+TEST_F(TraceFixtures, TheStoryClashFixtureRequestsTheFirstClashAndTimesOut) {
+    Env({"KRV_STORY_CLASH_TEST=5", "KRV_RENDER_TEST=1"});
+    for (int a = 0; a < 2; a++) BtlChar_Get(a)->objId = a;
+    EXPECT_EQ(Blank(1, 59), "");
+    const std::string asked = Blank(2, 60);
+    EXPECT_EQ(asked, "story-clash request opponent=5 vb=2 tick=60\n");
+    EXPECT_TRUE(BtlEvent_IsNew(0, 60)) << "fighter 0's first clash";
+    EXPECT_EQ(Blank(3, 61), "") << "requested once";
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            for (u32 b = 4; b <= 5010; b++) PortTrace_Fixtures(b);
+            std::exit(99);
+        },
+        testing::ExitedWithCode(3), "story-clash did not start within 5000 blanks FAIL");
+
+    PortTrace_ResetForTest();
+    Env({"KRV_STORY_CLASH_TEST=9", "KRV_RENDER_TEST=1"});
+    Fake_Sequence().clock.ticks = 60;
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            PortTrace_Fixtures(1);
+            std::exit(99);
+        },
+        testing::ExitedWithCode(3), "story-clash opponent=9 but side 1 is character 5 FAIL");
+}
+
+// The opponent's clash scene (a script task running event action 10000) starts after the request
+// and its end passes the fixture.
+TEST_F(TraceFixtures, TheStoryClashFixturePassesWhenTheScenePlaysToItsEnd) {
+    Env({"KRV_STORY_CLASH_TEST=5", "KRV_RENDER_TEST=1"});
+    Gsc_InitDefault(nullptr);
+    EXPECT_EQ(Blank(1, 60), "story-clash request opponent=5 vb=1 tick=60\n");
+    EXPECT_EQ(Blank(2, 61), "");
+    GscTask *scene = Gsc_GetFreeTask();
+    ASSERT_NE(scene, nullptr);
+    scene->action = 10000;
+    Gsc_LinkTask(scene);
+    EXPECT_EQ(Blank(30, 62), "story-clash start vb=30 after 29 blanks\n");
+    Fake_Sequence().state = 4;  // the scene may leave the fight state: still watched
+    EXPECT_EQ(Blank(31, 62), "");
+    Gsc_FreeTask(scene);
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            PortTrace_Fixtures(90);
+            std::exit(99);
+        },
+        testing::ExitedWithCode(0), "story-clash end vb=90 after 89 blanks PASS");
+    Gsc_ResetForTest();
+}

@@ -73,6 +73,7 @@ struct Net {
 };
 Net n;
 u64 unlockedInMenus;  // the save's first fighter word as the dispatcher last saw it
+u64 cardInMenus;      // the same word as a card save made there would write it
 int Session() { return n.session; }
 int Rules(int *type, int *level, int *time) {
     *type = n.type;
@@ -84,6 +85,10 @@ u32 Seed() { return n.seed; }
 int Main(int) {
     n.modes.push_back(gProgress->mode);
     unlockedInMenus = gSaveData->charaBits[0];
+    static SaveData image;
+    image = *gSaveData;
+    Save_PutOwnUnlocks(&image);
+    cardInMenus = image.charaBits[0];
     return 0;
 }
 const MenuPhaseNeighbours kFake = {Session, Rules, Seed, Main};
@@ -129,6 +134,7 @@ TEST_F(MenuPhaseTest, OnlineRulesApplyOnceAndHoldTheSavesUnlocksForTheSession) {
     EXPECT_EQ(gProgress->unk628[2], 1);
     EXPECT_EQ(sSave.rule[0], 4);
     EXPECT_NE(sSave.charaBits[0], 0x5u) << "everything is unlocked for the session";
+    EXPECT_EQ(cardInMenus, 0x5u) << "but a card save of the session writes the player's own fields";
 
     // The families moved on: the next menu phase of the session keeps their mode and logs nothing.
     gProgress->mode = 41;
@@ -222,6 +228,7 @@ TEST_F(MenuPhaseTest, TheTestSubMenuUnlocksForItsMenuPhaseOnly) {
     EXPECT_EQ(gProgress->unk30[1], 3);
     EXPECT_EQ(gProgress->unk30[2], 0);
     EXPECT_NE(unlockedInMenus, 0x5u) << "the sub-menu's menus see everything unlocked";
+    EXPECT_EQ(cardInMenus, 0x5u) << "a card save made there writes the player's own fields";
     EXPECT_EQ(sSave.charaBits[0], 0x5u) << "the save is back once its menu phase hands over";
     EXPECT_EQ(sSave.money, 1234);
 

@@ -1,5 +1,6 @@
 // The memory-card flows on the emulated card, with a recording message box and player.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "port/memory_card.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
+#include "sys/mccard.h"
 #include "sys/mcflow.h"
 #include "sys/save.h"
 
@@ -146,6 +148,7 @@ protected:
         for (int idx = 0; idx < 3; idx++) McFlow_SetDoneCb(idx, OnEnd, idx * 100);
     }
     void TearDown() override {
+        Save_DropSessionUnlocks();
         McFlow_SetNeighboursForTest(nullptr);
         McFlow_ResetForTest();
         Port_McResetForTest();
@@ -204,6 +207,53 @@ TEST_F(McFlowTest, QuickSaveOnAnEmptyCardShowsNoBoxAndLoadsBackEqual) {
     EXPECT_EQ(w.callbacks, std::vector<int>{0});
     EXPECT_EQ(memcmp(gSaveData.get(), saved.data(), 16384), 0);
     EXPECT_EQ(Save().money, 1234);
+}
+
+// A save made while a session's unlocks stand in memory (online rules, a test sub-menu) writes
+// the player's own fields with a checksum that holds; memory keeps the session's until it ends,
+// and a load then brings back exactly the player's save.
+TEST_F(McFlowTest, ASessionsUnlocksNeverReachTheCard) {
+    Save().money = 1234;
+    Save().charaBits[0] = 0x5;
+    Save().item[7] = 0;
+    Save_UnlockAllForSession(gSaveData.get());
+    ASSERT_NE(Save().charaBits[0], 0x5u);
+    std::vector<u8> unlocked(16384);
+    memcpy(unlocked.data(), gSaveData.get(), 16384);
+
+    for (s32 mode : {kMcFlowSave, kMcFlowOptionSave}) {
+        SCOPED_TRACE(mode);
+        w.callbacks.clear();
+        ASSERT_GT(Run(mode), 0);
+        ASSERT_EQ(w.callbacks.size(), 1u);
+        std::string file = Test_ReadFile(GameFile());
+        ASSERT_EQ(file.size(), 16384u);
+        SaveData onCard;
+        memcpy(&onCard, file.data(), sizeof onCard);
+        EXPECT_EQ(onCard.charaBits[0], 0x5u);
+        EXPECT_EQ(onCard.money, 1234);
+        EXPECT_EQ(onCard.item[7], 0);
+        EXPECT_EQ(onCard.unk208 & 1, 0);
+        EXPECT_EQ(McCard_Checksum(reinterpret_cast<u32 *>(&onCard), kSaveDataSize, 0), 0);
+        // The rest of the image is memory's (here: the rules up to the records), and memory stays
+        // unlocked for the session.
+        const size_t from = offsetof(SaveData, rule), to = offsetof(SaveData, rec);
+        EXPECT_EQ(
+            memcmp(reinterpret_cast<u8 *>(&onCard) + from, reinterpret_cast<u8 *>(gSaveData.get()) + from, to - from),
+            0);
+        EXPECT_EQ(memcmp(reinterpret_cast<u8 *>(gSaveData.get()) + 8, unlocked.data() + 8, 16384 - 8), 0);
+        EXPECT_TRUE(Save_SessionUnlocked());
+    }
+
+    // A load replaces the image: the session's kept fields are dropped, never put over it later.
+    w.callbacks.clear();
+    ASSERT_GT(Run(kMcFlowLoad), 0);
+    EXPECT_EQ(w.callbacks, std::vector<int>{0});
+    EXPECT_EQ(Save().charaBits[0], 0x5u);
+    EXPECT_FALSE(Save_SessionUnlocked());
+    Save().money = 99;
+    Save_EndSessionUnlocks(gSaveData.get());
+    EXPECT_EQ(Save().money, 99);
 }
 
 TEST_F(McFlowTest, AutomaticSaveWithAFailingCardOnlyNotifies) {
