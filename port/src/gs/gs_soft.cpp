@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <immintrin.h>
+
 #include "gs_layout.h"
 #include "gs_mem.h"
 #include "gs_private.h"
@@ -204,12 +206,9 @@ inline u32 Combine(const Setup &S, u32 colour, u32 tc) {
     return out | static_cast<u32>(a) << 24;
 }
 
-// Perspective texture coordinates to whole texels, as the reference does them.
-inline u32 ShadeStq(const Setup &S, u32 colour, float s, float t, float q) {
-    if (q != 0) {
-        s /= q;
-        t /= q;
-    }
+// Perspective texture coordinates (already divided by q) to whole texels, as the reference
+// does them.
+inline u32 ShadeStq(const Setup &S, u32 colour, float s, float t) {
     int tu = Trunc(static_cast<double>(static_cast<float>(1u << S.tw) * s));
     int tv = Trunc(static_cast<double>(static_cast<float>(1u << S.th) * t));
     return Combine(S, colour, Texel(S, tu, tv));
@@ -501,9 +500,9 @@ void NarrowTo(W w, int &lo, int &hi) {
 
 // One triangle row's weights and interpolated values, worked out for a run of columns before
 // any pixel of the row is drawn (they read no memory, so the order of memory accesses stays
-// the reference's). Every lane runs the reference's double expression, operation for operation:
-// vector lanes round as the scalar operations do, and with no fused multiply-add among the
-// enabled instructions nothing is contracted.
+// the reference's). Every lane runs the reference's double expression, operation for operation
+// (vector lanes round as the scalar operations do), except that the weights' divisions may be
+// replaced by a form that rounds to the same quotient.
 constexpr int kMaxAttr = 8;
 constexpr int kRowCap = 1024 + 4;
 
@@ -512,44 +511,104 @@ struct TriRow {
     double c0, b0;      // weight 0 = (c0 - b0 * (x - x1)) / area
     double c1, b1;      // weight 1 = (c1 - b1 * (x - x2)) / area
     double area;
+    double inv;         // 1 / area, when `byInverse`
+    bool byInverse;     // the weights may come from the inverse (see DivByInverse)
     int nattr;
+    int stq;            // slot of s (t and q follow) when the texture is perspective, else -1
     double a[kMaxAttr][3];  // attribute k at the three vertices
 };
 
 struct RowBuf {
     alignas(32) double val[kMaxAttr][kRowCap];
     alignas(32) long long pass[kRowCap];
+    alignas(32) float st[2][kRowCap];  // s / q and t / q (s and t where q is 0), when perspective
 };
 
 typedef double D4 __attribute__((vector_size(32)));
 typedef long long L4 __attribute__((vector_size(32)));
+typedef float F4 __attribute__((vector_size(16)));
+typedef int I4 __attribute__((vector_size(16)));
 
 #define Splat(d) (D4{(d), (d), (d), (d)})
 
-[[gnu::always_inline]] inline void RowLanes(const TriRow &R, int lo, int n, RowBuf &B) {
-    const D4 x1 = Splat(R.x1), x2 = Splat(R.x2), c0 = Splat(R.c0), b0 = Splat(R.b0), c1 = Splat(R.c1),
-             b1 = Splat(R.b1), area = Splat(R.area), one = Splat(1), eps = Splat(-1e-9), zero = {};
-    for (int i = 0; i < n; i += 4) {
-        D4 x = {static_cast<double>(lo + i), static_cast<double>(lo + i + 1), static_cast<double>(lo + i + 2),
-                static_cast<double>(lo + i + 3)};
-        D4 w0 = (c0 - b0 * (x - x1)) / area;
-        D4 w1 = (c1 - b1 * (x - x2)) / area;
-        D4 w2 = one - w0 - w1;
-        L4 ok = (w0 >= zero) & (w1 >= zero) & (w2 >= eps);
-        __builtin_memcpy(&B.pass[i], &ok, sizeof ok);
-        for (int k = 0; k < R.nattr; k++) {
-            D4 r = w0 * Splat(R.a[k][0]) + w1 * Splat(R.a[k][1]) + w2 * Splat(R.a[k][2]);
-            __builtin_memcpy(&B.val[k][i], &r, sizeof r);
-        }
+// Whether the weights' divisions by `area` may be done by DivByInverse: every operand stays
+// far from overflow and from the subnormals (vertex coordinates within 2^60, the area between
+// 2^-400 and 2^400), so its remainders are exact.
+bool InverseHolds(const GsVertex *v, double area) {
+    for (int k = 0; k < 3; k++)
+        if (!(std::fabs(static_cast<double>(v[k].x)) <= 0x1p60 && std::fabs(static_cast<double>(v[k].y)) <= 0x1p60))
+            return false;
+    double a = std::fabs(area);
+    return a >= 0x1p-400 && a <= 0x1p400;
+}
+
+// n / d rounded as the division rounds it, from y = 1 / d (rounded): n * y is within two units
+// in the last place of the quotient, one fused correction brings it within one, where the
+// remainder n - q * d is exact and a second correction rounds it correctly. A zero dividend
+// keeps its product's sign, as the division gives it.
+__attribute__((target("avx2,fma"), always_inline)) inline __m256d DivByInverse(__m256d n, __m256d d, __m256d y) {
+    const __m256d q0 = _mm256_mul_pd(n, y);
+    __m256d q = _mm256_fmadd_pd(_mm256_fnmadd_pd(q0, d, n), y, q0);
+    q = _mm256_fmadd_pd(_mm256_fnmadd_pd(q, d, n), y, q);
+    return _mm256_blendv_pd(q, q0, _mm256_cmp_pd(n, _mm256_setzero_pd(), _CMP_EQ_OQ));
+}
+
+// The pass mask and the attributes of four columns from their weights, and the perspective
+// texture's quotients: s and t are rounded to floats and divided by q as floats, four at once
+// (each lane rounds as the single division does).
+[[gnu::always_inline]] inline void StoreLanes(const TriRow &R, int i, const D4 &w0, const D4 &w1, RowBuf &B) {
+    const D4 one = Splat(1), eps = Splat(-1e-9), zero = {};
+    D4 w2 = one - w0 - w1;
+    L4 ok = (w0 >= zero) & (w1 >= zero) & (w2 >= eps);
+    __builtin_memcpy(&B.pass[i], &ok, sizeof ok);
+    for (int k = 0; k < R.nattr; k++) {
+        D4 r = w0 * Splat(R.a[k][0]) + w1 * Splat(R.a[k][1]) + w2 * Splat(R.a[k][2]);
+        __builtin_memcpy(&B.val[k][i], &r, sizeof r);
+    }
+    if (R.stq >= 0) {
+        D4 sd, td, qd;
+        __builtin_memcpy(&sd, &B.val[R.stq][i], sizeof sd);
+        __builtin_memcpy(&td, &B.val[R.stq + 1][i], sizeof td);
+        __builtin_memcpy(&qd, &B.val[R.stq + 2][i], sizeof qd);
+        const F4 s = __builtin_convertvector(sd, F4), t = __builtin_convertvector(td, F4),
+                 q = __builtin_convertvector(qd, F4);
+        const I4 divide = q != F4{};
+        const F4 qs = divide ? q : F4{1, 1, 1, 1};
+        const F4 sq = divide ? s / qs : s, tq = divide ? t / qs : t;
+        __builtin_memcpy(&B.st[0][i], &sq, sizeof sq);
+        __builtin_memcpy(&B.st[1][i], &tq, sizeof tq);
     }
 }
 
-__attribute__((target("avx2"))) void RowLanesWide(const TriRow &R, int lo, int n, RowBuf &B) {
-    RowLanes(R, lo, n, B);
+void RowLanesNarrow(const TriRow &R, int lo, int n, RowBuf &B) {
+    const D4 x1 = Splat(R.x1), x2 = Splat(R.x2), c0 = Splat(R.c0), b0 = Splat(R.b0), c1 = Splat(R.c1),
+             b1 = Splat(R.b1), area = Splat(R.area);
+    for (int i = 0; i < n; i += 4) {
+        D4 x = Splat(static_cast<double>(lo + i)) + D4{0, 1, 2, 3};
+        StoreLanes(R, i, (c0 - b0 * (x - x1)) / area, (c1 - b1 * (x - x2)) / area, B);
+    }
 }
-void RowLanesNarrow(const TriRow &R, int lo, int n, RowBuf &B) { RowLanes(R, lo, n, B); }
+
+// Fused multiply-adds only where written out (the build contracts nothing on its own).
+__attribute__((target("avx2,fma"))) void RowLanesWide(const TriRow &R, int lo, int n, RowBuf &B) {
+    const D4 x1 = Splat(R.x1), x2 = Splat(R.x2), c0 = Splat(R.c0), b0 = Splat(R.b0), c1 = Splat(R.c1),
+             b1 = Splat(R.b1), area = Splat(R.area), inv = Splat(R.inv);
+    for (int i = 0; i < n; i += 4) {
+        D4 x = Splat(static_cast<double>(lo + i)) + D4{0, 1, 2, 3};
+        D4 n0 = c0 - b0 * (x - x1), n1 = c1 - b1 * (x - x2);
+        if (R.byInverse)
+            StoreLanes(R, i, DivByInverse(n0, area, inv), DivByInverse(n1, area, inv), B);
+        else
+            StoreLanes(R, i, n0 / area, n1 / area, B);
+    }
+}
+__attribute__((target("avx2,fma"))) void DivideByInverse(const double *n, int count, double d, double *out) {
+    const __m256d dv = _mm256_set1_pd(d), y = _mm256_set1_pd(1 / d);
+    for (int i = 0; i + 4 <= count; i += 4) _mm256_storeu_pd(out + i, DivByInverse(_mm256_loadu_pd(n + i), dv, y));
+}
 #undef Splat
-const bool kWideRows = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+const bool kWideRows =
+    (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"));
 
 // Word of a 32-bit pixel in a buffer, from the row's base (as Locate finds it).
 struct Row32 {
@@ -559,8 +618,8 @@ struct Row32 {
 };
 
 // The pixels of one row, from the lanes' values. kPlain32: no alpha test, depth test or
-// blending, and a 32-bit frame and texture (or none).
-template <bool kPlain32>
+// blending, and a 32-bit frame and texture (or none); kStq: by perspective coordinates.
+template <bool kPlain32, bool kStq = false>
 void TriRowPixels(const Setup &S, const GsVertex *v, int lo, int n, int y, const RowBuf &B, bool iip, u32 flat,
                   u32 &written) {
     const bool tme = S.tme, fst = S.fst;
@@ -577,6 +636,8 @@ void TriRowPixels(const Setup &S, const GsVertex *v, int lo, int n, int y, const
     const u32 tbp = S.tbp, tbw = S.tbw, wms = S.wms, wmt = S.wmt, texW = S.texW, texH = S.texH;
     const u32 minu = S.minu, maxu = S.maxu, minv = S.minv, maxv = S.maxv;
     const u32 alphaOf = S.tcc ? 0 : 0xFF000000u;
+    // Texture size factors of the perspective coordinates, as the reference rounds them.
+    const float sizeS = static_cast<float>(1u << S.tw), sizeT = static_cast<float>(1u << S.th);
     for (int i = 0; i < n; i++) {
         if (!B.pass[i]) continue;
         int x = lo + i;
@@ -591,18 +652,25 @@ void TriRowPixels(const Setup &S, const GsVertex *v, int lo, int n, int y, const
                      static_cast<u32>(Clamp255(Trunc(B.val[kc + 2][i] + 0.5))) << 16 |
                      static_cast<u32>(Clamp255(Trunc(B.val[kc + 3][i] + 0.5))) << 24;
         if (tme) {
-            if (fst) {
+            if (kPlain32) {
+                int tu, tv;
+                if constexpr (!kStq) {
+                    tu = Trunc(B.val[kt][i]) >> 4;
+                    tv = Trunc(B.val[kt + 1][i]) >> 4;
+                } else {
+                    tu = Trunc(static_cast<double>(sizeS * B.st[0][i]));
+                    tv = Trunc(static_cast<double>(sizeT * B.st[1][i]));
+                }
+                tu = Wrap(tu, wms, texW, minu, maxu);
+                tv = Wrap(tv, wmt, texH, minv, maxv);
+                u32 tc = vram[Row32(tbp, tbw, static_cast<u32>(tv))(static_cast<u32>(tu))];
+                colour = keepGrey ? (tc & keepMask) | (colour & alphaOf) : Combine(S, colour, tc);
+            } else if (fst) {
                 int tu = Wrap(Trunc(B.val[kt][i]) >> 4, wms, texW, minu, maxu);
                 int tv = Wrap(Trunc(B.val[kt + 1][i]) >> 4, wmt, texH, minv, maxv);
-                if (kPlain32) {
-                    u32 tc = vram[Row32(tbp, tbw, static_cast<u32>(tv))(static_cast<u32>(tu))];
-                    colour = keepGrey ? (tc & keepMask) | (colour & alphaOf) : Combine(S, colour, tc);
-                } else {
-                    colour = Combine(S, colour, TexelAt(S, tu, tv));
-                }
+                colour = Combine(S, colour, TexelAt(S, tu, tv));
             } else {
-                colour = ShadeStq(S, colour, static_cast<float>(B.val[kt][i]), static_cast<float>(B.val[kt + 1][i]),
-                                  static_cast<float>(B.val[kt + 2][i]));
+                colour = ShadeStq(S, colour, B.st[0][i], B.st[1][i]);
             }
         }
         if (kPlain32) {
@@ -636,14 +704,17 @@ void Triangle(const Setup &S, const GsVertex *v) {
     bool iip = gGs.prim.iip();
     u32 flat = Colour(v[2]);
     const bool plain = !S.ate && !S.zte && !S.abe;
-    const bool plain32 = plain && S.psm == kPsmCt32 && (!S.tme || (S.fst && S.tpsm == kPsmCt32));
+    const bool plain32 = plain && S.psm == kPsmCt32 && (!S.tme || S.tpsm == kPsmCt32);
     TriRow R;
     R.x1 = x1;
     R.x2 = x2;
     R.b0 = y2 - y1;
     R.b1 = y0 - y2;
     R.area = area;
+    R.byInverse = InverseHolds(v, area);
+    R.inv = 1 / area;
     R.nattr = 0;
+    R.stq = -1;
     auto attr = [&](double a, double b, double c) {
         R.a[R.nattr][0] = a, R.a[R.nattr][1] = b, R.a[R.nattr][2] = c;
         R.nattr++;
@@ -659,6 +730,7 @@ void Triangle(const Setup &S, const GsVertex *v) {
         attr(v[0].u, v[1].u, v[2].u);
         attr(v[0].v, v[1].v, v[2].v);
     } else if (S.tme) {
+        R.stq = R.nattr;
         attr(v[0].s, v[1].s, v[2].s);
         attr(v[0].t, v[1].t, v[2].t);
         attr(v[0].q, v[1].q, v[2].q);
@@ -683,7 +755,8 @@ void Triangle(const Setup &S, const GsVertex *v) {
         R.c1 = (x0 - x2) * (y - y2);
         if (kWideRows) RowLanesWide(R, lo, n, B);
         else RowLanesNarrow(R, lo, n, B);
-        if (plain32) TriRowPixels<true>(S, v, lo, n, y, B, iip, flat, written);
+        if (plain32 && (!S.tme || S.fst)) TriRowPixels<true>(S, v, lo, n, y, B, iip, flat, written);
+        else if (plain32) TriRowPixels<true, true>(S, v, lo, n, y, B, iip, flat, written);
         else TriRowPixels<false>(S, v, lo, n, y, B, iip, flat, written);
     }
     gGsPix[kPixWritten] += written;
@@ -900,6 +973,12 @@ void GsSoft_PixelCounts(u32 out[4]) {
 
 void GsSoft_SetThreads(int n) { Bands().SetThreads(n); }
 int GsSoft_Threads() { return Bands().Threads(); }
+
+bool GsSoft_DivideForTest(const double *n, int count, double d, double *out) {
+    if (!kWideRows) return false;
+    DivideByInverse(n, count, d, out);
+    return true;
+}
 
 void GsSoft_ResetForTest() {
     for (u32 &n : gGsPix) n = 0;
