@@ -240,10 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                                true},
                       DiffCase{"LargePerspectiveTriangles", kGsDrawTriangle, true, false, true, 150, 15, 700, 0, false,
                                true},
-                      // Weights divided by the area's inverse: vertices off the grid, tiny
-                      // triangles and ones too far out for it.
-                      DiffCase{"OffGridTriangles", kGsDrawTriangle, false, false, false, 400, 16, 300, 0, false, false,
-                               true},
+                      // Vertices off the grid, tiny triangles and ones reaching far out.
                       DiffCase{"OffGridPerspectiveTriangles", kGsDrawTriangle, true, false, true, 400, 17, 300, 0, false,
                                true, true},
                       // Large sprites drawn in bands on worker threads, one thread and several;

@@ -14,8 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include <immintrin.h>
-
 #include "gs_layout.h"
 #include "gs_mem.h"
 #include "gs_private.h"
@@ -501,8 +499,8 @@ void NarrowTo(W w, int &lo, int &hi) {
 // One triangle row's weights and interpolated values, worked out for a run of columns before
 // any pixel of the row is drawn (they read no memory, so the order of memory accesses stays
 // the reference's). Every lane runs the reference's double expression, operation for operation
-// (vector lanes round as the scalar operations do), except that the weights' divisions may be
-// replaced by a form that rounds to the same quotient.
+// (vector lanes round as the scalar operations do). The divisions stay: an exact form by the
+// area's inverse (a product and two fused corrections) measured slower than four-lane division.
 constexpr int kMaxAttr = 8;
 constexpr int kRowCap = 1024 + 4;
 
@@ -511,8 +509,6 @@ struct TriRow {
     double c0, b0;      // weight 0 = (c0 - b0 * (x - x1)) / area
     double c1, b1;      // weight 1 = (c1 - b1 * (x - x2)) / area
     double area;
-    double inv;         // 1 / area, when `byInverse`
-    bool byInverse;     // the weights may come from the inverse (see DivByInverse)
     int nattr;
     int stq;            // slot of s (t and q follow) when the texture is perspective, else -1
     double a[kMaxAttr][3];  // attribute k at the three vertices
@@ -530,28 +526,6 @@ typedef float F4 __attribute__((vector_size(16)));
 typedef int I4 __attribute__((vector_size(16)));
 
 #define Splat(d) (D4{(d), (d), (d), (d)})
-
-// Whether the weights' divisions by `area` may be done by DivByInverse: every operand stays
-// far from overflow and from the subnormals (vertex coordinates within 2^60, the area between
-// 2^-400 and 2^400), so its remainders are exact.
-bool InverseHolds(const GsVertex *v, double area) {
-    for (int k = 0; k < 3; k++)
-        if (!(std::fabs(static_cast<double>(v[k].x)) <= 0x1p60 && std::fabs(static_cast<double>(v[k].y)) <= 0x1p60))
-            return false;
-    double a = std::fabs(area);
-    return a >= 0x1p-400 && a <= 0x1p400;
-}
-
-// n / d rounded as the division rounds it, from y = 1 / d (rounded): n * y is within two units
-// in the last place of the quotient, one fused correction brings it within one, where the
-// remainder n - q * d is exact and a second correction rounds it correctly. A zero dividend
-// keeps its product's sign, as the division gives it.
-__attribute__((target("avx2,fma"), always_inline)) inline __m256d DivByInverse(__m256d n, __m256d d, __m256d y) {
-    const __m256d q0 = _mm256_mul_pd(n, y);
-    __m256d q = _mm256_fmadd_pd(_mm256_fnmadd_pd(q0, d, n), y, q0);
-    q = _mm256_fmadd_pd(_mm256_fnmadd_pd(q, d, n), y, q);
-    return _mm256_blendv_pd(q, q0, _mm256_cmp_pd(n, _mm256_setzero_pd(), _CMP_EQ_OQ));
-}
 
 // The pass mask and the attributes of four columns from their weights, and the perspective
 // texture's quotients: s and t are rounded to floats and divided by q as floats, four at once
@@ -580,7 +554,7 @@ __attribute__((target("avx2,fma"), always_inline)) inline __m256d DivByInverse(_
     }
 }
 
-void RowLanesNarrow(const TriRow &R, int lo, int n, RowBuf &B) {
+[[gnu::always_inline]] inline void RowLanes(const TriRow &R, int lo, int n, RowBuf &B) {
     const D4 x1 = Splat(R.x1), x2 = Splat(R.x2), c0 = Splat(R.c0), b0 = Splat(R.b0), c1 = Splat(R.c1),
              b1 = Splat(R.b1), area = Splat(R.area);
     for (int i = 0; i < n; i += 4) {
@@ -589,26 +563,12 @@ void RowLanesNarrow(const TriRow &R, int lo, int n, RowBuf &B) {
     }
 }
 
-// Fused multiply-adds only where written out (the build contracts nothing on its own).
-__attribute__((target("avx2,fma"))) void RowLanesWide(const TriRow &R, int lo, int n, RowBuf &B) {
-    const D4 x1 = Splat(R.x1), x2 = Splat(R.x2), c0 = Splat(R.c0), b0 = Splat(R.b0), c1 = Splat(R.c1),
-             b1 = Splat(R.b1), area = Splat(R.area), inv = Splat(R.inv);
-    for (int i = 0; i < n; i += 4) {
-        D4 x = Splat(static_cast<double>(lo + i)) + D4{0, 1, 2, 3};
-        D4 n0 = c0 - b0 * (x - x1), n1 = c1 - b1 * (x - x2);
-        if (R.byInverse)
-            StoreLanes(R, i, DivByInverse(n0, area, inv), DivByInverse(n1, area, inv), B);
-        else
-            StoreLanes(R, i, n0 / area, n1 / area, B);
-    }
+__attribute__((target("avx2"))) void RowLanesWide(const TriRow &R, int lo, int n, RowBuf &B) {
+    RowLanes(R, lo, n, B);
 }
-__attribute__((target("avx2,fma"))) void DivideByInverse(const double *n, int count, double d, double *out) {
-    const __m256d dv = _mm256_set1_pd(d), y = _mm256_set1_pd(1 / d);
-    for (int i = 0; i + 4 <= count; i += 4) _mm256_storeu_pd(out + i, DivByInverse(_mm256_loadu_pd(n + i), dv, y));
-}
+void RowLanesNarrow(const TriRow &R, int lo, int n, RowBuf &B) { RowLanes(R, lo, n, B); }
 #undef Splat
-const bool kWideRows =
-    (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"));
+const bool kWideRows = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 
 // Word of a 32-bit pixel in a buffer, from the row's base (as Locate finds it).
 struct Row32 {
@@ -711,8 +671,6 @@ void Triangle(const Setup &S, const GsVertex *v) {
     R.b0 = y2 - y1;
     R.b1 = y0 - y2;
     R.area = area;
-    R.byInverse = InverseHolds(v, area);
-    R.inv = 1 / area;
     R.nattr = 0;
     R.stq = -1;
     auto attr = [&](double a, double b, double c) {
@@ -973,12 +931,6 @@ void GsSoft_PixelCounts(u32 out[4]) {
 
 void GsSoft_SetThreads(int n) { Bands().SetThreads(n); }
 int GsSoft_Threads() { return Bands().Threads(); }
-
-bool GsSoft_DivideForTest(const double *n, int count, double d, double *out) {
-    if (!kWideRows) return false;
-    DivideByInverse(n, count, d, out);
-    return true;
-}
 
 void GsSoft_ResetForTest() {
     for (u32 &n : gGsPix) n = 0;

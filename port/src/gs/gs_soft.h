@@ -14,8 +14,5 @@ void GsSoft_PixelCounts(u32 out[4]);
 // The picture and counts are the same for any number.
 void GsSoft_SetThreads(int n);
 int GsSoft_Threads();
-// Tests: the triangle weights' division by the area's inverse, n[i] / d into out[i] for whole
-// groups of four; false when this machine lacks the instructions (the weights then divide).
-bool GsSoft_DivideForTest(const double *n, int count, double d, double *out);
 // Tests: pixel counts to zero.
 void GsSoft_ResetForTest();
