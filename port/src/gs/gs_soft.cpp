@@ -443,8 +443,8 @@ private:
     std::mutex mMutex;
     std::condition_variable mWake, mFinished;
     std::vector<std::thread> mWorkers;
-    // One thread unless asked for more: on a machine whose cores are busy the workers wake too
-    // late to help (a whole-screen sprite took about twice as long with four under load).
+    // One thread until the renderer's start sets the number (on a machine whose cores are all
+    // busy the workers wake too late to help: "soft_threads" 1 turns them off).
     std::atomic<int> mWanted{1};
     bool mStop = false;
     u64 mGeneration = 0;
@@ -928,6 +928,8 @@ const GsDrawOps *GsSoft_Ops() { return &kSoftOps; }
 void GsSoft_PixelCounts(u32 out[4]) {
     for (int i = 0; i < 4; i++) out[i] = gGsPix[i];
 }
+
+int GsSoft_DefaultThreads(int cpus) { return std::clamp(cpus - 1, 1, 4); }
 
 void GsSoft_SetThreads(int n) { Bands().SetThreads(n); }
 int GsSoft_Threads() { return Bands().Threads(); }
