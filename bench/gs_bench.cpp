@@ -90,19 +90,32 @@ u32 SpriteScreen(u32 size, u32 *qwc, double *pixels) {
     return draw.place();
 }
 
-// The same screen as textured triangles: each cell two triangles over one 64 x 64 texture.
-u32 TriangleScreen(u32 size, u32 *qwc, double *pixels) {
+// The same screen as textured triangles: each cell two triangles over one 64 x 64 texture, by
+// whole texel coordinates or (perspective) by s, t and q, q differing between the vertices.
+u32 TriangleScreen(u32 size, bool perspective, u32 *qwc, double *pixels) {
     SpriteScreen(size, qwc, pixels);  // frame, texture and registers
     Packets set;
     set.gifTag(1, 0, 1, 0xE);
-    set.qw(GsPrim{}.set_prim(3).set_tme(1).set_fst(1).raw, kGsPrim);
+    set.qw(GsPrim{}.set_prim(3).set_tme(1).set_fst(perspective ? 0 : 1).raw, kGsPrim);
     u32 setAddr = set.place();
     Port_GsGifChannel(setAddr, set.qwc(), 0);
     const u32 nx = 512 / size, ny = 448 / size, s = size * 16, t = 64 * 16;
     Packets draw;
-    draw.gifTag(nx * ny * 2, 0, 6, 0x535353);  // (UV, XYZ2) x 3
+    if (perspective) draw.gifTag(nx * ny * 2, 0, 9, 0x512512512);  // (ST, RGBAQ, XYZ2) x 3
+    else draw.gifTag(nx * ny * 2, 0, 6, 0x535353);                 // (UV, XYZ2) x 3
+    auto bits = [](float f) {
+        u32 b;
+        memcpy(&b, &f, sizeof b);
+        return static_cast<u64>(b);
+    };
     auto vertex = [&](u32 x, u32 y, u32 u, u32 v) {
-        draw.qw(u | static_cast<u64>(v) << 32, 0);
+        if (perspective) {
+            const float q = (x / s + y / s) % 2 ? 0.75f : 1.25f, fu = u ? q : 0, fv = v ? q : 0;
+            draw.qw(bits(fu) | bits(fv) << 32, 0);
+            draw.qw(0x80808080u | bits(q) << 32, 0);
+        } else {
+            draw.qw(u | static_cast<u64>(v) << 32, 0);
+        }
         draw.qw(x | static_cast<u64>(y) << 32, 0);
     };
     for (u32 j = 0; j < ny; j++)
@@ -207,10 +220,16 @@ BENCHMARK(SoftScreenCopyVsReference)->Arg(0)->Arg(4)->Unit(benchmark::kMilliseco
 void SoftTrianglesVsReference(benchmark::State &state) {
     u32 qwc;
     double pixels;
-    u32 drawAddr = TriangleScreen(static_cast<u32>(state.range(0)), &qwc, &pixels);
+    u32 drawAddr = TriangleScreen(static_cast<u32>(state.range(0)), state.range(1) != 0, &qwc, &pixels);
     VsReference(state, drawAddr, qwc, pixels);
 }
-BENCHMARK(SoftTrianglesVsReference)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+// Arguments: cell size, perspective.
+BENCHMARK(SoftTrianglesVsReference)
+    ->Args({16, 0})
+    ->Args({64, 0})
+    ->Args({16, 1})
+    ->Args({64, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // A chain of 256 cnt blocks of 16 KiB, each a DIRECT packet of A+D register writes: 4 MiB
 // of packets per frame walked, read by the VIF and the GIF reader.

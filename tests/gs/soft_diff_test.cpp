@@ -20,6 +20,8 @@ struct DiffCase {
     float side = 60;   // vertices lie within this many pixels of a random centre
     int threads = 0;   // drawing threads for the software path (0: its default)
     bool copies = false;  // sprites whose texels land one to one on the frame, often block-aligned
+    bool perspective = false;  // textured by s, t and q
+    bool rawCoords = false;    // vertices anywhere a float can put them, not on the 1/16 grid
 };
 
 void PrintTo(const DiffCase &c, std::ostream *os) { *os << c.name; }
@@ -135,6 +137,25 @@ Prim RandomPrim(std::mt19937_64 &rng, const DiffCase &c) {
         v.a = static_cast<u8>(rng());
         if (c.formats32 && rng() % 2) v.r = v.g = v.b = v.a = 0x80;
     }
+    if (c.perspective) g.prim.set_tme(1).set_fst(0);
+    if (c.rawCoords) {
+        switch (rng() % 8) {
+        case 0:  // near the origin, tiny
+            for (GsVertex &v : p.v) {
+                v.x = std::uniform_real_distribution<float>(0, 2)(rng) * 1e-20f;
+                v.y = std::uniform_real_distribution<float>(0, 2)(rng) * 1e-20f;
+            }
+            break;
+        case 1:  // one vertex far away: the whole screen, or the weights past the exact range
+            p.v[rng() % 3].x = static_cast<float>(rng() % 2 ? 1e20 : -1e20);
+            break;
+        default:  // off the grid
+            for (GsVertex &v : p.v) {
+                v.x = x + side(rng);
+                v.y = y + side(rng);
+            }
+        }
+    }
     if (c.copies) MakeCopy(rng, p);
     return p;
 }
@@ -193,9 +214,10 @@ TEST_P(SoftDiffTest, FramesMatchTheReference) {
         Outcome got = Snap();
         for (int k = 0; k < 4; k++) ASSERT_EQ(got.pix[k], want.pix[k]) << "count " << k << ", batch at " << done;
         ASSERT_EQ(got.drawn, want.drawn) << "batch at " << done;
-        if (got.vram != want.vram)
+        if (got.vram != want.vram) {
             for (u32 i = 0; i < kGsVramWords; i++)
                 ASSERT_EQ(got.vram[i], want.vram[i]) << "word " << i << ", batch at " << done;
+        }
         if (rng() % 8 == 0)  // fresh memory now and then, so stale results cannot hide a fault
             for (u32 i = 0; i < kGsVramWords; i++) vram[i] = static_cast<u32>(rng());
     }
@@ -213,6 +235,14 @@ INSTANTIATE_TEST_SUITE_P(
                       // Rows wider than the short-row limit and up to the whole 1024 columns.
                       DiffCase{"LargeTriangles", kGsDrawTriangle, true, false, true, 150, 8, 700},
                       DiffCase{"LargeSprites", kGsDrawSprite, true, false, true, 150, 9, 700},
+                      // Perspective texturing: the quotients by q four columns at a time.
+                      DiffCase{"PerspectiveTriangles", kGsDrawTriangle, false, false, false, 1000, 14, 200, 0, false,
+                               true},
+                      DiffCase{"LargePerspectiveTriangles", kGsDrawTriangle, true, false, true, 150, 15, 700, 0, false,
+                               true},
+                      // Vertices off the grid, tiny triangles and ones reaching far out.
+                      DiffCase{"OffGridPerspectiveTriangles", kGsDrawTriangle, true, false, true, 400, 17, 300, 0, false,
+                               true, true},
                       // Large sprites drawn in bands on worker threads, one thread and several;
                       // over shared memory the bands must stand down.
                       DiffCase{"LargeSpritesOneThread", kGsDrawSprite, true, false, true, 200, 10, 700, 1},

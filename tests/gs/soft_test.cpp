@@ -3,6 +3,7 @@
 
 #include "gs_fixture.h"
 #include "gs_soft.h"
+#include "port/settings.h"
 
 namespace {
 class SoftTest : public GsFixture {
@@ -249,4 +250,27 @@ TEST_F(SoftTest, LineStepsAlongItsLongerAxis) {
     GsSoft_PixelCounts(counts);
     EXPECT_EQ(counts[3], 7u);
 }
+// The band threads the renderer's start takes: the setting when there is one (kept within
+// 1..16), else one fewer than the processors, at most four.
+struct BandThreadsCase {
+    int cores;
+    int setting;  // -1000: none
+    int threads;
+};
+class BandThreadsTest : public GsFixture, public ::testing::WithParamInterface<BandThreadsCase> {};
+TEST_P(BandThreadsTest, StartTakesTheSettingOrTheProcessors) {
+    const BandThreadsCase &c = GetParam();
+    Start("soft");
+    Gs_SetCoreCountForTest(c.cores);
+    if (c.setting != -1000) Port_SettingSave("soft_threads", c.setting);
+    GsSoft_SetThreads(7);
+    TurnOn();
+    EXPECT_EQ(GsSoft_Threads(), c.threads);
+    GsSoft_SetThreads(1);
+}
+constexpr BandThreadsCase kBandThreads[] = {
+    {1, -1000, 1}, {2, -1000, 1}, {3, -1000, 2}, {5, -1000, 4}, {64, -1000, 4},
+    {8, 1, 1},     {8, 3, 3},     {2, 6, 6},     {8, 0, 1},     {8, -5, 1}, {8, 99, 16},
+};
+INSTANTIATE_TEST_SUITE_P(Start, BandThreadsTest, ::testing::ValuesIn(kBandThreads));
 }  // namespace

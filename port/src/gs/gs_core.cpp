@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 #include <unistd.h>
 
@@ -113,6 +114,14 @@ int LogicalCores() {
     if (sCoresForTest > 0) return sCoresForTest;
     long n = sysconf(_SC_NPROCESSORS_ONLN);
     return n > 0 ? static_cast<int>(n) : 1;
+}
+
+// Processors this process may run on (its affinity, so a pinned run counts one).
+int UsableCores() {
+    if (sCoresForTest > 0) return sCoresForTest;
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    return LogicalCores();
 }
 
 // The idle wait: every call that must not overlap the render thread's work.
@@ -304,6 +313,8 @@ int gs_on() {
     gGs.prmodecont.raw = 1;
     ReadTraceSwitches();
     if (sMode.on) GsKeep_Init();
+    // The software path's band threads: read once here, since the game may fall back to it.
+    if (sMode.on) GsSoft_SetThreads(Port_Setting("soft_threads", GsSoft_DefaultThreads(UsableCores())));
     gGsGpu = 0;
     gGsDraw = GsSoft_Ops();
     if (!sMode.on || mode != kGsModeGpu) return sMode.on;

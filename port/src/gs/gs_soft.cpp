@@ -204,12 +204,9 @@ inline u32 Combine(const Setup &S, u32 colour, u32 tc) {
     return out | static_cast<u32>(a) << 24;
 }
 
-// Perspective texture coordinates to whole texels, as the reference does them.
-inline u32 ShadeStq(const Setup &S, u32 colour, float s, float t, float q) {
-    if (q != 0) {
-        s /= q;
-        t /= q;
-    }
+// Perspective texture coordinates (already divided by q) to whole texels, as the reference
+// does them.
+inline u32 ShadeStq(const Setup &S, u32 colour, float s, float t) {
     int tu = Trunc(static_cast<double>(static_cast<float>(1u << S.tw) * s));
     int tv = Trunc(static_cast<double>(static_cast<float>(1u << S.th) * t));
     return Combine(S, colour, Texel(S, tu, tv));
@@ -446,8 +443,8 @@ private:
     std::mutex mMutex;
     std::condition_variable mWake, mFinished;
     std::vector<std::thread> mWorkers;
-    // One thread unless asked for more: on a machine whose cores are busy the workers wake too
-    // late to help (a whole-screen sprite took about twice as long with four under load).
+    // One thread until the renderer's start sets the number (on a machine whose cores are all
+    // busy the workers wake too late to help: "soft_threads" 1 turns them off).
     std::atomic<int> mWanted{1};
     bool mStop = false;
     u64 mGeneration = 0;
@@ -501,9 +498,9 @@ void NarrowTo(W w, int &lo, int &hi) {
 
 // One triangle row's weights and interpolated values, worked out for a run of columns before
 // any pixel of the row is drawn (they read no memory, so the order of memory accesses stays
-// the reference's). Every lane runs the reference's double expression, operation for operation:
-// vector lanes round as the scalar operations do, and with no fused multiply-add among the
-// enabled instructions nothing is contracted.
+// the reference's). Every lane runs the reference's double expression, operation for operation
+// (vector lanes round as the scalar operations do). The divisions stay: an exact form by the
+// area's inverse (a product and two fused corrections) measured slower than four-lane division.
 constexpr int kMaxAttr = 8;
 constexpr int kRowCap = 1024 + 4;
 
@@ -513,34 +510,56 @@ struct TriRow {
     double c1, b1;      // weight 1 = (c1 - b1 * (x - x2)) / area
     double area;
     int nattr;
+    int stq;            // slot of s (t and q follow) when the texture is perspective, else -1
     double a[kMaxAttr][3];  // attribute k at the three vertices
 };
 
 struct RowBuf {
     alignas(32) double val[kMaxAttr][kRowCap];
     alignas(32) long long pass[kRowCap];
+    alignas(32) float st[2][kRowCap];  // s / q and t / q (s and t where q is 0), when perspective
 };
 
 typedef double D4 __attribute__((vector_size(32)));
 typedef long long L4 __attribute__((vector_size(32)));
+typedef float F4 __attribute__((vector_size(16)));
+typedef int I4 __attribute__((vector_size(16)));
 
 #define Splat(d) (D4{(d), (d), (d), (d)})
 
+// The pass mask and the attributes of four columns from their weights, and the perspective
+// texture's quotients: s and t are rounded to floats and divided by q as floats, four at once
+// (each lane rounds as the single division does).
+[[gnu::always_inline]] inline void StoreLanes(const TriRow &R, int i, const D4 &w0, const D4 &w1, RowBuf &B) {
+    const D4 one = Splat(1), eps = Splat(-1e-9), zero = {};
+    D4 w2 = one - w0 - w1;
+    L4 ok = (w0 >= zero) & (w1 >= zero) & (w2 >= eps);
+    __builtin_memcpy(&B.pass[i], &ok, sizeof ok);
+    for (int k = 0; k < R.nattr; k++) {
+        D4 r = w0 * Splat(R.a[k][0]) + w1 * Splat(R.a[k][1]) + w2 * Splat(R.a[k][2]);
+        __builtin_memcpy(&B.val[k][i], &r, sizeof r);
+    }
+    if (R.stq >= 0) {
+        D4 sd, td, qd;
+        __builtin_memcpy(&sd, &B.val[R.stq][i], sizeof sd);
+        __builtin_memcpy(&td, &B.val[R.stq + 1][i], sizeof td);
+        __builtin_memcpy(&qd, &B.val[R.stq + 2][i], sizeof qd);
+        const F4 s = __builtin_convertvector(sd, F4), t = __builtin_convertvector(td, F4),
+                 q = __builtin_convertvector(qd, F4);
+        const I4 divide = q != F4{};
+        const F4 qs = divide ? q : F4{1, 1, 1, 1};
+        const F4 sq = divide ? s / qs : s, tq = divide ? t / qs : t;
+        __builtin_memcpy(&B.st[0][i], &sq, sizeof sq);
+        __builtin_memcpy(&B.st[1][i], &tq, sizeof tq);
+    }
+}
+
 [[gnu::always_inline]] inline void RowLanes(const TriRow &R, int lo, int n, RowBuf &B) {
     const D4 x1 = Splat(R.x1), x2 = Splat(R.x2), c0 = Splat(R.c0), b0 = Splat(R.b0), c1 = Splat(R.c1),
-             b1 = Splat(R.b1), area = Splat(R.area), one = Splat(1), eps = Splat(-1e-9), zero = {};
+             b1 = Splat(R.b1), area = Splat(R.area);
     for (int i = 0; i < n; i += 4) {
-        D4 x = {static_cast<double>(lo + i), static_cast<double>(lo + i + 1), static_cast<double>(lo + i + 2),
-                static_cast<double>(lo + i + 3)};
-        D4 w0 = (c0 - b0 * (x - x1)) / area;
-        D4 w1 = (c1 - b1 * (x - x2)) / area;
-        D4 w2 = one - w0 - w1;
-        L4 ok = (w0 >= zero) & (w1 >= zero) & (w2 >= eps);
-        __builtin_memcpy(&B.pass[i], &ok, sizeof ok);
-        for (int k = 0; k < R.nattr; k++) {
-            D4 r = w0 * Splat(R.a[k][0]) + w1 * Splat(R.a[k][1]) + w2 * Splat(R.a[k][2]);
-            __builtin_memcpy(&B.val[k][i], &r, sizeof r);
-        }
+        D4 x = Splat(static_cast<double>(lo + i)) + D4{0, 1, 2, 3};
+        StoreLanes(R, i, (c0 - b0 * (x - x1)) / area, (c1 - b1 * (x - x2)) / area, B);
     }
 }
 
@@ -559,8 +578,8 @@ struct Row32 {
 };
 
 // The pixels of one row, from the lanes' values. kPlain32: no alpha test, depth test or
-// blending, and a 32-bit frame and texture (or none).
-template <bool kPlain32>
+// blending, and a 32-bit frame and texture (or none); kStq: by perspective coordinates.
+template <bool kPlain32, bool kStq = false>
 void TriRowPixels(const Setup &S, const GsVertex *v, int lo, int n, int y, const RowBuf &B, bool iip, u32 flat,
                   u32 &written) {
     const bool tme = S.tme, fst = S.fst;
@@ -577,6 +596,8 @@ void TriRowPixels(const Setup &S, const GsVertex *v, int lo, int n, int y, const
     const u32 tbp = S.tbp, tbw = S.tbw, wms = S.wms, wmt = S.wmt, texW = S.texW, texH = S.texH;
     const u32 minu = S.minu, maxu = S.maxu, minv = S.minv, maxv = S.maxv;
     const u32 alphaOf = S.tcc ? 0 : 0xFF000000u;
+    // Texture size factors of the perspective coordinates, as the reference rounds them.
+    const float sizeS = static_cast<float>(1u << S.tw), sizeT = static_cast<float>(1u << S.th);
     for (int i = 0; i < n; i++) {
         if (!B.pass[i]) continue;
         int x = lo + i;
@@ -591,18 +612,25 @@ void TriRowPixels(const Setup &S, const GsVertex *v, int lo, int n, int y, const
                      static_cast<u32>(Clamp255(Trunc(B.val[kc + 2][i] + 0.5))) << 16 |
                      static_cast<u32>(Clamp255(Trunc(B.val[kc + 3][i] + 0.5))) << 24;
         if (tme) {
-            if (fst) {
+            if (kPlain32) {
+                int tu, tv;
+                if constexpr (!kStq) {
+                    tu = Trunc(B.val[kt][i]) >> 4;
+                    tv = Trunc(B.val[kt + 1][i]) >> 4;
+                } else {
+                    tu = Trunc(static_cast<double>(sizeS * B.st[0][i]));
+                    tv = Trunc(static_cast<double>(sizeT * B.st[1][i]));
+                }
+                tu = Wrap(tu, wms, texW, minu, maxu);
+                tv = Wrap(tv, wmt, texH, minv, maxv);
+                u32 tc = vram[Row32(tbp, tbw, static_cast<u32>(tv))(static_cast<u32>(tu))];
+                colour = keepGrey ? (tc & keepMask) | (colour & alphaOf) : Combine(S, colour, tc);
+            } else if (fst) {
                 int tu = Wrap(Trunc(B.val[kt][i]) >> 4, wms, texW, minu, maxu);
                 int tv = Wrap(Trunc(B.val[kt + 1][i]) >> 4, wmt, texH, minv, maxv);
-                if (kPlain32) {
-                    u32 tc = vram[Row32(tbp, tbw, static_cast<u32>(tv))(static_cast<u32>(tu))];
-                    colour = keepGrey ? (tc & keepMask) | (colour & alphaOf) : Combine(S, colour, tc);
-                } else {
-                    colour = Combine(S, colour, TexelAt(S, tu, tv));
-                }
+                colour = Combine(S, colour, TexelAt(S, tu, tv));
             } else {
-                colour = ShadeStq(S, colour, static_cast<float>(B.val[kt][i]), static_cast<float>(B.val[kt + 1][i]),
-                                  static_cast<float>(B.val[kt + 2][i]));
+                colour = ShadeStq(S, colour, B.st[0][i], B.st[1][i]);
             }
         }
         if (kPlain32) {
@@ -636,7 +664,7 @@ void Triangle(const Setup &S, const GsVertex *v) {
     bool iip = gGs.prim.iip();
     u32 flat = Colour(v[2]);
     const bool plain = !S.ate && !S.zte && !S.abe;
-    const bool plain32 = plain && S.psm == kPsmCt32 && (!S.tme || (S.fst && S.tpsm == kPsmCt32));
+    const bool plain32 = plain && S.psm == kPsmCt32 && (!S.tme || S.tpsm == kPsmCt32);
     TriRow R;
     R.x1 = x1;
     R.x2 = x2;
@@ -644,6 +672,7 @@ void Triangle(const Setup &S, const GsVertex *v) {
     R.b1 = y0 - y2;
     R.area = area;
     R.nattr = 0;
+    R.stq = -1;
     auto attr = [&](double a, double b, double c) {
         R.a[R.nattr][0] = a, R.a[R.nattr][1] = b, R.a[R.nattr][2] = c;
         R.nattr++;
@@ -659,6 +688,7 @@ void Triangle(const Setup &S, const GsVertex *v) {
         attr(v[0].u, v[1].u, v[2].u);
         attr(v[0].v, v[1].v, v[2].v);
     } else if (S.tme) {
+        R.stq = R.nattr;
         attr(v[0].s, v[1].s, v[2].s);
         attr(v[0].t, v[1].t, v[2].t);
         attr(v[0].q, v[1].q, v[2].q);
@@ -683,7 +713,8 @@ void Triangle(const Setup &S, const GsVertex *v) {
         R.c1 = (x0 - x2) * (y - y2);
         if (kWideRows) RowLanesWide(R, lo, n, B);
         else RowLanesNarrow(R, lo, n, B);
-        if (plain32) TriRowPixels<true>(S, v, lo, n, y, B, iip, flat, written);
+        if (plain32 && (!S.tme || S.fst)) TriRowPixels<true>(S, v, lo, n, y, B, iip, flat, written);
+        else if (plain32) TriRowPixels<true, true>(S, v, lo, n, y, B, iip, flat, written);
         else TriRowPixels<false>(S, v, lo, n, y, B, iip, flat, written);
     }
     gGsPix[kPixWritten] += written;
@@ -897,6 +928,8 @@ const GsDrawOps *GsSoft_Ops() { return &kSoftOps; }
 void GsSoft_PixelCounts(u32 out[4]) {
     for (int i = 0; i < 4; i++) out[i] = gGsPix[i];
 }
+
+int GsSoft_DefaultThreads(int cpus) { return std::clamp(cpus - 1, 1, 4); }
 
 void GsSoft_SetThreads(int n) { Bands().SetThreads(n); }
 int GsSoft_Threads() { return Bands().Threads(); }
