@@ -111,6 +111,3 @@ PENDING void BtlAi_RunSeq(BtlAiWork *) {}
 PENDING void BtlAi_SendInput(BtlAiWork *w) {
     BtlAi_Nb().setInjectedInput(w->objId, static_cast<u32>(w->pad.buttons), w->pad.stickX, w->pad.stickY);
 }
-
-// battle/btl_ai_think.h
-PENDING void AiThink_Think(BtlAiWork *) {}

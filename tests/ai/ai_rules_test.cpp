@@ -1,0 +1,319 @@
+// Rule evaluation of the computer opponent on synthetic AI data: the roulette of one group, which
+// groups draw how many numbers (against a reference MT19937), the lists a frame walks, the
+// act-rate test's inclusive bound, and the data faults that must fail instead of indexing out of
+// bounds.
+#include <cstring>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "ai_data_fixture.h"
+#include "battle/btl_ai_rules.h"
+#include "sys/rand.h"
+
+namespace {
+using ai_test::AiDataSpec;
+using ai_test::Rule;
+
+// Condition codes of these tests and the ids they map to.
+constexpr int kCodeFalse = 1, kCodeTrue = 2, kCodeSetSub = 3, kCodePercent = 4;
+constexpr int kCodeBasic30 = 36, kCodeBasic70 = 37;  // basic column codes 1 and 2
+constexpr int kCodeActRate = 60;                     // act column code 20
+constexpr int kCodeBadId = 41, kCodeNegativeId = 42;
+constexpr int kSeqAction = 9;  // a sequence entry id as a rule's action
+
+// The scripted fighter world.
+struct World {
+    u64 stateWord = 0;
+    int hp = 20000;
+    int targetState = 0;
+};
+World sWorld;
+
+int Target(int obj) { return obj == 0 ? 1 : 0; }
+int StateNo(int obj) { return obj == 1 ? sWorld.targetState : 0; }
+u64 StateWord(int) { return sWorld.stateWord; }
+int Hp(int) { return sWorld.hp; }
+int Zero(int) { return 0; }
+int ZeroArgs() { return 0; }
+int SeqFight() { return 3; }
+GAddr Pack() { return Port_Addr(ai_test::gPack); }
+u32 PackSize() { return ai_test::gPackUsed; }
+
+alignas(32) BtlAi sAi;
+
+// The first draws of the game generator after Rand_Seed(seed), from the standard engine.
+std::vector<u32> Reference(u32 seed, int n) {
+    std::mt19937 mt(seed);
+    std::vector<u32> out(n);
+    for (u32 &v : out) v = static_cast<u32>(mt());
+    return out;
+}
+// A seed whose first draw of Rand_Range(100) is `roll`.
+u32 SeedForRoll(int roll) {
+    for (u32 seed = 1;; ++seed)
+        if (static_cast<int>(Reference(seed, 1)[0] % 100) == roll) return seed;
+}
+// How many numbers the generator gave since Rand_Seed(seed): the next draw names it.
+int DrawsSince(u32 seed) {
+    const u32 next = Rand_Next();
+    const std::vector<u32> ref = Reference(seed, 64);
+    for (int i = 0; i < 64; ++i)
+        if (ref[i] == next) return i;
+    return -1;
+}
+
+class AiRules : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::memcpy(savedMap_, D_002EDA70, sizeof savedMap_);
+        std::memcpy(savedBasic_, D_002EDC70, sizeof savedBasic_);
+        std::memcpy(savedAct_, D_002EDDC0, sizeof savedAct_);
+        std::memset(D_002EDA70, 0, sizeof savedMap_);
+        std::memset(D_002EDC70, 0, sizeof savedBasic_);
+        std::memset(D_002EDDC0, 0, sizeof savedAct_);
+        D_002EDA70[kCodeFalse] = 0;
+        D_002EDA70[kCodeTrue] = 1;
+        D_002EDA70[kCodeSetSub] = 17;
+        D_002EDA70[kCodePercent] = 2;
+        D_002EDA70[kCodeBasic30] = 35;
+        D_002EDA70[kCodeBasic70] = 36;
+        D_002EDA70[kCodeActRate] = 56;  // state-word bit 7
+        D_002EDA70[kCodeBadId] = kAiCondIds;
+        D_002EDA70[kCodeNegativeId] = -1;
+        // Class 0 (group 7): basic codes 1 and 2 in columns 2 and 5.
+        D_002EDC70[0][2] = kCodeBasic30 - 35;
+        D_002EDC70[0][5] = kCodeBasic70 - 35;
+        D_002EDDC0[3] = kCodeActRate - 40;
+        sWorld = World{};
+        nb_ = BtlAi_RealNeighbours();
+        nb_.target = Target;
+        nb_.stateNo = StateNo;
+        nb_.stateWord = StateWord;
+        nb_.getHp = Hp;
+        nb_.poweredUp = Zero;
+        nb_.promptButtons = Zero;
+        nb_.stage4Or27 = ZeroArgs;
+        nb_.seqState = SeqFight;
+        nb_.commonPack = Pack;
+        nb_.commonPackSize = PackSize;
+        BtlAi_SetNeighboursForTest(&nb_);
+        std::memset(&sAi, 0, sizeof sAi);
+        gBtlAi.set(&sAi);
+        Rand_ResetForTest();
+    }
+    void TearDown() override {
+        gBtlAi.addr = 0;
+        BtlAi_SetNeighboursForTest(nullptr);
+        std::memcpy(D_002EDA70, savedMap_, sizeof savedMap_);
+        std::memcpy(D_002EDC70, savedBasic_, sizeof savedBasic_);
+        std::memcpy(D_002EDDC0, savedAct_, sizeof savedAct_);
+        Rand_ResetForTest();
+    }
+    // Binds the spec's data and readies side 0 at `level` with profile 0.
+    BtlAiWork *Bind(const AiDataSpec &spec, int level = 29) {
+        const GAddr block = ai_test::WritePack(spec);
+        AiThink_BindData(0);
+        EXPECT_EQ(sAi.data, block);
+        BtlAiWork *w = &sAi.work[0];
+        std::memset(w, 0, sizeof *w);
+        w->objId = 0;
+        w->type = 0;
+        w->level = level;
+        w->param = 0;
+        w->plan.slot = -1;
+        w->plan.next = 5;
+        w->plan.cls = kBtlAiNoClass;
+        w->seq.firedRule = -1;
+        return w;
+    }
+    // Basic rates of class 0: column 2 and column 5, the same at every level.
+    static void BasicRates(AiDataSpec &spec, int first, int second) {
+        for (AiThRates *t : {&spec.profile.lo, &spec.profile.hi}) {
+            t->basic[0][2] = static_cast<s8>(first);
+            t->basic[0][5] = static_cast<s8>(second);
+        }
+    }
+
+    BtlAiNeighbours nb_{};
+    s32 savedMap_[128];
+    u8 savedBasic_[14][8];
+    u8 savedAct_[24];
+};
+
+TEST_F(AiRules, OneGroupIsARouletteOverItsRulesRates) {
+    struct Case {
+        int roll, fired, acc;
+    };
+    // Rates 30 and 70 over a range of 100: below 30 the first rule, from 30 on the second.
+    const Case cases[] = {{0, 0, 30}, {29, 0, 30}, {30, 1, 100}, {99, 1, 100}};
+    for (const Case &c : cases) {
+        AiDataSpec spec;
+        BasicRates(spec, 30, 70);
+        spec.lists[0] = {Rule(7, {{kCodeBasic30, 0}}, kSeqAction), Rule(7, {{kCodeBasic70, 0}}, kSeqAction)};
+        BtlAiWork *w = Bind(spec);
+        w->status.flags = BtlAiBit(7);
+        w->seq.ruleSet = 0;
+        Rand_Seed(SeedForRoll(c.roll));
+        AiThink_EvalRules(w, 0);
+        EXPECT_EQ(w->plan.rolls[0].roll, c.roll);
+        EXPECT_EQ(w->seq.firedRule, c.fired) << "roll " << c.roll;
+        EXPECT_EQ(w->seq.firedGroup, 7);
+        EXPECT_EQ(w->seq.firedSet, 0);
+        EXPECT_EQ(w->plan.rolls[0].acc, c.acc) << "roll " << c.roll;
+        EXPECT_EQ(w->seq.roll, c.roll);
+        EXPECT_EQ(w->seq.threshold, c.acc);
+        EXPECT_EQ(w->plan.unkA9, c.roll);
+        EXPECT_EQ(w->plan.cls, 0);
+        EXPECT_EQ(w->plan.range, 100);
+    }
+}
+
+TEST_F(AiRules, GroupsDrawTheirNumbersOnlyWhenLookedAt) {
+    struct Case {
+        const char *name;
+        int group;
+        u64 flags;
+        int gateSum;  // level-scaled sum of table F row 0 (group 29's gate)
+        int draws;
+        int react;
+    };
+    const Case cases[] = {
+        {"situation bit clear", 7, 0, 0, 0, 0},
+        {"group starts", 7, BtlAiBit(7), 0, 8, 0},
+        {"gate skips", 29, BtlAiBit(29), 0, 1, 0x200},
+        {"gate passes", 29, BtlAiBit(29), 100, 9, 0},
+    };
+    for (const Case &c : cases) {
+        AiDataSpec spec;
+        for (AiThRates *t : {&spec.profile.lo, &spec.profile.hi}) t->tblF[0][0] = static_cast<s8>(c.gateSum);
+        // Two failing rules of the group: the second neither restarts nor regates it.
+        spec.lists[0] = {Rule(c.group, {{kCodeFalse, 0}}, kSeqAction), Rule(c.group, {{kCodeFalse, 0}}, kSeqAction)};
+        BtlAiWork *w = Bind(spec);
+        w->status.flags = c.flags;
+        w->seq.ruleSet = 0;
+        const u32 seed = 77;
+        Rand_Seed(seed);
+        AiThink_EvalRules(w, 0);
+        EXPECT_EQ(DrawsSince(seed), c.draws) << c.name;
+        EXPECT_EQ(w->status.react, c.react) << c.name;
+        EXPECT_EQ(w->seq.firedRule, -1) << c.name;
+        EXPECT_EQ(w->plan.ruleNo, 1) << c.name;
+    }
+}
+
+TEST_F(AiRules, AFrameWalksListsSevenFourZeroAndTheChosenOne) {
+    struct Case {
+        const char *name;
+        int level;
+        int select;  // weight table list 0's rule selects (param - 127), -1 none
+        int lastList;
+        int draws;
+        int next;
+    };
+    const Case cases[] = {
+        {"level -1: list 7 only", -1, -1, 7, 8, 5},
+        {"nothing selects: list 7 twice", 0, -1, 7, 32, 5},
+        {"list 0 selects table 0: list 1", 0, 0, 1, 32, 0},
+        {"table 5 is list 7", 29, 5, 7, 32, 5},
+        {"selector 6 refused: list 7", 0, 6, 7, 32, 5},
+        {"selector -127 refused: list 7", 0, -127, 7, 32, 5},
+    };
+    for (const Case &c : cases) {
+        AiDataSpec spec;
+        // Every list's rule notes its list in plan.sub, then fails: each group start draws 8.
+        for (int l = 0; l < kAiThLists; ++l)
+            spec.lists[l] = {Rule(7, {{kCodeSetSub, 100 + l}, {kCodeFalse, 0}}, kSeqAction)};
+        if (c.select != -1) spec.lists[0].insert(spec.lists[0].begin(), Rule(8, {{kCodeTrue, 0}}, 4, 127 + c.select));
+        BtlAiWork *w = Bind(spec, c.level);
+        w->status.flags = BtlAiBit(7) | BtlAiBit(8);
+        w->plan.cooldown = 3;
+        const u32 seed = 5;
+        Rand_Seed(seed);
+        AiThink_Think(w);
+        EXPECT_EQ(w->plan.sub, 100 + c.lastList) << c.name;
+        EXPECT_EQ(w->seq.ruleSet, c.lastList) << c.name;
+        EXPECT_EQ(DrawsSince(seed), c.draws) << c.name;
+        EXPECT_EQ(w->plan.next, c.next) << c.name;
+        EXPECT_EQ(w->plan.cooldown, 2) << c.name;
+        // Only a selector that was taken counts: group 8 is class 1.
+        const int counted = c.select >= 0 && c.select <= 5 ? 1 : 0;
+        EXPECT_EQ(w->plan.clsCount[1], counted) << c.name;
+        if (counted) {
+            EXPECT_EQ(w->plan.nextCount[1][c.select], 1) << c.name;
+        }
+        EXPECT_EQ(w->seq.firedRule, -1) << c.name;
+    }
+}
+
+TEST_F(AiRules, ConditionPositionsEndRepeatAndRunInOrder) {
+    struct Case {
+        const char *name;
+        std::vector<AiThRule> rules;
+        int fired;
+    };
+    const Case cases[] = {
+        {"end at the first position never fires", {Rule(7, {}, kSeqAction)}, -1},
+        {"end after a passing condition fires", {Rule(7, {{kCodeTrue, 0}}, kSeqAction)}, 0},
+        {"eight passing conditions fire",
+         {Rule(7, {{2, 0}, {2, 0}, {2, 0}, {2, 0}, {2, 0}, {2, 0}, {2, 0}, {2, 0}}, kSeqAction)},
+         0},
+        {"a failing eighth condition fails",
+         {Rule(7, {{2, 0}, {2, 0}, {2, 0}, {2, 0}, {2, 0}, {2, 0}, {2, 0}, {kCodeFalse, 0}}, kSeqAction)},
+         -1},
+        {"repeat at a group's first rule fails", {Rule(7, {{254, 0}}, kSeqAction)}, -1},
+        {"repeat takes the earlier rule's result",
+         {Rule(7, {{kCodeTrue, 0}, {kCodeFalse, 0}}, kSeqAction), Rule(7, {{254, 0}}, kSeqAction)},
+         1},
+        {"repeat of a failed position fails",
+         {Rule(7, {{kCodeTrue, 0}, {kCodeFalse, 0}}, kSeqAction), Rule(7, {{kCodeTrue, 0}, {254, 0}}, kSeqAction)},
+         -1},
+        {"results do not cross groups",
+         {Rule(7, {{kCodeTrue, 0}, {kCodeFalse, 0}}, kSeqAction), Rule(8, {{254, 0}}, kSeqAction)},
+         -1},
+        {"ids past the table fail", {Rule(7, {{kCodeBadId, 0}}, kSeqAction)}, -1},
+        {"negative ids fail", {Rule(7, {{kCodeNegativeId, 0}}, kSeqAction)}, -1},
+        {"codes past the map fail", {Rule(7, {{200, 0}}, kSeqAction)}, -1},
+        {"the first firing rule ends the list",
+         {Rule(7, {{kCodeTrue, 0}}, kSeqAction), Rule(7, {{kCodeTrue, 0}}, kSeqAction)},
+         0},
+    };
+    for (const Case &c : cases) {
+        AiDataSpec spec;
+        spec.lists[0] = c.rules;
+        BtlAiWork *w = Bind(spec);
+        w->status.flags = BtlAiBit(7) | BtlAiBit(8);
+        AiThink_EvalRules(w, 0);
+        EXPECT_EQ(w->seq.firedRule, c.fired) << c.name;
+    }
+}
+
+TEST_F(AiRules, TheActRateTestPassesAtARollEqualToItsRate) {
+    struct Case {
+        int roll;
+        bool bit;
+        int pass;
+    };
+    // Rate 29: roll 29 passes, unlike every other rate test; the state-word bit must be set too.
+    const Case cases[] = {{28, true, 1}, {29, true, 1}, {30, true, 0}, {0, false, 0}};
+    for (const Case &c : cases) {
+        AiDataSpec spec;
+        spec.profile.lo.act[3] = 29;
+        spec.profile.hi.act[3] = 29;
+        BtlAiWork *w = Bind(spec);
+        sWorld.stateWord = c.bit ? u64{1} << 7 : 0;
+        w->plan.cond = kCodeActRate;
+        Rand_Seed(SeedForRoll(c.roll));
+        EXPECT_EQ(AiThink_RunCond(w, kCodeActRate, 0), c.pass) << "roll " << c.roll;
+        EXPECT_EQ(w->seq.roll, c.roll);
+        EXPECT_EQ(w->seq.threshold, 29);
+        // The runner's form is strict.
+        Rand_Seed(SeedForRoll(c.roll));
+        EXPECT_EQ(AiThink_RollActRate(w, kCodeActRate), c.roll < 29 ? 1 : 0) << "roll " << c.roll;
+    }
+    // The plain percent test at roll = its argument fails.
+    BtlAiWork *w = Bind(AiDataSpec{});
+    Rand_Seed(SeedForRoll(29));
+    EXPECT_EQ(AiThink_RunCond(w, kCodePercent, 29), 0);
+}
+}  // namespace
