@@ -49,7 +49,8 @@ void Setup() {
         // seven conditions (rolls and roulettes among them) and fails at the last.
         for (int n = 0; n < kRulesPerList; ++n) {
             const int group = n / 4 < 14 ? 7 + n / 4 : 29 + (n / 4 - 14) * 7;
-            spec.lists[l].push_back(Rule(group, {{2, 0}, {3, 100}, {36, 0}, {60, 0}, {2, 0}, {3, 100}, {2, 0}, {1, 0}}, 9));
+            spec.lists[l].push_back(
+                Rule(group, {{2, 0}, {3, 100}, {36, 0}, {60, 0}, {2, 0}, {3, 100}, {2, 0}, {1, 0}}, 9));
         }
     }
     sNb = BtlAi_RealNeighbours();

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr f32 kKiUnit = F32(0x47C35000);    // 100000.0
-constexpr f32 kHundred = F32(0x42C80000);   // 100.0
+constexpr f32 kKiUnit = F32(0x47C35000);      // 100000.0
+constexpr f32 kHundred = F32(0x42C80000);     // 100.0
 constexpr f32 kOneAndHalf = F32(0x3FC00000);  // 1.5
 constexpr int kGaugeStock = 100000;
 constexpr int kHurtHp = 10000;  // health at or below which the desperate choices open
@@ -134,7 +134,8 @@ int AiThink_TestWeighted(BtlAiWork *w, int byGauge) {
         if (id == 95 || id == 96) {
             if (plan.slot == -1) return 0;
             const u8 *skills = Table(Nb().skillTable(w->objId));
-            const u32 flags = skills && plan.slot >= 0 && plan.slot <= 2 ? U32At(skills, kAiSkillFlags + 4 * plan.slot) : 0;
+            const u32 flags =
+                skills && plan.slot >= 0 && plan.slot <= 2 ? U32At(skills, kAiSkillFlags + 4 * plan.slot) : 0;
             if (!(flags & (1u << 27))) rate = Half(rate);
         }
     }
@@ -313,9 +314,7 @@ int BtlAiCond_React(BtlAiWork *w, int arg) {
         if (Nb().promptButtons(w->objId) & 4) return BtlAiCond_GuardRoll(w);
         return r < Band(w, kGuardChance);
     case 1: return r < Band(w, kGuardChance);
-    case 2:
-        Note(w, 0x80000);
-        return r < Band(w, kEvadeChance);
+    case 2: Note(w, 0x80000); return r < Band(w, kEvadeChance);
     default:
         Note(w, 0x100000);
         if (state == 55 || state == 60) return r < Band(w, kBlastChanceA);
@@ -494,44 +493,135 @@ int AiThCond_WeightedIfAbility(BtlAiWork *w, int) {
 
 const AiCondFn D_002C4768[kAiCondIds] = {
     // 0..9
-    BtlAiCond_False, BtlAiCond_True, BtlAiCond_Percent, BtlAiCond_Idle, BtlAiCond_LevelAtLeast,
-    BtlAiCond_LevelBelow, BtlAiCond_Status4, BtlAiCond_GaugeAPercent, BtlAiCond_GaugeBStock, BtlAiCond_Flag6,
+    BtlAiCond_False,
+    BtlAiCond_True,
+    BtlAiCond_Percent,
+    BtlAiCond_Idle,
+    BtlAiCond_LevelAtLeast,
+    BtlAiCond_LevelBelow,
+    BtlAiCond_Status4,
+    BtlAiCond_GaugeAPercent,
+    BtlAiCond_GaugeBStock,
+    BtlAiCond_Flag6,
     // 10..19
-    BtlAiCond_Status6, BtlAiCond_Unk11, BtlAiCond_Unk12, BtlAiCond_Plan8Is2, BtlAiCond_WorkBit0,
-    BtlAiCond_WorkBit1, BtlAiCond_WorkBit2, BtlAiCond_SetPlan54, BtlAiCond_SeqFlag2, BtlAiCond_LevelBelowDummy,
+    BtlAiCond_Status6,
+    BtlAiCond_Unk11,
+    BtlAiCond_Unk12,
+    BtlAiCond_Plan8Is2,
+    BtlAiCond_WorkBit0,
+    BtlAiCond_WorkBit1,
+    BtlAiCond_WorkBit2,
+    BtlAiCond_SetPlan54,
+    BtlAiCond_SeqFlag2,
+    BtlAiCond_LevelBelowDummy,
     // 20..29
-    BtlAiCond_React, BtlAiCond_SeqReady, BtlAiCond_Stage4Or27, BtlAiCond_React40000, BtlAiCond_Unk24,
-    BtlAiCond_Rate0, BtlAiCond_Rate5, BtlAiCond_Unk27, BtlAiCond_Rate6, BtlAiCond_Rate1,
+    BtlAiCond_React,
+    BtlAiCond_SeqReady,
+    BtlAiCond_Stage4Or27,
+    BtlAiCond_React40000,
+    BtlAiCond_Unk24,
+    BtlAiCond_Rate0,
+    BtlAiCond_Rate5,
+    BtlAiCond_Unk27,
+    BtlAiCond_Rate6,
+    BtlAiCond_Rate1,
     // 30..39
-    BtlAiCond_Rate4, BtlAiCond_TypeRateByOppAction, BtlAiCond_Rate2, BtlAiCond_Rate8, BtlAiCond_TenPercent,
-    AiThCond_Basic, AiThCond_Basic, AiThCond_Basic, AiThCond_BasicNoFlag6, AiThCond_Basic,
+    BtlAiCond_Rate4,
+    BtlAiCond_TypeRateByOppAction,
+    BtlAiCond_Rate2,
+    BtlAiCond_Rate8,
+    BtlAiCond_TenPercent,
+    AiThCond_Basic,
+    AiThCond_Basic,
+    AiThCond_Basic,
+    AiThCond_BasicNoFlag6,
+    AiThCond_Basic,
     // 40..49
-    AiThCond_WeightedIfBit0, AiThCond_Weighted, AiThCond_Weighted, AiThCond_Weighted, AiThCond_Weighted,
-    AiThCond_Weighted, AiThCond_Weighted, AiThCond_Weighted, AiThCond_Weighted, AiThCond_Weighted,
+    AiThCond_WeightedIfBit0,
+    AiThCond_Weighted,
+    AiThCond_Weighted,
+    AiThCond_Weighted,
+    AiThCond_Weighted,
+    AiThCond_Weighted,
+    AiThCond_Weighted,
+    AiThCond_Weighted,
+    AiThCond_Weighted,
+    AiThCond_Weighted,
     // 50..59
-    AiThCond_Weighted, AiThCond_Weighted, AiThCond_Weighted, AiThCond_Weighted, AiThCond_WeightedByHeight,
-    AiThCond_WeightedByHeight, AiThCond_ActRateByFlags, AiThCond_ActRateByFlags, AiThCond_ActRateByFlags,
+    AiThCond_Weighted,
+    AiThCond_Weighted,
+    AiThCond_Weighted,
+    AiThCond_Weighted,
+    AiThCond_WeightedByHeight,
+    AiThCond_WeightedByHeight,
+    AiThCond_ActRateByFlags,
+    AiThCond_ActRateByFlags,
+    AiThCond_ActRateByFlags,
     AiThCond_ActRateByFlags,
     // 60..69
-    AiThCond_ActRateByFlags, AiThCond_ActRateByFlags, AiThCond_ActRateByFlags, AiThCond_ActRateByFlags,
-    AiThCond_ActRateByFlags, AiThCond_ActRateByFlags, AiThCond_ActRateByFlags, AiThCond_ActRateByFlags,
-    AiThCond_ActRateByFlags, AiThCond_ActRateByFlags,
+    AiThCond_ActRateByFlags,
+    AiThCond_ActRateByFlags,
+    AiThCond_ActRateByFlags,
+    AiThCond_ActRateByFlags,
+    AiThCond_ActRateByFlags,
+    AiThCond_ActRateByFlags,
+    AiThCond_ActRateByFlags,
+    AiThCond_ActRateByFlags,
+    AiThCond_ActRateByFlags,
+    AiThCond_ActRateByFlags,
     // 70..79
-    AiThCond_ActRateByFlags, AiThCond_ActRateByFlags, AiThCond_ActRateByFlags, AiThCond_ActRateByFlags,
-    AiThCond_ActRateByFlags, AiThCond_ActRateByFlags, AiThCond_ActRateByFlags, AiThCond_MiscRate0Or3,
-    AiThCond_MiscRate1, AiThCond_MiscRate2,
+    AiThCond_ActRateByFlags,
+    AiThCond_ActRateByFlags,
+    AiThCond_ActRateByFlags,
+    AiThCond_ActRateByFlags,
+    AiThCond_ActRateByFlags,
+    AiThCond_ActRateByFlags,
+    AiThCond_ActRateByFlags,
+    AiThCond_MiscRate0Or3,
+    AiThCond_MiscRate1,
+    AiThCond_MiscRate2,
     // 80..89
-    AiThCond_MiscRate4, AiThCond_Weighted, AiThCond_Weighted, AiThCond_WeightedByHeight, AiThCond_WeightedByHeight,
-    AiThCond_Move, AiThCond_Move, AiThCond_Move, AiThCond_Move, AiThCond_Move,
+    AiThCond_MiscRate4,
+    AiThCond_Weighted,
+    AiThCond_Weighted,
+    AiThCond_WeightedByHeight,
+    AiThCond_WeightedByHeight,
+    AiThCond_Move,
+    AiThCond_Move,
+    AiThCond_Move,
+    AiThCond_Move,
+    AiThCond_Move,
     // 90..99
-    AiThCond_Move, AiThCond_Move, AiThCond_Move, AiThCond_Move, AiThCond_Skill,
-    AiThCond_Skill, AiThCond_Skill, AiThCond_Skill, AiThCond_Skill, AiThCond_Skill,
+    AiThCond_Move,
+    AiThCond_Move,
+    AiThCond_Move,
+    AiThCond_Move,
+    AiThCond_Skill,
+    AiThCond_Skill,
+    AiThCond_Skill,
+    AiThCond_Skill,
+    AiThCond_Skill,
+    AiThCond_Skill,
     // 100..109
-    AiThCond_Skill, AiThCond_Weighted, AiThCond_Weighted, AiThCond_Weighted, AiThCond_Weighted,
-    AiThCond_Weighted, AiThCond_Skill, AiThCond_Skill, AiThCond_React4000, AiThCond_React8000,
+    AiThCond_Skill,
+    AiThCond_Weighted,
+    AiThCond_Weighted,
+    AiThCond_Weighted,
+    AiThCond_Weighted,
+    AiThCond_Weighted,
+    AiThCond_Skill,
+    AiThCond_Skill,
+    AiThCond_React4000,
+    AiThCond_React8000,
     // 110..117
-    AiThCond_Weighted, AiThCond_Weighted, AiThCond_Weighted, AiThCond_Weighted, AiThCond_WeightedIfAbility,
-    AiThCond_WeightedIfAbility, AiThCond_Weighted, AiThCond_WeightedIfAbility,
+    AiThCond_Weighted,
+    AiThCond_Weighted,
+    AiThCond_Weighted,
+    AiThCond_Weighted,
+    AiThCond_WeightedIfAbility,
+    AiThCond_WeightedIfAbility,
+    AiThCond_Weighted,
+    AiThCond_WeightedIfAbility,
 };
 
 int AiThink_RunCond(BtlAiWork *w, int code, int arg) {

@@ -57,9 +57,7 @@ int ClassRate(const BtlAiPlan &plan) {
 }
 
 // plan.cls as an index into a totals row (class 14 reads on into the next row's first entry).
-int TotalsClass(const BtlAiPlan &plan) {
-    return plan.cls >= 0 && plan.cls <= kBtlAiNoClass ? plan.cls : kBtlAiNoClass;
-}
+int TotalsClass(const BtlAiPlan &plan) { return plan.cls >= 0 && plan.cls <= kBtlAiNoClass ? plan.cls : kBtlAiNoClass; }
 
 // The rolls' range for the list being evaluated and the rule that starts the group.
 int RangeFor(BtlAiWork *w, const AiThRule &rule) {

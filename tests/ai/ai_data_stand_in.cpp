@@ -89,3 +89,20 @@ int AiThink_FindBasicColumn(int cls, int code) {
         if (D_002EDC70[cls][j] == code) return j;
     return -1;
 }
+int AiThink_FindWeightColumn(const BtlAiPlan *plan) {
+    static const int kCount[6] = {8, 8, 4, 8, 4, 8};
+    const int t = plan->next, code = plan->cond - 40;
+    if (t < 0 || t > 5) return -1;
+    const bool bySub = t == 3 || t == 5;
+    const int row = bySub ? plan->sub : plan->cls;
+    if (row < 0 || row >= (t == 3 ? 20 : t == 5 ? 4 : 14)) return -1;
+    const u8 *codes = t == 0   ? D_002EDCE0[row]
+                      : t == 1 ? D_002EDD50[row]
+                      : t == 2 ? D_002EDDD8[row]
+                      : t == 3 ? D_002EDE10[row]
+                      : t == 4 ? D_002EDEB0[row]
+                               : D_002EDEE8[row];
+    for (int j = 0; j < kCount[t]; ++j)
+        if (codes[j] == code) return j;
+    return -1;
+}

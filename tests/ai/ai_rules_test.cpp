@@ -7,139 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "ai_data_fixture.h"
+#include "ai_rules_fixture.h"
 #include "battle/btl_ai_rules.h"
 #include "sys/rand.h"
 
 namespace {
-using ai_test::AiDataSpec;
-using ai_test::Rule;
-
-// Condition codes of these tests and the ids they map to.
-constexpr int kCodeFalse = 1, kCodeTrue = 2, kCodeSetSub = 3, kCodePercent = 4;
-constexpr int kCodeBasic30 = 36, kCodeBasic70 = 37;  // basic column codes 1 and 2
-constexpr int kCodeActRate = 60;                     // act column code 20
-constexpr int kCodeBadId = 41, kCodeNegativeId = 42;
-constexpr int kSeqAction = 9;  // a sequence entry id as a rule's action
-
-// The scripted fighter world.
-struct World {
-    u64 stateWord = 0;
-    int hp = 20000;
-    int targetState = 0;
-};
-World sWorld;
-
-int Target(int obj) { return obj == 0 ? 1 : 0; }
-int StateNo(int obj) { return obj == 1 ? sWorld.targetState : 0; }
-u64 StateWord(int) { return sWorld.stateWord; }
-int Hp(int) { return sWorld.hp; }
-int Zero(int) { return 0; }
-int ZeroArgs() { return 0; }
-int SeqFight() { return 3; }
-GAddr Pack() { return Port_Addr(ai_test::gPack); }
-u32 PackSize() { return ai_test::gPackUsed; }
-
-alignas(32) BtlAi sAi;
-
-// The first draws of the game generator after Rand_Seed(seed), from the standard engine.
-std::vector<u32> Reference(u32 seed, int n) {
-    std::mt19937 mt(seed);
-    std::vector<u32> out(n);
-    for (u32 &v : out) v = static_cast<u32>(mt());
-    return out;
-}
-// A seed whose first draw of Rand_Range(100) is `roll`.
-u32 SeedForRoll(int roll) {
-    for (u32 seed = 1;; ++seed)
-        if (static_cast<int>(Reference(seed, 1)[0] % 100) == roll) return seed;
-}
-// How many numbers the generator gave since Rand_Seed(seed): the next draw names it.
-int DrawsSince(u32 seed) {
-    const u32 next = Rand_Next();
-    const std::vector<u32> ref = Reference(seed, 64);
-    for (int i = 0; i < 64; ++i)
-        if (ref[i] == next) return i;
-    return -1;
-}
-
-class AiRules : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::memcpy(savedMap_, D_002EDA70, sizeof savedMap_);
-        std::memcpy(savedBasic_, D_002EDC70, sizeof savedBasic_);
-        std::memcpy(savedAct_, D_002EDDC0, sizeof savedAct_);
-        std::memset(D_002EDA70, 0, sizeof savedMap_);
-        std::memset(D_002EDC70, 0, sizeof savedBasic_);
-        std::memset(D_002EDDC0, 0, sizeof savedAct_);
-        D_002EDA70[kCodeFalse] = 0;
-        D_002EDA70[kCodeTrue] = 1;
-        D_002EDA70[kCodeSetSub] = 17;
-        D_002EDA70[kCodePercent] = 2;
-        D_002EDA70[kCodeBasic30] = 35;
-        D_002EDA70[kCodeBasic70] = 36;
-        D_002EDA70[kCodeActRate] = 56;  // state-word bit 7
-        D_002EDA70[kCodeBadId] = kAiCondIds;
-        D_002EDA70[kCodeNegativeId] = -1;
-        // Class 0 (group 7): basic codes 1 and 2 in columns 2 and 5.
-        D_002EDC70[0][2] = kCodeBasic30 - 35;
-        D_002EDC70[0][5] = kCodeBasic70 - 35;
-        D_002EDDC0[3] = kCodeActRate - 40;
-        sWorld = World{};
-        nb_ = BtlAi_RealNeighbours();
-        nb_.target = Target;
-        nb_.stateNo = StateNo;
-        nb_.stateWord = StateWord;
-        nb_.getHp = Hp;
-        nb_.poweredUp = Zero;
-        nb_.promptButtons = Zero;
-        nb_.stage4Or27 = ZeroArgs;
-        nb_.seqState = SeqFight;
-        nb_.commonPack = Pack;
-        nb_.commonPackSize = PackSize;
-        BtlAi_SetNeighboursForTest(&nb_);
-        std::memset(&sAi, 0, sizeof sAi);
-        gBtlAi.set(&sAi);
-        Rand_ResetForTest();
-    }
-    void TearDown() override {
-        gBtlAi.addr = 0;
-        BtlAi_SetNeighboursForTest(nullptr);
-        std::memcpy(D_002EDA70, savedMap_, sizeof savedMap_);
-        std::memcpy(D_002EDC70, savedBasic_, sizeof savedBasic_);
-        std::memcpy(D_002EDDC0, savedAct_, sizeof savedAct_);
-        Rand_ResetForTest();
-    }
-    // Binds the spec's data and readies side 0 at `level` with profile 0.
-    BtlAiWork *Bind(const AiDataSpec &spec, int level = 29) {
-        const GAddr block = ai_test::WritePack(spec);
-        AiThink_BindData(0);
-        EXPECT_EQ(sAi.data, block);
-        BtlAiWork *w = &sAi.work[0];
-        std::memset(w, 0, sizeof *w);
-        w->objId = 0;
-        w->type = 0;
-        w->level = level;
-        w->param = 0;
-        w->plan.slot = -1;
-        w->plan.next = 5;
-        w->plan.cls = kBtlAiNoClass;
-        w->seq.firedRule = -1;
-        return w;
-    }
-    // Basic rates of class 0: column 2 and column 5, the same at every level.
-    static void BasicRates(AiDataSpec &spec, int first, int second) {
-        for (AiThRates *t : {&spec.profile.lo, &spec.profile.hi}) {
-            t->basic[0][2] = static_cast<s8>(first);
-            t->basic[0][5] = static_cast<s8>(second);
-        }
-    }
-
-    BtlAiNeighbours nb_{};
-    s32 savedMap_[128];
-    u8 savedBasic_[14][8];
-    u8 savedAct_[24];
-};
+using namespace ai_test;
+using AiRules = AiRulesFixture;
 
 TEST_F(AiRules, OneGroupIsARouletteOverItsRulesRates) {
     struct Case {
@@ -212,12 +86,9 @@ TEST_F(AiRules, AFrameWalksListsSevenFourZeroAndTheChosenOne) {
         int next;
     };
     const Case cases[] = {
-        {"level -1: list 7 only", -1, -1, 7, 8, 5},
-        {"nothing selects: list 7 twice", 0, -1, 7, 32, 5},
-        {"list 0 selects table 0: list 1", 0, 0, 1, 32, 0},
-        {"table 5 is list 7", 29, 5, 7, 32, 5},
-        {"selector 6 refused: list 7", 0, 6, 7, 32, 5},
-        {"selector -127 refused: list 7", 0, -127, 7, 32, 5},
+        {"level -1: list 7 only", -1, -1, 7, 8, 5},         {"nothing selects: list 7 twice", 0, -1, 7, 32, 5},
+        {"list 0 selects table 0: list 1", 0, 0, 1, 32, 0}, {"table 5 is list 7", 29, 5, 7, 32, 5},
+        {"selector 6 refused: list 7", 0, 6, 7, 32, 5},     {"selector -127 refused: list 7", 0, -127, 7, 32, 5},
     };
     for (const Case &c : cases) {
         AiDataSpec spec;
@@ -301,7 +172,7 @@ TEST_F(AiRules, TheActRateTestPassesAtARollEqualToItsRate) {
         spec.profile.lo.act[3] = 29;
         spec.profile.hi.act[3] = 29;
         BtlAiWork *w = Bind(spec);
-        sWorld.stateWord = c.bit ? u64{1} << 7 : 0;
+        gWorld.stateWord = c.bit ? u64{1} << 7 : 0;
         w->plan.cond = kCodeActRate;
         Rand_Seed(SeedForRoll(c.roll));
         EXPECT_EQ(AiThink_RunCond(w, kCodeActRate, 0), c.pass) << "roll " << c.roll;
