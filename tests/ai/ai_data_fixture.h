@@ -12,7 +12,7 @@
 
 namespace ai_test {
 
-constexpr u32 kPackHeader = 32;            // the AI block's offset inside the pack
+constexpr u32 kPackHeader = 64;            // the AI block's offset inside the pack (words 0..15 before it)
 constexpr u32 kActBlockBytes = 1928 + 64;  // the state-class table and a few sequence steps
 constexpr u32 kPackBytes = 64 * 1024;
 
