@@ -23,6 +23,7 @@
 #include "../tests/support/mdl_files.h"
 #include "../tests/support/battle_fakes/stage_file_builder.h"
 #include "../tests/support/battle_fakes/stage_nav_builder.h"
+#include "../tests/support/battle_fakes/ai_data_builder.h"
 #include "../tests/support/stage_ray_blob.h"
 #include "../tests/support/texpack_files.h"
 #include "gs_backend.h"
@@ -1786,6 +1787,37 @@ void StageNavBlocks() {
     seed("version-2", version, {0, 0, 0, 100, 0, 0});
 }
 
+// Common packs with AI data blocks: a full one, a bare one, one without AI data, a damaged one.
+void AiDataPacks() {
+    auto seed = [](const char *name, const std::vector<u8> &pack) { Seed("ai_data", name, Bytes(pack.begin(), pack.end())); };
+    AiDataBuilder full = AiDataBuilder::WithProfiles(3);
+    full.present[1] = false;
+    full.stepBytes = 60;
+    for (int s = 0; s < 512; ++s) {
+        full.act.stateClass[s] = static_cast<s8>(s % 34);
+        full.act.stateFlags[s] = static_cast<u8>(s % 3 == 0);
+    }
+    for (int i = 0; i < kAiThLists; ++i) full.lists[i].resize(static_cast<size_t>(i % 3) + 1);
+    for (int k : {0, 2})
+        for (int c = 0; c < 14; ++c)
+            for (int j = 0; j < 8; ++j) {
+                full.profile[k].lo.tblA[c][j] = static_cast<s8>(j * 3);
+                full.profile[k].hi.tblA[c][j] = static_cast<s8>(j * 9);
+                full.profile[k].lo.basic[c][j] = static_cast<s8>(c + j);
+                full.profile[k].hi.basic[c][j] = static_cast<s8>(2 * c + j);
+            }
+    full.profile[0].lo.misc[4] = 40;
+    full.profile[0].hi.misc[4] = 60;
+    seed("full", full.BuildPack(64));
+    seed("bare", AiDataBuilder().BuildPack(20));
+    std::vector<u8> none = AiDataBuilder::WithProfiles(1).BuildPack(32);
+    std::memset(none.data() + 16, 0, 4);
+    seed("no_ai_data", none);
+    std::vector<u8> damaged = AiDataBuilder::WithProfiles(2).BuildPack(64);
+    damaged[64 + 4 * 9] = 0x10;  // a short first profile
+    seed("short_profile", damaged);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -1842,6 +1874,7 @@ int main(int argc, char **argv) {
     AiThink();
     StageRays();
     StageNavBlocks();
+    AiDataPacks();
     AttackRecords();
     FontFiles();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
