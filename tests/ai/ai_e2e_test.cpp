@@ -13,6 +13,7 @@
 #include "ai_data_fixture.h"
 #include "battle/battle.h"
 #include "battle/battle_work.h"
+#include "battle_fakes/stage_file_builder.h"
 #include "support/battle_fakes/char_param_builder.h"
 #include "support/test_support.h"
 #include "test_paths.h"
@@ -55,11 +56,22 @@ std::string CharacterPack() {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// Stage 12 as a flat floor the battle binds: the computer opponent thinks only while the stage is
+// ready.
+std::string Stage() {
+    StageFileBuilder b;
+    b.zones = {{0, 0, 2000, 2000, -1, {}, {}}};
+    std::vector<u8> f = b.Build();
+    f.resize((f.size() + 63) & ~size_t{63}, 0);
+    return std::string(f.begin(), f.end());
+}
+
 std::string Install(const std::string &name) {
     const std::string dir = Test_TempDir(name);
     fs::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", fs::copy_options::overwrite_existing);
     Test_WriteSyntheticData(dir);
     Test_WriteFile(dir + "/gamedata/phnvus1/00001.bin", CommonPack());
+    Test_WriteFile(dir + "/gamedata/phnvus1/01534.bin", Stage());
     for (int chara : {4, 9}) {
         char rel[40];
         std::snprintf(rel, sizeof rel, "/gamedata/phnvus2/%05d.bin", 4150 + chara - 3400);
