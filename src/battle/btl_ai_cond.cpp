@@ -325,10 +325,7 @@ int BtlAiCond_React(BtlAiWork *w, int arg) {
     }
 }
 
-int BtlAiCond_SeqReady(BtlAiWork *w, int arg) {
-    (void)w;
-    return arg == (Nb().seqState() == 2 ? 1 : 0);
-}
+int BtlAiCond_SeqReady(BtlAiWork *, int arg) { return arg == (Nb().seqState() == 2 ? 1 : 0); }
 int BtlAiCond_Stage4Or27(BtlAiWork *, int arg) { return arg == (Nb().stage4Or27() ? 1 : 0); }
 int BtlAiCond_React40000(BtlAiWork *w, int) {
     const int chance = Band(w, kCounterChance);

@@ -1,7 +1,7 @@
 // Rule evaluation of the computer opponent on synthetic AI data: the roulette of one group, which
 // groups draw how many numbers (against a reference MT19937), the lists a frame walks, the
-// act-rate test's inclusive bound, and the data faults that must fail instead of indexing out of
-// bounds.
+// act-rate test's inclusive bound, the rolls' range, and the data faults that must fail instead of
+// indexing out of bounds.
 #include <cstring>
 #include <random>
 
@@ -186,5 +186,53 @@ TEST_F(AiRules, TheActRateTestPassesAtARollEqualToItsRate) {
     BtlAiWork *w = Bind(AiDataSpec{});
     Rand_Seed(SeedForRoll(29));
     EXPECT_EQ(AiThink_RunCond(w, kCodePercent, 29), 0);
+}
+
+TEST_F(AiRules, TheRollsRangeFollowsTheListsTotalsAndTheLowGauge) {
+    struct Case {
+        const char *name;
+        int list, group, sub;
+        int total;  // the totals entry the list reads
+        int hp, ki;
+        bool lowGaugeRule;
+        int range;
+    };
+    // Group 18 is class 9: its totals sit at 9 (table A), 23 (B), 37 (C); table F's at 42 + sub.
+    const Case cases[] = {
+        {"list 1 reads table A's total", 1, 18, 0, 40, 20000, 0, false, 40},
+        {"an empty total is 100", 1, 18, 0, 0, 20000, 0, false, 100},
+        {"list 2: healthy, no bonus", 2, 18, 0, 30, 10001, 0, false, 30},
+        {"list 2: hurt, the bonus adds", 2, 18, 0, 30, 10000, 0, false, 40},
+        {"list 3 reads table C's total", 3, 18, 0, 60, 20000, 0, false, 60},
+        {"list 7 reads table F's total by sub", 7, 18, 2, 70, 20000, 0, false, 70},
+        {"list 7 with a sub past 3 is 100", 7, 18, 4, 70, 20000, 0, false, 100},
+        {"list 0 is 100", 0, 18, 0, 40, 20000, 0, false, 100},
+        {"low-gauge rule, ki 19 %: factor 0.5", 1, 18, 0, 40, 20000, 19000, true, 80},
+        {"low-gauge rule, ki 20 %: factor 0.2", 1, 18, 0, 40, 20000, 20000, true, 68},
+        {"low-gauge rule, ki 40 %: 100", 1, 18, 0, 40, 20000, 40000, true, 100},
+    };
+    for (const Case &c : cases) {
+        AiDataSpec spec;
+        for (AiThRates *t : {&spec.profile.lo, &spec.profile.hi}) {
+            t->misc[6] = 10;  // bonus
+            t->misc[14] = 2;  // factor 0.2 below 40 %
+            t->misc[15] = 5;  // factor 0.5 below 20 %
+        }
+        const int code = c.lowGaugeRule ? 50 : kCodeFalse;
+        spec.lists[c.list] = {Rule(c.group, {{code, 0}}, kSeqAction)};
+        BtlAiWork *w = Bind(spec);
+        D_002EDA70[50] = 38;
+        gWorld.hp = c.hp;
+        gWorld.ki = c.ki;
+        w->status.flags = BtlAiBit(c.group);
+        w->seq.ruleSet = c.list;
+        w->plan.sub = c.sub;
+        w->plan.rate[9] = 40;
+        const int at = c.list == 7 ? 42 + c.sub : c.list >= 1 && c.list <= 3 ? (c.list - 1) * 14 + 9 : 9;
+        if (at < 56) w->plan.total[at] = static_cast<s8>(c.total);
+        AiThink_EvalRules(w, c.list);
+        EXPECT_EQ(w->plan.range, c.range) << c.name;
+        EXPECT_EQ(w->plan.cls, 9) << c.name;
+    }
 }
 }  // namespace
