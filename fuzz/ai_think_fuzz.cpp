@@ -3,10 +3,10 @@
 // 152..263 the basic columns, 264..375 table A's, then 16 bytes of situation (level, situation
 // bits, weight table, sub, cooldown, health, ki, blast, powered), 160 bytes of the fighter's move
 // table and 424 of its skill table; the rest is the AI data block of the common battle pack,
-// placed at the end of a mapped window. The block is bound as the manager binds it and both sides
-// think one frame. Properties: the weight table selector stays 0..5, the list evaluated is one of
-// 0..7, a chosen slot is -1..2 and the condition position 0..7; nothing is written in front of the
-// pack.
+// placed in whole 64-byte lines at the end of a mapped window. The block is bound as the manager
+// binds it and both sides think one frame. Properties: the weight table selector stays 0..5, the
+// list evaluated is one of 0..7, a chosen slot is -1..2 and the condition position 0..7; nothing
+// is written in front of the pack.
 #include <cstring>
 
 #include "battle/btl_ai.h"
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
-    if (size < kHead || size - kHead > sizeof sPack - kPackHeader) return 0;
+    if (size < kHead || size - kHead > sizeof sPack - kPackHeader - 64) return 0;
     const u8 *p = data;
     for (size_t c = 0; c < kMapBytes; ++c) D_002EDA70[c] = static_cast<s8>(p[c]);
     p += kMapBytes;
@@ -105,7 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     std::memset(sPack, 0, kPackHeader);
     std::memcpy(sPack + 16, &kPackHeader, 4);
     if (blockBytes) std::memcpy(sPack + kPackHeader, p, blockBytes);
-    sPackBytes = kPackHeader + blockBytes;
+    // Packs load at 64-byte boundaries in whole 64-byte lines: the padding keeps the window's end
+    // right after the pack's last line.
+    sPackBytes = (kPackHeader + blockBytes + 63) & ~63u;
+    std::memset(sPack + kPackHeader + blockBytes, 0, sPackBytes - kPackHeader - blockBytes);
     sPackAt = FuzzWindow_Place(kWindow, kWindowSize, sPack, sPackBytes);
 
     std::memset(&sAi, 0, sizeof sAi);
