@@ -149,7 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
 
     const AiThData *d = AiThink_Data();
     if (!d) {
-        FUZZ_CHECK(std::memcmp(before.data(), Port_Ptr<u8>(sPack), sPackSize) == 0, "a refused pack is untouched");
+        FUZZ_CHECK(sPackSize == 0 || std::memcmp(before.data(), Port_Ptr<u8>(sPack), sPackSize) == 0,
+                   "a refused pack is untouched");
     } else {
         FUZZ_CHECK(Inside(d->act, sizeof(AiThActTable)), "state-class block inside");
         for (int i = 0; i < kAiThLists; ++i) {
