@@ -15,6 +15,7 @@
 #include "battle/btl_menu.h"
 #include "../tests/support/eft_files.h"
 #include "../tests/support/btl_obj_files.h"
+#include "../tests/ai/ai_data_fixture.h"
 #include "../tests/support/battle_fakes/char_param_builder.h"
 #include "../tests/support/btl_script_files.h"
 #include "../tests/support/chr_tbl_file.h"
@@ -24,6 +25,7 @@
 #include "../tests/support/mdl_files.h"
 #include "../tests/support/battle_fakes/stage_file_builder.h"
 #include "../tests/support/battle_fakes/stage_nav_builder.h"
+#include "../tests/support/battle_fakes/ai_data_builder.h"
 #include "../tests/support/stage_ray_blob.h"
 #include "../tests/support/texpack_files.h"
 #include "gs_backend.h"
@@ -1538,6 +1540,43 @@ void CameraAnims() {
     Seed("demo_cam", "short", Bytes(20, 1));
 }
 
+// Rule thinking: the code map, act and column codes, the situation, the fighter's move and skill
+// tables, then an AI data block whose lists hold rules of every kind of condition.
+void AiThink() {
+    using ai_test::Rule;
+    Bytes head;
+    for (int c = 0; c < 128; ++c) head += static_cast<char>(c < 118 ? c : 118 + (c & 7));
+    for (int j = 0; j < 24; ++j) head += static_cast<char>(16 + j);
+    for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < 112; ++i) head += static_cast<char>(i % 8 == 0 ? 1 + i / 8 : 0);
+    const Bytes world = Lit("\x1D\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F\x40\x30\x80\x01\x05\x00");
+    Bytes tables(kAiMoveTableBytes + kAiSkillTableBytes, '\0');
+    tables[kAiMoveKind] = 3, tables[kAiMoveKind + 1] = 6;
+    for (int s = 0; s < 3; ++s) tables[kAiMoveTableBytes + kAiSkillKind + s] = static_cast<char>(s + 3);
+    ai_test::AiDataSpec spec;
+    for (int l = 0; l < 8; ++l)
+        for (int g = 0; g < 12; ++g) {
+            const int code = (l * 12 + g) % 128;
+            spec.lists[l].push_back(Rule(g * 5 % 40, {{code, g}, {254, 0}, {(code + 40) % 128, 1}}, g % 3 == 0 ? 4 : 9,
+                                         127 + g % 7));
+        }
+    for (int g = 0; g < 14; ++g) spec.lists[0].push_back(Rule(7 + g, {{35 + g, 0}}, 4, 127 + g % 6));
+    for (AiThRates *t : {&spec.profile.lo, &spec.profile.hi}) {
+        for (auto &row : t->basic) row[0] = 30;
+        for (auto &row : t->tblF) row[0] = 40;
+        t->act[0] = 50;
+        t->misc[6] = 10;
+    }
+    for (int s = 0; s < 512; ++s) spec.stateClass[s] = static_cast<s8>(s % 34);
+    ai_test::WritePack(spec);
+    const Bytes block(reinterpret_cast<const char *>(ai_test::gPack) + ai_test::kPackHeader,
+                      ai_test::gPackUsed - ai_test::kPackHeader);
+    Seed("ai_think", "rules", head + world + tables + block);
+    Seed("ai_think", "no-block", head + world + tables);
+    Bytes cut = block.substr(0, block.size() / 2);
+    Seed("ai_think", "cut", head + world + tables + cut);
+}
+
 // Character parameter sections: six bytes (character, rule set and abilities, action, animation,
 // charges), then pack 0 whose entry 1 is the section: whole, cut inside a record, without one.
 void CharParams() {
@@ -1830,6 +1869,37 @@ void MenuData() {
     seed("windows-icon", 3, 1, 3, menupack::IconWindowPack());
 }
 
+// Common packs with AI data blocks: a full one, a bare one, one without AI data, a damaged one.
+void AiDataPacks() {
+    auto seed = [](const char *name, const std::vector<u8> &pack) { Seed("ai_data", name, Bytes(pack.begin(), pack.end())); };
+    AiDataBuilder full = AiDataBuilder::WithProfiles(3);
+    full.present[1] = false;
+    full.stepBytes = 60;
+    for (int s = 0; s < 512; ++s) {
+        full.act.stateClass[s] = static_cast<s8>(s % 34);
+        full.act.stateFlags[s] = static_cast<u8>(s % 3 == 0);
+    }
+    for (int i = 0; i < kAiThLists; ++i) full.lists[i].resize(static_cast<size_t>(i % 3) + 1);
+    for (int k : {0, 2})
+        for (int c = 0; c < 14; ++c)
+            for (int j = 0; j < 8; ++j) {
+                full.profile[k].lo.tblA[c][j] = static_cast<s8>(j * 3);
+                full.profile[k].hi.tblA[c][j] = static_cast<s8>(j * 9);
+                full.profile[k].lo.basic[c][j] = static_cast<s8>(c + j);
+                full.profile[k].hi.basic[c][j] = static_cast<s8>(2 * c + j);
+            }
+    full.profile[0].lo.misc[4] = 40;
+    full.profile[0].hi.misc[4] = 60;
+    seed("full", full.BuildPack(64));
+    seed("bare", AiDataBuilder().BuildPack(20));
+    std::vector<u8> none = AiDataBuilder::WithProfiles(1).BuildPack(32);
+    std::memset(none.data() + 16, 0, 4);
+    seed("no_ai_data", none);
+    std::vector<u8> damaged = AiDataBuilder::WithProfiles(2).BuildPack(64);
+    damaged[64 + 4 * 9] = 0x10;  // a short first profile
+    seed("short_profile", damaged);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -1883,8 +1953,10 @@ int main(int argc, char **argv) {
     AnimHashPackages();
     CameraAnims();
     CharParams();
+    AiThink();
     StageRays();
     StageNavBlocks();
+    AiDataPacks();
     AttackRecords();
     FontFiles();
     ChrTables();

@@ -30,6 +30,8 @@ int TagBattle_ViewActor();
 int TagBattle_CameraActor(int viewActor);
 // The pad to read for actor `side` whose own pad is `pad`; during a fusion the partner's.
 int TagFusion_Pad(int side, int pad);
+// 1 while a computer actor waits on a fusion invitation.
+int TagFusion_CPUWaiting(int actor);
 // The protect-health rule of the tag layer's development rules.
 int DevRules_ProtectHealth();
 // Damage between two actors after the tag layer's combat rules; the actor an attacker's queued

@@ -1,13 +1,23 @@
-// Placeholder of the computer opponent until it is built: no side is ever steered.
+// Placeholders of the computer opponent's parts that are not built yet: nothing thinks, no
+// sequence runs, and the virtual pad is handed over as it stands.
 #include "battle/btl_ai.h"
+#include "battle/btl_ai_data.h"
+#include "battle/btl_ai_nb.h"
+#include "battle/btl_ai_sense.h"
+#include "battle/btl_ai_seq.h"
+#include "battle/btl_ai_think.h"
 #include "port/pending.h"
 
-// Battle lifecycle and frame steps: each notes its call.
-PENDING void BtlAiMgr_Init() { PENDING_NOTE(); }
-PENDING void BtlAiMgr_Term() { PENDING_NOTE(); }
-PENDING void BtlAiMgr_Update() { PENDING_NOTE(); }
-PENDING void BtlAiMgr_SetLevel(int side, int level) { PENDING_NOTE(2, side, level); }
-PENDING int BtlAiMgr_GetLevel(int) { return 0; }
-PENDING void BtlAiMgr_SetType(int side, int type) { PENDING_NOTE(2, side, type); }
-PENDING void BtlAiMgr_ResetSide(int) {}
-PENDING int BtlAiMgr_GetFrame() { return 0; }
+// battle/btl_ai_seq.h
+PENDING void BtlAiSeq_Reset(BtlAiSeq *seq) {
+    seq->flags = seq->depth = seq->phase = seq->group = seq->step = seq->skip = 0;
+    for (BtlAiSeqEntry &e : seq->stack) {
+        e.id = 1;
+        e.arg = 0;
+    }
+}
+PENDING void BtlAiSeq_PushRule(BtlAiWork *, const AiThRule *) {}
+PENDING void BtlAi_RunSeq(BtlAiWork *) {}
+PENDING void BtlAi_SendInput(BtlAiWork *w) {
+    BtlAi_Nb().setInjectedInput(w->objId, static_cast<u32>(w->pad.buttons), w->pad.stickX, w->pad.stickY);
+}

@@ -67,6 +67,7 @@ PENDING int TagBattle_FreeForAll() { return 0; }
 PENDING void TagBattle_SetWinningActor(int actor) { PENDING_NOTE(1, actor); }
 PENDING void TagBattle_SetTestView(int actor) { PENDING_NOTE(1, actor); }
 PENDING void TagBattle_SetTeam(int actor, int team) { PENDING_NOTE(2, actor, team); }
+PENDING int TagFusion_CPUWaiting(int) { return 0; }
 PENDING void TagBattle_SetTarget(int actor, int target) { PENDING_NOTE(2, actor, target); }
 PENDING void TagBattle_UpdatePairs() { PENDING_NOTE(); }
 PENDING void TagBattle_UpdateSpectator(int direction) { PENDING_NOTE(1, direction); }

@@ -1,0 +1,146 @@
+// The computer opponent end to end: the game program plays battles headless on the synthetic data
+// root with an AI data block in the common battle pack and parameter sections for both fighters,
+// so every computer side senses and walks its rule lists each frame. The attract demo (both sides
+// computer) repeats itself exactly, and a replay with a computer side plays to its end.
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ai_data_fixture.h"
+#include "battle/battle.h"
+#include "battle/battle_work.h"
+#include "battle_fakes/stage_file_builder.h"
+#include "support/battle_fakes/char_param_builder.h"
+#include "support/test_support.h"
+#include "test_paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+using namespace ai_test;
+
+constexpr u32 kTableTail = 4096;  // zeros that the pack's other tables point at
+
+// The common battle pack (game file 2): word 4 leads to the AI data block; the fighters' tables
+// the pack also holds (words 3 and 5..9) are zeros after it.
+std::string CommonPack() {
+    AiDataSpec spec;
+    // Rules keyed to situation bits that a fight sets (1: fighting; 3: not flagged; 4..6: the
+    // range; 14: no reaction noted): each draws its group's rolls and fails, the conditions being
+    // whatever ids the start-up data maps their codes to.
+    const int groups[] = {1, 3, 4, 5, 6, 14, 7, 8, 29};
+    for (int l = 0; l < kAiThLists; ++l)
+        for (int g : groups) spec.lists[l].push_back(Rule(g, {{36, 0}, {41, 0}, {92, 0}, {101, 0}}, 9));
+    for (AiThRates *t : {&spec.profile.lo, &spec.profile.hi}) {
+        for (auto &row : t->basic) row[0] = 40;
+        for (auto &row : t->tblF) row[0] = 50;
+        t->misc[4] = 50;
+    }
+    WritePack(spec);
+    std::string file(reinterpret_cast<const char *>(gPack), gPackUsed);
+    const u32 tail = (gPackUsed + 3) & ~3u;
+    file.resize(tail + kTableTail, '\0');
+    for (int word : {3, 5, 6, 7, 8, 9}) std::memcpy(&file[4 * word], &tail, 4);
+    return file;
+}
+
+// Pack 0 of a character: its parameter section, all zeros (rates 0 for the AI's bytes).
+std::string CharacterPack() {
+    static CharParamSection sec;
+    sec.Clear();
+    const std::vector<u8> bytes = sec.Pack();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Stage 12 as a flat floor the battle binds: the computer opponent thinks only while the stage is
+// ready.
+std::string Stage() {
+    StageFileBuilder b;
+    b.zones = {{0, 0, 2000, 2000, -1, {}, {}}};
+    std::vector<u8> f = b.Build();
+    f.resize((f.size() + 63) & ~size_t{63}, 0);
+    return std::string(f.begin(), f.end());
+}
+
+std::string Install(const std::string &name) {
+    const std::string dir = Test_TempDir(name);
+    fs::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", fs::copy_options::overwrite_existing);
+    Test_WriteSyntheticData(dir);
+    Test_WriteFile(dir + "/gamedata/phnvus1/00001.bin", CommonPack());
+    Test_WriteFile(dir + "/gamedata/phnvus1/01534.bin", Stage());
+    for (int chara : {4, 9}) {
+        char rel[40];
+        std::snprintf(rel, sizeof rel, "/gamedata/phnvus2/%05d.bin", 4150 + chara - 3400);
+        Test_WriteFile(dir + rel, CharacterPack());
+    }
+    return dir;
+}
+
+// A replay of fighter 4 against fighter 9 on stage 12 whose side 1 is the computer's.
+std::string ReplayWithComputerSide() {
+    Battle_ClearWork();
+    BattleSetup_SetRule(0, 0, 8, 3, 1, 12, 0);
+    for (int side = 0; side < 2; side++) {
+        BattleSetup_SetSide(side, side == 1 ? 2 : 0, side, 1, 1, 1, 0, nullptr);
+        BattleSetup_SetMember(side, 0, 4 + 5 * side, side, 0, 29, F32(0x42C80000), nullptr);
+    }
+    BattleSetup_Finish();
+    BtlReplay &r = *BattleReplay_Record();
+    for (int side = 0; side < 2; side++) {
+        r.track[side].count = 200;
+        for (int f = 0; f < 200; f++) {
+            r.track[side].stick[f][0] = r.track[side].stick[f][1] = 0x7F;
+            r.track[side].buttons[f] = 0;
+        }
+    }
+    std::string file(56, '\0');
+    file.append(reinterpret_cast<const char *>(&r), sizeof r);
+    file.append(32, '\0');
+    return file;
+}
+
+std::vector<std::string> TraceLines(const std::string &out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("vb ", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+TEST(AiEndToEnd, TheDemoBattleWithComputerSidesRepeatsItselfExactly) {
+    const std::string dir = Install("ai-demo");
+    std::vector<std::string> runs[2];
+    for (std::vector<std::string> &lines : runs) {
+        const TestRunResult r = Test_Run(
+            {dir + "/Zarnoth"},
+            {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", "KRV_BATTLE_FRAMES=400", "QOR_GS=off", "QOR_PAD_PLAY",
+             "QOR_REPLAY", "QOR_DEMO=1", "QOR_CHARA=4", "KRV_TEST_OPP_CHARA=9", "KRV_TEST_STAGE=12", "QOR_TRACE=20"},
+            dir, 300);
+        EXPECT_EQ(r.signal, 0) << r.err;
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("qor: battle finished\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err.find("qor: ai:"), std::string::npos) << "the AI data is accepted: " << r.err;
+        lines = TraceLines(r.out);
+    }
+    ASSERT_GT(runs[0].size(), 5u);
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+TEST(AiEndToEnd, AReplayWithAComputerSidePlaysToItsEnd) {
+    const std::string dir = Install("ai-replay");
+    Test_WriteFile(dir + "/duel.rep", ReplayWithComputerSide());
+    const TestRunResult r = Test_Run({dir + "/Zarnoth"},
+                                     {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", "KRV_BATTLE_FRAMES=400",
+                                      "QOR_GS=off", "QOR_PAD_PLAY", "QOR_DEMO", "QOR_REPLAY=" + dir + "/duel.rep"},
+                                     dir, 300);
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string out = r.out;
+    ASSERT_GE(out.size(), 21u) << r.err;
+    EXPECT_EQ(out.substr(out.size() - 21), "qor: battle finished\n") << out;
+}
+}  // namespace
