@@ -91,7 +91,7 @@ void StgGrid_ApplyUnlocks(int count, s32 *ids);
 // On the options screen (progress mode 62) every 24 becomes 25. Returns count.
 int BgmList_ApplyUnlocks(int count, s32 *ids);
 // Cleans a music list in place (drops random ids, ids outside 0..226 and repeats, appends 24 when
-// random is set) and returns its new length.
+// random is set) and returns its new length. With random set, ids must have room for count + 1.
 int Krv_BgmNormalize(int count, s32 *ids, int random);
 // A random track of the list from the game's generator; a trailing 24 is not drawn. 0 when empty.
 int Krv_BgmRandom(int count, const s32 *ids);
