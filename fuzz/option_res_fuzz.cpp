@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
 
     Option *o = Port_Ptr<Option>(sOption);
     memset(o, 0, sizeof *o);
-    gOption = GamePtr<Option>(sOption);
+    gOption = GamePtr<Option>{sOption};
     o->res = res;
     OptionRes_Bind(o);
 

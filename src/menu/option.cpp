@@ -993,7 +993,7 @@ int Option_Input() {
 int Option_Init(int section) {
     const GAddr a = Heap_Alloc(sizeof(Option), 16, 0, kHeapAny);
     memset(Port_Ptr<Option>(a), 0, sizeof(Option));
-    gOption = GamePtr<Option>(a);
+    gOption = GamePtr<Option>{a};
     Option *o = O();
     sDriverFrames = 0;
     BindScreen(o, section);

@@ -84,7 +84,7 @@ protected:
         gSaveData = GamePtr<SaveData>::of(&sSave);
         const GAddr a = Heap_Alloc(sizeof(Option), 16, 0, kHeapAny);
         memset(Port_Ptr<Option>(a), 0, sizeof(Option));
-        gOption = GamePtr<Option>(a);
+        gOption = GamePtr<Option>{a};
         o = gOption.get();
         o->flash->flags = kFlashInput;  // the clip takes pad input
         o->keyOld = -1;
