@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     Heap_ResetForTest();
     sSave = Heap_Alloc(sizeof(SaveData), 16, 0, kHeapAny);
     memset(Port_Ptr<u8>(sSave), 0, sizeof(SaveData));
-    gSaveData = GamePtr<SaveData>(sSave);
+    gSaveData = GamePtr<SaveData>{sSave};
     sOption = Heap_Alloc(sizeof(Option), 16, 0, kHeapAny);
     return 0;
 }

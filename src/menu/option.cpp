@@ -253,7 +253,9 @@ void ScreenPage(u32 pressed, u32 repeat) {
         case 7:
             Plate(kPlateScreen, "fl_ok");
             o->state = kOptCameraType;
-            o->type = o->valueOld = s->unk1694;
+            o->valueOld = s->unk1694;
+            // A camera type from a damaged card shows as the nearest of the three.
+            o->type = s->unk1694 < 0 ? 0 : s->unk1694 > 2 ? 2 : s->unk1694;
             Label("fl_type_in");
             break;
         case 8:

@@ -80,13 +80,14 @@ void OptionRes_Bind(Option *o) {
     if (!list) return;
     const u32 room = Heap_BytesFrom(list);
     if (room < 16) return;
-    s32 count;
-    memcpy(&count, Port_Ptr<u8>(list), 4);
-    count -= 5;
+    s32 word;
+    memcpy(&word, Port_Ptr<u8>(list), 4);
     // A count word past the list or below zero must not send the album past its ids.
-    const s32 most = static_cast<s32>((room - 16) / 4);
-    if (count < 0) count = 0;
-    if (count > most) count = most;
+    const s64 most = (room - 16) / 4;
+    s64 wanted = static_cast<s64>(word) - 5;
+    if (wanted < 0) wanted = 0;
+    if (wanted > most) wanted = most;
+    s32 count = static_cast<s32>(wanted);
     o->bgmIds = list + 16;
     s32 *ids = Port_Ptr<s32>(o->bgmIds);
     count = BgmList_ApplyUnlocks(count, ids);
