@@ -18,6 +18,7 @@
 #include "../tests/support/battle_fakes/char_param_builder.h"
 #include "../tests/support/btl_script_files.h"
 #include "../tests/support/flash_clip_file.h"
+#include "../tests/support/menu_pack_file.h"
 #include "../tests/support/mpeg2_writer.h"
 #include "../tests/support/mdl_files.h"
 #include "../tests/support/option_files.h"
@@ -1768,6 +1769,49 @@ void OptionResources() {
     seed("table-only", 0x00, optfile::Bytes(39 * 4, 0xF0));
 }
 
+// Menu data: byte 0 the reader (0 lip data, 1 lip pack, 2 pack and text readers, 3 windows),
+// byte 1 a line or reward kind, four bytes of value, then the data.
+void MenuData() {
+    auto seed = [](const std::string &name, u8 mode, u8 param, s32 value, const clipfile::Bytes &body) {
+        ::Bytes b;
+        b.push_back(static_cast<char>(mode));
+        b.push_back(static_cast<char>(param));
+        Put(b, static_cast<u32>(value), 4);
+        b.append(body.begin(), body.end());
+        Seed("menu_data", name, b);
+    };
+    auto lip = [](const std::vector<std::pair<u16, u16>> &keys, u32 count) {
+        clipfile::Bytes b(8, 0);
+        clipfile::Put32(b, count);
+        clipfile::Put32(b, 0);
+        for (auto [t, m] : keys) {
+            clipfile::Put16(b, t);
+            clipfile::Put16(b, m);
+        }
+        return b;
+    };
+    const clipfile::Bytes track = lip({{0, 1}, {3, 0}, {5, 1}, {9, 0}}, 4);
+    seed("lip-track", 0, 0, 0, track);
+    seed("lip-no-keys", 0, 0, 0, lip({}, 0));
+    seed("lip-count-past", 0, 0, 0, lip({{0, 1}}, 9));
+    seed("lip-late-start", 0, 0, 0, lip({{4, 1}, {8, 0}}, 2));
+    clipfile::Bytes pack(4, 0);
+    clipfile::Put32(pack, 20);
+    clipfile::Put32(pack, 20);
+    pack.insert(pack.end(), track.begin(), track.end());
+    seed("lip-pack", 1, 8, 0, pack);
+    seed("lip-pack-line-past", 1, 40, 0, pack);
+    seed("text-block", 2, 1, 0, menupack::TextBlock({u"one", u"two", u"three<PAD=1>"}));
+    seed("pack", 2, 0, 0, menupack::Pack({clipfile::Bytes(8, 1), menupack::WordImages(2)}));
+    const clipfile::Bytes items = menupack::ItemWindowPack(16, 12);
+    seed("windows-money", 3, 6, -1200, items);
+    seed("windows-title", 3, 8, 37, items);
+    seed("windows-item", 3, 2, 1, items);
+    seed("windows-item-before", 3, 2, -3, items);
+    seed("windows-message", 3, 3, 1, menupack::MessageWindowPack());
+    seed("windows-icon", 3, 1, 3, menupack::IconWindowPack());
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -1826,6 +1870,7 @@ int main(int argc, char **argv) {
     AttackRecords();
     FontFiles();
     OptionResources();
+    MenuData();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

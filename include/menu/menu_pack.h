@@ -18,9 +18,10 @@ u32 MenuPack_BytesFrom(GAddr entry);
 const u16 *TextBlock_LineSized(GAddr block, u32 size, int line);
 const u16 *TextBlock_Line(GAddr block, int line);
 
-// The relocated texture file of pack entry `index` (relocated in place once: a file whose
-// entry table already points inside it is left alone), or 0 when the entry is missing or its
-// entry table or texel blocks leave the pack.
+// The texture file of pack entry `index`, relocated in place (again harmless), or 0 when the
+// entry is missing or its entry table, texels or palettes leave the pack's block.
 GAddr MenuPack_TexFile(GAddr pack, int index);
+// Whether a texture file of `size` bytes keeps its entry table, texels and palettes inside.
+int MenuPack_TexFileOk(const u8 *file, u32 size);
 // Address of texture entry `k` of a relocated texture file, or 0 when there is none.
 GAddr MenuPack_TexEntry(GAddr texFile, int k);
