@@ -8,6 +8,8 @@ struct Option;
 
 // The packed section `section` of a menu archive, or 0 when its word leaves the archive.
 GAddr OptionRes_Section(GAddr archive, int section);
+// The unpacked section (a new game-heap block), or 0 when its packed length leaves the archive.
+GAddr OptionRes_Unpack(GAddr section);
 // Sub-resource `i` of an unpacked block, or 0.
 GAddr OptionRes_Entry(GAddr res, int i);
 // Texture resource `i` when its entry table and pictures lie inside the block (relocated by

@@ -25,7 +25,6 @@
 #include "sys/pad.h"
 #include "sys/save.h"
 #include "sys/snd.h"
-#include "sys/sprite.h"
 #include "sys/stream.h"
 
 GamePtr<Option> gOption;
@@ -785,7 +784,7 @@ void KeyEditor(u32 pressed, u32 held) {
 void BindScreen(Option *o, int section) {
     const GAddr arc = gMenuArc10;
     o->pack = OptionRes_Section(arc, section);
-    o->res = o->pack ? Sprite_Unpack(o->pack, 0, nullptr) : 0;
+    o->res = OptionRes_Unpack(o->pack);
     OptionRes_Bind(o);
     if (Port_EnvOn(Sw::BgmDebug)) {
         fprintf(stderr, "bgm album: count %d, ids:", o->bgmCount);

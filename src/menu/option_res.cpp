@@ -2,12 +2,14 @@
 // album list, all checked against the block's extent since the block comes from the disc.
 #include "menu/option_res.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "menu/menu_grid.h"
 #include "menu/option.h"
 #include "sys/heap.h"
 #include "sys/mdl_reloc.h"
+#include "sys/sprite.h"
 #include "sys/tex.h"
 
 namespace {
@@ -46,6 +48,17 @@ constexpr int kTextureEntries[] = {1,  2,  3,  4,  5,  6,  9,  10, 11, 12, 13, 1
 GAddr OptionRes_Section(GAddr archive, int section) {
     const u32 ofs = EntryOffset(archive, archive ? Heap_BytesFrom(archive) : 0, section);
     return ofs ? archive + ofs : 0;
+}
+
+GAddr OptionRes_Unpack(GAddr section) {
+    const u32 room = section ? Heap_BytesFrom(section) : 0;
+    if (room < 8) return 0;
+    const s32 packed = static_cast<s32>(Word(section, 1));
+    if (packed < 0 || static_cast<u32>(packed) > room - 8) {
+        fprintf(stderr, "qor: options: packed section runs past its archive\n");
+        return 0;
+    }
+    return Sprite_Unpack(section, 0, nullptr);
 }
 
 GAddr OptionRes_Entry(GAddr res, int i) {

@@ -157,4 +157,27 @@ TEST_F(OptionDrawTest, DamagedMusicListsAndOffsetsAreBoundedByTheBlock) {
     EXPECT_NE(o->tex[41], 0u);
 }
 
+TEST_F(OptionDrawTest, APackedSectionMustFitItsArchive) {
+    // stored byte pairs: one block of literals (codes 0-127 skipped, 128 itself, 129-255 skipped)
+    optfile::Bytes raw = {1, 2, 3, 4, 5};
+    optfile::Bytes packed;
+    optfile::Put32(packed, 5);
+    optfile::Put32(packed, 5 + 5);
+    for (u8 b : {0xFF, 0x80, 0xFE, 0x00, 0x05}) packed.push_back(b);
+    optfile::Append(packed, raw);
+    const GAddr good = Place(packed);
+    const GAddr out = OptionRes_Unpack(good);
+    ASSERT_NE(out, 0u);
+    EXPECT_EQ(0, memcmp(Port_Ptr<u8>(out), raw.data(), raw.size()));
+    Heap_Free(out);
+
+    packed[4] = 0xF0, packed[5] = 0xFF, packed[6] = 0x0F;  // a packed length past the block
+    const GAddr bad = Place(packed);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(OptionRes_Unpack(bad), 0u);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("qor: options:"), std::string::npos);
+    EXPECT_EQ(OptionRes_Unpack(0), 0u);
+    EXPECT_EQ(OptionRes_Section(0, 1), 0u);
+}
+
 }  // namespace

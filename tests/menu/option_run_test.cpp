@@ -14,7 +14,8 @@
 namespace fs = std::filesystem;
 
 namespace {
-// Byte-pair data with every block stored as literals (a pair table that maps each byte to itself).
+// Byte-pair data with every block stored as literals (a pair table that maps each byte to itself:
+// codes 0-127 skipped, 128 given as itself, 129-255 skipped).
 std::string StoredBytePairs(const optfile::Bytes &raw) {
     std::string out;
     auto put32 = [&out](uint32_t v) {
@@ -23,7 +24,7 @@ std::string StoredBytePairs(const optfile::Bytes &raw) {
     std::string blocks;
     for (size_t at = 0; at < raw.size(); at += 60000) {
         const size_t n = std::min<size_t>(60000, raw.size() - at);
-        blocks += "\xFF\xFF";
+        blocks += "\xFF\x80\xFE";
         blocks.push_back(static_cast<char>(n >> 8));
         blocks.push_back(static_cast<char>(n & 0xFF));
         blocks.append(reinterpret_cast<const char *>(raw.data() + at), n);
@@ -58,8 +59,10 @@ TEST(OptionRun, TheHudEditorScriptSavesItsOffsetsFromTheOptionsScreen) {
     std::remove(settings.c_str());
     const TestRunResult r = Test_Run({dir + "/Zarnoth"},
                                      {"QOR_DATA", "QOR_SETTINGS=" + settings, "KRV_RENDER_TEST=1", "KRV_HUD_EDITOR_TEST=m",
-                                      "QOR_MENU_MODE=62", "QOR_GS=soft"},
+                                      "QOR_MENU_MODE=62", "QOR_GS=soft", "QOR_BGM_DEBUG=1"},
                                      dir, 8);
+    // the archive's section was unpacked and its album bound (hexadecimal; 25 is no album song)
+    EXPECT_NE(r.err.find("bgm album: count 7, ids: 1 4 9 10 24 31 40\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("tag hud editor: opened\n"), std::string::npos) << r.out << r.err;
     EXPECT_NE(r.err.find("tag hud editor: saved native settings\n"), std::string::npos) << r.out << r.err;
     const std::string file = Test_FileExists(settings) ? Test_ReadFile(settings) : "";
