@@ -23,6 +23,7 @@
 #include "../tests/support/menu_pack_file.h"
 #include "../tests/support/mpeg2_writer.h"
 #include "../tests/support/mdl_files.h"
+#include "../tests/support/option_files.h"
 #include "../tests/support/battle_fakes/stage_file_builder.h"
 #include "../tests/support/battle_fakes/stage_nav_builder.h"
 #include "../tests/support/battle_fakes/ai_data_builder.h"
@@ -1826,6 +1827,25 @@ void StageNavBlocks() {
     seed("version-2", version, {0, 0, 0, 100, 0, 0});
 }
 
+// The options screen's resource block: whole, with a damaged music count, and with a texture
+// resource whose entry table leaves the block.
+void OptionResources() {
+    auto seed = [](const std::string &name, uint8_t steer, const optfile::Bytes &block) {
+        Bytes b(1, static_cast<char>(steer));
+        b.append(block.begin(), block.end());
+        Seed("option_res", name, b);
+    };
+    const optfile::Bytes clip = optfile::Clip();
+    seed("whole", 0x40, optfile::Resource(clip, optfile::MusicList({0, 3, 24, 9, 17, 40, 41, 42, 226})));
+    seed("short-album", 0x07, optfile::Resource(clip, optfile::MusicList({12, 12, 300, -1})));
+    seed("count-past-list", 0x9F, optfile::Resource(clip, optfile::MusicList({1, 2}, 0x7FFFFFFF)));
+    optfile::Bytes bad = optfile::Resource(clip, optfile::MusicList({5}, -3));
+    const uint32_t tex = bad[4] | bad[5] << 8 | bad[6] << 16 | static_cast<uint32_t>(bad[7]) << 24;
+    bad[tex] = 0xFF, bad[tex + 1] = 0xFF;  // 65,535 pictures
+    seed("texture-past-block", 0x21, bad);
+    seed("table-only", 0x00, optfile::Bytes(39 * 4, 0xF0));
+}
+
 // Menu data: byte 0 the reader (0 lip data, 1 lip pack, 2 pack and text readers, 3 windows),
 // byte 1 a line or reward kind, four bytes of value, then the data.
 void MenuData() {
@@ -1960,6 +1980,7 @@ int main(int argc, char **argv) {
     AttackRecords();
     FontFiles();
     ChrTables();
+    OptionResources();
     MenuData();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;

@@ -27,3 +27,6 @@ int Port_MenuMessageX(int side);
 int Port_MenuPartNow();
 // 1.25 while a wide menu screen is shown on a page narrower than 2:1, else 1.0.
 f32 Port_MenuReadableScale();
+// Marks the following drawing as the page's full-screen background (1), so that the page fitting
+// stretches it to the whole screen, or restores the previous part (0).
+void Port_MenuFill(int on);
