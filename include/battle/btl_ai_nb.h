@@ -88,6 +88,7 @@ struct BtlAiNeighbours {
     int (*testPoseBit80)(int obj, int always);
     int (*isMoveSlotActive)(int obj, int slot);
     int (*isMoveFlag100)(int obj, int slot);
+    int (*oppSkillClass)(int obj);  // the target's technique slot, -1 none
 };
 
 const BtlAiNeighbours &BtlAi_Nb();
