@@ -115,6 +115,7 @@ BtlAiNeighbours MakeNeighbours() {
     n.testPoseBit80 = Zero2;
     n.isMoveSlotActive = Zero2;
     n.isMoveFlag100 = Zero2;
+    n.oppSkillClass = Minus1;
     return n;
 }
 const BtlAiNeighbours kN = MakeNeighbours();

@@ -1891,7 +1891,9 @@ void MenuData() {
 
 // Common packs with AI data blocks: a full one, a bare one, one without AI data, a damaged one.
 void AiDataPacks() {
-    auto seed = [](const char *name, const std::vector<u8> &pack) { Seed("ai_data", name, Bytes(pack.begin(), pack.end())); };
+    auto seed = [](const char *name, const std::vector<u8> &pack) {
+        Seed("ai_data", name, Bytes(pack.begin(), pack.end()));
+    };
     AiDataBuilder full = AiDataBuilder::WithProfiles(3);
     full.present[1] = false;
     full.stepBytes = 60;

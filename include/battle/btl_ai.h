@@ -10,7 +10,7 @@ constexpr int kBtlAiMaxLevel = 29;
 // The shared record's address, 0 between battles.
 extern GamePtr<BtlAi> gBtlAi;
 // The tag-team extra actors' work (actors 2..9) and the frame each actor's tag target was chosen.
-BtlAiWork *BtlAi_TagWork();  // 8 records
+BtlAiWork *BtlAi_TagWork();   // 8 records
 s32 *BtlAi_TagTargetSince();  // 10 entries
 
 // The work record of an actor: sides 0 and 1 in the shared record, 2..9 in the tag array; null

@@ -45,7 +45,7 @@ constexpr int kAiThStepsOffset = 2256;  // from the data block
 struct AiThRule {
     s16 group;  // also the situation bit (mod 64) the rule needs
     u16 spare;
-    u8 cond[8];   // 255 no further condition, 254 repeat this position's earlier result
+    u8 cond[8];  // 255 no further condition, 254 repeat this position's earlier result
     u8 arg[8];
     u8 act[4];    // act[0]: 0 fire only, 4 select weight table, else sequence ids (255 ends)
     u8 param[4];  // action arguments + 127
@@ -92,15 +92,15 @@ constexpr int kAiSkillRank = 147, kAiSkillKind = 357, kAiSkillCost = 412, kAiSki
 
 // ---- start-up data: zero here, filled from the user's disc programs ----
 
-extern s32 D_002EDA70[128];     // condition code -> condition id (0..117)
-extern u8 D_002EDC70[14][8];    // basic columns by class
-extern u8 D_002EDCE0[14][8];    // table A columns by class
-extern u8 D_002EDD50[14][8];    // table B columns by class
-extern u8 D_002EDDC0[24];       // act entries
-extern u8 D_002EDDD8[14][4];    // table C columns by class
-extern u8 D_002EDE10[20][8];    // table D columns by sub
-extern u8 D_002EDEB0[14][4];    // table E columns by class
-extern u8 D_002EDEE8[4][8];     // table F columns by sub
+extern s32 D_002EDA70[128];   // condition code -> condition id (0..117)
+extern u8 D_002EDC70[14][8];  // basic columns by class
+extern u8 D_002EDCE0[14][8];  // table A columns by class
+extern u8 D_002EDD50[14][8];  // table B columns by class
+extern u8 D_002EDDC0[24];     // act entries
+extern u8 D_002EDDD8[14][4];  // table C columns by class
+extern u8 D_002EDE10[20][8];  // table D columns by sub
+extern u8 D_002EDEB0[14][4];  // table E columns by class
+extern u8 D_002EDEE8[4][8];   // table F columns by sub
 constexpr int kAiCondIds = 118;
 // The condition id of a code; -1 for a code outside 0..127 or an id outside 0..117.
 int AiThink_CondId(int code);

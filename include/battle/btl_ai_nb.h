@@ -13,8 +13,8 @@ struct BtlAiNeighbours {
     int (*stageReady)();
     int (*stage4Or27)();
     int (*traceSegment)(const StgColSeg *seg);
-    int (*hitObj)();  // stage object id of the last trace's hit, -1 static collision
-    GAddr (*commonPack)();   // the common battle pack (0 none)
+    int (*hitObj)();        // stage object id of the last trace's hit, -1 static collision
+    GAddr (*commonPack)();  // the common battle pack (0 none)
     u32 (*commonPackSize)();
     // fighters by actor
     int (*charCount)();
@@ -55,7 +55,7 @@ struct BtlAiNeighbours {
     u32 (*paramUnk14)(int obj);
     u32 (*paramUnk18)(int obj);
     int (*paramByte2)(int obj);
-    int (*stateNo)(int obj);       // animation state number 0..511
+    int (*stateNo)(int obj);  // animation state number 0..511
     u64 (*stateWord)(int obj);
     int (*unk1290)(int obj);
     int (*unkE40)(int obj);
@@ -88,6 +88,7 @@ struct BtlAiNeighbours {
     int (*testPoseBit80)(int obj, int always);
     int (*isMoveSlotActive)(int obj, int slot);
     int (*isMoveFlag100)(int obj, int slot);
+    int (*oppSkillClass)(int obj);  // the target's technique slot, -1 none
 };
 
 const BtlAiNeighbours &BtlAi_Nb();

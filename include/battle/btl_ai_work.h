@@ -96,11 +96,11 @@ static_assert(sizeof(AiActPad) == 88 && offsetof(AiActPad, unk50) == 0x50);
 struct BtlAiStatus {
     u64 flags;  // situation bits
     s32 downTimer;
-    s32 oppClass;   // target's state class at the last noted reaction
-    s32 oppAction;  // target's state number at the last noted reaction
-    s32 react;      // reaction bits
+    s32 oppClass;                   // target's state class at the last noted reaction
+    s32 oppAction;                  // target's state number at the last noted reaction
+    s32 react;                      // reaction bits
     s32 timer18, timer1C, timer20;  // transform, fuse and switch test countdowns
-    f32 unk24;  // distance noted when a sequence entry 10 starts
+    f32 unk24;                      // distance noted when a sequence entry 10 starts
 };
 static_assert(sizeof(BtlAiStatus) == 40);
 static_assert(offsetof(BtlAiStatus, timer18) == 0x18 && offsetof(BtlAiStatus, unk24) == 0x24);
@@ -145,10 +145,10 @@ static_assert(offsetof(BtlAiPlan, clsCount) == 172 && offsetof(BtlAiPlan, nextCo
 
 // One actor's AI work.
 struct BtlAiWork {
-    s32 objId;  // the actor index, the id the character API takes
-    s32 type;   // AI type: rate profile 0..31
-    s32 level;  // CPU level 0..29; -1 no thinking past list 7; below -1 training-dummy modes
-    s32 kit;    // bits 0, 1 move kit, bit 2 parameter bit
+    s32 objId;             // the actor index, the id the character API takes
+    s32 type;              // AI type: rate profile 0..31
+    s32 level;             // CPU level 0..29; -1 no thinking past list 7; below -1 training-dummy modes
+    s32 kit;               // bits 0, 1 move kit, bit 2 parameter bit
     s32 costMin, costMax;  // skill ki costs / 1000
     GAddr param;           // the fighter's AI parameter block; 0: not driven by the AI
     s32 own;               // bit 0: `param` is the AI's to free

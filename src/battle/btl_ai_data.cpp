@@ -25,11 +25,11 @@ u8 D_002EDEE8[4][8];
 namespace {
 
 constexpr f32 kF29 = F32(0x41E80000);
-constexpr f32 kF001 = F32(0x3C23D70A);     // 0.01
+constexpr f32 kF001 = F32(0x3C23D70A);  // 0.01
 constexpr f32 kF100 = F32(0x42C80000);
 constexpr f32 kF30000 = F32(0x46EA6000);
 constexpr f32 kF100000 = F32(0x47C35000);
-constexpr f32 kF01 = F32(0x3DCCCCCC);      // 0.1
+constexpr f32 kF01 = F32(0x3DCCCCCC);  // 0.1
 constexpr f32 kF20 = F32(0x41A00000);
 constexpr f32 kF40 = F32(0x42200000);
 constexpr int kCondIdLowGauge = 38;
@@ -111,8 +111,10 @@ void AiThink_BindData(int owned) {
     ai->own &= ~1;
     // Sizes are checked against the pack before any address is written into it.
     if (offset >= packSize || !AiThink_CheckData(Port_Ptr<u8>(pack + offset), packSize - offset)) {
-        std::fprintf(stderr, "qor: ai: the AI data at %u in the common pack (%u bytes) does not fit it; no computer opponent data\n",
-                     offset, packSize);
+        std::fprintf(
+            stderr,
+            "qor: ai: the AI data at %u in the common pack (%u bytes) does not fit it; no computer opponent data\n",
+            offset, packSize);
         ai->data = 0;
         return;
     }
@@ -198,7 +200,7 @@ void AiThink_ResetSide(int side, int owned) {
     w->move.dist[0] = sum;
     const f32 d = nb.getCloseRange(side) - radius;
     w->move.dist[1] = d;
-    w->move.dist[2] = F32(0x40A00000) * d;  // 5
+    w->move.dist[2] = F32(0x40A00000) * d;                    // 5
     w->move.dist[3] = w->move.dist[4] = F32(0x41200000) * d;  // 10
     AiThink_ReadKit(w);
 }
@@ -390,9 +392,12 @@ void AiThink_BuildTotals(BtlAiWork *w) {
     const AiThProfile *p = BtlAi_Profile(w);
     if (!p) return;
     for (int cls = 0; cls < kBtlAiClasses; ++cls) {
-        total[cls] = static_cast<s8>(AiThink_SumPairRates(w, cls, &p->lo.tblA[0][0], &p->hi.tblA[0][0], D_002EDCE0[cls]));
-        total[14 + cls] = static_cast<s8>(AiThink_SumPairRates(w, cls, &p->lo.tblB[0][0], &p->hi.tblB[0][0], D_002EDD50[cls]));
-        total[28 + cls] = static_cast<s8>(AiThink_SumQuadRates(w, cls, &p->lo.tblC[0][0], &p->hi.tblC[0][0], D_002EDDD8[cls]));
+        total[cls] =
+            static_cast<s8>(AiThink_SumPairRates(w, cls, &p->lo.tblA[0][0], &p->hi.tblA[0][0], D_002EDCE0[cls]));
+        total[14 + cls] =
+            static_cast<s8>(AiThink_SumPairRates(w, cls, &p->lo.tblB[0][0], &p->hi.tblB[0][0], D_002EDD50[cls]));
+        total[28 + cls] =
+            static_cast<s8>(AiThink_SumQuadRates(w, cls, &p->lo.tblC[0][0], &p->hi.tblC[0][0], D_002EDDD8[cls]));
     }
     for (int sub = 0; sub < 4; ++sub) total[42 + sub] = static_cast<s8>(AiThink_SumSubRates(w, sub));
 }

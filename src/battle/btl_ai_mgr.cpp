@@ -162,7 +162,8 @@ void BtlAiMgr_BuildRates(BtlAiWork *w) {
         w->plan.rate[cls] = 0;
         const int col = AiThink_FindBasicColumn(cls, 3);
         if (col != -1 && p)
-            w->plan.rate[cls] = static_cast<s8>(BtlAi_GetPairRate(w, cls, col, &p->lo.basic[0][0], &p->hi.basic[0][0], 0));
+            w->plan.rate[cls] =
+                static_cast<s8>(BtlAi_GetPairRate(w, cls, col, &p->lo.basic[0][0], &p->hi.basic[0][0], 0));
     }
 }
 
@@ -221,7 +222,7 @@ void TagAi_SelectTarget(int actor) {
             if (a != actor && nb.allied(a, actor) && nb.getHp(a) > 0 && nb.target(a) == c) ++chasers;
         f32 score = dx * dx + dy * dy + dz * dz + F32(0x47AFC800) * f32::fromInt(chasers);  // 90,000
         if (c == old) {
-            score = score + F32(0xC6AFC800);  // -22,500
+            score = score + F32(0xC6AFC800);                                           // -22,500
             if (now - sTagTargetSince[actor] >= 241) score = score + F32(0x481C4000);  // 160,000
         }
         if (score < bestScore) {

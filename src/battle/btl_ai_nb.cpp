@@ -123,6 +123,7 @@ const BtlAiNeighbours kReal = {
     BtlCharApi_TestPoseBit80,
     BtlCharApi_IsMoveSlotActive,
     BtlCharApi_IsMoveFlag100,
+    BtlCharApi_GetOppSkillClass,
 };
 
 const BtlAiNeighbours *sN = &kReal;

@@ -43,9 +43,7 @@ u32 TopEntry(const BtlAiWork *w) {
 bool FirstNot(const BtlAiWork *w, u32 id) { return Idle(w) || FirstEntry(w) != id; }
 bool FirstIs(const BtlAiWork *w, u32 id) { return !Idle(w) && FirstEntry(w) == id; }
 
-f32 HpRatio(const BtlAiWork *w) {
-    return f32::fromInt(Nb().getHp(w->objId)) / f32::fromInt(Nb().getHpMax(w->objId));
-}
+f32 HpRatio(const BtlAiWork *w) { return f32::fromInt(Nb().getHp(w->objId)) / f32::fromInt(Nb().getHpMax(w->objId)); }
 f32 KiPercent(const BtlAiWork *w) { return f32::fromInt(Nb().getKi(w->objId)) / kF100000 * kF100; }
 
 // The target's AI work, whose object id is the one the behind tests use.
@@ -112,9 +110,7 @@ int BtlAiSense_GetRange(BtlAiWork *w) {
     return 2;
 }
 
-int BtlAiSense_CheckSwitch(BtlAiWork *w) {
-    return !Nb().poweredUp(w->objId) && Nb().canSwitch(w->objId) ? 1 : 0;
-}
+int BtlAiSense_CheckSwitch(BtlAiWork *w) { return !Nb().poweredUp(w->objId) && Nb().canSwitch(w->objId) ? 1 : 0; }
 
 int BtlAiSense_CheckAct10(BtlAiWork *w) {
     if (!FirstIs(w, 10)) return 0;
@@ -181,9 +177,8 @@ int BtlAiSense_CheckBit34(BtlAiWork *w) {
 int BtlAiSense_CheckBit35(BtlAiWork *w) {
     const int kind = Nb().oppSkillKind(w->objId);
     const f32 progress = Nb().techniqueProgress(Target(w));
-    return kind != 0 && progress != kMinusOne && !React(w, 10) && !Nb().isUnk1070Set(w->objId) && progress <= kOne
-               ? 1
-               : 0;
+    return kind != 0 && progress != kMinusOne && !React(w, 10) && !Nb().isUnk1070Set(w->objId) && progress <= kOne ? 1
+                                                                                                                   : 0;
 }
 
 int BtlAiSense_CheckBit36(BtlAiWork *w) {
@@ -274,8 +269,8 @@ int BtlAiSense_CheckBit58(BtlAiWork *w) {
     w->status.timer20 = t - 1;
     if (t > 1) return 0;
     w->status.timer20 = -1;
-    const int score = ((kOne - HpRatio(w)) * kF70).toInt() +
-                      ((f32::fromInt(Nb().getKi(obj)) / kFMinus100000 + kOne) * kF30).toInt();
+    const int score =
+        ((kOne - HpRatio(w)) * kF70).toInt() + ((f32::fromInt(Nb().getKi(obj)) / kFMinus100000 + kOne) * kF30).toInt();
     return score >= BtlAi_MiscRate(w, 5) ? 1 : 0;
 }
 

@@ -90,7 +90,8 @@ TEST_F(AiData, DamagedBlocksAreRefusedWithoutTouchingThePack) {
         {"huge size", [](std::vector<u8> &p) { *reinterpret_cast<s32 *>(&p[64 + 4 * 40]) = 0x7FFFFFFF; }},
         {"rule count beyond its list", [](std::vector<u8> &p) { *reinterpret_cast<s16 *>(&p[64 + 328 + 1928]) = 1; }},
         {"negative rule count", [](std::vector<u8> &p) { *reinterpret_cast<s16 *>(&p[64 + 328 + 1928]) = -1; }},
-        {"short profile", [](std::vector<u8> &p) {
+        {"short profile",
+         [](std::vector<u8> &p) {
              *reinterpret_cast<s32 *>(&p[64 + 4 * 9]) = 100;
              *reinterpret_cast<s32 *>(&p[64 + 4 * 10]) = 1412 - 100;
          }},
@@ -147,8 +148,12 @@ TEST_F(AiData, LowGaugeFactorFollowsKiAndScalesCondition38PairRates) {
         int ki;
         f32 want;
     } cases[] = {
-        {19000, f32::fromInt(5) * tenth}, {20000, f32::fromInt(8) * tenth}, {39999, f32::fromInt(8) * tenth},
-        {40000, kOne},                    {100000, kOne},                   {0, f32::fromInt(5) * tenth},
+        {19000, f32::fromInt(5) * tenth},
+        {20000, f32::fromInt(8) * tenth},
+        {39999, f32::fromInt(8) * tenth},
+        {40000, kOne},
+        {100000, kOne},
+        {0, f32::fromInt(5) * tenth},
     };
     for (const auto &c : cases) {
         W().actor[0].ki = c.ki;

@@ -100,6 +100,7 @@ BtlAiNeighbours MakeNeighbours() {
     n.testPoseBit80 = [](int, int) { return 0; };
     n.isMoveSlotActive = [](int, int) { return 0; };
     n.isMoveFlag100 = [](int, int) { return 0; };
+    n.oppSkillClass = [](int) { return -1; };
     return n;
 }
 

@@ -94,9 +94,9 @@ TEST_F(AiMgr, ScaleByLevelBlendsLowToHigh) {
     struct {
         int level, lo, hi, want;
     } cases[] = {
-        {0, 17, 90, 17},    {29, 17, 90, 90},      {14, 0, 29, 14},     {-1, 17, 90, 17},
-        {-7, -40, 40, -40}, {29, -128, 127, 127},  {29, 127, -128, -127}, {10, 100, -100, 32},
-        {15, 10, 40, 25},   {1, 0, 29, 1},         {28, 0, 29, 28},     {5, 0, 0, 0},
+        {0, 17, 90, 17},    {29, 17, 90, 90},     {14, 0, 29, 14},       {-1, 17, 90, 17},
+        {-7, -40, 40, -40}, {29, -128, 127, 127}, {29, 127, -128, -127}, {10, 100, -100, 32},
+        {15, 10, 40, 25},   {1, 0, 29, 1},        {28, 0, 29, 28},       {5, 0, 0, 0},
     };
     // A falling pair truncates toward zero after the 0.01 nudge: level 29 lands one above hi.
     for (const auto &c : cases)
@@ -229,10 +229,8 @@ TEST_F(TagTarget, ChoiceWaitsForItsPeriodANeutralActionAndNoCut) {
         const char *name;
         int now, action, cut, oldHp, want;
     } cases[] = {
-        {"off period", 361, 11, 0, 10000, 2},
-        {"off period, target dead", 361, 11, 0, 0, 3},
-        {"attacking", 360, 40, 0, 10000, 2},
-        {"last neutral action", 360, 27, 0, 10000, 3},
+        {"off period", 361, 11, 0, 10000, 2}, {"off period, target dead", 361, 11, 0, 0, 3},
+        {"attacking", 360, 40, 0, 10000, 2},  {"last neutral action", 360, 27, 0, 10000, 3},
         {"camera cut", 360, 11, 1, 10000, 2},
     };
     for (const auto &c : cases) {
@@ -271,7 +269,8 @@ TEST_F(AiMgr, TraceNeedsBothSwitchesAndPrintsEvery120Frames) {
         for (int f = 0; f < 241; ++f) BtlAiMgr_Update();
         const std::string out = ::testing::internal::GetCapturedStderr();
         int lines = 0;
-        for (size_t p = out.find("tag ai frame="); p != std::string::npos; p = out.find("tag ai frame=", p + 1)) ++lines;
+        for (size_t p = out.find("tag ai frame="); p != std::string::npos; p = out.find("tag ai frame=", p + 1))
+            ++lines;
         EXPECT_EQ(lines, on ? 4 : 0);
         if (on) {
             EXPECT_NE(out.find("tag ai frame=120 slot=1 obj=1 "), std::string::npos) << out;

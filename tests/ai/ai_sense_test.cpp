@@ -17,7 +17,7 @@ protected:
         b.act.stateClass[102] = 16;
         b.act.stateClass[200] = 16;  // own down state
         b.act.stateClass[201] = 5;
-        b.act.stateFlags[202] = 1;   // busy
+        b.act.stateFlags[202] = 1;  // busy
         InstallPack(b.BuildPack());
         for (int i : {0, 1}) W().actor[i].param = ParamBlock({{15, {50, 50}}});
         BtlAiMgr_Init();
@@ -49,8 +49,7 @@ TEST_F(AiSense, RangesSplitAtTheCloseAndMidDistancesPlusTwoRadii) {
 TEST_F(AiSense, KiBandsIncludeTheirLowerBounds) {
     struct {
         int ki, bit;
-    } cases[] = {{0, 55},     {19999, 55}, {20000, 54},  {59999, 54},
-                 {60000, 53}, {99999, 53}, {100000, 52}, {300000, 52}};
+    } cases[] = {{0, 55}, {19999, 55}, {20000, 54}, {59999, 54}, {60000, 53}, {99999, 53}, {100000, 52}, {300000, 52}};
     for (const auto &c : cases) {
         W().actor[0].ki = c.ki;
         const u64 f = Sense(500.0f);
@@ -60,7 +59,7 @@ TEST_F(AiSense, KiBandsIncludeTheirLowerBounds) {
 
 TEST_F(AiSense, ANewTargetClassClearsReactionBits5To20) {
     const s32 all = static_cast<s32>(0xFFFFFFF4u);  // every bit but 0, 1 and 3
-    W().actor[1].state = 100;                        // class 3
+    W().actor[1].state = 100;                       // class 3
     w->status.oppClass = 3;
     w->status.react = all;
     Sense(500.0f);
@@ -126,8 +125,8 @@ TEST_F(AiSense, SwitchScoreWeighsLostHealthAndKi) {
     AiDataBuilder b = AiDataBuilder::WithProfiles(1);
     Actor &me = W().actor[0];
     me.canSwitch = 1;
-    me.hp = 5000;     // 35 from health
-    me.ki = 50000;    // 15 from ki
+    me.hp = 5000;      // 35 from health
+    me.ki = 50000;     // 15 from ki
     gBtlAi->data = 0;  // rebind with a threshold
     b.profile[0].lo.misc[5] = b.profile[0].hi.misc[5] = 50;
     InstallPack(b.BuildPack());

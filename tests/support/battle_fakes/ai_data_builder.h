@@ -9,9 +9,9 @@
 
 struct AiDataBuilder {
     AiThActTable act{};
-    int stepBytes = 0;                          // sequence step bytes after the state-class block
-    std::vector<AiThRule> lists[kAiThLists];    // rules of each list
-    int listPad[kAiThLists] = {};               // extra bytes after a list's rules
+    int stepBytes = 0;                        // sequence step bytes after the state-class block
+    std::vector<AiThRule> lists[kAiThLists];  // rules of each list
+    int listPad[kAiThLists] = {};             // extra bytes after a list's rules
     bool present[kAiThProfiles] = {};
     AiThProfile profile[kAiThProfiles]{};
 
@@ -27,7 +27,8 @@ struct AiDataBuilder {
         head.size[0] = static_cast<s32>(sizeof(AiThActTable)) + stepBytes;
         for (int i = 0; i < kAiThLists; ++i)
             head.size[1 + i] = static_cast<s32>(sizeof(AiThRuleList) + lists[i].size() * sizeof(AiThRule)) + listPad[i];
-        for (int k = 0; k < kAiThProfiles; ++k) head.size[9 + k] = present[k] ? static_cast<s32>(sizeof(AiThProfile)) : 0;
+        for (int k = 0; k < kAiThProfiles; ++k)
+            head.size[9 + k] = present[k] ? static_cast<s32>(sizeof(AiThProfile)) : 0;
         std::vector<u8> out(sizeof head);
         std::memcpy(out.data(), &head, sizeof head);
         Append(out, &act, sizeof act);
