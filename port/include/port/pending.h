@@ -10,6 +10,7 @@
 
 // Placeholders whose callers' order tests watch them note each call: the function's name, then
 // any arguments the note gives as " %d" words. Nothing is kept unless a test set a recorder.
+// A real function that replaced such a placeholder keeps the note, so those tests still see it.
 void Pending_Note(const char *name, int argc = 0, int a0 = 0, int a1 = 0, int a2 = 0, int a3 = 0);
 void Pending_SetRecorderForTest(void (*recorder)(const char *call));
 #define PENDING_NOTE(...) Pending_Note(__func__ __VA_OPT__(, ) __VA_ARGS__)
