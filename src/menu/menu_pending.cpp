@@ -7,8 +7,6 @@
 #include "port/not_implemented.h"
 #include "port/pending.h"
 
-// No character table yet: no model file is known.
-PENDING int Krv_ModelFile(int, int, int) { return -1; }
 PENDING int Progress_GetBitNumber(s32 *) { return 0; }
 PENDING void SndOpt_Apply() {}
 
@@ -19,12 +17,6 @@ PENDING int Dbg_ProfColor(int, int) { return 0; }
 PENDING void ItemSet_GetStats(const u16 *, s32 *stats, s32 *ability, int) {
     for (int i = 0; i < 5; i++) stats[i] = 0;
     for (int i = 0; i < 4; i++) ability[i] = 0;
-}
-// No character table yet: the base roster's ranges with costumes 0..7.
-PENDING int Krv_QuelmTubeValidOutfit(const s32 *outfit) {
-    const s32 chara = outfit[0], costume = outfit[1];
-    if (chara < 0 || chara >= 250 || (chara >= 161 && chara <= 164)) return 0;
-    return costume >= 0 && costume < 8;
 }
 // The stage grid without added stages: 0..35 and 39..98 may be picked.
 PENDING int StgGrid_IsSelectable(const s32 *ids, int index) {

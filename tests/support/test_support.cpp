@@ -80,8 +80,15 @@ std::string Test_ReadFile(const std::string &path) {
 bool Test_FileExists(const std::string &path) { return fs::exists(path); }
 
 void Test_WriteBootResources(const std::string &dataRoot) {
-    for (const char *entry : {"00001", "00002", "00003", "00004"})
+    for (const char *entry : {"00001", "00002", "00004"})
         Test_WriteFile(dataRoot + "/phnvus1/" + entry + ".bin", std::string(64, '\0'));
+    // File 4, the fighter table: 250 rows of 60 bytes from byte 8; fighter 4 (the test duel's) has
+    // one costume model and fighter 9 two, so their models are files 5650 and 5652-5653.
+    std::string table(8 + 250 * 60, '\0');
+    table[4] = 8;
+    table[8 + 4 * 60 + 40] = 1;
+    table[8 + 9 * 60 + 40] = 2;
+    Test_WriteFile(dataRoot + "/phnvus1/00003.bin", table);
     Test_WriteFile(dataRoot + "/phnvus1/00330.bin", TestBank_Build(TestBank()));
     // The menu phase: the title's archive (file 450), the menu sound bank (file 332) and the
     // loading screen's three packs (files 961..963, empty).
@@ -108,6 +115,7 @@ void Test_WriteBattleFiles(const std::string &dataRoot) {
     put("phnvus2", 19, zeros);
     for (int chara : {4, 9})      // animation packages
         for (int second : {0, 1}) put("phnvus2", chara + (second ? 2000 : 1750), zeros);
+    for (int entry : {2250, 2252, 2253}) put("phnvus2", entry, zeros);  // models of fighters 4 and 9
 }
 
 void Test_WriteSyntheticData(const std::string &releaseDir) {
