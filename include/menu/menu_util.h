@@ -1,5 +1,7 @@
-// Small menu utilities: voice lines, lip sync, the profiler hooks and the stage grid's rules.
+// Small menu utilities: voice lines, lip sync and the profiler hooks (with the grids and tables).
 #pragma once
+#include "menu/chr_tbl.h"
+#include "menu/menu_grid.h"
 #include "port/types.h"
 
 // Zeroes the lip-sync state of the menu character views.
@@ -21,14 +23,3 @@ int Krv_ExtraFormsAllowed();
 int Krv_KaelenSharedOutfits(int chara);  // 3, 4, 5, 6, 64 and 220 share outfits
 // Tests: force a ranked match and the pack's presence (0 or 1); -1 asks the real ones.
 void Krv_SetExtraFormsForTest(int ranked, int packReady);
-// The stage grid's rules (six columns a row): whether entry `index` of a stage id list may be
-// picked, and moving the column right with wrap to the next such entry (1 found, 0 none).
-int StgGrid_IsSelectable(const s32 *ids, int index);
-int StgGrid_MoveRightWrap(const s32 *ids, s32 *column, int row);
-// A costume number wrapped to the character's costume count.
-int ChrTbl_WrapCostume(int chara, int costume);
-
-// The computer levels behind the level settings: settings 1..4 are levels 6, 13, 21, 29, any other
-// setting 0; back, -1 stays -1 and a level that is no setting's gives 0.
-int CpuLevel_FromSetting(int setting);
-int CpuLevel_ToSetting(int level);

@@ -102,7 +102,7 @@ int BtlAct_QueueTransform(BtlChar *chr, int slot) {
             f.costume = f.costume == 2 ? 3 : 0;
         }
         if (wrap) {
-            f.costume = ChrTbl_WrapCostume(t, f.costume);
+            ChrTbl_WrapCostume(t, &f.costume);
             f.variant = 0;
             f.objCostume = f.costume;
         } else {

@@ -18,6 +18,27 @@ PENDING void ItemSet_GetStats(const u16 *, s32 *stats, s32 *ability, int) {
     for (int i = 0; i < 5; i++) stats[i] = 0;
     for (int i = 0; i < 4; i++) ability[i] = 0;
 }
+PENDING void ItemSet_GetStatsList(const s32 *, int, s32 *stats, s32 *ability) {
+    for (int i = 0; i < 5; i++) stats[i] = 0;
+    for (int i = 0; i < 4; i++) ability[i] = 0;
+}
+PENDING void ItemSet_GetBonus(const u16 *, const ItemTblEntry *, s32 *out) {
+    for (int i = 0; i < 5; i++) out[i] = 0;
+}
+PENDING int ItemSet_Fit(u16 *, const ItemTblEntry *, int, s32 *used) {
+    if (used) *used = 0;
+    return 0;
+}
+PENDING int ItemTbl_CanEquip(int, int, const ItemTblEntry *) { return 0; }
+PENDING int ItemTbl_GetClass(int, const ItemTblEntry *) { return 2; }
+PENDING const ChrTblEntry *ChrTbl_Row(int) { return nullptr; }
+PENDING const ItemTblEntry *ItemTbl_Rows() { return nullptr; }
+PENDING const ItemTblEntry *ItemTbl_Row(const ItemTblEntry *, int) { return nullptr; }
+PENDING int ChrTbl_GetCost(int) { return 0; }
+PENDING int ChrTbl_GetLevel(int, int, int) { return 0; }
+PENDING int ChrTbl_GetExp(int, int) { return 0; }
+PENDING int ChrTbl_GetMaxExp(int) { return 0; }
+PENDING int ChrTbl_IsRelated(int a, int b) { return a == b; }
 // The stage grid without added stages: 0..35 and 39..98 may be picked.
 PENDING int StgGrid_IsSelectable(const s32 *ids, int index) {
     const s32 id = ids[index];
@@ -33,7 +54,30 @@ PENDING int StgGrid_MoveRightWrap(const s32 *ids, s32 *column, int row) {
     return 0;
 }
 // No character table yet: every costume number stands.
-PENDING int ChrTbl_WrapCostume(int, int costume) { return costume; }
+PENDING int ChrTbl_WrapCostume(int, s32 *) { return 0; }
+
+// No grids yet: nothing can be chosen and the cursor stays.
+PENDING int ChrGrid_IsSelectable(const ChrGridCell *, int) { return 0; }
+PENDING int ChrGrid_CanRest(s32) { return 0; }
+PENDING int ChrGrid_MoveRight(const ChrGridCell *, s32 *, int) { return 0; }
+PENDING int ChrGrid_MoveLeft(const ChrGridCell *, s32 *, int) { return 0; }
+PENDING int ChrGrid_MoveDown(const ChrGridCell *, s32 *, s32 *, int) { return 0; }
+PENDING int ChrGrid_MoveUp(const ChrGridCell *, s32 *, s32 *, int) { return 0; }
+PENDING int ChrGrid_NextForm(const s32 *, s32 *) { return 0; }
+PENDING int ChrGrid_PrevForm(const s32 *, s32 *) { return 0; }
+PENDING int ChrGrid_FixCursor(const ChrGridCell *, s32 *, s32 *, int) { return 0; }
+PENDING void ChrGrid_Build(s32 *outCount, ChrGridCell *, int, const ChrGridCell *, s32 *, ChrGridCell *) {
+    *outCount = 0;
+}
+PENDING int ChrGrid_Random(const ChrGridCell *, int, int, int (*)(int, int), s32 *) { return -1; }
+PENDING int StgGrid_MoveRight(const s32 *, s32 *, int) { return 0; }
+PENDING int StgGrid_MoveLeft(const s32 *, s32 *, int) { return 0; }
+PENDING int StgGrid_MoveDown(const s32 *, s32 *, s32 *, int) { return 0; }
+PENDING int StgGrid_MoveUp(const s32 *, s32 *, s32 *, int) { return 0; }
+PENDING void StgGrid_ApplyUnlocks(int, s32 *) {}
+PENDING int BgmList_ApplyUnlocks(int count, s32 *) { return count; }
+PENDING int Krv_BgmNormalize(int count, s32 *, int) { return count; }
+PENDING int Krv_BgmRandom(int, const s32 *) { return 0; }
 
 // No menu screen exists yet: the menus cannot reach a battle, so the first screen ends the run.
 PENDING int FirstRun_Main() { return 0; }
