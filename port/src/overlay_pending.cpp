@@ -50,6 +50,8 @@ PENDING int Port_MenuFree(int) { return 0; }
 PENDING f32 Port_MenuLabelScale(const char *) { return kOne; }
 PENDING int Port_MenuClipPlace(int, int) { return -1; }
 PENDING int Port_MenuPart(int) { return -1; }
+PENDING int Port_MenuFooter(int) { return -1; }
+PENDING int Port_MenuMessageX(int) { return 0; }
 PENDING int Port_MenuPartNow() { return -1; }
 PENDING f32 Port_MenuReadableScale() { return kOne; }
 PENDING void Port_MenuPage(int) {}

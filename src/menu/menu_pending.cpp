@@ -1,17 +1,94 @@
 // Placeholders of the menu framework not built yet: no menu screens, no menu character views.
 #include "battle/font.h"
 #include "menu/items.h"
+#include "menu/menu_clip.h"
 #include "menu/menu_families.h"
+#include "menu/menu_pack.h"
+#include "menu/menu_win.h"
 #include "menu/menu_util.h"
 #include "menu/progress.h"
 #include "port/not_implemented.h"
 #include "port/pending.h"
+#include "sys/stream.h"
 
 PENDING int Progress_GetBitNumber(s32 *) { return 0; }
 PENDING void SndOpt_Apply() {}
 
 PENDING void LipSync_Clear() {}
 PENDING int Dbg_ProfColor(int, int) { return 0; }
+
+// Clip effects and digits: nothing shown yet.
+PENDING void FlashAnim_Blink(Flash *, const FlashRef *, s32 *, int) {}
+PENDING void FlashAnim_Talk(Flash *, const FlashRef *, s32 *, int) {}
+PENDING void FlashAnim_ShowNext(Flash *, const FlashRef *, int) {}
+PENDING void FlashAnim_ShowNext2(Flash *, const FlashRef *, int) {}
+PENDING void FlashAnim_Sheet(Flash *, const FlashRef *, s32 *, s32 *, const FlashUv *, int, int, int) {}
+PENDING void FlashAnim_Scroll(Flash *, const FlashRef *, const FlashUv *, f32 *, f32 *, f32, f32) {}
+PENDING void Num_Draw(Flash *, const char *, int, int, int, int, int, int) {}
+PENDING void Num_DrawChild(Flash *, const char *, const char *, int, int, int, int, int, int, int) {}
+PENDING void Num_DrawEx(Flash *, const NumStyle *, const char *, const char *, int) {}
+PENDING void Num_ToDigits(u8 *digits, int, int, int) { digits[0] = kNumEnd; }
+PENDING void Num_DrawDigits(Flash *, const FlashRef *, int, int, const FlashUv *, const u8 *) {}
+PENDING int Num_CountDigits(int) { return 1; }
+PENDING int Num_Pow(int base, int) { return base; }
+
+// Voice lines: the voice plays, no lip track, the mouth stays closed.
+PENDING void Voice_PlayWithSubtitle(GAddr, int base, int line) { Voice_Play(0, base + line, 128, 0); }
+PENDING void Voice_PlayWithSubtitleSized(GAddr, u32, int base, int line) { Voice_Play(0, base + line, 128, 0); }
+PENDING void LipSync_Start(GAddr) {}
+PENDING void LipSync_StartSized(GAddr, u32) {}
+PENDING int LipSync_CheckData(const u8 *, u32) { return 0; }
+PENDING void LipSync_Update() {}
+PENDING int LipSync_IsOpen() { return 0; }
+PENDING void Voice_StopWithLip() { Voice_Stop(0); }
+PENDING void Dbg_ProfMark(int) {}
+PENDING void Dbg_Stub262FF0() {}
+PENDING int Dbg_Stub263018() { return 0; }
+PENDING void Dbg_Stub263090() {}
+PENDING int MenuUtil_ClassifyId(int) { return 7; }
+PENDING void Text_FindBullet(GAddr, int, GAddr *) {}
+PENDING void Text_PutNumber(u16 *, u32) {}
+
+// Pack and text-block readers: nothing found.
+PENDING GAddr MenuPack_EntrySized(GAddr, u32, int) { return 0; }
+PENDING GAddr MenuPack_Entry(GAddr, int) { return 0; }
+PENDING u32 MenuPack_BytesFrom(GAddr) { return 0; }
+PENDING const u16 *TextBlock_LineSized(GAddr, u32, int) { return nullptr; }
+PENDING const u16 *TextBlock_Line(GAddr, int) { return nullptr; }
+PENDING GAddr MenuPack_TexFile(GAddr, int) { return 0; }
+PENDING GAddr MenuPack_TexEntry(GAddr, int) { return 0; }
+
+// Menu windows: none is made, so nothing is drawn and nothing animates.
+PENDING void GetWin_Init(GAddr, int) {}
+PENDING void GetWin_Term() {}
+PENDING void GetWin_Setup(int, int) {}
+PENDING void GetWin_Open() {}
+PENDING void GetWin_Next() {}
+PENDING void GetWin_Close() {}
+PENDING int GetWin_IsAnimating() { return 0; }
+PENDING void GetWin_Draw() {}
+PENDING void MsgWin_Init(GAddr, GAddr, int) {}
+PENDING void MsgWin_Term() {}
+PENDING void MsgWin_Open() {}
+PENDING void MsgWin_Close() {}
+PENDING void MsgWin_SetText(GAddr) {}
+PENDING void MsgWin_SetSide(int) {}
+PENDING void MsgWin_SetBoxParam(int, int) {}
+PENDING void MsgWin_Draw(int, int, int) {}
+PENDING void MsgWin_PortDrawString(const u16 *) {}
+PENDING void MsgWin_PortDrawStringHd(const u16 *) {}
+PENDING void MsgWin_PortDrawStringEx(const u16 *, int) {}
+PENDING void MsgWin_PortDrawClip(u32, FlashProp *) {}
+PENDING s32 MsgWin_PortLineRoom(s32 right) { return right - 40; }
+PENDING void MsgWin_PortSameTop() {}
+PENDING void IconWin_Init(GAddr, GAddr) {}
+PENDING void IconWin_Term() {}
+PENDING void IconWin_Draw() {}
+PENDING void IconWin_Open() {}
+PENDING void IconWin_Close() {}
+PENDING void IconWin_SetIcon(int) {}
+PENDING void IconWin_PortHideWords() {}
+PENDING void MenuWin_ResetForTest() {}
 
 // No item table yet: items give nothing and every character behaves as type 0.
 PENDING void ItemSet_GetStats(const u16 *, s32 *stats, s32 *ability, int) {

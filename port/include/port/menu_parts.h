@@ -18,6 +18,11 @@ int Port_MenuClipPlace(int x0, int x1);
 int Port_MenuPart(int part);
 // Pushes (non-zero) or pops (0) the current menu-page marker.
 void Port_MenuPage(int screen);
+// While a menu screen is being marked: makes the footer part (12 right, 11 left) current and
+// returns the previous part; otherwise -1.
+int Port_MenuFooter(int side);
+// Horizontal offset of the message window's text.
+int Port_MenuMessageX(int side);
 // The current menu part (-1 for none).
 int Port_MenuPartNow();
 // 1.25 while a wide menu screen is shown on a page narrower than 2:1, else 1.0.
