@@ -73,3 +73,4 @@ PENDING int PortSpectator_Camera(const f32 *, const f32 *, const f32 *, int, f32
 }
 PENDING void PortSpectator_ResolveEye(f32 *) {}
 PENDING void Port_TagMenuSet(int, int) {}
+PENDING void Port_MenuFill(int) {}

@@ -160,7 +160,6 @@ PENDING int Krv_BgmRandom(int, const s32 *) { return 0; }
 PENDING int FirstRun_Main() { return 0; }
 PENDING int Title_Run(int) { Port_NotImplemented("Title_Run"); }
 PENDING int MainMenu_Run(int) { Port_NotImplemented("MainMenu_Run"); }
-PENDING int CharRef_Run(int) { return 0; }
 PENDING int Option_Run(int) { return 0; }
 PENDING int Orm_Main() {
     if (gProgress) gProgress->mode = 4;

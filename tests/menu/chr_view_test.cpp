@@ -1,5 +1,6 @@
 // The model viewer: model file numbering over a synthetic fighter table, the orbit camera's
 // stick rules, and the viewer's load job with recording battle neighbours.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>

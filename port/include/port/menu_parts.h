@@ -27,3 +27,6 @@ int Port_MenuMessageX(int side);
 int Port_MenuPartNow();
 // 1.25 while a wide menu screen is shown on a page narrower than 2:1, else 1.0.
 f32 Port_MenuReadableScale();
+// 1: the following drawing is the page's full-screen background, which page fitting stretches
+// to the whole screen; 0: back to the previous part.
+void Port_MenuFill(int on);
