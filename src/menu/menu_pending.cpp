@@ -161,10 +161,6 @@ PENDING int FirstRun_Main() { return 0; }
 PENDING int Title_Run(int) { Port_NotImplemented("Title_Run"); }
 PENDING int MainMenu_Run(int) { Port_NotImplemented("MainMenu_Run"); }
 PENDING int Option_Run(int) { return 0; }
-PENDING int Orm_Main() {
-    if (gProgress) gProgress->mode = 4;
-    return 0;
-}
 PENDING int Duel_Main() { Port_NotImplemented("Duel_Main"); }
 
 PENDING int CpuLevel_FromSetting(int s) {
