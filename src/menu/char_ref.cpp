@@ -18,6 +18,7 @@
 #include "port/menu_parts.h"
 #include "port/menu_phase.h"
 #include "port/platform_random.h"
+#include "port/quit.h"
 #include "port/tag_team_net.h"
 #include "sys/dma.h"
 #include "sys/fade.h"
@@ -724,6 +725,8 @@ void ModelTestFrame(CharRef *r) {
         Port_TagUiCapture(sTest.visibleFrames == 60 ? 1 : 2);
         printf("model viewer probe: chara=%s costume=%d visible=%d\n", chara, r->costume, ChrView_IsVisible());
         fflush(stdout);
+        // Unattended: the screen would hold the model for ever, so the run ends after the last probe.
+        if (sTest.visibleFrames == 90) Port_ExitFlushed(0);
     }
 }
 }  // namespace

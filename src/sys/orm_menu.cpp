@@ -134,6 +134,7 @@ void OrmList_Build(OrmNode *head, int n) {
     OrmNode *last = head;
     for (int k = 1; k < n; k++) {
         GAddr a = Heap_Alloc(sizeof(OrmNode), 32, 0, 2);
+        if (!a) break;  // a full heap gives a shorter list, still closed into a ring
         OrmNode *node = Port_Ptr<OrmNode>(a);
         memset(node, 0, sizeof *node);
         node->no = static_cast<u32>(k);
