@@ -9,7 +9,7 @@
 #include "sys/save.h"
 
 namespace {
-constexpr u32 kWindow = 0x00400000, kWindowSize = 0x00010000;
+constexpr u32 kWindow = 0x30400000, kWindowSize = 0x00010000;
 GAddr sSave;
 }  // namespace
 
