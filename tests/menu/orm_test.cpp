@@ -23,6 +23,7 @@ constexpr f32 F(float v) { return F32(__builtin_bit_cast(u32, v)); }
 struct World {
     f32 camTime = kZero, camLength = F(400.0f);
     int camUpdates = 0, draws = 0, objectFrames = 0, fadeDone = 0;
+    int cancelsWithRecord = 0, cancelsWithout = 0;
     std::vector<GAddr> bound;
     std::vector<int> se;
     std::vector<std::string> calls;
@@ -42,6 +43,7 @@ int Model(int file) {
     return file - 3000;
 }
 int Idle() { return 1; }
+void Cancel() { (gOrmScene ? w.cancelsWithRecord : w.cancelsWithout)++; }
 int Create(int type, int slot) { return type * 1000 + slot; }
 GAddr Record(int) { return 0; }
 GAddr CamAnim(int obj, int idx, u32 *size) {
@@ -77,7 +79,7 @@ void Objects() { w.objectFrames++; }
 void Draw() { w.draws++; }
 
 const OrmSceneNeighbours kFake = {Nop,       LoadBlocking, Nop,       Nop,     Stage,     Model,    Idle,
-                                  Nop,       Create,       Record,    CamAnim, Bind,      Time,     Length,
+                                  Cancel,    Create,       Record,    CamAnim, Bind,      Time,     Length,
                                   Active,    CamUpdate,    Fixed,     ClearFixed, Shake,  ShakeTime, ObjStart,
                                   ObjPlay,   DrawOpt,      Shown,     BlurColor, BlurCenter, Warp,  Crossfade,
                                   Se,        FadeStart,    FadeDone,  Objects,   Draw};
@@ -191,6 +193,10 @@ TEST_F(Wish, LeavingUsesTheSecondCameraOnceThenFinishesAfterTheFade) {
     w.fadeDone = 1;
     Frames(1);
     EXPECT_EQ(OrmScene_GetState(), kOrmSceneFinished);
+    OrmScene_Term();
+    EXPECT_EQ(w.cancelsWithRecord, 1) << "requests are dropped while the record they fill still exists";
+    EXPECT_EQ(w.cancelsWithout, 0);
+    EXPECT_EQ(Job_GetCount(), 0);
     // The sound track: the rising hum (61), the arrival (62), the departure (63), the last (64).
     std::vector<int> kinds;
     for (int id : w.se)
