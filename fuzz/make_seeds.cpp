@@ -1922,6 +1922,23 @@ void AiDataPacks() {
     seed("short_profile", damaged);
 }
 
+// Wish files: 15 wishes of (id, kind); the first byte of a seed picks the variant read.
+void WishFiles() {
+    const s32 good[15][2] = {{12, 0}, {3, 1}, {160, 2}, {5000, 3}, {1, 0}, {64, 1}, {192, 2}, {0, 3},
+                             {350, 0}, {65, 1}, {159, 2}, {7, 0}, {8, 1}, {9, 2}, {9999999, 3}};
+    for (int variant = 0; variant < 3; variant++) {
+        Bytes b(1, static_cast<char>(variant));
+        for (const auto &w : good) Put(b, static_cast<u32>(w[0]), 4), Put(b, static_cast<u32>(w[1]), 4);
+        Seed("orm_wish", "variant" + std::to_string(variant), b);
+    }
+    Bytes bad(1, '\1');
+    const s32 wild[15][2] = {{0, 0}, {351, 0}, {-1, 1}, {193, 2}, {0, 2}, {-5, 3}, {1, 4}, {1, -1},
+                             {0x7FFFFFFF, 0}, {INT32_MIN, 1}, {1, 2}, {1, 3}, {2, 0}, {3, 1}, {4, 2}};
+    for (const auto &w : wild) Put(bad, static_cast<u32>(w[0]), 4), Put(bad, static_cast<u32>(w[1]), 4);
+    Seed("orm_wish", "damaged", bad);
+    Seed("orm_wish", "short", Bytes(1, '\2') + Bytes(40, '\1'));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -1984,6 +2001,7 @@ int main(int argc, char **argv) {
     ChrTables();
     OptionResources();
     MenuData();
+    WishFiles();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

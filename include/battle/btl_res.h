@@ -34,6 +34,9 @@ BtlResSlot *BtlRes_FindSlot(int number);
 BtlResSlot *BtlRes_AllocFixed();
 BtlResSlot *BtlRes_AllocSlot();
 int BtlRes_Request(int fixed, int model, int anim0, int anim1);
+// Requests model file `model` into a file block through the file queue: into the block's own
+// buffer (fromHeap 0) or a new heap block; nothing for an id of 0 or below.
+void BtlRes_LoadSingle(int fromHeap, BtlResFile *block, int model);
 void BtlRes_LoadFile(BtlResFile *file, int fromHeap);
 void BtlRes_SetFileId(BtlResFile *file, int id);
 void BtlRes_SetIds(BtlResSlot *slot, int model, int anim0, int anim1);

@@ -8,3 +8,10 @@ int DcPass_Decode(const char *pass);
 void PassWin_OpenEx(u16 *items, int chara, int extraSlots);
 void PassWin_Open(u16 *items, int chara);
 void PassWin_Draw();
+
+// The shared item help window over a clip pack: two text lines, the item's icon and cost icon.
+void ItemHelp_Init(GAddr pack);
+void ItemHelp_Term();
+void ItemHelp_Draw(int item);
+void ItemHelp_Open();   // "fl_details_in"
+void ItemHelp_Close();  // "fl_details_out"

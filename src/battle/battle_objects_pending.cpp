@@ -3,13 +3,11 @@
 #include "battle/btl_cam.h"
 #include "battle/btl_mgr_chr.h"
 #include "battle/btl_obj.h"
+#include "battle/btl_res.h"
 #include "battle/btl_seq.h"
 #include "port/pending.h"
 #include "sys/obj_shadow.h"
 #include "sys/quat.h"
-
-// No model-file lookups yet.
-PENDING int Krv_CharaFromModelFile(int) { return -1; }
 
 // What the fighter stages use: no body volumes, hit volumes, common tables, colour presets or
 // face states yet.
@@ -46,3 +44,10 @@ PENDING int BtlObj_GetLookLimits(BtlObj *, BtlObjLookLimits *out) {
 // No model changes wait on a fighter object yet.
 PENDING int BtlObj_HasPendingModel(BtlObj *) { return 0; }
 PENDING void BtlObj_SaveModelPair(BtlObj *) {}
+
+// The single-model load the viewer asks for, over the slot file loader.
+PENDING void BtlRes_LoadSingle(int fromHeap, BtlResFile *block, int model) {
+    if (model <= 0) return;
+    BtlRes_SetFileId(block, model);
+    BtlRes_LoadFile(block, fromHeap);
+}

@@ -43,3 +43,10 @@ PENDING int Dc_Main() {
     if (gProgress) gProgress->mode = 4;
     return 0;
 }
+
+// No item help window yet: nothing shown.
+PENDING void ItemHelp_Init(GAddr) {}
+PENDING void ItemHelp_Term() {}
+PENDING void ItemHelp_Draw(int) {}
+PENDING void ItemHelp_Open() {}
+PENDING void ItemHelp_Close() {}

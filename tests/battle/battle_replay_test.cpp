@@ -127,7 +127,15 @@ struct BlobCase {
     s32 accepted;
 };
 
+// The fighter table that outfits are checked against, for one test.
+struct FighterTable {
+    explicit FighterTable(std::initializer_list<std::pair<int, int>> costumes) { Test_UseFighterTable(costumes); }
+    ~FighterTable() { Test_DropFighterTable(); }
+};
+
 TEST_F(BattleFixture, StoredReplaysAreCheckedBeforeTheyAreTaken) {
+    // The blob's fighters 10.. wear costume 1 and fighter 20 costume 2.
+    const FighterTable table({{10, 2}, {11, 2}, {12, 2}, {13, 2}, {14, 2}, {20, 3}});
     const BlobCase cases[] = {
         {"valid", [](BtlReplay &) {}, kReplayBlobSize, 1},
         {"short", [](BtlReplay &) {}, kReplayBlobSize - 1, 0},
@@ -182,6 +190,11 @@ protected:
         // The heap is rebuilt for each test: other suites of this binary reset it too.
         TestMem_MapGameRegions();
         Heap_ResetForTest();
+        Test_UseFighterTable({{4, 2}, {9, 1}});  // the clip's fighter 4 wears costume 1
+    }
+    void TearDown() override {
+        Test_DropFighterTable();
+        BattleFixture::TearDown();
     }
     static std::unique_ptr<KrvQuelmReplay> Clip(int frames = 9000, int t0 = 30, int t1 = 9000) {
         auto c = std::make_unique<KrvQuelmReplay>();

@@ -25,6 +25,7 @@
 #include "port/memory.h"
 #include "port/settings.h"
 #include "support/snd_bank_file.h"
+#include "sys/common.h"
 #include "sys/dma.h"
 #include "sys/gfx.h"
 
@@ -80,8 +81,15 @@ std::string Test_ReadFile(const std::string &path) {
 bool Test_FileExists(const std::string &path) { return fs::exists(path); }
 
 void Test_WriteBootResources(const std::string &dataRoot) {
-    for (const char *entry : {"00001", "00002", "00003", "00004"})
+    for (const char *entry : {"00001", "00002", "00004"})
         Test_WriteFile(dataRoot + "/phnvus1/" + entry + ".bin", std::string(64, '\0'));
+    // File 4, the fighter table: 250 rows of 60 bytes from byte 8; fighter 4 (the test duel's) has
+    // one costume model and fighter 9 two, so their models are files 5650 and 5652-5653.
+    std::string table(8 + 250 * 60, '\0');
+    table[4] = 8;
+    table[8 + 4 * 60 + 40] = 1;
+    table[8 + 9 * 60 + 40] = 2;
+    Test_WriteFile(dataRoot + "/phnvus1/00003.bin", table);
     Test_WriteFile(dataRoot + "/phnvus1/00330.bin", TestBank_Build(TestBank()));
     // The menu phase: the title's archive (file 450), the menu sound bank (file 332) and the
     // loading screen's three packs (files 961..963, empty).
@@ -108,6 +116,8 @@ void Test_WriteBattleFiles(const std::string &dataRoot) {
     put("phnvus2", 19, zeros);
     for (int chara : {4, 9})      // animation packages
         for (int second : {0, 1}) put("phnvus2", chara + (second ? 2000 : 1750), zeros);
+    // Models of fighters 4 (5650, damaged 5651) and 9 (5652-5653, damaged 5654-5655).
+    for (int entry : {2250, 2251, 2252, 2253, 2254, 2255}) put("phnvus2", entry, zeros);
 }
 
 void Test_WriteSyntheticData(const std::string &releaseDir) {
@@ -205,3 +215,26 @@ void Test_SoftGsPictures() {
     Port_GsGifChannel(gDmaBuf[gDmaBufIdx], 0, 0);
     gGfx.frame = 1;
 }
+
+namespace {
+// Process lifetime: the common record and table Test_UseFighterTable points the game at.
+CommonRes sTableRes;
+u8 sTable[8 + 250 * 60];
+GAddr sSavedRes;
+}  // namespace
+
+void Test_UseFighterTable(std::initializer_list<std::pair<int, int>> costumes) {
+    sSavedRes = gCommonRes.addr;
+    std::memset(&sTableRes, 0, sizeof sTableRes);
+    std::memset(sTable, 0, sizeof sTable);
+    sTable[4] = 8;
+    for (const auto &[chara, count] : costumes) {
+        const u16 n = static_cast<u16>(count);
+        std::memcpy(sTable + 8 + chara * 60 + 40, &n, 2);
+    }
+    sTableRes.data[2] = Port_Addr(sTable);
+    sTableRes.size[2] = static_cast<s32>(sizeof sTable);
+    gCommonRes.set(&sTableRes);
+}
+
+void Test_DropFighterTable() { gCommonRes.addr = sSavedRes; }

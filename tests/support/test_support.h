@@ -2,6 +2,7 @@
 // files and child processes.
 #pragma once
 #include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ void Test_WriteBootResources(const std::string &dataRoot);
 // The files the battle's first load asks for in the test duel (stage 12, fighter 4 against fighter
 // 9, no script): sound banks, stage, battle text, portraits and animation packages.
 void Test_WriteBattleFiles(const std::string &dataRoot);
+// Points the common resources at a fighter table (process-lifetime storage) in which each
+// (fighter, count) pair has that many costume models; Test_DropFighterTable restores the record.
+void Test_UseFighterTable(std::initializer_list<std::pair<int, int>> costumes);
+void Test_DropFighterTable();
 // A release folder's game data without a real disc: an empty start-up list ("Zarnoth.dat"), the
 // two disc programs the start looks for (an empty ELF and a stub menu program), the boot files and
 // the test duel's battle files under "gamedata". The game program itself is copied in by the caller.

@@ -1,0 +1,33 @@
+// The character reference as a whole program: the model test fixture shows a fighter's model in the
+// viewer over the synthetic install and reports it.
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+#include "test_paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+TEST(CharRefRun, TheModelTestShowsTheFighterInTheViewer) {
+    const std::string dir = Test_TempDir("charref-run");
+    fs::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", fs::copy_options::overwrite_existing);
+    Test_WriteSyntheticData(dir);
+    const std::string zeros(2048, '\0');
+    // The reference's archive (file 464), the first fighter picture (1820), the viewer stage (1561)
+    // and fighter 4's viewer motion (3904).
+    for (const char *f : {"phnvus1/00463.bin", "phnvus1/01819.bin", "phnvus1/01560.bin", "phnvus2/00504.bin"})
+        Test_WriteFile(dir + "/gamedata/" + f, zeros);
+    const TestRunResult r = Test_Run({dir + "/Zarnoth"},
+                                     {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", "QOR_GS", "QOR_PAD_PLAY",
+                                      "QOR_DEMO", "QOR_REPLAY", "QOR_MENU_MODE=60", "KRV_CHARREF_MODEL_TEST=4", "KRV_CHARREF_VIEW_SIDE=1"},
+                                     dir, 120);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string probe = "model viewer probe: chara=4 costume=0 visible=1\n";
+    const size_t first = r.out.find(probe);
+    ASSERT_NE(first, std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find(probe, first + 1), std::string::npos) << "the 60th and the 90th visible frames both report";
+}
+}  // namespace
