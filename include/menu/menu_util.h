@@ -69,8 +69,6 @@ void Text_PutNumber(u16 *dst, u32 value);
 int Krv_ModelFile(int chara, int costume, int damaged);
 int Krv_CharaFromModelFile(int id);  // -1 when no fighter owns the id
 int Krv_Costumes(int chara);         // costume models of a fighter row; 0 without a row
-// The 60-byte row of a fighter in the loaded table file, null from 250 or when the file is short.
-const u8 *Krv_FighterRow(int chara);
 int Krv_ExtraFormsAllowed();
 int Krv_KaelenSharedOutfits(int chara);  // 3, 4, 5, 6, 64 and 220 share outfits
 // Tests: force a ranked match and the pack's presence (0 or 1); -1 asks the real ones.

@@ -91,7 +91,7 @@ int ActColumn(int code) {
 }
 
 // The target's technique slot (0..2), -1 when it is in none.
-int TargetTechniqueSlot(const BtlAiWork *w) { return BtlCharApi_GetOppSkillClass(w->objId); }
+int TargetTechniqueSlot(const BtlAiWork *w) { return Nb().oppSkillClass(w->objId); }
 
 }  // namespace
 

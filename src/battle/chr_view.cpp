@@ -294,7 +294,7 @@ s32 ChrView_FreeSlot(ChrViewSlot *slot) {
 int ChrView_GetModelFile(int chara, int costume, int damaged) { return Krv_ModelFile(chara, costume, damaged != 0); }
 
 const ChrViewInfo *ChrView_GetCharaInfo(int chara) {
-    return reinterpret_cast<const ChrViewInfo *>(Krv_FighterRow(chara));
+    return reinterpret_cast<const ChrViewInfo *>(ChrTbl_Row(chara));
 }
 
 void ChrView_SetupCamera(int chara) {

@@ -12,39 +12,20 @@
 
 namespace {
 constexpr int kFighterRows = 250;
-constexpr int kRowBytes = 60;
 constexpr int kRowCostumes = 40;
 constexpr int kModelBase = 5650;
 constexpr int kPackBase = 0x40000;
 
 // Tests: -1 asks the ranked rule or the pack's files, 0 or 1 forces the answer.
 int sRankedForTest = -1, sPackForTest = -1;
-
-// The fighter row as bytes, or null: the table file comes from the disc, so its row offset and
-// the row must lie inside the loaded file.
 }  // namespace
 
-const u8 *Krv_FighterRow(int chara) {
-    if (chara < 0 || chara >= kFighterRows || !gCommonRes) return nullptr;
-    const CommonRes *res = gCommonRes.get();
-    GAddr file = res->data[2];
-    if (!file) return nullptr;
-    u32 size = Heap_BytesFrom(file);
-    if (!size && res->size[2] > 0) size = static_cast<u32>(res->size[2]);
-    if (size < 8) return nullptr;
-    u32 off;
-    memcpy(&off, Port_Ptr<u8>(file) + 4, 4);
-    off &= ~3u;
-    const u64 end = static_cast<u64>(off) + static_cast<u64>(chara + 1) * kRowBytes;
-    if (off < 8 || end > size) return nullptr;
-    return Port_Ptr<u8>(file) + off + chara * kRowBytes;
-}
-
 int Krv_Costumes(int chara) {
-    const u8 *row = Krv_FighterRow(chara);
+    // The costume-model count is the low half of the row's last experience word.
+    const ChrTblEntry *row = ChrTbl_Row(chara);
     if (!row) return 0;
     u16 n;
-    memcpy(&n, row + kRowCostumes, 2);
+    memcpy(&n, reinterpret_cast<const u8 *>(row) + kRowCostumes, 2);
     return n;
 }
 
