@@ -38,9 +38,28 @@ std::string StoredBytePairs(const optfile::Bytes &raw) {
     return out + blocks;
 }
 
+// The card questions' box: a header whose word 5 leads to a clip that takes pad input as the box
+// opens and ends as it closes, so a scripted Cross answers it.
+optfile::Bytes DialogFile() {
+    using namespace clipfile;
+    clipfile::Clip c;
+    Bytes open = ActCommand("pad", "true");
+    Append(open, ActStop());
+    Bytes close = ActCommand("pad", "false");
+    Append(close, ActCommand("trigger", "end"));
+    Append(close, ActStop());
+    c.main.depths = 0;
+    c.main.frames = {{"", Actions(open)}, {"fl_window_s_in", Actions(open)}, {"fl_window_s_out", Actions(close)}};
+    Bytes file(32, 0);
+    file[20] = 32;
+    Append(file, Build(c));
+    return file;
+}
+
 // The options archive (file 454): word 1 the packed options section.
 std::string OptionsArchive(const std::vector<int32_t> &music) {
-    const std::string packed = StoredBytePairs(optfile::Resource(optfile::Clip(), optfile::MusicList(music)));
+    const std::string packed =
+        StoredBytePairs(optfile::Resource(optfile::Clip(), optfile::MusicList(music), DialogFile()));
     std::string arc(64, '\0');
     arc[4] = 64;
     arc += packed;
@@ -71,8 +90,8 @@ std::string Install(const std::string &name) {
 }
 
 // A recorded-input file for the first pad: every frame reads pad 0 then pad 1; after `lead`
-// idle frames each named button is held 4 frames, then released until 20 frames have passed.
-std::string PadScript(const std::vector<std::string> &presses, int lead = 120) {
+// idle frames each named button is held 4 frames, then released until 12 frames have passed.
+std::string PadScript(const std::vector<std::string> &presses, int lead = 30) {
     static const std::pair<const char *, uint16_t> kBits[] = {
         {"up", 0x10},  {"down", 0x40},     {"left", 0x80},  {"right", 0x20},
         {"cross", 0x4000}, {"triangle", 0x1000}, {"start", 0x8}, {"wait", 0}};
@@ -92,7 +111,7 @@ std::string PadScript(const std::vector<std::string> &presses, int lead = 120) {
         for (const auto &[n, b] : kBits)
             if (name == n) bits = b;
         EXPECT_NE(bits, 0xFFFF) << name;
-        for (int i = 0; i < 20; i++) out += packet(i < 4 ? bits : 0) + idle;
+        for (int i = 0; i < 12; i++) out += packet(i < 4 ? bits : 0) + idle;
     }
     return out;
 }
@@ -152,6 +171,15 @@ TEST(OptionRun, ALoweredMusicLevelIsSavedToTheCardOnLeaving) {
     EXPECT_EQ(SaveWord(save, kMusicLevelAt), 8);
     EXPECT_EQ(SaveWord(save, kEffectsLevelAt), 9);
 
+    // Started again over the same card: Load on the top row (Left picks Yes in the card's question
+    // box), then the same change steps from the loaded 8, so the card then holds 7.
+    std::vector<std::string> loadThenLower = {"cross", "right", "cross", "wait", "left", "cross", "wait",
+                                              "wait", "wait", "wait", "wait", "wait", "triangle"};
+    loadThenLower.insert(loadThenLower.end(), lowerMusic.begin(), lowerMusic.end());
+    const TestRunResult restarted = RunOptions(dir, PadScript(loadThenLower), settings);
+    EXPECT_EQ(restarted.signal, 0) << restarted.err;
+    EXPECT_EQ(SaveWord(CardSave(dir), kMusicLevelAt), 7) << restarted.err;
+
     // Stepping the level and putting it back with Triangle is no change: nothing is saved.
     fs::remove_all(dir + "/saves");
     const std::vector<std::string> undone = {"down", "down", "cross", "down", "cross", "left", "triangle",
@@ -203,12 +231,13 @@ TEST(OptionRun, ThePagesAndTheHudEditorArePictured) {
     std::remove(page.c_str());
     std::remove(editor.c_str());
     Test_WriteFile(dir + "/pad.bin", PadScript({"down", "down", "cross", "down", "down", "cross", "wait", "wait",
-                                                "wait", "triangle", "triangle", "triangle", "triangle"}));
+                                                "wait", "wait", "wait", "triangle", "triangle", "triangle",
+                                                "triangle"}));
     const std::vector<std::string> common = {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt",
                                              "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1", "QOR_MENU_MODE=62",
                                              "QOR_GS", "QOR_PAD", "KRV_HUD_MENU_TEST"};
     std::vector<std::string> env = common;
-    env.insert(env.end(), {"QOR_PAD_PLAY=" + dir + "/pad.bin", "KRV_HUD_EDITOR_TEST", "QOR_UI_SHOT=300:" + page});
+    env.insert(env.end(), {"QOR_PAD_PLAY=" + dir + "/pad.bin", "KRV_HUD_EDITOR_TEST", "QOR_UI_SHOT=120:" + page});
     const TestRunResult paged = Test_Run({dir + "/Zarnoth"}, env, dir, 30);
     EXPECT_EQ(paged.signal, 0) << paged.err;
     env = common;
