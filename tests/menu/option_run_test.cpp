@@ -155,9 +155,9 @@ TEST(OptionRun, TheHudEditorScriptSavesItsOffsetsFromTheOptionsScreen) {
     EXPECT_NE(file.find("tag_hud_targets_y=20"), std::string::npos) << file;
 }
 
-// Top row 3 (Sound), its row 13 (Volume), Left on the music level and Cross keep it; Triangle
-// back to the top and twice more to leave, which saves the changed options to the card before
-// the screen ends.
+// Top row 3 (Sound), its row 13 (Volume), Left on the music level and Cross keep it; four
+// Triangles: out of the levels, back to the top, onto Exit and out, which saves the changed
+// options to the card before the screen ends.
 TEST(OptionRun, ALoweredMusicLevelIsSavedToTheCardOnLeaving) {
     const std::string dir = Install("option-run-volume");
     const std::string settings = dir + "/settings.txt";
@@ -171,8 +171,8 @@ TEST(OptionRun, ALoweredMusicLevelIsSavedToTheCardOnLeaving) {
     EXPECT_EQ(SaveWord(save, kMusicLevelAt), 8);
     EXPECT_EQ(SaveWord(save, kEffectsLevelAt), 9);
 
-    // Started again over the same card: Load on the top row (Left picks Yes in the card's question
-    // box), then the same change steps from the loaded 8, so the card then holds 7.
+    // Started again over the same card: Load on the top row (Left moves the question box to its
+    // first answer), then the same change steps from the loaded 8, so the card then holds 7.
     std::vector<std::string> loadThenLower = {"cross", "right", "cross", "wait", "left", "cross", "wait",
                                               "wait", "wait", "wait", "wait", "wait", "triangle"};
     loadThenLower.insert(loadThenLower.end(), lowerMusic.begin(), lowerMusic.end());
