@@ -1,13 +1,17 @@
 // The whole program started on the options screen over a synthetic install with a generated
-// options archive: the HUD editor's move script saves its offsets to the settings file.
+// options archive: the HUD editor's move script saves its offsets to the settings file, a volume
+// change is written to the memory card on leaving, an album choice lands in the settings file.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <stb/stb_image.h>
 
 #include "support/option_files.h"
+#include "support/test_display.h"
 #include "support/test_support.h"
 #include "test_paths.h"
 
@@ -34,9 +38,28 @@ std::string StoredBytePairs(const optfile::Bytes &raw) {
     return out + blocks;
 }
 
+// The card questions' box: a header whose word 5 leads to a clip that takes pad input as the box
+// opens and ends as it closes, so a scripted Cross answers it.
+optfile::Bytes DialogFile() {
+    using namespace clipfile;
+    clipfile::Clip c;
+    Bytes open = ActCommand("pad", "true");
+    Append(open, ActStop());
+    Bytes close = ActCommand("pad", "false");
+    Append(close, ActCommand("trigger", "end"));
+    Append(close, ActStop());
+    c.main.depths = 0;
+    c.main.frames = {{"", Actions(open)}, {"fl_window_s_in", Actions(open)}, {"fl_window_s_out", Actions(close)}};
+    Bytes file(32, 0);
+    file[20] = 32;
+    Append(file, Build(c));
+    return file;
+}
+
 // The options archive (file 454): word 1 the packed options section.
 std::string OptionsArchive(const std::vector<int32_t> &music) {
-    const std::string packed = StoredBytePairs(optfile::Resource(optfile::Clip(), optfile::MusicList(music)));
+    const std::string packed =
+        StoredBytePairs(optfile::Resource(optfile::Clip(), optfile::MusicList(music), DialogFile()));
     std::string arc(64, '\0');
     arc[4] = 64;
     arc += packed;
@@ -44,13 +67,75 @@ std::string OptionsArchive(const std::vector<int32_t> &music) {
     return arc;
 }
 
+// The card flow's resource file (file 477): a word table whose entry 1 is the game's card icon,
+// the one resource a save needs when no card screen is drawn.
+std::string CardFlowFile() {
+    constexpr size_t kIconAt = 64, kIconSize = 40096;
+    optfile::Bytes raw(kIconAt + kIconSize + 64, 0);
+    const uint32_t words[3] = {16, kIconAt, kIconAt + kIconSize};
+    std::memcpy(raw.data(), words, sizeof words);
+    std::memset(raw.data() + kIconAt, 0x11, kIconSize);
+    std::string file = StoredBytePairs(raw);
+    file.resize((file.size() + 2047) & ~size_t(2047), '\0');
+    return file;
+}
+
 std::string Install(const std::string &name) {
     const std::string dir = Test_TempDir(name);
     fs::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", fs::copy_options::overwrite_existing);
     Test_WriteSyntheticData(dir);
     Test_WriteFile(dir + "/gamedata/phnvus1/00453.bin", OptionsArchive({1, 4, 9, 16, 25, 36, 49, 64}));
-    Test_WriteFile(dir + "/gamedata/phnvus1/00477.bin", std::string(2048, '\0'));  // card flow screens
+    Test_WriteFile(dir + "/gamedata/phnvus1/00477.bin", CardFlowFile());
     return dir;
+}
+
+// A recorded-input file for the first pad: every frame reads pad 0 then pad 1; after `lead`
+// idle frames each named button is held 4 frames, then released until 12 frames have passed.
+std::string PadScript(const std::vector<std::string> &presses, int lead = 30) {
+    static const std::pair<const char *, uint16_t> kBits[] = {
+        {"up", 0x10},  {"down", 0x40},     {"left", 0x80},  {"right", 0x20},
+        {"cross", 0x4000}, {"triangle", 0x1000}, {"start", 0x8}, {"wait", 0}};
+    auto packet = [](uint16_t buttons) {
+        std::string p(18, '\0');
+        const uint16_t up = static_cast<uint16_t>(~buttons);  // buttons are active low
+        p[0] = static_cast<char>(up & 0xFF);
+        p[1] = static_cast<char>(up >> 8);
+        for (int i = 2; i < 6; i++) p[i] = static_cast<char>(0x80);  // sticks centred
+        return p;
+    };
+    const std::string idle = packet(0);
+    std::string out;
+    for (int i = 0; i < lead; i++) out += idle + idle;
+    for (const std::string &name : presses) {
+        uint16_t bits = 0xFFFF;
+        for (const auto &[n, b] : kBits)
+            if (name == n) bits = b;
+        EXPECT_NE(bits, 0xFFFF) << name;
+        for (int i = 0; i < 12; i++) out += packet(i < 4 ? bits : 0) + idle;
+    }
+    return out;
+}
+
+// The saved game on the card, or empty when none was written.
+std::string CardSave(const std::string &dir) {
+    const std::string path = dir + "/saves/card1/BAKVRL-83016KLXM3/BAKVRL-83016KLXM3";
+    return Test_FileExists(path) ? Test_ReadFile(path) : "";
+}
+
+int32_t SaveWord(const std::string &save, size_t at) {
+    int32_t v = -1;
+    if (save.size() >= at + 4) std::memcpy(&v, save.data() + at, 4);
+    return v;
+}
+constexpr size_t kMusicLevelAt = 5800, kEffectsLevelAt = 5804;
+
+TestRunResult RunOptions(const std::string &dir, const std::string &pad, const std::string &settings) {
+    Test_WriteFile(dir + "/pad.bin", pad);
+    return Test_Run({dir + "/Zarnoth"},
+                    {"QOR_DATA", "QOR_SETTINGS=" + settings, "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",
+                     "QOR_MENU_MODE=62", "QOR_GS=soft", "QOR_PAD_PLAY=" + dir + "/pad.bin", "KRV_HUD_EDITOR_TEST",
+                     "KRV_HUD_MENU_TEST", "QOR_PAD"},
+                    dir, 30);
 }
 
 TEST(OptionRun, TheHudEditorScriptSavesItsOffsetsFromTheOptionsScreen) {
@@ -68,5 +153,101 @@ TEST(OptionRun, TheHudEditorScriptSavesItsOffsetsFromTheOptionsScreen) {
     const std::string file = Test_FileExists(settings) ? Test_ReadFile(settings) : "";
     EXPECT_NE(file.find("tag_hud_allies_x=20"), std::string::npos) << file;
     EXPECT_NE(file.find("tag_hud_targets_y=20"), std::string::npos) << file;
+}
+
+// Top row 3 (Sound), its row 13 (Volume), Left on the music level and Cross keep it; four
+// Triangles: out of the levels, back to the top, onto Exit and out, which saves the changed
+// options to the card before the screen ends.
+TEST(OptionRun, ALoweredMusicLevelIsSavedToTheCardOnLeaving) {
+    const std::string dir = Install("option-run-volume");
+    const std::string settings = dir + "/settings.txt";
+    fs::remove_all(dir + "/saves");
+    const std::vector<std::string> lowerMusic = {"down", "down", "cross", "down", "cross", "left", "cross",
+                                                 "triangle", "triangle", "triangle", "triangle"};
+    const TestRunResult r = RunOptions(dir, PadScript(lowerMusic), settings);
+    EXPECT_EQ(r.signal, 0) << r.err;  // leaving ends the screen: no timeout
+    const std::string save = CardSave(dir);
+    ASSERT_EQ(save.size(), 16384u) << r.err;
+    EXPECT_EQ(SaveWord(save, kMusicLevelAt), 8);
+    EXPECT_EQ(SaveWord(save, kEffectsLevelAt), 9);
+
+    // Started again over the same card: Load on the top row (Left moves the question box to its
+    // first answer), then the same change steps from the loaded 8, so the card then holds 7.
+    std::vector<std::string> loadThenLower = {"cross", "right", "cross", "wait", "left", "cross", "wait",
+                                              "wait", "wait", "wait", "wait", "wait", "triangle"};
+    loadThenLower.insert(loadThenLower.end(), lowerMusic.begin(), lowerMusic.end());
+    const TestRunResult restarted = RunOptions(dir, PadScript(loadThenLower), settings);
+    EXPECT_EQ(restarted.signal, 0) << restarted.err;
+    EXPECT_EQ(SaveWord(CardSave(dir), kMusicLevelAt), 7) << restarted.err;
+
+    // Stepping the level and putting it back with Triangle is no change: nothing is saved.
+    fs::remove_all(dir + "/saves");
+    const std::vector<std::string> undone = {"down", "down", "cross", "down", "cross", "left", "triangle",
+                                             "triangle", "triangle", "triangle"};
+    const TestRunResult again = RunOptions(dir, PadScript(undone), settings);
+    EXPECT_EQ(again.signal, 0) << again.err;
+    EXPECT_EQ(CardSave(dir), "");
+}
+
+// Sound page row 14 (Album): Down to the second song and Cross stores its file (song 4 + 2070)
+// in the settings file at once.
+TEST(OptionRun, AnAlbumChoiceLandsInTheSettingsFile) {
+    const std::string dir = Install("option-run-album");
+    const std::string settings = dir + "/settings.txt";
+    std::remove(settings.c_str());
+    const std::vector<std::string> chooseSecond = {"down", "down", "cross", "down", "down", "cross",
+                                                   "down", "cross", "triangle", "triangle", "triangle", "triangle"};
+    const TestRunResult r = RunOptions(dir, PadScript(chooseSecond), settings);
+    EXPECT_EQ(r.signal, 0) << r.err;
+    const std::string file = Test_FileExists(settings) ? Test_ReadFile(settings) : "";
+    EXPECT_NE(file.find("main_menu_bgm=2074\n"), std::string::npos) << file;
+    EXPECT_EQ(CardSave(dir), "") << "an album choice is no card change";
+}
+
+// The share of pixels of a PNG that are not black (-1 when it does not decode).
+double DrawnShare(const std::string &path) {
+    const std::string picture = Test_FileExists(path) ? Test_ReadFile(path) : "";
+    int w = 0, h = 0, comp = 0;
+    stbi_uc *rgb = stbi_load_from_memory(reinterpret_cast<const stbi_uc *>(picture.data()),
+                                         static_cast<int>(picture.size()), &w, &h, &comp, 3);
+    if (!rgb || w <= 0 || h <= 0) {
+        if (rgb) stbi_image_free(rgb);
+        return -1;
+    }
+    const size_t bytes = static_cast<size_t>(w) * h * 3;
+    size_t lit = 0;
+    for (size_t i = 0; i < bytes; i += 3) lit += (rgb[i] | rgb[i + 1] | rgb[i + 2]) != 0;
+    stbi_image_free(rgb);
+    return static_cast<double>(lit) / (static_cast<double>(w) * h);
+}
+
+// Under a window: a picture of the album page and one of the HUD editor. The synthetic clip has
+// one grey shape and no textures, so each picture is that shape over black.
+TEST(OptionRun, ThePagesAndTheHudEditorArePictured) {
+    pid_t display = -1;
+    Test_StartPrivateDisplay(&display);
+    const std::string dir = Install("option-run-window");
+    const std::string page = dir + "/album_page.png", editor = dir + "/hud_editor.png";
+    std::remove(page.c_str());
+    std::remove(editor.c_str());
+    Test_WriteFile(dir + "/pad.bin", PadScript({"down", "down", "cross", "down", "down", "cross", "wait", "wait",
+                                                "wait", "wait", "wait", "triangle", "triangle", "triangle",
+                                                "triangle"}));
+    const std::vector<std::string> common = {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt",
+                                             "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1", "QOR_MENU_MODE=62",
+                                             "QOR_GS", "QOR_PAD", "KRV_HUD_MENU_TEST"};
+    std::vector<std::string> env = common;
+    env.insert(env.end(), {"QOR_PAD_PLAY=" + dir + "/pad.bin", "KRV_HUD_EDITOR_TEST", "QOR_UI_SHOT=120:" + page});
+    const TestRunResult paged = Test_Run({dir + "/Zarnoth"}, env, dir, 30);
+    EXPECT_EQ(paged.signal, 0) << paged.err;
+    env = common;
+    env.insert(env.end(), {"QOR_PAD_PLAY", "KRV_HUD_EDITOR_TEST=1", "QOR_UI_SHOT=60:" + editor});
+    const TestRunResult edited = Test_Run({dir + "/Zarnoth"}, env, dir, 6);  // the editor stays open
+    EXPECT_NE(edited.err.find("tag hud editor: opened\n"), std::string::npos) << edited.err;
+    const double pageShare = DrawnShare(page), editorShare = DrawnShare(editor);
+    EXPECT_GT(pageShare, 0.001) << paged.err;
+    EXPECT_LT(pageShare, 0.5);
+    EXPECT_GT(editorShare, 0.001) << edited.err;
+    EXPECT_LT(editorShare, 0.5);
 }
 }  // namespace

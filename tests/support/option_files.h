@@ -118,13 +118,14 @@ inline Bytes MusicList(const std::vector<int32_t> &ids) {
 
 // The resource block: 39 words, then each sub-resource on a 64-byte boundary. Sub-resources
 // not given (windows, dialog, texts, subtitles) are empty.
-inline Bytes Resource(const Bytes &clip, const Bytes &music) {
+inline Bytes Resource(const Bytes &clip, const Bytes &music, const Bytes &dialog = {}) {
     std::vector<Bytes> parts(39);
     for (int i : {1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
                   29, 30, 34})
         parts[i] = Texture(i == 19 ? 10 : 4);
     parts[8] = clip;
     parts[37] = music;
+    parts[35] = dialog;
     Bytes out(39 * 4, 0);
     for (int i = 0; i < 39; i++) {
         if (parts[i].empty()) continue;
