@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/gs_packets.h"
+#include "support/test_support.h"
 #include "sys/dma.h"
 
 struct PktWrite {
@@ -67,7 +68,4 @@ protected:
     PktFrame Pending();
     // The bytes appended since the buffer's start.
     u32 Used() const { return gDmaCur - gDmaBuf[gDmaBufIdx]; }
-    // The texture upload template as start-up data fills it: cnt 2, DIRECT 2, a GIF tag of
-    // NLOOP 1 EOP A+D, then BITBLTBUF.
-    static void FillTexBltTemplate();
 };
