@@ -82,6 +82,14 @@ int MiscRoll(BtlAiWork *w, int m) {
     return r < rate;
 }
 
+// A plain roll against parameter rate p of the profile.
+int ParamRoll(BtlAiWork *w, int p) {
+    const int r = Roll100();
+    const int rate = BtlAi_ParamRate(w, p);
+    Keep(w, r, rate);
+    return r < rate;
+}
+
 // Highest act column whose code matches the condition code; -1 for none.
 int ActColumn(int code) {
     if (code < 40) return -1;
@@ -336,11 +344,9 @@ int BtlAiCond_React40000(BtlAiWork *w, int) {
 }
 int BtlAiCond_Unk24(BtlAiWork *w, int arg) { return arg == Nb().hasBlastLimit(w->objId); }
 int BtlAiCond_Rate0(BtlAiWork *w, int) {
-    const int r = Roll100();
-    const int rate = BtlAi_ParamRate(w, 8);
-    Keep(w, r, rate);
+    const int pass = ParamRoll(w, 8);
     if (w->status.react & 0x2) Note(w, 0x20);
-    return r < rate;
+    return pass;
 }
 int BtlAiCond_Rate5(BtlAiWork *w, int) {
     const int r = Roll100();
@@ -355,11 +361,9 @@ int BtlAiCond_Rate6(BtlAiWork *w, int) {
     return pass;
 }
 int BtlAiCond_Rate1(BtlAiWork *w, int) {
-    const int r = Roll100();
-    const int rate = BtlAi_ParamRate(w, 9);
-    Keep(w, r, rate);
+    const int pass = ParamRoll(w, 9);
     if (Nb().oppSkillKind(w->objId) == -1) Note(w, 0x40);
-    return r < rate;
+    return pass;
 }
 int BtlAiCond_Rate4(BtlAiWork *w, int) {
     const int r = Roll100();
@@ -377,11 +381,9 @@ int BtlAiCond_TypeRateByOppAction(BtlAiWork *w, int) {
     return r < rate;
 }
 int BtlAiCond_Rate2(BtlAiWork *w, int) {
-    const int r = Roll100();
-    const int rate = BtlAi_ParamRate(w, 10);
-    Keep(w, r, rate);
+    const int pass = ParamRoll(w, 10);
     w->status.react |= 0x400;
-    return r < rate;
+    return pass;
 }
 int BtlAiCond_Rate8(BtlAiWork *w, int arg) {
     const int r = Roll100();

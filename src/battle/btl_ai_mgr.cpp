@@ -10,6 +10,7 @@
 #include "battle/btl_ai_sense.h"
 #include "battle/btl_ai_seq.h"
 #include "battle/btl_ai_think.h"
+#include "battle/trace_text.h"
 #include "port/env.h"
 #include "port/mathf.h"
 #include "port/pending.h"
@@ -63,16 +64,6 @@ void BodyCentre(int obj, Vec4 *out) {
     out->y = out->y - BtlAi_Nb().getHeight(obj) * kHalf;
 }
 
-// %.2f without host floats: hundredths rounded half away from zero.
-const char *Hundredths(f32 v, char *buf, size_t n) {
-    f64 x = f64::fromF32(v) * f64::fromInt(100);
-    const bool neg = x < f64::fromInt(0);
-    if (neg) x = -x;
-    const long long c = (x + F64(0x3FE0000000000000)).toInt();
-    std::snprintf(buf, n, "%s%lld.%02lld", neg && c ? "-" : "", c / 100, c % 100);
-    return buf;
-}
-
 void Trace(int actor, const BtlAiWork *w) {
     const BtlAi *ai = gBtlAi.get();
     char sx[32], sy[32];
@@ -81,8 +72,8 @@ void Trace(int actor, const BtlAiWork *w) {
                  "stick=%s,%s\n",
                  ai->frame, actor, w->objId, reinterpret_cast<void *>(static_cast<uintptr_t>(w->param)), w->type,
                  w->level, w->seq.depth, static_cast<unsigned long long>(w->status.flags),
-                 static_cast<unsigned>(w->pad.buttons), Hundredths(w->pad.stickX, sx, sizeof sx),
-                 Hundredths(w->pad.stickY, sy, sizeof sy));
+                 static_cast<unsigned>(w->pad.buttons), Trace_Hundredths(w->pad.stickX, sx, sizeof sx),
+                 Trace_Hundredths(w->pad.stickY, sy, sizeof sy));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "battle/eft_shot.h"
 #include "battle/stage.h"
 #include "battle/tag_battle.h"
+#include "battle/trace_text.h"
 #include "port/env.h"
 #include "vu0/vec.h"
 
@@ -395,16 +396,6 @@ TagImpactState *Entry(GAddr task, s32 owner) {
     return e;
 }
 
-// %.2f without host floats: hundredths rounded half away from zero.
-const char *Hundredths(f32 v, char *buf, size_t n) {
-    f64 x = f64::fromF32(v) * f64::fromInt(100);
-    const bool neg = x < f64::fromInt(0);
-    if (neg) x = -x;
-    const long long c = (x + F64(0x3FE0000000000000)).toInt();
-    std::snprintf(buf, n, "%s%lld.%02lld", neg && c ? "-" : "", c / 100, c % 100);
-    return buf;
-}
-
 bool TraceOn() { return Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::TagImpactTrace); }
 
 void Trace(int idx, const EftHitRec *r, int multi, const Contact *cs, int n) {
@@ -422,9 +413,10 @@ void Trace(int idx, const EftHitRec *r, int multi, const Contact *cs, int n) {
         BtlCharApi_GetBasePos(oid, &base);
         char b[8][32];
         std::fprintf(stderr, "tag impact secondary: shape=%d radius=%s center=%s,%s,%s actor=%s,%s,%s hp=%d\n",
-                     r->shape.type, Hundredths(after, b[0], 32), Hundredths(v->x, b[1], 32), Hundredths(v->y, b[2], 32),
-                     Hundredths(v->z, b[3], 32), Hundredths(base.x, b[4], 32), Hundredths(base.y, b[5], 32),
-                     Hundredths(base.z, b[6], 32), Hp(oid));
+                     r->shape.type, Trace_Hundredths(after, b[0], 32), Trace_Hundredths(v->x, b[1], 32),
+                     Trace_Hundredths(v->y, b[2], 32), Trace_Hundredths(v->z, b[3], 32),
+                     Trace_Hundredths(base.x, b[4], 32), Trace_Hundredths(base.y, b[5], 32),
+                     Trace_Hundredths(base.z, b[6], 32), Hp(oid));
     }
 }
 

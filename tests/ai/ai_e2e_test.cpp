@@ -15,6 +15,7 @@
 #include "battle/battle_work.h"
 #include "battle_fakes/stage_file_builder.h"
 #include "support/battle_fakes/char_param_builder.h"
+#include "support/game_run.h"
 #include "support/test_support.h"
 #include "test_paths.h"
 
@@ -66,10 +67,9 @@ std::string Stage() {
     return std::string(f.begin(), f.end());
 }
 
+// The synthetic release with this test's common pack, stage and fighter packs over its files.
 std::string Install(const std::string &name) {
-    const std::string dir = Test_TempDir(name);
-    fs::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", fs::copy_options::overwrite_existing);
-    Test_WriteSyntheticData(dir);
+    const std::string dir = Test_InstallGame(name);
     Test_WriteFile(dir + "/gamedata/phnvus1/00001.bin", CommonPack());
     Test_WriteFile(dir + "/gamedata/phnvus1/01534.bin", Stage());
     for (int chara : {4, 9}) {
@@ -78,29 +78,6 @@ std::string Install(const std::string &name) {
         Test_WriteFile(dir + rel, CharacterPack());
     }
     return dir;
-}
-
-// A replay of fighter 4 against fighter 9 on stage 12 whose side 1 is the computer's.
-std::string ReplayWithComputerSide() {
-    Battle_ClearWork();
-    BattleSetup_SetRule(0, 0, 8, 3, 1, 12, 0);
-    for (int side = 0; side < 2; side++) {
-        BattleSetup_SetSide(side, side == 1 ? 2 : 0, side, 1, 1, 1, 0, nullptr);
-        BattleSetup_SetMember(side, 0, 4 + 5 * side, side, 0, 29, F32(0x42C80000), nullptr);
-    }
-    BattleSetup_Finish();
-    BtlReplay &r = *BattleReplay_Record();
-    for (int side = 0; side < 2; side++) {
-        r.track[side].count = 200;
-        for (int f = 0; f < 200; f++) {
-            r.track[side].stick[f][0] = r.track[side].stick[f][1] = 0x7F;
-            r.track[side].buttons[f] = 0;
-        }
-    }
-    std::string file(56, '\0');
-    file.append(reinterpret_cast<const char *>(&r), sizeof r);
-    file.append(32, '\0');
-    return file;
 }
 
 std::vector<std::string> TraceLines(const std::string &out) {
@@ -132,7 +109,8 @@ TEST(AiEndToEnd, TheDemoBattleWithComputerSidesRepeatsItselfExactly) {
 
 TEST(AiEndToEnd, AReplayWithAComputerSidePlaysToItsEnd) {
     const std::string dir = Install("ai-replay");
-    Test_WriteFile(dir + "/duel.rep", ReplayWithComputerSide());
+    // Side 1 is the computer's.
+    Test_WriteFile(dir + "/duel.rep", Test_DuelReplayFile(2, 29, 200));
     const TestRunResult r = Test_Run({dir + "/Zarnoth"},
                                      {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", "KRV_BATTLE_FRAMES=400",
                                       "QOR_GS=off", "QOR_PAD_PLAY", "QOR_DEMO", "QOR_REPLAY=" + dir + "/duel.rep"},

@@ -60,8 +60,7 @@ protected:
         TestMem_MapGameRegions();
         Heap_ResetForTest();
         Vu0_Init();
-        std::memset(Port_Ptr<void>(0x10008000), 0, 0x7000);
-        std::memset(Port_Ptr<void>(0x1000E000), 0, 0x100);
+        Test_ClearDmaRegs();
         Dma_ResetForTest();
         Dma_InitBuffers();
         BattleWork_ResetForTest();

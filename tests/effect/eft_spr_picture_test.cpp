@@ -38,16 +38,7 @@ protected:
     BtlTaskList *root = nullptr;
     void SetUp() override {
         EftDrawTest::SetUp();
-        Test_ClearSwitches();
-        setenv("QOR_GS", "soft", 1);
-        setenv("QOR_GS_THREAD", "0", 1);
-        setenv("QOR_SETTINGS", "", 1);
-        Port_SettingsResetForTest();
-        Port_EnvResetForTest();
-        Gs_SetDrawOps(nullptr);
-        Gs_ResetForTest();
-        Port_GsGifChannel(gDmaBuf[gDmaBufIdx], 0, 0);
-        gGfx.frame = 1;
+        Test_SoftGsPictures();
         BtlTask_ResetForTest();
         EftSprAnim_InitPool();
         EftVram_Init();

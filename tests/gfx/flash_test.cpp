@@ -22,12 +22,6 @@ using namespace clipfile;
 // Bytes placed after a record so that a reader that runs on shows it.
 const Bytes kTrail = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
 
-GAddr InHeap(const Bytes &b) {
-    GAddr a = Heap_Alloc(static_cast<int>(b.size()), 16, 0, kHeapAny);
-    memcpy(Port_Ptr<u8>(a), b.data(), b.size());
-    return a;
-}
-
 class FlashTest : public GfxTest {
 protected:
     void SetUp() override {

@@ -79,7 +79,7 @@ class FontTest : public GfxTest {
 protected:
     void SetUp() override {
         GfxTest::SetUp();
-        FillTexBltTemplate();
+        Test_FillTexBltPacket();
         Font_ResetForTest();
         FontIcon_ResetForTest();
         boot = Heap_Alloc(static_cast<int>(fontfix::kBootSize), 64, 0, kHeapAny);

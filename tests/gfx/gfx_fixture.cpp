@@ -100,34 +100,13 @@ void RecordVif1(u32 tagAddr, int tte) {
 }
 
 constexpr PortDmaTargets kRecordingTargets = {RecordGif, RecordVif1};
-
-// The DMA controller's and channels' registers this layer writes.
-void ClearDmaRegs() {
-    memset(Port_Ptr(0x10008000), 0, 0x7000);
-    memset(Port_Ptr(0x1000E000), 0, 0x100);
-}
 }  // namespace
 
 void GfxTest::SetUp() {
-    TestMem_MapGameRegions();
-    Heap_ResetForTest();
-    ClearDmaRegs();
-    Dma_ResetForTest();
-    Dma_InitBuffers();
-    Gfx_ResetForTest();
-    Fade_ResetForTest();
+    Test_ResetGameGraphics();
     gBtlCamView = 0;  // no camera view is current until a test applies one
     gGsHandOvers.clear();
     Port_DmaSetTargetsForTest(&kRecordingTargets);
-}
-
-void GfxTest::FillTexBltTemplate() {
-    memset(&gTexBltPacket, 0, sizeof gTexBltPacket);
-    gTexBltPacket.tag.d[0] = Dma_Tag(kDmaTagCnt, 2, 0);
-    gTexBltPacket.tag.d[1] = Vif_Pair(kVifCodeNop, kVifCodeDirect | 2);
-    gTexBltPacket.gif.d[0] = Gif_Tag(1, 1, 0, 1);
-    gTexBltPacket.gif.d[1] = kGifAd;
-    gTexBltPacket.reg = kGsBitbltbuf;
 }
 
 void GfxTest::TearDown() {

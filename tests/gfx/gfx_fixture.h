@@ -3,13 +3,17 @@
 // in the chip's place), and the packet decoder's events gathered into tags, GIF packets and
 // register writes.
 #pragma once
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/gs_packets.h"
+#include "support/test_support.h"
+#include "port/memory.h"
 #include "sys/dma.h"
+#include "sys/heap.h"
 
 struct PktWrite {
     u32 reg;
@@ -58,6 +62,13 @@ struct GsHandOver {
 // Every hand-over since the last clear, in order.
 extern std::vector<GsHandOver> gGsHandOvers;
 
+// A copy of `bytes` in the game heap (16-byte aligned), where the game's readers expect files.
+inline GAddr InHeap(const std::vector<u8> &bytes) {
+    const GAddr a = Heap_Alloc(static_cast<int>(bytes.size()), 16, 0, kHeapAny);
+    std::memcpy(Port_Ptr<u8>(a), bytes.data(), bytes.size());
+    return a;
+}
+
 class GfxTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -67,7 +78,4 @@ protected:
     PktFrame Pending();
     // The bytes appended since the buffer's start.
     u32 Used() const { return gDmaCur - gDmaBuf[gDmaBufIdx]; }
-    // The texture upload template as start-up data fills it: cnt 2, DIRECT 2, a GIF tag of
-    // NLOOP 1 EOP A+D, then BITBLTBUF.
-    static void FillTexBltTemplate();
 };

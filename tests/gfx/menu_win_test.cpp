@@ -17,12 +17,6 @@
 namespace {
 using clipfile::Bytes;
 
-GAddr InHeap(const Bytes &b) {
-    GAddr a = Heap_Alloc(static_cast<int>(b.size()), 16, 0, kHeapAny);
-    memcpy(Port_Ptr<u8>(a), b.data(), b.size());
-    return a;
-}
-
 class MenuWinTest : public FontTest {
 protected:
     void SetUp() override {

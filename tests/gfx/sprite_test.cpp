@@ -35,7 +35,7 @@ class SpriteTest : public GfxTest {
 protected:
     void SetUp() override {
         GfxTest::SetUp();
-        FillTexBltTemplate();
+        Test_FillTexBltPacket();
     }
     // Register writes but the uploads' BITBLTBUF (uploads are checked by the texture tests).
     std::vector<PktWrite> DirectWrites() {

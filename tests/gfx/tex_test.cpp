@@ -52,7 +52,7 @@ class TexTest : public GfxTest {
 protected:
     void SetUp() override {
         GfxTest::SetUp();
-        FillTexBltTemplate();
+        Test_FillTexBltPacket();
     }
 
     // Reads the appended uploads at the DMA tag level.

@@ -68,39 +68,21 @@ class FontFrameTest : public ::testing::Test {
 protected:
     void Start(const char *gs) {
         Test_ClearSwitches();
-        setenv("QOR_SETTINGS", "", 1);
-        setenv("QOR_GS", gs, 1);
-        setenv("QOR_GS_THREAD", "0", 1);
-        setenv("QOR_GPU_API", "gl", 1);
-        setenv("KRV_RENDER_TEST", "1", 1);
-        Port_EnvResetForTest();
-        Port_SettingsResetForTest();
-        Gs_ResetForTest();
         if (std::string(gs) == "gpu") {
-            GsDraw_ResetForTest();
-            GsGpu_StartResetForTest();
-            GsGpu_FrameEndResetForTest();
-            Gs_SetDrawOps(GsGpu_Ops());
+            Test_StartGpuGs();
         } else {
+            setenv("QOR_SETTINGS", "", 1);
+            setenv("QOR_GS", gs, 1);
+            setenv("QOR_GS_THREAD", "0", 1);
+            setenv("KRV_RENDER_TEST", "1", 1);
+            Port_EnvResetForTest();
+            Port_SettingsResetForTest();
+            Gs_ResetForTest();
             FakeDraw_Reset();
             Gs_SetDrawOps(FakeDraw_Ops());
+            gPortResim = 0;
         }
-        gPortResim = 0;
-        TestMem_MapGameRegions();
-        memset(Port_Ptr(0x10008000), 0, 0x7000);  // DMA channel registers
-        memset(Port_Ptr(0x1000E000), 0, 0x100);
-        Heap_ResetForTest();
-        Dma_ResetForTest();
-        Dma_InitBuffers();
-        Gfx_ResetForTest();
-        Fade_ResetForTest();
-        Gfx_Init();
-        memset(&gTexBltPacket, 0, sizeof gTexBltPacket);
-        gTexBltPacket.tag.d[0] = Dma_Tag(kDmaTagCnt, 2, 0);
-        gTexBltPacket.tag.d[1] = Vif_Pair(kVifCodeNop, kVifCodeDirect | 2);
-        gTexBltPacket.gif.d[0] = Gif_Tag(1, 1, 0, 1);
-        gTexBltPacket.gif.d[1] = kGifAd;
-        gTexBltPacket.reg = kGsBitbltbuf;
+        Test_StartGameGraphics();
         BuildBoot();
         Font_ResetForTest();
         FontIcon_ResetForTest();

@@ -31,19 +31,7 @@ class GlBackend : public ::testing::Test {
 protected:
     void SetUp() override {
         Test_ClearSwitches();
-        setenv("QOR_SETTINGS", "", 1);
-        setenv("QOR_GS", "gpu", 1);
-        setenv("QOR_GS_THREAD", "0", 1);
-        setenv("QOR_GPU_API", "gl", 1);
-        setenv("KRV_RENDER_TEST", "1", 1);
-        Port_EnvResetForTest();
-        Port_SettingsResetForTest();
-        Gs_ResetForTest();
-        GsDraw_ResetForTest();
-        GsGpu_StartResetForTest();
-        GsGpu_FrameEndResetForTest();
-        Gs_SetDrawOps(GsGpu_Ops());
-        gPortResim = 0;
+        Test_StartGpuGs();
     }
     void TearDown() override {
         Gs_ResetForTest();

@@ -91,21 +91,9 @@ std::vector<u8> Centre() {
 TEST(GlPack, APackPictureReplacesTheGsTexelsSomeFramesLater) {
     Test_ClearSwitches();
     std::string dir = Test_TempDir("gl-pack") + "/";
-    setenv("QOR_SETTINGS", "", 1);
-    setenv("QOR_GS", "gpu", 1);
-    setenv("QOR_GS_THREAD", "0", 1);
-    setenv("QOR_GPU_API", "gl", 1);
-    setenv("KRV_RENDER_TEST", "1", 1);
     setenv("QOR_TEXTURES", dir.c_str(), 1);
-    Port_EnvResetForTest();
-    Port_SettingsResetForTest();
-    Gs_ResetForTest();
-    GsDraw_ResetForTest();
-    GsGpu_StartResetForTest();
-    GsGpu_FrameEndResetForTest();
+    Test_StartGpuGs();
     TexPack_ResetForTest();
-    Gs_SetDrawOps(GsGpu_Ops());
-    gPortResim = 0;
 
     // The texture's blocks as the chip will hold them, hashed here to name the picture.
     std::vector<u8> texels(16 * 16 * 4);

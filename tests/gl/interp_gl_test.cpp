@@ -32,22 +32,10 @@ class InterpGl : public ::testing::Test {
 protected:
     void SetUp() override {
         Test_ClearSwitches();
-        setenv("QOR_SETTINGS", "", 1);
-        setenv("QOR_GS", "gpu", 1);
-        setenv("QOR_GS_THREAD", "0", 1);
-        setenv("QOR_GPU_API", "gl", 1);
-        setenv("KRV_RENDER_TEST", "1", 1);
         setenv("QOR_INTERP", "1", 1);
-        Port_EnvResetForTest();
-        Port_SettingsResetForTest();
-        Gs_ResetForTest();
-        GsDraw_ResetForTest();
+        Test_StartGpuGs();
         GsInterp_ResetForTest();
         GsInterp_ShowResetForTest();
-        GsGpu_StartResetForTest();
-        GsGpu_FrameEndResetForTest();
-        Gs_SetDrawOps(GsGpu_Ops());
-        gPortResim = 0;
         gPortVBlanks = 0;
     }
     void TearDown() override {

@@ -133,20 +133,8 @@ protected:
             if (const char *v = getenv(name)) kept.emplace_back(name, v);
         Test_ClearSwitches();
         for (const auto &[name, value] : kept) setenv(name.c_str(), value.c_str(), 1);
-        setenv("QOR_SETTINGS", "", 1);
-        setenv("QOR_GS", "gpu", 1);
-        setenv("QOR_GS_THREAD", "0", 1);
-        if (api != "auto") setenv("QOR_GPU_API", api.c_str(), 1);
         setenv("QOR_PIPELINES", (Test_TempDir("vk_pipes_" + api) + "/pipes.txt").c_str(), 1);
-        setenv("KRV_RENDER_TEST", "1", 1);
-        Port_EnvResetForTest();
-        Port_SettingsResetForTest();
-        Gs_ResetForTest();
-        GsDraw_ResetForTest();
-        GsGpu_StartResetForTest();
-        GsGpu_FrameEndResetForTest();
-        Gs_SetDrawOps(GsGpu_Ops());
-        gPortResim = 0;
+        Test_StartGpuGs(api != "auto" ? api.c_str() : nullptr);
     }
     void TearDown() override {
         Gs_ResetForTest();

@@ -24,15 +24,7 @@ class GameFrameTest : public GsFixture {
 protected:
     void SetUp() override {
         Start("soft");
-        TestMem_MapGameRegions();
-        memset(Port_Ptr(0x10008000), 0, 0x7000);  // DMA channel registers
-        memset(Port_Ptr(0x1000E000), 0, 0x100);
-        Heap_ResetForTest();
-        Dma_ResetForTest();
-        Dma_InitBuffers();
-        Gfx_ResetForTest();
-        Fade_ResetForTest();
-        Gfx_Init();
+        Test_StartGameGraphics();
     }
     // One menu frame as every menu loop builds it.
     void Frame() {

@@ -12,6 +12,7 @@
 #include "battle/battle.h"
 #include "battle/battle_work.h"
 #include "sys/save.h"
+#include "support/game_run.h"
 #include "support/test_display.h"
 #include "support/test_support.h"
 #include "test_paths.h"
@@ -19,37 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-// A replay file as the program reads it: 56 bytes, the blob of a duel of fighters 4 and 9 on
-// stage 12 (the synthetic data's), 32 bytes.
-std::string ReplayFile() {
-    Battle_ClearWork();
-    BattleSetup_SetRule(0, 0, 8, 3, 1, 12, 0);
-    for (int side = 0; side < 2; side++) {
-        BattleSetup_SetSide(side, 0, side, 1, 1, 1, 0, nullptr);
-        BattleSetup_SetMember(side, 0, 4 + 5 * side, side, 0, 0, F32(0x42C80000), nullptr);
-    }
-    BattleSetup_Finish();
-    BtlReplay &r = *BattleReplay_Record();
-    for (int side = 0; side < 2; side++) {
-        r.track[side].count = 100;
-        for (int f = 0; f < 100; f++) {
-            r.track[side].stick[f][0] = r.track[side].stick[f][1] = 0x7F;
-            r.track[side].buttons[f] = 0;
-        }
-    }
-    std::string file(56, '\0');
-    file.append(reinterpret_cast<const char *>(&r), sizeof r);
-    file.append(32, '\0');
-    return file;
-}
-
-std::string Install(const std::string &name) {
-    const std::string dir = Test_TempDir(name);
-    fs::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", fs::copy_options::overwrite_existing);
-    Test_WriteSyntheticData(dir);
-    return dir;
-}
-
 TestRunResult RunGame(const std::string &dir, const std::string &sw) {
     return Test_Run({dir + "/Zarnoth"},
                     {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", "KRV_BATTLE_FRAMES=30", "QOR_GS", "QOR_PAD_PLAY",
@@ -58,7 +28,7 @@ TestRunResult RunGame(const std::string &dir, const std::string &sw) {
 }
 
 TEST(UnattendedRun, TheAttractDemoPlaysOneBattleAndEnds) {
-    const std::string dir = Install("demo-run");
+    const std::string dir = Test_InstallGame("demo-run");
     // The synthetic data holds fighters 4 and 9 and stage 12 only.
     const TestRunResult r =
         Test_Run({dir + "/Zarnoth"},
@@ -79,7 +49,7 @@ TEST(UnattendedRun, TheAttractDemoPlaysOneBattleAndEnds) {
 TEST(UnattendedRun, UnderAWindowTheDemoBattleIsPictured) {
     pid_t display = -1;
     Test_StartPrivateDisplay(&display);
-    const std::string dir = Install("demo-window");
+    const std::string dir = Test_InstallGame("demo-window");
     const std::string shot = dir + "/battle.png";
     const TestRunResult r =
         Test_Run({dir + "/Zarnoth"},
@@ -106,8 +76,8 @@ TEST(UnattendedRun, UnderAWindowTheDemoBattleIsPictured) {
 }
 
 TEST(UnattendedRun, AFullReplayFilePlaysAndEnds) {
-    const std::string dir = Install("replay-full");
-    Test_WriteFile(dir + "/duel.rep", ReplayFile());
+    const std::string dir = Test_InstallGame("replay-full");
+    Test_WriteFile(dir + "/duel.rep", Test_DuelReplayFile(0, 0, 100));
     ASSERT_EQ(fs::file_size(dir + "/duel.rep"), 109568u);
     const TestRunResult r = RunGame(dir, "QOR_REPLAY=" + dir + "/duel.rep");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -119,8 +89,8 @@ TEST(UnattendedRun, AFullReplayFilePlaysAndEnds) {
 }
 
 TEST(UnattendedRun, AReplayFileOneByteShortEndsWithStatus2) {
-    const std::string dir = Install("replay-short");
-    std::string file = ReplayFile();
+    const std::string dir = Test_InstallGame("replay-short");
+    std::string file = Test_DuelReplayFile(0, 0, 100);
     file.pop_back();
     Test_WriteFile(dir + "/short.rep", file);
     const TestRunResult r = RunGame(dir, "QOR_REPLAY=" + dir + "/short.rep");

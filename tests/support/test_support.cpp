@@ -18,16 +18,22 @@
 
 #include <gtest/gtest.h>
 
+#include "gs_draw.h"
+#include "gs_start.h"
 #include "port/env.h"
 #include "port/gs_core.h"
 #include "port/gs_draw_ops.h"
 #include "port/gs_entry.h"
 #include "port/memory.h"
+#include "port/net_session.h"
 #include "port/settings.h"
 #include "support/snd_bank_file.h"
 #include "sys/common.h"
 #include "sys/dma.h"
+#include "sys/fade.h"
 #include "sys/gfx.h"
+#include "sys/heap.h"
+#include "sys/tex.h"
 
 namespace fs = std::filesystem;
 
@@ -214,6 +220,52 @@ void Test_SoftGsPictures() {
     Gs_ResetForTest();
     Port_GsGifChannel(gDmaBuf[gDmaBufIdx], 0, 0);
     gGfx.frame = 1;
+}
+
+void Test_StartGpuGs(const char *api) {
+    setenv("QOR_SETTINGS", "", 1);
+    setenv("QOR_GS", "gpu", 1);
+    setenv("QOR_GS_THREAD", "0", 1);
+    if (api) setenv("QOR_GPU_API", api, 1);
+    setenv("KRV_RENDER_TEST", "1", 1);
+    Port_EnvResetForTest();
+    Port_SettingsResetForTest();
+    Gs_ResetForTest();
+    GsDraw_ResetForTest();
+    GsGpu_StartResetForTest();
+    GsGpu_FrameEndResetForTest();
+    Gs_SetDrawOps(GsGpu_Ops());
+    gPortResim = 0;
+}
+
+void Test_ClearDmaRegs() {
+    std::memset(Port_Ptr(0x10008000), 0, 0x7000);
+    std::memset(Port_Ptr(0x1000E000), 0, 0x100);
+}
+
+void Test_ResetGameGraphics() {
+    TestMem_MapGameRegions();
+    Test_ClearDmaRegs();
+    Heap_ResetForTest();
+    Dma_ResetForTest();
+    Dma_InitBuffers();
+    Gfx_ResetForTest();
+    Fade_ResetForTest();
+}
+
+void Test_FillTexBltPacket() {
+    std::memset(&gTexBltPacket, 0, sizeof gTexBltPacket);
+    gTexBltPacket.tag.d[0] = Dma_Tag(kDmaTagCnt, 2, 0);
+    gTexBltPacket.tag.d[1] = Vif_Pair(kVifCodeNop, kVifCodeDirect | 2);
+    gTexBltPacket.gif.d[0] = Gif_Tag(1, 1, 0, 1);
+    gTexBltPacket.gif.d[1] = kGifAd;
+    gTexBltPacket.reg = kGsBitbltbuf;
+}
+
+void Test_StartGameGraphics() {
+    Test_ResetGameGraphics();
+    Gfx_Init();
+    Test_FillTexBltPacket();
 }
 
 namespace {

@@ -53,3 +53,17 @@ void Test_SetSwitches(std::initializer_list<const char *> vars);
 // For tests that read back what the chip drew: only the software GS, on the calling thread, without a
 // settings file; the chip starts at the first packet of the current DMA buffer and page 0 draws.
 void Test_SoftGsPictures();
+// The GPU back end under test: no settings file, the GS on the calling thread and the render-test
+// window; `api` is the "QOR_GPU_API" value (null: left as it is). Extra switches the caller set
+// before still count: the switch cache is dropped here.
+void Test_StartGpuGs(const char *api = "gl");
+// The DMA controller's and channels' registers, cleared.
+void Test_ClearDmaRegs();
+// The game's graphics state as at start, before Gfx_Init: memory regions, heap, DMA buffers,
+// frame and fade state.
+void Test_ResetGameGraphics();
+// The texture upload packet template as start-up data fills it: cnt 2, DIRECT 2, a GIF tag of
+// NLOOP 1 EOP A+D, then BITBLTBUF.
+void Test_FillTexBltPacket();
+// Test_ResetGameGraphics, then Gfx_Init and the texture upload template.
+void Test_StartGameGraphics();

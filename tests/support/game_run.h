@@ -1,0 +1,43 @@
+// For tests that run the game program itself: a release folder with the built program and the
+// synthetic data, and replay files of the synthetic data's duel.
+#pragma once
+#include <filesystem>
+#include <string>
+
+#include "battle/battle.h"
+#include "battle/battle_work.h"
+#include "support/test_support.h"
+#include "test_paths.h"
+
+// A fresh folder `name` holding the game program and Test_WriteSyntheticData's files.
+inline std::string Test_InstallGame(const std::string &name) {
+    const std::string dir = Test_TempDir(name);
+    std::filesystem::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", std::filesystem::copy_options::overwrite_existing);
+    Test_WriteSyntheticData(dir);
+    return dir;
+}
+
+// A replay file as the program reads it: 56 bytes, the blob of a duel of fighters 4 and 9 on
+// stage 12 (the synthetic data's) with `frames` frames of idle input per side, 32 bytes. Side 1
+// is played by `side1Control`; both fighters get `cpuLevel`.
+inline std::string Test_DuelReplayFile(int side1Control, int cpuLevel, int frames) {
+    Battle_ClearWork();
+    BattleSetup_SetRule(0, 0, 8, 3, 1, 12, 0);
+    for (int side = 0; side < 2; side++) {
+        BattleSetup_SetSide(side, side == 1 ? side1Control : 0, side, 1, 1, 1, 0, nullptr);
+        BattleSetup_SetMember(side, 0, 4 + 5 * side, side, 0, cpuLevel, F32(0x42C80000), nullptr);
+    }
+    BattleSetup_Finish();
+    BtlReplay &r = *BattleReplay_Record();
+    for (int side = 0; side < 2; side++) {
+        r.track[side].count = frames;
+        for (int f = 0; f < frames; f++) {
+            r.track[side].stick[f][0] = r.track[side].stick[f][1] = 0x7F;
+            r.track[side].buttons[f] = 0;
+        }
+    }
+    std::string file(56, '\0');
+    file.append(reinterpret_cast<const char *>(&r), sizeof r);
+    file.append(32, '\0');
+    return file;
+}
