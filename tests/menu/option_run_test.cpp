@@ -235,14 +235,18 @@ TEST(OptionRun, ThePagesAndTheHudEditorArePictured) {
                                                 "triangle"}));
     const std::vector<std::string> common = {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt",
                                              "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1", "QOR_MENU_MODE=62",
-                                             "QOR_GS", "QOR_PAD", "KRV_HUD_MENU_TEST"};
+                                             "QOR_GS", "QOR_PAD", "KRV_HUD_MENU_TEST",
+                                             // OpenGL at the console's size, as the other window tests: a
+                                             // sanitised build draws slowly on the private display.
+                                             "QOR_GPU_API=gl", "QOR_SCALE=1"};
     std::vector<std::string> env = common;
     env.insert(env.end(), {"QOR_PAD_PLAY=" + dir + "/pad.bin", "KRV_HUD_EDITOR_TEST", "QOR_UI_SHOT=120:" + page});
-    const TestRunResult paged = Test_Run({dir + "/Zarnoth"}, env, dir, 30);
+    const TestRunResult paged = Test_Run({dir + "/Zarnoth"}, env, dir, 120);
     EXPECT_EQ(paged.signal, 0) << paged.err;
     env = common;
     env.insert(env.end(), {"QOR_PAD_PLAY", "KRV_HUD_EDITOR_TEST=1", "QOR_UI_SHOT=60:" + editor});
-    const TestRunResult edited = Test_Run({dir + "/Zarnoth"}, env, dir, 6);  // the editor stays open
+    // The editor stays open, so this run ends at its time limit, well after the picture at frame 60.
+    const TestRunResult edited = Test_Run({dir + "/Zarnoth"}, env, dir, 30);
     EXPECT_NE(edited.err.find("tag hud editor: opened\n"), std::string::npos) << edited.err;
     const double pageShare = DrawnShare(page), editorShare = DrawnShare(editor);
     EXPECT_GT(pageShare, 0.001) << paged.err;
