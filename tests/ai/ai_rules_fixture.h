@@ -137,7 +137,7 @@ protected:
         std::memcpy(D_002EDDC0, savedAct_, sizeof savedAct_);
         Rand_ResetForTest();
     }
-    // Binds the spec's data and readies actor 0 at `level` with profile 0.
+    // Writes the described AI data, binds it and readies actor 0 at `level` with profile 0.
     BtlAiWork *Bind(const AiDataSpec &spec, int level = 29) {
         const GAddr block = WritePack(spec);
         AiThink_BindData(0);
