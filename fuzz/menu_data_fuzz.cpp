@@ -61,7 +61,7 @@ void Readers(GAddr at, u32 n, int line) {
         }
         FUZZ_CHECK(p + 2 <= at + n, "line %d has no end inside its block", l);
     }
-    MenuPack_TexFileOk(Port_Ptr<u8>(at), n);
+    MenuPack_TexFileOk(at, n);
 }
 
 void Windows(const u8 *data, u32 n, int kind, int value) {

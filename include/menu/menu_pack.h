@@ -22,6 +22,6 @@ const u16 *TextBlock_Line(GAddr block, int line);
 // entry is missing or its entry table, texels or palettes leave the pack's block.
 GAddr MenuPack_TexFile(GAddr pack, int index);
 // Whether a texture file of `size` bytes keeps its entry table, texels and palettes inside.
-int MenuPack_TexFileOk(const u8 *file, u32 size);
+int MenuPack_TexFileOk(GAddr file, u32 size);
 // Address of texture entry `k` of a relocated texture file, or 0 when there is none.
 GAddr MenuPack_TexEntry(GAddr texFile, int k);

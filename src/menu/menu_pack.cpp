@@ -2,10 +2,10 @@
 // checked against the data's extent before anything is read through it.
 #include "menu/menu_pack.h"
 
-#include <cstdint>
 #include <cstring>
 
 #include "sys/heap.h"
+#include "sys/mdl_reloc.h"
 #include "sys/tex.h"
 
 namespace {
@@ -17,12 +17,6 @@ u32 ReadWord(GAddr at) {
 
 // A texture file holds far fewer textures; more means a damaged count.
 constexpr u32 kMaxTextures = 4096;
-
-bool BlockInside(u32 wordOfs, u32 bytes, u32 size) {
-    if (!wordOfs) return true;  // no block
-    const u64 start = 4ull * wordOfs;
-    return start <= size && bytes <= size - start;
-}
 }  // namespace
 
 GAddr MenuPack_EntrySized(GAddr pack, u32 size, int index) {
@@ -50,26 +44,18 @@ const u16 *TextBlock_Line(GAddr block, int line) {
     return TextBlock_LineSized(block, block ? Heap_BytesFrom(block) : 0, line);
 }
 
-int MenuPack_TexFileOk(const u8 *file, u32 size) {
+int MenuPack_TexFileOk(GAddr file, u32 size) {
     if (!file || size < sizeof(TexFile)) return 0;
-    TexFile head;
-    memcpy(&head, file, sizeof(head));
-    if (head.count > kMaxTextures || !BlockInside(head.entOfs, head.count * sizeof(TexEntry), size)) return 0;
+    const TexFile *head = Port_Ptr<TexFile>(file);
+    if (!head->count) return 4ull * head->entOfs <= size;  // nothing to place
     // The table may not share the head: relocation writes the head's table address.
-    if (head.count && 4ull * head.entOfs < sizeof(TexFile)) return 0;
-    // Entries hold 64-bit words: the table must lie on an 8-byte boundary.
-    if (head.count && (reinterpret_cast<uintptr_t>(file) + 4ull * head.entOfs) % 8) return 0;
-    for (u32 i = 0; i < head.count; i++) {
-        TexEntry e;
-        memcpy(&e, file + 4ull * head.entOfs + i * sizeof(TexEntry), sizeof(e));
-        if (!BlockInside(e.pixOfs, e.pixSize, size) || !BlockInside(e.clutOfs, e.clutSize, size)) return 0;
-    }
-    return 1;
+    if (head->count > kMaxTextures || 4ull * head->entOfs < sizeof(TexFile)) return 0;
+    return TexFile_Fits(file, size);
 }
 
 GAddr MenuPack_TexFile(GAddr pack, int index) {
     const GAddr file = MenuPack_Entry(pack, index);
-    if (!file || !MenuPack_TexFileOk(Port_Ptr<u8>(file), Heap_BytesFrom(file))) return 0;
+    if (!file || !MenuPack_TexFileOk(file, Heap_BytesFrom(file))) return 0;
     GAddr out;
     // Relocation only writes addresses made from the file's own offsets, so a second pass over
     // an already relocated file writes the same values.

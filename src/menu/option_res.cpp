@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "menu/menu_grid.h"
+#include "menu/menu_pack.h"
 #include "menu/option.h"
 #include "sys/heap.h"
 #include "sys/mdl_reloc.h"
@@ -20,11 +21,10 @@ u32 Word(GAddr base, u32 i) {
     return v;
 }
 
-// Offset of sub-resource i inside a block of `extent` bytes, or 0.
-u32 EntryOffset(GAddr res, u32 extent, int i) {
-    if (!res || i < 0 || extent / 4 <= static_cast<u32>(i)) return 0;
-    const u32 ofs = Word(res, i) & ~3u;
-    return ofs < extent ? ofs : 0;
+// Entry i of a block of offset words; an offset of 0 names the table itself, so no entry.
+GAddr SubResource(GAddr block, int i) {
+    const GAddr e = MenuPack_Entry(block, i);
+    return e == block ? 0 : e;
 }
 
 // Texture slot <- (resource, picture) pairs.
@@ -45,10 +45,7 @@ constexpr int kTextureEntries[] = {1,  2,  3,  4,  5,  6,  9,  10, 11, 12, 13, 1
 
 }  // namespace
 
-GAddr OptionRes_Section(GAddr archive, int section) {
-    const u32 ofs = EntryOffset(archive, archive ? Heap_BytesFrom(archive) : 0, section);
-    return ofs ? archive + ofs : 0;
-}
+GAddr OptionRes_Section(GAddr archive, int section) { return SubResource(archive, section); }
 
 GAddr OptionRes_Unpack(GAddr section) {
     const u32 room = section ? Heap_BytesFrom(section) : 0;
@@ -61,16 +58,11 @@ GAddr OptionRes_Unpack(GAddr section) {
     return Sprite_Unpack(section, 0, nullptr);
 }
 
-GAddr OptionRes_Entry(GAddr res, int i) {
-    const u32 ofs = EntryOffset(res, res ? Heap_BytesFrom(res) : 0, i);
-    return ofs ? res + ofs : 0;
-}
+GAddr OptionRes_Entry(GAddr res, int i) { return SubResource(res, i); }
 
 GAddr OptionRes_Texture(GAddr res, int i) {
-    if (!res) return 0;
-    const u32 extent = Heap_BytesFrom(res), ofs = EntryOffset(res, extent, i);
-    if (!ofs || !TexFile_Fits(res + ofs, extent - ofs)) return 0;
-    return res + ofs;
+    const GAddr t = SubResource(res, i);
+    return t && TexFile_Fits(t, Heap_BytesFrom(t)) ? t : 0;
 }
 
 void OptionRes_Bind(Option *o) {

@@ -237,14 +237,14 @@ TEST_F(MenuWinTest, ReadersRefuseOffsetsOutsideTheirData) {
     EXPECT_EQ(MenuPack_EntrySized(p, 20, 1), 0u) << "an entry starting past the extent";
 
     const Bytes tex = menupack::WordImages(2);
-    EXPECT_EQ(MenuPack_TexFileOk(tex.data(), static_cast<u32>(tex.size())), 1);
-    EXPECT_EQ(MenuPack_TexFileOk(tex.data(), static_cast<u32>(tex.size()) - 4), 0) << "texels cut short";
+    EXPECT_EQ(MenuPack_TexFileOk(InHeap(tex), static_cast<u32>(tex.size())), 1);
+    EXPECT_EQ(MenuPack_TexFileOk(InHeap(tex), static_cast<u32>(tex.size()) - 4), 0) << "texels cut short";
     Bytes count = tex;
     count[0] = 200;
-    EXPECT_EQ(MenuPack_TexFileOk(count.data(), static_cast<u32>(count.size())), 0) << "entries past the file";
+    EXPECT_EQ(MenuPack_TexFileOk(InHeap(count), static_cast<u32>(count.size())), 0) << "entries past the file";
     Bytes head = tex;
     head[4] = 2;  // the table over the header that relocation writes
-    EXPECT_EQ(MenuPack_TexFileOk(head.data(), static_cast<u32>(head.size())), 0);
+    EXPECT_EQ(MenuPack_TexFileOk(InHeap(head), static_cast<u32>(head.size())), 0);
     // A clip with more images than the window has textures would read the record's other words
     // as texture addresses: it is refused like a damaged clip.
     testing::internal::CaptureStderr();
