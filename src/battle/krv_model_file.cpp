@@ -7,11 +7,8 @@
 #include "menu/menu_util.h"
 #include "port/files.h"
 #include "port/replay_clip.h"
-#include "sys/common.h"
-#include "sys/heap.h"
 
 namespace {
-constexpr int kFighterRows = 250;
 constexpr int kRowCostumes = 40;
 constexpr int kModelBase = 5650;
 constexpr int kPackBase = 0x40000;
@@ -48,10 +45,10 @@ int Krv_ModelFile(int chara, int costume, int damaged) {
         if (chara >= 4 && chara <= 6) return kPackBase + 8 + 12 * chara + 2 * costume + dmg;
     }
     int id = kModelBase;
-    const int last = chara < kFighterRows ? chara : kFighterRows;
+    const int last = chara < kChrTblRows ? chara : kChrTblRows;
     for (int c = 0; c < last; c++) id += 2 * Krv_Costumes(c);
     id += costume;
-    if (dmg && chara >= 0 && chara < kFighterRows) id += Krv_Costumes(chara);
+    if (dmg && chara >= 0 && chara < kChrTblRows) id += Krv_Costumes(chara);
     return id;
 }
 
@@ -63,7 +60,7 @@ int Krv_CharaFromModelFile(int id) {
         return id < kPackBase + 0x28 ? 64 : 220;
     }
     int base = kModelBase;
-    for (int c = 0; c < kFighterRows; c++) {
+    for (int c = 0; c < kChrTblRows; c++) {
         const int next = base + 2 * Krv_Costumes(c);
         if (id >= base && id < next) return c;
         base = next;
@@ -73,6 +70,6 @@ int Krv_CharaFromModelFile(int id) {
 
 int Krv_QuelmTubeValidOutfit(const s32 outfit[2]) {
     const s32 chara = outfit[0], costume = outfit[1];
-    if (chara < 0 || chara >= kFighterRows || (chara >= 161 && chara <= 164)) return 0;
+    if (chara < 0 || chara >= kChrTblRows || (chara >= 161 && chara <= 164)) return 0;
     return costume >= 0 && costume < Krv_Costumes(chara);
 }
