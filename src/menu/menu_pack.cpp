@@ -46,11 +46,13 @@ const u16 *TextBlock_Line(GAddr block, int line) {
 
 int MenuPack_TexFileOk(GAddr file, u32 size) {
     if (!file || size < sizeof(TexFile)) return 0;
-    const TexFile *head = Port_Ptr<TexFile>(file);
-    if (!head->count) return 4ull * head->entOfs <= size;  // nothing to place
+    TexFile head;
+    memcpy(&head, Port_Ptr<u8>(file), sizeof head);
+    if (!head.count) return 4ull * head.entOfs <= size;  // nothing to place
     // The table may not share the head: relocation writes the head's table address.
-    if (head->count > kMaxTextures || 4ull * head->entOfs < sizeof(TexFile)) return 0;
-    return TexFile_Fits(file, size);
+    if (head.count > kMaxTextures || 4ull * head.entOfs < sizeof(TexFile)) return 0;
+    // Off a word boundary its table could never lie on the 8-byte one TexFile_Fits asks.
+    return file % 4 == 0 && TexFile_Fits(file, size);
 }
 
 GAddr MenuPack_TexFile(GAddr pack, int index) {
