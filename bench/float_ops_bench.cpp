@@ -169,20 +169,24 @@ double ThreadNs() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
 }
+// Each side runs kRounds loops between clock reads: reading the thread clock costs about as
+// much as one host loop of kN adds, and timing single loops would add that to both sides and
+// flatter the ratio of the fast loops.
+constexpr int kRounds = 32;
 template <class Host, class Console>
 void Paired(benchmark::State &st, Host host, Console console) {
     double hostNs = 0, consoleNs = 0;
     for (auto _ : st) {
         double t0 = ThreadNs();
-        host();
+        for (int i = 0; i < kRounds; i++) host();
         double t1 = ThreadNs();
-        console();
+        for (int i = 0; i < kRounds; i++) console();
         double t2 = ThreadNs();
         benchmark::ClobberMemory();
         hostNs += t1 - t0;
         consoleNs += t2 - t1;
     }
-    double n = static_cast<double>(st.iterations()) * kN;
+    double n = static_cast<double>(st.iterations()) * kN * kRounds;
     st.counters["host_ns"] = hostNs / n;
     st.counters["console_ns"] = consoleNs / n;
     st.counters["ratio"] = consoleNs / hostNs;
