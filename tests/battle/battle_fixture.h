@@ -9,6 +9,7 @@
 
 #include "battle/battle.h"
 #include "fake_sequence.h"
+#include "support/game_run.h"
 #include "support/test_support.h"
 #include "sys/save.h"
 #include "vu0/vu0.h"
@@ -56,23 +57,5 @@ inline std::string StartTapsPadFile() {
 // both tracks hold `frames` frames of a centred stick, with button 0x20 every seventh frame when
 // `presses` is set.
 inline std::string DuelReplayFile(int mode, int frames, bool presses) {
-    Battle_ClearWork();
-    BattleSetup_SetRule(0, mode, 8, 3, 1, 12, 0);
-    for (int side = 0; side < 2; side++) {
-        BattleSetup_SetSide(side, 0, side, 1, 1, 1, 0, nullptr);
-        BattleSetup_SetMember(side, 0, 4 + 5 * side, side, 0, 0, F32(0x42C80000), nullptr);
-    }
-    BattleSetup_Finish();
-    BtlReplay &r = *BattleReplay_Record();
-    for (int side = 0; side < 2; side++) {
-        r.track[side].count = frames;
-        for (int f = 0; f < frames; f++) {
-            r.track[side].stick[f][0] = r.track[side].stick[f][1] = 0x7F;
-            r.track[side].buttons[f] = presses && f % 7 == 0 ? 0x20u : 0u;
-        }
-    }
-    std::string file(56, '\0');
-    file.append(reinterpret_cast<const char *>(&r), sizeof r);
-    file.append(32, '\0');
-    return file;
+    return Test_DuelReplayFile(0, 0, frames, mode, presses);
 }

@@ -1,16 +1,14 @@
 // The game program plays a stored replay file unattended on a synthetic data root: it loads the
 // replay, runs the battle headless, takes everything down and ends.
-#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "battle/battle.h"
 #include "battle_fixture.h"
+#include "support/game_run.h"
 #include "support/test_support.h"
 #include "test_paths.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 // A replay file of a two-fighter duel (mode 0 unless given): 56 bytes, the blob, 32 bytes.
@@ -19,9 +17,7 @@ std::string ReplayFile(int mode = 0) { return DuelReplayFile(mode, 100, true); }
 class ReplayRun : public BattleFixture {
 protected:
     std::string Install(const std::string &name, const std::string &replay) {
-        std::string dir = Test_TempDir(name);
-        fs::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", fs::copy_options::overwrite_existing);
-        Test_WriteSyntheticData(dir);
+        std::string dir = Test_InstallGame(name);
         Test_WriteFile(dir + "/duel.rep", replay);
         return dir;
     }

@@ -1,25 +1,21 @@
 // The clash exchange's answer regression end to end: the game program plays a replay headless on a
 // synthetic data root, and once the fight has run 60 ticks the per-blank trace runs the regression
 // and ends the process with its status.
-#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "battle/battle.h"
 #include "battle_fixture.h"
+#include "support/game_run.h"
 #include "support/test_support.h"
 #include "test_paths.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 class ClashAnswersRun : public BattleFixture {};
 
 TEST_F(ClashAnswersRun, TheHeadlessFightRunsTheAnswerRegressionAndPasses) {
-    const std::string dir = Test_TempDir("clash-answers-run");
-    fs::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", fs::copy_options::overwrite_existing);
-    Test_WriteSyntheticData(dir);
+    const std::string dir = Test_InstallGame("clash-answers-run");
     Test_WriteFile(dir + "/duel.rep", DuelReplayFile(1, 3000, false));
     Test_WriteFile(dir + "/start.pad", StartTapsPadFile());
     const TestRunResult r = Test_Run({dir + "/Zarnoth"},

@@ -1,17 +1,15 @@
 // The rules regression end to end: the game program plays a replay headless on a synthetic data
 // root, its sequence reaches the fight, and the per-blank trace runs the regression there and ends
 // the process with its status.
-#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "battle/battle.h"
 #include "battle_fixture.h"
+#include "support/game_run.h"
 #include "support/test_support.h"
 #include "test_paths.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 // A replay file of a mode-1 duel (its fight is never judged) whose tracks outlast the 150th tick.
@@ -20,9 +18,7 @@ std::string LongReplay() { return DuelReplayFile(1, 3000, false); }
 class RulesRun : public BattleFixture {};
 
 TEST_F(RulesRun, TheHeadlessFightRunsTheRegressionAndExitsWithItsStatus) {
-    const std::string dir = Test_TempDir("rules-run");
-    fs::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", fs::copy_options::overwrite_existing);
-    Test_WriteSyntheticData(dir);
+    const std::string dir = Test_InstallGame("rules-run");
     Test_WriteFile(dir + "/duel.rep", LongReplay());
     Test_WriteFile(dir + "/start.pad", StartTapsPadFile());
     const TestRunResult r = Test_Run({dir + "/Zarnoth"},

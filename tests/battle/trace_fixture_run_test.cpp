@@ -1,25 +1,21 @@
 // The per-blank trace's fixtures end to end: the game program plays a replay headless on a
 // synthetic data root with the mission fixture, the action audit and the camera lines on; the
 // mission fixture ends the run with its pass line.
-#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "battle/battle.h"
 #include "battle_fixture.h"
+#include "support/game_run.h"
 #include "support/test_support.h"
 #include "test_paths.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 class TraceFixtureRun : public BattleFixture {};
 
 TEST_F(TraceFixtureRun, TheMissionFixturePlaysThreeHundredFightTicksWithTheCameraLines) {
-    const std::string dir = Test_TempDir("trace-fixture-run");
-    fs::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", fs::copy_options::overwrite_existing);
-    Test_WriteSyntheticData(dir);
+    const std::string dir = Test_InstallGame("trace-fixture-run");
     Test_WriteFile(dir + "/duel.rep", DuelReplayFile(1, 3000, false));
     Test_WriteFile(dir + "/start.pad", StartTapsPadFile());
     const TestRunResult r =

@@ -1,26 +1,16 @@
 // The game program run without a window on a synthetic data root: the menu frame self-test
 // stands in for the menus.
-#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "support/game_run.h"
 #include "support/test_support.h"
 #include "test_paths.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-// The program, an empty start-up list, the two disc programs it looks for and the boot files.
-std::string SyntheticInstall(const std::string &name) {
-    std::string dir = Test_TempDir(name);
-    fs::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", fs::copy_options::overwrite_existing);
-    Test_WriteSyntheticData(dir);
-    return dir;
-}
-
 TEST(HeadlessFrames, TenMenuFramesWaitOneBlankEachAndReachTheChip) {
-    std::string dir = SyntheticInstall("headless-frames");
+    std::string dir = Test_InstallGame("headless-frames");
     TestRunResult r = Test_Run({dir + "/Zarnoth"},
                                {"QOR_DATA", "QOR_SETTINGS=", "QOR_PACED", "KRV_RENDER_TEST=1", "KRV_TEST_MENU_FRAMES=10"},
                                dir);
@@ -31,7 +21,7 @@ TEST(HeadlessFrames, TenMenuFramesWaitOneBlankEachAndReachTheChip) {
 }
 
 TEST(HeadlessFrames, TheFrameSwitchActsOnlyInRenderTests) {
-    std::string dir = SyntheticInstall("headless-noswitch");
+    std::string dir = Test_InstallGame("headless-noswitch");
     TestRunResult r = Test_Run({dir + "/Zarnoth"}, {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST", "KRV_TEST_MENU_FRAMES=10"},
                                dir);
     EXPECT_EQ(r.err.find("menu frames"), std::string::npos) << r.err;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/game_run.h"
 #include "support/test_png.h"
 #include "support/test_support.h"
 #include "test_paths.h"
@@ -16,13 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::string SyntheticInstall(const std::string &name) {
-    std::string dir = Test_TempDir(name);
-    fs::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", fs::copy_options::overwrite_existing);
-    Test_WriteSyntheticData(dir);
-    return dir;
-}
-
 // A binary PPM ("P6 w h 255") as RGBA rows; empty when it is not one.
 std::vector<u8> ReadPpm(const std::string &path, int *w, int *h) {
     std::string data = Test_ReadFile(path);
@@ -39,7 +33,7 @@ std::vector<u8> ReadPpm(const std::string &path, int *w, int *h) {
 }
 
 TEST(GameWindow, MenuFramesArePresentedInAnOpenGlWindow) {
-    std::string dir = SyntheticInstall("game-window");
+    std::string dir = Test_InstallGame("game-window");
     TestRunResult r =
         Test_Run({dir + "/Zarnoth"},
                  {"QOR_DATA", "QOR_SETTINGS=", "QOR_PACED", "KRV_RENDER_TEST=1", "KRV_TEST_MENU_FRAMES=10",

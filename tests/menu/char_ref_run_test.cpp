@@ -1,20 +1,16 @@
 // The character reference as a whole program: the model test fixture shows a fighter's model in the
 // viewer over the synthetic install and reports it.
-#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "support/game_run.h"
 #include "support/test_support.h"
 #include "test_paths.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 TEST(CharRefRun, TheModelTestShowsTheFighterInTheViewer) {
-    const std::string dir = Test_TempDir("charref-run");
-    fs::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", fs::copy_options::overwrite_existing);
-    Test_WriteSyntheticData(dir);
+    const std::string dir = Test_InstallGame("charref-run");
     const std::string zeros(2048, '\0');
     // The reference's archive (file 464), the first fighter picture (1820), the viewer stage (1561)
     // and fighter 4's viewer motion (3904).

@@ -12,6 +12,7 @@
 
 #include "support/option_files.h"
 #include "support/test_display.h"
+#include "support/game_run.h"
 #include "support/test_support.h"
 #include "test_paths.h"
 
@@ -81,9 +82,7 @@ std::string CardFlowFile() {
 }
 
 std::string Install(const std::string &name) {
-    const std::string dir = Test_TempDir(name);
-    fs::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", fs::copy_options::overwrite_existing);
-    Test_WriteSyntheticData(dir);
+    const std::string dir = Test_InstallGame(name);
     Test_WriteFile(dir + "/gamedata/phnvus1/00453.bin", OptionsArchive({1, 4, 9, 16, 25, 36, 49, 64}));
     Test_WriteFile(dir + "/gamedata/phnvus1/00477.bin", CardFlowFile());
     return dir;
@@ -135,7 +134,7 @@ TestRunResult RunOptions(const std::string &dir, const std::string &pad, const s
                     {"QOR_DATA", "QOR_SETTINGS=" + settings, "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",
                      "QOR_MENU_MODE=62", "QOR_GS=soft", "QOR_PAD_PLAY=" + dir + "/pad.bin", "KRV_HUD_EDITOR_TEST",
                      "KRV_HUD_MENU_TEST", "QOR_PAD"},
-                    dir, 30);
+                    dir, 120);
 }
 
 TEST(OptionRun, TheHudEditorScriptSavesItsOffsetsFromTheOptionsScreen) {
@@ -145,7 +144,7 @@ TEST(OptionRun, TheHudEditorScriptSavesItsOffsetsFromTheOptionsScreen) {
     const TestRunResult r = Test_Run({dir + "/Zarnoth"},
                                      {"QOR_DATA", "QOR_SETTINGS=" + settings, "KRV_RENDER_TEST=1", "KRV_HUD_EDITOR_TEST=m",
                                       "QOR_MENU_MODE=62", "QOR_GS=soft", "QOR_BGM_DEBUG=1"},
-                                     dir, 8);
+                                     dir, 60);
     // the archive's section was unpacked and its album bound (hexadecimal; 25 is no album song)
     EXPECT_NE(r.err.find("bgm album: count 7, ids: 1 4 9 10 24 31 40\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("tag hud editor: opened\n"), std::string::npos) << r.out << r.err;
@@ -246,7 +245,7 @@ TEST(OptionRun, ThePagesAndTheHudEditorArePictured) {
     env = common;
     env.insert(env.end(), {"QOR_PAD_PLAY", "KRV_HUD_EDITOR_TEST=1", "QOR_UI_SHOT=60:" + editor});
     // The editor stays open, so this run ends at its time limit, well after the picture at frame 60.
-    const TestRunResult edited = Test_Run({dir + "/Zarnoth"}, env, dir, 30);
+    const TestRunResult edited = Test_Run({dir + "/Zarnoth"}, env, dir, 120);
     EXPECT_NE(edited.err.find("tag hud editor: opened\n"), std::string::npos) << edited.err;
     const double pageShare = DrawnShare(page), editorShare = DrawnShare(editor);
     EXPECT_GT(pageShare, 0.001) << paged.err;

@@ -19,10 +19,11 @@ inline std::string Test_InstallGame(const std::string &name) {
 
 // A replay file as the program reads it: 56 bytes, the blob of a duel of fighters 4 and 9 on
 // stage 12 (the synthetic data's) with `frames` frames of idle input per side, 32 bytes. Side 1
-// is played by `side1Control`; both fighters get `cpuLevel`.
-inline std::string Test_DuelReplayFile(int side1Control, int cpuLevel, int frames) {
+// is played by `side1Control`; both fighters get `cpuLevel`. `presses` taps button 0x20 every
+// seventh frame on both sides.
+inline std::string Test_DuelReplayFile(int side1Control, int cpuLevel, int frames, int mode = 0, bool presses = false) {
     Battle_ClearWork();
-    BattleSetup_SetRule(0, 0, 8, 3, 1, 12, 0);
+    BattleSetup_SetRule(0, mode, 8, 3, 1, 12, 0);
     for (int side = 0; side < 2; side++) {
         BattleSetup_SetSide(side, side == 1 ? side1Control : 0, side, 1, 1, 1, 0, nullptr);
         BattleSetup_SetMember(side, 0, 4 + 5 * side, side, 0, cpuLevel, F32(0x42C80000), nullptr);
@@ -33,7 +34,7 @@ inline std::string Test_DuelReplayFile(int side1Control, int cpuLevel, int frame
         r.track[side].count = frames;
         for (int f = 0; f < frames; f++) {
             r.track[side].stick[f][0] = r.track[side].stick[f][1] = 0x7F;
-            r.track[side].buttons[f] = 0;
+            r.track[side].buttons[f] = presses && f % 7 == 0 ? 0x20u : 0u;
         }
     }
     std::string file(56, '\0');
