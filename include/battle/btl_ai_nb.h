@@ -44,7 +44,7 @@ struct BtlAiNeighbours {
     int (*getHpMax)(int obj);
     // sequence runner, picks and step tests
     f32 (*chargeRate)(int obj);
-    f32 (*altitude)(int obj);
+    f32 (*getAltitude)(int obj);
     f32 (*stageTop)();
     f32 (*stageInnerRadius)();
     int (*anyHasFlag128)();
