@@ -5,6 +5,7 @@
 #include "battle/battle_work.h"
 #include "battle/btl_act.h"
 #include "battle/btl_cam.h"
+#include "battle/btl_capi.h"
 #include "battle/btl_char.h"
 #include "battle/btl_obj.h"
 #include "battle/stage.h"
@@ -43,6 +44,11 @@ GAddr ObjParam(int actor) {
 int SetTarget(int actor, int target) {
     TagBattle_SetTarget(actor, target);
     return TagBattle_Target(actor) == target;
+}
+
+int StartPlace(int team, Vec4 *pos) {
+    Vec4 rot{};
+    return BtlStage_GetStartPlace(team, pos, &rot, 0);
 }
 
 const BtlAiNeighbours kReal = {
@@ -145,6 +151,26 @@ const BtlAiNeighbours kReal = {
     BtlCharApi_IsMoveSlotActive,
     BtlCharApi_IsMoveFlag100,
     BtlCharApi_GetOppSkillClass,
+    BtlStage_GetTop,
+    BtlStage_GetRadius,
+    BtlStage_GetInnerRadius,
+    StartPlace,
+    StgNav_FindPath,
+    BattleSide_GetObjId,
+    BtlCharApi_GetBasePos,
+    BtlCharApi_GetYaw,
+    BtlCharApi_GetVelocity,
+    BtlCharApi_GetGroundY,
+    BtlCharApi_GetAltitude,
+    BtlCharApi_IsClose,
+    BtlCharApi_TestFlag0F,
+    BtlCharApi_GetChargeRate,
+    BtlCharApi_GetParamByte84,
+    BtlCharApi_GetParamByte8A,
+    BtlCharApi_GetParamByte8D,
+    BtlCharApi_GetBlastShots,
+    BtlCharApi_GetBlastRoom,
+    BtlCharApi_GetBlastRoomB,
 };
 
 const BtlAiNeighbours *sN = &kReal;
