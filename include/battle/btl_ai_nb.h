@@ -42,6 +42,28 @@ struct BtlAiNeighbours {
     f32 (*getSpeed)(int obj);
     int (*getHp)(int obj);
     int (*getHpMax)(int obj);
+    // sequence runner, picks and step tests
+    f32 (*chargeRate)(int obj);
+    f32 (*getAltitude)(int obj);
+    f32 (*stageTop)();
+    f32 (*stageInnerRadius)();
+    int (*anyHasFlag128)();
+    int (*blastShots)(int obj);
+    int (*isBlastPassing)(int obj);
+    void (*markIncomingBlast)(int obj);
+    int (*paramByte8F)(int obj, int n);
+    int (*pickFusionSlot)(int obj);
+    int (*pickTransformSlot)(int obj);
+    int (*memberCount)(int obj);
+    int (*activeMember)(int obj);
+    int (*switchTarget)(int obj);
+    int (*memberHpPercent)(int obj, int member);
+    int (*memberKiPercent)(int obj, int member);
+    int (*isBlockedByOpponent)(int obj);
+    int (*clashCountA)(int obj);
+    int (*clashCountB)(int obj);
+    f32 (*unkE44B)(int obj);
+    int (*unkD74Diff)(int obj);
     int (*getKi)(int side);
     int (*getBlast)(int side);
     int (*getMaxPower)(int obj);

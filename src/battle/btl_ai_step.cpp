@@ -1,0 +1,48 @@
+// The picks and step tests the AI data names by number, in table order.
+#include "battle/btl_ai_step.h"
+
+const BtlAiPickFn gBtlAiPickFuncs[kBtlAiPicks] = {
+    BtlAiPick_Random,
+    BtlAiPick_ByArg,
+    BtlAiPick_ArgSeconds,
+    BtlAiPick_ArgFrames,
+    BtlAiPick_KiTarget,
+    BtlAiPick_SkillCharge,
+    BtlAiPick_LevelDelay,
+    BtlAiPick_ComboBranch,
+    BtlAiPick_FusionSlot,
+    BtlAiPick_TransformSlot,
+    BtlAiPick_SwitchMember,
+    BtlAiPick_DummyMode,
+    BtlAiPick_PromptButton,
+    BtlAiPick_GuardMode,
+    BtlAiPick_Direction,
+    BtlAiPick_SetTimer,
+};
+
+const BtlAiStepFn gBtlAiStepFuncs[kBtlAiStepTests] = {
+    BtlAiStep_ReachClass,
+    BtlAiStep_ChargeKi,
+    BtlAiStep_UntilBlocked,
+    BtlAiStep_Countdown,
+    BtlAiStep_BlockedOrCharged,
+    BtlAiStep_BlockedAndCharged,
+    BtlAiStep_NotHit,
+    BtlAiStep_Charged,
+    BtlAiStep_GuardUntilSafe,
+    BtlAiStep_GuardCountdown,
+    BtlAiStep_ReachClassNoShots,
+    BtlAiStep_OneFrame,
+    BtlAiStep_FacingOpponent,
+    BtlAiStep_SwitchQueued,
+    BtlAiStep_Unk14,
+    BtlAiStep_Unk15,
+    BtlAiStep_WaitNear2,
+    BtlAiStep_FireSkill,
+    BtlAiStep_Unk18,
+    BtlAiStep_Unk19,
+    BtlAiStep_Unk20,
+    BtlAiStep_Unk21,
+    BtlAiStep_WaitNear3,
+    BtlAiStep_Unk23,
+};
