@@ -3,15 +3,14 @@
 // run and end phases, option picks and charge rolls. The runner reaches them through the
 // dispatchers, as it reaches movement (entry 7).
 #pragma once
+#include "battle/btl_ai_seq.h"
 #include "battle/btl_ai_work.h"
 #include "port/f32.h"
 #include "port/types.h"
 
-using BtlAiPhaseFn = void (*)(BtlAiWork *w);
 constexpr int kBtlAiPhases = 4;  // init, start, run, end
-
-// Sequence entry ids the runner hands to these runners.
-constexpr u32 kAiSeqMove = 7, kAiSeqCombo = 25, kAiSeqFollow = 26, kAiSeqLastStep = 33, kAiSeqAct36 = 54;
+// The entry a combo start or last-step pick turns the sequence into.
+constexpr u32 kSeqIdLastStep = 33;
 
 // {base with parameter bit clear, base with it set, range} per charge row 0..7.
 extern const s8 sAiActChargeRows[8][3];

@@ -107,9 +107,7 @@ struct BtlAiNeighbours {
     int (*isMoveFlag100)(int obj, int slot);
     int (*oppSkillClass)(int obj);  // the target's technique slot, -1 none
     // movement, attacks and tag steering
-    f32 (*stageTop)();  // the arena top (a smaller y is higher)
     f32 (*stageRadius)();
-    f32 (*stageInnerRadius)();
     int (*startPlace)(int team, Vec4 *pos);  // the team's start place
     void (*findPath)(const Vec4 *from, const Vec4 *to, StgNavPath *path);
     int (*sideObjId)(int side);
@@ -117,14 +115,11 @@ struct BtlAiNeighbours {
     f32 (*getYaw)(int obj);
     void (*getVelocity)(int obj, Vec4 *out);
     f32 (*getGroundY)(int obj);
-    f32 (*getAltitude)(int obj);
     int (*isClose)(int obj);
     int (*testFlag0F)(int obj);
-    f32 (*chargeRate)(int obj);
     int (*paramByte84)(int obj, int n);
     int (*paramByte8A)(int obj);
     int (*paramByte8D)(int obj);
-    int (*blastShots)(int obj);
     int (*blastRoom)(int obj);
     int (*blastRoomB)(int obj);
 };
