@@ -43,7 +43,12 @@ struct BtlAiNeighbours {
     int (*getHp)(int obj);
     int (*getHpMax)(int obj);
     // sequence runner, picks and step tests
+    f32 (*chargeRate)(int obj);
+    f32 (*getAltitude)(int obj);
+    f32 (*stageTop)();
+    f32 (*stageInnerRadius)();
     int (*anyHasFlag128)();
+    int (*blastShots)(int obj);
     int (*isBlastPassing)(int obj);
     void (*markIncomingBlast)(int obj);
     int (*paramByte8F)(int obj, int n);
