@@ -37,6 +37,7 @@ struct World {
     int memberHp[5] = {}, memberKi[5] = {};
     int switchTarget = -1;
     int blocked = 0;
+    int prompt = 0;
     int marked = 0;  // incoming blasts marked as noticed
     // The last injected input.
     int injected = 0;
@@ -72,6 +73,7 @@ inline int MemberKi(int, int m) { return m >= 0 && m < 5 ? gSeqWorld.memberKi[m]
 inline int SwitchTarget(int) { return gSeqWorld.switchTarget; }
 inline int Blocked(int) { return gSeqWorld.blocked; }
 inline void Mark(int) { ++gSeqWorld.marked; }
+inline int Prompt(int) { return gSeqWorld.prompt; }
 inline void Inject(int, u32 b, f32 x, f32 y) {
     ++gSeqWorld.injected;
     gSeqWorld.buttons = b;
@@ -139,6 +141,16 @@ protected:
         nb_.setInjectedInput = fake::Inject;
         nb_.stateWord = [](int) -> u64 { return 0; };
         nb_.checkUnkCAC = fake::Zero;
+        nb_.promptButtons = fake::Prompt;
+        nb_.isOppSkillFlag4 = fake::Zero;
+        nb_.clashCountA = fake::Zero;
+        nb_.clashCountB = fake::Zero;
+        nb_.stunTimer = fake::Zero;
+        nb_.testFlagBE = fake::Zero;
+        nb_.pickFusionSlot = [](int) { return -1; };
+        nb_.pickTransformSlot = [](int) { return -1; };
+        nb_.isMoveSlotActive = [](int, int) { return 0; };
+        nb_.paramByte8F = [](int, int) { return 0; };
         nb_.isBlastPassing = fake::Zero;
         nb_.blastShots = fake::Zero;
         nb_.unkE44B = fake::ZeroF;
