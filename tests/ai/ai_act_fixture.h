@@ -56,6 +56,7 @@ struct Arena {
     std::vector<Box> boxes;
     std::vector<Vec4> path;  // what the planner answers: element 0 the end, the last the next point
     int pathCalls = 0, traces = 0, lastHitObj = -1;
+    std::vector<StgColSeg> segs;  // every segment traced, in order
     struct Injection {
         int obj;
         u32 buttons;
@@ -67,6 +68,7 @@ inline Arena gArena;
 
 inline bool SegmentHits(const StgColSeg *s) {
     ++gArena.traces;
+    gArena.segs.push_back(*s);
     for (const Box &b : gArena.boxes) {
         for (int i = 0; i <= 64; ++i) {
             const float t = static_cast<float>(i) / 64.0f;
