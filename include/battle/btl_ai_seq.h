@@ -71,6 +71,10 @@ void BtlAi_RunInstant(BtlAiWork *w);
 // When the stack ran empty: 1 when the power-up chain took over (stack {67, 0}).
 int BtlAiSeq_RollPowerUpChain(BtlAiWork *w);
 
+// Data faults (ids past the table, steps past the data, pick and test numbers past their tables)
+// end the sequence and are reported once each per process; tests start the reports afresh.
+void BtlAiSeq_ResetFaultLog();
+
 // The running sequence's id, its data columns and its steps; ids outside 0..127 and sequences
 // whose steps leave the data have none (-1 / null).
 int BtlAiSeq_TopId(const BtlAiWork *w);
