@@ -150,8 +150,7 @@ TEST_F(AiSeqRunner, EndInClassTenPressesGuardUntilTheClassChanges) {
         }
         EXPECT_EQ(w->seq.depth, 1);
         EXPECT_EQ(w->seq.phase, 3);
-        EXPECT_EQ(pressed[0], '2');
-        EXPECT_NE(pressed.find('2'), std::string::npos);
+        EXPECT_EQ(pressed, "2.2.") << "mask 2 pulses on alternate frames";
         gSeqWorld.state[0] = 0;
         BtlAi_RunSeq(w);
         EXPECT_EQ(w->seq.depth, 0);
@@ -163,11 +162,11 @@ TEST_F(AiSeqRunner, InitWaitsForClassZeroAndPressesGuardInClassTen) {
     Class(31, 4);
     BtlAiWork *w = Bind({{kSeq, {Step(3, 0)}, 15, 0, 0x02}});
     Stack(w, {{kSeq, 5}});
-    for (int state : {30, 31}) {
+    for (int state : {30, 30, 31}) {
         gSeqWorld.state[0] = state;
         BtlAi_RunSeq(w);
         EXPECT_EQ(w->seq.phase, 0);
-        EXPECT_EQ(w->pad.buttons, state == 30 ? 2 : 0);
+        EXPECT_EQ(w->pad.buttons, state == 30 ? 2 : 0) << "Init clears the pulse: every waiting frame";
     }
     gSeqWorld.state[0] = 0;
     BtlAi_RunSeq(w);
