@@ -1996,6 +1996,49 @@ void WishFiles() {
     Seed("orm_wish", "short", Bytes(1, '\2') + Bytes(40, '\1'));
 }
 
+// The acting half: an AI parameter block with option, follow-up and action-36 rates, state
+// classes for the combo, follow-up and action-36 states, a situation per entry (movement,
+// combo, follow-up, action 36), and navigation points.
+void AiActs() {
+    Bytes param(kAiParamBytes, '\0');
+    for (int p = 0; p < kAiParamHiOffset; ++p) {
+        param[p] = static_cast<char>(p % 13);
+        param[p + kAiParamHiOffset] = static_cast<char>(p % 29);
+    }
+    param[0] = 3;
+    Bytes classes(64, '\0');
+    for (int s : {55, 56, 57, 58, 59}) classes[s] = 13;
+    for (int s : {60, 61, 62, 63}) classes[s] = 14;
+    classes[27] = 11, classes[31] = 12, classes[40] = 18, classes[41] = 10;
+    Bytes points;
+    for (int i = 0; i < 20; ++i) points += Bytes{static_cast<char>(i * 5 - 50), 0, static_cast<char>(60 - i * 6)};
+    struct Situation {
+        const char *name;
+        int entry, arg, own, own2;
+    };
+    const Situation cases[] = {{"move-close", 0, 21, 0, 0},   {"move-random", 0, 34, 0, 41}, {"move-past-types", 0, 17, 0, 0},
+                               {"combo-row", 1, 0, 55, 56},   {"combo-start", 1, 0, 59, 59}, {"combo-odd-state", 1, 0, 27, 62},
+                               {"follow-31", 2, 0, 27, 27},   {"act36", 3, 0, 40, 40}};
+    for (const Situation &c : cases) {
+        Bytes world(48, '\0');
+        world[0] = 29;
+        world[1] = static_cast<char>(c.own), world[2] = static_cast<char>(c.own2);
+        world[3] = 55, world[4] = 31, world[5] = 2, world[6] = 9, world[7] = 4, world[8] = 1, world[9] = 3;
+        world[10] = 0, world[11] = 0x30;  // state word bits 12 and 13
+        world[18] = 0x10;                 // near
+        world[26] = 60, world[27] = 5;
+        world[37] = static_cast<char>(c.entry), world[38] = static_cast<char>(c.arg);
+        world[28] = -10, world[29] = 0, world[30] = 4, world[34] = 10, world[35] = -2, world[36] = -4;
+        world[40] = static_cast<char>(0x25), world[41] = static_cast<char>(0x5A), world[42] = 6, world[43] = 31;
+        world[44] = 7, world[45] = 0x2A, world[46] = 3, world[47] = 2;
+        Seed("ai_act", c.name, param + classes + world + points);
+    }
+    Bytes odd(48, '\xFF');
+    odd[37] = 1;
+    Seed("ai_act", "all-ones-world", param + classes + odd);
+    Seed("ai_act", "negative-actor", param + classes + Bytes(46, '\0') + Bytes(2, '\x80'));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -2060,6 +2103,7 @@ int main(int argc, char **argv) {
     OptionResources();
     MenuData();
     WishFiles();
+    AiActs();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

@@ -189,3 +189,40 @@ TEST_F(AiMove, SteeringClimbsAndDescendsTowardPathPoints) {
 }
 
 }  // namespace
+
+namespace {
+using namespace ai_act;
+using AiDispatch = AiActTest;
+
+TEST_F(AiDispatch, AnInterruptedMovementDropsTheStackWhileAttacksEnd) {
+    struct Case {
+        const char *name;
+        u32 id;
+        int depth, phase;
+    };
+    const Case cases[] = {
+        {"movement drops every entry, phase untouched", kSeqIdMove, 0, 2},
+        {"follow-up goes to its end phase", kSeqIdFollow, 2, 3},
+        {"action 36 ends", kSeqIdAct36, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        nb_.oppSkillKind = [](int) { return 2; };  // the opponent runs a super technique
+        gActTable.seqFlags[c.id] = 0x10;
+        BtlAiWork *w = W0();
+        Push(w, 9);
+        Push(w, c.id);
+        w->seq.phase = 2;
+        gArena.f[0].state = 5;
+        Class(5, 11);  // the follow-up's end waits out class 11
+        switch (c.id) {
+        case kSeqIdMove: BtlAiMove_Dispatch(w); break;
+        case kSeqIdFollow: BtlAiFollow_Dispatch(w); break;
+        default: BtlAiAct36_Dispatch(w); break;
+        }
+        EXPECT_EQ(w->seq.depth, c.depth) << c.name;
+        EXPECT_EQ(w->seq.phase, c.phase) << c.name;
+    }
+}
+
+}  // namespace
