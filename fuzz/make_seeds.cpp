@@ -32,6 +32,7 @@
 #include "gs_backend.h"
 #include "gs_chain_fuzz.h"
 #include "battle/battle.h"
+#include "battle/btl_ai_seq.h"
 #include "battle/eft_spr_anim.h"
 #include "port/gs_regs.h"
 #include "port/platform_random.h"
@@ -1578,6 +1579,62 @@ void AiThink() {
     Seed("ai_think", "cut", head + world + tables + cut);
 }
 
+// The sequence runner: the situation, the stack, the fighter's move and skill tables, then an AI
+// data block whose sequences use every pick and step test (and a few that leave their tables).
+void AiSeq() {
+    AiDataBuilder b = AiDataBuilder::WithProfiles(1);
+    std::vector<BtlAiSeqStep> steps;
+    auto step = [](int handler, int group, int cls, s32 hold, s32 press) {
+        BtlAiSeqStep s{};
+        s.handler = static_cast<s8>(handler);
+        s.group = static_cast<s8>(group);
+        s.cls = static_cast<s16>(cls);
+        s.hold = hold;
+        s.press = press;
+        s.special = static_cast<s16>(handler % 4);
+        return s;
+    };
+    for (int id = 0; id < 70; ++id) {
+        b.act.first[id] = static_cast<u16>(steps.size());
+        const int n = 1 + id % 5;
+        for (int k = 0; k < n; ++k) steps.push_back(step((id + k) % 24, k / 2, k == 0 ? -1 : id % 34, 1 << (k % 14), 2));
+        b.act.count[id] = static_cast<u8>(n);
+        b.act.pick[id] = static_cast<s8>(id % 16);
+        b.act.timeout[id] = static_cast<s8>(id % 3);
+        b.act.seqFlags[id] = static_cast<u16>(id % 32);
+    }
+    b.act.pick[70] = 20, b.act.count[70] = 1;              // a pick past the table
+    b.act.first[71] = 4000, b.act.count[71] = 3;           // steps past the data
+    b.act.count[72] = 1, b.act.first[72] = static_cast<u16>(steps.size());
+    steps.push_back(step(30, 0, -1, 1, 0));                // a test past the table
+    for (int s = 0; s < 512; ++s) b.act.stateClass[s] = static_cast<s8>(s % 34), b.act.stateFlags[s] = static_cast<u8>(s % 3);
+    for (AiThRates *t : {&b.profile[0].lo, &b.profile[0].hi}) {
+        for (int j = 0; j < 36; ++j) t->act[j] = static_cast<u8>(10 + j);
+        for (int m = 0; m < 28; ++m) t->misc[m] = 40;
+    }
+    b.stepBytes = static_cast<int>(steps.size() * sizeof(BtlAiSeqStep));
+    std::vector<u8> block = b.Build();
+    std::memcpy(block.data() + kAiThStepsOffset, steps.data(), steps.size() * sizeof(BtlAiSeqStep));
+    const Bytes data(block.begin(), block.end());
+    const Bytes world = Lit("\x1D\x00\x05\x00\xAA\x01\x40\x30\x80\x30\x07\x01\x0A\x22\x03\x10");
+    Bytes tables(kAiMoveTableBytes + kAiSkillTableBytes, '\0');
+    tables[kAiMoveId] = 12, tables[kAiMoveKind] = 4;
+    for (int s = 0; s < 3; ++s) tables[kAiMoveTableBytes + kAiSkillKind + s] = static_cast<char>(s + 4);
+    tables[kAiMoveTableBytes + 318 + 1] = 2;
+    auto stackOf = [](std::vector<int> ids) {
+        Bytes st(17, '\0');
+        st[0] = static_cast<char>(ids.size());
+        for (size_t k = 0; k < ids.size(); ++k) st[1 + 2 * k] = static_cast<char>(ids[k]), st[2 + 2 * k] = static_cast<char>(k + 1);
+        return st;
+    };
+    Seed("ai_seq", "steps", world + stackOf({5, 9, 17, 23, 34, 3, 46, 63}) + tables + data);
+    Seed("ai_seq", "picks", world + stackOf({10, 14, 29, 13, 15, 16, 21, 69}) + tables + data);
+    Seed("ai_seq", "faults", world + stackOf({70, 71, 72, 200}) + tables + data);
+    Seed("ai_seq", "runners", world + stackOf({7, 25, 26, 54, 3}) + tables + data);
+    Seed("ai_seq", "no-block", world + stackOf({9}) + tables);
+    Seed("ai_seq", "cut", world + stackOf({9, 40}) + tables + data.substr(0, data.size() / 2));
+}
+
 // Character parameter sections: six bytes (character, rule set and abilities, action, animation,
 // charges), then pack 0 whose entry 1 is the section: whole, cut inside a record, without one.
 void CharParams() {
@@ -1939,6 +1996,49 @@ void WishFiles() {
     Seed("orm_wish", "short", Bytes(1, '\2') + Bytes(40, '\1'));
 }
 
+// The acting half: an AI parameter block with option, follow-up and action-36 rates, state
+// classes for the combo, follow-up and action-36 states, a situation per entry (movement,
+// combo, follow-up, action 36), and navigation points.
+void AiActs() {
+    Bytes param(kAiParamBytes, '\0');
+    for (int p = 0; p < kAiParamHiOffset; ++p) {
+        param[p] = static_cast<char>(p % 13);
+        param[p + kAiParamHiOffset] = static_cast<char>(p % 29);
+    }
+    param[0] = 3;
+    Bytes classes(64, '\0');
+    for (int s : {55, 56, 57, 58, 59}) classes[s] = 13;
+    for (int s : {60, 61, 62, 63}) classes[s] = 14;
+    classes[27] = 11, classes[31] = 12, classes[40] = 18, classes[41] = 10;
+    Bytes points;
+    for (int i = 0; i < 20; ++i) points += Bytes{static_cast<char>(i * 5 - 50), 0, static_cast<char>(60 - i * 6)};
+    struct Situation {
+        const char *name;
+        int entry, arg, own, own2;
+    };
+    const Situation cases[] = {{"move-close", 0, 21, 0, 0},   {"move-random", 0, 34, 0, 41}, {"move-past-types", 0, 17, 0, 0},
+                               {"combo-row", 1, 0, 55, 56},   {"combo-start", 1, 0, 59, 59}, {"combo-odd-state", 1, 0, 27, 62},
+                               {"follow-31", 2, 0, 27, 27},   {"act36", 3, 0, 40, 40}};
+    for (const Situation &c : cases) {
+        Bytes world(48, '\0');
+        world[0] = 29;
+        world[1] = static_cast<char>(c.own), world[2] = static_cast<char>(c.own2);
+        world[3] = 55, world[4] = 31, world[5] = 2, world[6] = 9, world[7] = 4, world[8] = 1, world[9] = 3;
+        world[10] = 0, world[11] = 0x30;  // state word bits 12 and 13
+        world[18] = 0x10;                 // near
+        world[26] = 60, world[27] = 5;
+        world[37] = static_cast<char>(c.entry), world[38] = static_cast<char>(c.arg);
+        world[28] = -10, world[29] = 0, world[30] = 4, world[34] = 10, world[35] = -2, world[36] = -4;
+        world[40] = static_cast<char>(0x25), world[41] = static_cast<char>(0x5A), world[42] = 6, world[43] = 31;
+        world[44] = 7, world[45] = 0x2A, world[46] = 3, world[47] = 2;
+        Seed("ai_act", c.name, param + classes + world + points);
+    }
+    Bytes odd(48, '\xFF');
+    odd[37] = 1;
+    Seed("ai_act", "all-ones-world", param + classes + odd);
+    Seed("ai_act", "negative-actor", param + classes + Bytes(46, '\0') + Bytes(2, '\x80'));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -1993,6 +2093,7 @@ int main(int argc, char **argv) {
     CameraAnims();
     CharParams();
     AiThink();
+    AiSeq();
     StageRays();
     StageNavBlocks();
     AiDataPacks();
@@ -2002,6 +2103,7 @@ int main(int argc, char **argv) {
     OptionResources();
     MenuData();
     WishFiles();
+    AiActs();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

@@ -42,6 +42,28 @@ struct BtlAiNeighbours {
     f32 (*getSpeed)(int obj);
     int (*getHp)(int obj);
     int (*getHpMax)(int obj);
+    // sequence runner, picks and step tests
+    f32 (*chargeRate)(int obj);
+    f32 (*getAltitude)(int obj);
+    f32 (*stageTop)();
+    f32 (*stageInnerRadius)();
+    int (*anyHasFlag128)();
+    int (*blastShots)(int obj);
+    int (*isBlastPassing)(int obj);
+    void (*markIncomingBlast)(int obj);
+    int (*paramByte8F)(int obj, int n);
+    int (*pickFusionSlot)(int obj);
+    int (*pickTransformSlot)(int obj);
+    int (*memberCount)(int obj);
+    int (*activeMember)(int obj);
+    int (*switchTarget)(int obj);
+    int (*memberHpPercent)(int obj, int member);
+    int (*memberKiPercent)(int obj, int member);
+    int (*isBlockedByOpponent)(int obj);
+    int (*clashCountA)(int obj);
+    int (*clashCountB)(int obj);
+    f32 (*unkE44B)(int obj);
+    int (*unkD74Diff)(int obj);
     int (*getKi)(int side);
     int (*getBlast)(int side);
     int (*getMaxPower)(int obj);
@@ -89,6 +111,22 @@ struct BtlAiNeighbours {
     int (*isMoveSlotActive)(int obj, int slot);
     int (*isMoveFlag100)(int obj, int slot);
     int (*oppSkillClass)(int obj);  // the target's technique slot, -1 none
+    // movement, attacks and tag steering
+    f32 (*stageRadius)();
+    int (*startPlace)(int team, Vec4 *pos);  // the team's start place
+    void (*findPath)(const Vec4 *from, const Vec4 *to, StgNavPath *path);
+    int (*sideObjId)(int side);
+    void (*getBasePos)(int obj, Vec4 *out);
+    f32 (*getYaw)(int obj);
+    void (*getVelocity)(int obj, Vec4 *out);
+    f32 (*getGroundY)(int obj);
+    int (*isClose)(int obj);
+    int (*testFlag0F)(int obj);
+    int (*paramByte84)(int obj, int n);
+    int (*paramByte8A)(int obj);
+    int (*paramByte8D)(int obj);
+    int (*blastRoom)(int obj);
+    int (*blastRoomB)(int obj);
 };
 
 const BtlAiNeighbours &BtlAi_Nb();

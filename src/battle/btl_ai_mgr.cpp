@@ -9,6 +9,7 @@
 #include "battle/btl_ai_nb.h"
 #include "battle/btl_ai_sense.h"
 #include "battle/btl_ai_seq.h"
+#include "battle/btl_ai_tag.h"
 #include "battle/btl_ai_think.h"
 #include "battle/trace_text.h"
 #include "port/env.h"
@@ -105,6 +106,7 @@ void BtlAiMgr_Init() {
 void BtlAiMgr_Reset() {
     if (!gBtlAi) return;
     std::memset(sTagTargetSince, 0, sizeof sTagTargetSince);
+    BtlAi_TagRescueReset();
     FreeOwned();
     AiThink_BindData(0);
     for (int actor = 0; actor < ActorCount(); ++actor) AiThink_ResetSide(actor, 0);

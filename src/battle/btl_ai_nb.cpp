@@ -5,6 +5,7 @@
 #include "battle/battle_work.h"
 #include "battle/btl_act.h"
 #include "battle/btl_cam.h"
+#include "battle/btl_capi.h"
 #include "battle/btl_char.h"
 #include "battle/btl_obj.h"
 #include "battle/stage.h"
@@ -45,6 +46,11 @@ int SetTarget(int actor, int target) {
     return TagBattle_Target(actor) == target;
 }
 
+int StartPlace(int team, Vec4 *pos) {
+    Vec4 rot{};
+    return BtlStage_GetStartPlace(team, pos, &rot, 0);
+}
+
 const BtlAiNeighbours kReal = {
     BattleFlags,
     BtlSeq_GetState,
@@ -77,6 +83,27 @@ const BtlAiNeighbours kReal = {
     BtlCharApi_GetSpeed,
     BtlCharApi_GetHp,
     BtlCharApi_GetHpMax,
+    BtlCharApi_GetChargeRate,
+    BtlCharApi_GetAltitude,
+    BtlStage_GetTop,
+    BtlStage_GetInnerRadius,
+    BtlCharApi_AnyHasFlag128,
+    BtlCharApi_GetBlastShots,
+    BtlCharApi_IsBlastPassing,
+    BtlCharApi_MarkIncomingBlast,
+    BtlCharApi_GetParamByte8F,
+    BtlCharApi_PickFusionSlot,
+    BtlCharApi_PickTransformSlot,
+    BtlCharApi_GetMemberCount,
+    BtlCharApi_GetActiveMember,
+    BtlCharApi_GetSwitchTarget,
+    BtlCharApi_GetMemberHpPercent,
+    BtlCharApi_GetMemberKiPercent,
+    BtlCharApi_IsBlockedByOpponent,
+    BtlCharApi_GetClashCountA,
+    BtlCharApi_GetClashCountB,
+    BtlCharApi_GetUnkE44B,
+    BtlCharApi_GetUnkD74Diff,
     BtlSide_GetKi,
     BtlSide_GetBlast,
     BtlCharApi_GetMaxPower,
@@ -124,6 +151,21 @@ const BtlAiNeighbours kReal = {
     BtlCharApi_IsMoveSlotActive,
     BtlCharApi_IsMoveFlag100,
     BtlCharApi_GetOppSkillClass,
+    BtlStage_GetRadius,
+    StartPlace,
+    StgNav_FindPath,
+    BattleSide_GetObjId,
+    BtlCharApi_GetBasePos,
+    BtlCharApi_GetYaw,
+    BtlCharApi_GetVelocity,
+    BtlCharApi_GetGroundY,
+    BtlCharApi_IsClose,
+    BtlCharApi_TestFlag0F,
+    BtlCharApi_GetParamByte84,
+    BtlCharApi_GetParamByte8A,
+    BtlCharApi_GetParamByte8D,
+    BtlCharApi_GetBlastRoom,
+    BtlCharApi_GetBlastRoomB,
 };
 
 const BtlAiNeighbours *sN = &kReal;
