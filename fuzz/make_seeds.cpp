@@ -32,6 +32,7 @@
 #include "gs_backend.h"
 #include "gs_chain_fuzz.h"
 #include "battle/battle.h"
+#include "battle/btl_ai_seq.h"
 #include "battle/eft_spr_anim.h"
 #include "port/gs_regs.h"
 #include "port/platform_random.h"
@@ -1578,6 +1579,62 @@ void AiThink() {
     Seed("ai_think", "cut", head + world + tables + cut);
 }
 
+// The sequence runner: the situation, the stack, the fighter's move and skill tables, then an AI
+// data block whose sequences use every pick and step test (and a few that leave their tables).
+void AiSeq() {
+    AiDataBuilder b = AiDataBuilder::WithProfiles(1);
+    std::vector<BtlAiSeqStep> steps;
+    auto step = [](int handler, int group, int cls, s32 hold, s32 press) {
+        BtlAiSeqStep s{};
+        s.handler = static_cast<s8>(handler);
+        s.group = static_cast<s8>(group);
+        s.cls = static_cast<s16>(cls);
+        s.hold = hold;
+        s.press = press;
+        s.special = static_cast<s16>(handler % 4);
+        return s;
+    };
+    for (int id = 0; id < 70; ++id) {
+        b.act.first[id] = static_cast<u16>(steps.size());
+        const int n = 1 + id % 5;
+        for (int k = 0; k < n; ++k) steps.push_back(step((id + k) % 24, k / 2, k == 0 ? -1 : id % 34, 1 << (k % 14), 2));
+        b.act.count[id] = static_cast<u8>(n);
+        b.act.pick[id] = static_cast<s8>(id % 16);
+        b.act.timeout[id] = static_cast<s8>(id % 3);
+        b.act.seqFlags[id] = static_cast<u16>(id % 32);
+    }
+    b.act.pick[70] = 20, b.act.count[70] = 1;              // a pick past the table
+    b.act.first[71] = 4000, b.act.count[71] = 3;           // steps past the data
+    b.act.count[72] = 1, b.act.first[72] = static_cast<u16>(steps.size());
+    steps.push_back(step(30, 0, -1, 1, 0));                // a test past the table
+    for (int s = 0; s < 512; ++s) b.act.stateClass[s] = static_cast<s8>(s % 34), b.act.stateFlags[s] = static_cast<u8>(s % 3);
+    for (AiThRates *t : {&b.profile[0].lo, &b.profile[0].hi}) {
+        for (int j = 0; j < 36; ++j) t->act[j] = static_cast<u8>(10 + j);
+        for (int m = 0; m < 28; ++m) t->misc[m] = 40;
+    }
+    b.stepBytes = static_cast<int>(steps.size() * sizeof(BtlAiSeqStep));
+    std::vector<u8> block = b.Build();
+    std::memcpy(block.data() + kAiThStepsOffset, steps.data(), steps.size() * sizeof(BtlAiSeqStep));
+    const Bytes data(block.begin(), block.end());
+    const Bytes world = Lit("\x1D\x00\x05\x00\xAA\x01\x40\x30\x80\x30\x07\x01\x0A\x22\x03\x10");
+    Bytes tables(kAiMoveTableBytes + kAiSkillTableBytes, '\0');
+    tables[kAiMoveId] = 12, tables[kAiMoveKind] = 4;
+    for (int s = 0; s < 3; ++s) tables[kAiMoveTableBytes + kAiSkillKind + s] = static_cast<char>(s + 4);
+    tables[kAiMoveTableBytes + 318 + 1] = 2;
+    auto stackOf = [](std::vector<int> ids) {
+        Bytes st(17, '\0');
+        st[0] = static_cast<char>(ids.size());
+        for (size_t k = 0; k < ids.size(); ++k) st[1 + 2 * k] = static_cast<char>(ids[k]), st[2 + 2 * k] = static_cast<char>(k + 1);
+        return st;
+    };
+    Seed("ai_seq", "steps", world + stackOf({5, 9, 17, 23, 34, 3, 46, 63}) + tables + data);
+    Seed("ai_seq", "picks", world + stackOf({10, 14, 29, 13, 15, 16, 21, 69}) + tables + data);
+    Seed("ai_seq", "faults", world + stackOf({70, 71, 72, 200}) + tables + data);
+    Seed("ai_seq", "runners", world + stackOf({7, 25, 26, 54, 3}) + tables + data);
+    Seed("ai_seq", "no-block", world + stackOf({9}) + tables);
+    Seed("ai_seq", "cut", world + stackOf({9, 40}) + tables + data.substr(0, data.size() / 2));
+}
+
 // Character parameter sections: six bytes (character, rule set and abilities, action, animation,
 // charges), then pack 0 whose entry 1 is the section: whole, cut inside a record, without one.
 void CharParams() {
@@ -2036,6 +2093,7 @@ int main(int argc, char **argv) {
     CameraAnims();
     CharParams();
     AiThink();
+    AiSeq();
     StageRays();
     StageNavBlocks();
     AiDataPacks();

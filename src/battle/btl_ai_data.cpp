@@ -20,6 +20,7 @@ u8 D_002EDEE8[4][8];
 #include <cstring>
 
 #include "battle/btl_ai_seq.h"
+#include "port/env.h"
 #include "sys/heap.h"
 
 namespace {
@@ -118,6 +119,9 @@ void AiThink_BindData(int owned) {
         ai->data = 0;
         return;
     }
+    // Test runs have no disc program to fill the condition map: each code may name its own id.
+    if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::AiConditionMap))
+        for (int c = 0; c < 128; ++c) D_002EDA70[c] = c < kAiCondIds ? c : 0;
     const GAddr d = pack + offset;
     AiThData *data = Port_Ptr<AiThData>(d);
     data->act = d + sizeof(AiThData);

@@ -287,6 +287,9 @@ u32 BtlInput_BuildRecord(BtlChar *chr) {
         buttons = (buttons & ~(3u << 25)) | ((buttons >> 16) & 3u) << 25;
         stick[0] = BtlInput_StickToByte(chr->injectStickX);
         stick[1] = BtlInput_StickToByte(chr->injectStickY);
+        if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::AiInputTrace))
+            std::printf("input inject: actor=%d buttons=%x stick=%08x,%08x -> %x %u,%u\n", actor, chr->injectButtons,
+                        chr->injectStickX.bits, chr->injectStickY.bits, buttons, stick[0], stick[1]);
     } else if (net) {
         NetPad np = ReadNetPad(actor);
         buttons = NetButtons(np);

@@ -13,6 +13,7 @@
 #include "ai_data_fixture.h"
 #include "battle/battle.h"
 #include "battle/battle_work.h"
+#include "battle/btl_ai_seq.h"
 #include "battle_fakes/stage_file_builder.h"
 #include "support/battle_fakes/char_param_builder.h"
 #include "support/game_run.h"
@@ -49,6 +50,34 @@ std::string CommonPack() {
     return file;
 }
 
+// The common pack of the steering run: one rule, tried whenever side's stack is empty, pushes
+// sequence 9 and then the movement entry 7 (argument 21: mode 2, keep close range); sequence 9
+// holds button 0x2 and pulses 0x8 for 20 frames. Condition code 3 is "nothing runs" once the
+// condition map names codes by themselves.
+std::string SteeringPack() {
+    AiDataSpec spec;
+    AiThRule rule = Rule(1, {{3, 0}}, 9, 127 + 20);
+    rule.act[1] = 7;
+    rule.param[1] = 127 + 21;
+    spec.lists[7].push_back(rule);
+    WritePack(spec);
+    AiThActTable *act = reinterpret_cast<AiThActTable *>(gPack + kPackHeader + sizeof(AiThData));
+    act->first[9] = 0;
+    act->count[9] = 1;
+    act->pick[9] = 15;  // the argument is the countdown
+    BtlAiSeqStep step{};
+    step.handler = 3;
+    step.cls = -1;
+    step.hold = 0x2;
+    step.press = 0x8;
+    std::memcpy(gPack + kPackHeader + kAiThStepsOffset, &step, sizeof step);
+    std::string file(reinterpret_cast<const char *>(gPack), gPackUsed);
+    const u32 tail = (gPackUsed + 3) & ~3u;
+    file.resize(tail + kTableTail, '\0');
+    for (int word : {3, 5, 6, 7, 8, 9}) std::memcpy(&file[4 * word], &tail, 4);
+    return file;
+}
+
 // Pack 0 of a character: its parameter section, all zeros (rates 0 for the AI's bytes).
 std::string CharacterPack() {
     static CharParamSection sec;
@@ -68,9 +97,9 @@ std::string Stage() {
 }
 
 // The synthetic release with this test's common pack, stage and fighter packs over its files.
-std::string Install(const std::string &name) {
+std::string Install(const std::string &name, const std::string &common = CommonPack()) {
     const std::string dir = Test_InstallGame(name);
-    Test_WriteFile(dir + "/gamedata/phnvus1/00001.bin", CommonPack());
+    Test_WriteFile(dir + "/gamedata/phnvus1/00001.bin", common);
     Test_WriteFile(dir + "/gamedata/phnvus1/01534.bin", Stage());
     for (int chara : {4, 9}) {
         char rel[40];
@@ -80,12 +109,18 @@ std::string Install(const std::string &name) {
     return dir;
 }
 
-std::vector<std::string> TraceLines(const std::string &out) {
+std::vector<std::string> TraceLines(const std::string &out, const char *prefix = "vb ") {
     std::vector<std::string> lines;
     std::istringstream in(out);
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("vb ", 0) == 0) lines.push_back(line);
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
     return lines;
+}
+
+// "... buttons=%x stick=%08x,%08x" of an input line: the three words as text.
+std::string SentInput(const std::string &line) {
+    const size_t at = line.find("buttons=");
+    return at == std::string::npos ? std::string() : line.substr(at, line.find(' ', line.find("stick=")) - at);
 }
 
 TEST(AiEndToEnd, TheDemoBattleWithComputerSidesRepeatsItselfExactly) {
@@ -120,5 +155,74 @@ TEST(AiEndToEnd, AReplayWithAComputerSidePlaysToItsEnd) {
     const std::string out = r.out;
     ASSERT_GE(out.size(), 21u) << r.err;
     EXPECT_EQ(out.substr(out.size() - 21), "qor: battle finished\n") << out;
+}
+// The synthetic duel as a replay without a time limit (the synthetic data's limit table is
+// empty, so a limit ends the fight at once): side 0 stands, side 1 is the computer's.
+std::string SteerReplayFile(int frames) {
+    Battle_ClearWork();
+    BattleSetup_SetRule(0, 0, 8, 0, 1, 12, 0);
+    for (int side = 0; side < 2; side++) {
+        BattleSetup_SetSide(side, side == 1 ? 2 : 0, side, 1, 1, 1, 0, nullptr);
+        BattleSetup_SetMember(side, 0, 4 + 5 * side, side, 0, 29, F32(0x42C80000), nullptr);
+    }
+    BattleSetup_Finish();
+    BtlReplay &r = *BattleReplay_Record();
+    for (int side = 0; side < 2; side++) {
+        r.track[side].count = frames;
+        for (int f = 0; f < frames; f++) {
+            r.track[side].stick[f][0] = r.track[side].stick[f][1] = 0x7F;
+            r.track[side].buttons[f] = 0;
+        }
+    }
+    std::string file(56, '\0');
+    file.append(reinterpret_cast<const char *>(&r), sizeof r);
+    file.append(32, '\0');
+    return file;
+}
+
+TEST(AiEndToEnd, SequencesSteerSideOneAndItsInputStageTakesThePadEachFrame) {
+    const std::string dir = Install("ai-steer", SteeringPack());
+    Test_WriteFile(dir + "/steer.rep", SteerReplayFile(600));
+    std::string outs[2];
+    for (std::string &out : outs) {
+        const TestRunResult r = Test_Run(
+            {dir + "/Zarnoth"},
+            {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", "KRV_BATTLE_FRAMES=2000", "QOR_GS=off", "QOR_PAD_PLAY",
+             "QOR_DEMO", "QOR_REPLAY=" + dir + "/steer.rep", "QOR_TRACE=20", "KRV_AI_CONDITION_MAP=1",
+             "KRV_AI_INPUT_TRACE=1"},
+            dir, 300);
+        EXPECT_EQ(r.signal, 0) << r.err;
+        EXPECT_EQ(r.status, 0) << r.err;
+        ASSERT_GE(r.out.size(), 21u) << r.err;
+        EXPECT_EQ(r.out.substr(r.out.size() - 21), "qor: battle finished\n");
+        EXPECT_EQ(r.err.find("qor: ai:"), std::string::npos) << r.err;
+        out = r.out;
+    }
+    const std::vector<std::string> trace = TraceLines(outs[0]);
+    ASSERT_GT(trace.size(), 5u);
+    EXPECT_EQ(trace, TraceLines(outs[1])) << "the runs repeat each other";
+
+    // Side 1's sends and what its input stage took: every send is taken before the next one.
+    std::istringstream in(outs[0]);
+    std::string pending;
+    int sends = 0, taken = 0, moving = 0, pressing = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("ai send: ", 0) == 0 && line.find(" actor=1 ") != std::string::npos) {
+            EXPECT_TRUE(pending.empty()) << "not taken: " << pending;
+            pending = SentInput(line);
+            ++sends;
+            if (line.find(" top=7 ") != std::string::npos && line.find("stick=00000000,00000000") == std::string::npos)
+                ++moving;
+            if (line.find(" top=9 ") != std::string::npos && line.find("buttons=0 ") == std::string::npos) ++pressing;
+        } else if (line.rfind("input inject: actor=1 ", 0) == 0 && !pending.empty()) {
+            EXPECT_EQ(SentInput(line), pending);
+            pending.clear();
+            ++taken;
+        }
+    }
+    EXPECT_GT(sends, 100);
+    EXPECT_GE(taken, sends - 1) << "the last send may come after the battle's last input";
+    EXPECT_GT(moving, 0) << "the movement entry steers the stick";
+    EXPECT_GT(pressing, 0) << "sequence 9 presses its buttons";
 }
 }  // namespace
