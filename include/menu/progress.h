@@ -87,6 +87,9 @@ u32 Progress_Flags();
 int Progress_GetBitNumber(s32 *word);
 // Word 0 of the progress record: the story menu kind (the battle text is file word 0 + 6).
 int Progress_StoryKind();
+// The title's and main menu's two words: 0 the attract counter, 1 the main-menu entry last
+// confirmed (the stand-in's while no record exists).
+s32 *Progress_MenuWords();
 
 // The loading screen's parts of the progress record.
 enum : u32 { kProgressLoadScreenUp = 0x4000 };

@@ -342,6 +342,7 @@ s32 *Progress_StoryWord(int n) {
     if (n < 0 || n >= 32) return nullptr;
     return reinterpret_cast<s32 *>(RecOrStandIn()) + n;
 }
+s32 *Progress_MenuWords() { return RecOrStandIn()->unk28; }
 int Progress_StoryKind() { return gProgress ? gProgress->unk0 : 0; }
 
 void Progress_ResetForTest() {
