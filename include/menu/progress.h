@@ -73,6 +73,11 @@ enum : s32 {
     kProgressFirstRun = 0x40,
 };
 
+// A menu screen whose section of menu archive 1 is missing or damaged cannot run: one line
+// ("qor: the <screen>'s data (menu archive 1, section n) is missing or damaged; the game cannot go
+// on") and status 2, as for a game file that cannot be opened.
+[[noreturn]] void Menu_DataStop(const char *screen, int section);
+
 // Sets up the progress record (start-up list). A heap that cannot supply it ends the process (2).
 void Progress_Init();
 // The menu phase: runs menu families until one has filled the battle setup record; returns 0.

@@ -438,6 +438,8 @@ void MainMenu_Init(int section) {
     m->bg = MenuPack_TexFile(m->res, kMenuResBg);
     m->subtitles = MenuPack_Entry(m->res, kMenuResSubtitles);
     Flash_Create(m->flash, MenuPack_Entry(m->res, kMenuResClip), Port_Addr(m->tex));
+    // Without its clip the screen would never take input: stop as for a game file that is missing.
+    if (!m->flash->root) Menu_DataStop("main menu", section);
     Flash_Play(m->flash, 1);
 
     IconWin_Init(MenuPack_Entry(m->res, kMenuResIconPack), icons);

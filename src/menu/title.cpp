@@ -194,6 +194,8 @@ void Title_Init(int section) {
     sLoggedState = -1;
     Bind(t, section);
     Flash_Create(t->flash, MenuPack_Entry(t->res, kTitleResClip), Port_Addr(t->tex));
+    // Without its clip the screen would never take input: stop as for a game file that is missing.
+    if (!t->flash->root) Menu_DataStop("title screen", section);
     Flash_Play(t->flash, 1);
     Dialog_Init(MenuPack_Entry(t->res, kTitleResDialog), MenuPack_Entry(t->res, kTitleResDialogMsg), 0);
     sN.cardOpen(1);
