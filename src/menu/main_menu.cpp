@@ -76,7 +76,7 @@ s32 sUnlockSaving;
 GAddr sOnlineDescriptions;
 bool sGreetingPending;
 u16 sTagText[253];
-s32 sDriverFrames, sDriverHits;
+s32 sDriverFrames, sDriverHits, sReviewFrame;
 bool sReviewLogged;
 // Process lifetime: the video fixture has sent the run through the options screen once.
 bool sHudRecorded;
@@ -137,7 +137,7 @@ void Describe(MainMenu *m) {
 
 void Confirm(MainMenu *m) {
     const s32 id = Highlighted(m);
-    gProgress.get() ? (void)(gProgress->mode = MainMenu_EntryMode(id)) : (void)0;
+    if (gProgress.get()) gProgress->mode = MainMenu_EntryMode(id);
     if (id == kMenuTagTeam) sN.setScreen(PORT_SCREEN_TAG);
     if (id == kMenuOnline) sN.setScreen(PORT_SCREEN_MKO);
     // Whole-program test runs follow the menus by this line.
@@ -221,8 +221,8 @@ void RunDrivers(MainMenu *m) {
     if (Port_EnvOn(Sw::MainMenuReview) && !sReviewLogged) {
         if (Highlighted(m) != kMenuOnline) {
             if (f >= 90 && (f - 90) % 18 == 0) pad.gameRepeat |= kBtnNext;
-            sDriverHits = f;
-        } else if (f - sDriverHits >= 60) {
+            sReviewFrame = f;
+        } else if (f - sReviewFrame >= 60) {
             Port_TagUiCaptureRequest(1);
             std::fprintf(stderr, "main menu review: online selected, description=%d, English=%d\n",
                          static_cast<int>(32 + m->guide), sN.english() ? 1 : 0);
@@ -412,7 +412,7 @@ void MainMenu_Init(int section) {
     std::memset(Port_Ptr<MainMenu>(a), 0, sizeof(MainMenu));
     gMainMenu = GamePtr<MainMenu>{a};
     MainMenu *m = M();
-    sDriverFrames = sDriverHits = 0;
+    sDriverFrames = sDriverHits = sReviewFrame = 0;
     sReviewLogged = false;
     sGreetingPending = false;
 
@@ -552,7 +552,7 @@ void MainMenu_ResetForTest() {
     sUnlockStep = sUnlockSaving = 0;
     sOnlineDescriptions = 0;
     sGreetingPending = false;
-    sDriverFrames = sDriverHits = 0;
+    sDriverFrames = sDriverHits = sReviewFrame = 0;
     sReviewLogged = sHudRecorded = false;
     std::memset(sTagText, 0, sizeof sTagText);
 }
