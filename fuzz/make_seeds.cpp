@@ -29,6 +29,7 @@
 #include "../tests/support/battle_fakes/ai_data_builder.h"
 #include "../tests/support/stage_ray_blob.h"
 #include "../tests/support/texpack_files.h"
+#include "../tests/support/title_menu_files.h"
 #include "gs_backend.h"
 #include "gs_chain_fuzz.h"
 #include "battle/battle.h"
@@ -1884,6 +1885,36 @@ void StageNavBlocks() {
     seed("version-2", version, {0, 0, 0, 100, 0, 0});
 }
 
+// The main menu's message table (36, 64 and 256 lines, one line's offset leaving the block), a
+// texture entry of each label format over its texels with a few runs, and tag-team texts.
+void MainMenuData() {
+    auto seed = [](const std::string &name, char kind, const Bytes &rest) {
+        Seed("main_menu_data", name, Bytes(1, kind) + rest);
+    };
+    auto bytes = [](const clipfile::Bytes &b) { return Bytes(b.begin(), b.end()); };
+    seed("table-36", 0, bytes(menufile::MenuMessages(36)));
+    seed("table-256", 0, bytes(menufile::MenuMessages(256)));
+    clipfile::Bytes far = menufile::MenuMessages(40);
+    far[4 * 3 + 2] = 0x40;
+    seed("table-line-outside", 0, bytes(far));
+    auto texture = [&](const std::string &name, int tw, int th, int psm, size_t texels) {
+        TexEntry e{};
+        e.pixSize = static_cast<u32>(96 + texels);
+        e.tex0 = static_cast<u64>(psm) << 20 | static_cast<u64>(tw) << 26 | static_cast<u64>(th) << 30;
+        Bytes b(reinterpret_cast<const char *>(&e), sizeof e);
+        b.append(96 + texels, '\0');
+        const uint8_t runs[8] = {0, 40, 10, 7, 31, 200, 50, 9};
+        b.replace(b.size() - 8, 8, reinterpret_cast<const char *>(runs), 8);
+        seed(name, 1, b);
+    };
+    texture("tex-512x256-8bit", 9, 8, 0x13, 512 * 256);
+    texture("tex-512x128-4bit", 9, 7, 0x14, 512 * 64);
+    texture("tex-512x128-8bit-short", 9, 7, 0x13, 4000);
+    texture("tex-256x256", 8, 8, 0x13, 256 * 256);
+    seed("text-english", 2, Bytes(1, '\xFB') + "Build two teams for simultaneous battles with players and CPU fighters.");
+    seed("text-cut-utf8", 2, Bytes(1, '\x10') + "caf\xC3\xA9 \xE2\x82 \xF0\x9F\x98\x80 longer words than thirty characters");
+}
+
 // The options screen's resource block: whole, with a damaged music count, and with a texture
 // resource whose entry table leaves the block.
 void OptionResources() {
@@ -2046,6 +2077,7 @@ int main(int argc, char **argv) {
     }
     sOut = argv[1];
     Settings();
+    MainMenuData();
     StageReplacements();
     ClashSwitch();
     PhraseTables();

@@ -46,5 +46,8 @@ PENDING void Port_NetRequestRankedRequeue() {}
 PENDING void Port_NetRequestTournamentExit() {}
 PENDING int Port_NetTournamentResult() { return 0; }
 PENDING void Port_NetArrived() {}
+PENDING int Port_NetFixedStart() { return 0; }
+PENDING void Port_NetLeave() {}
+PENDING int Port_LobbyWantsScreen() { return 0; }
 PENDING void Port_StateLog(u32, const void *, int) {}
 PENDING int Port_NetLongBeamClash() { return 0; }

@@ -1,0 +1,117 @@
+// The whole program from the title over a synthetic install with a generated title and main-menu
+// archive: start, new game (a save on the card), the main menu, down to Duel and confirm, which
+// chooses the versus family (mode 38); cancel from the main menu goes back to the title, whose
+// second visit offers continue; the review fixture walks to the online entry.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+#include "support/title_menu_files.h"
+#include "test_paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Write(const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); }
+
+std::string Install(const std::string &name) {
+    const std::string dir = Test_TempDir(name);
+    fs::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", fs::copy_options::overwrite_existing);
+    Test_WriteSyntheticData(dir);
+    menufile::WriteTitleMenuFiles(dir + "/gamedata", Write);
+    fs::remove_all(dir + "/saves");
+    return dir;
+}
+
+// A recorded-input file for the first pad: every frame reads pad 0 then pad 1; after `lead`
+// idle frames each named button is held 4 frames, then released until 12 frames have passed.
+std::string PadScript(const std::vector<std::string> &presses, int lead) {
+    static const std::pair<const char *, uint16_t> kBits[] = {{"up", 0x10},         {"down", 0x40}, {"cross", 0x4000},
+                                                              {"triangle", 0x1000}, {"start", 0x8}, {"wait", 0}};
+    auto packet = [](uint16_t buttons) {
+        std::string p(18, '\0');
+        const uint16_t up = static_cast<uint16_t>(~buttons);  // buttons are active low
+        p[0] = static_cast<char>(up & 0xFF);
+        p[1] = static_cast<char>(up >> 8);
+        for (int i = 2; i < 6; i++) p[i] = static_cast<char>(0x80);  // sticks centred
+        return p;
+    };
+    const std::string idle = packet(0);
+    std::string out;
+    for (int i = 0; i < lead; i++) out += idle + idle;
+    for (const std::string &name : presses) {
+        uint16_t bits = 0xFFFF;
+        for (const auto &[n, b] : kBits)
+            if (name == n) bits = b;
+        EXPECT_NE(bits, 0xFFFF) << name;
+        for (int i = 0; i < 12; i++) out += packet(i < 4 ? bits : 0) + idle;
+    }
+    return out;
+}
+
+TestRunResult RunGame(const std::string &dir, const std::vector<std::string> &presses,
+                      const std::vector<std::string> &more = {}, int timeout = 60) {
+    Test_WriteFile(dir + "/pad.bin", PadScript(presses, 60));
+    Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\n");
+    std::vector<std::string> env = {"QOR_DATA",
+                                    "QOR_SETTINGS=" + dir + "/settings.txt",
+                                    "QOR_SAVES=" + dir + "/saves",
+                                    "KRV_RENDER_TEST=1",
+                                    "QOR_GS=soft",
+                                    "QOR_PAD_PLAY=" + dir + "/pad.bin",
+                                    "QOR_PAD",
+                                    "QOR_MENU_MODE",
+                                    "QOR_MKO",
+                                    "QOR_DEMO",
+                                    "QOR_REPLAY",
+                                    "KRV_MAINMENU_REVIEW",
+                                    "KRV_TAG_VIDEO_TEST"};
+    env.insert(env.end(), more.begin(), more.end());
+    return Test_Run({dir + "/Zarnoth"}, env, dir, timeout);
+}
+
+std::string CardSave(const std::string &dir) {
+    const std::string path = dir + "/saves/card1/BAKVRL-83016KLXM3/BAKVRL-83016KLXM3";
+    return Test_FileExists(path) ? Test_ReadFile(path) : "";
+}
+
+}  // namespace
+
+TEST(TitleRun, NewGameThenDuelFromTheMainMenuChoosesTheVersusFamily) {
+    const std::string dir = Install("title-run-duel");
+    const TestRunResult r = RunGame(dir, {"start", "cross", "cross", "wait", "wait", "wait", "wait", "wait", "wait",
+                                          "wait", "wait", "down", "down", "down", "cross"});
+    EXPECT_NE(r.err.find("krv: main menu chose mode 38\n"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(CardSave(dir).size(), 16384u) << r.err;
+}
+
+TEST(TitleRun, CancelReturnsToTheTitleWhichThenOffersContinue) {
+    const std::string dir = Install("title-run-cancel");
+    const std::vector<std::string> presses = {"start",    "cross", "cross", "wait", "wait", "wait",
+                                              "wait",     "wait",  "wait",  "wait", "wait",  // new game
+                                              "triangle", "wait",  "wait",  "wait", "wait",  // back to the title
+                                              "start",    "cross", "wait",  "wait", "wait", "wait",  // continue
+                                              "down",     "down",  "down",  "cross"};
+    const TestRunResult r = RunGame(dir, presses, {"KRV_MAINMENU_REVIEW=1"});
+    const std::string entries = "main menu entries: 0 1 2 3 4 11 5 6 7 8 9\n";
+    const size_t first = r.err.find(entries);
+    ASSERT_NE(first, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(entries, first + 1), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("krv: main menu chose mode 38\n"), std::string::npos) << r.err;
+}
+
+// Started on the main menu: the review fixture walks to the online entry and names its description
+// (message line 32 + the guide; the synthetic data's profile is Spanish). Nothing ends the menu, so
+// the run is stopped after its lines.
+TEST(TitleRun, TheReviewFixtureWalksToTheOnlineEntry) {
+    const std::string dir = Install("title-run-review");
+    const TestRunResult r = RunGame(dir, {}, {"KRV_MAINMENU_REVIEW=1", "QOR_MENU_MODE=4"}, 15);
+    EXPECT_NE(r.err.find("main menu entries: 0 1 2 3 4 11 5 6 7 8 9\n"), std::string::npos) << r.err;
+    const size_t at = r.err.find("main menu review: online selected, description=");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(", English=0\n", at), std::string::npos) << r.err;
+}
