@@ -14,7 +14,6 @@ PENDING int Progress_GetBitNumber(s32 *) { return 0; }
 PENDING int FirstRun_Main() { return 0; }
 PENDING int Title_Run(int) { Port_NotImplemented("Title_Run"); }
 PENDING int MainMenu_Run(int) { Port_NotImplemented("MainMenu_Run"); }
-PENDING int Duel_Main() { Port_NotImplemented("Duel_Main"); }
 
 // No versus select yet: it answers as if the player backed out.
 PENDING int CharSel_Run(int) { return 0; }

@@ -10,6 +10,8 @@ enum : s32 {
     MKO_KIT_WINDOW = 11,
     MKO_TAG_HUD_PREVIEW = 20,
     MKO_TAG_HUD_FACES = 21,
+    MKO_DUEL_BANNER = 62,      // the duel menu's battle-type banner
+    MKO_DUEL_BANNER_TAG = 63,  // the same with the local tag-team type under the cursor
 };
 
 // Fits the page into the screen from the display aspect.
