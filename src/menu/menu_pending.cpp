@@ -1,6 +1,5 @@
 // Placeholders of the menu framework not built yet: no menu screens, no menu character views.
 #include "battle/font.h"
-#include "menu/char_sel.h"
 #include "menu/item_panel.h"
 #include "menu/items.h"
 #include "menu/menu_families.h"
@@ -18,9 +17,6 @@ PENDING int MainMenu_Run(int) { Port_NotImplemented("MainMenu_Run"); }
 PENDING int Duel_Main() { Port_NotImplemented("Duel_Main"); }
 
 
-// No versus select yet: it answers as if the player backed out.
-PENDING int CharSel_Run(int) { return 0; }
-PENDING int CharSel_PortLobbyHold(int) { return 0; }
 // No item panel yet: it never opens and hands the focus straight back.
 PENDING void ItemPanel_Init(GAddr, int) {}
 PENDING void ItemPanel_Term(int) {}
