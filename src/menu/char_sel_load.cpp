@@ -57,8 +57,8 @@ bool RequestInto(int id, GAddr buf, u32 bytes) {
 }
 }  // namespace
 
-int sPortStagesAdded;
-GAddr sPortStagePictures[2];
+// sPortStagesAdded and sPortStagePictures are the team select's (src/menu/team_sel.cpp): both
+// selects share them.
 
 const CharSelNeighbours &CharSel_N() { return sN; }
 
