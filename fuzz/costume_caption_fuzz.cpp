@@ -14,7 +14,8 @@ namespace {
 s32 TextId(const char *text, s32) { return text[0] & 1 ? 300 : -1; }
 s32 TextInfo(s32 id, s32 item) { return (id * 7 + item * 13) % 900 - 50; }
 void Sprite(s32, f32, f32, f32, f32, f32, f32, f32, f32, u32, s32) {}
-const KrvCostumeNeighbours kServices = {TextId, TextInfo, Sprite};
+void DefaultEnv() {}
+const KrvCostumeNeighbours kServices = {TextId, TextInfo, Sprite, DefaultEnv};
 
 bool WellFormed(const char *s) {
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(s); *p;) {

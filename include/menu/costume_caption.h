@@ -39,6 +39,7 @@ struct KrvCostumeNeighbours {
     s32 (*textId)(const char *text, s32 kind);
     s32 (*textInfo)(s32 id, s32 item);
     void (*sprite)(s32 id, f32 x0, f32 y0, f32 x1, f32 y1, f32 u0, f32 v0, f32 u1, f32 v1, u32 colour, s32 alpha);
+    void (*defaultEnv)();  // the GS environment after the lines
 };
 // Null restores the real services.
 void KrvCostume_SetNeighboursForTest(const KrvCostumeNeighbours *n);

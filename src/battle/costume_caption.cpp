@@ -38,19 +38,22 @@ s32 sFallbackLogs;
 
 s32 RealTextId(const char *text, s32 kind) { return PortMko_TextId(text, kind); }
 s32 RealTextInfo(s32 id, s32 item) { return PortMko_TextInfo(id, item); }
-constexpr KrvCostumeNeighbours kReal = {RealTextId, RealTextInfo, Ps_SpriteScreen};
+constexpr KrvCostumeNeighbours kReal = {RealTextId, RealTextInfo, Ps_SpriteScreen, Gfx_AddDefaultEnv};
 KrvCostumeNeighbours sN = kReal;
 
 u32 Rgba(s32 r, s32 g, s32 b, s32 a) {
     return static_cast<u32>(r) | static_cast<u32>(g) << 8 | static_cast<u32>(b) << 16 | static_cast<u32>(a) << 24;
 }
 
-// The name as UTF-8: control units, specials and surrogates dropped. At most `units` are read.
-void ToUtf8(char *out, const u16 *name, s32 units) {
+// The name as UTF-8: control units, specials and surrogates dropped. At most `units` are read;
+// the name's address comes from data and may be odd, so units are read bytewise.
+void ToUtf8(char *out, const u8 *name, s32 units) {
     int n = 0;
-    for (s32 i = 0; i < units && name[i]; i++) {
-        if (n >= kNameStop) break;
-        const u32 c = name[i];
+    for (s32 i = 0; i < units; i++) {
+        u16 unit;
+        memcpy(&unit, name + 2 * i, 2);
+        if (!unit || n >= kNameStop) break;
+        const u32 c = unit;
         if (c < 32 || c >= 0xFFF0 || (c >= 0xD800 && c <= 0xDFFF)) continue;
         if (c < 0x80) {
             out[n++] = static_cast<char>(c);
@@ -115,8 +118,9 @@ void KrvCostume_AttachCaption(Flash *flash, const FlashRef *ref, int chara, int 
     GAddr block = 0;
     if (storage) memcpy(&block, Port_Ptr<u8>(storage + 4), 4);
     const u32 offset = name - block;
-    const bool inBlock = block && name && name > block &&
-                         offset >= 4u * static_cast<u32>(number < 0 ? 0 : number) + 4 && offset <= kNameReach;
+    // The offset table's end is worked out wide: a large costume number must not wrap it small.
+    const u64 tableEnd = 4 * static_cast<u64>(number < 0 ? 0 : number) + 4;
+    const bool inBlock = block && name && name > block && offset >= tableEnd && offset <= kNameReach;
     if (!inBlock) {
         if (Port_EnvOn(Sw::RenderTest) && sFallbackLogs < kCostumeFallbackLogs) {
             sFallbackLogs++;
@@ -129,7 +133,7 @@ void KrvCostume_AttachCaption(Flash *flash, const FlashRef *ref, int chara, int 
         snprintf(e->name, sizeof e->name, "%s", kFixedName);
     } else {
         const s32 room = static_cast<s32>(Heap_BytesFrom(name) / 2);
-        ToUtf8(e->name, Port_Ptr<u16>(name), room < kNameUnits ? room : kNameUnits);
+        ToUtf8(e->name, Port_Ptr<u8>(name), room < kNameUnits ? room : kNameUnits);
     }
     Flash_ClipSetFlags(flash, ref, kCaptionClipFlags, 1);
     Flash_ClipSetCallbackC(flash, ref, KrvCostume_DrawCaption, Port_Addr(e));
@@ -183,7 +187,7 @@ void KrvCostume_DrawCaption(u32 arg, FlashProp *prop) {
     KrvCostume_Line(name, cx, prop->y + k43, k10, k184, Rgba(255, 255, 243, 255), Rgba(225, 249, 248, 255), alpha);
     const u32 countColour = Rgba(248, 255, 255, 255);
     KrvCostume_Line(count, cx, prop->y + k61, k9, k150, countColour, countColour, alpha);
-    Gfx_AddDefaultEnv();
+    sN.defaultEnv();
 }
 
 void KrvCostume_FixArrows(Flash *flash) {

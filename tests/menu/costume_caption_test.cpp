@@ -32,7 +32,8 @@ s32 TextInfo(s32, s32 item) { return item <= 1 ? gWidth : item == 2 ? 64 : 0; }
 void SpriteScreen(s32, f32 x0, f32 y0, f32 x1, f32 y1, f32, f32, f32, f32, u32, s32 alpha) {
     gSprites.push_back({Host(x0), Host(y0), Host(x1), Host(y1), alpha});
 }
-const KrvCostumeNeighbours kFake = {TextId, TextInfo, SpriteScreen};
+void DefaultEnv() {}
+const KrvCostumeNeighbours kFake = {TextId, TextInfo, SpriteScreen, DefaultEnv};
 
 class CostumeCaptionTest : public ::testing::Test {
 protected:
@@ -59,9 +60,12 @@ protected:
         Test_ClearSwitches();
     }
     void PutName(u32 offset, std::initializer_list<u16> units) {
-        u16 *p = Port_Ptr<u16>(block + offset);
-        for (u16 u : units) *p++ = u;
-        *p = 0;
+        u8 *p = Port_Ptr<u8>(block + offset);
+        for (u16 u : units) {
+            memcpy(p, &u, 2);
+            p += 2;
+        }
+        memset(p, 0, 2);
     }
     void Attach(int chara, int number, int total, GAddr name, GAddr key) {
         const FlashRef ref{-1, 0};
@@ -101,6 +105,11 @@ TEST_F(CostumeCaptionTest, NameInsideItsBlockIsConvertedAndDrawn) {
     // Outline and three bands for the number and the name, outline and one band for the count.
     EXPECT_EQ(gSprites.size(), 4u + 4u + 2u);
     for (const Sprite &s : gSprites) EXPECT_EQ(s.alpha, 128);
+
+    // A name at an odd address (the block's offsets are data) is read all the same.
+    PutName(33, {'O', 'd', 'd'});
+    Attach(12, 2, 5, block + 33, storage);
+    EXPECT_STREQ(KrvCostume_Find(storage)->name, "Odd");
 }
 
 TEST_F(CostumeCaptionTest, NameOutsideItsBlockDrawsTheNumberedFallbackAndLogsSixteenLines) {
@@ -113,6 +122,7 @@ TEST_F(CostumeCaptionTest, NameOutsideItsBlockDrawsTheNumberedFallbackAndLogsSix
         {3, block + 65540},      // past the block's reach
         {3, block - 8},          // before the block
         {3, 0},                  // no name
+        {0x40000002, block + 16},  // a number whose table end would wrap to 12 in 32 bits
     };
     testing::internal::CaptureStderr();
     for (const Case &c : cases) {
@@ -120,6 +130,7 @@ TEST_F(CostumeCaptionTest, NameOutsideItsBlockDrawsTheNumberedFallbackAndLogsSix
         Draw(storage);
         ASSERT_EQ(gTexts.size(), 3u);
         EXPECT_EQ(gTexts[1], Fmt("Costume %d", "Traje %d", c.number));
+        EXPECT_STREQ(KrvCostume_Find(storage)->name, "");
     }
     // No text block at all.
     const GAddr bare = Heap_Alloc(16, 16, 0, kHeapAny);
