@@ -58,8 +58,9 @@ constexpr SlotPick kSlots[] = {
 };
 constexpr s32 kValueSlotWide = 47, kValueSlotNarrow = 48;
 
-// Session state: the menu record while DuelMenu_Run runs.
+// Session state: the menu record while DuelMenu_Run runs, and the test drive's frame count.
 GamePtr<DuelMenu> gDuelMenu;
+s32 sCaptureFrames;
 
 // Real neighbours ---------------------------------------------------------------------------------
 
@@ -306,7 +307,6 @@ void ValueLevel(u32 pressed, u32 repeat) {
 // The local tag-team test drive: pad 0 chooses the kind and the tag-team type by itself.
 void TagOfflineDrive(s32 n) {
     DuelMenu *m = M();
-    static s32 sCaptureFrames;
     Pad &pad = gPad[0];
     if (n == 2 || n == 4) m->flags &= ~kDuelNoSecondPad;
     if (m->level == 0) {
@@ -332,6 +332,7 @@ void Duel_SetNeighboursForTest(const DuelNeighbours *n) { sN = n ? *n : kReal; }
 
 void Duel_ResetForTest() {
     gDuelMenu = {};
+    sCaptureFrames = 0;
     sN = kReal;
 }
 
