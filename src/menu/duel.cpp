@@ -360,6 +360,7 @@ int Duel_Main() {
                 p->mode = p->unk624 == 0 ? 39 : 40;
                 music = true;
             }
+            if (r <= 1 && Port_EnvOn(Sw::RenderTest)) fprintf(stderr, "krv: duel menu chose mode %d\n", p->mode);
             break;
         }
         case 39: {
@@ -488,7 +489,8 @@ s32 DuelMenu_Run(int section) {
             m->flags |= kDuelGreeted;
             Say(0, 0);
         }
-        if (ColorFade_IsFadingOut()) {
+        // The fade may finish within the frame it was started in: its end counts as fading too.
+        if (ColorFade_IsFadingOut() || ColorFade_IsOutDone()) {
             Voice_FadeOutStep(0);
             Bgm_FadeOutStep();
             if (ColorFade_IsOutDone()) break;
