@@ -1384,6 +1384,41 @@ void Portraits() {
 // Prompt tables and requests: 33 icon definitions, four cue definitions and 28 text-engine icons
 // (12 bytes each), the pad's two status words, then requests of four bytes (op, side, a, b; a row
 // request is followed by eight icon and mode pairs).
+void CostumeCaptionSeeds() {
+    // Head: number, name offset from the block, chara; then a text block whose words lead to
+    // UTF-16 names.
+    const auto head = [](s32 number, u32 offset, s32 chara) {
+        Bytes b;
+        Put(b, static_cast<u32>(number), 4);
+        Put(b, offset, 4);
+        Put(b, static_cast<u32>(chara), 4);
+        return b;
+    };
+    Bytes block(16, '\0');
+    const auto name = [&block](std::initializer_list<u16> units) {
+        const u32 at = static_cast<u32>(block.size());
+        for (u16 u : units) Put(block, u, 2);
+        Put(block, 0, 2);
+        return at;
+    };
+    const u32 plain = name({'R', 'e', 'd'});
+    const u32 odd = name({0x01, 'A', 0xD800, 0xDC00, 0xE9, 0x3042, 0xFFF0, 'B'});
+    std::vector<u16> longName(200, 0x3042);
+    const u32 longAt = static_cast<u32>(block.size());
+    for (u16 u : longName) Put(block, u, 2);
+    Put32At(block, 4, plain);
+    Put32At(block, 8, odd);
+    Put32At(block, 12, longAt);
+    Seed("costume_caption", "plain", head(2, plain, 12) + block);
+    Seed("costume_caption", "dropped-units", head(1, odd, 40) + block);
+    Seed("costume_caption", "long-unterminated", head(1, longAt, 3) + block);
+    Seed("costume_caption", "in-offset-table", head(3, 8, 12) + block);
+    Seed("costume_caption", "past-reach", head(0, 70000, 12) + block);
+    Seed("costume_caption", "fixed-name", head(3, plain, 86) + block);
+    Seed("costume_caption", "negative-number", head(-5, plain, 12) + block);
+    Seed("costume_caption", "no-block", head(1, 4, 12));
+}
+
 void HudPromptSeeds() {
     const auto def = [](Bytes &b, int tex, int cell, int width, int pressed, int frames, std::array<int, 6> time) {
         for (int v : {tex, cell, width, pressed}) Put(b, static_cast<u32>(v), 1);
@@ -2119,6 +2154,7 @@ int main(int argc, char **argv) {
     HudFiles();
     BtlMenuTables();
     HudPromptSeeds();
+    CostumeCaptionSeeds();
     BalanceLists();
     SlotPackages();
     AnimHashPackages();

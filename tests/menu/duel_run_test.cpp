@@ -1,0 +1,106 @@
+// The whole program started in the versus family over a synthetic install with a generated duel
+// archive: a pad script picks one player against the computer and the single battle type, and
+// the family goes on to the single-fighter select; backing out goes to the main menu.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/flash_clip_file.h"
+#include "support/menu_pack_file.h"
+#include "support/test_support.h"
+#include "test_paths.h"
+
+namespace {
+using clipfile::Bytes;
+
+// Byte-pair data with every block stored as literals (a pair table mapping each byte to itself).
+std::string StoredBytePairs(const Bytes &raw) {
+    std::string out;
+    auto put32 = [&out](uint32_t v) {
+        for (int i = 0; i < 4; i++) out.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    std::string blocks;
+    for (size_t at = 0; at < raw.size(); at += 60000) {
+        const size_t n = std::min<size_t>(60000, raw.size() - at);
+        blocks += "\xFF\x80\xFE";
+        blocks.push_back(static_cast<char>(n >> 8));
+        blocks.push_back(static_cast<char>(n & 0xFF));
+        blocks.append(reinterpret_cast<const char *>(raw.data() + at), n);
+    }
+    put32(static_cast<uint32_t>(raw.size()));
+    put32(static_cast<uint32_t>(blocks.size()));
+    return out + blocks;
+}
+
+// The duel menu's clip: pad input on from the first frame; the labels the menu jumps to stop.
+Bytes DuelClip() {
+    using namespace clipfile;
+    Clip c;
+    Bytes start = ActCommand("pad", "true");
+    Append(start, ActStop());
+    c.main.depths = 0;
+    c.main.frames = {{"", Actions(start)}};
+    for (const char *l : {"fl_mode_1", "fl_mode_1_cansel", "fl_exit"}) c.main.frames.push_back({l, Actions(ActStop())});
+    return Build(c);
+}
+
+// The family archive (file 449): word 1 leads to section 1, the packed screen whose entry 19 is
+// the clip (the other entries are empty).
+std::string DuelArchive() {
+    std::vector<Bytes> entries(28);
+    entries[19] = DuelClip();
+    std::string arc(64, '\0');
+    arc[4] = 64;
+    arc += StoredBytePairs(menupack::Pack(entries));
+    arc.resize((arc.size() + 2047) & ~size_t(2047), '\0');
+    return arc;
+}
+
+// Every frame reads pad 0 then pad 1; after `lead` idle frames each press is held 4 of 12 frames.
+std::string PadScript(const std::vector<uint16_t> &presses, int lead = 60) {
+    auto packet = [](uint16_t buttons) {
+        std::string p(18, '\0');
+        const uint16_t up = static_cast<uint16_t>(~buttons);  // active low
+        p[0] = static_cast<char>(up & 0xFF);
+        p[1] = static_cast<char>(up >> 8);
+        for (int i = 2; i < 6; i++) p[i] = static_cast<char>(0x80);
+        return p;
+    };
+    const std::string idle = packet(0);
+    std::string out;
+    for (int i = 0; i < lead; i++) out += idle + idle;
+    for (uint16_t bits : presses)
+        for (int i = 0; i < 12; i++) out += packet(i < 4 ? bits : 0) + idle;
+    for (int i = 0; i < 120; i++) out += idle + idle;
+    return out;
+}
+constexpr uint16_t kCross = 0x4000, kTriangle = 0x1000;
+
+TestRunResult RunDuel(const std::string &name, const std::vector<uint16_t> &presses) {
+    const std::string dir = Test_TempDir(name);
+    std::filesystem::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", std::filesystem::copy_options::overwrite_existing);
+    Test_WriteSyntheticData(dir);
+    Test_WriteFile(dir + "/gamedata/phnvus1/00448.bin", DuelArchive());
+    Test_WriteFile(dir + "/pad.bin", PadScript(presses));
+    return Test_Run({dir + "/Zarnoth"},
+                    {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves",
+                     "KRV_RENDER_TEST=1", "QOR_MENU_MODE=38", "QOR_GS=soft", "QOR_PAD_PLAY=" + dir + "/pad.bin",
+                     "QOR_PAD"},
+                    dir, 20);
+}
+
+TEST(DuelRun, OnePlayerSingleBattleGoesOnToTheSelect) {
+    // Cross: one player against the computer; Cross: single battle; Cross cuts the guide short.
+    const TestRunResult r = RunDuel("duel-run-single", {kCross, kCross, kCross});
+    EXPECT_NE(r.err.find("krv: duel menu chose mode 39\n"), std::string::npos) << r.out << r.err;
+}
+
+TEST(DuelRun, BackingOutGoesToTheMainMenu) {
+    const TestRunResult r = RunDuel("duel-run-back", {kTriangle});
+    EXPECT_NE(r.err.find("krv: duel menu chose mode 4\n"), std::string::npos) << r.out << r.err;
+}
+
+}  // namespace
