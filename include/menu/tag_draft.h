@@ -127,8 +127,11 @@ struct TagDraftScreen {
 
 // Reads the room into `out`, every value checked (a reader of outside data).
 void TagDraft_ReadRoom(const TagDraftRoom &room, TagRoomView *out);
-// The room view the draft works on (refreshed after each poll and each send).
+// The room view the draft works on, and reading it again from the room (after each poll and send).
 const TagRoomView &TagDraft_View();
+void TagDraft_Refresh();
+// Seconds left of the local turn as the header shows them (0: no timer).
+s32 TagDraft_TurnSeconds();
 
 // The header's team line for team 0 or 1 ("BLUE TEAM: name | 1-5/7 | YOUR TURN").
 void TagDraft_TeamLine(s32 team, char *out, int size);

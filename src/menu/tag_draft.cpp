@@ -432,6 +432,7 @@ struct Backup {
 TagRoomView &TagDraft_MutView() { return sView; }
 const TagRoomView &TagDraft_View() { return sView; }
 void TagDraft_Refresh() { TagDraft_ReadRoom(R(), &sView); }
+s32 TagDraft_TurnSeconds() { return sTagTurnSeconds; }
 
 int TagDraft_SeatUsed(s32 seat) { return seat >= 0 && seat < kTagSeats && sView.seats[seat].team >= 0; }
 int TagDraft_SeatConfirmed(s32 seat) { return TagDraft_SeatUsed(seat) && sView.seats[seat].confirmed; }
@@ -577,9 +578,10 @@ s32 TeamSel_TagRun(s32 section) {
         if (sView.phase == kTagPhaseSelect) SelectPhase(ts);
         else OtherPhase();
         // 4
-        const int live4 = S().fadeInDone() && (ts->flags & kTsChipsStarted);
+        // Back and select work from the end of the fade-in even when no turn has started the chips.
+        const int live4 = S().fadeInDone();
         if (live4) {
-            if (sRun.turn && sRun.timerSeat != sRun.seat) {
+            if (sRun.turn && (ts->flags & kTsChipsStarted) && sRun.timerSeat != sRun.seat) {
                 sTagTurnStarted = R().millis();
                 sRun.timerSeat = sRun.seat;
                 sTagTurnSeconds = sView.network && !sView.offlineMode && !sView.rulesV2 ? 60 : 0;
@@ -606,7 +608,7 @@ s32 TeamSel_TagRun(s32 section) {
         }
         // 6
         S().update();
-        if (localTurn && live4) {
+        if (localTurn && live4 && (ts->flags & kTsChipsStarted)) {
             TeamSelSide &sd = SideOf(ts, sRun.team);
             const s32 countBefore = sd.memberCount, stateBefore = sd.state;
             s32 result = 1;

@@ -32,7 +32,6 @@ extern TagDraftRun sRun;
 
 // The view of the last room read, and its refresh.
 TagRoomView &TagDraft_MutView();
-void TagDraft_Refresh();
 
 // Map opening, the arena exchange both ways and the header.
 void TagDraft_OpenMap();
