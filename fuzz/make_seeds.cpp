@@ -877,6 +877,43 @@ void ModelFiles() {
     chainLoop.w[chainLoop.mesh0] = 0;
     seed("model-mesh-loop", 1, chainLoop.Bytes());
 }
+// The tag room's answers in the order the draft reads them: phase, seat count, host, version-2,
+// offline mode, custom options, network, local battle, free-for-all, cancel pending, error byte,
+// then per seat team and position (and, for a seat in use, confirmed, fighter, costume, computer),
+// then the local seat, the draft seat, the stage and the music.
+Bytes TagRoomAnswers(const std::vector<int> &head, int error, const std::vector<std::vector<int>> &seats,
+                     const std::vector<int> &tail) {
+    Bytes out;
+    auto word = [&out](int v) {
+        out.push_back(static_cast<char>(v & 0xFF));
+        out.push_back(static_cast<char>((v >> 8) & 0xFF));
+    };
+    for (int v : head) word(v);
+    out.push_back(static_cast<char>(error));
+    for (const auto &seat : seats)
+        for (int v : seat) word(v);
+    for (int v : tail) word(v);
+    return out;
+}
+
+void TagRooms() {
+    const std::vector<int> offline = {2, 2, 1, 0, 1, 0, 0, 0, 0, 0};
+    const Bytes two = TagRoomAnswers(offline, 0, {{0, 0, 1, 12, 1, 0}, {1, 0, 1, 14, 0, 1}}, {0, -1, 12, 4});
+    Seed("tag_room", "offline-two-seats", two + two + two);
+    std::vector<std::vector<int>> seven;
+    for (int s = 0; s < 7; s++) seven.push_back({0, s, s < 5, 10 + s, 0, 0});
+    seven.push_back({1, 0, 0, -1, 0, 0});
+    const Bytes team7 = TagRoomAnswers({2, 8, 0, 0, 0, 1, 1, 0, 0, 0}, 0, seven, {7, 7, 98, 700});
+    Seed("tag_room", "seven-seat-team", team7 + team7);
+    const Bytes bad = TagRoomAnswers({2, 40, 1, 1, 2, 1, 1, 1, 1, 1}, 1,
+                                     {{3, 0}, {0, 12}, {1, -1}, {0, 1, 1, 99, 0, 0}, {1, 1, 1, 13, -1, 0},
+                                      {0, 2, 1, 162, 0, 0}, {1, 2, 1, 34, 7, 1}, {0, 3, 1, -32768, 32767, 0},
+                                      {1, 3, 1, 35, 1, 0}, {0, 4, 1, 36, 0, 0}},
+                                     {-5, 12, 36, -1});
+    Seed("tag_room", "out-of-range", bad);
+    Seed("tag_room", "empty", Bytes());
+}
+
 }  // namespace
 
 // Clip files: two control bytes (advances, extra steps), then the file.
@@ -2002,6 +2039,7 @@ int main(int argc, char **argv) {
     OptionResources();
     MenuData();
     WishFiles();
+    TagRooms();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }
