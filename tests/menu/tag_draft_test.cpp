@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../src/menu/tag_draft_private.h"
 #include "menu/tag_draft.h"
 #include "menu/team_sel.h"
 #include "menu_tables_fixture.h"
@@ -516,6 +517,62 @@ TEST_F(TagDraftTest, RoomValuesOutOfRangeAreNotUsed) {
     room.capacity = 5;
     TagDraft_Refresh();
     EXPECT_EQ(v.seat, -1) << "a local seat outside the room";
+}
+
+// The map's stage and music between host and guests.
+class TagDraftArena : public TagDraftTest {
+protected:
+    void SetUp() override {
+        TagDraftTest::SetUp();
+        OnlineRoom();
+        FakeInit(2);
+        gTeamSel->flags |= kTsMapOpen;
+        gTeamSel->stageData.state = kTsStageGrid;
+    }
+};
+
+TEST_F(TagDraftArena, TheHostPublishesItsCursorAndTheMusicListCursorWhileItIsOpen) {
+    TeamSelStage &st = gTeamSel->stageData;
+    TagDraft_Refresh();
+    st.col = 1;
+    st.stage = 1;
+    st.bgm = 0;
+    TagDraft_PublishArena();
+    TagDraft_PublishArena();
+    EXPECT_EQ(Count("arena 1 3"), 1) << "an unchanged pair is sent once";
+    st.state = kTsMusicList;
+    st.bgmCursor = 1;
+    TagDraft_PublishArena();
+    EXPECT_EQ(Count("arena 1 4"), 1) << "the open list's cursor";
+    st.state = kTsStageGrid;
+    TagDraft_PublishArena();
+    EXPECT_EQ(Count("arena 1 3"), 2) << "the chosen entry again once the list closes";
+    st.stage = 120;  // an extra stage
+    TagDraft_PublishArena();
+    EXPECT_EQ(Count("arena 120"), 0);
+}
+
+TEST_F(TagDraftArena, AGuestFollowsTheRoomsStageAndMusic) {
+    TeamSelStage &st = gTeamSel->stageData;
+    room.stage = 5;  // list entry 6: column 0 of row 1
+    room.bgm = 4;
+    TagDraft_Refresh();
+    TagDraft_ApplyArena();
+    EXPECT_EQ(st.col, 0);
+    EXPECT_EQ(st.row, 1);
+    EXPECT_EQ(st.stage, 5);
+    EXPECT_EQ(st.bgm, 1);
+    EXPECT_EQ(st.bgmCursor, 1);
+    for (int bad : {99, 150, -3}) {
+        room.stage = bad;
+        TagDraft_Refresh();
+        TagDraft_ApplyArena();
+        EXPECT_EQ(st.stage, 5) << bad;
+    }
+    room.bgm = 9;  // not in the list
+    TagDraft_Refresh();
+    TagDraft_ApplyArena();
+    EXPECT_EQ(st.bgm, 1);
 }
 
 // An offline room: seat 0 here on team 0, a computer on team 1 that the host drafts.
