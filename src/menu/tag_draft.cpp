@@ -12,6 +12,7 @@
 #include "tag_draft_private.h"
 #include "menu/chr_tbl.h"
 #include "port/env.h"
+#include "port/quit.h"
 #include "port/tag_team_net.h"
 #include "sys/dma.h"
 #include "sys/fade.h"
@@ -342,27 +343,121 @@ void ChooseBattle(TeamSel *ts) {
 }
 
 // Test switches that press buttons for the local turns (and the map) on set frames.
+enum class Fixture { None, FormBack, Timeout, Cancel, UndoLast, MapBack, MusicPreview };
 struct DraftScript {
     int every;     // confirm every this many frames during local turns, 0 none
     int mapAfter;  // confirm on the map after this many frames, 0 none
-    int frame, mapFrames;
+    int frame, mapFrames, turnFrames;
+    Fixture fixture;
+    int fixtureSeat;
+    int undoSeat;  // undo-last: the seat withdrawn, -1 before the press
+    u32 confirmedBefore;
+    int wide;      // captures of the grid, costume and map views
+    int wideDone[3];
 };
 DraftScript sScript;
 
 void ReadScript() {
     sScript = {};
+    sScript.undoSeat = -1;
     if (Port_EnvOn(Sw::TagDraftTest)) sScript.every = 40;
     if (sRun.renderTest && Port_EnvOn(Sw::TagOfflineTest)) sScript.every = 18;
-    if (Port_EnvOn(Sw::TagLocalTest) && !Port_EnvOn(Sw::TagStagePreview)) sScript.mapAfter = 45;
+    const char *name = sRun.renderTest ? Port_GetEnv(Sw::TagSelectTest) : nullptr;
+    static const struct {
+        const char *name;
+        Fixture fixture;
+    } kFixtures[] = {{"form-back", Fixture::FormBack}, {"timeout", Fixture::Timeout},   {"cancel", Fixture::Cancel},
+                     {"undo-last", Fixture::UndoLast}, {"map-back", Fixture::MapBack},  {"music-preview", Fixture::MusicPreview}};
+    for (const auto &f : kFixtures)
+        if (name && std::strcmp(name, f.name) == 0) sScript.fixture = f.fixture;
+    if (const char *seat = Port_GetEnv(Sw::TagTimeoutSeat); seat && *seat) sScript.fixtureSeat = std::atoi(seat);
+    const int localTest = Port_EnvOn(Sw::TagLocalTest) && !Port_EnvOn(Sw::TagStagePreview) &&
+                          (!name || !*name || std::strcmp(name, "timeout") == 0 || std::strcmp(name, "invalid") == 0);
+    sScript.wide = sRun.renderTest && Port_EnvOn(Sw::TagWideAudit);
+    if (localTest) sScript.mapAfter = sScript.wide ? 100 : 45;
+}
+
+u32 ConfirmedMask() {
+    u32 mask = 0;
+    for (s32 s = 0; s < kTagSeats; s++)
+        if (TagDraft_SeatConfirmed(s)) mask |= 1u << s;
+    return mask;
+}
+
+void Say(const char *what) { std::fprintf(stderr, "tag select fixture: %s seat=%d\n", what, sRun.seat); }
+
+// The named fixture's presses for this frame.
+void FixturePads(TeamSel *ts) {
+    Pad &pad = gPad[0];
+    const int mapOpen = (ts->flags & kTsMapOpen) != 0;
+    const int myTurn = sRun.turn && sRun.seat == sScript.fixtureSeat;
+    const int t = sScript.turnFrames, m = sScript.mapFrames;
+    switch (sScript.fixture) {
+    case Fixture::None:
+        break;
+    case Fixture::FormBack:
+        if (myTurn && t == 20) pad.gamePressed |= kBtnConfirm, Say("form confirm");
+        if (myTurn && t == 40) pad.gamePressed |= kBtnBack, Say("form back");
+        break;
+    case Fixture::Timeout:
+        if (myTurn && t == 30) R().testAdvance(59999), Say("clock advanced 59999 ms");
+        if (myTurn && t == 31) R().testAdvance(1), Say("clock advanced 1 ms");
+        break;
+    case Fixture::Cancel:
+        if (myTurn && t == 30) pad.gamePressed |= kBtnSelect, Say("cancel");
+        break;
+    case Fixture::UndoLast:
+        if (sScript.undoSeat < 0 && sTagChoiceHistoryCount >= 2 && !sRun.pending && !sRun.turn && t == 0) {
+            sScript.undoSeat = sTagChoiceHistory[sTagChoiceHistoryCount - 1];
+            sScript.confirmedBefore = ConfirmedMask();
+            pad.gamePressed |= kBtnBack;
+            Say("undo");
+        } else if (sScript.undoSeat >= 0) {
+            const u32 others = sScript.confirmedBefore & ~(1u << sScript.undoSeat);
+            const int retained = (ConfirmedMask() & others) == others;
+            const int undone = !TagDraft_SeatConfirmed(sScript.undoSeat);
+            std::fprintf(stderr, "tag undo fixture: %s phase=%d undo=%d others-retained=1\n",
+                         retained && undone ? "PASS" : "FAIL", sView.phase, sScript.undoSeat);
+            Port_ExitFlushed(retained && undone ? 0 : 3);
+        }
+        break;
+    case Fixture::MapBack:
+        if (mapOpen && m == 30) pad.gamePressed |= kBtnBack, Say("map back");
+        break;
+    case Fixture::MusicPreview:
+        if (mapOpen && m >= 20 && m < 27) pad.gameRepeat |= 0x2;
+        if (mapOpen && m == 30) pad.gamePressed |= kBtnConfirm, Say("music list");
+        if (mapOpen && m == 40) pad.gameRepeat |= 0x4, Say("music next");
+        break;
+    }
+}
+
+// Screen captures of the grid (a turn in state 0), the costume plates (state 5) and the map.
+void WideAudit(TeamSel *ts) {
+    if (!sScript.wide) return;
+    const s32 state = sRun.team >= 0 ? ts->sideData[sRun.team].state : -1;
+    const int shot = (ts->flags & kTsMapOpen) ? (sScript.mapFrames == 60 ? 2 : -1)
+                     : sRun.turn && state == kTsGrid && sScript.turnFrames == 30 ? 0
+                     : sRun.turn && state == kTsCostume ? 1
+                                                        : -1;
+    if (shot < 0 || sScript.wideDone[shot]) return;
+    sScript.wideDone[shot] = 1;
+    Port_TagUiCapture(70 + shot);
 }
 
 void ScriptPads(TeamSel *ts) {
     sScript.frame++;
+    sScript.turnFrames = sRun.turn ? sScript.turnFrames + 1 : 0;
     if (sScript.every && sRun.turn && sScript.frame % sScript.every == 0) gPad[0].gamePressed |= kBtnConfirm;
     if (ts->flags & kTsMapOpen) {
-        if (sScript.mapAfter && ++sScript.mapFrames == sScript.mapAfter) gPad[0].gamePressed |= kBtnConfirm;
+        sScript.mapFrames++;
+        if (sScript.mapAfter && sScript.mapFrames == sScript.mapAfter) gPad[0].gamePressed |= kBtnConfirm;
     } else {
         sScript.mapFrames = 0;
+    }
+    if (sRun.renderTest) {
+        FixturePads(ts);
+        WideAudit(ts);
     }
 }
 

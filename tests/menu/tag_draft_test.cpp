@@ -108,7 +108,10 @@ const TagDraftRoom kFakeRoom = {
     [](int st, int mu, int) { gRoom->Note("arena " + std::to_string(st) + " " + std::to_string(mu)); },
     [] { gRoom->Note("close"); },
     [] { return gRoom->clock; },
-    [](unsigned) {},
+    [](unsigned ms) {
+        gRoom->clock += ms;
+        gRoom->Note("advance " + std::to_string(ms));
+    },
     [] { gRoom->Note("clear items"); },
     [](int s, int c, const u16 *) { gRoom->Note("items " + std::to_string(s) + " " + std::to_string(c)); },
     [](int st, int mu) { gRoom->Note("set arena " + std::to_string(st) + " " + std::to_string(mu)); },
@@ -341,6 +344,24 @@ INSTANTIATE_TEST_SUITE_P(Rooms, TagDraftTimer,
                          ::testing::Values(TimerCase{"online", 1, 0, 0, 1}, TimerCase{"offline", 0, 1, 0, 0},
                                            TimerCase{"version2", 1, 0, 1, 0}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(TagDraftTest, TheTimeoutFixtureRunsTheClockToTheAutoConfirm) {
+    OnlineRoom();
+    Test_SetSwitches({"KRV_RENDER_TEST=1", "KRV_TAG_SELECT_TEST=timeout"});
+    screen.onFrame = [this](int f) {
+        if (f == 60) room.phase = kTagPhaseLobby;
+    };
+    testing::internal::CaptureStderr();
+    TeamSel_TagRun(2);
+    const std::string err = testing::internal::GetCapturedStderr();
+    // The turn starts on frame 1: its 30th frame adds 59,999 ms (no timeout yet), the 31st 1 ms.
+    EXPECT_TRUE(Logged("f30 advance 59999"));
+    EXPECT_TRUE(Logged("f31 advance 1"));
+    EXPECT_EQ(Count("f30 command 4"), 0);
+    EXPECT_TRUE(Logged("f31 command 4 12 1"));
+    EXPECT_NE(err.find("tag select: timeout seat=0 hovered=2 base=2 elapsed=60000"), std::string::npos) << err;
+    EXPECT_NE(err.find("tag select fixture: clock advanced 1 ms seat=0"), std::string::npos);
+}
 
 TEST_F(TagDraftTest, AutoConfirmTakesTheNextFreeFighterFromAnEmptyCell) {
     OnlineRoom();
