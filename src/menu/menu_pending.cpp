@@ -1,5 +1,6 @@
 // Placeholders of the menu framework not built yet: no menu screens, no menu character views.
 #include "battle/font.h"
+#include "menu/char_sel.h"
 #include "menu/items.h"
 #include "menu/menu_families.h"
 #include "menu/menu_util.h"
@@ -15,3 +16,7 @@ PENDING int Title_Run(int) { Port_NotImplemented("Title_Run"); }
 PENDING int MainMenu_Run(int) { Port_NotImplemented("MainMenu_Run"); }
 PENDING int Duel_Main() { Port_NotImplemented("Duel_Main"); }
 
+
+// No versus select yet: it answers as if the player backed out.
+PENDING int CharSel_Run(int) { return 0; }
+PENDING int CharSel_PortLobbyHold(int) { return 0; }
