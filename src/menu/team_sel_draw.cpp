@@ -164,8 +164,11 @@ void TeamSel_UpdateStageLoad() {
 void TeamSel_RequestStage() {
     TeamSel *t = T();
     if (!t) return;
+    // An idle loader waits for the face loader (its restart would cancel a face request in
+    // flight and leave that face unpacked from a buffer that was never filled); only a running
+    // stage load is interrupted.
     if (t->flags & kTsStageFading) t->flags &= ~kTsStageFading;
-    else t->stageState = 5;
+    else if (t->stageState != kTsIdle) t->stageState = 5;
     t->flags |= kTsStageRequested;
     const int buf = t->stageBuf & 1;
     t->bg[0] = t->stageRes[buf];
