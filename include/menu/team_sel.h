@@ -246,6 +246,9 @@ int TeamSel_BuildStageList(s32 *out, const s32 *ids, int count, const s32 *extra
                            const s32 *oldIds, const s32 *newIds, int replaceCount, s32 *rows);
 // Appends up to 40 custom songs before the list's last (random) entry; returns the count.
 int TeamSel_BuildBgmList(s32 *ids, int count, const s32 *songs, int songCount);
+// Binds the unpacked pack (`res`): texture slots, text tables, chip packs, the stage and music
+// lists and both fighter grids. Every count of the pack is checked against its block.
+void TeamSel_BindPack();
 // Takes the teams, kinds, cursors and TP limit from the progress record, resetting stored cursors
 // that are no longer selectable.
 void TeamSel_ReadProgress();

@@ -478,9 +478,16 @@ void TeamSel_ReadProgress() {
     for (int side = 0; side < 2; side++)
         for (int i = 0; i < kTsMembers; i++) {
             TsMember *m = &t->sideData[side].member[i];
-            const int cell = m->col + m->row * kChrGridCols;
-            const bool inside = m->col >= 0 && m->col < kChrGridCols && m->row >= 0 && cell < t->cellCount[side];
-            if (!inside || !ChrGrid_IsSelectable(t->grid[side], cell)) {
+            // Card values pick cells, sets and clips: keep them inside what the screen has.
+            if (m->form < 0 || m->form >= kChrGridForms) m->form = 0;
+            if (m->customCol < 0 || m->customCol >= kChrGridCols) m->customCol = 0;
+            if (m->customRow < 0 || m->customRow > 1) m->customRow = 0;
+            if (m->plate < 0 || m->plate > 3) m->plate = 0;
+            if (m->color < 0 || m->color > 99) m->color = 0;
+            const bool inside = m->col >= 0 && m->col < kChrGridCols && m->row >= 0 &&
+                                m->row <= static_cast<int>(kTsGridCells) / kChrGridCols &&
+                                m->col + m->row * kChrGridCols < t->cellCount[side];
+            if (!inside || !ChrGrid_IsSelectable(t->grid[side], m->col + m->row * kChrGridCols)) {
                 memset(m, 0, sizeof *m);
                 m->col = side;
                 p->team[side][i] = *m;
@@ -550,6 +557,18 @@ void LoadFirstPictures(TeamSel *t) {
 
 }  // namespace
 
+void TeamSel_BindPack() {
+    TeamSel *t = T();
+    BindTextures(t);
+    t->nameText = MenuPack_Entry(t->res, 43);
+    t->formText = MenuPack_Entry(t->res, 44);
+    t->chipPack = MenuPack_Entry(t->res, 45);
+    t->stagePack = MenuPack_Entry(t->res, 46);
+    t->costumeText = MenuPack_Entry(t->res, 57);
+    BuildLists(t);
+    BuildGrids(t);
+}
+
 void TeamSel_Init(s32 section) {
     const GAddr a = Alloc(sizeof(TeamSel), 32);
     gTeamSel.addr = a;
@@ -560,7 +579,7 @@ void TeamSel_Init(s32 section) {
     t->stage = Port_Addr(&t->stageData);
     t->pack = OptionRes_Section(gMenuArc5, section);
     t->res = OptionRes_Unpack(t->pack);
-    BindTextures(t);
+    TeamSel_BindPack();
     static constexpr int kClipEntry[kTsClips] = {15, 37, 38, 24, 25, 32, 33};
     GAddr clipTex[kTsClips] = {Port_Addr(t->tex),         Port_Addr(t->teamTex[0]),  Port_Addr(t->teamTex[1]),
                                Port_Addr(t->sideTex[0]),  Port_Addr(t->sideTex[1]),  Port_Addr(t->plateTex[0]),
@@ -570,19 +589,12 @@ void TeamSel_Init(s32 section) {
         if (clip) Flash_Create(&t->flash[k], clip, clipTex[k]);
         Flash_Play(&t->flash[k], 1);
     }
-    t->nameText = MenuPack_Entry(t->res, 43);
-    t->formText = MenuPack_Entry(t->res, 44);
-    t->chipPack = MenuPack_Entry(t->res, 45);
-    t->stagePack = MenuPack_Entry(t->res, 46);
-    t->costumeText = MenuPack_Entry(t->res, 57);
     ItemPanel_Init(MenuPack_Entry(t->res, 53), 0);
     ItemPanel_Init(MenuPack_Entry(t->res, 53), 1);
     ItemHelp_Init(MenuPack_Entry(t->res, 51));
     IconWin_Init(MenuPack_Entry(t->res, 54), MenuPack_TexFile(t->res, 55));
     Port_CacheFighterNames(t->nameText, t->formText);
 
-    BuildLists(t);
-    BuildGrids(t);
     for (int side = 0; side < 2; side++) {
         t->faceFile[side] = Alloc(kTsFaceFileBytes, 64);
         t->faceRes[side] = Alloc(kTsFaceResBytes, 32);
