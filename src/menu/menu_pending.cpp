@@ -1,7 +1,6 @@
 // Placeholders of the menu framework not built yet: no menu screens, no menu character views.
 #include "battle/font.h"
 #include "menu/char_sel.h"
-#include "menu/item_panel.h"
 #include "menu/items.h"
 #include "menu/menu_families.h"
 #include "menu/menu_util.h"
@@ -15,19 +14,7 @@ PENDING int Progress_GetBitNumber(s32 *) { return 0; }
 PENDING int FirstRun_Main() { return 0; }
 PENDING int Title_Run(int) { Port_NotImplemented("Title_Run"); }
 PENDING int MainMenu_Run(int) { Port_NotImplemented("MainMenu_Run"); }
-PENDING int Duel_Main() { Port_NotImplemented("Duel_Main"); }
-
 
 // No versus select yet: it answers as if the player backed out.
 PENDING int CharSel_Run(int) { return 0; }
 PENDING int CharSel_PortLobbyHold(int) { return 0; }
-// No item panel yet: it never opens and hands the focus straight back.
-PENDING void ItemPanel_Init(GAddr, int) {}
-PENDING void ItemPanel_Term(int) {}
-PENDING void ItemPanel_SetChara(int, int, int, int, int) {}
-PENDING void ItemPanel_Show(int) {}
-PENDING void ItemPanel_Hide(int) {}
-PENDING void ItemPanel_Update(int) {}
-PENDING s32 ItemPanel_Input(int, int) { return -1; }
-PENDING void ItemPanel_Draw(int) {}
-PENDING void ItemPanel_ClipGoto(int, int, const char *) {}

@@ -30,3 +30,5 @@ f32 Port_MenuReadableScale();
 // Marks the following drawing as the page's full-screen background (1), so that the page fitting
 // stretches it to the whole screen, or restores the previous part (0).
 void Port_MenuFill(int on);
+// Records whether the duel settings page is shown (1) or not (0).
+void Port_MenuDuelSettings(int on);

@@ -61,3 +61,8 @@ unsigned *MenuText_RenderGlyphs(const unsigned *pixels, unsigned width, unsigned
                                 int scale, unsigned *outW, unsigned *outH);
 unsigned *MenuText_Render(const unsigned *pixels, unsigned width, unsigned height, int indexed, int scale,
                           unsigned *outW, unsigned *outH);
+// The id (256 to 383) of the system's rendered text line for a UTF-8 text of a kind, created and
+// queued when new; negative when none is available.
+int PortMko_TextId(const char *text, int kind);
+// Item 0-4 of a rendered text line: widths, heights and offsets of the line and its texture.
+int PortMko_TextInfo(int id, int item);
