@@ -170,3 +170,56 @@ void CharSel_SetFormChips(int side);
 void CharSel_ClipGoto(int flash, int side, int kind, const char *label);
 // Fills the battle setup record from the picks (after the fade out).
 void CharSel_HandOff();
+// Cancels the queue's requests and sets both loaders idle: no request is left to write into the
+// loaders' buffers (the screen calls it before freeing them).
+void CharSel_StopLoaders();
+
+// ---- lists and pictures from the screen's archive section (outside data) ----
+// Reads an id list entry (the count in its first word, the ids from byte 16) into out, at most
+// `cap` ids and no further than the entry's block holds; returns the number read.
+int CharSel_ReadIdList(GAddr entry, s32 *out, int cap);
+// Reads the roster entry (the cell count in its first word, cells from byte 16) the same way.
+int CharSel_ReadRoster(GAddr entry, ChrGridCell *out, int cap);
+// Builds the stage list with the added stages and the swaps into out (132 ids): the first
+// min(count, 99) ids, the added ids while the write position stays at 124 or below, each swap on
+// the first matching entry, then 37 up to the next multiple of 6. Returns the real entries.
+int CharSel_BuildStageList(const s32 *ids, int count, const int *extra, int extraCount, const int *oldIds,
+                           const int *newIds, int swaps, s32 *out);
+// Stage grid rows: 11, or (count + 5) / 6 when stages were added.
+int CharSel_StageRows(int stageCount, int added);
+// Builds the music list with the added songs into out (297 ids): the cleaned list less its last
+// entry, the first 40 songs, then that last entry. Returns the new count.
+int CharSel_BuildBgmList(const s32 *ids, int count, const int *songs, int songCount, s32 *out);
+// The last list position holding music id `bgm`; 0 when the list has none.
+int CharSel_BgmPosition(const s32 *ids, int count, int bgm);
+// A stage of the list for the random stage: draws (bounded) until one lies in 0-34 or 39-98, over
+// all entries when stages were added, else leaving the last one out; after the last draw the first
+// such entry of the list; 0 when the list has none.
+int CharSel_ResolveRandomStage(const s32 *ids, int count, int added);
+// Unpacks a byte-pair packed picture file (`fileBytes` in its buffer) into res (`resBytes`) and
+// relocates the texture file: the texture file's address, or 0 when the packed data or the
+// texture file would leave either buffer (one "qor:" line; nothing is written then).
+GAddr CharSel_UnpackPicture(GAddr file, u32 fileBytes, GAddr res, u32 resBytes);
+
+// ---- test seams ----
+struct BattleCharaBits;
+struct BattleItemSet;
+// What the screen calls of its neighbours for the loaders, the hand-off and its sounds; null
+// members (or a null table) use the real ones.
+struct CharSelNeighbours {
+    GAddr (*fileRequest)(int id, GAddr buf);
+    int (*fileUpdate)();  // 1 when nothing is pending
+    void (*fileCancel)();
+    int (*fileSize)(int id);
+    void (*clearWork)();
+    void (*setRule)(int screenMode, int mode, int bgm, int timeLimit, int announcer, int stage, int unk10);
+    void (*setSide)(int side, int control, int pad, int memberCount, int unk1FC, int unk200, int lead,
+                    const BattleCharaBits *bits);
+    void (*setMember)(int side, int idx, int chara, int costume, int variant, int cpuLevel, f32 health,
+                      const BattleItemSet *items);
+    void (*finish)();
+    int (*playSe)(int mask, int id);
+};
+void CharSel_SetNeighboursForTest(const CharSelNeighbours *n);
+// Forgets the record and the list buffers' state (the heap is reset by the test).
+void CharSel_ResetForTest();

@@ -75,3 +75,9 @@ PENDING int PortSpectator_Camera(const f32 *, const f32 *, const f32 *, int, f32
 }
 PENDING void PortSpectator_ResolveEye(f32 *) {}
 PENDING void Port_TagMenuSet(int, int) {}
+// No menu layers recorded; the name strips are never ready, so menus print the names themselves.
+PENDING void Port_MenuMovie(int) {}
+PENDING PortUiNameHooks *Port_UiNameHooks() {
+    static PortUiNameHooks hooks = {0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, -1, 0};
+    return &hooks;
+}

@@ -1,6 +1,5 @@
 // Placeholders of the menu framework not built yet: no menu screens, no menu character views.
 #include "battle/font.h"
-#include "menu/char_sel.h"
 #include "menu/items.h"
 #include "menu/menu_families.h"
 #include "menu/menu_util.h"
@@ -15,6 +14,3 @@ PENDING int FirstRun_Main() { return 0; }
 PENDING int Title_Run(int) { Port_NotImplemented("Title_Run"); }
 PENDING int MainMenu_Run(int) { Port_NotImplemented("MainMenu_Run"); }
 
-// No versus select yet: it answers as if the player backed out.
-PENDING int CharSel_Run(int) { return 0; }
-PENDING int CharSel_PortLobbyHold(int) { return 0; }
