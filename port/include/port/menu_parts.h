@@ -30,10 +30,8 @@ f32 Port_MenuReadableScale();
 // Marks the following drawing as the page's full-screen background (1), so that the page fitting
 // stretches it to the whole screen, or restores the previous part (0).
 void Port_MenuFill(int on);
-<<<<<<< HEAD
 // Records whether the duel settings page is shown (1) or not (0).
 void Port_MenuDuelSettings(int on);
-=======
 // Records which clip layer is drawn next (0 after the last).
 void Port_MenuMovie(int n);
 
@@ -44,4 +42,3 @@ struct PortUiNameHooks {
     s32 songReady, songX, songY, songW, songH, songIdx, songLit;
 };
 PortUiNameHooks *Port_UiNameHooks();
->>>>>>> 2fb58655411181205fe1ed46e57cac96a6497aca

@@ -62,17 +62,14 @@ unsigned *MenuText_RenderGlyphs(const unsigned *pixels, unsigned width, unsigned
                                 int scale, unsigned *outW, unsigned *outH);
 unsigned *MenuText_Render(const unsigned *pixels, unsigned width, unsigned height, int indexed, int scale,
                           unsigned *outW, unsigned *outH);
-<<<<<<< HEAD
 // The id (256 to 383) of the system's rendered text line for a UTF-8 text of a kind, created and
 // queued when new; negative when none is available.
 int PortMko_TextId(const char *text, int kind);
 // Item 0-4 of a rendered text line: widths, heights and offsets of the line and its texture.
 int PortMko_TextInfo(int id, int item);
-=======
 
 // The screen's three name-lettering texture sheets, handed to the name font.
 void Port_NameFontSheets(GAddr a, GAddr b, GAddr c);
 // A picture resource for an added stage (kind 0 the chip, 1 the full picture), or 0: the caller
 // keeps the disc picture.
 GAddr Port_StageArt(int stage, int kind);
->>>>>>> 2fb58655411181205fe1ed46e57cac96a6497aca
