@@ -1864,6 +1864,44 @@ void StageNavBlocks() {
     seed("version-2", version, {0, 0, 0, 100, 0, 0});
 }
 
+// The team select's unpacked section: a word table of 58 entries whose stage list (39), fighter
+// cells (42) and music list (56) are filled, after 48 bytes of progress words; whole, with counts
+// past the block and with stored cursors far off the grid.
+void TeamSelPacks() {
+    auto block = [](int stages, int cells, int music, int32_t stageCount, int32_t cellCount) {
+        const int entries = 58;
+        std::vector<int32_t> words(static_cast<size_t>(entries), 0);
+        Bytes body;
+        auto put = [&body](int32_t v) { body.append(reinterpret_cast<const char *>(&v), 4); };
+        auto entry = [&](int k) { words[static_cast<size_t>(k)] = static_cast<int32_t>(4 * entries + body.size()); };
+        entry(0);
+        for (int i = 0; i < 4; i++) put(0);
+        for (int k = 1; k < entries; k++) words[static_cast<size_t>(k)] = words[0];
+        entry(39);
+        put(stageCount), put(0), put(0), put(0);
+        for (int i = 0; i < stages; i++) put(i % 3 == 2 ? 35 : i);
+        entry(42);
+        put(cellCount), put(0), put(0), put(0);
+        for (int i = 0; i < cells; i++) {
+            put(i % 9 == 4 ? 161 : i), put(i % 5 == 1 ? 2 : 0);
+            for (int f = 0; f < 7; f++) put(f < 2 ? i + 20 + f : 164);
+        }
+        entry(56);
+        put(music), put(0), put(0), put(0);
+        for (int i = 0; i < music; i++) put(i);
+        Bytes out(reinterpret_cast<const char *>(words.data()), 4 * words.size());
+        return out + body;
+    };
+    auto seed = [](const std::string &name, std::vector<int32_t> head, const Bytes &b) {
+        head.resize(12, 0);
+        Bytes out(reinterpret_cast<const char *>(head.data()), 48);
+        Seed("team_sel_pack", name, out + b);
+    };
+    seed("whole", {0, 1, 0, 0, 0, 1, 1, 7, 3, 1, 2, 1}, block(36, 28, 12, 36, 28));
+    seed("counts-past-block", {3, 0, 9, -4, 7, 5, 200, 900, 99, 0, 2, 2}, block(6, 3, 4, 4000, 9000));
+    seed("far-cursors", {0x7FFFFFFF, 0x7FFFFFFE, -1, 99, -99, -1, -1, -7, -1, 2, 2, 0}, block(12, 14, 30, 12, 14));
+}
+
 // The options screen's resource block: whole, with a damaged music count, and with a texture
 // resource whose entry table leaves the block.
 void OptionResources() {
@@ -2037,6 +2075,7 @@ int main(int argc, char **argv) {
     FontFiles();
     ChrTables();
     OptionResources();
+    TeamSelPacks();
     MenuData();
     WishFiles();
     TagRooms();

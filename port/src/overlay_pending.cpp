@@ -56,6 +56,7 @@ PENDING int Port_MenuPartNow() { return -1; }
 PENDING f32 Port_MenuReadableScale() { return kOne; }
 PENDING void Port_MenuPage(int) {}
 PENDING void Port_MenuFill(int) {}
+PENDING void Port_MenuDuelSettings(int) {}
 
 // Battle lifecycle and frame steps: each notes its call.
 PENDING void PortPanels_SetBattleActive(int on) { PENDING_NOTE(1, on); }
@@ -74,3 +75,9 @@ PENDING int PortSpectator_Camera(const f32 *, const f32 *, const f32 *, int, f32
 }
 PENDING void PortSpectator_ResolveEye(f32 *) {}
 PENDING void Port_TagMenuSet(int, int) {}
+// No menu layers recorded; the name strips are never ready, so menus print the names themselves.
+PENDING void Port_MenuMovie(int) {}
+PENDING PortUiNameHooks *Port_UiNameHooks() {
+    static PortUiNameHooks hooks = {0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, -1, 0};
+    return &hooks;
+}

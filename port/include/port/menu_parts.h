@@ -30,3 +30,15 @@ f32 Port_MenuReadableScale();
 // Marks the following drawing as the page's full-screen background (1), so that the page fitting
 // stretches it to the whole screen, or restores the previous part (0).
 void Port_MenuFill(int on);
+// Records whether the duel settings page is shown (1) or not (0).
+void Port_MenuDuelSettings(int on);
+// Records which clip layer is drawn next (0 after the last).
+void Port_MenuMovie(int n);
+
+// The overlay's name strips for added stages and songs: a menu hands over the rectangle and the
+// index (-1: none this frame); the overlay draws the name once its strips are ready.
+struct PortUiNameHooks {
+    s32 nameReady, nameX, nameY, nameW, nameH, nameIdx;
+    s32 songReady, songX, songY, songW, songH, songIdx, songLit;
+};
+PortUiNameHooks *Port_UiNameHooks();

@@ -1,5 +1,6 @@
 // Menu text: label sheets, fonts and translations, and the paths of their files.
 #pragma once
+#include "port/types.h"
 
 // Joins the program's base folder and a relative path into `out` (capacity bytes).
 // Returns 1, or 0 when the result does not fit.
@@ -61,3 +62,14 @@ unsigned *MenuText_RenderGlyphs(const unsigned *pixels, unsigned width, unsigned
                                 int scale, unsigned *outW, unsigned *outH);
 unsigned *MenuText_Render(const unsigned *pixels, unsigned width, unsigned height, int indexed, int scale,
                           unsigned *outW, unsigned *outH);
+// The id (256 to 383) of the system's rendered text line for a UTF-8 text of a kind, created and
+// queued when new; negative when none is available.
+int PortMko_TextId(const char *text, int kind);
+// Item 0-4 of a rendered text line: widths, heights and offsets of the line and its texture.
+int PortMko_TextInfo(int id, int item);
+
+// The screen's three name-lettering texture sheets, handed to the name font.
+void Port_NameFontSheets(GAddr a, GAddr b, GAddr c);
+// A picture resource for an added stage (kind 0 the chip, 1 the full picture), or 0: the caller
+// keeps the disc picture.
+GAddr Port_StageArt(int stage, int kind);

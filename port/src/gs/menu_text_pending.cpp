@@ -61,3 +61,10 @@ PENDING int Port_GameProfileMenuActive() { return 0; }
 PENDING int Port_TrLine(const char *, char *, int) { return 0; }
 PENDING const char *PortOnline_Text(const char *english) { return english; }
 PENDING int MenuTranslation_Ensure() { return 1; }
+
+// No rendered text lines yet: captions drawn with them show nothing.
+PENDING int PortMko_TextId(const char *, int) { return -1; }
+PENDING int PortMko_TextInfo(int, int) { return 0; }
+// No name font of our own and no pictures of added stages: the disc's are shown.
+PENDING void Port_NameFontSheets(GAddr, GAddr, GAddr) {}
+PENDING GAddr Port_StageArt(int, int) { return 0; }

@@ -1,0 +1,18 @@
+// What the versus select's files share beyond the public header: the neighbours in use and the
+// file-level state of the set-up that the drawing and the hand-off read.
+#pragma once
+#include "menu/char_sel.h"
+
+// The neighbours in use (the test's, else the real ones), filled member by member.
+const CharSelNeighbours &CharSel_N();
+inline int CharSel_Se(int mask, int id) { return CharSel_N().playSe(mask, id); }
+
+// 1 when the stage list was extended or changed by added stages or swaps (set-up).
+extern int sPortStagesAdded;
+// The added-stage full pictures per stageBuf (0: the disc picture is shown).
+extern GAddr sPortStagePictures[2];
+
+// Main clip texture slots of the two faces.
+inline constexpr int kCharSelFaceSlot[2] = {23, 22};
+
+inline CharSel *CharSel_Get() { return gCharSel.get(); }
