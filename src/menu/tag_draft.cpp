@@ -361,6 +361,7 @@ void ReadScript() {
     sScript = {};
     sScript.undoSeat = -1;
     if (Port_EnvOn(Sw::TagDraftTest)) sScript.every = 40;
+    // The duel menu's offline tag run drafts at its own pace.
     if (sRun.renderTest && Port_EnvOn(Sw::TagOfflineTest)) sScript.every = 18;
     const char *name = sRun.renderTest ? Port_GetEnv(Sw::TagSelectTest) : nullptr;
     static const struct {
