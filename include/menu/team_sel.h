@@ -169,7 +169,9 @@ constexpr u32 kTsProgressAt = 0x440;
 // The view over gProgress (null without a progress record).
 TsProgress *TeamSel_Progress();
 
-// State shared with the tag draft and the drawing; reset by TeamSel_ResetForTest.
+// State shared with the tag draft and the drawing; reset by TeamSel_ResetForTest. The stage
+// pictures and the added-stages mark are the select screens' one copy (defined with the
+// single-fighter select's loaders: only one select screen runs at a time).
 extern s32 sTagSelectActive;      // 1 while the tag draft drives the screen
 extern s32 sTagFacesHidden;       // the map hid the face and caption clips
 extern GAddr sPortStagePictures[2];  // picture shown per stageRes buffer (custom preview or 0)

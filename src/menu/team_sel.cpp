@@ -19,6 +19,7 @@
 #include "port/game_text.h"
 #include "port/ma_music.h"
 #include "port/menu_phase.h"
+#include "port/menu_text.h"
 #include "port/net_session.h"
 #include "port/env.h"
 #include "port/switches.h"
@@ -40,9 +41,7 @@ GamePtr<TeamSel> gTeamSel;
 
 s32 sTagSelectActive;
 s32 sTagFacesHidden;
-GAddr sPortStagePictures[2];
 s32 sPortStageRows = 11;
-s32 sPortStagesAdded;
 s32 sPortStageNameHidden;
 s32 sPortSongNameHidden;
 
@@ -67,12 +66,10 @@ GAddr RealUnpackPicture(GAddr file, GAddr res) {
     Res_RelocateOffsets(nullptr, res, Port_Ptr<TexFile>(res));
     return res;
 }
-// No custom stage previews until the stage art layer lands.
-GAddr NoStageArt(int, int) { return 0; }
 
 const TeamSelNeighbours kReal = {
     Snd_PlaySe,       RealClipGoto,      RealGotoLabel, RealFileRequest, File_UpdateRequests, File_CancelRequests,
-    RealFileLoadSync, RealUnpackPicture, NoStageArt,      Bgm_Play,
+    RealFileLoadSync, RealUnpackPicture, Port_StageArt,   Bgm_Play,
 };
 TeamSelNeighbours sN = kReal;
 

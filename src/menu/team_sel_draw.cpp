@@ -14,7 +14,9 @@
 #include "menu/menu_win.h"
 #include "menu/team_sel.h"
 #include "port/extras.h"
+#include "port/files.h"
 #include "port/menu_parts.h"
+#include "port/replay_clip.h"
 #include "port/env.h"
 #include "port/switches.h"
 #include "sys/sprite.h"
@@ -200,7 +202,12 @@ void TeamSel_Update() {
 
 // ---- drawing ----
 
-void TeamSel_ClearOverlayNames() {}
+void TeamSel_ClearOverlayNames() {
+    PortUiNameHooks *ui = Port_UiNameHooks();
+    if (!ui) return;
+    ui->nameIdx = -1;
+    ui->songIdx = -1;
+}
 
 void TeamSel_DrawStagePictures() {
     TeamSel *t = T();
@@ -284,9 +291,13 @@ void TeamSel_DrawStageName() {
     Flash_ClipSetFlags(main, &r, kShow, 0);
     sPortStageNameHidden = 1;
     int x = 0, y = 0;
-    if (r.index >= 0 && id - 99 < gPortExtraStageCount && Flash_ClipGetPos(main, &r, &x, &y) == 0) {
-        const char *name = PortStages_Name(id - 99);
-        if (name) PrintCentred(x + 256, y + 24, name, 1);
+    if (r.index < 0 || id - 99 >= gPortExtraStageCount || Flash_ClipGetPos(main, &r, &x, &y) != 0) return;
+    PortUiNameHooks *ui = Port_UiNameHooks();
+    if (ui && ui->nameReady) {
+        ui->nameX = x + 64, ui->nameY = y + 14, ui->nameW = 384, ui->nameH = 48;
+        ui->nameIdx = id - 99;
+    } else if (const char *name = PortStages_Name(id - 99)) {
+        PrintCentred(x + 256, y + 24, name, 1);
     }
 }
 
@@ -339,12 +350,19 @@ void TeamSel_DrawBgmName() {
     Show(main, "mc_bgm_now_text_off", false);
     Show(main, "mc_bgm_now_text_on", false);
     sPortSongNameHidden = 1;
-    const FlashRef r = Ref(main, "mc_bgm_now_text_on");
+    const FlashRef on = Ref(main, "mc_bgm_now_text_on");
+    const FlashRef off = Ref(main, "mc_bgm_now_text_off");
+    const FlashRef &r = on.index >= 0 ? on : off;
     int x = 0, y = 0;
-    // A song past the added ones has no name to show.
-    if (r.index >= 0 && id - 256 < gPortSongCount && Flash_ClipGetPos(main, &r, &x, &y) == 0) {
-        const char *name = PortSongs_Name(id - 256);
-        if (name) PrintCentred(x, y + 8, name, 0);
+    if (r.index < 0 || Flash_ClipGetPos(main, &r, &x, &y) != 0) return;
+    PortUiNameHooks *ui = Port_UiNameHooks();
+    if (ui && ui->songReady) {
+        ui->songX = x, ui->songY = y, ui->songW = 512, ui->songH = 32;
+        ui->songLit = on.index >= 0 && off.index < 0;
+        ui->songIdx = id - 256;
+    } else if (id - 256 < gPortSongCount) {
+        // A song past the added ones has no name to show.
+        if (const char *name = PortSongs_Name(id - 256)) PrintCentred(x, y + 8, name, 0);
     }
 }
 
@@ -370,6 +388,17 @@ void TeamSel_DrawPlatePanel(s32 side) {
         char name[24];
         snprintf(name, sizeof name, "mc_color_plate_%d", j);
         Show(f, name, false);
+    }
+    // The costume caption: the hero costume pack lends fighter 3's table to 220 and 64.
+    s32 table = s->chara;
+    if ((table == 220 || table == 64) && !Port_RankedActive() && Port_KaelenCostumesReady() == 1) table = 3;
+    const FlashRef caption = Ref(f, "mc_color_name_text");
+    if (m->color < 0 || m->color >= t->colorCount[side] || table < 0) {
+        static const u16 kEmpty[1] = {0};
+        TextBox_AttachString(f, &caption, 0, 0, kEmpty, &t->costumeBox[side]);
+    } else {
+        t->costumeBox[side].text = MenuPack_Entry(t->costumeText, table);
+        TextBox_AttachLine(f, &caption, 0, 0, m->color, &t->costumeBox[side]);
     }
 }
 
@@ -446,10 +475,15 @@ void TeamSel_DrawTagFaces() {
 void TeamSel_DrawClips() {
     TeamSel *t = T();
     Flash_PortPortraits(t->tex[kFaceSlot[0]], t->tex[kFaceSlot[1]]);
+    Port_MenuMovie(0);
     Flash_Draw(&t->flash[0]);
     const bool hidePanels = sTagSelectActive && (t->flags & kTsMapOpen);
     if (!hidePanels)
-        for (int k = 1; k < kTsClips; k++) Flash_Draw(&t->flash[k]);
+        for (int k = 1; k < kTsClips; k++) {
+            Port_MenuMovie(k);
+            Flash_Draw(&t->flash[k]);
+        }
+    Port_MenuMovie(0);
     Flash_PortPortraits(0, 0);
     Font_FlushAll();
     IconWin_Draw();
@@ -462,6 +496,7 @@ void TeamSel_DrawClips() {
 void TeamSel_Draw() {
     TeamSel *t = T();
     if (!t) return;
+    TeamSel_ClearOverlayNames();
     TeamSel_DrawStagePictures();
     TeamSel_DrawFaces();
     TeamSel_DrawStageName();
