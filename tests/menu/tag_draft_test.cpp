@@ -1,6 +1,7 @@
 // The tag-team draft on a fake room (seats, turns, confirmations, a millisecond clock) and a fake
 // screen that stands in for the team select's record calls: the turn timer and its auto-confirm,
 // the deferred undo, the roster pages and checks, the backups and the whole offline draft.
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -644,6 +645,30 @@ TEST_F(TagDraftOffline, ADraftEndsWithTheChosenStageAndLeavesEverythingAsItWas) 
     EXPECT_EQ(prog->battleType, 2);
     EXPECT_EQ(gTeamSel.addr, 0u);
     EXPECT_EQ(sTagSelectActive, 0);
+}
+
+TEST_F(TagDraftOffline, TheRandomStageResolvesOnlyToPlayableStages) {
+    // The list {0, 1, 35, 36, 37, 38, 5}: without added stages its last entry is not drawn, so
+    // only 0 and 1 may come out; 36 to 38 never do.
+    TagDraftScreen s = kFakeScreen;
+    s.resolveRandomStage = TeamSel_ResolveRandomStage;
+    TagDraft_SetScreenForTest(&s);
+    std::map<int, int> seen;
+    for (int run = 0; run < 24; run++) {
+        room = FakeRoom{};
+        room.Seat(0, 0, 0);
+        room.Seat(1, 1, 0, 1);
+        screen = FakeScreen{};
+        testing::internal::CaptureStderr();
+        TeamSel_TagRun(2);
+        const std::string err = testing::internal::GetCapturedStderr();
+        int stage = -1, bgm = -1;
+        const size_t at = err.find("tag stage: chosen=");
+        ASSERT_NE(at, std::string::npos) << err;
+        ASSERT_EQ(std::sscanf(err.c_str() + at, "tag stage: chosen=%d bgm=%d", &stage, &bgm), 2);
+        seen[stage]++;
+    }
+    for (const auto &[stage, n] : seen) EXPECT_TRUE(stage == 0 || stage == 1) << stage << " drawn " << n << " times";
 }
 
 TEST_F(TagDraftOffline, WithoutACopyOfTheSaveTheDraftDoesNotStart) {
