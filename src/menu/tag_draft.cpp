@@ -607,6 +607,7 @@ void TagDraft_ResetForTest() {
     sTagPage[0] = sTagPage[1] = -1;
     sTagAppliedStage = sTagAppliedBgm = -1;
     sTagPublishedStage = sTagPublishedBgm = -1;
+    sTagAvailabilityMask = ~0u;
     sRun = TagDraftRun{};
     sView = TagRoomView{};
     sScript = {};

@@ -13,6 +13,7 @@ extern s32 sTagTransition;   // frames left before the stage map opens
 extern s32 sTagPage[2];      // page of five seats shown per team, -1 before the first mirror
 extern s32 sTagAppliedStage, sTagAppliedBgm;      // last taken from the room
 extern s32 sTagPublishedStage, sTagPublishedBgm;  // last sent to the room
+extern u32 sTagAvailabilityMask;                 // confirmed seats last reported by the availability lines
 
 // The run's own state (one draft at a time).
 struct TagDraftRun {

@@ -10,6 +10,9 @@
 #include "port/menu_text.h"
 #include "port/screen_kit.h"
 
+// The confirmed seats of the last availability lines (draft lifetime).
+u32 sTagAvailabilityMask = ~0u;
+
 namespace {
 
 const TagDraftScreen &S() { return TagDraft_Screen(); }
@@ -37,14 +40,13 @@ int CostumeShown(s32 chara, s32 costume) {
     return ChrTbl_WrapCostume(chara, &wrapped) >= 1 && wrapped == costume;
 }
 
-u32 sAvailabilityMask = ~0u;
 
 void AvailabilityLines(const TagRoomView &v) {
     u32 mask = 0;
     for (s32 s = 0; s < kTagSeats; s++)
         if (v.seats[s].team >= 0 && v.seats[s].confirmed) mask |= 1u << s;
-    if (mask == sAvailabilityMask) return;
-    sAvailabilityMask = mask;
+    if (mask == sTagAvailabilityMask) return;
+    sTagAvailabilityMask = mask;
     for (s32 team = 0; team < 2; team++)
         std::fprintf(stderr, "tag availability: confirmed=%x team=%d chara=184 real=%d free=%d\n", mask, team, 1,
                      S().isCharaFree(team, 184));

@@ -157,6 +157,8 @@ void FakeInit(s32) {
     ts->bgmIds = gScreen->bgmIds;
     ts->stageCount = 7;
     ts->bgmCount = 3;
+    ts->players = 1;  // as the draft opens the screen: one pad slot per side
+    ts->battleType = 1;
     gTeamSel.addr = at;
     if (gSaveData) {
         const u8 *p = reinterpret_cast<const u8 *>(gSaveData.get());
@@ -669,6 +671,28 @@ TEST_F(TagDraftOffline, TheRandomStageResolvesOnlyToPlayableStages) {
         seen[stage]++;
     }
     for (const auto &[stage, n] : seen) EXPECT_TRUE(stage == 0 || stage == 1) << stage << " drawn " << n << " times";
+}
+
+TEST_F(TagDraftOffline, TheTeamSelectsOwnInputDraftsBothSeatsAndTheMap) {
+    // The screen's own input, chips, team pictures, rules and stage cursor on the test record:
+    // fighter, plate and costume confirms per seat, then the map.
+    TagDraftScreen s = kFakeScreen;
+    s.input = TeamSel_Input;
+    s.setChips = TeamSel_SetChips;
+    s.setTeamTex = TeamSel_SetTeamTex;
+    s.clipGoto = TeamSel_ClipGoto;
+    s.selectRandomStage = TeamSel_SelectRandomStage;
+    s.isCharaFree = TeamSel_IsCharaFree;
+    s.requestFace = TeamSel_RequestFace;
+    TagDraft_SetScreenForTest(&s);
+    screen.maxFrames = 2000;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(TeamSel_TagRun(2), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("tag stage: chosen=5 bgm=3 native-preview=1"), std::string::npos) << err;
+    EXPECT_TRUE(Count("choice 12 1") == 1 && Count("choice 10 0") == 1) << "the hovered fighter, then the computer's first";
+    EXPECT_EQ(Count("configure"), 1);
+    EXPECT_LT(room.frame, 2000);
 }
 
 TEST_F(TagDraftOffline, WithoutACopyOfTheSaveTheDraftDoesNotStart) {
