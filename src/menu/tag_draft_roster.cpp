@@ -48,8 +48,8 @@ void AvailabilityLines(const TagRoomView &v) {
     if (mask == sTagAvailabilityMask) return;
     sTagAvailabilityMask = mask;
     for (s32 team = 0; team < 2; team++)
-        std::fprintf(stderr, "tag availability: confirmed=%x team=%d chara=184 real=%d free=%d\n", mask, team, 1,
-                     S().isCharaFree(team, 184));
+        std::fprintf(stderr, "tag availability: confirmed=%x team=%d chara=184 real=%d free=%d\n", mask, team,
+                     ChrTbl_Row(184) ? 1 : 0, S().isCharaFree(team, 184));
 }
 
 // The stage list's index of a stage id, -1 when absent.
