@@ -136,6 +136,9 @@ s32 TagDraft_TurnSeconds();
 // The header's team line for team 0 or 1 ("BLUE TEAM: name | 1-5/7 | YOUR TURN").
 void TagDraft_TeamLine(s32 team, char *out, int size);
 
+// The long video run's fighter for a seat ("KRV_TAG_TEST_ROSTER", a comma list by seat), -1 none.
+s32 TagLongVideo_Chara(s32 seat);
+
 // Null restores the real neighbours.
 void TagDraft_SetRoomForTest(const TagDraftRoom *room);
 void TagDraft_SetScreenForTest(const TagDraftScreen *screen);

@@ -354,6 +354,7 @@ struct DraftScript {
     u32 confirmedBefore;
     int wide;      // captures of the grid, costume and map views
     int wideDone[3];
+    int longVideo;  // fixed fighters pressed every 28 frames, a fixed stage on the map
 };
 DraftScript sScript;
 
@@ -375,6 +376,7 @@ void ReadScript() {
     const int localTest = Port_EnvOn(Sw::TagLocalTest) && !Port_EnvOn(Sw::TagStagePreview) &&
                           (!name || !*name || std::strcmp(name, "timeout") == 0 || std::strcmp(name, "invalid") == 0);
     sScript.wide = sRun.renderTest && Port_EnvOn(Sw::TagWideAudit);
+    sScript.longVideo = sRun.renderTest && Port_EnvOn(Sw::TagLongVideo);
     if (localTest) sScript.mapAfter = sScript.wide ? 100 : 45;
 }
 
@@ -446,6 +448,40 @@ void WideAudit(TeamSel *ts) {
     Port_TagUiCapture(70 + shot);
 }
 
+// The long video run: each turn's cursor goes to the seat's fixed fighter and is confirmed every
+// 28 frames; the map goes to the fixed stage and is confirmed.
+void LongVideoPads(TeamSel *ts) {
+    if (sRun.turn && sScript.turnFrames == 1) {
+        const s32 want = TagLongVideo_Chara(sRun.seat);
+        const s32 n = GridCount(ts, sRun.team);
+        for (s32 i = 0; i < n && want >= 0; i++) {
+            if (CellFighter(ts->grid[sRun.team][i]) != want) continue;
+            TsMember &m = ts->sideData[sRun.team].member[sRun.slot];
+            m.col = i % 7;
+            m.row = i / 7;
+            S().setChips(sRun.team);
+            break;
+        }
+    }
+    if (sRun.turn && sScript.turnFrames % 28 == 0) gPad[0].gamePressed |= kBtnConfirm;
+    if (!(ts->flags & kTsMapOpen)) return;
+    if (sScript.mapFrames == 1) {
+        s32 stage = 31;
+        if (const char *v = Port_GetEnv(Sw::DemoStage); v && *v) stage = std::atoi(v);
+        const s32 *ids = Port_Ptr<s32>(ts->stageIds);
+        for (s32 i = 0; ids && i < Clamp(ts->stageCount, 0, kTsStageListMax); i++) {
+            if (ids[i] != stage) continue;
+            ts->stageData.col = i % 6;
+            ts->stageData.row = i / 6;
+            ts->stageData.stage = stage;
+            S().setStageChips();
+            S().requestStage();
+            break;
+        }
+    }
+    if (sScript.mapFrames == 28) gPad[0].gamePressed |= kBtnConfirm;
+}
+
 void ScriptPads(TeamSel *ts) {
     sScript.frame++;
     sScript.turnFrames = sRun.turn ? sScript.turnFrames + 1 : 0;
@@ -459,6 +495,7 @@ void ScriptPads(TeamSel *ts) {
     if (sRun.renderTest) {
         FixturePads(ts);
         WideAudit(ts);
+        if (sScript.longVideo) LongVideoPads(ts);
     }
 }
 
@@ -524,6 +561,18 @@ struct Backup {
 }  // namespace
 
 // ---- shared helpers ----
+
+s32 TagLongVideo_Chara(s32 seat) {
+    const char *list = Port_GetEnv(Sw::TagTestRoster);
+    if (!list || seat < 0 || seat >= kTagSeats) return -1;
+    for (s32 i = 0; i < seat && *list; i++) {
+        while (*list && *list != ',') list++;
+        if (*list == ',') list++;
+    }
+    if (*list < '0' || *list > '9') return -1;
+    const long v = std::strtol(list, nullptr, 10);
+    return v >= 0 && v < kChrTblRows ? static_cast<s32>(v) : -1;
+}
 
 TagRoomView &TagDraft_MutView() { return sView; }
 const TagRoomView &TagDraft_View() { return sView; }

@@ -707,6 +707,14 @@ TEST_F(TagDraftOffline, WithoutACopyOfTheSaveTheDraftDoesNotStart) {
     EXPECT_EQ(Count("clear items"), 0);
 }
 
+TEST_F(TagDraftTest, TheLongVideoRosterGivesAFighterPerSeat) {
+    Test_SetSwitches({"KRV_TAG_TEST_ROSTER=12,,abc,30,999,-4"});
+    const int want[] = {12, -1, -1, 30, -1, -1, -1, -1, -1, -1};
+    for (int seat = 0; seat < kTagSeats; seat++) EXPECT_EQ(TagLongVideo_Chara(seat), want[seat]) << seat;
+    EXPECT_EQ(TagLongVideo_Chara(-1), -1);
+    EXPECT_EQ(TagLongVideo_Chara(10), -1);
+}
+
 TEST_F(TagDraftTest, NoSeatOrNoSelectPhaseReturnsAtOnce) {
     room.Seat(0, 0, 0);
     room.local = -1;
