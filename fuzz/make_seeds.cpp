@@ -879,6 +879,43 @@ void ModelFiles() {
     chainLoop.w[chainLoop.mesh0] = 0;
     seed("model-mesh-loop", 1, chainLoop.Bytes());
 }
+// The tag room's answers in the order the draft reads them: phase, seat count, host, version-2,
+// offline mode, custom options, network, local battle, free-for-all, cancel pending, error byte,
+// then per seat team and position (and, for a seat in use, confirmed, fighter, costume, computer),
+// then the local seat, the draft seat, the stage and the music.
+Bytes TagRoomAnswers(const std::vector<int> &head, int error, const std::vector<std::vector<int>> &seats,
+                     const std::vector<int> &tail) {
+    Bytes out;
+    auto word = [&out](int v) {
+        out.push_back(static_cast<char>(v & 0xFF));
+        out.push_back(static_cast<char>((v >> 8) & 0xFF));
+    };
+    for (int v : head) word(v);
+    out.push_back(static_cast<char>(error));
+    for (const auto &seat : seats)
+        for (int v : seat) word(v);
+    for (int v : tail) word(v);
+    return out;
+}
+
+void TagRooms() {
+    const std::vector<int> offline = {2, 2, 1, 0, 1, 0, 0, 0, 0, 0};
+    const Bytes two = TagRoomAnswers(offline, 0, {{0, 0, 1, 12, 1, 0}, {1, 0, 1, 14, 0, 1}}, {0, -1, 12, 4});
+    Seed("tag_room", "offline-two-seats", two + two + two);
+    std::vector<std::vector<int>> seven;
+    for (int s = 0; s < 7; s++) seven.push_back({0, s, s < 5, 10 + s, 0, 0});
+    seven.push_back({1, 0, 0, -1, 0, 0});
+    const Bytes team7 = TagRoomAnswers({2, 8, 0, 0, 0, 1, 1, 0, 0, 0}, 0, seven, {7, 7, 98, 700});
+    Seed("tag_room", "seven-seat-team", team7 + team7);
+    const Bytes bad = TagRoomAnswers({2, 40, 1, 1, 2, 1, 1, 1, 1, 1}, 1,
+                                     {{3, 0}, {0, 12}, {1, -1}, {0, 1, 1, 99, 0, 0}, {1, 1, 1, 13, -1, 0},
+                                      {0, 2, 1, 162, 0, 0}, {1, 2, 1, 34, 7, 1}, {0, 3, 1, -32768, 32767, 0},
+                                      {1, 3, 1, 35, 1, 0}, {0, 4, 1, 36, 0, 0}},
+                                     {-5, 12, 36, -1});
+    Seed("tag_room", "out-of-range", bad);
+    Seed("tag_room", "empty", Bytes());
+}
+
 }  // namespace
 
 // Clip files: two control bytes (advances, extra steps), then the file.
@@ -1950,6 +1987,44 @@ void MainMenuData() {
     seed("text-cut-utf8", 2, Bytes(1, '\x10') + "caf\xC3\xA9 \xE2\x82 \xF0\x9F\x98\x80 longer words than thirty characters");
 }
 
+// The team select's unpacked section: a word table of 58 entries whose stage list (39), fighter
+// cells (42) and music list (56) are filled, after 48 bytes of progress words; whole, with counts
+// past the block and with stored cursors far off the grid.
+void TeamSelPacks() {
+    auto block = [](int stages, int cells, int music, int32_t stageCount, int32_t cellCount) {
+        const int entries = 58;
+        std::vector<int32_t> words(static_cast<size_t>(entries), 0);
+        Bytes body;
+        auto put = [&body](int32_t v) { body.append(reinterpret_cast<const char *>(&v), 4); };
+        auto entry = [&](int k) { words[static_cast<size_t>(k)] = static_cast<int32_t>(4 * entries + body.size()); };
+        entry(0);
+        for (int i = 0; i < 4; i++) put(0);
+        for (int k = 1; k < entries; k++) words[static_cast<size_t>(k)] = words[0];
+        entry(39);
+        put(stageCount), put(0), put(0), put(0);
+        for (int i = 0; i < stages; i++) put(i % 3 == 2 ? 35 : i);
+        entry(42);
+        put(cellCount), put(0), put(0), put(0);
+        for (int i = 0; i < cells; i++) {
+            put(i % 9 == 4 ? 161 : i), put(i % 5 == 1 ? 2 : 0);
+            for (int f = 0; f < 7; f++) put(f < 2 ? i + 20 + f : 164);
+        }
+        entry(56);
+        put(music), put(0), put(0), put(0);
+        for (int i = 0; i < music; i++) put(i);
+        Bytes out(reinterpret_cast<const char *>(words.data()), 4 * words.size());
+        return out + body;
+    };
+    auto seed = [](const std::string &name, std::vector<int32_t> head, const Bytes &b) {
+        head.resize(12, 0);
+        Bytes out(reinterpret_cast<const char *>(head.data()), 48);
+        Seed("team_sel_pack", name, out + b);
+    };
+    seed("whole", {0, 1, 0, 0, 0, 1, 1, 7, 3, 1, 2, 1}, block(36, 28, 12, 36, 28));
+    seed("counts-past-block", {3, 0, 9, -4, 7, 5, 200, 900, 99, 0, 2, 2}, block(6, 3, 4, 4000, 9000));
+    seed("far-cursors", {0x7FFFFFFF, 0x7FFFFFFE, -1, 99, -99, -1, -1, -7, -1, 2, 2, 0}, block(12, 14, 30, 12, 14));
+}
+
 // The options screen's resource block: whole, with a damaged music count, and with a texture
 // resource whose entry table leaves the block.
 void OptionResources() {
@@ -2169,9 +2244,11 @@ int main(int argc, char **argv) {
     FontFiles();
     ChrTables();
     OptionResources();
+    TeamSelPacks();
     MenuData();
     WishFiles();
     AiActs();
+    TagRooms();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

@@ -256,3 +256,11 @@ void TagBattle_ReleasePair(int actor);
 // answer to an exchange prompt (positive right, negative wrong, 0 none yet).
 int TagFusion_ClashExtra(int actor, int command);
 int TagFusion_ClashChoice(int actor, int pick, int prevPick);
+
+// The tag-team draft's hand-over: drafted fighters and item ids per actor (ids above 350 become
+// 0), the offline room's stage and music, and the battle set-up from the room (0 when the room
+// does not qualify).
+void TagBattle_ClearDraftItems();
+void TagBattle_SetDraftItems(int actor, int chara, const u16 *items);
+void TagBattle_SetArena(int stage, int music);
+int TagBattle_ConfigureLocal();

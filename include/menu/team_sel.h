@@ -17,6 +17,15 @@ enum : s32 {
     kTsGridCells = 165,
     kTsClips = 7,
     kTsIdle = 4,  // loader state: idle
+    kTsStageListMax = 132,
+    kTsBgmListMax = 297,
+    kTsRandomStageDraws = 64,  // random-stage draws before taking the first playable entry
+    kTsFaceFile = 1820,        // + fighter id
+    kTsStageFile = 1721,       // + stage id below 99
+    kTsFaceFileBytes = 92160,
+    kTsFaceResBytes = 133120,
+    kTsStageFileBytes = 243712,
+    kTsStageResBytes = 274432,
 };
 
 // One team member; also the stored form in the progress record.
@@ -160,7 +169,9 @@ constexpr u32 kTsProgressAt = 0x440;
 // The view over gProgress (null without a progress record).
 TsProgress *TeamSel_Progress();
 
-// State shared with the tag draft and the drawing; reset by TeamSel_ResetForTest.
+// State shared with the tag draft and the drawing; reset by TeamSel_ResetForTest. The stage
+// pictures and the added-stages mark are the select screens' one copy (defined with the
+// single-fighter select's loaders: only one select screen runs at a time).
 extern s32 sTagSelectActive;      // 1 while the tag draft drives the screen
 extern s32 sTagFacesHidden;       // the map hid the face and caption clips
 extern GAddr sPortStagePictures[2];  // picture shown per stageRes buffer (custom preview or 0)
@@ -225,5 +236,50 @@ void TeamSel_Input(s32 *result);
 // Cancels file requests and steps both loaders until they are idle (before buffers are freed).
 void TeamSel_IdleLoaders();
 
-// Tests: forget the record and the shared state.
+// The side's record (null while the screen is closed); the member slot under the side's cursor
+// (the closing plate reads as slot 0).
+TeamSelSide *TeamSel_Side(s32 side);
+s32 TeamSel_CurSlot(s32 side);
+
+// Set-up steps: the stage list with extra stages appended (after the first 99, up to 125 entries)
+// and replacements applied, and the rows of its grid (11, or (count + 5) / 6 from 31 entries on);
+// without extras or replacements the list is copied as it is. Returns the count.
+int TeamSel_BuildStageList(s32 *out, const s32 *ids, int count, const s32 *extra, int extraCount,
+                           const s32 *oldIds, const s32 *newIds, int replaceCount, s32 *rows);
+// Appends up to 40 custom songs before the list's last (random) entry; returns the count.
+int TeamSel_BuildBgmList(s32 *ids, int count, const s32 *songs, int songCount);
+// Binds the unpacked pack (`res`): texture slots, text tables, chip packs, the stage and music
+// lists and both fighter grids. Every count of the pack is checked against its block.
+void TeamSel_BindPack();
+// Takes the teams, kinds, cursors and TP limit from the progress record, resetting stored cursors
+// that are no longer selectable.
+void TeamSel_ReadProgress();
+// Music file of a list id: disc tracks from 2070, custom songs (256 and up) from 204072.
+inline int TeamSel_BgmFile(s32 id) { return id >= 256 ? id + 203816 : id + 2070; }
+// Fills the battle setup record from the teams, stage and music.
+void TeamSel_HandOff();
+// Binds a side's face picture (0 clears it).
+void TeamSel_BindFace(s32 side, GAddr picture);
+// Clears the overlay's stage and song name requests.
+void TeamSel_ClearOverlayNames();
+
+// Everything the screen reaches for sound, clips, files and pictures; tests install fakes.
+struct TeamSelNeighbours {
+    int (*playSe)(int mask, int id);
+    void (*clipGoto)(Flash *flash, const char *clip, const char *label);
+    void (*gotoLabel)(Flash *flash, const char *label);  // the whole clip
+    GAddr (*fileRequest)(int id, GAddr buf);
+    int (*fileUpdate)();  // 1 when nothing is pending
+    void (*fileCancel)();
+    GAddr (*fileLoadSync)(int id, GAddr buf);
+    GAddr (*unpackPicture)(GAddr file, GAddr res);  // the picture, or 0 when the file is damaged
+    GAddr (*stageArt)(int stage, int kind);         // custom preview (kind 1) or chip (0), or 0
+    void (*bgmPlay)(int file);
+};
+const TeamSelNeighbours &TeamSel_Neighbours();
+// Null restores the real neighbours.
+void TeamSel_SetNeighboursForTest(const TeamSelNeighbours *n);
+
+// Tests: forget the record and the shared state; forget the map browse fixture's frame count.
 void TeamSel_ResetForTest();
+void TeamSel_ResetInputForTest();

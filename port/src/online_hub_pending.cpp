@@ -55,3 +55,4 @@ PENDING void Ps_Text(f32, f32, const char *, f32, f32, s32) {}
 PENDING void Ps_PromptsClear() {}
 PENDING void Ps_Prompt(s32, const char *) {}
 PENDING void Ps_PromptsDraw() {}
+PENDING void Ps_PromptsDrawAt(f32) {}

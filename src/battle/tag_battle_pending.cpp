@@ -197,3 +197,9 @@ PENDING int TagFusion_ClashExtra(int, int) { return 0; }
 PENDING int TagFusion_ClashChoice(int, int, int) { return 0; }
 // No target audit yet: it fails, so a run that asks for it never passes unchecked.
 PENDING int TagBattle_RunTargetAudit() { return 1; }
+
+// The draft's hand-over: nothing is kept and no room ever qualifies for a tag battle.
+PENDING void TagBattle_ClearDraftItems() {}
+PENDING void TagBattle_SetDraftItems(int, int, const u16 *) {}
+PENDING void TagBattle_SetArena(int, int) {}
+PENDING int TagBattle_ConfigureLocal() { return 0; }

@@ -44,3 +44,5 @@ void Ps_Text(f32 x, f32 y, const char *text, f32 scale, f32 width, s32 style);
 void Ps_PromptsClear();
 void Ps_Prompt(s32 kind, const char *label);
 void Ps_PromptsDraw();
+// The same row ending at page x `right`.
+void Ps_PromptsDrawAt(f32 right);

@@ -94,3 +94,31 @@ int Port_TagTeam(int seat);
 int Port_TagConfirmed(int seat);
 // 1 when the room is a local battle (every fighter may be picked by every seat).
 int Port_TagLocalBattle();
+// ---- the room as the tag-team draft uses it ----
+// Room kind: the offline tag mode (0: no local room), free-for-all.
+int Port_TagOfflineMode();
+int Port_TagFreeForAll();
+// Seats: the seat count; a seat's place in its team, its costume and its player's name; the
+// seats of a team.
+int Port_TagCapacity();
+int Port_TagTeamIndex(int seat);
+int Port_TagTeamCount(int team);
+int Port_TagPlayerCostume(int seat);
+const char *Port_TagPlayerName(int seat);
+// The seat whose choice this machine must make now, -1 none (select phase only).
+int Port_TagDraftSeat();
+// The stage and music published in the room; 1 while a cancel of the selection is pending.
+int Port_TagStage();
+int Port_TagBgm();
+int Port_TagDraftPending();
+// Sends the draft seat's choice with its eight item ids (ids above 350 abort the send).
+void Port_TagChoiceItems(int chara, int costume, const unsigned short *items);
+// Publishes the stage and music choice.
+void Port_TagArena(int stage, int music, int publish);
+// Withdraws a confirmed seat's choice (0 when not possible); ends the selection (1: the room goes
+// on); offline restart of the selection (1 on success).
+int Port_TagWithdrawSeat(int seat);
+int Port_TagCancelSelect();
+int Port_TagReselect();
+// Test clock offset added to the menu clock.
+void Port_TagMenuTestAdvance(unsigned ms);

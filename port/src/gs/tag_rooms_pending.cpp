@@ -70,3 +70,22 @@ PENDING void Port_TagCapture() {
 PENDING int Port_TagTeam(int) { return 0; }
 PENDING int Port_TagConfirmed(int) { return 0; }
 PENDING int Port_TagLocalBattle() { return 0; }
+// The draft's view of the room: no room, so no seats, nothing to draft and nothing kept; sends
+// are dropped. The menu clock stands still but for the test offset.
+PENDING int Port_TagOfflineMode() { return 0; }
+PENDING int Port_TagFreeForAll() { return 0; }
+PENDING int Port_TagCapacity() { return 0; }
+PENDING int Port_TagTeamIndex(int) { return -1; }
+PENDING int Port_TagTeamCount(int) { return 0; }
+PENDING int Port_TagPlayerCostume(int) { return 0; }
+PENDING const char *Port_TagPlayerName(int) { return ""; }
+PENDING int Port_TagDraftSeat() { return -1; }
+PENDING int Port_TagStage() { return -1; }
+PENDING int Port_TagBgm() { return -1; }
+PENDING int Port_TagDraftPending() { return 0; }
+PENDING void Port_TagChoiceItems(int, int, const unsigned short *) {}
+PENDING void Port_TagArena(int, int, int) {}
+PENDING int Port_TagWithdrawSeat(int) { return 0; }
+PENDING int Port_TagCancelSelect() { return 0; }
+PENDING int Port_TagReselect() { return 0; }
+PENDING void Port_TagMenuTestAdvance(unsigned) {}
