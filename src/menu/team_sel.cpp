@@ -75,6 +75,12 @@ TeamSelNeighbours sN = kReal;
 
 TeamSel *T() { return gTeamSel.get(); }
 
+// Entry i of the pack; an offset of 0 names the table itself, so no entry.
+GAddr Entry(GAddr pack, int i) {
+    const GAddr e = MenuPack_Entry(pack, i);
+    return e == pack ? 0 : e;
+}
+
 }  // namespace
 
 const TeamSelNeighbours &TeamSel_Neighbours() { return sN; }
@@ -400,7 +406,7 @@ int ReadList(GAddr entry, s32 *out, int max) {
 }
 
 void BuildLists(TeamSel *t) {
-    int count = ReadList(MenuPack_Entry(t->res, 39), sStageList, kTsStageListMax);
+    int count = ReadList(Entry(t->res, 39), sStageList, kTsStageListMax);
     StgGrid_ApplyUnlocks(count, sStageList);
     const int extra = (Port_NetSession() || Port_TagNetwork()) ? 0 : gPortExtraStageCount;
     const int swaps = Port_NetSession() ? 0 : gPortStageReplaceCount;
@@ -412,7 +418,7 @@ void BuildLists(TeamSel *t) {
     t->stageIds = Port_Addr(sStageList);
     t->stageCount = count;
 
-    int bgm = ReadList(MenuPack_Entry(t->res, 56), sBgmList, kTsBgmListMax - static_cast<int>(kPortSongMax) - 1);
+    int bgm = ReadList(Entry(t->res, 56), sBgmList, kTsBgmListMax - static_cast<int>(kPortSongMax) - 1);
     bgm = BgmList_ApplyUnlocks(bgm, sBgmList);
     bgm = bgm > 4 ? bgm - 4 : 0;
     bgm = Krv_BgmNormalize(bgm, sBgmList, 1);
@@ -429,7 +435,7 @@ void BuildLists(TeamSel *t) {
 }
 
 void BuildGrids(TeamSel *t) {
-    const GAddr master = MenuPack_Entry(t->res, 42);
+    const GAddr master = Entry(t->res, 42);
     s32 count = 0;
     if (master && MenuPack_BytesFrom(master) >= 16) {
         count = *Port_Ptr<s32>(master);
@@ -557,11 +563,11 @@ void LoadFirstPictures(TeamSel *t) {
 void TeamSel_BindPack() {
     TeamSel *t = T();
     BindTextures(t);
-    t->nameText = MenuPack_Entry(t->res, 43);
-    t->formText = MenuPack_Entry(t->res, 44);
-    t->chipPack = MenuPack_Entry(t->res, 45);
-    t->stagePack = MenuPack_Entry(t->res, 46);
-    t->costumeText = MenuPack_Entry(t->res, 57);
+    t->nameText = Entry(t->res, 43);
+    t->formText = Entry(t->res, 44);
+    t->chipPack = Entry(t->res, 45);
+    t->stagePack = Entry(t->res, 46);
+    t->costumeText = Entry(t->res, 57);
     BuildLists(t);
     BuildGrids(t);
 }
@@ -582,14 +588,14 @@ void TeamSel_Init(s32 section) {
                                Port_Addr(t->sideTex[0]),  Port_Addr(t->sideTex[1]),  Port_Addr(t->plateTex[0]),
                                Port_Addr(t->plateTex[1])};
     for (int k = 0; k < kTsClips; k++) {
-        const GAddr clip = MenuPack_Entry(t->res, kClipEntry[k]);
+        const GAddr clip = Entry(t->res, kClipEntry[k]);
         if (clip) Flash_Create(&t->flash[k], clip, clipTex[k]);
         Flash_Play(&t->flash[k], 1);
     }
-    ItemPanel_Init(MenuPack_Entry(t->res, 53), 0);
-    ItemPanel_Init(MenuPack_Entry(t->res, 53), 1);
-    ItemHelp_Init(MenuPack_Entry(t->res, 51));
-    IconWin_Init(MenuPack_Entry(t->res, 54), MenuPack_TexFile(t->res, 55));
+    ItemPanel_Init(Entry(t->res, 53), 0);
+    ItemPanel_Init(Entry(t->res, 53), 1);
+    ItemHelp_Init(Entry(t->res, 51));
+    IconWin_Init(Entry(t->res, 54), MenuPack_TexFile(t->res, 55));
     Port_CacheFighterNames(t->nameText, t->formText);
 
     for (int side = 0; side < 2; side++) {

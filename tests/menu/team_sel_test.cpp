@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/battle.h"
+#include "battle/battle_work.h"
 #include "menu/team_sel.h"
 #include "menu_tables_fixture.h"
 #include "sys/fade.h"
@@ -386,6 +388,50 @@ TEST_F(TeamSelTest, RandomStageResolvesOnlyToPlayableStagesWithBoundedDraws) {
     }
     for (s32 id : {-1, 35, 36, 37, 38, 99}) EXPECT_FALSE(TeamSel_StagePlayable(id)) << id;
     for (s32 id : {0, 34, 39, 98}) EXPECT_TRUE(TeamSel_StagePlayable(id)) << id;
+}
+
+// ---- hand-off ----
+
+TEST_F(TeamSelTest, HandOffFillsBothTeamsWithTheirControlAndResolvesRandomStageAndMusic) {
+    struct Case {
+        s32 players;
+        s32 control[2];
+    };
+    static s32 stages[4] = {35, 36, 12, 37};
+    static s32 music[3] = {7, 9, 24};
+    Tables({{1, 1}, {2, 1}, {3, 1}, {4, 1}});
+    for (const Case &c : {Case{0, {0, 2}}, Case{1, {0, 0}}, Case{2, {2, 2}}}) {
+        rec.players = c.players;
+        rec.stageIds = Port_Addr(stages);
+        rec.stageCount = 4;
+        rec.bgmIds = Port_Addr(music);
+        rec.bgmCount = 3;
+        rec.stageData.stage = kStgRandom;
+        rec.stageData.bgm = 2;
+        for (int side = 0; side < 2; side++) {
+            TeamSelSide &s = rec.sideData[side];
+            s.memberCount = 2;
+            for (int i = 0; i < 2; i++) {
+                s.member[i].chara = 1 + side * 2 + i;
+                s.member[i].color = i;
+                s.member[i].items[0] = static_cast<u16>(10 + i);
+            }
+        }
+        save.rule[0] = 2;
+        TeamSel_HandOff();
+        const BattleSetup *b = Battle_GetSetup();
+        EXPECT_EQ(b->rule.stage, 12) << "the only playable stage of the list";
+        EXPECT_TRUE(b->rule.bgm == 7 || b->rule.bgm == 9) << b->rule.bgm;
+        EXPECT_EQ(b->rule.timeLimit, 3);
+        for (int side = 0; side < 2; side++) {
+            EXPECT_EQ(b->sides[side].control, c.control[side]) << "players " << c.players << " side " << side;
+            EXPECT_EQ(b->sides[side].memberCount, 2);
+            for (int i = 0; i < 2; i++) {
+                EXPECT_EQ(b->sides[side].members[i].chara, 1 + side * 2 + i);
+                EXPECT_EQ(b->sides[side].members[i].costume, i);
+            }
+        }
+    }
 }
 
 // ---- loaders ----
