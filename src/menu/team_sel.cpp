@@ -514,17 +514,20 @@ GAddr Alloc(int size, u32 align) {
     return a;
 }
 
+// Texture file of entry i, or 0 (an offset of 0 names the table, never a texture file).
+GAddr TexFileAt(GAddr pack, int i) { return Entry(pack, i) ? MenuPack_TexFile(pack, i) : 0; }
+
 // Texture files of the pack bound to the clips' slots: the main clip takes entries 0..14, the
 // panels their own entries after their clips.
 void BindTextures(TeamSel *t) {
     for (int k = 0; k < 15; k++) {
-        const GAddr f = MenuPack_TexFile(t->res, k);
+        const GAddr f = TexFileAt(t->res, k);
         if (f) t->tex[k] = MenuPack_TexEntry(f, 0);
     }
     for (int side = 0; side < 2; side++) {
-        const GAddr grid = MenuPack_TexFile(t->res, 26 + side);
-        const GAddr plate = MenuPack_TexFile(t->res, 34 + side);
-        const GAddr team = MenuPack_TexFile(t->res, 40 + side);
+        const GAddr grid = TexFileAt(t->res, 26 + side);
+        const GAddr plate = TexFileAt(t->res, 34 + side);
+        const GAddr team = TexFileAt(t->res, 40 + side);
         for (int k = 0; k < 8; k++) {
             if (grid) t->sideTex[side][k] = MenuPack_TexEntry(grid, k);
             if (plate) t->plateTex[side][k] = MenuPack_TexEntry(plate, k);
@@ -595,7 +598,7 @@ void TeamSel_Init(s32 section) {
     ItemPanel_Init(Entry(t->res, 53), 0);
     ItemPanel_Init(Entry(t->res, 53), 1);
     ItemHelp_Init(Entry(t->res, 51));
-    IconWin_Init(Entry(t->res, 54), MenuPack_TexFile(t->res, 55));
+    IconWin_Init(Entry(t->res, 54), TexFileAt(t->res, 55));
     Port_CacheFighterNames(t->nameText, t->formText);
 
     for (int side = 0; side < 2; side++) {
