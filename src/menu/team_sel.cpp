@@ -61,6 +61,12 @@ GAddr RealFileRequest(int id, GAddr buf) { return File_Request(id, buf); }
 GAddr RealFileLoadSync(int id, GAddr buf) { return File_LoadSync(id, buf); }
 GAddr RealUnpackPicture(GAddr file, GAddr res) {
     if (!file || !res) return 0;
+    // The file's own sizes must fit the two buffers, or the unpack would read or write past them.
+    u32 head[2];
+    const u32 fileRoom = MenuPack_BytesFrom(file);
+    if (fileRoom < sizeof head) return 0;
+    memcpy(head, Port_Ptr<u8>(file), sizeof head);
+    if (head[0] > MenuPack_BytesFrom(res) || head[1] > fileRoom - sizeof head) return 0;
     Sprite_Unpack(file, res, nullptr);
     if (!MenuPack_TexFileOk(res, MenuPack_BytesFrom(res))) return 0;
     Res_RelocateOffsets(nullptr, res, Port_Ptr<TexFile>(res));
@@ -106,6 +112,8 @@ void TeamSel_ResetForTest() {
     sPortStagesAdded = 0;
     sPortStageNameHidden = 0;
     sPortSongNameHidden = 0;
+    TeamSel_SetStagePicture(0, 0);
+    TeamSel_SetStagePicture(1, 0);
 }
 
 // ---- member and TP rules ----
@@ -550,6 +558,8 @@ void LoadFirstPictures(TeamSel *t) {
     const s32 stage = t->stageData.stage;
     sN.fileLoadSync(stage >= 0 && stage < 99 ? stage + kTsStageFile : kTsStageFile, t->stageFile);
     GAddr pic = sN.unpackPicture(t->stageFile, t->stageRes[0]);
+    TeamSel_SetStagePicture(0, pic);
+    TeamSel_SetStagePicture(1, 0);
     const GAddr art = sN.stageArt(stage, 1);
     if (art) pic = art;
     t->bg[0] = t->bg[1] = pic;

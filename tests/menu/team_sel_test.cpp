@@ -665,3 +665,21 @@ TEST_F(TeamSelSetUpTest, TeamsOpenEmptyKeepingCursorsAndTearDownCancelsBeforeFre
     Heap_Free(gMenuArc5);
     gMenuArc5 = 0;
 }
+
+TEST_F(TeamSelSetUpTest, PicturesWhoseSizesLeaveTheirBuffersAreRefused) {
+    TeamSel_SetNeighboursForTest(nullptr);
+    const GAddr file = Heap_Alloc(256, 64, 0, kHeapAny);
+    const GAddr res = Heap_Alloc(128, 32, 0, kHeapAny);
+    std::memset(Port_Ptr<u8>(res), 0x5A, 128);
+    struct Case {
+        u32 raw, packed;
+    };
+    for (const Case &c : {Case{4096, 16}, Case{64, 4000}, Case{0xFFFFFFFFu, 0xFFFFFFFFu}}) {
+        std::memset(Port_Ptr<u8>(file), 0, 256);
+        std::memcpy(Port_Ptr<u8>(file), &c, sizeof c);
+        EXPECT_EQ(TeamSel_Neighbours().unpackPicture(file, res), 0u) << c.raw << " " << c.packed;
+        EXPECT_EQ(Port_Ptr<u8>(res)[0], 0x5A) << "nothing unpacked";
+    }
+    Heap_Free(res);
+    Heap_Free(file);
+}
