@@ -258,6 +258,8 @@ void TeamSel_ReadProgress();
 inline int TeamSel_BgmFile(s32 id) { return id >= 256 ? id + 203816 : id + 2070; }
 // Fills the battle setup record from the teams, stage and music.
 void TeamSel_HandOff();
+// The checked picture held by stage buffer `buf` (0 for none or a damaged file).
+void TeamSel_SetStagePicture(s32 buf, GAddr picture);
 // Binds a side's face picture (0 clears it).
 void TeamSel_BindFace(s32 side, GAddr picture);
 // Clears the overlay's stage and song name requests.

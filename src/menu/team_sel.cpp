@@ -61,6 +61,12 @@ GAddr RealFileRequest(int id, GAddr buf) { return File_Request(id, buf); }
 GAddr RealFileLoadSync(int id, GAddr buf) { return File_LoadSync(id, buf); }
 GAddr RealUnpackPicture(GAddr file, GAddr res) {
     if (!file || !res) return 0;
+    // The file's own sizes must fit the two buffers, or the unpack would read or write past them.
+    u32 head[2];
+    const u32 fileRoom = MenuPack_BytesFrom(file);
+    if (fileRoom < sizeof head) return 0;
+    memcpy(head, Port_Ptr<u8>(file), sizeof head);
+    if (head[0] > MenuPack_BytesFrom(res) || head[1] > fileRoom - sizeof head) return 0;
     Sprite_Unpack(file, res, nullptr);
     if (!MenuPack_TexFileOk(res, MenuPack_BytesFrom(res))) return 0;
     Res_RelocateOffsets(nullptr, res, Port_Ptr<TexFile>(res));
@@ -74,6 +80,12 @@ const TeamSelNeighbours kReal = {
 TeamSelNeighbours sN = kReal;
 
 TeamSel *T() { return gTeamSel.get(); }
+
+// Entry i of the pack; an offset of 0 names the table itself, so no entry.
+GAddr Entry(GAddr pack, int i) {
+    const GAddr e = MenuPack_Entry(pack, i);
+    return e == pack ? 0 : e;
+}
 
 }  // namespace
 
@@ -100,6 +112,8 @@ void TeamSel_ResetForTest() {
     sPortStagesAdded = 0;
     sPortStageNameHidden = 0;
     sPortSongNameHidden = 0;
+    TeamSel_SetStagePicture(0, 0);
+    TeamSel_SetStagePicture(1, 0);
 }
 
 // ---- member and TP rules ----
@@ -400,7 +414,7 @@ int ReadList(GAddr entry, s32 *out, int max) {
 }
 
 void BuildLists(TeamSel *t) {
-    int count = ReadList(MenuPack_Entry(t->res, 39), sStageList, kTsStageListMax);
+    int count = ReadList(Entry(t->res, 39), sStageList, kTsStageListMax);
     StgGrid_ApplyUnlocks(count, sStageList);
     const int extra = (Port_NetSession() || Port_TagNetwork()) ? 0 : gPortExtraStageCount;
     const int swaps = Port_NetSession() ? 0 : gPortStageReplaceCount;
@@ -412,7 +426,7 @@ void BuildLists(TeamSel *t) {
     t->stageIds = Port_Addr(sStageList);
     t->stageCount = count;
 
-    int bgm = ReadList(MenuPack_Entry(t->res, 56), sBgmList, kTsBgmListMax - static_cast<int>(kPortSongMax) - 1);
+    int bgm = ReadList(Entry(t->res, 56), sBgmList, kTsBgmListMax - static_cast<int>(kPortSongMax) - 1);
     bgm = BgmList_ApplyUnlocks(bgm, sBgmList);
     bgm = bgm > 4 ? bgm - 4 : 0;
     bgm = Krv_BgmNormalize(bgm, sBgmList, 1);
@@ -429,7 +443,7 @@ void BuildLists(TeamSel *t) {
 }
 
 void BuildGrids(TeamSel *t) {
-    const GAddr master = MenuPack_Entry(t->res, 42);
+    const GAddr master = Entry(t->res, 42);
     s32 count = 0;
     if (master && MenuPack_BytesFrom(master) >= 16) {
         count = *Port_Ptr<s32>(master);
@@ -508,17 +522,20 @@ GAddr Alloc(int size, u32 align) {
     return a;
 }
 
+// Texture file of entry i, or 0 (an offset of 0 names the table, never a texture file).
+GAddr TexFileAt(GAddr pack, int i) { return Entry(pack, i) ? MenuPack_TexFile(pack, i) : 0; }
+
 // Texture files of the pack bound to the clips' slots: the main clip takes entries 0..14, the
 // panels their own entries after their clips.
 void BindTextures(TeamSel *t) {
     for (int k = 0; k < 15; k++) {
-        const GAddr f = MenuPack_TexFile(t->res, k);
+        const GAddr f = TexFileAt(t->res, k);
         if (f) t->tex[k] = MenuPack_TexEntry(f, 0);
     }
     for (int side = 0; side < 2; side++) {
-        const GAddr grid = MenuPack_TexFile(t->res, 26 + side);
-        const GAddr plate = MenuPack_TexFile(t->res, 34 + side);
-        const GAddr team = MenuPack_TexFile(t->res, 40 + side);
+        const GAddr grid = TexFileAt(t->res, 26 + side);
+        const GAddr plate = TexFileAt(t->res, 34 + side);
+        const GAddr team = TexFileAt(t->res, 40 + side);
         for (int k = 0; k < 8; k++) {
             if (grid) t->sideTex[side][k] = MenuPack_TexEntry(grid, k);
             if (plate) t->plateTex[side][k] = MenuPack_TexEntry(plate, k);
@@ -541,6 +558,8 @@ void LoadFirstPictures(TeamSel *t) {
     const s32 stage = t->stageData.stage;
     sN.fileLoadSync(stage >= 0 && stage < 99 ? stage + kTsStageFile : kTsStageFile, t->stageFile);
     GAddr pic = sN.unpackPicture(t->stageFile, t->stageRes[0]);
+    TeamSel_SetStagePicture(0, pic);
+    TeamSel_SetStagePicture(1, 0);
     const GAddr art = sN.stageArt(stage, 1);
     if (art) pic = art;
     t->bg[0] = t->bg[1] = pic;
@@ -557,11 +576,11 @@ void LoadFirstPictures(TeamSel *t) {
 void TeamSel_BindPack() {
     TeamSel *t = T();
     BindTextures(t);
-    t->nameText = MenuPack_Entry(t->res, 43);
-    t->formText = MenuPack_Entry(t->res, 44);
-    t->chipPack = MenuPack_Entry(t->res, 45);
-    t->stagePack = MenuPack_Entry(t->res, 46);
-    t->costumeText = MenuPack_Entry(t->res, 57);
+    t->nameText = Entry(t->res, 43);
+    t->formText = Entry(t->res, 44);
+    t->chipPack = Entry(t->res, 45);
+    t->stagePack = Entry(t->res, 46);
+    t->costumeText = Entry(t->res, 57);
     BuildLists(t);
     BuildGrids(t);
 }
@@ -582,14 +601,14 @@ void TeamSel_Init(s32 section) {
                                Port_Addr(t->sideTex[0]),  Port_Addr(t->sideTex[1]),  Port_Addr(t->plateTex[0]),
                                Port_Addr(t->plateTex[1])};
     for (int k = 0; k < kTsClips; k++) {
-        const GAddr clip = MenuPack_Entry(t->res, kClipEntry[k]);
+        const GAddr clip = Entry(t->res, kClipEntry[k]);
         if (clip) Flash_Create(&t->flash[k], clip, clipTex[k]);
         Flash_Play(&t->flash[k], 1);
     }
-    ItemPanel_Init(MenuPack_Entry(t->res, 53), 0);
-    ItemPanel_Init(MenuPack_Entry(t->res, 53), 1);
-    ItemHelp_Init(MenuPack_Entry(t->res, 51));
-    IconWin_Init(MenuPack_Entry(t->res, 54), MenuPack_TexFile(t->res, 55));
+    ItemPanel_Init(Entry(t->res, 53), 0);
+    ItemPanel_Init(Entry(t->res, 53), 1);
+    ItemHelp_Init(Entry(t->res, 51));
+    IconWin_Init(Entry(t->res, 54), TexFileAt(t->res, 55));
     Port_CacheFighterNames(t->nameText, t->formText);
 
     for (int side = 0; side < 2; side++) {

@@ -50,6 +50,10 @@ void Uv(Flash *flash, const char *name, s32 x0, s32 y0, s32 x1, s32 y1) {
 }
 const char *Suffix(int side) { return side ? "r" : "l"; }
 
+// The picture each stageRes buffer holds once unpacked and checked (0: none, or a damaged file),
+// so a damaged stage picture is never drawn.
+GAddr sStagePicture[2];
+
 bool RealFighter(s32 id) { return id >= 0 && id <= 511 && !(id >= kChrCellRandom && id <= kChrCellFiller); }
 
 }  // namespace
@@ -143,6 +147,7 @@ void TeamSel_UpdateStageLoad() {
     case 3: {
         const int buf = t->stageBuf & 1;
         const GAddr pic = N().unpackPicture(t->stageFile, t->stageRes[buf]);
+        sStagePicture[buf] = pic;
         const GAddr art = N().stageArt(stage, 1);
         t->bg[0] = art ? art : pic;
         sPortStagePictures[buf] = art;
@@ -163,6 +168,8 @@ void TeamSel_UpdateStageLoad() {
     }
 }
 
+void TeamSel_SetStagePicture(s32 buf, GAddr picture) { sStagePicture[buf & 1] = picture; }
+
 void TeamSel_RequestStage() {
     TeamSel *t = T();
     if (!t) return;
@@ -173,8 +180,8 @@ void TeamSel_RequestStage() {
     else if (t->stageState != kTsIdle) t->stageState = 5;
     t->flags |= kTsStageRequested;
     const int buf = t->stageBuf & 1;
-    t->bg[0] = t->stageRes[buf];
-    t->bg[1] = sPortStagePictures[buf ^ 1] ? sPortStagePictures[buf ^ 1] : t->stageRes[buf ^ 1];
+    t->bg[0] = sStagePicture[buf];
+    t->bg[1] = sPortStagePictures[buf ^ 1] ? sPortStagePictures[buf ^ 1] : sStagePicture[buf ^ 1];
 }
 
 void TeamSel_IdleLoaders() {

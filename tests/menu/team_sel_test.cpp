@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/battle.h"
+#include "battle/battle_work.h"
 #include "menu/team_sel.h"
 #include "menu_tables_fixture.h"
 #include "sys/fade.h"
+#include "sys/heap.h"
 #include "sys/pad.h"
 #include "sys/rand.h"
 
@@ -388,6 +391,50 @@ TEST_F(TeamSelTest, RandomStageResolvesOnlyToPlayableStagesWithBoundedDraws) {
     for (s32 id : {0, 34, 39, 98}) EXPECT_TRUE(TeamSel_StagePlayable(id)) << id;
 }
 
+// ---- hand-off ----
+
+TEST_F(TeamSelTest, HandOffFillsBothTeamsWithTheirControlAndResolvesRandomStageAndMusic) {
+    struct Case {
+        s32 players;
+        s32 control[2];
+    };
+    static s32 stages[4] = {35, 36, 12, 37};
+    static s32 music[3] = {7, 9, 24};
+    Tables({{1, 1}, {2, 1}, {3, 1}, {4, 1}});
+    for (const Case &c : {Case{0, {0, 2}}, Case{1, {0, 0}}, Case{2, {2, 2}}}) {
+        rec.players = c.players;
+        rec.stageIds = Port_Addr(stages);
+        rec.stageCount = 4;
+        rec.bgmIds = Port_Addr(music);
+        rec.bgmCount = 3;
+        rec.stageData.stage = kStgRandom;
+        rec.stageData.bgm = 2;
+        for (int side = 0; side < 2; side++) {
+            TeamSelSide &s = rec.sideData[side];
+            s.memberCount = 2;
+            for (int i = 0; i < 2; i++) {
+                s.member[i].chara = 1 + side * 2 + i;
+                s.member[i].color = i;
+                s.member[i].items[0] = static_cast<u16>(10 + i);
+            }
+        }
+        save.rule[0] = 2;
+        TeamSel_HandOff();
+        const BattleSetup *b = Battle_GetSetup();
+        EXPECT_EQ(b->rule.stage, 12) << "the only playable stage of the list";
+        EXPECT_TRUE(b->rule.bgm == 7 || b->rule.bgm == 9) << b->rule.bgm;
+        EXPECT_EQ(b->rule.timeLimit, 3);
+        for (int side = 0; side < 2; side++) {
+            EXPECT_EQ(b->sides[side].control, c.control[side]) << "players " << c.players << " side " << side;
+            EXPECT_EQ(b->sides[side].memberCount, 2);
+            for (int i = 0; i < 2; i++) {
+                EXPECT_EQ(b->sides[side].members[i].chara, 1 + side * 2 + i);
+                EXPECT_EQ(b->sides[side].members[i].costume, i);
+            }
+        }
+    }
+}
+
 // ---- loaders ----
 
 TEST_F(TeamSelTest, FighterBelowZeroHasNoFaceAndReadsNoFile) {
@@ -480,3 +527,159 @@ TEST_F(TeamSelTest, IdlingTheLoadersCancelsTheOutstandingRequest) {
 }
 
 }  // namespace
+
+// ---- set-up and tear-down over a generated archive ----
+
+namespace {
+
+// The pack of the section: a table of 58 word offsets; the stage list (39), fighter cells (42)
+// and music list (56) filled, every other entry an empty 64-byte record.
+std::string SectionBlock(const std::vector<s32> &stages, const std::vector<TsCell> &cells,
+                         const std::vector<s32> &music) {
+    constexpr int kEntries = 58;
+    std::vector<u32> words(kEntries, 0);
+    std::string body;
+    auto put = [&body](s32 v) { body.append(reinterpret_cast<const char *>(&v), 4); };
+    auto entry = [&](int k) { words[static_cast<size_t>(k)] = static_cast<u32>(4 * kEntries + body.size()); };
+    entry(1);
+    for (int i = 0; i < 16; i++) put(0);
+    for (int k = 2; k < kEntries; k++) words[static_cast<size_t>(k)] = words[1];
+    entry(39);
+    put(static_cast<s32>(stages.size())), put(0), put(0), put(0);
+    for (s32 id : stages) put(id);
+    entry(42);
+    put(static_cast<s32>(cells.size())), put(0), put(0), put(0);
+    body.append(reinterpret_cast<const char *>(cells.data()), cells.size() * sizeof(TsCell));
+    entry(56);
+    put(static_cast<s32>(music.size())), put(0), put(0), put(0);
+    for (s32 id : music) put(id);
+    return std::string(reinterpret_cast<const char *>(words.data()), 4 * words.size()) + body;
+}
+
+// Byte-pair data with every block stored as literals.
+std::string Stored(const std::string &raw) {
+    std::string out;
+    auto put32 = [&out](u32 v) {
+        for (int i = 0; i < 4; i++) out.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    std::string blocks;
+    for (size_t at = 0; at < raw.size(); at += 60000) {
+        const size_t n = std::min<size_t>(60000, raw.size() - at);
+        blocks += "\xFF\x80\xFE";
+        blocks.push_back(static_cast<char>(n >> 8));
+        blocks.push_back(static_cast<char>(n & 0xFF));
+        blocks.append(raw, at, n);
+    }
+    put32(static_cast<u32>(raw.size()));
+    put32(static_cast<u32>(blocks.size()));
+    return out + blocks;
+}
+
+int sCancelsWithRecord = 0;
+void CountingCancel() {
+    if (gTeamSel) sCancelsWithRecord++;
+}
+
+}  // namespace
+
+class TeamSelSetUpTest : public MenuTablesTest {
+protected:
+    void SetUp() override {
+        MenuTablesTest::SetUp();
+        TestMem_MapGameRegions();
+        Heap_ResetForTest();
+        TeamSel_ResetForTest();
+        TeamSelNeighbours n = kFakes;
+        n.fileCancel = CountingCancel;
+        TeamSel_SetNeighboursForTest(&n);
+        sLog = Log();
+        sCancelsWithRecord = 0;
+        savedArc = gMenuArc5;
+    }
+    void TearDown() override {
+        gMenuArc5 = savedArc;
+        TeamSel_ResetForTest();
+        MenuTablesTest::TearDown();
+    }
+    // Archive 5 with the team select's packed section as word 2.
+    void Archive(const std::string &block) {
+        const std::string packed = Stored(block);
+        std::string arc(16, '\0');
+        const u32 at = 16;
+        std::memcpy(&arc[8], &at, 4);
+        arc += packed;
+        gMenuArc5 = Heap_Alloc(static_cast<int>(arc.size()), 64, 0, kHeapAny);
+        std::memcpy(Port_Ptr<u8>(gMenuArc5), arc.data(), arc.size());
+    }
+    GAddr savedArc = 0;
+};
+
+TEST_F(TeamSelSetUpTest, TeamsOpenEmptyKeepingCursorsAndTearDownCancelsBeforeFreeing) {
+    std::vector<TsCell> cells;
+    for (int i = 0; i < 14; i++) cells.push_back(TsCell{165 + i, 0, {}});
+    Archive(SectionBlock({0, 1, 2, 35, 4, 5}, cells, {3, 4, 5, 6, 24, 25, 26, 27}));
+    TsProgress *p = TeamSel_Progress();
+    p->battleType = 2;
+    p->dpLevel = 1;
+    p->players = 1;
+    for (int side = 0; side < 2; side++)
+        for (int i = 0; i < kTsMembers; i++) {
+            TsMember &m = p->team[side][i];
+            m.col = 3, m.row = 1, m.plate = 1, m.color = 2, m.chara = 170;
+        }
+    p->team[1][4].row = 9;  // past the grid: reset to column 1 and written back
+    const u32 freeBefore = Heap_GetFreeSize();
+
+    TeamSel_Init(2);
+    ASSERT_TRUE(gTeamSel);
+    TeamSel *t = gTeamSel.get();
+    EXPECT_EQ(t->dpMax, 15);
+    EXPECT_EQ(t->stageCount, 6);
+    EXPECT_EQ(sPortStageRows, 11);
+    EXPECT_EQ(t->cellCount[0], 14);
+    for (int side = 0; side < 2; side++) {
+        EXPECT_EQ(t->sideData[side].memberCount, 0);
+        EXPECT_EQ(t->sideData[side].state, kTsGrid);
+        for (int i = 0; i < kTsMembers; i++) EXPECT_EQ(t->sideData[side].member[i].chara, -1);
+        EXPECT_EQ(t->sideData[side].member[0].col, 3) << "the earlier cursor is kept";
+        EXPECT_EQ(t->sideData[side].member[0].row, 1);
+        EXPECT_EQ(t->sideData[side].member[0].plate, 1);
+        EXPECT_EQ(t->sideData[side].chara, 165 + 7 + 3) << "the fighter under the kept cursor is shown";
+    }
+    EXPECT_EQ(p->team[1][4].col, 1);
+    EXPECT_EQ(p->team[1][4].row, 0);
+    EXPECT_EQ(t->faceState, kTsIdle);
+    EXPECT_EQ(t->stageState, kTsIdle);
+
+    // A face request in flight when the screen closes is cancelled before its buffer is freed.
+    t->sideData[0].chara = 166;
+    TeamSel_RequestFace(0);
+    for (int step = 0; step < 3; step++) TeamSel_UpdateFaceLoad();
+    sLog.updatesUntilDone = 100;
+    ASSERT_EQ(t->faceState, 2);
+    const int cancels = sCancelsWithRecord;
+    TeamSel_Term();
+    EXPECT_FALSE(gTeamSel);
+    EXPECT_GT(sCancelsWithRecord, cancels);
+    EXPECT_EQ(Heap_GetFreeSize() + 0u, freeBefore + 0u) << "every block of the screen is freed";
+    Heap_Free(gMenuArc5);
+    gMenuArc5 = 0;
+}
+
+TEST_F(TeamSelSetUpTest, PicturesWhoseSizesLeaveTheirBuffersAreRefused) {
+    TeamSel_SetNeighboursForTest(nullptr);
+    const GAddr file = Heap_Alloc(256, 64, 0, kHeapAny);
+    const GAddr res = Heap_Alloc(128, 32, 0, kHeapAny);
+    std::memset(Port_Ptr<u8>(res), 0x5A, 128);
+    struct Case {
+        u32 raw, packed;
+    };
+    for (const Case &c : {Case{4096, 16}, Case{64, 4000}, Case{0xFFFFFFFFu, 0xFFFFFFFFu}}) {
+        std::memset(Port_Ptr<u8>(file), 0, 256);
+        std::memcpy(Port_Ptr<u8>(file), &c, sizeof c);
+        EXPECT_EQ(TeamSel_Neighbours().unpackPicture(file, res), 0u) << c.raw << " " << c.packed;
+        EXPECT_EQ(Port_Ptr<u8>(res)[0], 0x5A) << "nothing unpacked";
+    }
+    Heap_Free(res);
+    Heap_Free(file);
+}
