@@ -9,8 +9,6 @@
 
 PENDING int Progress_GetBitNumber(s32 *) { return 0; }
 
-// No menu screen exists yet: the menus cannot reach a battle, so the first screen ends the run.
-PENDING int FirstRun_Main() { return 0; }
 PENDING int Title_Run(int) { Port_NotImplemented("Title_Run"); }
 PENDING int MainMenu_Run(int) { Port_NotImplemented("MainMenu_Run"); }
 PENDING int Duel_Main() { Port_NotImplemented("Duel_Main"); }

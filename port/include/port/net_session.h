@@ -66,6 +66,8 @@ int Port_NetRules(int *type, int *tpLevel, int *timeIndex);
 u32 Port_NetSeed();
 // The lobby owner's side (0 or 1), -1 when this machine is in no online lobby.
 int Port_NetLobbyOwnerSide();
+// 1 in a lobby session: the start-up screens are then never skipped.
+int Port_NetFixedStart();
 // Tells the peers this machine has arrived at the menus.
 void Port_NetArrived();
 // The state log: one fight record per blank (record null, bytes 0 when there is none).
