@@ -64,7 +64,7 @@ const FirstRunNeighbours kQuiet = {
     Nop, Frame, Frame, Nop, Dma_ResetBuffers, Nop, Nop, Ready, None, None, Nop, Part, Loaded, Part, Archive, Nop,
     [](int) { return 0; }, Setting, Zero, Nop, Draw, Exit, Nop, Nop, Nop, Nop, Nop, Nop, SetDone, Start, Update,
     DialogInit, DialogTerm, Profile, Available, Zero, MenuSet, Choose, Locale, Zero, Locale, Say, Se, Zero, Picker,
-    Zero, Zero, Nop, Refuse, One, Nop, Zero, Part, Nop, Capture,
+    Zero, Zero, Nop, Refuse, One, Nop, Zero, Part, Nop, Capture, Nop,
 };
 }  // namespace
 

@@ -123,6 +123,7 @@ struct FirstRunNeighbours {
     void (*menuPage)(int page);
     void (*fontFlush)();
     void (*capture)(int frame);  // the picker fixture's screen capture
+    void (*pickerDialogClear)();  // the box's choices and labels back to none
 };
 const FirstRunNeighbours &FirstRun_Neighbours();
 // Null restores the real neighbours.

@@ -83,6 +83,11 @@ void PickerDialog(int choices, int cursor) {
     Dialog_SetCursor(cursor);
     Dialog_Start(0);
 }
+void PickerDialogClear() {
+    if (!gDialog) return;
+    Dialog_SetChoiceLabels(nullptr, nullptr);
+    Dialog_SetChoices(0);
+}
 int DialogInput() { return Dialog_Input(1); }
 int DialogCursor() { return gDialog ? gDialog->cursor : 0; }
 void DialogClose() { Dialog_Start(1); }
@@ -115,7 +120,7 @@ const FirstRunNeighbours kReal = {
     Port_GameProfileLanguage, Port_GameProfileAvailable, Port_GameProfilePrompt, Port_GameProfileMenuSet,
     Port_GameProfileChoose, MenuTranslation_SaveChoice, MenuText_BootLanguageChosen, Ui_LanguageChosen, Say,
     PlaySe, Port_OverlayOpen, PickerDialog, DialogInput, DialogCursor, DialogClose, DialogRefuse, DialogClosed,
-    DialogDraw, DialogTextAlpha, Port_MenuPage, Font_FlushAll, Capture,
+    DialogDraw, DialogTextAlpha, Port_MenuPage, Font_FlushAll, Capture, PickerDialogClear,
 };
 FirstRunNeighbours sN = kReal;
 

@@ -153,6 +153,7 @@ int PortLanguage_Run() {
     for (;;) {
         g = Pick(n, three, installed, g);
         n.profileMenuSet(0, g, 0);
+        n.pickerDialogClear();
         sEmphasizedLine = -1;
         n.resetBuffers();
         if (n.profileChoose(g)) break;

@@ -191,7 +191,7 @@ const FirstRunNeighbours kFake = {
     Exit, LoadInit, Nop, Nop, Nop, McInit, McTerm, McSetDone, McStart, McUpdate, DialogInit, DialogTerm, Profile,
     Available, Prompt, MenuSet, Choose, SaveTranslation, BootLanguage, UiLanguage, Say, PlaySe, OverlayOpen,
     PickerDialog, DialogInput, DialogCursor, DialogClose, DialogRefuse, DialogClosed, Nop, TextAlpha, MenuPage,
-    FontFlush, Capture,
+    FontFlush, Capture, [] { Note("box settings cleared"); },
 };
 
 // Frames a colour fade in over `frames` takes until it reports done.
@@ -443,7 +443,7 @@ TEST_F(FirstRunTest, WithSpanishAndPortugueseTheNamesStandAtTheTwoPlacesAndLeftR
         "Español. Textos y voces.", "Português. Textos em português, vozes em inglês.", "Español. Textos y voces."};
     EXPECT_EQ(w.said, said);
     ExpectInOrder({"picker box choices 0 cursor 0", "se 1 0", "se 1 0", "se 1 0", "se 1 0", "box close",
-                   "profile menu 0 0", "choose 0", "translation en", "boot language chosen", "overlay told en"});
+                   "profile menu 0 0", "box settings cleared", "choose 0", "translation en", "boot language chosen", "overlay told en"});
     EXPECT_FALSE(Has("restart"));
     // the last frame's lines: the title, then the two names at 176 and 336, Spanish highlighted
     ASSERT_EQ(w.lines.size(), 3u);
