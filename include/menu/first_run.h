@@ -86,7 +86,7 @@ struct FirstRunNeighbours {
     int (*netFixedStart)();
     void (*movie)();
     int (*drawPicture)(GAddr texFile);  // at (0, 0), alpha 128
-    [[noreturn]] void (*exit)(int status);
+    void (*exit)(int status);  // ends the process
     // loading screen
     void (*loadInit)();
     void (*loadUpdate)();
