@@ -73,6 +73,11 @@ enum : s32 {
     kProgressFirstRun = 0x40,
 };
 
+// A menu screen whose section of menu archive 1 is missing or damaged cannot run: one line
+// ("qor: the <screen>'s data (menu archive 1, section n) is missing or damaged; the game cannot go
+// on") and status 2, as for a game file that cannot be opened.
+[[noreturn]] void Menu_DataStop(const char *screen, int section);
+
 // Sets up the progress record (start-up list). A heap that cannot supply it ends the process (2).
 void Progress_Init();
 // The menu phase: runs menu families until one has filled the battle setup record; returns 0.
@@ -87,6 +92,9 @@ u32 Progress_Flags();
 int Progress_GetBitNumber(s32 *word);
 // Word 0 of the progress record: the story menu kind (the battle text is file word 0 + 6).
 int Progress_StoryKind();
+// The title's and main menu's two words: 0 the attract counter, 1 the main-menu entry last
+// confirmed (the stand-in's while no record exists).
+s32 *Progress_MenuWords();
 
 // The loading screen's parts of the progress record.
 enum : u32 { kProgressLoadScreenUp = 0x4000 };

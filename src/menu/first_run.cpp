@@ -43,6 +43,8 @@ constexpr int kBootPartition = 2;
 constexpr int kLogoPackEntry = 3;
 constexpr int kBootDialogEntry = 1;
 constexpr u32 kSkipButtons = kGameStart | kGameCross;
+// The card check's pack holds the message box's file and little else.
+constexpr u32 kBootPackMaxBytes = 1u << 20;
 
 // ---- the real neighbours ----
 void EndFrame() {
@@ -128,6 +130,19 @@ FirstRunNeighbours sN = kReal;
 GAddr UnpackEntry(GAddr pack, int index) {
     const GAddr entry = MenuPack_Entry(pack, index);
     return entry ? Sprite_Unpack(entry, 0, nullptr) : 0;
+}
+
+// The unpacked block of packed data whose decoded size (its first word) is at most `max` bytes,
+// else 0 with one line: a damaged size would take the heap the message box needs.
+GAddr UnpackBounded(GAddr packed, u32 max) {
+    if (!packed || MenuPack_BytesFrom(packed) < 8) return 0;
+    u32 raw;
+    std::memcpy(&raw, Port_Ptr<u8>(packed), 4);
+    if (raw > max) {
+        std::fprintf(stderr, "qor: the card check's data in archive 0 is damaged (%u bytes unpacked)\n", raw);
+        return 0;
+    }
+    return Sprite_Unpack(packed, 0, nullptr);
 }
 
 // One frame of a fade run with no picture (Logo_Show's fade first).
@@ -222,7 +237,7 @@ void BootCard_Init(int section) {
     BootCard *b = gBootCard.get();
     std::memset(b, 0, sizeof *b);
     b->pack = MenuPack_Entry(MenuArc_Handle(0), section);
-    b->res = b->pack ? Sprite_Unpack(b->pack, 0, nullptr) : 0;
+    b->res = UnpackBounded(b->pack, kBootPackMaxBytes);
     sN.dialogInit(MenuPack_Entry(b->res, kBootDialogEntry));
     sN.mcInit();
     sN.mcSetDone(0);

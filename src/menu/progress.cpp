@@ -30,8 +30,8 @@ GAddr gMenuArc0, gMenuArc1, gMenuArc2, gMenuArc3, gMenuArc4, gMenuArc5, gMenuArc
 const s32 kMenuArcFile[kMenuArcCount] = {25, 1, 12, 3, 2, 0, 13, 4, 11, 15, 5, -1, 24};
 
 namespace {
-GAddr *const kArcs[kMenuArcCount] = {&gMenuArc0, &gMenuArc1, &gMenuArc2, &gMenuArc3,  &gMenuArc4,
-                                     &gMenuArc5, &gMenuArc6, &gMenuArc7, &gMenuArc8,  &gMenuArc9,
+GAddr *const kArcs[kMenuArcCount] = {&gMenuArc0,  &gMenuArc1,  &gMenuArc2, &gMenuArc3, &gMenuArc4,
+                                     &gMenuArc5,  &gMenuArc6,  &gMenuArc7, &gMenuArc8, &gMenuArc9,
                                      &gMenuArc10, &gMenuArc11, &gMenuArc12};
 
 constexpr s32 kBaseFile = 449;
@@ -51,11 +51,29 @@ int SyncPath(int mode, unsigned short timeout) { return sceGsSyncPath(mode, time
 int RunFamily(s32 mode);
 
 constexpr ProgressNeighbours kReal = {
-    Pad_SetRepeat,   FirstRun_Main, BattleResult_GetFlags, BattleResult_GetReason, LoadFile,
-    Heap_Free,       Snd_LoadBankFile, Snd_UnloadBank,     Bgm_Play,               Adx_StopAll,
-    Port_Setting,    Title_Run,     MainMenu_Run,          PadWatch_SetEnabled,    Movie_PlayOpening,
-    RunFamily,       Port_NetLobbyOwnerSide, PortMko_Spar, PortMko_ClearSpar,      PortScreen_Set,
-    SyncPath,        CharRef_Run,   Option_Run,
+    Pad_SetRepeat,
+    FirstRun_Main,
+    BattleResult_GetFlags,
+    BattleResult_GetReason,
+    LoadFile,
+    Heap_Free,
+    Snd_LoadBankFile,
+    Snd_UnloadBank,
+    Bgm_Play,
+    Adx_StopAll,
+    Port_Setting,
+    Title_Run,
+    MainMenu_Run,
+    PadWatch_SetEnabled,
+    Movie_PlayOpening,
+    RunFamily,
+    Port_NetLobbyOwnerSide,
+    PortMko_Spar,
+    PortMko_ClearSpar,
+    PortScreen_Set,
+    SyncPath,
+    CharRef_Run,
+    Option_Run,
 };
 ProgressNeighbours sN = kReal;
 
@@ -89,10 +107,8 @@ void ApplyBattleResult(ViewProgress *p) {
             p->mode = 80;
         }
     } else if (reason & 0x10) {
-        if (InRange(p->mode, 38, 41))
-            p->mode = p->unk624 ? 40 : 39;
-        else if (InRange(p->mode, 44, 45))
-            p->mode = 45;
+        if (InRange(p->mode, 38, 41)) p->mode = p->unk624 ? 40 : 39;
+        else if (InRange(p->mode, 44, 45)) p->mode = 45;
         if (sN.spar()) {
             sN.setScreen(PORT_SCREEN_MKO);
             p->mode = 80;
@@ -164,10 +180,8 @@ int Dispatch(ViewProgress *p) {
         sN.bgmPlay(MainMenuMusic());
         const int r = sN.mainMenuRun(2);
         sN.stopAll();
-        if (r == 0)
-            p->mode = 1;
-        else
-            MenuArc_Free(1);
+        if (r == 0) p->mode = 1;
+        else MenuArc_Free(1);
         return 0;
     }
     const int r = sN.family(mode);
@@ -214,6 +228,14 @@ void MenuArc_Free(int n) {
     if (!h) return;
     sN.freeBlock(h);
     h = 0;
+}
+
+void Menu_DataStop(const char *screen, int section) {
+    std::fprintf(stderr,
+                 "qor: the %s's data (menu archive 1, section %d) is missing or damaged; the game cannot go on\n",
+                 screen, section);
+    std::fflush(stderr);
+    std::exit(2);
 }
 
 void Progress_Init() {
@@ -342,6 +364,7 @@ s32 *Progress_StoryWord(int n) {
     if (n < 0 || n >= 32) return nullptr;
     return reinterpret_cast<s32 *>(RecOrStandIn()) + n;
 }
+s32 *Progress_MenuWords() { return RecOrStandIn()->unk28; }
 int Progress_StoryKind() { return gProgress ? gProgress->unk0 : 0; }
 
 void Progress_ResetForTest() {

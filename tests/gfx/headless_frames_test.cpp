@@ -32,10 +32,17 @@ TEST(HeadlessFrames, TenMenuFramesWaitOneBlankEachAndReachTheChip) {
 
 TEST(HeadlessFrames, TheFrameSwitchActsOnlyInRenderTests) {
     std::string dir = SyntheticInstall("headless-noswitch");
-    TestRunResult r = Test_Run({dir + "/Zarnoth"}, {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST", "KRV_TEST_MENU_FRAMES=10"},
+    // The menus start: the first boot's logos and movie are skipped.
+    Test_WriteFile(dir + "/settings.txt", "skip_logos=1\nskip_intro=1\n");
+    TestRunResult r = Test_Run({dir + "/Zarnoth"},
+                               {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "KRV_RENDER_TEST",
+                                "KRV_TEST_MENU_FRAMES=10"},
                                dir);
     EXPECT_EQ(r.err.find("menu frames"), std::string::npos) << r.err;
-    EXPECT_EQ(r.status, 3) << r.out << r.err;
-    EXPECT_NE(r.out.find("qor: not implemented yet: Title_Run"), std::string::npos) << r.out;
+    // The synthetic title archive is empty: the title screen says so and stops.
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find("qor: the title screen's data (menu archive 1, section 1) is missing or damaged"),
+              std::string::npos)
+        << r.err;
 }
 }  // namespace

@@ -253,11 +253,16 @@ TEST(StampedList, StartsTheGameProgram) {
     EXPECT_EQ(stale.status, 2) << stale.out << stale.err;
 
     Stamp_StartupList(dir + "/Zarnoth.dat", image, menu);
-    TestRunResult r = Test_Run({exe}, {"QOR_DATA", "QOR_SETTINGS="}, dir);
+    // The menus start: the first boot's logos and movie are skipped.
+    Test_WriteFile(dir + "/settings.txt", "skip_logos=1\nskip_intro=1\n");
+    TestRunResult r = Test_Run({exe}, {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt"}, dir);
     EXPECT_EQ(r.err.find("checksum differs"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("damaged file"), std::string::npos) << r.err;
     EXPECT_EQ(r.signal, 0) << r.err;
-    EXPECT_EQ(r.status, 3) << r.out << r.err;
-    EXPECT_NE(r.out.find("qor: not implemented yet: Title_Run"), std::string::npos) << r.out;
+    // The synthetic title archive is empty: the title screen says so and stops.
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find("qor: the title screen's data (menu archive 1, section 1) is missing or damaged"),
+              std::string::npos)
+        << r.err;
 }
 }  // namespace

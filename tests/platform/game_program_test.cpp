@@ -38,7 +38,7 @@ TEST(GameProgram, ListWithoutProgramsNamesTheProgram) {
 }
 
 // With an empty list and both programs present the start-up runs through to the game's entry,
-// which now stops at the first service that is not built yet.
+// which now stops at the title screen, whose synthetic archive is empty.
 TEST(GameProgram, StartsTheGameThreadWhenDataIsPresent) {
     std::string dir = Test_TempDir("game-start");
     std::string exe = CopyGame(dir);
@@ -51,13 +51,16 @@ TEST(GameProgram, StartsTheGameThreadWhenDataIsPresent) {
     EXPECT_NE(r.err.find("krv: game profile=es data=gamedata\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("krv build identity: missing or unsupported base data"), std::string::npos) << r.err;
     EXPECT_EQ(r.signal, 0) << r.err;
-    EXPECT_EQ(r.status, 3) << r.out << r.err;
-    EXPECT_NE(r.out.find("qor: not implemented yet: Title_Run"), std::string::npos) << r.out;
+    // The synthetic title archive is empty: the title screen says so and stops.
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find("qor: the title screen's data (menu archive 1, section 1) is missing or damaged"),
+              std::string::npos)
+        << r.err;
 
     // The signing self-test runs instead of the game, after the memory image is built.
     r = Test_Run({exe}, {"QOR_DATA", "QOR_SETTINGS=", "QOR_SIGN_TEST=1"}, "/");
     EXPECT_NE(r.err.find("krv: game profile="), std::string::npos) << r.err;
-    EXPECT_EQ(r.out.find("Title_Run"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("title screen"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("krv build identity"), std::string::npos) << r.err;
 }
 }  // namespace

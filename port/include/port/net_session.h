@@ -68,6 +68,10 @@ u32 Port_NetSeed();
 int Port_NetLobbyOwnerSide();
 // 1 in a lobby session: the start-up screens are then never skipped.
 int Port_NetFixedStart();
+// Ends the netplay session.
+void Port_NetLeave();
+// 1 when the lobby view is active and no netplay session runs or starts.
+int Port_LobbyWantsScreen();
 // Tells the peers this machine has arrived at the menus.
 void Port_NetArrived();
 // The state log: one fight record per blank (record null, bytes 0 when there is none).

@@ -41,11 +41,13 @@ PENDING int Port_HudSwap() { return 0; }
 PENDING int Port_NetRules(int *, int *, int *) { return 0; }
 PENDING u32 Port_NetSeed() { return 0; }
 PENDING int Port_NetLobbyOwnerSide() { return -1; }
-PENDING int Port_NetFixedStart() { return 0; }
 PENDING int Port_NetRankedRequeueSupported() { return 0; }
 PENDING void Port_NetRequestRankedRequeue() {}
 PENDING void Port_NetRequestTournamentExit() {}
 PENDING int Port_NetTournamentResult() { return 0; }
 PENDING void Port_NetArrived() {}
+PENDING int Port_NetFixedStart() { return 0; }
+PENDING void Port_NetLeave() {}
+PENDING int Port_LobbyWantsScreen() { return 0; }
 PENDING void Port_StateLog(u32, const void *, int) {}
 PENDING int Port_NetLongBeamClash() { return 0; }

@@ -1,0 +1,79 @@
+// The whole program from the title over a synthetic install with a generated title and main-menu
+// archive: start, new game (a save on the card), the main menu, down to Duel and confirm, which
+// chooses the versus family (mode 38).
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+#include "support/title_menu_files.h"
+#include "test_paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Write(const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); }
+
+std::string Install(const std::string &name) {
+    const std::string dir = Test_TempDir(name);
+    fs::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", fs::copy_options::overwrite_existing);
+    Test_WriteSyntheticData(dir);
+    menufile::WriteTitleMenuFiles(dir + "/gamedata", Write);
+    fs::remove_all(dir + "/saves");
+    return dir;
+}
+
+// A recorded-input file for the first pad: every frame reads pad 0 then pad 1; after `lead`
+// idle frames each named button is held 4 frames, then released until 12 frames have passed.
+std::string PadScript(const std::vector<std::string> &presses, int lead) {
+    static const std::pair<const char *, uint16_t> kBits[] = {{"up", 0x10},         {"down", 0x40}, {"cross", 0x4000},
+                                                              {"triangle", 0x1000}, {"start", 0x8}, {"wait", 0}};
+    auto packet = [](uint16_t buttons) {
+        std::string p(18, '\0');
+        const uint16_t up = static_cast<uint16_t>(~buttons);  // buttons are active low
+        p[0] = static_cast<char>(up & 0xFF);
+        p[1] = static_cast<char>(up >> 8);
+        for (int i = 2; i < 6; i++) p[i] = static_cast<char>(0x80);  // sticks centred
+        return p;
+    };
+    const std::string idle = packet(0);
+    std::string out;
+    for (int i = 0; i < lead; i++) out += idle + idle;
+    for (const std::string &name : presses) {
+        uint16_t bits = 0xFFFF;
+        for (const auto &[n, b] : kBits)
+            if (name == n) bits = b;
+        EXPECT_NE(bits, 0xFFFF) << name;
+        for (int i = 0; i < 12; i++) out += packet(i < 4 ? bits : 0) + idle;
+    }
+    return out;
+}
+
+TestRunResult RunGame(const std::string &dir, const std::vector<std::string> &presses) {
+    // The first boot's card check takes about 70 frames; its logos and movie are skipped.
+    Test_WriteFile(dir + "/pad.bin", PadScript(presses, 140));
+    Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
+    return Test_Run({dir + "/Zarnoth"},
+                    {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves",
+                     "KRV_RENDER_TEST=1", "QOR_GS=soft", "QOR_PAD_PLAY=" + dir + "/pad.bin", "QOR_PAD", "QOR_MENU_MODE",
+                     "QOR_MKO", "QOR_DEMO", "QOR_REPLAY"},
+                    dir, 60);
+}
+
+std::string CardSave(const std::string &dir) {
+    const std::string path = dir + "/saves/card1/BAKVRL-83016KLXM3/BAKVRL-83016KLXM3";
+    return Test_FileExists(path) ? Test_ReadFile(path) : "";
+}
+
+}  // namespace
+
+TEST(TitleRun, NewGameThenDuelFromTheMainMenuChoosesTheVersusFamily) {
+    const std::string dir = Install("title-run-duel");
+    const TestRunResult r = RunGame(dir, {"start", "cross", "cross", "wait", "wait", "wait", "wait", "wait", "wait",
+                                          "wait", "wait", "down", "down", "down", "cross"});
+    EXPECT_NE(r.err.find("krv: main menu chose mode 38\n"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(CardSave(dir).size(), 16384u) << r.err;
+}
