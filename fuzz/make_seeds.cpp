@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../tests/support/adx_builder.h"
+#include "../tests/support/boot_files.h"
 #include "../tests/support/battle_fakes/hud_file_builder.h"
 #include "../tests/support/battle_fakes/menu_file_builder.h"
 #include "battle/btl_menu.h"
@@ -2044,6 +2045,28 @@ void OptionResources() {
     seed("table-only", 0x00, optfile::Bytes(39 * 4, 0xF0));
 }
 
+// Archive 0 of the first boot: whole, cut inside the logo pack, with the logo pack's word table
+// pointing past it, and with a picture whose entry table leaves the pack.
+void BootArchives() {
+    const Bytes whole = bootfile::BootArchive();
+    Seed("boot_archive", "whole", whole);
+    Seed("boot_archive", "cut", whole.substr(0, whole.size() / 3));
+    clipfile::Bytes logos = bootfile::LogoPack();
+    for (int k = 0; k < 4; k++) logos[4 * 5 + k] = static_cast<uint8_t>(0xF0);
+    clipfile::Bytes picture = logos;
+    const uint32_t six = picture[24] | picture[25] << 8;
+    picture[six] = 0xFF;  // 255 pictures in the file
+    const clipfile::Bytes card = menupack::Pack({clipfile::Bytes(16, 0), bootfile::DialogFile()});
+    for (const auto &[name, pack] : {std::pair<const char *, clipfile::Bytes>{"entry-past-pack", logos},
+                                     std::pair<const char *, clipfile::Bytes>{"picture-past-pack", picture}}) {
+        const clipfile::Bytes arc = menupack::Pack({clipfile::Bytes(16, 0), clipfile::Bytes(16, 0),
+                                                    bootfile::ToBytes(bootfile::StoredBytePairs(card)),
+                                                    bootfile::ToBytes(bootfile::StoredBytePairs(pack))});
+        Seed("boot_archive", name, Bytes(arc.begin(), arc.end()));
+    }
+    Seed("boot_archive", "words-only", Bytes(16, '\xF0'));
+}
+
 // Menu data: byte 0 the reader (0 lip data, 1 lip pack, 2 pack and text readers, 3 windows),
 // byte 1 a line or reward kind, four bytes of value, then the data.
 void MenuData() {
@@ -2245,6 +2268,7 @@ int main(int argc, char **argv) {
     ChrTables();
     OptionResources();
     TeamSelPacks();
+    BootArchives();
     MenuData();
     WishFiles();
     AiActs();

@@ -34,6 +34,7 @@ PENDING int Ui_Init(SDL_Window *, SDL_GPUDevice *, SDL_GLContextState *, const c
 PENDING int Ui_Event(const SDL_Event *) { return 0; }
 PENDING void Ui_Toggle() {}
 PENDING int Ui_QuitAsk() { return 0; }
+PENDING void Ui_LanguageChosen(const char *) {}
 PENDING void Ui_DrawGL() {}
 PENDING void Ui_Draw(SDL_GPUCommandBuffer *, SDL_GPUTexture *) {}
 PENDING void Ui_DrawAgain(SDL_GPUCommandBuffer *, SDL_GPUTexture *) {}

@@ -9,6 +9,4 @@
 
 PENDING int Progress_GetBitNumber(s32 *) { return 0; }
 
-// No menu screen exists yet: the menus cannot reach a battle, so the first screen ends the run.
-PENDING int FirstRun_Main() { return 0; }
 

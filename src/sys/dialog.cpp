@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "battle/font.h"
+#include "menu/menu_pack.h"
 #include "menu/progress.h"
 #include "port/game_profile.h"
 #include "port/menu_parts.h"
@@ -38,11 +39,15 @@ u32 Word(GAddr base, int i) {
 }
 
 // Relocates the texture resource at file word `word`; its entry table's address, or 0 when the
-// word points outside the file.
-GAddr Resource(GAddr file, u32 extent, int word) {
+// word points outside the file, the resource's table, texels or palettes leave the file, or it
+// has fewer than `entries` textures.
+GAddr Resource(GAddr file, u32 extent, int word, u32 entries = 1) {
     u32 ofs = Word(file, word) & ~3u;
     if (ofs == 0 || ofs >= extent || extent - ofs < sizeof(TexFile)) return 0;
     GAddr res = file + ofs, out;
+    // Differs from the console, which relocates whatever the word names: a damaged file would
+    // have relocation write outside it.
+    if (!MenuPack_TexFileOk(res, extent - ofs) || Port_Ptr<TexFile>(res)->count < entries) return 0;
     Res_RelocateOffsets(&out, res, Port_Ptr<TexFile>(res));
     return Port_Ptr<TexFile>(res)->ent;
 }
@@ -124,15 +129,15 @@ void Dialog_Init(GAddr file, GAddr msgTbl, int size) {
     sFileEnd = file + extent;
     if (extent) {
         d->tex0 = d->res.tex0 = Resource(file, extent, 1);
-        if (GAddr t = Resource(file, extent, 4)) {
+        if (GAddr t = Resource(file, extent, 4, 2)) {
             d->res.tex1 = t;
             d->res.clut1 = t + 64;
         }
-        if (GAddr t = Resource(file, extent, 2)) {
+        if (GAddr t = Resource(file, extent, 2, 2)) {
             d->res.tex2 = t;
             d->res.clut2 = t + 64;
         }
-        if (GAddr t = Resource(file, extent, 3)) {
+        if (GAddr t = Resource(file, extent, 3, 2)) {
             d->res.tex3 = t;
             d->res.clut3 = t + 64;
         }

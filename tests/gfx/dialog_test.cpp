@@ -159,4 +159,25 @@ TEST_F(DialogTest, HiddenWindowTextureAndPlatesFollowTheChoices) {
         Port_Ptr<FlashClip>(Port_Ptr<FlashClipList>(gDialog->flash.clips)->items)[ref.index].flags & kFlashClipVisible,
         0u);
 }
+// A texture resource whose entry table lies past the file is not relocated (relocation would write
+// outside the file); a good one in a second word still is.
+TEST_F(DialogTest, TextureResourcesLeavingTheFileAreRefused) {
+    Dialog_Term();
+    for (u32 entOfs : {0x04000000u, 8u}) {
+        Bytes f;
+        for (u32 w : {0u, 32u, 0u, 0u, 0u, 0u, 0u, 0u}) Put32(f, w);
+        for (u32 w : {1u, entOfs, 0u, 0u, 0u, 0u, 0u, 0u}) Put32(f, w);  // one texture, no texels
+        f.resize(f.size() + 64, 0);
+        const GAddr a = Heap_Alloc(static_cast<int>(f.size()), 16, 0, kHeapAny);
+        memcpy(Port_Ptr<u8>(a), f.data(), f.size());
+        Dialog_Init(a, 0, 0);
+        if (entOfs == 8u)
+            EXPECT_EQ(gDialog->tex0, a + 32 + 32) << "the good resource is relocated";
+        else
+            EXPECT_EQ(gDialog->tex0, 0u);
+        Dialog_Term();
+        Heap_Free(a);
+    }
+    Dialog_Init(DialogFile(), 0, 0);
+}
 }  // namespace

@@ -22,7 +22,11 @@ TEST(HeadlessFrames, TenMenuFramesWaitOneBlankEachAndReachTheChip) {
 
 TEST(HeadlessFrames, TheFrameSwitchActsOnlyInRenderTests) {
     std::string dir = Test_InstallGame("headless-noswitch");
-    TestRunResult r = Test_Run({dir + "/Zarnoth"}, {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST", "KRV_TEST_MENU_FRAMES=10"},
+    // The menus start: the first boot's logos and movie are skipped.
+    Test_WriteFile(dir + "/settings.txt", "skip_logos=1\nskip_intro=1\n");
+    TestRunResult r = Test_Run({dir + "/Zarnoth"},
+                               {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "KRV_RENDER_TEST",
+                                "KRV_TEST_MENU_FRAMES=10"},
                                dir);
     EXPECT_EQ(r.err.find("menu frames"), std::string::npos) << r.err;
     // The synthetic title archive is empty: the title screen says so and stops.

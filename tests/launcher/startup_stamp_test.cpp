@@ -253,7 +253,9 @@ TEST(StampedList, StartsTheGameProgram) {
     EXPECT_EQ(stale.status, 2) << stale.out << stale.err;
 
     Stamp_StartupList(dir + "/Zarnoth.dat", image, menu);
-    TestRunResult r = Test_Run({exe}, {"QOR_DATA", "QOR_SETTINGS="}, dir);
+    // The menus start: the first boot's logos and movie are skipped.
+    Test_WriteFile(dir + "/settings.txt", "skip_logos=1\nskip_intro=1\n");
+    TestRunResult r = Test_Run({exe}, {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt"}, dir);
     EXPECT_EQ(r.err.find("checksum differs"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("damaged file"), std::string::npos) << r.err;
     EXPECT_EQ(r.signal, 0) << r.err;

@@ -16,8 +16,10 @@ TEST(CharRefRun, TheModelTestShowsTheFighterInTheViewer) {
     // and fighter 4's viewer motion (3904).
     for (const char *f : {"phnvus1/00463.bin", "phnvus1/01819.bin", "phnvus1/01560.bin", "phnvus2/00504.bin"})
         Test_WriteFile(dir + "/gamedata/" + f, zeros);
+    // The first boot's logos and movie are skipped.
+    Test_WriteFile(dir + "/settings.txt", "skip_logos=1\nskip_intro=1\n");
     const TestRunResult r = Test_Run({dir + "/Zarnoth"},
-                                     {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", "QOR_GS", "QOR_PAD_PLAY",
+                                     {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "KRV_RENDER_TEST=1", "QOR_GS", "QOR_PAD_PLAY",
                                       "QOR_DEMO", "QOR_REPLAY", "QOR_MENU_MODE=60", "KRV_CHARREF_MODEL_TEST=4", "KRV_CHARREF_VIEW_SIDE=1"},
                                      dir, 120);
     EXPECT_EQ(r.status, 0) << r.out << r.err;

@@ -81,16 +81,21 @@ std::string CardFlowFile() {
     return file;
 }
 
+// A settings file that skips the first boot's logos and opening movie.
+void FreshSettings(const std::string &path) { Test_WriteFile(path, "skip_logos=1\nskip_intro=1\n"); }
+
 std::string Install(const std::string &name) {
     const std::string dir = Test_InstallGame(name);
     Test_WriteFile(dir + "/gamedata/phnvus1/00453.bin", OptionsArchive({1, 4, 9, 16, 25, 36, 49, 64}));
     Test_WriteFile(dir + "/gamedata/phnvus1/00477.bin", CardFlowFile());
+    FreshSettings(dir + "/settings.txt");
     return dir;
 }
 
 // A recorded-input file for the first pad: every frame reads pad 0 then pad 1; after `lead`
-// idle frames each named button is held 4 frames, then released until 12 frames have passed.
-std::string PadScript(const std::vector<std::string> &presses, int lead = 30) {
+// idle frames (the first boot's card check takes about 70) each named button is held 4 frames,
+// then released until 12 frames have passed.
+std::string PadScript(const std::vector<std::string> &presses, int lead = 110) {
     static const std::pair<const char *, uint16_t> kBits[] = {
         {"up", 0x10},  {"down", 0x40},     {"left", 0x80},  {"right", 0x20},
         {"cross", 0x4000}, {"triangle", 0x1000}, {"start", 0x8}, {"wait", 0}};
@@ -140,7 +145,7 @@ TestRunResult RunOptions(const std::string &dir, const std::string &pad, const s
 TEST(OptionRun, TheHudEditorScriptSavesItsOffsetsFromTheOptionsScreen) {
     const std::string dir = Install("option-run-hud");
     const std::string settings = dir + "/settings.txt";
-    std::remove(settings.c_str());
+    FreshSettings(settings);
     const TestRunResult r = Test_Run({dir + "/Zarnoth"},
                                      {"QOR_DATA", "QOR_SETTINGS=" + settings, "KRV_RENDER_TEST=1", "KRV_HUD_EDITOR_TEST=m",
                                       "QOR_MENU_MODE=62", "QOR_GS=soft", "QOR_BGM_DEBUG=1"},
@@ -193,7 +198,7 @@ TEST(OptionRun, ALoweredMusicLevelIsSavedToTheCardOnLeaving) {
 TEST(OptionRun, AnAlbumChoiceLandsInTheSettingsFile) {
     const std::string dir = Install("option-run-album");
     const std::string settings = dir + "/settings.txt";
-    std::remove(settings.c_str());
+    FreshSettings(settings);
     const std::vector<std::string> chooseSecond = {"down", "down", "cross", "down", "down", "cross",
                                                    "down", "cross", "triangle", "triangle", "triangle", "triangle"};
     const TestRunResult r = RunOptions(dir, PadScript(chooseSecond), settings);
@@ -239,13 +244,13 @@ TEST(OptionRun, ThePagesAndTheHudEditorArePictured) {
                                              // sanitised build draws slowly on the private display.
                                              "QOR_GPU_API=gl", "QOR_SCALE=1"};
     std::vector<std::string> env = common;
-    env.insert(env.end(), {"QOR_PAD_PLAY=" + dir + "/pad.bin", "KRV_HUD_EDITOR_TEST", "QOR_UI_SHOT=120:" + page});
+    env.insert(env.end(), {"QOR_PAD_PLAY=" + dir + "/pad.bin", "KRV_HUD_EDITOR_TEST", "QOR_UI_SHOT=200:" + page});
     const TestRunResult paged = Test_Run({dir + "/Zarnoth"}, env, dir, 120);
     EXPECT_EQ(paged.signal, 0) << paged.err;
     env = common;
-    env.insert(env.end(), {"QOR_PAD_PLAY", "KRV_HUD_EDITOR_TEST=1", "QOR_UI_SHOT=60:" + editor});
-    // The editor stays open, so this run ends at its time limit, well after the picture at frame 60.
-    const TestRunResult edited = Test_Run({dir + "/Zarnoth"}, env, dir, 120);
+    env.insert(env.end(), {"QOR_PAD_PLAY", "KRV_HUD_EDITOR_TEST=1", "QOR_UI_SHOT=140:" + editor});
+    // The editor stays open, so this run ends at its time limit, well after the picture at frame 140.
+    const TestRunResult edited = Test_Run({dir + "/Zarnoth"}, env, dir, 45);
     EXPECT_NE(edited.err.find("tag hud editor: opened\n"), std::string::npos) << edited.err;
     const double pageShare = DrawnShare(page), editorShare = DrawnShare(editor);
     EXPECT_GT(pageShare, 0.001) << paged.err;

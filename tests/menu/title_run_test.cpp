@@ -55,8 +55,9 @@ std::string PadScript(const std::vector<std::string> &presses, int lead) {
 
 TestRunResult RunGame(const std::string &dir, const std::vector<std::string> &presses,
                       const std::vector<std::string> &more = {}, int timeout = 60) {
-    Test_WriteFile(dir + "/pad.bin", PadScript(presses, 60));
-    Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\n");
+    // The first boot's card check takes about 70 frames; its logos and movie are skipped.
+    Test_WriteFile(dir + "/pad.bin", PadScript(presses, 140));
+    Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
     std::vector<std::string> env = {"QOR_DATA",
                                     "QOR_SETTINGS=" + dir + "/settings.txt",
                                     "QOR_SAVES=" + dir + "/saves",

@@ -43,8 +43,11 @@ TEST(GameProgram, StartsTheGameThreadWhenDataIsPresent) {
     std::string dir = Test_TempDir("game-start");
     std::string exe = CopyGame(dir);
     Test_WriteSyntheticData(dir);
-    // Started from another folder: the program finds its data beside itself.
-    TestRunResult r = Test_Run({exe}, {"QOR_DATA", "QOR_SETTINGS="}, "/");
+    // Started from another folder: the program finds its data beside itself. The first boot's
+    // logos and movie are skipped.
+    const std::string settings = "QOR_SETTINGS=" + dir + "/settings.txt";
+    Test_WriteFile(dir + "/settings.txt", "skip_logos=1\nskip_intro=1\n");
+    TestRunResult r = Test_Run({exe}, {"QOR_DATA", settings}, "/");
     EXPECT_NE(r.err.find("krv: game profile=es data=gamedata\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("krv build identity: missing or unsupported base data"), std::string::npos) << r.err;
     EXPECT_EQ(r.signal, 0) << r.err;

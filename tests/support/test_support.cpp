@@ -27,6 +27,7 @@
 #include "port/memory.h"
 #include "port/net_session.h"
 #include "port/settings.h"
+#include "support/boot_files.h"
 #include "support/snd_bank_file.h"
 #include "sys/common.h"
 #include "sys/dma.h"
@@ -103,6 +104,10 @@ void Test_WriteBootResources(const std::string &dataRoot) {
         Test_WriteFile(dataRoot + "/phnvus1/" + entry + ".bin", std::string(2048, '\0'));
     Test_WriteFile(dataRoot + "/phnvus1/00449.bin", std::string(2048, '\0'));
     Test_WriteFile(dataRoot + "/phnvus1/00331.bin", TestBank_Build(TestBank()));
+    // The first boot: archive 0 (file 474: the card check's box and six logos) and the card
+    // flow's resource file (file 478).
+    Test_WriteFile(dataRoot + "/phnvus1/00473.bin", bootfile::BootArchive());
+    Test_WriteFile(dataRoot + "/phnvus1/00477.bin", bootfile::CardFlowFile());
 }
 
 void Test_WriteBattleFiles(const std::string &dataRoot) {

@@ -10,3 +10,15 @@ int Port_GameProfileEnglish();
 int Port_GameProfileAltMusicPath(int partition, int file, char *out, int size);
 // Non-zero while the game-data profile's menu is shown.
 int Port_GameProfileMenuActive();
+
+// The profiles: 0 Spanish, 1 English, 2 Brazilian Portuguese.
+int Port_GameProfileLanguage();
+// 1 when the profile's data is installed.
+int Port_GameProfileAvailable(int profile);
+// 1 when the start-up picker must be shown (two or more profiles, no netplay or test session).
+int Port_GameProfilePrompt();
+// Publishes the picker's state: shown, the highlighted profile, its alpha 0..128.
+void Port_GameProfileMenuSet(int active, int profile, int alpha);
+// Saves "game_language" and "menu_lang" and restarts the program when the profile changes; 0 on
+// failure (with an error text), non-zero when no restart was needed.
+int Port_GameProfileChoose(int profile);

@@ -30,6 +30,10 @@ int Port_TrLine(const char *english, char *out, int size);
 const char *PortOnline_Text(const char *english);
 // Loads the menu translation catalogues once; 1 when ready.
 int MenuTranslation_Ensure();
+// Saves the menu translation choice (a locale such as "en" or "pt-BR").
+void MenuTranslation_SaveChoice(const char *locale);
+// The boot language is chosen: starts the label making and applies the saved font settings.
+int MenuText_BootLanguageChosen();
 
 // Main-menu item lettering cut from the disc's menu archives: 1 with two new 512 x 32 RGBA8
 // pictures (malloc'd; the caller frees them) for the label `title`; 0 (pictures null) otherwise.

@@ -18,6 +18,8 @@ void Ui_Toggle();
 // 0 when the overlay is not ready (the caller then asks the game to quit); else opens the
 // close-the-game question and returns 1.
 int Ui_QuitAsk();
+// Notice of the boot language choice.
+void Ui_LanguageChosen(const char *locale);
 // OpenGL: builds this frame's overlay and draws it into the current framebuffer.
 void Ui_DrawGL();
 // SDL GPU: builds this frame's overlay and draws it over the window image in a render pass of its

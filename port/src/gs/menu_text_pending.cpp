@@ -57,7 +57,19 @@ PENDING unsigned char *MkoText_Pixels(unsigned, unsigned *, unsigned *, unsigned
 PENDING const unsigned short *UiText_TranslateLine(const void *, int, const unsigned short *text) { return text; }
 PENDING const unsigned short *UiText_TranslateString(const unsigned short *str) { return str; }
 PENDING void MenuText_RegisterGlyphs(unsigned, unsigned, const void *, int, int) {}
-PENDING int Port_GameProfileMenuActive() { return 0; }
+// One profile installed: the active one, so the picker is never needed and a choice of it needs
+// no restart.
+namespace {
+int sProfileMenu;  // the picker's shown flag, as published
+}  // namespace
+PENDING int Port_GameProfileMenuActive() { return sProfileMenu; }
+PENDING int Port_GameProfileLanguage() { return Port_GameProfileEnglish() ? 1 : 0; }
+PENDING int Port_GameProfileAvailable(int profile) { return profile == Port_GameProfileLanguage(); }
+PENDING int Port_GameProfilePrompt() { return 0; }
+PENDING void Port_GameProfileMenuSet(int active, int, int) { sProfileMenu = active != 0; }
+PENDING int Port_GameProfileChoose(int profile) { return profile == Port_GameProfileLanguage(); }
+PENDING void MenuTranslation_SaveChoice(const char *) {}
+PENDING int MenuText_BootLanguageChosen() { return 1; }
 PENDING int Port_TrLine(const char *, char *, int) { return 0; }
 PENDING const char *PortOnline_Text(const char *english) { return english; }
 PENDING int MenuTranslation_Ensure() { return 1; }
