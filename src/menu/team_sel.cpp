@@ -41,6 +41,9 @@ GamePtr<TeamSel> gTeamSel;
 
 s32 sTagSelectActive;
 s32 sTagFacesHidden;
+// Shared with the single-fighter select.
+GAddr sPortStagePictures[2];
+s32 sPortStagesAdded;
 s32 sPortStageRows = 11;
 s32 sPortStageNameHidden;
 s32 sPortSongNameHidden;
