@@ -57,5 +57,21 @@ void ItemPanel_Draw(int side);
 // Jumps the select plate (kind 0) or the cursor's list plate (kind 1) to `label`.
 void ItemPanel_ClipGoto(int side, int kind, const char *label);
 
-// Test seam: forget both records without freeing them (the heap is reset by the test).
+// Drawing steps of one frame, without the clip and text flush (tests read what it sets).
+void ItemPanel_DrawPlates(ItemPanel *p, int side);
+
+// What the panel does to its clip and the sound it plays, so tests can record it. parent null:
+// a clip at the top of the panel's clip.
+struct ItemPanelNeighbours {
+    void (*clipGoto)(Flash *flash, const char *parent, const char *name, const char *label);
+    void (*clipUv)(Flash *flash, const char *parent, const char *name, const s32 *rect);
+    void (*clipTex)(Flash *flash, const char *parent, const char *name, s32 slot);
+    void (*clipShow)(Flash *flash, const char *parent, const char *name, int on);
+    void (*clipText)(Flash *flash, const char *parent, const char *name, int line, TextBox *box);
+    void (*playSe)(int bank, int id);
+    void (*advance)(Flash *flash);  // one frame of the clip (raises its trigger bits)
+};
+// Null restores the real neighbours.
+void ItemPanel_SetNeighboursForTest(const ItemPanelNeighbours *n);
+// Forgets both records without freeing them (the test resets the heap) and the test neighbours.
 void ItemPanel_ResetForTest();

@@ -1,6 +1,5 @@
 // Placeholders of the menu framework not built yet: no menu screens, no menu character views.
 #include "battle/font.h"
-#include "menu/item_panel.h"
 #include "menu/items.h"
 #include "menu/menu_families.h"
 #include "menu/menu_util.h"
@@ -17,13 +16,3 @@ PENDING int MainMenu_Run(int) { Port_NotImplemented("MainMenu_Run"); }
 PENDING int Duel_Main() { Port_NotImplemented("Duel_Main"); }
 
 
-// No item panel yet: it never opens and hands the focus straight back.
-PENDING void ItemPanel_Init(GAddr, int) {}
-PENDING void ItemPanel_Term(int) {}
-PENDING void ItemPanel_SetChara(int, int, int, int, int) {}
-PENDING void ItemPanel_Show(int) {}
-PENDING void ItemPanel_Hide(int) {}
-PENDING void ItemPanel_Update(int) {}
-PENDING s32 ItemPanel_Input(int, int) { return -1; }
-PENDING void ItemPanel_Draw(int) {}
-PENDING void ItemPanel_ClipGoto(int, int, const char *) {}
