@@ -23,6 +23,9 @@ int EvoMode_Main();
 int Dc_Main();
 // The added online and tag screens (mode 80), chosen by the port screen.
 int PortScreen_Main();
+// Sets the offline tag-team mode and runs the tag-team menu (origin: the progress mode it came
+// from); non-zero when a tag-team battle was set up.
+int PortTagOffline_Run(int mode, int origin, int reselect);
 enum : s32 {
     PORT_SCREEN_NONE = 0,
     PORT_SCREEN_MKO = 1,

@@ -33,7 +33,19 @@ PENDING u32 Ps_Rgba(s32 r, s32 g, s32 b, s32 a) {
     return static_cast<u32>(r & 255) | static_cast<u32>(g & 255) << 8 | static_cast<u32>(b & 255) << 16 |
            static_cast<u32>(a & 255) << 24;
 }
+PENDING u32 Ps_Tint(u32 c) { return (c & 0xFF000000u) | ((c >> 1) & 0x007F7F7Fu); }
+PENDING u32 Ps_Mix(u32 a, u32 b, f32 t) {
+    const float k = std::bit_cast<float>(t.bits);
+    u32 out = 0;
+    for (int s = 0; s < 32; s += 8) {
+        const float x = static_cast<float>((a >> s) & 255), y = static_cast<float>((b >> s) & 255);
+        const int v = static_cast<int>(x + (y - x) * k + 0.5f);
+        out |= static_cast<u32>(v < 0 ? 0 : v > 255 ? 255 : v) << s;
+    }
+    return out;
+}
 PENDING void Ps_Sprite(s32, f32, f32, f32, f32, f32, f32, f32, f32, u32, s32) {}
+PENDING void Ps_SpriteScreen(s32, f32, f32, f32, f32, f32, f32, f32, f32, u32, s32) {}
 PENDING void Ps_Panel(s32, f32, f32, f32, f32, s32) {}
 PENDING void Ps_Rect(f32, f32, f32, f32, u32, u32) {}
 PENDING void Ps_ScreenQuad(f32, f32, f32, f32, f32, f32, f32, f32, u32, u32, u32, u32) {}

@@ -56,6 +56,7 @@ PENDING int Port_MenuPartNow() { return -1; }
 PENDING f32 Port_MenuReadableScale() { return kOne; }
 PENDING void Port_MenuPage(int) {}
 PENDING void Port_MenuFill(int) {}
+PENDING void Port_MenuDuelSettings(int) {}
 
 // Battle lifecycle and frame steps: each notes its call.
 PENDING void PortPanels_SetBattleActive(int on) { PENDING_NOTE(1, on); }

@@ -58,9 +58,11 @@ bool RequestInto(int id, GAddr buf, u32 bytes) {
 }
 }  // namespace
 
+namespace charsel {
 int sPortStagesAdded;
 GAddr sPortStagePictures[2];
 GAddr sStagePicture[2];
+}  // namespace charsel
 
 const CharSelNeighbours &CharSel_N() { return sN; }
 

@@ -13,6 +13,4 @@ PENDING int Progress_GetBitNumber(s32 *) { return 0; }
 PENDING int FirstRun_Main() { return 0; }
 PENDING int Title_Run(int) { Port_NotImplemented("Title_Run"); }
 PENDING int MainMenu_Run(int) { Port_NotImplemented("MainMenu_Run"); }
-PENDING int Duel_Main() { Port_NotImplemented("Duel_Main"); }
-
 

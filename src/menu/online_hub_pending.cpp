@@ -26,3 +26,5 @@ PENDING const u16 *PortSpecMenu_Text(int) {
     static const u16 kEmpty[1] = {0};
     return kEmpty;
 }
+// No tag-team menu yet: no tag-team battle is ever set up, so the duel menu comes back.
+PENDING int PortTagOffline_Run(int, int, int) { return 0; }

@@ -548,7 +548,8 @@ class CharSelInit : public ::testing::Test {
     // Archive 5 with word 2 leading to the packed section: the stage list (0..65), a roster of 14
     // plain fighters with cell 10 empty, and a music list.
     void Archive() {
-        std::vector<std::string> entries(58);
+        // Entries the screen hands to its neighbours get a block of zeros of their own.
+        std::vector<std::string> entries(58, std::string(64, '\0'));
         std::vector<int32_t> stages;
         for (int i = 0; i < 66; i++) stages.push_back(i);
         entries[39] = Words(stages);

@@ -40,3 +40,5 @@ struct PortUiNameHooks {
     s32 songReady, songX, songY, songW, songH, songIdx, songLit;
 };
 PortUiNameHooks *Port_UiNameHooks();
+// Records whether the duel settings page is shown (1) or not (0).
+void Port_MenuDuelSettings(int on);

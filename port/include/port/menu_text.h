@@ -68,3 +68,8 @@ void Port_NameFontSheets(GAddr a, GAddr b, GAddr c);
 // A picture resource for an added stage (kind 0 the chip, 1 the full picture), or 0: the caller
 // keeps the disc picture.
 GAddr Port_StageArt(int stage, int kind);
+// The id (256 to 383) of the system's rendered text line for a UTF-8 text of a kind, created and
+// queued when new; negative when none is available.
+int PortMko_TextId(const char *text, int kind);
+// Item 0-4 of a rendered text line: widths, heights and offsets of the line and its texture.
+int PortMko_TextInfo(int id, int item);

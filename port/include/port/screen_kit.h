@@ -10,6 +10,8 @@ enum : s32 {
     MKO_KIT_WINDOW = 11,
     MKO_TAG_HUD_PREVIEW = 20,
     MKO_TAG_HUD_FACES = 21,
+    MKO_DUEL_BANNER = 62,      // the duel menu's battle-type banner
+    MKO_DUEL_BANNER_TAG = 63,  // the same with the local tag-team type under the cursor
 };
 
 // Fits the page into the screen from the display aspect.
@@ -20,6 +22,13 @@ void Ps_SetShift(s32 mode);
 void Ps_Align(s32 mode);
 
 u32 Ps_Rgba(s32 r, s32 g, s32 b, s32 a);
+// Each colour channel halved (the console scale, 0x80 full brightness).
+u32 Ps_Tint(u32 colour);
+// Linear blend of two colours by t (0 a, 1 b).
+u32 Ps_Mix(u32 a, u32 b, f32 t);
+// A filtered sprite of picture or text line `id` in screen coordinates, texture coordinates 0 to 1.
+void Ps_SpriteScreen(s32 id, f32 x0, f32 y0, f32 x1, f32 y1, f32 u0, f32 v0, f32 u1, f32 v1, u32 colour,
+                     s32 alpha);
 void Ps_Sprite(s32 art, f32 x0, f32 y0, f32 x1, f32 y1, f32 u0, f32 v0, f32 u1, f32 v1, u32 tint, s32 alpha);
 void Ps_Panel(s32 art, f32 x0, f32 y0, f32 x1, f32 y1, s32 alpha);
 void Ps_Rect(f32 x0, f32 y0, f32 x1, f32 y1, u32 top, u32 bottom);

@@ -87,3 +87,10 @@ int Port_TagPlayerChara(int seat);
 unsigned Port_TagBattleRules();
 // 1 when the room uses the version-2 battle rules.
 int Port_TagRulesV2();
+
+// ---- the room's seats as the select screens read them ----
+// The seat's team (0 or 1); 1 once the room has confirmed the seat's choice.
+int Port_TagTeam(int seat);
+int Port_TagConfirmed(int seat);
+// 1 when the room is a local battle (every fighter may be picked by every seat).
+int Port_TagLocalBattle();

@@ -64,3 +64,7 @@ PENDING int MenuTranslation_Ensure() { return 1; }
 // No name font of our own and no pictures of added stages: the disc's are shown.
 PENDING void Port_NameFontSheets(GAddr, GAddr, GAddr) {}
 PENDING GAddr Port_StageArt(int, int) { return 0; }
+
+// No rendered text lines yet: captions drawn with them show nothing.
+PENDING int PortMko_TextId(const char *, int) { return -1; }
+PENDING int PortMko_TextInfo(int, int) { return 0; }

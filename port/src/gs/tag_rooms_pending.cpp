@@ -65,3 +65,8 @@ PENDING void Port_TagCapture() {
     PENDING_NOTE();
     std::fprintf(stderr, "tag online capture requested\n");
 }
+
+// No room: every seat on team 0, nothing confirmed, not a local battle.
+PENDING int Port_TagTeam(int) { return 0; }
+PENDING int Port_TagConfirmed(int) { return 0; }
+PENDING int Port_TagLocalBattle() { return 0; }
