@@ -2026,6 +2026,43 @@ void TeamSelPacks() {
     seed("far-cursors", {0x7FFFFFFF, 0x7FFFFFFE, -1, 99, -99, -1, -1, -7, -1, 2, 2, 0}, block(12, 14, 30, 12, 14));
 }
 
+// The versus select's section data: an id list, a roster, packed pictures (a texture file with
+// one image, a header claiming more than the buffer, a packed length past the data).
+void CharSelData() {
+    auto seed = [](const std::string &name, uint8_t steer, const Bytes &body) {
+        Bytes b(1, static_cast<char>(steer));
+        Seed("char_sel_data", name, b + body);
+    };
+    Bytes list;
+    Put(list, 12, 4);
+    list.append(12, '\0');
+    for (u32 i = 0; i < 12; i++) Put(list, i == 5 ? 35 : i, 4);
+    seed("id-list", 0, list);
+    Bytes roster;
+    Put(roster, 3, 4);
+    roster.append(12, '\0');
+    for (u32 i = 0; i < 3; i++) {
+        Put(roster, i == 1 ? 161 : i, 4);
+        Put(roster, i == 2 ? 2 : 0, 4);
+        for (u32 k = 0; k < 7; k++) Put(roster, k < 2 && i == 2 ? 10 + k : 0, 4);
+    }
+    seed("roster", 1, roster);
+    const auto texFile = menupack::TexFile({{16, 16, menupack::GreyTexel}});
+    const Bytes tex(texFile.begin(), texFile.end());
+    auto stored = [](const Bytes &raw) {
+        Bytes table = Lit("\xFF\x80\xFE");
+        return Bpe(static_cast<u32>(raw.size()), BpeBlock(table, raw));
+    };
+    seed("face", 0, stored(tex));
+    seed("stage", 1, stored(tex));
+    Bytes big = stored(tex);
+    big[2] = 0x7F;  // decoded size far past the buffer
+    seed("claims-too-much", 0, big);
+    Bytes past = stored(tex);
+    past[5] = 0x10;  // packed length past the data
+    seed("packed-past-end", 1, past);
+}
+
 // The options screen's resource block: whole, with a damaged music count, and with a texture
 // resource whose entry table leaves the block.
 void OptionResources() {
@@ -2269,6 +2306,7 @@ int main(int argc, char **argv) {
     OptionResources();
     TeamSelPacks();
     BootArchives();
+    CharSelData();
     MenuData();
     WishFiles();
     AiActs();

@@ -219,6 +219,7 @@ struct CharSelNeighbours {
                       const BattleItemSet *items);
     void (*finish)();
     int (*playSe)(int mask, int id);
+    void (*bgmPlay)(int fileId);
 };
 void CharSel_SetNeighboursForTest(const CharSelNeighbours *n);
 // Forgets the record and the list buffers' state (the heap is reset by the test).

@@ -255,7 +255,7 @@ void MusicInput(u32 rep, u32 press) {
         IconWin_SetIcon(0);
         StageChip("fl_on_start");
         st.bgmPlaying = at;
-        if (ids[at] != kBgmRandom) Bgm_Play(BgmFile(ids[at]));
+        if (ids[at] != kBgmRandom) CharSel_N().bgmPlay(BgmFile(ids[at]));
         st.state = kCharSelStageGrid;
         Se(1, 1);
     } else if (press & kBack) {
@@ -513,7 +513,6 @@ void DoneInput(int side, u32 press) {
     CharSel *c = C();
     CharSelSide &s = S(side);
     CharSelSide &o = S(side ^ 1);
-    if (s.randomRevealFrames > 0) s.randomRevealFrames--;
     if ((press & kBack) && o.state != kCharSelDone) {
         ChipClip(side, "fl_in");
         ChipOn(side, kGridChip);
@@ -598,6 +597,9 @@ void CharSel_Input(int *running) {
         else StageGridInput(rep, press);
         return;
     }
+    // A drawn fighter's reveal runs down for both sides, also the one the single pad left.
+    for (CharSelSide &s : c->sideData)
+        if (s.state == kCharSelDone && s.randomRevealFrames > 0) s.randomRevealFrames--;
     for (int i = 0; i < sides && !(c->flags & kCharSelStageOpen) && *running; i++) {
         const int side = (i + c->turn) & 1;
         if (S(side ^ 1).flags & kCharSelSidePanel) continue;
@@ -692,6 +694,7 @@ int CharSel_Run(int section) {
             continue;
         }
         if (!(c->flags & kCharSelLeaving)) {
+            CharSel_FixtureFrame();
             CharSel_Input(&running);
             if (!running) leaving = true;
         } else if (c->timer-- <= 0) {

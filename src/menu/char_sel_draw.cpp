@@ -4,6 +4,7 @@
 
 #include "battle/font_text.h"
 #include "char_sel_private.h"
+#include "menu/costume_caption.h"
 #include "menu/data_center.h"
 #include "menu/item_panel.h"
 #include "menu/menu_pack.h"
@@ -187,6 +188,7 @@ void Plates(CharSel *c, int side) {
         Uv(text, 0, 32 * (j - 1), 256, 32 * j);
         if (j >= 2) Show(Ref(name, "mc_yajirusi"), cellId != kChrCellRandom);
     }
+    KrvCostume_FixArrows(sFlash);
     for (int j = 1; j <= 8; j++) {
         char name[32];
         snprintf(name, sizeof name, "mc_color_plate_%d", j);
@@ -198,8 +200,11 @@ void Plates(CharSel *c, int side) {
         static const u16 kEmpty[1] = {0};
         TextBox_AttachString(sFlash, &caption, 0, 0, kEmpty, &c->costumeBox[side]);
     } else {
+        // The caption keys on the box, whose text word names the table holding the line.
         c->costumeBox[side].text = table;
-        TextBox_AttachLine(sFlash, &caption, 0, 0, s.colorPlate, &c->costumeBox[side]);
+        const u16 *line = TextBlock_Line(table, s.colorPlate);
+        KrvCostume_AttachCaption(sFlash, &caption, s.chara, s.colorPlate + 1, c->colorCount[side],
+                                 line ? Port_Addr(line) : 0, Port_Addr(&c->costumeBox[side]));
     }
 }
 

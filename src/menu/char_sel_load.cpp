@@ -13,6 +13,7 @@
 #include "sys/file.h"
 #include "sys/snd.h"
 #include "sys/sprite.h"
+#include "sys/stream.h"
 #include "sys/tex.h"
 
 namespace {
@@ -25,7 +26,7 @@ void RealSetMember(int side, int idx, int chara, int costume, int variant, int c
 
 constexpr CharSelNeighbours kReal = {
     RealRequest,     File_UpdateRequests, File_CancelRequests, RealSize, Battle_ClearWork, BattleSetup_SetRule,
-    BattleSetup_SetSide, RealSetMember,   BattleSetup_Finish,  Snd_PlaySe,
+    BattleSetup_SetSide, RealSetMember,   BattleSetup_Finish,  Snd_PlaySe, Bgm_Play,
 };
 CharSelNeighbours sN = kReal;
 
@@ -57,8 +58,11 @@ bool RequestInto(int id, GAddr buf, u32 bytes) {
 }
 }  // namespace
 
-// sPortStagesAdded and sPortStagePictures are the team select's (src/menu/team_sel.cpp): both
-// selects share them.
+namespace charsel {
+int sPortStagesAdded;
+GAddr sPortStagePictures[2];
+GAddr sStagePicture[2];
+}  // namespace charsel
 
 const CharSelNeighbours &CharSel_N() { return sN; }
 
@@ -75,6 +79,7 @@ void CharSel_SetNeighboursForTest(const CharSelNeighbours *n) {
     Fill(sN.setMember, t.setMember, kReal.setMember);
     Fill(sN.finish, t.finish, kReal.finish);
     Fill(sN.playSe, t.playSe, kReal.playSe);
+    Fill(sN.bgmPlay, t.bgmPlay, kReal.bgmPlay);
 }
 
 GAddr CharSel_UnpackPicture(GAddr file, u32 fileBytes, GAddr res, u32 resBytes) {
@@ -168,8 +173,9 @@ void CharSel_RequestStage() {
         c->stageState = kCharSelLoadRestart;
     c->flags |= kCharSelStagePending;
     const int b = c->stageBuf & 1;
-    c->bg[0] = c->stageRes[b];
-    c->bg[1] = sPortStagePictures[b ^ 1] ? sPortStagePictures[b ^ 1] : c->stageRes[b ^ 1];
+    // Only buffers holding a checked picture are drawn.
+    c->bg[0] = sStagePicture[b];
+    c->bg[1] = sPortStagePictures[b ^ 1] ? sPortStagePictures[b ^ 1] : sStagePicture[b ^ 1];
     if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::MapBrowseTest))
         printf("map browse request: stage=%d row=%d col=%d\n", c->stageData.stage, c->stageData.row, c->stageData.col);
 }
@@ -195,6 +201,7 @@ void CharSel_UpdateStageLoad() {
             printf("map browse decode: stage=%d raw=%u packed=%u\n", c->stageData.stage, Le32(head), Le32(head + 4));
         }
         const GAddr pic = CharSel_UnpackPicture(c->stageFile, kCharSelStageFileBytes, c->stageRes[b], kCharSelStageResBytes);
+        sStagePicture[b] = pic;
         const GAddr art = Port_StageArt(c->stageData.stage, 1);
         sPortStagePictures[b] = art;
         c->bg[0] = art ? art : pic;

@@ -162,6 +162,8 @@ void LoadStageNow(CharSel *c) {
         File_LoadSync(id, c->stageFile);
         pic = CharSel_UnpackPicture(c->stageFile, kCharSelStageFileBytes, c->stageRes[0], kCharSelStageResBytes);
     }
+    sStagePicture[0] = pic;
+    sStagePicture[1] = 0;
     const GAddr art = Port_StageArt(stage, 1);
     sPortStagePictures[0] = sPortStagePictures[1] = art;
     c->bg[0] = c->bg[1] = art ? art : pic;
@@ -367,6 +369,8 @@ void CharSel_Init(int section) {
     if (!c) return;
     memset(c, 0, sizeof *c);
     sPortStagePictures[0] = sPortStagePictures[1] = 0;
+    sStagePicture[0] = sStagePicture[1] = 0;
+    CharSel_FixtureReset();
     ViewProgress *p = gProgress.get();
     const bool training = p && p->mode == 45;
     if (training) p->unk620 = 0;
@@ -467,7 +471,7 @@ void CharSel_Init(int section) {
             if (bgmIds[i] == track) at = i;
         if (at >= 0) st.bgm = st.bgmPlaying = at;
         const int id = bgmIds[st.bgmPlaying];
-        Bgm_Play(id >= kPortSongBase && id < kPortSongBase + kPortSongMax ? id + 203816 : id + 2070);
+        CharSel_N().bgmPlay(id >= kPortSongBase && id < kPortSongBase + kPortSongMax ? id + 203816 : id + 2070);
     }
 
     static constexpr int kPreset[2][3] = {{1, 3, 7}, {2, 4, 7}};
@@ -504,5 +508,6 @@ void CharSel_ResetForTest() {
     gCharSel.addr = 0;
     sPortStagesAdded = 0;
     sPortStagePictures[0] = sPortStagePictures[1] = 0;
+    sStagePicture[0] = sStagePicture[1] = 0;
     CharSel_SetNeighboursForTest(nullptr);
 }

@@ -12,6 +12,9 @@
 #include "menu/char_sel.h"
 #include "menu/chr_tbl.h"
 #include "menu/progress.h"
+#include "port/extras.h"
+#include "port/menu_phase.h"
+#include "support/menu_pack_file.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
 #include "sys/pad.h"
@@ -98,6 +101,9 @@ int FakeSe(int mask, int id) {
     sF->sounds.push_back({mask, id});
     return 0;
 }
+std::vector<int> sMusic;
+void FakeBgm(int file) { sMusic.push_back(file); }
+int NoFile(int) { return -1; }
 
 class CharSelTest : public ::testing::Test {
   protected:
@@ -106,8 +112,8 @@ class CharSelTest : public ::testing::Test {
         Heap_ResetForTest();
         Test_ClearSwitches();
         sF = &fakes;
-        const CharSelNeighbours n = {FakeRequest, FakeUpdate, FakeCancel, FakeSize, FakeClear,
-                                     FakeRule,    FakeSide,   FakeMember, FakeFinish, FakeSe};
+        const CharSelNeighbours n = {FakeRequest, FakeUpdate, FakeCancel, FakeSize,   FakeClear, FakeRule,
+                                     FakeSide,    FakeMember, FakeFinish, FakeSe,     FakeBgm};
         CharSel_ResetForTest();
         CharSel_SetNeighboursForTest(&n);
         savedProgress = gProgress;
@@ -471,5 +477,173 @@ TEST_F(CharSelTest, PicturesWhoseSizesLeaveTheirBuffersAreRefused) {
     WritePicture(file);
     head[1] = kCharSelFaceFileBytes;
     EXPECT_EQ(CharSel_UnpackPicture(file, kCharSelFaceFileBytes, res, kCharSelFaceResBytes), 0u);
+}
+
+// ---- set-up from an archive section ----
+
+// Byte-pair data with every block stored as literals.
+std::string Stored(const std::string &raw) {
+    std::string out;
+    auto put32 = [&out](uint32_t v) {
+        for (int i = 0; i < 4; i++) out.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    std::string blocks;
+    for (size_t at = 0; at < raw.size(); at += 60000) {
+        const size_t n = std::min<size_t>(60000, raw.size() - at);
+        blocks += "\xFF\x80\xFE";
+        blocks.push_back(static_cast<char>(n >> 8));
+        blocks.push_back(static_cast<char>(n & 0xFF));
+        blocks.append(raw, at, n);
+    }
+    put32(static_cast<uint32_t>(raw.size()));
+    put32(static_cast<uint32_t>(blocks.size()));
+    return out + blocks;
+}
+
+std::string Words(const std::vector<int32_t> &ids) {
+    std::string b(16, '\0');
+    const uint32_t n = static_cast<uint32_t>(ids.size());
+    memcpy(b.data(), &n, 4);
+    for (int32_t v : ids) b.append(reinterpret_cast<const char *>(&v), 4);
+    return b;
+}
+
+class CharSelInit : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TestMem_MapGameRegions();
+        Heap_ResetForTest();
+        Test_ClearSwitches();
+        CharSel_ResetForTest();
+        const CharSelNeighbours n = {nullptr, nullptr, nullptr, NoFile, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, FakeSe, FakeBgm};
+        sF = &fakes;
+        CharSel_SetNeighboursForTest(&n);
+        sMusic.clear();
+        savedProgress = gProgress;
+        savedSave = gSaveData;
+        savedArc = gMenuArc5;
+        savedExtra = gPortExtraStageCount;
+        savedSwaps = gPortStageReplaceCount;
+        gProgress.addr = Heap_Alloc(sizeof(ViewProgress), 32, 0, 2);
+        memset(gProgress.get(), 0, sizeof(ViewProgress));
+        gSaveData.addr = Heap_Alloc(sizeof(SaveData), 32, 0, 2);
+        SaveData *save = gSaveData.get();
+        memset(save, 0, sizeof *save);
+        for (u64 &w : save->charaBits) w = ~0ull;
+        save->stageBits = ~0ull;
+        save->bgmBits = ~0u;
+        for (SaveRec &r : save->rec) r.chara = -1;
+    }
+    void TearDown() override {
+        CharSel_Term();
+        CharSel_ResetForTest();
+        gProgress = savedProgress;
+        gSaveData = savedSave;
+        gMenuArc5 = savedArc;
+        gPortExtraStageCount = savedExtra;
+        gPortStageReplaceCount = savedSwaps;
+        sF = nullptr;
+    }
+    // Archive 5 with word 2 leading to the packed section: the stage list (0..65), a roster of 14
+    // plain fighters with cell 10 empty, and a music list.
+    void Archive() {
+        // Entries the screen hands to its neighbours get a block of zeros of their own.
+        std::vector<std::string> entries(58, std::string(64, '\0'));
+        std::vector<int32_t> stages;
+        for (int i = 0; i < 66; i++) stages.push_back(i);
+        entries[39] = Words(stages);
+        std::string roster(16, '\0');
+        const uint32_t cells = 14;
+        memcpy(roster.data(), &cells, 4);
+        for (int i = 0; i < 14; i++) {
+            ChrGridCell c{i == 10 ? kChrCellEmpty : i + 1, 0, {}};
+            roster.append(reinterpret_cast<const char *>(&c), sizeof c);
+        }
+        entries[42] = roster;
+        entries[56] = Words({5, 9, 12, 30, 40, 0, 0, 0, 0});
+        std::vector<menupack::Bytes> raw;
+        for (const std::string &e : entries) raw.emplace_back(e.begin(), e.end());
+        const menupack::Bytes pack = menupack::Pack(raw);
+        const std::string section = Stored(std::string(pack.begin(), pack.end()));
+        std::string arc(64, '\0');
+        arc[8] = 64;
+        arc += section;
+        arc.resize((arc.size() + 63) & ~size_t(63), '\0');
+        const GAddr a = Heap_Alloc(static_cast<int>(arc.size()), 64, 0, 2);
+        memcpy(Port_Ptr<u8>(a), arc.data(), arc.size());
+        gMenuArc5 = a;
+    }
+
+    Fakes fakes;
+    GamePtr<ViewProgress> savedProgress;
+    GamePtr<SaveData> savedSave;
+    GAddr savedArc = 0;
+    int savedExtra = 0, savedSwaps = 0;
+};
+
+TEST_F(CharSelInit, BuildsListsAndClampsWhatTheCardRemembers) {
+    Archive();
+    ViewProgress *p = gProgress.get();
+    p->mode = 39;
+    p->unk620 = 1;
+    CharSelPick *side0 = reinterpret_cast<CharSelPick *>(&p->unk440[0]);
+    *side0 = CharSelPick{9, 50, 0, 12, -4, 9, -3, 0, {}};
+    CharSelPick *side1 = reinterpret_cast<CharSelPick *>(&p->unk530[0]);
+    *side1 = CharSelPick{3, 1, 0, 0, 0, 2, 1, 77, {}};  // cell 10: empty
+    p->unk628[0] = 200;  // stage index past the list
+    p->unk628[1] = 999;  // music the list lacks
+    gPortExtraStageCount = 3;
+    gPortExtraStages[0] = 99, gPortExtraStages[1] = 100, gPortExtraStages[2] = 101;
+    gPortStageReplaceCount = 1;
+    gPortReplaceOld[0] = 7, gPortReplaceNew[0] = 100;
+
+    CharSel_Init(2);
+    CharSel *c = gCharSel.get();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->players, 1);
+    EXPECT_EQ(c->stageCount, 69);
+    EXPECT_EQ(c->stageRows, 12);
+    const s32 *ids = Port_Ptr<s32>(c->stageIds);
+    EXPECT_EQ(ids[7], 100);
+    EXPECT_EQ(ids[66], 99);
+    EXPECT_EQ(ids[70], kStgEmpty);
+    EXPECT_EQ(c->stageData.row * 6 + c->stageData.col, 0);
+    EXPECT_EQ(p->unk628[0], 0);
+    EXPECT_EQ(c->rows[0], 2);
+    const CharSelSide &s0 = c->sideData[0];
+    EXPECT_EQ(s0.col, 6);
+    EXPECT_EQ(s0.row, 1);
+    EXPECT_EQ(s0.customCol, 6);
+    EXPECT_EQ(s0.customRow, 0);
+    EXPECT_EQ(s0.customPlate, 3);
+    EXPECT_EQ(s0.colorPlate, 0);
+    EXPECT_EQ(s0.chara, 14);
+    const CharSelSide &s1 = c->sideData[1];
+    EXPECT_EQ(s1.col, 1) << "an unselectable remembered cell starts over at the side's column";
+    EXPECT_EQ(s1.row, 0);
+    EXPECT_EQ(s1.picked, 0);
+    EXPECT_EQ(side1->col, 1) << "and is written back";
+    // Music: the list less its last four, cleaned, with random appended; one track playing.
+    const s32 *bgm = Port_Ptr<s32>(c->bgmIds);
+    ASSERT_EQ(c->bgmCount, 6);
+    EXPECT_EQ(bgm[0], 5);
+    EXPECT_EQ(bgm[5], kBgmRandom);
+    ASSERT_EQ(sMusic.size(), 1u);
+    EXPECT_EQ(sMusic[0], bgm[c->stageData.bgmPlaying] + 2070);
+    EXPECT_NE(bgm[c->stageData.bgmPlaying], kBgmRandom);
+    EXPECT_EQ(c->faceState, kCharSelLoadIdle);
+    EXPECT_EQ(c->stageState, kCharSelLoadIdle);
+}
+
+TEST_F(CharSelInit, NoAddedStagesKeepElevenRows) {
+    Archive();
+    gProgress->mode = 39;
+    gPortExtraStageCount = 0;
+    gPortStageReplaceCount = 0;
+    CharSel_Init(2);
+    ASSERT_TRUE(gCharSel);
+    EXPECT_EQ(gCharSel->stageCount, 66);
+    EXPECT_EQ(gCharSel->stageRows, 11);
 }
 }  // namespace
