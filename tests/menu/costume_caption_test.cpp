@@ -139,9 +139,10 @@ TEST_F(CostumeCaptionTest, NameOutsideItsBlockDrawsTheNumberedFallbackAndLogsSix
     Draw(bare);
     EXPECT_EQ(gTexts[1], Fmt("Costume %d", "Traje %d", 1));
     const std::string log = testing::internal::GetCapturedStderr();
+    // Only the caption's own lines: a first run may log unrelated one-time lines.
     int lines = 0;
-    for (char ch : log) lines += ch == '\n';
-    EXPECT_EQ(lines, 16);
+    for (size_t at = log.find("costume caption"); at != std::string::npos; at = log.find("costume caption", at + 1)) lines++;
+    EXPECT_EQ(lines, 16) << log;
     EXPECT_NE(log.find("costume caption fallback: number=3 total=4 offset=0000000C header=00000000\n"),
               std::string::npos);
 }

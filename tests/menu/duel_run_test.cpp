@@ -2,13 +2,13 @@
 // archive: a pad script picks one player against the computer and the single battle type, and
 // the family goes on to the single-fighter select; backing out goes to the main menu.
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/flash_clip_file.h"
+#include "support/game_run.h"
 #include "support/menu_pack_file.h"
 #include "support/test_support.h"
 #include "test_paths.h"
@@ -80,16 +80,16 @@ std::string PadScript(const std::vector<uint16_t> &presses, int lead = 60) {
 constexpr uint16_t kCross = 0x4000, kTriangle = 0x1000;
 
 TestRunResult RunDuel(const std::string &name, const std::vector<uint16_t> &presses) {
-    const std::string dir = Test_TempDir(name);
-    std::filesystem::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", std::filesystem::copy_options::overwrite_existing);
-    Test_WriteSyntheticData(dir);
+    const std::string dir = Test_InstallGame(name);
     Test_WriteFile(dir + "/gamedata/phnvus1/00448.bin", DuelArchive());
-    Test_WriteFile(dir + "/pad.bin", PadScript(presses));
+    // The first boot's card check takes about 70 frames; its logos and movie are skipped.
+    Test_WriteFile(dir + "/settings.txt", "skip_logos=1\nskip_intro=1\n");
+    Test_WriteFile(dir + "/pad.bin", PadScript(presses, 140));
     return Test_Run({dir + "/Zarnoth"},
                     {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves",
                      "KRV_RENDER_TEST=1", "QOR_MENU_MODE=38", "QOR_GS=soft", "QOR_PAD_PLAY=" + dir + "/pad.bin",
                      "QOR_PAD"},
-                    dir, 20);
+                    dir, 60);
 }
 
 TEST(DuelRun, OnePlayerSingleBattleGoesOnToTheSelect) {
