@@ -2097,8 +2097,8 @@ void BootArchives() {
     for (const auto &[name, pack] : {std::pair<const char *, clipfile::Bytes>{"entry-past-pack", logos},
                                      std::pair<const char *, clipfile::Bytes>{"picture-past-pack", picture}}) {
         const clipfile::Bytes arc = menupack::Pack({clipfile::Bytes(16, 0), clipfile::Bytes(16, 0),
-                                                    bootfile::ToBytes(bootfile::StoredBytePairs(card)),
-                                                    bootfile::ToBytes(bootfile::StoredBytePairs(pack))});
+                                                    bootfile::ToBytes(Test_StoredBytePairs(card)),
+                                                    bootfile::ToBytes(Test_StoredBytePairs(pack))});
         Seed("boot_archive", name, Bytes(arc.begin(), arc.end()));
     }
     Seed("boot_archive", "words-only", Bytes(16, '\xF0'));

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include "support/pad_script.h"
 #include "support/test_display.h"
 #include "support/test_support.h"
 #include "support/title_menu_files.h"
@@ -43,31 +44,8 @@ std::string Install(const std::string &name) {
     return dir;
 }
 
-// Idle until frame `from`, then each named button held 4 frames and released until 12 frames
-// have passed; idle to the end.
-std::string PadScript(int from, const std::vector<std::string> &presses) {
-    static const std::pair<const char *, uint16_t> kBits[] = {
-        {"cross", 0x4000}, {"triangle", 0x1000}, {"start", 0x8}, {"wait", 0}};
-    auto packet = [](uint16_t buttons) {
-        std::string p(18, '\0');
-        const uint16_t up = static_cast<uint16_t>(~buttons);  // buttons are active low
-        p[0] = static_cast<char>(up & 0xFF);
-        p[1] = static_cast<char>(up >> 8);
-        for (int i = 2; i < 6; i++) p[i] = static_cast<char>(0x80);  // sticks centred
-        return p;
-    };
-    const std::string idle = packet(0);
-    std::string out;
-    for (int i = 0; i < from; i++) out += idle + idle;
-    for (const std::string &name : presses) {
-        uint16_t bits = 0xFFFF;
-        for (const auto &[n, b] : kBits)
-            if (name == n) bits = b;
-        EXPECT_NE(bits, 0xFFFF) << name;
-        for (int i = 0; i < 12; i++) out += packet(i < 4 ? bits : 0) + idle;
-    }
-    return out;
-}
+// Idle until frame `from`, then each named button held 4 of 12 frames.
+std::string PadScript(int from, const std::vector<std::string> &presses) { return Test_PadScript(presses, from); }
 
 // The share of pixels of a PNG that are not black (-1 when it does not decode).
 double DrawnShare(const std::string &path, int *width = nullptr, int *height = nullptr) {

@@ -14,6 +14,7 @@
 #include "menu/progress.h"
 #include "port/extras.h"
 #include "port/menu_phase.h"
+#include "support/byte_pair_file.h"
 #include "support/menu_pack_file.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
@@ -481,25 +482,6 @@ TEST_F(CharSelTest, PicturesWhoseSizesLeaveTheirBuffersAreRefused) {
 
 // ---- set-up from an archive section ----
 
-// Byte-pair data with every block stored as literals.
-std::string Stored(const std::string &raw) {
-    std::string out;
-    auto put32 = [&out](uint32_t v) {
-        for (int i = 0; i < 4; i++) out.push_back(static_cast<char>(v >> (8 * i)));
-    };
-    std::string blocks;
-    for (size_t at = 0; at < raw.size(); at += 60000) {
-        const size_t n = std::min<size_t>(60000, raw.size() - at);
-        blocks += "\xFF\x80\xFE";
-        blocks.push_back(static_cast<char>(n >> 8));
-        blocks.push_back(static_cast<char>(n & 0xFF));
-        blocks.append(raw, at, n);
-    }
-    put32(static_cast<uint32_t>(raw.size()));
-    put32(static_cast<uint32_t>(blocks.size()));
-    return out + blocks;
-}
-
 std::string Words(const std::vector<int32_t> &ids) {
     std::string b(16, '\0');
     const uint32_t n = static_cast<uint32_t>(ids.size());
@@ -565,7 +547,7 @@ class CharSelInit : public ::testing::Test {
         std::vector<menupack::Bytes> raw;
         for (const std::string &e : entries) raw.emplace_back(e.begin(), e.end());
         const menupack::Bytes pack = menupack::Pack(raw);
-        const std::string section = Stored(std::string(pack.begin(), pack.end()));
+        const std::string section = Test_StoredBytePairs(std::string(pack.begin(), pack.end()));
         std::string arc(64, '\0');
         arc[8] = 64;
         arc += section;

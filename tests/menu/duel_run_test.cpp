@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/pad_script.h"
+#include "support/byte_pair_file.h"
 #include "support/flash_clip_file.h"
 #include "support/game_run.h"
 #include "support/menu_pack_file.h"
@@ -15,25 +17,6 @@
 
 namespace {
 using clipfile::Bytes;
-
-// Byte-pair data with every block stored as literals (a pair table mapping each byte to itself).
-std::string StoredBytePairs(const Bytes &raw) {
-    std::string out;
-    auto put32 = [&out](uint32_t v) {
-        for (int i = 0; i < 4; i++) out.push_back(static_cast<char>(v >> (8 * i)));
-    };
-    std::string blocks;
-    for (size_t at = 0; at < raw.size(); at += 60000) {
-        const size_t n = std::min<size_t>(60000, raw.size() - at);
-        blocks += "\xFF\x80\xFE";
-        blocks.push_back(static_cast<char>(n >> 8));
-        blocks.push_back(static_cast<char>(n & 0xFF));
-        blocks.append(reinterpret_cast<const char *>(raw.data() + at), n);
-    }
-    put32(static_cast<uint32_t>(raw.size()));
-    put32(static_cast<uint32_t>(blocks.size()));
-    return out + blocks;
-}
 
 // The duel menu's clip: pad input on from the first frame; the labels the menu jumps to stop.
 Bytes DuelClip() {
@@ -54,29 +37,13 @@ std::string DuelArchive() {
     entries[19] = DuelClip();
     std::string arc(64, '\0');
     arc[4] = 64;
-    arc += StoredBytePairs(menupack::Pack(entries));
+    arc += Test_StoredBytePairs(menupack::Pack(entries));
     arc.resize((arc.size() + 2047) & ~size_t(2047), '\0');
     return arc;
 }
 
-// Every frame reads pad 0 then pad 1; after `lead` idle frames each press is held 4 of 12 frames.
-std::string PadScript(const std::vector<uint16_t> &presses, int lead = 60) {
-    auto packet = [](uint16_t buttons) {
-        std::string p(18, '\0');
-        const uint16_t up = static_cast<uint16_t>(~buttons);  // active low
-        p[0] = static_cast<char>(up & 0xFF);
-        p[1] = static_cast<char>(up >> 8);
-        for (int i = 2; i < 6; i++) p[i] = static_cast<char>(0x80);
-        return p;
-    };
-    const std::string idle = packet(0);
-    std::string out;
-    for (int i = 0; i < lead; i++) out += idle + idle;
-    for (uint16_t bits : presses)
-        for (int i = 0; i < 12; i++) out += packet(i < 4 ? bits : 0) + idle;
-    for (int i = 0; i < 120; i++) out += idle + idle;
-    return out;
-}
+// The first pad's recording, with two seconds of idle input after the presses.
+std::string PadScript(const std::vector<uint16_t> &presses, int lead = 60) { return Test_PadScript(presses, lead, 120); }
 constexpr uint16_t kCross = 0x4000, kTriangle = 0x1000;
 
 TestRunResult RunDuel(const std::string &name, const std::vector<uint16_t> &presses) {

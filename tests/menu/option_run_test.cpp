@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include "support/pad_script.h"
+#include "support/byte_pair_file.h"
 #include "support/option_files.h"
 #include "support/test_display.h"
 #include "support/game_run.h"
@@ -19,26 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-// Byte-pair data with every block stored as literals (a pair table that maps each byte to itself:
-// codes 0-127 skipped, 128 given as itself, 129-255 skipped).
-std::string StoredBytePairs(const optfile::Bytes &raw) {
-    std::string out;
-    auto put32 = [&out](uint32_t v) {
-        for (int i = 0; i < 4; i++) out.push_back(static_cast<char>(v >> (8 * i)));
-    };
-    std::string blocks;
-    for (size_t at = 0; at < raw.size(); at += 60000) {
-        const size_t n = std::min<size_t>(60000, raw.size() - at);
-        blocks += "\xFF\x80\xFE";
-        blocks.push_back(static_cast<char>(n >> 8));
-        blocks.push_back(static_cast<char>(n & 0xFF));
-        blocks.append(reinterpret_cast<const char *>(raw.data() + at), n);
-    }
-    put32(static_cast<uint32_t>(raw.size()));
-    put32(static_cast<uint32_t>(blocks.size()));
-    return out + blocks;
-}
-
 // The card questions' box: a header whose word 5 leads to a clip that takes pad input as the box
 // opens and ends as it closes, so a scripted Cross answers it.
 optfile::Bytes DialogFile() {
@@ -60,7 +42,7 @@ optfile::Bytes DialogFile() {
 // The options archive (file 454): word 1 the packed options section.
 std::string OptionsArchive(const std::vector<int32_t> &music) {
     const std::string packed =
-        StoredBytePairs(optfile::Resource(optfile::Clip(), optfile::MusicList(music), DialogFile()));
+        Test_StoredBytePairs(optfile::Resource(optfile::Clip(), optfile::MusicList(music), DialogFile()));
     std::string arc(64, '\0');
     arc[4] = 64;
     arc += packed;
@@ -76,7 +58,7 @@ std::string CardFlowFile() {
     const uint32_t words[3] = {16, kIconAt, kIconAt + kIconSize};
     std::memcpy(raw.data(), words, sizeof words);
     std::memset(raw.data() + kIconAt, 0x11, kIconSize);
-    std::string file = StoredBytePairs(raw);
+    std::string file = Test_StoredBytePairs(raw);
     file.resize((file.size() + 2047) & ~size_t(2047), '\0');
     return file;
 }
@@ -92,33 +74,9 @@ std::string Install(const std::string &name) {
     return dir;
 }
 
-// A recorded-input file for the first pad: every frame reads pad 0 then pad 1; after `lead`
-// idle frames (the first boot's card check takes about 70) each named button is held 4 frames,
-// then released until 12 frames have passed.
-std::string PadScript(const std::vector<std::string> &presses, int lead = 110) {
-    static const std::pair<const char *, uint16_t> kBits[] = {
-        {"up", 0x10},  {"down", 0x40},     {"left", 0x80},  {"right", 0x20},
-        {"cross", 0x4000}, {"triangle", 0x1000}, {"start", 0x8}, {"wait", 0}};
-    auto packet = [](uint16_t buttons) {
-        std::string p(18, '\0');
-        const uint16_t up = static_cast<uint16_t>(~buttons);  // buttons are active low
-        p[0] = static_cast<char>(up & 0xFF);
-        p[1] = static_cast<char>(up >> 8);
-        for (int i = 2; i < 6; i++) p[i] = static_cast<char>(0x80);  // sticks centred
-        return p;
-    };
-    const std::string idle = packet(0);
-    std::string out;
-    for (int i = 0; i < lead; i++) out += idle + idle;
-    for (const std::string &name : presses) {
-        uint16_t bits = 0xFFFF;
-        for (const auto &[n, b] : kBits)
-            if (name == n) bits = b;
-        EXPECT_NE(bits, 0xFFFF) << name;
-        for (int i = 0; i < 12; i++) out += packet(i < 4 ? bits : 0) + idle;
-    }
-    return out;
-}
+// The first pad's recording: after `lead` idle frames (the first boot's card check takes about 70)
+// each named button is held 4 of 12 frames.
+std::string PadScript(const std::vector<std::string> &presses, int lead = 110) { return Test_PadScript(presses, lead); }
 
 // The saved game on the card, or empty when none was written.
 std::string CardSave(const std::string &dir) {

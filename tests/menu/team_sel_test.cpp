@@ -13,6 +13,7 @@
 #include "battle/battle_work.h"
 #include "menu/team_sel.h"
 #include "menu_tables_fixture.h"
+#include "support/byte_pair_file.h"
 #include "sys/fade.h"
 #include "sys/heap.h"
 #include "sys/pad.h"
@@ -556,25 +557,6 @@ std::string SectionBlock(const std::vector<s32> &stages, const std::vector<TsCel
     return std::string(reinterpret_cast<const char *>(words.data()), 4 * words.size()) + body;
 }
 
-// Byte-pair data with every block stored as literals.
-std::string Stored(const std::string &raw) {
-    std::string out;
-    auto put32 = [&out](u32 v) {
-        for (int i = 0; i < 4; i++) out.push_back(static_cast<char>(v >> (8 * i)));
-    };
-    std::string blocks;
-    for (size_t at = 0; at < raw.size(); at += 60000) {
-        const size_t n = std::min<size_t>(60000, raw.size() - at);
-        blocks += "\xFF\x80\xFE";
-        blocks.push_back(static_cast<char>(n >> 8));
-        blocks.push_back(static_cast<char>(n & 0xFF));
-        blocks.append(raw, at, n);
-    }
-    put32(static_cast<u32>(raw.size()));
-    put32(static_cast<u32>(blocks.size()));
-    return out + blocks;
-}
-
 int sCancelsWithRecord = 0;
 void CountingCancel() {
     if (gTeamSel) sCancelsWithRecord++;
@@ -603,7 +585,7 @@ protected:
     }
     // Archive 5 with the team select's packed section as word 2.
     void Archive(const std::string &block) {
-        const std::string packed = Stored(block);
+        const std::string packed = Test_StoredBytePairs(block);
         std::string arc(16, '\0');
         const u32 at = 16;
         std::memcpy(&arc[8], &at, 4);

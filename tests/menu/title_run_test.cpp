@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/pad_script.h"
 #include "support/test_support.h"
 #include "support/title_menu_files.h"
 #include "test_paths.h"
@@ -27,36 +28,11 @@ std::string Install(const std::string &name) {
     return dir;
 }
 
-// A recorded-input file for the first pad: every frame reads pad 0 then pad 1; after `lead`
-// idle frames each named button is held 4 frames, then released until 12 frames have passed.
-std::string PadScript(const std::vector<std::string> &presses, int lead) {
-    static const std::pair<const char *, uint16_t> kBits[] = {{"up", 0x10},         {"down", 0x40}, {"cross", 0x4000},
-                                                              {"triangle", 0x1000}, {"start", 0x8}, {"wait", 0}};
-    auto packet = [](uint16_t buttons) {
-        std::string p(18, '\0');
-        const uint16_t up = static_cast<uint16_t>(~buttons);  // buttons are active low
-        p[0] = static_cast<char>(up & 0xFF);
-        p[1] = static_cast<char>(up >> 8);
-        for (int i = 2; i < 6; i++) p[i] = static_cast<char>(0x80);  // sticks centred
-        return p;
-    };
-    const std::string idle = packet(0);
-    std::string out;
-    for (int i = 0; i < lead; i++) out += idle + idle;
-    for (const std::string &name : presses) {
-        uint16_t bits = 0xFFFF;
-        for (const auto &[n, b] : kBits)
-            if (name == n) bits = b;
-        EXPECT_NE(bits, 0xFFFF) << name;
-        for (int i = 0; i < 12; i++) out += packet(i < 4 ? bits : 0) + idle;
-    }
-    return out;
-}
 
 TestRunResult RunGame(const std::string &dir, const std::vector<std::string> &presses,
                       const std::vector<std::string> &more = {}, int timeout = 60) {
     // The first boot's card check takes about 70 frames; its logos and movie are skipped.
-    Test_WriteFile(dir + "/pad.bin", PadScript(presses, 140));
+    Test_WriteFile(dir + "/pad.bin", Test_PadScript(presses, 140));
     Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
     std::vector<std::string> env = {"QOR_DATA",
                                     "QOR_SETTINGS=" + dir + "/settings.txt",

@@ -7,30 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "byte_pair_file.h"
 #include "menu_pack_file.h"
 
 namespace bootfile {
 using clipfile::Bytes;
-
-// Byte-pair data with every block stored as literals (a pair table that maps each byte to itself:
-// codes 0-127 skipped, 128 given as itself, 129-255 skipped).
-inline std::string StoredBytePairs(const Bytes &raw) {
-    std::string out;
-    auto put32 = [&out](uint32_t v) {
-        for (int i = 0; i < 4; i++) out.push_back(static_cast<char>(v >> (8 * i)));
-    };
-    std::string blocks;
-    for (size_t at = 0; at < raw.size(); at += 60000) {
-        const size_t n = std::min<size_t>(60000, raw.size() - at);
-        blocks += "\xFF\x80\xFE";
-        blocks.push_back(static_cast<char>(n >> 8));
-        blocks.push_back(static_cast<char>(n & 0xFF));
-        blocks.append(reinterpret_cast<const char *>(raw.data() + at), n);
-    }
-    put32(static_cast<uint32_t>(raw.size()));
-    put32(static_cast<uint32_t>(blocks.size()));
-    return out + blocks;
-}
 
 inline Bytes ToBytes(const std::string &s) { return Bytes(s.begin(), s.end()); }
 
@@ -65,7 +46,7 @@ inline std::string CardFlowFile() {
     const uint32_t words[3] = {16, kIconAt, kIconAt + kIconSize};
     std::memcpy(raw.data(), words, sizeof words);
     std::memset(raw.data() + kIconAt, 0x11, kIconSize);
-    return Sectors(StoredBytePairs(raw));
+    return Sectors(Test_StoredBytePairs(raw));
 }
 
 // A 16 x 16 picture of one colour (A B G R from the top byte).
@@ -83,7 +64,7 @@ inline Bytes LogoPack() {
 inline std::string BootArchive() {
     const Bytes card = menupack::Pack({Bytes(16, 0), DialogFile()});
     const Bytes arc = menupack::Pack(
-        {Bytes(16, 0), Bytes(16, 0), ToBytes(StoredBytePairs(card)), ToBytes(StoredBytePairs(LogoPack()))});
+        {Bytes(16, 0), Bytes(16, 0), ToBytes(Test_StoredBytePairs(card)), ToBytes(Test_StoredBytePairs(LogoPack()))});
     return Sectors(std::string(arc.begin(), arc.end()));
 }
 }  // namespace bootfile

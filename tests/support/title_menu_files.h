@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_pair_file.h"
 #include "flash_clip_file.h"
 #include "menu_pack_file.h"
 
@@ -18,21 +19,8 @@ using clipfile::Bytes;
 // Byte-pair data with every block stored as literals (a pair table that maps each byte to
 // itself), as Sprite_Unpack reads it.
 inline Bytes StoredBytePairs(const Bytes &raw) {
-    Bytes out;
-    clipfile::Put32(out, static_cast<uint32_t>(raw.size()));
-    Bytes blocks;
-    for (size_t at = 0; at < raw.size(); at += 60000) {
-        const size_t n = std::min<size_t>(60000, raw.size() - at);
-        blocks.push_back(0xFF);
-        blocks.push_back(0x80);
-        blocks.push_back(0xFE);
-        blocks.push_back(static_cast<uint8_t>(n >> 8));
-        blocks.push_back(static_cast<uint8_t>(n & 0xFF));
-        blocks.insert(blocks.end(), raw.begin() + static_cast<long>(at), raw.begin() + static_cast<long>(at + n));
-    }
-    clipfile::Put32(out, static_cast<uint32_t>(blocks.size()));
-    Append(out, blocks);
-    return out;
+    const std::string packed = Test_StoredBytePairs(raw);
+    return Bytes(packed.begin(), packed.end());
 }
 
 // The card questions' box: a header whose word 5 leads to a clip that takes pad input as the box

@@ -1,0 +1,47 @@
+// Recorded-input files for whole-program runs (QOR_PAD_PLAY): every frame reads pad 0 then pad 1,
+// 18 bytes each, buttons active low, sticks centred.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+// One pad's packet with the buttons of `buttons` held.
+inline std::string Test_PadPacket(uint16_t buttons) {
+    std::string p(18, '\0');
+    const uint16_t up = static_cast<uint16_t>(~buttons);  // buttons are active low
+    p[0] = static_cast<char>(up & 0xFF);
+    p[1] = static_cast<char>(up >> 8);
+    for (int i = 2; i < 6; i++) p[i] = static_cast<char>(0x80);  // sticks centred
+    return p;
+}
+
+// The button mask of a name ("wait" holds nothing); a test failure for an unknown name.
+inline uint16_t Test_PadButton(const std::string &name) {
+    static const std::pair<const char *, uint16_t> kBits[] = {
+        {"up", 0x10},       {"down", 0x40},       {"left", 0x80}, {"right", 0x20},
+        {"cross", 0x4000},  {"triangle", 0x1000}, {"start", 0x8}, {"wait", 0}};
+    for (const auto &[n, b] : kBits)
+        if (name == n) return b;
+    ADD_FAILURE() << "no pad button named " << name;
+    return 0;
+}
+
+// `lead` idle frames, then each press held 4 frames and released until 12 frames have passed,
+// then `tail` idle frames (the recording ends with the last one).
+inline std::string Test_PadScript(const std::vector<uint16_t> &presses, int lead, int tail = 0) {
+    const std::string idle = Test_PadPacket(0);
+    std::string out;
+    for (int i = 0; i < lead; i++) out += idle + idle;
+    for (uint16_t bits : presses)
+        for (int i = 0; i < 12; i++) out += Test_PadPacket(i < 4 ? bits : 0) + idle;
+    for (int i = 0; i < tail; i++) out += idle + idle;
+    return out;
+}
+inline std::string Test_PadScript(const std::vector<std::string> &presses, int lead, int tail = 0) {
+    std::vector<uint16_t> bits;
+    for (const std::string &name : presses) bits.push_back(Test_PadButton(name));
+    return Test_PadScript(bits, lead, tail);
+}
