@@ -1,6 +1,7 @@
 // The tag-team draft on a fake room (seats, turns, confirmations, a millisecond clock) and a fake
 // screen that stands in for the team select's record calls: the turn timer and its auto-confirm,
 // the deferred undo, the roster pages and checks, the backups and the whole offline draft.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -41,7 +42,7 @@ struct FakeRoom {
         if (phase != kTagPhaseSelect) return -1;
         for (int t = 0; t < 2; t++) {
             int best = -1;
-            for (int s = 0; s < capacity; s++)
+            for (int s = 0; s < std::min(capacity, kTagSeats); s++)  // a room may claim more seats than it holds
                 if (team[s] == t && !confirmed[s] && (best < 0 || index[s] < index[best])) best = s;
             if (best >= 0 && (best == local || (host && cpu[best]))) return best;
         }
