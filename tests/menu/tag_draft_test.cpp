@@ -42,7 +42,7 @@ struct FakeRoom {
         if (phase != kTagPhaseSelect) return -1;
         for (int t = 0; t < 2; t++) {
             int best = -1;
-            for (int s = 0; s < std::min(capacity, kTagSeats); s++)  // a room may claim more seats than it holds
+            for (int s = 0; s < std::min(capacity, static_cast<int>(kTagSeats)); s++)  // a room may claim more seats than it holds
                 if (team[s] == t && !confirmed[s] && (best < 0 || index[s] < index[best])) best = s;
             if (best >= 0 && (best == local || (host && cpu[best]))) return best;
         }
