@@ -60,6 +60,18 @@ const ChrGridCell &CustomCell(int side) {
 }
 s32 ChipAt(int side, int i) { return S(side).chip[Clamp(i, 0, 6)]; }
 
+// The main or custom grid's chips shown for the side's row, with the face under its cursor.
+void ShowGrid(int side) {
+    ChipOn(side, kGridChip);
+    CharSel_SetRowChips(side);
+    Face(side, ChipAt(side, S(side).col));
+}
+void ShowCustomGrid(int side) {
+    ChipOn(side, kCustomChip);
+    CharSel_SetCustomChips(side);
+    Face(side, ChipAt(side, S(side).customCol));
+}
+
 int Wrap(int v, int count) {
     if (count <= 0) return 0;
     if (v < 0) return count - 1;
@@ -286,9 +298,7 @@ void GridInput(int side, int pad, u32 rep, u32 press, int *running) {
         ChipOff(side, kGridChip);
         if (up) ChrGrid_MoveUp(grid, &s.col, &s.row, c->rows[side & 1]);
         else ChrGrid_MoveDown(grid, &s.col, &s.row, c->rows[side & 1]);
-        ChipOn(side, kGridChip);
-        CharSel_SetRowChips(side);
-        Face(side, ChipAt(side, s.col));
+        ShowGrid(side);
         Se(2, up ? 2 : 1);
     } else if (press & kConfirm) {
         const ChrGridCell &cell = Cell(side);
@@ -302,9 +312,7 @@ void GridInput(int side, int pad, u32 rep, u32 press, int *running) {
             ChipClip(side, "fl_form");
             s.mask = 1;
             ChipOff(side, kGridChip);
-            ChipOn(side, kCustomChip);
-            CharSel_SetCustomChips(side);
-            Face(side, ChipAt(side, s.customCol));
+            ShowCustomGrid(side);
             s.state = kCharSelCustomGrid;
             Se(2, 41);
         } else if (cell.id == kChrCellRandom) {
@@ -383,14 +391,10 @@ void FormInput(int side, u32 rep, u32 press) {
         s.mask = 1;
         ChipOff(side, kFormChip);
         if (s.flags & kCharSelSideCustom) {
-            ChipOn(side, kCustomChip);
-            CharSel_SetCustomChips(side);
-            Face(side, ChipAt(side, s.customCol));
+            ShowCustomGrid(side);
             s.state = kCharSelCustomGrid;
         } else {
-            ChipOn(side, kGridChip);
-            CharSel_SetRowChips(side);
-            Face(side, ChipAt(side, s.col));
+            ShowGrid(side);
             s.state = kCharSelGrid;
         }
         Se(2, 41);
@@ -415,9 +419,7 @@ void CustomInput(int side, u32 rep, u32 press) {
         ChipOff(side, kCustomChip);
         if (up) ChrGrid_MoveUp(custom, &s.customCol, &s.customRow, 2);
         else ChrGrid_MoveDown(custom, &s.customCol, &s.customRow, 2);
-        ChipOn(side, kCustomChip);
-        CharSel_SetCustomChips(side);
-        Face(side, ChipAt(side, s.customCol));
+        ShowCustomGrid(side);
         Se(2, up ? 2 : 1);
     } else if (press & kConfirm) {
         const ChrGridCell &cell = CustomCell(side);
@@ -441,9 +443,7 @@ void CustomInput(int side, u32 rep, u32 press) {
         ChipClip(side, "fl_form");
         s.mask = 1;
         ChipOff(side, kCustomChip);
-        ChipOn(side, kGridChip);
-        CharSel_SetRowChips(side);
-        Face(side, ChipAt(side, s.col));
+        ShowGrid(side);
         s.state = kCharSelGrid;
         Se(2, 41);
     }
@@ -515,9 +515,7 @@ void DoneInput(int side, u32 press) {
     CharSelSide &o = S(side ^ 1);
     if ((press & kBack) && o.state != kCharSelDone) {
         ChipClip(side, "fl_in");
-        ChipOn(side, kGridChip);
-        CharSel_SetRowChips(side);
-        Face(side, ChipAt(side, s.col));
+        ShowGrid(side);
         s.randomRevealFrames = 0;
         s.flags &= ~(kCharSelSideForm | kCharSelSideCustom);
         s.state = kCharSelGrid;
