@@ -48,6 +48,9 @@ void OrbitCam_Reset() {
     OrbitCam *c = Cam();
     if (!c) return;
     memset(c, 0, sizeof *c);
+    // Zeroing takes the view's projection and scissor too: lay it out again, or every point
+    // projects to the corner and the viewer shows nothing.
+    View_InitLayout(&c->view, kViewFull);
     Defaults(c);
 }
 

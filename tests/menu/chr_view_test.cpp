@@ -218,6 +218,27 @@ TEST_F(Orbit, FloorClampKeepsPitchAtOrBelowZeroAndDistanceInRange) {
     EXPECT_EQ(gOrbitCam->eye.w.bits, kOne.bits);
 }
 
+// The viewer resets the camera for every model it shows: the reset must leave the view laid out
+// (projection and scissor), or the model is never on screen.
+TEST_F(Orbit, ResetKeepsTheViewLaidOutAsInit) {
+    const ViewScissor laidOut = gOrbitCam->view.scissor;
+    ASSERT_GT(laidOut.scissorX1, laidOut.scissorX0);
+    auto aimAndTakeScreen = [](Mtx44 *screen) {
+        OrbitCam_SetTarget(kZero, F(45.0f), kZero);
+        OrbitCam_SetDist(F(260.0f));
+        OrbitCam_Update(0);
+        *screen = gOrbitCam->view.world2screen;
+    };
+    Mtx44 fromInit, fromReset;
+    aimAndTakeScreen(&fromInit);
+    OrbitCam_Reset();
+    EXPECT_EQ(memcmp(&gOrbitCam->view.scissor, &laidOut, sizeof laidOut), 0);
+    aimAndTakeScreen(&fromReset);
+    EXPECT_EQ(memcmp(&fromInit, &fromReset, sizeof fromInit), 0);
+    const Mtx44 zero{};
+    EXPECT_NE(memcmp(&fromReset, &zero, sizeof zero), 0);
+}
+
 // ---- the viewer with recording neighbours ----
 
 struct World {
