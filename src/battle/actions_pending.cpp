@@ -19,8 +19,7 @@ PENDING int BtlAct_GetCounterTally(BtlChar *) { return 0; }
 PENDING int BtlAct_GetAttackActionId(int) { return -1; }
 PENDING f32 BtlAct_GetDashFactor(BtlChar *) { return kOne; }
 
-// The tag layer's counter target and relay pass-through: no counter target, body stops hold.
-PENDING void TagBattle_CounterTarget(int, int) {}
+// The tag layer's relay pass-through: body stops hold.
 PENDING int TagRelay_IgnoreBodyStop(int) { return 0; }
 // The per-character work does not name the property byte yet: no character bounces off walls.
 PENDING int BtlActB_GetCharaProperty(BtlChar *) { return 0; }

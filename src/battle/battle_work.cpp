@@ -6,6 +6,7 @@
 #include "battle/battle.h"
 #include "battle/btl_act.h"
 #include "battle/tag_battle.h"
+#include "battle/tag_battle_setup.h"
 #include "port/audio.h"
 #include "port/env.h"
 #include "port/memory.h"
@@ -86,7 +87,7 @@ void TagBattle_Prepare() {
     sTagActors = (n % 2 == 0 && n >= 4 && n <= 10) ? n : 2;
     for (int a = 0; a < sTagActors; a++) {
         TagBattle_SetTeam(a, a & 1);
-        TagBattle_SetTarget(a, a ^ 1);
+        TagBattle_StoreTarget(a, a ^ 1);
     }
     std::memset(sTagSides, 0, sizeof sTagSides);
     for (int a = 2; a < sTagActors; a++) {

@@ -8,23 +8,16 @@
 #include "battle/tag_online.h"
 #include "port/pending.h"
 
-PENDING int TagBattle_Active() { return 0; }
 PENDING int TagBattle_Network() { return 0; }
 PENDING int TagBattle_LocalActor() { return -1; }
 PENDING const u8 *TagBattle_NetPad(int) { return nullptr; }
 PENDING int TagBattle_Focus(int) { return -1; }
 PENDING int TagBattle_Preparing(int) { return 0; }
-// Outside tag-team battles every actor targets the other side (the effect hit pass relies on it).
-PENDING int TagBattle_Target(int actor) { return actor ^ 1; }
-PENDING int TagBattle_Pair(int) { return -1; }
-PENDING int TagBattle_PairAttacker(int) { return -1; }
 PENDING int TagBattle_ViewActor() { return 0; }
 PENDING int TagBattle_CameraActor(int viewActor) { return viewActor; }
 PENDING int TagFusion_Pad(int, int pad) { return pad; }
 
-// No tag layer: teams by parity, no health rule, nobody fused away, the fusion hooks leave the
-// change to the fighter.
-PENDING int TagBattle_Team(int actor) { return actor & 1; }
+// No health rule, nobody fused away, the fusion hooks leave the change to the fighter.
 PENDING const TagHealthRule *TagBattle_HealthRule(int) { return nullptr; }
 PENDING int TagFusion_Absent(int) { return 0; }
 PENDING void TagFusion_BeforeModelLoaded(BtlMgrChr *) {}
@@ -52,7 +45,6 @@ PENDING void TagBattle_SetLocal(int on) { PENDING_NOTE(); }
 PENDING void TagBattle_ClearDevRules() { PENDING_NOTE(); }
 PENDING void TagFusion_Reset() { PENDING_NOTE(); }
 PENDING void TagFusion_End() { PENDING_NOTE(); }
-PENDING void TagBattle_ResetPairs() { PENDING_NOTE(); }
 PENDING void TagBattle_SetResultActive(int on) { PENDING_NOTE(); }
 PENDING int TagBattle_ResultActive() { return 0; }
 PENDING GAddr TagBattle_NativeResult() { return 0; }
@@ -66,10 +58,7 @@ PENDING void TagBattle_SetFreeForAll(int on) { PENDING_NOTE(); }
 PENDING int TagBattle_FreeForAll() { return 0; }
 PENDING void TagBattle_SetWinningActor(int actor) { PENDING_NOTE(1, actor); }
 PENDING void TagBattle_SetTestView(int actor) { PENDING_NOTE(1, actor); }
-PENDING void TagBattle_SetTeam(int actor, int team) { PENDING_NOTE(2, actor, team); }
 PENDING int TagFusion_CPUWaiting(int) { return 0; }
-PENDING void TagBattle_SetTarget(int actor, int target) { PENDING_NOTE(2, actor, target); }
-PENDING void TagBattle_UpdatePairs() { PENDING_NOTE(); }
 PENDING void TagBattle_UpdateSpectator(int direction) { PENDING_NOTE(1, direction); }
 PENDING int TagBattle_HealthRuleFrozen(int) { return 0; }
 PENDING void TagBattle_UpdateSplitSpectator(int pad, int direction, f32 x, f32 y) {
@@ -111,7 +100,6 @@ PENDING void TagRelay_Reset() {
     }
 }
 PENDING TagAssistSlot *TagAssist_Slot(int actor) { return actor >= 0 && actor < 10 ? &sAssist[actor] : nullptr; }
-PENDING int TagBattle_Allied(int a, int b) { return (a & 1) == (b & 1); }
 PENDING int TagFusion_Busy(int) { return 0; }
 PENDING int TagRevive_Busy(int) { return 0; }
 PENDING f32 TagAssist_Distance(int, int) { return kZero; }
@@ -128,12 +116,9 @@ PENDING int TagAssist_Start(int leader, int other) {
 PENDING void TagBattle_ResultBegin() { PENDING_NOTE(); }
 PENDING int TagBattle_ResultUpdate() { return 1; }
 
-// No tag combat rules: health unprotected, damage unchanged, queued damage goes to the opponent.
+// No tag combat rules: health unprotected, damage unchanged.
 PENDING int DevRules_ProtectHealth() { return 0; }
 PENDING int TagBattle_CombatDamage(int, int, int amount) { return amount; }
-PENDING int TagBattle_DamageTarget(int) { return -1; }
-PENDING void TagBattle_ClearDamageTarget(int) {}
-PENDING void TagBattle_ClearCounterTarget(int) {}
 // The cameras' view of the tag layer: each pane shows its own side, nothing orbits or spectates,
 // every cut is visible, no assist partner and no camera distance rule.
 PENDING int TagBattle_SplitViewActor(int side) { return side; }
@@ -145,17 +130,10 @@ PENDING int TagBattle_CameraMode(int) { return 0; }
 PENDING int TagBattle_NetCameraDistance(int) { return 0; }
 PENDING void TagBattle_DrawRoster() {}
 
-// Outside tag-team battles (the only ones without the tag layer) a pair is always granted and
-// nothing is recorded: throws, rush catches and grabs start as they would.
-PENDING int TagBattle_ReservePair(int attacker, int victim) {
-    PENDING_NOTE(2, attacker, victim);
-    return 1;
-}
-// The self-tests' view of the tag layer: no spectating, everyone may touch, no melee is
-// confirmed; the check lines print as the tag layer will.
+// The self-tests' view of the tag layer: no spectating, no melee is confirmed; the check lines
+// print as the tag layer will.
 PENDING void TagBattle_FocusEnemy(int actor) { PENDING_NOTE(1, actor); }
 PENDING int TagBattle_Spectating() { return 0; }
-PENDING int TagBattle_CanInteract(int, int) { return 1; }
 PENDING int TagDamage_TestHit(int, int, int) { return 0; }
 namespace {
 int CheckLine(const char *fixture, const char *name, int ok) {
@@ -191,8 +169,7 @@ PENDING f32 TagRelay_LaunchYaw(int, int, f32 yaw) { return yaw; }
 PENDING void TagRelay_Hit(int, int, int, int) {}
 PENDING int TagBattle_Boss(int) { return 0; }
 PENDING void QorSwiftCounter2_BeforeHit(BtlMgrChr *) {}
-// No pairs to release, no fusion partner to help in a clash.
-PENDING void TagBattle_ReleasePair(int) {}
+// No fusion partner to help in a clash.
 PENDING int TagFusion_ClashExtra(int, int) { return 0; }
 PENDING int TagFusion_ClashChoice(int, int, int) { return 0; }
 // No target audit yet: it fails, so a run that asks for it never passes unchecked.

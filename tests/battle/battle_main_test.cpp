@@ -102,8 +102,8 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
     const Calls init = {"TagOnline_Reset", "TagBattle_ClearDevRules", "Port_TagBattleRenderSet 0",
                         // load: the actors, then the scripts and the first load jobs
                         "TagBattle_SetFreeForAll", "TagBattle_SetWinningActor -1", "TagBattle_ResetPairs",
-                        "TagBattle_SetTeam 0 0", "TagBattle_SetTarget 0 1", "TagBattle_SetTeam 1 1",
-                        "TagBattle_SetTarget 1 0",
+                        "TagBattle_SetTeam 0 0", "TagBattle_StoreTarget 0 1", "TagBattle_SetTeam 1 1",
+                        "TagBattle_StoreTarget 1 0",
                         // the modules
                         "BtlAiMgr_Init",
                         "PauseMenu_Init", "BtlPause_Init 1", "BtlSeq_Init",
@@ -193,7 +193,7 @@ TEST_F(BattleMain, ActorTestSwitchBuildsIndependentActors) {
         ASSERT_EQ(TagBattle_Count(), c.actors) << c.value;
         for (int a = 0; a < c.actors; a++) {
             EXPECT_EQ(Count("TagBattle_SetTeam " + std::to_string(a) + " " + std::to_string(a & 1)), 1u) << a;
-            EXPECT_EQ(Count("TagBattle_SetTarget " + std::to_string(a) + " " + std::to_string(a ^ 1)), 1u) << a;
+            EXPECT_EQ(Count("TagBattle_StoreTarget " + std::to_string(a) + " " + std::to_string(a ^ 1)), 1u) << a;
         }
         EXPECT_EQ(TagBattle_ExtraSide(1), nullptr);
         EXPECT_EQ(TagBattle_ExtraSide(c.actors), nullptr);

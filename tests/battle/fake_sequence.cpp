@@ -8,6 +8,7 @@
 #include "battle/hud.h"
 #include "battle/stage.h"
 #include "battle/tag_battle.h"
+#include "battle/tag_battle_setup.h"
 #include "port/net_session.h"
 #include "port/pending.h"
 #include "port/tag_team_net.h"
@@ -40,7 +41,7 @@ int TagAssist_JointEnabled() { return sRelay.joint; }
 int TagBattle_Local() { return sRelay.local; }
 int TagBattle_FreeForAll() { return sRelay.freeForAll; }
 int TagRelay_Eligible(int a, int v) { return Actor(a) && Actor(v) ? sRelay.eligible[a][v] : 0; }
-int TagBattle_Target(int a) { return Actor(a) ? sRelay.target[a] : -1; }
+static int FakeTagTarget(int a) { return Actor(a) ? sRelay.target[a] : -1; }
 f32 TagAssist_Distance(int a, int b) { return Actor(a) && Actor(b) ? sRelay.dist[a][b] : kZero; }
 static f32 BtlCharApi_GetRadiusFake(int) { return sRelay.radius; }
 FakeCtrl &Fake_Ctrl() { return sCtrl; }
@@ -82,7 +83,10 @@ int SeqGetEndCheckOff() { return sSeq.endCheckOff; }
 int SeqIsFinish() { return sSeq.state == 4; }
 int BtlGame_IsFighting() { return sSeq.gameFighting; }
 
-int TagBattle_Active() { return sTag.active; }
+static int FakeTagActive() { return sTag.active; }
+static const TagBattleTestHooks kTagHooks = {FakeTagActive, FakeTagTarget};
+void Fake_InstallTagHooks() { TagBattle_SetHooksForTest(&kTagHooks); }
+[[maybe_unused]] static const int sTagHooksInstalled = (Fake_InstallTagHooks(), 0);
 int TagBattle_Network() { return sTag.network; }
 const u8 *TagBattle_NetPad(int a) { return sTag.netPadOn && Actor(a) ? sTag.netPad[a] : nullptr; }
 int Port_TagOfflineHerbs() { return sTag.herbsEach; }

@@ -38,6 +38,8 @@ struct FakeTag {
     u8 netPad[10][18];
 };
 FakeTag &Fake_Tag();
+// The tag layer's activity and targets answer from Fake_Tag and Fake_Relay (installed at start-up).
+void Fake_InstallTagHooks();
 void Fake_NeighboursReset();
 
 // The fighters and the stage as the scene's stop and hide rules see them (object ids 0..11).

@@ -15,6 +15,7 @@
 #include "battle/hud.h"
 #include "battle/hud_parts.h"
 #include "battle/tag_battle.h"
+#include "battle/tag_battle_setup.h"
 #include "port/pending.h"
 #include "port/env.h"
 #include "port/platform_random.h"
@@ -54,7 +55,11 @@ const bool kHooked = [] {
     return true;
 }();
 }  // namespace
-int TagBattle_Active() { return gF.tag; }
+namespace {
+int FakeTagActive() { return gF.tag; }
+const TagBattleTestHooks kTagHooks = {FakeTagActive, nullptr};
+[[maybe_unused]] const int sTagHooksInstalled = (TagBattle_SetHooksForTest(&kTagHooks), 0);
+}  // namespace
 int TagBattle_FreeForAll() { return gF.freeForAll; }
 void TagBattle_SetWinningActor(int actor) { gF.winningActor = actor; }
 int Port_QuelmViewerActive() { return gF.viewer; }

@@ -5,6 +5,7 @@
 #include "battle/btl_pool.h"
 #include "battle/eft_cam.h"
 #include "battle/tag_battle.h"
+#include "battle/tag_battle_setup.h"
 #include "fake_fighters.h"
 
 namespace {
@@ -40,7 +41,11 @@ const EftCamDemo kFakeDemo = {CamSetAnim, CamSetChr,    CamSetTime,   CamStart, 
 [[maybe_unused]] const int sDemoInstalled = (EftCam_SetDemoCamForTest(&kFakeDemo), 0);
 }  // namespace
 
-int TagBattle_Active() { return sTag.active; }
+namespace {
+int FakeTagActive() { return sTag.active; }
+const TagBattleTestHooks kTagHooks = {FakeTagActive, nullptr};
+[[maybe_unused]] const int sTagHooksInstalled = (TagBattle_SetHooksForTest(&kTagHooks), 0);
+}  // namespace
 int TagBattle_ViewActor() { return sTag.view; }
 int TagBattle_CameraActor(int v) { return v; }
 

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "battle/battle.h"
+#include "battle/tag_battle.h"
+#include "battle/tag_battle_setup.h"
 #include "fake_room.h"
 #include "port/pending.h"
 #include "support/test_support.h"
@@ -78,4 +80,8 @@ void World_Release() {
     TagOnline_SetNeighboursForTest(nullptr);
 }
 
-int TagBattle_Active() { return sWorld.tagActive; }
+namespace {
+int FakeTagActive() { return sWorld.tagActive; }
+const TagBattleTestHooks kTagHooks = {FakeTagActive, nullptr};
+[[maybe_unused]] const int sTagHooksInstalled = (TagBattle_SetHooksForTest(&kTagHooks), 0);
+}  // namespace
