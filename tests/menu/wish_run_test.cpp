@@ -1,7 +1,8 @@
 // The whole program under a window from a card save that holds the seven tokens: continue from the
 // title, the main menu then has twelve entries (the wish entry after the last ordinary one, so one
 // step back from the first reaches it), the wish screen grants the offered fighters, and its save
-// step writes the card with the tokens spent and the grants kept.
+// step writes the card with the tokens spent and the grants kept; the main menu it returns to has
+// eleven entries again.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -62,12 +63,23 @@ double DrawnShare(const std::string &path) {
 }
 
 std::string sShot;  // the picture the running program is to write
+std::string sLog;   // its standard error
 
-// The wish screen's save step has written the card (the tokens are spent) and the picture is there.
-bool SavedAndPictured(const std::string &dir) {
+// The main menu's entry counts the log has shown after its first wish grant.
+std::string MenuAfterGrant(const std::string &log) {
+    const size_t grant = log.find("krv: wish granted");
+    if (grant == std::string::npos) return "";
+    const size_t menu = log.find("krv: main menu has ", grant);
+    return menu == std::string::npos ? "" : log.substr(menu, log.find('\n', menu) - menu);
+}
+
+// The wish screen's save step has written the card (the tokens are spent), the main menu is back
+// and the picture is there.
+bool SavedAndBack(const std::string &dir) {
     const std::string save = CardSave(dir);
+    const std::string log = Test_FileExists(sLog) ? Test_ReadFile(sLog) : "";
     return save.size() == 16384u && (wishfile::Word(save, wishfile::kUnlockFlagsAt) & 0x7F) == 0 &&
-           DrawnShare(sShot) >= 0;
+           !MenuAfterGrant(log).empty() && DrawnShare(sShot) >= 0;
 }
 
 // Runs the program with standard error to `errPath` until `done` holds (then it is stopped) or it
@@ -102,8 +114,6 @@ bool RunUntil(const std::string &exe, const std::vector<std::string> &env, const
         if (std::chrono::steady_clock::now() > deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    // Let the frames after the save reach the log.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return ok;
@@ -134,13 +144,14 @@ TEST(WishRun, TheTokensOpenTheWishEntryAndTheWishIsSavedWithTheTokensSpent) {
     const std::string dir = Install("wish-run");
     Test_WriteFile(dir + "/pad.bin", Test_PadScript(WishScript(), kLead));
     const std::string errPath = dir + "/run.err";
+    sLog = errPath;
     sShot = dir + "/wish.png";
     const bool ok = RunUntil(dir + "/Zarnoth",
                              {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves",
                               "KRV_RENDER_TEST=1", "QOR_GS", "QOR_GPU_API=gl", "QOR_SCALE=1", "QOR_UNCAPPED=1",
                               "QOR_PAD_PLAY=" + dir + "/pad.bin", "QOR_PAD", "QOR_MENU_MODE", "QOR_MKO", "QOR_DEMO",
                               "QOR_REPLAY", "QOR_UI_SHOT=" + std::to_string(kShot) + ":" + sShot},
-                             dir, errPath, 300, SavedAndPictured);
+                             dir, errPath, 300, SavedAndBack);
     const std::string log = Test_FileExists(errPath) ? Test_ReadFile(errPath) : "";
     EXPECT_TRUE(ok) << log;
     // Twelve entries: one step back from the first lands on the wish entry, which only the
@@ -159,6 +170,8 @@ TEST(WishRun, TheTokensOpenTheWishEntryAndTheWishIsSavedWithTheTokensSpent) {
         EXPECT_NE(log.find("krv: wish granted kind 2 id " + std::to_string(id) + "\n"), std::string::npos) << log;
         EXPECT_TRUE(wishfile::CharaBit(save, id - 1)) << "fighter " << id << "\n" << log;
     }
+    // Back on the main menu, the spent tokens no longer offer the wish entry.
+    EXPECT_EQ(MenuAfterGrant(log), "krv: main menu has 11 entries") << log;
     // The list's other fighters stay locked.
     EXPECT_FALSE(wishfile::CharaBit(save, 77 - 1)) << log;
     // The generated clips draw flat shapes over the scene (the zero-filled stage draws nothing).
