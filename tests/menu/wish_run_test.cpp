@@ -165,6 +165,7 @@ TEST(WishRun, TheTokensOpenTheWishEntryAndTheWishIsSavedWithTheTokensSpent) {
     ASSERT_GE(variant, 0) << log;
     const std::string save = CardSave(dir);
     ASSERT_EQ(save.size(), 16384u) << log;
+    EXPECT_EQ(McCard_GameSaveValid(reinterpret_cast<const u8 *>(save.data()), 16384), 1);  // a load takes it
     EXPECT_EQ(wishfile::Word(save, wishfile::kUnlockFlagsAt) & 0x7F, 0) << log;
     for (int id : wishfile::Granted(variant)) {
         EXPECT_NE(log.find("krv: wish granted kind 2 id " + std::to_string(id) + "\n"), std::string::npos) << log;
