@@ -473,6 +473,7 @@ void MainMenu_Init(int section) {
     m->voiceLine = -1;
     for (s32 &b : m->blink) b = static_cast<s32>(sN.rand(32));
     if (Port_EnvOn(Sw::RenderTest)) {
+        std::fprintf(stderr, "krv: main menu has %d entries\n", static_cast<int>(m->itemCount));
         if (Port_EnvOn(Sw::MainMenuTagTest))
             for (s32 k = 0; k < m->itemCount; k++)
                 if (m->items[k] == kMenuTagTeam) m->top = k == 0 ? m->itemCount - 1 : k - 1;

@@ -10,7 +10,9 @@
 #include "menu/menu_util.h"
 #include "menu/menu_win.h"
 #include "menu/progress.h"
+#include "port/env.h"
 #include "port/sce_gs.h"
+#include "port/switches.h"
 #include "sys/dialog.h"
 #include "sys/dma.h"
 #include "sys/fade.h"
@@ -191,6 +193,8 @@ void Orm_BuildList(OrmWork *w, GAddr file) {
     OrmList_Build(&w->list, n);
     for (int k = 0; k < n; k++) OrmList_Step(&w->list, k)->wish = wishes[k];
     w->top = w->out = Port_Addr(&w->list);
+    // Whole-program test runs follow the wish screen by these lines.
+    if (Port_EnvOn(Sw::RenderTest)) std::fprintf(stderr, "krv: wish list variant %d\n", variant);
 }
 
 // ---- small operations -------------------------------------------------------------------------
@@ -408,6 +412,8 @@ void Orm_Update(OrmWork *w) {
             w->state = 1;
             Orm_PlayPlateOk(w);
             OrmCfm_Open(static_cast<int>(wish->kind), wish->id - 1);
+            if (Port_EnvOn(Sw::RenderTest))
+                std::fprintf(stderr, "krv: wish confirmation opens on %d\n", static_cast<int>(gOrmCfm->cursor));
             Snd_PlaySe(1, 1);
         }
         break;
@@ -426,6 +432,8 @@ void Orm_Update(OrmWork *w) {
             GetWin_Open();
             Orm_Say(w, GrantedLine(w->sorvel));
             Orm_Grant(wish);
+            if (Port_EnvOn(Sw::RenderTest))
+                std::fprintf(stderr, "krv: wish granted kind %u id %d\n", wish->kind, static_cast<int>(wish->id));
         }
         break;
     case 2:
