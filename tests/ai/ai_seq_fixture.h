@@ -112,7 +112,7 @@ protected:
         std::memset(D_002EDDC0, 0, sizeof savedAct_);
         D_002EDDC0[5] = 36;  // act column 5 answers the power-up roll (code 76)
         gSeqWorld = World{};
-        nb_ = BtlAi_RealNeighbours();
+        nb_ = ai_world::Neighbours();
         nb_.target = fake::Target;
         nb_.stateNo = fake::StateNo;
         nb_.anyHasFlag128 = fake::AnyFlag296;
@@ -156,8 +156,6 @@ protected:
         nb_.unkE44B = fake::ZeroF;
         nb_.skillTable = [](int) -> GAddr { return 0; };
         nb_.moveTable = [](int) -> GAddr { return 0; };
-        nb_.commonPack = ai_test::fake::Pack;
-        nb_.commonPackSize = ai_test::fake::PackSize;
         nb_.seqState = ai_test::fake::SeqFight;
         BtlAi_SetNeighboursForTest(&nb_);
         std::memset(&ai_test::gTestAi, 0, sizeof ai_test::gTestAi);
@@ -167,8 +165,7 @@ protected:
         builder_ = AiDataBuilder::WithProfiles(1);
     }
     void TearDown() override {
-        gBtlAi.addr = 0;
-        BtlAi_SetNeighboursForTest(nullptr);
+        ai_world::Release();
         std::memcpy(D_002EDDC0, savedAct_, sizeof savedAct_);
         Rand_ResetForTest();
     }
@@ -192,16 +189,10 @@ protected:
             std::memcpy(pack.data() + ai_test::kPackHeader + kAiThStepsOffset, all.data(),
                         all.size() * sizeof(BtlAiSeqStep));
         EXPECT_LE(pack.size(), sizeof ai_test::gPack);
-        std::memset(ai_test::gPack, 0, sizeof ai_test::gPack);
-        std::memcpy(ai_test::gPack, pack.data(), pack.size());
-        ai_test::gPackUsed = static_cast<u32>(pack.size());
+        ai_test::LoadPack(pack);
         AiThink_BindData(0);
         EXPECT_NE(ai_test::gTestAi.data, 0u);
-        BtlAiWork *w = &ai_test::gTestAi.work[0];
-        std::memset(w, 0, sizeof *w);
-        w->objId = 0;
-        w->level = level;
-        w->plan.slot = -1;
+        BtlAiWork *w = ai_world::ReadyActor(&ai_test::gTestAi.work[0], 0, level);
         BtlAiSeq_Reset(&w->seq);
         return w;
     }
