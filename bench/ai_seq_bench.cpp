@@ -83,17 +83,11 @@ void Setup() {
     for (int s = 0; s < kAiThStates; ++s) b.act.stateClass[s] = 0;
     b.act.stateClass[kComboState] = 13;
     // Sequence 9: two groups, a countdown holding and pulsing buttons, then a one-frame press.
-    std::vector<BtlAiSeqStep> steps(3);
-    steps[0].handler = 3, steps[0].cls = -1, steps[0].hold = 0x2, steps[0].press = 0x8;
-    steps[1].handler = 3, steps[1].cls = -1, steps[1].hold = 0x4, steps[1].press = 0x1;
-    steps[2].handler = 11, steps[2].group = 1, steps[2].cls = -1, steps[2].once = 0x10;
+    b.steps = {AiSeqStep(3, 0, -1, 0x2, 0x8), AiSeqStep(3, 0, -1, 0x4, 0x1), AiSeqStep(11, 1, -1, 0, 0, 0x10)};
     b.act.first[9] = 0, b.act.count[9] = 3, b.act.pick[9] = 2;  // argument seconds: 30 -> timer 90
     b.act.timeout[9] = 5;
-    b.stepBytes = static_cast<int>(steps.size() * sizeof(BtlAiSeqStep));
     for (int l = 0; l < kAiThLists; ++l) b.lists[l].push_back(ai_test::Rule(7, {{1, 0}}, 9));
-    std::vector<u8> pack = b.BuildPack(ai_test::kPackHeader);
-    std::memcpy(pack.data() + ai_test::kPackHeader + kAiThStepsOffset, steps.data(), b.stepBytes);
-    ai_test::LoadPack(pack);
+    ai_test::LoadPack(b.BuildPack(ai_test::kPackHeader));
 
     sNb = ai_world::Neighbours();
     sNb.target = Target;

@@ -16,3 +16,8 @@ void Clip_Show(const char *name, bool on);
 // Cuts the clip's picture from the texel rectangle (x0, y0)-(x1, y1) of its sheet.
 void Clip_Uv(const FlashRef &ref, s32 x0, s32 y0, s32 x1, s32 y1);
 void Clip_Uv(const char *name, s32 x0, s32 y0, s32 x1, s32 y1);
+
+// The menus' real clip neighbours: send the top-level clip `clip` of `flash`, or the whole
+// instance, to `label`.
+void Clip_Goto(Flash *flash, const char *clip, const char *label);
+void Clip_GotoLabel(Flash *flash, const char *label);

@@ -27,3 +27,10 @@ void Clip_Uv(const FlashRef &ref, s32 x0, s32 y0, s32 x1, s32 y1) {
     if (sFlash) Flash_ClipSetUv(sFlash, &ref, rect);
 }
 void Clip_Uv(const char *name, s32 x0, s32 y0, s32 x1, s32 y1) { Clip_Uv(Clip_Ref(nullptr, name), x0, y0, x1, y1); }
+
+void Clip_Goto(Flash *flash, const char *clip, const char *label) {
+    FlashRef ref{-1, 0};
+    Flash_FindLabel(flash, nullptr, clip, &ref);
+    Flash_ClipGotoLabel(flash, &ref, label);
+}
+void Clip_GotoLabel(Flash *flash, const char *label) { Flash_GotoLabel(flash, label, 1); }

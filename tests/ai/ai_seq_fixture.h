@@ -84,18 +84,6 @@ inline int Zero(int) { return 0; }
 inline f32 ZeroF(int) { return kZero; }
 }  // namespace fake
 
-// A step as the data stores it.
-inline BtlAiSeqStep Step(int handler, int group, int cls = -1, s32 hold = 0, s32 press = 0, s32 once = 0) {
-    BtlAiSeqStep s{};
-    s.handler = static_cast<s8>(handler);
-    s.group = static_cast<s8>(group);
-    s.cls = static_cast<s16>(cls);
-    s.hold = hold;
-    s.press = press;
-    s.once = once;
-    return s;
-}
-
 // A sequence of the data: its steps, pick, time limit and flags.
 struct SeqSpec {
     int id;
@@ -183,11 +171,8 @@ protected:
             all.insert(all.end(), s.steps.begin(), s.steps.end());
         }
         all.resize(all.size() + static_cast<size_t>(extraSteps));
-        builder_.stepBytes = static_cast<int>(all.size() * sizeof(BtlAiSeqStep));
-        std::vector<u8> pack = builder_.BuildPack(ai_test::kPackHeader);
-        if (!all.empty())
-            std::memcpy(pack.data() + ai_test::kPackHeader + kAiThStepsOffset, all.data(),
-                        all.size() * sizeof(BtlAiSeqStep));
+        builder_.steps = all;
+        const std::vector<u8> pack = builder_.BuildPack(ai_test::kPackHeader);
         EXPECT_LE(pack.size(), sizeof ai_test::gPack);
         ai_test::LoadPack(pack);
         AiThink_BindData(0);

@@ -20,10 +20,12 @@ inline std::string Test_InstallGame(const std::string &name) {
 // A replay file as the program reads it: 56 bytes, the blob of a duel of fighters 4 and 9 on
 // stage 12 (the synthetic data's) with `frames` frames of idle input per side, 32 bytes. Side 1
 // is played by `side1Control`; both fighters get `cpuLevel`. `presses` taps button 0x20 every
-// seventh frame on both sides.
-inline std::string Test_DuelReplayFile(int side1Control, int cpuLevel, int frames, int mode = 0, bool presses = false) {
+// seventh frame on both sides. `limit` is the rule's time limit (0: none; the synthetic data's
+// limit table is empty, so any other ends the fight at once).
+inline std::string Test_DuelReplayFile(int side1Control, int cpuLevel, int frames, int mode = 0, bool presses = false,
+                                       int limit = 3) {
     Battle_ClearWork();
-    BattleSetup_SetRule(0, mode, 8, 3, 1, 12, 0);
+    BattleSetup_SetRule(0, mode, 8, limit, 1, 12, 0);
     for (int side = 0; side < 2; side++) {
         BattleSetup_SetSide(side, side == 1 ? side1Control : 0, side, 1, 1, 1, 0, nullptr);
         BattleSetup_SetMember(side, 0, 4 + 5 * side, side, 0, cpuLevel, F32(0x42C80000), nullptr);
