@@ -21,13 +21,10 @@
 namespace {
 constexpr u32 kWindow = 0x30000000, kWindowSize = 0x00100000;
 constexpr size_t kWorldBytes = 16, kStackBytes = 17;
-constexpr size_t kMoveBytes = kAiMoveTableBytes, kSkillBytes = kAiSkillTableBytes;
-constexpr size_t kHead = kWorldBytes + kStackBytes + kMoveBytes + kSkillBytes;
+constexpr size_t kHead = kWorldBytes + kStackBytes + ai_world::kFighterTableBytes;
 constexpr int kFrames = 48;
 
 alignas(32) BtlAi sAi;
-alignas(16) u8 sMoves[kMoveBytes];
-alignas(16) u8 sSkills[kSkillBytes];
 u8 sPack[kWindowSize - kFuzzWindowGuard];
 BtlAiNeighbours sNb;
 struct {
@@ -37,7 +34,6 @@ struct {
     f32 charge;
 } sWorld;
 
-int Target(int obj) { return obj == 0 ? 1 : 0; }
 int StateNo(int obj) { return sWorld.state[obj & 1]; }
 u64 StateWord(int) { return static_cast<u64>(sWorld.bits) << 24; }
 int Bit(int n) { return (sWorld.bits >> n) & 1; }
@@ -51,8 +47,6 @@ int Blocked(int) { return Bit(7); }
 int Ki(int) { return sWorld.ki; }
 int Prompt(int) { return sWorld.prompt; }
 f32 Charge(int) { return sWorld.charge; }
-GAddr Moves(int) { return Port_Addr(sMoves); }
-GAddr Skills(int) { return Port_Addr(sSkills); }
 int Zero(int) { return 0; }
 int Members(int) { return 5; }
 int MemberPct(int, int m) { return m * 23 % 101; }
@@ -72,8 +66,7 @@ void Inject(int, u32, f32, f32) {}
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzMem_Map(kWindow, kWindowSize);
-    sNb = ai_world::Neighbours();
-    sNb.target = Target;
+    sNb = ai_world::DuelNeighbours();
     sNb.stateNo = StateNo;
     sNb.stateWord = StateWord;
     sNb.anyHasFlag128 = Flag296;
@@ -86,8 +79,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     sNb.getKi = Ki;
     sNb.promptButtons = Prompt;
     sNb.chargeRate = Charge;
-    sNb.moveTable = Moves;
-    sNb.skillTable = Skills;
     sNb.memberCount = Members;
     sNb.memberHpPercent = MemberPct;
     sNb.memberKiPercent = MemberPct;
@@ -111,10 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     const u8 *world = data;
     const u8 *stack = data + kWorldBytes;
     const u8 *p = stack + kStackBytes;
-    std::memcpy(sMoves, p, kMoveBytes);
-    p += kMoveBytes;
-    std::memcpy(sSkills, p, kSkillBytes);
-    p += kSkillBytes;
+    ai_world::ReadFighterTables(p);
+    p += ai_world::kFighterTableBytes;
 
     const u32 packBytes = ai_world::LayPack(sPack, sizeof sPack, p, static_cast<u32>(size - kHead));
     ai_world::SetPack(FuzzWindow_Place(kWindow, kWindowSize, sPack, packBytes), packBytes);

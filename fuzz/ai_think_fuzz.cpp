@@ -20,27 +20,21 @@
 namespace {
 constexpr u32 kWindow = 0x30000000, kWindowSize = 0x00100000;
 constexpr size_t kMapBytes = 128, kActCodes = 24, kColumnBytes = 112, kWorldBytes = 16;
-constexpr size_t kMoveBytes = kAiMoveTableBytes, kSkillBytes = kAiSkillTableBytes;
-constexpr size_t kHead = kMapBytes + kActCodes + 2 * kColumnBytes + kWorldBytes + kMoveBytes + kSkillBytes;
+constexpr size_t kHead = kMapBytes + kActCodes + 2 * kColumnBytes + kWorldBytes + ai_world::kFighterTableBytes;
 
 alignas(32) BtlAi sAi;
-alignas(16) u8 sMoves[kMoveBytes];
-alignas(16) u8 sSkills[kSkillBytes];
 u8 sPack[kWindowSize - kFuzzWindowGuard];
 BtlAiNeighbours sNb;
 struct {
     int hp, ki, blast, powered, state;
 } sWorld;
 
-int Target(int obj) { return obj == 0 ? 1 : 0; }
 int StateNo(int) { return sWorld.state; }
 u64 StateWord(int) { return ~u64{0}; }
 int Hp(int) { return sWorld.hp; }
 int Ki(int) { return sWorld.ki; }
 int Blast(int) { return sWorld.blast; }
 int Powered(int) { return sWorld.powered; }
-GAddr Moves(int) { return Port_Addr(sMoves); }
-GAddr Skills(int) { return Port_Addr(sSkills); }
 int Zero(int) { return 0; }
 int One(int) { return 1; }
 int ZeroArgs() { return 0; }
@@ -51,16 +45,13 @@ int Blasts(int, int) { return 2; }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzMem_Map(kWindow, kWindowSize);
-    sNb = ai_world::Neighbours();
-    sNb.target = Target;
+    sNb = ai_world::DuelNeighbours();
     sNb.stateNo = StateNo;
     sNb.stateWord = StateWord;
     sNb.getHp = Hp;
     sNb.getKi = Ki;
     sNb.getBlast = Blast;
     sNb.poweredUp = Powered;
-    sNb.moveTable = Moves;
-    sNb.skillTable = Skills;
     sNb.unkE40 = Zero;
     sNb.promptButtons = One;
     sNb.testFlag05 = Zero;
@@ -88,10 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     p += kColumnBytes;
     const u8 *world = p;
     p += kWorldBytes;
-    std::memcpy(sMoves, p, kMoveBytes);
-    p += kMoveBytes;
-    std::memcpy(sSkills, p, kSkillBytes);
-    p += kSkillBytes;
+    ai_world::ReadFighterTables(p);
+    p += ai_world::kFighterTableBytes;
 
     // The padding to whole lines keeps the window's end right after the pack's last line.
     const u32 packBytes = ai_world::LayPack(sPack, sizeof sPack, p, static_cast<u32>(size - kHead));

@@ -42,6 +42,27 @@ inline BtlAiNeighbours Neighbours() {
     return nb;
 }
 
+// Two fighters, 0 and 1, each the other's target, both with the move and skill tables below
+// (program data, below 4 GB).
+alignas(16) inline u8 gMoveTable[kAiMoveTableBytes];
+alignas(16) inline u8 gSkillTable[kAiSkillTableBytes];
+constexpr size_t kFighterTableBytes = kAiMoveTableBytes + kAiSkillTableBytes;
+inline int OtherFighter(int obj) { return obj == 0 ? 1 : 0; }
+inline GAddr MoveTable(int) { return Port_Addr(gMoveTable); }
+inline GAddr SkillTable(int) { return Port_Addr(gSkillTable); }
+inline BtlAiNeighbours DuelNeighbours() {
+    BtlAiNeighbours nb = Neighbours();
+    nb.target = OtherFighter;
+    nb.moveTable = MoveTable;
+    nb.skillTable = SkillTable;
+    return nb;
+}
+// Fills the move table, then the skill table, from kFighterTableBytes bytes.
+inline void ReadFighterTables(const u8 *bytes) {
+    std::memcpy(gMoveTable, bytes, sizeof gMoveTable);
+    std::memcpy(gSkillTable, bytes + sizeof gMoveTable, sizeof gSkillTable);
+}
+
 // Zeroes the shared AI record, makes it gBtlAi and binds the pack's AI data as the manager does.
 inline void Bind(BtlAi *ai) {
     std::memset(ai, 0, sizeof *ai);
