@@ -109,14 +109,10 @@ void Frame() {
 
 void BM_MoveAndComboTenActors(benchmark::State &state) {
     Setup();
-    long news = 0;
-    for (auto _ : state) {
-        const long before = sNews;
+    RunFramesCountingAllocs(state, [] {
         Frame();
-        news += sNews - before;
         benchmark::DoNotOptimize(sAi);
-    }
-    state.counters["allocs_per_frame"] = static_cast<double>(news) / static_cast<double>(state.iterations());
+    });
     BtlAi_SetNeighboursForTest(nullptr);
     gBtlAi.addr = 0;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../tests/ai/ai_data_fixture.h"
+#include "../tests/support/ai_think_world.h"
 #include "../tests/support/battle_fakes/ai_data_builder.h"
 #include "alloc_count.h"
 #include "battle/btl_ai_rules.h"
@@ -31,8 +32,6 @@ long sMoving, sCombo, sStepped;  // actor frames by the entry on top after the r
 
 BtlAiWork *Work(int actor) { return actor < 2 ? &sAi.work[actor] : &BtlAi_TagWork()[actor - 2]; }
 
-GAddr Pack() { return Port_Addr(ai_test::gPack); }
-u32 PackSize() { return ai_test::gPackUsed; }
 // Movers chase the actor across the circle; combo actors fight the mover next to them.
 int Target(int obj) { return obj & 1 ? obj - 1 : (obj + 5) % kActors; }
 // Movers on a circle of 300, turning slowly; each combo actor 15 units from its target.
@@ -84,23 +83,13 @@ void Setup() {
     for (int s = 0; s < kAiThStates; ++s) b.act.stateClass[s] = 0;
     b.act.stateClass[kComboState] = 13;
     // Sequence 9: two groups, a countdown holding and pulsing buttons, then a one-frame press.
-    std::vector<BtlAiSeqStep> steps(3);
-    steps[0].handler = 3, steps[0].cls = -1, steps[0].hold = 0x2, steps[0].press = 0x8;
-    steps[1].handler = 3, steps[1].cls = -1, steps[1].hold = 0x4, steps[1].press = 0x1;
-    steps[2].handler = 11, steps[2].group = 1, steps[2].cls = -1, steps[2].once = 0x10;
+    b.steps = {AiSeqStep(3, 0, -1, 0x2, 0x8), AiSeqStep(3, 0, -1, 0x4, 0x1), AiSeqStep(11, 1, -1, 0, 0, 0x10)};
     b.act.first[9] = 0, b.act.count[9] = 3, b.act.pick[9] = 2;  // argument seconds: 30 -> timer 90
     b.act.timeout[9] = 5;
-    b.stepBytes = static_cast<int>(steps.size() * sizeof(BtlAiSeqStep));
     for (int l = 0; l < kAiThLists; ++l) b.lists[l].push_back(ai_test::Rule(7, {{1, 0}}, 9));
-    std::vector<u8> pack = b.BuildPack(ai_test::kPackHeader);
-    std::memcpy(pack.data() + ai_test::kPackHeader + kAiThStepsOffset, steps.data(), b.stepBytes);
-    std::memset(ai_test::gPack, 0, sizeof ai_test::gPack);
-    std::memcpy(ai_test::gPack, pack.data(), pack.size());
-    ai_test::gPackUsed = static_cast<u32>(pack.size());
+    ai_test::LoadPack(b.BuildPack(ai_test::kPackHeader));
 
-    sNb = BtlAi_RealNeighbours();
-    sNb.commonPack = Pack;
-    sNb.commonPackSize = PackSize;
+    sNb = ai_world::Neighbours();
     sNb.target = Target;
     sNb.getPos = Pos;
     sNb.getRot = Rot;
@@ -115,15 +104,9 @@ void Setup() {
     sNb.isInputInjected = Injected;
     sNb.setInjectedInput = Inject;
     BtlAi_SetNeighboursForTest(&sNb);
-    std::memset(&sAi, 0, sizeof sAi);
-    gBtlAi.set(&sAi);
-    AiThink_BindData(0);
+    ai_world::Bind(&sAi);
     for (int a = 0; a < kActors; ++a) {
-        BtlAiWork *w = Work(a);
-        std::memset(w, 0, sizeof *w);
-        w->objId = a;
-        w->level = 29;
-        w->plan.slot = -1;
+        BtlAiWork *w = ai_world::ReadyActor(Work(a), a, 29);
         for (int d = 0; d < 5; ++d) w->move.dist[d] = f32::fromInt(20 * (d + 1));
         BtlAiSeq_Reset(&w->seq);
         Entries(w, a);
@@ -152,21 +135,16 @@ void Frame() {
 
 void BM_WholeChainTenActorsMoveAndCombo(benchmark::State &state) {
     Setup();
-    long news = 0;
-    for (auto _ : state) {
-        const long before = sNews;
+    RunFramesCountingAllocs(state, [] {
         Frame();
-        news += sNews - before;
         benchmark::DoNotOptimize(sAi);
-    }
+    });
     const double frames = static_cast<double>(state.iterations());
-    state.counters["allocs_per_frame"] = static_cast<double>(news) / frames;
     // How the ten actors' frames were spent: movement, combo and stepped-sequence entries on top.
     state.counters["moving"] = static_cast<double>(sMoving) / frames;
     state.counters["combo"] = static_cast<double>(sCombo) / frames;
     state.counters["stepped"] = static_cast<double>(sStepped) / frames;
-    BtlAi_SetNeighboursForTest(nullptr);
-    gBtlAi.addr = 0;
+    ai_world::Release();
 }
 BENCHMARK(BM_WholeChainTenActorsMoveAndCombo)->Unit(benchmark::kMicrosecond);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "../tests/ai/ai_data_fixture.h"
+#include "../tests/support/ai_think_world.h"
 #include "alloc_count.h"
 #include "battle/btl_ai_rules.h"
 #include "battle/btl_ai_sense.h"
@@ -22,8 +23,6 @@ constexpr int kRulesPerList = 64;
 alignas(32) BtlAi sAi;
 alignas(16) BtlAiWork sExtra[kActors - 2];
 
-GAddr Pack() { return Port_Addr(ai_test::gPack); }
-u32 PackSize() { return ai_test::gPackUsed; }
 BtlAiNeighbours sNb;
 
 BtlAiWork *Work(int actor) { return actor < 2 ? &sAi.work[actor] : &sExtra[actor - 2]; }
@@ -53,21 +52,11 @@ void Setup() {
                 Rule(group, {{2, 0}, {3, 100}, {36, 0}, {60, 0}, {2, 0}, {3, 100}, {2, 0}, {1, 0}}, 9));
         }
     }
-    sNb = BtlAi_RealNeighbours();
-    sNb.commonPack = Pack;
-    sNb.commonPackSize = PackSize;
+    sNb = ai_world::Neighbours();
     BtlAi_SetNeighboursForTest(&sNb);
     ai_test::WritePack(spec);
-    std::memset(&sAi, 0, sizeof sAi);
-    gBtlAi.set(&sAi);
-    AiThink_BindData(0);
-    for (int a = 0; a < kActors; ++a) {
-        BtlAiWork *w = Work(a);
-        std::memset(w, 0, sizeof *w);
-        w->objId = a;
-        w->level = 29;
-        w->plan.slot = -1;
-    }
+    ai_world::Bind(&sAi);
+    for (int a = 0; a < kActors; ++a) ai_world::ReadyActor(Work(a), a, 29);
     Rand_Seed(1);
 }
 
@@ -82,16 +71,11 @@ void Frame(bool everyBit) {
 
 void Run(benchmark::State &state, bool everyBit) {
     Setup();
-    long news = 0;
-    for (auto _ : state) {
-        const long before = sNews;
+    RunFramesCountingAllocs(state, [&] {
         Frame(everyBit);
-        news += sNews - before;
         benchmark::DoNotOptimize(sAi);
-    }
-    state.counters["allocs_per_frame"] = static_cast<double>(news) / static_cast<double>(state.iterations());
-    BtlAi_SetNeighboursForTest(nullptr);
-    gBtlAi.addr = 0;
+    });
+    ai_world::Release();
 }
 
 void BM_SenseAndThinkTenActors(benchmark::State &state) { Run(state, false); }

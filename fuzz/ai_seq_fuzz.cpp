@@ -9,6 +9,7 @@
 // written in front of the pack.
 #include <cstring>
 
+#include "../tests/support/ai_think_world.h"
 #include "battle/btl_ai.h"
 #include "battle/btl_ai_data.h"
 #include "battle/btl_ai_nb.h"
@@ -20,17 +21,11 @@
 namespace {
 constexpr u32 kWindow = 0x30000000, kWindowSize = 0x00100000;
 constexpr size_t kWorldBytes = 16, kStackBytes = 17;
-constexpr size_t kMoveBytes = kAiMoveTableBytes, kSkillBytes = kAiSkillTableBytes;
-constexpr size_t kHead = kWorldBytes + kStackBytes + kMoveBytes + kSkillBytes;
-constexpr u32 kPackHeader = 64;
+constexpr size_t kHead = kWorldBytes + kStackBytes + ai_world::kFighterTableBytes;
 constexpr int kFrames = 48;
 
 alignas(32) BtlAi sAi;
-alignas(16) u8 sMoves[kMoveBytes];
-alignas(16) u8 sSkills[kSkillBytes];
 u8 sPack[kWindowSize - kFuzzWindowGuard];
-GAddr sPackAt;
-u32 sPackBytes;
 BtlAiNeighbours sNb;
 struct {
     int state[2];
@@ -39,9 +34,6 @@ struct {
     f32 charge;
 } sWorld;
 
-GAddr Pack() { return sPackAt; }
-u32 PackSize() { return sPackBytes; }
-int Target(int obj) { return obj == 0 ? 1 : 0; }
 int StateNo(int obj) { return sWorld.state[obj & 1]; }
 u64 StateWord(int) { return static_cast<u64>(sWorld.bits) << 24; }
 int Bit(int n) { return (sWorld.bits >> n) & 1; }
@@ -55,8 +47,6 @@ int Blocked(int) { return Bit(7); }
 int Ki(int) { return sWorld.ki; }
 int Prompt(int) { return sWorld.prompt; }
 f32 Charge(int) { return sWorld.charge; }
-GAddr Moves(int) { return Port_Addr(sMoves); }
-GAddr Skills(int) { return Port_Addr(sSkills); }
 int Zero(int) { return 0; }
 int Members(int) { return 5; }
 int MemberPct(int, int m) { return m * 23 % 101; }
@@ -76,10 +66,7 @@ void Inject(int, u32, f32, f32) {}
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzMem_Map(kWindow, kWindowSize);
-    sNb = BtlAi_RealNeighbours();
-    sNb.commonPack = Pack;
-    sNb.commonPackSize = PackSize;
-    sNb.target = Target;
+    sNb = ai_world::DuelNeighbours();
     sNb.stateNo = StateNo;
     sNb.stateWord = StateWord;
     sNb.anyHasFlag128 = Flag296;
@@ -92,8 +79,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     sNb.getKi = Ki;
     sNb.promptButtons = Prompt;
     sNb.chargeRate = Charge;
-    sNb.moveTable = Moves;
-    sNb.skillTable = Skills;
     sNb.memberCount = Members;
     sNb.memberHpPercent = MemberPct;
     sNb.memberKiPercent = MemberPct;
@@ -109,30 +94,20 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     sNb.testFlag98 = Zero;
     sNb.seqState = [] { return 3; };
     BtlAi_SetNeighboursForTest(&sNb);
-    gBtlAi.set(&sAi);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
-    if (size < kHead || size - kHead > sizeof sPack - kPackHeader - 64) return 0;
+    if (size < kHead || size - kHead > sizeof sPack - ai_world::kPackHeader - 64) return 0;
     const u8 *world = data;
     const u8 *stack = data + kWorldBytes;
     const u8 *p = stack + kStackBytes;
-    std::memcpy(sMoves, p, kMoveBytes);
-    p += kMoveBytes;
-    std::memcpy(sSkills, p, kSkillBytes);
-    p += kSkillBytes;
+    ai_world::ReadFighterTables(p);
+    p += ai_world::kFighterTableBytes;
 
-    const u32 blockBytes = static_cast<u32>(size - kHead);
-    std::memset(sPack, 0, kPackHeader);
-    std::memcpy(sPack + 16, &kPackHeader, 4);
-    if (blockBytes) std::memcpy(sPack + kPackHeader, p, blockBytes);
-    sPackBytes = (kPackHeader + blockBytes + 63) & ~63u;
-    std::memset(sPack + kPackHeader + blockBytes, 0, sPackBytes - kPackHeader - blockBytes);
-    sPackAt = FuzzWindow_Place(kWindow, kWindowSize, sPack, sPackBytes);
-
-    std::memset(&sAi, 0, sizeof sAi);
-    AiThink_BindData(0);
+    const u32 packBytes = ai_world::LayPack(sPack, sizeof sPack, p, static_cast<u32>(size - kHead));
+    ai_world::SetPack(FuzzWindow_Place(kWindow, kWindowSize, sPack, packBytes), packBytes);
+    ai_world::Bind(&sAi);
     sWorld.bits = world[4] | world[5] << 8;
     sWorld.ki = world[6] * 1000;
     sWorld.prompt = world[7];
@@ -140,9 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     sAi.distance = f32::fromInt(world[9]);
     Rand_Seed(world[10]);
 
-    BtlAiWork *w = &sAi.work[0];
-    w->objId = 0;
-    w->level = static_cast<s8>(world[0]);
+    BtlAiWork *w = ai_world::ReadyActor(&sAi.work[0], 0, static_cast<s8>(world[0]));
     w->type = world[1] & 0x3F;
     w->plan.slot = static_cast<s8>(world[11]) % 4;
     w->move.dist[1] = f32::fromInt(world[12]);
@@ -164,6 +137,6 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
         FUZZ_CHECK(w->seq.phase >= 0 && w->seq.phase <= 3, "phase %d", w->seq.phase);
         FUZZ_CHECK(w->seq.group >= 0, "group %d", w->seq.group);
     }
-    FuzzWindow_CheckGuard(sPackAt, "AI data");
+    FuzzWindow_CheckGuard(ai_world::Pack(), "AI data");
     return 0;
 }

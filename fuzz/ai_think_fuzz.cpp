@@ -9,6 +9,7 @@
 // is written in front of the pack.
 #include <cstring>
 
+#include "../tests/support/ai_think_world.h"
 #include "battle/btl_ai.h"
 #include "battle/btl_ai_data.h"
 #include "battle/btl_ai_nb.h"
@@ -19,32 +20,21 @@
 namespace {
 constexpr u32 kWindow = 0x30000000, kWindowSize = 0x00100000;
 constexpr size_t kMapBytes = 128, kActCodes = 24, kColumnBytes = 112, kWorldBytes = 16;
-constexpr size_t kMoveBytes = kAiMoveTableBytes, kSkillBytes = kAiSkillTableBytes;
-constexpr size_t kHead = kMapBytes + kActCodes + 2 * kColumnBytes + kWorldBytes + kMoveBytes + kSkillBytes;
-constexpr u32 kPackHeader = 64;
+constexpr size_t kHead = kMapBytes + kActCodes + 2 * kColumnBytes + kWorldBytes + ai_world::kFighterTableBytes;
 
 alignas(32) BtlAi sAi;
-alignas(16) u8 sMoves[kMoveBytes];
-alignas(16) u8 sSkills[kSkillBytes];
 u8 sPack[kWindowSize - kFuzzWindowGuard];
-GAddr sPackAt;
-u32 sPackBytes;
 BtlAiNeighbours sNb;
 struct {
     int hp, ki, blast, powered, state;
 } sWorld;
 
-GAddr Pack() { return sPackAt; }
-u32 PackSize() { return sPackBytes; }
-int Target(int obj) { return obj == 0 ? 1 : 0; }
 int StateNo(int) { return sWorld.state; }
 u64 StateWord(int) { return ~u64{0}; }
 int Hp(int) { return sWorld.hp; }
 int Ki(int) { return sWorld.ki; }
 int Blast(int) { return sWorld.blast; }
 int Powered(int) { return sWorld.powered; }
-GAddr Moves(int) { return Port_Addr(sMoves); }
-GAddr Skills(int) { return Port_Addr(sSkills); }
 int Zero(int) { return 0; }
 int One(int) { return 1; }
 int ZeroArgs() { return 0; }
@@ -55,18 +45,13 @@ int Blasts(int, int) { return 2; }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzMem_Map(kWindow, kWindowSize);
-    sNb = BtlAi_RealNeighbours();
-    sNb.commonPack = Pack;
-    sNb.commonPackSize = PackSize;
-    sNb.target = Target;
+    sNb = ai_world::DuelNeighbours();
     sNb.stateNo = StateNo;
     sNb.stateWord = StateWord;
     sNb.getHp = Hp;
     sNb.getKi = Ki;
     sNb.getBlast = Blast;
     sNb.poweredUp = Powered;
-    sNb.moveTable = Moves;
-    sNb.skillTable = Skills;
     sNb.unkE40 = Zero;
     sNb.promptButtons = One;
     sNb.testFlag05 = Zero;
@@ -78,12 +63,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     sNb.isMoveSlotActive = Slot;
     sNb.findIncomingBlast = Blasts;
     BtlAi_SetNeighboursForTest(&sNb);
-    gBtlAi.set(&sAi);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
-    if (size < kHead || size - kHead > sizeof sPack - kPackHeader - 64) return 0;
+    if (size < kHead || size - kHead > sizeof sPack - ai_world::kPackHeader - 64) return 0;
     const u8 *p = data;
     for (size_t c = 0; c < kMapBytes; ++c) D_002EDA70[c] = static_cast<s8>(p[c]);
     p += kMapBytes;
@@ -95,24 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     p += kColumnBytes;
     const u8 *world = p;
     p += kWorldBytes;
-    std::memcpy(sMoves, p, kMoveBytes);
-    p += kMoveBytes;
-    std::memcpy(sSkills, p, kSkillBytes);
-    p += kSkillBytes;
+    ai_world::ReadFighterTables(p);
+    p += ai_world::kFighterTableBytes;
 
-    // The pack: word 4 leads to the block right after a 64-byte head.
-    const u32 blockBytes = static_cast<u32>(size - kHead);
-    std::memset(sPack, 0, kPackHeader);
-    std::memcpy(sPack + 16, &kPackHeader, 4);
-    if (blockBytes) std::memcpy(sPack + kPackHeader, p, blockBytes);
-    // Packs load at 64-byte boundaries in whole 64-byte lines: the padding keeps the window's end
-    // right after the pack's last line.
-    sPackBytes = (kPackHeader + blockBytes + 63) & ~63u;
-    std::memset(sPack + kPackHeader + blockBytes, 0, sPackBytes - kPackHeader - blockBytes);
-    sPackAt = FuzzWindow_Place(kWindow, kWindowSize, sPack, sPackBytes);
-
-    std::memset(&sAi, 0, sizeof sAi);
-    AiThink_BindData(0);
+    // The padding to whole lines keeps the window's end right after the pack's last line.
+    const u32 packBytes = ai_world::LayPack(sPack, sizeof sPack, p, static_cast<u32>(size - kHead));
+    ai_world::SetPack(FuzzWindow_Place(kWindow, kWindowSize, sPack, packBytes), packBytes);
+    ai_world::Bind(&sAi);
     sWorld.hp = world[10] * 100;
     sWorld.ki = world[11] * 1000;
     sWorld.blast = world[12] * 2000;
@@ -120,14 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     sWorld.state = (world[14] | world[15] << 8) & 0x3FF;  // past 511 too
     Rand_Seed(world[13]);
     for (int side = 0; side < 2; ++side) {
-        BtlAiWork *w = &sAi.work[side];
-        w->objId = side;
-        w->level = static_cast<s8>(world[0]);
+        BtlAiWork *w = ai_world::ReadyActor(&sAi.work[side], side, static_cast<s8>(world[0]));
         w->type = world[1] & 0x3F;  // past the 32 profiles too
         u64 flags;
         std::memcpy(&flags, world + 2, 8);
         w->status.flags = side ? ~flags : flags;
-        w->plan.slot = -1;
         w->plan.next = static_cast<s8>(world[14]);
         w->plan.sub = static_cast<s8>(world[15]);
         w->plan.cls = world[1] >> 4;
@@ -138,6 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
         FUZZ_CHECK(plan.slot >= -1 && plan.slot <= 2, "slot %d", plan.slot);
         FUZZ_CHECK(plan.condNo >= 0 && plan.condNo <= 7, "position %d", plan.condNo);
     }
-    FuzzWindow_CheckGuard(sPackAt, "AI data");
+    FuzzWindow_CheckGuard(ai_world::Pack(), "AI data");
     return 0;
 }

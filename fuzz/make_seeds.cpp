@@ -1659,12 +1659,7 @@ void AiSeq() {
     AiDataBuilder b = AiDataBuilder::WithProfiles(1);
     std::vector<BtlAiSeqStep> steps;
     auto step = [](int handler, int group, int cls, s32 hold, s32 press) {
-        BtlAiSeqStep s{};
-        s.handler = static_cast<s8>(handler);
-        s.group = static_cast<s8>(group);
-        s.cls = static_cast<s16>(cls);
-        s.hold = hold;
-        s.press = press;
+        BtlAiSeqStep s = AiSeqStep(handler, group, cls, hold, press);
         s.special = static_cast<s16>(handler % 4);
         return s;
     };
@@ -1686,9 +1681,8 @@ void AiSeq() {
         for (int j = 0; j < 36; ++j) t->act[j] = static_cast<u8>(10 + j);
         for (int m = 0; m < 28; ++m) t->misc[m] = 40;
     }
-    b.stepBytes = static_cast<int>(steps.size() * sizeof(BtlAiSeqStep));
-    std::vector<u8> block = b.Build();
-    std::memcpy(block.data() + kAiThStepsOffset, steps.data(), steps.size() * sizeof(BtlAiSeqStep));
+    b.steps = steps;
+    const std::vector<u8> block = b.Build();
     const Bytes data(block.begin(), block.end());
     const Bytes world = Lit("\x1D\x00\x05\x00\xAA\x01\x40\x30\x80\x30\x07\x01\x0A\x22\x03\x10");
     Bytes tables(kAiMoveTableBytes + kAiSkillTableBytes, '\0');

@@ -72,6 +72,45 @@ void ShowCustomGrid(int side) {
     Face(side, ChipAt(side, S(side).customCol));
 }
 
+// The side's chips play `label` under the mask and the cursor's chip of `kind` goes out.
+void ChipsLeave(int side, const char *label, int kind) {
+    ChipClip(side, label);
+    S(side).mask = 1;
+    ChipOff(side, kind);
+}
+
+// Left or right along a grid row (the main grid or the custom one): the face follows the cursor.
+void GridAcross(int side, int kind, const ChrGridCell *grid, s32 *col, s32 row, bool left) {
+    ChipOff(side, kind);
+    if (left) ChrGrid_MoveLeft(grid, col, row);
+    else ChrGrid_MoveRight(grid, col, row);
+    ChipOn(side, kind);
+    Face(side, ChipAt(side, *col));
+    Se(2, 0);
+}
+
+// Up or down a grid of `rows` rows: the chips reel to the new row.
+void GridReel(int side, int kind, const ChrGridCell *grid, s32 *col, s32 *row, int rows, bool up, void (*show)(int)) {
+    ChipsLeave(side, up ? "fl_reel_down" : "fl_reel_up", kind);
+    if (up) ChrGrid_MoveUp(grid, col, row, rows);
+    else ChrGrid_MoveDown(grid, col, row, rows);
+    show(side);
+    Se(2, up ? 2 : 1);
+}
+
+// A fighter with forms was confirmed on the grid of chip `kind`: its form row opens.
+void OpenFormRow(int side, int kind, s32 formCount, void (*setChips)(int)) {
+    CharSelSide &s = S(side);
+    s.flags |= kCharSelSideForm;
+    if (s.form < 0 || s.form >= formCount) s.form = 0;
+    ChipsLeave(side, "fl_form", kind);
+    ChipOn(side, kFormChip);
+    setChips(side);
+    Face(side, ChipAt(side, s.form));
+    s.state = kCharSelFormRow;
+    Se(2, 41);
+}
+
 int Wrap(int v, int count) {
     if (count <= 0) return 0;
     if (v < 0) return count - 1;
@@ -285,21 +324,9 @@ void GridInput(int side, int pad, u32 rep, u32 press, int *running) {
     CharSelSide &s = S(side);
     const ChrGridCell *grid = c->grid[side & 1];
     if (rep & (kLeft | kRight)) {
-        ChipOff(side, kGridChip);
-        if (rep & kLeft) ChrGrid_MoveLeft(grid, &s.col, s.row);
-        else ChrGrid_MoveRight(grid, &s.col, s.row);
-        ChipOn(side, kGridChip);
-        Face(side, ChipAt(side, s.col));
-        Se(2, 0);
+        GridAcross(side, kGridChip, grid, &s.col, s.row, rep & kLeft);
     } else if ((rep & (kUp | kDown)) && c->rows[side & 1] >= 2) {
-        const bool up = rep & kUp;
-        ChipClip(side, up ? "fl_reel_down" : "fl_reel_up");
-        s.mask = 1;
-        ChipOff(side, kGridChip);
-        if (up) ChrGrid_MoveUp(grid, &s.col, &s.row, c->rows[side & 1]);
-        else ChrGrid_MoveDown(grid, &s.col, &s.row, c->rows[side & 1]);
-        ShowGrid(side);
-        Se(2, up ? 2 : 1);
+        GridReel(side, kGridChip, grid, &s.col, &s.row, c->rows[side & 1], rep & kUp, ShowGrid);
     } else if (press & kConfirm) {
         const ChrGridCell &cell = Cell(side);
         if (cell.id == kChrCellCustom) {
@@ -309,9 +336,7 @@ void GridInput(int side, int pad, u32 rep, u32 press, int *running) {
             }
             ChrGrid_FixCursor(c->custom[side & 1], &s.customCol, &s.customRow, 2);
             s.flags |= kCharSelSideCustom;
-            ChipClip(side, "fl_form");
-            s.mask = 1;
-            ChipOff(side, kGridChip);
+            ChipsLeave(side, "fl_form", kGridChip);
             ShowCustomGrid(side);
             s.state = kCharSelCustomGrid;
             Se(2, 41);
@@ -325,16 +350,7 @@ void GridInput(int side, int pad, u32 rep, u32 press, int *running) {
             s.state = kCharSelItemPlates;
             Se(1, 1);
         } else if (cell.formCount > 0) {
-            s.flags |= kCharSelSideForm;
-            if (s.form < 0 || s.form >= cell.formCount) s.form = 0;
-            ChipClip(side, "fl_form");
-            s.mask = 1;
-            ChipOff(side, kGridChip);
-            ChipOn(side, kFormChip);
-            CharSel_SetCellFormChips(side);
-            Face(side, ChipAt(side, s.form));
-            s.state = kCharSelFormRow;
-            Se(2, 41);
+            OpenFormRow(side, kGridChip, cell.formCount, CharSel_SetCellFormChips);
         } else {
             PlateClip(side, "fl_custom_in");
             ChipTo(side, kGridChip, "fl_ok");
@@ -387,9 +403,7 @@ void FormInput(int side, u32 rep, u32 press) {
         ChosenPlates(side);
     } else if (press & kBack) {
         s.flags &= ~kCharSelSideForm;
-        ChipClip(side, "fl_form");
-        s.mask = 1;
-        ChipOff(side, kFormChip);
+        ChipsLeave(side, "fl_form", kFormChip);
         if (s.flags & kCharSelSideCustom) {
             ShowCustomGrid(side);
             s.state = kCharSelCustomGrid;
@@ -406,43 +420,20 @@ void CustomInput(int side, u32 rep, u32 press) {
     CharSelSide &s = S(side);
     const ChrGridCell *custom = c->custom[side & 1];
     if (rep & (kLeft | kRight)) {
-        ChipOff(side, kCustomChip);
-        if (rep & kLeft) ChrGrid_MoveLeft(custom, &s.customCol, s.customRow);
-        else ChrGrid_MoveRight(custom, &s.customCol, s.customRow);
-        ChipOn(side, kCustomChip);
-        Face(side, ChipAt(side, s.customCol));
-        Se(2, 0);
+        GridAcross(side, kCustomChip, custom, &s.customCol, s.customRow, rep & kLeft);
     } else if (rep & (kUp | kDown)) {
-        const bool up = rep & kUp;
-        ChipClip(side, up ? "fl_reel_down" : "fl_reel_up");
-        s.mask = 1;
-        ChipOff(side, kCustomChip);
-        if (up) ChrGrid_MoveUp(custom, &s.customCol, &s.customRow, 2);
-        else ChrGrid_MoveDown(custom, &s.customCol, &s.customRow, 2);
-        ShowCustomGrid(side);
-        Se(2, up ? 2 : 1);
+        GridReel(side, kCustomChip, custom, &s.customCol, &s.customRow, 2, rep & kUp, ShowCustomGrid);
     } else if (press & kConfirm) {
         const ChrGridCell &cell = CustomCell(side);
         if (cell.formCount > 0) {
-            s.flags |= kCharSelSideForm;
-            if (s.form < 0 || s.form >= cell.formCount) s.form = 0;
-            ChipClip(side, "fl_form");
-            s.mask = 1;
-            ChipOff(side, kCustomChip);
-            ChipOn(side, kFormChip);
-            CharSel_SetFormChips(side);
-            Face(side, ChipAt(side, s.form));
-            s.state = kCharSelFormRow;
-            Se(2, 41);
+            OpenFormRow(side, kCustomChip, cell.formCount, CharSel_SetFormChips);
         } else {
             ChipTo(side, kCustomChip, "fl_ok");
             ChosenPlates(side);
         }
     } else if (press & kBack) {
         s.flags &= ~kCharSelSideCustom;
-        ChipClip(side, "fl_form");
-        s.mask = 1;
-        ChipOff(side, kCustomChip);
+        ChipsLeave(side, "fl_form", kCustomChip);
         ShowGrid(side);
         s.state = kCharSelGrid;
         Se(2, 41);

@@ -4,6 +4,7 @@
 
 #include "battle/font_text.h"
 #include "char_sel_private.h"
+#include "menu/clip_draw.h"
 #include "menu/costume_caption.h"
 #include "menu/data_center.h"
 #include "menu/item_panel.h"
@@ -18,24 +19,9 @@
 #include "sys/tex.h"
 
 namespace {
-constexpr u32 kShow = 2;
 constexpr f32 kFaceStep = F32(0x3D99999A);  // 0.075 a frame
 constexpr f32 kDim = F32(0x3E99999A);       // 0.3
 constexpr s32 kPictureStep = 5;
-
-Flash *sFlash;
-
-FlashRef Ref(const char *parent, const char *name) {
-    FlashRef r;
-    Flash_FindLabel(sFlash, parent, name, &r);
-    return r;
-}
-void Show(const FlashRef &r, bool on) { Flash_ClipSetFlags(sFlash, &r, kShow, on ? 1 : 0); }
-void Uv(const FlashRef &r, s32 x0, s32 y0, s32 x1, s32 y1) {
-    const s32 rect[5] = {x0, y0, x1, y1, 0};
-    Flash_ClipSetUv(sFlash, &r, rect);
-}
-void Use(Flash *f) { sFlash = f; }
 
 void Picture(GAddr pic, s32 alpha) {
     if (pic) Sprite_DrawPicture(Port_Ptr<TexFile>(pic), 0, 0, alpha);
@@ -65,14 +51,14 @@ void PrintName(const char *name, int x, int y, int height) {
 }
 
 void Faces(CharSel *c) {
-    Use(&c->flash[0]);
+    Clip_Use(&c->flash[0]);
     static const char *const kSuffix[2] = {"_l", "_r"};
     const bool stageOpen = c->flags & kCharSelStageOpen;
     for (int side = 0; side < 2; side++) {
         const CharSelSide &s = c->sideData[side];
         char name[40];
         snprintf(name, sizeof name, "mc_face_mask%s", kSuffix[side]);
-        Show(Ref(nullptr, name), c->faceMask != 0);
+        Clip_Show(name, c->faceMask != 0);
         if (s.flags & kCharSelSideFaceShown) {
             c->faceAlpha[side] += kFaceStep;
             if (c->faceAlpha[side] > kOne) c->faceAlpha[side] = kOne;
@@ -80,31 +66,31 @@ void Faces(CharSel *c) {
             c->faceAlpha[side] = kZero;
         }
         snprintf(name, sizeof name, "mc_single_chara%s", kSuffix[side]);
-        const FlashRef face = Ref(nullptr, name);
-        Flash_ClipSetAlpha(sFlash, &face, stageOpen ? kZero : c->faceAlpha[side]);
-        Show(face, !stageOpen);
+        const FlashRef face = Clip_Ref(nullptr, name);
+        Flash_ClipSetAlpha(Clip_Flash(), &face, stageOpen ? kZero : c->faceAlpha[side]);
+        Clip_Show(face, !stageOpen);
         snprintf(name, sizeof name, "mc_name_text%s", kSuffix[side]);
-        const FlashRef nameRef = Ref(nullptr, name);
-        TextBox_AttachLine(sFlash, &nameRef, 0, 0, s.chara, &c->nameBox[side]);
+        const FlashRef nameRef = Clip_Ref(nullptr, name);
+        TextBox_AttachLine(Clip_Flash(), &nameRef, 0, 0, s.chara, &c->nameBox[side]);
         snprintf(name, sizeof name, "mc_form_text%s", kSuffix[side]);
-        const FlashRef formRef = Ref(nullptr, name);
-        TextBox_AttachLine(sFlash, &formRef, 0, 0, s.chara, &c->formBox[side]);
+        const FlashRef formRef = Clip_Ref(nullptr, name);
+        TextBox_AttachLine(Clip_Flash(), &formRef, 0, 0, s.chara, &c->formBox[side]);
     }
 }
 
 void StageName(CharSel *c) {
     const s32 id = c->stageData.stage;
-    const FlashRef ref = Ref(nullptr, "mc_map_name");
+    const FlashRef ref = Clip_Ref(nullptr, "mc_map_name");
     if (id >= 0 && id < kPortStageBase) {
-        Show(ref, true);
-        Flash_ClipSetTex(sFlash, &ref, id / 4);
-        Uv(ref, 0, 64 * (id % 4), 512, 64 * (id % 4) + 64);
+        Clip_Show(ref, true);
+        Flash_ClipSetTex(Clip_Flash(), &ref, id / 4);
+        Clip_Uv(ref, 0, 64 * (id % 4), 512, 64 * (id % 4) + 64);
         return;
     }
-    Show(ref, false);
+    Clip_Show(ref, false);
     if (id < kPortStageBase) return;
     int x = 0, y = 0;
-    Flash_ClipGetPos(sFlash, &ref, &x, &y);
+    Flash_ClipGetPos(Clip_Flash(), &ref, &x, &y);
     PortUiNameHooks *ui = Port_UiNameHooks();
     if (ui->nameReady) {
         ui->nameX = x + 64;
@@ -119,15 +105,15 @@ void StageName(CharSel *c) {
 
 void StageGrid(CharSel *c) {
     const CharSelStage &st = c->stageData;
-    Show(Ref(nullptr, "mc_map_mask"), st.mask != 0);
+    Clip_Show("mc_map_mask", st.mask != 0);
     for (int i = 0; i < 12; i++) {
         char name[24];
         snprintf(name, sizeof name, "mc_map_chip_%02d", i);
-        Show(Ref(nullptr, name), st.mask == 0);
+        Clip_Show(name, st.mask == 0);
     }
     const bool arrows = c->stageRows > 1 || st.state == kCharSelMusicList;
-    Show(Ref(nullptr, "mc_yajirusi_icon_up"), arrows);
-    Show(Ref(nullptr, "mc_yajirusi_icon_down"), arrows);
+    Clip_Show("mc_yajirusi_icon_up", arrows);
+    Clip_Show("mc_yajirusi_icon_down", arrows);
 }
 
 void MusicName(CharSel *c) {
@@ -136,22 +122,23 @@ void MusicName(CharSel *c) {
     const s32 *ids = Port_Ptr<s32>(c->bgmIds);
     const int at = st.bgm < 0 ? 0 : st.bgm >= c->bgmCount ? c->bgmCount - 1 : st.bgm;
     const s32 id = ids[at];
-    const FlashRef now = Ref(nullptr, "mc_bgm_now");
-    const FlashRef off = Ref("mc_bgm_now", "mc_bgm_now_text_off"), on = Ref("mc_bgm_now", "mc_bgm_now_text_on");
+    const FlashRef now = Clip_Ref(nullptr, "mc_bgm_now");
+    const FlashRef off = Clip_Ref("mc_bgm_now", "mc_bgm_now_text_off"),
+                   on = Clip_Ref("mc_bgm_now", "mc_bgm_now_text_on");
     if (id >= 0 && id < kPortSongBase) {
         for (const FlashRef &r : {off, on}) {
-            Show(r, true);
-            Flash_ClipSetTex(sFlash, &r, id / 8);
-            Uv(r, 0, 32 * (id % 8), 512, 32 * (id % 8) + 32);
+            Clip_Show(r, true);
+            Flash_ClipSetTex(Clip_Flash(), &r, id / 8);
+            Clip_Uv(r, 0, 32 * (id % 8), 512, 32 * (id % 8) + 32);
         }
         return;
     }
-    Show(off, false);
-    Show(on, false);
+    Clip_Show(off, false);
+    Clip_Show(on, false);
     if (id < kPortSongBase) return;
     int px = 0, py = 0, cx = 0, cy = 0;
-    Flash_ClipGetPos(sFlash, &off, &px, &py);
-    Flash_ClipGetPos(sFlash, &now, &cx, &cy);
+    Flash_ClipGetPos(Clip_Flash(), &off, &px, &py);
+    Flash_ClipGetPos(Clip_Flash(), &now, &cx, &cy);
     PortUiNameHooks *ui = Port_UiNameHooks();
     if (ui->songReady) {
         ui->songX = px + cx;
@@ -173,56 +160,56 @@ GAddr CaptionTable(const CharSel *c, int chara) {
 }
 
 void Plates(CharSel *c, int side) {
-    Use(&c->flash[3 + side]);
+    Clip_Use(&c->flash[3 + side]);
     const CharSelSide &s = c->sideData[side];
-    const FlashRef arrow = Ref(nullptr, "mc_yajirusi");
-    if (side == 0) Uv(arrow, 32, 0, 64, 32);
-    else Uv(arrow, 0, 0, 32, 32);
+    const FlashRef arrow = Clip_Ref(nullptr, "mc_yajirusi");
+    if (side == 0) Clip_Uv(arrow, 32, 0, 64, 32);
+    else Clip_Uv(arrow, 0, 0, 32, 32);
     const s32 cellId = c->grid[side][(s.row * 7 + s.col) < 0 ? 0 : (s.row * 7 + s.col) > 164 ? 164 : s.row * 7 + s.col].id;
     for (int j = 1; j <= 4; j++) {
         char name[32];
         snprintf(name, sizeof name, "mc_custom_plate_%d", j);
-        const FlashRef plate = Ref(nullptr, name);
-        Flash_ClipSetColor(sFlash, &plate, j <= c->customRows[side] ? kOne : kDim);
-        const FlashRef text = Ref(name, "mc_custom_text");
-        Uv(text, 0, 32 * (j - 1), 256, 32 * j);
-        if (j >= 2) Show(Ref(name, "mc_yajirusi"), cellId != kChrCellRandom);
+        const FlashRef plate = Clip_Ref(nullptr, name);
+        Flash_ClipSetColor(Clip_Flash(), &plate, j <= c->customRows[side] ? kOne : kDim);
+        const FlashRef text = Clip_Ref(name, "mc_custom_text");
+        Clip_Uv(text, 0, 32 * (j - 1), 256, 32 * j);
+        if (j >= 2) Clip_Show(Clip_Ref(name, "mc_yajirusi"), cellId != kChrCellRandom);
     }
-    KrvCostume_FixArrows(sFlash);
+    KrvCostume_FixArrows(Clip_Flash());
     for (int j = 1; j <= 8; j++) {
         char name[32];
         snprintf(name, sizeof name, "mc_color_plate_%d", j);
-        Show(Ref(nullptr, name), false);
+        Clip_Show(name, false);
     }
-    const FlashRef caption = Ref(nullptr, "mc_color_name_text");
+    const FlashRef caption = Clip_Ref(nullptr, "mc_color_name_text");
     const GAddr table = CaptionTable(c, s.chara);
     if (s.colorPlate < 0 || s.colorPlate >= c->colorCount[side]) {
         static const u16 kEmpty[1] = {0};
-        TextBox_AttachString(sFlash, &caption, 0, 0, kEmpty, &c->costumeBox[side]);
+        TextBox_AttachString(Clip_Flash(), &caption, 0, 0, kEmpty, &c->costumeBox[side]);
     } else {
         // The caption keys on the box, whose text word names the table holding the line.
         c->costumeBox[side].text = table;
         const u16 *line = TextBlock_Line(table, s.colorPlate);
-        KrvCostume_AttachCaption(sFlash, &caption, s.chara, s.colorPlate + 1, c->colorCount[side],
+        KrvCostume_AttachCaption(Clip_Flash(), &caption, s.chara, s.colorPlate + 1, c->colorCount[side],
                                  line ? Port_Addr(line) : 0, Port_Addr(&c->costumeBox[side]));
     }
 }
 
 void Chips(CharSel *c, int side) {
-    Use(&c->flash[1 + side]);
+    Clip_Use(&c->flash[1 + side]);
     const CharSelSide &s = c->sideData[side];
     const int cell = c->players == 2 ? 2 : c->players == 1 ? side : side * 2;
     const s32 x = (cell & 1) * 64, y = (cell & 2) * 16;
-    Uv(Ref(nullptr, "mc_plate_text"), x, y, x + 64, y + 32);
+    Clip_Uv("mc_plate_text", x, y, x + 64, y + 32);
     bool arrows = c->rows[side] >= 2 && !(s.flags & kCharSelSideForm);
     if (side == 1) arrows = arrows && (c->players == 1 || c->sideData[0].state == kCharSelDone);
-    Show(Ref(nullptr, "mc_yajirusi_icon_up"), arrows);
-    Show(Ref(nullptr, "mc_yajirusi_icon_down"), arrows);
-    Show(Ref(nullptr, "mc_chara_mask"), s.mask != 0);
+    Clip_Show("mc_yajirusi_icon_up", arrows);
+    Clip_Show("mc_yajirusi_icon_down", arrows);
+    Clip_Show("mc_chara_mask", s.mask != 0);
     for (int i = 0; i < 14; i++) {
         char name[24];
         snprintf(name, sizeof name, "mc_chara_chip_%03d", i);
-        Show(Ref(nullptr, name), s.mask == 0);
+        Clip_Show(name, s.mask == 0);
     }
 }
 }  // namespace

@@ -1,5 +1,6 @@
 // The versus family loop and the duel settings menu: record, start and end, the frame loop, the
 // input of every level, the start sequence and the reset dialog.
+#include "menu/clip_draw.h"
 #include "menu/duel.h"
 
 #include <cstdio>
@@ -65,12 +66,6 @@ s32 sCaptureFrames;
 // Real neighbours ---------------------------------------------------------------------------------
 
 int RealTagOffline(int mode, int origin, int reselect) { return PortTagOffline_Run(mode, origin, reselect); }
-void RealClipGoto(Flash *flash, const char *clip, const char *label) {
-    FlashRef r{-1, 0};
-    Flash_FindLabel(flash, nullptr, clip, &r);
-    Flash_ClipGotoLabel(flash, &r, label);
-}
-void RealGotoLabel(Flash *flash, const char *label) { Flash_GotoLabel(flash, label, 1); }
 void RealVoice(GAddr subtitles, int line) { Voice_PlayWithSubtitle(subtitles, kDuelVoiceBase, line); }
 int RealVoiceStat() { return Voice_GetStat(0); }
 void RealFadeOut() { ColorFade_StartOut(0, 0, 0, 20); }
@@ -79,7 +74,7 @@ void RealIconWin(int open) { open ? IconWin_Open() : IconWin_Close(); }
 
 constexpr DuelNeighbours kReal = {
     DuelMenu_Run, CharSel_Run,   TeamSel_Run,    RealTagOffline,   Adx_StopAll,    Bgm_Play,
-    Port_NetSession, Port_NetLobbyOwnerSide, RealClipGoto, RealGotoLabel, RealSe, RealVoice,
+    Port_NetSession, Port_NetLobbyOwnerSide, Clip_Goto, Clip_GotoLabel, RealSe, RealVoice,
     RealVoiceStat, Voice_StopWithLip, RealFadeOut, MsgWin_SetText, RealIconWin, Dialog_Input,
     Dialog_IsClosed,
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "menu/clip_draw.h"
 #include "menu/duel.h"
 #include "menu/menu_clip.h"
 #include "menu/menu_win.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr u32 kClipShow = 2;
 constexpr f32 kDimmed = F32(0x3ECCCCCD);       // 0.4
 constexpr f32 kCloudStep = F32(0xBE91A2B4);    // -0.2844
 constexpr f32 kSmokeSteps[6] = {F32(0xBF9C09C1), F32(0x3FB60B61), F32(0x3FB60B61),
@@ -29,18 +29,10 @@ constexpr const char kTagHint[] = "Create a local Rar Aver battle with CPU fight
 // Reported to the overlay: 1 on the settings page, 0 on the kind pages; level 0 keeps the last.
 s32 sSettingsMarker;
 
-Flash *sFlash;
-
-FlashRef Ref(const char *parent, const char *name) {
-    FlashRef r{-1, 0};
-    Flash_FindLabel(sFlash, parent, name, &r);
-    return r;
-}
-void Show(const FlashRef &r, bool on) { Flash_ClipSetFlags(sFlash, &r, kClipShow, on ? 1 : 0); }
 void Row(const char *parent, const char *child, s32 row, s32 w) {
-    const FlashRef r = Ref(parent, child);
+    const FlashRef r = Clip_Ref(parent, child);
     const s32 rect[5] = {0, 32 * row, w, 32 * row + 32, 0};
-    Flash_ClipSetUv(sFlash, &r, rect);
+    Flash_ClipSetUv(Clip_Flash(), &r, rect);
 }
 void RowPair(const char *parent, const char *off, const char *on, s32 row, s32 w) {
     Row(parent, off, row, w);
@@ -55,10 +47,10 @@ s32 Rule(int w, s32 choices) {
 void Guides(DuelMenu *m) {
     static const char *const kEye[2] = {"a_eye", "b_eye"}, *const kMouth[2] = {"a_mouth", "b_mouth"};
     for (int g = 0; g < 2; g++) {
-        const FlashRef eye = Ref(nullptr, kEye[g]), mouth = Ref(nullptr, kMouth[g]);
-        FlashAnim_Blink(sFlash, &eye, &m->blink[g], 0);
-        if (m->talker == g) FlashAnim_Talk(sFlash, &mouth, &m->talk[g], 0);
-        else FlashAnim_ShowNext2(sFlash, &mouth, 0);
+        const FlashRef eye = Clip_Ref(nullptr, kEye[g]), mouth = Clip_Ref(nullptr, kMouth[g]);
+        FlashAnim_Blink(Clip_Flash(), &eye, &m->blink[g], 0);
+        if (m->talker == g) FlashAnim_Talk(Clip_Flash(), &mouth, &m->talk[g], 0);
+        else FlashAnim_ShowNext2(Clip_Flash(), &mouth, 0);
     }
 }
 
@@ -66,8 +58,8 @@ void Plates(DuelMenu *m) {
     char name[40];
     for (int k = 0; k < 4; k++) {
         snprintf(name, sizeof name, "mc_menu_plate_%d", k + 1);
-        const FlashRef plate = Ref(nullptr, name);
-        Flash_ClipSetColor(sFlash, &plate, k == 1 && (m->flags & kDuelNoSecondPad) ? kDimmed : kOne);
+        const FlashRef plate = Clip_Ref(nullptr, name);
+        Flash_ClipSetColor(Clip_Flash(), &plate, k == 1 && (m->flags & kDuelNoSecondPad) ? kDimmed : kOne);
         RowPair(name, "mc_menu_text_off", "mc_menu_text_on", k, 512);
     }
     for (int k = 0; k < 3; k++) {
@@ -77,8 +69,8 @@ void Plates(DuelMenu *m) {
         RowPair(name, "mc_dp_value_off", "mc_dp_value_on", k, 256);
     }
     static const FlashUv kIconCell = {0, 0, 64, 16, 0};
-    const FlashRef icon = Ref(nullptr, "mc_menu_plate_anime");
-    FlashAnim_Sheet(sFlash, &icon, &m->iconTimer, &m->iconFrame, &kIconCell, 1, 4, 4);
+    const FlashRef icon = Clip_Ref(nullptr, "mc_menu_plate_anime");
+    FlashAnim_Sheet(Clip_Flash(), &icon, &m->iconTimer, &m->iconFrame, &kIconCell, 1, 4, 4);
     for (int k = 0; k < 6; k++) {
         snprintf(name, sizeof name, "mc_battle_set_text_%d", k + 1);
         Row(nullptr, name, k, 256);
@@ -101,14 +93,14 @@ void CurrentValues() {
 
 void Layers(DuelMenu *m) {
     static const FlashUv kWide = {0, 0, 512, 256, 0}, kTall = {0, 0, 256, 512, 0};
-    const FlashRef cloud = Ref(nullptr, "mc_kumo");
-    FlashAnim_Scroll(sFlash, &cloud, &kWide, &m->cloud, nullptr, kCloudStep, kZero);
+    const FlashRef cloud = Clip_Ref(nullptr, "mc_kumo");
+    FlashAnim_Scroll(Clip_Flash(), &cloud, &kWide, &m->cloud, nullptr, kCloudStep, kZero);
     char name[24];
     for (int k = 0; k < 6; k++) {
         snprintf(name, sizeof name, "mc_kemuri_%d", k + 1);
-        const FlashRef r = Ref(nullptr, name);
-        if (k < 2) FlashAnim_Scroll(sFlash, &r, &kWide, &m->smoke[k], nullptr, kSmokeSteps[k], kZero);
-        else FlashAnim_Scroll(sFlash, &r, &kTall, nullptr, &m->smoke[k], kZero, kSmokeSteps[k]);
+        const FlashRef r = Clip_Ref(nullptr, name);
+        if (k < 2) FlashAnim_Scroll(Clip_Flash(), &r, &kWide, &m->smoke[k], nullptr, kSmokeSteps[k], kZero);
+        else FlashAnim_Scroll(Clip_Flash(), &r, &kTall, nullptr, &m->smoke[k], kZero, kSmokeSteps[k]);
     }
 }
 
@@ -145,25 +137,25 @@ void TagHint() {
 void DuelMenu_ShowValues(int item, int show) {
     DuelMenu *m = DuelMenu_Get();
     if (!m) return;
-    sFlash = m->flash;
+    Clip_Use(m->flash);
     char name[40], off[40], on[40];
     if (item == 3) {
         for (int c = 1; c <= 2; c++) {
             snprintf(name, sizeof name, "mc_set_4a_%d", c);
-            Show(Ref(nullptr, name), show);
+            Clip_Show(name, show);
             if (show) RowPair(name, "mc_set_4a_off", "mc_set_4a_on", c - 1, 256);
             snprintf(name, sizeof name, "mc_set_4b_%d", c);
-            Show(Ref(nullptr, name), show);
+            Clip_Show(name, show);
             if (show) RowPair(name, "mc_set_4b_off", "mc_set_4b_on", c - 1, 256);
         }
-        Show(Ref(nullptr, "set_4_1p2p"), show);
+        Clip_Show("set_4_1p2p", show);
         return;
     }
     if (item < 0 || item > 4) return;
     const s32 row = item == 4 ? 5 : item + 1;
     for (int c = 1; c <= kRuleChoices[item]; c++) {
         snprintf(name, sizeof name, "mc_set_%d_%d", row, c);
-        Show(Ref(nullptr, name), show);
+        Clip_Show(name, show);
         if (!show) continue;
         if (item == 4) {
             RowPair(name, "mc_set_onoff_off", "mc_set_onoff_on", c - 1, 256);
@@ -178,7 +170,7 @@ void DuelMenu_ShowValues(int item, int show) {
 void DuelMenu_Draw() {
     DuelMenu *m = DuelMenu_Get();
     if (!m) return;
-    sFlash = m->flash;
+    Clip_Use(m->flash);
     Port_MenuPage(16);
     Port_MenuFill(1);
     if (m->bg) Sprite_DrawPicture(Port_Ptr<TexFile>(m->bg), 0, 0, 128);

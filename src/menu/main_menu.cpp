@@ -1,6 +1,7 @@
 // The main menu: carousel of entry plates, the guides' lines, the entry table, the hidden unlock
 // sequence with its automatic save, and the online lobby's shortcut.
 #include "menu/main_menu.h"
+#include "menu/clip_draw.h"
 
 #include <cstdio>
 #include <cstring>
@@ -81,12 +82,6 @@ bool sReviewLogged;
 // Process lifetime: the video fixture has sent the run through the options screen once.
 bool sHudRecorded;
 
-void RealClipGoto(Flash *flash, const char *clip, const char *label) {
-    FlashRef ref;
-    Flash_FindLabel(flash, nullptr, clip, &ref);
-    Flash_ClipGotoLabel(flash, &ref, label);
-}
-void RealGotoLabel(Flash *flash, const char *label) { Flash_GotoLabel(flash, label, 1); }
 void RealPlaySe(int mask, int id) { Snd_PlaySe(mask, id); }
 void RealVoice(GAddr subtitles, int line) { Voice_PlayWithSubtitle(subtitles, kVoiceBase, line); }
 int RealVoiceStat() { return Voice_GetStat(0); }
@@ -104,8 +99,8 @@ void RealMsgWin(int open) { open ? MsgWin_Open() : MsgWin_Close(); }
 void RealIconWin(int open) { open ? IconWin_Open() : IconWin_Close(); }
 void RealFadeOut() { ColorFade_StartOut(0, 0, 0, 20); }
 
-const MainMenuNeighbours kReal = {RealClipGoto,
-                                  RealGotoLabel,
+const MainMenuNeighbours kReal = {Clip_Goto,
+                                  Clip_GotoLabel,
                                   RealPlaySe,
                                   RealVoice,
                                   RealVoiceStat,

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "menu/clip_draw.h"
 #include "menu/main_menu.h"
 #include "menu/menu_clip.h"
 #include "menu/menu_win.h"
@@ -19,52 +20,40 @@ namespace {
 
 constexpr s32 kIconFrames[11] = {4, 4, 4, 5, 5, 5, 5, 4, 5, 5, 4};
 constexpr s32 kLabelOffSlot = 8, kLabelOnSlot = 12, kIconSlot = 16;
-constexpr u32 kShow = 2;
 
-Flash *sFlash;
-
-FlashRef Ref(const char *parent, const char *name) {
-    FlashRef r;
-    Flash_FindLabel(sFlash, parent, name, &r);
-    return r;
-}
-void Uv(const FlashRef &r, s32 x0, s32 y0, s32 x1, s32 y1) {
-    const s32 rect[5] = {x0, y0, x1, y1, 0};
-    Flash_ClipSetUv(sFlash, &r, rect);
-}
 f32 I(int v) { return f32::fromInt(v); }
 
 // One plate: label rows, custom labels of the added entries, icons.
 void Plate(MainMenu *m, int plate, s32 id, bool highlighted) {
     char name[32];
     std::snprintf(name, sizeof name, "mc_menu_plate_%d", plate);
-    const FlashRef off = Ref(name, "mc_menu_text_off"), on = Ref(name, "mc_menu_text_on");
+    const FlashRef off = Clip_Ref(name, "mc_menu_text_off"), on = Clip_Ref(name, "mc_menu_text_on");
     const s32 row = (id % 8) * 32;
-    Uv(off, 0, row, 512, row + 32);
-    Uv(on, 0, row, 512, row + 32);
-    Flash_ClipSetTex(sFlash, &off, kLabelOffSlot + id / 8);
-    Flash_ClipSetTex(sFlash, &on, kLabelOnSlot + id / 8);
+    Clip_Uv(off, 0, row, 512, row + 32);
+    Clip_Uv(on, 0, row, 512, row + 32);
+    Flash_ClipSetTex(Clip_Flash(), &off, kLabelOffSlot + id / 8);
+    Flash_ClipSetTex(Clip_Flash(), &on, kLabelOnSlot + id / 8);
     FlashOverFn label = id == kMenuTagTeam  ? PortMainMenu_TagSprite
                         : id == kMenuOnline ? PortMainMenu_OnlineLabel
                                             : nullptr;
-    Flash_ClipSetCustomDraw(sFlash, &off, label, 0);
-    Flash_ClipSetCustomDraw(sFlash, &on, label, 2);
+    Flash_ClipSetCustomDraw(Clip_Flash(), &off, label, 0);
+    Flash_ClipSetCustomDraw(Clip_Flash(), &on, label, 2);
 
     const s32 icon = MainMenu_EntryIcon(id);
-    const FlashRef still = Ref(name, "mc_icon_off"), play = Ref(name, "mc_icon_play");
-    Uv(still, (icon % 4) * 64, (icon / 4) * 64, (icon % 4) * 64 + 64, (icon / 4) * 64 + 64);
+    const FlashRef still = Clip_Ref(name, "mc_icon_off"), play = Clip_Ref(name, "mc_icon_play");
+    Clip_Uv(still, (icon % 4) * 64, (icon / 4) * 64, (icon % 4) * 64 + 64, (icon / 4) * 64 + 64);
     const s32 v = (icon % 10) * 48;
     const FlashUv sheet = {0, v, 48, 48, 0};
-    Flash_ClipSetTex(sFlash, &play, kIconSlot + icon / 10);
+    Flash_ClipSetTex(Clip_Flash(), &play, kIconSlot + icon / 10);
     if (highlighted) {
-        FlashAnim_Sheet(sFlash, &play, &m->iconTimer, &m->iconFrame, &sheet, kIconFrames[icon], 1,
+        FlashAnim_Sheet(Clip_Flash(), &play, &m->iconTimer, &m->iconFrame, &sheet, kIconFrames[icon], 1,
                         id == kMenuDuel || id == kMenuTagTeam ? 3 : 6);
     } else {
-        Uv(play, 0, v, 48, v + 48);
+        Clip_Uv(play, 0, v, 48, v + 48);
     }
     FlashOverFn none = id == kMenuTagTeam ? PortMainMenu_TagSprite : nullptr;
-    Flash_ClipSetCustomDraw(sFlash, &still, none, 1);
-    Flash_ClipSetCustomDraw(sFlash, &play, none, 1);
+    Flash_ClipSetCustomDraw(Clip_Flash(), &still, none, 1);
+    Flash_ClipSetCustomDraw(Clip_Flash(), &play, none, 1);
 }
 
 // Placement of a custom-drawn element from its properties.
@@ -201,7 +190,7 @@ int ApplyPatches(const Texels &t, const KrvLabelPatch *p, int count) {
 
 void MainMenu_Draw() {
     MainMenu *m = gMainMenu.get();
-    sFlash = m->flash;
+    Clip_Use(m->flash);
     Port_MenuPage(2);
     Port_MenuFill(1);
     if (m->bg) Sprite_DrawPicture(Port_Ptr<TexFile>(m->bg), 0, 0, 128);
@@ -210,38 +199,38 @@ void MainMenu_Draw() {
     for (int g = 0; g < 4; g++) {
         char name[32];
         std::snprintf(name, sizeof name, "mc_guide_%d", g + 1);
-        const FlashRef eye = Ref(name, "a_eye"), mouth = Ref(name, "a_mouth");
-        FlashAnim_Blink(sFlash, &eye, &m->blink[g], 0);
-        if (g == m->guide) FlashAnim_Talk(sFlash, &mouth, &m->talk[g], 0);
-        else FlashAnim_ShowNext2(sFlash, &mouth, 0);
+        const FlashRef eye = Clip_Ref(name, "a_eye"), mouth = Clip_Ref(name, "a_mouth");
+        FlashAnim_Blink(Clip_Flash(), &eye, &m->blink[g], 0);
+        if (g == m->guide) FlashAnim_Talk(Clip_Flash(), &mouth, &m->talk[g], 0);
+        else FlashAnim_ShowNext2(Clip_Flash(), &mouth, 0);
     }
 
     const s32 n = m->itemCount > 0 ? m->itemCount : 1;
     for (int i = 0; i < 6; i++) Plate(m, i + 1, m->items[(i + m->top) % n], i == m->cursor + 1);
     Plate(m, 7, m->items[m->extra % n], false);
 
-    Uv(Ref(nullptr, "mc_menu_yajirusi_up"), 0, 32, 32, 64);
-    Uv(Ref(nullptr, "mc_menu_yajirusi_down"), 32, 32, 64, 64);
+    Clip_Uv("mc_menu_yajirusi_up", 0, 32, 32, 64);
+    Clip_Uv("mc_menu_yajirusi_down", 32, 32, 64, 64);
 
     const s32 tokens = gSaveData.get() ? gSaveData->unlockFlags : 0;
     for (int t = 1; t <= 7; t++) {
         char name[32];
         std::snprintf(name, sizeof name, "mc_ch_a_zv_%d", t);
-        const FlashRef token = Ref(nullptr, name);
-        Flash_ClipSetFlags(sFlash, &token, kShow, (tokens >> (t - 1)) & 1);
+        const FlashRef token = Clip_Ref(nullptr, name);
+        Clip_Show(token, ((tokens >> (t - 1)) & 1) != 0);
         const int c = (t - 1) % 4, r = (t - 1) / 4;
-        Uv(Ref(name, "mc_zorvane"), 64 * c, 64 * r, 64 * c + 64, 64 * r + 64);
+        Clip_Uv(Clip_Ref(name, "mc_zorvane"), 64 * c, 64 * r, 64 * c + 64, 64 * r + 64);
     }
 
     static const FlashUv kSky = {0, 0, 512, 256, 0};
     static const char *const kClouds[2] = {"mc_bg_cloud_a", "mc_bg_cloud"};
     static const f32 kDrift[2] = {F32(0xBEB60B60), F32(0xBE422E45)};  // -0.35555553, -0.18962963
     for (int i = 0; i < 2; i++) {
-        const FlashRef cloud = Ref(nullptr, kClouds[i]);
-        FlashAnim_Scroll(sFlash, &cloud, &kSky, &m->cloud[i], nullptr, kDrift[i], kZero);
+        const FlashRef cloud = Clip_Ref(nullptr, kClouds[i]);
+        FlashAnim_Scroll(Clip_Flash(), &cloud, &kSky, &m->cloud[i], nullptr, kDrift[i], kZero);
     }
 
-    Flash_Draw(sFlash);
+    Flash_Draw(Clip_Flash());
     IconWin_Draw();
     const s32 id = m->items[(m->cursor + m->top + 1) % n];
     if (id == kMenuOnline) MsgWin_Draw(0, 0, 32 + m->guide);

@@ -1,4 +1,5 @@
 // The options screen: record, start and end, and the input state machine of every row.
+#include "menu/clip_draw.h"
 #include "menu/option.h"
 
 #include <cstdio>
@@ -57,12 +58,6 @@ enum PlateKind : s32 {
 
 // Real neighbours -------------------------------------------------------------------------------
 
-void RealClipGoto(Flash *flash, const char *clip, const char *label) {
-    FlashRef ref;
-    Flash_FindLabel(flash, nullptr, clip, &ref);
-    Flash_ClipGotoLabel(flash, &ref, label);
-}
-void RealGotoLabel(Flash *flash, const char *label) { Flash_GotoLabel(flash, label, 1); }
 void RealPlaySe(int id) { Snd_PlaySe(1, id); }
 void RealVoice(GAddr subtitles, int line) { Voice_PlayWithSubtitle(subtitles, kVoiceBase, line); }
 int RealVoiceStat() { return Voice_GetStat(0); }
@@ -91,7 +86,7 @@ void RealScreenQuad(f32 x0, f32 x1) {
 }
 
 const OptionNeighbours kReal = {
-    RealClipGoto,  RealGotoLabel,       RealPlaySe,      RealVoice,        RealVoiceStat,     RealVoiceFadeStep,
+    Clip_Goto,     Clip_GotoLabel,      RealPlaySe,      RealVoice,        RealVoiceStat,     RealVoiceFadeStep,
     McFlow_Start,  RealMcUpdate,        RealFadeOut,     ColorFade_IsFadingOut, ColorFade_IsOutDone, Bgm_Play,
     Bgm_Stop,      Bgm_SetVolume,       Bgm_FadeOutStep, RealMsgWin,       RealIconWin,       Port_SettingSave,
     Port_SettingsWrite, SndOpt_Apply,   RealDialogOpen,  RealDialogInput,  RealDialogClose,   Dialog_IsClosed,

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "menu/clip_draw.h"
 #include "menu/menu_clip.h"
 #include "menu/menu_win.h"
 #include "menu/option.h"
@@ -21,41 +22,27 @@ namespace {
 constexpr f32 k43Aspect = F32(0x44A6AAAA);    // 1333.3333
 constexpr f32 kBarScale = F32(0x40E99999);    // just below 7.3
 constexpr f32 kBarTravel = F32(0x437F7FFF);   // just below 255.5
-constexpr u32 kShow = 2;
-
-Flash *sFlash;
-
-FlashRef Ref(const char *parent, const char *name) {
-    FlashRef r;
-    Flash_FindLabel(sFlash, parent, name, &r);
-    return r;
-}
-void Show(const FlashRef &r, bool on) { Flash_ClipSetFlags(sFlash, &r, kShow, on ? 1 : 0); }
-void Uv(const FlashRef &r, s32 x0, s32 y0, s32 x1, s32 y1) {
-    const s32 rect[5] = {x0, y0, x1, y1, 0};
-    Flash_ClipSetUv(sFlash, &r, rect);
-}
 
 // Both text clips of a plate get the rectangle; picture < 0 leaves the clips' picture alone.
 void PlateText(const char *plate, const char *off, const char *on, const s32 *uv, s32 picture) {
     for (const char *child : {off, on}) {
-        const FlashRef r = Ref(plate, child);
-        Flash_ClipSetUv(sFlash, &r, uv);
-        if (picture >= 0) Flash_ClipSetTex(sFlash, &r, picture);
+        const FlashRef r = Clip_Ref(plate, child);
+        Flash_ClipSetUv(Clip_Flash(), &r, uv);
+        if (picture >= 0) Flash_ClipSetTex(Clip_Flash(), &r, picture);
     }
 }
 
 void MenuPlate(int n, s32 picture, s32 strip) {
     char name[32];
     snprintf(name, sizeof name, "mc_menu_plate_%d", n);
-    Show(Ref(nullptr, name), true);
+    Clip_Show(name, true);
     const s32 uv[5] = {0, 32 * strip, 512, 32 * strip + 32, 0};
     PlateText(name, "mc_menu_text_off", "mc_menu_text_on", uv, picture);
 }
 void HidePlate(const char *format, int n) {
     char name[32];
     snprintf(name, sizeof name, format, n);
-    Show(Ref(nullptr, name), false);
+    Clip_Show(name, false);
 }
 // Bottom plate n shows Exit (strip 0) or Default (strip 1).
 void BottomPlate(int n, s32 strip, s32 picture) {
@@ -77,7 +64,7 @@ void ButtonSlots(const Option *o, const SaveData *s) {
                                               {0, 0},    {0, 40},    {0, 80},   {0, 120}};
     static constexpr s32 kMarkUv[8][2] = {{48, 80}, {48, 120}, {0, 120}, {0, 80},
                                           {0, 40},  {0, 0},    {48, 40}, {48, 0}};
-    Uv(Ref(nullptr, "mc_button_mark_off"), 48, 0, 96, 160);
+    Clip_Uv("mc_button_mark_off", 48, 0, 96, 160);
     const s32 pad = o->pad & 1, shown = o->value & 1;
     const bool ownOff = !(s->flags & (shown ? 16 : 8));
     const bool defaults = ((o->state == kOptCtrlPage || o->state == kOptButtonSetup) && ownOff) ||
@@ -89,34 +76,33 @@ void ButtonSlots(const Option *o, const SaveData *s) {
         if (f < 0 || f > 7) continue;
         char name[32];
         snprintf(name, sizeof name, "mc_button_text_%d", kSlotClip[slot]);
-        Uv(Ref(nullptr, name), kFunctionUv[f][0], kFunctionUv[f][1], kFunctionUv[f][0] + 128,
-           kFunctionUv[f][1] + 40);
+        Clip_Uv(name, kFunctionUv[f][0], kFunctionUv[f][1], kFunctionUv[f][0] + 128, kFunctionUv[f][1] + 40);
     }
-    const FlashRef mark = Ref(nullptr, "mc_button_mark_on");
+    const FlashRef mark = Clip_Ref(nullptr, "mc_button_mark_on");
     if (o->keyEdit) {
-        Show(mark, true);
-        Flash_ClipSetOffset(sFlash, &mark, o->markX, o->markY);
+        Clip_Show(mark, true);
+        Flash_ClipSetOffset(Clip_Flash(), &mark, o->markX, o->markY);
         const s32 row = o->keyRow & 7;
-        Uv(mark, kMarkUv[row][0], kMarkUv[row][1], kMarkUv[row][0] + 48, kMarkUv[row][1] + 40);
+        Clip_Uv(mark, kMarkUv[row][0], kMarkUv[row][1], kMarkUv[row][0] + 48, kMarkUv[row][1] + 40);
     } else {
-        Show(mark, false);
+        Clip_Show(mark, false);
     }
 }
 
 void CameraTypeLabels(const Option *o, const SaveData *s) {
     const s32 saved = s->unk1694 < 0 ? 0 : s->unk1694 > 2 ? 2 : s->unk1694;
-    const FlashRef bg = Ref(nullptr, "mc_layout_bg"), window = Ref(nullptr, "mc_layout_window");
-    Flash_ClipSetTex(sFlash, &bg, 2 * saved);
-    Flash_ClipSetTex(sFlash, &window, 0);
+    const FlashRef bg = Clip_Ref(nullptr, "mc_layout_bg"), window = Clip_Ref(nullptr, "mc_layout_window");
+    Flash_ClipSetTex(Clip_Flash(), &bg, 2 * saved);
+    Flash_ClipSetTex(Clip_Flash(), &window, 0);
     const s32 types[2] = {o->type, o->typePrev};
     for (int i = 0; i < 2; i++) {
         char name[32];
         snprintf(name, sizeof name, "mc_type_image_%d", i + 1);
-        const FlashRef image = Ref(nullptr, name);
-        Uv(image, 0, 0, 256, 256);
-        Flash_ClipSetTex(sFlash, &image, types[i]);
+        const FlashRef image = Clip_Ref(nullptr, name);
+        Clip_Uv(image, 0, 0, 256, 256);
+        Flash_ClipSetTex(Clip_Flash(), &image, types[i]);
         snprintf(name, sizeof name, "mc_type_text_%d", i + 1);
-        Uv(Ref(nullptr, name), 0, 40 * types[i], 512, 40 * types[i] + 40);
+        Clip_Uv(name, 0, 40 * types[i], 512, 40 * types[i] + 40);
     }
 }
 
@@ -176,7 +162,7 @@ void ChoicePlates(const Option *o) {
         char name[32];
         snprintf(name, sizeof name, "mc_select_plate_%d", i + 1);
         if (p > 6) {
-            Show(Ref(nullptr, name), false);
+            Clip_Show(name, false);
             continue;
         }
         const s32 uv[5] = {0, base + 32 * i, 256, base + 32 * i + 32, 0};
@@ -186,7 +172,7 @@ void ChoicePlates(const Option *o) {
     for (int i = 0; i < 2; i++) {
         char name[32];
         snprintf(name, sizeof name, "mc_select_plate_%d", i + 3);
-        Show(Ref(nullptr, name), controller);
+        Clip_Show(name, controller);
         if (!controller) continue;
         const s32 y = (o->ctrlKind == 1 ? 64 : 0) + 32 * i;
         const s32 uv[5] = {0, y, 256, y + 32, 0};
@@ -202,19 +188,19 @@ void Levels(const Option *o) {
         for (const char *format : {"mc_vol_plate_bgm_%d", "mc_vol_plate_se_%d"}) {
             char name[32];
             snprintf(name, sizeof name, format, n);
-            Show(Ref(nullptr, name), shown);
+            Clip_Show(name, shown);
             const s32 uv[5] = {32 * (n % 4), 32 * (n / 4), 32 * (n % 4) + 32, 32 * (n / 4) + 32, 0};
             PlateText(name, "mc_vol_num_off", "mc_vol_num_on", uv, -1);
         }
     }
-    Show(Ref(nullptr, "mc_vol_window"), shown);
+    Clip_Show("mc_vol_window", shown);
     const s32 levels[2] = {Level(o->bgmVolume), Level(o->seVolume)};
     const char *markers[2] = {"mc_vol_now_bgm", "mc_vol_now_se"};
     for (int i = 0; i < 2; i++) {
-        const FlashRef r = Ref(nullptr, markers[i]);
-        Show(r, shown);
-        Uv(r, 0, 0, 64, 128);
-        Flash_ClipSetOffset(sFlash, &r, 35 * levels[i], 0);
+        const FlashRef r = Clip_Ref(nullptr, markers[i]);
+        Clip_Show(r, shown);
+        Clip_Uv(r, 0, 0, 64, 128);
+        Flash_ClipSetOffset(Clip_Flash(), &r, 35 * levels[i], 0);
     }
 }
 
@@ -235,38 +221,38 @@ void Album(const Option *o) {
     for (int plate : {1, 6, 7}) {
         char name[32];
         snprintf(name, sizeof name, "mc_bgm_plate_%d", plate);
-        const FlashRef r = Ref(nullptr, name);
-        Flash_ClipSetCallbackA(sFlash, &r, Option_SetBgmScissor, 0);
-        Flash_ClipSetCallbackB(sFlash, &r, Option_ResetScissor, 0);
+        const FlashRef r = Clip_Ref(nullptr, name);
+        Flash_ClipSetCallbackA(Clip_Flash(), &r, Option_SetBgmScissor, 0);
+        Flash_ClipSetCallbackB(Clip_Flash(), &r, Option_ResetScissor, 0);
     }
     if (o->bgmCount <= 0) return;  // no bar for an empty album
     const f32 count = f32::fromInt(o->bgmCount);
-    const FlashRef bar = Ref(nullptr, "mc_bgm_scroll_bar");
-    Flash_ClipSetScale(sFlash, &bar, kOne, f32::fromInt(6) / count * kBarScale);
-    Flash_ClipSetOffset(sFlash, &bar, 0, (kBarTravel / count * f32::fromInt(o->bgmTop)).toInt());
+    const FlashRef bar = Clip_Ref(nullptr, "mc_bgm_scroll_bar");
+    Flash_ClipSetScale(Clip_Flash(), &bar, kOne, f32::fromInt(6) / count * kBarScale);
+    Flash_ClipSetOffset(Clip_Flash(), &bar, 0, (kBarTravel / count * f32::fromInt(o->bgmTop)).toInt());
 }
 
 void Arrows(const Option *o) {
-    const FlashRef up = Ref("mc_yajirusi_up", "mc_yajirusi_icon_up");
-    Show(up, o->bgmTop != 0);
-    Uv(up, 0, 32, 32, 64);
-    const FlashRef down = Ref("mc_yajirusi_down", "mc_yajirusi_icon_down");
-    Show(down, o->bgmBottom < o->bgmCount);
-    Uv(down, 32, 32, 64, 64);
-    const FlashRef rightIcon = Ref(nullptr, "mc_yajirusi_icon_right");
-    Uv(rightIcon, 32, 0, 64, 32);
-    const FlashRef right = Ref(nullptr, "mc_yajirusi_right"), left = Ref(nullptr, "mc_yajirusi_left");
+    const FlashRef up = Clip_Ref("mc_yajirusi_up", "mc_yajirusi_icon_up");
+    Clip_Show(up, o->bgmTop != 0);
+    Clip_Uv(up, 0, 32, 32, 64);
+    const FlashRef down = Clip_Ref("mc_yajirusi_down", "mc_yajirusi_icon_down");
+    Clip_Show(down, o->bgmBottom < o->bgmCount);
+    Clip_Uv(down, 32, 32, 64, 64);
+    const FlashRef rightIcon = Clip_Ref(nullptr, "mc_yajirusi_icon_right");
+    Clip_Uv(rightIcon, 32, 0, 64, 32);
+    const FlashRef right = Clip_Ref(nullptr, "mc_yajirusi_right"), left = Clip_Ref(nullptr, "mc_yajirusi_left");
     if (o->state == kOptKeyEditor && o->keyHeld) {
-        Flash_ClipSetOffset(sFlash, &right, o->markX, o->markY);
-        Flash_ClipSetOffset(sFlash, &left, o->markX, o->markY);
+        Flash_ClipSetOffset(Clip_Flash(), &right, o->markX, o->markY);
+        Flash_ClipSetOffset(Clip_Flash(), &left, o->markX, o->markY);
     } else {
         const s32 y = o->state == kOptVolume && o->value == 1 ? 112 : 0;
-        Flash_ClipSetOffset(sFlash, &rightIcon, 0, y);
-        Flash_ClipSetOffset(sFlash, &left, 0, y);
+        Flash_ClipSetOffset(Clip_Flash(), &rightIcon, 0, y);
+        Flash_ClipSetOffset(Clip_Flash(), &left, 0, y);
     }
     const bool sides = o->state == kOptCameraType || o->state == kOptVolume || o->keyHeld;
-    Show(right, sides);
-    Show(left, sides);
+    Clip_Show(right, sides);
+    Clip_Show(left, sides);
 }
 
 s32 IconFor(s32 state) {
@@ -282,12 +268,12 @@ s32 IconFor(s32 state) {
 }  // namespace
 
 void Option_SetMenuText(Flash *flash, const FlashRef *, const char *parent, const s32 *uv) {
-    sFlash = flash;
+    Clip_Use(flash);
     PlateText(parent, "mc_menu_text_off", "mc_menu_text_on", uv, 0);
 }
 
 void Option_SetBottomText(Flash *flash, const FlashRef *, const char *parent, const s32 *uv) {
-    sFlash = flash;
+    Clip_Use(flash);
     PlateText(parent, "mc_bottom_text_off", "mc_bottom_text_on", uv, 0);
 }
 
@@ -311,12 +297,12 @@ void Option_DrawSideBars(const OptionNeighbours &n) {
 void Option_DrawLabels() {
     Option *o = gOption.get();
     const SaveData *s = gSaveData.get();
-    sFlash = o->flash;
+    Clip_Use(o->flash);
     IconWin_SetIcon(IconFor(o->state));
     for (const char *child : {"mc_menu_text_off", "mc_menu_text_on"}) {
-        const FlashRef r = Ref("mc_menu_plate_4", child);
-        Flash_ClipSetFlags(sFlash, &r, 0x800, 0);
-        Flash_ClipSetCallbackC(sFlash, &r, nullptr, 0);
+        const FlashRef r = Clip_Ref("mc_menu_plate_4", child);
+        Flash_ClipSetFlags(Clip_Flash(), &r, 0x800, 0);
+        Flash_ClipSetCallbackC(Clip_Flash(), &r, nullptr, 0);
     }
     RowLabels(o, s);
     ChoicePlates(o);
@@ -333,8 +319,8 @@ void Option_Draw() {
     Port_MenuFill(0);
     Flash_Advance(o->flash);
 
-    sFlash = o->flash;
-    const FlashRef eye = Ref(nullptr, "a_eye"), mouth = Ref(nullptr, "a_mouth");
+    Clip_Use(o->flash);
+    const FlashRef eye = Clip_Ref(nullptr, "a_eye"), mouth = Clip_Ref(nullptr, "a_mouth");
     FlashAnim_Blink(o->flash, &eye, &o->blink, 0);
     FlashAnim_Talk(o->flash, &mouth, &o->talk, 0);
 

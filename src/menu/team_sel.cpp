@@ -1,6 +1,7 @@
 // The team versus select: record, shared state, member and TP rules, chip setters, set-up and
 // tear-down, the frame loop and the hand-off to the battle setup record.
 #include "menu/team_sel.h"
+#include "menu/clip_draw.h"
 
 #include <cstdio>
 #include <cstring>
@@ -54,12 +55,6 @@ namespace {
 s32 sStageList[kTsStageListMax];
 s32 sBgmList[kTsBgmListMax];
 
-void RealClipGoto(Flash *flash, const char *clip, const char *label) {
-    FlashRef ref;
-    Flash_FindLabel(flash, nullptr, clip, &ref);
-    Flash_ClipGotoLabel(flash, &ref, label);
-}
-void RealGotoLabel(Flash *flash, const char *label) { Flash_GotoLabel(flash, label, 1); }
 GAddr RealFileRequest(int id, GAddr buf) { return File_Request(id, buf); }
 GAddr RealFileLoadSync(int id, GAddr buf) { return File_LoadSync(id, buf); }
 GAddr RealUnpackPicture(GAddr file, GAddr res) {
@@ -77,8 +72,8 @@ GAddr RealUnpackPicture(GAddr file, GAddr res) {
 }
 
 const TeamSelNeighbours kReal = {
-    Snd_PlaySe,       RealClipGoto,      RealGotoLabel, RealFileRequest, File_UpdateRequests, File_CancelRequests,
-    RealFileLoadSync, RealUnpackPicture, Port_StageArt,   Bgm_Play,
+    Snd_PlaySe,          Clip_Goto,        Clip_GotoLabel,    RealFileRequest, File_UpdateRequests,
+    File_CancelRequests, RealFileLoadSync, RealUnpackPicture, Port_StageArt,   Bgm_Play,
 };
 TeamSelNeighbours sN = kReal;
 

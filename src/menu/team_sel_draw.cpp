@@ -7,17 +7,18 @@
 #include "battle/font_text.h"
 #include "battle/text_box.h"
 #include "menu/chr_tbl.h"
+#include "menu/clip_draw.h"
 #include "menu/data_center.h"
 #include "menu/item_panel.h"
 #include "menu/menu_clip.h"
 #include "menu/menu_pack.h"
 #include "menu/menu_win.h"
 #include "menu/team_sel.h"
+#include "port/env.h"
 #include "port/extras.h"
 #include "port/files.h"
 #include "port/menu_parts.h"
 #include "port/replay_clip.h"
-#include "port/env.h"
 #include "port/switches.h"
 #include "sys/sprite.h"
 #include "sys/tex.h"
@@ -27,26 +28,11 @@ namespace {
 TeamSel *T() { return gTeamSel.get(); }
 const TeamSelNeighbours &N() { return TeamSel_Neighbours(); }
 
-constexpr u32 kShow = kFlashClipVisible;
 constexpr int kFaceSlot[2] = {23, 22};  // main clip texture slots of the two faces
 
-FlashRef Ref(Flash *flash, const char *name) {
-    FlashRef r;
-    Flash_FindLabel(flash, nullptr, name, &r);
-    return r;
-}
-void Show(Flash *flash, const char *name, bool on) {
-    const FlashRef r = Ref(flash, name);
-    Flash_ClipSetFlags(flash, &r, kShow, on ? 1 : 0);
-}
-void Alpha(Flash *flash, const char *name, f32 a) {
-    const FlashRef r = Ref(flash, name);
-    Flash_ClipSetAlpha(flash, &r, a);
-}
-void Uv(Flash *flash, const char *name, s32 x0, s32 y0, s32 x1, s32 y1) {
-    const FlashRef r = Ref(flash, name);
-    const s32 rect[5] = {x0, y0, x1, y1, 0};
-    Flash_ClipSetUv(flash, &r, rect);
+void Alpha(const char *name, f32 a) {
+    const FlashRef r = Clip_Ref(nullptr, name);
+    Flash_ClipSetAlpha(Clip_Flash(), &r, a);
 }
 const char *Suffix(int side) { return side ? "r" : "l"; }
 
@@ -235,12 +221,13 @@ void TeamSel_DrawStagePictures() {
 void TeamSel_DrawFaces() {
     TeamSel *t = T();
     Flash *main = &t->flash[0];
+    Clip_Use(main);
     const bool mapOpen = t->flags & kTsMapOpen;
     for (int side = 0; side < 2; side++) {
         TeamSelSide *s = &t->sideData[side];
         char name[32];
         snprintf(name, sizeof name, "mc_face_mask_%s", Suffix(side));
-        Show(main, name, t->faceMask != 0);
+        Clip_Show(name, t->faceMask != 0);
         const bool present = (s->flags & kTsFaceLoaded) && !(s->flags & kTsNoFace);
         if (present) {
             t->faceAlpha[side] = t->faceAlpha[side] + F32(0x3D99999A);  // 0.075
@@ -249,14 +236,14 @@ void TeamSel_DrawFaces() {
             t->faceAlpha[side] = kZero;
         }
         snprintf(name, sizeof name, "mc_single_chara_%s", Suffix(side));
-        Alpha(main, name, mapOpen ? kZero : t->faceAlpha[side]);
-        Show(main, name, !mapOpen);
+        Alpha(name, mapOpen ? kZero : t->faceAlpha[side]);
+        Clip_Show(name, !mapOpen);
         const int line = s->chara >= 0 ? s->chara : 0;
         snprintf(name, sizeof name, "mc_name_text_%s", Suffix(side));
-        FlashRef r = Ref(main, name);
+        FlashRef r = Clip_Ref(nullptr, name);
         TextBox_AttachLine(main, &r, 0, 0, line, &t->nameBox[side]);
         snprintf(name, sizeof name, "mc_form_text_%s", Suffix(side));
-        r = Ref(main, name);
+        r = Clip_Ref(nullptr, name);
         TextBox_AttachLine(main, &r, 0, 0, line, &t->formBox[side]);
     }
 }
@@ -283,19 +270,19 @@ void PrintCentred(int x, int y, const char *text, int align) {
 void TeamSel_DrawStageName() {
     TeamSel *t = T();
     Flash *main = &t->flash[0];
+    Clip_Use(main);
     const s32 id = t->stageData.stage;
-    const FlashRef r = Ref(main, "mc_map_name");
+    const FlashRef r = Clip_Ref(nullptr, "mc_map_name");
     if (id >= 0 && id < 99) {
-        const s32 rect[5] = {0, (id % 4) * 64, 512, (id % 4) * 64 + 64, 0};
-        Flash_ClipSetUv(main, &r, rect);
+        Clip_Uv(r, 0, (id % 4) * 64, 512, (id % 4) * 64 + 64);
         Flash_ClipSetTex(main, &r, id / 4);
         if (sPortStageNameHidden) {
-            Flash_ClipSetFlags(main, &r, kShow, 1);
+            Clip_Show(r, true);
             sPortStageNameHidden = 0;
         }
         return;
     }
-    Flash_ClipSetFlags(main, &r, kShow, 0);
+    Clip_Show(r, false);
     sPortStageNameHidden = 1;
     int x = 0, y = 0;
     if (r.index < 0 || id - 99 >= gPortExtraStageCount || Flash_ClipGetPos(main, &r, &x, &y) != 0) return;
@@ -312,11 +299,12 @@ void TeamSel_DrawDp() {
     TeamSel *t = T();
     if (t->battleType != 2) return;
     Flash *main = &t->flash[0];
+    Clip_Use(main);
     for (int side = 0; side < 2; side++) {
         char name[32];
         snprintf(name, sizeof name, "mc_dp_max_%s", Suffix(side));
         const s32 c = t->dpLevel;
-        Uv(main, name, (c % 2) * 64, (c / 2) * 32, (c % 2) * 64 + 64, (c / 2) * 32 + 32);
+        Clip_Uv(name, (c % 2) * 64, (c / 2) * 32, (c % 2) * 64 + 64, (c / 2) * 32 + 32);
         snprintf(name, sizeof name, "mc_dp_total_%s_%%d", Suffix(side));
         Num_Draw(main, name, 1, 2, t->sideData[side].cost, 32, 32, 0);
     }
@@ -325,40 +313,41 @@ void TeamSel_DrawDp() {
 void TeamSel_DrawMapChips() {
     TeamSel *t = T();
     Flash *main = &t->flash[0];
-    Show(main, "mc_map_mask", t->stageData.mask != 0);
+    Clip_Use(main);
+    Clip_Show("mc_map_mask", t->stageData.mask != 0);
     for (int i = 0; i < 12; i++) {
         char name[24];
         snprintf(name, sizeof name, "mc_map_chip_%02d", i);
-        const FlashRef r = Ref(main, name);
+        const FlashRef r = Clip_Ref(nullptr, name);
         Flash_ClipSetFlags(main, &r, kFlashPropMasked, t->stageData.mask ? 1 : 0);
     }
-    Show(main, "mc_yajirusi_up", sPortStageRows > 1);
-    Show(main, "mc_yajirusi_down", sPortStageRows > 1);
+    Clip_Show("mc_yajirusi_up", sPortStageRows > 1);
+    Clip_Show("mc_yajirusi_down", sPortStageRows > 1);
 }
 
 void TeamSel_DrawBgmName() {
     TeamSel *t = T();
     Flash *main = &t->flash[0];
+    Clip_Use(main);
     const s32 *ids = Port_Ptr<s32>(t->bgmIds);
     const s32 cur = t->stageData.bgmCursor;
     if (!ids || cur < 0 || cur >= t->bgmCount) return;
     const s32 id = ids[cur];
     if (id < 256) {
         for (const char *n : {"mc_bgm_now_text_off", "mc_bgm_now_text_on"}) {
-            const FlashRef r = Ref(main, n);
-            const s32 rect[5] = {0, (id % 8) * 32, 512, (id % 8) * 32 + 32, 0};
-            Flash_ClipSetUv(main, &r, rect);
+            const FlashRef r = Clip_Ref(nullptr, n);
+            Clip_Uv(r, 0, (id % 8) * 32, 512, (id % 8) * 32 + 32);
             Flash_ClipSetTex(main, &r, id / 8);
-            if (sPortSongNameHidden) Flash_ClipSetFlags(main, &r, kShow, 1);
+            if (sPortSongNameHidden) Clip_Show(r, true);
         }
         sPortSongNameHidden = 0;
         return;
     }
-    Show(main, "mc_bgm_now_text_off", false);
-    Show(main, "mc_bgm_now_text_on", false);
+    Clip_Show("mc_bgm_now_text_off", false);
+    Clip_Show("mc_bgm_now_text_on", false);
     sPortSongNameHidden = 1;
-    const FlashRef on = Ref(main, "mc_bgm_now_text_on");
-    const FlashRef off = Ref(main, "mc_bgm_now_text_off");
+    const FlashRef on = Clip_Ref(nullptr, "mc_bgm_now_text_on");
+    const FlashRef off = Clip_Ref(nullptr, "mc_bgm_now_text_off");
     const FlashRef &r = on.index >= 0 ? on : off;
     int x = 0, y = 0;
     if (r.index < 0 || Flash_ClipGetPos(main, &r, &x, &y) != 0) return;
@@ -377,6 +366,7 @@ void TeamSel_DrawPlatePanel(s32 side) {
     TeamSel *t = T();
     side &= 1;
     Flash *f = &t->flash[5 + side];
+    Clip_Use(f);
     const TeamSelSide *s = &t->sideData[side];
     const TsMember *m = &s->member[TeamSel_CurSlot(side)];
     const s32 plates = t->plateCount[side];
@@ -384,22 +374,22 @@ void TeamSel_DrawPlatePanel(s32 side) {
         char name[24];
         snprintf(name, sizeof name, "mc_custom_plate_%d", j);
         const bool bright = j == 1 ? plates >= 1 : j - 1 < plates;
-        const FlashRef r = Ref(f, name);
+        const FlashRef r = Clip_Ref(nullptr, name);
         Flash_ClipSetColor(f, &r, bright ? kOne : F32(0x3E99999A));  // 0.3
     }
     const s32 cell = (m->row * kChrGridCols + m->col >= 0 && m->row * kChrGridCols + m->col < t->cellCount[side])
                          ? t->grid[side][m->row * kChrGridCols + m->col].id
                          : kChrCellFiller;
-    Show(f, "mc_yajirusi", cell != kChrCellRandom);
+    Clip_Show("mc_yajirusi", cell != kChrCellRandom);
     for (int j = 1; j <= 8; j++) {
         char name[24];
         snprintf(name, sizeof name, "mc_color_plate_%d", j);
-        Show(f, name, false);
+        Clip_Show(name, false);
     }
     // The costume caption: the hero costume pack lends fighter 3's table to 220 and 64.
     s32 table = s->chara;
     if ((table == 220 || table == 64) && !Port_RankedActive() && Port_KaelenCostumesReady() == 1) table = 3;
-    const FlashRef caption = Ref(f, "mc_color_name_text");
+    const FlashRef caption = Clip_Ref(nullptr, "mc_color_name_text");
     if (m->color < 0 || m->color >= t->colorCount[side] || table < 0) {
         static const u16 kEmpty[1] = {0};
         TextBox_AttachString(f, &caption, 0, 0, kEmpty, &t->costumeBox[side]);
@@ -413,33 +403,34 @@ void TeamSel_DrawGridPanel(s32 side) {
     TeamSel *t = T();
     side &= 1;
     Flash *f = &t->flash[3 + side];
+    Clip_Use(f);
     const TeamSelSide *s = &t->sideData[side];
     int title = side;
     if (t->players == 2 || (t->players == 0 && side == 1)) title = 2;
-    Uv(f, "mc_plate_text", (title & 1) * 64, (title & 2) * 16, (title & 1) * 64 + 64, (title & 2) * 16 + 32);
+    Clip_Uv("mc_plate_text", (title & 1) * 64, (title & 2) * 16, (title & 1) * 64 + 64, (title & 2) * 16 + 32);
     bool arrows = t->rows[side] >= 2 && !(s->flags & kTsFormChoice);
     if (side == 1 && t->players != 1 && t->sideData[0].state != kTsReady) arrows = false;
-    Show(f, "mc_yajirusi_up", arrows);
-    Show(f, "mc_yajirusi_down", arrows);
-    Show(f, "mc_chara_mask", s->mask != 0);
+    Clip_Show("mc_yajirusi_up", arrows);
+    Clip_Show("mc_yajirusi_down", arrows);
+    Clip_Show("mc_chara_mask", s->mask != 0);
     const bool tp = t->battleType == 2;
     for (int i = 0; i < 7; i++) {
         const s32 id = s->chip[0][i];
         char name[32];
         snprintf(name, sizeof name, "mc_chara_chip_%03d", i);
-        const FlashRef chip = Ref(f, name);
+        const FlashRef chip = Clip_Ref(nullptr, name);
         Flash_ClipSetFlags(f, &chip, kFlashPropMasked, s->mask ? 1 : 0);
         snprintf(name, sizeof name, "mc_chara_%03d", i);
         const bool real = RealFighter(id);
         const bool free = !real || TeamSel_IsCharaFree(side, id);
         f32 a = free ? kOne : F32(0x3ECCCCCD);  // 0.4
         if (tp && real && !TeamSel_FitsDp(side, id)) a = F32(0x3ECCCCCD);
-        Alpha(f, name, a);
+        Alpha(name, a);
         snprintf(name, sizeof name, "mc_dp_num_%03d", i);
-        Show(f, name, tp && real);
+        Clip_Show(name, tp && real);
         if (tp && real) {
             const int c = ChrTbl_GetCost(id);
-            Uv(f, name, (c % 4) * 32, (c / 4) * 32, (c % 4) * 32 + 32, (c / 4) * 32 + 32);
+            Clip_Uv(name, (c % 4) * 32, (c / 4) * 32, (c % 4) * 32 + 32, (c / 4) * 32 + 32);
         }
     }
 }
@@ -448,33 +439,34 @@ void TeamSel_DrawTeamPanel(s32 side) {
     TeamSel *t = T();
     side &= 1;
     Flash *f = &t->flash[1 + side];
+    Clip_Use(f);
     const TeamSelSide *s = &t->sideData[side];
     for (int i = 0; i < kTsMembers; i++) {
         const s32 id = s->member[i].chara;
         char name[32];
         snprintf(name, sizeof name, "mc_dp_plate_%03d", i);
-        Show(f, name, id >= 0 && t->battleType == 2);
+        Clip_Show(name, id >= 0 && t->battleType == 2);
         if (id >= 0 && t->battleType == 2) {
             const int c = ChrTbl_GetCost(id);
-            Uv(f, name, (c % 4) * 32, (c / 4) * 32, (c % 4) * 32 + 32, (c / 4) * 32 + 32);
+            Clip_Uv(name, (c % 4) * 32, (c / 4) * 32, (c % 4) * 32 + 32, (c / 4) * 32 + 32);
         }
         snprintf(name, sizeof name, "mc_team_plate_%d", i);
-        Uv(f, name, 0, 0, 64, 72);
+        Clip_Uv(name, 0, 0, 64, 72);
     }
 }
 
 void TeamSel_DrawTagFaces() {
     TeamSel *t = T();
     if (!sTagSelectActive) return;
-    Flash *main = &t->flash[0];
+    Clip_Use(&t->flash[0]);
     static const char *const kClips[6] = {"mc_single_chara_l", "mc_single_chara_r", "mc_name_text_l",
                                           "mc_name_text_r",    "mc_form_text_l",    "mc_form_text_r"};
     const bool mapOpen = t->flags & kTsMapOpen;
     if (mapOpen) {
-        for (const char *n : kClips) Show(main, n, false);
+        for (const char *n : kClips) Clip_Show(n, false);
         sTagFacesHidden = 1;
     } else if (sTagFacesHidden) {
-        for (const char *n : kClips) Show(main, n, true);
+        for (const char *n : kClips) Clip_Show(n, true);
         sTagFacesHidden = 0;
     }
 }

@@ -1,6 +1,7 @@
 // The title screen: notice picture, intro, press start, the one- or two-entry menu, the idle rule
 // that sets up attract battles, the quit question and the new-game card flow's callbacks.
 #include "menu/title.h"
+#include "menu/clip_draw.h"
 
 #include <cstdio>
 #include <cstring>
@@ -43,12 +44,6 @@ s32 *sResult;
 s32 sDriverFrames;
 s32 sLoggedState;
 
-void RealClipGoto(Flash *flash, const char *clip, const char *label) {
-    FlashRef ref;
-    Flash_FindLabel(flash, nullptr, clip, &ref);
-    Flash_ClipGotoLabel(flash, &ref, label);
-}
-void RealGotoLabel(Flash *flash, const char *label) { Flash_GotoLabel(flash, label, 1); }
 void RealPlaySe(int mask, int id) { Snd_PlaySe(mask, id); }
 void RealVoice(int line) { Voice_PlayWithSubtitle(0, kVoiceBase, line); }
 void RealNewGame(s32 *) {
@@ -60,9 +55,8 @@ void RealNewGame(s32 *) {
 
 void RealCardOpen(int on) { on ? McFlow_Init() : McFlow_Term(); }
 
-const TitleNeighbours kReal = {RealClipGoto,     RealGotoLabel, RealPlaySe,   RealVoice,
-                               Rand_Range,       RealNewGame,   Ui_QuitAsk,   Port_OverlayOpen,
-                               Demo_SetupBattle, RealCardOpen,  McFlow_Update};
+const TitleNeighbours kReal = {Clip_Goto,  Clip_GotoLabel,   RealPlaySe,       RealVoice,    Rand_Range,   RealNewGame,
+                               Ui_QuitAsk, Port_OverlayOpen, Demo_SetupBattle, RealCardOpen, McFlow_Update};
 TitleNeighbours sN = kReal;
 
 Title *T() { return gTitle.get(); }

@@ -10,9 +10,11 @@
 #include "battle/btl_ai_nb.h"
 #include "port/types.h"
 
+#include "../support/ai_think_world.h"
+
 namespace ai_test {
 
-constexpr u32 kPackHeader = 64;            // the AI block's offset inside the pack (words 0..15 before it)
+constexpr u32 kPackHeader = ai_world::kPackHeader;
 constexpr u32 kActBlockBytes = 1928 + 64;  // the state-class table and a few sequence steps
 constexpr u32 kPackBytes = 64 * 1024;
 
@@ -39,9 +41,19 @@ struct AiDataSpec {
     u16 seqFlags[kAiThSeqIds] = {};
 };
 
-// The pack's bytes (game memory: a static buffer of the test binary, below 4 GB).
+// The pack's bytes (game memory: a static buffer of the test binary, below 4 GB); the pack the
+// AI world's neighbours hand over once written or loaded.
 alignas(64) inline u8 gPack[kPackBytes];
 inline u32 gPackUsed = 0;
+
+// Copies a built pack into gPack (the rest zeroed).
+inline void LoadPack(const std::vector<u8> &pack) {
+    std::memset(gPack, 0, sizeof gPack);
+    const size_t n = pack.size() < sizeof gPack ? pack.size() : sizeof gPack;
+    std::memcpy(gPack, pack.data(), n);
+    gPackUsed = static_cast<u32>(n);
+    ai_world::SetPack(Port_Addr(gPack), gPackUsed);
+}
 
 // Writes the pack for `spec` into gPack; returns the AI block's address.
 inline GAddr WritePack(const AiDataSpec &spec) {
@@ -70,6 +82,7 @@ inline GAddr WritePack(const AiDataSpec &spec) {
     at += sizeof(AiThProfile);
     std::memcpy(d, &head, sizeof head);
     gPackUsed = kPackHeader + at;
+    ai_world::SetPack(Port_Addr(gPack), gPackUsed);
     return Port_Addr(d);
 }
 

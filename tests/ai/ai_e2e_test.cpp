@@ -27,8 +27,17 @@ using namespace ai_test;
 
 constexpr u32 kTableTail = 4096;  // zeros that the pack's other tables point at
 
-// The common battle pack (game file 2): word 4 leads to the AI data block; the fighters' tables
-// the pack also holds (words 3 and 5..9) are zeros after it.
+// gPack as the common battle pack (game file 2): word 4 leads to the AI data block; the fighters'
+// tables the pack also holds (words 3 and 5..9) are zeros after it.
+std::string PackFile() {
+    std::string file(reinterpret_cast<const char *>(gPack), gPackUsed);
+    const u32 tail = (gPackUsed + 3) & ~3u;
+    file.resize(tail + kTableTail, '\0');
+    for (int word : {3, 5, 6, 7, 8, 9}) std::memcpy(&file[4 * word], &tail, 4);
+    return file;
+}
+
+// The common pack of the attract and replay runs.
 std::string CommonPack() {
     AiDataSpec spec;
     // Rules keyed to situation bits that a fight sets (1: fighting; 3: not flagged; 4..6: the
@@ -43,11 +52,7 @@ std::string CommonPack() {
         t->misc[4] = 50;
     }
     WritePack(spec);
-    std::string file(reinterpret_cast<const char *>(gPack), gPackUsed);
-    const u32 tail = (gPackUsed + 3) & ~3u;
-    file.resize(tail + kTableTail, '\0');
-    for (int word : {3, 5, 6, 7, 8, 9}) std::memcpy(&file[4 * word], &tail, 4);
-    return file;
+    return PackFile();
 }
 
 // The common pack of the steering run: one rule, tried whenever side's stack is empty, pushes
@@ -71,11 +76,7 @@ std::string SteeringPack() {
     step.hold = 0x2;
     step.press = 0x8;
     std::memcpy(gPack + kPackHeader + kAiThStepsOffset, &step, sizeof step);
-    std::string file(reinterpret_cast<const char *>(gPack), gPackUsed);
-    const u32 tail = (gPackUsed + 3) & ~3u;
-    file.resize(tail + kTableTail, '\0');
-    for (int word : {3, 5, 6, 7, 8, 9}) std::memcpy(&file[4 * word], &tail, 4);
-    return file;
+    return PackFile();
 }
 
 // Pack 0 of a character: its parameter section, all zeros (rates 0 for the AI's bytes).
@@ -156,33 +157,10 @@ TEST(AiEndToEnd, AReplayWithAComputerSidePlaysToItsEnd) {
     ASSERT_GE(out.size(), 21u) << r.err;
     EXPECT_EQ(out.substr(out.size() - 21), "qor: battle finished\n") << out;
 }
-// The synthetic duel as a replay without a time limit (the synthetic data's limit table is
-// empty, so a limit ends the fight at once): side 0 stands, side 1 is the computer's.
-std::string SteerReplayFile(int frames) {
-    Battle_ClearWork();
-    BattleSetup_SetRule(0, 0, 8, 0, 1, 12, 0);
-    for (int side = 0; side < 2; side++) {
-        BattleSetup_SetSide(side, side == 1 ? 2 : 0, side, 1, 1, 1, 0, nullptr);
-        BattleSetup_SetMember(side, 0, 4 + 5 * side, side, 0, 29, F32(0x42C80000), nullptr);
-    }
-    BattleSetup_Finish();
-    BtlReplay &r = *BattleReplay_Record();
-    for (int side = 0; side < 2; side++) {
-        r.track[side].count = frames;
-        for (int f = 0; f < frames; f++) {
-            r.track[side].stick[f][0] = r.track[side].stick[f][1] = 0x7F;
-            r.track[side].buttons[f] = 0;
-        }
-    }
-    std::string file(56, '\0');
-    file.append(reinterpret_cast<const char *>(&r), sizeof r);
-    file.append(32, '\0');
-    return file;
-}
-
 TEST(AiEndToEnd, SequencesSteerSideOneAndItsInputStageTakesThePadEachFrame) {
     const std::string dir = Install("ai-steer", SteeringPack());
-    Test_WriteFile(dir + "/steer.rep", SteerReplayFile(600));
+    // No time limit: side 0 stands, side 1 is the computer's.
+    Test_WriteFile(dir + "/steer.rep", Test_DuelReplayFile(2, 29, 600, 0, false, 0));
     std::string outs[2];
     for (std::string &out : outs) {
         const TestRunResult r = Test_Run(

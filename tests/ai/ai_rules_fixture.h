@@ -51,8 +51,6 @@ inline GAddr Skills(int obj) { return obj == 0 || obj == 1 ? gWorld.skills[obj] 
 inline int Zero(int) { return 0; }
 inline int ZeroArgs() { return 0; }
 inline int SeqFight() { return 3; }
-inline GAddr Pack() { return Port_Addr(gPack); }
-inline u32 PackSize() { return gPackUsed; }
 }  // namespace fake
 
 alignas(32) inline BtlAi gTestAi;
@@ -103,7 +101,7 @@ protected:
         D_002EDC70[0][5] = kCodeBasic70 - 35;
         D_002EDDC0[3] = kCodeActRate - 40;
         gWorld = World{};
-        nb_ = BtlAi_RealNeighbours();
+        nb_ = ai_world::Neighbours();
         nb_.target = fake::Target;
         nb_.stateNo = fake::StateNo;
         nb_.stateWord = fake::StateWord;
@@ -121,16 +119,13 @@ protected:
         nb_.isMoveSlotActive = [](int, int) { return 0; };
         nb_.stage4Or27 = fake::ZeroArgs;
         nb_.seqState = fake::SeqFight;
-        nb_.commonPack = fake::Pack;
-        nb_.commonPackSize = fake::PackSize;
         BtlAi_SetNeighboursForTest(&nb_);
         std::memset(&gTestAi, 0, sizeof gTestAi);
         gBtlAi.set(&gTestAi);
         Rand_ResetForTest();
     }
     void TearDown() override {
-        gBtlAi.addr = 0;
-        BtlAi_SetNeighboursForTest(nullptr);
+        ai_world::Release();
         std::memcpy(D_002EDA70, savedMap_, sizeof savedMap_);
         std::memcpy(D_002EDC70, savedBasic_, sizeof savedBasic_);
         std::memcpy(D_002EDCE0, savedA_, sizeof savedA_);
@@ -142,13 +137,7 @@ protected:
         const GAddr block = WritePack(spec);
         AiThink_BindData(0);
         EXPECT_EQ(gTestAi.data, block);
-        BtlAiWork *w = &gTestAi.work[0];
-        std::memset(w, 0, sizeof *w);
-        w->objId = 0;
-        w->type = 0;
-        w->level = level;
-        w->param = 0;
-        w->plan.slot = -1;
+        BtlAiWork *w = ai_world::ReadyActor(&gTestAi.work[0], 0, level);
         w->plan.next = 5;
         w->plan.cls = kBtlAiNoClass;
         w->seq.firedRule = -1;

@@ -84,18 +84,6 @@ inline int Zero(int) { return 0; }
 inline f32 ZeroF(int) { return kZero; }
 }  // namespace fake
 
-// A step as the data stores it.
-inline BtlAiSeqStep Step(int handler, int group, int cls = -1, s32 hold = 0, s32 press = 0, s32 once = 0) {
-    BtlAiSeqStep s{};
-    s.handler = static_cast<s8>(handler);
-    s.group = static_cast<s8>(group);
-    s.cls = static_cast<s16>(cls);
-    s.hold = hold;
-    s.press = press;
-    s.once = once;
-    return s;
-}
-
 // A sequence of the data: its steps, pick, time limit and flags.
 struct SeqSpec {
     int id;
@@ -112,7 +100,7 @@ protected:
         std::memset(D_002EDDC0, 0, sizeof savedAct_);
         D_002EDDC0[5] = 36;  // act column 5 answers the power-up roll (code 76)
         gSeqWorld = World{};
-        nb_ = BtlAi_RealNeighbours();
+        nb_ = ai_world::Neighbours();
         nb_.target = fake::Target;
         nb_.stateNo = fake::StateNo;
         nb_.anyHasFlag128 = fake::AnyFlag296;
@@ -156,8 +144,6 @@ protected:
         nb_.unkE44B = fake::ZeroF;
         nb_.skillTable = [](int) -> GAddr { return 0; };
         nb_.moveTable = [](int) -> GAddr { return 0; };
-        nb_.commonPack = ai_test::fake::Pack;
-        nb_.commonPackSize = ai_test::fake::PackSize;
         nb_.seqState = ai_test::fake::SeqFight;
         BtlAi_SetNeighboursForTest(&nb_);
         std::memset(&ai_test::gTestAi, 0, sizeof ai_test::gTestAi);
@@ -167,8 +153,7 @@ protected:
         builder_ = AiDataBuilder::WithProfiles(1);
     }
     void TearDown() override {
-        gBtlAi.addr = 0;
-        BtlAi_SetNeighboursForTest(nullptr);
+        ai_world::Release();
         std::memcpy(D_002EDDC0, savedAct_, sizeof savedAct_);
         Rand_ResetForTest();
     }
@@ -186,22 +171,13 @@ protected:
             all.insert(all.end(), s.steps.begin(), s.steps.end());
         }
         all.resize(all.size() + static_cast<size_t>(extraSteps));
-        builder_.stepBytes = static_cast<int>(all.size() * sizeof(BtlAiSeqStep));
-        std::vector<u8> pack = builder_.BuildPack(ai_test::kPackHeader);
-        if (!all.empty())
-            std::memcpy(pack.data() + ai_test::kPackHeader + kAiThStepsOffset, all.data(),
-                        all.size() * sizeof(BtlAiSeqStep));
+        builder_.steps = all;
+        const std::vector<u8> pack = builder_.BuildPack(ai_test::kPackHeader);
         EXPECT_LE(pack.size(), sizeof ai_test::gPack);
-        std::memset(ai_test::gPack, 0, sizeof ai_test::gPack);
-        std::memcpy(ai_test::gPack, pack.data(), pack.size());
-        ai_test::gPackUsed = static_cast<u32>(pack.size());
+        ai_test::LoadPack(pack);
         AiThink_BindData(0);
         EXPECT_NE(ai_test::gTestAi.data, 0u);
-        BtlAiWork *w = &ai_test::gTestAi.work[0];
-        std::memset(w, 0, sizeof *w);
-        w->objId = 0;
-        w->level = level;
-        w->plan.slot = -1;
+        BtlAiWork *w = ai_world::ReadyActor(&ai_test::gTestAi.work[0], 0, level);
         BtlAiSeq_Reset(&w->seq);
         return w;
     }

@@ -72,7 +72,7 @@ TEST_F(AiSeqRunner, OptionalEntryGoesOnOncePerBandPeriod) {
 
 TEST_F(AiSeqRunner, EntriesRunTopFirstAndOneGroupEndsAfterItsTest) {
     // Both sequences: one step that presses button 0x1 for exactly one frame (test 11).
-    BtlAiWork *w = Bind({{5, {Step(11, 0, -1, 0x1)}, 15}, {kSeq, {Step(11, 0, -1, 0x4)}, 15}});
+    BtlAiWork *w = Bind({{5, {AiSeqStep(11, 0, -1, 0x1)}, 15}, {kSeq, {AiSeqStep(11, 0, -1, 0x4)}, 15}});
     const AiThRule rule = RuleOf({{5, 0}, {kSeq, 0}});
     BtlAiSeq_PushRule(w, &rule);
     std::string trace;
@@ -86,7 +86,7 @@ TEST_F(AiSeqRunner, EntriesRunTopFirstAndOneGroupEndsAfterItsTest) {
 }
 
 TEST_F(AiSeqRunner, InstantEntryActsAndPopsInOneFrame) {
-    BtlAiWork *w = Bind({{kSeq, {Step(3, 0)}, 15}});
+    BtlAiWork *w = Bind({{kSeq, {AiSeqStep(3, 0)}, 15}});
     struct Case {
         int arg, marked, marker, react;
     };
@@ -108,7 +108,7 @@ TEST_F(AiSeqRunner, InstantEntryActsAndPopsInOneFrame) {
 TEST_F(AiSeqRunner, TimeLimitCountsOnlyFramesWithoutTimeStop) {
     // A step aiming at class 5 that never comes; limit 2 seconds of 30 frames.
     for (int stopped : {0, 10}) {
-        BtlAiWork *w = Bind({{kSeq, {Step(0, 0, 5, 0x1)}, 15, 2}});
+        BtlAiWork *w = Bind({{kSeq, {AiSeqStep(0, 0, 5, 0x1)}, 15, 2}});
         Stack(w, {{kSeq, 0}});
         int frame = 0;
         while (w->seq.phase != 3 && frame < 200) {
@@ -123,7 +123,7 @@ TEST_F(AiSeqRunner, TimeLimitCountsOnlyFramesWithoutTimeStop) {
 
 TEST_F(AiSeqRunner, ReachingTheClassInANewAnimationStopsTheClock) {
     Class(40, 5);
-    BtlAiWork *w = Bind({{kSeq, {Step(3, 0, 5)}, 15, 1}});
+    BtlAiWork *w = Bind({{kSeq, {AiSeqStep(3, 0, 5)}, 15, 1}});
     Stack(w, {{kSeq, 60}});  // counts down 60 frames
     EXPECT_EQ(FramesUntil(w, 3, 5), -1);
     gSeqWorld.state[0] = 40;
@@ -160,7 +160,7 @@ TEST_F(AiSeqRunner, EndInClassTenPressesGuardUntilTheClassChanges) {
 TEST_F(AiSeqRunner, InitWaitsForClassZeroAndPressesGuardInClassTen) {
     Class(30, 10);
     Class(31, 4);
-    BtlAiWork *w = Bind({{kSeq, {Step(3, 0)}, 15, 0, 0x02}});
+    BtlAiWork *w = Bind({{kSeq, {AiSeqStep(3, 0)}, 15, 0, 0x02}});
     Stack(w, {{kSeq, 5}});
     for (int state : {30, 30, 31}) {
         gSeqWorld.state[0] = state;
@@ -221,7 +221,7 @@ TEST_F(AiSeqRunner, InterruptionByFlags) {
         {0x10, 0, 0, 0, 2, 1},      {0x10, 0, 0, 0, -1, 0},     {0x06, 3, 0, 1, 2, 0},
     };
     for (const Case &c : cases) {
-        BtlAiWork *w = Bind({{kSeq, {Step(3, 0)}, 15, 0, c.flags}});
+        BtlAiWork *w = Bind({{kSeq, {AiSeqStep(3, 0)}, 15, 0, c.flags}});
         gSeqWorld.state[0] = c.state;
         gSeqWorld.inClash = c.clash;
         gSeqWorld.oppSkillKind = c.oppKind;
@@ -229,7 +229,7 @@ TEST_F(AiSeqRunner, InterruptionByFlags) {
         EXPECT_EQ(BtlAiSeq_IsInterrupted(w, kSeq), c.want) << std::hex << c.flags << " state " << c.state;
     }
     // The Init phase ends an interrupted entry before it starts.
-    BtlAiWork *w = Bind({{kSeq, {Step(3, 0)}, 15, 0, 0x01}});
+    BtlAiWork *w = Bind({{kSeq, {AiSeqStep(3, 0)}, 15, 0, 0x01}});
     gSeqWorld.state[0] = 3;
     Stack(w, {{kSeq, 9}});
     BtlAi_RunSeq(w);
@@ -279,7 +279,8 @@ TEST_F(AiSeqRunner, StageAbortsAndHeightTests) {
 
 TEST_F(AiSeqRunner, StartChoosesTheStepByRankWithinTheGroup) {
     // Group 0 has steps 0 and 2, group 1 step 1; the pick takes the argument as the rank.
-    const std::vector<BtlAiSeqStep> steps = {Step(11, 0, -1, 0x1), Step(11, 1, -1, 0x2), Step(11, 0, -1, 0x4)};
+    const std::vector<BtlAiSeqStep> steps = {AiSeqStep(11, 0, -1, 0x1), AiSeqStep(11, 1, -1, 0x2),
+                                             AiSeqStep(11, 0, -1, 0x4)};
     struct Case {
         int arg, step, phase;
     };
@@ -313,12 +314,12 @@ TEST_F(AiSeqRunner, DataFaultsEndTheSequenceAndAreReportedOnce) {
         const char *line;
     };
     const Case cases[] = {
-        {"id past the table", 200, {kSeq, {Step(3, 0)}}, 0, "sequence id 200"},
-        {"steps past the data", kSeq, {kSeq, {Step(3, 0), Step(3, 1)}}, 1, "reaches step 2"},
-        {"pick past the table", kSeq, {kSeq, {Step(3, 0)}, 16}, 0, "pick 16"},
-        {"negative pick", kSeq, {kSeq, {Step(3, 0)}, -3}, 0, "pick -3"},
-        {"test past the table", kSeq, {kSeq, {Step(24, 0)}}, 0, "step test 24"},
-        {"negative test", kSeq, {kSeq, {Step(-1, 0)}}, 0, "step test -1"},
+        {"id past the table", 200, {kSeq, {AiSeqStep(3, 0)}}, 0, "sequence id 200"},
+        {"steps past the data", kSeq, {kSeq, {AiSeqStep(3, 0), AiSeqStep(3, 1)}}, 1, "reaches step 2"},
+        {"pick past the table", kSeq, {kSeq, {AiSeqStep(3, 0)}, 16}, 0, "pick 16"},
+        {"negative pick", kSeq, {kSeq, {AiSeqStep(3, 0)}, -3}, 0, "pick -3"},
+        {"test past the table", kSeq, {kSeq, {AiSeqStep(24, 0)}}, 0, "step test 24"},
+        {"negative test", kSeq, {kSeq, {AiSeqStep(-1, 0)}}, 0, "step test -1"},
     };
     for (const Case &c : cases) {
         BtlAiSeq_ResetFaultLog();

@@ -228,7 +228,7 @@ TEST_F(AiStepTests, WaitNearEndsWithinSixtyOneTests) {
 
 TEST_F(AiStepTests, OneFramePressesOnceUnlessThePickSaidNone) {
     for (int start : {0, -1}) {
-        BtlAiWork *w = Bind({{kSeq, {Step(11, 0, -1, 0x1)}, 15}});
+        BtlAiWork *w = Bind({{kSeq, {AiSeqStep(11, 0, -1, 0x1)}, 15}});
         w->seq.stack[0] = {kSeq, static_cast<s8>(start), {}};
         w->seq.depth = 1;
         int pressed = 0;
@@ -305,7 +305,7 @@ TEST_F(AiStepTests, AimTest) {
         {3, 5, 0, 0, kSeq, 0, 0},
     };
     for (const Case &c : cases) {
-        BtlAiWork *w = Bind({{c.id, {Step(0, 0, c.firstCls), Step(0, 0, c.stepCls)}}});
+        BtlAiWork *w = Bind({{c.id, {AiSeqStep(0, 0, c.firstCls), AiSeqStep(0, 0, c.stepCls)}}});
         w->seq.stack[0] = {static_cast<u32>(c.id), 0, {}};
         w->seq.depth = 1;
         w->seq.step = 1;

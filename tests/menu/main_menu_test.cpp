@@ -14,6 +14,7 @@
 #include "menu/menu_pack.h"
 #include "menu/menu_win.h"
 #include "menu/progress.h"
+#include "menu_archive_fixture.h"
 #include "support/test_support.h"
 #include "support/title_menu_files.h"
 #include "sys/dma.h"
@@ -63,8 +64,6 @@ GAddr Place(const std::string &bytes) {
     return a;
 }
 GAddr Place(const clipfile::Bytes &b) { return Place(std::string(b.begin(), b.end())); }
-GAddr LoadFile(int) { return Place(menufile::TitleMenuArchive()); }
-void FreeBlock(GAddr a) { Heap_Free(a); }
 
 SaveData sSave;
 
@@ -76,12 +75,7 @@ protected:
         Flash_ResetForTest();
         MenuWin_ResetForTest();
         Test_ClearSwitches();
-        Progress_ResetForTest();
-        Progress_Init();
-        ProgressNeighbours n{};
-        n.loadFile = LoadFile;
-        n.freeBlock = FreeBlock;
-        Progress_SetNeighboursForTest(&n);
+        TestMenuArc_Start();
         MainMenu_ResetForTest();
         MainMenu_SetNeighboursForTest(&kFake);
         std::memset(&sSave, 0, sizeof sSave);
@@ -94,8 +88,7 @@ protected:
         if (gMainMenu.get()) MainMenu_Term();
         MenuArc_Free(1);
         MainMenu_SetNeighboursForTest(nullptr);
-        Progress_SetNeighboursForTest(nullptr);
-        Progress_ResetForTest();
+        TestMenuArc_Stop();
         gSaveData = GamePtr<SaveData>();
     }
     MainMenu *Open() {

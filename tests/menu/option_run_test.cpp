@@ -10,39 +10,22 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
-#include "support/pad_script.h"
+#include "support/boot_files.h"
 #include "support/byte_pair_file.h"
-#include "support/option_files.h"
-#include "support/test_display.h"
 #include "support/game_run.h"
+#include "support/option_files.h"
+#include "support/pad_script.h"
+#include "support/test_display.h"
 #include "support/test_support.h"
 #include "test_paths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-// The card questions' box: a header whose word 5 leads to a clip that takes pad input as the box
-// opens and ends as it closes, so a scripted Cross answers it.
-optfile::Bytes DialogFile() {
-    using namespace clipfile;
-    clipfile::Clip c;
-    Bytes open = ActCommand("pad", "true");
-    Append(open, ActStop());
-    Bytes close = ActCommand("pad", "false");
-    Append(close, ActCommand("trigger", "end"));
-    Append(close, ActStop());
-    c.main.depths = 0;
-    c.main.frames = {{"", Actions(open)}, {"fl_window_s_in", Actions(open)}, {"fl_window_s_out", Actions(close)}};
-    Bytes file(32, 0);
-    file[20] = 32;
-    Append(file, Build(c));
-    return file;
-}
-
 // The options archive (file 454): word 1 the packed options section.
 std::string OptionsArchive(const std::vector<int32_t> &music) {
     const std::string packed =
-        Test_StoredBytePairs(optfile::Resource(optfile::Clip(), optfile::MusicList(music), DialogFile()));
+        Test_StoredBytePairs(optfile::Resource(optfile::Clip(), optfile::MusicList(music), bootfile::DialogFile()));
     std::string arc(64, '\0');
     arc[4] = 64;
     arc += packed;

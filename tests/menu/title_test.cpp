@@ -9,6 +9,7 @@
 
 #include "menu/progress.h"
 #include "menu/title.h"
+#include "menu_archive_fixture.h"
 #include "support/test_support.h"
 #include "support/title_menu_files.h"
 #include "sys/dialog.h"
@@ -47,14 +48,6 @@ s32 CardStep() { return 0; }
 const TitleNeighbours kFake = {ClipGoto, GotoLabel, PlaySe,  Voice,    Rand,    NewGame,
                                QuitAsk,  Overlay,   Attract, CardOpen, CardStep};
 
-GAddr LoadFile(int) {
-    const std::string arc = menufile::TitleMenuArchive();
-    const GAddr a = Heap_Alloc(static_cast<int>(arc.size()), 64, 0, kHeapAny);
-    std::memcpy(Port_Ptr<u8>(a), arc.data(), arc.size());
-    return a;
-}
-void FreeBlock(GAddr a) { Heap_Free(a); }
-
 class TitleTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -63,13 +56,7 @@ protected:
         Flash_ResetForTest();
         Dialog_ResetForTest();
         Test_ClearSwitches();
-        Progress_ResetForTest();
-        Progress_Init();
-        // Only the archive calls are reached: the loader and the free.
-        ProgressNeighbours n{};
-        n.loadFile = LoadFile;
-        n.freeBlock = FreeBlock;
-        Progress_SetNeighboursForTest(&n);
+        TestMenuArc_Start();  // only the archive calls are reached: the loader and the free
         Title_ResetForTest();
         Title_SetNeighboursForTest(&kFake);
         w = World{};
@@ -80,8 +67,7 @@ protected:
         if (gTitle.get()) Title_Term();
         MenuArc_Free(1);
         Title_SetNeighboursForTest(nullptr);
-        Progress_SetNeighboursForTest(nullptr);
-        Progress_ResetForTest();
+        TestMenuArc_Stop();
     }
     Title *Open(bool saved) {
         if (saved) *Progress_FlagWord() |= kProgressSaveLoaded;

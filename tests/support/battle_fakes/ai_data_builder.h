@@ -2,14 +2,29 @@
 // sizes, the state-class block (plus sequence steps), eight rule lists and the rate profiles.
 // Header-only (the fuzz seeds use it too).
 #pragma once
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "battle/btl_ai_data.h"
+#include "battle/btl_ai_seq.h"
+
+// A sequence step as the data stores it.
+inline BtlAiSeqStep AiSeqStep(int handler, int group, int cls = -1, s32 hold = 0, s32 press = 0, s32 once = 0) {
+    BtlAiSeqStep s{};
+    s.handler = static_cast<s8>(handler);
+    s.group = static_cast<s8>(group);
+    s.cls = static_cast<s16>(cls);
+    s.hold = hold;
+    s.press = press;
+    s.once = once;
+    return s;
+}
 
 struct AiDataBuilder {
     AiThActTable act{};
     int stepBytes = 0;                        // sequence step bytes after the state-class block
+    std::vector<BtlAiSeqStep> steps;          // the first of those bytes (more when stepBytes is larger)
     std::vector<AiThRule> lists[kAiThLists];  // rules of each list
     int listPad[kAiThLists] = {};             // extra bytes after a list's rules
     bool present[kAiThProfiles] = {};
@@ -24,7 +39,8 @@ struct AiDataBuilder {
 
     std::vector<u8> Build() const {
         AiThData head{};
-        head.size[0] = static_cast<s32>(sizeof(AiThActTable)) + stepBytes;
+        const int stepArea = std::max(stepBytes, static_cast<int>(steps.size() * sizeof(BtlAiSeqStep)));
+        head.size[0] = static_cast<s32>(sizeof(AiThActTable)) + stepArea;
         for (int i = 0; i < kAiThLists; ++i)
             head.size[1 + i] = static_cast<s32>(sizeof(AiThRuleList) + lists[i].size() * sizeof(AiThRule)) + listPad[i];
         for (int k = 0; k < kAiThProfiles; ++k)
@@ -32,7 +48,9 @@ struct AiDataBuilder {
         std::vector<u8> out(sizeof head);
         std::memcpy(out.data(), &head, sizeof head);
         Append(out, &act, sizeof act);
-        out.resize(out.size() + static_cast<size_t>(stepBytes));
+        static_assert(kAiThStepsOffset == sizeof(AiThData) + sizeof(AiThActTable));
+        if (!steps.empty()) Append(out, steps.data(), steps.size() * sizeof(BtlAiSeqStep));
+        out.resize(sizeof head + sizeof act + static_cast<size_t>(stepArea));
         for (int i = 0; i < kAiThLists; ++i) {
             AiThRuleList l{};
             l.count = static_cast<s16>(lists[i].size());
