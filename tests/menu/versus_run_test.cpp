@@ -154,6 +154,8 @@ TEST(VersusRun, TitleToTheSelectABattleAgainstTheComputerAndTheSelectAgain) {
     const size_t again = err.find("krv: versus select opened\n", term);
     EXPECT_NE(again, std::string::npos) << err;
     EXPECT_EQ(Count(err, "krv: duel menu chose mode 39\n"), 2u) << err;
+    // the generated select section is whole: every clip it names is one
+    EXPECT_EQ(err.find("refused: not a clip file"), std::string::npos) << err;
 
     // Both pictures decode to the whole window. The menu screens of the generated archives leave
     // the picture black on this back end (so do the title's and main menu's), the battle does not.
