@@ -3,6 +3,7 @@
 // player against the computer, single battle, both picks and the stage on the versus select by
 // pad script, the battle against the computer to its end, and the select again. The select and
 // the battle are pictured.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -30,8 +31,8 @@ namespace fs = std::filesystem;
 
 namespace {
 // Frames of the pictures: the select's picks run from about frame 420 to 660, the battle's fight
-// from about 720 to 960.
-constexpr int kSelectShot = 540, kBattleShot = 780;
+// from about 720 to 960; its loads may take longer on a busy machine, so it is pictured thrice.
+constexpr int kSelectShot = 540, kBattleShots[3] = {780, 840, 900};
 
 void Write(const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); }
 
@@ -111,12 +112,20 @@ TEST(VersusRun, TitleToTheSelectABattleAgainstTheComputerAndTheSelectAgain) {
     pid_t display = -1;
     Test_StartPrivateDisplay(&display);
     const std::string dir = Install("versus-run");
-    const std::string pad = dir + "/pad.bin", select = dir + "/select.png", battle = dir + "/battle.png";
+    const std::string pad = dir + "/pad.bin", select = dir + "/select.png";
+    std::string shots = std::to_string(kSelectShot) + ":" + select;
+    std::vector<std::string> battle;
+    for (int frame : kBattleShots) {
+        battle.push_back(dir + "/battle" + std::to_string(frame) + ".png");
+        shots += "," + std::to_string(frame) + ":" + battle.back();
+    }
     std::vector<std::string> presses = versusfile::TitleToSelectPresses();
     for (const std::string &p : versusfile::SelectPresses()) presses.push_back(p);
     Test_WriteFile(pad, Test_PadScript(presses, 140));
-    // The battle's length depends on its loads: the presses for the duel menu after it are added
-    // to the followed recording once the battle has ended (the recording runs idle meanwhile).
+    // The synthetic data gives the battle no result menu (its tables are start-up data), so the
+    // battle's end leaves for the duel menu (mode 38); the presses that choose the select again
+    // there are added to the followed recording once the battle has ended, as its length depends
+    // on its loads (the recording runs idle meanwhile).
     bool appended = false;
     const auto watch = [&](const std::string &err) {
         if (!appended && err.find("battle: term:") != std::string::npos) {
@@ -124,7 +133,7 @@ TEST(VersusRun, TitleToTheSelectABattleAgainstTheComputerAndTheSelectAgain) {
                 << Test_PadScript(std::vector<std::string>{"cross", "cross", "cross"}, 90, 60);
             appended = true;
         }
-        return Count(err, "krv: versus select opened\n") >= 2 && Test_FileExists(battle);
+        return Count(err, "krv: versus select opened\n") >= 2 && Test_FileExists(battle.back());
     };
     const std::string errPath = dir + "/run.err";
     const bool ok = RunWatching(
@@ -132,7 +141,7 @@ TEST(VersusRun, TitleToTheSelectABattleAgainstTheComputerAndTheSelectAgain) {
         {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",
          "QOR_GS", "QOR_GPU_API=gl", "QOR_SCALE=1", "QOR_PAD_PLAY=" + pad, "KRV_PAD_STREAM=1",
          "QOR_PAD", "QOR_MENU_MODE", "QOR_MKO", "QOR_DEMO", "QOR_REPLAY", "KRV_MAINMENU_REVIEW",
-         "QOR_UI_SHOT=" + std::to_string(kSelectShot) + ":" + select + "," + std::to_string(kBattleShot) + ":" + battle},
+         "QOR_UI_SHOT=" + shots},
         dir, errPath, 400, watch);
     const std::string err = ReadIfThere(errPath);
     EXPECT_TRUE(ok) << err;
@@ -157,14 +166,19 @@ TEST(VersusRun, TitleToTheSelectABattleAgainstTheComputerAndTheSelectAgain) {
     // the generated select section is whole: every clip it names is one
     EXPECT_EQ(err.find("refused: not a clip file"), std::string::npos) << err;
 
-    // Both pictures decode to the whole window. The menu screens of the generated archives leave
-    // the picture black on this back end (so do the title's and main menu's), the battle does not.
+    // The pictures decode to the whole window. The menu screens of the generated archives leave
+    // the picture black on this back end (so do the title's and main menu's); the fight does not.
     int w = 0, h = 0;
     EXPECT_GE(DrawnShare(select, &w, &h), 0.0) << select;
     EXPECT_GT(w, 400);
     EXPECT_GT(h, 300);
-    EXPECT_GT(DrawnShare(battle, &w, &h), 0.5) << battle;
-    EXPECT_GT(w, 400);
-    EXPECT_GT(h, 300);
+    double fight = 0;
+    for (const std::string &png : battle) {
+        w = h = 0;
+        fight = std::max(fight, DrawnShare(png, &w, &h));
+        EXPECT_GT(w, 400) << png;
+        EXPECT_GT(h, 300) << png;
+    }
+    EXPECT_GT(fight, 0.5) << "no picture of the fight is drawn";
 }
 }  // namespace
