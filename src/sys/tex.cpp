@@ -3,8 +3,13 @@
 
 #include <cstring>
 
-// Start-up data: filled from the game's data before the game starts.
-TexBltPacket gTexBltPacket;
+// Start-up data, which the start-up list refills with these same words: cnt 2 with DIRECT 2, a
+// GIF tag of NLOOP 1 EOP A+D, then BITBLTBUF. Held here too so that a data set whose list leaves
+// it out still uploads textures instead of ending every frame's chain at the first upload.
+TexBltPacket gTexBltPacket = {{{{Dma_Tag(kDmaTagCnt, 2, 0), Vif_Pair(kVifCodeNop, kVifCodeDirect | 2)}}},
+                              {{{Gif_Tag(1, 1, 0, 1), kGifAd}}},
+                              0,
+                              kGsBitbltbuf};
 
 namespace {
 // One block: the template naming the destination, then a reference to the block itself.

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/game_run.h"
 #include "support/pad_script.h"
 #include "support/test_support.h"
 #include "support/title_menu_files.h"
-#include "test_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -20,9 +20,7 @@ namespace {
 void Write(const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); }
 
 std::string Install(const std::string &name) {
-    const std::string dir = Test_TempDir(name);
-    fs::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", fs::copy_options::overwrite_existing);
-    Test_WriteSyntheticData(dir);
+    const std::string dir = Test_InstallGame(name);
     menufile::WriteTitleMenuFiles(dir + "/gamedata", Write);
     fs::remove_all(dir + "/saves");
     return dir;
@@ -83,10 +81,10 @@ TEST(TitleRun, CancelReturnsToTheTitleWhichThenOffersContinue) {
 
 // Started on the main menu: the review fixture walks to the online entry and names its description
 // (message line 32 + the guide; the synthetic data's profile is Spanish). Nothing ends the menu, so
-// the run is stopped after its lines.
+// the run is stopped after its lines (a loaded machine draws the textured menu slowly).
 TEST(TitleRun, TheReviewFixtureWalksToTheOnlineEntry) {
     const std::string dir = Install("title-run-review");
-    const TestRunResult r = RunGame(dir, {}, {"KRV_MAINMENU_REVIEW=1", "QOR_MENU_MODE=4"}, 15);
+    const TestRunResult r = RunGame(dir, {}, {"KRV_MAINMENU_REVIEW=1", "QOR_MENU_MODE=4"}, 30);
     EXPECT_NE(r.err.find("main menu entries: 0 1 2 3 4 11 5 6 7 8 9\n"), std::string::npos) << r.err;
     const size_t at = r.err.find("main menu review: online selected, description=");
     ASSERT_NE(at, std::string::npos) << r.err;

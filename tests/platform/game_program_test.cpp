@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/game_run.h"
 #include "support/test_support.h"
 #include "test_paths.h"
 
@@ -40,9 +41,8 @@ TEST(GameProgram, ListWithoutProgramsNamesTheProgram) {
 // With an empty list and both programs present the start-up runs through to the game's entry,
 // which now stops at the title screen, whose synthetic archive is empty.
 TEST(GameProgram, StartsTheGameThreadWhenDataIsPresent) {
-    std::string dir = Test_TempDir("game-start");
-    std::string exe = CopyGame(dir);
-    Test_WriteSyntheticData(dir);
+    const std::string dir = Test_InstallGame("game-start");
+    const std::string exe = dir + "/Zarnoth";
     // Started from another folder: the program finds its data beside itself. The first boot's
     // logos and movie are skipped.
     const std::string settings = "QOR_SETTINGS=" + dir + "/settings.txt";

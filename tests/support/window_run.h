@@ -1,0 +1,78 @@
+// For whole-program runs under a window: the program started with its output in files and stopped
+// once what the test waits for is there, and the share of drawn pixels in the pictures it leaves
+// ("QOR_UI_SHOT" PNGs, "QOR_SHOT" PPMs).
+#pragma once
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <stb/stb_image.h>
+
+#include "support/test_support.h"
+
+// Runs `exe` in `cwd` with extra environment entries ("NAME=value"; "NAME" alone unsets NAME),
+// standard output to `outPath` and standard error to `errPath`, until `done` holds (then it is
+// stopped) or it ends by itself. True when `done` held by then, false when neither happened within
+// `seconds`.
+inline bool Test_RunUntil(const std::string &exe, const std::vector<std::string> &env, const std::string &cwd,
+                          const std::string &outPath, const std::string &errPath, int seconds,
+                          const std::function<bool()> &done) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        for (const std::string &e : env) {
+            const size_t eq = e.find('=');
+            if (eq == std::string::npos) unsetenv(e.c_str());
+            else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+        }
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        execl(exe.c_str(), exe.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool ok = false;
+    for (;;) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return done();
+        if (done()) {
+            ok = true;
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return ok;
+}
+
+// The share of pixels that are not black in a picture file (PNG, or the binary PPM the chip's
+// shots are), -1 when it is missing or does not decode; `width`/`height` get its size.
+inline double Test_DrawnShare(const std::string &path, int *width = nullptr, int *height = nullptr) {
+    const std::string picture = Test_FileExists(path) ? Test_ReadFile(path) : "";
+    int w = 0, h = 0, comp = 0;
+    stbi_uc *rgb = stbi_load_from_memory(reinterpret_cast<const stbi_uc *>(picture.data()),
+                                         static_cast<int>(picture.size()), &w, &h, &comp, 3);
+    if (!rgb || w <= 0 || h <= 0) {
+        if (rgb) stbi_image_free(rgb);
+        return -1;
+    }
+    if (width) *width = w;
+    if (height) *height = h;
+    const size_t bytes = static_cast<size_t>(w) * h * 3;
+    size_t lit = 0;
+    for (size_t i = 0; i < bytes; i += 3) lit += (rgb[i] | rgb[i + 1] | rgb[i + 2]) != 0;
+    stbi_image_free(rgb);
+    return static_cast<double>(lit) / (static_cast<double>(w) * h);
+}
