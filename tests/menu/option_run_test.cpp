@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include "support/boot_files.h"
 #include "support/byte_pair_file.h"
@@ -17,6 +16,7 @@
 #include "support/pad_script.h"
 #include "support/test_display.h"
 #include "support/test_support.h"
+#include "support/window_run.h"
 #include "test_paths.h"
 
 namespace fs = std::filesystem;
@@ -149,23 +149,6 @@ TEST(OptionRun, AnAlbumChoiceLandsInTheSettingsFile) {
     EXPECT_EQ(CardSave(dir), "") << "an album choice is no card change";
 }
 
-// The share of pixels of a PNG that are not black (-1 when it does not decode).
-double DrawnShare(const std::string &path) {
-    const std::string picture = Test_FileExists(path) ? Test_ReadFile(path) : "";
-    int w = 0, h = 0, comp = 0;
-    stbi_uc *rgb = stbi_load_from_memory(reinterpret_cast<const stbi_uc *>(picture.data()),
-                                         static_cast<int>(picture.size()), &w, &h, &comp, 3);
-    if (!rgb || w <= 0 || h <= 0) {
-        if (rgb) stbi_image_free(rgb);
-        return -1;
-    }
-    const size_t bytes = static_cast<size_t>(w) * h * 3;
-    size_t lit = 0;
-    for (size_t i = 0; i < bytes; i += 3) lit += (rgb[i] | rgb[i + 1] | rgb[i + 2]) != 0;
-    stbi_image_free(rgb);
-    return static_cast<double>(lit) / (static_cast<double>(w) * h);
-}
-
 // Under a window: a picture of the album page and one of the HUD editor. The synthetic clip has
 // one grey shape and no textures, so each picture is that shape over black.
 TEST(OptionRun, ThePagesAndTheHudEditorArePictured) {
@@ -193,7 +176,7 @@ TEST(OptionRun, ThePagesAndTheHudEditorArePictured) {
     // The editor stays open, so this run ends at its time limit, well after the picture at frame 140.
     const TestRunResult edited = Test_Run({dir + "/Zarnoth"}, env, dir, 45);
     EXPECT_NE(edited.err.find("tag hud editor: opened\n"), std::string::npos) << edited.err;
-    const double pageShare = DrawnShare(page), editorShare = DrawnShare(editor);
+    const double pageShare = Test_DrawnShare(page), editorShare = Test_DrawnShare(editor);
     EXPECT_GT(pageShare, 0.001) << paged.err;
     EXPECT_LT(pageShare, 0.5);
     EXPECT_GT(editorShare, 0.001) << edited.err;

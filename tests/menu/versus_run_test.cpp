@@ -17,7 +17,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include "support/game_run.h"
 #include "support/pad_script.h"
@@ -25,6 +24,7 @@
 #include "support/test_support.h"
 #include "support/title_menu_files.h"
 #include "support/versus_files.h"
+#include "support/window_run.h"
 #include "test_paths.h"
 
 namespace fs = std::filesystem;
@@ -46,25 +46,6 @@ std::string Install(const std::string &name) {
 }
 
 std::string ReadIfThere(const std::string &path) { return Test_FileExists(path) ? Test_ReadFile(path) : ""; }
-
-// The share of pixels of a PNG that are not black (-1 when it does not decode).
-double DrawnShare(const std::string &path, int *width, int *height) {
-    const std::string picture = ReadIfThere(path);
-    int w = 0, h = 0, comp = 0;
-    stbi_uc *rgb = stbi_load_from_memory(reinterpret_cast<const stbi_uc *>(picture.data()),
-                                         static_cast<int>(picture.size()), &w, &h, &comp, 3);
-    if (!rgb || w <= 0 || h <= 0) {
-        if (rgb) stbi_image_free(rgb);
-        return -1;
-    }
-    *width = w;
-    *height = h;
-    const size_t bytes = static_cast<size_t>(w) * h * 3;
-    size_t lit = 0;
-    for (size_t i = 0; i < bytes; i += 3) lit += (rgb[i] | rgb[i + 1] | rgb[i + 2]) != 0;
-    stbi_image_free(rgb);
-    return static_cast<double>(lit) / (static_cast<double>(w) * h);
-}
 
 // Runs the program with standard error to `errPath`; every 100 ms `watch` sees the error text so
 // far and says whether the run is done (it is then stopped). False when it was not done within
@@ -166,16 +147,16 @@ TEST(VersusRun, TitleToTheSelectABattleAgainstTheComputerAndTheSelectAgain) {
     // the generated select section is whole: every clip it names is one
     EXPECT_EQ(err.find("refused: not a clip file"), std::string::npos) << err;
 
-    // The pictures decode to the whole window. The menu screens of the generated archives leave
-    // the picture black on this back end (so do the title's and main menu's); the fight does not.
+    // The pictures decode to the whole window and the select is drawn.
     int w = 0, h = 0;
-    EXPECT_GE(DrawnShare(select, &w, &h), 0.0) << select;
+    const double selectShare = Test_DrawnShare(select, &w, &h);
+    EXPECT_GT(selectShare, 0.1) << select;
     EXPECT_GT(w, 400);
     EXPECT_GT(h, 300);
     double fight = 0;
     for (const std::string &png : battle) {
         w = h = 0;
-        fight = std::max(fight, DrawnShare(png, &w, &h));
+        fight = std::max(fight, Test_DrawnShare(png, &w, &h));
         EXPECT_GT(w, 400) << png;
         EXPECT_GT(h, 300) << png;
     }

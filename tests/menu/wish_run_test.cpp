@@ -15,7 +15,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include "support/game_run.h"
 #include "support/pad_script.h"
@@ -23,6 +22,7 @@
 #include "support/test_support.h"
 #include "support/title_menu_files.h"
 #include "support/wish_files.h"
+#include "support/window_run.h"
 
 namespace fs = std::filesystem;
 
@@ -45,23 +45,6 @@ std::string CardSave(const std::string &dir) {
     return Test_FileExists(path) ? Test_ReadFile(path) : "";
 }
 
-// The share of pixels of a PNG that are not black (-1 when it does not decode).
-double DrawnShare(const std::string &path) {
-    const std::string picture = Test_FileExists(path) ? Test_ReadFile(path) : "";
-    int w = 0, h = 0, comp = 0;
-    stbi_uc *rgb = stbi_load_from_memory(reinterpret_cast<const stbi_uc *>(picture.data()),
-                                         static_cast<int>(picture.size()), &w, &h, &comp, 3);
-    if (!rgb || w <= 0 || h <= 0) {
-        if (rgb) stbi_image_free(rgb);
-        return -1;
-    }
-    const size_t bytes = static_cast<size_t>(w) * h * 3;
-    size_t lit = 0;
-    for (size_t i = 0; i < bytes; i += 3) lit += (rgb[i] | rgb[i + 1] | rgb[i + 2]) != 0;
-    stbi_image_free(rgb);
-    return static_cast<double>(lit) / (static_cast<double>(w) * h);
-}
-
 std::string sShot;  // the picture the running program is to write
 std::string sLog;   // its standard error
 
@@ -79,7 +62,7 @@ bool SavedAndBack(const std::string &dir) {
     const std::string save = CardSave(dir);
     const std::string log = Test_FileExists(sLog) ? Test_ReadFile(sLog) : "";
     return save.size() == 16384u && (wishfile::Word(save, wishfile::kUnlockFlagsAt) & 0x7F) == 0 &&
-           !MenuAfterGrant(log).empty() && DrawnShare(sShot) >= 0;
+           !MenuAfterGrant(log).empty() && Test_DrawnShare(sShot) >= 0;
 }
 
 // Runs the program with standard error to `errPath` until `done` holds (then it is stopped) or it
@@ -176,7 +159,7 @@ TEST(WishRun, TheTokensOpenTheWishEntryAndTheWishIsSavedWithTheTokensSpent) {
     // The list's other fighters stay locked.
     EXPECT_FALSE(wishfile::CharaBit(save, 77 - 1)) << log;
     // The generated clips draw flat shapes over the scene (the zero-filled stage draws nothing).
-    const double share = DrawnShare(sShot);
+    const double share = Test_DrawnShare(sShot);
     EXPECT_GT(share, 0.001) << log;
     EXPECT_LT(share, 0.9) << log;
 }
