@@ -1,0 +1,43 @@
+// Files for whole-program runs of the team battle: a replay of a two-a-side battle on the
+// synthetic data (fighters 4 and 9, stage 12).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "battle/battle.h"
+#include "battle/battle_work.h"
+#include "support/test_support.h"
+
+// What a team battle of fighters 4 and 9 needs beyond the synthetic data's duel: the portraits of
+// each fighter on the side the duel does not give it (file 3400 + 2 * fighter + side).
+inline void Test_WriteTeamBattleFiles(const std::string &dataRoot) {
+    for (const char *entry : {"00009", "00018"}) Test_WriteFile(dataRoot + "/phnvus2/" + entry + ".bin", std::string(2048, '\0'));
+}
+
+// A replay file as the program reads it (56 bytes, the blob, 32 bytes) of a team battle on stage
+// 12: side 0 fields `teams[0]` in order, side 1 `teams[1]`, each member with costume `costume`;
+// side 1 is played by `side1Control`. Each side's track holds `frames` frames of idle input.
+inline std::string Test_TeamReplayFile(const std::vector<int> (&teams)[2], int side1Control, int frames,
+                                       int timeLimit = 3) {
+    Battle_ClearWork();
+    BattleSetup_SetRule(0, 0, 8, timeLimit, 1, 12, 0);
+    for (int side = 0; side < 2; side++) {
+        const int count = static_cast<int>(teams[side].size());
+        BattleSetup_SetSide(side, side == 1 ? side1Control : 0, side, count, 1, 1, 0, nullptr);
+        for (int i = 0; i < count; i++)
+            BattleSetup_SetMember(side, i, teams[side][i], 0, 0, 29, F32(0x42C80000), nullptr);
+    }
+    BattleSetup_Finish();
+    BtlReplay &r = *BattleReplay_Record();
+    for (int side = 0; side < 2; side++) {
+        r.track[side].count = frames;
+        for (int f = 0; f < frames; f++) {
+            r.track[side].stick[f][0] = r.track[side].stick[f][1] = 0x7F;
+            r.track[side].buttons[f] = 0;
+        }
+    }
+    std::string file(56, '\0');
+    file.append(reinterpret_cast<const char *>(&r), sizeof r);
+    file.append(32, '\0');
+    return file;
+}
