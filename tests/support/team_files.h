@@ -1,17 +1,29 @@
-// Files for whole-program runs of the team battle: a replay of a two-a-side battle on the
-// synthetic data (fighters 4 and 9, stage 12).
+// Files for whole-program runs of the team battle: what a battle of fighters 4 and 11 needs beyond
+// the synthetic data's duel of 4 and 9, and a replay of a two-a-side battle on stage 12.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "battle/battle.h"
 #include "battle/battle_work.h"
+#include "support/snd_bank_file.h"
 #include "support/test_support.h"
 
-// What a team battle of fighters 4 and 9 needs beyond the synthetic data's duel: the portraits of
-// each fighter on the side the duel does not give it (file 3400 + 2 * fighter + side).
+// Fighter 11 (open on a new card, unlike 9) beside 4 and 9: the fighter table with one costume
+// for it (its models follow 9's: 5656, damaged 5657), its voices, animation packages and
+// portraits, and the portraits of 4 and 9 on the side the duel does not give them (file 3400 +
+// 2 * fighter + side).
 inline void Test_WriteTeamBattleFiles(const std::string &dataRoot) {
-    for (const char *entry : {"00009", "00018"}) Test_WriteFile(dataRoot + "/phnvus2/" + entry + ".bin", std::string(2048, '\0'));
+    std::string table(8 + 250 * 60, '\0');
+    table[4] = 8;
+    table[8 + 4 * 60 + 40] = 1;
+    table[8 + 9 * 60 + 40] = 2;
+    table[8 + 11 * 60 + 40] = 1;
+    Test_WriteFile(dataRoot + "/phnvus1/00003.bin", table);
+    const std::string zeros(2048, '\0'), bank = TestBank_Build(TestBank());
+    for (int entry : {50013, 50263}) Test_WriteFile(dataRoot + "/phnvus0/" + std::to_string(entry) + ".bin", bank);
+    for (const char *entry : {"00009", "00018", "00022", "00023", "01761", "02011", "02256", "02257"})
+        Test_WriteFile(dataRoot + "/phnvus2/" + entry + ".bin", zeros);
 }
 
 // A replay file as the program reads it (56 bytes, the blob, 32 bytes) of a team battle on stage
