@@ -27,12 +27,12 @@ inline void Test_WriteTeamBattleFiles(const std::string &dataRoot) {
 }
 
 // A replay file as the program reads it (56 bytes, the blob, 32 bytes) of a team battle on stage
-// 12: side 0 fields `teams[0]` in order, side 1 `teams[1]`, each member with costume `costume`;
-// side 1 is played by `side1Control`. Each side's track holds `frames` frames of idle input.
-inline std::string Test_TeamReplayFile(const std::vector<int> (&teams)[2], int side1Control, int frames,
-                                       int timeLimit = 3) {
+// 12: side 0 fields `teams[0]` in order, side 1 `teams[1]`, each member in costume 0; side 1 is
+// played by `side1Control`. Each side's track holds `frames` frames of idle input. The rule's
+// time limit 3 ends the fight at once (the synthetic data's limit table is empty).
+inline std::string Test_TeamReplayFile(const std::vector<int> (&teams)[2], int side1Control, int frames) {
     Battle_ClearWork();
-    BattleSetup_SetRule(0, 0, 8, timeLimit, 1, 12, 0);
+    BattleSetup_SetRule(0, 0, 8, 3, 1, 12, 0);
     for (int side = 0; side < 2; side++) {
         const int count = static_cast<int>(teams[side].size());
         BattleSetup_SetSide(side, side == 1 ? side1Control : 0, side, count, 1, 1, 0, nullptr);
