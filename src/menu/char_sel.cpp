@@ -1,5 +1,6 @@
 // The single-fighter versus select: the frame loop, each side's pick (fighter, form or custom
 // fighter, item set, costume), the stage and music select, and the hand-off to the battle.
+#include <cstdio>
 #include <cstring>
 
 #include "battle/battle_work.h"
@@ -10,7 +11,9 @@
 #include "menu/item_panel.h"
 #include "menu/menu_win.h"
 #include "menu/progress.h"
+#include "port/env.h"
 #include "port/net_session.h"
+#include "port/switches.h"
 #include "sys/dma.h"
 #include "sys/fade.h"
 #include "sys/file.h"
@@ -157,6 +160,7 @@ void FinishPick(int side) {
     TakeItems(side, slot, custom);
     s.state = kCharSelDone;
     Se(1, 1);
+    if (Port_EnvOn(Sw::RenderTest)) fprintf(stderr, "krv: versus select side %d picked fighter %d\n", side & 1, s.picked);
     if (c->players != 1 && c->turn == 0) {
         c->turn = 1;
         ChipOn(1, kGridChip);
@@ -704,7 +708,12 @@ int CharSel_Run(int section) {
     // The other loader may still have a request queued: cancel it and idle both before the
     // buffers are freed.
     CharSel_StopLoaders();
-    if (running) CharSel_HandOff();
+    if (running) {
+        CharSel_HandOff();
+        if (Port_EnvOn(Sw::RenderTest))
+            fprintf(stderr, "krv: versus select handed off fighters %d and %d on stage %d\n", c->sideData[0].picked,
+                    c->sideData[1].picked, Battle_GetSetup()->rule.stage);
+    }
     CharSel_Term();
     Dma_ResetBuffers();
     return running;
