@@ -1,17 +1,75 @@
 // The team battle in the whole program over a synthetic install: a two-a-side battle plays
-// headless to its end.
+// headless to its end; from the title, the main menu's Duel, team battle, two teams of two picked
+// on the team select, the stage, the battle and the team select again.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/game_run.h"
+#include "support/pad_script.h"
 #include "support/team_files.h"
 #include "support/test_support.h"
 #include "test_paths.h"
 
 namespace {
+namespace fs = std::filesystem;
+
+void Write(const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); }
+
+// A fresh install with the title, main menu and versus family files, the team section and a new
+// card; the pad runs from the title through the team select.
+std::string InstallRoad(const std::string &name) {
+    const std::string dir = Test_InstallGame(name);
+    menufile::WriteTitleMenuFiles(dir + "/gamedata", Write);
+    teamfile::WriteTeamFiles(dir + "/gamedata");
+    EXPECT_TRUE(teamfile::WriteResultMenuList(dir));
+    fs::remove_all(dir + "/saves");
+    Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
+    std::vector<std::string> presses = teamfile::TitleToTeamSelectPresses();
+    const std::vector<std::string> onSelect = teamfile::TeamSelectPresses();
+    presses.insert(presses.end(), onSelect.begin(), onSelect.end());
+    // After the picks, Cross every 12 frames: the fight ignores it, the result menu takes it.
+    for (int i = 0; i < 150; i++) presses.push_back("cross");
+    // The first boot's card check takes about 140 frames.
+    Test_WriteFile(dir + "/pad.bin", Test_PadScript(presses, 140, 60));
+    return dir;
+}
+
+TestRunResult RunRoad(const std::string &dir, int timeout, const std::vector<std::string> &more = {}) {
+    std::vector<std::string> env = {"QOR_DATA",   "QOR_SETTINGS=" + dir + "/settings.txt",
+                                    "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",
+                                    "QOR_PAD_PLAY=" + dir + "/pad.bin", "QOR_PAD",
+                                    "QOR_MENU_MODE", "QOR_MKO", "QOR_DEMO", "QOR_REPLAY", "KRV_MAINMENU_REVIEW",
+                                    "KRV_BATTLE_FRAMES=600", "KRV_SEQ_TRACE=1",
+                                    "KRV_TEAM_SELECT_VISITS=2"};
+    env.insert(env.end(), more.begin(), more.end());
+    return Test_Run({dir + "/Zarnoth"}, env, dir, timeout);
+}
+
+TEST(TeamRun, FromTheTitleTwoTeamsOfTwoFightAndTheTeamSelectOpensAgain) {
+    const std::string dir = InstallRoad("team-run-road");
+    const TestRunResult r = RunRoad(dir, 180, {"QOR_GS=soft"});
+    const std::string &e = r.err;
+    EXPECT_NE(e.find("krv: main menu chose mode 38\n"), std::string::npos) << e;
+    EXPECT_NE(e.find("krv: duel menu chose mode 40\n"), std::string::npos) << e;
+    const size_t opened = e.find("krv: team select opened\n");
+    ASSERT_NE(opened, std::string::npos) << e;
+    for (const char *pick : {"side 0 member 0 is fighter 4", "side 0 member 1 is fighter 11",
+                             "side 1 member 0 is fighter 11", "side 1 member 1 is fighter 4"})
+        EXPECT_NE(e.find(std::string("krv: team select ") + pick + "\n", opened), std::string::npos) << pick << "\n" << e;
+    const size_t handed = e.find("krv: team select handed off teams 4,11 and 11,4 on stage 12\n", opened);
+    ASSERT_NE(handed, std::string::npos) << e;
+    const size_t fight = e.find("battle sequence: state 4\n", handed);
+    EXPECT_NE(fight, std::string::npos) << e;
+    const size_t end = e.find("battle sequence: state 99\n", handed);
+    ASSERT_NE(end, std::string::npos) << e;
+    EXPECT_NE(e.find("krv: team select opened\n", end), std::string::npos) << e;
+    EXPECT_NE(e.find("krv: team select visit 2 ends the run\n", end), std::string::npos) << e;
+    EXPECT_EQ(r.status, 0) << e;
+}
 
 TEST(TeamRun, ATwoASideBattlePlaysToItsEnd) {
     const std::string dir = Test_InstallGame("team-run-replay");
