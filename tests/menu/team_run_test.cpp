@@ -7,10 +7,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <stb/stb_image.h>
 
 #include "support/game_run.h"
 #include "support/pad_script.h"
 #include "support/team_files.h"
+#include "support/test_display.h"
 #include "support/test_support.h"
 #include "test_paths.h"
 
@@ -38,21 +40,41 @@ std::string InstallRoad(const std::string &name) {
     return dir;
 }
 
-TestRunResult RunRoad(const std::string &dir, int timeout, const std::vector<std::string> &more = {}) {
-    std::vector<std::string> env = {"QOR_DATA",   "QOR_SETTINGS=" + dir + "/settings.txt",
-                                    "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",
-                                    "QOR_PAD_PLAY=" + dir + "/pad.bin", "QOR_PAD",
-                                    "QOR_MENU_MODE", "QOR_MKO", "QOR_DEMO", "QOR_REPLAY", "KRV_MAINMENU_REVIEW",
-                                    "KRV_BATTLE_FRAMES=600", "KRV_SEQ_TRACE=1",
-                                    "KRV_TEAM_SELECT_VISITS=2"};
-    env.insert(env.end(), more.begin(), more.end());
-    return Test_Run({dir + "/Zarnoth"}, env, dir, timeout);
+// The share of pixels of a PNG that are not black (-1 when it does not decode); its size.
+double DrawnShare(const std::string &path, int *w, int *h) {
+    const std::string picture = Test_FileExists(path) ? Test_ReadFile(path) : "";
+    int comp = 0;
+    stbi_uc *rgb = stbi_load_from_memory(reinterpret_cast<const stbi_uc *>(picture.data()),
+                                         static_cast<int>(picture.size()), w, h, &comp, 3);
+    if (!rgb || *w <= 0 || *h <= 0) {
+        if (rgb) stbi_image_free(rgb);
+        return -1;
+    }
+    const size_t bytes = static_cast<size_t>(*w) * *h * 3;
+    size_t lit = 0;
+    for (size_t i = 0; i < bytes; i += 3) lit += (rgb[i] | rgb[i + 1] | rgb[i + 2]) != 0;
+    stbi_image_free(rgb);
+    return static_cast<double>(lit) / (static_cast<double>(*w) * *h);
 }
 
+// Under a window (OpenGL at the console's size, unpaced): the road from the title through the
+// team select and its battle back to the team select, whose second opening ends the run. The
+// window is pictured at frame 650 (the team select, its second team being picked) and 900 (the
+// battle): the pad script is frame-exact, so the frames fall in those screens.
 TEST(TeamRun, FromTheTitleTwoTeamsOfTwoFightAndTheTeamSelectOpensAgain) {
+    pid_t display = -1;
+    Test_StartPrivateDisplay(&display);
     const std::string dir = InstallRoad("team-run-road");
-    const TestRunResult r = RunRoad(dir, 180, {"QOR_GS=soft"});
+    const std::string select = dir + "/team_select.png", battle = dir + "/team_battle.png";
+    const TestRunResult r = Test_Run(
+        {dir + "/Zarnoth"},
+        {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",
+         "QOR_PAD_PLAY=" + dir + "/pad.bin", "QOR_PAD", "QOR_MENU_MODE", "QOR_MKO", "QOR_DEMO", "QOR_REPLAY",
+         "KRV_MAINMENU_REVIEW", "KRV_BATTLE_FRAMES=600", "KRV_SEQ_TRACE=1", "KRV_TEAM_SELECT_VISITS=2", "QOR_GS",
+         "QOR_GPU_API=gl", "QOR_SCALE=1", "QOR_UNCAPPED=1", "QOR_UI_SHOT=650:" + select + ",900:" + battle},
+        dir, 240);
     const std::string &e = r.err;
+    EXPECT_EQ(r.signal, 0) << e;
     EXPECT_NE(e.find("krv: main menu chose mode 38\n"), std::string::npos) << e;
     EXPECT_NE(e.find("krv: duel menu chose mode 40\n"), std::string::npos) << e;
     const size_t opened = e.find("krv: team select opened\n");
@@ -60,15 +82,25 @@ TEST(TeamRun, FromTheTitleTwoTeamsOfTwoFightAndTheTeamSelectOpensAgain) {
     for (const char *pick : {"side 0 member 0 is fighter 4", "side 0 member 1 is fighter 11",
                              "side 1 member 0 is fighter 11", "side 1 member 1 is fighter 4"})
         EXPECT_NE(e.find(std::string("krv: team select ") + pick + "\n", opened), std::string::npos) << pick << "\n" << e;
+    // Both teams of two and the stage reach the battle's set-up; the fight runs and ends.
     const size_t handed = e.find("krv: team select handed off teams 4,11 and 11,4 on stage 12\n", opened);
     ASSERT_NE(handed, std::string::npos) << e;
-    const size_t fight = e.find("battle sequence: state 4\n", handed);
-    EXPECT_NE(fight, std::string::npos) << e;
+    EXPECT_NE(e.find("battle sequence: state 4\n", handed), std::string::npos) << e;
     const size_t end = e.find("battle sequence: state 99\n", handed);
     ASSERT_NE(end, std::string::npos) << e;
+    // The result menu's "to the select" leads back to the team select (mode 40 kept).
     EXPECT_NE(e.find("krv: team select opened\n", end), std::string::npos) << e;
     EXPECT_NE(e.find("krv: team select visit 2 ends the run\n", end), std::string::npos) << e;
     EXPECT_EQ(r.status, 0) << e;
+    // Both pictures decode to a whole window; the battle's shows the stage's clear colour. The
+    // generated select clips carry no visible art, so the select's picture may be all black.
+    int w = 0, h = 0;
+    EXPECT_GE(DrawnShare(select, &w, &h), 0.0) << e;
+    EXPECT_GT(w, 400);
+    EXPECT_GT(h, 300);
+    EXPECT_GT(DrawnShare(battle, &w, &h), 0.5) << e;
+    EXPECT_GT(w, 400);
+    EXPECT_GT(h, 300);
 }
 
 TEST(TeamRun, ATwoASideBattlePlaysToItsEnd) {

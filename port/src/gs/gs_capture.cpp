@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <strings.h>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include <stb_image_write.h>
@@ -26,9 +27,7 @@ struct ShotSwitches {
     std::string dir;
     bool byBlank, blankTaken;
     u32 blank;
-    bool windowPending;
-    u32 windowFrame;
-    std::string windowPath;
+    std::vector<std::pair<u32, std::string>> windowShots;  // frame, path; in the order given
     bool cut;
     u32 cutFrame, cutKeep;
     bool dump, tail;
@@ -55,12 +54,25 @@ void Read() {
         sSw.blank = static_cast<u32>(strtoul(v, nullptr, 10));
     }
     if ((v = Port_GetEnv(Sw::UiShot))) {
+        // "N:path", or several joined by commas; a comma not followed by "N:" stays in the path.
+        const auto entryAt = [](const char *p, unsigned *frame) {
+            int used = 0;
+            return sscanf(p, "%u:%n", frame, &used) == 1 && used > 0 ? used : 0;
+        };
+        const std::string all = v;
+        size_t at = 0;
         unsigned frame = 0;
-        int used = 0;
-        if (sscanf(v, "%u:%n", &frame, &used) == 1 && used > 0 && v[used]) {
-            sSw.windowPending = true;
-            sSw.windowFrame = frame;
-            sSw.windowPath = v + used;
+        for (int used; at < all.size() && (used = entryAt(all.c_str() + at, &frame)) > 0;) {
+            const size_t from = at + static_cast<size_t>(used);
+            size_t end = all.size();
+            unsigned next;
+            for (size_t c = all.find(',', from); c != std::string::npos; c = all.find(',', c + 1))
+                if (entryAt(all.c_str() + c + 1, &next)) {
+                    end = c;
+                    break;
+                }
+            if (end > from) sSw.windowShots.push_back({frame, all.substr(from, end - from)});
+            at = end + 1;
         }
     }
     if ((v = Port_GetEnv(Sw::GpuDump))) {
@@ -162,9 +174,10 @@ int GsShot_IsPng(const std::string &path) {
 
 std::string GsShot_WindowDue(u32 frame) {
     Read();
-    if (!sSw.windowPending || frame < sSw.windowFrame) return {};
-    sSw.windowPending = false;
-    return sSw.windowPath;
+    if (sSw.windowShots.empty() || frame < sSw.windowShots.front().first) return {};
+    const std::string path = sSw.windowShots.front().second;
+    sSw.windowShots.erase(sSw.windowShots.begin());
+    return path;
 }
 
 void GsDiag_FrameLine(int pipelines) {
