@@ -670,6 +670,7 @@ int CharSel_Run(int section) {
     CharSel_Init(section);
     CharSel *c = C();
     if (!c) return 0;
+    if (Port_EnvOn(Sw::RenderTest)) fprintf(stderr, "krv: versus select opened\n");
     ColorFade_StartIn(0, 0, 0, 20);
     bool leaving = false;
     for (;;) {

@@ -136,10 +136,10 @@ TEST_F(Capture, TheWindowShotIsAnsweredOnceAtOrAfterItsFrame) {
         {"0:x.ppm", {{0, "x.ppm"}, {1, ""}}},
         {"5:", {{9, ""}}},
         {"path-only", {{9, ""}}},
-        // Several shots, in frame order; a comma not followed by a frame stays in the path.
-        {"3:a.png,8:b.png", {{2, ""}, {3, "a.png"}, {4, ""}, {9, "b.png"}, {10, ""}}},
-        {"3:a,b.png,5:c.png", {{3, "a,b.png"}, {5, "c.png"}}},
-        {"3:a.png,8:", {{9, "a.png"}, {10, ""}}},
+        // several shots, each once; a comma that starts no "N:" stays in the path
+        {"5:a.png,9:b.png", {{4, ""}, {5, "a.png"}, {8, ""}, {9, "b.png"}, {10, ""}}},
+        {"5:a,b.png,x:c", {{6, "a,b.png,x:c"}, {7, ""}}},
+        {"9:b.png,5:a.png", {{6, "a.png"}, {9, "b.png"}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.value);

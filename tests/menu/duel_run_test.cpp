@@ -1,5 +1,5 @@
-// The whole program started in the versus family over a synthetic install with a generated duel
-// archive: a pad script picks one player against the computer and the single battle type, and
+// The whole program started in the versus family over a synthetic install with the generated
+// versus archive: a pad script picks one player against the computer and the single battle type, and
 // the family goes on to the single-fighter select; backing out goes to the main menu.
 #include <algorithm>
 #include <string>
@@ -7,48 +7,20 @@
 
 #include <gtest/gtest.h>
 
-#include "support/pad_script.h"
-#include "support/byte_pair_file.h"
-#include "support/flash_clip_file.h"
 #include "support/game_run.h"
-#include "support/menu_pack_file.h"
+#include "support/pad_script.h"
 #include "support/test_support.h"
+#include "support/versus_files.h"
 #include "test_paths.h"
 
 namespace {
-using clipfile::Bytes;
-
-// The duel menu's clip: pad input on from the first frame; the labels the menu jumps to stop.
-Bytes DuelClip() {
-    using namespace clipfile;
-    Clip c;
-    Bytes start = ActCommand("pad", "true");
-    Append(start, ActStop());
-    c.main.depths = 0;
-    c.main.frames = {{"", Actions(start)}};
-    for (const char *l : {"fl_mode_1", "fl_mode_1_cansel", "fl_exit"}) c.main.frames.push_back({l, Actions(ActStop())});
-    return Build(c);
-}
-
-// The family archive (file 449): word 1 leads to section 1, the packed screen whose entry 19 is
-// the clip (the other entries are empty).
-std::string DuelArchive() {
-    std::vector<Bytes> entries(28);
-    entries[19] = DuelClip();
-    std::string arc(64, '\0');
-    arc[4] = 64;
-    arc += Test_StoredBytePairs(menupack::Pack(entries));
-    arc.resize((arc.size() + 2047) & ~size_t(2047), '\0');
-    return arc;
-}
-
 // The first pad's recording, with two seconds of idle input after the presses.
 std::string PadScript(const std::vector<uint16_t> &presses, int lead = 60) { return Test_PadScript(presses, lead, 120); }
 constexpr uint16_t kCross = 0x4000, kTriangle = 0x1000;
 
 TestRunResult RunDuel(const std::string &name, const std::vector<uint16_t> &presses) {
     const std::string dir = Test_InstallGame(name);
-    Test_WriteFile(dir + "/gamedata/phnvus1/00448.bin", DuelArchive());
+    Test_WriteFile(dir + "/gamedata/phnvus1/00448.bin", versusfile::DuelArchive());
     // The first boot's card check takes about 70 frames; its logos and movie are skipped.
     Test_WriteFile(dir + "/settings.txt", "skip_logos=1\nskip_intro=1\n");
     Test_WriteFile(dir + "/pad.bin", PadScript(presses, 140));

@@ -1,15 +1,26 @@
-// The whole program from the title into the versus family over a synthetic install with the
-// generated title, main-menu and versus archives: new game, the main menu's Duel, one player
-// against the computer, single battle, then both picks and the stage on the versus select by pad
-// script.
+// The whole program under a window from the title into the versus family, over a synthetic install
+// with the generated title, main-menu and versus archives: new game, the main menu's Duel, one
+// player against the computer, single battle, both picks and the stage on the versus select by
+// pad script, the battle against the computer to its end, and the select again. The select and
+// the battle are pictured.
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <stb/stb_image.h>
 
 #include "support/game_run.h"
 #include "support/pad_script.h"
+#include "support/test_display.h"
 #include "support/test_support.h"
 #include "support/title_menu_files.h"
 #include "support/versus_files.h"
@@ -18,6 +29,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+// Frames of the pictures: the select's picks run from about frame 420 to 660, the battle's fight
+// from about 720 to 960.
+constexpr int kSelectShot = 540, kBattleShot = 780;
+
 void Write(const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); }
 
 std::string Install(const std::string &name) {
@@ -29,32 +44,127 @@ std::string Install(const std::string &name) {
     return dir;
 }
 
-std::vector<std::string> Presses(const std::vector<std::string> &onSelect) {
-    std::vector<std::string> all = versusfile::TitleToSelectPresses();
-    all.insert(all.end(), onSelect.begin(), onSelect.end());
-    return all;
+std::string ReadIfThere(const std::string &path) { return Test_FileExists(path) ? Test_ReadFile(path) : ""; }
+
+// The share of pixels of a PNG that are not black (-1 when it does not decode).
+double DrawnShare(const std::string &path, int *width, int *height) {
+    const std::string picture = ReadIfThere(path);
+    int w = 0, h = 0, comp = 0;
+    stbi_uc *rgb = stbi_load_from_memory(reinterpret_cast<const stbi_uc *>(picture.data()),
+                                         static_cast<int>(picture.size()), &w, &h, &comp, 3);
+    if (!rgb || w <= 0 || h <= 0) {
+        if (rgb) stbi_image_free(rgb);
+        return -1;
+    }
+    *width = w;
+    *height = h;
+    const size_t bytes = static_cast<size_t>(w) * h * 3;
+    size_t lit = 0;
+    for (size_t i = 0; i < bytes; i += 3) lit += (rgb[i] | rgb[i + 1] | rgb[i + 2]) != 0;
+    stbi_image_free(rgb);
+    return static_cast<double>(lit) / (static_cast<double>(w) * h);
 }
 
-TestRunResult RunGame(const std::string &dir, const std::vector<std::string> &presses, int timeout,
-                      const std::vector<std::string> &more = {}) {
-    // The first boot's card check takes about 70 frames; its logos and movie are skipped.
-    Test_WriteFile(dir + "/pad.bin", Test_PadScript(presses, 140, 120));
-    std::vector<std::string> env = {"QOR_DATA",  "QOR_SETTINGS=" + dir + "/settings.txt",
-                                    "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",
-                                    "QOR_GS=soft", "QOR_PAD_PLAY=" + dir + "/pad.bin",
-                                    "QOR_PAD",    "QOR_MENU_MODE",
-                                    "QOR_MKO",    "QOR_DEMO",
-                                    "QOR_REPLAY", "KRV_MAINMENU_REVIEW"};
-    env.insert(env.end(), more.begin(), more.end());
-    return Test_Run({dir + "/Zarnoth"}, env, dir, timeout);
+// Runs the program with standard error to `errPath`; every 100 ms `watch` sees the error text so
+// far and says whether the run is done (it is then stopped). False when it was not done within
+// `seconds` or the program ended before.
+bool RunWatching(const std::string &exe, const std::vector<std::string> &env, const std::string &cwd,
+                 const std::string &errPath, int seconds, const std::function<bool(const std::string &)> &watch) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(err, 2);
+        for (const std::string &e : env) {
+            const size_t eq = e.find('=');
+            if (eq == std::string::npos) unsetenv(e.c_str());
+            else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+        }
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        execl(exe.c_str(), exe.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool done = false;
+    for (;;) {
+        int status = 0;
+        const bool ended = waitpid(pid, &status, WNOHANG) == pid;
+        done = watch(ReadIfThere(errPath));
+        if (ended) return done;
+        if (done || std::chrono::steady_clock::now() > deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return done;
 }
 
-TEST(VersusRun, TheSelectTakesBothPicksAndTheStageFromThePad) {
-    const std::string dir = Install("versus-run-picks");
-    const TestRunResult r = RunGame(dir, Presses(versusfile::SelectPresses()), 120);
-    EXPECT_NE(r.err.find("krv: duel menu chose mode 39\n"), std::string::npos) << r.out << r.err;
-    EXPECT_NE(r.err.find("krv: versus select side 0 picked fighter 4\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("krv: versus select side 1 picked fighter 4\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("krv: versus select handed off fighters 4 and 4 on stage 12\n"), std::string::npos) << r.err;
+size_t Count(const std::string &text, const std::string &line) {
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) n++;
+    return n;
+}
+
+TEST(VersusRun, TitleToTheSelectABattleAgainstTheComputerAndTheSelectAgain) {
+    pid_t display = -1;
+    Test_StartPrivateDisplay(&display);
+    const std::string dir = Install("versus-run");
+    const std::string pad = dir + "/pad.bin", select = dir + "/select.png", battle = dir + "/battle.png";
+    std::vector<std::string> presses = versusfile::TitleToSelectPresses();
+    for (const std::string &p : versusfile::SelectPresses()) presses.push_back(p);
+    Test_WriteFile(pad, Test_PadScript(presses, 140));
+    // The battle's length depends on its loads: the presses for the duel menu after it are added
+    // to the followed recording once the battle has ended (the recording runs idle meanwhile).
+    bool appended = false;
+    const auto watch = [&](const std::string &err) {
+        if (!appended && err.find("battle: term:") != std::string::npos) {
+            std::ofstream(pad, std::ios::binary | std::ios::app)
+                << Test_PadScript(std::vector<std::string>{"cross", "cross", "cross"}, 90, 60);
+            appended = true;
+        }
+        return Count(err, "krv: versus select opened\n") >= 2 && Test_FileExists(battle);
+    };
+    const std::string errPath = dir + "/run.err";
+    const bool ok = RunWatching(
+        dir + "/Zarnoth",
+        {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",
+         "QOR_GS", "QOR_GPU_API=gl", "QOR_SCALE=1", "QOR_PAD_PLAY=" + pad, "KRV_PAD_STREAM=1",
+         "QOR_PAD", "QOR_MENU_MODE", "QOR_MKO", "QOR_DEMO", "QOR_REPLAY", "KRV_MAINMENU_REVIEW",
+         "QOR_UI_SHOT=" + std::to_string(kSelectShot) + ":" + select + "," + std::to_string(kBattleShot) + ":" + battle},
+        dir, errPath, 400, watch);
+    const std::string err = ReadIfThere(errPath);
+    EXPECT_TRUE(ok) << err;
+
+    // title, main menu, the duel menu's one player against the computer and single battle
+    EXPECT_NE(err.find("krv: main menu chose mode 38\n"), std::string::npos) << err;
+    const size_t chose = err.find("krv: duel menu chose mode 39\n");
+    ASSERT_NE(chose, std::string::npos) << err;
+    // both picks by the one pad (side 1 is the computer's), the stage, the hand-off
+    const size_t side0 = err.find("krv: versus select side 0 picked fighter 4\n", chose);
+    const size_t side1 = err.find("krv: versus select side 1 picked fighter 4\n", chose);
+    const size_t handed = err.find("krv: versus select handed off fighters 4 and 4 on stage 12\n", chose);
+    ASSERT_NE(handed, std::string::npos) << err;
+    EXPECT_LT(side0, side1);
+    EXPECT_LT(side1, handed);
+    // the battle to its end, then the select again
+    const size_t term = err.find("battle: term:", handed);
+    ASSERT_NE(term, std::string::npos) << err;
+    const size_t again = err.find("krv: versus select opened\n", term);
+    EXPECT_NE(again, std::string::npos) << err;
+    EXPECT_EQ(Count(err, "krv: duel menu chose mode 39\n"), 2u) << err;
+    // the generated select section is whole: every clip it names is one
+    EXPECT_EQ(err.find("refused: not a clip file"), std::string::npos) << err;
+
+    // Both pictures decode to the whole window. The menu screens of the generated archives leave
+    // the picture black on this back end (so do the title's and main menu's), the battle does not.
+    int w = 0, h = 0;
+    EXPECT_GE(DrawnShare(select, &w, &h), 0.0) << select;
+    EXPECT_GT(w, 400);
+    EXPECT_GT(h, 300);
+    EXPECT_GT(DrawnShare(battle, &w, &h), 0.5) << battle;
+    EXPECT_GT(w, 400);
+    EXPECT_GT(h, 300);
 }
 }  // namespace

@@ -144,6 +144,29 @@ inline Bytes ChipPack(int count) {
     return menupack::Pack(e);
 }
 
+// The item panel's pack (entry 53): textures, the panel clips of side 0 and 1 (entries 4 and 5)
+// with the plates and places the panel steers, and its three text blocks.
+inline Bytes ItemPanelPack() {
+    using menupack::Image;
+    const Image grey{8, 8, menupack::GreyTexel};
+    std::vector<Part> parts;
+    const std::vector<std::string> plate = {"mc_list_plate_off", "mc_list_plate_on", "mc_icon_custom",
+                                            "mc_icon_item_cost", "mc_icon_item_type", "mc_dammy_text"};
+    parts.push_back({"mc_select_plate", 40, 60, {"mc_yajirusi_left", "mc_yajirusi_right", "mc_select_text_off",
+                                                 "mc_select_text_on"}, menufile::PlateLabels(), 0});
+    for (int i = 1; i <= 7; i++) parts.push_back({Name("mc_list_plate_%d", i), 40, 80 + 30 * i, plate, menufile::PlateLabels(), 0});
+    for (const char *n : {"mc_name_text", "mc_form_text", "mc_ability_limit_big_num", "mc_ability_limit_s_num"})
+        parts.push_back({n, 40, 40, {}, {}, 2});
+    const Bytes clip = menufile::ScreenClip(parts, {"fl_evo_in", "fl_evo_cansel"});
+    std::vector<Bytes> e(17);
+    e[0] = Bytes(4, 0);
+    for (int i : {1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 16}) e[static_cast<size_t>(i)] = menupack::TexFile(std::vector<Image>(5, grey));
+    e[4] = clip;
+    e[5] = clip;
+    for (int i : {13, 14, 15}) e[static_cast<size_t>(i)] = menupack::TextBlock({u"\uFEFFI"});
+    return menupack::Pack(e);
+}
+
 // The select's section (entries of menu/char_sel.h): textures of five small pictures each, the
 // clips, the stage and music lists, the roster, names, the chip packs, the item panel's and the
 // icon window's packs and an empty costume caption pack.
@@ -170,7 +193,7 @@ inline Bytes SelectSection(const std::vector<int32_t> &roster = {kRosterFighter,
     e[45] = ChipPack(250);
     e[46] = ChipPack(100);
     e[51] = menupack::MessageWindowPack();
-    e[53] = menupack::ItemWindowPack();
+    e[53] = ItemPanelPack();
     e[54] = menupack::IconWindowPack();
     // Music: 3 and the random entry, then the four entries the list drops.
     e[56] = IdList({3, 24, 0, 0, 0, 0}, 6);

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <strings.h>
 #include <sys/stat.h>
-#include <utility>
 #include <vector>
 
 #include <stb_image_write.h>
@@ -27,7 +26,7 @@ struct ShotSwitches {
     std::string dir;
     bool byBlank, blankTaken;
     u32 blank;
-    std::vector<std::pair<u32, std::string>> windowShots;  // frame, path; in the order given
+    std::vector<std::pair<u32, std::string>> windowShots;  // frame, path; taken in turn
     bool cut;
     u32 cutFrame, cutKeep;
     bool dump, tail;
@@ -35,6 +34,30 @@ struct ShotSwitches {
     int fxEvery, fxSkip;
 };
 ShotSwitches sSw;
+
+// "N:path", or several joined by commas ("N:a.png,M:b.png"); a comma not followed by "digits:"
+// belongs to the path.
+void ReadWindowShots(const char *v) {
+    const std::string all(v);
+    size_t at = 0;
+    while (at < all.size()) {
+        size_t end = at;
+        for (;;) {
+            end = all.find(',', end + 1);
+            if (end == std::string::npos) break;
+            size_t d = end + 1;
+            while (d < all.size() && all[d] >= '0' && all[d] <= '9') d++;
+            if (d > end + 1 && d < all.size() && all[d] == ':') break;
+        }
+        const std::string one = all.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        unsigned frame = 0;
+        int used = 0;
+        if (sscanf(one.c_str(), "%u:%n", &frame, &used) == 1 && used > 0 && one[static_cast<size_t>(used)])
+            sSw.windowShots.push_back({frame, one.substr(static_cast<size_t>(used))});
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+}
 
 void Read() {
     if (sSw.read) return;
@@ -53,28 +76,7 @@ void Read() {
         sSw.byBlank = true;
         sSw.blank = static_cast<u32>(strtoul(v, nullptr, 10));
     }
-    if ((v = Port_GetEnv(Sw::UiShot))) {
-        // "N:path", or several joined by commas; a comma not followed by "N:" stays in the path.
-        const auto entryAt = [](const char *p, unsigned *frame) {
-            int used = 0;
-            return sscanf(p, "%u:%n", frame, &used) == 1 && used > 0 ? used : 0;
-        };
-        const std::string all = v;
-        size_t at = 0;
-        unsigned frame = 0;
-        for (int used; at < all.size() && (used = entryAt(all.c_str() + at, &frame)) > 0;) {
-            const size_t from = at + static_cast<size_t>(used);
-            size_t end = all.size();
-            unsigned next;
-            for (size_t c = all.find(',', from); c != std::string::npos; c = all.find(',', c + 1))
-                if (entryAt(all.c_str() + c + 1, &next)) {
-                    end = c;
-                    break;
-                }
-            if (end > from) sSw.windowShots.push_back({frame, all.substr(from, end - from)});
-            at = end + 1;
-        }
-    }
+    if ((v = Port_GetEnv(Sw::UiShot))) ReadWindowShots(v);
     if ((v = Port_GetEnv(Sw::GpuDump))) {
         unsigned frame = 0, draw = 0;
         sSw.dump = sscanf(v, "%u:%u", &frame, &draw) == 2;
@@ -174,10 +176,13 @@ int GsShot_IsPng(const std::string &path) {
 
 std::string GsShot_WindowDue(u32 frame) {
     Read();
-    if (sSw.windowShots.empty() || frame < sSw.windowShots.front().first) return {};
-    const std::string path = sSw.windowShots.front().second;
-    sSw.windowShots.erase(sSw.windowShots.begin());
-    return path;
+    for (size_t i = 0; i < sSw.windowShots.size(); i++) {
+        if (frame < sSw.windowShots[i].first) continue;
+        std::string path = sSw.windowShots[i].second;
+        sSw.windowShots.erase(sSw.windowShots.begin() + static_cast<long>(i));
+        return path;
+    }
+    return {};
 }
 
 void GsDiag_FrameLine(int pipelines) {
