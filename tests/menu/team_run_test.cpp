@@ -1,6 +1,7 @@
 // The team battle in the whole program over a synthetic install: a two-a-side battle plays
 // headless to its end; from the title, the main menu's Duel, team battle, two teams of two picked
 // on the team select, the stage, the battle and the team select again.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -59,19 +60,25 @@ double DrawnShare(const std::string &path, int *w, int *h) {
 
 // Under a window (OpenGL at the console's size, unpaced): the road from the title through the
 // team select and its battle back to the team select, whose second opening ends the run. The
-// window is pictured at frame 650 (the team select, its second team being picked) and 900 (the
-// battle): the pad script is frame-exact, so the frames fall in those screens.
+// window is pictured at frame 650 (the team select, its second team being picked) and at frames
+// 880 to 970 (the battle, which begins near frame 850; its loads may move it a little).
 TEST(TeamRun, FromTheTitleTwoTeamsOfTwoFightAndTheTeamSelectOpensAgain) {
     pid_t display = -1;
     Test_StartPrivateDisplay(&display);
     const std::string dir = InstallRoad("team-run-road");
-    const std::string select = dir + "/team_select.png", battle = dir + "/team_battle.png";
+    const std::string select = dir + "/team_select.png";
+    std::string shots = "QOR_UI_SHOT=650:" + select;
+    std::vector<std::string> battle;
+    for (int frame = 880; frame <= 970; frame += 30) {
+        battle.push_back(dir + "/team_battle_" + std::to_string(frame) + ".png");
+        shots += "," + std::to_string(frame) + ":" + battle.back();
+    }
     const TestRunResult r = Test_Run(
         {dir + "/Zarnoth"},
         {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",
          "QOR_PAD_PLAY=" + dir + "/pad.bin", "QOR_PAD", "QOR_MENU_MODE", "QOR_MKO", "QOR_DEMO", "QOR_REPLAY",
          "KRV_MAINMENU_REVIEW", "KRV_BATTLE_FRAMES=600", "KRV_SEQ_TRACE=1", "KRV_TEAM_SELECT_VISITS=2", "QOR_GS",
-         "QOR_GPU_API=gl", "QOR_SCALE=1", "QOR_UNCAPPED=1", "QOR_UI_SHOT=650:" + select + ",900:" + battle},
+         "QOR_GPU_API=gl", "QOR_SCALE=1", "QOR_UNCAPPED=1", shots},
         dir, 240);
     const std::string &e = r.err;
     EXPECT_EQ(r.signal, 0) << e;
@@ -92,15 +99,21 @@ TEST(TeamRun, FromTheTitleTwoTeamsOfTwoFightAndTheTeamSelectOpensAgain) {
     EXPECT_NE(e.find("krv: team select opened\n", end), std::string::npos) << e;
     EXPECT_NE(e.find("krv: team select visit 2 ends the run\n", end), std::string::npos) << e;
     EXPECT_EQ(r.status, 0) << e;
-    // Both pictures decode to a whole window; the battle's shows the stage's clear colour. The
-    // generated select clips carry no visible art, so the select's picture may be all black.
+    // The generated team section is whole: every clip it names is one.
+    EXPECT_EQ(e.find("refused: not a clip file"), std::string::npos) << e;
+    // Every picture decodes to a whole window; the battle's show the stage's clear colour. The menu
+    // screens of the generated archives leave the picture black on this back end.
     int w = 0, h = 0;
     EXPECT_GE(DrawnShare(select, &w, &h), 0.0) << e;
     EXPECT_GT(w, 400);
     EXPECT_GT(h, 300);
-    EXPECT_GT(DrawnShare(battle, &w, &h), 0.5) << e;
-    EXPECT_GT(w, 400);
-    EXPECT_GT(h, 300);
+    double lit = -1;
+    for (const std::string &b : battle) {
+        lit = std::max(lit, DrawnShare(b, &w, &h));
+        EXPECT_GT(w, 400) << b;
+        EXPECT_GT(h, 300) << b;
+    }
+    EXPECT_GT(lit, 0.5) << e;
 }
 
 TEST(TeamRun, ATwoASideBattlePlaysToItsEnd) {
