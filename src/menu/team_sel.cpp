@@ -4,6 +4,7 @@
 #include "menu/clip_draw.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "battle/battle.h"
@@ -51,6 +52,9 @@ s32 sPortSongNameHidden;
 
 namespace {
 
+// Process lifetime: openings of the screen, for the render test's visit count.
+int sVisits;
+
 // Stage and music lists rebuilt on every set-up (file-level: the record points at them).
 s32 sStageList[kTsStageListMax];
 s32 sBgmList[kTsBgmListMax];
@@ -67,7 +71,8 @@ GAddr RealUnpackPicture(GAddr file, GAddr res) {
     if (head[0] > MenuPack_BytesFrom(res) || head[1] > fileRoom - sizeof head) return 0;
     Sprite_Unpack(file, res, nullptr);
     if (!MenuPack_TexFileOk(res, MenuPack_BytesFrom(res))) return 0;
-    Res_RelocateOffsets(nullptr, res, Port_Ptr<TexFile>(res));
+    GAddr out;
+    Res_RelocateOffsets(&out, res, Port_Ptr<TexFile>(res));
     return res;
 }
 
@@ -102,6 +107,7 @@ TeamSelSide *TeamSel_Side(s32 side) {
 
 void TeamSel_ResetForTest() {
     gTeamSel.addr = 0;
+    sVisits = 0;
     sN = kReal;
     sTagSelectActive = 0;
     sTagFacesHidden = 0;
@@ -724,11 +730,32 @@ void TeamSel_HandOff() {
             BattleSetup_SetMember(side, i, m.chara, m.color, 0, level, F32(0x42C80000), &items);
         }
     BattleSetup_Finish();
+    if (Port_EnvOn(Sw::RenderTest)) {
+        fprintf(stderr, "krv: team select handed off teams");
+        for (int side = 0; side < 2; side++) {
+            fprintf(stderr, side ? " and" : "");
+            for (int i = 0; i < t->sideData[side].memberCount && i < kTsMembers; i++)
+                fprintf(stderr, "%c%d", i ? ',' : ' ', t->sideData[side].member[i].chara);
+        }
+        fprintf(stderr, " on stage %d\n", stage);
+    }
 }
+
+namespace {
+// The render test's visit count: on the Nth opening, frames until the run ends (-1: never).
+int FramesToRunEnd() {
+    ++sVisits;
+    if (!Port_EnvOn(Sw::RenderTest)) return -1;
+    fprintf(stderr, "krv: team select opened\n");
+    const char *n = Port_GetEnv(Sw::TeamSelectVisits);
+    return n && atoi(n) > 0 && sVisits >= atoi(n) ? 30 : -1;
+}
+}  // namespace
 
 s32 TeamSel_Run(s32 section) {
     s32 result = 1;
     TeamSel_Init(section);
+    int runEnd = FramesToRunEnd();
     ColorFade_StartIn(0, 0, 0, 20);
     for (;;) {
         TeamSel *t = T();
@@ -758,6 +785,11 @@ s32 TeamSel_Run(s32 section) {
         Gfx_EndFrame(1);
         Dma_Flush();
         File_Stub264D90();
+        if (runEnd >= 0 && runEnd-- == 0) {
+            fprintf(stderr, "krv: team select visit %d ends the run\n", sVisits);
+            fflush(stderr);
+            exit(0);
+        }
     }
     if (result == 1) TeamSel_HandOff();
     TeamSel_Term();

@@ -313,6 +313,8 @@ void CostumeState(int side, u32 press, u32 repeat) {
         Label(TeamClip(side), "fl_in");
         CopyItems(side, m);
         m->chara = fighter;
+        if (Port_EnvOn(Sw::RenderTest))
+            fprintf(stderr, "krv: team select side %d member %d is fighter %d\n", side, TeamSel_CurSlot(side), fighter);
         TeamSel_ClipGoto(TeamClip(side), side, 6, "fl_off_start");
         if (s->cur == s->memberCount && s->memberCount < kTsMembers) {
             s->memberCount++;

@@ -14,10 +14,12 @@
 #include "menu/team_sel.h"
 #include "menu_tables_fixture.h"
 #include "support/byte_pair_file.h"
+#include "support/menu_pack_file.h"
 #include "sys/fade.h"
 #include "sys/heap.h"
 #include "sys/pad.h"
 #include "sys/rand.h"
+#include "sys/tex.h"
 
 namespace {
 
@@ -595,6 +597,39 @@ protected:
     }
     GAddr savedArc = 0;
 };
+
+// The real picture unpack: a packed picture file becomes a texture file whose entry table and
+// pixels are bound inside the picture buffer; a file whose sizes leave the buffers gives none.
+TEST_F(TeamSelSetUpTest, TheRealUnpackBindsAPictureAndRefusesOneThatLeavesItsBuffers) {
+    TeamSel_SetNeighboursForTest(nullptr);
+    const menupack::Image face{16, 16, [](int x, int y) { return 0x80000000u | static_cast<uint32_t>(x * 8 + y); }};
+    const std::string good = Test_StoredBytePairs(menupack::TexFile({face}));
+    std::string bad = good;
+    const u32 huge = kTsFaceResBytes + 1;
+    std::memcpy(&bad[0], &huge, 4);  // unpacked size past the picture buffer
+    for (const bool damaged : {false, true}) {
+        const std::string &bytes = damaged ? bad : good;
+        const GAddr file = Heap_Alloc(kTsFaceFileBytes, 64, 0, kHeapAny);
+        const GAddr res = Heap_Alloc(kTsFaceResBytes, 32, 0, kHeapAny);
+        ASSERT_TRUE(file && res);
+        std::memcpy(Port_Ptr<u8>(file), bytes.data(), bytes.size());
+        const GAddr pic = TeamSel_Neighbours().unpackPicture(file, res);
+        if (damaged) {
+            EXPECT_EQ(pic, 0u);
+        } else {
+            ASSERT_EQ(pic, res);
+            const TexFile *tex = Port_Ptr<TexFile>(res);
+            EXPECT_EQ(tex->count, 1u);
+            EXPECT_EQ(tex->ent, res + 4 * tex->entOfs);
+            const TexEntry *e = TexFile_Entry(tex, 0);
+            ASSERT_NE(e, nullptr);
+            EXPECT_GT(e->pix, res);
+            EXPECT_LT(e->pix, res + kTsFaceResBytes);
+        }
+        Heap_Free(res);
+        Heap_Free(file);
+    }
+}
 
 TEST_F(TeamSelSetUpTest, TeamsOpenEmptyKeepingCursorsAndTearDownCancelsBeforeFreeing) {
     std::vector<TsCell> cells;

@@ -25,8 +25,9 @@ void GsShot_Rgb(const u8 *px, int w, int h, size_t stride, int aux, u8 *rgb);
 int GsShot_Write(const std::string &path, const u8 *px, int w, int h, size_t stride, int aux);
 int GsShot_IsPng(const std::string &path);
 
-// "QOR_UI_SHOT" = N:path: the path when the window is to be written this frame (once, at the
-// first frame at or after N), else empty. Forgets the request once answered.
+// "QOR_UI_SHOT" = N:path (or several, joined by commas): the path when the window is to be written
+// this frame (once, at the first frame at or after N), else empty. Forgets each request once
+// answered.
 std::string GsShot_WindowDue(u32 frame);
 
 // "QOR_GS_VERBOSE": every 30th frame the frame's draw, vertex, target, texture and pipeline counts.
