@@ -8,13 +8,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include "support/game_run.h"
 #include "support/pad_script.h"
 #include "support/team_files.h"
 #include "support/test_display.h"
 #include "support/test_support.h"
+#include "support/window_run.h"
 #include "test_paths.h"
 
 namespace {
@@ -39,23 +39,6 @@ std::string InstallRoad(const std::string &name) {
     // The first boot's card check takes about 140 frames.
     Test_WriteFile(dir + "/pad.bin", Test_PadScript(presses, 140, 60));
     return dir;
-}
-
-// The share of pixels of a PNG that are not black (-1 when it does not decode); its size.
-double DrawnShare(const std::string &path, int *w, int *h) {
-    const std::string picture = Test_FileExists(path) ? Test_ReadFile(path) : "";
-    int comp = 0;
-    stbi_uc *rgb = stbi_load_from_memory(reinterpret_cast<const stbi_uc *>(picture.data()),
-                                         static_cast<int>(picture.size()), w, h, &comp, 3);
-    if (!rgb || *w <= 0 || *h <= 0) {
-        if (rgb) stbi_image_free(rgb);
-        return -1;
-    }
-    const size_t bytes = static_cast<size_t>(*w) * *h * 3;
-    size_t lit = 0;
-    for (size_t i = 0; i < bytes; i += 3) lit += (rgb[i] | rgb[i + 1] | rgb[i + 2]) != 0;
-    stbi_image_free(rgb);
-    return static_cast<double>(lit) / (static_cast<double>(*w) * *h);
 }
 
 // Under a window (OpenGL at the console's size, unpaced): the road from the title through the
@@ -101,15 +84,15 @@ TEST(TeamRun, FromTheTitleTwoTeamsOfTwoFightAndTheTeamSelectOpensAgain) {
     EXPECT_EQ(r.status, 0) << e;
     // The generated team section is whole: every clip it names is one.
     EXPECT_EQ(e.find("refused: not a clip file"), std::string::npos) << e;
-    // Every picture decodes to a whole window; the battle's show the stage's clear colour. The menu
-    // screens of the generated archives leave the picture black on this back end.
+    // Every picture decodes to a whole window; the select is drawn and the battle's show the
+    // stage's clear colour.
     int w = 0, h = 0;
-    EXPECT_GE(DrawnShare(select, &w, &h), 0.0) << e;
+    EXPECT_GT(Test_DrawnShare(select, &w, &h), 0.1) << e;
     EXPECT_GT(w, 400);
     EXPECT_GT(h, 300);
     double lit = -1;
     for (const std::string &b : battle) {
-        lit = std::max(lit, DrawnShare(b, &w, &h));
+        lit = std::max(lit, Test_DrawnShare(b, &w, &h));
         EXPECT_GT(w, 400) << b;
         EXPECT_GT(h, 300) << b;
     }

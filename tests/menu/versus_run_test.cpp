@@ -8,7 +8,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <sys/wait.h>
@@ -21,6 +20,7 @@
 #include "support/game_run.h"
 #include "support/pad_script.h"
 #include "support/test_display.h"
+#include "support/team_files.h"
 #include "support/test_support.h"
 #include "support/title_menu_files.h"
 #include "support/versus_files.h"
@@ -40,6 +40,7 @@ std::string Install(const std::string &name) {
     const std::string dir = Test_InstallGame(name);
     menufile::WriteTitleMenuFiles(dir + "/gamedata", Write);
     versusfile::WriteVersusFiles(dir + "/gamedata", Write);
+    EXPECT_TRUE(teamfile::WriteResultMenuList(dir));
     fs::remove_all(dir + "/saves");
     Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
     return dir;
@@ -102,25 +103,18 @@ TEST(VersusRun, TitleToTheSelectABattleAgainstTheComputerAndTheSelectAgain) {
     }
     std::vector<std::string> presses = versusfile::TitleToSelectPresses();
     for (const std::string &p : versusfile::SelectPresses()) presses.push_back(p);
+    // After the picks, Cross every 12 frames: the fight ignores it, the result menu (given by the
+    // start-up data list) takes it and leads back to the select.
+    for (int i = 0; i < 150; i++) presses.push_back("cross");
     Test_WriteFile(pad, Test_PadScript(presses, 140));
-    // The synthetic data gives the battle no result menu (its tables are start-up data), so the
-    // battle's end leaves for the duel menu (mode 38); the presses that choose the select again
-    // there are added to the followed recording once the battle has ended, as its length depends
-    // on its loads (the recording runs idle meanwhile).
-    bool appended = false;
     const auto watch = [&](const std::string &err) {
-        if (!appended && err.find("battle: term:") != std::string::npos) {
-            std::ofstream(pad, std::ios::binary | std::ios::app)
-                << Test_PadScript(std::vector<std::string>{"cross", "cross", "cross"}, 90, 60);
-            appended = true;
-        }
         return Count(err, "krv: versus select opened\n") >= 2 && Test_FileExists(battle.back());
     };
     const std::string errPath = dir + "/run.err";
     const bool ok = RunWatching(
         dir + "/Zarnoth",
         {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",
-         "QOR_GS", "QOR_GPU_API=gl", "QOR_SCALE=1", "QOR_PAD_PLAY=" + pad, "KRV_PAD_STREAM=1",
+         "QOR_GS", "QOR_GPU_API=gl", "QOR_SCALE=1", "QOR_PAD_PLAY=" + pad,
          "QOR_PAD", "QOR_MENU_MODE", "QOR_MKO", "QOR_DEMO", "QOR_REPLAY", "KRV_MAINMENU_REVIEW",
          "QOR_UI_SHOT=" + shots},
         dir, errPath, 400, watch);
@@ -143,7 +137,8 @@ TEST(VersusRun, TitleToTheSelectABattleAgainstTheComputerAndTheSelectAgain) {
     ASSERT_NE(term, std::string::npos) << err;
     const size_t again = err.find("krv: versus select opened\n", term);
     EXPECT_NE(again, std::string::npos) << err;
-    EXPECT_EQ(Count(err, "krv: duel menu chose mode 39\n"), 2u) << err;
+    // the result menu's "to the select" keeps mode 39: the duel menu is not passed again
+    EXPECT_EQ(Count(err, "krv: duel menu chose mode 39\n"), 1u) << err;
     // the generated select section is whole: every clip it names is one
     EXPECT_EQ(err.find("refused: not a clip file"), std::string::npos) << err;
 
