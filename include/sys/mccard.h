@@ -117,6 +117,9 @@ s32 McCard_WriteSave(s32 port, const void *data, s32 size, McCardFile *file);
 s32 McCard_ReadFile(s32 port, void *buf, s32 size, McCardFile *file);
 s32 McCard_LoadFile(s32 port, McCardFile *file);
 s32 McCard_CheckFiles(s32 port, McCardFile *file);
+// After McCard_CheckFiles stopped at a failed open: 1 when the data file itself opened, so only
+// "icon.sys" or the icon is missing (a save the player copied without them), else 0.
+s32 McCard_CheckFilesHaveData();
 s32 McCard_ReadDir(s32 port);
 s32 McCard_FindSystemSave(s32 port);
 s32 McCard_FindSave(s32 port, McCardFile *file);

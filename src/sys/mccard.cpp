@@ -365,6 +365,11 @@ s32 McCard_CheckFiles(s32 port, McCardFile *file) {
     }
 }
 
+s32 McCard_CheckFilesHaveData() {
+    // Steps 0 to 3 open and close the data file; a stop at step 4 or later is an icon file's.
+    return gMcCardCmd == kMcOpCheckFiles && gMcCardStep >= 4 && gMcCardStep < 12 ? 1 : 0;
+}
+
 s32 McCard_ReadDir(s32 port) {
     McCardPortInfo *p = Port(port);
     Enter(kMcOpReadDir);

@@ -1,6 +1,7 @@
 // The game-save flows (save, save from the options screen, new save) and the game-load flows
 // (load from the options screen, boot load). The memory copy changes only by a load whose size
 // and checksum hold, or by a new game the player chose.
+#include <cstdio>
 #include <cstring>
 
 #include "mcflow_private.h"
@@ -131,6 +132,15 @@ void FormatStep(McFlow *f, s32 refused) {
         else Go(f, 11, kWait);
         return;
     }
+}
+
+// A load's file check that failed on a missing "icon.sys" or icon while the data file is there
+// (a save the player copied without them): the data is read all the same, since only the
+// console's save browser needs the icons; the next save writes them again.
+bool DataWithoutIcons(McFlow *f) {
+    if (!IsCard() || P()->syncResult != kMcErrNoFile || !McCard_CheckFilesHaveData()) return false;
+    std::fprintf(stderr, "qor: the card save \"%s\" lacks its icon files; loading its data alone\n", f->req.dir);
+    return true;
 }
 
 // A load's read: true when the image read back whole with its checksum.
@@ -414,7 +424,7 @@ void McFlow_UpdateLoad() {
             if (done && (!IsCard() || Fatal())) Go(f, 27, kWait);
             break;
         }
-        if (McCard_CheckFiles(0, &f->req)) Go(f, 19, kWait);
+        if (McCard_CheckFiles(0, &f->req) || (p->syncResult < 0 && DataWithoutIcons(f))) Go(f, 19, kWait);
         else if (p->syncResult < 0) Go(f, IsCard() && !Fatal() ? 6 : 27, IsCard() && !Fatal() ? 0 : kWait);
         break;
     case 6:
@@ -530,7 +540,7 @@ void BootCheck(McFlow *f) {
         Go(f, 37);
         return;
     }
-    if (McCard_CheckFiles(0, &f->req)) {
+    if (McCard_CheckFiles(0, &f->req) || (p->syncResult < 0 && DataWithoutIcons(f))) {
         Go(f, 19, kWait);
     } else if (p->syncResult < 0) {
         if (IsCard() && !Fatal()) {

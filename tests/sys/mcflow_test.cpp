@@ -469,3 +469,66 @@ TEST_F(McFlowTest, SaveInterruptedAtAnyWriteStepLeavesALoadableSave) {
     EXPECT_GE(keptOld, 3);
 }
 }  // namespace
+
+// A save folder the player copied by hand may hold only the data file. Both loads end without
+// an answer from the player, take the data when it is whole and leave the file as it was; damaged
+// data is still refused, and the next save writes the missing files again.
+TEST_F(McFlowTest, LoadOfASaveWithoutItsIconFiles) {
+    Save().money = 555;
+    ASSERT_GT(Run(kMcFlowSave), 0);
+    const std::string dir = card + "/BAKVRL-83016KLXM3";
+    const std::string saved = Test_ReadFile(GameFile());
+    ASSERT_EQ(saved.size(), 16384u);
+    std::string damaged = saved;
+    damaged[9000] ^= 1;
+
+    struct Case {
+        const char *name;
+        s32 mode;
+        std::vector<const char *> removed;
+        bool whole;
+    } cases[] = {
+        {"boot_no_icon_sys", kMcFlowBootLoad, {"icon.sys"}, true},
+        {"boot_no_icon", kMcFlowBootLoad, {"klxsm.ico"}, true},
+        {"boot_data_only", kMcFlowBootLoad, {"icon.sys", "klxsm.ico"}, true},
+        {"boot_data_only_damaged", kMcFlowBootLoad, {"icon.sys", "klxsm.ico"}, false},
+        {"options_data_only", kMcFlowLoad, {"icon.sys", "klxsm.ico"}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string &data = c.whole ? saved : damaged;
+        Test_WriteFile(GameFile(), data);
+        for (const char *name : c.removed) std::remove((dir + "/" + name).c_str());
+        Save_SetDefaults(gSaveData.get());
+        w.progressFlags = 0;
+        w.answer = 1;                     // load; after the damage message, go on without it
+        w.pressed = c.whole ? 0 : 0x200;  // only the damage message waits for a press
+        w.callbacks.clear();
+        testing::internal::CaptureStderr();
+        const int frames = Run(c.mode);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_GT(frames, 0);
+        EXPECT_NE(err.find("qor: the card save \"BAKVRL-83016KLXM3\" lacks its icon files"), std::string::npos) << err;
+        EXPECT_EQ(Test_ReadFile(GameFile()), data);
+        if (c.whole) {
+            EXPECT_EQ(w.callbacks, std::vector<int>{0});
+            EXPECT_EQ(Save().money, 555);
+            EXPECT_EQ(w.progressFlags & kProgressSaveLoaded, c.mode == kMcFlowBootLoad ? kProgressSaveLoaded : 0);
+        } else {
+            EXPECT_TRUE(Saw(30));  // the damaged-save message
+            EXPECT_EQ(Save().money, 0);
+            EXPECT_EQ(w.progressFlags & kProgressSaveLoaded, 0);
+        }
+    }
+
+    // The next save makes the folder whole again.
+    Save().money = 556;
+    w.answer = 1;
+    ASSERT_GT(Run(kMcFlowSave), 0);
+    EXPECT_EQ(Test_ReadFile(dir + "/icon.sys").size(), static_cast<size_t>(kMcIconSysSize));
+    EXPECT_EQ(Test_ReadFile(dir + "/klxsm.ico").size(), static_cast<size_t>(kMcGameIconSize));
+    const std::string resaved = Test_ReadFile(GameFile());
+    ASSERT_EQ(resaved.size(), 16384u);
+    EXPECT_EQ(McCard_GameSaveValid(reinterpret_cast<const u8 *>(resaved.data()), 16384), 1);
+    EXPECT_EQ(memcmp(resaved.data(), gSaveData.get(), 16384), 0);
+}
