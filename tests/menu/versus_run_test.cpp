@@ -48,42 +48,6 @@ std::string Install(const std::string &name) {
 
 std::string ReadIfThere(const std::string &path) { return Test_FileExists(path) ? Test_ReadFile(path) : ""; }
 
-// Runs the program with standard error to `errPath`; every 100 ms `watch` sees the error text so
-// far and says whether the run is done (it is then stopped). False when it was not done within
-// `seconds` or the program ended before.
-bool RunWatching(const std::string &exe, const std::vector<std::string> &env, const std::string &cwd,
-                 const std::string &errPath, int seconds, const std::function<bool(const std::string &)> &watch) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(err, 2);
-        for (const std::string &e : env) {
-            const size_t eq = e.find('=');
-            if (eq == std::string::npos) unsetenv(e.c_str());
-            else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-        }
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        execl(exe.c_str(), exe.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    bool done = false;
-    for (;;) {
-        int status = 0;
-        const bool ended = waitpid(pid, &status, WNOHANG) == pid;
-        done = watch(ReadIfThere(errPath));
-        if (ended) return done;
-        if (done || std::chrono::steady_clock::now() > deadline) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return done;
-}
-
 size_t Count(const std::string &text, const std::string &line) {
     size_t n = 0;
     for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) n++;
@@ -111,13 +75,13 @@ TEST(VersusRun, TitleToTheSelectABattleAgainstTheComputerAndTheSelectAgain) {
         return Count(err, "krv: versus select opened\n") >= 2 && Test_FileExists(battle.back());
     };
     const std::string errPath = dir + "/run.err";
-    const bool ok = RunWatching(
+    const bool ok = Test_RunUntil(
         dir + "/Zarnoth",
         {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",
          "QOR_GS", "QOR_GPU_API=gl", "QOR_SCALE=1", "QOR_PAD_PLAY=" + pad,
          "QOR_PAD", "QOR_MENU_MODE", "QOR_MKO", "QOR_DEMO", "QOR_REPLAY", "KRV_MAINMENU_REVIEW",
          "QOR_UI_SHOT=" + shots},
-        dir, errPath, 400, watch);
+        dir, dir + "/run.out", errPath, 400, [&] { return watch(ReadIfThere(errPath)); });
     const std::string err = ReadIfThere(errPath);
     EXPECT_TRUE(ok) << err;
 

@@ -65,43 +65,6 @@ bool SavedAndBack(const std::string &dir) {
            !MenuAfterGrant(log).empty() && Test_DrawnShare(sShot) >= 0;
 }
 
-// Runs the program with standard error to `errPath` until `done` holds (then it is stopped) or it
-// ends by itself; false when neither happened within `seconds`.
-bool RunUntil(const std::string &exe, const std::vector<std::string> &env, const std::string &cwd,
-              const std::string &errPath, int seconds, bool (*done)(const std::string &dir)) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(err, 2);
-        for (const std::string &e : env) {
-            const size_t eq = e.find('=');
-            if (eq == std::string::npos) unsetenv(e.c_str());
-            else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-        }
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        execl(exe.c_str(), exe.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    bool ok = false;
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return done(cwd);
-        if (done(cwd)) {
-            ok = true;
-            break;
-        }
-        if (std::chrono::steady_clock::now() > deadline) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return ok;
-}
-
 std::vector<std::string> WishScript() {
     std::vector<std::string> p = {"start", "cross"};  // continue (the loaded save's default)
     for (int i = 0; i < 10; i++) p.push_back("wait");   // the main menu fades in
@@ -129,12 +92,12 @@ TEST(WishRun, TheTokensOpenTheWishEntryAndTheWishIsSavedWithTheTokensSpent) {
     const std::string errPath = dir + "/run.err";
     sLog = errPath;
     sShot = dir + "/wish.png";
-    const bool ok = RunUntil(dir + "/Zarnoth",
+    const bool ok = Test_RunUntil(dir + "/Zarnoth",
                              {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves",
                               "KRV_RENDER_TEST=1", "QOR_GS", "QOR_GPU_API=gl", "QOR_SCALE=1", "QOR_UNCAPPED=1",
                               "QOR_PAD_PLAY=" + dir + "/pad.bin", "QOR_PAD", "QOR_MENU_MODE", "QOR_MKO", "QOR_DEMO",
                               "QOR_REPLAY", "QOR_UI_SHOT=" + std::to_string(kShot) + ":" + sShot},
-                             dir, errPath, 300, SavedAndBack);
+                             dir, dir + "/run.out", errPath, 300, [&] { return SavedAndBack(dir); });
     const std::string log = Test_FileExists(errPath) ? Test_ReadFile(errPath) : "";
     EXPECT_TRUE(ok) << log;
     // Twelve entries: one step back from the first lands on the wish entry, which only the
