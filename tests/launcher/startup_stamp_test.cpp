@@ -212,23 +212,6 @@ TEST(StampedList, LoadsWithTheGamesLoader) {
     EXPECT_EQ(std::string(reinterpret_cast<char *>(gStampTable + 16), 11), "host0:cache");
 }
 
-// The address of a data symbol of the game program, from its symbol table.
-u32 GameSymbol(const std::string &exe, const std::string &name) {
-    std::string cmd = "nm -C " + exe;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return 0;
-    char line[512];
-    u32 addr = 0;
-    while (fgets(line, sizeof line, p)) {
-        unsigned long long a;
-        char type;
-        char sym[400];
-        if (sscanf(line, "%llx %c %399s", &a, &type, sym) == 3 && name == sym) addr = static_cast<u32>(a);
-    }
-    pclose(p);
-    return addr;
-}
-
 // The game program itself, started beside a stamped list that fills its start-up texts (the
 // disc root and file-cache folder names, sized by the game), runs on to its entry; the same list
 // with a stale hash ends the start with status 2.
@@ -237,7 +220,7 @@ TEST(StampedList, StartsTheGameProgram) {
     std::string exe = dir + "/Zarnoth";
     Test_WriteFile(exe, Test_ReadFile(ZARNOTH_GAME_EXE));
     ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
-    u32 root = GameSymbol(exe, "gFileRootDir"), cache = GameSymbol(exe, "gFileCacheDir");
+    u32 root = Test_ProgramSymbol(exe, "gFileRootDir"), cache = Test_ProgramSymbol(exe, "gFileCacheDir");
     ASSERT_NE(root, 0u);
     ASSERT_NE(cache, 0u);
     Bytes image, menu;

@@ -17,19 +17,10 @@ inline std::string Test_InstallGame(const std::string &name) {
     return dir;
 }
 
-// A replay file as the program reads it: 56 bytes, the blob of a duel of fighters 4 and 9 on
-// stage 12 (the synthetic data's) with `frames` frames of idle input per side, 32 bytes. Side 1
-// is played by `side1Control`; both fighters get `cpuLevel`. `presses` taps button 0x20 every
-// seventh frame on both sides. `timeLimit` indexes the time-limit table, which the synthetic data
-// leaves at zero seconds: 0 (no limit) keeps a battle that the clock would end going.
-inline std::string Test_DuelReplayFile(int side1Control, int cpuLevel, int frames, int mode = 0, bool presses = false,
-                                       int timeLimit = 3) {
-    Battle_ClearWork();
-    BattleSetup_SetRule(0, mode, 8, timeLimit, 1, 12, 0);
-    for (int side = 0; side < 2; side++) {
-        BattleSetup_SetSide(side, side == 1 ? side1Control : 0, side, 1, 1, 1, 0, nullptr);
-        BattleSetup_SetMember(side, 0, 4 + 5 * side, side, 0, cpuLevel, F32(0x42C80000), nullptr);
-    }
+// The replay file of the battle set up so far (setup calls made, not finished): 56 bytes, the
+// blob with `frames` frames of idle input per side, 32 bytes. `presses` taps button 0x20 every
+// seventh frame on both sides.
+inline std::string Test_ReplayFileOfSetup(int frames, bool presses = false) {
     BattleSetup_Finish();
     BtlReplay &r = *BattleReplay_Record();
     for (int side = 0; side < 2; side++) {
@@ -43,4 +34,20 @@ inline std::string Test_DuelReplayFile(int side1Control, int cpuLevel, int frame
     file.append(reinterpret_cast<const char *>(&r), sizeof r);
     file.append(32, '\0');
     return file;
+}
+
+// A replay file as the program reads it: 56 bytes, the blob of a duel of fighters 4 and 9 on
+// stage 12 (the synthetic data's) with `frames` frames of idle input per side, 32 bytes. Side 1
+// is played by `side1Control`; both fighters get `cpuLevel`. `presses` taps button 0x20 every
+// seventh frame on both sides. `timeLimit` indexes the time-limit table, which the synthetic data
+// leaves at zero seconds: 0 (no limit) keeps a battle that the clock would end going.
+inline std::string Test_DuelReplayFile(int side1Control, int cpuLevel, int frames, int mode = 0, bool presses = false,
+                                       int timeLimit = 3) {
+    Battle_ClearWork();
+    BattleSetup_SetRule(0, mode, 8, timeLimit, 1, 12, 0);
+    for (int side = 0; side < 2; side++) {
+        BattleSetup_SetSide(side, side == 1 ? side1Control : 0, side, 1, 1, 1, 0, nullptr);
+        BattleSetup_SetMember(side, 0, 4 + 5 * side, side, 0, cpuLevel, F32(0x42C80000), nullptr);
+    }
+    return Test_ReplayFileOfSetup(frames, presses);
 }

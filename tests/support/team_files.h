@@ -12,6 +12,7 @@
 #include "battle/battle_work.h"
 #include "battle/btl_menu.h"
 #include "common/startup_list_format.h"
+#include "support/game_run.h"
 #include "support/snd_bank_file.h"
 #include "support/test_support.h"
 #include "support/versus_files.h"
@@ -46,19 +47,7 @@ inline std::string Test_TeamReplayFile(const std::vector<int> (&teams)[2], int s
         for (int i = 0; i < count; i++)
             BattleSetup_SetMember(side, i, teams[side][i], 0, 0, 29, F32(0x42C80000), nullptr);
     }
-    BattleSetup_Finish();
-    BtlReplay &r = *BattleReplay_Record();
-    for (int side = 0; side < 2; side++) {
-        r.track[side].count = frames;
-        for (int f = 0; f < frames; f++) {
-            r.track[side].stick[f][0] = r.track[side].stick[f][1] = 0x7F;
-            r.track[side].buttons[f] = 0;
-        }
-    }
-    std::string file(56, '\0');
-    file.append(reinterpret_cast<const char *>(&r), sizeof r);
-    file.append(32, '\0');
-    return file;
+    return Test_ReplayFileOfSetup(frames);
 }
 
 // The team select's files: the versus family's archive with a section the team select reads
@@ -120,28 +109,12 @@ inline Bytes TeamSection(const std::vector<int32_t> &roster = {versusfile::kRost
 
 inline void WriteTeamFile(const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); }
 
-// The address of a data symbol of the game program `exe`, from its symbol table (0: none).
-inline u32 GameSymbol(const std::string &exe, const std::string &name) {
-    FILE *p = popen(("nm -C " + exe).c_str(), "r");
-    if (!p) return 0;
-    char line[512];
-    u32 addr = 0;
-    while (fgets(line, sizeof line, p)) {
-        unsigned long long a;
-        char type;
-        char sym[400];
-        if (std::sscanf(line, "%llx %c %399s", &a, &type, sym) == 3 && name == sym) addr = static_cast<u32>(a);
-    }
-    pclose(p);
-    return addr;
-}
-
 // The versus result menus (as a battle plays them with and without its recording) as the user's
 // data gives them, through the release's start-up data list: one item, "to the select" (id 13),
 // which the first Cross after the fight takes. The menu program (disc/BIN/KLXP.BIN) carries the
 // bytes. False when the game program has no such table.
 inline bool WriteResultMenuList(const std::string &releaseDir) {
-    const u32 tables = GameSymbol(releaseDir + "/Zarnoth", "gPauseMenus");
+    const u32 tables = Test_ProgramSymbol(releaseDir + "/Zarnoth", "gPauseMenus");
     if (!tables) return false;
     BtlMenu menu{};
     menu.count = 1;

@@ -87,6 +87,21 @@ std::string Test_ReadFile(const std::string &path) {
 
 bool Test_FileExists(const std::string &path) { return fs::exists(path); }
 
+u32 Test_ProgramSymbol(const std::string &exe, const std::string &name) {
+    FILE *p = popen(("nm -C " + exe).c_str(), "r");
+    if (!p) return 0;
+    char line[512];
+    u32 addr = 0;
+    while (fgets(line, sizeof line, p)) {
+        unsigned long long a;
+        char type;
+        char sym[400];
+        if (std::sscanf(line, "%llx %c %399s", &a, &type, sym) == 3 && name == sym) addr = static_cast<u32>(a);
+    }
+    pclose(p);
+    return addr;
+}
+
 void Test_WriteBootResources(const std::string &dataRoot) {
     for (const char *entry : {"00001", "00002", "00004"})
         Test_WriteFile(dataRoot + "/phnvus1/" + entry + ".bin", std::string(64, '\0'));

@@ -19,6 +19,8 @@ std::string Test_TempDir(const std::string &name);
 void Test_WriteFile(const std::string &path, const std::string &bytes);
 std::string Test_ReadFile(const std::string &path);
 bool Test_FileExists(const std::string &path);
+// The address of a data symbol of the program `exe`, from its symbol table (0: none).
+u32 Test_ProgramSymbol(const std::string &exe, const std::string &name);
 // The files every start of the game loads under a data root: the boot file, the three common
 // files and a small common sound bank.
 void Test_WriteBootResources(const std::string &dataRoot);
