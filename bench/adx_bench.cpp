@@ -6,7 +6,7 @@
 #include <string>
 
 #include "../tests/support/adx_builder.h"
-#include "snd_adx.h"
+#include "audio/snd_adx.h"
 
 namespace {
 constexpr uint32_t kRate = 44100, kSeconds = 10;

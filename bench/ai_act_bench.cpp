@@ -7,13 +7,13 @@
 #include <cstring>
 
 #include "alloc_count.h"
-#include "battle/btl_ai.h"
-#include "battle/btl_ai_atk.h"
-#include "battle/btl_ai_data.h"
-#include "battle/btl_ai_move.h"
-#include "battle/btl_ai_nb.h"
-#include "battle/btl_ai_pad.h"
-#include "sys/rand.h"
+#include "battle/ai/btl_ai.h"
+#include "battle/ai/btl_ai_atk.h"
+#include "battle/ai/btl_ai_data.h"
+#include "battle/ai/btl_ai_move.h"
+#include "battle/ai/btl_ai_nb.h"
+#include "battle/ai/btl_ai_pad.h"
+#include "maths/rand.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include "../tests/support/ai_think_world.h"
 #include "../tests/support/battle_fakes/ai_data_builder.h"
 #include "alloc_count.h"
-#include "battle/btl_ai_rules.h"
-#include "battle/btl_ai_sense.h"
-#include "battle/btl_ai_seq.h"
-#include "port/mathf.h"
-#include "sys/rand.h"
+#include "battle/ai/btl_ai_rules.h"
+#include "battle/ai/btl_ai_sense.h"
+#include "battle/ai/btl_ai_seq.h"
+#include "maths/rand.h"
+#include "port/fpu/mathf.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "../tests/ai/ai_data_fixture.h"
 #include "../tests/support/ai_think_world.h"
 #include "alloc_count.h"
-#include "battle/btl_ai_rules.h"
-#include "battle/btl_ai_sense.h"
-#include "sys/rand.h"
+#include "battle/ai/btl_ai_rules.h"
+#include "battle/ai/btl_ai_sense.h"
+#include "maths/rand.h"
 
 namespace {
 using ai_test::AiDataSpec;

@@ -6,14 +6,14 @@
 #include <cstring>
 
 #include "../tests/support/battle_duel.h"
-#include "battle/battle.h"
-#include "battle/btl_char.h"
-#include "battle/btl_pool.h"
-#include "port/dma_channel.h"
-#include "port/memory.h"
-#include "sys/dma.h"
-#include "sys/fade.h"
-#include "sys/gfx.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/btl_pool.h"
+#include "gfx/dma.h"
+#include "gfx/fade.h"
+#include "gfx/gfx.h"
+#include "port/console/dma_channel.h"
+#include "port/core/memory.h"
 #include "sys/heap.h"
 #include "sys/stream.h"
 

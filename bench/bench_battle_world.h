@@ -1,8 +1,8 @@
 // The start every fighter benchmark shares.
 #pragma once
-#include "battle/btl_act.h"
-#include "battle/btl_char.h"
-#include "port/memory.h"
+#include "battle/action/btl_act.h"
+#include "battle/fighter/btl_char.h"
+#include "port/core/memory.h"
 #include "sys/heap.h"
 
 // The fixed regions, mapped once per program.

@@ -3,7 +3,7 @@
 // Budget: 30 us a frame for the ten.
 #include <benchmark/benchmark.h>
 
-#include "battle/btl_act.h"
+#include "battle/action/btl_act.h"
 #include "bench_battle_world.h"
 
 namespace {

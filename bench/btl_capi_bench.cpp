@@ -3,8 +3,8 @@
 // finding its fighter with BtlChar_FindByObjId. The time is per query.
 #include <benchmark/benchmark.h>
 
+#include "battle/fighter/btl_capi.h"
 #include "bench_battle_world.h"
-#include "battle/btl_capi.h"
 
 namespace {
 void Setup(int n) {

@@ -3,9 +3,9 @@
 // fighter. Every stage entry scans all 317 flag stamps of each fighter, which is most of the work.
 #include <benchmark/benchmark.h>
 
+#include "battle/fighter/btl_char.h"
 #include "bench_battle_world.h"
-#include "battle/btl_char.h"
-#include "port/memory.h"
+#include "port/core/memory.h"
 #include "sys/heap.h"
 
 namespace {

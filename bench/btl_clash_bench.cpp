@@ -2,8 +2,8 @@
 // and the beam admission. Budget: 20 us a frame.
 #include <benchmark/benchmark.h>
 
-#include "battle/btl_act.h"
-#include "battle/stage.h"
+#include "battle/action/btl_act.h"
+#include "battle/stage/stage.h"
 #include "bench_battle_world.h"
 
 namespace {

@@ -4,8 +4,8 @@
 // applied hits. Budget: 0.1 ms a frame.
 #include <benchmark/benchmark.h>
 
-#include "battle/btl_act.h"
-#include "battle/stage.h"
+#include "battle/action/btl_act.h"
+#include "battle/stage/stage.h"
 #include "bench_battle_world.h"
 
 namespace {

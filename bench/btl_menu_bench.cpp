@@ -7,11 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/support/battle_fakes/menu_file_builder.h"
-#include "battle/btl_menu.h"
-#include "battle/font.h"
+#include "battle/hud/btl_menu.h"
 #include "bench_battle_world.h"
+#include "gfx/dma.h"
+#include "menu/font/font.h"
 #include "sys/common.h"
-#include "sys/dma.h"
 #include "vu0/vu0.h"
 
 namespace {

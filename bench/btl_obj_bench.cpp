@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "../tests/support/btl_obj_files.h"
-#include "battle/btl_obj.h"
-#include "battle/btl_obj_anim.h"
-#include "port/memory.h"
+#include "battle/object/btl_obj.h"
+#include "battle/object/btl_obj_anim.h"
+#include "port/core/memory.h"
 #include "sys/heap.h"
 #include "vu0/vu0.h"
 

@@ -6,11 +6,11 @@
 
 #include <cstring>
 
+#include "battle/camera/btl_cam.h"
+#include "battle/fighter/btl_char.h"
 #include "bench_battle_world.h"
-#include "battle/btl_cam.h"
-#include "battle/btl_char.h"
-#include "port/memory.h"
-#include "sys/dma.h"
+#include "gfx/dma.h"
+#include "port/core/memory.h"
 #include "sys/heap.h"
 #include "vu0/vu0.h"
 

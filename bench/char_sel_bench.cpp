@@ -11,11 +11,11 @@
 
 #include "../tests/support/menu_pack_file.h"
 #include "bench_battle_world.h"
-#include "menu/char_sel.h"
-#include "sys/dma.h"
-#include "sys/flash.h"
+#include "gfx/dma.h"
+#include "gfx/flash.h"
+#include "gfx/tex.h"
+#include "menu/select/char_sel.h"
 #include "sys/heap.h"
-#include "sys/tex.h"
 
 namespace {
 using Bytes = std::string;

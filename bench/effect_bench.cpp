@@ -2,8 +2,8 @@
 // pair tested.
 #include <benchmark/benchmark.h>
 
-#include "battle/btl_task.h"
-#include "battle/eft_hit.h"
+#include "battle/effect/btl_task.h"
+#include "battle/effect/eft_hit.h"
 #include "vu0/vu0.h"
 
 namespace {

@@ -4,14 +4,14 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/support/eft_draw_world.h"
-#include "battle/btl_obj.h"
-#include "battle/eft_gfx.h"
-#include "battle/eft_vram.h"
-#include "port/memory.h"
-#include "sys/dma.h"
+#include "battle/effect/eft_gfx.h"
+#include "battle/effect/eft_vram.h"
+#include "battle/object/btl_obj.h"
+#include "gfx/dma.h"
+#include "gfx/ot.h"
+#include "gfx/tex.h"
+#include "port/core/memory.h"
 #include "sys/heap.h"
-#include "sys/ot.h"
-#include "sys/tex.h"
 #include "vu0/vu0.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "port/fpu.h"
+#include "port/fpu/fpu.h"
 
 #define SCALAR __attribute__((noinline, optimize("no-tree-vectorize")))
 

@@ -9,12 +9,12 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_count.h"
-#include "battle/font.h"
-#include "port/memory.h"
-#include "sys/dma.h"
-#include "sys/gfx.h"
+#include "gfx/dma.h"
+#include "gfx/gfx.h"
+#include "gfx/tex.h"
+#include "menu/font/font.h"
+#include "port/core/memory.h"
 #include "sys/heap.h"
-#include "sys/tex.h"
 
 namespace {
 u16 sLine[25];

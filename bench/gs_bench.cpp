@@ -8,13 +8,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "port/gs_core.h"
-#include "port/gs_entry.h"
-#include "gs_mem.h"
-#include "gs_private.h"
-#include "gs_soft.h"
-#include "port/gs_regs.h"
-#include "port/memory.h"
+#include "gs/chip/gs_mem.h"
+#include "gs/chip/gs_private.h"
+#include "gs/soft/gs_soft.h"
+#include "port/core/memory.h"
+#include "port/gs/gs_core.h"
+#include "port/gs/gs_entry.h"
+#include "port/gs/gs_regs.h"
 
 namespace {
 // CPU time of this thread in nanoseconds: on a loaded machine, wall time would charge one side

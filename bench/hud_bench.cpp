@@ -6,14 +6,14 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/support/battle_fakes/hud_file_builder.h"
-#include "battle/font_icon.h"
-#include "battle/hud.h"
-#include "battle/hud_combo.h"
-#include "battle/hud_gauge.h"
-#include "battle/hud_parts.h"
+#include "battle/hud/hud.h"
+#include "battle/hud/hud_combo.h"
+#include "battle/hud/hud_gauge.h"
+#include "battle/hud/hud_parts.h"
 #include "bench_battle_world.h"
+#include "gfx/dma.h"
+#include "menu/font/font_icon.h"
 #include "sys/common.h"
-#include "sys/dma.h"
 #include "vu0/vu0.h"
 
 namespace {

@@ -7,10 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "gs_draw.h"
-#include "gs_interp.h"
+#include "gs/draw/gs_draw.h"
+#include "gs/interp/gs_interp.h"
 #include "interp_bench.h"
-#include "port/sce_gs.h"
+#include "port/console/sce_gs.h"
 
 namespace {
 struct Lists {

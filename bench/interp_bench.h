@@ -2,9 +2,9 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
-#include "gs_draw.h"
-#include "gs_interp.h"
-#include "port/sce_gs.h"
+#include "gs/draw/gs_draw.h"
+#include "gs/interp/gs_interp.h"
+#include "port/console/sce_gs.h"
 
 // One target at page 0 and three in-between pictures a frame; false, with the benchmark skipped,
 // when the picture history cannot be had.

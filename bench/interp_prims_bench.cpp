@@ -7,12 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "gs_draw.h"
-#include "gs_interp.h"
+#include "gs/draw/gs_draw.h"
+#include "gs/interp/gs_interp.h"
 #include "interp_bench.h"
-#include "port/env.h"
-#include "port/gs_entry.h"
-#include "port/sce_gs.h"
+#include "port/console/sce_gs.h"
+#include "port/core/env.h"
+#include "port/gs/gs_entry.h"
 
 namespace {
 constexpr u32 kQuads = 16667;

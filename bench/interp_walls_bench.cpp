@@ -9,13 +9,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "gs_draw.h"
-#include "gs_interp.h"
+#include "gs/draw/gs_draw.h"
+#include "gs/interp/gs_interp.h"
 #include "interp_bench.h"
-#include "port/env.h"
-#include "port/gpu_services.h"
-#include "port/sce_gs.h"
-#include "port/vblank.h"
+#include "port/console/sce_gs.h"
+#include "port/core/env.h"
+#include "port/gs/gpu_services.h"
+#include "port/pacing/vblank.h"
 
 namespace {
 constexpr float kOffX = 1792.0f, kOffY = 1824.0f, kZMax = 65536.0f;

@@ -9,14 +9,14 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/support/title_menu_files.h"
-#include "battle/font_text.h"
 #include "bench_battle_world.h"
-#include "menu/main_menu.h"
-#include "menu/menu_win.h"
-#include "menu/progress.h"
-#include "sys/dma.h"
-#include "sys/flash.h"
-#include "sys/gfx.h"
+#include "gfx/dma.h"
+#include "gfx/flash.h"
+#include "gfx/gfx.h"
+#include "menu/core/menu_win.h"
+#include "menu/core/progress.h"
+#include "menu/font/font_text.h"
+#include "menu/title/main_menu.h"
 #include "sys/heap.h"
 #include "sys/save.h"
 

@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "port/menu_phase.h"
+#include "port/core/menu_phase.h"
 
 namespace {
 int Seq() { return 3; }

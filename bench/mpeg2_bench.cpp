@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../tests/support/mpeg2_writer.h"
-#include "port/mpeg2.h"
+#include "port/movie/mpeg2.h"
 
 namespace {
 std::string Stream(int w, int h, int q, int pictures) {

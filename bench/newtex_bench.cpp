@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "gs_newtex.h"
+#include "gs/texture/gs_newtex.h"
 
 namespace {
 void BM_ToonWiden(benchmark::State &state) {

@@ -10,11 +10,11 @@
 
 #include "../tests/support/option_files.h"
 #include "bench_battle_world.h"
-#include "menu/option.h"
-#include "menu/option_res.h"
-#include "sys/dma.h"
-#include "sys/flash.h"
-#include "sys/gfx.h"
+#include "gfx/dma.h"
+#include "gfx/flash.h"
+#include "gfx/gfx.h"
+#include "menu/options/option.h"
+#include "menu/options/option_res.h"
 #include "sys/heap.h"
 #include "sys/save.h"
 

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "alloc_count.h"
-#include "port/audio.h"
-#include "port/ma_music.h"
-#include "port/memory.h"
-#include "port/sce_sd.h"
-#include "port/sce_sif.h"
-#include "snd_se.h"
+#include "audio/snd_se.h"
+#include "port/audio/audio.h"
+#include "port/audio/ma_music.h"
+#include "port/console/sce_sd.h"
+#include "port/console/sce_sif.h"
+#include "port/core/memory.h"
 
 namespace {
 constexpr int kBlocks = 2000;  // about 1.2 s of samples per voice at 48 kHz

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "battle/battle_work.h"
-#include "battle/stg_fx.h"
-#include "battle/stg_model.h"
-#include "port/memory.h"
-#include "sys/dma.h"
+#include "battle/flow/battle_work.h"
+#include "battle/stage/stg_fx.h"
+#include "battle/stage/stg_model.h"
+#include "gfx/dma.h"
+#include "port/core/memory.h"
 #include "sys/heap.h"
 #include "vu0/vu0.h"
 

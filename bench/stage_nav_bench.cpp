@@ -8,9 +8,9 @@
 
 #include "../tests/support/battle_fakes/stage_file_builder.h"
 #include "../tests/support/battle_fakes/stage_nav_builder.h"
-#include "battle/btl_load.h"
-#include "battle/stage.h"
-#include "port/memory.h"
+#include "battle/flow/btl_load.h"
+#include "battle/stage/stage.h"
+#include "port/core/memory.h"
 #include "sys/common.h"
 #include "sys/heap.h"
 #include "vu0/vu0.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "../tests/support/stage_ray_blob.h"
-#include "battle/tag_hud.h"
-#include "port/memory.h"
+#include "battle/camera/tag_hud.h"
+#include "port/core/memory.h"
 
 namespace {
 struct Blob {

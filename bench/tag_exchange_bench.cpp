@@ -3,8 +3,8 @@
 // is measured against battle_frame_bench's frame (well under 1 % of it).
 #include <benchmark/benchmark.h>
 
-#include "battle/tag_online.h"
-#include "port/tag_team_net.h"
+#include "battle/flow/tag_online.h"
+#include "port/tagnet/tag_team_net.h"
 #include "sys/pad.h"
 
 // The room, running with the frame's inputs not yet in (this program's stand-in for the room layer).

@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/support/texpack_files.h"
-#include "gs_mem.h"
-#include "gs_texpack.h"
+#include "gs/chip/gs_mem.h"
+#include "gs/texture/gs_texpack.h"
 
 namespace {
 void PackOfOne() {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "sys/mathf.h"
-#include "sys/rand.h"
+#include "maths/mathf.h"
+#include "maths/rand.h"
 
 namespace {
 // Angles spread over a few turns, both signs.

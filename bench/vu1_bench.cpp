@@ -7,14 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include "gs_draw.h"
-#include "gs_private.h"
-#include "gs_state.h"
-#include "gs_vu1.h"
-#include "port/gs_core.h"
-#include "port/gs_draw_ops.h"
-#include "port/gs_entry.h"
-#include "port/memory.h"
+#include "gs/chip/gs_private.h"
+#include "gs/chip/gs_state.h"
+#include "gs/chip/gs_vu1.h"
+#include "gs/draw/gs_draw.h"
+#include "port/core/memory.h"
+#include "port/gs/gs_core.h"
+#include "port/gs/gs_draw_ops.h"
+#include "port/gs/gs_entry.h"
 
 namespace {
 constexpr u32 kE = 1u << 30, kUNop = 0x2FF, kLNop = 0x8000033C;

@@ -2,10 +2,10 @@
 // pivot, and one menu panel cut and lengthened with its mirrored strips.
 #include <benchmark/benchmark.h>
 
-#include "gs_draw.h"
-#include "gs_wide.h"
-#include "port/aspect.h"
-#include "port/menu_phase.h"
+#include "gs/draw/gs_draw.h"
+#include "gs/draw/gs_wide.h"
+#include "port/core/menu_phase.h"
+#include "port/pacing/aspect.h"
 
 namespace {
 void Sprite(float x0, float y0, float x1, float y1) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "port/speech.h"
+#include "port/a11y/speech.h"
 
 namespace {
 const char *const kPhrases[] = {"Options", "%d wins", "Round %d of %d", "%s, %s", "Health %d%%", "a"};

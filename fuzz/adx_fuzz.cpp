@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "audio/snd_adx.h"
 #include "fuzz_support.h"
-#include "snd_adx.h"
 
 namespace {
 AdxStretch sStretch;

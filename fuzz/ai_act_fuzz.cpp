@@ -11,15 +11,15 @@
 // bits or one replacing value.
 #include <cstring>
 
-#include "battle/btl_ai.h"
-#include "battle/btl_ai_atk.h"
-#include "battle/btl_ai_data.h"
-#include "battle/btl_ai_move.h"
-#include "battle/btl_ai_nb.h"
-#include "battle/btl_ai_pad.h"
-#include "battle/btl_ai_tag.h"
+#include "battle/ai/btl_ai.h"
+#include "battle/ai/btl_ai_atk.h"
+#include "battle/ai/btl_ai_data.h"
+#include "battle/ai/btl_ai_move.h"
+#include "battle/ai/btl_ai_nb.h"
+#include "battle/ai/btl_ai_pad.h"
+#include "battle/ai/btl_ai_tag.h"
 #include "fuzz_support.h"
-#include "sys/rand.h"
+#include "maths/rand.h"
 
 namespace {
 constexpr u32 kWindow = 0x30000000, kWindowSize = 0x00010000;

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "battle/btl_ai.h"
-#include "battle/btl_ai_data.h"
-#include "battle/btl_ai_nb.h"
-#include "battle/btl_ai_sense.h"
+#include "battle/ai/btl_ai.h"
+#include "battle/ai/btl_ai_data.h"
+#include "battle/ai/btl_ai_nb.h"
+#include "battle/ai/btl_ai_sense.h"
 #include "fuzz_support.h"
 #include "sys/heap.h"
 

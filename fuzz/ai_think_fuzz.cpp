@@ -10,12 +10,12 @@
 #include <cstring>
 
 #include "../tests/support/ai_think_world.h"
-#include "battle/btl_ai.h"
-#include "battle/btl_ai_data.h"
-#include "battle/btl_ai_nb.h"
-#include "battle/btl_ai_rules.h"
+#include "battle/ai/btl_ai.h"
+#include "battle/ai/btl_ai_data.h"
+#include "battle/ai/btl_ai_nb.h"
+#include "battle/ai/btl_ai_rules.h"
 #include "fuzz_support.h"
-#include "sys/rand.h"
+#include "maths/rand.h"
 
 namespace {
 constexpr u32 kWindow = 0x30000000, kWindowSize = 0x00100000;

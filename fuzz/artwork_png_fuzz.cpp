@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "gs_art.h"
+#include "gs/texture/gs_art.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     u32 w = 0, h = 0;

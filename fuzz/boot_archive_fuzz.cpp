@@ -6,16 +6,16 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "menu/first_run.h"
-#include "menu/menu_pack.h"
-#include "menu/progress.h"
+#include "gfx/dma.h"
+#include "gfx/fade.h"
+#include "gfx/flash.h"
+#include "gfx/gfx.h"
+#include "gfx/sprite.h"
+#include "menu/core/menu_pack.h"
+#include "menu/core/progress.h"
+#include "menu/title/first_run.h"
 #include "sys/dialog.h"
-#include "sys/dma.h"
-#include "sys/fade.h"
-#include "sys/flash.h"
-#include "sys/gfx.h"
 #include "sys/heap.h"
-#include "sys/sprite.h"
 
 namespace {
 constexpr size_t kMaxArchive = 1 << 20;

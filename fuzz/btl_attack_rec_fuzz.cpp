@@ -8,8 +8,8 @@
 // inside 0..0x13B; the entry count matches.
 #include <cstring>
 
-#include "battle/btl_act.h"
-#include "battle/btl_char.h"
+#include "battle/action/btl_act.h"
+#include "battle/fighter/btl_char.h"
 #include "fuzz_support.h"
 #include "sys/heap.h"
 

@@ -8,16 +8,16 @@
 // nothing is written into the guards.
 #include <cstring>
 
-#include "battle/btl_obj.h"
-#include "battle/btl_obj_anim.h"
-#include "battle/btl_obj_bind.h"
-#include "battle/btl_obj_face.h"
-#include "battle/btl_res.h"
+#include "battle/object/btl_obj.h"
+#include "battle/object/btl_obj_anim.h"
+#include "battle/object/btl_obj_bind.h"
+#include "battle/object/btl_obj_face.h"
+#include "battle/object/btl_res.h"
 #include "fuzz_support.h"
-#include "sys/btl_obj_mdl.h"
+#include "gfx/btl_obj_mdl.h"
+#include "gfx/mdl_reloc.h"
+#include "gfx/tex.h"
 #include "sys/heap.h"
-#include "sys/mdl_reloc.h"
-#include "sys/tex.h"
 #include "vu0/vu0.h"
 
 namespace {

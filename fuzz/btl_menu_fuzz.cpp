@@ -7,13 +7,13 @@
 // it; the menus free all they made.
 #include <cstring>
 
-#include "battle/battle.h"
-#include "battle/battle_work.h"
-#include "battle/btl_menu.h"
-#include "battle/btl_seq.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/battle_work.h"
+#include "battle/flow/btl_seq.h"
+#include "battle/hud/btl_menu.h"
 #include "fuzz_support.h"
+#include "gfx/dma.h"
 #include "sys/common.h"
-#include "sys/dma.h"
 #include "sys/heap.h"
 #include "sys/pad.h"
 #include "vu0/vu0.h"

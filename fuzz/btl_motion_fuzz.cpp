@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "../tests/support/btl_obj_files.h"
-#include "battle/btl_obj.h"
-#include "battle/btl_obj_anim.h"
+#include "battle/object/btl_obj.h"
+#include "battle/object/btl_obj_anim.h"
 #include "fuzz_support.h"
 #include "sys/heap.h"
 #include "vu0/vu0.h"

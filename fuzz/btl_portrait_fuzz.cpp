@@ -3,9 +3,9 @@
 // a taken one has its entry table and every block it names inside the buffer.
 #include <cstring>
 
-#include "battle/btl_load.h"
+#include "battle/flow/btl_load.h"
 #include "fuzz_support.h"
-#include "sys/tex.h"
+#include "gfx/tex.h"
 
 namespace {
 alignas(64) u8 sBuf[kBtlPortraitBytes];

@@ -5,11 +5,11 @@
 // tables lie in a game-heap block of their size and every item handed out must lie inside it.
 #include <cstring>
 
-#include "battle/battle.h"
-#include "battle/btl_menu.h"
-#include "battle/btl_script.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/btl_script.h"
+#include "battle/hud/btl_menu.h"
 #include "fuzz_support.h"
-#include "port/memory.h"
+#include "port/core/memory.h"
 #include "sys/gsc.h"
 #include "sys/heap.h"
 

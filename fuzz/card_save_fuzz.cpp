@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "port/env.h"
-#include "port/memory_card.h"
+#include "port/console/memory_card.h"
+#include "port/core/env.h"
 #include "sys/heap.h"
 #include "sys/mcflow.h"
 #include "sys/save.h"

@@ -9,16 +9,16 @@
 // below the hits.
 #include <cstring>
 
-#include "battle/battle_work.h"
-#include "battle/btl_char.h"
-#include "battle/btl_char_param.h"
-#include "battle/btl_obj.h"
-#include "battle/btl_obj_bind.h"
-#include "battle/btl_tech.h"
-#include "battle/eft_hit_types.h"
-#include "battle/krv_balance.h"
+#include "battle/action/btl_char_param.h"
+#include "battle/action/btl_tech.h"
+#include "battle/effect/eft_hit_types.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/flow/battle_work.h"
+#include "battle/object/btl_obj.h"
+#include "battle/object/btl_obj_bind.h"
+#include "battle/object/krv_balance.h"
 #include "fuzz_support.h"
-#include "port/memory.h"
+#include "port/core/memory.h"
 #include "sys/heap.h"
 
 namespace {

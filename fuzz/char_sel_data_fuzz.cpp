@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "menu/char_sel.h"
+#include "menu/select/char_sel.h"
 #include "sys/heap.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "menu/chr_tbl.h"
+#include "menu/core/chr_tbl.h"
 #include "sys/common.h"
 #include "sys/save.h"
 

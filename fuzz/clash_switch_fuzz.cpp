@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "port/menu_phase.h"
+#include "port/core/menu_phase.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     std::string text(reinterpret_cast<const char *>(data), size);

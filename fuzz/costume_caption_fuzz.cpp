@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "menu/costume_caption.h"
+#include "menu/core/costume_caption.h"
 #include "sys/heap.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // front of the record changes; a record is bound or refused, never read past its end.
 #include <cstring>
 
-#include "battle/btl_cam.h"
+#include "battle/camera/btl_cam.h"
 #include "fuzz_support.h"
 #include "sys/heap.h"
 #include "vu0/vu0.h"

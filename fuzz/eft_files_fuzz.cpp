@@ -7,16 +7,16 @@
 #include <cstring>
 
 #include "../tests/support/eft_draw_world.h"
-#include "battle/btl_obj.h"
-#include "battle/eft_gfx.h"
-#include "battle/eft_mesh.h"
-#include "battle/eft_vram.h"
+#include "battle/effect/eft_gfx.h"
+#include "battle/effect/eft_mesh.h"
+#include "battle/effect/eft_vram.h"
+#include "battle/object/btl_obj.h"
 #include "fuzz_support.h"
-#include "sys/dma.h"
+#include "gfx/dma.h"
+#include "gfx/mdl_reloc.h"
+#include "gfx/ot.h"
+#include "gfx/tex.h"
 #include "sys/heap.h"
-#include "sys/mdl_reloc.h"
-#include "sys/ot.h"
-#include "sys/tex.h"
 #include "vu0/vu0.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "port/env.h"
-#include "port/extras.h"
-#include "port/files.h"
+#include "port/core/env.h"
+#include "port/core/extras.h"
+#include "port/core/files.h"
 
 namespace {
 std::string sSongs, sStages;

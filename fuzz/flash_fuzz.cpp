@@ -8,11 +8,11 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "sys/dma.h"
-#include "sys/flash.h"
-#include "sys/gfx.h"
+#include "gfx/dma.h"
+#include "gfx/flash.h"
+#include "gfx/gfx.h"
+#include "gfx/tex.h"
 #include "sys/heap.h"
-#include "sys/tex.h"
 
 namespace {
 constexpr u32 kWindow = 0x00200000, kWindowSize = 0x00100000;  // below the game heap

@@ -6,11 +6,11 @@
 // what it was given; the engine's heap blocks all come back.
 #include <cstring>
 
-#include "battle/font.h"
 #include "fuzz_support.h"
+#include "gfx/dma.h"
+#include "gfx/gfx.h"
+#include "menu/font/font.h"
 #include "sys/common.h"
-#include "sys/dma.h"
-#include "sys/gfx.h"
 #include "sys/heap.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "battle/battle_work.h"
-#include "battle/stage.h"
-#include "port/memory.h"
+#include "battle/flow/battle_work.h"
+#include "battle/stage/stage.h"
+#include "port/core/memory.h"
 #include "sys/heap.h"
 
 void FuzzMem_Map(u32 addr, u32 size) {

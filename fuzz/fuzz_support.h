@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "port/types.h"
+#include "port/core/types.h"
 
 // libFuzzer's entry: every target defines it, and `extern "C" int LLVMFuzzerInitialize(int *,
 // char ***)` when it sets up once per process. The replay program (replay_main.cpp) calls both

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "port/game_text.h"
-#include "port/memory.h"
+#include "port/a11y/game_text.h"
+#include "port/core/memory.h"
 
 namespace {
 constexpr u32 kMaxInput = 1 << 20;

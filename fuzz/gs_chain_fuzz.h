@@ -9,13 +9,13 @@
 #include <sanitizer/asan_interface.h>
 
 #include "fuzz_support.h"
-#include "gs_private.h"
-#include "port/env.h"
-#include "port/gs_core.h"
-#include "port/gs_draw_ops.h"
-#include "port/gs_entry.h"
-#include "port/memory.h"
-#include "port/settings.h"
+#include "gs/chip/gs_private.h"
+#include "port/core/env.h"
+#include "port/core/memory.h"
+#include "port/core/settings.h"
+#include "port/gs/gs_core.h"
+#include "port/gs/gs_draw_ops.h"
+#include "port/gs/gs_entry.h"
 
 constexpr u32 kFuzzGsData = 0x00400000;  // inside the game heap range
 constexpr size_t kFuzzGsHeader = 5;

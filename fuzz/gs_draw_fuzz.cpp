@@ -6,9 +6,9 @@
 // table, and its vertices inside the list; date regions stay inside the target square.
 #include <vector>
 
+#include "gs/draw/gs_draw.h"
 #include "gs_chain_fuzz.h"
-#include "gs_draw.h"
-#include "port/sce_gs.h"
+#include "port/console/sce_gs.h"
 
 namespace {
 u8 sFlags;

@@ -4,9 +4,9 @@
 // keeps its state across frames); bit 2: every program interpreted; bit 3: the GPU draw layer
 // over a back end that makes nothing but handles, so that host-served batches are recorded.
 // Properties: every VU draw record's indices lie in its list and name recorded vertices.
+#include "gs/chip/gs_vu1.h"
+#include "gs/draw/gs_draw.h"
 #include "gs_chain_fuzz.h"
-#include "gs_draw.h"
-#include "gs_vu1.h"
 
 namespace {
 int PipeGet(u32) { return 0; }

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "port/memory.h"
+#include "port/core/memory.h"
 #include "sys/gsc.h"
 #include "sys/heap.h"
 

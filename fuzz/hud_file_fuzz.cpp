@@ -5,11 +5,11 @@
 // frames write nothing outside the packet buffers and the HUD frees all it made.
 #include <cstring>
 
-#include "battle/hud.h"
-#include "battle/hud_parts.h"
+#include "battle/hud/hud.h"
+#include "battle/hud/hud_parts.h"
 #include "fuzz_support.h"
+#include "gfx/dma.h"
 #include "sys/common.h"
-#include "sys/dma.h"
 #include "sys/heap.h"
 #include "vu0/vu0.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "gs_input.h"
+#include "gs/input/gs_input.h"
 
 namespace {
 bool Alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

@@ -5,8 +5,8 @@
 // nothing past the entry.
 #include <cstring>
 
-#include "battle/btl_obj_bind.h"
-#include "battle/krv_selftest.h"
+#include "battle/object/btl_obj_bind.h"
+#include "devtest/krv_selftest.h"
 #include "fuzz_support.h"
 #include "sys/heap.h"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "../tests/support/btl_obj_files.h"
-#include "battle/btl_obj.h"
-#include "battle/btl_obj_bind.h"
-#include "battle/krv_balance.h"
+#include "battle/object/btl_obj.h"
+#include "battle/object/btl_obj_bind.h"
+#include "battle/object/krv_balance.h"
 #include "fuzz_support.h"
 #include "sys/heap.h"
 #include "vu0/vu0.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "menu/main_menu.h"
-#include "menu/menu_pack.h"
+#include "gfx/tex.h"
+#include "menu/core/menu_pack.h"
+#include "menu/title/main_menu.h"
 #include "sys/heap.h"
-#include "sys/tex.h"
 
 namespace {
 constexpr size_t kMaxInput = 1 << 20;

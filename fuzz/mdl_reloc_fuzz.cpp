@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "sys/mdl_reloc.h"
+#include "gfx/mdl_reloc.h"
 
 namespace {
 constexpr u32 kWindow = 0x00400000, kWindowSize = 0x00100000;

@@ -9,12 +9,12 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "menu/menu_pack.h"
-#include "menu/menu_util.h"
-#include "menu/menu_win.h"
-#include "sys/dma.h"
-#include "sys/flash.h"
-#include "sys/gfx.h"
+#include "gfx/dma.h"
+#include "gfx/flash.h"
+#include "gfx/gfx.h"
+#include "menu/core/menu_pack.h"
+#include "menu/core/menu_util.h"
+#include "menu/core/menu_win.h"
 #include "sys/heap.h"
 #include "sys/stream.h"
 

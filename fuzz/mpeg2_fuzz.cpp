@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "port/mpeg2.h"
+#include "port/movie/mpeg2.h"
 
 namespace {
 constexpr size_t kBuf = 640 * 480 * 4;

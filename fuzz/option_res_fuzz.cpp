@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "menu/option.h"
-#include "menu/option_res.h"
+#include "gfx/tex.h"
+#include "menu/options/option.h"
+#include "menu/options/option_res.h"
 #include "sys/heap.h"
 #include "sys/save.h"
-#include "sys/tex.h"
 
 namespace {
 constexpr size_t kMaxBlock = 1 << 20;

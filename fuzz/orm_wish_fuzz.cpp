@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "menu/orm_menu.h"
+#include "menu/wish/orm_menu.h"
 #include "sys/heap.h"
 #include "sys/save.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "port/platform_random.h"
+#include "port/core/platform_random.h"
 #include "sys/password.h"
 
 namespace {

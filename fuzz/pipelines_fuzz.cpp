@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "fuzz_support.h"
-#include "gs_vk.h"
+#include "gs/backend/gs_vk.h"
 
 namespace {
 void Check(const char *text, size_t size, int stencil, const u32 *known, int knownCount, int max) {

@@ -5,7 +5,7 @@
 //      loaded mode-0 duel whose tracks hold the clip's lengths.
 #include <cstring>
 
-#include "battle/battle.h"
+#include "battle/flow/battle.h"
 #include "fuzz_support.h"
 #include "sys/heap.h"
 

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/snd_se.h"
 #include "fuzz_support.h"
-#include "port/memory.h"
-#include "port/sce_sd.h"
-#include "port/sce_sif.h"
-#include "snd_se.h"
+#include "port/console/sce_sd.h"
+#include "port/console/sce_sif.h"
+#include "port/core/memory.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzMem_MapGameRegions();

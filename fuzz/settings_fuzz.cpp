@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "port/env.h"
-#include "port/settings.h"
+#include "port/core/env.h"
+#include "port/core/settings.h"
 
 namespace {
 std::string sPath;

@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "../tests/support/eft_draw_world.h"
-#include "battle/btl_obj.h"
-#include "battle/eft_gfx.h"
-#include "battle/eft_spr_anim.h"
-#include "battle/eft_vram.h"
+#include "battle/effect/eft_gfx.h"
+#include "battle/effect/eft_spr_anim.h"
+#include "battle/effect/eft_vram.h"
+#include "battle/object/btl_obj.h"
 #include "fuzz_support.h"
-#include "sys/dma.h"
+#include "gfx/dma.h"
+#include "gfx/ot.h"
 #include "sys/heap.h"
-#include "sys/ot.h"
 #include "vu0/vu0.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // a bound one stay inside it and end; nothing before the file changes.
 #include <cstring>
 
-#include "battle/stage.h"
+#include "battle/stage/stage.h"
 #include "fuzz_support.h"
 #include "vu0/vu0.h"
 

@@ -7,13 +7,13 @@
 // nothing before the file changes.
 #include <cstring>
 
-#include "battle/battle_work.h"
-#include "battle/stage.h"
-#include "battle/stg_fx.h"
-#include "battle/stg_model.h"
+#include "battle/flow/battle_work.h"
+#include "battle/stage/stage.h"
+#include "battle/stage/stg_fx.h"
+#include "battle/stage/stg_model.h"
 #include "fuzz_support.h"
-#include "port/memory.h"
-#include "sys/dma.h"
+#include "gfx/dma.h"
+#include "port/core/memory.h"
 #include "sys/heap.h"
 #include "vu0/vu0.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include "battle/stage.h"
+#include "battle/stage/stage.h"
 #include "fuzz_support.h"
 #include "sys/heap.h"
 #include "vu0/vu0.h"

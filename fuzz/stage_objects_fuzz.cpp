@@ -6,7 +6,7 @@
 // their animations within the pool; nothing before the file changes.
 #include <cstring>
 
-#include "battle/stage.h"
+#include "battle/stage/stage.h"
 #include "fuzz_support.h"
 #include "sys/heap.h"
 #include "vu0/vu0.h"

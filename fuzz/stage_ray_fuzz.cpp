@@ -5,7 +5,7 @@
 // 0..1, nothing in front of the blob changes, and the ray never reads outside the blob.
 #include <cstring>
 
-#include "battle/tag_hud.h"
+#include "battle/camera/tag_hud.h"
 #include "fuzz_support.h"
 
 namespace {

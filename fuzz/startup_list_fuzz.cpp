@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "port/startup_list.h"
+#include "port/core/startup_list.h"
 
 extern "C" char __data_start[], _end[];
 

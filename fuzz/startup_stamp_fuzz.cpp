@@ -8,7 +8,7 @@
 #include "fuzz_support.h"
 #include "launcher/startup_stamp.h"
 #include "launcher/stop.h"
-#include "port/startup_list.h"
+#include "port/core/startup_list.h"
 
 namespace {
 std::vector<u8> sImage, sMenu;

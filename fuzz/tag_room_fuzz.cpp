@@ -6,10 +6,10 @@
 // counts stay inside the record.
 #include <cstring>
 
-#include "../src/menu/tag_draft_private.h"
+#include "../src/menu/select/tag_draft_private.h"
 #include "../tests/support/chr_tbl_file.h"
 #include "fuzz_support.h"
-#include "menu/chr_tbl.h"
+#include "menu/core/chr_tbl.h"
 #include "sys/common.h"
 #include "sys/heap.h"
 

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "menu/progress.h"
-#include "menu/team_sel.h"
+#include "menu/core/progress.h"
+#include "menu/select/team_sel.h"
 #include "sys/heap.h"
 #include "sys/save.h"
 

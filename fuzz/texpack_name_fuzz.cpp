@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "gs_texpack.h"
+#include "gs/texture/gs_texpack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
     const char *name = reinterpret_cast<const char *>(data);

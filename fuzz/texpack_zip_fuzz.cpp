@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "gs_texpack.h"
+#include "gs/texture/gs_texpack.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     setenv("QOR_PACK_SYNC", "1", 1);

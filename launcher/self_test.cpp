@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "launcher/stop.h"
-#include "port/switches.h"
+#include "port/core/switches.h"
 
 extern char **environ;
 

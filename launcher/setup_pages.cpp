@@ -10,7 +10,7 @@
 #include "launcher/installed.h"
 #include "launcher/setup_ui.h"
 #include "launcher/setup_window.h"
-#include "port/ui_a11y.h"
+#include "port/a11y/ui_a11y.h"
 
 namespace setup {
 namespace {

@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #include "launcher/install_worker.h"
-#include "port/env.h"
+#include "port/core/env.h"
 
 extern char **environ;
 

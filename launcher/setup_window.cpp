@@ -19,10 +19,10 @@
 
 #include "launcher/installed.h"
 #include "launcher/setup_ui.h"
-#include "port/a11y_game.h"
-#include "port/env.h"
-#include "port/speech.h"
-#include "port/ui_a11y.h"
+#include "port/a11y/a11y_game.h"
+#include "port/a11y/speech.h"
+#include "port/a11y/ui_a11y.h"
+#include "port/core/env.h"
 
 namespace setup {
 namespace {

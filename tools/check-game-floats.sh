@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Game code (src/ and its headers in include/) must do all float arithmetic through the console
-# float operations: values are f32/f64 (port/f32.h), constants are bit patterns
+# Game code (src/ and its headers in include/, less the test code in devtest/) must do all float arithmetic through the console
+# float operations: values are f32/f64 (port/fpu/f32.h), constants are bit patterns
 # (F32(0x3E4CCCCC)). Two checks, each printing the offending lines:
 #   1. sources: no host float types, floating literals, host maths headers or float builtins
 #      (comments and string literals are skipped);
@@ -12,8 +12,11 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-}
 status=0
 
+# The test fixtures, self-tests and traces (src/devtest, include/devtest) print host numbers and
+# change no result a replay or a peer sees outside test runs, so they are left out.
 mapfile -d '' sources < <(find "$here/src" "$here/include" -type f \
-    \( -name '*.c' -o -name '*.cc' -o -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.inc' \) -print0 2>/dev/null)
+    \( -name '*.c' -o -name '*.cc' -o -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.inc' \) \
+    -not -path "$here/src/devtest/*" -not -path "$here/include/devtest/*" -print0 2>/dev/null)
 if [ ${#sources[@]} -gt 0 ]; then
     if ! perl -e '
         my $bad = 0;
@@ -68,6 +71,6 @@ if [ -n "$build" ]; then
 fi
 
 if [ $status -ne 0 ]; then
-    echo "check-game-floats: game code must use f32/f64 and F32(bits) constants (port/f32.h), not host floats" >&2
+    echo "check-game-floats: game code must use f32/f64 and F32(bits) constants (port/fpu/f32.h), not host floats" >&2
 fi
 exit $status

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the placeholders (weak definitions, port/pending.h) in the game-side libraries of a build
+# Checks the placeholders (weak definitions, port/core/pending.h) in the game-side libraries of a build
 # folder (every libzarnoth_*.a at its top level) and prints how many are left per owner.
 # Fails on:
 #  - a stale placeholder: a weak function whose name also has a real (strong) definition. With the

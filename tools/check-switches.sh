@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Every environment switch the program reads is registered in port/include/port/switches.inc,
+# Every environment switch the program reads is registered in port/include/port/core/switches.inc,
 # and every registered switch is read. With comments left out, fails when:
 #   1. a string in src/, port/, include/, launcher/, tests/, bench/ or fuzz/ names a QOR_ or KRV_
 #      switch that is not registered (a switch read, set or printed by a name nobody listed);
@@ -9,7 +9,7 @@
 # Prints each offending place. Usage: check-switches.sh [source root]
 set -euo pipefail
 root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
-registry=port/include/port/switches.inc
+registry=port/include/port/core/switches.inc
 [ -f "$root/$registry" ] || { echo "check-switches: $root/$registry is missing"; exit 1; }
 
 cd "$root"
@@ -18,7 +18,7 @@ others=()
 for dir in src port include launcher; do
     [ -d "$dir" ] && mapfile -d '' -O "${#program[@]}" program < <(find "$dir" -type f \
         \( -name '*.c' -o -name '*.cc' -o -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.inc' \) \
-        -not -path "$registry" -not -path port/include/port/switches.h -print0 | sort -z)
+        -not -path "$registry" -not -path port/include/port/core/switches.h -print0 | sort -z)
 done
 for dir in tests bench fuzz; do
     [ -d "$dir" ] && mapfile -d '' -O "${#others[@]}" others < <(find "$dir" -type f \

@@ -1,4 +1,4 @@
-# The audio engine (port/src/gs/snd_*) plays through SDL 3's audio streams and miniaudio, both from
+# The audio engine (port/src/audio/snd_*) plays through SDL 3's audio streams and miniaudio, both from
 # the dependency prefix. miniaudio is one header: its implementation is compiled once here as
 # host code (position-independent, without the game-side flags) and linked into every program
 # that links the layers.

@@ -1,15 +1,15 @@
 # Console float operations: the maths is built at -O2 whatever the build type, since every
 # float operation of the game is a call into it.
 set(ZARNOTH_FLOAT_SOURCES
-    ${CMAKE_SOURCE_DIR}/port/src/fpu.cpp
-    ${CMAKE_SOURCE_DIR}/port/src/fpu_fast.cpp
-    ${CMAKE_SOURCE_DIR}/port/src/float_bridge.cpp
-    ${CMAKE_SOURCE_DIR}/port/src/mathf.cpp)
+    ${CMAKE_SOURCE_DIR}/port/src/fpu/fpu.cpp
+    ${CMAKE_SOURCE_DIR}/port/src/fpu/fpu_fast.cpp
+    ${CMAKE_SOURCE_DIR}/port/src/fpu/float_bridge.cpp
+    ${CMAKE_SOURCE_DIR}/port/src/fpu/mathf.cpp)
 set_source_files_properties(${ZARNOTH_FLOAT_SOURCES} PROPERTIES COMPILE_OPTIONS "-O2")
 
 # newlib's single-precision maths library, built from Debian's newlib-source tarball as game
 # code: each source file is compiled as C++ with `float` standing for the console float type
-# (port/src/newlib/newlib_float.h). Only the build folder holds newlib's files.
+# (port/src/fpu/newlib/newlib_float.h). Only the build folder holds newlib's files.
 file(GLOB ZARNOTH_NEWLIB_TARBALL_FOUND CONFIGURE_DEPENDS /usr/src/newlib/newlib-*.tar.xz /usr/src/newlib-*.tar.xz)
 set(ZARNOTH_NEWLIB_TARBALL_DEFAULT "")
 if(ZARNOTH_NEWLIB_TARBALL_FOUND)
@@ -65,7 +65,7 @@ foreach(f ${ZARNOTH_NEWLIB_MATH} ${ZARNOTH_NEWLIB_COMMON})
 endforeach()
 target_sources(zarnoth_platform PRIVATE ${newlib_wrappers})
 set_source_files_properties(${newlib_wrappers} PROPERTIES
-    COMPILE_OPTIONS "-O2;-w;-iquote;${newlib_libm}/common;-iquote;${CMAKE_SOURCE_DIR}/port/src/newlib;-I${CMAKE_SOURCE_DIR}/port/src/newlib")
+    COMPILE_OPTIONS "-O2;-w;-iquote;${newlib_libm}/common;-iquote;${CMAKE_SOURCE_DIR}/port/src/fpu/newlib;-I${CMAKE_SOURCE_DIR}/port/src/fpu/newlib")
 
 # Game code does no host float arithmetic: sources and compiled objects are checked.
 if(ZARNOTH_TESTS)

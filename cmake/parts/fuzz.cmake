@@ -8,7 +8,7 @@ option(ZARNOTH_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 
 # The game's libraries, built with coverage in the fuzz build; every target links them whole
 # through zarnoth_all (so real definitions beat placeholders).
-set(ZARNOTH_FUZZ_LIBS zarnoth_platform zarnoth_gs zarnoth_game zarnoth_common)
+set(ZARNOTH_FUZZ_LIBS zarnoth_platform zarnoth_gs zarnoth_game zarnoth_devtest zarnoth_common)
 # Host-side libraries (not part of zarnoth_all) that other parts add for their fuzz targets; every
 # target links them too, and the fuzz build gives them coverage (list(APPEND ZARNOTH_FUZZ_EXTRA_LIBS ...)).
 
@@ -50,7 +50,7 @@ function(zarnoth_fuzz_targets)
   add_library(zarnoth_fuzz_support STATIC ${dir}/fuzz_support.cpp)
   target_link_libraries(zarnoth_fuzz_support PUBLIC zarnoth_all)
   # The GS targets share the chip's own chain rules (its private headers), as the tests do.
-  target_include_directories(zarnoth_fuzz_support PUBLIC ${CMAKE_SOURCE_DIR}/port/src/gs)
+  target_include_directories(zarnoth_fuzz_support PUBLIC ${CMAKE_SOURCE_DIR}/port/src)
   target_compile_options(zarnoth_fuzz_support PRIVATE ${tool_opts})
 
   add_executable(fuzz_make_seeds ${dir}/make_seeds.cpp)

@@ -8,7 +8,7 @@ set(ZARNOTH_SETUP_WINDOW_SOURCES ${CMAKE_SOURCE_DIR}/launcher/setup.cpp ${CMAKE_
 list(REMOVE_ITEM ZARNOTH_LAUNCHER_SOURCES ${ZARNOTH_SETUP_WINDOW_SOURCES})
 add_library(zarnoth_launcher_core STATIC ${ZARNOTH_LAUNCHER_SOURCES})
 target_include_directories(zarnoth_launcher_core PUBLIC ${CMAKE_SOURCE_DIR})
-# The switch registry (port/switches.h, header-only) names the game's switches the self-test sets.
+# The switch registry (port/core/switches.h, header-only) names the game's switches the self-test sets.
 target_include_directories(zarnoth_launcher_core PRIVATE ${CMAKE_SOURCE_DIR}/port/include)
 target_link_libraries(zarnoth_launcher_core PUBLIC zarnoth_common SDL3::SDL3)
 # Its archive lives in launcher/ so that libzarnoth_*.a at the top stay the game's libraries.
@@ -41,7 +41,7 @@ endif()
 # program: the switch lookup and the settings store, with the setup program's answers to its audio
 # questions.
 add_library(zarnoth_setup_speech STATIC
-            ${CMAKE_SOURCE_DIR}/port/src/gs/env.cpp ${CMAKE_SOURCE_DIR}/port/src/settings.cpp
+            ${CMAKE_SOURCE_DIR}/port/src/core/env.cpp ${CMAKE_SOURCE_DIR}/port/src/core/settings.cpp
             ${CMAKE_SOURCE_DIR}/launcher/main/setup_speech_host.cpp)
 target_include_directories(zarnoth_setup_speech PRIVATE ${CMAKE_SOURCE_DIR}/port/include ${CMAKE_SOURCE_DIR}/include)
 target_link_libraries(zarnoth_setup_speech PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,zarnoth_speech>" SDL3::SDL3)

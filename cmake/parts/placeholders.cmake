@@ -1,4 +1,4 @@
-# Placeholders (port/pending.h): the game libraries hold no stale placeholder and no weak data,
+# Placeholders (port/core/pending.h): the game libraries hold no stale placeholder and no weak data,
 # and the check itself catches both (tests/tools/check_placeholders_test.sh).
 if(ZARNOTH_TESTS)
   add_test(NAME game_placeholders_are_live

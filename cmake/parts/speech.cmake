@@ -12,7 +12,7 @@ target_link_libraries(zarnoth_all INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,zarnot
 list(APPEND ZARNOTH_FUZZ_LIBS zarnoth_speech)
 
 # The screen-reader stand-in for the tests: our own "libprism.so" with the entry points of
-# port/prism_api.h. It stays out of the game's folder, where a player's own library goes. A second
+# port/a11y/prism_api.h. It stays out of the game's folder, where a player's own library goes. A second
 # build lacks one entry point, for the tests of a broken library. Its voice back end speaks through
 # espeak-ng (Debian's libespeak-ng-dev). Host code: no game-side flags.
 if(ZARNOTH_TESTS)

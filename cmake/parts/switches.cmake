@@ -1,4 +1,4 @@
-# The environment switch registry (port/include/port/switches.inc) against the sources: an
+# The environment switch registry (port/include/port/core/switches.inc) against the sources: an
 # unregistered QOR_/KRV_ name, a switch named by its text, or a registered switch read nowhere.
 if(ZARNOTH_TESTS)
   add_test(NAME switches_are_registered

@@ -1,4 +1,4 @@
-# Texture packs (port/src/gs/gs_texpack.cpp): ZIP archives by libzip, XXH3 by libxxhash, PNG by
+# Texture packs (port/src/gs/texture/gs_texpack.cpp): ZIP archives by libzip, XXH3 by libxxhash, PNG by
 # the stb image library (its image data checked first with zlib); all from the system's packages.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(ZARNOTH_TEXPACK_DEPS REQUIRED IMPORTED_TARGET libzip libxxhash zlib)

@@ -1,7 +1,7 @@
 // Byte-pair compressed data: a little-endian header (u32 decoded size, s32 packed length)
 // followed by blocks, each a pair table, a big-endian 16-bit packed size and the packed bytes.
 #pragma once
-#include "port/types.h"
+#include "port/core/types.h"
 
 // Decodes `src` into `dst`, or into a new game-heap block of the decoded size when `dst` is 0
 // (the caller frees it). Stores the header's decoded size in `rawSize` first when given.

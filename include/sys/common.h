@@ -1,6 +1,6 @@
 // Boot resources: the boot file, the common data files and the common sound bank, loaded once.
 #pragma once
-#include "port/types.h"
+#include "port/core/types.h"
 
 // The boot resources record (other modules read its buffers).
 struct CommonRes {

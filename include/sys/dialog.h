@@ -4,8 +4,8 @@
 #pragma once
 #include <cstddef>
 
-#include "port/types.h"
-#include "sys/flash.h"
+#include "gfx/flash.h"
+#include "port/core/types.h"
 
 // The clip's texture table: one texture-entry address per image of the window's clip.
 struct DialogFlashRes {

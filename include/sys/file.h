@@ -2,8 +2,8 @@
 // synchronously or through a queue of up to 32 requests that loading loops advance one step a
 // frame. Also the file layer's start-up and the disc identification.
 #pragma once
-#include "port/disc.h"
-#include "port/types.h"
+#include "port/console/disc.h"
+#include "port/core/types.h"
 #include "sys/list.h"
 #include "sys/stream.h"
 

@@ -3,8 +3,8 @@
 // caller's command table. Cooperative and game-thread only: a command that is not finished makes
 // its task wait until the next step.
 #pragma once
-#include "port/f32.h"
-#include "port/types.h"
+#include "port/core/types.h"
+#include "port/fpu/f32.h"
 #include "sys/list.h"
 
 // Chunk header of a script file (little-endian).

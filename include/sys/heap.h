@@ -2,7 +2,7 @@
 // blocks that lie end to end; each block has a 32-byte header and ends in its own size word.
 // Every address here is a 32-bit game address. Game thread only.
 #pragma once
-#include "port/types.h"
+#include "port/core/types.h"
 
 struct HeapBlock {
     u32 magic;     // "MKHS" in memory order, on every block

@@ -2,7 +2,7 @@
 // step runs once when it is pushed onto an empty queue and then once a frame from Job_Run
 // until it returns 1; later jobs wait their turn. At most 3 jobs are queued.
 #pragma once
-#include "port/types.h"
+#include "port/core/types.h"
 
 // The first two words of a caller's larger record.
 struct Job {

@@ -2,7 +2,7 @@
 // embedded in the records they link and hold 32-bit game addresses. The lists never check
 // that a node belongs to them; that is the caller's business.
 #pragma once
-#include "port/types.h"
+#include "port/core/types.h"
 
 struct ListNode {
     GAddr prev;

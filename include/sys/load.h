@@ -1,9 +1,9 @@
 // The loading screen: three small animations the players can drive with a button while queued
 // jobs or file requests load. Its loops run whole game frames until the loading is done.
 #pragma once
-#include "port/f32.h"
-#include "port/types.h"
-#include "sys/sprite.h"
+#include "gfx/sprite.h"
+#include "port/core/types.h"
+#include "port/fpu/f32.h"
 
 struct LoadPulse {
     s32 rect[4];

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 
-#include "port/types.h"
+#include "port/core/types.h"
 
 // Commands (gMcCardCmd).
 enum : s32 {

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstddef>
 
-#include "menu/progress.h"
+#include "menu/core/progress.h"
 #include "sys/mccard.h"
 
 enum : s32 {

@@ -1,7 +1,7 @@
 // Alignment arithmetic and loads from unaligned game addresses (little-endian).
 #pragma once
-#include "port/f32.h"
-#include "port/types.h"
+#include "port/core/types.h"
+#include "port/fpu/f32.h"
 
 // x mod N, the padding (-x) mod N that brings x up to a multiple of N, and x plus that padding.
 u32 Mem_Align4Rem(u32 x);

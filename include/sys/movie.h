@@ -3,9 +3,9 @@
 // decoded picture (512 by 448, as macroblocks) goes to graphics memory through a prebuilt chain
 // of image transfers, one picture every two vertical blanks.
 #pragma once
-#include "port/sce_mpeg.h"
-#include "port/types.h"
-#include "sys/dma.h"
+#include "gfx/dma.h"
+#include "port/core/types.h"
+#include "port/movie/sce_mpeg.h"
 
 struct MovieBuf {
     GAddr data;  // 0x80000 bytes

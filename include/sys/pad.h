@@ -4,8 +4,8 @@
 #pragma once
 #include <cstddef>
 
-#include "port/f32.h"
-#include "port/types.h"
+#include "port/core/types.h"
+#include "port/fpu/f32.h"
 
 struct Pad {
     u8 work[256];  // the pad library's work area for this port

@@ -4,7 +4,7 @@
 // clear; the rest is scrambled with a Mersenne-twister stream seeded from it and guarded by bit
 // counts and XOR bytes.
 #pragma once
-#include "port/types.h"
+#include "port/core/types.h"
 
 struct ChrPassData {
     s32 charId;

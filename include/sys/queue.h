@@ -1,7 +1,7 @@
 // First-in first-out queue of 32-bit values over a fixed pool of nodes from the game heap.
 // A queue holds at most capacity - 1 items: the pool's last node is never handed out.
 #pragma once
-#include "port/types.h"
+#include "port/core/types.h"
 
 struct QueueNode {
     GAddr next;

@@ -1,7 +1,7 @@
 // Linear value ramps stepped once a frame at 30 frames a second. A ramp does not stop itself:
 // once at its target every further step returns 1 and keeps the value there.
 #pragma once
-#include "port/f32.h"
+#include "port/fpu/f32.h"
 
 struct Ramp {
     s32 unk0;    // untouched by the ramp functions

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstddef>
 
-#include "port/types.h"
+#include "port/core/types.h"
 
 enum : int {
     kSaveDataSize = 16384,

@@ -4,8 +4,8 @@
 // when none), hold one bank file each; every play and stop of a frame is queued and sent in one
 // call by Snd_Update. Game thread only.
 #pragma once
-#include "port/sce_sif.h"
-#include "port/types.h"
+#include "port/console/sce_sif.h"
+#include "port/core/types.h"
 
 constexpr int kSndSlots = 8;
 constexpr int kSndCmdMax = 32;

@@ -3,7 +3,7 @@
 // in address order, free neighbours merged on free. Addresses are sound-RAM offsets, never
 // pointers. Game thread only.
 #pragma once
-#include "port/types.h"
+#include "port/core/types.h"
 
 enum { kSpuBlockEmpty = 0, kSpuBlockFree = 1, kSpuBlockUsed = 2 };
 

@@ -3,14 +3,14 @@
 // so the entry sees every step); the rest are declared here, and every module that defines one
 // includes this header, so the signatures stay in step with the entry.
 #pragma once
-#include "battle/battle.h"
-#include "battle/font.h"
-#include "menu/progress.h"
-#include "port/types.h"
+#include "battle/flow/battle.h"
+#include "gfx/dma.h"
+#include "gfx/fade.h"
+#include "gfx/gfx.h"
+#include "menu/core/progress.h"
+#include "menu/font/font.h"
+#include "port/core/types.h"
 #include "sys/common.h"
-#include "sys/dma.h"
-#include "sys/fade.h"
-#include "sys/gfx.h"
 #include "sys/mccard.h"
 #include "sys/movie.h"
 #include "sys/pad.h"

@@ -1,10 +1,10 @@
 // Stream control: the six stream channels (music, map music, two stream sound effects, two
-// voices) over the stream library's players (port/adxt.h). Converts the game's volume (0..128)
+// voices) over the stream library's players (port/audio/adxt.h). Converts the game's volume (0..128)
 // and pan (-64..64) scales to the stream units (0.1 dB, sixteenths) under the user's music and
 // effect volume options. Game thread only; channel numbers 0..5 and n 0..1 are not checked.
 #pragma once
-#include "port/adxt.h"
-#include "port/types.h"
+#include "port/audio/adxt.h"
+#include "port/core/types.h"
 
 // One of the six stream players. `label`, `workSize` and `reloadSct` are start-up data;
 // `work` and `adxt` are filled once by the file start-up.

@@ -2,7 +2,7 @@
 // register region. Nothing on this system advances a count: it holds what the game writes.
 // Other channel numbers change nothing and read 0.
 #pragma once
-#include "port/f32.h"
+#include "port/fpu/f32.h"
 
 enum : u32 {
     kTimerModeInit = 0x343,     // horizontal-blank clock, zero at compare, both interrupts on

@@ -1,7 +1,7 @@
 // The game's vertical-blank handler and the end-of-frame wait on vertical blanks.
 #pragma once
-#include "port/sce_gs.h"
-#include "port/types.h"
+#include "port/console/sce_gs.h"
+#include "port/core/types.h"
 
 // Blanks counted by Vsync_Handler since the last Vsync_Wait.
 extern u32 gVsyncCount;

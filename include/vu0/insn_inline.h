@@ -32,7 +32,7 @@ inline void writeAcc(Vu0Mask m, const u32 r[4]) {
 
 inline const u32 *vf(int n) { return gRefVu0.vf[n].u; }
 
-// A broadcast operand as a quadword, for the four-lane rules (port/fpu.h).
+// A broadcast operand as a quadword, for the four-lane rules (port/fpu/fpu.h).
 struct Quad {
     u32 u[4];
 };

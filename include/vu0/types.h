@@ -6,7 +6,7 @@
 #pragma once
 #include <cstddef>
 
-#include "port/f32.h"
+#include "port/fpu/f32.h"
 
 // v[i] is lane i (x, y, z, w): the lanes and `lane` share storage through the union, so a loop
 // over lanes never indexes past a single member.

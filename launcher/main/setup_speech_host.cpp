@@ -1,7 +1,7 @@
 // The setup program's answers to the speech layer's questions about the game's audio: there is
 // no audio device, so cue tones stay silent, and no game stream is ever re-simulated.
-#include "port/audio.h"
-#include "port/net_session.h"
+#include "port/audio/audio.h"
+#include "port/netplay/net_session.h"
 
 int gPortResim;
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "port/prism_api.h"
+#include "port/a11y/prism_api.h"
 #include "stand_in_espeak.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Speech output: the screen-reader library loaded at run time, the "a11y" thread and its queue
 // of eight requests, the remembered text for the repeat key, speech frames and the speech log.
-#include "port/speech.h"
+#include "port/a11y/speech.h"
 
 #include <SDL3/SDL_filesystem.h>
 #include <SDL3/SDL_loadso.h>
@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "port/env.h"
-#include "port/prism_api.h"
-#include "port/settings.h"
+#include "port/a11y/prism_api.h"
+#include "port/core/env.h"
+#include "port/core/settings.h"
 #include "speech_private.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "port/a11y_game.h"
-#include "port/audio.h"
-#include "port/env.h"
-#include "port/net_session.h"
-#include "port/settings.h"
-#include "port/speech.h"
+#include "port/a11y/a11y_game.h"
+#include "port/a11y/speech.h"
+#include "port/audio/audio.h"
+#include "port/core/env.h"
+#include "port/core/settings.h"
+#include "port/netplay/net_session.h"
 #include "speech_private.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "port/env.h"
-#include "port/settings.h"
-#include "port/speech.h"
+#include "port/a11y/speech.h"
+#include "port/core/env.h"
+#include "port/core/settings.h"
 #include "speech_private.h"
 
 namespace {

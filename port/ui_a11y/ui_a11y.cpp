@@ -1,12 +1,12 @@
 // The overlay's widget reader over the UI library's test-engine item hooks and our text hook.
-#include "port/ui_a11y.h"
+#include "port/a11y/ui_a11y.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "imgui.h"
 #include "imgui_internal.h"
-#include "port/speech.h"
+#include "port/a11y/speech.h"
 
 // Called by our patch of the UI library for every text it draws (end may be null).
 void ImGuiA11yHook_Text(const char *begin, const char *end);

@@ -2,10 +2,10 @@
 // endless loop over the menu phase and the battle phase.
 #include <cstddef>
 
-#include "port/sce_cd.h"
-#include "port/sce_file.h"
-#include "port/sce_kernel.h"
-#include "port/sce_sif.h"
+#include "port/console/sce_cd.h"
+#include "port/console/sce_file.h"
+#include "port/console/sce_kernel.h"
+#include "port/console/sce_sif.h"
 #include "sys/startup.h"
 
 namespace {

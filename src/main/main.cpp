@@ -1,4 +1,4 @@
-// The game's own main, run on the game thread (the process entry is port/src/process_start.cpp).
+// The game's own main, run on the game thread (the process entry is port/src/core/process_start.cpp).
 #include "sys/startup.h"
 
 int main(int argc, char **argv) {

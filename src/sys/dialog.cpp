@@ -4,17 +4,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "battle/font.h"
-#include "menu/menu_pack.h"
-#include "menu/progress.h"
-#include "port/game_profile.h"
-#include "port/menu_parts.h"
-#include "port/menu_phase.h"
-#include "port/menu_text.h"
+#include "gfx/tex.h"
+#include "menu/core/menu_pack.h"
+#include "menu/core/progress.h"
+#include "menu/font/font.h"
+#include "port/core/menu_phase.h"
+#include "port/menutext/game_profile.h"
+#include "port/menutext/menu_text.h"
+#include "port/overlay/menu_parts.h"
 #include "sys/heap.h"
 #include "sys/pad.h"
 #include "sys/snd.h"
-#include "sys/tex.h"
 
 GamePtr<Dialog> gDialog;
 

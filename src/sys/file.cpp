@@ -7,8 +7,8 @@
 #include <cstring>
 #include <span>
 
-#include "battle/tag_battle.h"
-#include "port/sce_cd.h"
+#include "battle/tag/tag_battle.h"
+#include "port/console/sce_cd.h"
 #include "sys/heap.h"
 #include "sys/startup.h"
 #include "sys/vsync.h"

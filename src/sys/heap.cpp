@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "battle/tag_battle.h"
-#include "port/env.h"
-#include "port/memory.h"
-#include "port/sce_sif.h"
+#include "battle/tag/tag_battle.h"
+#include "port/console/sce_sif.h"
+#include "port/core/env.h"
+#include "port/core/memory.h"
 #include "sys/startup.h"
 
 // Process lifetime: made once by Heap_Init and never reset (tests: Heap_ResetForTest).

@@ -2,20 +2,20 @@
 // drawing, jobs, file queue) are reached through one table so tests can watch and drive them.
 #include <cstring>
 
-#include "menu/progress.h"
-#include "port/aspect.h"
-#include "port/gs_marker.h"
-#include "sys/dma.h"
-#include "sys/fade.h"
+#include "gfx/dma.h"
+#include "gfx/fade.h"
+#include "gfx/gfx.h"
+#include "gfx/tex.h"
+#include "maths/mathf.h"
+#include "maths/rand.h"
+#include "menu/core/progress.h"
+#include "port/overlay/gs_marker.h"
+#include "port/pacing/aspect.h"
 #include "sys/file.h"
-#include "sys/gfx.h"
 #include "sys/job.h"
 #include "sys/load.h"
-#include "sys/mathf.h"
 #include "sys/pad.h"
-#include "sys/rand.h"
 #include "sys/snd.h"
-#include "sys/tex.h"
 
 LoadScreen gLoadScreen;
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "port/memory_card.h"
+#include "port/console/memory_card.h"
 #include "sys/heap.h"
 
 s32 gMcCardCmd;

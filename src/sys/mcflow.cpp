@@ -2,19 +2,19 @@
 // quick rules that skip or shorten the message box, the callbacks, and the save titles.
 #include <cstring>
 
-#include "battle/battle.h"
+#include "battle/flow/battle.h"
+#include "gfx/sprite.h"
 #include "mcflow_private.h"
-#include "menu/menu_util.h"
-#include "port/net_session.h"
-#include "port/overlay_input.h"
-#include "port/settings.h"
+#include "menu/core/menu_util.h"
+#include "port/core/settings.h"
+#include "port/netplay/net_session.h"
+#include "port/overlay/overlay_input.h"
 #include "sys/dialog.h"
 #include "sys/file.h"
 #include "sys/heap.h"
 #include "sys/pad.h"
 #include "sys/save.h"
 #include "sys/snd.h"
-#include "sys/sprite.h"
 
 GamePtr<McFlow> gMcFlow;
 

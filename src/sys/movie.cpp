@@ -1,13 +1,13 @@
 // Movie playback, written against the console's movie library. On the host the library decodes
-// the file itself (port/sce_mpeg.h): the read buffers fill once and its callbacks are never
+// the file itself (port/movie/sce_mpeg.h): the read buffers fill once and its callbacks are never
 // called; the loop, pacing, skipping, upload and clean-up run as on the console.
 #include <cstring>
 
-#include "port/disc.h"
-#include "port/sce_gs.h"
-#include "port/dma_channel.h"
-#include "sys/fade.h"
-#include "sys/gfx.h"
+#include "gfx/fade.h"
+#include "gfx/gfx.h"
+#include "port/console/disc.h"
+#include "port/console/dma_channel.h"
+#include "port/console/sce_gs.h"
 #include "sys/heap.h"
 #include "sys/movie.h"
 #include "sys/pad.h"

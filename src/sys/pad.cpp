@@ -3,13 +3,13 @@
 
 #include <cstring>
 
-#include "battle/battle.h"
-#include "battle/font.h"
-#include "port/console_pad.h"
-#include "port/mathf.h"
+#include "battle/flow/battle.h"
+#include "gfx/dma.h"
+#include "gfx/gfx.h"
+#include "menu/font/font.h"
+#include "port/console/console_pad.h"
+#include "port/fpu/mathf.h"
 #include "sys/common.h"
-#include "sys/dma.h"
-#include "sys/gfx.h"
 #include "sys/heap.h"
 
 Pad gPad[2];

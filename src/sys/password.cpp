@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "port/platform_random.h"
-#include "sys/rand.h"
+#include "maths/rand.h"
+#include "port/core/platform_random.h"
 
 namespace {
 constexpr int kBufferBits = kPassBitBytes * 8;

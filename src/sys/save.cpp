@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "menu/progress.h"
+#include "maths/rand.h"
+#include "menu/core/progress.h"
 #include "sys/common.h"
 #include "sys/heap.h"
-#include "sys/rand.h"
 #include "sys/startup.h"
 
 namespace {

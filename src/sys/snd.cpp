@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "battle/battle.h"
-#include "battle/btl_char.h"
-#include "port/f32.h"
-#include "port/sce_kernel.h"
-#include "port/sce_sd.h"
-#include "port/sound_fx.h"
-#include "sys/dma.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/flow/battle.h"
+#include "gfx/dma.h"
+#include "port/audio/sound_fx.h"
+#include "port/console/sce_kernel.h"
+#include "port/console/sce_sd.h"
+#include "port/fpu/f32.h"
 #include "sys/file.h"
 #include "sys/heap.h"
 #include "sys/save.h"

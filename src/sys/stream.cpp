@@ -1,12 +1,12 @@
 // Stream control (see sys/stream.h).
 #include "sys/stream.h"
 
-#include "battle/battle.h"
-#include "battle/tag_battle.h"
-#include "port/disc.h"
-#include "port/f32.h"
+#include "battle/flow/battle.h"
+#include "battle/tag/tag_battle.h"
+#include "maths/mathf.h"
+#include "port/console/disc.h"
+#include "port/fpu/f32.h"
 #include "sys/file.h"
-#include "sys/mathf.h"
 #include "sys/save.h"
 
 AdxPlayer gAdxPlayerTbl[kAdxPlayerCount];

@@ -1,7 +1,7 @@
 // The game's blank counter and the end-of-frame wait.
 #include "sys/vsync.h"
 
-#include "port/disc.h"
+#include "port/console/disc.h"
 
 // Session lifetime: counts blanks between two end-of-frame waits.
 u32 gVsyncCount;

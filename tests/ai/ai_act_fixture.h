@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/btl_ai.h"
-#include "battle/btl_ai_data.h"
-#include "battle/btl_ai_nb.h"
-#include "port/f32.h"
-#include "sys/rand.h"
+#include "battle/ai/btl_ai.h"
+#include "battle/ai/btl_ai_data.h"
+#include "battle/ai/btl_ai_nb.h"
+#include "maths/rand.h"
+#include "port/fpu/f32.h"
 #include "vu0/types.h"
 
 namespace ai_act {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "ai_rules_fixture.h"
-#include "battle/btl_ai_rules.h"
-#include "sys/rand.h"
+#include "battle/ai/btl_ai_rules.h"
+#include "maths/rand.h"
 
 namespace {
 using namespace ai_test;

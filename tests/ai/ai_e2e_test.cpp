@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "ai_data_fixture.h"
-#include "battle/battle.h"
-#include "battle/battle_work.h"
-#include "battle/btl_ai_seq.h"
+#include "battle/ai/btl_ai_seq.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/battle_work.h"
 #include "battle_fakes/stage_file_builder.h"
 #include "support/battle_fakes/char_param_builder.h"
 #include "support/game_run.h"

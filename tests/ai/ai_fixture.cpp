@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "battle/btl_ai_sense.h"
-#include "port/env.h"
-#include "port/types.h"
+#include "battle/ai/btl_ai_sense.h"
+#include "port/core/env.h"
+#include "port/core/types.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
 

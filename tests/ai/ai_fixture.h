@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/btl_ai.h"
-#include "battle/btl_ai_data.h"
-#include "battle/btl_ai_nb.h"
-#include "port/f32.h"
+#include "battle/ai/btl_ai.h"
+#include "battle/ai/btl_ai_data.h"
+#include "battle/ai/btl_ai_nb.h"
+#include "port/fpu/f32.h"
 #include "support/battle_fakes/ai_data_builder.h"
 #include "vu0/types.h"
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "ai_fixture.h"
-#include "battle/btl_ai_sense.h"
-#include "port/env.h"
-#include "port/mathf.h"
+#include "battle/ai/btl_ai_sense.h"
+#include "port/core/env.h"
+#include "port/fpu/mathf.h"
 
 namespace ai_test {
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "ai_act_fixture.h"
-#include "battle/btl_ai_atk.h"
-#include "battle/btl_ai_pad.h"
+#include "battle/ai/btl_ai_atk.h"
+#include "battle/ai/btl_ai_pad.h"
 
 namespace {
 using namespace ai_act;

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "ai_data_fixture.h"
-#include "battle/btl_ai_rules.h"
-#include "sys/rand.h"
+#include "battle/ai/btl_ai_rules.h"
+#include "maths/rand.h"
 
 namespace ai_test {
 

@@ -1,7 +1,7 @@
 // Situation sensing: ranges, ki bands, reaction memory across target classes, the busy test and
 // the test timers.
 #include "ai_fixture.h"
-#include "battle/btl_ai_sense.h"
+#include "battle/ai/btl_ai_sense.h"
 
 namespace ai_test {
 namespace {

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "ai_rules_fixture.h"
-#include "battle/btl_ai_seq.h"
-#include "battle/btl_ai_step.h"
+#include "battle/ai/btl_ai_seq.h"
+#include "battle/ai/btl_ai_step.h"
 #include "battle_fakes/ai_data_builder.h"
 
 namespace seq_test {

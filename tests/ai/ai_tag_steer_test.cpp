@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ai_act_fixture.h"
-#include "battle/btl_ai_tag.h"
+#include "battle/ai/btl_ai_tag.h"
 
 namespace {
 using namespace ai_act;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "snd_adx.h"
+#include "audio/snd_adx.h"
 #include "support/adx_builder.h"
 
 namespace {

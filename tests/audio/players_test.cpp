@@ -14,16 +14,16 @@
 #include <thread>
 #include <vector>
 
-#include "port/adx_view.h"
-#include "port/adxt.h"
-#include "port/audio.h"
-#include "port/env.h"
-#include "port/extras.h"
-#include "port/files.h"
-#include "port/ma_music.h"
-#include "port/net_session.h"
-#include "port/vblank.h"
-#include "snd_adx.h"
+#include "audio/snd_adx.h"
+#include "port/audio/adx_view.h"
+#include "port/audio/adxt.h"
+#include "port/audio/audio.h"
+#include "port/audio/ma_music.h"
+#include "port/core/env.h"
+#include "port/core/extras.h"
+#include "port/core/files.h"
+#include "port/netplay/net_session.h"
+#include "port/pacing/vblank.h"
 #include "support/adx_builder.h"
 #include "support/test_support.h"
 

@@ -11,18 +11,18 @@
 #include <thread>
 #include <vector>
 
-#include "port/audio.h"
-#include "port/env.h"
-#include "port/memory.h"
-#include "port/net_session.h"
-#include "port/sce_sd.h"
-#include "port/sce_sif.h"
-#include "port/sound_fx.h"
-#include "snd_adx.h"
-#include "snd_se.h"
-#include "snd_se_private.h"
+#include "audio/snd_adx.h"
+#include "audio/snd_se.h"
+#include "audio/snd_se_private.h"
+#include "gfx/dma.h"
+#include "port/audio/audio.h"
+#include "port/audio/sound_fx.h"
+#include "port/console/sce_sd.h"
+#include "port/console/sce_sif.h"
+#include "port/core/env.h"
+#include "port/core/memory.h"
+#include "port/netplay/net_session.h"
 #include "support/test_support.h"
-#include "sys/dma.h"
 
 namespace {
 enum : u32 { kSampleBase = 0x1000 };

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/battle.h"
+#include "battle/flow/battle.h"
 #include "fake_sequence.h"
 #include "support/game_run.h"
 #include "support/test_support.h"

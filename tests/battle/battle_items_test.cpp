@@ -2,7 +2,7 @@
 // masks and the variant that ability forces.
 #include <gtest/gtest.h>
 
-#include "battle/battle.h"
+#include "battle/flow/battle.h"
 #include "battle_fixture.h"
 
 namespace {

@@ -3,10 +3,10 @@
 // replay viewer.
 #include <gtest/gtest.h>
 
-#include "battle/battle.h"
-#include "battle/btl_char.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/flow/battle.h"
 #include "battle_fixture.h"
-#include "port/startup_list.h"
+#include "port/core/startup_list.h"
 #include "sys/heap.h"
 #include "sys/pad.h"
 

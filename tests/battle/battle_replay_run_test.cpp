@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/battle.h"
+#include "battle/flow/battle.h"
 #include "battle_fixture.h"
 #include "support/game_run.h"
 #include "support/test_support.h"

@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/battle.h"
+#include "battle/flow/battle.h"
 #include "battle_fixture.h"
-#include "port/memory.h"
-#include "port/platform_random.h"
+#include "maths/rand.h"
+#include "port/core/memory.h"
+#include "port/core/platform_random.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
-#include "sys/rand.h"
 #include "sys/startup.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // waits, interrupts and event numbers out of range.
 #include <gtest/gtest.h>
 
-#include "battle/battle.h"
+#include "battle/flow/battle.h"
 #include "battle_fixture.h"
 
 namespace {

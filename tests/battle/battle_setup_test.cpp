@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/battle.h"
+#include "battle/flow/battle.h"
 #include "battle_fixture.h"
-#include "port/platform_random.h"
+#include "port/core/platform_random.h"
 #include "support/test_support.h"
 
 namespace {

@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_work.h"
-#include "battle/btl_char.h"
-#include "battle/btl_char_fx.h"
-#include "battle/btl_input.h"
-#include "battle/btl_move.h"
-#include "battle/btl_obj_anim.h"
-#include "battle/btl_pool.h"
-#include "battle/btl_tech.h"
-#include "battle/eft_det.h"
-#include "battle/eft_hit.h"
+#include "battle/action/btl_tech.h"
+#include "battle/effect/eft_hit.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/fighter/btl_char_fx.h"
+#include "battle/fighter/btl_input.h"
+#include "battle/fighter/btl_move.h"
+#include "battle/flow/battle_work.h"
+#include "battle/flow/btl_pool.h"
+#include "battle/object/btl_obj_anim.h"
+#include "battle/stage/eft_det.h"
 #include "hit_fixture.h"
-#include "port/memory.h"
-#include "port/pending.h"
+#include "port/core/memory.h"
+#include "port/core/pending.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Body exchange between two fighters: what queues, what cancels or waits, the swapped values, the
 // hidden models while it finishes, and a model that never loads.
-#include "battle/body_exchange.h"
+#include "battle/object/body_exchange.h"
 
-#include "battle/btl_change.h"
+#include "battle/fighter/btl_change.h"
 #include "btl_char_fixture.h"
 
 namespace {

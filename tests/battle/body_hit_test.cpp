@@ -2,9 +2,9 @@
 // the bounds and opt-out gates, and the side bits both work records get.
 #include <cstring>
 
-#include "battle/battle_work.h"
-#include "battle/body_hit.h"
-#include "battle/col.h"
+#include "battle/flow/battle_work.h"
+#include "battle/stage/body_hit.h"
+#include "battle/stage/col.h"
 #include "btl_char_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <bit>
 #include <string>
 
-#include "battle/btl_anim.h"
+#include "battle/fighter/btl_anim.h"
 #include "btl_act_fixture.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Decisions from input and the queueing gates: which predicate under which state queues what.
-#include "battle/battle.h"
-#include "battle/battle_work.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/battle_work.h"
 #include "btl_act_fixture.h"
-#include "port/mathf.h"
+#include "port/fpu/mathf.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // A duel of two real fighter records in the fight (flag 3) whose action code asks scripted
 // neighbours (battle_fakes): predicates, parameters, an animation flag table and attack records.
 #pragma once
-#include "battle/btl_act.h"
-#include "battle/btl_member.h"
+#include "battle/action/btl_act.h"
+#include "battle/fighter/btl_member.h"
 #include "battle_fakes/fighter_fakes.h"
 #include "btl_char_fixture.h"
 

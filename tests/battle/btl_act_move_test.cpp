@@ -3,11 +3,11 @@
 // dash with its entry, brake and re-dash.
 #include <bit>
 
-#include "battle/btl_anim.h"
-#include "battle/btl_char_fx.h"
-#include "battle/btl_char_snd.h"
+#include "battle/fighter/btl_anim.h"
+#include "battle/fighter/btl_char_fx.h"
+#include "battle/fighter/btl_char_snd.h"
 #include "btl_act_fixture.h"
-#include "port/mathf.h"
+#include "port/fpu/mathf.h"
 
 namespace {
 f32 Fl(float v) { return F32(std::bit_cast<u32>(v)); }

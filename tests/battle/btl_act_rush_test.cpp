@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
-#include "battle/btl_anim.h"
-#include "battle/btl_char_fx.h"
-#include "battle/btl_char_snd.h"
+#include "battle/fighter/btl_anim.h"
+#include "battle/fighter/btl_char_fx.h"
+#include "battle/fighter/btl_char_snd.h"
 #include "btl_act_fixture.h"
 #include "support/btl_obj_files.h"
 #include "sys/heap.h"

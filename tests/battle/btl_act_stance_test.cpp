@@ -3,8 +3,8 @@
 // boost's floor, the provocation's shrinking rewards and the self-sacrifice's cost.
 #include <bit>
 
-#include "battle/btl_anim.h"
-#include "battle/btl_opp.h"
+#include "battle/fighter/btl_anim.h"
+#include "battle/fighter/btl_opp.h"
 #include "btl_act_fixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <bit>
 #include <string>
 
-#include "battle/btl_anim.h"
-#include "battle/btl_char_fx.h"
+#include "battle/fighter/btl_anim.h"
+#include "battle/fighter/btl_char_fx.h"
 #include "btl_act_fixture.h"
 #include "support/battle_fakes/char_param_builder.h"
 

@@ -4,11 +4,11 @@
 #include <bit>
 #include <cmath>
 
-#include "battle/btl_anim.h"
-#include "battle/battle_work.h"
-#include "battle/btl_char_param.h"
-#include "port/memory.h"
+#include "battle/action/btl_char_param.h"
+#include "battle/fighter/btl_anim.h"
+#include "battle/flow/battle_work.h"
 #include "btl_act_fixture.h"
+#include "port/core/memory.h"
 
 namespace {
 f32 Fl(float v) { return F32(std::bit_cast<u32>(v)); }

@@ -1,7 +1,7 @@
 // The per-frame action update: entry from a fresh record, decide against the forced rules, the
 // hold, the queue, hit reactions, story rules, and gauge and timer upkeep.
-#include "battle/battle.h"
-#include "battle/battle_work.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/battle_work.h"
 #include "btl_act_fixture.h"
 
 namespace {

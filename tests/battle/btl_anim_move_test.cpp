@@ -2,11 +2,11 @@
 #include <bit>
 #include <string>
 
-#include "battle/btl_anim.h"
-#include "battle/btl_capi.h"
-#include "battle/btl_move.h"
-#include "battle/btl_place.h"
-#include "battle/stage.h"
+#include "battle/fighter/btl_anim.h"
+#include "battle/fighter/btl_capi.h"
+#include "battle/fighter/btl_move.h"
+#include "battle/fighter/btl_place.h"
+#include "battle/stage/stage.h"
 #include "btl_char_fixture.h"
 
 namespace {

@@ -9,18 +9,18 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/battle.h"
-#include "battle/btl_act.h"
-#include "battle/btl_cam.h"
-#include "battle/btl_capi.h"
-#include "battle/btl_char.h"
+#include "battle/action/btl_act.h"
+#include "battle/camera/btl_cam.h"
+#include "battle/fighter/btl_capi.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/flow/battle.h"
 #include "btl_char_fixture.h"
+#include "maths/mathf.h"
+#include "maths/rand.h"
+#include "menu/core/progress.h"
+#include "port/core/pending.h"
 #include "support/battle_fakes/char_param_builder.h"
-#include "menu/progress.h"
-#include "sys/mathf.h"
-#include "port/pending.h"
 #include "sys/pad.h"
-#include "sys/rand.h"
 #include "vu0/vu0.h"
 
 // Answers of the neighbours still to come, as the tests set them. Defaults are the placeholders'.

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/battle.h"
-#include "battle/btl_char.h"
-#include "battle/btl_member.h"
-#include "battle/btl_obj.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/fighter/btl_member.h"
+#include "battle/flow/battle.h"
+#include "battle/object/btl_obj.h"
 #include "battle_fixture.h"
 #include "support/test_support.h"
 #include "sys/heap.h"

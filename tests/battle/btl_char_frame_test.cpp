@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/battle.h"
-#include "battle/btl_char.h"
-#include "battle/tag_battle.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/flow/battle.h"
+#include "battle/tag/tag_battle.h"
 #include "btl_char_fixture.h"
-#include "port/env.h"
+#include "port/core/env.h"
 #include "sys/pad.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "battle/btl_cam.h"
-#include "battle/btl_obj_anim.h"
-#include "battle/btl_partner.h"
+#include "battle/camera/btl_cam.h"
+#include "battle/fighter/btl_partner.h"
+#include "battle/object/btl_obj_anim.h"
 #include "btl_char_snd_fixture.h"
-#include "port/env.h"
-#include "port/pending.h"
+#include "port/core/env.h"
+#include "port/core/pending.h"
 #include "support/btl_obj_files.h"
 #include "vu0/vu0.h"
 

@@ -8,14 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/btl_cam.h"
-#include "battle/btl_char_fx.h"
-#include "battle/btl_char_snd.h"
-#include "battle/btl_obj.h"
-#include "battle/btl_partner.h"
-#include "battle/stg_fx.h"
+#include "battle/camera/btl_cam.h"
+#include "battle/fighter/btl_char_fx.h"
+#include "battle/fighter/btl_char_snd.h"
+#include "battle/fighter/btl_partner.h"
+#include "battle/object/btl_obj.h"
+#include "battle/stage/stg_fx.h"
 #include "btl_char_fixture.h"
-#include "port/pending.h"
+#include "port/core/pending.h"
 
 namespace {
 std::vector<std::string> gNotes;

@@ -1,12 +1,12 @@
 // Fighters whose parameter sections come from their characters' disc packs: bound when the
 // objects are created from their slots, read by the getters through the fighters' objects; a
 // section cut short is refused record by record at binding and read as zeros.
-#include "battle/battle_work.h"
-#include "battle/btl_act.h"
-#include "battle/btl_char.h"
-#include "battle/btl_obj_bind.h"
-#include "battle/btl_stat.h"
-#include "battle/btl_tech.h"
+#include "battle/action/btl_act.h"
+#include "battle/action/btl_tech.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/fighter/btl_stat.h"
+#include "battle/flow/battle_work.h"
+#include "battle/object/btl_obj_bind.h"
 #include "btl_obj_fixture.h"
 #include "support/battle_fakes/char_param_builder.h"
 

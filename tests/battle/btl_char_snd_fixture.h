@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/btl_char_snd.h"
-#include "battle/btl_obj.h"
+#include "battle/fighter/btl_char_snd.h"
+#include "battle/object/btl_obj.h"
 #include "btl_char_fixture.h"
 #include "support/quiet_stream.h"
 #include "support/snd_bank_file.h"

@@ -1,13 +1,13 @@
-#include "battle/btl_char.h"
+#include "battle/fighter/btl_char.h"
 
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "battle/battle.h"
-#include "battle/btl_change.h"
-#include "battle/btl_util.h"
-#include "battle/tag_battle.h"
+#include "battle/fighter/btl_change.h"
+#include "battle/fighter/btl_util.h"
+#include "battle/flow/battle.h"
+#include "battle/tag/tag_battle.h"
 #include "btl_char_fixture.h"
 #include "support/test_support.h"
 #include "sys/heap.h"

@@ -6,13 +6,13 @@
 #include <string>
 #include <cstdio>
 
-#include "battle/btl_anim.h"
-#include "battle/btl_change.h"
-#include "battle/btl_member.h"
-#include "battle/stage.h"
+#include "battle/fighter/btl_anim.h"
+#include "battle/fighter/btl_change.h"
+#include "battle/fighter/btl_member.h"
+#include "battle/stage/stage.h"
 #include "btl_act_fixture.h"
-#include "port/menu_phase.h"
-#include "port/memory.h"
+#include "port/core/memory.h"
+#include "port/core/menu_phase.h"
 
 namespace {
 // The tag layer, stage paths, struggle effect and lobby as the clash code sees them.

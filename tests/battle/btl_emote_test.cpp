@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/battle.h"
-#include "battle/btl_char.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/flow/battle.h"
 #include "btl_char_fixture.h"
-#include "port/vblank.h"
+#include "port/pacing/vblank.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The battle scripts' facade: where each operation forwards, the active member standing in for
 // -1, the events of a lowered health, the results, and the wait a started change begins.
-#include "battle/btl_facade.h"
+#include "battle/flow/btl_facade.h"
 
 #include <functional>
 #include <string>
@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/battle.h"
+#include "battle/flow/battle.h"
 #include "btl_char_fixture.h"
-#include "port/pending.h"
+#include "port/core/pending.h"
 
 namespace {
 std::vector<std::string> gCalls;

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "battle/btl_anim.h"
-#include "battle/btl_hit.h"
-#include "battle/btl_member.h"
+#include "battle/action/btl_hit.h"
+#include "battle/fighter/btl_anim.h"
+#include "battle/fighter/btl_member.h"
 #include "char_param_fixture.h"
 
 namespace {

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/battle.h"
-#include "battle/btl_char.h"
-#include "battle/btl_input.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/fighter/btl_input.h"
+#include "battle/flow/battle.h"
 #include "btl_char_fixture.h"
-#include "port/env.h"
-#include "port/pending.h"
+#include "port/core/env.h"
+#include "port/core/pending.h"
 #include "sys/pad.h"
 
 namespace {

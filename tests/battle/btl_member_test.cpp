@@ -3,8 +3,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "battle/btl_member.h"
-#include "battle/btl_stat.h"
+#include "battle/fighter/btl_member.h"
+#include "battle/fighter/btl_stat.h"
 #include "btl_char_fixture.h"
 
 namespace {

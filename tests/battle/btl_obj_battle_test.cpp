@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/battle.h"
-#include "battle/btl_obj.h"
-#include "battle/btl_obj_anim.h"
+#include "battle/flow/battle.h"
+#include "battle/object/btl_obj.h"
+#include "battle/object/btl_obj_anim.h"
 #include "battle_fixture.h"
-#include "port/dma_channel.h"
-#include "port/platform_random.h"
+#include "port/console/dma_channel.h"
+#include "port/core/platform_random.h"
 #include "support/battle_duel.h"
 #include "support/btl_obj_files.h"
 #include "support/quiet_stream.h"

@@ -1,5 +1,5 @@
-#include "battle/btl_char_param.h"
-#include "battle/btl_obj_bind.h"
+#include "battle/action/btl_char_param.h"
+#include "battle/object/btl_obj_bind.h"
 #include "btl_obj_fixture.h"
 #include "vu0/vu0.h"
 

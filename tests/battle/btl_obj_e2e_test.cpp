@@ -1,6 +1,6 @@
 // Two fighters loaded from disc files into the fixed slots, created, bound and posed by the
 // frame pass, as a battle's load steps and frames run them.
-#include "battle/btl_obj_bind.h"
+#include "battle/object/btl_obj_bind.h"
 #include "btl_obj_fixture.h"
 #include "support/mdl_files.h"
 

@@ -1,12 +1,12 @@
 // Face: blinking, mouth sub-states, jaw models and lip-sync.
 #include "btl_obj_fixture.h"
 
-#include "battle/btl_obj_face.h"
-#include "port/platform_random.h"
+#include "battle/object/btl_obj_face.h"
+#include "gfx/btl_obj_mdl.h"
+#include "gfx/mdl_reloc.h"
+#include "gfx/tex.h"
+#include "port/core/platform_random.h"
 #include "support/mdl_files.h"
-#include "sys/btl_obj_mdl.h"
-#include "sys/mdl_reloc.h"
-#include "sys/tex.h"
 
 namespace {
 

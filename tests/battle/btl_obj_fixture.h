@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/btl_obj.h"
-#include "battle/btl_obj_anim.h"
-#include "battle/btl_res.h"
+#include "battle/object/btl_obj.h"
+#include "battle/object/btl_obj_anim.h"
+#include "battle/object/btl_res.h"
 #include "platform/file_env.h"
 #include "support/btl_obj_files.h"
 #include "sys/file.h"

@@ -1,8 +1,8 @@
 // The battle light's texture file: entry 0 of the common effect pack.
 #include "btl_obj_fixture.h"
+#include "gfx/tex.h"
 #include "support/mdl_files.h"
 #include "sys/common.h"
-#include "sys/tex.h"
 
 namespace {
 struct LightCase {

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "sys/mdl_reloc.h"
+#include "gfx/mdl_reloc.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "battle/battle_work.h"
-#include "battle/body_hit.h"
-#include "sys/quat.h"
+#include "battle/flow/battle_work.h"
+#include "battle/stage/body_hit.h"
+#include "maths/quat.h"
 
 namespace {
 

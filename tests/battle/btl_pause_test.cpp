@@ -1,9 +1,9 @@
 // The Start poll the battle sequence uses to skip its intro, opening lines and win poses.
 #include <gtest/gtest.h>
 
-#include "battle/battle_work.h"
-#include "battle/btl_seq.h"
-#include "battle/hud.h"
+#include "battle/flow/battle_work.h"
+#include "battle/flow/btl_seq.h"
+#include "battle/hud/hud.h"
 #include "battle_fixture.h"
 #include "sys/pad.h"
 

@@ -2,9 +2,9 @@
 #include <bit>
 #include <string>
 
-#include "battle/btl_opp.h"
-#include "battle/btl_place.h"
-#include "battle/stage.h"
+#include "battle/fighter/btl_opp.h"
+#include "battle/fighter/btl_place.h"
+#include "battle/stage/stage.h"
 #include "btl_char_fixture.h"
 #include "vu0/vu0.h"
 

@@ -1,11 +1,11 @@
 // The battle pool: slot sizes by fighter count, bump allocation and resets, the checks of slot
 // numbers and capacity, and the heap blocks a battle leaves behind.
-#include "battle/btl_pool.h"
+#include "battle/flow/btl_pool.h"
 
 #include <gtest/gtest.h>
 
-#include "battle/battle.h"
-#include "battle/btl_scene.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/btl_scene.h"
 #include "battle_fixture.h"
 #include "sys/heap.h"
 

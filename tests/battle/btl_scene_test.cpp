@@ -1,6 +1,6 @@
 // The scene root: its layers and the order they come and go in, the stop and hide rules every
 // effect asks, the rates and the scene's generator.
-#include "battle/btl_scene.h"
+#include "battle/flow/btl_scene.h"
 
 #include <algorithm>
 #include <string>
@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/battle.h"
-#include "battle/btl_pool.h"
-#include "battle/btl_task.h"
-#include "battle/eft_spr_anim.h"
+#include "battle/effect/btl_task.h"
+#include "battle/effect/eft_spr_anim.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/btl_pool.h"
 #include "battle_fixture.h"
-#include "port/pending.h"
+#include "port/core/pending.h"
 #include "sys/heap.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "battle/btl_act.h"
-#include "battle/btl_anim.h"
-#include "battle/btl_char_snd.h"
-#include "battle/eft_hit_types.h"
+#include "battle/action/btl_act.h"
+#include "battle/effect/eft_hit_types.h"
+#include "battle/fighter/btl_anim.h"
+#include "battle/fighter/btl_char_snd.h"
 #include "hit_fixture.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // mash-out count by health, the floor crash, and the ground bounce's way out.
 #include <cstring>
 
-#include "battle/btl_anim.h"
-#include "battle/btl_member.h"
+#include "battle/fighter/btl_anim.h"
+#include "battle/fighter/btl_member.h"
 #include "btl_act_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Status modifiers: the group sum and its limits, the level curve and the per-frame update.
 #include <string>
 
-#include "battle/btl_stat.h"
+#include "battle/fighter/btl_stat.h"
 #include "btl_char_fixture.h"
 
 namespace {

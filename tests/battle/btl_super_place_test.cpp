@@ -1,7 +1,7 @@
 // A super's prompt row in the fighter header's table and its stage placements from the object's
 // character files: what is read where, and the neutral answers of rows and tables the data lacks.
-#include "battle/battle_work.h"
-#include "battle/btl_input.h"
+#include "battle/fighter/btl_input.h"
+#include "battle/flow/battle_work.h"
 #include "char_param_fixture.h"
 
 namespace {

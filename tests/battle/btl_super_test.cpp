@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "battle/btl_anim.h"
-#include "battle/btl_change.h"
-#include "battle/btl_char_snd.h"
-#include "battle/btl_obj.h"
+#include "battle/fighter/btl_anim.h"
+#include "battle/fighter/btl_change.h"
+#include "battle/fighter/btl_char_snd.h"
+#include "battle/object/btl_obj.h"
 #include "btl_act_fixture.h"
 #include "support/battle_fakes/char_param_builder.h"
 

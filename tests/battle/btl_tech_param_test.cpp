@@ -1,7 +1,7 @@
 // Ki blast, super and skill parameters: the kind fired, damage with its remainder in every form,
 // shots of effect hit records, ability 75's reactions, super costs and damage rules, skill costs
 // and counts.
-#include "battle/eft_hit_types.h"
+#include "battle/effect/eft_hit_types.h"
 #include "char_param_fixture.h"
 
 namespace {

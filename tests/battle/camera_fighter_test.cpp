@@ -2,9 +2,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "battle/stage.h"
+#include "battle/stage/stage.h"
 #include "camera_fixture.h"
-#include "port/mathf.h"
+#include "port/fpu/mathf.h"
 
 namespace {
 bool Finite(const Vec4 &v) { return std::isfinite(F(v.x)) && std::isfinite(F(v.y)) && std::isfinite(F(v.z)); }

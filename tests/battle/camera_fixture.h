@@ -1,12 +1,12 @@
 // Fighters, a game heap and a battle camera for the camera tests, with a stage, heights and model
 // nodes the tests choose (FakeCamWorld).
 #pragma once
-#include "battle/battle_work.h"
-#include "battle/btl_cam.h"
+#include "battle/camera/btl_cam.h"
+#include "battle/flow/battle_work.h"
 #include "btl_char_fixture.h"
 #include "fake_sequence.h"
-#include "port/aspect.h"
-#include "sys/dma.h"
+#include "gfx/dma.h"
+#include "port/pacing/aspect.h"
 #include "vu0/vu0.h"
 #include <cstring>
 

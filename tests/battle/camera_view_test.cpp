@@ -2,9 +2,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "battle/battle_work.h"
+#include "battle/flow/battle_work.h"
 #include "camera_fixture.h"
-#include "port/platform_random.h"
+#include "port/core/platform_random.h"
 #include "vu0/vu0.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #pragma once
 #include <cstring>
 
-#include "battle/battle.h"
-#include "battle/btl_stat.h"
-#include "battle/btl_tech.h"
-#include "battle/krv_balance.h"
+#include "battle/action/btl_tech.h"
+#include "battle/fighter/btl_stat.h"
+#include "battle/flow/battle.h"
+#include "battle/object/krv_balance.h"
 #include "btl_char_fixture.h"
 #include "support/battle_fakes/char_param_builder.h"
 

@@ -1,7 +1,7 @@
 // The stage, heights and nodes the camera tests choose; the defaults answer as nothing is there.
-#include "battle/btl_char.h"
-#include "battle/stage.h"
-#include "battle/tag_battle.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/stage/stage.h"
+#include "battle/tag/tag_battle.h"
 #include "camera_fixture.h"
 
 namespace {

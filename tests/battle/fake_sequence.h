@@ -1,7 +1,7 @@
 // The battle sequence's state and clocks and the network session's answers as the battle tests
 // set them (their owners are not built yet). Reset by BattleFixture.
 #pragma once
-#include "battle/battle_work.h"
+#include "battle/flow/battle_work.h"
 
 struct FakeSequence {
     int state;

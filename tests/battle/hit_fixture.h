@@ -3,13 +3,13 @@
 // action code asks the scripted fighter fakes, and the character API answers node positions,
 // heights and radii from the fighters' poses and the fixture's sizes.
 #pragma once
-#include "battle/battle_work.h"
-#include "battle/btl_act.h"
-#include "battle/btl_capi.h"
-#include "battle/btl_hit.h"
-#include "battle/btl_input.h"
-#include "battle/btl_member.h"
-#include "battle/btl_place.h"
+#include "battle/action/btl_act.h"
+#include "battle/action/btl_hit.h"
+#include "battle/fighter/btl_capi.h"
+#include "battle/fighter/btl_input.h"
+#include "battle/fighter/btl_member.h"
+#include "battle/fighter/btl_place.h"
+#include "battle/flow/battle_work.h"
 #include "battle_fakes/fighter_fakes.h"
 #include "char_param_fixture.h"
 #include "fake_sequence.h"

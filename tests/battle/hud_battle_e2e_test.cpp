@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <string>
 
-#include "battle/battle_work.h"
-#include "battle/btl_member.h"
-#include "battle/btl_seq.h"
-#include "battle/btl_stat.h"
+#include "battle/fighter/btl_member.h"
+#include "battle/fighter/btl_stat.h"
+#include "battle/flow/battle_work.h"
+#include "battle/flow/btl_seq.h"
 #include "fake_sequence.h"
 #include "hud_fixture.h"
-#include "port/platform_random.h"
+#include "port/core/platform_random.h"
 #include "sys/pad.h"
 #include "sys/stream.h"
 

@@ -4,8 +4,8 @@
 // to the sum, and the decoded frame cuts side 1's top bar at the health's width.
 #include <cstdlib>
 
-#include "battle/btl_member.h"
-#include "battle/btl_stat.h"
+#include "battle/fighter/btl_member.h"
+#include "battle/fighter/btl_stat.h"
 #include "hud_fixture.h"
 
 namespace {

@@ -9,17 +9,17 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/hud.h"
-#include "battle/hud_combo.h"
-#include "battle/hud_gauge.h"
-#include "battle/hud_timer.h"
+#include "battle/hud/hud.h"
+#include "battle/hud/hud_combo.h"
+#include "battle/hud/hud_gauge.h"
+#include "battle/hud/hud_timer.h"
 #include "btl_char_fixture.h"
+#include "gfx/dma.h"
+#include "gfx/gfx.h"
+#include "maths/rand.h"
 #include "support/battle_fakes/hud_file_builder.h"
 #include "support/gs_packets.h"
 #include "sys/common.h"
-#include "sys/dma.h"
-#include "sys/gfx.h"
-#include "sys/rand.h"
 #include "vu0/vu0.h"
 
 class HudTest : public BtlCharTest {

@@ -3,8 +3,8 @@
 // around the masked and additive draws.
 #include <functional>
 
-#include "battle/battle_work.h"
-#include "battle/hud_parts.h"
+#include "battle/flow/battle_work.h"
+#include "battle/hud/hud_parts.h"
 #include "hud_fixture.h"
 #include "sys/save.h"
 #include "sys/stream.h"

@@ -5,11 +5,11 @@
 #include <functional>
 #include <tuple>
 
-#include "battle/battle_work.h"
-#include "battle/font_icon.h"
-#include "battle/hud_parts.h"
+#include "battle/flow/battle_work.h"
+#include "battle/hud/hud_parts.h"
 #include "hud_fixture.h"
-#include "port/fight_panels.h"
+#include "menu/font/font_icon.h"
+#include "port/overlay/fight_panels.h"
 #include "sys/pad.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "battle/hud_parts.h"
+#include "battle/hud/hud_parts.h"
 #include "hud_fixture.h"
 
 namespace {

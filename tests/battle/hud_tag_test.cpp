@@ -5,7 +5,7 @@
 
 #include "fake_sequence.h"
 #include "hud_fixture.h"
-#include "port/env.h"
+#include "port/core/env.h"
 
 namespace {
 

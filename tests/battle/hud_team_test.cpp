@@ -3,8 +3,8 @@
 // face drawn from the member record, and the caption's pulse and replay rules.
 #include <functional>
 
-#include "battle/battle_work.h"
-#include "battle/hud_parts.h"
+#include "battle/flow/battle_work.h"
+#include "battle/hud/hud_parts.h"
 #include "hud_fixture.h"
 
 namespace {

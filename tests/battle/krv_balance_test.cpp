@@ -1,7 +1,7 @@
 #include <cstdlib>
 
-#include "battle/btl_obj_bind.h"
-#include "battle/krv_balance.h"
+#include "battle/object/btl_obj_bind.h"
+#include "battle/object/krv_balance.h"
 #include "btl_obj_fixture.h"
 
 namespace {

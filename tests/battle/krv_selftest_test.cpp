@@ -11,12 +11,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "battle/krv_selftest.h"
-#include "battle/tag_audit.h"
-#include "battle/tag_fixture.h"
 #include "btl_char_fixture.h"
-#include "port/env.h"
-#include "port/menu_phase.h"
+#include "devtest/krv_selftest.h"
+#include "devtest/tag_audit.h"
+#include "devtest/tag_fixture.h"
+#include "port/core/env.h"
+#include "port/core/menu_phase.h"
 #include "support/test_support.h"
 
 namespace {

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_work.h"
-#include "battle/body_hit.h"
-#include "battle/btl_char.h"
-#include "battle/btl_input.h"
-#include "battle/btl_move.h"
-#include "battle/btl_obj.h"
-#include "battle/btl_obj_anim.h"
-#include "battle/col.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/fighter/btl_input.h"
+#include "battle/fighter/btl_move.h"
+#include "battle/flow/battle_work.h"
+#include "battle/object/btl_obj.h"
+#include "battle/object/btl_obj_anim.h"
+#include "battle/stage/body_hit.h"
+#include "battle/stage/col.h"
 #include "hit_fixture.h"
 #include "support/btl_obj_files.h"
 #include "sys/heap.h"

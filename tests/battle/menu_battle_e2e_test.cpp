@@ -5,14 +5,14 @@
 // opponent's health is max x 50 / 100; two runs write the same packets.
 #include <algorithm>
 
-#include "battle/battle_work.h"
-#include "battle/btl_member.h"
-#include "battle/btl_seq.h"
-#include "battle/btl_stat.h"
+#include "battle/fighter/btl_member.h"
+#include "battle/fighter/btl_stat.h"
+#include "battle/flow/battle_work.h"
+#include "battle/flow/btl_seq.h"
 #include "fake_sequence.h"
+#include "maths/rand.h"
 #include "menu_fixture.h"
-#include "port/platform_random.h"
-#include "sys/rand.h"
+#include "port/core/platform_random.h"
 
 namespace {
 

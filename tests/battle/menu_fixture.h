@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "battle/btl_menu.h"
-#include "battle/battle_work.h"
+#include "battle/flow/battle_work.h"
+#include "battle/hud/btl_menu.h"
+#include "gfx/tex.h"
 #include "hud_fixture.h"
 #include "support/battle_fakes/menu_file_builder.h"
 #include "sys/pad.h"
-#include "sys/tex.h"
 
 struct MenuTraceRec {
     int kind, a, x0, y0, x1, y1;

@@ -4,11 +4,11 @@
 // motion 34, standing flag 15) and back to neutral. Two runs of the same replay match.
 #include <vector>
 
-#include "battle/battle_work.h"
-#include "battle/btl_char.h"
-#include "battle/btl_input.h"
-#include "battle/btl_move.h"
-#include "battle/btl_place.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/fighter/btl_input.h"
+#include "battle/fighter/btl_move.h"
+#include "battle/fighter/btl_place.h"
+#include "battle/flow/battle_work.h"
 #include "hit_fixture.h"
 
 namespace {

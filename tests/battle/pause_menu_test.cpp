@@ -3,12 +3,12 @@
 // pad, and the render test's descriptor lines.
 #include <cstdlib>
 
-#include "battle/battle.h"
-#include "battle/btl_seq.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/btl_seq.h"
 #include "fake_sequence.h"
 #include "menu_fixture.h"
-#include "port/env.h"
-#include "port/overlay_hud.h"
+#include "port/core/env.h"
+#include "port/overlay/overlay_hud.h"
 
 namespace {
 

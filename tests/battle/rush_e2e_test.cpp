@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_work.h"
-#include "battle/btl_anim.h"
-#include "battle/btl_char.h"
-#include "battle/btl_input.h"
-#include "battle/btl_move.h"
-#include "battle/btl_obj_anim.h"
+#include "battle/fighter/btl_anim.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/fighter/btl_input.h"
+#include "battle/fighter/btl_move.h"
+#include "battle/flow/battle_work.h"
+#include "battle/object/btl_obj_anim.h"
 #include "hit_fixture.h"
 #include "support/btl_obj_files.h"
 #include "sys/heap.h"

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <string>
 
-#include "battle/battle_work.h"
-#include "battle/btl_char.h"
-#include "battle/btl_input.h"
-#include "battle/btl_move.h"
-#include "battle/btl_obj_anim.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/fighter/btl_input.h"
+#include "battle/fighter/btl_move.h"
+#include "battle/flow/battle_work.h"
+#include "battle/object/btl_obj_anim.h"
 #include "hit_fixture.h"
 
 namespace {

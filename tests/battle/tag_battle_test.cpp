@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/btl_act.h"
-#include "battle/tag_battle.h"
-#include "battle/tag_battle_setup.h"
+#include "battle/action/btl_act.h"
+#include "battle/tag/tag_battle.h"
+#include "battle/tag/tag_battle_setup.h"
 #include "btl_act_fixture.h"
 #include "fake_sequence.h"
 

@@ -2,9 +2,9 @@
 // lasts, when it strikes, and how a joint relay's chain ends.
 #include <gtest/gtest.h>
 
-#include "battle/battle.h"
-#include "battle/btl_char.h"
-#include "battle/tag_battle.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/flow/battle.h"
+#include "battle/tag/tag_battle.h"
 #include "battle_fixture.h"
 #include "sys/heap.h"
 

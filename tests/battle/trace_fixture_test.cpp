@@ -8,13 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "battle/battle_work.h"
-#include "battle/body_exchange.h"
-#include "battle/btl_capi.h"
-#include "battle/btl_member.h"
+#include "battle/fighter/btl_capi.h"
+#include "battle/fighter/btl_member.h"
+#include "battle/flow/battle_work.h"
+#include "battle/object/body_exchange.h"
 #include "btl_char_fixture.h"
-#include "port/env.h"
-#include "port/menu_phase.h"
+#include "port/core/env.h"
+#include "port/core/menu_phase.h"
 #include "support/test_support.h"
 #include "sys/gsc.h"
 

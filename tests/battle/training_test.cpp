@@ -1,6 +1,6 @@
 // Free training: resource percentages and the tick that applies them, the recording's own stop, the
 // delay simulator with jitter, the after-hit behaviours, and the row texts' UTF-8 conversion.
-#include "battle/btl_member.h"
+#include "battle/fighter/btl_member.h"
 #include "fake_sequence.h"
 #include "menu_fixture.h"
 

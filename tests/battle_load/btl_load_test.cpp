@@ -9,15 +9,15 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/battle.h"
-#include "battle/btl_load.h"
-#include "port/env.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/btl_load.h"
+#include "gfx/tex.h"
+#include "port/core/env.h"
 #include "support/test_support.h"
 #include "sys/common.h"
 #include "sys/heap.h"
 #include "sys/job.h"
 #include "sys/startup.h"
-#include "sys/tex.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The battle's script commands run by the interpreter over built scripts: waits, results, talk,
 // set-up commands, battle codes, bounded options.
-#include "battle/btl_capi.h"
-#include "battle/btl_char.h"
-#include "battle/btl_facade.h"
-#include "port/memory.h"
+#include "battle/fighter/btl_capi.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/flow/btl_facade.h"
+#include "port/core/memory.h"
 #include "script_fixture.h"
 
 namespace {

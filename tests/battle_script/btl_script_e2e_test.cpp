@@ -4,18 +4,18 @@
 // SetResult ends the battle with side 0's knock-out win.
 #include <cstdlib>
 
-#include "battle/btl_capi.h"
-#include "battle/btl_char.h"
-#include "battle/font.h"
-#include "battle/btl_load.h"
-#include "port/dma_channel.h"
+#include "battle/fighter/btl_capi.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/flow/btl_load.h"
+#include "gfx/dma.h"
+#include "gfx/gfx.h"
+#include "menu/font/font.h"
+#include "port/console/dma_channel.h"
 #include "script_fixture.h"
 #include "support/battle_duel.h"
-#include "sys/dma.h"
 #include "sys/file.h"
 #include "sys/job.h"
 #include "sys/startup.h"
-#include "sys/gfx.h"
 
 namespace {
 

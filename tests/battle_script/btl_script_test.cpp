@@ -1,8 +1,8 @@
 // Battle scripts: the event scan over built script files, line and event requests with their
 // triggers and voice slots, voice file ids, text and lip items inside their files, the camera path.
-#include "battle/btl_cam.h"
-#include "battle/hud.h"
-#include "battle/hud_parts.h"
+#include "battle/camera/btl_cam.h"
+#include "battle/hud/hud.h"
+#include "battle/hud/hud_parts.h"
 #include "script_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "battle/font.h"
+#include "menu/font/font.h"
 #include "script_fixture.h"
 
 namespace {

@@ -8,20 +8,20 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/battle.h"
-#include "battle/btl_capi.h"
-#include "battle/btl_menu.h"
-#include "battle/btl_seq.h"
-#include "battle/hud.h"
-#include "battle/hud_parts.h"
-#include "battle/tag_battle.h"
-#include "battle/tag_battle_setup.h"
-#include "port/pending.h"
-#include "port/env.h"
-#include "port/platform_random.h"
+#include "battle/fighter/btl_capi.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/btl_seq.h"
+#include "battle/hud/btl_menu.h"
+#include "battle/hud/hud.h"
+#include "battle/hud/hud_parts.h"
+#include "battle/tag/tag_battle.h"
+#include "battle/tag/tag_battle_setup.h"
+#include "port/core/env.h"
+#include "port/core/pending.h"
+#include "port/core/platform_random.h"
+#include "support/test_support.h"
 #include "sys/pad.h"
 #include "sys/snd.h"
-#include "support/test_support.h"
 
 namespace {
 struct Fakes {

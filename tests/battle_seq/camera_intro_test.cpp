@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/battle.h"
-#include "battle/battle_work.h"
-#include "battle/btl_cam.h"
-#include "battle/btl_char.h"
-#include "battle/btl_seq.h"
-#include "battle/stage.h"
+#include "battle/camera/btl_cam.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/battle_work.h"
+#include "battle/flow/btl_seq.h"
+#include "battle/stage/stage.h"
+#include "gfx/dma.h"
 #include "support/test_support.h"
-#include "sys/dma.h"
 #include "sys/heap.h"
 #include "vu0/vu0.h"
 

@@ -1,4 +1,4 @@
-#include "battle/btl_task.h"
+#include "battle/effect/btl_task.h"
 
 #include <functional>
 #include <map>

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "battle/eft_anim_part.h"
+#include "battle/effect/eft_anim_part.h"
 #include "eft_draw_fixture.h"
 #include "sys/heap.h"
 

@@ -5,24 +5,24 @@
 #include <cstdlib>
 #include <vector>
 
-#include "battle/battle_work.h"
-#include "battle/eft_blade.h"
-#include "battle/eft_ribbon.h"
-#include "battle/eft_zap.h"
+#include "battle/effect/eft_blade.h"
+#include "battle/effect/eft_ribbon.h"
+#include "battle/effect/eft_zap.h"
+#include "battle/flow/battle_work.h"
 #include "eft_draw_fixture.h"
 #include "fake_weapon.h"
-#include "gs_mem.h"
-#include "port/env.h"
-#include "port/gs_core.h"
-#include "port/gs_draw_ops.h"
-#include "port/gs_entry.h"
-#include "port/platform_random.h"
-#include "port/settings.h"
+#include "gfx/dma.h"
+#include "gfx/gfx.h"
+#include "gs/chip/gs_mem.h"
+#include "maths/rand.h"
+#include "port/core/env.h"
+#include "port/core/platform_random.h"
+#include "port/core/settings.h"
+#include "port/gs/gs_core.h"
+#include "port/gs/gs_draw_ops.h"
+#include "port/gs/gs_entry.h"
 #include "support/test_png.h"
 #include "support/test_support.h"
-#include "sys/dma.h"
-#include "sys/gfx.h"
-#include "sys/rand.h"
 
 namespace {
 constexpr int kW = 512, kH = 448;

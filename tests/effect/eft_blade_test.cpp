@@ -1,13 +1,13 @@
-#include "battle/eft_blade.h"
+#include "battle/effect/eft_blade.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "battle/battle.h"
-#include "battle/battle_work.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/battle_work.h"
 #include "eft_draw_fixture.h"
 #include "fake_weapon.h"
-#include "port/platform_random.h"
+#include "port/core/platform_random.h"
 #include "vu0/vu0.h"
 
 namespace {

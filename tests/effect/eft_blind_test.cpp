@@ -2,7 +2,7 @@
 // time, and the packet at the end of the ordering table.
 #include <vector>
 
-#include "battle/eft_blind.h"
+#include "battle/effect/eft_blind.h"
 #include "eft_draw_fixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#include "battle/battle.h"
-#include "battle/eft_cam.h"
+#include "battle/effect/eft_cam.h"
+#include "battle/flow/battle.h"
 
 #include <vector>
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/eft_char_slot.h"
-#include "battle/eft_delay_se.h"
+#include "battle/effect/eft_char_slot.h"
+#include "battle/effect/eft_delay_se.h"
 
 namespace {
 std::vector<int> gPlayed;

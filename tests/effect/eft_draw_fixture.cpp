@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "battle/eft_vram.h"
+#include "battle/effect/eft_vram.h"
+#include "gfx/dma.h"
 #include "support/test_support.h"
-#include "sys/dma.h"
 #include "sys/heap.h"
 #include "vu0/vu0.h"
 

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/btl_obj.h"
-#include "battle/eft_gfx.h"
+#include "battle/effect/eft_gfx.h"
+#include "battle/object/btl_obj.h"
+#include "gfx/ot.h"
 #include "support/eft_view.h"
-#include "sys/ot.h"
 
 struct FakeEftWorld {
     View view{};

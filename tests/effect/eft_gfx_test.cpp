@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "battle/eft_gfx.h"
+#include "battle/effect/eft_gfx.h"
 #include "eft_draw_fixture.h"
-#include "sys/dma.h"
+#include "gfx/dma.h"
 #include "vu0/vu0.h"
 
 namespace {

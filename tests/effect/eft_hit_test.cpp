@@ -1,4 +1,4 @@
-#include "battle/eft_hit.h"
+#include "battle/effect/eft_hit.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "battle/eft_math.h"
+#include "battle/effect/eft_math.h"
 
 #include <string>
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "battle/eft_mesh.h"
-#include "battle/eft_spr.h"
+#include "battle/effect/eft_mesh.h"
+#include "battle/effect/eft_spr.h"
 #include "eft_draw_fixture.h"
-#include "sys/dma.h"
+#include "gfx/dma.h"
 #include "sys/heap.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"

@@ -1,12 +1,12 @@
-#include "battle/eft_orbtail.h"
+#include "battle/effect/eft_orbtail.h"
 
 #include <string>
 #include <vector>
 
-#include "battle/battle_work.h"
+#include "battle/flow/battle_work.h"
 #include "eft_draw_fixture.h"
 #include "fake_weapon.h"
-#include "port/platform_random.h"
+#include "port/core/platform_random.h"
 #include "vu0/vec.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "battle/eft_ribbon.h"
+#include "battle/effect/eft_ribbon.h"
 
 #include <bit>
 #include <cmath>
 
-#include "battle/battle_work.h"
+#include "battle/flow/battle_work.h"
 #include "eft_draw_fixture.h"
 #include "fake_weapon.h"
 

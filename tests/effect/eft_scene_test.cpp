@@ -1,7 +1,7 @@
 // A fake battle scene: two homing shots on the task tree, registering hit records, run 120 frames
 // in the battle's frame order with an ownerless effect camera. Restoring the game memory and the
 // random state of frame 60 and running again must give the same trace bit for bit.
-#include "battle/battle.h"
+#include "battle/flow/battle.h"
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/btl_task.h"
-#include "battle/eft_cam.h"
-#include "battle/eft_hit.h"
-#include "battle/eft_math.h"
+#include "battle/effect/btl_task.h"
+#include "battle/effect/eft_cam.h"
+#include "battle/effect/eft_hit.h"
+#include "battle/effect/eft_math.h"
 #include "fake_fighters.h"
-#include "port/platform_random.h"
+#include "port/core/platform_random.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
 

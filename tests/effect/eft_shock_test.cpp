@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "battle/eft_anim_part.h"
-#include "battle/eft_shock.h"
+#include "battle/effect/eft_anim_part.h"
+#include "battle/effect/eft_shock.h"
 #include "eft_draw_fixture.h"
 #include "sys/heap.h"
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "battle/eft_spr_anim.h"
+#include "battle/effect/eft_spr_anim.h"
 #include "eft_draw_fixture.h"
-#include "port/platform_random.h"
+#include "port/core/platform_random.h"
 #include "sys/heap.h"
 
 namespace {

@@ -1,16 +1,16 @@
-#include "battle/eft_transform.h"
+#include "battle/effect/eft_transform.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "battle/battle_work.h"
-#include "battle/stg_fx.h"
+#include "battle/flow/battle_work.h"
+#include "battle/stage/stg_fx.h"
+#include "fake_weapon.h"
+#include "port/core/pending.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
-#include "fake_weapon.h"
-#include "port/pending.h"
 
 namespace {
 std::vector<std::string> gCalls;

@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/eft_vram.h"
-#include "port/env.h"
+#include "battle/effect/eft_vram.h"
+#include "gfx/dma.h"
+#include "gfx/tex.h"
+#include "port/core/env.h"
 #include "support/eft_files.h"
 #include "support/test_support.h"
-#include "sys/dma.h"
 #include "sys/heap.h"
-#include "sys/tex.h"
 
 namespace {
 constexpr u64 kKeep = 0xFFF80003FFFFC000ull;

@@ -1,13 +1,13 @@
-#include "battle/eft_zap.h"
+#include "battle/effect/eft_zap.h"
 
 #include <cstring>
 #include <vector>
 
-#include "battle/battle_work.h"
+#include "battle/flow/battle_work.h"
 #include "eft_draw_fixture.h"
 #include "fake_weapon.h"
-#include "port/platform_random.h"
-#include "sys/rand.h"
+#include "maths/rand.h"
+#include "port/core/platform_random.h"
 
 namespace {
 class Zap : public EftDrawTest {

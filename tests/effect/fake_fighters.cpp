@@ -1,7 +1,7 @@
 #include "fake_fighters.h"
 
-#include "battle/btl_char.h"
-#include "port/pending.h"
+#include "battle/fighter/btl_char.h"
+#include "port/core/pending.h"
 
 namespace {
 FakeFighters sF;
@@ -18,7 +18,7 @@ static void BtlCharApi_GetFrameMoveFake(int, Vec4 *out) { *out = sF.oppMove; }
 static int BtlCharApi_IsInTechniqueFake(int) { return sF.inTechnique; }
 static f32 BtlCharApi_GetActionFrameFake(int) { return sF.actionFrame; }
 
-#include "battle/eft_prims.h"
+#include "battle/effect_prims/eft_prims.h"
 
 namespace {
 std::vector<FakeImpact> sImpacts;

@@ -1,11 +1,11 @@
-#include "battle/battle.h"
-#include "battle/btl_cam.h"
-#include "battle/btl_char.h"
-#include "battle/btl_obj.h"
-#include "battle/btl_pool.h"
-#include "battle/eft_cam.h"
-#include "battle/tag_battle.h"
-#include "battle/tag_battle_setup.h"
+#include "battle/camera/btl_cam.h"
+#include "battle/effect/eft_cam.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/btl_pool.h"
+#include "battle/object/btl_obj.h"
+#include "battle/tag/tag_battle.h"
+#include "battle/tag/tag_battle_setup.h"
 #include "fake_fighters.h"
 
 namespace {
@@ -58,8 +58,8 @@ BtlObj *FakeObjOf(int objId) { return reinterpret_cast<BtlObj *>(&sObjs[objId & 
 
 #include <map>
 
-#include "battle/battle.h"
-#include "port/memory.h"
+#include "battle/flow/battle.h"
+#include "port/core/memory.h"
 
 namespace {
 FakePool sPool;
@@ -91,7 +91,7 @@ const BtlPoolHooks kHooks = {FakeAlloc, FakeFree, FakeCurrent};
 }  // namespace
 
 // The stage is always ready here: effect time runs unless a test pauses the battle.
-#include "battle/stage.h"
+#include "battle/stage/stage.h"
 namespace {
 int FakeStageReady() { return 1; }
 const StgHooks kStageHooks = {FakeStageReady, nullptr, nullptr, nullptr};

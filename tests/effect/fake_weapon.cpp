@@ -1,6 +1,6 @@
 #include "fake_weapon.h"
 
-#include "battle/btl_char.h"
+#include "battle/fighter/btl_char.h"
 #include "vu0/vu0.h"
 
 namespace {

@@ -1,14 +1,14 @@
 #include <cstring>
 
-#include "battle/btl_obj.h"
+#include "battle/object/btl_obj.h"
+#include "gfx/btl_obj_mdl.h"
+#include "gfx/mdl_reloc.h"
+#include "gfx/obj_draw.h"
+#include "gfx/tex.h"
 #include "gfx_fixture.h"
-#include "port/gs_marker.h"
+#include "port/overlay/gs_marker.h"
 #include "support/mdl_files.h"
-#include "sys/btl_obj_mdl.h"
 #include "sys/heap.h"
-#include "sys/mdl_reloc.h"
-#include "sys/obj_draw.h"
-#include "sys/tex.h"
 #include "vu0/insn.h"
 #include "vu0/vu0.h"
 

@@ -2,10 +2,10 @@
 // closing, and the labels its clip is sent to.
 #include <cstring>
 
+#include "gfx/flash.h"
 #include "gfx_fixture.h"
 #include "support/flash_clip_file.h"
 #include "sys/dialog.h"
-#include "sys/flash.h"
 #include "sys/heap.h"
 #include "sys/pad.h"
 

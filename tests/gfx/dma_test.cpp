@@ -2,10 +2,10 @@
 #include <cstring>
 #include <functional>
 
+#include "gfx/dma.h"
+#include "gfx/gfx.h"
 #include "gfx_fixture.h"
-#include "port/gs_marker.h"
-#include "sys/dma.h"
-#include "sys/gfx.h"
+#include "port/overlay/gs_marker.h"
 
 namespace {
 constexpr u64 kRgbaQ1 = 0x3F80000000000000ull;

@@ -1,6 +1,6 @@
+#include "gfx/fade.h"
+#include "gfx/gfx.h"
 #include "gfx_fixture.h"
-#include "sys/fade.h"
-#include "sys/gfx.h"
 
 namespace {
 constexpr f32 k128 = F32(0x43000000);

@@ -4,17 +4,17 @@
 #include <cstring>
 #include <string>
 
+#include "gfx/flash.h"
+#include "gfx/gfx.h"
+#include "gfx/tex.h"
 #include "gfx_fixture.h"
-#include "gs_mem.h"
-#include "port/env.h"
-#include "port/gs_core.h"
-#include "port/gs_entry.h"
+#include "gs/chip/gs_mem.h"
+#include "port/core/env.h"
+#include "port/gs/gs_core.h"
+#include "port/gs/gs_entry.h"
 #include "support/flash_clip_file.h"
 #include "support/test_support.h"
-#include "sys/flash.h"
-#include "sys/gfx.h"
 #include "sys/heap.h"
-#include "sys/tex.h"
 
 namespace {
 using namespace clipfile;

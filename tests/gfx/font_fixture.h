@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "battle/font.h"
+#include "gfx/tex.h"
 #include "gfx_fixture.h"
+#include "menu/font/font.h"
 #include "sys/common.h"
 #include "sys/heap.h"
-#include "sys/tex.h"
 
 namespace fontfix {
 // Glyph sheet places: font 0 has codes 32..126 and 0xFF10, each 8 + (code % 3) pixels wide and

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "font_fixture.h"
-#include "port/env.h"
-#include "port/settings.h"
+#include "port/core/env.h"
+#include "port/core/settings.h"
 
 namespace {
 using fontfix::Sprite;

@@ -1,16 +1,16 @@
 #include "gfx_fixture.h"
 
-#include "battle/view.h"
+#include "battle/camera/view.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "port/dma_channel.h"
-#include "sys/fade.h"
-#include "sys/gfx.h"
-#include "sys/heap.h"
-#include "sys/tex.h"
+#include "gfx/fade.h"
+#include "gfx/gfx.h"
+#include "gfx/tex.h"
+#include "port/console/dma_channel.h"
 #include "support/test_support.h"
+#include "sys/heap.h"
 
 std::vector<GsHandOver> gGsHandOvers;
 

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "gfx/dma.h"
+#include "port/core/memory.h"
 #include "support/gs_packets.h"
 #include "support/test_support.h"
-#include "port/memory.h"
-#include "sys/dma.h"
 #include "sys/heap.h"
 
 struct PktWrite {

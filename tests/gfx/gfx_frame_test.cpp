@@ -1,9 +1,9 @@
 #include <cstring>
 
+#include "gfx/gfx.h"
 #include "gfx_fixture.h"
-#include "port/memory.h"
-#include "port/vblank.h"
-#include "sys/gfx.h"
+#include "port/core/memory.h"
+#include "port/pacing/vblank.h"
 #include "sys/heap.h"
 #include "sys/save.h"
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "gfx_fixture.h"
-#include "menu/progress.h"
-#include "port/vblank.h"
+#include "maths/rand.h"
+#include "menu/core/progress.h"
+#include "port/pacing/vblank.h"
 #include "sys/heap.h"
 #include "sys/load.h"
-#include "sys/rand.h"
 
 namespace {
 std::vector<std::string> sEvents;

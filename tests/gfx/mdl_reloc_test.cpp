@@ -1,13 +1,13 @@
 #include <cstring>
 #include <functional>
 
-#include "battle/btl_obj.h"
+#include "battle/object/btl_obj.h"
+#include "gfx/btl_obj_mdl.h"
+#include "gfx/mdl_reloc.h"
+#include "gfx/tex.h"
 #include "gfx_fixture.h"
 #include "support/mdl_files.h"
-#include "sys/btl_obj_mdl.h"
 #include "sys/heap.h"
-#include "sys/mdl_reloc.h"
-#include "sys/tex.h"
 
 namespace {
 // Copies words into a heap block of exactly their size (so the block's extent is the file's).

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "gfx/flash.h"
 #include "gfx_fixture.h"
-#include "menu/menu_clip.h"
-#include "menu/menu_util.h"
+#include "maths/rand.h"
+#include "menu/core/menu_clip.h"
+#include "menu/core/menu_util.h"
 #include "support/flash_clip_file.h"
 #include "support/menu_pack_file.h"
-#include "sys/flash.h"
 #include "sys/heap.h"
-#include "sys/rand.h"
 
 namespace {
 using clipfile::Bytes;

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "font_fixture.h"
-#include "menu/menu_pack.h"
-#include "menu/menu_util.h"
-#include "menu/menu_win.h"
+#include "gfx/flash.h"
+#include "gfx/tex.h"
+#include "menu/core/menu_pack.h"
+#include "menu/core/menu_util.h"
+#include "menu/core/menu_win.h"
 #include "support/menu_pack_file.h"
-#include "sys/flash.h"
 #include "sys/heap.h"
-#include "sys/tex.h"
 
 namespace {
 using clipfile::Bytes;

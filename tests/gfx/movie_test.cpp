@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "gfx_fixture.h"
-#include "port/env.h"
-#include "port/files.h"
-#include "port/sce_mpeg.h"
+#include "port/core/env.h"
+#include "port/core/files.h"
+#include "port/movie/sce_mpeg.h"
 #include "support/mpeg2_writer.h"
 #include "support/test_support.h"
 #include "sys/heap.h"

@@ -1,9 +1,9 @@
 #include <cstring>
 
-#include "battle/btl_obj.h"
+#include "battle/object/btl_obj.h"
+#include "gfx/obj_shadow.h"
 #include "gfx_fixture.h"
 #include "sys/heap.h"
-#include "sys/obj_shadow.h"
 #include "vu0/vu0.h"
 
 namespace {

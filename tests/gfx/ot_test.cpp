@@ -1,7 +1,7 @@
 #include <cstring>
 
+#include "gfx/ot.h"
 #include "gfx_fixture.h"
-#include "sys/ot.h"
 
 namespace {
 int Ready() { return 1; }

@@ -1,9 +1,9 @@
 // What the post-effect tests share: fake neighbours (battle flags, cameras, stage records) the
 // effects read through GfxPost_SetNeighboursForTest.
 #pragma once
-#include "battle/stage.h"
+#include "battle/stage/stage.h"
+#include "gfx/gfx_post.h"
 #include "gfx_fixture.h"
-#include "sys/gfx_post.h"
 
 struct FakePostWorld {
     int split = 0;

@@ -4,17 +4,17 @@
 #include <cstring>
 #include <string>
 
-#include "port/gs_marker.h"
+#include "gfx/depth_tint.h"
+#include "gfx/gfx.h"
+#include "gfx/gfx_glow.h"
+#include "gfx/gfx_lens.h"
+#include "gfx/gfx_water.h"
+#include "gfx/obj_outline.h"
+#include "gfx/stg_pan_blur.h"
+#include "gs/draw/gs_draw.h"
+#include "port/overlay/gs_marker.h"
 #include "post_fixture.h"
-#include "sys/depth_tint.h"
-#include "sys/gfx.h"
-#include "sys/gfx_glow.h"
-#include "sys/gfx_lens.h"
-#include "sys/gfx_water.h"
 #include "sys/heap.h"
-#include "sys/obj_outline.h"
-#include "sys/stg_pan_blur.h"
-#include "gs_draw.h"
 #include "vu0/vu0.h"
 
 namespace {

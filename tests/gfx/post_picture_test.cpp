@@ -7,23 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "gs_mem.h"
-#include "gs_soft.h"
-#include "port/env.h"
-#include "port/gs_core.h"
-#include "port/gs_draw_ops.h"
-#include "port/gs_entry.h"
-#include "port/settings.h"
+#include "gfx/depth_tint.h"
+#include "gfx/gfx.h"
+#include "gfx/gfx_glow.h"
+#include "gfx/gfx_water.h"
+#include "gfx/obj_outline.h"
+#include "gfx/stg_pan_blur.h"
+#include "gs/chip/gs_mem.h"
+#include "gs/soft/gs_soft.h"
+#include "port/core/env.h"
+#include "port/core/settings.h"
+#include "port/gs/gs_core.h"
+#include "port/gs/gs_draw_ops.h"
+#include "port/gs/gs_entry.h"
 #include "post_fixture.h"
 #include "support/test_png.h"
 #include "support/test_support.h"
-#include "sys/depth_tint.h"
-#include "sys/gfx.h"
-#include "sys/gfx_glow.h"
-#include "sys/gfx_water.h"
 #include "sys/heap.h"
-#include "sys/obj_outline.h"
-#include "sys/stg_pan_blur.h"
 
 namespace {
 constexpr int kW = 512, kH = 448;

@@ -1,8 +1,8 @@
 #include <cstring>
 
+#include "gfx/sprite.h"
 #include "gfx_fixture.h"
 #include "sys/heap.h"
-#include "sys/sprite.h"
 
 namespace {
 // A picture file of eight 128x256 pieces; piece k has palette offset 4k and a TEX0 value of

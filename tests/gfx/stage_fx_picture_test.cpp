@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "battle/btl_seq.h"
-#include "battle/stg_fx.h"
-#include "gs_mem.h"
-#include "port/gs_core.h"
-#include "port/gs_draw_ops.h"
-#include "port/gs_entry.h"
+#include "battle/flow/btl_seq.h"
+#include "battle/stage/stg_fx.h"
+#include "gfx/gfx.h"
+#include "gs/chip/gs_mem.h"
+#include "port/gs/gs_core.h"
+#include "port/gs/gs_draw_ops.h"
+#include "port/gs/gs_entry.h"
 #include "post_fixture.h"
 #include "support/test_png.h"
 #include "support/test_support.h"
-#include "sys/gfx.h"
 #include "vu0/vu0.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "battle/battle_work.h"
-#include "battle/btl_seq.h"
-#include "battle/stg_fx.h"
-#include "port/gs_marker.h"
+#include "battle/flow/battle_work.h"
+#include "battle/flow/btl_seq.h"
+#include "battle/stage/stg_fx.h"
+#include "gfx/gfx.h"
+#include "port/overlay/gs_marker.h"
 #include "post_fixture.h"
-#include "sys/gfx.h"
 #include "sys/heap.h"
 #include "vu0/vu0.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_work.h"
-#include "battle/stg_model.h"
+#include "battle/flow/battle_work.h"
+#include "battle/stage/stg_model.h"
+#include "gfx/tex.h"
 #include "gfx_fixture.h"
-#include "sys/tex.h"
 #include "vu0/vu0.h"
 
 namespace {

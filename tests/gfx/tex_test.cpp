@@ -1,8 +1,8 @@
 #include <cstring>
 
+#include "gfx/tex.h"
 #include "gfx_fixture.h"
 #include "sys/heap.h"
-#include "sys/tex.h"
 
 namespace {
 // A synthetic texture file in the game heap: a header, an entry table and blocks. Offsets are

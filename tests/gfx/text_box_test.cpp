@@ -1,9 +1,9 @@
 // Text boxes over a synthetic clip: presets, the attach's scale, offsets, colours and clip, and
 // what the clip callback prints and flushes.
-#include "battle/text_box.h"
 #include "font_fixture.h"
+#include "gfx/flash.h"
+#include "menu/font/text_box.h"
 #include "support/flash_clip_file.h"
-#include "sys/flash.h"
 
 namespace {
 using namespace clipfile;

@@ -1,10 +1,10 @@
 #include <cstring>
 #include <functional>
 
-#include "battle/btl_obj.h"
+#include "battle/object/btl_obj.h"
+#include "gfx/vu1pkt.h"
 #include "gfx_fixture.h"
 #include "sys/heap.h"
-#include "sys/vu1pkt.h"
 #include "vu0/vu0.h"
 
 namespace {

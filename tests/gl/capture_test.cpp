@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
-#include "gs_capture.h"
-#include "gs_draw.h"
-#include "port/env.h"
-#include "port/gs_entry.h"
+#include "gs/backend/gs_capture.h"
+#include "gs/draw/gs_draw.h"
+#include "port/core/env.h"
+#include "port/gs/gs_entry.h"
 #include "support/test_support.h"
 
 namespace {

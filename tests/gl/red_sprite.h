@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "port/gs_entry.h"
-#include "port/gs_regs.h"
+#include "port/gs/gs_entry.h"
+#include "port/gs/gs_regs.h"
 #include "support/gs_packets.h"
 
 #include <gtest/gtest.h>

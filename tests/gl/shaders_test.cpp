@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gs_glsl.h"
-#include "gs_shaders.h"
+#include "gs/backend/gs_glsl.h"
+#include "gs/backend/gs_shaders.h"
 #include "support/test_support.h"
 
 namespace {

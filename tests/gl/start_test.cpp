@@ -9,16 +9,16 @@
 
 #include <gtest/gtest.h>
 
-#include "gs_draw.h"
-#include "gs_glsl.h"
-#include "gs_start.h"
-#include "gs_window.h"
-#include "port/aspect.h"
-#include "port/env.h"
-#include "port/quit.h"
-#include "port/settings.h"
-#include "port/vblank.h"
-#include "port/video.h"
+#include "gs/backend/gs_glsl.h"
+#include "gs/draw/gs_draw.h"
+#include "gs/window/gs_start.h"
+#include "gs/window/gs_window.h"
+#include "port/core/env.h"
+#include "port/core/quit.h"
+#include "port/core/settings.h"
+#include "port/gs/video.h"
+#include "port/pacing/aspect.h"
+#include "port/pacing/vblank.h"
 #include "support/test_support.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "gs_draw.h"
-#include "gs_vk.h"
-#include "port/env.h"
+#include "gs/backend/gs_vk.h"
+#include "gs/draw/gs_draw.h"
+#include "port/core/env.h"
 #include "support/test_support.h"
 
 namespace {

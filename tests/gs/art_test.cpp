@@ -12,12 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include "gs_art.h"
-#include "gs_draw.h"
-#include "port/env.h"
-#include "port/gs_entry.h"
-#include "port/menu_text.h"
-#include "port/tag_menu_movie.h"
+#include "gs/draw/gs_draw.h"
+#include "gs/texture/gs_art.h"
+#include "port/core/env.h"
+#include "port/gs/gs_entry.h"
+#include "port/menutext/menu_text.h"
+#include "port/overlay/tag_menu_movie.h"
 #include "recorded_draw_fixture.h"
 #include "support/gs_record_backend.h"
 #include "support/test_png.h"

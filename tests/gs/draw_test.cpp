@@ -8,11 +8,11 @@
 #define XXH_STATIC_LINKING_ONLY
 #include <xxhash.h>
 
-#include "gs_draw.h"
-#include "gs_texcache.h"
-#include "gs_texpack.h"
-#include "port/gpu_services.h"
-#include "port/sce_gs.h"
+#include "gs/draw/gs_draw.h"
+#include "gs/texture/gs_texcache.h"
+#include "gs/texture/gs_texpack.h"
+#include "port/console/sce_gs.h"
+#include "port/gs/gpu_services.h"
 #include "recorded_draw_fixture.h"
 #include "support/gs_record_backend.h"
 #include "support/texpack_files.h"

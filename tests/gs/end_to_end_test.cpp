@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "gs_fixture.h"
-#include "port/memory.h"
-#include "port/sce_gs.h"
+#include "port/console/sce_gs.h"
+#include "port/core/memory.h"
 #include "support/test_png.h"
 #include "support/test_support.h"
 

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "gfx/dma.h"
+#include "gfx/fade.h"
+#include "gfx/gfx.h"
+#include "gs/chip/gs_mem.h"
 #include "gs_fixture.h"
-#include "port/sce_gs.h"
-#include "gs_mem.h"
-#include "port/memory.h"
+#include "port/console/sce_gs.h"
+#include "port/core/memory.h"
 #include "support/test_png.h"
 #include "support/test_support.h"
-#include "sys/dma.h"
-#include "sys/fade.h"
-#include "sys/gfx.h"
 #include "sys/heap.h"
 
 namespace {

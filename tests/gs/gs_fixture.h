@@ -10,17 +10,17 @@
 
 #include <gtest/gtest.h>
 
-#include "port/env.h"
-#include "port/gs_core.h"
-#include "port/gs_draw_ops.h"
-#include "port/gs_entry.h"
-#include "gs_draw.h"
-#include "gs_mem.h"
-#include "gs_state.h"
-#include "port/settings.h"
+#include "gs/chip/gs_mem.h"
+#include "gs/chip/gs_state.h"
+#include "gs/draw/gs_draw.h"
+#include "port/core/env.h"
+#include "port/core/settings.h"
+#include "port/gs/gs_core.h"
+#include "port/gs/gs_draw_ops.h"
+#include "port/gs/gs_entry.h"
+#include "port/netplay/net_session.h"
 #include "support/gs_fake_draw.h"
 #include "support/gs_packets.h"
-#include "port/net_session.h"
 #include "support/test_support.h"
 
 

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "gs_draw.h"
-#include "gs_interp.h"
-#include "gs_vu1.h"
-#include "port/gpu_services.h"
-#include "port/sce_gs.h"
+#include "gs/chip/gs_vu1.h"
+#include "gs/draw/gs_draw.h"
+#include "gs/interp/gs_interp.h"
+#include "port/console/sce_gs.h"
+#include "port/gs/gpu_services.h"
 #include "recorded_draw_fixture.h"
 #include "support/gs_record_backend.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <vector>
 
-#include "gs_draw.h"
+#include "gs/draw/gs_draw.h"
 
 // Screen x = clip x / 2 (w is 2 everywhere); the depth range goes in misc[2] of each block.
 inline void InterpFlatScreen(float *m, float shiftPx) {

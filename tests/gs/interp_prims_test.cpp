@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "gs_draw.h"
-#include "gs_interp.h"
-#include "port/env.h"
-#include "port/gs_entry.h"
-#include "port/sce_gs.h"
+#include "gs/draw/gs_draw.h"
+#include "gs/interp/gs_interp.h"
+#include "port/console/sce_gs.h"
+#include "port/core/env.h"
+#include "port/gs/gs_entry.h"
 #include "support/test_support.h"
 
 namespace {

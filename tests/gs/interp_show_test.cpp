@@ -11,13 +11,13 @@
 
 #include <gtest/gtest.h>
 
-#include "gs_draw.h"
-#include "gs_interp.h"
+#include "gs/draw/gs_draw.h"
+#include "gs/interp/gs_interp.h"
 #include "interp_frames.h"
-#include "port/env.h"
-#include "port/gpu_services.h"
-#include "port/sce_gs.h"
-#include "port/vblank.h"
+#include "port/console/sce_gs.h"
+#include "port/core/env.h"
+#include "port/gs/gpu_services.h"
+#include "port/pacing/vblank.h"
 #include "support/gs_record_backend.h"
 #include "support/test_support.h"
 

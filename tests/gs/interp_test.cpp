@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "gs_draw.h"
-#include "gs_interp.h"
-#include "port/gs_entry.h"
-#include "port/sce_gs.h"
-#include "port/vblank.h"
+#include "gs/draw/gs_draw.h"
+#include "gs/interp/gs_interp.h"
+#include "port/console/sce_gs.h"
+#include "port/gs/gs_entry.h"
+#include "port/pacing/vblank.h"
 #include "support/test_support.h"
 
 namespace {

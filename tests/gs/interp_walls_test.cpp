@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "gs_draw.h"
-#include "gs_interp.h"
+#include "gs/draw/gs_draw.h"
+#include "gs/interp/gs_interp.h"
 #include "interp_frames.h"
-#include "port/gpu_services.h"
-#include "port/sce_gs.h"
+#include "port/console/sce_gs.h"
+#include "port/gs/gpu_services.h"
 #include "support/test_support.h"
 
 namespace {

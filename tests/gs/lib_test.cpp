@@ -2,8 +2,8 @@
 #include <string>
 
 #include "gs_fixture.h"
-#include "port/memory.h"
-#include "port/sce_gs.h"
+#include "port/console/sce_gs.h"
+#include "port/core/memory.h"
 
 namespace {
 using Writes = std::vector<std::pair<u32, u64>>;

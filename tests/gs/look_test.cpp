@@ -3,13 +3,13 @@
 // on the SDL GPU back end only.
 #include <vector>
 
-#include "gs_draw.h"
-#include "gs_look.h"
-#include "gs_start.h"
-#include "port/gpu_services.h"
-#include "port/menu_phase.h"
-#include "port/mods_game.h"
-#include "port/sce_gs.h"
+#include "gs/draw/gs_draw.h"
+#include "gs/draw/gs_look.h"
+#include "gs/window/gs_start.h"
+#include "port/console/sce_gs.h"
+#include "port/core/menu_phase.h"
+#include "port/gs/gpu_services.h"
+#include "port/mods/mods_game.h"
 #include "recorded_draw_fixture.h"
 #include "support/gs_record_backend.h"
 

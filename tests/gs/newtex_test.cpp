@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "gs_newtex.h"
-#include "port/env.h"
-#include "port/menu_text.h"
+#include "gs/texture/gs_newtex.h"
+#include "port/core/env.h"
+#include "port/menutext/menu_text.h"
 #include "support/test_png.h"
 #include "support/test_support.h"
 

@@ -1,10 +1,10 @@
 // GS tests whose draws go through the real draw layer into the recording back end: the renderer
 // started on the GPU path with a plain frame, and the draw layer reset around every test.
 #pragma once
+#include "gs/interp/gs_interp.h"
 #include "gs_fixture.h"
-#include "gs_interp.h"
-#include "port/gpu_services.h"
-#include "port/sce_gs.h"
+#include "port/console/sce_gs.h"
+#include "port/gs/gpu_services.h"
 #include "support/gs_record_backend.h"
 
 class RecordedDrawFixture : public GsFixture {

@@ -4,9 +4,9 @@
 #include <random>
 #include <vector>
 
+#include "gs/chip/gs_private.h"
+#include "gs/soft/gs_soft.h"
 #include "gs_fixture.h"
-#include "gs_private.h"
-#include "gs_soft.h"
 
 namespace {
 struct DiffCase {

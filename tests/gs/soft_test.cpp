@@ -1,9 +1,9 @@
 // Software reference rasteriser: what each primitive and per-pixel rule writes into memory.
 #include <string>
 
+#include "gs/soft/gs_soft.h"
 #include "gs_fixture.h"
-#include "gs_soft.h"
-#include "port/settings.h"
+#include "port/core/settings.h"
 
 namespace {
 class SoftTest : public GsFixture {

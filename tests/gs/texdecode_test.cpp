@@ -2,8 +2,8 @@
 #include <random>
 #include <string>
 
+#include "gs/texture/gs_texdecode.h"
 #include "gs_fixture.h"
-#include "gs_texdecode.h"
 
 namespace {
 class TexDecodeTest : public GsFixture {

@@ -15,9 +15,9 @@
 #define XXH_STATIC_LINKING_ONLY
 #include <xxhash.h>
 
-#include "gs_mem.h"
-#include "gs_texpack.h"
-#include "port/env.h"
+#include "gs/chip/gs_mem.h"
+#include "gs/texture/gs_texpack.h"
+#include "port/core/env.h"
 #include "support/test_support.h"
 #include "support/texpack_files.h"
 

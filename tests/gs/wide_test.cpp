@@ -4,12 +4,12 @@
 #include <cmath>
 #include <vector>
 
-#include "gs_draw.h"
-#include "gs_wide.h"
-#include "port/aspect.h"
-#include "port/gpu_services.h"
-#include "port/menu_phase.h"
-#include "port/sce_gs.h"
+#include "gs/draw/gs_draw.h"
+#include "gs/draw/gs_wide.h"
+#include "port/console/sce_gs.h"
+#include "port/core/menu_phase.h"
+#include "port/gs/gpu_services.h"
+#include "port/pacing/aspect.h"
 #include "recorded_draw_fixture.h"
 #include "support/gs_record_backend.h"
 

@@ -2,10 +2,10 @@
 // overlay's stick view.
 #include <vector>
 
-#include "gs_input.h"
+#include "gs/input/gs_input.h"
 #include "input_fixture.h"
-#include "port/gpu_services.h"
-#include "port/settings.h"
+#include "port/core/settings.h"
+#include "port/gs/gpu_services.h"
 
 namespace {
 constexpr u16 kL1 = 0x400, kCircle = 0x2000, kSquare = 0x8000, kTriangle = 0x1000;

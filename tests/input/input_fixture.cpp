@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "port/env.h"
-#include "port/settings.h"
+#include "port/core/env.h"
+#include "port/core/settings.h"
 #include "support/test_support.h"
 
 InputWorld gWorld;

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "port/console_pad.h"
-#include "port/input.h"
+#include "port/console/console_pad.h"
+#include "port/gs/input.h"
 
 using Packet = std::array<u8, kPadPacketSize>;
 

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "gs_input.h"
+#include "gs/input/gs_input.h"
 #include "input_fixture.h"
-#include "port/env.h"
-#include "port/gpu_services.h"
-#include "port/settings.h"
+#include "port/core/env.h"
+#include "port/core/settings.h"
+#include "port/gs/gpu_services.h"
 #include "support/test_support.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "input_fixture.h"
-#include "port/env.h"
-#include "port/gpu_services.h"
-#include "port/settings.h"
+#include "port/core/env.h"
+#include "port/core/settings.h"
+#include "port/gs/gpu_services.h"
 #include "support/test_support.h"
 
 namespace {

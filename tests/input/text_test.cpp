@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "gs_input.h"
+#include "gs/input/gs_input.h"
 #include "input_fixture.h"
-#include "port/env.h"
+#include "port/core/env.h"
 #include "support/test_support.h"
 
 namespace {

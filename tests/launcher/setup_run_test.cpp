@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher/setup_ui.h"
-#include "port/env.h"
+#include "port/core/env.h"
 #include "support/test_support.h"
 
 namespace {

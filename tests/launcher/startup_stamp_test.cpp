@@ -9,7 +9,7 @@
 #include "common/program_image.h"
 #include "launcher/startup_stamp.h"
 #include "launcher/stop.h"
-#include "port/startup_list.h"
+#include "port/core/startup_list.h"
 #include "support/test_support.h"
 #include "test_paths.h"
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "port/f32.h"
-#include "port/fpu.h"
+#include "port/fpu/f32.h"
+#include "port/fpu/fpu.h"
 #include "support/test_support.h"
 #include "test_paths.h"
 

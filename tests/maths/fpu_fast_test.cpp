@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "port/fpu.h"
+#include "port/fpu/fpu.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "port/f32.h"
-#include "port/fpu.h"
+#include "port/fpu/f32.h"
+#include "port/fpu/fpu.h"
 #include "support/test_support.h"
 
 namespace {

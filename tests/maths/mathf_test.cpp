@@ -6,8 +6,8 @@
 #include <cmath>
 #include <random>
 
-#include "port/fpu.h"
-#include "port/mathf.h"
+#include "port/fpu/fpu.h"
+#include "port/fpu/mathf.h"
 
 namespace {
 

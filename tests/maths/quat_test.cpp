@@ -2,9 +2,9 @@
 #include <cmath>
 #include <unistd.h>
 
-#include "port/mathf.h"
-#include "sys/mathf.h"
-#include "sys/quat.h"
+#include "maths/mathf.h"
+#include "maths/quat.h"
+#include "port/fpu/mathf.h"
 #include "vu0_test_util.h"
 
 using QuatTest = Vu0Test;

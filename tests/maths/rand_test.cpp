@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "port/platform_random.h"
-#include "sys/rand.h"
+#include "maths/rand.h"
+#include "port/core/platform_random.h"
 
 namespace {
 class RandTest : public ::testing::Test {

@@ -1,7 +1,7 @@
 // Rigid bodies: set-up, frame start, forces and contacts, integration, rest and the matrix.
-#include "port/mathf.h"
+#include "maths/rigid.h"
+#include "port/fpu/mathf.h"
 #include "vu0/vec.h"
-#include "sys/rigid.h"
 #include "vu0_test_util.h"
 
 using RigidTest = Vu0Test;

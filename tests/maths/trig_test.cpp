@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "port/mathf.h"
-#include "sys/mathf.h"
+#include "maths/mathf.h"
+#include "port/fpu/mathf.h"
 
 namespace {
 struct WrapCase {

@@ -1,5 +1,5 @@
 // Camera, normal-light, view-to-screen and drop-shadow matrices, and the z-axis Euler angles.
-#include "port/mathf.h"
+#include "port/fpu/mathf.h"
 #include "vu0/camera.h"
 #include "vu0_test_util.h"
 

@@ -2,7 +2,7 @@
 #include <random>
 #include <unistd.h>
 
-#include "port/mathf.h"
+#include "port/fpu/mathf.h"
 #include "support/test_support.h"
 #include "vu0_test_util.h"
 

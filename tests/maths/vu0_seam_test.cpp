@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "port/env.h"
+#include "port/core/env.h"
+#include "support/test_support.h"
 #include "vu0/camera.h"
 #include "vu0/seam.h"
-#include "support/test_support.h"
 #include "vu0_test_util.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Axis registers, memory matrix loads and stores, the current matrix and its ring stack.
-#include "sys/rand.h"
+#include "maths/rand.h"
 #include "vu0_test_util.h"
 
 using Vu0StackTest = Vu0Test;

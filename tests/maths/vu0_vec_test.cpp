@@ -1,8 +1,8 @@
 // Small vector routines and the unit's random register.
-#include "port/mathf.h"
+#include "maths/mathf.h"
+#include "maths/rand.h"
+#include "port/fpu/mathf.h"
 #include "vu0/vec.h"
-#include "sys/mathf.h"
-#include "sys/rand.h"
 #include "vu0_test_util.h"
 
 using Vu0VecTest = Vu0Test;

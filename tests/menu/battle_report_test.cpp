@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "menu/progress.h"
-#include "port/env.h"
-#include "port/menu_phase.h"
+#include "menu/core/progress.h"
+#include "port/core/env.h"
+#include "port/core/menu_phase.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
 #include "sys/save.h"

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "menu/char_ref.h"
+#include "menu/viewer/char_ref.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
+#include "sys/job.h"
 #include "sys/pad.h"
 #include "sys/save.h"
-#include "sys/job.h"
 #include "sys/startup.h"
 
 namespace {

@@ -8,18 +8,18 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/battle_work.h"
-#include "menu/char_sel.h"
-#include "menu/chr_tbl.h"
-#include "menu/progress.h"
-#include "port/extras.h"
-#include "port/menu_phase.h"
+#include "battle/flow/battle_work.h"
+#include "maths/rand.h"
+#include "menu/core/chr_tbl.h"
+#include "menu/core/progress.h"
+#include "menu/select/char_sel.h"
+#include "port/core/extras.h"
+#include "port/core/menu_phase.h"
 #include "support/byte_pair_file.h"
 #include "support/menu_pack_file.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
 #include "sys/pad.h"
-#include "sys/rand.h"
 #include "sys/save.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // relations, item fitting, bonuses, stats and equip rules, and rows that lie outside the file.
 #include <gtest/gtest.h>
 
-#include "menu/chr_tbl.h"
+#include "menu/core/chr_tbl.h"
 #include "menu_tables_fixture.h"
 
 namespace {

@@ -7,16 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/chr_view.h"
-#include "battle/orbit_cam.h"
-#include "menu/items.h"
-#include "menu/menu_util.h"
+#include "menu/core/items.h"
+#include "menu/core/menu_util.h"
+#include "menu/viewer/chr_view.h"
+#include "menu/viewer/orbit_cam.h"
 #include "support/test_support.h"
 #include "sys/common.h"
 #include "sys/heap.h"
 #include "sys/job.h"
-#include "sys/startup.h"
 #include "sys/pad.h"
+#include "sys/startup.h"
 
 namespace {
 constexpr f32 F(float v) {

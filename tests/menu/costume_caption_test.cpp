@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "menu/costume_caption.h"
-#include "port/aspect.h"
-#include "port/game_profile.h"
+#include "menu/core/costume_caption.h"
+#include "port/menutext/game_profile.h"
+#include "port/pacing/aspect.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
 

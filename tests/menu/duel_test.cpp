@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "menu/duel.h"
-#include "menu/progress.h"
+#include "menu/core/progress.h"
+#include "menu/select/duel.h"
 #include "support/test_support.h"
 #include "sys/dialog.h"
 #include "sys/heap.h"

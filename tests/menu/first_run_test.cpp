@@ -11,19 +11,19 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/font_text.h"
-#include "menu/first_run.h"
-#include "menu/menu_families.h"
-#include "menu/menu_pack.h"
-#include "menu/progress.h"
-#include "port/env.h"
+#include "gfx/fade.h"
+#include "gfx/sprite.h"
+#include "menu/core/menu_families.h"
+#include "menu/core/menu_pack.h"
+#include "menu/core/progress.h"
+#include "menu/font/font_text.h"
+#include "menu/title/first_run.h"
+#include "port/core/env.h"
 #include "support/boot_files.h"
 #include "support/test_support.h"
 #include "sys/dialog.h"
-#include "sys/fade.h"
 #include "sys/heap.h"
 #include "sys/mcflow.h"
-#include "sys/sprite.h"
 
 namespace {
 

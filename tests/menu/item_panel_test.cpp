@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "menu/item_panel.h"
+#include "menu/select/item_panel.h"
 #include "menu_tables_fixture.h"
 #include "sys/heap.h"
 #include "sys/pad.h"

@@ -9,20 +9,20 @@
 
 #include <gtest/gtest.h>
 
-#include "menu/main_menu.h"
-#include "menu/menu_families.h"
-#include "menu/menu_pack.h"
-#include "menu/menu_win.h"
-#include "menu/progress.h"
+#include "gfx/dma.h"
+#include "gfx/flash.h"
+#include "gfx/tex.h"
+#include "menu/core/menu_families.h"
+#include "menu/core/menu_pack.h"
+#include "menu/core/menu_win.h"
+#include "menu/core/progress.h"
+#include "menu/title/main_menu.h"
 #include "menu_archive_fixture.h"
 #include "support/test_support.h"
 #include "support/title_menu_files.h"
-#include "sys/dma.h"
-#include "sys/flash.h"
 #include "sys/heap.h"
 #include "sys/pad.h"
 #include "sys/save.h"
-#include "sys/tex.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "menu/progress.h"
+#include "menu/core/progress.h"
 #include "support/title_menu_files.h"
 #include "sys/heap.h"
 

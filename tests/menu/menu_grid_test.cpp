@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "menu/menu_grid.h"
+#include "maths/rand.h"
+#include "menu/core/menu_grid.h"
 #include "menu_tables_fixture.h"
-#include "port/extras.h"
-#include "port/roster_roll.h"
-#include "sys/rand.h"
+#include "port/core/extras.h"
+#include "port/core/roster_roll.h"
 
 namespace {
 

@@ -7,16 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/battle.h"
-#include "battle/battle_work.h"
-#include "menu/menu_families.h"
-#include "menu/progress.h"
-#include "port/env.h"
-#include "port/menu_phase.h"
-#include "port/platform_random.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/battle_work.h"
+#include "maths/rand.h"
+#include "menu/core/menu_families.h"
+#include "menu/core/progress.h"
+#include "port/core/env.h"
+#include "port/core/menu_phase.h"
+#include "port/core/platform_random.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
-#include "sys/rand.h"
 #include "sys/save.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "menu/progress.h"
+#include "menu/core/progress.h"
 #include "support/chr_tbl_file.h"
 #include "support/test_support.h"
 #include "sys/common.h"

@@ -5,15 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include "menu/option.h"
-#include "menu/option_res.h"
+#include "gfx/flash.h"
+#include "gfx/tex.h"
+#include "menu/options/option.h"
+#include "menu/options/option_res.h"
 #include "support/option_files.h"
 #include "support/test_support.h"
-#include "sys/flash.h"
 #include "sys/heap.h"
 #include "sys/pad.h"
 #include "sys/save.h"
-#include "sys/tex.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "menu/option.h"
-#include "menu/option_res.h"
-#include "port/aspect.h"
+#include "menu/options/option.h"
+#include "menu/options/option_res.h"
+#include "port/pacing/aspect.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
 #include "sys/pad.h"

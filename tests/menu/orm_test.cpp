@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/battle_work.h"
-#include "battle/orm_scene.h"
-#include "menu/orm_menu.h"
+#include "battle/flow/battle_work.h"
+#include "menu/viewer/orm_scene.h"
+#include "menu/wish/orm_menu.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
 #include "sys/job.h"

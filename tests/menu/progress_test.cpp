@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "menu/menu_families.h"
-#include "menu/progress.h"
-#include "port/extras.h"
+#include "menu/core/menu_families.h"
+#include "menu/core/progress.h"
+#include "port/core/extras.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
 

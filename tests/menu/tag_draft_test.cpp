@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "../../src/menu/tag_draft_private.h"
-#include "menu/tag_draft.h"
-#include "menu/team_sel.h"
+#include "../../src/menu/select/tag_draft_private.h"
+#include "menu/select/tag_draft.h"
+#include "menu/select/team_sel.h"
 #include "menu_tables_fixture.h"
 #include "sys/heap.h"
 #include "sys/pad.h"

@@ -9,17 +9,17 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/battle.h"
-#include "battle/battle_work.h"
-#include "menu/team_sel.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/battle_work.h"
+#include "gfx/fade.h"
+#include "gfx/tex.h"
+#include "maths/rand.h"
+#include "menu/select/team_sel.h"
 #include "menu_tables_fixture.h"
 #include "support/byte_pair_file.h"
 #include "support/menu_pack_file.h"
-#include "sys/fade.h"
 #include "sys/heap.h"
 #include "sys/pad.h"
-#include "sys/rand.h"
-#include "sys/tex.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "menu/progress.h"
-#include "menu/title.h"
+#include "gfx/dma.h"
+#include "gfx/flash.h"
+#include "menu/core/progress.h"
+#include "menu/title/title.h"
 #include "menu_archive_fixture.h"
 #include "support/test_support.h"
 #include "support/title_menu_files.h"
 #include "sys/dialog.h"
-#include "sys/dma.h"
-#include "sys/flash.h"
 #include "sys/heap.h"
 #include "sys/pad.h"
 

@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
-#include "battle/battle.h"
-#include "battle/battle_work.h"
-#include "sys/save.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/battle_work.h"
 #include "support/game_run.h"
 #include "support/test_display.h"
 #include "support/test_support.h"
+#include "sys/save.h"
 #include "test_paths.h"
 
 namespace fs = std::filesystem;

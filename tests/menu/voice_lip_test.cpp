@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "menu/menu_util.h"
+#include "menu/core/menu_util.h"
 #include "sys/save.h"
 #include "sys/stream.h"
 

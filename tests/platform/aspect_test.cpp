@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "port/aspect.h"
-#include "port/env.h"
-#include "port/menu_phase.h"
-#include "port/gs_entry.h"
-#include "port/settings.h"
+#include "port/core/env.h"
+#include "port/core/menu_phase.h"
+#include "port/core/settings.h"
+#include "port/gs/gs_entry.h"
+#include "port/pacing/aspect.h"
 #include "support/test_support.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "port/console_pad.h"
-#include "port/env.h"
-#include "port/vblank.h"
+#include "port/console/console_pad.h"
+#include "port/core/env.h"
+#include "port/pacing/vblank.h"
 #include "support/test_support.h"
 
 namespace {

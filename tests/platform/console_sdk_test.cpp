@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "port/dma_channel.h"
-#include "port/env.h"
-#include "port/memory.h"
-#include "port/not_implemented.h"
-#include "port/platform_random.h"
-#include "port/sce_sif.h"
+#include "port/console/dma_channel.h"
+#include "port/console/sce_sif.h"
+#include "port/core/env.h"
+#include "port/core/memory.h"
+#include "port/core/not_implemented.h"
+#include "port/core/platform_random.h"
 #include "support/test_support.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "port/data_check.h"
-#include "port/env.h"
+#include "port/core/data_check.h"
+#include "port/core/env.h"
 #include "support/test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <unistd.h>
 
 #include "file_env.h"
-#include "port/disc.h"
+#include "port/console/disc.h"
 
 namespace {
 class ExtrasTest : public FileEnvTest {

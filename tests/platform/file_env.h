@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "port/env.h"
-#include "port/extras.h"
-#include "port/files.h"
+#include "port/core/env.h"
+#include "port/core/extras.h"
+#include "port/core/files.h"
 #include "support/test_support.h"
 
 class FileEnvTest : public ::testing::Test {

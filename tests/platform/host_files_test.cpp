@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "file_env.h"
-#include "port/disc.h"
-#include "port/sce_cd.h"
+#include "port/console/disc.h"
+#include "port/console/sce_cd.h"
 
 namespace {
 using HostFilesTest = FileEnvTest;

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "port/env.h"
-#include "port/memory_card.h"
+#include "port/console/memory_card.h"
+#include "port/core/env.h"
 #include "support/test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "port/memory.h"
+#include "port/core/memory.h"
 
 namespace {
 struct ClassCase {

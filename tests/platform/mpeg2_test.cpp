@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "mpeg2_internal.h"
-#include "port/files.h"
-#include "port/mpeg2.h"
-#include "port/sce_mpeg.h"
+#include "movie/mpeg2_internal.h"
+#include "port/core/files.h"
+#include "port/movie/mpeg2.h"
+#include "port/movie/sce_mpeg.h"
 #include "support/mpeg2_writer.h"
 #include "support/test_support.h"
 

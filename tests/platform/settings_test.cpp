@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "port/env.h"
-#include "port/settings.h"
+#include "port/core/env.h"
+#include "port/core/settings.h"
 #include "support/test_support.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "port/data_check.h"
-#include "port/env.h"
-#include "port/startup_list.h"
+#include "port/core/data_check.h"
+#include "port/core/env.h"
+#include "port/core/startup_list.h"
 #include "support/test_support.h"
 
 namespace {

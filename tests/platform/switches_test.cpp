@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "port/env.h"
+#include "port/core/env.h"
 #include "support/test_support.h"
 #include "test_paths.h"
 
@@ -75,7 +75,7 @@ TEST_F(SwitchEnv, ClearingUnsetsEverySwitchButTheFloatRulesAndDropsTheCache) {
 }
 
 TEST(SwitchEnvDeathTest, AnIdOutsideTheRegistryStopsTheProgram) {
-    EXPECT_DEATH(Port_GetEnv(static_cast<Sw>(kSwitchCount)), "switch [0-9]+ is not in port/switches.inc");
+    EXPECT_DEATH(Port_GetEnv(static_cast<Sw>(kSwitchCount)), "switch [0-9]+ is not in port/core/switches.inc");
 }
 
 const char *KindName(SwKind k) {
@@ -128,7 +128,7 @@ TEST(SwitchRegistry, TheReadmeListsExactlyTheRegisteredSwitches) {
             continue;
         }
         std::string want = std::string("(") + KindName(s.kind) + ", " + s.owner + "): " + s.meaning + ".";
-        EXPECT_EQ(it->second, want) << s.name << ": README.md and port/switches.inc differ";
+        EXPECT_EQ(it->second, want) << s.name << ": README.md and port/core/switches.inc differ";
     }
     for (const auto &[name, text] : listed)
         EXPECT_EQ(registered.count(name), 1u) << name << " is in README.md's switch list but not registered";
@@ -162,7 +162,7 @@ TEST_P(CheckSwitchesScript, FindsNamesMissingFromTheRegistry) {
     const ScriptCase &c = GetParam();
     std::string root = Test_TempDir("check-switches-" + c.name);
     std::map<std::string, std::string> tree = {
-        {"port/include/port/switches.inc", "// one line per switch\n"
+        {"port/include/port/core/switches.inc", "// one line per switch\n"
                                            "ZARNOTH_SWITCH(Alpha, \"@ALPHA\", \"a\", Flag, \"first\")\n"
                                            "ZARNOTH_SWITCH(Beta, \"%BETA\", \"b\", Number,\n"
                                            "               \"second\")\n"},

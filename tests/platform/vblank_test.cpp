@@ -7,15 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include "port/adx_view.h"
-#include "port/console_pad.h"
-#include "port/env.h"
-#include "port/gs_entry.h"
-#include "port/menu_phase.h"
-#include "port/net_session.h"
-#include "port/sce_gs.h"
-#include "port/settings.h"
-#include "port/vblank.h"
+#include "port/audio/adx_view.h"
+#include "port/console/console_pad.h"
+#include "port/console/sce_gs.h"
+#include "port/core/env.h"
+#include "port/core/menu_phase.h"
+#include "port/core/settings.h"
+#include "port/gs/gs_entry.h"
+#include "port/netplay/net_session.h"
+#include "port/pacing/vblank.h"
 #include "support/test_support.h"
 
 namespace {

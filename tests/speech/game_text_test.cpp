@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "port/game_text.h"
+#include "port/a11y/game_text.h"
 #include "speech_support.h"
 
 namespace {

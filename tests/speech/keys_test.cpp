@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "port/a11y_game.h"
+#include "port/a11y/a11y_game.h"
 #include "speech_support.h"
 
 namespace {

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "port/env.h"
-#include "port/settings.h"
-#include "port/speech.h"
-#include "port/vblank.h"
+#include "port/a11y/speech.h"
+#include "port/core/env.h"
+#include "port/core/settings.h"
+#include "port/pacing/vblank.h"
 #include "support/test_support.h"
 
 class SpeechTest : public ::testing::Test {

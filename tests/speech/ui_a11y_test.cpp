@@ -7,7 +7,7 @@
 
 #include "imgui.h"
 #include "imgui_internal.h"
-#include "port/ui_a11y.h"
+#include "port/a11y/ui_a11y.h"
 #include "speech_support.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "battle/btl_pool.h"
-#include "battle/eft_det.h"
-#include "battle/eft_hit.h"
-#include "port/env.h"
-#include "port/memory.h"
-#include "port/pending.h"
+#include "battle/effect/eft_hit.h"
+#include "battle/flow/btl_pool.h"
+#include "battle/stage/eft_det.h"
+#include "port/core/env.h"
+#include "port/core/memory.h"
+#include "port/core/pending.h"
 #include "stage_fixture.h"
 
 namespace {

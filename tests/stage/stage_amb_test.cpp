@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "battle/view.h"
-#include "port/platform_random.h"
+#include "battle/camera/view.h"
+#include "maths/rand.h"
+#include "port/core/platform_random.h"
 #include "stage_fixture.h"
-#include "sys/rand.h"
 
 namespace {
 std::vector<std::string> sCalls;

@@ -6,14 +6,14 @@
 #include <cstring>
 #include <vector>
 
-#include "battle/btl_char.h"
-#include "battle/btl_obj.h"
-#include "port/memory.h"
-#include "port/platform_random.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/object/btl_obj.h"
+#include "maths/rand.h"
+#include "port/core/memory.h"
+#include "port/core/platform_random.h"
 #include "stage_fixture.h"
 #include "support/battle_fakes/fighter_fakes.h"
 #include "support/battle_fakes/stage_nav_builder.h"
-#include "sys/rand.h"
 
 namespace {
 // Game memory and every random generator's state at one frame.

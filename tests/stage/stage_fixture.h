@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/battle.h"
-#include "battle/battle_work.h"
-#include "battle/btl_load.h"
-#include "battle/col.h"
-#include "battle/stage.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/battle_work.h"
+#include "battle/flow/btl_load.h"
+#include "battle/stage/col.h"
+#include "battle/stage/stage.h"
 #include "support/battle_fakes/stage_file_builder.h"
 #include "support/test_support.h"
 #include "sys/common.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "port/platform_random.h"
+#include "port/core/platform_random.h"
 #include "stage_fixture.h"
 #include "support/battle_fakes/stage_nav_builder.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_work.h"
-#include "port/pending.h"
-#include "port/platform_random.h"
+#include "battle/flow/battle_work.h"
+#include "port/core/pending.h"
+#include "port/core/platform_random.h"
 #include "stage_fixture.h"
 
 namespace {

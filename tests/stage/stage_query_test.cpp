@@ -2,7 +2,7 @@
 // stages.
 #include <cmath>
 
-#include "battle/btl_obj.h"
+#include "battle/object/btl_obj.h"
 #include "stage_fixture.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // outside the pool's life.
 #include <cmath>
 
-#include "port/platform_random.h"
+#include "maths/rand.h"
+#include "port/core/platform_random.h"
 #include "stage_fixture.h"
-#include "sys/rand.h"
 
 namespace {
 class StageRigidTest : public StageFixture {

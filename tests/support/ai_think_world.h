@@ -5,10 +5,10 @@
 #pragma once
 #include <cstring>
 
-#include "battle/btl_ai.h"
-#include "battle/btl_ai_data.h"
-#include "battle/btl_ai_nb.h"
-#include "port/types.h"
+#include "battle/ai/btl_ai.h"
+#include "battle/ai/btl_ai_data.h"
+#include "battle/ai/btl_ai_nb.h"
+#include "port/core/types.h"
 
 namespace ai_world {
 

@@ -4,13 +4,13 @@
 #pragma once
 #include <cstring>
 
-#include "battle/battle.h"
-#include "battle/btl_char.h"
-#include "port/dma_channel.h"
-#include "port/memory.h"
-#include "sys/dma.h"
-#include "sys/fade.h"
-#include "sys/gfx.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/flow/battle.h"
+#include "gfx/dma.h"
+#include "gfx/fade.h"
+#include "gfx/gfx.h"
+#include "port/console/dma_channel.h"
+#include "port/core/memory.h"
 #include "sys/stream.h"
 
 inline void BattleTest_SetUpDuel(const PortDmaTargets *chip, const StreamNeighbours *stream) {

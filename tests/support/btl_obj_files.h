@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "port/types.h"
+#include "port/core/types.h"
 
 using ObjBytes = std::vector<u8>;
 

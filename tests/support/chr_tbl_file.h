@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "menu/chr_tbl.h"
+#include "menu/core/chr_tbl.h"
 
 struct ChrTblFileBuilder {
     std::vector<ItemTblEntry> items;

@@ -2,12 +2,12 @@
 // distance 432, the stage ready, no wide screen, nothing hidden. Tests that vary the world use
 // tests/effect/eft_draw_fixture.h instead.
 #pragma once
-#include "battle/btl_obj.h"
-#include "battle/eft_gfx.h"
+#include "battle/effect/eft_gfx.h"
+#include "battle/object/btl_obj.h"
 #include "eft_view.h"
-#include "sys/dma.h"
+#include "gfx/dma.h"
+#include "gfx/ot.h"
 #include "sys/heap.h"
-#include "sys/ot.h"
 #include "vu0/vu0.h"
 
 namespace eft_draw_world {

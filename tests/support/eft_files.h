@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "port/types.h"
+#include "port/core/types.h"
 
 namespace eft_tex_file {
 constexpr u32 kSide = 16;

@@ -1,7 +1,7 @@
 // The effect drawing set-up the tests, benches and fuzz targets share: a camera at the origin
 // looking along +z on a 2048-centred screen, and world points given as integers.
 #pragma once
-#include "port/f32.h"
+#include "port/fpu/f32.h"
 #include "vu0/types.h"
 
 // world2screen for screen distance d: p = (d x + 2048 z, -d y + 2048 z, 2^24, z), so

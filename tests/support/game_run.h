@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "battle/battle.h"
-#include "battle/battle_work.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/battle_work.h"
 #include "support/test_support.h"
 #include "test_paths.h"
 

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <condition_variable>
 
-#include "gs_draw.h"
-#include "gs_soft.h"
+#include "gs/draw/gs_draw.h"
+#include "gs/soft/gs_soft.h"
 
 
 namespace {

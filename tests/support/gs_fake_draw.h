@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "port/gs_draw_ops.h"
-#include "gs_state.h"
+#include "gs/chip/gs_state.h"
+#include "port/gs/gs_draw_ops.h"
 
 struct FakeDrawCall {
     int kind, ctx;

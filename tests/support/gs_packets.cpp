@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "port/memory.h"
+#include "port/core/memory.h"
 
 GsPktBuf::GsPktBuf(u32 bytes) {
     size_ = (bytes + 15) & ~15u;

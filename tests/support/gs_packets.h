@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "port/gs_regs.h"
-#include "port/types.h"
+#include "port/core/types.h"
+#include "port/gs/gs_regs.h"
 
 // Packet memory in the low arena (game addresses), written front to back.
 class GsPktBuf {
@@ -72,7 +72,7 @@ GsPktDecode GsPkt_DecodeChain(u32 tadr, bool tte, u32 maxTags = 100000);
 GsPktDecode GsPkt_DecodeGif(const void *data, u32 qwc);
 std::string GsPkt_Describe(const GsPktEvent &e);
 
-// Printing of the register types of port/gs_regs.h (gtest uses it in failure messages).
+// Printing of the register types of port/gs/gs_regs.h (gtest uses it in failure messages).
 template <class R>
     requires requires { R::kFields; R::kName; }
 std::ostream &operator<<(std::ostream &os, const R &reg) {

@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "gs_backend.h"
+#include "gs/backend/gs_backend.h"
 
 struct RecTexUpload {
     GsTex tex;

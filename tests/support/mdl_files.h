@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "port/types.h"
+#include "port/core/types.h"
 
 struct WordFile {
     std::vector<u32> w;

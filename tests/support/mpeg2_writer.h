@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "mpeg2_tables.h"
+#include "movie/mpeg2_tables.h"
 
 struct Mpeg2WSpec {
     int width = 16, height = 16;

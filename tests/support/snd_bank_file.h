@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "port/types.h"
+#include "port/core/types.h"
 
 struct TestBank {
     int bodySize = 64;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "port/types.h"
+#include "port/core/types.h"
 
 struct RayTri {
     float v[3][3];

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle.h"
-#include "battle/battle_work.h"
-#include "battle/btl_menu.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/battle_work.h"
+#include "battle/hud/btl_menu.h"
 #include "common/startup_list_format.h"
 #include "support/game_run.h"
 #include "support/snd_bank_file.h"

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "port/types.h"
+#include "port/core/types.h"
 
 // Writes `w` x `h` RGBA8 pixels (rows top first); false when the file cannot be written.
 bool Test_WritePng(const std::string &path, int w, int h, const u8 *rgba);

@@ -18,23 +18,23 @@
 
 #include <gtest/gtest.h>
 
-#include "gs_draw.h"
-#include "gs_start.h"
-#include "port/env.h"
-#include "port/gs_core.h"
-#include "port/gs_draw_ops.h"
-#include "port/gs_entry.h"
-#include "port/memory.h"
-#include "port/net_session.h"
-#include "port/settings.h"
+#include "gfx/dma.h"
+#include "gfx/fade.h"
+#include "gfx/gfx.h"
+#include "gfx/tex.h"
+#include "gs/draw/gs_draw.h"
+#include "gs/window/gs_start.h"
+#include "port/core/env.h"
+#include "port/core/memory.h"
+#include "port/core/settings.h"
+#include "port/gs/gs_core.h"
+#include "port/gs/gs_draw_ops.h"
+#include "port/gs/gs_entry.h"
+#include "port/netplay/net_session.h"
 #include "support/boot_files.h"
 #include "support/snd_bank_file.h"
 #include "sys/common.h"
-#include "sys/dma.h"
-#include "sys/fade.h"
-#include "sys/gfx.h"
 #include "sys/heap.h"
-#include "sys/tex.h"
 
 namespace fs = std::filesystem;
 

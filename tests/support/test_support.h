@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "port/types.h"
+#include "port/core/types.h"
 
 // Maps [addr, addr + size) at its fixed address for this test binary (once; later calls for
 // the same region return the same mapping). Fails the test when the address is taken.
@@ -46,7 +46,7 @@ struct TestRunResult {
 TestRunResult Test_Run(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
                        const std::string &cwd = "", int timeoutSec = 60);
 
-// Unsets every registered environment switch (port/switches.inc) and drops the lookup cache, as
+// Unsets every registered environment switch (port/core/switches.inc) and drops the lookup cache, as
 // for a new process started without switches. The float library's rule switches stay: they are
 // read once per process and choose the rules a whole test run uses.
 void Test_ClearSwitches();

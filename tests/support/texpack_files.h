@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/base_data.h"
-#include "port/types.h"
+#include "port/core/types.h"
 
 // The PNG writer of the system's stb library (declared only in its implementation part).
 extern "C" unsigned char *stbi_write_png_to_mem(const unsigned char *pixels, int stride, int x, int y, int n, int *len);

@@ -113,7 +113,7 @@ inline Bytes TitleClip() {
     return ScreenClip(parts, {"fl_skip", "fl_menu_in"});
 }
 
-// The title's resource block (entries of menu/title.h).
+// The title's resource block (entries of menu/title/title.h).
 inline Bytes TitleSection() {
     using menupack::Image;
     const Image grey{8, 8, menupack::GreyTexel};
@@ -161,7 +161,7 @@ inline Bytes LabelSheet() {
     return menupack::TexFile({label, label});
 }
 
-// The main menu's resource block (entries of menu/main_menu.h).
+// The main menu's resource block (entries of menu/title/main_menu.h).
 inline Bytes MainMenuSection(int messageLines = 64) {
     using menupack::Image;
     const Image grey{8, 8, menupack::GreyTexel};

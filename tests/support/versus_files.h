@@ -167,7 +167,7 @@ inline Bytes ItemPanelPack() {
     return menupack::Pack(e);
 }
 
-// The select's section (entries of menu/char_sel.h): textures of five small pictures each, the
+// The select's section (entries of menu/select/char_sel.h): textures of five small pictures each, the
 // clips, the stage and music lists, the roster, names, the chip packs, the item panel's and the
 // icon window's packs and an empty costume caption pack.
 inline Bytes SelectSection(const std::vector<int32_t> &roster = {kRosterFighter, 161, kLockedFighter, 163},

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "port/types.h"
+#include "port/core/types.h"
 #include "support/btl_obj_files.h"
 
 namespace viewermodel {

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "battle/btl_obj.h"
-#include "battle/btl_res.h"
+#include "battle/object/btl_obj.h"
+#include "battle/object/btl_res.h"
 #include "platform/file_env.h"
 #include "sys/file.h"
 #include "sys/heap.h"

@@ -2,8 +2,8 @@
 #include <unistd.h>
 
 #include "platform/file_env.h"
-#include "port/disc.h"
-#include "port/sce_gs.h"
+#include "port/console/disc.h"
+#include "port/console/sce_gs.h"
 #include "stdout_only.h"
 #include "sys/file.h"
 #include "sys/heap.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "port/memory.h"
+#include "port/core/memory.h"
 #include "stdout_only.h"
 #include "support/test_support.h"
 

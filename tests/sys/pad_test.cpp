@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "port/console_pad.h"
+#include "port/console/console_pad.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
 #include "sys/pad.h"

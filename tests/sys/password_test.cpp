@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "maths/rand.h"
+#include "port/core/platform_random.h"
 #include "sys/password.h"
-#include "port/platform_random.h"
-#include "sys/rand.h"
 
 namespace {
 constexpr char kNotInEitherAlphabet = '0';

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "maths/rand.h"
 #include "support/test_support.h"
 #include "sys/common.h"
 #include "sys/heap.h"
-#include "sys/rand.h"
 #include "sys/save.h"
 #include "sys/startup.h"
 

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "battle/btl_cam.h"
-#include "battle/cam_modes.h"
+#include "battle/camera/btl_cam.h"
+#include "battle/camera/cam_modes.h"
 #include "fake_world.h"
-#include "port/env.h"
-#include "port/net_session.h"
-#include "port/settings.h"
-#include "port/vblank.h"
+#include "port/core/env.h"
+#include "port/core/settings.h"
+#include "port/netplay/net_session.h"
+#include "port/pacing/vblank.h"
 
 namespace {
 // The fighters and the stage as the camera additions see them.

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "port/tag_team_net.h"
+#include "port/tagnet/tag_team_net.h"
 
 namespace {
 FakeRoom sRoom;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/tag_online.h"
+#include "battle/flow/tag_online.h"
 
 using Packet = std::array<u8, kTagPacketBytes>;
 

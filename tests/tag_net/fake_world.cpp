@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "battle/battle.h"
-#include "battle/tag_battle.h"
-#include "battle/tag_battle_setup.h"
+#include "battle/flow/battle.h"
+#include "battle/tag/tag_battle.h"
+#include "battle/tag/tag_battle_setup.h"
 #include "fake_room.h"
-#include "port/pending.h"
+#include "port/core/pending.h"
 #include "support/test_support.h"
 
 namespace {

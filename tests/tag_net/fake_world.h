@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/tag_online.h"
+#include "battle/flow/tag_online.h"
 #include "sys/pad.h"
 
 // Host floats to and from the game's f32 bits, for writing fixtures and reading results.

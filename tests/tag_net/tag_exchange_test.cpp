@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "battle/battle.h"
-#include "battle/battle_work.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/battle_work.h"
 #include "fake_room.h"
 #include "fake_world.h"
 

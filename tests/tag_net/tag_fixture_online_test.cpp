@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "battle/eft_vram.h"
-#include "battle/tag_fixture.h"
+#include "battle/effect/eft_vram.h"
+#include "devtest/tag_fixture.h"
 #include "fake_room.h"
 #include "fake_world.h"
-#include "port/env.h"
+#include "port/core/env.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
 

@@ -6,15 +6,15 @@
 #include <cstring>
 #include <random>
 
-#include "battle/battle.h"
-#include "battle/battle_work.h"
-#include "battle/col.h"
-#include "battle/stage.h"
-#include "battle/tag_battle.h"
-#include "battle/tag_hud.h"
-#include "battle/view.h"
-#include "support/stage_ray_blob.h"
+#include "battle/camera/tag_hud.h"
+#include "battle/camera/view.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/battle_work.h"
+#include "battle/stage/col.h"
+#include "battle/stage/stage.h"
+#include "battle/tag/tag_battle.h"
 #include "fake_world.h"
+#include "support/stage_ray_blob.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "battle/btl_input.h"
+#include "battle/fighter/btl_input.h"
 #include "fake_room.h"
 #include "fake_world.h"
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "gs_shaders.h"
+#include "gs/backend/gs_shaders.h"
 
 int main(int argc, char **argv) {
     if (argc != 2) {

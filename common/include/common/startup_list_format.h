@@ -1,5 +1,5 @@
 // The start-up data list's bytes ("Zarnoth.dat"): header, records, sources and hash. The game's
-// loader (port/startup_list.h) and the setup program's stamp (launcher/startup_stamp.h) read the
+// loader (port/core/startup_list.h) and the setup program's stamp (launcher/startup_stamp.h) read the
 // list only through this header, so the two cannot come to disagree about a byte. Header-only.
 #pragma once
 #include <cstddef>

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "battle/btl_ai_data.h"
-#include "battle/btl_ai_seq.h"
+#include "battle/ai/btl_ai_data.h"
+#include "battle/ai/btl_ai_seq.h"
 
 // A sequence step as the data stores it.
 inline BtlAiSeqStep AiSeqStep(int handler, int group, int cls = -1, s32 hold = 0, s32 press = 0, s32 once = 0) {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "battle/btl_char_param.h"
-#include "battle/btl_obj.h"
-#include "battle/btl_obj_anim.h"
-#include "port/memory.h"
+#include "battle/action/btl_char_param.h"
+#include "battle/object/btl_obj.h"
+#include "battle/object/btl_obj_anim.h"
+#include "port/core/memory.h"
 #include "sys/common.h"
 
 struct CharParamSection {

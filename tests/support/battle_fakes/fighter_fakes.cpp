@@ -3,11 +3,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "battle/battle_work.h"
-#include "battle/btl_char.h"
-#include "battle/btl_member.h"
-#include "battle/btl_stat.h"
-#include "port/types.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/fighter/btl_member.h"
+#include "battle/fighter/btl_stat.h"
+#include "battle/flow/battle_work.h"
+#include "port/core/types.h"
 
 namespace {
 using F = FighterFakes;

@@ -4,9 +4,9 @@
 // motion) and an attack move record table, all in static storage inside the memory image.
 // Install() puts the scripted neighbours in; Uninstall() puts the game's back.
 #pragma once
-#include "battle/btl_act.h"
-#include "battle/btl_mgr_chr.h"
-#include "battle/krv_balance.h"
+#include "battle/action/btl_act.h"
+#include "battle/fighter/btl_mgr_chr.h"
+#include "battle/object/krv_balance.h"
 
 struct FighterFakes {
     // Predicates 1..115 held true for fighter 0..9.

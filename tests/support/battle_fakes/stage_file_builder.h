@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "port/types.h"
+#include "port/core/types.h"
 
 struct StgBuildVec {
     float x, y, z;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "port/types.h"
+#include "port/core/types.h"
 
 struct StgBuildNavNode {
     float x, y, z;

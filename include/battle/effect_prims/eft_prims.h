@@ -1,0 +1,82 @@
+// Effect primitive families: the impacts the effect hit code spawns.
+#pragma once
+#include "battle/effect/eft_hit_types.h"
+#include "battle/effect/fx_req.h"
+
+struct BtlTask;
+
+struct alignas(16) EftImpactArg {
+    EftVec pos;
+    EftVec dir;
+    s32 id;
+    s32 objId;
+    s32 last;
+    s32 pad;
+};
+static_assert(sizeof(EftImpactArg) == 48);
+
+// Starts an impact blast of effect `arg.id` at arg.pos.
+void EftImpact_SpawnBlast(const EftImpactArg *arg, f32 size, f32 life);
+// Raises ground dust for an impact at pos.
+void EftGndDust_SpawnImpact(int objId, const EftVec *pos, f32 size);
+
+// A particle effect's start-up record: where and which way it emits, its owner, emission rate and
+// particle size, and the texture set with the image and palette it draws with.
+struct alignas(16) EftPtclArg {
+    Vec4 pos;
+    Vec4 dir;
+    s32 objId;
+    s32 unk24;
+    f32 rate;
+    f32 size;
+    GAddr tex;  // a 16-entry texture set
+    GAddr image, palette;
+    s32 unk3C;
+};
+static_assert(sizeof(EftPtclArg) == 64);
+
+// Particle effects: Create returns the task, null when the list is full or there is no manager.
+// The others act on a live particle effect only (0 for null, dead or foreign tasks).
+BtlTask *EftPtcl_Create(const EftPtclArg *arg);
+int EftPtcl_IsAlive(BtlTask *task);
+int EftPtcl_SetPos(BtlTask *task, const Vec4 *pos);
+int EftPtcl_SetDir(BtlTask *task, const Vec4 *dir);
+int EftPtcl_SetTexture(BtlTask *task, GAddr set, int image, int palette);
+// Stops emitting; the alive particles run out. 1 when it was a live particle effect.
+int EftPtcl_Stop(BtlTask *task);
+
+// The effect layer: the scene's task that creates the global effect managers, in row order (the
+// order they update, post-update and draw in), from battle-pool slot 1.
+struct BtlTaskCls;
+constexpr int kEftLayer3Rows = 31;
+struct EftLayer3Row {
+    const BtlTaskCls *cls;  // null: a manager not built yet
+    u32 flags;              // bit 0: the layer creates it
+};
+struct EftLayer3Work {
+    GAddr list;  // the managers' task list
+};
+// Rows 1..31 at 0..30. Every built manager is enabled.
+extern EftLayer3Row gEftLayer3Classes[kEftLayer3Rows];
+// The layer's record while the layer exists, else null.
+EftLayer3Work *EftLayer3_Get();
+
+void EftLayer3_Update(BtlTask *task);
+void EftLayer3_Init(BtlTask *task, u32 arg);
+void EftLayer3_Term(BtlTask *task);
+void EftLayer3_Reset(BtlTask *task, u32 mask);
+
+// ---- what the fighters request of the primitive families ----
+void EftImpact_SpawnHit(const FxPosArg *req);
+void EftImpact_SpawnHitScaled(const FxPosArg *req, f32 scale);
+void EftRay_CreateByValue(FxLineArg req);
+void EftRay_StartHit(int objId, f32 x, f32 y, f32 z, f32 w, int delay, int fade, int spare, f32 life);
+// Shot effect kind 0..3 for the object (4 resets).
+void EftShotFx_Start(int objId, int kind);
+void EftGndDust_SetSlide(int objId, int stop, f32 scale);
+void EftGndDust_SetDash(int objId, int stop, f32 scale);
+void EftGndDust_SpawnBurst(int objId, f32 a, f32 b);
+void EftGndDust_SpawnLanding(int objId, const Vec4 *pos, const Vec4 *normal, f32 scale);
+void EftGndDust_Stub(int objId, f32 scale);
+// A ground-dust puff of stage debris (the third argument is not read).
+void EftGndDust_SpawnDebris(const Vec4 *pos, f32 scale, f32 unused, f32 brightness);

@@ -1,0 +1,79 @@
+// Menu text: label sheets, fonts and translations, and the paths of their files.
+#pragma once
+#include "port/core/types.h"
+
+// Joins the program's base folder and a relative path into `out` (capacity bytes).
+// Returns 1, or 0 when the result does not fit.
+int Port_KaelenCostumePath(const char *rel, char *out, int capacity);
+
+// A value that changes whenever the text engine would re-render this texture differently
+// (catalogue, font choices, shared-sheet generation, raster scale); 0 when it never would.
+unsigned MenuText_TexKey(unsigned w, unsigned h, int indexed, unsigned tbp0, unsigned cbp, int rasterScale);
+// The scale replacement text is rasterised at: the internal scale clamped to 2..4.
+int MenuText_RasterScale(int scale);
+// The menu texts' per-frame step (pending label-art jobs, the catalogue worker's results).
+void MenuText_Poll();
+// 0x41525431 once the high-definition menu art index is ready, else 0.
+unsigned MenuLabels_ArtKey();
+// The text to print for line `index` of a game text table (UTF-16): the active translation
+// catalogue's when one matches, else `text`.
+const unsigned short *UiText_TranslateLine(const void *table, int index, const unsigned short *text);
+// The translation of a UTF-16 game string in the loaded catalogue, or the string itself.
+const unsigned short *UiText_TranslateString(const unsigned short *str);
+// Registers one font sheet's glyph table (6-byte records) for the replacement-font layer.
+void MenuText_RegisterGlyphs(unsigned tbp, unsigned cbp, const void *glyphs, int count, int lineHeight);
+// The translation of an English text of the port's own screens into `out` (truncated to `size`):
+// 1 when the active catalogue has one, else 0 and `out` is untouched.
+int Port_TrLine(const char *english, char *out, int size);
+// The Spanish or Portuguese version of an English online text for the data profile's language, else
+// the text itself.
+const char *PortOnline_Text(const char *english);
+// Loads the menu translation catalogues once; 1 when ready.
+int MenuTranslation_Ensure();
+// Saves the menu translation choice (a locale such as "en" or "pt-BR").
+void MenuTranslation_SaveChoice(const char *locale);
+// The boot language is chosen: starts the label making and applies the saved font settings.
+int MenuText_BootLanguageChosen();
+
+// Main-menu item lettering cut from the disc's menu archives: 1 with two new 512 x 32 RGBA8
+// pictures (malloc'd; the caller frees them) for the label `title`; 0 (pictures null) otherwise.
+int MenuLabels_KrvMainItem(const char *dataRoot, const char *title, unsigned char *pictures[2]);
+// One of the three language-choice artworks (id 512..514): 1 with a new RGBA8 picture (malloc'd;
+// the caller frees it); 0 otherwise.
+int MenuLabels_LanguageArtPixels(unsigned id, unsigned char **pixels, unsigned *width, unsigned *height);
+// Version counter of a rendered online-menu text line (id 256..383); 0 for other ids.
+unsigned MkoText_Version(unsigned id);
+// The text line rendered at its current version: a new RGBA8 buffer (malloc'd; the caller frees it)
+// with *version, *width and *height set, or null.
+unsigned char *MkoText_Pixels(unsigned id, unsigned *version, unsigned *width, unsigned *height);
+
+// New textures on their way to the cache (RGBA8, console alpha) as the text engine sees them.
+// Overwrites the pixels with high-definition menu art of the same size when it has this picture.
+void MenuLabels_ArtSwap(unsigned *pixels, unsigned width, unsigned height);
+// Forgets the memo of the last texture hash; called before each MenuText_IsBattleTexture.
+void MenuText_NewTexture();
+// 1 when the decoded texture is a known battle lettering label.
+int MenuText_IsBattleTexture(const unsigned *pixels, unsigned width, unsigned height, int indexed);
+// 1 when the texture is one of the registered shared font sheets.
+int MenuText_IsSharedTexture(unsigned tbp0, unsigned cbp);
+// 1 when the text engine wants to see the decoded texture before it is cached.
+int MenuText_WantsTexture(unsigned width, unsigned height, int indexed, unsigned tbp0, unsigned cbp);
+// 1 when an indexed texture of this size could be a catalogued battle lettering label.
+int MenuText_MayHaveBattleTexture(unsigned width, unsigned height, int indexed);
+// A shared font sheet re-rendered in the replacement font, or a recognised label re-rendered:
+// a new RGBA8 buffer (malloc'd; the caller frees it) of *outW x *outH, or null.
+unsigned *MenuText_RenderGlyphs(const unsigned *pixels, unsigned width, unsigned height, unsigned tbp0, unsigned cbp,
+                                int scale, unsigned *outW, unsigned *outH);
+unsigned *MenuText_Render(const unsigned *pixels, unsigned width, unsigned height, int indexed, int scale,
+                          unsigned *outW, unsigned *outH);
+// The id (256 to 383) of the system's rendered text line for a UTF-8 text of a kind, created and
+// queued when new; negative when none is available.
+int PortMko_TextId(const char *text, int kind);
+// Item 0-4 of a rendered text line: widths, heights and offsets of the line and its texture.
+int PortMko_TextInfo(int id, int item);
+
+// The screen's three name-lettering texture sheets, handed to the name font.
+void Port_NameFontSheets(GAddr a, GAddr b, GAddr c);
+// A picture resource for an added stage (kind 0 the chip, 1 the full picture), or 0: the caller
+// keeps the disc picture.
+GAddr Port_StageArt(int stage, int kind);

@@ -1,0 +1,24 @@
+// The replay-clip capture of the online hub as the renderer sees it: small pictures of the game,
+// taken while a clip is being recorded.
+#pragma once
+#include "port/core/types.h"
+
+// The current capture epoch; 0 when no clip is being captured.
+u32 Port_QuelmCaptureEpoch();
+// One 160 x 90 RGBA8 picture for the clip of `epoch` (dropped when that epoch is over); the
+// pixels are read, not kept.
+void Port_QuelmCaptureFrame(u32 epoch, const u8 *rgba);
+// Non-zero while the shared-clip viewer plays a clip.
+int Port_QuelmViewerActive();
+// The viewer's commands: game camera / free camera, and the video export it was asked for.
+void Port_QuelmViewerToggleCamera();
+void Port_QuelmViewerStartVideo();
+// Starts a new capture epoch for the clip capture test.
+void Port_QuelmCaptureTestBegin();
+// Non-zero while a ranked match is being played.
+int Port_RankedActive();
+// The ranked round's rock seed (1 to 8388608), 0 when none.
+int Port_RankedRockSeed();
+// Replay-clip preview slot 0..9: non-zero when a newer picture (160 x 90 RGBA8, 14,400 pixels) was
+// written into `pixels` and *generation and *frame were updated; 0 when nothing changed.
+int Port_QuelmPreviewPixels(int slot, u32 *generation, u32 *frame, u32 *pixels);

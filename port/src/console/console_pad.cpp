@@ -1,0 +1,122 @@
+// The console pad library. The console reads the controller over its serial bus; here a
+// packet comes from the netplay session, a recorded input file or the host pads, and the
+// other calls report a ready pad with every button.
+#include "port/console/console_pad.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "port/core/env.h"
+#include "port/gs/gpu_services.h"
+#include "port/netplay/net_session.h"
+#include "port/pacing/vblank.h"
+
+const u8 kPadNeutral[kPadPacketSize] = {0xFF, 0xFF, 0x80, 0x80, 0x80, 0x80};
+
+namespace {
+constexpr PortPadSources kRealSources = {Port_NetActive, Port_NetInput, Port_PadRead};
+PortPadSources sSources = kRealSources;
+
+// Process lifetime: the record files are looked for once, at the first read not served by
+// the network.
+FILE *sPadPlay;
+FILE *sPadRec;
+bool sPadFilesLooked;
+bool sPadEndReported;
+int sPadSockets;
+u8 sPadLast[2 * kPadPacketSize] = {0xFF, 0xFF, 0x80, 0x80, 0x80, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                   0xFF, 0xFF, 0x80, 0x80, 0x80, 0x80};
+
+void OpenPadFiles() {
+    sPadFilesLooked = true;
+    const char *play = Port_GetEnv(Sw::PadPlay);
+    if (play) {
+        sPadPlay = fopen(play, "rb");  // unreadable: the live pad instead
+        return;
+    }
+    const char *rec = Port_GetEnv(Sw::PadRec);
+    if (rec) sPadRec = fopen(rec, "wb");  // not creatable: simply not recorded
+}
+
+void ReadPlayback(int socket, u8 *packet) {
+    bool testRun = Port_EnvOn(Sw::RenderTest);
+    bool stream = testRun && Port_EnvOn(Sw::PadStream);
+    if (stream) clearerr(sPadPlay);  // follow a file that is still being written
+    Port_StateTouch(packet, kPadPacketSize);
+    u8 read[kPadPacketSize];
+    size_t n = fread(read, 1, sizeof read, sPadPlay);
+    if (n < sizeof read) {
+        // A part packet of a followed file is read again whole once it is complete.
+        if (stream && n > 0) fseek(sPadPlay, -static_cast<long>(n), SEEK_CUR);
+        if (!sPadEndReported) {
+            sPadEndReported = true;
+            fputs("qor: the recorded input has ended\n", stderr);
+        }
+        memcpy(packet, kPadNeutral, kPadPacketSize);
+        return;
+    }
+    memcpy(packet, read, kPadPacketSize);
+    if (testRun && Port_EnvOn(Sw::EmoteWheelTest)) PortInput_EmoteWheelTestPad(socket, packet);
+}
+}  // namespace
+
+extern "C" int scePad2Read(int socket, u8 *packet) {
+    if (socket == 0) Port_PaceBeforePadRead();
+    if (sSources.netActive()) {
+        sSources.netInput(socket, packet);
+    } else {
+        if (!sPadFilesLooked) OpenPadFiles();
+        if (sPadPlay) {
+            ReadPlayback(socket, packet);
+        } else {
+            if (!sSources.hostRead(socket, packet)) memcpy(packet, kPadNeutral, kPadPacketSize);
+            if (sPadRec) {
+                fwrite(packet, 1, kPadPacketSize, sPadRec);
+                fflush(sPadRec);
+            }
+        }
+    }
+    if (socket == 0 || socket == 1) memcpy(sPadLast + socket * kPadPacketSize, packet, kPadPacketSize);
+    return kPadPacketSize;
+}
+
+extern "C" {
+int sceDbcInit() { return 1; }
+int scePad2Init(int) { return 1; }
+int scePad2CreateSocket(void *, void *) { return sPadSockets++; }
+int scePad2GetState(int) { return 1; }
+
+int scePad2GetButtonProfile(int, u8 *profile) {
+    const u32 all = 0x3FFFFFF;
+    memcpy(profile, &all, sizeof all);
+    return 4;
+}
+
+int sceVibGetProfile(int, u8 *) { return 0; }
+
+int sceVibSetActParam(int socket, int, const u8 *, int dataSize, const u8 *data) {
+    if (dataSize >= 1 && data) Port_PadVibrate(socket, data[0] & 1, data[0] >> 1);
+    return 0;
+}
+}
+
+long Port_PadPlayPos() { return sPadPlay ? ftell(sPadPlay) : -1; }
+
+long Port_PadPlaySeek(long pos) {
+    if (!sPadPlay) return pos;
+    return fseek(sPadPlay, pos < 0 ? 0 : pos, SEEK_SET);
+}
+
+const u8 *Port_PadLastPackets() { return sPadLast; }
+
+void Port_PadSetSourcesForTest(const PortPadSources *sources) { sSources = sources ? *sources : kRealSources; }
+
+void Port_PadResetForTest() {
+    if (sPadPlay) fclose(sPadPlay);
+    if (sPadRec) fclose(sPadRec);
+    sPadPlay = sPadRec = nullptr;
+    sPadFilesLooked = sPadEndReported = false;
+    sPadSockets = 0;
+    for (int s = 0; s < 2; s++) memcpy(sPadLast + s * kPadPacketSize, kPadNeutral, kPadPacketSize);
+    sSources = kRealSources;
+}

@@ -1,0 +1,82 @@
+// Crash report: signal, data summary and backtrace on standard error and in "qor_crash.txt".
+// The handler formats into fixed buffers and writes with write(2) only.
+#include <csignal>
+#include <cstring>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "port/core/data_check.h"
+
+namespace {
+constexpr int kCrashFrames = 48;
+// The data summary is prepared outside the handler (see Port_CrashInit), since the identity
+// check reads files and allocates.
+char sCrashHead[512];
+size_t sCrashHeadLen;
+volatile bool sCrashHeadReady;
+
+void WriteAll(int fd, const char *p, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w <= 0) return;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+void WriteText(int fd, const char *s) { WriteAll(fd, s, strlen(s)); }
+
+void WriteReport(int fd, int sig, void **frames, int count) {
+    WriteText(fd, "qor: crashed: ");
+    WriteText(fd, Port_CrashSignalName(sig));
+    WriteAll(fd, sCrashHead, sCrashHeadLen);
+    WriteText(fd, "\nbacktrace (innermost first):\n");
+    backtrace_symbols_fd(frames, count, fd);
+}
+
+void on_crash(int sig) {
+    // Only a crash before the first data check has to run the check here.
+    if (!sCrashHeadReady) Port_CrashSetSummary(Port_DataSummary());
+    void *frames[kCrashFrames];
+    int count = backtrace(frames, kCrashFrames);
+    int fd = open("qor_crash.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    WriteReport(2, sig, frames, count);
+    if (fd >= 0) {
+        WriteReport(fd, sig, frames, count);
+        close(fd);
+        WriteText(2, "qor: the same report is in qor_crash.txt\n");
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+}  // namespace
+
+const char *Port_CrashSignalName(int sig) {
+    switch (sig) {
+    case SIGILL: return "SIGILL (bad instruction)";
+    case SIGBUS: return "SIGBUS";
+    case SIGFPE: return "SIGFPE (arithmetic)";
+    case SIGSEGV: return "SIGSEGV (bad memory access)";
+    default: return "SIGABRT";
+    }
+}
+
+// The summary line is taken at each data check, so the handler reads no files (the identity
+// check does) unless the crash comes before the first check.
+void Port_CrashSetSummary(const char *summary) {
+    sCrashHeadLen = 0;
+    if (summary && *summary) {
+        size_t n = strnlen(summary, sizeof sCrashHead - 2);
+        sCrashHead[0] = '\n';
+        memcpy(sCrashHead + 1, summary, n);
+        sCrashHeadLen = n + 1;
+    }
+    sCrashHeadReady = true;
+}
+
+void Port_CrashInit() {
+    void *warm[1];
+    backtrace(warm, 1);  // loads the unwinder now, not inside the handler
+    static const int kSignals[] = {SIGSEGV, SIGFPE, SIGILL, SIGBUS, SIGABRT};
+    for (int sig : kSignals) signal(sig, on_crash);
+}

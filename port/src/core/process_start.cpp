@@ -1,0 +1,46 @@
+// Process entry of the game program: the start-up constructors and the game thread.
+// Linked only into the game (tests build their own image through the test helpers).
+#include <cstdio>
+#include <cstdlib>
+#include <pthread.h>
+
+#include "port/core/data_check.h"
+#include "port/core/env.h"
+#include "port/core/memory.h"
+#include "port/netplay/net_session.h"
+
+extern "C" int __real_main(int argc, char **argv);
+
+namespace {
+int sArgc;
+char **sArgv;
+int sResult;
+
+// The crash handler first, so a failure while the image is built gets a report.
+__attribute__((constructor(101))) void crash_init() { Port_CrashInit(); }
+__attribute__((constructor(102))) void map_memory() { Port_MapMemory(); }
+
+void *game_thread(void *) {
+    int here;
+    Port_SetGameStackTop(&here);
+    sResult = __real_main(sArgc, sArgv);
+    return nullptr;
+}
+}  // namespace
+
+extern "C" int __wrap_main(int argc, char **argv) {
+    sArgc = argc;
+    sArgv = argv;
+    if (Port_GetEnv(Sw::SignTest)) return Match_SignTest();
+    pthread_attr_t attr;
+    pthread_t thread;
+    if (pthread_attr_init(&attr) != 0 ||
+        pthread_attr_setstack(&attr, Port_Ptr(kPortStackBase), kPortStackSize) != 0 ||
+        pthread_create(&thread, &attr, game_thread, nullptr) != 0) {
+        fputs("qor: cannot start the game thread\n", stderr);
+        return 2;
+    }
+    pthread_attr_destroy(&attr);
+    pthread_join(thread, nullptr);
+    return sResult;
+}

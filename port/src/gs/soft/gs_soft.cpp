@@ -1,0 +1,939 @@
+// Software rasteriser, fast path: sprites and triangles with every register read, format
+// decision and scissor bound worked out once per primitive and the memory addressing inlined.
+// Each pixel still runs the reference's arithmetic in the reference's order (texel read, depth
+// read, frame read and write, depth write), so a texture or depth buffer that shares memory
+// with the frame gives the same picture. Points, lines and the traced frame go to the
+// per-pixel reference (gs_soft_ref.cpp), which this path must match bit for bit.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "gs/chip/gs_layout.h"
+#include "gs/chip/gs_mem.h"
+#include "gs/chip/gs_private.h"
+#include "gs_soft.h"
+#include "port/gs/gs_entry.h"
+
+u32 gGsPix[4];
+
+namespace {
+using gs_layout::Loc;
+using gs_layout::Locate;
+
+int Trunc(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+u32 TruncU(double v) {
+    if (!(v >= 0)) return 0;
+    if (v >= 4294967295.0) return 0xFFFFFFFFu;
+    return static_cast<u32>(v);
+}
+int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+u32 Colour(const GsVertex &v) {
+    return static_cast<u32>(v.r) | static_cast<u32>(v.g) << 8 | static_cast<u32>(v.b) << 16 |
+           static_cast<u32>(v.a) << 24;
+}
+
+GsTargetRec *TargetOf(int ctx) {
+    GsTargetRec *t;
+    int n = GsGif_Targets(&t);
+    u32 fbp = static_cast<u32>(gGs.frame[ctx].fbp());
+    for (int i = 0; i < n; i++)
+        if (t[i].fbp == fbp) return &t[i];
+    return n ? &t[0] : nullptr;
+}
+
+bool AlphaPass(u32 atst, u32 as, u32 aref) {
+    switch (atst) {
+    case 0: return false;
+    case 1: return true;
+    case 2: return as < aref;
+    case 3: return as <= aref;
+    case 4: return as == aref;
+    case 5: return as >= aref;
+    case 6: return as > aref;
+    default: return as != aref;
+    }
+}
+
+u32 Pack16(u32 c) {
+    return ((c & 0xFF) >> 3) | (((c >> 8) & 0xFF) >> 3) << 5 | (((c >> 16) & 0xFF) >> 3) << 10 |
+           ((c >> 31) & 1) << 15;
+}
+
+int Wrap(int c, u32 mode, u32 size, u32 lo, u32 hi) {
+    switch (mode) {
+    case 0: return c & static_cast<int>(size - 1);
+    case 1: return c < 0 ? 0 : c > static_cast<int>(size - 1) ? static_cast<int>(size - 1) : c;
+    case 2:
+        return c < static_cast<int>(lo) ? static_cast<int>(lo) : c > static_cast<int>(hi) ? static_cast<int>(hi) : c;
+    default: return (c & static_cast<int>(lo)) | static_cast<int>(hi);
+    }
+}
+
+// One primitive's registers, decoded once.
+struct Setup {
+    u32 *vram;
+    GsTargetRec *target;
+    int scx0, scx1, scy0, scy1;
+    bool ate;
+    u32 atst, aref, afail;
+    bool zte, zwrite;
+    u32 ztst, zbp, zpsm, zmax;
+    u32 fbw, fbp, psm, mask, m16;
+    int bits;
+    bool abe;
+    u32 aA, aB, aD, cSel;
+    int fix;
+    bool tme, fst, tcc;
+    u32 tw, th, texW, texH, wms, wmt, minu, maxu, minv, maxv;
+    u32 tbp, tbw, tpsm, tfx, cbp, cpsm;
+    int tbits;
+};
+
+void Prepare(Setup &S, int ctx) {
+    S.vram = Gs_Vram();
+    S.target = TargetOf(ctx);
+    const GsScissor &sc = gGs.scissor[ctx];
+    S.scx0 = static_cast<int>(sc.scax0());
+    S.scx1 = static_cast<int>(sc.scax1());
+    S.scy0 = static_cast<int>(sc.scay0());
+    S.scy1 = static_cast<int>(sc.scay1());
+    const GsTest &test = gGs.test[ctx];
+    S.ate = test.ate();
+    S.atst = static_cast<u32>(test.atst());
+    S.aref = static_cast<u32>(test.aref());
+    S.afail = static_cast<u32>(test.afail());
+    S.zte = test.zte();
+    S.ztst = static_cast<u32>(test.ztst());
+    const GsZbuf &zb = gGs.zbuf[ctx];
+    S.zbp = static_cast<u32>(zb.zbp()) * 32;
+    S.zpsm = 0x30 | static_cast<u32>(zb.psm());
+    S.zmax = S.zpsm == kPsmZ24 ? 0xFFFFFF : (S.zpsm == kPsmZ16 || S.zpsm == kPsmZ16S) ? 0xFFFF : 0xFFFFFFFFu;
+    S.zwrite = !zb.zmsk();
+    const GsFrame &fr = gGs.frame[ctx];
+    S.fbw = static_cast<u32>(fr.fbw());
+    S.fbp = static_cast<u32>(fr.fbp()) * 32;
+    S.psm = static_cast<u32>(fr.psm());
+    S.bits = Gs_PsmBits(S.psm);
+    S.mask = static_cast<u32>(fr.fbmsk());
+    S.m16 = Pack16(S.mask);
+    S.abe = gGs.prim.abe();
+    const GsAlpha &al = gGs.alpha[ctx];
+    S.aA = static_cast<u32>(al.a());
+    S.aB = static_cast<u32>(al.b());
+    S.aD = static_cast<u32>(al.d());
+    S.cSel = static_cast<u32>(al.c());
+    S.fix = static_cast<int>(al.fix());
+    S.tme = gGs.prim.tme();
+    S.fst = gGs.prim.fst();
+    const GsTex0 &t = gGs.tex0[ctx];
+    const GsClamp &c = gGs.clamp[ctx];
+    S.tw = static_cast<u32>(t.tw());
+    S.th = static_cast<u32>(t.th());
+    S.texW = 1u << (S.tw > 15 ? 15 : S.tw);
+    S.texH = 1u << (S.th > 15 ? 15 : S.th);
+    S.wms = static_cast<u32>(c.wms());
+    S.wmt = static_cast<u32>(c.wmt());
+    S.minu = static_cast<u32>(c.minu());
+    S.maxu = static_cast<u32>(c.maxu());
+    S.minv = static_cast<u32>(c.minv());
+    S.maxv = static_cast<u32>(c.maxv());
+    S.tbp = static_cast<u32>(t.tbp0());
+    S.tbw = static_cast<u32>(t.tbw());
+    S.tpsm = static_cast<u32>(t.psm());
+    S.tbits = Gs_PsmBits(S.tpsm);
+    S.tfx = static_cast<u32>(t.tfx());
+    S.tcc = t.tcc();
+    S.cbp = static_cast<u32>(t.cbp());
+    S.cpsm = static_cast<u32>(t.cpsm());
+}
+
+inline u32 Read(const Setup &S, const Loc &l) { return (S.vram[l.word] >> l.shift) & l.mask; }
+inline void Write(const Setup &S, const Loc &l, u32 value) {
+    S.vram[l.word] = (S.vram[l.word] & ~(l.mask << l.shift)) | ((value & l.mask) << l.shift);
+}
+
+// Texel at coordinates already wrapped.
+[[gnu::always_inline]] inline u32 TexelAt(const Setup &S, int u, int v) {
+    u32 val = Read(S, Locate(S.tbp, S.tbw, S.tpsm, static_cast<u32>(u), static_cast<u32>(v)));
+    if (S.tpsm == kPsmCt32) return val;
+    if (S.tbits > 8) return Gs_Expand(val, S.tpsm);
+    u32 ex, ey;
+    if (S.tbits == 8) {
+        u32 j = (val & 0xE7) | ((val & 0x08) << 1) | ((val & 0x10) >> 1);  // bits 3 and 4 exchanged
+        ex = j % 16;
+        ey = j / 16;
+    } else {
+        ex = val % 8;
+        ey = val / 8;
+    }
+    return Gs_Expand(Read(S, Locate(S.cbp, 1, S.cpsm, ex, ey)), S.cpsm);
+}
+
+inline int WrapU(const Setup &S, int u) { return Wrap(u, S.wms, S.texW, S.minu, S.maxu); }
+inline int WrapV(const Setup &S, int v) { return Wrap(v, S.wmt, S.texH, S.minv, S.maxv); }
+
+u32 Texel(const Setup &S, int u, int v) { return TexelAt(S, WrapU(S, u), WrapV(S, v)); }
+
+// Texture function on a texel already read.
+inline u32 Combine(const Setup &S, u32 colour, u32 tc) {
+    int av = static_cast<int>(colour >> 24), at = static_cast<int>(tc >> 24);
+    u32 out = 0;
+    for (int ch = 0; ch < 3; ch++) {
+        int cv = static_cast<int>((colour >> (8 * ch)) & 0xFF), ct = static_cast<int>((tc >> (8 * ch)) & 0xFF);
+        int f = (cv * ct) >> 7;
+        int r = S.tfx == 0 ? (f < 255 ? f : 255) : S.tfx == 1 ? ct : (f + av < 255 ? f + av : 255);
+        out |= static_cast<u32>(r) << (8 * ch);
+    }
+    int a;
+    if (!S.tcc) a = av;
+    else if (S.tfx == 0) a = (at * av) >> 7 < 255 ? (at * av) >> 7 : 255;
+    else if (S.tfx == 2) a = av + at < 255 ? av + at : 255;
+    else a = at;
+    return out | static_cast<u32>(a) << 24;
+}
+
+// Perspective texture coordinates (already divided by q) to whole texels, as the reference
+// does them.
+inline u32 ShadeStq(const Setup &S, u32 colour, float s, float t) {
+    int tu = Trunc(static_cast<double>(static_cast<float>(1u << S.tw) * s));
+    int tv = Trunc(static_cast<double>(static_cast<float>(1u << S.th) * t));
+    return Combine(S, colour, Texel(S, tu, tv));
+}
+
+// One pixel already inside the scissor.
+[[gnu::always_inline]] inline void Pixel(const Setup &S, u32 x, u32 y, u32 z, u32 colour) {
+    u32 as = colour >> 24;
+    bool writeColour = true, writeDepth = true;
+    if (S.ate && !AlphaPass(S.atst, as, S.aref)) {
+        switch (S.afail) {
+        case 0: gGsPix[kPixAlpha]++; return;
+        case 2: writeColour = false; break;
+        default: writeDepth = false; break;
+        }
+    }
+    if (z > S.zmax) z = S.zmax;
+    Loc zl{};
+    bool zlSet = false;
+    if (S.zte) {
+        zl = Locate(S.zbp, S.fbw, S.zpsm, x, y);
+        zlSet = true;
+        u32 stored = Read(S, zl);
+        bool pass;
+        switch (S.ztst) {
+        case 0: pass = false; break;
+        case 1: pass = true; break;
+        case 2: pass = z >= stored; break;
+        default: pass = z > stored; break;
+        }
+        if (!pass) {
+            gGsPix[kPixDepth]++;
+            return;
+        }
+    }
+    if (writeColour) {
+        Loc fl = Locate(S.fbp, S.fbw, S.psm, x, y);
+        u32 raw = Read(S, fl);
+        u32 out = colour & 0xFFFFFF;
+        if (S.abe) {
+            u32 dst = raw;
+            if (S.bits == 16)
+                dst = (raw & 0x1F) << 3 | ((raw >> 5) & 0x1F) << 11 | ((raw >> 10) & 0x1F) << 19 |
+                      ((raw & 0x8000) ? 0x80u << 24 : 0);
+            else if (S.bits == 24)
+                dst = (raw & 0xFFFFFF) | 0x80u << 24;
+            int ad = static_cast<int>(dst >> 24);
+            int cf = S.cSel == 0 ? static_cast<int>(as) : S.cSel == 1 ? ad : S.fix;
+            out = 0;
+            for (int ch = 0; ch < 3; ch++) {
+                int cs = static_cast<int>((colour >> (8 * ch)) & 0xFF), cd = static_cast<int>((dst >> (8 * ch)) & 0xFF);
+                auto pick = [&](u32 sel) { return sel == 0 ? cs : sel == 1 ? cd : 0; };
+                int r = (((pick(S.aA) - pick(S.aB)) * cf) >> 7) + pick(S.aD);
+                out |= static_cast<u32>(Clamp255(r)) << (8 * ch);
+            }
+        }
+        out |= as << 24;
+        u32 value = S.bits == 16 ? (Pack16(out) & ~S.m16) | (raw & S.m16) : (out & ~S.mask) | (raw & S.mask);
+        Write(S, fl, value);
+        gGsPix[kPixWritten]++;
+        if (S.target) S.target->drawn++;
+    }
+    if (writeDepth && S.zwrite) {
+        if (!zlSet) zl = Locate(S.zbp, S.fbw, S.zpsm, x, y);
+        Write(S, zl, z);
+    }
+}
+
+// A pixel under no alpha test, depth test or blending: the colour goes in under the mask and
+// the depth is written unless masked. The caller counts the pixels.
+[[gnu::always_inline]] inline void PlainPixel(const Setup &S, u32 x, u32 y, u32 z, u32 colour) {
+    Loc fl = Locate(S.fbp, S.fbw, S.psm, x, y);
+    u32 raw = Read(S, fl);
+    Write(S, fl, S.bits == 16 ? (Pack16(colour) & ~S.m16) | (raw & S.m16) : (colour & ~S.mask) | (raw & S.mask));
+    if (S.zwrite) Write(S, Locate(S.zbp, S.fbw, S.zpsm, x, y), z > S.zmax ? S.zmax : z);
+}
+
+// The 32-bit arrangement of a page splits into a column part and a row part that add up
+// (blocks and columns both step by a row offset plus a column offset), so a pixel's word is
+// row base + column offset: the columns of a sprite are looked up once, its rows once each.
+struct Split32 {
+    u16 col[64];
+    u16 row[32];
+};
+constexpr Split32 MakeSplit32() {
+    Split32 t{};
+    for (int x = 0; x < 64; x++) t.col[x] = gs_layout::kTables.in32[0][x];
+    for (int y = 0; y < 32; y++) t.row[y] = gs_layout::kTables.in32[y][0];
+    return t;
+}
+constexpr Split32 kSplit32 = MakeSplit32();
+constexpr bool SplitHolds() {
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 64; x++)
+            if (kSplit32.row[y] + kSplit32.col[x] != gs_layout::kTables.in32[y][x]) return false;
+    return true;
+}
+static_assert(SplitHolds());
+
+// Column offset of a 32-bit pixel within its row of pages.
+inline u32 ColOff32(u32 x) { return (x / 64) * 2048 + kSplit32.col[x % 64]; }
+// Row base of a 32-bit buffer: its page row plus the row's part of the arrangement.
+inline u32 RowBase32(u32 bp, u32 bw, u32 y) { return (bp + (y / 32) * 32 * (bw ? bw : 1)) * 64 + kSplit32.row[y % 32]; }
+
+// A row of plain pixels into a 32-bit frame from a 32-bit texture (or none), the commonest
+// sprite: words from the row bases and the sprite's column offsets (frame and texel columns).
+void PlainRow32(const Setup &S, int cx0, int cols, u32 y, const u32 *frameCol, const u32 *texCol, int tv, u32 z,
+                u32 colour) {
+    using gs_layout::kWordMask;
+    u32 *vram = S.vram;
+    const u32 base = RowBase32(S.fbp, S.fbw, y);
+    const u32 tbase = S.tme ? RowBase32(S.tbp, S.tbw, static_cast<u32>(tv)) : 0;
+    // Decal, or modulate by 0x80 on every channel, leaves the texel's colour as it is; the
+    // alpha is the texel's (with TCC) or the vertex's.
+    bool keep = S.tme && (S.tfx == 1 || (S.tfx == 0 && colour == 0x80808080u));
+    u32 keepMask = S.tcc ? 0xFFFFFFFFu : 0xFFFFFFu, keepAlpha = S.tcc ? 0 : colour & 0xFF000000u;
+    // Locals, not the set-up's fields: stores into memory could otherwise alias them.
+    const u32 mask = S.mask, ux0 = static_cast<u32>(cx0);
+    if (keep && !S.zwrite && mask == 0) {  // nothing of the frame's old value survives
+        for (int i = 0; i < cols; i++)
+            vram[(base + frameCol[i]) & kWordMask] = (vram[(tbase + texCol[i]) & kWordMask] & keepMask) | keepAlpha;
+        return;
+    }
+    if (keep && !S.zwrite) {
+        for (int i = 0; i < cols; i++) {
+            u32 c = (vram[(tbase + texCol[i]) & kWordMask] & keepMask) | keepAlpha;
+            u32 w = (base + frameCol[i]) & kWordMask;
+            vram[w] = (c & ~mask) | (vram[w] & mask);
+        }
+        return;
+    }
+    const bool tme = S.tme, zwrite = S.zwrite;
+    const u32 zc = z > S.zmax ? S.zmax : z;
+    for (int i = 0; i < cols; i++) {
+        u32 x = ux0 + static_cast<u32>(i);
+        u32 c = colour;
+        if (tme) {
+            u32 tc = vram[(tbase + texCol[i]) & kWordMask];
+            c = keep ? (tc & keepMask) | keepAlpha : Combine(S, colour, tc);
+        }
+        u32 w = (base + frameCol[i]) & kWordMask;
+        vram[w] = (c & ~mask) | (vram[w] & mask);
+        if (zwrite) Write(S, Locate(S.zbp, S.fbw, S.zpsm, x, y), zc);
+    }
+}
+
+// ---- Bands of large primitives on worker threads -------------------------------------------
+//
+// A large sprite's rows are split into bands that workers draw at the same time. Only rows that
+// touch disjoint memory are split (checked per primitive: no depth write, frame columns within
+// the buffer's width, texture apart from the frame), so the memory left is the serial one. The
+// pixel counts are worked out by the caller, never by the bands.
+constexpr int kBandRows = 16;
+constexpr int kBandMinPixels = 16384;
+
+class BandPool {
+public:
+    ~BandPool() {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mStop = true;
+        }
+        mWake.notify_all();
+        for (std::thread &t : mWorkers) t.join();
+    }
+    // Threads wanted, the caller included; 1 draws everything on the caller's thread.
+    void SetThreads(int n) { mWanted.store(n < 1 ? 1 : n > 16 ? 16 : n); }
+    int Threads() const { return mWanted.load(); }
+    // Runs band(i) for every i in [0, count), on the workers and the caller; returns when all
+    // are done and no worker still holds the job.
+    template <class F>
+    void Run(int count, F &&band) {
+        Grow();
+        if (mWorkers.empty() || count < 2) {
+            for (int i = 0; i < count; i++) band(i);
+            return;
+        }
+        using Band = std::remove_reference_t<F>;
+        auto call = [](void *ctx, int i) { (*static_cast<Band *>(ctx))(i); };
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mCall = call;
+            mCtx = const_cast<void *>(static_cast<const void *>(&band));
+            mCount = count;
+            mNext.store(0);
+            mDone = 0;
+            mGeneration++;
+        }
+        mWake.notify_all();
+        int ran = Work(call, mCtx, count);
+        std::unique_lock<std::mutex> lock(mMutex);
+        mDone += ran;
+        mFinished.wait(lock, [&] { return mDone == mCount && mActive == 0; });
+        mCount = 0;
+    }
+
+private:
+    int Work(void (*call)(void *, int), void *ctx, int count) {
+        int ran = 0;
+        for (int i; (i = mNext.fetch_add(1)) < count; ran++) call(ctx, i);
+        return ran;
+    }
+    void Grow() {
+        int want = mWanted.load() - 1;
+        while (static_cast<int>(mWorkers.size()) < want) {
+            try {
+                mWorkers.emplace_back([this] { Loop(); });
+            } catch (const std::system_error &) {
+                break;  // no more threads to be had: the bands run on fewer
+            }
+        }
+    }
+    void Loop() {
+        u64 seen = 0;
+        std::unique_lock<std::mutex> lock(mMutex);
+        for (;;) {
+            mWake.wait(lock, [&] { return mStop || (mGeneration != seen && mCount > 0); });
+            if (mStop) return;
+            seen = mGeneration;
+            // Joined under the lock: the caller does not return while a worker holds its job.
+            mActive++;
+            auto call = mCall;
+            void *ctx = mCtx;
+            int count = mCount;
+            lock.unlock();
+            int ran = Work(call, ctx, count);
+            lock.lock();
+            mDone += ran;
+            mActive--;
+            if (mDone == mCount && mActive == 0) mFinished.notify_all();
+        }
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mWake, mFinished;
+    std::vector<std::thread> mWorkers;
+    // One thread until the renderer's start sets the number (on a machine whose cores are all
+    // busy the workers wake too late to help: "soft_threads" 1 turns them off).
+    std::atomic<int> mWanted{1};
+    bool mStop = false;
+    u64 mGeneration = 0;
+    void (*mCall)(void *, int) = nullptr;
+    void *mCtx = nullptr;
+    int mCount = 0, mDone = 0, mActive = 0;
+    std::atomic<int> mNext{0};
+};
+
+BandPool &Bands() {
+    static BandPool pool;
+    return pool;
+}
+
+// Words [lo, hi) of the 32-bit pages under columns x0..x1 of rows y0..y1 of a buffer at block
+// `bp` (whole pages, so it covers every arrangement inside them). False when the span would
+// run past the end of memory, where the addresses wrap.
+bool PageSpan32(u32 bp, u32 bw, int x0, int x1, int y0, int y1, u32 &lo, u32 &hi) {
+    u32 w = bw ? bw : 1;
+    u64 first = (static_cast<u64>(bp) + static_cast<u64>(y0 / 32) * 32 * w) * 64 + static_cast<u64>(x0 / 64) * 2048;
+    u64 last = (static_cast<u64>(bp) + static_cast<u64>(y1 / 32) * 32 * w) * 64 + static_cast<u64>(x1 / 64) * 2048 + 2048;
+    if (last > kGsVramWords) return false;
+    lo = static_cast<u32>(first), hi = static_cast<u32>(last);
+    return true;
+}
+
+inline bool InScissor(const Setup &S, int x, int y) {
+    return !(x < S.scx0 || x > S.scx1 || y < S.scy0 || y > S.scy1 || x > 1023 || y > 1023);
+}
+
+// Narrows [lo, hi] to the columns where w(x) >= 0. Each weight of the triangle is a chain of
+// rounded operations that each move one way as x grows (x - x1, a product by a constant, a
+// constant minus it, a division by the area), so it is monotone in x and the columns that pass
+// form one run: found by bisection with the very expression the pixel loop tests.
+template <class W>
+void NarrowTo(W w, int &lo, int &hi) {
+    if (lo > hi) return;
+    bool first = w(lo) >= 0, last = w(hi) >= 0;
+    if (first && last) return;
+    if (!first && !last) {
+        hi = lo - 1;
+        return;
+    }
+    int pass = first ? lo : hi, fail = first ? hi : lo;
+    while (pass - fail > 1 || fail - pass > 1) {
+        int mid = pass + (fail - pass) / 2;
+        (w(mid) >= 0 ? pass : fail) = mid;
+    }
+    (first ? hi : lo) = pass;
+}
+
+// One triangle row's weights and interpolated values, worked out for a run of columns before
+// any pixel of the row is drawn (they read no memory, so the order of memory accesses stays
+// the reference's). Every lane runs the reference's double expression, operation for operation
+// (vector lanes round as the scalar operations do). The divisions stay: an exact form by the
+// area's inverse (a product and two fused corrections) measured slower than four-lane division.
+constexpr int kMaxAttr = 8;
+constexpr int kRowCap = 1024 + 4;
+
+struct TriRow {
+    double x1, x2;      // vertex 1 and 2 x
+    double c0, b0;      // weight 0 = (c0 - b0 * (x - x1)) / area
+    double c1, b1;      // weight 1 = (c1 - b1 * (x - x2)) / area
+    double area;
+    int nattr;
+    int stq;            // slot of s (t and q follow) when the texture is perspective, else -1
+    double a[kMaxAttr][3];  // attribute k at the three vertices
+};
+
+struct RowBuf {
+    alignas(32) double val[kMaxAttr][kRowCap];
+    alignas(32) long long pass[kRowCap];
+    alignas(32) float st[2][kRowCap];  // s / q and t / q (s and t where q is 0), when perspective
+};
+
+typedef double D4 __attribute__((vector_size(32)));
+typedef long long L4 __attribute__((vector_size(32)));
+typedef float F4 __attribute__((vector_size(16)));
+typedef int I4 __attribute__((vector_size(16)));
+
+#define Splat(d) (D4{(d), (d), (d), (d)})
+
+// The pass mask and the attributes of four columns from their weights, and the perspective
+// texture's quotients: s and t are rounded to floats and divided by q as floats, four at once
+// (each lane rounds as the single division does).
+[[gnu::always_inline]] inline void StoreLanes(const TriRow &R, int i, const D4 &w0, const D4 &w1, RowBuf &B) {
+    const D4 one = Splat(1), eps = Splat(-1e-9), zero = {};
+    D4 w2 = one - w0 - w1;
+    L4 ok = (w0 >= zero) & (w1 >= zero) & (w2 >= eps);
+    __builtin_memcpy(&B.pass[i], &ok, sizeof ok);
+    for (int k = 0; k < R.nattr; k++) {
+        D4 r = w0 * Splat(R.a[k][0]) + w1 * Splat(R.a[k][1]) + w2 * Splat(R.a[k][2]);
+        __builtin_memcpy(&B.val[k][i], &r, sizeof r);
+    }
+    if (R.stq >= 0) {
+        D4 sd, td, qd;
+        __builtin_memcpy(&sd, &B.val[R.stq][i], sizeof sd);
+        __builtin_memcpy(&td, &B.val[R.stq + 1][i], sizeof td);
+        __builtin_memcpy(&qd, &B.val[R.stq + 2][i], sizeof qd);
+        const F4 s = __builtin_convertvector(sd, F4), t = __builtin_convertvector(td, F4),
+                 q = __builtin_convertvector(qd, F4);
+        const I4 divide = q != F4{};
+        const F4 qs = divide ? q : F4{1, 1, 1, 1};
+        const F4 sq = divide ? s / qs : s, tq = divide ? t / qs : t;
+        __builtin_memcpy(&B.st[0][i], &sq, sizeof sq);
+        __builtin_memcpy(&B.st[1][i], &tq, sizeof tq);
+    }
+}
+
+[[gnu::always_inline]] inline void RowLanes(const TriRow &R, int lo, int n, RowBuf &B) {
+    const D4 x1 = Splat(R.x1), x2 = Splat(R.x2), c0 = Splat(R.c0), b0 = Splat(R.b0), c1 = Splat(R.c1),
+             b1 = Splat(R.b1), area = Splat(R.area);
+    for (int i = 0; i < n; i += 4) {
+        D4 x = Splat(static_cast<double>(lo + i)) + D4{0, 1, 2, 3};
+        StoreLanes(R, i, (c0 - b0 * (x - x1)) / area, (c1 - b1 * (x - x2)) / area, B);
+    }
+}
+
+__attribute__((target("avx2"))) void RowLanesWide(const TriRow &R, int lo, int n, RowBuf &B) {
+    RowLanes(R, lo, n, B);
+}
+void RowLanesNarrow(const TriRow &R, int lo, int n, RowBuf &B) { RowLanes(R, lo, n, B); }
+#undef Splat
+const bool kWideRows = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+// Word of a 32-bit pixel in a buffer, from the row's base (as Locate finds it).
+struct Row32 {
+    u32 base;
+    Row32(u32 bp, u32 bw, u32 y) : base(RowBase32(bp, bw, y & 0xFFFF)) {}
+    u32 operator()(u32 x) const { return (base + ColOff32(x & 0xFFFF)) & gs_layout::kWordMask; }
+};
+
+// The pixels of one row, from the lanes' values. kPlain32: no alpha test, depth test or
+// blending, and a 32-bit frame and texture (or none); kStq: by perspective coordinates.
+template <bool kPlain32, bool kStq = false>
+void TriRowPixels(const Setup &S, const GsVertex *v, int lo, int n, int y, const RowBuf &B, bool iip, u32 flat,
+                  u32 &written) {
+    const bool tme = S.tme, fst = S.fst;
+    // Attribute slots, in the order Triangle fills them: z, then colour, then texture.
+    const int kc = 1, kt = iip ? 5 : 1;
+    const bool keepGrey = tme && (S.tfx == 1 || (S.tfx == 0 && !iip && flat == 0x80808080u));
+    const u32 keepMask = S.tcc ? 0xFFFFFFFFu : 0xFFFFFFu;
+    const bool rowIn = y >= S.scy0 && y <= S.scy1 && y <= 1023;
+    const u32 mask = S.mask, uy = static_cast<u32>(y);
+    const Row32 frame(S.fbp, S.fbw, uy);
+    // Locals, not the set-up's fields: stores into memory could otherwise alias them.
+    u32 *const vram = S.vram;
+    const int scx0 = S.scx0, scx1 = S.scx1;
+    const u32 tbp = S.tbp, tbw = S.tbw, wms = S.wms, wmt = S.wmt, texW = S.texW, texH = S.texH;
+    const u32 minu = S.minu, maxu = S.maxu, minv = S.minv, maxv = S.maxv;
+    const u32 alphaOf = S.tcc ? 0 : 0xFF000000u;
+    // Texture size factors of the perspective coordinates, as the reference rounds them.
+    const float sizeS = static_cast<float>(1u << S.tw), sizeT = static_cast<float>(1u << S.th);
+    for (int i = 0; i < n; i++) {
+        if (!B.pass[i]) continue;
+        int x = lo + i;
+        if (!rowIn || x < scx0 || x > scx1 || x > 1023) {
+            gGsPix[kPixScissor]++;
+            continue;
+        }
+        u32 colour = flat;
+        if (iip)
+            colour = static_cast<u32>(Clamp255(Trunc(B.val[kc][i] + 0.5))) |
+                     static_cast<u32>(Clamp255(Trunc(B.val[kc + 1][i] + 0.5))) << 8 |
+                     static_cast<u32>(Clamp255(Trunc(B.val[kc + 2][i] + 0.5))) << 16 |
+                     static_cast<u32>(Clamp255(Trunc(B.val[kc + 3][i] + 0.5))) << 24;
+        if (tme) {
+            if (kPlain32) {
+                int tu, tv;
+                if constexpr (!kStq) {
+                    tu = Trunc(B.val[kt][i]) >> 4;
+                    tv = Trunc(B.val[kt + 1][i]) >> 4;
+                } else {
+                    tu = Trunc(static_cast<double>(sizeS * B.st[0][i]));
+                    tv = Trunc(static_cast<double>(sizeT * B.st[1][i]));
+                }
+                tu = Wrap(tu, wms, texW, minu, maxu);
+                tv = Wrap(tv, wmt, texH, minv, maxv);
+                u32 tc = vram[Row32(tbp, tbw, static_cast<u32>(tv))(static_cast<u32>(tu))];
+                colour = keepGrey ? (tc & keepMask) | (colour & alphaOf) : Combine(S, colour, tc);
+            } else if (fst) {
+                int tu = Wrap(Trunc(B.val[kt][i]) >> 4, wms, texW, minu, maxu);
+                int tv = Wrap(Trunc(B.val[kt + 1][i]) >> 4, wmt, texH, minv, maxv);
+                colour = Combine(S, colour, TexelAt(S, tu, tv));
+            } else {
+                colour = ShadeStq(S, colour, B.st[0][i], B.st[1][i]);
+            }
+        }
+        if (kPlain32) {
+            u32 w = frame(static_cast<u32>(x));
+            vram[w] = mask ? (colour & ~mask) | (vram[w] & mask) : colour;
+            if (S.zwrite) {
+                u32 z = TruncU(B.val[0][i] + 0.5);
+                Write(S, Locate(S.zbp, S.fbw, S.zpsm, static_cast<u32>(x), uy), z > S.zmax ? S.zmax : z);
+            }
+            written++;
+            continue;
+        }
+        u32 z = TruncU(B.val[0][i] + 0.5);
+        if (!S.ate && !S.zte && !S.abe) {
+            PlainPixel(S, static_cast<u32>(x), uy, z, colour);
+            written++;
+        } else {
+            Pixel(S, static_cast<u32>(x), uy, z, colour);
+        }
+    }
+}
+
+void Triangle(const Setup &S, const GsVertex *v) {
+    double x0 = v[0].x, y0 = v[0].y, x1 = v[1].x, y1 = v[1].y, x2 = v[2].x, y2 = v[2].y;
+    double area = (y2 - y0) * (x1 - x0) - (y1 - y0) * (x2 - x0);
+    if (area == 0 || !(area == area)) return;
+    int xa = Trunc(std::fmax(std::fmin(x0, std::fmin(x1, x2)), 0.0));
+    int ya = Trunc(std::fmax(std::fmin(y0, std::fmin(y1, y2)), 0.0));
+    int xb = Trunc(std::fmin(std::fmax(x0, std::fmax(x1, x2)), 1023.0));
+    int yb = Trunc(std::fmin(std::fmax(y0, std::fmax(y1, y2)), 1023.0));
+    bool iip = gGs.prim.iip();
+    u32 flat = Colour(v[2]);
+    const bool plain = !S.ate && !S.zte && !S.abe;
+    const bool plain32 = plain && S.psm == kPsmCt32 && (!S.tme || S.tpsm == kPsmCt32);
+    TriRow R;
+    R.x1 = x1;
+    R.x2 = x2;
+    R.b0 = y2 - y1;
+    R.b1 = y0 - y2;
+    R.area = area;
+    R.nattr = 0;
+    R.stq = -1;
+    auto attr = [&](double a, double b, double c) {
+        R.a[R.nattr][0] = a, R.a[R.nattr][1] = b, R.a[R.nattr][2] = c;
+        R.nattr++;
+    };
+    attr(v[0].z, v[1].z, v[2].z);
+    if (iip) {
+        attr(v[0].r, v[1].r, v[2].r);
+        attr(v[0].g, v[1].g, v[2].g);
+        attr(v[0].b, v[1].b, v[2].b);
+        attr(v[0].a, v[1].a, v[2].a);
+    }
+    if (S.tme && S.fst) {
+        attr(v[0].u, v[1].u, v[2].u);
+        attr(v[0].v, v[1].v, v[2].v);
+    } else if (S.tme) {
+        R.stq = R.nattr;
+        attr(v[0].s, v[1].s, v[2].s);
+        attr(v[0].t, v[1].t, v[2].t);
+        attr(v[0].q, v[1].q, v[2].q);
+    }
+    thread_local RowBuf B;
+    u32 written = 0;
+    for (int y = ya; y <= yb; y++) {
+        auto weight0 = [&](int x) { return ((x2 - x1) * (y - y1) - (y2 - y1) * (x - x1)) / area; };
+        auto weight1 = [&](int x) { return ((x0 - x2) * (y - y2) - (y0 - y2) * (x - x2)) / area; };
+        // Columns outside the triangle are skipped without a count, so on wide rows only the
+        // run where both weights pass is walked.
+        // The bisection waits on one division after another; rows up to 64 columns are cheaper
+        // weighed whole, four columns at a time.
+        int lo = xa, hi = xb;
+        if (hi - lo > 64) {
+            NarrowTo(weight0, lo, hi);
+            NarrowTo(weight1, lo, hi);
+        }
+        if (hi < lo) continue;
+        int n = hi - lo + 1;
+        R.c0 = (x2 - x1) * (y - y1);
+        R.c1 = (x0 - x2) * (y - y2);
+        if (kWideRows) RowLanesWide(R, lo, n, B);
+        else RowLanesNarrow(R, lo, n, B);
+        if (plain32 && (!S.tme || S.fst)) TriRowPixels<true>(S, v, lo, n, y, B, iip, flat, written);
+        else if (plain32) TriRowPixels<true, true>(S, v, lo, n, y, B, iip, flat, written);
+        else TriRowPixels<false>(S, v, lo, n, y, B, iip, flat, written);
+    }
+    gGsPix[kPixWritten] += written;
+    if (S.target) S.target->drawn += written;
+}
+
+// Whether the rows of a plain 32-bit sprite may be drawn in bands: each frame word belongs to
+// one pixel (columns within the buffer's width, no wrap past the end of memory) and the texels
+// read lie apart from the frame words written.
+bool SplitRows32(const Setup &S, int cx0, int cx1, int ry0, int ry1, const int *colU, const int *rowV) {
+    u32 fbw = S.fbw ? S.fbw : 1;
+    if (static_cast<u32>(cx1) >= 64 * fbw) return false;
+    u32 flo, fhi;
+    if (!PageSpan32(S.fbp, S.fbw, cx0, cx1, ry0, ry1, flo, fhi)) return false;
+    if (!S.tme) return true;
+    int cols = cx1 - cx0 + 1, rows = ry1 - ry0 + 1;
+    int u0 = *std::min_element(colU, colU + cols), u1 = *std::max_element(colU, colU + cols);
+    int v0 = *std::min_element(rowV, rowV + rows), v1 = *std::max_element(rowV, rowV + rows);
+    if (u0 < 0 || v0 < 0 || u1 > 0xFFFF || v1 > 0xFFFF) return false;
+    u32 tlo, thi;
+    if (!PageSpan32(S.tbp, S.tbw, u0, u1, v0, v1, tlo, thi)) return false;
+    return thi <= flo || fhi <= tlo;
+}
+
+// Whole 8 x 8 blocks copied from the texture: a 32-bit sprite whose texels are the frame's
+// words unchanged (decal or grey modulate, alpha from the texture, no frame mask), one texel
+// per pixel, texture offset a multiple of 8 both ways. A block's 64 words are then in the same
+// arrangement on both sides. [x0, x1) x [y0, y1): the whole blocks inside the sprite.
+struct BlockCopy {
+    bool on = false;
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0, du = 0, dv = 0;
+};
+static_assert(gs_layout::kCol32[0][0] == 0);
+
+BlockCopy BlockCopyOf(const Setup &S, int cx0, int cx1, int ry0, int ry1, const int *colU, const int *rowV,
+                      u32 colour) {
+    BlockCopy b;
+    if (!S.tme || !S.tcc || S.mask != 0 || !(S.tfx == 1 || (S.tfx == 0 && colour == 0x80808080u))) return b;
+    b.x0 = (cx0 + 7) & ~7, b.x1 = (cx1 + 1) & ~7, b.y0 = (ry0 + 7) & ~7, b.y1 = (ry1 + 1) & ~7;
+    if (b.x1 <= b.x0 || b.y1 <= b.y0) return b;
+    b.du = colU[0] - cx0, b.dv = rowV[0] - ry0;
+    if ((b.du & 7) || (b.dv & 7)) return b;
+    for (int i = 0; i <= cx1 - cx0; i++)
+        if (colU[i] != colU[0] + i) return b;
+    for (int j = 0; j <= ry1 - ry0; j++)
+        if (rowV[j] != rowV[0] + j) return b;
+    b.on = true;
+    return b;
+}
+
+// Rows y .. y + 7 (y a multiple of 8) of the whole blocks, one block at a time.
+void CopyBlockRow(const Setup &S, const BlockCopy &b, u32 y) {
+    const u32 frameRow = RowBase32(S.fbp, S.fbw, y), texRow = RowBase32(S.tbp, S.tbw, y + static_cast<u32>(b.dv));
+    for (int x = b.x0; x < b.x1; x += 8)
+        memcpy(S.vram + frameRow + ColOff32(static_cast<u32>(x)),
+               S.vram + texRow + ColOff32(static_cast<u32>(x + b.du)), 64 * sizeof(u32));
+}
+
+void Sprite(const Setup &S, const GsVertex *v) {
+    const GsVertex &a = v[0], &b = v[1];
+    const GsVertex &l = b.x < a.x ? b : a, &r = b.x < a.x ? a : b;
+    int ys = Trunc(std::fmin(a.y, b.y) + 0.9375), ye = Trunc(std::fmax(a.y, b.y) + 0.9375);
+    int xs = Trunc(static_cast<double>(l.x) + 0.9375), xe = Trunc(static_cast<double>(r.x) + 0.9375);
+    if (ys < 0) ys = 0;
+    if (xs < 0) xs = 0;
+    if (ye > 1024) ye = 1024;
+    if (xe > 1024) xe = 1024;
+    if (xe <= xs) return;
+    u32 colour = Colour(b);
+    double dy = static_cast<double>(b.y) - a.y, dx = static_cast<double>(r.x) - l.x;
+    // Columns inside the scissor (x never exceeds 1023 here); the rest only count.
+    int cx0 = xs > S.scx0 ? xs : S.scx0, cx1 = xe - 1 < S.scx1 ? xe - 1 : S.scx1;
+    u32 outside = cx1 >= cx0 ? static_cast<u32>((cx0 - xs) + (xe - 1 - cx1)) : static_cast<u32>(xe - xs);
+    if (cx1 < cx0) {
+        for (int y = ys; y < ye; y++) gGsPix[kPixScissor] += static_cast<u32>(xe - xs);
+        return;
+    }
+    // In a sprite the texture's u (or s) follows the column alone and v (or t) the row alone,
+    // so each column's wrapped texel column is worked out once, by the reference's arithmetic.
+    int cols = cx1 - cx0 + 1;
+    int colU[1024];
+    if (S.tme)
+        for (int i = 0; i < cols; i++) {
+            int x = cx0 + i;
+            double fx = dx == 0 ? 0 : (x - static_cast<double>(l.x)) / dx;
+            int tu;
+            if (S.fst) {
+                tu = Trunc(l.u + (r.u - l.u) * fx) >> 4;
+            } else {
+                float s = static_cast<float>(l.s + (static_cast<double>(r.s) - l.s) * fx);
+                if (r.q != 0) s /= r.q;
+                tu = Trunc(static_cast<double>(static_cast<float>(1u << S.tw) * s));
+            }
+            colU[i] = WrapU(S, tu);
+        }
+    bool plain = !S.ate && !S.zte && !S.abe;
+    const bool plain32 = plain && S.psm == kPsmCt32 && (!S.tme || S.tpsm == kPsmCt32);
+    u32 frameCol[1024], texCol[1024];
+    if (plain32)
+        for (int i = 0; i < cols; i++) {
+            frameCol[i] = ColOff32(static_cast<u32>(cx0 + i));
+            texCol[i] = S.tme ? ColOff32(static_cast<u32>(colU[i])) : 0;
+        }
+    // Each row's wrapped texel row likewise, before any pixel: the divisions then overlap
+    // instead of each row waiting for its own.
+    const int ry0 = ys > S.scy0 ? ys : S.scy0;
+    int rowV[1024];
+    if (S.tme)
+        for (int y = ry0; y < ye && y <= S.scy1; y++) {
+            double fy = dy == 0 ? 0 : (y - static_cast<double>(a.y)) / dy;
+            int tv;
+            if (S.fst) {
+                tv = Trunc(a.v + (b.v - a.v) * fy) >> 4;
+            } else {
+                float t = static_cast<float>(a.t + (static_cast<double>(b.t) - a.t) * fy);
+                if (r.q != 0) t /= r.q;
+                tv = Trunc(static_cast<double>(static_cast<float>(1u << S.th) * t));
+            }
+            rowV[y - ry0] = WrapV(S, tv);
+        }
+    // Rows inside the scissor. Where every frame word belongs to one pixel and the texture lies
+    // apart, the order of the writes cannot matter: rows may go in bands on worker threads and
+    // whole blocks may be copied, and the counts are added for all rows at once.
+    const int ry1 = ye - 1 < S.scy1 ? ye - 1 : S.scy1;
+    if (plain32 && !S.zwrite && ry1 >= ry0 && SplitRows32(S, cx0, cx1, ry0, ry1, colU, rowV)) {
+        const int rows = ry1 - ry0 + 1;
+        const BlockCopy blocks = BlockCopyOf(S, cx0, cx1, ry0, ry1, colU, rowV, colour);
+        auto drawRows = [&](int y0, int y1) {
+            for (int y = y0; y < y1;) {
+                const int tv = S.tme ? rowV[y - ry0] : 0;
+                if (blocks.on && (y - blocks.y0) % 8 == 0 && y >= blocks.y0 && y + 8 <= std::min(y1, blocks.y1)) {
+                    CopyBlockRow(S, blocks, static_cast<u32>(y));
+                    // The columns either side of the whole blocks, row by row.
+                    const int left = blocks.x0 - cx0, right = cx1 + 1 - blocks.x1, rightAt = blocks.x1 - cx0;
+                    for (int k = 0; k < 8; k++) {
+                        const int tvk = rowV[y + k - ry0];
+                        if (left > 0) PlainRow32(S, cx0, left, static_cast<u32>(y + k), frameCol, texCol, tvk, r.z, colour);
+                        if (right > 0)
+                            PlainRow32(S, blocks.x1, right, static_cast<u32>(y + k), frameCol + rightAt, texCol + rightAt,
+                                       tvk, r.z, colour);
+                    }
+                    y += 8;
+                    continue;
+                }
+                PlainRow32(S, cx0, cols, static_cast<u32>(y), frameCol, texCol, tv, r.z, colour);
+                y++;
+            }
+        };
+        if (Bands().Threads() > 1 && rows >= 2 * kBandRows && rows * cols >= kBandMinPixels)
+            Bands().Run((rows + kBandRows - 1) / kBandRows, [&](int band) {
+                int y0 = ry0 + band * kBandRows;
+                drawRows(y0, std::min(y0 + kBandRows, ry1 + 1));
+            });
+        else
+            drawRows(ry0, ry1 + 1);
+        // The counts the rows would have added one by one.
+        u32 outRows = static_cast<u32>(ye - ys - rows);
+        gGsPix[kPixScissor] += outRows * static_cast<u32>(xe - xs) + static_cast<u32>(rows) * outside;
+        gGsPix[kPixWritten] += static_cast<u32>(rows) * static_cast<u32>(cols);
+        if (S.target) S.target->drawn += static_cast<u32>(rows) * static_cast<u32>(cols);
+        return;
+    }
+    for (int y = ys; y < ye; y++) {
+        if (y < S.scy0 || y > S.scy1) {
+            gGsPix[kPixScissor] += static_cast<u32>(xe - xs);
+            continue;
+        }
+        gGsPix[kPixScissor] += outside;
+        const int tv = S.tme ? rowV[y - ry0] : 0;
+        u32 uy = static_cast<u32>(y);
+        if (plain32) {
+            PlainRow32(S, cx0, cols, uy, frameCol, texCol, tv, r.z, colour);
+            gGsPix[kPixWritten] += static_cast<u32>(cols);
+            if (S.target) S.target->drawn += static_cast<u32>(cols);
+        } else if (plain) {
+            if (S.tme)
+                for (int i = 0; i < cols; i++)
+                    PlainPixel(S, static_cast<u32>(cx0 + i), uy, r.z, Combine(S, colour, TexelAt(S, colU[i], tv)));
+            else
+                for (int i = 0; i < cols; i++) PlainPixel(S, static_cast<u32>(cx0 + i), uy, r.z, colour);
+            gGsPix[kPixWritten] += static_cast<u32>(cols);
+            if (S.target) S.target->drawn += static_cast<u32>(cols);
+        } else {
+            for (int i = 0; i < cols; i++) {
+                u32 c = S.tme ? Combine(S, colour, TexelAt(S, colU[i], tv)) : colour;
+                Pixel(S, static_cast<u32>(cx0 + i), uy, r.z, c);
+            }
+        }
+    }
+}
+
+const GsDrawOps kSoftOps = {
+    sizeof(GsDrawOps), "software", nullptr, nullptr, nullptr, GsSoft_Draw, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+}  // namespace
+
+void GsSoft_Draw(int kind, int ctx, const GsVertex *v) {
+    if ((kind != kGsDrawTriangle && kind != kGsDrawSprite) || static_cast<int>(gGsFrame) == gGsTraceDump) {
+        GsSoftRef_Draw(kind, ctx, v);
+        return;
+    }
+    Setup S;
+    Prepare(S, ctx);
+    if (kind == kGsDrawTriangle) Triangle(S, v);
+    else Sprite(S, v);
+}
+
+const GsDrawOps *GsSoft_Ops() { return &kSoftOps; }
+
+void GsSoft_PixelCounts(u32 out[4]) {
+    for (int i = 0; i < 4; i++) out[i] = gGsPix[i];
+}
+
+int GsSoft_DefaultThreads(int cpus) { return std::clamp(cpus - 1, 1, 4); }
+
+void GsSoft_SetThreads(int n) { Bands().SetThreads(n); }
+int GsSoft_Threads() { return Bands().Threads(); }
+
+void GsSoft_ResetForTest() {
+    for (u32 &n : gGsPix) n = 0;
+}

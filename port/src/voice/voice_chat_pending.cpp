@@ -1,0 +1,16 @@
+// Placeholder of voice chat until it is built: its proximity curve, which the emote clips share.
+#include <cmath>
+
+#include "port/core/pending.h"
+#include "port/voice/voice_chat.h"
+
+PENDING float PortVoice_ProximityGain(float distance) {
+    if (!std::isfinite(distance) || distance < 0) return 0.0f;
+    float t = (distance - 12.0f) / 348.0f;
+    if (t <= 0) return 1.0f;
+    if (t >= 1) return 0.0f;
+    return 1.0f - t * t * (3.0f - 2.0f * t);
+}
+// No voice chat yet: the harness has nothing to test and fails.
+PENDING int PortVoice_TestRun() { return 3; }
+PENDING void PortVoice_World(int, int, int, const float *) {}

@@ -1,0 +1,291 @@
+// Action decisions from input: the decision layer tests numbered input predicates against the
+// fighter's state and queues what they call for; a handler's decision mask enables candidates.
+#include <cstring>
+
+#include "battle/fighter/btl_input.h"
+#include "battle/fighter/btl_member.h"
+#include "battle/fighter/btl_move.h"
+#include "battle/fighter/btl_opp.h"
+#include "battle/flow/battle.h"
+#include "battle/object/krv_balance.h"
+#include "battle/tag/tag_battle.h"
+#include "btl_act_private.h"
+#include "port/fpu/mathf.h"
+
+using namespace act;
+
+namespace {
+constexpr f32 kTurnYaw = F32(0x3FD99999);     // 1.6999999
+constexpr f32 kBlastNear = F32(0x42B40000);   // 90.0
+constexpr f32 kBlastClose = F32(0x40A00000);  // 5.0
+
+int Ki(BtlChar *c) { return BtlMember_GetActiveGauge(c)->ki; }
+u32 Flags2(BtlChar *c) { return UParam(c, ActParam::Flags2); }
+
+// Queues the action, with the turn (0x03A) ahead of it when the opponent is behind.
+int TurnFirst(BtlChar *c, int id) {
+    if (LockedOn(c) && Port_fabsf(BtlOpp_GetYawFromFacing(c)) > kTurnYaw) return Queue(c, 0x03A, id);
+    return Queue(c, id);
+}
+
+// The finisher of setting value v (candidate 18's lists): 0x040 ahead for the odd values.
+int FinisherList(BtlChar *c, int v) {
+    static constexpr int kBase[5] = {0x060, 0x061, 0x062, 0x063, 0x066};
+    int id;
+    if (v >= 0 && v <= 9) id = kBase[v / 2];
+    else if (v == 10 || v == 11) id = Flag(c, 143) ? 0x064 : 0x065;
+    else return 0;
+    BtlColl_AddActionBit(c, id);
+    return (v & 1) ? Queue(c, 0x040, id) : Queue(c, id);
+}
+
+bool BlastReady(BtlChar *c, int kind, int mode) {
+    return Ki(c) >= Param(c, ActParam::KiBlastCost, kind) && c->blastShots < Param(c, ActParam::Count80) &&
+           BtlMove_CanFireBlast(c, mode, nullptr);
+}
+
+// Candidates 6..9, 11 and 12 share one shape: an optional flags-2 bit, a blast kind, a fire mode, a predicate.
+struct BlastCand {
+    u32 mask, needFlags2;
+    int kind, mode, pred, action;
+};
+constexpr BlastCand kBlasts[] = {
+    {0x4, 0, 0, 0, 89, 0x0AE},       {0x8, 0, 3, 1, 90, 0x0AF},        {0x4000, 0x10, 4, 0, 89, 0x0B0},
+    {0x8000, 0x10, 7, 1, 90, 0x0B1}, {0x20000, 0x10, 8, 2, 89, 0x0B2}, {0x40000, 0x10, 11, 1, 90, 0x0B3},
+};
+}  // namespace
+
+int BtlDecide_Main(BtlChar *chr, u32 mask) {
+    if (!BtlChar_IsFree(chr)) return 0;
+    int n;
+    if ((mask & 0x10000000) && BtlMember_HasHealth(chr, 5000)) {
+        BtlColl_AddActionBit(chr, 0x042);
+        if (Pred(chr, 46)) return Queue(chr, 0x042);
+    }
+    if ((mask & 0x400) && Ki(chr) >= 1000) {
+        if (Pred(chr, 21)) return Queue(chr, 0x01A);
+        if (LockedOn(chr) && Pred(chr, 20)) return Queue(chr, 0x019);
+    }
+    if ((mask & 0x8000000) && Ki(chr) >= 10000 && LockedOn(chr) &&
+        (BtlOpp_GetSeenAction(chr) == 0x0D5 || !Close(chr)) && Pred(chr, 20))
+        return Queue(chr, 0x033);
+    if ((mask & 0x800) && Pred(chr, 15)) return Queue(chr, 0x017);
+    if ((mask & 0x1000) && !Flag(chr, 15) && Pred(chr, 17)) return Queue(chr, 0x018);
+    if ((mask & 0x6) && Flag(chr, 15) && !Flag(chr, 17) && !Flag(chr, 14) && Pred(chr, 8))
+        return Queue(chr, (mask & 0x2) ? 0x010 : 0x012);
+    if ((mask & 0x18) && ((mask & 0x10) || !Close(chr)) && Pred(chr, 3)) return Queue(chr, 0x00F);
+    if ((mask & 0x6000) && LockedOn(chr) && ((mask & 0x4000) || Close(chr))) {
+        if (Pred(chr, 25)) return Queue(chr, 0x01B);
+        if (Pred(chr, 26)) return Queue(chr, 0x01C);
+        if (Pred(chr, 27)) return Queue(chr, 0x01D);
+    }
+    if ((mask & 0x18000) && (Flags2(chr) & 0x1) && LockedOn(chr) && ((mask & 0x10000) || Close(chr)) && Pred(chr, 28))
+        return Queue(chr, 0x01E);
+    if ((mask & 0x20000) && (Flags2(chr) & 0x8) && LockedOn(chr) && Ki(chr) >= Param(chr, ActParam::AmountA)) {
+        if (Pred(chr, 32)) return Queue(chr, 0x023);
+        if (Pred(chr, 29)) return Queue(chr, 0x020);
+        if (Pred(chr, 30)) return Queue(chr, 0x021);
+        if (Pred(chr, 31)) return Queue(chr, 0x022);
+    }
+    if ((mask & 0x40000) && LockedOn(chr) && Close(chr) && Ki(chr) >= Param(chr, ActParam::AmountB) && Flag(chr, 179) &&
+        chr->defTimer[6] > 0) {
+        BtlColl_AddActionBit(chr, 0x024);
+        if (Pred(chr, 33)) return Queue(chr, 0x024);
+    }
+    if ((mask & 0x20000000) && BtlAct_TestPoweredSkill(chr, 8) && Pred(chr, 49)) return Queue(chr, 0x035);
+    if ((mask & 0x100000) && (n = BtlAct_CheckTechniqueInput(chr)) != 0) return n;
+    if ((mask & 0x800000) && BtlAct_CheckSkillInput(chr)) return 1;
+    if ((mask & 0x80) && !MaxPower(chr) && !Flag(chr, 152)) {
+        const BtlMemberGauge &g = *BtlMember_GetActiveGauge(chr);
+        const bool plain = !(UParam(chr, ActParam::Unk0) & 0x80);
+        if ((plain || (BtlMember_IsKiFull(chr) && g.blast >= 100000)) && Pred(chr, 19)) return Queue(chr, 0x037);
+    }
+    const u32 pflags = UParam(chr, ActParam::Flags);
+    if ((mask & 0x1000000) && (Flags2(chr) & 0x20) &&
+        BtlMove_IsBlastIncoming(chr, 1, 1, (pflags & 0x2) ? 1 : 0, kBlastNear) && Pred(chr, 43))
+        return Queue(chr, (pflags & 0x2) ? 0x03D : 0x03B);
+    if ((mask & 0x2000000) && (Flags2(chr) & 0x20) && BtlMove_IsBlastIncoming(chr, 0, 1, 0, kBlastClose) &&
+        Pred(chr, 39))
+        return Queue(chr, 0x03C);
+    if ((mask & 0x80000) && Pred(chr, 34)) return TurnFirst(chr, 0x038);
+    const bool fly = Param(chr, ActParam::CanFly) != 0;
+    if ((mask & 0x20) && (Flag(chr, 14) || Flag(chr, 17)) && Pred(chr, 10)) return Queue(chr, fly ? 0x014 : 0x016);
+    if ((mask & 0x40) && (Flag(chr, 14) || Flag(chr, 17)) && !Flag(chr, 15)) {
+        if (fly || Flag(chr, 17)) {
+            if (Pred(chr, 12)) return Queue(chr, 0x015);
+        } else if (Pred(chr, 14)) {
+            return Queue(chr, 0x011);
+        }
+    }
+    if ((mask & 0x400000) && BtlAct_CheckSwitchInput(chr)) return 1;
+    if ((mask & 0x100) && BtlAct_CheckTransformInput(chr)) return 1;
+    if ((mask & 0x200) && BtlAct_CheckFusionInput(chr)) return 1;
+    if ((mask & 0x1) && Pred(chr, 1)) {
+        if (BtlAct_N().counterRuleOn()) BtlAct_N().counterCapture(chr);
+        const int move = Close(chr) ? 0x00E : 0x00D;
+        if (chr->act.current != move) return Queue(chr, move);
+    }
+    if ((mask & 0x200000) && !LockedOn(chr) && !Flag(chr, 147) && Flag(chr, 3)) return Queue(chr, 0x036);
+    return 0;
+}
+
+int BtlDecide_Attack(BtlChar *chr, u32 mask) {
+    if (!BtlChar_IsFree(chr)) return 0;
+    const u32 f2 = Flags2(chr);
+    if ((mask & 0x300) && KrvBalance_UsesOnlineRules() && ((mask & 0x200) || Close(chr))) {
+        const BtlMember *m = BtlChar_ActiveMember(chr);
+        if ((m->chara == 18 || m->chara == 19) && BtlOpp_GetSeenAction(chr) == 0x0D8) {
+            BtlColl_AddActionBit(chr, 0x0B6);
+            if (Pred(chr, 78)) return Queue(chr, 0x0B6);
+        }
+    }
+    if (mask & 0x1) {
+        BtlColl_AddActionBit(chr, 0x044);
+        if (Pred(chr, 52)) return TurnFirst(chr, 0x044);
+    }
+    if (mask & 0x2) {
+        BtlColl_AddActionBit(chr, 0x047);
+        if (Pred(chr, 53)) return Queue(chr, 0x047);
+        if (Pred(chr, 54)) return Queue(chr, 0x048);
+        if (Pred(chr, 55)) return Queue(chr, 0x049);
+        if (Pred(chr, 56)) return Queue(chr, 0x04A);
+        if (Pred(chr, 57)) return Queue(chr, chr->unkD60 > 4 ? 0x04C : 0x04B);
+    }
+    if (mask & 0x2000) {
+        BtlColl_AddActionBit(chr, 0x055);
+        static constexpr int kDash[5][2] = {{58, 0x055}, {59, 0x056}, {60, 0x053}, {61, 0x054}, {62, 0x057}};
+        for (const auto &d : kDash)
+            if (Pred(chr, d[0])) return Queue(chr, d[1]);
+    }
+    if ((mask & 0x4000000) && (f2 & 0x10000)) {
+        BtlColl_AddActionBit(chr, 0x06D);
+        static constexpr int kStance[5][2] = {{74, 0x06D}, {75, 0x06E}, {72, 0x06B}, {73, 0x06C}, {76, 0x06E}};
+        for (const auto &d : kStance)
+            if (Pred(chr, d[0])) return Queue(chr, d[1]);
+    }
+    // Candidates 6..9, the lift strike, then 11 and 12.
+    for (int i = 0; i < 6; ++i) {
+        if (i == 4 && (mask & 0x10000) && Pred(chr, 64)) return Queue(chr, 0x059);
+        const BlastCand &b = kBlasts[i];
+        if (!(mask & b.mask) || (b.needFlags2 && !(f2 & b.needFlags2)) || !BlastReady(chr, b.kind, b.mode)) continue;
+        BtlColl_AddActionBit(chr, b.action);
+        if (Pred(chr, b.pred)) return i == 0 ? TurnFirst(chr, b.action) : Queue(chr, b.action);
+    }
+    if ((mask & 0x10) && (f2 & 0x800)) {
+        BtlColl_AddActionBit(chr, 0x05E);
+        if (Pred(chr, 77)) return Queue(chr, 0x05E);
+    }
+    if ((mask & 0x800000) && (f2 & 0x800)) {
+        BtlColl_AddActionBit(chr, 0x05E);
+        if (Pred(chr, 77)) {
+            const int a = Param(chr, ActParam::Unk8A, 1);
+            if (a == 0) return Queue(chr, 0x05E);
+            if (a == 1) return Queue(chr, 0x040, 0x05E);
+        }
+    }
+    if ((mask & 0x20) && (f2 & 0x1000)) {
+        BtlColl_AddActionBit(chr, 0x05F);
+        if (Pred(chr, 78)) return Queue(chr, 0x05F);
+    }
+    if ((mask & 0x1000000) && (f2 & 0x1000)) {
+        BtlColl_AddActionBit(chr, 0x05F);
+        if (Pred(chr, 78)) {
+            const int a = Param(chr, ActParam::Unk8A, 2);
+            if (a == 0) return Queue(chr, 0x05F);
+            if (a == 1) return Queue(chr, 0x040, 0x05F);
+        }
+    }
+    if (mask & 0x200000) {
+        int f;
+        switch (Param(chr, ActParam::Unk84, (chr->unkD60 + 4) % 5)) {
+        case 0: f = 0x060; break;
+        case 1: f = 0x061; break;
+        case 2: f = 0x062; break;
+        case 3: f = 0x063; break;
+        case 4: f = 0x066; break;
+        case 5: f = Flag(chr, 143) ? 0x064 : 0x065; break;
+        default: f = 0; break;  // no action: the forced rules send the fighter back to neutral
+        }
+        BtlColl_AddActionBit(chr, f);
+        if (Pred(chr, 66)) return Queue(chr, f);
+    }
+    if (mask & (0x400000 | 0x2000000 | 0x8000000)) {
+        int k = -1, p = 0;
+        if (mask & 0x400000) k = 0, p = 66;
+        else if (mask & 0x2000000) k = 3, p = 66;
+        else if (Param(chr, ActParam::Count80) == 0) k = 4, p = 88;
+        if (k >= 0 && Pred(chr, p)) {
+            if (int n = FinisherList(chr, Param(chr, ActParam::Unk8A, k))) return n;
+        }
+    }
+    if ((mask & 0xC0) && ((mask & 0x80) || Close(chr))) {
+        BtlColl_AddActionBit(chr, 0x0B4);
+        if (Pred(chr, 92)) return Queue(chr, 0x0B4);
+    }
+    if ((mask & 0x300) && ((mask & 0x200) || Close(chr)) && (f2 & 0x80000)) {
+        BtlColl_AddActionBit(chr, 0x0B6);
+        if (Pred(chr, 94)) return Queue(chr, 0x0B6);
+    }
+    if ((mask & 0x80000) && chr->useCountA < chr->useLimitA && Ki(chr) >= 5000) {
+        BtlColl_AddActionBit(chr, 0x019);
+        if (Pred(chr, 42)) return Queue(chr, 0x019);
+    }
+    if (mask & 0x100000) {
+        if (int n = BtlDecide_QueueAttack(chr, 0x09B)) return n;
+        if (chr->useCountB >= chr->useLimitB) {
+            if ((UParam(chr, ActParam::Flags3) & 0x1000) && !BtlChar_TestMemberUnk70(chr)) {
+                if (int n = BtlAct_QueueComboFinish(chr); n > 0) return n;
+            }
+        } else if (f2 & 0x2000) {
+            BtlColl_AddActionBit(chr, 0x05C);
+            static constexpr int kVanish[4][2] = {{68, 0x05C}, {69, 0x05D}, {70, 0x05A}, {71, 0x05B}};
+            for (const auto &d : kVanish)
+                if (Pred(chr, d[0])) return Queue(chr, d[1]);
+        }
+    }
+    if ((mask & 0x400) && Pred(chr, 95)) return Queue(chr, 0x067);
+    if ((mask & 0x1000) && Pred(chr, 96)) return Queue(chr, 0x068);
+    if ((mask & 0x800) && Pred(chr, 96)) return Queue(chr, Param(chr, ActParam::Unk88, 1) == 5 ? 0x040 : 0x069);
+    return 0;
+}
+
+int BtlDecide_Common(BtlChar *chr, u32 mask) {
+    if ((mask & 0x8) && chr->react.stunTimer > 0) return Queue(chr, 0x0D3);
+    if ((mask & 0x4) && Flag(chr, 190)) return Queue(chr, 0x0EA);
+    if ((mask & 0x1) && !Flag(chr, 14) && !Flag(chr, 15) && !BtlChar_TestPrevFlag(chr, 15)) return Queue(chr, 0x011);
+    if ((mask & 0x2) && BtlChar_IsDead(chr)) return Queue(chr, 0x0D2);
+    return 0;
+}
+
+int BtlDecide_QueueAttack(BtlChar *chr, int id) {
+    if (!BtlAct_IsAttackId(id)) return 0;
+    const BtlActAttackRec *p = BtlAct_GetAttackRec(id - 0x070);
+    if (!p || !BtlAct_TestAttackSkill(chr, id - 0x070)) return 0;
+    BtlActAttackRec r;
+    std::memcpy(&r, p, sizeof r);
+    if (r.kind != 0) {
+        static constexpr int kSeen[9] = {-1, 0x0D4, 0x0D5, 0x0D0, 0x0CD, 0x0CB, 0x0C6, 0x0C7, 0x0CE};
+        if (r.kind < 1 || r.kind > 8 || Flag(chr, 91)) return 0;
+        const int seen = BtlOpp_GetSeenAction(chr);
+        if (seen != kSeen[r.kind] && !(r.kind == 7 && seen == 0x0C8)) return 0;
+    }
+    BtlColl_AddActionBit(chr, id);
+    if (r.inputKind >= 1 && r.inputKind <= 9 && !Pred(chr, 78 + r.inputKind)) return 0;
+    int lead[2] = {-1, -1};
+    switch (r.leadIn) {
+    case 1: lead[0] = 0x02B; break;
+    case 2: lead[0] = 0x02B, lead[1] = 0x02D; break;
+    case 3: lead[0] = 0x02B, lead[1] = 0x02E; break;
+    case 4: lead[0] = BtlChar_FrameMod(2) == 1 ? 0x021 : 0x022; break;
+    case 5: lead[0] = 0x02B, lead[1] = 0x02F; break;
+    case 6: lead[0] = 0x031; break;
+    case 7: lead[0] = 0x032; break;
+    case 8: lead[0] = 0x02B, lead[1] = 0x030; break;
+    case 9: lead[0] = 0x02C, lead[1] = 0x02D; break;
+    default: break;
+    }
+    const int n = Queue(chr, lead[0] == -1 ? id : lead[0], lead[0] == -1 ? -1 : (lead[1] == -1 ? id : lead[1]),
+                        lead[0] != -1 && lead[1] != -1 ? id : -1);
+    BtlAct_PrepareAttack(chr, id);
+    return n;
+}

@@ -1,0 +1,386 @@
+// Grabs, throws and drag-downs: the attacker's grab dash, throw and slam, the defender's being
+// thrown and being slammed, and the drag-down pair. The two sides talk only through flags and
+// the action the other side shows.
+#include <initializer_list>
+
+#include "battle/action/btl_char_param.h"
+#include "battle/camera/btl_cam.h"
+#include "battle/fighter/btl_capi.h"
+#include "battle/fighter/btl_char_fx.h"
+#include "battle/fighter/btl_char_snd.h"
+#include "battle/fighter/btl_opp.h"
+#include "battle/fighter/btl_util.h"
+#include "battle/stage/stage.h"
+#include "btl_act_hand.h"
+#include "btl_super_private.h"
+#include "maths/mathf.h"
+
+using namespace act;
+
+namespace {
+constexpr f32 kPi = F32(0x40490FDA);           // 3.1415925
+constexpr f32 kHalfPi = F32(0x3FC90FDA);       // 1.5707963
+constexpr f32 kObjRate = F32(0x40000000);      // 2.0
+constexpr f32 kThrownSpeed = F32(0x4114252A);  // 9.259258
+constexpr f32 kRise = F32(0x415E38E3);         // 13.888887
+constexpr f32 kDive = F32(0x41942529);         // 18.518517
+constexpr f32 kNoLimit = F32(0x461C4000);      // 10000.0
+constexpr f32 kSlamRise = F32(0x3F666666);     // 0.9
+constexpr f32 kDragSlow = F32(0x3F199999);     // 0.59999996
+constexpr f32 kLowPitch = F32(0x3E32B8C1);     // 0.1745329
+constexpr f32 kThreeTenths = F32(0x3E999999);  // 0.29999998
+constexpr f32 kShakeTime = F32(0x3ECCCCCC);    // 0.39999998
+constexpr f32 kRumble = F32(0x3F4CCCCD);       // 0.8
+constexpr f32 kRumbleTime = F32(0x3E4CCCCD);   // 0.2
+constexpr f32 kSlamVib = F32(0x3F333333);      // 0.7
+constexpr f32 kTenth = F32(0x3DCCCCCD);        // 0.1
+constexpr f32 kNear = F32(0x42C80000);         // 100.0
+constexpr f32 kFar = F32(0x447A0000);          // 1000.0
+constexpr f32 kThree = F32(0x40400000);
+constexpr f32 kFive = F32(0x40A00000);
+constexpr f32 kHalfSecond = F32(0x3F000000);
+constexpr f32 kCentreMargin = F32(0x43480000);  // 200.0
+constexpr int kSlamMin = 10, kSlamMax = 90;
+
+// The hold flags of every run frame: no gauge drain, held, shielded from blows and blasts.
+void HoldFlags(BtlChar *c) {
+    for (int f : {187, 26, 63, 68, 69, 70}) BtlChar_SetFlag(c, f);
+}
+f32 ThrowBlend(BtlChar *c) { return c->react.react10 ? kZero : kRestBlend; }
+void Stay(BtlChar *c, int yaw, int pitch, int dir, f32 speed) {
+    BtlMove_Step(c, yaw, pitch, dir, speed, kAccel);
+}
+void Quake(BtlChar *c, f32 strength, f32 time) {
+    BtlCharApi_ShakeCamsNear(&c->pose.pos, kNear, kFar, strength, time);
+    BtlCharApi_RumbleNear(&c->pose.pos, kNear, kFar, kRumble, kRumbleTime);
+}
+bool SpecialStage() { return BtlChar_IsStage4Or27() != 0; }
+}  // namespace
+
+void BtlActThrow_SetReleaseHeading(BtlChar *chr) {
+    const HitReact &r = chr->react;
+    f32 yaw = BtlUtil_WrapAngle(chr->pose.yaw + r.launchA);
+    f32 pitch;
+    if (r.back) {
+        yaw = BtlUtil_WrapAngle(yaw + kPi);
+        pitch = r.launchB;
+    } else {
+        pitch = -r.launchB;
+    }
+    BtlMove_SetHeading(chr, yaw, pitch * Mathf_Cos(chr->pose.rootRot.y));
+}
+
+int BtlActThrow_SlamRunsOut(BtlChar *chr, int frames, int hasWater, f32 waterY) {
+    if (frames <= kSlamMin) return 0;
+    if (frames >= kSlamMax) return 1;
+    return (UParam(chr, ActParam::Flags) & 0x400) && hasWater &&
+                   waterY - chr->pose.pos.y < kThree * BtlAct_N().charaHeight(chr->objId)
+               ? 1
+               : 0;
+}
+
+void BtlAct_GrabDash(BtlChar *chr, int phase) {
+    const int id = chr->act.current;
+    switch (phase) {
+    case kActEnter:
+        BtlAnim_Play(chr, id == ACT_GRAB_DASH_2 ? 390 : 148, kBlend);
+        BtlMove_BeginRiseToOpponent(chr);
+        break;
+    case kActRun: {
+        const int m = chr->anim.cur;
+        if (m == 148) BtlAnim_AdvanceThen(chr, 149, kZero, 0);
+        else if (m == 390) BtlAnim_AdvanceThen(chr, 391, kZero, 0);
+        else if ((m == 149 || m == 157 || m == 391) && BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, ACT_NEUTRAL);
+        Stay(chr, id == ACT_GRAB_DASH_1 ? 2 : 6, 5, 2, kZero);
+        BtlMove_ApplyGravity(chr);
+        BtlChar_SetFlag(chr, 213);
+        BtlChar_SetFlag(chr, 146);
+        if (id == ACT_GRAB_DASH_2) BtlAnim_SetObjRate(chr, kObjRate);
+        break;
+    }
+    case kActDecide:
+        if (Flag(chr, 122)) BtlAnim_Request(chr, 157, kZero);
+        if (Flag(chr, 91)) {
+            if (id == ACT_GRAB_DASH_2) BtlAct_Request(chr, ACT_THROW_1);
+            else BtlAct_Request(chr, (UParam(chr, ActParam::Flags) & 0x200) ? ACT_SLAM_THROW : ACT_THROW_0);
+        }
+        break;
+    default: break;
+    }
+}
+
+void BtlAct_Throw(BtlChar *chr, int phase) {
+    const bool second = chr->act.current == ACT_THROW_1;
+    switch (phase) {
+    case kActEnter: {
+        BtlAnim_Play(chr, second ? 392 : 150, ThrowBlend(chr));
+        BtlChar_PlayVoice(chr, 7);
+        BtlChar_SetHeldFlag(chr, 14);
+        BtlActThrow_SetupDamage(chr, 0);
+        if (!second && !(BtlAtk_GetFlags(chr) & 0x8000)) ChrCam_RequestCut(chr, 1, BtlChar_FrameMod(2) ? 7 : 8);
+        // Near the stage's edge the fighter turns about so that the throw goes toward the centre.
+        const f32 a = BtlAtk_GetLaunchAngleA(chr);
+        const Vec4 &p = chr->pose.pos;
+        const f32 edge = BtlStage_GetInnerRadius() - kCentreMargin;
+        if ((a < kZero ? -a : a) < kHalfPi && Mathf_Sqrt(p.x * p.x + p.z * p.z) > edge)
+            BtlMove_TurnYaw(chr, second ? 8 : 7, kPi);
+        BtlMember *m = BtlChar_ActiveMember(chr);
+        if (m && m->chara == 110 && !(BtlOpp_GetParamWord0(chr) & 0x80))
+            chr->skillCount5 = BtlUtil_Clamp(chr->skillCount5 + 1, 0, 10);
+        break;
+    }
+    case kActRun: {
+        const int m = chr->anim.cur;
+        if (m == 150 || m == 392) {
+            BtlAnim_AdvanceThen(chr, m + 2, kZero, 0);
+            BtlChar_SetFlag(chr, 139);
+        } else if ((m == 152 || m == 394) && BtlAnim_Advance(chr, 0)) {
+            BtlAct_Request(chr, ACT_NEUTRAL);
+        }
+        Stay(chr, 6, 5, 2, kZero);
+        BtlMove_ApplyGravity(chr);
+        HoldFlags(chr);
+        const u32 af = BtlAtk_GetFlags(chr);
+        if (af & 0x400) BtlChar_SetFlag(chr, 315);
+        const int from = chr->queue.drainFrom, to = chr->drainTo;
+        if (from >= 0 && to >= 0) {
+            if (BtlAnim_InFrameRange(chr, f32::fromInt(from), f32::fromInt(to))) {
+                BtlCharSnd_PlayCommon(chr, 81);
+                BtlChar_SetFxBit(chr, 56);
+            }
+            if (BtlAnim_PassedFrame(chr, f32::fromInt(to))) BtlCharSnd_PlayCommon(chr, 82);
+            if (af & 0x20000000) BtlChar_SetFlag(chr, 316);
+        }
+        break;
+    }
+    case kActExit:
+        BtlChar_SetFlag(chr, 140);
+        BtlChar_SetFlag(chr, 51);
+        break;
+    default: break;
+    }
+}
+
+void BtlAct_Thrown(BtlChar *chr, int phase) {
+    switch (phase) {
+    case kActEnter:
+        BtlChar_ClearFlag(chr, 29);
+        BtlAnim_Play(chr, chr->act.current == ACT_THROWN_1 ? 393 : 151, ThrowBlend(chr));
+        BtlChar_SetHeldFlag(chr, 14);
+        BtlActThrow_TurnByRootYaw(chr);
+        break;
+    case kActRun: {
+        const HitReact &r = chr->react;
+        if (BtlAnim_Advance(chr, 0)) {
+            if (!r.silent) BtlChar_PlayVoice(chr, 2);
+            if (r.back) BtlChar_SetFlag(chr, 53);
+            if (BtlAct_QueueReaction(chr, r.react04)) TakeQueued(chr);
+        }
+        Stay(chr, 9, 6, 3, kThrownSpeed);
+        BtlMove_ApplyGravity(chr);
+        for (int f : {151, 149, 10, 27}) BtlChar_SetFlag(chr, f);
+        HoldFlags(chr);
+        if (!r.silent) BtlChar_SetFlag(chr, 150);
+        BtlChar_SetFxBit(chr, 59);
+        if (BtlChar_TestPrevFlag(chr, 35) && !Flag(chr, 35)) {
+            BtlActThrow_SetReleaseHeading(chr);
+            chr->work[0] |= 1;
+        }
+        if (chr->work[0] & 1) BtlMove_SetLeanX(chr, -chr->pose.pitch);
+        break;
+    }
+    case kActExit:
+        BtlChar_SetFlag(chr, 51);
+        if (!(chr->work[0] & 1)) BtlActThrow_SetReleaseHeading(chr);
+        break;
+    default: break;
+    }
+}
+
+void BtlAct_SlamThrow(BtlChar *chr, int phase) {
+    switch (phase) {
+    case kActEnter:
+        BtlAnim_Play(chr, 150, ThrowBlend(chr));
+        BtlActThrow_SetupDamage(chr, 1);
+        BtlChar_PlayVoice(chr, 7);
+        BtlChar_SetHeldFlag(chr, 14);
+        ChrCam_RequestCut(chr, 1, 7);
+        break;
+    case kActRun: {
+        const int m = chr->anim.cur;
+        if (m == 150) {
+            BtlAnim_AdvanceThen(chr, 153, kZero, 0);
+            BtlChar_SetFlag(chr, 139);
+            if (BtlAnim_GetProgress(chr) > kSlamRise) BtlMove_MoveVertical(chr, kRise, kAccel);
+            else BtlMove_BrakeVertical(chr);
+        } else if (m == 153) {
+            BtlAnim_AdvanceLoop(chr, 0);
+            if (BtlAnim_IsNew(chr)) {
+                BtlCharSnd_PlayCommon(chr, BtlParam_GetDashSound(chr));
+                BtlChar_PlayVoice(chr, 7);
+                ChrCam_RequestCut(chr, 1, 8);
+                BtlChar_SetVibration(chr, kRumble, kThreeTenths);
+            } else {
+                BtlChar_SetVibration(chr, kSlamVib, kTenth);
+            }
+            BtlChar_SetFlag(chr, 139);
+            BtlChar_SetFxBit(chr, 4);
+            BtlMove_MoveVertical(chr, kRise, kAccel);
+        } else if (m == 152) {
+            if (BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, ACT_NEUTRAL);
+            BtlMove_BrakeVertical(chr);
+        }
+        Stay(chr, 6, 5, 2, kZero);
+        HoldFlags(chr);
+        break;
+    }
+    case kActDecide: {
+        if (chr->anim.cur != 153) break;
+        bool end = Flag(chr, 15) || Flag(chr, 22) || BtlOpp_GetSeenAction(chr) != ACT_SLAM_THROWN;
+        if (SpecialStage() && Flag(chr, 23)) end = true;
+        f32 water = kZero;
+        const int wet = BtlStage_GetWaterLevel(&water);
+        if (BtlActThrow_SlamRunsOut(chr, ++chr->work[2], wet, water)) end = true;
+        if (end) {
+            BtlAnim_Request(chr, 152, kZero);
+            chr->pose.fallSpeed = kZero;
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void BtlAct_SlamThrown(BtlChar *chr, int phase) {
+    switch (phase) {
+    case kActEnter:
+        BtlAnim_Play(chr, 151, ThrowBlend(chr));
+        BtlChar_SetHeldFlag(chr, 14);
+        BtlActThrow_TurnByRootYaw(chr);
+        break;
+    case kActRun: {
+        const int m = chr->anim.cur;
+        if (m == 151) {
+            BtlAnim_AdvanceThen(chr, 154, kZero, 0);
+            BtlChar_SetFlag(chr, 151);
+        } else if (m == 154) {
+            BtlAnim_AdvanceLoop(chr, 0);
+            BtlChar_SetFlag(chr, 151);
+            BtlChar_SetFlag(chr, 10);
+        } else if (m == 155 && BtlAnim_Advance(chr, 0)) {
+            chr->work[1] = 1;
+        }
+        Stay(chr, 9, 6, 3, kZero);
+        if (m == 154) BtlMove_MoveVertical(chr, kRise, kNoLimit);
+        else BtlMove_ApplyGravity(chr);
+        for (int f : {149, 150, 27}) BtlChar_SetFlag(chr, f);
+        HoldFlags(chr);
+        BtlChar_SetFxBit(chr, 59);
+        break;
+    }
+    case kActDecide:
+        if (chr->anim.cur == 154) {
+            if (Flag(chr, 22) || (SpecialStage() && Flag(chr, 23)) || BtlOpp_GetSeenAction(chr) != ACT_SLAM_THROW) {
+                BtlAct_Request(chr, ACT_E6);
+            } else if (!Flag(chr, 35) && Flag(chr, 15)) {
+                BtlAnim_Request(chr, 155, kZero);
+                if (BtlChar *opp = BtlChar_Get(BtlOpp_GetPlayer(chr))) BtlChar_SetFlag(opp, 140);
+            }
+        }
+        if (chr->work[1]) {
+            if (chr->react.back) BtlChar_SetFlag(chr, 53);
+            Quake(chr, kThree, kShakeTime);
+            BtlAct_Request(chr, ACT_DOWN_4);
+        }
+        break;
+    case kActExit: BtlChar_SetFlag(chr, 51); break;
+    default: break;
+    }
+}
+
+void BtlAct_DragDown(BtlChar *chr, int phase) {
+    switch (phase) {
+    case kActEnter:
+        BtlAnim_Play(chr, 407, kZero);
+        ChrCam_RequestCut(chr, 1, chr->cam.side < kZero ? 24 : 25);
+        break;
+    case kActRun: {
+        const int m = chr->anim.cur;
+        f32 speed = kZero;
+        if (m == 407) {
+            BtlAnim_AdvanceLoop(chr, 0);
+            BtlMove_MoveVertical(chr, kDive, kNoLimit);
+            BtlMove_SetLeanX(chr, -kHalfPi);
+        } else if (m == 408) {
+            BtlAnim_AdvanceThen(chr, 40, kBlend, 0);
+            chr->pose.fallSpeed = kZero;
+            BtlMove_SetLeanX(chr, (kOne - BtlAnim_GetProgress(chr)) * -kHalfPi);
+        } else if (m == 40) {
+            if (BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, ACT_NEUTRAL);
+            if (BtlAnim_GetProgress(chr) < kDragSlow) speed = BtlMoveParam_GetSpeed(chr, 11);
+            BtlMove_SetLeanX(chr, kZero);
+        }
+        Stay(chr, 6, 5, 4, speed);
+        HoldFlags(chr);
+        if (ChrCam_IsCutActive(chr)) BtlChar_SetFlag(chr, 211);
+        break;
+    }
+    case kActDecide:
+        if (chr->anim.cur == 407 && chr->actionFrame >= 2 && BtlOpp_GetSeenAction(chr) != ACT_DRAGGED_DOWN) {
+            BtlAnim_Request(chr, 408, kZero);
+            ChrCam_EndCut(chr);
+        }
+        break;
+    default: break;
+    }
+}
+
+void BtlAct_DraggedDown(BtlChar *chr, int phase) {
+    switch (phase) {
+    case kActEnter: {
+        const bool low = chr->act.prev == ACT_BLOW_AWAY_0 ? chr->pose.pitch < kLowPitch : BtlAct_IsAirMotion(chr, 0) != 0;
+        BtlAnim_Play(chr, low ? 196 : 195, kZero);
+        chr->pose.speed = chr->pose.fallSpeed = kZero;
+        break;
+    }
+    case kActRun: {
+        BtlAnim_AdvanceLoop(chr, 0);
+        Stay(chr, 6, 6, 7, kZero);
+        BtlMove_MoveVertical(chr, kDive, kNoLimit);
+        BtlChar *opp = BtlChar_Get(BtlOpp_GetPlayer(chr));
+        if (opp && (chr->actionFrame <= 1 || BtlOpp_GetSeenAction(chr) == ACT_DRAG_DOWN)) {
+            // Held on the dragger: its target point and movement, raised by 0.3 of its height,
+            // with this body's root-to-chest offset.
+            Vec4 at, root, chest;
+            BtlOpp_GetTargetPos(chr, &at);
+            BtlCharApi_GetNodePos(chr->objId, 0, &root);
+            BtlCharApi_GetNodePos(chr->objId, 16, &chest);
+            chr->pose.pos.x = at.x + opp->pose.vel.x + (root.x - chest.x);
+            chr->pose.pos.y = at.y + opp->pose.vel.y - kThreeTenths * BtlOpp_GetHeight(chr) + (root.y - chest.y);
+            chr->pose.pos.z = at.z + opp->pose.vel.z + (root.z - chest.z);
+        }
+        for (int f : {10, 27, 149, 150}) BtlChar_SetFlag(chr, f);
+        HoldFlags(chr);
+        BtlChar_SetFxBit(chr, 59);
+        BtlMove_SetLeanX(chr, BtlAct_IsAirMotion(chr, 0) ? -kHalfPi : kHalfPi);
+        break;
+    }
+    case kActDecide: {
+        const bool dead = BtlChar_IsDead(chr) != 0;
+        if (Flag(chr, 31) || Flag(chr, 15)) {
+            BtlAct_Request(chr, ACT_DOWN_4);
+            BtlMember_Damage(chr, 500, 0);
+            BtlCharApi_ShakeCamsNear(&chr->pose.pos, kNear, kFar, kFive, kHalfSecond);
+            BtlCharApi_RumbleNear(&chr->pose.pos, kNear, kFar, kRumble, kRumbleTime);
+        }
+        if (Flag(chr, 22)) BtlAct_Request(chr, ACT_E6);
+        if (Flag(chr, 182)) BtlAct_Request(chr, dead ? ACT_FALL : ACT_E6);
+        if (SpecialStage()) {
+            if (Flag(chr, 23)) BtlAct_Request(chr, ACT_E6);
+            if (Flag(chr, 183)) BtlAct_Request(chr, dead ? ACT_FALL : ACT_E6);
+        }
+        break;
+    }
+    default: break;
+    }
+}

@@ -1,0 +1,439 @@
+// Effect drawing into the ordering table: palettes, clip planes, the clipped polygon writers, the
+// camera-facing sprite and the single packets under them. Every float step goes through the
+// console operations in the console's order: the packets' depths and corners must match.
+#include "battle/effect/eft_gfx.h"
+
+#include <cstring>
+
+#include "battle/camera/btl_cam.h"
+#include "battle/flow/battle.h"
+#include "battle/object/btl_obj.h"
+#include "eft_gfx_put.h"
+#include "gfx/ot.h"
+#include "port/fpu/mathf.h"
+#include "port/gs/gpu_services.h"
+#include "port/pacing/aspect.h"
+#include "vu0/vec.h"
+#include "vu0/vu0.h"
+
+namespace {
+constexpr f32 kMinus128 = F32(0xC3000000);
+constexpr f32 k128 = F32(0x43000000);
+constexpr f32 k255 = F32(0x437F0000);
+constexpr f32 k4096 = F32(0x45800000);
+constexpr f32 kHalfFov = F32(0x3F060A91);  // 30 degrees
+constexpr f32 kThreeQuarters = F32(0x3F400000);
+constexpr f32 kNearDist = F32(0xBE999999);     // -0.3: near plane 0.3 in front of the camera
+constexpr f32 kPixelAspect = F32(0x3F955555);  // 7/6
+constexpr f32 kAlphaFloor = F32(0x3C23D70A);   // 0.01
+
+const EftGfxNeighbours kReal = {BtlCam_CurView,  BtlCam_CurScreenDist, Port_CamCull,
+                                Port_WideFactor, Port_BoundaryDrawing, BtlScene_IsEffectHidden};
+const EftGfxNeighbours *sN = &kReal;
+
+// Scene lifetime: rebuilt each frame before the draw walk.
+EftVec sPlanes[5];
+
+// The normal of palette entry i, unit length (w = 0).
+Vec4 EntryNormal(const u8 *nrm, int i) {
+    Vec4 n;
+    n.x = f32::fromInt(nrm[4 * i]) + kMinus128;
+    n.y = f32::fromInt(nrm[4 * i + 1]) + kMinus128;
+    n.z = f32::fromInt(nrm[4 * i + 2]) + kMinus128;
+    n.w = kOne;
+    Vec3_Normalize(&n, &n);
+    return n;
+}
+
+Mtx44 RotZ(f32 angle) {
+    Mtx44 r;
+    Mtx_StoreIdentity(&r);
+    Mtx_RotateZ(&r, &r, angle);
+    return r;
+}
+
+// (1, wide x 7/6, 1, 1): the screen's pixel aspect.
+Vec4 ScreenAspect() {
+    Vec4 a;
+    a.x = kOne;
+    a.y = sN->wideFactor() * kPixelAspect;
+    a.z = kOne;
+    a.w = kOne;
+    return a;
+}
+
+// int(A x (R x (x, y, 0, 1))).
+IVec4 TurnCorner(const Mtx44 &r, const Vec4 &aspect, int x, int y) {
+    Vec4 v, o;
+    v.x = f32::fromInt(x);
+    v.y = f32::fromInt(y);
+    v.z = kZero;
+    v.w = kOne;
+    Mtx_MulVec4(&o, &r, &v);
+    Vec4_Mul(&o, &aspect, &o);
+    IVec4 i;
+    Vec4_ToInt(&i, &o);
+    return i;
+}
+
+// Half sizes on screen: (trunc(size) x k) >> 12 with k = trunc(screenDist x 4096 / sw), all in
+// the console's 32-bit integers.
+int ScreenHalf(f32 size, int k) { return static_cast<s32>(static_cast<u32>(size.toInt()) * static_cast<u32>(k)) >> 12; }
+int ScreenScale(int sw) { return (sN->screenDist() * k4096 / f32::fromInt(sw)).toInt(); }
+
+// Projects a w x h quad at pos turned by rot: the screen centre in s and the corners in cx/cy.
+// False when it is under two pixels across, behind the eye or a corner is off the drawing area.
+bool QuadCorners(const EftVec *pos, f32 w, f32 h, f32 rot, IVec4 *s, int cx[4], int cy[4]) {
+    Vec4 aspect = ScreenAspect();
+    Vec4 p = *pos;
+    p.w = kOne;
+    Vu0Cur_ProjectPoint(s, &p);
+    int k = ScreenScale(s->w);
+    int hw = ScreenHalf(w, k), hh = ScreenHalf(h, k);
+    if (hw < 2 || hh < 2) return false;
+    Mtx44 r = RotZ(rot);
+    IVec4 o1 = TurnCorner(r, aspect, hw, hh), o2 = TurnCorner(r, aspect, -hw, hh);
+    cx[0] = s->x - o1.x, cx[1] = s->x + o2.x, cx[2] = s->x - o2.x, cx[3] = s->x + o1.x;
+    cy[0] = s->y - o1.y, cy[1] = s->y + o2.y, cy[2] = s->y - o2.y, cy[3] = s->y + o1.y;
+    for (int i = 0; i < 4; i++)
+        if (EftPrim_IsOffScreen(cx[i], cy[i], s->z)) return false;
+    return true;
+}
+
+// Fan of a clipped and projected polygon; bucket(avg) gives the depth of one triangle.
+enum class ZRule { kFixed, kAvg, kScaled };
+
+void DrawPoly(const RefClipVtx *in, int layer, int front, int flip, u64 tex0, ZRule rule, int z, f32 zScale) {
+    RefClipVtx poly[16];
+    ClipVtx_CopyArray(poly, in, 3);
+    int n = 3;
+    for (int p = 0; p < 5 && n > 0; p++) n = ClipPoly_ClipPlane(poly, &sPlanes[p], n);
+    if (n <= 0) return;
+    IVec4 scr[16];
+    Vec4 stq[16];
+    ClipPoly_ProjectCur(scr, stq, poly, n);
+    if (n < 3) return;
+    for (int i = 0; i + 2 < n; i++) {
+        IVec4 *v[3] = {&scr[0], &scr[i + 1], &scr[i + 2]};
+        int bucket = z;
+        if (rule == ZRule::kFixed) {
+            if (flip) bucket = 4096 - z;
+        } else {
+            // The stored z values, as earlier fan triangles left them.
+            s32 sum =
+                static_cast<s32>(static_cast<u32>(v[0]->z) + static_cast<u32>(v[1]->z) + static_cast<u32>(v[2]->z));
+            int avg = (sum / 3) >> 8;
+            if (flip) avg = 4096 - avg;
+            bucket = rule == ZRule::kAvg ? avg + z : (zScale * f32::fromInt(avg)).toInt();
+        }
+        for (IVec4 *p : v)
+            if (p->z >= 0x1000000) p->z = 0xFFFFFF;
+        if (front)
+            for (IVec4 *p : v) p->z = 0xFFFFFF;
+        const int a = 0, b = i + 1, c = i + 2;
+        EftPrim_DrawTriangle(v[0], v[1], v[2], &poly[a].col, &poly[b].col, &poly[c].col, &stq[a], &stq[b], &stq[c], 0,
+                             0, layer, bucket, tex0);
+    }
+}
+
+u64 Xyzf(int x, int y, u32 z) {
+    return (static_cast<u64>(static_cast<u32>(x)) & 0xFFFF) | (static_cast<u64>(static_cast<u32>(y)) & 0xFFFF) << 16 |
+           static_cast<u64>(z & 0xFFFFFF) << 32 | 0xFFull << 56;
+}
+}  // namespace
+
+void EftGfx_SetNeighboursForTest(const EftGfxNeighbours *n) { sN = n ? n : &kReal; }
+const EftGfxNeighbours *EftGfx_Neighbours() { return sN; }
+
+// ---- Packet helpers shared by the effect writers ---------------------------------------------
+
+void *EftPut_Take(int bytes) {
+    if (!gOt) return nullptr;
+    return Ot_Alloc(bytes);
+}
+
+void EftPut_Link(void *packet, int bucket, int layer) {
+    if (!packet) return;
+    int entry = layer < 2 ? (layer < 0 ? 0 : layer) : layer - 2;
+    Ot_Add(static_cast<OtPrim *>(packet), Ot_Entry(bucket, entry));
+}
+
+void EftPut_Header(void *packet, u32 qwc) {
+    auto *q = static_cast<GsQword *>(packet);
+    q->w[0] = qwc | 0x2000u << 16;
+    q->w[1] = 0;
+    q->w[2] = kVifCodeFlushe;
+    q->w[3] = kVifCodeDirect | qwc;
+}
+
+u64 EftPut_Rgbaq(const Vec4 *c, f32 q) {
+    u64 r = 0;
+    for (int i = 0; i < 4; i++) r |= static_cast<u64>((*c)[i].toUint() & 0xFF) << (8 * i);
+    return r | static_cast<u64>(q.bits) << 32;
+}
+
+u64 EftPut_St(f32 s, f32 t) { return s.bits | static_cast<u64>(t.bits) << 32; }
+
+u64 EftPut_Xyzf(int x, int y, u32 z) { return Xyzf(x, y, z); }
+
+void EftPut_TexTri(u64 *d, const IVec4 *const p[3], const Vec4 *const c[3], const Vec4 *const stq[3]) {
+    for (int i = 0; i < 3; i++) {
+        d[3 * i] = EftPut_Rgbaq(c[i], stq[i]->z);
+        d[3 * i + 1] = EftPut_St(stq[i]->x, stq[i]->y);
+        d[3 * i + 2] = Xyzf(p[i]->x, p[i]->y, static_cast<u32>(p[i]->z));
+    }
+    d[9] = 0;
+}
+
+// ---- Palettes ---------------------------------------------------------------------------------
+
+void EftGfx_LightClutDiffuse(u8 *dst, const u8 *nrm, const EftVec *light, int addR, int addG, int addB) {
+    for (int i = 0; i < 256; i++) {
+        Vec4 n = EntryNormal(nrm, i);
+        int d = (Vec3_Dot(light, &n) * k128).toInt();
+        u8 *e = dst + 4 * i;
+        e[0] = static_cast<u8>(e[0] + addR);
+        e[1] = static_cast<u8>(e[1] + addG);
+        e[2] = static_cast<u8>(e[2] + addB);
+        if (d < 0) d = 0;
+        int v = d / 2;
+        if (v > 96) v = 96;
+        e[3] = static_cast<u8>(e[3] + v + 32);
+    }
+}
+
+void EftGfx_LightClutSpecular(u8 *dst, const u8 *nrm, const EftVec *eye, const EftMtx *view, const EftVec lightMtx[4],
+                              f32 intensity) {
+    Mtx44 inv;
+    Mtx_InverseRT(&inv, view);
+    Vec4 v;
+    v.x = -inv.row[2].x;
+    v.y = -inv.row[2].y;
+    v.z = -inv.row[2].z;
+    v.w = kOne;
+    inv.row[3].x = inv.row[3].y = inv.row[3].z = kZero;
+    Vec4 c;
+    c.x = Vec3_Dot(&v, &lightMtx[0]);
+    c.y = Vec3_Dot(&v, &lightMtx[1]);
+    c.z = Vec3_Dot(&v, &lightMtx[2]);
+    c.w = kOne;
+    f32 f = intensity * k255;
+    for (int i = 0; i < 256; i++) {
+        Vec4 n = EntryNormal(nrm, i);
+        f32 k = Vec3_Dot(eye, &n);
+        f32 t = k + k;
+        Vec4 r, rv;
+        r.x = n.x * t - eye->x;
+        r.y = t * n.y - eye->y;
+        r.z = t * n.z - eye->z;
+        r.w = kOne;
+        Mtx_MulVec4(&rv, &inv, &r);
+        int s = (f * Vec3_Dot(&c, &rv)).toInt();
+        s = s < 0 ? 0 : s > 255 ? 255 : s;
+        u8 *e = dst + 4 * i;
+        for (int j = 0; j < 3; j++) e[j] = static_cast<u8>(e[j] + s);
+        e[3] = static_cast<u8>(e[3] + 128);
+    }
+}
+
+void EftGfx_LerpClut(u8 *dst, const u8 *a, const u8 *b, f32 t) {
+    if (t < kZero) t = kZero;
+    if (t > kOne) t = kOne;
+    for (int i = 0; i < 256; i++) {
+        Vec4 va, vb, o;
+        for (int j = 0; j < 4; j++) {
+            va[j] = f32::fromInt(a[4 * i + j]);
+            vb[j] = f32::fromInt(b[4 * i + j]);
+        }
+        Vec4_Lerp(&o, &va, &vb, t);
+        for (int j = 0; j < 4; j++) dst[4 * i + j] = static_cast<u8>(o[j].toUint());
+    }
+}
+
+// ---- Clip planes ------------------------------------------------------------------------------
+
+const EftVec *EftGfx_GetClipPlanes() { return sPlanes; }
+
+void EftGfx_UpdateClipPlanes() {
+    const View *view = sN->view();
+    if (!view) return;
+    f32 w = sN->wideFactor();
+    f32 zc = sN->camCull();
+    f32 hv = kHalfFov;
+    if (zc != kOne) hv = Port_atanf(Port_tanf(hv) * zc);
+    f32 a = kThreeQuarters / w;
+    f32 sv = Port_sinf(hv), cv = Port_cosf(hv);
+    f32 hh = Port_atanf(sv / (a * cv));
+    f32 sh = Port_sinf(hh), ch = Port_cosf(hh);
+    Vec4 cam[5] = {};
+    cam[0].y = cv;
+    cam[0].z = sv;
+    cam[1].y = -cv;
+    cam[1].z = sv;
+    cam[2].x = -ch;
+    cam[2].z = sh;
+    cam[3].x = ch;
+    cam[3].z = sh;
+    cam[4].z = kOne;
+    cam[4].w = kMinusOne;
+    Mtx44 inv;
+    Mtx_InverseRT(&inv, &view->world2view2);
+    Vec4 p = inv.row[3];
+    inv.row[3].x = inv.row[3].y = inv.row[3].z = kZero;
+    for (int i = 0; i < 5; i++) {
+        Vec4 n;
+        Mtx_MulVec4(&n, &inv, &cam[i]);
+        f32 d = Vec3_Dot(&n, &p);
+        n.w = i < 4 ? -d : kNearDist - d;
+        sPlanes[i] = n;
+    }
+}
+
+// ---- Polygon writers --------------------------------------------------------------------------
+
+void EftGfx_DrawPolyFixedZ(const RefClipVtx *poly, int layer, int, int, int front, int flip, u64 tex0, int z) {
+    DrawPoly(poly, layer, front, flip, tex0, ZRule::kFixed, z, kZero);
+}
+
+void EftGfx_DrawPolyAvgZ(const RefClipVtx *poly, int layer, int, int, int flip, u64 tex0, int zOffset) {
+    DrawPoly(poly, layer, 0, flip, tex0, ZRule::kAvg, zOffset, kZero);
+}
+
+void EftGfx_DrawPolyAvgZFront(const RefClipVtx *poly, int layer, int, int, int front, int flip, u64 tex0, int zOffset) {
+    DrawPoly(poly, layer, front, flip, tex0, ZRule::kAvg, zOffset, kZero);
+}
+
+void EftGfx_DrawPolyScaledZ(const RefClipVtx *poly, int layer, int, int, int front, int flip, u64 tex0, f32 zScale) {
+    DrawPoly(poly, layer, front, flip, tex0, ZRule::kScaled, 0, zScale);
+}
+
+// ---- Sprite -----------------------------------------------------------------------------------
+
+void EftGfx_DrawSprite(const EftVec *pos, const EftVec *color, f32 w, f32 h, f32 s0, f32 t0, f32 s1, f32 t1, f32 rot,
+                       int layer, int front, u64 tex0) {
+    IVec4 s;
+    int cx[4], cy[4];
+    if (!QuadCorners(pos, w, h, rot, &s, cx, cy)) return;
+    u32 z = front ? 0xFFFFFFu : static_cast<u32>(s.z);
+    auto *q = static_cast<GsQword *>(EftPut_Take(144));
+    if (!q) return;
+    EftPut_Header(q, 8);
+    q[1].d[0] = Gif_Tag(1, 1, 1, 14);
+    q[1].d[1] = layer < 2 ? 0x42142142142160ull : 0x42142142142170ull;
+    q[2].d[0] = 0x5C | (layer >= 2 ? 0x200u : 0u);
+    q[2].d[1] = tex0;
+    u64 *d = q[3].d;
+    const f32 ss[4] = {s0, s0, s1, s1}, tt[4] = {t0, t1, t0, t1};
+    for (int i = 0; i < 4; i++) {
+        d[3 * i] = EftPut_Rgbaq(color, kOne);
+        d[3 * i + 1] = EftPut_St(ss[i], tt[i]);
+        d[3 * i + 2] = Xyzf(cx[i], cy[i], z);
+    }
+    EftPut_Link(q, s.z >> 8, layer);
+}
+
+// ---- Single packets ---------------------------------------------------------------------------
+
+int EftPrim_IsOffScreen(int x, int y, int z) { return y < 1 || y > 65519 || x < 1 || x > 65519 || z <= 0; }
+
+void EftPrim_DrawTriangle(const IVec4 *p0, const IVec4 *p1, const IVec4 *p2, const Vec4 *c0, const Vec4 *c1,
+                          const Vec4 *c2, const Vec4 *stq0, const Vec4 *stq1, const Vec4 *stq2, int, int, int layer,
+                          int z, u64 tex0) {
+    if (c0->w <= kAlphaFloor && c1->w <= kAlphaFloor && c2->w <= kAlphaFloor) return;
+    auto *q = static_cast<GsQword *>(EftPut_Take(128));
+    if (!q) return;
+    EftPut_Header(q, 7);
+    q[1].d[0] = Gif_Tag(1, 1, 1, 12);
+    q[1].d[1] = layer < 2 ? 0xF42142142160ull : 0xF42142142170ull;
+    u64 prim = 0x1B;
+    if (layer >= 0) prim |= 0x40;
+    if (layer >= 2) prim |= 0x200;
+    if (sN->boundary()) prim |= 1ull << 32;
+    q[2].d[0] = prim;
+    q[2].d[1] = tex0;
+    const IVec4 *p[3] = {p0, p1, p2};
+    const Vec4 *c[3] = {c0, c1, c2}, *t[3] = {stq0, stq1, stq2};
+    EftPut_TexTri(q[3].d, p, c, t);
+    EftPut_Link(q, z, layer);
+}
+
+void EftPrim_DrawBillboard(const EftVec *pos, const EftVec *color, int layer, int noDepth, u64 tex0, f32 w, f32 h,
+                           f32 s0, f32 t0, f32 s1, f32 t1, f32 rot, f32 zScale) {
+    IVec4 s;
+    int cx[4], cy[4];
+    if (!QuadCorners(pos, w, h, rot, &s, cx, cy)) return;
+    u32 z = noDepth ? 0xFFFFFFu : static_cast<u32>(s.z);
+    int bucket = (zScale * f32::fromInt(s.z >> 8)).toInt();
+    auto *q = static_cast<GsQword *>(EftPut_Take(128));
+    if (!q) return;
+    const f32 ss[4] = {s0, s0, s1, s1}, tt[4] = {t0, t1, t0, t1};
+    EftPut_Billboard(q, layer >= 2, tex0, EftPut_Rgbaq(color, kOne), cx, cy, ss, tt, z);
+    EftPut_Link(q, bucket, layer);
+}
+
+void EftPut_Billboard(void *packet, int ctx, u64 tex0, u64 rgbaq, const int cx[4], const int cy[4], const f32 s[4],
+                      const f32 t[4], u32 z) {
+    auto *q = static_cast<GsQword *>(packet);
+    EftPut_Header(q, 7);
+    q[1].d[0] = Gif_Tag(1, 1, 1, 12);
+    q[1].d[1] = ctx ? 0xF42424242170ull : 0xF42424242160ull;
+    q[2].d[0] = 0x54 | (ctx ? 0x200u : 0u);
+    q[2].d[1] = tex0;
+    u64 *d = q[3].d;
+    d[0] = rgbaq;
+    for (int i = 0; i < 4; i++) {
+        d[1 + 2 * i] = EftPut_St(s[i], t[i]);
+        d[2 + 2 * i] = Xyzf(cx[i], cy[i], z);
+    }
+    d[9] = 0;
+}
+
+namespace {
+void QuadDepth(const EftVec *pos, const EftVec *color, f32 w, f32 h, f32 s0, f32 t0, f32 s1, f32 t1, f32 rot, int layer,
+               int front, u64 tex0, bool scaled, f32 zScale) {
+    const View *view = sN->view();
+    if (!view) return;
+    Mtx44 inv, m;
+    Mtx_InverseRT(&inv, &view->world2view2);
+    inv.row[3].x = inv.row[3].y = inv.row[3].z = kZero;
+    Mtx44 rz = RotZ(rot);
+    Mtx_Mul(&m, &inv, &rz);
+    const f32 cxs[4] = {-w, w, -w, w}, cys[4] = {-h, -h, h, h};
+    const f32 us[4] = {s0, s1, s0, s1}, vs[4] = {t0, t0, t1, t1};
+    RefClipVtx v[4];
+    for (int i = 0; i < 4; i++) {
+        Vec4 c, o;
+        c.x = cxs[i];
+        c.y = cys[i];
+        c.z = kZero;
+        c.w = kOne;
+        Mtx_MulVec4(&o, &m, &c);
+        Vec4_Add(&o, &o, pos);
+        o.w = kOne;
+        Vec4 uv;
+        uv.x = us[i];
+        uv.y = vs[i];
+        uv.z = kOne;
+        uv.w = kZero;
+        ClipVtx_Set(&v[i], &o, &uv, color);
+    }
+    Vec4 p = *pos;
+    p.w = kOne;
+    IVec4 s;
+    Vu0Cur_ProjectPoint(&s, &p);
+    if (s.z < 0) return;
+    int z = scaled ? (zScale * f32::fromInt(s.z / 256)).toInt() : s.z >> 8;
+    EftGfx_DrawPolyFixedZ(&v[0], layer, 0, 0, front, 0, tex0, z);
+    EftGfx_DrawPolyFixedZ(&v[1], layer, 0, 0, front, 0, tex0, z);
+}
+}  // namespace
+
+void EftPrim_DrawQuadDepth(const EftVec *pos, const EftVec *color, int layer, int front, u64 tex0, f32 w, f32 h, f32 s0,
+                           f32 t0, f32 s1, f32 t1, f32 rot) {
+    QuadDepth(pos, color, w, h, s0, t0, s1, t1, rot, layer, front, tex0, false, kZero);
+}
+
+void EftPrim_DrawQuadDepthScaled(const EftVec *pos, const EftVec *color, f32 w, f32 h, f32 s0, f32 t0, f32 s1, f32 t1,
+                                 f32 rot, int layer, int front, u64 tex0, f32 zScale) {
+    QuadDepth(pos, color, w, h, s0, t0, s1, t1, rot, layer, front, tex0, true, zScale);
+}

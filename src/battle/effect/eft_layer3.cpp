@@ -1,0 +1,85 @@
+// The effect layer: one scene task whose child list holds the global effect managers, created in
+// row order with battle-pool slot 1 current, so every manager allocates from slot 1.
+#include <cstring>
+
+#include "battle/effect/btl_task.h"
+#include "battle/effect/eft_anim_part.h"
+#include "battle/effect/eft_blade.h"
+#include "battle/effect/eft_blind.h"
+#include "battle/effect/eft_char_slot.h"
+#include "battle/effect/eft_delay_se.h"
+#include "battle/effect/eft_orbtail.h"
+#include "battle/effect/eft_ribbon.h"
+#include "battle/effect/eft_transform.h"
+#include "battle/effect/eft_zap.h"
+#include "battle/effect_prims/eft_prims.h"
+#include "battle/flow/btl_pool.h"
+#include "port/core/memory.h"
+
+// The row flags come with the disc's game tables on the console; without them every manager that
+// exists is created (what every family needs). Rows of managers not built yet stay empty.
+EftLayer3Row gEftLayer3Classes[kEftLayer3Rows] = {
+    {nullptr, 0},                 // 1 ground dust
+    {nullptr, 0},                 // 2 aura
+    {nullptr, 0},                 // 3 aura lightning
+    {nullptr, 0},                 // 4 glow
+    {nullptr, 0},                 // 5 speed lines
+    {nullptr, 0},                 // 6 shot line effects
+    {&gEftBladeMgrClass, 1},      // 7 blade trails
+    {nullptr, 0},                 // 8 beam struggle
+    {nullptr, 0},                 // 9 cutting discs
+    {&gEftOrbTailMgrClass, 1},    // 10 orb tails
+    {nullptr, 0},                 // 11 streaks
+    {&gEftCharSlotMgrClass, 1},   // 12 character slots
+    {&gEftTransformMgrClass, 1},  // 13 transformation
+    {nullptr, 0},                 // 14 hit impacts
+    {nullptr, 0},                 // 15 body effects
+    {nullptr, 0},                 // 16 blast model objects
+    {nullptr, 0},                 // 17 clash sparks
+    {nullptr, 0},                 // 18 light rays
+    {&gEftAnimPartMgrClass, 1},   // 19 animated parts
+    {&gEftRibbonMgrClass, 1},     // 20 ribbons
+    {nullptr, 0},                 // 21 particle emitters
+    {nullptr, 0},                 // 22 arc chains
+    {nullptr, 0},                 // 23 keyed quads
+    {nullptr, 0},                 // 24 particle groups
+    {nullptr, 0},                 // 25 linked node strips
+    {nullptr, 0},                 // 26 billboards
+    {&gEftZapMgrClass, 1},        // 27 zap strands
+    {nullptr, 0},                 // 28 single rays
+    {&gEftBlindClass, 1},         // 29 blind overlay
+    {nullptr, 0},                 // 30 flashes
+    {&gEftDelaySeMgrClass, 1},    // 31 delayed sounds
+};
+
+namespace {
+constexpr int kLayerSlot = 1;
+// Battle lifetime: the layer's record in slot 1, 0 while no layer exists.
+GAddr sLayer;
+}  // namespace
+
+EftLayer3Work *EftLayer3_Get() { return sLayer ? Port_Ptr<EftLayer3Work>(sLayer) : nullptr; }
+
+void EftLayer3_Init(BtlTask *task, u32) {
+    BtlPool_SetCurrent(kLayerSlot);
+    sLayer = BtlPool_Alloc(BtlPool_GetCurrent(), sizeof(EftLayer3Work));
+    if (!sLayer) return;  // no pool: a layer without managers
+    EftLayer3Work *w = EftLayer3_Get();
+    w->list = 0;
+    BtlTaskList *list = BtlTask_CreateChildList(task, kEftLayer3Rows, 0);
+    w->list = list ? Port_Addr(list) : 0;
+    if (!list) return;
+    for (const EftLayer3Row &row : gEftLayer3Classes)
+        if (row.cls && (row.flags & 1)) BtlTaskList_AddTail(list, row.cls, 0);
+}
+
+// The managers are killed by the task system after this, with slot 1 still current.
+void EftLayer3_Term(BtlTask *) {
+    BtlPool_SetCurrent(kLayerSlot);
+    if (sLayer) BtlPool_Free(BtlPool_GetCurrent(), sLayer);
+    sLayer = 0;
+    BtlPool_Reset(kLayerSlot);
+}
+
+void EftLayer3_Update(BtlTask *) {}
+void EftLayer3_Reset(BtlTask *, u32) {}

@@ -1,0 +1,52 @@
+// Placeholder of the character and energy effects until they are built: ki bombs ignore contacts.
+#include "battle/effect_chara/eft_char.h"
+#include "port/core/pending.h"
+
+PENDING void EftKiBomb_SetContact(BtlTask *, const EftMtx *) {}
+
+// Battle scene steps: each notes its call.
+PENDING void EftCharRoot_Update(BtlTask *) { PENDING_NOTE(); }
+PENDING void EftCharRoot_Init(BtlTask *, u32) { PENDING_NOTE(); }
+PENDING void EftCharRoot_Term(BtlTask *) { PENDING_NOTE(); }
+PENDING void EftChar_Create(int chr) { PENDING_NOTE(1, chr); }
+PENDING void EftChar_Kill(int chr) { PENDING_NOTE(1, chr); }
+
+// No effect root yet: fighters have no per-kind lists.
+PENDING BtlTaskList *EftChar_GetList(int, int) { return nullptr; }
+PENDING void EftChar_SetList(int, int, BtlTaskList *) {}
+
+// What the fighters request: each notes its call so tests read the stream; no charge runs.
+PENDING void EftAura_Command(int objId, int cmd) { PENDING_NOTE(2, objId, cmd); }
+PENDING void EftAura_SetLevel(int objId, f32 level) { PENDING_NOTE(2, objId, int(level.bits)); }
+PENDING void EftGlow_Request(int objId, int cmd) { PENDING_NOTE(2, objId, cmd); }
+PENDING int EftCharge_IsActive(int) { return 0; }
+PENDING void EftCharge_Start(const s32 *objId) { PENDING_NOTE(1, *objId); }
+PENDING void EftCharge_Stop(int objId) { PENDING_NOTE(1, objId); }
+PENDING void EftCharge_Burst(int objId) { PENDING_NOTE(1, objId); }
+PENDING void EftKiBlast_Fire(FxHitArg2 r) { PENDING_NOTE(4, r.objId, r.node, r.type, int(r.dir.x.bits)); }
+PENDING void EftKiBomb_Fire(FxHitArg2 r) { PENDING_NOTE(4, r.objId, r.node, r.type, int(r.dir.x.bits)); }
+PENDING void EftKiObj_Create(FxHitArg2 r) { PENDING_NOTE(4, r.objId, r.node, r.type, int(r.dir.x.bits)); }
+PENDING void EftDisc_Throw(const FxHitArg2 *r) { PENDING_NOTE(4, r->objId, r->node, r->type, int(r->dir.x.bits)); }
+PENDING void EftDisc_SpawnFromNode(const FxHitArg2 *r) {
+    PENDING_NOTE(4, r->objId, r->node, r->type, int(r->dir.x.bits));
+}
+PENDING void EftBlastCharge_Start(const FxHitArg *r) { PENDING_NOTE(3, r->objId, r->node, r->kindByte); }
+PENDING void EftDisc_SpawnHeld(const FxHitArg *r, int side) { PENDING_NOTE(3, r->objId, r->node, side); }
+PENDING void EftRushBurst_Start(const FxDirArg *r) { PENDING_NOTE(2, r->objId, r->node); }
+PENDING void EftRushBurst_Stage2(int objId) { PENDING_NOTE(1, objId); }
+PENDING void EftRushBurst_Stop(int objId) { PENDING_NOTE(1, objId); }
+PENDING void EftBodyFx_Start(int objId, f32) { PENDING_NOTE(1, objId); }
+PENDING void EftBodyFx_Stop(int objId) { PENDING_NOTE(1, objId); }
+PENDING void EftCharaFx_Start(const FxObjScale *r) { PENDING_NOTE(1, r->objId); }
+PENDING void EftCharaFx_Stop(int objId) { PENDING_NOTE(1, objId); }
+PENDING void EftSpdLine_SpawnBodyTrails(int objId) { PENDING_NOTE(1, objId); }
+PENDING void EftSpdLine_SpawnPartStreaks(int objId, const Vec4 *, int node) { PENDING_NOTE(2, objId, node); }
+
+// No beam struggle effect yet: none runs, a start is only noted, no extra camera distance.
+PENDING int EftStruggle_IsActive() { return 0; }
+PENDING void EftStruggle_Start(const Vec4 *, const EftHitRec *a, const EftHitRec *b) {
+    PENDING_NOTE(2, a ? a->objId : -1, b ? b->objId : -1);
+}
+PENDING void EftStruggle_End(int) {}
+PENDING f32 EftStruggle_GetCamDist(BtlMgrChr *, int) { return kZero; }
+PENDING f32 EftStruggle_GetMidDist() { return kZero; }

@@ -1,0 +1,144 @@
+// Fighter flags. Each write stamps the flag with the stage in progress; entering that stage again
+// next frame moves the flag into its previous-frame copy and ends its pulse, so every stage sees a
+// pulse exactly once. A write meeting a stamp above the current stage finds last frame's value not
+// yet promoted and saves it first.
+#include <cstring>
+
+#include "battle/fighter/btl_char.h"
+#include "battle/flow/battle.h"
+#include "battle/tag/tag_battle.h"
+
+namespace {
+constexpr int kLockOnFlag = 5;
+BtlCharStageHook sStageHook;
+
+bool Valid(int n) { return n >= 0 && n < kBtlFlagCount; }
+bool Bit(const u8 *set, int n) { return (set[n >> 3] >> (n & 7)) & 1; }
+void Put(u8 *set, int n, bool v) {
+    u8 m = static_cast<u8>(1u << (n & 7));
+    set[n >> 3] = static_cast<u8>(v ? set[n >> 3] | m : set[n >> 3] & ~m);
+}
+
+void Promote(BtlChar *c, int n) {
+    Put(c->prevHeld, n, Bit(c->held, n));
+    Put(c->prevPulse, n, Bit(c->pulse, n));
+    Put(c->pulse, n, false);
+}
+
+bool StaleHeld(BtlChar *c, int n) {
+    if (c->stamp[n] > c->stage) {
+        Put(c->prevHeld, n, Bit(c->held, n));
+        return true;
+    }
+    return false;
+}
+
+bool AllyFocus(const BtlChar *c, int n) { return n == kLockOnFlag && TagBattle_Focus(c->player) != -1; }
+
+void Clear(BtlChar *c, int n) {
+    StaleHeld(c, n);
+    Put(c->held, n, false);
+    Put(c->pulse, n, false);
+    c->stamp[n] = c->stage;
+}
+}  // namespace
+
+void BtlChar_PromoteFlags(BtlChar *chr, int s) {
+    for (int n = 0; n < kBtlFlagCount; ++n)
+        if (chr->stamp[n] == s) Promote(chr, n);
+}
+
+void BtlChar_SetStage(BtlChar *chr, int s) {
+    if (s < chr->stage) BtlChar_PromoteFlags(chr, 1);
+    BtlChar_PromoteFlags(chr, s);
+    chr->stage = static_cast<u8>(s);
+    if (sStageHook) sStageHook(chr->player, s);
+}
+
+void BtlChar_SetStageHookForTest(BtlCharStageHook hook) { sStageHook = hook; }
+
+int BtlChar_GetStage(const BtlChar *chr) { return chr->stage; }
+
+void BtlChar_SetHeldFlag(BtlChar *chr, int n) {
+    if (!Valid(n) || AllyFocus(chr, n)) return;
+    StaleHeld(chr, n);
+    Put(chr->held, n, true);
+    chr->stamp[n] = chr->stage;
+}
+
+void BtlChar_SetFlag(BtlChar *chr, int n) {
+    if (!Valid(n) || AllyFocus(chr, n)) return;
+    if (chr->stamp[n] > chr->stage) Put(chr->prevPulse, n, Bit(chr->pulse, n));
+    Put(chr->pulse, n, true);
+    chr->stamp[n] = chr->stage;
+}
+
+void BtlChar_ClearFlag(BtlChar *chr, int n) {
+    if (Valid(n)) Clear(chr, n);
+}
+
+void BtlChar_ClearFlagRange(BtlChar *chr, int a, int b) {
+    int lo = a < b ? a : b, hi = a < b ? b : a;
+    if (lo < 0) lo = 0;
+    if (hi >= kBtlFlagCount) hi = kBtlFlagCount - 1;
+    for (int n = lo; n <= hi; ++n) Clear(chr, n);
+}
+
+void BtlChar_ToggleHeldFlag(BtlChar *chr, int n) {
+    if (!Valid(n)) return;
+    if (AllyFocus(chr, n)) {
+        Clear(chr, n);
+        return;
+    }
+    StaleHeld(chr, n);
+    Put(chr->held, n, !Bit(chr->held, n));
+    chr->stamp[n] = chr->stage;
+}
+
+int BtlChar_TestFlag(const BtlChar *chr, int n) {
+    return Valid(n) && (Bit(chr->held, n) || Bit(chr->pulse, n)) ? 1 : 0;
+}
+
+int BtlChar_TestPrevFlag(const BtlChar *chr, int n) {
+    return Valid(n) && (Bit(chr->prevHeld, n) || Bit(chr->prevPulse, n)) ? 1 : 0;
+}
+
+int BtlChar_IsFlagRaised(const BtlChar *chr, int n) {
+    return BtlChar_TestFlag(chr, n) && !BtlChar_TestPrevFlag(chr, n) ? 1 : 0;
+}
+
+int BtlChar_IsFlagDropped(const BtlChar *chr, int n) {
+    return !BtlChar_TestFlag(chr, n) && BtlChar_TestPrevFlag(chr, n) ? 1 : 0;
+}
+
+void BtlChar_SetOnceBit(BtlChar *chr, int n) {
+    if (n >= 0 && n < 64) Put(chr->bits.once, n, true);
+}
+
+int BtlChar_TestOnceBit(const BtlChar *chr, int n) { return n >= 0 && n < 64 && Bit(chr->bits.once, n) ? 1 : 0; }
+
+void BtlChar_SetFrameBits(BtlChar *chr, u64 bits) { chr->bits.frame |= bits; }
+
+void BtlChar_RaiseFirstClash(BtlChar *chr) {
+    BtlChar *a = BtlChar_Get(0), *b = BtlChar_Get(1);
+    if ((a && BtlChar_TestOnceBit(a, 0)) || (b && BtlChar_TestOnceBit(b, 0))) return;
+    BtlChar_SetOnceBit(chr, 0);
+    BtlChar_SetFlag(chr, 227);
+    BtlEvent_Raise(chr->player, 60);
+}
+
+void BtlChar_UpdateLockOn(BtlChar *chr) {
+    if (TagBattle_Focus(chr->player) != -1) {
+        BtlChar_ClearFlag(chr, 5);
+        BtlChar_ClearFlag(chr, 19);
+        return;
+    }
+    if (BtlChar_TestFlag(chr, 147)) BtlChar_ClearFlag(chr, 5);
+    if (BtlChar_TestFlag(chr, 178)) BtlChar_ClearFlag(chr, 5);
+    BtlChar_ClearFlag(chr, 19);
+    if (BtlChar_TestFlag(chr, 27) || BtlChar_TestFlag(chr, 147)) return;
+    if (BtlChar_TestFlag(chr, 178) || chr->react.reaction >= 3) return;
+    if (!(BtlOpp_GetDistance(chr) < BtlChar_GetSpacing(chr, 0))) return;
+    BtlChar_SetHeldFlag(chr, 19);
+    BtlChar_SetHeldFlag(chr, 5);
+}

@@ -1,0 +1,205 @@
+// The battle's frame loop: one pass is one game frame at 30 frames a second. The order of its
+// steps is fixed: replays, the online rollback and the sync test need every machine to run them
+// alike. The test fixtures hook in at fixed steps and do nothing unless their switches are set.
+#include <cstdio>
+#include <cstdlib>
+
+#include "battle/ai/btl_ai.h"
+#include "battle/camera/btl_cam.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/tag_online.h"
+#include "battle/hud/hud.h"
+#include "battle/object/btl_res.h"
+#include "battle/tag/tag_battle.h"
+#include "devtest/tag_fixture.h"
+#include "gfx/dma.h"
+#include "gfx/gfx.h"
+#include "port/core/env.h"
+#include "port/mods/mods_game.h"
+#include "port/netplay/net_session.h"
+#include "port/tagnet/tag_team_net.h"
+#include "sys/gsc.h"
+#include "sys/job.h"
+#include "sys/pad.h"
+#include "sys/snd.h"
+
+namespace {
+constexpr u64 kPaused = 0x100, kStageChange = 0x2000, kRestart = 0x8000;
+constexpr f32 kStickDead = F32(0x3E19999A);  // 0.15
+
+bool NetworkedTag() { return TagBattle_Active() && Port_TagNetwork(); }
+bool Flags(u64 bits) { return (gBattleWork.flags & bits) != 0; }
+bool FreeFighting() { return BtlSeq_IsFighting() && !Flags(kPaused | kStageChange); }
+
+int Direction(const Pad *pad) {
+    if (pad->gamePressed & 0x10002) return 1;
+    if (pad->gamePressed & 0x4001) return -1;
+    return 0;
+}
+
+Pad *CommandPad(int actor) {
+    if (NetworkedTag()) {
+        int in = TagFusion_InputActor(actor);
+        if (in >= 10) in = 0;
+        const GAddr pad = TagBattle_CommandPad(in);
+        return pad ? Port_Ptr<Pad>(pad) : &gPad[0];
+    }
+    const int p = BattleSide_GetPad(actor);
+    return &gPad[p >= 2 || p < 0 ? 0 : p];
+}
+
+void OfflineHerbs() {
+    if (!Port_TagOfflineHerbs() || !FreeFighting()) return;
+    for (int a = 0; a < TagBattle_Count(); a++) {
+        const int left = TagBattle_Herbs(a);
+        if (left <= 0 || TagBattle_HealthRuleFrozen(a)) continue;
+        const int h = BtlCharApi_GetHp(a), m = BtlCharApi_GetHpMax(a);
+        if (h <= 0 || m - h <= 0) continue;
+        bool use;
+        if (BattleSide_GetControl(a) == 0) {
+            const Pad *pad = CommandPad(a);
+            use = (pad->held & 0x100) && (pad->pressed & 0x1);
+            if (use && NetworkedTag()) TagBattle_MarkConsumed(TagFusion_InputActor(a), 0x800000);
+        } else {
+            use = h <= m / 4;
+        }
+        if (!use) continue;
+        BtlCharApi_AddHealth(a, m - h);
+        TagBattle_SetHerbs(a, left - 1);
+        if (Port_EnvOn(Sw::RenderTest)) std::fprintf(stderr, "tag offline: healed actor=%d, herbs=%d\n", a, left - 1);
+    }
+}
+
+f32 Axis(f32 v) { return f32::fromBits(v.bits & 0x7FFFFFFFu) > kStickDead ? v : kZero; }
+
+void SplitSpectators() {
+    if (!Battle_IsSplitScreen() || NetworkedTag()) return;
+    const bool live = FreeFighting();
+    for (int p = 0; p < 2; p++) {
+        if (!live) {
+            TagBattle_UpdateSplitSpectator(p, 0, kZero, kZero);
+            continue;
+        }
+        const Pad &pad = gPad[p];
+        TagBattle_UpdateSplitSpectator(p, Direction(&pad), Axis(pad.right[0]), Axis(pad.right[1]));
+    }
+}
+
+void RelayPads() {
+    TagRelayState *relay = TagRelay_State();
+    for (s32 &p : relay->press) p = 0;
+    if (!TagAssist_JointEnabled() || !TagBattle_Local() || TagBattle_FreeForAll() || !FreeFighting()) return;
+    for (int a = 0; a < TagBattle_Count(); a++) {
+        if (relay->travel[a] || BattleSide_IsCpu(a) || !TagRelay_Eligible(a, TagBattle_Target(a))) continue;
+        if (!NetworkedTag() && BattleSide_GetPad(a) >= 2) continue;
+        Pad *pad = CommandPad(a);
+        if (!(pad->gamePressed & 0x200)) continue;
+        relay->press[a] = 1;
+        if (NetworkedTag() && a < 10) TagBattle_MarkConsumed(TagFusion_InputActor(a), 0x10000002);
+        // Nobody else sees the press this frame, not even the fighter's own input.
+        pad->gameHeld &= ~0x200u;
+        pad->gamePressed &= ~0x200u;
+        pad->gameRepeat &= ~0x200u;
+        pad->held &= ~0x4000u;
+        pad->pressed &= ~0x4000u;
+        pad->repeat &= ~0x4000u;
+    }
+}
+
+void TagPadSteps() {
+    TagFixture_SpectatorPad();
+    const int dir = Direction(&gPad[0]);
+    TagBattle_UpdatePairs();
+    if (!NetworkedTag()) TagBattle_UpdateSpectator(dir);
+    OfflineHerbs();
+    TagFixture_PadSteps();
+    SplitSpectators();
+    TagFusion_ReadPads();
+    RelayPads();
+    TagAssist_ReadPads();
+}
+
+void Draw(int draw) {
+    if (!gPortResim && Mods_SplitScreen() && BtlSeq_IsFighting() && BtlCam_PresentationSplitBegin()) {
+        BtlObj_PresentationSplitSave();
+        Port_PresentationSplitDrawing(1);
+        Battle_SplitVisibility();
+        Battle_DrawSplit();
+        Port_PresentationSplitDrawing(0);
+        BtlObj_PresentationSplitRestore();
+        BtlCam_PresentationSplitEnd();
+    } else if (Battle_IsSplitScreen() && draw) {
+        Battle_DrawSplit();
+    } else {
+        Battle_Draw();
+    }
+}
+
+// Test runs may quit a battle after a number of frames (the sequence that ends battles is not
+// built yet).
+bool FrameLimitReached(int frames) {
+    if (!Port_EnvOn(Sw::RenderTest)) return false;
+    const char *v = Port_GetEnv(Sw::BattleFrames);
+    const int limit = v ? std::atoi(v) : 0;
+    return limit > 0 && frames >= limit;
+}
+}  // namespace
+
+void Battle_Loop() {
+    for (int frames = 0;;) {
+        if (Flags(kRestart)) {
+            Battle_Restart();
+            gBattleWork.flags &= ~kRestart;
+        }
+        const bool netTag = NetworkedTag();
+        if (netTag) {
+            const int ex = TagOnline_FrameExchange();
+            if (ex == 2) return;
+            if (ex == 1) continue;
+        }
+        Job_Run();
+        Gfx_BeginFrame();
+        const bool duelNet = Port_NetActive() != 0 && !netTag;
+        if (duelNet) Pad_Update();
+        if (!Flags(kPaused)) {
+            Gsc_Update();
+            BtlScript_Update();
+        }
+        BtlChars_CheckStart();
+        if (!netTag && !Port_NetActive()) Pad_Update();
+        const bool tag = TagBattle_Active() != 0;
+        if (tag) TagPadSteps();
+        if (tag)
+            for (int a = 0; a < TagBattle_Count(); a++)
+                if (BtlCharApi_GetHp(TagBattle_Target(a)) <= 0) TagBattle_CycleTarget(a);
+        Snd_Update();
+        Snd_SendFighters();
+        Training_Tick();
+        BtlGame_PreUpdate();
+        Battle_UpdateWork();
+        BtlAiMgr_Update();
+        TagFixture_InputSteps();
+        TagFusion_TestInput();
+        TagRevive_PrepareInput();
+        TagAssist_PrepareInput();
+        TagFixture_CoopInput();
+        BtlChars_SampleInput();
+        const int draw = Battle_Update();
+        TagFixture_AfterFrame();
+        int done = BtlGame_Update();
+        if (!done && FrameLimitReached(++frames)) {
+            BattleResult_Set(8, 0);
+            done = 1;
+        }
+        if (netTag && (done || !BtlSeq_IsFighting())) TagOnline_ConfirmTransition();
+        TagFixture_HealthStep();
+        if (netTag) TagOnline_Trace();
+        Draw(draw);
+        if (TagBattle_ResultActive()) BtlMenu_PortDrawMenu(TagBattle_NativeResult());
+        TagFixture_OfflineCapture();
+        Gfx_EndFrame(2);
+        Dma_Flush();
+        if (done) return;
+    }
+}

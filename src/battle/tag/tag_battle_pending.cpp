@@ -1,0 +1,182 @@
+// Placeholder of the tag-team battle layer until it is built: no tag-team battle ever runs.
+#include <cstdio>
+
+#include "battle/fighter/btl_anim.h"
+#include "battle/flow/btl_seq.h"
+#include "battle/flow/tag_online.h"
+#include "battle/tag/tag_battle.h"
+#include "devtest/tag_audit.h"
+#include "port/core/pending.h"
+
+PENDING int TagBattle_Network() { return 0; }
+PENDING int TagBattle_LocalActor() { return -1; }
+PENDING const u8 *TagBattle_NetPad(int) { return nullptr; }
+PENDING int TagBattle_Focus(int) { return -1; }
+PENDING int TagBattle_Preparing(int) { return 0; }
+PENDING int TagBattle_ViewActor() { return 0; }
+PENDING int TagBattle_CameraActor(int viewActor) { return viewActor; }
+PENDING int TagFusion_Pad(int, int pad) { return pad; }
+
+// No health rule, nobody fused away, the fusion hooks leave the change to the fighter.
+PENDING const TagHealthRule *TagBattle_HealthRule(int) { return nullptr; }
+PENDING int TagFusion_Absent(int) { return 0; }
+PENDING void TagFusion_BeforeModelLoaded(BtlMgrChr *) {}
+PENDING int TagFusion_OnModelLoaded(BtlMgrChr *) { return 0; }
+PENDING void TagFusion_AfterModelLoaded(BtlMgrChr *) {}
+// No added rules: the record is built but no match ever starts with it.
+PENDING u64 QorGameplay_MakeRules(int counter, int bombardment, int) {
+    u64 flags = (counter ? 1u : 0u) | (bombardment ? 2u : 0u);
+    return flags << 32 | 2u;
+}
+PENDING int QorGameplay_BeginMatch(const u64 *, int) { return 0; }
+PENDING void QorGameplay_EndMatch() {}
+PENDING void QorSwiftCounter2_Reset() {}
+PENDING BtlObj *QorSwiftCounter2_ModelOverride(BtlMgrChr *) { return nullptr; }
+// Battle lifecycle and frame steps: each notes its call.
+PENDING void TagOnline_Reset() {
+    PENDING_NOTE();
+    TagOnline_ExchangeReset();
+}
+// No command pads yet: the packets stay where the exchange put them.
+PENDING void TagOnline_CommandPads() {}
+PENDING void TagBattle_SetReturn(int target) { PENDING_NOTE(1, target); }
+PENDING int TagBattle_Local() { return 0; }
+PENDING void TagBattle_SetLocal(int on) { PENDING_NOTE(); }
+PENDING void TagBattle_ClearDevRules() { PENDING_NOTE(); }
+PENDING void TagFusion_Reset() { PENDING_NOTE(); }
+PENDING void TagFusion_End() { PENDING_NOTE(); }
+PENDING void TagBattle_SetResultActive(int on) { PENDING_NOTE(); }
+PENDING int TagBattle_ResultActive() { return 0; }
+PENDING GAddr TagBattle_NativeResult() { return 0; }
+PENDING const u16 *TagBattle_ResultText(int) { return nullptr; }
+PENDING void TagBattle_SetHerbs(int actor, int count) { PENDING_NOTE(2, actor, count); }
+PENDING int TagBattle_Herbs(int) { return 0; }
+PENDING void TagAssist_Reset() { PENDING_NOTE(); }
+PENDING void TagRevive_Reset() { PENDING_NOTE(); }
+PENDING void TagBattle_SetCpuFormsDisabled(int on) { PENDING_NOTE(); }
+PENDING void TagBattle_SetFreeForAll(int on) { PENDING_NOTE(); }
+PENDING int TagBattle_FreeForAll() { return 0; }
+PENDING void TagBattle_SetWinningActor(int actor) { PENDING_NOTE(1, actor); }
+PENDING void TagBattle_SetTestView(int actor) { PENDING_NOTE(1, actor); }
+PENDING int TagFusion_CPUWaiting(int) { return 0; }
+PENDING void TagBattle_UpdateSpectator(int direction) { PENDING_NOTE(1, direction); }
+PENDING int TagBattle_HealthRuleFrozen(int) { return 0; }
+PENDING void TagBattle_UpdateSplitSpectator(int pad, int direction, f32 x, f32 y) {
+    PENDING_NOTE(4, pad, direction, static_cast<int>(x.bits), static_cast<int>(y.bits));
+}
+PENDING void TagFusion_ReadPads() { PENDING_NOTE(); }
+PENDING int TagRelay_Eligible(int, int) { return 0; }
+// No relay pursuit yet: the homing dash keeps its own speed.
+PENDING f32 TagRelay_RushScale(int) { return kOne; }
+PENDING void TagAssist_ReadPads() { PENDING_NOTE(); }
+PENDING void TagBattle_CycleTarget(int actor) { PENDING_NOTE(1, actor); }
+PENDING int TagBattle_DevCombatActive() { return 0; }
+PENDING void TagBattle_CycleCameraTarget(int actor) { PENDING_NOTE(1, actor); }
+PENDING void TagBattle_NavigateCamera(int actor, int direction) { PENDING_NOTE(2, actor, direction); }
+PENDING void TagBattle_TargetDirection(int actor, int direction) { PENDING_NOTE(2, actor, direction); }
+PENDING void TagFusion_TestInput() { PENDING_NOTE(); }
+PENDING void TagRevive_PrepareInput() { PENDING_NOTE(); }
+PENDING void TagAssist_PrepareInput() { PENDING_NOTE(); }
+PENDING void TagFusion_Update() { PENDING_NOTE(); }
+PENDING void TagAssist_Update() { PENDING_NOTE(); }
+PENDING void TagRevive_Update() { PENDING_NOTE(); }
+PENDING int TagFusion_InputActor(int actor) { return actor; }
+PENDING void TagBattle_MarkConsumed(int inputActor, u32 bits) { PENDING_NOTE(2, inputActor, static_cast<int>(bits)); }
+PENDING GAddr TagBattle_CommandPad(int) { return 0; }
+PENDING int TagAssist_JointEnabled() { return 0; }
+
+// Relay pursuit records: kept here until the tag layer owns them; no assist ever runs.
+namespace {
+TagRelayState sRelay;
+TagAssistSlot sAssist[10];
+}  // namespace
+PENDING TagRelayState *TagRelay_State() { return &sRelay; }
+PENDING void TagRelay_Reset() {
+    PENDING_NOTE();
+    sRelay = TagRelayState{};
+    for (int a = 0; a < 10; a++) {
+        sRelay.action[a] = sRelay.strike[a] = sRelay.target[a] = sRelay.seen[a] = -1;
+        sRelay.chain[a] = TagRelayChain{-1, -1, 0, 0, 0, 0, -1};
+    }
+}
+PENDING TagAssistSlot *TagAssist_Slot(int actor) { return actor >= 0 && actor < 10 ? &sAssist[actor] : nullptr; }
+PENDING int TagFusion_Busy(int) { return 0; }
+PENDING int TagRevive_Busy(int) { return 0; }
+PENDING f32 TagAssist_Distance(int, int) { return kZero; }
+PENDING int TagRelay_FirstBeam(int) { return 0; }
+PENDING int TagRelay_Free(int) { return 0; }
+PENDING int TagAssist_Idle(int) { return 0; }
+PENDING int TagAssist_Busy(int) { return 1; }
+PENDING int TagAssist_Start(int leader, int other) {
+    PENDING_NOTE(2, leader, other);
+    return 0;
+}
+
+// The tag layer's network play and result screen as the battle sequence uses them.
+PENDING void TagBattle_ResultBegin() { PENDING_NOTE(); }
+PENDING int TagBattle_ResultUpdate() { return 1; }
+
+// No tag combat rules: health unprotected, damage unchanged.
+PENDING int DevRules_ProtectHealth() { return 0; }
+PENDING int TagBattle_CombatDamage(int, int, int amount) { return amount; }
+// The cameras' view of the tag layer: each pane shows its own side, nothing orbits or spectates,
+// every cut is visible, no assist partner and no camera distance rule.
+PENDING int TagBattle_SplitViewActor(int side) { return side; }
+PENDING int TagBattle_SplitOrbit(int, f32 *, f32 *) { return 0; }
+PENDING int TagBattle_SplitSpectating(int) { return 0; }
+PENDING int TagBattle_CutVisible(int, int) { return 1; }
+PENDING int TagAssist_CameraPartner(int) { return -1; }
+PENDING int TagBattle_CameraMode(int) { return 0; }
+PENDING int TagBattle_NetCameraDistance(int) { return 0; }
+PENDING void TagBattle_DrawRoster() {}
+
+// The self-tests' view of the tag layer: no spectating, no melee is confirmed; the check lines
+// print as the tag layer will.
+PENDING void TagBattle_FocusEnemy(int actor) { PENDING_NOTE(1, actor); }
+PENDING int TagBattle_Spectating() { return 0; }
+PENDING int TagDamage_TestHit(int, int, int) { return 0; }
+namespace {
+int CheckLine(const char *fixture, const char *name, int ok) {
+    std::fprintf(stderr, "tag %s check: %s=%s\n", fixture, name, ok ? "PASS" : "FAIL");
+    return ok;
+}
+}  // namespace
+PENDING int TagDamage_Check(const char *name, int ok) { return CheckLine("damage", name, ok); }
+PENDING int TagJoint_Check(const char *name, int ok) { return CheckLine("joint", name, ok); }
+PENDING int TagRelay_Check(const char *name, int ok) { return CheckLine("relay", name, ok); }
+PENDING int TagSpectator_Check(const char *name, int ok) { return CheckLine("spectator", name, ok); }
+PENDING int TagCoop_Check(const char *name, int ok, int seat) {
+    std::fprintf(stderr, "tag online coop check: %s=%s seat=%d\n", name, ok ? "PASS" : "FAIL", seat);
+    return ok;
+}
+
+// No tag layer: no assist or relay waits, transforming is allowed, no fusion layer, no counter rule.
+PENDING int TagAssist_TakeTechnique(int) { return -1; }
+PENDING int TagRelay_TakeAction(int) { return -1; }
+PENDING int TagBattle_AllowsTransformation(int) { return 1; }
+PENDING int TagFusion_Local() { return 0; }
+PENDING int TagFusion_Request(int, int) { return 0; }
+PENDING int QorGameplay_SwiftCounter2Enabled() { return 0; }
+PENDING void QorSwiftCounter2_Capture(BtlMgrChr *) {}
+// No bombardment rule: the dash keeps its own previous action and motion and brakes on contact.
+PENDING int QorGameplay_BombardmentEnabled() { return 0; }
+PENDING int QorBombardment_GetPrevForDashEnter(BtlMgrChr *chr, int) { return chr->act.prev; }
+PENDING int QorBombardment_GetAnimationForDashDecide(BtlMgrChr *chr, int) { return chr->anim.cur; }
+PENDING void QorBombardment_RequestContactStop(BtlMgrChr *chr, int) { BtlAnim_Request(chr, 14, F32(0x3E199999)); }
+// No relay pursuit, no boss, no counter set-up: hits land as the attack record says.
+PENDING int TagRelay_Reaction(int, int, int reaction, int) { return reaction; }
+PENDING f32 TagRelay_LaunchYaw(int, int, f32 yaw) { return yaw; }
+PENDING void TagRelay_Hit(int, int, int, int) {}
+PENDING int TagBattle_Boss(int) { return 0; }
+PENDING void QorSwiftCounter2_BeforeHit(BtlMgrChr *) {}
+// No fusion partner to help in a clash.
+PENDING int TagFusion_ClashExtra(int, int) { return 0; }
+PENDING int TagFusion_ClashChoice(int, int, int) { return 0; }
+// No target audit yet: it fails, so a run that asks for it never passes unchecked.
+PENDING int TagBattle_RunTargetAudit() { return 1; }
+
+// The draft's hand-over: nothing is kept and no room ever qualifies for a tag battle.
+PENDING void TagBattle_ClearDraftItems() {}
+PENDING void TagBattle_SetDraftItems(int, int, const u16 *) {}
+PENDING void TagBattle_SetArena(int, int) {}
+PENDING int TagBattle_ConfigureLocal() { return 0; }

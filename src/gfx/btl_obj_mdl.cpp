@@ -1,0 +1,242 @@
+// Battle object model instances and the frame's object draw lists.
+#include "gfx/btl_obj_mdl.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "battle/flow/battle.h"
+#include "battle/object/btl_obj.h"
+#include "gfx/gfx.h"
+#include "gfx/mdl_reloc.h"
+#include "gfx/obj_draw.h"
+#include "gfx/obj_shadow.h"
+#include "gfx/tex.h"
+#include "port/overlay/gs_marker.h"
+#include "sys/heap.h"
+
+namespace {
+constexpr u32 kFlagProjected = 1u << 28;
+
+const BtlObjDrawNeighbours kReal = {KrvBodyChange_HideModel, BtlEmote_Pose};
+// Process lifetime: the neighbours in use.
+const BtlObjDrawNeighbours *sN = &kReal;
+
+ObjMdlFile *Header(const BtlObj *obj) { return Port_Ptr<ObjMdlFile>(obj->mdl.model); }
+
+int Refuse(BtlObj *obj) {
+    obj->mdl.model = obj->mdl.meshes = obj->mdl.tex = 0;
+    return 0;
+}
+
+bool TexFits(GAddr tex) {
+    if (TexFile_Fits(tex, Heap_BytesFrom(tex))) return true;
+    fprintf(stderr, "qor: model: the texture file at %08x is refused: an entry leaves the file\n", tex);
+    return false;
+}
+
+void RelocateTex(BtlObj *obj, int row, bool slots) {
+    ObjMdlFile *h = Header(obj);
+    if (GAddr face = obj->mdl.faceTexFile) {
+        GAddr out;
+        Res_RelocateOffsets(&out, face, Port_Ptr<TexFile>(face));
+        if (slots) BtlObjMdl_InitAlphaSlots(Port_Ptr<TexFile>(face), h, row);
+    }
+    Res_RelocateOffsets(&obj->mdl.tex, obj->mdl.texFile, Port_Ptr<TexFile>(obj->mdl.texFile));
+    if (slots) BtlObjMdl_InitAlphaSlots(Port_Ptr<TexFile>(obj->mdl.tex), h, row);
+}
+}  // namespace
+
+void BtlObjDraw_SetNeighboursForTest(const BtlObjDrawNeighbours *n) { sN = n ? n : &kReal; }
+
+u32 BtlObjDraw_Marker(const BtlObj *obj) {
+    return kGsMarkerObject | ((static_cast<u32>(obj->chara + 1) << 4) & 0xFFFFF) |
+           (static_cast<u32>(obj->id + 1) & 0xF);
+}
+
+void BtlObjMdl_Create(int type, BtlObj *obj, GAddr res) {
+    memset(obj, 0, sizeof *obj);
+    obj->type = type;
+    obj->res = res;
+    BtlObjMdl_Init(obj);
+}
+
+void BtlObjMdl_Init(BtlObj *obj) {
+    BtlObj_BindTables(obj);
+    BtlObjMdl_BindFiles(obj);
+    BtlObjMdl_AllocParts(obj);
+    BtlObj_InitFlags(obj);
+    BtlObjXf_Reset(obj);
+    BtlObjBody_Init(obj);
+    BtlObj_CreateFace(obj);
+    if (obj->state.flags & kFlagProjected) ObjShadow_Alloc(obj);
+    BtlObjAnim_Init(obj);
+    obj->ready = 1;
+}
+
+int BtlObjMdl_BindFiles(BtlObj *obj) {
+    GAddr file = obj->mdl.file;
+    if (!file || !obj->mdl.texFile) return Refuse(obj);
+    // Model and texture files may come from mod folders: nothing is written unless every walk
+    // below stays inside them.
+    if (!MdlFile_Check(file, Heap_BytesFrom(file), obj->mdl.extra, 8)) return Refuse(obj);
+    if (!TexFits(obj->mdl.texFile) || (obj->mdl.faceTexFile && !TexFits(obj->mdl.faceTexFile))) return Refuse(obj);
+    obj->mdl.model = file;
+    ObjMdlFile *h = Header(obj);
+    obj->mdl.meshes = file + h->meshOfs;
+    if (h->flags & kMdlBound) {
+        RelocateTex(obj, static_cast<int>(h->alphaRow), false);
+        return BtlObjVis_AllocBit(static_cast<int>(h->alphaRow));
+    }
+    h->tbp = kMdlTbp, h->cbp = kMdlCbp, h->cbp2 = kMdlCbp2, h->tbp2 = kMdlTbp2, h->fadeCbp = kMdlFadeCbp;
+    h->alphaRow = static_cast<u32>(BtlObjVis_AllocFreeBit());
+    MdlTex_RebaseChain(0, obj->mdl.meshes, h->tbp, h->cbp, 0x3D40, h->cbp2, 0x7FFFFFFF, 0x7FFFFFFF);
+    for (GAddr chain : obj->mdl.extra)
+        if (chain) MdlTex_RebaseChain(1, chain, h->tbp, h->cbp, 0x3D40, h->cbp2, 0, 0);
+    RelocateTex(obj, static_cast<int>(h->alphaRow), true);
+    h->flags |= kMdlBound;
+    return 1;
+}
+
+void BtlObjMdl_InitAlphaSlots(const TexFile *texFile, ObjMdlFile *mdl, int row) {
+    memset(mdl->alpha, 0, sizeof mdl->alpha);
+    for (int i = mdl->texFirst; i < mdl->texFirst + mdl->texCount; i++) {
+        const TexEntry *e = TexFile_Entry(texFile, i);
+        if (!e) continue;
+        const u8 *b = reinterpret_cast<const u8 *>(e);
+        u32 slot = b[44], a = b[45];
+        if (slot >= 16) continue;
+        if (a > 128) a = 127;
+        if (mdl->texNoAlpha == 0 || mdl->texNoAlpha != i) {
+            mdl->alpha[slot] = static_cast<u8>(a);
+            if (e->clut) {
+                // Only the palette's own words: a short palette keeps the rest of the file intact.
+                u8 *pal = Port_Ptr<u8>(e->clut);
+                for (u32 k = 24; k < 40 && k < e->clutSize / 4; k++) pal[4 * k + 3] = static_cast<u8>(slot + row * 15);
+            }
+        } else {
+            mdl->alpha[slot] = 0;
+        }
+    }
+}
+
+int BtlObjMdl_CopyTexAlpha(BtlObj *obj, GAddr src, GAddr dst, u32 dstSize) {
+    if (!dst) return 0;
+    // The tables come straight from the model package: nothing is written into one that leaves
+    // its entry.
+    if (!TexFile_Fits(dst, dstSize)) {
+        fprintf(stderr, "qor: model: the face texture table at %08x is refused: an entry leaves the file\n", dst);
+        return 0;
+    }
+    TexFile *to = Port_Ptr<TexFile>(dst);
+    GAddr out;
+    Res_RelocateOffsets(&out, dst, to);
+    // An entry without a block keeps whatever its address words held: make them none, since
+    // these records are drawn in place of the face.
+    for (u32 i = 0; i < to->count; i++) {
+        TexEntry *e = TexFile_Entry(to, static_cast<int>(i));
+        if (!e->pixOfs) e->pix = 0;
+        if (!e->clutOfs) e->clut = 0;
+    }
+    const ObjMdlFile *h = obj->mdl.model ? Header(obj) : nullptr;
+    const TexEntry *from = h && src ? TexFile_Entry(Port_Ptr<TexFile>(src), h->faceTex) : nullptr;
+    if (!from || !from->clutOfs || from->clutSize < 64) return 1;
+    const u8 *pal = Port_Ptr<u8>(from->clut);
+    for (u32 i = 0; i < to->count; i++) {
+        const TexEntry *e = TexFile_Entry(to, static_cast<int>(i));
+        if (!e->clutOfs || e->clutSize < 64) continue;
+        u8 *d = Port_Ptr<u8>(e->clut);
+        for (int k = 0; k < 16; k++) d[4 * k + 3] = pal[4 * k + 3];
+    }
+    return 1;
+}
+
+void BtlObjMdl_AllocParts(BtlObj *obj) {
+    for (GAddr a = obj->mdl.meshes; a; a += static_cast<u32>(Port_Ptr<ObjMdlMesh>(a)->next)) {
+        const ObjMdlMesh *mesh = Port_Ptr<ObjMdlMesh>(a);
+        BObjNode *n = BtlObjPoolE0_Alloc();
+        if (!n) {
+            fprintf(stderr, "qor: model: the node pool is empty: object %d gets no more parts\n", obj->id);
+            return;
+        }
+        n->id = mesh->node;
+        n->flags = 0;
+        n->active = 0;
+        SList_PushBack(&obj->parts, &n->link);
+        // Node numbers past the table have no entry (the console's table has no such bound).
+        if (mesh->node < kBtlObjNodes && !obj->nodes[mesh->node]) obj->nodes[mesh->node] = Port_Addr(n);
+        if (mesh->last) return;
+    }
+}
+
+void BtlObjMdl_FreeParts(BtlObj *obj) { BtlObjPoolE0_FreeList(&obj->parts); }
+
+void BtlObjMdl_Destroy(BtlObj *obj) {
+    if (!obj->ready) return;
+    if (obj->mdl.model) BtlObjVis_FreeBit(static_cast<int>(Header(obj)->alphaRow));
+    BtlObjMdl_FreeParts(obj);
+    BtlObj_FreeFace(obj);
+    if (obj->shadow) ObjShadow_Free(obj);
+    memset(obj, 0, sizeof *obj);
+}
+
+void ObjShadow_Alloc(BtlObj *obj) {
+    if (obj->state.flags & kFlagProjected) obj->shadow = BtlObjPool3_Alloc();
+}
+
+void ObjShadow_Free(BtlObj *obj) {
+    if (obj->shadow) BtlObjPool3_Free(obj->shadow);
+}
+
+int BtlObjDraw_IsInList(int view, const BtlObj *obj) {
+    const BtlObjDrawList *l = BtlObjVis_GetList(view);
+    GAddr a = Port_Addr(obj);
+    for (int i = 0; i < l->count && i < kBtlObjDrawListMax; i++)
+        if (l->objs[i] == a) return 1;
+    return 0;
+}
+
+void BtlObjDraw_ApplyView(int view, int viewCount) {
+    if (viewCount <= 1) return;
+    if (GAddr v = BtlObjVis_GetView(view)) View_Apply(Port_Ptr<View>(v), 1);
+}
+
+namespace {
+void DrawPass(int viewCount, bool fade) {
+    for (int v = 0; v < viewCount && v < 2; v++) {
+        BtlObjDraw_ApplyView(v, viewCount);
+        const BtlObjDrawList *l = BtlObjVis_GetList(v);
+        for (int i = 0; i < l->count && i < kBtlObjDrawListMax; i++) {
+            BtlObj *obj = Port_Ptr<BtlObj>(l->objs[i]);
+            if (!obj) continue;
+            if (fade && !(obj->state.views[v].flags & 8)) continue;
+            obj->state.view = Port_Addr(&obj->state.views[v]);
+            Port_GsMarker(static_cast<int>(BtlObjDraw_Marker(obj)));
+            if (!(obj->type == 0 && sN->hideModel(obj->id))) {
+                int emote, frame;
+                BtlObjDrawFn draw = fade ? BtlObjDraw_DrawModelFade : BtlObjDraw_DrawModel;
+                if (!fade && obj->type == 0 && sN->emotePose(obj->id, &emote, &frame))
+                    BtlObjEmote_Draw(obj, draw, emote, frame);
+                else draw(obj);
+            }
+            Port_GsMarker(static_cast<int>(kGsMarkerObject));
+        }
+    }
+}
+}  // namespace
+
+void BtlObjDraw_DrawLists(int viewCount) { DrawPass(viewCount, false); }
+void BtlObjDraw_DrawFadeLists(int viewCount) { DrawPass(viewCount, true); }
+
+void BtlObjDraw_Draw() {
+    int viewCount = BtlObjVis_Get()->viewCount;
+    if (!BtlObjVis_TestFlags(2)) return;
+    Gfx_ClearScreen(0xFFFFFF, 0xFF000000);
+    BtlObjLight_FindRes0();
+    BtlObjDraw_DrawLists(viewCount);
+    BtlObj_BeginDraw();
+    if (BtlObjVis_TestFlags(8)) BtlObjDraw_DrawFadeLists(viewCount);
+    BtlObjDraw_DrawShadows(viewCount);
+    BtlObjDraw_End();
+}
+
+void BtlObjDraw_End() { BtlObjDraw_SetEnv(); }

@@ -1,9 +1,0 @@
-// Placeholder of the challenge family until it is built: back to the main menu without a battle.
-#include "menu/menu_families.h"
-#include "menu/progress.h"
-#include "port/pending.h"
-
-PENDING int Ub_Main() {
-    if (gProgress) gProgress->mode = 4;
-    return 0;
-}

@@ -1,0 +1,324 @@
+// The tag-team HUD editor over the options screen: panel selection and movement, the stored
+// offsets and the preview drawn with the screen kit.
+#include "menu/options/tag_hud_editor.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "port/core/env.h"
+#include "port/core/settings.h"
+#include "port/core/switches.h"
+#include "port/fpu/mathf.h"
+#include "port/hub/screen_kit.h"
+#include "port/menutext/menu_text.h"
+#include "port/overlay/menu_parts.h"
+#include "port/tagnet/tag_team_net.h"
+#include "sys/pad.h"
+
+namespace {
+
+constexpr u32 kBtnLeft = 0x1, kBtnRight = 0x2, kBtnDown = 0x4, kBtnUp = 0x8;
+constexpr u32 kBtnCross = 0x200, kBtnTriangle = 0x400, kBtnSquare = 0x800, kBtnStart = 0x1000;
+constexpr u32 kBtnSelect = 0x2000, kBtnL1 = 0x4000, kBtnL2 = 0x8000, kBtnR1 = 0x10000;
+constexpr u32 kBtnRightAlt = 0x400000;  // right from the second direction source
+
+constexpr const char *kTagHudKeys[TAG_HUD_WIDGETS][2] = {
+    {"tag_hud_allies_x", "tag_hud_allies_y"},
+    {"tag_hud_targets_x", "tag_hud_targets_y"},
+    {"tag_hud_radar_x", "tag_hud_radar_y"},
+    {"tag_hud_score_x", "tag_hud_score_y"},
+};
+constexpr const char *kHudEditorNames[TAG_HUD_WIDGETS] = {"Allies", "Targets", "Radar", "Team Score"};
+
+// Constants of the drawing, rounded toward zero from their decimals.
+constexpr f32 kF0_001 = F32(0x3A83126E), kF0_17 = F32(0x3E2E147A), kF0_27 = F32(0x3E8A3D70);
+constexpr f32 kF0_39 = F32(0x3EC7AE14), kF0_4 = F32(0x3ECCCCCC), kF0_42 = F32(0x3ED70A3D);
+constexpr f32 kF0_43 = F32(0x3EDC28F5), kF0_44 = F32(0x3EE147AE), kF0_46 = F32(0x3EEB851E);
+constexpr f32 kF0_48 = F32(0x3EF5C28F), kF0_54 = F32(0x3F0A3D70), kF0_6 = F32(0x3F199999);
+constexpr f32 kF0_65 = F32(0x3F266666), kF0_7 = F32(0x3F333333), kF0_8 = F32(0x3F4CCCCC);
+constexpr f32 kF0_857 = F32(0x3F5B645A), kF1_5 = F32(0x3FC00000), kF1_7 = F32(0x3FD99999);
+constexpr f32 kF2_2 = F32(0x400CCCCC), kF3_4 = F32(0x40599999), kF4_285 = F32(0x40891EB8);
+constexpr f32 kF6_5 = F32(0x40D00000), kF27_8525 = F32(0x41DED1EB), kF32_5 = F32(0x42020000);
+constexpr f32 kF36_2 = F32(0x4210CCCC), kF37_5 = F32(0x42160000), kF38_8 = F32(0x421B3333);
+constexpr f32 kF40_5 = F32(0x42220000), kF54_5 = F32(0x425A0000);
+
+f32 I(int v) { return f32::fromInt(v); }
+
+// Editor state: from one opening to its close; the rectangles stay until the next opening.
+s32 sHudEditorOn;
+s32 sHudEditorBlock;
+s32 sHudEditorFrames;
+s32 sHudMoveFrames;
+TagHudRect sHudEditorRects[TAG_HUD_WIDGETS];
+s32 sHudVideoDone;
+TagHudQuadFn sQuadForTest;
+
+void Quad(f32 x0, f32 y0, f32 x1, f32 y1, f32 x2, f32 y2, f32 x3, f32 y3, u32 c) {
+    if (sQuadForTest) return sQuadForTest(x0, y0, x1, y1, x2, y2, x3, y3, c, c, c, c);
+    Ps_Quad(x0, y0, x1, y1, x2, y2, x3, y3, c, c, c, c);
+}
+
+// A flat rectangle as a page quad.
+void Bar(f32 x0, f32 y0, f32 x1, f32 y1, u32 c) { Ps_Rect(x0, y0, x1, y1, c, c); }
+
+u32 Rgb(int r, int g, int b, int a = 128) { return Ps_Rgba(r, g, b, a); }
+
+// Injects the test scripts' buttons into pad 0 for this frame.
+void RunDrivers(s32 frame) {
+    if (!Port_EnvOn(Sw::RenderTest)) return;
+    Pad &pad = gPad[0];
+    const char *script = Port_GetEnv(Sw::HudEditorTest);
+    if (script && script[0] == 'm') {
+        if (frame >= 35 && frame <= 44) pad.gameRepeat |= kBtnRight;
+        if (frame == 50) pad.gamePressed |= kBtnR1;
+        if (frame >= 55 && frame <= 64) pad.gameRepeat |= kBtnDown;
+        if (frame == 90) pad.gamePressed |= kBtnCross;
+    } else if (script && script[0] == 's') {
+        if (frame >= 35 && frame <= 69) pad.gameHeld |= kBtnRightAlt;
+        if (frame == 80) pad.gamePressed |= kBtnR1;
+        if (frame >= 90 && frame <= 99) pad.gameHeld |= kBtnDown | kBtnL2;
+        if (frame == 120) pad.gamePressed |= kBtnCross;
+    }
+    const char *menu = Port_GetEnv(Sw::HudMenuTest);
+    if (menu && menu[0] == 'v' && frame == 30) pad.gamePressed |= kBtnTriangle;
+    if (frame == 30) Port_TagUiCapture(41);
+}
+
+void SaveRects(f32 left) {
+    TagHudRect def[TAG_HUD_WIDGETS];
+    TagHud_DefaultRects(def, left);
+    for (int i = 0; i < TAG_HUD_WIDGETS; i++) {
+        Port_SettingSave(kTagHudKeys[i][0], TagHud_Offset(sHudEditorRects[i].x, def[i].x));
+        Port_SettingSave(kTagHudKeys[i][1], TagHud_Offset(sHudEditorRects[i].y, def[i].y));
+    }
+    Port_SettingsWrite();
+}
+
+void DrawAllies(f32 x, f32 y) {
+    Ps_Text(x + I(3), y, "ALLIES", kF0_43, I(90), 3);
+    for (int r = 0; r < 4; r++) {
+        const f32 yr = y + I(18 + 32 * r);
+        Ps_Rect(x, yr, x + I(104), yr + I(27), Rgb(27, 48, 61, 104), Rgb(8, 19, 30, 80));
+        const f32 cell = kOne / I(10);
+        Ps_Sprite(MKO_TAG_HUD_FACES, x + kOne, yr - kOne, x + I(27), yr + I(28), cell * I(r + 1), kZero,
+                  cell * I(r + 2), kOne, 0x808080, 128);
+        char name[16];
+        snprintf(name, sizeof name, "CPU %02d", r + 2);
+        Ps_Text(x + I(30), yr + kOne, name, kF0_48, I(66), 0);
+        Ps_Rect(x + I(30), yr + I(15), x + I(97), yr + I(19), Rgb(122, 246, 95), Rgb(29, 128, 36));
+        Ps_Rect(x + I(30), yr + I(22), x + I(87), yr + I(23), Rgb(110, 237, 255), Rgb(22, 115, 162));
+    }
+}
+
+void DrawTargets(f32 x, f32 y) {
+    Ps_Align(2);
+    Ps_Text(x + I(140), y, "TARGET 01", kF0_46, I(140), 1);
+    Ps_Align(0);
+    const f32 cell = kOne / I(10);
+    for (int k = 0; k < 5; k++) {
+        const f32 fx = x + I(28 * k);
+        Ps_Sprite(MKO_TAG_HUD_FACES, fx, y + I(16), fx + I(26), y + I(45), cell * I(5 + k), kZero, cell * I(6 + k),
+                  kOne, 0x808080, 128);
+        Bar(fx + I(2), y + I(47), fx + I(24), y + I(50), Rgb(17, 37, 43));
+        Ps_Rect(fx + I(2), y + I(47), fx + I(24 - 3 * k), y + I(50), Rgb(122, 246, 95), Rgb(29, 128, 36));
+    }
+    Bar(x + I(3), y + I(53), x + I(23), y + kF54_5, Rgb(255, 213, 91));
+}
+
+void DrawRadar(f32 x, f32 y) {
+    const f32 cx = x + I(41), cy = y + I(61);
+    TrRadarFace(cx, cy);
+    const u32 blue = Rgb(104, 230, 255), red = Rgb(255, 118, 94);
+    for (int i = 0; i < 9; i++) {
+        const f32 dx = kF0_857 * I(17) * I(i % 3 - 1);
+        Ps_Disc(cx + dx, cy + I(18 * (i / 3 - 1)), kF1_7, i < 4 ? blue : red, i < 4 ? blue : red);
+    }
+    TrRadarArrow(cx, cy, kZero, kMinusOne, kF3_4, Rgb(239, 43, 29));
+    Ps_Align(1);
+    Ps_Text(x + I(41), y + I(109), "L3 ALLY / ENEMY", kF0_39, I(116), 0);
+    Ps_Align(0);
+}
+
+void DrawScore(f32 x, f32 y) {
+    Ps_Align(1);
+    Ps_Text(x + I(40), y, "TAG TEAM", kF0_44, I(80), 1);
+    Ps_Text(x + I(40), y + I(13), "5 : 5", kF0_54, I(64), 0);
+    Ps_Align(0);
+}
+
+void DrawFrame(const TagHudRect &r, int selected) {
+    const u32 c = selected ? Rgb(255, 211, 90, 128) : Rgb(102, 157, 179, 85);
+    const f32 x = r.x, y = r.y, w = r.w, h = r.h;
+    Bar(x - I(2), y - I(2), x + w + I(2), y - kOne, c);
+    Bar(x - I(2), y + h + kOne, x + w + I(2), y + h + I(2), c);
+    Bar(x - I(2), y - kOne, x - kOne, y + h + kOne, c);
+    Bar(x + w + kOne, y - kOne, x + w + I(2), y + h + kOne, c);
+}
+
+}  // namespace
+
+void TagHud_DefaultRects(TagHudRect *r, f32 left) {
+    const f32 right = I(512) - left;
+    r[TAG_HUD_ALLIES] = {left + I(12), I(257), I(105), I(142)};
+    r[TAG_HUD_TARGETS] = {right - I(152), I(210), I(140), I(58)};
+    r[TAG_HUD_RADAR] = {right - I(94), I(286), I(82), I(132)};
+    r[TAG_HUD_SCORE] = {I(216), I(75), I(80), I(32)};
+}
+
+void TagHud_ClampRect(TagHudRect *r, f32 left) {
+    if (r->x < left + I(6)) r->x = left + I(6);
+    if (r->x + r->w > I(506) - left) r->x = I(506) - left - r->w;
+    if (r->y < I(70)) r->y = I(70);
+    if (r->y + r->h > I(422)) r->y = I(422) - r->h;
+}
+
+void TagHud_ReadRects(TagHudRect *r, f32 left) {
+    TagHud_DefaultRects(r, left);
+    for (int i = 0; i < TAG_HUD_WIDGETS; i++) {
+        r[i].x += I(Port_Setting(kTagHudKeys[i][0], 0));
+        r[i].y += I(Port_Setting(kTagHudKeys[i][1], 0));
+        TagHud_ClampRect(&r[i], left);
+    }
+}
+
+s32 TagHud_Offset(f32 value, f32 def) {
+    const f32 d = value - def;
+    s32 whole = d.toInt();
+    const f32 rest = d - I(whole);
+    if (rest >= kHalf) whole++;
+    else if (rest <= -kHalf) whole--;
+    return whole;
+}
+
+void TagHudEditor_Open() {
+    sHudEditorOn = 1;
+    sHudEditorBlock = 0;
+    sHudEditorFrames = 0;
+    sHudMoveFrames = 0;
+    Ps_PageSet();
+    Ps_SetShift(0);
+    TagHud_ReadRects(sHudEditorRects, Ps_Left());
+    if (Port_EnvOn(Sw::RenderTest)) fputs("tag hud editor: opened\n", stderr);
+}
+
+s32 TagHudEditor_IsOpen() { return sHudEditorOn; }
+s32 TagHudEditor_RecordDone() { return sHudVideoDone; }
+s32 TagHudEditor_Block() { return sHudEditorBlock; }
+const TagHudRect *TagHudEditor_Rects() { return sHudEditorRects; }
+
+void TagHudEditor_Input() {
+    sHudEditorFrames++;
+    RunDrivers(sHudEditorFrames);
+    const Pad &pad = gPad[0];
+    const u32 pressed = pad.gamePressed, held = pad.gameHeld;
+
+    if (pressed & kBtnR1) sHudEditorBlock = (sHudEditorBlock + 1) & 3;
+    if (pressed & kBtnL1) sHudEditorBlock = (sHudEditorBlock + 3) & 3;
+
+    u32 move = held | pad.gameRepeat;
+    move = (move | move >> 21) & (kBtnLeft | kBtnRight | kBtnDown | kBtnUp);
+    sHudMoveFrames = move ? sHudMoveFrames + 1 : 0;
+    const s32 counted = sHudMoveFrames;
+    if (pressed & (kBtnL1 | kBtnR1)) sHudMoveFrames = 0;
+    const s32 step = (held & kBtnL2) ? 8 : counted >= 18 ? 4 : 2;
+
+    const f32 left = Ps_Left();
+    TagHudRect &r = sHudEditorRects[sHudEditorBlock];
+    if (move & kBtnLeft) r.x -= I(step);
+    if (move & kBtnRight) r.x += I(step);
+    if (move & kBtnUp) r.y -= I(step);
+    if (move & kBtnDown) r.y += I(step);
+    TagHud_ClampRect(&r, left);
+
+    TagHudRect def[TAG_HUD_WIDGETS];
+    TagHud_DefaultRects(def, left);
+    if (pressed & kBtnSquare) sHudEditorRects[sHudEditorBlock] = def[sHudEditorBlock];
+    if (pressed & kBtnSelect) memcpy(sHudEditorRects, def, sizeof def);
+
+    if (pressed & (kBtnCross | kBtnStart)) {
+        SaveRects(left);
+        sHudEditorOn = 0;
+        if (Port_GetEnv(Sw::HudEditorTest)) fputs("tag hud editor: saved native settings\n", stderr);
+    } else if (pressed & kBtnTriangle) {
+        sHudEditorOn = 0;
+    }
+}
+
+void TrRadarArrow(f32 x, f32 y, f32 dx, f32 dy, f32 size, u32 color) {
+    const f32 n = Port_sqrtf(dx * dx + dy * dy);
+    f32 ux = kZero, uy = kMinusOne;
+    if (!(n < kF0_001)) {
+        ux = dx / n;
+        uy = dy / n;
+    }
+    const f32 ax = ux * kF0_7, ay = uy * kF0_7;
+    const f32 tipX = x + size * ux * kF0_857, tipY = y + size * uy;
+    const f32 p1x = x + size * (-ay - ax) * kF0_857, p1y = y + size * (ax - ay);
+    const f32 p2x = x + size * (ay - ax) * kF0_857, p2y = y + size * (-ax - ay);
+    Quad(tipX, tipY, p1x, p1y, p2x, p2y, p2x, p2y, color);
+}
+
+void TrRadarFace(f32 cx, f32 cy) {
+    Ps_Rect(cx - kF4_285, cy - I(47), cx + kF4_285, cy - I(36), Rgb(236, 239, 234), Rgb(105, 118, 116));
+    Ps_Disc(cx, cy - I(47), kF6_5, Rgb(255, 255, 249), Rgb(144, 158, 153));
+    Ps_Disc(cx + kF0_8, cy + kF1_5, I(41), Rgb(31, 42, 37), Rgb(31, 42, 37));
+    Ps_Disc(cx, cy, kF40_5, Rgb(224, 230, 226), Rgb(96, 110, 103));
+    Ps_Disc(cx, cy - kF0_6, kF38_8, Rgb(255, 255, 247), Rgb(255, 255, 247));
+    Ps_Disc(cx, cy, kF37_5, Rgb(21, 47, 25), Rgb(21, 47, 25));
+    Ps_Disc(cx, cy, kF36_2, Rgb(1, 103, 6), Rgb(0, 17, 2));
+    for (int l = -5; l <= 5; l++) {
+        const f32 v = I(6 * l);
+        const f32 span = Port_sqrtf(I(1225) - v * v);
+        const u32 c = Rgb(70, 165, 47, l == 0 ? 50 : 36);
+        const f32 half = l == 0 ? kF0_27 : kF0_17;
+        Bar(cx - kF0_857 * span, cy + v - half, cx + kF0_857 * span, cy + v + half, c);
+        Bar(cx + kF0_857 * (v - half), cy - span, cx + kF0_857 * (v + half), cy + span, c);
+    }
+    const u32 red = Rgb(211, 31, 24);
+    TrRadarArrow(cx, cy - kF32_5, kZero, kOne, kF2_2, red);
+    TrRadarArrow(cx, cy + kF32_5, kZero, kMinusOne, kF2_2, red);
+    TrRadarArrow(cx - kF27_8525, cy, kOne, kZero, kF2_2, red);
+    TrRadarArrow(cx + kF27_8525, cy, kMinusOne, kZero, kF2_2, red);
+}
+
+void TagHudEditor_Draw() {
+    if (!sHudEditorOn) return;
+    Ps_PageSet();
+    Ps_SetShift(0);
+    Ps_Align(0);
+    Port_MenuFill(1);
+    const f32 left = Ps_Left();
+    Ps_Sprite(MKO_TAG_HUD_PREVIEW, left, kZero, I(512) - left, I(448), kZero, kZero, kOne, kOne, 0x808080, 128);
+
+    const TagHudRect *r = sHudEditorRects;
+    DrawAllies(r[TAG_HUD_ALLIES].x, r[TAG_HUD_ALLIES].y);
+    DrawTargets(r[TAG_HUD_TARGETS].x, r[TAG_HUD_TARGETS].y);
+    DrawRadar(r[TAG_HUD_RADAR].x, r[TAG_HUD_RADAR].y);
+    DrawScore(r[TAG_HUD_SCORE].x, r[TAG_HUD_SCORE].y);
+    for (int i = 0; i < TAG_HUD_WIDGETS; i++) DrawFrame(r[i], i == sHudEditorBlock);
+
+    Ps_Panel(MKO_KIT_WINDOW, I(156), I(352), I(356), I(395), 120);
+    Ps_Align(1);
+    Ps_Text(I(256), I(356), "Rar Aver HUD", kF0_65, I(190), 2);
+    char line[96];
+    snprintf(line, sizeof line, "L1 / R1: %.80s", PortOnline_Text(kHudEditorNames[sHudEditorBlock]));
+    Ps_Text(I(256), I(378), line, kF0_42, I(190), 3);
+    Ps_Text(I(256), I(399), "D-PAD: MOVE | L2: FASTER | SELECT: RESET ALL", kF0_4, I(490), 0);
+    Ps_Align(0);
+
+    Ps_PromptsClear();
+    Ps_Prompt(0, "Save");
+    Ps_Prompt(1, "Reset Panel");
+    Ps_Prompt(2, "Cancel");
+    Ps_PromptsDraw();
+    Port_MenuFill(0);
+}
+
+void TagHudEditor_ResetForTest() {
+    sHudEditorOn = sHudEditorBlock = sHudEditorFrames = sHudMoveFrames = 0;
+    memset(sHudEditorRects, 0, sizeof sHudEditorRects);
+    sHudVideoDone = 0;
+    sQuadForTest = nullptr;
+}
+
+void TagHudEditor_SetQuadForTest(TagHudQuadFn fn) { sQuadForTest = fn; }

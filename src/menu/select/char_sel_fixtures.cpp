@@ -1,0 +1,182 @@
+// The versus select's render-test fixtures: a scripted fighter pick, a scripted way to the stage
+// select with a stage and song (and a browse over the stage grid), and a costume-plate capture.
+// Each drives pad 0's game buttons for the frame before the screen reads them.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "char_sel_private.h"
+#include "port/a11y/game_text.h"
+#include "port/core/env.h"
+#include "port/core/quit.h"
+#include "port/tagnet/tag_team_net.h"
+#include "sys/pad.h"
+
+namespace {
+constexpr u32 kLeft = 0x1, kRight = 0x2, kDown = 0x4, kUp = 0x8, kConfirm = 0x200;
+
+// Frame counters of the fixtures; reset with the screen.
+struct Fixtures {
+    int pickFrame;  // frames since the fighter fixture placed the cursor (-1 before)
+    int requested;
+    int mapFrame;   // frames since the map fixture reached the stage select (-1 before)
+    int driveFrame;
+    int costumeFrames;
+};
+Fixtures sFx = {-1, -1, -1, 0, 0};
+
+bool On(Sw sw) { return Port_EnvOn(sw); }
+int Number(Sw sw, int def) {
+    const char *v = Port_GetEnv(sw);
+    return v && *v ? static_cast<int>(strtol(v, nullptr, 0)) : def;
+}
+
+void Drive(u32 pressed, u32 repeat = 0) {
+    gPad[0].gamePressed = pressed;
+    gPad[0].gameRepeat = repeat ? repeat : pressed;
+}
+
+// Confirm every 30 frames while the chips are up.
+void ConfirmEvery30(const CharSel *c) {
+    if (!(c->flags & kCharSelChipsUp)) return;
+    if (++sFx.driveFrame % 30 == 0) Drive(kConfirm);
+}
+
+void FighterPick(CharSel *c) {
+    if (!(c->flags & kCharSelChipsUp)) return;
+    CharSelSide &s = c->sideData[0];
+    if (sFx.pickFrame < 0) {
+        const int want = Number(Sw::FighterSelectionTest, -1);
+        int slot = -1, forms = 0;
+        for (int i = 0; i < c->cellCount[0] && slot < 0; i++)
+            if (c->grid[0][i].id == want) slot = i, forms = c->grid[0][i].formCount;
+        if (slot < 0) {
+            printf("fighter selection: requested=%d not in the grid\n", want);
+            Port_ExitFlushed(3);
+        }
+        s.col = slot % 7;
+        s.row = slot / 7;
+        CharSel_SetRowChips(0);
+        CharSel_ClipGoto(1, 0, 0, "fl_on_start");
+        s.chara = want;
+        CharSel_RequestFace(0);
+        char name[41];
+        chara_name(name, sizeof name, c->nameText, c->formText, want);
+        printf("fighter selection: requested=%d slot=%d forms=%d name=%s\n", want, slot, forms, name);
+        sFx.requested = want;
+        sFx.pickFrame = 0;
+        return;
+    }
+    if (s.state == kCharSelDone || c->turn == 1) {
+        const int costume = Number(Sw::FighterSelectionCostume, -1);
+        printf("fighter selection: confirmed=%d costume=%d\n", s.picked, s.colorPlate);
+        const bool ok = s.picked == sFx.requested && (costume < 0 || costume == s.colorPlate);
+        Port_ExitFlushed(ok ? 0 : 1);
+    }
+    if (++sFx.pickFrame % 30 != 0) return;
+    if (s.state == kCharSelCostume) {
+        if (On(Sw::FighterSelectionStale)) s.chip[s.col] = Number(Sw::FighterSelectionStale, 0);
+        const int costume = Number(Sw::FighterSelectionCostume, -1);
+        if (costume >= 0) {
+            if (costume >= c->colorCount[0]) {
+                printf("fighter selection: costume %d outside 0..%d\n", costume, c->colorCount[0] - 1);
+                Port_ExitFlushed(3);
+            }
+            if (s.colorPlate != costume) {
+                Drive(kRight);
+                return;
+            }
+        }
+    }
+    Drive(kConfirm);
+}
+
+int FirstPosition(const CharSel *c, int id) {
+    const s32 *ids = Port_Ptr<s32>(c->stageIds);
+    const int n = c->stageRows * 6 < kCharSelStageListMax ? c->stageRows * 6 : kCharSelStageListMax;
+    for (int i = 0; i < n; i++)
+        if (ids[i] == id) return i;
+    return -1;
+}
+
+void MapSelector(CharSel *c) {
+    CharSelStage &st = c->stageData;
+    if (!(c->flags & kCharSelStageOpen)) {
+        if (sFx.mapFrame < 0) ConfirmEvery30(c);
+        return;
+    }
+    const s32 *bgmIds = Port_Ptr<s32>(c->bgmIds);
+    if (sFx.mapFrame < 0) {
+        const char *want = Port_GetEnv(Sw::MapSelectorTest);
+        if (!strcmp(want, "default")) {
+            if (st.stage != kStgRandom) {
+                printf("map selector fixture: the cursor is on stage %d, not Random\n", st.stage);
+                Port_ExitFlushed(4);
+            }
+            printf("map selector fixture: Random highlighted, preset song=%d\n",
+                   c->bgmCount > 0 ? bgmIds[st.bgmPlaying] : -1);
+        } else {
+            const int at = FirstPosition(c, static_cast<int>(strtol(want, nullptr, 0)));
+            if (at >= 0) {
+                CharSel_ClipGoto(0, 0, 8, "fl_off_start");
+                st.col = at % 6;
+                st.row = at / 6;
+                CharSel_SetStageChips();
+                st.stage = Port_Ptr<s32>(c->stageIds)[at];
+                CharSel_RequestStage();
+                CharSel_ClipGoto(0, 0, 8, "fl_on_start");
+            }
+        }
+        printf("map selector fixture: stage=%d index=%d count=%d row=%d col=%d\n", st.stage, st.row * 6 + st.col,
+               c->stageCount, st.row, st.col);
+        if (On(Sw::MapSelectorSong)) {
+            const int song = Number(Sw::MapSelectorSong, -1);
+            int at = -1;
+            for (int i = 0; i < c->bgmCount && at < 0; i++)
+                if (bgmIds[i] == song) at = i;
+            if (at < 0) {
+                printf("map selector fixture: song %d not in the list\n", song);
+                Port_ExitFlushed(5);
+            }
+            st.bgm = st.bgmPlaying = at;
+            printf("map selector fixture: confirmed song=%d\n", song);
+        }
+        sFx.mapFrame = 0;
+        return;
+    }
+    const int f = ++sFx.mapFrame;
+    if (!On(Sw::MapBrowseTest)) {
+        if (f >= 150 && !(c->flags & kCharSelStageDone)) Drive(kConfirm);
+        return;
+    }
+    if (f == 149) Port_TagUiCapture(20);
+    if (f == 2570) {
+        printf("map browse fixture: complete\n");
+        Port_ExitFlushed(0);
+    }
+    if (f < 170 || (f - 170) % 40 != 0) return;
+    Drive(0, f < 570 ? kRight : f <= 969 ? kLeft : f < 1770 ? kDown : kUp);
+}
+
+void CostumeSelector(CharSel *c) {
+    if (c->sideData[0].state == kCharSelCostume) {
+        if (++sFx.costumeFrames == 60) Port_TagUiCapture(21);
+        return;
+    }
+    if (sFx.costumeFrames == 0) ConfirmEvery30(c);
+}
+}  // namespace
+
+void CharSel_FixtureFrame() {
+    CharSel *c = CharSel_Get();
+    if (!c || !Port_EnvOn(Sw::RenderTest)) return;
+    const bool map = Port_GetEnv(Sw::MapSelectorTest) != nullptr;
+    const bool pick = On(Sw::FighterSelectionTest), costume = On(Sw::CostumeSelectorTest);
+    if (!map && !pick && !costume) return;
+    Drive(0);
+    if (pick) FighterPick(c);
+    else if (map) MapSelector(c);
+    else CostumeSelector(c);
+}
+
+void CharSel_FixtureReset() { sFx = Fixtures{-1, -1, -1, 0, 0}; }
