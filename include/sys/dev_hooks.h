@@ -20,7 +20,7 @@ enum class DevMenuPoint {
 };
 
 struct DevHooks {
-    // ---- the battle frame loop, in loop order ----
+    // ---- the battle frame loop (in loop order), its herbs and its drawing ----
     void (*spectatorPad)();          // first of the tag pad steps
     void (*padSteps)();              // after the offline herbs
     void (*inputSteps)();            // after the AI, before the tag layer's input steps
@@ -30,6 +30,7 @@ struct DevHooks {
     void (*healthStep)();            // after the online transition
     void (*offlineCapture)();        // after drawing, before the frame ends
     void (*herbUsed)(int actor, int left);  // an offline herb healed the actor
+    int (*stageOnly)();              // 1: the battle's picture is the stage alone
 
     // ---- the online tag-team frame exchange ----
     void (*pauseScript)(u32 frame, int host, int sent);
@@ -65,6 +66,7 @@ inline bool DevHook_EndBattle(int frames) { return gDevHooks.endBattle && gDevHo
 inline void DevHook_HealthStep() { if (gDevHooks.healthStep) gDevHooks.healthStep(); }
 inline void DevHook_OfflineCapture() { if (gDevHooks.offlineCapture) gDevHooks.offlineCapture(); }
 inline void DevHook_HerbUsed(int actor, int left) { if (gDevHooks.herbUsed) gDevHooks.herbUsed(actor, left); }
+inline bool DevHook_StageOnly() { return gDevHooks.stageOnly && gDevHooks.stageOnly(); }
 
 inline void DevHook_PauseScript(u32 frame, int host, int sent) {
     if (gDevHooks.pauseScript) gDevHooks.pauseScript(frame, host, sent);

@@ -25,6 +25,9 @@ void HerbUsed(int actor, int left) {
     if (Port_EnvOn(Sw::RenderTest)) std::fprintf(stderr, "tag offline: healed actor=%d, herbs=%d\n", actor, left);
 }
 
+// The stage art capture draws the stage alone.
+int StageOnly() { return Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::MapArtCapture); }
+
 int ReplayAudit() {
     return Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::TagLocalTest) && Port_EnvOn(Sw::TagReplayAudit);
 }
@@ -39,6 +42,7 @@ constexpr DevHooks kDevTest = {
     .healthStep = TagFixture_HealthStep,
     .offlineCapture = TagFixture_OfflineCapture,
     .herbUsed = HerbUsed,
+    .stageOnly = StageOnly,
     .pauseScript = TagFixture_PauseScript,
     .scriptPacket = TagFixture_ScriptPacket,
     .holdPass = TagFixture_HoldPass,

@@ -11,7 +11,6 @@
 #include "gfx/gfx.h"
 #include "gfx/ot.h"
 #include "menu/font/font.h"
-#include "port/core/env.h"
 #include "port/core/memory.h"
 #include "sys/dev_hooks.h"
 
@@ -74,8 +73,7 @@ int Battle_Draw() {
     TagBattle_HudCaptureView(view);
     StgModel_Cull(view);
     StgModel_Draw(view);
-    // Stage art capture: the stage alone.
-    if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::MapArtCapture)) return 0;
+    if (DevHook_StageOnly()) return 0;
     StgFx_DrawPre();
     BtlObjDraw_Draw();
     Gfx_AddDefaultEnv();
