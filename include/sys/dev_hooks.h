@@ -33,14 +33,14 @@ struct DevHooks {
     int (*stageOnly)();              // 1: the battle's picture is the stage alone
 
     // ---- the online tag-team frame exchange ----
-    void (*pauseScript)(u32 frame, int host, int sent);
-    void (*scriptPacket)(u32 frame, int seat, int pausePending, u8 *packet);
-    int (*holdPass)();  // 1 holds this pass
-    void (*frameTaken)(u32 frame, u8 *packets, int actors);
-    void (*passBegin)();
-    void (*heldPass)();
-    void (*captures)(u32 frame);
-    void (*afterHash)(u32 frame, u32 hash, int seat);
+    void (*pauseScript)(u32 frame, int host, int sent);  // a running pass, before its packet
+    void (*scriptPacket)(u32 frame, int seat, int pausePending, u8 *packet);  // may rewrite it
+    int (*holdPass)();  // after the packet went out; 1 holds this pass
+    void (*frameTaken)(u32 frame, u8 *packets, int actors);  // before the packets become the pads
+    void (*passBegin)();  // every pass's start
+    void (*heldPass)();   // a held pass's end
+    void (*captures)(u32 frame);  // first step of the trace after a networked frame
+    void (*afterHash)(u32 frame, u32 hash, int seat);  // after each state hash of the trace
     int (*replayAudit)();  // 1 when the exchange replays recorded input (read at battle start)
 
     // ---- between the battle's update steps: the heap check of tag battles ----
