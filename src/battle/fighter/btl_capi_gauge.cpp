@@ -146,6 +146,10 @@ void BtlCharApi_MarkIncomingBlast(int objId) {
     if (i >= 0) EftHit_GetList()->rec[i].seenByAi = 1;
 }
 
+void BtlCharApi_AddHealth(int actor, int amount) {
+    if (BtlChar *c = BtlChar_Get(actor)) BtlMember_AddHealth(c, amount);
+}
+
 // ---- techniques and parameters ----
 
 f32 BtlCharApi_GetTechniqueProgress(int objId) {

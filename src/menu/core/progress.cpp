@@ -365,6 +365,9 @@ s32 *Progress_StoryWord(int n) {
     return reinterpret_cast<s32 *>(RecOrStandIn()) + n;
 }
 s32 *Progress_MenuWords() { return RecOrStandIn()->unk28; }
+// No word of the progress record is known to hold the bit a lesson watches: none is reported.
+constexpr int kProgressBitNumberPlaced = 0;
+int Progress_GetBitNumber(s32 *) { return kProgressBitNumberPlaced; }
 int Progress_StoryKind() { return gProgress ? gProgress->unk0 : 0; }
 
 void Progress_ResetForTest() {
