@@ -11,6 +11,7 @@
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
 #include "battle/object/btl_obj_anim.h"
+#include "port/core/pending.h"
 #include "btl_capi_private.h"
 #include "maths/rand.h"
 #include "vu0/vec.h"
@@ -147,6 +148,7 @@ void BtlCharApi_MarkIncomingBlast(int objId) {
 }
 
 void BtlCharApi_AddHealth(int actor, int amount) {
+    PENDING_NOTE(2, actor, amount);
     if (BtlChar *c = BtlChar_Get(actor)) BtlMember_AddHealth(c, amount);
 }
 

@@ -400,7 +400,13 @@ const u8 *BtlChar_GetPromptRow(int row) {
 // Which of the common file's tables holds the cut table shared by every character is not
 // settled: there is none, and cuts of the shared table do nothing.
 constexpr GAddr kBtlSharedCutTableNone = 0;
+namespace {
+// Process lifetime: a test's table in place of none.
+GAddr (*sSharedCutForTest)(u32 *count);
+}  // namespace
+void BtlChar_SetSharedCutTableForTest(GAddr (*table)(u32 *count)) { sSharedCutForTest = table; }
 GAddr BtlChar_GetSharedCutTable(u32 *count) {
+    if (sSharedCutForTest) return sSharedCutForTest(count);
     *count = 0;
     return kBtlSharedCutTableNone;
 }

@@ -367,7 +367,12 @@ s32 *Progress_StoryWord(int n) {
 s32 *Progress_MenuWords() { return RecOrStandIn()->unk28; }
 // No word of the progress record is known to hold the bit a lesson watches: none is reported.
 constexpr int kProgressBitNumberPlaced = 0;
-int Progress_GetBitNumber(s32 *) { return kProgressBitNumberPlaced; }
+namespace {
+// Process lifetime: a test's answer in place of none.
+int (*sBitNumberForTest)(s32 *word);
+}  // namespace
+void Progress_SetBitNumberForTest(int (*answer)(s32 *word)) { sBitNumberForTest = answer; }
+int Progress_GetBitNumber(s32 *word) { return sBitNumberForTest ? sBitNumberForTest(word) : kProgressBitNumberPlaced; }
 int Progress_StoryKind() { return gProgress ? gProgress->unk0 : 0; }
 
 void Progress_ResetForTest() {
