@@ -296,8 +296,8 @@ TEST_F(InputTest, StickTestReportsTheGamesPadRecord) {
     setenv("QOR_STICK_TEST", "32767,0,0,-32768,0,0", 1);
     Restart();
     gPad[0] = Pad{};
-    gPad[0].left[0] = F32(0x3F800000);    // 1.0
-    gPad[0].right[1] = F32(0xBF400000);   // -0.75
+    gPad[0].left[0] = F32(0x3F800000);   // 1.0
+    gPad[0].right[1] = F32(0xBF400000);  // -0.75
     gPad[0].held = 0x00084000;
     testing::internal::CaptureStderr();
     for (int i = 0; i < 43; i++) Read();

@@ -11,9 +11,9 @@
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
 #include "battle/object/btl_obj_anim.h"
-#include "port/core/pending.h"
 #include "btl_capi_private.h"
 #include "maths/rand.h"
+#include "port/core/pending.h"
 #include "vu0/vec.h"
 
 namespace {

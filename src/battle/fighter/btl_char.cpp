@@ -67,7 +67,8 @@ void FillTables(BtlChars *h) {
     for (int i : {5, 7}) {
         const u32 from = w[i] & ~3u;
         if (from <= size && size - from >= attackBytes) continue;
-        fprintf(stderr, "qor: battle: the common file's attack table (word %d) leaves the file; no attack uses it\n", i);
+        fprintf(stderr, "qor: battle: the common file's attack table (word %d) leaves the file; no attack uses it\n",
+                i);
         *(i == 5 ? &h->attackMoves : &h->attackActions) = 0;
     }
     BtlAct_SetAttackTable(h->attackMoves);
@@ -277,6 +278,8 @@ void BtlChar_Reset(BtlChar *chr) {
     u32 opts = gSaveData.get() ? static_cast<u32>(gSaveData->flags) : 0;
     chr->vib.enabled = chr->pad >= -1 && chr->pad < 31 ? static_cast<s32>((opts >> (chr->pad + 1)) & 1) : 0;
     chr->dirHeld = chr->switchPrompt = -1;
+    // The dash factor starts at its base; the action update keeps it there outside dashes.
+    chr->pose.unkAC = kOne;
 
     BtlInput_Init(chr);
     BtlAct_ClearQueue(chr);
