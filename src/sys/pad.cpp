@@ -248,7 +248,7 @@ int PadWatch_SetEnabled(int enable) {
 constexpr s32 kFighterSelectMode = 39, kTeamSelectMode = 40;
 
 int PadWatch_TwoNeeded() {
-    if (Battle_GetWork()) return !BtlGame_IsReplay() && Battle_IsSplitScreen();
+    if (Battle_IsRunning()) return !BtlGame_IsReplay() && Battle_IsSplitScreen();
     // The versus screens of two players want both controllers before a battle starts too.
     const ViewProgress *p = gProgress.get();
     return p && (p->mode == kFighterSelectMode || p->mode == kTeamSelectMode) && p->unk620 == 1;

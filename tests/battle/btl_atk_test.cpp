@@ -1,6 +1,7 @@
 // Attack records: the attack id from action, animation and charge; record 0 for ids outside the
 // table; damage and guard damage through the melee stat, balance rules, abilities, action cut,
 // multi-hit division and the online cut; guard kinds.
+#include "battle/action/btl_act.h"
 #include "char_param_fixture.h"
 
 namespace {
