@@ -10,7 +10,6 @@ struct FakeSequence {
     int endAt;     // BtlSeq_Update ends the battle on this update (0: never)
     int updates;
     void (*onUpdate)(int update);  // called by each BtlSeq_Update with its number
-    int gameFighting;              // BtlGame_IsFighting: the fight runs and its clock counts
     int endCheckOff;               // BtlSeq_SetEndCheckOff
 };
 FakeSequence &Fake_Sequence();

@@ -596,6 +596,8 @@ BtlPause *BtlPause_GetWork() { return &gBtlPause; }
 int BtlPause_GetPadCount() { return gBtlPause.padCount; }
 void BtlPause_SetPad(int pad) { gBtlPause.pad = pad; }
 int BtlPause_GetPad() { return gBtlPause.pad; }
+int BtlGame_IsFighting() { return BtlSeq_IsFighting(); }
+
 int BtlPause_GetMenuPad() {
     if (sHooks && sHooks->getMenuPad) return sHooks->getMenuPad();
     return BattleReplay_IsActive() && BattleReplay_IsLoaded() ? 0 : gBtlPause.pad;

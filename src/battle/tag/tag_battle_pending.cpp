@@ -180,3 +180,6 @@ PENDING void TagBattle_ClearDraftItems() {}
 PENDING void TagBattle_SetDraftItems(int, int, const u16 *) {}
 PENDING void TagBattle_SetArena(int, int) {}
 PENDING int TagBattle_ConfigureLocal() { return 0; }
+
+// The relay pass-through: body stops hold.
+PENDING int TagRelay_IgnoreBodyStop(int) { return 0; }

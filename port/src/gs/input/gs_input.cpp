@@ -24,6 +24,7 @@
 #include "port/overlay/overlay_input.h"
 #include "port/pacing/vblank.h"
 #include "port/tagnet/tag_team_net.h"
+#include "sys/pad.h"
 
 namespace {
 // ---- neighbours ----
@@ -290,7 +291,20 @@ u32 ScriptButtons() {
 const char *const kDirNames[5] = {"-", "up", "down", "left", "right"};
 
 void StickTestReport() {
-    if (++sStickTestReads != 40) return;
+    ++sStickTestReads;
+    // A few reads later: what the game made of the same sticks in its first pad record.
+    if (sStickTestReads == 44) {
+        const Pad &pad = gPad[0];
+        const auto host = [](f32 v) {
+            float f;
+            std::memcpy(&f, &v.bits, sizeof f);
+            return static_cast<double>(f);
+        };
+        fprintf(stderr, "sticks: the game's pad 1 has left %+.4f %+.4f, right %+.4f %+.4f, held %08X\n",
+                host(pad.left[0]), host(pad.left[1]), host(pad.right[0]), host(pad.right[1]), pad.held);
+        return;
+    }
+    if (sStickTestReads != 40) return;
     PortStickView v;
     PortInput_StickView(0, &v);
     const char *names[2] = {"left ", "right"};
