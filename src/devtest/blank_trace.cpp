@@ -20,6 +20,7 @@
 #include "port/core/menu_phase.h"
 #include "port/core/platform_random.h"
 #include "port/core/quit.h"
+#include "port/core/test_lines.h"
 #include "port/fpu/host_float.h"
 #include "port/gs/input.h"
 #include "port/netplay/net_session.h"
@@ -160,7 +161,7 @@ void Dumps(u32 blanks, int seq) {
 void Traces(u32 blanks) {
     const int seq = Port_BattleSeqState();
     if (Port_EnvOn(Sw::TraceSeq) && seq != sLastSeq) {
-        if (seq >= 0) std::printf("seq: state %d begins at vertical blank %u\n", seq, blanks);
+        if (seq >= 0) TEST_LINE(SeqStateBegins, seq, blanks);
         sLastSeq = seq;
     }
     if (sTraceEvery < 0) {
@@ -175,9 +176,8 @@ void Traces(u32 blanks) {
         Vec4 p0, p1;
         BtlCharApi_GetPos(0, &p0);
         BtlCharApi_GetPos(1, &p1);
-        std::printf("vb %7u seq %d clock %08x %08x %08x %08x | hp %6d %6d | p0 %08x %08x %08x | p1 %08x %08x %08x\n",
-                    blanks, seq, cw[0], cw[1], cw[2], cw[3], BtlCharApi_GetHp(0), BtlCharApi_GetHp(1), p0.x.bits,
-                    p0.y.bits, p0.z.bits, p1.x.bits, p1.y.bits, p1.z.bits);
+        TEST_LINE(BlankTrace, blanks, seq, cw[0], cw[1], cw[2], cw[3], BtlCharApi_GetHp(0), BtlCharApi_GetHp(1),
+                  p0.x.bits, p0.y.bits, p0.z.bits, p1.x.bits, p1.y.bits, p1.z.bits);
         PortTrace_CamLines(blanks);
     }
     Dumps(blanks, seq);
@@ -201,8 +201,7 @@ void SelfTests() {
         if (r >= 0) Port_ExitFlushed(r);
     }
     if (Port_GetEnv(Sw::StoryBattleTest) && !Port_GetEnv(Sw::StoryContinueTest) && ticks >= 60) {
-        std::printf("story-play script=%s state=3 tick=%u actors=%d,%d PASS\n", Port_GetEnv(Sw::StoryBattleTest),
-                    ticks, BtlCharApi_GetChara(0), BtlCharApi_GetChara(1));
+        TEST_LINE(StoryPlay, Port_GetEnv(Sw::StoryBattleTest), ticks, BtlCharApi_GetChara(0), BtlCharApi_GetChara(1));
         Port_ExitFlushed(0);
     }
 }

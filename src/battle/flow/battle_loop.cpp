@@ -16,6 +16,7 @@
 #include "gfx/dma.h"
 #include "gfx/gfx.h"
 #include "port/core/env.h"
+#include "port/core/test_lines.h"
 #include "port/mods/mods_game.h"
 #include "port/netplay/net_session.h"
 #include "port/tagnet/tag_team_net.h"
@@ -67,7 +68,7 @@ void OfflineHerbs() {
         if (!use) continue;
         BtlCharApi_AddHealth(a, m - h);
         TagBattle_SetHerbs(a, left - 1);
-        if (Port_EnvOn(Sw::RenderTest)) std::fprintf(stderr, "tag offline: healed actor=%d, herbs=%d\n", a, left - 1);
+        if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(TagOfflineHealed, a, left - 1);
     }
 }
 

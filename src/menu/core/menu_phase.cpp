@@ -19,6 +19,7 @@
 #include "port/core/memory.h"
 #include "port/core/platform_random.h"
 #include "port/core/quit.h"
+#include "port/core/test_lines.h"
 #include "port/netplay/net_session.h"
 #include "port/voice/voice_chat.h"
 #include "sys/save.h"
@@ -118,7 +119,7 @@ void DemoFixtures() {
         BattleSide_Get(0)->control = 0;
         BattleSetup_SetMember(1, 0, BattleSide_GetMemberChara(1, 0), 0, 0, -1, F32(0x42C80000), nullptr);
         BattleSetup_Finish();
-        std::fprintf(stderr, "training map fixture: mode=%d stage=%d opponent-level=-1\n", 6, stage);
+        TEST_LINE(TrainingMapFixture, 6, stage);
     }
 }
 
@@ -132,10 +133,10 @@ void ClipFixture() {
     sClip.time = 4;
     std::memset(sClip.inputs, 127, sizeof sClip.inputs);
     if (!Krv_QuelmTubePrepareReplay(&sClip)) {
-        std::fprintf(stderr, "Quelm Tube test: replay rejected\n");
+        TEST_LINE(QuelmTubeReplayRejected);
         Port_ExitFlushed(2);
     }
-    std::fprintf(stderr, "Quelm Tube test: replay prepared (stage 4, fighters 3/31)\n");
+    TEST_LINE(QuelmTubeReplayPrepared);
 }
 
 void ReplayFile(const char *path) {
@@ -218,7 +219,7 @@ void ApplyOverrides() {
             p->mode = 80;
             PortScreen_Set(PORT_SCREEN_MKO);
         }
-        std::fprintf(stderr, "krv: test menu mode %d\n", static_cast<int>(p->mode));
+        TEST_LINE(TestMenuMode, static_cast<int>(p->mode));
     }
     if (online) ApplyNetRules();
     if (!online && !sModeEntered && Set(Sw::MenuMode)) {
