@@ -29,7 +29,7 @@ constexpr int kFightState = 3;
 // Process lifetime (tests: PortTrace_ResetForTest).
 int sTraceEvery = -1;  // QOR_TRACE, read once
 int sLastSeq = -100;
-u32 sEndAt;          // blank at which the battle sequence reached its end state (QOR_DUMP)
+u32 sEndAt;             // blank at which the battle sequence reached its end state (QOR_DUMP)
 u32 sLastAtTick = ~0u;  // last clock tick QOR_AT looked at
 
 // Writes [from, to) of the memory image to a file; 0 when it cannot be written (skipped quietly).
@@ -67,8 +67,8 @@ void Dumps(u32 blanks, int seq) {
             char heap[64], glob[64];
             std::snprintf(heap, sizeof heap, "port/build/heap_%u.bin", tick);
             std::snprintf(glob, sizeof glob, "port/build/glob_%u.bin", tick);
-            const int ok = DumpHeap(heap) &
-                           DumpRange(glob, reinterpret_cast<uintptr_t>(__data_start), reinterpret_cast<uintptr_t>(_end));
+            const int ok = DumpHeap(heap) & DumpRange(glob, reinterpret_cast<uintptr_t>(__data_start),
+                                                      reinterpret_cast<uintptr_t>(_end));
             std::printf("qor: tick %u (vblank %u, seq %d): hp %d %d; %s\n", tick, blanks, seq, BtlCharApi_GetHp(0),
                         BtlCharApi_GetHp(1), ok ? "heap and data written" : "dump skipped");
         }
@@ -91,7 +91,7 @@ void Dumps(u32 blanks, int seq) {
 void Traces(u32 blanks) {
     const int seq = Port_BattleSeqState();
     if (Port_EnvOn(Sw::TraceSeq) && seq != sLastSeq) {
-        if (seq >= 0) std::printf("seq: state %d begins at vertical blank %u\n", seq, blanks);
+        if (seq >= 0) TEST_LINE(SeqStateBegins, seq, blanks);
         sLastSeq = seq;
     }
     if (sTraceEvery < 0) {
@@ -106,9 +106,8 @@ void Traces(u32 blanks) {
         Vec4 p0, p1;
         BtlCharApi_GetPos(0, &p0);
         BtlCharApi_GetPos(1, &p1);
-        std::printf("vb %7u seq %d clock %08x %08x %08x %08x | hp %6d %6d | p0 %08x %08x %08x | p1 %08x %08x %08x\n",
-                    blanks, seq, cw[0], cw[1], cw[2], cw[3], BtlCharApi_GetHp(0), BtlCharApi_GetHp(1), p0.x.bits,
-                    p0.y.bits, p0.z.bits, p1.x.bits, p1.y.bits, p1.z.bits);
+        TEST_LINE(BlankTrace, blanks, seq, cw[0], cw[1], cw[2], cw[3], BtlCharApi_GetHp(0), BtlCharApi_GetHp(1),
+                  p0.x.bits, p0.y.bits, p0.z.bits, p1.x.bits, p1.y.bits, p1.z.bits);
         PortTrace_CamLines(blanks);
     }
     Dumps(blanks, seq);
@@ -132,8 +131,7 @@ void SelfTests() {
         if (r >= 0) Port_ExitFlushed(r);
     }
     if (Port_GetEnv(Sw::StoryBattleTest) && !Port_GetEnv(Sw::StoryContinueTest) && ticks >= 60) {
-        std::printf("story-play script=%s state=3 tick=%u actors=%d,%d PASS\n", Port_GetEnv(Sw::StoryBattleTest),
-                    ticks, BtlCharApi_GetChara(0), BtlCharApi_GetChara(1));
+        TEST_LINE(StoryPlay, Port_GetEnv(Sw::StoryBattleTest), ticks, BtlCharApi_GetChara(0), BtlCharApi_GetChara(1));
         Port_ExitFlushed(0);
     }
 }

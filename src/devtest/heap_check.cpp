@@ -8,6 +8,7 @@
 #include "hook_entries.h"
 #include "port/core/env.h"
 #include "port/core/memory.h"
+#include "port/core/test_lines.h"
 #include "sys/heap.h"
 
 void HeapCheck_Phase(int phase) {
@@ -19,8 +20,7 @@ void HeapCheck_Phase(int phase) {
             const HeapBlock *b = Port_Ptr<HeapBlock>(addr);
             if (b->magic != kHeapMagic || b->size < static_cast<s32>(kHeaderSize) ||
                 static_cast<u64>(addr) + static_cast<u32>(b->size) > end) {
-                std::printf("tag heap corruption phase=%d heap=%d block=%08x magic=%08x size=%08x\n", phase, slot, addr,
-                            b->magic, static_cast<u32>(b->size));
+                TEST_LINE(TagHeapCorruption, phase, slot, addr, b->magic, static_cast<u32>(b->size));
                 std::fflush(stdout);
                 std::exit(12);
             }

@@ -7,6 +7,7 @@
 #include "devtest/tag_fixture.h"
 #include "hook_entries.h"
 #include "port/core/env.h"
+#include "port/core/test_lines.h"
 #include "sys/dev_hooks.h"
 
 namespace {
@@ -22,7 +23,7 @@ int EndBattle(int frames) {
 }
 
 void HerbUsed(int actor, int left) {
-    if (Port_EnvOn(Sw::RenderTest)) std::fprintf(stderr, "tag offline: healed actor=%d, herbs=%d\n", actor, left);
+    if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(TagOfflineHealed, actor, left);
 }
 
 // The stage art capture draws the stage alone.

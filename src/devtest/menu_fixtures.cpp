@@ -14,6 +14,7 @@
 #include "port/core/env.h"
 #include "port/core/menu_phase.h"
 #include "port/core/quit.h"
+#include "port/core/test_lines.h"
 #include "port/voice/voice_chat.h"
 #include "sys/dev_hooks.h"
 #include "sys/save.h"
@@ -44,10 +45,10 @@ void ClipFixture() {
     sClip.time = 4;
     std::memset(sClip.inputs, 127, sizeof sClip.inputs);
     if (!Krv_QuelmTubePrepareReplay(&sClip)) {
-        std::fprintf(stderr, "Quelm Tube test: replay rejected\n");
+        TEST_LINE(QuelmTubeReplayRejected);
         Port_ExitFlushed(2);
     }
-    std::fprintf(stderr, "Quelm Tube test: replay prepared (stage 4, fighters 3/31)\n");
+    TEST_LINE(QuelmTubeReplayPrepared);
 }
 
 void DemoRules() {
@@ -84,7 +85,7 @@ void DemoSides() {
         BattleSide_Get(0)->control = 0;
         BattleSetup_SetMember(1, 0, BattleSide_GetMemberChara(1, 0), 0, 0, -1, F32(0x42C80000), nullptr);
         BattleSetup_Finish();
-        std::fprintf(stderr, "training map fixture: mode=%d stage=%d opponent-level=-1\n", 6, stage);
+        TEST_LINE(TrainingMapFixture, 6, stage);
     }
 }
 
@@ -110,7 +111,7 @@ void TestMode(bool online) {
         p->mode = 80;
         PortScreen_Set(PORT_SCREEN_MKO);
     }
-    std::fprintf(stderr, "krv: test menu mode %d\n", static_cast<int>(p->mode));
+    TEST_LINE(TestMenuMode, static_cast<int>(p->mode));
 }
 }  // namespace
 
@@ -119,8 +120,7 @@ int MenuFixtures_Point(DevMenuPoint point, int arg) {
     case DevMenuPoint::Start:
         if (Render() && Set(Sw::VoiceSelftest)) Port_ExitFlushed(PortVoice_TestRun());
         return 0;
-    case DevMenuPoint::MoreBattles:
-        return Render() && Set(Sw::MemoryBattles) && arg + 1 <= Num(Sw::MemoryBattles, 10);
+    case DevMenuPoint::MoreBattles: return Render() && Set(Sw::MemoryBattles) && arg + 1 <= Num(Sw::MemoryBattles, 10);
     case DevMenuPoint::Unattended:
         if (!Render() || !Set(Sw::QuelmTubeViewerTest)) return 0;
         ClipFixture();

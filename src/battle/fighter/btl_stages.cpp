@@ -73,9 +73,7 @@ void TraceBasePos(BtlChar *c, f32 out[3]) {
 void TraceBegin(int owner, int n) {
     memset(sTrace.tracked, 0, sizeof sTrace.tracked);
     if (owner < 0) {
-        if (sTrace.owner >= 0)
-            fprintf(stderr, "tag cut audit: released=1 frames=%d actor-checks=%d independent-advances=%d\n",
-                    sTrace.frames, sTrace.checks, sTrace.advances);
+        if (sTrace.owner >= 0) TEST_LINE(TagCutAuditReleased, sTrace.frames, sTrace.checks, sTrace.advances);
         sTrace.owner = -1;
         return;
     }

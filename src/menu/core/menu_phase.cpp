@@ -19,6 +19,7 @@
 #include "port/core/memory.h"
 #include "port/core/platform_random.h"
 #include "port/core/quit.h"
+#include "port/core/test_lines.h"
 #include "port/netplay/net_session.h"
 #include "sys/dev_hooks.h"
 #include "sys/save.h"
@@ -49,7 +50,7 @@ MenuPhaseNeighbours sN = kReal;
 struct Matchup {
     s32 side0, side1, stage;
 };
-constexpr Matchup kDemoMatchups[9] = {{10, 147, 29}, {42, 108, 6}, {25, 92, 2}, {39, 96, 1}, {23, 111, 1},
+constexpr Matchup kDemoMatchups[9] = {{10, 147, 29}, {42, 108, 6}, {25, 92, 2},  {39, 96, 1}, {23, 111, 1},
                                       {73, 91, 16},  {0, 30, 25},  {50, 114, 5}, {5, 37, 1}};
 
 bool Set(Sw sw) { return Port_GetEnv(sw) != nullptr; }

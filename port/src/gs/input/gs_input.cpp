@@ -10,12 +10,11 @@
 #include <mutex>
 #include <string>
 
-#include "battle/action/btl_act.h"
-#include "battle/fighter/btl_char.h"
 #include "gs_input.h"
 #include "port/console/console_pad.h"
 #include "port/core/env.h"
 #include "port/core/settings.h"
+#include "port/gs/fighter_actions.h"
 #include "port/gs/gpu_services.h"
 #include "port/gs/gs_core.h"
 #include "port/gs/gs_entry.h"
@@ -36,9 +35,7 @@ bool RealKeyDown(int sc) {
 }
 int RealFocused() { return SDL_GetKeyboardFocus() != nullptr; }
 int RealResim() { return gPortResim; }
-int ActionOf(BtlChar *c) { return c ? BtlAct_GetCurrent(c) : -1; }
-int RealViewedAction(int side) { return ActionOf(BtlChar_FindByObjId(PortMods_ViewActor(side))); }
-int RealSideAction(int side) { return ActionOf(BtlChar_FindBySide(side)); }
+int RealViewedAction(int side) { return PortFighter_ActionByObjId(PortMods_ViewActor(side)); }
 u32 RealGsFrame() { return gGsFrame; }
 bool RealRumble(SDL_Gamepad *pad, u16 low, u16 high, u32 ms) { return SDL_RumbleGamepad(pad, low, high, ms); }
 
@@ -60,7 +57,7 @@ constexpr PortInputHooks kRealHooks = {
     Port_TagBattleRenderActive,
     PortMods_InBattle,
     RealViewedAction,
-    RealSideAction,
+    PortFighter_ActionBySide,
     RealGsFrame,
     RealRumble,
     PortOverlay_PresentRect,
