@@ -32,6 +32,8 @@ endfunction()
 function(zarnoth_whole_program_filter out sources)
   set(patterns)
   set(test_re "\n(TEST|TEST_F|TEST_P|TYPED_TEST)\\( *([A-Za-z0-9_]+), *([A-Za-z0-9_]+)\\)")
+  # The labels follow the sources: an edited test file configures the build again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sources})
   foreach(src ${sources})
     file(READ ${src} text)
     set(text "\n${text}")
