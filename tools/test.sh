@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds the unit tests with AddressSanitizer and UBSan into build-test/ and runs them all.
+# Arguments go to ctest: `-LE whole` leaves out the whole-program runs (the quick loop).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 export CCACHE_DIR=${CCACHE_DIR:-/var/cache/zarnoth-ccache}

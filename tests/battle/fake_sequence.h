@@ -21,8 +21,8 @@ const BtlSeqTestHooks *Fake_SequenceHooks();
 struct FakeNet {
     int sideOptions;  // Port_NetSideOptions answers this and, when non-zero, the values below
     s32 camera[2], shake[2];
-    int active, spectating;  // Port_NetActive, Port_NetSpectating
-    int online, view;        // Port_NetView answers view while online, else -1
+    int active = 0, spectating = 0;  // Port_NetActive, Port_NetSpectating
+    int online = 0, view = 0;        // Port_NetView answers view while online, else -1
 };
 FakeNet &Fake_Net();
 

@@ -356,7 +356,7 @@ void BtlStage_SetFileForTest(GAddr file, u32 size) {
 // ---- the file check ----
 
 int BtlStage_CheckFile(GAddr stage, GAddr file, u32 size) {
-    Checker c{file, size, stage, nullptr, {}};
+    Checker c{file, size, stage, nullptr, {}, {}};
     const BtlStage *r = Ptr<BtlStage>(stage);
     bool ok = c.In(stage, sizeof(BtlStage), 16) && c.Record(r);
     if (ok && size >= 100) {

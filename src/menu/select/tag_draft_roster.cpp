@@ -261,7 +261,7 @@ void TagDraft_DrawHeader() {
             PortOnline_Text(sTagTransition ? "TAG TEAM | PREPARING STAGE SELECT" : "TAG TEAM | CHARACTER SELECT"),
             F32(0x3F0F5C29), at(365) - two * left, 0);
     if (sTagTurnSeconds > 0) {
-        char secs[8];
+        char secs[12];  // fits any int
         std::snprintf(secs, sizeof secs, "%02d", sTagTurnSeconds > 99 ? 99 : sTagTurnSeconds);
         Ps_Align(2);
         Ps_Text(at(486) - left, at(3), secs, F32(0x3F733333), at(65), sTagTurnSeconds < 11 ? 1 : 0);
