@@ -20,6 +20,7 @@
 #include "port/core/memory.h"
 #include "port/core/menu_phase.h"
 #include "port/core/quit.h"
+#include "port/core/test_lines.h"
 #include "port/netplay/net_session.h"
 #include "sys/heap.h"
 

@@ -14,6 +14,7 @@
 #include "battle/tag/tag_battle.h"
 #include "btl_char_private.h"
 #include "port/core/env.h"
+#include "port/core/test_lines.h"
 #include "sys/dev_hooks.h"
 
 namespace {

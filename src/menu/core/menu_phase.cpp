@@ -19,7 +19,6 @@
 #include "port/core/memory.h"
 #include "port/core/platform_random.h"
 #include "port/core/quit.h"
-#include "port/core/test_lines.h"
 #include "port/netplay/net_session.h"
 #include "sys/dev_hooks.h"
 #include "sys/save.h"
