@@ -33,10 +33,13 @@ constexpr const TestLineInfo &Port_TestLine(TestLine id) { return kTestLines[sta
 // compiler checks the arguments against it.
 void Port_TestLinePrint(TestLine id, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
-// TEST_LINE(MainMenuChoseMode, mode): a wrong argument type or count does not compile.
+// TEST_LINE(MainMenuChoseMode, mode): a wrong argument type or count does not compile. The text is
+// the registry's constant, so a line without arguments is no format-security risk (clang files
+// that warning under -Wformat).
 #define TEST_LINE(id, ...)                                                                           \
     do {                                                                                             \
         _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic error \"-Wformat\"")                  \
+            _Pragma("GCC diagnostic ignored \"-Wformat-security\"")                                 \
             Port_TestLinePrint(TestLine::id, kTestLines[static_cast<int>(TestLine::id)].text         \
                                                  __VA_OPT__(, ) __VA_ARGS__);                        \
         _Pragma("GCC diagnostic pop")                                                                \
