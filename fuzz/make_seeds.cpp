@@ -30,8 +30,11 @@
 #include "../tests/support/stage_ray_blob.h"
 #include "../tests/support/texpack_files.h"
 #include "../tests/support/title_menu_files.h"
+#include "../tests/support/wish_files.h"
 #include "battle/ai/btl_ai_seq.h"
+#include "battle/effect/eft_ribbon.h"
 #include "battle/effect/eft_spr_anim.h"
+#include "battle/effect/eft_zap.h"
 #include "battle/flow/battle.h"
 #include "battle/hud/btl_menu.h"
 #include "gfx/tex.h"
@@ -2234,6 +2237,382 @@ void AiActs() {
     Seed("ai_act", "negative-actor", param + classes + Bytes(46, '\0') + Bytes(2, '\x80'));
 }
 
+// Files by id: byte 0 the reader (0 the loader, 1 the loading screen, 2 the character
+// reference's picture), then the file; the screens' files are packed texture files.
+void FileLoads() {
+    Bytes odd;
+    for (int i = 0; i < 5000; i++) odd.push_back(static_cast<char>(i * 13));
+    Seed("file_load", "loader-part-sectors", Lit("\0") + odd);
+    Seed("file_load", "loader-one-sector", Lit("\x03") + odd.substr(0, 2048));
+    Seed("file_load", "loader-one-byte", Lit("\0") + "x");
+    Seed("file_load", "loader-empty", Lit("\0"));
+    auto packed = [](const std::vector<menupack::Image> &images) {
+        const clipfile::Bytes tex = menupack::TexFile(images);
+        return Test_StoredBytePairs(tex);
+    };
+    const menupack::Image grey{16, 16, menupack::GreyTexel}, wide{64, 16, menupack::GreyTexel};
+    Seed("file_load", "load-screen-pack", Lit("\x01") + packed({grey, wide, grey}));
+    Seed("file_load", "load-screen-one-image", Lit("\x01") + packed({grey}));
+    Seed("file_load", "load-screen-raw", Lit("\x01") + Lit("\x10\0\0\0\x08\0\0\0") + "too short");
+    Seed("file_load", "char-ref-picture", Lit("\x02") + packed({wide}));
+    Seed("file_load", "char-ref-two-images", Lit("\x02") + packed({grey, grey}));
+}
+
+// Animated-model tables (stage file member 6): byte 0 the first frame, then the table: a 16-byte
+// head (count 3 per model), offsets from the table to each model's texture file, node-tree word
+// and track, then those.
+Bytes AnimTable(int models, bool mesh, int keys, int popCount) {
+    Bytes t(16 + 12 * static_cast<size_t>(models), '\0');
+    Put32At(t, 8, static_cast<u32>(3 * models));
+    auto align = [&t] {
+        while (t.size() % 16) t.push_back('\0');
+    };
+    align();
+    const clipfile::Bytes texBytes = menupack::TexFile({{8, 8, menupack::GreyTexel}});
+    for (int m = 0; m < models; m++) {
+        const size_t entries = 16 + 12 * static_cast<size_t>(m);
+        Put32At(t, entries, static_cast<u32>(t.size()));
+        t.append(texBytes.begin(), texBytes.end());
+        align();
+        // The node-tree word: the tree's distance from the word (low bits are flags).
+        Put32At(t, entries + 4, static_cast<u32>(t.size()));
+        Put32At(t, t.size(), 16 | 1);
+        align();
+        for (int n = 0; n < 2; n++) {
+            const size_t node = t.size();
+            const bool withMesh = mesh && n == 0;
+            t.append(240, '\0');
+            Put32At(t, node + 4, static_cast<u32>(n == 1 ? popCount : 0));
+            Put32At(t, node + 8, n == 1);
+            Put32At(t, node + 12, withMesh);
+            Put32At(t, node + 16, F32(0x40000000).bits);  // position x
+            if (withMesh) {
+                for (u32 w : {0x6C038000u, 1u, 2u, 3u, 4u, 0u, 0u, 0x70000000u}) Put(t, w, 4);
+                align();
+            }
+            Put32At(t, node, static_cast<u32>(t.size() - node));
+        }
+        Put32At(t, entries + 8, static_cast<u32>(t.size()));
+        for (int n = 0; n < 2; n++) {
+            const size_t track = t.size();
+            t.append(16, '\0');
+            const int k = n == 0 ? keys : 0;
+            t[track + 10] = static_cast<char>(k);
+            for (int i = 0; i < k; i++) {
+                Bytes key(32, '\0');
+                Put32At(key, 0, F32(0x3F800000).bits * static_cast<u32>(i & 1));
+                Put32At(key, 12, static_cast<u32>(i * 10));
+                t += key;
+            }
+        }
+    }
+    return t;
+}
+
+void StageAnimTrees() {
+    Seed("stage_anim_tree", "one-model", Lit("\x05") + AnimTable(1, true, 3, 1));
+    Seed("stage_anim_tree", "two-models-no-mesh", Lit("\x0A") + AnimTable(2, false, 2, 0));
+    Seed("stage_anim_tree", "no-keys", Lit("\0") + AnimTable(1, true, 0, 2));
+    Bytes damaged = AnimTable(1, true, 2, 1);
+    Put32At(damaged, 8, 0x7FFFFFFF);
+    Seed("stage_anim_tree", "count-past-table", Lit("\0") + damaged);
+    Seed("stage_anim_tree", "empty-head", Lit("\0") + Bytes(16, '\0'));
+}
+
+// Menu screens' disc data: byte 0 the screen (0 title, 1 wish confirmation, 2 options binding,
+// 3 card flow, 4 first-run card check), byte 1 the section or cursor, then the data.
+void MenuScreens() {
+    auto seed = [](const std::string &name, char screen, char param, const Bytes &body) {
+        Seed("menu_screens", name, Bytes{screen, param} + body);
+    };
+    auto str = [](const clipfile::Bytes &b) { return Bytes(b.begin(), b.end()); };
+    const Bytes title = menufile::TitleMenuArchive();
+    seed("title", 0, 1, title);
+    seed("title-cut", 0, 1, title.substr(0, title.size() / 2));
+    seed("title-no-clip", 0, 1, Bytes(64, '\0'));
+    const Bytes wish = str(wishfile::WishSection());
+    seed("wish-confirm", 1, 0x05, wish);
+    seed("wish-confirm-owned", 1, 0x0A, wish);
+    seed("wish-confirm-no-entry", 1, 0x00, Bytes(32, '\x10'));
+    const optfile::Bytes res = optfile::Resource(optfile::Clip(), optfile::MusicList({0, 3, 24}));
+    const Bytes packed = Test_StoredBytePairs(res);
+    Bytes arc(64, '\0');
+    Put32At(arc, 8, static_cast<u32>(arc.size()));
+    seed("options", 2, 2, arc + packed);
+    Bytes longPacked = arc + packed;
+    Put32At(longPacked, 64 + 4, 0x7FFFFFF0);
+    seed("options-packed-past", 2, 2, longPacked);
+    seed("card-flow", 3, 0, menufile::CardFlowFile());
+    Bytes cut = menufile::CardFlowFile();
+    seed("card-flow-cut", 3, 0, cut.substr(0, 300));
+    const Bytes boot = bootfile::BootArchive();
+    seed("first-run", 4, 2, boot);
+    seed("first-run-logo", 4, 3, boot);
+    seed("first-run-empty", 4, 2, Bytes(16, '\0'));
+}
+
+// Object model packages: byte 0 the motions, then the package (model file 2, texture file 11,
+// face texture file 12).
+void ObjModelFiles() {
+    auto tex = [](u32 n) {
+        std::vector<u32> w = TexFileWords(n);
+        ObjBytes b(w.size() * 4);
+        memcpy(b.data(), w.data(), b.size());
+        return b;
+    };
+    auto seed = [](const char *name, char pick, const ObjBytes &pkg) {
+        Seed("obj_model_files", name, Bytes(1, pick) + Bytes(pkg.begin(), pkg.end()));
+    };
+    std::vector<ObjBytes> e(40);
+    ModelFile model;
+    e[2] = model.Bytes();
+    e[11] = tex(2);
+    seed("model", 1, ObjPackage(e));
+    e[12] = tex(3);
+    ObjMotion mo;
+    mo.tracks = {{0, false, {{0, 1, 2, 3, 0}, {30, 4, 5, 6, 0}}}};
+    e[28] = mo.Bytes();
+    seed("model-face-motion", 0, ObjPackage(e));
+    ModelFile bound = model;
+    bound.w[3] |= 0x80000000u;  // bound before, on another object
+    e[2] = bound.Bytes();
+    seed("model-bound", 2, ObjPackage(e));
+    ObjBytes cutTex = tex(2);
+    cutTex.resize(cutTex.size() / 3);
+    e[2] = model.Bytes();
+    e[11] = cutTex;
+    seed("texture-cut", 0, ObjPackage(e));
+    seed("empty", 0, ObjPackage({}));
+}
+
+// Effect key and texture tables: byte 0 the family (bit 0 lightning), bytes 1-3 texture entry
+// numbers, then the parameter record and key table in the family's layout, then the texture file.
+void EffectKeyTables() {
+    auto pick = [](u32 k, u32 x, u32 y) { return (x + y + k) & 7; };
+    auto colour = [](u32 k, u32 i) { return 0x80000000u | i * 0x010203u | k; };
+    const auto texFile = EftTexFile(8, pick, colour);
+    const Bytes tex(texFile.begin(), texFile.end());
+    auto raw = [](const auto &v) { return Bytes(reinterpret_cast<const char *>(&v), sizeof v); };
+    Vec4 white{};
+    white.x = white.y = white.z = white.w = F32(0x43000000);
+    for (u8 kind : {0, 1, 2}) {
+        EftRibbonPrm prm{};
+        prm.kind = kind;
+        prm.flags = kind == 2 ? 0x1F : 1;
+        prm.fadeIn = prm.fadeOut = F32(0x3E800000);
+        prm.animTime = kOne;
+        prm.keySplit = F32(0x3F000000);
+        for (int k = 0; k < 3; k++) {
+            prm.width[k] = prm.widthHi[k] = F32(0x40000000);
+            prm.widthTime[k] = prm.alpha[k] = F32(0x3F000000);
+        }
+        EftRbnAnim anim{};
+        for (int k = 0; k < 3; k++) {
+            anim.color[k] = white;
+            anim.pulseTime[k] = kOne;
+        }
+        const Bytes head = Bytes{'\0', static_cast<char>(kind == 1 ? 0 : 4), 1, 2};
+        Seed("eft_key_tables", "ribbon-kind" + std::to_string(kind), head + raw(prm) + raw(anim) + tex);
+    }
+    EftZapDef def{};
+    def.lifeMin = def.delayMin = kOne;
+    def.fadeIn = def.fadeOut = def.split = F32(0x3E800000);
+    for (int k = 0; k < 3; k++) def.widthKey[k] = def.radiusKey[k] = F32(0x40000000);
+    def.keyTime = kOne;
+    def.ptsMin = 5;
+    def.interval = 2;
+    def.count = 3;
+    def.flags = 0x10;
+    EftZapKeyTbl keys{};
+    for (int k = 0; k < 3; k++) keys.a[k] = keys.c[k] = white, keys.h[k] = kOne, keys.j[k] = kOne;
+    Seed("eft_key_tables", "lightning-keyed", Bytes{'\1', 3, 2, 2} + raw(def) + raw(keys) + tex);
+    def.flags = 0;
+    def.facing = 1;
+    Seed("eft_key_tables", "lightning-plain", Bytes{'\3', 20, 15, 1} + raw(def) + raw(keys) + tex.substr(0, 64));
+    Seed("eft_key_tables", "ribbon-no-texture", Bytes{'\0', 0, 0, 0} + Bytes(200, '\x40'));
+}
+
+// Pad packets (byte 0: even a recording, odd the network), 18 bytes a packet and socket.
+void PadInputs() {
+    auto packet = [](u16 buttons, u8 rx, u8 ry, u8 lx, u8 ly, u8 pressure) {
+        Bytes b;
+        Put(b, static_cast<u16>(~buttons), 2);
+        for (u8 v : {rx, ry, lx, ly}) b.push_back(static_cast<char>(v));
+        b.append(12, static_cast<char>(pressure));
+        return b;
+    };
+    Bytes walk;
+    for (int f = 0; f < 12; f++) {
+        walk += packet(static_cast<u16>(1u << (f % 16)), 128, 128, static_cast<u8>(f * 21), 255, static_cast<u8>(f));
+        walk += packet(f % 3 ? 0x0008 : 0, 0, 255, 128, 128, 0);
+    }
+    for (char source : {'\0', '\1'}) {
+        const std::string kind = source ? "net-" : "rec-";
+        Seed("pad_input", kind + "walk", Bytes(1, source) + walk);
+        Seed("pad_input", kind + "corners",
+             Bytes(1, source) + packet(0xFFFF, 0, 0, 255, 255, 255) + packet(0, 177, 178, 79, 78, 0));
+        Seed("pad_input", kind + "part-packet", Bytes(1, source) + packet(0x10, 128, 128, 128, 128, 0).substr(0, 7));
+        Seed("pad_input", kind + "empty", Bytes(1, source));
+    }
+}
+
+// Songs and clips (byte 0: bits 0-1 the name .mp3/.wav/.flac/none, bit 2 looping).
+Bytes WavFile(int channels, int rate, int bits, int format, int frames) {
+    Bytes data;
+    for (int i = 0; i < frames * channels; i++) {
+        if (bits == 8) data.push_back(static_cast<char>(128 + (i * 13) % 64));
+        else if (bits == 16) Put(data, static_cast<u16>((i * 977) % 20000 - 10000), 2);
+        else if (bits == 24) Put(data, static_cast<u32>(i * 40000), 3);
+        else Put(data, format == 3 ? 0x3E800000u + static_cast<u32>(i % 100) : static_cast<u32>(i) << 20, 4);
+    }
+    Bytes f = "RIFF";
+    Put(f, 36 + data.size(), 4);
+    f += "WAVEfmt ";
+    Put(f, 16, 4);
+    Put(f, static_cast<u64>(format), 2);
+    Put(f, static_cast<u64>(channels), 2);
+    Put(f, static_cast<u64>(rate), 4);
+    Put(f, static_cast<u64>(rate * channels * bits / 8), 4);
+    Put(f, static_cast<u64>(channels * bits / 8), 2);
+    Put(f, static_cast<u64>(bits), 2);
+    f += "data";
+    Put(f, data.size(), 4);
+    return f + data;
+}
+
+// FLAC with one-sample-value (constant) subframes: 192-sample blocks, 16 bits, 44,100 Hz.
+u8 Crc8(const Bytes &b) {
+    u8 c = 0;
+    for (unsigned char x : b) {
+        c ^= x;
+        for (int i = 0; i < 8; i++) c = static_cast<u8>(c & 0x80 ? (c << 1) ^ 0x07 : c << 1);
+    }
+    return c;
+}
+u16 Crc16(const Bytes &b) {
+    u16 c = 0;
+    for (unsigned char x : b) {
+        c ^= static_cast<u16>(x << 8);
+        for (int i = 0; i < 8; i++) c = static_cast<u16>(c & 0x8000 ? (c << 1) ^ 0x8005 : c << 1);
+    }
+    return c;
+}
+Bytes FlacFile(int channels, int blocks) {
+    auto be = [](Bytes &b, u64 v, int n) {
+        for (int i = n - 1; i >= 0; i--) b.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    Bytes f = "fLaC";
+    f.push_back('\x80');  // the last metadata block: stream information, 34 bytes
+    be(f, 34, 3);
+    be(f, 192, 2);
+    be(f, 192, 2);
+    be(f, 0, 3);
+    be(f, 0, 3);
+    // 20 bits rate, 3 bits channels - 1, 5 bits bits - 1, 36 bits of samples.
+    const u64 info = static_cast<u64>(44100) << 44 | static_cast<u64>(channels - 1) << 41 | 15ull << 36 |
+                     static_cast<u64>(192 * blocks);
+    be(f, info, 8);
+    f.append(16, '\0');
+    for (int n = 0; n < blocks; n++) {
+        Bytes fr;
+        be(fr, 0xFFF8, 2);
+        fr.push_back(static_cast<char>(0x19));  // 192 samples, 44.1 kHz
+        fr.push_back(static_cast<char>((channels - 1) << 4 | 0x08));  // independent channels, 16 bits
+        fr.push_back(static_cast<char>(n));  // frame number (below 128: one byte)
+        fr.push_back(static_cast<char>(Crc8(fr)));
+        for (int c = 0; c < channels; c++) {
+            fr.push_back('\0');
+            be(fr, static_cast<u16>(n * 1000 - c * 3000), 2);
+        }
+        be(fr, Crc16(fr), 2);
+        f += fr;
+    }
+    return f;
+}
+
+// MPEG-1 layer III frames of silence (128 kbit/s, 44.1 kHz: 417 bytes, empty side information).
+Bytes Mp3File(int frames, bool id3) {
+    Bytes f;
+    if (id3) {
+        f += Lit("ID3\x03\0\0\0\0\0\x0A");
+        f.append(10, '\0');
+    }
+    for (int i = 0; i < frames; i++) {
+        f += Lit("\xFF\xFB\x90\x64");
+        f.append(413, '\0');
+    }
+    return f;
+}
+
+void SongFiles() {
+    Seed("song_file", "wav-mono16", Lit("\x01") + WavFile(1, 32000, 16, 1, 300));
+    Seed("song_file", "wav-stereo8-loop", Lit("\x05") + WavFile(2, 22050, 8, 1, 100));
+    Seed("song_file", "wav-float", Lit("\x01") + WavFile(2, 48000, 32, 3, 64));
+    Seed("song_file", "wav-24-unnamed", Lit("\x03") + WavFile(1, 44100, 24, 1, 80));
+    Seed("song_file", "wav-no-frames", Lit("\x01") + WavFile(2, 44100, 16, 1, 0));
+    Seed("song_file", "flac-mono", Lit("\x02") + FlacFile(1, 3));
+    Seed("song_file", "flac-stereo-unnamed", Lit("\x03") + FlacFile(2, 2));
+    Seed("song_file", "mp3-silence", Lit("\x00") + Mp3File(6, false));
+    Seed("song_file", "mp3-id3-unnamed", Lit("\x07") + Mp3File(3, true));
+    Seed("song_file", "not-a-song", Lit("\x03") + "plain text, not sound");
+}
+
+// Phrase-table files: own and base table lengths (0xFFFF: the base table in ../lang/), the two
+// tables, then the untranslated-phrase log.
+void A11yFiles() {
+    auto files = [](const Bytes &own, const Bytes &base, const Bytes &log, bool inLang) {
+        Bytes b;
+        Put(b, own.size(), 2);
+        Put(b, inLang ? 0xFFFF : base.size(), 2);
+        return b + own + base + log;
+    };
+    const Bytes own = "\xEF\xBB\xBF" + Fnv("Options") + "\tMis opciones\r\n~St.\tCalle\n";
+    const Bytes base = Fnv("%d wins") + "\t%d gana\n" + Fnv("Round %d of %d") + "\tRonda %d de %d\n" +
+                       Fnv("Options|screen") + "\tMenu\n" + Fnv("Health %d%%") + "\t%n salud\n";
+    const Bytes log = Fnv("Zq unlisted %d") + "\tZq unlisted %d\n" + Fnv("Options") + "\tOptions\n";
+    Seed("a11y_files", "beside", files(own, base, "", false));
+    Seed("a11y_files", "in-lang", files(own, base, "", true));
+    Seed("a11y_files", "logged", files("", base, log, false));
+    Seed("a11y_files", "long-log-line", files(own, "", Fnv("x") + "\t" + std::string(200, 'y') + "\n" + log, false));
+    Seed("a11y_files", "empty", files("", "", "", false));
+}
+
+// Movies through the console calls: bytes 0-1 the macroblocks of the buffer, then the file.
+void MovieCalls() {
+    Mpeg2WSpec s;
+    s.width = 512;
+    s.height = 448;
+    const Bytes whole = Lit("\x80\x03");  // 896 macroblocks
+    Seed("movie_stream", "full-size",
+         whole + Mpeg2W_Program(Mpeg2W_Elementary(s, {Mpeg2W_Flat(512, 448, 90, 120, 130),
+                                                      Mpeg2W_Flat(512, 448, 30, 128, 128)})));
+    Seed("movie_stream", "few-macroblocks", Lit("\x05\0") + Mpeg2W_Program(Mpeg2W_Elementary(s, {Mpeg2W_Flat(512, 448, 60, 90, 200)})));
+    Mpeg2WSpec small;
+    small.width = 32;
+    small.height = 16;
+    Seed("movie_stream", "wrong-size", whole + Mpeg2W_Program(Mpeg2W_Elementary(small, {Mpeg2W_Busy(32, 16, 5)})));
+    Seed("movie_stream", "elementary-only", whole + Mpeg2W_Elementary(s, {Mpeg2W_Flat(512, 448, 10, 20, 30)}));
+    Seed("movie_stream", "empty", whole);
+}
+
+// Loose texture-pack files: byte 0 the name (bits 0-2), nesting (bit 3) and the other tree (bit
+// 4), byte 1 the length of that tree's list, the list, then the file.
+void TexPackLoose() {
+    std::string rgba;
+    for (int i = 0; i < 8 * 4 * 4; i++) rgba.push_back(static_cast<char>(i * 5));
+    const u8 *px = reinterpret_cast<const u8 *>(rgba.data());
+    Seed("texpack_loose", "png", Lit("\x00\x00") + TpPng(8, 4, px));
+    Seed("texpack_loose", "png-nested", Lit("\x08\x00") + TpPng(1, 1, px));
+    Seed("texpack_loose", "dds", Lit("\x01\x00") + TpDds(4, 4, 3, nullptr, 0x00ff0000, std::string(84, 'x')));
+    Seed("texpack_loose", "dds-dxt1", Lit("\x04\x00") + TpDds(16, 8, 5, "DXT1", 0, std::string(96, 'z')));
+    const Bytes list = "1f2e3d4c5b6a7988\n00ff\nnot hex\n";
+    Seed("texpack_loose", "other-tree-listed", Lit("\x10") + Bytes(1, static_cast<char>(list.size())) + list +
+                                                   TpPng(8, 4, px));
+    Seed("texpack_loose", "other-tree-kept", Lit("\x13\x05") + "abcd\n" + TpDds(4, 4, 1, nullptr, 0xff, std::string(64, 'q')));
+    Seed("texpack_loose", "not-a-texture", Lit("\x07\x00") + "text");
+    Seed("texpack_loose", "broken-png", Lit("\x03\x00") + TpPng(8, 4, px).substr(0, 40));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -2305,6 +2684,16 @@ int main(int argc, char **argv) {
     WishFiles();
     AiActs();
     TagRooms();
+    FileLoads();
+    StageAnimTrees();
+    MenuScreens();
+    ObjModelFiles();
+    EffectKeyTables();
+    PadInputs();
+    SongFiles();
+    A11yFiles();
+    MovieCalls();
+    TexPackLoose();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

@@ -89,5 +89,8 @@ void StgModel_SetBlendEnv();
 void StgModel_SetTexture(int index);
 // Forgets what was checked of the bound stage's model (tests rebuild records in place).
 void StgModel_ResetForTest();
+// Animated model `a` (1-based) of the bound table when it passed the check: its node tree and
+// track, as the drawing walks them; 0 otherwise (tests and the fuzz target walk them).
+int StgModel_AnimForTest(int a, GAddr *tree, GAddr *track);
 // Called with the view at the start of every StgModel_Cull (null: none); tests count the views.
 void StgModel_SetCullObserverForTest(void (*observer)(GAddr view));

@@ -77,6 +77,9 @@ enum : s32 {
 // ("qor: the <screen>'s data (menu archive 1, section n) is missing or damaged; the game cannot go
 // on") and status 2, as for a game file that cannot be opened.
 [[noreturn]] void Menu_DataStop(const char *screen, int section);
+// Fuzz targets: called after the line instead of ending the process; it must not return (it
+// throws to the target), else the process still ends. Null: end the process.
+void Menu_SetDataStopForTest(void (*stop)(const char *screen, int section));
 
 // Sets up the progress record (start-up list). A heap that cannot supply it ends the process (2).
 void Progress_Init();

@@ -636,6 +636,14 @@ int DefCount() {
 }
 }  // namespace
 
+int StgModel_AnimForTest(int a, GAddr *tree, GAddr *track) {
+    AnimModel m;
+    if (!AnimAt(a, &m)) return 0;
+    *tree = Port_Addr(m.tree);
+    *track = Port_Addr(m.track);
+    return 1;
+}
+
 void StgModel_ClearAnims() {
     sM.animTable = 0;
     sM.animBytes = 0;

@@ -230,13 +230,20 @@ void MenuArc_Free(int n) {
     h = 0;
 }
 
+namespace {
+void (*sDataStop)(const char *screen, int section);
+}
+
 void Menu_DataStop(const char *screen, int section) {
     std::fprintf(stderr,
                  "qor: the %s's data (menu archive 1, section %d) is missing or damaged; the game cannot go on\n",
                  screen, section);
     std::fflush(stderr);
+    if (sDataStop) sDataStop(screen, section);
     std::exit(2);
 }
+
+void Menu_SetDataStopForTest(void (*stop)(const char *screen, int section)) { sDataStop = stop; }
 
 void Progress_Init() {
     const GAddr rec = Heap_Alloc(sizeof(ViewProgress), 32, 0, 0);
