@@ -1,10 +1,12 @@
 // The loading screen and its two loops. Neighbours (pads, progress record, files, sprite
 // drawing, jobs, file queue) are reached through one table so tests can watch and drive them.
+#include <cstdio>
 #include <cstring>
 
 #include "gfx/dma.h"
 #include "gfx/fade.h"
 #include "gfx/gfx.h"
+#include "gfx/mdl_reloc.h"
 #include "gfx/tex.h"
 #include "maths/mathf.h"
 #include "maths/rand.h"
@@ -12,6 +14,7 @@
 #include "port/overlay/gs_marker.h"
 #include "port/pacing/aspect.h"
 #include "sys/file.h"
+#include "sys/heap.h"
 #include "sys/job.h"
 #include "sys/load.h"
 #include "sys/pad.h"
@@ -28,9 +31,18 @@ GAddr Unpack(GAddr src, GAddr dst) {
     u32 raw = 0;
     return Sprite_Unpack(src, dst, &raw);
 }
+// The pack comes from the disc or a mod folder: a texture file whose entries or blocks leave its
+// block is not relocated, and its count is cleared so that the screen draws untextured.
 void Relocate(GAddr res) {
+    TexFile *file = Port_Ptr<TexFile>(res);
+    if (!TexFile_Fits(res, Heap_BytesFrom(res))) {
+        fprintf(stderr, "qor: loading screen: its texture file is damaged: drawn without textures\n");
+        file->count = 0;
+        file->ent = 0;
+        return;
+    }
     GAddr out;
-    Res_RelocateOffsets(&out, res, Port_Ptr<TexFile>(res));
+    Res_RelocateOffsets(&out, res, file);
 }
 int DrawList(GAddr res, int x, int y, const LoadSprite *list) {
     return Sprite_DrawList(Port_Ptr<const TexFile>(res), x, y, list);
