@@ -579,6 +579,7 @@ struct AnimModel {
     Vu1Node *tree;
     Vu1Track *track;
     u32 frames;
+    GAddr treeWord;  // the table's word that leads to the tree
 };
 bool AnimRaw(int a, AnimModel *out) {
     if (!sM.animTable || a < 1) return false;
@@ -597,33 +598,70 @@ bool AnimRaw(int a, AnimModel *out) {
     out->tree = Ptr<Vu1Node>(tree);
     out->track = Ptr<Vu1Track>(trk);
     out->frames = Ptr<u16>(trk)[6];
+    out->treeWord = ent;
     return true;
 }
 bool AnimAt(int a, AnimModel *out) {
     return a >= 1 && static_cast<u32>(a) <= sM.animOk.size() && sM.animOk[static_cast<u32>(a - 1)] && AnimRaw(a, out);
 }
 
-// The node walk, the chain scan of the binding and the track walk stay inside the table.
-bool TreeFits(const AnimModel &m) {
+// The node walk, the chain scan of the binding and the track walk stay inside the table. The
+// nodes (with their VIF data) and the tracks each lie end to end: *nodeBytes and *trackBytes
+// receive their extents.
+bool TreeFits(const AnimModel &m, u32 *nodeBytes, u32 *trackBytes) {
     const FileRange t{sM.animTable, sM.animBytes};
-    GAddr n = Port_Addr(m.tree), trk = Port_Addr(m.track);
+    const GAddr tree = Port_Addr(m.tree), track = Port_Addr(m.track);
+    GAddr n = tree, trk = track;
     for (u32 budget = sM.animBytes / sizeof(Vu1Node) + 1; budget; budget--) {
         if (!t.In(n, sizeof(Vu1Node)) || n % 16) return false;
         const Vu1Node *node = Ptr<Vu1Node>(n);
         if (!t.In(trk, 16, 2) || !t.In(trk, 16ull + 32ull * Ptr<Vu1Track>(trk)->h[5], 2)) return false;
+        GAddr end = n + sizeof(Vu1Node);
         if (node->hasMesh) {
             GAddr at = n + sizeof(Vu1Node);
             for (;; at += 4) {
                 if (!t.In(at, 28)) return false;
                 if (*Ptr<u32>(at) == kVifChainEnd) break;
             }
+            end = std::max(end, at + 28);
         }
-        if (node->last) return true;
+        const GAddr trkEnd = trk + 16 + 32u * Ptr<Vu1Track>(trk)->h[5];
+        if (node->last) {
+            *nodeBytes = end - tree;
+            *trackBytes = trkEnd - track;
+            return true;
+        }
         if (node->size < static_cast<s32>(sizeof(Vu1Node)) || node->size % 16) return false;
         n += static_cast<u32>(node->size);
-        trk += 16 + 32u * Ptr<Vu1Track>(trk)->h[5];
+        trk = trkEnd;
     }
     return false;
+}
+
+// Bytes from a texture file's start to the end of its header, entry table and blocks (it fits).
+u32 TexExtent(GAddr tex) {
+    const TexFile *f = Ptr<TexFile>(tex);
+    u64 end = std::max<u64>(sizeof(TexFile), 4ull * f->entOfs + 64ull * f->count);
+    for (u32 i = 0; i < f->count; i++) {
+        const TexEntry *e = Ptr<TexEntry>(tex + 4 * f->entOfs) + i;
+        if (e->pixOfs) end = std::max<u64>(end, 4ull * e->pixOfs + e->pixSize);
+        if (e->clutOfs) end = std::max<u64>(end, 4ull * e->clutOfs + e->clutSize);
+    }
+    return static_cast<u32>(end);
+}
+
+// Each frame writes the nodes and reads the table, the tree word, the texture file and the tracks
+// again: a model is drawn only when these lie apart from each other and from every model taken
+// before, so that no write changes what was checked. `used` marks the table's bytes taken.
+bool ClaimApart(std::vector<u8> &used, const GAddr (&at)[4], const u32 (&bytes)[4]) {
+    for (int i = 0; i < 4; i++) {
+        for (int k = 0; k < i; k++)
+            if (at[i] < at[k] + bytes[k] && at[k] < at[i] + bytes[i]) return false;
+        for (u32 b = 0; b < bytes[i]; b++)
+            if (used[at[i] - sM.animTable + b]) return false;
+    }
+    for (int i = 0; i < 4; i++) std::fill_n(used.begin() + (at[i] - sM.animTable), bytes[i], 1);
+    return true;
 }
 bool Animates(int i) {
     const GAddr d = BtlStage_GetObjDef(i);
@@ -670,14 +708,28 @@ void StgModel_BindAnims() {
     StgOfsTable_Relocate(member);
     const int models = t->count / 3;
     sM.animOk.assign(static_cast<u32>(models), 0);
+    std::vector<u8> used(size, 0);
+    std::fill_n(used.begin(), 16 + 4 * static_cast<u32>(t->count), 1);
+    // Every model is checked before any is written: a write of one could change another.
     for (int a = 1; a <= models; a++) {
         AnimModel m;
         if (!AnimRaw(a, &m)) continue;
-        if (!TreeFits(m)) {
+        u32 nodeBytes = 0, trackBytes = 0;
+        if (!TreeFits(m, &nodeBytes, &trackBytes)) {
             fprintf(stderr, "qor: stage: animated model %d is not drawn: its nodes leave the table\n", a);
             continue;
         }
+        const GAddr at[4] = {m.treeWord, Port_Addr(m.tex), Port_Addr(m.tree), Port_Addr(m.track)};
+        const u32 bytes[4] = {4, TexExtent(at[1]), nodeBytes, trackBytes};
+        if (!ClaimApart(used, at, bytes)) {
+            fprintf(stderr, "qor: stage: animated model %d is not drawn: its parts overlap\n", a);
+            continue;
+        }
         sM.animOk[static_cast<u32>(a - 1)] = 1;
+    }
+    for (int a = 1; a <= models; a++) {
+        AnimModel m;
+        if (!AnimAt(a, &m)) continue;
         GAddr out;
         Res_RelocateOffsets(&out, Port_Addr(m.tex), m.tex);
         Vu1Node_OrFlags(m.tree, kAnimTexBlock, kAnimClutBlock);
