@@ -192,7 +192,8 @@ bool InitLine(EftZapStrand *s, EftZapWork *w) {
     *s = EftZapStrand{};
     s->life = Rand_FloatRange(d->lifeMin, d->lifeMin + d->lifeRange) * k30;
     if (s->life <= kZero) return false;
-    s->numPts = Rand_IntRange(d->ptsMin, d->ptsMin + d->ptsRange);
+    // The definition comes from an effect set: its sum wraps as the console's adds do.
+    s->numPts = Rand_IntRange(d->ptsMin, static_cast<s32>(static_cast<u32>(d->ptsMin) + static_cast<u32>(d->ptsRange)));
     if (s->numPts <= 0) return false;
     s->fadeInTime = s->life * d->fadeIn;
     s->fadeOutTime = s->fadeLeft = s->life * (kOne - d->fadeOut);
