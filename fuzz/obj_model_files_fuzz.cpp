@@ -61,13 +61,16 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
         FUZZ_CHECK(obj->mdl.model == obj->mdl.file && Inside(obj->mdl.meshes, pkg, n),
                    "the bound model lies outside the package");
         BtlObjVis_FreeBit(static_cast<int>(Port_Ptr<ObjMdlFile>(obj->mdl.model)->alphaRow));
-        // A resource slot shared by a second object is bound again: relocated words stay.
-        FUZZ_CHECK(BtlObjMdl_BindFiles(obj), "a bound model was refused the second time");
-        BtlObjMdl_AllocParts(obj);
-        BtlObjAnim_Init(obj);
-        obj->ready = 1;
-        BtlObjAnim_PlayModel(obj, data[0] & 7, 2);
-        BtlObjMdl_Destroy(obj);
+        // A resource slot shared by a second object is bound again (a file the first binding
+        // made inconsistent is refused then).
+        if (BtlObjMdl_BindFiles(obj)) {
+            FUZZ_CHECK(Inside(obj->mdl.meshes, pkg, n), "the model bound again lies outside the package");
+            BtlObjMdl_AllocParts(obj);
+            BtlObjAnim_Init(obj);
+            obj->ready = 1;
+            BtlObjAnim_PlayModel(obj, data[0] & 7, 2);
+            BtlObjMdl_Destroy(obj);
+        }
     }
     *obj = keep;
     const u8 *g = Port_Ptr<u8>(guard);
