@@ -42,6 +42,7 @@ constexpr f32 kTwo = F32(0x40000000);
 constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 k180 = F32(0x43340000);
 constexpr s32 kAnimEndDefault = 148;
+constexpr u32 kAnimTexMarker = 0x6C038000;  // VIF word before a model's texture registers
 
 // A cell of the checked octree, in visiting order; `end` is the index after its subtree.
 struct CellItem {
@@ -618,13 +619,20 @@ bool TreeFits(const AnimModel &m, u32 *nodeBytes, u32 *trackBytes) {
         if (!t.In(trk, 16, 2) || !t.In(trk, 16ull + 32ull * Ptr<Vu1Track>(trk)->h[5], 2)) return false;
         GAddr end = n + sizeof(Vu1Node);
         if (node->hasMesh) {
-            GAddr at = n + sizeof(Vu1Node);
+            const GAddr start = n + sizeof(Vu1Node);
+            GAddr at = start;
             for (;; at += 4) {
                 if (!t.In(at, 28)) return false;
                 if (*Ptr<u32>(at) == kVifChainEnd) break;
             }
+            // The binding ORs texture bits into words 5 and 6 after each texture marker: the end
+            // tag must not be one of them, or the scan would run past it.
+            for (const u32 back : {20u, 24u})
+                if (at - back >= start && *Ptr<u32>(at - back) == kAnimTexMarker) return false;
             end = std::max(end, at + 28);
         }
+        // A node's VIF data ends before the next node's record.
+        if (!node->last && end - n > static_cast<u32>(node->size)) return false;
         const GAddr trkEnd = trk + 16 + 32u * Ptr<Vu1Track>(trk)->h[5];
         if (node->last) {
             *nodeBytes = end - tree;
