@@ -112,6 +112,10 @@ extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     Port_EnvResetForTest();
     Port_FileResetForTest();
     File_InitRequests();
+    // Every screen may show the loading screen, whose packs must then be there: empty ones until
+    // an input of the loading screen replaces them.
+    static const u8 kEmptyPack[16] = {};
+    for (int type = 0; type < 3; type++) Put(kLoadScreenFile + type, kEmptyPack, sizeof kEmptyPack);
     // The loading screen's blocks live in the progress record for the whole game.
     Progress_ResetForTest();
     Progress_Init();
