@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "battle/flow/battle.h"
 #include "battle/object/btl_obj.h"
@@ -98,24 +99,32 @@ int BtlObjMdl_BindFiles(BtlObj *obj) {
 }
 
 void BtlObjMdl_InitAlphaSlots(const TexFile *texFile, ObjMdlFile *mdl, int row) {
-    memset(mdl->alpha, 0, sizeof mdl->alpha);
-    for (int i = mdl->texFirst; i < mdl->texFirst + mdl->texCount; i++) {
+    // Model and texture files come from the package and may overlap: everything is read from the
+    // unchanged files first, then written, so no write changes an address still to be used.
+    struct Slot {
+        u32 slot, alpha;
+        GAddr pal;  // 0: no palette of its own (an entry without an offset keeps no address)
+        u32 words;
+    };
+    std::vector<Slot> slots;
+    const int first = mdl->texFirst, count = mdl->texCount, noAlpha = mdl->texNoAlpha;
+    for (int i = first; i < first + count; i++) {
         const TexEntry *e = TexFile_Entry(texFile, i);
         if (!e) continue;
         const u8 *b = reinterpret_cast<const u8 *>(e);
         u32 slot = b[44], a = b[45];
         if (slot >= 16) continue;
         if (a > 128) a = 127;
-        if (mdl->texNoAlpha == 0 || mdl->texNoAlpha != i) {
-            mdl->alpha[slot] = static_cast<u8>(a);
-            if (e->clut) {
-                // Only the palette's own words: a short palette keeps the rest of the file intact.
-                u8 *pal = Port_Ptr<u8>(e->clut);
-                for (u32 k = 24; k < 40 && k < e->clutSize / 4; k++) pal[4 * k + 3] = static_cast<u8>(slot + row * 15);
-            }
-        } else {
-            mdl->alpha[slot] = 0;
-        }
+        if (noAlpha == 0 || noAlpha != i) slots.push_back({slot, a, e->clutOfs ? e->clut : 0, e->clutSize / 4});
+        else slots.push_back({slot, 0, 0, 0});
+    }
+    memset(mdl->alpha, 0, sizeof mdl->alpha);
+    for (const Slot &s : slots) {
+        mdl->alpha[s.slot] = static_cast<u8>(s.alpha);
+        if (!s.pal) continue;
+        // Only the palette's own words: a short palette keeps the rest of the file intact.
+        u8 *pal = Port_Ptr<u8>(s.pal);
+        for (u32 k = 24; k < 40 && k < s.words; k++) pal[4 * k + 3] = static_cast<u8>(s.slot + row * 15);
     }
 }
 
