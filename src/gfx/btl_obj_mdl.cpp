@@ -29,8 +29,10 @@ int Refuse(BtlObj *obj) {
     return 0;
 }
 
+// The relocation writes the header's table address (bytes 16-19): an entry table over it would
+// have its offsets changed after they were checked.
 bool TexFits(GAddr tex) {
-    if (TexFile_Fits(tex, Heap_BytesFrom(tex))) return true;
+    if (TexFile_Fits(tex, Heap_BytesFrom(tex)) && Port_Ptr<TexFile>(tex)->entOfs >= sizeof(TexFile) / 4) return true;
     fprintf(stderr, "qor: model: the texture file at %08x is refused: an entry leaves the file\n", tex);
     return false;
 }
