@@ -115,7 +115,11 @@ GAddr RelocatePicture(GAddr file, u32 size) {
     if (size < sizeof(TexFile)) return 0;
     TexFile *f = Port_Ptr<TexFile>(file);
     const u64 ent = 4ull * f->entOfs;
-    if (f->count == 0 || f->count > 64 || ent + 64ull * f->count > size) return 0;
+    // The table is read as 8-byte records, and the relocation writes the header's table address:
+    // a table over the header would have its offsets changed after they were checked.
+    if (f->count == 0 || f->count > 64 || ent + 64ull * f->count > size || (file + ent) % 8 ||
+        f->entOfs < sizeof(TexFile) / 4)
+        return 0;
     const TexEntry *e = Port_Ptr<const TexEntry>(file + static_cast<u32>(ent));
     for (u32 i = 0; i < f->count; i++)
         if (4ull * e[i].pixOfs + e[i].pixSize > size || 4ull * e[i].clutOfs + e[i].clutSize > size) return 0;
