@@ -34,7 +34,7 @@ const LoadNeighbours kFake = {
     [] { return sLastType; },
     [](int t) { sLastType = t; },
     [](int which) { return which == 2 ? sSprites : which == 1 ? sRes : GAddr(0); },
-    [](GAddr) { Ev("pack"); },
+    [](GAddr) {},
     [](int id, GAddr buf, int) {
         Ev("load " + std::to_string(id));
         return buf ? buf : sRes;
@@ -138,6 +138,7 @@ class LoadRefuseTest : public LoadTest, public ::testing::WithParamInterface<Ref
 TEST_P(LoadRefuseTest, ARefusedPicturesFileLeavesTheScreenWithoutPictures) {
     sRefuse = GetParam();
     LoadNeighbours n = kFake;
+    n.setLoadPack = [](GAddr) { Ev("pack"); };
     n.loadFile = [](int, GAddr buf, int size) {
         Ev("load " + std::to_string(size));
         return sRefuse.load ? (buf ? buf : sRes) : GAddr(0);

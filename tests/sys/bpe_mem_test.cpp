@@ -114,7 +114,7 @@ TEST(BpeEdgeTest, WithoutADestinationTheOutputComesFromTheHeap) {
 struct BoundCase {
     const char *name;
     u32 decoded, dstSize;
-    u32 srcBlock;    // bytes of the source's heap block (the data is 15 bytes)
+    u32 srcBlock;    // bytes of the source's heap block (the data is 16 bytes)
     s32 packedMore;  // added to the packed length
     bool taken;
 };
@@ -139,9 +139,9 @@ TEST_P(BpeBoundTest, OutputAndInputStayInsideTheirBlocks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bounds, BpeBoundTest,
-                         ::testing::Values(BoundCase{"Fits", 3, 3, 15, 0, true},
-                                           BoundCase{"OutputOneByteOver", 3, 2, 15, 0, false},
-                                           BoundCase{"PackedOneBytePastTheBlock", 3, 3, 15, 1, false},
+                         ::testing::Values(BoundCase{"Fits", 3, 3, 16, 0, true},
+                                           BoundCase{"OutputOneByteOver", 3, 2, 16, 0, false},
+                                           BoundCase{"PackedOneBytePastTheBlock", 3, 3, 16, 1, false},
                                            BoundCase{"BlockShorterThanTheHeader", 3, 3, 6, 0, false}),
                          [](const auto &i) { return std::string(i.param.name); });
 

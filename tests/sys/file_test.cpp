@@ -226,7 +226,9 @@ TEST_P(FileFitTest, AFileLargerThanItsBufferIsRefusedWithOneLine) {
         EXPECT_EQ(got, c.taken ? buf : 0u);
         EXPECT_EQ(err, c.taken ? "" : line);
         EXPECT_EQ(File_GetPendingCount(), 0);
-        if (c.taken) EXPECT_EQ(Read(buf, c.fileBytes), content);
+        if (c.taken) {
+            EXPECT_EQ(Read(buf, c.fileBytes), content);
+        }
         const size_t untouched = c.taken ? 2048u * static_cast<size_t>(sectors) : 0u;
         for (size_t i = untouched; i < static_cast<size_t>(room); i++)
             ASSERT_EQ(Port_Ptr<u8>(buf)[i], 0xA5) << "written at " << i;
