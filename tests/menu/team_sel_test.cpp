@@ -52,7 +52,7 @@ GAddr FakeRequest(int id, GAddr buf, int size) {
     sLog.requests.push_back(id);
     sLog.lastRequest = id;
     sLog.updateCalls = 0;
-    return buf;
+    return buf ? buf : GAddr(64);  // a taken request never answers 0 (records here have no buffers)
 }
 int FakeUpdate() { return ++sLog.updateCalls > sLog.updatesUntilDone; }
 void FakeCancel() { sLog.cancels++; }
