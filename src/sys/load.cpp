@@ -2,7 +2,6 @@
 // drawing, jobs, file queue) are reached through one table so tests can watch and drive them.
 #include <cstdio>
 #include <cstring>
-
 #include "gfx/dma.h"
 #include "gfx/fade.h"
 #include "gfx/gfx.h"
@@ -14,7 +13,6 @@
 #include "port/overlay/gs_marker.h"
 #include "port/pacing/aspect.h"
 #include "sys/file.h"
-#include "sys/heap.h"
 #include "sys/job.h"
 #include "sys/load.h"
 #include "sys/pad.h"
@@ -27,27 +25,26 @@ constexpr int kFirstFile = 961;
 constexpr int kTargets = 30;
 constexpr int kMarkerBegin = 23, kMarkerEnd = 19;
 
-GAddr Unpack(GAddr src, GAddr dst) {
+GAddr Unpack(GAddr src, GAddr dst, u32 dstSize) {
     u32 raw = 0;
-    return Sprite_Unpack(src, dst, &raw);
+    return Sprite_Unpack(src, dst, dstSize, &raw);
 }
 // The pack comes from the disc or a mod folder: a texture file whose entries or blocks leave its
-// block is not relocated, and its count is cleared so that the screen draws untextured.
-void Relocate(GAddr res) {
-    TexFile *file = Port_Ptr<TexFile>(res);
-    if (!TexFile_Fits(res, Heap_BytesFrom(res))) {
-        fprintf(stderr, "qor: loading screen: its texture file is damaged: drawn without textures\n");
-        file->count = 0;
-        file->ent = 0;
-        return;
+// buffer is not relocated.
+int Relocate(GAddr res, u32 size) {
+    if (!TexFile_Fits(res, size)) {
+        fprintf(stderr, "qor: loading screen: the pictures at %08x leave their %u-byte buffer; none are shown\n", res,
+                size);
+        return 0;
     }
     GAddr out;
-    Res_RelocateOffsets(&out, res, file);
+    Res_RelocateOffsets(&out, res, Port_Ptr<TexFile>(res));
+    return 1;
 }
 int DrawList(GAddr res, int x, int y, const LoadSprite *list) {
     return Sprite_DrawList(Port_Ptr<const TexFile>(res), x, y, list);
 }
-GAddr LoadFile(int id, GAddr buf) { return File_LoadSync(id, buf); }
+GAddr LoadFile(int id, GAddr buf, int bufSize) { return File_LoadSync(id, buf, bufSize); }
 
 const LoadNeighbours kReal = {
     PadWatch_SetEnabled, Pad_Update, Pad_GamePressed, Progress_SetFlags, Progress_GetLoadScreenType,
@@ -212,11 +209,11 @@ void Load_InitScreen() {
     s.type = static_cast<u16>(type);
     GAddr res = sN->loadBuffer(1);
     if (res) {
-        GAddr pack = sN->loadFile(kFirstFile + type, sN->loadBuffer(0));
-        sN->setLoadPack(pack);
-        sN->unpack(pack, res);
-        s.res = res;
-        sN->relocate(res);
+        // A pictures file that is refused (larger than its buffer, or unpacking past the other)
+        // leaves the screen without pictures; its counters still run. The pack buffer is kept.
+        GAddr pack = sN->loadFile(kFirstFile + type, sN->loadBuffer(0), kLoadPackBytes);
+        if (pack) sN->setLoadPack(pack);
+        if (pack && sN->unpack(pack, res, kLoadResBytes) && sN->relocate(res, kLoadResBytes)) s.res = res;
     }
     static const u16 kPeriod[3] = {12, 0, 12}, kCycles[3] = {3, 1, 5};
     static const s16 kPresses[3] = {1, 2, 5};
