@@ -24,7 +24,7 @@ void LoadOnce() {
     PortAudioLevels l;
     l.music = FromSettings("music", kAudioLevelDefault);
     l.effects = FromSettings("effects", kAudioLevelDefault);
-    // Older settings files have only the two levels the game's own options know.
+    // Voices and stage sounds follow the effects level until they are set apart.
     l.voices = FromSettings("voices", l.effects);
     l.stage = FromSettings("stage_sounds", l.effects);
     sLevels = l;
