@@ -4,11 +4,9 @@
 // frames of the screen), 2 the character reference's picture (unpacked and relocated when the
 // screen starts). The rest is the file, written under every id the reader may ask for.
 // Properties: the loader gives the file's bytes followed by zeros up to whole sectors, in a
-// block of that size; every reader gives back the game heap it took, which stays whole.
-//
-// The two screens read into blocks of fixed size with no size given to the loader and unpack
-// without their output's size: a file or unpacked picture larger than its block is their known
-// overrun, so such inputs are left out here until the loader takes its destination's size.
+// block of that size; into a buffer of its own size it reads the same or, when the sectors do not
+// fit, refuses and leaves the buffer as it was; every reader gives back the game heap it took,
+// which stays whole.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,8 +27,6 @@ namespace {
 constexpr u32 kSector = 2048;
 constexpr int kLoaderFile = 3405;          // partition 2, entry 5
 constexpr int kLoadScreenFile = 961;       // the loading screen's three packs follow
-constexpr u32 kLoadPackBytes = 12288;      // its blocks in the progress record
-constexpr u32 kLoadResBytes = 26624;
 std::string sRoot;
 
 std::string IdPath(int id) {
@@ -49,12 +45,6 @@ void Put(int id, const u8 *data, size_t size) {
     Port_FileResetForTest();
 }
 
-u32 Word(const u8 *p, size_t size) {
-    u32 w = 0;
-    if (size >= 4) memcpy(&w, p, 4);
-    return w;
-}
-
 void CheckRead(GAddr buf, const u8 *data, size_t size, const char *how) {
     FUZZ_CHECK(buf != 0, "%s: no buffer", how);
     FUZZ_CHECK(memcmp(Port_Ptr(buf), data, size) == 0, "%s: other bytes than the file's", how);
@@ -69,21 +59,35 @@ void Loader(const u8 *data, size_t size) {
     FUZZ_CHECK(File_GetSize(kLoaderFile) == static_cast<int>(whole), "size %d for %zu bytes",
                File_GetSize(kLoaderFile), size);
     if (whole == 0) return;  // an empty file asks for a block of no size
-    const GAddr sync = File_LoadSync(kLoaderFile, 0);
+    const GAddr sync = File_LoadSync(kLoaderFile, 0, 0);
     CheckRead(sync, data, size, "a read");
     FUZZ_CHECK(Heap_FindBlock(sync) && Heap_FindBlock(sync)->dataSize == static_cast<s32>(whole),
                "a read of %u bytes took another block", whole);
-    const GAddr queued = File_Request(kLoaderFile, 0);
+    const GAddr queued = File_Request(kLoaderFile, 0, 0);
     for (int step = 0; step < 16 && !File_UpdateRequests(); step++) {
     }
     FUZZ_CHECK(!File_IsBusy(), "a queued read did not end");
     CheckRead(queued, data, size, "a queued read");
     Heap_Free(queued);
     Heap_Free(sync);
+
+    // A buffer of the screens' picture size: the sectors fit or nothing is written.
+    const GAddr buf = Heap_Alloc(static_cast<int>(kSector * 2), 64, 0, kHeapAny);
+    FUZZ_CHECK(buf != 0, "no block for a sized read");
+    memset(Port_Ptr(buf), 0xA5, kSector * 2);
+    const GAddr into = File_LoadSync(kLoaderFile, buf, static_cast<int>(kSector * 2));
+    if (whole <= kSector * 2) {
+        FUZZ_CHECK(into == buf, "a file of %u bytes refused by a buffer of %u", whole, kSector * 2);
+        CheckRead(buf, data, size, "a sized read");
+    } else {
+        FUZZ_CHECK(into == 0, "a file of %u bytes read into a buffer of %u", whole, kSector * 2);
+        for (u32 i = 0; i < kSector * 2; i++)
+            FUZZ_CHECK(Port_Ptr<u8>(buf)[i] == 0xA5, "a refused read wrote byte %u of its buffer", i);
+    }
+    Heap_Free(buf);
 }
 
 void LoadingScreen(const u8 *data, size_t size) {
-    if (size > kLoadPackBytes || Word(data, size) > kLoadResBytes) return;
     for (int type = 0; type < 3; type++) Put(kLoadScreenFile + type, data, size);
     Load_SetNeighboursForTest(nullptr);
     Rand_Seed(static_cast<u32>(size));
@@ -95,8 +99,6 @@ void LoadingScreen(const u8 *data, size_t size) {
 }
 
 void CharRefPicture(const u8 *data, size_t size) {
-    if (size > static_cast<size_t>(kCharRefPictureBytes) || Word(data, size) > static_cast<u32>(kCharRefPictureResBytes))
-        return;
     Put(kCharRefPictureFile, data, size);
     CharRef_Init(0);
     CharRef_Term();
