@@ -62,9 +62,10 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
         PortMa_Stop(s);
     }
 
-    // The lossless copy is opened only with its own shape: take it from a plain decoder.
+    // The lossless copy is opened only with its own shape: take it from a plain decoder (floats, as
+    // the game reads).
     ma_decoder probe;
-    ma_decoder_config dc = ma_decoder_config_init(ma_format_s16, 0, 0);
+    ma_decoder_config dc = ma_decoder_config_init(ma_format_f32, 0, 0);
     if (ma_decoder_init_file(path.c_str(), &dc, &probe) == MA_SUCCESS) {
         ma_uint64 frames = 0;
         const bool known = ma_decoder_get_length_in_pcm_frames(&probe, &frames) == MA_SUCCESS;

@@ -43,11 +43,6 @@ function(zarnoth_fuzz_targets)
     foreach(lib ${libs})
       target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link ${san})
     endforeach()
-    # The audio library turns float samples (NaN too) into integers by a plain cast: the x86 result
-    # is defined and clamped after, and its code is not ours to change.
-    if(TARGET miniaudio_impl)
-      target_compile_options(miniaudio_impl PRIVATE -fno-sanitize=float-cast-overflow)
-    endif()
     set(main_opts -fsanitize=fuzzer ${san})
     set(tool_opts -fsanitize=fuzzer-no-link ${san})
     set(tool_link_opts ${tool_opts})

@@ -533,6 +533,33 @@ TEST_F(AudioTest, FormatIsTheExtensionOrTheFirstBytes) {
     EXPECT_EQ(PortMa_PanOf(-128, -128), 0.0f);
 }
 
+// A user's float WAV may hold anything: its samples are rounded to 16 bits, past full scale
+// clamped and NaN silent, and a 16-bit clip comes back exact.
+TEST_F(AudioTest, ClipsOfAnySampleFormatDecodeTo16Bits) {
+    auto decode = [&](const char *name, int format, auto write) {
+        const std::string path = base + "/" + name + ".wav";
+        SF_INFO info{};
+        info.samplerate = 32000, info.channels = 1, info.format = format;
+        SNDFILE *f = sf_open(path.c_str(), SFM_WRITE, &info);
+        EXPECT_NE(f, nullptr) << sf_strerror(nullptr);
+        if (!f) return std::vector<short>{};
+        write(f);
+        sf_close(f);
+        std::vector<short> clip;
+        EXPECT_EQ(PortMa_DecodeEmote(path.c_str(), &clip), 1) << name;
+        return clip;
+    };
+    const std::vector<float> floats = {std::nanf(""), 2.0f, -2.0f, 0.5f, -0.25f, 1.0f, -1.0f, 1e30f, -INFINITY};
+    const std::vector<short> rounded = {0, 32767, -32768, 16384, -8192, 32767, -32768, 32767, -32768};
+    EXPECT_EQ(decode("float", SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                     [&](SNDFILE *f) { sf_writef_float(f, floats.data(), static_cast<sf_count_t>(floats.size())); }),
+              rounded);
+    const std::vector<short> shorts = {-32768, -1, 0, 1, 12345, 32767};
+    EXPECT_EQ(decode("pcm16", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                     [&](SNDFILE *f) { sf_writef_short(f, shorts.data(), static_cast<sf_count_t>(shorts.size())); }),
+              shorts);
+}
+
 class AudioLossless : public AudioTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(AudioLossless, MusicPlayerReadsAnExactCopyInstead) {

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,35 @@ Uint64 sTrackRandom;
 int sTrackRandomSeeded;
 int sPreviousTrack = -1;
 constexpr int kDefaultTracks[] = {8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+// The 16-bit readers take floats from the decoders and round them here: the library's own
+// float-to-16-bit conversion casts a float WAV's NaN or huge sample to an integer, which is
+// undefined. A 16-bit source scales to floats and back exactly.
+constexpr ma_format kReadFormat = ma_format_f32;
+
+short ToS16(float x) {
+    if (std::isnan(x)) return 0;
+    const float s = x * 32768.0f;
+    if (s >= 32767.0f) return 32767;
+    if (s <= -32768.0f) return -32768;
+    return static_cast<short>(std::lrint(s));
+}
+
+// Reads up to `frames` frames of `channels` samples as 16-bit; the last result of the decoder.
+ma_result ReadS16(ma_decoder *dec, short *out, ma_uint64 frames, ma_uint32 channels, ma_uint64 *got) {
+    float buf[4096];
+    const ma_uint64 step = sizeof buf / sizeof buf[0] / channels;
+    ma_result r = MA_SUCCESS;
+    *got = 0;
+    while (*got < frames) {
+        ma_uint64 n = 0;
+        r = ma_decoder_read_pcm_frames(dec, buf, std::min(step, frames - *got), &n);
+        for (ma_uint64 i = 0; i < n * channels; i++) out[*got * channels + i] = ToS16(buf[i]);
+        *got += n;
+        if (r != MA_SUCCESS || n == 0) break;
+    }
+    return r;
+}
 
 void EngineStop() {
     if (sEngineState == 1) ma_engine_uninit(&sEngine);
@@ -172,7 +202,7 @@ void PortMa_SetMono(int on) { sMono = on; }
 int PortMa_Blanks(const char *path) {
     if (!Engine()) return 0;
     ma_decoder dec;
-    ma_decoder_config dc = ma_decoder_config_init(ma_format_s16, 0, 0);
+    ma_decoder_config dc = ma_decoder_config_init(kReadFormat, 0, 0);
     if (ma_decoder_init_file(path, &dc, &dec) != MA_SUCCESS) return 0;
     ma_uint64 frames = 0;
     s64 blanks = 0;
@@ -184,7 +214,7 @@ int PortMa_Blanks(const char *path) {
 
 PortPcm *PortPcm_Open(const char *path, int channels, unsigned rate, unsigned long long frames) {
     PortPcm *p = new PortPcm{};
-    ma_decoder_config dc = ma_decoder_config_init(ma_format_s16, 0, 0);
+    ma_decoder_config dc = ma_decoder_config_init(kReadFormat, 0, 0);
     if (ma_decoder_init_file(path, &dc, &p->decoder) != MA_SUCCESS) {
         delete p;
         return nullptr;
@@ -204,7 +234,7 @@ PortPcm *PortPcm_Open(const char *path, int channels, unsigned rate, unsigned lo
 int PortPcm_Read(PortPcm *p, short *out, int frames) {
     ma_uint64 got = 0;
     if (frames <= 0) return 0;
-    ma_decoder_read_pcm_frames(&p->decoder, out, static_cast<ma_uint64>(frames), &got);
+    ReadS16(&p->decoder, out, static_cast<ma_uint64>(frames), static_cast<ma_uint32>(p->channels), &got);
     return static_cast<int>(got);
 }
 
@@ -250,12 +280,12 @@ void PortMa_ResetForTest(int nullDevice) {
 int PortMa_DecodeEmote(const char *path, std::vector<short> *pcm) {
     pcm->clear();
     ma_decoder decoder;
-    ma_decoder_config dc = ma_decoder_config_init(ma_format_s16, 1, 32000);
+    ma_decoder_config dc = ma_decoder_config_init(kReadFormat, 1, 32000);
     if (ma_decoder_init_file(path, &dc, &decoder) != MA_SUCCESS) return 0;
     const size_t max = 60 * 32000;  // an emote clip is at most a minute
     pcm->resize(max);
     ma_uint64 got = 0;
-    ma_result r = ma_decoder_read_pcm_frames(&decoder, pcm->data(), max, &got);
+    ma_result r = ReadS16(&decoder, pcm->data(), max, 1, &got);
     ma_decoder_uninit(&decoder);
     pcm->resize(static_cast<size_t>(got));
     pcm->shrink_to_fit();
