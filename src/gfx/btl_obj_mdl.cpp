@@ -29,12 +29,68 @@ int Refuse(BtlObj *obj) {
     return 0;
 }
 
-// The relocation writes the header's table address (bytes 16-19): an entry table over it would
-// have its offsets changed after they were checked.
-bool TexFits(GAddr tex) {
-    if (TexFile_Fits(tex, Heap_BytesFrom(tex)) && Port_Ptr<TexFile>(tex)->entOfs >= sizeof(TexFile) / 4) return true;
-    fprintf(stderr, "qor: model: the texture file at %08x is refused: an entry leaves the file\n", tex);
-    return false;
+// A texture file as its package entry bounds it.
+struct TexPart {
+    GAddr at;
+    u32 size;
+};
+
+bool Overlap(GAddr a, u64 aSize, GAddr b, u64 bSize) { return a < b + bSize && b < a + aSize; }
+
+// Why binding may not relocate the texture file, or nullptr. The relocation writes the header's
+// table address (bytes 16-19) and each entry's two addresses; the alpha slots write palette words
+// 24-39. None of those writes may change a header or an entry still to be read.
+const char *TexProblem(const TexPart &t) {
+    if (!TexFile_Fits(t.at, t.size)) return "an entry leaves its package entry";
+    const TexFile *f = Port_Ptr<TexFile>(t.at);
+    if (f->count == 0) return nullptr;  // nothing but the header's own address to write
+    const u64 ent = 4ull * f->entOfs, entEnd = ent + 64ull * f->count;
+    if (ent < sizeof(TexFile)) return "its entry table lies over its header";
+    for (u32 i = 0; i < f->count; i++) {
+        TexEntry e;
+        memcpy(&e, Port_Ptr<u8>(t.at) + ent + 64ull * i, sizeof e);
+        if (!e.clutOfs || e.clutSize / 4 <= 24) continue;
+        const u64 from = 4ull * e.clutOfs + 4 * 24;
+        const u64 to = 4ull * e.clutOfs + 4ull * (e.clutSize / 4 < 40 ? e.clutSize / 4 : 40);
+        if (from < entEnd && to > ent) return "a palette lies over its entries";
+    }
+    return nullptr;
+}
+
+bool TexRefused(const TexPart &t, const char *why) {
+    fprintf(stderr, "qor: model: the texture file at %08x (%u bytes) is refused: %s\n", t.at, t.size, why);
+    return true;
+}
+
+// The package entries' sizes when the object's tables were bound from a package, else what the
+// heap block holds from there on.
+u32 EntryBytes(GAddr at, u32 entrySize) { return entrySize ? entrySize : Heap_BytesFrom(at); }
+
+// The model file runs up to the first texture file after it: its walks and rebase then stay off
+// the texture files, and their relocation off the model. Texture files before it must end there.
+// False (with one line) when a texture file fails its own checks or overlaps the model or the
+// other texture file.
+bool PlaceFiles(const BtlObj *obj, u32 *modelBytes) {
+    const GAddr file = obj->mdl.file;
+    TexPart parts[2] = {{obj->mdl.texFile, EntryBytes(obj->mdl.texFile, obj->tbl.texFileSize)},
+                        {obj->mdl.faceTexFile, obj->mdl.faceTexFile ? EntryBytes(obj->mdl.faceTexFile, obj->tbl.eyeTexSize) : 0}};
+    u64 end = static_cast<u64>(file) + Heap_BytesFrom(file);
+    for (const TexPart &t : parts) {
+        if (!t.at) continue;
+        if (const char *why = TexProblem(t)) return !TexRefused(t, why);
+        if (t.at >= file) {
+            if (t.at < end) end = t.at;
+        } else if (static_cast<u64>(t.at) + t.size > file) {
+            return !TexRefused(t, "it overlaps the model file");
+        }
+    }
+    // The same file twice relocates to the same addresses; a partial overlap would not.
+    if (parts[1].at && parts[1].at != parts[0].at &&
+        Overlap(parts[0].at, parts[0].size, parts[1].at, parts[1].size))
+        return !TexRefused(parts[1], "it overlaps the model's texture file");
+    if (end == file) return !TexRefused(parts[0].at == file ? parts[0] : parts[1], "it overlaps the model file");
+    *modelBytes = static_cast<u32>(end - file);
+    return true;
 }
 
 void RelocateTex(BtlObj *obj, int row, bool slots) {
@@ -81,8 +137,8 @@ int BtlObjMdl_BindFiles(BtlObj *obj) {
     if (!file || !obj->mdl.texFile) return Refuse(obj);
     // Model and texture files may come from mod folders: nothing is written unless every walk
     // below stays inside them.
-    if (!MdlFile_Check(file, Heap_BytesFrom(file), obj->mdl.extra, 8)) return Refuse(obj);
-    if (!TexFits(obj->mdl.texFile) || (obj->mdl.faceTexFile && !TexFits(obj->mdl.faceTexFile))) return Refuse(obj);
+    u32 modelBytes = 0;
+    if (!PlaceFiles(obj, &modelBytes) || !MdlFile_Check(file, modelBytes, obj->mdl.extra, 8)) return Refuse(obj);
     obj->mdl.model = file;
     ObjMdlFile *h = Header(obj);
     obj->mdl.meshes = file + h->meshOfs;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -166,5 +167,63 @@ INSTANTIATE_TEST_SUITE_P(
                       ModelFault{"NegativeSeamCount", [](ModelFile &m) { m.w[m.seams + 1] = 0x80000000; }},
                       ModelFault{"SeamsPastTheEnd", [](ModelFile &m) { m.w[m.seams] = 1000; }},
                       ModelFault{"ShorterThanItsHeader", [](ModelFile &m) { m.w.resize(20); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A package laid out as the binding finds it: model, texture file, face texture file, one after
+// the other in one block with a guard after it; each file's size is its package entry's.
+struct TexLayout {
+    const char *name;
+    std::function<void(std::vector<u32> &tex, std::vector<u32> &face)> damage;
+    s32 texAt, faceAt;  // word offsets from the texture file's start (-1: right after the file before)
+    s32 texWords;       // the texture file's entry size in words (-1: its own)
+    bool bound;
+};
+
+class TexLayoutTest : public GfxTest, public ::testing::WithParamInterface<TexLayout> {};
+
+TEST_P(TexLayoutTest, BindingRelocatesOnlyFilesThatStayApart) {
+    const TexLayout &c = GetParam();
+    ModelFile m;
+    std::vector<u32> tex = TexFileWords(2), face = TexFileWords(1);
+    c.damage(tex, face);
+    const u32 texAt = static_cast<u32>(m.w.size()) + static_cast<u32>(c.texAt);
+    const u32 faceAt = c.faceAt < 0 ? texAt + static_cast<u32>(tex.size()) : texAt + static_cast<u32>(c.faceAt);
+    std::vector<u32> pkg(m.w);
+    pkg.resize(std::max<size_t>(pkg.size(), std::max(texAt + tex.size(), faceAt + face.size())), 0);
+    std::copy(face.begin(), face.end(), pkg.begin() + faceAt);
+    std::copy(tex.begin(), tex.end(), pkg.begin() + texAt);
+    constexpr u32 kGuard = 64;
+    pkg.resize(pkg.size() + kGuard, 0xA5A5A5A5u);
+    const GAddr p = Place(pkg);
+    const u32 pkgBytes = static_cast<u32>(pkg.size() - kGuard) * 4;
+    auto *obj = Port_Ptr<BtlObj>(Heap_Alloc(sizeof(BtlObj), 16, 0, kHeapAny));
+    memset(obj, 0, sizeof *obj);
+    obj->mdl.file = p;
+    obj->mdl.texFile = p + 4 * texAt;
+    obj->mdl.faceTexFile = p + 4 * faceAt;
+    obj->tbl.texFileSize = 4 * static_cast<u32>(c.texWords < 0 ? tex.size() : static_cast<size_t>(c.texWords));
+    obj->tbl.eyeTexSize = pkgBytes - 4 * faceAt;
+    const std::vector<u8> before(Port_Ptr<u8>(p), Port_Ptr<u8>(p) + pkgBytes);
+    EXPECT_EQ(BtlObjMdl_BindFiles(obj), c.bound ? 1 : 0);
+    EXPECT_EQ(obj->mdl.model, c.bound ? p : 0u);
+    if (!c.bound) EXPECT_EQ(memcmp(Port_Ptr(p), before.data(), pkgBytes), 0);
+    if (obj->mdl.model) BtlObjVis_FreeBit(static_cast<int>(Port_Ptr<ObjMdlFile>(p)->alphaRow));
+    for (u32 i = 0; i < kGuard; i++) ASSERT_EQ(Port_Ptr<u32>(p + pkgBytes)[i], 0xA5A5A5A5u) << "guard word " << i;
+}
+
+// Texture file word layout (TexFileWords): header 0-7, entries from 8 (16 words each), palettes after.
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, TexLayoutTest,
+    ::testing::Values(
+        TexLayout{"Apart", [](auto &, auto &) {}, 0, -1, -1, true},
+        TexLayout{"EmptyTextureFile", [](auto &t, auto &) { t.assign(8, 0); }, 0, -1, -1, true},
+        TexLayout{"FaceIsTheTextureFile", [](auto &, auto &) {}, 0, 0, -1, true},
+        TexLayout{"EntryTableOverHeader", [](auto &t, auto &) { t[1] = 0; }, 0, -1, -1, false},
+        // Palette words 24-39 (the alpha slots' writes) land on the entries at words 26-41.
+        TexLayout{"PaletteOverEntries", [](auto &t, auto &) { t[8 + 1] = 2; }, 0, -1, -1, false},
+        TexLayout{"FaceEntryTableOverHeader", [](auto &, auto &f) { f[1] = 2; }, 0, -1, -1, false},
+        TexLayout{"TextureLeavesItsEntry", [](auto &, auto &) {}, 0, -1, 40, false},
+        TexLayout{"TextureOverModelTail", [](auto &, auto &) {}, -16, -1, -1, false},
+        TexLayout{"FaceOverTextureTail", [](auto &, auto &) {}, 0, 100, -1, false}),
     [](const auto &info) { return std::string(info.param.name); });
 }  // namespace

@@ -125,7 +125,9 @@ struct BtlObjTables {
     GAddr refPose;
     GAddr params[9];  // the parameter block and its tables at 256, 8768, 9472, 10704, 11344, 11600, 12112, 9664
     GAddr chain;
-    // Bytes of the eye and mouth texture tables' package entries (what the face may touch).
+    // Bytes of the texture, eye and mouth texture files' package entries (what binding and the
+    // face may touch).
+    u32 texFileSize;
     u32 eyeTexSize;
     u32 mouthTexBSize[8];
     u32 packSize[3];  // bytes of each pack table's package entry

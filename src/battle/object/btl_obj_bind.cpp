@@ -208,7 +208,7 @@ void BtlObj_BindTables(BtlObj *obj) {
     BtlObjTables &t = obj->tbl;
 
     obj->mdl.file = M(2);
-    obj->mdl.texFile = M(11);
+    obj->mdl.texFile = BtlPkg_Entry(m, mSize, 11, &t.texFileSize);
     t.mdl25 = M(25);
     t.mdl51 = M(51);
     t.mdl12 = M(12);
