@@ -294,12 +294,16 @@ const char *Structure(const u8 *p, GAddr file, u32 size, const GAddr *extra, int
     // Mesh records hold vectors: they and the file must lie at 16-byte boundaries.
     if (file % 16) return ("not at a 16-byte boundary");
     const ObjMdlFile *h = reinterpret_cast<const ObjMdlFile *>(p);
+    // The binding writes header fields before the rebase walks, and the drawing reads the
+    // records afterwards: none may lie in the header.
+    constexpr u64 kHeader = sizeof(ObjMdlFile);
     // A well-formed file scans each word once at most; more means records overlap or loop.
     u64 budget = size / 4;
     u64 off = h->meshOfs;
     for (;;) {
         if (!f.Has(off, sizeof(ObjMdlMesh))) return ("a mesh record leaves the file");
         if (off % 16) return ("a mesh record is not at a 16-byte boundary");
+        if (off < kHeader) return ("a mesh record lies in its header");
         if (budget < sizeof(ObjMdlMesh) / 4) return ("its mesh records overlap");
         budget -= sizeof(ObjMdlMesh) / 4;
         const ObjMdlMesh *m = reinterpret_cast<const ObjMdlMesh *>(p + off);
@@ -311,6 +315,7 @@ const char *Structure(const u8 *p, GAddr file, u32 size, const GAddr *extra, int
     for (int i = 0; i < extraCount; i++) {
         if (!extra[i]) continue;
         if (extra[i] < file || extra[i] - file >= size) return ("an expression chain lies outside it");
+        if (extra[i] - file < kHeader) return ("an expression chain lies in its header");
         u64 b = size / 4;
         if (!ChainFits(f, extra[i] - file, &b)) return ("an expression chain leaves the file");
     }
@@ -323,6 +328,8 @@ const char *Structure(const u8 *p, GAddr file, u32 size, const GAddr *extra, int
             !f.Has(static_cast<u32>(s->triOfs), 32ull * static_cast<u32>(s->triCount)))
             return ("its seams leave the file");
         if (s->vtxOfs % 16 || s->triOfs % 8) return ("its seams are not aligned");
+        if (h->seamOfs < kHeader || static_cast<u32>(s->vtxOfs) < kHeader || static_cast<u32>(s->triOfs) < kHeader)
+            return ("its seams lie in its header");
         const ObjSeamTri *t = reinterpret_cast<const ObjSeamTri *>(p + s->triOfs);
         for (s32 i = 0; i < s->triCount; i++)
             for (int k = 0; k < 3; k++)

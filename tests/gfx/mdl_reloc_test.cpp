@@ -166,7 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ModelFault{"SeamTriangleNamesAMissingVertex", [](ModelFile &m) { m.w[m.w.size() - 8 + 1] = 3; }},
                       ModelFault{"NegativeSeamCount", [](ModelFile &m) { m.w[m.seams + 1] = 0x80000000; }},
                       ModelFault{"SeamsPastTheEnd", [](ModelFile &m) { m.w[m.seams] = 1000; }},
-                      ModelFault{"ShorterThanItsHeader", [](ModelFile &m) { m.w.resize(20); }}),
+                      ModelFault{"ShorterThanItsHeader", [](ModelFile &m) { m.w.resize(20); }},
+                      ModelFault{"MeshRecordInHeader", [](ModelFile &m) { m.w[27] = 16; }},
+                      ModelFault{"SeamsInHeader", [](ModelFile &m) { m.w[28] = 16; }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A package laid out as the binding finds it: model, texture file, face texture file, one after
