@@ -164,8 +164,8 @@ BENCHMARK(SoftScreenSprite)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMic
 // each iteration so both see the same machine load; reports both rates and their ratio.
 void VsReference(benchmark::State &state, u32 drawAddr, u32 qwc, double pixels) {
     static const GsDrawOps kRefOps = {
-        sizeof(GsDrawOps), "reference", nullptr, nullptr, nullptr, GsSoftRef_Draw, nullptr, nullptr,
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        sizeof(GsDrawOps), kGsDrawOpsVersion, "reference", nullptr, nullptr, nullptr, GsSoftRef_Draw, nullptr, nullptr,
+        nullptr,           nullptr,           nullptr,     nullptr, nullptr, nullptr, nullptr,        nullptr,
     };
     const GsDrawOps *fast = gGsDraw;
     double refNs = 0, fastNs = 0;

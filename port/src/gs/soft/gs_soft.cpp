@@ -907,8 +907,8 @@ void Sprite(const Setup &S, const GsVertex *v) {
 }
 
 const GsDrawOps kSoftOps = {
-    sizeof(GsDrawOps), "software", nullptr, nullptr, nullptr, GsSoft_Draw, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    sizeof(GsDrawOps), kGsDrawOpsVersion, "software", nullptr, nullptr, nullptr, GsSoft_Draw, nullptr, nullptr,
+    nullptr,           nullptr,           nullptr,    nullptr, nullptr, nullptr, nullptr,     nullptr,
 };
 }  // namespace
 
