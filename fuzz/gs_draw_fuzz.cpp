@@ -33,7 +33,7 @@ int Read(int, u8 *rgba) {
 const GsBackend kBackend = {
     "fuzz",
     [] { return 1; },
-    [] {},
+    [](GsDrawList &) {},
     [] {},
     [] { return GsTex{0xFFFF}; },
     TexCreate,
