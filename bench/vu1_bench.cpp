@@ -73,6 +73,7 @@ void InterpreterTransformLoop(benchmark::State &state) {
     for (auto _ : state) {
         pairs += GsVu1_Run(0);
         GsVu1_Stats() = GsVu1Stats{};
+        GsVu1_RefillFrameBudget();  // each run stands for a frame
     }
     state.counters["pairs/s"] = benchmark::Counter(static_cast<double>(pairs), benchmark::Counter::kIsRate);
 }

@@ -96,7 +96,7 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
 
     const GAddr entry = MenuPack_Entry(arc, 3);
     u32 raw = 0;
-    sLogos = entry ? Sprite_Unpack(entry, 0, &raw) : 0;
+    sLogos = entry ? Sprite_Unpack(entry, 0, 0, &raw) : 0;
     sLogosSize = sLogos ? Heap_BytesFrom(sLogos) : 0;
     for (int e = 3; e <= 8 && sLogos; e++) {
         sFrames = 0;

@@ -35,7 +35,7 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     memcpy(s + 4, &packed, 4);
     u32 dst = kDstWindow + kDstWindowSize - decoded;
     u32 raw = 0;
-    GAddr out = Bpe_Decode(src, dst, &raw);
+    GAddr out = Bpe_Decode(src, dst, decoded, &raw);
     FUZZ_CHECK(out == dst, "the output went to %08x instead of %08x", out, dst);
     FUZZ_CHECK(raw == decoded, "the decoded size read as %u instead of %u", raw, decoded);
     return 0;

@@ -21,7 +21,7 @@ GAddr sSave, sProgress, sRecord;
 void NoClip(Flash *, const char *, const char *) {}
 void NoLabel(Flash *, const char *) {}
 int NoSe(int, int) { return 0; }
-GAddr NoFile(int, GAddr buf) { return buf; }
+GAddr NoFile(int, GAddr buf, int) { return buf; }
 int Done() { return 1; }
 void NoCancel() {}
 GAddr NoPicture(GAddr, GAddr) { return 0; }

@@ -19,8 +19,11 @@ int BtlObjMdl_BindFiles(BtlObj *obj);
 void BtlObjMdl_InitAlphaSlots(const TexFile *texFile, ObjMdlFile *mdl, int row);
 // Relocates the texture table dst and gives every palette of it the alphas of the first 16
 // colours of the source table's face-texture palette (so eyes and mouths keep the face's
-// transparency). 0 when dst is absent or leaves its dstSize bytes (then it is left untouched).
+// transparency). 0 when dst is absent, leaves its dstSize bytes or has a palette over its own
+// header or records (then it is left untouched, with one "qor:" line).
 int BtlObjMdl_CopyTexAlpha(BtlObj *obj, GAddr src, GAddr dst, u32 dstSize);
+// 1 when a face texture table passes the checks of BtlObjMdl_CopyTexAlpha (so it is drawn).
+int BtlObjMdl_FaceTableFits(GAddr table, u32 size);
 void BtlObjMdl_AllocParts(BtlObj *obj);
 void BtlObjMdl_FreeParts(BtlObj *obj);
 void BtlObjMdl_Destroy(BtlObj *obj);

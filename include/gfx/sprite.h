@@ -27,7 +27,7 @@ struct ViewScissor {
 
 int Sprite_DrawPicture(const TexFile *res, int x, int y, int alpha);
 int Sprite_DrawList(const TexFile *res, int x, int y, const LoadSprite *list);
-GAddr Sprite_Unpack(GAddr src, GAddr dst, u32 *rawSize);
+GAddr Sprite_Unpack(GAddr src, GAddr dst, u32 dstSize, u32 *rawSize);
 int Sprite_ConvY(int y);
 int Sprite_Stub126B08();
 

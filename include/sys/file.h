@@ -53,17 +53,21 @@ int File_WaitPartition(int partition);
 void File_WaitPartitionTimeout(int partition);
 ADXF File_OpenById(int id);
 
-// Loads a file whole into `buf`, or into a new game-heap block (alignment 64) when `buf` is 0;
-// returns the buffer. Callers pass a third word (a size or a sync flag) that is not read.
+// Loads a file whole into `buf` of `bufSize` bytes, or into a new game-heap block (alignment 64)
+// of the file's size when `buf` is 0 (`bufSize` is then not read); returns the buffer. Reads
+// write whole 2,048-byte sectors: a file whose sectors do not fit its buffer is refused with one
+// "qor:" line naming it, nothing is read and 0 is returned.
 // A file that cannot be opened stops the program with a message (status 2).
-GAddr File_LoadSync(int id, GAddr buf, int unused = 0);
-GAddr File_LoadSyncByName(const char *name, GAddr buf);
-GAddr File_LoadSyncEx(int id, const char *name, GAddr buf);
+GAddr File_LoadSync(int id, GAddr buf, int bufSize);
+GAddr File_LoadSyncByName(const char *name, GAddr buf, int bufSize);
+GAddr File_LoadSyncEx(int id, const char *name, GAddr buf, int bufSize);
 int File_GetSize(int id);  // sectors x 2,048
 
-// Queues a read and returns its buffer (a new game-heap block when `buf` is 0). Nothing is read
-// until File_UpdateRequests runs. A 33rd outstanding request stops the program (status 4).
-GAddr File_Request(int id, GAddr buf, int unused = 0);
+// Queues a read and returns its buffer (a new game-heap block when `buf` is 0, else `buf` of
+// `bufSize` bytes). Nothing is read until File_UpdateRequests runs. A file larger than its
+// buffer is refused as by File_LoadSync: nothing is queued and 0 is returned. A 33rd
+// outstanding request stops the program (status 4).
+GAddr File_Request(int id, GAddr buf, int bufSize);
 int File_UpdateRequests();  // one step; 1 when nothing is pending
 void File_CancelRequests();
 int File_IsBusy();

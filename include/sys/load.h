@@ -39,6 +39,10 @@ enum : s32 {
     kLoadPressed = 2,
 };
 inline constexpr int kLoadSprites = 16;
+// The buffers the progress record keeps for the screen: the packed pictures file and what it
+// unpacks to.
+inline constexpr int kLoadPackBytes = 12288;
+inline constexpr u32 kLoadResBytes = 26624;
 inline constexpr u32 kLoadButton = 0x200;
 
 extern LoadScreen gLoadScreen;
@@ -61,9 +65,9 @@ struct LoadNeighbours {
     void (*setLastType)(int typePlusOne);
     GAddr (*loadBuffer)(int which);
     void (*setLoadPack)(GAddr buf);
-    GAddr (*loadFile)(int id, GAddr buf);
-    GAddr (*unpack)(GAddr src, GAddr dst);
-    void (*relocate)(GAddr res);
+    GAddr (*loadFile)(int id, GAddr buf, int bufSize);    // 0: refused, larger than the buffer
+    GAddr (*unpack)(GAddr src, GAddr dst, u32 dstSize);   // 0: refused, larger than the buffer
+    int (*relocate)(GAddr res, u32 size);                 // 0: the pictures leave their buffer
     int (*drawList)(GAddr res, int x, int y, const LoadSprite *list);
     int (*jobRun)();
     int (*fileUpdate)();

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "battle/flow/battle.h"
 #include "battle/object/btl_obj.h"
@@ -99,6 +100,14 @@ int BtlObjMdl_BindFiles(BtlObj *obj) {
 
 void BtlObjMdl_InitAlphaSlots(const TexFile *texFile, ObjMdlFile *mdl, int row) {
     memset(mdl->alpha, 0, sizeof mdl->alpha);
+    // Every palette address is taken before the first write: a palette lying over a later entry
+    // would otherwise move that entry's palette anywhere.
+    struct Write {
+        GAddr pal;
+        u32 words;
+        u8 code;
+    };
+    std::vector<Write> writes;
     for (int i = mdl->texFirst; i < mdl->texFirst + mdl->texCount; i++) {
         const TexEntry *e = TexFile_Entry(texFile, i);
         if (!e) continue;
@@ -108,25 +117,72 @@ void BtlObjMdl_InitAlphaSlots(const TexFile *texFile, ObjMdlFile *mdl, int row) 
         if (a > 128) a = 127;
         if (mdl->texNoAlpha == 0 || mdl->texNoAlpha != i) {
             mdl->alpha[slot] = static_cast<u8>(a);
-            if (e->clut) {
-                // Only the palette's own words: a short palette keeps the rest of the file intact.
-                u8 *pal = Port_Ptr<u8>(e->clut);
-                for (u32 k = 24; k < 40 && k < e->clutSize / 4; k++) pal[4 * k + 3] = static_cast<u8>(slot + row * 15);
-            }
+            if (e->clut) writes.push_back({e->clut, e->clutSize / 4, static_cast<u8>(slot + row * 15)});
         } else {
             mdl->alpha[slot] = 0;
         }
     }
+    // Only the palette's own words: a short palette keeps the rest of the file intact.
+    for (const Write &w : writes) {
+        u8 *pal = Port_Ptr<u8>(w.pal);
+        for (u32 k = 24; k < 40 && k < w.words; k++) pal[4 * k + 3] = w.code;
+    }
 }
+
+namespace {
+// The palettes of a face texture table as loaded (first 16 colours, the bytes the alpha pass
+// writes), all taken before anything is written. False when the table leaves its size or a
+// palette lies over the table's header or entry records: writing it would change the addresses
+// the rest of the pass and the drawing read.
+bool FacePalettes(GAddr table, u32 size, std::vector<GAddr> *out) {
+    if (!TexFile_Fits(table, size)) return false;
+    TexFile head;
+    memcpy(&head, Port_Ptr<u8>(table), sizeof head);
+    const u64 ent = 4ull * head.entOfs, recEnd = ent + 64ull * head.count;
+    for (u32 i = 0; i < head.count; i++) {
+        TexEntry e;
+        memcpy(&e, Port_Ptr<u8>(table) + ent + 64ull * i, sizeof e);
+        if (!e.clutOfs || e.clutSize < 64) continue;
+        const u64 at = 4ull * e.clutOfs;
+        if (at < sizeof(TexFile) || (at < recEnd && at + 64 > ent)) return false;
+        if (out) out->push_back(table + static_cast<u32>(at));
+    }
+    return true;
+}
+
+// The first 16 alphas of the source table's face-texture palette, read through the offsets of
+// the table as it stands (an earlier pass may have written over its address words).
+bool FaceAlphas(const BtlObj *obj, GAddr src, u8 alpha[16]) {
+    const ObjMdlFile *h = obj->mdl.model ? Header(obj) : nullptr;
+    if (!h || !src) return false;
+    const u32 size = Heap_BytesFrom(src);
+    if (!TexFile_Fits(src, size)) return false;
+    const TexFile *file = Port_Ptr<TexFile>(src);
+    if (h->faceTex >= file->count) return false;
+    TexEntry e;
+    memcpy(&e, Port_Ptr<u8>(src) + 4ull * file->entOfs + 64ull * h->faceTex, sizeof e);
+    if (!e.clutOfs || e.clutSize < 64) return false;
+    const u8 *pal = Port_Ptr<u8>(src + 4 * e.clutOfs);
+    for (int k = 0; k < 16; k++) alpha[k] = pal[4 * k + 3];
+    return true;
+}
+}  // namespace
+
+int BtlObjMdl_FaceTableFits(GAddr table, u32 size) { return table && FacePalettes(table, size, nullptr) ? 1 : 0; }
 
 int BtlObjMdl_CopyTexAlpha(BtlObj *obj, GAddr src, GAddr dst, u32 dstSize) {
     if (!dst) return 0;
     // The tables come straight from the model package: nothing is written into one that leaves
-    // its entry.
-    if (!TexFile_Fits(dst, dstSize)) {
-        fprintf(stderr, "qor: model: the face texture table at %08x is refused: an entry leaves the file\n", dst);
+    // its entry or overlaps itself, and every address comes from the table as loaded.
+    std::vector<GAddr> pals;
+    if (!FacePalettes(dst, dstSize, &pals)) {
+        fprintf(stderr, "qor: model: the face texture table at %08x (%u bytes) is refused: an entry leaves it or a "
+                        "palette lies over its records\n",
+                dst, dstSize);
         return 0;
     }
+    u8 alpha[16];
+    const bool copy = FaceAlphas(obj, src, alpha);
     TexFile *to = Port_Ptr<TexFile>(dst);
     GAddr out;
     Res_RelocateOffsets(&out, dst, to);
@@ -137,15 +193,10 @@ int BtlObjMdl_CopyTexAlpha(BtlObj *obj, GAddr src, GAddr dst, u32 dstSize) {
         if (!e->pixOfs) e->pix = 0;
         if (!e->clutOfs) e->clut = 0;
     }
-    const ObjMdlFile *h = obj->mdl.model ? Header(obj) : nullptr;
-    const TexEntry *from = h && src ? TexFile_Entry(Port_Ptr<TexFile>(src), h->faceTex) : nullptr;
-    if (!from || !from->clutOfs || from->clutSize < 64) return 1;
-    const u8 *pal = Port_Ptr<u8>(from->clut);
-    for (u32 i = 0; i < to->count; i++) {
-        const TexEntry *e = TexFile_Entry(to, static_cast<int>(i));
-        if (!e->clutOfs || e->clutSize < 64) continue;
-        u8 *d = Port_Ptr<u8>(e->clut);
-        for (int k = 0; k < 16; k++) d[4 * k + 3] = pal[4 * k + 3];
+    if (!copy) return 1;
+    for (GAddr p : pals) {
+        u8 *d = Port_Ptr<u8>(p);
+        for (int k = 0; k < 16; k++) d[4 * k + 3] = alpha[k];
     }
     return 1;
 }

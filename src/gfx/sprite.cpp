@@ -101,7 +101,7 @@ int Sprite_DrawList(const TexFile *res, int x, int y, const LoadSprite *list) {
     return 1;
 }
 
-GAddr Sprite_Unpack(GAddr src, GAddr dst, u32 *rawSize) { return Bpe_Decode(src, dst, rawSize); }
+GAddr Sprite_Unpack(GAddr src, GAddr dst, u32 dstSize, u32 *rawSize) { return Bpe_Decode(src, dst, dstSize, rawSize); }
 
 int Sprite_ConvY(int y) { return y; }
 

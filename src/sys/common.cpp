@@ -30,7 +30,7 @@ void Common_LoadBoot() {
     if (!gCommonRes) return;
     CommonRes *c = gCommonRes.get();
     memset(c, 0, 32);
-    c->boot = File_LoadSync(kBootFile, 0);
+    c->boot = File_LoadSync(kBootFile, 0, 0);
     for (int i = 0; i < 3; i++) {
         c->size[i] = File_GetSize(kDataFiles[i]);
         c->data[i] = Heap_Alloc(c->size[i], 64, 0, kHeapAny);
@@ -42,8 +42,8 @@ void Common_Reload() {
     CommonRes *c = gCommonRes.get();
     File_CancelRequests();
     for (int i = 0; i < 3; i++)
-        if (c->data[i]) File_Request(kDataFiles[i], c->data[i]);
-    GAddr bank = File_Request(kCommonBankFile, 0);
+        if (c->data[i]) File_Request(kDataFiles[i], c->data[i], c->size[i]);
+    GAddr bank = File_Request(kCommonBankFile, 0, 0);
     while (!File_UpdateRequests()) {
     }
     File_CancelRequests();

@@ -75,6 +75,19 @@ ADXF OpenOrGiveUp(int id, const char *name) {
     return f;
 }
 
+// Differs from the console, which reads a file whole whatever its buffer: a file from a mod
+// folder or a damaged disc may be larger than the buffer the game made for it.
+bool Fits(ADXF f, int id, const char *name, int sectors, int bufSize) {
+    if (static_cast<s64>(sectors) * kSector <= bufSize) return true;
+    if (name)
+        fprintf(stderr, "qor: the game file %s (%s) is %d bytes, more than its %d-byte buffer; it is not loaded\n",
+                name, f->rel, sectors * kSector, bufSize);
+    else
+        fprintf(stderr, "qor: the game file %d (%s) is %d bytes, more than its %d-byte buffer; it is not loaded\n", id,
+                f->rel, sectors * kSector, bufSize);
+    return false;
+}
+
 // A buffer for a whole file. A heap without room stops the program: every caller would go on
 // to use address 0.
 GAddr TakeBuffer(int sectors, int id, const char *name) {
@@ -160,12 +173,18 @@ ADXF File_OpenById(int id) {
     return ADXF_OpenAfs(pt, entry);
 }
 
-GAddr File_LoadSync(int id, GAddr buf, int) { return File_LoadSyncEx(id, nullptr, buf); }
-GAddr File_LoadSyncByName(const char *name, GAddr buf) { return File_LoadSyncEx(-1, name, buf); }
+GAddr File_LoadSync(int id, GAddr buf, int bufSize) { return File_LoadSyncEx(id, nullptr, buf, bufSize); }
+GAddr File_LoadSyncByName(const char *name, GAddr buf, int bufSize) {
+    return File_LoadSyncEx(-1, name, buf, bufSize);
+}
 
-GAddr File_LoadSyncEx(int id, const char *name, GAddr buf) {
+GAddr File_LoadSyncEx(int id, const char *name, GAddr buf, int bufSize) {
     ADXF f = OpenOrGiveUp(id, name);
     int sectors = ADXF_GetFsizeSct(f);
+    if (buf && !Fits(f, id, id < 0 ? name : nullptr, sectors, bufSize)) {
+        ADXF_Close(f);
+        return 0;
+    }
     if (!buf) buf = TakeBuffer(sectors, id, name);
     // Every read completes at once here, so one call accepts every sector.
     ADXF_ReadNw(f, sectors, Ptr(buf));
@@ -181,10 +200,12 @@ int File_GetSize(int id) {
     return sectors * kSector;
 }
 
-GAddr File_Request(int id, GAddr buf, int) {
+GAddr File_Request(int id, GAddr buf, int bufSize) {
     ADXF f = OpenOrGiveUp(id, nullptr);
     int sectors = ADXF_GetFsizeSct(f);
+    const bool fits = !buf || Fits(f, id, nullptr, sectors, bufSize);
     ADXF_Close(f);
+    if (!fits) return 0;
     int flags = 0;
     if (!buf) {
         buf = TakeBuffer(sectors, id, nullptr);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sanitizer/asan_interface.h>
+
 #include "port/console/sce_sif.h"
 #include "port/core/memory.h"
 #include "sys/startup.h"
@@ -30,12 +32,20 @@ u32 sRegion;  // the region taken by Heap_Create
 
 HeapBlock *Blk(u32 addr) { return Port_Ptr<HeapBlock>(addr); }
 u32 AddrOf(const HeapBlock *block) { return Port_Addr(block); }
-u32 WordAt(u32 addr) {
-    u32 v;
-    memcpy(&v, Port_Ptr(addr), 4);
-    return v;
-}
-void SetWord(u32 addr, u32 v) { memcpy(Port_Ptr(addr), &v, 4); }
+
+// Sanitizer builds (AddressSanitizer: ZARNOTH_ASAN) poison every byte of a block but its header
+// and, while used, the caller's data: the alignment gap before the data, the slack after it, the
+// trailing size word and all free space. A write one byte past a block stops at that write. No
+// red zone is added: block sizes and addresses stay what the game computes (replays and pictures
+// depend on them), and a block always has at least one byte of slack after its data. Headers stay
+// readable because game code reads them (Heap_FindBlock) and the tag battles' heap check walks
+// them. Elsewhere these are no-ops.
+void Poison(u32 addr, u32 bytes) { ASAN_POISON_MEMORY_REGION(Port_Ptr(addr), bytes); }
+void Unpoison(u32 addr, u32 bytes) { ASAN_UNPOISON_MEMORY_REGION(Port_Ptr(addr), bytes); }
+
+// The trailing size words lie in poisoned bytes: only the heap itself reads and writes them.
+__attribute__((no_sanitize_address)) u32 WordAt(u32 addr) { return *Port_Ptr<const volatile u32>(addr); }
+__attribute__((no_sanitize_address)) void SetWord(u32 addr, u32 v) { *Port_Ptr<volatile u32>(addr) = v; }
 
 bool IsSlotStart(u32 addr) { return addr == gHeapStart[0] || addr == gHeapStart[1]; }
 bool IsSlotEnd(u32 addr) { return addr == gHeapEnd[0] || addr == gHeapEnd[1]; }
@@ -84,6 +94,7 @@ void BuildSlot0(u32 start, u32 size) {
     gHeapEnd[0] = start + size;
     gHeapSize[0] = size;
     Heap_InitFreeBlock(Blk(start), static_cast<int>(size));
+    Poison(start + kHeaderSize, size - kHeaderSize);
 }
 
 // Neighbour used by a free: its header must hold up before it is merged into.
@@ -122,6 +133,7 @@ void Heap_ResetForTest() {
 GAddr Heap_BlockData(const HeapBlock *block) { return AddrOf(block) + kHeaderSize; }
 
 void Heap_InitFreeBlock(HeapBlock *block, int size) {
+    Unpoison(AddrOf(block), kHeaderSize);  // a split's new header lies in free space
     block->magic = kHeapMagic;
     block->used = 0;
     block->fromTail = 0;
@@ -134,6 +146,8 @@ void Heap_InitFreeBlock(HeapBlock *block, int size) {
 
 void Heap_InitUsedBlock(HeapBlock *block, int size, int dataSize, u32 align, int fromTail) {
     u32 first = AddrOf(block) + kHeaderSize;
+    Unpoison(AddrOf(block), kHeaderSize);
+    Poison(first, static_cast<u32>(size) - kHeaderSize);
     block->magic = kHeapMagic;
     block->used = 1;
     block->fromTail = fromTail;
@@ -142,6 +156,7 @@ void Heap_InitUsedBlock(HeapBlock *block, int size, int dataSize, u32 align, int
     block->data = first + (align - first % align) % align;
     block->dataSize = dataSize;
     SetWord(AddrOf(block) + static_cast<u32>(size) - 4, static_cast<u32>(size));
+    Unpoison(block->data, static_cast<u32>(dataSize));
 }
 
 HeapBlock *Heap_PrevBlock(const HeapBlock *block) {
@@ -297,6 +312,7 @@ void Heap_FreeBlock(HeapBlock *block) {
     u32 addr = AddrOf(block);
     u32 size = static_cast<u32>(block->size);
     Heap_InitFreeBlock(block, static_cast<int>(size));
+    Poison(addr + kHeaderSize, size - kHeaderSize);
 
     HeapBlock *front = IsSlotStart(addr) ? nullptr : CheckedNeighbour(addr - WordAt(addr - 4));
     u32 behindAddr = addr + size;
@@ -320,6 +336,9 @@ void Heap_FreeBlock(HeapBlock *block) {
     keep->size += static_cast<s32>(grow);
     keep->dataSize += static_cast<s32>(grow);
     SetWord(AddrOf(keep) + static_cast<u32>(keep->size) - 4, static_cast<u32>(keep->size));
+    // The headers (and the size words before them) taken into the merged block are free space now.
+    if (keep == front) Poison(addr - 4, kHeaderSize + 4);
+    if (behindFree) Poison(behindAddr - 4, kHeaderSize + 4);
 }
 
 u32 Heap_GetFreeSize() {

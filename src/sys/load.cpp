@@ -1,10 +1,12 @@
 // The loading screen and its two loops. Neighbours (pads, progress record, files, sprite
 // drawing, jobs, file queue) are reached through one table so tests can watch and drive them.
+#include <cstdio>
 #include <cstring>
 
 #include "gfx/dma.h"
 #include "gfx/fade.h"
 #include "gfx/gfx.h"
+#include "gfx/mdl_reloc.h"
 #include "gfx/tex.h"
 #include "maths/mathf.h"
 #include "maths/rand.h"
@@ -24,18 +26,24 @@ constexpr int kFirstFile = 961;
 constexpr int kTargets = 30;
 constexpr int kMarkerBegin = 23, kMarkerEnd = 19;
 
-GAddr Unpack(GAddr src, GAddr dst) {
+GAddr Unpack(GAddr src, GAddr dst, u32 dstSize) {
     u32 raw = 0;
-    return Sprite_Unpack(src, dst, &raw);
+    return Sprite_Unpack(src, dst, dstSize, &raw);
 }
-void Relocate(GAddr res) {
+int Relocate(GAddr res, u32 size) {
+    if (!TexFile_Fits(res, size)) {
+        fprintf(stderr, "qor: loading screen: the pictures at %08x leave their %u-byte buffer; none are shown\n", res,
+                size);
+        return 0;
+    }
     GAddr out;
     Res_RelocateOffsets(&out, res, Port_Ptr<TexFile>(res));
+    return 1;
 }
 int DrawList(GAddr res, int x, int y, const LoadSprite *list) {
     return Sprite_DrawList(Port_Ptr<const TexFile>(res), x, y, list);
 }
-GAddr LoadFile(int id, GAddr buf) { return File_LoadSync(id, buf); }
+GAddr LoadFile(int id, GAddr buf, int bufSize) { return File_LoadSync(id, buf, bufSize); }
 
 const LoadNeighbours kReal = {
     PadWatch_SetEnabled, Pad_Update, Pad_GamePressed, Progress_SetFlags, Progress_GetLoadScreenType,
@@ -200,11 +208,11 @@ void Load_InitScreen() {
     s.type = static_cast<u16>(type);
     GAddr res = sN->loadBuffer(1);
     if (res) {
-        GAddr pack = sN->loadFile(kFirstFile + type, sN->loadBuffer(0));
-        sN->setLoadPack(pack);
-        sN->unpack(pack, res);
-        s.res = res;
-        sN->relocate(res);
+        // A pictures file that is refused (larger than its buffer, or unpacking past the other)
+        // leaves the screen without pictures; its counters still run. The pack buffer is kept.
+        GAddr pack = sN->loadFile(kFirstFile + type, sN->loadBuffer(0), kLoadPackBytes);
+        if (pack) sN->setLoadPack(pack);
+        if (pack && sN->unpack(pack, res, kLoadResBytes) && sN->relocate(res, kLoadResBytes)) s.res = res;
     }
     static const u16 kPeriod[3] = {12, 0, 12}, kCycles[3] = {3, 1, 5};
     static const s16 kPresses[3] = {1, 2, 5};

@@ -21,8 +21,8 @@ GamePtr<McFlow> gMcFlow;
 using namespace mcflow;
 
 namespace {
-GAddr LoadFile(int id) { return File_LoadSync(id, 0); }
-GAddr Unpack(GAddr pack, u32 *size) { return Sprite_Unpack(pack, 0, size); }
+GAddr LoadFile(int id) { return File_LoadSync(id, 0, 0); }
+GAddr Unpack(GAddr pack, u32 *size) { return Sprite_Unpack(pack, 0, 0, size); }
 
 constexpr McFlowNeighbours kReal = {
     Dialog_SetLayout, Dialog_SetMsg,          Dialog_SetTitle,      Dialog_SetChoices,

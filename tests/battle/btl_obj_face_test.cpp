@@ -273,4 +273,68 @@ TEST_F(BtlFaceTest, FacePaletteAlphasReachEyesAndMouthsAndBadTablesAreNeverDrawn
     EXPECT_EQ(BtlObjMdl_CopyTexAlpha(obj, face, mouth, TexTableSize(2) - 64), 0);
 }
 
+
+// Face tables whose palettes lie over their own records or header: the palette pass would change
+// the addresses it goes on to write through.
+struct OverlapCase {
+    const char *name;
+    u32 entry, clutOfs;  // entry `entry` of a two-entry table gets this palette offset (words)
+    bool taken;
+};
+class BtlFaceOverlapTest : public BtlFaceTest, public testing::WithParamInterface<OverlapCase> {};
+
+std::string Hex(GAddr a) {
+    char b[16];
+    snprintf(b, sizeof b, "%08x", a);
+    return b;
+}
+
+TEST_P(BtlFaceOverlapTest, SelfOverlappingTablesAreRefusedUntouched) {
+    const OverlapCase &c = GetParam();
+    GAddr face = TexTable(2, 0);
+    u8 *src = Port_Ptr<u8>(TexFile_Entry(Port_Ptr<TexFile>(face), 1)->clut);
+    for (int k = 0; k < 16; k++) src[4 * k + 3] = static_cast<u8>(0x31 + k);  // far past the heap if used as address
+    Port_Ptr<ObjMdlFile>(obj->mdl.model)->faceTex = 1;
+    std::vector<u32> w = TexFileWords(2);
+    w[8 + 16 * c.entry + 1] = c.clutOfs;
+    ObjBytes bytes(w.size() * 4);
+    memcpy(bytes.data(), w.data(), bytes.size());
+    GAddr eyes = Put(bytes);
+    for (int i = 0; i < 8; i++) obj->tbl.mouthTexA[i] = obj->tbl.mouthTexB[i] = 0;
+    obj->tbl.eyeTex = eyes;
+    obj->tbl.eyeTexSize = static_cast<u32>(bytes.size());
+    obj->mdl.tex = obj->mdl.texFile = face;
+    obj->mdl.faceTexFile = 0;
+    BtlObj_FreeFace(obj);
+    testing::internal::CaptureStderr();
+    BtlObj_CreateFace(obj);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_NE(obj->face, 0u);
+    BtlObj_Face(obj)->shape = 0;
+    BtlObj_Face(obj)->eye = 1;
+    if (!c.taken) {
+        EXPECT_EQ(err, "qor: model: the face texture table at " + Hex(eyes) + " (" + std::to_string(bytes.size()) +
+                           " bytes) is refused: an entry leaves it or a palette lies over its records\n");
+        EXPECT_EQ(memcmp(Port_Ptr(eyes), bytes.data(), bytes.size()), 0) << "nothing written";
+        EXPECT_EQ(BtlObj_GetFaceTexture(obj), 0u) << "never drawn";
+        return;
+    }
+    EXPECT_EQ(err, "");
+    for (int k = 0; k < 2; k++) {
+        const u8 *p = Port_Ptr<u8>(TexFile_Entry(Port_Ptr<TexFile>(eyes), k)->clut);
+        for (int a = 0; a < 16; a++) EXPECT_EQ(p[4 * a + 3], 0x31 + a) << k << " " << a;
+    }
+    EXPECT_EQ(BtlObj_GetFaceTexture(obj), Record(eyes, 0));
+}
+
+// Records are words 8-39 of the table, palettes from word 40.
+INSTANTIATE_TEST_SUITE_P(Faces, BtlFaceOverlapTest,
+                         testing::Values(OverlapCase{"PaletteOverTheNextRecord", 0, 24, false},
+                                         OverlapCase{"PaletteOverItsOwnRecord", 1, 30, false},
+                                         OverlapCase{"PaletteOverTheHeader", 0, 2, false},
+                                         OverlapCase{"PaletteRunningIntoTheRecords", 0, 6, false},
+                                         OverlapCase{"PalettesSharingABlock", 1, 40, true},
+                                         OverlapCase{"PaletteRightAfterTheRecords", 0, 40, true}),
+                         [](const auto &i) { return std::string(i.param.name); });
+
 }  // namespace

@@ -35,12 +35,12 @@ const LoadNeighbours kFake = {
     [](int t) { sLastType = t; },
     [](int which) { return which == 2 ? sSprites : which == 1 ? sRes : GAddr(0); },
     [](GAddr) {},
-    [](int id, GAddr buf) {
+    [](int id, GAddr buf, int) {
         Ev("load " + std::to_string(id));
         return buf ? buf : sRes;
     },
-    [](GAddr, GAddr dst) { return dst; },
-    [](GAddr) {},
+    [](GAddr, GAddr dst, u32) { return dst; },
+    [](GAddr, u32) { return 1; },
     [](GAddr, int, int, const LoadSprite *) { return 1; },
     [] {
         Ev("job");
@@ -125,6 +125,52 @@ TEST_F(LoadTest, LoopsWrapTheirFramesInThePadWatchAndTheProgressFlag) {
     EXPECT_EQ(sEvents.back(), "padwatch 1");
     for (const std::string &e : sEvents) EXPECT_NE(e.rfind("flags", 0), 0u) << "the file loop leaves the flag alone";
 }
+
+// A pictures file refused at any step (larger than its buffer, unpacking past the other, tables
+// leaving it) leaves the screen without pictures and the pack buffer where it was; frames go on.
+struct RefuseCase {
+    const char *name;
+    bool load, unpack, relocate;
+};
+RefuseCase sRefuse;
+class LoadRefuseTest : public LoadTest, public ::testing::WithParamInterface<RefuseCase> {};
+
+TEST_P(LoadRefuseTest, ARefusedPicturesFileLeavesTheScreenWithoutPictures) {
+    sRefuse = GetParam();
+    LoadNeighbours n = kFake;
+    n.setLoadPack = [](GAddr) { Ev("pack"); };
+    n.loadFile = [](int, GAddr buf, int size) {
+        Ev("load " + std::to_string(size));
+        return sRefuse.load ? (buf ? buf : sRes) : GAddr(0);
+    };
+    n.unpack = [](GAddr, GAddr dst, u32 size) {
+        Ev("unpack " + std::to_string(size));
+        return sRefuse.unpack ? dst : GAddr(0);
+    };
+    n.relocate = [](GAddr, u32 size) {
+        Ev("relocate " + std::to_string(size));
+        return sRefuse.relocate ? 1 : 0;
+    };
+    Load_SetNeighboursForTest(&n);
+    Load_InitScreen();
+    const bool shown = sRefuse.load && sRefuse.unpack && sRefuse.relocate;
+    EXPECT_EQ(gLoadScreen.res, shown ? sRes : 0u);
+    std::vector<std::string> want = {"load 12288"};
+    if (sRefuse.load) want.insert(want.end(), {"pack", "unpack 26624"});
+    if (sRefuse.load && sRefuse.unpack) want.push_back("relocate 26624");
+    EXPECT_EQ(sEvents, want);
+    for (int frame = 0; frame < 3; frame++) {
+        Load_UpdateScreen();
+        Load_DrawScreen();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, LoadRefuseTest,
+                         ::testing::Values(RefuseCase{"Shown", true, true, true},
+                                           RefuseCase{"FileLargerThanItsBuffer", false, true, true},
+                                           RefuseCase{"UnpacksPastItsBuffer", true, false, true},
+                                           RefuseCase{"TablesLeaveTheBuffer", true, true, false}),
+                         [](const auto &i) { return std::string(i.param.name); });
 
 TEST_F(LoadTest, CountersStopAtTheirLimits) {
     struct Case {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gs/chip/gs_private.h"
+#include "gs/chip/gs_vu1.h"
 #include "gs_fixture.h"
 #include "support/test_support.h"
 
@@ -432,4 +433,63 @@ TEST_F(ChainTest, DirectDataContinuesInTheNextFrame) {
     EXPECT_EQ(RegWrites(), (Writes{{kGsRgbaq, 0x33}}));
     EXPECT_EQ(gGsFrame, 2u);
 }
+
+// A frame whose chain calls a vector-unit program without an end `calls` times, then sends one
+// register write. Limits scaled down: 1,000 pairs a call, 3,500 a frame.
+struct EndlessCase {
+    const char *name;
+    u32 calls;
+    bool cut;
+};
+class EndlessVuTest : public ChainTest, public ::testing::WithParamInterface<EndlessCase> {
+protected:
+    void SetUp() override {
+        ChainTest::SetUp();
+        GsVu1_SetPairLimitForTest(1000);
+        GsVu1_SetFrameBudgetForTest(3500);
+    }
+    void TearDown() override {
+        GsVu1_SetPairLimitForTest(0);
+        GsVu1_SetFrameBudgetForTest(0);
+        ChainTest::TearDown();
+    }
+};
+
+TEST_P(EndlessVuTest, TheFramesBudgetCutsTheChainOnceAndTheNextFrameRunsWhole) {
+    const EndlessCase &c = GetParam();
+    constexpr u32 kLowerNop = 0x8000033C, kUpperNop = 0x2FF;
+    GsPktBuf p;
+    u32 t = p.dmaTag(kTagEnd, 0);
+    p.vif(kVifMpg, 1, 0);  // one pair without the end bit; the rest of program memory is zero
+    p.word(kLowerNop);
+    p.word(kUpperNop);
+    u32 words = 3;
+    for (u32 k = 0; k < c.calls; k++, words++) p.vif(kVifMscal, 0, 0);
+    for (; words % 4; words++) p.vif(kVifNop);
+    p.setTag(t, words / 4 + DirectAd(p, Ids({1})), 0);
+    testing::internal::CaptureStderr();
+    Port_GsVif1Chain(t, 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GsLines(err), c.cut ? 1 : 0) << err;
+    EXPECT_EQ(err.find("gs: frame 0: the vector unit used up the frame's budget") != std::string::npos, c.cut)
+        << err;
+    EXPECT_EQ(RegWrites(), c.cut ? Writes{} : Ids({1}));
+
+    ClearRegs();
+    GsPktBuf q;
+    u32 next = Block(q, kTagEnd, 0, Ids({2}));
+    testing::internal::CaptureStderr();
+    Port_GsVif1Chain(next, 0);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GsLines(err), 0) << err;
+    EXPECT_EQ(RegWrites(), Ids({2}));
+    EXPECT_EQ(gGsFrame, 2u);
+    EXPECT_EQ(GsVu1_FrameBudgetLeft(), 3500u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, EndlessVuTest,
+                         ::testing::Values(EndlessCase{"ThreeCallsFitTheBudget", 3, false},
+                                           EndlessCase{"FourCallsSpendIt", 4, true},
+                                           EndlessCase{"SixteenCallsAreCutAtTheFourth", 16, true}),
+                         [](const auto &i) { return std::string(i.param.name); });
 }  // namespace

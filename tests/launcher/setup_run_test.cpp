@@ -551,8 +551,11 @@ std::string GameFolder(const std::string &name) {
     return root;
 }
 
+// Until the started program has written `path`; five seconds an idle machine needs at most, times
+// the guard factor.
 bool WaitFor(const std::string &path) {
-    for (int i = 0; i < 500 && !Test_FileExists(path); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 * kTestRunGuardFactor && !Test_FileExists(path); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return Test_FileExists(path);
 }
 

@@ -52,8 +52,9 @@ TEST(CardCopyRun, ASaveWithoutItsIconFilesLoadsAtBootAndTheTitleContinuesFromIt)
                                      {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves",
                                       "KRV_RENDER_TEST=1", "QOR_GS=soft", "QOR_PAD_PLAY=" + dir + "/pad.bin", "QOR_PAD",
                                       "QOR_MENU_MODE", "QOR_MKO", "QOR_DEMO", "QOR_REPLAY", "KRV_MAINMENU_REVIEW",
-                                      "KRV_TAG_VIDEO_TEST"},
+                                      "KRV_TAG_VIDEO_TEST", "KRV_PAD_END_QUIT=120"},  // the menus never end
                                      dir, 120);
+    EXPECT_EQ(r.status, 0) << "ended by itself: " << r.err;
     EXPECT_NE(r.err.find("qor: the card save \"BAKVRL-83016KLXM3\" lacks its icon files; loading its data alone\n"),
               std::string::npos)
         << r.err;

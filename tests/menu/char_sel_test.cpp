@@ -64,7 +64,7 @@ void WritePicture(GAddr buf) {
     memcpy(p + 13, raw, sizeof raw);
 }
 
-GAddr FakeRequest(int id, GAddr buf) {
+GAddr FakeRequest(int id, GAddr buf, int) {
     sF->requested.push_back(id);
     sF->pending = id;
     sF->pendingBuf = buf;

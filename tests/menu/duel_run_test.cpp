@@ -27,7 +27,7 @@ TestRunResult RunDuel(const std::string &name, const std::vector<uint16_t> &pres
     return Test_Run({dir + "/Zarnoth"},
                     {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves",
                      "KRV_RENDER_TEST=1", "QOR_MENU_MODE=38", "QOR_GS=soft", "QOR_PAD_PLAY=" + dir + "/pad.bin",
-                     "QOR_PAD"},
+                     "QOR_PAD", "KRV_PAD_END_QUIT=0"},  // the menus never end: the run ends with the script
                     dir, 60);
 }
 

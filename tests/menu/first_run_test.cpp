@@ -372,7 +372,7 @@ TEST_F(FirstRunTest, OnlyTheLastLogoIgnoresAPressAndTheOthersEndThirtyFramesAfte
     ASSERT_NE(skipped, fadeOut);
     // the untouched run
     LoadArchive0();
-    const GAddr logos = Sprite_Unpack(MenuPack_Entry(MenuArc_Handle(0), 3), 0, nullptr);
+    const GAddr logos = Sprite_Unpack(MenuPack_Entry(MenuArc_Handle(0), 3), 0, 0, nullptr);
     Logo_ShowAll(logos);
     auto spans = Spans();
     ASSERT_EQ(spans.size(), 6u);

@@ -87,10 +87,15 @@ TEST(OptionRun, TheHudEditorScriptSavesItsOffsetsFromTheOptionsScreen) {
     const std::string dir = Install("option-run-hud");
     const std::string settings = dir + "/settings.txt";
     FreshSettings(settings);
+    // The screen stays open after the editor's script (it saves on its frame 90): the run ends 60
+    // frames after 200 idle ones.
+    Test_WriteFile(dir + "/pad.bin", PadScript({}, 200));
     const TestRunResult r = Test_Run({dir + "/Zarnoth"},
                                      {"QOR_DATA", "QOR_SETTINGS=" + settings, "KRV_RENDER_TEST=1", "KRV_HUD_EDITOR_TEST=m",
-                                      "QOR_MENU_MODE=62", "QOR_GS=soft", "QOR_BGM_DEBUG=1"},
+                                      "QOR_MENU_MODE=62", "QOR_GS=soft", "QOR_BGM_DEBUG=1",
+                                      "QOR_PAD_PLAY=" + dir + "/pad.bin", "KRV_PAD_END_QUIT=60"},
                                      dir, 60);
+    EXPECT_EQ(r.status, 0) << "ended by itself: " << r.err;
     // the archive's section was unpacked and its album bound (hexadecimal; 25 is no album song)
     EXPECT_NE(r.err.find("bgm album: count 7, ids: 1 4 9 10 24 31 40\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("tag hud editor: opened\n"), std::string::npos) << r.out << r.err;
@@ -172,9 +177,12 @@ TEST(OptionRun, ThePagesAndTheHudEditorArePictured) {
     const TestRunResult paged = Test_Run({dir + "/Zarnoth"}, env, dir, 120);
     EXPECT_EQ(paged.signal, 0) << paged.err;
     env = common;
-    env.insert(env.end(), {"QOR_PAD_PLAY", "KRV_HUD_EDITOR_TEST=1", "QOR_UI_SHOT=140:" + editor});
-    // The editor stays open, so this run ends at its time limit, well after the picture at frame 140.
+    // The editor stays open: the run ends 60 frames after 200 idle ones, after the picture at frame 140.
+    Test_WriteFile(dir + "/idle.bin", PadScript({}, 200));
+    env.insert(env.end(), {"QOR_PAD_PLAY=" + dir + "/idle.bin", "KRV_PAD_END_QUIT=60", "KRV_HUD_EDITOR_TEST=1",
+                           "QOR_UI_SHOT=140:" + editor});
     const TestRunResult edited = Test_Run({dir + "/Zarnoth"}, env, dir, 45);
+    EXPECT_EQ(edited.status, 0) << "ended by itself: " << edited.err;
     EXPECT_NE(edited.err.find("tag hud editor: opened\n"), std::string::npos) << edited.err;
     const double pageShare = Test_DrawnShare(page), editorShare = Test_DrawnShare(editor);
     EXPECT_GT(pageShare, 0.001) << paged.err;

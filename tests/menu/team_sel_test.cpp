@@ -35,6 +35,8 @@ struct Log {
     int lastUnpacked = -1;  // file of the last picture unpacked
     GAddr faceRes = 0;      // side 0's face buffer, and the file last unpacked into it
     int faceFrom = -1;
+    bool refuse = false;  // every request refused (a file larger than its buffer)
+    std::vector<int> sizes;  // the buffer size given with each request
 };
 Log sLog;
 
@@ -44,15 +46,17 @@ int FakeSe(int mask, int id) {
 }
 void FakeClipGoto(Flash *, const char *clip, const char *label) { sLog.labels.push_back(std::string(clip) + ":" + label); }
 void FakeGotoLabel(Flash *, const char *label) { sLog.labels.push_back(label); }
-GAddr FakeRequest(int id, GAddr buf) {
+GAddr FakeRequest(int id, GAddr buf, int size) {
+    sLog.sizes.push_back(size);
+    if (sLog.refuse) return 0;
     sLog.requests.push_back(id);
     sLog.lastRequest = id;
     sLog.updateCalls = 0;
-    return buf;
+    return buf ? buf : GAddr(64);  // a taken request never answers 0 (records here have no buffers)
 }
 int FakeUpdate() { return ++sLog.updateCalls > sLog.updatesUntilDone; }
 void FakeCancel() { sLog.cancels++; }
-GAddr FakeLoadSync(int, GAddr buf) { return buf; }
+GAddr FakeLoadSync(int, GAddr buf, int) { return buf; }
 GAddr FakeUnpack(GAddr, GAddr res) {
     sLog.unpacks++;
     sLog.lastUnpacked = sLog.lastRequest;
@@ -448,6 +452,27 @@ TEST_F(TeamSelTest, FighterBelowZeroHasNoFaceAndReadsNoFile) {
     EXPECT_TRUE(rec.sideData[0].flags & kTsNoFace);
     EXPECT_TRUE(rec.sideData[0].flags & kTsFaceLoaded);
     EXPECT_EQ(rec.faceState, kTsIdle);
+}
+
+// A picture file larger than its buffer is refused at the request: the loader shows no picture
+// (never what its buffer held before) and goes idle.
+TEST_F(TeamSelTest, RefusedPictureFilesShowNoPictureAndTheLoadersGoIdle) {
+    sLog.refuse = true;
+    rec.sideData[0].chara = 30;
+    rec.tex[23] = 0x1234;  // side 0's face slot, from an earlier picture
+    TeamSel_RequestFace(0);
+    for (int f = 0; f < 8; f++) TeamSel_UpdateFaceLoad();
+    EXPECT_EQ(rec.tex[23], 0u);
+    EXPECT_TRUE(rec.sideData[0].flags & kTsFaceLoaded);
+    EXPECT_EQ(rec.faceState, kTsIdle);
+    rec.bg[0] = 0x5678;
+    rec.stageData.stage = 3;
+    TeamSel_RequestStage();
+    for (int f = 0; f < 8; f++) TeamSel_UpdateStageLoad();
+    EXPECT_EQ(rec.bg[0], 0u);
+    EXPECT_EQ(rec.stageState, kTsIdle);
+    EXPECT_EQ(sLog.unpacks, 0);
+    EXPECT_EQ(sLog.sizes, (std::vector<int>{kTsFaceFileBytes, kTsStageFileBytes}));
 }
 
 TEST_F(TeamSelTest, MovingEveryFrameNeverShowsAHalfLoadedFace) {

@@ -27,8 +27,9 @@ std::string Install(const std::string &name) {
 }
 
 
+// The run ends `after` frames past the script (the menus never end by themselves).
 TestRunResult RunGame(const std::string &dir, const std::vector<std::string> &presses,
-                      const std::vector<std::string> &more = {}, int timeout = 60) {
+                      const std::vector<std::string> &more = {}, int after = 120) {
     // The first boot's card check takes about 70 frames; its logos and movie are skipped.
     Test_WriteFile(dir + "/pad.bin", Test_PadScript(presses, 140));
     Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
@@ -44,9 +45,10 @@ TestRunResult RunGame(const std::string &dir, const std::vector<std::string> &pr
                                     "QOR_DEMO",
                                     "QOR_REPLAY",
                                     "KRV_MAINMENU_REVIEW",
-                                    "KRV_TAG_VIDEO_TEST"};
+                                    "KRV_TAG_VIDEO_TEST",
+                                    "KRV_PAD_END_QUIT=" + std::to_string(after)};
     env.insert(env.end(), more.begin(), more.end());
-    return Test_Run({dir + "/Zarnoth"}, env, dir, timeout);
+    return Test_Run({dir + "/Zarnoth"}, env, dir, 60);
 }
 
 std::string CardSave(const std::string &dir) {
@@ -80,11 +82,13 @@ TEST(TitleRun, CancelReturnsToTheTitleWhichThenOffersContinue) {
 }
 
 // Started on the main menu: the review fixture walks to the online entry and names its description
-// (message line 32 + the guide; the synthetic data's profile is Spanish). Nothing ends the menu, so
-// the run is stopped after its lines (a loaded machine draws the textured menu slowly).
+// (message line 32 + the guide; the synthetic data's profile is Spanish). The fixture steps one entry
+// every 18 frames from frame 90 and names the online entry 60 frames after reaching it: the run ends
+// 900 frames after the 140 of the (idle) script, well past that.
 TEST(TitleRun, TheReviewFixtureWalksToTheOnlineEntry) {
     const std::string dir = Install("title-run-review");
-    const TestRunResult r = RunGame(dir, {}, {"KRV_MAINMENU_REVIEW=1", "QOR_MENU_MODE=4"}, 30);
+    const TestRunResult r = RunGame(dir, {}, {"KRV_MAINMENU_REVIEW=1", "QOR_MENU_MODE=4"}, 900);
+    EXPECT_EQ(r.status, 0) << "ended by itself: " << r.err;
     EXPECT_NE(r.err.find("main menu entries: 0 1 2 3 4 11 5 6 7 8 9\n"), std::string::npos) << r.err;
     const size_t at = r.err.find("main menu review: online selected, description=");
     ASSERT_NE(at, std::string::npos) << r.err;

@@ -46,6 +46,36 @@ TEST(UnattendedRun, TheAttractDemoPlaysOneBattleAndEnds) {
     EXPECT_LT(demo, finished);
 }
 
+// The loading screen's pictures files replaced in the mods folder by files far larger than their
+// buffer (a corrupt heap before): each read is refused with one line naming the file, and the
+// battle behind the loading screen plays to its end.
+TEST(UnattendedRun, OversizedLoadingPicturesFromTheModsFolderAreRefusedAndTheBattleGoesOn) {
+    const std::string dir = Test_InstallGame("demo-mod-pictures");
+    for (const char *entry : {"00960", "00961", "00962"})
+        Test_WriteFile(dir + "/gamedata/mods/phnvus1/" + entry + ".bin", std::string(200000, '\x7F'));
+    const TestRunResult r =
+        Test_Run({dir + "/Zarnoth"},
+                 {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", "KRV_BATTLE_FRAMES=30", "QOR_GS", "QOR_PAD_PLAY",
+                  "QOR_REPLAY", "QOR_DEMO=1", "QOR_CHARA=4", "KRV_TEST_OPP_CHARA=9", "KRV_TEST_STAGE=12"},
+                 dir, 300);
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("qor: battle finished\n"), std::string::npos) << r.out;
+    int refused = 0;
+    for (size_t at = r.err.find("qor: the game file "); at != std::string::npos;
+         at = r.err.find("qor: the game file ", at + 1)) {
+        const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
+        int id = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "qor: the game file %d ", &id), 1) << line;
+        EXPECT_TRUE(id >= 961 && id <= 963) << line;
+        EXPECT_NE(line.find(" is 200704 bytes, more than its 12288-byte buffer; it is not loaded"), std::string::npos)
+            << line;
+        refused++;
+    }
+    EXPECT_GE(refused, 1) << "the loading screen was shown: " << r.err;
+    EXPECT_EQ(r.err.find("corrupt heap"), std::string::npos) << r.err;
+}
+
 TEST(UnattendedRun, UnderAWindowTheDemoBattleIsPictured) {
     pid_t display = -1;
     Test_StartPrivateDisplay(&display);

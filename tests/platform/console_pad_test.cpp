@@ -8,6 +8,7 @@
 
 #include "port/console/console_pad.h"
 #include "port/core/env.h"
+#include "port/core/quit.h"
 #include "port/pacing/vblank.h"
 #include "support/test_support.h"
 
@@ -93,6 +94,36 @@ TEST_F(PadTest, RecordingPlaysBackTheSamePacketsThenNeutralWithOneMessage) {
     EXPECT_EQ(played[6], Neutral());
     EXPECT_EQ(err, "qor: the recorded input has ended\n");
     EXPECT_EQ(sHostReads, 5);  // only while recording
+}
+
+// A test run ends a set number of frames (socket 0 reads) after its recorded input, by itself.
+TEST_F(PadTest, ATestRunEndsItsFramesAfterTheRecordedInput) {
+    struct Case {
+        const char *test, *frames;
+        int readsToEnd;  // socket-0 reads after the recording until the end is asked; -1 never
+    } cases[] = {{"1", "0", 1}, {"1", "3", 4}, {"1", nullptr, -1}, {nullptr, "3", -1}};
+    for (const Case &c : cases) {
+        std::string file = dir + "/one.bin";
+        Test_WriteFile(file, std::string(2 * kPadPacketSize, '\x22'));
+        setenv("QOR_PAD_PLAY", file.c_str(), 1);
+        if (c.test) setenv("KRV_RENDER_TEST", c.test, 1);
+        else unsetenv("KRV_RENDER_TEST");
+        if (c.frames) setenv("KRV_PAD_END_QUIT", c.frames, 1);
+        else unsetenv("KRV_PAD_END_QUIT");
+        Restart();
+        Port_QuitResetForTest();
+        ::testing::internal::CaptureStderr();
+        Read(0), Read(1);
+        int ended = -1;
+        for (int frame = 1; frame <= 8 && ended < 0; frame++) {
+            Read(0), Read(1);
+            if (Port_QuitRequested()) ended = frame;
+        }
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ended, c.readsToEnd) << c.frames;
+        EXPECT_EQ(err.find("qor: the test run ends after its recorded input\n") != std::string::npos, ended > 0) << err;
+        Port_QuitResetForTest();
+    }
 }
 
 TEST_F(PadTest, APartPacketAtTheEndIsNotPassedOn) {

@@ -157,7 +157,7 @@ void Test_WriteSyntheticData(const std::string &releaseDir) {
 }
 
 TestRunResult Test_Run(const std::vector<std::string> &argv, const std::vector<std::string> &env,
-                       const std::string &cwd, int timeoutSec) {
+                       const std::string &cwd, int idleSec) {
     TestRunResult r;
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return r;
@@ -185,7 +185,8 @@ TestRunResult Test_Run(const std::vector<std::string> &argv, const std::vector<s
     close(errPipe[1]);
     struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     int open_fds = 2;
-    time_t deadline = time(nullptr) + timeoutSec;
+    const int guardSec = kTestRunGuardFactor * idleSec;
+    time_t deadline = time(nullptr) + guardSec;
     char buf[4096];
     while (open_fds > 0 && time(nullptr) < deadline) {
         if (poll(fds, 2, 1000) <= 0) continue;
@@ -200,7 +201,11 @@ TestRunResult Test_Run(const std::vector<std::string> &argv, const std::vector<s
             }
         }
     }
-    if (open_fds > 0) kill(pid, SIGKILL);
+    if (open_fds > 0) {
+        kill(pid, SIGKILL);
+        r.guarded = true;
+        fprintf(stderr, "test run: %s was stopped by the time guard after %d s\n", argv[0].c_str(), guardSec);
+    }
     for (auto &f : fds)
         if (f.fd >= 0) close(f.fd);
     int st = 0;

@@ -39,12 +39,18 @@ void Test_WriteSyntheticData(const std::string &releaseDir);
 struct TestRunResult {
     int status = -1;  // exit status, or -1 when killed by a signal
     int signal = 0;   // the signal that ended it, or 0
+    bool guarded = false;  // stopped by the time guard (SIGKILL) rather than ending by itself
     std::string out, err;
 };
+// Whole-program runs end by themselves (a state reached, a frame count), never on the clock. Their
+// time figure is about what a run takes on an idle machine; the guard against a hung program waits
+// this many times as long, far beyond what a loaded machine needs.
+inline constexpr int kTestRunGuardFactor = 10;
 // Runs a program with extra environment entries ("NAME=value"; "NAME" alone unsets NAME)
-// in `cwd` (empty: this folder) and collects its output. Gives up after `timeoutSec`.
+// in `cwd` (empty: this folder) and collects its output. Stops it after kTestRunGuardFactor x
+// `idleSec` seconds; a run so stopped says so on standard error and in `guarded`.
 TestRunResult Test_Run(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
-                       const std::string &cwd = "", int timeoutSec = 60);
+                       const std::string &cwd = "", int idleSec = 60);
 
 // Unsets every registered environment switch (port/core/switches.inc) and drops the lookup cache, as
 // for a new process started without switches. The float library's rule switches stay: they are

@@ -4,6 +4,7 @@
 #pragma once
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
@@ -19,10 +20,11 @@
 
 // Runs `exe` in `cwd` with extra environment entries ("NAME=value"; "NAME" alone unsets NAME),
 // standard output to `outPath` and standard error to `errPath`, until `done` holds (then it is
-// stopped) or it ends by itself. True when `done` held by then, false when neither happened within
-// `seconds`.
+// stopped) or it ends by itself. True when `done` held by then, false when neither happened before
+// the guard against a hung program (kTestRunGuardFactor x `idleSeconds`; a run it stops says so on
+// standard error).
 inline bool Test_RunUntil(const std::string &exe, const std::vector<std::string> &env, const std::string &cwd,
-                          const std::string &outPath, const std::string &errPath, int seconds,
+                          const std::string &outPath, const std::string &errPath, int idleSeconds,
                           const std::function<bool()> &done) {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -41,6 +43,7 @@ inline bool Test_RunUntil(const std::string &exe, const std::vector<std::string>
         execl(exe.c_str(), exe.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
+    const int seconds = kTestRunGuardFactor * idleSeconds;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     bool ok = false;
     for (;;) {
@@ -49,7 +52,10 @@ inline bool Test_RunUntil(const std::string &exe, const std::vector<std::string>
             ok = true;
             break;
         }
-        if (std::chrono::steady_clock::now() > deadline) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            fprintf(stderr, "test run: %s was stopped by the time guard after %d s\n", exe.c_str(), seconds);
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     kill(pid, SIGKILL);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -45,7 +46,7 @@ Bytes Cat(Bytes a, const Bytes &b) {
 
 std::string Decode(u32 decoded, const Bytes &blocks, std::optional<s32> packedOverride = {}) {
     memset(gDst, kGuard, sizeof gDst);
-    GAddr out = Bpe_Decode(PutSource(decoded, blocks, packedOverride), Port_Addr(gDst), nullptr);
+    GAddr out = Bpe_Decode(PutSource(decoded, blocks, packedOverride), Port_Addr(gDst), sizeof gDst, nullptr);
     EXPECT_EQ(out, Port_Addr(gDst));
     for (size_t i = decoded; i < sizeof gDst; i++) EXPECT_EQ(gDst[i], kGuard) << "written past the end at " << i;
     std::string s;
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Tables, BpeTest, ::testing::ValuesIn(kBpeCases),
 TEST(BpeEdgeTest, PackedLengthZeroLeavesTheOutputUntouched) {
     memset(gDst, kGuard, sizeof gDst);
     u32 raw = 0;
-    EXPECT_EQ(Bpe_Decode(PutSource(77, {}), Port_Addr(gDst), &raw), Port_Addr(gDst));
+    EXPECT_EQ(Bpe_Decode(PutSource(77, {}), Port_Addr(gDst), sizeof gDst, &raw), Port_Addr(gDst));
     EXPECT_EQ(raw, 77u);
     for (u8 b : gDst) EXPECT_EQ(b, kGuard);
 }
@@ -100,13 +101,49 @@ TEST(BpeEdgeTest, PackedLengthZeroLeavesTheOutputUntouched) {
 TEST(BpeEdgeTest, WithoutADestinationTheOutputComesFromTheHeap) {
     TestMem_MapGameRegions();
     Heap_ResetForTest();
-    GAddr out = Bpe_Decode(PutSource(3, Block({255, 'A', 'B', 254}, {0x80, 'C'})), 0, nullptr);
+    GAddr out = Bpe_Decode(PutSource(3, Block({255, 'A', 'B', 254}, {0x80, 'C'})), 0, 0, nullptr);
     ASSERT_NE(out, 0u);
     EXPECT_EQ(Heap_FindBlock(out)->dataSize, 3);
     EXPECT_EQ(std::string(Port_Ptr<char>(out), 3), "ABC");
     Heap_Free(out);
-    EXPECT_EQ(Bpe_Decode(PutSource(0x7FFFFFF0, {}), 0, nullptr), 0u);  // no room
+    EXPECT_EQ(Bpe_Decode(PutSource(0x7FFFFFF0, {}), 0, 0, nullptr), 0u);  // no room
 }
+
+// Sizes the decoder checks before it writes anything: the output against its buffer, and the
+// packed length against the source's game-heap block.
+struct BoundCase {
+    const char *name;
+    u32 decoded, dstSize;
+    u32 srcBlock;    // bytes of the source's heap block (the data is 16 bytes)
+    s32 packedMore;  // added to the packed length
+    bool taken;
+};
+class BpeBoundTest : public ::testing::TestWithParam<BoundCase> {};
+
+TEST_P(BpeBoundTest, OutputAndInputStayInsideTheirBlocks) {
+    const BoundCase &c = GetParam();
+    TestMem_MapGameRegions();
+    Heap_ResetForTest();
+    const Bytes blocks = Block({255, 'A', 'B', 254}, {0x80, 'C'});
+    const GAddr src = Heap_Alloc(static_cast<int>(c.srcBlock), 16, 0, kHeapAny);
+    PutSource(c.decoded, blocks, static_cast<s32>(blocks.size()) + c.packedMore);
+    memcpy(Port_Ptr(src), gSrc, std::min<size_t>(c.srcBlock, 8 + blocks.size()));
+    memset(gDst, kGuard, sizeof gDst);
+    testing::internal::CaptureStderr();
+    const GAddr out = Bpe_Decode(src, Port_Addr(gDst), c.dstSize, nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, c.taken ? Port_Addr(gDst) : 0u);
+    EXPECT_EQ(err.rfind("qor: compressed data at ", 0) == 0, !c.taken) << err;
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(gDst), 3), c.taken ? "ABC" : std::string(3, static_cast<char>(kGuard)));
+    for (size_t i = 3; i < sizeof gDst; i++) ASSERT_EQ(gDst[i], kGuard) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, BpeBoundTest,
+                         ::testing::Values(BoundCase{"Fits", 3, 3, 16, 0, true},
+                                           BoundCase{"OutputOneByteOver", 3, 2, 16, 0, false},
+                                           BoundCase{"PackedOneBytePastTheBlock", 3, 3, 16, 1, false},
+                                           BoundCase{"BlockShorterThanTheHeader", 3, 3, 6, 0, false}),
+                         [](const auto &i) { return std::string(i.param.name); });
 
 // Damaged data: decoding stops where the data stops holding up, with no read past the packed
 // length and no write past the decoded size.

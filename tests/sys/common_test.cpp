@@ -55,7 +55,7 @@ TEST_F(CommonTest, StartUpLoadsEveryFileWholeAndTheCommonBank) {
     Common_LoadBoot();
     // A request left over from before must not disturb the reload.
     Write("phnvus1/00099.bin", Content(10, 3));
-    File_Request(100, 0);
+    File_Request(100, 0, 0);
     u32 heapBefore = Heap_GetUsedSize();
     Common_Reload();
 

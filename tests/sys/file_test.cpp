@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <unistd.h>
 
@@ -62,7 +63,7 @@ TEST_F(FileTest, IdsReadTheirPartitionFilesFromTheDataRoot) {
     for (auto f : files) Write(f.rel, Content(f.bytes, static_cast<char>(f.id)));
     for (auto f : files) {
         EXPECT_EQ(File_GetSize(f.id), static_cast<int>((f.bytes + 2047) / 2048 * 2048)) << f.id;
-        GAddr buf = File_LoadSync(f.id, 0);
+        GAddr buf = File_LoadSync(f.id, 0, 0);
         EXPECT_EQ(Read(buf, f.bytes), Content(f.bytes, static_cast<char>(f.id))) << f.id;
     }
 }
@@ -72,7 +73,7 @@ TEST_F(FileTest, ASynchronousLoadTakesASectorRoundedBlock) {
     Write("phnvus2/00005.bin", content);
     EXPECT_EQ(File_GetSize(3405), 6144);
     u32 used = Heap_GetUsedSize();
-    GAddr buf = File_LoadSync(3405, 0);
+    GAddr buf = File_LoadSync(3405, 0, 0);
     ASSERT_NE(buf, 0u);
     EXPECT_EQ(buf % 64, 0u);
     EXPECT_EQ(Heap_FindBlock(buf)->dataSize, 6144);
@@ -82,14 +83,14 @@ TEST_F(FileTest, ASynchronousLoadTakesASectorRoundedBlock) {
 
     Write("disc/DATA/BY/NAME.BIN", "by name");
     GAddr mine = Heap_Alloc(2048, 64, 0, kHeapAny);
-    EXPECT_EQ(File_LoadSyncByName("by\\name.bin;1", mine), mine);
+    EXPECT_EQ(File_LoadSyncByName("by\\name.bin;1", mine, 2048), mine);
     EXPECT_EQ(Read(mine, 8), std::string("by name\0", 8));
 }
 
 TEST_F(FileTest, OneRequestTakesExactlyFourSteps) {
     std::string content = Content(3000, 'r');
     Write("phnvus2/00000.bin", content);
-    GAddr buf = File_Request(3400, 0);
+    GAddr buf = File_Request(3400, 0, 0);
     ASSERT_NE(buf, 0u);
     EXPECT_EQ(File_GetPendingCount(), 1);
     EXPECT_FALSE(File_IsBusy());
@@ -123,8 +124,8 @@ TEST_F(FileTest, QueuedRequestsFinishInOrderOfArrival) {
     Write("phnvus2/00000.bin", "first");
     Write("phnvus2/00001.bin", "second");
     GAddr mine = Heap_Alloc(2048, 64, 0, kHeapAny);
-    GAddr a = File_Request(3400, 0);
-    EXPECT_EQ(File_Request(3401, mine), mine);
+    GAddr a = File_Request(3400, 0, 0);
+    EXPECT_EQ(File_Request(3401, mine, 2048), mine);
     EXPECT_EQ(Port_Ptr<FileReq>(gFileReq.pending.tail)->flags, 0);
     int calls = 1;
     while (File_UpdateRequests() == 0) calls++;
@@ -135,12 +136,12 @@ TEST_F(FileTest, QueuedRequestsFinishInOrderOfArrival) {
 
 TEST_F(FileTest, TheThirtyThirdOutstandingRequestStops) {
     Write("phnvus1/00000.bin", "x");
-    for (int i = 0; i < kFileReqCount; i++) File_Request(1, 0);
+    for (int i = 0; i < kFileReqCount; i++) File_Request(1, 0, 0);
     EXPECT_EQ(File_GetPendingCount(), 32);
     EXPECT_EXIT(
         {
             CaptureStdoutOnly();
-            File_Request(1, 0);
+            File_Request(1, 0, 0);
         },
         ::testing::ExitedWithCode(4), "^file request descriptors exhausted\n$");
 }
@@ -149,9 +150,9 @@ TEST_F(FileTest, CancelGivesBackOwnedBuffersAndEveryDescriptor) {
     Write("phnvus1/00000.bin", std::string(5000, 'c'));
     u32 used = Heap_GetUsedSize();
     GAddr mine = Heap_Alloc(6144, 64, 0, kHeapAny);
-    File_Request(1, 0);
-    File_Request(1, mine);
-    File_Request(1, 0);
+    File_Request(1, 0, 0);
+    File_Request(1, mine, 6144);
+    File_Request(1, 0, 0);
     File_UpdateRequests();  // the first file is open now
     EXPECT_TRUE(File_IsBusy());
     File_CancelRequests();
@@ -161,7 +162,7 @@ TEST_F(FileTest, CancelGivesBackOwnedBuffersAndEveryDescriptor) {
     EXPECT_EQ(Heap_GetUsedSize(), used + 6144);  // only the caller's own buffer is left
     EXPECT_EQ(Heap_FindBlock(mine)->used, 1);
 
-    GAddr again = File_Request(1, 0);
+    GAddr again = File_Request(1, 0, 0);
     while (!File_UpdateRequests()) {
     }
     EXPECT_EQ(Read(again, 5000), std::string(5000, 'c'));
@@ -170,15 +171,15 @@ TEST_F(FileTest, CancelGivesBackOwnedBuffersAndEveryDescriptor) {
 TEST_F(FileTest, AMissingFileStopsWithAMessageInsteadOfRetryingForEver) {
     const char *want = "qor: file not found: .*phnvus1/00041.bin\n"
                        "qor: the game file 42 \\(partition 1, entry 41\\) cannot be opened; the game cannot go on\n";
-    EXPECT_EXIT(File_LoadSync(42, 0), ::testing::ExitedWithCode(2), want);
+    EXPECT_EXIT(File_LoadSync(42, 0, 0), ::testing::ExitedWithCode(2), want);
     EXPECT_EXIT(File_GetSize(42), ::testing::ExitedWithCode(2), want);
-    EXPECT_EXIT(File_Request(42, 0), ::testing::ExitedWithCode(2), want);
-    EXPECT_EXIT(File_LoadSyncByName("none.bin", 0), ::testing::ExitedWithCode(2),
+    EXPECT_EXIT(File_Request(42, 0, 0), ::testing::ExitedWithCode(2), want);
+    EXPECT_EXIT(File_LoadSyncByName("none.bin", 0, 0), ::testing::ExitedWithCode(2),
                 "qor: the game file none.bin cannot be opened");
 
     // Gone between the request and its turn.
     Write("phnvus1/00041.bin", "soon gone");
-    File_Request(42, 0);
+    File_Request(42, 0, 0);
     unlink((root + "/phnvus1/00041.bin").c_str());
     Port_FileResetForTest();
     EXPECT_EXIT(while (!File_UpdateRequests()){}, ::testing::ExitedWithCode(2), want);
@@ -186,7 +187,7 @@ TEST_F(FileTest, AMissingFileStopsWithAMessageInsteadOfRetryingForEver) {
 
 TEST_F(FileTest, AFileThatShrankAfterItWasQueuedStillFinishes) {
     Write("phnvus1/00000.bin", std::string(5000, 's'));
-    GAddr buf = File_Request(1, 0);
+    GAddr buf = File_Request(1, 0, 0);
     Port_FileResetForTest();
     Write("phnvus1/00000.bin", std::string(100, 't'));
     int calls = 1;
@@ -194,6 +195,57 @@ TEST_F(FileTest, AFileThatShrankAfterItWasQueuedStillFinishes) {
     EXPECT_EQ(Read(buf, 100), std::string(100, 't'));
     EXPECT_TRUE(ZeroFrom(buf, 100, 6144));
 }
+
+// A file larger than the buffer it is read into (a mod's picture, a damaged disc) is refused
+// with one line naming it; the buffer is left as it was.
+struct FitCase {
+    const char *name;
+    size_t fileBytes;
+    int bufSize;
+    bool taken;
+};
+class FileFitTest : public FileTest, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(FileFitTest, AFileLargerThanItsBufferIsRefusedWithOneLine) {
+    const FitCase &c = GetParam();
+    const std::string content = Content(c.fileBytes, 'f');
+    Write("phnvus1/00006.bin", content);
+    const int sectors = static_cast<int>((c.fileBytes + 2047) / 2048);
+    const std::string line = "qor: the game file 7 (phnvus1/00006.bin) is " + std::to_string(sectors * 2048) +
+                             " bytes, more than its " + std::to_string(c.bufSize) + "-byte buffer; it is not loaded\n";
+    const int room = std::max(c.bufSize, 2048 * sectors) + 64;
+    for (bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "queued" : "at once");
+        GAddr buf = Heap_Alloc(room, 64, 0, kHeapAny);
+        memset(Port_Ptr(buf), 0xA5, static_cast<size_t>(room));
+        testing::internal::CaptureStderr();
+        GAddr got = queued ? File_Request(7, buf, c.bufSize) : File_LoadSync(7, buf, c.bufSize);
+        while (!File_UpdateRequests()) {
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(got, c.taken ? buf : 0u);
+        EXPECT_EQ(err, c.taken ? "" : line);
+        EXPECT_EQ(File_GetPendingCount(), 0);
+        if (c.taken) {
+            EXPECT_EQ(Read(buf, c.fileBytes), content);
+        }
+        const size_t untouched = c.taken ? 2048u * static_cast<size_t>(sectors) : 0u;
+        for (size_t i = untouched; i < static_cast<size_t>(room); i++)
+            ASSERT_EQ(Port_Ptr<u8>(buf)[i], 0xA5) << "written at " << i;
+        Heap_Free(buf);
+    }
+    // Without a buffer the block takes the file's size, whatever the size word says.
+    EXPECT_NE(File_LoadSync(7, 0, 1), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FileFitTest,
+                         ::testing::Values(FitCase{"SectorsFitExactly", 6144, 6144, true},
+                                           FitCase{"ShortLastSectorFits", 5000, 6144, true},
+                                           FitCase{"OneSectorMore", 6145, 6144, false},
+                                           FitCase{"BytesFitButTheLastSectorDoesNot", 5000, 5000, false},
+                                           FitCase{"PictureFromAMod", 200000, 92160, false},
+                                           FitCase{"NoRoomAtAll", 1, 0, false}),
+                         [](const auto &i) { return std::string(i.param.name); });
 
 int gBlanks;
 int CountingHandler(int cause) {

@@ -21,7 +21,11 @@ protected:
 
 HeapBlock *BlockAt(u32 addr) { return Port_Ptr<HeapBlock>(addr); }
 u32 Addr(const HeapBlock *b) { return Port_Addr(b); }
-u32 TrailingWord(const HeapBlock *b) { return *Port_Ptr<u32>(Addr(b) + static_cast<u32>(b->size) - 4); }
+// The trailing size words lie in what sanitizer builds poison: read and damaged past the checks.
+__attribute__((no_sanitize_address)) u32 TrailingWord(const HeapBlock *b) {
+    return *Port_Ptr<volatile u32>(Addr(b) + static_cast<u32>(b->size) - 4);
+}
+__attribute__((no_sanitize_address)) void PokeWord(u32 addr, u32 v) { *Port_Ptr<volatile u32>(addr) = v; }
 
 TEST_F(HeapTest, FreshHeapIsOneFreeBlockOfTheWholeRegion) {
     EXPECT_EQ(Heap_CountBlocks(0), 1);
@@ -214,7 +218,7 @@ TEST_F(HeapTest, DamagedSizeWordsStopInsteadOfWalkingAway) {
     EXPECT_EXIT(
         {
             CaptureStdoutOnly();
-            *Port_Ptr<u32>(Heap_GetEnd(0) - 4) = 0;
+            PokeWord(Heap_GetEnd(0) - 4, 0);
             Heap_Alloc(16, 32, 1, kHeapAny);
         },
         ::testing::ExitedWithCode(11), "^krv: corrupt heap 0 block ");
@@ -262,5 +266,60 @@ TEST_F(HeapTest, TheSoundProcessorHeapLivesInTheLowArena) {
     EXPECT_GE(a, Port_Addr(Port_LowArenaBase()));
     EXPECT_EQ(IopHeap_PrintFree(), 0x100000);
     IopHeap_Free(a);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAsan = true;
+#elif defined(__has_feature)
+constexpr bool kAsan = __has_feature(address_sanitizer);
+#else
+constexpr bool kAsan = false;
+#endif
+
+// Sanitizer builds poison what lies around a block's data: a stray write stops at that write.
+struct GuardCase {
+    const char *name;
+    int size;
+    u32 align;
+    int fromTail;
+    int at;  // byte written, from the data's start; INT_MIN: the block's trailing size word
+};
+class HeapGuardTest : public HeapTest, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(HeapGuardTest, AStrayWriteIsCaughtAtTheWrite) {
+    if (!kAsan) GTEST_SKIP() << "only sanitizer builds poison the game heap";
+    const GuardCase &c = GetParam();
+    Heap_Alloc(40, 16, 0, kHeapAny);  // neighbours on both sides
+    GAddr a = Heap_Alloc(c.size, c.align, c.fromTail, kHeapAny);
+    Heap_Alloc(40, 16, c.fromTail, kHeapAny);
+    ASSERT_NE(a, 0u);
+    volatile u8 *p = Port_Ptr<volatile u8>(a);
+    for (int i = 0; i < c.size; i++) p[i] = static_cast<u8>(i);  // the data itself is the caller's
+    EXPECT_EQ(Heap_GetUsedSize(), static_cast<u32>(c.size + 80)) << "the heap's own walks read no poison";
+    const HeapBlock *b = Heap_FindBlock(a);
+    const u32 at = c.at == INT_MIN ? Addr(b) + static_cast<u32>(b->size) - 4 : a + static_cast<u32>(c.at);
+    EXPECT_DEATH(*Port_Ptr<volatile u8>(at) = 1, "use-after-poison");
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, HeapGuardTest,
+                         ::testing::Values(GuardCase{"OnePastAligned", 64, 64, 0, 64},
+                                           GuardCase{"OnePastOddSize", 61, 16, 0, 61},
+                                           GuardCase{"OnePastFromTheTail", 100, 32, 1, 100},
+                                           GuardCase{"OnePastWordAligned", 13, 4, 0, 13},
+                                           GuardCase{"IntoTheSizeWord", 8, 8, 0, INT_MIN}),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST_F(HeapTest, FreedAndNeverTakenSpaceIsPoisoned) {
+    if (!kAsan) GTEST_SKIP() << "only sanitizer builds poison the game heap";
+    GAddr a = Heap_Alloc(256, 32, 0, kHeapAny);
+    GAddr b = Heap_Alloc(256, 32, 0, kHeapAny);
+    Heap_Free(a);
+    EXPECT_DEATH(*Port_Ptr<volatile u8>(a + 10) = 1, "use-after-poison") << "freed";
+    EXPECT_DEATH(*Port_Ptr<volatile u8>(b + 4096) = 1, "use-after-poison") << "never taken";
+    Heap_Free(b);
+    GAddr again = Heap_Alloc(512, 32, 0, kHeapAny);
+    EXPECT_EQ(again, a) << "merged back and taken again: the layout is unchanged";
+    memset(Port_Ptr(again), 0x5A, 512);
+    EXPECT_EQ(Heap_CountBlocks(0), 2);
 }
 }  // namespace

@@ -207,7 +207,7 @@ struct BattleItemSet;
 // What the screen calls of its neighbours for the loaders, the hand-off and its sounds; null
 // members (or a null table) use the real ones.
 struct CharSelNeighbours {
-    GAddr (*fileRequest)(int id, GAddr buf);
+    GAddr (*fileRequest)(int id, GAddr buf, int bufSize);
     int (*fileUpdate)();  // 1 when nothing is pending
     void (*fileCancel)();
     int (*fileSize)(int id);

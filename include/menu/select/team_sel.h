@@ -270,10 +270,10 @@ struct TeamSelNeighbours {
     int (*playSe)(int mask, int id);
     void (*clipGoto)(Flash *flash, const char *clip, const char *label);
     void (*gotoLabel)(Flash *flash, const char *label);  // the whole clip
-    GAddr (*fileRequest)(int id, GAddr buf);
+    GAddr (*fileRequest)(int id, GAddr buf, int bufSize);  // 0: refused, the file is larger
     int (*fileUpdate)();  // 1 when nothing is pending
     void (*fileCancel)();
-    GAddr (*fileLoadSync)(int id, GAddr buf);
+    GAddr (*fileLoadSync)(int id, GAddr buf, int bufSize);  // 0: refused, the file is larger
     GAddr (*unpackPicture)(GAddr file, GAddr res);  // the picture, or 0 when the file is damaged
     GAddr (*stageArt)(int stage, int kind);         // custom preview (kind 1) or chip (0), or 0
     void (*bgmPlay)(int file);

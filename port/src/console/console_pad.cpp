@@ -4,9 +4,11 @@
 #include "port/console/console_pad.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "port/core/env.h"
+#include "port/core/quit.h"
 #include "port/gs/gpu_services.h"
 #include "port/netplay/net_session.h"
 #include "port/pacing/vblank.h"
@@ -23,6 +25,9 @@ FILE *sPadPlay;
 FILE *sPadRec;
 bool sPadFilesLooked;
 bool sPadEndReported;
+// Test runs ("KRV_PAD_END_QUIT"): frames still to run after the recorded input ended; -1 none,
+// -2 not looked up yet.
+int sEndFramesLeft = -2;
 int sPadSockets;
 u8 sPadLast[2 * kPadPacketSize] = {0xFF, 0xFF, 0x80, 0x80, 0x80, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                    0xFF, 0xFF, 0x80, 0x80, 0x80, 0x80};
@@ -36,6 +41,20 @@ void OpenPadFiles() {
     }
     const char *rec = Port_GetEnv(Sw::PadRec);
     if (rec) sPadRec = fopen(rec, "wb");  // not creatable: simply not recorded
+}
+
+// A test run ends a set number of frames after its script, by itself rather than at a clock's
+// limit; the game thread ends it at the next vertical blank, as a closed window would.
+void CountFramesToEnd(int socket) {
+    if (socket != 0) return;
+    if (sEndFramesLeft == -2) {
+        const char *v = Port_GetEnv(Sw::PadEndQuit);
+        sEndFramesLeft = v ? atoi(v) : -1;
+    }
+    if (sEndFramesLeft < 0) return;
+    if (sEndFramesLeft-- > 0) return;
+    fputs("qor: the test run ends after its recorded input\n", stderr);
+    Port_QuitRequest();
 }
 
 void ReadPlayback(int socket, u8 *packet) {
@@ -52,6 +71,7 @@ void ReadPlayback(int socket, u8 *packet) {
             sPadEndReported = true;
             fputs("qor: the recorded input has ended\n", stderr);
         }
+        if (testRun && !stream) CountFramesToEnd(socket);
         memcpy(packet, kPadNeutral, kPadPacketSize);
         return;
     }
@@ -116,6 +136,7 @@ void Port_PadResetForTest() {
     if (sPadRec) fclose(sPadRec);
     sPadPlay = sPadRec = nullptr;
     sPadFilesLooked = sPadEndReported = false;
+    sEndFramesLeft = -2;
     sPadSockets = 0;
     for (int s = 0; s < 2; s++) memcpy(sPadLast + s * kPadPacketSize, kPadNeutral, kPadPacketSize);
     sSources = kRealSources;

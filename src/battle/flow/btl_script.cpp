@@ -428,12 +428,12 @@ int BtlScript_GetStory() { return W().story; }
 
 void BtlScript_RequestTextFile(int fileId) {
     Heap_Free(W().textFile);
-    W().textFile = fileId >= 0 ? File_Request(fileId, 0) : 0;
+    W().textFile = fileId >= 0 ? File_Request(fileId, 0, 0) : 0;
 }
 
 void BtlScript_RequestFile8(int fileId) {
     Heap_Free(W().file8);
-    W().file8 = fileId >= 0 ? File_Request(fileId, 0) : 0;
+    W().file8 = fileId >= 0 ? File_Request(fileId, 0, 0) : 0;
 }
 
 GAddr BtlScript_GetFile8Entry(int n) {

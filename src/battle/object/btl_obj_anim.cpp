@@ -230,7 +230,7 @@ GAddr BtlObjAnim_Load(BtlObj *obj, GAddr buffer, int n, u32 *size) {
         return 0;
     }
     u32 s = 0;
-    Bpe_Decode(packed, buffer, &s);
+    Bpe_Decode(packed, buffer, kBobjLayerBytes, &s);
     if (size) *size = s;
     if (!BtlObjAnim_CheckMotion(buffer, s)) return 0;
     return buffer;

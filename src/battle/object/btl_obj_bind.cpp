@@ -151,7 +151,12 @@ GAddr KrvPack_Get(int chara, int pack, u32 *size) {
         }
         buf = Port_Addr(Port_GameBigAlloc(bytes));
         if (!buf) return 0;
-        File_LoadSync(id, buf, 0);
+        if (!File_LoadSync(id, buf, bytes)) {  // refused: the file grew since its size was taken
+            Heap_Free(buf);
+            buf = 0;
+            sKrvCharaPackMissing[chara][pack] = true;
+            return 0;
+        }
         sKrvCharaPackSize[chara][pack] = static_cast<u32>(bytes);
     }
     if (size) *size = sKrvCharaPackSize[chara][pack];

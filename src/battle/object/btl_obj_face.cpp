@@ -182,10 +182,10 @@ void BtlObj_CreateFace(BtlObj *obj) {
 }
 
 namespace {
-// Record k of a texture table the model data holds; none when the table leaves its entry (it was
-// then never relocated either).
+// Record k of a texture table the model data holds; none when the palette pass refused the table
+// (it was then never relocated either).
 GAddr TableRecord(GAddr table, u32 size, int k) {
-    if (!table || !TexFile_Fits(table, size)) return 0;
+    if (!BtlObjMdl_FaceTableFits(table, size)) return 0;
     const TexEntry *e = TexFile_Entry(Port_Ptr<TexFile>(table), k);
     return e ? Port_Addr(e) : 0;
 }

@@ -49,7 +49,13 @@ void Queue(BtlResFile *f) {
         f->id = -1;
         return;
     }
-    f->buf = File_Request(f->id, f->buf, f->size);
+    const GAddr buf = f->buf;
+    f->buf = File_Request(f->id, buf, static_cast<int>(buf ? Heap_BytesFrom(buf) : 0));
+    if (!f->buf && buf) {  // refused (one line said so): the buffer stays, with nothing to load
+        f->buf = buf;
+        f->size = 0;
+        f->id = -1;
+    }
 }
 
 // Process lifetime: the tag-battle answer tests force, -1 none.
@@ -178,7 +184,12 @@ void BtlRes_LoadFile(BtlResFile *file, int fromHeap) {
     BtlRes_SetFileId(file, id);
     if (file->id < 0) return;
     if (Tag()) file->buf = Port_Addr(Port_GameBigAlloc(file->size));
-    file->buf = File_Request(file->id, file->buf, file->size);
+    const GAddr buf = file->buf;
+    file->buf = File_Request(file->id, buf, file->size);
+    if (!file->buf && buf) {  // refused: the file grew since its size was taken
+        Heap_Free(buf);
+        Clear(file);
+    }
 }
 
 void BtlRes_LoadSingle(int fromHeap, BtlResFile *block, int model) {

@@ -982,7 +982,7 @@ int StgDbg_RequestFile(int sync, int id) {
     BattleRes *res = BtlLoad_Res();
     if (!res) return 0;
     Heap_Free(res->stage);
-    res->stage = File_Request(id, 0, sync != 0);
+    res->stage = File_Request(id, 0, 0);
     sStg.dbgExtern = 0;
     return 1;
 }

@@ -16,6 +16,7 @@
 #include "port/netplay/net_session.h"
 #include "sys/file.h"
 #include "sys/heap.h"
+#include "sys/load.h"
 #include "sys/movie.h"
 #include "sys/pad.h"
 #include "sys/snd.h"
@@ -46,7 +47,7 @@ constexpr int kEmptyFighter = 164;
 // Stand-in words the accessors answer from while no record exists (tests and early start-up).
 ViewProgress sNoRecord;
 
-GAddr LoadFile(int id) { return File_LoadSync(id, 0); }
+GAddr LoadFile(int id) { return File_LoadSync(id, 0, 0); }
 int SyncPath(int mode, unsigned short timeout) { return sceGsSyncPath(mode, timeout); }
 int RunFamily(s32 mode);
 
@@ -245,12 +246,12 @@ void Progress_Init() {
     ViewProgress *p = gProgress.get();
     std::memset(p, 0, sizeof *p);
     p->unk4 = kBaseFile;
-    p->loadPack = AllocOrDie(12288, 64, "loading pack");
-    p->loadRes = AllocOrDie(26624, 32, "loading resources");
+    p->loadPack = AllocOrDie(kLoadPackBytes, 64, "loading pack");
+    p->loadRes = AllocOrDie(kLoadResBytes, 32, "loading resources");
     p->loadSprites = AllocOrDie(896, 32, "loading sprites");
     // The loading screen reads its tables from these before a pack has filled them.
-    std::memset(Port_Ptr<u8>(p->loadPack), 0, 12288);
-    std::memset(Port_Ptr<u8>(p->loadRes), 0, 26624);
+    std::memset(Port_Ptr<u8>(p->loadPack), 0, kLoadPackBytes);
+    std::memset(Port_Ptr<u8>(p->loadRes), 0, kLoadResBytes);
     std::memset(Port_Ptr<u8>(p->loadSprites), 0, 896);
     p->mode = 1;
     p->flags |= kProgressFirstRun;

@@ -55,7 +55,7 @@ GAddr OptionRes_Unpack(GAddr section) {
         fprintf(stderr, "qor: options: packed section runs past its archive\n");
         return 0;
     }
-    return Sprite_Unpack(section, 0, nullptr);
+    return Sprite_Unpack(section, 0, 0, nullptr);
 }
 
 GAddr OptionRes_Entry(GAddr res, int i) { return SubResource(res, i); }

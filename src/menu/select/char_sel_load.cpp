@@ -18,7 +18,7 @@
 #include "sys/stream.h"
 
 namespace {
-GAddr RealRequest(int id, GAddr buf) { return File_Request(id, buf); }
+GAddr RealRequest(int id, GAddr buf, int bufSize) { return File_Request(id, buf, bufSize); }
 int RealSize(int id) { return File_GetSize(id); }
 void RealSetMember(int side, int idx, int chara, int costume, int variant, int cpuLevel, f32 health,
                    const BattleItemSet *items) {
@@ -54,8 +54,7 @@ bool RequestInto(int id, GAddr buf, u32 bytes) {
         fprintf(stderr, "qor: select picture file %d (%d bytes) does not fit its %u-byte buffer\n", id, size, bytes);
         return false;
     }
-    sN.fileRequest(id, buf);
-    return true;
+    return sN.fileRequest(id, buf, static_cast<int>(bytes)) != 0;
 }
 }  // namespace
 
@@ -92,7 +91,7 @@ GAddr CharSel_UnpackPicture(GAddr file, u32 fileBytes, GAddr res, u32 resBytes) 
         fprintf(stderr, "qor: select picture at %08x claims %u packed and %u unpacked bytes\n", file, packed, decoded);
         return 0;
     }
-    Sprite_Unpack(file, res, nullptr);
+    Sprite_Unpack(file, res, resBytes, nullptr);
     if (!MenuPack_TexFileOk(res, decoded)) {
         fprintf(stderr, "qor: select picture at %08x is no texture file\n", file);
         return 0;

@@ -147,7 +147,7 @@ void LoadFaceNow(CharSel *c, int side) {
     const int id = kCharSelFaceFile + chara;
     const int size = CharSel_N().fileSize(id);
     if (chara < 0 || size < 0 || static_cast<u32>(size) > kCharSelFaceFileBytes) return;
-    File_LoadSync(id, c->faceFile[side]);
+    if (!File_LoadSync(id, c->faceFile[side], static_cast<int>(kCharSelFaceFileBytes))) return;
     const GAddr pic = CharSel_UnpackPicture(c->faceFile[side], kCharSelFaceFileBytes, c->faceRes[side], kCharSelFaceResBytes);
     c->tex[kCharSelFaceSlot[side]] = MenuPack_TexEntry(pic, 0);
     c->sideData[side].flags |= kCharSelSideFaceShown;
@@ -158,10 +158,9 @@ void LoadStageNow(CharSel *c) {
     const int id = stage >= 0 && stage < 99 ? kCharSelStagePictureFile + stage : kCharSelStagePictureFile;
     const int size = CharSel_N().fileSize(id);
     GAddr pic = 0;
-    if (size >= 0 && static_cast<u32>(size) <= kCharSelStageFileBytes) {
-        File_LoadSync(id, c->stageFile);
+    if (size >= 0 && static_cast<u32>(size) <= kCharSelStageFileBytes &&
+        File_LoadSync(id, c->stageFile, static_cast<int>(kCharSelStageFileBytes)))
         pic = CharSel_UnpackPicture(c->stageFile, kCharSelStageFileBytes, c->stageRes[0], kCharSelStageResBytes);
-    }
     sStagePicture[0] = pic;
     sStagePicture[1] = 0;
     const GAddr art = Port_StageArt(stage, 1);
@@ -375,7 +374,7 @@ void CharSel_Init(int section) {
     const bool training = p && p->mode == 45;
     if (training) p->unk620 = 0;
     c->pack = MenuPack_Entry(training ? gMenuArc6 : gMenuArc5, section);
-    c->res = c->pack ? Sprite_Unpack(c->pack, 0, nullptr) : 0;
+    c->res = c->pack ? Sprite_Unpack(c->pack, 0, 0, nullptr) : 0;
     c->players = p ? Clamp(p->unk620, 0, 2) : 0;
     const GAddr res = c->res;
 

@@ -60,8 +60,8 @@ int sVisits;
 s32 sStageList[kTsStageListMax];
 s32 sBgmList[kTsBgmListMax];
 
-GAddr RealFileRequest(int id, GAddr buf) { return File_Request(id, buf); }
-GAddr RealFileLoadSync(int id, GAddr buf) { return File_LoadSync(id, buf); }
+GAddr RealFileRequest(int id, GAddr buf, int bufSize) { return File_Request(id, buf, bufSize); }
+GAddr RealFileLoadSync(int id, GAddr buf, int bufSize) { return File_LoadSync(id, buf, bufSize); }
 GAddr RealUnpackPicture(GAddr file, GAddr res) {
     if (!file || !res) return 0;
     // The file's own sizes must fit the two buffers, or the unpack would read or write past them.
@@ -70,7 +70,7 @@ GAddr RealUnpackPicture(GAddr file, GAddr res) {
     if (fileRoom < sizeof head) return 0;
     memcpy(head, Port_Ptr<u8>(file), sizeof head);
     if (head[0] > MenuPack_BytesFrom(res) || head[1] > fileRoom - sizeof head) return 0;
-    Sprite_Unpack(file, res, nullptr);
+    Sprite_Unpack(file, res, MenuPack_BytesFrom(res), nullptr);
     if (!MenuPack_TexFileOk(res, MenuPack_BytesFrom(res))) return 0;
     GAddr out;
     Res_RelocateOffsets(&out, res, Port_Ptr<TexFile>(res));
@@ -556,13 +556,13 @@ void LoadFirstPictures(TeamSel *t) {
             s->flags |= kTsNoFace;
             continue;
         }
-        sN.fileLoadSync(s->chara + kTsFaceFile, t->faceFile[side]);
-        TeamSel_BindFace(side, sN.unpackPicture(t->faceFile[side], t->faceRes[side]));
+        const bool read = sN.fileLoadSync(s->chara + kTsFaceFile, t->faceFile[side], kTsFaceFileBytes) != 0;
+        TeamSel_BindFace(side, read ? sN.unpackPicture(t->faceFile[side], t->faceRes[side]) : 0);
         s->flags |= kTsFaceLoaded;
     }
     const s32 stage = t->stageData.stage;
-    sN.fileLoadSync(stage >= 0 && stage < 99 ? stage + kTsStageFile : kTsStageFile, t->stageFile);
-    GAddr pic = sN.unpackPicture(t->stageFile, t->stageRes[0]);
+    const int id = stage >= 0 && stage < 99 ? stage + kTsStageFile : kTsStageFile;
+    GAddr pic = sN.fileLoadSync(id, t->stageFile, kTsStageFileBytes) ? sN.unpackPicture(t->stageFile, t->stageRes[0]) : 0;
     TeamSel_SetStagePicture(0, pic);
     TeamSel_SetStagePicture(1, 0);
     const GAddr art = sN.stageArt(stage, 1);

@@ -75,7 +75,12 @@ void TeamSel_UpdateFaceLoad() {
             finish();
             break;
         }
-        N().fileRequest(s->chara + kTsFaceFile, t->faceFile[side]);
+        if (!N().fileRequest(s->chara + kTsFaceFile, t->faceFile[side], kTsFaceFileBytes)) {
+            // Refused (larger than its buffer): no face rather than the buffer's last one.
+            TeamSel_BindFace(side, 0);
+            finish();
+            break;
+        }
         t->faceState = 2;
         break;
     case 2:
@@ -121,18 +126,10 @@ void TeamSel_UpdateStageLoad() {
     TeamSel *t = T();
     if (!t) return;
     const s32 stage = t->stageData.stage;
-    switch (t->stageState) {
-    case 1:
-        N().fileCancel();
-        N().fileRequest(stage >= 0 && stage < 99 ? stage + kTsStageFile : kTsStageFile, t->stageFile);
-        t->stageState = 2;
-        break;
-    case 2:
-        if (N().fileUpdate()) t->stageState = 3;
-        break;
-    case 3: {
+    // The picture goes to the next stageRes buffer and the cross-fade starts.
+    auto show = [&](bool unpack) {
         const int buf = t->stageBuf & 1;
-        const GAddr pic = N().unpackPicture(t->stageFile, t->stageRes[buf]);
+        const GAddr pic = unpack ? N().unpackPicture(t->stageFile, t->stageRes[buf]) : 0;
         sStagePicture[buf] = pic;
         const GAddr art = N().stageArt(stage, 1);
         t->bg[0] = art ? art : pic;
@@ -140,8 +137,20 @@ void TeamSel_UpdateStageLoad() {
         t->stageBuf = buf ^ 1;
         t->flags |= kTsStageFading;
         t->stageState = kTsIdle;
+    };
+    switch (t->stageState) {
+    case 1:
+        N().fileCancel();
+        t->stageState = 2;
+        // Refused (larger than its buffer): no picture rather than the buffer's last one.
+        if (!N().fileRequest(stage >= 0 && stage < 99 ? stage + kTsStageFile : kTsStageFile, t->stageFile,
+                             kTsStageFileBytes))
+            show(false);
         break;
-    }
+    case 2:
+        if (N().fileUpdate()) t->stageState = 3;
+        break;
+    case 3: show(true); break;
     case kTsIdle:
         if (t->faceState == kTsIdle && (t->flags & kTsStageRequested)) t->stageState = 6;
         break;

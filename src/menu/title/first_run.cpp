@@ -129,7 +129,7 @@ FirstRunNeighbours sN = kReal;
 // Bytes of an unpacked block: the block's rest on the heap.
 GAddr UnpackEntry(GAddr pack, int index) {
     const GAddr entry = MenuPack_Entry(pack, index);
-    return entry ? Sprite_Unpack(entry, 0, nullptr) : 0;
+    return entry ? Sprite_Unpack(entry, 0, 0, nullptr) : 0;
 }
 
 // The unpacked block of packed data whose decoded size (its first word) is at most `max` bytes,
@@ -142,7 +142,7 @@ GAddr UnpackBounded(GAddr packed, u32 max) {
         std::fprintf(stderr, "qor: the card check's data in archive 0 is damaged (%u bytes unpacked)\n", raw);
         return 0;
     }
-    return Sprite_Unpack(packed, 0, nullptr);
+    return Sprite_Unpack(packed, 0, 0, nullptr);
 }
 
 // One frame of a fade run with no picture (Logo_Show's fade first).

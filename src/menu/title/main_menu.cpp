@@ -411,7 +411,7 @@ void MainMenu_Init(int section) {
     sGreetingPending = false;
 
     m->pack = MenuPack_Entry(MenuArc_Load(1), section);
-    m->res = m->pack ? Sprite_Unpack(m->pack, 0, nullptr) : 0;
+    m->res = m->pack ? Sprite_Unpack(m->pack, 0, 0, nullptr) : 0;
     const GAddr texFile = MenuPack_TexFile(m->res, kMenuResTex);
     for (int k = 0; k < 8; k++) m->tex[k] = MenuPack_TexEntry(texFile, k);
     // Label sheets: two 512 x 256 entries each, eight 32-row labels an entry.

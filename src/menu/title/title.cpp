@@ -102,7 +102,7 @@ void Move(Title *t, int step) {
 // Resources of the section, all checked against the unpacked block.
 void Bind(Title *t, int section) {
     t->pack = MenuPack_Entry(MenuArc_Load(1), section);
-    t->res = t->pack ? Sprite_Unpack(t->pack, 0, nullptr) : 0;
+    t->res = t->pack ? Sprite_Unpack(t->pack, 0, 0, nullptr) : 0;
     const GAddr texFile = MenuPack_TexFile(t->res, kTitleResTex);
     for (int k = 0; k < 26; k++) t->tex[k] = MenuPack_TexEntry(texFile, k);
     t->bg = MenuPack_TexFile(t->res, kTitleResBg);

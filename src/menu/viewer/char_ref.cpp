@@ -124,6 +124,12 @@ GAddr RelocatePicture(GAddr file, u32 size) {
     return f->ent;
 }
 
+// The fighter picture from the packed file just read (when `read`), or none.
+GAddr LoadPicture(CharRef *r, bool read) {
+    if (!read || !Sprite_Unpack(r->imageFile, r->imageRes, kCharRefPictureResBytes, nullptr)) return 0;
+    return RelocatePicture(r->imageRes, kCharRefPictureResBytes);
+}
+
 using Handler = void (*)();
 const Handler gCharRefState[9] = {
     CharRef_StateIntro,   CharRef_StateList, CharRef_StateDetails, CharRef_StateProfile,  CharRef_StateVoice,
@@ -177,7 +183,7 @@ void CharRef_Init(int section) {
     memset(r, 0, sizeof *r);
     sTest = ModelTest{};
     r->pack = MenuPack_Entry(gMenuArc9, section);
-    r->res = r->pack ? Sprite_Unpack(r->pack, 0, nullptr) : 0;
+    r->res = r->pack ? Sprite_Unpack(r->pack, 0, 0, nullptr) : 0;
     for (int s = 0; s < 44; s++)
         if (kTexSlots[s][0] >= 0)
             r->tex[s] = MenuPack_TexEntry(MenuPack_TexFile(r->res, kTexSlots[s][0]), kTexSlots[s][1]);
@@ -190,9 +196,7 @@ void CharRef_Init(int section) {
 
     r->imageFile = Heap_Alloc(kCharRefPictureBytes, 64, 0, 2);
     r->imageRes = Heap_Alloc(kCharRefPictureResBytes, 32, 0, 2);
-    File_LoadSync(kCharRefPictureFile, r->imageFile);
-    Sprite_Unpack(r->imageFile, r->imageRes, nullptr);
-    r->tex[2] = RelocatePicture(r->imageRes, kCharRefPictureResBytes);
+    r->tex[2] = LoadPicture(r, File_LoadSync(kCharRefPictureFile, r->imageFile, kCharRefPictureBytes) != 0);
 
     r->text[0] = MenuPack_Entry(r->res, 22);
     r->text[1] = MenuPack_Entry(r->res, 23);
@@ -541,16 +545,19 @@ void CharRef_UpdateImage() {
             r->loadState = 4;
             break;
         }
-        File_Request(kCharRefPictureFile + chara, r->imageFile, kCharRefPictureBytes);
         r->loadState = 2;
+        if (File_Request(kCharRefPictureFile + chara, r->imageFile, kCharRefPictureBytes)) break;
+        // Refused (larger than its buffer): no picture rather than the buffer's last one.
+        r->tex[2] = LoadPicture(r, false);
+        r->flags |= 2;
+        r->loadState = 4;
         break;
     }
     case 2:
         if (File_UpdateRequests()) r->loadState = 3;
         break;
     case 3:
-        Sprite_Unpack(r->imageFile, r->imageRes, nullptr);
-        r->tex[2] = RelocatePicture(r->imageRes, kCharRefPictureResBytes);
+        r->tex[2] = LoadPicture(r, true);
         r->flags |= 2;
         r->loadState = 4;
         break;

@@ -159,7 +159,7 @@ void OrmSave_Init(int section) {
     OrmSave *s = gOrmSave.get();
     memset(s, 0, sizeof *s);
     s->pack = MenuPack_Entry(gMenuArc12, section);
-    s->res = s->pack ? Sprite_Unpack(s->pack, 0, nullptr) : 0;
+    s->res = s->pack ? Sprite_Unpack(s->pack, 0, 0, nullptr) : 0;
     Dialog_Init(MenuPack_Entry(s->res, 10), 0, 0);
     McFlow_Init();
     McFlow_SetDoneCb(0, OrmSave_OnFlowDone, 0);

@@ -297,7 +297,7 @@ void Orm_DrawList(OrmWork *w) {
 
 void Orm_Init(OrmWork *w, int section) {
     w->pack = MenuPack_Entry(gMenuArc12, section);
-    w->res = w->pack ? Sprite_Unpack(w->pack, 0, nullptr) : 0;
+    w->res = w->pack ? Sprite_Unpack(w->pack, 0, 0, nullptr) : 0;
     const GAddr listTex = MenuPack_TexFile(w->res, 4);
     static constexpr s8 kTexEntry[8] = {0, 1, 2, -1, 3, 4, 5, 6};
     for (int s = 0; s < 8; s++) w->tex[s] = kTexEntry[s] >= 0 ? MenuPack_TexEntry(listTex, kTexEntry[s]) : 0;

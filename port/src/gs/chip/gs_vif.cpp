@@ -27,6 +27,9 @@ struct VifState {
     u32 buf[2048];
 };
 VifState sVif;
+// Set when the vector unit's frame budget ran out: the rest of the frame's blocks are dropped.
+// Cleared at the frame end.
+bool sCut;
 
 // End-of-frame switches, read once.
 struct FrameEndSwitches {
@@ -67,6 +70,14 @@ void Call(int addr) {
     u64 t0 = gs_now_ns();
     GsVu1_Call(addr);
     GsDraw_Stats().vuNs += gs_now_ns() - t0;
+    if (GsVu1_FrameBudgetLeft() > 0) return;
+    // Mended: endless programs called over and over froze a frame for seconds; the frame now
+    // ends here and the next one starts clean.
+    fprintf(stderr, "gs: frame %u: the vector unit used up the frame's budget of instruction pairs; the rest of "
+                    "the frame's chain is dropped\n",
+            gGsFrame);
+    sCut = true;
+    sVif.direct = sVif.need = sVif.have = 0;
 }
 
 void Code(u32 word) {
@@ -248,6 +259,7 @@ void GsVif_WalkChain(u32 tadr, int tte, GsBlockFn block) {
 }
 
 void GsVif_BlockRun(const u32 *tag, const u32 *data, u32 qwc, int tte) {
+    if (sCut) return;
     gGsStat[kStatBlocks]++;
     if (tte) GsVif_Run(tag + 2, 2);
     GsVif_Run(data, qwc * 4);
@@ -259,7 +271,7 @@ void GsVif_ChainBlock(u32 tagAddr, u32 dataAddr, u32 qwc, int tte) {
 
 void GsVif_Run(const u32 *w, u32 count) {
     u32 i = 0;
-    while (i < count) {
+    while (i < count && !sCut) {
         u32 left = count - i;
         if (sVif.direct > 0) {
             u32 n = sVif.direct < left / 4 ? sVif.direct : left / 4;
@@ -307,6 +319,7 @@ void GsVif_ChainEnd() {
     if (static_cast<int>(gGsFrame) == gGsTraceDump) DumpEndOfFrame();
     memset(gGsPix, 0, sizeof gGsPix);
     memset(gGsStat, 0, sizeof gGsStat);
+    sCut = false;
     GsVu1_FrameEnd();
     if (gGsGpu && gGsDraw->frameEnd) gGsDraw->frameEnd();
     if (sFe.shotEvery > 0 && !gGsGpu && count > 0 && gGsFrame % static_cast<u32>(sFe.shotEvery) == 0 &&
@@ -319,6 +332,7 @@ void GsVif_ChainEnd() {
 
 void GsVif_ResetForTest() {
     memset(&sVif, 0, sizeof sVif);
+    sCut = false;
     memset(gGsStat, 0, sizeof gGsStat);
     sFe = FrameEndSwitches{};
     sLastShotFrame = 0;

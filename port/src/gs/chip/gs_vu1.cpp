@@ -390,6 +390,7 @@ void GsVu1_Call(int addr) {
 }
 
 void GsVu1_FrameEnd() {
+    GsVu1_RefillFrameBudget();
     GsVu1Stats &st = GsVu1_Stats();
     if (Sws().verbose && (gGsFrame < 4 || gGsFrame % 60 == 0)) {
         fprintf(stderr, "vu1: frame %u: %u interpreted runs, %u instructions, %u kicks; %u calls served by shaders\n",
@@ -442,6 +443,7 @@ void GsVu1_ResetForTest() {
     sSw = Switches{};
     sForceInterp = 0;
     GsVu1_Stats() = GsVu1Stats{};
+    GsVu1_RefillFrameBudget();
 }
 
 void GsVu1_ForceInterpForTest(int interp) { sForceInterp = interp; }

@@ -37,6 +37,9 @@ static_assert(sizeof(GsVu1State) == 33512);
 
 constexpr u32 kVu1MemQw = 1024, kVu1MicroPairs = 2048;
 constexpr u32 kVu1PairLimit = 4000000;  // an endless program is cut here
+// One frame's interpreted pairs across all its calls (two endless calls): past it the rest of the
+// frame's VIF1 chain is dropped, so a chain of endless programs costs one bounded frame.
+constexpr u32 kVu1FramePairBudget = 2 * kVu1PairLimit;
 
 // The unit itself (tests read and set it).
 GsVu1State &GsVu1_State();
@@ -64,8 +67,12 @@ int GsVu1_KeepAlloc(void *(*alloc)(unsigned long));
 void GsVu1_KeepRelease();
 
 // Interpreter (gs_vu1_interp.cpp): runs the loaded program from pair `start` (mod 2,048)
-// until it ends or the pair limit cuts it; returns the pairs executed.
+// until it ends or the pair limit or the frame's budget cuts it; returns the pairs executed.
 u32 GsVu1_Run(u32 start);
+// Pairs the frame's budget still allows; 0 once it is spent. GsVu1_FrameEnd refills it (so do
+// benchmarks that run programs without frames).
+u32 GsVu1_FrameBudgetLeft();
+void GsVu1_RefillFrameBudget();
 // Per-frame counters of the interpreter, which the frame end reports and clears.
 struct GsVu1Stats {
     u32 runs, instr, kicks;
@@ -84,3 +91,5 @@ void GsVu1_ResetForTest();
 void GsVu1_ForceInterpForTest(int interp);
 // Fuzzing: a lower pair limit, so that each endless program costs little (0: the normal one).
 void GsVu1_SetPairLimitForTest(u32 pairs);
+// Tests: a lower frame budget, from now and at every frame end (0: the normal one).
+void GsVu1_SetFrameBudgetForTest(u32 pairs);

@@ -18,6 +18,8 @@ constexpr u32 kKickBufQw = 1024;  // 16,384 bytes
 GsVu1Stats sStats;
 bool sReported;  // the endless-program report was printed
 u32 sPairLimit = kVu1PairLimit;
+u32 sFrameBudget = kVu1FramePairBudget;
+u32 sFrameLeft = kVu1FramePairBudget;  // refilled by GsVu1_FrameEnd
 u32 sKickBuf[kKickBufQw * 4];
 
 inline u32 Clamp(u32 v) { return ((v >> 23) & 0xFF) == 0xFF ? (v & kSign) | kMax : v; }
@@ -404,6 +406,9 @@ void EndlessReport(const GsVu1State &vu, u32 start) {
 
 GsVu1Stats &GsVu1_Stats() { return sStats; }
 void GsVu1_SetPairLimitForTest(u32 pairs) { sPairLimit = pairs ? pairs : kVu1PairLimit; }
+void GsVu1_SetFrameBudgetForTest(u32 pairs) { sFrameLeft = sFrameBudget = pairs ? pairs : kVu1FramePairBudget; }
+u32 GsVu1_FrameBudgetLeft() { return sFrameLeft; }
+void GsVu1_RefillFrameBudget() { sFrameLeft = sFrameBudget; }
 
 u32 GsVu1_Run(u32 start) {
     GsVu1State &vu = GsVu1_State();
@@ -424,9 +429,10 @@ u32 GsVu1_Run(u32 start) {
     vu.vf[0].u[3] = kOne;
     bool delay = false, ending = false;
     u32 delayTarget = 0, n = 0;
+    const u32 limit = sPairLimit < sFrameLeft ? sPairLimit : sFrameLeft;
     for (;;) {
-        if (n == sPairLimit) {
-            EndlessReport(vu, start % kVu1MicroPairs);
+        if (n == limit) {
+            if (n == sPairLimit) EndlessReport(vu, start % kVu1MicroPairs);
             break;
         }
         n++;
@@ -480,5 +486,6 @@ u32 GsVu1_Run(u32 start) {
     rec->instr += n;
     rec->kicks += sStats.kicks - kicks0;
     sStats.instr += n;
+    sFrameLeft -= n;
     return n;
 }
