@@ -11,6 +11,7 @@
 #include "gfx/obj_draw.h"
 #include "gfx/obj_shadow.h"
 #include "gfx/tex.h"
+#include "port/core/log.h"
 #include "port/overlay/gs_marker.h"
 #include "sys/heap.h"
 
@@ -30,7 +31,8 @@ int Refuse(BtlObj *obj) {
 
 bool TexFits(GAddr tex) {
     if (TexFile_Fits(tex, Heap_BytesFrom(tex))) return true;
-    fprintf(stderr, "qor: model: the texture file at %08x is refused: an entry leaves the file\n", tex);
+    Port_Log(LogArea::Gfx, LogLevel::Warn, LogStream::Err,
+             "qor: model: the texture file at %08x is refused: an entry leaves the file\n", tex);
     return false;
 }
 
@@ -124,7 +126,8 @@ int BtlObjMdl_CopyTexAlpha(BtlObj *obj, GAddr src, GAddr dst, u32 dstSize) {
     // The tables come straight from the model package: nothing is written into one that leaves
     // its entry.
     if (!TexFile_Fits(dst, dstSize)) {
-        fprintf(stderr, "qor: model: the face texture table at %08x is refused: an entry leaves the file\n", dst);
+        Port_Log(LogArea::Gfx, LogLevel::Warn, LogStream::Err,
+                 "qor: model: the face texture table at %08x is refused: an entry leaves the file\n", dst);
         return 0;
     }
     TexFile *to = Port_Ptr<TexFile>(dst);
@@ -155,7 +158,8 @@ void BtlObjMdl_AllocParts(BtlObj *obj) {
         const ObjMdlMesh *mesh = Port_Ptr<ObjMdlMesh>(a);
         BObjNode *n = BtlObjPoolE0_Alloc();
         if (!n) {
-            fprintf(stderr, "qor: model: the node pool is empty: object %d gets no more parts\n", obj->id);
+            Port_Log(LogArea::Gfx, LogLevel::Warn, LogStream::Err,
+                     "qor: model: the node pool is empty: object %d gets no more parts\n", obj->id);
             return;
         }
         n->id = mesh->node;
