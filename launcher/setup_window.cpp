@@ -483,12 +483,12 @@ void SetupWindow_Close() {
 SDL_Window *SetupWindow_Sdl() { return sWindow; }
 bool SetupWindow_UsesGl() { return sUseGl; }
 
-int Setup_Window(const std::string &root, bool release, const SetupCommand &command) {
-    if (SetupWindow_Open(root, release, command) != 0) return 1;
+ExitStatus Setup_Window(const std::string &root, bool release, const SetupCommand &command) {
+    if (SetupWindow_Open(root, release, command) != 0) return ExitStatus::SetupFailed;
     while (SetupWindow_Frame()) {
     }
     SetupWindow_Close();
-    return 0;
+    return ExitStatus::Ok;
 }
 
 namespace setup {

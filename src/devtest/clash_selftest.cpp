@@ -161,11 +161,11 @@ int TagClash_RunRegression() {
     return blows && aerial && beam ? 0 : 1;
 }
 
-int TagClash_SceneStep(int interrupt) {
+std::optional<ExitStatus> TagClash_SceneStep(int interrupt) {
     const BtlClashNeighbours &n = BtlClash_N();
     const int last = (BtlChar_GetCount() < kClashActors ? BtlChar_GetCount() : kClashActors) - 1;
     BtlChar *a = Actor(0), *b = Actor(last);
-    if (!a || !b || last < 1) return 3;
+    if (!a || !b || last < 1) return ExitStatus::TestFailed;
     Scene &s = sScene;
     if (!s.started) {
         s = Scene{};
@@ -174,13 +174,13 @@ int TagClash_SceneStep(int interrupt) {
         n.resetPairs();
         n.setTarget(0, last);
         n.setTarget(last, 0);
-        if (!TagClash_BeginVanish(0, last)) return 3;
+        if (!TagClash_BeginVanish(0, last)) return ExitStatus::TestFailed;
         for (BtlChar *c : {a, b}) {
             BtlChar_SetHeldFlag(c, 6);
             BtlAct_Request(c, kActVanish);
         }
         TEST_LINE(TagAerialSceneStarted, last, interrupt);
-        return -1;
+        return std::nullopt;
     }
     ++s.ticks;
     const TagClashState &t = TagClash_State();
@@ -192,7 +192,7 @@ int TagClash_SceneStep(int interrupt) {
         const int target = n.target(0), pair = n.pair(0);
         BtlColl_StartThrow(Actor(2), b, 2, 0);
         s.outsiderOk = n.target(0) == target && n.pair(0) == pair;
-        if (!s.outsiderOk) return 3;
+        if (!s.outsiderOk) return ExitStatus::TestFailed;
     }
     if (both252 && interrupt && !s.interrupted) {
         s.interrupted = 1;
@@ -205,11 +205,11 @@ int TagClash_SceneStep(int interrupt) {
         const bool visible = !Has(a, 11) && !Has(b, 11), mobile = !Has(a, 14) && !Has(b, 14);
         const bool ok = visible && mobile && s.outsiderOk && (interrupt ? s.interrupted != 0 : s.bouts == 7);
         TEST_LINE(TagAerialSceneResult, Verdict(ok), s.ticks, last, visible, mobile, s.outsiderOk, s.bouts);
-        return ok ? 0 : 3;
+        return ExitIf(!ok, ExitStatus::TestFailed);
     }
     if (s.ticks > 900) {
         TEST_LINE(TagAerialSceneStalled);
-        return 3;
+        return ExitStatus::TestFailed;
     }
-    return -1;
+    return std::nullopt;
 }

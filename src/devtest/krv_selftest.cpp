@@ -251,12 +251,12 @@ int Krv_RunRulesRegression() {
     return sFailures;
 }
 
-int Krv_RunBalanceAudit() {
+ExitStatus Krv_RunBalanceAudit() {
     BtlChar *f = BtlChar_Get(0);
     const BtlMember *m = f ? BtlMember_GetActive(f) : nullptr;
     if (!m) {
         TEST_LINE(BalanceAuditNoFighter);
-        return 0;
+        return ExitStatus::Ok;
     }
     const BtlMemberGauge &g = m->gauge;
     const int online = KrvBalance_UsesOnlineRules();
@@ -297,5 +297,5 @@ int Krv_RunBalanceAudit() {
     }
     TEST_LINE(BalanceAudit, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13],
               v[14], v[15], v[16], v[17], v[18], v[19], v[20], tail);
-    return 0;
+    return ExitStatus::Ok;
 }

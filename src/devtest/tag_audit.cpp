@@ -19,6 +19,7 @@
 #include "battle/object/btl_obj.h"
 #include "battle/tag/tag_battle.h"
 #include "port/core/env.h"
+#include "port/core/quit.h"
 #include "port/core/test_lines.h"
 
 namespace {
@@ -404,8 +405,7 @@ void TagHealth_TestAudit() {
         const int retained = g.healthMax == m && kiMax == g.kiMax;
         const int healingBase = rule && base < g.healthMax ? base : g.healthMax;
         if (rule && base < healingBase) {
-            std::fflush(stderr);
-            std::exit(3);
+            Port_ExitFlushed(ExitStatus::TestFailed);
         }
         int healed = 0;
         if (!(rule && rule->frozen)) {

@@ -55,7 +55,7 @@ bool Advance(CaseClock &c, const char *name) {
     if (!FreeFighting()) {
         if (c.tick == 0 && ++c.waited >= sFightBound) {
             TEST_LINE(TagFixtureNoFight, name, sFightBound);
-            Port_ExitFlushed(2);
+            Port_ExitFlushed(ExitStatus::FixtureCannotRun);
         }
         return false;
     }
@@ -133,7 +133,7 @@ void DamageActors() {
     if (d.shooter < 0 || d.shooter >= n || d.ally < 0 || d.ally >= n || d.shooter == 1 || d.ally == 1 ||
         d.shooter == d.ally) {
         TEST_LINE(TagDamageFixtureActors, d.shooter, d.ally, n);
-        Port_ExitFlushed(2);
+        Port_ExitFlushed(ExitStatus::FixtureCannotRun);
     }
     d.checked = true;
 }
@@ -232,7 +232,7 @@ void DamageAfter() {
     DamageCheck("victim_recovers_collision", !BtlChar_TestFlag(victim, 66) && TagBattle_CanInteract(2, 1));
     DamageCheck("victim_remains_visible", !BtlChar_TestFlag(victim, 11));
     TEST_LINE(TagDamageResult, c, d.clock.failed ? "FAIL" : "PASS");
-    Port_ExitFlushed(d.clock.failed ? 3 : 0);
+    Port_ExitFlushed(ExitIf(d.clock.failed, ExitStatus::TestFailed));
 }
 
 // ---- hit reproduction ----
@@ -253,7 +253,7 @@ void HitRepro(u32 frame, u8 *packets, int actors) {
     // The attacker comes from a switch: the console used it unchecked.
     if (attacker < 0 || attacker >= n || victim >= n) {
         TEST_LINE(HitReproActors, attacker, victim, n);
-        Port_ExitFlushed(2);
+        Port_ExitFlushed(ExitStatus::FixtureCannotRun);
     }
     if (!sHit.placed) {
         if (BtlSeq_GetState() != 3 || BtlSeq_GetClock()->ticks < 30) return;
@@ -331,7 +331,7 @@ void RulesEnd() {
         if (Gauge(a).health > 0 && BtlChar_TestFlag(BtlChar_Get(a), 311)) sRules.clock.failed = true;
     TEST_LINE(TagRulesResult, sRules.clock.failed ? "FAIL" : "PASS", SelectedStage(), BtlStage_GetId(),
               BtlChar_GetCount());
-    Port_ExitFlushed(sRules.clock.failed ? 3 : 0);
+    Port_ExitFlushed(ExitIf(sRules.clock.failed, ExitStatus::TestFailed));
 }
 
 void RulesAfter() {
@@ -407,7 +407,7 @@ void SplitPad() {
 void SplitAfter() {
     if (!SplitOn() || !FreeFighting() || sSplit.clock.tick != 11) return;
     TEST_LINE(TagSpectatorResult, sSplit.clock.failed ? "FAIL" : "PASS");
-    Port_ExitFlushed(sSplit.clock.failed ? 1 : 0);
+    Port_ExitFlushed(ExitIf(sSplit.clock.failed, ExitStatus::FixtureFailed));
 }
 
 bool SpectatorInput(int a) { return a >= 2; }
@@ -460,7 +460,7 @@ void TagFixture_AfterFrame() {
 void TagFixture_HealthStep() {
     if (!Test(Sw::TagHealthTest) || !LocalTag() || !FreeFighting()) return;
     TagHealth_TestAudit();
-    Port_ExitFlushed(0);
+    Port_ExitFlushed(ExitStatus::Ok);
 }
 
 void TagFixture_OfflineCapture() {
@@ -522,7 +522,7 @@ void TagFixture_AfterHash(u32 frame, u32 hash, int seat) {
     std::fflush(stderr);
     if (frame >= 2100) {
         TEST_LINE(TagOnlineTestCompleted);
-        Port_ExitFlushed(0);
+        Port_ExitFlushed(ExitStatus::Ok);
     }
 }
 

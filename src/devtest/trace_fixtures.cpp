@@ -134,7 +134,7 @@ void CameraGeometry() {
     if (!Render() || !Set(Sw::TestCameraGeometry) || Ticks() < 150) return;
     const int failed = ChrCam_TagRegression();
     TEST_LINE(CameraGeometry, failed, failed ? "FAIL" : "PASS");
-    Port_ExitFlushed(failed ? 3 : 0);
+    Port_ExitFlushed(ExitIf(failed, ExitStatus::TestFailed));
 }
 
 void CaptureAttack(u32 blanks) {
@@ -212,7 +212,7 @@ void Transform() {
         const int form = TransformForm(s.transformIndex);
         if (form < 0) {
             TEST_LINE(TransformResult, s.transformIndex, s.transformFailed ? "FAIL" : "PASS");
-            Port_ExitFlushed(s.transformFailed ? 3 : 0);
+            Port_ExitFlushed(ExitIf(s.transformFailed, ExitStatus::TestFailed));
         }
         s.transformChara = BtlCharApi_GetChara(0);
         BtlCtrl_RaiseKi(0, BtlCtrl_GetActiveMember(0), F32(0x40E00000));  // 7 bars
@@ -277,15 +277,15 @@ void Mission() {
         return;
     }
     if (Ticks() - s.missionFrom < 300) return;
-    if (s.missionFailed) Port_ExitFlushed(3);
+    if (s.missionFailed) Port_ExitFlushed(ExitStatus::TestFailed);
     TEST_LINE(MissionPlay, index, Ticks());
-    Port_ExitFlushed(0);
+    Port_ExitFlushed(ExitStatus::Ok);
 }
 
 void StickAudit() {
     if (!Render() || !Set(Sw::TagStickAudit) || Ticks() <= 59) return;
     const int failed = TagBattle_RunTargetAudit();
-    Port_ExitFlushed(failed ? 3 : 0);
+    Port_ExitFlushed(ExitIf(failed, ExitStatus::TestFailed));
 }
 
 void StoryLoss() {
@@ -310,7 +310,7 @@ void StoryClash(u32 blanks) {
         const int opponent = Dec(Sw::StoryClashTest, -1), chara = MemberChara(1);
         if (chara != opponent) {
             TEST_LINE(StoryClashWrongOpponent, opponent, chara);
-            Port_ExitFlushed(3);
+            Port_ExitFlushed(ExitStatus::TestFailed);
         }
         s.clashRequested = 1;
         s.clashRequestedAt = blanks;
@@ -325,11 +325,11 @@ void StoryClash(u32 blanks) {
         TEST_LINE(StoryClashStart, blanks, since);
     } else if (!running && s.clashStarted) {
         TEST_LINE(StoryClashEnd, blanks, since);
-        Port_ExitFlushed(0);
+        Port_ExitFlushed(ExitStatus::Ok);
     }
     if (since < kClashBlanks) return;
     TEST_LINE(StoryClashFailed, s.clashStarted ? "did not end" : "did not start", kClashBlanks);
-    Port_ExitFlushed(3);
+    Port_ExitFlushed(ExitStatus::TestFailed);
 }
 
 // ---- the technique fixture ----
@@ -456,7 +456,7 @@ void Tech(u32 blanks) {
     const bool variants = TechVariantsPass(actor, target);
     const bool ok = s.techStarted && final == want && variants;
     TEST_LINE(TechFinal, actor, final, want, s.techHp, Health(target), ok ? "PASS" : "FAIL");
-    Port_ExitFlushed(ok ? 0 : 3);
+    Port_ExitFlushed(ExitIf(!ok, ExitStatus::TestFailed));
 }
 
 void TauntAudit(u32 blanks) {

@@ -12,6 +12,7 @@
 #include "gfx/obj_draw.h"
 #include "gfx/obj_shadow.h"
 #include "gfx/tex.h"
+#include "port/core/log.h"
 #include "port/overlay/gs_marker.h"
 #include "sys/heap.h"
 
@@ -31,7 +32,8 @@ int Refuse(BtlObj *obj) {
 
 bool TexFits(GAddr tex) {
     if (TexFile_Fits(tex, Heap_BytesFrom(tex))) return true;
-    fprintf(stderr, "qor: model: the texture file at %08x is refused: an entry leaves the file\n", tex);
+    Port_Log(LogArea::Gfx, LogLevel::Warn, LogStream::Err,
+             "qor: model: the texture file at %08x is refused: an entry leaves the file\n", tex);
     return false;
 }
 
@@ -176,9 +178,10 @@ int BtlObjMdl_CopyTexAlpha(BtlObj *obj, GAddr src, GAddr dst, u32 dstSize) {
     // its entry or overlaps itself, and every address comes from the table as loaded.
     std::vector<GAddr> pals;
     if (!FacePalettes(dst, dstSize, &pals)) {
-        fprintf(stderr, "qor: model: the face texture table at %08x (%u bytes) is refused: an entry leaves it or a "
-                        "palette lies over its records\n",
-                dst, dstSize);
+        Port_Log(LogArea::Gfx, LogLevel::Warn, LogStream::Err,
+                 "qor: model: the face texture table at %08x (%u bytes) is refused: an entry leaves it or a "
+                 "palette lies over its records\n",
+                 dst, dstSize);
         return 0;
     }
     u8 alpha[16];
@@ -206,7 +209,8 @@ void BtlObjMdl_AllocParts(BtlObj *obj) {
         const ObjMdlMesh *mesh = Port_Ptr<ObjMdlMesh>(a);
         BObjNode *n = BtlObjPoolE0_Alloc();
         if (!n) {
-            fprintf(stderr, "qor: model: the node pool is empty: object %d gets no more parts\n", obj->id);
+            Port_Log(LogArea::Gfx, LogLevel::Warn, LogStream::Err,
+                     "qor: model: the node pool is empty: object %d gets no more parts\n", obj->id);
             return;
         }
         n->id = mesh->node;

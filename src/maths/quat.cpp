@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "maths/mathf.h"
+#include "port/core/quit.h"
 #include "port/fpu/mathf.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
@@ -288,9 +289,8 @@ u64 Quat_Pack(const Quat *pq) {
 
 void Quat_Unpack(Quat *out, u64 packed) {
     if (packed >> 62) {
-        printf("krv: invalid packed quaternion %08x%08x\n", (u32)(packed >> 32), (u32)packed);
-        fflush(stdout);
-        exit(2);
+        Port_Fatal(ExitStatus::Fatal, LogArea::Maths, LogStream::Out, "krv: invalid packed quaternion %08x%08x\n",
+                   (u32)(packed >> 32), (u32)packed);
     }
     f32 c[3];
     for (int i = 0; i < 3; i++) c[i] = unpackField((u32)(packed >> (20 * i)) & 0xFFFFF);

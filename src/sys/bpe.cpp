@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "port/core/log.h"
 #include "sys/heap.h"
 
 namespace {
@@ -108,6 +109,6 @@ GAddr Bpe_Decode(GAddr src, GAddr dst, u32 dstSize, u32 *rawSize) {
         if (!dst) return 0;
     }
     bool ok = packed >= 0 && DecodeBlocks(Reader{in + 8, in + 8 + packed}, Port_Ptr<u8>(dst), decoded);
-    if (!ok) fprintf(stderr, "qor: damaged compressed data at %08x\n", src);
+    if (!ok) Port_Log(LogArea::Sys, LogLevel::Warn, LogStream::Err, "qor: damaged compressed data at %08x\n", src);
     return dst;
 }

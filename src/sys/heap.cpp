@@ -11,6 +11,7 @@
 
 #include "port/console/sce_sif.h"
 #include "port/core/memory.h"
+#include "port/core/quit.h"
 #include "sys/startup.h"
 
 // Process lifetime: made once by Heap_Init and never reset (tests: Heap_ResetForTest).
@@ -51,10 +52,8 @@ bool IsSlotStart(u32 addr) { return addr == gHeapStart[0] || addr == gHeapStart[
 bool IsSlotEnd(u32 addr) { return addr == gHeapEnd[0] || addr == gHeapEnd[1]; }
 
 [[noreturn]] void Corrupt(int slot, u32 block, u32 magic, u32 size, u32 end) {
-    printf("krv: corrupt heap %d block %08x magic %08x size %08x end %08x\n", slot, block, magic, size,
-           end);
-    fflush(stdout);
-    exit(11);
+    Port_Fatal(ExitStatus::HeapCorrupt, LogArea::Sys, LogStream::Out,
+               "krv: corrupt heap %d block %08x magic %08x size %08x end %08x\n", slot, block, magic, size, end);
 }
 
 // Stops at a block whose header cannot be right: every walk checks before it steps, so a

@@ -20,6 +20,7 @@
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
 #include "btl_act_hand.h"
+#include "port/core/log.h"
 #include "port/fpu/mathf.h"
 #include "port/gs/input.h"
 #include "port/online/replay_clip.h"
@@ -100,8 +101,9 @@ int Loaded(BtlChar *c) {
         return 1;
     }
     if (++Waited(c) < kChangeWaitFrames) return 0;
-    std::fprintf(stderr, "qor: fighter %d: character change not loaded after %d frames; the change is dropped\n",
-                 c->player, kChangeWaitFrames);
+    Port_Log(LogArea::Battle, LogLevel::Error, LogStream::Err,
+             "qor: fighter %d: character change not loaded after %d frames; the change is dropped\n", c->player,
+             kChangeWaitFrames);
     Waited(c) = 0;
     return -1;
 }

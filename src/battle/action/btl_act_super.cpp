@@ -23,6 +23,7 @@
 #include "btl_act_hand.h"
 #include "btl_super_private.h"
 #include "maths/quat.h"
+#include "port/core/log.h"
 
 using namespace act;
 
@@ -110,16 +111,18 @@ bool RequestForm(BtlChar *c) {
     const BtlForm &f = c->form;
     if (BtlChange_RequestChara(c->player, f.chara, f.costume, f.variant, f.animChara, f.altChara, f.voiceChara))
         return true;
-    std::fprintf(stderr, "qor: fighter %d: the change ring is full; the form change to character %d is skipped\n",
-                 c->player, f.chara);
+    Port_Log(LogArea::Battle, LogLevel::Warn, LogStream::Err,
+             "qor: fighter %d: the change ring is full; the form change to character %d is skipped\n", c->player,
+             f.chara);
     return false;
 }
 // 1 once the model of `player` is loaded; -1 once `wait` ran past the bound (one line), else 0.
 int FormLoaded(int player, s32 &wait) {
     if (BtlChange_IsLoadedFor(player)) return 1;
     if (++wait < kBtlFormWaitFrames) return 0;
-    std::fprintf(stderr, "qor: fighter %d: the new model did not load in %d frames; going on without it\n", player,
-                 kBtlFormWaitFrames);
+    Port_Log(LogArea::Battle, LogLevel::Warn, LogStream::Err,
+             "qor: fighter %d: the new model did not load in %d frames; going on without it\n", player,
+             kBtlFormWaitFrames);
     return -1;
 }
 

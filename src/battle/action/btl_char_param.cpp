@@ -14,6 +14,7 @@
 #include "battle/object/btl_obj.h"
 #include "battle/object/krv_balance.h"
 #include "btl_tech_private.h"
+#include "port/core/log.h"
 #include "port/core/memory.h"
 #include "port/online/replay_clip.h"
 
@@ -101,8 +102,9 @@ int BtlCharParam_CheckSection(int chara, GAddr block, u32 len, GAddr params[9]) 
         n += snprintf(dropped + n, sizeof dropped - static_cast<size_t>(n), "%s%s", n ? ", " : "", s.name);
     }
     if (!n) return 1;
-    fprintf(stderr, "qor: character %d: its parameter section (%u bytes) is short; its %s records are not read\n",
-            chara, len, dropped);
+    Port_Log(LogArea::Battle, LogLevel::Warn, LogStream::Err,
+             "qor: character %d: its parameter section (%u bytes) is short; its %s records are not read\n", chara, len,
+             dropped);
     return 0;
 }
 
@@ -115,10 +117,12 @@ GAddr BtlCharParam_PlaceTable(int chara, int k, GAddr file, u32 size) {
         if (off <= size && size - off >= kBtlPlaceTableBytes) return file + off;
     }
     if (chara >= 0)
-        fprintf(stderr, "qor: character %d: its placement file %d (%u bytes) does not hold its table; no placements\n",
-                chara, k, size);
+        Port_Log(LogArea::Battle, LogLevel::Warn, LogStream::Err,
+                 "qor: character %d: its placement file %d (%u bytes) does not hold its table; no placements\n", chara,
+                 k, size);
     else
-        fprintf(stderr, "qor: battle: a placement file %d (%u bytes) does not hold its table; no placements\n", k, size);
+        Port_Log(LogArea::Battle, LogLevel::Warn, LogStream::Err,
+                 "qor: battle: a placement file %d (%u bytes) does not hold its table; no placements\n", k, size);
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "battle/ai/btl_ai_think.h"
 #include "port/core/env.h"
 #include "port/core/pending.h"
+#include "port/core/quit.h"
 #include "port/core/test_lines.h"
 #include "port/fpu/mathf.h"
 #include "sys/heap.h"
@@ -91,9 +92,9 @@ void BtlAiMgr_Init() {
     if (!gBtlAi) {
         const GAddr a = Heap_Alloc(sizeof(BtlAi), 32, 0, kHeapAny);
         if (a == 0) {
-            std::fprintf(stderr, "qor: battle: no room for the computer opponent's record (%d bytes)\n",
-                         static_cast<int>(sizeof(BtlAi)));
-            std::exit(2);
+            Port_Fatal(ExitStatus::Fatal, LogArea::Ai, LogStream::Err,
+                       "qor: battle: no room for the computer opponent's record (%d bytes)\n",
+                       static_cast<int>(sizeof(BtlAi)));
         }
         std::memset(Port_Ptr<BtlAi>(a), 0, sizeof(BtlAi));
         gBtlAi.addr = a;

@@ -18,6 +18,7 @@
 #include "battle/flow/btl_seq.h"
 #include "battle/tag/tag_battle.h"
 #include "port/core/env.h"
+#include "port/core/quit.h"
 #include "port/core/settings.h"
 #include "port/core/test_lines.h"
 #include "port/fpu/mathf.h"
@@ -316,7 +317,7 @@ void CamModes_ResetForTest() {
 namespace {
 [[noreturn]] void AuditFail(const char *what) {
     TEST_LINE(FreeCameraAuditFail, what);
-    std::exit(6);
+    Port_ExitFlushed(ExitStatus::AuditFailed);
 }
 }  // namespace
 
@@ -410,5 +411,5 @@ void BtlCam_PortOnlineCameraTest() {
     if (!RenderTest(Sw::OnlineCameraRegression) || !BtlSeq_IsFighting()) return;
     const int ok = BtlCam_OnlineCameraCheck();
     TEST_LINE(OnlineCameraStep, ok ? "PASS" : "FAIL");
-    std::exit(ok ? 0 : 3);
+    Port_ExitFlushed(ExitIf(!ok, ExitStatus::TestFailed));
 }

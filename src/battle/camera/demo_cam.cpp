@@ -11,6 +11,8 @@
 #include "battle/flow/btl_seq.h"
 #include "battle/object/btl_obj.h"
 #include "battle/stage/stage.h"
+#include "port/core/log.h"
+#include "port/core/quit.h"
 #include "sys/heap.h"
 #include "vu0/vu0.h"
 
@@ -114,10 +116,9 @@ void DemoCam_Init() {
     gDemoCam = Heap_Alloc(sizeof(DemoCam), 32, 0, 2);
     if (!gDemoCam) {
         // The console never checks this; without its record no cut-scene can be shown.
-        std::fprintf(stderr, "qor: battle: the game heap cannot hold the cut-scene camera (%d bytes)\n",
-                     static_cast<int>(sizeof(DemoCam)));
-        std::fflush(stderr);
-        std::exit(2);
+        Port_Fatal(ExitStatus::Fatal, LogArea::Camera, LogStream::Err,
+                   "qor: battle: the game heap cannot hold the cut-scene camera (%d bytes)\n",
+                   static_cast<int>(sizeof(DemoCam)));
     }
     DemoCam *c = Cam();
     std::memset(c, 0, sizeof *c);
@@ -149,7 +150,8 @@ static int SetAnimSized(GAddr anim, u32 size) {
         // Said once per record: a caller may bind the same record every frame.
         static GAddr sLastRefused = 0;
         if (anim != sLastRefused)
-            std::fprintf(stderr, "qor: camera animation at 0x%x does not fit its %u bytes; not played\n", anim, size);
+            Port_Log(LogArea::Camera, LogLevel::Warn, LogStream::Err,
+                     "qor: camera animation at 0x%x does not fit its %u bytes; not played\n", anim, size);
         sLastRefused = anim;
         anim = 0;
     }

@@ -13,6 +13,7 @@
 #include "battle/object/btl_obj.h"
 #include "maths/mathf.h"
 #include "maths/rand.h"
+#include "port/core/log.h"
 #include "port/fpu/mathf.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
@@ -347,7 +348,9 @@ BtlTask *EftOrbTail_Create(int objId, int kind) {
     if (!sMgr || !sMgr->list || !sMgr->param || !sMgr->color) return nullptr;
     if (kind < 0 || kind >= kEftOrbKinds) {
         static bool said;
-        if (!said) fprintf(stderr, "qor: orb tail: kind %d outside the colour table refused\n", kind);
+        if (!said)
+            Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err,
+                     "qor: orb tail: kind %d outside the colour table refused\n", kind);
         said = true;
         return nullptr;
     }

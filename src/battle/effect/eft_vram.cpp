@@ -8,6 +8,7 @@
 #include "gfx/mdl_reloc.h"
 #include "gfx/tex.h"
 #include "port/core/env.h"
+#include "port/core/log.h"
 #include "port/core/memory.h"
 #include "port/core/test_lines.h"
 #include "sys/heap.h"
@@ -49,8 +50,9 @@ const EftAeVramEntry *Find(const EftAeTex *tex, s32 kind) {
 bool Fits(s32 cursor, s32 blocks, s32 end, const char *area) {
     if (blocks >= 0 && cursor >= 0 && cursor <= end && blocks <= end - cursor) return true;
     if (!sOverflowLogged)
-        fprintf(stderr, "qor: effect: the %s area is full (block %x, %d more asked): texture not placed\n", area,
-                static_cast<unsigned>(cursor), blocks);
+        Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err,
+                 "qor: effect: the %s area is full (block %x, %d more asked): texture not placed\n", area,
+                 static_cast<unsigned>(cursor), blocks);
     sOverflowLogged = true;
     return false;
 }
@@ -190,8 +192,8 @@ void EftTexSet_Keep32(EftAeTexSet32 *set, int tcc, int tfx) { Keep(set, tcc, tfx
 
 int EftTexSet_CheckCount(int count, int capacity) {
     if (count <= capacity) return count < 0 ? 0 : count;
-    fprintf(stderr, "qor: effect: a texture file holds %d images, its set only %d: the rest are not bound\n", count,
-            capacity);
+    Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err,
+             "qor: effect: a texture file holds %d images, its set only %d: the rest are not bound\n", count, capacity);
     return capacity;
 }
 
@@ -201,7 +203,8 @@ int EftTexSet_LoadSized(EftAeTex *tex, s32 *count, int capacity, GAddr pack, u32
     // The relocation writes the header's table address (bytes 16-19): an entry table over it
     // would have its sizes changed after they were checked.
     if (!pack || !TexFile_Fits(pack, size) || Port_Ptr<TexFile>(pack)->entOfs < sizeof(TexFile) / 4) {
-        fprintf(stderr, "qor: effect: the texture file at %08x is refused: it does not fit its %u bytes\n", pack, size);
+        Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err,
+                 "qor: effect: the texture file at %08x is refused: it does not fit its %u bytes\n", pack, size);
         return -1;
     }
     auto *file = Port_Ptr<TexFile>(pack);
@@ -249,7 +252,8 @@ void EftVram_UploadAll() {
     if (count > sHigh) {
         sHigh = count;
         if (count >= 129 && Port_GetEnv(Sw::VfxTrace)) {
-            printf("tag vram: upload high-water=%u capacity=%u\n", sHigh, static_cast<unsigned>(kEftVramQueue));
+            Port_Log(LogArea::Effect, LogLevel::Debug, LogStream::Out, "tag vram: upload high-water=%u capacity=%u\n",
+                     sHigh, static_cast<unsigned>(kEftVramQueue));
             fflush(stdout);
         }
     }

@@ -12,6 +12,7 @@
 #include "battle/object/btl_obj.h"
 #include "eft_gfx_put.h"
 #include "maths/rand.h"
+#include "port/core/log.h"
 #include "port/core/platform_random.h"
 #include "port/fpu/mathf.h"
 #include "vu0/clip.h"
@@ -42,7 +43,7 @@ void LogOnce(const char *what) {
     static bool said;
     if (said) return;
     said = true;
-    fprintf(stderr, "qor: lightning: %s\n", what);
+    Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err, "qor: lightning: %s\n", what);
 }
 
 EftZapWork *Live(BtlTask *t) {

@@ -17,6 +17,8 @@
 #include "battle/tag/tag_battle.h"
 #include "btl_char_private.h"
 #include "port/audio/audio.h"
+#include "port/core/log.h"
+#include "port/core/quit.h"
 #include "port/core/settings.h"
 #include "port/fpu/mathf.h"
 #include "port/gs/input.h"
@@ -41,9 +43,9 @@ T *At(GAddr a) {
 GAddr AllocOrStop(int size, const char *what) {
     GAddr a = Heap_Alloc(size, 32, 0, kHeapAny);
     if (!a) {
-        fprintf(stderr, "qor: battle: the game heap cannot hold the fighters' %s (%d bytes); the battle cannot go on\n",
-                what, size);
-        exit(2);
+        Port_Fatal(ExitStatus::Fatal, LogArea::Battle, LogStream::Err,
+                   "qor: battle: the game heap cannot hold the fighters' %s (%d bytes); the battle cannot go on\n",
+                   what, size);
     }
     memset(Port_Ptr(a), 0, static_cast<size_t>(size));
     return a;
@@ -67,8 +69,8 @@ void FillTables(BtlChars *h) {
     for (int i : {5, 7}) {
         const u32 from = w[i] & ~3u;
         if (from <= size && size - from >= attackBytes) continue;
-        fprintf(stderr, "qor: battle: the common file's attack table (word %d) leaves the file; no attack uses it\n",
-                i);
+        Port_Log(LogArea::Battle, LogLevel::Warn, LogStream::Err,
+                 "qor: battle: the common file's attack table (word %d) leaves the file; no attack uses it\n", i);
         *(i == 5 ? &h->attackMoves : &h->attackActions) = 0;
     }
     BtlAct_SetAttackTable(h->attackMoves);

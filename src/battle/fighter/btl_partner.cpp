@@ -14,6 +14,7 @@
 #include "battle/object/btl_obj_face.h"
 #include "battle/object/btl_res.h"
 #include "port/core/env.h"
+#include "port/core/log.h"
 #include "port/fpu/mathf.h"
 #include "sys/stream.h"
 #include "vu0/vec.h"
@@ -131,8 +132,8 @@ void BtlPartner_PlayAnim(BtlChar *chr, int anim) {
     BtlObjAnim_PlayModel(obj, n, 0);
     GAddr head = obj->anim.layer[0].data;
     if (Port_GetEnv(Sw::VfxTrace))
-        printf("krv-vfx partner obj=%d anim=%d head=%p flags=%x\n", obj->id, n,
-               reinterpret_cast<void *>(static_cast<uintptr_t>(head)), obj->state.flags);
+        Port_Log(LogArea::Battle, LogLevel::Debug, LogStream::Out, "krv-vfx partner obj=%d anim=%d head=%p flags=%x\n",
+                 obj->id, n, reinterpret_cast<void *>(static_cast<uintptr_t>(head)), obj->state.flags);
     bool keep = head && *static_cast<const u16 *>(Port_Ptr(head + 2)) != 0;
     if (!keep) obj->state.flags &= ~0x02u;
     obj->state.flags &= ~0x60u;

@@ -9,6 +9,7 @@
 #include "battle/hud/hud.h"
 #include "maths/rand.h"
 #include "menu/core/items.h"
+#include "port/core/log.h"
 #include "port/core/memory.h"
 #include "port/core/platform_random.h"
 #include "port/online/replay_clip.h"
@@ -29,7 +30,9 @@ bool Viewer() { return sViewerForTest >= 0 ? sViewerForTest != 0 : Port_QuelmVie
 // Highest stage number a stored replay may name.
 constexpr s32 kMaxStage = 98;
 
-void Refuse(const char *what, const char *why) { std::fprintf(stderr, "qor: replay: %s refused: %s\n", what, why); }
+void Refuse(const char *what, const char *why) {
+    Port_Log(LogArea::Battle, LogLevel::Warn, LogStream::Err, "qor: replay: %s refused: %s\n", what, why);
+}
 
 // Every field of a stored or downloaded replay that later selects or indexes something must be in
 // range: the blob comes from other machines and files.

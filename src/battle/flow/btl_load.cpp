@@ -27,7 +27,9 @@
 #include "port/audio/sound_fx.h"
 #include "port/core/env.h"
 #include "port/core/extras.h"
+#include "port/core/log.h"
 #include "port/core/memory.h"
+#include "port/core/quit.h"
 #include "port/core/test_lines.h"
 #include "sys/common.h"
 #include "sys/file.h"
@@ -107,9 +109,8 @@ bool Unattended() {
 // buffers cannot go on.
 GAddr Checked(GAddr addr, const char *what, int size) {
     if (addr) return addr;
-    std::fprintf(stderr, "qor: battle load: no room for the %s (%d bytes)\n", what, size);
-    std::fflush(stderr);
-    std::exit(2);
+    Port_Fatal(ExitStatus::Fatal, LogArea::Battle, LogStream::Err, "qor: battle load: no room for the %s (%d bytes)\n",
+               what, size);
 }
 GAddr AllocCleared(int size, const char *what) {
     const GAddr a = Checked(Heap_Alloc(size, 64, 0, 2), what, size);
@@ -148,13 +149,16 @@ int Release(BtlJob *job) {
 int Fail(BtlJob *job, int file, u64 clear) {
     if (!sFailed) {
         if (file >= 0)
-            std::fprintf(stderr, "qor: battle load: game file %d did not load within %d seconds; the battle ends\n",
-                         file, kBtlLoadWaitFrames / 30);
+            Port_Log(LogArea::Battle, LogLevel::Error, LogStream::Err,
+                     "qor: battle load: game file %d did not load within %d seconds; the battle ends\n", file,
+                     kBtlLoadWaitFrames / 30);
         else if (file == -1)
-            std::fprintf(stderr, "qor: battle load: the sound banks did not upload within %d seconds; the battle ends\n",
-                         kBtlLoadWaitFrames / 30);
+            Port_Log(LogArea::Battle, LogLevel::Error, LogStream::Err,
+                     "qor: battle load: the sound banks did not upload within %d seconds; the battle ends\n",
+                     kBtlLoadWaitFrames / 30);
         std::fflush(stderr);
-        if (Unattended()) std::exit(2);
+        // An unattended run has no menu to go back to.
+        if (Unattended()) Port_ExitFlushed(ExitStatus::Fatal);
     }
     sFailed = true;
     sN->fileCancel();
@@ -175,8 +179,9 @@ bool Fits(int id, int size) { return sN->fileSize(id) <= size; }
 bool Request(int id, GAddr buf, int size) {
     if (buf && !Fits(id, size)) {
         if (!sFailed)
-            std::fprintf(stderr, "qor: battle load: game file %d (%d bytes) does not fit its %d-byte buffer; the battle ends\n",
-                         id, sN->fileSize(id), size);
+            Port_Log(LogArea::Battle, LogLevel::Error, LogStream::Err,
+                     "qor: battle load: game file %d (%d bytes) does not fit its %d-byte buffer; the battle ends\n", id,
+                     sN->fileSize(id), size);
         return false;
     }
     sN->fileRequest(id, buf, size);

@@ -23,6 +23,7 @@
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
 #include "port/core/memory.h"
+#include "port/core/quit.h"
 #include "port/mods/mods_game.h"
 #include "port/netplay/net_session.h"
 #include "sys/common.h"
@@ -114,10 +115,8 @@ BtlSceneWork *BtlScene_GetWork() { return Work(); }
 void BtlScene_Init(int layerMask) {
     sWork = Heap_Alloc(sizeof(BtlSceneWork), 32, 0, 2);
     if (!sWork) {
-        std::fprintf(stderr, "qor: battle: no memory for the scene work (%d bytes)\n",
-                     static_cast<int>(sizeof(BtlSceneWork)));
-        std::fflush(stderr);
-        std::exit(2);
+        Port_Fatal(ExitStatus::Fatal, LogArea::Battle, LogStream::Err,
+                   "qor: battle: no memory for the scene work (%d bytes)\n", static_cast<int>(sizeof(BtlSceneWork)));
     }
     BtlSceneWork *w = Work();
     std::memset(w, 0, sizeof *w);

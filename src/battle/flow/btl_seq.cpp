@@ -16,6 +16,7 @@
 #include "gfx/fade.h"
 #include "port/core/env.h"
 #include "port/core/platform_random.h"
+#include "port/core/quit.h"
 #include "port/core/test_lines.h"
 #include "port/menutext/menu_text.h"
 #include "port/netplay/net_session.h"
@@ -351,10 +352,6 @@ int ViewerUpdate() {
     return BtlSeq_CheckBattleEnd() ? 4 : 3;
 }
 
-[[noreturn]] void FixtureExit(int status) {
-    std::fflush(nullptr);
-    std::exit(status);
-}
 // The viewer's fixture drives it with presses and checks that a pause holds the clock; -1 while
 // it has not left the viewer.
 int ViewerFixture() {
@@ -365,7 +362,7 @@ int ViewerFixture() {
     case 14: sFightTest.heldTicks = ticks; break;
     case 16: pad.gamePressed |= 0x2000; break;
     case 30:
-        if (!(Flags() & kPaused) || ticks != sFightTest.heldTicks) FixtureExit(6);
+        if (!(Flags() & kPaused) || ticks != sFightTest.heldTicks) Port_ExitFlushed(ExitStatus::AuditFailed);
         TEST_LINE(QuelmTubePauseHeld);
         pad.gamePressed |= 0x1000;
         break;
@@ -374,7 +371,7 @@ int ViewerFixture() {
         Port_TagUiCaptureRequest(1);
         break;
     case 80:
-        if (ticks == sFightTest.heldTicks) FixtureExit(7);
+        if (ticks == sFightTest.heldTicks) Port_ExitFlushed(ExitStatus::ViewerNotResumed);
         TEST_LINE(QuelmTubePlaybackResumed);
         return LeaveViewer();
     default: break;
@@ -396,11 +393,11 @@ void HudMenuFixture() {
     if (n == 100 || n == 145) {
         const int hidden = PortHud_Hidden() ? 1 : 0, expected = n == 100 ? 1 : 0;
         TEST_LINE(HudFixtureCheck, hidden, expected, menu);
-        if (hidden != expected || menu) FixtureExit(6);
+        if (hidden != expected || menu) Port_ExitFlushed(ExitStatus::AuditFailed);
     }
     if (n == 155) {
         TEST_LINE(HudFixtureComplete);
-        FixtureExit(0);
+        Port_ExitFlushed(ExitStatus::Ok);
     }
 }
 void TagPauseTrace(const SeqCtx *c) {

@@ -16,6 +16,7 @@
 #include "battle/flow/btl_seq.h"
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
+#include "port/core/log.h"
 #include "port/overlay/overlay_input.h"
 #include "port/tagnet/tag_team_net.h"
 #include "sys/dev_hooks.h"
@@ -78,7 +79,7 @@ void SendOnce(int *sent, int command, bool when) {
 
 int Disconnect() {
     Port_TagRollbackStop();
-    std::fprintf(stderr, "tag online disconnected: %s\n", Port_TagError());
+    Port_Log(LogArea::Tag, LogLevel::Warn, LogStream::Err, "tag online disconnected: %s\n", Port_TagError());
     TagBattle_SetReturn(2);
     sTagOnlineEnding = 1;
     Port_TagClose();
@@ -138,7 +139,8 @@ int Running(int s) {
     Take();
     for (const auto &seat : sTagOnlinePads) {
         if ((seat[8] & 1) && s != kFightState) {
-            std::fprintf(stderr, "tag sequence: shared START frame=%u state=%d\n", sTagOnlineFrame, s);
+            Port_Log(LogArea::Tag, LogLevel::Debug, LogStream::Err, "tag sequence: shared START frame=%u state=%d\n",
+                     sTagOnlineFrame, s);
             break;
         }
     }

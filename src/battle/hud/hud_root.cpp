@@ -16,6 +16,7 @@
 #include "gfx/mdl_reloc.h"
 #include "menu/hub/port_mko.h"
 #include "port/core/env.h"
+#include "port/core/log.h"
 #include "port/gs/input.h"
 #include "port/netplay/net_session.h"
 #include "port/overlay/fight_panels.h"
@@ -191,7 +192,8 @@ void Hud_Init() {
     const char *why = nullptr;
     // Differs from the console, which trusts the file: a damaged one means no HUD this battle.
     if (!Hud_CheckFile(file, file ? Heap_BytesFrom(file) : 0, &why)) {
-        fprintf(stderr, "qor: hud: the HUD file at %08x is refused: %s\n", file, why);
+        Port_Log(LogArea::Hud, LogLevel::Warn, LogStream::Err, "qor: hud: the HUD file at %08x is refused: %s\n", file,
+                 why);
         return;
     }
     gHud = Hud_Alloc(sizeof(Hud));

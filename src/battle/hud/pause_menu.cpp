@@ -18,6 +18,8 @@
 #include "menu/core/menu_util.h"
 #include "menu/font/font.h"
 #include "port/core/env.h"
+#include "port/core/log.h"
+#include "port/core/quit.h"
 #include "port/core/test_lines.h"
 #include "port/netplay/net_session.h"
 #include "port/online/replay_clip.h"
@@ -126,7 +128,9 @@ void BindTables() {
 void RefuseOversized() {
     static bool said;  // one line per run: the tables are the same for every battle
     const auto say = [](const char *what, int count, int cap) {
-        if (!said) fprintf(stderr, "qor: menu: %s names %d items of %d; left out\n", what, count, cap);
+        if (!said)
+            Port_Log(LogArea::Hud, LogLevel::Warn, LogStream::Err, "qor: menu: %s names %d items of %d; left out\n",
+                     what, count, cap);
         said = true;
     };
     for (int t = 0; t < kPauseMenuTables; t++)
@@ -150,8 +154,7 @@ void RenderTestDescriptors() {
     for (int v = 0; v < 10; v++) {
         const BtlMenu *m = T(kDescriptors[v]);
         if (!m->items || m->count < 1 || m->count > 30) {
-            fflush(stderr);
-            std::_Exit(4);
+            Port_ExitFlushed(ExitStatus::TestInputOutOfRange);
         }
         int skill = -1;
         const int n = m->count < sCapacity[kDescriptors[v]] ? m->count : sCapacity[kDescriptors[v]];
@@ -431,7 +434,9 @@ int PauseMenu_Update(int pad, int which) {
     int n;
     if (which == 1 && !BtlMenu_Items(menu, &n)) {
         // A result menu the tables cannot give would keep the battle waiting for ever: leave.
-        if (!sResultRefusedSaid) fprintf(stderr, "qor: menu: no usable result menu; the battle ends\n");
+        if (!sResultRefusedSaid)
+            Port_Log(LogArea::Hud, LogLevel::Error, LogStream::Err,
+                     "qor: menu: no usable result menu; the battle ends\n");
         sResultRefusedSaid = true;
         BattleResult_Set(8, 0x80);
         return 1;

@@ -13,6 +13,7 @@
 #include "battle/fighter/btl_place.h"
 #include "battle/object/btl_obj.h"
 #include "port/core/env.h"
+#include "port/core/log.h"
 #include "port/core/test_lines.h"
 
 namespace {
@@ -202,7 +203,8 @@ void KrvBodyChange_Update() {
             // A model that never loads (a load error) would hold both fighters locked and hidden for
             // good; past the frame bound the pair is released with nothing swapped.
             if (++r.frames > kBodyExchangeFrameLimit) {
-                std::fprintf(stderr, "qor: body exchange of actors %d and %d given up: model not loaded\n", a, p);
+                Port_Log(LogArea::Battle, LogLevel::Warn, LogStream::Err,
+                         "qor: body exchange of actors %d and %d given up: model not loaded\n", a, p);
                 Finish(ca);
                 Finish(cp);
                 r = q = KrvBodyChange{};

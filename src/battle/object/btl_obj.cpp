@@ -17,6 +17,7 @@
 #include "gfx/obj_shadow.h"
 #include "gfx/tex.h"
 #include "port/core/env.h"
+#include "port/core/log.h"
 #include "sys/common.h"
 #include "sys/heap.h"
 #include "vu0/vec.h"
@@ -224,8 +225,9 @@ int BtlObj_Create(int type, GAddr slot, int active) {
     BtlObj *obj = &EntryOf(id, &W()->usedObjs)->obj;
     BtlObj_Setup(obj, type, slot, id, active);
     if (Port_GetEnv(Sw::VfxTrace))
-        printf("krv-vfx object-create id=%d type=%d file=%x flags=%x active=%d\n", id, type,
-               static_cast<u32>(BtlRes_GetModelFileId(slot)), obj->state.flags, active);
+        Port_Log(LogArea::Battle, LogLevel::Debug, LogStream::Out,
+                 "krv-vfx object-create id=%d type=%d file=%x flags=%x active=%d\n", id, type,
+                 static_cast<u32>(BtlRes_GetModelFileId(slot)), obj->state.flags, active);
     if (type == 0) {
         obj->charaWork = BtlObj_GetCharaWork(id);
         BtlObjFlash_Reset(obj);

@@ -21,6 +21,7 @@
 #include "gfx/tex.h"
 #include "gfx/vu1pkt.h"
 #include "maths/rand.h"
+#include "port/core/log.h"
 #include "port/core/memory.h"
 #include "port/gs/gs_regs.h"
 #include "vu0/vec.h"
@@ -111,7 +112,7 @@ VisTable Vis(const BtlStage *r, const FileRange &) {
 }
 
 void Refuse(const char *why) {
-    fprintf(stderr, "qor: stage: the stage model is not culled: %s\n", why);
+    Port_Log(LogArea::Stage, LogLevel::Warn, LogStream::Err, "qor: stage: the stage model is not culled: %s\n", why);
 }
 
 // Walks the octree once: every cell in the file, none reached twice, none deeper than 32.
@@ -653,7 +654,8 @@ void StgModel_BindAnims() {
     }
     const StgOfsTable *t = Ptr<StgOfsTable>(member);
     if (t->count < 0 || 16ull + 4ull * static_cast<u32>(t->count) > size) {
-        fprintf(stderr, "qor: stage: the animated-model table (%u bytes) is refused: its entries leave it\n", size);
+        Port_Log(LogArea::Stage, LogLevel::Warn, LogStream::Err,
+                 "qor: stage: the animated-model table (%u bytes) is refused: its entries leave it\n", size);
         StgModel_ClearAnims();
         return;
     }
@@ -666,7 +668,8 @@ void StgModel_BindAnims() {
         AnimModel m;
         if (!AnimRaw(a, &m)) continue;
         if (!TreeFits(m)) {
-            fprintf(stderr, "qor: stage: animated model %d is not drawn: its nodes leave the table\n", a);
+            Port_Log(LogArea::Stage, LogLevel::Warn, LogStream::Err,
+                     "qor: stage: animated model %d is not drawn: its nodes leave the table\n", a);
             continue;
         }
         sM.animOk[static_cast<u32>(a - 1)] = 1;

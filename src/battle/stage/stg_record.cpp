@@ -12,6 +12,7 @@
 #include "battle/flow/btl_load.h"
 #include "battle/stage/stage.h"
 #include "gfx/mdl_reloc.h"
+#include "port/core/log.h"
 #include "port/core/memory.h"
 #include "port/core/pending.h"
 #include "port/core/platform_random.h"
@@ -316,7 +317,8 @@ bool Member(int n, GAddr *start, u32 *bytes) {
 void Mirror(GAddr at) { *Ptr<u32>(at) ^= 0x80000000u; }
 
 bool Refuse(const char *why) {
-    fprintf(stderr, "qor: stage: the stage file at %08x (%u bytes) is refused: %s\n", sStg.file, sStg.fileSize, why);
+    Port_Log(LogArea::Stage, LogLevel::Warn, LogStream::Err,
+             "qor: stage: the stage file at %08x (%u bytes) is refused: %s\n", sStg.file, sStg.fileSize, why);
     sStg.stage = 0;
     return false;
 }
@@ -372,8 +374,9 @@ int BtlStage_CheckFile(GAddr stage, GAddr file, u32 size) {
         ok = c.Fail("the file is shorter than its header");
     }
     if (!ok) {
-        fprintf(stderr, "qor: stage: the stage file at %08x (%u bytes) is refused: %s\n", file, size,
-                c.why ? c.why : "its record lies outside it");
+        Port_Log(LogArea::Stage, LogLevel::Warn, LogStream::Err,
+                 "qor: stage: the stage file at %08x (%u bytes) is refused: %s\n", file, size,
+                 c.why ? c.why : "its record lies outside it");
         return 0;
     }
     return 1;

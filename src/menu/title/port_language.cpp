@@ -100,7 +100,7 @@ int Pick(const FirstRunNeighbours &n, bool three, const bool installed[kProfiles
                 n.dialogRefuse(g);
                 n.playSe(1, 2);
             } else if (result == -1) {
-                n.exit(0);
+                n.exit(ExitStatus::Ok);
             }
             if (g != before && Valid(g)) n.say(kHoverLines[g]);
         }

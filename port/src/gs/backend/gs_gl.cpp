@@ -21,6 +21,7 @@
 #include "gs_shaders.h"
 #include "port/console/sce_gs.h"
 #include "port/core/env.h"
+#include "port/core/quit.h"
 #include "port/core/settings.h"
 #include "port/gs/gs_entry.h"
 #include "port/gs/gs_gl.h"
@@ -193,8 +194,10 @@ GlSwitches sSw;
 int TargetSide() { return static_cast<int>(1024 * gsScale); }
 
 bool Fail(const char *what, const char *tag, const char *log) {
+    if (sProgramsFatal)
+        Port_Fatal(ExitStatus::RendererFailed, LogArea::Platform, LogStream::Err, "qor: gl: %s %s\n%s\n", tag, what,
+                   log);
     fprintf(stderr, "qor: gl: %s %s\n%s\n", tag, what, log);
-    if (sProgramsFatal) exit(1);
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include "gs/draw/gs_draw.h"
 #include "gs_interp.h"
 #include "port/core/env.h"
+#include "port/core/quit.h"
 #include "port/core/switches.h"
 #include "port/core/test_lines.h"
 #include "port/gs/gs_entry.h"
@@ -606,7 +607,7 @@ void Verify(float t) {
         const InterpEndpoint &e = sPlanPoint[bad];
         TEST_LINE(InterpCacheMismatchPiece, c, p.view, sPlanMode[c], v.x, v.y, e.x, e.y);
     }
-    std::exit(97);
+    Port_ExitFlushed(ExitStatus::InterpCacheMismatch);
 }
 }  // namespace
 
