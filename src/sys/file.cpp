@@ -9,6 +9,7 @@
 
 #include "battle/tag/tag_battle.h"
 #include "port/console/sce_cd.h"
+#include "port/core/log.h"
 #include "port/core/quit.h"
 #include "sys/heap.h"
 #include "sys/startup.h"
@@ -80,11 +81,13 @@ ADXF OpenOrGiveUp(int id, const char *name) {
 bool Fits(ADXF f, int id, const char *name, int sectors, int bufSize) {
     if (static_cast<s64>(sectors) * kSector <= bufSize) return true;
     if (name)
-        fprintf(stderr, "qor: the game file %s (%s) is %d bytes, more than its %d-byte buffer; it is not loaded\n",
-                name, f->rel, sectors * kSector, bufSize);
+        Port_Log(LogArea::Sys, LogLevel::Error, LogStream::Err,
+                 "qor: the game file %s (%s) is %d bytes, more than its %d-byte buffer; it is not loaded\n", name,
+                 f->rel, sectors * kSector, bufSize);
     else
-        fprintf(stderr, "qor: the game file %d (%s) is %d bytes, more than its %d-byte buffer; it is not loaded\n", id,
-                f->rel, sectors * kSector, bufSize);
+        Port_Log(LogArea::Sys, LogLevel::Error, LogStream::Err,
+                 "qor: the game file %d (%s) is %d bytes, more than its %d-byte buffer; it is not loaded\n", id, f->rel,
+                 sectors * kSector, bufSize);
     return false;
 }
 
