@@ -12,6 +12,7 @@
 #include "battle/hud/hud.h"
 #include "battle/object/btl_res.h"
 #include "battle/tag/tag_battle.h"
+#include "devtest/battle_watch.h"
 #include "devtest/tag_fixture.h"
 #include "gfx/dma.h"
 #include "gfx/gfx.h"
@@ -192,6 +193,7 @@ void Battle_Loop() {
             BattleResult_Set(8, 0);
             done = 1;
         }
+        BattleWatch_Frame(done);
         if (netTag && (done || !BtlSeq_IsFighting())) TagOnline_ConfirmTransition();
         TagFixture_HealthStep();
         if (netTag) TagOnline_Trace();

@@ -1,0 +1,83 @@
+// The battle watch (see devtest/battle_watch.h). Reads only: the battle runs the same with it on.
+#include "devtest/battle_watch.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "battle/action/btl_tech.h"
+#include "battle/fighter/btl_capi.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/battle_work.h"
+#include "battle/tag/tag_battle.h"
+#include "common/startup_list_format.h"
+#include "port/core/env.h"
+
+namespace {
+constexpr int kMaxActors = 10;
+
+// One battle per process: the health seen at the last frame and the frames counted.
+int sLastHp[kMaxActors];
+int sLastAction[kMaxActors];
+bool sSeen;
+int sFrames;
+
+bool On() { return Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::BattleWatch); }
+
+int Actors() {
+    const int n = TagBattle_Active() ? TagBattle_Count() : 2;
+    return n < 0 ? 0 : n > kMaxActors ? kMaxActors : n;
+}
+
+// Who hit `actor`: its tag target's attacker in tag battles, else the other side.
+int Opponent(int actor) { return TagBattle_Active() ? TagBattle_Target(actor) : 1 - actor; }
+
+void Actions() {
+    for (int a = 0; a < Actors(); a++) {
+        BtlChar *chr = BtlChar_Get(a);
+        const int action = chr ? chr->act.current : -1;
+        if (sSeen && action != sLastAction[a])
+            std::printf("battle watch: action frame=%d actor=%d action=%d anim=%d\n", sFrames, a, action,
+                        chr ? chr->anim.cur : -1);
+        sLastAction[a] = action;
+    }
+}
+
+void Hits() {
+    for (int a = 0; a < Actors(); a++) {
+        const int hp = BtlCharApi_GetHp(a);
+        if (sSeen && hp < sLastHp[a]) {
+            const int by = Opponent(a);
+            BtlChar *chr = by >= 0 ? BtlChar_Get(by) : nullptr;
+            std::printf("battle watch: hit frame=%d actor=%d hp=%d->%d by=%d action=%d anim=%d atk=%d\n", sFrames, a,
+                        sLastHp[a], hp, by, chr ? chr->act.current : -1, chr ? chr->anim.cur : -1,
+                        chr ? BtlAtk_GetId(chr) : -1);
+        }
+        sLastHp[a] = hp;
+    }
+    sSeen = true;
+}
+
+void End() {
+    u64 hash = kStartupHashBasis;
+    for (int a = 0; a < Actors(); a++)
+        if (BtlChar *chr = BtlChar_Get(a)) hash = Port_Fnv1a64(hash, chr, sizeof *chr);
+    std::printf("battle watch: end frames=%d winner=%d reason=%x", sFrames, BattleResult_GetFlags(),
+                BattleResult_GetReason());
+    for (int a = 0; a < Actors(); a++) {
+        Vec4 p;
+        BtlCharApi_GetPos(a, &p);
+        std::printf(" hp%d=%d pos%d=%08x,%08x,%08x", a, BtlCharApi_GetHp(a), a, p.x.bits, p.y.bits, p.z.bits);
+    }
+    std::printf(" records=%016llx\n", static_cast<unsigned long long>(hash));
+    std::fflush(stdout);
+}
+}  // namespace
+
+void BattleWatch_Frame(int done) {
+    if (!On()) return;
+    sFrames++;
+    Actions();
+    Hits();
+    if (done) End();
+}

@@ -1,0 +1,251 @@
+// The synthetic data set (see synthetic_data.h). Each file is built from the format builders of
+// tests/support; the values are chosen so that a duel of the two computer fighters runs to its end:
+// the fighters stand on the floor facing each other, the computer walks to its opponent and presses
+// its buttons, every attack record has its own damage, and the clock ends the round.
+#include "support/synthetic_data.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "battle/action/btl_act.h"
+#include "battle/ai/btl_ai_data.h"
+#include "battle/ai/btl_ai_seq.h"
+#include "battle/fighter/btl_anim.h"
+#include "common/startup_list_format.h"
+#include "support/battle_fakes/ai_data_builder.h"
+#include "support/battle_fakes/char_param_builder.h"
+#include "support/battle_fakes/hud_file_builder.h"
+#include "support/battle_fakes/stage_file_builder.h"
+#include "support/boot_files.h"
+#include "support/snd_bank_file.h"
+#include "support/test_support.h"
+#include "support/viewer_model_files.h"
+
+namespace synth {
+namespace {
+
+std::string Str(const std::vector<u8> &b) { return std::string(b.begin(), b.end()); }
+template <class T>
+void Put(std::string &b, size_t at, const T &v) {
+    if (b.size() < at + sizeof v) b.resize(at + sizeof v, '\0');
+    std::memcpy(&b[at], &v, sizeof v);
+}
+size_t Align(std::string &b, size_t n) {
+    b.resize((b.size() + n - 1) / n * n, '\0');
+    return b.size();
+}
+
+// ---- the start-up data list ----
+
+// The addresses of data symbols of `program` (one pass over its symbol table).
+std::map<std::string, u32> Symbols(const std::string &program) {
+    std::map<std::string, u32> out;
+    FILE *p = popen(("nm " + program + " 2>/dev/null").c_str(), "r");
+    if (!p) return out;
+    char line[512];
+    while (fgets(line, sizeof line, p)) {
+        unsigned long long a;
+        char type, name[400];
+        if (std::sscanf(line, "%llx %c %399s", &a, &type, name) == 3) out[name] = static_cast<u32>(a);
+    }
+    pclose(p);
+    return out;
+}
+
+// The tables the game takes from its disc programs, as this set supplies them: the name of the
+// program's symbol and the bytes copied over it.
+std::vector<std::pair<std::string, std::string>> StartupTables() {
+    std::vector<std::pair<std::string, std::string>> t;
+    std::string limits;
+    for (s16 s : kTimeLimits) Put(limits, limits.size(), s);
+    t.push_back({"gBattleTimeLimitTbl", limits});
+    // Every stat curve flat at 1.0: the fighters' stats scale nothing (an attack deals its record's
+    // damage).
+    std::string curve;
+    for (int i = 0; i < 14 * 3; i++) Put(curve, curve.size(), 1.0f);
+    t.push_back({"gBtlStatCurve", curve});
+    // The fast sine's Taylor terms, ninth power first.
+    std::string sine;
+    for (float c : {1.0f / 362880, -1.0f / 5040, 1.0f / 120, -1.0f / 6}) Put(sine, sine.size(), c);
+    t.push_back({"gMathfSinCoef", sine});
+    // The reset vector: the origin as a position and no turn as a rotation.
+    std::string reset;
+    for (float c : {0.0f, 0.0f, 0.0f, 1.0f}) Put(reset, reset.size(), c);
+    t.push_back({"gBtlResetVec", reset});
+    std::string far;
+    Put(far, 0, 1.0e10f);
+    t.push_back({"gBtlObjFarDist", far});
+    // The computer opponent's condition map: each code names its own condition.
+    std::string conds;
+    for (s32 c = 0; c < 128; c++) Put(conds, conds.size(), c < kAiCondIds ? c : 0);
+    t.push_back({"D_002EDA70", conds});
+    return t;
+}
+
+// ---- the common battle pack (game file 2) ----
+
+// The computer opponent's data: one rule, tried whenever the side has nothing running (condition
+// code 3), starts sequence 9 and the movement entry 7 with argument 21 (keep to close range);
+// sequence 9 holds button 0x2 and pulses 0x8 for a while, then the rule fires again.
+std::vector<u8> AiData() {
+    AiDataBuilder b = AiDataBuilder::WithProfiles(1);
+    AiThRule rule{};
+    rule.group = 1;
+    std::memset(rule.cond, 255, sizeof rule.cond);
+    rule.cond[0] = 3;
+    std::memset(rule.act, 255, sizeof rule.act);
+    std::memset(rule.param, 127, sizeof rule.param);
+    rule.act[0] = 9;
+    rule.param[0] = 127 + 20;
+    rule.act[1] = 7;
+    rule.param[1] = 127 + 21;
+    b.lists[7].push_back(rule);
+    b.act.first[9] = 0;
+    b.act.count[9] = 1;
+    b.act.pick[9] = 15;  // the argument is the countdown
+    b.steps.push_back(AiSeqStep(3, 0, -1, 0x2, 0x8));
+    return b.Build();
+}
+
+}  // namespace
+
+int AttackDamage(int chara, int id) { return 200 + 10 * id + (chara == kCharas[1] ? 5 : 0); }
+int AttackGuardDamage(int chara, int id) { return 20 + id + (chara == kCharas[1] ? 3000 : 2000); }
+
+std::string CommonPack() {
+    // Words 3..9 of the head lead to the fighter manager's tables (animation flags, attack move
+    // records, voices, the fourth table, the per-character table, prompt rows); word 4 to the AI
+    // data block.
+    std::string f(64, '\0');
+    auto table = [&](int word, const std::string &bytes) {
+        const u32 at = static_cast<u32>(Align(f, 16));
+        f += bytes;
+        Put(f, 4 * static_cast<size_t>(word), at);
+    };
+    table(3, std::string(4 * kBtlAnimFlagRows, '\0'));
+    table(4, Str(AiData()));
+    std::string moves;
+    for (int row = 0; row < kBtlActAttackRecs; row++) {
+        BtlActAttackRec r{};
+        r.parts = 1;
+        r.kind = 0;
+        r.motion = static_cast<u16>(56 + row % 9);
+        r.unkC = 10;
+        r.follow[0] = r.follow[1] = r.followAlt[0] = r.followAlt[1] = -1;
+        r.cut = r.cutAlt = -1;
+        r.needSkill = -1;
+        // One motion part, any opponent state, no skill needed; the attack record it uses.
+        r.unk3 = static_cast<u8>(2 + row % 9);
+        Put(moves, moves.size(), r);
+    }
+    table(5, moves);
+    table(6, std::string(8 * 512, '\0'));
+    table(7, std::string(4096, '\0'));
+    std::string charas(16 * 256, '\0');
+    for (int c = 0; c < 256; c++) {
+        Put(charas, 16 * static_cast<size_t>(c), kHealth);
+        Put(charas, 16 * static_cast<size_t>(c) + 4, s32{100000});  // starting ki
+        Put(charas, 16 * static_cast<size_t>(c) + 12, s32{3});       // blast stocks
+    }
+    table(8, charas);
+    table(9, std::string(4096, '\0'));
+    Align(f, 2048);
+    return f;
+}
+
+std::string FighterPack(int chara) {
+    static CharParamSection sec;
+    sec.Clear();
+    BtlMoveData &m = sec.Move();
+    for (f32 &s : m.speed) s = F32(0x40000000);  // 2.0
+    for (int id = 0; id < static_cast<int>(kBtlAtkCount); id++) {
+        BtlAtkRec &a = sec.Atk(id);
+        a.damage = static_cast<u16>(AttackDamage(chara, id));
+        a.guardDamage = static_cast<u16>(AttackGuardDamage(chara, id));
+        a.kiGain = 1000;
+        a.pushHit = 5;
+        a.pushGuard = 3;
+        a.react = 1;
+        a.priority = 1;
+    }
+    return Str(sec.Pack());
+}
+
+std::string FighterModel() { return viewermodel::Package(); }
+
+std::string StageFile() {
+    // A square floor of 4,000 units at height 0 (up is -y) with the fighters placed 300 apart,
+    // facing each other.
+    StageFileBuilder b;
+    b.zones = {{0, 0, 2000, 2000, b.AddMesh(StageFileBuilder::Floor(-2000, -2000, 2000, 2000, 0)), {}, {}}};
+    b.starts = {{{-150, 0, 0}, {150, 0, 0}}, {{150, 0, 0}, {-150, 0, 0}}};
+    b.altStarts = b.starts;
+    b.places = b.starts;
+    b.changeKind = 0;
+    std::vector<u8> f = b.Build();
+    f.resize((f.size() + 2047) & ~size_t{2047}, 0);
+    return Str(f);
+}
+
+std::string HudFile() { return bootfile::Sectors(hudfile::BuildStandard()); }
+
+StartupFiles StartupData(const std::string &program) {
+    StartupFiles out;
+    out.menu = "menu";
+    std::vector<StartupRecord> records;
+    const std::map<std::string, u32> sym = program.empty() ? std::map<std::string, u32>{} : Symbols(program);
+    for (const auto &[name, bytes] : StartupTables()) {
+        const auto it = sym.find(name);
+        if (it == sym.end()) continue;
+        const u32 at = static_cast<u32>(Align(out.menu, 16));
+        out.menu += bytes;
+        records.push_back({it->second, kStartupSourceMenu, at, static_cast<u32>(bytes.size())});
+    }
+    out.list = std::string("QORD", 4);
+    out.list.resize(kStartupHeaderSize, '\0');
+    Put(out.list, 4, static_cast<u32>(records.size()));
+    u64 hash = kStartupHashBasis;
+    for (const StartupRecord &r : records) {
+        Put(out.list, out.list.size(), r);
+        hash = Port_Fnv1a64(hash, out.menu.data() + r.offset, r.length);
+    }
+    std::vector<u8> head(out.list.begin(), out.list.begin() + kStartupHeaderSize);
+    Startup_PutHash(head.data(), hash);
+    std::memcpy(&out.list[0], head.data(), kStartupHeaderSize);
+    return out;
+}
+
+void WriteDataSet(const std::string &releaseDir, const std::string &program) {
+    // The start-up list and the two disc programs it reads: the main program (an ELF without
+    // sections: nothing is copied from it) and the menu program, which carries the tables.
+    const StartupFiles startup = StartupData(program);
+    Test_WriteFile(releaseDir + "/Zarnoth.dat", startup.list);
+    std::string elf(52, '\0');
+    elf[0] = 0x7F, elf[1] = 'E', elf[2] = 'L', elf[3] = 'F';
+    Test_WriteFile(releaseDir + "/gamedata/disc/MDRV_512.40", elf);
+    Test_WriteFile(releaseDir + "/gamedata/disc/BIN/KLXP.BIN", startup.menu);
+
+    const std::string data = releaseDir + "/gamedata";
+    // Boot files (the boot file, the common files, the fighter table, the menus' first files) and
+    // the duel's battle files (sound banks, portraits, animation packages), as the single-purpose
+    // helpers write them; the files below replace the zero-filled ones among them.
+    Test_WriteBootResources(data);
+    Test_WriteBattleFiles(data);
+    const auto put = [&](const char *partition, int entry, const std::string &bytes) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/%s/%05d.bin", partition, entry);
+        Test_WriteFile(data + name, bytes);
+    };
+    put("phnvus1", 1, CommonPack());  // game file 2: the common battle pack
+    put("phnvus1", 5, HudFile());     // game file 6: the battle's HUD file
+    put("phnvus1", 1523 + kStage - 1, StageFile());
+    for (int chara : kCharas) put("phnvus2", 4150 + chara - 3400, FighterPack(chara));
+    // Models of fighter 4 (5650, damaged 5651) and fighter 9 (5652-5653, damaged 5654-5655): the
+    // box the renderer draws without vertex programs.
+    for (int entry : {2250, 2251, 2252, 2253, 2254, 2255}) put("phnvus2", entry, FighterModel());
+}
+
+}  // namespace synth

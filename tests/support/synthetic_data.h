@@ -1,0 +1,46 @@
+// The synthetic game data set every whole-program test runs on: generated here at test time, in
+// the layouts the game reads, from nothing but this code. Two fighters (4 and 9) with parameter
+// and attack tables and drawable models, stage 12 with a floor to stand on and a texture, the
+// HUD file, the common battle pack with the computer opponent's data, the start-up data list that
+// fills the game's tables (the time limits among them) and the boot files. What each file holds is
+// said where it is written (synthetic_data.cpp).
+#pragma once
+#include <string>
+
+#include "port/core/types.h"
+
+namespace synth {
+
+// The duel the set is made for.
+constexpr int kStage = 12;
+constexpr int kCharas[2] = {4, 9};
+// Seconds per time-limit index (index 0: no limit), as the start-up list fills the table.
+constexpr s16 kTimeLimits[8] = {0, 30, 60, 90, 120, 180, 240, 300};
+// Health every fighter starts a battle with (the per-character table's base).
+constexpr s32 kHealth = 30000;
+
+// The damage and guard damage of attack record `id` (0..162) of fighter `chara`: every record of
+// both fighters differs, so a health fall names the record that caused it.
+int AttackDamage(int chara, int id);
+int AttackGuardDamage(int chara, int id);
+
+// Writes the whole set into a release folder: the start-up data list ("Zarnoth.dat") with the
+// disc programs it reads from, and every game file under "gamedata". `program` is the game program
+// whose tables the list fills (its symbol table gives their addresses); without one the list is
+// left empty and the game's tables stay as the program holds them.
+void WriteDataSet(const std::string &releaseDir, const std::string &program);
+
+// The start-up data list and the menu program it copies from, for `program`.
+struct StartupFiles {
+    std::string list, menu;
+};
+StartupFiles StartupData(const std::string &program);
+
+// Single files of the set, as written (tests that change one start from these).
+std::string CommonPack();
+std::string FighterPack(int chara);
+std::string FighterModel();
+std::string StageFile();
+std::string HudFile();
+
+}  // namespace synth
