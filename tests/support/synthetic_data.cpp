@@ -14,12 +14,14 @@
 #include "battle/ai/btl_ai_data.h"
 #include "battle/ai/btl_ai_seq.h"
 #include "battle/fighter/btl_anim.h"
+#include "battle/object/btl_obj.h"
 #include "common/startup_list_format.h"
 #include "support/battle_fakes/ai_data_builder.h"
 #include "support/battle_fakes/char_param_builder.h"
 #include "support/battle_fakes/hud_file_builder.h"
 #include "support/battle_fakes/stage_file_builder.h"
 #include "support/boot_files.h"
+#include "support/btl_obj_files.h"
 #include "support/snd_bank_file.h"
 #include "support/test_support.h"
 #include "support/viewer_model_files.h"
@@ -174,14 +176,34 @@ std::string FighterPack(int chara) {
     return Str(sec.Pack());
 }
 
-std::string FighterModel() { return viewermodel::Package(); }
+std::string FighterModel() { return viewermodel::FighterPackage(); }
+
+std::string AnimPackage() {
+    // Every animation a short motion without tracks (the model keeps its rest pose), so that every
+    // action's animation runs and ends; the attack animations (the ones the attack records are
+    // found by) open a hit window: a sphere of 100 round the fist (node code 0) from frame 4 to 12.
+    std::vector<ObjBytes> entries(kBtlAnimCount);
+    for (int a = 0; a < kBtlAnimCount; a++) {
+        ObjMotion m;
+        m.length = 20;
+        const bool attack = (a >= 55 && a <= 112) || a == 147 || a == 248 || a == 411;
+        if (attack) {
+            m.shapes.push_back({0, 0, 0, 0, 100, 100, 100});
+            m.events.push_back({1 | 1ull << 32, 4, 1, 1});
+            m.events.push_back({2, 12, 0, 0});
+        }
+        entries[static_cast<size_t>(a)] = ObjPacked(m.Bytes());
+    }
+    const ObjBytes p = ObjPackage(entries);
+    return std::string(p.begin(), p.end());
+}
 
 std::string StageFile() {
-    // A square floor of 4,000 units at height 0 (up is -y) with the fighters placed 300 apart,
+    // A square floor of 4,000 units at height 0 (up is -y) with the fighters placed 90 apart,
     // facing each other.
     StageFileBuilder b;
     b.zones = {{0, 0, 2000, 2000, b.AddMesh(StageFileBuilder::Floor(-2000, -2000, 2000, 2000, 0)), {}, {}}};
-    b.starts = {{{-150, 0, 0}, {150, 0, 0}}, {{150, 0, 0}, {-150, 0, 0}}};
+    b.starts = {{{-45, 0, 0}, {45, 0, 0}}, {{45, 0, 0}, {-45, 0, 0}}};
     b.altStarts = b.starts;
     b.places = b.starts;
     b.changeKind = 0;
@@ -242,7 +264,10 @@ void WriteDataSet(const std::string &releaseDir, const std::string &program) {
     put("phnvus1", 1, CommonPack());  // game file 2: the common battle pack
     put("phnvus1", 5, HudFile());     // game file 6: the battle's HUD file
     put("phnvus1", 1523 + kStage - 1, StageFile());
-    for (int chara : kCharas) put("phnvus2", 4150 + chara - 3400, FighterPack(chara));
+    for (int chara : kCharas) {
+        put("phnvus2", 4150 + chara - 3400, FighterPack(chara));
+        put("phnvus2", 5150 + chara - 3400, AnimPackage());
+    }
     // Models of fighter 4 (5650, damaged 5651) and fighter 9 (5652-5653, damaged 5654-5655): the
     // box the renderer draws without vertex programs.
     for (int entry : {2250, 2251, 2252, 2253, 2254, 2255}) put("phnvus2", entry, FighterModel());

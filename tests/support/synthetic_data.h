@@ -40,6 +40,7 @@ StartupFiles StartupData(const std::string &program);
 std::string CommonPack();
 std::string FighterPack(int chara);
 std::string FighterModel();
+std::string AnimPackage();
 std::string StageFile();
 std::string HudFile();
 
