@@ -1,6 +1,6 @@
 // The battle watch: under "KRV_RENDER_TEST" and "KRV_BATTLE_WATCH", one line for every fall of a
 // fighter's health with what its opponent was doing (action, animation, attack record), one for
-// every change of a fighter's action, and one with the battle's end state (winner, reason, frames,
+// every change of a fighter's action or animation, and one with the battle's end state (winner, reason, frames,
 // health, positions and a hash of the fighter records), so that whole-program tests can read what
 // a battle did without a debugger.
 #pragma once

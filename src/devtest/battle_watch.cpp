@@ -18,7 +18,7 @@ constexpr int kMaxActors = 10;
 
 // One battle per process: the health seen at the last frame and the frames counted.
 int sLastHp[kMaxActors];
-int sLastAction[kMaxActors];
+int sLastAction[kMaxActors], sLastAnim[kMaxActors];
 bool sSeen;
 int sFrames;
 
@@ -35,11 +35,12 @@ int Opponent(int actor) { return TagBattle_Active() ? TagBattle_Target(actor) : 
 void Actions() {
     for (int a = 0; a < Actors(); a++) {
         BtlChar *chr = BtlChar_Get(a);
-        const int action = chr ? chr->act.current : -1;
-        if (sSeen && action != sLastAction[a])
+        const int action = chr ? chr->act.current : -1, anim = chr ? chr->anim.cur : -1;
+        if (sSeen && (action != sLastAction[a] || anim != sLastAnim[a]))
             std::printf("battle watch: action frame=%d actor=%d action=%d anim=%d\n", sFrames, a, action,
-                        chr ? chr->anim.cur : -1);
+                        anim);
         sLastAction[a] = action;
+        sLastAnim[a] = anim;
     }
 }
 

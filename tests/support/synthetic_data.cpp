@@ -178,19 +178,29 @@ std::string FighterPack(int chara) {
 
 std::string FighterModel() { return viewermodel::FighterPackage(); }
 
+namespace {
+// The animations an attack record is found by when the action names none.
+bool AttackAnim(int a) {
+    static const int kAnims[] = {55, 67, 70, 76, 79, 82, 85, 88, 91, 94, 97, 100, 103, 106, 109, 112, 147, 248, 411};
+    if (a >= 56 && a <= 64) return true;
+    for (int k : kAnims)
+        if (a == k) return true;
+    return false;
+}
+}  // namespace
+
 std::string AnimPackage() {
     // Every animation a short motion without tracks (the model keeps its rest pose), so that every
     // action's animation runs and ends; the attack animations (the ones the attack records are
-    // found by) open a hit window: a sphere of 100 round the fist (node code 0) from frame 4 to 12.
+    // found by) open a hit window: a sphere of 100 round the fist (node code 0) from frame 2 to 16.
     std::vector<ObjBytes> entries(kBtlAnimCount);
     for (int a = 0; a < kBtlAnimCount; a++) {
         ObjMotion m;
         m.length = 20;
-        const bool attack = (a >= 55 && a <= 112) || a == 147 || a == 248 || a == 411;
-        if (attack) {
+        if (AttackAnim(a)) {
             m.shapes.push_back({0, 0, 0, 0, 100, 100, 100});
-            m.events.push_back({1 | 1ull << 32, 4, 1, 1});
-            m.events.push_back({2, 12, 0, 0});
+            m.events.push_back({1 | 1ull << 32, 2, 1, 1});
+            m.events.push_back({2, 16, 0, 0});
         }
         entries[static_cast<size_t>(a)] = ObjPacked(m.Bytes());
     }
