@@ -21,6 +21,8 @@ int sLastHp[kMaxActors];
 int sLastAction[kMaxActors], sLastAnim[kMaxActors];
 bool sSeen;
 int sFrames;
+// The first judgement of the battle (winner and reason), before a result menu may change it.
+int sJudgedAt, sJudgedWinner, sJudgedReason;
 
 bool On() { return Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::BattleWatch); }
 
@@ -59,12 +61,32 @@ void Hits() {
     sSeen = true;
 }
 
+void Judgement() {
+    if (sJudgedAt || !(BattleResult_GetFlags() & 7)) return;
+    sJudgedAt = sFrames;
+    sJudgedWinner = BattleResult_GetFlags();
+    sJudgedReason = BattleResult_GetReason();
+}
+
+// The recorded replay in the file layout the replay runs read: 56 bytes, the record, 32 bytes.
+void SaveReplay() {
+    const char *path = Port_GetEnv(Sw::ReplayOut);
+    if (!path || !*path) return;
+    static const u8 kZeros[56] = {};
+    FILE *f = std::fopen(path, "wb");
+    const bool ok = f && std::fwrite(kZeros, 1, 56, f) == 56 &&
+                    std::fwrite(BattleReplay_Record(), 1, sizeof(BtlReplay), f) == sizeof(BtlReplay) &&
+                    std::fwrite(kZeros, 1, 32, f) == 32;
+    if (f) std::fclose(f);
+    if (!ok) std::fprintf(stderr, "battle watch: cannot write the replay to %s\n", path);
+}
+
 void End() {
     u64 hash = kStartupHashBasis;
     for (int a = 0; a < Actors(); a++)
         if (BtlChar *chr = BtlChar_Get(a)) hash = Port_Fnv1a64(hash, chr, sizeof *chr);
-    std::printf("battle watch: end frames=%d winner=%d reason=%x", sFrames, BattleResult_GetFlags(),
-                BattleResult_GetReason());
+    std::printf("battle watch: end frames=%d winner=%d reason=%x judged=%d,%d,%x", sFrames, BattleResult_GetFlags(),
+                BattleResult_GetReason(), sJudgedAt, sJudgedWinner, sJudgedReason);
     for (int a = 0; a < Actors(); a++) {
         Vec4 p;
         BtlCharApi_GetPos(a, &p);
@@ -72,6 +94,7 @@ void End() {
     }
     std::printf(" records=%016llx\n", static_cast<unsigned long long>(hash));
     std::fflush(stdout);
+    SaveReplay();
 }
 }  // namespace
 
@@ -80,5 +103,6 @@ void BattleWatch_Frame(int done) {
     sFrames++;
     Actions();
     Hits();
+    Judgement();
     if (done) End();
 }

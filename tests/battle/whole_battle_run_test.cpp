@@ -2,6 +2,7 @@
 // headless from a replay file until the clock or a knock-out ends it, every health fall is the
 // damage of the attack record that caused it, and the same replay ends in the same state bit for
 // bit. The battle watch ("KRV_BATTLE_WATCH") reports the hits and the end state.
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -21,8 +22,8 @@ struct Hit {
 };
 struct EndState {
     bool seen = false;
-    int frames = 0, winner = 0;
-    unsigned reason = 0;
+    int frames = 0, winner = 0, judgedAt = 0, judged = 0;
+    unsigned reason = 0, judgedReason = 0;
     std::string line;
 };
 struct Watch {
@@ -39,8 +40,8 @@ Watch ReadWatch(const std::string &out) {
                         &h.frame, &h.actor, &h.before, &h.after, &h.by, &h.action, &h.anim, &h.atk) == 8)
             w.hits.push_back(h);
         EndState e;
-        if (std::sscanf(line.c_str(), "battle watch: end frames=%d winner=%d reason=%x", &e.frames, &e.winner,
-                        &e.reason) == 3) {
+        if (std::sscanf(line.c_str(), "battle watch: end frames=%d winner=%d reason=%x judged=%d,%d,%x", &e.frames,
+                        &e.winner, &e.reason, &e.judgedAt, &e.judged, &e.judgedReason) == 6) {
             e.seen = true;
             e.line = line;
             w.end = e;
@@ -51,24 +52,33 @@ Watch ReadWatch(const std::string &out) {
 
 class WholeBattle : public BattleFixture {
 protected:
-    // A duel of the two computer fighters (level 29) on the set's stage, 90 seconds on the clock.
-    std::string Install(const std::string &name) {
-        const std::string dir = Test_InstallGame(name);
-        Test_WriteFile(dir + "/duel.rep", Test_DuelReplayFile(2, 29, 9000, 0, false, 3, 2));
-        return dir;
-    }
-    TestRunResult Run(const std::string &dir, std::vector<std::string> extra = {}) {
+    // The attract demo's battle of the two computer fighters of the set (4 against 9 on stage 12,
+    // 75 seconds on the clock), or the replay `replay` when given.
+    TestRunResult Run(const std::string &dir, const std::string &replay = "", const std::string &replayOut = "") {
         std::vector<std::string> env = {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", "KRV_BATTLE_WATCH=1",
                                         // A far guard only: the battle ends by itself long before.
-                                        "KRV_BATTLE_FRAMES=20000", "QOR_GS=off", "QOR_PAD_PLAY", "QOR_DEMO",
-                                        "QOR_REPLAY=" + dir + "/duel.rep", "QOR_TRACE=30"};
-        env.insert(env.end(), extra.begin(), extra.end());
+                                        "KRV_BATTLE_FRAMES=20000", "QOR_GS=off", "QOR_PAD_PLAY", "QOR_TRACE=30",
+                                        "KRV_REPLAY_OUT" + (replayOut.empty() ? "" : "=" + replayOut)};
+        if (replay.empty()) {
+            for (const char *e : {"QOR_DEMO=1", "QOR_CHARA=4", "KRV_TEST_OPP_CHARA=9", "KRV_TEST_STAGE=12", "QOR_REPLAY"})
+                env.push_back(e);
+        } else {
+            for (const char *e : {"QOR_DEMO", "QOR_CHARA", "KRV_TEST_OPP_CHARA", "KRV_TEST_STAGE"}) env.push_back(e);
+            env.push_back("QOR_REPLAY=" + replay);
+        }
         return Test_Run({dir + "/Zarnoth"}, env, dir, 600);
+    }
+    static std::string Traces(const std::string &out) {
+        std::string t;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("vb ", 0) == 0 || line.rfind("battle watch: ", 0) == 0) t += line + "\n";
+        return t;
     }
 };
 
 TEST_F(WholeBattle, TwoComputerFightersFightUntilTheClockOrAKnockOutEndsIt) {
-    const std::string dir = Install("whole-battle");
+    const std::string dir = Test_InstallGame("whole-battle");
     const TestRunResult r = Run(dir);
     EXPECT_EQ(r.signal, 0) << r.err;
     EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -76,47 +86,50 @@ TEST_F(WholeBattle, TwoComputerFightersFightUntilTheClockOrAKnockOutEndsIt) {
     const Watch w = ReadWatch(r.out);
     ASSERT_TRUE(w.end.seen) << r.out << r.err;
     EXPECT_GE(w.end.frames, 2000) << w.end.line;
-    // Side 0 (1) or side 1 (2) won, by a knock-out (reason bit 0) or at time up (bit 1); no quit.
-    EXPECT_TRUE(w.end.winner == 1 || w.end.winner == 2) << w.end.line;
-    EXPECT_NE(w.end.reason & 3u, 0u) << w.end.line;
+    // The fight was judged before the end: side 0 (1) or side 1 (2) won, by a knock-out (reason
+    // bit 0) or at time up (bit 1).
+    EXPECT_GT(w.end.judgedAt, 0) << w.end.line;
+    EXPECT_TRUE(w.end.judged == 1 || w.end.judged == 2) << w.end.line;
+    EXPECT_NE(w.end.judgedReason & 3u, 0u) << w.end.line;
 
-    // Every fall of health is one attack record's damage (or its guard damage) of the fighter that
-    // struck, and the gauges fell.
+    // Every fall of health is the damage (or the guard damage) of the attack record the fighter
+    // that struck was using, for every record used; both fighters struck and both gauges fell.
     ASSERT_FALSE(w.hits.empty()) << "no attack landed\n" << r.out;
-    std::map<int, int> perRecord;
+    std::map<std::pair<int, int>, int> perRecord;
+    int lost[2] = {0, 0};
     for (const Hit &h : w.hits) {
         ASSERT_GE(h.by, 0);
         ASSERT_LE(h.by, 1);
         const int chara = synth::kCharas[h.by];
         const int taken = h.before - h.after;
         ASSERT_GE(h.atk, 0) << "frame " << h.frame << ": a fall of " << taken << " with no attack of fighter " << h.by;
-        EXPECT_TRUE(taken == synth::AttackDamage(chara, h.atk) || taken == synth::AttackGuardDamage(chara, h.atk))
+        // A blow never takes the last point of health: one that would is cut to leave it.
+        const auto fits = [&](int damage) { return taken == (h.after == 1 ? std::min(damage, h.before - 1) : damage); };
+        EXPECT_TRUE(fits(synth::AttackDamage(chara, h.atk)) || fits(synth::AttackGuardDamage(chara, h.atk)))
             << "frame " << h.frame << ": fighter " << h.actor << " lost " << taken << " to record " << h.atk
             << " of action " << h.action << " (record damage " << synth::AttackDamage(chara, h.atk) << ")";
-        perRecord[h.atk]++;
+        perRecord[{h.by, h.atk}]++;
+        lost[h.actor] += taken;
     }
-    EXPECT_GE(perRecord.size(), 1u);
+    EXPECT_GE(perRecord.size(), 2u);
+    EXPECT_GT(lost[0], 0);
+    EXPECT_GT(lost[1], 0);
 }
 
-TEST_F(WholeBattle, TheReplayEndsInTheSameStateBitForBit) {
-    const std::string dir = Install("whole-battle-again");
-    Watch runs[2];
-    std::string traces[2];
-    for (int i = 0; i < 2; i++) {
-        const TestRunResult r = Run(dir);
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
-        runs[i] = ReadWatch(r.out);
-        std::istringstream in(r.out);
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("vb ", 0) == 0) traces[i] += line + "\n";
-    }
-    ASSERT_TRUE(runs[0].end.seen);
-    // The end line holds the result, every fighter's health and position bits and a hash of the
-    // fighter records.
-    EXPECT_EQ(runs[0].end.line, runs[1].end.line);
-    EXPECT_EQ(runs[0].hits.size(), runs[1].hits.size());
-    EXPECT_FALSE(traces[0].empty());
-    EXPECT_EQ(traces[0], traces[1]);
+TEST_F(WholeBattle, TheReplayOfTheBattleEndsInTheSameStateBitForBit) {
+    const std::string dir = Test_InstallGame("whole-battle-replay");
+    const TestRunResult first = Run(dir, "", dir + "/battle.rep");
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    ASSERT_TRUE(Test_FileExists(dir + "/battle.rep")) << first.err;
+    const TestRunResult again = Run(dir, dir + "/battle.rep");
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    const Watch a = ReadWatch(first.out), b = ReadWatch(again.out);
+    ASSERT_TRUE(a.end.seen);
+    ASSERT_FALSE(a.hits.empty());
+    // The end line holds the judgement, every fighter's health and position bits and a hash of
+    // the fighter records; the traces every 30 blanks and every hit and action line agree too.
+    EXPECT_EQ(a.end.line, b.end.line);
+    EXPECT_EQ(Traces(first.out), Traces(again.out));
 }
 
 }  // namespace

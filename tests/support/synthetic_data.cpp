@@ -91,7 +91,7 @@ std::vector<std::pair<std::string, std::string>> StartupTables() {
 
 // The computer opponent's data: one rule, tried whenever the side has nothing running (condition
 // code 3), starts sequence 9 and the movement entry 7 with argument 21 (keep to close range);
-// sequence 9 holds button 0x2 and pulses 0x8 for a while, then the rule fires again.
+// sequence 9 is below; then the rule fires again.
 std::vector<u8> AiData() {
     AiDataBuilder b = AiDataBuilder::WithProfiles(1);
     AiThRule rule{};
@@ -106,16 +106,23 @@ std::vector<u8> AiData() {
     rule.param[1] = 127 + 21;
     b.lists[7].push_back(rule);
     b.act.first[9] = 0;
-    b.act.count[9] = 1;
     b.act.pick[9] = 15;  // the argument is the countdown
-    b.steps.push_back(AiSeqStep(3, 0, -1, 0x2, 0x8));
+    // Rise for the countdown (button 0x800) so that the fighter hovers, then tap the attack button
+    // (0x8) three times, one frame down and two up: each release starts or carries on a rush.
+    b.steps.push_back(AiSeqStep(3, 0, -1, 0x800));
+    for (int tap = 0; tap < 3; tap++) {
+        b.steps.push_back(AiSeqStep(11, 1 + 3 * tap, -1, 0, 0, 0x8));
+        b.steps.push_back(AiSeqStep(11, 2 + 3 * tap));
+        b.steps.push_back(AiSeqStep(11, 3 + 3 * tap));
+    }
+    b.act.count[9] = static_cast<u8>(b.steps.size());
     return b.Build();
 }
 
 }  // namespace
 
-int AttackDamage(int chara, int id) { return 200 + 10 * id + (chara == kCharas[1] ? 5 : 0); }
-int AttackGuardDamage(int chara, int id) { return 20 + id + (chara == kCharas[1] ? 3000 : 2000); }
+int AttackDamage(int chara, int id) { return (chara == kCharas[1] ? 2000 : 100) + 10 * id; }
+int AttackGuardDamage(int chara, int id) { return (chara == kCharas[1] ? 6000 : 4000) + 10 * id; }
 
 std::string CommonPack() {
     // Words 3..9 of the head lead to the fighter manager's tables (animation flags, attack move
@@ -161,8 +168,18 @@ std::string CommonPack() {
 std::string FighterPack(int chara) {
     static CharParamSection sec;
     sec.Clear();
+    // Blows land whole and reactions at their own strength.
+    sec.Param().damageTakenScale = F32(0x3F800000);
+    sec.Param().hitReactScale = F32(0x3F800000);
     BtlMoveData &m = sec.Move();
-    for (f32 &s : m.speed) s = F32(0x40000000);  // 2.0
+    // Speeds of 20 (about 1.9 units a frame) reached within a few frames, jumps of 40 and 60 units.
+    for (f32 &s : m.speed) s = F32(0x41A00000);
+    for (f32 &a : m.accel) a = F32(0x43FA0000);  // 500
+    m.height[0] = F32(0x40800000), m.height[1] = F32(0x40C00000);
+    m.angle58 = F32(0x41F00000);  // 30 degrees
+    for (f32 &t : m.turnRate) t = F32(0x3E4CCCCD);
+    for (f32 &t : m.turnAccel) t = F32(0x3D4CCCCD);
+    for (f32 &t : m.turnMax) t = F32(0x3E99999A);
     for (int id = 0; id < static_cast<int>(kBtlAtkCount); id++) {
         BtlAtkRec &a = sec.Atk(id);
         a.damage = static_cast<u16>(AttackDamage(chara, id));

@@ -14,13 +14,16 @@ namespace synth {
 // The duel the set is made for.
 constexpr int kStage = 12;
 constexpr int kCharas[2] = {4, 9};
-// Seconds per time-limit index (index 0: no limit), as the start-up list fills the table.
-constexpr s16 kTimeLimits[8] = {0, 30, 60, 90, 120, 180, 240, 300};
-// Health every fighter starts a battle with (the per-character table's base).
-constexpr s32 kHealth = 30000;
+// Seconds per time-limit index (index 0: no limit), as the start-up list fills the table. Demo
+// battles take index 5: 75 seconds, some 2,250 battle frames of fight.
+constexpr s16 kTimeLimits[8] = {0, 30, 45, 60, 90, 75, 120, 180};
+// Health every fighter starts a battle with (the per-character table's base): more than a whole
+// demo battle of blows takes.
+constexpr s32 kHealth = 2000000;
 
 // The damage and guard damage of attack record `id` (0..162) of fighter `chara`: every record of
-// both fighters differs, so a health fall names the record that caused it.
+// both fighters differs (and is a multiple of 10, which the damage rule rounds up to), so a
+// health fall names the record that caused it.
 int AttackDamage(int chara, int id);
 int AttackGuardDamage(int chara, int id);
 
