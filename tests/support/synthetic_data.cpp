@@ -16,6 +16,7 @@
 #include "battle/fighter/btl_anim.h"
 #include "battle/object/btl_obj.h"
 #include "common/startup_list_format.h"
+#include "gfx/vu1pkt.h"
 #include "support/battle_fakes/ai_data_builder.h"
 #include "support/battle_fakes/char_param_builder.h"
 #include "support/battle_fakes/hud_file_builder.h"
@@ -80,6 +81,21 @@ std::vector<std::pair<std::string, std::string>> StartupTables() {
     std::string far;
     Put(far, 0, 1.0e10f);
     t.push_back({"gBtlObjFarDist", far});
+    // The vector unit's microcode blocks, each a ready upload packet: a VIF NOP and an MPG of two
+    // instruction pairs to address 0 (every program starts there), the first with the end bit,
+    // then NOPs. The programs end at once, so models draw only what the game sends the chip
+    // directly (their seams).
+    std::string micro;
+    for (u32 bytes : kVu1BlockBytes) {
+        std::string block(bytes, '\0');
+        Put(block, 4, u32{0x4A000000 | 2u << 16});
+        Put(block, 8, u32{0x8000033C});   // lower NOP
+        Put(block, 12, u32{0x400002FF});  // upper NOP, end
+        Put(block, 16, u32{0x8000033C});
+        Put(block, 20, u32{0x000002FF});
+        micro += block;
+    }
+    t.push_back({"gVu1Microcode", micro});
     // The computer opponent's condition map: each code names its own condition.
     std::string conds;
     for (s32 c = 0; c < 128; c++) Put(conds, conds.size(), c < kAiCondIds ? c : 0);
