@@ -60,10 +60,10 @@ std::map<std::string, u32> Symbols(const std::string &program) {
 
 // The tables the game takes from its disc programs, as this set supplies them: the name of the
 // program's symbol and the bytes copied over it.
-std::vector<std::pair<std::string, std::string>> StartupTables() {
+std::vector<std::pair<std::string, std::string>> StartupTables(const s16 (&timeLimits)[8]) {
     std::vector<std::pair<std::string, std::string>> t;
     std::string limits;
-    for (s16 s : kTimeLimits) Put(limits, limits.size(), s);
+    for (s16 s : timeLimits) Put(limits, limits.size(), s);
     t.push_back({"gBattleTimeLimitTbl", limits});
     // Every stat curve flat at 1.0: the fighters' stats scale nothing (an attack deals its record's
     // damage).
@@ -81,18 +81,24 @@ std::vector<std::pair<std::string, std::string>> StartupTables() {
     std::string far;
     Put(far, 0, 1.0e10f);
     t.push_back({"gBtlObjFarDist", far});
-    // The vector unit's microcode blocks, each a ready upload packet: a VIF NOP and an MPG of two
-    // instruction pairs to address 0 (every program starts there), the first with the end bit,
-    // then NOPs. The programs end at once, so models draw only what the game sends the chip
-    // directly (their seams).
+    // The vector unit's microcode blocks, each a ready upload packet: VIF MPGs filling the block
+    // with instruction pairs from address 0 up, every pair doing nothing and ending the program.
+    // Wherever a program starts it ends at once, so models draw only what the game sends the
+    // chip directly (their seams).
     std::string micro;
     for (u32 bytes : kVu1BlockBytes) {
         std::string block(bytes, '\0');
-        Put(block, 4, u32{0x4A000000 | 2u << 16});
-        Put(block, 8, u32{0x8000033C});   // lower NOP
-        Put(block, 12, u32{0x400002FF});  // upper NOP, end
-        Put(block, 16, u32{0x8000033C});
-        Put(block, 20, u32{0x000002FF});
+        u32 at = 0, addr = 0;
+        while (at + 16 <= bytes) {
+            const u32 n = std::min<u32>((bytes - at - 8) / 8, 256);
+            Put(block, at + 4, u32{0x4A000000 | (n & 0xFF) << 16 | addr});  // MPG n pairs at addr
+            for (u32 k = 0; k < n; k++) {
+                Put(block, at + 8 + 8 * k, u32{0x8000033C});      // lower NOP
+                Put(block, at + 8 + 8 * k + 4, u32{0x400002FF});  // upper NOP, end
+            }
+            at += 8 + 8 * n;
+            addr += n;
+        }
         micro += block;
     }
     t.push_back({"gVu1Microcode", micro});
@@ -257,12 +263,12 @@ std::string StageFile() {
 
 std::string HudFile() { return bootfile::Sectors(hudfile::BuildStandard()); }
 
-StartupFiles StartupData(const std::string &program) {
+StartupFiles StartupData(const std::string &program, const s16 (&limits)[8]) {
     StartupFiles out;
     out.menu = "menu";
     std::vector<StartupRecord> records;
     const std::map<std::string, u32> sym = program.empty() ? std::map<std::string, u32>{} : Symbols(program);
-    for (const auto &[name, bytes] : StartupTables()) {
+    for (const auto &[name, bytes] : StartupTables(limits)) {
         const auto it = sym.find(name);
         if (it == sym.end()) continue;
         const u32 at = static_cast<u32>(Align(out.menu, 16));
@@ -283,15 +289,19 @@ StartupFiles StartupData(const std::string &program) {
     return out;
 }
 
+void WriteStartupData(const std::string &releaseDir, const std::string &program, const s16 (&limits)[8]) {
+    const StartupFiles startup = StartupData(program, limits);
+    Test_WriteFile(releaseDir + "/Zarnoth.dat", startup.list);
+    Test_WriteFile(releaseDir + "/gamedata/disc/BIN/KLXP.BIN", startup.menu);
+}
+
 void WriteDataSet(const std::string &releaseDir, const std::string &program) {
     // The start-up list and the two disc programs it reads: the main program (an ELF without
     // sections: nothing is copied from it) and the menu program, which carries the tables.
-    const StartupFiles startup = StartupData(program);
-    Test_WriteFile(releaseDir + "/Zarnoth.dat", startup.list);
+    WriteStartupData(releaseDir, program, kTimeLimits);
     std::string elf(52, '\0');
     elf[0] = 0x7F, elf[1] = 'E', elf[2] = 'L', elf[3] = 'F';
     Test_WriteFile(releaseDir + "/gamedata/disc/MDRV_512.40", elf);
-    Test_WriteFile(releaseDir + "/gamedata/disc/BIN/KLXP.BIN", startup.menu);
 
     const std::string data = releaseDir + "/gamedata";
     // Boot files (the boot file, the common files, the fighter table, the menus' first files) and

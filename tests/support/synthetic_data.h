@@ -33,11 +33,15 @@ int AttackGuardDamage(int chara, int id);
 // left empty and the game's tables stay as the program holds them.
 void WriteDataSet(const std::string &releaseDir, const std::string &program);
 
-// The start-up data list and the menu program it copies from, for `program`.
+// The start-up data list and the menu program it copies from, for `program`, with the given
+// time-limit table.
 struct StartupFiles {
     std::string list, menu;
 };
-StartupFiles StartupData(const std::string &program);
+StartupFiles StartupData(const std::string &program, const s16 (&limits)[8] = kTimeLimits);
+// Rewrites a release folder's start-up list and menu program with another time-limit table (for
+// runs that want the battles of a mode shorter or longer than the set's).
+void WriteStartupData(const std::string &releaseDir, const std::string &program, const s16 (&limits)[8]);
 
 // Single files of the set, as written (tests that change one start from these).
 std::string CommonPack();
