@@ -5,14 +5,14 @@
 #include <vector>
 
 namespace {
-// The supported release's programs (Spanish, English). The release discs' figures are not known to
-// this build yet: until they are filled in, no installed data is recognised as that release (the
-// game then refuses a start-up list whose hash differs, and online play), and the setup program
-// recognises no disc (launcher/profile.cpp).
+// The supported release's programs (Spanish, English). Their sizes are the release's; their CRC-32
+// values are data of the release discs that this build does not have: until they are filled in,
+// no installed data is recognised as that release (the game then refuses a start-up list whose
+// hash differs, and online play), and the setup program recognises no disc (launcher/profile.cpp).
 const BaseProgram kBuiltIn[kBaseProgramCount] = {
-    {"disc/MDRV_512.40", {0, 0}, {0, 0}},
-    {"disc/BIN/KLX4.BIN", {0, 0}, {0, 0}},
-    {"disc/BIN/KLXP.BIN", {0, 0}, {0, 0}},
+    {"disc/MDRV_512.40", {2115688, 2115696}, {0, 0}},
+    {"disc/BIN/KLX4.BIN", {234512, 234512}, {0, 0}},
+    {"disc/BIN/KLXP.BIN", {570836, 570836}, {0, 0}},
 };
 
 // Process lifetime; only tests replace it.

@@ -37,7 +37,7 @@ bool SplitsNoCharacter(const char *s, int len) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     PortA11y_ResetForTest();
     PortA11y_AddTableForTest(reinterpret_cast<const char *>(data), size, static_cast<int>(size & 1));
     for (const char *phrase : kPhrases) {

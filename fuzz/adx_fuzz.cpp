@@ -23,7 +23,7 @@ int PanOf(u8 b) {
 int PullFrom(void *user, s16 *out) { return Adx_Decode(static_cast<AdxDecoder *>(user), 0, out); }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     std::string path(reinterpret_cast<const char *>(data), size < 80 ? size : 80);
     Adx_DiscBlanks(path.c_str());
 

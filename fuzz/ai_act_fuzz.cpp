@@ -70,7 +70,7 @@ void Inject(int, u32, f32 x, f32 y) {
 f32 Const(int) { return F32(0x41200000); }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_Map(kWindow, kWindowSize);
     sNb = BtlAi_RealNeighbours();
     sNb.target = [](int a) { return a ^ 1; };
@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < kHead || size > kHead + 3 * 64) return 0;
     sParamAt = FuzzWindow_Place(kWindow, kWindowSize, data, kParamBytes);
     std::memset(&sTable, 0, sizeof sTable);

@@ -125,14 +125,14 @@ bool Inside(GAddr a, u64 n) { return a >= sPack && static_cast<u64>(a) + n <= st
 u8 Byte(const u8 *data, size_t size, size_t i) { return i < size ? data[i] : 0; }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_MapGameRegions();
     FuzzMem_Map(kWindow, kWindowSize);
     BtlAi_SetNeighboursForTest(&kN);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size > kWindowSize - kFuzzWindowGuard) return 0;
     sPackSize = static_cast<u32>(size & ~size_t{3});  // packs load as whole words
     sPack = FuzzWindow_Place(kWindow, kWindowSize, data, sPackSize);

@@ -64,7 +64,7 @@ void Rot(int obj, Vec4 *out) {
 void Inject(int, u32, f32, f32) {}
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_Map(kWindow, kWindowSize);
     sNb = ai_world::DuelNeighbours();
     sNb.stateNo = StateNo;
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < kHead || size - kHead > sizeof sPack - ai_world::kPackHeader - 64) return 0;
     const u8 *world = data;
     const u8 *stack = data + kWorldBytes;

@@ -43,7 +43,7 @@ int Slot(int, int) { return 0; }
 int Blasts(int, int) { return 2; }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_Map(kWindow, kWindowSize);
     sNb = ai_world::DuelNeighbours();
     sNb.stateNo = StateNo;
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < kHead || size - kHead > sizeof sPack - ai_world::kPackHeader - 64) return 0;
     const u8 *p = data;
     for (size_t c = 0; c < kMapBytes; ++c) D_002EDA70[c] = static_cast<s8>(p[c]);

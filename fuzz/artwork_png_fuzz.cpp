@@ -8,7 +8,7 @@
 #include "fuzz_support.h"
 #include "gs/texture/gs_art.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     u32 w = 0, h = 0;
     u32 *px = GsArt_DecodePng(data, size, &w, &h);
     if (!px) return 0;

@@ -68,7 +68,7 @@ const FirstRunNeighbours kQuiet = {
 };
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_MapGameRegions();
     Heap_ResetForTest();
     Dma_ResetForTest();
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 1 || size > kMaxArchive) return 0;
     Flash_ResetForTest();
     Dialog_ResetForTest();

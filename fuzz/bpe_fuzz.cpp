@@ -14,13 +14,13 @@ constexpr u32 kDstWindow = 0x00600000, kDstWindowSize = 0x00011000;
 constexpr u32 kDecodedMax = 0x10000;
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_Map(kSrcWindow, kSrcWindowSize);
     FuzzMem_Map(kDstWindow, kDstWindowSize);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 8 || size > kSrcWindowSize) return 0;
     u32 decoded;
     s32 packed;

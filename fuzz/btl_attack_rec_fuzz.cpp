@@ -40,7 +40,7 @@ constexpr BtlActNeighbours kN = {Pred,  Param, Secs, Speed, None,  None,   No2, 
                                  Zero2, One,   Zero, Level, Level, Height, Zero, Nop};
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzGame_Start(kWindow, kWindowSize);
     const GAddr a = Heap_Alloc(sizeof(BtlChar), 16, 0, kHeapAny);
     FUZZ_CHECK(a, "the heap ran out");
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 7 || size > 100000) return 0;
     std::memset(sChr, 0, sizeof *sChr);
     sChr->members[0].gauge.health = 1000;

@@ -40,7 +40,7 @@ File Load(const u8 *p, size_t n) {
 bool Inside(GAddr e, const File &f) { return !e || (e >= f.buf && e < f.buf + f.size); }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzGame_Start();
     Vu0_Init();
     BtlObj_Init(1);
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 5 || size > 300000) return 0;
     size_t m = static_cast<size_t>(data[0] | data[1] << 8), a = static_cast<size_t>(data[2] | data[3] << 8);
     size_t rest = size - 5;

@@ -66,7 +66,7 @@ void Pool(const u8 *data, size_t size, const u8 *presses) {
         for (BtlMenuItem &it : sPoolItems[m]) {
             const u8 k = take();
             it.sub = k % 5 ? Port_Addr(&sPool[k % 5 - 1]) : 0;
-            it.func = k / 5 % 8 == 7 ? kHudCbMenuConfirm : 0;
+            it.func = k / 5 % 8 == 7 ? static_cast<u32>(kHudCbMenuConfirm) : 0;
             it.type = take() % 6;
             it.text[0] = static_cast<s16>(take() * 3 - 300);
             it.disabled = take() & 1;
@@ -86,7 +86,7 @@ void Pool(const u8 *data, size_t size, const u8 *presses) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzGame_Start();
     Vu0_Init();
     Dma_InitBuffers();
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 8 || size > 1 << 18) return 0;
     const u8 *head = data;
     data += 8;

@@ -20,7 +20,7 @@ constexpr u8 kGuardByte = 0xA5;
 BtlObj *sObj;
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzGame_Start(kWindow, kWindowSize);
     Vu0_Init();
     BtlObj_Init(1);
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 3 || size - 3 > kWindowSize - kFuzzWindowGuard) return 0;
     bool packed = (data[0] & 1) == 0;
     u32 n = static_cast<u32>(size - 3);

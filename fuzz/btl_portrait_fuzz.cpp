@@ -11,7 +11,7 @@ namespace {
 alignas(64) u8 sBuf[kBtlPortraitBytes];
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     std::memset(sBuf, 0, sizeof sBuf);
     std::memcpy(sBuf, data, size < sizeof sBuf ? size : sizeof sBuf);
     const GAddr base = Port_Addr(sBuf);

@@ -84,13 +84,13 @@ void Lists(const u8 *view, GAddr file, u32 size) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzGame_Start(kRegion, kRegionSize);
     BtlScript_InitWork();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 5 || size > 0x10000) return 0;
     const u8 mode = data[0] % 3;
     const u8 *file = data + 5;

@@ -83,7 +83,7 @@ void RunFlow(s32 mode) {
 std::string Dir(const char *name) { return sCard + "/" + name; }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzGame_Start();
     std::string root = Fuzz_TempDir("card_save");
     setenv("QOR_SAVES", root.c_str(), 1);
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 4 || size > 4 + kMcReplayFileSize) return 0;
     int kind = data[0] % 3;
     int how = data[1];

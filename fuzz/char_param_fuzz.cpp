@@ -93,7 +93,7 @@ void Check(BtlChar *f, GAddr block, u32 len) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzGame_Start();
     // A duel outside the tag layer, the fighter showing the fuzzed object.
     sNeighbours = BtlCharNeighbours{
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 6 || size > 100000) return 0;
     const u8 *file = data + 6;
     const u32 fileSize = static_cast<u32>(size - 6);

@@ -11,13 +11,13 @@
 #include "menu/select/char_sel.h"
 #include "sys/heap.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_MapGameRegions();
     Heap_ResetForTest();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 2 || size - 1 > kCharSelStageFileBytes) return 0;
     const bool stage = data[0] & 1;
     const u32 n = static_cast<u32>(size - 1);

@@ -24,14 +24,14 @@ bool Inside(const void *p, u32 n) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_Map(kWindow, kWindowSize);
     gCommonRes.set(&sCommon);
     gSaveData.set(&sSave);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 16 || size - 16 > kWindowSize - kFuzzWindowGuard) return 0;
     u16 set[8];
     std::memcpy(set, data, sizeof set);

@@ -6,7 +6,7 @@
 #include "fuzz_support.h"
 #include "port/core/menu_phase.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     std::string text(reinterpret_cast<const char *>(data), size);
     text = text.c_str();
     const int v = PortTrace_DecimalSwitch(text.c_str());

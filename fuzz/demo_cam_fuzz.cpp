@@ -16,14 +16,14 @@ constexpr u32 kGuard = 0x1000;
 constexpr u8 kGuardByte = 0xA5;
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzGame_Start(kWindow, kWindowSize);
     Vu0_Init();
     DemoCam_Init();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 1 || size - 1 > kWindowSize - kGuard) return 0;
     const u32 n = static_cast<u32>(size - 1);
     const GAddr at = (kWindow + kWindowSize - n) & ~3u;  // records are word aligned

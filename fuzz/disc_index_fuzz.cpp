@@ -10,7 +10,7 @@
 #include "launcher/extract.h"
 #include "launcher/stop.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 13) return 0;
     int part = data[0] & 3;
     u32 expected;

@@ -70,7 +70,7 @@ void Mesh(GAddr file, u32 size, u8 flags) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_MapGameRegions();
     FuzzMem_Map(kWindow, kWindowSize);
     EftTest_StartDrawWorld();
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 2 || size - 2 > kWindowSize - kFuzzWindowGuard) return 0;
     // Files are loaded at 16-byte boundaries; the end of the window is one.
     u32 n = static_cast<u32>(size - 2) & ~15u;

@@ -26,7 +26,7 @@ void CheckAlias(const char *kind, const std::string &folder, int fileNumber, boo
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     std::string base = Fuzz_TempDir("extras");
     sSongs = base + "/songs";
     sStages = base + "/stages";
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     const u8 *zero = static_cast<const u8 *>(memchr(data, 0, size));
     size_t songs = zero ? static_cast<size_t>(zero - data) : size;
     Fuzz_WriteFile(sSongs + "/songs.txt", data, songs);

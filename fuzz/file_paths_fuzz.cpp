@@ -38,7 +38,7 @@ void Mkdir(const std::string &d) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     std::string base = Fuzz_TempDir("paths");
     std::string root = base + "/root", content = base + "/content";
     for (const char *d : {"/disc/DATA/SUB", "/mods/disc/DATA", "/phnvus0", "/phnvus3"}) Mkdir(root + d);
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     std::string text(reinterpret_cast<const char *>(data), size);
     text = text.c_str();
     char rel[kPortHostPathMax], path[kPortHostPathMax];

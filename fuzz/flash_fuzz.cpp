@@ -19,7 +19,7 @@ constexpr u32 kWindow = 0x00200000, kWindowSize = 0x00100000;  // below the game
 GAddr sFlash, sEntry;
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzGame_Start(kWindow, kWindowSize);
     Dma_ResetForTest();
     Dma_InitBuffers();
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 2 || size - 2 > kWindowSize) return 0;
     int advances = data[0] & 15;
     u8 steps = data[1];

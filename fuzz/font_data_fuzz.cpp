@@ -52,7 +52,7 @@ void PrintAndFlush(int slot) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzGame_Start(kWindow, kWindowSize);
     Dma_ResetForTest();
     Dma_InitBuffers();
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 2 || size - 2 > kWindowSize - kFuzzWindowGuard) return 0;
     const bool asBoot = data[0] & 1;
     u32 n = static_cast<u32>(size - 2) & ~15u;  // fonts lie on quadword boundaries

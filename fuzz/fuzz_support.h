@@ -6,10 +6,19 @@
 
 #include "port/core/types.h"
 
-// libFuzzer's entry: every target defines it, and `extern "C" int LLVMFuzzerInitialize(int *,
-// char ***)` when it sets up once per process. The replay program (replay_main.cpp) calls both
-// the same way.
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size);
+// A target's entry: `extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size)`, and
+// `extern "C" int FUZZ_INITIALIZE(int *, char ***)` when it sets up once per process. In a libFuzzer
+// program they are libFuzzer's own names. The replay program (replay_main.cpp) holds every target,
+// so there the build names each file's pair after its target (FUZZ_NAME, from <name>_fuzz.cpp).
+#ifdef ZARNOTH_FUZZ_REPLAY
+#define FUZZ_JOIN_(a, b) a##b
+#define FUZZ_JOIN(a, b) FUZZ_JOIN_(a, b)
+#define FUZZ_TEST_ONE_INPUT FUZZ_JOIN(FuzzTestOneInput_, FUZZ_NAME)
+#define FUZZ_INITIALIZE FUZZ_JOIN(FuzzInitialize_, FUZZ_NAME)
+#else
+#define FUZZ_TEST_ONE_INPUT LLVMFuzzerTestOneInput
+#define FUZZ_INITIALIZE LLVMFuzzerInitialize
+#endif
 
 // Maps [addr, addr + size) at its fixed address, once per process; stops the process when the
 // address is taken.

@@ -11,12 +11,12 @@ namespace {
 constexpr u32 kMaxInput = 1 << 20;
 }
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_Map(kPortHeapBase, kPortHeapSize);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size > kMaxInput) return 0;
     GAddr table = FuzzWindow_Place(kPortHeapBase, kPortHeapSize, data, static_cast<u32>(size));
     static char out[300];

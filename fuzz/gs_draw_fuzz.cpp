@@ -56,14 +56,14 @@ int Start() {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzGs_Init();
     sOps = *GsGpu_Ops();
     sOps.init = Start;
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     FuzzGsInput in;
     if (!FuzzGs_Begin(data, size, &in)) return 0;
     bool chain = in.flags & 1;

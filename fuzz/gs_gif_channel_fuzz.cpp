@@ -2,12 +2,12 @@
 // address) over a plain transfer of the header's quadword count.
 #include "gs_chain_fuzz.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzGs_Init();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     FuzzGsInput in;
     if (!FuzzGs_Begin(data, size, &in)) return 0;
     bool chain = in.flags & 1;

@@ -52,7 +52,7 @@ void CheckVuRecords() {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzGs_Init();
     GsVu1_SetPairLimitForTest(1000);
     sOps = *GsGpu_Ops();
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     FuzzGsInput in;
     if (!FuzzGs_Begin(data, size, &in)) return 0;
     if (FuzzGs_ChainQuadwords(in.start, true, kFuzzGsChainQuadwordsMax) > kFuzzGsChainQuadwordsMax) {

@@ -35,13 +35,13 @@ int Instant(int, void *) { return 1; }
 GscCommand sTable[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 0}};
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzGame_Start(kRegion, kRegionSize);
     for (int i = 0; i < 4; i++) sTable[i] = {i, Gsc_HandlerAddr(i & 1 ? Instant : Reader)};
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size > kRegionSize) return 0;
     Gsc_ResetForTest();
     // Few tasks: an action that starts itself twice forks on until the pool is full, so the work

@@ -19,7 +19,7 @@ CommonRes sCommon;
 bool Inside(GAddr a, u64 n, GAddr file, u32 size) { return a >= file && a - file + n <= size; }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzGame_Start();
     Vu0_Init();
     Dma_InitBuffers();
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size > 1 << 20) return 0;
     const u32 before = Heap_GetUsedSize();
     const GAddr file = size ? Heap_Alloc(static_cast<int>(size), 64, 0, kHeapAny) : 0;

@@ -56,7 +56,7 @@ void Frame() {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzGame_Start();
     Vu0_Init();
     Dma_InitBuffers();
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size > 1 << 16) return 0;
     Reader in{data, size};
     in.Take(gHudPromptIconDefs, sizeof gHudPromptIconDefs);

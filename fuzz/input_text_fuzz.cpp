@@ -23,7 +23,7 @@ bool Subsequence(const std::string &part, const std::string &whole) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     std::string text(reinterpret_cast<const char *>(data), size);
     text = text.c_str();  // the readers take C strings
 

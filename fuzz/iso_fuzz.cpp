@@ -34,7 +34,7 @@ void CheckPath(const std::string &path) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size > kMaxInput) return 0;
     sImage.assign(kSystemArea, 0);
     sImage.insert(sImage.end(), data, data + size);

@@ -24,12 +24,12 @@ GAddr Block(const u8 *p, size_t n, u8 guard) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzGame_Start();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size > 200000) return 0;
     Heap_ResetForTest();
     const GAddr pkg = Block(data, size, 0xA5);

@@ -31,7 +31,7 @@ GAddr Block(const ObjBytes &b) {
 void SetPack(int c, int p, const ObjBytes &b) { KrvPack_SetForTest(c, p, Block(b), static_cast<u32>(b.size())); }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzGame_Start();
     Vu0_Init();
     BtlObj_Init(1);
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 6 || size > 200000) return 0;
     int c = kCharas[data[0] % (sizeof kCharas / sizeof kCharas[0])];
     KrvBalance_SetOnlineForTest(data[1] & 1);

@@ -80,13 +80,13 @@ void Text(const u8 *data, u32 n) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_MapGameRegions();
     Heap_ResetForTest();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 2 || size > kMaxInput) return 0;
     const u32 freeBefore = Heap_GetFreeSize();
     const u32 n = static_cast<u32>(size - 1);

@@ -14,12 +14,12 @@ namespace {
 constexpr u32 kWindow = 0x00400000, kWindowSize = 0x00100000;
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_Map(kWindow, kWindowSize);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 1 || size - 1 > kWindowSize - kFuzzWindowGuard) return 0;
     bool stage = (data[0] & 1) == 0;
     // Files are loaded at 16-byte boundaries; the end of the window is one.

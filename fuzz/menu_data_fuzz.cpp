@@ -104,7 +104,7 @@ void Windows(const u8 *data, u32 n, int kind, int value) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_MapGameRegions();
     FuzzMem_Map(kWindow, kWindowSize);
     Heap_ResetForTest();
@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 6 || size - 6 > kWindowSize - kFuzzWindowGuard) return 0;
     const int mode = data[0] & 3, param = data[1];
     s32 value;

@@ -33,7 +33,7 @@ u64 Run(const u8 *data, size_t size, int *pictures) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     // A copy of exactly the input's size, so a read past it is caught.
     std::vector<u8> copy(data, data + size);
     int pictures, again;

@@ -18,7 +18,7 @@ constexpr size_t kMaxBlock = 1 << 20;
 GAddr sSave, sOption;
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_MapGameRegions();
     Heap_ResetForTest();
     sSave = Heap_Alloc(sizeof(SaveData), 16, 0, kHeapAny);
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 2 || size - 1 > kMaxBlock) return 0;
     const u8 steer = data[0];
     const u32 n = static_cast<u32>(size - 1);

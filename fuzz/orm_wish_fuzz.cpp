@@ -13,7 +13,7 @@ constexpr u32 kWindow = 0x30400000, kWindowSize = 0x00010000;
 GAddr sSave;
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_MapGameRegions();
     FuzzMem_Map(kWindow, kWindowSize);
     Heap_ResetForTest();
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 1 || size > kWindowSize - kFuzzWindowGuard) return 0;
     const int variant = data[0] % 4 - 1;  // -1 too: the reader takes variant 0 then
     const u32 n = static_cast<u32>(size - 1);

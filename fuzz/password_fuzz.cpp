@@ -103,7 +103,7 @@ void BitSteps(const u8 *data, size_t size) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size == 0) return 0;
     switch (data[0] % 3) {
     case 0: Typed(data + 1, size - 1); break;

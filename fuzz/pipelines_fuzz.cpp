@@ -30,7 +30,7 @@ void Check(const char *text, size_t size, int stencil, const u32 *known, int kno
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     const char *text = reinterpret_cast<const char *>(data);
     const u32 known[2] = {0x00010c00u, 0x01000005u};
     Check(text, size, 1, nullptr, 0, kVkPipeMax);

@@ -8,7 +8,7 @@
 #include "common/program_image.h"
 #include "fuzz_support.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     static std::vector<u8> image;
     image.clear();
     ProgramImageResult r = ProgramImage_Build(data, size, &image);

@@ -13,13 +13,13 @@
 #include "port/console/sce_sif.h"
 #include "port/core/memory.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_MapGameRegions();
     PortSe_ResetForTest(1);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     // Raw input as header and as sequences.
     SeBytes raw = {data, static_cast<u32>(size)};
     SeSample s;

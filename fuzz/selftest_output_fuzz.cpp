@@ -7,7 +7,7 @@
 #include "fuzz_support.h"
 #include "launcher/self_test.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size == 0) return 0;
     SelfTestEnd end;
     end.exited = data[0] & 1;

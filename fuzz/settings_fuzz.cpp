@@ -56,13 +56,13 @@ bool Touch() {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     sPath = Fuzz_TempDir("settings") + "/qor_settings.txt";
     setenv("QOR_SETTINGS", sPath.c_str(), 1);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     Fuzz_WriteFile(sPath, data, size);
     Load();
     std::vector<std::string> names = Names(data, size);

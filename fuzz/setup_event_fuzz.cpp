@@ -9,7 +9,7 @@
 #include "fuzz_support.h"
 #include "launcher/setup_ui.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size == 0) return 0;
     using namespace setup;
     sRows.clear();

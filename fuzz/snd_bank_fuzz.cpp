@@ -27,14 +27,14 @@ const SndNeighbours kQuietDriver = {
 };
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzGame_Start(kWindow, kWindowSize);
     Snd_SetNeighboursForTest(&kQuietDriver);
     Snd_Init();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 1 || size - 1 > kWindowSize) return 0;
     int mask = kMasks[data[0] & 7];
     int sync = (data[0] >> 3) & 1;

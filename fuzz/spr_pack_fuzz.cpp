@@ -21,7 +21,7 @@ constexpr u32 kWindow = 0x00200000, kWindowSize = 0x00100000;  // below the game
 GAddr sAnim, sTex;
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_MapGameRegions();
     FuzzMem_Map(kWindow, kWindowSize);
     EftTest_StartDrawWorld();
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 2 || size - 2 > kWindowSize - kFuzzWindowGuard) return 0;
     u32 n = static_cast<u32>(size - 2) & ~15u;
     GAddr pack = FuzzWindow_Place(kWindow, kWindowSize, data + 2, n);

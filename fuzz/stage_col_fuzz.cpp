@@ -17,13 +17,13 @@ StgColTriList sList;
 Vec4 Centre(const StgZone &z, f32 y) { return Vec4{z.center.x, y, z.center.z, kOne}; }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_Map(kWindow, kWindowSize);
     Vu0_Init();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     const GAddr file = FuzzStage_Bind(kWindow, kWindowSize, data, size, nullptr, false);
     if (!file) return 0;
     const int n = BtlStage_GetZoneCount() < 8 ? BtlStage_GetZoneCount() : 8;

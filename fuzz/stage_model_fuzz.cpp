@@ -27,7 +27,7 @@ void ResetModel() {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzGame_Start(kWindow, kWindowSize);
     Vu0_Init();
     Dma_InitBuffers();
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     const GAddr file = FuzzStage_Bind(kWindow, kWindowSize, data, size, ResetModel, true);
     if (!file) return 0;
     StgFx_Reset();

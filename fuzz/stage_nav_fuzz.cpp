@@ -46,14 +46,14 @@ void CheckPath(const StgNavNode *nodes, int n) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzGame_Start(kWindow, kWindowSize);
     Vu0_Init();
     BtlStage_SetHooksForTest(&kHooks);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < kHeader || size - kHeader > kWindowSize - kFuzzWindowGuard) return 0;
     f32 p[6];
     memcpy(p, data, sizeof p);

@@ -15,14 +15,14 @@ namespace {
 constexpr u32 kWindow = 0x30000000, kWindowSize = 0x00100000;
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     // The heap serves the debris pool; each input's stage ends with its pool freed.
     FuzzGame_Start(kWindow, kWindowSize);
     Vu0_Init();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     const GAddr file = FuzzStage_Bind(kWindow, kWindowSize, data, size, nullptr, true);
     if (!file) return 0;
     const int n = BtlStage_GetObjCount();

@@ -13,13 +13,13 @@ constexpr u32 kWindow = 0x30000000, kWindowSize = 0x00100000;
 constexpr size_t kHeader = 4 * 4 + 6 * 4;
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_MapGameRegions();
     FuzzMem_Map(kWindow, kWindowSize);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < kHeader || size - kHeader > kWindowSize - kFuzzWindowGuard) return 0;
     const u32 n = static_cast<u32>(size - kHeader);
     u32 w[4];

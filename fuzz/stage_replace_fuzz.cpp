@@ -6,7 +6,7 @@
 #include "fuzz_support.h"
 #include "port/core/menu_phase.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size == 0) return 0;
     const int extra = data[0] % 30;
     std::string text(reinterpret_cast<const char *>(data + 1), size - 1);

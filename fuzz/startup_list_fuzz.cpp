@@ -13,7 +13,7 @@ namespace {
 std::vector<u8> sImage, sMenu;
 }
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     sImage.assign(kPortStartupImageSize, 0);
     for (size_t i = 0; i < sImage.size(); i++) sImage[i] = static_cast<u8>(i * 7 + (i >> 8));
     sMenu.assign(4096, 0);
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     std::vector<u8> list(data, data + size);
     std::vector<PortStartupCopy> copies;
     u64 hash = 0;

@@ -17,7 +17,7 @@ u32 Le32(const u8 *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<u32>(
 }  // namespace
 
 // The stamp takes the programs as they come: a small image keeps each input's hashing short.
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     sImage.assign(65536, 0);
     for (size_t i = 0; i < sImage.size(); i++) sImage[i] = static_cast<u8>(i * 7 + (i >> 8));
     sMenu.assign(4096, 0);
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     std::vector<u8> list(data, data + size), stamped;
     try {
         stamped = Stamp_StartupListBytes(list, sImage, sMenu);

@@ -84,7 +84,7 @@ int Offered(s32 side, s32 chara) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzGame_Start(0, 0);
     ChrTblFileBuilder b;
     for (int id = 10; id <= 40; id++) b.Chara(id).costumes = static_cast<u8>(1 + id % 3);
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     sData = data;
     sSize = size;
     sAt = 0;

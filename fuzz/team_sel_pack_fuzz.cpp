@@ -30,7 +30,7 @@ void NoBgm(int) {}
 const TeamSelNeighbours kQuiet = {NoSe, NoClip, NoLabel, NoFile, Done, NoCancel, NoFile, NoPicture, NoArt, NoBgm};
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_MapGameRegions();
     Heap_ResetForTest();
     sSave = Heap_Alloc(sizeof(SaveData), 16, 0, kHeapAny);
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < kHead + 4 || size - kHead > kMaxBlock) return 0;
     s32 w[12];
     memcpy(w, data, sizeof w);

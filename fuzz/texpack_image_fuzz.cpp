@@ -7,7 +7,7 @@
 #include "fuzz_support.h"
 #include "gs/texture/gs_texpack.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 1) return 0;
     bool png = data[0] & 1;
     TexPackImage im;

@@ -9,7 +9,7 @@
 #include "fuzz_support.h"
 #include "gs/texture/gs_texpack.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     const char *name = reinterpret_cast<const char *>(data);
     TexPackName n;
     if (!TexPack_ParseName(name, size, &n)) return 0;

@@ -8,13 +8,13 @@
 #include "fuzz_support.h"
 #include "gs/texture/gs_texpack.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     setenv("QOR_PACK_SYNC", "1", 1);
     setenv("QOR_PACK_MB", "64", 1);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     int n = TexPack_InitFromZipBytesForTest(data, size, "pack.zip");
     for (int id = 0; id < n; id++) {
         const char *path = TexPack_Path(id);

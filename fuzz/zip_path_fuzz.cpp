@@ -7,7 +7,7 @@
 #include "fuzz_support.h"
 #include "launcher/paths.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 1) return 0;
     bool allowFolder = data[0] & 1;
     std::string text(reinterpret_cast<const char *>(data + 1), size - 1);

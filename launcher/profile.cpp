@@ -13,11 +13,19 @@ const char *const kVerifyLoose[kVerifyLooseCount] = {
     "disc/DATA/HNVUSED.PSS", "disc/DATA/HNVUSOP.ADX", "disc/DATA/HNVUSOP.PSS", "disc/MDRV_512.40",
 };
 
+const DiscEdition kDiscEditions[kDiscEditionCount] = {
+    {"LATINO", "LATINO", false, {50503, 3400, 32774, 30000},
+     {234512, 570836, 136, 5998270, 143048708, 5041498, 120225796, 2115688}},
+    {"English", "ENG", true, {50503, 3400, 32775, 30000},
+     {234512, 570836, 123, 2943954, 66174980, 2215458, 120225796, 2115696}},
+};
+
 namespace {
 constexpr std::uint64_t kMaxProgram = 16u << 20;
 
-// The editions' digests and tables are data of their discs that this build does not have, so no
-// profile is built in; each one found is added here (and its base programs to common/base_data.cpp).
+// The editions' digests and file tables are data of their discs that this build does not have
+// (kDiscEditions holds what is known of them), so no profile is built in; each one found is added
+// here (and its base programs' CRC-32 values to common/base_data.cpp).
 // Process lifetime.
 std::vector<DiscProfile> sProfiles;
 

@@ -35,6 +35,19 @@ struct DiscProfile {
     std::vector<VerifyEntry> verify;
 };
 
+// What the release fixes of each supported edition besides its digests and its files' CRC-32
+// values: the partition group counts and the loose files' sizes (kVerifyLoose order). A profile
+// added for an edition is built from these when its remaining figures are known.
+struct DiscEdition {
+    const char *name;
+    const char *marker;
+    bool english;
+    std::array<std::uint32_t, 4> groupCount;
+    std::array<std::uint32_t, kVerifyLooseCount> looseSize;
+};
+constexpr int kDiscEditionCount = 2;
+extern const DiscEdition kDiscEditions[kDiscEditionCount];  // Spanish, English
+
 // A profile's table as the installer checks it: its rows, with the three base programs' rows taken
 // from the base data table (for queries of an installation without a verified disc).
 std::vector<VerifyEntry> Profile_TableOf(const DiscProfile &profile);

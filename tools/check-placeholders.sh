@@ -6,7 +6,8 @@
 #    same signature the real one already wins; with another one (C++ sees two overloads) the
 #    placeholder stays in use, so names are compared without their parameter lists;
 #  - a weak variable: no linker checks the type of data, so shared data goes through accessors;
-#  - a weak function outside an <owner>_pending file.
+#  - a weak function outside an <owner>_pending file;
+#  - a placeholder of an owner that has landed (tools/landed-owners.txt, next to this script).
 # Inline functions, template instances, vtables and type data are weak too, but sit in COMDAT
 # groups: nm cannot tell them apart, so the symbols are read with readelf and group members skipped.
 set -euo pipefail
@@ -63,7 +64,24 @@ fi
 
 # Owner: the pending file's name before "_pending" (an owner whose units sit in two folders has a
 # file of that name in each).
+owned=$(awk -F'\t' '$1 == "weak" && $2 ~ /_pending\./ {o = $2; sub(/^.*\(/, "", o); sub(/_pending\..*$/, "", o); print o "\t" $3}' \
+        <<<"$syms" | sort -u)
+
+landed_list="$(dirname "${BASH_SOURCE[0]}")/landed-owners.txt"
+if [ ! -r "$landed_list" ]; then
+  echo "check-placeholders: the list of landed owners ($landed_list) cannot be read" >&2
+  exit 2
+fi
+landed=$(awk -F'\t' 'NR == FNR { sub(/#.*/, ""); gsub(/[ \t]/, ""); if ($0 != "") own[$0] = 1; next }
+                     ($1 in own) {printf "  %s (owner %s)\n", $2, $1}' "$landed_list" - <<<"$owned")
+if [ -n "$landed" ]; then
+  echo "check-placeholders: placeholders of owners that have landed: give the real definition and" \
+       "delete the placeholder:"
+  echo "$landed"
+  failed=1
+fi
+
 echo "check-placeholders: placeholders left per owner:"
-awk -F'\t' '$1 == "weak" && $2 ~ /_pending\./ {o = $2; sub(/^.*\(/, "", o); sub(/_pending\..*$/, "", o); print o "\t" $3}' \
-    <<<"$syms" | sort -u | cut -f1 | uniq -c | awk '{printf "  %-16s %3d\n", $2, $1; t += $1} END {printf "  %-16s %3d\n", "total", t}'
+if [ -n "$owned" ]; then cut -f1 <<<"$owned" | uniq -c; fi |
+  awk '{printf "  %-16s %3d\n", $2, $1; t += $1} END {printf "  %-16s %3d\n", "total", t}'
 exit $failed

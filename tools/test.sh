@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds the unit tests with AddressSanitizer and UBSan into build-test/ and runs them all.
+# Arguments go to ctest: `-LE whole` leaves out the whole-program runs (the quick loop).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 export CCACHE_DIR=${CCACHE_DIR:-/var/cache/zarnoth-ccache}
@@ -11,6 +12,8 @@ cmake --build "$here/build-test" -j "$jobs"
 bash "$here/tools/check-game-floats.sh" "$here/build-test"
 bash "$here/tools/check-placeholders.sh" "$here/build-test"
 bash "$here/tools/check-switches.sh" "$here"
+bash "$here/tools/check-test-lines.sh" "$here"
+bash "$here/tools/check-platform-includes.sh" "$here"
 cd "$here/build-test"
 # The fixed memory image cannot be swapped around by LeakSanitizer's checks at exit.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}

@@ -2,6 +2,9 @@
 // float library built with the console rules; the fast family (effects and stage code) is a
 // fixed polynomial and the vector unit's square root with the vector-unit rules.
 // All angles in radians. The order of the operations decides the result bits.
+// Two homes: the vector-unit family (Mathf_WrapAngle with the host remainder, Mathf_SinFast,
+// Mathf_CosFast, Mathf_Sqrt) is port/src/fpu/host_trig.cpp; the accurate family over the float
+// library (port/fpu/mathf.h) is src/maths/mathf.cpp.
 #pragma once
 #include "port/fpu/f32.h"
 

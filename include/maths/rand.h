@@ -2,6 +2,10 @@
 // tempering, shortened regeneration), the platform generator behind Rand_Libc/Rand_IntRange,
 // and the vector-unit random register drawn as floats. All deterministic: replays, rollback
 // and the sync test repeat every draw.
+// The game generator's whole state is plain globals (gRandState, gRandIndex, gRandMag01, with
+// gPortVu0R for the vector-unit register); with gPortRandNext (port/core/platform_random.h)
+// they are what rollback and replays copy. Rand_MtInit, Rand_MtInitByArray and Rand_MtTemper
+// are the MT19937 steps on any state array (the password codecs use them on their own states).
 #pragma once
 #include "port/core/types.h"
 #include "port/fpu/f32.h"

@@ -3,6 +3,8 @@
 // Rigid_SyncSpheres, contacts (Rigid_AddContact), Rigid_AddGravity, Rigid_Damp and Rigid_Step;
 // then Rigid_CheckRest. Every step is a console FPU operation in the game's order; the vector
 // helpers follow the vector-unit rules. Bodies live in game state that rollback compares.
+// Spheres are set with the stage world's ColSphere_Set (battle/stage/col.h), whose CpSphere is
+// RigidSphere: the record must keep this layout.
 #pragma once
 #include "vu0/types.h"
 

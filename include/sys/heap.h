@@ -67,8 +67,6 @@ int Heap_CountFreeBlocks(int slot);
 int Heap_CountUsedBlocks(int slot);
 int Heap_CountBlocks(int slot);
 
-// The tag-team battles' corruption check (on with KRV_TAG_CHECK_HEAP; status 12).
-void Heap_TagCheck(int phase);
 void Heap_SetDebug(u32 value, u8 flag);
 void Heap_SetDebugValue(u32 value);
 void Heap_SetDebugFlag(u8 flag);

@@ -1,5 +1,8 @@
 // The save image: one 16,384-byte record that is the memory-card data file byte for byte,
 // its new-game values, the unlock routines and the item and money helpers.
+// gSaveData is a GamePtr<SaveData> to a game-heap block; card offsets are pinned by
+// static_asserts. Online rules and test sub-menus unlock it for their session only
+// (Save_UnlockAllForSession; see src/menu/core/NOTES.md).
 #pragma once
 #include <cstddef>
 

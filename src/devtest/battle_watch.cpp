@@ -3,15 +3,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "battle/action/btl_tech.h"
 #include "battle/fighter/btl_capi.h"
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
 #include "common/startup_list_format.h"
 #include "port/core/env.h"
+#include "port/core/test_lines.h"
 
 namespace {
 constexpr int kMaxActors = 10;
@@ -19,6 +22,8 @@ constexpr int kMaxActors = 10;
 // One battle per process: the health seen at the last frame and the frames counted.
 int sLastHp[kMaxActors];
 int sLastAction[kMaxActors], sLastAnim[kMaxActors];
+// The battle's stage and the id of the stage bound, as last seen (a stage change moves both).
+int sLastStage = -2, sLastStageId = -2;
 bool sSeen;
 int sFrames;
 // The first judgement of the battle (winner and reason), before a result menu may change it.
@@ -39,11 +44,17 @@ void Actions() {
         BtlChar *chr = BtlChar_Get(a);
         const int action = chr ? chr->act.current : -1, anim = chr ? chr->anim.cur : -1;
         if (sSeen && (action != sLastAction[a] || anim != sLastAnim[a]))
-            std::printf("battle watch: action frame=%d actor=%d action=%d anim=%d\n", sFrames, a, action,
-                        anim);
+            TEST_LINE(BattleWatchAction, sFrames, a, action, anim);
         sLastAction[a] = action;
         sLastAnim[a] = anim;
     }
+}
+
+void Stage() {
+    const int stage = Battle_GetStage(), id = BtlStage_GetId();
+    if (stage != sLastStage || id != sLastStageId) TEST_LINE(BattleWatchStage, sFrames, stage, id);
+    sLastStage = stage;
+    sLastStageId = id;
 }
 
 void Hits() {
@@ -52,9 +63,8 @@ void Hits() {
         if (sSeen && hp < sLastHp[a]) {
             const int by = Opponent(a);
             BtlChar *chr = by >= 0 ? BtlChar_Get(by) : nullptr;
-            std::printf("battle watch: hit frame=%d actor=%d hp=%d->%d by=%d action=%d anim=%d atk=%d\n", sFrames, a,
-                        sLastHp[a], hp, by, chr ? chr->act.current : -1, chr ? chr->anim.cur : -1,
-                        chr ? BtlAtk_GetId(chr) : -1);
+            TEST_LINE(BattleWatchHit, sFrames, a, sLastHp[a], hp, by, chr ? chr->act.current : -1,
+                      chr ? chr->anim.cur : -1, chr ? BtlAtk_GetId(chr) : -1);
         }
         sLastHp[a] = hp;
     }
@@ -78,21 +88,24 @@ void SaveReplay() {
                     std::fwrite(BattleReplay_Record(), 1, sizeof(BtlReplay), f) == sizeof(BtlReplay) &&
                     std::fwrite(kZeros, 1, 32, f) == 32;
     if (f) std::fclose(f);
-    if (!ok) std::fprintf(stderr, "battle watch: cannot write the replay to %s\n", path);
+    if (!ok) TEST_LINE(BattleWatchReplayUnwritten, path);
 }
 
 void End() {
     u64 hash = kStartupHashBasis;
     for (int a = 0; a < Actors(); a++)
         if (BtlChar *chr = BtlChar_Get(a)) hash = Port_Fnv1a64(hash, chr, sizeof *chr);
-    std::printf("battle watch: end frames=%d winner=%d reason=%x judged=%d,%d,%x", sFrames, BattleResult_GetFlags(),
-                BattleResult_GetReason(), sJudgedAt, sJudgedWinner, sJudgedReason);
+    std::string sides;
     for (int a = 0; a < Actors(); a++) {
         Vec4 p;
         BtlCharApi_GetPos(a, &p);
-        std::printf(" hp%d=%d pos%d=%08x,%08x,%08x", a, BtlCharApi_GetHp(a), a, p.x.bits, p.y.bits, p.z.bits);
+        char part[96];
+        std::snprintf(part, sizeof part, " hp%d=%d pos%d=%08x,%08x,%08x", a, BtlCharApi_GetHp(a), a, p.x.bits,
+                      p.y.bits, p.z.bits);
+        sides += part;
     }
-    std::printf(" records=%016llx\n", static_cast<unsigned long long>(hash));
+    TEST_LINE(BattleWatchEnd, sFrames, BattleResult_GetFlags(), BattleResult_GetReason(), sJudgedAt, sJudgedWinner,
+              sJudgedReason, sides.c_str(), static_cast<unsigned long long>(hash));
     std::fflush(stdout);
     SaveReplay();
 }
@@ -102,6 +115,7 @@ void BattleWatch_Frame(int done) {
     if (!On()) return;
     sFrames++;
     Actions();
+    Stage();
     Hits();
     Judgement();
     if (done) End();

@@ -6,6 +6,7 @@
 #include "../battle/action/btl_clash_private.h"
 #include "battle/fighter/btl_capi.h"
 #include "battle/tag/tag_battle.h"
+#include "port/core/test_lines.h"
 
 using namespace clash;
 
@@ -52,7 +53,7 @@ bool BlowClashes(const BtlClashNeighbours &n) {
         const bool won = i == 0 || i == 7, lost = i == 5 || i == 6;
         ok = ok && Has(c, 191) == won && Has(c, 192) == lost;
     }
-    std::printf("tag clash regression: independent pairs 0/5 and 6/7, winners and bystanders %s\n", Verdict(ok));
+    TEST_LINE(TagClashRegressionPairs, Verdict(ok));
     return ok;
 }
 
@@ -98,9 +99,7 @@ bool AerialExchanges(const BtlClashNeighbours &n) {
     t.ticks[6] = kExchangeTickLimit;
     TagClash_UpdateExchanges();
     ok = ok && t.owner[6] < 0 && t.owner[7] < 0 && t.peer[6] < 0;
-    std::printf("tag aerial clash regression: separate contexts, nonadjacent seats, outsider protection, "
-                "interruption and timeout %s\n",
-                Verdict(ok));
+    TEST_LINE(TagAerialClashRegression, Verdict(ok));
     return ok;
 }
 
@@ -115,7 +114,7 @@ bool BeamAdmission(const BtlClashNeighbours &n) {
     for (int f = 0; f < 6; ++f) BtlClash_Update();
     ok = ok && n.pair(6) < 0 && n.pair(7) < 0 && TagClash_BeamActor(0) < 0 && !Has(Actor(7), 170) &&
          Has(Actor(6), 195) && !Has(Actor(0), 195);
-    std::printf("tag beam regression: noninitial seats, isolation and interrupted admission %s\n", Verdict(ok));
+    TEST_LINE(TagBeamRegression, Verdict(ok));
     return ok;
 }
 }  // namespace
@@ -144,14 +143,14 @@ int ClashAnswers_RunRegression() {
              Has(a, 199) == (tie || k.want0 > k.want1) && Has(a, 200) == (!tie && k.want0 < k.want1) &&
              Has(b, 199) == (tie || k.want1 > k.want0) && Has(b, 200) == (!tie && k.want1 < k.want0);
     }
-    std::printf("clash answers regression: seven scoring/arrival-order/error/tie cases %s\n", Verdict(ok));
+    TEST_LINE(ClashAnswersRegression, Verdict(ok));
     return ok ? 0 : 1;
 }
 
 int TagClash_RunRegression() {
     const BtlClashNeighbours &n = BtlClash_N();
     if (BtlChar_GetCount() < kClashActors || !n.tagActive()) {
-        std::printf("tag clash regression: needs a ten-actor tag battle FAIL\n");
+        TEST_LINE(TagClashRegressionNoBattle);
         return 1;
     }
     TagClash_Reset();
@@ -180,7 +179,7 @@ int TagClash_SceneStep(int interrupt) {
             BtlChar_SetHeldFlag(c, 6);
             BtlAct_Request(c, kActVanish);
         }
-        std::printf("tag aerial scene: started pair=0/%d interrupt=%d\n", last, interrupt);
+        TEST_LINE(TagAerialSceneStarted, last, interrupt);
         return -1;
     }
     ++s.ticks;
@@ -200,18 +199,16 @@ int TagClash_SceneStep(int interrupt) {
         BtlAct_Request(a, ACT_NEUTRAL);
     }
     if (s.ticks % 120 == 0)
-        std::printf("tag aerial scene: tick=%d actions=%x/%x state=%d count=%d flags=%d/%d\n", s.ticks,
-                    Current(a), Current(b), t.state[0], t.exchange[0].count, Has(a, 11) | Has(a, 14) << 1,
-                    Has(b, 11) | Has(b, 14) << 1);
+        TEST_LINE(TagAerialSceneTick, s.ticks, Current(a), Current(b), t.state[0], t.exchange[0].count,
+                  Has(a, 11) | Has(a, 14) << 1, Has(b, 11) | Has(b, 14) << 1);
     if (s.seenExchange && t.owner[0] < 0 && t.owner[last] < 0 && !InExchange(a) && !InExchange(b)) {
         const bool visible = !Has(a, 11) && !Has(b, 11), mobile = !Has(a, 14) && !Has(b, 14);
         const bool ok = visible && mobile && s.outsiderOk && (interrupt ? s.interrupted != 0 : s.bouts == 7);
-        std::printf("tag aerial scene: %s ticks=%d pair=0/%d visible=%d mobile=%d outsider=%d exchanges=%d\n",
-                    Verdict(ok), s.ticks, last, visible, mobile, s.outsiderOk, s.bouts);
+        TEST_LINE(TagAerialSceneResult, Verdict(ok), s.ticks, last, visible, mobile, s.outsiderOk, s.bouts);
         return ok ? 0 : 3;
     }
     if (s.ticks > 900) {
-        std::printf("tag aerial scene: FAIL stalled\n");
+        TEST_LINE(TagAerialSceneStalled);
         return 3;
     }
     return -1;

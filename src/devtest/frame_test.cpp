@@ -11,6 +11,7 @@
 #include "gfx/gfx.h"
 #include "port/console/dma_channel.h"
 #include "port/core/env.h"
+#include "port/core/test_lines.h"
 #include "port/gs/gs_entry.h"
 #include "port/pacing/vblank.h"
 
@@ -54,8 +55,7 @@ void FrameTest_RunIfAsked() {
     Port_DmaSetTargetsForTest(nullptr);
     // The first flush only arms the channel: one chain fewer than frames reaches the chip.
     bool pass = wrongFrames == 0 && sChains == frames - 1 && largest > 0;
-    fprintf(stderr, "%s menu frames: %d frames, %u vertical blanks, %d chains, %d bytes in the largest\n",
-            pass ? "PASS" : "FAIL", frames, blanks, sChains, largest);
+    TEST_LINE(MenuFrames, pass ? "PASS" : "FAIL", frames, blanks, sChains, largest);
     fflush(stderr);
     exit(pass ? 0 : 3);
 }

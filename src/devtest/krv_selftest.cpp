@@ -16,6 +16,7 @@
 #include "battle/object/krv_balance.h"
 #include "battle/stage/stage.h"
 #include "menu/core/menu_util.h"
+#include "port/core/test_lines.h"
 
 namespace {
 // Reset at the start of each regression.
@@ -24,7 +25,7 @@ int sChecks, sFailures;
 void Check(const char *name, bool ok, int value) {
     sChecks++;
     if (!ok) sFailures++;
-    std::printf("krv-rule: %s %s value=%d\n", ok ? "PASS" : "FAIL", name, value);
+    TEST_LINE(KrvRule, ok ? "PASS" : "FAIL", name, value);
 }
 
 BtlMemberGauge &Gauge(BtlChar *chr) { return *BtlMember_GetActiveGauge(chr); }
@@ -63,7 +64,7 @@ void TransformationSlots(BtlChar *f) {
         BtlAct_QueueTransform(f, slot);
         Check("mapped_target_costume", f->form.costume == p.costume, f->form.costume);
     }
-    std::printf("krv-rule: INFO eligible_transformations=%d\n", eligible);
+    TEST_LINE(KrvRuleEligible, eligible);
 }
 
 void Gauges(BtlChar *f) {
@@ -204,9 +205,11 @@ GAddr Anim(BtlChar *chr, int n) {
     return obj ? obj->tbl.anims[n] : 0;
 }
 
-void Hashes(BtlChar *chr, int first, int last) {
-    std::printf(" motion=");
-    for (int n = first; n <= last; n++) std::printf("%s%08x", n == first ? "" : ",", Krv_AnimHash(Anim(chr, n)));
+// Appends " motion=" and the motions' hashes to the line being built at out[at].
+void Hashes(BtlChar *chr, int first, int last, char *out, size_t size, size_t &at) {
+    if (at < size) at += std::snprintf(out + at, size - at, " motion=");
+    for (int n = first; n <= last && at < size; n++)
+        at += std::snprintf(out + at, size - at, "%s%08x", n == first ? "" : ",", Krv_AnimHash(Anim(chr, n)));
 }
 }  // namespace
 
@@ -244,7 +247,7 @@ int Krv_RunRulesRegression() {
         const s32 queue = Krv_TestEffectUploadQueue();
         Check("effect_queue_200_and_reuse", queue == 0, queue);
     }
-    std::printf("krv-rule: RESULT checks=%d failures=%d\n", sChecks, sFailures);
+    TEST_LINE(KrvRuleResult, sChecks, sFailures);
     return sFailures;
 }
 
@@ -252,31 +255,47 @@ int Krv_RunBalanceAudit() {
     BtlChar *f = BtlChar_Get(0);
     const BtlMember *m = f ? BtlMember_GetActive(f) : nullptr;
     if (!m) {
-        std::printf("balance audit: no fighter\n");
+        TEST_LINE(BalanceAuditNoFighter);
         return 0;
     }
     const BtlMemberGauge &g = m->gauge;
     const int online = KrvBalance_UsesOnlineRules();
     const int chara = m->chara;
-    std::printf("balance audit: mode=%d enabled=%d fighter=%d hp=%d maxBlast=%d startKi=%d passive=%d regen=%d "
-                "blast=%d charge=%d normal=%d rise=%d step=%d pursuit=%d costOne=%d costTwo=%d damageOne=%d "
-                "damageTwo=%d unblockable=%d kiBlast=%d charged=%d",
-                gBattleWork.setup.rule.mode, online, chara, g.healthMax, g.blastMax, g.ki,
-                BtlParam_GetKiRegenLimit(f), BtlParam_GetKiRegenRate(f), BtlParam_GetBlastGainRate(f),
-                BtlParam_GetRateA(f), BtlParam_GetNormalCount(f), BtlParam_GetRise(f), BtlParam_GetStep(f),
-                (BtlParam_GetFlags2(f) >> 13) & 1, BtlSuper_GetKiCost(f, 2), BtlSuper_GetKiCost(f, 3),
-                BtlSuper_GetBaseDamage(f, 2, 1), BtlSuper_GetBaseDamage(f, 3, 1), BtlSuper_GetFlags(f, 4) & 1,
-                BtlKiBlast_ScaleDamageByAbility(f, 1000, 0), BtlKiBlast_ScaleDamageByAbility(f, 1000, 3));
+    // The values are taken before the throw below changes the fighter.
+    const int v[21] = {gBattleWork.setup.rule.mode,
+                       online,
+                       chara,
+                       g.healthMax,
+                       g.blastMax,
+                       g.ki,
+                       BtlParam_GetKiRegenLimit(f),
+                       BtlParam_GetKiRegenRate(f),
+                       BtlParam_GetBlastGainRate(f),
+                       BtlParam_GetRateA(f),
+                       BtlParam_GetNormalCount(f),
+                       BtlParam_GetRise(f),
+                       BtlParam_GetStep(f),
+                       (BtlParam_GetFlags2(f) >> 13) & 1,
+                       BtlSuper_GetKiCost(f, 2),
+                       BtlSuper_GetKiCost(f, 3),
+                       BtlSuper_GetBaseDamage(f, 2, 1),
+                       BtlSuper_GetBaseDamage(f, 3, 1),
+                       static_cast<int>(BtlSuper_GetFlags(f, 4) & 1),
+                       BtlKiBlast_ScaleDamageByAbility(f, 1000, 0),
+                       BtlKiBlast_ScaleDamageByAbility(f, 1000, 3)};
     const KrvBalanceRule *rule = KrvBalance_Rule(chara, online);
-    std::printf(" ascending=%d limit=%d", BtlKiBlast_ScaleDamageByAbility(f, 1000, 8),
-                rule ? rule->risingShotLimit : 0);
-    if (chara == 35 || chara == 142) Hashes(f, 55, 64);
-    if (chara == 69 || chara == 203) Hashes(f, 144, 146);
+    char tail[256];
+    size_t at = static_cast<size_t>(std::snprintf(tail, sizeof tail, " ascending=%d limit=%d",
+                                                  BtlKiBlast_ScaleDamageByAbility(f, 1000, 8),
+                                                  rule ? rule->risingShotLimit : 0));
+    if (chara == 35 || chara == 142) Hashes(f, 55, 64, tail, sizeof tail, at);
+    if (chara == 69 || chara == 203) Hashes(f, 144, 146, tail, sizeof tail, at);
     if (chara == 120) {
         f->act.current = 183;
         BtlAct_Throw(f, 0);
-        std::printf(" throw=%d", f->queue.total);
+        if (at < sizeof tail) std::snprintf(tail + at, sizeof tail - at, " throw=%d", f->queue.total);
     }
-    std::printf("\n");
+    TEST_LINE(BalanceAudit, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13],
+              v[14], v[15], v[16], v[17], v[18], v[19], v[20], tail);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "battle/object/btl_obj.h"
 #include "battle/tag/tag_battle.h"
 #include "port/core/env.h"
+#include "port/core/test_lines.h"
 
 namespace {
 // Reset at the start of each audit.
@@ -30,9 +31,7 @@ BtlMemberGauge &Gauge(int i) { return *BtlMember_GetActiveGauge(Chr(i)); }
 bool Frozen(int i) { return BtlChar_IsFrozen(Chr(i)) != 0; }
 bool Has(int i, int flag) { return BtlChar_TestFlag(Chr(i), flag) != 0; }
 
-void Summary(const char *audit) {
-    std::printf("tag %s audit: checks=%d failures=%d\n", audit, sChecks, sFailures);
-}
+void Summary(const char *audit) { TEST_LINE(TagAuditSummary, audit, sChecks, sFailures); }
 
 // Clear, pair reset and every fighter standing.
 void Reset() {
@@ -226,7 +225,7 @@ int CameraAudit() {
         TagBattle_CycleCameraTarget(0);
     const int focus = TagBattle_Focus(0);
     if (focus < 0 || !TagBattle_Allied(0, focus)) {
-        std::printf("tag camera audit: no ally in focus after %d target changes\n", cycles);
+        TEST_LINE(TagCameraAuditNoAlly, cycles);
         return 1;
     }
     BtlChar *f = Chr(0);
@@ -333,7 +332,7 @@ int CameraAudit() {
 void TagAudit_Check(const char *name, int ok) {
     sChecks++;
     if (!ok) sFailures++;
-    std::printf("tag combat audit: %s %s\n", name, ok ? "PASS" : "FAIL");
+    TEST_LINE(TagCombatAuditCheck, name, ok ? "PASS" : "FAIL");
 }
 
 void TagAudit_Clear() {
@@ -416,8 +415,7 @@ void TagHealth_TestAudit() {
             healed = g.health - before;
         }
         const int damage = BtlMember_Damage(c, 100, 0x440);
-        std::fprintf(stderr, "tag health: actor=%d hp=%d max=%d retained=%d healed=%d damage=%d healing-base=%d\n", a,
-                     h, m, retained, healed, damage, healingBase);
+        TEST_LINE(TagHealthActor, a, h, m, retained, healed, damage, healingBase);
     }
     if (Count() > 0) {
         BtlMemberGauge &g = Gauge(0);
@@ -432,8 +430,7 @@ void TagHealth_TestAudit() {
         const int back = TagBattle_ViewActor();
         g.health = saved;
         TagBattle_UpdateSpectator(0);
-        std::fprintf(stderr, "tag health: spectator=%d downed=%d teammate=%d back=%d live=%d\n", spectating, downed,
-                     teammate, back, !TagBattle_Spectating());
+        TEST_LINE(TagHealthSpectator, spectating, downed, teammate, back, !TagBattle_Spectating());
     }
     std::fflush(stderr);
 }

@@ -20,6 +20,7 @@
 #include "devtest/tag_audit.h"
 #include "port/core/env.h"
 #include "port/core/quit.h"
+#include "port/core/test_lines.h"
 #include "port/tagnet/tag_team_net.h"
 #include "sys/pad.h"
 #include "tag_fixture_private.h"
@@ -53,7 +54,7 @@ bool Present(int a) { return a >= 0 && a < BtlChar_GetCount(); }
 bool Advance(CaseClock &c, const char *name) {
     if (!FreeFighting()) {
         if (c.tick == 0 && ++c.waited >= sFightBound) {
-            std::fprintf(stderr, "tag %s fixture: no free fighting within %d frames\n", name, sFightBound);
+            TEST_LINE(TagFixtureNoFight, name, sFightBound);
             Port_ExitFlushed(2);
         }
         return false;
@@ -131,8 +132,7 @@ void DamageActors() {
     const int n = BtlChar_GetCount();
     if (d.shooter < 0 || d.shooter >= n || d.ally < 0 || d.ally >= n || d.shooter == 1 || d.ally == 1 ||
         d.shooter == d.ally) {
-        std::fprintf(stderr, "tag damage fixture: shooter %d and ally %d need actors 0..2 apart from 1 (%d actors)\n",
-                     d.shooter, d.ally, n);
+        TEST_LINE(TagDamageFixtureActors, d.shooter, d.ally, n);
         Port_ExitFlushed(2);
     }
     d.checked = true;
@@ -167,12 +167,11 @@ void DamageRequest(int c) {
     for (int a = 0; a < BtlChar_GetCount(); a++) BtlChar_SetFlag(BtlChar_Get(a), 5);
     BtlChar *s = BtlChar_Get(d.shooter);
     for (int slot = 2; slot <= 4; slot++)
-        std::fprintf(stderr, "tag damage technique: actor=%d slot=%d id=%d type=%d kind=%d cost=%d\n", d.shooter, slot,
-                     BtlAct_GetTechniqueAction(s, slot), BtlSuper_GetType(s, slot), BtlSuper_GetUnk165(s, slot),
-                     BtlSuper_GetKiCost(s, slot));
+        TEST_LINE(TagDamageTechnique, d.shooter, slot, BtlAct_GetTechniqueAction(s, slot), BtlSuper_GetType(s, slot),
+                  BtlSuper_GetUnk165(s, slot), BtlSuper_GetKiCost(s, slot));
     for (int skill = 0; skill <= 1; skill++)
-        std::fprintf(stderr, "tag damage skill: actor=%d slot=%d id=%d action=%X can=%d\n", d.shooter, skill,
-                     BtlSkill_GetId(s, skill), BtlAct_GetSkillAction(s, skill), BtlAct_CanUseSkill(s, skill));
+        TEST_LINE(TagDamageSkill, d.shooter, skill, BtlSkill_GetId(s, skill), BtlAct_GetSkillAction(s, skill),
+                  BtlAct_CanUseSkill(s, skill));
     if (c == 2 || c == 5) {
         const int skill = c == 2 ? 0 : 1;
         DamageCheck("skill_admitted", BtlAct_CanUseSkill(s, skill) != 0);
@@ -196,13 +195,10 @@ void DamageMelee() {
 void DamageTrace(int tick) {
     for (int a = 0; a < 3 && a < BtlChar_GetCount(); a++) {
         BtlChar *c = BtlChar_Get(a);
-        std::fprintf(stderr,
-                     "tag damage trace: tick=%d actor=%d hp=%d act=%X anim=%X atk=%X pair=%d freeze=%d void=%d "
-                     "hidden=%d immune=%d,%d,%d,%d prepare=%d interact=%d\n",
-                     tick, a, Gauge(a).health, c->act.current, c->anim.cur, BtlAtk_GetId(c), TagBattle_Pair(a),
-                     c->freeze, BtlChar_TestFlag(c, 66), BtlChar_TestFlag(c, 11), BtlChar_TestFlag(c, 96),
-                     BtlChar_TestFlag(c, 97), BtlChar_TestFlag(c, 118), BtlChar_TestFlag(c, 186),
-                     TagBattle_Preparing(a), TagBattle_CanInteract(a == 1 ? 0 : a, 1));
+        TEST_LINE(TagDamageTrace, tick, a, Gauge(a).health, c->act.current, c->anim.cur, BtlAtk_GetId(c),
+                  TagBattle_Pair(a), c->freeze, BtlChar_TestFlag(c, 66), BtlChar_TestFlag(c, 11),
+                  BtlChar_TestFlag(c, 96), BtlChar_TestFlag(c, 97), BtlChar_TestFlag(c, 118), BtlChar_TestFlag(c, 186),
+                  TagBattle_Preparing(a), TagBattle_CanInteract(a == 1 ? 0 : a, 1));
     }
 }
 
@@ -235,7 +231,7 @@ void DamageAfter() {
     DamageCheck("other_ally_melee_deals_damage", d.meleeConfirmed && Gauge(1).health < d.meleeHp);
     DamageCheck("victim_recovers_collision", !BtlChar_TestFlag(victim, 66) && TagBattle_CanInteract(2, 1));
     DamageCheck("victim_remains_visible", !BtlChar_TestFlag(victim, 11));
-    std::fprintf(stderr, "tag damage result: case=%d %s\n", c, d.clock.failed ? "FAIL" : "PASS");
+    TEST_LINE(TagDamageResult, c, d.clock.failed ? "FAIL" : "PASS");
     Port_ExitFlushed(d.clock.failed ? 3 : 0);
 }
 
@@ -256,8 +252,7 @@ void HitRepro(u32 frame, u8 *packets, int actors) {
     const int n = BtlChar_GetCount();
     // The attacker comes from a switch: the console used it unchecked.
     if (attacker < 0 || attacker >= n || victim >= n) {
-        std::fprintf(stderr, "hit online repro: actors %d and %d are not both in this battle of %d\n", attacker,
-                     victim, n);
+        TEST_LINE(HitReproActors, attacker, victim, n);
         Port_ExitFlushed(2);
     }
     if (!sHit.placed) {
@@ -279,8 +274,7 @@ void HitRepro(u32 frame, u8 *packets, int actors) {
         BtlChar *c = BtlChar_Get(attacker);
         Gauge(attacker).ki = Gauge(attacker).kiMax;
         BtlAct_Request(c, BtlAct_GetTechniqueAction(c, slot));
-        std::fprintf(stderr, "hit online repro: first-request frame=%u actor=%d victim=%d slot=%d\n", frame, attacker,
-                     victim, slot);
+        TEST_LINE(HitReproFirstRequest, frame, attacker, victim, slot);
         return;
     }
     const int action = BtlChar_Get(attacker)->act.current;
@@ -289,7 +283,7 @@ void HitRepro(u32 frame, u8 *packets, int actors) {
     sHit.calm = action <= 252 ? sHit.calm + 1 : 0;
     if (sHit.calm == 120) {
         sHit.recovered = true;
-        std::fprintf(stderr, "hit online repro: recovered frame=%u action=%x\n", frame, action);
+        TEST_LINE(HitReproRecovered, frame, action);
     }
 }
 
@@ -318,16 +312,14 @@ void RulesSetUp() {
     const BattleRule &rule = gBattleWork.setup.rule;
     RulesFail(rule.announcer == 5 && Battle_GetRuleUnk10() == (r.destruction ? 1 : 0) && r.target >= 0);
     const int n = BtlChar_GetCount();
-    std::fprintf(stderr, "tag rules setup: referee=%d destruction=%d stage=%d target=%d actors=%d\n", rule.announcer,
-                 Battle_GetRuleUnk10(), SelectedStage(), r.target, n);
+    TEST_LINE(TagRulesSetup, rule.announcer, Battle_GetRuleUnk10(), SelectedStage(), r.target, n);
     bool ownForm = false, otherForm = false;
     for (int a = 0; a < n; a++) {
         bool form, voluntary;
         Forms(a, &form, &voluntary);
         const bool own = a < r.humans || TagBattle_Team(a) == 1;
         const bool expected = own && form;
-        std::fprintf(stderr, "tag rules actor: slot=%d team=%d form=%d voluntary=%d expected=%d\n", a,
-                     TagBattle_Team(a), form, voluntary, expected);
+        TEST_LINE(TagRulesActor, a, TagBattle_Team(a), form, voluntary, expected);
         RulesFail(voluntary == expected);
         (own ? ownForm : otherForm) |= form;
     }
@@ -337,8 +329,8 @@ void RulesSetUp() {
 void RulesEnd() {
     for (int a = 0; a < BtlChar_GetCount(); a++)
         if (Gauge(a).health > 0 && BtlChar_TestFlag(BtlChar_Get(a), 311)) sRules.clock.failed = true;
-    std::fprintf(stderr, "tag rules result: %s selected-stage=%d stage-asset=%d actors=%d\n",
-                 sRules.clock.failed ? "FAIL" : "PASS", SelectedStage(), BtlStage_GetId(), BtlChar_GetCount());
+    TEST_LINE(TagRulesResult, sRules.clock.failed ? "FAIL" : "PASS", SelectedStage(), BtlStage_GetId(),
+              BtlChar_GetCount());
     Port_ExitFlushed(sRules.clock.failed ? 3 : 0);
 }
 
@@ -351,7 +343,7 @@ void RulesAfter() {
     if (t == 25 && r.target >= 0) {
         TagBattle_SetTarget(0, 1);
         const bool accepted = DestructionHit(1);
-        std::fprintf(stderr, "tag rules: qualifying hit accepted=%d\n", accepted);
+        TEST_LINE(TagRulesHit, accepted);
         RulesFail(accepted == r.destruction);
     }
     if (t == 430) {
@@ -362,8 +354,7 @@ void RulesAfter() {
         const bool expected = r.nextTarget >= 0 && r.nextTarget != stage;
         TagBattle_SetTarget(0, 1);
         const bool accepted = DestructionHit(1);
-        std::fprintf(stderr, "tag rules repeated destruction: accepted=%d expected=%d stage=%d next=%d\n", accepted,
-                     expected, stage, r.nextTarget);
+        TEST_LINE(TagRulesRepeatedDestruction, accepted, expected, stage, r.nextTarget);
         RulesFail(accepted == expected);
         r.secondHit = accepted;
         if (!accepted) RulesEnd();
@@ -415,7 +406,7 @@ void SplitPad() {
 
 void SplitAfter() {
     if (!SplitOn() || !FreeFighting() || sSplit.clock.tick != 11) return;
-    std::fprintf(stderr, "tag spectator result: %s\n", sSplit.clock.failed ? "FAIL" : "PASS");
+    TEST_LINE(TagSpectatorResult, sSplit.clock.failed ? "FAIL" : "PASS");
     Port_ExitFlushed(sSplit.clock.failed ? 1 : 0);
 }
 
@@ -505,16 +496,15 @@ u32 TagFixture_PacketHash(const u8 *packets, int actors) {
 void TagFixture_FrameTaken(u32 frame, u8 *packets, int actors) {
     if (Test(Sw::TagInputAudit) && actors >= 2) {
         const u8 *p0 = packets, *p1 = packets + 18;
-        std::fprintf(stderr, "tag delivered input: frame=%u hash=%08X p0=%02X%02X%02X%02X p1=%02X%02X%02X%02X\n",
-                     frame, TagFixture_PacketHash(packets, actors), p0[0], p0[1], p0[2], p0[3], p1[0], p1[1], p1[2],
-                     p1[3]);
+        TEST_LINE(TagDeliveredInput, frame, TagFixture_PacketHash(packets, actors), p0[0], p0[1], p0[2], p0[3], p1[0],
+                  p1[1], p1[2], p1[3]);
     }
     if (Test(Sw::TagHitRepro)) HitRepro(frame, packets, actors);
     if (Test(Sw::TagNetCutTest) && frame == 650 && BtlChar_GetCount() > 0) {
         BtlChar *c = BtlChar_Get(0);
         Gauge(0).ki = Gauge(0).kiMax;
         BtlAct_Request(c, BtlAct_GetTechniqueAction(c, 3));
-        std::fprintf(stderr, "tag net cut fixture: native technique requested at shared frame=650\n");
+        TEST_LINE(TagNetCutFixture);
     }
 }
 
@@ -528,11 +518,10 @@ void TagFixture_AfterHash(u32 frame, u32 hash, int seat) {
     const int n = BtlChar_GetCount();
     auto hp = [n](int a) { return a < n ? Gauge(a).health : 0; };
     auto chara = [n](int a) { return a < n ? BtlChar_ActiveMember(BtlChar_Get(a))->chara : -1; };
-    std::fprintf(stderr, "tag online frame=%u hash=%08X actors=%d seat=%d hp0=%d hp1=%d char0=%d char1=%d\n", frame,
-                 hash, n, seat, hp(0), hp(1), chara(0), chara(1));
+    TEST_LINE(TagOnlineFrame, frame, hash, n, seat, hp(0), hp(1), chara(0), chara(1));
     std::fflush(stderr);
     if (frame >= 2100) {
-        std::fprintf(stderr, "tag online test completed\n");
+        TEST_LINE(TagOnlineTestCompleted);
         Port_ExitFlushed(0);
     }
 }

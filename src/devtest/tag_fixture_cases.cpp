@@ -10,6 +10,7 @@
 #include "devtest/tag_fixture.h"
 #include "port/core/env.h"
 #include "port/core/quit.h"
+#include "port/core/test_lines.h"
 #include "port/netplay/net_session.h"
 #include "port/tagnet/tag_team_net.h"
 #include "tag_fixture_private.h"
@@ -47,7 +48,7 @@ void Check(CaseFixture &f, const char *check, bool ok) {
     } else if (f.sw == Sw::TagRelayTest) {
         passed = TagRelay_Check(check, ok);
     } else {
-        std::fprintf(stderr, "tag revive check: %s=%s\n", check, ok ? "PASS" : "FAIL");
+        TEST_LINE(TagReviveCheck, check, ok ? "PASS" : "FAIL");
         passed = ok;
     }
     if (!passed) f.run.clock.failed = true;
@@ -102,13 +103,13 @@ void Start(CaseFixture &f) {
     f.run.started = true;
     f.run.kase = Number(f.sw, 0);
     if (f.sw == Sw::TagAssistTest && f.run.kase >= 14 && f.run.kase <= 19 && BtlChar_GetCount() != 4) {
-        std::fprintf(stderr, "tag joint fixture: cases 14..19 require exactly four actor slots\n");
+        TEST_LINE(TagJointFixtureSlots);
         Port_ExitFlushed(2);
     }
     for (int i = 0; i < f.scriptCount; i++)
         if (f.scripts[i].kase == f.run.kase) f.run.script = &f.scripts[i];
     if (!f.run.script) {
-        std::fprintf(stderr, "tag %s fixture: case=%d has no script\n", f.name, f.run.kase);
+        TEST_LINE(TagFixtureNoScript, f.name, f.run.kase);
         Port_ExitFlushed(2);
     }
 }
@@ -135,7 +136,7 @@ void CasesAfter() {
         if (!On(f) || !f.run.started || !FreeFighting()) continue;
         if (!f.run.script->after(f, f.run.clock.tick)) continue;
         const bool failed = f.run.clock.failed;
-        std::fprintf(stderr, "tag %s result: case=%d %s\n", f.name, f.run.kase, failed ? "FAIL" : "PASS");
+        TEST_LINE(TagFixtureResult, f.name, f.run.kase, failed ? "FAIL" : "PASS");
         Port_ExitFlushed(failed ? f.failStatus : 0);
     }
 }

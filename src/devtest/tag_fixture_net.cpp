@@ -17,6 +17,7 @@
 #include "devtest/tag_fixture.h"
 #include "port/core/env.h"
 #include "port/core/quit.h"
+#include "port/core/test_lines.h"
 #include "port/tagnet/tag_team_net.h"
 #include "sys/pad.h"
 #include "tag_fixture_private.h"
@@ -60,8 +61,7 @@ void CoopSetUp() {
     // Actors 0 and 2 come from the fixture, not the battle: a roster without them cannot run it
     // (the console used them unchecked).
     if (!Present(0) || !Present(2)) {
-        std::fprintf(stderr, "tag online coop fixture: actors 0 and 2 are needed, the battle has %d\n",
-                     BtlChar_GetCount());
+        TEST_LINE(TagCoopFixtureActors, BtlChar_GetCount());
         Port_ExitFlushed(2);
     }
     CoopChecks();
@@ -151,15 +151,14 @@ void NetRulesSetUp(u32 v) {
     const int referee = (v & 7) ? static_cast<int>(v & 7) - 1 : 4;
     const int announcer = gBattleWork.setup.rule.announcer;
     NetRulesFail(Port_TagBattleRules() == v && announcer == referee && Battle_GetRuleUnk10() == destruction);
-    std::fprintf(stderr, "tag net rules setup: seat=%d rules=%u referee=%d destruction=%d stage=%d target=%d\n", Seat(),
-                 Port_TagBattleRules(), announcer, Battle_GetRuleUnk10(), r.firstStage, r.target);
+    TEST_LINE(TagNetRulesSetup, Seat(), Port_TagBattleRules(), announcer, Battle_GetRuleUnk10(), r.firstStage,
+              r.target);
     for (int a = 0; a < BtlChar_GetCount(); a++) {
         bool form, can;
         Forms(a, &form, &can);
         const int team = TagBattle_Team(a), control = Port_TagCPU(a);
         const bool expected = control && (v >> (4 + team) & 1) ? false : form;
-        std::fprintf(stderr, "tag net rules actor: slot=%d team=%d control=%d form=%d can=%d expected=%d\n", a, team,
-                     control, form, can, expected);
+        TEST_LINE(TagNetRulesActor, a, team, control, form, can, expected);
         NetRulesFail(can == expected);
     }
 }
@@ -201,14 +200,13 @@ void CoopInput() {
     const int seat = Seat();
     const u8 *pad = seat >= 0 ? TagBattle_NetPad(seat) : nullptr;
     if (pad && (pad[6] || pad[17]))
-        std::fprintf(stderr, "tag online coop input: frame=%u packet=%02x/%02x target=%d focus=%d pair=%d\n",
-                     OnlineFrame(), pad[6], pad[17], TagBattle_Target(seat), TagBattle_Focus(seat),
-                     TagBattle_Pair(seat));
+        TEST_LINE(TagCoopInput, OnlineFrame(), pad[6], pad[17], TagBattle_Target(seat), TagBattle_Focus(seat),
+                  TagBattle_Pair(seat));
 }
 
 void CoopAfter() {
     if (!CoopOn() || !sCoop.setUp || OnlineFrame() < kCoopEnd) return;
-    std::fprintf(stderr, "tag online coop result: %s seat=%d\n", sCoop.clock.failed ? "FAIL" : "PASS", Seat());
+    TEST_LINE(TagCoopResult, sCoop.clock.failed ? "FAIL" : "PASS", Seat());
     Port_ExitFlushed(sCoop.clock.failed ? 3 : 0);
 }
 
@@ -222,17 +220,15 @@ void NetRulesAfter() {
     if (r.noted && !r.hit && f >= 650) {
         r.hit = true;
         const bool accepted = DestructionHit(TagBattle_Target(0));
-        std::fprintf(stderr, "tag net rules hit: accepted=%d\n", accepted);
+        TEST_LINE(TagNetRulesHit, accepted);
         NetRulesFail(r.target >= 0 && accepted == (destruction != 0));
     }
-    if (f >= 650 && f % 30 == 0)
-        std::fprintf(stderr, "tag net rules stage: frame=%u id=%d asset=%d ready=%d\n", f, SelectedStage(),
-                     BtlStage_GetId(), BtlStage_IsReady());
+    if (f >= 650 && f % 30 == 0) TEST_LINE(TagNetRulesStage, f, SelectedStage(), BtlStage_GetId(), BtlStage_IsReady());
     if (!r.hit || f < 1500) return;
     const int stage = SelectedStage();
     NetRulesFail(BtlStage_IsReady() &&
                  (destruction ? stage == r.target && BtlStage_GetId() != r.firstAsset : stage == r.firstStage));
-    std::fprintf(stderr, "tag net rules result: %s seat=%d\n", r.failed ? "FAIL" : "PASS", Seat());
+    TEST_LINE(TagNetRulesResult, r.failed ? "FAIL" : "PASS", Seat());
     Port_ExitFlushed(r.failed ? 3 : 0);
 }
 
@@ -269,7 +265,7 @@ void TagFixture_PauseScript(u32 frame, int host, int sent) {
         case 42: Port_TagUiCaptureRequest(2); break;
         case 72:
             Port_TagUiCaptureRequest(3);
-            std::fprintf(stderr, "tag pause fixture: START START START return completed\n");
+            TEST_LINE(TagPauseFixtureReturn);
             break;
         default: break;
         }
@@ -286,7 +282,7 @@ void TagFixture_PauseScript(u32 frame, int host, int sent) {
     case 90: pad.gamePressed = 0x200; break;  // cross
     case 100:
         Port_TagUiCaptureRequest(4);
-        std::fprintf(stderr, "tag pause fixture: START DOWN TRIANGLE START CROSS completed\n");
+        TEST_LINE(TagPauseFixtureMenu);
         break;
     default: break;
     }
@@ -303,12 +299,10 @@ void TagFixture_HeldPass() {
     s32 image, clut;
     EftVram_GetCursor(&image, &clut);
     if (image != sHeld.image || clut != sHeld.clut || BtlAiMgr_GetFrame() != sHeld.ai) {
-        std::fprintf(stderr, "tag held-frame audit FAILED: wait modified effect cursors or AI\n");
+        TEST_LINE(TagHeldFrameAuditFailed);
         Port_ExitFlushed(3);
     }
-    if (++sHeld.waits % 100 == 0)
-        std::fprintf(stderr, "tag held-frame audit: waits=%d no-scene-redraw=1 cursors-stable=1 ai-stable=1\n",
-                     sHeld.waits);
+    if (++sHeld.waits % 100 == 0) TEST_LINE(TagHeldFrameAudit, sHeld.waits);
 }
 
 void TagFixture_Captures(u32 frame) {

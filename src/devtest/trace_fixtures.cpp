@@ -20,6 +20,7 @@
 #include "port/core/env.h"
 #include "port/core/menu_phase.h"
 #include "port/core/quit.h"
+#include "port/core/test_lines.h"
 #include "port/fpu/f32.h"
 #include "port/fpu/host_float.h"
 #include "port/netplay/net_session.h"
@@ -90,10 +91,8 @@ int CrossLeaf(const ColNode *leaf, void *ctx) {
     double t = 0;
     if (!PortTrace_SegmentCrossesTri(w.from, w.to, d[0], d[1], d[2], &t)) return 0;
     if (w.crossings++ < 6)
-        std::printf(
-            "camcheck: zone %d polygon %d flags %08x at %.4f (%.2f %.2f %.2f / %.2f %.2f %.2f / %.2f %.2f %.2f)\n",
-            w.zone, leaf->left, static_cast<u32>(p->flags), t, d[0][0], d[0][1], d[0][2], d[1][0], d[1][1], d[1][2],
-            d[2][0], d[2][1], d[2][2]);
+        TEST_LINE(CamCheckCrossing, w.zone, leaf->left, static_cast<u32>(p->flags), t, d[0][0], d[0][1], d[0][2],
+                  d[1][0], d[1][1], d[1][2], d[2][0], d[2][1], d[2][2]);
     return 1;
 }
 
@@ -108,8 +107,7 @@ void CamCheck(u32 blanks, const BtlChar *c) {
         box.min[i] = Port_F32FromHost(static_cast<float>(std::fmin(w.from[i], w.to[i]) - 1.0));
         box.max[i] = Port_F32FromHost(static_cast<float>(std::fmax(w.from[i], w.to[i]) + 1.0));
     }
-    std::printf("camcheck: vb %u eye %.3f %.3f %.3f target %.3f %.3f %.3f\n", blanks, w.from[0], w.from[1], w.from[2],
-                w.to[0], w.to[1], w.to[2]);
+    TEST_LINE(CamCheckSegment, blanks, w.from[0], w.from[1], w.from[2], w.to[0], w.to[1], w.to[2]);
     const int zones = BtlStage_GetZoneCount();
     for (int z = 0; z < zones; z++) {
         const StgZone *zone = BtlStage_GetZone(z);
@@ -118,17 +116,16 @@ void CamCheck(u32 blanks, const BtlChar *c) {
         w.zone = z;
         ColMesh_WalkBox(w.mesh, &box, &w, CrossLeaf);
     }
-    std::printf("camcheck: %d polygons cross the segment\n", w.crossings);
+    TEST_LINE(CamCheckCrossings, w.crossings);
     for (int dir = 0; dir < 2; dir++) {
         Vec4 hit{};
         f32 frac = kZero;
         s32 obj = -1;
         const int got = dir ? BtlCam_TraceStage(&hit, &target, &eye, &frac, &obj)
                             : BtlCam_TraceStage(&hit, &eye, &target, &frac, &obj);
-        std::printf("camcheck: sweep %s: hit %d fraction %.4f object %d at %.3f %.3f %.3f\n",
-                    dir ? "target to eye" : "eye to target", got, static_cast<double>(Port_HostFloat(frac)), obj,
-                    static_cast<double>(Port_HostFloat(hit.x)), static_cast<double>(Port_HostFloat(hit.y)),
-                    static_cast<double>(Port_HostFloat(hit.z)));
+        TEST_LINE(CamCheckSweep, dir ? "target to eye" : "eye to target", got,
+                  static_cast<double>(Port_HostFloat(frac)), obj, static_cast<double>(Port_HostFloat(hit.x)),
+                  static_cast<double>(Port_HostFloat(hit.y)), static_cast<double>(Port_HostFloat(hit.z)));
     }
 }
 
@@ -136,7 +133,7 @@ void CamCheck(u32 blanks, const BtlChar *c) {
 void CameraGeometry() {
     if (!Render() || !Set(Sw::TestCameraGeometry) || Ticks() < 150) return;
     const int failed = ChrCam_TagRegression();
-    std::printf("krv: camera geometry: %d failed checks %s\n", failed, failed ? "FAIL" : "PASS");
+    TEST_LINE(CameraGeometry, failed, failed ? "FAIL" : "PASS");
     Port_ExitFlushed(failed ? 3 : 0);
 }
 
@@ -160,11 +157,9 @@ void TagOwnership(u32 blanks) {
                      dz = Port_HostFloat(e.z) - Port_HostFloat(p.z);
         dist = std::sqrt(dx * dx + dy * dy + dz * dz);
     }
-    std::fprintf(stderr, "krv: tag ownership: vb=%u view=%d camera-distance=%.2f cut-owner=%d\n", blanks, view, dist,
-                 TagBattle_DefaultCutOwner());
+    TEST_LINE(TagOwnershipView, blanks, view, dist, TagBattle_DefaultCutOwner());
     for (int a = 0; a < TagBattle_Count(); a++)
-        std::fprintf(stderr, "krv: tag ownership: actor=%d team=%d focus=%d target=%d pair=%d\n", a, TagBattle_Team(a),
-                     TagBattle_Focus(a), TagBattle_Target(a), TagBattle_Pair(a));
+        TEST_LINE(TagOwnershipActor, a, TagBattle_Team(a), TagBattle_Focus(a), TagBattle_Target(a), TagBattle_Pair(a));
 }
 
 void TagActors(u32 blanks) {
@@ -175,15 +170,12 @@ void TagActors(u32 blanks) {
         BtlCharApi_GetPos(a, &p);
         const int hp = BtlCharApi_GetHp(a);
         alive += hp > 0;
-        std::fprintf(stderr, "krv: tag actor %d: pos %.1f %.1f %.1f hp %d action %X ai %d level %d team %d target %d\n",
-                     a, static_cast<double>(Port_HostFloat(p.x)), static_cast<double>(Port_HostFloat(p.y)),
-                     static_cast<double>(Port_HostFloat(p.z)), hp, BtlCharApi_GetAction(a), BtlCharApi_GetAiType(a),
-                     BtlCharApi_GetCpuLevel(a), TagBattle_Team(a), TagBattle_Target(a));
-        if (Set(Sw::TagRushScene))
-            std::fprintf(stderr, "krv: tag actor %d: rush connected %d\n", a, BtlCharApi_IsRushConnected(a));
+        TEST_LINE(TagActorState, a, static_cast<double>(Port_HostFloat(p.x)), static_cast<double>(Port_HostFloat(p.y)),
+                  static_cast<double>(Port_HostFloat(p.z)), hp, BtlCharApi_GetAction(a), BtlCharApi_GetAiType(a),
+                  BtlCharApi_GetCpuLevel(a), TagBattle_Team(a), TagBattle_Target(a));
+        if (Set(Sw::TagRushScene)) TEST_LINE(TagActorRush, a, BtlCharApi_IsRushConnected(a));
     }
-    if (Set(Sw::TagLongVideo))
-        std::fprintf(stderr, "krv: tag live: vb=%u actors=%d alive=%d\n", blanks, TagBattle_Count(), alive);
+    if (Set(Sw::TagLongVideo)) TEST_LINE(TagLive, blanks, TagBattle_Count(), alive);
 }
 
 // The character of a fighter's active member (-1 without the fighter).
@@ -219,14 +211,14 @@ void Transform() {
     if (!s.transformStartedAt) {
         const int form = TransformForm(s.transformIndex);
         if (form < 0) {
-            std::printf("krv-transform: %d forms, %s\n", s.transformIndex, s.transformFailed ? "FAIL" : "PASS");
+            TEST_LINE(TransformResult, s.transformIndex, s.transformFailed ? "FAIL" : "PASS");
             Port_ExitFlushed(s.transformFailed ? 3 : 0);
         }
         s.transformChara = BtlCharApi_GetChara(0);
         BtlCtrl_RaiseKi(0, BtlCtrl_GetActiveMember(0), F32(0x40E00000));  // 7 bars
         const int started = BtlCtrl_Transform(0, form);
-        std::printf("krv-transform: form %d requested at tick %u%s: %s\n", form, now,
-                    Set(Sw::NetTestLoopback) ? " (loopback)" : "", started ? "started" : "refused");
+        TEST_LINE(TransformRequested, form, now, Set(Sw::NetTestLoopback) ? " (loopback)" : "",
+                  started ? "started" : "refused");
         OnlineCapture();
         if (!started) {
             s.transformFailed = 1;
@@ -239,8 +231,7 @@ void Transform() {
     if (BtlCharApi_IsChangingForm(0) && now - static_cast<u32>(s.transformStartedAt) < 600) return;
     const int chara = BtlCharApi_GetChara(0), action = BtlCharApi_GetAction(0);
     const bool ok = chara != s.transformChara && !BtlCharApi_IsChangingForm(0);
-    std::printf("krv-transform: form %d model %d -> %d action %X %s\n", TransformForm(s.transformIndex),
-                s.transformChara, chara, action, ok ? "PASS" : "FAIL");
+    TEST_LINE(TransformStep, TransformForm(s.transformIndex), s.transformChara, chara, action, ok ? "PASS" : "FAIL");
     OnlineCapture();
     s.transformFailed |= !ok;
     s.transformStartedAt = 0;
@@ -282,12 +273,12 @@ void Mission() {
         s.missionFrom = Ticks();
         const int hp0 = Health(0), hp1 = Health(1);
         s.missionFailed = hp0 <= 0 || hp1 <= 0;
-        std::printf("mission-start index=%s hp=%d,%d %s\n", index, hp0, hp1, s.missionFailed ? "FAIL" : "PASS");
+        TEST_LINE(MissionStart, index, hp0, hp1, s.missionFailed ? "FAIL" : "PASS");
         return;
     }
     if (Ticks() - s.missionFrom < 300) return;
     if (s.missionFailed) Port_ExitFlushed(3);
-    std::printf("mission-play index=%s tick=%u PASS\n", index, Ticks());
+    TEST_LINE(MissionPlay, index, Ticks());
     Port_ExitFlushed(0);
 }
 
@@ -303,7 +294,7 @@ void StoryLoss() {
     // Through the damage rule (not the gauge edit, which always leaves one point), so the fighter's
     // update sees a knock-out.
     if (BtlChar *c = BtlChar_Get(0)) BtlMember_Damage(c, Health(0), kDmgNoDefence | kDmgIgnoreHalf | kDmgNoComboScale);
-    std::fprintf(stderr, "story-loss damage injected with KO events\n");
+    TEST_LINE(StoryLossInjected);
 }
 
 // The story opponent's opening clash: once its battle has fought 60 ticks, fighter 0 makes the
@@ -318,27 +309,26 @@ void StoryClash(u32 blanks) {
         if (!Fighting() || Ticks() < kClashRequestTick) return;
         const int opponent = Dec(Sw::StoryClashTest, -1), chara = MemberChara(1);
         if (chara != opponent) {
-            std::printf("story-clash opponent=%d but side 1 is character %d FAIL\n", opponent, chara);
+            TEST_LINE(StoryClashWrongOpponent, opponent, chara);
             Port_ExitFlushed(3);
         }
         s.clashRequested = 1;
         s.clashRequestedAt = blanks;
         if (BtlChar *c = BtlChar_Get(0)) BtlChar_RaiseFirstClash(c);
-        std::printf("story-clash request opponent=%d vb=%u tick=%u\n", opponent, blanks, Ticks());
+        TEST_LINE(StoryClashRequest, opponent, blanks, Ticks());
         return;
     }
     const bool running = BtlScript_IsEventRunning() != 0;
     const u32 since = blanks - s.clashRequestedAt;
     if (running && !s.clashStarted) {
         s.clashStarted = 1;
-        std::printf("story-clash start vb=%u after %u blanks\n", blanks, since);
+        TEST_LINE(StoryClashStart, blanks, since);
     } else if (!running && s.clashStarted) {
-        std::printf("story-clash end vb=%u after %u blanks PASS\n", blanks, since);
+        TEST_LINE(StoryClashEnd, blanks, since);
         Port_ExitFlushed(0);
     }
     if (since < kClashBlanks) return;
-    std::printf("story-clash %s within %u blanks FAIL\n", s.clashStarted ? "did not end" : "did not start",
-                kClashBlanks);
+    TEST_LINE(StoryClashFailed, s.clashStarted ? "did not end" : "did not start", kClashBlanks);
     Port_ExitFlushed(3);
 }
 
@@ -371,8 +361,7 @@ void TechRequest(int actor, int target, int kind, u32 blanks) {
         BtlCtrl_RaiseKi(a, BtlCtrl_GetActiveMember(a), F32(0x40E00000));
         const int started = BtlCtrl_UseTechnique(a, kind);
         s.techStarted |= a == actor && started;
-        std::printf("krv: tech request actor=%d target=%d kind=%d %s\n", a, target, kind,
-                    started ? "started" : "refused");
+        TEST_LINE(TechRequest, a, target, kind, started ? "started" : "refused");
     }
     s.techRequested = 1;
     s.techRequestedAt = blanks;
@@ -382,7 +371,7 @@ void TechRequest(int actor, int target, int kind, u32 blanks) {
 void TechWatch(int actor, int target, u32 blanks) {
     if (Set(Sw::TestContact) && !s.techContact && Health(target) < s.techHp) {
         s.techContact = 1;
-        std::printf("krv: tech contact vb=%u target-hp=%d->%d\n", blanks, s.techHp, Health(target));
+        TEST_LINE(TechContactHit, blanks, s.techHp, Health(target));
     }
     const int action = BtlCharApi_GetAction(actor);
     if (Render() && Set(Sw::TestBeamScene) && action >= kTechFirstAction && action <= kTechLastAction &&
@@ -394,14 +383,13 @@ void TechWatch(int actor, int target, u32 blanks) {
                 s.techOutsiderMoved |= 1 << a;
     if (Set(Sw::BodyChangeTrace) || Set(Sw::BodyChangeInterrupt)) {
         const bool exchanging = KrvBodyChange_Active(actor) != 0;
-        if (exchanging && !s.techExchangeSeen)
-            std::printf("krv: tech body exchange vb=%u actors=%d,%d\n", blanks, actor, target);
+        if (exchanging && !s.techExchangeSeen) TEST_LINE(TechBodyExchange, blanks, actor, target);
         s.techExchangeSeen |= exchanging;
         // Once, while the exchange runs: a restart of the battle ends it from outside.
         if (exchanging && Set(Sw::BodyChangeInterrupt) && !s.techInterrupted) {
             s.techInterrupted = 1;
             gBattleWork.flags |= kBattleRestart;
-            std::printf("krv: tech body interrupt vb=%u (battle restart)\n", blanks);
+            TEST_LINE(TechBodyInterrupt, blanks);
         }
     }
 }
@@ -410,13 +398,12 @@ void TechWatch(int actor, int target, u32 blanks) {
 bool TechVariantsPass(int actor, int target) {
     bool ok = true;
     if (Set(Sw::TestContact)) {
-        std::printf("krv: tech contact %s\n", s.techContact ? "PASS" : "FAIL");
+        TEST_LINE(TechContactResult, s.techContact ? "PASS" : "FAIL");
         ok &= s.techContact != 0;
     }
     if (Render() && Set(Sw::TestBeamDefense)) {
         const bool alive = Health(target) > 0;
-        std::printf("krv: tech defense target=%d hp=%d->%d %s\n", target, s.techHp, Health(target),
-                    alive ? "PASS" : "FAIL");
+        TEST_LINE(TechDefense, target, s.techHp, Health(target), alive ? "PASS" : "FAIL");
         ok &= alive;
     }
     if (Set(Sw::TestOutsidersAi)) {
@@ -426,10 +413,10 @@ bool TechVariantsPass(int actor, int target) {
             outsiders++;
             if (!(s.techOutsiderMoved & (1 << a))) {
                 still++;
-                std::printf("krv: tech outsider actor=%d never acted\n", a);
+                TEST_LINE(TechOutsiderIdle, a);
             }
         }
-        std::printf("krv: tech outsiders %d still %d %s\n", outsiders, still, still ? "FAIL" : "PASS");
+        TEST_LINE(TechOutsiders, outsiders, still, still ? "FAIL" : "PASS");
         ok &= still == 0;
     }
     if (Set(Sw::BodyChangeTrace) || Set(Sw::BodyChangeInterrupt)) {
@@ -440,9 +427,8 @@ bool TechVariantsPass(int actor, int target) {
                                       : nowActor == s.techCharas[1] && nowTarget == s.techCharas[0];
         const bool held = KrvBodyChange_Active(actor) || KrvBodyChange_Active(target);
         const bool pass = s.techExchangeSeen && bodies && !held && (!interrupt || s.techInterrupted);
-        std::printf("krv: tech body %s actor=%d chara %d->%d target=%d chara %d->%d %s\n",
-                    interrupt ? "interrupted" : "exchanged", actor, s.techCharas[0], nowActor, target, s.techCharas[1],
-                    nowTarget, pass ? "PASS" : "FAIL");
+        TEST_LINE(TechBody, interrupt ? "interrupted" : "exchanged", actor, s.techCharas[0], nowActor, target,
+                  s.techCharas[1], nowTarget, pass ? "PASS" : "FAIL");
         ok &= pass;
     }
     return ok;
@@ -462,16 +448,14 @@ void Tech(u32 blanks) {
     if (!s.techRequested && since >= 60 && !waitGuard) TechRequest(actor, target, kind, blanks);
     if (s.techRequested) TechWatch(actor, target, blanks);
     if (s.techRequested && since % 30 == 0)
-        std::printf("krv: tech trace vb=%u actor=%d action=%X target-action=%X target-hp=%d\n", blanks, actor,
-                    BtlCharApi_GetAction(actor), BtlCharApi_GetAction(target), Health(target));
+        TEST_LINE(TechTrace, blanks, actor, BtlCharApi_GetAction(actor), BtlCharApi_GetAction(target), Health(target));
     if (since < kTechBlanks) return;
     const int final = BtlCharApi_GetAction(actor);
     const int want =
         Set(Sw::TestAction) ? static_cast<int>(std::strtol(Port_GetEnv(Sw::TestAction), nullptr, 16)) : kStandAction;
     const bool variants = TechVariantsPass(actor, target);
     const bool ok = s.techStarted && final == want && variants;
-    std::printf("krv: tech final actor=%d action=%X expected=%X target-hp=%d->%d %s\n", actor, final, want, s.techHp,
-                Health(target), ok ? "PASS" : "FAIL");
+    TEST_LINE(TechFinal, actor, final, want, s.techHp, Health(target), ok ? "PASS" : "FAIL");
     Port_ExitFlushed(ok ? 0 : 3);
 }
 
@@ -484,7 +468,7 @@ void TauntAudit(u32 blanks) {
         if (s.auditSeen && action == s.lastAction[a] && anim == s.lastAnim[a]) continue;
         s.lastAction[a] = action;
         s.lastAnim[a] = anim;
-        std::printf("KRV action audit: vb=%u actor=%d action=%X animation=%X\n", blanks, a, action, anim);
+        TEST_LINE(ActionAudit, blanks, a, action, anim);
     }
     s.auditSeen = true;
 }
@@ -519,8 +503,8 @@ void PortTrace_CamLines(u32 blanks) {
     const BtlChar *c = BtlChar_Get(0);
     if (!c) return;
     if (Port_EnvOn(Sw::TraceCam))
-        std::printf("cam tick %u eye %08x %08x %08x ground %08x\n", Ticks(), c->cam.eye.x.bits, c->cam.eye.y.bits,
-                    c->cam.eye.z.bits, BtlCharApi_GetGroundY(0).bits);
+        TEST_LINE(CamTick, Ticks(), c->cam.eye.x.bits, c->cam.eye.y.bits, c->cam.eye.z.bits,
+                  BtlCharApi_GetGroundY(0).bits);
     const char *at = Port_GetEnv(Sw::CamCheck);
     if (at && !s.camChecked && blanks >= static_cast<u32>(std::strtoul(at, nullptr, 0))) {
         s.camChecked = true;

@@ -7,9 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "battle/tag/tag_battle.h"
 #include "port/console/sce_sif.h"
-#include "port/core/env.h"
 #include "port/core/memory.h"
 #include "sys/startup.h"
 
@@ -28,8 +26,7 @@ constexpr int kHeaderSize = 32;
 constexpr int kSplitSlack = 128;  // a candidate with at most this much to spare is taken whole
 
 // Process lifetime.
-u32 sRegion;         // the region taken by Heap_Create
-int sTagCheck = -1;  // the tag-check switch, read on first use
+u32 sRegion;  // the region taken by Heap_Create
 
 HeapBlock *Blk(u32 addr) { return Port_Ptr<HeapBlock>(addr); }
 u32 AddrOf(const HeapBlock *block) { return Port_Addr(block); }
@@ -111,7 +108,6 @@ void Heap_Create() {
 }
 
 void Heap_ResetForTest() {
-    sTagCheck = -1;
     gHeapStart[1] = gHeapEnd[1] = gHeapSize[1] = 0;
     if (!sRegion) {
         Heap_Init();
@@ -378,25 +374,6 @@ u32 Heap_GetUnk78(int slot) { return SlotWord(gHeapUnk78, slot); }
 int Heap_CountFreeBlocks(int slot) { return CountBlocks(slot, 0); }
 int Heap_CountUsedBlocks(int slot) { return CountBlocks(slot, 1); }
 int Heap_CountBlocks(int slot) { return Heap_CountFreeBlocks(slot) + Heap_CountUsedBlocks(slot); }
-
-void Heap_TagCheck(int phase) {
-    if (sTagCheck < 0) sTagCheck = Port_GetEnv(Sw::TagCheckHeap) != nullptr;
-    if (!sTagCheck || !TagBattle_Active()) return;
-    for (int slot = 0; slot < kHeapSlotCount; slot++) {
-        u32 end = gHeapEnd[slot];
-        for (u32 addr = gHeapStart[slot]; addr && addr < end;) {
-            const HeapBlock *b = Blk(addr);
-            if (b->magic != kHeapMagic || b->size < kHeaderSize ||
-                static_cast<u64>(addr) + static_cast<u32>(b->size) > end) {
-                printf("tag heap corruption phase=%d heap=%d block=%08x magic=%08x size=%08x\n", phase,
-                       slot, addr, b->magic, static_cast<u32>(b->size));
-                fflush(stdout);
-                exit(12);
-            }
-            addr += static_cast<u32>(b->size);
-        }
-    }
-}
 
 void Heap_SetDebug(u32 value, u8 flag) {
     gHeapDebugValue = value;

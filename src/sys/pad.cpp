@@ -6,6 +6,7 @@
 #include "battle/flow/battle.h"
 #include "gfx/dma.h"
 #include "gfx/gfx.h"
+#include "menu/core/progress.h"
 #include "menu/font/font.h"
 #include "port/console/console_pad.h"
 #include "port/fpu/mathf.h"
@@ -243,7 +244,15 @@ int PadWatch_SetEnabled(int enable) {
     return 0;
 }
 
-int PadWatch_TwoNeeded() { return Battle_GetWork() && !BtlGame_IsReplay() && Battle_IsSplitScreen(); }
+// The versus family's select screens (progress modes).
+constexpr s32 kFighterSelectMode = 39, kTeamSelectMode = 40;
+
+int PadWatch_TwoNeeded() {
+    if (Battle_IsRunning()) return !BtlGame_IsReplay() && Battle_IsSplitScreen();
+    // The versus screens of two players want both controllers before a battle starts too.
+    const ViewProgress *p = gProgress.get();
+    return p && (p->mode == kFighterSelectMode || p->mode == kTeamSelectMode) && p->unk620 == 1;
+}
 
 void PadWatch_Update() {
     PadWatch *w = gPadWatch.get();

@@ -96,10 +96,10 @@ TEST_F(AiPad, StuckIsFlaggedWhenTheStillTimerReaches31WhileTryingToMove) {
         for (int frame = 1; frame <= 31; ++frame) {
             gArena.f[0].pos = V(c.step * static_cast<float>(frame), 0, 0);
             Frame(w, c.hold, 0, 0);
-            if (frame == 30) EXPECT_EQ(w->move.flags & 1, 0) << c.name;
+            if (frame == 30) { EXPECT_EQ(w->move.flags & 1, 0) << c.name; }
         }
         EXPECT_EQ((w->move.flags & 1) != 0, c.stuck) << c.name;
-        if (c.stuck) EXPECT_EQ(w->move.stillTimer, 31) << c.name;
+        if (c.stuck) { EXPECT_EQ(w->move.stillTimer, 31) << c.name; }
         // Letting go clears it at once.
         Frame(w, 0, 0, 0);
         EXPECT_EQ(w->move.flags & 1, 0) << c.name;
@@ -234,7 +234,7 @@ TEST_F(AiPad, AFollowUpInAction31RollingTheFourthColumnChainsIntoACombo) {
         EXPECT_EQ(w->seq.phase, 2) << c.name;
         EXPECT_EQ(w->atk.press & 0xC, c.press) << c.name;
         EXPECT_EQ((w->atk.flags & 4) != 0, c.chains) << c.name;
-        if (c.chains) EXPECT_NE(w->atk.hold & 0x30, 0x30) << c.name;
+        if (c.chains) { EXPECT_NE(w->atk.hold & 0x30, 0x30) << c.name; }
         // The end phase waits out class 11, then chains or ends.
         w->seq.phase = 3;
         Class(27, 11);

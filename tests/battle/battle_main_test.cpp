@@ -31,7 +31,14 @@
 
 namespace {
 std::vector<std::string> gCalls;
-void Note(const char *call) { gCalls.push_back(call); }
+// The actors' health lives in the fake tag world (Fake_Tag): a heal the character API notes lands
+// there as it would in the fighters' gauges.
+void Note(const char *call) {
+    gCalls.push_back(call);
+    int actor, amount;
+    if (std::sscanf(call, "BtlCharApi_AddHealth %d %d", &actor, &amount) == 2 && actor >= 0 && actor < 10)
+        Fake_Tag().hp[actor] += amount;
+}
 
 void StartById(ADXT, int id) { gCalls.push_back("Bgm " + std::to_string(id)); }
 const StreamNeighbours kStream = QuietStream(StartById);

@@ -273,7 +273,7 @@ TEST_P(ActRecovery, DirectionStaysFixedOnScreen) {
     C()->input.held = rc.held;
     C()->input.pressed = rc.pressed;
     EXPECT_EQ(BtlAct_CheckRecoveryInput(C(), 0), rc.wantAction >= 0 ? 1 : 0);
-    if (rc.wantAction >= 0) EXPECT_EQ(C()->act.queue[0], rc.wantAction);
+    if (rc.wantAction >= 0) { EXPECT_EQ(C()->act.queue[0], rc.wantAction); }
 }
 INSTANTIATE_TEST_SUITE_P(Table, ActRecovery,
                          ::testing::Values(RecoverCase{"upAway", 0x00000000, 0x40, 0x40, 0x0E2},

@@ -243,6 +243,32 @@ TEST_F(ActTest, MomentumDrainsToItsFloor) {
     EXPECT_EQ(c->unkD80, 49900);
 }
 
+// A tired member entering a damage-halving motion (flag 0x800) owes four mash presses; the count
+// is kept while the motion lasts and dropped when either ends.
+TEST_F(ActTest, ATiredMemberOwesFourPressesOnEnteringAHalvingMotion) {
+    BtlChar *c = C();
+    constexpr int kHalving = 30, kPlain = 31;
+    F::animFlags[kHalving] = 0x800;
+    BtlMemberGauge *g = BtlMember_GetActiveGauge(c);
+    struct Step {
+        int tired, cur, prev, before, after;
+    };
+    const Step steps[] = {
+        {1, kHalving, kPlain, 0, 4},    // entered: four presses
+        {1, kHalving, kHalving, 2, 2},  // two pressed already: kept
+        {0, kHalving, kHalving, 2, 0},  // rested
+        {1, kPlain, kHalving, 3, 0},    // motion over
+    };
+    for (const Step &s : steps) {
+        g->lowHealthIdle = s.tired;
+        c->anim.cur = s.cur;
+        c->anim.prev = s.prev;
+        c->unk1000 = s.before;
+        BtlAct_UpdateTimers(c);
+        EXPECT_EQ(c->unk1000, s.after) << "tired " << s.tired << ", motion " << s.cur << " after " << s.prev;
+    }
+}
+
 TEST_F(ActTest, HitChainEndClearsTheReactionCounters) {
     BtlChar *c = C();
     BtlChar_SetHeldFlag(c, 149);

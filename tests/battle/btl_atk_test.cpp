@@ -1,6 +1,7 @@
 // Attack records: the attack id from action, animation and charge; record 0 for ids outside the
 // table; damage and guard damage through the melee stat, balance rules, abilities, action cut,
 // multi-hit division and the online cut; guard kinds.
+#include "battle/action/btl_act.h"
 #include "char_param_fixture.h"
 
 namespace {
@@ -61,6 +62,41 @@ TEST_F(AtkTest, AttackActionsTakeTheirRowAndEventFrameSplitsTheStrike) {
     EXPECT_EQ(BtlAtk_GetId(f), 17);
     Obj().anim.frame = Fl(20.0f);
     EXPECT_EQ(BtlAtk_GetId(f), 18);
+}
+
+// The game's answer: the attack action table of the common file (header word 7), row action - 112.
+TEST_F(AtkTest, AttackActionsReadTheCommonFilesAttackActionTable) {
+    BtlTech_SetNeighboursForTest(nullptr);
+    static CommonPromptRows common;
+    struct Case {
+        u32 fileSize;
+        bool tables;
+    };
+    for (const Case c : {Case{sizeof common.bytes, true}, Case{64 + kBtlAttackRows * kBtlAttackRowBytes - 1, false}}) {
+        SCOPED_TRACE(c.fileSize);
+        common.Install(c.fileSize);
+        // Words 5 and 7 both address byte 64: the move records and the action rows share it here.
+        u8 *rows = common.bytes + 64;
+        rows[(140 - 112) * kBtlAttackRowBytes + kBtlAtkActionIdAt] = 37;
+        rows[(141 - 112) * kBtlAttackRowBytes + kBtlAtkActionIdAt] = 0xFF;
+        rows[(173 - 112) * kBtlAttackRowBytes + kBtlAtkActionIdAt] = 162;
+        BtlChar_AllocAll(2);
+        BtlChar *f = F();
+        const GAddr at = c.tables ? Port_Addr(rows) : 0;
+        EXPECT_EQ(BtlChar_Header()->attackActions, at);
+        EXPECT_EQ(BtlAct_GetAttackTable(), at);
+        const int want[4][2] = {{140, 37}, {141, -1}, {173, 162}, {112, 0}};
+        for (const auto &w : want) {
+            f->act.current = w[0];
+            EXPECT_EQ(BtlAtk_GetId(f), c.tables ? w[1] : -1) << w[0];
+        }
+        // The attack's record is the one its row names, so are the damage and reaction it deals.
+        f->act.current = 140;
+        int id = -5;
+        EXPECT_EQ(BtlAtk_GetRecord(f, &id), &sec[0].Atk(c.tables ? 37 : 0));
+        EXPECT_EQ(id, c.tables ? 37 : 0);
+        common.Remove();
+    }
 }
 
 TEST_F(AtkTest, IdsOutsideTheTableReadRecordZero) {

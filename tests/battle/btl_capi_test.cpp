@@ -35,11 +35,12 @@ ActFakes gA;
 void ResetActFakes() {
     gA = ActFakes{};
 }
-}  // namespace
-int Progress_GetBitNumber(s32 *word) {
+int FakeBitNumber(s32 *word) {
     if (gA.hasProgress) *word = gA.progressWord;
     return gA.hasProgress;
 }
+[[maybe_unused]] const int sBitNumberInstalled = (Progress_SetBitNumberForTest(FakeBitNumber), 0);
+}  // namespace
 
 namespace {
 

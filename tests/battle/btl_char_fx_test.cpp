@@ -108,7 +108,7 @@ TEST_F(BtlFxTest, FrozenFramesKeepTheBitWithOneRisingEdge) {
         if (!frozen) BtlChar_SetFxBit(c, 26);  // the action holds the body effect every frame it runs
         BtlChars_UpdateMain();
         EXPECT_EQ(BtlChar_TestFxBit(c, 26), 1) << frame;
-        if (frame >= 1 && frame <= 2) EXPECT_TRUE(frozen) << frame;
+        if (frame >= 1 && frame <= 2) { EXPECT_TRUE(frozen) << frame; }
     }
     EXPECT_EQ(Count("EftBodyFx_Start 0"), 1);
     EXPECT_EQ(Count("EftBodyFx_Stop"), 0);
@@ -305,7 +305,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, FxAimTest,
 TEST_F(BtlFxTest, ZeroShotsFireOne) {
     Fighters(2);
     BtlChar *c = BtlChar_Get(0);
-    BtlFx_SetKiBlastKindForTest([](BtlChar *, BtlKiBlastKind *k) { *k = BtlKiBlastKind{3, 0, 0, 1, 0, 30, kOne}; });
+    BtlFx_SetKiBlastKindForTest(
+        [](BtlChar *, BtlKiBlastKind *k) { *k = BtlKiBlastKind{3, 0, 0, 1, 0, 30, kOne, kZero, kZero, kZero, 0}; });
     Events(0, 1ull << 2);
     BtlCharSnd_ClearRequests();
     BtlFx_FireKiBlast(c);

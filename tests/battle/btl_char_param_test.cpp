@@ -2,7 +2,9 @@
 // transformation slots, gauge rates (with the one-frame charge and drain times), flags and the
 // movement units.
 #include <algorithm>
+#include <vector>
 
+#include "battle/action/btl_act.h"
 #include "char_param_fixture.h"
 
 namespace {
@@ -293,6 +295,40 @@ TEST_F(ParamTest, SpeedsTakeTheStatAndDashFactorAndStayCapped) {
     EXPECT_EQ(BtlMoveParam_GetSpeed(F(), 4).bits, (Fl(2.0f) * (base * Fl(1.5f))).bits);
     EXPECT_EQ(BtlMoveParam_GetSpeed(F(), 20).bits, 0u);
     EXPECT_EQ(BtlMoveParam_GetSpeed(F(), -1).bits, 0u);
+}
+
+// The game's answers behind the getters: the pose's dash factor, the record's transformation slot
+// bytes, the property bits of flags 2 and the frames-to-reach word.
+TEST_F(ParamTest, TheActionCodesAnswersReadTheFighterAndItsRecord) {
+    BtlTech_SetNeighboursForTest(nullptr);
+    BtlMoveData &mv = sec[0].Move();
+    for (f32 &v : mv.speed) v = Fl(100.0f);
+    const f32 base = Fl(100.0f) * F32(0x41200000) * F32(0x3C17B425);
+    F()->pose.unkAC = Fl(1.5f);
+    EXPECT_EQ(BtlMoveParam_GetSpeed(F(), 4).bits, (base * Fl(1.5f)).bits) << "a re-dash's factor";
+    F()->pose.unkAC = kOne;
+    EXPECT_EQ(BtlMoveParam_GetSpeed(F(), 4).bits, base.bits);
+
+    Par().transCost[1] = 3;
+    Par().slotA8[1] = -2;
+    Par().transTarget[1] = 42;
+    Par().transKind[1] = 3;
+    BtlChar_ActiveMember(F())->costume = 2;
+    BtlFormSlotParam p;
+    BtlParam_GetFormSlot(F(), 1, &p);
+    EXPECT_EQ(std::vector<s32>({p.costUnits, p.formWord, p.target, p.kind, p.costume}),
+              std::vector<s32>({3, -2, 42, 3, 2}));
+    BtlParam_GetFormSlot(F(), 4, &p);
+    EXPECT_EQ(p.target, 0xFF) << "no slot 4";
+
+    EXPECT_EQ(BtlActB_GetCharaProperty(F()) & 0x40, 0);
+    Par().flags2 = 0x40;
+    EXPECT_EQ(BtlActB_GetCharaProperty(F()) & 0x40, 0x40) << "bounces off walls";
+
+    BtlChar_ActiveMember(F())->bonus[2] = 7;
+    EXPECT_EQ(BtlAct_GetCounterTally(F()), 7);
+    F()->unk1294 = 12;
+    EXPECT_EQ(BtlCharApi_GetTechniqueProgress(F()->objId).bits, Fl(12.0f).bits);
 }
 
 struct KiCostCase {

@@ -35,7 +35,7 @@ TEST_P(ClashTest, AndItEndsTheFramesHits) {
         EXPECT_EQ(Has(p, 97), c.want == 97) << p;
         EXPECT_EQ(Has(p, 98), c.want == 98) << p;
         EXPECT_EQ(Has(p, 68) && Has(p, 69) && Has(p, 70), c.want != 0) << p;
-        if (c.want) EXPECT_EQ(F(p)->freezeNext, c.wantStop) << p;
+        if (c.want) { EXPECT_EQ(F(p)->freezeNext, c.wantStop) << p; }
     }
     // A clash suppresses every hit test of the frame.
     EXPECT_EQ(hp - Hp(1), c.want ? 0 : 1000);
@@ -69,16 +69,16 @@ struct RushCase {
     int wantThrow;  // the rush throw starts (outside tag battles the pair is always granted)
 };
 const RushCase kRushes[] = {
-    {"DownDefenderStopsTheRush", 0x800, 0, 0, false, 0, 0, 0, 0, 1, 0, 0, 0, 0},
-    {"UntouchableDefenderStopsTheRush", 0, 66, 0, false, 0, 0, 0, 0, 1, 0, 0, 0, 0},
-    {"RepellingDefenderBounces", 0, 89, 0, false, 0, 0, 0, 0, 0, 1, 0, 0, 0},
-    {"ThrowBrokenFromTheFront", 0x31, 0, 165, false, 5, 0, 0, 0, 0, 0, 1, 121, 0},
+    {"DownDefenderStopsTheRush", 0x800, 0, 0, false, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0},
+    {"UntouchableDefenderStopsTheRush", 0, 66, 0, false, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0},
+    {"RepellingDefenderBounces", 0, 89, 0, false, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0},
+    {"ThrowBrokenFromTheFront", 0x31, 0, 165, false, 5, 0, 0, 0, 0, 0, 1, 121, 0, 0},
     {"ThrowFromBehindIsNotBroken", 0x31, 0, 165, true, 5, 0, 0, 0, 0, 0, 0, 0, 0, 1},
-    {"RushDodgeInTheWindow", 0xB1, 0, 0, false, 5, 0, 0, 0, 1, 0, 0, -1, 0},
+    {"RushDodgeInTheWindow", 0xB1, 0, 0, false, 5, 0, 0, 0, 1, 0, 0, -1, 0, 0},
     {"CannotDodgeFallsThroughToTheThrow", 0xB1, 90, 0, false, 5, 0, 0, 0, 0, 0, 0, 0, 0, 1},
-    {"DodgeCounterKindOne", 0xB1, 0, 0, false, 0, 2, 0, 1, 1, 0, 0, 223, 1},
-    {"SecondCounterKindZero", 0xB1, 0, 0, false, 0, 0, 1, 0, 1, 0, 0, 119, 0},
-    {"OutOfTheFightOnlyStops", 0, 0, -3, false, 0, 0, 0, 0, 1, 0, 0, 0, 0},
+    {"DodgeCounterKindOne", 0xB1, 0, 0, false, 0, 2, 0, 1, 1, 0, 0, 223, 1, 0},
+    {"SecondCounterKindZero", 0xB1, 0, 0, false, 0, 0, 1, 0, 1, 0, 0, 119, 0, 0},
+    {"OutOfTheFightOnlyStops", 0, 0, -3, false, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0},
 };
 class RushTest : public HitTest, public ::testing::WithParamInterface<RushCase> {};
 TEST_P(RushTest, Collision) {
@@ -99,7 +99,9 @@ TEST_P(RushTest, Collision) {
     EXPECT_EQ(Has(0, 99), c.want99 != 0);
     EXPECT_EQ(Has(0, 100), c.want100 != 0);
     EXPECT_EQ(Has(0, 122), c.want122 != 0);
-    if (c.wantDefFlag) EXPECT_TRUE(Has(1, c.wantDefFlag > 0 ? c.wantDefFlag : BtlChar_FrameMod(2) == 0 ? 117 : 116));
+    if (c.wantDefFlag) {
+        EXPECT_TRUE(Has(1, c.wantDefFlag > 0 ? c.wantDefFlag : BtlChar_FrameMod(2) == 0 ? 117 : 116));
+    }
     EXPECT_EQ(d->dodges, c.wantDodges);
     EXPECT_EQ(d->dodgesB, 0);
 }
@@ -130,7 +132,7 @@ TEST_P(NearTest, Range) {
     F(1)->pose.pos.z = Fl(c.dist);
     EXPECT_EQ(BtlHit_CheckNear(F(0), F(1)), 0);
     EXPECT_EQ(Has(0, 101), c.want);
-    if (c.flag == 75) EXPECT_EQ(Has(0, 75), !c.want);
+    if (c.flag == 75) { EXPECT_EQ(Has(0, 75), !c.want); }
 }
 INSTANTIATE_TEST_SUITE_P(Nears, NearTest, ::testing::ValuesIn(kNears),
                          [](const auto &i) { return std::string(i.param.name); });

@@ -88,7 +88,7 @@ TEST_P(GuardClassTest, GuardKindOfTheClassGivesTheResult) {
     int full = -1;
     EXPECT_EQ(BtlHit_CheckGuard(A(), D(), &full), c.guarded);
     EXPECT_EQ(full, 1);
-    if (c.defFlag) EXPECT_TRUE(BtlChar_TestFlag(D(), c.defFlag));
+    if (c.defFlag) { EXPECT_TRUE(BtlChar_TestFlag(D(), c.defFlag)); }
     // Guard effects hold 93 on the attacker; a kind above 4 guards with none of them.
     EXPECT_EQ(BtlChar_TestFlag(A(), 93) != 0, c.guarded && c.atkFx);
     EXPECT_EQ(BtlChar_TestFlag(D(), 102) != 0, c.guarded && c.atkFx) << "guard flag select 0";

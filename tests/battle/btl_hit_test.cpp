@@ -58,7 +58,7 @@ TEST_P(HitCaseTest, OneUpdate) {
     EXPECT_EQ(Has(0, 91), c.want91 != 0);
     EXPECT_EQ(Has(0, 92), c.want92 != 0);
     EXPECT_TRUE(Has(0, 96)) << "the window connected";
-    if (c.react == 20) EXPECT_EQ(F(1)->react.damage, 1234);
+    if (c.react == 20) { EXPECT_EQ(F(1)->react.damage, 1234); }
 }
 INSTANTIATE_TEST_SUITE_P(Hits, HitCaseTest, ::testing::ValuesIn(kHits),
                          [](const auto &i) { return std::string(i.param.name); });
@@ -108,7 +108,7 @@ TEST_P(TradeTest, MutualHits) {
     const bool blowOff = c.prio0 == c.prio1;
     for (int p = 0; p < 2; ++p) {
         EXPECT_EQ(Has(p, 93), blowOff) << p;
-        if (blowOff) EXPECT_EQ(F(p)->status.target, -1) << p;
+        if (blowOff) { EXPECT_EQ(F(p)->status.target, -1) << p; }
     }
 }
 INSTANTIATE_TEST_SUITE_P(Trades, TradeTest, ::testing::ValuesIn(kTrades),

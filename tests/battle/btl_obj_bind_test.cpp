@@ -129,6 +129,11 @@ TEST_F(BtlBindTest, TablesComeFromTheSlotsFilesAndTheCharacterPacks) {
     EXPECT_EQ(obj->param, t.params[0]);
     EXPECT_EQ(t.pack[2] - t.pack[0], 32u);
     EXPECT_EQ(t.cmdList, p1) << "no edits: the own command list";
+    EXPECT_EQ(BtlObj_GetSkillText(obj), p1) << "the menus' skill list";
+    EXPECT_EQ(obj->mdl.faceTexFile, t.eyeTex);
+    obj->mdl.faceTexFile = 0;
+    BtlObj_ResetFaceTables(obj);
+    EXPECT_EQ(obj->mdl.faceTexFile, t.eyeTex) << "the model's own eye textures again";
     EXPECT_EQ(t.lip[0], At(p2, pack2, 0));
     EXPECT_EQ(t.lip[1], 0u);
     EXPECT_EQ(t.lip[99], At(p2, pack2, 99));
@@ -169,6 +174,7 @@ TEST_F(BtlBindTest, ACharacterWithoutPacksBindsZeroFromThem) {
     Pump();
     BtlObj *obj = BtlObj_Get(BtlObj_CreateChara(n));
     EXPECT_EQ(obj->tbl.cmdList, 0u);
+    EXPECT_EQ(BtlObj_GetSkillText(obj), 0u);
     EXPECT_EQ(obj->tbl.params[0], 0u);
     EXPECT_EQ(obj->tbl.lip[0], 0u);
     EXPECT_EQ(obj->tbl.a1e5, 0u) << "no second animation package";

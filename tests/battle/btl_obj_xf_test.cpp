@@ -194,7 +194,7 @@ TEST_P(BtlAtkTest, VolumesFollowTheWindowOnTheCodedNodes) {
         EXPECT_EQ(H(w->atkBox[4]), 4.0f);  // 2 + r1
         EXPECT_EQ(H(w->atkBox[2]), 0.0f);  // 3 - r2
     }
-    if (!c.spheres && !c.obbs) EXPECT_GT(H(w->atkBox[0]), H(w->atkBox[3])) << "empty box";
+    if (!c.spheres && !c.obbs) { EXPECT_GT(H(w->atkBox[0]), H(w->atkBox[3])) << "empty box"; }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, BtlAtkTest,

@@ -128,7 +128,7 @@ TEST_F(BtlSceneTest, RequestedStageChangeWaitsForTheFight) {
         gBattleWork.setup.rule.mode = c.mode;
         gBattleWork.setup.rule.timeLimit = c.limitIndex;
         Fake_Sequence().clock.timeLeft = static_cast<s16>(c.timeLeft);
-        Fake_Sequence().gameFighting = c.fighting;
+        Fake_Sequence().fighting = c.fighting;
         gCalls.clear();
         BtlScene_RequestStageChange();
         BtlScene_CheckStageChange();

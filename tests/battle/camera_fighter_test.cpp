@@ -301,7 +301,7 @@ TEST_F(CameraTest, AnimationsThatDoNotFitTheirFileAreRefused) {
         const int ok = DemoCam_SetAnimBytes(Port_Addr(&sFile), k.size);
         EXPECT_EQ(ok, k.damage == cases[0].damage ? 1 : 0) << k.name;
         EXPECT_EQ(DemoCam_IsInUse(), ok) << k.name;
-        if (ok) EXPECT_EQ(DemoCam_Update(), 0) << k.name;
+        if (ok) { EXPECT_EQ(DemoCam_Update(), 0) << k.name; }
         DemoCam_Reset();
     }
 }

@@ -36,9 +36,10 @@ int FakeTraceSphere(int, const StgColSweep *, Vec4 *hitPos, f32 *fraction, GAddr
 }
 const StgHooks kStageHooks = {nullptr, FakeRadius, FakeFileMember, FakeTraceSphere};
 [[maybe_unused]] const int sStageHooksInstalled = (BtlStage_SetHooksForTest(&kStageHooks), 0);
-}  // namespace
-GAddr BtlChar_GetSharedCutTable(u32 *count) {
+GAddr FakeSharedCutTable(u32 *count) {
     *count = FakeCutTable::count;
     return FakeCutTable::count ? Port_Addr(FakeCutTable::defs) : 0;
 }
+[[maybe_unused]] const int sSharedCutInstalled = (BtlChar_SetSharedCutTableForTest(FakeSharedCutTable), 0);
+}  // namespace
 int TagAssist_CameraPartner(int) { return FakeCamWorld::partner; }

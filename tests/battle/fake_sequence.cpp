@@ -81,7 +81,6 @@ void SeqSetEndCheckOff(int off) {
 }
 int SeqGetEndCheckOff() { return sSeq.endCheckOff; }
 int SeqIsFinish() { return sSeq.state == 4; }
-int BtlGame_IsFighting() { return sSeq.gameFighting; }
 
 static int FakeTagActive() { return sTag.active; }
 static const TagBattleTestHooks kTagHooks = {FakeTagActive, FakeTagTarget};
@@ -96,10 +95,6 @@ void TagBattle_SetHerbs(int a, int n) {
 }
 static int BtlCharApi_GetHpFake(int a) { return Actor(a) ? sTag.hp[a] : 0; }
 static int BtlCharApi_GetHpMaxFake(int a) { return Actor(a) ? sTag.hpMax[a] : 0; }
-void BtlCharApi_AddHealth(int a, int amount) {
-    Pending_Note("BtlCharApi_AddHealth", 2, a, amount);
-    if (Actor(a)) sTag.hp[a] += amount;
-}
 
 int SeqGetState() { return sSeq.state; }
 static const BtlClock *SeqGetClock() { return &sSeq.clock; }

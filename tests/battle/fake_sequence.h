@@ -10,7 +10,6 @@ struct FakeSequence {
     int endAt;     // BtlSeq_Update ends the battle on this update (0: never)
     int updates;
     void (*onUpdate)(int update);  // called by each BtlSeq_Update with its number
-    int gameFighting;              // BtlGame_IsFighting: the fight runs and its clock counts
     int endCheckOff;               // BtlSeq_SetEndCheckOff
 };
 FakeSequence &Fake_Sequence();
@@ -22,8 +21,8 @@ const BtlSeqTestHooks *Fake_SequenceHooks();
 struct FakeNet {
     int sideOptions;  // Port_NetSideOptions answers this and, when non-zero, the values below
     s32 camera[2], shake[2];
-    int active, spectating;  // Port_NetActive, Port_NetSpectating
-    int online, view;        // Port_NetView answers view while online, else -1
+    int active = 0, spectating = 0;  // Port_NetActive, Port_NetSpectating
+    int online = 0, view = 0;        // Port_NetView answers view while online, else -1
 };
 FakeNet &Fake_Net();
 

@@ -102,7 +102,7 @@ protected:
         BtlSeq_Init();
         // Nobody stands to talk here: the first player skips the talk with start.
         for (int f = 0; f < 600 && !BtlSeq_IsFighting(); f++) {
-            gPad[0].pressed = BtlSeq_GetState() == 1 ? kPadStart : 0;
+            gPad[0].pressed = BtlSeq_GetState() == 1 ? static_cast<int>(kPadStart) : 0;
             Frame(run);
         }
         gPad[0].pressed = 0;

@@ -85,7 +85,7 @@ TEST_F(HudEndToEnd, TwoBlowsReachTheGaugeAndTheCounter) {
     EXPECT_EQ(hitStates, (std::vector<int>{1, 1, 3, 3})) << "the counter slides in at 2 hits over 3 frames";
     // The bar lagged from 98,500 after the first blow; it drains 100 a frame until it meets health.
     for (size_t i = 1; i < shown.size(); i++)
-        if (shown[i - 1] > hp) EXPECT_EQ(shown[i - 1] - shown[i], std::min(100, shown[i - 1] - hp)) << i;
+        if (shown[i - 1] > hp) { EXPECT_EQ(shown[i - 1] - shown[i], std::min(100, shown[i - 1] - hp)) << i; }
     EXPECT_EQ(shown.back(), hp);
     EXPECT_EQ(Combo()->hits[0], 2u);
     EXPECT_EQ(Combo()->damage[0], 3700) << "counted to the sum";

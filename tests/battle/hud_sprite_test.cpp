@@ -4,6 +4,9 @@
 #include <functional>
 
 #include "hud_fixture.h"
+#include "menu/font/font_icon.h"
+#include "port/core/env.h"
+#include "port/core/settings.h"
 
 namespace {
 
@@ -101,6 +104,58 @@ TEST_F(HudSpriteTest, EachSpriteIsOneStripWithItsRegisters) {
             EXPECT_EQ(Only(w, kGsRgbaq).at(0), u64{spr[0].r} | spr[0].g << 8 | spr[0].b << 16 | u64{spr[0].a} << 24);
         }
     }
+}
+
+// A sprite of the text engine's icon set whose texture has an alternative pad picture draws that
+// picture whole; other sprites, and the console pictures, keep their own texture.
+TEST_F(HudSpriteTest, PadButtonIconsTakeTheAlternativePicture) {
+    const std::string boot = hudfile::IconBoot(16);
+    const GAddr a = Heap_Alloc(static_cast<int>(boot.size()), 64, 0, kHeapAny);
+    std::memcpy(Port_Ptr<u8>(a), boot.data(), boot.size());
+    common.boot = a;
+    FontIcon_Init();
+    ASSERT_NE(FontIcon_GetRes(), 0u);
+    const HudRes *icons = Port_Ptr<HudRes>(FontIcon_GetRes());
+    setenv("QOR_SETTINGS", "", 1);
+    Port_EnvResetForTest();
+    Port_SettingsResetForTest();
+    struct Case {
+        const char *name;
+        const HudRes *res;
+        int tex, style;
+        bool picture;
+    };
+    const Case cases[] = {
+        {"icon 13, alternative pictures", icons, 13, 2, true},
+        {"icon 9 has none", icons, 9, 2, false},
+        {"icon 13, console pictures", icons, 13, 1, false},
+        {"the HUD's own entry 13", res, 13, 2, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Port_SettingSave("pad_glyph_style", c.style);
+        HudRes_ClearMarks(c.res);
+        spr[0] = HudSprite{};
+        HudSprite_InitTex(&spr[0], c.res, c.tex, 0);
+        const GAddr from = gDmaCur;
+        HudSprite_Draw(&spr[0], c.res, 0);
+        const Writes w = RegsFrom(from);
+        const u64 own = Tex0Of(c.res, c.tex) | (0x2A00 + hudfile::ImageBlock(c.tex)) |
+                        u64{0x2C80 + hudfile::ClutBlock(c.tex)} << 37 | 1ull << 34;
+        const u64 want = c.picture ? FontIcon_XboxTex0(c.tex) : own;
+        EXPECT_EQ(Only(w, kGsTex0_1), std::vector<u64>{want});
+        EXPECT_EQ(Only(w, kGsTex0_2), std::vector<u64>{want});
+        const std::vector<u64> uv = Only(w, kGsUv);
+        ASSERT_EQ(uv.size(), 4u);
+        // The last corner: the picture's far corner (1023, 1023), else the entry's own size.
+        const u64 far = c.picture ? (1023u * 16 + 8) | u64{1023u * 16 + 8} << 16 : 0;
+        if (c.picture) EXPECT_EQ(uv[3], far);
+        else EXPECT_NE(uv[3], u64{(1023u * 16 + 8) | (1023u * 16 + 8) << 16});
+    }
+    Port_SettingsResetForTest();
+    unsetenv("QOR_SETTINGS");
+    FontIcon_ResetForTest();
+    common.boot = 0;
 }
 
 TEST_F(HudSpriteTest, TexturesUploadOncePerFrame) {

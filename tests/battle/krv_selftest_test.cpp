@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "btl_char_fixture.h"
+#include "support/battle_fakes/char_param_builder.h"
 #include "devtest/krv_selftest.h"
 #include "devtest/tag_audit.h"
 #include "devtest/tag_fixture.h"
@@ -51,6 +52,15 @@ protected:
 };
 
 TEST_F(SelfTest, RulesRegressionPrintsEveryCheckThenAResultThatCountsThem) {
+    // The fighters' parameter records define no form in any of the four slots.
+    static CharParamSection sec[2];
+    FakeWorld::withObjects = true;
+    for (int i = 0; i < 2; i++) {
+        FakeWorld::objs[i] = BtlObj{};
+        sec[i].Clear();
+        for (u8 &t : sec[i].Param().transTarget) t = 0xFF;
+        sec[i].BindTo(&FakeWorld::objs[i], 4 + i);
+    }
     Fighters(2);
     testing::internal::CaptureStdout();
     const int failures = Krv_RunRulesRegression();
@@ -63,7 +73,7 @@ TEST_F(SelfTest, RulesRegressionPrintsEveryCheckThenAResultThatCountsThem) {
         if (lines[i].rfind("krv-rule: FAIL ", 0) == 0) checks++, failed++;
         if (lines[i].rfind("krv-rule: INFO ", 0) == 0) info = i;
     }
-    // No slot defines a form yet: each of the four is rejected, then the rest still runs.
+    // No slot defines a form: each of the four is rejected, then the rest still runs.
     ASSERT_GT(info, 0u);
     EXPECT_EQ(lines[info], "krv-rule: INFO eligible_transformations=0");
     EXPECT_EQ(lines[info - 1], "krv-rule: PASS undefined_form_rejected value=3");

@@ -125,7 +125,8 @@ protected:
         Hud_Reset();
         PauseMenu_Reset();
         BtlSeq_Init();
-        for (int f = 0; f < 600 && !BtlSeq_IsFighting(); f++) Frame(run, 0, BtlSeq_GetState() == 1 ? kPadStart : 0);
+        for (int f = 0; f < 600 && !BtlSeq_IsFighting(); f++)
+            Frame(run, 0, BtlSeq_GetState() == 1 ? static_cast<u32>(kPadStart) : 0);
         run.fought = BtlSeq_IsFighting();
         if (!run.fought) return run;
         for (int f = 0; f < 3; f++) Frame(run, 0);

@@ -21,6 +21,7 @@
 #include "port/core/pending.h"
 #include "support/battle_duel.h"
 #include "support/quiet_stream.h"
+#include "sys/dev_hooks.h"
 #include "sys/heap.h"
 #include "sys/pad.h"
 #include "sys/stream.h"
@@ -119,6 +120,20 @@ TEST_F(TagFixtures, SwitchesWithoutRenderTestLeaveTheBattleAsItWas) {
     EXPECT_FALSE(RunWorld({"KRV_RENDER_TEST=1", "KRV_TAG_DAMAGE_TEST=3", "KRV_DAMAGE_MELEE_TICK=100"}, 120) ==
                  RunWorld({}, 120));
     EXPECT_FALSE(RunWorld({"KRV_RENDER_TEST=1", "KRV_TAG_COOP_TEST=3"}, 150, 1) == RunWorld({}, 150, 1));
+}
+
+// The game without its test code: the hook table left empty runs the same battle as the filled
+// one does without switches, local and networked.
+TEST_F(TagFixtures, AnEmptyHookTableRunsTheBattleTheFilledOneRunsWithoutSwitches) {
+    const DevHooks filled = gDevHooks;
+    for (int network : {0, 1}) {
+        const std::string withTests = RunWorld({}, 300, network);
+        gDevHooks = DevHooks{};
+        const std::string without = RunWorld({}, 300, network);
+        gDevHooks = filled;
+        ASSERT_FALSE(without.empty());
+        EXPECT_TRUE(withTests == without) << "network " << network;
+    }
 }
 
 TEST_F(TagFixtures, DamageFixturePlacesTheAllyAtItsMeleeTickAndClearsThePads) {

@@ -85,7 +85,7 @@ TEST_F(TagRelay, APursuitNeedsItsActionBelowTravel43) {
     const Case cases[] = {{44, 0, 43}, {43, 0, 0}, {10, 25, 9}, {1, 25, 0}, {50, 0, 49}};
     for (const Case &c : cases) {
         TagRelay_Reset();
-        FakeRelay &f = Fake_Relay();
+        Fake_Relay();
         BtlChar_Get(0)->act.current = c.act;
         BtlChar_Get(1)->act.current = kLaunched;
         R().travel[0] = c.travel;

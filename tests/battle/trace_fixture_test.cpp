@@ -34,7 +34,7 @@ TEST_P(SegmentCrossing, CountsOnlySegmentsThroughTheTriangle) {
     const double a[3] = {0, 0, 0}, b[3] = {10, 0, 0}, tri[3] = {0, 10, 0};
     double t = -1;
     EXPECT_EQ(PortTrace_SegmentCrossesTri(c.from, c.to, a, b, tri, &t), c.crosses);
-    if (c.crosses) EXPECT_DOUBLE_EQ(t, c.t);
+    if (c.crosses) { EXPECT_DOUBLE_EQ(t, c.t); }
 }
 
 INSTANTIATE_TEST_SUITE_P(PortTrace, SegmentCrossing,

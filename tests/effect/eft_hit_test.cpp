@@ -197,8 +197,8 @@ TEST_F(EftHitT, CalcResultRows) {
         Register(0, r.atk, P(0, 0, 0), P(0, 0, 0));
         gTask[0].tag = r.tag;
         EXPECT_EQ(EftHit_CalcResult(Rec(0)), r.want) << r.name;
-        if (r.tag & 0x8000) EXPECT_FALSE(gTask[0].tag & 0x8000) << r.name;
-        if (r.defFlags & 0x20) EXPECT_TRUE(gTask[0].tag & kEftTagFlyOn) << r.name;
+        if (r.tag & 0x8000) { EXPECT_FALSE(gTask[0].tag & 0x8000) << r.name; }
+        if (r.defFlags & 0x20) { EXPECT_TRUE(gTask[0].tag & kEftTagFlyOn) << r.name; }
     }
 }
 

@@ -78,7 +78,7 @@ TEST_F(EftMathT, CurvesMeetTheirKnots) {
         default: EftMath_Bezier(&out, p, F32(r.t)); break;
         }
         ExpectXyz(out, p[r.point], r.name);
-        if (r.curve == 0) EXPECT_EQ(out.w.bits, kOne.bits) << r.name;
+        if (r.curve == 0) { EXPECT_EQ(out.w.bits, kOne.bits) << r.name; }
     }
     // TCB with no tension, bias or continuity is Catmull-Rom at the ends.
     Vec4 out{};

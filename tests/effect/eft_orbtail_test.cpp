@@ -121,7 +121,7 @@ TEST_F(OrbTail, NodeCountDrawsOnlyForARange) {
         BtlTask *t = EftOrbTail_Create(0, 0);
         ASSERT_TRUE(t);
         EXPECT_EQ(gPortRandNext != before, c.draws) << c.range;
-        if (!c.draws) EXPECT_EQ(W(t)->nodeMax, 6);
+        if (!c.draws) { EXPECT_EQ(W(t)->nodeMax, 6); }
         BtlTask_Kill(t);
     }
 }

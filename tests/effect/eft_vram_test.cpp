@@ -350,7 +350,7 @@ TEST_F(EftVramTest, AuditLineEverySixtiethUploadOnlyInTestRuns) {
         for (int i = 0; i < 120; i++) EftVram_UploadAll();
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.lines) << c.name;
-        if (c.lines) EXPECT_EQ(err.substr(0, err.find('\n') + 1), "tag vram audit: count=0 image=2b10 clut=2a20\n");
+        if (c.lines) { EXPECT_EQ(err.substr(0, err.find('\n') + 1), "tag vram audit: count=0 image=2b10 clut=2a20\n"); }
     }
 }
 

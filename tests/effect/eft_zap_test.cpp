@@ -138,7 +138,7 @@ TEST_P(ZapQuad, Packets) {
     def.interval = 100;
     BtlTask *t = Make();
     ASSERT_TRUE(t);
-    if (GetParam().front) EXPECT_EQ(EftZap_SetFlag20000(t), 1);
+    if (GetParam().front) { EXPECT_EQ(EftZap_SetFlag20000(t), 1); }
     std::vector<At> drawn;
     for (int f = 0; f < 4; f++) drawn = Frame();
     ASSERT_EQ(drawn.size(), 2u);  // three points: two segments
@@ -193,7 +193,7 @@ TEST_F(Zap, StopFadesStrandsThenEnds) {
     while (!(t->bits & kBtlTaskDead) && frames < 100) {
         Frame();
         frames++;
-        if (!(t->bits & kBtlTaskDead)) EXPECT_LE(Used(), 2);
+        if (!(t->bits & kBtlTaskDead)) { EXPECT_LE(Used(), 2); }
     }
     EXPECT_LT(frames, 100);
     EXPECT_EQ(Used(), 0);

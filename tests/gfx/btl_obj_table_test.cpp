@@ -136,7 +136,7 @@ TEST_P(BtlObjPoolTest, GivesEveryRecordOnceThenZero) {
         got.push_back(a);
     }
     // Records were pushed to the front one by one: the last one comes out first.
-    if (p.size > 1) EXPECT_GT(got[0], got[1]);
+    if (p.size > 1) { EXPECT_GT(got[0], got[1]); }
     EXPECT_EQ(p.alloc(), 0u);
     p.free(got[3]);
     EXPECT_EQ(p.count(), 1);
@@ -228,7 +228,7 @@ TEST_P(BtlObjBoundsTest, BoxCoversShownBoundBoxesInWorldSpace) {
     BtlObj_UpdateAll();
     for (int k = 0; k < 6; k++) EXPECT_EQ(obj->state.box[k], c.box[k]) << k;
     EXPECT_EQ(n3->active, 1);
-    if (c.node5) EXPECT_EQ(n5->active, c.enabled5 ? 1 : 7);
+    if (c.node5) { EXPECT_EQ(n5->active, c.enabled5 ? 1 : 7); }
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, BtlObjBoundsTest, ::testing::ValuesIn(kBounds),

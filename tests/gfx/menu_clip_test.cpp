@@ -171,7 +171,7 @@ TEST_F(MenuClipTest, BlinkRunsItsTwelveFramesAndDrawsOnlyFromTimer135) {
         const FlashClip *c = Clip("eye");
         const bool open = (t >= 36 && t <= 39) || (t >= 44 && t <= 47), shut = t >= 40 && t <= 43;
         ASSERT_EQ((c->flags & kFlashClipVisible) != 0, open || shut) << t;
-        if (open || shut) ASSERT_EQ(c->prop.uv.tex, shut ? 3 : 2) << t;
+        if (open || shut) { ASSERT_EQ(c->prop.uv.tex, shut ? 3 : 2) << t; }
     }
     // From 135 on every call draws; a reset comes with a draw above 7, or past 300 at the latest.
     int calls = 0;

@@ -179,7 +179,7 @@ TEST_P(BadTreeTest, RefusedOnceAndNothingCulled) {
         for (int d = 0; d < 33; d++) cell = Cell(0, 0, 500, 0, {}, {cell});
         root = cell;
     } else {
-        root = Cell(0, 0, 500, 0, {Part(0, 0, 500, 1)}, {m.Base() + sizeof StageMem::bytes - 32});
+        root = Cell(0, 0, 500, 0, {Part(0, 0, 500, 1)}, {static_cast<GAddr>(m.Base() + sizeof StageMem::bytes - 32)});
     }
     Root(root);
     const GAddr v = View();
@@ -333,7 +333,7 @@ TEST_P(DebrisTest, FadesByDistanceAndByTheEndOfTheBreak) {
     m.Rec()->objs = obj;
     StgModel_Cull(View());
     EXPECT_EQ(Vis(20), c.alpha ? 1 : 0);
-    if (c.alpha) EXPECT_EQ(StgModel_GetDebrisAlpha(20), c.alpha);
+    if (c.alpha) { EXPECT_EQ(StgModel_GetDebrisAlpha(20), c.alpha); }
 }
 INSTANTIATE_TEST_SUITE_P(Pieces, DebrisTest,
                          ::testing::Values(DebrisCase{5, 60, 0}, DebrisCase{80, 60, 0}, DebrisCase{85, 60, 0},

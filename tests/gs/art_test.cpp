@@ -275,7 +275,7 @@ TEST_P(ArtPng, HeadersMustMatchTheirData) {
     u32 w = 0, h = 0;
     u32 *got = GsArt_DecodePng(reinterpret_cast<const u8 *>(png.data()), png.size(), &w, &h);
     EXPECT_EQ(got != nullptr, c.ok) << c.what;
-    if (got) EXPECT_EQ(got[0], 0xFF102030u);
+    if (got) { EXPECT_EQ(got[0], 0xFF102030u); }
     free(got);
 }
 INSTANTIATE_TEST_SUITE_P(All, ArtPng,

@@ -278,7 +278,7 @@ TEST_F(InterpShowTest, DeadlineReserve) {
         u64 before = fake_.now;
         GsGpu_InterpPump(-1, 0);
         EXPECT_EQ(GsInterp_Pending() == 0, c.shown);
-        if (!c.shown) EXPECT_EQ(fake_.now, before) << "no sleep when it does not fit";
+        if (!c.shown) { EXPECT_EQ(fake_.now, before) << "no sleep when it does not fit"; }
         EXPECT_EQ(Kinds(), c.shown ? "SRBR" : "SRB");
     }
 }

@@ -139,7 +139,7 @@ TEST_P(NewTexSteps, DecideTheTexturesPixelsAndKind) {
     ASSERT_NE(out.px, nullptr) << c.what;
     EXPECT_EQ(out.w, c.w) << c.what;
     EXPECT_EQ(out.h, c.h) << c.what;
-    if (c.first) EXPECT_EQ(out.px[0], c.first) << c.what << std::hex << " got " << out.px[0];
+    if (c.first) { EXPECT_EQ(out.px[0], c.first) << c.what << std::hex << " got " << out.px[0]; }
     free(out.px);
 }
 // The decoded texel 0 is 0x80000000; the controller picture is opaque green with its own alpha.

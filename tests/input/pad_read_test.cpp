@@ -14,6 +14,7 @@
 #include "port/core/settings.h"
 #include "port/gs/gpu_services.h"
 #include "support/test_support.h"
+#include "sys/pad.h"
 
 namespace {
 constexpr int kSouth = SDL_GAMEPAD_BUTTON_SOUTH, kBack = SDL_GAMEPAD_BUTTON_BACK, kStart = SDL_GAMEPAD_BUTTON_START;
@@ -286,6 +287,27 @@ TEST_F(InputTest, StickTestControllerReport) {
               std::string::npos)
         << err;
     EXPECT_NE(err.find("sticks: right: raw      0 -32767 (+0.000 -1.000), deadzone -1 -> bytes 128   0"),
+              std::string::npos)
+        << err;
+}
+
+// Four reads later the report tells what the game's first pad record holds.
+TEST_F(InputTest, StickTestReportsTheGamesPadRecord) {
+    setenv("QOR_STICK_TEST", "32767,0,0,-32768,0,0", 1);
+    Restart();
+    gPad[0] = Pad{};
+    gPad[0].left[0] = F32(0x3F800000);   // 1.0
+    gPad[0].right[1] = F32(0xBF400000);  // -0.75
+    gPad[0].held = 0x00084000;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 43; i++) Read();
+    std::string before = testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    Read();
+    std::string err = testing::internal::GetCapturedStderr();
+    gPad[0] = Pad{};
+    EXPECT_EQ(before.find("the game's pad"), std::string::npos) << before;
+    EXPECT_NE(err.find("sticks: the game's pad 1 has left +1.0000 +0.0000, right +0.0000 -0.7500, held 00084000\n"),
               std::string::npos)
         << err;
 }

@@ -67,7 +67,8 @@ SynthDisc Synth_MakeDisc(const std::string &dir, bool english, int seed) {
         Put32(index, r + 4, 282 + 2 * n);
         Put32(index, r + 8, n);
         Put32(index, r + 12, n);
-        snprintf(&index[r + 16], 13, "phnvus%d.afs", part);
+        const std::string afs = "phnvus" + std::to_string(part) + ".afs";  // ends at a zero: index is zero-filled
+        index.replace(r + 16, afs.size(), afs);
         for (std::uint32_t j = 0; j < n; j++) {
             std::uint32_t sectors = 1 + (j + part) % 3;
             std::string entry = Filler(sectors * 2048, seed, 10 * part + static_cast<int>(j));

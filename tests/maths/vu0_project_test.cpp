@@ -453,9 +453,10 @@ TEST_P(Vu0ProjectBatchTest, EqualsPointByPoint) {
         ASSERT_EQ(okA, okB) << "case " << t;
         int written = okB ? n : i + 1;
         for (int k = 0; k < written; k++) ASSERT_EQ(Str(outA[k]), Str(outB[k])) << "case " << t << " point " << k;
-        if (!inPlace)
+        if (!inPlace) {
             for (int k = written; k < n; k++)
                 ASSERT_EQ(Str(outA[k]), Str(Sentinel())) << "case " << t << " point " << k;
+        }
         ASSERT_EQ(memcmp(stqA, stqB, sizeof stqA), 0) << "case " << t;
         ASSERT_EQ(memcmp(&afterA, &gRefVu0, sizeof afterA), 0) << "case " << t;
     }

@@ -261,7 +261,7 @@ TEST_F(DuelTest, RowThreeStoresBothWordsOnOneConfirmAndCancelStoresNothing) {
         EXPECT_TRUE(Has(calls, "mc_set_4a_2 fl_off_start"));
         EXPECT_TRUE(Has(calls, "mc_set_4b_2 fl_off_start"));
         EXPECT_TRUE(Has(calls, "fl_value_cansel"));
-        if (!store) EXPECT_EQ(memcmp(sSave.rule, before, sizeof before), 0);
+        if (!store) { EXPECT_EQ(memcmp(sSave.rule, before, sizeof before), 0); }
     }
     const s32 after[6] = {3, 2, 2, 1, 1, 0};
     EXPECT_EQ(memcmp(sSave.rule, after, sizeof after), 0);

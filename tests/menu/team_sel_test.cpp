@@ -360,8 +360,8 @@ TEST_F(TeamSelTest, StageRowsFollowTheListOnlyWhenStagesWereAdded) {
         const int n = TeamSel_BuildStageList(out, ids, c.base, extra, c.extras, oldIds, newIds, c.replacements, &rows);
         EXPECT_EQ(n, c.count) << c.base << "+" << c.extras;
         EXPECT_EQ(rows, c.rows) << c.base << "+" << c.extras;
-        if (c.replacements) EXPECT_EQ(out[5], 120);
-        if (c.extras) EXPECT_EQ(out[c.base], 99);
+        if (c.replacements) { EXPECT_EQ(out[5], 120); }
+        if (c.extras) { EXPECT_EQ(out[c.base], 99); }
     }
 }
 
@@ -458,8 +458,9 @@ TEST_F(TeamSelTest, MovingEveryFrameNeverShowsAHalfLoadedFace) {
         // A new fighter under the cursor every frame, as when the stick is held.
         rec.sideData[0].chara = 10 + frame % 5;
         TeamSel_RequestFace(0);
-        if (rec.sideData[0].flags & kTsFaceLoaded)
+        if (rec.sideData[0].flags & kTsFaceLoaded) {
             EXPECT_EQ(sLog.lastUnpacked, rec.sideData[0].chara + kTsFaceFile) << "frame " << frame;
+        }
     }
     EXPECT_EQ(sLog.unpacks, 0) << "every load was interrupted";
     for (int frame = 0; frame < 20 && !(rec.sideData[0].flags & kTsFaceLoaded); frame++) TeamSel_UpdateFaceLoad();
@@ -485,8 +486,9 @@ TEST_F(TeamSelTest, TheTwoLoadersNeverRunAtOnce) {
         TeamSel_UpdateFaceLoad();
         TeamSel_UpdateStageLoad();
         EXPECT_FALSE(rec.faceState != kTsIdle && rec.stageState != kTsIdle) << "frame " << frame;
-        if (rec.sideData[0].flags & kTsFaceLoaded)
+        if (rec.sideData[0].flags & kTsFaceLoaded) {
             EXPECT_EQ(sLog.faceFrom, rec.sideData[0].chara + kTsFaceFile) << "frame " << frame;
+        }
         // Faces and stages asked for at different rates, as both cursors move.
         if (frame % 7 == 0) {
             rec.sideData[0].chara = 20 + frame % 3;

@@ -97,7 +97,7 @@ TEST_F(ExtrasTest, AConvertedCopyIsListedAsItsMp3) {
 
 TEST_F(ExtrasTest, TheFortyFirstSongIsLeftOut) {
     for (int i = 0; i < 41; i++) {
-        char name[16];
+        char name[20];  // room for any int
         snprintf(name, sizeof name, "s%02d.wav", i);
         Test_WriteFile(songs + "/" + name, "w");
     }

@@ -340,9 +340,16 @@ TEST_F(VBlankTest, LateInputDefersNothingDuringASession) {
 
 // ---- order, counters, handler ----
 
+// A view with its state, pause and count set, the rest zero.
+PortAdxView View(int stat, int paused, int left) {
+    PortAdxView v{};
+    v.stat = stat, v.paused = paused, v.left = left;
+    return v;
+}
+
 TEST_F(VBlankTest, HooksRunInOrderAndTheHandlerLast) {
     EXPECT_EQ(sceGsSyncVCallback(Handler), nullptr);
-    Port_AdxViews()[0] = {kPortAdxPlaying, 0, 5};
+    Port_AdxViews()[0] = View(kPortAdxPlaying, 0, 5);
     Port_VBlank();
     Take();
     world.now += kMs;
@@ -463,11 +470,11 @@ TEST_P(AdxTick, OneBlank) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, AdxTick,
-                         ::testing::Values(AdxCase{"last_blank_ends", {3, 0, 1}, {5, 0, 0}},
-                                           AdxCase{"counts_down", {3, 0, 2}, {3, 0, 1}},
-                                           AdxCase{"paused_keeps_count", {3, 1, 1}, {3, 1, 1}},
-                                           AdxCase{"stopped_untouched", {0, 0, 4}, {0, 0, 4}},
-                                           AdxCase{"no_count_untouched", {3, 0, 0}, {3, 0, 0}},
-                                           AdxCase{"negative_untouched", {3, 0, -2}, {3, 0, -2}}),
+                         ::testing::Values(AdxCase{"last_blank_ends", View(3, 0, 1), View(5, 0, 0)},
+                                           AdxCase{"counts_down", View(3, 0, 2), View(3, 0, 1)},
+                                           AdxCase{"paused_keeps_count", View(3, 1, 1), View(3, 1, 1)},
+                                           AdxCase{"stopped_untouched", View(0, 0, 4), View(0, 0, 4)},
+                                           AdxCase{"no_count_untouched", View(3, 0, 0), View(3, 0, 0)},
+                                           AdxCase{"negative_untouched", View(3, 0, -2), View(3, 0, -2)}),
                          [](const auto &info) { return std::string(info.param.name); });
 }  // namespace

@@ -443,7 +443,7 @@ TEST_P(TagTest, ThreeOpponentsInALine) {
     EftDet_Update();
     EXPECT_EQ(World::hits, c.hits);
     EXPECT_EQ(EftDet_TagHitTarget(0, c.preferred), c.target);
-    if (c.deflector >= 0) EXPECT_TRUE(tasks[0].tag & kEftTagDeflected);
+    if (c.deflector >= 0) { EXPECT_TRUE(tasks[0].tag & kEftTagDeflected); }
 }
 INSTANTIATE_TEST_SUITE_P(EftDet, TagTest, ::testing::ValuesIn(kTags),
                          [](const auto &i) { return std::string(i.param.name); });

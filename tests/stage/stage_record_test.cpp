@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "port/core/memory.h"
 #include "stage_fixture.h"
 
 namespace {
@@ -106,6 +107,25 @@ TEST_F(StageFixture, StartPlacesStandOnTheFloorAndAMissingSideTakesItsParity) {
         EXPECT_EQ(Hv(pos.y), -12.0f) << c.side << ": on the floor";
         EXPECT_EQ(zone, c.x < 100 ? 0 : 2) << c.side;
     }
+}
+
+// Bytes 12 and 13 of the environment entry: the transition burst kind and (in this edition) the
+// stage a destruction changes to, which the rules regression swaps and puts back.
+TEST_F(StageFixture, TheEnvironmentEntryGivesTheBurstKindAndTheChangeTarget) {
+    EXPECT_EQ(BtlStage_GetBurstKind(), 0) << "no stage";
+    EXPECT_EQ(BtlStage_SwapChangeByte(3), 0) << "no stage";
+    StageFileBuilder b = FourZones();
+    b.changeKind = 0x0FFE;  // byte 12: -2, byte 13: 15
+    ASSERT_EQ(Bind(b), 1);
+    EXPECT_EQ(BtlStage_GetBurstKind(), -2);
+    ASSERT_NE(gPortVariant, 0);
+    EXPECT_EQ(BtlStage_GetChangeTarget(), 15);
+    const int swaps[][2] = {{98, 15}, {255, 98}, {0, -1}, {15, 0}};
+    for (const auto &s : swaps) {
+        EXPECT_EQ(BtlStage_SwapChangeByte(s[0]), s[1]);
+        EXPECT_EQ(BtlStage_GetChangeTarget(), s[0] == 255 ? -1 : s[0]);
+    }
+    EXPECT_EQ(BtlStage_GetBurstKind(), -2) << "the burst byte is left alone";
 }
 
 TEST_F(StageFixture, GettersWithoutAStageGiveTheirCachesAndDefaults) {

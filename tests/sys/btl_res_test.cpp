@@ -57,7 +57,7 @@ TEST_P(BtlResNumberTest, SlotsAreNumberedInOrder) {
     for (size_t i = 0; i < GetParam().want.size(); i++) {
         int n = BtlRes_Request(GetParam().fixed, -1, -1, -1);
         EXPECT_EQ(n, GetParam().want[i]) << i;
-        if (n >= 0) EXPECT_NE(BtlRes_GetSlot(n), nullptr);
+        if (n >= 0) { EXPECT_NE(BtlRes_GetSlot(n), nullptr); }
     }
 }
 INSTANTIATE_TEST_SUITE_P(Modes, BtlResNumberTest, ::testing::ValuesIn(kNumbers),

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "menu/core/progress.h"
 #include "port/console/console_pad.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
@@ -179,5 +180,34 @@ TEST_F(PadTest, MissingControllerNoticeSettlesAfterSevenFrames) {
     PadWatch_Update();
     EXPECT_EQ(gPadWatch->message, -1) << "loading loops show no notice";
     PadWatch_Term();
+}
+
+// Outside a battle the two-player versus selects (progress modes 39 and 40) want controller 2 as
+// well; other modes, and one-player versus, want only controller 1.
+TEST_F(PadTest, TwoPlayerVersusSelectsWantBothControllers) {
+    const GAddr rec = Heap_Alloc(sizeof(ViewProgress), 16, 0, kHeapAny);
+    ASSERT_NE(rec, 0u);
+    const GamePtr<ViewProgress> saved = gProgress;
+    gProgress = GamePtr<ViewProgress>{rec};
+    struct Case {
+        s32 mode, versusKind;
+        int message;
+    };
+    const Case cases[] = {{39, 1, 1}, {40, 1, 1}, {39, 0, -1}, {40, 2, -1}, {38, 1, -1}, {41, 1, -1}};
+    for (const Case &c : cases) {
+        std::memset(gProgress.get(), 0, sizeof(ViewProgress));
+        gProgress->mode = c.mode;
+        gProgress->unk620 = c.versusKind;
+        PadWatch_Init();
+        for (int frame = 0; frame < 10; frame++) {
+            gPad[0].status = 0;
+            gPad[1].status = 255;  // controller 2 away
+            PadWatch_Update();
+        }
+        EXPECT_EQ(gPadWatch->message, c.message) << "mode " << c.mode << ", versus kind " << c.versusKind;
+        PadWatch_Term();
+    }
+    gProgress = saved;
+    Heap_Free(rec);
 }
 }  // namespace

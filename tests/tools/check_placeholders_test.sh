@@ -5,7 +5,11 @@ set -uo pipefail
 script=${1:?usage: check_placeholders_test.sh check-placeholders.sh c++-compiler work-folder}
 cxx=${2:?}
 work=${3:?}
-rm -rf "$work" && mkdir -p "$work" || exit 1
+rm -rf "$work" && mkdir -p "$work/tools" || exit 1
+# The script runs from a copy beside its own list of landed owners (owner sprocket has landed).
+cp "$script" "$work/tools/check-placeholders.sh" || exit 1
+script="$work/tools/check-placeholders.sh"
+printf '# landed\nsprocket  # a comment after an owner\n\n' >"$work/tools/landed-owners.txt"
 
 # Sources, by file name. Inline functions, templates and classes with virtual functions leave
 # weak symbols in COMDAT groups, which are no placeholders.
@@ -28,6 +32,7 @@ __attribute__((weak)) int Widget_Spare() { return Widget_Twice(1); }'
 src[widget_data_pending.cpp]='__attribute__((weak)) int gWidgetSize = 4;'
 src[widget_stray.cpp]='__attribute__((weak)) int Widget_Stray() { return 1; }'
 src[gadget_pending.cpp]='extern "C" __attribute__((weak)) int gadget_open() { return 0; }'
+src[sprocket_pending.cpp]='__attribute__((weak)) int Sprocket_Spin(int) { return 0; }'
 for name in "${!src[@]}"; do printf '%s\n' "${src[$name]}" >"$work/$name"; done
 for f in "$work"/*.cpp; do
   "$cxx" -std=c++20 -O0 -c "$f" -o "$f.o" || { echo "FAIL: cannot compile $f"; exit 1; }
@@ -42,6 +47,8 @@ cases=(
   "stale across layers|core=widget widget_pending;game=widget_run_long|0|  Widget_Run (placeholder in libzarnoth_core.a"
   "weak variable|game=widget widget_data_pending|0|  gWidgetSize in libzarnoth_game.a(widget_data_pending.cpp.o)"
   "weak function outside a pending file|game=widget widget_stray|0|  Widget_Stray() in libzarnoth_game.a(widget_stray.cpp.o)"
+  "placeholder of a landed owner|game=widget widget_pending sprocket_pending|0|  Sprocket_Spin(int) (owner sprocket)"
+  "landed owner in another layer|core=widget;layer=sprocket_pending|0|placeholders of owners that have landed"
 )
 
 fails=0
@@ -66,6 +73,12 @@ for c in "${cases[@]}"; do
     echo "ok   $name"
   fi
 done
+
+# Without its list of landed owners the check cannot judge: a usage error, not a pass.
+mv "$work/tools/landed-owners.txt" "$work/tools/landed-owners.off"
+bash "$script" "$work/clean" >/dev/null 2>&1
+if [ $? -ne 2 ]; then echo "FAIL no owner list: not refused"; fails=$((fails + 1)); else echo "ok   no owner list"; fi
+mv "$work/tools/landed-owners.off" "$work/tools/landed-owners.txt"
 
 # A folder without game libraries is a usage error, not a pass.
 mkdir -p "$work/empty"

@@ -246,5 +246,7 @@ void BtlCharApi_AddHealth(int actor, int amount);
 
 // The fighter manager's shared cut table (ChrCamCutDef entries) and its entry count; 0 when none.
 GAddr BtlChar_GetSharedCutTable(u32 *count);
+// Tests: a table in place of none (null: none again).
+void BtlChar_SetSharedCutTableForTest(GAddr (*table)(u32 *count));
 
 #include "battle/fighter/btl_capi.h"

@@ -15,6 +15,10 @@ constexpr int kBtlMaxChars = 10;
 constexpr int kBtlMembers = 5;
 // A prompt row: technique and switch prompt kinds (s8), the stick direction (s8), 17 more bytes.
 constexpr u32 kBtlPromptRowBytes = 20;
+// The common file's two attack tables have one 24-byte row per attack action 112..173: the attack
+// move records (BtlActAttackRec) and the attack action table, whose row names the action's attack
+// id in byte kBtlAtkActionIdAt (255 none). Nothing else of an attack action row is read.
+constexpr u32 kBtlAttackRows = 62, kBtlAttackRowBytes = 24, kBtlAtkActionIdAt = 0;
 constexpr int kBtlFlagCount = 317;
 constexpr int kBtlFlagBytes = 40;
 constexpr int kBtlVoiceKinds = 57;
@@ -528,9 +532,9 @@ struct BtlChars {
     s32 seed;
     s32 stageTimer;  // at most 150
     GAddr animFlags;
-    GAddr table2;
+    GAddr attackMoves;  // the attack move records (BtlActAttackRec), 0 when not wholly in the file
     GAddr voiceTable;
-    GAddr table4;
+    GAddr attackActions;  // the attack action table (kBtlAtkActionRowBytes rows), 0 likewise
     GAddr charaTable;  // 16 bytes per character: health base, starting ki, -, blast stocks
     GAddr promptRows;  // the table of kBtlPromptRowBytes-byte prompt rows (word 13)
     BtlClashBlock clash;

@@ -90,6 +90,8 @@ u32 Progress_Flags();
 // The progress record's bit-number word (the fighter frame bit a lesson watches); 0 when there is
 // no record, else 1 with the word in *word.
 int Progress_GetBitNumber(s32 *word);
+// Tests: an answer in place of none (null: none again).
+void Progress_SetBitNumberForTest(int (*answer)(s32 *word));
 // Word 0 of the progress record: the story menu kind (the battle text is file word 0 + 6).
 int Progress_StoryKind();
 // The title's and main menu's two words: 0 the attract counter, 1 the main-menu entry last

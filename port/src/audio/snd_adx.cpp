@@ -20,6 +20,7 @@
 #include "port/core/extras.h"
 #include "port/core/files.h"
 #include "port/core/settings.h"
+#include "port/core/test_lines.h"
 #include "port/menutext/game_profile.h"
 #include "port/netplay/net_session.h"
 #include "port/pacing/vblank.h"
@@ -562,8 +563,8 @@ int Port_AdxStoryProbe(int channel, int partition, int file) {
     p->dec.losslessPos = ~0u;  // the copy was read elsewhere: the next block seeks first
     SDL_UnlockAudioStream(p->stream);
     float gain = PlayerGain(p);
-    printf("story-audio ch=%d part=%d file=%d samples=%llu peak=%d gain=%.4f paused=%d\n", channel, partition, file,
-           static_cast<unsigned long long>(done), peak, static_cast<double>(gain), p->paused.load());
+    TEST_LINE(StoryAudioProbe, channel, partition, file, static_cast<unsigned long long>(done), peak,
+              static_cast<double>(gain), p->paused.load());
     return gain == 0.0f || p->paused ? -2 : peak;
 }
 

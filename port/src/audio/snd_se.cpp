@@ -20,6 +20,7 @@
 #include "port/core/env.h"
 #include "port/core/files.h"
 #include "port/core/memory.h"
+#include "port/core/test_lines.h"
 #include "port/gs/gpu_services.h"
 #include "port/gs/gs_entry.h"
 #include "port/netplay/net_session.h"
@@ -470,7 +471,7 @@ void PortSe_RunAgainEnds(u32 first, u32 live) {
 }
 
 void Port_SeTagCue(int direction) {
-    if (Port_EnvOn(Sw::RenderTest)) fprintf(stderr, "tag radar cue: direction=%d\n", direction);
+    if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(TagRadarCueDirection, direction);
     if (!Se_StreamReady()) return;
     SDL_SetAtomicInt(&gSe.cueRequest, direction < 0 ? 1 : direction == 0 ? 2 : 3);
 }

@@ -10,6 +10,7 @@
 #include "port/audio/audio.h"
 #include "port/audio/sound_fx.h"
 #include "port/core/env.h"
+#include "port/core/test_lines.h"
 #include "snd_se_private.h"
 
 namespace {
@@ -37,7 +38,7 @@ void MixCue(float *left, float *right, int frames) {
     if (int req = SDL_SetAtomicInt(&gSe.cueRequest, 0)) {
         gSe.cueCursor = 0;
         gSe.cuePan = req - 2;
-        if (Port_EnvOn(Sw::RenderTest)) fprintf(stderr, "tag radar cue: mixed at %d Hz, pan=%d\n", kSeRate, gSe.cuePan);
+        if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(TagRadarCueMixed, kSeRate, gSe.cuePan);
     }
     float amp = static_cast<float>(Port_AudioLevels().effects) * Se_Gain() / 100.0f * 22000.0f;
     float fl = 1.0f - 0.22f * static_cast<float>(gSe.cuePan), fr = 1.0f + 0.22f * static_cast<float>(gSe.cuePan);

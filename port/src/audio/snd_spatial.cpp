@@ -14,6 +14,7 @@
 #include "port/audio/ma_music.h"
 #include "port/audio/sound_fx.h"
 #include "port/core/env.h"
+#include "port/core/test_lines.h"
 #include "port/overlay/replay_video.h"
 #include "port/pacing/vblank.h"
 #include "port/voice/voice_chat.h"
@@ -221,8 +222,8 @@ extern "C" void krv_record_audio(void *userdata, const SDL_AudioSpec *spec, floa
         sCaptureTried = true;
         sCapture = fopen(static_cast<const char *>(userdata), "wb");
         if (sCapture)
-            fprintf(stderr, "tag audio capture: first-ms=%llu blank=%u rate=%d channels=%d format=f32\n",
-                    static_cast<unsigned long long>(SDL_GetTicks()), gPortVBlanks, spec->freq, spec->channels);
+            TEST_LINE(TagAudioCapture, static_cast<unsigned long long>(SDL_GetTicks()), gPortVBlanks, spec->freq,
+                      spec->channels);
     }
     if (!sCapture) return;
     fwrite(buffer, 1, static_cast<size_t>(bytes), sCapture);

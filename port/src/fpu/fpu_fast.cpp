@@ -193,13 +193,15 @@ inline __m256d Product4(__m256d row, const u32 *word, __m256d &bad) {
     return p;
 }
 
+// A function, not a lambda: GCC's target pragma does not reach a lambda's body.
+inline __m256d Load4(const u32 *p) {
+    return _mm256_cvtps_pd(_mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))));
+}
+
 // kSteps: also ACC and the flags (acc and flags are not touched without it).
 template <bool kChecked, bool kSteps>
 int Rows4(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags) {
-    auto load = [](const u32 *p) {
-        return _mm256_cvtps_pd(_mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))));
-    };
-    __m256d m0 = load(m), m1 = load(m + 4), m2 = load(m + 8), m3 = load(m + 12);
+    __m256d m0 = Load4(m), m1 = Load4(m + 4), m2 = Load4(m + 8), m3 = Load4(m + 12);
     // Toward zero for the sums, put back before returning. Every sum depends on the matrix, so
     // tying the matrix to the mode change keeps the sums after it (the empty asm is the order).
     const unsigned csr = _mm_getcsr();

@@ -4,6 +4,7 @@
 
 #include "port/core/pending.h"
 #include "port/core/settings.h"
+#include "port/core/test_lines.h"
 #include "port/tagnet/tag_team_net.h"
 
 PENDING int Port_TagCatchup() { return 0; }
@@ -63,7 +64,7 @@ PENDING unsigned Port_TagBattleRules() { return 0; }
 PENDING int Port_TagRulesV2() { return 0; }
 PENDING void Port_TagCapture() {
     PENDING_NOTE();
-    std::fprintf(stderr, "tag online capture requested\n");
+    TEST_LINE(TagOnlineCaptureRequested);
 }
 
 // No room: every seat on team 0, nothing confirmed, not a local battle.

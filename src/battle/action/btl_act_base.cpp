@@ -177,6 +177,20 @@ int BtlAct_GetSkillAction(BtlChar *chr, int slot) {
     return q >= 0 && q <= 2 ? 0x0FD + 2 * q + slot : 0x0FD + slot;
 }
 
+// ---- what the character API and the self-tests read of the action code ----
+
+// No field of the fighter record is named as a blind counter: no fighter is ever blinded.
+constexpr int kBtlBlindFramesNone = 0;
+int BtlAct_GetBlindFrames(BtlChar *) { return kBtlBlindFramesNone; }
+// The frames-to-reach word the shot and super code keep (negative: none).
+int BtlAct_GetProgressWord(BtlChar *chr) { return chr ? chr->unk1294 : -1; }
+f32 BtlAct_GetDashFactor(BtlChar *chr) { return chr ? chr->pose.unkAC : kOne; }
+// The swift counter raises the active member's third stat bonus.
+int BtlAct_GetCounterTally(BtlChar *chr) {
+    const BtlMember *m = chr ? BtlChar_ActiveMember(chr) : nullptr;
+    return m ? m->bonus[2] : 0;
+}
+
 // ---- attack move records and the descriptor ----
 
 void BtlAct_SetAttackTable(GAddr first) { sAttackTable = first; }
@@ -185,6 +199,14 @@ GAddr BtlAct_GetAttackTable() { return sAttackTable; }
 const BtlActAttackRec *BtlAct_GetAttackRec(int index) {
     if (!sAttackTable || index < 0 || index >= kBtlActAttackRecs) return nullptr;
     return Port_Ptr<const BtlActAttackRec>(sAttackTable + static_cast<GAddr>(index * sizeof(BtlActAttackRec)));
+}
+
+int BtlAct_GetAttackActionId(int action) {
+    const BtlChars *h = BtlChar_Header();
+    if (!h || !h->attackActions || !BtlAct_IsAttackId(action)) return -1;
+    const GAddr row = h->attackActions + static_cast<GAddr>(action - 0x070) * kBtlAttackRowBytes;
+    const u8 id = Port_Ptr<const u8>(row)[kBtlAtkActionIdAt];
+    return id == 0xFF ? -1 : id;
 }
 
 int BtlAct_TestAttackSkill(BtlChar *chr, int index) {

@@ -130,6 +130,9 @@ int StaggerMotion(BtlChar *c, int id) {
 
 // ---- helpers ----
 
+// The property byte is the character parameter record's second flags word.
+int BtlActB_GetCharaProperty(BtlChar *chr) { return chr ? BtlParam_GetFlags2(chr) : 0; }
+
 int BtlActB_NextVariant(BtlChar *chr, int n) {
     if (n < 2) return 0;
     chr->animCycle = (chr->animCycle + 1) % n;

@@ -460,7 +460,14 @@ void BtlAct_UpdateTimers(BtlChar *chr) {
         else chr->dirHeld = -1;
     }
     if (MaxPower(chr) && Ability(chr, 66)) BtlChar_SetFlag(chr, 87);
-    if ((anim & 0x800) && Ability(chr, 57)) BtlChar_SetFlag(chr, 87);
+    if (anim & 0x800) {
+        if (Ability(chr, 57)) BtlChar_SetFlag(chr, 87);
+        // A tired member mashes its way out of a damage-halving motion: four presses from its start.
+        if (!BtlMember_GetActiveGauge(chr)->lowHealthIdle) chr->unk1000 = 0;
+        else if (!(BtlAnim_GetFlags(chr->anim.prev) & 0x800)) chr->unk1000 = 4;
+    } else {
+        chr->unk1000 = 0;
+    }
     if (dead) {
         BtlObj *o = BtlChar_GetObj(chr);
         if (o && (o->modeBits & (1u << 4))) BtlObj_SetColorMode(o, 2, 1);

@@ -278,6 +278,22 @@ int BtlParam_CountSlots(BtlChar *chr) {
         if (Krv_ExtraTransformTarget(chr, s) >= 0 || P(chr).transTarget[s] != 255) ++n;
     return n;
 }
+void BtlParam_GetFormSlot(BtlChar *chr, int slot, BtlFormSlotParam *out) {
+    if (!Valid(slot, 4)) {
+        *out = {0, 0, 0xFF, 0, 0};
+        return;
+    }
+    const BtlParamRec &r = P(chr);
+    const BtlMember *m = chr ? BtlChar_ActiveMember(chr) : nullptr;
+    // The record keeps no costume map: a form takes the member's own costume, as queueing does.
+    *out = {r.transCost[slot], r.slotA8[slot], r.transTarget[slot], r.transKind[slot], m ? m->costume : 0};
+}
+
+// The record's normal count, rise and step are not placed among its known fields: none is read.
+constexpr int kBtlParamUnplacedValue = 0;
+int BtlParam_GetNormalCount(BtlChar *) { return kBtlParamUnplacedValue; }
+int BtlParam_GetRise(BtlChar *) { return kBtlParamUnplacedValue; }
+int BtlParam_GetStep(BtlChar *) { return kBtlParamUnplacedValue; }
 
 // ---- gauges ----
 

@@ -14,6 +14,7 @@
 #include "devtest/trace_text.h"
 #include "port/core/env.h"
 #include "port/core/pending.h"
+#include "port/core/test_lines.h"
 #include "port/fpu/mathf.h"
 #include "sys/heap.h"
 
@@ -68,13 +69,10 @@ void BodyCentre(int obj, Vec4 *out) {
 void Trace(int actor, const BtlAiWork *w) {
     const BtlAi *ai = gBtlAi.get();
     char sx[32], sy[32];
-    std::fprintf(stderr,
-                 "tag ai frame=%d slot=%d obj=%d param=%p type=%d level=%d depth=%d flags=%llx buttons=%x "
-                 "stick=%s,%s\n",
-                 ai->frame, actor, w->objId, reinterpret_cast<void *>(static_cast<uintptr_t>(w->param)), w->type,
-                 w->level, w->seq.depth, static_cast<unsigned long long>(w->status.flags),
-                 static_cast<unsigned>(w->pad.buttons), Trace_Hundredths(w->pad.stickX, sx, sizeof sx),
-                 Trace_Hundredths(w->pad.stickY, sy, sizeof sy));
+    TEST_LINE(TagAiFrame, ai->frame, actor, w->objId, reinterpret_cast<void *>(static_cast<uintptr_t>(w->param)),
+              w->type, w->level, w->seq.depth, static_cast<unsigned long long>(w->status.flags),
+              static_cast<unsigned>(w->pad.buttons), Trace_Hundredths(w->pad.stickX, sx, sizeof sx),
+              Trace_Hundredths(w->pad.stickY, sy, sizeof sy));
 }
 
 }  // namespace
@@ -226,9 +224,7 @@ void TagAi_SelectTarget(int actor) {
     if (best == old || !nb.setTarget(actor, best)) return;
     sTagTargetSince[actor] = now;
     BtlAiSeq_Reset(&w->seq);
-    if (TraceOn())
-        std::fprintf(stderr, "tag target: frame=%d actor=%d old=%d target=%d alive=%d\n", now, actor, old, best,
-                     nb.getHp(best));
+    if (TraceOn()) TEST_LINE(TagTargetChange, now, actor, old, best, nb.getHp(best));
 }
 
 void BtlAiMgr_Update() {

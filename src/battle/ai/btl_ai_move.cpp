@@ -30,7 +30,6 @@ bool InAttackMove(const BtlAiWork *w) {
 f32 Distance() { return gBtlAi ? gBtlAi->distance : kZero; }
 
 f32 Len3(const Vec4 &v) { return Port_sqrtf(v.x * v.x + v.y * v.y + v.z * v.z); }
-f32 Len3(f32 x, f32 y, f32 z) { return Port_sqrtf(x * x + y * y + z * z); }
 Vec4 Sub(const Vec4 &a, const Vec4 &b) {
     Vec4 r{};
     r.x = a.x - b.x;

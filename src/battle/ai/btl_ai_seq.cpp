@@ -12,6 +12,7 @@
 #include "battle/ai/btl_ai_rules.h"
 #include "battle/ai/btl_ai_step.h"
 #include "port/core/env.h"
+#include "port/core/test_lines.h"
 #include "port/fpu/f32.h"
 
 namespace {
@@ -238,9 +239,8 @@ void BtlAi_RunInstant(BtlAiWork *w) {
 
 void BtlAi_SendInput(BtlAiWork *w) {
     if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::AiInputTrace))
-        std::printf("ai send: frame=%d actor=%d depth=%d top=%d buttons=%x stick=%08x,%08x\n",
-                    gBtlAi ? gBtlAi->frame : 0, w->objId, w->seq.depth, BtlAiSeq_TopId(w),
-                    static_cast<u32>(w->pad.buttons), w->pad.stickX.bits, w->pad.stickY.bits);
+        TEST_LINE(AiSend, gBtlAi ? gBtlAi->frame : 0, w->objId, w->seq.depth, BtlAiSeq_TopId(w),
+                  static_cast<u32>(w->pad.buttons), w->pad.stickX.bits, w->pad.stickY.bits);
     Nb().setInjectedInput(w->objId, static_cast<u32>(w->pad.buttons), w->pad.stickX, w->pad.stickY);
 }
 

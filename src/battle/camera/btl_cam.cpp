@@ -15,6 +15,7 @@
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
 #include "port/core/env.h"
+#include "port/core/test_lines.h"
 #include "port/fpu/mathf.h"
 #include "port/mods/mods_game.h"
 #include "port/netplay/net_session.h"
@@ -324,11 +325,8 @@ void BtlCam_TagJointFrame(s32 local) {
                            px[0], py[0], pz[0], px[1],      py[1],      pz[1],      back,                 mx, my};
         Fix2 t[18];
         for (int i = 0; i < 18; ++i) t[i] = ToFix2(v[i]);
-        std::fprintf(stderr,
-                     "tag joint camera: eye=%s,%s,%s rot=%s,%s,%s dist=%s tan=%s,%s p=%s,%s,%s q=%s,%s,%s back=%s "
-                     "shift=%s,%s\n",
-                     t[0].s, t[1].s, t[2].s, t[3].s, t[4].s, t[5].s, t[6].s, t[7].s, t[8].s, t[9].s, t[10].s, t[11].s,
-                     t[12].s, t[13].s, t[14].s, t[15].s, t[16].s, t[17].s);
+        TEST_LINE(TagJointCamera, t[0].s, t[1].s, t[2].s, t[3].s, t[4].s, t[5].s, t[6].s, t[7].s, t[8].s, t[9].s,
+                  t[10].s, t[11].s, t[12].s, t[13].s, t[14].s, t[15].s, t[16].s, t[17].s);
     }
     Vec4 eye{{{e.x + (((spsy * my) + (cy * mx)) - (sycp * back)), e.y + ((sp * back) + ((mx * kZero) - cp * my)),
                e.z + (((spcy * my) - sy * mx) - cycp * back), kOne}}};
@@ -374,9 +372,8 @@ int BtlCam_UpdateOverride() {
         if (TestLog(Sw::TagRushScene)) {
             const int action = BtlChar_Get(0) ? BtlAct_GetCurrent(BtlChar_Get(0)) : 0;
             if (action != sRushLast) {
-                std::printf("tag rush camera: viewer=%d action=%x focus=%d pair=%d global=%d demo=%d active=%d visible=%d\n",
-                            local, action, focus, TagBattle_Pair(0), TagBattle_DefaultCutOwner(), demoOwner,
-                            DemoCam_IsActive(), demoOwner >= 0 ? TagBattle_CutVisible(demoOwner, local) : 0);
+                TEST_LINE(TagRushCamera, local, action, focus, TagBattle_Pair(0), TagBattle_DefaultCutOwner(),
+                          demoOwner, DemoCam_IsActive(), demoOwner >= 0 ? TagBattle_CutVisible(demoOwner, local) : 0);
                 std::fflush(stdout);
                 sRushLast = action;
             }

@@ -19,6 +19,7 @@
 #include "battle/tag/tag_battle.h"
 #include "port/core/env.h"
 #include "port/core/settings.h"
+#include "port/core/test_lines.h"
 #include "port/fpu/mathf.h"
 #include "port/mods/mods_game.h"
 #include "port/netplay/net_session.h"
@@ -314,7 +315,7 @@ void CamModes_ResetForTest() {
 
 namespace {
 [[noreturn]] void AuditFail(const char *what) {
-    std::fprintf(stderr, "free camera audit: FAIL %s\n", what);
+    TEST_LINE(FreeCameraAuditFail, what);
     std::exit(6);
 }
 }  // namespace
@@ -383,9 +384,7 @@ int BtlCam_PortFreeCamera(s32 selected) {
             if (native->pos[i].bits != nativePos[i].bits || native->rot[i].bits != nativeRot[i].bits)
                 AuditFail("native-pose changed");
         if (++sFreeCamAuditTicks == 30) {
-            std::fprintf(stderr,
-                         "free camera audit: PASS mode=%d tag=%d moved=1 native-pose-unchanged=1 camera-mode=%d\n",
-                         Battle_GetMode(), TagBattle_Active(), mode);
+            TEST_LINE(FreeCameraAuditPass, Battle_GetMode(), TagBattle_Active(), mode);
         }
     }
     return 1;
@@ -410,6 +409,6 @@ int BtlCam_OnlineCameraCheck() {
 void BtlCam_PortOnlineCameraTest() {
     if (!RenderTest(Sw::OnlineCameraRegression) || !BtlSeq_IsFighting()) return;
     const int ok = BtlCam_OnlineCameraCheck();
-    std::fprintf(stderr, "online camera step: correction damping and short-angle wrap %s\n", ok ? "PASS" : "FAIL");
+    TEST_LINE(OnlineCameraStep, ok ? "PASS" : "FAIL");
     std::exit(ok ? 0 : 3);
 }

@@ -11,6 +11,7 @@
 #include "battle/object/btl_obj.h"
 #include "battle/tag/tag_battle.h"
 #include "port/core/env.h"
+#include "port/core/test_lines.h"
 #include "port/fpu/mathf.h"
 #include "vu0/vec.h"
 
@@ -369,7 +370,7 @@ int ChrCam_TagRegression() {
     } else {
         failures = 5;
     }
-    std::printf("tag camera geometry: midpoint_checks=4 grab_checks=1 failures=%d\n", failures);
+    TEST_LINE(TagCameraGeometry, failures);
     std::fflush(stdout);
     return failures;
 }

@@ -9,6 +9,7 @@
 #include "gfx/tex.h"
 #include "port/core/env.h"
 #include "port/core/memory.h"
+#include "port/core/test_lines.h"
 #include "sys/heap.h"
 
 GAddr gEftVram;
@@ -241,11 +242,10 @@ void EftVram_UploadAll() {
     if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::TestEffectCapacity) && (image > sImageHigh || clut > sClutHigh)) {
         if (image > sImageHigh) sImageHigh = image;
         if (clut > sClutHigh) sClutHigh = clut;
-        fprintf(stderr, "effect capacity: count=%u image_end=%x clut_end=%x palette_overlap=%d address_wrap=%d\n",
-                count, image, clut, clut >= 0x2B01 ? 1 : 0, image >= 0x4001 ? 1 : 0);
+        TEST_LINE(EffectCapacity, count, image, clut, clut >= 0x2B01 ? 1 : 0, image >= 0x4001 ? 1 : 0);
     }
     if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::TagRenderAudit) && ++sAudit % 60 == 0)
-        fprintf(stderr, "tag vram audit: count=%u image=%x clut=%x\n", count, image, clut);
+        TEST_LINE(TagVramAudit, count, image, clut);
     if (count > sHigh) {
         sHigh = count;
         if (count >= 129 && Port_GetEnv(Sw::VfxTrace)) {
@@ -287,7 +287,7 @@ s32 Krv_TestEffectUploadQueue() {
 
 s32 EftVram_RuleCheck() {
     s32 v = Krv_TestEffectUploadQueue();
-    printf("krv-rule: %s %s value=%d\n", "effect_queue_200_and_reuse", v == 0 ? "PASS" : "FAIL", v);
+    TEST_LINE(KrvRule, "effect_queue_200_and_reuse", v == 0 ? "PASS" : "FAIL", v);
     fflush(stdout);
     return v;
 }

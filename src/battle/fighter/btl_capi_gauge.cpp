@@ -13,6 +13,7 @@
 #include "battle/object/btl_obj_anim.h"
 #include "btl_capi_private.h"
 #include "maths/rand.h"
+#include "port/core/pending.h"
 #include "vu0/vec.h"
 
 namespace {
@@ -144,6 +145,11 @@ int BtlCharApi_IsBlastPassing(int objId) {
 void BtlCharApi_MarkIncomingBlast(int objId) {
     const int i = BtlCharApi_FindIncomingBlast(objId, 0);
     if (i >= 0) EftHit_GetList()->rec[i].seenByAi = 1;
+}
+
+void BtlCharApi_AddHealth(int actor, int amount) {
+    PENDING_NOTE(2, actor, amount);
+    if (BtlChar *c = BtlChar_Get(actor)) BtlMember_AddHealth(c, amount);
 }
 
 // ---- techniques and parameters ----

@@ -54,13 +54,24 @@ void FillTables(BtlChars *h) {
     GAddr f = gCommonRes->data[0];
     if (!f) return;
     const u32 *w = At<u32>(f);
-    GAddr *dst[6] = {&h->animFlags, &h->table2, &h->voiceTable, &h->table4, &h->charaTable, &h->promptRows};
+    GAddr *dst[6] = {&h->animFlags, &h->attackMoves, &h->voiceTable, &h->attackActions, &h->charaTable, &h->promptRows};
     const int k[6] = {3, 5, 6, 7, 8, 9};
     for (int i = 0; i < 6; ++i) *dst[i] = f + (w[k[i]] & ~3u);
     // Prompt rows are read only inside the file (a row number comes from the character's data).
     const u32 size = gCommonRes->size[0] > 0 ? static_cast<u32>(gCommonRes->size[0]) : 0;
     const u32 at = w[9] & ~3u;
     sPromptBytes = at < size ? size - at : 0;
+    // The attack tables are read by row without further checks: a table that leaves the file is
+    // none (every attack then prepares empty and names attack record 0).
+    const u32 attackBytes = kBtlAttackRows * kBtlAttackRowBytes;
+    for (int i : {5, 7}) {
+        const u32 from = w[i] & ~3u;
+        if (from <= size && size - from >= attackBytes) continue;
+        fprintf(stderr, "qor: battle: the common file's attack table (word %d) leaves the file; no attack uses it\n",
+                i);
+        *(i == 5 ? &h->attackMoves : &h->attackActions) = 0;
+    }
+    BtlAct_SetAttackTable(h->attackMoves);
 }
 
 const BattleMember *SetupMember(int side, int i) { return BattleSide_GetMember(side, i); }
@@ -267,6 +278,8 @@ void BtlChar_Reset(BtlChar *chr) {
     u32 opts = gSaveData.get() ? static_cast<u32>(gSaveData->flags) : 0;
     chr->vib.enabled = chr->pad >= -1 && chr->pad < 31 ? static_cast<s32>((opts >> (chr->pad + 1)) & 1) : 0;
     chr->dirHeld = chr->switchPrompt = -1;
+    // The dash factor starts at its base; the action update keeps it there outside dashes.
+    chr->pose.unkAC = kOne;
 
     BtlInput_Init(chr);
     BtlAct_ClearQueue(chr);
@@ -385,6 +398,20 @@ const u8 *BtlChar_GetPromptRow(int row) {
     BtlChars *h = BtlChar_Header();
     if (!h || !h->promptRows || row < 0 || static_cast<u32>(row) >= sPromptBytes / kBtlPromptRowBytes) return nullptr;
     return At<u8>(h->promptRows + kBtlPromptRowBytes * static_cast<u32>(row));
+}
+
+// Which of the common file's tables holds the cut table shared by every character is not
+// settled: there is none, and cuts of the shared table do nothing.
+constexpr GAddr kBtlSharedCutTableNone = 0;
+namespace {
+// Process lifetime: a test's table in place of none.
+GAddr (*sSharedCutForTest)(u32 *count);
+}  // namespace
+void BtlChar_SetSharedCutTableForTest(GAddr (*table)(u32 *count)) { sSharedCutForTest = table; }
+GAddr BtlChar_GetSharedCutTable(u32 *count) {
+    if (sSharedCutForTest) return sSharedCutForTest(count);
+    *count = 0;
+    return kBtlSharedCutTableNone;
 }
 
 void BtlChar_FreeAll() {

@@ -22,7 +22,7 @@
 #include "battle/object/btl_obj_face.h"
 #include "battle/stage/stage.h"
 #include "port/fpu/mathf.h"
-#include "sys/heap.h"
+#include "sys/dev_hooks.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
 
@@ -455,7 +455,7 @@ void BtlFx_UpdateAll(BtlChar *chr) {
     BtlObj *obj = BtlChar_GetObj(chr);
     int phase = chr->player + 300;
     auto step = [&]() {
-        Heap_TagCheck(phase);
+        DevHook_HeapCheck(phase);
         phase += 10;
     };
     UpdateAura(chr, obj), step();

@@ -17,6 +17,7 @@
 #include "port/audio/adxt.h"
 #include "port/audio/audio.h"
 #include "port/audio/sound_fx.h"
+#include "port/core/test_lines.h"
 #include "port/fpu/mathf.h"
 #include "sys/file.h"
 #include "sys/snd.h"
@@ -376,7 +377,7 @@ int sAuditFailures, sAuditChecks;
 void Check(const char *name, bool ok) {
     ++sAuditChecks;
     if (!ok) ++sAuditFailures;
-    printf("tag audio audit: %s %s\n", name, ok ? "PASS" : "FAIL");
+    TEST_LINE(TagAudioAuditCheck, name, ok ? "PASS" : "FAIL");
 }
 
 void QueueForAll(int id, int n) {
@@ -432,7 +433,7 @@ int BtlCharSnd_RunAudit() {
     }
     Check("independent_streams_for_actor_zero_and_two", Port_ActorAdx(0, 1) != Port_ActorAdx(2, 1));
     Check("voice_and_effect_streams_are_distinct", Port_ActorAdx(2, 1) != Port_ActorAdx(2, 0));
-    printf("tag audio audit: checks=%d failures=%d\n", sAuditChecks, sAuditFailures);
+    TEST_LINE(TagAudioAuditResult, sAuditChecks, sAuditFailures);
     return sAuditFailures;
 }
 

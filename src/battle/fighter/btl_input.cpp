@@ -15,6 +15,7 @@
 
 #include "port/audio/sound_fx.h"
 #include "port/core/env.h"
+#include "port/core/test_lines.h"
 #include "port/fpu/mathf.h"
 #include "port/netplay/net_session.h"
 #include "sys/pad.h"
@@ -95,8 +96,7 @@ void TagTargetInput(BtlChar *chr, const Pad *pad) {
         TagBattle_TargetDirection(actor, dir);
     } else if (press & 2) {
         TagBattle_CycleTarget(actor);
-        if (targetTest)
-            std::fprintf(stderr, "tag target: actor %d now targets %d through L3 input\n", actor, TagBattle_Target(actor));
+        if (targetTest) TEST_LINE(TagTargetL3, actor, TagBattle_Target(actor));
     }
     const bool changed = TagBattle_Target(actor) != oldTarget || (camera && TagBattle_Focus(actor) != oldFocus);
     if (changed && (!net || actor == TagBattle_LocalActor()))
@@ -288,8 +288,8 @@ u32 BtlInput_BuildRecord(BtlChar *chr) {
         stick[0] = BtlInput_StickToByte(chr->injectStickX);
         stick[1] = BtlInput_StickToByte(chr->injectStickY);
         if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::AiInputTrace))
-            std::printf("input inject: actor=%d buttons=%x stick=%08x,%08x -> %x %u,%u\n", actor, chr->injectButtons,
-                        chr->injectStickX.bits, chr->injectStickY.bits, buttons, stick[0], stick[1]);
+            TEST_LINE(InputInject, actor, chr->injectButtons, chr->injectStickX.bits, chr->injectStickY.bits, buttons,
+                      stick[0], stick[1]);
     } else if (net) {
         NetPad np = ReadNetPad(actor);
         buttons = NetButtons(np);

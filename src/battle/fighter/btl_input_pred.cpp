@@ -6,6 +6,7 @@
 #include "battle/fighter/btl_char.h"
 #include "battle/fighter/btl_input.h"
 #include "port/core/env.h"
+#include "port/core/test_lines.h"
 
 namespace {
 
@@ -152,7 +153,6 @@ int BtlInput_TestAction(BtlChar *chr, int id, int want) {
     BtlInput_SetFrameBit(chr, id, want);
     bool v = Eval(chr, id);
     if (id == 115 && v && Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::TauntAudit))
-        std::fprintf(stderr, "KRV input audit: predicate=115 actor=%d held=%08X action=%X\n", chr->player,
-                     chr->input.held, BtlAct_GetCurrent(chr));
+        TEST_LINE(TauntInputAudit, chr->player, chr->input.held, BtlAct_GetCurrent(chr));
     return want ? v : !v;
 }

@@ -14,7 +14,8 @@
 #include "battle/tag/tag_battle.h"
 #include "btl_char_private.h"
 #include "port/core/env.h"
-#include "sys/heap.h"
+#include "port/core/test_lines.h"
+#include "sys/dev_hooks.h"
 
 namespace {
 constexpr u64 kPaused = 1ull << 8;
@@ -43,7 +44,7 @@ template <class F>
 void ForEachChecked(int base, F f) {
     for (int i = 0; i < BtlChar_GetCount(); ++i) {
         f(BtlChar_Get(i));
-        Heap_TagCheck(base + i);
+        DevHook_HeapCheck(base + i);
     }
 }
 
@@ -73,9 +74,7 @@ void TraceBasePos(BtlChar *c, f32 out[3]) {
 void TraceBegin(int owner, int n) {
     memset(sTrace.tracked, 0, sizeof sTrace.tracked);
     if (owner < 0) {
-        if (sTrace.owner >= 0)
-            fprintf(stderr, "tag cut audit: released=1 frames=%d actor-checks=%d independent-advances=%d\n",
-                    sTrace.frames, sTrace.checks, sTrace.advances);
+        if (sTrace.owner >= 0) TEST_LINE(TagCutAuditReleased, sTrace.frames, sTrace.checks, sTrace.advances);
         sTrace.owner = -1;
         return;
     }
@@ -470,24 +469,24 @@ void BtlChar_UpdateCamera(BtlChar *chr) {
     int tag = chr->side + 200;
     BtlObj *obj = BtlChar_GetObj(chr);
     ChrCam_StartCut(chr);
-    Heap_TagCheck(tag);
+    DevHook_HeapCheck(tag);
     ChrCam_UpdateDemo(chr);
-    Heap_TagCheck(tag + 10);
+    DevHook_HeapCheck(tag + 10);
     ChrCam_UpdateInput(chr);
-    Heap_TagCheck(tag + 20);
+    DevHook_HeapCheck(tag + 20);
     if (obj) {
         BtlObj_SetMoveVec(obj, &chr->pose.vel);
         BtlObj_UpdateChains(obj);
     }
-    Heap_TagCheck(tag + 30);
+    DevHook_HeapCheck(tag + 30);
     BtlChar_UpdateHead(chr);
-    Heap_TagCheck(tag + 40);
+    DevHook_HeapCheck(tag + 40);
     if (obj) BtlObjPose_CalcMatrices(obj);
-    Heap_TagCheck(tag + 50);
+    DevHook_HeapCheck(tag + 50);
     BtlFx_UpdateAll(chr);
-    Heap_TagCheck(tag + 60);
+    DevHook_HeapCheck(tag + 60);
     if (obj) BtlObjHit_BuildVolumes(obj);
-    Heap_TagCheck(tag + 70);
+    DevHook_HeapCheck(tag + 70);
 }
 
 void BtlChar_UpdateStage10(BtlChar *chr) {

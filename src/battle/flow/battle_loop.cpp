@@ -1,8 +1,6 @@
 // The battle's frame loop: one pass is one game frame at 30 frames a second. The order of its
 // steps is fixed: replays, the online rollback and the sync test need every machine to run them
-// alike. The test fixtures hook in at fixed steps and do nothing unless their switches are set.
-#include <cstdio>
-#include <cstdlib>
+// alike. Test code may act at the named points of the hook table (sys/dev_hooks.h).
 
 #include "battle/ai/btl_ai.h"
 #include "battle/camera/btl_cam.h"
@@ -12,14 +10,12 @@
 #include "battle/hud/hud.h"
 #include "battle/object/btl_res.h"
 #include "battle/tag/tag_battle.h"
-#include "devtest/battle_watch.h"
-#include "devtest/tag_fixture.h"
 #include "gfx/dma.h"
 #include "gfx/gfx.h"
-#include "port/core/env.h"
 #include "port/mods/mods_game.h"
 #include "port/netplay/net_session.h"
 #include "port/tagnet/tag_team_net.h"
+#include "sys/dev_hooks.h"
 #include "sys/gsc.h"
 #include "sys/job.h"
 #include "sys/pad.h"
@@ -68,7 +64,7 @@ void OfflineHerbs() {
         if (!use) continue;
         BtlCharApi_AddHealth(a, m - h);
         TagBattle_SetHerbs(a, left - 1);
-        if (Port_EnvOn(Sw::RenderTest)) std::fprintf(stderr, "tag offline: healed actor=%d, herbs=%d\n", a, left - 1);
+        DevHook_HerbUsed(a, left - 1);
     }
 }
 
@@ -109,12 +105,12 @@ void RelayPads() {
 }
 
 void TagPadSteps() {
-    TagFixture_SpectatorPad();
+    DevHook_SpectatorPad();
     const int dir = Direction(&gPad[0]);
     TagBattle_UpdatePairs();
     if (!NetworkedTag()) TagBattle_UpdateSpectator(dir);
     OfflineHerbs();
-    TagFixture_PadSteps();
+    DevHook_PadSteps();
     SplitSpectators();
     TagFusion_ReadPads();
     RelayPads();
@@ -135,15 +131,6 @@ void Draw(int draw) {
     } else {
         Battle_Draw();
     }
-}
-
-// Test runs may quit a battle after a number of frames (the sequence that ends battles is not
-// built yet).
-bool FrameLimitReached(int frames) {
-    if (!Port_EnvOn(Sw::RenderTest)) return false;
-    const char *v = Port_GetEnv(Sw::BattleFrames);
-    const int limit = v ? std::atoi(v) : 0;
-    return limit > 0 && frames >= limit;
 }
 }  // namespace
 
@@ -180,26 +167,23 @@ void Battle_Loop() {
         BtlGame_PreUpdate();
         Battle_UpdateWork();
         BtlAiMgr_Update();
-        TagFixture_InputSteps();
+        DevHook_InputSteps();
         TagFusion_TestInput();
         TagRevive_PrepareInput();
         TagAssist_PrepareInput();
-        TagFixture_CoopInput();
+        DevHook_CoopInput();
         BtlChars_SampleInput();
         const int draw = Battle_Update();
-        TagFixture_AfterFrame();
+        DevHook_AfterFrame();
         int done = BtlGame_Update();
-        if (!done && FrameLimitReached(++frames)) {
-            BattleResult_Set(8, 0);
-            done = 1;
-        }
-        BattleWatch_Frame(done);
+        if (!done && DevHook_EndBattle(++frames)) done = 1;
+        DevHook_BattleFrame(done);
         if (netTag && (done || !BtlSeq_IsFighting())) TagOnline_ConfirmTransition();
-        TagFixture_HealthStep();
+        DevHook_HealthStep();
         if (netTag) TagOnline_Trace();
         Draw(draw);
         if (TagBattle_ResultActive()) BtlMenu_PortDrawMenu(TagBattle_NativeResult());
-        TagFixture_OfflineCapture();
+        DevHook_OfflineCapture();
         Gfx_EndFrame(2);
         Dma_Flush();
         if (done) return;

@@ -16,6 +16,7 @@
 #include "gfx/ot.h"
 #include "port/console/sce_gs.h"
 #include "port/core/env.h"
+#include "port/core/test_lines.h"
 #include "port/netplay/net_session.h"
 #include "port/online/replay_clip.h"
 #include "port/overlay/fight_panels.h"
@@ -49,14 +50,12 @@ int Battle_Main(int) {
     const bool local = TagBattle_Local() != 0;
     Battle_Term();
     if (local) {
-        std::printf("tag local: finished and unloaded\n");
+        TEST_LINE(TagLocalFinished);
         std::fflush(nullptr);
     }
     gBattleWork.running = 0;
     // Test runs show that the battle gave back every heap block it took.
-    if (Port_EnvOn(Sw::RenderTest))
-        std::fprintf(stderr, "battle: term: %u heap bytes in use, %u before the battle\n", Heap_GetUsedSize(),
-                     heapBefore);
+    if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(BattleTermHeap, Heap_GetUsedSize(), heapBefore);
     return 1;
 }
 

@@ -11,43 +11,42 @@
 #include "gfx/gfx.h"
 #include "gfx/ot.h"
 #include "menu/font/font.h"
-#include "port/core/env.h"
 #include "port/core/memory.h"
-#include "sys/heap.h"
+#include "sys/dev_hooks.h"
 
 namespace {
 GAddr CurView() { return Port_Addr(BtlCam_CurView()); }
 }  // namespace
 
 int Battle_Update() {
-    Heap_TagCheck(0);
+    DevHook_HeapCheck(0);
     BtlChars_UpdateInput();
     TagFusion_Update();
     TagAssist_Update();
     TagRelay_Update();
     TagRevive_Update();
-    Heap_TagCheck(10);
+    DevHook_HeapCheck(10);
     BtlChars_UpdateMain();
-    Heap_TagCheck(1);
+    DevHook_HeapCheck(1);
     BtlScene_Update();
-    Heap_TagCheck(2);
+    DevHook_HeapCheck(2);
     EftDet_Update();
-    Heap_TagCheck(3);
+    DevHook_HeapCheck(3);
     BtlScene_PostUpdate();
     BtlChars_PostScene();
-    Heap_TagCheck(4);
+    DevHook_HeapCheck(4);
     BtlScene_CheckStageChange();
     BtlLoad_PollCharaRequest();
     BtlLoad_PollObjectRequest();
     BtlStage_Update();
-    Heap_TagCheck(5);
+    DevHook_HeapCheck(5);
     BtlCam_SelectView(0);
     BtlCam_UpdateView(0);
     BtlCam_SelectView(1);
     BtlCam_UpdateView(1);
     const int single = BtlCam_UpdateOverride();
     BtlChars_EndFrame();
-    Heap_TagCheck(6);
+    DevHook_HeapCheck(6);
     BtlObj_UpdateAll();
     if (Battle_IsSplitScreen() && !single) {
         Battle_SplitVisibility();
@@ -74,8 +73,7 @@ int Battle_Draw() {
     TagBattle_HudCaptureView(view);
     StgModel_Cull(view);
     StgModel_Draw(view);
-    // Stage art capture: the stage alone.
-    if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::MapArtCapture)) return 0;
+    if (DevHook_StageOnly()) return 0;
     StgFx_DrawPre();
     BtlObjDraw_Draw();
     Gfx_AddDefaultEnv();

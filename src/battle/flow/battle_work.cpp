@@ -10,6 +10,7 @@
 #include "port/audio/audio.h"
 #include "port/core/env.h"
 #include "port/core/memory.h"
+#include "port/core/test_lines.h"
 
 BattleWork gBattleWork;
 
@@ -102,7 +103,7 @@ void TagBattle_Prepare() {
         s.modelSlot = -1;
     }
     TestCharacters();
-    if (sTagActors > 2) std::fprintf(stderr, "tag actors: loading %d independent actors\n", sTagActors);
+    if (sTagActors > 2) TEST_LINE(TagActorsLoading, sTagActors);
 }
 
 void TagBattle_End() {

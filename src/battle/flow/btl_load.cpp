@@ -28,6 +28,7 @@
 #include "port/core/env.h"
 #include "port/core/extras.h"
 #include "port/core/memory.h"
+#include "port/core/test_lines.h"
 #include "sys/common.h"
 #include "sys/file.h"
 #include "sys/gsc.h"
@@ -545,7 +546,7 @@ int BtlLoad_StepObject(Job *queued) {
                 sN->changeDone(job->side);
                 Flags() &= ~kBtlLoadObject;
                 if (Port_EnvOn(Sw::RenderTest)) {
-                    std::printf("tag loader: cancelled interrupted auxiliary actor=%d action=%x\n", job->side, action);
+                    TEST_LINE(TagLoaderCancelled, job->side, action);
                     std::fflush(stdout);
                 }
                 return Release(job);

@@ -16,6 +16,7 @@
 #include "gfx/fade.h"
 #include "port/core/env.h"
 #include "port/core/platform_random.h"
+#include "port/core/test_lines.h"
 #include "port/menutext/menu_text.h"
 #include "port/netplay/net_session.h"
 #include "port/online/replay_clip.h"
@@ -365,7 +366,7 @@ int ViewerFixture() {
     case 16: pad.gamePressed |= 0x2000; break;
     case 30:
         if (!(Flags() & kPaused) || ticks != sFightTest.heldTicks) FixtureExit(6);
-        std::fprintf(stderr, "Quelm Tube test: pause held the clock\n");
+        TEST_LINE(QuelmTubePauseHeld);
         pad.gamePressed |= 0x1000;
         break;
     case 72:
@@ -374,7 +375,7 @@ int ViewerFixture() {
         break;
     case 80:
         if (ticks == sFightTest.heldTicks) FixtureExit(7);
-        std::fprintf(stderr, "Quelm Tube test: playback resumed\n");
+        TEST_LINE(QuelmTubePlaybackResumed);
         return LeaveViewer();
     default: break;
     }
@@ -394,11 +395,11 @@ void HudMenuFixture() {
     const int menu = (Flags() & kMenuOpen) ? 1 : 0;
     if (n == 100 || n == 145) {
         const int hidden = PortHud_Hidden() ? 1 : 0, expected = n == 100 ? 1 : 0;
-        std::printf("HUD fixture: hidden=%d expected=%d menu=%d\n", hidden, expected, menu);
+        TEST_LINE(HudFixtureCheck, hidden, expected, menu);
         if (hidden != expected || menu) FixtureExit(6);
     }
     if (n == 155) {
-        std::printf("HUD fixture: complete\n");
+        TEST_LINE(HudFixtureComplete);
         FixtureExit(0);
     }
 }
@@ -406,9 +407,8 @@ void TagPauseTrace(const SeqCtx *c) {
     const int menu = (Flags() & kMenuOpen) ? 1 : 0;
     const u32 pressed = gPad[0].gamePressed;
     if (menu == sFightTest.lastMenu && !pressed) return;
-    std::printf("tag native pause: clock=%d mode=%d menu=%d frozen=%d pressed=%x pads=%d poll=%d\n",
-                static_cast<int>(sSeq.clock.ticks), Battle_GetMode(), menu, (Flags() & kPaused) ? 1 : 0, pressed,
-                BtlPause_GetPadCount(), c->poll ? 1 : 0);
+    TEST_LINE(TagNativePause, static_cast<int>(sSeq.clock.ticks), Battle_GetMode(), menu, (Flags() & kPaused) ? 1 : 0,
+              pressed, BtlPause_GetPadCount(), c->poll ? 1 : 0);
     std::fflush(stdout);
     sFightTest.lastMenu = menu;
 }
@@ -598,7 +598,7 @@ const SeqState kTblShort[7] = {kNone, kNone, ROW(Ready, nullptr), ROW(Fight, Btl
 // Test runs follow the sequence through its states on standard error.
 void Trace(int state) {
     if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::SeqTrace)) {
-        std::fprintf(stderr, "battle sequence: state %d\n", state);
+        TEST_LINE(BattleSequenceState, state);
         std::fflush(stderr);
     }
 }

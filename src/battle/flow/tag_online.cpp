@@ -2,7 +2,6 @@
 // and runs frame n only with every seat's input for n, confirmed by the room or predicted by the
 // rollback layer. A held pass touches no game state: the loop starts over without a frame.
 #include "battle/flow/tag_online.h"
-#include "devtest/tag_fixture.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,9 +16,9 @@
 #include "battle/flow/btl_seq.h"
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
-#include "port/core/env.h"
 #include "port/overlay/overlay_input.h"
 #include "port/tagnet/tag_team_net.h"
+#include "sys/dev_hooks.h"
 #include "sys/pad.h"
 #include "sys/snd.h"
 
@@ -105,7 +104,7 @@ int Running(int s) {
     if (!sTagReplayAudit) Port_TagRollbackReconcile(sTagOnlineFrame);
     const Pad &p = gPad[0];
     if (s == kFightState && (p.gamePressed & kStartGame)) sTagOnlinePausePending = 1;
-    TagFixture_PauseScript(sTagOnlineFrame, Port_TagHost(), sTagOnlineSent);
+    DevHook_PauseScript(sTagOnlineFrame, Port_TagHost(), sTagOnlineSent);
     if (sTagOnlinePausePending || Flags(kPauseMenu)) {
         sTagOnlinePausePressed |= p.gamePressed;
         sTagOnlinePauseRepeat |= p.gameRepeat;
@@ -115,14 +114,14 @@ int Running(int s) {
         u8 packet[kTagPacketBytes];
         if (sTagOnlinePausePending || Flags(kPauseMenu)) TagOnline_NeutralPacket(packet);
         else TagOnline_BuildPacket(packet);
-        TagFixture_ScriptPacket(sTagOnlineFrame, Port_TagSeat(), sTagOnlinePausePending || Flags(kPauseMenu), packet);
+        DevHook_ScriptPacket(sTagOnlineFrame, Port_TagSeat(), sTagOnlinePausePending || Flags(kPauseMenu), packet);
         const int delay = Port_TagDelay();
         if (!Port_TagSendInput(sTagOnlineFrame + static_cast<u32>(delay > 0 ? delay : 0), packet)) return Disconnect();
         Port_TagRollbackSent(sTagOnlineFrame);
         sTagOnlinePressed = 0;
         sTagOnlineSent = 1;
     }
-    if (TagFixture_HoldPass()) return kTagHeld;
+    if (DevHook_HoldPass()) return kTagHeld;
     int got;
     if (sTagReplayAudit) {
         got = Port_TagTakeFrame(&sTagOnlinePads[0][0]);
@@ -134,8 +133,8 @@ int Running(int s) {
         if (!sTagOnlineWaitStarted) sTagOnlineWaitStarted = Port_TagMenuMillis();
         return kTagHeld;
     }
-    // The fixtures see (and may rewrite) the packets before they become the pads.
-    TagFixture_FrameTaken(sTagOnlineFrame, &sTagOnlinePads[0][0], kTagSeats);
+    // Test code sees (and may rewrite) the packets before they become the pads.
+    DevHook_FrameTaken(sTagOnlineFrame, &sTagOnlinePads[0][0], kTagSeats);
     Take();
     for (const auto &seat : sTagOnlinePads) {
         if ((seat[8] & 1) && s != kFightState) {
@@ -161,7 +160,7 @@ void TagOnline_ExchangeReset() {
     sTagOnlineWaitStarted = 0;
     sTagOnlineEnding = 0;
     sLastPhase = 0;
-    sTagReplayAudit = Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::TagLocalTest) && Port_EnvOn(Sw::TagReplayAudit);
+    sTagReplayAudit = DevHook_ReplayAudit();
     std::memset(sTagOnlinePads, 0, sizeof sTagOnlinePads);
 }
 
@@ -300,11 +299,11 @@ void TagOnline_WaitDraw(int phase) {
     int show = 1;
     if (phase >= 5) show = Port_TagMenuMillis() - sTagOnlineWaitStarted >= kBannerDelayMs;
     Port_TagWait(phase, 0, 0, show);
-    TagFixture_HeldPass();
+    DevHook_HeldPass();
 }
 
 int TagOnline_FrameExchange() {
-    TagFixture_PassBegin();
+    DevHook_PassBegin();
     if (!ReplayActive()) sN.padUpdate();
     TagBattle_UpdateSpectator(Direction(&gPad[0]));
     const int r = TagOnline_Tick();
@@ -315,10 +314,10 @@ int TagOnline_FrameExchange() {
 void TagOnline_ConfirmTransition() { Port_TagRollbackFence(sTagOnlineFrame); }
 
 void TagOnline_Trace() {
-    TagFixture_Captures(sTagOnlineFrame);
+    DevHook_Captures(sTagOnlineFrame);
     if (sN.resultActive() || sTagOnlineEnding) return;
     if (sTagOnlineFrame % 30 != 0 || Port_TagRollbackUnconfirmed()) return;
     const u32 hash = TagOnline_StateHash(1);
     Port_TagHash(sTagOnlineFrame, hash);
-    TagFixture_AfterHash(sTagOnlineFrame, hash, Port_TagSeat());
+    DevHook_AfterHash(sTagOnlineFrame, hash, Port_TagSeat());
 }

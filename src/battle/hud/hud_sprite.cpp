@@ -6,6 +6,7 @@
 
 #include "gfx/dma.h"
 #include "gfx/gfx.h"
+#include "menu/font/font_icon.h"
 #include "port/gs/gs_regs.h"
 #include "vu0/vu0.h"
 
@@ -223,14 +224,18 @@ void HudSprite_DrawAt(const HudSprite *s, const HudRes *res, int ctx, int tbp, i
     GsQword *p = Dma_BeginDirect();
     int x[4], y[4];
     Corners(s, x, y);
+    // A pad-button icon of the text engine's set may be drawn from the alternative glyph texture,
+    // which it covers whole.
+    const u64 glyph = e && res && Port_Addr(res) == FontIcon_GetRes() ? FontIcon_XboxTex0(s->tex) : 0;
+    const HudRect uv = glyph ? HudRect{0, 1023, 0, 1023} : s->uv;
     const bool mirror = s->flags & kHudSprMirror;
-    const int lu = mirror ? s->uv.x1 : s->uv.x0, ru = mirror ? s->uv.x0 : s->uv.x1;
-    const int u[4] = {lu, ru, lu, ru}, v[4] = {s->uv.y0, s->uv.y0, s->uv.y1, s->uv.y1};
+    const int lu = mirror ? uv.x1 : uv.x0, ru = mirror ? uv.x0 : uv.x1;
+    const int u[4] = {lu, ru, lu, ru}, v[4] = {uv.y0, uv.y0, uv.y1, uv.y1};
     u64 w[12];
     int n = 0;
     w[n++] = Rgba(s);
     if (e) {
-        const u64 t = Tex0(e, pe, tbp, cbp);
+        const u64 t = glyph ? glyph : Tex0(e, pe, tbp, cbp);
         w[n++] = t;
         w[n++] = t;
         w[n++] = ctx ? 0x354 : 0x154;

@@ -8,6 +8,7 @@
 #include "battle/hud/hud_gauge.h"
 #include "battle/object/btl_obj.h"
 #include "port/core/env.h"
+#include "port/core/test_lines.h"
 #include "port/overlay/gs_marker.h"
 #include "sys/heap.h"
 #include "vu0/vu0.h"
@@ -125,8 +126,7 @@ void HudGauge_TagTrace() {
     if (n != 1 && n != 100) return;
     const HudBWork *w = Work(gHudGauge);
     const HudSprite *bar = Port_Ptr<HudSprite>(w->spr) + 8;
-    fprintf(stderr, "tag gauge state: actor=%d hp=%d shown=%d tex=%d sub=%d\n", f, w->hp[0], w->hpShown[0], bar->tex,
-            bar->texSub);
+    TEST_LINE(TagGaugeState, f, w->hp[0], w->hpShown[0], bar->tex, bar->texSub);
 }
 
 void HudGauge_TagTerm() {

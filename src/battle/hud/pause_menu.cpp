@@ -18,6 +18,7 @@
 #include "menu/core/menu_util.h"
 #include "menu/font/font.h"
 #include "port/core/env.h"
+#include "port/core/test_lines.h"
 #include "port/netplay/net_session.h"
 #include "port/online/replay_clip.h"
 #include "port/overlay/gs_marker.h"
@@ -157,7 +158,7 @@ void RenderTestDescriptors() {
         const BtlMenuItem *it = Port_Ptr<BtlMenuItem>(m->items);
         for (int i = 0; i < n; i++)
             if (BtlMenu_IsSkillList(BtlMenu_Sub(&it[i]))) skill = i;
-        fprintf(stderr, "HUD menu descriptor: variant=%d count=%d skill=%d\n", v, m->count, skill);
+        TEST_LINE(HudMenuDescriptor, v, m->count, skill);
     }
 }
 
@@ -304,7 +305,7 @@ void TournamentRenderTest(BtlMenu *menu, int pad) {
         const BtlMenuItem *it = BtlMenu_Items(menu, &n);
         const int ret = it && n > 2 ? static_cast<u16>(it[2].text[0]) : 0;
         const int ex = it && n > 3 ? static_cast<u16>(it[3].text[0]) : 0;
-        printf("tournament native result: count=%d return=%04x exit=%04x winner-pad=%d\n", n, ret, ex, pad);
+        TEST_LINE(TournamentResultMenu, n, ret, ex, pad);
         fflush(stdout);
         Port_TagUiCaptureRequest(42);
     }
@@ -596,6 +597,8 @@ BtlPause *BtlPause_GetWork() { return &gBtlPause; }
 int BtlPause_GetPadCount() { return gBtlPause.padCount; }
 void BtlPause_SetPad(int pad) { gBtlPause.pad = pad; }
 int BtlPause_GetPad() { return gBtlPause.pad; }
+int BtlGame_IsFighting() { return BtlSeq_IsFighting(); }
+
 int BtlPause_GetMenuPad() {
     if (sHooks && sHooks->getMenuPad) return sHooks->getMenuPad();
     return BattleReplay_IsActive() && BattleReplay_IsLoaded() ? 0 : gBtlPause.pad;

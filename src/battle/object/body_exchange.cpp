@@ -13,6 +13,7 @@
 #include "battle/fighter/btl_place.h"
 #include "battle/object/btl_obj.h"
 #include "port/core/env.h"
+#include "port/core/test_lines.h"
 
 namespace {
 constexpr int kLockFlags[8] = {66, 67, 68, 69, 70, 310, 187, 296};
@@ -115,9 +116,7 @@ void Apply(BtlMgrChr *c, const KrvBodyChange &r) {
         if (r.variant) obj->state.flags |= kBtlObjFlagVariant;
         else obj->state.flags &= ~kBtlObjFlagVariant;
     }
-    if (Trace())
-        std::fprintf(stderr, "body exchange: applied actor=%d char=%d costume=%d hp=%d max=%d\n", c->player, m->chara,
-                     m->costume, g.health, g.healthMax);
+    if (Trace()) TEST_LINE(BodyExchangeApplied, c->player, m->chara, m->costume, g.health, g.healthMax);
 }
 
 void Finish(BtlMgrChr *c) {
@@ -172,9 +171,7 @@ int KrvBodyChange_OnModelLoaded(BtlMgrChr *fighter) {
     const int a = fighter ? fighter->player : -1;
     if (!Actor(a) || sBody[a].state != 4 || !sN.isBodyFor(a)) return 0;
     const KrvBodyChange &r = sBody[a];
-    if (Trace())
-        std::fprintf(stderr, "body exchange: loaded actor=%d char=%d costume=%d hp=%d max=%d\n", a, r.chara, r.costume,
-                     r.health, r.healthMax);
+    if (Trace()) TEST_LINE(BodyExchangeLoaded, a, r.chara, r.costume, r.health, r.healthMax);
     sBody[a].state = 5;
     return 1;
 }
@@ -197,8 +194,7 @@ void KrvBodyChange_Update() {
             Capture(a, p);
             Capture(p, a);
             if (Trace())
-                std::fprintf(stderr, "body exchange: begin actors=%d,%d targets=%d,%d hp=%d,%d max=%d,%d\n", a, p,
-                             r.chara, q.chara, r.health, q.health, r.healthMax, q.healthMax);
+                TEST_LINE(BodyExchangeBegin, a, p, r.chara, q.chara, r.health, q.health, r.healthMax, q.healthMax);
             r.state = q.state = 2;
             Begin(ca);
             Begin(cp);
@@ -219,7 +215,7 @@ void KrvBodyChange_Update() {
                 Apply(cp, q);
                 Finish(ca);
                 Finish(cp);
-                if (Trace()) std::fprintf(stderr, "body exchange: completed actors=%d,%d\n", a, p);
+                if (Trace()) TEST_LINE(BodyExchangeCompleted, a, p);
                 r = q = KrvBodyChange{};
             }
         }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "battle/action/btl_char_param.h"
+#include "battle/flow/btl_seq.h"
 #include "battle/object/btl_obj_anim.h"
 #include "battle/object/btl_res.h"
 #include "battle/object/krv_balance.h"
@@ -386,4 +387,31 @@ void BtlObj_GetNodeVelocity(BtlObj *obj, int node, Vec4 *out) {
     Mtx_MulVec4(&p, &obj->xfm.inv, &n->world.row[3]);
     Vec4_Sub(out, &p, &n->prevPos);
     out->w = kZero;
+}
+
+// ---- what the bound tables give other subsystems ----
+
+// The command list text doubles as the skill list the in-battle menus read.
+GAddr BtlObj_GetSkillText(const BtlObj *obj) { return obj ? obj->tbl.cmdList : 0; }
+
+// The model data bound here places no talk table, camera animation table, cut-scene camera slots
+// or cut table: no fighter has any of them.
+constexpr GAddr kBtlObjTableNone = 0;
+const u8 *BtlObj_TalkTable(int) { return nullptr; }
+GAddr BtlObj_GetCamAnim(BtlObj *, int, u32 *size) {
+    *size = 0;
+    return kBtlObjTableNone;
+}
+GAddr BtlObj_GetCharCamAnim(BtlObj *, int, u32 *size) {
+    *size = 0;
+    return kBtlObjTableNone;
+}
+GAddr BtlObj_GetCutTable(BtlObj *, u32 *count) {
+    *count = 0;
+    return kBtlObjTableNone;
+}
+// Nor any look limits: the head never turns.
+int BtlObj_GetLookLimits(BtlObj *, BtlObjLookLimits *out) {
+    *out = BtlObjLookLimits{};
+    return 0;
 }

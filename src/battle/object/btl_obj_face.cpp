@@ -372,3 +372,8 @@ int BtlObj_GetJawRot(BtlObj *obj, Quat *out) {
     Quat_FromEuler(out, &f->jaw);
     return 1;
 }
+
+// Face and eye textures come from the model's own eye texture entry again.
+void BtlObj_ResetFaceTables(BtlObj *obj) {
+    if (obj) obj->mdl.faceTexFile = obj->tbl.eyeTex;
+}

@@ -391,3 +391,15 @@ int BtlObjFade_Get(BtlObj *obj, f32 *v) {
     *v = f->fade;
     return f->fade != kZero ? 1 : 0;
 }
+
+// ---- holds, contacts, lean and model changes ----
+
+// The model data names no hold node, contact normal or lean: a held fighter hangs from the root,
+// no object contact steers a fighter, no lean is drawn.
+constexpr int kBtlObjHoldNodeRoot = 0;
+int BtlObj_GetHoldNode(BtlObj *) { return kBtlObjHoldNodeRoot; }
+int BtlObj_GetContactNormal(BtlObj *, Vec4 *) { return 0; }
+void BtlObj_SetLean(BtlObj *, const Quat *) {}
+// No model change ever waits on a fighter object, so there is no model pair to keep.
+int BtlObj_HasPendingModel(BtlObj *) { return 0; }
+void BtlObj_SaveModelPair(BtlObj *) {}

@@ -181,6 +181,12 @@ void BtlRes_LoadFile(BtlResFile *file, int fromHeap) {
     file->buf = File_Request(file->id, file->buf, file->size);
 }
 
+void BtlRes_LoadSingle(int fromHeap, BtlResFile *block, int model) {
+    if (model <= 0) return;
+    BtlRes_SetFileId(block, model);
+    BtlRes_LoadFile(block, fromHeap);
+}
+
 void BtlRes_CopyFile(BtlResFile *dst, const BtlResFile *src) {
     dst->buf = src->buf;
     dst->size = src->size;

@@ -58,7 +58,7 @@ u32 Rd32(GAddr a) {
 void Wr32(GAddr a, u32 v) { memcpy(P(a), &v, 4); }
 f32 RdF(GAddr a) { return f32::fromBits(Rd32(a)); }
 void WrF(GAddr a, f32 v) { Wr32(a, v.bits); }
-void Copy(GAddr dst, GAddr src, u32 off, u32 n) { memmove(P(dst + off), P(src + off), n); }
+void Copy(GAddr dst, GAddr src, u32 off, u32 n) { memmove(P(dst) + off, P(src) + off, n); }
 
 // Process lifetime: the rule set tests force, -1 none.
 int sOnlineForTest = -1;

@@ -18,6 +18,7 @@
 #include "battle/tag/tag_battle.h"
 #include "devtest/trace_text.h"
 #include "port/core/env.h"
+#include "port/core/test_lines.h"
 #include "vu0/vec.h"
 
 namespace {
@@ -401,9 +402,8 @@ bool TraceOn() { return Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::TagImpactTr
 void Trace(int idx, const EftHitRec *r, int multi, const Contact *cs, int n) {
     const EftHitDef *d = Def(r);
     const BtlTask *t = Task(r);
-    std::fprintf(
-        stderr, "tag impact: frame=%u record=%d type=%d shape=%d class=%d kind=%d multi=%d contacts=%d flags=%X\n",
-        sDet.impactFrame, idx, r->type, r->shape.type, d ? d->cls : -1, d ? d->kind : -1, multi, n, t ? t->tag : 0u);
+    TEST_LINE(TagImpact, sDet.impactFrame, idx, r->type, r->shape.type, d ? d->cls : -1, d ? d->kind : -1, multi, n,
+              t ? t->tag : 0u);
     for (int k = 0; k < n; ++k) {
         if (cs[k].actor != 3) continue;
         const Vec4 *v = Port_Ptr<Vec4>(r->shape.a);
@@ -412,11 +412,10 @@ void Trace(int idx, const EftHitRec *r, int multi, const Contact *cs, int n) {
         Vec4 base{};
         BtlCharApi_GetBasePos(oid, &base);
         char b[8][32];
-        std::fprintf(stderr, "tag impact secondary: shape=%d radius=%s center=%s,%s,%s actor=%s,%s,%s hp=%d\n",
-                     r->shape.type, Trace_Hundredths(after, b[0], 32), Trace_Hundredths(v->x, b[1], 32),
-                     Trace_Hundredths(v->y, b[2], 32), Trace_Hundredths(v->z, b[3], 32),
-                     Trace_Hundredths(base.x, b[4], 32), Trace_Hundredths(base.y, b[5], 32),
-                     Trace_Hundredths(base.z, b[6], 32), Hp(oid));
+        TEST_LINE(TagImpactSecondary, r->shape.type, Trace_Hundredths(after, b[0], 32),
+                  Trace_Hundredths(v->x, b[1], 32), Trace_Hundredths(v->y, b[2], 32), Trace_Hundredths(v->z, b[3], 32),
+                  Trace_Hundredths(base.x, b[4], 32), Trace_Hundredths(base.y, b[5], 32),
+                  Trace_Hundredths(base.z, b[6], 32), Hp(oid));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "battle/stage/stage.h"
 #include "gfx/mdl_reloc.h"
 #include "port/core/memory.h"
+#include "port/core/pending.h"
 #include "port/core/platform_random.h"
 #include "port/fpu/fpu.h"
 #include "port/fpu/mathf.h"
@@ -355,7 +356,7 @@ void BtlStage_SetFileForTest(GAddr file, u32 size) {
 // ---- the file check ----
 
 int BtlStage_CheckFile(GAddr stage, GAddr file, u32 size) {
-    Checker c{file, size, stage, nullptr, {}};
+    Checker c{file, size, stage, nullptr, {}, {}};
     const BtlStage *r = Ptr<BtlStage>(stage);
     bool ok = c.In(stage, sizeof(BtlStage), 16) && c.Record(r);
     if (ok && size >= 100) {
@@ -634,12 +635,40 @@ int BtlStage_SetAmbient(const s32 rgb[3]) {
     return 1;
 }
 
+// Signed bytes of the environment entry: the transition burst kind, and the stage a destruction
+// changes to in the edition with the variant flag.
+namespace {
+constexpr int kStgEnvBurstByte = 12, kStgEnvChangeByte = 13;
+s8 *EnvByte(int at) {
+    StgEnv *e = ListAt<StgEnv>(kStgEnv);
+    return e ? reinterpret_cast<s8 *>(e) + at : nullptr;
+}
+}  // namespace
+
 int BtlStage_GetChangeTarget() {
     if (!BtlStage_IsReady()) return -1;
     const StgEnv *e = ListAt<StgEnv>(kStgEnv);
     if (!e) return -1;
-    if (gPortVariant) return reinterpret_cast<const s8 *>(e)[13];
+    if (gPortVariant) return reinterpret_cast<const s8 *>(e)[kStgEnvChangeByte];
     return e->changeKind == 1 ? 15 : e->changeKind == 2 ? 3 : -1;
+}
+
+int BtlStage_GetBurstKind() {
+    const s8 *b = EnvByte(kStgEnvBurstByte);
+    return b ? *b : 0;
+}
+
+int BtlStage_SwapChangeByte(int value) {
+    s8 *b = EnvByte(kStgEnvChangeByte);
+    if (!b) return 0;
+    const int old = *b;
+    *b = static_cast<s8>(value);
+    return old;
+}
+
+void BtlStage_RequestChange() {
+    PENDING_NOTE();
+    BtlLoad_RequestStageChange(BtlStage_GetChangeTarget());
 }
 
 f32 Stg_CalcYaw(f32 x0, f32 z0, f32 x1, f32 z1) {

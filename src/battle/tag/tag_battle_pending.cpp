@@ -7,6 +7,7 @@
 #include "battle/tag/tag_battle.h"
 #include "devtest/tag_audit.h"
 #include "port/core/pending.h"
+#include "port/core/test_lines.h"
 
 PENDING int TagBattle_Network() { return 0; }
 PENDING int TagBattle_LocalActor() { return -1; }
@@ -137,7 +138,7 @@ PENDING int TagBattle_Spectating() { return 0; }
 PENDING int TagDamage_TestHit(int, int, int) { return 0; }
 namespace {
 int CheckLine(const char *fixture, const char *name, int ok) {
-    std::fprintf(stderr, "tag %s check: %s=%s\n", fixture, name, ok ? "PASS" : "FAIL");
+    TEST_LINE(TagFixtureCheck, fixture, name, ok ? "PASS" : "FAIL");
     return ok;
 }
 }  // namespace
@@ -146,7 +147,7 @@ PENDING int TagJoint_Check(const char *name, int ok) { return CheckLine("joint",
 PENDING int TagRelay_Check(const char *name, int ok) { return CheckLine("relay", name, ok); }
 PENDING int TagSpectator_Check(const char *name, int ok) { return CheckLine("spectator", name, ok); }
 PENDING int TagCoop_Check(const char *name, int ok, int seat) {
-    std::fprintf(stderr, "tag online coop check: %s=%s seat=%d\n", name, ok ? "PASS" : "FAIL", seat);
+    TEST_LINE(TagOnlineCoopCheck, name, ok ? "PASS" : "FAIL", seat);
     return ok;
 }
 
@@ -180,3 +181,6 @@ PENDING void TagBattle_ClearDraftItems() {}
 PENDING void TagBattle_SetDraftItems(int, int, const u16 *) {}
 PENDING void TagBattle_SetArena(int, int) {}
 PENDING int TagBattle_ConfigureLocal() { return 0; }
+
+// The relay pass-through: body stops hold.
+PENDING int TagRelay_IgnoreBodyStop(int) { return 0; }

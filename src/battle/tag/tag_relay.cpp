@@ -7,6 +7,7 @@
 #include "battle/flow/battle.h"
 #include "battle/tag/tag_battle.h"
 #include "port/core/env.h"
+#include "port/core/test_lines.h"
 
 namespace {
 constexpr int kPursue = 25, kStrike = 110, kJointStart = 11;
@@ -156,7 +157,7 @@ void StartPursuits(TagRelayState &r) {
         if (!start) continue;
         r.action[a] = kPursue;
         r.seen[a] = c.hitTick;
-        if (Port_EnvOn(Sw::RenderTest)) std::fprintf(stderr, "tag relay pursuit: actor=%d target=%d\n", a, v);
+        if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(TagRelayPursuit, a, v);
     }
 }
 }  // namespace

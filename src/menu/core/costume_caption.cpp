@@ -8,6 +8,7 @@
 #include "gfx/gfx.h"
 #include "port/core/env.h"
 #include "port/core/switches.h"
+#include "port/core/test_lines.h"
 #include "port/hub/screen_kit.h"
 #include "port/menutext/game_profile.h"
 #include "port/menutext/menu_text.h"
@@ -126,8 +127,7 @@ void KrvCostume_AttachCaption(Flash *flash, const FlashRef *ref, int chara, int 
             sFallbackLogs++;
             u32 header = 0;
             if (block && Heap_BytesFrom(block) >= 4) memcpy(&header, Port_Ptr<u8>(block), 4);
-            fprintf(stderr, "costume caption fallback: number=%d total=%d offset=%08X header=%08X\n", number, total,
-                    block ? offset : 0u, header);
+            TEST_LINE(CostumeCaptionFallback, number, total, block ? offset : 0u, header);
         }
     } else if (chara == kFixedNameChara && number == kFixedNameCostume) {
         snprintf(e->name, sizeof e->name, "%s", kFixedName);

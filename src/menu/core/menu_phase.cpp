@@ -1,5 +1,6 @@
 // The port's wrapper around the menu phase: once-only set-ups, stage replacements, unattended demo
-// and replay runs, the online session's rules and the start overrides, then the dispatcher.
+// and replay runs, the online session's rules and the start overrides, then the dispatcher. Test
+// runs set up their battles and menus at the hook table's menu points (sys/dev_hooks.h).
 #include "port/core/menu_phase.h"
 
 #include <cerrno>
@@ -9,7 +10,6 @@
 
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
-#include "devtest/frame_test.h"
 #include "maths/rand.h"
 #include "menu/core/menu_families.h"
 #include "menu/core/progress.h"
@@ -20,7 +20,7 @@
 #include "port/core/platform_random.h"
 #include "port/core/quit.h"
 #include "port/netplay/net_session.h"
-#include "port/voice/voice_chat.h"
+#include "sys/dev_hooks.h"
 #include "sys/save.h"
 #include "sys/startup.h"
 
@@ -35,18 +35,13 @@ constexpr int kReplayFileSize = 0x1AC00;
 constexpr int kReplayBlobAt = 56;
 // Game code reads the blob in place: it must lie in the program's memory image.
 alignas(64) u8 sReplayFile[kReplayFileSize];
-// The clip viewer fixture's record, also read in place.
-KrvQuelmReplay sClip;
 
 // Process lifetime, never reset in the game: once-only marks and the unattended run's count.
 int sMenuScene3D;
 int sFromMenu;
 int sBattles;
 int sNetEntered;
-int sTestEntered, sModeEntered, sMkoEntered, sReplaceEntered;
-
-// The test sub-menu's unlocks last for the menu phase that opens it.
-bool sHeldForTest;
+int sModeEntered, sMkoEntered, sReplaceEntered;
 
 constexpr MenuPhaseNeighbours kReal = {Port_NetSession, Port_NetRules, Port_NetSeed, Progress_Main};
 MenuPhaseNeighbours sN = kReal;
@@ -54,10 +49,9 @@ MenuPhaseNeighbours sN = kReal;
 struct Matchup {
     s32 side0, side1, stage;
 };
-constexpr Matchup kDemoMatchups[9] = {{10, 147, 29}, {42, 108, 6}, {25, 92, 2}, {39, 96, 1}, {23, 111, 1},
+constexpr Matchup kDemoMatchups[9] = {{10, 147, 29}, {42, 108, 6}, {25, 92, 2},  {39, 96, 1}, {23, 111, 1},
                                       {73, 91, 16},  {0, 30, 25},  {50, 114, 5}, {5, 37, 1}};
 
-bool Render() { return Port_EnvOn(Sw::RenderTest); }
 bool Set(Sw sw) { return Port_GetEnv(sw) != nullptr; }
 // A switch's number in any base (0 when unset or unreadable).
 long Num(Sw sw, int base = 0) {
@@ -79,28 +73,10 @@ void ApplyStageReplacements() {
                            kPortStageReplaceMax);
 }
 
-void DemoFixtures() {
-    if (Set(Sw::StoryBattleTest)) {
-        BattleSetup_Clear();
-        BattleSetup_SetScript(static_cast<int>(Num(Sw::StoryBattleTest, 10)));
-    }
-    if (Set(Sw::TestTech) || Set(Sw::HudTest)) {
-        gBattleWork.setup.rule.mode = 0;
-        BattleSide_Get(0)->control = 0;
-        BattleSide_Get(1)->control = 0;
-    }
+// The demo run's own choices, between the test runs' set-ups.
+void DemoChoices() {
     std::printf("qor: attract-demo battle\n");
-    if (Render() && Set(Sw::NativeDuelTest)) gBattleWork.setup.rule.mode = 0;
-    if (Render() && Set(Sw::HudTeamTest)) {
-        BattleSetup_SetRule(0, gBattleWork.setup.rule.mode, 54, 5, 7, gBattleWork.setup.rule.stage, 0);
-        BattleSetup_SetSide(0, 0, 0, 5, 1, 1, 0, nullptr);
-        BattleSetup_SetSide(1, 2, -1, 5, 1, 1, 0, nullptr);
-        for (int i = 0; i < 5; i++) {
-            BattleSetup_SetMember(0, i, 2 * i, 0, 0, 1, F32(0x42C80000), nullptr);
-            BattleSetup_SetMember(1, i, 10 + 2 * i, 0, 0, 1, F32(0x42C80000), nullptr);
-        }
-        BattleSetup_Finish();
-    }
+    DevHook_MenuPhase(DevMenuPoint::DemoRules, 0);
     if (Set(Sw::DemoChara)) {
         const int chara = static_cast<int>(Num(Sw::DemoChara, 10));
         const int costume = static_cast<int>(Num(Sw::DemoCostume, 10));
@@ -108,34 +84,7 @@ void DemoFixtures() {
         BattleSetup_Finish();
         std::printf("qor: side 0 is character %d, costume %d\n", chara, costume);
     }
-    if (Render() && Set(Sw::TestOppChara)) {
-        BattleSetup_SetMember(1, 0, static_cast<int>(Num(Sw::TestOppChara, 10)), 0, 0, 13, F32(0x42C80000), nullptr);
-        BattleSetup_Finish();
-    }
-    if (Render() && Set(Sw::TrainingMapTest)) {
-        const int stage = static_cast<int>(Num(Sw::TrainingMapTest));
-        BattleSetup_SetRule(0, 6, 54, 5, 7, stage, 0);
-        BattleSide_Get(0)->control = 0;
-        BattleSetup_SetMember(1, 0, BattleSide_GetMemberChara(1, 0), 0, 0, -1, F32(0x42C80000), nullptr);
-        BattleSetup_Finish();
-        std::fprintf(stderr, "training map fixture: mode=%d stage=%d opponent-level=-1\n", 6, stage);
-    }
-}
-
-void ClipFixture() {
-    std::memset(&sClip, 0, sizeof sClip);
-    sClip.stage = 4;
-    sClip.fighters[0][0] = 3;
-    sClip.fighters[1][0] = 31;
-    sClip.frames = 240;
-    sClip.trackFrames[0] = sClip.trackFrames[1] = 240;
-    sClip.time = 4;
-    std::memset(sClip.inputs, 127, sizeof sClip.inputs);
-    if (!Krv_QuelmTubePrepareReplay(&sClip)) {
-        std::fprintf(stderr, "Quelm Tube test: replay rejected\n");
-        Port_ExitFlushed(2);
-    }
-    std::fprintf(stderr, "Quelm Tube test: replay prepared (stage 4, fighters 3/31)\n");
+    DevHook_MenuPhase(DevMenuPoint::DemoSides, 0);
 }
 
 void ReplayFile(const char *path) {
@@ -154,22 +103,18 @@ void ReplayFile(const char *path) {
 void UnattendedRun() {
     const int n = sBattles++;
     if (n > 0) {
-        const bool more = Render() && Set(Sw::MemoryBattles) && n + 1 <= Num(Sw::MemoryBattles, 10);
+        const bool more = DevHook_MenuPhase(DevMenuPoint::MoreBattles, n) != 0;
         if (!more) {
             std::printf("qor: battle finished\n");
             Port_ExitFlushed(0);
         }
     }
-    const char *replay = Port_GetEnv(Sw::Replay);
-    if (Render() && Set(Sw::QuelmTubeViewerTest)) {
-        ClipFixture();
-        return;
-    }
-    if (replay) {
+    if (DevHook_MenuPhase(DevMenuPoint::Unattended, n)) return;
+    if (const char *replay = Port_GetEnv(Sw::Replay)) {
         ReplayFile(replay);
     } else {
         Demo_SetupBattle();
-        DemoFixtures();
+        DemoChoices();
     }
     std::fflush(stdout);
 }
@@ -205,21 +150,7 @@ void ApplyOverrides() {
     const bool online = sN.netSession() != 0;
     // The session is over: its unlocks go back to what the save held.
     if (!online && sNetEntered) MenuPhase_RestoreUnlocks();
-    if (!online && !sTestEntered && Set(Sw::TestMode)) {
-        sTestEntered = 1;
-        p->mode = static_cast<s32>(Num(Sw::TestMode, 10));
-        if (Render() && Set(Sw::TestSubmenu)) {
-            Save_UnlockAllForSession(gSaveData.get());
-            sHeldForTest = true;
-            p->unk30[1] = static_cast<s32>(Num(Sw::TestSubmenu, 10));
-            p->unk30[2] = 0;
-        }
-        if (!Set(Sw::TagVideoTest) && (Set(Sw::RenderMko) || Set(Sw::TagDraftTest) || Set(Sw::TagPreview))) {
-            p->mode = 80;
-            PortScreen_Set(PORT_SCREEN_MKO);
-        }
-        std::fprintf(stderr, "krv: test menu mode %d\n", static_cast<int>(p->mode));
-    }
+    DevHook_MenuPhase(DevMenuPoint::Overrides, online ? 1 : 0);
     if (online) ApplyNetRules();
     if (!online && !sModeEntered && Set(Sw::MenuMode)) {
         sModeEntered = 1;
@@ -279,11 +210,7 @@ void Demo_SetupBattle() {
     const Matchup &m = kDemoMatchups[index];
     const int music = 8 + static_cast<int>(Rand_Range(9));
     Battle_ClearWork();
-    int stage = m.stage;
-    if (Render() && Set(Sw::DemoStage)) {
-        const long n = Num(Sw::DemoStage);
-        if (n >= 0 && n < 99) stage = static_cast<int>(n);
-    }
+    const int stage = DevHook_MenuPhase(DevMenuPoint::DemoStage, m.stage, m.stage);
     BattleSetup_SetRule(0, 7, music, 5, 4, stage, 0);
     for (int side = 0; side < 2; side++) BattleSetup_SetSide(side, 2, side, 1, 1, 1, 0, nullptr);
     BattleSetup_SetMember(0, 0, m.side0, 0, 0, 13, F32(0x42C80000), nullptr);
@@ -299,7 +226,7 @@ void Port_MenuScene3D(int on) {
 }
 
 int __wrap_Progress_Main(int arg) {
-    if (Render() && Set(Sw::VoiceSelftest)) Port_ExitFlushed(PortVoice_TestRun());
+    DevHook_MenuPhase(DevMenuPoint::Start, arg);
     PortStages_Init();
     PortSongs_Init();
     Port_VerifyStart();
@@ -310,21 +237,18 @@ int __wrap_Progress_Main(int arg) {
     }
     ApplyOverrides();
     gPortMenuMode = 1;
-    FrameTest_RunIfAsked();
+    DevHook_MenuPhase(DevMenuPoint::MenusBegin, arg);
     const int result = sN.progressMain(arg);
     gPortMenuMode = 0;
     sFromMenu = 1;
-    if (sHeldForTest) {
-        sHeldForTest = false;
-        MenuPhase_RestoreUnlocks();
-    }
+    DevHook_MenuPhase(DevMenuPoint::MenusEnd, result);
     return result;
 }
 
 void MenuPhase_ResetForTest() {
     sMenuScene3D = sFromMenu = sBattles = sNetEntered = 0;
-    sTestEntered = sModeEntered = sMkoEntered = sReplaceEntered = 0;
-    sHeldForTest = false;
+    sModeEntered = sMkoEntered = sReplaceEntered = 0;
+    DevHook_MenuPhase(DevMenuPoint::Reset, 0);
     Save_DropSessionUnlocks();
     gPortStageReplaceCount = 0;
     gPortMenuMode = 0;

@@ -365,6 +365,14 @@ s32 *Progress_StoryWord(int n) {
     return reinterpret_cast<s32 *>(RecOrStandIn()) + n;
 }
 s32 *Progress_MenuWords() { return RecOrStandIn()->unk28; }
+// No word of the progress record is known to hold the bit a lesson watches: none is reported.
+constexpr int kProgressBitNumberPlaced = 0;
+namespace {
+// Process lifetime: a test's answer in place of none.
+int (*sBitNumberForTest)(s32 *word);
+}  // namespace
+void Progress_SetBitNumberForTest(int (*answer)(s32 *word)) { sBitNumberForTest = answer; }
+int Progress_GetBitNumber(s32 *word) { return sBitNumberForTest ? sBitNumberForTest(word) : kProgressBitNumberPlaced; }
 int Progress_StoryKind() { return gProgress ? gProgress->unk0 : 0; }
 
 void Progress_ResetForTest() {

@@ -8,6 +8,7 @@
 #include "port/core/env.h"
 #include "port/core/settings.h"
 #include "port/core/switches.h"
+#include "port/core/test_lines.h"
 #include "port/fpu/mathf.h"
 #include "port/hub/screen_kit.h"
 #include "port/menutext/menu_text.h"
@@ -198,7 +199,7 @@ void TagHudEditor_Open() {
     Ps_PageSet();
     Ps_SetShift(0);
     TagHud_ReadRects(sHudEditorRects, Ps_Left());
-    if (Port_EnvOn(Sw::RenderTest)) fputs("tag hud editor: opened\n", stderr);
+    if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(TagHudEditorOpened);
 }
 
 s32 TagHudEditor_IsOpen() { return sHudEditorOn; }
@@ -238,7 +239,7 @@ void TagHudEditor_Input() {
     if (pressed & (kBtnCross | kBtnStart)) {
         SaveRects(left);
         sHudEditorOn = 0;
-        if (Port_GetEnv(Sw::HudEditorTest)) fputs("tag hud editor: saved native settings\n", stderr);
+        if (Port_GetEnv(Sw::HudEditorTest)) TEST_LINE(TagHudEditorSaved);
     } else if (pressed & kBtnTriangle) {
         sHudEditorOn = 0;
     }

@@ -17,6 +17,7 @@
 #include "menu/select/item_panel.h"
 #include "port/core/env.h"
 #include "port/core/switches.h"
+#include "port/core/test_lines.h"
 #include "port/netplay/net_session.h"
 #include "sys/file.h"
 #include "sys/pad.h"
@@ -199,7 +200,7 @@ void FinishPick(int side) {
     TakeItems(side, slot, custom);
     s.state = kCharSelDone;
     Se(1, 1);
-    if (Port_EnvOn(Sw::RenderTest)) fprintf(stderr, "krv: versus select side %d picked fighter %d\n", side & 1, s.picked);
+    if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(VersusSelectPicked, side & 1, s.picked);
     if (c->players != 1 && c->turn == 0) {
         c->turn = 1;
         ChipOn(1, kGridChip);
@@ -661,7 +662,7 @@ int CharSel_Run(int section) {
     CharSel_Init(section);
     CharSel *c = C();
     if (!c) return 0;
-    if (Port_EnvOn(Sw::RenderTest)) fprintf(stderr, "krv: versus select opened\n");
+    if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(VersusSelectOpened);
     ColorFade_StartIn(0, 0, 0, 20);
     bool leaving = false;
     for (;;) {
@@ -703,8 +704,8 @@ int CharSel_Run(int section) {
     if (running) {
         CharSel_HandOff();
         if (Port_EnvOn(Sw::RenderTest))
-            fprintf(stderr, "krv: versus select handed off fighters %d and %d on stage %d\n", c->sideData[0].picked,
-                    c->sideData[1].picked, Battle_GetSetup()->rule.stage);
+            TEST_LINE(VersusSelectHandedOff, c->sideData[0].picked, c->sideData[1].picked,
+                      Battle_GetSetup()->rule.stage);
     }
     CharSel_Term();
     Dma_ResetBuffers();

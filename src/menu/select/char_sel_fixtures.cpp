@@ -9,6 +9,7 @@
 #include "port/a11y/game_text.h"
 #include "port/core/env.h"
 #include "port/core/quit.h"
+#include "port/core/test_lines.h"
 #include "port/tagnet/tag_team_net.h"
 #include "sys/pad.h"
 
@@ -51,7 +52,7 @@ void FighterPick(CharSel *c) {
         for (int i = 0; i < c->cellCount[0] && slot < 0; i++)
             if (c->grid[0][i].id == want) slot = i, forms = c->grid[0][i].formCount;
         if (slot < 0) {
-            printf("fighter selection: requested=%d not in the grid\n", want);
+            TEST_LINE(FighterSelectionMissing, want);
             Port_ExitFlushed(3);
         }
         s.col = slot % 7;
@@ -62,14 +63,14 @@ void FighterPick(CharSel *c) {
         CharSel_RequestFace(0);
         char name[41];
         chara_name(name, sizeof name, c->nameText, c->formText, want);
-        printf("fighter selection: requested=%d slot=%d forms=%d name=%s\n", want, slot, forms, name);
+        TEST_LINE(FighterSelectionRequested, want, slot, forms, name);
         sFx.requested = want;
         sFx.pickFrame = 0;
         return;
     }
     if (s.state == kCharSelDone || c->turn == 1) {
         const int costume = Number(Sw::FighterSelectionCostume, -1);
-        printf("fighter selection: confirmed=%d costume=%d\n", s.picked, s.colorPlate);
+        TEST_LINE(FighterSelectionConfirmed, s.picked, s.colorPlate);
         const bool ok = s.picked == sFx.requested && (costume < 0 || costume == s.colorPlate);
         Port_ExitFlushed(ok ? 0 : 1);
     }
@@ -79,7 +80,7 @@ void FighterPick(CharSel *c) {
         const int costume = Number(Sw::FighterSelectionCostume, -1);
         if (costume >= 0) {
             if (costume >= c->colorCount[0]) {
-                printf("fighter selection: costume %d outside 0..%d\n", costume, c->colorCount[0] - 1);
+                TEST_LINE(FighterSelectionCostumeOutside, costume, c->colorCount[0] - 1);
                 Port_ExitFlushed(3);
             }
             if (s.colorPlate != costume) {
@@ -110,11 +111,10 @@ void MapSelector(CharSel *c) {
         const char *want = Port_GetEnv(Sw::MapSelectorTest);
         if (!strcmp(want, "default")) {
             if (st.stage != kStgRandom) {
-                printf("map selector fixture: the cursor is on stage %d, not Random\n", st.stage);
+                TEST_LINE(MapSelectorNotRandom, st.stage);
                 Port_ExitFlushed(4);
             }
-            printf("map selector fixture: Random highlighted, preset song=%d\n",
-                   c->bgmCount > 0 ? bgmIds[st.bgmPlaying] : -1);
+            TEST_LINE(MapSelectorRandom, c->bgmCount > 0 ? bgmIds[st.bgmPlaying] : -1);
         } else {
             const int at = FirstPosition(c, static_cast<int>(strtol(want, nullptr, 0)));
             if (at >= 0) {
@@ -127,19 +127,18 @@ void MapSelector(CharSel *c) {
                 CharSel_ClipGoto(0, 0, 8, "fl_on_start");
             }
         }
-        printf("map selector fixture: stage=%d index=%d count=%d row=%d col=%d\n", st.stage, st.row * 6 + st.col,
-               c->stageCount, st.row, st.col);
+        TEST_LINE(MapSelectorStage, st.stage, st.row * 6 + st.col, c->stageCount, st.row, st.col);
         if (On(Sw::MapSelectorSong)) {
             const int song = Number(Sw::MapSelectorSong, -1);
             int at = -1;
             for (int i = 0; i < c->bgmCount && at < 0; i++)
                 if (bgmIds[i] == song) at = i;
             if (at < 0) {
-                printf("map selector fixture: song %d not in the list\n", song);
+                TEST_LINE(MapSelectorSongMissing, song);
                 Port_ExitFlushed(5);
             }
             st.bgm = st.bgmPlaying = at;
-            printf("map selector fixture: confirmed song=%d\n", song);
+            TEST_LINE(MapSelectorSongConfirmed, song);
         }
         sFx.mapFrame = 0;
         return;
@@ -151,7 +150,7 @@ void MapSelector(CharSel *c) {
     }
     if (f == 149) Port_TagUiCapture(20);
     if (f == 2570) {
-        printf("map browse fixture: complete\n");
+        TEST_LINE(MapBrowseComplete);
         Port_ExitFlushed(0);
     }
     if (f < 170 || (f - 170) % 40 != 0) return;

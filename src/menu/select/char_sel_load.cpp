@@ -10,6 +10,7 @@
 #include "gfx/tex.h"
 #include "menu/core/menu_pack.h"
 #include "port/core/env.h"
+#include "port/core/test_lines.h"
 #include "port/menutext/menu_text.h"
 #include "sys/bpe.h"
 #include "sys/file.h"
@@ -177,7 +178,7 @@ void CharSel_RequestStage() {
     c->bg[0] = sStagePicture[b];
     c->bg[1] = sPortStagePictures[b ^ 1] ? sPortStagePictures[b ^ 1] : sStagePicture[b ^ 1];
     if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::MapBrowseTest))
-        printf("map browse request: stage=%d row=%d col=%d\n", c->stageData.stage, c->stageData.row, c->stageData.col);
+        TEST_LINE(MapBrowseRequest, c->stageData.stage, c->stageData.row, c->stageData.col);
 }
 
 void CharSel_UpdateStageLoad() {
@@ -198,7 +199,7 @@ void CharSel_UpdateStageLoad() {
         const int b = c->stageBuf & 1;
         if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::MapBrowseTest)) {
             const u8 *head = Port_Ptr<u8>(c->stageFile);
-            printf("map browse decode: stage=%d raw=%u packed=%u\n", c->stageData.stage, Le32(head), Le32(head + 4));
+            TEST_LINE(MapBrowseDecode, c->stageData.stage, Le32(head), Le32(head + 4));
         }
         const GAddr pic = CharSel_UnpackPicture(c->stageFile, kCharSelStageFileBytes, c->stageRes[b], kCharSelStageResBytes);
         sStagePicture[b] = pic;

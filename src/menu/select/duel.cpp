@@ -23,6 +23,7 @@
 #include "port/console/sce_gs.h"
 #include "port/core/env.h"
 #include "port/core/switches.h"
+#include "port/core/test_lines.h"
 #include "port/netplay/net_session.h"
 #include "port/tagnet/tag_team_net.h"
 #include "sys/dialog.h"
@@ -355,7 +356,7 @@ int Duel_Main() {
                 p->mode = p->unk624 == 0 ? 39 : 40;
                 music = true;
             }
-            if (r <= 1 && Port_EnvOn(Sw::RenderTest)) fprintf(stderr, "krv: duel menu chose mode %d\n", p->mode);
+            if (r <= 1 && Port_EnvOn(Sw::RenderTest)) TEST_LINE(DuelMenuChoseMode, p->mode);
             break;
         }
         case 39: {

@@ -16,6 +16,7 @@
 #include "menu/font/font_text.h"
 #include "port/core/env.h"
 #include "port/core/quit.h"
+#include "port/core/test_lines.h"
 #include "port/tagnet/tag_team_net.h"
 #include "sys/file.h"
 #include "sys/heap.h"
@@ -313,9 +314,7 @@ void AutoConfirm(u32 elapsed) {
     sRun.pending = 1;
     sRun.pendingSeat = sRun.seat;
     sRun.turn = 0;
-    if (sRun.renderTest)
-        std::fprintf(stderr, "tag select: timeout seat=%d hovered=%d base=%d elapsed=%u\n", sRun.seat, hovered,
-                     start, elapsed);
+    if (sRun.renderTest) TEST_LINE(TagSelectTimeout, sRun.seat, hovered, start, elapsed);
 }
 
 // The battle was chosen on the map: the random stage and music are resolved and the battle starts.
@@ -339,7 +338,7 @@ void ChooseBattle(TeamSel *ts) {
         sRun.configure = 1;
         sRun.exit = 1;
     }
-    std::fprintf(stderr, "tag stage: chosen=%d bgm=%d native-preview=1\n", stage, music);
+    TEST_LINE(TagStageChosen, stage, music);
 }
 
 // Test switches that press buttons for the local turns (and the map) on set frames.
@@ -387,7 +386,7 @@ u32 ConfirmedMask() {
     return mask;
 }
 
-void Say(const char *what) { std::fprintf(stderr, "tag select fixture: %s seat=%d\n", what, sRun.seat); }
+void Say(const char *what) { TEST_LINE(TagSelectFixtureStep, what, sRun.seat); }
 
 // The named fixture's presses for this frame.
 void FixturePads(TeamSel *ts) {
@@ -419,8 +418,7 @@ void FixturePads(TeamSel *ts) {
             const u32 others = sScript.confirmedBefore & ~(1u << sScript.undoSeat);
             const int retained = (ConfirmedMask() & others) == others;
             const int undone = !TagDraft_SeatConfirmed(sScript.undoSeat);
-            std::fprintf(stderr, "tag undo fixture: %s phase=%d undo=%d others-retained=1\n",
-                         retained && undone ? "PASS" : "FAIL", sView.phase, sScript.undoSeat);
+            TEST_LINE(TagUndoFixtureResult, retained && undone ? "PASS" : "FAIL", sView.phase, sScript.undoSeat);
             Port_ExitFlushed(retained && undone ? 0 : 3);
         }
         break;
@@ -514,9 +512,7 @@ void SendChoice(TeamSel *ts) {
     TagDraft_HistoryPush(sRun.seat);
     sRun.pending = 1;
     sRun.pendingSeat = sRun.seat;
-    if (sRun.renderTest)
-        std::fprintf(stderr, "tag draft: native confirmation seat=%d chara=%d costume=%d\n", sRun.seat, m.chara,
-                     m.color);
+    if (sRun.renderTest) TEST_LINE(TagDraftConfirmation, sRun.seat, m.chara, m.color);
     TagDraft_Refresh();
 }
 
@@ -805,8 +801,7 @@ s32 TeamSel_TagRun(s32 section) {
         result = R().configureLocal() ? 1 : 0;
     }
     if (!result && !sRun.keep) R().close();
-    if (!result && sRun.renderTest)
-        std::fprintf(stderr, "tag select: returned from draft room-phase=%d retained=%d\n", R().phase(), sRun.keep);
+    if (!result && sRun.renderTest) TEST_LINE(TagSelectReturned, R().phase(), sRun.keep);
     if (prog && backup.haveProgress) {
         std::memcpy(prog->team, backup.team, sizeof backup.team);
         prog->players = backup.players;

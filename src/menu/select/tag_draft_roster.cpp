@@ -5,6 +5,7 @@
 
 #include "menu/core/chr_tbl.h"
 #include "port/core/env.h"
+#include "port/core/test_lines.h"
 #include "port/hub/screen_kit.h"
 #include "port/menutext/menu_text.h"
 #include "port/pacing/aspect.h"
@@ -48,8 +49,7 @@ void AvailabilityLines(const TagRoomView &v) {
     if (mask == sTagAvailabilityMask) return;
     sTagAvailabilityMask = mask;
     for (s32 team = 0; team < 2; team++)
-        std::fprintf(stderr, "tag availability: confirmed=%x team=%d chara=184 real=%d free=%d\n", mask, team,
-                     ChrTbl_Row(184) ? 1 : 0, S().isCharaFree(team, 184));
+        TEST_LINE(TagAvailability, mask, team, ChrTbl_Row(184) ? 1 : 0, S().isCharaFree(team, 184));
 }
 
 // The stage list's index of a stage id, -1 when absent.
@@ -145,7 +145,7 @@ void TagDraft_OpenMap() {
     ts->flags |= kTsMapOpen;
     ts->faceMask = 1;
     ts->stageData.state = kTsStageGrid;
-    if (sRun.renderTest) std::fprintf(stderr, "tag select: native map entered; character layers hidden\n");
+    if (sRun.renderTest) TEST_LINE(TagSelectMapEntered);
 }
 
 void TeamSel_TagCloseMap() {
@@ -194,16 +194,14 @@ void TagDraft_ApplyArena() {
             }
         }
         sTagAppliedStage = v.stage;
-        if (sRun.renderTest)
-            std::fprintf(stderr, "tag map preview: received stage=%d cell=%d col=%d row=%d cursor-updated=%d\n", v.stage,
-                         index, st.col, st.row, moved);
+        if (sRun.renderTest) TEST_LINE(TagMapPreviewStage, v.stage, index, st.col, st.row, moved);
     }
     if (v.bgm >= 0 && v.bgm != sTagAppliedBgm) {
         const s32 index = BgmIndex(ts, v.bgm);
         if (index >= 0) {
             st.bgmCursor = st.bgm = index;
             sTagAppliedBgm = v.bgm;
-            if (sRun.renderTest) std::fprintf(stderr, "tag map preview: received bgm=%d\n", v.bgm);
+            if (sRun.renderTest) TEST_LINE(TagMapPreviewBgm, v.bgm);
         }
     }
 }
@@ -224,9 +222,7 @@ void TagDraft_PublishArena() {
     R().arena(stage, music, 1);
     sTagPublishedStage = stage;
     sTagPublishedBgm = music;
-    if (sRun.renderTest)
-        std::fprintf(stderr, "tag map preview: published stage=%d bgm=%d cell=%d col=%d row=%d\n", stage, music, cell,
-                     st.col, st.row);
+    if (sRun.renderTest) TEST_LINE(TagMapPreviewPublished, stage, music, cell, st.col, st.row);
 }
 
 void TagDraft_TeamLine(s32 team, char *out, int size) {
@@ -265,7 +261,7 @@ void TagDraft_DrawHeader() {
             PortOnline_Text(sTagTransition ? "TAG TEAM | PREPARING STAGE SELECT" : "TAG TEAM | CHARACTER SELECT"),
             F32(0x3F0F5C29), at(365) - two * left, 0);
     if (sTagTurnSeconds > 0) {
-        char secs[8];
+        char secs[12];  // fits any int
         std::snprintf(secs, sizeof secs, "%02d", sTagTurnSeconds > 99 ? 99 : sTagTurnSeconds);
         Ps_Align(2);
         Ps_Text(at(486) - left, at(3), secs, F32(0x3F733333), at(65), sTagTurnSeconds < 11 ? 1 : 0);

@@ -29,6 +29,7 @@
 #include "port/core/extras.h"
 #include "port/core/menu_phase.h"
 #include "port/core/switches.h"
+#include "port/core/test_lines.h"
 #include "port/menutext/menu_text.h"
 #include "port/netplay/net_session.h"
 #include "port/tagnet/tag_team_net.h"
@@ -731,13 +732,15 @@ void TeamSel_HandOff() {
         }
     BattleSetup_Finish();
     if (Port_EnvOn(Sw::RenderTest)) {
-        fprintf(stderr, "krv: team select handed off teams");
+        char teams[2 * kTsMembers * 12 + 8] = "";
+        size_t at = 0;
         for (int side = 0; side < 2; side++) {
-            fprintf(stderr, side ? " and" : "");
-            for (int i = 0; i < t->sideData[side].memberCount && i < kTsMembers; i++)
-                fprintf(stderr, "%c%d", i ? ',' : ' ', t->sideData[side].member[i].chara);
+            if (side) at += std::snprintf(teams + at, sizeof teams - at, " and");
+            for (int i = 0; i < t->sideData[side].memberCount && i < kTsMembers && at < sizeof teams; i++)
+                at += std::snprintf(teams + at, sizeof teams - at, "%c%d", i ? ',' : ' ',
+                                    t->sideData[side].member[i].chara);
         }
-        fprintf(stderr, " on stage %d\n", stage);
+        TEST_LINE(TeamSelectHandedOff, teams, stage);
     }
 }
 
@@ -746,7 +749,7 @@ namespace {
 int FramesToRunEnd() {
     ++sVisits;
     if (!Port_EnvOn(Sw::RenderTest)) return -1;
-    fprintf(stderr, "krv: team select opened\n");
+    TEST_LINE(TeamSelectOpened);
     const char *n = Port_GetEnv(Sw::TeamSelectVisits);
     return n && atoi(n) > 0 && sVisits >= atoi(n) ? 30 : -1;
 }
@@ -786,7 +789,7 @@ s32 TeamSel_Run(s32 section) {
         Dma_Flush();
         File_Stub264D90();
         if (runEnd >= 0 && runEnd-- == 0) {
-            fprintf(stderr, "krv: team select visit %d ends the run\n", sVisits);
+            TEST_LINE(TeamSelectVisitEndsRun, sVisits);
             fflush(stderr);
             exit(0);
         }

@@ -12,6 +12,7 @@
 #include "menu/select/team_sel.h"
 #include "port/core/env.h"
 #include "port/core/switches.h"
+#include "port/core/test_lines.h"
 #include "sys/pad.h"
 #include "sys/save.h"
 
@@ -313,8 +314,7 @@ void CostumeState(int side, u32 press, u32 repeat) {
         Label(TeamClip(side), "fl_in");
         CopyItems(side, m);
         m->chara = fighter;
-        if (Port_EnvOn(Sw::RenderTest))
-            fprintf(stderr, "krv: team select side %d member %d is fighter %d\n", side, TeamSel_CurSlot(side), fighter);
+        if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(TeamSelectMember, side, TeamSel_CurSlot(side), fighter);
         TeamSel_ClipGoto(TeamClip(side), side, 6, "fl_off_start");
         if (s->cur == s->memberCount && s->memberCount < kTsMembers) {
             s->memberCount++;
@@ -644,7 +644,7 @@ void BrowseOpen() {
         TeamSel_SetStageChips();
         t->stageData.stage = 0;
         TeamSel_RequestStage();
-        printf("team map selector fixture: stage=0 index=%d count=%d\n", i, t->stageCount);
+        TEST_LINE(TeamMapSelectorStage, i, t->stageCount);
         fflush(stdout);
         sBrowseFrame = 0;
         return;
@@ -664,7 +664,7 @@ void BrowseStep() {
     gPad[0].gamePressed = word;
     gPad[0].gameRepeat = word;
     if (f >= 2569) {
-        printf("team map browse fixture: complete\n");
+        TEST_LINE(TeamMapBrowseComplete);
         fflush(stdout);
         exit(0);
     }

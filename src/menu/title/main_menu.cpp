@@ -18,6 +18,7 @@
 #include "menu/core/progress.h"
 #include "port/core/env.h"
 #include "port/core/switches.h"
+#include "port/core/test_lines.h"
 #include "port/menutext/game_profile.h"
 #include "port/menutext/menu_text.h"
 #include "port/netplay/net_session.h"
@@ -136,8 +137,7 @@ void Confirm(MainMenu *m) {
     if (id == kMenuTagTeam) sN.setScreen(PORT_SCREEN_TAG);
     if (id == kMenuOnline) sN.setScreen(PORT_SCREEN_MKO);
     // Whole-program test runs follow the menus by this line.
-    if (Port_EnvOn(Sw::RenderTest))
-        std::fprintf(stderr, "krv: main menu chose mode %d\n", static_cast<int>(MainMenu_EntryMode(id)));
+    if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(MainMenuChoseMode, static_cast<int>(MainMenu_EntryMode(id)));
     if (SaveData *s = S()) s->unkA0C = s->unkA0C + 1 >= kMenuCounterWrap ? 0 : s->unkA0C + 1;
     m->flags |= kMainMenuLeaves | kMainMenuConfirmed;
     m->timer = 15;
@@ -192,7 +192,7 @@ bool HiddenSequence() {
     if (held == want) {
         if (++sUnlockStep == 5) {
             const bool hadAll = AllTokens();
-            if (Port_EnvOn(Sw::RenderTest)) std::fprintf(stderr, "krv: main menu unlock code accepted\n");
+            if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(MainMenuUnlockCode);
             sN.unlockSave();
             if (!hadAll) MainMenu_StartTokenLoops();
             sN.playSe(1, 1);
@@ -219,8 +219,7 @@ void RunDrivers(MainMenu *m) {
             sReviewFrame = f;
         } else if (f - sReviewFrame >= 60) {
             Port_TagUiCaptureRequest(1);
-            std::fprintf(stderr, "main menu review: online selected, description=%d, English=%d\n",
-                         static_cast<int>(32 + m->guide), sN.english() ? 1 : 0);
+            TEST_LINE(MainMenuReviewOnline, static_cast<int>(32 + m->guide), sN.english() ? 1 : 0);
             sReviewLogged = true;
         }
     }
@@ -233,7 +232,7 @@ void RunDrivers(MainMenu *m) {
         } else if (++sDriverHits == 4) {
             pad.gamePressed |= kBtnConfirm;
             if (toOptions) sHudRecorded = true;
-            std::fprintf(stderr, "tag video: main menu chose %s\n", toOptions ? "Options" : "Morvast Kelvoro Online");
+            TEST_LINE(TagVideoMainMenuChoice, toOptions ? "Options" : "Morvast Kelvoro Online");
         }
     }
 }
@@ -468,14 +467,16 @@ void MainMenu_Init(int section) {
     m->voiceLine = -1;
     for (s32 &b : m->blink) b = static_cast<s32>(sN.rand(32));
     if (Port_EnvOn(Sw::RenderTest)) {
-        std::fprintf(stderr, "krv: main menu has %d entries\n", static_cast<int>(m->itemCount));
+        TEST_LINE(MainMenuEntryCount, static_cast<int>(m->itemCount));
         if (Port_EnvOn(Sw::MainMenuTagTest))
             for (s32 k = 0; k < m->itemCount; k++)
                 if (m->items[k] == kMenuTagTeam) m->top = k == 0 ? m->itemCount - 1 : k - 1;
         if (Port_EnvOn(Sw::MainMenuReview)) {
-            std::fprintf(stderr, "main menu entries:");
-            for (s32 k = 0; k < m->itemCount; k++) std::fprintf(stderr, " %d", static_cast<int>(m->items[k]));
-            std::fprintf(stderr, "\n");
+            char list[sizeof m->items / sizeof m->items[0] * 12] = "";
+            size_t at = 0;
+            for (s32 k = 0; k < m->itemCount && at < sizeof list; k++)
+                at += std::snprintf(list + at, sizeof list - at, " %d", static_cast<int>(m->items[k]));
+            TEST_LINE(MainMenuEntries, list);
         }
     }
 }

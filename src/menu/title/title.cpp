@@ -20,6 +20,7 @@
 #include "port/core/menu_phase.h"
 #include "port/core/settings.h"
 #include "port/core/switches.h"
+#include "port/core/test_lines.h"
 #include "port/netplay/net_session.h"
 #include "port/overlay/menu_parts.h"
 #include "port/overlay/overlay.h"
@@ -74,7 +75,7 @@ void Plate(Title *, int kind, const char *label) { Title_ClipGoto(0, kind, label
 void RunDriver(Title *t) {
     if (!Port_EnvOn(Sw::RenderTest) || !Port_EnvOn(Sw::TagVideoTest)) return;
     if (t->state != sLoggedState) {
-        std::fprintf(stderr, "tag video: title state=%d\n", static_cast<int>(t->state));
+        TEST_LINE(TagVideoTitleState, static_cast<int>(t->state));
         sLoggedState = t->state;
     }
     const s32 f = sDriverFrames++;

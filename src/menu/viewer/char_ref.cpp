@@ -24,6 +24,7 @@
 #include "port/core/menu_phase.h"
 #include "port/core/platform_random.h"
 #include "port/core/quit.h"
+#include "port/core/test_lines.h"
 #include "port/overlay/menu_parts.h"
 #include "port/tagnet/tag_team_net.h"
 #include "sys/file.h"
@@ -723,7 +724,7 @@ void ModelTestFrame(CharRef *r) {
     sTest.visibleFrames++;
     if (sTest.visibleFrames == 60 || sTest.visibleFrames == 90) {
         Port_TagUiCapture(sTest.visibleFrames == 60 ? 1 : 2);
-        printf("model viewer probe: chara=%s costume=%d visible=%d\n", chara, r->costume, ChrView_IsVisible());
+        TEST_LINE(ModelViewerProbe, chara, r->costume, ChrView_IsVisible());
         fflush(stdout);
         // Unattended: the screen would hold the model for ever, so the run ends after the last probe.
         if (sTest.visibleFrames == 90) Port_ExitFlushed(0);

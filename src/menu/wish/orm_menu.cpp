@@ -18,6 +18,7 @@
 #include "port/console/sce_gs.h"
 #include "port/core/env.h"
 #include "port/core/switches.h"
+#include "port/core/test_lines.h"
 #include "sys/dialog.h"
 #include "sys/heap.h"
 #include "sys/pad.h"
@@ -194,7 +195,7 @@ void Orm_BuildList(OrmWork *w, GAddr file) {
     for (int k = 0; k < n; k++) OrmList_Step(&w->list, k)->wish = wishes[k];
     w->top = w->out = Port_Addr(&w->list);
     // Whole-program test runs follow the wish screen by these lines.
-    if (Port_EnvOn(Sw::RenderTest)) std::fprintf(stderr, "krv: wish list variant %d\n", variant);
+    if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(WishListVariant, variant);
 }
 
 // ---- small operations -------------------------------------------------------------------------
@@ -412,8 +413,7 @@ void Orm_Update(OrmWork *w) {
             w->state = 1;
             Orm_PlayPlateOk(w);
             OrmCfm_Open(static_cast<int>(wish->kind), wish->id - 1);
-            if (Port_EnvOn(Sw::RenderTest))
-                std::fprintf(stderr, "krv: wish confirmation opens on %d\n", static_cast<int>(gOrmCfm->cursor));
+            if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(WishConfirmationOpens, static_cast<int>(gOrmCfm->cursor));
             Snd_PlaySe(1, 1);
         }
         break;
@@ -432,8 +432,7 @@ void Orm_Update(OrmWork *w) {
             GetWin_Open();
             Orm_Say(w, GrantedLine(w->sorvel));
             Orm_Grant(wish);
-            if (Port_EnvOn(Sw::RenderTest))
-                std::fprintf(stderr, "krv: wish granted kind %u id %d\n", wish->kind, static_cast<int>(wish->id));
+            if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(WishGranted, wish->kind, static_cast<int>(wish->id));
         }
         break;
     case 2:

@@ -11,7 +11,7 @@ struct StgBuildNavNode {
     float x, y, z;
     s32 flags = 0;
     s32 obj = -1;
-    std::vector<int> links;  // at most eight
+    std::vector<int> links{};  // at most eight
 };
 
 struct StageNavBuilder {

@@ -10,12 +10,11 @@
 #include <mutex>
 #include <string>
 
-#include "battle/action/btl_act.h"
-#include "battle/fighter/btl_char.h"
 #include "gs_input.h"
 #include "port/console/console_pad.h"
 #include "port/core/env.h"
 #include "port/core/settings.h"
+#include "port/gs/fighter_actions.h"
 #include "port/gs/gpu_services.h"
 #include "port/gs/gs_core.h"
 #include "port/gs/gs_entry.h"
@@ -24,6 +23,7 @@
 #include "port/overlay/overlay_input.h"
 #include "port/pacing/vblank.h"
 #include "port/tagnet/tag_team_net.h"
+#include "sys/pad.h"
 
 namespace {
 // ---- neighbours ----
@@ -35,9 +35,7 @@ bool RealKeyDown(int sc) {
 }
 int RealFocused() { return SDL_GetKeyboardFocus() != nullptr; }
 int RealResim() { return gPortResim; }
-int ActionOf(BtlChar *c) { return c ? BtlAct_GetCurrent(c) : -1; }
-int RealViewedAction(int side) { return ActionOf(BtlChar_FindByObjId(PortMods_ViewActor(side))); }
-int RealSideAction(int side) { return ActionOf(BtlChar_FindBySide(side)); }
+int RealViewedAction(int side) { return PortFighter_ActionByObjId(PortMods_ViewActor(side)); }
 u32 RealGsFrame() { return gGsFrame; }
 bool RealRumble(SDL_Gamepad *pad, u16 low, u16 high, u32 ms) { return SDL_RumbleGamepad(pad, low, high, ms); }
 
@@ -59,7 +57,7 @@ constexpr PortInputHooks kRealHooks = {
     Port_TagBattleRenderActive,
     PortMods_InBattle,
     RealViewedAction,
-    RealSideAction,
+    PortFighter_ActionBySide,
     RealGsFrame,
     RealRumble,
     PortOverlay_PresentRect,
@@ -290,7 +288,20 @@ u32 ScriptButtons() {
 const char *const kDirNames[5] = {"-", "up", "down", "left", "right"};
 
 void StickTestReport() {
-    if (++sStickTestReads != 40) return;
+    ++sStickTestReads;
+    // A few reads later: what the game made of the same sticks in its first pad record.
+    if (sStickTestReads == 44) {
+        const Pad &pad = gPad[0];
+        const auto host = [](f32 v) {
+            float f;
+            std::memcpy(&f, &v.bits, sizeof f);
+            return static_cast<double>(f);
+        };
+        fprintf(stderr, "sticks: the game's pad 1 has left %+.4f %+.4f, right %+.4f %+.4f, held %08X\n",
+                host(pad.left[0]), host(pad.left[1]), host(pad.right[0]), host(pad.right[1]), pad.held);
+        return;
+    }
+    if (sStickTestReads != 40) return;
     PortStickView v;
     PortInput_StickView(0, &v);
     const char *names[2] = {"left ", "right"};

@@ -8,6 +8,7 @@
 
 #include "gs_input.h"
 #include "port/core/env.h"
+#include "port/core/test_lines.h"
 
 #ifndef ZARNOTH_COMMUNITY_URL
 #define ZARNOTH_COMMUNITY_URL ""
@@ -177,7 +178,7 @@ int PortMko_CommunityTake() {
 
 void PortMko_OpenCommunity() {
     if (Port_EnvOn(Sw::RenderTest)) {
-        fputs("krv community: activation verified\n", stderr);
+        TEST_LINE(CommunityActivation);
         return;
     }
     SDL_RunOnMainThread(CommunityOpen, nullptr, false);

@@ -12,6 +12,7 @@
 #include "gs_interp.h"
 #include "port/core/env.h"
 #include "port/core/switches.h"
+#include "port/core/test_lines.h"
 #include "port/gs/gs_entry.h"
 
 u32 gInterpStatic, gInterpNotMutual, gInterpTris, gInterpTrisBlended, gInterpTrisCamera;
@@ -592,21 +593,18 @@ void Verify(float t) {
     for (u32 i = 0; i < verts && bad == kNone; ++i)
         if (std::memcmp(&sPlanCheck[i], &sBlendVerts[i], sizeof(Vtx)) != 0) bad = i;
     if (bad == kNone) {
-        if (gGsFrame % 30 == 0)
-            fprintf(stderr, "interp cache verify: frame=%u vertices=%u equal=%d\n", gGsFrame, verts, 1);
+        if (gGsFrame % 30 == 0) TEST_LINE(InterpCacheVerify, gGsFrame, verts, 1);
         return;
     }
-    fprintf(stderr, "interp cache verify: frame=%u vertices=%u equal=%d\n", gGsFrame, verts, 0);
+    TEST_LINE(InterpCacheVerify, gGsFrame, verts, 0);
     const Vtx &f = sPlanCheck[bad], &r = sBlendVerts[bad];
-    fprintf(stderr, "interp cache mismatch vertex=%u fast=%.9g,%.9g,%.9g reference=%.9g,%.9g,%.9g time=%.9g\n", bad,
-            f.x, f.y, f.z, r.x, r.y, r.z, t);
+    TEST_LINE(InterpCacheMismatch, bad, f.x, f.y, f.z, r.x, r.y, r.z, t);
     for (u32 c = 0; c < sPrimCount; ++c) {
         const InterpPrim &p = sPrims[c];
         if (bad < p.first || bad >= p.first + 3u * p.tris) continue;
         const Vtx &v = gsVerts[bad];
         const InterpEndpoint &e = sPlanPoint[bad];
-        fprintf(stderr, "  piece=%u view=%u mode=%u current=%.9g,%.9g endpoint=%.9g,%.9g\n", c, p.view, sPlanMode[c],
-                v.x, v.y, e.x, e.y);
+        TEST_LINE(InterpCacheMismatchPiece, c, p.view, sPlanMode[c], v.x, v.y, e.x, e.y);
     }
     std::exit(97);
 }
