@@ -97,7 +97,9 @@ inline std::vector<u32> ModelWords(float half, float height) {
 // with an empty vertex chain; the body sizes and height the battle scales by.
 inline std::vector<u32> FighterWords(float half, float height) {
     std::vector<u32> w = ModelWords(half, height);
-    PutF(w, 6, half), PutF(w, 7, height), PutF(w, 8, half), PutF(w, 9, half);
+    // Body sizes: the height (the battle camera stands back by it), a second height, the centre's
+    // height and the half width.
+    PutF(w, 6, height), PutF(w, 7, height), PutF(w, 8, height / 2), PutF(w, 9, half);
     PutF(w, 29, height);
     struct Node {
         u32 node;
