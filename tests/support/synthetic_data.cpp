@@ -215,7 +215,8 @@ std::string FighterPack(int chara) {
     return Str(sec.Pack());
 }
 
-std::string FighterModel() { return viewermodel::FighterPackage(); }
+// A box 20 wide and 30 high: the battle camera stands back by the height it reads from the model.
+std::string FighterModel() { return viewermodel::FighterPackage(10.0f, 30.0f); }
 
 namespace {
 // The animations an attack record is found by when the action names none.
@@ -247,15 +248,39 @@ std::string AnimPackage() {
     return std::string(p.begin(), p.end());
 }
 
-std::string StageFile() {
+namespace {
+// A stage mesh's chain: a DMA CNT whose VIF DIRECT passes one GIF packet (an untextured sprite over
+// screen rows 360..448 of 512 x 448, drawn at the back), then a return.
+std::vector<u32> GroundBand() {
+    constexpr u32 kX0 = 1792, kY0 = 1824;  // the picture's corner in chip coordinates
+    const u64 tag = 1 | 1ull << 15 | 1ull << 46 | 6ull << 47 | 3ull << 60;  // sprite, 3 packed registers
+    std::vector<u32> w = {4 | 1u << 28, 0, 0, 0x50000004u};  // CNT of 4 quadwords; VIF DIRECT of 4
+    w.push_back(static_cast<u32>(tag)), w.push_back(static_cast<u32>(tag >> 32));
+    w.push_back(0x551), w.push_back(0);                       // RGBAQ, XYZ2, XYZ2
+    for (u32 c : {0x38u, 0x88u, 0x40u, 0x80u}) w.push_back(c);  // a green ground
+    for (u32 c : {kX0 * 16, (kY0 + 360) * 16, 1u, 0u}) w.push_back(c);
+    for (u32 c : {(kX0 + 512) * 16, (kY0 + 448) * 16, 1u, 0u}) w.push_back(c);
+    for (u32 c : {6u << 28, 0u, 0u, 0u}) w.push_back(c);  // RET
+    return w;
+}
+}  // namespace
+
+std::string StageFile(int stage, int changeTo) {
     // A square floor of 4,000 units at height 0 (up is -y) with the fighters placed 90 apart,
-    // facing each other.
+    // facing each other. The environment names the stage; its change word's first byte is the
+    // transition burst (kind 0) and its second the stage a destruction changes to (-1: none).
     StageFileBuilder b;
+    b.envId = stage;
     b.zones = {{0, 0, 2000, 2000, b.AddMesh(StageFileBuilder::Floor(-2000, -2000, 2000, 2000, 0)), {}, {}}};
+    // Its model's meshes draw the ground as a band across the lowest fifth of the screen: without
+    // the vector unit's programs nothing transforms a mesh, so each chain hands the chip one
+    // screen-space sprite itself.
+    b.model = true;
+    b.meshChain = GroundBand();
     b.starts = {{{-45, 0, 0}, {45, 0, 0}}, {{45, 0, 0}, {-45, 0, 0}}};
     b.altStarts = b.starts;
     b.places = b.starts;
-    b.changeKind = 0;
+    b.changeKind = static_cast<s32>(static_cast<u32>(changeTo & 0xFF) << 8);
     std::vector<u8> f = b.Build();
     f.resize((f.size() + 2047) & ~size_t{2047}, 0);
     return Str(f);

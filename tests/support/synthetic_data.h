@@ -48,7 +48,8 @@ std::string CommonPack();
 std::string FighterPack(int chara);
 std::string FighterModel();
 std::string AnimPackage();
-std::string StageFile();
+// Stage `stage`'s file; `changeTo` is the stage a destruction changes it to (-1: none).
+std::string StageFile(int stage = kStage, int changeTo = -1);
 std::string HudFile();
 
 }  // namespace synth
