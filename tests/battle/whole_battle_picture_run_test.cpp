@@ -65,7 +65,7 @@ std::string LastShot(const std::string &dir) {
 
 class WholeBattlePicture : public BattleFixture, public ::testing::WithParamInterface<const char *> {};
 
-TEST_P(WholeBattlePicture, DISABLED_TheFightersTheStageAndTheGaugesAreDrawn) {
+TEST_P(WholeBattlePicture, TheFightersTheStageAndTheGaugesAreDrawn) {
     const std::string gs = GetParam();
     pid_t display = -1;
     Test_StartPrivateDisplay(&display);

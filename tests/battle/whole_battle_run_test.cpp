@@ -1,7 +1,8 @@
 // Whole battles of the game program on the synthetic data set: two computer fighters fight a duel
 // headless from a replay file until the clock or a knock-out ends it, every health fall is the
 // damage of the attack record that caused it, and the same replay ends in the same state bit for
-// bit. The battle watch ("KRV_BATTLE_WATCH") reports the hits and the end state.
+// bit; a story battle whose script asks for the stage's destruction moves to the stage the stage
+// data names. The battle watch ("KRV_BATTLE_WATCH") reports the hits, the stage and the end state.
 #include <algorithm>
 #include <map>
 #include <sstream>
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/flow/battle_work.h"
 #include "battle_fixture.h"
+#include "support/btl_script_files.h"
 #include "support/game_run.h"
 #include "support/synthetic_data.h"
 #include "support/test_support.h"
@@ -26,8 +29,12 @@ struct EndState {
     unsigned reason = 0, judgedReason = 0;
     std::string line;
 };
+struct StageSeen {
+    int frame = 0, stage = 0, id = 0;
+};
 struct Watch {
     std::vector<Hit> hits;
+    std::vector<StageSeen> stages;
     EndState end;
 };
 
@@ -39,6 +46,9 @@ Watch ReadWatch(const std::string &out) {
         if (std::sscanf(line.c_str(), "battle watch: hit frame=%d actor=%d hp=%d->%d by=%d action=%d anim=%d atk=%d",
                         &h.frame, &h.actor, &h.before, &h.after, &h.by, &h.action, &h.anim, &h.atk) == 8)
             w.hits.push_back(h);
+        StageSeen st;
+        if (std::sscanf(line.c_str(), "battle watch: stage frame=%d stage=%d id=%d", &st.frame, &st.stage, &st.id) == 3)
+            w.stages.push_back(st);
         EndState e;
         if (std::sscanf(line.c_str(), "battle watch: end frames=%d winner=%d reason=%x judged=%d,%d,%x", &e.frames,
                         &e.winner, &e.reason, &e.judgedAt, &e.judged, &e.judgedReason) == 6) {
@@ -130,6 +140,63 @@ TEST_F(WholeBattle, TheReplayOfTheBattleEndsInTheSameStateBitForBit) {
     // the fighter records; the traces every 30 blanks and every hit and action line agree too.
     EXPECT_EQ(a.end.line, b.end.line);
     EXPECT_EQ(Traces(first.out), Traces(again.out));
+}
+
+}  // namespace
+
+namespace {
+
+// Battle script command ids: the battle command (code 1 skips the opening talk, code 3 asks for
+// the stage's change) and the wait.
+constexpr int kCmdBattle = 8, kCmdWait = 100;
+constexpr int kScript = 3;
+constexpr int kNextStage = 13;
+
+// A scripted duel of the set's two computer fighters on stage 12 with the stage destruction rule on:
+// the script's main action skips the talk, waits and asks for the stage's change.
+void WriteStageChangeBattle(const std::string &dir) {
+    const std::string data = dir + "/gamedata/phnvus1/";
+    // Stage 12 breaks into stage 13, which has a file and a sound bank of its own; the transition
+    // burst (kind 0) is file 443.
+    Test_WriteFile(data + "01534.bin", synth::StageFile(synth::kStage, kNextStage));
+    Test_WriteFile(data + "01535.bin", synth::StageFile(kNextStage));
+    Test_WriteFile(data + "01436.bin", Test_ReadFile(data + "01435.bin"));
+    Test_WriteFile(data + "00442.bin", std::string(2048, '\0'));
+    using btlscript::Val;
+    const std::string script = btlscript::ScriptFile(
+        {{1000, {}},
+         {-1,
+          {{kCmdBattle, {Val(1), Val(0)}, {}},
+           {kCmdWait, {Val(10.0f)}, {}},
+           {kCmdBattle, {Val(3), Val(0)}, {}},
+           {kCmdWait, {Val(600.0f)}, {}}}}});
+    Test_WriteFile(data + "00" + std::to_string(511 + kScript - 1) + ".bin", script);
+
+    Battle_ClearWork();
+    BattleSetup_SetRule(0, 1, 8, 5, 1, synth::kStage, 1);
+    for (int side = 0; side < 2; side++) {
+        BattleSetup_SetSide(side, 2, side, 1, 1, 1, 0, nullptr);
+        BattleSetup_SetMember(side, 0, synth::kCharas[side], side, 0, 29, F32(0x42C80000), nullptr);
+    }
+    BattleSetup_SetScript(kScript);
+    Test_WriteFile(dir + "/stage-change.rep", Test_ReplayFileOfSetup(9000));
+}
+
+TEST_F(WholeBattle, AScriptedDestructionMovesTheBattleToTheStageTheStageDataNames) {
+    const std::string dir = Test_InstallGame("whole-battle-stage-change");
+    WriteStageChangeBattle(dir);
+    const TestRunResult r = Run(dir, dir + "/stage-change.rep");
+    EXPECT_EQ(r.signal, 0) << r.err;
+    const Watch w = ReadWatch(r.out);
+    ASSERT_FALSE(w.stages.empty()) << r.out << r.err;
+    // The battle moves to the stage stage 12's data names: the battle's stage and, once loaded, the
+    // stage bound both become 13.
+    const auto moved = std::find_if(w.stages.begin(), w.stages.end(),
+                                    [](const StageSeen &s) { return s.stage == kNextStage && s.id == kNextStage; });
+    ASSERT_NE(moved, w.stages.end()) << r.out << r.err;
+    ASSERT_TRUE(w.end.seen) << r.out << r.err;
+    EXPECT_GT(w.end.frames, moved->frame);
+    for (const StageSeen &s : w.stages) EXPECT_TRUE(s.stage == synth::kStage || s.stage == kNextStage) << s.stage;
 }
 
 }  // namespace
