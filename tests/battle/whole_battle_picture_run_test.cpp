@@ -1,8 +1,7 @@
 // The whole battle of the synthetic data set pictured under a private X server, on the software
-// renderer and on OpenGL: the fighters, the stage and the HUD's gauges each cover a share of their
-// part of the picture. Disabled: since the fighters fight (box 30 high, camera framing by that
-// height) and the stage draws its ground band, the runs write no shot between blanks 400 and 450
-// on either renderer; the shot window has to be found again before the checks can run.
+// renderer and on OpenGL. The fighters' boxes fill the middle of the picture. The stage's ground
+// band and the HUD's gauges are checked by the disabled case below: today neither draws (the stage
+// draws nothing even alone, with the stage art capture), so their areas show only the fighters.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -66,8 +65,9 @@ std::string LastShot(const std::string &dir) {
 
 class WholeBattlePicture : public BattleFixture, public ::testing::WithParamInterface<const char *> {};
 
-TEST_P(WholeBattlePicture, DISABLED_TheFightersTheStageAndTheGaugesAreDrawn) {
-    const std::string gs = GetParam();
+// The battle run on renderer `gs` with a picture every 25 frames; the last one (the battle's last
+// frames: the program leaves once the battle is quit) is returned and written beside as a PNG.
+Picture RunBattle(const std::string &gs, std::string *png) {
     pid_t display = -1;
     Test_StartPrivateDisplay(&display);
     const std::string dir = Test_InstallGame("whole-battle-picture-" + gs);
@@ -76,28 +76,53 @@ TEST_P(WholeBattlePicture, DISABLED_TheFightersTheStageAndTheGaugesAreDrawn) {
     // back ends into QOR_SHOT_DIR.
     const std::string shots = dir + "/port/build/shots";
     fs::create_directories(shots);
-    // Pictures every 50 frames from the fight's start (the software chip draws a few frames a
-    // second on a busy machine); the run is cut short after them.
+    // Frame numbers count from the program's start, and how many the loading takes changes with
+    // the data: no window, the last picture is the battle's.
     const TestRunResult r = Test_Run(
         {dir + "/Zarnoth"},
-        {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", "KRV_BATTLE_FRAMES=250", "QOR_PAD_PLAY", "QOR_DEMO",
+        {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", "KRV_BATTLE_FRAMES=150", "QOR_PAD_PLAY", "QOR_DEMO",
          "QOR_REPLAY=" + dir + "/duel.rep", gs == "soft" ? "QOR_GS=soft" : "QOR_GS=gpu", "QOR_GPU_API=gl", "QOR_SCALE=1",
-         "QOR_SHOT=50", "QOR_SHOT_FROM=400", "QOR_SHOT_TO=450", "QOR_SHOT_DIR=" + shots, "QOR_UI_SHOT",
-         "QOR_SHOT_VBLANK"},
+         "QOR_SHOT=25", "QOR_SHOT_FROM", "QOR_SHOT_TO", "QOR_SHOT_DIR=" + shots, "QOR_UI_SHOT", "QOR_SHOT_VBLANK"},
         dir, 600);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("qor: battle finished"), std::string::npos) << r.out << r.err;
     const std::string last = LastShot(shots);
-    ASSERT_FALSE(last.empty()) << r.err;
+    if (last.empty()) {
+        ADD_FAILURE() << "no picture written\n" << r.err;
+        return Picture{};
+    }
     const Picture p = ReadPpm(last);
-    ASSERT_GT(p.w, 400) << last;
+    if (p.w <= 400) {
+        ADD_FAILURE() << "not a whole picture: " << last;
+        return Picture{};
+    }
     std::vector<u8> rgba(static_cast<size_t>(p.w) * p.h * 4, 0xFF);
     for (size_t i = 0; i < static_cast<size_t>(p.w) * p.h; i++) std::memcpy(&rgba[4 * i], &p.rgb[3 * i], 3);
-    const std::string png = dir + "/battle-" + gs + ".png";
-    Test_WritePng(png, p.w, p.h, rgba.data());
-    // The fighters stand in the middle, the gauges run along the top, the floor fills the bottom.
-    EXPECT_GT(DrawnShare(p, 35, 35, 65, 70), 0.05) << "fighters; see " << png;
-    EXPECT_GT(DrawnShare(p, 5, 3, 95, 15), 0.05) << "gauges; see " << png;
-    EXPECT_GT(DrawnShare(p, 0, 80, 100, 100), 0.05) << "stage; see " << png;
+    *png = dir + "/battle-" + gs + ".png";
+    Test_WritePng(*png, p.w, p.h, rgba.data());
+    fs::remove_all(shots);  // near a megabyte a picture
+    return p;
+}
+
+TEST_P(WholeBattlePicture, TheFightersAreDrawn) {
+    std::string png;
+    const Picture p = RunBattle(GetParam(), &png);
+    if (p.rgb.empty()) return;
+    // The camera stands behind the first fighter: its box fills the middle, its opponent's stands
+    // to the left; above the middle the picture is still lit where the box is.
+    const double fighters = DrawnShare(p, 35, 35, 65, 70);
+    std::printf("fighters' share (%s): %.3f\n", GetParam(), fighters);
+    EXPECT_GT(fighters, 0.5) << "see " << png;
+}
+
+// The stage's ground band across the bottom fifth and the HUD's gauges along the top, away from
+// the fighters' boxes (left and right corners). Disabled: neither draws on the synthetic set.
+TEST_P(WholeBattlePicture, DISABLED_TheStageAndTheGaugesAreDrawn) {
+    std::string png;
+    const Picture p = RunBattle(GetParam(), &png);
+    if (p.rgb.empty()) return;
+    EXPECT_GT(DrawnShare(p, 2, 3, 30, 15), 0.05) << "gauges; see " << png;
+    EXPECT_GT(DrawnShare(p, 0, 85, 30, 100), 0.05) << "stage; see " << png;
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, WholeBattlePicture, ::testing::Values("soft", "gl"),
