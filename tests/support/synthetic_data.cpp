@@ -288,7 +288,7 @@ std::string StageFile(int stage, int changeTo) {
 
 std::string HudFile() { return bootfile::Sectors(hudfile::BuildStandard()); }
 
-StartupFiles StartupData(const std::string &program, const s16 (&limits)[8]) {
+StartupFiles StartupData(const std::string &program, const s16 (&limits)[8], const std::vector<StartupTable> &extra) {
     StartupFiles out;
     out.menu = "menu";
     std::vector<StartupRecord> records;
@@ -299,6 +299,11 @@ StartupFiles StartupData(const std::string &program, const s16 (&limits)[8]) {
         const u32 at = static_cast<u32>(Align(out.menu, 16));
         out.menu += bytes;
         records.push_back({it->second, kStartupSourceMenu, at, static_cast<u32>(bytes.size())});
+    }
+    for (const StartupTable &t : extra) {
+        const u32 at = static_cast<u32>(Align(out.menu, 16));
+        out.menu += t.bytes;
+        records.push_back({t.addr, kStartupSourceMenu, at, static_cast<u32>(t.bytes.size())});
     }
     out.list = std::string("QORD", 4);
     out.list.resize(kStartupHeaderSize, '\0');
@@ -314,8 +319,9 @@ StartupFiles StartupData(const std::string &program, const s16 (&limits)[8]) {
     return out;
 }
 
-void WriteStartupData(const std::string &releaseDir, const std::string &program, const s16 (&limits)[8]) {
-    const StartupFiles startup = StartupData(program, limits);
+void WriteStartupData(const std::string &releaseDir, const std::string &program, const s16 (&limits)[8],
+                      const std::vector<StartupTable> &extra) {
+    const StartupFiles startup = StartupData(program, limits, extra);
     Test_WriteFile(releaseDir + "/Zarnoth.dat", startup.list);
     Test_WriteFile(releaseDir + "/gamedata/disc/BIN/KLXP.BIN", startup.menu);
 }

@@ -6,6 +6,7 @@
 // said where it is written (synthetic_data.cpp).
 #pragma once
 #include <string>
+#include <vector>
 
 #include "port/core/types.h"
 
@@ -34,14 +35,22 @@ int AttackGuardDamage(int chara, int id);
 void WriteDataSet(const std::string &releaseDir, const std::string &program);
 
 // The start-up data list and the menu program it copies from, for `program`, with the given
-// time-limit table.
+// time-limit table; `extra` adds tables of a test's own (bytes copied to a program address) after
+// the set's.
 struct StartupFiles {
     std::string list, menu;
 };
-StartupFiles StartupData(const std::string &program, const s16 (&limits)[8] = kTimeLimits);
+struct StartupTable {
+    u32 addr;
+    std::string bytes;
+};
+StartupFiles StartupData(const std::string &program, const s16 (&limits)[8] = kTimeLimits,
+                         const std::vector<StartupTable> &extra = {});
 // Rewrites a release folder's start-up list and menu program with another time-limit table (for
-// runs that want the battles of a mode shorter or longer than the set's).
-void WriteStartupData(const std::string &releaseDir, const std::string &program, const s16 (&limits)[8]);
+// runs that want the battles of a mode shorter or longer than the set's) or more tables: the
+// game reads one list, so a test's tables go in beside the set's, never instead of them.
+void WriteStartupData(const std::string &releaseDir, const std::string &program, const s16 (&limits)[8],
+                      const std::vector<StartupTable> &extra = {});
 
 // Single files of the set, as written (tests that change one start from these).
 std::string CommonPack();
