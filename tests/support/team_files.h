@@ -111,9 +111,9 @@ inline void WriteTeamFile(const std::string &path, const std::string &bytes) { T
 
 // The versus result menus (as a battle plays them with and without its recording) as the user's
 // data gives them, through the release's start-up data list beside the synthetic set's tables:
-// one item, "to the select" (id 13), which the first Cross after the fight takes. False when the
-// game program has no such table.
-inline bool WriteResultMenuList(const std::string &releaseDir) {
+// one item, "to the select" (id 13), which the first Cross after the fight takes; `limits` is the
+// time-limit table the list carries. False when the game program has no such table.
+inline bool WriteResultMenuList(const std::string &releaseDir, const s16 (&limits)[8] = synth::kTimeLimits) {
     const std::string program = releaseDir + "/Zarnoth";
     const u32 tables = Test_ProgramSymbol(program, "gPauseMenus");
     if (!tables) return false;
@@ -132,7 +132,7 @@ inline bool WriteResultMenuList(const std::string &releaseDir) {
         extra.push_back({tables + static_cast<u32>(offsetof(PauseMenuTables, menu) + sizeof(BtlMenu) * t), menuBytes});
     extra.push_back({tables + static_cast<u32>(offsetof(PauseMenuTables, resultVersus)), itemBytes});
     extra.push_back({tables + static_cast<u32>(offsetof(PauseMenuTables, resultReplayRec)), itemBytes});
-    synth::WriteStartupData(releaseDir, program, synth::kTimeLimits, extra);
+    synth::WriteStartupData(releaseDir, program, limits, extra);
     return true;
 }
 
