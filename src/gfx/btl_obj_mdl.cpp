@@ -86,6 +86,8 @@ int BtlObjMdl_BindFiles(BtlObj *obj) {
     obj->mdl.model = file;
     ObjMdlFile *h = Header(obj);
     obj->mdl.meshes = file + h->meshOfs;
+    // The bound chain is the mesh record chain; the body set-up that follows looks its bones up in it.
+    obj->bounds = obj->mdl.meshes;
     if (h->flags & kMdlBound) {
         RelocateTex(obj, static_cast<int>(h->alphaRow), false);
         return BtlObjVis_AllocBit(static_cast<int>(h->alphaRow));

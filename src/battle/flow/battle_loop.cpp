@@ -177,6 +177,7 @@ void Battle_Loop() {
         DevHook_AfterFrame();
         int done = BtlGame_Update();
         if (!done && DevHook_EndBattle(++frames)) done = 1;
+        DevHook_BattleFrame(done);
         if (netTag && (done || !BtlSeq_IsFighting())) TagOnline_ConfirmTransition();
         DevHook_HealthStep();
         if (netTag) TagOnline_Trace();
