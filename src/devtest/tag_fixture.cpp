@@ -164,7 +164,7 @@ void DamageSetUp() {
 
 void DamageRequest(int c) {
     Damage &d = sDamage;
-    for (int a = 0; a < BtlChar_GetCount(); a++) BtlChar_SetFlag(BtlChar_Get(a), 5);
+    for (int a = 0; a < BtlChar_GetCount(); a++) BtlChar_SetFlag(BtlChar_Get(a), BtlFlag::LockOn);
     BtlChar *s = BtlChar_Get(d.shooter);
     for (int slot = 2; slot <= 4; slot++)
         TEST_LINE(TagDamageTechnique, d.shooter, slot, BtlAct_GetTechniqueAction(s, slot), BtlSuper_GetType(s, slot),
@@ -188,7 +188,7 @@ void DamageMelee() {
     pos.z = pos.z - F32(0x41600000);  // 14
     Place(d.ally, pos, BtlChar_Get(d.ally)->pose.rot);
     TagBattle_SetTarget(d.ally, 1);
-    BtlChar_SetFlag(BtlChar_Get(d.ally), 5);
+    BtlChar_SetFlag(BtlChar_Get(d.ally), BtlFlag::LockOn);
     BtlAct_Request(BtlChar_Get(d.ally), 82);
 }
 
@@ -196,9 +196,11 @@ void DamageTrace(int tick) {
     for (int a = 0; a < 3 && a < BtlChar_GetCount(); a++) {
         BtlChar *c = BtlChar_Get(a);
         TEST_LINE(TagDamageTrace, tick, a, Gauge(a).health, c->act.current, c->anim.cur, BtlAtk_GetId(c),
-                  TagBattle_Pair(a), c->freeze, BtlChar_TestFlag(c, 66), BtlChar_TestFlag(c, 11),
-                  BtlChar_TestFlag(c, 96), BtlChar_TestFlag(c, 97), BtlChar_TestFlag(c, 118), BtlChar_TestFlag(c, 186),
-                  TagBattle_Preparing(a), TagBattle_CanInteract(a == 1 ? 0 : a, 1));
+                  TagBattle_Pair(a), c->freeze, BtlChar_TestFlag(c, BtlFlag::NoBodyContact),
+                  BtlChar_TestFlag(c, BtlFlag::Invisible), BtlChar_TestFlag(c, BtlFlag::F096),
+                  BtlChar_TestFlag(c, BtlFlag::F097), BtlChar_TestFlag(c, BtlFlag::F118),
+                  BtlChar_TestFlag(c, BtlFlag::SightBlocked), TagBattle_Preparing(a),
+                  TagBattle_CanInteract(a == 1 ? 0 : a, 1));
     }
 }
 
@@ -229,8 +231,9 @@ void DamageAfter() {
     BtlChar *victim = BtlChar_Get(1);
     if (c != 3) DamageCheck("technique_hit_victim", d.techniqueHp < 200000);
     DamageCheck("other_ally_melee_deals_damage", d.meleeConfirmed && Gauge(1).health < d.meleeHp);
-    DamageCheck("victim_recovers_collision", !BtlChar_TestFlag(victim, 66) && TagBattle_CanInteract(2, 1));
-    DamageCheck("victim_remains_visible", !BtlChar_TestFlag(victim, 11));
+    DamageCheck("victim_recovers_collision",
+                !BtlChar_TestFlag(victim, BtlFlag::NoBodyContact) && TagBattle_CanInteract(2, 1));
+    DamageCheck("victim_remains_visible", !BtlChar_TestFlag(victim, BtlFlag::Invisible));
     TEST_LINE(TagDamageResult, c, d.clock.failed ? "FAIL" : "PASS");
     Port_ExitFlushed(d.clock.failed ? 3 : 0);
 }
@@ -328,7 +331,7 @@ void RulesSetUp() {
 
 void RulesEnd() {
     for (int a = 0; a < BtlChar_GetCount(); a++)
-        if (Gauge(a).health > 0 && BtlChar_TestFlag(BtlChar_Get(a), 311)) sRules.clock.failed = true;
+        if (Gauge(a).health > 0 && BtlChar_TestFlag(BtlChar_Get(a), BtlFlag::Dead)) sRules.clock.failed = true;
     TEST_LINE(TagRulesResult, sRules.clock.failed ? "FAIL" : "PASS", SelectedStage(), BtlStage_GetId(),
               BtlChar_GetCount());
     Port_ExitFlushed(sRules.clock.failed ? 3 : 0);

@@ -25,7 +25,7 @@ protected:
         for (int p = 0; p < 2; p++) gPad[p] = Pad{};
         SetUpDuel();
         BtlChar_AllocAll(2);
-        for (int p = 0; p < 2; p++) BtlChar_SetHeldFlag(BtlChar_Get(p), 2);  // under control
+        for (int p = 0; p < 2; p++) BtlChar_SetHeldFlag(BtlChar_Get(p), BtlFlag::F002);  // under control
     }
     void TearDown() override {
         for (int p = 0; p < 2; p++) gPad[p] = Pad{};
@@ -111,7 +111,7 @@ class DeliveryTest : public BtlInputTest, public ::testing::WithParamInterface<D
 // The record is built and recorded whatever the locks; delivery applies them.
 TEST_P(DeliveryTest, LocksCutTheDeliveredWord) {
     const DeliveryCase &c = GetParam();
-    if (c.flag >= 0) BtlChar_SetHeldFlag(Chr(), c.flag);
+    if (c.flag >= 0) BtlChar_SetHeldFlag(Chr(), BtlFlag{c.flag});
     gBattleWork.flags = c.work;
     Battle_SetStage(c.stage);
     Frame(0x2000 | 0x4000 | 0x8000 | 0x1000, kOne);  // circle, cross, square, triangle; stick right
@@ -345,11 +345,11 @@ class FlagPredTest : public BtlInputTest, public ::testing::WithParamInterface<F
 // A flag-driven predicate is true once per setting, whatever was wanted, and consumes 286 too.
 TEST_P(FlagPredTest, FlagStandsInOnce) {
     const FlagPredCase &c = GetParam();
-    BtlChar_SetHeldFlag(Chr(), c.flag);
-    BtlChar_SetHeldFlag(Chr(), 286);
+    BtlChar_SetHeldFlag(Chr(), BtlFlag{c.flag});
+    BtlChar_SetHeldFlag(Chr(), BtlFlag::InputMuted);
     EXPECT_EQ(BtlInput_TestAction(Chr(), c.id, c.want), c.result);
-    EXPECT_FALSE(BtlChar_TestFlag(Chr(), c.flag));
-    EXPECT_FALSE(BtlChar_TestFlag(Chr(), 286));
+    EXPECT_FALSE(BtlChar_TestFlag(Chr(), BtlFlag{c.flag}));
+    EXPECT_FALSE(BtlChar_TestFlag(Chr(), BtlFlag::InputMuted));
     EXPECT_EQ(BtlInput_TestAction(Chr(), c.id, 1), 0);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, FlagPredTest,
@@ -422,12 +422,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Flag 287 stands in for the switch command for as long as it is set.
 TEST_F(BtlInputTest, HeldSwitchFlagStaysTrue) {
-    BtlChar_SetHeldFlag(Chr(), 287);
+    BtlChar_SetHeldFlag(Chr(), BtlFlag::StoryTechAllowed);
     for (int i = 0; i < 3; i++) {
         EXPECT_EQ(BtlInput_TestAction(Chr(), 111, 1), 1);
         EXPECT_EQ(BtlInput_TestAction(Chr(), 112, 0), 0);
     }
-    EXPECT_TRUE(BtlChar_TestFlag(Chr(), 287));
+    EXPECT_TRUE(BtlChar_TestFlag(Chr(), BtlFlag::StoryTechAllowed));
 }
 
 // The taunt audit prints one line when predicate 115 holds, only under both switches.

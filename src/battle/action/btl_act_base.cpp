@@ -277,7 +277,7 @@ f32 BtlAct_GetHeightRatio(BtlChar *chr) {
 }
 
 f32 BtlAct_GetFramesToGround(BtlChar *chr) {
-    if (Flag(chr, 15)) return kZero;
+    if (Flag(chr, BtlFlag::OnGround)) return kZero;
     if (chr->pose.move.y < kThousandth) return kNever;
     const f32 h = chr->pose.ground.y - chr->pose.pos.y;
     if (h < kZero) return kZero;
@@ -339,8 +339,8 @@ void BtlAct_SetPitchMotion(BtlChar *chr, int upMotion, int downMotion, int recal
 }
 
 int BtlAct_IsAirMotion(BtlChar *chr, int useReaction) {
-    if (Flag(chr, 53)) return 1;
-    if (Flag(chr, 54)) return 0;
+    if (Flag(chr, BtlFlag::AirMotionOn)) return 1;
+    if (Flag(chr, BtlFlag::AirMotionOff)) return 0;
     if (useReaction && chr->react.reaction != 1) return chr->react.back != 0;
     return (AnimFlags(chr) >> 15) & 1u;
 }
@@ -422,14 +422,14 @@ void BtlAct_CountAndMarkOpponent(BtlChar *chr) {
 }
 
 void BtlAct_EndFlag98(BtlChar *chr) {
-    if (!Flag(chr, 152)) return;
-    BtlChar_ClearFlag(chr, 152);
+    if (!Flag(chr, BtlFlag::PoweredState)) return;
+    BtlChar_ClearFlag(chr, BtlFlag::PoweredState);
     if (BtlObj *o = BtlChar_GetObj(chr)) BtlObj_SetColorMode(o, 2, 1);
     BtlStat_EndKind4(chr);
 }
 
 void BtlAct_ApplyFlag94(BtlChar *chr) {
-    if (Flag(chr, 148)) BtlMove_SetHeading(chr, chr->react.turnYaw, chr->react.turnPitch);
+    if (Flag(chr, BtlFlag::TurnOnEntry)) BtlMove_SetHeading(chr, chr->react.turnYaw, chr->react.turnPitch);
 }
 
 s32 *BtlAct_UseWord(BtlChar *chr, int member, int slot) {

@@ -33,7 +33,7 @@ int FinisherList(BtlChar *c, int v) {
     static constexpr int kBase[5] = {0x060, 0x061, 0x062, 0x063, 0x066};
     int id;
     if (v >= 0 && v <= 9) id = kBase[v / 2];
-    else if (v == 10 || v == 11) id = Flag(c, 143) ? 0x064 : 0x065;
+    else if (v == 10 || v == 11) id = Flag(c, BtlFlag::RushFinishVariant) ? 0x064 : 0x065;
     else return 0;
     BtlColl_AddActionBit(c, id);
     return (v & 1) ? Queue(c, 0x040, id) : Queue(c, id);
@@ -70,8 +70,9 @@ int BtlDecide_Main(BtlChar *chr, u32 mask) {
         (BtlOpp_GetSeenAction(chr) == 0x0D5 || !Close(chr)) && Pred(chr, 20))
         return Queue(chr, 0x033);
     if ((mask & 0x800) && Pred(chr, 15)) return Queue(chr, 0x017);
-    if ((mask & 0x1000) && !Flag(chr, 15) && Pred(chr, 17)) return Queue(chr, 0x018);
-    if ((mask & 0x6) && Flag(chr, 15) && !Flag(chr, 17) && !Flag(chr, 14) && Pred(chr, 8))
+    if ((mask & 0x1000) && !Flag(chr, BtlFlag::OnGround) && Pred(chr, 17)) return Queue(chr, 0x018);
+    if ((mask & 0x6) && Flag(chr, BtlFlag::OnGround) && !Flag(chr, BtlFlag::Submerged) &&
+        !Flag(chr, BtlFlag::Hovering) && Pred(chr, 8))
         return Queue(chr, (mask & 0x2) ? 0x010 : 0x012);
     if ((mask & 0x18) && ((mask & 0x10) || !Close(chr)) && Pred(chr, 3)) return Queue(chr, 0x00F);
     if ((mask & 0x6000) && LockedOn(chr) && ((mask & 0x4000) || Close(chr))) {
@@ -87,15 +88,15 @@ int BtlDecide_Main(BtlChar *chr, u32 mask) {
         if (Pred(chr, 30)) return Queue(chr, 0x021);
         if (Pred(chr, 31)) return Queue(chr, 0x022);
     }
-    if ((mask & 0x40000) && LockedOn(chr) && Close(chr) && Ki(chr) >= Param(chr, ActParam::AmountB) && Flag(chr, 179) &&
-        chr->defTimer[6] > 0) {
+    if ((mask & 0x40000) && LockedOn(chr) && Close(chr) && Ki(chr) >= Param(chr, ActParam::AmountB) &&
+        Flag(chr, BtlFlag::F179) && chr->defTimer[6] > 0) {
         BtlColl_AddActionBit(chr, 0x024);
         if (Pred(chr, 33)) return Queue(chr, 0x024);
     }
     if ((mask & 0x20000000) && BtlAct_TestPoweredSkill(chr, 8) && Pred(chr, 49)) return Queue(chr, 0x035);
     if ((mask & 0x100000) && (n = BtlAct_CheckTechniqueInput(chr)) != 0) return n;
     if ((mask & 0x800000) && BtlAct_CheckSkillInput(chr)) return 1;
-    if ((mask & 0x80) && !MaxPower(chr) && !Flag(chr, 152)) {
+    if ((mask & 0x80) && !MaxPower(chr) && !Flag(chr, BtlFlag::PoweredState)) {
         const BtlMemberGauge &g = *BtlMember_GetActiveGauge(chr);
         const bool plain = !(UParam(chr, ActParam::Unk0) & 0x80);
         if ((plain || (BtlMember_IsKiFull(chr) && g.blast >= 100000)) && Pred(chr, 19)) return Queue(chr, 0x037);
@@ -109,9 +110,11 @@ int BtlDecide_Main(BtlChar *chr, u32 mask) {
         return Queue(chr, 0x03C);
     if ((mask & 0x80000) && Pred(chr, 34)) return TurnFirst(chr, 0x038);
     const bool fly = Param(chr, ActParam::CanFly) != 0;
-    if ((mask & 0x20) && (Flag(chr, 14) || Flag(chr, 17)) && Pred(chr, 10)) return Queue(chr, fly ? 0x014 : 0x016);
-    if ((mask & 0x40) && (Flag(chr, 14) || Flag(chr, 17)) && !Flag(chr, 15)) {
-        if (fly || Flag(chr, 17)) {
+    if ((mask & 0x20) && (Flag(chr, BtlFlag::Hovering) || Flag(chr, BtlFlag::Submerged)) && Pred(chr, 10))
+        return Queue(chr, fly ? 0x014 : 0x016);
+    if ((mask & 0x40) && (Flag(chr, BtlFlag::Hovering) || Flag(chr, BtlFlag::Submerged)) &&
+        !Flag(chr, BtlFlag::OnGround)) {
+        if (fly || Flag(chr, BtlFlag::Submerged)) {
             if (Pred(chr, 12)) return Queue(chr, 0x015);
         } else if (Pred(chr, 14)) {
             return Queue(chr, 0x011);
@@ -125,7 +128,8 @@ int BtlDecide_Main(BtlChar *chr, u32 mask) {
         const int move = Close(chr) ? 0x00E : 0x00D;
         if (chr->act.current != move) return Queue(chr, move);
     }
-    if ((mask & 0x200000) && !LockedOn(chr) && !Flag(chr, 147) && Flag(chr, 3)) return Queue(chr, 0x036);
+    if ((mask & 0x200000) && !LockedOn(chr) && !Flag(chr, BtlFlag::LockOnBlockB) && Flag(chr, BtlFlag::FightOn))
+        return Queue(chr, 0x036);
     return 0;
 }
 
@@ -203,7 +207,7 @@ int BtlDecide_Attack(BtlChar *chr, u32 mask) {
         case 2: f = 0x062; break;
         case 3: f = 0x063; break;
         case 4: f = 0x066; break;
-        case 5: f = Flag(chr, 143) ? 0x064 : 0x065; break;
+        case 5: f = Flag(chr, BtlFlag::RushFinishVariant) ? 0x064 : 0x065; break;
         default: f = 0; break;  // no action: the forced rules send the fighter back to neutral
         }
         BtlColl_AddActionBit(chr, f);
@@ -251,8 +255,10 @@ int BtlDecide_Attack(BtlChar *chr, u32 mask) {
 
 int BtlDecide_Common(BtlChar *chr, u32 mask) {
     if ((mask & 0x8) && chr->react.stunTimer > 0) return Queue(chr, 0x0D3);
-    if ((mask & 0x4) && Flag(chr, 190)) return Queue(chr, 0x0EA);
-    if ((mask & 0x1) && !Flag(chr, 14) && !Flag(chr, 15) && !BtlChar_TestPrevFlag(chr, 15)) return Queue(chr, 0x011);
+    if ((mask & 0x4) && Flag(chr, BtlFlag::GuardCrushed)) return Queue(chr, 0x0EA);
+    if ((mask & 0x1) && !Flag(chr, BtlFlag::Hovering) && !Flag(chr, BtlFlag::OnGround) &&
+        !BtlChar_TestPrevFlag(chr, BtlFlag::OnGround))
+        return Queue(chr, 0x011);
     if ((mask & 0x2) && BtlChar_IsDead(chr)) return Queue(chr, 0x0D2);
     return 0;
 }
@@ -265,7 +271,7 @@ int BtlDecide_QueueAttack(BtlChar *chr, int id) {
     std::memcpy(&r, p, sizeof r);
     if (r.kind != 0) {
         static constexpr int kSeen[9] = {-1, 0x0D4, 0x0D5, 0x0D0, 0x0CD, 0x0CB, 0x0C6, 0x0C7, 0x0CE};
-        if (r.kind < 1 || r.kind > 8 || Flag(chr, 91)) return 0;
+        if (r.kind < 1 || r.kind > 8 || Flag(chr, BtlFlag::AttackLanded)) return 0;
         const int seen = BtlOpp_GetSeenAction(chr);
         if (seen != kSeen[r.kind] && !(r.kind == 7 && seen == 0x0C8)) return 0;
     }

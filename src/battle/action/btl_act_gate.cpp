@@ -18,8 +18,10 @@ namespace {
 constexpr f32 kHalfPi = F32(0x3FC90FDA);
 
 bool AllowedFor(BtlChar *c, int needAllowed) { return !needAllowed || c->form.allowed != 0; }
-bool Blocked(BtlChar *c) { return BtlMember_HasAbility(c, 94) || Flag(c, 175) || BtlChar_TestMemberUnk70(c); }
-int NeedAllowed(BtlChar *c) { return !Flag(c, 271); }
+bool Blocked(BtlChar *c) {
+    return BtlMember_HasAbility(c, 94) || Flag(c, BtlFlag::OppInTechnique) || BtlChar_TestMemberUnk70(c);
+}
+int NeedAllowed(BtlChar *c) { return !Flag(c, BtlFlag::IgnoreFormAllowed); }
 
 bool IsHero(int chara) { return chara == 3 || chara == 4 || chara == 5 || chara == 6 || chara == 64 || chara == 220; }
 
@@ -171,7 +173,7 @@ int BtlAct_QueueFusion(BtlChar *chr, int slot, int partner) {
 // ---- member switch ----
 
 int BtlAct_CanSwitch(BtlChar *chr, int needGauge, int needAllowed) {
-    if (!AllowedFor(chr, needAllowed) || Flag(chr, 175)) return 0;
+    if (!AllowedFor(chr, needAllowed) || Flag(chr, BtlFlag::OppInTechnique)) return 0;
     if (needGauge && chr->switchGauge < 100000) return 0;
     return BtlMember_CountAlive(chr) > 1;
 }
@@ -195,7 +197,7 @@ int BtlAct_CanUseTechnique(BtlChar *chr, int slot) {
     if (BtlMember_GetActiveGauge(chr)->ki < Param(chr, ActParam::SuperKiCost, slot)) return 0;
     if (!(UParam(chr, ActParam::SuperFlags, slot) & 0x2000)) return 1;
     const int mode = Mode();
-    if (mode == 5 || mode == 6 || (mode == 1 && Flag(chr, 287))) return 1;
+    if (mode == 5 || mode == 6 || (mode == 1 && Flag(chr, BtlFlag::StoryTechAllowed))) return 1;
     const s32 *mark = BtlAct_UseWord(chr, chr->active, slot);
     return !mark || *mark <= 0;
 }
@@ -303,18 +305,20 @@ int BtlAct_GetIdleFollowUp(BtlChar *chr) {
 }
 
 int BtlAct_GetAction14or16(BtlChar *chr) { return Param(chr, ActParam::CanFly) ? 0x014 : 0x016; }
-int BtlAct_GetAction11or15(BtlChar *chr) { return Param(chr, ActParam::CanFly) || Flag(chr, 17) ? 0x015 : 0x011; }
+int BtlAct_GetAction11or15(BtlChar *chr) {
+    return Param(chr, ActParam::CanFly) || Flag(chr, BtlFlag::Submerged) ? 0x015 : 0x011;
+}
 
 int BtlAct_QueueFlag21Action(BtlChar *chr) {
     const int fly = Param(chr, ActParam::CanFly) ? 0x027 : 0x025;
-    if (Flag(chr, 33)) return Queue(chr, fly) > 0;
-    if (Flag(chr, 34)) return Queue(chr, LockedOn(chr) ? 0x028 : fly) > 0;
+    if (Flag(chr, BtlFlag::F033)) return Queue(chr, fly) > 0;
+    if (Flag(chr, BtlFlag::F034)) return Queue(chr, LockedOn(chr) ? 0x028 : fly) > 0;
     return 0;
 }
 
 int BtlAct_QueueFlag21ActionB(BtlChar *chr) {
-    if (Flag(chr, 33)) return Queue(chr, 0x029) > 0;
-    if (Flag(chr, 34)) return Queue(chr, LockedOn(chr) ? 0x02A : 0x029) > 0;
+    if (Flag(chr, BtlFlag::F033)) return Queue(chr, 0x029) > 0;
+    if (Flag(chr, BtlFlag::F034)) return Queue(chr, LockedOn(chr) ? 0x02A : 0x029) > 0;
     return 0;
 }
 
@@ -322,7 +326,7 @@ int BtlAct_CheckRecoveryInput(BtlChar *chr, int held) {
     if (!BtlChar_IsFree(chr)) return 0;
     auto t = [&](u32 bits) { return held ? BtlInput_IsHeld(chr, bits) : BtlInput_IsPressed(chr, bits); };
     const bool getUp = BtlInput_IsPressed(chr, 0x100000) != 0;
-    if (Flag(chr, 17)) return (t(0xF0) || t(0x100000)) ? Queue(chr, 0x0E6) > 0 : 0;
+    if (Flag(chr, BtlFlag::Submerged)) return (t(0xF0) || t(0x100000)) ? Queue(chr, 0x0E6) > 0 : 0;
     const bool front = Port_fabsf(BtlUtil_WrapAngle(chr->pose.rot.y - chr->cam.yaw)) < kHalfPi;
     auto dir = [&](u32 bits) { return getUp ? BtlInput_IsHeld(chr, bits) != 0 : t(bits) != 0; };
     int id;

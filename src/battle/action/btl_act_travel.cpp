@@ -67,11 +67,11 @@ constexpr f32 kVanishDash = F32(0x41942425);     // 18.518517
 constexpr f32 kVanishAppear = F32(0x41142425);   // 9.259258
 constexpr f32 kVanishDashTime = F32(0x3D4CCCCC);  // 0.049999997 s
 
-void Raise(BtlChar *c, std::initializer_list<int> flags) {
-    for (int f : flags) BtlChar_SetFlag(c, f);
+void Raise(BtlChar *c, std::initializer_list<BtlFlag> flags) {
+    for (BtlFlag f : flags) BtlChar_SetFlag(c, f);
 }
-void RaiseRange(BtlChar *c, int a, int b) {
-    for (int f = a; f <= b; ++f) BtlChar_SetFlag(c, f);
+void RaiseRange(BtlChar *c, BtlFlag a, BtlFlag b) {
+    for (int i = 0; i <= BtlFlag_Num(b) - BtlFlag_Num(a); ++i) BtlChar_SetFlag(c, BtlFlag_Nth(a, i));
 }
 int CanFly(BtlChar *c) { return Param(c, ActParam::CanFly) != 0; }
 f32 Speed(BtlChar *c, int n) { return BtlAct_N().moveSpeed(c, n); }
@@ -79,13 +79,13 @@ f32 Moved(BtlChar *c) { return Vec3_Length(&c->pose.move); }
 f32 Stick(BtlChar *c) { return BtlInput_GetStickLength(c); }
 void Stop(BtlChar *c) { c->pose.speed = c->pose.fallSpeed = kZero; }
 void MarkTired(BtlChar *c) {
-    if (Tired(c)) BtlChar_SetFlag(c, 150);
+    if (Tired(c)) BtlChar_SetFlag(c, BtlFlag::F150);
 }
 void AirOrbit(BtlChar *c) { BtlMove_RequestOrbit(c, kTwenty, kFifty); }
 int Blocked(BtlChar *c) { return BtlMove_IsBlockedByOpponent(c); }
 // The ground below is low enough to land on: any stage but 4 and 27, or flag 7, or a deep floor.
 bool LandingGround(BtlChar *c) {
-    return !BtlChar_IsStage4Or27() || Flag(c, 7) || c->pose.ground.y < kLowGround;
+    return !BtlChar_IsStage4Or27() || Flag(c, BtlFlag::F007) || c->pose.ground.y < kLowGround;
 }
 void PlayDashSound(BtlChar *c) { BtlCharSnd_PlayCommon(c, BtlParam_GetDashSound(c)); }
 void TakeQueuedOrNeutral(BtlChar *c) { BtlAct_Request(c, BtlAct_HasQueued(c) ? BtlAct_GetQueued(c) : ACT_NEUTRAL); }
@@ -95,7 +95,7 @@ void FaceAfterWarp(BtlChar *c) {
     BtlMove_TurnPitch(c, 1, kPi);
     BtlMove_TurnModelYaw(c, kPi, kOne);
     BtlMove_SetDirection(c, 3);
-    Raise(c, {63, 11, 204, 36});
+    Raise(c, {BtlFlag::F063, BtlFlag::Invisible, BtlFlag::CamHeld, BtlFlag::NoMoveAccount});
 }
 }  // namespace
 
@@ -105,7 +105,7 @@ void BtlAct_JumpStartHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(chr, 31, kStrikeBlend);
-        BtlChar_ClearFlag(chr, 14);
+        BtlChar_ClearFlag(chr, BtlFlag::Hovering);
         BtlCharSnd_PlayCommon(chr, 49);
         chr->unkFF0 = 0;
         if (chr->act.current == ACT_JUMP_START_B) chr->work[0] |= 0x01;
@@ -118,9 +118,9 @@ void BtlAct_JumpStartHandler(BtlChar *chr, int phase) {
             chr->pose.fallSpeed = BtlMove_CalcJumpSpeed(BtlMoveParam_GetHeight(chr, high ? 1 : 0));
         BtlMove_Step(chr, 0, 5, 3, Speed(chr, high ? 4 : 13) * Stick(chr), kAccel);
         BtlMove_ApplyGravity(chr);
-        BtlChar_SetFlag(chr, 201);
+        BtlChar_SetFlag(chr, BtlFlag::CamYawByStick);
         AirOrbit(chr);
-        BtlChar_SetFlag(chr, 26);
+        BtlChar_SetFlag(chr, BtlFlag::F026);
         BtlChar_SetFxBit(chr, 58);
         MarkTired(chr);
         break;
@@ -130,7 +130,7 @@ void BtlAct_JumpStartHandler(BtlChar *chr, int phase) {
         if (CanFly(chr) && Pred(chr, 12)) BtlAct_Request(chr, BtlAct_GetAction11or15(chr));
         if (Pred(chr, 7)) {
             BtlAct_Request(chr, ACT_DASH_MOVE);
-            BtlChar_SetHeldFlag(chr, 14);
+            BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         }
         BtlDecide_Main(chr, 0x1C00);
         TakeQueued(chr);
@@ -145,7 +145,7 @@ void BtlAct_JumpAirHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(chr, chr->pose.fallSpeed < kZero ? 32 : 33, kBlend);
-        BtlChar_ClearFlag(chr, 14);
+        BtlChar_ClearFlag(chr, BtlFlag::Hovering);
         break;
     case kActRun: {
         const int a = chr->act.current;
@@ -174,15 +174,16 @@ void BtlAct_JumpAirHandler(BtlChar *chr, int phase) {
         BtlMove_Advance(chr, target, accel);
         BtlMove_ApplyGravity(chr);
         AirOrbit(chr);
-        BtlChar_SetFlag(chr, 26);
+        BtlChar_SetFlag(chr, BtlFlag::F026);
         BtlChar_SetFxBit(chr, 58);
         MarkTired(chr);
         break;
     }
     case kActDecide: {
         const bool landing = chr->anim.cur == 34;
-        if (Flag(chr, 22) || (Flag(chr, 23) && BtlChar_IsStage4Or27()) || Submerged(chr)) {
-            BtlChar_SetHeldFlag(chr, 14);
+        if (Flag(chr, BtlFlag::StageContact2) || (Flag(chr, BtlFlag::StageContact3) && BtlChar_IsStage4Or27()) ||
+            Submerged(chr)) {
+            BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
             BtlAct_Request(chr, ACT_NEUTRAL);
         }
         if (Pred(chr, 10)) BtlAct_Request(chr, BtlAct_GetAction14or16(chr));
@@ -191,7 +192,7 @@ void BtlAct_JumpAirHandler(BtlChar *chr, int phase) {
         TakeQueued(chr);
         if (Pred(chr, 7)) {
             BtlAct_Request(chr, ACT_DASH_MOVE);
-            BtlChar_SetHeldFlag(chr, 14);
+            BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         }
         if (landing) break;
         if (Pred(chr, 44)) BtlAct_Request(chr, ACT_3F);
@@ -223,7 +224,7 @@ void BtlAct_AscendHandler(BtlChar *chr, int phase) {
         } else {
             BtlAnim_Play(chr, 43, kBlend);
         }
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         break;
     case kActRun:
         if (chr->anim.cur == 46) {
@@ -237,7 +238,7 @@ void BtlAct_AscendHandler(BtlChar *chr, int phase) {
             BtlMove_Step(chr, 0, 5, 3, Speed(chr, Submerged(chr) ? 1 : 0) * Stick(chr), kGravity);
             BtlMove_MoveVertical(chr, -Speed(chr, 16), BtlMoveParam_GetAccel(chr, 0));
         }
-        BtlChar_SetFlag(chr, 201);
+        BtlChar_SetFlag(chr, BtlFlag::CamYawByStick);
         VerticalFrameEnd(chr);
         break;
     case kActDecide:
@@ -262,12 +263,12 @@ void BtlAct_DescendHandler(BtlChar *chr, int phase) {
         } else {
             BtlAnim_Play(chr, 44, kBlend);
         }
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         break;
     case kActRun:
         switch (chr->anim.cur) {
         case 45:
-            BtlChar_ClearFlag(chr, 14);
+            BtlChar_ClearFlag(chr, BtlFlag::Hovering);
             if (BtlAnim_Advance(chr, 0)) chr->work[1] = 1;
             BtlMove_Step(chr, 0, 5, 3, kZero, kAccel);
             BtlMove_ApplyGravity(chr);
@@ -281,7 +282,7 @@ void BtlAct_DescendHandler(BtlChar *chr, int phase) {
             }
             BtlMove_Step(chr, 0, 5, 3, Speed(chr, Submerged(chr) ? 1 : 0) * Stick(chr), kGravity);
             BtlMove_MoveVertical(chr, Speed(chr, 17), BtlMoveParam_GetAccel(chr, 1));
-            BtlChar_SetFlag(chr, 201);
+            BtlChar_SetFlag(chr, BtlFlag::CamYawByStick);
             break;
         case 31:
             BtlAnim_SetDuration(chr, kSlowStart);
@@ -311,7 +312,7 @@ void BtlAct_HopHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(chr, 396, kBlend);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         BtlCharSnd_PlayCommon(chr, 31);
         chr->pose.fallSpeed = kZero;
         break;
@@ -321,7 +322,7 @@ void BtlAct_HopHandler(BtlChar *chr, int phase) {
         if (BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, ACT_NEUTRAL);
         BtlMove_Step(chr, 0, 5, 2, target, kGravity);
         BtlMove_MoveVertical(chr, -Speed(chr, 16) * f, BtlMoveParam_GetAccel(chr, 0) * kHalf);
-        BtlChar_SetFlag(chr, 201);
+        BtlChar_SetFlag(chr, BtlFlag::CamYawByStick);
         AirOrbit(chr);
         BtlChar_SetFxBit(chr, 58);
         break;
@@ -343,7 +344,7 @@ void FastVertical(BtlChar *c, int phase, bool up) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(c, start, kBlend);
-        BtlChar_SetHeldFlag(c, 14);
+        BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
         if (c->unkFF0 > 0) c->work[0] |= 0x01;
         break;
     case kActRun: {
@@ -359,7 +360,7 @@ void FastVertical(BtlChar *c, int phase, bool up) {
             BtlAnim_AdvanceLoop(c, 0);
             BtlMove_MoveVertical(c, up ? -Speed(c, 9) : Speed(c, 9), kInstant);
             BtlChar_SetFxBit(c, 4);
-            BtlChar_SetFlag(c, 9);
+            BtlChar_SetFlag(c, BtlFlag::F009);
             BtlChar_Vibrate(c, kRumbleLow, kRumbleShort);
         } else if (m == stop) {
             if (BtlAnim_Advance(c, 0)) c->work[1] = 1;
@@ -379,11 +380,12 @@ void FastVertical(BtlChar *c, int phase, bool up) {
             const bool out = BtlMember_SpendKi(c, BtlMoveParam_GetKiCost(c, 2), 0) != 0;
             bool halt;
             if (up) {
-                halt = Flag(c, 21) || out || Pred(c, 16);
+                halt = Flag(c, BtlFlag::StageContact1) || out || Pred(c, 16);
             } else {
                 const s32 g = c->pose.groundFlags;
                 const bool open = (g & 0x40) && !(g & 0x1000000);
-                halt = out || Flag(c, 22) || Pred(c, 18) || (!open && BtlAct_GetFramesToGround(c) < kFastStopFrames);
+                halt = out || Flag(c, BtlFlag::StageContact2) || Pred(c, 18) ||
+                       (!open && BtlAct_GetFramesToGround(c) < kFastStopFrames);
             }
             if (halt) BtlAnim_Request(c, stop, kBlend);
         }
@@ -421,7 +423,7 @@ void HomingEnter(BtlChar *c) {
         BtlAnim_Play(c, 24, kBlend);
         BtlChar_PlayVoice(c, 36);
     }
-    BtlChar_SetHeldFlag(c, 14);
+    BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
 }
 
 void HomingRun(BtlChar *c) {
@@ -438,7 +440,7 @@ void HomingRun(BtlChar *c) {
         } else {
             BtlAnim_AdvanceThen(c, 25, kStartBlend, 0);
             lean = BtlAnim_GetProgress(c);
-            if (lean > kHalf) BtlChar_SetFlag(c, 71);
+            if (lean > kHalf) BtlChar_SetFlag(c, BtlFlag::F071);
             yawMode = 2;
         }
         if (Blocked(c)) c->pose.speed = kZero;
@@ -448,12 +450,12 @@ void HomingRun(BtlChar *c) {
         const bool first = BtlAnim_IsNew(c) != 0;
         if (first) {
             PlayDashSound(c);
-            BtlChar_SetFlag(c, 209);
+            BtlChar_SetFlag(c, BtlFlag::CamSlowRate);
             BtlChar_Vibrate(c, kRumble, kRumbleLong);
             if (BtlAct_GetHeight(c) < kLowDash) BtlChar_SetFxBit(c, 53);
         }
         BtlAnim_AdvanceLoop(c, 0);
-        BtlChar_SetFlag(c, 71);
+        BtlChar_SetFlag(c, BtlFlag::F071);
         BtlChar_Vibrate(c, kRumbleLow, kRumbleShort);
         lean = m == 25 ? kOne : kZero;
         const f32 speed = Speed(c, 6) * TagRelay_RushScale(c->player);
@@ -466,11 +468,11 @@ void HomingRun(BtlChar *c) {
         BtlMove_SetDirection(c, 3);
         BtlMove_Advance(c, speed, kInstant);
         BtlMove_ApplyGravity(c);
-        Raise(c, {9, 80, 81});
+        Raise(c, {BtlFlag::F009, BtlFlag::F080, BtlFlag::F081});
         BtlChar_SetFxBit(c, 4);
         BtlChar_SetFxBit(c, 9);
     }
-    BtlChar_SetFlag(c, 137);
+    BtlChar_SetFlag(c, BtlFlag::DashChainAlive);
     BtlMove_SetLeanX(c, lean * c->pose.pitch);
     BtlMove_RequestOrbit(c, kFifty, kHundred);
     BtlChar_SetFxBit(c, 58);
@@ -565,11 +567,11 @@ void SorvelRun(BtlChar *c) {
         if (BtlInput_IsHeld(c, 2048)) BtlMove_MoveVertical(c, -Speed(c, 8), kAccel);
         else if (BtlInput_IsHeld(c, 4096)) BtlMove_MoveVertical(c, Speed(c, 8), kAccel);
         else BtlMove_ApplyGravity(c);
-        Raise(c, {9, 80, 81});
+        Raise(c, {BtlFlag::F009, BtlFlag::F080, BtlFlag::F081});
         BtlChar_SetFxBit(c, 4);
     }
     BtlMove_RequestOrbit(c, kFifty, kHundred);
-    BtlChar_SetFlag(c, 26);
+    BtlChar_SetFlag(c, BtlFlag::F026);
     BtlChar_SetFxBit(c, 58);
 }
 
@@ -620,7 +622,7 @@ void BtlAct_SorvelDashHandler(BtlChar *chr, int phase) {
         const int prev = chr->act.prev;
         const int m = chr->unkFF0 > 0 ? 24 : prev == ACT_HOMING_DASH || prev == ACT_SORVEL_DASH ? 25 : 45;
         BtlAnim_Play(chr, m, kBlend);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         BtlMove_TurnYaw(chr, 0, kPi);
         break;
     }
@@ -634,8 +636,8 @@ void BtlAct_SorvelDashHandler(BtlChar *chr, int phase) {
 
 namespace {
 void StepMarks(BtlChar *c) {
-    BtlChar_SetFlag(c, 136);
-    if (Submerged(c)) BtlChar_SetHeldFlag(c, 14);
+    BtlChar_SetFlag(c, BtlFlag::RushChainAlive);
+    if (Submerged(c)) BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
     MarkTired(c);
 }
 }  // namespace
@@ -643,7 +645,7 @@ void StepMarks(BtlChar *c) {
 void BtlAct_StepHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter: {
-        if (BtlAct_GetHeight(chr) < kFive) BtlChar_ClearFlag(chr, 14);
+        if (BtlAct_GetHeight(chr) < kFive) BtlChar_ClearFlag(chr, BtlFlag::Hovering);
         const bool air = Hovering(chr);
         const f32 y = BtlOpp_GetYaw(chr);
         const int a = chr->act.current;
@@ -662,7 +664,7 @@ void BtlAct_StepHandler(BtlChar *chr, int phase) {
     case kActRun: {
         const f32 p = BtlAnim_GetProgress(chr);
         if (BtlAnim_Advance(chr, 0)) chr->work[1] = 1;
-        if (p < kEarly) BtlChar_SetFlag(chr, 66);
+        if (p < kEarly) BtlChar_SetFlag(chr, BtlFlag::NoBodyContact);
         f32 speed = kZero;
         if (kMoveFrom < p && p < kMoveTo) {
             const int m = chr->anim.cur;
@@ -705,18 +707,18 @@ void BtlAct_StepInHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(chr, 27, kBlend);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         BtlCharSnd_PlayCommon(chr, 31);
         break;
     case kActRun: {
         if (BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, ACT_NEUTRAL);
         const f32 p = BtlAnim_GetProgress(chr);
-        if (p < kJumpKick) BtlChar_SetFlag(chr, 66);
+        if (p < kJumpKick) BtlChar_SetFlag(chr, BtlFlag::NoBodyContact);
         if (p < kStepInSlow) BtlMove_Step(chr, 2, 1, 3, Speed(chr, 10), kInstant);
         else BtlMove_Step(chr, 2, 1, 3, kZero, kAccel);
         BtlMove_ApplyGravity(chr);
-        Raise(chr, {136, 213});
-        if (Submerged(chr)) BtlChar_SetHeldFlag(chr, 14);
+        Raise(chr, {BtlFlag::RushChainAlive, BtlFlag::StrikeRunning});
+        if (Submerged(chr)) BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         MarkTired(chr);
         break;
     }
@@ -766,8 +768,8 @@ Vec4 VanishDir(BtlChar *c) {
 }
 
 void VanishFrame(BtlChar *c) {
-    RaiseRange(c, 66, 70);
-    if (Flag(c, 131)) BtlChar_SetFlag(c, 133);
+    RaiseRange(c, BtlFlag::NoBodyContact, BtlFlag::F070);
+    if (Flag(c, BtlFlag::F131)) BtlChar_SetFlag(c, BtlFlag::F133);
 }
 
 void VanishDecide(BtlChar *c) {
@@ -779,7 +781,7 @@ void VanishDecide(BtlChar *c) {
 
 void VanishStart(BtlChar *c) {
     BtlChar_SetFxBit(c, 12);
-    BtlChar_SetHeldFlag(c, 14);
+    BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
     BtlCharSnd_PlayCommon(c, 32);
 }
 }  // namespace
@@ -789,12 +791,12 @@ void BtlAct_VanishStepHandler(BtlChar *chr, int phase) {
     case kActEnter: {
         BtlAnim_Play(chr, 246, kBlend);
         if (chr->act.prev == ACT_RUSH) {
-            BtlChar_SetHeldFlag(chr, 131);
+            BtlChar_SetHeldFlag(chr, BtlFlag::F131);
             BtlMember_SpendKi(chr, BtlParam_GetAmountA(chr), 0);
         }
-        if (Flag(chr, 116) || Flag(chr, 117) || Flag(chr, 118)) {
+        if (Flag(chr, BtlFlag::F116) || Flag(chr, BtlFlag::F117) || Flag(chr, BtlFlag::F118)) {
             chr->work[0] |= 0x01;
-            BtlChar_SetFlag(chr, 300);
+            BtlChar_SetFlag(chr, BtlFlag::DodgeCounter);
             BtlEvent_Raise(chr->player, 65);
             BtlChar_SetFrameBits(chr, 0x8000);
             BtlChar_AddStageTimer(kTwo);
@@ -806,7 +808,7 @@ void BtlAct_VanishStepHandler(BtlChar *chr, int phase) {
         if ((a == ACT_VANISH_STEP_1 || a == ACT_VANISH_STEP_2) && Close(chr) &&
             Port_fabsf(BtlUtil_WrapAngle(chr->pose.yaw - BtlOpp_GetTargetYaw(chr))) > kHalfPi)
             BtlChar_PlayVoice(chr, 29);
-        if (Flag(chr, 120)) chr->work[0] |= 0x02;
+        if (Flag(chr, BtlFlag::F120)) chr->work[0] |= 0x02;
         break;
     }
     case kActRun:
@@ -819,7 +821,9 @@ void BtlAct_VanishStepHandler(BtlChar *chr, int phase) {
             if (k == 7) chr->pose.dir = VanishDir(chr);
             chr->work[2] = k - 1;
             f32 speed = kZero;
-            if (k >= 3) speed = Flag(chr, 118) ? kVanishFast : BtlAct_ScaleSpeedByDist(chr, Speed(chr, 18), kPi, kVanishFrames);
+            if (k >= 3)
+                speed = Flag(chr, BtlFlag::F118) ? kVanishFast
+                                                 : BtlAct_ScaleSpeedByDist(chr, Speed(chr, 18), kPi, kVanishFrames);
             else if (k == 2) BtlChar_SetFxBit(chr, 13);
             BtlMove_Step(chr, 2, 5, 7, speed, kInstant);
             BtlMove_ApplyGravity(chr);
@@ -830,10 +834,10 @@ void BtlAct_VanishStepHandler(BtlChar *chr, int phase) {
                 chr->pose.pos.y = chr->pose.pos.y + v.y;
                 chr->pose.pos.z = chr->pose.pos.z + v.z;
             }
-            BtlChar_SetFlag(chr, 11);
+            BtlChar_SetFlag(chr, BtlFlag::Invisible);
         }
         BtlMove_RequestOrbit(chr, kFive, kTen);
-        BtlChar_SetFlag(chr, 136);
+        BtlChar_SetFlag(chr, BtlFlag::RushChainAlive);
         BtlChar_SetFxBit(chr, 58);
         VanishFrame(chr);
         break;
@@ -863,14 +867,14 @@ void BtlAct_VanishBehindHandler(BtlChar *chr, int phase) {
             if (k > 2) Stop(chr);
             if (k == 2) {
                 BtlChar_SetFxBit(chr, 13);
-                if (!Flag(chr, 186)) {
+                if (!Flag(chr, BtlFlag::SightBlocked)) {
                     BtlMove_WarpBehindOpponent(chr, kZero);
                     FaceAfterWarp(chr);
                 }
             }
-            BtlChar_SetFlag(chr, 11);
+            BtlChar_SetFlag(chr, BtlFlag::Invisible);
         }
-        RaiseRange(chr, 66, 70);
+        RaiseRange(chr, BtlFlag::NoBodyContact, BtlFlag::F070);
         break;
     case kActDecide: VanishDecide(chr); break;
     default: break;
@@ -893,7 +897,7 @@ void BtlAct_RecoverHandler(BtlChar *chr, int phase) {
         } else {
             BtlAnim_Play(chr, 254, kZero);
         }
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         BtlMember_SpendKi(chr, BtlParam_GetRecoverKiCost(chr), 0);
         BtlCharSnd_PlayCommon(chr, 33);
         break;
@@ -905,10 +909,10 @@ void BtlAct_RecoverHandler(BtlChar *chr, int phase) {
         if (a == ACT_RECOVER_1 && BtlAnim_GetProgress(chr) > kLate) BtlAct_Request(chr, ACT_DASH_MOVE);
         BtlMove_Step(chr, 6, 6, 7, kZero, kAccel);
         BtlMove_ApplyGravity(chr);
-        if (Submerged(chr)) BtlChar_SetHeldFlag(chr, 14);
+        if (Submerged(chr)) BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         break;
     }
-    case kActExit: BtlChar_SetFlag(chr, 51); break;
+    case kActExit: BtlChar_SetFlag(chr, BtlFlag::RootYawApplied); break;
     default: break;
     }
 }
@@ -922,41 +926,41 @@ void VanishAttack(BtlChar *c, int phase, bool quick) {
         BtlChar_SetFxBit(c, 12);
         BtlCharSnd_PlayCommon(c, 32);
         BtlChar_SetSmallVibration(c, kRumbleTap);
-        BtlChar_SetHeldFlag(c, 14);
+        BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
         break;
     case kActRun:
         BtlAnim_AdvanceThen(c, 38, kBlend, 0);
         c->nextAttack.attack18 = BtlAct_PlayAttackPart(c, &c->nextAttack, c->actionFrame, c->nextAttack.attack18);
         if (c->work[2] == 0) {
             if (quick) {
-                BtlChar_SetFlag(c, 11);
+                BtlChar_SetFlag(c, BtlFlag::Invisible);
                 c->work[2] = 1;
             } else {
                 c->work[3] += 1;
-                if (c->work[3] >= 4) BtlChar_SetFlag(c, 11);
+                if (c->work[3] >= 4) BtlChar_SetFlag(c, BtlFlag::Invisible);
                 if (c->work[3] > 5) c->work[3] = 0, c->work[2] = 1;
             }
         }
         if (c->work[2] == 1) {
             BtlMove_SnapToOpponent(c);
-            Raise(c, {11, 204});
+            Raise(c, {BtlFlag::Invisible, BtlFlag::CamHeld});
             TakeQueuedOrNeutral(c);
         }
         break;
-    case kActExit: BtlChar_SetHeldFlag(c, 221); break;
+    case kActExit: BtlChar_SetHeldFlag(c, BtlFlag::FollowUpTaken); break;
     default: break;
     }
 }
 
 void WarpAttack(BtlChar *c, int phase, bool behind) {
     if (phase == kActExit) {
-        BtlChar_SetHeldFlag(c, 221);
+        BtlChar_SetHeldFlag(c, BtlFlag::FollowUpTaken);
         return;
     }
     if (phase != kActRun || c->work[1]) return;
     c->work[1] = 1;
     Stop(c);
-    if (!Flag(c, 186)) {
+    if (!Flag(c, BtlFlag::SightBlocked)) {
         if (behind) BtlMove_WarpBehindOpponent(c, kZero);
         else BtlMove_WarpAheadOfOpponent(c, c->nextAttack.attack18);
         FaceAfterWarp(c);
@@ -997,13 +1001,13 @@ void BtlAct_SlideToAttackHandler(BtlChar *chr, int phase) {
         p.y = p.y + WordF(chr, 13);
         p.z = p.z + WordF(chr, 14);
         if (chr->work[2]++ == 3) TakeQueuedOrNeutral(chr);
-        Raise(chr, {63, 11, 204, 36});
+        Raise(chr, {BtlFlag::F063, BtlFlag::Invisible, BtlFlag::CamHeld, BtlFlag::NoMoveAccount});
         break;
     }
     case kActExit: {
         const Vec4 face{WordF(chr, 16), WordF(chr, 17), WordF(chr, 18), WordF(chr, 19)};
         BtlMove_TurnToPoint(chr, &face, kPi, kPi);
-        BtlChar_SetHeldFlag(chr, 221);
+        BtlChar_SetHeldFlag(chr, BtlFlag::FollowUpTaken);
         break;
     }
     default: break;
@@ -1014,8 +1018,8 @@ void BtlAct_RushToAttackHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(chr, 13, kBlend);
-        BtlChar_SetHeldFlag(chr, 14);
-        BtlChar_SetFlag(chr, 209);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
+        BtlChar_SetFlag(chr, BtlFlag::CamSlowRate);
         PlayDashSound(chr);
         BtlChar_Vibrate(chr, kRumble, kRumbleTap);
         break;
@@ -1027,7 +1031,7 @@ void BtlAct_RushToAttackHandler(BtlChar *chr, int phase) {
             speed = chr->nextAttack.speed, limit = kInstant;
             BtlChar_SetFxBit(chr, 4);
             if (Standing(chr)) BtlChar_SetFxBit(chr, 48);
-            Raise(chr, {9, 80, 81});
+            Raise(chr, {BtlFlag::F009, BtlFlag::F080, BtlFlag::F081});
             BtlChar_SetFxBit(chr, 9);
         } else if (chr->anim.cur == 14) {
             if (BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, ACT_NEUTRAL);
@@ -1048,7 +1052,7 @@ void BtlAct_RushToAttackHandler(BtlChar *chr, int phase) {
         }
         break;
     }
-    case kActExit: BtlChar_SetHeldFlag(chr, 221); break;
+    case kActExit: BtlChar_SetHeldFlag(chr, BtlFlag::FollowUpTaken); break;
     default: break;
     }
 }
@@ -1057,7 +1061,7 @@ void BtlAct_HopBackAttackHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(chr, 40, kBlend);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         BtlCharSnd_PlayCommon(chr, 31);
         break;
     case kActRun:
@@ -1066,7 +1070,7 @@ void BtlAct_HopBackAttackHandler(BtlChar *chr, int phase) {
         BtlMove_Step(chr, 2, 5, 4, Speed(chr, 11), kAccel);
         BtlMove_ApplyGravity(chr);
         break;
-    case kActExit: BtlChar_SetHeldFlag(chr, 221); break;
+    case kActExit: BtlChar_SetHeldFlag(chr, BtlFlag::FollowUpTaken); break;
     default: break;
     }
 }
@@ -1077,7 +1081,7 @@ void BtlAct_CircleDashHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(chr, 45, kBlend);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         BtlChar_PlayVoice(chr, 5);
         BtlChar_SetFxBit(chr, 6);
         Stop(chr);
@@ -1097,9 +1101,9 @@ void BtlAct_CircleDashHandler(BtlChar *chr, int phase) {
             const int lead = BtlOpp_GetSeenAction(chr) == 213;
             if (BtlMove_CircleOpponent(chr, chr->work[0] & 0x01, lead, WordF(chr, 6), Speed(chr, 19)))
                 chr->work[0] |= 0x02;
-            Raise(chr, {9, 80, 81});
+            Raise(chr, {BtlFlag::F009, BtlFlag::F080, BtlFlag::F081});
             BtlChar_SetFxBit(chr, 4);
-            BtlChar_SetFlag(chr, 71);
+            BtlChar_SetFlag(chr, BtlFlag::F071);
         } else {
             if (m == 26) {
                 BtlAnim_SetDuration(chr, kCircleStop);
@@ -1112,7 +1116,7 @@ void BtlAct_CircleDashHandler(BtlChar *chr, int phase) {
             BtlMove_ApplyGravity(chr);
         }
         BtlMove_SetLeanX(chr, lean * chr->pose.pitch);
-        BtlChar_SetFlag(chr, 137);
+        BtlChar_SetFlag(chr, BtlFlag::DashChainAlive);
         break;
     }
     case kActDecide: {
@@ -1155,7 +1159,7 @@ void BtlAct_RushDashHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(chr, 35, kBlend);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         if (v) {
             BtlChar_SetFxBit(chr, 14);
             BtlCharSnd_PlayCommon(chr, 32);
@@ -1167,8 +1171,8 @@ void BtlAct_RushDashHandler(BtlChar *chr, int phase) {
     case kActRun: {
         f32 speed = kRushPlain;
         if (v) {
-            Raise(chr, {11});
-            RaiseRange(chr, 66, 70);
+            Raise(chr, {BtlFlag::Invisible});
+            RaiseRange(chr, BtlFlag::NoBodyContact, BtlFlag::F070);
             speed = chr->actionFrame == 0 ? kZero : kRushVanish;
         }
         switch (chr->anim.cur) {
@@ -1213,7 +1217,7 @@ void BtlAct_VanishDashHandler(BtlChar *chr, int phase) {
     case kActEnter:
         BtlAnim_Play(chr, 12, kBlend);
         BtlChar_SetFxBit(chr, 14);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         BtlCharSnd_PlayCommon(chr, 32);
         BtlMove_TurnYaw(chr, 0, kPi);
         BtlMove_TurnPitch(chr, 2, kPi);
@@ -1227,14 +1231,14 @@ void BtlAct_VanishDashHandler(BtlChar *chr, int phase) {
                 BtlAnim_AdvanceThen(chr, 13, kBlend, 0);
             } else {
                 BtlAnim_AdvanceLoop(chr, 0);
-                BtlChar_SetFlag(chr, 11);
+                BtlChar_SetFlag(chr, BtlFlag::Invisible);
             }
             if (m == 12 && chr->actionFrame == 0) {
                 BtlMove_Step(chr, 6, 6, 3, kZero, kAccel);
             } else {
                 BtlMove_Step(chr, 6, 6, 3, kVanishDash, kInstant);
-                BtlChar_SetFlag(chr, 9);
-                RaiseRange(chr, 66, 71);
+                BtlChar_SetFlag(chr, BtlFlag::F009);
+                RaiseRange(chr, BtlFlag::NoBodyContact, BtlFlag::F071);
             }
         } else if (m == 14) {
             if (BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, ACT_NEUTRAL);
@@ -1247,7 +1251,7 @@ void BtlAct_VanishDashHandler(BtlChar *chr, int phase) {
         }
         BtlMove_ApplyGravity(chr);
         BtlMove_RequestOrbit(chr, kFifty, kHundred);
-        BtlChar_SetFlag(chr, 188);
+        BtlChar_SetFlag(chr, BtlFlag::MaxPowerDrainX3);
         break;
     }
     case kActDecide: {

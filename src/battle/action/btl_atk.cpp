@@ -89,7 +89,7 @@ int BtlAtk_GetId(BtlChar *chr) {
     }
     BtlObj *o = BtlChar_GetObj(chr);
     const int hitCount = o ? o->hit.hitCount : 0, hitNo = o ? o->hit.hitIndex : -1;
-    const bool flag132 = BtlChar_TestFlag(chr, 132) != 0;
+    const bool flag132 = BtlChar_TestFlag(chr, BtlFlag::SmashDash) != 0;
     auto atOrAfterEvent = [&] {
         f32 t = o ? o->anim.frame : kZero;
         f32 e = f32::fromInt(o ? BtlObjAnim_QueryEvent(o, 1, 0, 2) : 0);

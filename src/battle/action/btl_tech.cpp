@@ -424,10 +424,10 @@ int BtlSuper_GetDamage(BtlChar *chr, int cls, int guard, int total) {
     const int i = cls - 2;
     const u32 flags = BtlSuper_GetFlags(chr, cls);
     int d = R10(guard ? BtlSuper_GetBaseGuardDamage(chr, cls, total) : BtlSuper_GetBaseDamage(chr, cls, total));
-    if (BtlChar_TestFlag(chr, 164)) d = R10(Mul(d, 3) / 10);
-    if (BtlChar_TestFlag(chr, 6) && cls != 4) d = R10(d + d / 5);
-    if (BtlChar_TestFlag(chr, 156)) d = R10(d + d / 10);
-    if ((flags & 0x8000) && BtlChar_TestFlag(chr, 152)) d = R10(d + Mul(d, 3) / 10);
+    if (BtlChar_TestFlag(chr, BtlFlag::F164)) d = R10(Mul(d, 3) / 10);
+    if (BtlChar_TestFlag(chr, BtlFlag::MaxPower) && cls != 4) d = R10(d + d / 5);
+    if (BtlChar_TestFlag(chr, BtlFlag::F156)) d = R10(d + d / 10);
+    if ((flags & 0x8000) && BtlChar_TestFlag(chr, BtlFlag::PoweredState)) d = R10(d + Mul(d, 3) / 10);
     f32 fd = f32::fromInt(d);
     d = (chr->charge * (Sup(chr).chargeScale[i] - kOne) * fd + fd).toInt();
     if ((flags & 0x10) && BtlOpp_HasAbility(chr, 55)) d = 1;

@@ -83,7 +83,7 @@ void ChrCam_RequestCut(BtlChar *c, s32 table, s32 index) {
     }
     c->cut.table = table;
     c->cut.index = index;
-    BtlChar_SetFlag(c, 219);
+    BtlChar_SetFlag(c, BtlFlag::CutRequested);
 }
 
 void ChrCam_SetCut(BtlChar *c, const Vec4 *vecA, const Vec4 *vecADelta, const Vec4 *vecB, const Vec4 *vecBDelta,
@@ -109,8 +109,8 @@ void ChrCam_SetCut(BtlChar *c, const Vec4 *vecA, const Vec4 *vecADelta, const Ve
     k.valCDelta = valCDelta;
     k.timer = k.total = time;
     k.flags = flags;
-    if (flags & 0x1) BtlChar_SetFlag(c, 205);
-    if (flags & 0x8) BtlChar_SetFlag(c, 209);
+    if (flags & 0x1) BtlChar_SetFlag(c, BtlFlag::CamSnap);
+    if (flags & 0x8) BtlChar_SetFlag(c, BtlFlag::CamSlowRate);
 }
 
 void ChrCam_BlendToCut(BtlChar *c, const Vec4 *vecADelta, const Vec4 *vecBDelta, const Vec4 *vecCDelta,
@@ -147,19 +147,19 @@ void ChrCam_BlendToCut(BtlChar *c, const Vec4 *vecADelta, const Vec4 *vecBDelta,
 }
 
 void ChrCam_EndCut(BtlChar *c) {
-    if (c->cut.flags & 0x4) BtlChar_SetFlag(c, 205);
-    if (c->cut.flags & 0x20) BtlChar_SetFlag(c, 209);
+    if (c->cut.flags & 0x4) BtlChar_SetFlag(c, BtlFlag::CamSnap);
+    if (c->cut.flags & 0x20) BtlChar_SetFlag(c, BtlFlag::CamSlowRate);
     c->cut.timer = 0;
     c->cut.flags = 0;
 }
 
 int ChrCam_IsCutActive(BtlChar *c) {
-    return c->cut.timer > 0 || (c->cut.flags & 0x80) || BtlChar_TestFlag(c, 219) ? 1 : 0;
+    return c->cut.timer > 0 || (c->cut.flags & 0x80) || BtlChar_TestFlag(c, BtlFlag::CutRequested) ? 1 : 0;
 }
 
 void ChrCam_StartCut(BtlChar *c) {
-    if (!BtlChar_TestFlag(c, 219)) return;
-    BtlChar_ClearFlag(c, 219);
+    if (!BtlChar_TestFlag(c, BtlFlag::CutRequested)) return;
+    BtlChar_ClearFlag(c, BtlFlag::CutRequested);
     const ChrCamCut &req = c->cut;
     u32 count = 0;
     GAddr table = 0;
@@ -258,7 +258,7 @@ void ChrCam_CalcCut(BtlChar *c, Vec4 *eye, Vec4 *rot, Vec4 *target) {
         me = BattleSide_GetObjId(0);
         opp = BattleSide_GetObjId(1);
     }
-    const bool frozen = BtlChar_TestFlag(c, 180) != 0;
+    const bool frozen = BtlChar_TestFlag(c, BtlFlag::CutPointsFrozen) != 0;
     const f32 t = Progress(k);
 
     // Refreshes a point from its reference; false when it was not read.
@@ -318,13 +318,13 @@ void ChrCam_CalcCut(BtlChar *c, Vec4 *eye, Vec4 *rot, Vec4 *target) {
         rot->x = Port_asinf(-n.y);
         if (!(Abs(n.x) < F32(0x3A83126F) && Abs(n.z) < F32(0x3A83126F))) rot->y = Port_atan2f(n.x, n.z);
     }
-    if (k.flags & 0x2) BtlChar_SetFlag(c, 205);
-    if (k.flags & 0x10) BtlChar_SetFlag(c, 209);
-    if (k.flags & 0x40) BtlChar_SetFlag(c, 211);
+    if (k.flags & 0x2) BtlChar_SetFlag(c, BtlFlag::CamSnap);
+    if (k.flags & 0x10) BtlChar_SetFlag(c, BtlFlag::CamSlowRate);
+    if (k.flags & 0x40) BtlChar_SetFlag(c, BtlFlag::CamPriority);
     if (k.timer > 0) {
         --k.timer;
         if (k.timer == 0 && !(k.flags & 0x80)) {
-            if (k.flags & 0x4) BtlChar_SetFlag(c, 206);
+            if (k.flags & 0x4) BtlChar_SetFlag(c, BtlFlag::CamSnapAtEnd);
             ChrCam_EndCut(c);
         }
     }
@@ -338,7 +338,7 @@ void ChrCam_CalcCut(BtlChar *c, Vec4 *eye, Vec4 *rot, Vec4 *target) {
             c->cam.side = s;
         }
     }
-    BtlChar_SetFlag(c, 212);
+    BtlChar_SetFlag(c, BtlFlag::CutCamRan);
 }
 
 int ChrCam_TagRegression() {
@@ -364,7 +364,7 @@ int ChrCam_TagRegression() {
         c->cut = ChrCamCut{};
         c->cut.flags = 0x80;
         c->act.current = 183;
-        BtlChar_SetFlag(c, 219);
+        BtlChar_SetFlag(c, BtlFlag::CutRequested);
         ChrCam_Update(c);
         if (ChrCam_IsCutActive(c)) ++failures;
     } else {

@@ -85,7 +85,7 @@ void TagTargetInput(BtlChar *chr, const Pad *pad) {
         if (Bit(buttons, 3) && Bit(buttons, 4)) press = 0, dir = 0;
     }
     const bool targetTest = Port_EnvOn(Sw::TagTargetTest);
-    if (BtlChar_TestFlag(chr, 3)) {
+    if (BtlChar_TestFlag(chr, BtlFlag::FightOn)) {
         if (targetTest && !sTargetTestDone && BtlChar_FrameMod(240) == 0) press |= 2, sTargetTestDone = true;
         if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::TagHudSweep) && BtlChar_FrameMod(30) == 0) press |= 2;
     }
@@ -193,8 +193,8 @@ u32 BtlInput_AddDoubleTaps(BtlChar *chr, u32 buttons, u32 prev, s32 padStatus) {
 }
 
 int BtlInput_TestSwitch(BtlChar *chr, int arg, u32 held, u32 pressed) {
-    if (BtlChar_TestFlag(chr, 162)) return !Bit(held, 2);
-    if (BtlChar_TestFlag(chr, 163)) return Bit(pressed, 2);
+    if (BtlChar_TestFlag(chr, BtlFlag::SwitchWhileReleased)) return !Bit(held, 2);
+    if (BtlChar_TestFlag(chr, BtlFlag::SwitchOnPress)) return Bit(pressed, 2);
     const u8 *row = BtlSuper_GetPromptRow(chr, arg);
     if (!row) return 0;
     int dir = s8(row[2]);
@@ -310,7 +310,8 @@ u32 BtlInput_BuildRecord(BtlChar *chr) {
     }
     if (BeamDefenseTest(chr, &buttons, stick)) commands = BtlInput_BuildCommands(chr, buttons, prevButtons);
     const bool loading = TagBattle_IsActorLoading(actor) != 0;
-    const bool gated = (!BtlChar_TestFlag(chr, 2) && !BtlChar_TestFlag(chr, 3)) || BtlChar_TestFlag(chr, 310) || loading;
+    const bool gated = (!BtlChar_TestFlag(chr, BtlFlag::F002) && !BtlChar_TestFlag(chr, BtlFlag::FightOn)) ||
+                       BtlChar_TestFlag(chr, BtlFlag::InputBlocked) || loading;
     const bool replay = !gated && BattleReplay_IsActive();
     const BtlReplayChr rchr{chr->player};
     if (gated) {
@@ -417,8 +418,8 @@ void BtlInput_Fetch(BtlChar *chr, u32 *buttons, u32 *commands, u8 stick[2]) {
             *commands &= 0x3C010011;
         }
     }
-    if ((flags & kFlagLocked) || BtlChar_TestFlag(chr, 286) || BtlChar_TestFlag(chr, 287) ||
-        BtlChar_TestFlag(chr, 177)) {
+    if ((flags & kFlagLocked) || BtlChar_TestFlag(chr, BtlFlag::InputMuted) ||
+        BtlChar_TestFlag(chr, BtlFlag::StoryTechAllowed) || BtlChar_TestFlag(chr, BtlFlag::OppDead)) {
         *buttons = *commands = 0;
         stick[0] = stick[1] = kNeutral;
     }

@@ -109,8 +109,8 @@ void FighterFakes::MakeFighters(int n, int members) {
     for (int i = 0; i < n; ++i) {
         BtlChar *c = BtlChar_Get(i);
         if (!c) continue;
-        BtlChar_SetHeldFlag(c, 3);
-        BtlChar_ClearFlag(c, 5);
+        BtlChar_SetHeldFlag(c, BtlFlag::FightOn);
+        BtlChar_ClearFlag(c, BtlFlag::LockOn);
         c->act.request = -1;
         BtlAct_ClearQueue(c);
     }

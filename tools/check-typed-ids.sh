@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The battle's id spaces are typed (fighter flags: BtlFlag). With comments left out, fails when
+# game code (src/, include/) passes a bare number where one of those ids goes:
+#   1. a fighter flag call (BtlChar_SetFlag, BtlChar_TestFlag, ... and the action code's Flag);
+# The compiler already refuses most of these; this catches a number smuggled through a cast-free
+# wrapper taking int. Prints each offending place. Usage: check-typed-ids.sh [source root]
+set -euo pipefail
+root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
+cd "$root"
+files=()
+for dir in src include; do
+    [ -d "$dir" ] && mapfile -d '' -O "${#files[@]}" files < <(find "$dir" -type f \
+        \( -name '*.cpp' -o -name '*.h' -o -name '*.inc' \) -print0 | sort -z)
+done
+[ ${#files[@]} -gt 0 ] || { echo "check-typed-ids: no game sources under $root"; exit 1; }
+
+perl -e '
+    use strict; use warnings;
+    # name => argument positions (0-based) that take a typed id
+    my %named = map { $_ => [1] } qw(BtlChar_SetFlag BtlChar_SetHeldFlag BtlChar_ClearFlag BtlChar_ToggleHeldFlag
+        BtlChar_TestFlag BtlChar_TestPrevFlag BtlChar_IsFlagRaised BtlChar_IsFlagDropped);
+    $named{BtlChar_ClearFlagRange} = [1, 2];
+    # short forms of the action code, checked where its private header is in scope
+    my %short = (Flag => [1]);
+    my $bad = 0;
+    for my $file (@ARGV) {
+        open(my $fh, "<", $file) or die "$file: $!";
+        my $src = do { local $/; <$fh> }; close $fh;
+        my $private = $src =~ m{#include "battle/action/btl_act_private\.h"} || $file =~ m{btl_act_private\.h$};
+        $src =~ s{/\*.*?\*/}{ my $c = $&; $c =~ s/[^\n]//g; $c }gse;
+        $src =~ s{//[^\n]*}{}g;
+        $src =~ s{"(?:[^"\\\n]|\\.)*"}{""}g;
+        my %check = %named;
+        %check = (%check, %short) if $private;
+        my $names = join "|", map { quotemeta } sort keys %check;
+        while ($src =~ /(?<![\w:.>])(?:act::)?($names)\s*\(/g) {
+            my ($name, $pos) = ($1, pos($src));
+            my ($depth, $i, $start, @args) = (0, $pos, $pos);
+            for (; $i < length $src; ++$i) {
+                my $ch = substr($src, $i, 1);
+                if ($ch =~ /[(\[{]/) { ++$depth }
+                elsif ($ch =~ /[)\]}]/) { if ($depth == 0) { push @args, substr($src, $start, $i - $start); last } --$depth }
+                elsif ($ch eq "," && $depth == 0) { push @args, substr($src, $start, $i - $start); $start = $i + 1 }
+            }
+            my $before = substr($src, 0, $-[0]);
+            next if $before =~ /\b(?:int|void|bool|u32|s32|BtlFlag)\s+(?:\w+::)?\z/;  # a declaration
+            for my $k (@{ $check{$name} }) {
+                next unless defined $args[$k] && $args[$k] =~ /^\s*-?(?:0[xX][0-9a-fA-F]+|\d+)\s*$/;
+                my $line = ($before =~ tr/\n//) + 1;
+                print "$file:$line: $name takes a named id, not the number$args[$k]\n";
+                $bad = 1;
+            }
+        }
+    }
+    exit $bad;
+' "${files[@]}"
