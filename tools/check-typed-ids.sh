@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The battle's id spaces are typed (fighter flags: BtlFlag). With comments left out, fails when
-# game code (src/, include/) passes a bare number where one of those ids goes:
-#   1. a fighter flag call (BtlChar_SetFlag, BtlChar_TestFlag, ... and the action code's Flag);
+# The battle's id spaces are typed (fighter flags: BtlFlag), and pi has one home. With comments
+# left out, fails when game code (src/, include/):
+#   1. passes a bare number to a fighter flag call (BtlChar_SetFlag, BtlChar_TestFlag, ... and the
+#      action code's Flag);
+#   2. keeps its own pi (the bits of either rounding, or a kPi constant) instead of kMathfPi or
+#      kMathfPiNearest of maths/mathf.h.
 # The compiler already refuses most of these; this catches a number smuggled through a cast-free
 # wrapper taking int. Prints each offending place. Usage: check-typed-ids.sh [source root]
 set -euo pipefail
@@ -32,6 +35,13 @@ perl -e '
         $src =~ s{"(?:[^"\\\n]|\\.)*"}{""}g;
         my %check = %named;
         %check = (%check, %short) if $private;
+        if ($file ne "include/maths/mathf.h") {
+            while ($src =~ /0[xX][cC4]0490[fF][dD][aAbB]\b|\bkPi\s*=/g) {
+                my $line = (substr($src, 0, $-[0]) =~ tr/\n//) + 1;
+                print "$file:$line: pi comes from maths/mathf.h (kMathfPi or kMathfPiNearest)\n";
+                $bad = 1;
+            }
+        }
         my $names = join "|", map { quotemeta } sort keys %check;
         while ($src =~ /(?<![\w:.>])(?:act::)?($names)\s*\(/g) {
             my ($name, $pos) = ($1, pos($src));

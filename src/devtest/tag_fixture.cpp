@@ -18,6 +18,7 @@
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
 #include "devtest/tag_audit.h"
+#include "maths/mathf.h"
 #include "port/core/env.h"
 #include "port/core/quit.h"
 #include "port/core/test_lines.h"
@@ -104,7 +105,6 @@ int SelectedStage() { return gBattleWork.setup.rule.curStage; }
 using namespace tagfix;
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDB);
 
 // ---- damage fixture ----
 struct Damage {
@@ -152,7 +152,7 @@ void DamageSetUp() {
     const Vec4 rot = BtlChar_Get(0)->pose.rot;
     Vec4 victim = base, victimRot = rot, ally = base;
     victim.z = victim.z + F32(0x420C0000);  // 35
-    victimRot.y = victimRot.y + kPi;
+    victimRot.y = victimRot.y + kMathfPiNearest;
     ally.x = ally.x + F32(0x42F00000);  // 120
     Place(d.shooter, base, rot);
     Place(1, victim, victimRot);
@@ -269,7 +269,7 @@ void HitRepro(u32 frame, u8 *packets, int actors) {
         }
         Vec4 rot = BtlChar_Get(attacker)->pose.rot;
         Place(attacker, Vec4{kZero, y, F32(0xC2200000), kOne}, rot);  // z -40
-        rot.y = rot.y + kPi;
+        rot.y = rot.y + kMathfPiNearest;
         Place(victim, Vec4{kZero, y, kZero, kOne}, rot);
         TagBattle_SetTarget(attacker, victim);
         TagBattle_SetTarget(victim, attacker);

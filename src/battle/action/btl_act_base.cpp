@@ -17,6 +17,7 @@
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
 #include "btl_act_private.h"
+#include "maths/mathf.h"
 #include "port/fpu/mathf.h"
 
 using namespace act;
@@ -26,7 +27,6 @@ constexpr f32 kTen = F32(0x41200000);
 constexpr f32 kFrameUnit = F32(0x3C17B425);  // 0.009259258
 constexpr f32 kTenth = F32(0x3DCCCCCD);
 constexpr f32 kFifteen = F32(0x41700000);
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 kQuarterPi = F32(0x3F490FDA);
 constexpr f32 kTiny = F32(0x38D1B717);       // 0.0001
 constexpr f32 kHundredth = F32(0x3C23D70A);  // 0.01

@@ -20,6 +20,7 @@
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
 #include "btl_act_hand.h"
+#include "maths/mathf.h"
 #include "port/fpu/mathf.h"
 #include "port/gs/input.h"
 #include "port/online/replay_clip.h"
@@ -27,7 +28,6 @@
 using namespace act;
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDA);             // 3.1415925
 constexpr f32 kHalfPi = F32(0x3FC90FDA);         // 1.5707963
 constexpr f32 kQuarterPi = F32(0x3F490FDA);      // 0.7853981
 constexpr f32 kFast = F32(0x461C4000);           // 10000.0
@@ -131,7 +131,7 @@ int OppBlows(BtlChar *c) {
     return o ? o->clashCountB : 0;
 }
 void PushBackBy(BtlChar *c, f32 speed, f32 arg) {
-    BtlAct_PushAngle(c, BtlUtil_WrapAngle(c->pose.rot.y + kPi), speed, arg);
+    BtlAct_PushAngle(c, BtlUtil_WrapAngle(c->pose.rot.y + kMathfPi), speed, arg);
 }
 void Finish(BtlChar *c) { BtlActChange_Finish(c); }
 void Ability3(BtlChar *c, int hi, int mid, int lo, int bigger, int middle, int smaller, s32 *v, int sign) {
@@ -210,7 +210,7 @@ void BtlActSwitch_SetEnterCut(BtlChar *chr) {
     BtlStage_GetStartPlace(Team(chr), &p, &r, 0);
     const f32 h = BtlAct_GetHeight(chr);
     const Vec4 eye{p.x, p.y - kPoint3 * h, p.z, kOne}, third{p.x, eye.y - kHalf * h, p.z, kOne}, z{};
-    ChrCam_SetCut(chr, &eye, &z, &eye, &z, &third, &z, -1, BtlUtil_WrapAngle(chr->pose.yaw + kPi), kZero, kZero,
+    ChrCam_SetCut(chr, &eye, &z, &eye, &z, &third, &z, -1, BtlUtil_WrapAngle(chr->pose.yaw + kMathfPi), kZero, kZero,
                   kZero, h + kFive, kZero, -1, -1, 17, 15, kCutFlags);
 }
 
@@ -387,8 +387,8 @@ void BtlAct_KoSwitchFlyIn(BtlChar *chr, int phase) {
         BtlAnim_Play(chr, 25, kBlend);
         Vec4 p{}, r{};
         BtlStage_GetStartPlace(Team(chr), &p, &r, 0);
-        BtlMove_TurnToPoint(chr, &p, kPi, kPi);
-        BtlMove_TurnModelYaw(chr, kPi, kOne);
+        BtlMove_TurnToPoint(chr, &p, kMathfPi, kMathfPi);
+        BtlMove_TurnModelYaw(chr, kMathfPi, kOne);
         BtlCharSnd_PlayCommon(chr, BtlParam_GetDashSound(chr));
         BtlActSwitch_SetEnterCut(chr);
         break;

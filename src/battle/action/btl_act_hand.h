@@ -5,13 +5,14 @@
 #include "battle/fighter/btl_member.h"
 #include "battle/fighter/btl_move.h"
 #include "btl_act_private.h"
+#include "maths/mathf.h"
 
 namespace act {
 constexpr f32 kBlend = F32(0x3E199999);        // 0.14999999
 constexpr f32 kStrikeBlend = F32(0x3DCCCCCC);  // 0.099999994
 constexpr f32 kRestBlend = F32(0x3E999999);    // 0.29999998
 constexpr f32 kAccel = F32(0x3F6D0979);        // 0.9259258
-constexpr f32 kTurnAtOnce = F32(0x40490FDA);   // 3.1415925
+constexpr f32 kTurnAtOnce = kMathfPi;          // a turn limit of half a circle: any heading in one frame
 
 // workF[0..] share their storage with work from word 6 on.
 inline f32 &WorkF(BtlChar *c, int i) { return *reinterpret_cast<f32 *>(&c->work[6 + i]); }

@@ -16,6 +16,7 @@
 #include "battle/tag/tag_battle.h"
 #include "btl_act_hand.h"
 #include "btl_act_private.h"
+#include "maths/mathf.h"
 #include "port/fpu/mathf.h"
 
 using namespace act;
@@ -29,7 +30,6 @@ constexpr f32 kMashMax = F32(0x40800000);      // 4.0
 constexpr f32 kTwo = F32(0x40000000);
 constexpr f32 kQuarterPi = F32(0x3F490FDA);    // 0.7853981
 constexpr f32 kHalfPi = F32(0x3FC90FDA);       // 1.5707963
-constexpr f32 kPi = F32(0x40490FDA);           // 3.1415925
 constexpr f32 kBounceSpeed = F32(0x3EED0979);  // 0.4629629
 constexpr f32 kLaunchScale = F32(0x3E999999);  // 0.29999998
 constexpr f32 kLaunchBase = F32(0x3F333333);   // 0.7
@@ -276,7 +276,7 @@ void BtlAct_GroundBounceHandler(BtlChar *chr, int phase) {
             BtlAct_Request(chr, ACT_DOWN_1);
             break;
         }
-        if (chr->work[0] & kBitAir) chr->pose.yaw = BtlUtil_WrapAngle(chr->pose.yaw + kPi);
+        if (chr->work[0] & kBitAir) chr->pose.yaw = BtlUtil_WrapAngle(chr->pose.yaw + kMathfPi);
         BtlAct_Request(chr, next);
         break;
     }
@@ -355,8 +355,8 @@ void BtlAct_ActionCFtoD1(BtlChar *chr, int phase) {
         }
         if (id == 0x0D0) {
             if (air) {
-                chr->pose.yaw = BtlUtil_WrapAngle(chr->pose.yaw + kPi);
-                chr->pose.rot.y = BtlUtil_WrapAngle(chr->pose.rot.y + kPi);
+                chr->pose.yaw = BtlUtil_WrapAngle(chr->pose.yaw + kMathfPi);
+                chr->pose.rot.y = BtlUtil_WrapAngle(chr->pose.rot.y + kMathfPi);
                 chr->pose.pitch = -chr->pose.pitch;
             }
             Play(chr, 197);

@@ -14,12 +14,12 @@
 #include "battle/flow/battle_work.h"
 #include "battle/tag/tag_battle.h"
 #include "btl_act_hand.h"
+#include "maths/mathf.h"
 #include "port/fpu/mathf.h"
 
 using namespace act;
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDA);              // 3.1415925
 constexpr f32 kHalfPi = F32(0x3FC90FDA);          // 1.5707963
 constexpr f32 kReachCap = F32(0x49742400);        // 1000000.0
 constexpr f32 kSlowOpp = F32(0x3F199999);         // 0.59999996
@@ -77,7 +77,7 @@ int BtlAct_GrowSearchWindow(BtlChar *chr, f32 limit) {
     if (BtlOpp_GetParamWord0(chr) & 0x80) a = a * kSlowOpp, b = b * kSlowOpp;
     const f32 old = chr->resetF0;
     f32 half = old + a;
-    if (half > kPi) half = kPi;
+    if (half > kMathfPi) half = kMathfPi;
     f32 reach = chr->resetF1 + b;
     if (reach > kReachCap) reach = kReachCap;
     chr->resetF0 = half;
@@ -90,7 +90,7 @@ int BtlAct_IsOppInSearchWindow(BtlChar *chr) {
     const f32 e = Port_fabsf(BtlOpp_GetYawFromFacing(chr));
     if (e > chr->resetF0) return 0;
     // The reach shrinks toward the back to 0.15 of itself.
-    const f32 reach = ((kOne - e / kPi) * kSideReach + kBackReach) * chr->resetF1;
+    const f32 reach = ((kOne - e / kMathfPi) * kSideReach + kBackReach) * chr->resetF1;
     if (!(BtlOpp_GetDistanceXZ(chr) < reach)) return 0;
     if (!Flag(chr, BtlFlag::SightBlocked)) return 1;
     return BtlMember_HasAbility(chr, 108) && chr->anim.cur == kLookAround;
@@ -110,7 +110,7 @@ void BtlAct_SearchHandler(BtlChar *chr, int phase) {
         if (grow && BtlAct_GrowSearchWindow(chr, kHalfPi)) BtlChar_PlayVoice(chr, 38);
         if (BtlAct_IsOppInSearchWindow(chr) && TagBattle_Focus(chr->player) == -1) {
             BtlChar_SetHeldFlag(chr, BtlFlag::LockOn);
-            BtlMove_TurnYaw(chr, 2, kPi);
+            BtlMove_TurnYaw(chr, 2, kMathfPi);
             BtlChar_PlayVoice(chr, 39);
             BtlCharSnd_PlayCommon(chr, 44);
             if (!Flag(chr, BtlFlag::SightBlocked)) BtlChar_SetFxBit(chr, 21);
@@ -223,7 +223,7 @@ void BtlAct_GuardHandler(BtlChar *chr, int phase) {
         else if (Flag(chr, BtlFlag::GuardOutcome3)) BtlAnim_Play(chr, kGuardLow + 1, kZero);
         else if (Flag(chr, BtlFlag::GuardOutcome4)) BtlAnim_Play(chr, kGuard + 1, kZero);
         else BtlAnim_Play(chr, WantedGuard(chr), kBlend);
-        BtlMove_TurnYaw(chr, 2, kPi);
+        BtlMove_TurnYaw(chr, 2, kMathfPi);
         break;
     case kActRun: {
         const int m = chr->anim.cur;

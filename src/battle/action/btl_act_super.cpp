@@ -22,13 +22,13 @@
 #include "battle/tag/tag_battle.h"
 #include "btl_act_hand.h"
 #include "btl_super_private.h"
+#include "maths/mathf.h"
 #include "maths/quat.h"
 
 using namespace act;
 
 namespace {
 constexpr u64 kFireEvent = 0x400, kHitEvent = 0x200000000ull, kDrainStart = 0x20000, kDrainEnd = 0x40000;
-constexpr f32 kPi = F32(0x40490FDA);           // 3.1415925
 constexpr f32 kTenth = F32(0x3DCCCCCC);        // 0.099999994
 constexpr f32 kStrongVib = F32(0x3F4CCCCC);    // 0.79999995
 constexpr f32 kVibTime = F32(0x3E999999);      // 0.29999998
@@ -61,9 +61,9 @@ bool BeforeFire(BtlChar *c, int lead = 0) {
 }
 int Health(BtlChar *c) { return BtlMember_GetActiveGauge(c)->health; }
 void Face(BtlChar *c, int pitchMode) {
-    BtlMove_TurnYaw(c, 2, kPi);
-    BtlMove_TurnPitch(c, pitchMode, kPi);
-    BtlMove_TurnModelYaw(c, kPi, kOne);
+    BtlMove_TurnYaw(c, 2, kMathfPi);
+    BtlMove_TurnPitch(c, pitchMode, kMathfPi);
+    BtlMove_TurnModelYaw(c, kMathfPi, kOne);
 }
 // The start cue: class 4 only its effect bit, the others the sound, effect bit and class flag.
 void StartCue(BtlChar *c, int cls) {
@@ -193,11 +193,11 @@ int ReleaseVictim(BtlChar *c, int cls, f32 baseYaw) {
             c->react.turnYaw = yaw;
             c->react.turnPitch = c->releasePitch;
         } else {
-            c->react.turnYaw = BtlUtil_WrapAngle(yaw + kPi);
+            c->react.turnYaw = BtlUtil_WrapAngle(yaw + kMathfPi);
             c->react.turnPitch = -c->releasePitch;
         }
     } else if (c->react.back) {
-        BtlMove_SetHeading(c, BtlUtil_WrapAngle(c->pose.yaw + kPi), c->pose.pitch);
+        BtlMove_SetHeading(c, BtlUtil_WrapAngle(c->pose.yaw + kMathfPi), c->pose.pitch);
     }
     if (c->react.back) BtlChar_SetFlag(c, BtlFlag::AirMotionOn);
     return next;
@@ -880,7 +880,8 @@ void BtlAct_SuperRushDashHandler(BtlChar *chr, int phase) {
                 f32 e = BtlOpp_GetDistanceXZ(chr) * kGapScale;
                 if (e > kOne) e = kOne;
                 BtlMove_SteerAtOpponent(chr, v, BtlMoveParam_GetTurnAccel(chr, 2), BtlMoveParam_GetTurnAccel(chr, 3),
-                                        BtlMoveParam_GetTurnMax(chr, 2) * e, BtlMoveParam_GetTurnMax(chr, 3) * e, kPi);
+                                        BtlMoveParam_GetTurnMax(chr, 2) * e, BtlMoveParam_GetTurnMax(chr, 3) * e,
+                                        kMathfPi);
                 BtlMove_TurnModelYaw(chr, kModelYaw, kHalf);
                 BtlMove_SetDirection(chr, 3);
                 BtlMove_Advance(chr, v, kNoLimit);
@@ -1020,7 +1021,7 @@ void RunFly(BtlChar *chr, bool follow) {
         BtlChar_SetSmallVibration(chr, kTenth);
         BtlMove_TurnYaw(chr, 1, kFlyYaw);
         BtlMove_TurnPitch(chr, 0, kFlyPitch);
-        BtlMove_TurnModelYaw(chr, kPi, kHalf);
+        BtlMove_TurnModelYaw(chr, kMathfPi, kHalf);
         BtlMove_SetDirection(chr, 3);
         BtlMove_Advance(chr, BtlSuper_GetRushSpeed(chr, cls), kNoLimit);
         BtlMove_ApplyGravity(chr);
@@ -1073,8 +1074,8 @@ void BtlAct_SuperRushFollowHandler(BtlChar *chr, int phase) {
         BtlAnim_Play(chr, SuperBase(cls), kBlend);
         BtlSuper_Begin(chr, cls, 0);
         if (cls != 4) BtlCharSnd_PlayCommon(chr, 43);
-        BtlMove_TurnYaw(chr, 2, kPi);
-        BtlMove_TurnPitch(chr, 1, kPi);
+        BtlMove_TurnYaw(chr, 2, kMathfPi);
+        BtlMove_TurnPitch(chr, 1, kMathfPi);
         BtlChar_SetFxBit(chr, 60 + cls);
         BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         if (chr->act.prev == ACT_WARP_AHEAD_ATTACK) BtlChar_SetFlag(chr, BtlFlag::CamSnap);
@@ -1323,8 +1324,8 @@ void BtlAct_SuperRushCaughtHandler(BtlChar *chr, int phase) {
         chr->pose.speed = chr->pose.fallSpeed = kZero;
         if (hold) BtlCharSnd_PlayCommon(chr, 18);
         if (Thr(chr, kThrTurnToAttacker)) {
-            BtlMove_TurnYaw(chr, 2, kPi);
-            BtlMove_TurnPitch(chr, 5, kPi);
+            BtlMove_TurnYaw(chr, 2, kMathfPi);
+            BtlMove_TurnPitch(chr, 5, kMathfPi);
         }
         break;
     case kActRun:

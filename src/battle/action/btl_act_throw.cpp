@@ -18,7 +18,6 @@
 using namespace act;
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDA);           // 3.1415925
 constexpr f32 kHalfPi = F32(0x3FC90FDA);       // 1.5707963
 constexpr f32 kObjRate = F32(0x40000000);      // 2.0
 constexpr f32 kThrownSpeed = F32(0x4114252A);  // 9.259258
@@ -64,7 +63,7 @@ void BtlActThrow_SetReleaseHeading(BtlChar *chr) {
     f32 yaw = BtlUtil_WrapAngle(chr->pose.yaw + r.launchA);
     f32 pitch;
     if (r.back) {
-        yaw = BtlUtil_WrapAngle(yaw + kPi);
+        yaw = BtlUtil_WrapAngle(yaw + kMathfPi);
         pitch = r.launchB;
     } else {
         pitch = -r.launchB;
@@ -125,7 +124,7 @@ void BtlAct_Throw(BtlChar *chr, int phase) {
         const Vec4 &p = chr->pose.pos;
         const f32 edge = BtlStage_GetInnerRadius() - kCentreMargin;
         if ((a < kZero ? -a : a) < kHalfPi && Mathf_Sqrt(p.x * p.x + p.z * p.z) > edge)
-            BtlMove_TurnYaw(chr, second ? 8 : 7, kPi);
+            BtlMove_TurnYaw(chr, second ? 8 : 7, kMathfPi);
         BtlMember *m = BtlChar_ActiveMember(chr);
         if (m && m->chara == 110 && !(BtlOpp_GetParamWord0(chr) & 0x80))
             chr->skillCount5 = BtlUtil_Clamp(chr->skillCount5 + 1, 0, 10);

@@ -24,7 +24,6 @@
 using namespace act;
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDA);           // 3.1415925
 constexpr f32 kHalfPi = F32(0x3FC90FDA);       // 1.5707963
 constexpr f32 kQuarterPi = F32(0x3F490FDA);    // 0.7853981
 constexpr f32 kGravity = F32(0x3EED0979);      // 0.4629629
@@ -91,9 +90,9 @@ void PlayDashSound(BtlChar *c) { BtlCharSnd_PlayCommon(c, BtlParam_GetDashSound(
 void TakeQueuedOrNeutral(BtlChar *c) { BtlAct_Request(c, BtlAct_HasQueued(c) ? BtlAct_GetQueued(c) : ACT_NEUTRAL); }
 // Turn to face the opponent at once after a warp.
 void FaceAfterWarp(BtlChar *c) {
-    BtlMove_TurnYaw(c, 2, kPi);
-    BtlMove_TurnPitch(c, 1, kPi);
-    BtlMove_TurnModelYaw(c, kPi, kOne);
+    BtlMove_TurnYaw(c, 2, kMathfPi);
+    BtlMove_TurnPitch(c, 1, kMathfPi);
+    BtlMove_TurnModelYaw(c, kMathfPi, kOne);
     BtlMove_SetDirection(c, 3);
     Raise(c, {BtlFlag::F063, BtlFlag::Invisible, BtlFlag::CamHeld, BtlFlag::NoMoveAccount});
 }
@@ -168,7 +167,7 @@ void BtlAct_JumpAirHandler(BtlChar *chr, int phase) {
         default: break;
         }
         BtlMove_TurnYaw(chr, 0, BtlMoveParam_GetTurnRate(chr, 1));
-        BtlMove_TurnPitch(chr, 5, kPi);
+        BtlMove_TurnPitch(chr, 5, kMathfPi);
         BtlMove_TurnModelYaw(chr, kModelYaw, kModelRate);
         BtlMove_SetDirection(chr, 3);
         BtlMove_Advance(chr, target, accel);
@@ -461,10 +460,10 @@ void HomingRun(BtlChar *c) {
         const f32 speed = Speed(c, 6) * TagRelay_RushScale(c->player);
         f32 near = BtlOpp_GetGapXZ(c) * kHundredth;
         if (near > kOne) near = kOne;
-        BtlMove_SteerAtOpponent(c, speed, first ? kPi : BtlMoveParam_GetTurnAccel(c, 0),
-                                first ? kPi : BtlMoveParam_GetTurnAccel(c, 1), BtlMoveParam_GetTurnMax(c, 0) * near,
-                                BtlMoveParam_GetTurnMax(c, 1) * near, kPi);
-        BtlMove_TurnModelYaw(c, first ? kPi : kModelYaw, kHalf);
+        BtlMove_SteerAtOpponent(c, speed, first ? kMathfPi : BtlMoveParam_GetTurnAccel(c, 0),
+                                first ? kMathfPi : BtlMoveParam_GetTurnAccel(c, 1),
+                                BtlMoveParam_GetTurnMax(c, 0) * near, BtlMoveParam_GetTurnMax(c, 1) * near, kMathfPi);
+        BtlMove_TurnModelYaw(c, first ? kMathfPi : kModelYaw, kHalf);
         BtlMove_SetDirection(c, 3);
         BtlMove_Advance(c, speed, kInstant);
         BtlMove_ApplyGravity(c);
@@ -560,7 +559,7 @@ void SorvelRun(BtlChar *c) {
             BtlChar_Vibrate(c, kRumbleLow, kRumbleShort);
         }
         BtlMove_TurnYaw(c, 0, BtlMoveParam_GetTurnRate(c, 2));
-        BtlMove_TurnPitch(c, 5, kPi);
+        BtlMove_TurnPitch(c, 5, kMathfPi);
         BtlMove_TurnModelYaw(c, kModelYaw, kModelRate);
         BtlMove_SetDirection(c, 3);
         BtlMove_Advance(c, Speed(c, 7), kInstant);
@@ -623,7 +622,7 @@ void BtlAct_SorvelDashHandler(BtlChar *chr, int phase) {
         const int m = chr->unkFF0 > 0 ? 24 : prev == ACT_HOMING_DASH || prev == ACT_SORVEL_DASH ? 25 : 45;
         BtlAnim_Play(chr, m, kBlend);
         BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
-        BtlMove_TurnYaw(chr, 0, kPi);
+        BtlMove_TurnYaw(chr, 0, kMathfPi);
         break;
     }
     case kActRun: SorvelRun(chr); break;
@@ -651,7 +650,7 @@ void BtlAct_StepHandler(BtlChar *chr, int phase) {
         const int a = chr->act.current;
         f32 ang;
         int m, voice;
-        if (a == ACT_STEP_0) ang = y + kPi, m = air ? 40 : 28, voice = 9;
+        if (a == ACT_STEP_0) ang = y + kMathfPi, m = air ? 40 : 28, voice = 9;
         else if (a == ACT_STEP_1) ang = y - kHalfPi, m = air ? 41 : 29, voice = 8;
         else ang = y + kHalfPi, m = air ? 42 : 30, voice = 8;
         BtlAnim_Play(chr, m, kBlend);
@@ -822,8 +821,9 @@ void BtlAct_VanishStepHandler(BtlChar *chr, int phase) {
             chr->work[2] = k - 1;
             f32 speed = kZero;
             if (k >= 3)
-                speed = Flag(chr, BtlFlag::F118) ? kVanishFast
-                                                 : BtlAct_ScaleSpeedByDist(chr, Speed(chr, 18), kPi, kVanishFrames);
+                speed = Flag(chr, BtlFlag::F118)
+                            ? kVanishFast
+                            : BtlAct_ScaleSpeedByDist(chr, Speed(chr, 18), kMathfPi, kVanishFrames);
             else if (k == 2) BtlChar_SetFxBit(chr, 13);
             BtlMove_Step(chr, 2, 5, 7, speed, kInstant);
             BtlMove_ApplyGravity(chr);
@@ -886,10 +886,10 @@ void BtlAct_RecoverHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter: {
         BtlPose &p = chr->pose;
-        if (BtlAct_IsAirMotion(chr, 0)) p.yaw = BtlUtil_WrapAngle(p.yaw + kPi);
+        if (BtlAct_IsAirMotion(chr, 0)) p.yaw = BtlUtil_WrapAngle(p.yaw + kMathfPi);
         if (a == ACT_RECOVER_4 || a == ACT_RECOVER_5) {
             p.speed = kZero;
-            p.yaw = BtlUtil_WrapAngle(p.yaw + kPi);
+            p.yaw = BtlUtil_WrapAngle(p.yaw + kMathfPi);
             p.rot.y = p.yaw;
             BtlAnim_Play(chr, a == ACT_RECOVER_4 ? 256 : 258, kBlend);
         } else if (a == ACT_RECOVER_2 || a == ACT_RECOVER_3) {
@@ -1006,7 +1006,7 @@ void BtlAct_SlideToAttackHandler(BtlChar *chr, int phase) {
     }
     case kActExit: {
         const Vec4 face{WordF(chr, 16), WordF(chr, 17), WordF(chr, 18), WordF(chr, 19)};
-        BtlMove_TurnToPoint(chr, &face, kPi, kPi);
+        BtlMove_TurnToPoint(chr, &face, kMathfPi, kMathfPi);
         BtlChar_SetHeldFlag(chr, BtlFlag::FollowUpTaken);
         break;
     }
@@ -1086,7 +1086,7 @@ void BtlAct_CircleDashHandler(BtlChar *chr, int phase) {
         BtlChar_SetFxBit(chr, 6);
         Stop(chr);
         if (BtlOpp_GetYawFromItsFacing(chr) > kZero) chr->work[0] |= 0x01;
-        WordF(chr, 6) = BtlUtil_WrapAngle(chr->pose.rot.y + kPi);
+        WordF(chr, 6) = BtlUtil_WrapAngle(chr->pose.rot.y + kMathfPi);
         break;
     case kActRun: {
         const int m = chr->anim.cur;
@@ -1219,9 +1219,9 @@ void BtlAct_VanishDashHandler(BtlChar *chr, int phase) {
         BtlChar_SetFxBit(chr, 14);
         BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         BtlCharSnd_PlayCommon(chr, 32);
-        BtlMove_TurnYaw(chr, 0, kPi);
-        BtlMove_TurnPitch(chr, 2, kPi);
-        BtlMove_TurnModelYaw(chr, kPi, kOne);
+        BtlMove_TurnYaw(chr, 0, kMathfPi);
+        BtlMove_TurnPitch(chr, 2, kMathfPi);
+        BtlMove_TurnModelYaw(chr, kMathfPi, kOne);
         break;
     case kActRun: {
         const int m = chr->anim.cur;

@@ -16,12 +16,12 @@
 #include "battle/object/btl_obj_bind.h"
 #include "battle/tag/tag_battle.h"
 #include "btl_act_private.h"
+#include "maths/mathf.h"
 #include "port/fpu/mathf.h"
 
 using namespace act;
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 kTenthSecond = F32(0x3DCCCCCD);
 constexpr f32 kFramesPerSecond = F32(0x41F00000);  // 30.0
 constexpr f32 kFullGauge = F32(0x47C35000);        // 100000.0
@@ -43,7 +43,7 @@ void Call(BtlChar *c, int id, int phase) {
 // The turn of the repeat and down rules: away from the blow's yaw unless hit from behind.
 void TurnFromHit(BtlChar *c) {
     BtlChar_SetFlag(c, BtlFlag::TurnOnEntry);
-    c->react.turnYaw = c->react.back ? c->react.yaw : BtlUtil_WrapAngle(c->react.yaw + kPi);
+    c->react.turnYaw = c->react.back ? c->react.yaw : BtlUtil_WrapAngle(c->react.yaw + kMathfPi);
     c->react.turnPitch = kZero;
 }
 

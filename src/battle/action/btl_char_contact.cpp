@@ -13,9 +13,9 @@
 #include "battle/fighter/btl_util.h"
 #include "battle/tag/tag_battle.h"
 #include "btl_hit_private.h"
+#include "maths/mathf.h"
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 kNearFar = F32(0x40A00000);    // 5.0
 constexpr f32 kNearClose = F32(0x40000000);  // 2.0
 constexpr f32 kNearMin = F32(0x41A00000);    // 20.0
@@ -96,7 +96,7 @@ bool RushSettled(BtlChar *a, BtlChar *d, u32 sf) {
         BtlChar_SetFlag(d, BtlFlag::F109);
         BtlCharSnd_PlayCommon(a, 66);
         BtlChar_SetFlag(d, BtlFlag::TurnOnEntry);
-        d->react.turnYaw = BtlUtil_WrapAngle(a->pose.yaw + kPi);
+        d->react.turnYaw = BtlUtil_WrapAngle(a->pose.yaw + kMathfPi);
         d->react.turnPitch = kZero;
         BtlMember_SpendKi(d, 20000, 1);
         if (BtlMember_IsKiEmpty(d)) BtlChar_SetHeldFlag(d, BtlFlag::GuardCrushed);

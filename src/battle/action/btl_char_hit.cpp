@@ -20,9 +20,9 @@
 #include "battle/object/btl_obj_anim.h"
 #include "battle/tag/tag_battle.h"
 #include "btl_hit_private.h"
+#include "maths/mathf.h"
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 kHalfPi = F32(0x3FC90FDA);
 constexpr f32 kTwo = F32(0x40000000);
 constexpr f32 kTradeShakeTime = F32(0x3E999999);  // 0.29999998
@@ -95,7 +95,7 @@ void MoveNormal(BtlChar *a, BtlChar *d, u32 af, f32 aim, bool behind) {
         if (behind) {
             r.turnYaw = BtlUtil_WrapAngle(la + aim);
         } else {
-            r.turnYaw = BtlUtil_WrapAngle(la + aim + kPi);
+            r.turnYaw = BtlUtil_WrapAngle(la + aim + kMathfPi);
             lb = -lb;
         }
         r.turnPitch = lb;

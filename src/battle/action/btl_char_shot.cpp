@@ -31,10 +31,10 @@
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
 #include "btl_hit_private.h"
+#include "maths/mathf.h"
 #include "port/fpu/mathf.h"
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDA);      // 3.1415925
 constexpr f32 kHalfPi = F32(0x3FC90FDA);  // 1.5707963
 constexpr f32 kTiny = F32(0x3A83126E);    // 0.0009999999
 constexpr f32 kMoving = F32(0x3C23D70A);  // 0.01
@@ -367,7 +367,7 @@ int BtlColl_HitByStrike(BtlChar *chr, EftHitRec *hit) {
         rx.scale = kZero;
         rx.turnPitch = kZero;
         BtlChar_SetFlag(c, BtlFlag::TurnOnEntry);
-        rx.turnYaw = behind ? yaw : BtlUtil_WrapAngle(yaw + kPi);
+        rx.turnYaw = behind ? yaw : BtlUtil_WrapAngle(yaw + kMathfPi);
         Push(c, dir, BtlSkill_GetPush(owner, slot));
         if (stored >= 23 && stored <= 28) {
             int v = BtlSkill_GetFrames(owner, slot);
@@ -425,7 +425,7 @@ void BtlColl_ApplyRushHit(BtlChar *chr, EftHitRec *hit, int reaction) {
     rx.scale = kZero;
     rx.slot = slot;
     BtlChar_SetFlag(c, BtlFlag::TurnOnEntry);
-    rx.turnYaw = behind ? yaw : BtlUtil_WrapAngle(yaw + kPi);
+    rx.turnYaw = behind ? yaw : BtlUtil_WrapAngle(yaw + kMathfPi);
     rx.turnPitch = kZero;
     rx.yaw = yaw;
     rx.back = behind ? 1 : 0;

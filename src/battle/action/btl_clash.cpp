@@ -14,6 +14,7 @@
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
 #include "btl_clash_private.h"
+#include "maths/mathf.h"
 #include "menu/core/progress.h"
 #include "port/fpu/mathf.h"
 #include "port/netplay/net_session.h"
@@ -24,7 +25,6 @@ namespace {
 constexpr f32 kBiasScale = F32(0x3D4CCCCC);     // 0.049999997
 constexpr f32 kBiasLimit = F32(0x3F4CCCCC);     // 0.79999995
 constexpr f32 kBiasCut = F32(0x3F23D70A);       // 0.64
-constexpr f32 kPi = F32(0x40490FDA);            // 3.1415925
 constexpr f32 kHalfPi = F32(0x3FC90FDA);        // 1.5707963
 constexpr f32 kPitchDrop = F32(0x3E4CCCCC);     // 0.19999999
 constexpr f32 kNearScale = F32(0x3ECCCCCC);     // 0.39999998
@@ -491,7 +491,7 @@ void BtlClash_SetOrbitCut(int side, int type) {
     f32 yaw = kZero, dist = kZero;
     int nodeA = 3, nodeC = 17;
     if (type == 2) {
-        yaw = BtlUtil_WrapAngle(f->pose.yaw - kPi);
+        yaw = BtlUtil_WrapAngle(f->pose.yaw - kMathfPi);
         dist = kNearScale * height + EftStruggle_GetCamDist(f, 2);
         nodeA = nodeC = 48;
     } else if (type == 1 || type == 0) {

@@ -12,13 +12,13 @@
 #include "battle/object/btl_obj.h"
 #include "battle/object/btl_obj_bind.h"
 #include "btl_act_hand.h"
+#include "maths/mathf.h"
 
 using namespace act;
 
 // The record's skill words under their skill names: the stacks share the dodge counters, timer D
 // is the no-flinch timer and value F the ki charge rate bonus.
 namespace {
-constexpr f32 kPi = F32(0x40490FDA);        // 3.1415925
 constexpr f32 kVanishAt = F32(0x3F4CCCCC);  // 0.79999995
 constexpr f32 kVanishVib = F32(0x3E4CCCCC); // 0.19999999 s
 constexpr int kMaxPowerGain = 30000;
@@ -138,10 +138,10 @@ void BtlAct_SkillBasic(BtlChar *chr, int phase) {
         BtlSkill_SetFlag(chr, s);
         if (!(flags & 0x80)) BtlSkill_Apply(chr, s);
         if (flags & 0x6) {
-            BtlMove_TurnYaw(chr, 2, kPi);
-            BtlMove_TurnPitch(chr, 5, kPi);
+            BtlMove_TurnYaw(chr, 2, kMathfPi);
+            BtlMove_TurnPitch(chr, 5, kMathfPi);
         }
-        if (flags & 0x4) BtlMove_TurnModelYaw(chr, kPi, kOne);
+        if (flags & 0x4) BtlMove_TurnModelYaw(chr, kMathfPi, kOne);
         if (flags & 0x40000) ChrCam_RequestCut(chr, 1, 5);
         break;
     case kActRun:
@@ -206,9 +206,9 @@ void BtlAct_SkillTeleport(BtlChar *chr, int phase) {
         BtlChar_SetFlag(chr, BtlFlag::CamHeld);
     } else if (n == 6 && locked) {
         BtlMove_WarpBehindOpponent(chr, kZero);
-        BtlMove_TurnYaw(chr, 2, kPi);
-        BtlMove_TurnPitch(chr, 1, kPi);
-        BtlMove_TurnModelYaw(chr, kPi, kOne);
+        BtlMove_TurnYaw(chr, 2, kMathfPi);
+        BtlMove_TurnPitch(chr, 1, kMathfPi);
+        BtlMove_TurnModelYaw(chr, kMathfPi, kOne);
         BtlMove_SetDirection(chr, 3);
         for (BtlFlag f : {BtlFlag::F063, BtlFlag::CamHeld, BtlFlag::NoMoveAccount}) BtlChar_SetFlag(chr, f);
         BtlChar_SetFxBit(chr, 13);

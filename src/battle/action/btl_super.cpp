@@ -13,12 +13,12 @@
 #include "battle/tag/tag_battle.h"
 #include "btl_act_hand.h"
 #include "btl_super_private.h"
+#include "maths/mathf.h"
 
 using namespace act;
 
 namespace {
 constexpr u64 kFireEvent = 0x400;
-constexpr f32 kPi = F32(0x40490FDA);             // 3.1415925
 constexpr f32 kObjUnkA = F32(0x3E4CCCCC);        // 0.19999999
 constexpr f32 kTwo = F32(0x40000000);
 constexpr f32 kChargeVib = F32(0x3F4CCCCC);      // 0.79999995
@@ -95,7 +95,7 @@ void BtlSuper_VibrateCharge(BtlChar *chr) { BtlChar_SetVibration(chr, kChargeVib
 
 void BtlSuper_Recoil(BtlChar *chr, int cls, int loop) {
     if (SuperRecoils(BtlSuper_GetHitDirKind(chr, cls), loop))
-        BtlAct_PushAngle(chr, BtlUtil_WrapAngle(chr->pose.rot.y + kPi), kOne, kFive);
+        BtlAct_PushAngle(chr, BtlUtil_WrapAngle(chr->pose.rot.y + kMathfPi), kOne, kFive);
 }
 
 void BtlSuper_ShakeOnEvent(BtlChar *chr, int cls, int kind) {

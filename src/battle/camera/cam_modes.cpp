@@ -17,6 +17,7 @@
 #include "battle/flow/battle_work.h"
 #include "battle/flow/btl_seq.h"
 #include "battle/tag/tag_battle.h"
+#include "maths/mathf.h"
 #include "port/core/env.h"
 #include "port/core/settings.h"
 #include "port/core/test_lines.h"
@@ -30,7 +31,7 @@
 namespace {
 constexpr u64 kPaused = 0x100, kPauseMenu = 0x4000;
 constexpr f32 kThousand = F32(0x447A0000);
-constexpr f32 kPi = F32(0x40490FDA), kMinusTwoPi = F32(0xC0C90FDA), kTwoPi = F32(0x40C90FDA);
+constexpr f32 kMinusTwoPi = F32(0xC0C90FDA), kTwoPi = F32(0x40C90FDA);
 
 struct PortPose {
     s32 valid, side, obj, zoom;
@@ -94,8 +95,8 @@ bool Flags(u64 bits) { return (gBattleWork.flags & bits) != 0; }
 f32 Abs(f32 v) { return f32::fromBits(v.bits & 0x7FFFFFFFu); }
 bool Finite(f32 v) { return (v.bits & 0x7F800000u) != 0x7F800000u; }
 f32 Wrap(f32 d) {
-    if (d > kPi) d = d + kMinusTwoPi;
-    if (d < -kPi) d = d + kTwoPi;
+    if (d > kMathfPi) d = d + kMinusTwoPi;
+    if (d < -kMathfPi) d = d + kTwoPi;
     return d;
 }
 int Slot(int objId) { return objId < 0 ? 0 : objId % 10; }

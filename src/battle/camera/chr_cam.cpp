@@ -15,6 +15,7 @@
 #include "battle/object/btl_obj.h"
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
+#include "maths/mathf.h"
 #include "maths/rigid.h"
 #include "port/fpu/mathf.h"
 #include "vu0/vec.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 kHalfPi = F32(0x3FC90FDA);
 constexpr f32 kQuarterPi = F32(0x3F490FDA);
 constexpr f32 kTenth = F32(0x3DCCCCCC);
@@ -135,8 +135,8 @@ f32 ChrCam_GetBob(BtlChar *c) {
     if (BtlChar_TestFlag(c, BtlFlag::Hovering)) {
         cam.bob = BtlUtil_WrapAngle(cam.bob + F32(0x3D2B92A5));
     } else {
-        if (cam.bob > kHalfPi) cam.bob = kPi - cam.bob;
-        if (cam.bob < -kHalfPi) cam.bob = -kPi - cam.bob;
+        if (cam.bob > kHalfPi) cam.bob = kMathfPi - cam.bob;
+        if (cam.bob < -kHalfPi) cam.bob = -kMathfPi - cam.bob;
         cam.bob = BtlUtil_ApproachF(cam.bob, kZero, F32(0x3DD6774E));
     }
     return Port_sinf(cam.bob) * F32(0x3FC00000);
@@ -390,8 +390,8 @@ void ChrCam_UpdateLockOnYaw(BtlChar *c) {
         cam.side = L;
     } else {
         f32 s = cam.yawStep;
-        if (s > kHalfPi) s = s - kPi;
-        if (s < -kHalfPi) s = s + kPi;
+        if (s > kHalfPi) s = s - kMathfPi;
+        if (s < -kHalfPi) s = s + kMathfPi;
         cam.side = Clamp(cam.side + s, -L, L);
     }
 }

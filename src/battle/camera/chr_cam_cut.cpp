@@ -10,6 +10,7 @@
 #include "battle/flow/battle_work.h"
 #include "battle/object/btl_obj.h"
 #include "battle/tag/tag_battle.h"
+#include "maths/mathf.h"
 #include "port/core/env.h"
 #include "port/core/test_lines.h"
 #include "port/fpu/mathf.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr s32 kOppRef = 0x40000000, kMidRef = 0x20000000, kNodeMask = 0x1FFFFFFF;
 // Node numbers past the skeleton's last node name nothing.
 constexpr s32 kMaxNode = 120;
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 kDeg = F32(0x43340000);  // 180.0
 const Vec4 kZeroPoint{{{kZero, kZero, kZero, kOne}}};
 
@@ -235,10 +235,10 @@ void ChrCam_StartCut(BtlChar *c) {
     }
     if ((f & 0x400) && scale < F32(0x41700000)) scale = F32(0x41700000);
 
-    const f32 valA = BtlUtil_WrapAngle(baseYaw + (def.yaw * kPi) / kDeg);
-    const f32 valADelta = (def.yawDelta * kPi) / kDeg;
-    const f32 valB = (def.pitch * kPi) / kDeg;
-    const f32 valBDelta = (def.pitchDelta * kPi) / kDeg;
+    const f32 valA = BtlUtil_WrapAngle(baseYaw + (def.yaw * kMathfPi) / kDeg);
+    const f32 valADelta = (def.yawDelta * kMathfPi) / kDeg;
+    const f32 valB = (def.pitch * kMathfPi) / kDeg;
+    const f32 valBDelta = (def.pitchDelta * kMathfPi) / kDeg;
     const f32 valC = scale * def.dist;
     const f32 valCDelta = scale * def.distDelta;
     s32 time = (def.seconds * F32(0x41F00000)).toInt();

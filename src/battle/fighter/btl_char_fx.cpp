@@ -21,6 +21,7 @@
 #include "battle/object/btl_obj_bind.h"
 #include "battle/object/btl_obj_face.h"
 #include "battle/stage/stage.h"
+#include "maths/mathf.h"
 #include "port/fpu/mathf.h"
 #include "sys/dev_hooks.h"
 #include "vu0/vec.h"
@@ -30,7 +31,6 @@ namespace {
 constexpr f32 kSixth = F32(0x3E2AAAAB);
 constexpr f32 kThird = F32(0x3EAAAAAB);
 constexpr f32 kEps = F32(0x3A83126E);       // 0.0009999999
-constexpr f32 kPi = F32(0x40490FDA);        // 3.1415925
 constexpr f32 kTintTime = F32(0x3E4CCCCC);  // 0.19999999
 constexpr f32 kWakeMove = F32(0x40CF684A);  // 6.4814806
 
@@ -199,7 +199,7 @@ void SpawnSpeedLines(BtlChar *chr) {
     r.pos = Vec4{kZero, kZero, kZero, kOne};
     r.color[0] = r.color[1] = r.color[2] = 128;
     r.color[3] = 64;
-    r.f[0] = angle / kPi * kHalf + F32(0x3E999999);
+    r.f[0] = angle / kMathfPi * kHalf + F32(0x3E999999);
     r.f[1] = F32(0x44480000);  // 800.0
     r.f[2] = F32(0x3FC00000);  // 1.5
     r.f[3] = BtlUtil_MaxF(F32(0xC2480000), Vec3_Length(&d) * F32(0xBDCCCCCC) - F32(0x41A00000));
@@ -324,7 +324,7 @@ void PushBackOnEvent(BtlChar *chr) {
     if (!BtlCharApi_IsInRushSequence(chr->objId) || (BtlSuper_GetFlagsA(chr, c) & 0x1000000)) return;
     if (Ev(chr, 10)) BtlChar_SetHeldFlag(chr, BtlFlag::F159);
     if (!BtlChar_TestFlag(chr, BtlFlag::F159)) return;
-    f32 a = BtlUtil_WrapAngle(chr->pose.rot.y + kPi);
+    f32 a = BtlUtil_WrapAngle(chr->pose.rot.y + kMathfPi);
     BtlAct_PushAngle(chr, a, kOne, F32(0x40A00000));  // 5.0
     if (chr->partner.active) BtlPartner_PushAngle(chr, a, kOne, F32(0x40A00000));
 }

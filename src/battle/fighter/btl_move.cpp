@@ -18,10 +18,10 @@
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
 #include "btl_char_private.h"
+#include "maths/mathf.h"
 #include "vu0/vu0.h"
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDB);
 constexpr f32 kHalfPi = F32(0x3FC90FDB);
 constexpr f32 kBrakeStep = F32(0x3F6D0979);     // 0.9259258
 constexpr f32 kVertLimit = F32(0x40ED0979);     // 7.4074063
@@ -89,7 +89,7 @@ void BtlMove_TurnYaw(BtlChar *chr, int mode, f32 maxStep) {
         if (Locked(chr)) target = BtlOpp_GetYaw(chr);
         break;
     case 3:
-        if (Locked(chr)) target = BtlOpp_GetYaw(chr) + kPi;
+        if (Locked(chr)) target = BtlOpp_GetYaw(chr) + kMathfPiNearest;
         break;
     case 7: target = Port_atan2f(-p.pos.x, -p.pos.z); break;
     case 8: target = Port_atan2f(p.pos.x, p.pos.z); break;
@@ -218,8 +218,8 @@ void BtlMove_Advance(BtlChar *chr, f32 speed, f32 accel) {
 }
 
 void BtlMove_Step(BtlChar *chr, int yawMode, int pitchMode, int dirMode, f32 speed, f32 accel) {
-    BtlMove_TurnYaw(chr, yawMode, kPi);
-    BtlMove_TurnPitch(chr, pitchMode, kPi);
+    BtlMove_TurnYaw(chr, yawMode, kMathfPiNearest);
+    BtlMove_TurnPitch(chr, pitchMode, kMathfPiNearest);
     BtlMove_TurnModelYaw(chr, F32(0x3F20D97C), F32(0x3E99999A));  // 0.6283184, 0.3
     BtlMove_SetDirection(chr, dirMode);
     BtlMove_Advance(chr, speed, accel);
@@ -320,11 +320,11 @@ int BtlMove_CircleOpponent(BtlChar *chr, int side, int lead, f32 baseYaw, f32 sp
             if (f > kZero) t = fv::Add(t, fv::Scale(v, k * f));
         }
     }
-    f32 a = Wrap((side ? h : -h) * kHalf + Wrap(baseYaw + kPi));
+    f32 a = Wrap((side ? h : -h) * kHalf + Wrap(baseYaw + kMathfPiNearest));
     Vec4 goal{t.x + scale * Port_sinf(a) * k200, t.y, t.z + scale * Port_cosf(a) * k200, kOne};
     Vec4 cut;
     if (BtlMove_ClipToRadius(&cut, &t, &goal, BtlStage_GetInnerRadius())) goal = cut;
-    BtlMove_TurnToPoint(chr, &goal, kPi, kPi);
+    BtlMove_TurnToPoint(chr, &goal, kMathfPiNearest, kMathfPiNearest);
     BtlMove_TurnModelYaw(chr, kHalfPi, kHalf);
     BtlMove_SetDirection(chr, 3);
     p.speed = speed;
@@ -451,8 +451,8 @@ void BtlMove_AimVerticalAtOpponent(BtlChar *chr, int lead) {
 void BtlMove_BeginRiseToOpponent(BtlChar *chr) {
     if (!BtlChar_TestFlag(chr, BtlFlag::F138) && Locked(chr)) {
         BtlPose &p = P(chr);
-        BtlMove_TurnYaw(chr, 2, kPi);
-        p.pitch = Turn(p.pitch, kZero, kPi);
+        BtlMove_TurnYaw(chr, 2, kMathfPiNearest);
+        p.pitch = Turn(p.pitch, kZero, kMathfPiNearest);
         p.steerPitch = kZero;
         BtlMove_SetDirection(chr, 2);
         BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
@@ -542,7 +542,7 @@ void BtlMove_DeflectAtStageLimit(BtlChar *chr, int back) {
     if (BtlChar_TestFlag(chr, BtlFlag::StageContact0) && fv::LenXZ(p.pos) != kZero) {
         f32 yaw =
             p.pos.x * p.vel.z > p.pos.z * p.vel.x ? Port_atan2f(p.pos.z, -p.pos.x) : Port_atan2f(-p.pos.z, p.pos.x);
-        if (back) yaw += kPi;
+        if (back) yaw += kMathfPiNearest;
         p.yaw = Wrap(yaw);
     }
     if (BtlChar_TestFlag(chr, BtlFlag::StageContact1) && (back ? p.pitch > kZero : p.pitch < kZero)) p.pitch = kZero;
@@ -731,8 +731,8 @@ void BtlMove_UpdateHoverOffset(BtlChar *chr) {
         p.bobPhase += kBobStep;
     } else {
         f32 b = p.bobPhase;
-        if (b > kHalfPi) b = kPi - b;
-        else if (b < -kHalfPi) b = -kPi - b;
+        if (b > kHalfPi) b = kMathfPiNearest - b;
+        else if (b < -kHalfPi) b = -kMathfPiNearest - b;
         p.bobPhase = BtlUtil_ApproachF(b, kZero, kBobStep);
     }
     p.dispOfs.y = F32(0x40000000) * Port_sinf(p.bobPhase);

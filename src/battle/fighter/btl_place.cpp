@@ -11,12 +11,12 @@
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
 #include "btl_char_private.h"
+#include "maths/mathf.h"
 #include "maths/quat.h"
 #include "port/fpu/mathf.h"
 #include "vu0/vu0.h"
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDB);
 
 bool SlotOk(int n) { return n >= 0 && n < kBtlSnapSlots; }
 f32 Height(BtlChar *chr) { return BtlCharApi_GetHeight(chr->objId); }
@@ -96,7 +96,7 @@ void BtlChar_PoseToObj(BtlChar *chr, int keepRoot) {
     if (!(keepRoot && BtlChar_TestFlag(chr, BtlFlag::AnimStarted))) {
         Mtx44 m;
         Mtx_StoreIdentity(&m);
-        Mtx_RotateY(&m, &m, kPi);
+        Mtx_RotateY(&m, &m, kMathfPiNearest);
         Mtx_RotateY(&m, &m, p.rot.y);
         Mtx_RotateX(&m, &m, p.rot.x);
         Mtx_RotateZ(&m, &m, p.rot.z);

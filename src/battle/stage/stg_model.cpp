@@ -20,6 +20,7 @@
 #include "gfx/mdl_reloc.h"
 #include "gfx/tex.h"
 #include "gfx/vu1pkt.h"
+#include "maths/mathf.h"
 #include "maths/rand.h"
 #include "port/core/memory.h"
 #include "port/gs/gs_regs.h"
@@ -39,7 +40,6 @@ constexpr f32 k25 = F32(0x41C80000);
 constexpr f32 k100 = F32(0x42C80000);
 constexpr f32 k128 = F32(0x43000000);
 constexpr f32 kTwo = F32(0x40000000);
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 k180 = F32(0x43340000);
 constexpr s32 kAnimEndDefault = 148;
 
@@ -719,7 +719,7 @@ void StgModel_DrawAnims() {
             if (Ptr<s32>(d)[2] != a || !Animates(i)) continue;
             Vec4 &pos = Ptr<Vec4>(d)[2];
             const Vec4 &rot = Ptr<Vec4>(d)[3];
-            const Vec4 angles{rot.x * kPi / k180, rot.y * kPi / k180, rot.z * kPi / k180, rot.w};
+            const Vec4 angles{rot.x * kMathfPi / k180, rot.y * kMathfPi / k180, rot.z * kMathfPi / k180, rot.w};
             pos.w = kOne;
             Vu0Cur_LoadIdentity();
             Vu0Cur_RotateZXY(&angles);

@@ -12,6 +12,7 @@
 #include "battle/flow/battle_work.h"
 #include "battle/hud/hud_timer.h"
 #include "battle/stage/stage.h"
+#include "maths/mathf.h"
 #include "port/core/menu_phase.h"
 #include "port/core/platform_random.h"
 #include "port/fpu/mathf.h"
@@ -22,7 +23,6 @@
 namespace {
 constexpr u64 kFreeze = 1ull << 8;
 constexpr s32 kAnimEndDefault = 148;
-constexpr f32 kPi = F32(0x40490FDA);  // 3.1415925
 constexpr f32 k180 = F32(0x43340000);
 constexpr f32 k3600 = F32(0x45610000);
 constexpr int kFoundSe = 36154;
@@ -419,7 +419,7 @@ void StgPart_Animate(StgPart *part, f32 frame, Vec4 *out) {
         }
         if (!found) return;
     }
-    for (int c = 0; c < 3; c++) ang[c] = Stg_WrapRange(-kPi, kPi, ang[c] * kPi / k180);
+    for (int c = 0; c < 3; c++) ang[c] = Stg_WrapRange(-kMathfPi, kMathfPi, ang[c] * kMathfPi / k180);
     Vu0Cur_LoadIdentity();
     StgVu_RotateX(ang.x);
     StgVu_RotateY(ang.y);

@@ -304,7 +304,7 @@ void ChrView_SetupCamera(int chara) {
     OrbitCam_SetFloorClamp(1);
     OrbitCam_SetTarget(kZero, info->targetY, kZero);
     const bool side = Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::CharRefViewSide);
-    OrbitCam_SetAngles(kZero, side ? kOrbitTwoThirdsPi : kOrbitPi, kZero);
+    OrbitCam_SetAngles(kZero, side ? kOrbitTwoThirdsPi : kMathfPi, kZero);
     OrbitCam_SetDist(info->dist);
     OrbitCam_SetDistRange(info->dist, info->dist);
     OrbitCam_SetPitchLimit(kOrbitQuarterPi);

@@ -21,6 +21,7 @@
 #include "gfx/fade.h"
 #include "gfx/gfx.h"
 #include "gfx/ot.h"
+#include "maths/mathf.h"
 #include "sys/file.h"
 #include "sys/heap.h"
 #include "sys/job.h"
@@ -39,7 +40,6 @@ constexpr f32 k64 = F32(0x42800000);
 constexpr f32 kBlurFrom = F32(0x43B10000);  // camera time 354.0
 constexpr f32 kLastSe = F32(0x43A10000);    // camera time 322.0
 constexpr f32 kSeFall = F32(0xC3D20000);    // -420.0
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 k180 = F32(0x43340000);
 
 struct Pose {
@@ -335,7 +335,7 @@ int OrmScene_StepSeq(OrmSeq *q) {
         N().objShown(tok.id, 0);
         const Pose &p = kPose[s->sorvel];
         const Vec4 pos = {p.pos[0], p.pos[1], p.pos[2], kOne};
-        const Vec4 rot = {p.rot[0] * kPi / k180, p.rot[1] * kPi / k180, p.rot[2] * kPi / k180, kOne};
+        const Vec4 rot = {p.rot[0] * kMathfPi / k180, p.rot[1] * kMathfPi / k180, p.rot[2] * kMathfPi / k180, kOne};
         N().camFixed(&pos, &rot);
         N().camShake(kOne);
         const Vec4 at = {kZero, p.pos[1], kZero, kOne};
