@@ -9,6 +9,11 @@ file(CONFIGURE OUTPUT ${miniaudio_impl} CONTENT "#define MINIAUDIO_IMPLEMENTATIO
 add_library(miniaudio_impl STATIC ${miniaudio_impl})
 target_link_libraries(miniaudio_impl PUBLIC miniaudio::miniaudio)
 target_compile_options(miniaudio_impl PRIVATE -w)
+# The library's one large unit: undefined-behaviour checks inside it cost more to build than all
+# our audio code and report nothing of ours; address checks stay.
+if(ZARNOTH_ASAN)
+  target_compile_options(miniaudio_impl PRIVATE -fno-sanitize=undefined)
+endif()
 # Its archive lives apart from the game's libraries (libzarnoth_*.a at the top).
 set_target_properties(miniaudio_impl PROPERTIES POSITION_INDEPENDENT_CODE ON
                       ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/third_party)

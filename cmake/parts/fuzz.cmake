@@ -44,10 +44,13 @@ function(zarnoth_fuzz_targets)
     endforeach()
     set(main_opts -fsanitize=fuzzer ${san})
     set(tool_opts -fsanitize=fuzzer-no-link ${san})
+    set(tool_link_opts ${tool_opts})
   else()
     # The replay program and the seed maker are test code (see ZARNOTH_TEST_CODE_OPTIONS).
     set(main_opts)
     set(tool_opts ${ZARNOTH_TEST_CODE_OPTIONS})
+    # Links keep the build's sanitizer runtimes: the game code linked in is instrumented.
+    set(tool_link_opts)
   endif()
 
   add_library(zarnoth_fuzz_support STATIC ${dir}/fuzz_support.cpp)
@@ -58,7 +61,7 @@ function(zarnoth_fuzz_targets)
 
   add_executable(fuzz_make_seeds ${dir}/make_seeds.cpp)
   target_compile_options(fuzz_make_seeds PRIVATE ${tool_opts})
-  target_link_options(fuzz_make_seeds PRIVATE ${tool_opts})
+  target_link_options(fuzz_make_seeds PRIVATE ${tool_link_opts})
   target_link_libraries(fuzz_make_seeds PRIVATE ${link} zarnoth_fuzz_support)
   add_custom_command(OUTPUT ${seeds}/made.stamp
                      COMMAND ${CMAKE_COMMAND} -E rm -rf ${seeds}

@@ -15,13 +15,16 @@
 #include <vector>
 
 #include "audio/snd_adx.h"
+#include "audio/snd_se.h"
 #include "port/audio/adx_view.h"
 #include "port/audio/adxt.h"
 #include "port/audio/audio.h"
 #include "port/audio/ma_music.h"
+#include "port/audio/sound_fx.h"
 #include "port/core/env.h"
 #include "port/core/extras.h"
 #include "port/core/files.h"
+#include "port/core/settings.h"
 #include "port/netplay/net_session.h"
 #include "port/pacing/vblank.h"
 #include "support/adx_builder.h"
@@ -319,6 +322,151 @@ TEST_F(AudioTest, ResyncKeepsWhatPlaysTheViewsFileAndSeeksTheRest) {
     EXPECT_EQ(PortAdx_PosForTest(actor), 60u * 44100 * 1001 / 60000 / 32 * 32);
     EXPECT_TRUE(Pull(actor, 10).empty()) << "the view is paused";
     EXPECT_EQ(PortAdx_StreamForTest(PortAdx_PlayerForTest(5)), nullptr) << "never created";
+}
+
+// ---- sound levels ----
+
+struct LevelsCase {
+    const char *name;
+    const char *settings;
+    PortAudioLevels levels;
+    std::vector<const char *> messages;
+};
+void PrintTo(const LevelsCase &c, std::ostream *os) { *os << c.name; }
+
+class AudioLevelsFromSettings : public AudioTest, public ::testing::WithParamInterface<LevelsCase> {};
+
+TEST_P(AudioLevelsFromSettings, AreReadOnFirstUseAndClamped) {
+    const LevelsCase c = GetParam();
+    const std::string file = base + "/settings.txt";
+    Test_WriteFile(file, c.settings);
+    Set("QOR_SETTINGS", file.c_str());
+    Port_SettingsResetForTest();
+    ::testing::internal::CaptureStderr();
+    const PortAudioLevels l = Port_AudioLevels();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(l.music, c.levels.music);
+    EXPECT_EQ(l.effects, c.levels.effects);
+    EXPECT_EQ(l.voices, c.levels.voices);
+    EXPECT_EQ(l.stage, c.levels.stage);
+    for (const char *m : c.messages) EXPECT_NE(err.find(m), std::string::npos) << m << " in " << err;
+    if (c.messages.empty()) {
+        EXPECT_EQ(err, "");
+    }
+    Port_SettingsResetForTest();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, AudioLevelsFromSettings,
+    ::testing::Values(LevelsCase{"defaults", "", {100, 100, 100, 100}, {}},
+                      LevelsCase{"voices_and_stage_follow_effects", "music=0\neffects=60\n", {0, 60, 60, 60}, {}},
+                      LevelsCase{"all_four", "music=200\neffects=10\nvoices=20\nstage_sounds=30\n", {200, 10, 20, 30}, {}},
+                      LevelsCase{"out_of_range_is_clamped_with_a_message",
+                                 "music=250\neffects=-5\nstage_sounds=999999\n",
+                                 {200, 0, 0, 200},
+                                 {"qor: settings: music=250 is outside 0..200; 200 is used\n",
+                                  "qor: settings: effects=-5 is outside 0..200; 0 is used\n",
+                                  "qor: settings: stage_sounds=999999 is outside 0..200; 200 is used\n"}},
+                      LevelsCase{"unreadable_values_keep_the_defaults", "music=loud\nvoices=\n", {100, 100, 100, 100}, {}}),
+    [](const ::testing::TestParamInfo<LevelsCase> &i) { return std::string(i.param.name); });
+
+// A change of the levels reaches a stream already playing, and only its category's level counts.
+TEST_F(AudioTest, ChangedLevelsReachPlayingStreamsClamped) {
+    WriteBin(1, LoopingRamp());
+    std::vector<ADXT> p = Create(5);
+    for (ADXT h : p) ADXT_StartAfs(h, 0, 1);
+    auto gain = [&](int i) { return SDL_GetAudioStreamGain(PortAdx_StreamForTest(p[i])); };
+    Port_AudioLevelsSet({50, 25, 150, 300});
+    EXPECT_NEAR(gain(0), 0.5f, 1e-6) << "music";
+    EXPECT_NEAR(gain(1), 2.0f, 1e-6) << "stage music, clamped to 200";
+    EXPECT_NEAR(gain(2), 0.25f, 1e-6) << "effects";
+    EXPECT_NEAR(gain(4), 1.5f, 1e-6) << "voices";
+    EXPECT_EQ(Port_AudioLevels().stage, 200);
+    Port_AudioLevelsSet({-1, 100, 100, 100});
+    EXPECT_EQ(gain(0), 0.0f);
+}
+
+// ---- fighters' streams ----
+
+struct DistanceCase {
+    const char *name;
+    float gain, target;
+    u32 rate;
+    int frames;
+    s16 sample;
+    std::vector<s16> firstLeft;  // the first frames' left samples after scaling
+    float gainAfter;
+    int kept;
+};
+void PrintTo(const DistanceCase &c, std::ostream *os) { *os << c.name; }
+
+class AdxDistance : public ::testing::TestWithParam<DistanceCase> {};
+
+TEST_P(AdxDistance, ScalesEachFrameAndGlides) {
+    const DistanceCase c = GetParam();
+    std::vector<s16> pcm(static_cast<size_t>(c.frames) * 2, c.sample);
+    float g = c.gain;
+    EXPECT_EQ(Adx_DistanceScale(pcm.data(), c.frames, &g, c.target, c.rate), c.kept);
+    for (size_t f = 0; f < c.firstLeft.size(); f++) {
+        EXPECT_EQ(pcm[2 * f], c.firstLeft[f]) << "frame " << f;
+        EXPECT_EQ(pcm[2 * f + 1], c.firstLeft[f]) << "both channels, frame " << f;
+    }
+    EXPECT_NEAR(g, c.gainAfter, 1e-5);
+}
+
+// 48 kHz: a step of 1/3840 of the distance per frame.
+INSTANTIATE_TEST_SUITE_P(
+    Frames, AdxDistance,
+    ::testing::Values(DistanceCase{"near_is_unchanged", 1, 1, 48000, 64, 12345, {12345, 12345}, 1, 64},
+                      DistanceCase{"at_half_gain", 0.5f, 0.5f, 48000, 64, -20000, {-10000, -10000}, 0.5f, 64},
+                      DistanceCase{"silent_far_away", 0, 0, 44100, 16, 32767, {0, 0}, 0, 16},
+                      DistanceCase{"glides_down_after_each_frame", 1, 0, 48000, 3840, 30000, {30000, 29992, 29984},
+                                   0.36783f, 3840},  // (1 - 1/3840)^3840
+                      DistanceCase{"glides_up_at_22050", 0, 1, 22050, 1764, 10000, {0, 6, 11}, 0.63222f, 1764},
+                      DistanceCase{"snaps_within_5e-5", 0.50004f, 0.5f, 48000, 2, 20000, {10001, 10000}, 0.5f, 2},
+                      DistanceCase{"at_most_4096_frames_a_call", 1, 1, 48000, 5000, 7, {7}, 1, 4096}),
+    [](const ::testing::TestParamInfo<DistanceCase> &i) {
+        std::string n = i.param.name;
+        for (char &ch : n)
+            if (ch == '-') ch = '_';
+        return n;
+    });
+
+// Fighter 1's voice stream 64 away from the listener plays at half level; once the world is more
+// than 1.5 s old it glides towards silence.
+TEST_F(AudioTest, AFightersStreamTakesItsDistanceGain) {
+    PortAudio_ResetForTest(1000);
+    AdxSpec spec;
+    spec.loopOn = 1, spec.loopEnd = 64;
+    WriteBin(1, AdxBuild(spec, AdxFrame(99, {1}) + AdxFrame(199, {-1})));  // ramps 100..3200 and down
+    float pos[2][4] = {{0, 0, 0, 0}, {64, 0, 0, 0}};
+    const u8 alive[2] = {1, 1};
+    PortAudio_World(1, 0, -1, 2, &pos[0][0], alive);
+    ADXT near = Create(3)[2], voice = Port_ActorAdx(1, 1), effect = Port_ActorAdx(1, 0);
+    for (ADXT h : {near, voice, effect}) ADXT_StartAfs(h, 0, 1);
+    const std::vector<s16> full = Pull(near, 64), half = Pull(voice, 64), fx = Pull(effect, 64);
+    ASSERT_EQ(full.size(), 128u);
+    ASSERT_EQ(half.size(), full.size());
+    ASSERT_EQ(fx.size(), full.size());
+    const float fxGain = Krv_AudioFalloff(64, 10, 160);
+    for (size_t k = 0; k < full.size(); k++) {
+        EXPECT_EQ(half[k], std::lrint(full[k] * 0.5f)) << k;
+        EXPECT_EQ(fx[k], std::lrint(full[k] * fxGain)) << k;
+    }
+    // What the first pull decoded beyond its 64 frames was scaled already; the glide (80 ms time
+    // constant, 3,528 frames at 44.1 kHz) runs over the rest: about e^-1 by the last cycle.
+    PortAudio_SetNowForTest(2501);
+    const std::vector<s16> fading = Pull(voice, 4096);
+    ASSERT_EQ(fading.size(), 8192u);
+    auto peak = [&](size_t frame) {
+        int m = 0;
+        for (size_t f = frame; f < frame + 64; f++) m = std::max(m, std::abs(static_cast<int>(fading[2 * f])));
+        return static_cast<double>(m);
+    };
+    EXPECT_EQ(peak(0), 1600) << "half of the ramp's 3,200";
+    EXPECT_GT(peak(4032) / peak(0), 0.2);
+    EXPECT_LT(peak(4032) / peak(0), 0.5);
+    PortAudio_ResetForTest(-1);
 }
 
 TEST_F(AudioTest, ActorStreamsArePlayers16To35) {

@@ -13,6 +13,7 @@
 #include "gs/draw/gs_draw.h"
 #include "gs/window/gs_start.h"
 #include "gs/window/gs_window.h"
+#include "port/audio/audio.h"
 #include "port/core/env.h"
 #include "port/core/quit.h"
 #include "port/core/settings.h"
@@ -70,6 +71,7 @@ protected:
         GsGpu_StartResetForTest();
         GsGpu_FrameEndResetForTest();
         GsDraw_WindowResetForTest();
+        Port_AudioLevelsResetForTest();
         Port_QuitResetForTest();
         gsScale = 2.0f;
     }
@@ -79,6 +81,7 @@ protected:
         GsGpu_StartResetForTest();
         Port_BlankSetHooksForTest(nullptr);
         Port_VBlankResetForTest();
+        Port_AudioLevelsResetForTest();
         Test_ClearSwitches();
     }
     void Env(const char *name, const char *value) {
@@ -292,6 +295,34 @@ TEST_F(StartTest, AWindowShareOutsideTheChoicesIsSavedAsNone) {
     v.windowPercent = 60;
     GsGpu_SetSettings(&v);
     EXPECT_EQ(Port_Setting("window_percent", -1), 0);
+}
+
+// The settings' sound levels are the audio engine's: the start reads them (clamped), the settings
+// window's change reaches the engine and the file.
+TEST_F(StartTest, SoundLevelsGoFromTheSettingsToTheAudioEngineAndBack) {
+    Test_WriteFile(settings, "music=40\nvoices=250\n");
+    Port_SettingsResetForTest();
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(GsGpu_Init(), 1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("qor: settings: voices=250 is outside 0..200; 200 is used\n"), std::string::npos) << err;
+    PortVideo v;
+    GsGpu_GetSettings(&v);
+    EXPECT_EQ(v.music, 40);
+    EXPECT_EQ(v.effects, 100);
+    EXPECT_EQ(v.voices, 200);
+    EXPECT_EQ(v.stage, 100) << "the effects level";
+    v.effects = 30;
+    v.stage = 170;
+    GsGpu_SetSettings(&v);
+    const PortAudioLevels &l = Port_AudioLevels();
+    EXPECT_EQ(l.music, 40);
+    EXPECT_EQ(l.effects, 30);
+    EXPECT_EQ(l.voices, 200);
+    EXPECT_EQ(l.stage, 170);
+    const std::string file = Test_ReadFile(settings);
+    for (const char *line : {"music=40\n", "effects=30\n", "voices=200\n", "stage_sounds=170\n"})
+        EXPECT_NE(file.find(line), std::string::npos) << line << " in " << file;
 }
 
 // The window on the test's X server: at 16:9 the default height 896 gives 1,592 pixels across;

@@ -18,7 +18,9 @@ TEST(DiscEditions, TableLengthsAndBaseProgramSizesAgree) {
         EXPECT_EQ(n, rows[e]);
         for (int k = 0; k < kVerifyLooseCount; k++) {
             const BaseProgram *b = BaseData_Find(kVerifyLoose[k]);
-            if (b) EXPECT_EQ(b->size[ed.english ? 1 : 0], ed.looseSize[k]) << kVerifyLoose[k];
+            if (b) {
+                EXPECT_EQ(b->size[ed.english ? 1 : 0], ed.looseSize[k]) << kVerifyLoose[k];
+            }
         }
     }
     // The English table differs by one partition file of group 2, and both name the same programs.

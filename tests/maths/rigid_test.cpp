@@ -188,7 +188,8 @@ TEST_F(RigidTest, EulerAccelerationAndThreeByThreeHelpers) {
     EXPECT_EQ(Hex(out), Hex(V4((0.5f + (4 - 8) * 2 * 3) / 2, ((8 - 2) * 3 * 1) / 4.0f, ((2 - 4) * 1 * 2) / 8.0f, 9)));
 
     Mat3 a = Rows(V4(1, 2, 0, 7), V4(0, 1, 0, 7), V4(0, 0, 2, 7), V4(7, 7, 7, 7)), p;
-    Mat3 s;
+    // The skew writes three columns and leaves the fourth as it was.
+    Mat3 s = Rows(V4(0, 0, 0, 0), V4(0, 0, 0, 0), V4(0, 0, 0, 0), V4(0, 0, 0, 0));
     Vec4 v = V4(1, 2, 3, 0);
     Mat3_SetSkew(&s, &v);
     EXPECT_EQ(Hex(s.row[0]), Hex(V4b(0, B(3), B(-2), 0)));

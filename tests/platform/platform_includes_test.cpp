@@ -6,27 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "support/test_support.h"
-#include "test_paths.h"
+#include "support/check_script.h"
 
 namespace {
 
-// A small tree: files added to (or replacing) the base tree, the status and a piece of the
-// expected output.
-struct ScriptCase {
-    std::string name;
-    std::vector<std::pair<std::string, std::string>> files;
-    int status;
-    std::string output;
-};
-void PrintTo(const ScriptCase &c, std::ostream *os) { *os << c.name; }
-
-TestRunResult RunScript(std::map<std::string, std::string> tree, const ScriptCase &c) {
-    const std::string root = Test_TempDir("check-platform-includes-" + c.name);
-    for (const auto &[path, text] : c.files) tree[path] = text;
-    for (const auto &[path, text] : tree) Test_WriteFile(root + "/" + path, text);
-    return Test_Run({"/bin/bash", std::string(ZARNOTH_SOURCE_DIR) + "/tools/check-platform-includes.sh", root});
-}
+using ScriptCase = CheckScriptCase;
 
 class CheckPlatformIncludesScript : public ::testing::TestWithParam<ScriptCase> {};
 
@@ -40,7 +24,7 @@ TEST_P(CheckPlatformIncludesScript, FindsGameHeadersOutsideTheGame) {
         {"port/src/core/env.cpp", "#include <sys/stat.h>\n#include \"port/core/env.h\"\n"},
         {"port/src/fpu/host_trig.cpp", "#include \"maths/mathf.h\"\n"},
     };
-    TestRunResult r = RunScript(base, c);
+    TestRunResult r = Test_RunCheckScript("check-platform-includes.sh", base, c);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     EXPECT_NE(r.out.find(c.output), std::string::npos) << r.out << r.err;
 }

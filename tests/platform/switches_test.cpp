@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "port/core/env.h"
+#include "support/check_script.h"
 #include "support/test_support.h"
 #include "test_paths.h"
 
@@ -109,7 +110,8 @@ std::map<std::string, std::string> ReadmeSwitches(const std::string &readme, std
             continue;
         }
         current.clear();
-        for (std::sregex_iterator it(line.begin(), line.end(), name), end; it != end; ++it) others->push_back(it->str());
+        for (std::sregex_iterator it(line.begin(), line.end(), name), end; it != end; ++it)
+            others->push_back(it->str());
     }
     return list;
 }
@@ -136,43 +138,24 @@ TEST(SwitchRegistry, TheReadmeListsExactlyTheRegisteredSwitches) {
         EXPECT_EQ(registered.count(name), 1u) << name << " is named in README.md but not registered";
 }
 
-// tools/check-switches.sh on a small tree. Switch names are spelled with "@" for the QOR_ prefix
-// and "%" for KRV_, so that this file names no switch itself.
-std::string Spell(std::string text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '@') out += "QOR_";
-        else if (c == '%') out += "KRV_";
-        else out += c;
-    }
-    return out;
-}
-
-struct ScriptCase {
-    std::string name;
-    std::vector<std::pair<std::string, std::string>> files;  // added to (or replacing) the base tree
-    int status;
-    std::string output;  // expected in the output (spelled)
-};
-void PrintTo(const ScriptCase &c, std::ostream *os) { *os << c.name; }
+// tools/check-switches.sh on a small tree (names spelled, see support/check_script.h).
+using ScriptCase = CheckScriptCase;
 
 class CheckSwitchesScript : public ::testing::TestWithParam<ScriptCase> {};
 
 TEST_P(CheckSwitchesScript, FindsNamesMissingFromTheRegistry) {
     const ScriptCase &c = GetParam();
-    std::string root = Test_TempDir("check-switches-" + c.name);
-    std::map<std::string, std::string> tree = {
-        {"port/include/port/core/switches.inc", "// one line per switch\n"
-                                           "ZARNOTH_SWITCH(Alpha, \"@ALPHA\", \"a\", Flag, \"first\")\n"
-                                           "ZARNOTH_SWITCH(Beta, \"%BETA\", \"b\", Number,\n"
-                                           "               \"second\")\n"},
+    const std::map<std::string, std::string> tree = {
+        {"port/include/port/core/switches.inc",
+         "// one line per switch\n"
+         "ZARNOTH_SWITCH(Alpha, \"@ALPHA\", \"a\", Flag, \"first\")\n"
+         "ZARNOTH_SWITCH(Beta, \"%BETA\", \"b\", Number,\n"
+         "               \"second\")\n"},
         {"src/a.cpp", "int A() { return Port_EnvOn(Sw::Alpha) + Port_EnvOn(Sw::Beta); }\n"},
     };
-    for (const auto &[path, text] : c.files) tree[path] = text;
-    for (const auto &[path, text] : tree) Test_WriteFile(root + "/" + path, Spell(text));
-    TestRunResult r = Test_Run({"/bin/bash", std::string(ZARNOTH_SOURCE_DIR) + "/tools/check-switches.sh", root});
+    TestRunResult r = Test_RunCheckScript("check-switches.sh", tree, c, [](const std::string &) { return true; });
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
-    EXPECT_NE(r.out.find(Spell(c.output)), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find(Test_SpellSwitchNames(c.output)), std::string::npos) << r.out << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -183,14 +166,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"src/b.cpp", "const char *B() { return getenv(\"@PLANTED\"); }\n"}},
                    1,
                    "src/b.cpp:1: @PLANTED is not registered"},
-        ScriptCase{"unknown_in_the_launcher", {{"launcher/main.cpp", "\nauto v = getenv(\"%PLANTED\");\n"}}, 1,
+        ScriptCase{"unknown_in_the_launcher",
+                   {{"launcher/main.cpp", "\nauto v = getenv(\"%PLANTED\");\n"}},
+                   1,
                    "launcher/main.cpp:2: %PLANTED is not registered"},
         ScriptCase{"unknown_in_a_message",
                    {{"port/src/c.cpp", "void C() { puts(\"set @PLANTED=1 to trace\"); }\n"}},
                    1,
                    "@PLANTED is not registered"},
-        ScriptCase{"unknown_set_by_a_test", {{"tests/x/y_test.cpp", "void T() { setenv(\"@PLANTED\", \"1\", 1); }\n"}},
-                   1, "tests/x/y_test.cpp:1: @PLANTED is not registered"},
+        ScriptCase{"unknown_set_by_a_test",
+                   {{"tests/x/y_test.cpp", "void T() { setenv(\"@PLANTED\", \"1\", 1); }\n"}},
+                   1,
+                   "tests/x/y_test.cpp:1: @PLANTED is not registered"},
         ScriptCase{"unknown_only_in_comments",
                    {{"src/b.cpp", "// @PLANTED is read later\n/* \"@PLANTED\" */ int B();\n"}},
                    0,
@@ -199,8 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"port/src/c.cpp", "const char *C() { return getenv(\"@ALPHA\"); }\n"}},
                    1,
                    "@ALPHA named by its text; use Sw::Alpha"},
-        ScriptCase{"registered_set_by_a_test", {{"tests/x/y_test.cpp", "void T() { setenv(\"@ALPHA=1\"); }\n"}}, 0,
-                   ""},
+        ScriptCase{"registered_set_by_a_test", {{"tests/x/y_test.cpp", "void T() { setenv(\"@ALPHA=1\"); }\n"}}, 0, ""},
         ScriptCase{"registered_read_nowhere",
                    {{"src/a.cpp", "int A() { return Port_EnvOn(Sw::Alpha); }  // not Sw::Beta\n"}},
                    1,

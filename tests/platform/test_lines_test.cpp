@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "port/core/test_lines.h"
+#include "support/check_script.h"
 #include "support/test_support.h"
 #include "test_paths.h"
 
@@ -40,33 +41,12 @@ TEST(TestLines, TheStreamFollowsTheRegistry) {
     for (const Case &c : cases) EXPECT_EQ(Port_TestLine(c.id).stream, c.stream) << Port_TestLine(c.id).text;
 }
 
-// A script run on a small tree: files added to (or replacing) the base tree, the status and a piece
-// of the expected output. In the switch list, names are spelled with "@" for the QOR_ prefix and
-// "%" for KRV_, so that this file names no switch itself.
-struct ScriptCase {
-    std::string name;
-    std::vector<std::pair<std::string, std::string>> files;
-    int status;
-    std::string output;
-};
-void PrintTo(const ScriptCase &c, std::ostream *os) { *os << c.name; }
-
-std::string Spell(std::string text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '@') out += "QOR_";
-        else if (c == '%') out += "KRV_";
-        else out += c;
-    }
-    return out;
-}
+// The switch list of the small trees spells its names (see support/check_script.h).
+using ScriptCase = CheckScriptCase;
 
 TestRunResult RunScript(std::map<std::string, std::string> tree, const ScriptCase &c) {
-    const std::string root = Test_TempDir("check-test-lines-" + c.name);
-    for (const auto &[path, text] : c.files) tree[path] = text;
-    for (const auto &[path, text] : tree)
-        Test_WriteFile(root + "/" + path, path.ends_with("switches.inc") ? Spell(text) : text);
-    return Test_Run({"/bin/bash", std::string(ZARNOTH_SOURCE_DIR) + "/tools/check-test-lines.sh", root});
+    return Test_RunCheckScript("check-test-lines.sh", std::move(tree), c,
+                               [](const std::string &path) { return path.ends_with("switches.inc"); });
 }
 
 class CheckTestLinesScript : public ::testing::TestWithParam<ScriptCase> {};

@@ -16,6 +16,7 @@
 #include "port/audio/adxt.h"
 #include "port/audio/audio.h"
 #include "port/audio/ma_music.h"
+#include "port/audio/sound_fx.h"
 #include "port/core/env.h"
 #include "port/core/extras.h"
 #include "port/core/files.h"
@@ -52,6 +53,7 @@ struct PortAdxt {
     std::atomic<int> stat;  // 0 idle, 3 playing, 5 ended; the audio thread stores 5
     std::atomic<int> paused;
     int vol;
+    float proximity;  // actor players: the distance gain now applied (the audio thread moves it)
     AdxStretch st;
 };
 
@@ -62,7 +64,6 @@ std::atomic<unsigned> sFeedCalls;
 int sMono;
 int sEmotePausesMusic;
 int sMusicFollows = -1;  // the "music_follows_speed" setting, read at the first stream start
-PortAudioLevels sLevels = {100, 100, 100, 100};
 FILE *sMusicDump, *sVoiceDump;
 bool sBind = true;  // tests pull the streams themselves
 
@@ -85,11 +86,12 @@ PortAdxt *Player(ADXT h) {
 bool Verbose() { return Port_GetEnv(Sw::AdxVerbose) != nullptr; }
 
 int CategoryPercent(int i) {
-    if (i == kMusicPlayer) return sLevels.music;
-    if (i == kStagePlayer) return sLevels.stage;
-    if (i == kVoicePlayer || i == kVoicePlayer2) return sLevels.voices;
-    if (i >= kActorFirst && i <= kActorLast && (i - kActorFirst) % 2 == 1) return sLevels.voices;
-    return sLevels.effects;
+    const PortAudioLevels &l = Port_AudioLevels();
+    if (i == kMusicPlayer) return l.music;
+    if (i == kStagePlayer) return l.stage;
+    if (i == kVoicePlayer || i == kVoicePlayer2) return l.voices;
+    if (i >= kActorFirst && i <= kActorLast && (i - kActorFirst) % 2 == 1) return l.voices;
+    return l.effects;
 }
 
 float PlayerGain(const PortAdxt *p) {
@@ -111,7 +113,11 @@ FILE *OpenDump(FILE **f, Sw sw) {
     return path ? *f : nullptr;
 }
 
-void PutPcm(PortAdxt *p, SDL_AudioStream *stream, const s16 *frames, int n) {
+bool IsActor(int i) { return i >= kActorFirst && i <= kActorLast; }
+int ActorOf(int i) { return (i - kActorFirst) / 2; }
+int IsVoice(int i) { return (i - kActorFirst) % 2; }
+
+void PutPcm(PortAdxt *p, SDL_AudioStream *stream, s16 *frames, int n) {
     int i = Index(p);
     FILE *dump = i == kMusicPlayer   ? OpenDump(&sMusicDump, Sw::SndDump)
                  : i == kVoicePlayer ? OpenDump(&sVoiceDump, Sw::VoiceDump)
@@ -120,6 +126,8 @@ void PutPcm(PortAdxt *p, SDL_AudioStream *stream, const s16 *frames, int n) {
         fwrite(frames, 4, static_cast<size_t>(n), dump);
         fflush(dump);
     }
+    if (IsActor(i))
+        n = Adx_DistanceScale(frames, n, &p->proximity, PortAudio_Gain(ActorOf(i), IsVoice(i)), p->dec.rate);
     SDL_PutAudioStreamData(stream, frames, n * 4);
 }
 
@@ -293,6 +301,13 @@ void StartAdx(PortAdxt *p, const char *path, u8 *file, size_t size) {
                 "adx: player %d: start %s: %u ch, %u Hz, %.1f s, loop %d, volume %d (0.1 dB), paused %d, pan %d/%d\n",
                 i, path, h.channels, h.rate, static_cast<double>(h.total) / h.rate, p->dec.loop, p->vol,
                 p->paused.load(), p->dec.pan[0], p->dec.pan[1]);
+    if (IsActor(i)) {
+        // Starts at the fighter's distance gain now: no glide in from silence or full level.
+        p->proximity = PortAudio_Gain(ActorOf(i), IsVoice(i));
+        if (Verbose())
+            fprintf(stderr, "tag stream: actor=%d voice=%d path=%s gain=%.4f\n", ActorOf(i), IsVoice(i), path,
+                    static_cast<double>(p->proximity));
+    }
     p->stat = kAdxtStatPlaying;
     ApplyVolume(p);
     SDL_SetAudioStreamGetCallback(p->stream, Feed, p);
@@ -356,6 +371,22 @@ void SeekToView(PortAdxt *p, const PortAdxView &v) {
     SDL_UnlockAudioStream(p->stream);
 }
 }  // namespace
+
+int Adx_DistanceScale(s16 *frames, int n, float *gain, float target, u32 rate) {
+    n = std::clamp(n, 0, static_cast<int>(kAdxActorPutMax));
+    float step = rate ? 1.0f / (static_cast<float>(rate) * 0.08f) : 1.0f;
+    float g = *gain;
+    for (int f = 0; f < n; f++) {
+        for (int c = 0; c < 2; c++) {
+            s16 &s = frames[2 * f + c];
+            s = static_cast<s16>(std::clamp(std::lrint(static_cast<float>(s) * g), -32768L, 32767L));
+        }
+        g += (target - g) * step;
+        if (std::fabs(target - g) < 5e-5f) g = target;
+    }
+    *gain = g;
+    return n;
+}
 
 // ---- console calls ----
 
@@ -478,8 +509,6 @@ int &Port_AdxCount() { return sImage.count; }
 
 // ---- host services ----
 
-PortAudioLevels &Port_AudioLevels() { return sLevels; }
-
 void Port_AudioRefresh() {
     for (PortAdxt &p : sPlayers) ApplyVolume(&p);
 }
@@ -581,7 +610,7 @@ void Port_AudioResetForTest() {
     sMono = 0;
     sEmotePausesMusic = 0;
     sMusicFollows = -1;
-    sLevels = {100, 100, 100, 100};
+    Port_AudioLevelsResetForTest();
     sBind = true;
     if (sMusicDump) fclose(sMusicDump);
     if (sVoiceDump) fclose(sVoiceDump);

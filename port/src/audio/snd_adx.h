@@ -84,6 +84,17 @@ typedef int (*AdxPull)(void *user, s16 *out);
 // (0: the stream has ended). `consumed`, when given, receives the input frames dropped.
 int Stretch_Hop(AdxStretch *st, u32 rate, int speed, AdxPull pull, void *user, s16 *out, int *consumed);
 
+// ---- fighters' streams ----
+
+enum {
+    kAdxActorPutMax = 4096,  // stereo frames an actor stream hands over per call; the rest is dropped
+};
+// Scales up to kAdxActorPutMax stereo frames of a fighter's stream by its distance gain in place:
+// each frame takes `*gain`, which then moves towards `target` by (target - gain) / (rate x 0.08)
+// and snaps to it within 5e-5 (a glide with an 80 ms time constant at any rate). Returns the
+// frames kept.
+int Adx_DistanceScale(s16 *frames, int n, float *gain, float target, u32 rate);
+
 // ---- stream timing (snd_adx_timing.cpp) ----
 
 struct PortAdxView;

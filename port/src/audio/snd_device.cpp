@@ -37,6 +37,8 @@ unsigned Port_AudioDevice() {
     // Every mixed buffer goes to the replay recorder; test runs may also capture it to a file.
     const char *capture = Port_EnvOn(Sw::RenderTest) ? Port_GetEnv(Sw::TagAudioFile) : nullptr;
     SDL_SetAudioPostmixCallback(sDevice, krv_record_audio, const_cast<char *>(capture));
+    // The levels are read here, on the game thread, before the first mixing asks for them.
+    Port_AudioLevels();
     SDL_ResumeAudioDevice(sDevice);
     fprintf(stderr, "qor: sound: %s\n", SDL_GetCurrentAudioDriver());
     return sDevice;

@@ -11,12 +11,12 @@
 #include "battle/ai/btl_ai_seq.h"
 #include "battle/ai/btl_ai_tag.h"
 #include "battle/ai/btl_ai_think.h"
-#include "devtest/trace_text.h"
 #include "port/core/env.h"
 #include "port/core/pending.h"
 #include "port/core/test_lines.h"
 #include "port/fpu/mathf.h"
 #include "sys/heap.h"
+#include "sys/trace_text.h"
 
 // Battle lifetime: allocated by the first BtlAiMgr_Init, freed by BtlAiMgr_Term.
 GamePtr<BtlAi> gBtlAi;

@@ -16,9 +16,9 @@
 #include "battle/flow/battle_work.h"
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
-#include "devtest/trace_text.h"
 #include "port/core/env.h"
 #include "port/core/test_lines.h"
+#include "sys/trace_text.h"
 #include "vu0/vec.h"
 
 namespace {

@@ -19,12 +19,24 @@ void Port_AudioUnbind(SDL_AudioStream *stream);
 
 // ---- levels ----
 
-// The four volume percentages (settings "music", "effects", "voices", "stage_sounds"); the
-// video settings load and change them, then call Port_AudioRefresh.
+enum {
+    kAudioLevelMin = 0,
+    kAudioLevelMax = 200,
+    kAudioLevelDefault = 100,
+};
+// The four volume percentages (settings "music", "effects", "voices", "stage_sounds"; 0..200,
+// defaults 100, 100 and the effects level for the other two). Each player's gain and each new
+// sound effect take their category's level.
 struct PortAudioLevels {
     int music, effects, voices, stage;
 };
+// The levels, read from the settings on first use (values outside 0..200 are clamped with a
+// message naming the key).
 PortAudioLevels &Port_AudioLevels();
+// Takes changed levels (clamped to 0..200) and re-applies every player's gain.
+void Port_AudioLevelsSet(const PortAudioLevels &levels);
+// `value` clamped to 0..200; with `report`, a clamped value is told on standard error.
+int Port_AudioLevelClamp(const char *key, int value, int report);
 // Re-applies every player's gain.
 void Port_AudioRefresh();
 
@@ -50,5 +62,6 @@ void Port_EmotePauseMusic(int on);
 int Port_AdxStoryProbe(int channel, int partition, int file);
 
 // Stops every player, closes nothing of the device, clears the views and the switches read
-// once (tests only).
+// once, and forgets the levels so that the next use reads the settings again (tests only).
 void Port_AudioResetForTest();
+void Port_AudioLevelsResetForTest();

@@ -15,6 +15,7 @@
 #include "port/core/env.h"
 #include "port/core/settings.h"
 #include "port/gs/fighter_actions.h"
+#include "port/gs/game_pad.h"
 #include "port/gs/gpu_services.h"
 #include "port/gs/gs_core.h"
 #include "port/gs/gs_entry.h"
@@ -23,7 +24,6 @@
 #include "port/overlay/overlay_input.h"
 #include "port/pacing/vblank.h"
 #include "port/tagnet/tag_team_net.h"
-#include "sys/pad.h"
 
 namespace {
 // ---- neighbours ----
@@ -291,14 +291,16 @@ void StickTestReport() {
     ++sStickTestReads;
     // A few reads later: what the game made of the same sticks in its first pad record.
     if (sStickTestReads == 44) {
-        const Pad &pad = gPad[0];
-        const auto host = [](f32 v) {
+        PortGamePadView pad{};
+        if (!PortGame_PadView(0, &pad)) return;
+        const auto host = [](uint32_t bits) {
             float f;
-            std::memcpy(&f, &v.bits, sizeof f);
+            std::memcpy(&f, &bits, sizeof f);
             return static_cast<double>(f);
         };
         fprintf(stderr, "sticks: the game's pad 1 has left %+.4f %+.4f, right %+.4f %+.4f, held %08X\n",
-                host(pad.left[0]), host(pad.left[1]), host(pad.right[0]), host(pad.right[1]), pad.held);
+                host(pad.leftBits[0]), host(pad.leftBits[1]), host(pad.rightBits[0]), host(pad.rightBits[1]),
+                pad.held);
         return;
     }
     if (sStickTestReads != 40) return;

@@ -10,6 +10,7 @@
 #include "gs/draw/gs_draw.h"
 #include "gs_start.h"
 #include "port/a11y/a11y_game.h"
+#include "port/audio/audio.h"
 #include "port/core/data_check.h"
 #include "port/core/env.h"
 #include "port/core/quit.h"
@@ -39,7 +40,6 @@ struct Video {
     int performance;
     int texPack = 1;
     int hudLayout;
-    int music = 100, effects = 100, voices = 100, stage = 100;
     int menuFont, battleFont, textFont;
     int frameSkip = -1;  // -1 until read
 };
@@ -229,12 +229,11 @@ void GsDraw_VideoLoad() {
     v.textFont = Port_Setting("text_font_id", 0);
     v.texPack = Port_Setting("texture_pack", 1) ? 1 : 0;
     gsSmooth2d = EnvOr(Sw::Smooth2d, "smooth_2d", 1) ? 1 : 0;
-    v.music = Port_Setting("music", 100);
-    v.effects = Port_Setting("effects", 100);
+    // The sound levels belong to the audio engine; reading them here reports bad saved values
+    // at start-up.
+    Port_AudioLevels();
     v.hudLayout = EnvOr(Sw::Hud, "hud_layout", 0);
     if (v.hudLayout < 0 || v.hudLayout > 2) v.hudLayout = 0;
-    v.voices = Port_Setting("voices", v.effects);
-    v.stage = Port_Setting("stage_sounds", v.effects);
     v.loaded = true;
 }
 
@@ -261,10 +260,11 @@ void GsGpu_GetSettings(PortVideo *v) {
     v->glow = gsGlowPercent;
     v->glare = gsGlarePercent;
     v->sharpBlur = gsSharpBlur;
-    v->music = sVideo.music;
-    v->effects = sVideo.effects;
-    v->voices = sVideo.voices;
-    v->stage = sVideo.stage;
+    const PortAudioLevels &levels = Port_AudioLevels();
+    v->music = levels.music;
+    v->effects = levels.effects;
+    v->voices = levels.voices;
+    v->stage = levels.stage;
     v->display = sWin.display;
     v->texPack = sVideo.texPack;
     v->texPackCount = 0;
@@ -312,12 +312,8 @@ void GsGpu_SetSettings(const PortVideo *in) {
     gsGlowPercent = v.glow;
     gsGlarePercent = v.glare;
     gsSharpBlur = v.sharpBlur ? 1 : 0;
-    if (v.music != cur.music || v.effects != cur.effects || v.voices != cur.voices || v.stage != cur.stage) {
-        sVideo.music = v.music;
-        sVideo.effects = v.effects;
-        sVideo.voices = v.voices;
-        sVideo.stage = v.stage;
-    }
+    if (v.music != cur.music || v.effects != cur.effects || v.voices != cur.voices || v.stage != cur.stage)
+        Port_AudioLevelsSet({v.music, v.effects, v.voices, v.stage});
     if (v.hudLayout != cur.hudLayout) sVideo.hudLayout = v.hudLayout >= 0 && v.hudLayout <= 2 ? v.hudLayout : 0;
     if ((v.frameSkip != 0) != (cur.frameSkip != 0)) GsDraw_FrameSkipSet(v.frameSkip);
     if (v.vsync != cur.vsync) {
@@ -360,11 +356,12 @@ void GsGpu_SetSettings(const PortVideo *in) {
     SaveInt("glow", gsGlowPercent);
     SaveInt("glare", gsGlarePercent);
     SaveInt("sharp_blur", gsSharpBlur);
-    SaveInt("music", sVideo.music);
-    SaveInt("effects", sVideo.effects);
-    SaveInt("voices", sVideo.voices);
+    const PortAudioLevels &levels = Port_AudioLevels();
+    SaveInt("music", levels.music);
+    SaveInt("effects", levels.effects);
+    SaveInt("voices", levels.voices);
     SaveInt("hud_layout", sVideo.hudLayout);
-    SaveInt("stage_sounds", sVideo.stage);
+    SaveInt("stage_sounds", levels.stage);
     SaveInt("display", sWin.display);
     Port_SettingsWrite();
 }

@@ -1,4 +1,4 @@
-#include "devtest/trace_text.h"
+#include "sys/trace_text.h"
 
 #include <cstdio>
 
