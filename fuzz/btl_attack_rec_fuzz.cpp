@@ -20,7 +20,7 @@ BtlChar *sChr;
 u8 sPreds;
 u32 sFlags2, sFlags3;
 
-int Pred(BtlChar *, int id) { return (sPreds >> (id & 7)) & 1; }
+int Pred(BtlChar *, BtlPred id) { return (sPreds >> (BtlPred_Num(id) & 7)) & 1; }
 int Param(BtlChar *, ActParam w, int) {
     if (w == ActParam::Flags2) return static_cast<int>(sFlags2);
     if (w == ActParam::Flags3) return static_cast<int>(sFlags3);

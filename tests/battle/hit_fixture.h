@@ -92,7 +92,7 @@ protected:
     static inline BtlActNeighbours realInputActs;
     static void UseRealInput() {
         realInputActs = BtlAct_N();
-        realInputActs.predicate = [](BtlChar *c, int id) { return BtlInput_TestAction(c, id, 1); };
+        realInputActs.predicate = [](BtlChar *c, BtlPred id) { return BtlInput_TestAction(c, id, 1); };
         BtlAct_SetNeighboursForTest(&realInputActs);
     }
     // Fighter i stands in neutral on the ground with full health and ki, its motion ten frames

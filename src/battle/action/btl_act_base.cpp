@@ -36,7 +36,7 @@ constexpr f32 kNever = F32(0x49742400);  // 1000000.0
 // Battle lifetime: set when the common resource file is bound.
 GAddr sAttackTable;
 
-int DefaultPredicate(BtlChar *c, int id) { return BtlInput_TestAction(c, id, 1); }
+int DefaultPredicate(BtlChar *c, BtlPred id) { return BtlInput_TestAction(c, id, 1); }
 
 int DefaultParam(BtlChar *c, ActParam w, int i) {
     switch (w) {

@@ -150,7 +150,7 @@ void DashMove(BtlChar *c) {
 void DecideDash(BtlChar *c) {
     if (!(BtlAnim_GetProgress(c) > kHalf)) return;
     BtlDecide_Attack(c, 0xC000);
-    if (Pred(c, 44)) Queue(c, ACT_3E);
+    if (Pred(c, BtlPred::Button1NewlyHeld)) Queue(c, ACT_3E);
     if (Flag(c, BtlFlag::AnimEnded)) TakeQueued(c);
 }
 
@@ -233,7 +233,7 @@ void BtlAct_ChargedKiBlastHandler(BtlChar *chr, int phase) {
         break;
     }
     case kActDecide:
-        if (c->anim.cur == 124 && Pred(c, 91)) BtlAnim_Request(c, 125, kZero);
+        if (c->anim.cur == 124 && Pred(c, BtlPred::P091)) BtlAnim_Request(c, 125, kZero);
         break;
     default: break;
     }
@@ -282,7 +282,7 @@ void BtlAct_DashChargedKiBlastHandler(BtlChar *chr, int phase) {
     }
     case kActDecide: {
         const int m = c->anim.cur;
-        if (m >= 132 && m <= 140 && (m - 132) % 3 == 1 && Pred(c, 91)) BtlAnim_Request(c, m + 1, kZero);
+        if (m >= 132 && m <= 140 && (m - 132) % 3 == 1 && Pred(c, BtlPred::P091)) BtlAnim_Request(c, m + 1, kZero);
         break;
     }
     default: break;
@@ -324,7 +324,7 @@ void BtlAct_KiBlastChargeB3(BtlChar *chr, int phase) {
         break;
     }
     case kActDecide:
-        if (c->anim.cur == 142 && Pred(c, 91)) BtlAnim_Request(c, 143, kZero);
+        if (c->anim.cur == 142 && Pred(c, BtlPred::P091)) BtlAnim_Request(c, 143, kZero);
         break;
     default: break;
     }

@@ -847,7 +847,7 @@ void BtlAct_Fusion(BtlChar *chr, int phase) {
 // ---- clashes ----
 
 namespace {
-constexpr int kClashPress = 79, kStrugglePress = 80;
+
 // combo.timer (the combo display hold) stays at 30 through a clash.
 constexpr u32 kDirButtons = 0x78000000u, kDirFirst = 0x8000000u;
 
@@ -855,8 +855,8 @@ constexpr u32 kDirButtons = 0x78000000u, kDirFirst = 0x8000000u;
 bool Beat(const BtlChar *c, int n) { return c->actionFrame > 0 && c->actionFrame % n == 0; }
 
 void CountBlows(BtlChar *c) {
-    if (TagFusion_ClashExtra(c->player, kClashPress)) BtlAct_CountAndMarkOpponent(c);
-    if (Pred(c, kClashPress)) {
+    if (TagFusion_ClashExtra(c->player, BtlPred_Num(BtlPred::ClashPress))) BtlAct_CountAndMarkOpponent(c);
+    if (Pred(c, BtlPred::ClashPress)) {
         BtlAct_CountAndMarkOpponent(c);
         Port_ClashLog(c->player, "blow clash", 1, c->clashCountB, c->actionFrame);
     } else {
@@ -1126,8 +1126,8 @@ void BtlAct_ClashStruggleHandler(BtlChar *chr, int phase) {
         BtlChar_SetFlag(chr, BtlFlag::F308);
         // Presses count only once the struggle has settled in.
         if (chr->actionFrame >= 16) {
-            if (TagFusion_ClashExtra(chr->player, kStrugglePress)) chr->clashCountA += 3;
-            if (Pred(chr, kStrugglePress)) {
+            if (TagFusion_ClashExtra(chr->player, BtlPred_Num(BtlPred::StrugglePress))) chr->clashCountA += 3;
+            if (Pred(chr, BtlPred::StrugglePress)) {
                 chr->clashCountA += 3;
                 Port_ClashLog(chr->player, "beam clash", 1, chr->clashCountA, chr->actionFrame);
             }

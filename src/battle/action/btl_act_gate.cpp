@@ -59,11 +59,11 @@ int BtlAct_CanTransform(BtlChar *chr, int slot, int fullCheck, int needAllowed) 
 
 int BtlAct_CheckTransformInput(BtlChar *chr) {
     int slot;
-    if (Pred(chr, 103)) slot = 3;
-    else if (Pred(chr, 102)) slot = 2;
-    else if (Pred(chr, 101)) slot = 1;
-    else if (Pred(chr, 100)) slot = 0;
-    else if (Pred(chr, 99)) slot = Param(chr, ActParam::UnkAC);
+    if (Pred(chr, BtlPred::Transform3)) slot = 3;
+    else if (Pred(chr, BtlPred::Transform2)) slot = 2;
+    else if (Pred(chr, BtlPred::Transform1)) slot = 1;
+    else if (Pred(chr, BtlPred::Transform0)) slot = 0;
+    else if (Pred(chr, BtlPred::TransformDefault)) slot = Param(chr, ActParam::UnkAC);
     else return 0;
     const int def = Param(chr, ActParam::UnkAC);
     if (Param(chr, ActParam::CountSlots) == 1 && def >= 0) slot = def;
@@ -136,9 +136,9 @@ int BtlAct_CanFuse(BtlChar *chr, int slot, int fullCheck, int needAllowed, s32 *
 
 int BtlAct_CheckFusionInput(BtlChar *chr) {
     int slot;
-    if (Pred(chr, 106)) slot = 2;
-    else if (Pred(chr, 105)) slot = 1;
-    else if (Pred(chr, 104)) slot = 0;
+    if (Pred(chr, BtlPred::Fusion2)) slot = 2;
+    else if (Pred(chr, BtlPred::Fusion1)) slot = 1;
+    else if (Pred(chr, BtlPred::Fusion0)) slot = 0;
     else return 0;
     if (BtlAct_N().fusionLocal()) return BtlAct_N().fusionRequest(chr->player, slot);
     s32 partner = -1;
@@ -179,7 +179,9 @@ int BtlAct_CanSwitch(BtlChar *chr, int needGauge, int needAllowed) {
 }
 
 int BtlAct_CheckSwitchInput(BtlChar *chr) {
-    if (!Pred(chr, 107) || !BtlAct_CanSwitch(chr, 1, NeedAllowed(chr)) || BtlMember_CountAlive(chr) < 2) return 0;
+    if (!Pred(chr, BtlPred::SwitchMember) || !BtlAct_CanSwitch(chr, 1, NeedAllowed(chr)) ||
+        BtlMember_CountAlive(chr) < 2)
+        return 0;
     return BtlAct_QueueSwitch(chr);
 }
 
@@ -219,15 +221,15 @@ int BtlAct_QueueTechnique(BtlChar *chr, int slot) {
 int BtlAct_CheckTechniqueInput(BtlChar *chr) {
     if (chr->techDelay > 0) return 0;
     int slot;
-    if (Pred(chr, 110)) slot = 4;
-    else if (Pred(chr, 109)) slot = 3;
-    else if (Pred(chr, 108)) slot = 2;
+    if (Pred(chr, BtlPred::Technique4)) slot = 4;
+    else if (Pred(chr, BtlPred::Technique3)) slot = 3;
+    else if (Pred(chr, BtlPred::Technique2)) slot = 2;
     else return 0;
     return BtlAct_QueueTechnique(chr, slot);
 }
 
 int BtlAct_QueueComboFinish(BtlChar *chr) {
-    if (!MaxPower(chr) || !Pred(chr, 80)) return 0;
+    if (!MaxPower(chr) || !Pred(chr, BtlPred::StrugglePress)) return 0;
     const int a = chr->attackId;
     int c;
     if (a >= 0x05A && a <= 0x05D) c = 0;
@@ -273,8 +275,8 @@ int BtlAct_CanUseSkill(BtlChar *chr, int slot) {
 
 int BtlAct_CheckSkillInput(BtlChar *chr) {
     int slot;
-    if (Pred(chr, 114)) slot = 1;
-    else if (Pred(chr, 113)) slot = 0;
+    if (Pred(chr, BtlPred::Skill1)) slot = 1;
+    else if (Pred(chr, BtlPred::Skill0)) slot = 0;
     else return 0;
     if (!BtlAct_CanUseSkill(chr, slot) || !BtlChar_IsFree(chr)) return 0;
     if ((AnimFlags(chr) & 0x10) && !(UParam(chr, ActParam::SkillFlags, slot) & 0x8)) return 0;

@@ -214,7 +214,7 @@ void BtlAct_MoveHandler(BtlChar *chr, int phase) {
         break;
     }
     case kActDecide:
-        if (!Pred(chr, 1)) BtlAct_Request(chr, ACT_NEUTRAL);
+        if (!Pred(chr, BtlPred::P001)) BtlAct_Request(chr, ACT_NEUTRAL);
         DecideAndTake(chr, 0x22981FEB, 0x800040F);
         break;
     default: break;
@@ -259,7 +259,7 @@ void BtlAct_CloseMoveHandler(BtlChar *chr, int phase) {
         break;
     }
     case kActDecide:
-        if (Pred(chr, 2)) BtlAct_Request(chr, ACT_NEUTRAL);
+        if (Pred(chr, BtlPred::StickReleased)) BtlAct_Request(chr, ACT_NEUTRAL);
         DecideAndTake(chr, 0x229CBFE3, 0x800054F);
         break;
     case kActExit:
@@ -350,23 +350,23 @@ void DashDecide(BtlChar *c) {
     const int m = on ? QorBombardment_GetAnimationForDashDecide(c, on) : c->anim.cur;
     switch (m) {
     case 12:
-        if (Pred(c, 4)) c->work[0] |= 0x01;
+        if (Pred(c, BtlPred::StickTurned)) c->work[0] |= 0x01;
         break;
     case 13:
-        if (Pred(c, 6)) BtlAnim_Request(c, 14, kBlend);
+        if (Pred(c, BtlPred::P006)) BtlAnim_Request(c, 14, kBlend);
         if (BtlMove_IsBlockedByOpponent(c)) {
             if (on) QorBombardment_RequestContactStop(c, on);
             else BtlAnim_Request(c, 14, kBlend);
             c->pose.speed = kZero;
         }
-        if (Pred(c, 4) || (c->work[0] & 0x01)) BtlAnim_Request(c, 21, kBlend);
+        if (Pred(c, BtlPred::StickTurned) || (c->work[0] & 0x01)) BtlAnim_Request(c, 21, kBlend);
         break;
     case 14:
         if (BtlMove_IsBlockedByOpponent(c)) c->pose.speed = kZero;
         BtlDecide_Main(c, 0x300);
         break;
     case 21:
-        if (BtlAnim_GetProgress(c) > kHalf && Pred(c, 5)) {
+        if (BtlAnim_GetProgress(c) > kHalf && Pred(c, BtlPred::P005)) {
             BtlAct_Request(c, ACT_DASH_MOVE);
             const f32 f = c->pose.unkAC + kRedash;
             c->pose.unkAC = f < kDashFactorCap ? f : kDashFactorCap;
@@ -376,9 +376,9 @@ void DashDecide(BtlChar *c) {
     }
     int any = BtlDecide_Main(c, 0x20001C64);
     if (m != 14) {
-        if (Pred(c, 64)) any += Queue(c, ACT_FLYING_KICK);
+        if (Pred(c, BtlPred::Button8Pressed)) any += Queue(c, ACT_FLYING_KICK);
         any += BtlDecide_Attack(c, 0xC000);
-        if (Pred(c, 44)) any += Queue(c, ACT_3E);
+        if (Pred(c, BtlPred::Button1NewlyHeld)) any += Queue(c, ACT_3E);
     }
     any += BtlDecide_Common(c, 14);
     if (any) TakeQueued(c);

@@ -5,7 +5,7 @@
 
 namespace act {
 inline int Flag(const BtlChar *c, BtlFlag n) { return BtlChar_TestFlag(c, n); }
-inline int Pred(BtlChar *c, int id) { return BtlAct_N().predicate(c, id); }
+inline int Pred(BtlChar *c, BtlPred id) { return BtlAct_N().predicate(c, id); }
 inline int Param(BtlChar *c, ActParam w, int i = 0) { return BtlAct_N().param(c, w, i); }
 inline u32 UParam(BtlChar *c, ActParam w, int i = 0) { return static_cast<u32>(Param(c, w, i)); }
 inline int LockedOn(const BtlChar *c) { return Flag(c, BtlFlag::LockOn); }

@@ -330,8 +330,8 @@ void BtlAct_LaunchedHandler(BtlChar *chr, int phase) {
         if (Flag(chr, BtlFlag::StageContact2) && free) BtlAct_Request(chr, ACT_E6);
         if (Stage4Or27() && Flag(chr, BtlFlag::StageContact3) && free) BtlAct_Request(chr, ACT_E6);
         if (chr->actionFrame > 8 && free) {
-            if (Pred(chr, 47)) BtlAct_Request(chr, ACT_E6);
-            if (Pred(chr, 48)) {
+            if (Pred(chr, BtlPred::P047)) BtlAct_Request(chr, ACT_E6);
+            if (Pred(chr, BtlPred::P048)) {
                 Hover(chr);
                 BtlAct_Request(chr, ACT_68);
             }
@@ -487,8 +487,8 @@ void BlowAwayDecide(BtlChar *chr) {
             BtlMember_HasKi(chr, BtlParam_GetRecoverKiCost(chr))) {
             BtlColl_AddActionBit(chr, ACT_RECOVER_0);
             BtlColl_AddActionBit(chr, ACT_RECOVER_5);
-            if (Pred(chr, 40)) BtlChar_SetFlag(chr, BtlFlag::F033);
-            if (Pred(chr, 41)) BtlChar_SetFlag(chr, BtlFlag::F034);
+            if (Pred(chr, BtlPred::P040)) BtlChar_SetFlag(chr, BtlFlag::F033);
+            if (Pred(chr, BtlPred::P041)) BtlChar_SetFlag(chr, BtlFlag::F034);
         }
         if (!Flag(chr, BtlFlag::ControlLockA) && (UParam(chr, ActParam::Flags2) & 0x40u)) {
             BtlColl_AddActionBit(chr, ACT_BLOW_RECOVER);

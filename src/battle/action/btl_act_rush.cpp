@@ -130,7 +130,7 @@ void BtlAct_RushHandler(BtlChar *chr, int phase) {
             if (BtlAnim_GetProgress(chr) > kCancelBlow5 &&
                 BtlDecide_QueueAttack(chr, BtlAct_GetHeightRatio(chr) < kHalf ? ACT_ATTACK_7B : 0x07C))
                 cancel = kCancelLate;
-            if ((UParam(chr, ActParam::Flags2) & 0x02) && Pred(chr, 42)) {
+            if ((UParam(chr, ActParam::Flags2) & 0x02) && Pred(chr, BtlPred::Button2Pressed)) {
                 Queue(chr, ACT_STEP_IN_1);
                 cancel = kHalf;
             }
@@ -214,7 +214,7 @@ void BtlAct_RushRapidHandler(BtlChar *chr, int phase) {
         int next = 0x09D;
         if (MaxPower(chr) && BtlAct_TestAttackSkill(chr, 0x0AC - 0x070) && !BtlChar_TestMemberUnk70(chr)) next = 0x0AC;
         BtlDecide_QueueAttack(chr, next);
-        if (Pred(chr, 52)) Queue(chr, ACT_RUSH_RAPID);
+        if (Pred(chr, BtlPred::Button8Tapped)) Queue(chr, ACT_RUSH_RAPID);
         if ((RestPose(m) || Flag(chr, BtlFlag::AnimEnded)) && Landed(chr)) TakeQueued(chr);
         break;
     }
@@ -321,7 +321,7 @@ void FinishDecide(BtlChar *c) {
     const int m = c->anim.cur;
     f32 &cancel = WorkF(c, 0);
     if (m == fm.hold) {
-        if (Pred(c, 67)) BtlAnim_Request(c, fm.strike, kStrikeBlend);  // the button was let go
+        if (Pred(c, BtlPred::Button4Up)) BtlAnim_Request(c, fm.strike, kStrikeBlend);  // the button was let go
         return;
     }
     if (m == fm.strike) {
@@ -332,7 +332,7 @@ void FinishDecide(BtlChar *c) {
         if (action == 0x05E) {
             if (BtlOpp_GetSeenAction(c) == ACT_LAUNCHED) {
                 BtlColl_AddActionBit(c, 0x034);
-                if (Pred(c, 42)) {
+                if (Pred(c, BtlPred::Button2Pressed)) {
                     const f32 len = BtlAnim_GetLength(c);
                     const f32 at = f32::fromInt(EventFrame(c, 1, 0)) + kTwenty;
                     cancel = len > kZero ? BtlUtil_ClampF(at / len, kDashCancelMin, kDashCancelMax) : kDashCancelMax;

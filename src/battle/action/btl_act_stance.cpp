@@ -200,7 +200,7 @@ void BtlAct_ChargeHandler(BtlChar *chr, int phase) {
     }
     case kActDecide:
         if (chr->anim.cur == 54 || chr->anim.next == 54) break;
-        if (!Pred(chr, 19)) BtlAct_Request(chr, ACT_NEUTRAL);
+        if (!Pred(chr, BtlPred::ChargeHeld)) BtlAct_Request(chr, ACT_NEUTRAL);
         DecideTake(chr, 0xD01C00, 0, 6);
         break;
     case kActExit: BtlChar_PlayVoiceSingle(chr, 13); break;
@@ -213,7 +213,9 @@ void BtlAct_ChargeHandler(BtlChar *chr, int phase) {
 namespace {
 bool GuardLoop(int m) { return m == kGuard || m == kGuardHigh || m == kGuardLow; }
 bool GuardReaction(int m) { return m == kGuard + 1 || m == kGuardHigh + 1 || m == kGuardLow + 1; }
-int WantedGuard(BtlChar *c) { return Pred(c, 37) ? kGuardLow : Pred(c, 36) ? kGuardHigh : kGuard; }
+int WantedGuard(BtlChar *c) {
+    return Pred(c, BtlPred::GuardLow) ? kGuardLow : Pred(c, BtlPred::GuardHigh) ? kGuardHigh : kGuard;
+}
 }  // namespace
 
 void BtlAct_GuardHandler(BtlChar *chr, int phase) {
@@ -256,7 +258,7 @@ void BtlAct_GuardHandler(BtlChar *chr, int phase) {
         } else if (Flag(chr, BtlFlag::GuardOutcome1)) {
             BtlAnim_Request(chr, kGuardSel1, kZero);
         } else if (GuardLoop(m)) {
-            if (!Pred(chr, 34)) BtlAct_Request(chr, ACT_NEUTRAL);
+            if (!Pred(chr, BtlPred::Button1Held)) BtlAct_Request(chr, ACT_NEUTRAL);
             const int want = WantedGuard(chr);
             // A new height holds only once it has been wanted three decide frames running.
             if (want == m) {
@@ -342,8 +344,8 @@ void BtlAct_Action3B(BtlChar *chr, int phase) {
         Raise(chr, {BtlFlag::F028, BtlFlag::F080, BtlFlag::F081});
         break;
     case kActDecide:
-        if (Pred(chr, 43)) chr->work[2] = 4;
-        if (!Pred(chr, 34)) chr->work[2] = 0;
+        if (Pred(chr, BtlPred::P043)) chr->work[2] = 4;
+        if (!Pred(chr, BtlPred::Button1Held)) chr->work[2] = 0;
         DecideTake(chr, 0, 0, 6);
         break;
     default: break;
@@ -378,7 +380,7 @@ void BtlAct_Action3D(BtlChar *chr, int phase) {
         Raise(chr, {BtlFlag::F028, BtlFlag::F084});
         break;
     case kActDecide:
-        if (!Pred(chr, 34)) BtlAct_Request(chr, ACT_NEUTRAL);
+        if (!Pred(chr, BtlPred::Button1Held)) BtlAct_Request(chr, ACT_NEUTRAL);
         DecideTake(chr, 0, 0, 6);
         break;
     default: break;
@@ -411,9 +413,9 @@ void BtlAct_Action3E(BtlChar *chr, int phase) {
     }
     case kActDecide: {
         const f32 p = BtlAnim_GetProgress(chr);
-        if (p > kRepeatAt && Pred(chr, 44)) Queue(chr, ACT_3E);
+        if (p > kRepeatAt && Pred(chr, BtlPred::Button1NewlyHeld)) Queue(chr, ACT_3E);
         if (p > kTakeAt) TakeQueued(chr);
-        if (Pred(chr, 64)) BtlAct_Request(chr, ACT_FLYING_KICK);
+        if (Pred(chr, BtlPred::Button8Pressed)) BtlAct_Request(chr, ACT_FLYING_KICK);
         if (BtlDecide_Attack(chr, 0xC000)) TakeQueued(chr);
         if (BtlDecide_Common(chr, 6)) TakeQueued(chr);
         break;
@@ -437,9 +439,9 @@ void BtlAct_Action3F(BtlChar *chr, int phase) {
         break;
     case kActDecide: {
         const f32 p = BtlAnim_GetProgress(chr);
-        if (p > kRepeatAt && Pred(chr, 44)) Queue(chr, ACT_3F);
+        if (p > kRepeatAt && Pred(chr, BtlPred::Button1NewlyHeld)) Queue(chr, ACT_3F);
         if (p > kTakeAt) TakeQueued(chr);
-        if (Pred(chr, 64)) BtlAct_Request(chr, ACT_LIFT_STRIKE);
+        if (Pred(chr, BtlPred::Button8Pressed)) BtlAct_Request(chr, ACT_LIFT_STRIKE);
         if (BtlDecide_Attack(chr, 0x60000)) TakeQueued(chr);
         if (Standing(chr)) BtlAct_Request(chr, ACT_NEUTRAL);
         break;

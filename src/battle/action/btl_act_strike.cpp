@@ -204,7 +204,7 @@ void SmashDecide(BtlChar *c) {
     const int m = c->anim.cur;
     if (m == w || m == w + 1) {
         if (Flag(c, BtlFlag::SmashDash)) return;
-        if (Pred(c, 63)) c->work[0] |= kReleaseAsked;
+        if (Pred(c, BtlPred::Button8Up)) c->work[0] |= kReleaseAsked;
         if (c->work[0] & kReleaseAsked) {
             if (c->unkD84 == 1) {
                 BtlChar_SetHeldFlag(c, BtlFlag::SmashDash);  // let go on the completing frame: the smash dash
@@ -378,9 +378,9 @@ void BtlAct_DashSmashHandler(BtlChar *chr, int phase) {
     }
     case kActDecide:
         if (m == w) {
-            if (Pred(chr, 63)) chr->work[0] |= kGoNext;
+            if (Pred(chr, BtlPred::Button8Up)) chr->work[0] |= kGoNext;
         } else if (m == w + 1) {
-            if (Pred(chr, 63) || !LockedOn(chr)) chr->work[0] |= kGoNext;
+            if (Pred(chr, BtlPred::Button8Up) || !LockedOn(chr)) chr->work[0] |= kGoNext;
             if (chr->work[0] & kGoNext) BtlAnim_Request(chr, w + 2, kStrikeBlend);
         } else if (m == w + 2 && Landed(chr)) {
             ReleaseFollow(chr);
@@ -449,7 +449,7 @@ void BtlAct_FlyingKickHandler(BtlChar *chr, int phase) {
     }
     case kActDecide:
         if (m == 108) {
-            if (Pred(chr, 65)) BtlAnim_Request(chr, 109, kStrikeBlend);
+            if (Pred(chr, BtlPred::Button8NotHeld)) BtlAnim_Request(chr, 109, kStrikeBlend);
         } else if (m == 109) {
             if (Landed(chr)) {
                 f32 &cancel = WorkF(chr, 0);
@@ -517,13 +517,13 @@ void BtlAct_LiftStrikeHandler(BtlChar *chr, int phase) {
     }
     case kActDecide:
         if (m == 111) {
-            if (Pred(chr, 65)) BtlAnim_Request(chr, 112, kStrikeBlend);
+            if (Pred(chr, BtlPred::Button8NotHeld)) BtlAnim_Request(chr, 112, kStrikeBlend);
         } else if (m == 112) {
             if (Landed(chr)) {
                 f32 &cancel = WorkF(chr, 0);
                 if (UParam(chr, ActParam::Flags2) & 0x400000) {
                     BtlColl_AddActionBit(chr, 0x05F);
-                    if (Pred(chr, 80) && Queue(chr, ACT_RUSH_FINISH_1)) cancel = kCancelEarly;
+                    if (Pred(chr, BtlPred::StrugglePress) && Queue(chr, ACT_RUSH_FINISH_1)) cancel = kCancelEarly;
                 }
                 if (BtlDecide_Attack(chr, 1)) cancel = kCancelLate;
                 TakeQueuedPast(chr, cancel);
@@ -656,7 +656,7 @@ void BtlAct_DecideAttackFollow(BtlChar *chr, BtlActAttack *attack) {
     if ((attack->flags & 0x01) && BtlDecide_Attack(chr, 0x80000)) attack->chained = 0;
     if ((attack->flags & 0x02) && BtlDecide_Attack(chr, 0x100000)) attack->chained = 0;
     if ((attack->flags & 0x04) && BtlDecide_Attack(chr, 1)) attack->chained = 0;
-    if ((attack->flags & 0x08) && Pred(chr, 52)) {
+    if ((attack->flags & 0x08) && Pred(chr, BtlPred::Button8Tapped)) {
         Queue(chr, ACT_RUSH_RAPID);
         attack->chained = 0;
     }
@@ -868,7 +868,7 @@ void BtlAct_Action67to69(BtlChar *chr, int phase) {
         BtlMember_SpendKi(chr, BtlParam_GetKiDrain67(chr), 0);
         if (BtlAnim_Advance(chr, 0)) {
             if (BtlMember_GetActiveGauge(chr)->ki <= 0) BtlAct_Request(chr, ACT_GUARD);
-            else if (!Pred(chr, 34)) BtlAct_Request(chr, ACT_NEUTRAL);
+            else if (!Pred(chr, BtlPred::Button1Held)) BtlAct_Request(chr, ACT_NEUTRAL);
         }
         BtlMove_Step(chr, 6, 6, 7, kZero, kAccel);
         StrikeFrame(chr);

@@ -77,7 +77,7 @@ void StartCue(BtlChar *c, int cls) {
 }
 // The full-power input: held flags 158, 157 and 156, with the cue when 156 comes on.
 void FullPowerInput(BtlChar *c) {
-    if (!BtlInput_TestAction(c, 111, 1)) return;
+    if (!BtlInput_TestAction(c, BtlPred::TechButton, 1)) return;
     const bool was = Flag(c, BtlFlag::F156);
     BtlChar_SetHeldFlag(c, BtlFlag::F158);
     BtlChar_SetHeldFlag(c, BtlFlag::F157);
@@ -597,7 +597,7 @@ void BtlAct_SuperChargeHandler(BtlChar *chr, int phase) {
         break;
     }
     case kActDecide:
-        if (chr->anim.cur == b + 1 && BtlInput_TestAction(chr, 111, 1)) {
+        if (chr->anim.cur == b + 1 && BtlInput_TestAction(chr, BtlPred::TechButton, 1)) {
             BtlChar_SetHeldFlag(chr, BtlFlag::F158);
             BtlChar_SetHeldFlag(chr, BtlFlag::F157);
             release |= 1;
@@ -668,7 +668,7 @@ void BtlAct_SuperRepeatHandler(BtlChar *chr, int phase) {
             const int w = ++chr->work[2];
             if (w < (BtlSuper_GetShotTime(chr, cls) * kThirty).toInt() - 1 && more) {
                 BtlSuper_SetClass(chr, cls);
-                if (w >= 16 && BtlInput_TestAction(chr, 111, 1)) BtlAnim_Request(chr, b + 2, kZero);
+                if (w >= 16 && BtlInput_TestAction(chr, BtlPred::TechButton, 1)) BtlAnim_Request(chr, b + 2, kZero);
             } else if (BtlMove_CountOwnBeams(chr) == 0) {
                 ToAnim(chr, b + 6);
             }

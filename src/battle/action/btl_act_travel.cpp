@@ -125,15 +125,15 @@ void BtlAct_JumpStartHandler(BtlChar *chr, int phase) {
         break;
     }
     case kActDecide:
-        if (Pred(chr, 9)) BtlAct_Request(chr, BtlAct_GetAction14or16(chr));
-        if (CanFly(chr) && Pred(chr, 12)) BtlAct_Request(chr, BtlAct_GetAction11or15(chr));
-        if (Pred(chr, 7)) {
+        if (Pred(chr, BtlPred::P009)) BtlAct_Request(chr, BtlAct_GetAction14or16(chr));
+        if (CanFly(chr) && Pred(chr, BtlPred::P012)) BtlAct_Request(chr, BtlAct_GetAction11or15(chr));
+        if (Pred(chr, BtlPred::P007)) {
             BtlAct_Request(chr, ACT_DASH_MOVE);
             BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         }
         BtlDecide_Main(chr, 0x1C00);
         TakeQueued(chr);
-        if (Pred(chr, 44)) BtlAct_Request(chr, ACT_3F);
+        if (Pred(chr, BtlPred::Button1NewlyHeld)) BtlAct_Request(chr, ACT_3F);
         if (BtlDecide_Attack(chr, 0x70000)) TakeQueued(chr);
         break;
     default: break;
@@ -185,16 +185,16 @@ void BtlAct_JumpAirHandler(BtlChar *chr, int phase) {
             BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
             BtlAct_Request(chr, ACT_NEUTRAL);
         }
-        if (Pred(chr, 10)) BtlAct_Request(chr, BtlAct_GetAction14or16(chr));
-        if (CanFly(chr) && Pred(chr, 12)) BtlAct_Request(chr, BtlAct_GetAction11or15(chr));
+        if (Pred(chr, BtlPred::P010)) BtlAct_Request(chr, BtlAct_GetAction14or16(chr));
+        if (CanFly(chr) && Pred(chr, BtlPred::P012)) BtlAct_Request(chr, BtlAct_GetAction11or15(chr));
         BtlDecide_Main(chr, landing ? 0x1C02 : 0x1C00);
         TakeQueued(chr);
-        if (Pred(chr, 7)) {
+        if (Pred(chr, BtlPred::P007)) {
             BtlAct_Request(chr, ACT_DASH_MOVE);
             BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         }
         if (landing) break;
-        if (Pred(chr, 44)) BtlAct_Request(chr, ACT_3F);
+        if (Pred(chr, BtlPred::Button1NewlyHeld)) BtlAct_Request(chr, ACT_3F);
         if (BtlDecide_Attack(chr, 0x70000)) TakeQueued(chr);
         break;
     }
@@ -241,7 +241,7 @@ void BtlAct_AscendHandler(BtlChar *chr, int phase) {
         VerticalFrameEnd(chr);
         break;
     case kActDecide:
-        if (Pred(chr, 11)) {
+        if (Pred(chr, BtlPred::P011)) {
             BtlAct_Request(chr, ACT_NEUTRAL);
             BtlDecide_Main(chr, 65);
         }
@@ -293,12 +293,12 @@ void BtlAct_DescendHandler(BtlChar *chr, int phase) {
         break;
     case kActDecide: {
         const int m = chr->anim.cur;
-        if ((m == 31 || m == 44) && Pred(chr, 13)) {
+        if ((m == 31 || m == 44) && Pred(chr, BtlPred::P013)) {
             BtlAct_Request(chr, ACT_NEUTRAL);
             BtlDecide_Main(chr, 33);
             TakeQueued(chr);
         }
-        if (m == 45 && chr->work[1]) BtlAct_Request(chr, Pred(chr, 1) ? ACT_MOVE : ACT_NEUTRAL);
+        if (m == 45 && chr->work[1]) BtlAct_Request(chr, Pred(chr, BtlPred::P001) ? ACT_MOVE : ACT_NEUTRAL);
         BtlDecide_Main(chr, 0x1800);
         TakeQueued(chr);
         break;
@@ -379,11 +379,11 @@ void FastVertical(BtlChar *c, int phase, bool up) {
             const bool out = BtlMember_SpendKi(c, BtlMoveParam_GetKiCost(c, 2), 0) != 0;
             bool halt;
             if (up) {
-                halt = Flag(c, BtlFlag::StageContact1) || out || Pred(c, 16);
+                halt = Flag(c, BtlFlag::StageContact1) || out || Pred(c, BtlPred::P016);
             } else {
                 const s32 g = c->pose.groundFlags;
                 const bool open = (g & 0x40) && !(g & 0x1000000);
-                halt = out || Flag(c, BtlFlag::StageContact2) || Pred(c, 18) ||
+                halt = out || Flag(c, BtlFlag::StageContact2) || Pred(c, BtlPred::P018) ||
                        (!open && BtlAct_GetFramesToGround(c) < kFastStopFrames);
             }
             if (halt) BtlAnim_Request(c, stop, kBlend);
@@ -480,7 +480,7 @@ void HomingRun(BtlChar *c) {
 void HomingDecide(BtlChar *c) {
     const int m = c->anim.cur;
     if (m == 21) {
-        if (Pred(c, 24)) c->work[0] |= 0x01;
+        if (Pred(c, BtlPred::P024)) c->work[0] |= 0x01;
         if (BtlAnim_GetProgress(c) > kHalf && (c->work[0] & 0x01)) BtlAct_Request(c, ACT_SORVEL_DASH);
         if (BtlDecide_Main(c, 0x8000000)) TakeQueued(c);
     } else if (m == 26) {
@@ -492,8 +492,8 @@ void HomingDecide(BtlChar *c) {
         if (Blocked(c) && BtlOpp_GetSeenAction(c) != ACT_BLOW_AWAY_0) stop = true;
         if (!LockedOn(c)) stop = true;
         if (BtlMember_SpendKi(c, BtlMoveParam_GetKiCost(c, 0), 0)) stop = true;
-        if (Pred(c, 22)) BtlAnim_Request(c, 21, kBlend);
-        if (Pred(c, 21)) {
+        if (Pred(c, BtlPred::P022)) BtlAnim_Request(c, 21, kBlend);
+        if (Pred(c, BtlPred::P021)) {
             BtlAnim_Request(c, 21, kBlend);
             c->work[0] |= 0x01;
         }
@@ -577,8 +577,8 @@ void SorvelRun(BtlChar *c) {
 void SorvelDecide(BtlChar *c) {
     switch (c->anim.cur) {
     case 21:
-        if (Pred(c, 23)) c->work[0] |= 0x01;
-        if (Pred(c, 24)) c->work[0] |= 0x02;
+        if (Pred(c, BtlPred::P023)) c->work[0] |= 0x01;
+        if (Pred(c, BtlPred::P024)) c->work[0] |= 0x02;
         if (BtlAnim_GetProgress(c) > kHalf) {
             if ((c->work[0] & 0x01) && LockedOn(c)) BtlAct_Request(c, ACT_HOMING_DASH);
             if (c->work[0] & 0x02) BtlAct_Request(c, ACT_SORVEL_DASH);
@@ -593,12 +593,12 @@ void SorvelDecide(BtlChar *c) {
         if (Moved(c) < kAccel) c->work[2] += 1;
         else c->work[2] = 0;
         const bool out = BtlMember_SpendKi(c, BtlMoveParam_GetKiCost(c, 1), 0) != 0;
-        if (Pred(c, 22)) BtlAnim_Request(c, 21, kBlend);
-        if (Pred(c, 20)) {
+        if (Pred(c, BtlPred::P022)) BtlAnim_Request(c, 21, kBlend);
+        if (Pred(c, BtlPred::P020)) {
             BtlAnim_Request(c, 21, kBlend);
             c->work[0] |= 0x01;
         }
-        if (Pred(c, 21)) {
+        if (Pred(c, BtlPred::P021)) {
             BtlAnim_Request(c, 21, kBlend);
             c->work[0] |= 0x02;
         }
@@ -1202,8 +1202,8 @@ void BtlAct_RushDashHandler(BtlChar *chr, int phase) {
     case kActDecide:
         if (chr->anim.cur == 36 && Blocked(chr)) BtlAnim_Request(chr, 37, kZero);
         if (BtlDecide_QueueAttack(chr, 156)) TakeQueued(chr);
-        if (Pred(chr, 52)) BtlAct_Request(chr, ACT_RUSH_RAPID);
-        if (Pred(chr, 93)) BtlAct_Request(chr, ACT_GRAB_DASH_1);
+        if (Pred(chr, BtlPred::Button8Tapped)) BtlAct_Request(chr, ACT_RUSH_RAPID);
+        if (Pred(chr, BtlPred::P093)) BtlAct_Request(chr, ACT_GRAB_DASH_1);
         break;
     case kActExit:
         if (v) BtlChar_SetFxBit(chr, 13);

@@ -408,8 +408,8 @@ void ChrCam_UpdateFreeYaw(BtlChar *c) {
                 cam.yaw + BtlUtil_WrapAngle(Port_atan2f(a.x - p.x, a.z - p.z) - cam.yaw) * F32(0x3E6147AE));
     } else if (BtlChar_TestFlag(c, BtlFlag::CamYawByStick)) {
         cam.yaw = BtlUtil_WrapAngle(cam.yaw + BtlInput_GetStickX(c) * kThirtieth);
-        if (BtlInput_TestAction(c, 97, 1)) cam.yaw = cam.yaw + F32(0xBD56774E);
-        if (BtlInput_TestAction(c, 98, 1)) cam.yaw = cam.yaw + F32(0x3D56774E);
+        if (BtlInput_TestAction(c, BtlPred::P097, 1)) cam.yaw = cam.yaw + F32(0xBD56774E);
+        if (BtlInput_TestAction(c, BtlPred::P098, 1)) cam.yaw = cam.yaw + F32(0x3D56774E);
     } else if (BtlChar_TestFlag(c, BtlFlag::CamYawFollowsFacing)) {
         const f32 a = BtlUtil_WrapAngle(Facing(c) - cam.yaw);
         f32 step = Port_sinf(Abs(a)) * F32(0x3D4CCCCC);

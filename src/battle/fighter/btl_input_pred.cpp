@@ -153,10 +153,10 @@ bool Eval(BtlChar *chr, int id) {
 
 }  // namespace
 
-int BtlInput_TestAction(BtlChar *chr, int id, int want) {
-    BtlInput_SetFrameBit(chr, id, want);
-    bool v = Eval(chr, id);
-    if (id == 115 && v && Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::TauntAudit))
+int BtlInput_TestAction(BtlChar *chr, BtlPred id, int want) {
+    BtlInput_SetFrameBit(chr, BtlPred_Num(id), want);
+    bool v = Eval(chr, BtlPred_Num(id));
+    if (id == BtlPred::Taunt && v && Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::TauntAudit))
         TEST_LINE(TauntInputAudit, chr->player, chr->input.held, BtlAct_GetCurrent(chr));
     return want ? v : !v;
 }

@@ -745,7 +745,7 @@ void BtlMove_UpdateHoverOffset(BtlChar *chr) {
 
 void BtlMove_UpdateDefenseTimers(BtlChar *chr) {
     s32 *t = chr->defTimer;
-    bool P39 = BtlInput_TestAction(chr, 39, 1) && Locked(chr);
+    bool P39 = BtlInput_TestAction(chr, BtlPred::P039, 1) && Locked(chr);
     bool f312 = BtlChar_TestFlag(chr, BtlFlag::BlownByThrow) != 0;
     s32 old[7];
     for (int i = 0; i < 7; ++i) old[i] = t[i];
@@ -769,10 +769,10 @@ void BtlMove_UpdateDefenseTimers(BtlChar *chr) {
     if (t[2] <= 0 && !BtlChar_TestFlag(chr, BtlFlag::F123) && chr->act.current != 57)
         TagBattle_ClearCounterTarget(chr->player);
     if (expired(2)) t[2] = -30;
-    if (BtlInput_TestAction(chr, 38, 1)) t[2] = expired(2) ? 3 : -1;
+    if (BtlInput_TestAction(chr, BtlPred::P038, 1)) t[2] = expired(2) ? 3 : -1;
     if (old[3] < -14) {
         t[3] = -15;
-        if (BtlInput_TestAction(chr, 43, 1) && (BtlParam_GetFlags2(chr) & 0x20)) t[3] = 5;
+        if (BtlInput_TestAction(chr, BtlPred::P043, 1) && (BtlParam_GetFlags2(chr) & 0x20)) t[3] = 5;
     }
     t[4] = old[4] >= -29 ? old[4] - 1 : (P39 ? 5 : -30);
     if (expired(5)) {
