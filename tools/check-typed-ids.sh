@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The battle's id spaces are typed (fighter flags: BtlFlag), and pi has one home. With comments
-# left out, fails when game code (src/, include/):
+# The battle's id spaces are typed (fighter flags: BtlFlag, input predicates: BtlPred, action ids:
+# BtlActId), and pi has one home. With comments left out, fails when game code (src/, include/):
 #   1. passes a bare number to a fighter flag call (BtlChar_SetFlag, BtlChar_TestFlag, ... and the
-#      action code's Flag);
+#      action code's Flag), an input predicate call (BtlInput_TestAction, the action code's Pred),
+#      the action code's Queue, or BtlAct_Id (meant for ids computed at run time);
 #   2. keeps its own pi (the bits of either rounding, or a kPi constant) instead of kMathfPi or
 #      kMathfPiNearest of maths/mathf.h.
 # The compiler already refuses most of these; this catches a number smuggled through a cast-free
@@ -23,8 +24,10 @@ perl -e '
     my %named = map { $_ => [1] } qw(BtlChar_SetFlag BtlChar_SetHeldFlag BtlChar_ClearFlag BtlChar_ToggleHeldFlag
         BtlChar_TestFlag BtlChar_TestPrevFlag BtlChar_IsFlagRaised BtlChar_IsFlagDropped);
     $named{BtlChar_ClearFlagRange} = [1, 2];
+    $named{BtlInput_TestAction} = [1];
+    $named{BtlAct_Id} = [0];
     # short forms of the action code, checked where its private header is in scope
-    my %short = (Flag => [1]);
+    my %short = (Flag => [1], Pred => [1], Queue => [1, 2, 3]);
     my $bad = 0;
     for my $file (@ARGV) {
         open(my $fh, "<", $file) or die "$file: $!";
@@ -53,11 +56,12 @@ perl -e '
                 elsif ($ch eq "," && $depth == 0) { push @args, substr($src, $start, $i - $start); $start = $i + 1 }
             }
             my $before = substr($src, 0, $-[0]);
-            next if $before =~ /\b(?:int|void|bool|u32|s32|BtlFlag)\s+(?:\w+::)?\z/;  # a declaration
+            next if $before =~ /\b(?:int|void|bool|u32|s32|BtlFlag|BtlPred|BtlActId)\s+(?:\w+::)?\z/;  # a declaration
             for my $k (@{ $check{$name} }) {
                 next unless defined $args[$k] && $args[$k] =~ /^\s*-?(?:0[xX][0-9a-fA-F]+|\d+)\s*$/;
                 my $line = ($before =~ tr/\n//) + 1;
-                print "$file:$line: $name takes a named id, not the number$args[$k]\n";
+                (my $num = $args[$k]) =~ s/^\s+|\s+$//g;
+                print "$file:$line: $name takes a named id, not the number $num\n";
                 $bad = 1;
             }
         }

@@ -2,7 +2,8 @@
 # named ids compile, a bare number in their place does not; and no game source calls them with
 # a bare number or keeps its own copy of pi.
 if(ZARNOTH_TESTS)
-  foreach(case named flag_number flag_range_numbers act_flag_number)
+  foreach(case named flag_number flag_range_numbers act_flag_number pred_number test_action_number queue_number
+               queue_second_number act_id_from_int)
     add_test(NAME typed_ids_${case}
              COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -Wall -I${CMAKE_SOURCE_DIR}/include
                      -I${CMAKE_SOURCE_DIR}/src -I${CMAKE_SOURCE_DIR}/port/include -I${CMAKE_BINARY_DIR}/generated

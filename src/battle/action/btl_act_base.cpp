@@ -127,11 +127,11 @@ bool HasSkillBit(BtlChar *c, int n) {
 const BtlActNeighbours &BtlAct_N() { return *sN; }
 void BtlAct_SetNeighboursForTest(const BtlActNeighbours *n) { sN = n ? n : &kGame; }
 
-int act::Queue(BtlChar *c, int a, int b, int d) {
-    const int ids[3] = {a, b, d};
+int act::Queue(BtlChar *c, BtlActId a, BtlActId b, BtlActId d) {
+    const BtlActId ids[3] = {a, b, d};
     int n = 0;
-    for (int id : ids) {
-        if (id == -1) break;
+    for (BtlActId id : ids) {
+        if (id == kActQueueEnd) break;
         BtlAct_SetQueue(c, n++, id);
     }
     return n;

@@ -11,8 +11,8 @@ inline u32 UParam(BtlChar *c, ActParam w, int i = 0) { return static_cast<u32>(P
 inline int LockedOn(const BtlChar *c) { return Flag(c, BtlFlag::LockOn); }
 inline int MaxPower(const BtlChar *c) { return Flag(c, BtlFlag::MaxPower); }
 inline int Close(const BtlChar *c) { return Flag(c, BtlFlag::Close); }
-// Writes the queue from slot 0 with up to three ids (-1 ends the list); returns the count.
-int Queue(BtlChar *c, int a, int b = -1, int d = -1);
+// Writes the queue from slot 0 with up to three ids (kActQueueEnd ends the list); returns the count.
+int Queue(BtlChar *c, BtlActId a, BtlActId b = kActQueueEnd, BtlActId d = kActQueueEnd);
 // The current animation's table flags.
 u32 AnimFlags(BtlChar *c);
 int Mode();

@@ -297,7 +297,7 @@ void BtlAct_Action39(BtlChar *chr, int phase) {
         break;
     case kActDecide:
         if (!chr->work[1]) break;
-        Queue(chr, BtlAct_GetEvasionAttack(chr));
+        Queue(chr, BtlAct_Id(BtlAct_GetEvasionAttack(chr)));
         TakeQueued(chr);
         break;
     default: break;

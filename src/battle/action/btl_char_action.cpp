@@ -242,7 +242,7 @@ int BtlAct_QueueReaction(BtlChar *chr, int r) {
 
 int BtlAct_CheckStoryForced(BtlChar *chr) {
     if (Mode() != 1) return 0;
-    if (Flag(chr, BtlFlag::ScriptMotion)) return Queue(chr, 0x004) > 0;
+    if (Flag(chr, BtlFlag::ScriptMotion)) return Queue(chr, ACT_SCRIPT_MOTION) > 0;
     if (!BtlAct_IsTechniqueId(chr->act.current)) {
         for (int i = 0; i < 4; ++i)
             if (Flag(chr, BtlFlag_Nth(BtlFlag::ScriptTransform0, i))) {
@@ -265,7 +265,7 @@ int BtlAct_CheckStoryForced(BtlChar *chr) {
     for (int i = 0; i < 6; ++i)
         if (Flag(chr, BtlFlag_Nth(BtlFlag::ForceReactionA, i))) {
             BtlChar_ClearFlag(chr, BtlFlag_Nth(BtlFlag::ForceReactionA, i));
-            return Queue(chr, 0x005 + i) > 0;
+            return Queue(chr, BtlAct_Nth(ACT_SCRIPT_DASH_0, i)) > 0;
         }
     return 0;
 }
