@@ -4,7 +4,9 @@
 #   1. passes a bare number to a fighter flag call (BtlChar_SetFlag, BtlChar_TestFlag, ... and the
 #      action code's Flag), an input predicate call (BtlInput_TestAction, the action code's Pred),
 #      the action code's Queue, or BtlAct_Id (meant for ids computed at run time);
-#   2. keeps its own pi (the bits of either rounding, or a kPi constant) instead of kMathfPi or
+#   2. tests or sets a battle-work flag by number (a hex or shifted literal on a line reading
+#      gBattleWork.flags or Battle_WorkFlags()) instead of a BtlWorkFlag name;
+#   3. keeps its own pi (the bits of either rounding, or a kPi constant) instead of kMathfPi or
 #      kMathfPiNearest of maths/mathf.h.
 # The compiler already refuses most of these; this catches a number smuggled through a cast-free
 # wrapper taking int. Prints each offending place. Usage: check-typed-ids.sh [source root]
@@ -44,6 +46,14 @@ perl -e '
                 print "$file:$line: pi comes from maths/mathf.h (kMathfPi or kMathfPiNearest)\n";
                 $bad = 1;
             }
+        }
+        my $ln = 0;
+        for my $text (split /\n/, $src, -1) {
+            ++$ln;
+            next unless $text =~ /gBattleWork\.flags|Battle_WorkFlags\(\)/;
+            next unless $text =~ /\b0[xX][0-9a-fA-F]+\b|\b1(?:ull|ULL)\s*<</;
+            print "$file:$ln: battle-work flags go by name (battle/flow/battle_work_flags.h)\n";
+            $bad = 1;
         }
         my $names = join "|", map { quotemeta } sort keys %check;
         while ($src =~ /(?<![\w:.>])(?:act::)?($names)\s*\(/g) {

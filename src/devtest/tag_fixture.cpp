@@ -14,6 +14,7 @@
 #include "battle/fighter/btl_member.h"
 #include "battle/fighter/btl_place.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/tag_online.h"
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
@@ -28,7 +29,6 @@
 
 namespace tagfix {
 namespace {
-constexpr u64 kPaused = 0x100, kStageChange = 0x2000;
 // About five minutes of frames: far longer than any battle's opening before the fight.
 constexpr int kDefaultFightBound = 9000;
 
@@ -42,7 +42,7 @@ int Number(Sw sw, int fallback) {
     const char *v = Port_GetEnv(sw);
     return v && *v ? std::atoi(v) : fallback;
 }
-bool FreeFighting() { return BtlSeq_IsFighting() && !(gBattleWork.flags & (kPaused | kStageChange)); }
+bool FreeFighting() { return BtlSeq_IsFighting() && !(gBattleWork.flags & (kBwPaused | kBwStageLoad)); }
 bool LocalTag() { return TagBattle_Active() && !Port_TagNetwork(); }
 bool NetworkTag() { return TagBattle_Active() && TagBattle_Network(); }
 u32 OnlineFrame() { return sOnlineFrame(); }
@@ -363,7 +363,7 @@ void RulesAfter() {
         if (!accepted) RulesEnd();
     }
     if (t == 835 && r.secondHit) {
-        RulesFail(ready && SelectedStage() == r.nextTarget && !(gBattleWork.flags & kStageChange));
+        RulesFail(ready && SelectedStage() == r.nextTarget && !(gBattleWork.flags & kBwStageLoad));
         RulesEnd();
     }
 }

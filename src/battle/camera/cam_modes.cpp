@@ -15,6 +15,7 @@
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_seq.h"
 #include "battle/tag/tag_battle.h"
 #include "maths/mathf.h"
@@ -29,7 +30,6 @@
 #include "vu0/vec.h"
 
 namespace {
-constexpr u64 kPaused = 0x100, kPauseMenu = 0x4000;
 constexpr f32 kThousand = F32(0x447A0000);
 constexpr f32 kMinusTwoPi = F32(0xC0C90FDA), kTwoPi = F32(0x40C90FDA);
 
@@ -284,7 +284,7 @@ void BtlCam_PortMods(BtlCamView *view, s32 side, s32 objId) {
         return;
     }
     Port_NaturalFightCamera(objId, &view->pos.x, &view->rot.x);
-    Port_ModsCamera(side, objId, &view->pos.x, &view->rot.x, Flags(kPaused) ? 1 : 0);
+    Port_ModsCamera(side, objId, &view->pos.x, &view->rot.x, Flags(kBwPaused) ? 1 : 0);
     sPortZoomView[k] = Port_ModsCamZoom(side);
     if (Port_ModsCamCollide(side)) {
         BtlCam_SmoothOnline(view, objId);
@@ -325,7 +325,7 @@ int BtlCam_PortFreeCamera(s32 selected) {
     const int mode = PortSpectator_Mode();
     if (gPortResim) return 0;
     BtlCam *c = BtlCam_Get();
-    PortSpectator_SetInputActive(c && !Flags(kPauseMenu));
+    PortSpectator_SetInputActive(c && !Flags(kBwPauseMenu));
     if (mode == 0) {
         sPortFreeCamLive = 0;
         return 0;

@@ -8,6 +8,7 @@
 #include "battle/camera/btl_cam.h"
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_seq.h"
 #include "battle/object/btl_obj.h"
 #include "battle/stage/stage.h"
@@ -20,7 +21,6 @@ GAddr gDemoCam = 0;
 namespace {
 
 constexpr s32 kPlaying = 0x1, kStopPending = 0x2, kAuto = 0x4, kOnce = 0x8;
-constexpr u64 kPaused = 1ull << 8;
 constexpr f32 kStep = F32(0x40000000);  // 2.0 time units per battle frame
 constexpr f32 kTwoPi = F32(0x40C90FDA);
 constexpr f32 kMinusTwoPi = F32(0xC0C90FDA);
@@ -388,7 +388,7 @@ int DemoCam_Update() {
     }
     const DemoCamAnim *a = Anim(c);
     if (!a) return 1;
-    if ((c->flags & kAuto) && !(Battle_WorkFlags() & kPaused)) {
+    if ((c->flags & kAuto) && !(Battle_WorkFlags() & kBwPaused)) {
         const f32 t = c->time + kStep;
         if (a->length < t) {
             if (c->flags & kOnce) c->flags |= kStopPending;

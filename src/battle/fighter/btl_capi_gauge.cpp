@@ -10,6 +10,7 @@
 #include "battle/fighter/btl_opp.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/object/btl_obj_anim.h"
 #include "btl_capi_private.h"
 #include "maths/rand.h"
@@ -530,6 +531,6 @@ int BtlSide_IsComboShown(int side) {
 }
 int BtlSide_IsComboHitNew(int side) {
     BtlChar *o = SideOpponent(side);
-    if (!o || BtlChar_IsFrozen(o) || (gBattleWork.flags & 0x2000)) return 0;
+    if (!o || BtlChar_IsFrozen(o) || (gBattleWork.flags & kBwStageLoad)) return 0;
     return o->combo.newHit;
 }

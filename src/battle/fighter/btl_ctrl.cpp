@@ -7,6 +7,7 @@
 #include "battle/fighter/btl_stat.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "btl_capi_private.h"
 #include "menu/core/progress.h"
 #include "sys/pad.h"
@@ -63,7 +64,7 @@ BtlObj *BtlCtrl_GetObj(int side) {
 int BtlCtrl_GetOppUnkD50(int side) {
     BtlChar *c = Side(side);
     BtlChar *o = c ? BtlChar_Get(BtlOpp_GetPlayer(c)) : nullptr;
-    if (!o || BtlChar_IsFrozen(o) || (gBattleWork.flags & 0x2000)) return 0;
+    if (!o || BtlChar_IsFrozen(o) || (gBattleWork.flags & kBwStageLoad)) return 0;
     return o->combo.changed;
 }
 int BtlCtrl_GetFlagDEtoE2(int side) {

@@ -9,6 +9,7 @@
 #include "battle/camera/btl_cam.h"
 #include "battle/fighter/btl_change.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/object/btl_obj.h"
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
@@ -18,8 +19,6 @@
 #include "sys/dev_hooks.h"
 
 namespace {
-constexpr u64 kPaused = 1ull << 8;
-constexpr u64 kStageChange = 1ull << 13;
 
 s32 sDefaultCutOwner = -1;
 s32 sSharedCutOwner = -1;
@@ -209,7 +208,7 @@ void BtlChar_SampleInput(BtlChar *chr) {
 }
 
 void BtlChars_SampleInput() {
-    if (Battle_WorkFlags() & (kPaused | kStageChange)) return;
+    if (Battle_WorkFlags() & (kBwPaused | kBwStageLoad)) return;
     ForEach(BtlChar_SampleInput);
 }
 
@@ -375,8 +374,8 @@ void BtlChars_UpdateSightFlag() {
 
 void BtlChars_UpdateInput() {
     u64 wf = Battle_WorkFlags();
-    if (wf & kPaused) return;
-    if (wf & kStageChange) {
+    if (wf & kBwPaused) return;
+    if (wf & kBwStageLoad) {
         BtlChars_ClearObjFlag2();
         return;
     }
@@ -509,7 +508,7 @@ void BtlChars_UpdateCollision() {
 }
 
 void BtlChars_UpdateMain() {
-    if (Battle_WorkFlags() & (kPaused | kStageChange)) return;
+    if (Battle_WorkFlags() & (kBwPaused | kBwStageLoad)) return;
     ForEachChecked(100, BtlChar_UpdateMotion);
     ForEachChecked(110, BtlChar_UpdateStage6);
     BtlChars_UpdateHold();
@@ -555,7 +554,7 @@ void BtlChar_PostScene(BtlChar *chr) {
 }
 
 void BtlChars_PostScene() {
-    if (Battle_WorkFlags() & (kPaused | kStageChange)) return;
+    if (Battle_WorkFlags() & (kBwPaused | kBwStageLoad)) return;
     if (BtlChar_N().tagActive()) ForEach([](BtlChar *c) { c->status.carry = Vec4{}; });
     ForEach(BtlChar_PostScene);
 }
@@ -646,10 +645,10 @@ void BtlChar_EndFrame(BtlChar *chr) {
 
 void BtlChars_EndFrame() {
     u64 wf = Battle_WorkFlags();
-    if (wf & kStageChange) return;
-    if (!(wf & kPaused)) KrvBodyChange_Update();
+    if (wf & kBwStageLoad) return;
+    if (!(wf & kBwPaused)) KrvBodyChange_Update();
     BtlChange_Update();
-    if (wf & kPaused) return;
+    if (wf & kBwPaused) return;
     ForEach(BtlChar_UpdateLate);
     BtlChars_UpdateObjFlag2();
     BtlCharSnd_PlayRequests();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/object/btl_obj.h"
 #include "battle/object/btl_obj_anim.h"
 #include "battle/object/btl_obj_face.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr u64 kBattlePaused = 1ull << 8;
 constexpr f32 kBig = F32(0x7F7FFFFF);
 constexpr f32 kMinus2Pi = F32(0xC0C90FDA);
 constexpr f32 kDefaultRadius = F32(0x40833333);  // 4.1
@@ -198,7 +198,7 @@ void BtlObjBody_Init(BtlObj *obj) {
 }
 
 void BtlObjBody_Swap(BtlObjBody *b) {
-    if (Battle_WorkFlags() & kBattlePaused) return;
+    if (Battle_WorkFlags() & kBwPaused) return;
     b->cur = Port_Addr(Sphere(b, b->index));
     b->prev = Port_Addr(Sphere(b, 1 - b->index));
     b->index = 1 - b->index;

@@ -10,6 +10,7 @@
 #include "battle/fighter/btl_capi.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/hud/hud_timer.h"
 #include "battle/stage/stage.h"
 #include "maths/mathf.h"
@@ -21,7 +22,6 @@
 #include "vu0/vu0.h"
 
 namespace {
-constexpr u64 kFreeze = 1ull << 8;
 constexpr s32 kAnimEndDefault = 148;
 constexpr f32 k180 = F32(0x43340000);
 constexpr f32 k3600 = F32(0x45610000);
@@ -299,7 +299,7 @@ int StgObj_GetItemPos(Vec4 *out, const StgObj *obj) {
 }
 
 void BtlStage_UpdateObjs() {
-    if (Battle_WorkFlags() & kFreeze) return;
+    if (Battle_WorkFlags() & kBwPaused) return;
     for (int i = 0; i < BtlStage_GetObjCount(); i++) {
         StgObj *o = BtlStage_GetObj(i);
         if (!o || !(o->state & 2)) continue;

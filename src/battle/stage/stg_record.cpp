@@ -9,6 +9,7 @@
 #include "battle/camera/btl_cam.h"
 #include "battle/camera/view.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_load.h"
 #include "battle/stage/stage.h"
 #include "gfx/mdl_reloc.h"
@@ -27,8 +28,6 @@
 #include "vu0/vu0.h"
 
 namespace {
-constexpr u64 kFreeze = 1ull << 8;
-constexpr u64 kStageSwap = 1ull << 13;
 constexpr f32 kTimerStep = F32(0x3E088888);  // 0.13333333
 constexpr f32 kTwoPi = F32(0x40C90FDB);
 constexpr f32 kStartY = F32(0xC42F0000);  // -700
@@ -78,7 +77,7 @@ T *Ptr(GAddr a) {
 }
 
 BtlStage *Rec() { return sStg.stage ? Ptr<BtlStage>(sStg.stage) : nullptr; }
-bool Swapping() { return (Battle_WorkFlags() & kStageSwap) != 0; }
+bool Swapping() { return (Battle_WorkFlags() & kBwStageLoad) != 0; }
 StgDataA *Data() {
     BtlStage *r = Rec();
     return r && r->data ? Ptr<StgDataA>(r->data) : nullptr;
@@ -546,7 +545,7 @@ void BtlStage_UpdateTimers() {
 
 void BtlStage_Update() {
     if (Swapping()) return;
-    if (!(Battle_WorkFlags() & kFreeze)) BtlStage_UpdateTimers();
+    if (!(Battle_WorkFlags() & kBwPaused)) BtlStage_UpdateTimers();
     BtlStage_UpdateObjs();
     if (StgAmbHandler h = StgAmb_GetHandler()) h();
     StgModel_UpdateAnims();

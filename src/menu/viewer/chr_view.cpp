@@ -118,7 +118,7 @@ void ChrView_SetNeighboursForTest(const ChrViewNeighbours *n) { sN = n ? n : &kR
 GAddr ChrView_Motion(int slot) { return slot == 0 || slot == 1 ? sKrvViewerMotion[slot] : 0; }
 
 void ChrView_Init() {
-    gBattleWork.flags &= ~static_cast<u64>(kBtlLoadPaused);
+    gBattleWork.flags &= ~static_cast<u64>(kBwPaused);
     gChrView.addr = Heap_Alloc(sizeof(ChrView), 32, 0, 2);
     ChrView *v = V();
     memset(v, 0, sizeof *v);

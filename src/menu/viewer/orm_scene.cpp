@@ -8,6 +8,7 @@
 #include "battle/camera/view.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_load.h"
 #include "battle/flow/btl_scene.h"
 #include "battle/flow/btl_seq.h"
@@ -33,7 +34,6 @@
 GamePtr<OrmScene> gOrmScene;
 
 namespace {
-constexpr u64 kPauseBit = 0x100;
 constexpr f32 kTwo = F32(0x40000000);
 constexpr f32 k127 = F32(0x42FE0000);
 constexpr f32 k64 = F32(0x42800000);
@@ -166,7 +166,7 @@ const OrmSceneNeighbours *sN = &kReal;
 const OrmSceneNeighbours &N() { return *sN; }
 
 OrmScene *S() { return gOrmScene.get(); }
-bool Paused() { return (gBattleWork.flags & kPauseBit) != 0; }
+bool Paused() { return (gBattleWork.flags & kBwPaused) != 0; }
 int ByteOf(f32 v) { return static_cast<int>(static_cast<u8>(v.toUint())); }
 
 // A pulse: when the ramp ends it runs again towards 0 or back up to `top`.
@@ -216,7 +216,7 @@ void SoundTrack(OrmScene *s) {
 void OrmScene_SetNeighboursForTest(const OrmSceneNeighbours *n) { sN = n ? n : &kReal; }
 
 void OrmScene_Init(int sorvel) {
-    gBattleWork.flags &= ~kPauseBit;
+    gBattleWork.flags &= ~kBwPaused;
     gOrmScene.addr = Heap_Alloc(sizeof(OrmScene), 32, 0, 2);
     OrmScene *s = S();
     memset(s, 0, sizeof *s);
