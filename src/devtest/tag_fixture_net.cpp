@@ -73,7 +73,7 @@ void CoopSetUp() {
         g.blast = g.blastMax = 500000;
         BtlAct_ClearQueue(c);
         BtlAct_Request(c, kStand);
-        BtlChar_SetFlag(c, 5);
+        BtlChar_SetFlag(c, BtlFlag::LockOn);
         const bool ally = TagBattle_Allied(a, 0) != 0;
         Vec4 pos, rot;
         BtlStage_GetStartPlace(ally ? 0 : 1, &pos, &rot, 0);

@@ -11,6 +11,7 @@
 #include "battle/fighter/btl_member.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_seq.h"
 #include "battle/object/body_exchange.h"
 #include "battle/stage/col.h"
@@ -341,7 +342,6 @@ void StoryClash(u32 blanks) {
 constexpr int kDefenseTick = 158;
 constexpr int kTechFirstAction = 262, kTechLastAction = 315;
 constexpr int kBeamCaptureEvery = 12, kBeamCaptureMax = 60;
-constexpr u64 kBattleRestart = 0x8000;
 
 int TechTarget(int actor) { return Dec(Sw::TestTarget, actor ^ 1); }
 bool Outsider(int a, int actor, int target) {
@@ -388,7 +388,7 @@ void TechWatch(int actor, int target, u32 blanks) {
         // Once, while the exchange runs: a restart of the battle ends it from outside.
         if (exchanging && Set(Sw::BodyChangeInterrupt) && !s.techInterrupted) {
             s.techInterrupted = 1;
-            gBattleWork.flags |= kBattleRestart;
+            gBattleWork.flags |= kBwRestart;
             TEST_LINE(TechBodyInterrupt, blanks);
         }
     }

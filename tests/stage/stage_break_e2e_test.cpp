@@ -114,7 +114,7 @@ protected:
     BtlObj *CrashingFighter() {
         BtlChar *c = BtlChar_Get(0);
         c->objId = 100;
-        BtlChar_SetFlag(c, 9);
+        BtlChar_SetFlag(c, BtlFlag::F009);
         sFighter = BtlObj{};
         sFighter.id = 100;
         sFighter.charaWork = Heap_Alloc(sizeof(BobjWork), 64, 0, 2);

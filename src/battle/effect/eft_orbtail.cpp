@@ -104,7 +104,7 @@ void InitStreak(EftOrbTailStreak *s, EftOrbTail *o) {
     s->alpha = a0;
     s->alphaStepA = (a1 - a0) / (s->life * c->alphaTurn);
     s->alphaStepB = (a2 - a1) / (s->life * (kOne - c->alphaTurn));
-    s->roll = Rand_FloatRange(F32(0xC0490FDA), F32(0x40490FDA));
+    s->roll = Rand_FloatRange(kMathfNegPi, kMathfPi);
     s->fadeInLen = Rand_FloatRange(p->fadeInBase, p->fadeInBase + p->fadeInRange) * k30 * o->scale;
     s->fadeOutLen = Rand_FloatRange(p->fadeOutBase, p->fadeOutBase + p->fadeOutRange) * k30 * o->scale;
     s->fadeOut = s->fadeOutLen;

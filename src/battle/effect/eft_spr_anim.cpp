@@ -10,6 +10,7 @@
 #include "battle/object/btl_obj.h"
 #include "eft_gfx_put.h"
 #include "gfx/dma.h"
+#include "maths/mathf.h"
 #include "port/core/log.h"
 #include "port/core/platform_random.h"
 #include "port/gs/gs_regs.h"
@@ -24,7 +25,6 @@ GAddr gEftSprAnimPool;
 namespace {
 constexpr f32 k360 = F32(0x43B40000);
 constexpr f32 k180 = F32(0x43340000);
-constexpr f32 kPi = F32(0x40490FDB);
 constexpr f32 kJitter = F32(0x3A83126E);  // 0.001
 constexpr f32 kCorner = F32(0x40A00000);  // 5
 constexpr int kGridCells[4] = {4, 8, 16, 9};
@@ -289,7 +289,7 @@ void EftSprAnim_DrawLayer(const EftSprAnim *a, const EftSprLayer *l, const Mtx44
             scale.y = scale.y + f32::fromInt(l->rand2 % d->jitterY) * kJitter;
     }
     if (d->flags & kEftSprSpin) rot = l->rot;
-    for (int i = 0; i < 3; i++) rot[i] = EftMath_WrapAngle(rot[i] * kPi / k180);
+    for (int i = 0; i < 3; i++) rot[i] = EftMath_WrapAngle(rot[i] * kMathfPiNearest / k180);
 
     Mtx44 sc = Diag(scale), local, m;
     Mtx_RotateXYZ(&local, &sc, &rot);

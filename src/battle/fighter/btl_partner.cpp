@@ -111,8 +111,9 @@ void BtlPartner_HandleEvents(BtlObj *obj, BtlChar *chr) {
 
     int base = Voice_CharaFile(0, 0);
     int line = -1;
-    if (BtlChar_TestFlag(chr, 304)) line = ObjEv(obj, 17) ? 97 : ObjEv(obj, 39) ? 96 : ObjEv(obj, 15) ? 95 : -1;
-    if (BtlChar_TestFlag(chr, 305) && (ObjEv(obj, 15) || ObjEv(obj, 39)))
+    if (BtlChar_TestFlag(chr, BtlFlag::F304))
+        line = ObjEv(obj, 17) ? 97 : ObjEv(obj, 39) ? 96 : ObjEv(obj, 15) ? 95 : -1;
+    if (BtlChar_TestFlag(chr, BtlFlag::F305) && (ObjEv(obj, 15) || ObjEv(obj, 39)))
         PlayLine(obj, &pos, base + obj->chara * 100 + 98, 98);
     else if (line >= 0) BtlObj_SetSubState(obj, 2, line);
 

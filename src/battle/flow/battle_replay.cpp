@@ -6,6 +6,7 @@
 
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/hud/hud.h"
 #include "maths/rand.h"
 #include "menu/core/items.h"
@@ -164,7 +165,7 @@ void BtlReplay_UpdateViewer() {
     BtlChars *h = BtlChar_Header();
     if (!h || !sReplay.active || (sReplay.flags & 1)) return;
     const u32 pressed = gPad[0].gamePressed;
-    if ((gBattleWork.flags & 0x100) || BtlMenu_IsActive()) return;
+    if ((gBattleWork.flags & kBwPaused) || BtlMenu_IsActive()) return;
     int mode = sReplayHudMode;
     if (pressed & 0x8) mode--;
     if (pressed & 0x4) mode++;

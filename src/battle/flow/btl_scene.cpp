@@ -18,6 +18,7 @@
 #include "battle/fighter/btl_change.h"
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_pool.h"
 #include "battle/hud/hud.h"
 #include "battle/stage/stage.h"
@@ -80,7 +81,7 @@ void RootInit(BtlTask *task, u32) {
     BtlScene_CreateLayers();
 }
 
-bool Paused() { return (gBattleWork.flags & 0x100) != 0; }
+bool Paused() { return (gBattleWork.flags & kBwPaused) != 0; }
 bool StageReady() { return BtlStage_IsReady() != 0; }
 bool Tag() { return TagBattle_Active() != 0; }
 bool Rush(int objId) { return BtlCharApi_IsInRushSequence(objId) != 0; }

@@ -6,6 +6,7 @@
 #include "battle/fighter/btl_capi.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_seq.h"
 #include "battle/hud/hud.h"
 #include "battle/hud/hud_combo.h"
@@ -276,7 +277,7 @@ void Hud_ClearTexMarks() {
     for (GAddr r : H()->res) HudRes_ClearMarks(r ? Port_Ptr<HudRes>(r) : nullptr);
 }
 
-int Hud_Frozen() { return (gBattleWork.flags & 0x100) ? 1 : 0; }
+int Hud_Frozen() { return (gBattleWork.flags & kBwPaused) ? 1 : 0; }
 
 int Hud_Preview() {
     // The registry's cached lookup, not a plain environment read every frame.

@@ -10,6 +10,7 @@
 #include "battle/ai/btl_ai.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_seq.h"
 #include "battle/hud/btl_menu.h"
 #include "battle/hud/hud.h"
@@ -34,7 +35,6 @@
 PauseMenuTables gPauseMenus;
 
 namespace {
-constexpr u64 kFrozen = 0x100, kPauseOpen = 0x4000;
 
 // Process lifetime: bound once (the tables' edits are not undone), lobby menus built once.
 bool sBound;
@@ -290,7 +290,7 @@ bool Lobby() { return Port_NetActive() && Port_NetLobbyOwnerSide() >= 0; }
 bool Pad01(int pad) { return pad == 0 || pad == 1; }
 
 int Resume() {
-    gBattleWork.flags &= ~kFrozen;
+    gBattleWork.flags &= ~kBwPaused;
     BtlMenu_ClearActive();
     Adx_ResumeSeVoice();
     return 0;
@@ -460,7 +460,7 @@ int PauseMenu_Update(int pad, int which) {
             if (TagBattle_Network()) {
                 TagBattle_SetReturn(2);
                 Port_TagClose();
-                gBattleWork.flags &= ~(kFrozen | kPauseOpen);
+                gBattleWork.flags &= ~(kBwPaused | kBwPauseMenu);
                 BtlMenu_ClearActive();
                 BattleResult_Set(8, 0);
                 return 1;
@@ -475,7 +475,7 @@ int PauseMenu_Update(int pad, int which) {
 }
 
 void PauseMenu_Draw() {
-    if (Port_NetActive() && (gBattleWork.flags & kPauseOpen) && gPauseMenuWhich == 0 && gBtlPause.pad != Port_NetMe())
+    if (Port_NetActive() && (gBattleWork.flags & kBwPauseMenu) && gPauseMenuWhich == 0 && gBtlPause.pad != Port_NetMe())
         return;
     BtlMenu_DrawAll();
 }
@@ -620,7 +620,7 @@ int BtlPause_CheckOpen() {
     int port = -1;
     if (!Port_NetActive() && !TagBattle_Network() && PadWatch_GetMissing(&port) && (port == 0 || port == 1)) {
         gBtlPause.pad = port;
-        gBattleWork.flags |= kFrozen | kPauseOpen;
+        gBattleWork.flags |= kBwPaused | kBwPauseMenu;
         Adx_PauseSeVoice();
         Snd_SetPause(4, 1);
     }

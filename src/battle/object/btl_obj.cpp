@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/object/btl_obj_bind.h"
 #include "battle/object/btl_res.h"
 #include "battle/stage/stage.h"
@@ -24,7 +25,6 @@
 #include "vu0/vu0.h"
 
 namespace {
-constexpr u64 kBattlePaused = 1ull << 8;
 constexpr f32 kTwo = F32(0x40000000);
 constexpr f32 kEyeY = F32(0xBFCCCCCD);  // -1.6
 constexpr f32 kBig = F32(0x7F7FFFFF);
@@ -355,7 +355,7 @@ void BtlObjLight_GetColor(Vec4 *out) { *out = BtlObjLight_Get()->color; }
 
 void BtlObj_UpdateAll() {
     BtlObjWork *w = W();
-    if (!w || (Battle_WorkFlags() & kBattlePaused)) return;
+    if (!w || (Battle_WorkFlags() & kBwPaused)) return;
     if (BtlStage_IsReady()) {
         Vec4 v;
         BtlStage_GetLightVecB(&v);
