@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
+
 #include "gs/draw/gs_draw.h"
 #include "gs/interp/gs_interp.h"
 #include "interp_bench.h"
@@ -67,6 +69,7 @@ void BM_InterpBuild(benchmark::State &state) {
     interp_build(0.5, 1);
     for (auto _ : state) benchmark::DoNotOptimize(interp_build(0.5, first));
     state.SetLabel(first ? "first picture" : "later picture");
+    if (blocks == 2000) Bench_Budget(state, 2920);
     GsInterp_ResetForTest();
     gsList.draws = nullptr, gsList.drawCount = 0, gsList.vuVerts = nullptr, gsList.vuVertCount = 0;
     gsList.vuIdx = nullptr, gsList.vuIdxCount = 0, gsList.vuUni = nullptr, gsList.vuUniCount = 0;

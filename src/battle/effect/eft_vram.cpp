@@ -35,11 +35,67 @@ u64 Compose(u64 tex0, u32 image, u32 clut, int tcc, int tfx) {
            static_cast<u64>(clut & kBlockMask) << 37;
 }
 
+// Where each (image entry, kind) pair first sits in the queue, so that an add finds an earlier
+// placement without scanning the whole queue. Queue entries are indexed lazily, with the image
+// their texture holds when indexed; a rewind or a set load (the only writers of a queued
+// texture's image) drops the index and the next look-up rebuilds it. A hit is checked against
+// the entry; a mismatch falls back to the scan.
+constexpr u32 kIndexSlots = 4096;  // power of two, twice the queue
+struct IndexSlot {
+    GAddr image;
+    s32 kind;
+    s32 first;
+    u32 stamp;  // valid when equal to sIndexStamp
+};
+IndexSlot sIndex[kIndexSlots];
+u32 sIndexStamp = 1;
+s32 sIndexed;  // queue entries already in the index
+
+void DropIndex() {
+    if (++sIndexStamp == 0) {  // stamps wrapped: clear so no old slot reads as current
+        std::memset(sIndex, 0, sizeof sIndex);
+        sIndexStamp = 1;
+    }
+    sIndexed = 0;
+}
+
+u32 SlotOf(GAddr image, s32 kind) {
+    u32 h = (image ^ static_cast<u32>(kind) * 0x9E3779B9u) * 0x85EBCA6Bu;
+    return (h ^ h >> 15) & (kIndexSlots - 1);
+}
+
+// The slot holding (image, kind), or the empty slot where it would go.
+IndexSlot *Probe(GAddr image, s32 kind) {
+    for (u32 i = SlotOf(image, kind);; i = (i + 1) & (kIndexSlots - 1)) {
+        IndexSlot &e = sIndex[i];
+        if (e.stamp != sIndexStamp || (e.image == image && e.kind == kind)) return &e;
+    }
+}
+
+void SyncIndex(s32 count) {
+    if (count < sIndexed) DropIndex();
+    for (; sIndexed < count; sIndexed++) {
+        const EftAeVramEntry &e = sUploads[sIndexed];
+        if (!e.tex) continue;
+        GAddr image = Port_Ptr<EftAeTex>(e.tex)->image;
+        IndexSlot *slot = Probe(image, e.flags);
+        if (slot->stamp != sIndexStamp) *slot = {image, e.flags, sIndexed, sIndexStamp};
+    }
+}
+
 // The first entry of this kind for the texture's image entry.
 const EftAeVramEntry *Find(const EftAeTex *tex, s32 kind) {
     if (!tex) return nullptr;
     const EftVramState *s = State();
-    for (s32 i = 0; i < s->count; i++) {
+    const s32 count = s->count < kEftVramQueue ? s->count : kEftVramQueue;
+    SyncIndex(count);
+    const IndexSlot *slot = Probe(tex->image, kind);
+    if (slot->stamp != sIndexStamp) return nullptr;
+    const EftAeVramEntry &hit = sUploads[slot->first];
+    if (slot->first < count && hit.flags == kind && hit.tex && Port_Ptr<EftAeTex>(hit.tex)->image == tex->image)
+        return &hit;
+    DropIndex();
+    for (s32 i = 0; i < count; i++) {
         const EftAeVramEntry &e = sUploads[i];
         if (e.flags == kind && e.tex && Port_Ptr<EftAeTex>(e.tex)->image == tex->image) return &e;
     }
@@ -108,6 +164,7 @@ void EftVram_Reset() {
     s->imageCursor = kEftVramImageStart;
     s->clutCursor = kEftVramClutStart;
     s->count = 0;
+    DropIndex();
 }
 
 void EftVram_SetCursor(s32 imageBlock, s32 clutBlock) {
@@ -198,6 +255,7 @@ int EftTexSet_CheckCount(int count, int capacity) {
 }
 
 int EftTexSet_LoadSized(EftAeTex *tex, s32 *count, int capacity, GAddr pack, u32 size) {
+    DropIndex();
     std::memset(tex, 0, sizeof(EftAeTex) * static_cast<size_t>(capacity));
     *count = 0;
     // The relocation writes the header's table address (bytes 16-19): an entry table over it
