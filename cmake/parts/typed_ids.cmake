@@ -7,9 +7,13 @@ if(ZARNOTH_TESTS)
     add_test(NAME typed_ids_${case}
              COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -Wall -I${CMAKE_SOURCE_DIR}/include
                      -I${CMAKE_SOURCE_DIR}/src -I${CMAKE_SOURCE_DIR}/port/include -I${CMAKE_BINARY_DIR}/generated
+                     -I${CMAKE_SOURCE_DIR}/common/include
                      -DCASE_${case} ${CMAKE_SOURCE_DIR}/tests/battle/typed_ids_compile.cc)
+    # A refused case must fail on the id's type, not on anything else (a header not found).
     if(NOT case STREQUAL "named")
-      set_tests_properties(typed_ids_${case} PROPERTIES WILL_FAIL TRUE)
+      set_tests_properties(typed_ids_${case} PROPERTIES
+                           PASS_REGULAR_EXPRESSION "error: (cannot convert|invalid conversion from) [^ ]*int[^ ]* to [^ ]*Btl"
+                           FAIL_REGULAR_EXPRESSION "fatal error")
     endif()
   endforeach()
   add_test(NAME typed_ids_no_bare_numbers
