@@ -16,8 +16,12 @@ void *operator new(size_t n) {
     if (void *p = malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
+// An optimised build inlines these into callers and then takes the malloc above for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void *p) noexcept { free(p); }
 void operator delete(void *p, size_t) noexcept { free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 // Runs frame() once an iteration and reports "allocs_per_frame", the host allocations of a call.

@@ -1,13 +1,16 @@
-// One battle frame's world update and drawing for a duel over the placeholders of the modules
-// not built yet (no blank wait), and the battle pool's allocation: the baseline later modules
-// are measured against.
+// One headless battle frame's world update and drawing (no blank wait) with 2 and with 10
+// actors, and the battle pool's allocation. Budgets: 0.25 ms for 2 actors, 0.8 ms for 10 (eight
+// re-simulated frames and a present fit a blank).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "../tests/support/battle_duel.h"
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work.h"
 #include "battle/flow/btl_pool.h"
 #include "gfx/dma.h"
 #include "gfx/fade.h"
@@ -15,7 +18,10 @@
 #include "port/console/dma_channel.h"
 #include "port/core/memory.h"
 #include "sys/heap.h"
+#include "port/core/env.h"
 #include "sys/stream.h"
+
+#include "bench_budget.h"
 
 namespace {
 void NoGif(u32, u32, int) {}
@@ -36,10 +42,15 @@ void Map() {
     Heap_ResetForTest();
 }
 
+// Arg: the actors (the battle's own switch for independent actors sets more than two).
 void BM_BattleUpdateAndDraw(benchmark::State &state) {
+    const int actors = static_cast<int>(state.range(0));
+    setenv("KRV_TAG_ACTOR_TEST", std::to_string(actors).c_str(), 1);
+    Port_EnvResetForTest();
     Map();
     BattleTest_SetUpDuel(&kNoChip, &kSilent);
     Battle_Init();
+    if (TagBattle_Count() != actors) state.SkipWithError("the battle did not start with the asked actors");
     for (auto _ : state) {
         Gfx_BeginFrame();
         benchmark::DoNotOptimize(Battle_Update());
@@ -48,8 +59,11 @@ void BM_BattleUpdateAndDraw(benchmark::State &state) {
     Battle_Term();
     Stream_SetNeighboursForTest(nullptr);
     Port_DmaSetTargetsForTest(nullptr);
+    unsetenv("KRV_TAG_ACTOR_TEST");
+    Port_EnvResetForTest();
+    Bench_Budget(state, actors > 2 ? 800 : 250);
 }
-BENCHMARK(BM_BattleUpdateAndDraw);
+BENCHMARK(BM_BattleUpdateAndDraw)->Arg(2)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 void BM_PoolAlloc(benchmark::State &state) {
     Map();

@@ -30,7 +30,7 @@ inline void BenchBattle_TenInNeutral() {
     BtlChar_Header()->started = 1;
     for (int i = 0; i < 10; ++i) {
         BtlChar *c = BtlChar_Get(i);
-        BtlChar_SetHeldFlag(c, 3);
+        BtlChar_SetHeldFlag(c, BtlFlag::FightOn);
         c->act.current = ACT_NEUTRAL;
         BtlAct_ClearQueue(c);
     }

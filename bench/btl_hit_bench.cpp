@@ -13,8 +13,8 @@ void BM_MeleeFrameTenFighters(benchmark::State &state) {
     BenchBattle_TenInNeutral();
     for (int i = 0; i < 10; ++i) {
         BtlChar *c = BtlChar_Get(i);
-        BtlChar_SetHeldFlag(c, 74);  // near check at five heights
-        BtlChar_SetHeldFlag(c, 79);  // touch request
+        BtlChar_SetHeldFlag(c, BtlFlag::F074);            // near check at five heights
+        BtlChar_SetHeldFlag(c, BtlFlag::BodyTouchArmed);  // touch request
         c->pose.pos.z = f32::fromInt(i * 3);
         c->pose.rot.y = c->pose.yaw = (i & 1) ? F32(0x40490FDA) : kZero;
     }
@@ -24,7 +24,7 @@ void BM_MeleeFrameTenFighters(benchmark::State &state) {
             BtlChar *c = BtlChar_Get(i);
             BtlAct_Update(c);
             c->anim.cur = (i & 1) ? 0 : 56;  // even fighters are in a rush step
-            BtlChar_SetHeldFlag(c, 101);      // proximity contact stands in for volume contact
+            BtlChar_SetHeldFlag(c, BtlFlag::F101);  // proximity contact stands in for volume contact
         }
         BtlBodyHit_Update();
         BtlColl_Update();

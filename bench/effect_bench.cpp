@@ -1,9 +1,15 @@
 // Task walks over 1,000 tasks (ns per task) and one full hit frame of 64 records with every clash
-// pair tested.
+// pair tested (budget 0.2 ms). Lists and the hit list come from the battle pool, as in a battle.
 #include <benchmark/benchmark.h>
+
+#include "bench_budget.h"
 
 #include "battle/effect/btl_task.h"
 #include "battle/effect/eft_hit.h"
+#include "battle/flow/battle_work.h"
+#include "battle/flow/btl_pool.h"
+#include "port/core/memory.h"
+#include "sys/heap.h"
 #include "vu0/vu0.h"
 
 namespace {
@@ -13,31 +19,54 @@ BtlTaskCls gCls;
 
 constexpr int kTasks = 1000;
 
-BtlTaskList *Build() {
+// A fresh battle pool on an empty game heap.
+void StartPool() {
+    static bool mapped = false;
+    if (!mapped) {
+        Port_MapFixedRegions();
+        mapped = true;
+    }
+    Heap_ResetForTest();
+    TagBattle_SetCountForSetup(2);
+    BtlPool_Init(0);
+    BtlPool_SetCurrent(1);  // the large effect slot: slot 0 holds fewer than 1,000 tasks
+}
+
+// A list of kTasks linked tasks; a failed set-up ends the benchmark with an error instead of
+// timing walks over an empty list.
+BtlTaskList *Build(benchmark::State &state) {
+    StartPool();
     gCls = BtlTaskCls_Make(Tick, nullptr, nullptr, Tick, nullptr, Tick);
     BtlTaskList *l = BtlTaskList_Create(nullptr, kTasks, 16);
-    for (int i = 0; i < kTasks; i++) BtlTaskList_AddTail(l, &gCls, 0);
+    int linked = 0;
+    for (int i = 0; l && i < kTasks; i++) linked += BtlTaskList_AddTail(l, &gCls, 0) != nullptr;
+    if (linked != kTasks) state.SkipWithError("the task list could not be built");
     return l;
 }
 
+void Finish(BtlTaskList *l) {
+    BtlTaskList_Destroy(l);
+    BtlPool_Term();
+}
+
 void BM_TaskUpdate(benchmark::State &state) {
-    BtlTaskList *l = Build();
+    BtlTaskList *l = Build(state);
     for (auto _ : state) BtlTaskList_Update(l);
     state.SetItemsProcessed(state.iterations() * kTasks);
-    BtlTaskList_Destroy(l);
+    Finish(l);
 }
 void BM_TaskPostUpdate(benchmark::State &state) {
-    BtlTaskList *l = Build();
+    BtlTaskList *l = Build(state);
     for (auto _ : state) BtlTaskList_PostUpdate(l);
     state.SetItemsProcessed(state.iterations() * kTasks);
-    BtlTaskList_Destroy(l);
+    Finish(l);
 }
 void BM_TaskDraw(benchmark::State &state) {
-    BtlTaskList *l = Build();
+    BtlTaskList *l = Build(state);
     BtlTaskList_Update(l);
     for (auto _ : state) BtlTaskList_Draw(l);
     state.SetItemsProcessed(state.iterations() * kTasks);
-    BtlTaskList_Destroy(l);
+    Finish(l);
 }
 
 // Begin, 64 registrations, clamp, 2,016 clash decisions and filters, results and impacts.
@@ -46,8 +75,14 @@ EftHitSrc gSrc[64];
 EftHitDef gDef;
 
 void BM_HitFrame(benchmark::State &state) {
+    StartPool();
     Vu0_Init();
     EftHit_Init();
+    if (!EftHit_GetList()) {
+        state.SkipWithError("no hit list");
+        BtlPool_Term();
+        return;
+    }
     gDef.cls = 1;
     gDef.level = 3;
     gDef.scale = F32(0x3F800000);
@@ -81,7 +116,9 @@ void BM_HitFrame(benchmark::State &state) {
         EftHit_UpdateResults();
         EftHit_SpawnImpacts();
     }
+    Bench_Budget(state, 200);
     EftHit_Term();
+    BtlPool_Term();
 }
 }  // namespace
 

@@ -5,6 +5,8 @@
 // tasks are put back after every frame (a few kilobytes, inside the timing), so each frame is alike.
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
+
 #include <cstring>
 #include <vector>
 
@@ -180,6 +182,7 @@ void BM_EftDet_TagUpdate(benchmark::State &state) {
         memcpy(sTasks, sSavedTasks, sizeof sTasks);
     }
     state.counters["hits_per_frame"] = static_cast<double>(sHits) / static_cast<double>(state.iterations());
+    if (state.range(0) == 0) Bench_Budget(state, 200);
 }
 
 // One pass of the busy frame alone (after the shapes are prepared): 0 clash, 1 stage, 2 fighters.

@@ -3,6 +3,8 @@
 // reused EftVram_AddTex calls; every add scans the queue).
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
+
 #include "../tests/support/eft_draw_world.h"
 #include "battle/effect/eft_gfx.h"
 #include "battle/effect/eft_vram.h"
@@ -86,6 +88,7 @@ void BM_VramFrame(benchmark::State &state) {
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations() * 4096);
+    Bench_Budget(state, 200);
     EftVram_Term();
     Ot_Term();
 }
@@ -94,4 +97,4 @@ void BM_VramFrame(benchmark::State &state) {
 BENCHMARK(BM_PolyWhole);
 BENCHMARK(BM_PolyCut);
 BENCHMARK(BM_Sprite);
-BENCHMARK(BM_VramFrame);
+BENCHMARK(BM_VramFrame)->Unit(benchmark::kMicrosecond);

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
+
 #include "../tests/support/eft_draw_world.h"
 #include "battle/effect/eft_gfx.h"
 #include "battle/effect/eft_spr_anim.h"
@@ -84,8 +86,9 @@ void BM_SprAnimFrame(benchmark::State &state) {
         for (int i = 0; i < 32; i++) EftSprAnim_Draw(&a[i]);
     }
     state.SetItemsProcessed(state.iterations() * 4096);
+    Bench_Budget(state, 16683);  // a blank
     EftSprAnim_TermPool();
     Ot_Term();
 }
-BENCHMARK(BM_SprAnimFrame);
+BENCHMARK(BM_SprAnimFrame)->Unit(benchmark::kMicrosecond);
 }  // namespace

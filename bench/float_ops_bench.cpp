@@ -227,6 +227,7 @@ FLOAT_BENCH(AddChainVsHost, "AddChainVsHost");
 FLOAT_BENCH(MulChainVsHost, "MulChainVsHost");
 FLOAT_BENCH(MapVsHost<0>, "AddMapVsHost");
 FLOAT_BENCH(MapVsHost<1>, "MulMapVsHost");
+FLOAT_BENCH(MapVsHost<2>, "DivMapVsHost");
 
 // Prints console/host time ratios after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -164,8 +164,8 @@ BENCHMARK(SoftScreenSprite)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMic
 // each iteration so both see the same machine load; reports both rates and their ratio.
 void VsReference(benchmark::State &state, u32 drawAddr, u32 qwc, double pixels) {
     static const GsDrawOps kRefOps = {
-        sizeof(GsDrawOps), "reference", nullptr, nullptr, nullptr, GsSoftRef_Draw, nullptr, nullptr,
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        sizeof(GsDrawOps), kGsDrawOpsVersion, "reference", nullptr, nullptr, nullptr, GsSoftRef_Draw, nullptr, nullptr,
+        nullptr,           nullptr,           nullptr,     nullptr, nullptr, nullptr, nullptr,        nullptr,
     };
     const GsDrawOps *fast = gGsDraw;
     double refNs = 0, fastNs = 0;
@@ -194,6 +194,34 @@ void SoftSpritesVsReference(benchmark::State &state) {
     VsReference(state, drawAddr, qwc, pixels);
 }
 BENCHMARK(SoftSpritesVsReference)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+
+// The general span: the screen of 64 x 64 textured sprites under states the plain rows do not
+// take. Argument: 0 a depth test that always passes, writing 24-bit depth; 1 depth GEQUAL with
+// blending; 2 a coloured (not grey) modulate with an alpha test. Budget: 300 Mpixel/s.
+void SoftGeneralSpritesVsReference(benchmark::State &state) {
+    u32 qwc;
+    double pixels;
+    u32 drawAddr = SpriteScreen(64, &qwc, &pixels);
+    const int kind = static_cast<int>(state.range(0));
+    Packets set;
+    set.gifTag(5, 0, 1, 0xE);
+    set.qw(GsZbuf{}.set_zbp(0x100).set_psm(kPsmZ24 & 0xF).set_zmsk(0).raw, kGsZbuf_1);
+    set.qw(GsTest{}.set_zte(1).set_ztst(kind == 0 ? 1 : 2).set_ate(kind == 2).set_atst(5).set_aref(0x40).raw,
+           kGsTest_1);
+    set.qw(GsAlpha{}.set_a(0).set_b(1).set_c(0).set_d(1).raw, kGsAlpha_1);
+    set.qw(GsPrim{}.set_prim(6).set_tme(1).set_fst(1).set_abe(kind == 1).raw, kGsPrim);
+    set.qw(GsRgbaq{}.set_r(kind == 2 ? 0x60 : 0x80).set_g(kind == 2 ? 0x90 : 0x80).set_b(0x80).set_a(0x80).raw,
+           kGsRgbaq);
+    u32 setAddr = set.place();
+    Port_GsGifChannel(setAddr, set.qwc(), 0);
+    VsReference(state, drawAddr, qwc, pixels);
+    Packets reset;  // the other benchmarks draw without depth, tests or blending
+    reset.gifTag(2, 0, 1, 0xE);
+    reset.qw(GsZbuf{}.set_zbp(0x100).set_zmsk(1).raw, kGsZbuf_1);
+    reset.qw(0, kGsTest_1);
+    Port_GsGifChannel(reset.place(), reset.qwc(), 0);
+}
+BENCHMARK(SoftGeneralSpritesVsReference)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // A 512 x 448 texture copied one texel per pixel onto the screen by one sprite, the texture
 // offset by the argument in texels: 0 copies whole blocks, 4 goes row by row.

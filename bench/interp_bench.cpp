@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
+
 #include "gs/draw/gs_draw.h"
 #include "gs/interp/gs_interp.h"
 #include "interp_bench.h"
@@ -47,10 +49,10 @@ Lists Make(u32 blocks, int views, int frame, int fresh) {
 }
 
 void Install(Lists &l) {
-    gsDraws = l.draws.data(), gsDrawCount = static_cast<u32>(l.draws.size());
-    gsVuVerts = l.verts.data(), gsVuVertCount = static_cast<u32>(l.verts.size());
-    gsVuIdx = l.idx.data(), gsVuIdxCount = static_cast<u32>(l.idx.size());
-    gsVuUni = l.uni.data(), gsVuUniCount = static_cast<u32>(l.uni.size());
+    gsList.draws = l.draws.data(), gsList.drawCount = static_cast<u32>(l.draws.size());
+    gsList.vuVerts = l.verts.data(), gsList.vuVertCount = static_cast<u32>(l.verts.size());
+    gsList.vuIdx = l.idx.data(), gsList.vuIdxCount = static_cast<u32>(l.idx.size());
+    gsList.vuUni = l.uni.data(), gsList.vuUniCount = static_cast<u32>(l.uni.size());
 }
 
 void BM_InterpBuild(benchmark::State &state) {
@@ -67,9 +69,10 @@ void BM_InterpBuild(benchmark::State &state) {
     interp_build(0.5, 1);
     for (auto _ : state) benchmark::DoNotOptimize(interp_build(0.5, first));
     state.SetLabel(first ? "first picture" : "later picture");
+    if (blocks == 2000) Bench_Budget(state, 2920);
     GsInterp_ResetForTest();
-    gsDraws = nullptr, gsDrawCount = 0, gsVuVerts = nullptr, gsVuVertCount = 0;
-    gsVuIdx = nullptr, gsVuIdxCount = 0, gsVuUni = nullptr, gsVuUniCount = 0;
+    gsList.draws = nullptr, gsList.drawCount = 0, gsList.vuVerts = nullptr, gsList.vuVertCount = 0;
+    gsList.vuIdx = nullptr, gsList.vuIdxCount = 0, gsList.vuUni = nullptr, gsList.vuUniCount = 0;
 }
 BENCHMARK(BM_InterpBuild)
     ->Args({2000, 1, 0})

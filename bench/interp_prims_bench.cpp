@@ -77,11 +77,11 @@ Lists Make(int frame) {
 }
 
 void Install(Lists &l) {
-    gsDraws = l.draws.data(), gsDrawCount = static_cast<u32>(l.draws.size());
-    gsVerts = l.verts.data(), gsVertCount = static_cast<u32>(l.verts.size());
-    gsVuVerts = l.vuVerts.data(), gsVuVertCount = static_cast<u32>(l.vuVerts.size());
-    gsVuIdx = l.idx.data(), gsVuIdxCount = static_cast<u32>(l.idx.size());
-    gsVuUni = l.uni.data(), gsVuUniCount = static_cast<u32>(l.uni.size());
+    gsList.draws = l.draws.data(), gsList.drawCount = static_cast<u32>(l.draws.size());
+    gsList.verts = l.verts.data(), gsList.vertCount = static_cast<u32>(l.verts.size());
+    gsList.vuVerts = l.vuVerts.data(), gsList.vuVertCount = static_cast<u32>(l.vuVerts.size());
+    gsList.vuIdx = l.idx.data(), gsList.vuIdxCount = static_cast<u32>(l.idx.size());
+    gsList.vuUni = l.uni.data(), gsList.vuUniCount = static_cast<u32>(l.uni.size());
 }
 
 // 0 cutting into pieces, 1 a full build, 2 a replayed picture, 3 a game frame's first picture (cutting, still
@@ -116,8 +116,9 @@ void BM_Pieces(benchmark::State &state) {
     unsetenv("QOR_INTERP_CACHE_OFF");
     Port_EnvResetForTest();
     GsInterp_ResetForTest();
-    gsDraws = nullptr, gsDrawCount = 0, gsVerts = nullptr, gsVertCount = 0, gsVuVerts = nullptr, gsVuVertCount = 0;
-    gsVuIdx = nullptr, gsVuIdxCount = 0, gsVuUni = nullptr, gsVuUniCount = 0;
+    gsList.draws = nullptr, gsList.drawCount = 0, gsList.verts = nullptr, gsList.vertCount = 0,
+    gsList.vuVerts = nullptr, gsList.vuVertCount = 0;
+    gsList.vuIdx = nullptr, gsList.vuIdxCount = 0, gsList.vuUni = nullptr, gsList.vuUniCount = 0;
 }
 BENCHMARK(BM_Pieces)
     ->Arg(0)

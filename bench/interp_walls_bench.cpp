@@ -69,11 +69,11 @@ struct Frame {
         }
     }
     void Install() {
-        gsDraws = draws.data(), gsDrawCount = static_cast<u32>(draws.size());
-        gsVuVerts = vuVerts.data(), gsVuVertCount = static_cast<u32>(vuVerts.size());
-        gsVuIdx = idx.data(), gsVuIdxCount = static_cast<u32>(idx.size());
-        gsVuUni = uni.data(), gsVuUniCount = static_cast<u32>(uni.size());
-        gsVerts = verts.data(), gsVertCount = 16 * 30;
+        gsList.draws = draws.data(), gsList.drawCount = static_cast<u32>(draws.size());
+        gsList.vuVerts = vuVerts.data(), gsList.vuVertCount = static_cast<u32>(vuVerts.size());
+        gsList.vuIdx = idx.data(), gsList.vuIdxCount = static_cast<u32>(idx.size());
+        gsList.vuUni = uni.data(), gsList.vuUniCount = static_cast<u32>(uni.size());
+        gsList.verts = verts.data(), gsList.vertCount = 16 * 30;
     }
 };
 
@@ -117,28 +117,29 @@ void BM_WallRebuild(benchmark::State &state) {
         return;
     }
     std::vector<Vtx> buf(kGsVertMax);
-    const u32 verts = gsVertCount;
+    const u32 verts = gsList.vertCount;
     u32 made = 0;
     for (auto _ : state) {
-        gsVertCount = verts;
+        gsList.vertCount = verts;
         std::memcpy(buf.data(), b.verts.data(), verts * sizeof(Vtx));
         {
             std::lock_guard<std::mutex> lk(GsDraw_WallLock());
             benchmark::DoNotOptimize(interp_wall_into_locked(buf.data(), state.range(0), 0.5));
         }
-        made = gsVertCount - verts;
+        made = gsList.vertCount - verts;
         interp_wall_restore();
     }
     state.counters["vertices"] = made;
     state.SetLabel(state.range(0) ? "real frame (current camera)" : "in-between picture");
     GsInterp_ResetForTest();
     GsDraw_ResetForTest();
-    gsDraws = nullptr, gsVerts = nullptr, gsVuVerts = nullptr, gsVuIdx = nullptr, gsVuUni = nullptr;
-    gsDrawCount = gsVertCount = gsVuVertCount = gsVuIdxCount = gsVuUniCount = 0;
+    gsList.draws = nullptr, gsList.verts = nullptr, gsList.vuVerts = nullptr, gsList.vuIdx = nullptr,
+    gsList.vuUni = nullptr;
+    gsList.drawCount = gsList.vertCount = gsList.vuVertCount = gsList.vuIdxCount = gsList.vuUniCount = 0;
 }
 BENCHMARK(BM_WallRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-void BackendPresent() { GsDraw_FrameDone(); }
+void BackendPresent(GsDrawList &) { GsDraw_FrameDone(); }
 GsTex BackendWhite() { return 1; }
 
 // A later in-between picture of a battle frame in mode 3 (8 pictures a frame).
@@ -184,8 +185,9 @@ void BM_InBetweenPicture(benchmark::State &state) {
     GsDraw_ResetForTest();
     unsetenv("QOR_INTERP");
     Port_EnvResetForTest();
-    gsDraws = nullptr, gsVerts = nullptr, gsVuVerts = nullptr, gsVuIdx = nullptr, gsVuUni = nullptr;
-    gsDrawCount = gsVertCount = gsVuVertCount = gsVuIdxCount = gsVuUniCount = 0;
+    gsList.draws = nullptr, gsList.verts = nullptr, gsList.vuVerts = nullptr, gsList.vuIdx = nullptr,
+    gsList.vuUni = nullptr;
+    gsList.drawCount = gsList.vertCount = gsList.vuVertCount = gsList.vuIdxCount = gsList.vuUniCount = 0;
 }
 BENCHMARK(BM_InBetweenPicture)->Arg(0)->Arg(2000)->Unit(benchmark::kMicrosecond);
 }  // namespace

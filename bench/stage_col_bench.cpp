@@ -4,6 +4,8 @@
 // 2-unit tiles themselves (about 200 triangles under each body sphere).
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
+
 #include <cstring>
 #include <vector>
 
@@ -113,6 +115,7 @@ void BM_TenFightersPushAndGround(benchmark::State &state) {
         }
         ++frame;
     }
+    Bench_Budget(state, 200);
 }
 BENCHMARK(BM_TenFightersPushAndGround)->Arg(420)->Arg(20)->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -63,7 +63,7 @@ void Setup() {
         Port_Ptr<StgMMesh>(meshes)[i] = StgMMesh{static_cast<u16>(i), 0, 0, 0, {}, ret, 0};
     const GAddr mats = m.Take(kMats * sizeof(StgMMat));
     for (u32 i = 0; i < kMats; i++)
-        Port_Ptr<StgMMat>(mats)[i] = StgMMat{0, 20, meshes + i * 20 * sizeof(StgMMesh), 0, 0, 0};
+        Port_Ptr<StgMMat>(mats)[i] = StgMMat{0, 20, static_cast<GAddr>(meshes + i * 20 * sizeof(StgMMesh)), 0, 0, 0};
     r->groups = m.Take(kStgMGroups * sizeof(StgMGroup));
     r->groupCount = kStgMGroups;
     for (u32 g = 0; g < 6; g++)

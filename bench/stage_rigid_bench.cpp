@@ -3,6 +3,8 @@
 // tiles under it (arg 1). The pool is put back after every frame, so each one flies the same.
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
+
 #include <cstring>
 #include <vector>
 
@@ -72,6 +74,7 @@ void BM_StgRigid_Update(benchmark::State &state) {
         memcpy(pool, sSaved.data(), sSaved.size());
         state.ResumeTiming();
     }
+    Bench_Budget(state, 1000);
 }
 }  // namespace
 

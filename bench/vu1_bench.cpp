@@ -84,7 +84,7 @@ GsBackend MakeBackend() {
     GsBackend b{};
     b.name = "bench";
     b.init = [] { return 1; };
-    b.frameEnd = [] {};
+    b.frameEnd = [](GsDrawList &) {};
     b.scaleChanged = [] {};
     b.whiteTex = [] { return GsTex{1}; };
     b.texCreate = [](u32, u32, int, int) { return GsTex{2}; };
@@ -162,7 +162,7 @@ void ModelThroughProgram0(benchmark::State &state) {
     for (auto _ : state) {
         GsVif_Run(w.data(), static_cast<u32>(w.size()));
         batches += strips;
-        if (gsVuIdxCount != strips * 2 * (3 * n - 6)) state.SkipWithError("the strips were not all recorded");
+        if (gsList.vuIdxCount != strips * 2 * (3 * n - 6)) state.SkipWithError("the strips were not all recorded");
         GsDraw_FrameDone();
     }
     state.counters["batches/s"] = benchmark::Counter(static_cast<double>(batches), benchmark::Counter::kIsRate);

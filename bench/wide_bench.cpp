@@ -10,8 +10,8 @@
 namespace {
 void Sprite(float x0, float y0, float x1, float y1) {
     const float xs[6] = {x0, x1, x0, x1, x1, x0}, ys[6] = {y0, y0, y1, y0, y1, y1};
-    for (int k = 0; k < 6; k++) gsVerts[k] = Vtx{xs[k], ys[k], 0.5f, 0x80, 0x80, 0x80, 0x80, 0, 0, 1};
-    gsVertCount = 6;
+    for (int k = 0; k < 6; k++) gsList.verts[k] = Vtx{xs[k], ys[k], 0.5f, 0x80, 0x80, 0x80, 0x80, 0, 0, 1};
+    gsList.vertCount = 6;
 }
 
 void BM_PlaceSprite(benchmark::State &state) {
@@ -24,15 +24,15 @@ void BM_PlaceSprite(benchmark::State &state) {
     Port_SetAspectMilli(1777);
     Port_MenusWideSet(1);
     gPortMenuMode = panel;
-    gsAnchor = panel ? 21 : 1;
+    gsList.anchor = panel ? 21 : 1;
     GsPrimInfo pi{};
     pi.sprite = pi.fst = pi.mainPage = 1;
     GsDraw d{};
-    d.mode[0] = 1;
+    d.gs.texMode = 1;
     for (auto _ : state) {
         Sprite(panel ? 0 : 20, 10, panel ? 512 : 120, 40);
         GsWide_PlaceWith(&d, 0, 6, pi);
-        benchmark::DoNotOptimize(gsVerts[0].x);
+        benchmark::DoNotOptimize(gsList.verts[0].x);
     }
     gPortMenuMode = 0;
     state.SetLabel(panel ? "menu panel" : "HUD sprite");

@@ -39,7 +39,7 @@ int Draw(GAddr pic) {
     FUZZ_CHECK(pic >= sLogos && pic - sLogos < sLogosSize, "picture %08x outside the logo pack", pic);
     return Sprite_DrawPicture(Port_Ptr<TexFile>(pic), 0, 0, 128);
 }
-[[noreturn]] void Exit(int status) { FUZZ_CHECK(false, "exit %d", status); __builtin_trap(); }
+[[noreturn]] void Exit(ExitStatus status) { FUZZ_CHECK(false, "exit %d", static_cast<int>(status)); __builtin_trap(); }
 void DialogInit(GAddr file) { Dialog_Init(file, 0, 0); }
 void DialogTerm() { Dialog_Term(); }
 void SetDone(int) {}

@@ -20,7 +20,7 @@ BtlChar *sChr;
 u8 sPreds;
 u32 sFlags2, sFlags3;
 
-int Pred(BtlChar *, int id) { return (sPreds >> (id & 7)) & 1; }
+int Pred(BtlChar *, BtlPred id) { return (sPreds >> (BtlPred_Num(id) & 7)) & 1; }
 int Param(BtlChar *, ActParam w, int) {
     if (w == ActParam::Flags2) return static_cast<int>(sFlags2);
     if (w == ActParam::Flags3) return static_cast<int>(sFlags3);
@@ -54,8 +54,8 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     std::memset(sChr, 0, sizeof *sChr);
     sChr->members[0].gauge.health = 1000;
     sChr->cam.side = (data[0] & 2) ? kMinusOne : kOne;
-    if (data[0] & 1) BtlChar_SetHeldFlag(sChr, 6);
-    if (data[0] & 8) BtlChar_SetFlag(sChr, 91);
+    if (data[0] & 1) BtlChar_SetHeldFlag(sChr, BtlFlag::MaxPower);
+    if (data[0] & 8) BtlChar_SetFlag(sChr, BtlFlag::AttackLanded);
     sPreds = data[1];
     sFlags2 = static_cast<u32>(data[2] | data[3] << 8);
     sFlags3 = static_cast<u32>(data[4] | data[5] << 8);

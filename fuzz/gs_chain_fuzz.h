@@ -22,9 +22,23 @@ constexpr size_t kFuzzGsHeader = 5;
 
 inline const GsDrawOps *FuzzGs_NullOps() {
     static const GsDrawOps ops = {
-        sizeof(GsDrawOps), "fuzz",
-        [] { return 1; }, [] { return 0; }, [] {}, [](int, int, const GsVertex *) {}, [](u64) {}, [](int) {},
-        [] {}, [](int) {}, [] {}, [] {}, [] {}, [](u32) { return 0; }, [](u32, u8 *) { return 0; }, [] {},
+        sizeof(GsDrawOps),
+        kGsDrawOpsVersion,
+        "fuzz",
+        [] { return 1; },
+        [] { return 0; },
+        [] {},
+        [](int, int, const GsVertex *) {},
+        [](u64) {},
+        [](int) {},
+        [] {},
+        [](int) {},
+        [] {},
+        [] {},
+        [] {},
+        [](u32) { return 0; },
+        [](u32, u8 *) { return 0; },
+        [] {},
     };
     return &ops;
 }

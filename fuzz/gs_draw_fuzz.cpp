@@ -33,7 +33,7 @@ int Read(int, u8 *rgba) {
 const GsBackend kBackend = {
     "fuzz",
     [] { return 1; },
-    [] {},
+    [](GsDrawList &) {},
     [] {},
     [] { return GsTex{0xFFFF}; },
     TexCreate,
@@ -79,8 +79,8 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     gGsMainFbp = kShown[(in.flags >> 3) & 3];
     Port_GsGifChannel(in.start, in.qwc, chain);
     if (GsGpu_Enabled()) {
-        for (u32 i = 0; i < gsDrawCount; i++) {
-            const GsDraw &d = gsDraws[i];
+        for (u32 i = 0; i < gsList.drawCount; i++) {
+            const GsDraw &d = gsList.draws[i];
             FUZZ_CHECK(d.target >= 0 && d.target < gsTargetCount, "record %u: target %d of %d", i, d.target,
                        gsTargetCount);
             if (d.native == kGsNativeDateCopy) {
@@ -95,8 +95,8 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
             FUZZ_CHECK(d.pipeline >= 0 && static_cast<size_t>(d.pipeline) < sKeys.size(),
                        "record %u drawn with pipeline %d", i, d.pipeline);
             if (!d.vu)
-                FUZZ_CHECK(d.first + d.count <= gsVertCount, "record %u: vertices %u+%u of %u", i, d.first, d.count,
-                           gsVertCount);
+                FUZZ_CHECK(d.first + d.count <= gsList.vertCount, "record %u: vertices %u+%u of %u", i, d.first,
+                           d.count, gsList.vertCount);
         }
         GsGpu_ReadFrame(0, sPicture);
         GsGpu_Snapshot(0);

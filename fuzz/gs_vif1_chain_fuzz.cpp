@@ -13,7 +13,7 @@ int PipeGet(u32) { return 0; }
 const GsBackend kBackend = {
     "fuzz",
     [] { return 1; },
-    [] {},
+    [](GsDrawList &) {},
     [] {},
     [] { return GsTex{0xFFFF}; },
     [](u32, u32, int, int) { return GsTex{7}; },
@@ -39,15 +39,16 @@ int Start() {
 }
 
 void CheckVuRecords() {
-    for (u32 k = 0; k < gsDrawCount; k++) {
-        const GsDraw &d = gsDraws[k];
+    for (u32 k = 0; k < gsList.drawCount; k++) {
+        const GsDraw &d = gsList.draws[k];
         if (!d.vu || d.native) continue;
-        FUZZ_CHECK(d.uniform >= 0 && static_cast<u32>(d.uniform) < gsVuUniCount, "record %u: uniform %d of %u", k,
-                   d.uniform, gsVuUniCount);
-        FUZZ_CHECK(d.first <= gsVuIdxCount && d.count <= gsVuIdxCount - d.first, "record %u: indices %u+%u of %u", k,
-                   d.first, d.count, gsVuIdxCount);
+        FUZZ_CHECK(d.uniform >= 0 && static_cast<u32>(d.uniform) < gsList.vuUniCount, "record %u: uniform %d of %u", k,
+                   d.uniform, gsList.vuUniCount);
+        FUZZ_CHECK(d.first <= gsList.vuIdxCount && d.count <= gsList.vuIdxCount - d.first,
+                   "record %u: indices %u+%u of %u", k, d.first, d.count, gsList.vuIdxCount);
         for (u32 i = d.first; i < d.first + d.count; i++)
-            FUZZ_CHECK(gsVuIdx[i] < gsVuVertCount, "index %u: vertex %u of %u", i, gsVuIdx[i], gsVuVertCount);
+            FUZZ_CHECK(gsList.vuIdx[i] < gsList.vuVertCount, "index %u: vertex %u of %u", i, gsList.vuIdx[i],
+                       gsList.vuVertCount);
     }
 }
 }  // namespace

@@ -12,6 +12,7 @@
 #include "launcher/iso.h"
 #include "launcher/paths.h"
 #include "launcher/profile.h"
+#include "launcher/setup_steps.h"
 #include "launcher/sha1.h"
 #include "launcher/stop.h"
 
@@ -247,7 +248,7 @@ void checked_out(const Iso &iso, std::uint64_t offset, std::uint64_t length, con
 }
 
 void step_data(const Iso &iso, const std::string &root, const InstallSink &sink) {
-    Sink_Step(sink, "Game data");
+    Sink_Step(sink, SetupStep_Name(SetupStep::GameData));
     const DiscProfile *profile = Profile_Current();
     const std::vector<VerifyEntry> &table = Profile_Verify();
     const std::array<std::uint32_t, 4> &counts = Profile_VerifyCount();

@@ -14,6 +14,8 @@
 #include "launcher/paths.h"
 #include "launcher/profile.h"
 #include "launcher/self_test.h"
+#include "launcher/setup_failures.h"
+#include "launcher/setup_steps.h"
 #include "launcher/startup_stamp.h"
 #include "launcher/stop.h"
 
@@ -42,15 +44,16 @@ void step(const std::string &name) {
     snprintf(line, sizeof line, "@step %d %d %s", ++sStep, sSteps, name.c_str());
     say(line);
 }
+void step(SetupStep id) { step(std::string(SetupStep_Name(id))); }
 
 void check_cancel() {
-    if (sCancel.load()) throw Stop("INSTALL_CANCELLED");
+    if (sCancel.load()) throw Stop(SetupFailure_Code(SetupFailure::InstallCancelled));
 }
 
 InstallSink Sink() {
     InstallSink sink;
     sink.say = say;
-    sink.step = step;
+    sink.step = [](const std::string &name) { step(name); };
     sink.check_cancel = check_cancel;
     return sink;
 }
@@ -70,13 +73,13 @@ bool Exists(const std::string &path) {
 
 // "Native data tables": the release's start-up list stamped for the programs just verified.
 void step_tables(const std::string &root) {
-    step("Native data tables");
+    step(SetupStep::NativeDataTables);
     Stamp_StartupList(root + "Zarnoth.dat", Profile_Program(0), Profile_Program(1));
     say("@ok Native table matches the selected disc profile");
 }
 
 void step_test(const std::string &root) {
-    step("Self-test");
+    step(SetupStep::SelfTest);
     say("@note the game's demo fight, no window");
     const std::string &data = Extract_DataRoot().empty() ? root + "gamedata/" : Extract_DataRoot();
     SelfTest_Game(root, data);
@@ -85,14 +88,14 @@ void step_test(const std::string &root) {
 
 void InstallDisc(const std::string &root, const std::string &disc, bool portuguese) {
     InstallSink sink = Sink();
-    step("Disc image");
+    step(SetupStep::DiscImage);
     Iso iso = Iso_Open(disc);
     Profile_VerifyPrograms(iso, sink);
     check_cancel();
     int discLanguage = Profile_English() ? 2 : 1;
     if (sInstallMask == 0) sInstallMask = discLanguage;
     else if (sInstallMask != 3 && !(sInstallMask == 2 && portuguese) && sInstallMask != discLanguage)
-        throw Stop("LANGUAGE_ISO_MISMATCH");
+        throw Stop(SetupFailure_Code(SetupFailure::LanguageIsoMismatch));
     select_data_root(root);
     step_data(iso, root, sink);
     check_cancel();
@@ -103,7 +106,8 @@ void InstallDisc(const std::string &root, const std::string &disc, bool portugue
     std::string marker = "KRV B14 Rev2 " +
                          (profile ? profile->marker : std::string(Profile_English() ? "ENG" : "LATINO")) +
                          "; MDRV_512.40; native profile 7\n";
-    if (!WriteText(Extract_DataRoot() + ".installed-krv-b14rev2", marker)) throw Stop("INSTALL_STATE_FAILED");
+    if (!WriteText(Extract_DataRoot() + ".installed-krv-b14rev2", marker))
+        throw Stop(SetupFailure_Code(SetupFailure::InstallStateFailed));
 }
 
 // The language packs, the Portuguese pack and the texture pack are not part of this build.
@@ -117,18 +121,18 @@ void work(const std::string &root, const std::string &disc, const std::string &t
     sSteps = (disc.empty() ? 0 : 4) + (!portuguese.empty() || sInstallMask == 3 ? 2 : 0) + (textures.empty() ? 0 : 1) +
              (portuguese.empty() ? 0 : 1);
     if (!disc.empty()) InstallDisc(root, disc, !portuguese.empty());
-    else if (!Native_Installed(root)) throw Stop("ISO_REQUIRED");
+    else if (!Native_Installed(root)) throw Stop(SetupFailure_Code(SetupFailure::IsoRequired));
 
     if (sInstallMask == 3 || !portuguese.empty()) {
         bool english = sInstallMask == 3 ? !base_english(root) : true;
         if (!installed_language(root, english)) NoPack("language pack");
-        step("Language package");
+        step(SetupStep::LanguagePackage);
         say("@package 100");
         say("@skip verified language is installed");
-        step("Self-test");
+        step(SetupStep::SelfTest);
         say("@skip verified language needs no additional self-test");
     } else if (!installed_language(root, sInstallMask == 2)) {
-        throw Stop("ISO_REQUIRED");
+        throw Stop(SetupFailure_Code(SetupFailure::IsoRequired));
     }
     if (!textures.empty()) NoPack("texture pack");
     if (!portuguese.empty()) NoPack("Portuguese language pack");
@@ -137,7 +141,8 @@ void work(const std::string &root, const std::string &disc, const std::string &t
     ensure_directories(root + "mko");
     int languages =
         sInstallMask + (!portuguese.empty() || Exists(root + "mko/setup/RODA_v1.2.native-installed") ? 4 : 0);
-    if (!WriteText(root + "mko/languages.ini", std::to_string(languages) + "\n")) throw Stop("INSTALL_STATE_FAILED");
+    if (!WriteText(root + "mko/languages.ini", std::to_string(languages) + "\n"))
+        throw Stop(SetupFailure_Code(SetupFailure::InstallStateFailed));
     WriteText(root + "KRV_VERSION.txt", kVersion);
     say("@done " + root + "Zarnoth");
 }
@@ -162,7 +167,7 @@ void Run(std::string root, std::string disc, std::string textures, std::string p
         Fail(root, e.what());
     } catch (...) {
         say("@fail");
-        say("@stopped INSTALL_FAILED");
+        say(std::string("@stopped ") + SetupFailure_Code(SetupFailure::InstallFailed));
     }
     sRunning.store(false);
 }
@@ -173,7 +178,7 @@ void RunTextures(std::string root) {
     try {
         sStep = 0;
         sSteps = 1;
-        step("Texture pack");
+        step(SetupStep::TexturePack);
         NoPack("texture pack");
     } catch (const Stop &e) {
         Fail(root, e.what());

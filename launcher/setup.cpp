@@ -79,7 +79,7 @@ std::string Setup_DoneProgram(const std::string &root, const std::string &donePa
     return game;
 }
 
-int Setup_Headless(const std::string &root, const SetupCommand &command) {
+ExitStatus Setup_Headless(const std::string &root, const SetupCommand &command) {
     Native_Start(root, command.iso, "", command.mask, "", "");
     bool done = false;
     bool running;
@@ -94,7 +94,7 @@ int Setup_Headless(const std::string &root, const SetupCommand &command) {
         if (running) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (running);
     Native_Join();
-    return done ? 0 : 1;
+    return ExitIf(!done, ExitStatus::SetupFailed);
 }
 
 int Setup_Main(int argc, char **argv) {
@@ -106,21 +106,21 @@ int Setup_Main(int argc, char **argv) {
         base = SDL_GetBasePath();
         root = Setup_FindRoot(base ? base : "", &release);
         SetupCommand command = Setup_ParseArgs(argc, argv, release);
-        int status;
+        ExitStatus status;
         if (!release) {
             fputs(
                 "Zarnoth-setup --install works in a release folder (Zarnoth and Zarnoth.dat next to it).\n"
                 "In a source checkout: python3 install.py --iso <file>\n",
                 stderr);
-            status = 2;
+            status = ExitStatus::SetupUsage;
         } else if (command.badLanguage) {
             fputs("--language must be es, en or both.\n", stderr);
-            status = 2;
+            status = ExitStatus::SetupUsage;
         } else {
             status = Setup_Headless(root, command);
         }
         SDL_Quit();
-        return status;
+        return ExitCode(status);
     }
     if (!SDL_Init(SDL_INIT_VIDEO)) {
         fprintf(stderr, "Zarnoth-setup: %s\n", SDL_GetError());
@@ -129,11 +129,11 @@ int Setup_Main(int argc, char **argv) {
             "Without a display, install from the command line: "
             "Zarnoth-setup --install <disc image> [--language es|en|both]\n",
             stderr);
-        return 1;
+        return ExitCode(ExitStatus::SetupFailed);
     }
     base = SDL_GetBasePath();
     root = Setup_FindRoot(base ? base : "", &release);
-    int status = Setup_Window(root, release, Setup_ParseArgs(argc, argv, release));
+    const ExitStatus status = Setup_Window(root, release, Setup_ParseArgs(argc, argv, release));
     SDL_Quit();
-    return status;
+    return ExitCode(status);
 }

@@ -6,6 +6,8 @@
 #pragma once
 #include <string>
 
+#include "common/exit_status.h"
+
 enum class SetupMode { Headless, Window, TextureMaintenance };
 
 struct SetupCommand {
@@ -32,7 +34,7 @@ std::string Setup_DoneProgram(const std::string &root, const std::string &donePa
 // The whole program: returns the exit status.
 int Setup_Main(int argc, char **argv);
 // The headless install in `root` (a release folder): prints every progress line on standard
-// output; 0 when the run ended with "@done", else 1.
-int Setup_Headless(const std::string &root, const SetupCommand &command);
+// output; Ok when the run ended with "@done", else SetupFailed.
+ExitStatus Setup_Headless(const std::string &root, const SetupCommand &command);
 // The window modes (launcher/setup_window.cpp).
-int Setup_Window(const std::string &root, bool release, const SetupCommand &command);
+ExitStatus Setup_Window(const std::string &root, bool release, const SetupCommand &command);

@@ -8,6 +8,7 @@
 
 #include "launcher/install_worker.h"
 #include "launcher/installed.h"
+#include "launcher/setup_failures.h"
 #include "launcher/setup_ui.h"
 #include "launcher/setup_window.h"
 #include "port/a11y/ui_a11y.h"
@@ -39,14 +40,14 @@ Installed InstalledNow() {
     static std::uint64_t at;
     static std::string root;
     std::uint64_t now = now_ms();
-    if (at == 0 || now - at >= 1000 || root != sRoot) {
+    if (at == 0 || now - at >= 1000 || root != ui.root) {
         at = now ? now : 1;
-        root = sRoot;
+        root = ui.root;
         cached = {};
-        if (!sRoot.empty()) {
-            cached.any = Native_Installed(sRoot);
-            cached.spanish = Native_SpanishInstalled(sRoot);
-            cached.english = Native_EnglishInstalled(sRoot);
+        if (!ui.root.empty()) {
+            cached.any = Native_Installed(ui.root);
+            cached.spanish = Native_SpanishInstalled(ui.root);
+            cached.english = Native_EnglishInstalled(ui.root);
         }
     }
     return cached;
@@ -65,7 +66,7 @@ void page_pick() {
     Dim(tr("Idioma del instalador", "Installer language", "Idioma do instalador"));
     ImGui::SetNextItemWidth(230);
     const char *languages[] = {"Español", "English", "Português (Brasil)"};
-    ImGui::Combo("##interface-language", &sUiLanguage, languages, 3);
+    ImGui::Combo("##interface-language", &ui.uiLanguage, languages, 3);
     ImGui::EndGroup();
     float belowCombo = ImGui::GetCursorPosY();
     ImGui::SetCursorPos(ImVec2(start.x, belowHeading > belowCombo ? belowHeading : belowCombo));
@@ -74,7 +75,7 @@ void page_pick() {
     ImGui::TextUnformatted(tr("Elegí el idioma del juego", "Choose the game language", "Escolha o idioma do jogo"));
     ImGui::PopFont();
     float card = (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) / 2;
-    bool roda = sInstallRodaPack;
+    bool roda = ui.installRodaPack;
     struct Card {
         const char *id, *label, *description;
         int mask;
@@ -94,14 +95,14 @@ void page_pick() {
     };
     for (int i = 0; i < 4; i++) {
         const Card &c = cards[i];
-        bool chosen = c.roda ? roda : !roda && sInstallMask == c.mask;
+        bool chosen = c.roda ? roda : !roda && ui.installMask == c.mask;
         if (i % 2) ImGui::SameLine();
         if (language_choice(c.id, c.label, c.description, chosen, card)) {
-            sInstallMask = c.mask;
-            sInstallRodaPack = c.roda;
+            ui.installMask = c.mask;
+            ui.installRodaPack = c.roda;
         }
     }
-    if (sInstallRodaPack) {
+    if (ui.installRodaPack) {
         Dim(
             tr("El paquete PT-BR se descarga y verifica automáticamente. Si elegís una ISO latina, se agregan los "
                "datos ingleses necesarios.",
@@ -110,7 +111,7 @@ void page_pick() {
                "O pacote PT-BR é baixado e verificado automaticamente. Se você selecionar uma ISO em espanhol, o "
                "instalador adicionará os dados em inglês necessários."));
         Dim("Português (Brasil) v1.2  •  59.1 MB");
-    } else if (sInstallMask == 3) {
+    } else if (ui.installMask == 3) {
         Dim(tr("El perfil adicional se descarga y verifica automáticamente.",
                "The additional profile downloads and verifies automatically.",
                "O perfil adicional é baixado e verificado automaticamente."));
@@ -119,18 +120,18 @@ void page_pick() {
                "Installs one language; the game starts directly in it.",
                "Instala um idioma; o jogo inicia diretamente nele."));
     }
-    if (sRelease) {
+    if (ui.release) {
         ImGui::Dummy(ImVec2(0, 4));
         ImGui::Separator();
         ImGui::TextUnformatted(tr("Paquetes adicionales", "Additional packs", "Pacotes adicionais"));
         ImGui::Checkbox(tr("KRV HD v1.0 Light (2,54 GB)", "KRV HD v1.0 Light (2.54 GB)", "KRV HD v1.0 Light (2,54 GB)"),
-                        &sInstallTexturePack);
+                        &ui.installTexturePack);
         Dim(tr("Descarga e instalación automáticas desde GitHub.", "Downloads and installs automatically from GitHub.",
                "Download e instalação automáticos pelo GitHub."));
     }
 
     Installed inst = InstalledNow();
-    bool chosenInstalled = sInstallMask == 2 ? inst.english : sInstallMask == 1 ? inst.spanish : false;
+    bool chosenInstalled = ui.installMask == 2 ? inst.english : ui.installMask == 1 ? inst.spanish : false;
     Readiness ready = readiness(inst.any, chosenInstalled);
     if (ready.missingSource)
         Red(tr("Seleccioná una ISO compatible de KRV o una instalación existente.",
@@ -141,9 +142,9 @@ void page_pick() {
     const char *choose = tr("Elegir ISO", "Choose ISO", "Selecionar ISO");
     float button = ImGui::CalcTextSize(choose).x + 24;
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - button - ImGui::GetStyle().ItemSpacing.x);
-    ImGui::InputTextWithHint("##iso", tr("Seleccionar archivo…", "Select file…", "Selecionar arquivo…"), sIso,
-                             sizeof sIso);
-    UiA11y_Field(label, sIso);
+    ImGui::InputTextWithHint("##iso", tr("Seleccionar archivo…", "Select file…", "Selecionar arquivo…"), ui.iso,
+                             sizeof ui.iso);
+    UiA11y_Field(label, ui.iso);
     ImGui::SameLine();
     if (ImGui::Button(choose, ImVec2(button, 0))) open_file_dialog(allFiles);
     if (ready.missingFile)
@@ -154,28 +155,28 @@ void page_pick() {
     ImGui::EndChild();
 
     bottom_row(2);
-    if (big_button(tr("Cerrar", "Close", "Fechar"), false, true)) sQuit = true;
+    if (big_button(tr("Cerrar", "Close", "Fechar"), false, true)) ui.quit = true;
     ImGui::SameLine();
-    if (big_button(tr("Instalar", "Install", "Instalar"), true, ready.ready && !sRoot.empty())) start_install();
+    if (big_button(tr("Instalar", "Install", "Instalar"), true, ready.ready && !ui.root.empty())) start_install();
 }
 
 void page_progress() {
     ImGui::Dummy(ImVec2(0, 70));
-    if (!sGithubCode.empty()) {
+    if (!ui.githubCode.empty()) {
         heading(tr("Conectar con GitHub", "Connect to GitHub", "Conectar ao GitHub"),
                 tr("Autorizá tu cuenta para descargar el idioma.", "Authorize your account to download the language.",
                    "Autorize sua conta para baixar o idioma."));
-        if (sGithubCode != "login") {
-            if (shown_user_code(sGithubCode)) {
+        if (ui.githubCode != "login") {
+            if (shown_user_code(ui.githubCode)) {
                 ImGui::PushFont(ImGui::GetFont(), 36.0f);
-                ImGui::TextUnformatted(sGithubCode.c_str());
+                ImGui::TextUnformatted(ui.githubCode.c_str());
                 ImGui::PopFont();
             }
             ImGui::TextUnformatted(kDeviceLoginUrl);
             if (ImGui::Button(tr("Abrir GitHub", "Open GitHub", "Abrir GitHub"))) SDL_OpenURL(kDeviceLoginUrl);
         }
     } else {
-        heading(sPackage
+        heading(ui.package
                     ? tr("Instalando paquete de idioma", "Installing language pack", "Instalando o pacote de idioma")
                     : tr("Instalando KRV", "Installing KRV", "Instalando KRV"),
                 "");
@@ -201,7 +202,7 @@ void page_progress() {
                 }
             }
         }
-        std::uint64_t seconds = sRunStart ? (now_ms() - sRunStart) / 1000 : 0;
+        std::uint64_t seconds = ui.runStart ? (now_ms() - ui.runStart) / 1000 : 0;
         char elapsed[96];
         snprintf(elapsed, sizeof elapsed,
                  tr("Tiempo transcurrido: %02u:%02u", "Elapsed time: %02u:%02u", "Tempo decorrido: %02u:%02u"),
@@ -211,33 +212,33 @@ void page_progress() {
     bottom_row(1);
     if (big_button(tr("Cancelar", "Cancel", "Cancelar"), false, true)) {
         Native_Cancel();
-        sError = "INSTALL_CANCELLED";
+        ui.error = SetupFailure_Code(SetupFailure::InstallCancelled);
     }
 }
 
 void page_done() {
     ImGui::Dummy(ImVec2(0, 75));
-    if (sTextureMaintenance) {
+    if (ui.textureMaintenance) {
         heading(tr("Texturas actualizadas", "Textures updated", "Texturas atualizadas"), "KRV HD v1.0 Light (2.54 GB)");
     } else {
         const char *text =
-            sInstallRodaPack
+            ui.installRodaPack
                 ? tr("Português (Brasil) instalado.", "Portuguese (Brazil) installed.", "Português (Brasil) instalado.")
-            : sInstallMask == 3
+            : ui.installMask == 3
                 ? tr("Español e inglés instalados.", "Spanish and English installed.", "Espanhol e inglês instalados.")
-            : sInstallMask == 2 ? tr("Inglés instalado.", "English installed.", "Inglês instalado.")
-                                : tr("Español instalado.", "Spanish installed.", "Espanhol instalado.");
+            : ui.installMask == 2 ? tr("Inglés instalado.", "English installed.", "Inglês instalado.")
+                                  : tr("Español instalado.", "Spanish installed.", "Espanhol instalado.");
         heading(tr("KRV está listo", "KRV is ready", "KRV está pronto"), text);
     }
-    if (sInstallRodaPack)
+    if (ui.installRodaPack)
         ImGui::TextWrapped("%s", tr("Português (Brasil) instalado y disponible en Idioma del juego.",
                                     "Português (Brasil) installed and available under Game language.",
                                     "Português (Brasil) instalado e disponível em Idioma do jogo."));
-    if (sInstallTexturePack || sTextureMaintenance)
+    if (ui.installTexturePack || ui.textureMaintenance)
         ImGui::TextWrapped("%s", tr("El paquete HD está en la carpeta textures.",
                                     "The HD pack is in the textures folder.", "O pacote HD está na pasta textures."));
     bottom_row(2);
-    if (big_button(tr("Volver", "Back", "Voltar"), false, true)) sPage = kPagePick;
+    if (big_button(tr("Volver", "Back", "Voltar"), false, true)) ui.page = kPagePick;
     ImGui::SameLine();
     if (big_button(tr("Jugar", "Play", "Jogar"), true, true)) play_game();
 }
@@ -246,18 +247,18 @@ void page_error() {
     heading(tr("Instalación detenida", "Installation stopped", "Instalação interrompida"), error_message());
     bottom_row(3);
     if (big_button(tr("Ver registro", "View log", "Ver registro"), false, true))
-        SDL_OpenURL(("file://" + sRoot + "mko/setup/install.log").c_str());
+        SDL_OpenURL(("file://" + ui.root + "mko/setup/install.log").c_str());
     ImGui::SameLine();
-    if (!sTextureMaintenance) {
-        if (big_button(tr("Volver", "Back", "Voltar"), true, true)) sPage = kPagePick;
+    if (!ui.textureMaintenance) {
+        if (big_button(tr("Volver", "Back", "Voltar"), true, true)) ui.page = kPagePick;
         ImGui::SameLine();
-        if (big_button(tr("Cerrar", "Close", "Fechar"), false, true)) sQuit = true;
+        if (big_button(tr("Cerrar", "Close", "Fechar"), false, true)) ui.quit = true;
     } else {
         if (big_button(tr("Reintentar", "Retry", "Tentar novamente"), true, true)) start_texture_update();
         ImGui::SameLine();
         // play_game starts only the release's own game program, whichever name the page offers.
         if (big_button(tr("Jugar sin actualizar", "Play without updating", "Jogar sem atualizar"), false, true)) {
-            sLauncher = sRoot + "Zarnoth";
+            ui.launcher = ui.root + "Zarnoth";
             play_game();
         }
     }

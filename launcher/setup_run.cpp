@@ -19,42 +19,20 @@
 #include <unistd.h>
 
 #include "launcher/install_worker.h"
+#include "launcher/setup_steps.h"
 #include "port/core/env.h"
 
 extern char **environ;
 
 namespace setup {
 
-std::string sRoot;
-bool sRelease;
-char sIso[1024];
-char sIsoEu[1024];
-int sUiLanguage;
-int sInstallMask = 1;
-bool sInstallRodaPack;
-bool sInstallTexturePack;
-bool sTextureMaintenance;
-int sPage;
-bool sQuit;
-bool sNative;
-pid_t sProc;
-std::string sLine;
-std::vector<StepRow> sRows;
-std::string sActivity;
-bool sPackage;
-std::string sGithubCode;
-std::string sLauncher;
-std::string sError;
-std::uint64_t sRunStart;
-int sNotePercent;
-std::string sNews;
-std::string sPageWords;
-int sSaidPage = -1;
+SetupState ui;
 
 namespace {
-const char *const kReleaseSteps[] = {"Disc image", "Game data", "Native data tables", "Self-test"};
-const char *const kSourceSteps[] = {"Requirements",    "Imagen ISO", "Datos del juego",
-                                    "Executable data", "Build",      "Prueba del juego"};
+constexpr SetupStep kReleaseSteps[] = {SetupStep::DiscImage, SetupStep::GameData, SetupStep::NativeDataTables,
+                                       SetupStep::SelfTest};
+constexpr SetupStep kSourceSteps[] = {SetupStep::Requirements,   SetupStep::ScriptDiscImage, SetupStep::ScriptGameData,
+                                      SetupStep::ExecutableData, SetupStep::Build,           SetupStep::ScriptSelfTest};
 constexpr size_t kMaxRows = 32;
 // A script line longer than this is dropped whole: its output cannot grow the window's memory.
 constexpr size_t kMaxLine = 64 * 1024;
@@ -117,9 +95,9 @@ void SpeakNote(const std::string &text) {
         news(text);
         return;
     }
-    if (p / 10 > sNotePercent / 10) {
+    if (p / 10 > ui.notePercent / 10) {
         news(text);
-        sNotePercent = ClampInt(p, 0, INT_MAX);
+        ui.notePercent = ClampInt(p, 0, INT_MAX);
     }
 }
 
@@ -133,38 +111,38 @@ void StepLine(const std::string &arg) {
         size_t rest = end2;
         while (rest < arg.size() && arg[rest] == ' ') rest++;
         if (total <= static_cast<long long>(kMaxRows) && total >= index) {
-            sRows.resize(static_cast<size_t>(total));
-            sRows[static_cast<size_t>(index - 1)].name = arg.substr(rest);
+            ui.rows.resize(static_cast<size_t>(total));
+            ui.rows[static_cast<size_t>(index - 1)].name = arg.substr(rest);
         }
     } else if (!first || index < 1) {
         return;
     }
-    if (static_cast<long long>(sRows.size()) < index) return;
-    sActivity.clear();
-    sPackage = false;
-    StepRow &row = sRows[static_cast<size_t>(index - 1)];
+    if (static_cast<long long>(ui.rows.size()) < index) return;
+    ui.activity.clear();
+    ui.package = false;
+    StepRow &row = ui.rows[static_cast<size_t>(index - 1)];
     row.bytesDone = row.bytesTotal = 0;
     row.filesDone = row.filesTotal = 0;
     row.fraction = 0;
     row.state = 1;
     row.startedAt = now_ms();
     row.note.clear();
-    news(row.name + ", step " + std::to_string(index) + " of " + std::to_string(sRows.size()));
-    sNotePercent = 0;
+    news(row.name + ", step " + std::to_string(index) + " of " + std::to_string(ui.rows.size()));
+    ui.notePercent = 0;
 }
 
 void EndRun(bool scriptOk) {
     std::uint64_t now = now_ms();
-    for (StepRow &row : sRows)
+    for (StepRow &row : ui.rows)
         if (row.state == 1) {
             row.state = 4;
             row.endedAt = now;
         }
-    if (!sLauncher.empty() && scriptOk) {
-        sPage = kPageDone;
-        if (sTextureMaintenance) play_game();
+    if (!ui.launcher.empty() && scriptOk) {
+        ui.page = kPageDone;
+        if (ui.textureMaintenance) play_game();
     } else {
-        sPage = kPageError;
+        ui.page = kPageError;
     }
 }
 
@@ -172,10 +150,10 @@ void EndRun(bool scriptOk) {
 // A setup script runs only in a developer build, when asked for, and only from the program's own
 // folder: a release never runs a Python file that it happened to find in a parent folder.
 bool ScriptAllowed() {
-    if (!Port_EnvOn(Sw::SetupScript) || sRoot.empty()) return false;
+    if (!Port_EnvOn(Sw::SetupScript) || ui.root.empty()) return false;
     const char *base = SDL_GetBasePath();
     if (!base) return false;
-    char *a = realpath(base, nullptr), *b = realpath(sRoot.c_str(), nullptr);
+    char *a = realpath(base, nullptr), *b = realpath(ui.root.c_str(), nullptr);
     bool same = a && b && strcmp(a, b) == 0;
     free(a);
     free(b);
@@ -183,10 +161,10 @@ bool ScriptAllowed() {
 }
 
 bool StartScript() {
-    std::vector<std::string> args = {"python3", sRoot + "install.py", "--machine", "--iso", sIso};
-    if (sIsoEu[0]) {
+    std::vector<std::string> args = {"python3", ui.root + "install.py", "--machine", "--iso", ui.iso};
+    if (ui.isoEu[0]) {
         args.push_back("--eu-iso");
-        args.push_back(sIsoEu);
+        args.push_back(ui.isoEu);
     }
     if (const char *extra = Port_GetEnv(Sw::SetupArgs)) args.push_back(extra);
     std::vector<char *> argv;
@@ -194,8 +172,8 @@ bool StartScript() {
     argv.push_back(nullptr);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
-        sError = std::string("Could not start python3: ") + strerror(errno) +
-                 "\nPython 3 has to be installed to set the game up.";
+        ui.error = std::string("Could not start python3: ") + strerror(errno) +
+                   "\nPython 3 has to be installed to set the game up.";
         return false;
     }
     posix_spawn_file_actions_t actions;
@@ -203,19 +181,19 @@ bool StartScript() {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addchdir_np(&actions, sRoot.c_str());
+    posix_spawn_file_actions_addchdir_np(&actions, ui.root.c_str());
     pid_t pid;
     int err = posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (err != 0) {
         close(fds[0]);
-        sError = std::string("Could not start python3: ") + strerror(err) +
-                 "\nPython 3 has to be installed to set the game up.";
+        ui.error = std::string("Could not start python3: ") + strerror(err) +
+                   "\nPython 3 has to be installed to set the game up.";
         return false;
     }
     fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
-    sProc = pid;
+    ui.proc = pid;
     sProcOut = fds[0];
     return true;
 }
@@ -224,8 +202,8 @@ bool StartScript() {
 void ReleaseScript() {
     if (sProcOut >= 0) close(sProcOut);
     sProcOut = -1;
-    sProc = 0;
-    sLine.clear();
+    ui.proc = 0;
+    ui.line.clear();
     sLineTooLong = false;
 }
 
@@ -239,23 +217,23 @@ void PollScript() {
             char c = buf[i];
             if (c == '\r') continue;
             if (c == '\n') {
-                if (!sLineTooLong) event(sLine);
-                sLine.clear();
+                if (!sLineTooLong) event(ui.line);
+                ui.line.clear();
                 sLineTooLong = false;
             } else if (!sLineTooLong) {
-                sLine += c;
-                if (sLine.size() > kMaxLine) {
-                    sLine.clear();
+                ui.line += c;
+                if (ui.line.size() > kMaxLine) {
+                    ui.line.clear();
                     sLineTooLong = true;
                 }
             }
         }
     }
     int status = 0;
-    pid_t w = waitpid(sProc, &status, WNOHANG);
+    pid_t w = waitpid(ui.proc, &status, WNOHANG);
     if (w == 0 || (w < 0 && errno == EINTR)) return;
-    if (!sLineTooLong) event(sLine);
-    bool ok = w == sProc && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!sLineTooLong) event(ui.line);
+    bool ok = w == ui.proc && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     ReleaseScript();
     EndRun(ok);
 }
@@ -269,25 +247,7 @@ bool Named(const char *entry, Sw sw) {
 
 void reset_state() {
     shut_down_run();
-    sRoot.clear();
-    sRelease = false;
-    sIso[0] = sIsoEu[0] = 0;
-    sUiLanguage = 0;
-    sInstallMask = 1;
-    sInstallRodaPack = sInstallTexturePack = sTextureMaintenance = false;
-    sPage = 0;
-    sQuit = sNative = false;
-    sRows.clear();
-    sActivity.clear();
-    sPackage = false;
-    sGithubCode.clear();
-    sLauncher.clear();
-    sError.clear();
-    sRunStart = 0;
-    sNotePercent = 0;
-    sNews.clear();
-    sPageWords.clear();
-    sSaidPage = -1;
+    ui = SetupState{};
 }
 
 std::uint64_t now_ms() {
@@ -303,78 +263,78 @@ bool file_exists(const std::string &path) {
 
 void news(const std::string &text) {
     if (text.empty()) return;
-    if (!sNews.empty()) sNews += ". ";
-    sNews += text;
+    if (!ui.news.empty()) ui.news += ". ";
+    ui.news += text;
 }
 
 void page_words(const std::string &text) {
     if (text.empty()) return;
-    if (!sPageWords.empty()) sPageWords += " ";
-    sPageWords += text;
+    if (!ui.pageWords.empty()) ui.pageWords += " ";
+    ui.pageWords += text;
 }
 
 void reset_rows() {
-    std::vector<std::string> names;
-    if (sRelease) names.assign(std::begin(kReleaseSteps), std::end(kReleaseSteps));
+    std::vector<SetupStep> names;
+    if (ui.release) names.assign(std::begin(kReleaseSteps), std::end(kReleaseSteps));
     else names.assign(std::begin(kSourceSteps), std::end(kSourceSteps));
-    if (sIsoEu[0]) names.insert(names.end() - 1, "European languages");
-    if (sRelease) {
-        if (sInstallMask == 3 || sInstallRodaPack) {
-            names.push_back("Language package");
-            names.push_back("Self-test");
+    if (ui.isoEu[0]) names.insert(names.end() - 1, SetupStep::EuropeanLanguages);
+    if (ui.release) {
+        if (ui.installMask == 3 || ui.installRodaPack) {
+            names.push_back(SetupStep::LanguagePackage);
+            names.push_back(SetupStep::SelfTest);
         }
-        if (sInstallTexturePack) names.push_back("Texture pack");
-        if (sInstallRodaPack) names.push_back("Portuguese (Brazil) language pack");
+        if (ui.installTexturePack) names.push_back(SetupStep::TexturePack);
+        if (ui.installRodaPack) names.push_back(SetupStep::PortuguesePack);
     }
-    sGithubCode.clear();
-    sPackage = false;
-    sActivity.clear();
-    sRows.assign(names.size(), StepRow());
-    for (size_t i = 0; i < names.size(); i++) sRows[i].name = names[i];
+    ui.githubCode.clear();
+    ui.package = false;
+    ui.activity.clear();
+    ui.rows.assign(names.size(), StepRow());
+    for (size_t i = 0; i < names.size(); i++) ui.rows[i].name = SetupStep_Name(names[i]);
 }
 
 void start_install() {
-    if (sRelease) {
+    if (ui.release) {
         reset_rows();
-        sError.clear();
-        sLauncher.clear();
-        sRunStart = now_ms();
-        sNative = true;
-        Native_Start(sRoot, sIso, "", sInstallMask, sInstallTexturePack ? "@download" : "",
-                     sInstallRodaPack ? "@download" : "");
-        sPage = kPageProgress;
+        ui.error.clear();
+        ui.launcher.clear();
+        ui.runStart = now_ms();
+        ui.native = true;
+        Native_Start(ui.root, ui.iso, "", ui.installMask, ui.installTexturePack ? "@download" : "",
+                     ui.installRodaPack ? "@download" : "");
+        ui.page = kPageProgress;
         return;
     }
-    if (sProc) return;  // one run at a time
+    if (ui.proc) return;  // one run at a time
     reset_rows();
-    sError.clear();
-    sLine.clear();
-    sLauncher.clear();
+    ui.error.clear();
+    ui.line.clear();
+    ui.launcher.clear();
 #ifdef ZARNOTH_SETUP_SCRIPTS
     bool started = ScriptAllowed() && StartScript();
 #else
     bool started = false;
 #endif
-    sRunStart = now_ms();
-    sPage = started ? kPageProgress : kPageError;
+    ui.runStart = now_ms();
+    ui.page = started ? kPageProgress : kPageError;
 }
 
 void start_texture_update() {
-    sRows.assign(1, StepRow());
-    sRows[0].name = "Texture pack";
-    sError.clear();
-    sPackage = false;
-    sLauncher.clear();
-    sActivity.clear();
-    sRunStart = now_ms();
-    sNative = true;
-    sInstallTexturePack = true;
-    Native_StartTextures(sRoot);
-    sPage = kPageProgress;
+    ui.rows.assign(1, StepRow());
+    ui.rows[0].name = SetupStep_Name(SetupStep::TexturePack);
+    ui.error.clear();
+    ui.package = false;
+    ui.launcher.clear();
+    ui.activity.clear();
+    ui.runStart = now_ms();
+    ui.native = true;
+    ui.installTexturePack = true;
+    Native_StartTextures(ui.root);
+    ui.page = kPageProgress;
 }
 
 StepRow *running_row() {
-    for (StepRow &row : sRows)
+    for (StepRow &row : ui.rows)
         if (row.state == 1) return &row;
     return nullptr;
 }
@@ -399,7 +359,7 @@ void event(const std::string &line) {
     StepRow *row = running_row();
 
     if (word == "activity") {
-        sActivity = arg;
+        ui.activity = arg;
     } else if (word == "progress") {
         std::vector<std::string> w = Words(arg);
         std::uint64_t n[4];
@@ -424,14 +384,14 @@ void event(const std::string &line) {
         long long n;
         size_t end;
         if (!LeadingInt(arg, 0, &n, &end)) return;
-        sPackage = true;
-        sGithubCode.clear();
+        ui.package = true;
+        ui.githubCode.clear();
         if (row) {
             double f = ClampInt(n, 0, 100) / 100.0;
             if (f > row->fraction) row->fraction = f;
         }
     } else if (word == "github") {
-        sGithubCode = arg;
+        ui.githubCode = arg;
     } else if (word == "step") {
         StepLine(arg);
     } else if (word == "note") {
@@ -451,22 +411,22 @@ void event(const std::string &line) {
         row->endedAt = now_ms();
         row->note.clear();
     } else if (word == "stopped") {
-        sError = arg;
+        ui.error = arg;
     } else if (word == "done") {
-        sLauncher = arg;
+        ui.launcher = arg;
     }
 }
 
 void poll_run() {
-    if (sNative) {
+    if (ui.native) {
         bool running = Native_Running();
         std::string line;
         while (Native_Poll(&line)) event(line);
         if (!running) {
-            sNative = false;
+            ui.native = false;
             EndRun(true);
         }
-    } else if (sProc) {
+    } else if (ui.proc) {
         PollScript();
     }
 }
@@ -475,7 +435,7 @@ void play_game() {
     // Only the release's own game is started, whatever path a run reported: a "@done" line is the
     // sign of success, not a program to trust.
     std::string program;
-    if (char *real = sRoot.empty() ? nullptr : realpath((sRoot + "Zarnoth").c_str(), nullptr)) {
+    if (char *real = ui.root.empty() ? nullptr : realpath((ui.root + "Zarnoth").c_str(), nullptr)) {
         program = real;
         free(real);
     }
@@ -486,12 +446,12 @@ void play_game() {
                               Sw::PadPlay, Sw::PadRec,    Sw::NetSession, Sw::NetHost,  Sw::NetJoin,
                               Sw::Lobby,   Sw::NetScript, Sw::TestMode,   Sw::TestTech, Sw::RenderTest};
         for (char **e = environ; e && *e; e++) {
-            bool drop = Named(*e, Sw::Gs) || (sTextureMaintenance && Named(*e, Sw::TextureUpdateSkip));
+            bool drop = Named(*e, Sw::Gs) || (ui.textureMaintenance && Named(*e, Sw::TextureUpdateSkip));
             for (Sw sw : removed) drop = drop || Named(*e, sw);
             if (!drop) env.push_back(*e);
         }
         env.push_back(std::string(Port_SwitchName(Sw::Gs)) + "=gpu");
-        if (sTextureMaintenance) env.push_back(std::string(Port_SwitchName(Sw::TextureUpdateSkip)) + "=1");
+        if (ui.textureMaintenance) env.push_back(std::string(Port_SwitchName(Sw::TextureUpdateSkip)) + "=1");
         std::vector<char *> envp;
         for (std::string &e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -502,7 +462,7 @@ void play_game() {
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         // Nothing of the setup program's beyond its standard output and error reaches the game.
         posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-        posix_spawn_file_actions_addchdir_np(&actions, sRoot.c_str());
+        posix_spawn_file_actions_addchdir_np(&actions, ui.root.c_str());
         posix_spawnattr_t attr;
         posix_spawnattr_init(&attr);
         sigset_t none, pipeOnly;
@@ -517,34 +477,34 @@ void play_game() {
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attr);
         if (err == 0) {
-            sQuit = true;
+            ui.quit = true;
             return;
         }
     }
-    sError = std::string(tr("No se pudo abrir KRV: ", "Could not start KRV: ", "Não foi possível iniciar KRV: ")) +
-             strerror(err);
-    sPage = kPageError;
+    ui.error = std::string(tr("No se pudo abrir KRV: ", "Could not start KRV: ", "Não foi possível iniciar KRV: ")) +
+               strerror(err);
+    ui.page = kPageError;
 }
 
 void shut_down_run() {
-    if (sProc) {
-        kill(sProc, SIGTERM);
+    if (ui.proc) {
+        kill(ui.proc, SIGTERM);
         ReleaseScript();
     }
     Native_Join();
-    sNative = false;
+    ui.native = false;
 }
 
 void apply_test_choices() {
     if (!Port_EnvOn(Sw::RenderTest)) return;
     if (const char *lang = Port_GetEnv(Sw::SetupUiLanguage))
-        sUiLanguage = strcmp(lang, "pt") == 0 || strcmp(lang, "pt-BR") == 0 ? 2 : strcmp(lang, "en") == 0 ? 1 : 0;
+        ui.uiLanguage = strcmp(lang, "pt") == 0 || strcmp(lang, "pt-BR") == 0 ? 2 : strcmp(lang, "en") == 0 ? 1 : 0;
     if (const char *roda = Port_GetEnv(Sw::SetupUiRoda)) {
-        sInstallRodaPack = strtol(roda, nullptr, 10) != 0;
-        if (sInstallRodaPack) sInstallMask = 2;
+        ui.installRodaPack = strtol(roda, nullptr, 10) != 0;
+        if (ui.installRodaPack) ui.installMask = 2;
     }
     if (const char *mask = Port_GetEnv(Sw::SetupUiMask))
-        sInstallMask = ClampInt(strtoll(mask, nullptr, 10), INT_MIN, INT_MAX);
+        ui.installMask = ClampInt(strtoll(mask, nullptr, 10), INT_MIN, INT_MAX);
 }
 
 void apply_progress_preview() {
@@ -552,10 +512,10 @@ void apply_progress_preview() {
     const char *preview = Port_GetEnv(Sw::SetupProgressPreview);
     if (!preview) return;
     long long p = ClampInt(strtoll(preview, nullptr, 10), 0, 100);
-    sRelease = true;
+    ui.release = true;
     reset_rows();
-    sPage = kPageProgress;
-    sRunStart = now_ms();
+    ui.page = kPageProgress;
+    ui.runStart = now_ms();
     event("@step 1 4 Disc image");
     event("@ok verified");
     event("@step 2 4 Game data");
@@ -564,10 +524,10 @@ void apply_progress_preview() {
 }
 
 void apply_start_iso() {
-    if (const char *eu = Port_GetEnv(Sw::SetupEuIso)) snprintf(sIsoEu, sizeof sIsoEu, "%s", eu);
+    if (const char *eu = Port_GetEnv(Sw::SetupEuIso)) snprintf(ui.isoEu, sizeof ui.isoEu, "%s", eu);
     if (const char *iso = Port_GetEnv(Sw::SetupIso)) {
-        snprintf(sIso, sizeof sIso, "%s", iso);
-        if (!sRoot.empty() && file_exists(sIso)) start_install();
+        snprintf(ui.iso, sizeof ui.iso, "%s", iso);
+        if (!ui.root.empty() && file_exists(ui.iso)) start_install();
     }
 }
 

@@ -22,32 +22,36 @@ struct StepRow {
 
 enum Page { kPagePick = 0, kPageProgress = 1, kPageDone = 2, kPageError = 3 };
 
-// Process lifetime: the choices and the last run survive page changes until the next run starts.
-extern std::string sRoot;  // ends with "/"; "" when no root was found
-extern bool sRelease;
-extern char sIso[1024];
-extern char sIsoEu[1024];
-extern int sUiLanguage;
-extern int sInstallMask;
-extern bool sInstallRodaPack;
-extern bool sInstallTexturePack;
-extern bool sTextureMaintenance;
-extern int sPage;
-extern bool sQuit;
-extern bool sNative;
-extern pid_t sProc;  // running setup script, 0 when none
-extern std::string sLine;
-extern std::vector<StepRow> sRows;
-extern std::string sActivity;
-extern bool sPackage;
-extern std::string sGithubCode;
-extern std::string sLauncher;
-extern std::string sError;
-extern std::uint64_t sRunStart;
-extern int sNotePercent;
-extern std::string sNews;
-extern std::string sPageWords;
-extern int sSaidPage;
+// The window's state, one record for the process: the choices and the last run survive page
+// changes until the next run starts; reset_state() puts every field back.
+struct SetupState {
+    std::string root;  // ends with "/"; "" when no root was found
+    bool release = false;
+    char iso[1024] = {};
+    char isoEu[1024] = {};
+    int uiLanguage = 0;
+    int installMask = 1;
+    bool installRodaPack = false;
+    bool installTexturePack = false;
+    bool textureMaintenance = false;
+    int page = kPagePick;
+    bool quit = false;
+    bool native = false;  // the install worker runs this run
+    pid_t proc = 0;       // running setup script, 0 when none
+    std::string line;     // the script's unfinished output line
+    std::vector<StepRow> rows;
+    std::string activity;
+    bool package = false;
+    std::string githubCode;
+    std::string launcher;  // the program the done page starts
+    std::string error;     // the run's failure: a FailureCode word or a sentence
+    std::uint64_t runStart = 0;
+    int notePercent = 0;
+    std::string news;       // speech queued for the end of the frame
+    std::string pageWords;  // the spoken summary of the page drawn in this frame
+    int saidPage = -1;
+};
+extern SetupState ui;
 
 // Forgets every choice and run (tests; a new window).
 void reset_state();
@@ -70,7 +74,7 @@ void start_texture_update();
 void event(const std::string &line);
 // Once per frame: reads the running worker or script and ends the run when it stopped.
 void poll_run();
-// Starts the game in sLauncher (ends the program at the end of the frame) or opens the error page.
+// Starts the game in ui.launcher (ends the program at the end of the frame) or opens the error page.
 void play_game();
 // Stops a running setup script (not forced) and waits for the worker (the window's end).
 void shut_down_run();
@@ -81,14 +85,14 @@ StepRow *running_row();
 double overall_percent();
 // The progress page's caption for the activity word and the running row.
 const char *caption();
-// The error page's message for sError.
+// The error page's message for ui.error (failure_text of its code).
 const char *error_message();
 
 // Whether the account authorisation view may show this code: only a short user code (letters,
 // digits, hyphens); a device code or a token is never put on screen.
 bool shown_user_code(const std::string &code);
 
-// A text in the three window languages, picked by sUiLanguage.
+// A text in the three window languages, picked by ui.uiLanguage.
 const char *tr(const char *es, const char *en, const char *pt);
 
 // The choice page's readiness and its messages.

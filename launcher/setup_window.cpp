@@ -74,13 +74,13 @@ void SDLCALL dialog_done(void *, const char *const *files, int) {
 }
 
 void DropFile(const char *path) {
-    if (sPage != kPagePick || !path) return;
+    if (ui.page != kPagePick || !path) return;
     std::string dropped = path;
-    if (file_exists(sIso) && dropped != sIso) {
-        snprintf(sIsoEu, sizeof sIsoEu, "%s", path);
+    if (file_exists(ui.iso) && dropped != ui.iso) {
+        snprintf(ui.isoEu, sizeof ui.isoEu, "%s", path);
         news("European disc image: " + BaseName(dropped));
     } else {
-        snprintf(sIso, sizeof sIso, "%s", path);
+        snprintf(ui.iso, sizeof ui.iso, "%s", path);
         news("Disc image: " + BaseName(dropped));
     }
 }
@@ -240,8 +240,8 @@ bool CreateWindow(const char **glslVersion) {
 }
 
 void SetIcon() {
-    if (sRoot.empty()) return;
-    std::string path = sRoot + "fonts/icon_game.png";
+    if (ui.root.empty()) return;
+    std::string path = ui.root + "fonts/icon_game.png";
     int w, h, n;
     unsigned char *pixels = stbi_load(path.c_str(), &w, &h, &n, 4);
     if (!pixels) return;
@@ -274,12 +274,12 @@ void SetStyle() {
     c[ImGuiCol_TextSelectedBg] = ImVec4(0.96f, 0.55f, 0.13f, 0.35f);
 }
 
-bool RunActive() { return sNative || sProc != 0; }
+bool RunActive() { return ui.native || ui.proc != 0; }
 
 int ShotKey() {
     int active = 0;
-    for (const StepRow &row : sRows) active += row.state != 0;
-    return sPage * 100 + active;
+    for (const StepRow &row : ui.rows) active += row.state != 0;
+    return ui.page * 100 + active;
 }
 
 void build_ui() {
@@ -290,12 +290,12 @@ void build_ui() {
     ImGui::Begin("###setup", nullptr,
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings);
-    if (sPage != navPage) {
-        navPage = sPage;
+    if (ui.page != navPage) {
+        navPage = ui.page;
         ImGui::SetWindowFocus();
         ImGui::NavInitWindow(ImGui::GetCurrentWindow(), true);
     }
-    switch (sPage) {
+    switch (ui.page) {
     case kPageProgress: page_progress(); break;
     case kPageDone: page_done(); break;
     case kPageError: page_error(); break;
@@ -346,10 +346,10 @@ void Present(ImDrawData *dd) {
         sShotKey = key;
         GpuShot(dd, w, h, shot);
     }
-    if (Port_EnvOn(Sw::SetupQuit) && (sPage == kPageDone || sPage == kPageError ||
+    if (Port_EnvOn(Sw::SetupQuit) && (ui.page == kPageDone || ui.page == kPageError ||
                                       (!RunActive() && sShotCount >= 1 && !Port_GetEnv(Sw::SetupIso)))) {
         GpuShot(dd, w, h, shot);
-        sQuit = true;
+        ui.quit = true;
     }
 }
 }  // namespace
@@ -359,8 +359,8 @@ using namespace setup;
 
 int SetupWindow_Open(const std::string &root, bool release, const SetupCommand &command) {
     reset_state();
-    sRoot = root;
-    sRelease = release;
+    ui.root = root;
+    ui.release = release;
     sFrame = 0;
     sShotCount = 0;
     sShotKey = -1;
@@ -391,16 +391,16 @@ int SetupWindow_Open(const std::string &root, bool release, const SetupCommand &
         ImGui_ImplSDLGPU3_Init(&info);
     }
 
-    if (sRelease && !sRoot.empty())
-        sInstallMask = Native_SpanishInstalled(sRoot) && Native_EnglishInstalled(sRoot) ? 3
-                       : Native_EnglishInstalled(sRoot)                                 ? 2
-                                                                                        : 1;
+    if (ui.release && !ui.root.empty())
+        ui.installMask = Native_SpanishInstalled(ui.root) && Native_EnglishInstalled(ui.root) ? 3
+                         : Native_EnglishInstalled(ui.root)                                   ? 2
+                                                                                              : 1;
     if (command.mode == SetupMode::TextureMaintenance) {
-        sTextureMaintenance = true;
-        sUiLanguage = command.uiLanguage;
+        ui.textureMaintenance = true;
+        ui.uiLanguage = command.uiLanguage;
         start_texture_update();
     } else if (!command.iso.empty()) {
-        snprintf(sIso, sizeof sIso, "%s", command.iso.c_str());
+        snprintf(ui.iso, sizeof ui.iso, "%s", command.iso.c_str());
     }
     // The test run's choices apply before a start-up install, so that it installs what they chose.
     apply_test_choices();
@@ -410,20 +410,20 @@ int SetupWindow_Open(const std::string &root, bool release, const SetupCommand &
 }
 
 bool SetupWindow_Frame() {
-    if (sQuit) return false;
+    if (ui.quit) return false;
     sFrame++;
     PortA11y_Begin();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         ImGui_ImplSDL3_ProcessEvent(&e);
         PortA11y_Event(&e);
-        if (e.type == SDL_EVENT_QUIT || e.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED) sQuit = true;
+        if (e.type == SDL_EVENT_QUIT || e.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED) ui.quit = true;
         if (e.type == SDL_EVENT_DROP_FILE) DropFile(e.drop.data);
     }
     {
         std::lock_guard<std::mutex> hold(sDialogLock);
         if (sDialogReady) {
-            snprintf(sIso, sizeof sIso, "%s", sDialogResult.c_str());
+            snprintf(ui.iso, sizeof ui.iso, "%s", sDialogResult.c_str());
             sDialogReady = false;
             news(BaseName(sDialogResult));
         }
@@ -434,27 +434,27 @@ bool SetupWindow_Frame() {
     else ImGui_ImplSDLGPU3_NewFrame();
     ImGui_ImplSDL3_NewFrame();
     ImGui::NewFrame();
-    sPageWords.clear();
+    ui.pageWords.clear();
     UiA11y_Frame(1, 0);
-    int drawn = sPage;
+    int drawn = ui.page;
     build_ui();
     UiA11y_End();
 
-    if (drawn != sSaidPage && drawn == sPage) {
-        sSaidPage = drawn;
-        PortA11y_Say(sPageWords.c_str(), kA11yInterrupt);
+    if (drawn != ui.saidPage && drawn == ui.page) {
+        ui.saidPage = drawn;
+        PortA11y_Say(ui.pageWords.c_str(), kA11yInterrupt);
         UiA11y_QueueNext();
-        if (drawn != kPageProgress) sNews.clear();
+        if (drawn != kPageProgress) ui.news.clear();
     }
-    if (!sNews.empty()) {
-        PortA11y_Say(sNews.c_str(), 0);
-        sNews.clear();
+    if (!ui.news.empty()) {
+        PortA11y_Say(ui.news.c_str(), 0);
+        ui.news.clear();
     }
 
     ImGui::Render();
     Present(ImGui::GetDrawData());
-    if (sUseGl && Port_EnvOn(Sw::SetupQuit) && sFrame >= 30) sQuit = true;
-    return !sQuit;
+    if (sUseGl && Port_EnvOn(Sw::SetupQuit) && sFrame >= 30) ui.quit = true;
+    return !ui.quit;
 }
 
 void SetupWindow_Close() {
@@ -483,12 +483,12 @@ void SetupWindow_Close() {
 SDL_Window *SetupWindow_Sdl() { return sWindow; }
 bool SetupWindow_UsesGl() { return sUseGl; }
 
-int Setup_Window(const std::string &root, bool release, const SetupCommand &command) {
-    if (SetupWindow_Open(root, release, command) != 0) return 1;
+ExitStatus Setup_Window(const std::string &root, bool release, const SetupCommand &command) {
+    if (SetupWindow_Open(root, release, command) != 0) return ExitStatus::SetupFailed;
     while (SetupWindow_Frame()) {
     }
     SetupWindow_Close();
-    return 0;
+    return ExitStatus::Ok;
 }
 
 namespace setup {

@@ -12,7 +12,8 @@
 #      registered meaning starts "test", "render tests", "with KRV_...", a fixture, or whose name ends
 #      in _TEST, _AUDIT or _REGRESSION), on the same line or as the statement or block it controls;
 #   5. a registered line's id (TEST_LINE(Id ...)) appears nowhere in those sources.
-# "qor: ..." messages are for players and never count as test lines.
+# "qor: ..." messages are for players and never count as test lines. The log calls (Port_Log,
+# Port_Fatal) count as print calls.
 # Prints each offending place. Usage: check-test-lines.sh [source root]
 set -euo pipefail
 root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
@@ -86,7 +87,8 @@ perl -e '
         }
     }
 
-    my $print = qr/\b(?:std::)?(?:printf|puts|vprintf)\s*\(|\b(?:std::)?(?:fprintf|vfprintf)\s*\(\s*(?:stdout|stderr)\b|\b(?:std::)?fputs\s*\((?:[^;]*?),\s*(?:stdout|stderr)\s*\)/;
+    # The log calls count as prints; their line text starts after the area, level and stream.
+    my $print = qr/\b(?:std::)?(?:printf|puts|vprintf)\s*\(|\b(?:std::)?(?:fprintf|vfprintf)\s*\(\s*(?:stdout|stderr)\b|\b(?:std::)?fputs\s*\((?:[^;]*?),\s*(?:stdout|stderr)\s*\)|\bPort_Log\s*\(\s*LogArea::\w+\s*,\s*LogLevel::\w+\s*,\s*LogStream::\w+\s*,|\bPort_Fatal\s*\(\s*ExitStatus::\w+\s*,\s*LogArea::\w+\s*,\s*LogStream::\w+\s*,/;
     my $bad = 0;
     my %used;
     for my $file (@files) {
@@ -113,7 +115,11 @@ perl -e '
             }
             # Print calls on this line, less those of a player message.
             my $calls = 0;
-            while ($l =~ /$print/g) { $calls++ unless substr($l, pos($l)) =~ /^\s*"qor:/ }
+            while ($l =~ /$print/g) {
+                # The text of a call may start on the next line.
+                my $after = join " ", substr($l, pos($l)), @lines[$i + 1 .. ($i + 2 < $#lines ? $i + 2 : $#lines)];
+                $calls++ unless $after =~ /^\s*"qor:/;
+            }
             next unless $calls;
             if ($test_code) {
                 print "$where: test code prints a line itself; register it and use TEST_LINE\n";

@@ -14,6 +14,8 @@ bash "$here/tools/check-placeholders.sh" "$here/build-test"
 bash "$here/tools/check-switches.sh" "$here"
 bash "$here/tools/check-test-lines.sh" "$here"
 bash "$here/tools/check-platform-includes.sh" "$here"
+bash "$here/tools/check-exits-and-logs.sh" "$here"
+bash "$here/tools/check-typed-ids.sh" "$here"
 cd "$here/build-test"
 # The fixed memory image cannot be swapped around by LeakSanitizer's checks at exit.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}

@@ -10,8 +10,11 @@ if(ZARNOTH_TESTS)
     add_test(NAME test_line_arguments_${case}
              COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -Wall -I${CMAKE_SOURCE_DIR}/port/include
                      -DCASE_${case} ${CMAKE_SOURCE_DIR}/tests/platform/test_line_arguments.cc)
+    # A refused case must fail on the format check, not on anything else (a header not found).
     if(NOT case STREQUAL "right")
-      set_tests_properties(test_line_arguments_${case} PROPERTIES WILL_FAIL TRUE)
+      set_tests_properties(test_line_arguments_${case} PROPERTIES
+                           PASS_REGULAR_EXPRESSION "error: (format|too many arguments for format)"
+                           FAIL_REGULAR_EXPRESSION "fatal error")
     endif()
   endforeach()
 endif()

@@ -8,7 +8,9 @@
 #pragma once
 #include "port/fpu/f32.h"
 
-constexpr f32 kMathfPi = F32(0x40490FDA);        // 3.1415925, one unit below the nearest float to pi
+// Pi in its two roundings; each user says which one its code was written against.
+constexpr f32 kMathfPi = F32(0x40490FDA);         // 3.1415925, one unit below the nearest float to pi
+constexpr f32 kMathfPiNearest = F32(0x40490FDB);  // 3.1415927, the nearest float to pi
 constexpr f32 kMathfHalfPi = F32(0x3FC90FDA);
 constexpr f32 kMathfTwoPi = F32(0x40C90FDA);
 constexpr f32 kMathfNegTwoPi = F32(0xC0C90FDA);

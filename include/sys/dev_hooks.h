@@ -27,6 +27,7 @@ struct DevHooks {
     void (*coopInput)();             // after the tag layer's input steps
     void (*afterFrame)();            // after the battle update
     int (*endBattle)(int frames);    // frames run so far; 1 ends the battle (result set)
+    void (*battleFrame)(int done);   // after the end judgement; done: the battle ends this frame
     void (*healthStep)();            // after the online transition
     void (*offlineCapture)();        // after drawing, before the frame ends
     void (*herbUsed)(int actor, int left);  // an offline herb healed the actor
@@ -63,6 +64,7 @@ inline void DevHook_InputSteps() { if (gDevHooks.inputSteps) gDevHooks.inputStep
 inline void DevHook_CoopInput() { if (gDevHooks.coopInput) gDevHooks.coopInput(); }
 inline void DevHook_AfterFrame() { if (gDevHooks.afterFrame) gDevHooks.afterFrame(); }
 inline bool DevHook_EndBattle(int frames) { return gDevHooks.endBattle && gDevHooks.endBattle(frames); }
+inline void DevHook_BattleFrame(int done) { if (gDevHooks.battleFrame) gDevHooks.battleFrame(done); }
 inline void DevHook_HealthStep() { if (gDevHooks.healthStep) gDevHooks.healthStep(); }
 inline void DevHook_OfflineCapture() { if (gDevHooks.offlineCapture) gDevHooks.offlineCapture(); }
 inline void DevHook_HerbUsed(int actor, int left) { if (gDevHooks.herbUsed) gDevHooks.herbUsed(actor, left); }

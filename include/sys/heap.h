@@ -82,3 +82,9 @@ int IopHeap_PrintFree();
 // Rebuilds slot 0 as one free block over the region (taken on the first call) and forgets the
 // tag-check switch (tests only).
 void Heap_ResetForTest();
+
+// Raw copies of memory that may hold game-heap blocks (a whole-memory snapshot and its restore):
+// sanitizer builds stop ordinary copies at the heap's poisoned bytes. After bytes are put back,
+// Heap_SyncPoison rebuilds the sanitizer's view from the blocks they hold.
+void Heap_CopyRaw(void *dst, const void *src, u32 bytes);
+void Heap_SyncPoison();

@@ -17,6 +17,7 @@
 #include "hook_entries.h"
 #include "menu/core/blank_work.h"
 #include "port/core/env.h"
+#include "port/core/log.h"
 #include "port/core/memory.h"
 #include "port/core/menu_phase.h"
 #include "port/core/quit.h"
@@ -70,8 +71,9 @@ void Dumps(u32 blanks, int seq) {
             std::snprintf(glob, sizeof glob, "port/build/glob_%u.bin", tick);
             const int ok = DumpHeap(heap) & DumpRange(glob, reinterpret_cast<uintptr_t>(__data_start),
                                                       reinterpret_cast<uintptr_t>(_end));
-            std::printf("qor: tick %u (vblank %u, seq %d): hp %d %d; %s\n", tick, blanks, seq, BtlCharApi_GetHp(0),
-                        BtlCharApi_GetHp(1), ok ? "heap and data written" : "dump skipped");
+            Port_Log(LogArea::Test, LogLevel::Debug, LogStream::Out, "qor: tick %u (vblank %u, seq %d): hp %d %d; %s\n",
+                     tick, blanks, seq, BtlCharApi_GetHp(0), BtlCharApi_GetHp(1),
+                     ok ? "heap and data written" : "dump skipped");
         }
         sLastAtTick = tick;
     }
@@ -82,10 +84,11 @@ void Dumps(u32 blanks, int seq) {
         DumpHeap(path);
         u32 cw[4];
         std::memcpy(cw, BtlSeq_GetClock(), sizeof cw);
-        std::printf("qor: end of battle: gBtlSeq %p clock %08x %08x %08x %08x hp %d %d; heap dumped\n",
-                    static_cast<const void *>(BtlSeq_GetClock()), cw[0], cw[1], cw[2], cw[3], BtlCharApi_GetHp(0),
-                    BtlCharApi_GetHp(1));
-        Port_ExitFlushed(0);
+        Port_Log(LogArea::Test, LogLevel::Debug, LogStream::Out,
+                 "qor: end of battle: gBtlSeq %p clock %08x %08x %08x %08x hp %d %d; heap dumped\n",
+                 static_cast<const void *>(BtlSeq_GetClock()), cw[0], cw[1], cw[2], cw[3], BtlCharApi_GetHp(0),
+                 BtlCharApi_GetHp(1));
+        Port_ExitFlushed(ExitStatus::Ok);
     }
 }
 
@@ -118,22 +121,24 @@ void SelfTests() {
     if (!Battle_IsRunning() || BtlSeq_GetState() != kFightState) return;
     const u32 ticks = BtlSeq_GetClock()->ticks;
     if (Port_EnvOn(Sw::TestRules) && !Port_NetActive() && !Port_NetSession() && ticks > 149)
-        Port_ExitFlushed(Krv_RunRulesRegression() ? 3 : 0);
+        Port_ExitFlushed(ExitIf(Krv_RunRulesRegression() != 0, ExitStatus::TestFailed));
     // The story test takes precedence: its run is judged by its own line, not the audit's.
     if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::BalanceAudit) && !Port_GetEnv(Sw::StoryBattleTest))
         Port_ExitFlushed(Krv_RunBalanceAudit());
-    if (Port_EnvOn(Sw::TagCombatAudit) && ticks > 59) Port_ExitFlushed(TagBattle_RunCombatAudit() ? 3 : 0);
-    if (Port_EnvOn(Sw::TagClashRegression) && ticks >= 150) Port_ExitFlushed(TagClash_RunRegression() ? 3 : 0);
+    if (Port_EnvOn(Sw::TagCombatAudit) && ticks > 59)
+        Port_ExitFlushed(ExitIf(TagBattle_RunCombatAudit() != 0, ExitStatus::TestFailed));
+    if (Port_EnvOn(Sw::TagClashRegression) && ticks >= 150)
+        Port_ExitFlushed(ExitIf(TagClash_RunRegression() != 0, ExitStatus::TestFailed));
     if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::ClashAnswerTest) && ticks >= 60)
-        Port_ExitFlushed(ClashAnswers_RunRegression() ? 3 : 0);
+        Port_ExitFlushed(ExitIf(ClashAnswers_RunRegression() != 0, ExitStatus::TestFailed));
     if (Port_EnvOn(Sw::RenderTest) && Port_GetEnv(Sw::TagClashSceneTest) && !Port_NetActive() && !Port_NetSession() &&
         ticks >= 180) {
-        const int r = TagClash_SceneStep(PortTrace_DecimalSwitch(Port_GetEnv(Sw::TagClashSceneTest)));
-        if (r >= 0) Port_ExitFlushed(r);
+        const auto r = TagClash_SceneStep(PortTrace_DecimalSwitch(Port_GetEnv(Sw::TagClashSceneTest)));
+        if (r) Port_ExitFlushed(*r);
     }
     if (Port_GetEnv(Sw::StoryBattleTest) && !Port_GetEnv(Sw::StoryContinueTest) && ticks >= 60) {
         TEST_LINE(StoryPlay, Port_GetEnv(Sw::StoryBattleTest), ticks, BtlCharApi_GetChara(0), BtlCharApi_GetChara(1));
-        Port_ExitFlushed(0);
+        Port_ExitFlushed(ExitStatus::Ok);
     }
 }
 }  // namespace

@@ -16,7 +16,7 @@ void SetAction(BtlChar *c, int id) {
     c->act.current = id;
     c->act.request = -1;
 }
-bool Has(BtlChar *c, int f) { return BtlChar_TestFlag(c, f) != 0; }
+bool Has(BtlChar *c, BtlFlag f) { return BtlChar_TestFlag(c, f) != 0; }
 
 struct AnswerCase {
     int answer0, answer1, score0, score1, want0, want1;
@@ -36,8 +36,8 @@ bool BlowClashes(const BtlClashNeighbours &n) {
         BtlChar *c = Actor(i);
         SetAction(c, ACT_NEUTRAL);
         c->clashCountB = 0;
-        BtlChar_ClearFlag(c, 191);
-        BtlChar_ClearFlag(c, 192);
+        BtlChar_ClearFlag(c, BtlFlag::F191);
+        BtlChar_ClearFlag(c, BtlFlag::F192);
     }
     n.setTarget(0, 5);
     n.setTarget(5, 0);
@@ -51,7 +51,7 @@ bool BlowClashes(const BtlClashNeighbours &n) {
     for (int i = 0; i < kClashActors; ++i) {
         BtlChar *c = Actor(i);
         const bool won = i == 0 || i == 7, lost = i == 5 || i == 6;
-        ok = ok && Has(c, 191) == won && Has(c, 192) == lost;
+        ok = ok && Has(c, BtlFlag::F191) == won && Has(c, BtlFlag::F192) == lost;
     }
     TEST_LINE(TagClashRegressionPairs, Verdict(ok));
     return ok;
@@ -61,7 +61,7 @@ bool AerialExchanges(const BtlClashNeighbours &n) {
     TagClashState &t = TagClash_State();
     for (int i = 0; i < kClashActors; ++i) {
         SetAction(Actor(i), ACT_NEUTRAL);
-        for (int f = 196; f <= 200; ++f) BtlChar_ClearFlag(Actor(i), f);
+        BtlChar_ClearFlagRange(Actor(i), BtlFlag::ClashAnswered, BtlFlag::F200);
     }
     bool ok = TagClash_BeginVanish(0, 5) && TagClash_BeginVanish(6, 7);
     ok = ok && TagClash_GetRecord(0) == TagClash_GetRecord(5) && TagClash_GetRecord(6) == TagClash_GetRecord(7) &&
@@ -75,7 +75,7 @@ bool AerialExchanges(const BtlClashNeighbours &n) {
         c->injectOn = 0;
         c->unkE58 = s.answer;
         c->clashCountB = s.score;
-        BtlChar_SetFlag(c, 196);
+        BtlChar_SetFlag(c, BtlFlag::ClashAnswered);
     }
     for (int o : {0, 6}) {
         t.state[o] = 10;
@@ -84,7 +84,7 @@ bool AerialExchanges(const BtlClashNeighbours &n) {
     TagClash_UpdateExchanges();
     for (int i = 0; i < kClashActors; ++i) {
         const bool win = i == 0 || i == 7, lose = i == 5 || i == 6;
-        ok = ok && Has(Actor(i), 199) == win && Has(Actor(i), 200) == lose;
+        ok = ok && Has(Actor(i), BtlFlag::F199) == win && Has(Actor(i), BtlFlag::F200) == lose;
     }
     ok = ok && t.exchange[0].count == 7 && t.exchange[6].count == 7;
     // An outsider may neither join actor 0's exchange nor take actor 5 away.
@@ -93,8 +93,9 @@ bool AerialExchanges(const BtlClashNeighbours &n) {
     SetAction(Actor(0), 180);
     TagClash_UpdateExchanges();
     BtlChar *five = Actor(5);
-    ok = ok && t.owner[5] < 0 && t.owner[0] < 0 && n.pair(5) < 0 && !Has(five, 11) && !Has(five, 14) &&
-         !Has(five, 199) && !Has(five, 200) && five->act.request == ACT_NEUTRAL;
+    ok = ok && t.owner[5] < 0 && t.owner[0] < 0 && n.pair(5) < 0 && !Has(five, BtlFlag::Invisible) &&
+         !Has(five, BtlFlag::Hovering) && !Has(five, BtlFlag::F199) && !Has(five, BtlFlag::F200) &&
+         five->act.request == ACT_NEUTRAL;
     // The other exchange times out.
     t.ticks[6] = kExchangeTickLimit;
     TagClash_UpdateExchanges();
@@ -110,10 +111,10 @@ bool BeamAdmission(const BtlClashNeighbours &n) {
     bool ok = TagClash_BeginBeam(BtlCharApi_GetObjIdOfPlayer(7), BtlCharApi_GetObjIdOfPlayer(6)) == 1;
     ok = ok && n.pair(6) == 7 && n.pair(7) == 6 && n.pair(0) < 0;
     SetAction(Actor(6), kActStruggleFirst);
-    BtlChar_SetHeldFlag(Actor(7), 170);
+    BtlChar_SetHeldFlag(Actor(7), BtlFlag::FxTechStep3);
     for (int f = 0; f < 6; ++f) BtlClash_Update();
-    ok = ok && n.pair(6) < 0 && n.pair(7) < 0 && TagClash_BeamActor(0) < 0 && !Has(Actor(7), 170) &&
-         Has(Actor(6), 195) && !Has(Actor(0), 195);
+    ok = ok && n.pair(6) < 0 && n.pair(7) < 0 && TagClash_BeamActor(0) < 0 && !Has(Actor(7), BtlFlag::FxTechStep3) &&
+         Has(Actor(6), BtlFlag::StruggleEnded) && !Has(Actor(0), BtlFlag::StruggleEnded);
     TEST_LINE(TagBeamRegression, Verdict(ok));
     return ok;
 }
@@ -128,9 +129,9 @@ int ClashAnswers_RunRegression() {
         for (BtlChar *c : {a, b}) {
             SetAction(c, kActExchange);
             c->injectOn = 0;
-            BtlChar_ClearFlag(c, 199);
-            BtlChar_ClearFlag(c, 200);
-            BtlChar_SetFlag(c, 196);
+            BtlChar_ClearFlag(c, BtlFlag::F199);
+            BtlChar_ClearFlag(c, BtlFlag::F200);
+            BtlChar_SetFlag(c, BtlFlag::ClashAnswered);
         }
         a->unkE58 = k.answer0;
         b->unkE58 = k.answer1;
@@ -140,8 +141,10 @@ int ClashAnswers_RunRegression() {
         BtlClash_UpdatePairC(10, &h->clash.c, 0, 1);
         const bool tie = k.want0 == k.want1;
         ok = a->clashCountB == k.want0 && b->clashCountB == k.want1 &&
-             Has(a, 199) == (tie || k.want0 > k.want1) && Has(a, 200) == (!tie && k.want0 < k.want1) &&
-             Has(b, 199) == (tie || k.want1 > k.want0) && Has(b, 200) == (!tie && k.want1 < k.want0);
+             Has(a, BtlFlag::F199) == (tie || k.want0 > k.want1) &&
+             Has(a, BtlFlag::F200) == (!tie && k.want0 < k.want1) &&
+             Has(b, BtlFlag::F199) == (tie || k.want1 > k.want0) &&
+             Has(b, BtlFlag::F200) == (!tie && k.want1 < k.want0);
     }
     TEST_LINE(ClashAnswersRegression, Verdict(ok));
     return ok ? 0 : 1;
@@ -161,11 +164,11 @@ int TagClash_RunRegression() {
     return blows && aerial && beam ? 0 : 1;
 }
 
-int TagClash_SceneStep(int interrupt) {
+std::optional<ExitStatus> TagClash_SceneStep(int interrupt) {
     const BtlClashNeighbours &n = BtlClash_N();
     const int last = (BtlChar_GetCount() < kClashActors ? BtlChar_GetCount() : kClashActors) - 1;
     BtlChar *a = Actor(0), *b = Actor(last);
-    if (!a || !b || last < 1) return 3;
+    if (!a || !b || last < 1) return ExitStatus::TestFailed;
     Scene &s = sScene;
     if (!s.started) {
         s = Scene{};
@@ -174,13 +177,13 @@ int TagClash_SceneStep(int interrupt) {
         n.resetPairs();
         n.setTarget(0, last);
         n.setTarget(last, 0);
-        if (!TagClash_BeginVanish(0, last)) return 3;
+        if (!TagClash_BeginVanish(0, last)) return ExitStatus::TestFailed;
         for (BtlChar *c : {a, b}) {
-            BtlChar_SetHeldFlag(c, 6);
+            BtlChar_SetHeldFlag(c, BtlFlag::MaxPower);
             BtlAct_Request(c, kActVanish);
         }
         TEST_LINE(TagAerialSceneStarted, last, interrupt);
-        return -1;
+        return std::nullopt;
     }
     ++s.ticks;
     const TagClashState &t = TagClash_State();
@@ -192,7 +195,7 @@ int TagClash_SceneStep(int interrupt) {
         const int target = n.target(0), pair = n.pair(0);
         BtlColl_StartThrow(Actor(2), b, 2, 0);
         s.outsiderOk = n.target(0) == target && n.pair(0) == pair;
-        if (!s.outsiderOk) return 3;
+        if (!s.outsiderOk) return ExitStatus::TestFailed;
     }
     if (both252 && interrupt && !s.interrupted) {
         s.interrupted = 1;
@@ -200,16 +203,18 @@ int TagClash_SceneStep(int interrupt) {
     }
     if (s.ticks % 120 == 0)
         TEST_LINE(TagAerialSceneTick, s.ticks, Current(a), Current(b), t.state[0], t.exchange[0].count,
-                  Has(a, 11) | Has(a, 14) << 1, Has(b, 11) | Has(b, 14) << 1);
+                  Has(a, BtlFlag::Invisible) | Has(a, BtlFlag::Hovering) << 1,
+                  Has(b, BtlFlag::Invisible) | Has(b, BtlFlag::Hovering) << 1);
     if (s.seenExchange && t.owner[0] < 0 && t.owner[last] < 0 && !InExchange(a) && !InExchange(b)) {
-        const bool visible = !Has(a, 11) && !Has(b, 11), mobile = !Has(a, 14) && !Has(b, 14);
+        const bool visible = !Has(a, BtlFlag::Invisible) && !Has(b, BtlFlag::Invisible),
+                   mobile = !Has(a, BtlFlag::Hovering) && !Has(b, BtlFlag::Hovering);
         const bool ok = visible && mobile && s.outsiderOk && (interrupt ? s.interrupted != 0 : s.bouts == 7);
         TEST_LINE(TagAerialSceneResult, Verdict(ok), s.ticks, last, visible, mobile, s.outsiderOk, s.bouts);
-        return ok ? 0 : 3;
+        return ExitIf(!ok, ExitStatus::TestFailed);
     }
     if (s.ticks > 900) {
         TEST_LINE(TagAerialSceneStalled);
-        return 3;
+        return ExitStatus::TestFailed;
     }
-    return -1;
+    return std::nullopt;
 }

@@ -11,6 +11,7 @@
 #include "gfx/gfx.h"
 #include "port/console/dma_channel.h"
 #include "port/core/env.h"
+#include "port/core/quit.h"
 #include "port/core/test_lines.h"
 #include "port/gs/gs_entry.h"
 #include "port/pacing/vblank.h"
@@ -56,6 +57,5 @@ void FrameTest_RunIfAsked() {
     // The first flush only arms the channel: one chain fewer than frames reaches the chip.
     bool pass = wrongFrames == 0 && sChains == frames - 1 && largest > 0;
     TEST_LINE(MenuFrames, pass ? "PASS" : "FAIL", frames, blanks, sChains, largest);
-    fflush(stderr);
-    exit(pass ? 0 : 3);
+    Port_ExitFlushed(ExitIf(!pass, ExitStatus::TestFailed));
 }

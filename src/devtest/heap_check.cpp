@@ -8,6 +8,7 @@
 #include "hook_entries.h"
 #include "port/core/env.h"
 #include "port/core/memory.h"
+#include "port/core/quit.h"
 #include "port/core/test_lines.h"
 #include "sys/heap.h"
 
@@ -21,8 +22,7 @@ void HeapCheck_Phase(int phase) {
             if (b->magic != kHeapMagic || b->size < static_cast<s32>(kHeaderSize) ||
                 static_cast<u64>(addr) + static_cast<u32>(b->size) > end) {
                 TEST_LINE(TagHeapCorruption, phase, slot, addr, b->magic, static_cast<u32>(b->size));
-                std::fflush(stdout);
-                std::exit(12);
+                Port_ExitFlushed(ExitStatus::TagHeapCorrupt);
             }
             addr += static_cast<u32>(b->size);
         }

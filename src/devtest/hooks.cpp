@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "battle/flow/battle_work.h"
+#include "devtest/battle_watch.h"
 #include "devtest/tag_fixture.h"
 #include "hook_entries.h"
 #include "port/core/env.h"
@@ -40,6 +41,7 @@ constexpr DevHooks kDevTest = {
     .coopInput = TagFixture_CoopInput,
     .afterFrame = TagFixture_AfterFrame,
     .endBattle = EndBattle,
+    .battleFrame = BattleWatch_Frame,
     .healthStep = TagFixture_HealthStep,
     .offlineCapture = TagFixture_OfflineCapture,
     .herbUsed = HerbUsed,

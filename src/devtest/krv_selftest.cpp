@@ -29,11 +29,11 @@ void Check(const char *name, bool ok, int value) {
 }
 
 BtlMemberGauge &Gauge(BtlChar *chr) { return *BtlMember_GetActiveGauge(chr); }
-void Flag(BtlChar *chr, int n, bool on) {
+void Flag(BtlChar *chr, BtlFlag n, bool on) {
     if (on) BtlChar_SetFlag(chr, n);
     else BtlChar_ClearFlag(chr, n);
 }
-bool Has(BtlChar *chr, int n) { return BtlChar_TestFlag(chr, n) != 0; }
+bool Has(BtlChar *chr, BtlFlag n) { return BtlChar_TestFlag(chr, n) != 0; }
 
 void TransformationSlots(BtlChar *f) {
     int eligible = 0;
@@ -54,7 +54,7 @@ void TransformationSlots(BtlChar *f) {
         g.ki = 100000;
         g.blast = 0;
         f->form.allowed = 1;
-        Flag(f, 175, false);
+        Flag(f, BtlFlag::OppInTechnique, false);
         Check("transform_with_ki_and_zero_blast", BtlAct_CanTransform(f, slot, 1, 1) != 0, p.target);
         if (cost > 0) {
             g.ki = cost - 1;
@@ -70,13 +70,13 @@ void TransformationSlots(BtlChar *f) {
 void Gauges(BtlChar *f) {
     Check("extended_roster_target", BattleSide_IsCharaUsable(0, 249) != 0, 249);
     BtlMemberGauge &g = Gauge(f);
-    Flag(f, 6, false);
+    Flag(f, BtlFlag::MaxPower, false);
     g.ki = 80000;
     g.blast = 300000;
     Krv_SpendTransformKi(f, 20000);
     Check("transform_drains_ki", g.ki == 60000, g.ki);
     Check("transform_keeps_blast", g.blast == 300000, g.blast);
-    Flag(f, 6, true);
+    Flag(f, BtlFlag::MaxPower, true);
     g.maxPower = 30000;
     Krv_SpendTransformKi(f, 20000);
     Check("powered_transform_fraction", g.maxPower == 24000, g.maxPower);
@@ -87,10 +87,10 @@ void Gauges(BtlChar *f) {
 constexpr int kGuard = 1, kDodge = 0, kCounter = 2;
 
 void DefenceWindows(BtlChar *f) {
-    Flag(f, 6, false);
-    Flag(f, 5, true);
-    Flag(f, 300, false);
-    Flag(f, 312, false);
+    Flag(f, BtlFlag::MaxPower, false);
+    Flag(f, BtlFlag::LockOn, true);
+    Flag(f, BtlFlag::DodgeCounter, false);
+    Flag(f, BtlFlag::BlownByThrow, false);
     f->defTimer[kGuard] = f->defTimer[kDodge] = f->defTimer[kCounter] = -30;
     f->defTimer[3] = 16;
     f->defTimer[4] = 24;
@@ -98,7 +98,7 @@ void DefenceWindows(BtlChar *f) {
     Check("krv_guard_window", f->defTimer[kGuard] == 1, f->defTimer[kGuard]);
     Check("krv_swift_counter_window", f->defTimer[kCounter] == 3, f->defTimer[kCounter]);
     f->defTimer[kGuard] = -30;
-    Flag(f, 312, true);
+    Flag(f, BtlFlag::BlownByThrow, true);
     BtlMove_UpdateDefenseTimers(f);
     Check("krv_enhanced_guard_window", f->defTimer[kGuard] == 2, f->defTimer[kGuard]);
 }
@@ -119,9 +119,9 @@ void Counters(BtlChar *f) {
         BtlAct_Action39(f, 0);
         Check("swift_counter_additive_ki_capped", g.ki == c[1], g.ki);
     }
-    Flag(f, 29, true);
+    Flag(f, BtlFlag::ControlLockA, true);
     BtlAct_Thrown(f, 0);
-    Check("throw_recovery_unlocked", !Has(f, 29), Has(f, 29));
+    Check("throw_recovery_unlocked", !Has(f, BtlFlag::ControlLockA), Has(f, BtlFlag::ControlLockA));
 }
 
 void StageGrid() {
@@ -137,16 +137,16 @@ void StageGrid() {
 
 void Clashes(BtlChar *f, BtlChar *o) {
     for (int count : {2, 3}) {
-        Flag(f, 98, false);
-        Flag(o, 98, false);
-        Flag(f, 124, true);
+        Flag(f, BtlFlag::VanishClash, false);
+        Flag(o, BtlFlag::VanishClash, false);
+        Flag(f, BtlFlag::F124, true);
         f->clashCountA = count;
         BtlAct_CheckForced(f);
         if (count == 2) {
-            Check("aerial_clash_requires_third_exchange", !Has(f, 98), Has(f, 98));
+            Check("aerial_clash_requires_third_exchange", !Has(f, BtlFlag::VanishClash), Has(f, BtlFlag::VanishClash));
         } else {
-            Check("aerial_clash_after_third_exchange", Has(f, 98), Has(f, 98));
-            Check("aerial_clash_both_participants", Has(o, 98), Has(o, 98));
+            Check("aerial_clash_after_third_exchange", Has(f, BtlFlag::VanishClash), Has(f, BtlFlag::VanishClash));
+            Check("aerial_clash_both_participants", Has(o, BtlFlag::VanishClash), Has(o, BtlFlag::VanishClash));
         }
     }
     static constexpr int kTargets[5][2] = {{0, 0}, {3, 3}, {15, 15}, {98, 98}, {255, -1}};
@@ -168,32 +168,32 @@ void Recovery(BtlChar *f, BtlChar *o) {
 
     f->act.current = 112;
     f->attack.flags |= 8;
-    Flag(f, 101, true);
-    Flag(f, 186, true);
-    Flag(o, 118, true);
-    Flag(f, 96, false);
-    Flag(f, 92, false);
+    Flag(f, BtlFlag::F101, true);
+    Flag(f, BtlFlag::SightBlocked, true);
+    Flag(o, BtlFlag::F118, true);
+    Flag(f, BtlFlag::F096, false);
+    Flag(f, BtlFlag::AttackMissed, false);
     BtlHit_TestHit(f);
-    Check("vanish_exit_hit_processed", Has(f, 96), Has(f, 96));
-    Check("vanish_exit_attacker_not_stunned", !Has(f, 92), Has(f, 92));
-    Flag(o, 118, false);
-    Flag(f, 96, false);
+    Check("vanish_exit_hit_processed", Has(f, BtlFlag::F096), Has(f, BtlFlag::F096));
+    Check("vanish_exit_attacker_not_stunned", !Has(f, BtlFlag::AttackMissed), Has(f, BtlFlag::AttackMissed));
+    Flag(o, BtlFlag::F118, false);
+    Flag(f, BtlFlag::F096, false);
     BtlHit_TestHit(f);
-    Check("ordinary_avoid_keeps_reaction", Has(f, 92), Has(f, 92));
+    Check("ordinary_avoid_keeps_reaction", Has(f, BtlFlag::AttackMissed), Has(f, BtlFlag::AttackMissed));
 }
 
 void Prompts(BtlChar *f) {
     f->injectOn = 0;
-    for (int n = 231; n <= 236; n++) Flag(f, n, false);
-    Flag(f, 316, true);
+    for (int k = 0; k <= 5; k++) Flag(f, BtlFlag_Nth(BtlFlag::MashPrompt, k), false);
+    Flag(f, BtlFlag::NoDrainGain, true);
     s32 icon = -1, style = -1;
     const int shown = BtlCtrl_GetChangePrompt(0, &icon, &style, nullptr);
     Check("punch_clash_prompt_visible", shown != 0, -1);
     Check("punch_clash_uses_configured_button", icon == BtlCharApi_GetButtonIcon(f, 30), icon);
     Check("punch_clash_prompt_style", style == 1, style);
     const s32 previous = icon;
-    Flag(f, 316, false);
-    Flag(f, 232, true);
+    Flag(f, BtlFlag::NoDrainGain, false);
+    Flag(f, BtlFlag::F232, true);
     icon = style = -1;
     const bool beam = BtlCtrl_GetChangePrompt(0, &icon, &style, nullptr) != 0 &&
                       icon == BtlCharApi_GetButtonIcon(f, 2) && style == 1;
@@ -251,12 +251,12 @@ int Krv_RunRulesRegression() {
     return sFailures;
 }
 
-int Krv_RunBalanceAudit() {
+ExitStatus Krv_RunBalanceAudit() {
     BtlChar *f = BtlChar_Get(0);
     const BtlMember *m = f ? BtlMember_GetActive(f) : nullptr;
     if (!m) {
         TEST_LINE(BalanceAuditNoFighter);
-        return 0;
+        return ExitStatus::Ok;
     }
     const BtlMemberGauge &g = m->gauge;
     const int online = KrvBalance_UsesOnlineRules();
@@ -297,5 +297,5 @@ int Krv_RunBalanceAudit() {
     }
     TEST_LINE(BalanceAudit, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13],
               v[14], v[15], v[16], v[17], v[18], v[19], v[20], tail);
-    return 0;
+    return ExitStatus::Ok;
 }

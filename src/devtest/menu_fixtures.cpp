@@ -46,7 +46,7 @@ void ClipFixture() {
     std::memset(sClip.inputs, 127, sizeof sClip.inputs);
     if (!Krv_QuelmTubePrepareReplay(&sClip)) {
         TEST_LINE(QuelmTubeReplayRejected);
-        Port_ExitFlushed(2);
+        Port_ExitFlushed(ExitStatus::ReplayRefused);
     }
     TEST_LINE(QuelmTubeReplayPrepared);
 }

@@ -19,6 +19,7 @@
 #include "battle/object/btl_obj.h"
 #include "battle/tag/tag_battle.h"
 #include "port/core/env.h"
+#include "port/core/quit.h"
 #include "port/core/test_lines.h"
 
 namespace {
@@ -29,7 +30,7 @@ int Count() { return BtlChar_GetCount(); }
 BtlChar *Chr(int i) { return BtlChar_Get(i); }
 BtlMemberGauge &Gauge(int i) { return *BtlMember_GetActiveGauge(Chr(i)); }
 bool Frozen(int i) { return BtlChar_IsFrozen(Chr(i)) != 0; }
-bool Has(int i, int flag) { return BtlChar_TestFlag(Chr(i), flag) != 0; }
+bool Has(int i, BtlFlag flag) { return BtlChar_TestFlag(Chr(i), flag) != 0; }
 
 void Summary(const char *audit) { TEST_LINE(TagAuditSummary, audit, sChecks, sFailures); }
 
@@ -76,14 +77,14 @@ int MainAudit() {
     HitStop(0);
     HitStop(2);
     for (int i = 0; i < n; i++) TagAudit_Check("attack_startup_does_not_freeze_roster", !Frozen(i));
-    BtlChar_SetHeldFlag(Chr(0), 293);
-    BtlChar_SetHeldFlag(Chr(2), 293);
+    BtlChar_SetHeldFlag(Chr(0), BtlFlag::CinematicLevel2);
+    BtlChar_SetHeldFlag(Chr(2), BtlFlag::CinematicLevel2);
     BtlChars_UpdateFreeze();
     TagAudit_Check("concurrent_cinematic_owners_advance", !Frozen(0) && !Frozen(2));
     TagAudit_Check("unrelated_actor_not_frozen", !Frozen(4));
     bool shown[10];
     for (int i = 0; i < n; i++) shown[i] = Visible(i);
-    BtlChar_SetFlag(Chr(0), 298);
+    BtlChar_SetFlag(Chr(0), BtlFlag::CinematicOwner);
     BtlChars_UpdateObjFlag2();
     for (int i = 0; i < n; i++) TagAudit_Check("cinematic_owner_does_not_hide_roster", Visible(i) == shown[i]);
 
@@ -96,8 +97,8 @@ int MainAudit() {
     Reset();
     for (int k = 0; k < 2; k++) {
         TagBattle_ReservePair(a[k], b[k]);
-        BtlChar_SetHeldFlag(Chr(a[k]), 139);
-        BtlChar_SetHeldFlag(Chr(b[k]), 151);
+        BtlChar_SetHeldFlag(Chr(a[k]), BtlFlag::CarriesDefender);
+        BtlChar_SetHeldFlag(Chr(b[k]), BtlFlag::CarriesOpponent);
     }
     BtlChars_UpdateHold();
     for (int k = 0; k < 2; k++) {
@@ -115,9 +116,9 @@ int MainAudit() {
     TagAudit_Check("exhaustion_has_finite_recovery", f->react.stunTimer == 0);
     f->act.current = 234;
     Gauge(0).ki = 0;
-    BtlChar_SetHeldFlag(f, 190);
-    for (int k = 0; k < 6000 && Has(0, 190); k++) BtlAct_UpdateGauges(f);
-    TagAudit_Check("guard_break_recovers_with_original_ki_rate", !Has(0, 190) && Gauge(0).ki > 0);
+    BtlChar_SetHeldFlag(f, BtlFlag::GuardCrushed);
+    for (int k = 0; k < 6000 && Has(0, BtlFlag::GuardCrushed); k++) BtlAct_UpdateGauges(f);
+    TagAudit_Check("guard_break_recovers_with_original_ki_rate", !Has(0, BtlFlag::GuardCrushed) && Gauge(0).ki > 0);
 
     f->act.current = 11;
     Gauge(0).health = 0;
@@ -133,7 +134,7 @@ int MainAudit() {
         const int t = TagBattle_Target(i);
         if (t < 0 || t >= n || Gauge(t).health <= 0) TagBattle_CycleTarget(i);
         BtlOpp_MirrorFlags(Chr(i));
-        TagAudit_Check("survivors_use_live_target_after_leader_ko", !Has(i, 177));
+        TagAudit_Check("survivors_use_live_target_after_leader_ko", !Has(i, BtlFlag::OppDead));
     }
     for (int k = 0; k < na; k++) Gauge(a[k]).health = 0;
     const int ended = BtlSeq_CheckBattleEnd();
@@ -232,15 +233,15 @@ int CameraAudit() {
     for (int k = 0; k < 120; k++) {
         switch (k % 3) {
         case 0: BtlChar_UpdateLockOn(f); break;
-        case 1: BtlChar_SetFlag(f, 5); break;
-        default: BtlChar_SetHeldFlag(f, 5); break;
+        case 1: BtlChar_SetFlag(f, BtlFlag::LockOn); break;
+        default: BtlChar_SetHeldFlag(f, BtlFlag::LockOn); break;
         }
-        TagAudit_Check("ally_focus_rejects_every_enemy_lock_on_writer", !Has(0, 5));
+        TagAudit_Check("ally_focus_rejects_every_enemy_lock_on_writer", !Has(0, BtlFlag::LockOn));
     }
     TagAudit_Check("ally_focus_does_not_reacquire_enemy", TagBattle_Focus(0) == focus);
     TagBattle_FocusEnemy(0);
-    BtlChar_SetFlag(f, 5);
-    TagAudit_Check("enemy_focus_restores_normal_lock_on", Has(0, 5));
+    BtlChar_SetFlag(f, BtlFlag::LockOn);
+    TagAudit_Check("enemy_focus_restores_normal_lock_on", Has(0, BtlFlag::LockOn));
 
     f->act.current = 180;
     const int target = TagBattle_Target(0);
@@ -264,7 +265,7 @@ int CameraAudit() {
     bool othersActive = true, opponentsActive = true;
     for (int action = 236; action <= 248; action++) {
         f->act.current = action;
-        BtlChar_SetFlag(f, 293);
+        BtlChar_SetFlag(f, BtlFlag::CinematicLevel2);
         BtlChars_UpdateFreeze();
         othersActive = othersActive && OthersFree(0);
         opponentsActive = opponentsActive && !Frozen(e1) && !Frozen(e2);
@@ -309,7 +310,7 @@ int CameraAudit() {
     TagBattle_SetTarget(0, e2);
     f->queue.total = 500;
     f->queue.flags = 128;
-    BtlChar_SetFlag(f, 140);
+    BtlChar_SetFlag(f, BtlFlag::FlushQueuedDamage);
     BtlMembers_UpdateQueuedDamage();
     TagAudit_Check("retarget_cannot_redirect_pending_damage", Gauge(e1).health < health[e1]);
     bool untouched = true;
@@ -338,10 +339,10 @@ void TagAudit_Check(const char *name, int ok) {
 void TagAudit_Clear() {
     for (int i = 0; i < Count(); i++) {
         BtlChar *c = Chr(i);
-        BtlChar_ClearFlagRange(c, 0, 316);
+        BtlChar_ClearFlagRange(c, BtlFlag::F000, BtlFlag::NoDrainGain);
         c->freeze = c->freezeNext = c->freezeDelay = 0;
-        BtlChar_SetHeldFlag(c, 3);
-        BtlChar_SetHeldFlag(c, 5);
+        BtlChar_SetHeldFlag(c, BtlFlag::FightOn);
+        BtlChar_SetHeldFlag(c, BtlFlag::LockOn);
     }
 }
 
@@ -358,7 +359,7 @@ int TagAudit_DefaultCuts() {
         TagAudit_Check("startup_does_not_stop_outsider_effects", BtlScene_IsEffectStopped(Chr(i)->objId, 0) == 0);
     if (n > 2) {
         Chr(2)->act.current = 261;
-        BtlChar_SetHeldFlag(Chr(2), 293);
+        BtlChar_SetHeldFlag(Chr(2), BtlFlag::CinematicLevel2);
         HitStop(2);
         TagAudit_Check("simultaneous_startups_both_advance", !Frozen(0) && !Frozen(2));
     }
@@ -368,7 +369,7 @@ int TagAudit_DefaultCuts() {
     TagAudit_Check("cinematic_stop_releases_without_a_timer", TagBattle_DefaultCutOwner() < 0);
     for (int i = 0; i < n; i++) TagAudit_Check("all_actors_can_resume", !Frozen(i));
     Chr(0)->act.current = 183;
-    BtlChar_SetHeldFlag(Chr(0), 293);
+    BtlChar_SetHeldFlag(Chr(0), BtlFlag::CinematicLevel2);
     BtlChars_UpdateFreeze();
     TagAudit_Check("throw_does_not_stop_an_unrelated_actor", OthersFree(0) || n < 3);
     for (int action : {304, 250, 252}) {
@@ -404,8 +405,7 @@ void TagHealth_TestAudit() {
         const int retained = g.healthMax == m && kiMax == g.kiMax;
         const int healingBase = rule && base < g.healthMax ? base : g.healthMax;
         if (rule && base < healingBase) {
-            std::fflush(stderr);
-            std::exit(3);
+            Port_ExitFlushed(ExitStatus::TestFailed);
         }
         int healed = 0;
         if (!(rule && rule->frozen)) {

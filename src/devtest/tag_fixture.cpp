@@ -14,10 +14,12 @@
 #include "battle/fighter/btl_member.h"
 #include "battle/fighter/btl_place.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/tag_online.h"
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
 #include "devtest/tag_audit.h"
+#include "maths/mathf.h"
 #include "port/core/env.h"
 #include "port/core/quit.h"
 #include "port/core/test_lines.h"
@@ -27,7 +29,6 @@
 
 namespace tagfix {
 namespace {
-constexpr u64 kPaused = 0x100, kStageChange = 0x2000;
 // About five minutes of frames: far longer than any battle's opening before the fight.
 constexpr int kDefaultFightBound = 9000;
 
@@ -41,7 +42,7 @@ int Number(Sw sw, int fallback) {
     const char *v = Port_GetEnv(sw);
     return v && *v ? std::atoi(v) : fallback;
 }
-bool FreeFighting() { return BtlSeq_IsFighting() && !(gBattleWork.flags & (kPaused | kStageChange)); }
+bool FreeFighting() { return BtlSeq_IsFighting() && !(gBattleWork.flags & (kBwPaused | kBwStageLoad)); }
 bool LocalTag() { return TagBattle_Active() && !Port_TagNetwork(); }
 bool NetworkTag() { return TagBattle_Active() && TagBattle_Network(); }
 u32 OnlineFrame() { return sOnlineFrame(); }
@@ -55,7 +56,7 @@ bool Advance(CaseClock &c, const char *name) {
     if (!FreeFighting()) {
         if (c.tick == 0 && ++c.waited >= sFightBound) {
             TEST_LINE(TagFixtureNoFight, name, sFightBound);
-            Port_ExitFlushed(2);
+            Port_ExitFlushed(ExitStatus::FixtureCannotRun);
         }
         return false;
     }
@@ -104,7 +105,6 @@ int SelectedStage() { return gBattleWork.setup.rule.curStage; }
 using namespace tagfix;
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDB);
 
 // ---- damage fixture ----
 struct Damage {
@@ -133,7 +133,7 @@ void DamageActors() {
     if (d.shooter < 0 || d.shooter >= n || d.ally < 0 || d.ally >= n || d.shooter == 1 || d.ally == 1 ||
         d.shooter == d.ally) {
         TEST_LINE(TagDamageFixtureActors, d.shooter, d.ally, n);
-        Port_ExitFlushed(2);
+        Port_ExitFlushed(ExitStatus::FixtureCannotRun);
     }
     d.checked = true;
 }
@@ -152,7 +152,7 @@ void DamageSetUp() {
     const Vec4 rot = BtlChar_Get(0)->pose.rot;
     Vec4 victim = base, victimRot = rot, ally = base;
     victim.z = victim.z + F32(0x420C0000);  // 35
-    victimRot.y = victimRot.y + kPi;
+    victimRot.y = victimRot.y + kMathfPiNearest;
     ally.x = ally.x + F32(0x42F00000);  // 120
     Place(d.shooter, base, rot);
     Place(1, victim, victimRot);
@@ -164,7 +164,7 @@ void DamageSetUp() {
 
 void DamageRequest(int c) {
     Damage &d = sDamage;
-    for (int a = 0; a < BtlChar_GetCount(); a++) BtlChar_SetFlag(BtlChar_Get(a), 5);
+    for (int a = 0; a < BtlChar_GetCount(); a++) BtlChar_SetFlag(BtlChar_Get(a), BtlFlag::LockOn);
     BtlChar *s = BtlChar_Get(d.shooter);
     for (int slot = 2; slot <= 4; slot++)
         TEST_LINE(TagDamageTechnique, d.shooter, slot, BtlAct_GetTechniqueAction(s, slot), BtlSuper_GetType(s, slot),
@@ -188,7 +188,7 @@ void DamageMelee() {
     pos.z = pos.z - F32(0x41600000);  // 14
     Place(d.ally, pos, BtlChar_Get(d.ally)->pose.rot);
     TagBattle_SetTarget(d.ally, 1);
-    BtlChar_SetFlag(BtlChar_Get(d.ally), 5);
+    BtlChar_SetFlag(BtlChar_Get(d.ally), BtlFlag::LockOn);
     BtlAct_Request(BtlChar_Get(d.ally), 82);
 }
 
@@ -196,9 +196,11 @@ void DamageTrace(int tick) {
     for (int a = 0; a < 3 && a < BtlChar_GetCount(); a++) {
         BtlChar *c = BtlChar_Get(a);
         TEST_LINE(TagDamageTrace, tick, a, Gauge(a).health, c->act.current, c->anim.cur, BtlAtk_GetId(c),
-                  TagBattle_Pair(a), c->freeze, BtlChar_TestFlag(c, 66), BtlChar_TestFlag(c, 11),
-                  BtlChar_TestFlag(c, 96), BtlChar_TestFlag(c, 97), BtlChar_TestFlag(c, 118), BtlChar_TestFlag(c, 186),
-                  TagBattle_Preparing(a), TagBattle_CanInteract(a == 1 ? 0 : a, 1));
+                  TagBattle_Pair(a), c->freeze, BtlChar_TestFlag(c, BtlFlag::NoBodyContact),
+                  BtlChar_TestFlag(c, BtlFlag::Invisible), BtlChar_TestFlag(c, BtlFlag::F096),
+                  BtlChar_TestFlag(c, BtlFlag::F097), BtlChar_TestFlag(c, BtlFlag::F118),
+                  BtlChar_TestFlag(c, BtlFlag::SightBlocked), TagBattle_Preparing(a),
+                  TagBattle_CanInteract(a == 1 ? 0 : a, 1));
     }
 }
 
@@ -229,10 +231,11 @@ void DamageAfter() {
     BtlChar *victim = BtlChar_Get(1);
     if (c != 3) DamageCheck("technique_hit_victim", d.techniqueHp < 200000);
     DamageCheck("other_ally_melee_deals_damage", d.meleeConfirmed && Gauge(1).health < d.meleeHp);
-    DamageCheck("victim_recovers_collision", !BtlChar_TestFlag(victim, 66) && TagBattle_CanInteract(2, 1));
-    DamageCheck("victim_remains_visible", !BtlChar_TestFlag(victim, 11));
+    DamageCheck("victim_recovers_collision",
+                !BtlChar_TestFlag(victim, BtlFlag::NoBodyContact) && TagBattle_CanInteract(2, 1));
+    DamageCheck("victim_remains_visible", !BtlChar_TestFlag(victim, BtlFlag::Invisible));
     TEST_LINE(TagDamageResult, c, d.clock.failed ? "FAIL" : "PASS");
-    Port_ExitFlushed(d.clock.failed ? 3 : 0);
+    Port_ExitFlushed(ExitIf(d.clock.failed, ExitStatus::TestFailed));
 }
 
 // ---- hit reproduction ----
@@ -253,7 +256,7 @@ void HitRepro(u32 frame, u8 *packets, int actors) {
     // The attacker comes from a switch: the console used it unchecked.
     if (attacker < 0 || attacker >= n || victim >= n) {
         TEST_LINE(HitReproActors, attacker, victim, n);
-        Port_ExitFlushed(2);
+        Port_ExitFlushed(ExitStatus::FixtureCannotRun);
     }
     if (!sHit.placed) {
         if (BtlSeq_GetState() != 3 || BtlSeq_GetClock()->ticks < 30) return;
@@ -266,7 +269,7 @@ void HitRepro(u32 frame, u8 *packets, int actors) {
         }
         Vec4 rot = BtlChar_Get(attacker)->pose.rot;
         Place(attacker, Vec4{kZero, y, F32(0xC2200000), kOne}, rot);  // z -40
-        rot.y = rot.y + kPi;
+        rot.y = rot.y + kMathfPiNearest;
         Place(victim, Vec4{kZero, y, kZero, kOne}, rot);
         TagBattle_SetTarget(attacker, victim);
         TagBattle_SetTarget(victim, attacker);
@@ -328,10 +331,10 @@ void RulesSetUp() {
 
 void RulesEnd() {
     for (int a = 0; a < BtlChar_GetCount(); a++)
-        if (Gauge(a).health > 0 && BtlChar_TestFlag(BtlChar_Get(a), 311)) sRules.clock.failed = true;
+        if (Gauge(a).health > 0 && BtlChar_TestFlag(BtlChar_Get(a), BtlFlag::Dead)) sRules.clock.failed = true;
     TEST_LINE(TagRulesResult, sRules.clock.failed ? "FAIL" : "PASS", SelectedStage(), BtlStage_GetId(),
               BtlChar_GetCount());
-    Port_ExitFlushed(sRules.clock.failed ? 3 : 0);
+    Port_ExitFlushed(ExitIf(sRules.clock.failed, ExitStatus::TestFailed));
 }
 
 void RulesAfter() {
@@ -360,7 +363,7 @@ void RulesAfter() {
         if (!accepted) RulesEnd();
     }
     if (t == 835 && r.secondHit) {
-        RulesFail(ready && SelectedStage() == r.nextTarget && !(gBattleWork.flags & kStageChange));
+        RulesFail(ready && SelectedStage() == r.nextTarget && !(gBattleWork.flags & kBwStageLoad));
         RulesEnd();
     }
 }
@@ -407,7 +410,7 @@ void SplitPad() {
 void SplitAfter() {
     if (!SplitOn() || !FreeFighting() || sSplit.clock.tick != 11) return;
     TEST_LINE(TagSpectatorResult, sSplit.clock.failed ? "FAIL" : "PASS");
-    Port_ExitFlushed(sSplit.clock.failed ? 1 : 0);
+    Port_ExitFlushed(ExitIf(sSplit.clock.failed, ExitStatus::FixtureFailed));
 }
 
 bool SpectatorInput(int a) { return a >= 2; }
@@ -460,7 +463,7 @@ void TagFixture_AfterFrame() {
 void TagFixture_HealthStep() {
     if (!Test(Sw::TagHealthTest) || !LocalTag() || !FreeFighting()) return;
     TagHealth_TestAudit();
-    Port_ExitFlushed(0);
+    Port_ExitFlushed(ExitStatus::Ok);
 }
 
 void TagFixture_OfflineCapture() {
@@ -522,7 +525,7 @@ void TagFixture_AfterHash(u32 frame, u32 hash, int seat) {
     std::fflush(stderr);
     if (frame >= 2100) {
         TEST_LINE(TagOnlineTestCompleted);
-        Port_ExitFlushed(0);
+        Port_ExitFlushed(ExitStatus::Ok);
     }
 }
 

@@ -27,7 +27,7 @@ struct CaseScript {
 struct CaseFixture {
     const char *name;  // as printed: "joint", "relay", "revive"
     Sw sw;
-    int failStatus;
+    ExitStatus failStatus;
     const CaseScript *scripts;
     int scriptCount;
     // This battle's run of the fixture.
@@ -92,9 +92,9 @@ constexpr CaseScript kRelayScripts[] = {{1, RelayRestart}};
 constexpr CaseScript kReviveScripts[] = {{1, ReviveRestart}};
 
 CaseFixture sFixtures[] = {
-    {"joint", Sw::TagAssistTest, 3, kJointScripts, 1, {}},
-    {"relay", Sw::TagRelayTest, 3, kRelayScripts, 1, {}},
-    {"revive", Sw::TagReviveTest, 1, kReviveScripts, 1, {}},
+    {"joint", Sw::TagAssistTest, ExitStatus::TestFailed, kJointScripts, 1, {}},
+    {"relay", Sw::TagRelayTest, ExitStatus::TestFailed, kRelayScripts, 1, {}},
+    {"revive", Sw::TagReviveTest, ExitStatus::FixtureFailed, kReviveScripts, 1, {}},
 };
 
 bool On(const CaseFixture &f) { return Test(f.sw) && TagBattle_Active(); }
@@ -104,13 +104,13 @@ void Start(CaseFixture &f) {
     f.run.kase = Number(f.sw, 0);
     if (f.sw == Sw::TagAssistTest && f.run.kase >= 14 && f.run.kase <= 19 && BtlChar_GetCount() != 4) {
         TEST_LINE(TagJointFixtureSlots);
-        Port_ExitFlushed(2);
+        Port_ExitFlushed(ExitStatus::FixtureCannotRun);
     }
     for (int i = 0; i < f.scriptCount; i++)
         if (f.scripts[i].kase == f.run.kase) f.run.script = &f.scripts[i];
     if (!f.run.script) {
         TEST_LINE(TagFixtureNoScript, f.name, f.run.kase);
-        Port_ExitFlushed(2);
+        Port_ExitFlushed(ExitStatus::FixtureCannotRun);
     }
 }
 }  // namespace
@@ -137,7 +137,7 @@ void CasesAfter() {
         if (!f.run.script->after(f, f.run.clock.tick)) continue;
         const bool failed = f.run.clock.failed;
         TEST_LINE(TagFixtureResult, f.name, f.run.kase, failed ? "FAIL" : "PASS");
-        Port_ExitFlushed(failed ? f.failStatus : 0);
+        Port_ExitFlushed(ExitIf(failed, f.failStatus));
     }
 }
 

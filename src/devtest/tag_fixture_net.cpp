@@ -62,7 +62,7 @@ void CoopSetUp() {
     // (the console used them unchecked).
     if (!Present(0) || !Present(2)) {
         TEST_LINE(TagCoopFixtureActors, BtlChar_GetCount());
-        Port_ExitFlushed(2);
+        Port_ExitFlushed(ExitStatus::FixtureCannotRun);
     }
     CoopChecks();
     for (int a = 0; a < BtlChar_GetCount(); a++) {
@@ -73,7 +73,7 @@ void CoopSetUp() {
         g.blast = g.blastMax = 500000;
         BtlAct_ClearQueue(c);
         BtlAct_Request(c, kStand);
-        BtlChar_SetFlag(c, 5);
+        BtlChar_SetFlag(c, BtlFlag::LockOn);
         const bool ally = TagBattle_Allied(a, 0) != 0;
         Vec4 pos, rot;
         BtlStage_GetStartPlace(ally ? 0 : 1, &pos, &rot, 0);
@@ -207,7 +207,7 @@ void CoopInput() {
 void CoopAfter() {
     if (!CoopOn() || !sCoop.setUp || OnlineFrame() < kCoopEnd) return;
     TEST_LINE(TagCoopResult, sCoop.clock.failed ? "FAIL" : "PASS", Seat());
-    Port_ExitFlushed(sCoop.clock.failed ? 3 : 0);
+    Port_ExitFlushed(ExitIf(sCoop.clock.failed, ExitStatus::TestFailed));
 }
 
 void NetRulesAfter() {
@@ -229,7 +229,7 @@ void NetRulesAfter() {
     NetRulesFail(BtlStage_IsReady() &&
                  (destruction ? stage == r.target && BtlStage_GetId() != r.firstAsset : stage == r.firstStage));
     TEST_LINE(TagNetRulesResult, r.failed ? "FAIL" : "PASS", Seat());
-    Port_ExitFlushed(r.failed ? 3 : 0);
+    Port_ExitFlushed(ExitIf(r.failed, ExitStatus::TestFailed));
 }
 
 void NetFixturesReset() {
@@ -300,7 +300,7 @@ void TagFixture_HeldPass() {
     EftVram_GetCursor(&image, &clut);
     if (image != sHeld.image || clut != sHeld.clut || BtlAiMgr_GetFrame() != sHeld.ai) {
         TEST_LINE(TagHeldFrameAuditFailed);
-        Port_ExitFlushed(3);
+        Port_ExitFlushed(ExitStatus::TestFailed);
     }
     if (++sHeld.waits % 100 == 0) TEST_LINE(TagHeldFrameAudit, sHeld.waits);
 }

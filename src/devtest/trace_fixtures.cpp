@@ -11,6 +11,7 @@
 #include "battle/fighter/btl_member.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_seq.h"
 #include "battle/object/body_exchange.h"
 #include "battle/stage/col.h"
@@ -134,7 +135,7 @@ void CameraGeometry() {
     if (!Render() || !Set(Sw::TestCameraGeometry) || Ticks() < 150) return;
     const int failed = ChrCam_TagRegression();
     TEST_LINE(CameraGeometry, failed, failed ? "FAIL" : "PASS");
-    Port_ExitFlushed(failed ? 3 : 0);
+    Port_ExitFlushed(ExitIf(failed, ExitStatus::TestFailed));
 }
 
 void CaptureAttack(u32 blanks) {
@@ -212,7 +213,7 @@ void Transform() {
         const int form = TransformForm(s.transformIndex);
         if (form < 0) {
             TEST_LINE(TransformResult, s.transformIndex, s.transformFailed ? "FAIL" : "PASS");
-            Port_ExitFlushed(s.transformFailed ? 3 : 0);
+            Port_ExitFlushed(ExitIf(s.transformFailed, ExitStatus::TestFailed));
         }
         s.transformChara = BtlCharApi_GetChara(0);
         BtlCtrl_RaiseKi(0, BtlCtrl_GetActiveMember(0), F32(0x40E00000));  // 7 bars
@@ -277,15 +278,15 @@ void Mission() {
         return;
     }
     if (Ticks() - s.missionFrom < 300) return;
-    if (s.missionFailed) Port_ExitFlushed(3);
+    if (s.missionFailed) Port_ExitFlushed(ExitStatus::TestFailed);
     TEST_LINE(MissionPlay, index, Ticks());
-    Port_ExitFlushed(0);
+    Port_ExitFlushed(ExitStatus::Ok);
 }
 
 void StickAudit() {
     if (!Render() || !Set(Sw::TagStickAudit) || Ticks() <= 59) return;
     const int failed = TagBattle_RunTargetAudit();
-    Port_ExitFlushed(failed ? 3 : 0);
+    Port_ExitFlushed(ExitIf(failed, ExitStatus::TestFailed));
 }
 
 void StoryLoss() {
@@ -310,7 +311,7 @@ void StoryClash(u32 blanks) {
         const int opponent = Dec(Sw::StoryClashTest, -1), chara = MemberChara(1);
         if (chara != opponent) {
             TEST_LINE(StoryClashWrongOpponent, opponent, chara);
-            Port_ExitFlushed(3);
+            Port_ExitFlushed(ExitStatus::TestFailed);
         }
         s.clashRequested = 1;
         s.clashRequestedAt = blanks;
@@ -325,11 +326,11 @@ void StoryClash(u32 blanks) {
         TEST_LINE(StoryClashStart, blanks, since);
     } else if (!running && s.clashStarted) {
         TEST_LINE(StoryClashEnd, blanks, since);
-        Port_ExitFlushed(0);
+        Port_ExitFlushed(ExitStatus::Ok);
     }
     if (since < kClashBlanks) return;
     TEST_LINE(StoryClashFailed, s.clashStarted ? "did not end" : "did not start", kClashBlanks);
-    Port_ExitFlushed(3);
+    Port_ExitFlushed(ExitStatus::TestFailed);
 }
 
 // ---- the technique fixture ----
@@ -341,7 +342,6 @@ void StoryClash(u32 blanks) {
 constexpr int kDefenseTick = 158;
 constexpr int kTechFirstAction = 262, kTechLastAction = 315;
 constexpr int kBeamCaptureEvery = 12, kBeamCaptureMax = 60;
-constexpr u64 kBattleRestart = 0x8000;
 
 int TechTarget(int actor) { return Dec(Sw::TestTarget, actor ^ 1); }
 bool Outsider(int a, int actor, int target) {
@@ -388,7 +388,7 @@ void TechWatch(int actor, int target, u32 blanks) {
         // Once, while the exchange runs: a restart of the battle ends it from outside.
         if (exchanging && Set(Sw::BodyChangeInterrupt) && !s.techInterrupted) {
             s.techInterrupted = 1;
-            gBattleWork.flags |= kBattleRestart;
+            gBattleWork.flags |= kBwRestart;
             TEST_LINE(TechBodyInterrupt, blanks);
         }
     }
@@ -456,7 +456,7 @@ void Tech(u32 blanks) {
     const bool variants = TechVariantsPass(actor, target);
     const bool ok = s.techStarted && final == want && variants;
     TEST_LINE(TechFinal, actor, final, want, s.techHp, Health(target), ok ? "PASS" : "FAIL");
-    Port_ExitFlushed(ok ? 0 : 3);
+    Port_ExitFlushed(ExitIf(!ok, ExitStatus::TestFailed));
 }
 
 void TauntAudit(u32 blanks) {

@@ -12,6 +12,7 @@
 #include "gfx/obj_draw.h"
 #include "gfx/obj_shadow.h"
 #include "gfx/tex.h"
+#include "port/core/log.h"
 #include "port/overlay/gs_marker.h"
 #include "sys/heap.h"
 
@@ -58,7 +59,8 @@ const char *TexProblem(const TexPart &t) {
 }
 
 bool TexRefused(const TexPart &t, const char *why) {
-    fprintf(stderr, "qor: model: the texture file at %08x (%u bytes) is refused: %s\n", t.at, t.size, why);
+    Port_Log(LogArea::Gfx, LogLevel::Warn, LogStream::Err, "qor: model: the texture file at %08x (%u bytes) is refused: %s\n",
+             t.at, t.size, why);
     return true;
 }
 
@@ -142,6 +144,8 @@ int BtlObjMdl_BindFiles(BtlObj *obj) {
     obj->mdl.model = file;
     ObjMdlFile *h = Header(obj);
     obj->mdl.meshes = file + h->meshOfs;
+    // The bound chain is the mesh record chain; the body set-up that follows looks its bones up in it.
+    obj->bounds = obj->mdl.meshes;
     if (h->flags & kMdlBound) {
         RelocateTex(obj, static_cast<int>(h->alphaRow), false);
         return BtlObjVis_AllocBit(static_cast<int>(h->alphaRow));
@@ -233,9 +237,10 @@ int BtlObjMdl_CopyTexAlpha(BtlObj *obj, GAddr src, GAddr dst, u32 dstSize) {
     // its entry or overlaps itself, and every address comes from the table as loaded.
     std::vector<GAddr> pals;
     if (!FacePalettes(dst, dstSize, &pals)) {
-        fprintf(stderr, "qor: model: the face texture table at %08x (%u bytes) is refused: an entry leaves it or a "
-                        "palette lies over its records\n",
-                dst, dstSize);
+        Port_Log(LogArea::Gfx, LogLevel::Warn, LogStream::Err,
+                 "qor: model: the face texture table at %08x (%u bytes) is refused: an entry leaves it or a "
+                 "palette lies over its records\n",
+                 dst, dstSize);
         return 0;
     }
     u8 alpha[16];
@@ -263,7 +268,8 @@ void BtlObjMdl_AllocParts(BtlObj *obj) {
         const ObjMdlMesh *mesh = Port_Ptr<ObjMdlMesh>(a);
         BObjNode *n = BtlObjPoolE0_Alloc();
         if (!n) {
-            fprintf(stderr, "qor: model: the node pool is empty: object %d gets no more parts\n", obj->id);
+            Port_Log(LogArea::Gfx, LogLevel::Warn, LogStream::Err,
+                     "qor: model: the node pool is empty: object %d gets no more parts\n", obj->id);
             return;
         }
         n->id = mesh->node;

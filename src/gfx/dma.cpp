@@ -7,6 +7,7 @@
 #include "port/console/dma_channel.h"
 #include "port/console/sce_kernel.h"
 #include "port/console/sce_sif.h"
+#include "port/core/log.h"
 #include "port/core/memory.h"
 #include "port/fpu/f32.h"
 #include "sys/heap.h"
@@ -69,10 +70,10 @@ void StartDropping(u32 wanted) {
     if (sDropping) return;
     sDropping = true;
     if (!sDroppedLast)
-        fprintf(stderr,
-                "qor: dma: packet buffer %d is full (%d bytes used, %u more asked): the rest of this "
-                "frame's packets are dropped\n",
-                gDmaBufIdx, Dma_GetUsedSize(), wanted);
+        Port_Log(LogArea::Gfx, LogLevel::Warn, LogStream::Err,
+                 "qor: dma: packet buffer %d is full (%d bytes used, %u more asked): the rest of this "
+                 "frame's packets are dropped\n",
+                 gDmaBufIdx, Dma_GetUsedSize(), wanted);
 }
 
 // The write position when `bytes` fit, else null (and the frame starts dropping).
@@ -372,8 +373,9 @@ int Dma_Flush() {
     // outside the buffer by hand loses the frame rather than writing past the buffer.
     GAddr start = BufStart();
     if (start != 0 && (gDmaCur < start || gDmaCur - start > gDmaBufSize - kDmaEndPacketBytes)) {
-        fprintf(stderr, "qor: dma: write position %08x is outside packet buffer %d: the frame is dropped\n",
-                gDmaCur, gDmaBufIdx);
+        Port_Log(LogArea::Gfx, LogLevel::Error, LogStream::Err,
+                 "qor: dma: write position %08x is outside packet buffer %d: the frame is dropped\n", gDmaCur,
+                 gDmaBufIdx);
         gDmaCur = start;
     }
     GsQword *q = Port_Ptr<GsQword>(gDmaCur);

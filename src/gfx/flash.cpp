@@ -5,6 +5,7 @@
 
 #include "flash_private.h"
 #include "gfx/flash.h"
+#include "port/core/log.h"
 #include "sys/heap.h"
 
 namespace {
@@ -173,7 +174,8 @@ bool sNestLogged;
 bool FlashNest_Enter(FlashTl *tl) {
     if (sNest >= kFlashMaxNest || tl->spare) {
         if (!sNestLogged)
-            fprintf(stderr, "qor: clip: nested clips loop or lie deeper than %d, skipped\n", kFlashMaxNest);
+            Port_Log(LogArea::Gfx, LogLevel::Warn, LogStream::Err,
+                     "qor: clip: nested clips loop or lie deeper than %d, skipped\n", kFlashMaxNest);
         sNestLogged = true;
         return false;
     }
@@ -196,7 +198,8 @@ void Flash_CreateSized(Flash *flash, GAddr file, u32 size, GAddr tex) {
     flash->tex = tex;
     const char *why = file ? Flash_CheckFile(Port_Ptr<u8>(file), size) : "there is no file";
     if (why) {
-        fprintf(stderr, "qor: clip: file at %08x (%u bytes) refused: %s\n", file, size, why);
+        Port_Log(LogArea::Gfx, LogLevel::Warn, LogStream::Err, "qor: clip: file at %08x (%u bytes) refused: %s\n", file,
+                 size, why);
         return;
     }
     flash->data = file + 8;
@@ -212,7 +215,8 @@ void Flash_CreateSized(Flash *flash, GAddr file, u32 size, GAddr tex) {
         FlashShapePool_Init(Pool(flash), root->depths + Clips(flash)->depths);
     }
     if (sAllocFailed) {
-        fprintf(stderr, "qor: clip: no game heap left for the clip at %08x\n", file);
+        Port_Log(LogArea::Gfx, LogLevel::Error, LogStream::Err, "qor: clip: no game heap left for the clip at %08x\n",
+                 file);
         Flash_Destroy(flash);
         flash->data = 0;
     }

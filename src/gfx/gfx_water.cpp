@@ -6,6 +6,7 @@
 #include "battle/stage/stage.h"
 #include "gfx/gfx_post.h"
 #include "gfx/gfx_post_put.h"
+#include "maths/mathf.h"
 #include "port/fpu/mathf.h"
 #include "sys/heap.h"
 
@@ -15,7 +16,6 @@ namespace {
 constexpr f32 kSpeed1 = F32(0x3D75C28F);  // 0.06
 constexpr f32 kSpeed2 = F32(0x3D23D70A);  // 0.04
 constexpr u32 kColor = 0x80805C5C;
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 kTwoPi = F32(0x40C90FDA);
 constexpr f32 kFifth = F32(0x3E4CCCCC);   // 0.2
 constexpr f32 kFourFifths = F32(0x3F4CCCCC);
@@ -44,7 +44,7 @@ int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 f32 Advance(f32 phase, f32 speed) {
     phase += speed;
-    if (phase > kPi) phase -= kTwoPi;
+    if (phase > kMathfPi) phase -= kTwoPi;
     return phase;
 }
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "battle/stage/stage.h"
 #include "gfx/tex.h"
+#include "port/core/log.h"
 #include "port/core/memory.h"
 #include "sys/heap.h"
 
@@ -281,7 +282,8 @@ bool ChainFits(const FileView &f, u32 off, u64 *budget) {
 }
 
 int ModelRefused(GAddr file, const char *why) {
-    fprintf(stderr, "qor: model: the model file at %08x is refused: %s\n", file, why);
+    Port_Log(LogArea::Gfx, LogLevel::Warn, LogStream::Err, "qor: model: the model file at %08x is refused: %s\n", file,
+             why);
     return 0;
 }
 }  // namespace
@@ -398,7 +400,8 @@ int BtlStage_RelocateFile(GAddr file, GAddr base, u32 size) {
         if (!WalkStage(w)) why = w.why;
     }
     if (why) {
-        fprintf(stderr, "qor: stage: the stage file at %08x (%u bytes) is refused: %s\n", file, size, why);
+        Port_Log(LogArea::Gfx, LogLevel::Warn, LogStream::Err,
+                 "qor: stage: the stage file at %08x (%u bytes) is refused: %s\n", file, size, why);
         return 0;
     }
     // Every word changes once, from its value as loaded.

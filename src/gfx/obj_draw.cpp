@@ -9,6 +9,7 @@
 #include "gfx/mdl_reloc.h"
 #include "gfx/tex.h"
 #include "gfx/vu1pkt.h"
+#include "port/core/log.h"
 #include "port/fpu/f32.h"
 #include "vu0/camera.h"
 #include "vu0/seam.h"
@@ -483,7 +484,8 @@ void ObjSeam_Draw(BtlObj *obj, BtlObjState *, BtlObjView *view) {
     u64 bytes = 16ull * 2 * (3 + 9ull * static_cast<u32>(s->triCount)) + 16;
     if (3ull * static_cast<u32>(s->triCount) > 0x7FFF ||
         (bytes > kDmaDirectReserve && bytes + kDmaEndPacketBytes > static_cast<u64>(Dma_GetFreeSize()))) {
-        fprintf(stderr, "qor: model: %d seam triangles do not fit one packet: seams not drawn\n", s->triCount);
+        Port_Log(LogArea::Gfx, LogLevel::Warn, LogStream::Err,
+                 "qor: model: %d seam triangles do not fit one packet: seams not drawn\n", s->triCount);
         return;
     }
     u32 r = static_cast<u32>(view->color.x.toInt()), g = static_cast<u32>(view->color.y.toInt()),

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/object/btl_obj.h"
 #include "battle/tag/tag_battle.h"
 #include "gfx/btl_obj_mdl.h"
@@ -23,7 +24,6 @@ namespace {
 // Battle lifetime: the tag-team battles' records.
 ObjShadow sTagShadows[kObjShadowTagCount];
 
-constexpr u64 kShadowsOff = 1ull << 13, kShadowsFrozen = 1ull << 8;
 constexpr u32 kFlagProjected = 1u << 28, kFlagFlat = 1u << 29;
 constexpr f32 k002 = F32(0x3CA3D70A);
 constexpr f32 kBias = F32(0xBC23D70A);
@@ -81,7 +81,7 @@ void ObjShadow_TermPool() {
 }
 
 int ObjShadow_IsEnabled(BtlObj *obj) {
-    if (Battle_WorkFlags() & kShadowsOff) return 0;
+    if (Battle_WorkFlags() & kBwStageLoad) return 0;
     return (obj->state.flags >> 28) & 1;
 }
 
@@ -109,7 +109,7 @@ int ObjShadow_GetBox(f32 *box, BtlObj *obj) {
 void ObjShadow_Update(BtlObj *obj) {
     u64 bf = Battle_WorkFlags();
     ObjShadow *s = ShadowOf(obj);
-    if ((bf & kShadowsOff) || !(obj->state.flags & kFlagProjected) || (bf & kShadowsFrozen) || !s) return;
+    if ((bf & kBwStageLoad) || !(obj->state.flags & kFlagProjected) || (bf & kBwPaused) || !s) return;
     s->count = 0;
     s->count2 = 0;
     s->alpha = kZero;
@@ -322,7 +322,7 @@ void ObjShadow_LoadProg(BtlObj *obj, ObjShadowWork *w) {
 
 void ObjShadow_BeginRender(BtlObj *obj) {
     ObjShadow *s = ShadowOf(obj);
-    if ((Battle_WorkFlags() & kShadowsOff) || !(obj->state.flags & kFlagProjected) || !s) return;
+    if ((Battle_WorkFlags() & kBwStageLoad) || !(obj->state.flags & kFlagProjected) || !s) return;
     ObjShadowWork *w = WorkOf(s);
     ObjGs_AddDefaultEnv();
     ObjShadow_SetTarget(obj, w);
@@ -356,7 +356,7 @@ void ObjShadow_BeginFlat(BtlObj *obj) {
 
 void ObjShadow_Draw(BtlObj *obj, View *view) {
     ObjShadow *s = ShadowOf(obj);
-    if ((Battle_WorkFlags() & kShadowsOff) || !(obj->state.flags & kFlagProjected) || !s || s->count == 0) return;
+    if ((Battle_WorkFlags() & kBwStageLoad) || !(obj->state.flags & kFlagProjected) || !s || s->count == 0) return;
     ObjShadowWork *w = WorkOf(s);
     if (view) {
         const ViewScissor &sc = view->scissor;

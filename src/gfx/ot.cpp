@@ -7,6 +7,7 @@
 #include "battle/object/btl_obj.h"
 #include "battle/stage/stage.h"
 #include "gfx/gfx.h"
+#include "port/core/log.h"
 #include "port/core/memory.h"
 #include "sys/heap.h"
 
@@ -83,8 +84,8 @@ void *Ot_Alloc(int bytes) {
         return p;
     }
     if (!sPoolFull && !sPoolFullLast)
-        fprintf(stderr,
-                "qor: ot: the primitive pool is full (%u bytes asked): this frame's further packets are dropped\n", n);
+        Port_Log(LogArea::Gfx, LogLevel::Error, LogStream::Err,
+                 "qor: ot: the primitive pool is full (%u bytes asked): this frame's further packets are dropped\n", n);
     sPoolFull = true;
     if (n > kDiscardBytes) return nullptr;
     if (!sDiscard) sDiscard = static_cast<u8 *>(Port_LowAlloc(kDiscardBytes));
@@ -195,7 +196,8 @@ int Ot_Send() {
     u32 headers = 0;
     for (GAddr a = gOtHead; a; a = Port_Ptr<OtPrim>(a)->next) {
         if (++headers > maxHeaders) {
-            fprintf(stderr, "qor: ot: the linked packets form a loop: the frame's table is not sent\n");
+            Port_Log(LogArea::Gfx, LogLevel::Warn, LogStream::Err,
+                     "qor: ot: the linked packets form a loop: the frame's table is not sent\n");
             return 0;
         }
         payload += Port_Ptr<OtPrim>(a)->qwc * 16u;
@@ -205,8 +207,9 @@ int Ot_Send() {
     int free = Dma_GetFreeSize();
     if (free < 0 || need + kDmaEndPacketBytes > static_cast<u64>(free) || payload / 16 > 0xFFFF) {
         if (!sSendDroppedLast)
-            fprintf(stderr, "qor: ot: the table's %llu bytes do not fit the packet buffer (%d free): frame dropped\n",
-                    static_cast<unsigned long long>(need), free);
+            Port_Log(LogArea::Gfx, LogLevel::Error, LogStream::Err,
+                     "qor: ot: the table's %llu bytes do not fit the packet buffer (%d free): frame dropped\n",
+                     static_cast<unsigned long long>(need), free);
         sSendDroppedLast = true;
         return 0;
     }

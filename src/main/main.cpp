@@ -1,7 +1,8 @@
 // The game's own main, run on the game thread (the process entry is port/src/core/process_start.cpp).
+#include "common/exit_status.h"
 #include "sys/startup.h"
 
 int main(int argc, char **argv) {
     Game_Main();
-    return 0;
+    return ExitCode(ExitStatus::Ok);
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "maths/mathf.h"
+#include "port/core/quit.h"
 #include "port/fpu/mathf.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
@@ -15,7 +16,6 @@ namespace {
 const f32 kQuarter = F32(0x3E800000);
 const f32 kThree = F32(0x40400000);
 const f32 kNegHalf = F32(0xBF000000);
-const f32 kPiDown = F32(0x40490FDA);       // 3.1415925, one unit below pi
 const f32 kTinyLen = F32(0x358637BD);      // 1e-6: zero axis length, zero sine
 const f32 kTraceMin = F32(0x38D1B717);     // 1e-4: the matrix trace test
 const f32 kGimbal = F32(0x3F7FF972);       // 0.9999
@@ -130,7 +130,7 @@ f32 Quat_GetAngle(const Quat *q) {
 
 void Quat_LimitAngle(Quat *out, const Quat *pq, f32 maxAngle) {
     Quat q = *pq;
-    if (Port_fabsf(maxAngle) < kPiDown && Port_fabsf(q.w) <= kLimitW && !(Port_cosf(maxAngle * kHalf) < q.w)) {
+    if (Port_fabsf(maxAngle) < kMathfPi && Port_fabsf(q.w) <= kLimitW && !(Port_cosf(maxAngle * kHalf) < q.w)) {
         Quat_FromAxisAngle(out, q.x, q.y, q.z, maxAngle);
         return;
     }
@@ -288,9 +288,8 @@ u64 Quat_Pack(const Quat *pq) {
 
 void Quat_Unpack(Quat *out, u64 packed) {
     if (packed >> 62) {
-        printf("krv: invalid packed quaternion %08x%08x\n", (u32)(packed >> 32), (u32)packed);
-        fflush(stdout);
-        exit(2);
+        Port_Fatal(ExitStatus::Fatal, LogArea::Maths, LogStream::Out, "krv: invalid packed quaternion %08x%08x\n",
+                   (u32)(packed >> 32), (u32)packed);
     }
     f32 c[3];
     for (int i = 0; i < 3; i++) c[i] = unpackField((u32)(packed >> (20 * i)) & 0xFFFFF);

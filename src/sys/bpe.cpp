@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "port/core/log.h"
 #include "sys/heap.h"
 
 namespace {
@@ -86,7 +87,8 @@ GAddr Bpe_Decode(GAddr src, GAddr dst, u32 dstSize, u32 *rawSize) {
     // Packed data in a game-heap block must lie inside it (data elsewhere has no known size).
     const u32 room = Heap_BytesFrom(src);
     if (room && room < 8) {
-        fprintf(stderr, "qor: compressed data at %08x is refused: its %u-byte block has no header\n", src, room);
+        Port_Log(LogArea::Sys, LogLevel::Error, LogStream::Err,
+                 "qor: compressed data at %08x is refused: its %u-byte block has no header\n", src, room);
         return 0;
     }
     const u8 *in = Port_Ptr<u8>(src);
@@ -94,13 +96,14 @@ GAddr Bpe_Decode(GAddr src, GAddr dst, u32 dstSize, u32 *rawSize) {
     s32 packed = static_cast<s32>(Le32(in + 4));
     if (rawSize) *rawSize = decoded;
     if (room && packed >= 0 && static_cast<u32>(packed) > room - 8) {
-        fprintf(stderr, "qor: compressed data at %08x is refused: %d packed bytes, %u in its block\n", src, packed,
-                room - 8);
+        Port_Log(LogArea::Sys, LogLevel::Error, LogStream::Err,
+                 "qor: compressed data at %08x is refused: %d packed bytes, %u in its block\n", src, packed, room - 8);
         return 0;
     }
     if (dst && decoded > dstSize) {
-        fprintf(stderr, "qor: compressed data at %08x is refused: it unpacks to %u bytes, more than its %u-byte buffer\n",
-                src, decoded, dstSize);
+        Port_Log(LogArea::Sys, LogLevel::Error, LogStream::Err,
+                 "qor: compressed data at %08x is refused: it unpacks to %u bytes, more than its %u-byte buffer\n", src,
+                 decoded, dstSize);
         return 0;
     }
     if (!dst) {
@@ -108,6 +111,6 @@ GAddr Bpe_Decode(GAddr src, GAddr dst, u32 dstSize, u32 *rawSize) {
         if (!dst) return 0;
     }
     bool ok = packed >= 0 && DecodeBlocks(Reader{in + 8, in + 8 + packed}, Port_Ptr<u8>(dst), decoded);
-    if (!ok) fprintf(stderr, "qor: damaged compressed data at %08x\n", src);
+    if (!ok) Port_Log(LogArea::Sys, LogLevel::Warn, LogStream::Err, "qor: damaged compressed data at %08x\n", src);
     return dst;
 }

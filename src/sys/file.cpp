@@ -9,6 +9,8 @@
 
 #include "battle/tag/tag_battle.h"
 #include "port/console/sce_cd.h"
+#include "port/core/log.h"
+#include "port/core/quit.h"
 #include "sys/heap.h"
 #include "sys/startup.h"
 #include "sys/vsync.h"
@@ -58,15 +60,14 @@ void *Ptr(GAddr a) { return Port_Ptr(a); }
 // Differs from the console, which retries the open for ever: a file missing from the host
 // data never appears, so after the file layer's not-found line the game stops here.
 [[noreturn]] void GiveUp(int id, const char *name) {
-    if (name) {
-        fprintf(stderr, "qor: the game file %s cannot be opened; the game cannot go on\n", name);
-    } else {
-        int pt, entry;
-        File_IdToEntry(id, &pt, &entry);
-        fprintf(stderr, "qor: the game file %d (partition %d, entry %d) cannot be opened; the game cannot go on\n",
-                id, pt, entry);
-    }
-    exit(2);
+    if (name)
+        Port_Fatal(ExitStatus::Fatal, LogArea::Sys, LogStream::Err,
+                   "qor: the game file %s cannot be opened; the game cannot go on\n", name);
+    int pt, entry;
+    File_IdToEntry(id, &pt, &entry);
+    Port_Fatal(ExitStatus::Fatal, LogArea::Sys, LogStream::Err,
+               "qor: the game file %d (partition %d, entry %d) cannot be opened; the game cannot go on\n", id, pt,
+               entry);
 }
 
 ADXF OpenOrGiveUp(int id, const char *name) {
@@ -80,11 +81,13 @@ ADXF OpenOrGiveUp(int id, const char *name) {
 bool Fits(ADXF f, int id, const char *name, int sectors, int bufSize) {
     if (static_cast<s64>(sectors) * kSector <= bufSize) return true;
     if (name)
-        fprintf(stderr, "qor: the game file %s (%s) is %d bytes, more than its %d-byte buffer; it is not loaded\n",
-                name, f->rel, sectors * kSector, bufSize);
+        Port_Log(LogArea::Sys, LogLevel::Error, LogStream::Err,
+                 "qor: the game file %s (%s) is %d bytes, more than its %d-byte buffer; it is not loaded\n", name,
+                 f->rel, sectors * kSector, bufSize);
     else
-        fprintf(stderr, "qor: the game file %d (%s) is %d bytes, more than its %d-byte buffer; it is not loaded\n", id,
-                f->rel, sectors * kSector, bufSize);
+        Port_Log(LogArea::Sys, LogLevel::Error, LogStream::Err,
+                 "qor: the game file %d (%s) is %d bytes, more than its %d-byte buffer; it is not loaded\n", id, f->rel,
+                 sectors * kSector, bufSize);
     return false;
 }
 
@@ -94,9 +97,11 @@ GAddr TakeBuffer(int sectors, int id, const char *name) {
     if (sectors <= 0) return 0;
     GAddr buf = Heap_Alloc(sectors * kSector, 64, 0, kHeapAny);
     if (buf) return buf;
-    if (name) fprintf(stderr, "qor: the game heap has no room for %s (%d bytes)\n", name, sectors * kSector);
-    else fprintf(stderr, "qor: the game heap has no room for game file %d (%d bytes)\n", id, sectors * kSector);
-    exit(2);
+    if (name)
+        Port_Fatal(ExitStatus::Fatal, LogArea::Sys, LogStream::Err,
+                   "qor: the game heap has no room for %s (%d bytes)\n", name, sectors * kSector);
+    Port_Fatal(ExitStatus::Fatal, LogArea::Sys, LogStream::Err,
+               "qor: the game heap has no room for game file %d (%d bytes)\n", id, sectors * kSector);
 }
 }  // namespace
 
@@ -218,9 +223,8 @@ GAddr File_Request(int id, GAddr buf, int bufSize) {
         node = List_PopFront(&gFileReq.free);
     }
     if (!node) {
-        printf("file request descriptors exhausted\n");
-        fflush(stdout);
-        exit(4);
+        Port_Fatal(ExitStatus::FileRequestsExhausted, LogArea::Sys, LogStream::Out,
+                   "file request descriptors exhausted\n");
     }
     FileReq *req = Req(node);
     req->flags = flags;

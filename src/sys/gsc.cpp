@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "port/core/log.h"
 #include "sys/gsc.h"
 #include "sys/heap.h"
 
@@ -196,7 +197,8 @@ s32 Gsc_LoadFileSized(GAddr file, u32 size) {
     GscFile *f = Gsc_GetFreeFile();
     if (!f || !file) return -1;
     if (const char *why = CheckFile(file, size)) {
-        fprintf(stderr, "qor: gsc: the script file at %08x (%u bytes) is not loaded: %s\n", file, size, why);
+        Port_Log(LogArea::Sys, LogLevel::Error, LogStream::Err,
+                 "qor: gsc: the script file at %08x (%u bytes) is not loaded: %s\n", file, size, why);
         return -1;
     }
     f->handle = Gsc_MakeFileHandle(sFileSerial++);
@@ -212,7 +214,8 @@ s32 Gsc_LoadFileSized(GAddr file, u32 size) {
 s32 Gsc_LoadFile(GAddr file) {
     const HeapBlock *b = file ? Heap_FindBlock(file) : nullptr;
     if (file && !b) {
-        fprintf(stderr, "qor: gsc: the script file at %08x is not loaded: it is no game-heap block\n", file);
+        Port_Log(LogArea::Sys, LogLevel::Error, LogStream::Err,
+                 "qor: gsc: the script file at %08x is not loaded: it is no game-heap block\n", file);
         return -1;
     }
     return Gsc_LoadFileSized(file, b ? static_cast<u32>(b->dataSize) : 0);

@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <sanitizer/asan_interface.h>
 
 #include "port/console/sce_sif.h"
 #include "port/core/memory.h"
+#include "port/core/quit.h"
 #include "sys/startup.h"
 
 // Process lifetime: made once by Heap_Init and never reset (tests: Heap_ResetForTest).
@@ -51,10 +54,8 @@ bool IsSlotStart(u32 addr) { return addr == gHeapStart[0] || addr == gHeapStart[
 bool IsSlotEnd(u32 addr) { return addr == gHeapEnd[0] || addr == gHeapEnd[1]; }
 
 [[noreturn]] void Corrupt(int slot, u32 block, u32 magic, u32 size, u32 end) {
-    printf("krv: corrupt heap %d block %08x magic %08x size %08x end %08x\n", slot, block, magic, size,
-           end);
-    fflush(stdout);
-    exit(11);
+    Port_Fatal(ExitStatus::HeapCorrupt, LogArea::Sys, LogStream::Out,
+               "krv: corrupt heap %d block %08x magic %08x size %08x end %08x\n", slot, block, magic, size, end);
 }
 
 // Stops at a block whose header cannot be right: every walk checks before it steps, so a
@@ -128,6 +129,28 @@ void Heap_ResetForTest() {
     gHeapDebugFlag = 0;
     gHeapDebugUnused = 0;
     BuildSlot0(sRegion, kHeapRegionSize);
+}
+
+__attribute__((no_sanitize_address)) void Heap_CopyRaw(void *dst, const void *src, u32 bytes) {
+    // Byte by byte through volatile pointers: a plain loop would become a memcpy call, which the
+    // sanitizer checks.
+    auto *to = static_cast<volatile u8 *>(dst);
+    const auto *from = static_cast<const volatile u8 *>(src);
+    for (u32 i = 0; i < bytes; i++) to[i] = from[i];
+}
+
+void Heap_SyncPoison() {
+    // The walk reads every header: it runs with the slots readable and notes what stays open.
+    std::vector<std::pair<u32, u32>> open;
+    for (int slot = 0; slot < kHeapSlotCount; slot++)
+        if (gHeapStart[slot]) Unpoison(gHeapStart[slot], gHeapEnd[slot] - gHeapStart[slot]);
+    Walk([&](int, const HeapBlock *b) {
+        open.emplace_back(AddrOf(b), kHeaderSize);
+        if (b->used == 1 && b->dataSize > 0) open.emplace_back(b->data, static_cast<u32>(b->dataSize));
+    });
+    for (int slot = 0; slot < kHeapSlotCount; slot++)
+        if (gHeapStart[slot]) Poison(gHeapStart[slot], gHeapEnd[slot] - gHeapStart[slot]);
+    for (const auto &[at, bytes] : open) Unpoison(at, bytes);
 }
 
 GAddr Heap_BlockData(const HeapBlock *block) { return AddrOf(block) + kHeaderSize; }

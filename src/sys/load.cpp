@@ -10,6 +10,7 @@
 #include "maths/mathf.h"
 #include "maths/rand.h"
 #include "menu/core/progress.h"
+#include "port/core/log.h"
 #include "port/overlay/gs_marker.h"
 #include "port/pacing/aspect.h"
 #include "sys/file.h"
@@ -33,8 +34,8 @@ GAddr Unpack(GAddr src, GAddr dst, u32 dstSize) {
 // buffer is not relocated.
 int Relocate(GAddr res, u32 size) {
     if (!TexFile_Fits(res, size)) {
-        fprintf(stderr, "qor: loading screen: the pictures at %08x leave their %u-byte buffer; none are shown\n", res,
-                size);
+        Port_Log(LogArea::Sys, LogLevel::Error, LogStream::Err,
+                 "qor: loading screen: the pictures at %08x leave their %u-byte buffer; none are shown\n", res, size);
         return 0;
     }
     GAddr out;

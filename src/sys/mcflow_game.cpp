@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "mcflow_private.h"
+#include "port/core/log.h"
 #include "sys/save.h"
 
 using namespace mcflow;
@@ -139,7 +140,8 @@ void FormatStep(McFlow *f, s32 refused) {
 // console's save browser needs the icons; the next save writes them again.
 bool DataWithoutIcons(McFlow *f) {
     if (!IsCard() || P()->syncResult != kMcErrNoFile || !McCard_CheckFilesHaveData()) return false;
-    std::fprintf(stderr, "qor: the card save \"%s\" lacks its icon files; loading its data alone\n", f->req.dir);
+    Port_Log(LogArea::Sys, LogLevel::Warn, LogStream::Err,
+             "qor: the card save \"%s\" lacks its icon files; loading its data alone\n", f->req.dir);
     return true;
 }
 

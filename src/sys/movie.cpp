@@ -8,6 +8,7 @@
 #include "port/console/disc.h"
 #include "port/console/dma_channel.h"
 #include "port/console/sce_gs.h"
+#include "port/core/log.h"
 #include "sys/heap.h"
 #include "sys/movie.h"
 #include "sys/pad.h"
@@ -65,7 +66,8 @@ void Movie_Open(const char *movieName, const char *soundName) {
     // the game, so the movie counts as ended at once instead.
     ADXF f = ADXF_Open(movieName);
     if (!f) {
-        fprintf(stderr, "qor: movie: %s cannot be opened; skipped\n", movieName);
+        Port_Log(LogArea::Sys, LogLevel::Error, LogStream::Err, "qor: movie: %s cannot be opened; skipped\n",
+                 movieName);
         return;
     }
     Adx_PlayFilePaused(kAdxChBgm, soundName, 64, 0);

@@ -10,6 +10,7 @@
 #include "port/audio/sound_fx.h"
 #include "port/console/sce_kernel.h"
 #include "port/console/sce_sd.h"
+#include "port/core/log.h"
 #include "port/fpu/f32.h"
 #include "sys/file.h"
 #include "sys/heap.h"
@@ -128,7 +129,8 @@ const char *ParseAt(GAddr file, SndBankLayout *out) {
 }
 
 void Refuse(int slot, GAddr file, const char *why) {
-    fprintf(stderr, "qor: sound: the bank file at %08x is not loaded into slot %d: %s\n", file, slot, why);
+    Port_Log(LogArea::Sys, LogLevel::Error, LogStream::Err,
+             "qor: sound: the bank file at %08x is not loaded into slot %d: %s\n", file, slot, why);
 }
 
 s32 Scale(int slot, int volume) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "port/core/env.h"
+#include "port/core/log.h"
 #include "vu0/insn.h"
 #include "vu0/seam.h"
 
@@ -259,10 +260,13 @@ void SeamCheck_Call(RefVec4 *vtx, RefVec4 *work, const RefVec4 *mtx, const RefVe
     sChecked++;
     if (reason) {
         sDiffered++;
-        if (sDiffered <= 5) fprintf(stderr, "qor: seam check: call %u differs (%s)\n", sChecked, reason);
+        if (sDiffered <= 5)
+            Port_Log(LogArea::Maths, LogLevel::Warn, LogStream::Err, "qor: seam check: call %u differs (%s)\n",
+                     sChecked, reason);
     }
     if (sChecked == 1 || sChecked % 20000 == 0)
-        fprintf(stderr, "qor: seam check: %u vertices checked, %u differed\n", sChecked, sDiffered);
+        Port_Log(LogArea::Maths, LogLevel::Info, LogStream::Err, "qor: seam check: %u vertices checked, %u differed\n",
+                 sChecked, sDiffered);
 }
 
 bool SeamCheck_On() {
@@ -274,7 +278,8 @@ bool SeamCheck_On() {
             sMode = kSeamCheckOn;
         } else {
             sMode = kSeamCheckFailed;
-            fprintf(stderr, "qor: seam check: cannot read the routine from %s\n", path);
+            Port_Log(LogArea::Maths, LogLevel::Warn, LogStream::Err,
+                     "qor: seam check: cannot read the routine from %s\n", path);
         }
     }
     return sMode == kSeamCheckOn;

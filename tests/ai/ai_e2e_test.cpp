@@ -88,10 +88,12 @@ std::string CharacterPack() {
 }
 
 // Stage 12 as a flat floor the battle binds: the computer opponent thinks only while the stage is
-// ready.
+// ready. The fighters start 800 apart, so a side that keeps to close range has to move.
 std::string Stage() {
     StageFileBuilder b;
     b.zones = {{0, 0, 2000, 2000, -1, {}, {}}};
+    b.starts = {{{-400, 0, 0}, {400, 0, 0}}, {{400, 0, 0}, {-400, 0, 0}}};
+    b.places = b.altStarts = b.starts;
     std::vector<u8> f = b.Build();
     f.resize((f.size() + 63) & ~size_t{63}, 0);
     return std::string(f.begin(), f.end());

@@ -120,7 +120,9 @@ TEST_F(BodyExchange, AnActionOrAPendingChangeHoldsTheStart) {
     KrvBodyChange_Update();
     EXPECT_EQ(State(0), 2);
     EXPECT_EQ(State(1), 2);
-    for (int f : {66, 67, 68, 69, 70, 310, 187, 296}) EXPECT_TRUE(BtlChar_TestFlag(BtlChar_Get(1), f)) << f;
+    for (BtlFlag f : {BtlFlag::NoBodyContact, BtlFlag::F067, BtlFlag::F068, BtlFlag::F069, BtlFlag::F070,
+                      BtlFlag::InputBlocked, BtlFlag::NoMaxPowerDrain, BtlFlag::HoldsClock})
+        EXPECT_TRUE(BtlChar_TestFlag(BtlChar_Get(1), f)) << BtlFlag_Num(f);
 }
 
 TEST_F(BodyExchange, EachKeepsItsOwnKiAndBlastAndTakesTheOthersBody) {
@@ -156,8 +158,8 @@ TEST_F(BodyExchange, EachKeepsItsOwnKiAndBlastAndTakesTheOthersBody) {
         EXPECT_EQ(sRing.released[a], 1);
         EXPECT_EQ(sRing.done[a], 1);
         EXPECT_EQ(sRing.reloads[a], 1);
-        EXPECT_FALSE(BtlChar_TestFlag(BtlChar_Get(a), 66));
-        EXPECT_TRUE(BtlChar_TestFlag(BtlChar_Get(a), 245));
+        EXPECT_FALSE(BtlChar_TestFlag(BtlChar_Get(a), BtlFlag::NoBodyContact));
+        EXPECT_TRUE(BtlChar_TestFlag(BtlChar_Get(a), BtlFlag::PlaceSaved));
     }
 }
 
@@ -199,7 +201,7 @@ TEST_F(BodyExchange, AModelThatNeverLoadsReleasesBothWithNothingSwapped) {
     for (int a = 0; a < 2; a++) {
         EXPECT_EQ(State(a), 0);
         EXPECT_EQ(KrvBodyChange_HideModel(BtlChar_Get(a)->objId), 0);
-        EXPECT_FALSE(BtlChar_TestFlag(BtlChar_Get(a), 66)) << a;
+        EXPECT_FALSE(BtlChar_TestFlag(BtlChar_Get(a), BtlFlag::NoBodyContact)) << a;
         EXPECT_EQ(sRing.released[a], 1);
         EXPECT_EQ(BtlChar_ActiveMember(BtlChar_Get(a))->chara, 4 + a);
     }

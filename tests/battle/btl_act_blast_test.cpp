@@ -82,7 +82,7 @@ TEST_F(BlastActTest, AChargedBlastReleasedInTheHoldFiresWithTheChargeSoFar) {
     EXPECT_EQ(c->anim.cur, 123);
     EXPECT_EQ(c->blastShots, 1);
     EXPECT_EQ(Ki(), 100000);  // nothing spent before the release
-    EXPECT_TRUE(BtlChar_TestFlag(c, 142));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::ChargingKiBlast));
     c->anim.cur = 124;
     Obj().anim.frame = Fl(3.0f);
     BtlAct_GetHandler(ACT_CHARGED_KI_BLAST)(c, kActRun);
@@ -110,7 +110,7 @@ class DashSector : public BlastActTest, public ::testing::WithParamInterface<Sec
 TEST_P(DashSector, PicksTheMotionAndTheSteering) {
     const SectorCase &k = GetParam();
     BtlChar *c = C();
-    if (!k.locked) BtlChar_ClearFlag(c, 5);
+    if (!k.locked) BtlChar_ClearFlag(c, BtlFlag::LockOn);
     c->pose.yaw = Fl(k.facing);
     c->cam.yaw = kZero;
     BtlAct_GetHandler(ACT_DASH_KI_BLAST)(c, kActEnter);
@@ -138,7 +138,7 @@ TEST_F(BlastActTest, TheDownwardBlastAimsDownWithoutALockAndEndsByItsHover) {
     c->pose.yaw = kZero;
     Enter(c, ACT_KI_BLAST_B2);
     EXPECT_EQ(c->anim.cur, 122);
-    BtlChar_ClearFlag(c, 5);
+    BtlChar_ClearFlag(c, BtlFlag::LockOn);
     BtlAct_GetHandler(ACT_KI_BLAST_B2)(c, kActRun);
     EXPECT_EQ(c->aimDir.y, F32(0x3F350481));  // 0.7071: 45 degrees down
     EXPECT_EQ(c->aimDir.z, F32(0x3F350481));
@@ -146,7 +146,7 @@ TEST_F(BlastActTest, TheDownwardBlastAimsDownWithoutALockAndEndsByItsHover) {
     c->act.request = -1;
     BtlAct_GetHandler(ACT_KI_BLAST_B2)(c, kActRun);
     EXPECT_EQ(c->act.request, ACT_JUMP_AIR);
-    BtlChar_SetHeldFlag(c, 14);
+    BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
     Obj().anim.frame = Fl(9.95f);
     c->act.request = -1;
     BtlAct_GetHandler(ACT_KI_BLAST_B2)(c, kActRun);

@@ -25,7 +25,7 @@ class ActRush : public ActTest, public ::testing::WithParamInterface<RushCase> {
 TEST_P(ActRush, TurnsFirstWhenTheOpponentIsBehind) {
     const RushCase &rc = GetParam();
     ActTest_PlaceOpponent(F32(rc.yawBits), F32(0x42C80000));
-    if (rc.locked) BtlChar_SetHeldFlag(C(), 5);
+    if (rc.locked) BtlChar_SetHeldFlag(C(), BtlFlag::LockOn);
     F::Press(0, 52);
     EXPECT_EQ(BtlDecide_Attack(C(), 0x1), static_cast<int>(rc.want.size()));
     EXPECT_EQ(Queued(C()), rc.want);
@@ -60,20 +60,20 @@ TEST_F(ActTest, MoveInputDoesNotRequeueTheCurrentMove) {
     C()->act.current = ACT_MOVE;
     EXPECT_EQ(BtlDecide_Main(C(), 0x1 | 0x200000), 1);
     EXPECT_EQ(C()->act.queue[0], ACT_SEARCH);
-    BtlChar_SetHeldFlag(C(), 19);  // close: the close move is another action
+    BtlChar_SetHeldFlag(C(), BtlFlag::Close);  // close: the close move is another action
     EXPECT_EQ(BtlDecide_Main(C(), 0x1), 1);
     EXPECT_EQ(C()->act.queue[0], ACT_CLOSE_MOVE);
 }
 
 TEST_F(ActTest, TheLaterDecisionReplacesTheEarlierOnesEntries) {
     ActTest_PlaceOpponent(F32(0x40000000), F32(0x42C80000));
-    BtlChar_SetHeldFlag(C(), 5);
+    BtlChar_SetHeldFlag(C(), BtlFlag::LockOn);
     F::Press(0, 52);
     F::Press(0, 34);
     EXPECT_EQ(BtlDecide_Attack(C(), 0x1), 2);
     EXPECT_EQ(BtlDecide_Main(C(), 0x80000), 2);
     EXPECT_EQ(Queued(C()), (std::vector<int>{0x03A, ACT_GUARD}));
-    BtlChar_ClearFlag(C(), 5);
+    BtlChar_ClearFlag(C(), BtlFlag::LockOn);
     EXPECT_EQ(BtlDecide_Main(C(), 0x80000), 1);
     EXPECT_EQ(Queued(C()), (std::vector<int>{ACT_GUARD}));
 }
@@ -110,9 +110,9 @@ TEST_F(ActTest, AttackConditionsOnOpponentSkillAndInput) {
     EXPECT_EQ(BtlDecide_QueueAttack(C(), 0x081), 1);
     o->act.current = o->act.prev = 0x0C7;
     EXPECT_EQ(BtlDecide_QueueAttack(C(), 0x081), 1);
-    BtlChar_SetFlag(C(), 91);  // the attack landed this frame: never available
+    BtlChar_SetFlag(C(), BtlFlag::AttackLanded);  // the attack landed this frame: never available
     EXPECT_EQ(BtlDecide_QueueAttack(C(), 0x081), 0);
-    BtlChar_ClearFlag(C(), 91);
+    BtlChar_ClearFlag(C(), BtlFlag::AttackLanded);
     o->act.current = o->act.prev = 0x0C6;
     EXPECT_EQ(BtlDecide_QueueAttack(C(), 0x081), 0);
     r.kind = 9;  // no such condition
@@ -134,8 +134,8 @@ TEST_F(ActTest, FinisherChoiceSixQueuesNoActionAndTheRulesReturnToNeutral) {
     F::Set(0, ActParam::Unk84, 4, 6);  // rush step 0 reads column 4
     EXPECT_EQ(BtlDecide_Attack(C(), 0x200000), 1);
     EXPECT_EQ(C()->act.queue[0], 0);
-    BtlChar_SetHeldFlag(C(), 15);  // standing and locked on: neutral itself decides nothing
-    BtlChar_SetHeldFlag(C(), 5);
+    BtlChar_SetHeldFlag(C(), BtlFlag::OnGround);  // standing and locked on: neutral itself decides nothing
+    BtlChar_SetHeldFlag(C(), BtlFlag::LockOn);
     F::Press(0, 66, false);
     C()->act.current = ACT_NEUTRAL;
     C()->act.request = C()->act.queue[0];
@@ -151,8 +151,8 @@ class ActGates : public ActTest {
 protected:
     void SetUp() override {
         ActTest::SetUp();
-        BtlChar_SetHeldFlag(C(), 5);
-        BtlChar_SetHeldFlag(C(), 6);
+        BtlChar_SetHeldFlag(C(), BtlFlag::LockOn);
+        BtlChar_SetHeldFlag(C(), BtlFlag::MaxPower);
         C()->members[0].gauge.ki = 100000;
         C()->members[0].gauge.blast = 300000;
         for (u64 &w : BattleSide_Get(0)->charaBits.bits) w = ~u64{0};  // every character usable
@@ -160,7 +160,7 @@ protected:
 };
 
 TEST_F(ActGates, UltimateCloseToTheOpponentQueuesThree) {
-    BtlChar_SetHeldFlag(C(), 19);
+    BtlChar_SetHeldFlag(C(), BtlFlag::Close);
     F::Set(0, ActParam::SuperType, 4, 1);
     F::Press(0, 110);
     EXPECT_EQ(BtlAct_CheckTechniqueInput(C()), 3);
@@ -184,7 +184,7 @@ TEST_F(ActGates, TechniqueTestsKiLockOnMaxPowerAndTheOncePerBattleMark) {
     EXPECT_EQ(BtlAct_CanUseTechnique(C(), 3), 0);
     Battle_GetSetup()->rule.mode = 5;
     EXPECT_EQ(BtlAct_CanUseTechnique(C(), 3), 1);
-    BtlChar_ClearFlag(C(), 6);
+    BtlChar_ClearFlag(C(), BtlFlag::MaxPower);
     EXPECT_EQ(BtlAct_CanUseTechnique(C(), 4), 0);
     EXPECT_EQ(BtlAct_CanUseTechnique(C(), 5), 0);
     EXPECT_EQ(BtlAct_UseWord(C(), 5, 0), nullptr);
@@ -302,10 +302,10 @@ TEST_F(ActTest, EvasionAttackAndTheVanishClash) {
     c->unkD88 = 3;
     o->unkD88 = 0;
     F::vanishBegins = 1;
-    BtlChar_SetHeldFlag(c, 124);
+    BtlChar_SetHeldFlag(c, BtlFlag::F124);
     BtlAct_CheckForced(c);
     EXPECT_EQ(F::vanishCalls, 1);
-    EXPECT_TRUE(BtlChar_TestFlag(o, 98));
+    EXPECT_TRUE(BtlChar_TestFlag(o, BtlFlag::VanishClash));
     EXPECT_EQ(c->act.request, ACT_CLASH_VANISH);
 }
 }  // namespace

@@ -40,8 +40,8 @@ protected:
             C(i)->pose.pos = Vec4{kZero, kZero, F32(std::bit_cast<u32>(gap * static_cast<float>(i))), kOne};
             C(i)->pose.unkAC = kOne;
         }
-        BtlChar_SetHeldFlag(C(), 15);
-        BtlChar_SetHeldFlag(C(), 5);
+        BtlChar_SetHeldFlag(C(), BtlFlag::OnGround);
+        BtlChar_SetHeldFlag(C(), BtlFlag::LockOn);
     }
     static std::vector<int> Queued(BtlChar *c) {
         std::vector<int> q;

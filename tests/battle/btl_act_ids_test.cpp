@@ -173,7 +173,7 @@ TEST_F(ActTest, MaxPowerFollowUpsNeedTheirSkillAndStayInsideTheTable) {
     F::Attack(0x070 + 11).needSkill = 35;  // flags 3 bit 3: not set
     BtlAct_PrepareAttack(C(), 0x070);
     EXPECT_EQ(C()->nextAttack.follow[0], 1);  // max power off
-    BtlChar_SetHeldFlag(C(), 6);
+    BtlChar_SetHeldFlag(C(), BtlFlag::MaxPower);
     BtlAct_PrepareAttack(C(), 0x070);
     EXPECT_EQ(C()->nextAttack.follow[0], 10);
     EXPECT_EQ(C()->nextAttack.follow[1], 2);

@@ -42,9 +42,9 @@ class IdleMotion : public RestMoveTest, public ::testing::WithParamInterface<Idl
 TEST_P(IdleMotion, FollowsHoverFlightWaterAndTiredness) {
     const IdleCase &ic = GetParam();
     BtlChar *c = C();
-    BtlChar_ClearFlag(c, 15);
-    if (ic.hover) BtlChar_SetHeldFlag(c, 14);
-    if (ic.submerged) BtlChar_SetHeldFlag(c, 17);
+    BtlChar_ClearFlag(c, BtlFlag::OnGround);
+    if (ic.hover) BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
+    if (ic.submerged) BtlChar_SetHeldFlag(c, BtlFlag::Submerged);
     F::Set(0, ActParam::CanFly, ic.canFly ? 1 : 0);
     BtlMember_GetActiveGauge(c)->lowHealthIdle = ic.tired ? 1 : 0;
     EXPECT_EQ(BtlAct_GetIdleMotion(c), ic.want);
@@ -63,14 +63,14 @@ INSTANTIATE_TEST_SUITE_P(Table, IdleMotion,
 TEST_F(RestMoveTest, ARushPressInNeutralEntersTheFirstBlowTheSameFrame) {
     BtlChar *c = C();
     c->act.current = ACT_NEUTRAL;
-    BtlChar_SetHeldFlag(c, 5);  // locked on, opponent straight ahead
+    BtlChar_SetHeldFlag(c, BtlFlag::LockOn);  // locked on, opponent straight ahead
     F::Press(0, 52);
     BtlAct_Update(c);
     EXPECT_EQ(c->act.current, ACT_RUSH);
     EXPECT_EQ(c->anim.cur, 55);
     EXPECT_EQ(c->unkD60, 1);
     // The rush handler keeps the chain alive, so the step survives the frame's timers.
-    EXPECT_TRUE(BtlChar_TestFlag(c, 136));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::RushChainAlive));
 }
 
 TEST_F(RestMoveTest, TheProvocationNeedsBothButtonsAndALaterDecisionStillWins) {
@@ -91,8 +91,8 @@ TEST_F(RestMoveTest, TheProvocationNeedsBothButtonsAndALaterDecisionStillWins) {
 
 TEST_F(RestMoveTest, ANonFlyerHoveringOverNothingSinksUntilItStands) {
     BtlChar *c = C();
-    BtlChar_ClearFlag(c, 15);
-    BtlChar_SetHeldFlag(c, 14);
+    BtlChar_ClearFlag(c, BtlFlag::OnGround);
+    BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
     c->pose.ground.y = Fl(100.0f);  // far below: y points down
     Enter(c, ACT_NEUTRAL);
     ASSERT_EQ(c->anim.cur, 395);
@@ -105,9 +105,9 @@ TEST_F(RestMoveTest, ANonFlyerHoveringOverNothingSinksUntilItStands) {
     }
     EXPECT_EQ(H(c->pose.fallSpeed), H(F32(0x3F6D0979)));
     // Standing clears hover and the idle motion follows.
-    BtlChar_SetHeldFlag(c, 15);
+    BtlChar_SetHeldFlag(c, BtlFlag::OnGround);
     BtlAct_Update(c);
-    EXPECT_FALSE(BtlChar_TestFlag(c, 14));
+    EXPECT_FALSE(BtlChar_TestFlag(c, BtlFlag::Hovering));
     BtlAct_Update(c);
     EXPECT_EQ(c->anim.cur, 0);
 }
@@ -117,11 +117,11 @@ TEST_F(RestMoveTest, TiredNeutralShowsItAndCharactersThatSlumpSkipTheHeadLook) {
     BtlMember_GetActiveGauge(c)->lowHealthIdle = 1;
     Enter(c, ACT_NEUTRAL);
     EXPECT_EQ(c->anim.cur, 1);
-    EXPECT_TRUE(BtlChar_TestFlag(c, 150));
-    EXPECT_FALSE(BtlChar_TestFlag(c, 311));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::F150));
+    EXPECT_FALSE(BtlChar_TestFlag(c, BtlFlag::Dead));
     F::Set(0, ActParam::Flags, 0x10000);
     BtlAct_Update(c);
-    EXPECT_TRUE(BtlChar_TestFlag(c, 311));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::Dead));
 }
 
 // ---- wait poses and the one-shot idle ----
@@ -131,9 +131,9 @@ TEST_F(RestMoveTest, AWaitPoseLocksOnAndLeavesWhenTheBattleOverFlagDrops) {
     c->pose.speed = Fl(3.0f);
     Enter(c, ACT_WAIT_1);
     EXPECT_EQ(c->anim.cur, 1);
-    EXPECT_TRUE(BtlChar_TestFlag(c, 5));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::LockOn));
     EXPECT_EQ(H(c->pose.speed), 0.0f);
-    BtlChar_SetFlag(c, 175);
+    BtlChar_SetFlag(c, BtlFlag::OppInTechnique);
     BtlAct_WaitHandler(c, kActDecide);
     EXPECT_EQ(c->act.request, -1);
     BtlChar_SetStage(c, c->stage);  // the next frame reaches the stage that raised it
@@ -183,9 +183,9 @@ TEST_P(CloseWalk, SwitchesForwardAndBackwardAtAQuarterTurnKeepingThePhase) {
     c->cam.yaw = kZero;
     c->pose.dir = Vec4{Port_sinf(Fl(wc.dirYaw)), kZero, Port_cosf(Fl(wc.dirYaw)), kZero};
     BtlAct_CloseMoveHandler(c, kActRun);
-    const bool switched = BtlChar_TestFlag(c, 46) != 0;
+    const bool switched = BtlChar_TestFlag(c, BtlFlag::AnimKeepRequest) != 0;
     EXPECT_EQ(switched ? c->anim.next : wc.from, wc.want);
-    EXPECT_FALSE(BtlChar_TestFlag(c, 45));  // never a fresh start of the walk
+    EXPECT_FALSE(BtlChar_TestFlag(c, BtlFlag::AnimPlayRequest));  // never a fresh start of the walk
 }
 INSTANTIATE_TEST_SUITE_P(Table, CloseWalk,
                          ::testing::Values(WalkCase{"backToForward", 9, 1.5f, 8}, WalkCase{"forwardStays", 8, -1.5f, 8},
@@ -209,7 +209,7 @@ TEST_P(DashEnter, StartsInItsLoopStraightFromADashBlast) {
     c->act.request = ACT_DASH_MOVE;
     BtlAct_Update(c);
     EXPECT_EQ(c->anim.cur, dc.wantMotion);
-    EXPECT_EQ(BtlChar_TestFlag(c, 208) != 0, dc.wantStart);
+    EXPECT_EQ(BtlChar_TestFlag(c, BtlFlag::CamRateB) != 0, dc.wantStart);
     EXPECT_EQ(Sound(0, 30), dc.wantStart);
 }
 INSTANTIATE_TEST_SUITE_P(Table, DashEnter,
@@ -277,7 +277,7 @@ TEST_F(RestMoveTest, TheDashLoopDrivesAtItsSpeedTimesTheDashFactorAtOnce) {
     BtlAct_Update(c);
     EXPECT_EQ(H(c->pose.speed), 10.0f);
     EXPECT_TRUE(BtlChar_TestFxBit(c, 11));
-    EXPECT_TRUE(BtlChar_TestFlag(c, 26));  // locked on and on the ground
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::F026));  // locked on and on the ground
 }
 
 // ---- landing effects ----

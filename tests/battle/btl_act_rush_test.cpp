@@ -58,14 +58,14 @@ TEST_P(RushStep, PicksTheBlowAndAdvancesTheStep) {
     BtlChar *c = C();
     c->unkD60 = sc.step;
     if (sc.powered) {
-        BtlChar_SetHeldFlag(c, 6);
+        BtlChar_SetHeldFlag(c, BtlFlag::MaxPower);
         F::Set(0, ActParam::Flags3, 16);
     }
-    if (sc.guardBroken) BtlChar_SetHeldFlag(c, 134);
+    if (sc.guardBroken) BtlChar_SetHeldFlag(c, BtlFlag::GuardBrokenByOwnBlow);
     Enter(c, ACT_RUSH);
     EXPECT_EQ(c->anim.cur, sc.wantMotion);
     EXPECT_EQ(c->unkD60, sc.wantStep);
-    EXPECT_FALSE(BtlChar_TestFlag(c, 134));
+    EXPECT_FALSE(BtlChar_TestFlag(c, BtlFlag::GuardBrokenByOwnBlow));
 }
 INSTANTIATE_TEST_SUITE_P(Table, RushStep,
                          ::testing::Values(StepCase{"first", 0, false, false, 55, 1},
@@ -91,7 +91,7 @@ TEST_F(RushActTest, TheStepLivesOnlyWhileTheRushRaisesItsChainFlag) {
 
 TEST_F(RushActTest, APoweredRushNeverPlaysTheFifthOrTheTenthBlow) {
     BtlChar *c = C();
-    BtlChar_SetHeldFlag(c, 6);
+    BtlChar_SetHeldFlag(c, BtlFlag::MaxPower);
     BtlMember_GetActiveGauge(c)->maxPower = 30000;  // powered for the whole string
     F::Set(0, ActParam::Flags3, 16);
     std::string played;
@@ -129,11 +129,11 @@ TEST_F(RushActTest, TheNextBlowIsTakenOnlyOnceTheMotionHasEnded) {
     DecideAt(c, 55, 5.0f);
     EXPECT_EQ(c->act.queue[0], ACT_RUSH);
     EXPECT_EQ(c->act.request, -1);
-    BtlChar_SetHeldFlag(c, 49);
+    BtlChar_SetHeldFlag(c, BtlFlag::AnimEnded);
     DecideAt(c, 55, 10.0f);
     EXPECT_EQ(c->act.request, ACT_RUSH);
     // Resting in pose 0 takes it at once.
-    BtlChar_ClearFlag(c, 49);
+    BtlChar_ClearFlag(c, BtlFlag::AnimEnded);
     DecideAt(c, 0, 1.0f);
     EXPECT_EQ(c->act.request, ACT_RUSH);
 }
@@ -151,7 +151,7 @@ TEST_P(Blow5, QueuesTheGroundOrAirFollowUpAfterALandedHit) {
     const Blow5Case &bc = GetParam();
     BtlChar *c = C();
     Enter(c, ACT_RUSH);
-    if (bc.landed) BtlChar_SetHeldFlag(c, 91);
+    if (bc.landed) BtlChar_SetHeldFlag(c, BtlFlag::AttackLanded);
     if (bc.high) c->pose.pos.y = Fl(-900.0f);  // near the stage's top (y points down)
     DecideAt(c, 59, bc.frame);
     EXPECT_EQ(c->act.queue[0], bc.wantQueued);
@@ -175,7 +175,7 @@ TEST_F(RushActTest, AGuardedBlowAgainstAStaggeredOpponentCancelsPastThePoint) {
     Obj().anim.frame = Fl(7.0f);
     BtlAct_CancelOnOppC9(c, F32(0x3F199999));
     EXPECT_EQ(c->act.request, -1);  // not guarded
-    BtlChar_SetHeldFlag(c, 93);
+    BtlChar_SetHeldFlag(c, BtlFlag::AttackGuarded);
     BtlAct_CancelOnOppC9(c, F32(0x3F4CCCCC));
     EXPECT_EQ(c->act.queue[0], ACT_RUSH);
     EXPECT_EQ(c->act.request, -1);  // not yet past 0.8
@@ -212,7 +212,7 @@ TEST_F(RushActTest, TheRapidRushCountsItsBlowsAndClampsTheCount) {
     Enter(c, ACT_RUSH_RAPID);  // from another action: the count starts over
     EXPECT_EQ(c->anim.cur, 60);
     EXPECT_EQ(c->unkD64, 1);
-    EXPECT_TRUE(BtlChar_TestFlag(c, 14));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::Hovering));
     c->unkD64 = 9;
     c->act.prev = c->act.current = ACT_RUSH_RAPID;
     c->act.request = ACT_RUSH_RAPID;
@@ -224,11 +224,11 @@ TEST_F(RushActTest, TheRapidRushCountsItsBlowsAndClampsTheCount) {
 TEST_F(RushActTest, TheRapidRushTakesItsFollowUpOnlyAfterALandedBlow) {
     BtlChar *c = C();
     Enter(c, ACT_RUSH_RAPID);
-    BtlChar_SetHeldFlag(c, 49);
+    BtlChar_SetHeldFlag(c, BtlFlag::AnimEnded);
     DecideAt(c, 60, 10.0f);
     EXPECT_EQ(c->act.queue[0], 0x09D);
     EXPECT_EQ(c->act.request, -1);
-    BtlChar_SetHeldFlag(c, 91);
+    BtlChar_SetHeldFlag(c, BtlFlag::AttackLanded);
     F::Press(0, 52);  // holding on queues the rapid rush over it
     DecideAt(c, 60, 10.0f);
     EXPECT_EQ(c->act.request, ACT_RUSH_RAPID);
@@ -246,10 +246,10 @@ TEST_F(RushActTest, AFinisherChargesInItsHoldAndStrikesOnRelease) {
     EXPECT_FLOAT_EQ(H(c->charge), H(Obj().anim.frame) / 10.0f);  // the hold's progress
     EXPECT_GE(H(c->charge), 0.4f);
     BtlAct_RushFinishHandler(c, kActDecide);
-    EXPECT_FALSE(BtlChar_TestFlag(c, 45));
+    EXPECT_FALSE(BtlChar_TestFlag(c, BtlFlag::AnimPlayRequest));
     F::Press(0, 67);
     BtlAct_RushFinishHandler(c, kActDecide);
-    EXPECT_TRUE(BtlChar_TestFlag(c, 45));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::AnimPlayRequest));
     EXPECT_EQ(c->anim.next, 70);
 }
 
@@ -266,7 +266,7 @@ TEST_P(FinishFollow, ALandedStrikeQueuesTheFirstAvailableFollowUp) {
     BtlChar *c = C();
     Enter(c, fc.action);
     c->charge = Fl(fc.charge);
-    BtlChar_SetHeldFlag(c, 91);
+    BtlChar_SetHeldFlag(c, BtlFlag::AttackLanded);
     F::Attack(0x080).needSkill = 5;  // 0x05F's first choice is not available
     DecideAt(c, BtlAnim_GetId(c) + 2, 2.0f);
     EXPECT_EQ(c->act.queue[0], fc.want);
@@ -284,11 +284,11 @@ INSTANTIATE_TEST_SUITE_P(Table, FinishFollow,
 TEST_F(RushActTest, TheVariantFinishersToggleTheSwitchOnEntry) {
     BtlChar *c = C();
     Enter(c, 0x064);
-    EXPECT_TRUE(BtlChar_TestFlag(c, 143));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::RushFinishVariant));
     Enter(c, 0x065);
-    EXPECT_FALSE(BtlChar_TestFlag(c, 143));
+    EXPECT_FALSE(BtlChar_TestFlag(c, BtlFlag::RushFinishVariant));
     Enter(c, 0x060);
-    EXPECT_FALSE(BtlChar_TestFlag(c, 143));
+    EXPECT_FALSE(BtlChar_TestFlag(c, BtlFlag::RushFinishVariant));
 }
 
 TEST_F(RushActTest, TheBurstFinisherStoresItsLimbAndEndsItsEffectOnExit) {
@@ -383,7 +383,7 @@ TEST_P(LauncherDash, CancelsTwentyFramesAfterTheHitWithinItsBounds) {
     o->act.current = o->act.prev = ACT_LAUNCHED;
     c->act.current = 0x05E;
     BtlAnim_Play(c, 67, kZero);
-    BtlChar_SetHeldFlag(c, 91);
+    BtlChar_SetHeldFlag(c, BtlFlag::AttackLanded);
     F::Press(0, 42);
     BtlAct_RushFinishHandler(c, kActDecide);
     EXPECT_EQ(c->act.queue[0], ACT_RUSH_DASH);

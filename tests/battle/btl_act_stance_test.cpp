@@ -74,7 +74,7 @@ TEST_P(SearchFind, ReachShrinksTowardTheBackAndBlockedSightNeedsTheAbility) {
     c->pose.rot.y = kZero;
     c->resetF0 = Fl(fc.halfAngle);
     c->resetF1 = Fl(100.0f);
-    if (fc.blocked) BtlChar_SetHeldFlag(c, 186);
+    if (fc.blocked) BtlChar_SetHeldFlag(c, BtlFlag::SightBlocked);
     if (fc.ability108) BtlChar_ActiveMember(c)->ability[3] |= 1 << (108 % 32);
     c->anim.cur = fc.lookAround ? 382 : 383;
     EXPECT_EQ(BtlAct_IsOppInSearchWindow(c), fc.found ? 1 : 0);
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StanceTest, AFoundOpponentLocksOnAndTheSearchEndsWithTheWindowReset) {
     BtlChar *c = C();
-    BtlChar_ClearFlag(c, 5);
+    BtlChar_ClearFlag(c, BtlFlag::LockOn);
     F::Set(0, ActParam::SearchRateA, Bits(0.1f));
     c->resetF0 = kHalf;
     c->resetF1 = Fl(500.0f);
@@ -103,10 +103,10 @@ TEST_F(StanceTest, AFoundOpponentLocksOnAndTheSearchEndsWithTheWindowReset) {
     Enter(c, ACT_SEARCH);
     ASSERT_EQ(c->act.current, ACT_SEARCH);
     BtlAct_Update(c);
-    EXPECT_FALSE(BtlChar_TestFlag(c, 5));
+    EXPECT_FALSE(BtlChar_TestFlag(c, BtlFlag::LockOn));
     c->pose.rot.y = kZero;
     BtlAct_Update(c);
-    EXPECT_TRUE(BtlChar_TestFlag(c, 5));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::LockOn));
     for (int f = 0; f < 3 && c->act.current == ACT_SEARCH; ++f) BtlAct_Update(c);
     EXPECT_EQ(c->act.current, ACT_NEUTRAL);
     EXPECT_EQ(c->resetF0.bits, kHalf.bits);
@@ -126,7 +126,7 @@ TEST_F(StanceTest, AnEmptyBlastGaugeFillsKiButNeverMaximumPower) {
     ASSERT_EQ(c->anim.cur, 53);
     EXPECT_EQ(G().ki, 100000);
     EXPECT_EQ(G().maxPower, 0);
-    EXPECT_FALSE(BtlChar_TestFlag(c, 6));
+    EXPECT_FALSE(BtlChar_TestFlag(c, BtlFlag::MaxPower));
 }
 
 TEST_F(StanceTest, FullKiAndAFullBlastStockStartMaximumPower) {
@@ -141,7 +141,7 @@ TEST_F(StanceTest, FullKiAndAFullBlastStockStartMaximumPower) {
     EXPECT_GE(G().maxPower, 30000);
     EXPECT_EQ(c->anim.next, 54);
     EXPECT_EQ(G().blast, 0);
-    EXPECT_TRUE(BtlChar_TestFlag(c, 6));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::MaxPower));
     // Letting go does not cut the burst short.
     F::Press(0, 19, false);
     BtlAct_Update(c);
@@ -190,11 +190,11 @@ TEST_F(StanceTest, AGuardedBlowPlaysTheReactionOfTheHeldHeight) {
     F::Press(0, 36);
     Enter(c, ACT_GUARD);
     ASSERT_EQ(c->anim.cur, 241);
-    BtlChar_SetFlag(c, 102);
+    BtlChar_SetFlag(c, BtlFlag::GuardOutcome0);
     BtlAct_GuardHandler(c, kActDecide);
     EXPECT_EQ(c->anim.next, 242);
-    BtlChar_ClearFlag(c, 102);
-    BtlChar_SetFlag(c, 103);
+    BtlChar_ClearFlag(c, BtlFlag::GuardOutcome0);
+    BtlChar_SetFlag(c, BtlFlag::GuardOutcome1);
     BtlAct_GuardHandler(c, kActDecide);
     EXPECT_EQ(c->anim.next, 245);
 }
@@ -240,7 +240,7 @@ TEST_F(StanceTest, TheThirdProvocationGivesAThirdOfTheBlastAndDrainsAThirdOfTheK
 TEST_F(StanceTest, AGuardCrushedOpponentKeepsItsKiAfterAProvocation) {
     BtlChar *c = C();
     G(1).kiMax = G(1).ki = 100000;
-    BtlChar_SetHeldFlag(C(1), 190);
+    BtlChar_SetHeldFlag(C(1), BtlFlag::GuardCrushed);
     Enter(c, ACT_43);
     for (int f = 0; f < 12 && c->act.current == ACT_43; ++f) BtlAct_Update(c);
     EXPECT_EQ(G(1).ki, 100000);
@@ -251,10 +251,10 @@ TEST_F(StanceTest, TheSelfSacrificeCostsItsUser8000HealthOffline) {
     const int before = G().health;
     Enter(c, ACT_42);
     EXPECT_EQ(G().health, before - 8000);
-    EXPECT_TRUE(BtlChar_TestFlag(c, 75));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::F075));
     // The guard-breaking mark goes once the motion passes half.
-    for (int f = 0; f < 20 && BtlChar_TestFlag(c, 75); ++f) BtlAct_Update(c);
-    EXPECT_FALSE(BtlChar_TestFlag(c, 75));
+    for (int f = 0; f < 20 && BtlChar_TestFlag(c, BtlFlag::F075); ++f) BtlAct_Update(c);
+    EXPECT_FALSE(BtlChar_TestFlag(c, BtlFlag::F075));
 }
 
 TEST_F(StanceTest, TheParryCyclesItsThreeMotionsOnlyWhenRepeated) {

@@ -114,16 +114,16 @@ TEST_P(SmashRelease, LettingGoPicksTheDashTheFullSmashOrTheRelease) {
     At(c, 87, 3.0f);
     c->unkD84 = rc.completions;
     if (rc.powered) {
-        BtlChar_SetHeldFlag(c, 6);
+        BtlChar_SetHeldFlag(c, BtlFlag::MaxPower);
         F::Set(0, ActParam::Flags3, 512);
     }
-    if (rc.close) BtlChar_SetHeldFlag(c, 19);
+    if (rc.close) BtlChar_SetHeldFlag(c, BtlFlag::Close);
     F::Press(0, 63);
     c->act.request = -1;
     Phase(c, kActDecide);
-    EXPECT_EQ(BtlChar_TestFlag(c, 132) != 0, rc.wantDash);
+    EXPECT_EQ(BtlChar_TestFlag(c, BtlFlag::SmashDash) != 0, rc.wantDash);
     EXPECT_EQ(c->act.request, rc.wantRequest);
-    EXPECT_EQ(BtlChar_TestFlag(c, 45) != 0 && c->anim.next == 88, rc.wantRelease);
+    EXPECT_EQ(BtlChar_TestFlag(c, BtlFlag::AnimPlayRequest) != 0 && c->anim.next == 88, rc.wantRelease);
 }
 INSTANTIATE_TEST_SUITE_P(Table, SmashRelease,
                          ::testing::Values(ReleaseCase{"onTheCompletingFrameDashes", 1, true, true, true, -1, false},
@@ -138,13 +138,14 @@ TEST_F(StrikeActTest, TheSmashDashVanishesAndStrikesFromItsSixthFrame) {
     BtlChar *c = C();
     Enter(c, ACT_SMASH_CHARGE_0);
     At(c, 81, 2.0f);
-    BtlChar_SetHeldFlag(c, 132);
+    BtlChar_SetHeldFlag(c, BtlFlag::SmashDash);
     std::string trace;
     for (int f = 0; f < 8; ++f) {
-        BtlChar_ClearFlag(c, 45);
+        BtlChar_ClearFlag(c, BtlFlag::AnimPlayRequest);
         Phase(c, kActRun);
-        trace += std::to_string(BtlChar_TestFlag(c, 11) ? 1 : 0) + (BtlChar_TestFlag(c, 45) ? "R " : " ");
-        BtlChar_ClearFlag(c, 11);
+        trace += std::to_string(BtlChar_TestFlag(c, BtlFlag::Invisible) ? 1 : 0) +
+                 (BtlChar_TestFlag(c, BtlFlag::AnimPlayRequest) ? "R " : " ");
+        BtlChar_ClearFlag(c, BtlFlag::Invisible);
     }
     EXPECT_EQ(trace, "0 0 1 1 1 1 1R 1R ");  // invisible from work[2] 2, the release from 6
     EXPECT_EQ(c->anim.next, 82);
@@ -207,14 +208,14 @@ TEST_P(StrikeFollow, OnlyALandedUnguardedStrikeTakesItsOwnFollowUp) {
     Enter(c, 0x070);
     c->attack.follow[0] = static_cast<s8>(fc.follow);
     c->attack.cancelAt = Fl(0.5f);
-    if (fc.landed) BtlChar_SetHeldFlag(c, 91);
-    if (fc.guarded) BtlChar_SetHeldFlag(c, 93);
+    if (fc.landed) BtlChar_SetHeldFlag(c, BtlFlag::AttackLanded);
+    if (fc.guarded) BtlChar_SetHeldFlag(c, BtlFlag::AttackGuarded);
     At(c, c->anim.cur, 8.0f);
     c->act.request = -1;
     Phase(c, kActDecide);
     EXPECT_EQ(c->act.queue[0], fc.wantQueued);
     EXPECT_EQ(c->act.request, fc.wantRequest);
-    EXPECT_EQ(BtlChar_TestFlag(c, 221) != 0, fc.wantRequest != -1);  // a chained follow-up
+    EXPECT_EQ(BtlChar_TestFlag(c, BtlFlag::FollowUpTaken) != 0, fc.wantRequest != -1);  // a chained follow-up
 }
 INSTANTIATE_TEST_SUITE_P(Table, StrikeFollow,
                          ::testing::Values(FollowCase{"landedTakes", true, false, 5, 0x075, 0x075},
@@ -248,31 +249,31 @@ TEST_F(StrikeActTest, TheDashStrikeStrikesOnItsTwentyFirstDecideFrameWithoutCont
     BtlChar *c = C();
     Enter(c, ACT_ATTACK_DASH_0);
     ASSERT_EQ(c->anim.cur, 407);
-    EXPECT_TRUE(BtlChar_TestFlag(c, 79));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::BodyTouchArmed));
     for (int n = 0; n < 20; ++n) {
         Phase(c, kActDecide);
-        ASSERT_FALSE(BtlChar_TestFlag(c, 45)) << n;
+        ASSERT_FALSE(BtlChar_TestFlag(c, BtlFlag::AnimPlayRequest)) << n;
     }
     c->pose.speed = Fl(8.0f);
     Phase(c, kActDecide);  // count 20
-    EXPECT_TRUE(BtlChar_TestFlag(c, 45));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::AnimPlayRequest));
     EXPECT_EQ(c->anim.next, 408);
     EXPECT_EQ(H(c->pose.speed), 4.0f);
-    EXPECT_FALSE(BtlChar_TestFlag(c, 79));
+    EXPECT_FALSE(BtlChar_TestFlag(c, BtlFlag::BodyTouchArmed));
 }
 
 TEST_F(StrikeActTest, TheDashStrikeStrikesAtOnceOnContact) {
     BtlChar *c = C();
     Enter(c, ACT_ATTACK_DASH_1);
     c->pose.speed = Fl(8.0f);
-    BtlChar_SetHeldFlag(c, 93);
+    BtlChar_SetHeldFlag(c, BtlFlag::AttackGuarded);
     Phase(c, kActDecide);
     EXPECT_EQ(c->anim.next, 408);
     EXPECT_EQ(H(c->pose.speed), 0.0f);
     c->act.request = ACT_NEUTRAL;
-    BtlChar_SetHeldFlag(c, 79);
+    BtlChar_SetHeldFlag(c, BtlFlag::BodyTouchArmed);
     BtlAct_Update(c);
-    EXPECT_FALSE(BtlChar_TestFlag(c, 79));  // the exit disarms the touch strike
+    EXPECT_FALSE(BtlChar_TestFlag(c, BtlFlag::BodyTouchArmed));  // the exit disarms the touch strike
 }
 
 struct VolleyCase {
@@ -288,11 +289,11 @@ TEST_P(VolleyDash, EndsAtTwentyThreeFramesOrTheFourthBurst) {
     Enter(c, ACT_ATTACK_VOLLEY_DASH);
     ASSERT_EQ(c->anim.cur, 45);
     At(c, 25, 0.0f);
-    BtlChar_SetHeldFlag(c, 79);
+    BtlChar_SetHeldFlag(c, BtlFlag::BodyTouchArmed);
     int frames = 0;
-    while (frames < 40 && !BtlChar_TestFlag(c, 45)) {
+    while (frames < 40 && !BtlChar_TestFlag(c, BtlFlag::AnimPlayRequest)) {
         ++frames;
-        if (vc.touchEvery && frames % vc.touchEvery == 0) BtlChar_ClearFlag(c, 79);
+        if (vc.touchEvery && frames % vc.touchEvery == 0) BtlChar_ClearFlag(c, BtlFlag::BodyTouchArmed);
         Phase(c, kActDecide);
     }
     EXPECT_EQ(frames, vc.wantFrames);
@@ -310,7 +311,7 @@ TEST_F(StrikeActTest, ACounteredBlowInTheStanceBecomesTheCounterOfItsKind) {
     EXPECT_EQ(c->anim.cur, 247);
     Phase(c, kActDecide);
     EXPECT_EQ(c->act.request, -1);
-    BtlChar_SetHeldFlag(c, 112);
+    BtlChar_SetHeldFlag(c, BtlFlag::BlowCountered);
     Phase(c, kActDecide);
     EXPECT_EQ(c->act.request, ACT_6A);
 }
@@ -321,16 +322,16 @@ TEST_F(StrikeActTest, ADashSmashThatLosesItsLockReleasesOnTheNextDecideFrame) {
     ASSERT_EQ(c->anim.cur, 95);
     At(c, 96, 2.0f);
     Phase(c, kActDecide);
-    EXPECT_FALSE(BtlChar_TestFlag(c, 45));  // still held and locked on
-    BtlChar_ClearFlag(c, 5);
+    EXPECT_FALSE(BtlChar_TestFlag(c, BtlFlag::AnimPlayRequest));  // still held and locked on
+    BtlChar_ClearFlag(c, BtlFlag::LockOn);
     Phase(c, kActDecide);
-    EXPECT_TRUE(BtlChar_TestFlag(c, 45));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::AnimPlayRequest));
     EXPECT_EQ(c->anim.next, 97);
 }
 
 TEST_F(StrikeActTest, TheVanishingSmashRunsItsStepsWithoutALockedOpponent) {
     BtlChar *c = C();
-    BtlChar_ClearFlag(c, 5);
+    BtlChar_ClearFlag(c, BtlFlag::LockOn);
     c->act.current = ACT_SMASH_VANISH_1;
     c->act.prev = ACT_SMASH_CHARGE_0;
     Phase(c, kActEnter);
@@ -338,9 +339,9 @@ TEST_F(StrikeActTest, TheVanishingSmashRunsItsStepsWithoutALockedOpponent) {
     EXPECT_EQ(c->useCountB, 1);
     std::string steps;
     for (int f = 0; f < 11; ++f) {
-        BtlChar_ClearFlag(c, 11);
+        BtlChar_ClearFlag(c, BtlFlag::Invisible);
         Phase(c, kActRun);
-        steps += std::to_string(c->work[2]) + (BtlChar_TestFlag(c, 11) ? "i " : " ");
+        steps += std::to_string(c->work[2]) + (BtlChar_TestFlag(c, BtlFlag::Invisible) ? "i " : " ");
     }
     // Eight vanish frames (invisible from the fourth), the snap, the warp, then the strike.
     EXPECT_EQ(steps, "0 0 0 0i 0i 0i 0i 1i 2i 3i 3 ");
@@ -353,7 +354,7 @@ class DownActTest : public StrikeActTest {
 protected:
     void SetUp() override {
         StrikeActTest::SetUp();
-        BtlChar_SetHeldFlag(C(), 15);
+        BtlChar_SetHeldFlag(C(), BtlFlag::OnGround);
     }
     static void KnockOut(BtlChar *c) { BtlChar_ActiveMember(c)->gauge.health = 0; }
 };
@@ -362,7 +363,7 @@ TEST_F(DownActTest, TheKnockedOutSwitchCountsOnlyOnceTheBodyHasSettled) {
     BtlChar *c = C();
     Enter(c, ACT_LIE_DOWN);
     KnockOut(c);
-    BtlChar_SetHeldFlag(c, 52);  // keep the motion this test puts in
+    BtlChar_SetHeldFlag(c, BtlFlag::HitStop);  // keep the motion this test puts in
     c->anim.cur = 210;
     for (int f = 0; f < 40; ++f) Phase(c, kActRun);
     EXPECT_EQ(c->work[2], 0);
@@ -390,7 +391,7 @@ TEST_F(DownActTest, ATiredMemberGetsUpAloneButTakesRecoveryInputOnlyAfterMashing
     for (int press = 0; press < 3; ++press) {
         c->input.pressed = 0x100000;
         Phase(c, kActRun);
-        EXPECT_TRUE(BtlChar_TestFlag(c, 231));
+        EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::MashPrompt));
     }
     EXPECT_EQ(c->unk1000, 0);
     c->input.pressed = 0x40;
@@ -418,11 +419,11 @@ class Landing : public DownActTest, public ::testing::WithParamInterface<Landing
 TEST_P(Landing, OnlyTheSoftLandingKeepsHover) {
     const LandingCase &lc = GetParam();
     BtlChar *c = C();
-    BtlChar_SetHeldFlag(c, 14);
+    BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
     c->act.current = lc.action;
     c->act.prev = ACT_FALL;
     Phase(c, kActEnter);
-    EXPECT_EQ(BtlChar_TestFlag(c, 14) != 0, lc.keepsHover);
+    EXPECT_EQ(BtlChar_TestFlag(c, BtlFlag::Hovering) != 0, lc.keepsHover);
 }
 INSTANTIATE_TEST_SUITE_P(Table, Landing,
                          ::testing::Values(LandingCase{"soft", ACT_DOWN_0, true},
@@ -467,7 +468,7 @@ namespace {
 // after 90 frames down.
 TEST_F(DownActTest, ABlowAwayEndsLyingAndGetsUpAfterNinetyFrames) {
     BtlChar *c = C();
-    BtlChar_ClearFlag(c, 15);
+    BtlChar_ClearFlag(c, BtlFlag::OnGround);
     c->act.prev = ACT_NEUTRAL;
     c->act.current = ACT_BLOW_AWAY_0;
     Phase(c, kActEnter);
@@ -475,7 +476,7 @@ TEST_F(DownActTest, ABlowAwayEndsLyingAndGetsUpAfterNinetyFrames) {
     std::string road = "ACT_BLOW_AWAY_0 ";
     int action = ACT_BLOW_AWAY_0, entered = 0, lying = -1;
     for (int f = 0; f < 260; ++f) {
-        if (f == kGroundAt) BtlChar_SetHeldFlag(c, 15);
+        if (f == kGroundAt) BtlChar_SetHeldFlag(c, BtlFlag::OnGround);
         const int motion = c->anim.cur;
         BtlAct_Update(c);
         if (c->anim.cur != motion) Obj().anim.frame = kZero;  // a new motion starts at its first frame

@@ -78,8 +78,8 @@ TEST_P(JumpLanding, AFallTurnsIntoTheLandingOnlyWithinThreeFramesOfTheGround) {
     const LandCase &lc = GetParam();
     BtlChar *c = C();
     Battle_SetStage(lc.stage);
-    BtlChar_ClearFlag(c, 15);
-    if (lc.flag7) BtlChar_SetHeldFlag(c, 7);
+    BtlChar_ClearFlag(c, BtlFlag::OnGround);
+    if (lc.flag7) BtlChar_SetHeldFlag(c, BtlFlag::F007);
     Place(c, ACT_JUMP_AIR, 33);
     c->pose.ground.y = Fl(lc.groundY);
     c->pose.pos.y = Fl(lc.groundY - lc.height);
@@ -110,7 +110,7 @@ TEST_P(VerticalStart, ShortlyAfterAStaggerStartsSlowUnlessTheExtendedDataIsInsta
     Place(c, vc.action, 0);
     BtlAct_GetHandler(vc.action)(c, kActEnter);
     EXPECT_EQ(c->anim.cur, vc.afterStagger > 0 && !gPortVariant ? vc.slow : vc.plain);
-    EXPECT_TRUE(BtlChar_TestFlag(c, 14));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::Hovering));
 }
 INSTANTIATE_TEST_SUITE_P(Table, VerticalStart,
                          ::testing::Values(SlowStartCase{"ascend", ACT_ASCEND, 0, 43, 46},
@@ -135,7 +135,7 @@ TEST_P(FastAscendKi, StopsOnItsFirstLoopFrameWhenTheKiFallsShort) {
     G().kiMax = 100000;
     G().ki = kc.ki;
     if (kc.powered) {
-        BtlChar_SetHeldFlag(c, 6);
+        BtlChar_SetHeldFlag(c, BtlFlag::MaxPower);
         G().maxPower = 30000;  // maximum power lasts while its gauge holds
     }
     Enter(c, ACT_FAST_ASCEND);
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FastAscendKi,
 
 TEST_F(TravelTest, AFastDescendStopsShortOfTheGround) {
     BtlChar *c = C();
-    BtlChar_ClearFlag(c, 15);
+    BtlChar_ClearFlag(c, BtlFlag::OnGround);
     G().kiMax = G().ki = 100000;
     Place(c, ACT_FAST_DESCEND, 50);
     c->pose.pos.y = Fl(-100.0f);
@@ -176,8 +176,8 @@ TEST_P(StalledDash, BrakesOnItsStuckFrame) {
     const StallCase &sc = GetParam();
     BtlChar *c = C();
     G().kiMax = G().ki = 100000;
-    BtlChar_ClearFlag(c, 15);
-    BtlChar_SetHeldFlag(c, 19);
+    BtlChar_ClearFlag(c, BtlFlag::OnGround);
+    BtlChar_SetHeldFlag(c, BtlFlag::Close);
     Place(c, sc.action, sc.loop);
     const BtlActHandler h = BtlAct_GetHandler(sc.action);
     int braked = 0;
@@ -217,7 +217,7 @@ TEST_P(SorvelKi, OutOfKiBrakesAtHalfSpeedUnlessPoweredUp) {
     sMove.kiCost[1] = 60;
     G().kiMax = 100000;
     G().ki = 1;
-    if (GetParam().powered) BtlChar_SetHeldFlag(c, 6);
+    if (GetParam().powered) BtlChar_SetHeldFlag(c, BtlFlag::MaxPower);
     Place(c, ACT_SORVEL_DASH, 25);
     c->pose.speed = Fl(10.0f);
     c->pose.move = Vec4{kZero, kZero, Fl(10.0f), kZero};
@@ -259,13 +259,13 @@ class StepMotion : public TravelTest, public ::testing::WithParamInterface<StepC
 TEST_P(StepMotion, BelowHeightFiveStepsOnFootAndInFlightPlaysTheAirSteps) {
     const StepCase &sc = GetParam();
     BtlChar *c = C();
-    BtlChar_ClearFlag(c, 15);
+    BtlChar_ClearFlag(c, BtlFlag::OnGround);
     c->pose.pos.y = Fl(-sc.height);
-    if (sc.hovering) BtlChar_SetHeldFlag(c, 14);
+    if (sc.hovering) BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
     Place(c, sc.action, 0);
     BtlAct_StepHandler(c, kActEnter);
     EXPECT_EQ(c->anim.cur, sc.motion);
-    EXPECT_EQ(BtlChar_TestFlag(c, 14) != 0, sc.height >= 5.0f && sc.hovering);
+    EXPECT_EQ(BtlChar_TestFlag(c, BtlFlag::Hovering) != 0, sc.height >= 5.0f && sc.hovering);
 }
 INSTANTIATE_TEST_SUITE_P(Table, StepMotion,
                          ::testing::Values(StepCase{"backOnFoot", ACT_STEP_0, 0, false, 28},
@@ -310,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SideStepSpeed,
 
 TEST_F(TravelTest, ADodgeVanishStepWithFlag118MovesAtItsFixedSpeed) {
     BtlChar *c = C();
-    BtlChar_SetFlag(c, 118);
+    BtlChar_SetFlag(c, BtlFlag::F118);
     Place(c, ACT_VANISH_STEP_0, 0);
     BtlAct_VanishStepHandler(c, kActEnter);
     EXPECT_EQ(c->work[0] & 1, 1);
@@ -332,7 +332,7 @@ TEST_P(ForwardVanish, HeadsAtTheOpponentEvenWhenItStandsOnTheSameSpot) {
     const VanishDirCase &vc = GetParam();
     BtlChar *c = C();
     C(1)->pose.pos = Vec4{Fl(vc.oppX), Fl(vc.oppY), Fl(vc.oppZ), kOne};
-    BtlChar_SetFlag(c, 116);
+    BtlChar_SetFlag(c, BtlFlag::F116);
     Place(c, ACT_VANISH_STEP_3, 0);
     BtlAct_VanishStepHandler(c, kActEnter);
     BtlAct_VanishStepHandler(c, kActRun);
@@ -376,11 +376,11 @@ class ApproachExit : public TravelTest, public ::testing::WithParamInterface<int
 TEST_P(ApproachExit, LeavesWithHeldFlag221WhateverComesNext) {
     BtlChar *c = C();
     for (int next : {int(ACT_NEUTRAL), 0x070, int(ACT_GUARD)}) {
-        BtlChar_ClearFlag(c, 221);
+        BtlChar_ClearFlag(c, BtlFlag::FollowUpTaken);
         Place(c, GetParam(), 0);
         c->act.request = next;
         BtlAct_GetHandler(GetParam())(c, kActExit);
-        EXPECT_TRUE(BtlChar_TestFlag(c, 221)) << next;
+        EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::FollowUpTaken)) << next;
     }
 }
 INSTANTIATE_TEST_SUITE_P(Table, ApproachExit,
@@ -394,7 +394,7 @@ TEST_F(TravelTest, AWarpAttackTakesItsQueuedAttackOnItsFirstFrame) {
     BtlAct_SetQueue(c, 0, 0x070);
     BtlAct_WarpBehindAttackHandler(c, kActRun);
     EXPECT_EQ(c->act.request, 0x070);
-    EXPECT_TRUE(BtlChar_TestFlag(c, 11));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::Invisible));
     c->act.request = -1;
     BtlAct_WarpBehindAttackHandler(c, kActRun);
     EXPECT_EQ(c->act.request, -1);

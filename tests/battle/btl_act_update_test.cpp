@@ -8,14 +8,14 @@ namespace {
 
 TEST_F(ActTest, AFreshRecordEntersNeutralOnce) {
     BtlChar *c = C();
-    BtlChar_SetHeldFlag(c, 15);  // standing and locked on: neutral's decisions find nothing to do
-    BtlChar_SetHeldFlag(c, 5);
+    BtlChar_SetHeldFlag(c, BtlFlag::OnGround);  // standing and locked on: neutral's decisions find nothing to do
+    BtlChar_SetHeldFlag(c, BtlFlag::LockOn);
     ASSERT_EQ(c->act.current, 0);
     BtlAct_Update(c);
     EXPECT_EQ(c->act.current, ACT_NEUTRAL);
     EXPECT_EQ(c->act.request, -1);
     EXPECT_EQ(c->actionFrame, 1);
-    EXPECT_TRUE(BtlChar_TestFlag(c, 8));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::ActionEntered));
     BtlAct_Update(c);
     EXPECT_EQ(c->act.current, ACT_NEUTRAL);
     EXPECT_EQ(c->actionFrame, 2);  // no second entry
@@ -35,12 +35,12 @@ TEST_F(ActTest, EveryFighterOfAFullFieldEntersNeutral) {
 TEST_F(ActTest, AForcedFlagBeatsTheDecidePhaseRequest) {
     BtlChar *c = C();
     c->act.current = ACT_SCRIPT_POWER_UP;  // its decide phase asks for neutral on flag 240
-    BtlChar_SetHeldFlag(c, 240);
-    BtlChar_SetHeldFlag(c, 109);
+    BtlChar_SetHeldFlag(c, BtlFlag::EntranceEnd);
+    BtlChar_SetHeldFlag(c, BtlFlag::F109);
     BtlAct_Update(c);
     EXPECT_EQ(c->act.current, 0x0C9);
     // Without the forced flag the request stands.
-    BtlChar_ClearFlag(c, 109);
+    BtlChar_ClearFlag(c, BtlFlag::F109);
     c->act.current = ACT_SCRIPT_POWER_UP;
     BtlAct_Update(c);
     EXPECT_EQ(c->act.current, ACT_NEUTRAL);
@@ -51,7 +51,7 @@ TEST_F(ActTest, HoldSuspendsEvenAReaction) {
     c->act.current = ACT_NEUTRAL;
     c->holdAction = 1;
     c->react.reaction = 5;
-    BtlChar_SetHeldFlag(c, 109);
+    BtlChar_SetHeldFlag(c, BtlFlag::F109);
     BtlAct_CheckForced(c);
     EXPECT_EQ(c->act.request, -1);
     EXPECT_EQ(c->reactCount[5], 0);
@@ -59,11 +59,11 @@ TEST_F(ActTest, HoldSuspendsEvenAReaction) {
 
 TEST_F(ActTest, AForcedActionStillPopsTheQueueHead) {
     BtlChar *c = C();
-    BtlChar_SetHeldFlag(c, 15);  // standing and locked on: neutral's decisions leave the queue alone
-    BtlChar_SetHeldFlag(c, 5);
+    BtlChar_SetHeldFlag(c, BtlFlag::OnGround);  // standing and locked on: neutral's decisions leave the queue alone
+    BtlChar_SetHeldFlag(c, BtlFlag::LockOn);
     c->act.current = ACT_NEUTRAL;
     for (int i = 0; i < 4; ++i) BtlAct_SetQueue(c, i, 0x20 + i);
-    BtlChar_SetHeldFlag(c, 121);
+    BtlChar_SetHeldFlag(c, BtlFlag::ThrowBroken);
     BtlAct_Update(c);
     EXPECT_EQ(c->act.current, 0x0BD);
     EXPECT_EQ(Queued(c), (std::vector<int>{0x21, 0x22, 0x23}));
@@ -105,7 +105,7 @@ TEST_P(ActReaction, QueuesItsAction) {
     for (int i = 0; i < rc.times; ++i) ASSERT_EQ(BtlAct_QueueReaction(c, rc.reaction), 1);
     EXPECT_EQ(c->act.queue[0], rc.wantAction);
     EXPECT_EQ(c->react.stunTimer, rc.wantStun);
-    EXPECT_TRUE(BtlChar_TestFlag(c, 297));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::StopVoice));
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, ActReaction,
@@ -133,7 +133,7 @@ TEST_F(ActTest, ReactionsBelowTwoAndPastFortyNineTouchNoCounter) {
     BtlAct_QueueReaction(c, 35);
     BtlAct_QueueReaction(c, 36);
     EXPECT_EQ(c->act.queue[0], 0x0D0);
-    EXPECT_TRUE(BtlChar_TestFlag(c, 148));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::TurnOnEntry));
 }
 
 TEST_F(ActTest, AReactionInTheUpdateBecomesTheAction) {
@@ -149,38 +149,38 @@ TEST_F(ActTest, AReactionInTheUpdateBecomesTheAction) {
 
 TEST_F(ActTest, StoryFlagsQueueScriptedActionsOnlyInStoryMode) {
     BtlChar *c = C();
-    BtlChar_SetHeldFlag(c, 274);
+    BtlChar_SetHeldFlag(c, BtlFlag::ForceReaction0);
     Battle_GetSetup()->rule.mode = 2;
     EXPECT_EQ(BtlAct_CheckStoryForced(c), 0);
     Battle_GetSetup()->rule.mode = 1;
     EXPECT_EQ(BtlAct_CheckStoryForced(c), 1);
     EXPECT_EQ(c->act.queue[0], 0x007);
-    EXPECT_FALSE(BtlChar_TestFlag(c, 274));
+    EXPECT_FALSE(BtlChar_TestFlag(c, BtlFlag::ForceReaction0));
     // Flag 250 queues the scripted motion and stays raised.
-    BtlChar_SetHeldFlag(c, 250);
+    BtlChar_SetHeldFlag(c, BtlFlag::ScriptMotion);
     EXPECT_EQ(BtlAct_CheckStoryForced(c), 1);
     EXPECT_EQ(c->act.queue[0], ACT_SCRIPT_MOTION);
-    EXPECT_TRUE(BtlChar_TestFlag(c, 250));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::ScriptMotion));
 }
 
 TEST_F(ActTest, ScriptedMotionHoldsUntilFlag251) {
     BtlChar *c = C();
     Battle_GetSetup()->rule.mode = 1;
     c->act.current = ACT_NEUTRAL;
-    BtlChar_SetHeldFlag(c, 250);
+    BtlChar_SetHeldFlag(c, BtlFlag::ScriptMotion);
     BtlAct_Update(c);
     EXPECT_EQ(c->act.current, ACT_SCRIPT_MOTION);
     EXPECT_EQ(c->holdAction, 1);
-    EXPECT_FALSE(BtlChar_TestFlag(c, 250));
+    EXPECT_FALSE(BtlChar_TestFlag(c, BtlFlag::ScriptMotion));
     // Held: a raised guard flag does not move it.
-    BtlChar_SetHeldFlag(c, 109);
+    BtlChar_SetHeldFlag(c, BtlFlag::F109);
     BtlAct_Update(c);
     EXPECT_EQ(c->act.current, ACT_SCRIPT_MOTION);
-    BtlChar_ClearFlag(c, 109);
-    BtlChar_SetFlag(c, 251);
+    BtlChar_ClearFlag(c, BtlFlag::F109);
+    BtlChar_SetFlag(c, BtlFlag::ScriptMotionStop);
     BtlAct_Update(c);
     EXPECT_EQ(c->act.current, ACT_NEUTRAL);
-    EXPECT_TRUE(BtlChar_TestFlag(c, 55));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::NoBlend));
 }
 
 // ---- gauges and timers ----
@@ -271,13 +271,13 @@ TEST_F(ActTest, ATiredMemberOwesFourPressesOnEnteringAHalvingMotion) {
 
 TEST_F(ActTest, HitChainEndClearsTheReactionCounters) {
     BtlChar *c = C();
-    BtlChar_SetHeldFlag(c, 149);
+    BtlChar_SetHeldFlag(c, BtlFlag::InHitChain);
     BtlAct_QueueReaction(c, 5);
     BtlAct_UpdateTimers(c);
     EXPECT_EQ(c->reactCount[5], 1);  // still in the chain
     BtlChar_SetStage(c, c->stage);   // next frame: the flag moves to the previous-frame bits
-    BtlChar_ClearFlag(c, 149);
-    ASSERT_TRUE(BtlChar_TestPrevFlag(c, 149));
+    BtlChar_ClearFlag(c, BtlFlag::InHitChain);
+    ASSERT_TRUE(BtlChar_TestPrevFlag(c, BtlFlag::InHitChain));
     BtlAct_UpdateTimers(c);
     EXPECT_EQ(c->reactCount[5], 0);
 }

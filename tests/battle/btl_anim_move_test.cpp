@@ -49,7 +49,7 @@ TEST_P(Advance, StepsTheMainAnimation) {
     EXPECT_EQ(r != 0, ac.want != 0);
     EXPECT_EQ(H(obj->anim.frame), ac.wantFrame);
     EXPECT_EQ(H(obj->anim.prevFrame), ac.frame);
-    EXPECT_EQ(BtlChar_TestFlag(c, 49) != 0, ac.wantEndFlag);
+    EXPECT_EQ(BtlChar_TestFlag(c, BtlFlag::AnimEnded) != 0, ac.wantEndFlag);
 }
 
 INSTANTIATE_TEST_SUITE_P(Anim, Advance,
@@ -126,14 +126,14 @@ TEST_F(AnimTest, PlayAndRequests) {
     BtlAnim_Play(c, 5, kZero);
     EXPECT_EQ(c->anim.cur, 5);
     EXPECT_TRUE(BtlAnim_IsNew(c));
-    EXPECT_FALSE(BtlChar_TestFlag(c, 50));
+    EXPECT_FALSE(BtlChar_TestFlag(c, BtlFlag::BlendPending));
     EXPECT_EQ(c->blendTime.bits, 0u);
     BtlAnim_Request(c, 7, F(0.25f));
     EXPECT_EQ(c->anim.next, 7);
     BtlAnim_FlushRequest(c);
     EXPECT_EQ(c->anim.cur, 7);
     EXPECT_EQ(c->anim.next, -1);
-    EXPECT_FALSE(BtlChar_TestFlag(c, 45));
+    EXPECT_FALSE(BtlChar_TestFlag(c, BtlFlag::AnimPlayRequest));
     c->anim.sub = -1;
     BtlAnim_RequestSubToMain(c);
     BtlAnim_FlushSubToMain(c);
@@ -210,7 +210,7 @@ TEST_P(StageClamp, HoldsTheFighterInsideTheStage) {
     EXPECT_EQ(H(c->pose.pos.x), cc.wantX * r);
     EXPECT_EQ(H(c->pose.pos.y), floor + cc.wantY);
     EXPECT_EQ(H(c->pose.pos.z), cc.wantZ * r);
-    EXPECT_EQ(BtlChar_TestFlag(c, cc.flag), cc.want);
+    EXPECT_EQ(BtlChar_TestFlag(c, BtlFlag{cc.flag}), cc.want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -234,7 +234,7 @@ TEST_F(MoveTest, TurnModelYawSnapsASmallDifference) {
 
 TEST_F(MoveTest, PushOutAtOneHorizontalPlaceDoesNothing) {
     BtlChar *o = BtlChar_Get(1);
-    BtlChar_SetHeldFlag(c, 5);
+    BtlChar_SetHeldFlag(c, BtlFlag::LockOn);
     c->pose.pos = o->pose.pos = Vec4{F(3.0f), kZero, F(4.0f), kOne};
     o->pose.pos.y = F(-10.0f);
     BtlChars_Snapshot(0);
@@ -243,7 +243,7 @@ TEST_F(MoveTest, PushOutAtOneHorizontalPlaceDoesNothing) {
     EXPECT_EQ(BtlMove_PushOut(c), 0);
     EXPECT_EQ(c->pose.pos.x.bits, before.x.bits);
     EXPECT_EQ(c->pose.pos.z.bits, before.z.bits);
-    EXPECT_FALSE(BtlChar_TestFlag(c, 94));
+    EXPECT_FALSE(BtlChar_TestFlag(c, BtlFlag::F094));
 }
 
 TEST_F(MoveTest, ClipToRadiusFindsTheCrossing) {
@@ -263,7 +263,7 @@ TEST_F(AnimTest, SubLayerPromotionAndKeepingPlays) {
     BtlAnim_PlayKeep(c, 6, kZero);
     EXPECT_EQ(c->anim.cur, 6);
     EXPECT_EQ(c->stall, 4) << "playing keeping leaves the stall count";
-    EXPECT_TRUE(BtlChar_TestFlag(c, 44));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::AnimStartedKeeping));
     BtlAnim_PlaySub(c, 9);
     EXPECT_EQ(c->anim.sub, 9);
     EXPECT_EQ(c->anim.cur, 6);
@@ -271,17 +271,17 @@ TEST_F(AnimTest, SubLayerPromotionAndKeepingPlays) {
     BtlAnim_FlushSubToMain(c);
     EXPECT_EQ(c->anim.cur, 9);
     EXPECT_EQ(c->stall, 0);
-    EXPECT_FALSE(BtlChar_TestFlag(c, 47));
+    EXPECT_FALSE(BtlChar_TestFlag(c, BtlFlag::AnimPromoteRequest));
 }
 
 TEST_F(AnimTest, SuppressedBlendsStartAtOnce) {
     BtlAnim_SetBlend(c, F(0.5f));
-    BtlChar_SetHeldFlag(c, 55);
+    BtlChar_SetHeldFlag(c, BtlFlag::NoBlend);
     BtlAnim_ApplyBlend(c);
-    EXPECT_FALSE(BtlChar_TestFlag(c, 50));
+    EXPECT_FALSE(BtlChar_TestFlag(c, BtlFlag::BlendPending));
     EXPECT_EQ(c->blendTime.bits, 0u);
     EXPECT_EQ(obj->anim.blend.bits, 0u);
-    BtlChar_ClearFlag(c, 55);
+    BtlChar_ClearFlag(c, BtlFlag::NoBlend);
     BtlAnim_SetBlend(c, F(0.5f));
     BtlAnim_ApplyBlend(c);
     EXPECT_GT(H(obj->anim.blend), 0.0f);
@@ -300,7 +300,7 @@ class Warps : public MoveTest, public ::testing::WithParamInterface<WarpCase> {}
 TEST_P(Warps, BesideTheOpponent) {
     const WarpCase &wc = GetParam();
     BtlChar *o = BtlChar_Get(1);
-    BtlChar_SetHeldFlag(c, 5);
+    BtlChar_SetHeldFlag(c, BtlFlag::LockOn);
     o->pose.pos = Vec4{F(100.0f), kZero, F(50.0f), kOne};
     o->pose.rot = Vec4{kZero, F(wc.oppYaw), kZero, kZero};
     o->pose.vel = Vec4{};
@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return Name(info.param.name); });
 
 TEST_F(MoveTest, WarpsNeedALockedOpponent) {
-    BtlChar_ClearFlag(c, 5);
+    BtlChar_ClearFlag(c, BtlFlag::LockOn);
     c->pose.pos = Vec4{F(1.0f), kZero, kZero, kOne};
     BtlMove_WarpBehindOpponent(c, kZero);
     BtlMove_SnapToOpponent(c);

@@ -44,7 +44,7 @@ TEST_P(AtkIdTest, FromActionAnimationAndCharge) {
     f->anim.cur = c.anim;
     f->charge = Fl(c.charge);
     f->useCountA = c.alt;
-    if (c.flag132) BtlChar_SetHeldFlag(f, 132);
+    if (c.flag132) BtlChar_SetHeldFlag(f, BtlFlag::SmashDash);
     EXPECT_EQ(BtlAtk_GetId(f), c.want);
 }
 INSTANTIATE_TEST_SUITE_P(Ids, AtkIdTest, ::testing::ValuesIn(kIds), [](const auto &i) { return std::string(i.param.name); });

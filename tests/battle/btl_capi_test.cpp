@@ -346,15 +346,15 @@ TEST_F(BtlCapiTest, PromptsAndFlagQueries) {
     EXPECT_EQ(BtlCharApi_GetPromptButtons(0), 0);
 
     c->input.mask[30] = 1u << 15;
-    BtlChar_SetHeldFlag(c, 231);
-    BtlChar_SetHeldFlag(c, 236);
+    BtlChar_SetHeldFlag(c, BtlFlag::MashPrompt);
+    BtlChar_SetHeldFlag(c, BtlFlag::F236);
     s32 button = -1;
     EXPECT_EQ(BtlCtrl_GetChangePrompt(0, &button, &kind, &pad), 1);
     EXPECT_EQ(button, 1);
     EXPECT_EQ(kind, 2);
 
-    BtlChar_SetHeldFlag(c, 224);
-    BtlChar_SetHeldFlag(c, 226);
+    BtlChar_SetHeldFlag(c, BtlFlag::SuperClass2);
+    BtlChar_SetHeldFlag(c, BtlFlag::SuperClass4);
     EXPECT_EQ(BtlCtrl_GetFlagDEtoE2(0), 2);
     c->freeze = 3;
     EXPECT_EQ(BtlCtrl_GetFlagDEtoE2(0), -1);
@@ -457,7 +457,7 @@ TEST_F(BtlCapiTest, GaugeEdits) {
 TEST_F(BtlCapiTest, ActiveMemberHealthGoesThroughTheDamageRule) {
     Duel(2);
     BtlChar *c = Chr(0);
-    BtlChar_SetHeldFlag(c, 3);  // in the fight: the rule deals no damage outside it
+    BtlChar_SetHeldFlag(c, BtlFlag::FightOn);  // in the fight: the rule deals no damage outside it
     const int hits = c->combo.hits, comboDamage = c->combo.damage;
     BtlCtrl_AddHp(0, 0, C(-10.0f));
     // 9,999 exactly (no rounding up to 10,000), counted as combo damage but not as a new hit.
@@ -492,12 +492,12 @@ TEST_F(BtlCapiTest, OperationsRaiseTheirFlags) {
     for (const Case &c : cases) {
         BtlChar_ResetAll();
         BtlChar *chr = Chr(0);
-        BtlChar_SetHeldFlag(chr, 190);
+        BtlChar_SetHeldFlag(chr, BtlFlag::GuardCrushed);
         chr->react.stunTimer = 9;
         EXPECT_EQ(c.op(), c.want) << c.name;
-        for (int f : c.held) EXPECT_TRUE(BtlChar_TestFlag(chr, f)) << c.name << " flag " << f;
+        for (int f : c.held) EXPECT_TRUE(BtlChar_TestFlag(chr, BtlFlag{f})) << c.name << " flag " << f;
         if (c.held.empty()) {
-            EXPECT_TRUE(BtlChar_TestFlag(chr, 190)) << c.name;  // nothing done
+            EXPECT_TRUE(BtlChar_TestFlag(chr, BtlFlag::GuardCrushed)) << c.name;  // nothing done
             EXPECT_EQ(chr->react.stunTimer, 9) << c.name;
         }
     }
@@ -528,17 +528,17 @@ TEST_F(BtlCapiTest, ShownCameraOnAPriorityTie) {
     const Case cases[] = {{true, true, 1, 0, 1}, {true, true, 0, 1, 0}, {true, false, 1, 1, 0},
                           {false, true, 0, 0, 1}, {false, false, 0, 1, 0}};
     for (const Case &c : cases) {
-        for (int p = 0; p < 2; ++p) BtlChar_ClearFlag(Chr(p), 211);
-        if (c.prio0) BtlChar_SetHeldFlag(Chr(0), 211);
-        if (c.prio1) BtlChar_SetHeldFlag(Chr(1), 211);
+        for (int p = 0; p < 2; ++p) BtlChar_ClearFlag(Chr(p), BtlFlag::CamPriority);
+        if (c.prio0) BtlChar_SetHeldFlag(Chr(0), BtlFlag::CamPriority);
+        if (c.prio1) BtlChar_SetHeldFlag(Chr(1), BtlFlag::CamPriority);
         // Mode 8 with both sides computer-controlled shows the chosen side by default.
         gBtlMode8ViewSide = c.defaultView;
         EXPECT_EQ(BtlCharApi_IsCamShown(0), c.want0) << c.prio0 << c.prio1 << c.defaultView;
         EXPECT_EQ(BtlCharApi_IsCamShown(1), c.want1) << c.prio0 << c.prio1 << c.defaultView;
     }
     Chr(0)->act.current = 305;  // in a beam clash
-    BtlChar_SetHeldFlag(Chr(0), 211);
-    BtlChar_ClearFlag(Chr(1), 211);
+    BtlChar_SetHeldFlag(Chr(0), BtlFlag::CamPriority);
+    BtlChar_ClearFlag(Chr(1), BtlFlag::CamPriority);
     EXPECT_EQ(BtlCharApi_IsCamShown(0), 0);
     Battle_GetSetup()->rule.mode = 0;
     gBtlMode8ViewSide = 0;
@@ -608,7 +608,7 @@ TEST_F(BtlCapiTest, InjectedInputAndHealthEditsReachTheFight) {
     FakeWorld::seq = 3;
     BtlChar *cpu = Chr(1);
     ASSERT_EQ(BtlCharApi_IsInputInjected(cpu->objId), 1);
-    BtlChar_SetHeldFlag(cpu, 2);  // under control
+    BtlChar_SetHeldFlag(cpu, BtlFlag::F002);  // under control
     BtlCharApi_SetInjectedInput(cpu->objId, 0x1, kZero, kZero);
     BtlInput_Sample(cpu);
     BtlInput_Update(cpu);
@@ -616,7 +616,7 @@ TEST_F(BtlCapiTest, InjectedInputAndHealthEditsReachTheFight) {
     EXPECT_EQ(BattleReplay_Record()->track[1].buttons[0], cpu->input.rec.buttons);
 
     EXPECT_EQ(BtlSide_GetHp(1), 100000);
-    BtlChar_SetHeldFlag(cpu, 3);  // the fight is on
+    BtlChar_SetHeldFlag(cpu, BtlFlag::FightOn);  // the fight is on
     BtlCtrl_AddHp(1, 0, C(-10.0f));
     EXPECT_EQ(BtlSide_GetHp(1), 90001);
     EXPECT_EQ(BtlCharApi_GetHp(cpu->objId), 90001);

@@ -57,7 +57,7 @@ struct FakeWorld {
     // loaded one would.
     static void RestartNewMotions(int player, int stage) {
         BtlChar *c = BtlChar_Get(player);
-        if (stage == 5 && c && BtlChar_TestFlag(c, 43)) objs[player].anim.frame = kZero;
+        if (stage == 5 && c && BtlChar_TestFlag(c, BtlFlag::AnimStarted)) objs[player].anim.frame = kZero;
     }
 };
 

@@ -50,7 +50,7 @@ TEST_P(StageOrderTest, StageEntriesOfOneFrame) {
     SetUpDuel();
     BtlChar_AllocAll(2);
     BtlChar_Header()->started = 1;
-    if (oc.cinematic >= 0) BtlChar_SetHeldFlag(BtlChar_Get(oc.cinematic), 293);
+    if (oc.cinematic >= 0) BtlChar_SetHeldFlag(BtlChar_Get(oc.cinematic), BtlFlag::CinematicLevel2);
     RunFrame();
     gEntries.clear();
     BtlChar_SetStageHookForTest(Record);
@@ -151,7 +151,7 @@ TEST_P(EventTest, RaisedAtFrameEnd) {
 // Flag 91 raised this frame by the attack `id`.
 void Connect(BtlChar *c, int id) {
     FakeWorld::attackId = id;
-    BtlChar_SetHeldFlag(c, 91);
+    BtlChar_SetHeldFlag(c, BtlFlag::AttackLanded);
 }
 
 void Lose(BtlChar *c, int amount) { c->members[0].gauge.health = c->members[0].gauge.healthMax - amount; }
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {29, 30},
                   0},
-        EventCase{"max power began", [](BtlChar *c) { BtlChar_SetHeldFlag(c, 6); }, {31}, 0},
+        EventCase{"max power began", [](BtlChar *c) { BtlChar_SetHeldFlag(c, BtlFlag::MaxPower); }, {31}, 0},
         EventCase{"technique entered",
                   [](BtlChar *c) {
                       c->act.prev = 11;
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"skill started",
                   [](BtlChar *c) {
                       c->act.current = 254;
-                      BtlChar_SetHeldFlag(c, 8);
+                      BtlChar_SetHeldFlag(c, BtlFlag::ActionEntered);
                   },
                   {37},
                   0},
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](BtlChar *c) {
                       c->act.current = 25;
                       c->useCountA = 1;
-                      BtlChar_SetHeldFlag(c, 8);
+                      BtlChar_SetHeldFlag(c, BtlFlag::ActionEntered);
                   },
                   {49},
                   0},
@@ -204,28 +204,28 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"flag 8 in a beam clash",
                   [](BtlChar *c) {
                       c->act.prev = c->act.current = 305;
-                      BtlChar_SetHeldFlag(c, 8);
+                      BtlChar_SetHeldFlag(c, BtlFlag::ActionEntered);
                   },
                   {20},
                   0},
         EventCase{"flag 8 in action 67",
                   [](BtlChar *c) {
                       c->act.current = 67;
-                      BtlChar_SetHeldFlag(c, 8);
+                      BtlChar_SetHeldFlag(c, BtlFlag::ActionEntered);
                   },
                   {33},
                   0},
-        EventCase{"flag 193 sets its frame bit", [](BtlChar *c) { BtlChar_SetHeldFlag(c, 193); }, {70}, 0x800000},
+        EventCase{"flag 193 sets its frame bit", [](BtlChar *c) { BtlChar_SetHeldFlag(c, BtlFlag::F193); }, {70}, 0x800000},
         EventCase{"flags 132 and 164 raised",
                   [](BtlChar *c) {
-                      BtlChar_SetFlag(c, 132);
-                      BtlChar_SetFlag(c, 164);
+                      BtlChar_SetFlag(c, BtlFlag::SmashDash);
+                      BtlChar_SetFlag(c, BtlFlag::F164);
                   },
                   {},
                   0x5000000},
         EventCase{"last stand against a beaten team",
                   [](BtlChar *c) {
-                      BtlChar_SetHeldFlag(c, 3);
+                      BtlChar_SetHeldFlag(c, BtlFlag::FightOn);
                       c->members[0].gauge.health = 1;
                       Lose(c, c->members[0].gauge.healthMax - 1);
                       for (BtlMember &m : BtlChar_Get(0)->members) m.gauge.health = 0;
@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0},
         EventCase{"last stand while the opponent has a member",
                   [](BtlChar *c) {
-                      BtlChar_SetHeldFlag(c, 3);
+                      BtlChar_SetHeldFlag(c, BtlFlag::FightOn);
                       Lose(c, c->members[0].gauge.healthMax - 1);
                       BtlChar_Get(0)->members[0].gauge.health = 0;
                   },
@@ -288,7 +288,7 @@ TEST_F(BtlCharTest, ResultKeepsBestCombosAndTeamHealth) {
     c->combo.hits = 7;
     BtlChar_RaiseEvents(c);  // fight not on: nothing kept
     EXPECT_EQ(r->maxComboDamage[0], 0);
-    BtlChar_SetHeldFlag(c, 3);
+    BtlChar_SetHeldFlag(c, BtlFlag::FightOn);
     BtlChar_RaiseEvents(c);
     EXPECT_EQ(r->maxComboDamage[0], 1234);
     EXPECT_EQ(r->maxComboHits[0], 7);
@@ -309,13 +309,13 @@ TEST_F(BtlCharTest, RoundResetInMode3HealsFighter0Only) {
     int max = a->members[0].gauge.healthMax;
     a->members[0].gauge.health = max - 4000;
     b->members[0].gauge.health = max - 4000;
-    BtlChar_SetHeldFlag(b, 249);
+    BtlChar_SetHeldFlag(b, BtlFlag::RoundReset);
     BtlChars_CheckRoundReset();
     EXPECT_EQ(a->members[0].gauge.health, max);
     EXPECT_EQ(b->members[0].gauge.health, max - 4000);
     EXPECT_EQ(a->act.current, 249);
     EXPECT_EQ(b->act.request, -1);
-    EXPECT_EQ(BtlChar_TestFlag(a, 15), 1);
+    EXPECT_EQ(BtlChar_TestFlag(a, BtlFlag::OnGround), 1);
 }
 
 // ---- model loaded ----
@@ -356,7 +356,7 @@ TEST_P(TransformTest, GaugesAfterTheNewModel) {
     EXPECT_EQ(m.gauge.health, fc.wantHealth);
     EXPECT_EQ(m.gauge.healthMax, fc.wantHealthMax);
     EXPECT_EQ(m.gauge.ki, fc.wantKi);
-    EXPECT_EQ(BtlChar_IsFlagRaised(c, 299), 1);
+    EXPECT_EQ(BtlChar_IsFlagRaised(c, BtlFlag::ModelReloaded), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -424,7 +424,7 @@ TEST_F(BtlCharTest, MemberSwitchBringsInTheNamedMember) {
     for (const SwitchCase &sc : cases) {
         BtlChar_AllocAll(2);
         BtlChar *c = BtlChar_Get(1);
-        BtlChar_SetHeldFlag(c, 6);
+        BtlChar_SetHeldFlag(c, BtlFlag::MaxPower);
         c->switchGauge = 100000;
         c->switchMember = 1;
         c->act.current = 245;
@@ -433,7 +433,7 @@ TEST_F(BtlCharTest, MemberSwitchBringsInTheNamedMember) {
         const BtlMemberGauge &g = c->members[1].gauge;
         EXPECT_EQ(c->active, 1) << sc.name;
         EXPECT_EQ(c->switchGauge, 0) << sc.name;
-        EXPECT_EQ(BtlChar_TestFlag(c, 6), sc.wantFlag6) << sc.name;
+        EXPECT_EQ(BtlChar_TestFlag(c, BtlFlag::MaxPower), sc.wantFlag6) << sc.name;
         EXPECT_EQ(g.maxPower, sc.wantMaxPower) << sc.name;
         EXPECT_EQ(g.ki == g.kiMax, sc.wantKiFull) << sc.name;
         EXPECT_EQ(g.blast == g.blastMax, sc.wantBlastFull) << sc.name;
@@ -488,7 +488,7 @@ TEST_F(BtlCharTest, CommonFormSwapRefillsHealth) {
     c->members[0].gauge.health = 1234;
     c->act.current = 313;
     c->form.chara = 30;
-    BtlChar_SetHeldFlag(c, 166);
+    BtlChar_SetHeldFlag(c, BtlFlag::FormSwapBind);
     BtlChar_OnModelLoaded(c);
     EXPECT_EQ(c->members[0].gauge.commonForm, 1);
     EXPECT_EQ(c->members[0].gauge.health, c->members[0].gauge.healthMax);
@@ -610,8 +610,8 @@ TEST_F(BtlCharTest, CarriedOpponentLosesItsCarryUnlessCarried) {
         BtlChar_AllocAll(k.fighters);
         BtlChar *c = BtlChar_Get(0), *opp = BtlChar_Get(1);
         opp->status.carry = Vec4{kOne, kOne, kOne, kZero};
-        if (k.carries) BtlChar_SetHeldFlag(c, 151);
-        if (k.hidden) BtlChar_SetHeldFlag(c, 48);
+        if (k.carries) BtlChar_SetHeldFlag(c, BtlFlag::CarriesOpponent);
+        if (k.hidden) BtlChar_SetHeldFlag(c, BtlFlag::Hidden);
         BtlChar_PostScene(c);
         EXPECT_EQ(opp->status.carry.x.bits == 0, k.wantZero) << k.name;
         BtlChar_FreeAll();
@@ -641,7 +641,7 @@ TEST_P(TagFreezeTest, TargetsOwnersAndPairAttackers) {
     TagBattle_SetCountForSetup(4);
     BtlChar_AllocAll(4);
     FakeWorld::tag = 1;
-    for (int i : tc.cinematic) BtlChar_SetHeldFlag(BtlChar_Get(i), 293);
+    for (int i : tc.cinematic) BtlChar_SetHeldFlag(BtlChar_Get(i), BtlFlag::CinematicLevel2);
     for (int i : tc.preparing) FakeWorld::preparing[i] = 1;
     for (auto [a, b] : tc.pairs) FakeWorld::pair[a] = b;
     for (auto [a, b] : tc.pairAttackers) FakeWorld::pairAttacker[a] = b;
@@ -771,7 +771,7 @@ TEST_F(BtlCharTest, SightFlagFollowsTheStageTrace) {
         FakeWorld::blocked = blocked;
         BtlChars_UpdateSightFlag();
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(BtlChar_TestFlag(BtlChar_Get(i), 186), i < 2 ? blocked : 0) << "fighter " << i;
+            EXPECT_EQ(BtlChar_TestFlag(BtlChar_Get(i), BtlFlag::SightBlocked), i < 2 ? blocked : 0) << "fighter " << i;
     }
 }
 
@@ -799,7 +799,7 @@ TEST_F(BtlCharTest, ObjectsShownAroundACinematicOwner) {
         BtlChar_AllocAll(3);
         FakeWorld::tag = vc.tag;
         for (BtlObj &o : FakeWorld::objs) o.state.flags = kBtlObjFlagVariant | (vc.tag ? 0 : kBtlObjFlagVisible);
-        for (auto [i, f] : vc.flags) BtlChar_SetHeldFlag(BtlChar_Get(i), f);
+        for (auto [i, f] : vc.flags) BtlChar_SetHeldFlag(BtlChar_Get(i), BtlFlag{f});
         BtlChars_UpdateObjFlag2();
         for (int i = 0; i < 3; ++i) {
             u32 flags = FakeWorld::objs[i].state.flags;

@@ -279,8 +279,8 @@ TEST_P(FxAimTest, ShotDirections) {
     Fighters(2);
     BtlChar *c = BtlChar_Get(0);
     c->aimDir = Vec4{kZero, kZero, kOne, kZero};
-    if (GetParam().lockOn) BtlChar_SetHeldFlag(c, 5);
-    else BtlChar_ClearFlag(c, 5);
+    if (GetParam().lockOn) BtlChar_SetHeldFlag(c, BtlFlag::LockOn);
+    else BtlChar_ClearFlag(c, BtlFlag::LockOn);
     gAim = GetParam().mode;
     BtlFx_SetKiBlastKindForTest(Kind);
     Events(0, 1ull << 2);

@@ -82,7 +82,7 @@ TEST_F(CharParamLoadTest, FightersReadTheirCharactersRecordsBoundAtLoad) {
         f.members[0].present = 1;
         f.members[0].chara = 8 + s;
         f.members[0].gauge.health = 10000;
-        BtlChar_SetHeldFlag(&f, 3);  // in the fight
+        BtlChar_SetHeldFlag(&f, BtlFlag::FightOn);  // in the fight
     }
     for (int frame = 1; frame <= 4; ++frame) {
         for (int s = 0; s < 2; ++s) BtlAct_Update(&fighters[s]);

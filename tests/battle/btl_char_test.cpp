@@ -41,7 +41,7 @@ TEST_F(BtlCharTest, AllocLoadsEachRecordFromTheSetUp) {
     EXPECT_EQ(c->members[0].present, 1);
     EXPECT_EQ(c->members[0].bonus[0], 7);
     EXPECT_EQ(BtlChar_GetStage(c), 1);
-    EXPECT_EQ(BtlChar_TestFlag(c, 5), 1);
+    EXPECT_EQ(BtlChar_TestFlag(c, BtlFlag::LockOn), 1);
     EXPECT_EQ(c->switchGauge, 100000);
     EXPECT_EQ(c->dirHeld, -1);
     EXPECT_EQ(BtlChar_FindBySide(1), c);
@@ -76,37 +76,37 @@ TEST_F(BtlCharTest, PulseFlagLivesOneFrameAcrossStages) {
     BtlChar_AllocAll(2);
     BtlChar *c = BtlChar_Get(0);
     for (int s = 2; s <= 7; ++s) BtlChar_SetStage(c, s);
-    BtlChar_SetFlag(c, 40);
+    BtlChar_SetFlag(c, BtlFlag::F040);
     for (int s = 7; s <= 12; ++s) {
         if (s > 7) BtlChar_SetStage(c, s);
-        EXPECT_EQ(BtlChar_TestFlag(c, 40), 1) << "stage " << s;
-        EXPECT_EQ(BtlChar_IsFlagRaised(c, 40), 1) << "stage " << s;
+        EXPECT_EQ(BtlChar_TestFlag(c, BtlFlag::F040), 1) << "stage " << s;
+        EXPECT_EQ(BtlChar_IsFlagRaised(c, BtlFlag::F040), 1) << "stage " << s;
     }
     for (int s = 2; s <= 6; ++s) {
         BtlChar_SetStage(c, s);
-        EXPECT_EQ(BtlChar_TestFlag(c, 40), 1) << "next frame, stage " << s;
+        EXPECT_EQ(BtlChar_TestFlag(c, BtlFlag::F040), 1) << "next frame, stage " << s;
     }
     BtlChar_SetStage(c, 7);
-    EXPECT_EQ(BtlChar_TestFlag(c, 40), 0);
-    EXPECT_EQ(BtlChar_TestPrevFlag(c, 40), 1);
-    EXPECT_EQ(BtlChar_IsFlagDropped(c, 40), 1);
+    EXPECT_EQ(BtlChar_TestFlag(c, BtlFlag::F040), 0);
+    EXPECT_EQ(BtlChar_TestPrevFlag(c, BtlFlag::F040), 1);
+    EXPECT_EQ(BtlChar_IsFlagDropped(c, BtlFlag::F040), 1);
 }
 
 TEST_F(BtlCharTest, FlagWritesAndRanges) {
     BtlChar_AllocAll(2);
     BtlChar *c = BtlChar_Get(0);
-    for (int n = 0; n < kBtlFlagCount; ++n) BtlChar_SetHeldFlag(c, n);
-    BtlChar_ClearFlagRange(c, 9, 3);
-    for (int n = 0; n < 12; ++n) EXPECT_EQ(BtlChar_TestFlag(c, n), n < 3 || n > 9) << n;
-    BtlChar_ToggleHeldFlag(c, 316);
-    EXPECT_EQ(BtlChar_TestFlag(c, 316), 0);
+    for (int n = 0; n < kBtlFlagCount; ++n) BtlChar_SetHeldFlag(c, BtlFlag{n});
+    BtlChar_ClearFlagRange(c, BtlFlag::F009, BtlFlag::FightOn);
+    for (int n = 0; n < 12; ++n) EXPECT_EQ(BtlChar_TestFlag(c, BtlFlag{n}), n < 3 || n > 9) << n;
+    BtlChar_ToggleHeldFlag(c, BtlFlag::NoDrainGain);
+    EXPECT_EQ(BtlChar_TestFlag(c, BtlFlag::NoDrainGain), 0);
     // numbers outside the set touch nothing, never memory beyond the flag arrays
     BtlMgrChr before = *c;
     for (int n : {-1, 317, 100000}) {
-        BtlChar_SetHeldFlag(c, n);
-        BtlChar_SetFlag(c, n);
-        BtlChar_ClearFlag(c, n);
-        EXPECT_EQ(BtlChar_TestFlag(c, n), 0);
+        BtlChar_SetHeldFlag(c, BtlFlag{n});
+        BtlChar_SetFlag(c, BtlFlag{n});
+        BtlChar_ClearFlag(c, BtlFlag{n});
+        EXPECT_EQ(BtlChar_TestFlag(c, BtlFlag{n}), 0);
     }
     EXPECT_EQ(memcmp(&before, c, sizeof before), 0);
     BtlChar_SetOnceBit(c, 63);
@@ -127,7 +127,7 @@ TEST_P(FreezeTest, OutsideTagBattles) {
     int n = static_cast<int>(fc.flags.size());
     BtlChar_AllocAll(n);
     for (int i = 0; i < n; ++i)
-        for (int f : fc.flags[i]) BtlChar_SetHeldFlag(BtlChar_Get(i), f);
+        for (int f : fc.flags[i]) BtlChar_SetHeldFlag(BtlChar_Get(i), BtlFlag{f});
     BtlChars_UpdateFreeze();
     for (int i = 0; i < n; ++i) EXPECT_EQ(BtlChar_Get(i)->freeze, fc.freeze[i]) << "fighter " << i;
 }
@@ -299,10 +299,10 @@ TEST_F(BtlCharTest, StageLoadStandsTheFighterUpOrLeavesItDown) {
     a->vib.enabled = 1;
     a->vib.time = 9;
     BtlChars_OnStageLoaded();
-    EXPECT_EQ(BtlChar_TestFlag(a, 313), 1);
-    EXPECT_EQ(BtlChar_TestFlag(a, 314), 0);
-    EXPECT_EQ(BtlChar_TestFlag(b, 314), 1);
-    EXPECT_EQ(BtlChar_TestFlag(a, 15), 1);
+    EXPECT_EQ(BtlChar_TestFlag(a, BtlFlag::StartStanding), 1);
+    EXPECT_EQ(BtlChar_TestFlag(a, BtlFlag::StartDown), 0);
+    EXPECT_EQ(BtlChar_TestFlag(b, BtlFlag::StartDown), 1);
+    EXPECT_EQ(BtlChar_TestFlag(a, BtlFlag::OnGround), 1);
     EXPECT_EQ(b->react.reaction, 1);
     EXPECT_EQ(a->vib.enabled, 1);
     EXPECT_EQ(a->vib.time, 0);

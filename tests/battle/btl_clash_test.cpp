@@ -78,7 +78,7 @@ protected:
         c->act.current = id;
         c->act.request = -1;
     }
-    static bool Has(BtlChar *c, int f) { return BtlChar_TestFlag(c, f) != 0; }
+    static bool Has(BtlChar *c, BtlFlag f) { return BtlChar_TestFlag(c, f) != 0; }
     static void Enter(BtlChar *c, int id) {
         Act(c, id);
         for (s32 &w : c->work) w = 0;
@@ -127,7 +127,7 @@ TEST_P(ExchangeDecisionTest, LastBoutScoresAndMarksWinnerAndLoser) {
     BtlChar *a = C(0), *b = C(1);
     for (BtlChar *c : {a, b}) {
         Act(c, 252);
-        BtlChar_SetFlag(c, 196);
+        BtlChar_SetFlag(c, BtlFlag::ClashAnswered);
     }
     a->unkE58 = k.answer0;
     b->unkE58 = k.answer1;
@@ -139,10 +139,10 @@ TEST_P(ExchangeDecisionTest, LastBoutScoresAndMarksWinnerAndLoser) {
     EXPECT_EQ(b->clashCountB, k.want1);
     EXPECT_EQ(H()->clash.c.count, 7);
     const bool tie = k.want0 == k.want1;
-    EXPECT_EQ(Has(a, 199), tie || k.want0 > k.want1);
-    EXPECT_EQ(Has(b, 199), tie || k.want1 > k.want0);
-    EXPECT_EQ(Has(a, 200), !tie && k.want0 < k.want1);
-    EXPECT_EQ(Has(b, 200), !tie && k.want1 < k.want0);
+    EXPECT_EQ(Has(a, BtlFlag::F199), tie || k.want0 > k.want1);
+    EXPECT_EQ(Has(b, BtlFlag::F199), tie || k.want1 > k.want0);
+    EXPECT_EQ(Has(a, BtlFlag::F200), !tie && k.want0 < k.want1);
+    EXPECT_EQ(Has(b, BtlFlag::F200), !tie && k.want1 < k.want0);
 }
 INSTANTIATE_TEST_SUITE_P(Rows, ExchangeDecisionTest, ::testing::ValuesIn(kAnswers));
 
@@ -169,7 +169,7 @@ TEST_P(ExchangeInjectTest, InjectedInputScoresByTheRule) {
     BtlChar *a = C(0), *b = C(1);
     for (BtlChar *c : {a, b}) {
         Act(c, 252);
-        BtlChar_SetFlag(c, 196);
+        BtlChar_SetFlag(c, BtlFlag::ClashAnswered);
         c->clashCountB = 2;
     }
     a->injectOn = k.injectA;
@@ -181,7 +181,7 @@ TEST_P(ExchangeInjectTest, InjectedInputScoresByTheRule) {
     EXPECT_EQ(BtlClash_UpdatePairC(10, &H()->clash.c, 0, 1), 10);
     EXPECT_EQ(a->clashCountB - 2, k.gainA);
     EXPECT_EQ(b->clashCountB - 2, k.gainB);
-    EXPECT_TRUE(Has(a, 197) && Has(b, 197));
+    EXPECT_TRUE(Has(a, BtlFlag::F197) && Has(b, BtlFlag::F197));
 }
 INSTANTIATE_TEST_SUITE_P(Cases, ExchangeInjectTest, ::testing::ValuesIn(kInjects));
 
@@ -189,8 +189,8 @@ TEST_F(ClashTest, ExchangeEndsWhenOneLeavesAndTheOtherIsToldToLeave) {
     Act(C(0), 252);
     Act(C(1), 11);
     EXPECT_EQ(BtlClash_UpdatePairC(10, &H()->clash.c, 0, 1), 0);
-    EXPECT_TRUE(Has(C(0), 198));
-    EXPECT_FALSE(Has(C(1), 198));
+    EXPECT_TRUE(Has(C(0), BtlFlag::F198));
+    EXPECT_FALSE(Has(C(1), BtlFlag::F198));
 }
 
 TEST_F(ClashTest, PathAndPointDrawsNeverRepeatWhileAnotherExists) {
@@ -204,7 +204,7 @@ TEST_F(ClashTest, PathAndPointDrawsNeverRepeatWhileAnotherExists) {
     for (int bout = 0; bout < 400; ++bout) {
         x.count = 0;
         const int path = x.path, point = x.point, pick = x.pick;
-        for (BtlChar *c : {C(0), C(1)}) BtlChar_SetFlag(c, 196);
+        for (BtlChar *c : {C(0), C(1)}) BtlChar_SetFlag(c, BtlFlag::ClashAnswered);
         ASSERT_EQ(BtlClash_UpdatePairC(10, &x, 0, 1), 10);
         EXPECT_EQ(x.prevPick, pick);
         EXPECT_GE(x.pick, 0);
@@ -234,7 +234,7 @@ TEST_F(ClashTest, SinglePointPathAndTwoPathStageStayPut) {
     EXPECT_EQ(x.point, 1);
     for (int bout = 0; bout < 20; ++bout) {
         x.count = 0;
-        for (BtlChar *c : {C(0), C(1)}) BtlChar_SetFlag(c, 196);
+        for (BtlChar *c : {C(0), C(1)}) BtlChar_SetFlag(c, BtlFlag::ClashAnswered);
         BtlClash_UpdatePairC(10, &x, 0, 1);
         EXPECT_EQ(x.path, 1);
         // One point only: the path keeps it on a new path draw, else point 0.
@@ -272,8 +272,8 @@ TEST_P(StruggleParityTest, EvenPowerHoldsTheLeadAtZeroThenTheFrameDecides) {
     BtlClash_Update();
     EXPECT_EQ(H()->clash.clashState, 0);
     EXPECT_EQ(H()->clash.a.winner, k.winnerSide);
-    EXPECT_TRUE(Has(C(k.winnerSide), 193) && Has(C(k.winnerSide), 195));
-    EXPECT_TRUE(Has(C(k.winnerSide ^ 1), 194));
+    EXPECT_TRUE(Has(C(k.winnerSide), BtlFlag::F193) && Has(C(k.winnerSide), BtlFlag::StruggleEnded));
+    EXPECT_TRUE(Has(C(k.winnerSide ^ 1), BtlFlag::StruggleLost));
     EXPECT_EQ(ClashWorld::struggleEnds, 1);
 }
 INSTANTIATE_TEST_SUITE_P(Frames, StruggleParityTest, ::testing::Values(ParityCase{7, 0}, ParityCase{8, 1}));
@@ -306,8 +306,8 @@ TEST_F(ClashTest, StruggleLeftByOneSideEndsWithHeldFlag195) {
     Act(C(1), 11);
     BtlClash_Update();
     EXPECT_EQ(H()->clash.clashState, 0);
-    EXPECT_TRUE(Has(C(0), 195));
-    EXPECT_FALSE(Has(C(1), 195));
+    EXPECT_TRUE(Has(C(0), BtlFlag::StruggleEnded));
+    EXPECT_FALSE(Has(C(1), BtlFlag::StruggleEnded));
 }
 
 struct BiasCase {
@@ -335,10 +335,10 @@ TEST_F(ClashTest, BlowClashDecidesAfterSeventySixFramesForTheHigherCount) {
         BtlClash_Update();
     }
     EXPECT_EQ(H()->clash.clashState, 8);
-    EXPECT_FALSE(Has(C(1), 191));
+    EXPECT_FALSE(Has(C(1), BtlFlag::F191));
     BtlClash_Update();
-    EXPECT_TRUE(Has(C(1), 191));
-    EXPECT_TRUE(Has(C(0), 192));
+    EXPECT_TRUE(Has(C(1), BtlFlag::F191));
+    EXPECT_TRUE(Has(C(0), BtlFlag::F192));
     EXPECT_EQ(H()->clash.b.winner, 1);
     Act(C(0), 11);
     BtlClash_Update();
@@ -363,7 +363,7 @@ TEST_F(ClashTest, AdmittedBeamWhoseSecondActorNeverEntersIsAbandonedOnTheSixthUp
     // A second admission is refused while this one stands.
     EXPECT_EQ(TagClash_BeginBeam(BtlCharApi_GetObjIdOfPlayer(4), BtlCharApi_GetObjIdOfPlayer(5)), 0);
     Act(C(2), 0x130);
-    BtlChar_SetHeldFlag(C(3), 170);
+    BtlChar_SetHeldFlag(C(3), BtlFlag::FxTechStep3);
     for (int f = 0; f < 5; ++f) {
         BtlClash_Update();
         EXPECT_EQ(TagClash_BeamActor(0), 2) << f;
@@ -372,8 +372,8 @@ TEST_F(ClashTest, AdmittedBeamWhoseSecondActorNeverEntersIsAbandonedOnTheSixthUp
     EXPECT_EQ(TagClash_BeamActor(0), -1);
     EXPECT_EQ(FakeWorld::pair[2], -1);
     EXPECT_EQ(FakeWorld::pair[3], -1);
-    EXPECT_TRUE(Has(C(2), 195));
-    EXPECT_FALSE(Has(C(3), 170));
+    EXPECT_TRUE(Has(C(2), BtlFlag::StruggleEnded));
+    EXPECT_FALSE(Has(C(3), BtlFlag::FxTechStep3));
 }
 
 TEST_F(ClashTest, ExchangeHeldTwelveHundredTicksIsAborted) {
@@ -414,12 +414,12 @@ TEST_F(ClashTest, TagBlowClashWithoutItsPartnerIsWon) {
     TagField();
     Act(C(4), 250);
     BtlClash_Update();
-    EXPECT_TRUE(Has(C(4), 191));
+    EXPECT_TRUE(Has(C(4), BtlFlag::F191));
     // An actor whose target is no actor at all wins the same way.
     FakeWorld::target[6] = 37;
     Act(C(6), 250);
     BtlClash_Update();
-    EXPECT_TRUE(Has(C(6), 191));
+    EXPECT_TRUE(Has(C(6), BtlFlag::F191));
 }
 
 // ---- the clash handlers ----
@@ -458,11 +458,11 @@ INSTANTIATE_TEST_SUITE_P(Abilities, StruggleStrengthTest,
 TEST_F(ClashTest, StruggleDecisionPrefersTheThrow) {
     BtlChar *c = C();
     Enter(c, 0x132);
-    BtlChar_SetFlag(c, 194);
-    BtlChar_SetFlag(c, 114);
+    BtlChar_SetFlag(c, BtlFlag::StruggleLost);
+    BtlChar_SetFlag(c, BtlFlag::ConnectedAsThrow);
     Decide(c);
     EXPECT_EQ(c->act.request, 303);
-    BtlChar_ClearFlag(c, 114);
+    BtlChar_ClearFlag(c, BtlFlag::ConnectedAsThrow);
     Decide(c);
     EXPECT_EQ(c->act.request, ACT_CLASH_LOST);
 }
@@ -515,7 +515,7 @@ TEST_P(ClashLossTest, LoserTakesDamagePerWinnerBlowAtHalfTheMotion) {
     BtlMember_Damage(ref, 4 * GetParam().perBlow, 8);
     EXPECT_EQ(dropped, refBefore - BtlMember_GetActive(ref)->gauge.health);
     EXPECT_GT(dropped, 0);
-    EXPECT_TRUE(Has(c, 149) && Has(c, 150));
+    EXPECT_TRUE(Has(c, BtlFlag::InHitChain) && Has(c, BtlFlag::F150));
 }
 INSTANTIATE_TEST_SUITE_P(Kinds, ClashLossTest, ::testing::Values(LossCase{250, 60}, LossCase{252, 792}));
 
@@ -557,7 +557,7 @@ TEST_P(ExchangeAnswerInputTest, DirectionButtonsAnswerThePrompt) {
     c->input.pressed = k.pressed;
     Run(c);
     EXPECT_EQ(c->unkE58, k.want == 1 ? c->actionFrame : k.want);
-    EXPECT_TRUE(Has(c, 233 + k.pick));
+    EXPECT_TRUE(Has(c, BtlFlag_Nth(BtlFlag::F233, k.pick)));
 }
 INSTANTIATE_TEST_SUITE_P(Inputs, ExchangeAnswerInputTest, ::testing::ValuesIn(kInputs));
 
@@ -596,9 +596,12 @@ TEST_F(ClashTest, SwitchLeaveHoldsMotion47AndTheChangeFlagsUntilLoaded) {
         ASSERT_EQ(c->act.request, -1) << f;
         EXPECT_EQ(c->anim.cur, 47);
         EXPECT_EQ(c->holdAction, 1);
-        for (int flag : {293, 298, 66, 187, 63, 296, 27, 26, 310, 301, 308}) EXPECT_TRUE(Has(c, flag)) << flag;
+        for (BtlFlag flag : {BtlFlag::CinematicLevel2, BtlFlag::CinematicOwner, BtlFlag::NoBodyContact,
+                             BtlFlag::NoMaxPowerDrain, BtlFlag::F063, BtlFlag::HoldsClock, BtlFlag::LockOnBlockA,
+                             BtlFlag::F026, BtlFlag::InputBlocked, BtlFlag::F301, BtlFlag::F308})
+            EXPECT_TRUE(Has(c, flag)) << BtlFlag_Num(flag);
     }
-    EXPECT_TRUE(Has(c, 11));
+    EXPECT_TRUE(Has(c, BtlFlag::Invisible));
     EXPECT_TRUE(BtlChange_PendingFor(0));
     LoadChange();
     Run(c);
@@ -666,7 +669,7 @@ TEST_F(ClashTest, SequenceDRisesSixtyFramesEvenWhenLoadedAtOnce) {
     Run(c);
     LoadChange();
     int frames = 1;
-    while (!(c->anim.next == 375 && Has(c, 45)) && frames < 200) {
+    while (!(c->anim.next == 375 && Has(c, BtlFlag::AnimPlayRequest)) && frames < 200) {
         Run(c);
         ++frames;
     }

@@ -22,19 +22,19 @@ const ClashCase kClashes[] = {
 class ClashTest : public HitTest, public ::testing::WithParamInterface<ClashCase> {};
 TEST_P(ClashTest, AndItEndsTheFramesHits) {
     const ClashCase &c = GetParam();
-    BtlChar_SetHeldFlag(F(0), c.flagA);
-    if (c.flagB) BtlChar_SetHeldFlag(F(1), c.flagB);
-    if (c.maxPower) BtlChar_SetHeldFlag(F(0), 6), BtlChar_SetHeldFlag(F(1), 6);
-    if (c.blocked) BtlChar_SetHeldFlag(F(1), 94), BtlChar_SetHeldFlag(F(1), 95);
+    BtlChar_SetHeldFlag(F(0), BtlFlag{c.flagA});
+    if (c.flagB) BtlChar_SetHeldFlag(F(1), BtlFlag{c.flagB});
+    if (c.maxPower) BtlChar_SetHeldFlag(F(0), BtlFlag::MaxPower), BtlChar_SetHeldFlag(F(1), BtlFlag::MaxPower);
+    if (c.blocked) BtlChar_SetHeldFlag(F(1), BtlFlag::F094), BtlChar_SetHeldFlag(F(1), BtlFlag::F095);
     Rec().damage = 1000;
     Rec().react = 5;
     Swing(0);
     const int hp = Hp(1);
     BtlColl_Update();
     for (int p = 0; p < 2; ++p) {
-        EXPECT_EQ(Has(p, 97), c.want == 97) << p;
-        EXPECT_EQ(Has(p, 98), c.want == 98) << p;
-        EXPECT_EQ(Has(p, 68) && Has(p, 69) && Has(p, 70), c.want != 0) << p;
+        EXPECT_EQ(Has(p, BtlFlag::F097), c.want == 97) << p;
+        EXPECT_EQ(Has(p, BtlFlag::VanishClash), c.want == 98) << p;
+        EXPECT_EQ(Has(p, BtlFlag::F068) && Has(p, BtlFlag::F069) && Has(p, BtlFlag::F070), c.want != 0) << p;
         if (c.want) { EXPECT_EQ(F(p)->freezeNext, c.wantStop) << p; }
     }
     // A clash suppresses every hit test of the frame.
@@ -44,13 +44,13 @@ INSTANTIATE_TEST_SUITE_P(Clashes, ClashTest, ::testing::ValuesIn(kClashes),
                          [](const auto &i) { return std::string(i.param.name); });
 
 TEST_F(HitTest, ClashNeedsTheFirstFighterInTheFight) {
-    BtlChar_SetHeldFlag(F(0), 71);
-    BtlChar_SetHeldFlag(F(1), 71);
-    BtlChar_SetHeldFlag(F(0), 94), BtlChar_SetHeldFlag(F(0), 95);
-    BtlChar_ClearFlag(F(0), 3);
-    BtlChar_ClearFlag(F(1), 3);
+    BtlChar_SetHeldFlag(F(0), BtlFlag::F071);
+    BtlChar_SetHeldFlag(F(1), BtlFlag::F071);
+    BtlChar_SetHeldFlag(F(0), BtlFlag::F094), BtlChar_SetHeldFlag(F(0), BtlFlag::F095);
+    BtlChar_ClearFlag(F(0), BtlFlag::FightOn);
+    BtlChar_ClearFlag(F(1), BtlFlag::FightOn);
     EXPECT_EQ(BtlHit_CheckClash(), 0);
-    BtlChar_SetHeldFlag(F(1), 3);  // fighter 1 starts it with fighter 0 as its opponent
+    BtlChar_SetHeldFlag(F(1), BtlFlag::FightOn);  // fighter 1 starts it with fighter 0 as its opponent
     EXPECT_EQ(BtlHit_CheckClash(), 1);
 }
 
@@ -84,23 +84,23 @@ class RushTest : public HitTest, public ::testing::WithParamInterface<RushCase> 
 TEST_P(RushTest, Collision) {
     const RushCase &c = GetParam();
     BtlChar *a = F(0), *d = F(1);
-    BtlChar_SetHeldFlag(a, 73);
-    BtlChar_SetHeldFlag(a, 94), BtlChar_SetHeldFlag(a, 95);
+    BtlChar_SetHeldFlag(a, BtlFlag::F073);
+    BtlChar_SetHeldFlag(a, BtlFlag::F094), BtlChar_SetHeldFlag(a, BtlFlag::F095);
     FF::animFlags[0] = c.defAnim;
-    if (c.defFlag) BtlChar_SetHeldFlag(d, c.defFlag);
-    if (c.atkFlag > 0) BtlChar_SetHeldFlag(a, c.atkFlag);
-    if (c.atkFlag < 0) BtlChar_ClearFlag(a, -c.atkFlag);
+    if (c.defFlag) BtlChar_SetHeldFlag(d, BtlFlag{c.defFlag});
+    if (c.atkFlag > 0) BtlChar_SetHeldFlag(a, BtlFlag{c.atkFlag});
+    if (c.atkFlag < 0) BtlChar_ClearFlag(a, BtlFlag{-c.atkFlag});
     FaceEachOther(c.behind);
     d->defTimer[5] = c.window;
     d->dodges = c.dodges, d->dodgesB = c.dodgesB, d->skillSlot = c.dodgeKind;
     EXPECT_EQ(BtlHit_CheckRush(), c.wantThrow);
-    EXPECT_EQ(Has(0, 114), c.wantThrow != 0);
+    EXPECT_EQ(Has(0, BtlFlag::ConnectedAsThrow), c.wantThrow != 0);
     EXPECT_EQ(d->react.reaction, c.wantThrow ? 34 : 1);
-    EXPECT_EQ(Has(0, 99), c.want99 != 0);
-    EXPECT_EQ(Has(0, 100), c.want100 != 0);
-    EXPECT_EQ(Has(0, 122), c.want122 != 0);
+    EXPECT_EQ(Has(0, BtlFlag::RushStopped), c.want99 != 0);
+    EXPECT_EQ(Has(0, BtlFlag::F100), c.want100 != 0);
+    EXPECT_EQ(Has(0, BtlFlag::GrabMissed), c.want122 != 0);
     if (c.wantDefFlag) {
-        EXPECT_TRUE(Has(1, c.wantDefFlag > 0 ? c.wantDefFlag : BtlChar_FrameMod(2) == 0 ? 117 : 116));
+        EXPECT_TRUE(Has(1, BtlFlag{c.wantDefFlag > 0 ? c.wantDefFlag : BtlChar_FrameMod(2) == 0 ? 117 : 116}));
     }
     EXPECT_EQ(d->dodges, c.wantDodges);
     EXPECT_EQ(d->dodgesB, 0);
@@ -127,12 +127,14 @@ const NearCase kNears[] = {
 class NearTest : public HitTest, public ::testing::WithParamInterface<NearCase> {};
 TEST_P(NearTest, Range) {
     const NearCase &c = GetParam();
-    if (c.flag) BtlChar_SetHeldFlag(F(0), c.flag);
+    if (c.flag) BtlChar_SetHeldFlag(F(0), BtlFlag{c.flag});
     height[0] = Fl(c.height);
     F(1)->pose.pos.z = Fl(c.dist);
     EXPECT_EQ(BtlHit_CheckNear(F(0), F(1)), 0);
-    EXPECT_EQ(Has(0, 101), c.want);
-    if (c.flag == 75) { EXPECT_EQ(Has(0, 75), !c.want); }
+    EXPECT_EQ(Has(0, BtlFlag::F101), c.want);
+    if (c.flag == 75) {
+        EXPECT_EQ(Has(0, BtlFlag::F075), !c.want);
+    }
 }
 INSTANTIATE_TEST_SUITE_P(Nears, NearTest, ::testing::ValuesIn(kNears),
                          [](const auto &i) { return std::string(i.param.name); });
@@ -142,7 +144,7 @@ TEST_F(HitTest, NearContactLetsTheHitTestRunWithoutVolumes) {
     Rec().react = 5;
     Swing(0);
     work[0].contact = 0;
-    BtlChar_SetHeldFlag(F(0), 74);
+    BtlChar_SetHeldFlag(F(0), BtlFlag::F074);
     const int hp = Hp(1);
     BtlColl_Update();
     EXPECT_EQ(hp - Hp(1), 500);
@@ -170,9 +172,9 @@ const GrabCase kGrabs[] = {
 class GrabTest : public HitTest, public ::testing::WithParamInterface<GrabCase> {};
 TEST_P(GrabTest, ConsumesTheRequestWhetherItHoldsOrNot) {
     const GrabCase &c = GetParam();
-    BtlChar_SetHeldFlag(F(0), 76);
-    BtlChar_SetHeldFlag(F(0), 77);
-    if (c.defFlag) BtlChar_SetHeldFlag(F(1), c.defFlag);
+    BtlChar_SetHeldFlag(F(0), BtlFlag::F076);
+    BtlChar_SetHeldFlag(F(0), BtlFlag::F077);
+    if (c.defFlag) BtlChar_SetHeldFlag(F(1), BtlFlag{c.defFlag});
     BtlMember *m = BtlChar_ActiveMember(F(1));
     m->costume = c.costume;
     m->gauge.variant = c.variant;
@@ -180,8 +182,8 @@ TEST_P(GrabTest, ConsumesTheRequestWhetherItHoldsOrNot) {
     F(1)->pose.pos.z = Fl(c.dist);
     FaceEachOther(c.behind);
     EXPECT_EQ(BtlHit_CheckGrab(F(0), F(1)), c.want);
-    EXPECT_FALSE(Has(0, 76));
-    EXPECT_FALSE(Has(0, 77));
+    EXPECT_FALSE(Has(0, BtlFlag::F076));
+    EXPECT_FALSE(Has(0, BtlFlag::F077));
     EXPECT_EQ(F(1)->react.reaction, c.want ? 9 : 1);
 }
 INSTANTIATE_TEST_SUITE_P(Grabs, GrabTest, ::testing::ValuesIn(kGrabs),
@@ -205,12 +207,12 @@ const TouchCase kTouches[] = {
 class TouchTest : public HitTest, public ::testing::WithParamInterface<TouchCase> {};
 TEST_P(TouchTest, Distances) {
     const TouchCase &c = GetParam();
-    BtlChar_SetHeldFlag(F(0), 79);
+    BtlChar_SetHeldFlag(F(0), BtlFlag::BodyTouchArmed);
     F(1)->pose.pos = Vec4{Fl(c.dx), Fl(c.dy), kZero, kOne};
-    if (c.blocked) BtlChar_SetHeldFlag(F(0), 94), BtlChar_SetHeldFlag(F(0), 95);
+    if (c.blocked) BtlChar_SetHeldFlag(F(0), BtlFlag::F094), BtlChar_SetHeldFlag(F(0), BtlFlag::F095);
     EXPECT_EQ(BtlHit_CheckTouch(F(0), F(1)), c.want ? 1 : 0);
-    EXPECT_EQ(Has(0, 101), c.want);
-    EXPECT_EQ(Has(0, 79), !c.want);
+    EXPECT_EQ(Has(0, BtlFlag::F101), c.want);
+    EXPECT_EQ(Has(0, BtlFlag::BodyTouchArmed), !c.want);
 }
 INSTANTIATE_TEST_SUITE_P(Touches, TouchTest, ::testing::ValuesIn(kTouches),
                          [](const auto &i) { return std::string(i.param.name); });

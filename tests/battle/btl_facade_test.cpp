@@ -33,7 +33,7 @@ protected:
     }
 };
 BtlMemberGauge &G(int side, int m) { return BtlChar_Get(side)->members[m].gauge; }
-bool Held(int side, int flag) { return BtlChar_TestFlag(BtlChar_Get(side), flag); }
+bool Held(int side, BtlFlag flag) { return BtlChar_TestFlag(BtlChar_Get(side), flag); }
 
 using Calls = std::vector<std::string>;
 bool Raised(int side, int ev) { return (gBattleWork.events.set[side].now[ev / 64] >> (ev % 64)) & 1; }
@@ -47,22 +47,46 @@ struct ForwardCase {
 TEST_F(BtlFacadeTest, OperationsForwardToTheirOwners) {
     const f32 two = F32(0x40000000);
     const ForwardCase cases[] = {
-        {"lower hp of side 1's active member", [] { BtlFacade_LowerHp(1, -1, kZero); }, {},
+        {"lower hp of side 1's active member",
+         [] { BtlFacade_LowerHp(1, -1, kZero); },
+         {},
          [] { return G(1, 2).health == 0 && G(1, 0).health == 100000; }},
         // 2 % of 100,000 with the stored 0.01 (0.0099999998) truncates to 1,999.
         {"add hp of member 0", [&] { BtlFacade_AddHp(0, 0, two); }, {}, [] { return G(0, 0).health == 51999; }},
-        {"raise ki of the active member", [&] { BtlFacade_RaiseGaugeC(0, -1, two); }, {},
+        {"raise ki of the active member",
+         [&] { BtlFacade_RaiseGaugeC(0, -1, two); },
+         {},
          [] { return G(0, 1).ki == 40000 && G(0, 0).ki == 0; }},
         {"lower blast", [&] { BtlFacade_LowerGauge14(1, 2, two); }, {}, [] { return G(1, 2).blast == 200000; }},
-        {"technique 0/1", [] { BtlFacade_ForceAction01(0, 7); }, {}, [] { return Held(1, 274) && Held(0, 289); }},
-        {"technique 2/3", [] { BtlFacade_ForceAction23(1, 0); }, {}, [] { return Held(0, 274) && Held(1, 290); }},
-        {"technique 4", [] { BtlFacade_ForceAction4(1); }, {}, [] { return Held(0, 274) && Held(1, 292); }},
-        {"both 111", [] { BtlFacade_ForceBoth111(); }, {}, [] { return Held(0, 273) && Held(1, 273); }},
-        {"pulse 10D", [] { BtlFacade_PulseCtrl10D(1); }, {}, [] { return Held(1, 269) && !Held(0, 269); }},
-        {"charge effect off", [] { BtlFacade_ClearCtrl101(0); }, {}, [] { return !Held(0, 257); }},
-        {"computer level", [] { BtlFacade_SetCpuParam8(9); }, {"BtlAiMgr_SetLevel 0 9", "BtlAiMgr_SetLevel 1 9"},
+        {"technique 0/1",
+         [] { BtlFacade_ForceAction01(0, 7); },
+         {},
+         [] { return Held(1, BtlFlag::ForceReaction0) && Held(0, BtlFlag::F289); }},
+        {"technique 2/3",
+         [] { BtlFacade_ForceAction23(1, 0); },
+         {},
+         [] { return Held(0, BtlFlag::ForceReaction0) && Held(1, BtlFlag::F290); }},
+        {"technique 4",
+         [] { BtlFacade_ForceAction4(1); },
+         {},
+         [] { return Held(0, BtlFlag::ForceReaction0) && Held(1, BtlFlag::F292); }},
+        {"both 111",
+         [] { BtlFacade_ForceBoth111(); },
+         {},
+         [] { return Held(0, BtlFlag::ForceReactionB) && Held(1, BtlFlag::ForceReactionB); }},
+        {"pulse 10D",
+         [] { BtlFacade_PulseCtrl10D(1); },
+         {},
+         [] { return Held(1, BtlFlag::F269) && !Held(0, BtlFlag::F269); }},
+        {"charge effect off", [] { BtlFacade_ClearCtrl101(0); }, {}, [] { return !Held(0, BtlFlag::ChargeFx); }},
+        {"computer level",
+         [] { BtlFacade_SetCpuParam8(9); },
+         {"BtlAiMgr_SetLevel 0 9", "BtlAiMgr_SetLevel 1 9"},
          [] { return true; }},
-        {"item notice", [] { BtlFacade_NotifyMemberItems(1, 3); }, {}, [] { return Held(1, 262) && Held(1, 267); }},
+        {"item notice",
+         [] { BtlFacade_NotifyMemberItems(1, 3); },
+         {},
+         [] { return Held(1, BtlFlag::RefreshBonus3) && Held(1, BtlFlag::RefreshAbility3); }},
         {"sub clock", [] { EXPECT_EQ(BtlFacade_ResetSubClock(), 1); }, {"BtlSeq_ResetSubClock"}, [] { return true; }},
         {"nothing", [] { BtlFacade_Nop(); }, {}, [] { return true; }},
     };
@@ -72,7 +96,7 @@ TEST_F(BtlFacadeTest, OperationsForwardToTheirOwners) {
         BtlChar_ResetAll();
         G(0, 0).health = 50000;
         G(1, 2).blastMax = G(1, 2).blast = 300000;
-        BtlChar_SetHeldFlag(BtlChar_Get(0), 257);
+        BtlChar_SetHeldFlag(BtlChar_Get(0), BtlFlag::ChargeFx);
         gCalls.clear();
         c.call();
         EXPECT_EQ(gCalls, c.calls) << c.name;
@@ -119,8 +143,8 @@ TEST_F(BtlFacadeTest, MemberItemsGoToTheActiveMemberOnly) {
     for (int m = 0; m < 3; m++)
         for (int k = 0; k < 8; k++)
             EXPECT_EQ(BattleSide_GetMember(1, m)->items.id[k], m == 2 ? 11 + k : 0) << m << " " << k;
-    EXPECT_TRUE(Held(1, 261) && Held(1, 266));
-    EXPECT_FALSE(Held(1, 260) || Held(1, 262));
+    EXPECT_TRUE(Held(1, BtlFlag::RefreshBonus2) && Held(1, BtlFlag::RefreshAbility2));
+    EXPECT_FALSE(Held(1, BtlFlag::RefreshBonus1) || Held(1, BtlFlag::RefreshBonus3));
 }
 
 TEST_F(BtlFacadeTest, OnlyAStartedChangeBeginsTheWait) {

@@ -29,7 +29,7 @@ protected:
             g.health = g.healthMax = 10000;
             g.ki = g.kiMax = 100000;
             g.blast = 0, g.blastMax = 700000;
-            BtlChar_SetHeldFlag(F(i), 3);
+            BtlChar_SetHeldFlag(F(i), BtlFlag::FightOn);
         }
         // The attacker strikes its rush blow toward +z's opposite; the defender faces it.
         A()->anim.cur = kRushAnim;
@@ -88,10 +88,12 @@ TEST_P(GuardClassTest, GuardKindOfTheClassGivesTheResult) {
     int full = -1;
     EXPECT_EQ(BtlHit_CheckGuard(A(), D(), &full), c.guarded);
     EXPECT_EQ(full, 1);
-    if (c.defFlag) { EXPECT_TRUE(BtlChar_TestFlag(D(), c.defFlag)); }
+    if (c.defFlag) {
+        EXPECT_TRUE(BtlChar_TestFlag(D(), BtlFlag{c.defFlag}));
+    }
     // Guard effects hold 93 on the attacker; a kind above 4 guards with none of them.
-    EXPECT_EQ(BtlChar_TestFlag(A(), 93) != 0, c.guarded && c.atkFx);
-    EXPECT_EQ(BtlChar_TestFlag(D(), 102) != 0, c.guarded && c.atkFx) << "guard flag select 0";
+    EXPECT_EQ(BtlChar_TestFlag(A(), BtlFlag::AttackGuarded) != 0, c.guarded && c.atkFx);
+    EXPECT_EQ(BtlChar_TestFlag(D(), BtlFlag::GuardOutcome0) != 0, c.guarded && c.atkFx) << "guard flag select 0";
     EXPECT_EQ(BtlChar_ActiveMember(D())->gauge.blast, c.blast);
 }
 INSTANTIATE_TEST_SUITE_P(Classes, GuardClassTest, ::testing::ValuesIn(kClass),
@@ -102,7 +104,7 @@ TEST_F(GuardTest, FromBehindOnlyTheCounterGuardHolds) {
     Guarding(239);
     FromBehind();
     EXPECT_EQ(BtlHit_CheckGuard(A(), D(), nullptr), 0);
-    EXPECT_FALSE(BtlChar_TestFlag(A(), 93));
+    EXPECT_FALSE(BtlChar_TestFlag(A(), BtlFlag::AttackGuarded));
     // The counter guard comes first: the first window of the attack, a guard-capable animation and
     // an open counter-guard window.
     animFlags[239] = 0x01;
@@ -111,8 +113,8 @@ TEST_F(GuardTest, FromBehindOnlyTheCounterGuardHolds) {
     int full = -1;
     EXPECT_EQ(BtlHit_CheckGuard(A(), D(), &full), 1);
     EXPECT_EQ(full, 0) << "a counter guard takes no guard damage";
-    EXPECT_TRUE(BtlChar_TestFlag(D(), 123));
-    EXPECT_TRUE(BtlChar_TestFlag(A(), 111));
+    EXPECT_TRUE(BtlChar_TestFlag(D(), BtlFlag::F123));
+    EXPECT_TRUE(BtlChar_TestFlag(A(), BtlFlag::F111));
     EXPECT_EQ(A()->freezeNext, 2);
     EXPECT_EQ(A()->freezeDelay, 1);
     EXPECT_EQ(D()->freezeNext, 3);
@@ -120,11 +122,11 @@ TEST_F(GuardTest, FromBehindOnlyTheCounterGuardHolds) {
 }
 
 TEST_F(GuardTest, AutoGuardStopsOnlyTheFirstElevenIds) {
-    BtlChar_SetHeldFlag(D(), 64);
+    BtlChar_SetHeldFlag(D(), BtlFlag::F064);
     EXPECT_EQ(BtlHit_CheckGuard(A(), D(), nullptr), 1);
-    EXPECT_TRUE(BtlChar_TestFlag(A(), 93));
+    EXPECT_TRUE(BtlChar_TestFlag(A(), BtlFlag::AttackGuarded));
     // A later id goes on to the command guard and the class: no guard animation, no guard.
-    BtlChar_ClearFlag(A(), 93);
+    BtlChar_ClearFlag(A(), BtlFlag::AttackGuarded);
     A()->act.current = kLateAction;
     A()->anim.cur = 0;
     Rec(kLateId).guardA = 0;
@@ -134,7 +136,7 @@ TEST_F(GuardTest, AutoGuardStopsOnlyTheFirstElevenIds) {
 }
 
 TEST_F(GuardTest, CommandGuardFallsThroughToTheClassOnAnUnusableKind) {
-    BtlChar_SetHeldFlag(D(), 65);
+    BtlChar_SetHeldFlag(D(), BtlFlag::F065);
     D()->input.cmdHeld = 16;
     BtlAtkRec &r = Rec(kRushId);
     r.flags = 0x10;
@@ -142,20 +144,20 @@ TEST_F(GuardTest, CommandGuardFallsThroughToTheClassOnAnUnusableKind) {
     // Button 16 tries kind B (2): guarded with result 2, flag 104.
     D()->input.held = 16;
     EXPECT_EQ(BtlHit_CheckGuard(A(), D(), nullptr), 1);
-    EXPECT_TRUE(BtlChar_TestFlag(D(), 104));
+    EXPECT_TRUE(BtlChar_TestFlag(D(), BtlFlag::GuardOutcome2));
     // Button 32 tries kind C (1): no command guard; class 0 then leaves the hit.
     D()->input.held = 32;
-    BtlChar_ClearFlag(D(), 105);
+    BtlChar_ClearFlag(D(), BtlFlag::GuardOutcome3);
     EXPECT_EQ(BtlHit_CheckGuard(A(), D(), nullptr), 0);
-    EXPECT_FALSE(BtlChar_TestFlag(D(), 105));
+    EXPECT_FALSE(BtlChar_TestFlag(D(), BtlFlag::GuardOutcome3));
     // ... but a class 1 animation guards it with kind A after all.
     Guarding(239);
     EXPECT_EQ(BtlHit_CheckGuard(A(), D(), nullptr), 1);
-    EXPECT_FALSE(BtlChar_TestFlag(D(), 105));
+    EXPECT_FALSE(BtlChar_TestFlag(D(), BtlFlag::GuardOutcome3));
     // Nothing held tries kind A (0): result 4, flag 106.
     D()->input.held = 0;
     EXPECT_EQ(BtlHit_CheckGuard(A(), D(), nullptr), 1);
-    EXPECT_TRUE(BtlChar_TestFlag(D(), 106));
+    EXPECT_TRUE(BtlChar_TestFlag(D(), BtlFlag::GuardOutcome4));
 }
 
 struct KiGuardCase {
@@ -170,10 +172,10 @@ TEST_P(KiGuardTest, KiCostingGuardLiftsTheAttackersMomentum) {
     EXPECT_EQ(BtlHit_CheckGuard(A(), D(), nullptr), 1);
     EXPECT_EQ(A()->unkD80, GetParam().want);
     EXPECT_EQ(BtlChar_ActiveMember(D())->gauge.ki, 97000);
-    EXPECT_TRUE(BtlChar_TestFlag(A(), 108));
-    EXPECT_TRUE(BtlChar_TestFlag(A(), 134));
-    EXPECT_TRUE(BtlChar_TestFlag(D(), 109));
-    EXPECT_FALSE(BtlChar_TestFlag(D(), 190));
+    EXPECT_TRUE(BtlChar_TestFlag(A(), BtlFlag::F108));
+    EXPECT_TRUE(BtlChar_TestFlag(A(), BtlFlag::GuardBrokenByOwnBlow));
+    EXPECT_TRUE(BtlChar_TestFlag(D(), BtlFlag::F109));
+    EXPECT_FALSE(BtlChar_TestFlag(D(), BtlFlag::GuardCrushed));
 }
 INSTANTIATE_TEST_SUITE_P(Momentum, KiGuardTest,
                          ::testing::Values(KiGuardCase{30000, 80000}, KiGuardCase{60000, 100000},
@@ -192,7 +194,7 @@ TEST_F(GuardTest, KiCostingGuardOnLittleKiEmptiesItAndHalvesThePush) {
     BtlChar_ActiveMember(D())->gauge.ki = 1000;
     BtlHit_CheckGuard(A(), D(), nullptr);
     EXPECT_EQ(BtlChar_ActiveMember(D())->gauge.ki, 0);
-    EXPECT_TRUE(BtlChar_TestFlag(D(), 190));
+    EXPECT_TRUE(BtlChar_TestFlag(D(), BtlFlag::GuardCrushed));
     EXPECT_EQ(D()->pose.impulse.z.bits, (plain * kHalf).bits);
     EXPECT_NE(plain.bits, kZero.bits);
 }
@@ -228,7 +230,7 @@ TEST_P(DodgeDirTest, CounterDodgeRaisesTheDirectionFlags) {
     EXPECT_EQ(D()->dodges, 1);
     for (int f = 116; f <= 120; ++f) {
         const bool want = std::find(c.raised.begin(), c.raised.end(), f) != c.raised.end();
-        EXPECT_EQ(BtlChar_TestFlag(D(), f) != 0, want) << f;
+        EXPECT_EQ(BtlChar_TestFlag(D(), BtlFlag{f}) != 0, want) << f;
     }
 }
 INSTANTIATE_TEST_SUITE_P(Directions, DodgeDirTest, ::testing::ValuesIn(kDirs),
@@ -240,19 +242,19 @@ TEST_F(GuardTest, DodgeCountersAndWindows) {
     EXPECT_EQ(BtlHit_CheckDodge(A(), D()), 0);
     // Flag 87 dodges with both counters at 0, raising neither 222 nor 223.
     D()->skillSlot = 1;
-    BtlChar_SetHeldFlag(D(), 87);
+    BtlChar_SetHeldFlag(D(), BtlFlag::F087);
     EXPECT_EQ(BtlHit_CheckDodge(A(), D()), 1);
-    EXPECT_FALSE(BtlChar_TestFlag(D(), 223));
+    EXPECT_FALSE(BtlChar_TestFlag(D(), BtlFlag::SuperClass1));
     // Counter B raises 119 and, as a use, the dodge kind's flag.
     D()->dodgesB = 1;
     EXPECT_EQ(BtlHit_CheckDodge(A(), D()), 1);
     EXPECT_EQ(D()->dodgesB, 0);
-    EXPECT_TRUE(BtlChar_TestFlag(D(), 119));
-    EXPECT_TRUE(BtlChar_TestFlag(D(), 223));
+    EXPECT_TRUE(BtlChar_TestFlag(D(), BtlFlag::F119));
+    EXPECT_TRUE(BtlChar_TestFlag(D(), BtlFlag::SuperClass1));
     // Flag 90 or a fighter that is not free never dodges.
-    BtlChar_SetHeldFlag(D(), 90);
+    BtlChar_SetHeldFlag(D(), BtlFlag::F090);
     EXPECT_EQ(BtlHit_CheckDodge(A(), D()), 0);
-    BtlChar_ClearFlag(D(), 90);
+    BtlChar_ClearFlag(D(), BtlFlag::F090);
     D()->react.stunTimer = 5;
     EXPECT_EQ(BtlHit_CheckDodge(A(), D()), 0);
 }
@@ -261,32 +263,32 @@ TEST_F(GuardTest, DodgeCounterSpendsKiOrFallsBackToFlag118) {
     animFlags[0] = 0x80;
     Rec(kRushId).flags = 0x1 | 0x100000;
     D()->defTimer[0] = 1;
-    BtlChar_SetFlag(A(), 101);  // proximity contact before any volume contact
+    BtlChar_SetFlag(A(), BtlFlag::F101);  // proximity contact before any volume contact
     EXPECT_EQ(BtlHit_CheckDodge(A(), D()), 1);
-    EXPECT_TRUE(BtlChar_TestFlag(D(), 300));
-    EXPECT_TRUE(BtlChar_TestFlag(D(), 124));
+    EXPECT_TRUE(BtlChar_TestFlag(D(), BtlFlag::DodgeCounter));
+    EXPECT_TRUE(BtlChar_TestFlag(D(), BtlFlag::F124));
     EXPECT_EQ(BtlChar_ActiveMember(D())->gauge.ki, 90000);
     // Below 5,000 ki: flag 118, nothing spent.
-    BtlChar_ClearFlag(D(), 124);
+    BtlChar_ClearFlag(D(), BtlFlag::F124);
     BtlChar_ActiveMember(D())->gauge.ki = 4999;
     EXPECT_EQ(BtlHit_CheckDodge(A(), D()), 1);
-    EXPECT_FALSE(BtlChar_TestFlag(D(), 124));
-    EXPECT_TRUE(BtlChar_TestFlag(D(), 118));
+    EXPECT_FALSE(BtlChar_TestFlag(D(), BtlFlag::F124));
+    EXPECT_TRUE(BtlChar_TestFlag(D(), BtlFlag::F118));
     EXPECT_EQ(BtlChar_ActiveMember(D())->gauge.ki, 4999);
     // The window needs one more frame for attacks with 0x4000000.
     Rec(kRushId).flags = 0x1 | 0x4000000;
-    BtlChar_ClearFlag(D(), 300);
+    BtlChar_ClearFlag(D(), BtlFlag::DodgeCounter);
     EXPECT_EQ(BtlHit_CheckDodge(A(), D()), 0);
-    EXPECT_FALSE(BtlChar_TestFlag(D(), 300));
+    EXPECT_FALSE(BtlChar_TestFlag(D(), BtlFlag::DodgeCounter));
 }
 
 TEST_F(GuardTest, JustGuardNeedsStanceSkillFrontAndAnEarlyId) {
-    BtlChar_SetHeldFlag(D(), 78);
+    BtlChar_SetHeldFlag(D(), BtlFlag::JustGuardWindow);
     Par(1).flags2 = 0x80;
     Obj(0).hit.hitIndex = 0;
     EXPECT_EQ(BtlHit_CheckDodge(A(), D()), 1);
-    EXPECT_TRUE(BtlChar_TestFlag(D(), 125));
-    EXPECT_TRUE(BtlChar_TestFlag(A(), 126));
+    EXPECT_TRUE(BtlChar_TestFlag(D(), BtlFlag::JustGuarded));
+    EXPECT_TRUE(BtlChar_TestFlag(A(), BtlFlag::JustGuardedAgainst));
     EXPECT_EQ(BtlChar_ActiveMember(A())->gauge.ki, 98000);
     FromBehind();
     EXPECT_EQ(BtlHit_CheckDodge(A(), D()), 0);
@@ -318,14 +320,14 @@ TEST_P(ThrowBreakTest, BreaksByTheRules) {
     A()->act.current = c.action;
     A()->anim.cur = 0;
     Chara(c.chara, 0);
-    if (c.exhausted) BtlChar_SetHeldFlag(D(), 190);
+    if (c.exhausted) BtlChar_SetHeldFlag(D(), BtlFlag::GuardCrushed);
     Rec(85).throwC = static_cast<u16>(c.throwC);
     Par(1).unk2 = static_cast<s8>(c.defUnk2);
     D()->defTimer[4] = c.window;
     animFlags[0] = c.guardAnim ? 0x01 : 0;
     EXPECT_EQ(BtlHit_CheckThrowBreak(A(), D()), c.broken);
-    EXPECT_EQ(BtlChar_TestFlag(A(), 122) != 0, c.broken != 0);
-    EXPECT_EQ(BtlChar_TestFlag(D(), 121) != 0, c.defFlag121 != 0);
+    EXPECT_EQ(BtlChar_TestFlag(A(), BtlFlag::GrabMissed) != 0, c.broken != 0);
+    EXPECT_EQ(BtlChar_TestFlag(D(), BtlFlag::ThrowBroken) != 0, c.defFlag121 != 0);
 }
 INSTANTIATE_TEST_SUITE_P(Throws, ThrowBreakTest, ::testing::ValuesIn(kBreaks),
                          [](const auto &i) { return std::string(i.param.name); });

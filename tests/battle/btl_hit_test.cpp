@@ -46,7 +46,7 @@ TEST_P(HitCaseTest, OneUpdate) {
     Rec().react = static_cast<s8>(c.react);
     Rec().flags = c.atkFlags;
     FF::animFlags[0] = c.defAnimFlags;
-    if (c.defFlag) BtlChar_SetHeldFlag(F(1), c.defFlag);
+    if (c.defFlag) BtlChar_SetHeldFlag(F(1), BtlFlag{c.defFlag});
     F(1)->noFlinch = c.noFlinch;
     F(1)->react.back = c.staleBack;
     FaceEachOther(c.behind);
@@ -55,9 +55,9 @@ TEST_P(HitCaseTest, OneUpdate) {
     BtlColl_Update();
     EXPECT_EQ(hp - Hp(1), c.wantLoss);
     EXPECT_EQ(F(1)->react.reaction, c.wantReaction);
-    EXPECT_EQ(Has(0, 91), c.want91 != 0);
-    EXPECT_EQ(Has(0, 92), c.want92 != 0);
-    EXPECT_TRUE(Has(0, 96)) << "the window connected";
+    EXPECT_EQ(Has(0, BtlFlag::AttackLanded), c.want91 != 0);
+    EXPECT_EQ(Has(0, BtlFlag::AttackMissed), c.want92 != 0);
+    EXPECT_TRUE(Has(0, BtlFlag::F096)) << "the window connected";
     if (c.react == 20) { EXPECT_EQ(F(1)->react.damage, 1234); }
 }
 INSTANTIATE_TEST_SUITE_P(Hits, HitCaseTest, ::testing::ValuesIn(kHits),
@@ -107,7 +107,7 @@ TEST_P(TradeTest, MutualHits) {
     EXPECT_EQ(hp1 - Hp(1), c.want1);
     const bool blowOff = c.prio0 == c.prio1;
     for (int p = 0; p < 2; ++p) {
-        EXPECT_EQ(Has(p, 93), blowOff) << p;
+        EXPECT_EQ(Has(p, BtlFlag::AttackGuarded), blowOff) << p;
         if (blowOff) { EXPECT_EQ(F(p)->status.target, -1) << p; }
     }
 }
@@ -120,12 +120,12 @@ TEST_F(HitTest, AttackFacingAwayIsNotTested) {
     Swing(0);
     F(0)->pose.rot.y = F32(0x40490FDA);  // the attacker turned its back on its opponent
     BtlColl_Update();
-    EXPECT_FALSE(Has(0, 96));
+    EXPECT_FALSE(Has(0, BtlFlag::F096));
     EXPECT_EQ(F(0)->status.target, -1);
     // Attack flag 0x8 hits whatever the facing.
     Rec().flags = 0x8;
     BtlColl_Update();
-    EXPECT_TRUE(Has(0, 91));
+    EXPECT_TRUE(Has(0, BtlFlag::AttackLanded));
 }
 
 TEST_F(HitTest, NoOpponentOrOneOutsideTheFightersIsNotTested) {
@@ -138,12 +138,12 @@ TEST_F(HitTest, NoOpponentOrOneOutsideTheFightersIsNotTested) {
         F(0)->status.target = -1;
         BtlHit_TestHit(F(0));
         EXPECT_EQ(F(0)->status.target, -1) << target;
-        EXPECT_FALSE(Has(0, 96)) << target;
+        EXPECT_FALSE(Has(0, BtlFlag::F096)) << target;
     }
     // A target left outside the fighters lands nowhere.
     F(0)->status.target = 7;
     BtlHit_ApplyHit(F(0));
-    EXPECT_FALSE(Has(0, 91));
+    EXPECT_FALSE(Has(0, BtlFlag::AttackLanded));
 }
 
 TEST_F(HitTest, ArmourScoreAboveTheBreakByteMakesReactionTwoAndCostsKi) {
@@ -159,7 +159,7 @@ TEST_F(HitTest, ArmourScoreAboveTheBreakByteMakesReactionTwoAndCostsKi) {
     EXPECT_EQ(F(1)->react.shakeFrames, 3);
     EXPECT_EQ(BtlChar_ActiveMember(F(1))->gauge.ki, 8000);
     // Ki exhausted (flag 190): the hit costs no ki.
-    BtlChar_SetHeldFlag(F(1), 190);
+    BtlChar_SetHeldFlag(F(1), BtlFlag::GuardCrushed);
     Obj(0).hit.hitIndex = 1, Obj(0).hit.hitCount = 2;
     BtlColl_Update();
     EXPECT_EQ(BtlChar_ActiveMember(F(1))->gauge.ki, 8000);
@@ -218,12 +218,12 @@ TEST_P(WindowTest, BeginFrame) {
     f->status.lastHitNo = c.lastHitNo;
     Obj(0).hit.hitIndex = static_cast<s8>(c.hitIndex);
     Obj(0).hit.hitCount = static_cast<s8>(c.hitCount);
-    if (c.had96) BtlChar_SetHeldFlag(f, 96);
-    if (c.had43) BtlChar_SetFlag(f, 43);
+    if (c.had96) BtlChar_SetHeldFlag(f, BtlFlag::F096);
+    if (c.had43) BtlChar_SetFlag(f, BtlFlag::AnimStarted);
     f->react.reaction = 7;
     EXPECT_EQ(BtlHit_BeginFrame(f), c.hitIndex);
-    EXPECT_EQ(Has(0, 92), c.want92);
-    EXPECT_EQ(Has(0, 96), c.want96);
+    EXPECT_EQ(Has(0, BtlFlag::AttackMissed), c.want92);
+    EXPECT_EQ(Has(0, BtlFlag::F096), c.want96);
     EXPECT_EQ(f->status.lastHitNo, c.hitIndex);
     EXPECT_EQ(f->react.reaction, 1);
 }
@@ -241,7 +241,7 @@ TEST(HitVoiceKind, Table) {
 TEST_F(HitTest, HitNumberFromVolumesOrProximity) {
     EXPECT_EQ(BtlHit_GetHitNo(F(0)), -1);
     F(0)->status.contact = 4;
-    BtlChar_SetFlag(F(0), 101);
+    BtlChar_SetFlag(F(0), BtlFlag::F101);
     EXPECT_EQ(BtlHit_GetHitNo(F(0)), 4);
     Swing(0);
     Obj(0).hit.hitIndex = 2;
@@ -258,7 +258,7 @@ TEST_F(HitTest, FrozenFightersOutsideTagBattlesTestNothing) {
     BtlChars_UpdateCollision();
     EXPECT_EQ(F(0)->status.target, -1);
     EXPECT_EQ(Hp(1), hp);
-    EXPECT_FALSE(Has(0, 96));
+    EXPECT_FALSE(Has(0, BtlFlag::F096));
 }
 
 }  // namespace
@@ -280,8 +280,9 @@ protected:
         Rec().react = 5;
         std::vector<TraceRow> rows;
         for (int p = 0; p < 2; ++p) {
-            BtlChar_SetHeldFlag(F(p), 15);  // standing and locked on: neutral's decisions find nothing to do
-            BtlChar_SetHeldFlag(F(p), 5);
+            BtlChar_SetHeldFlag(F(p),
+                                BtlFlag::OnGround);  // standing and locked on: neutral's decisions find nothing to do
+            BtlChar_SetHeldFlag(F(p), BtlFlag::LockOn);
         }
         for (int frame = 0; frame < 6; ++frame) {
             F(0)->anim.cur = frame >= 1 && frame <= 2 ? kRushAnim : 0;
@@ -292,7 +293,8 @@ protected:
             const int combo = BtlSide_GetComboHits(0);
             BtlAct_Update(F(0));
             BtlAct_Update(F(1));
-            rows.push_back({combo, F(1)->act.current, Hp(1), Has(0, 91), Has(0, 92), Has(0, 93)});
+            rows.push_back({combo, F(1)->act.current, Hp(1), Has(0, BtlFlag::AttackLanded),
+                            Has(0, BtlFlag::AttackMissed), Has(0, BtlFlag::AttackGuarded)});
         }
         return rows;
     }

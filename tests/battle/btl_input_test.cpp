@@ -25,7 +25,7 @@ protected:
         for (int p = 0; p < 2; p++) gPad[p] = Pad{};
         SetUpDuel();
         BtlChar_AllocAll(2);
-        for (int p = 0; p < 2; p++) BtlChar_SetHeldFlag(BtlChar_Get(p), 2);  // under control
+        for (int p = 0; p < 2; p++) BtlChar_SetHeldFlag(BtlChar_Get(p), BtlFlag::F002);  // under control
     }
     void TearDown() override {
         for (int p = 0; p < 2; p++) gPad[p] = Pad{};
@@ -111,7 +111,7 @@ class DeliveryTest : public BtlInputTest, public ::testing::WithParamInterface<D
 // The record is built and recorded whatever the locks; delivery applies them.
 TEST_P(DeliveryTest, LocksCutTheDeliveredWord) {
     const DeliveryCase &c = GetParam();
-    if (c.flag >= 0) BtlChar_SetHeldFlag(Chr(), c.flag);
+    if (c.flag >= 0) BtlChar_SetHeldFlag(Chr(), BtlFlag{c.flag});
     gBattleWork.flags = c.work;
     Battle_SetStage(c.stage);
     Frame(0x2000 | 0x4000 | 0x8000 | 0x1000, kOne);  // circle, cross, square, triangle; stick right
@@ -324,7 +324,7 @@ TEST_F(BtlInputTest, PredicateTwoWaitsThreeReleasedFrames) {
     std::vector<int> got;
     for (int i = 0; i < 4; i++) {
         Frame(0);
-        got.push_back(BtlInput_TestAction(Chr(), 2, 1));
+        got.push_back(BtlInput_TestAction(Chr(), BtlPred::StickReleased, 1));
     }
     EXPECT_EQ(got, (std::vector<int>{0, 0, 1, 1}));
 }
@@ -333,7 +333,7 @@ TEST_F(BtlInputTest, PredicateEightyEightOnTheSeventhHeldFrame) {
     std::vector<int> got;
     for (int i = 0; i < 9; i++) {
         Frame(0x1000);  // triangle: button bit 2
-        got.push_back(BtlInput_TestAction(Chr(), 88, 1));
+        got.push_back(BtlInput_TestAction(Chr(), BtlPred::P088, 1));
     }
     EXPECT_EQ(got, (std::vector<int>{0, 0, 0, 0, 0, 0, 1, 0, 0}));
 }
@@ -345,12 +345,12 @@ class FlagPredTest : public BtlInputTest, public ::testing::WithParamInterface<F
 // A flag-driven predicate is true once per setting, whatever was wanted, and consumes 286 too.
 TEST_P(FlagPredTest, FlagStandsInOnce) {
     const FlagPredCase &c = GetParam();
-    BtlChar_SetHeldFlag(Chr(), c.flag);
-    BtlChar_SetHeldFlag(Chr(), 286);
-    EXPECT_EQ(BtlInput_TestAction(Chr(), c.id, c.want), c.result);
-    EXPECT_FALSE(BtlChar_TestFlag(Chr(), c.flag));
-    EXPECT_FALSE(BtlChar_TestFlag(Chr(), 286));
-    EXPECT_EQ(BtlInput_TestAction(Chr(), c.id, 1), 0);
+    BtlChar_SetHeldFlag(Chr(), BtlFlag{c.flag});
+    BtlChar_SetHeldFlag(Chr(), BtlFlag::InputMuted);
+    EXPECT_EQ(BtlInput_TestAction(Chr(), BtlPred{c.id}, c.want), c.result);
+    EXPECT_FALSE(BtlChar_TestFlag(Chr(), BtlFlag{c.flag}));
+    EXPECT_FALSE(BtlChar_TestFlag(Chr(), BtlFlag::InputMuted));
+    EXPECT_EQ(BtlInput_TestAction(Chr(), BtlPred{c.id}, 1), 0);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, FlagPredTest,
                          ::testing::Values(FlagPredCase{113, 288, 1, 1}, FlagPredCase{113, 288, 0, 0},
@@ -365,7 +365,7 @@ class MarkTest : public BtlInputTest, public ::testing::WithParamInterface<MarkC
 TEST_P(MarkTest, MarksOnlyInsideTheTable) {
     const MarkCase &c = GetParam();
     const BtlCharInput before = Chr()->input;
-    EXPECT_EQ(BtlInput_TestAction(Chr(), c.id, c.want), c.result);
+    EXPECT_EQ(BtlInput_TestAction(Chr(), BtlPred{c.id}, c.want), c.result);
     EXPECT_EQ(BtlInput_TestFrameBit(Chr(), c.id, c.want), c.marked ? 1 : 0);
     int changed = 0;
     for (int i = 0; i < 30; i++) changed += before.frameBits[i] != Chr()->input.frameBits[i];
@@ -396,8 +396,8 @@ TEST_P(PredTableTest, PredicateOnDeliveredInput) {
     in.count.sincePress[13] = s8(c.sincePress13);
     in.cmdCount.prevSincePress[22] = s8(c.cmdPrevSince22);
     in.stickTurn = F32(c.turnBits);
-    EXPECT_EQ(BtlInput_TestAction(Chr(), c.id, 1), c.want) << "id " << c.id;
-    EXPECT_EQ(BtlInput_TestAction(Chr(), c.id, 0), !c.want) << "id " << c.id;
+    EXPECT_EQ(BtlInput_TestAction(Chr(), BtlPred{c.id}, 1), c.want) << "id " << c.id;
+    EXPECT_EQ(BtlInput_TestAction(Chr(), BtlPred{c.id}, 0), !c.want) << "id " << c.id;
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, PredTableTest,
@@ -422,12 +422,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Flag 287 stands in for the switch command for as long as it is set.
 TEST_F(BtlInputTest, HeldSwitchFlagStaysTrue) {
-    BtlChar_SetHeldFlag(Chr(), 287);
+    BtlChar_SetHeldFlag(Chr(), BtlFlag::StoryTechAllowed);
     for (int i = 0; i < 3; i++) {
-        EXPECT_EQ(BtlInput_TestAction(Chr(), 111, 1), 1);
-        EXPECT_EQ(BtlInput_TestAction(Chr(), 112, 0), 0);
+        EXPECT_EQ(BtlInput_TestAction(Chr(), BtlPred::TechButton, 1), 1);
+        EXPECT_EQ(BtlInput_TestAction(Chr(), BtlPred::P112, 0), 0);
     }
-    EXPECT_TRUE(BtlChar_TestFlag(Chr(), 287));
+    EXPECT_TRUE(BtlChar_TestFlag(Chr(), BtlFlag::StoryTechAllowed));
 }
 
 // The taunt audit prints one line when predicate 115 holds, only under both switches.
@@ -447,7 +447,7 @@ TEST_F(BtlInputTest, TauntAuditLine) {
         Port_EnvResetForTest();
         Chr()->input.held = 0x1, Chr()->input.pressed = c.pressed;
         testing::internal::CaptureStderr();
-        BtlInput_TestAction(Chr(), 115, 1);
+        BtlInput_TestAction(Chr(), BtlPred::Taunt, 1);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
     }
     Test_ClearSwitches();

@@ -16,7 +16,7 @@ protected:
         for (auto &row : gBtlStatCurve) row[0] = row[1] = row[2] = kOne;
         SetUpDuel(2);
         BtlChar_AllocAll(2);
-        for (int i = 0; i < 2; ++i) BtlChar_SetHeldFlag(BtlChar_Get(i), 3);
+        for (int i = 0; i < 2; ++i) BtlChar_SetHeldFlag(BtlChar_Get(i), BtlFlag::FightOn);
     }
     void TearDown() override {
         for (auto &row : gBtlStatCurve) row[0] = row[1] = row[2] = kZero;
@@ -52,7 +52,7 @@ TEST_P(DamageRule, DealsWhatTheRuleSays) {
     c->combo.hits = dc.hitsBefore;
     if (dc.ownAbility >= 0) Give(c, 0, dc.ownAbility);
     if (dc.oppAbility >= 0) Give(o, 0, dc.oppAbility);
-    if (!dc.fightOn) BtlChar_ClearFlag(c, 3);
+    if (!dc.fightOn) BtlChar_ClearFlag(c, BtlFlag::FightOn);
     BtlEvent_ClearAll();
     EXPECT_EQ(BtlMember_Damage(c, dc.amount, dc.flags), dc.wantDealt);
     EXPECT_EQ(c->members[0].gauge.health, dc.wantHealth);
@@ -94,14 +94,14 @@ TEST_F(MemberTest, KnockOutRaisesItsEventsAndEmptiesTheGauges) {
     BtlMemberGauge &g = c->members[0].gauge;
     g.health = 1000, g.ki = 50000, g.blast = 100000, g.maxPower = 20000;
     c->react.stunTimer = 9;
-    BtlChar_SetHeldFlag(c, 190);
+    BtlChar_SetHeldFlag(c, BtlFlag::GuardCrushed);
     BtlEvent_ClearAll();
     EXPECT_EQ(BtlMember_Damage(c, 1000, 0x400000 | 0x800000), 1000);
     for (int ev : {74, 89}) EXPECT_TRUE(BtlEvent_IsNew(0, ev)) << ev;
     for (int ev : {72, 83, 82}) EXPECT_TRUE(BtlEvent_IsNew(1, ev)) << ev;
     EXPECT_FALSE(BtlEvent_IsNew(1, 81));
     EXPECT_EQ(g.ki + g.blast + g.maxPower + c->react.stunTimer, 0);
-    EXPECT_FALSE(BtlChar_TestFlag(c, 190));
+    EXPECT_FALSE(BtlChar_TestFlag(c, BtlFlag::GuardCrushed));
     EXPECT_TRUE(BtlChar_IsDead(c));
 }
 
@@ -211,7 +211,7 @@ TEST_P(Gauges, ChangeTheActiveMember) {
     BtlChar *c = BtlChar_Get(0);
     BtlMemberGauge &g = c->members[0].gauge;
     g.ki = gc.ki, g.maxPower = gc.maxPower;
-    if (gc.maxPowerOn) BtlChar_SetHeldFlag(c, 6);
+    if (gc.maxPowerOn) BtlChar_SetHeldFlag(c, BtlFlag::MaxPower);
     EXPECT_EQ(gc.op(c), gc.wantResult);
     EXPECT_EQ(g.ki, gc.wantKi);
     EXPECT_EQ(g.maxPower, gc.wantMaxPower);
@@ -358,7 +358,7 @@ TEST_F(MemberTest, QueuedDamageFlushDealsTheRestToTheOpponent) {
     t->members[0].gauge.health = 50000;
     a->queue.total = 3000;
     a->queue.flags = 0x2;
-    BtlChar_SetHeldFlag(a, 140);
+    BtlChar_SetHeldFlag(a, BtlFlag::FlushQueuedDamage);
     BtlMembers_UpdateQueuedDamage();
     EXPECT_EQ(t->members[0].gauge.health, 47000);
     EXPECT_EQ(a->queue.total, 0);
@@ -412,7 +412,7 @@ TEST_F(QueueDrain, ClosedGateOrFlag316) {
     BtlMembers_UpdateQueuedDamage();
     EXPECT_EQ(t->members[0].gauge.health, 50000);
     a->queue.drainFrom = 0;
-    BtlChar_SetHeldFlag(a, 316);
+    BtlChar_SetHeldFlag(a, BtlFlag::NoDrainGain);
     BtlMembers_UpdateQueuedDamage();
     EXPECT_EQ(t->members[0].gauge.health, 49700);
     EXPECT_EQ(a->members[0].gauge.health, 20000) << "flag 316: no gain";

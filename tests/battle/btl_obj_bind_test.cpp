@@ -1,6 +1,7 @@
 #include "battle/action/btl_char_param.h"
 #include "battle/object/btl_obj_bind.h"
 #include "btl_obj_fixture.h"
+#include "support/viewer_model_files.h"
 #include "vu0/vu0.h"
 
 namespace {
@@ -151,6 +152,20 @@ TEST_F(BtlBindTest, MotionsFromTheBoundTablePlay) {
     EXPECT_EQ(BtlObjAnim_Play(obj, 0, 2, 1), 0);
     BtlObjAnim_PlayModel(obj, 0, 2);
     EXPECT_EQ(obj->anim.mode, 2u);
+}
+
+// The body parts are bound while the model is made: each finds its node's bone in the model's
+// bound chain, without which a part has no box and no attack can touch it.
+TEST_F(BtlBindTest, BodyPartsFindTheirBonesInTheBoundChain) {
+    const std::string pkg = viewermodel::FighterPackage();
+    PutFile(kModelFile, ObjBytes(pkg.begin(), pkg.end()));
+    BtlObj *obj = Create();
+    ASSERT_NE(obj->body.parts, 0u);
+    const BtlBodyPart *part = Port_Ptr<BtlBodyPart>(obj->body.parts);
+    EXPECT_EQ(part->node, 1);
+    EXPECT_NE(part->part, 0u);
+    EXPECT_NE(part->bone, 0u);
+    EXPECT_EQ(part->bone, BtlObj_FindBound(obj, 1));
 }
 
 TEST_F(BtlBindTest, ACharacterWithoutPacksBindsZeroFromThem) {

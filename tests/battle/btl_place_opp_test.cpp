@@ -109,17 +109,17 @@ TEST_F(PlaceTest, NoOpponentAnswersNeutral) {
 }
 
 TEST_F(PlaceTest, MirrorFlagsReadsTheOtherFighter) {
-    BtlChar_SetHeldFlag(a, 11);
-    BtlChar_SetFlag(a, 40);
+    BtlChar_SetHeldFlag(a, BtlFlag::Invisible);
+    BtlChar_SetFlag(a, BtlFlag::F040);
     BtlOpp_MirrorFlags(b);
-    EXPECT_TRUE(BtlChar_TestFlag(b, 172));
-    EXPECT_TRUE(BtlChar_TestFlag(b, 214));
+    EXPECT_TRUE(BtlChar_TestFlag(b, BtlFlag::OppInvisible));
+    EXPECT_TRUE(BtlChar_TestFlag(b, BtlFlag::CamWidePitch));
     BtlOpp_MirrorFlags(a);
-    EXPECT_FALSE(BtlChar_TestFlag(a, 172));
-    BtlChar_SetHeldFlag(b, 185);
+    EXPECT_FALSE(BtlChar_TestFlag(a, BtlFlag::OppInvisible));
+    BtlChar_SetHeldFlag(b, BtlFlag::F185);
     BtlOpp_MirrorFlags(b);
-    EXPECT_FALSE(BtlChar_TestFlag(b, 185));
-    EXPECT_TRUE(BtlChar_TestFlag(b, 214));  // outside 172..185: lapses only with the frame
+    EXPECT_FALSE(BtlChar_TestFlag(b, BtlFlag::F185));
+    EXPECT_TRUE(BtlChar_TestFlag(b, BtlFlag::CamWidePitch));  // outside 172..185: lapses only with the frame
 }
 
 TEST_F(PlaceTest, PlaceSetsThePoseAndRaisesItsFlags) {
@@ -128,18 +128,19 @@ TEST_F(PlaceTest, PlaceSetsThePoseAndRaisesItsFlags) {
     EXPECT_EQ(H(a->pose.pos.x), 5.0f);
     EXPECT_EQ(a->pose.yaw.bits, rot.y.bits);
     EXPECT_EQ(a->pose.fallSpeed.bits, 0u);
-    for (int f : {205, 36, 63}) EXPECT_TRUE(BtlChar_TestFlag(a, f)) << f;
+    for (BtlFlag f : {BtlFlag::CamSnap, BtlFlag::NoMoveAccount, BtlFlag::F063})
+        EXPECT_TRUE(BtlChar_TestFlag(a, f)) << BtlFlag_Num(f);
 }
 
 TEST_F(PlaceTest, WarpOutsideItsActionsKeepsTheRequest) {
-    BtlChar_SetFlag(a, 252);
-    BtlChar_SetFlag(a, 253);
+    BtlChar_SetFlag(a, BtlFlag::WarpPos);
+    BtlChar_SetFlag(a, BtlFlag::WarpRot);
     a->warpPos = P(99, 0, 0);
     Vec4 before = a->pose.pos;
     BtlChar_PlaceWarp(a);  // the current action is 0
     EXPECT_EQ(a->pose.pos.x.bits, before.x.bits);
-    EXPECT_TRUE(BtlChar_TestFlag(a, 252));
-    EXPECT_TRUE(BtlChar_TestFlag(a, 253));
+    EXPECT_TRUE(BtlChar_TestFlag(a, BtlFlag::WarpPos));
+    EXPECT_TRUE(BtlChar_TestFlag(a, BtlFlag::WarpRot));
 }
 }  // namespace
 
@@ -147,19 +148,19 @@ namespace {
 TEST_F(PlaceTest, SavedPlacementComesBackWithItsFlags) {
     a->pose.pos = P(7, -2, 9);
     a->pose.rot = Vec4{kZero, F(0.5f), kZero, kZero};
-    BtlChar_SetHeldFlag(a, 15);
-    BtlChar_ClearFlag(a, 14);
+    BtlChar_SetHeldFlag(a, BtlFlag::OnGround);
+    BtlChar_ClearFlag(a, BtlFlag::Hovering);
     BtlChar_SavePlacement(a);
     a->pose.pos = P(0, 0, 0);
-    BtlChar_ClearFlag(a, 15);
-    BtlChar_SetHeldFlag(a, 14);
-    BtlChar_SetFlag(a, 245);
+    BtlChar_ClearFlag(a, BtlFlag::OnGround);
+    BtlChar_SetHeldFlag(a, BtlFlag::Hovering);
+    BtlChar_SetFlag(a, BtlFlag::PlaceSaved);
     BtlChar_PlaceSaved(a);
     EXPECT_EQ(H(a->pose.pos.x), 7.0f);
     EXPECT_EQ(H(a->pose.yaw), 0.5f);
-    EXPECT_TRUE(BtlChar_TestFlag(a, 15));
-    EXPECT_FALSE(BtlChar_TestFlag(a, 14));
-    EXPECT_TRUE(BtlChar_TestFlag(a, 16));
+    EXPECT_TRUE(BtlChar_TestFlag(a, BtlFlag::OnGround));
+    EXPECT_FALSE(BtlChar_TestFlag(a, BtlFlag::Hovering));
+    EXPECT_TRUE(BtlChar_TestFlag(a, BtlFlag::F016));
 }
 
 TEST_F(PlaceTest, PlacementsRunOnlyOnTheirRequest) {
@@ -171,7 +172,7 @@ TEST_F(PlaceTest, PlacementsRunOnlyOnTheirRequest) {
     BtlChar_PlaceRelative(a);
     BtlChar_PlaceOnPath(a);
     EXPECT_EQ(H(a->pose.pos.x), 3.0f);
-    BtlChar_SetFlag(a, 244);
+    BtlChar_SetFlag(a, BtlFlag::PlaceCenter);
     BtlChar_PlaceCenter(a);
     Vec4 want, rot;
     BtlStage_GetPlace(&want, &rot);
@@ -180,11 +181,11 @@ TEST_F(PlaceTest, PlacementsRunOnlyOnTheirRequest) {
 
 TEST_F(PlaceTest, SpacingByMode) {
     // Neither fighter has an object, so each stands the default height of 10: 20 between them.
-    BtlChar_ClearFlag(a, 19);
+    BtlChar_ClearFlag(a, BtlFlag::Close);
     EXPECT_EQ(H(BtlChar_GetSpacing(a, 0)), 50.0f);
     EXPECT_EQ(H(BtlChar_GetSpacing(a, 2)), 50.0f);
     EXPECT_EQ(H(BtlChar_GetSpacing(a, 3)), 20.0f);
-    BtlChar_SetHeldFlag(a, 19);
+    BtlChar_SetHeldFlag(a, BtlFlag::Close);
     EXPECT_EQ(H(BtlChar_GetSpacing(a, 0)), 60.0f);
     EXPECT_EQ(H(BtlChar_GetSpacing(a, 1)), 50.0f);
 }
@@ -216,7 +217,7 @@ TEST_P(HeadLook, StartsOnlyWithTheOpponentWithinAQuarterTurn) {
     a->pose.yaw = F(lc.yaw);
     b->pose.pos = P(0, 0, 100);
     BtlChar_ClearSnapshots(b);
-    BtlChar_SetHeldFlag(a, 5);
+    BtlChar_SetHeldFlag(a, BtlFlag::LockOn);
     a->look = BtlCtlLook{};
     a->look.enabled = 1;
     a->look.snap = 1;
@@ -272,13 +273,13 @@ TEST_P(Hold, TheHeldBodyGoesToTheHand) {
     b->scale = kOne;
     BtlChar_PoseToObj(b, 0);
     BtlObjPose_CalcMatrices(&FakeWorld::objs[1]);
-    BtlChar_SetHeldFlag(a, 139);
-    BtlChar_SetHeldFlag(b, 151);
-    if (hc.flag52) BtlChar_SetHeldFlag(b, 52);
+    BtlChar_SetHeldFlag(a, BtlFlag::CarriesDefender);
+    BtlChar_SetHeldFlag(b, BtlFlag::CarriesOpponent);
+    if (hc.flag52) BtlChar_SetHeldFlag(b, BtlFlag::HitStop);
     FakeWorld::objs[1].anim.blend = F(hc.blend);
     BtlChars_UpdateHold();
     EXPECT_EQ(H(b->pose.pos.x), hc.wantX);
-    EXPECT_TRUE(BtlChar_TestFlag(b, 35));
+    EXPECT_TRUE(BtlChar_TestFlag(b, BtlFlag::F035));
 }
 
 INSTANTIATE_TEST_SUITE_P(Place, Hold,

@@ -87,12 +87,12 @@ TEST_P(BlastHit, ReactsAndPays) {
     const BlastCase &k = GetParam();
     F(1)->react.reaction = k.before;
     F(1)->noFlinch = k.noFlinch;
-    if (k.flag) BtlChar_SetHeldFlag(F(1), k.flag);
-    BtlChar_ClearFlag(F(1), 5);
+    if (k.flag) BtlChar_SetHeldFlag(F(1), BtlFlag{k.flag});
+    BtlChar_ClearFlag(F(1), BtlFlag::LockOn);
     EXPECT_EQ(BtlColl_Hit(1, Blast(k.side, 0, k.split)), k.taken);
     EXPECT_EQ(Lost(), k.lost);
     EXPECT_EQ(F(1)->react.reaction, k.reaction);
-    EXPECT_EQ(Has(1, 5), k.taken && k.lost > 0);
+    EXPECT_EQ(Has(1, BtlFlag::LockOn), k.taken && k.lost > 0);
 }
 INSTANTIATE_TEST_SUITE_P(Table, BlastHit, ::testing::ValuesIn(kBlast),
                          [](const auto &i) { return Name(i.param.name); });
@@ -164,10 +164,10 @@ TEST_F(ShotHitTest, ASuperHitMarksTheSlotAndHoldsTheHitFlags) {
     Super().damage[1] = 1000;
     ASSERT_EQ(BtlColl_Hit(1, Tech(3)), 1);
     EXPECT_EQ(F(1)->react.slot, 3);
-    EXPECT_TRUE(Has(1, 29));
-    EXPECT_TRUE(Has(1, 30));
-    EXPECT_TRUE(Has(1, 148));
-    EXPECT_TRUE(Has(1, 5));
+    EXPECT_TRUE(Has(1, BtlFlag::ControlLockA));
+    EXPECT_TRUE(Has(1, BtlFlag::ControlLockB));
+    EXPECT_TRUE(Has(1, BtlFlag::TurnOnEntry));
+    EXPECT_TRUE(Has(1, BtlFlag::LockOn));
     EXPECT_EQ(F(1)->defTimer[1], 0);
 }
 
@@ -198,17 +198,18 @@ TEST_F(ShotHitTest, AThrowSuperStartsTheThrowOutsideTagBattlesAndRefusesWithoutT
         EXPECT_EQ(F(p)->thr.atkSide, 0) << p;
         EXPECT_EQ(F(p)->thr.defSide, 1) << p;
         EXPECT_EQ(F(p)->thr.words[kThrSteps], 4) << p;
-        for (int n : {68, 69, 70, 148}) EXPECT_TRUE(Has(p, n)) << p << " " << n;
+        for (BtlFlag n : {BtlFlag::F068, BtlFlag::F069, BtlFlag::F070, BtlFlag::TurnOnEntry})
+            EXPECT_TRUE(Has(p, n)) << p << " " << BtlFlag_Num(n);
     }
-    EXPECT_TRUE(Has(0, 114));
+    EXPECT_TRUE(Has(0, BtlFlag::ConnectedAsThrow));
     EXPECT_EQ(Lost(), 0) << "a throw's damage comes with its steps";
     // Refusals that come before the reservation.
     F(0)->react.reaction = 5;
     EXPECT_EQ(BtlColl_StartThrow(F(0), F(1), 2, 0), 0);
     F(0)->react.reaction = 1;
-    BtlChar_ClearFlag(F(0), 3);
+    BtlChar_ClearFlag(F(0), BtlFlag::FightOn);
     EXPECT_EQ(BtlColl_StartThrow(F(0), F(1), 2, 0), 0);
-    BtlChar_SetHeldFlag(F(0), 3);
+    BtlChar_SetHeldFlag(F(0), BtlFlag::FightOn);
     EXPECT_EQ(BtlColl_StartThrow(F(0), F(0), 2, 0), 0);
     EXPECT_EQ(BtlColl_StartThrow(nullptr, F(1), 2, 0), 0);
 }
@@ -233,10 +234,10 @@ TEST_P(BlastGuard, GuardsFromTheFrontInAGuardPose) {
     const GuardCase &k = GetParam();
     F(1)->anim.cur = k.anim;
     FaceEachOther(k.behind);
-    if (k.flag89) BtlChar_SetHeldFlag(F(1), 89);
+    if (k.flag89) BtlChar_SetHeldFlag(F(1), BtlFlag::F089);
     EXPECT_EQ(BtlColl_TryGuard(1, Blast(0, 0, 3)), k.guarded);
     EXPECT_EQ(Lost(), k.lost);
-    EXPECT_EQ(Has(1, 102), k.guarded == 1 && !k.flag89);
+    EXPECT_EQ(Has(1, BtlFlag::GuardOutcome0), k.guarded == 1 && !k.flag89);
 }
 INSTANTIATE_TEST_SUITE_P(Table, BlastGuard, ::testing::ValuesIn(kGuard),
                          [](const auto &i) { return Name(i.param.name); });
@@ -245,26 +246,26 @@ INSTANTIATE_TEST_SUITE_P(Table, BlastGuard, ::testing::ValuesIn(kGuard),
 
 TEST_F(ShotHitTest, InTheCommandGuardWindowParameterFlag2AbsorbsElseTheBlastIsDeflected) {
     BtlChar *d = F(1);
-    BtlChar_SetHeldFlag(d, 65);
+    BtlChar_SetHeldFlag(d, BtlFlag::F065);
     d->defTimer[3] = 5;  // the command-guard window
     Par(1).flags = 0x2;
     EXPECT_EQ(BtlColl_TryDeflect(1, Blast(0, 0, 1)), 0);
     EXPECT_EQ(BtlColl_TryAbsorb(1, Blast(0, 0, 1)), 1);
     EXPECT_EQ(BtlChar_ActiveMember(d)->gauge.ki, 3000);
-    EXPECT_TRUE(Has(1, 107));
+    EXPECT_TRUE(Has(1, BtlFlag::F107));
 
     Par(1).flags = 0;
-    BtlChar_ClearFlag(d, 107);
+    BtlChar_ClearFlag(d, BtlFlag::F107);
     EXPECT_EQ(BtlColl_TryAbsorb(1, Blast(0, 0, 1)), 0);
     EXPECT_EQ(BtlColl_TryDeflect(1, Blast(0, 0, 1)), 1);
     EXPECT_EQ(BtlChar_ActiveMember(d)->gauge.blast, 5000);
-    EXPECT_TRUE(Has(1, 107));
+    EXPECT_TRUE(Has(1, BtlFlag::F107));
     EXPECT_EQ(d->deflectDir.z, kMinusOne);  // back where it came from
 }
 
 TEST_F(ShotHitTest, UnsendableBlastsAreNeitherDeflectedReflectedNorAbsorbed) {
     BtlChar *d = F(1);
-    for (int n : {80, 81, 82, 84}) BtlChar_SetHeldFlag(d, n);
+    for (BtlFlag n : {BtlFlag::F080, BtlFlag::F081, BtlFlag::F082, BtlFlag::F084}) BtlChar_SetHeldFlag(d, n);
     EftHitRec *h = Blast(0, 0, 1);
     h->untracked = 1;
     EXPECT_EQ(BtlColl_TryDeflect(1, h), 0);
@@ -306,12 +307,12 @@ TEST_P(Dodge, FollowsTheCountersAndTheWindow) {
     d->dodges = k.dodges, d->dodgesB = k.dodgesB;
     d->defTimer[1] = k.window;
     d->skillSlot = 0;  // dodge kind 0
-    if (k.flag) BtlChar_SetHeldFlag(d, k.flag);
+    if (k.flag) BtlChar_SetHeldFlag(d, BtlFlag{k.flag});
     EftHitRec *h = k.slot < 0 ? Blast(0, 0, 1) : Tech(k.slot);
     EXPECT_EQ(BtlColl_TryDodge(1, h), k.want);
     EXPECT_EQ(d->dodges, k.dodgesAfter);
     if (k.kindFlag) {
-        EXPECT_TRUE(Has(1, k.kindFlag));
+        EXPECT_TRUE(Has(1, BtlFlag{k.kindFlag}));
     }
 }
 INSTANTIATE_TEST_SUITE_P(Table, Dodge, ::testing::ValuesIn(kDodge), [](const auto &i) { return Name(i.param.name); });
@@ -376,11 +377,11 @@ TEST_P(Ground, LandsAndPaysForHazards) {
     c->pose.pos.y = Fl(k.y);
     c->pose.move.y = Fl(k.fall);
     c->pose.fallSpeed = Fl(k.fall);
-    if (k.flag10) BtlChar_SetHeldFlag(c, 10);
+    if (k.flag10) BtlChar_SetHeldFlag(c, BtlFlag::F010);
     BtlColl_UpdateGround(c);
     EXPECT_EQ(Lost(), k.lost);
-    EXPECT_EQ(Has(1, 15), k.standing == 1);
-    EXPECT_EQ(Has(1, 32), k.hazard == 1);
+    EXPECT_EQ(Has(1, BtlFlag::OnGround), k.standing == 1);
+    EXPECT_EQ(Has(1, BtlFlag::F032), k.hazard == 1);
     if (k.y > 0.0f) {
         EXPECT_EQ(c->pose.pos.y, kZero);
         EXPECT_EQ(c->pose.fallSpeed, kZero);
@@ -393,11 +394,11 @@ TEST_F(ShotHitTest, WithoutAGroundProbeTheFighterKeepsItsHeight) {
     Obj(1).charaWork = 0;  // no object work: nothing probed the ground
     c->pose.pos.y = Fl(5.0f);
     c->pose.move.y = c->pose.fallSpeed = Fl(3.0f);
-    BtlChar_SetHeldFlag(c, 15);
+    BtlChar_SetHeldFlag(c, BtlFlag::OnGround);
     BtlColl_UpdateGround(c);
     EXPECT_EQ(c->pose.pos.y, Fl(5.0f));
     EXPECT_EQ(c->pose.fallSpeed, Fl(3.0f));
-    EXPECT_TRUE(Has(1, 15));
+    EXPECT_TRUE(Has(1, BtlFlag::OnGround));
 }
 
 // ---- action bits and the frame target ----

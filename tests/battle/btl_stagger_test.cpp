@@ -19,7 +19,7 @@ protected:
         c->act.request = -1;
         BtlAct_GetHandler(c->act.current)(c, kActDecide);
     }
-    static void InAir(BtlChar *c) { BtlChar_SetHeldFlag(c, 53); }
+    static void InAir(BtlChar *c) { BtlChar_SetHeldFlag(c, BtlFlag::AirMotionOn); }
     static BtlMemberGauge &Gauge(BtlChar *c) { return BtlChar_ActiveMember(c)->gauge; }
 };
 
@@ -69,7 +69,7 @@ TEST_F(StaggerTest, VariantIndexBelowTwoIsZeroAndExitStartsTheAfterStaggerTimer)
     Enter(c, 0x0C3);
     BtlAct_HitStaggerHandler(c, kActExit);
     EXPECT_EQ(c->unkFF0, 15);
-    EXPECT_TRUE(BtlChar_TestFlag(c, 51));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::RootYawApplied));
 }
 
 TEST_F(StaggerTest, LaunchSpeedGrowsWithTheBlow) {
@@ -81,12 +81,12 @@ TEST_F(StaggerTest, LaunchSpeedGrowsWithTheBlow) {
         u32 b;
         memcpy(&b, &k.scale, 4);
         c->react.scale = F32(b);
-        BtlChar_SetHeldFlag(c, 14);
+        BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
         Enter(c, 0x0CE);
         float got;
         memcpy(&got, &c->pose.fallSpeed.bits, 4);
         EXPECT_NEAR(got, k.want, 2e-6f) << k.scale;
-        EXPECT_FALSE(BtlChar_TestFlag(c, 14)) << "the launch clears hover";
+        EXPECT_FALSE(BtlChar_TestFlag(c, BtlFlag::Hovering)) << "the launch clears hover";
     }
 }
 
@@ -132,7 +132,7 @@ TEST_P(MashTest, RateStepsAndDecays) {
     float got;
     memcpy(&got, &next.bits, 4);
     EXPECT_NEAR(got, m.next, 1e-6f);
-    EXPECT_EQ(BtlChar_TestFlag(c, 231) != 0, m.free) << "the mash prompt shows while free";
+    EXPECT_EQ(BtlChar_TestFlag(c, BtlFlag::MashPrompt) != 0, m.free) << "the mash prompt shows while free";
 }
 INSTANTIATE_TEST_SUITE_P(Rates, MashTest, ::testing::ValuesIn(kMash),
                          [](const auto &i) { return std::string(i.param.name); });
@@ -151,10 +151,10 @@ TEST_P(MashOutTest, BlowAwayMashOutNeedsMorePressesWithLessHealth) {
     int presses = 0;
     for (; presses < 40 && c->act.request != ACT_BLOW_RECOVER; ++presses) Decide(c);
     EXPECT_EQ(presses, GetParam().presses);
-    EXPECT_TRUE(BtlChar_TestFlag(c, 231));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::MashPrompt));
     // Flag 29 locks the mash-out.
     Enter(c, 0x0D5);
-    BtlChar_SetHeldFlag(c, 29);
+    BtlChar_SetHeldFlag(c, BtlFlag::ControlLockA);
     for (int i = 0; i < 40; ++i) Decide(c);
     EXPECT_NE(c->act.request, ACT_BLOW_RECOVER);
 }
@@ -165,7 +165,7 @@ TEST_F(StaggerTest, BlowAwayIntoTheFloorCrashesUnlessARecoveryIsQueued) {
     BtlChar *c = C();
     Gauge(c).health = Gauge(c).healthMax = 10000;
     Enter(c, 0x0DF);
-    BtlChar_SetHeldFlag(c, 15);
+    BtlChar_SetHeldFlag(c, BtlFlag::OnGround);
     c->pose.groundNrm = Vec4{kZero, F32(0xBF800000), kZero, kZero};
     c->pose.dir = Vec4{kZero, kOne, kZero, kZero};
     c->pose.speed = F32(0x41200000);
@@ -174,7 +174,7 @@ TEST_F(StaggerTest, BlowAwayIntoTheFloorCrashesUnlessARecoveryIsQueued) {
     EXPECT_EQ(Gauge(c).health, 9500);
     EXPECT_EQ(c->pose.speed.bits, kZero.bits) << "0xDF stops dead";
     // A recovery asked for (flag 33) lands instead of crashing.
-    BtlChar_SetFlag(c, 33);
+    BtlChar_SetFlag(c, BtlFlag::F033);
     Decide(c);
     EXPECT_EQ(c->act.request, ACT_RECOVER_0);
     EXPECT_EQ(Gauge(c).health, 9500);
@@ -212,9 +212,9 @@ TEST_P(BounceTest, GroundBounceWayOut) {
     BtlChar *c = C();
     if (b.air) InAir(c);
     Enter(c, 0x0CD);
-    BtlChar_ClearFlag(c, 53);
+    BtlChar_ClearFlag(c, BtlFlag::AirMotionOn);
     c->work[1] = 1;
-    if (b.hover) BtlChar_SetHeldFlag(c, 14);
+    if (b.hover) BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
     if (!b.free) c->react.stunTimer = 2;
     c->input.held = b.held;
     c->pose.yaw = kZero;
@@ -233,7 +233,7 @@ TEST_F(StaggerTest, DownMotionAndMemberChange) {
     EXPECT_EQ(BtlActB_PickDownAnim(c), 210);
     InAir(c);
     EXPECT_EQ(BtlActB_PickDownAnim(c), 211);
-    BtlChar_SetHeldFlag(c, 17);
+    BtlChar_SetHeldFlag(c, BtlFlag::Submerged);
     EXPECT_EQ(BtlActB_PickDownAnim(c), 216);
 
     // Member change: only once the active member is down and another is alive; the counter waits
@@ -245,7 +245,7 @@ TEST_F(StaggerTest, DownMotionAndMemberChange) {
     int calls = 0;
     while (!BtlActB_TickMemberChange(c, &counter) && calls < 100) ++calls;
     EXPECT_EQ(calls, 30);
-    BtlChar_SetHeldFlag(c, 175);
+    BtlChar_SetHeldFlag(c, BtlFlag::OppInTechnique);
     EXPECT_EQ(BtlActB_TickMemberChange(c, nullptr), 0);
 }
 struct LandCase {
@@ -273,18 +273,18 @@ TEST_P(LandTest, LaunchEndsOnWhatItMeets) {
     BtlChar *c = C();
     if (l.airEntry) InAir(c);
     Enter(c, 0x0CE);
-    BtlChar_ClearFlag(c, 53);
+    BtlChar_ClearFlag(c, BtlFlag::AirMotionOn);
     c->anim.cur = 219;
     c->pose.dir = Vec4{kZero, kOne, kZero, kZero};
     if (l.surface) {
-        BtlChar_SetHeldFlag(c, 15);
+        BtlChar_SetHeldFlag(c, BtlFlag::OnGround);
         c->pose.groundNrm = l.surface == 1 ? Vec4{kZero, F32(0xBF800000), kZero, kZero}
                                            : Vec4{kZero, kZero, F32(0xBF800000), kZero};
         if (l.surface == 2) c->pose.dir = Vec4{kZero, kZero, kOne, kZero};
     }
     c->input.held = l.held;
     F::Set(0, ActParam::CanFly, l.canFly);
-    if (l.flag22) BtlChar_SetFlag(c, 22);
+    if (l.flag22) BtlChar_SetFlag(c, BtlFlag::StageContact2);
     c->actionFrame = 9;
     F::Press(0, 48, l.pred48 != 0);
     Decide(c);

@@ -33,7 +33,7 @@ class ModifierSum : public StatTest, public ::testing::WithParamInterface<ModCas
 TEST_P(ModifierSum, OfAGroup) {
     const ModCase &mc = GetParam();
     mc.set(c);
-    if (mc.maxPower) BtlChar_SetHeldFlag(c, 6);
+    if (mc.maxPower) BtlChar_SetHeldFlag(c, BtlFlag::MaxPower);
     EXPECT_EQ(BtlStat_GetMod(c, mc.group), mc.want);
 }
 
@@ -111,7 +111,7 @@ TEST_F(StatTest, LeavingATechniqueEndsKindTwoUnlessFlag164WasSet) {
         BtlStat_SetKind2(c, 1, 0, 7, 0);
         c->kind2On = 1;
         c->act.prev = 270, c->act.current = 3;
-        if (keep) BtlChar_SetHeldFlag(c, 164);
+        if (keep) BtlChar_SetHeldFlag(c, BtlFlag::F164);
         BtlChar_SetStage(c, 2);
         BtlChar_SetStage(c, 1);  // a new frame: the flag is last frame's now
         BtlStat_Update(c);

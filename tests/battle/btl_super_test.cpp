@@ -44,9 +44,9 @@ protected:
     static void Frame(BtlChar *c) {
         BtlChar_SetStage(c, 4);
         c->act.request = -1;
-        if (BtlChar_TestFlag(c, 45)) {
+        if (BtlChar_TestFlag(c, BtlFlag::AnimPlayRequest)) {
             BtlAnim_FlushRequest(c);
-            BtlChar_ClearFlag(c, 45);
+            BtlChar_ClearFlag(c, BtlFlag::AnimPlayRequest);
         }
         c->actionFrame += 1;
         BtlAct_GetHandler(c->act.current)(c, kActRun);
@@ -90,11 +90,11 @@ TEST_P(SuperLeaveTest, LeavingSetsTheCooldownUnlessATechniqueFollows) {
     BtlChar *c = C();
     Sup().cooldown[0] = Fl(2.0f);
     Enter(c, ACT_SUPER_BEAM_0);
-    for (int f = 167; f <= 170; ++f) BtlChar_SetHeldFlag(c, f);
+    for (int f = 167; f <= 170; ++f) BtlChar_SetHeldFlag(c, BtlFlag{f});
     c->act.request = k.next;
     BtlAct_GetHandler(ACT_SUPER_BEAM_0)(c, kActExit);
     EXPECT_EQ(c->techDelay, k.wantDelay);
-    for (int f = 167; f <= 170; ++f) EXPECT_EQ(BtlChar_TestFlag(c, f) != 0, k.keepsFlags) << f;
+    for (int f = 167; f <= 170; ++f) EXPECT_EQ(BtlChar_TestFlag(c, BtlFlag{f}) != 0, k.keepsFlags) << f;
 }
 const LeaveCase kLeaves[] = {
     {"into the rush sequence", ACT_SUPER_RUSH_SEQUENCE_0, 0, true},
@@ -115,8 +115,8 @@ int RunChargeLoop(BtlChar *c, int limit) {
         c->act.request = -1;
         c->actionFrame += 1;
         BtlAct_GetHandler(c->act.current)(c, kActRun);
-        if (BtlChar_TestFlag(c, 45) && c->anim.next == b + 2) return n;
-        BtlChar_ClearFlag(c, 45);
+        if (BtlChar_TestFlag(c, BtlFlag::AnimPlayRequest) && c->anim.next == b + 2) return n;
+        BtlChar_ClearFlag(c, BtlFlag::AnimPlayRequest);
     }
     return -1;
 }
@@ -126,7 +126,7 @@ TEST_F(SuperTest, AChargeLoopWhoseEffectNeverEndsFiresOnItsHundredAndFiftyFirstF
     Enter(c, ACT_SUPER_BEAM_0);
     PlayMotion(c, 262);
     EXPECT_EQ(RunChargeLoop(c, 400), 151);
-    EXPECT_TRUE(BtlChar_TestFlag(c, 167));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::FxTechStep0));
 }
 
 TEST_F(SuperTest, AFormChangeThatNeverLoadsHoldsTheChargeLoopOnlyForAWhile) {
@@ -183,14 +183,14 @@ TEST_P(DashStopTest, TheDashLoopGoesIntoItsRecovery) {
     Sup().shotTime[0] = Fl(k.shotTime);
     Enter(c, ACT_SUPER_RUSH_DASH_0);
     c->anim.cur = 264;  // the dash loop
-    if (!k.lockOn) BtlChar_ClearFlag(c, 5);
+    if (!k.lockOn) BtlChar_ClearFlag(c, BtlFlag::LockOn);
     int stopped = -1;
     for (int n = 1; n <= 100 && stopped < 0; ++n) {
-        BtlChar_ClearFlag(c, 45);
+        BtlChar_ClearFlag(c, BtlFlag::AnimPlayRequest);
         c->pose.move = k.moving ? Vec4{Fl(5.0f), kZero, kZero, kZero} : Vec4{};
         c->act.request = -1;
         BtlAct_GetHandler(c->act.current)(c, kActDecide);
-        if (BtlChar_TestFlag(c, 45) && c->anim.next == 267) stopped = n;
+        if (BtlChar_TestFlag(c, BtlFlag::AnimPlayRequest) && c->anim.next == 267) stopped = n;
     }
     EXPECT_EQ(stopped, k.wantFrame);
 }
@@ -210,7 +210,9 @@ protected:
         Enter(c, ACT_SUPER_CHARGE_0);
         PlayMotion(c, 262);
     }
-    static bool Fired(BtlChar *c) { return c->anim.cur == 263 || (BtlChar_TestFlag(c, 45) && c->anim.next == 263); }
+    static bool Fired(BtlChar *c) {
+        return c->anim.cur == 263 || (BtlChar_TestFlag(c, BtlFlag::AnimPlayRequest) && c->anim.next == 263);
+    }
 };
 
 TEST_F(SuperChargeTest, ChargeNeverPassesOneEvenWithTheChargeAbility) {
@@ -288,7 +290,7 @@ TEST_P(RushDamageTest, TheQueueHoldsTheRoundedTotalAndShare) {
     EXPECT_EQ(c->queue.perHit, k.wantPerHit);
     EXPECT_EQ(static_cast<u32>(c->queue.flags), k.wantFlags);
     EXPECT_EQ(c->queue.drainFrom, -1);
-    EXPECT_TRUE(BtlChar_TestFlag(c, 161));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::RushConnected));
 }
 const DamageCase kRushDamage[] = {
     {"base 1234, 10 hits", 2, 1234, 10, 1240, 90, 0x800180},
@@ -358,7 +360,7 @@ TEST_P(GrabOutcomeTest, AConnectedGrabPicksItsThrow) {
     BtlChar *c = C();
     F::Set(0, ActParam::Flags, static_cast<int>(k.paramFlags));
     Enter(c, k.id);
-    BtlChar_SetFlag(c, 91);
+    BtlChar_SetFlag(c, BtlFlag::AttackLanded);
     c->act.request = -1;
     BtlAct_GetHandler(k.id)(c, kActDecide);
     EXPECT_EQ(c->act.request, k.want);
@@ -406,7 +408,7 @@ TEST_F(SuperTest, ADraggedFighterLandsDeadInAFallAndAliveInE6) {
     for (bool dead : {true, false}) {
         Gauge().health = dead ? 0 : 5000;
         Enter(c, ACT_DRAGGED_DOWN);
-        BtlChar_SetFlag(c, 182);
+        BtlChar_SetFlag(c, BtlFlag::F182);
         c->act.request = -1;
         BtlAct_DraggedDown(c, kActDecide);
         EXPECT_EQ(c->act.request, dead ? ACT_FALL : ACT_E6) << dead;
@@ -452,7 +454,7 @@ TEST_F(SkillEffectTest, APoweredStateWithoutDurationKeepsTheOldKiRate) {
     c->skillKiRate = 77;
     BtlSkill_Apply(c, 0);
     EXPECT_EQ(c->skillKiRate, 77);
-    EXPECT_TRUE(BtlChar_TestFlag(c, 152));
+    EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::PoweredState));
     Skill().time[0] = Fl(2.0f);  // 60 frames
     BtlSkill_Apply(c, 0);
     EXPECT_EQ(c->skillKiRate, Gauge().kiMax / 60);
@@ -491,14 +493,14 @@ TEST_F(SkillEffectTest, TheFirstSkillActionOfEachPairUsesSlotZero) {
 TEST_F(SkillEffectTest, TheTeleportWithoutLockOnVanishesInPlace) {
     BtlChar *c = C();
     SetSkill(0, 40, 0);
-    BtlChar_ClearFlag(c, 5);
+    BtlChar_ClearFlag(c, BtlFlag::LockOn);
     c->pose.pos = Vec4{Fl(7.0f), kZero, Fl(3.0f), kOne};
     Enter(c, ACT_SKILL_TELEPORT_0);
-    BtlChar_SetHeldFlag(c, 49);  // the vanish point
+    BtlChar_SetHeldFlag(c, BtlFlag::AnimEnded);  // the vanish point
     int hidden = 0;
     for (int n = 0; n < 10 && c->act.request != ACT_NEUTRAL; ++n) {
         Frame(c);
-        hidden += BtlChar_TestFlag(c, 11) ? 1 : 0;
+        hidden += BtlChar_TestFlag(c, BtlFlag::Invisible) ? 1 : 0;
     }
     EXPECT_EQ(c->act.request, ACT_NEUTRAL);
     EXPECT_EQ(c->work[2], 10);

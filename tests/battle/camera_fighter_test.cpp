@@ -62,7 +62,7 @@ TEST_F(CameraTest, LockOnWithTheOpponentOnTheSameSpotLooksAhead) {
 TEST_F(CameraTest, SideButtonsSwingTheLockOnCamera) {
     StartDuel();
     BtlChar *c = BtlChar_Get(0);
-    BtlChar_ClearFlag(c, 5);  // lock-on is not starting this frame
+    BtlChar_ClearFlag(c, BtlFlag::LockOn);  // lock-on is not starting this frame
     const f32 L = ChrCam_GetSideLimit(c);
     const struct {
         u32 held;
@@ -85,8 +85,8 @@ TEST_F(CameraTest, EyeOutsideTheStageIsPulledIn) {
     BtlChar *c = BtlChar_Get(0);
     BtlChar_Get(1)->pose.pos = Vec4{{{F32(0x42C80000), kZero, F32(0x41200000), kOne}}};
     c->pose.pos = Vec4{{{F32(0x42C80000), kZero, kZero, kOne}}};  // 100 out
-    BtlChar_SetFlag(c, 205);                                        // snap: no smoothing
-    BtlChar_ClearFlag(c, 5);                                        // free camera
+    BtlChar_SetFlag(c, BtlFlag::CamSnap);                         // snap: no smoothing
+    BtlChar_ClearFlag(c, BtlFlag::LockOn);                        // free camera
     ChrCam_Update(c);
     const float x = F(c->cam.pos.x), z = F(c->cam.pos.z);
     EXPECT_NEAR(std::sqrt(x * x + z * z), 50.0f, 1e-3);

@@ -44,8 +44,8 @@ protected:
             Par(i).damageTakenScale = kOne;
             Par(i).hitReactScale = kOne;
             BtlChar *c = F(i);
-            BtlChar_SetHeldFlag(c, 3);
-            BtlChar_ClearFlag(c, 43);  // no motion started this frame
+            BtlChar_SetHeldFlag(c, BtlFlag::FightOn);
+            BtlChar_ClearFlag(c, BtlFlag::AnimStarted);  // no motion started this frame
             c->status.target = -1;
             c->status.lastHitNo = -1;
             c->react.reaction = 1;
@@ -92,7 +92,7 @@ protected:
     static inline BtlActNeighbours realInputActs;
     static void UseRealInput() {
         realInputActs = BtlAct_N();
-        realInputActs.predicate = [](BtlChar *c, int id) { return BtlInput_TestAction(c, id, 1); };
+        realInputActs.predicate = [](BtlChar *c, BtlPred id) { return BtlInput_TestAction(c, id, 1); };
         BtlAct_SetNeighboursForTest(&realInputActs);
     }
     // Fighter i stands in neutral on the ground with full health and ki, its motion ten frames
@@ -106,7 +106,7 @@ protected:
         Obj(i).hit.scale = kOne;
         F(i)->pose.unkAC = kOne;
         F(i)->act.current = F(i)->act.prev = ACT_NEUTRAL;
-        BtlChar_SetHeldFlag(F(i), 15);  // on the ground
+        BtlChar_SetHeldFlag(F(i), BtlFlag::OnGround);  // on the ground
     }
     // Fighter 0 looks down +z at fighter 1, which looks back (or away, its back to the attacker).
     // Fighter 0's replay track: `buttons` with the stick's y at `stickY` for the first `held` of
@@ -140,5 +140,5 @@ protected:
     }
     static BtlAtkRec &Rec(int p = 0, int id = kRushId) { return sec[p].Atk(id); }
     static int Hp(int p) { return BtlChar_ActiveMember(F(p))->gauge.health; }
-    static bool Has(int p, int flag) { return BtlChar_TestFlag(F(p), flag) != 0; }
+    static bool Has(int p, BtlFlag flag) { return BtlChar_TestFlag(F(p), flag) != 0; }
 };

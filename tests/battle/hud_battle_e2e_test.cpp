@@ -73,7 +73,7 @@ protected:
         run.packetHash.push_back(Hash(from));
         for (int i = 0; i < 2; i++) {
             BtlChar *c = BtlChar_Get(i);
-            BtlChar_ClearFlag(c, 228);
+            BtlChar_ClearFlag(c, BtlFlag::F228);
             c->combo.newHit = c->combo.changed = 0;
         }
         return from;
@@ -115,7 +115,7 @@ protected:
         BtlChar *c0 = BtlChar_Get(0);
         const int target = BtlMember_GetSwitchTarget(c0);
         BtlMember_SetSwitchTarget(c0, target == 1 ? 2 : 1);
-        BtlChar_SetFlag(c0, 228);
+        BtlChar_SetFlag(c0, BtlFlag::F228);
         Frame(run);
         const HudTeam *team = Port_Ptr<HudTeam>(gHudTeam);
         // Both faces' quarter-second ramps run.
@@ -124,12 +124,12 @@ protected:
 
         // Side 0 takes a blow (its finish is no flawless one), side 1's first two members are
         // already down and the last one takes the final blow.
-        BtlChar_SetHeldFlag(c0, 3);
+        BtlChar_SetHeldFlag(c0, BtlFlag::FightOn);
         BtlMember_Damage(c0, 1500, 0);
         for (int f = 0; f < 3; f++) Frame(run);
         BtlChar *c1 = BtlChar_Get(1);
         for (int m = 1; m < 3; m++) c1->members[m].gauge.health = 0;
-        BtlChar_SetHeldFlag(c1, 3);
+        BtlChar_SetHeldFlag(c1, BtlFlag::FightOn);
         BtlMember_Damage(c1, 10000000, 0);
         Voices::played.clear();
         GAddr from = 0;

@@ -68,7 +68,7 @@ TEST_F(HudEndToEnd, TwoBlowsReachTheGaugeAndTheCounter) {
     ASSERT_EQ(Gauge()->hpShown[1], 100000);
 
     BtlChar *hurt = BtlChar_Get(1);
-    BtlChar_SetHeldFlag(hurt, 3);  // in the fight
+    BtlChar_SetHeldFlag(hurt, BtlFlag::FightOn);  // in the fight
     ASSERT_EQ(BtlMember_Damage(hurt, 1500, 0), 1500);
     Frame();
     EXPECT_EQ(Combo()->hitState[0], 10) << "one hit: no counter";

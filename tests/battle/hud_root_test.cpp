@@ -331,7 +331,7 @@ TEST_F(HudTest, ComboDamageShakesTheOtherGauge) {
         hurt->combo.changed = 1;
         hurt->combo.timer = 30;
         hurt->combo.damage = c.damage;
-        if (c.damage < 0) BtlChar_SetHeldFlag(hurt, 237);
+        if (c.damage < 0) BtlChar_SetHeldFlag(hurt, BtlFlag::F237);
         Hud_PreUpdate();
         const HudBShake got = Gauge()->shake[1][1];
         EXPECT_EQ(got.count, c.frames) << c.damage;

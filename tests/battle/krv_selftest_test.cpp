@@ -110,7 +110,7 @@ TEST_F(SelfTest, BalanceAuditPrintsOneLineInItsFieldOrder) {
     for (const Case &c : cases) {
         BtlChar_ActiveMember(BtlChar_Get(0))->chara = c.chara;
         testing::internal::CaptureStdout();
-        EXPECT_EQ(Krv_RunBalanceAudit(), 0);
+        EXPECT_EQ(Krv_RunBalanceAudit(), ExitStatus::Ok);
         const std::string out = testing::internal::GetCapturedStdout();
         int v[23];
         const int got = std::sscanf(

@@ -73,7 +73,7 @@ protected:
     }();
     static void RestartNewMotions(int player, int stage) {
         BtlChar *c = BtlChar_Get(player);
-        if (stage == 5 && c && BtlChar_TestFlag(c, 43)) Obj(player).anim.frame = kZero;
+        if (stage == 5 && c && BtlChar_TestFlag(c, BtlFlag::AnimStarted)) Obj(player).anim.frame = kZero;
     }
     static GAddr Put(const ObjBytes &b) {
         GAddr a = Heap_Alloc(static_cast<int>(b.size() + 16), 64, 0, kHeapAny);
@@ -145,7 +145,7 @@ protected:
             Obj(i).hit.scale = kOne;
             F(i)->pose.unkAC = kOne;
             F(i)->act.current = F(i)->act.prev = ACT_NEUTRAL;
-            BtlChar_SetHeldFlag(F(i), 15);  // on the ground
+            BtlChar_SetHeldFlag(F(i), BtlFlag::OnGround);  // on the ground
         }
         for (int i = 0; i < 2; ++i) Pose(i);
         // In the fight, thirty apart (the fixture's duel): close enough that fighter 0 locks on.
@@ -183,7 +183,7 @@ protected:
         for (int f = 0; f < frames; ++f) {
             Frame();
             seen.push_back({F(0)->act.current, F(0)->anim.cur, Obj(0).hit.hitIndex, F(1)->act.current, BtlSide_GetHp(1),
-                            BtlSide_GetComboHits(0), Has(0, 91), (work[0].contact & 1u << 25) != 0});
+                            BtlSide_GetComboHits(0), Has(0, BtlFlag::AttackLanded), (work[0].contact & 1u << 25) != 0});
         }
         return seen;
     }

@@ -33,7 +33,7 @@ protected:
             F(i)->pose.unkAC = kOne;
             F(i)->pose.ground = Vec4{kZero, kZero, kZero, kOne};
             F(i)->act.current = F(i)->act.prev = ACT_NEUTRAL;
-            BtlChar_SetHeldFlag(F(i), 15);
+            BtlChar_SetHeldFlag(F(i), BtlFlag::OnGround);
         }
         sec[0].Move().height[0] = Fl(3.0f);  // a 30-unit jump
         FakeWorld::seq = 3;
@@ -74,9 +74,9 @@ protected:
             if (p.pos.y >= kZero) {
                 p.pos.y = kZero;
                 if (p.fallSpeed > kZero) p.fallSpeed = kZero;
-                BtlChar_SetHeldFlag(c, 15);
+                BtlChar_SetHeldFlag(c, BtlFlag::OnGround);
             } else {
-                BtlChar_ClearFlag(c, 15);
+                BtlChar_ClearFlag(c, BtlFlag::OnGround);
             }
         }
         KeepPlaces();
@@ -85,7 +85,7 @@ protected:
         std::vector<FrameSeen> seen;
         for (int f = 0; f < frames; ++f) {
             Frame();
-            seen.push_back({F(0)->act.current, F(0)->anim.cur, Has(0, 15), F(0)->pose.pos.y.bits});
+            seen.push_back({F(0)->act.current, F(0)->anim.cur, Has(0, BtlFlag::OnGround), F(0)->pose.pos.y.bits});
         }
         return seen;
     }

@@ -52,7 +52,7 @@ protected:
             Obj(i).hit.scale = kOne;
             F(i)->pose.unkAC = kOne;
             F(i)->act.current = F(i)->act.prev = ACT_NEUTRAL;
-            BtlChar_SetHeldFlag(F(i), 15);
+            BtlChar_SetHeldFlag(F(i), BtlFlag::OnGround);
         }
         FakeWorld::seq = 3;
         BtlChar_SetStageHookForTest(FakeWorld::RestartNewMotions);
@@ -86,8 +86,8 @@ protected:
             BtlChar *c = F(0);
             char line[96];
             std::snprintf(line, sizeof line, "%03X %d %.4f %d%d%d %03X", c->act.current, c->anim.cur,
-                          static_cast<double>(std::bit_cast<float>(c->charge.bits)), Has(0, 91), Has(0, 92), Has(0, 93),
-                          F(1)->act.current);
+                          static_cast<double>(std::bit_cast<float>(c->charge.bits)), Has(0, BtlFlag::AttackLanded),
+                          Has(0, BtlFlag::AttackMissed), Has(0, BtlFlag::AttackGuarded), F(1)->act.current);
             if (line != last) trace += std::to_string(f) + " " + line + "\n";
             last = line;
         }

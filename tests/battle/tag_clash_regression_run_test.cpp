@@ -15,8 +15,13 @@ class TagClashRun : public BattleFixture {
 protected:
     static TestRunResult RunTenActors(const std::string &name, const std::vector<std::string> &selfTest) {
         const std::string dir = Test_InstallGame(name);
-        // Without a time limit: the synthetic data's limits are zero seconds, and a tag battle,
-        // unlike a mode-1 duel, ends on the clock.
+        // The scripted exchanges place and move the actors themselves: the fighters without
+        // motions (zero-filled animation packages) and without bodies (zero-filled models: no
+        // height holds them off the floor or the stage's bottom), as the fixtures expect them.
+        for (const char *f : {"phnvus2/01754.bin", "phnvus2/01759.bin", "phnvus2/02250.bin", "phnvus2/02251.bin",
+                              "phnvus2/02252.bin", "phnvus2/02253.bin", "phnvus2/02254.bin", "phnvus2/02255.bin"})
+            Test_WriteFile(dir + "/gamedata/" + f, std::string(2048, '\0'));
+        // Without a time limit: a tag battle, unlike a mode-1 duel, ends on the clock.
         Test_WriteFile(dir + "/duel.rep", Test_DuelReplayFile(0, 0, 3000, 1, false, 0));
         Test_WriteFile(dir + "/start.pad", StartTapsPadFile());
         std::vector<std::string> env = {"QOR_DATA",

@@ -152,7 +152,7 @@ TEST_F(TraceFixtures, TheMissionFixtureStartsThenPlaysThreeHundredTicks) {
 TEST_F(TraceFixtures, TheStoryLossBlowLandsOnceAfter180Ticks) {
     Env({"KRV_STORY_LOSS_TEST=1", "KRV_RENDER_TEST=1"});
     ASSERT_GT(BtlMember_GetActiveGauge(BtlChar_Get(0))->health, 0);
-    BtlChar_SetHeldFlag(BtlChar_Get(0), 3);  // in the fight: the damage rule acts only there
+    BtlChar_SetHeldFlag(BtlChar_Get(0), BtlFlag::FightOn);  // in the fight: the damage rule acts only there
     EXPECT_EQ(Blank(1, 179), "");
     EXPECT_EQ(Blank(2, 180), "story-loss damage injected with KO events\n");
     EXPECT_EQ(BtlMember_GetActiveGauge(BtlChar_Get(0))->health, 0);

@@ -172,7 +172,7 @@ TEST_P(BattleCodeTest, BattleCodesReachTheirSideAndArgument) {
     for (int side = 0; side < 2; side++) {
         BtlChar *c = BtlChar_Get(side);
         for (int n : GetParam().held)
-            EXPECT_EQ(BtlChar_TestFlag(c, n) != 0, side == GetParam().side) << side << " " << n;
+            EXPECT_EQ(BtlChar_TestFlag(c, BtlFlag{n}) != 0, side == GetParam().side) << side << " " << n;
         if (side == GetParam().side && GetParam().target >= 0) { EXPECT_EQ(c->switchTarget, GetParam().target); }
     }
     // The command first ends any wait; a change that starts begins the wait for its end.

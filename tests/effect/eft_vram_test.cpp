@@ -192,6 +192,67 @@ TEST_F(EftVramTest, AddsPastAnAreasEndAreRefusedAndLoggedOnce) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
+// Random adds of every kind over records sharing a few image entries, with rewinds and placed
+// adds between them: each add must reuse exactly the first queued entry of its kind for the
+// record's image entry, found here by scanning the queue, or else queue one new entry.
+TEST_F(EftVramTest, ReuseAlwaysFindsTheFirstQueuedEntryOfTheImageAndKind) {
+    static TexEntry images[24];
+    static EftAeTex recs[96];
+    for (TexEntry &e : images) {
+        e = TexEntry{};
+        e.tbpStep = 1;
+        e.cbpStep = 1;
+    }
+    for (int i = 0; i < 96; i++) recs[i] = EftAeTex{0, Port_Addr(&images[(i * 7) % 24]), 0};
+    u32 seed = 161;
+    auto next = [&seed](u32 n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 20000; step++) {
+        if (next(400) == 0) EftVram_Reset();
+        EftAeTex *t = &recs[next(96)];
+        const int which = static_cast<int>(next(8));  // 0-3 AddTex, 4 AddImage, 5 AddClut, 6-7 placed
+        const s32 kind = which < 4 ? 3 : which == 4 ? 1 : which == 5 ? 2 : 0;
+        const EftAeVramEntry *q = EftVram_Queue();
+        const s32 before = Count();
+        const EftAeVramEntry *first = nullptr;
+        for (s32 i = 0; i < before && !first; i++)
+            if (q[i].flags == kind && Port_Ptr<EftAeTex>(q[i].tex)->image == t->image) first = &q[i];
+        u64 r = which < 4    ? EftVram_AddTex(t, 1, 0)
+                : which == 4 ? EftVram_AddImage(t, 1, 0)
+                : which == 5 ? static_cast<u64>(EftVram_AddClut(t))
+                             : EftVram_AddTexAt(t, 0x3000 + static_cast<s32>(next(64)), 0x2A80, 1, 0);
+        if (first) {
+            ASSERT_EQ(Count(), before) << "step " << step;
+            // The reused blocks: image, palette, or both, as the kind places them.
+            const u64 want = kind == 2 ? static_cast<u64>(first->clutBlock) : static_cast<u64>(first->imageBlock);
+            ASSERT_EQ(kind == 2 ? r : Tbp(r), want) << "step " << step;
+            ASSERT_EQ(kind == 3 ? Cbp(r) : 0u, kind == 3 ? static_cast<u32>(first->clutBlock) : 0u) << "step " << step;
+        } else if (before < kEftVramQueue) {
+            ASSERT_EQ(Count(), before + 1) << "step " << step;
+            ASSERT_EQ(q[before].tex, Port_Addr(t)) << "step " << step;
+        }
+    }
+}
+
+// Loading a set rewrites its records' image entries: adds after the load see the new ones.
+TEST_F(EftVramTest, ReuseFollowsASetLoadedAgain) {
+    static EftAeTex set[2];  // below 4 GB, so the queue can hold its address
+    std::memset(set, 0, sizeof set);
+    set[0].image = Port_Addr(&img[1]);
+    EXPECT_EQ(Tbp(EftVram_AddTex(&set[0], 1, 0)), 0x2B00u);
+    EXPECT_EQ(Tbp(EftVram_AddTex(&tex[1], 1, 0)), 0x2B00u) << "reused through its image entry";
+    s32 count = 0;
+    testing::internal::CaptureStderr();
+    EftTexSet_LoadSized(set, &count, 2, 0, 0);  // a refused file: the records are cleared
+    testing::internal::GetCapturedStderr();
+    set[0].image = Port_Addr(&img[2]);  // the queued record now names another image entry
+    EXPECT_EQ(Tbp(EftVram_AddTex(&tex[2], 1, 0)), 0x2B00u) << "the queued record's current image is found";
+    EXPECT_EQ(Tbp(EftVram_AddTex(&tex[1], 1, 0)), 0x2B00u + 4) << "its old image is placed anew";
+    EXPECT_EQ(Count(), 2);
+}
+
 TEST_F(EftVramTest, ComposedFieldsNeverSpillIntoTheirNeighbours) {
     // tcc and tfx at their largest, blocks at the top of memory.
     u64 r = EftVram_AddTexAt(&tex[0], 0x3FFD, 0x3FFC, 1, 3);

@@ -78,13 +78,13 @@ TEST_F(FighterEndToEnd, FallingFightersStayOnTheFloorAndAKnockOutEndsTheFight) {
         BtlChar *c = BtlChar_Get(i);
         // The fighter's centre stands half its height above the floor.
         EXPECT_EQ(c->pose.pos.y.bits, (BtlStage_GetBottom() + BtlCharApi_GetHeight(c->objId) * kHalf).bits) << i;
-        EXPECT_TRUE(BtlChar_TestFlag(c, 22)) << i;
+        EXPECT_TRUE(BtlChar_TestFlag(c, BtlFlag::StageContact2)) << i;
         EXPECT_GT(c->pose.fallSpeed, kZero) << "the stub action kept falling";
     }
     EXPECT_EQ(BtlSeq_CheckBattleEnd(), 0) << "both fighters stand";
 
     BtlChar *loser = BtlChar_Get(0);
-    BtlChar_SetHeldFlag(loser, 3);
+    BtlChar_SetHeldFlag(loser, BtlFlag::FightOn);
     EXPECT_EQ(BtlMember_Damage(loser, 40000, 0), 40000);
     EXPECT_TRUE(BtlChar_IsDead(loser));
     EXPECT_EQ(BtlSeq_CheckBattleEnd(), 1);

@@ -6,8 +6,15 @@
 #include "gfx/gfx.h"
 #include "gfx_fixture.h"
 #include "port/overlay/gs_marker.h"
+#include "sys/heap.h"
 
 namespace {
+// Bytes past a game-heap block, read past the sanitizer's poison.
+std::vector<u8> HeapBytes(GAddr at, u32 n) {
+    std::vector<u8> bytes(n);
+    Heap_CopyRaw(bytes.data(), Port_Ptr(at), n);
+    return bytes;
+}
 constexpr u64 kRgbaQ1 = 0x3F80000000000000ull;
 
 u64 Xy(u32 x, u32 y) { return x | static_cast<u64>(y) << 16; }
@@ -286,8 +293,7 @@ TEST_F(DmaTest, PutTexStripsBelowOneStripWritesOnlyTheTags) {
 
 TEST_F(DmaTest, FullBufferDropsTheRestOfTheFrameWithOneLogLine) {
     GAddr start = gDmaBuf[0], end = gDmaBufEnd[0];
-    std::vector<u8> beyond(256);
-    memcpy(beyond.data(), Port_Ptr(end), beyond.size());
+    const std::vector<u8> beyond = HeapBytes(end, 256);
     // Leave room for exactly one 48-byte packet before the closing packet's room.
     Dma_Alloc(0x100000 - 64 - 48);
     testing::internal::CaptureStderr();
@@ -320,7 +326,7 @@ TEST_F(DmaTest, FullBufferDropsTheRestOfTheFrameWithOneLogLine) {
     // The frame still closes inside the buffer, and nothing behind it was touched.
     Dma_Flush();
     EXPECT_EQ(At(start + 0x100000 - 16).d[0], 0x70000000u);
-    EXPECT_EQ(memcmp(Port_Ptr(end), beyond.data(), beyond.size()), 0);
+    EXPECT_EQ(HeapBytes(end, static_cast<u32>(beyond.size())), beyond);
     // The next frame appends again.
     Dma_AddTexFlush();
     EXPECT_EQ(gDmaCur, gDmaBuf[1] + 48);
@@ -382,14 +388,13 @@ TEST_F(DmaTest, DirectBlocksOpenOnlyWithTheReserveFree) {
 TEST_F(DmaTest, AWritePositionMovedOutsideTheBufferLosesTheFrame) {
     GAddr start = gDmaBuf[0], end = gDmaBufEnd[0];
     Dma_AddTexFlush();
-    std::vector<u8> beyond(0x2000);
-    memcpy(beyond.data(), Port_Ptr(end), beyond.size());
+    const std::vector<u8> beyond = HeapBytes(end, 0x2000);
     gDmaCur = end + 0x1000;
     testing::internal::CaptureStderr();
     Dma_Flush();
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("qor: dma: write position"), std::string::npos) << err;
-    EXPECT_EQ(memcmp(Port_Ptr(end), beyond.data(), beyond.size()), 0);
+    EXPECT_EQ(HeapBytes(end, static_cast<u32>(beyond.size())), beyond);
     EXPECT_EQ(At(start).d[0], 0x10000002u);  // the closing packet alone, at the start
     EXPECT_EQ(At(start + 48).d[0], 0x70000000u);
 }

@@ -160,12 +160,12 @@ TEST_F(Capture, TheCutKeepsTheFirstDrawsOfItsFrameOnly) {
     for (const Case &c : cases) {
         Env({{"QOR_GPU_CUT", c.value}});
         gGsFrame = c.frame;
-        gsDrawCount = c.draws;
-        for (u32 i = 0; i < c.draws; i++) gsDraws[i] = GsDraw{};
+        gsList.drawCount = c.draws;
+        for (u32 i = 0; i < c.draws; i++) gsList.draws[i] = GsDraw{};
         GsDiag_Cut(1);
-        EXPECT_EQ(gsDrawCount, c.expect) << c.value << " at frame " << c.frame;
+        EXPECT_EQ(gsList.drawCount, c.expect) << c.value << " at frame " << c.frame;
     }
-    gsDrawCount = 0;
+    gsList.drawCount = 0;
     gGsFrame = frame;
 }
 // Ordinary draws fall into one class each; QOR_FX_SKIP's bits leave classes out.
@@ -198,13 +198,13 @@ TEST_F(Capture, EffectClassesAndSkips) {
 TEST_F(Capture, DumpAndTailPrintTheirFrameOnly) {
     ASSERT_TRUE(GsDraw_Alloc());
     u32 frame = gGsFrame;
-    gsVertCount = 3;
-    for (u32 i = 0; i < 3; i++) gsVerts[i] = Vtx{10.0f * i, 2, 0.5f, 1, 2, 3, 4, 0.25f, 0.75f, 1};
-    gsDrawCount = 2;
-    gsDraws[0] = GsDraw{};
-    gsDraws[0].count = 3;
-    gsDraws[1] = GsDraw{};
-    gsDraws[1].native = kGsNativeAuxCopy;
+    gsList.vertCount = 3;
+    for (u32 i = 0; i < 3; i++) gsList.verts[i] = Vtx{10.0f * i, 2, 0.5f, 1, 2, 3, 4, 0.25f, 0.75f, 1};
+    gsList.drawCount = 2;
+    gsList.draws[0] = GsDraw{};
+    gsList.draws[0].count = 3;
+    gsList.draws[1] = GsDraw{};
+    gsList.draws[1].native = kGsNativeAuxCopy;
     auto key = [](int) { return 0xABCDu; };
     struct Case {
         const char *name;
@@ -238,7 +238,7 @@ TEST_F(Capture, DumpAndTailPrintTheirFrameOnly) {
         for (const char *w : c.want) EXPECT_NE(err.find(w), std::string::npos) << w << "\n" << err;
         for (const char *u : c.unwanted) EXPECT_EQ(err.find(u), std::string::npos) << u << "\n" << err;
     }
-    gsDrawCount = gsVertCount = 0;
+    gsList.drawCount = gsList.vertCount = 0;
     gGsFrame = frame;
 }
 }  // namespace

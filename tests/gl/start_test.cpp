@@ -31,8 +31,8 @@ struct FakeBackend {
 FakeBackend sVk, sGlFake;
 
 GsTex White() { return 1; }
-void FrameEndVk() { sVk.frames++, GsDraw_FrameDone(); }
-void FrameEndGl() { sGlFake.frames++, GsDraw_FrameDone(); }
+void FrameEndVk(GsDrawList &) { sVk.frames++, GsDraw_FrameDone(); }
+void FrameEndGl(GsDrawList &) { sGlFake.frames++, GsDraw_FrameDone(); }
 void ScaleVk() { sVk.scaleChanges++; }
 void ScaleGl() { sGlFake.scaleChanges++; }
 int Init(FakeBackend &f) {
@@ -40,7 +40,7 @@ int Init(FakeBackend &f) {
     if (f.scaleDuringInit) gsScale = f.scaleDuringInit;
     return f.ok;
 }
-GsBackend Fake(const char *name, int (*init)(), void (*frameEnd)(), void (*scaleChanged)()) {
+GsBackend Fake(const char *name, int (*init)(), void (*frameEnd)(GsDrawList &), void (*scaleChanged)()) {
     GsBackend b{};
     b.name = name;
     b.init = init;
@@ -229,16 +229,16 @@ TEST_F(FrameEndTest, ForcedSkipAlternates) {
 }
 
 TEST_F(FrameEndTest, AHoldPresentsTheLastPictureAndLeavesTheFrameBeingBuilt) {
-    gsDrawCount = 3;
-    gsVertCount = 12;
-    gsVuIdxCount = 6;
+    gsList.drawCount = 3;
+    gsList.vertCount = 12;
+    gsList.vuIdxCount = 6;
     Gs_HoldFrame();
     Gs_HoldFrame();  // within 33 ms: nothing
     EXPECT_EQ(sVk.frames, 1);
-    EXPECT_EQ(gsDrawCount, 3u);
-    EXPECT_EQ(gsVertCount, 12u);
-    EXPECT_EQ(gsVuIdxCount, 6u);
-    gsDrawCount = gsVertCount = gsVuIdxCount = 0;
+    EXPECT_EQ(gsList.drawCount, 3u);
+    EXPECT_EQ(gsList.vertCount, 12u);
+    EXPECT_EQ(gsList.vuIdxCount, 6u);
+    gsList.drawCount = gsList.vertCount = gsList.vuIdxCount = 0;
 }
 
 TEST_F(FrameEndTest, APendingScaleTakesEffectAtTheFrameEnd) {

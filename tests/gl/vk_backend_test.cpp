@@ -184,7 +184,7 @@ TEST_F(VkFrame, UploadQueueRefusesShortLevelsAndOverflow) {
     // A destroyed texture's queued uploads go with it; the frame end uploads the rest.
     b->texDestroy(bc1);
     EXPECT_EQ(b->texSlotsLeft(), 1);
-    b->frameEnd();
+    b->frameEnd(gsList);
     EXPECT_EQ(b->texSlotsLeft(), 4096);
     b->texDestroy(rgba);
 }
@@ -319,7 +319,7 @@ TEST_F(VkFrame, ReplayClipTakesSmallPicturesButNotWhileReSimulating) {
     RedSpriteChain(buf);
     for (int k = 0; k < 20 && sClipSeen.calls == 0; k++) {
         usleep(40000);
-        GsDraw_Backend()->frameEnd();
+        GsDraw_Backend()->frameEnd(gsList);
     }
     ASSERT_GE(sClipSeen.calls, 1);
     EXPECT_EQ(sClipSeen.epoch, 7u);
@@ -331,7 +331,7 @@ TEST_F(VkFrame, ReplayClipTakesSmallPicturesButNotWhileReSimulating) {
     sClipSeen.calls = 0;
     for (int k = 0; k < 4; k++) {
         usleep(40000);
-        GsDraw_Backend()->frameEnd();
+        GsDraw_Backend()->frameEnd(gsList);
     }
     EXPECT_EQ(sClipSeen.calls, 0);
     gPortResim = 0;
@@ -344,7 +344,7 @@ TEST_F(VkFrame, LagLogChild) {
     ASSERT_EQ(GsGpu_Enabled(), 1);
     gGsMainFbp = 0;
     RedSpriteChain(buf);
-    for (int k = 0; k < 3; k++) GsDraw_Backend()->frameEnd();
+    for (int k = 0; k < 3; k++) GsDraw_Backend()->frameEnd(gsList);
     usleep(300000);
 }
 
@@ -556,7 +556,7 @@ TEST_F(VkFrame, SelfTestCapturesChild) {
         {kGsFinish, 0},
     };
     DirectChain(buf, writes);
-    for (int k = 0; k < 3; k++) GsDraw_Backend()->frameEnd();
+    for (int k = 0; k < 3; k++) GsDraw_Backend()->frameEnd(gsList);
 }
 
 std::vector<std::string> Lines(const std::string &text) {

@@ -23,11 +23,11 @@ protected:
         GsVk_PlanResetForTest();
         ASSERT_TRUE(GsDraw_Alloc());
         gsScale = 2.0f;
-        gsZMax = 0;
-        gsDrawCount = gsVertCount = 0;
+        gsList.zMax = 0;
+        gsList.drawCount = gsList.vertCount = 0;
     }
     void TearDown() override {
-        gsDrawCount = gsVertCount = 0;
+        gsList.drawCount = gsList.vertCount = 0;
         Test_ClearSwitches();
         Port_EnvResetForTest();
         GsVk_PlanResetForTest();
@@ -35,16 +35,16 @@ protected:
     // A black quad over 512 x 448 as two triangles, depth `z`, scissored to the scaled screen.
     GsDraw &BlackQuad(float z = 0.25f) {
         const float c[6][2] = {{0, 0}, {512, 0}, {0, 448}, {512, 0}, {512, 448}, {0, 448}};
-        GsDraw &d = gsDraws[gsDrawCount++];
+        GsDraw &d = gsList.draws[gsList.drawCount++];
         d = GsDraw{};
-        d.first = gsVertCount;
+        d.first = gsList.vertCount;
         d.count = 6;
-        for (auto &p : c) gsVerts[gsVertCount++] = Vtx{p[0], p[1], z, 0, 0, 0, 0, 0, 0, 1};
+        for (auto &p : c) gsList.verts[gsList.vertCount++] = Vtx{p[0], p[1], z, 0, 0, 0, 0, 0, 0, 1};
         d.scissor[2] = 1024, d.scissor[3] = 896;
         return d;
     }
     GsDraw &Native(int native, int x, int y, int w, int h) {
-        GsDraw &d = gsDraws[gsDrawCount++];
+        GsDraw &d = gsList.draws[gsList.drawCount++];
         d = GsDraw{};
         d.native = native;
         d.scissor[0] = x, d.scissor[1] = y, d.scissor[2] = w, d.scissor[3] = h;
@@ -61,28 +61,28 @@ struct ClearCase {
 TEST_F(VkPlanTest, FullBlackQuadIsAClearAndNearMissesAreNot) {
     const ClearCase cases[] = {
         {"black quad", [](GsDraw &, u32 &) {}, 1},
-        {"one vertex colour 1", [](GsDraw &d, u32 &) { gsVerts[d.first + 4].r = 1; }, 0},
-        {"alpha byte 1", [](GsDraw &d, u32 &) { gsVerts[d.first + 2].a = 1; }, 0},
+        {"one vertex colour 1", [](GsDraw &d, u32 &) { gsList.verts[d.first + 4].r = 1; }, 0},
+        {"alpha byte 1", [](GsDraw &d, u32 &) { gsList.verts[d.first + 2].a = 1; }, 0},
         {"scissor from (0,1)", [](GsDraw &d, u32 &) { d.scissor[1] = 1; }, 0},
         {"scissor narrower than the quad", [](GsDraw &d, u32 &) { d.scissor[2] = 1000; }, 0},
         {"depth test greater-equal", [](GsDraw &, u32 &k) { k = (k & ~(3u << kPipeDepthShift)) | (2u << 10); }, 0},
         {"blending", [](GsDraw &, u32 &k) { k |= kPipeBlend; }, 0},
         {"alpha not written", [](GsDraw &, u32 &k) { k &= ~(8u << kPipeMaskShift); }, 0},
-        {"textured", [](GsDraw &d, u32 &) { d.mode[0] = 1; }, 0},
-        {"two depths", [](GsDraw &d, u32 &) { gsVerts[d.first + 5].z = 0.5f; }, 0},
+        {"textured", [](GsDraw &d, u32 &) { d.gs.texMode = 1; }, 0},
+        {"two depths", [](GsDraw &d, u32 &) { gsList.verts[d.first + 5].z = 0.5f; }, 0},
         {"smaller than the screen",
          [](GsDraw &d, u32 &) {
              for (u32 i = 0; i < 6; i++)
-                 if (gsVerts[d.first + i].y == 448) gsVerts[d.first + i].y = 400;
+                 if (gsList.verts[d.first + i].y == 448) gsList.verts[d.first + i].y = 400;
              d.scissor[3] = 800;
          },
          0},
         // Bounds cover the screen but the second triangle covers only part of the rest.
         {"triangles short of the bounds",
          [](GsDraw &d, u32 &) {
-             gsVerts[d.first + 3].x = 512, gsVerts[d.first + 3].y = 0;
-             gsVerts[d.first + 4].x = 512, gsVerts[d.first + 4].y = 448;
-             gsVerts[d.first + 5].x = 256, gsVerts[d.first + 5].y = 448;
+             gsList.verts[d.first + 3].x = 512, gsList.verts[d.first + 3].y = 0;
+             gsList.verts[d.first + 4].x = 512, gsList.verts[d.first + 4].y = 448;
+             gsList.verts[d.first + 5].x = 256, gsList.verts[d.first + 5].y = 448;
          },
          0},
         {"vertex program draw", [](GsDraw &d, u32 &) { d.vu = 1; }, 0},
@@ -90,7 +90,7 @@ TEST_F(VkPlanTest, FullBlackQuadIsAClearAndNearMissesAreNot) {
     };
     for (const ClearCase &c : cases) {
         SCOPED_TRACE(c.name);
-        gsDrawCount = gsVertCount = 0;
+        gsList.drawCount = gsList.vertCount = 0;
         GsDraw &d = BlackQuad();
         u32 key = kClearKey;
         c.change(d, key);
@@ -104,12 +104,12 @@ TEST_F(VkPlanTest, FullBlackQuadIsAClearAndNearMissesAreNot) {
 
 TEST_F(VkPlanTest, ClearDepthIsRoundedDownToAWholeStepAndFoldingCanBeOff) {
     GsDraw &d = BlackQuad(0.3f);
-    gsZMax = 16777215.0;
+    gsList.zMax = 16777215.0;
     float depth = -1;
     ASSERT_EQ(GsVk_ClearDraw(d, kClearKey, &depth), 1);
-    double f = std::floor(gsZMax * 0.3f);
+    double f = std::floor(gsList.zMax * 0.3f);
     EXPECT_LE(depth, 0.3f);
-    EXPECT_NEAR(depth, f / gsZMax, 1e-7);
+    EXPECT_NEAR(depth, f / gsList.zMax, 1e-7);
 
     setenv("QOR_FAST_CLEAR", "0", 1);
     Port_EnvResetForTest();
@@ -154,14 +154,14 @@ TEST_F(VkPlanTest, AuxPlanKeepsOnlyWhatLaterReadersNeed) {
     std::vector<VkAuxNeed> need(kGsDrawMax);
     // Frame: clear, a sprite, an aux copy read by an outline at (100,100,50,50), a last sprite.
     auto frame = [&] {
-        gsDrawCount = gsVertCount = 0;
+        gsList.drawCount = gsList.vertCount = 0;
         BlackQuad();
         GsDraw &a = BlackQuad();  // stands for an ordinary full-screen draw: made not a clear
-        gsVerts[a.first].r = 1;
+        gsList.verts[a.first].r = 1;
         Native(kGsNativeAuxCopy, 0, 0, 0, 0);
         Native(kGsNativeOutline, 100, 100, 50, 50);
         GsDraw &b = BlackQuad();
-        gsVerts[b.first].r = 1;
+        gsList.verts[b.first].r = 1;
         return GsVk_AuxPlan(KeyOf, began, need.data());
     };
     ASSERT_EQ(frame(), 1);

@@ -305,8 +305,8 @@ TEST_F(ArtDraw, APsm5SpriteDrawsTheBadgeItsCbpNames) {
     Reg(kGsRgbaq, Rgba(0x80, 0x80, 0x80, 0x80));
     Reg(kGsXyz2, Xyz(10, 10));
     Reg(kGsXyz2, Xyz(74, 74));
-    ASSERT_GE(gsDrawCount, 1u);
-    GsTex drawn = gsDraws[gsDrawCount - 1].tex;
+    ASSERT_GE(gsList.drawCount, 1u);
+    GsTex drawn = gsList.draws[gsList.drawCount - 1].tex;
     ASSERT_NE(drawn, gsWhite);
     const RecTexUpload *top = nullptr;
     for (const RecTexUpload &u : RecBackend_Log().uploads)

@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 
+#include "gs/chip/gs_private.h"
 #include "gs/chip/gs_vu1.h"
 #include "gs_fixture.h"
 #include "support/test_support.h"
@@ -94,6 +95,32 @@ TEST_F(ChainTest, FrameCounterAdvancesOncePerLiveFrame) {
     Port_GsVif1Chain(t, 0);
     EXPECT_EQ(gGsFrame, 2u);
     EXPECT_EQ(RegWrites().size(), 3u) << "register writes of a re-simulated list still happen";
+}
+
+// A draw layer built against another form of the table is refused with one line and the table
+// registered before stays in use.
+TEST_F(ChainTest, DrawTableOfAnotherSizeOrVersionIsRefused) {
+    struct Case {
+        const char *name;
+        u32 size, version;
+        int taken;
+    } cases[] = {
+        {"matching", sizeof(GsDrawOps), kGsDrawOpsVersion, 1},
+        {"smaller", sizeof(GsDrawOps) - 8, kGsDrawOpsVersion, 0},
+        {"older", sizeof(GsDrawOps), kGsDrawOpsVersion - 1, 0},
+        {"newer", sizeof(GsDrawOps), kGsDrawOpsVersion + 1, 0},
+    };
+    for (const Case &c : cases) {
+        GsDrawOps ops = *FakeDraw_Ops();
+        ops.size = c.size;
+        ops.version = c.version;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Gs_SetDrawOps(&ops), c.taken) << c.name;
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(GsLines(err), c.taken ? 0 : 1) << c.name << ": " << err;
+        EXPECT_EQ(gGsGpuOps == &ops, c.taken == 1) << c.name;
+        Gs_SetDrawOps(FakeDraw_Ops());
+    }
 }
 
 struct TagCase {

@@ -9,6 +9,7 @@
 #include <xxhash.h>
 
 #include "gs/draw/gs_draw.h"
+#include "gs/draw/gs_passes.h"
 #include "gs/texture/gs_texcache.h"
 #include "gs/texture/gs_texpack.h"
 #include "port/console/sce_gs.h"
@@ -47,39 +48,60 @@ constexpr u32 kPlainKey = 1u << kPipeDepthShift | 0xFu << kPipeMaskShift | kPipe
 TEST_F(DrawTest, EqualSpritesMergeIntoOneRecordWithTheSixVerticesInOrder) {
     Sprite(10, 20, 30, 40);
     Sprite(10, 20, 30, 40);
-    ASSERT_EQ(gsDrawCount, 1u);
-    EXPECT_EQ(gsDraws[0].count, 12u);
-    EXPECT_EQ(gsDraws[0].first, 0u);
-    EXPECT_EQ(gsDraws[0].tex, RecBackend_Get()->whiteTex());
-    EXPECT_EQ(KeyOf(gsDraws[0]), kPlainKey);
+    ASSERT_EQ(gsList.drawCount, 1u);
+    EXPECT_EQ(gsList.draws[0].count, 12u);
+    EXPECT_EQ(gsList.draws[0].first, 0u);
+    EXPECT_EQ(gsList.draws[0].tex, RecBackend_Get()->whiteTex());
+    EXPECT_EQ(KeyOf(gsList.draws[0]), kPlainKey);
     const float want[6][2] = {{10, 20}, {30, 20}, {10, 40}, {30, 20}, {30, 40}, {10, 40}};
     for (int i = 0; i < 6; i++) {
-        EXPECT_EQ(gsVerts[i].x, want[i][0]) << i;
-        EXPECT_EQ(gsVerts[i].y, want[i][1]) << i;
+        EXPECT_EQ(gsList.verts[i].x, want[i][0]) << i;
+        EXPECT_EQ(gsList.verts[i].y, want[i][1]) << i;
     }
-    EXPECT_EQ(gsTargets[gsDraws[0].target].draws, 2u);
+    EXPECT_EQ(gsTargets[gsList.draws[0].target].draws, 2u);
+}
+
+// Sprites the game marks as portraits (hint bit 1 left, bit 2 right) fade from their side's inner
+// edge over 12 % of the group's width once the list ends; other sprites keep no fade.
+TEST_F(DrawTest, PortraitFadePassPlacesEachSidesFadeAtTheListsEnd) {
+    auto portrait = [](u64 hint) { return GsPrim{}.set_prim(6).set_fst(1).set_hint(hint).raw; };
+    Sprite(10, 0, 60, 40, portrait(2));
+    Sprite(20, 0, 110, 40, portrait(2));
+    Sprite(200, 0, 300, 40);
+    Sprite(400, 0, 500, 40, portrait(4));
+    ASSERT_EQ(gsList.drawCount, 3u);
+    EXPECT_EQ(gsList.draws[0].portrait[0], -1.0f) << "marked left before the list ends";
+    EXPECT_EQ(GsPortrait_Frame(), gGsFrame);
+    GsPass_ListEnd();
+    struct Want {
+        float start, width;
+    } want[3] = {{2 * 10.0f, 2 * 100 * 0.12f}, {0, 0}, {2 * 500.0f, -2 * 100 * 0.12f}};
+    for (u32 i = 0; i < 3; i++) {
+        EXPECT_FLOAT_EQ(gsList.draws[i].portrait[0], want[i].start) << i;
+        EXPECT_FLOAT_EQ(gsList.draws[i].portrait[1], want[i].width) << i;
+    }
 }
 
 TEST_F(DrawTest, ANativePassBetweenEqualDrawsKeepsThemApart) {
     Sprite(0, 0, 8, 8);
     Reg(kGsMarker, 1);  // outline over the current frame buffer
     Sprite(0, 0, 8, 8);
-    ASSERT_EQ(gsDrawCount, 3u);
-    EXPECT_EQ(gsDraws[0].native, 0);
-    EXPECT_EQ(gsDraws[1].native, kGsNativeOutline);
-    EXPECT_EQ(gsDraws[1].target, gsDraws[0].target);
-    EXPECT_EQ(gsDraws[1].scissor[2], 1024) << "512 pixels at scale 2";
-    EXPECT_EQ(gsDraws[2].count, 6u);
-    EXPECT_EQ(gsNative, 1u);
+    ASSERT_EQ(gsList.drawCount, 3u);
+    EXPECT_EQ(gsList.draws[0].native, 0);
+    EXPECT_EQ(gsList.draws[1].native, kGsNativeOutline);
+    EXPECT_EQ(gsList.draws[1].target, gsList.draws[0].target);
+    EXPECT_EQ(gsList.draws[1].scissor[2], 1024) << "512 pixels at scale 2";
+    EXPECT_EQ(gsList.draws[2].count, 6u);
+    EXPECT_EQ(gsList.native, 1u);
 }
 
 TEST_F(DrawTest, DestinationAlphaCopyIsMadeOncePerRunOnATarget) {
     Reg(kGsTest_1, GsTest{}.set_date(1).set_datm(1).raw);
     Sprite(0, 0, 8, 8);
     Sprite(0, 0, 8, 8);
-    ASSERT_EQ(gsDrawCount, 2u);
-    EXPECT_EQ(gsDraws[0].native, kGsNativeDateCopy);
-    EXPECT_EQ(gsDraws[1].misc[1], 2.0f);
+    ASSERT_EQ(gsList.drawCount, 2u);
+    EXPECT_EQ(gsList.draws[0].native, kGsNativeDateCopy);
+    EXPECT_EQ(gsList.draws[1].gs.dateTest, 2.0f);
     int x, y, w, h;
     ASSERT_EQ(GsDraw_DateRegion(0, &x, &y, &w, &h), 1);
     EXPECT_EQ(x, 0);
@@ -87,9 +109,9 @@ TEST_F(DrawTest, DestinationAlphaCopyIsMadeOncePerRunOnATarget) {
     EXPECT_EQ(w, (8 + 2) * 2 + 1) << "widened by 2 units, scaled, far edge plus one";
     Reg(kGsFrame_1, GsFrame{}.set_fbp(40).set_fbw(8).raw);
     Sprite(0, 0, 8, 8);
-    ASSERT_EQ(gsDrawCount, 4u);
-    EXPECT_EQ(gsDraws[2].native, kGsNativeDateCopy);
-    EXPECT_NE(gsDraws[2].target, gsDraws[0].target);
+    ASSERT_EQ(gsList.drawCount, 4u);
+    EXPECT_EQ(gsList.draws[2].native, kGsNativeDateCopy);
+    EXPECT_NE(gsList.draws[2].target, gsList.draws[0].target);
 }
 
 struct KeyCase {
@@ -106,8 +128,8 @@ TEST_P(DrawPipelineKeyTest, RecordCarriesTheBackEndsPipelineForTheKey) {
     Reg(kGsZbuf_1, c.zbuf);
     Reg(kGsFrame_1, GsFrame{}.set_fbp(0).set_fbw(8).set_fbmsk(c.fbmsk).raw);
     Sprite(0, 0, 8, 8, c.prim);
-    ASSERT_EQ(gsDrawCount, 1u);
-    EXPECT_EQ(KeyOf(gsDraws[0]), c.key);
+    ASSERT_EQ(gsList.drawCount, 1u);
+    EXPECT_EQ(KeyOf(gsList.draws[0]), c.key);
     EXPECT_EQ(GsDraw_PipelineKey(0, 0, 0, 0), c.key);
 }
 
@@ -142,16 +164,16 @@ TEST_F(DrawTest, APipelineThatCannotBeMadeSkipsItsDrawsAndIsReportedOnce) {
     Sprite(0, 0, 8, 8);
     Sprite(0, 0, 8, 8);
     std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(gsDrawCount, 0u) << "never drawn with another key's pipeline";
-    EXPECT_EQ(gsSkipped, 2u);
+    EXPECT_EQ(gsList.drawCount, 0u) << "never drawn with another key's pipeline";
+    EXPECT_EQ(gsList.skipped, 2u);
     size_t at = err.find("pipeline 008f0400");
     EXPECT_NE(at, std::string::npos) << err;
     EXPECT_EQ(err.find("pipeline 008f0400", at + 1), std::string::npos) << "one line per key: " << err;
     // Another key still draws, and gets the back end's own index for it.
     Reg(kGsFrame_1, GsFrame{}.set_fbp(0).set_fbw(8).set_fbmsk(0xFF000000).raw);
     Sprite(0, 0, 8, 8);
-    ASSERT_EQ(gsDrawCount, 1u);
-    EXPECT_EQ(KeyOf(gsDraws[0]), (kPlainKey & ~kAll) | 0x7u << kPipeMaskShift);
+    ASSERT_EQ(gsList.drawCount, 1u);
+    EXPECT_EQ(KeyOf(gsList.draws[0]), (kPlainKey & ~kAll) | 0x7u << kPipeMaskShift);
 }
 
 TEST_F(DrawTest, TheTwentyFifthPageWithin120FramesGetsNoTarget) {
@@ -160,18 +182,18 @@ TEST_F(DrawTest, TheTwentyFifthPageWithin120FramesGetsNoTarget) {
         Sprite(0, 0, 4, 4);
     }
     ASSERT_EQ(gsTargetCount, 24);
-    u32 records = gsDrawCount;
+    u32 records = gsList.drawCount;
     Reg(kGsFrame_1, GsFrame{}.set_fbp(25).set_fbw(8).raw);
     gGsFrame += 120;
     Sprite(0, 0, 4, 4);
-    EXPECT_EQ(gsDrawCount, records) << "dropped";
+    EXPECT_EQ(gsList.drawCount, records) << "dropped";
     EXPECT_TRUE(RecBackend_Log().dropped.empty());
     gGsFrame += 1;  // now every slot is idle for more than 120 frames: the first is recycled
     Sprite(0, 0, 4, 4);
-    ASSERT_EQ(gsDrawCount, records + 1);
+    ASSERT_EQ(gsList.drawCount, records + 1);
     EXPECT_EQ(RecBackend_Log().dropped, std::vector<int>{0});
     EXPECT_EQ(gsTargets[0].fbp, 25u);
-    EXPECT_EQ(gsDraws[records].target, 0);
+    EXPECT_EQ(gsList.draws[records].target, 0);
 }
 
 TEST_F(DrawTest, TextureCacheKeysByContent) {
@@ -193,7 +215,7 @@ TEST_F(DrawTest, TextureCacheKeysByContent) {
         Reg(kGsXyz2, Xyz(0, 0));
         Reg(kGsUv, GsUv{}.set_u(256).set_v(256).raw);
         Reg(kGsXyz2, Xyz(16, 16));
-        return gsDraws[gsDrawCount - 1].tex;
+        return gsList.draws[gsList.drawCount - 1].tex;
     };
     const auto &log = RecBackend_Log();
     GsTex a = draw(0x3400);
@@ -226,12 +248,12 @@ TEST_F(DrawTest, NoUploadSlotDrawsWhiteAndTriesAgainAtTheNextUse) {
     Reg(kGsTex0_1, GsTex0{}.set_tbp0(0x3000).set_tbw(1).set_psm(kPsmCt32).set_tw(4).set_th(4).raw);
     RecBackend_SetSlotsLeft(0);
     Sprite(0, 0, 16, 16, 6 | 0x10);
-    EXPECT_EQ(gsDraws[gsDrawCount - 1].tex, RecBackend_Get()->whiteTex());
+    EXPECT_EQ(gsList.draws[gsList.drawCount - 1].tex, RecBackend_Get()->whiteTex());
     EXPECT_TRUE(RecBackend_Log().created.empty());
     RecBackend_SetSlotsLeft(8);
     Sprite(0, 0, 16, 16, 6 | 0x10);
     EXPECT_EQ(RecBackend_Log().created.size(), 1u);
-    EXPECT_EQ(gsDraws[gsDrawCount - 1].tex, RecBackend_Log().created[0]);
+    EXPECT_EQ(gsList.draws[gsList.drawCount - 1].tex, RecBackend_Log().created[0]);
 }
 
 TEST_F(DrawTest, TextureTrimRetiresOnlyIdleEntriesDownToSevenEighths) {
@@ -262,8 +284,8 @@ TEST_P(DrawDepthTest, VertexDepthIsBiasedByHalfSteps) {
     Reg(kGsPrim, 0);
     Reg(kGsRgbaq, 0x80808080);
     Reg(kGsXyz2, Xyz(5, 5, GetParam().z));
-    ASSERT_EQ(gsVertCount, 1u);
-    EXPECT_EQ(gsVerts[0].z, static_cast<float>(GetParam().want));
+    ASSERT_EQ(gsList.vertCount, 1u);
+    EXPECT_EQ(gsList.verts[0].z, static_cast<float>(GetParam().want));
 }
 INSTANTIATE_TEST_SUITE_P(Formats, DrawDepthTest,
                          ::testing::Values(DepthCase{1, 0, 2.5 / 16777215.0},
@@ -278,9 +300,9 @@ struct MarkerCase {
 class DrawAnchorTest : public DrawTest, public ::testing::WithParamInterface<MarkerCase> {};
 
 TEST_P(DrawAnchorTest, MarkerSetsTheAnchor) {
-    gsAnchor = 99;
+    gsList.anchor = 99;
     Reg(kGsMarker, GetParam().code);
-    EXPECT_EQ(gsAnchor, GetParam().anchor);
+    EXPECT_EQ(gsList.anchor, GetParam().anchor);
 }
 INSTANTIATE_TEST_SUITE_P(Codes, DrawAnchorTest,
                          ::testing::Values(MarkerCase{16, 1}, MarkerCase{17, 2}, MarkerCase{18, 3}, MarkerCase{19, 0},
@@ -296,7 +318,7 @@ TEST_F(DrawTest, MarkersSetPlacementObjectScopeAndTagAnchors) {
     EXPECT_EQ(GsDraw_HudPlacement(), 27);
     Reg(kGsMarker, 0x40000123);
     Sprite(0, 0, 4, 4);
-    EXPECT_EQ(gsDraws[gsDrawCount - 1].object, 0x123u);
+    EXPECT_EQ(gsList.draws[gsList.drawCount - 1].object, 0x123u);
     Reg(kGsMarker, 114);
     Reg(kGsMarker, 116);
     Reg(kGsMarker, 117);
@@ -317,18 +339,18 @@ TEST_F(DrawTest, FrameBufferUploadsAddOneCopyPerBufferAndFrame) {
     std::vector<u8> row(64 * 4, 0x11);
     Upload(0, 8, kPsmCt32, 0, 448, 64, 1, row);
     Upload(0, 8, kPsmCt32, 0, 460, 64, 1, row);
-    ASSERT_EQ(gsDrawCount, 1u);
-    EXPECT_EQ(gsDraws[0].native, kGsNativeFbUpload1);
-    EXPECT_EQ(gsTargets[gsDraws[0].target].fbp, 112u);
+    ASSERT_EQ(gsList.drawCount, 1u);
+    EXPECT_EQ(gsList.draws[0].native, kGsNativeFbUpload1);
+    EXPECT_EQ(gsTargets[gsList.draws[0].target].fbp, 112u);
     Upload(0, 8, kPsmCt32, 0, 0, 64, 1, row);
-    ASSERT_EQ(gsDrawCount, 2u);
-    EXPECT_EQ(gsDraws[1].native, kGsNativeFbUpload0);
-    EXPECT_EQ(gsTargets[gsDraws[1].target].fbp, 0u);
+    ASSERT_EQ(gsList.drawCount, 2u);
+    EXPECT_EQ(gsList.draws[1].native, kGsNativeFbUpload0);
+    EXPECT_EQ(gsTargets[gsList.draws[1].target].fbp, 0u);
 }
 
 TEST_F(DrawTest, SnapshotAndReadOfAnUndrawnPageUseTheShownPicture) {
     Sprite(0, 0, 8, 8);
-    int main = gsDraws[0].target;
+    int main = gsList.draws[0].target;
     EXPECT_EQ(GsGpu_Snapshot(50), 0) << "no picture yet";
     gsTargets[main].cleared = 1;  // the back end drew it
     ASSERT_EQ(GsGpu_Snapshot(50), 1);
@@ -346,7 +368,7 @@ TEST_F(DrawTest, SnapshotAndReadOfAnUndrawnPageUseTheShownPicture) {
 TEST_F(DrawTest, ASixteenBitFrameMarksItsTargetStaleAndItsReadersSkip) {
     Reg(kGsFrame_1, GsFrame{}.set_fbp(64).set_fbw(8).set_psm(kPsmCt16).raw);
     Sprite(0, 0, 8, 8);
-    EXPECT_EQ(gsDrawCount, 0u);
+    EXPECT_EQ(gsList.drawCount, 0u);
     int t = GsDraw_TargetGet(64, 0);
     ASSERT_GE(t, 0);
     EXPECT_EQ(gsTargets[t].stale, 1);
@@ -354,26 +376,26 @@ TEST_F(DrawTest, ASixteenBitFrameMarksItsTargetStaleAndItsReadersSkip) {
     Reg(kGsFrame_1, GsFrame{}.set_fbp(80).set_fbw(8).raw);
     Reg(kGsTex0_1, GsTex0{}.set_tbp0(64 * 32).set_tbw(8).set_psm(kPsmCt32).set_tw(9).set_th(9).raw);
     Sprite(0, 0, 8, 8, 6 | 0x10);
-    EXPECT_EQ(gsDrawCount, 0u);
+    EXPECT_EQ(gsList.drawCount, 0u);
     EXPECT_EQ(gsTargets[GsDraw_TargetGet(80, 0)].stale, 1);
 }
 
 TEST_F(DrawTest, ADrawSamplesATargetUntilItsPageIsRewritten) {
     Reg(kGsFrame_1, GsFrame{}.set_fbp(64).set_fbw(8).raw);
     Sprite(0, 0, 8, 8);
-    int src = gsDraws[0].target;
+    int src = gsList.draws[0].target;
     Reg(kGsFrame_1, GsFrame{}.set_fbp(0).set_fbw(8).raw);
     Reg(kGsTex0_1, GsTex0{}.set_tbp0(64 * 32).set_tbw(8).set_psm(kPsmCt32).set_tw(9).set_th(9).raw);
     Sprite(0, 0, 8, 8, 6 | 0x10);
-    ASSERT_EQ(gsDrawCount, 2u);
-    EXPECT_EQ(gsDraws[1].tex, RecBackend_TargetColor(src));
-    EXPECT_EQ(gsDraws[1].tex_is_target, 1);
-    EXPECT_EQ(gsDraws[1].mode[0], 2);
+    ASSERT_EQ(gsList.drawCount, 2u);
+    EXPECT_EQ(gsList.draws[1].tex, RecBackend_TargetColor(src));
+    EXPECT_EQ(gsList.draws[1].tex_is_target, 1);
+    EXPECT_EQ(gsList.draws[1].gs.texMode, 2);
     std::vector<u8> bytes(64 * 4, 0x22);
     Upload(64 * 32, 8, kPsmCt32, 0, 0, 64, 1, bytes);
     Sprite(0, 0, 8, 8, 6 | 0x10);
-    EXPECT_EQ(gsDraws[gsDrawCount - 1].tex_is_target, 0) << "new data in the page: sampled from GS memory";
-    EXPECT_EQ(gsDraws[gsDrawCount - 1].tex, RecBackend_Log().created.at(0));
+    EXPECT_EQ(gsList.draws[gsList.drawCount - 1].tex_is_target, 0) << "new data in the page: sampled from GS memory";
+    EXPECT_EQ(gsList.draws[gsList.drawCount - 1].tex, RecBackend_Log().created.at(0));
 }
 }  // namespace
 
@@ -417,7 +439,7 @@ protected:
     const GsDraw &Draw(u32 tbp) {
         Reg(kGsTex0_1, GsTex0{}.set_tbp0(tbp).set_tbw(1).set_psm(kPsmCt32).set_tw(4).set_th(4).raw);
         Sprite(0, 0, 16, 16, 6 | 0x10);
-        return gsDraws[gsDrawCount - 1];
+        return gsList.draws[gsList.drawCount - 1];
     }
 };
 
@@ -425,16 +447,16 @@ TEST_F(PackTest, ALateImageReplacesTheTextureInPlaceAndTheOldOneGoesFourFramesLa
     sPk.state[0x3000] = 0;
     GsTex decoded = Draw(0x3000).tex;
     ASSERT_EQ(RecBackend_Log().created.size(), 1u);
-    EXPECT_EQ(Draw(0x3000).mode[0], 1);
+    EXPECT_EQ(Draw(0x3000).gs.texMode, 1);
     sPk.state[0x3000] = 1;
     gGsFrame++;
     const GsDraw &d = Draw(0x3000);
     ASSERT_EQ(RecBackend_Log().created.size(), 2u);
     EXPECT_EQ(d.tex, RecBackend_Log().created[1]);
-    EXPECT_EQ(d.mode[0], 3) << "replacement with its alpha rescaled";
+    EXPECT_EQ(d.gs.texMode, 3) << "replacement with its alpha rescaled";
     EXPECT_EQ(d.orig[2], 0.5f);
     EXPECT_EQ(d.sampler & 9, 1) << "linear; a 2-D draw takes no mipmaps";
-    EXPECT_EQ(d.misc[3], -2.0f) << "a replacement in 2-D is snapped to its texels";
+    EXPECT_EQ(d.gs.sample2d, -2.0f) << "a replacement in 2-D is snapped to its texels";
     EXPECT_EQ(RecBackend_Log().uploads.back().w, 32u);
     EXPECT_EQ(gsTexCount, 1);
     // Another texture waiting for its image sweeps the retired textures at its lookups.
@@ -467,10 +489,10 @@ TEST_F(PackTest, TheFirstImageOfAFrameIsTakenWhateverItsSizeAndASecondWaits) {
     sPk.w = sPk.h = 1024;
     sPk.file.assign(1024 * 1024 * 4, 1);  // 4 MiB against a 1 MiB budget
     sPk.state[0x3000] = sPk.state[0x3100] = 1;
-    EXPECT_EQ(Draw(0x3000).mode[0], 3);
-    EXPECT_EQ(Draw(0x3100).mode[0], 1) << "decoded for now";
+    EXPECT_EQ(Draw(0x3000).gs.texMode, 3);
+    EXPECT_EQ(Draw(0x3100).gs.texMode, 1) << "decoded for now";
     gGsFrame++;
-    EXPECT_EQ(Draw(0x3100).mode[0], 3) << "taken in the next frame";
+    EXPECT_EQ(Draw(0x3100).gs.texMode, 3) << "taken in the next frame";
 }
 
 // The real pack reader: a texture found by its block hash is drawn with its GS texels first and
@@ -500,16 +522,16 @@ TEST_F(DrawTest, APackPictureReplacesTheDecodedTexelsSomeFramesLater) {
     auto draw = [&] {
         Reg(kGsTex0_1, GsTex0{}.set_tbp0(0x3000).set_tbw(1).set_psm(kPsmCt32).set_tw(4).set_th(4).raw);
         Sprite(0, 0, 16, 16, 6 | 0x10);
-        return gsDraws[gsDrawCount - 1];
+        return gsList.draws[gsList.drawCount - 1];
     };
-    EXPECT_EQ(draw().mode[0], 1) << "the GS texels first";
+    EXPECT_EQ(draw().gs.texMode, 1) << "the GS texels first";
     ASSERT_EQ(RecBackend_Log().uploads.size(), 1u);
     EXPECT_EQ(RecBackend_Log().uploads[0].w, 16u);
     EXPECT_EQ(
         std::vector<u8>(RecBackend_Log().uploads[0].pixels.begin(), RecBackend_Log().uploads[0].pixels.begin() + 64),
         std::vector<u8>(texels.begin(), texels.begin() + 64));
     int frames = 0;
-    for (; frames < 1000 && draw().mode[0] == 1; frames++) {
+    for (; frames < 1000 && draw().gs.texMode == 1; frames++) {
         gGsFrame++;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -533,12 +555,12 @@ TEST_F(DrawTest, StqSpriteDividesByTheSecondVertexQ) {
     Reg(kGsSt, GsSt{}.set_s(FloatBits(1.0f)).set_t(FloatBits(0.5f)).raw);
     Reg(kGsRgbaq, GsRgbaq{}.set_a(0x80).set_q(FloatBits(2.0f)).raw);
     Reg(kGsXyz2, Xyz(16, 16));
-    ASSERT_EQ(gsVertCount, 6u);
+    ASSERT_EQ(gsList.vertCount, 6u);
     const float s[6] = {0.25f, 0.5f, 0.25f, 0.5f, 0.5f, 0.25f}, t[6] = {0.125f, 0.125f, 0.25f, 0.125f, 0.25f, 0.25f};
     for (int i = 0; i < 6; i++) {
-        EXPECT_EQ(gsVerts[i].s, s[i]) << i;
-        EXPECT_EQ(gsVerts[i].t, t[i]) << i;
-        EXPECT_EQ(gsVerts[i].q, 1.0f) << i;
+        EXPECT_EQ(gsList.verts[i].s, s[i]) << i;
+        EXPECT_EQ(gsList.verts[i].t, t[i]) << i;
+        EXPECT_EQ(gsList.verts[i].q, 1.0f) << i;
     }
 }
 
@@ -550,9 +572,9 @@ TEST_F(DrawTest, GouraudTrianglesKeepEachColourAndFlatOnesTakeTheThird) {
             Reg(kGsXyz2, Xyz(static_cast<float>(k * 8), static_cast<float>(k % 2 * 8)));
         }
     }
-    ASSERT_EQ(gsVertCount, 6u);
+    ASSERT_EQ(gsList.vertCount, 6u);
     const u8 want[6] = {10, 20, 30, 30, 30, 30};
-    for (int i = 0; i < 6; i++) EXPECT_EQ(gsVerts[i].r, want[i]) << i;
+    for (int i = 0; i < 6; i++) EXPECT_EQ(gsList.verts[i].r, want[i]) << i;
 }
 
 TEST_F(DrawTest, SnappedSpriteCoversWholeTexels) {
@@ -566,8 +588,8 @@ TEST_F(DrawTest, SnappedSpriteCoversWholeTexels) {
     Reg(kGsXyz2, Xyz(0, 0));
     Reg(kGsUv, GsUv{}.set_u(48 * 16).set_v(64 * 16).raw);
     Reg(kGsXyz2, Xyz(64, 64));
-    const GsDraw &d = gsDraws[gsDrawCount - 1];
-    EXPECT_EQ(d.misc[3], -2.0f);
+    const GsDraw &d = gsList.draws[gsList.drawCount - 1];
+    EXPECT_EQ(d.gs.sample2d, -2.0f);
     EXPECT_EQ(d.rect[0], 16.0f / 64);
     EXPECT_EQ(d.rect[2], 48.0f / 64) << "high edge 48, not 47";
     EXPECT_EQ(d.orig[0], 64.0f);
@@ -582,7 +604,7 @@ TEST_F(DrawTest, GlowCompositeIntoThePictureFollowsTheGlowSetting) {
     for (int pct : {60, 200, 100}) {
         gsGlowPercent = pct;
         Sprite(0, 0, 8, 8, 6 | 0x10 | 0x40, Rgba(200, 200, 200, 0x80));
-        EXPECT_EQ(gsVerts[gsVertCount - 1].r, pct == 60 ? 120 : pct == 200 ? 255 : 200) << pct;
+        EXPECT_EQ(gsList.verts[gsList.vertCount - 1].r, pct == 60 ? 120 : pct == 200 ? 255 : 200) << pct;
     }
 }
 
@@ -599,11 +621,11 @@ TEST_F(DrawTest, ADepthColourTableIsUploadedOnceWhileUnchanged) {
     };
     tableSprite();
     tableSprite();
-    ASSERT_EQ(gsDrawCount, 2u) << "the repeat adds no second pass";
-    const GsDraw &d = gsDraws[1];
+    ASSERT_EQ(gsList.drawCount, 2u) << "the repeat adds no second pass";
+    const GsDraw &d = gsList.draws[1];
     EXPECT_EQ(d.native, kGsNativeDepthTable);
     EXPECT_EQ(d.src, 1);
-    EXPECT_EQ(d.misc[0], 16777215.0f);
+    EXPECT_EQ(d.gs.aref, 16777215.0f);
     EXPECT_EQ(KeyOf(d), 0x45u | kAll | kPipeFx);
     ASSERT_EQ(RecBackend_Log().created.size(), 1u);
     EXPECT_EQ(RecBackend_Log().uploads.at(0).w, 256u);
@@ -611,7 +633,7 @@ TEST_F(DrawTest, ADepthColourTableIsUploadedOnceWhileUnchanged) {
     Reg(kGsTex0_1, 0);
     Sprite(0, 0, 8, 8);
     tableSprite();
-    EXPECT_EQ(gsDrawCount, 4u);
-    EXPECT_EQ(gsDraws[3].tex, d.tex);
+    EXPECT_EQ(gsList.drawCount, 4u);
+    EXPECT_EQ(gsList.draws[3].tex, d.tex);
     EXPECT_EQ(RecBackend_Log().created.size(), 1u) << "the same colours: the same texture";
 }

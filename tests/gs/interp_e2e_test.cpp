@@ -43,18 +43,18 @@ TEST_F(InterpEndToEnd, TwoFramesGiveTheMidwayBlock) {
     gsInterp = 1;
     ASSERT_EQ(interp_alloc(), 1);
     Model(1.0f);
-    ASSERT_EQ(gsVuUniCount, 1u);
+    ASSERT_EQ(gsList.vuUniCount, 1u);
     interp_signatures();
     interp_remember();
     GsDraw_FrameDone();
     Model(3.0f);
-    ASSERT_EQ(gsVuUniCount, 1u);
+    ASSERT_EQ(gsList.vuUniCount, 1u);
     interp_signatures();
     EXPECT_NE(interp_build(0.5, 1), 0);
     EXPECT_EQ(GsInterp_Pair(0), 0);
     // The first axis grows from length 1 to 3: half way it is 2 long.
     EXPECT_FLOAT_EQ(GsInterp_Blend()[0].boneA[0], 2.0f);
-    EXPECT_EQ(std::memcmp(GsInterp_Blend()[0].screen, gsVuUni[0].screen, sizeof gsVuUni[0].screen), 0);
+    EXPECT_EQ(std::memcmp(GsInterp_Blend()[0].screen, gsList.vuUni[0].screen, sizeof gsList.vuUni[0].screen), 0);
 }
 
 // A plain triangle moved 10 px between two frames drawn through GS packets is half way at t 0.5; its colour and
@@ -70,15 +70,15 @@ TEST_F(InterpEndToEnd, MovedTriangleIsHalfWay) {
         Reg(kGsXyz2, Xyz(x, 120));
     };
     triangle(100);
-    ASSERT_EQ(gsVertCount, 3u);
-    const float was = gsVerts[0].x;
+    ASSERT_EQ(gsList.vertCount, 3u);
+    const float was = gsList.verts[0].x;
     interp_signatures();
     interp_prims();
     interp_remember();
     GsDraw_FrameDone();
     triangle(110);
-    ASSERT_EQ(gsVertCount, 3u);
-    const float now = gsVerts[0].x;
+    ASSERT_EQ(gsList.vertCount, 3u);
+    const float now = gsList.verts[0].x;
     ASSERT_NE(was, now);
     interp_signatures();
     interp_prims();
@@ -86,9 +86,9 @@ TEST_F(InterpEndToEnd, MovedTriangleIsHalfWay) {
     interp_build_verts(0.5);
     const Vtx *v = GsInterp_BlendVerts();
     EXPECT_FLOAT_EQ(v[0].x, (was + now) / 2);
-    EXPECT_FLOAT_EQ(v[1].x, gsVerts[1].x - (now - was) / 2);
-    EXPECT_EQ(v[0].y, gsVerts[0].y);
-    EXPECT_EQ(std::memcmp(&v[0].r, &gsVerts[0].r, 4), 0);
-    EXPECT_EQ(v[0].q, gsVerts[0].q);
+    EXPECT_FLOAT_EQ(v[1].x, gsList.verts[1].x - (now - was) / 2);
+    EXPECT_EQ(v[0].y, gsList.verts[0].y);
+    EXPECT_EQ(std::memcmp(&v[0].r, &gsList.verts[0].r, 4), 0);
+    EXPECT_EQ(v[0].q, gsList.verts[0].q);
 }
 }  // namespace

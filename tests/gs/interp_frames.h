@@ -75,26 +75,26 @@ struct InterpFrame {
         VuDraw(1, 2, 10, 4, 1);
     }
     void Install() {
-        gsDraws = draws.data(), gsDrawCount = static_cast<u32>(draws.size());
-        gsVuVerts = vuVerts.data(), gsVuVertCount = static_cast<u32>(vuVerts.size());
-        gsVuIdx = idx.data(), gsVuIdxCount = static_cast<u32>(idx.size());
-        gsVuUni = uni.data(), gsVuUniCount = static_cast<u32>(uni.size());
-        gsVerts = verts.data(), gsVertCount = vertCount;
+        gsList.draws = draws.data(), gsList.drawCount = static_cast<u32>(draws.size());
+        gsList.vuVerts = vuVerts.data(), gsList.vuVertCount = static_cast<u32>(vuVerts.size());
+        gsList.vuIdx = idx.data(), gsList.vuIdxCount = static_cast<u32>(idx.size());
+        gsList.vuUni = uni.data(), gsList.vuUniCount = static_cast<u32>(uni.size());
+        gsList.verts = verts.data(), gsList.vertCount = vertCount;
     }
 };
 
 // The draw layer's list pointers and the few globals the tests change, put back afterwards.
 struct InterpListsSaved {
-    GsDraw *draws = gsDraws;
-    GsVuVtx *vuVerts = gsVuVerts;
-    u32 *idx = gsVuIdx;
-    Vu0Uniform *uni = gsVuUni;
-    Vtx *verts = gsVerts;
+    GsDraw *draws = gsList.draws;
+    GsVuVtx *vuVerts = gsList.vuVerts;
+    u32 *idx = gsList.vuIdx;
+    Vu0Uniform *uni = gsList.vuUni;
+    Vtx *verts = gsList.verts;
     int targetCount = gsTargetCount;
     GsTarget target0 = gsTargets[0];
     void Restore() {
-        gsDraws = draws, gsVuVerts = vuVerts, gsVuIdx = idx, gsVuUni = uni, gsVerts = verts;
-        gsDrawCount = gsVertCount = gsVuVertCount = gsVuIdxCount = gsVuUniCount = 0;
+        gsList.draws = draws, gsList.vuVerts = vuVerts, gsList.vuIdx = idx, gsList.vuUni = uni, gsList.verts = verts;
+        gsList.drawCount = gsList.vertCount = gsList.vuVertCount = gsList.vuIdxCount = gsList.vuUniCount = 0;
         gsTargetCount = targetCount;
         gsTargets[0] = target0;
     }

@@ -65,7 +65,7 @@ struct Lists {
               float s = 0.25f) {
         GsDraw d = Base();
         d.first = static_cast<u32>(verts.size()), d.count = static_cast<u32>(3 * at.size()), d.tex = tex;
-        d.misc[3] = static_cast<float>(flat);
+        d.gs.sample2d = static_cast<float>(flat);
         for (const auto &[x, y] : at) {
             const float cx[3] = {0, 8, 0}, cy[3] = {0, 0, 8};
             for (int k = 0; k < 3; ++k) {
@@ -79,19 +79,20 @@ struct Lists {
         draws.push_back(d);
     }
     void Install() {
-        gsDraws = draws.data(), gsDrawCount = static_cast<u32>(draws.size());
-        gsVerts = verts.data(), gsVertCount = static_cast<u32>(verts.size());
-        gsVuVerts = vuVerts.data(), gsVuVertCount = static_cast<u32>(vuVerts.size());
-        gsVuIdx = idx.data(), gsVuIdxCount = static_cast<u32>(idx.size());
-        gsVuUni = uni.data(), gsVuUniCount = static_cast<u32>(uni.size());
+        gsList.draws = draws.data(), gsList.drawCount = static_cast<u32>(draws.size());
+        gsList.verts = verts.data(), gsList.vertCount = static_cast<u32>(verts.size());
+        gsList.vuVerts = vuVerts.data(), gsList.vuVertCount = static_cast<u32>(vuVerts.size());
+        gsList.vuIdx = idx.data(), gsList.vuIdxCount = static_cast<u32>(idx.size());
+        gsList.vuUni = uni.data(), gsList.vuUniCount = static_cast<u32>(uni.size());
     }
 };
 
 class InterpPrimsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = {gsDraws,      gsDrawCount, gsVerts,      gsVertCount,   gsVuVerts,  gsVuVertCount, gsVuIdx,
-                  gsVuIdxCount, gsVuUni,     gsVuUniCount, gsTargetCount, gGsMainFbp, gsInterp,      gGsFrame};
+        saved_ = {gsList.draws,       gsList.drawCount, gsList.verts,      gsList.vertCount, gsList.vuVerts,
+                  gsList.vuVertCount, gsList.vuIdx,     gsList.vuIdxCount, gsList.vuUni,     gsList.vuUniCount,
+                  gsTargetCount,      gGsMainFbp,       gsInterp,          gGsFrame};
         target_ = gsTargets[0];
         Test_ClearSwitches();
         Fresh();
@@ -99,9 +100,10 @@ protected:
     void TearDown() override {
         GsInterp_ResetForTest();
         Test_ClearSwitches();
-        gsDraws = saved_.draws, gsDrawCount = saved_.drawCount, gsVerts = saved_.verts;
-        gsVertCount = saved_.vertCount, gsVuVerts = saved_.vuVerts, gsVuVertCount = saved_.vuVertCount;
-        gsVuIdx = saved_.idx, gsVuIdxCount = saved_.idxCount, gsVuUni = saved_.uni, gsVuUniCount = saved_.uniCount;
+        gsList.draws = saved_.draws, gsList.drawCount = saved_.drawCount, gsList.verts = saved_.verts;
+        gsList.vertCount = saved_.vertCount, gsList.vuVerts = saved_.vuVerts, gsList.vuVertCount = saved_.vuVertCount;
+        gsList.vuIdx = saved_.idx, gsList.vuIdxCount = saved_.idxCount, gsList.vuUni = saved_.uni,
+        gsList.vuUniCount = saved_.uniCount;
         gsTargetCount = saved_.targetCount, gGsMainFbp = saved_.mainFbp, gsInterp = saved_.interp;
         gGsFrame = saved_.frame;
         gsTargets[0] = target_;
@@ -442,7 +444,7 @@ TEST_F(InterpPrimsTest, ReplayedPicturesMatchRebuiltOnes) {
             for (int step = 1; step < 8; ++step) {
                 if (step > 1) interp_build(step / 8.0, 0);
                 interp_build_verts(step / 8.0);
-                pictures[off].emplace_back(GsInterp_BlendVerts(), GsInterp_BlendVerts() + gsVertCount);
+                pictures[off].emplace_back(GsInterp_BlendVerts(), GsInterp_BlendVerts() + gsList.vertCount);
             }
         }
     }
@@ -489,27 +491,30 @@ TEST_F(InterpPrimsTest, FixedPictureTime) {
 
 // The real frame's counts come back before every picture, for the targets in use.
 TEST_F(InterpPrimsTest, CountsRestore) {
-    const u32 keep[8] = {gsVertCount, gsVuVertCount, gsVuIdxCount, gsVuUniCount,
-                         gsDrawCount, gsSkipped,     gsNative,     gsTargets[1].draws};
-    const int anchor = gsAnchor;
-    gsVertCount = 30, gsVuVertCount = 40, gsVuIdxCount = 50, gsVuUniCount = 6, gsDrawCount = 7, gsAnchor = 3;
-    gsSkipped = 2, gsNative = 1, gsTargetCount = 2, gsTargets[0].draws = 5, gsTargets[1].draws = 9;
+    const u32 keep[8] = {gsList.vertCount, gsList.vuVertCount, gsList.vuIdxCount, gsList.vuUniCount,
+                         gsList.drawCount, gsList.skipped,     gsList.native,     gsTargets[1].draws};
+    const int anchor = gsList.anchor;
+    gsList.vertCount = 30, gsList.vuVertCount = 40, gsList.vuIdxCount = 50, gsList.vuUniCount = 6, gsList.drawCount = 7,
+    gsList.anchor = 3;
+    gsList.skipped = 2, gsList.native = 1, gsTargetCount = 2, gsTargets[0].draws = 5, gsTargets[1].draws = 9;
     interp_counts_save();
-    gsVertCount = gsVuVertCount = gsVuIdxCount = gsVuUniCount = gsDrawCount = gsSkipped = gsNative = 0;
-    gsAnchor = 0, gsTargets[0].draws = gsTargets[1].draws = 100;
+    gsList.vertCount = gsList.vuVertCount = gsList.vuIdxCount = gsList.vuUniCount = gsList.drawCount = gsList.skipped =
+        gsList.native = 0;
+    gsList.anchor = 0, gsTargets[0].draws = gsTargets[1].draws = 100;
     interp_counts_restore();
-    EXPECT_EQ(gsVertCount, 30u);
-    EXPECT_EQ(gsVuVertCount, 40u);
-    EXPECT_EQ(gsVuIdxCount, 50u);
-    EXPECT_EQ(gsVuUniCount, 6u);
-    EXPECT_EQ(gsDrawCount, 7u);
-    EXPECT_EQ(gsAnchor, 3);
-    EXPECT_EQ(gsSkipped, 2u);
-    EXPECT_EQ(gsNative, 1u);
+    EXPECT_EQ(gsList.vertCount, 30u);
+    EXPECT_EQ(gsList.vuVertCount, 40u);
+    EXPECT_EQ(gsList.vuIdxCount, 50u);
+    EXPECT_EQ(gsList.vuUniCount, 6u);
+    EXPECT_EQ(gsList.drawCount, 7u);
+    EXPECT_EQ(gsList.anchor, 3);
+    EXPECT_EQ(gsList.skipped, 2u);
+    EXPECT_EQ(gsList.native, 1u);
     EXPECT_EQ(gsTargets[0].draws, 5u);
     EXPECT_EQ(gsTargets[1].draws, 9u);
-    gsVertCount = keep[0], gsVuVertCount = keep[1], gsVuIdxCount = keep[2], gsVuUniCount = keep[3];
-    gsDrawCount = keep[4], gsSkipped = keep[5], gsNative = keep[6], gsTargets[1].draws = keep[7], gsAnchor = anchor;
+    gsList.vertCount = keep[0], gsList.vuVertCount = keep[1], gsList.vuIdxCount = keep[2], gsList.vuUniCount = keep[3];
+    gsList.drawCount = keep[4], gsList.skipped = keep[5], gsList.native = keep[6], gsTargets[1].draws = keep[7],
+    gsList.anchor = anchor;
 }
 }  // namespace
 

@@ -47,8 +47,8 @@ u32 UsLeft() { return gFake->usLeft; }
 const GsInterpClock kFakeClock = {Now, SleepUntil, UsLeft};
 
 void OnPresent() {
-    Shown s{gFake->now, gsVuUniCount > 2 ? gsVuUni[2].boneA[12] : -1.0f, gsVuUni == GsInterp_Blend(), gsDrawCount,
-            gsDrawCount ? gsDraws[gsDrawCount - 1].count : 0};
+    Shown s{gFake->now, gsList.vuUniCount > 2 ? gsList.vuUni[2].boneA[12] : -1.0f, gsList.vuUni == GsInterp_Blend(),
+            gsList.drawCount, gsList.drawCount ? gsList.draws[gsList.drawCount - 1].count : 0};
     gFake->shown.push_back(s);
     GsDraw_FrameDone();
     gFake->now += gFake->presentNs;
@@ -325,7 +325,7 @@ TEST_F(InterpShowTest, DrawsBeforeTheRealFrameDropThePictures) {
         next.Install();
         GsGpu_InterpPump(100, 0);
         EXPECT_FALSE(GsInterp_Pending());
-        EXPECT_EQ(gsVertCount, 3u) << "the new frame's draws stay";
+        EXPECT_EQ(gsList.vertCount, 3u) << "the new frame's draws stay";
     }
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "qor: interp: draws recorded before the tick's pictures were shown; they are dropped\n");
@@ -389,7 +389,7 @@ TEST_F(InterpShowTest, RealFrameWallsRebuiltWhilePresented) {
         ASSERT_EQ(fake_.shown.size(), 2u);
         EXPECT_EQ(fake_.shown[0].lastCount, 3u) << "no in-between camera: the wall as drawn";
         EXPECT_EQ(fake_.shown[1].lastCount, c.wallVerts);
-        EXPECT_EQ(gsDraws[fake_.shown[1].draws - 1].count, 3u) << "restored after the presentation";
+        EXPECT_EQ(gsList.draws[fake_.shown[1].draws - 1].count, 3u) << "restored after the presentation";
     }
 }
 }  // namespace

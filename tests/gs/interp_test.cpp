@@ -255,10 +255,10 @@ struct FrameLists {
         draws.push_back(d);
     }
     void Install() {
-        gsDraws = draws.data(), gsDrawCount = static_cast<u32>(draws.size());
-        gsVuVerts = verts.data(), gsVuVertCount = static_cast<u32>(verts.size());
-        gsVuIdx = idx.data(), gsVuIdxCount = static_cast<u32>(idx.size());
-        gsVuUni = uni.data(), gsVuUniCount = static_cast<u32>(uni.size());
+        gsList.draws = draws.data(), gsList.drawCount = static_cast<u32>(draws.size());
+        gsList.vuVerts = verts.data(), gsList.vuVertCount = static_cast<u32>(verts.size());
+        gsList.vuIdx = idx.data(), gsList.vuIdxCount = static_cast<u32>(idx.size());
+        gsList.vuUni = uni.data(), gsList.vuUniCount = static_cast<u32>(uni.size());
     }
 };
 
@@ -277,8 +277,8 @@ FrameLists Frame(u32 blocks, float wobble = 0.0f) {
 class InterpRecordTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = {gsDraws, gsDrawCount,  gsVuVerts,     gsVuVertCount, gsVuIdx, gsVuIdxCount,
-                  gsVuUni, gsVuUniCount, gsTargetCount, gGsMainFbp,    gsInterp};
+        saved_ = {gsList.draws, gsList.drawCount,  gsList.vuVerts, gsList.vuVertCount, gsList.vuIdx, gsList.vuIdxCount,
+                  gsList.vuUni, gsList.vuUniCount, gsTargetCount,  gGsMainFbp,         gsInterp};
         savedTarget_ = gsTargets[0];
         GsInterp_ResetForTest();
         gsTargetCount = 1;
@@ -289,9 +289,9 @@ protected:
     }
     void TearDown() override {
         GsInterp_ResetForTest();
-        gsDraws = saved_.draws, gsDrawCount = saved_.drawCount, gsVuVerts = saved_.verts;
-        gsVuVertCount = saved_.vertCount, gsVuIdx = saved_.idx, gsVuIdxCount = saved_.idxCount;
-        gsVuUni = saved_.uni, gsVuUniCount = saved_.uniCount, gsTargetCount = saved_.targetCount;
+        gsList.draws = saved_.draws, gsList.drawCount = saved_.drawCount, gsList.vuVerts = saved_.verts;
+        gsList.vuVertCount = saved_.vertCount, gsList.vuIdx = saved_.idx, gsList.vuIdxCount = saved_.idxCount;
+        gsList.vuUni = saved_.uni, gsList.vuUniCount = saved_.uniCount, gsTargetCount = saved_.targetCount;
         gGsMainFbp = saved_.mainFbp, gsInterp = saved_.interp;
         gsTargets[0] = savedTarget_;
     }
@@ -717,7 +717,7 @@ TEST_F(InterpBlendTest, UnchangedPairsAreCopiedForAnyT) {
                   0)
             << t;
         for (u32 b = 0; b < 3; ++b)
-            EXPECT_EQ(std::memcmp(&GsInterp_Blend()[b], &gsVuUni[b], sizeof(Vu0Uniform)), 0) << t;
+            EXPECT_EQ(std::memcmp(&GsInterp_Blend()[b], &gsList.vuUni[b], sizeof(Vu0Uniform)), 0) << t;
     }
 }
 
@@ -868,11 +868,11 @@ TEST_F(InterpDiagTest, SwitchesLeaveBlocksCurrent) {
         });
         for (u32 b = 0; b < 3; ++b) {
             ASSERT_EQ(GsInterp_Pair(b), static_cast<s16>(b)) << name << b;
-            const Vu0Uniform &o = GsInterp_Blend()[b], &cur = gsVuUni[b];
+            const Vu0Uniform &o = GsInterp_Blend()[b], &cur = gsList.vuUni[b];
             int same = std::memcmp(&o, &cur, sizeof o) == 0;
             EXPECT_EQ(same, c.current[b]) << name << "block " << b;
         }
-        const Vu0Uniform &o = GsInterp_Blend()[2], &cur = gsVuUni[2];
+        const Vu0Uniform &o = GsInterp_Blend()[2], &cur = gsList.vuUni[2];
         if (!c.current[2]) {
             EXPECT_EQ(std::memcmp(o.boneA, cur.boneA, sizeof o.boneA) == 0, c.screenOnly != 0) << name;
             EXPECT_NE(std::memcmp(o.screen, cur.screen, sizeof o.screen), 0) << name;

@@ -161,21 +161,21 @@ TEST_F(InterpWallTest, MeshesOfTheView) {
         SetUp();
         for (const Mesh &m : c.meshes) m.Record();
         Frames(c.t);
-        const u32 verts = gsVertCount;
+        const u32 verts = gsList.vertCount;
         const GsDraw first = WallDraw(0), second = WallDraw(1);
-        const Vtx hiddenBefore = gsVerts[second.first + 2];
+        const Vtx hiddenBefore = gsList.verts[second.first + 2];
         int patches;
         {
             std::lock_guard<std::mutex> lk(GsDraw_WallLock());
-            patches = interp_wall_into_locked(gsVerts, c.test, c.t);
+            patches = interp_wall_into_locked(gsList.verts, c.test, c.t);
         }
-        EXPECT_EQ(gsVertCount - verts, c.made);
+        EXPECT_EQ(gsList.vertCount - verts, c.made);
         EXPECT_EQ(patches, c.made ? 1 : 0);
         const bool used = c.made || &c == &cases[5];  // culled, facing away: used, nothing drawn
         if (c.made) {
             EXPECT_EQ(WallDraw(0).first, verts);
             EXPECT_EQ(WallDraw(0).count, c.made);
-            const Vtx &v = gsVerts[verts];
+            const Vtx &v = gsList.verts[verts];
             float want[4];
             kScene.Project(c.x0, 100, 1000, want);
             EXPECT_NEAR(v.x, want[0], 1e-3);
@@ -191,8 +191,8 @@ TEST_F(InterpWallTest, MeshesOfTheView) {
             EXPECT_EQ(WallDraw(0).count, first.count);
         }
         // The view's other wall draws are hidden whenever a mesh was used; otherwise the game's walls stay.
-        const Vtx &h = gsVerts[second.first + 2];
-        if (used) EXPECT_EQ(std::memcmp(&h, &gsVerts[second.first], sizeof h), 0);
+        const Vtx &h = gsList.verts[second.first + 2];
+        if (used) EXPECT_EQ(std::memcmp(&h, &gsList.verts[second.first], sizeof h), 0);
         else EXPECT_EQ(std::memcmp(&h, &hiddenBefore, sizeof h), 0);
         interp_wall_restore();
         EXPECT_EQ(WallDraw(0).first, first.first);
@@ -220,12 +220,12 @@ TEST_F(InterpWallTest, WallsLeftAsDrawn) {
         if (c.flag) setenv(c.flag, "1", 1);
         if (c.record) Mesh{}.Record();
         Frames(0.5);
-        u32 verts = gsVertCount;
-        const Vtx hidden = gsVerts[WallDraw(1).first + 2];
+        u32 verts = gsList.vertCount;
+        const Vtx hidden = gsList.verts[WallDraw(1).first + 2];
         std::lock_guard<std::mutex> lk(GsDraw_WallLock());
-        EXPECT_EQ(interp_wall_into_locked(gsVerts, c.test, 0.5), 0);
-        EXPECT_EQ(gsVertCount, verts);
-        EXPECT_EQ(std::memcmp(&hidden, &gsVerts[WallDraw(1).first + 2], sizeof hidden), 0);
+        EXPECT_EQ(interp_wall_into_locked(gsList.verts, c.test, 0.5), 0);
+        EXPECT_EQ(gsList.vertCount, verts);
+        EXPECT_EQ(std::memcmp(&hidden, &gsList.verts[WallDraw(1).first + 2], sizeof hidden), 0);
     }
 }
 

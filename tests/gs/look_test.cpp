@@ -83,14 +83,14 @@ TEST_F(LookTest, TheSeventeenthLightReplacesTheWeakestOnlyWhenHeavier) {
 TEST_F(LookTest, EnergyTintsAdditiveSparks) {
     look_.energy = 100;
     Spark(100, 100, 16, Rgba(200, 100, 0, 0x80));
-    const Vtx &v = gsVerts[gsVertCount - 1];
+    const Vtx &v = gsList.verts[gsList.vertCount - 1];
     EXPECT_EQ(v.r, 255);
     EXPECT_EQ(v.g, 155);
     EXPECT_EQ(v.b, 0);
     gPortMenuMode = 1;
     Spark(100, 100, 16, Rgba(200, 100, 0, 0x80));
     gPortMenuMode = 0;
-    EXPECT_EQ(gsVerts[gsVertCount - 1].r, 200) << "menus keep their colours";
+    EXPECT_EQ(gsList.verts[gsList.vertCount - 1].r, 200) << "menus keep their colours";
 }
 
 struct GradeCase {
@@ -104,22 +104,22 @@ TEST_P(LookGrade, TheHudScopeStartRecordsTheGradeOnSdlGpuOnly) {
     GsGpu_SetBackendsForTest(c.sdlGpu ? RecBackend_Get() : nullptr, c.sdlGpu ? nullptr : RecBackend_Get());
     look_.vivid = c.vivid;
     Spark(0, 0, 16, Rgba(1, 1, 1, 0x80));  // the main page gets its target
-    u32 before = gsDrawCount;
+    u32 before = gsList.drawCount;
     Reg(kGsMarker, 112);
     Reg(kGsMarker, 113);
     Reg(kGsMarker, 112);
     if (!c.sdlGpu || c.vivid == 0) {
-        EXPECT_EQ(gsDrawCount, before);
+        EXPECT_EQ(gsList.drawCount, before);
         return;
     }
-    ASSERT_EQ(gsDrawCount, before + 1) << "one grade a frame";
-    const GsDraw &d = gsDraws[before];
+    ASSERT_EQ(gsList.drawCount, before + 1) << "one grade a frame";
+    const GsDraw &d = gsList.draws[before];
     EXPECT_EQ(d.native, kGsNativeGrade);
-    EXPECT_EQ(d.mode[0], 30);
-    EXPECT_FLOAT_EQ(d.misc[0], 1.18f);
-    EXPECT_FLOAT_EQ(d.misc[1], 0.21f);
-    EXPECT_FLOAT_EQ(d.misc[2], 1.06f);
-    EXPECT_FLOAT_EQ(d.misc[3], 1.0f);
+    EXPECT_EQ(d.grade.halfVivid, 30);
+    EXPECT_FLOAT_EQ(d.grade.tone[0], 1.18f);
+    EXPECT_FLOAT_EQ(d.grade.tone[1], 0.21f);
+    EXPECT_FLOAT_EQ(d.grade.tone[2], 1.06f);
+    EXPECT_FLOAT_EQ(d.grade.tone[3], 1.0f);
     EXPECT_EQ(d.scissor[2], static_cast<int>(512 * gsScale));
 }
 INSTANTIATE_TEST_SUITE_P(All, LookGrade,
@@ -143,21 +143,21 @@ TEST_P(LookRim, ToonDrawsOfTheShownPageGetAnAdditiveRim) {
     float v[3 * 12] = {};
     float consts[24 * 4] = {};
     gGsMainFbp = c.mainFbp;
-    u32 before = gsDrawCount, unis = gsVuUniCount;
+    u32 before = gsList.drawCount, unis = gsList.vuUniCount;
     u64 alpha = gGs.alpha[0].raw, prim = gGs.prim.raw, zbuf = gGs.zbuf[0].raw;
     GsGpu_DrawVu0(1, 0, v, 3, consts);
     EXPECT_EQ(gGs.alpha[0].raw, alpha) << "registers restored";
     EXPECT_EQ(gGs.prim.raw, prim);
     EXPECT_EQ(gGs.zbuf[0].raw, zbuf);
-    ASSERT_EQ(gsDrawCount, before + (c.rimmed ? 2u : 1u));
+    ASSERT_EQ(gsList.drawCount, before + (c.rimmed ? 2u : 1u));
     if (!c.rimmed) return;
-    const GsDraw &base = gsDraws[before], &rim = gsDraws[before + 1];
+    const GsDraw &base = gsList.draws[before], &rim = gsList.draws[before + 1];
     EXPECT_EQ(rim.first, base.first);
     EXPECT_EQ(rim.count, base.count);
     EXPECT_EQ(rim.tex, gsWhite);
-    EXPECT_EQ(rim.mode[0], 0);
-    ASSERT_EQ(gsVuUniCount, unis + 2);
-    const Vu0Uniform &u = gsVuUni[rim.uniform];
+    EXPECT_EQ(rim.gs.texMode, kGsTexNone);
+    ASSERT_EQ(gsList.vuUniCount, unis + 2);
+    const Vu0Uniform &u = gsList.vuUni[rim.uniform];
     EXPECT_EQ(u.misc[3], 6.0f);
     EXPECT_EQ(u.light2[0], 0x20);
     EXPECT_EQ(u.light2[1], 0x40);

@@ -22,6 +22,7 @@ struct DiffCase {
     bool copies = false;  // sprites whose texels land one to one on the frame, often block-aligned
     bool perspective = false;  // textured by s, t and q
     bool rawCoords = false;    // vertices anywhere a float can put them, not on the 1/16 grid
+    bool general32 = false;    // 32- or 24-bit frame and depth, any test, blending and texture format
 };
 
 void PrintTo(const DiffCase &c, std::ostream *os) { *os << c.name; }
@@ -137,6 +138,16 @@ Prim RandomPrim(std::mt19937_64 &rng, const DiffCase &c) {
         v.a = static_cast<u8>(rng());
         if (c.formats32 && rng() % 2) v.r = v.g = v.b = v.a = 0x80;
     }
+    if (c.general32) {
+        g.frame[ctx].set_psm(Pick(rng, {kPsmCt32, kPsmCt32, kPsmCt24}));
+        g.zbuf[ctx].set_psm(Pick(rng, {kPsmZ32 & 0xF, kPsmZ24 & 0xF}));
+        if (rng() % 2) g.test[ctx].set_zte(1);
+        if (rng() % 2) g.prim.set_abe(1);
+        if (rng() % 2) g.prim.set_tme(1);
+        // Depth values near the stored ones now and then, so the tests go both ways.
+        if (rng() % 2)
+            for (GsVertex &v : p.v) v.z = static_cast<u32>(rng() & 0xFF) << 24 | (v.z & 0xFFFFFF);
+    }
     if (c.perspective) g.prim.set_tme(1).set_fst(0);
     if (c.rawCoords) {
         switch (rng() % 8) {
@@ -250,6 +261,17 @@ INSTANTIATE_TEST_SUITE_P(
                       DiffCase{"LargeSharedSprites32", kGsDrawSprite, true, true, true, 200, 11, 700, 4},
                       // Texture copies: whole blocks, the columns either side, in bands or not.
                       DiffCase{"CopySprites", kGsDrawSprite, true, false, true, 400, 12, 60, 1, true},
-                      DiffCase{"CopySpritesFourThreads", kGsDrawSprite, true, false, true, 400, 13, 60, 4, true}),
+                      DiffCase{"CopySpritesFourThreads", kGsDrawSprite, true, false, true, 400, 13, 60, 4, true},
+                      // Frame and depth both in the 32-bit arrangement under every test, blend and
+                      // texture format: the general pixel loop with its words from row bases.
+                      DiffCase{"General32Sprites", kGsDrawSprite, false, false, false, 3000, 18, 60, 0, false, false,
+                               false, true},
+                      DiffCase{"General32Triangles", kGsDrawTriangle, false, false, false, 3000, 19, 60, 0, false,
+                               false, false, true},
+                      DiffCase{"General32SharedMemory", -1, false, true, false, 2000, 20, 60, 0, false, false, false,
+                               true},
+                      DiffCase{"LargeGeneral32", -1, false, false, false, 300, 21, 500, 0, false, false, false, true},
+                      DiffCase{"General32Perspective", kGsDrawTriangle, false, false, false, 1000, 22, 200, 0, false,
+                               true, false, true}),
     [](const ::testing::TestParamInfo<DiffCase> &i) { return std::string(i.param.name); });
 }  // namespace

@@ -435,20 +435,20 @@ TEST_F(Vu1Draw, Program399DrawsEveryContinuedCallButTheFirstAsAStrip) {
     ClearRegs();
     Chain(w);
     EXPECT_EQ(GsVu1_ProgSize(), 399u);
-    ASSERT_EQ(gsVuIdxCount, 18u);
-    EXPECT_EQ(gsVuVertCount, 10u);
+    ASSERT_EQ(gsList.vuIdxCount, 18u);
+    EXPECT_EQ(gsList.vuVertCount, 10u);
     const u32 want[9] = {0, 1, 2, 1, 2, 3, 2, 3, 4};
     for (u32 k = 0; k < 9; k++) {
-        EXPECT_EQ(gsVuIdx[k], want[k]) << k;
-        EXPECT_EQ(gsVuIdx[9 + k], want[k] + 5) << 9 + k;
+        EXPECT_EQ(gsList.vuIdx[k], want[k]) << k;
+        EXPECT_EQ(gsList.vuIdx[9 + k], want[k] + 5) << 9 + k;
     }
-    ASSERT_GE(gsDrawCount, 1u);
+    ASSERT_GE(gsList.drawCount, 1u);
     u32 vuRecords = 0, counted = 0;
-    for (u32 k = 0; k < gsDrawCount; k++)
-        if (gsDraws[k].vu) {
+    for (u32 k = 0; k < gsList.drawCount; k++)
+        if (gsList.draws[k].vu) {
             vuRecords++;
-            counted += gsDraws[k].count;
-            EXPECT_EQ(gsDraws[k].vu, 2);
+            counted += gsList.draws[k].count;
+            EXPECT_EQ(gsList.draws[k].vu, 2);
         }
     EXPECT_EQ(vuRecords, 1u);  // equal state and constants: one record
     EXPECT_EQ(counted, 18u);
@@ -466,7 +466,7 @@ TEST_F(Vu1Draw, WithTheInterpreterForcedTheProgramRunsInstead) {
     w.push_back(GsPkt_Vif(kVifMscnt, 0, 0));
     w.push_back(GsPkt_Vif(kVifMscnt, 0, 0));
     Chain(w);
-    EXPECT_EQ(gsVuIdxCount, 0u);
+    EXPECT_EQ(gsList.vuIdxCount, 0u);
 }
 
 float *Vert(std::vector<float> &v, u32 stride, u32 i) { return v.data() + i * stride; }
@@ -488,11 +488,11 @@ TEST_P(Vu1ShadowStrip, KickFlagsDropOnlyTheTrianglesTheyEnd) {
     for (u32 i : c.flagged) Flag(v, 16, i, 0x10001);
     Reg(kGsPrim, 4);
     GsGpu_DrawVu6(0, v.data(), 5, consts.data());
-    std::vector<u32> got(gsVuIdx, gsVuIdx + gsVuIdxCount);
+    std::vector<u32> got(gsList.vuIdx, gsList.vuIdx + gsList.vuIdxCount);
     EXPECT_EQ(got, c.want);
-    EXPECT_EQ(gsVuVertCount, c.record ? 5u : 0u);
+    EXPECT_EQ(gsList.vuVertCount, c.record ? 5u : 0u);
     u32 vuRecords = 0;
-    for (u32 k = 0; k < gsDrawCount; k++) vuRecords += gsDraws[k].vu == 3;
+    for (u32 k = 0; k < gsList.drawCount; k++) vuRecords += gsList.draws[k].vu == 3;
     EXPECT_EQ(vuRecords, c.record ? 1u : 0u);
 }
 INSTANTIATE_TEST_SUITE_P(Vu1, Vu1ShadowStrip,
@@ -508,17 +508,17 @@ TEST_F(Vu1Draw, EqualModelBatchesMergeAndADifferentConstantStartsANewRecord) {
     Reg(kGsPrim, 4);
     GsGpu_DrawVu0(0, 0, v.data(), 4, consts.data());
     GsGpu_DrawVu0(0, 0, v.data(), 4, consts.data());
-    ASSERT_EQ(gsDrawCount, 1u);
-    EXPECT_EQ(gsDraws[0].count, 12u);
-    EXPECT_EQ(gsVuUniCount, 1u);
-    EXPECT_EQ(gsVuUni[0].boneA[0], 1.0f);
+    ASSERT_EQ(gsList.drawCount, 1u);
+    EXPECT_EQ(gsList.draws[0].count, 12u);
+    EXPECT_EQ(gsList.vuUniCount, 1u);
+    EXPECT_EQ(gsList.vuUni[0].boneA[0], 1.0f);
     consts[0] = 2.0f;
     GsGpu_DrawVu0(0, 0, v.data(), 4, consts.data());
-    EXPECT_EQ(gsDrawCount, 2u);
-    EXPECT_EQ(gsDraws[1].first, 12u);
+    EXPECT_EQ(gsList.drawCount, 2u);
+    EXPECT_EQ(gsList.draws[1].first, 12u);
     GsGpu_DrawVu0(3, 0, v.data(), 4, consts.data());  // another layer: another uniform block
-    EXPECT_EQ(gsDrawCount, 3u);
-    EXPECT_EQ(gsVuUni[2].misc[3], 3.0f);
+    EXPECT_EQ(gsList.drawCount, 3u);
+    EXPECT_EQ(gsList.vuUni[2].misc[3], 3.0f);
 }
 
 TEST_F(Vu1Draw, NothingIsRecordedForShortStripsOrReSimulatedFrames) {
@@ -528,8 +528,8 @@ TEST_F(Vu1Draw, NothingIsRecordedForShortStripsOrReSimulatedFrames) {
     gGsResim = 1;
     GsGpu_DrawVu4(0, v.data(), 4, consts.data());
     gGsResim = 0;
-    EXPECT_EQ(gsVuIdxCount, 0u);
-    EXPECT_EQ(gsDrawCount, 0u);
+    EXPECT_EQ(gsList.vuIdxCount, 0u);
+    EXPECT_EQ(gsList.drawCount, 0u);
 }
 
 // ---- keep and restore for rollback ----

@@ -31,20 +31,20 @@ protected:
     Placed Sprite(u32 code, float x0, float y0, float x1, float y1, bool textured) {
         Reg(kGsMarker, code);
         if (textured) Reg(kGsTex0_1, GsTex0{}.set_tbp0(0x3000).set_tbw(1).set_psm(kPsmCt32).set_tw(4).set_th(4).raw);
-        u32 before = gsVertCount;
+        u32 before = gsList.vertCount;
         Reg(kGsPrim, 6 | (textured ? 0x10 : 0));
         Reg(kGsRgbaq, 0x80808080);
         Reg(kGsXyz2, Xyz(x0, y0));
         Reg(kGsXyz2, Xyz(x1, y1));
-        const GsDraw &d = gsDraws[gsDrawCount - 1];
+        const GsDraw &d = gsList.draws[gsList.drawCount - 1];
         Placed p{1e9f, -1e9f, 1e9f, -1e9f, 0, d};
-        for (u32 i = before; i < gsVertCount; i++) {
-            p.x0 = std::min(p.x0, gsVerts[i].x);
-            p.x1 = std::max(p.x1, gsVerts[i].x);
-            p.y0 = std::min(p.y0, gsVerts[i].y);
-            p.y1 = std::max(p.y1, gsVerts[i].y);
+        for (u32 i = before; i < gsList.vertCount; i++) {
+            p.x0 = std::min(p.x0, gsList.verts[i].x);
+            p.x1 = std::max(p.x1, gsList.verts[i].x);
+            p.y0 = std::min(p.y0, gsList.verts[i].y);
+            p.y1 = std::max(p.y1, gsList.verts[i].y);
         }
-        p.count = gsVertCount - before;
+        p.count = gsList.vertCount - before;
         p.d.first = before;
         return p;
     }
@@ -93,7 +93,7 @@ TEST_F(WideTest, AMenuPanelGrowsWithMirroredStrips) {
     EXPECT_NEAR(p.x0, 0, 1e-3);
     EXPECT_NEAR(p.x1, 512, 1e-3);
     std::vector<float> xs;
-    for (u32 i = p.d.first; i < p.d.first + p.count; i++) xs.push_back(gsVerts[i].x);
+    for (u32 i = p.d.first; i < p.d.first + p.count; i++) xs.push_back(gsList.verts[i].x);
     auto has = [&](float x) {
         return std::any_of(xs.begin(), xs.end(), [x](float v) { return std::fabs(v - x) < 0.01; });
     };

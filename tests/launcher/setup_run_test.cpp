@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "launcher/setup_failures.h"
+#include "launcher/setup_steps.h"
 #include "launcher/setup_ui.h"
 #include "port/core/env.h"
 #include "support/test_support.h"
@@ -21,8 +23,8 @@ namespace {
 using namespace setup;
 
 void Rows(const std::vector<std::string> &names) {
-    sRows.assign(names.size(), StepRow());
-    for (size_t i = 0; i < names.size(); i++) sRows[i].name = names[i];
+    ui.rows.assign(names.size(), StepRow());
+    for (size_t i = 0; i < names.size(); i++) ui.rows[i].name = names[i];
 }
 
 const std::vector<std::string> kSix = {"Requirements",    "Imagen ISO", "Datos del juego",
@@ -55,19 +57,19 @@ TEST_P(Event, ChangesRowsAndSpeech) {
     reset_state();
     Rows(c.rows);
     if (c.running >= 0) {
-        sRows[static_cast<size_t>(c.running)].state = 1;
-        sRows[static_cast<size_t>(c.running)].fraction = c.fraction;
+        ui.rows[static_cast<size_t>(c.running)].state = 1;
+        ui.rows[static_cast<size_t>(c.running)].fraction = c.fraction;
     }
     for (const std::string &line : c.lines) event(line);
-    EXPECT_EQ(sRows.size(), c.rowCount);
+    EXPECT_EQ(ui.rows.size(), c.rowCount);
     if (!c.states.empty()) {
         std::vector<int> states;
-        for (const StepRow &r : sRows) states.push_back(r.state);
+        for (const StepRow &r : ui.rows) states.push_back(r.state);
         EXPECT_EQ(states, c.states);
     }
     if (c.row >= 0) {
-        ASSERT_LT(static_cast<size_t>(c.row), sRows.size());
-        const StepRow &r = sRows[static_cast<size_t>(c.row)];
+        ASSERT_LT(static_cast<size_t>(c.row), ui.rows.size());
+        const StepRow &r = ui.rows[static_cast<size_t>(c.row)];
         if (c.rowName) {
             EXPECT_EQ(r.name, *c.rowName);
         }
@@ -90,21 +92,21 @@ TEST_P(Event, ChangesRowsAndSpeech) {
             EXPECT_EQ(r.filesTotal, *c.filesTotal);
         }
     }
-    EXPECT_EQ(sNews, c.news);
+    EXPECT_EQ(ui.news, c.news);
     if (c.error) {
-        EXPECT_EQ(sError, *c.error);
+        EXPECT_EQ(ui.error, *c.error);
     }
     if (c.launcher) {
-        EXPECT_EQ(sLauncher, *c.launcher);
+        EXPECT_EQ(ui.launcher, *c.launcher);
     }
     if (c.activity) {
-        EXPECT_EQ(sActivity, *c.activity);
+        EXPECT_EQ(ui.activity, *c.activity);
     }
     if (c.githubCode) {
-        EXPECT_EQ(sGithubCode, *c.githubCode);
+        EXPECT_EQ(ui.githubCode, *c.githubCode);
     }
     if (c.package) {
-        EXPECT_EQ(sPackage, *c.package);
+        EXPECT_EQ(ui.package, *c.package);
     }
 }
 
@@ -321,24 +323,24 @@ class PredictedRows : public ::testing::TestWithParam<RowsCase> {};
 TEST_P(PredictedRows, FollowTheChoices) {
     const RowsCase &c = GetParam();
     reset_state();
-    sRelease = c.release;
-    snprintf(sIsoEu, sizeof sIsoEu, "%s", c.isoEu);
-    sInstallMask = c.mask;
-    sInstallRodaPack = c.roda;
-    sInstallTexturePack = c.textures;
-    sGithubCode = "X";
-    sPackage = true;
-    sActivity = "extract";
+    ui.release = c.release;
+    snprintf(ui.isoEu, sizeof ui.isoEu, "%s", c.isoEu);
+    ui.installMask = c.mask;
+    ui.installRodaPack = c.roda;
+    ui.installTexturePack = c.textures;
+    ui.githubCode = "X";
+    ui.package = true;
+    ui.activity = "extract";
     reset_rows();
     std::vector<std::string> names;
-    for (const StepRow &r : sRows) {
+    for (const StepRow &r : ui.rows) {
         names.push_back(r.name);
         EXPECT_EQ(r.state, 0);
     }
     EXPECT_EQ(names, c.names);
-    EXPECT_EQ(sGithubCode, "");
-    EXPECT_FALSE(sPackage);
-    EXPECT_EQ(sActivity, "");
+    EXPECT_EQ(ui.githubCode, "");
+    EXPECT_FALSE(ui.package);
+    EXPECT_EQ(ui.activity, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, PredictedRows,
@@ -371,6 +373,42 @@ INSTANTIATE_TEST_SUITE_P(Choices, PredictedRows,
                                                      "Texture pack", "Portuguese (Brazil) language pack"}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Every listed step and failure is found again by its word; anything else is Other.
+TEST(SetupIds, StepsAndFailuresRoundTripThroughTheirWords) {
+    const SetupStep steps[] = {
+#define STEP_ID(id, name) SetupStep::id,
+        SETUP_STEP_LIST(STEP_ID)
+#undef STEP_ID
+    };
+    for (SetupStep s : steps) EXPECT_EQ(SetupStep_Of(SetupStep_Name(s)), s) << SetupStep_Name(s);
+    const SetupFailure failures[] = {
+#define FAILURE_ID(id, code) SetupFailure::id,
+        SETUP_FAILURE_LIST(FAILURE_ID)
+#undef FAILURE_ID
+    };
+    for (SetupFailure f : failures) EXPECT_EQ(SetupFailure_Of(SetupFailure_Code(f)), f) << SetupFailure_Code(f);
+
+    struct Case {
+        const char *word;
+        SetupStep step;
+        SetupFailure failure;
+    } cases[] = {
+        {"", SetupStep::Other, SetupFailure::Other},
+        {"game data", SetupStep::Other, SetupFailure::Other},
+        {"Self-test ", SetupStep::Other, SetupFailure::Other},
+        {"ISO_REQUIRED now", SetupStep::Other, SetupFailure::Other},
+        {"PUBLIC_DOWNLOAD_FAILED: HTTP 404", SetupStep::Other, SetupFailure::PublicDownloadFailed},
+        {"PUBLIC_DOWNLOAD", SetupStep::Other, SetupFailure::Other},
+        {"Could not save the language profile.", SetupStep::Other, SetupFailure::Other},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(SetupStep_Of(c.word), c.step) << c.word;
+        EXPECT_EQ(SetupFailure_Of(c.word), c.failure) << c.word;
+    }
+    EXPECT_STREQ(SetupStep_Name(SetupStep::Other), "");
+    EXPECT_STREQ(SetupFailure_Code(SetupFailure::Other), "");
+}
+
 struct PercentCase {
     const char *name;
     std::vector<std::string> rows;
@@ -387,10 +425,10 @@ TEST_P(Percent, WeighsTheRows) {
     reset_state();
     Rows(c.rows);
     for (size_t i = 0; i < c.states.size(); i++) {
-        sRows[i].state = c.states[i];
-        sRows[i].fraction = c.fractions[i];
+        ui.rows[i].state = c.states[i];
+        ui.rows[i].fraction = c.fractions[i];
     }
-    sLauncher = c.launcher;
+    ui.launcher = c.launcher;
     EXPECT_NEAR(overall_percent(), c.percent, 1e-9);
 }
 
@@ -420,13 +458,13 @@ class PageTexts : public ::testing::TestWithParam<TextCase> {};
 TEST_P(PageTexts, FollowLanguageAndRun) {
     const TextCase &c = GetParam();
     reset_state();
-    sUiLanguage = c.language;
-    sActivity = c.activity;
+    ui.uiLanguage = c.language;
+    ui.activity = c.activity;
     if (c.row[0]) {
         Rows({"Disc image", c.row});
-        sRows[1].state = 1;
+        ui.rows[1].state = 1;
     }
-    sError = c.error;
+    ui.error = c.error;
     EXPECT_STREQ(caption(), c.caption);
     EXPECT_STREQ(error_message(), c.message);
 }
@@ -474,9 +512,9 @@ TEST_P(ChoiceReadiness, ReadyAndMessages) {
     std::string dir = Test_TempDir("setup-ready");
     Test_WriteFile(dir + "/disc.iso", "x");
     const std::string iso = c.iso == kEmpty ? "" : c.iso == kMissing ? dir + "/none.iso" : dir + "/disc.iso";
-    snprintf(sIso, sizeof sIso, "%s", iso.c_str());
-    sInstallRodaPack = c.roda;
-    sInstallMask = c.mask;
+    snprintf(ui.iso, sizeof ui.iso, "%s", iso.c_str());
+    ui.installRodaPack = c.roda;
+    ui.installMask = c.mask;
     Readiness r = readiness(c.installed, c.chosenInstalled);
     EXPECT_EQ(r.ready, c.ready);
     EXPECT_EQ(r.missingSource, c.missingSource);
@@ -565,13 +603,13 @@ TEST_P(PlayGame, StartsTheReleasesGameCleaned) {
     int fd = open("/dev/null", O_RDONLY);  // no close-on-exec: the game must not get it
     ASSERT_EQ(dup2(fd, 42), 42);
     close(fd);
-    sRoot = root;
-    sRelease = true;
-    sTextureMaintenance = c.textures;
-    sLauncher = std::string(c.launcher).empty() ? "" : root + c.launcher;
+    ui.root = root;
+    ui.release = true;
+    ui.textureMaintenance = c.textures;
+    ui.launcher = std::string(c.launcher).empty() ? "" : root + c.launcher;
     play_game();
     unsetenv("SETUP_TEST_KEPT");
-    EXPECT_TRUE(sQuit);
+    EXPECT_TRUE(ui.quit);
     ASSERT_TRUE(WaitFor(root + "played-end.txt"));
     std::string env = "\n" + Test_ReadFile(root + "played-env.txt");
     EXPECT_NE(env.find("\nQOR_GS=gpu\n"), std::string::npos) << env;
@@ -600,13 +638,13 @@ TEST(PlayGame, WithoutTheGameOpensTheErrorPage) {
     std::string root = Test_TempDir("setup-play-missing") + "/";
     Test_WriteFile(root + "Zarnoth.exe", "#!/bin/sh\ntouch started\n");
     chmod((root + "Zarnoth.exe").c_str(), 0755);
-    sRoot = root;
-    sUiLanguage = 1;
-    sLauncher = root + "Zarnoth.exe";
+    ui.root = root;
+    ui.uiLanguage = 1;
+    ui.launcher = root + "Zarnoth.exe";
     play_game();
-    EXPECT_FALSE(sQuit);
-    EXPECT_EQ(sPage, kPageError);
-    EXPECT_EQ(sError.rfind("Could not start KRV: ", 0), 0u) << sError;
+    EXPECT_FALSE(ui.quit);
+    EXPECT_EQ(ui.page, kPageError);
+    EXPECT_EQ(ui.error.rfind("Could not start KRV: ", 0), 0u) << ui.error;
     EXPECT_STREQ(error_message(), kGeneralEn);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(Test_FileExists(root + "started"));
@@ -622,13 +660,13 @@ TEST(SetupScript, NotRunFromAnotherFolder) {
     for (const char *on : {"0", "1"}) {
         setenv("QOR_SETUP_SCRIPT", on, 1);
         Port_EnvResetForTest();
-        sRoot = root;
-        snprintf(sIso, sizeof sIso, "%s", (root + "disc.iso").c_str());
+        ui.root = root;
+        snprintf(ui.iso, sizeof ui.iso, "%s", (root + "disc.iso").c_str());
         start_install();
-        EXPECT_EQ(sPage, kPageError) << on;
-        EXPECT_EQ(sProc, 0) << on;
+        EXPECT_EQ(ui.page, kPageError) << on;
+        EXPECT_EQ(ui.proc, 0) << on;
         std::vector<std::string> names;
-        for (const StepRow &r : sRows) names.push_back(r.name);
+        for (const StepRow &r : ui.rows) names.push_back(r.name);
         EXPECT_EQ(names, kSix);
     }
     unsetenv("QOR_SETUP_SCRIPT");

@@ -104,9 +104,9 @@ bool Click(const std::string &label) {
 // Steps until the page shows, for at most a minute (an install runs a self-test in between).
 bool StepUntil(int page) {
     Uint64 end = SDL_GetTicks() + 60000;
-    while (sPage != page && SDL_GetTicks() < end)
+    while (ui.page != page && SDL_GetTicks() < end)
         if (!Step()) break;
-    return sPage == page;
+    return ui.page == page;
 }
 
 // The window in this process: OpenGL, hidden, English, with a speech log.
@@ -158,9 +158,9 @@ TEST_F(SetupWindowTest, LanguageCardsChooseMaskAndPack) {
     setenv("KRV_SETUP_UI_RODA", "1", 1);
     Port_EnvResetForTest();
     ASSERT_EQ(Open("", false), 0);
-    ASSERT_EQ(sPage, kPagePick);
-    EXPECT_TRUE(sInstallRodaPack);
-    EXPECT_EQ(sInstallMask, 2);
+    ASSERT_EQ(ui.page, kPagePick);
+    EXPECT_TRUE(ui.installRodaPack);
+    EXPECT_EQ(ui.installMask, 2);
     struct {
         const char *card;
         int mask;
@@ -170,13 +170,13 @@ TEST_F(SetupWindowTest, LanguageCardsChooseMaskAndPack) {
     for (const auto &c : clicks) {
         ASSERT_TRUE(Click(c.card)) << c.card;
         Step();
-        EXPECT_EQ(sInstallMask, c.mask) << c.card;
-        EXPECT_EQ(sInstallRodaPack, c.roda) << c.card;
+        EXPECT_EQ(ui.installMask, c.mask) << c.card;
+        EXPECT_EQ(ui.installRodaPack, c.roda) << c.card;
     }
     // No root: Install stays disabled even with a disc image; the packs section is hidden.
     std::string dir = Test_TempDir("setup-window-cards");
     Test_WriteFile(dir + "/disc.iso", "x");
-    snprintf(sIso, sizeof sIso, "%s", (dir + "/disc.iso").c_str());
+    snprintf(ui.iso, sizeof ui.iso, "%s", (dir + "/disc.iso").c_str());
     Step();
     ASSERT_NE(Find("Install"), nullptr);
     EXPECT_TRUE(Find("Install")->disabled);
@@ -203,17 +203,17 @@ TEST_F(SetupWindowTest, DroppedFilesFillTheDiscImages) {
                        {kPagePick, "/disc.iso", "/eu.iso"},
                        {kPageProgress, "/disc.iso", "/eu.iso"}};
     for (int i = 0; i < 4; i++) {
-        sPage = drops[i].page;
+        ui.page = drops[i].page;
         SDL_Event e = {};
         e.drop.type = SDL_EVENT_DROP_FILE;
         e.drop.windowID = SDL_GetWindowID(SetupWindow_Sdl());
         e.drop.data = paths[i].c_str();
         Push(e);
         Step();
-        EXPECT_EQ(std::string(sIso), dir + drops[i].iso) << i;
-        EXPECT_EQ(std::string(sIsoEu), drops[i].eu[0] ? dir + drops[i].eu : "") << i;
+        EXPECT_EQ(std::string(ui.iso), dir + drops[i].iso) << i;
+        EXPECT_EQ(std::string(ui.isoEu), drops[i].eu[0] ? dir + drops[i].eu : "") << i;
     }
-    sPage = kPagePick;
+    ui.page = kPagePick;
     std::string said = Speech();
     EXPECT_NE(said.find("+ Disc image: disc.iso\n"), std::string::npos) << said;
     EXPECT_NE(said.find("+ European disc image: eu.iso\n"), std::string::npos) << said;
@@ -240,14 +240,14 @@ TEST_F(SetupWindowTest, StartUpInstallThenPlay) {
     setenv("QOR_DATA", "/elsewhere", 1);
     Port_EnvResetForTest();
     ASSERT_EQ(SetupWindow_Open(root, true, {}), 0);
-    EXPECT_EQ(sPage, kPageProgress);
-    ASSERT_TRUE(StepUntil(kPageDone)) << sError;
+    EXPECT_EQ(ui.page, kPageProgress);
+    ASSERT_TRUE(StepUntil(kPageDone)) << ui.error;
     Step(2);
-    EXPECT_EQ(sPageWords, "KRV is ready. English installed.");
-    EXPECT_EQ(sLauncher, root + "Zarnoth");
+    EXPECT_EQ(ui.pageWords, "KRV is ready. English installed.");
+    EXPECT_EQ(ui.launcher, root + "Zarnoth");
     ASSERT_TRUE(Click("Play"));
     unsetenv("QOR_DATA");
-    EXPECT_TRUE(sQuit);
+    EXPECT_TRUE(ui.quit);
     EXPECT_FALSE(Step());
     for (int i = 0; i < 500 && !Test_FileExists(root + "played-end.txt"); i++) SDL_Delay(10);
     std::string env = "\n" + Test_ReadFile(root + "played-env.txt");
@@ -269,7 +269,7 @@ TEST_F(SetupWindowTest, StepsAreAnnouncedAfterThePage) {
     setenv("KRV_SETUP_PROGRESS_PREVIEW", "50", 1);
     Port_EnvResetForTest();
     ASSERT_EQ(Open("", false), 0);
-    ASSERT_EQ(sPage, kPageProgress);
+    ASSERT_EQ(ui.page, kPageProgress);
     std::string said = Speech();
     size_t page = said.find("1 Installing KRV.\n"), first = said.find("+ Disc image, step 1 of 4"),
            second = said.find("Game data, step 2 of 4");
@@ -290,16 +290,16 @@ TEST_F(SetupWindowTest, WrongLanguageEndsOnTheMismatchText) {
     ASSERT_EQ(SetupWindow_Open(root, true, {}), 0);
     ASSERT_TRUE(StepUntil(kPageError));
     Step(2);
-    EXPECT_EQ(sError, "LANGUAGE_ISO_MISMATCH");
-    EXPECT_EQ(sPageWords,
+    EXPECT_EQ(ui.error, "LANGUAGE_ISO_MISMATCH");
+    EXPECT_EQ(ui.pageWords,
               "Installation stopped. The ISO does not match the selected language. Choose the matching "
               "Spanish or English ISO.");
-    EXPECT_EQ(sRows[0].state, 2);
-    for (size_t i = 1; i < sRows.size(); i++) EXPECT_NE(sRows[i].state, 1) << i;
+    EXPECT_EQ(ui.rows[0].state, 2);
+    for (size_t i = 1; i < ui.rows.size(); i++) EXPECT_NE(ui.rows[i].state, 1) << i;
     ASSERT_TRUE(Click("Back"));
     Step();
-    EXPECT_EQ(sPage, kPagePick);
-    EXPECT_EQ(std::string(sIso), disc.iso);
+    EXPECT_EQ(ui.page, kPagePick);
+    EXPECT_EQ(std::string(ui.iso), disc.iso);
 }
 
 // Texture maintenance: the pack cannot be installed by this build, so the run stops; "Play without
@@ -314,16 +314,16 @@ TEST_F(SetupWindowTest, TextureMaintenanceCanPlayWithoutUpdating) {
     unsetenv("KRV_SETUP_UI_LANGUAGE");
     Port_EnvResetForTest();
     ASSERT_EQ(SetupWindow_Open(root, true, command), 0);
-    EXPECT_EQ(sPage, kPageProgress);
-    EXPECT_EQ(sRows.size(), 1u);
+    EXPECT_EQ(ui.page, kPageProgress);
+    EXPECT_EQ(ui.rows.size(), 1u);
     ASSERT_TRUE(StepUntil(kPageError));
     Step(2);
-    EXPECT_EQ(sRows[0].state, 4);
-    EXPECT_EQ(sPageWords.rfind("Instalação interrompida. Não foi possível concluir a instalação.", 0), 0u)
-        << sPageWords;
+    EXPECT_EQ(ui.rows[0].state, 4);
+    EXPECT_EQ(ui.pageWords.rfind("Instalação interrompida. Não foi possível concluir a instalação.", 0), 0u)
+        << ui.pageWords;
     ASSERT_NE(Find("Tentar novamente"), nullptr);
     ASSERT_TRUE(Click("Jogar sem atualizar"));
-    EXPECT_TRUE(sQuit);
+    EXPECT_TRUE(ui.quit);
     for (int i = 0; i < 500 && !Test_FileExists(root + "played-end.txt"); i++) SDL_Delay(10);
     std::string env = "\n" + Test_ReadFile(root + "played-env.txt");
     EXPECT_NE(env.find("\nKRV_TEXTURE_UPDATE_SKIP=1\n"), std::string::npos);
@@ -332,7 +332,7 @@ TEST_F(SetupWindowTest, TextureMaintenanceCanPlayWithoutUpdating) {
 
 TEST_F(SetupWindowTest, AuthorisationViewUntilThePackage) {
     ASSERT_EQ(Open("", true), 0);
-    sPage = kPageProgress;
+    ui.page = kPageProgress;
     reset_rows();
     event("@step 1 4 Disc image");
     struct {
@@ -346,7 +346,7 @@ TEST_F(SetupWindowTest, AuthorisationViewUntilThePackage) {
     for (const auto &l : lines) {
         event(l.line);
         Step();
-        EXPECT_EQ(sPageWords, l.words) << l.line;
+        EXPECT_EQ(ui.pageWords, l.words) << l.line;
         EXPECT_EQ(Find("Open GitHub") != nullptr, l.button) << l.line;
     }
 }

@@ -11,6 +11,7 @@
 #include "support/attract_files.h"
 #include "support/game_run.h"
 #include "support/pad_script.h"
+#include "support/synthetic_data.h"
 #include "support/test_display.h"
 #include "support/title_menu_files.h"
 #include "support/window_run.h"
@@ -44,6 +45,9 @@ TEST(AttractRun, TheTitleIdlesIntoTheFirstAttractBattleAndComesBackToTheTitle) {
     menufile::WriteTitleMenuFiles(dir + "/gamedata",
                                   [](const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); });
     attractfile::WriteAttractFiles(dir + "/gamedata");
+    // The road below was measured with the demo's time limit (index 5) at zero seconds: the battle
+    // ends on the clock as soon as the fight begins.
+    synth::WriteStartupData(dir, dir + "/Zarnoth", {0, 30, 45, 60, 90, 0, 120, 180});
     fs::remove_all(dir + "/saves");
     Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
     // Nobody touches the pad: the card check's lead, then nothing.

@@ -12,6 +12,7 @@
 #include "support/pad_script.h"
 #include "support/test_support.h"
 #include "support/title_menu_files.h"
+#include "support/versus_files.h"
 #include "sys/mccard.h"
 #include "sys/save.h"
 
@@ -40,6 +41,8 @@ TEST(CardCopyRun, ASaveWithoutItsIconFilesLoadsAtBootAndTheTitleContinuesFromIt)
     const std::string dir = Test_InstallGame("card-copy-run");
     menufile::WriteTitleMenuFiles(dir + "/gamedata", Write);
     fs::remove_all(dir + "/saves");
+    // Duel (mode 38) opens the versus archive once chosen.
+    Test_WriteFile(dir + "/gamedata/phnvus1/00448.bin", versusfile::DuelArchive());
     const std::string data = DataFile();
     const std::string dataPath = dir + kFolder + "/BAKVRL-83016KLXM3";
     Test_WriteFile(dataPath, data);

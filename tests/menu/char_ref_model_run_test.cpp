@@ -95,7 +95,8 @@ TEST(CharRefModelRun, TheViewerPicturesTheGeneratedModelAndNothingWithoutIt) {
     Test_WriteFile(dir + "/settings.txt", "skip_logos=1\nskip_intro=1\n");
     Test_WriteFile(dir + "/gamedata/phnvus1/00003.bin", viewermodel::FighterTable());
 
-    // Fighter 4's model (file 5650) as the synthetic data has it: zeros, nothing to draw.
+    // Fighter 4's model (file 5650) zero-filled: nothing to draw.
+    Test_WriteFile(dir + "/gamedata/phnvus2/02250.bin", zeros);
     TestRunResult bareRun;
     const Picture bare = RunViewer(dir, dir + "/shots-bare", dir + "/viewer_without_model.png", &bareRun);
     EXPECT_EQ(bareRun.status, 0) << bareRun.out << bareRun.err;

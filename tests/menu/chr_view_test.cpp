@@ -168,25 +168,25 @@ TEST_F(Orbit, DefaultsAndDeadZone) {
 
 TEST_F(Orbit, FullRightTurnsATenthAFrameAndWrapsAtPi) {
     gPad[0].gameLeft[0] = kOne;
-    f32 yaw = kOrbitPi;  // the default
+    f32 yaw = kMathfPi;  // the default
     Vec4 a;
     bool wrapped = false;
     for (int i = 0; i < 40; i++) {
         OrbitCam_Update(1);
         f32 want = yaw + F32(0x3DCCCCCD);
-        if (want > kOrbitPi) want -= kOrbitTwoPi, wrapped = true;
+        if (want > kMathfPi) want -= kOrbitTwoPi, wrapped = true;
         OrbitCam_GetAngles(&a);
         ASSERT_EQ(a.y.bits, want.bits) << "frame " << i;
         yaw = want;
     }
     EXPECT_TRUE(wrapped);
-    EXPECT_TRUE(a.y < kOrbitPi && a.y > -kOrbitPi);
+    EXPECT_TRUE(a.y < kMathfPi && a.y > -kMathfPi);
     // The first frame from pi lands just above -pi.
-    OrbitCam_SetAngles(kZero, kOrbitPi, kZero);
+    OrbitCam_SetAngles(kZero, kMathfPi, kZero);
     OrbitCam_Update(1);
     OrbitCam_GetAngles(&a);
     EXPECT_TRUE(a.y < kZero);
-    EXPECT_EQ(a.y.bits, (kOrbitPi + F32(0x3DCCCCCD) - kOrbitTwoPi).bits);
+    EXPECT_EQ(a.y.bits, (kMathfPi + F32(0x3DCCCCCD) - kOrbitTwoPi).bits);
 }
 
 TEST_F(Orbit, FloorClampKeepsPitchAtOrBelowZeroAndDistanceInRange) {

@@ -105,7 +105,7 @@ int Setting(const char *name, int def) {
 int FixedStart() { return w.fixedStart; }
 void Movie() { Note("movie"); }
 int DrawPicture(GAddr pic) { return w.pictures.push_back(pic), 1; }
-[[noreturn]] void Exit(int status) { throw Exited{status}; }
+[[noreturn]] void Exit(ExitStatus status) { throw Exited{ExitCode(status)}; }
 void LoadInit() {
     Note("loading screen");
     if (w.arriveWithLoadScreen) w.partitionAt = w.frame + 10;

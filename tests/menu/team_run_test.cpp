@@ -28,7 +28,10 @@ std::string InstallRoad(const std::string &name) {
     const std::string dir = Test_InstallGame(name);
     menufile::WriteTitleMenuFiles(dir + "/gamedata", Write);
     teamfile::WriteTeamFiles(dir + "/gamedata");
-    EXPECT_TRUE(teamfile::WriteResultMenuList(dir));
+    // The road's frames were measured with battles that end on the clock as soon as the fight
+    // begins (every time limit zero); the result menu and the select again are what it shows.
+    constexpr s16 kEndAtOnce[8] = {};
+    EXPECT_TRUE(teamfile::WriteResultMenuList(dir, kEndAtOnce));
     fs::remove_all(dir + "/saves");
     Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
     std::vector<std::string> presses = teamfile::TitleToTeamSelectPresses();

@@ -20,6 +20,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+// The attract demo: the synthetic data holds fighters 4 and 9 and stage 12 only.
+TestRunResult RunDemo(const std::string &dir) {
+    return Test_Run({dir + "/Zarnoth"},
+                    {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", "KRV_BATTLE_FRAMES=30", "QOR_GS", "QOR_PAD_PLAY",
+                     "QOR_REPLAY", "QOR_DEMO=1", "QOR_CHARA=4", "KRV_TEST_OPP_CHARA=9", "KRV_TEST_STAGE=12"},
+                    dir, 300);
+}
 TestRunResult RunGame(const std::string &dir, const std::string &sw) {
     return Test_Run({dir + "/Zarnoth"},
                     {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", "KRV_BATTLE_FRAMES=30", "QOR_GS", "QOR_PAD_PLAY",
@@ -29,12 +36,7 @@ TestRunResult RunGame(const std::string &dir, const std::string &sw) {
 
 TEST(UnattendedRun, TheAttractDemoPlaysOneBattleAndEnds) {
     const std::string dir = Test_InstallGame("demo-run");
-    // The synthetic data holds fighters 4 and 9 and stage 12 only.
-    const TestRunResult r =
-        Test_Run({dir + "/Zarnoth"},
-                 {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", "KRV_BATTLE_FRAMES=30", "QOR_GS", "QOR_PAD_PLAY",
-                  "QOR_REPLAY", "QOR_DEMO=1", "QOR_CHARA=4", "KRV_TEST_OPP_CHARA=9", "KRV_TEST_STAGE=12"},
-                 dir, 300);
+    const TestRunResult r = RunDemo(dir);
     EXPECT_EQ(r.signal, 0) << r.err;
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     const size_t demo = r.out.find("qor: attract-demo battle\n");
@@ -53,11 +55,7 @@ TEST(UnattendedRun, OversizedLoadingPicturesFromTheModsFolderAreRefusedAndTheBat
     const std::string dir = Test_InstallGame("demo-mod-pictures");
     for (const char *entry : {"00960", "00961", "00962"})
         Test_WriteFile(dir + "/gamedata/mods/phnvus1/" + entry + ".bin", std::string(200000, '\x7F'));
-    const TestRunResult r =
-        Test_Run({dir + "/Zarnoth"},
-                 {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", "KRV_BATTLE_FRAMES=30", "QOR_GS", "QOR_PAD_PLAY",
-                  "QOR_REPLAY", "QOR_DEMO=1", "QOR_CHARA=4", "KRV_TEST_OPP_CHARA=9", "KRV_TEST_STAGE=12"},
-                 dir, 300);
+    const TestRunResult r = RunDemo(dir);
     EXPECT_EQ(r.signal, 0) << r.err;
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("qor: battle finished\n"), std::string::npos) << r.out;

@@ -14,6 +14,7 @@
 #include "stage_fixture.h"
 #include "support/battle_fakes/fighter_fakes.h"
 #include "support/battle_fakes/stage_nav_builder.h"
+#include "sys/heap.h"
 
 namespace {
 // Game memory and every random generator's state at one frame.
@@ -25,8 +26,8 @@ struct Snapshot {
     u64 platform;
 
     void Take() {
-        const u8 *base = Port_Ptr<u8>(kPortHeapBase);
-        heap.assign(base, base + kPortHeapSize);
+        heap.resize(kPortHeapSize);
+        Heap_CopyRaw(heap.data(), Port_Ptr<u8>(kPortHeapBase), kPortHeapSize);
         memcpy(rand, gRandState, sizeof rand);
         randIndex = gRandIndex;
         memcpy(mag01, gRandMag01, sizeof mag01);
@@ -34,7 +35,8 @@ struct Snapshot {
         platform = gPortRandNext;
     }
     void Restore() const {
-        memcpy(Port_Ptr<u8>(kPortHeapBase), heap.data(), heap.size());
+        Heap_CopyRaw(Port_Ptr<u8>(kPortHeapBase), heap.data(), kPortHeapSize);
+        Heap_SyncPoison();
         memcpy(gRandState, rand, sizeof rand);
         gRandIndex = randIndex;
         memcpy(gRandMag01, mag01, sizeof mag01);
@@ -112,7 +114,7 @@ protected:
     BtlObj *CrashingFighter() {
         BtlChar *c = BtlChar_Get(0);
         c->objId = 100;
-        BtlChar_SetFlag(c, 9);
+        BtlChar_SetFlag(c, BtlFlag::F009);
         sFighter = BtlObj{};
         sFighter.id = 100;
         sFighter.charaWork = Heap_Alloc(sizeof(BobjWork), 64, 0, 2);

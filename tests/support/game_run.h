@@ -38,15 +38,16 @@ inline std::string Test_ReplayFileOfSetup(int frames, bool presses = false) {
 
 // A replay file as the program reads it: 56 bytes, the blob of a duel of fighters 4 and 9 on
 // stage 12 (the synthetic data's) with `frames` frames of idle input per side, 32 bytes. Side 1
-// is played by `side1Control`; both fighters get `cpuLevel`. `presses` taps button 0x20 every
-// seventh frame on both sides. `timeLimit` indexes the time-limit table, which the synthetic data
-// leaves at zero seconds: 0 (no limit) keeps a battle that the clock would end going.
+// is played by `side1Control` and side 0 by `side0Control` (0 human, 2 computer); both fighters get
+// `cpuLevel`. `presses` taps button 0x20 every seventh frame on both sides. `timeLimit` indexes the
+// time-limit table (synth::kTimeLimits: index 3 is 90 seconds); 0 (no limit) keeps a battle that the
+// clock would end going.
 inline std::string Test_DuelReplayFile(int side1Control, int cpuLevel, int frames, int mode = 0, bool presses = false,
-                                       int timeLimit = 3) {
+                                       int timeLimit = 3, int side0Control = 0) {
     Battle_ClearWork();
     BattleSetup_SetRule(0, mode, 8, timeLimit, 1, 12, 0);
     for (int side = 0; side < 2; side++) {
-        BattleSetup_SetSide(side, side == 1 ? side1Control : 0, side, 1, 1, 1, 0, nullptr);
+        BattleSetup_SetSide(side, side == 1 ? side1Control : side0Control, side, 1, 1, 1, 0, nullptr);
         BattleSetup_SetMember(side, 0, 4 + 5 * side, side, 0, cpuLevel, F32(0x42C80000), nullptr);
     }
     return Test_ReplayFileOfSetup(frames, presses);

@@ -61,8 +61,9 @@ void HoldFrame() {
     sLog.holds++;
 }
 
-const GsDrawOps kOps = {sizeof(GsDrawOps), "recording fake", Init, IsGl, ListStart, Draw, Native, FbUpload,
-                        FrameEnd, nullptr, nullptr, nullptr, HoldFrame, nullptr, nullptr, nullptr};
+const GsDrawOps kOps = {
+    sizeof(GsDrawOps), kGsDrawOpsVersion, "recording fake", Init,    IsGl,      ListStart, Draw,    Native, FbUpload,
+    FrameEnd,          nullptr,           nullptr,          nullptr, HoldFrame, nullptr,   nullptr, nullptr};
 }  // namespace
 
 const GsDrawOps *FakeDraw_Ops() { return &kOps; }

@@ -17,7 +17,7 @@ GsBackend sTable;
 constexpr GsTex kWhite = 0xFFFF;
 
 int Init() { return 1; }
-void FrameEnd() {
+void FrameEnd(GsDrawList &) {
     if (sPresent) sPresent();
 }
 void ScaleChanged() {}

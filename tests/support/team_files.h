@@ -11,9 +11,9 @@
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
 #include "battle/hud/btl_menu.h"
-#include "common/startup_list_format.h"
 #include "support/game_run.h"
 #include "support/snd_bank_file.h"
+#include "support/synthetic_data.h"
 #include "support/test_support.h"
 #include "support/versus_files.h"
 
@@ -110,11 +110,12 @@ inline Bytes TeamSection(const std::vector<int32_t> &roster = {versusfile::kRost
 inline void WriteTeamFile(const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); }
 
 // The versus result menus (as a battle plays them with and without its recording) as the user's
-// data gives them, through the release's start-up data list: one item, "to the select" (id 13),
-// which the first Cross after the fight takes. The menu program (disc/BIN/KLXP.BIN) carries the
-// bytes. False when the game program has no such table.
-inline bool WriteResultMenuList(const std::string &releaseDir) {
-    const u32 tables = Test_ProgramSymbol(releaseDir + "/Zarnoth", "gPauseMenus");
+// data gives them, through the release's start-up data list beside the synthetic set's tables:
+// one item, "to the select" (id 13), which the first Cross after the fight takes; `limits` is the
+// time-limit table the list carries. False when the game program has no such table.
+inline bool WriteResultMenuList(const std::string &releaseDir, const s16 (&limits)[8] = synth::kTimeLimits) {
+    const std::string program = releaseDir + "/Zarnoth";
+    const u32 tables = Test_ProgramSymbol(program, "gPauseMenus");
     if (!tables) return false;
     BtlMenu menu{};
     menu.count = 1;
@@ -124,31 +125,14 @@ inline bool WriteResultMenuList(const std::string &releaseDir) {
     BtlMenuItem item{};
     item.id = 13;
     item.type = BTL_MENU_ITEM_RESULT;
-    std::string program = "menu";
-    const u32 menuAt = static_cast<u32>(program.size());
-    program.append(reinterpret_cast<const char *>(&menu), sizeof menu);
-    const u32 itemAt = static_cast<u32>(program.size());
-    program.append(reinterpret_cast<const char *>(&item), sizeof item);
-    std::vector<StartupRecord> records;
+    const std::string menuBytes(reinterpret_cast<const char *>(&menu), sizeof menu);
+    const std::string itemBytes(reinterpret_cast<const char *>(&item), sizeof item);
+    std::vector<synth::StartupTable> extra;
     for (int t : {kPauseResultVersus, kPauseResultReplayRec})
-        records.push_back({tables + static_cast<u32>(offsetof(PauseMenuTables, menu) + sizeof(BtlMenu) * t), 1, menuAt,
-                           static_cast<u32>(sizeof menu)});
-    records.push_back({tables + static_cast<u32>(offsetof(PauseMenuTables, resultVersus)), 1, itemAt,
-                       static_cast<u32>(sizeof item)});
-    records.push_back({tables + static_cast<u32>(offsetof(PauseMenuTables, resultReplayRec)), 1, itemAt,
-                       static_cast<u32>(sizeof item)});
-    std::string list(kStartupHeaderSize, '\0');
-    std::memcpy(&list[0], "QORD", 4);
-    const u32 count = static_cast<u32>(records.size());
-    std::memcpy(&list[4], &count, 4);
-    u64 hash = kStartupHashBasis;
-    for (const StartupRecord &r : records) {
-        list.append(reinterpret_cast<const char *>(&r), sizeof r);
-        hash = Port_Fnv1a64(hash, program.data() + r.offset, r.length);
-    }
-    Startup_PutHash(reinterpret_cast<std::uint8_t *>(&list[0]), hash);
-    Test_WriteFile(releaseDir + "/gamedata/disc/BIN/KLXP.BIN", program);
-    Test_WriteFile(releaseDir + "/Zarnoth.dat", list);
+        extra.push_back({tables + static_cast<u32>(offsetof(PauseMenuTables, menu) + sizeof(BtlMenu) * t), menuBytes});
+    extra.push_back({tables + static_cast<u32>(offsetof(PauseMenuTables, resultVersus)), itemBytes});
+    extra.push_back({tables + static_cast<u32>(offsetof(PauseMenuTables, resultReplayRec)), itemBytes});
+    synth::WriteStartupData(releaseDir, program, limits, extra);
     return true;
 }
 

@@ -33,6 +33,7 @@
 #include "port/netplay/net_session.h"
 #include "support/boot_files.h"
 #include "support/snd_bank_file.h"
+#include "support/synthetic_data.h"
 #include "sys/common.h"
 #include "sys/heap.h"
 
@@ -147,13 +148,8 @@ void Test_WriteBattleFiles(const std::string &dataRoot) {
 }
 
 void Test_WriteSyntheticData(const std::string &releaseDir) {
-    Test_WriteFile(releaseDir + "/Zarnoth.dat", "QORD" + std::string(4, '\0') + "\x25\x23\x22\x84\xE4\x9C\xF2\xCB");
-    std::string elf(52, '\0');
-    elf[0] = 0x7F, elf[1] = 'E', elf[2] = 'L', elf[3] = 'F';
-    Test_WriteFile(releaseDir + "/gamedata/disc/MDRV_512.40", elf);
-    Test_WriteFile(releaseDir + "/gamedata/disc/BIN/KLXP.BIN", "menu");
-    Test_WriteBootResources(releaseDir + "/gamedata");
-    Test_WriteBattleFiles(releaseDir + "/gamedata");
+    const std::string program = releaseDir + "/Zarnoth";
+    synth::WriteDataSet(releaseDir, fs::exists(program) ? program : "");
 }
 
 TestRunResult Test_Run(const std::vector<std::string> &argv, const std::vector<std::string> &env,

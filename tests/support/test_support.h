@@ -31,9 +31,10 @@ void Test_WriteBattleFiles(const std::string &dataRoot);
 // (fighter, count) pair has that many costume models; Test_DropFighterTable restores the record.
 void Test_UseFighterTable(std::initializer_list<std::pair<int, int>> costumes);
 void Test_DropFighterTable();
-// A release folder's game data without a real disc: an empty start-up list ("Zarnoth.dat"), the
-// two disc programs the start looks for (an empty ELF and a stub menu program), the boot files and
-// the test duel's battle files under "gamedata". The game program itself is copied in by the caller.
+// A release folder's synthetic data set (support/synthetic_data.h): the start-up list filling the
+// tables of the program at releaseDir/Zarnoth (an empty list when it is not there yet), the disc
+// programs it reads and the game files of the test duel under "gamedata". The game program itself
+// is copied in by the caller.
 void Test_WriteSyntheticData(const std::string &releaseDir);
 
 struct TestRunResult {

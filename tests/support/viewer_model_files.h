@@ -92,6 +92,66 @@ inline std::vector<u32> ModelWords(float half, float height) {
     return w;
 }
 
+// A fighter's model: ModelWords' box on node 1, behind a root (node 0), and bare records for the
+// nodes battle code reads (2 the head, 3 the fist that strikes, 17 the feet, 46 the chest), each
+// with an empty vertex chain; the body sizes and height the battle scales by.
+inline std::vector<u32> FighterWords(float half, float height) {
+    std::vector<u32> w = ModelWords(half, height);
+    // Body sizes: the height (the battle camera stands back by it), a second height, the centre's
+    // height and the half width.
+    PutF(w, 6, height), PutF(w, 7, height), PutF(w, 8, height / 2), PutF(w, 9, half);
+    PutF(w, 29, height);
+    struct Node {
+        u32 node;
+        float x, y, z;
+    };
+    const Node kNodes[] = {{0, 0, 0, 0}, {2, 0, -height * 0.9f, 0}, {3, 0, -height * 0.6f, 0},
+                           {17, 0, 0, 0}, {46, 0, -height * 0.7f, 0}};
+    // The new records come first, each a sibling (pop 1) of the next, then the box's.
+    const u32 box = w[27] / 4;
+    u32 first = 0, prev = 0;
+    for (const Node &n : kNodes) {
+        const u32 at = static_cast<u32>(w.size());
+        w.resize(w.size() + 24 + 8, 0);
+        w[at + 1] = n.node == 0 ? 0u : 1u;  // levels to return after it
+        w[at + 2] = 1u | n.node << 16;
+        PutF(w, at + 12, n.x), PutF(w, at + 13, n.y), PutF(w, at + 14, n.z), PutF(w, at + 15, 1.0f);
+        PutF(w, at + 20, 1.0f), PutF(w, at + 21, 1.0f), PutF(w, at + 22, 1.0f);
+        w[at + 24] = 0x60000000;
+        w[at + 28] = 0x70000000;
+        if (prev) w[prev] = (at - prev) * 4;
+        else first = at;
+        prev = at;
+    }
+    // A copy of the box's record closes the chain (records follow each other forward).
+    const u32 last = static_cast<u32>(w.size());
+    w.resize(w.size() + 24 + 8, 0);
+    for (u32 k = 0; k < 32; k++) w[last + k] = w[box + k];
+    w[prev] = (last - prev) * 4;
+    w[27] = first * 4;
+    return w;
+}
+
+// The body data (package entry 1): a 16-byte head (word 1 the body scale) and one part record, a
+// box of the model's size round node 1, the last.
+inline std::vector<u32> BodyWords(float half, float height) {
+    std::vector<u32> w(4 + 116, 0);
+    PutF(w, 1, 1.0f);
+    u32 *p = &w[4];
+    p[0] = 1;  // last
+    p[1] = 1;  // node 1
+    float *f = reinterpret_cast<float *>(p);
+    f[4] = 0, f[5] = -height / 2, f[6] = 0, f[7] = 1;  // offset from the node
+    f[12] = half;                                     // radius
+    float *box = f + 16;
+    box[4] = half, box[5] = height / 2, box[6] = half, box[7] = 1;  // half sizes
+    for (int k = 0; k < 8; k++) {
+        float *c = box + 4 * (9 + k);  // local corners, after centre, half sizes, axes and matrix
+        c[0] = k & 1 ? half : -half, c[1] = k & 2 ? height / 2 : -height / 2, c[2] = k & 4 ? half : -half, c[3] = 1;
+    }
+    return w;
+}
+
 inline ObjBytes Bytes(const std::vector<u32> &w) {
     ObjBytes b(w.size() * 4);
     memcpy(b.data(), w.data(), b.size());
@@ -109,6 +169,16 @@ inline std::string FighterTable(float targetY = -45.0f, float dist = 260.0f) {
     memcpy(&table[8 + 4 * 60 + 48], &targetY, 4);
     memcpy(&table[8 + 4 * 60 + 52], &dist, 4);
     return table;
+}
+
+// A fighter's model package: the fighter model (entry 2), its body (entry 1) and texture (entry 11).
+inline std::string FighterPackage(float half = 30.0f, float height = 90.0f) {
+    std::vector<ObjBytes> entries(12);
+    entries[1] = Bytes(BodyWords(half, height));
+    entries[2] = Bytes(FighterWords(half, height));
+    entries[11] = Bytes(TextureWords());
+    const ObjBytes p = ObjPackage(entries);
+    return std::string(p.begin(), p.end());
 }
 
 // The package as the model file on the disc holds it.

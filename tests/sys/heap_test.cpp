@@ -298,7 +298,9 @@ TEST_P(HeapGuardTest, AStrayWriteIsCaughtAtTheWrite) {
     EXPECT_EQ(Heap_GetUsedSize(), static_cast<u32>(c.size + 80)) << "the heap's own walks read no poison";
     const HeapBlock *b = Heap_FindBlock(a);
     const u32 at = c.at == INT_MIN ? Addr(b) + static_cast<u32>(b->size) - 4 : a + static_cast<u32>(c.at);
-    EXPECT_DEATH(*Port_Ptr<volatile u8>(at) = 1, "use-after-poison");
+    // Data that does not start on an 8-byte granule leaves a partly addressable granule at its end,
+    // which the sanitizer reports as an unknown crash rather than a poisoned byte.
+    EXPECT_DEATH(*Port_Ptr<volatile u8>(at) = 1, "use-after-poison|unknown-crash");
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, HeapGuardTest,
@@ -308,6 +310,24 @@ INSTANTIATE_TEST_SUITE_P(Blocks, HeapGuardTest,
                                            GuardCase{"OnePastWordAligned", 13, 4, 0, 13},
                                            GuardCase{"IntoTheSizeWord", 8, 8, 0, INT_MIN}),
                          [](const auto &i) { return std::string(i.param.name); });
+
+// A whole-slot snapshot put back after the blocks changed: the sanitizer's view follows the
+// restored blocks, not the ones met since.
+TEST_F(HeapTest, ARestoredSnapshotIsGuardedAsItsOwnBlocks) {
+    if (!kAsan) GTEST_SKIP() << "only sanitizer builds poison the game heap";
+    GAddr kept = Heap_Alloc(64, 16, 0, kHeapAny);
+    const u32 start = Heap_GetStart(0), size = Heap_GetSize(0);
+    std::vector<u8> copy(size);
+    Heap_CopyRaw(copy.data(), Port_Ptr(start), size);
+    Heap_Free(kept);
+    GAddr later = Heap_Alloc(4096, 16, 1, kHeapAny);  // from the tail: free space in the snapshot
+    ASSERT_NE(later, 0u);
+    Heap_CopyRaw(Port_Ptr(start), copy.data(), size);
+    Heap_SyncPoison();
+    Port_Ptr<volatile u8>(kept)[63] = 1;  // the snapshot's block is the caller's again
+    EXPECT_EQ(Heap_GetUsedSize(), 64u);
+    EXPECT_DEATH(*Port_Ptr<volatile u8>(later) = 1, "use-after-poison");
+}
 
 TEST_F(HeapTest, FreedAndNeverTakenSpaceIsPoisoned) {
     if (!kAsan) GTEST_SKIP() << "only sanitizer builds poison the game heap";

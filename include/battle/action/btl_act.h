@@ -6,6 +6,7 @@
 #include "battle/action/btl_act_ids.h"
 #include "battle/action/btl_hit.h"
 #include "battle/fighter/btl_mgr_chr.h"
+#include "battle/fighter/btl_pred_ids.h"
 // Attack, parameter, ki blast, super, skill and movement getters.
 #include "battle/action/btl_tech.h"
 
@@ -207,7 +208,7 @@ enum class ActParam : int {
     Count
 };
 struct BtlActNeighbours {
-    int (*predicate)(BtlChar *chr, int id);  // input predicate 1..115
+    int (*predicate)(BtlChar *chr, BtlPred id);  // input predicate 1..115
     int (*param)(BtlChar *chr, ActParam which, int index);
     f32 (*switchTime)(BtlChar *chr);   // member switch time in seconds
     f32 (*moveSpeed)(BtlChar *chr, int n);

@@ -329,6 +329,13 @@ enum BtlActId : int {
 #undef BTL_ACT_ENUM
 };
 
+// Ends a queue list short of its three entries.
+constexpr BtlActId kActQueueEnd = static_cast<BtlActId>(-1);
+// An id computed at run time (a table entry, another module's answer).
+constexpr BtlActId BtlAct_Id(int id) { return static_cast<BtlActId>(id); }
+// Id i of a numbered run of ids: `first` plus i.
+constexpr BtlActId BtlAct_Nth(BtlActId first, int i) { return static_cast<BtlActId>(static_cast<int>(first) + i); }
+
 constexpr int kBtlActCount = 316;
 constexpr int kBtlActLast = 0x13B;
 

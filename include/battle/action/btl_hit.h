@@ -3,7 +3,11 @@
 // (BtlColl_Update, BtlColl_UpdateFrozen, BtlColl_UpdateGround, BtlClash_Update, TagClash_Reset,
 // TagClash_GetExchange and TagClash_ExchangeSide are declared in btl_act.h.)
 #pragma once
+
+#include <optional>
+
 #include "battle/fighter/btl_mgr_chr.h"
+#include "common/exit_status.h"
 
 struct EftHitRec;
 
@@ -105,10 +109,10 @@ int TagClash_BeginBeam(int objA, int objB);
 int TagClash_BeginVanish(int a, int b);
 void TagClash_UpdateExchanges();
 void TagClash_ReleaseExchange(int owner, int abort);
-// Self-tests: 0 pass, 1 fail; the scene step -1 running, 0 pass, 3 fail.
+// Self-tests: 0 pass, 1 fail; the scene step nothing while it runs, then the run's status.
 int TagClash_RunRegression();
 int ClashAnswers_RunRegression();
-int TagClash_SceneStep(int interrupt);
+std::optional<ExitStatus> TagClash_SceneStep(int interrupt);
 
 // ---- guard, dodge and throw-break tests ----
 int BtlHit_CheckDodge(BtlChar *attacker, BtlChar *defender);

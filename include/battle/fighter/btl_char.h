@@ -3,6 +3,7 @@
 #include "port/core/types.h"
 #include "vu0/types.h"
 
+#include "battle/fighter/btl_flag_ids.h"
 #include "battle/fighter/btl_mgr_chr.h"
 
 // The fighter shown for a side (0 or 1), or null.
@@ -57,15 +58,15 @@ void BtlChar_TickVoiceTimers(BtlChar *chr);
 void BtlChar_SetStage(BtlChar *chr, int s);
 int BtlChar_GetStage(const BtlChar *chr);
 void BtlChar_PromoteFlags(BtlChar *chr, int s);
-void BtlChar_SetHeldFlag(BtlChar *chr, int n);
-void BtlChar_SetFlag(BtlChar *chr, int n);
-void BtlChar_ClearFlag(BtlChar *chr, int n);
-void BtlChar_ClearFlagRange(BtlChar *chr, int a, int b);
-void BtlChar_ToggleHeldFlag(BtlChar *chr, int n);
-int BtlChar_TestFlag(const BtlChar *chr, int n);
-int BtlChar_TestPrevFlag(const BtlChar *chr, int n);
-int BtlChar_IsFlagRaised(const BtlChar *chr, int n);
-int BtlChar_IsFlagDropped(const BtlChar *chr, int n);
+void BtlChar_SetHeldFlag(BtlChar *chr, BtlFlag n);
+void BtlChar_SetFlag(BtlChar *chr, BtlFlag n);
+void BtlChar_ClearFlag(BtlChar *chr, BtlFlag n);
+void BtlChar_ClearFlagRange(BtlChar *chr, BtlFlag a, BtlFlag b);
+void BtlChar_ToggleHeldFlag(BtlChar *chr, BtlFlag n);
+int BtlChar_TestFlag(const BtlChar *chr, BtlFlag n);
+int BtlChar_TestPrevFlag(const BtlChar *chr, BtlFlag n);
+int BtlChar_IsFlagRaised(const BtlChar *chr, BtlFlag n);
+int BtlChar_IsFlagDropped(const BtlChar *chr, BtlFlag n);
 void BtlChar_SetOnceBit(BtlChar *chr, int n);
 int BtlChar_TestOnceBit(const BtlChar *chr, int n);
 void BtlChar_SetFrameBits(BtlChar *chr, u64 bits);

@@ -5,6 +5,7 @@
 #include "port/fpu/f32.h"
 
 #include "battle/fighter/btl_mgr_chr.h"
+#include "battle/fighter/btl_pred_ids.h"
 
 // Init, Sample, Update, Stub and IsPressed are declared in battle/fighter/btl_char.h.
 BtlCharInput *BtlInput_Get(BtlChar *chr);
@@ -65,6 +66,6 @@ void BtlInput_SetFrameBit(BtlChar *chr, int bit, int set);
 int BtlInput_TestFrameBit(BtlChar *chr, int bit, int set);
 void BtlInput_ClearFrameBits(BtlChar *chr);
 // Input predicate `id` (1..115): its value for want non-zero, the negation for want 0.
-int BtlInput_TestAction(BtlChar *chr, int id, int want);
+int BtlInput_TestAction(BtlChar *chr, BtlPred id, int want);
 // Tests: the target test's press may come again.
 void BtlInput_ResetTestsForTest();

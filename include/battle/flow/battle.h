@@ -19,8 +19,7 @@ int Battle_GetMode();
 int BtlGame_IsReplay();
 // Non-zero while the balance overrides of online and ranked play are in force for this battle.
 int KrvBalance_UsesOnlineRules();
-// The battle work's flags (bit 8 paused, shadows frozen; bit 13 stage reload, shadows off; bit 58
-// no stage glare); 0 outside a battle.
+// The battle work's flags (BtlWorkFlag bits of battle/flow/battle_work_flags.h); 0 outside a battle.
 u64 Battle_WorkFlags();
 
 // The battle's replay record (109,480 bytes: the setup, two input tracks, four words); stores its

@@ -4,6 +4,7 @@
 // (BtlLoad_PushInitialJob, _Reload, _FreeAll, _PollCharaRequest, _PollObjectRequest,
 // _RequestStageChange) are declared in battle/flow/battle.h.
 #pragma once
+#include "battle/flow/battle_work_flags.h"
 #include "port/core/types.h"
 #include "sys/job.h"
 #include "sys/list.h"
@@ -48,14 +49,6 @@ struct BattleRes {
     u8 rest[32];
 };
 static_assert(sizeof(BattleRes) == 80);
-
-// Battle work flag bits the steps raise while they load.
-enum : u64 {
-    kBtlLoadPaused = 0x100,
-    kBtlLoadChara = 0x800,
-    kBtlLoadObject = 0x1000,
-    kBtlLoadStage = 0x2000,
-};
 
 constexpr int kBtlPortraitBytes = 4096;
 constexpr int kBtlBankBytes = 0x90800;

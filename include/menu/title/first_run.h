@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 
+#include "common/exit_status.h"
 #include "port/core/types.h"
 #include "port/fpu/f32.h"
 
@@ -86,7 +87,7 @@ struct FirstRunNeighbours {
     int (*netFixedStart)();
     void (*movie)();
     int (*drawPicture)(GAddr texFile);  // at (0, 0), alpha 128
-    void (*exit)(int status);  // ends the process
+    void (*exit)(ExitStatus status);    // ends the process
     // loading screen
     void (*loadInit)();
     void (*loadUpdate)();

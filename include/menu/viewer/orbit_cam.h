@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "battle/camera/view.h"
+#include "maths/mathf.h"
 #include "port/core/types.h"
 #include "port/fpu/f32.h"
 #include "vu0/types.h"
@@ -23,7 +24,6 @@ static_assert(offsetof(OrbitCam, dist) == 48 && offsetof(OrbitCam, floorClamp) =
               offsetof(OrbitCam, view) == 80);
 
 // Single-float angle constants.
-inline constexpr f32 kOrbitPi = F32(0x40490FDA);
 inline constexpr f32 kOrbitTwoPi = F32(0x40C90FDA);
 inline constexpr f32 kOrbitHalfPi = F32(0x3FC90FDA);
 inline constexpr f32 kOrbitQuarterPi = F32(0x3F490FDA);

@@ -12,11 +12,10 @@
 #include "port/console/sce_sif.h"
 #include "port/core/memory.h"
 #include "port/core/not_implemented.h"
+#include "port/core/quit.h"
 
 void Port_NotImplemented(const char *name) {
-    printf("qor: not implemented yet: %s\n", name);
-    fflush(stdout);
-    exit(3);
+    Port_Fatal(ExitStatus::NotImplemented, LogArea::Platform, LogStream::Out, "qor: not implemented yet: %s\n", name);
 }
 
 extern "C" {

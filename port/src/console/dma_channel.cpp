@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "port/core/memory.h"
+#include "port/core/quit.h"
 #include "port/gs/gs_entry.h"
 
 namespace {
@@ -33,8 +34,7 @@ volatile u32 *Port_DmaChcr(int channel) {
     if (channel < 0 || channel >= kDmaChannels) {
         // Differs from the console port, which handed out an address past the register region
         // for such a channel: no channel is there, and the game's write would land elsewhere.
-        fprintf(stderr, "qor: no DMA channel %d\n", channel);
-        exit(2);
+        Port_Fatal(ExitStatus::Fatal, LogArea::Platform, LogStream::Err, "qor: no DMA channel %d\n", channel);
     }
     u32 addr = channel == 4 ? kToIpuChcr : 0x10008000u + static_cast<u32>(channel) * 0x1000u;
     volatile u32 *chcr = Port_Ptr<volatile u32>(addr);

@@ -1,6 +1,8 @@
-// Crash report: signal, data summary and backtrace on standard error and in "qor_crash.txt".
-// The handler formats into fixed buffers and writes with write(2) only.
+// Crash report: signal, data summary and backtrace on standard error and in "qor_crash.txt";
+// a fatal stop's summary in the file only. The handler formats into fixed buffers and writes
+// with write(2) only.
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <execinfo.h>
 #include <fcntl.h>
@@ -34,12 +36,14 @@ void WriteReport(int fd, int sig, void **frames, int count) {
     backtrace_symbols_fd(frames, count, fd);
 }
 
+int OpenReportFile() { return open("qor_crash.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644); }
+
 void on_crash(int sig) {
     // Only a crash before the first data check has to run the check here.
     if (!sCrashHeadReady) Port_CrashSetSummary(Port_DataSummary());
     void *frames[kCrashFrames];
     int count = backtrace(frames, kCrashFrames);
-    int fd = open("qor_crash.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int fd = OpenReportFile();
     WriteReport(2, sig, frames, count);
     if (fd >= 0) {
         WriteReport(fd, sig, frames, count);
@@ -79,4 +83,23 @@ void Port_CrashInit() {
     backtrace(warm, 1);  // loads the unwinder now, not inside the handler
     static const int kSignals[] = {SIGSEGV, SIGFPE, SIGILL, SIGBUS, SIGABRT};
     for (int sig : kSignals) signal(sig, on_crash);
+}
+
+// Outside a signal handler, but after a stop: no data check is run here (it reads files and may
+// print), only the summary of the last one.
+void Port_CrashWriteFatal(const char *line, int status) {
+    int fd = OpenReportFile();
+    if (fd < 0) return;
+    size_t n = strlen(line);
+    while (n > 0 && line[n - 1] == '\n') n--;
+    WriteAll(fd, line, n);
+    if (sCrashHeadReady) WriteAll(fd, sCrashHead, sCrashHeadLen);
+    char tail[40];
+    snprintf(tail, sizeof tail, "\nexit status %d", status);
+    WriteText(fd, tail);
+    void *frames[kCrashFrames];
+    const int count = backtrace(frames, kCrashFrames);
+    WriteText(fd, "\nbacktrace (innermost first):\n");
+    backtrace_symbols_fd(frames, count, fd);
+    close(fd);
 }

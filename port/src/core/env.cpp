@@ -12,17 +12,13 @@
 namespace {
 // A plain walk: clang's constant evaluation counts every step, and string_view comparisons of
 // every pair outgrow its default budget as the registry grows.
-constexpr bool SameName(const char *a, const char *b) {
-    while (*a && *a == *b) ++a, ++b;
-    return *a == *b;
-}
 constexpr bool ValidRegistry() {
     for (int i = 0; i < kSwitchCount; i++) {
         std::string_view name = kSwitches[i].name;
         if (!name.starts_with("QOR_") && !name.starts_with("KRV_")) return false;
         if (!kSwitches[i].owner[0] || !kSwitches[i].meaning[0]) return false;
         for (int j = 0; j < i; j++)
-            if (SameName(kSwitches[i].name, kSwitches[j].name)) return false;
+            if (name == kSwitches[j].name) return false;
     }
     return true;
 }

@@ -10,6 +10,7 @@
 
 #include "port/core/env.h"
 #include "port/core/extras.h"
+#include "port/core/quit.h"
 #include "port/menutext/menu_text.h"
 #include "port/netplay/net_session.h"
 
@@ -152,9 +153,9 @@ CacheSlot *AcquireSlot(const char *rel) {
     fseek(f, 0, SEEK_END);
     slot->size = ftell(f);
     if (!Port_StageFits(rel, slot->size)) {
-        fprintf(stderr, "qor: the stage file %s is %ld bytes; the game has room for %d. It cannot be loaded.\n",
-                path, slot->size, Port_StageBufSize());
-        exit(2);
+        Port_Fatal(ExitStatus::Fatal, LogArea::Platform, LogStream::Err,
+                   "qor: the stage file %s is %ld bytes; the game has room for %d. It cannot be loaded.\n", path,
+                   slot->size, Port_StageBufSize());
     }
     slot->stamp = ++sClock;
     return slot;

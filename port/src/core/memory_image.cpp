@@ -1,5 +1,6 @@
 // The memory image below 4 GB: fixed console regions, the low arena and the console heap range.
 #include "port/core/memory.h"
+#include "port/core/quit.h"
 
 #include <atomic>
 #include <cstdio>
@@ -53,8 +54,8 @@ void CreateLowArena() {
         p = mmap(nullptr, kPortLowSize, PROT_READ | PROT_WRITE,
                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_32BIT, -1, 0);
         if (p == MAP_FAILED) {
-            fputs("qor: no memory below 4 GB for the port's own blocks\n", stderr);
-            exit(2);
+            Port_Fatal(ExitStatus::Fatal, LogArea::Platform, LogStream::Err,
+                       "qor: no memory below 4 GB for the port's own blocks\n");
         }
     }
     sLowArena = static_cast<u8 *>(p);
@@ -113,8 +114,8 @@ void *Port_LowAlloc(size_t size) {
         u64 left = static_cast<u64>(sLowArena + kPortLowSize - sLowNext);
         if (left < block) {
             UnlockLow();
-            fprintf(stderr, "qor: no memory below 4 GB for %zu bytes\n", size);
-            exit(2);
+            Port_Fatal(ExitStatus::Fatal, LogArea::Platform, LogStream::Err,
+                       "qor: no memory below 4 GB for %zu bytes\n", size);
         }
         header = sLowNext;
         sLowNext += block;
@@ -145,8 +146,8 @@ int Port_GameBigFree(GAddr addr) {
 GAddr Port_Malloc(u32 size) {
     u32 start = (sHeapNext + 15) & ~15u;
     if (0x2000000u - start < size) {
-        fprintf(stderr, "qor: malloc(0x%X) does not fit in the game heap\n", size);
-        exit(2);
+        Port_Fatal(ExitStatus::Fatal, LogArea::Platform, LogStream::Err,
+                   "qor: malloc(0x%X) does not fit in the game heap\n", size);
     }
     sHeapNext = start + size;
     return start;
@@ -196,8 +197,8 @@ void Port_MapFixedRegions() {
             continue;
         }
         if (!MapAt(r.addr, r.size, 0)) {
-            fprintf(stderr, "qor: cannot map %s at 0x%08X\n", r.name, r.addr);
-            exit(2);
+            Port_Fatal(ExitStatus::Fatal, LogArea::Platform, LogStream::Err, "qor: cannot map %s at 0x%08X\n", r.name,
+                       r.addr);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "port/core/data_check.h"
 #include "port/core/env.h"
 #include "port/core/memory.h"
+#include "port/core/quit.h"
 #include "port/netplay/net_session.h"
 
 extern "C" int __real_main(int argc, char **argv);
@@ -31,14 +32,13 @@ void *game_thread(void *) {
 extern "C" int __wrap_main(int argc, char **argv) {
     sArgc = argc;
     sArgv = argv;
-    if (Port_GetEnv(Sw::SignTest)) return Match_SignTest();
+    if (Port_GetEnv(Sw::SignTest)) return ExitCode(Match_SignTest());
     pthread_attr_t attr;
     pthread_t thread;
     if (pthread_attr_init(&attr) != 0 ||
         pthread_attr_setstack(&attr, Port_Ptr(kPortStackBase), kPortStackSize) != 0 ||
         pthread_create(&thread, &attr, game_thread, nullptr) != 0) {
-        fputs("qor: cannot start the game thread\n", stderr);
-        return 2;
+        Port_Fatal(ExitStatus::Fatal, LogArea::Platform, LogStream::Err, "qor: cannot start the game thread\n");
     }
     pthread_attr_destroy(&attr);
     pthread_join(thread, nullptr);

@@ -12,16 +12,16 @@
 #include "port/core/data_check.h"
 #include "port/core/env.h"
 #include "port/core/memory.h"
+#include "port/core/quit.h"
 #include "port/core/startup_list.h"
 #include "port/menutext/game_profile.h"
 
 namespace {
 [[noreturn]] void Fail(const char *reason, const std::string &path) {
-    fprintf(stderr,
-            "qor: %s%s%s\n     The game's data comes from your own disc image; run the setup "
-            "(Zarnoth-setup) to unpack it.\n",
-            reason, path.empty() ? "" : ": ", path.c_str());
-    exit(2);
+    Port_Fatal(ExitStatus::Fatal, LogArea::Platform, LogStream::Err,
+               "qor: %s%s%s\n     The game's data comes from your own disc image; run the setup "
+               "(Zarnoth-setup) to unpack it.\n",
+               reason, path.empty() ? "" : ": ", path.c_str());
 }
 
 bool ReadWhole(const std::string &path, std::vector<u8> *out) {

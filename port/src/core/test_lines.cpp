@@ -3,12 +3,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string_view>
 
 namespace {
-constexpr bool SameText(const char *a, const char *b) {
-    while (*a && *a == *b) ++a, ++b;
-    return *a == *b;
-}
 // One whole line each, and no two alike: a test that greps a line finds the one place printing it.
 constexpr bool ValidRegistry() {
     for (int i = 0; i < kTestLineCount; i++) {
@@ -19,7 +16,7 @@ constexpr bool ValidRegistry() {
         for (int k = 0; k < n - 1; k++)
             if (t[k] == '\n') return false;
         for (int j = 0; j < i; j++)
-            if (SameText(t, kTestLines[j].text)) return false;
+            if (std::string_view(t) == kTestLines[j].text) return false;
     }
     return true;
 }

@@ -249,7 +249,7 @@ u32 Fpu_MulBuild(int wide, u32 a, u32 b) { return wide ? MulWide(a, b) : MulNarr
 
 u32 __divsf3(u32 a, u32 b) {
     Count(kFpuOpDiv);
-    return DivInt(a, b, true);  // always nearest, whatever the switches
+    return FastDiv(a, b, true);  // always nearest, whatever the switches
 }
 
 u32 __negsf2(u32 a) {
@@ -328,7 +328,7 @@ u32 RefVu0_MulBits(u32 a, u32 b) {
 
 u32 RefVu0_DivBits(u32 a, u32 b) {
     Count(kFpuOpDiv);
-    return DivInt(a, b, On(kVuNearest));
+    return FastDiv(a, b, On(kVuNearest));
 }
 
 int RefVu0_LtBits(u32 a, u32 b) {

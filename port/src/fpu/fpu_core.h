@@ -99,8 +99,13 @@ inline u32 DivInt(u32 a, u32 b, bool nearest) {
     if (eb == 255) eb = 254, mb = 0xFFFFFF;
     if (eb == 0) return sign | kMax;
     if (ea == 0) return sign;
+    // The integer quotient through a host double divide, several times cheaper than a 64-bit
+    // `div`. n < 2^50 and mb < 2^24 are exact doubles; the quotient is below 2^27, so the double
+    // result is within one unit of 2^-26 of the exact one in any rounding mode, while a
+    // non-integral exact quotient lies at least 1/mb > 2^-24 below the next integer:
+    // truncating gives floor(n / mb) exactly.
     u64 n = (u64)ma << 26;
-    u64 q = n / mb, rem = n % mb;
+    u64 q = (u64)((double)n / (double)mb), rem = n - q * mb;
     int e = (int)ea - (int)eb + 126;
     if (q >= (1ull << 26)) {
         e++;
@@ -154,6 +159,22 @@ __attribute__((always_inline)) inline u32 FastMul(u32 a, u32 b) {
     u32 r;
     if ((a & 0x7F800000u) && (b & 0x7F800000u) && DoubleToFloat(_mm_mul_sd(ToDouble(a), ToDouble(b)), r)) return r;
     return MulInt(a, b, false);
+}
+
+// Divide through a host double divide. The double quotient of two normal floats is within 2^-53
+// (relative) of the exact one in any rounding mode, while an exact quotient of two 24-bit
+// significands that is not on the 24-bit grid, or on a midpoint of it (impossible: the midpoint
+// would need 25 significant bits), lies at least about 2^-48 from both. So cutting the double
+// to 24 bits truncates, and adding half a unit first rounds to nearest, exactly as the cores do.
+// Results outside the normal range go the integer way.
+__attribute__((always_inline)) inline u32 FastDiv(u32 a, u32 b, bool nearest) {
+    u32 ea = Exp(a), eb = Exp(b), r;
+    if (ea - 1 < 254 && eb - 1 < 254) {
+        u64 q = (u64)_mm_cvtsi128_si64(_mm_castpd_si128(_mm_div_sd(ToDouble(a), ToDouble(b))));
+        if (nearest) q += 1ull << 28;
+        if (DoubleToFloat(_mm_castsi128_pd(_mm_cvtsi64_si128((s64)q)), r)) return r;
+    }
+    return DivInt(a, b, nearest);
 }
 
 __attribute__((always_inline)) inline u32 FastAdd(u32 a, u32 b) {

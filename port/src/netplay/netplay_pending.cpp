@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/exit_status.h"
 #include "port/console/console_pad.h"
 #include "port/core/pending.h"
 #include "port/netplay/net_session.h"
@@ -30,9 +31,9 @@ PENDING void Port_StateTouch(const void *, u32) {}
 PENDING void Port_TestSlow(int) {}
 PENDING u64 &Port_NetWaitNs() { return sNetWaitNs; }
 
-PENDING int Match_SignTest() {
+PENDING ExitStatus Match_SignTest() {
     fputs("qor: not implemented yet: Match_SignTest\n", stderr);
-    return 3;
+    return ExitStatus::NotImplemented;
 }
 PENDING int Port_NetItemsRestricted() { return 0; }
 PENDING int Port_NetSideOptions(s32 *, s32 *) { return 0; }

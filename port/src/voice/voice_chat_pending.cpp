@@ -1,6 +1,7 @@
 // Placeholder of voice chat until it is built: its proximity curve, which the emote clips share.
 #include <cmath>
 
+#include "common/exit_status.h"
 #include "port/core/pending.h"
 #include "port/voice/voice_chat.h"
 
@@ -11,6 +12,6 @@ PENDING float PortVoice_ProximityGain(float distance) {
     if (t >= 1) return 0.0f;
     return 1.0f - t * t * (3.0f - 2.0f * t);
 }
-// No voice chat yet: the harness has nothing to test and fails.
-PENDING int PortVoice_TestRun() { return 3; }
+// No voice chat yet: the harness has nothing to test.
+PENDING ExitStatus PortVoice_TestRun() { return ExitStatus::NotImplemented; }
 PENDING void PortVoice_World(int, int, int, const float *) {}

@@ -17,6 +17,7 @@
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
 #include "btl_act_private.h"
+#include "maths/mathf.h"
 #include "port/fpu/mathf.h"
 
 using namespace act;
@@ -26,7 +27,6 @@ constexpr f32 kTen = F32(0x41200000);
 constexpr f32 kFrameUnit = F32(0x3C17B425);  // 0.009259258
 constexpr f32 kTenth = F32(0x3DCCCCCD);
 constexpr f32 kFifteen = F32(0x41700000);
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 kQuarterPi = F32(0x3F490FDA);
 constexpr f32 kTiny = F32(0x38D1B717);       // 0.0001
 constexpr f32 kHundredth = F32(0x3C23D70A);  // 0.01
@@ -36,7 +36,7 @@ constexpr f32 kNever = F32(0x49742400);  // 1000000.0
 // Battle lifetime: set when the common resource file is bound.
 GAddr sAttackTable;
 
-int DefaultPredicate(BtlChar *c, int id) { return BtlInput_TestAction(c, id, 1); }
+int DefaultPredicate(BtlChar *c, BtlPred id) { return BtlInput_TestAction(c, id, 1); }
 
 int DefaultParam(BtlChar *c, ActParam w, int i) {
     switch (w) {
@@ -127,11 +127,11 @@ bool HasSkillBit(BtlChar *c, int n) {
 const BtlActNeighbours &BtlAct_N() { return *sN; }
 void BtlAct_SetNeighboursForTest(const BtlActNeighbours *n) { sN = n ? n : &kGame; }
 
-int act::Queue(BtlChar *c, int a, int b, int d) {
-    const int ids[3] = {a, b, d};
+int act::Queue(BtlChar *c, BtlActId a, BtlActId b, BtlActId d) {
+    const BtlActId ids[3] = {a, b, d};
     int n = 0;
-    for (int id : ids) {
-        if (id == -1) break;
+    for (BtlActId id : ids) {
+        if (id == kActQueueEnd) break;
         BtlAct_SetQueue(c, n++, id);
     }
     return n;
@@ -277,7 +277,7 @@ f32 BtlAct_GetHeightRatio(BtlChar *chr) {
 }
 
 f32 BtlAct_GetFramesToGround(BtlChar *chr) {
-    if (Flag(chr, 15)) return kZero;
+    if (Flag(chr, BtlFlag::OnGround)) return kZero;
     if (chr->pose.move.y < kThousandth) return kNever;
     const f32 h = chr->pose.ground.y - chr->pose.pos.y;
     if (h < kZero) return kZero;
@@ -339,8 +339,8 @@ void BtlAct_SetPitchMotion(BtlChar *chr, int upMotion, int downMotion, int recal
 }
 
 int BtlAct_IsAirMotion(BtlChar *chr, int useReaction) {
-    if (Flag(chr, 53)) return 1;
-    if (Flag(chr, 54)) return 0;
+    if (Flag(chr, BtlFlag::AirMotionOn)) return 1;
+    if (Flag(chr, BtlFlag::AirMotionOff)) return 0;
     if (useReaction && chr->react.reaction != 1) return chr->react.back != 0;
     return (AnimFlags(chr) >> 15) & 1u;
 }
@@ -422,14 +422,14 @@ void BtlAct_CountAndMarkOpponent(BtlChar *chr) {
 }
 
 void BtlAct_EndFlag98(BtlChar *chr) {
-    if (!Flag(chr, 152)) return;
-    BtlChar_ClearFlag(chr, 152);
+    if (!Flag(chr, BtlFlag::PoweredState)) return;
+    BtlChar_ClearFlag(chr, BtlFlag::PoweredState);
     if (BtlObj *o = BtlChar_GetObj(chr)) BtlObj_SetColorMode(o, 2, 1);
     BtlStat_EndKind4(chr);
 }
 
 void BtlAct_ApplyFlag94(BtlChar *chr) {
-    if (Flag(chr, 148)) BtlMove_SetHeading(chr, chr->react.turnYaw, chr->react.turnPitch);
+    if (Flag(chr, BtlFlag::TurnOnEntry)) BtlMove_SetHeading(chr, chr->react.turnYaw, chr->react.turnPitch);
 }
 
 s32 *BtlAct_UseWord(BtlChar *chr, int member, int slot) {

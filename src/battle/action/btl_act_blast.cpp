@@ -88,10 +88,10 @@ void RunCharged(BtlChar *c, int phase, int end) {
     const int m = c->anim.cur;
     if (phase == 0) {
         BtlAnim_AdvanceThen(c, m + 1, kZero, 0);
-        BtlChar_SetFlag(c, 142);
+        BtlChar_SetFlag(c, BtlFlag::ChargingKiBlast);
     } else if (phase == 1) {
         BtlAnim_AdvanceThen(c, m + 1, kZero, 0);
-        BtlChar_SetFlag(c, 142);
+        BtlChar_SetFlag(c, BtlFlag::ChargingKiBlast);
         c->blastCharge = BtlAnim_GetProgress(c);
     } else {
         if (BtlAnim_IsNew(c)) {
@@ -99,7 +99,7 @@ void RunCharged(BtlChar *c, int phase, int end) {
             BtlChar_PlayVoice(c, 37);
         }
         if (BtlAnim_Advance(c, 0)) BtlAct_Request(c, end);
-        if (BeforeFire(c)) BtlChar_SetFlag(c, 142);
+        if (BeforeFire(c)) BtlChar_SetFlag(c, BtlFlag::ChargingKiBlast);
     }
 }
 
@@ -109,7 +109,7 @@ int DashSector(BtlChar *c) { return BtlUtil_AngleToSector(BtlAct_GetFacingRelCam
 void EnterDash(BtlChar *c, int sector) {
     if (sector == 0 && LockedOn(c)) {
         c->work[0] |= kSteer;
-        BtlChar_SetHeldFlag(c, 14);
+        BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
     }
 }
 
@@ -141,17 +141,17 @@ void DashMove(BtlChar *c) {
     BtlMove_Advance(c, target, accel);
     BtlMove_ApplyGravity(c);
     BtlMove_RequestOrbit(c, F32(0x41A00000), F32(0x42480000));  // 20, 50
-    BtlChar_SetFlag(c, 202);
+    BtlChar_SetFlag(c, BtlFlag::CamYawFollowsFacing);
     BtlChar_SetFxBit(c, 11);
-    if (Submerged(c)) BtlChar_SetHeldFlag(c, 14);
+    if (Submerged(c)) BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
     if (steer) BtlMove_SetLeanX(c, c->pose.pitch);
 }
 
 void DecideDash(BtlChar *c) {
     if (!(BtlAnim_GetProgress(c) > kHalf)) return;
     BtlDecide_Attack(c, 0xC000);
-    if (Pred(c, 44)) Queue(c, ACT_3E);
-    if (Flag(c, 49)) TakeQueued(c);
+    if (Pred(c, BtlPred::Button1NewlyHeld)) Queue(c, ACT_3E);
+    if (Flag(c, BtlFlag::AnimEnded)) TakeQueued(c);
 }
 
 void StartCharged(BtlChar *c, int first) {
@@ -196,8 +196,8 @@ void BtlAct_KiBlastHandler(BtlChar *chr, int phase) {
             PitchMotions(c, m + 2, m + 4);
         } else if (RestPose(m)) {
             BtlAnim_Advance(c, 1);
-            if (!Flag(c, 52)) BtlAct_Request(c, ACT_NEUTRAL);
-            BtlChar_SetFlag(c, 135);
+            if (!Flag(c, BtlFlag::HitStop)) BtlAct_Request(c, ACT_NEUTRAL);
+            BtlChar_SetFlag(c, BtlFlag::F135);
         }
         StandStep(c);
         StrikeFrame(c);
@@ -210,7 +210,7 @@ void BtlAct_KiBlastHandler(BtlChar *chr, int phase) {
         if (RestPose(m)) {
             BtlDecide_Main(c, 0x81CEA);
             TakeQueued(c);
-        } else if ((m == kFirstHand || m == kSecondHand) && Flag(c, 49)) {
+        } else if ((m == kFirstHand || m == kSecondHand) && Flag(c, BtlFlag::AnimEnded)) {
             TakeQueued(c);
         }
         break;
@@ -233,7 +233,7 @@ void BtlAct_ChargedKiBlastHandler(BtlChar *chr, int phase) {
         break;
     }
     case kActDecide:
-        if (c->anim.cur == 124 && Pred(c, 91)) BtlAnim_Request(c, 125, kZero);
+        if (c->anim.cur == 124 && Pred(c, BtlPred::P091)) BtlAnim_Request(c, 125, kZero);
         break;
     default: break;
     }
@@ -282,7 +282,7 @@ void BtlAct_DashChargedKiBlastHandler(BtlChar *chr, int phase) {
     }
     case kActDecide: {
         const int m = c->anim.cur;
-        if (m >= 132 && m <= 140 && (m - 132) % 3 == 1 && Pred(c, 91)) BtlAnim_Request(c, m + 1, kZero);
+        if (m >= 132 && m <= 140 && (m - 132) % 3 == 1 && Pred(c, BtlPred::P091)) BtlAnim_Request(c, m + 1, kZero);
         break;
     }
     default: break;
@@ -303,7 +303,7 @@ void BtlAct_KiBlastB2(BtlChar *chr, int phase) {
         if (BtlAnim_Advance(c, 0)) BtlAct_Request(c, AirEnd(c));
         StandStep(c);
         BtlMove_BrakeVertical(c);
-        BtlChar_SetFlag(c, 213);
+        BtlChar_SetFlag(c, BtlFlag::StrikeRunning);
         AimDown(c);
         break;
     default: break;
@@ -319,12 +319,12 @@ void BtlAct_KiBlastChargeB3(BtlChar *chr, int phase) {
         if (m >= 141 && m <= 143) RunCharged(c, m - 141, AirEnd(c));
         StandStep(c);
         BtlMove_BrakeVertical(c);
-        BtlChar_SetFlag(c, 213);
+        BtlChar_SetFlag(c, BtlFlag::StrikeRunning);
         AimDown(c);
         break;
     }
     case kActDecide:
-        if (c->anim.cur == 142 && Pred(c, 91)) BtlAnim_Request(c, 143, kZero);
+        if (c->anim.cur == 142 && Pred(c, BtlPred::P091)) BtlAnim_Request(c, 143, kZero);
         break;
     default: break;
     }
@@ -337,12 +337,12 @@ void BtlAct_KiVolley95(BtlChar *chr, int phase) {
     case kActEnter:
         BtlAct_LatchAttack(c);
         BtlAnim_Play(c, kFirstHand, kStrikeBlend);
-        BtlChar_SetHeldFlag(c, 14);
+        BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
         BtlChar_PlayVoice(c, 20);
-        if (a.flags & 0x80) BtlChar_SetFlag(c, 205);
+        if (a.flags & 0x80) BtlChar_SetFlag(c, BtlFlag::CamSnap);
         if (a.cut >= 0) {
             ChrCam_RequestCut(c, 1, a.cut);
-            BtlChar_SetFlag(c, 39);
+            BtlChar_SetFlag(c, BtlFlag::F039);
         }
         if (a.level >= 1 && a.level <= 3) BtlChar_SetFxBit(c, 13);
         break;
@@ -367,7 +367,7 @@ void BtlAct_KiVolley95(BtlChar *chr, int phase) {
         StandStep(c);
         BtlMove_ApplyGravity(c);
         AimLevel(c, 17);
-        if ((a.flags & 0x40) && BtlChar_IsFlagRaised(c, 91) && a.cut >= 0) ChrCam_EndCut(c);
+        if ((a.flags & 0x40) && BtlChar_IsFlagRaised(c, BtlFlag::AttackLanded) && a.cut >= 0) ChrCam_EndCut(c);
         break;
     }
     default: break;

@@ -20,6 +20,8 @@
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
 #include "btl_act_hand.h"
+#include "maths/mathf.h"
+#include "port/core/log.h"
 #include "port/fpu/mathf.h"
 #include "port/gs/input.h"
 #include "port/online/replay_clip.h"
@@ -27,7 +29,6 @@
 using namespace act;
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDA);             // 3.1415925
 constexpr f32 kHalfPi = F32(0x3FC90FDA);         // 1.5707963
 constexpr f32 kQuarterPi = F32(0x3F490FDA);      // 0.7853981
 constexpr f32 kFast = F32(0x461C4000);           // 10000.0
@@ -100,8 +101,9 @@ int Loaded(BtlChar *c) {
         return 1;
     }
     if (++Waited(c) < kChangeWaitFrames) return 0;
-    std::fprintf(stderr, "qor: fighter %d: character change not loaded after %d frames; the change is dropped\n",
-                 c->player, kChangeWaitFrames);
+    Port_Log(LogArea::Battle, LogLevel::Error, LogStream::Err,
+             "qor: fighter %d: character change not loaded after %d frames; the change is dropped\n", c->player,
+             kChangeWaitFrames);
     Waited(c) = 0;
     return -1;
 }
@@ -112,18 +114,18 @@ bool Ended(BtlChar *c) {
     return c->work[3] == c->anim.cur + 1;
 }
 bool Plays(const BtlChar *c, int m) { return c->anim.cur == m; }
-void Flags(BtlChar *c, std::initializer_list<int> ns) {
-    for (int n : ns) BtlChar_SetFlag(c, n);
+void Flags(BtlChar *c, std::initializer_list<BtlFlag> ns) {
+    for (BtlFlag n : ns) BtlChar_SetFlag(c, n);
 }
 void Fx(BtlChar *c, std::initializer_list<int> ns) {
     for (int n : ns) BtlChar_SetFxBit(c, n);
 }
-void Clear(BtlChar *c, int lo, int hi) {
-    for (int n = lo; n <= hi; ++n) BtlChar_ClearFlag(c, n);
-}
+void Clear(BtlChar *c, BtlFlag lo, BtlFlag hi) { BtlChar_ClearFlagRange(c, lo, hi); }
 void Stop(BtlChar *c) { c->pose.speed = c->pose.fallSpeed = kZero; }
 void Event(BtlChar *c, int ev) { BtlEvent_Raise(c->side, ev); }
-void Body(BtlChar *c) { Flags(c, {66, 67, 68, 69, 70}); }
+void Body(BtlChar *c) {
+    Flags(c, {BtlFlag::NoBodyContact, BtlFlag::F067, BtlFlag::F068, BtlFlag::F069, BtlFlag::F070});
+}
 int Team(BtlChar *c) { return TagBattle_Active() ? TagBattle_Team(c->player) : c->side; }
 BtlChar *Opponent(BtlChar *c) { return BtlChar_Get(BtlOpp_GetPlayer(c)); }
 int OppBlows(BtlChar *c) {
@@ -131,7 +133,7 @@ int OppBlows(BtlChar *c) {
     return o ? o->clashCountB : 0;
 }
 void PushBackBy(BtlChar *c, f32 speed, f32 arg) {
-    BtlAct_PushAngle(c, BtlUtil_WrapAngle(c->pose.rot.y + kPi), speed, arg);
+    BtlAct_PushAngle(c, BtlUtil_WrapAngle(c->pose.rot.y + kMathfPi), speed, arg);
 }
 void Finish(BtlChar *c) { BtlActChange_Finish(c); }
 void Ability3(BtlChar *c, int hi, int mid, int lo, int bigger, int middle, int smaller, s32 *v, int sign) {
@@ -144,7 +146,9 @@ void Ability3(BtlChar *c, int hi, int mid, int lo, int bigger, int middle, int s
 // ---- change helpers ----
 
 void BtlActChange_SetFlags(BtlChar *chr) {
-    Flags(chr, {293, 298, 66, 67, 68, 69, 70, 187, 63, 296, 27, 26, 310});
+    Flags(chr, {BtlFlag::CinematicLevel2, BtlFlag::CinematicOwner, BtlFlag::NoBodyContact, BtlFlag::F067, BtlFlag::F068,
+                BtlFlag::F069, BtlFlag::F070, BtlFlag::NoMaxPowerDrain, BtlFlag::F063, BtlFlag::HoldsClock,
+                BtlFlag::LockOnBlockA, BtlFlag::F026, BtlFlag::InputBlocked});
     chr->holdAction = 1;
 }
 
@@ -208,7 +212,7 @@ void BtlActSwitch_SetEnterCut(BtlChar *chr) {
     BtlStage_GetStartPlace(Team(chr), &p, &r, 0);
     const f32 h = BtlAct_GetHeight(chr);
     const Vec4 eye{p.x, p.y - kPoint3 * h, p.z, kOne}, third{p.x, eye.y - kHalf * h, p.z, kOne}, z{};
-    ChrCam_SetCut(chr, &eye, &z, &eye, &z, &third, &z, -1, BtlUtil_WrapAngle(chr->pose.yaw + kPi), kZero, kZero,
+    ChrCam_SetCut(chr, &eye, &z, &eye, &z, &third, &z, -1, BtlUtil_WrapAngle(chr->pose.yaw + kMathfPi), kZero, kZero,
                   kZero, h + kFive, kZero, -1, -1, 17, 15, kCutFlags);
 }
 
@@ -222,7 +226,7 @@ void BtlAct_SwitchLeave(BtlChar *chr, int phase) {
         Stop(chr);
         BtlMove_SetHeading(chr, chr->pose.rot.y, kZero);
         BtlChar_SavePlacement(chr);
-        BtlChar_SetFlag(chr, 244);
+        BtlChar_SetFlag(chr, BtlFlag::PlaceCenter);
         BtlChar_ResetLook(chr);
         ChrCam_RequestCut(chr, 1, 2);
         break;
@@ -231,7 +235,7 @@ void BtlAct_SwitchLeave(BtlChar *chr, int phase) {
         if (chr->actionFrame >= 1) AskChara(chr, SwitchArgs(chr));
         if (Plays(chr, 238)) {
             if (BtlAnim_Advance(chr, 0)) {
-                BtlChar_SetFlag(chr, 51);
+                BtlChar_SetFlag(chr, BtlFlag::RootYawApplied);
                 BtlAnim_RequestSubToMain(chr);
                 BtlAnim_SetBlend(chr, kBlend);
                 BtlCharSnd_PlayCommon(chr, BtlParam_GetDashSound(chr));
@@ -239,7 +243,7 @@ void BtlAct_SwitchLeave(BtlChar *chr, int phase) {
             BtlMove_Fall(chr);
         } else if (Plays(chr, 47)) {
             BtlAnim_AdvanceLoop(chr, 0);
-            BtlChar_SetFlag(chr, 24);
+            BtlChar_SetFlag(chr, BtlFlag::F024);
             Fx(chr, {4, 58});
             const int n = chr->work[2]++;
             if (n <= 13) BtlMove_MoveVertical(chr, kRise, kFast);
@@ -249,7 +253,7 @@ void BtlAct_SwitchLeave(BtlChar *chr, int phase) {
                 BtlChar_SetFxBit(chr, 12);
                 BtlCharSnd_PlayCommon(chr, 32);
             }
-            if (c > 15) BtlChar_SetFlag(chr, 11);
+            if (c > 15) BtlChar_SetFlag(chr, BtlFlag::Invisible);
             if (c > 45) {
                 const int l = Loaded(chr);
                 if (l > 0) {
@@ -264,7 +268,7 @@ void BtlAct_SwitchLeave(BtlChar *chr, int phase) {
         }
         BtlMove_Step(chr, 6, 5, 7, kZero, kAccel);
         BtlActChange_SetFlags(chr);
-        Flags(chr, {301, 308});
+        Flags(chr, {BtlFlag::F301, BtlFlag::F308});
         break;
     }
     default: break;
@@ -280,7 +284,7 @@ void BtlAct_SwitchArriveWait(BtlChar *chr, int phase) {
     case kActRun:
         BtlMove_Step(chr, 6, 5, 7, kZero, kAccel);
         BtlActChange_SetFlags(chr);
-        Flags(chr, {301, 308, 11, 204});
+        Flags(chr, {BtlFlag::F301, BtlFlag::F308, BtlFlag::Invisible, BtlFlag::CamHeld});
         break;
     case kActDecide: BtlAct_Request(chr, ACT_SWITCH_ARRIVE_LAND); break;
     default: break;
@@ -291,7 +295,7 @@ void BtlAct_SwitchArriveLand(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(chr, 45, kBlend);
-        BtlChar_SetFlag(chr, 244);
+        BtlChar_SetFlag(chr, BtlFlag::PlaceCenter);
         ChrCam_RequestCut(chr, 1, 3);
         break;
     case kActRun:
@@ -301,26 +305,27 @@ void BtlAct_SwitchArriveLand(BtlChar *chr, int phase) {
                 BtlCharSnd_PlayCommon(chr, 32);
                 BtlChar_PlayVoice(chr, 15);
             }
-            if (BtlAnim_GetProgress(chr) < kHalf) BtlChar_SetFlag(chr, 11);
+            if (BtlAnim_GetProgress(chr) < kHalf) BtlChar_SetFlag(chr, BtlFlag::Invisible);
         } else if (Plays(chr, 0) || Plays(chr, 38)) {
             BtlAnim_AdvanceLoop(chr, 0);
             if (BtlAnim_GetProgress(chr) > kFifth) {
                 chr->work[1] = 1;
                 Event(chr, 91);
-                BtlChar_SetFlag(chr, 205);
+                BtlChar_SetFlag(chr, BtlFlag::CamSnap);
             }
         }
         BtlMove_Step(chr, 6, 5, 7, kZero, kAccel);
         BtlMove_BrakeVertical(chr);
         BtlActChange_SetFlags(chr);
-        Flags(chr, {301, 308});
+        Flags(chr, {BtlFlag::F301, BtlFlag::F308});
         break;
     case kActDecide:
         if (chr->work[1]) Finish(chr);
         break;
     case kActExit:
-        BtlChar_SetFlag(chr, 55);
-        if (!Flag(chr, 252) && !Flag(chr, 253)) Flags(chr, {245, 85});
+        BtlChar_SetFlag(chr, BtlFlag::NoBlend);
+        if (!Flag(chr, BtlFlag::WarpPos) && !Flag(chr, BtlFlag::WarpRot))
+            Flags(chr, {BtlFlag::PlaceSaved, BtlFlag::WarpBody});
         Event(chr, 78);
         BtlChar_AddStageTimer(kTwoSeconds);
         break;
@@ -335,7 +340,7 @@ void BtlAct_KoSwitchLoad(BtlChar *chr, int phase) {
         Stop(chr);
         BtlAct_PrepareSwitch(chr);
         if (BtlActSwitch_SetLeaveCut(chr)) chr->work[0] |= 1;
-        BtlChar_ClearFlag(chr, 270);
+        BtlChar_ClearFlag(chr, BtlFlag::MemberChangeAllowed);
         break;
     case kActRun:
         if (chr->actionFrame >= 1) AskChara(chr, SwitchArgs(chr));
@@ -352,10 +357,10 @@ void BtlAct_KoSwitchLoad(BtlChar *chr, int phase) {
         BtlMove_Step(chr, 6, 5, 7, kZero, kAccel);
         BtlMove_BrakeVertical(chr);
         BtlActChange_SetFlags(chr);
-        Flags(chr, {301, 308});
-        if (chr->work[0] & 1) BtlChar_SetFlag(chr, 11);
+        Flags(chr, {BtlFlag::F301, BtlFlag::F308});
+        if (chr->work[0] & 1) BtlChar_SetFlag(chr, BtlFlag::Invisible);
         break;
-    case kActExit: BtlChar_SetFlag(chr, 55); break;
+    case kActExit: BtlChar_SetFlag(chr, BtlFlag::NoBlend); break;
     default: break;
     }
 }
@@ -366,12 +371,12 @@ void BtlAct_KoSwitchEnterWait(BtlChar *chr, int phase) {
         BtlAnim_Play(chr, 0, kBlend);
         BtlChange_SetDone(chr->player);
         BtlActSwitch_SaveEntryPlacement(chr);
-        Flags(chr, {245, 85});
+        Flags(chr, {BtlFlag::PlaceSaved, BtlFlag::WarpBody});
         break;
     case kActRun:
         BtlMove_Step(chr, 6, 5, 7, kZero, kAccel);
         BtlActChange_SetFlags(chr);
-        Flags(chr, {301, 308, 11, 204});
+        Flags(chr, {BtlFlag::F301, BtlFlag::F308, BtlFlag::Invisible, BtlFlag::CamHeld});
         break;
     case kActDecide: BtlAct_Request(chr, ACT_KO_SWITCH_FLY_IN); break;
     default: break;
@@ -384,8 +389,8 @@ void BtlAct_KoSwitchFlyIn(BtlChar *chr, int phase) {
         BtlAnim_Play(chr, 25, kBlend);
         Vec4 p{}, r{};
         BtlStage_GetStartPlace(Team(chr), &p, &r, 0);
-        BtlMove_TurnToPoint(chr, &p, kPi, kPi);
-        BtlMove_TurnModelYaw(chr, kPi, kOne);
+        BtlMove_TurnToPoint(chr, &p, kMathfPi, kMathfPi);
+        BtlMove_TurnModelYaw(chr, kMathfPi, kOne);
         BtlCharSnd_PlayCommon(chr, BtlParam_GetDashSound(chr));
         BtlActSwitch_SetEnterCut(chr);
         break;
@@ -395,7 +400,7 @@ void BtlAct_KoSwitchFlyIn(BtlChar *chr, int phase) {
             BtlAnim_AdvanceLoop(chr, 0);
             BtlMove_Step(chr, 6, 6, 3, kFlyIn, kAccel);
             BtlMove_BrakeVertical(chr);
-            BtlChar_SetFlag(chr, 9);
+            BtlChar_SetFlag(chr, BtlFlag::F009);
             Fx(chr, {4, 10, 58});
         } else if (Plays(chr, 45)) {
             BtlAnim_AdvanceThen(chr, 0, kBlend, 0);
@@ -407,10 +412,10 @@ void BtlAct_KoSwitchFlyIn(BtlChar *chr, int phase) {
             BtlMove_ApplyGravity(chr);
         }
         BtlActChange_SetFlags(chr);
-        Flags(chr, {301, 308});
+        Flags(chr, {BtlFlag::F301, BtlFlag::F308});
         break;
     case kActDecide:
-        if (Plays(chr, 25) && (Standing(chr) || (Flag(chr, 31) && !Flag(chr, 32)))) {
+        if (Plays(chr, 25) && (Standing(chr) || (Flag(chr, BtlFlag::F031) && !Flag(chr, BtlFlag::F032)))) {
             BtlAnim_Request(chr, 45, kBlend);
             BtlChar_SetFxBit(chr, 53);
             BtlCharSnd_PlayCommon(chr, 37);
@@ -423,7 +428,7 @@ void BtlAct_KoSwitchFlyIn(BtlChar *chr, int phase) {
             if (n == 30) Event(chr, 91);
             if (n >= 31) {
                 // Flag 249 makes the fighter manager reset the round for everyone.
-                BtlChar_SetFlag(chr, 249);
+                BtlChar_SetFlag(chr, BtlFlag::RoundReset);
                 Event(chr, 78);
             }
         }
@@ -437,7 +442,7 @@ void BtlAct_RoundReset(BtlChar *chr, int phase) {
         Finish(chr);
     } else if (phase == kActExit) {
         BtlChar_SetFxBit(chr, 5);
-        Flags(chr, {213, 205, 55});
+        Flags(chr, {BtlFlag::StrikeRunning, BtlFlag::CamSnap, BtlFlag::NoBlend});
         BtlChar_AddStageTimer(kTwoSeconds);
     }
 }
@@ -462,16 +467,17 @@ void FormDecide(BtlChar *c) {
     if (c->work[1]) Finish(c);
 }
 void FormExit(BtlChar *c, bool landFlags, bool endCut, f32 timer) {
-    BtlChar_SetFlag(c, 55);
+    BtlChar_SetFlag(c, BtlFlag::NoBlend);
     Event(c, 77);
     BtlChar_AddStageTimer(timer);
     if (landFlags) {
-        if (!Flag(c, 252) && !Flag(c, 253)) Flags(c, {245, 85});
-        BtlChar_SetFlag(c, 218);
+        if (!Flag(c, BtlFlag::WarpPos) && !Flag(c, BtlFlag::WarpRot))
+            Flags(c, {BtlFlag::PlaceSaved, BtlFlag::WarpBody});
+        BtlChar_SetFlag(c, BtlFlag::CutSceneCamStop);
     }
     if (endCut) {
         ChrCam_EndCut(c);
-        BtlChar_SetFlag(c, 205);
+        BtlChar_SetFlag(c, BtlFlag::CamSnap);
     }
 }
 // Once loaded: the next motion, the cost, ready. A change that never loads ends the action.
@@ -501,8 +507,8 @@ void BtlAct_TransformA(BtlChar *chr, int phase) {
         FormEnter(chr);
         BtlAnim_Play(chr, 375, kBlend);
         BtlAnim_PlaySub(chr, 376);
-        BtlChar_SetHeldFlag(chr, 14);
-        BtlChar_SetFlag(chr, 41);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
+        BtlChar_SetFlag(chr, BtlFlag::F041);
         ChrCam_RequestCut(chr, 0, 4);
         break;
     case kActRun: {
@@ -529,7 +535,7 @@ void BtlAct_TransformA(BtlChar *chr, int phase) {
         } else if (Plays(chr, 377)) {
             if (BtlAnim_IsNew(chr)) {
                 BtlChange_SetDone(chr->player);
-                Flags(chr, {245, 85});
+                Flags(chr, {BtlFlag::PlaceSaved, BtlFlag::WarpBody});
                 BtlChar_SetFxBit(chr, 1);
                 if (special) BtlCharSnd_PlayVoice(chr, 47);
                 else BtlChar_PlayVoice(chr, 34);
@@ -559,8 +565,8 @@ void BtlAct_TransformB(BtlChar *chr, int phase) {
         FormEnter(chr);
         BtlAnim_Play(chr, 399, kBlend);
         BtlAnim_PlaySub(chr, 400);
-        BtlChar_SetHeldFlag(chr, 14);
-        BtlChar_SetFlag(chr, 41);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
+        BtlChar_SetFlag(chr, BtlFlag::F041);
         ChrCam_RequestCut(chr, 1, 0);
         BtlCharSnd_PlayCommon(chr, 84);
         AskChara(chr, FormArgs(chr));
@@ -578,7 +584,7 @@ void BtlAct_TransformB(BtlChar *chr, int phase) {
                 BtlChange_SetDone(chr->player);
                 BtlCharSnd_PlayStream(chr, 36148);
                 BtlChar_PlayVoice(chr, 34);
-                Flags(chr, {245, 85});
+                Flags(chr, {BtlFlag::PlaceSaved, BtlFlag::WarpBody});
             }
             if (BtlAnim_GetFrame(chr) < kThree) BtlChar_SetFxBit(chr, 3);
             if (BtlAnim_Advance(chr, 0)) EndMark(chr, false);
@@ -599,7 +605,7 @@ void BtlAct_TransformC(BtlChar *chr, int phase) {
     case kActEnter:
         FormEnter(chr);
         BtlAnim_Play(chr, 420, kBlend);
-        Flags(chr, {244, 215});
+        Flags(chr, {BtlFlag::PlaceCenter, BtlFlag::CutSceneCam0});
         break;
     case kActRun:
         if (chr->actionFrame == 1) {
@@ -610,14 +616,14 @@ void BtlAct_TransformC(BtlChar *chr, int phase) {
         if (Plays(chr, 420)) {
             if (Ended(chr) && TakeLoaded(chr, 377, 1)) {
                 BtlChar_SetFxBit(chr, 17);
-                BtlChar_SetFlag(chr, 303);
+                BtlChar_SetFlag(chr, BtlFlag::F303);
             }
         } else if (Plays(chr, 377)) {
             if (BtlAnim_IsNew(chr)) {
                 BtlChange_SetDone(chr->player);
                 BtlChar_SetFxBit(chr, 1);
                 BtlChar_PlayVoice(chr, 34);
-                BtlChar_SetFlag(chr, 217);
+                BtlChar_SetFlag(chr, BtlFlag::CutSceneCam2);
                 BtlChar_Vibrate(chr, kOne, kHalfSecond);
                 BtlCharSnd_PlayStream(chr, 36150);
             }
@@ -626,10 +632,10 @@ void BtlAct_TransformC(BtlChar *chr, int phase) {
         BtlMove_Step(chr, 6, 5, 7, kZero, kAccel);
         BtlMove_ApplyGravity(chr);
         BtlActChange_SetFlags(chr);
-        BtlChar_SetFlag(chr, 301);
+        BtlChar_SetFlag(chr, BtlFlag::F301);
         BtlChar_SetFxBit(chr, 20);
-        if (chr->form.kind == 4) BtlChar_SetFlag(chr, 306);
-        if (chr->form.kind == 3) BtlChar_SetFlag(chr, 307);
+        if (chr->form.kind == 4) BtlChar_SetFlag(chr, BtlFlag::F306);
+        if (chr->form.kind == 3) BtlChar_SetFlag(chr, BtlFlag::F307);
         break;
     case kActDecide: FormDecide(chr); break;
     case kActExit: FormExit(chr, true, false, kTwoSeconds); break;
@@ -654,12 +660,12 @@ void BtlAct_TransformD(BtlChar *chr, int phase) {
         if (Plays(chr, 43)) {
             if (BtlAnim_Advance(chr, 0)) BtlAnim_RequestSubToMain(chr);
             BtlMove_MoveVertical(chr, kRiseD, kAccel);
-            BtlChar_SetFlag(chr, 24);
+            BtlChar_SetFlag(chr, BtlFlag::F024);
         } else if (Plays(chr, 382)) {
             if (BtlAnim_IsNew(chr)) {
                 ChrCam_RequestCut(chr, 0, 5);
                 BtlChar_PlayVoice(chr, 38);
-                BtlChar_SetFlag(chr, 247);
+                BtlChar_SetFlag(chr, BtlFlag::PlaceCenterHigh);
             }
             BtlAnim_AdvanceLoop(chr, 0);
             chr->pose.fallSpeed = kZero;
@@ -670,19 +676,19 @@ void BtlAct_TransformD(BtlChar *chr, int phase) {
             if (BtlAnim_IsNew(chr)) {
                 BtlChange_SetDone(chr->player);
                 BtlPartner_PlayAnim(chr, 418);
-                Flags(chr, {244, 215});
+                Flags(chr, {BtlFlag::PlaceCenter, BtlFlag::CutSceneCam0});
                 BtlChar_SetFxBit(chr, 0);
             }
             if (Ended(chr)) TakeLoaded(chr, 377, 1);
             BtlPartner_StepAnim(chr);
             BtlMove_BrakeVertical(chr);
             BtlChar_SetFxBit(chr, 20);
-            BtlChar_SetFlag(chr, 303);
+            BtlChar_SetFlag(chr, BtlFlag::F303);
         } else if (Plays(chr, 377)) {
             if (BtlAnim_IsNew(chr)) {
-                BtlChar_SetFlag(chr, 244);
+                BtlChar_SetFlag(chr, BtlFlag::PlaceCenter);
                 BtlPartner_Release(chr);
-                BtlChar_SetFlag(chr, 217);
+                BtlChar_SetFlag(chr, BtlFlag::CutSceneCam2);
                 BtlCharSnd_PlayStream(chr, 36150);
                 BtlChar_SetFxBit(chr, 1);
             }
@@ -695,7 +701,7 @@ void BtlAct_TransformD(BtlChar *chr, int phase) {
         }
         BtlMove_Step(chr, 6, 5, 7, kZero, kAccel);
         BtlActChange_SetFlags(chr);
-        BtlChar_SetFlag(chr, 301);
+        BtlChar_SetFlag(chr, BtlFlag::F301);
         break;
     case kActDecide: FormDecide(chr); break;
     case kActExit: FormExit(chr, true, true, kTwoSeconds); break;
@@ -709,8 +715,8 @@ void BtlAct_TransformE(BtlChar *chr, int phase) {
         FormEnter(chr);
         BtlAnim_Play(chr, 375, kBlend);
         BtlAnim_PlaySub(chr, 376);
-        BtlChar_SetHeldFlag(chr, 14);
-        BtlChar_SetFlag(chr, 41);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
+        BtlChar_SetFlag(chr, BtlFlag::F041);
         ChrCam_RequestCut(chr, 0, 4);
         break;
     case kActRun:
@@ -736,7 +742,7 @@ void BtlAct_TransformE(BtlChar *chr, int phase) {
         } else if (Plays(chr, 377)) {
             if (BtlAnim_IsNew(chr)) {
                 BtlChange_SetDone(chr->player);
-                Flags(chr, {245, 85});
+                Flags(chr, {BtlFlag::PlaceSaved, BtlFlag::WarpBody});
                 BtlChar_SetFxBit(chr, 1);
                 BtlChar_PlayVoice(chr, 34);
                 ChrCam_RequestCut(chr, 0, 6);
@@ -795,30 +801,30 @@ void BtlAct_Fusion(BtlChar *chr, int phase) {
         } else if (Plays(chr, 32)) {
             if (Ended(chr)) {
                 chr->pose.fallSpeed = kZero;
-                if (TakeLoaded(chr, 418 + n, 0)) BtlChar_SetFlag(chr, 11);
+                if (TakeLoaded(chr, 418 + n, 0)) BtlChar_SetFlag(chr, BtlFlag::Invisible);
             } else {
                 BtlMove_MoveVertical(chr, kRise, kFast);
             }
-            BtlChar_SetFlag(chr, 24);
+            BtlChar_SetFlag(chr, BtlFlag::F024);
         } else if (Plays(chr, 418 + n)) {
             if (BtlAnim_IsNew(chr)) {
                 BtlChange_SetDone(chr->player);
                 BtlPartner_PlayAnim(chr, 418 + n);
                 if (BtlMember_HasAbilityOf(chr, chr->form.partner, 121)) BtlPartner_SetFlag80(chr, 1);
                 BtlChar_SetFxBit(chr, 0);
-                BtlChar_SetFlag(chr, 244);
-                BtlChar_SetFlag(chr, 215 + n);
+                BtlChar_SetFlag(chr, BtlFlag::PlaceCenter);
+                BtlChar_SetFlag(chr, BtlFlag_Nth(BtlFlag::CutSceneCam0, n));
             }
-            BtlChar_SetFlag(chr, 304 + n);
+            BtlChar_SetFlag(chr, BtlFlag_Nth(BtlFlag::F304, n));
             if (Ended(chr)) TakeLoaded(chr, 420, 2);
             BtlPartner_StepAnim(chr);
             BtlMove_BrakeVertical(chr);
             BtlChar_SetFxBit(chr, 20);
         } else if (Plays(chr, 420)) {
             if (BtlAnim_IsNew(chr)) {
-                BtlChar_SetFlag(chr, 244);
+                BtlChar_SetFlag(chr, BtlFlag::PlaceCenter);
                 BtlPartner_Release(chr);
-                BtlChar_SetFlag(chr, 217);
+                BtlChar_SetFlag(chr, BtlFlag::CutSceneCam2);
                 BtlChar_SetFxBit(chr, 1);
                 BtlChar_Vibrate(chr, kOne, kHalfSecond);
                 BtlCharSnd_PlayStream(chr, 36150 + 2 * n);
@@ -832,7 +838,7 @@ void BtlAct_Fusion(BtlChar *chr, int phase) {
         }
         BtlMove_Step(chr, 6, 5, 7, kZero, kAccel);
         BtlActChange_SetFlags(chr);
-        BtlChar_SetFlag(chr, 301);
+        BtlChar_SetFlag(chr, BtlFlag::F301);
         break;
     case kActDecide: FormDecide(chr); break;
     case kActExit: FormExit(chr, true, true, kFourSeconds); break;
@@ -843,7 +849,7 @@ void BtlAct_Fusion(BtlChar *chr, int phase) {
 // ---- clashes ----
 
 namespace {
-constexpr int kClashPress = 79, kStrugglePress = 80;
+
 // combo.timer (the combo display hold) stays at 30 through a clash.
 constexpr u32 kDirButtons = 0x78000000u, kDirFirst = 0x8000000u;
 
@@ -851,8 +857,8 @@ constexpr u32 kDirButtons = 0x78000000u, kDirFirst = 0x8000000u;
 bool Beat(const BtlChar *c, int n) { return c->actionFrame > 0 && c->actionFrame % n == 0; }
 
 void CountBlows(BtlChar *c) {
-    if (TagFusion_ClashExtra(c->player, kClashPress)) BtlAct_CountAndMarkOpponent(c);
-    if (Pred(c, kClashPress)) {
+    if (TagFusion_ClashExtra(c->player, BtlPred_Num(BtlPred::ClashPress))) BtlAct_CountAndMarkOpponent(c);
+    if (Pred(c, BtlPred::ClashPress)) {
         BtlAct_CountAndMarkOpponent(c);
         Port_ClashLog(c->player, "blow clash", 1, c->clashCountB, c->actionFrame);
     } else {
@@ -874,7 +880,7 @@ void RunLoss(BtlChar *c, int perBlow) {
         BtlMember_Damage(c, perBlow * OppBlows(c), 8);
         BtlChar_PlayVoice(c, 26);
     }
-    Flags(c, {149, 150});
+    Flags(c, {BtlFlag::InHitChain, BtlFlag::F150});
 }
 
 // Prompt timing by level: seconds of the round motion and frames waited before it.
@@ -927,17 +933,17 @@ void BtlAct_ClashBlowsHandler(BtlChar *chr, int phase) {
             const int cls = BtlAct_GetIdClass(chr->act.prev);
             chr->work[2] = cls == 4 ? 100000 : (cls == 2 || cls == 3) ? BtlSuper_GetKiCost(chr, cls) / 2 : 0;
         }
-        Clear(chr, 191, 195);
+        Clear(chr, BtlFlag::F191, BtlFlag::StruggleEnded);
         break;
     }
     case kActRun: {
         const int m = chr->anim.cur;
         if (m == 371 || m == 372) {
             BtlAnim_AdvanceLoop(chr, 0);
-            Flags(chr, {316, 237});
+            Flags(chr, {BtlFlag::NoDrainGain, BtlFlag::F237});
             CountBlows(chr);
             chr->combo.timer = 30;
-            if (Flag(chr, 191)) {
+            if (Flag(chr, BtlFlag::F191)) {
                 BtlAnim_Request(chr, 373, kBlend);
                 BtlAct_CountAndMarkOpponent(chr);
                 chr->combo.timer = 0;
@@ -945,7 +951,7 @@ void BtlAct_ClashBlowsHandler(BtlChar *chr, int phase) {
                     BtlMember_AddKi(chr, chr->work[2]);
                     if (MaxPower(chr)) BtlMember_AddMaxPower(chr, 30000);
                 }
-            } else if (Flag(chr, 192)) {
+            } else if (Flag(chr, BtlFlag::F192)) {
                 BtlAnim_Request(chr, 374, kBlend);
             }
         } else if (m == 373) {
@@ -959,15 +965,15 @@ void BtlAct_ClashBlowsHandler(BtlChar *chr, int phase) {
         BtlMove_SetDirection(chr, 3);
         BtlMove_Advance(chr, kAccel, kFast);
         BtlMove_ApplyGravity(chr);
-        Flags(chr, {187, 296});
+        Flags(chr, {BtlFlag::NoMaxPowerDrain, BtlFlag::HoldsClock});
         BtlChar_Vibrate(chr, kOne, kTenth);
-        Flags(chr, {210, 308, 238, 315});
+        Flags(chr, {BtlFlag::LockSideFrozen, BtlFlag::F308, BtlFlag::F238, BtlFlag::NoHitTimer});
         Body(chr);
         break;
     }
     case kActExit:
         chr->clashCountB = 0;
-        Clear(chr, 191, 195);
+        Clear(chr, BtlFlag::F191, BtlFlag::StruggleEnded);
         break;
     default: break;
     }
@@ -984,12 +990,12 @@ void BtlAct_ClashVanishHandler(BtlChar *chr, int phase) {
         break;
     case kActRun:
         if (Ended(chr)) {
-            BtlChar_SetFlag(chr, 11);
+            BtlChar_SetFlag(chr, BtlFlag::Invisible);
             if (++chr->work[2] == 6) BtlAct_Request(chr, ACT_CLASH_EXCHANGE);
         }
         BtlMove_Step(chr, 2, 5, 2, kZero, kAccel);
         BtlMove_ApplyGravity(chr);
-        Flags(chr, {187, 296});
+        Flags(chr, {BtlFlag::NoMaxPowerDrain, BtlFlag::HoldsClock});
         Body(chr);
         break;
     default: break;
@@ -1010,7 +1016,7 @@ void BtlAct_ClashExchangeHandler(BtlChar *chr, int phase) {
         BtlAnim_Play(chr, m, kBlend);
         BtlAnim_EnableHandle(chr);
         Stop(chr);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         BtlChar_RequestPlaceOnPath(chr);
         chr->unkE58 = -1;
         break;
@@ -1025,11 +1031,11 @@ void BtlAct_ClashExchangeHandler(BtlChar *chr, int phase) {
             ExchangeTiming(x->level, &seconds, &wait);
             if (chr->work[2] < wait) {
                 ++chr->work[2];
-                BtlChar_SetFlag(chr, 11);
+                BtlChar_SetFlag(chr, BtlFlag::Invisible);
             } else {
                 BtlAnim_SetDuration(chr, seconds);
                 BtlAnim_Advance(chr, 0);
-                if (BtlAnim_GetProgress(chr) < kTenth) BtlChar_SetFlag(chr, 11);
+                if (BtlAnim_GetProgress(chr) < kTenth) BtlChar_SetFlag(chr, BtlFlag::Invisible);
                 else speed = kExchangeSpeed;
                 if (BtlAnim_PassedRatio(chr, kTenth)) {
                     BtlChar_SetFxBit(chr, 12);
@@ -1040,13 +1046,13 @@ void BtlAct_ClashExchangeHandler(BtlChar *chr, int phase) {
                         BtlCharSnd_PlayCommon(chr, 75);
                     }
                 }
-                if (BtlAnim_GetProgress(chr) > kPoint7) Flags(chr, {11, 196});
+                if (BtlAnim_GetProgress(chr) > kPoint7) Flags(chr, {BtlFlag::Invisible, BtlFlag::ClashAnswered});
             }
             if (chr->actionFrame >= 1) {
-                BtlChar_SetFlag(chr, 233 + (x->pick & 3));
+                BtlChar_SetFlag(chr, BtlFlag_Nth(BtlFlag::F233, (x->pick & 3)));
                 Answer(chr, *x);
             }
-            BtlChar_SetFlag(chr, 24);
+            BtlChar_SetFlag(chr, BtlFlag::F024);
             chr->combo.timer = 30;
         } else if (m == 373) {
             if (BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, ACT_NEUTRAL);
@@ -1055,32 +1061,32 @@ void BtlAct_ClashExchangeHandler(BtlChar *chr, int phase) {
         }
         BtlMove_Step(chr, 2, 5, 2, speed, kFast);
         BtlMove_ApplyGravity(chr);
-        Flags(chr, {187, 296, 308, 238});
+        Flags(chr, {BtlFlag::NoMaxPowerDrain, BtlFlag::HoldsClock, BtlFlag::F308, BtlFlag::F238});
         Body(chr);
-        BtlChar_SetFlag(chr, 145);
+        BtlChar_SetFlag(chr, BtlFlag::F145);
         break;
     }
     case kActDecide:
-        if (Flag(chr, 197)) BtlAct_Request(chr, ACT_CLASH_EXCHANGE);
-        if (Flag(chr, 198)) BtlAct_Request(chr, ACT_NEUTRAL);
-        if (Flag(chr, 199)) {
+        if (Flag(chr, BtlFlag::F197)) BtlAct_Request(chr, ACT_CLASH_EXCHANGE);
+        if (Flag(chr, BtlFlag::F198)) BtlAct_Request(chr, ACT_NEUTRAL);
+        if (Flag(chr, BtlFlag::F199)) {
             BtlAnim_Request(chr, 373, kBlend);
             chr->combo.timer = 0;
         }
-        if (Flag(chr, 200)) BtlAnim_Request(chr, 374, kBlend);
+        if (Flag(chr, BtlFlag::F200)) BtlAnim_Request(chr, 374, kBlend);
         break;
     case kActExit:
         if (chr->act.request == ACT_CLASH_EXCHANGE) break;
         chr->clashCountB = 0;
-        BtlChar_ClearFlag(chr, 11);
+        BtlChar_ClearFlag(chr, BtlFlag::Invisible);
         if (KrvBalance_UsesOnlineRules() && chr->anim.cur == 373 && BtlParam_CanFly(chr) &&
             chr->act.request == ACT_NEUTRAL) {
             chr->pose.fallSpeed = kZero;
-            BtlChar_SetHeldFlag(chr, 14);
+            BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         } else {
-            BtlChar_ClearFlag(chr, 14);
+            BtlChar_ClearFlag(chr, BtlFlag::Hovering);
         }
-        Clear(chr, 196, 200);
+        Clear(chr, BtlFlag::ClashAnswered, BtlFlag::F200);
         ChrCam_EndCut(chr);
         break;
     default: break;
@@ -1094,9 +1100,9 @@ void BtlAct_ClashStruggleHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter: {
         BtlAnim_Play(chr, pointed ? 364 : base + 3, kBlend);
-        BtlChar_ClearFlag(chr, 170);
-        Clear(chr, 191, 195);
-        BtlChar_ClearFlag(chr, 287);
+        BtlChar_ClearFlag(chr, BtlFlag::FxTechStep3);
+        Clear(chr, BtlFlag::F191, BtlFlag::StruggleEnded);
+        BtlChar_ClearFlag(chr, BtlFlag::StoryTechAllowed);
         s32 v = BtlSuper_GetUnk1E(chr, cls) / 20;
         Ability3(chr, 20, 19, 18, 10, 6, 3, &v, 1);
         Ability3(chr, 106, 105, 104, 10, 6, 3, &v, -1);
@@ -1111,32 +1117,32 @@ void BtlAct_ClashStruggleHandler(BtlChar *chr, int phase) {
         }
         BtlMove_Step(chr, 2, 5, 2, kZero, kAccel);
         BtlMove_ApplyGravity(chr);
-        Flags(chr, {187, 296});
+        Flags(chr, {BtlFlag::NoMaxPowerDrain, BtlFlag::HoldsClock});
         BtlChar_SetFxBit(chr, 16);
         ChrCam_AddShake(chr, kFive, kTenth);
-        BtlChar_SetFlag(chr, 232);
+        BtlChar_SetFlag(chr, BtlFlag::F232);
         BtlChar_Vibrate(chr, kOne, kTenth);
-        BtlChar_SetFlag(chr, 210);
+        BtlChar_SetFlag(chr, BtlFlag::LockSideFrozen);
         PushBackBy(chr, kOne, kFive);
         Body(chr);
-        BtlChar_SetFlag(chr, 308);
+        BtlChar_SetFlag(chr, BtlFlag::F308);
         // Presses count only once the struggle has settled in.
         if (chr->actionFrame >= 16) {
-            if (TagFusion_ClashExtra(chr->player, kStrugglePress)) chr->clashCountA += 3;
-            if (Pred(chr, kStrugglePress)) {
+            if (TagFusion_ClashExtra(chr->player, BtlPred_Num(BtlPred::StrugglePress))) chr->clashCountA += 3;
+            if (Pred(chr, BtlPred::StrugglePress)) {
                 chr->clashCountA += 3;
                 Port_ClashLog(chr->player, "beam clash", 1, chr->clashCountA, chr->actionFrame);
             }
         }
         break;
     case kActDecide:
-        if (Flag(chr, 114)) BtlAct_Request(chr, 299 + cls);
-        else if (Flag(chr, 195)) BtlAct_Request(chr, ACT_NEUTRAL);
-        else if (Flag(chr, 194)) BtlAct_Request(chr, ACT_CLASH_LOST);
+        if (Flag(chr, BtlFlag::ConnectedAsThrow)) BtlAct_Request(chr, 299 + cls);
+        else if (Flag(chr, BtlFlag::StruggleEnded)) BtlAct_Request(chr, ACT_NEUTRAL);
+        else if (Flag(chr, BtlFlag::StruggleLost)) BtlAct_Request(chr, ACT_CLASH_LOST);
         break;
     case kActExit:
         BtlSuper_Leave(chr, cls);
-        Clear(chr, 191, 195);
+        Clear(chr, BtlFlag::F191, BtlFlag::StruggleEnded);
         Port_ClashLog(chr->player, "beam clash", 0, chr->clashCountA, chr->actionFrame);
         chr->clashCountA = 0;
         break;
@@ -1183,14 +1189,15 @@ void BtlAct_ClashLostHandler(BtlChar *chr, int phase) {
                 BtlAnim_JumpToEnd(chr);
                 BtlAnim_EnableHandle(chr);
                 BtlChange_SetDone(chr->player);
-                Flags(chr, {245, 85});
+                Flags(chr, {BtlFlag::PlaceSaved, BtlFlag::WarpBody});
                 chr->work[1] = 1;
                 chr->work[2] = 2;
             }
         }
         BtlMove_Step(chr, 6, 5, 2, kZero, kAccel);
         BtlMove_ApplyGravity(chr);
-        Flags(chr, {293, 187, 296, 210, 149, 150});
+        Flags(chr, {BtlFlag::CinematicLevel2, BtlFlag::NoMaxPowerDrain, BtlFlag::HoldsClock, BtlFlag::LockSideFrozen,
+                    BtlFlag::InHitChain, BtlFlag::F150});
         PushBackBy(chr, kOne, kFive);
         Body(chr);
         chr->holdAction = 1;
@@ -1198,13 +1205,13 @@ void BtlAct_ClashLostHandler(BtlChar *chr, int phase) {
     }
     case kActDecide:
         if (chr->work[1]) {
-            BtlChar_SetHeldFlag(chr, 29);
-            BtlChar_SetHeldFlag(chr, 30);
+            BtlChar_SetHeldFlag(chr, BtlFlag::ControlLockA);
+            BtlChar_SetHeldFlag(chr, BtlFlag::ControlLockB);
             BtlAct_Request(chr, ACT_FALL);
         }
         break;
     case kActExit:
-        Clear(chr, 191, 195);
+        Clear(chr, BtlFlag::F191, BtlFlag::StruggleEnded);
         BtlChar_AddStageTimer(kFourSeconds);
         break;
     default: break;

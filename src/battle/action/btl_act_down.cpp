@@ -32,16 +32,16 @@ bool Free(BtlChar *c) { return BtlChar_IsFree(c) != 0; }
 bool SavedAir(BtlChar *c) { return BtlAct_IsAirMotion(c, 1) != 0; }
 int Air(BtlChar *c) { return BtlAct_IsAirMotion(c, 0) ? 1 : 0; }
 bool Stage4Or27() { return BtlChar_IsStage4Or27() != 0; }
-void Hover(BtlChar *c) { BtlChar_SetHeldFlag(c, 14); }
-void NoHover(BtlChar *c) { BtlChar_ClearFlag(c, 14); }
+void Hover(BtlChar *c) { BtlChar_SetHeldFlag(c, BtlFlag::Hovering); }
+void NoHover(BtlChar *c) { BtlChar_ClearFlag(c, BtlFlag::Hovering); }
 void IdleFollowUp(BtlChar *c) { BtlAct_Request(c, BtlAct_GetIdleFollowUp(c)); }
 void DownAction(BtlChar *c) { BtlAct_Request(c, BtlAct_GetDownAction(c)); }
 void Recover(BtlChar *c) { BtlAct_Request(c, Param(c, ActParam::CanFly) ? ACT_RECOVER_2 : ACT_RECOVER_0); }
 
 // The member's gauge asks for mashing; each press while free takes one off the presses still needed.
 void Mash(BtlChar *c, bool fall) {
-    if (!Tired(c) || !Free(c) || (fall && Flag(c, 29))) return;
-    BtlChar_SetFlag(c, 231);
+    if (!Tired(c) || !Free(c) || (fall && Flag(c, BtlFlag::ControlLockA))) return;
+    BtlChar_SetFlag(c, BtlFlag::MashPrompt);
     if (BtlInput_IsPressed(c, kMashButton)) c->unk1000 -= 1;
 }
 bool MashDone(BtlChar *c) { return !Tired(c) || c->unk1000 <= 0; }
@@ -66,7 +66,7 @@ void BtlAct_LieDownHandler(BtlChar *chr, int phase) {
         break;
     case kActRun: {
         BtlAnim_AdvanceLoop(chr, 0);
-        if (!Flag(chr, 52)) {
+        if (!Flag(chr, BtlFlag::HitStop)) {
             const int want = BtlActB_PickDownAnim(chr);
             if (want != chr->anim.cur) BtlAnim_Request(chr, want, kBlend);
         }
@@ -84,22 +84,22 @@ void BtlAct_LieDownHandler(BtlChar *chr, int phase) {
         BtlMove_Step(chr, 6, 5, 6, kZero, accel);
         if (Submerged(chr)) Hover(chr);
         if (Tired(chr)) {
-            BtlChar_SetFlag(chr, 150);
+            BtlChar_SetFlag(chr, BtlFlag::F150);
             Mash(chr, false);
         }
-        if (BtlChar_IsDead(chr)) BtlChar_SetFlag(chr, 311);
+        if (BtlChar_IsDead(chr)) BtlChar_SetFlag(chr, BtlFlag::Dead);
         // The knocked-out member is replaced only once the body has settled (213..216).
         if (LyingCounts(m) && BtlActB_TickMemberChange(chr, &chr->work[2])) BtlAct_Request(chr, ACT_KO_SWITCH_LOAD);
         break;
     }
     case kActDecide:
-        if (!Standing(chr) && !BtlChar_TestPrevFlag(chr, 15) && !Flag(chr, 31) && !Submerged(chr) &&
-            BtlAct_GetHeight(chr) > kAirborne * BtlAct_N().charaHeight(chr->objId))
+        if (!Standing(chr) && !BtlChar_TestPrevFlag(chr, BtlFlag::OnGround) && !Flag(chr, BtlFlag::F031) &&
+            !Submerged(chr) && BtlAct_GetHeight(chr) > kAirborne * BtlAct_N().charaHeight(chr->objId))
             BtlAct_Request(chr, ACT_FALL);
         if (Free(chr)) {
             if (chr->actionFrame > kGetUpAlone) BtlAct_Request(chr, Submerged(chr) ? ACT_E6 : ACT_GET_UP_0);
             if (MashDone(chr)) TakeRecovery(chr);
-            if (Stage4Or27() && Flag(chr, 23)) BtlAct_Request(chr, ACT_E6);
+            if (Stage4Or27() && Flag(chr, BtlFlag::StageContact3)) BtlAct_Request(chr, ACT_E6);
         }
         if (chr->react.stunTimer > 0) BtlAct_Request(chr, ACT_AIR_STUN);
         break;
@@ -121,7 +121,7 @@ void BtlAct_FallHandler(BtlChar *chr, int phase) {
         BtlMove_Fall(chr);
         BtlActB_SetReactionFlags(chr);
         if (Tired(chr)) {
-            BtlChar_SetFlag(chr, 150);
+            BtlChar_SetFlag(chr, BtlFlag::F150);
             Mash(chr, true);
         }
         break;
@@ -129,13 +129,13 @@ void BtlAct_FallHandler(BtlChar *chr, int phase) {
         bool land;
         if (Stage4Or27()) {
             land = Standing(chr);
-            if (!land && Flag(chr, 23) && Free(chr)) BtlAct_Request(chr, ACT_E6);
+            if (!land && Flag(chr, BtlFlag::StageContact3) && Free(chr)) BtlAct_Request(chr, ACT_E6);
         } else {
-            land = BtlAct_GetFramesToGround(chr) < kTwo || Standing(chr) || Flag(chr, 31);
+            land = BtlAct_GetFramesToGround(chr) < kTwo || Standing(chr) || Flag(chr, BtlFlag::F031);
         }
         if (land) {
             BtlAct_Request(chr, ACT_DOWN_2);
-            if (Free(chr) && !Flag(chr, 30)) {
+            if (Free(chr) && !Flag(chr, BtlFlag::ControlLockB)) {
                 BtlColl_AddActionBit(chr, ACT_RECOVER_0);
                 if (BtlInput_IsHeld(chr, kStick)) Recover(chr);
             }
@@ -144,8 +144,8 @@ void BtlAct_FallHandler(BtlChar *chr, int phase) {
                 BtlAct_Request(chr, ACT_KO_SWITCH_LOAD);
         }
         if (Submerged(chr)) DownAction(chr);
-        if (Flag(chr, 22) && Free(chr)) BtlAct_Request(chr, ACT_E6);
-        if (BtlInput_IsPressed(chr, kMashButton) && Free(chr) && !Flag(chr, 29) && MashDone(chr))
+        if (Flag(chr, BtlFlag::StageContact2) && Free(chr)) BtlAct_Request(chr, ACT_E6);
+        if (BtlInput_IsPressed(chr, kMashButton) && Free(chr) && !Flag(chr, BtlFlag::ControlLockA) && MashDone(chr))
             BtlAct_Request(chr, ACT_E6);
         break;
     }
@@ -191,7 +191,7 @@ void BtlAct_DownHandler(BtlChar *chr, int phase) {
             if (id == ACT_DOWN_2 || id == ACT_DOWN_3) BtlAct_Request(chr, ACT_DOWN_1);
             else DownAction(chr);
         }
-        if (Stage4Or27() && Free(chr) && Flag(chr, 23)) BtlAct_Request(chr, ACT_E6);
+        if (Stage4Or27() && Free(chr) && Flag(chr, BtlFlag::StageContact3)) BtlAct_Request(chr, ACT_E6);
         BtlMove_Step(chr, 6, 5, 6, kZero, kLieAccel);
         BtlMove_ApplyGravity(chr);
         BtlActB_SetReactionFlags(chr);
@@ -230,7 +230,7 @@ void BtlAct_GetUpHandler(BtlChar *chr, int phase) {
         if (BtlAnim_Advance(chr, 0)) IdleFollowUp(chr);
         BtlMove_Step(chr, 6, 5, 6, kZero, kUpAccel);
         BtlMove_ApplyGravity(chr);
-        BtlChar_SetFlag(chr, 65);
+        BtlChar_SetFlag(chr, BtlFlag::F065);
         BtlMove_RequestOrbit(chr, kOrbitNear, kOrbitFar);
         if (Submerged(chr)) Hover(chr);
         break;
@@ -252,8 +252,8 @@ void BtlAct_ActionE6(BtlChar *chr, int phase) {
         if (BtlAnim_Advance(chr, 0)) IdleFollowUp(chr);
         BtlMove_Step(chr, 6, 5, 7, kZero, kUpAccel);
         BtlMove_ApplyGravity(chr);
-        BtlChar_SetFlag(chr, 65);
-        BtlChar_SetFlag(chr, 149);
+        BtlChar_SetFlag(chr, BtlFlag::F065);
+        BtlChar_SetFlag(chr, BtlFlag::InHitChain);
         break;
     case kActDecide:
         if (!(BtlAnim_GetProgress(chr) > kActLate)) break;
@@ -264,7 +264,7 @@ void BtlAct_ActionE6(BtlChar *chr, int phase) {
         }
         if (BtlAct_HasQueued(chr)) TakeQueued(chr);
         break;
-    case kActExit: BtlChar_SetFlag(chr, 51); break;
+    case kActExit: BtlChar_SetFlag(chr, BtlFlag::RootYawApplied); break;
     default: break;
     }
 }
@@ -334,7 +334,7 @@ void BtlAct_ActionEA(BtlChar *chr, int phase) {
         BtlActB_SetReactionFlags(chr);
         break;
     case kActDecide:
-        if (!Flag(chr, 190)) BtlAct_Request(chr, ACT_NEUTRAL);
+        if (!Flag(chr, BtlFlag::GuardCrushed)) BtlAct_Request(chr, ACT_NEUTRAL);
         break;
     default: break;
     }
@@ -347,7 +347,7 @@ void BtlAct_ActionEB(BtlChar *chr, int phase) {
         BtlAnim_AdvanceLoop(chr, 0);
         BtlMove_Step(chr, 6, 6, 7, kZero, kAccel);
         BtlMove_BrakeVertical(chr);
-        BtlChar_SetFlag(chr, 11);
+        BtlChar_SetFlag(chr, BtlFlag::Invisible);
         if (BtlActB_TickMemberChange(chr, &chr->work[2])) BtlAct_Request(chr, ACT_KO_SWITCH_LOAD);
         break;
     default: break;
@@ -379,7 +379,7 @@ void BtlAct_AirStunHandler(BtlChar *chr, int phase) {
         if (Submerged(chr)) BtlMove_MoveVertical(chr, kFloatUp, kAccel);
         else BtlMove_Fall(chr);
         BtlActB_SetReactionFlags(chr);
-        BtlChar_SetFlag(chr, 42);
+        BtlChar_SetFlag(chr, BtlFlag::F042);
         break;
     case kActDecide:
         if (chr->react.stunTimer <= 0) DownAction(chr);

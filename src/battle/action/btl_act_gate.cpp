@@ -18,8 +18,10 @@ namespace {
 constexpr f32 kHalfPi = F32(0x3FC90FDA);
 
 bool AllowedFor(BtlChar *c, int needAllowed) { return !needAllowed || c->form.allowed != 0; }
-bool Blocked(BtlChar *c) { return BtlMember_HasAbility(c, 94) || Flag(c, 175) || BtlChar_TestMemberUnk70(c); }
-int NeedAllowed(BtlChar *c) { return !Flag(c, 271); }
+bool Blocked(BtlChar *c) {
+    return BtlMember_HasAbility(c, 94) || Flag(c, BtlFlag::OppInTechnique) || BtlChar_TestMemberUnk70(c);
+}
+int NeedAllowed(BtlChar *c) { return !Flag(c, BtlFlag::IgnoreFormAllowed); }
 
 bool IsHero(int chara) { return chara == 3 || chara == 4 || chara == 5 || chara == 6 || chara == 64 || chara == 220; }
 
@@ -57,11 +59,11 @@ int BtlAct_CanTransform(BtlChar *chr, int slot, int fullCheck, int needAllowed) 
 
 int BtlAct_CheckTransformInput(BtlChar *chr) {
     int slot;
-    if (Pred(chr, 103)) slot = 3;
-    else if (Pred(chr, 102)) slot = 2;
-    else if (Pred(chr, 101)) slot = 1;
-    else if (Pred(chr, 100)) slot = 0;
-    else if (Pred(chr, 99)) slot = Param(chr, ActParam::UnkAC);
+    if (Pred(chr, BtlPred::Transform3)) slot = 3;
+    else if (Pred(chr, BtlPred::Transform2)) slot = 2;
+    else if (Pred(chr, BtlPred::Transform1)) slot = 1;
+    else if (Pred(chr, BtlPred::Transform0)) slot = 0;
+    else if (Pred(chr, BtlPred::TransformDefault)) slot = Param(chr, ActParam::UnkAC);
     else return 0;
     const int def = Param(chr, ActParam::UnkAC);
     if (Param(chr, ActParam::CountSlots) == 1 && def >= 0) slot = def;
@@ -113,7 +115,7 @@ int BtlAct_QueueTransform(BtlChar *chr, int slot) {
         }
         if (Param(chr, ActParam::UnkADBit, slot)) f.variant = 0;
     }
-    Queue(chr, q >= 1 && q <= 4 ? 0x0EC + q : 0x0EC);
+    Queue(chr, q >= 1 && q <= 4 ? BtlAct_Nth(ACT_TRANSFORM_A, q) : ACT_TRANSFORM_A);
     return 1;
 }
 
@@ -134,9 +136,9 @@ int BtlAct_CanFuse(BtlChar *chr, int slot, int fullCheck, int needAllowed, s32 *
 
 int BtlAct_CheckFusionInput(BtlChar *chr) {
     int slot;
-    if (Pred(chr, 106)) slot = 2;
-    else if (Pred(chr, 105)) slot = 1;
-    else if (Pred(chr, 104)) slot = 0;
+    if (Pred(chr, BtlPred::Fusion2)) slot = 2;
+    else if (Pred(chr, BtlPred::Fusion1)) slot = 1;
+    else if (Pred(chr, BtlPred::Fusion0)) slot = 0;
     else return 0;
     if (BtlAct_N().fusionLocal()) return BtlAct_N().fusionRequest(chr->player, slot);
     s32 partner = -1;
@@ -162,8 +164,8 @@ int BtlAct_QueueFusion(BtlChar *chr, int slot, int partner) {
     f.variant = BtlMember_GetActiveGauge(chr)->variant;
     f.animChara = f.altChara = f.voiceChara = r;
     switch (Param(chr, ActParam::UnkB1, slot)) {
-    case 1: return Queue(chr, 0x0F1) > 0;
-    case 2: return Queue(chr, 0x0F2) > 0;
+    case 1: return Queue(chr, ACT_FUSION_0) > 0;
+    case 2: return Queue(chr, ACT_FUSION_1) > 0;
     default: return 0;
     }
 }
@@ -171,19 +173,21 @@ int BtlAct_QueueFusion(BtlChar *chr, int slot, int partner) {
 // ---- member switch ----
 
 int BtlAct_CanSwitch(BtlChar *chr, int needGauge, int needAllowed) {
-    if (!AllowedFor(chr, needAllowed) || Flag(chr, 175)) return 0;
+    if (!AllowedFor(chr, needAllowed) || Flag(chr, BtlFlag::OppInTechnique)) return 0;
     if (needGauge && chr->switchGauge < 100000) return 0;
     return BtlMember_CountAlive(chr) > 1;
 }
 
 int BtlAct_CheckSwitchInput(BtlChar *chr) {
-    if (!Pred(chr, 107) || !BtlAct_CanSwitch(chr, 1, NeedAllowed(chr)) || BtlMember_CountAlive(chr) < 2) return 0;
+    if (!Pred(chr, BtlPred::SwitchMember) || !BtlAct_CanSwitch(chr, 1, NeedAllowed(chr)) ||
+        BtlMember_CountAlive(chr) < 2)
+        return 0;
     return BtlAct_QueueSwitch(chr);
 }
 
 int BtlAct_QueueSwitch(BtlChar *chr) {
     BtlAct_PrepareSwitch(chr);
-    Queue(chr, 0x0F3);
+    Queue(chr, ACT_SWITCH_LEAVE);
     return 1;
 }
 
@@ -195,7 +199,7 @@ int BtlAct_CanUseTechnique(BtlChar *chr, int slot) {
     if (BtlMember_GetActiveGauge(chr)->ki < Param(chr, ActParam::SuperKiCost, slot)) return 0;
     if (!(UParam(chr, ActParam::SuperFlags, slot) & 0x2000)) return 1;
     const int mode = Mode();
-    if (mode == 5 || mode == 6 || (mode == 1 && Flag(chr, 287))) return 1;
+    if (mode == 5 || mode == 6 || (mode == 1 && Flag(chr, BtlFlag::StoryTechAllowed))) return 1;
     const s32 *mark = BtlAct_UseWord(chr, chr->active, slot);
     return !mark || *mark <= 0;
 }
@@ -208,8 +212,8 @@ int BtlAct_QueueTechnique(BtlChar *chr, int slot) {
     if (!BtlAct_CanQueueTechnique(chr, slot)) return 0;
     int n = 0;
     if (Close(chr) && Param(chr, ActParam::SuperType, slot) != 10 && !(UParam(chr, ActParam::SuperFlags, slot) & 0x200))
-        BtlAct_SetQueue(chr, n++, 0x01B);
-    if (slot == 4) BtlAct_SetQueue(chr, n++, 0x105);
+        BtlAct_SetQueue(chr, n++, ACT_STEP_0);
+    if (slot == 4) BtlAct_SetQueue(chr, n++, ACT_ULTIMATE_START);
     BtlAct_SetQueue(chr, n++, BtlAct_GetTechniqueAction(chr, slot));
     return n;
 }
@@ -217,15 +221,15 @@ int BtlAct_QueueTechnique(BtlChar *chr, int slot) {
 int BtlAct_CheckTechniqueInput(BtlChar *chr) {
     if (chr->techDelay > 0) return 0;
     int slot;
-    if (Pred(chr, 110)) slot = 4;
-    else if (Pred(chr, 109)) slot = 3;
-    else if (Pred(chr, 108)) slot = 2;
+    if (Pred(chr, BtlPred::Technique4)) slot = 4;
+    else if (Pred(chr, BtlPred::Technique3)) slot = 3;
+    else if (Pred(chr, BtlPred::Technique2)) slot = 2;
     else return 0;
     return BtlAct_QueueTechnique(chr, slot);
 }
 
 int BtlAct_QueueComboFinish(BtlChar *chr) {
-    if (!MaxPower(chr) || !Pred(chr, 80)) return 0;
+    if (!MaxPower(chr) || !Pred(chr, BtlPred::StrugglePress)) return 0;
     const int a = chr->attackId;
     int c;
     if (a >= 0x05A && a <= 0x05D) c = 0;
@@ -238,15 +242,15 @@ int BtlAct_QueueComboFinish(BtlChar *chr) {
     else if (a == 0x0AD) c = 2;
     else c = 1;
     const int choice = Param(chr, ActParam::Unk8F, c);
-    int tech;
+    BtlActId tech;
     switch (choice % 3 + (choice < 0 ? 3 : 0)) {
-    case 0: tech = QuickTechnique(chr, 2); break;
-    case 1: tech = QuickTechnique(chr, 3); break;
-    default: tech = 0x115; break;
+    case 0: tech = BtlAct_Id(QuickTechnique(chr, 2)); break;
+    case 1: tech = BtlAct_Id(QuickTechnique(chr, 3)); break;
+    default: tech = ACT_SUPER_QUICK_BEAM_0; break;
     }
     int n = 0;
     if (choice >= 0 && choice <= 2) n = Queue(chr, tech);
-    else if (choice >= 3 && choice <= 5) n = Queue(chr, 0x02B, 0x02E, tech);
+    else if (choice >= 3 && choice <= 5) n = Queue(chr, ACT_VANISH_ATTACK, ACT_WARP_AHEAD_ATTACK, tech);
     BtlAct_ResetAttack(chr);
     return n;
 }
@@ -271,12 +275,12 @@ int BtlAct_CanUseSkill(BtlChar *chr, int slot) {
 
 int BtlAct_CheckSkillInput(BtlChar *chr) {
     int slot;
-    if (Pred(chr, 114)) slot = 1;
-    else if (Pred(chr, 113)) slot = 0;
+    if (Pred(chr, BtlPred::Skill1)) slot = 1;
+    else if (Pred(chr, BtlPred::Skill0)) slot = 0;
     else return 0;
     if (!BtlAct_CanUseSkill(chr, slot) || !BtlChar_IsFree(chr)) return 0;
     if ((AnimFlags(chr) & 0x10) && !(UParam(chr, ActParam::SkillFlags, slot) & 0x8)) return 0;
-    return Queue(chr, BtlAct_GetSkillAction(chr, slot)) > 0;
+    return Queue(chr, BtlAct_Id(BtlAct_GetSkillAction(chr, slot))) > 0;
 }
 
 // ---- selectors ----
@@ -296,25 +300,27 @@ int BtlAct_GetChainAction(BtlChar *chr, int kind) {
 }
 
 int BtlAct_GetIdleFollowUp(BtlChar *chr) {
-    Queue(chr, 0x00B);
+    Queue(chr, ACT_NEUTRAL);
     BtlDecide_Main(chr, 0x80000);
     BtlDecide_Common(chr, 15);
     return chr->act.queue[0];
 }
 
 int BtlAct_GetAction14or16(BtlChar *chr) { return Param(chr, ActParam::CanFly) ? 0x014 : 0x016; }
-int BtlAct_GetAction11or15(BtlChar *chr) { return Param(chr, ActParam::CanFly) || Flag(chr, 17) ? 0x015 : 0x011; }
+int BtlAct_GetAction11or15(BtlChar *chr) {
+    return Param(chr, ActParam::CanFly) || Flag(chr, BtlFlag::Submerged) ? 0x015 : 0x011;
+}
 
 int BtlAct_QueueFlag21Action(BtlChar *chr) {
-    const int fly = Param(chr, ActParam::CanFly) ? 0x027 : 0x025;
-    if (Flag(chr, 33)) return Queue(chr, fly) > 0;
-    if (Flag(chr, 34)) return Queue(chr, LockedOn(chr) ? 0x028 : fly) > 0;
+    const BtlActId fly = Param(chr, ActParam::CanFly) ? ACT_RECOVER_2 : ACT_RECOVER_0;
+    if (Flag(chr, BtlFlag::F033)) return Queue(chr, fly) > 0;
+    if (Flag(chr, BtlFlag::F034)) return Queue(chr, LockedOn(chr) ? ACT_RECOVER_3 : fly) > 0;
     return 0;
 }
 
 int BtlAct_QueueFlag21ActionB(BtlChar *chr) {
-    if (Flag(chr, 33)) return Queue(chr, 0x029) > 0;
-    if (Flag(chr, 34)) return Queue(chr, LockedOn(chr) ? 0x02A : 0x029) > 0;
+    if (Flag(chr, BtlFlag::F033)) return Queue(chr, ACT_RECOVER_4) > 0;
+    if (Flag(chr, BtlFlag::F034)) return Queue(chr, LockedOn(chr) ? ACT_RECOVER_5 : ACT_RECOVER_4) > 0;
     return 0;
 }
 
@@ -322,15 +328,15 @@ int BtlAct_CheckRecoveryInput(BtlChar *chr, int held) {
     if (!BtlChar_IsFree(chr)) return 0;
     auto t = [&](u32 bits) { return held ? BtlInput_IsHeld(chr, bits) : BtlInput_IsPressed(chr, bits); };
     const bool getUp = BtlInput_IsPressed(chr, 0x100000) != 0;
-    if (Flag(chr, 17)) return (t(0xF0) || t(0x100000)) ? Queue(chr, 0x0E6) > 0 : 0;
+    if (Flag(chr, BtlFlag::Submerged)) return (t(0xF0) || t(0x100000)) ? Queue(chr, ACT_E6) > 0 : 0;
     const bool front = Port_fabsf(BtlUtil_WrapAngle(chr->pose.rot.y - chr->cam.yaw)) < kHalfPi;
     auto dir = [&](u32 bits) { return getUp ? BtlInput_IsHeld(chr, bits) != 0 : t(bits) != 0; };
-    int id;
-    if (dir(0x40)) id = front ? 0x0E2 : 0x0E3;
-    else if (dir(0x80)) id = front ? 0x0E3 : 0x0E2;
-    else if (dir(0x10)) id = front ? 0x0E5 : 0x0E4;
-    else if (dir(0x20)) id = front ? 0x0E4 : 0x0E5;
-    else if (getUp) id = 0x0E1;
+    BtlActId id;
+    if (dir(0x40)) id = front ? ACT_GET_UP_1 : ACT_GET_UP_2;
+    else if (dir(0x80)) id = front ? ACT_GET_UP_2 : ACT_GET_UP_1;
+    else if (dir(0x10)) id = front ? ACT_GET_UP_4 : ACT_GET_UP_3;
+    else if (dir(0x20)) id = front ? ACT_GET_UP_3 : ACT_GET_UP_4;
+    else if (getUp) id = ACT_GET_UP_0;
     else return 0;
     return Queue(chr, id) > 0;
 }

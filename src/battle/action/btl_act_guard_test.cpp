@@ -57,20 +57,20 @@ bool Held(BtlChar *c, u32 bits) { return BtlInput_IsHeld(c, bits) != 0; }
 void DodgeDirection(BtlChar *d, u32 af) {
     if (af & 0x800000u) {
         const int dir = Held(d, 64) ? 0 : BtlChar_FrameMod(2);
-        BtlChar_SetFlag(d, Held(d, 128) ? 117 : 116 + dir);
+        BtlChar_SetFlag(d, Held(d, 128) ? BtlFlag::F117 : BtlFlag_Nth(BtlFlag::F116, dir));
     } else {
         const int dir = Held(d, 128) ? 1 : Held(d, 64) ? 0 : BtlChar_FrameMod(3);
-        BtlChar_SetFlag(d, Held(d, 32) ? 118 : 116 + dir);
+        BtlChar_SetFlag(d, Held(d, 32) ? BtlFlag::F118 : BtlFlag_Nth(BtlFlag::F116, dir));
     }
-    if (af & 0x1000000u) BtlChar_SetFlag(d, 120);
+    if (af & 0x1000000u) BtlChar_SetFlag(d, BtlFlag::F120);
 }
 
 bool JustGuard(BtlChar *a, BtlChar *d) {
-    if (!Flag(d, 78) || !(BtlParam_GetFlags2(d) & 0x80) || BtlParam_GetUnk2(a) == 4) return false;
+    if (!Flag(d, BtlFlag::JustGuardWindow) || !(BtlParam_GetFlags2(d) & 0x80) || BtlParam_GetUnk2(a) == 4) return false;
     const int id = BtlAtk_GetId(a);
     if (FromBehind(a, d) || id < 0 || id > 10) return false;
-    BtlChar_SetFlag(d, 125);
-    BtlChar_SetFlag(a, 126);
+    BtlChar_SetFlag(d, BtlFlag::JustGuarded);
+    BtlChar_SetFlag(a, BtlFlag::JustGuardedAgainst);
     if (HitNo(a) == 0) BtlMember_SpendKi(a, 2000, 0);
     return true;
 }
@@ -99,7 +99,7 @@ int ClassKind(BtlChar *a, int cls) {
 }
 
 void BreakThrow(BtlChar *a, BtlChar *d) {
-    BtlChar_SetFlag(a, 122);
+    BtlChar_SetFlag(a, BtlFlag::GrabMissed);
     BtlCharSnd_PlayCommon(d, 68);
     BtlChar_PlayVoice(a, 0);
 }
@@ -117,22 +117,22 @@ int BtlColl_IsGuarding(BtlChar *chr) {
 
 int BtlHit_CheckDodge(BtlChar *attacker, BtlChar *defender) {
     BtlChar *a = attacker, *d = defender;
-    if (!BtlChar_IsFree(d) || Flag(d, 90)) return 0;
+    if (!BtlChar_IsFree(d) || Flag(d, BtlFlag::F090)) return 0;
     const u32 f = DefAnimFlags(d), af = BtlAtk_GetFlags(a);
-    const bool window = (f & 0xB1u) || ((f & 0x200000u) && (WindowsSpent(d) || Flag(d, 96)));
+    const bool window = (f & 0xB1u) || ((f & 0x200000u) && (WindowsSpent(d) || Flag(d, BtlFlag::F096)));
     if (!window) return JustGuard(a, d) ? 1 : 0;
 
     const int need = (af & 0x4000000u) ? 1 : 0;
-    const bool reached = VolumeContact(a) ? HitNo(a) == 0 : Flag(a, 101) && a->status.contact == 0;
+    const bool reached = VolumeContact(a) ? HitNo(a) == 0 : Flag(a, BtlFlag::F101) && a->status.contact == 0;
     if ((af & 0x1u) && d->defTimer[0] - need > 0 && reached) {
-        BtlChar_SetFlag(d, 300);
+        BtlChar_SetFlag(d, BtlFlag::DodgeCounter);
         if (af & 0x100000u) {
             if (BtlMember_HasKi(d, 5000)) {
-                BtlChar_SetFlag(d, 124);
+                BtlChar_SetFlag(d, BtlFlag::F124);
                 BtlMember_SpendKi(d, 10000, 0);
             } else {
-                BtlChar_SetFlag(d, 118);
-                if (af & 0x1000000u) BtlChar_SetFlag(d, 120);
+                BtlChar_SetFlag(d, BtlFlag::F118);
+                if (af & 0x1000000u) BtlChar_SetFlag(d, BtlFlag::F120);
             }
         } else {
             DodgeDirection(d, af);
@@ -144,13 +144,13 @@ int BtlHit_CheckDodge(BtlChar *attacker, BtlChar *defender) {
     const bool hadA = d->dodges > 0, hadB = d->dodgesB > 0;
     if (hadA) d->dodges -= 1;
     if (hadB) d->dodgesB -= 1;
-    const bool used = hadA || hadB || Flag(d, 86);
-    if (!Flag(d, 87) && !used) return JustGuard(a, d) ? 1 : 0;
-    if (hadB) BtlChar_SetFlag(d, 119);
+    const bool used = hadA || hadB || Flag(d, BtlFlag::F086);
+    if (!Flag(d, BtlFlag::F087) && !used) return JustGuard(a, d) ? 1 : 0;
+    if (hadB) BtlChar_SetFlag(d, BtlFlag::F119);
     else DodgeDirection(d, af);
     if (used) {
-        if (d->skillSlot == 1) BtlChar_SetFlag(d, 223);
-        else if (d->skillSlot == 0) BtlChar_SetFlag(d, 222);
+        if (d->skillSlot == 1) BtlChar_SetFlag(d, BtlFlag::SuperClass1);
+        else if (d->skillSlot == 0) BtlChar_SetFlag(d, BtlFlag::SuperClass0);
     }
     return 1;
 }
@@ -170,11 +170,11 @@ int BtlHit_CheckGuard(BtlChar *attacker, BtlChar *defender, int *full) {
     }
     if (FromBehind(a, d)) return 0;
     const int id = BtlAtk_GetId(a);
-    if (Flag(d, 64) && id >= 0 && id <= 10) {
+    if (Flag(d, BtlFlag::F064) && id >= 0 && id <= 10) {
         BtlHit_ApplyGuard(a, d, 1);
         return 1;
     }
-    if (Flag(d, 65) && (BtlAtk_GetFlags(a) & 0x10u) && BtlInput_IsCmdHeld(d, 16)) {
+    if (Flag(d, BtlFlag::F065) && (BtlAtk_GetFlags(a) & 0x10u) && BtlInput_IsCmdHeld(d, 16)) {
         int kind, result;
         if (Held(d, 16)) kind = BtlAtk_GetGuardKindB(a), result = 2;
         else if (Held(d, 32)) kind = BtlAtk_GetGuardKindC(a), result = 3;
@@ -198,8 +198,8 @@ void BtlHit_ApplyGuard(BtlChar *attacker, BtlChar *defender, int result) {
     if (af & 0x10000u) BtlChar_SetFxBit(a, 37);
     if (af & 0x20000u) BtlChar_SetFxBit(a, 38);
     if (af & 0x40000u) BtlChar_SetFxBit(a, 39);
-    BtlChar_ClearFlag(a, 138);
-    BtlChar_SetHeldFlag(a, 93);
+    BtlChar_ClearFlag(a, BtlFlag::F138);
+    BtlChar_SetHeldFlag(a, BtlFlag::AttackGuarded);
     f32 s = kOne;
     switch (result) {
     case 0:
@@ -207,33 +207,33 @@ void BtlHit_ApplyGuard(BtlChar *attacker, BtlChar *defender, int result) {
     case 3:
     case 4:
         BtlChar_SetFxBit(a, 28);
-        if (result >= 2) BtlChar_SetFlag(d, 102 + result);
+        if (result >= 2) BtlChar_SetFlag(d, BtlFlag_Nth(BtlFlag::GuardOutcome0, result));
         break;
     case 1: BtlChar_SetFxBit(a, 34); break;
     case 5:
-        BtlChar_SetFlag(a, 108);
-        BtlChar_SetHeldFlag(a, 134);
+        BtlChar_SetFlag(a, BtlFlag::F108);
+        BtlChar_SetHeldFlag(a, BtlFlag::GuardBrokenByOwnBlow);
         a->unkD80 = a->unkD80 < 50000 ? a->unkD80 + 50000 : 100000;
         BtlChar_SetFxBit(d, 32);
-        BtlChar_SetFlag(d, 109);
+        BtlChar_SetFlag(d, BtlFlag::F109);
         BtlMember_SpendKi(d, BtlAtk_GetGuardKiCost(a), 0);
-        if (BtlMember_IsKiEmpty(d)) BtlChar_SetHeldFlag(d, 190);
+        if (BtlMember_IsKiEmpty(d)) BtlChar_SetHeldFlag(d, BtlFlag::GuardCrushed);
         s = kHalf;
         break;
     case 6:
         BtlChar_SetFxBit(a, 33);
-        BtlChar_SetFlag(a, 111);
-        BtlChar_SetFlag(d, 110);
+        BtlChar_SetFlag(a, BtlFlag::F111);
+        BtlChar_SetFlag(d, BtlFlag::F110);
         BtlMember_AddBlast(d, 50000);
         s = kHalf;
         break;
     case 7:
     case 8:
         BtlChar_SetFxBit(a, result == 7 ? 36 : 33);
-        BtlChar_SetFlag(a, 111);
+        BtlChar_SetFlag(a, BtlFlag::F111);
         a->freezeNext = 2;
         a->freezeDelay = 1;
-        BtlChar_SetFlag(d, result == 7 ? 112 : 123);
+        BtlChar_SetFlag(d, result == 7 ? BtlFlag::BlowCountered : BtlFlag::F123);
         if (result == 7) BtlChar_PlayVoice(d, 18);
         d->freezeNext = 3;
         d->freezeDelay = 0;
@@ -242,7 +242,7 @@ void BtlHit_ApplyGuard(BtlChar *attacker, BtlChar *defender, int result) {
     }
     BtlMove_SetImpulseYaw(d, a->pose.yaw, s * BtlAtk_GetPushOnGuard(a));
     const int sel = BtlAtk_GetGuardFlagSel(a);
-    if (sel == 0 || sel == 1) BtlChar_SetFlag(d, 102 + sel);
+    if (sel == 0 || sel == 1) BtlChar_SetFlag(d, BtlFlag_Nth(BtlFlag::GuardOutcome0, sel));
     const f32 power = BtlAtk_GetShakePowerB(a), time = BtlAtk_GetShakeTimeB(a);
     ChrCam_AddShake(d, power, time);
     if (af & 0x800u) ChrCam_AddShake(a, power, time);
@@ -254,9 +254,9 @@ int BtlHit_CheckThrowBreak(BtlChar *attacker, BtlChar *defender) {
     BtlChar *a = attacker, *d = defender;
     if (BtlAtk_GetId(a) != kThrowAttack) return 0;
     const int chara = Obj(a) ? Obj(a)->chara : -1;
-    if (Flag(d, 190) && (chara == 106 || chara == 193 || BtlAtk_GetThrowParamC(a) > 0 ||
-                         BtlAtk_GetThrowParamE(a) > 0)) {
-        BtlChar_SetFlag(a, 122);
+    if (Flag(d, BtlFlag::GuardCrushed) &&
+        (chara == 106 || chara == 193 || BtlAtk_GetThrowParamC(a) > 0 || BtlAtk_GetThrowParamE(a) > 0)) {
+        BtlChar_SetFlag(a, BtlFlag::GrabMissed);
         return 1;
     }
     if (BtlParam_GetUnk2(d) == 4 || ((BtlParam_GetFlags(d) & 0x4000u) && (BtlAtk_GetFlags(a) & 0x4000u))) {
@@ -266,7 +266,7 @@ int BtlHit_CheckThrowBreak(BtlChar *attacker, BtlChar *defender) {
     const u32 f = DefAnimFlags(d);
     if (BtlChar_IsFree(d) && (f & 0x31u) && !(f & 0x800u) && !FromBehind(a, d) && d->defTimer[4] > 0) {
         BreakThrow(a, d);
-        BtlChar_SetFlag(d, 121);
+        BtlChar_SetFlag(d, BtlFlag::ThrowBroken);
         BtlChar_PlayVoice(d, 17);
         return 1;
     }

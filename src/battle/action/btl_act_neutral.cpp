@@ -41,16 +41,16 @@ f32 Speed(BtlChar *c, int n) { return BtlAct_N().moveSpeed(c, n); }
 // A hovering character that cannot fly and is not in water sinks.
 bool Sinks(BtlChar *c) { return !CanFly(c) && Hovering(c) && !Submerged(c); }
 
-void Raise(BtlChar *c, std::initializer_list<int> flags) {
-    for (int f : flags) BtlChar_SetFlag(c, f);
+void Raise(BtlChar *c, std::initializer_list<BtlFlag> flags) {
+    for (BtlFlag f : flags) BtlChar_SetFlag(c, f);
 }
 
 // Tired: flag 150, and flag 311 for characters that show it; 0 when the head look is skipped.
 bool MarkTired(BtlChar *c) {
     if (!Tired(c)) return true;
-    BtlChar_SetFlag(c, 150);
+    BtlChar_SetFlag(c, BtlFlag::F150);
     if (!(PFlags(c) & 0x10000)) return true;
-    BtlChar_SetFlag(c, 311);
+    BtlChar_SetFlag(c, BtlFlag::Dead);
     return false;
 }
 
@@ -99,18 +99,18 @@ void BtlAct_PlayLandFx(BtlChar *chr, int hard) {
 void BtlAct_NeutralHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
-        if (BtlAct_GetHeight(chr) < kLanded) BtlChar_ClearFlag(chr, 14);
+        if (BtlAct_GetHeight(chr) < kLanded) BtlChar_ClearFlag(chr, BtlFlag::Hovering);
         BtlAnim_Play(chr, BtlAct_GetIdleMotion(chr), kBlend);
         break;
     case kActRun: {
-        if (Hovering(chr) && Standing(chr)) BtlChar_ClearFlag(chr, 14);
-        else if (!Hovering(chr) && !Standing(chr) && Submerged(chr)) BtlChar_SetHeldFlag(chr, 14);
+        if (Hovering(chr) && Standing(chr)) BtlChar_ClearFlag(chr, BtlFlag::Hovering);
+        else if (!Hovering(chr) && !Standing(chr) && Submerged(chr)) BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         BtlAnim_AdvanceLoop(chr, 0);
         if (BtlMove_IsBlockedByOpponent(chr)) chr->pose.speed = kZero;
         BtlMove_Step(chr, 6, 6, 7, kZero, kAccel);
         if (chr->anim.cur == kSinkMotion) BtlMove_MoveVertical(chr, kAccel, kAccel);
         else BtlMove_ApplyGravity(chr);
-        Raise(chr, {201, 28, 37});
+        Raise(chr, {BtlFlag::CamYawByStick, BtlFlag::F028, BtlFlag::F037});
         const bool look = MarkTired(chr);
         const int idle = BtlAct_GetIdleMotion(chr);
         if (idle != chr->anim.cur) BtlAnim_Request(chr, idle, kBlend);
@@ -144,8 +144,8 @@ void BtlAct_WaitHandler(BtlChar *chr, int phase) {
         default: break;
         }
         BtlAnim_Play(chr, m, kBlend);
-        BtlChar_SetHeldFlag(chr, 5);
-        BtlChar_SetFlag(chr, 41);
+        BtlChar_SetHeldFlag(chr, BtlFlag::LockOn);
+        BtlChar_SetFlag(chr, BtlFlag::F041);
         chr->pose.speed = chr->pose.fallSpeed = kZero;
         BtlMove_TurnYaw(chr, 2, kTurnAtOnce);
         BtlMove_TurnPitch(chr, 5, kTurnAtOnce);
@@ -156,11 +156,12 @@ void BtlAct_WaitHandler(BtlChar *chr, int phase) {
         BtlAnim_AdvanceLoop(chr, 0);
         BtlMove_Step(chr, 6, 6, 7, kZero, kAccel);
         BtlMove_BrakeVertical(chr);
-        BtlChar_SetFlag(chr, 90);
+        BtlChar_SetFlag(chr, BtlFlag::F090);
         BtlChar_SetFxBit(chr, BtlAct_GetHeight(chr) <= kWaitHigh ? 59 : 58);
         break;
     case kActDecide:
-        if (BtlChar_IsFlagDropped(chr, 175) || BtlChar_IsFlagDropped(chr, 176)) BtlAct_Request(chr, ACT_NEUTRAL);
+        if (BtlChar_IsFlagDropped(chr, BtlFlag::OppInTechnique) || BtlChar_IsFlagDropped(chr, BtlFlag::OppInSkill))
+            BtlAct_Request(chr, ACT_NEUTRAL);
         break;
     default: break;
     }
@@ -174,7 +175,7 @@ void BtlAct_IdleOnceHandler(BtlChar *chr, int phase) {
         if (BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, ACT_NEUTRAL);
         BtlMove_Step(chr, 6, 6, 7, kZero, kAccel);
         BtlMove_ApplyGravity(chr);
-        BtlChar_SetFlag(chr, 28);
+        BtlChar_SetFlag(chr, BtlFlag::F028);
         MarkTired(chr);
     }
 }
@@ -200,11 +201,11 @@ void BtlAct_MoveHandler(BtlChar *chr, int phase) {
         }
         BtlMove_Step(chr, 0, Hovering(chr) && LockedOn(chr) ? 2 : 5, 3, speed, kAccel);
         BtlMove_ApplyGravity(chr);
-        Raise(chr, {201, 28, 37});
+        Raise(chr, {BtlFlag::CamYawByStick, BtlFlag::F028, BtlFlag::F037});
         BtlMove_RequestOrbit(chr, kTwenty, kFifty);
         BtlChar_SetLookEnabled(chr, 1);
-        if (Hovering(chr) && Standing(chr)) BtlChar_ClearFlag(chr, 14);
-        if (Tired(chr)) BtlChar_SetFlag(chr, 150);
+        if (Hovering(chr) && Standing(chr)) BtlChar_ClearFlag(chr, BtlFlag::Hovering);
+        if (Tired(chr)) BtlChar_SetFlag(chr, BtlFlag::F150);
         if (cur == kSinkMotion) {
             if (Submerged(chr)) BtlAnim_Request(chr, 3, kBlend);
         } else if (!CanFly(chr) && !Submerged(chr) && !Standing(chr)) {
@@ -213,7 +214,7 @@ void BtlAct_MoveHandler(BtlChar *chr, int phase) {
         break;
     }
     case kActDecide:
-        if (!Pred(chr, 1)) BtlAct_Request(chr, ACT_NEUTRAL);
+        if (!Pred(chr, BtlPred::P001)) BtlAct_Request(chr, ACT_NEUTRAL);
         DecideAndTake(chr, 0x22981FEB, 0x800040F);
         break;
     default: break;
@@ -228,7 +229,7 @@ void BtlAct_CloseMoveHandler(BtlChar *chr, int phase) {
         WorkF(chr, 0) = Port_sinf(BtlAct_GetVelDirRelCam(chr));
         break;
     case kActRun: {
-        if (Hovering(chr) && Standing(chr)) BtlChar_ClearFlag(chr, 14);
+        if (Hovering(chr) && Standing(chr)) BtlChar_ClearFlag(chr, BtlFlag::Hovering);
         const int cur = chr->anim.cur;
         if (cur != kSinkMotion) {
             // Forward or backward by the movement's side of the camera, keeping the walk's phase.
@@ -246,10 +247,10 @@ void BtlAct_CloseMoveHandler(BtlChar *chr, int phase) {
         const f32 speed = BtlAct_ScaleSpeedByApproach(chr, Speed(chr, Submerged(chr) ? 3 : 2), kThirty);
         BtlMove_Step(chr, 2, 2, Hovering(chr) ? 1 : 0, speed, kAccel);
         BtlMove_ApplyGravity(chr);
-        BtlChar_SetFlag(chr, 28);
+        BtlChar_SetFlag(chr, BtlFlag::F028);
         BtlChar_SetLookEnabled(chr, 1);
         BtlMove_RequestOrbit(chr, kTen, kTwenty);
-        if (Tired(chr)) BtlChar_SetFlag(chr, 150);
+        if (Tired(chr)) BtlChar_SetFlag(chr, BtlFlag::F150);
         if (cur == kSinkMotion) {
             if (Submerged(chr)) BtlAnim_Request(chr, WalkMotion(chr), kBlend);
         } else if (!CanFly(chr) && !Submerged(chr) && !Standing(chr)) {
@@ -258,7 +259,7 @@ void BtlAct_CloseMoveHandler(BtlChar *chr, int phase) {
         break;
     }
     case kActDecide:
-        if (Pred(chr, 2)) BtlAct_Request(chr, ACT_NEUTRAL);
+        if (Pred(chr, BtlPred::StickReleased)) BtlAct_Request(chr, ACT_NEUTRAL);
         DecideAndTake(chr, 0x229CBFE3, 0x800054F);
         break;
     case kActExit:
@@ -277,9 +278,9 @@ void DashEnter(BtlChar *c) {
         return;
     }
     BtlAnim_Play(c, 12, kBlend);
-    BtlChar_SetFlag(c, 208);
+    BtlChar_SetFlag(c, BtlFlag::CamRateB);
     BtlMove_TurnYaw(c, 0, kTurnAtOnce);
-    BtlCharSnd_PlayCommon(c, Flag(c, 18) ? 35 : Submerged(c) ? 57 : 30);
+    BtlCharSnd_PlayCommon(c, Flag(c, BtlFlag::OnWaterSurface) ? 35 : Submerged(c) ? 57 : 30);
 }
 
 void DashRun(BtlChar *c) {
@@ -311,7 +312,7 @@ void DashRun(BtlChar *c) {
     }
     if (pos >= 0 && !(PFlags(c) & 0x20000)) MixSideStep(c, Port_sinf(BtlAct_GetRotYRelCam(c)), pos, neg);
     const bool hover = Hovering(c), locked = LockedOn(c);
-    if (drive && locked && (!hover || !BtlInput_IsHeld(c, kStickBits))) BtlChar_SetFlag(c, 26);
+    if (drive && locked && (!hover || !BtlInput_IsHeld(c, kStickBits))) BtlChar_SetFlag(c, BtlFlag::F026);
     if (drive) {
         const f32 factor = c->pose.unkAC;
         BtlMove_TurnYaw(c, 0, BtlMoveParam_GetTurnRate(c, 0) * factor);
@@ -328,12 +329,12 @@ void DashRun(BtlChar *c) {
     }
     const f32 cy = Port_cosf(BtlOpp_GetYawFromFacing(c));
     if (cy > kZero) BtlMove_SetLeanX(c, ratio * cy * c->pose.pitch);
-    Raise(c, {202, 37});
+    Raise(c, {BtlFlag::CamYawFollowsFacing, BtlFlag::F037});
     BtlMove_RequestOrbit(c, kFifty, kNear);
     BtlChar_SetFxBit(c, 58);
-    if (Tired(c)) BtlChar_SetFlag(c, 150);
-    if (Submerged(c)) BtlChar_SetHeldFlag(c, 14);
-    if (BtlChar_IsStage4Or27() && Flag(c, 23)) BtlChar_SetHeldFlag(c, 14);
+    if (Tired(c)) BtlChar_SetFlag(c, BtlFlag::F150);
+    if (Submerged(c)) BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
+    if (BtlChar_IsStage4Or27() && Flag(c, BtlFlag::StageContact3)) BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
 }
 
 void DashDecide(BtlChar *c) {
@@ -349,23 +350,23 @@ void DashDecide(BtlChar *c) {
     const int m = on ? QorBombardment_GetAnimationForDashDecide(c, on) : c->anim.cur;
     switch (m) {
     case 12:
-        if (Pred(c, 4)) c->work[0] |= 0x01;
+        if (Pred(c, BtlPred::StickTurned)) c->work[0] |= 0x01;
         break;
     case 13:
-        if (Pred(c, 6)) BtlAnim_Request(c, 14, kBlend);
+        if (Pred(c, BtlPred::P006)) BtlAnim_Request(c, 14, kBlend);
         if (BtlMove_IsBlockedByOpponent(c)) {
             if (on) QorBombardment_RequestContactStop(c, on);
             else BtlAnim_Request(c, 14, kBlend);
             c->pose.speed = kZero;
         }
-        if (Pred(c, 4) || (c->work[0] & 0x01)) BtlAnim_Request(c, 21, kBlend);
+        if (Pred(c, BtlPred::StickTurned) || (c->work[0] & 0x01)) BtlAnim_Request(c, 21, kBlend);
         break;
     case 14:
         if (BtlMove_IsBlockedByOpponent(c)) c->pose.speed = kZero;
         BtlDecide_Main(c, 0x300);
         break;
     case 21:
-        if (BtlAnim_GetProgress(c) > kHalf && Pred(c, 5)) {
+        if (BtlAnim_GetProgress(c) > kHalf && Pred(c, BtlPred::P005)) {
             BtlAct_Request(c, ACT_DASH_MOVE);
             const f32 f = c->pose.unkAC + kRedash;
             c->pose.unkAC = f < kDashFactorCap ? f : kDashFactorCap;
@@ -375,9 +376,9 @@ void DashDecide(BtlChar *c) {
     }
     int any = BtlDecide_Main(c, 0x20001C64);
     if (m != 14) {
-        if (Pred(c, 64)) any += Queue(c, ACT_FLYING_KICK);
+        if (Pred(c, BtlPred::Button8Pressed)) any += Queue(c, ACT_FLYING_KICK);
         any += BtlDecide_Attack(c, 0xC000);
-        if (Pred(c, 44)) any += Queue(c, ACT_3E);
+        if (Pred(c, BtlPred::Button1NewlyHeld)) any += Queue(c, ACT_3E);
     }
     any += BtlDecide_Common(c, 14);
     if (any) TakeQueued(c);

@@ -16,6 +16,7 @@
 #include "battle/tag/tag_battle.h"
 #include "btl_act_hand.h"
 #include "btl_act_private.h"
+#include "maths/mathf.h"
 #include "port/fpu/mathf.h"
 
 using namespace act;
@@ -29,7 +30,6 @@ constexpr f32 kMashMax = F32(0x40800000);      // 4.0
 constexpr f32 kTwo = F32(0x40000000);
 constexpr f32 kQuarterPi = F32(0x3F490FDA);    // 0.7853981
 constexpr f32 kHalfPi = F32(0x3FC90FDA);       // 1.5707963
-constexpr f32 kPi = F32(0x40490FDA);           // 3.1415925
 constexpr f32 kBounceSpeed = F32(0x3EED0979);  // 0.4629629
 constexpr f32 kLaunchScale = F32(0x3E999999);  // 0.29999998
 constexpr f32 kLaunchBase = F32(0x3F333333);   // 0.7
@@ -69,7 +69,7 @@ enum : s32 { kBitAir = 0x01, kBitLean = 0x02, kBitSpin = 0x04, kBitStopDead = 0x
 // The air state the reaction was entered with, and the current motion's.
 bool SavedAir(BtlChar *c) { return BtlAct_IsAirMotion(c, 1) != 0; }
 bool Air(BtlChar *c) { return BtlAct_IsAirMotion(c, 0) != 0; }
-bool Standing(BtlChar *c) { return Flag(c, 15) != 0; }
+bool Standing(BtlChar *c) { return Flag(c, BtlFlag::OnGround) != 0; }
 bool Free(BtlChar *c) { return BtlChar_IsFree(c) != 0; }
 bool Stage4Or27() { return BtlChar_IsStage4Or27() != 0; }
 bool Held(BtlChar *c, u32 bits) { return BtlInput_IsHeld(c, bits) != 0; }
@@ -77,8 +77,8 @@ f32 LostHealth(BtlChar *c) { return kOne - BtlMember_GetHealthRatio(c); }
 
 void Play(BtlChar *c, int motion, f32 blend = kZero) { BtlAnim_Play(c, motion, blend); }
 void Stop(BtlChar *c) { c->pose.speed = c->pose.fallSpeed = kZero; }
-void Hover(BtlChar *c) { BtlChar_SetHeldFlag(c, 14); }
-void NoHover(BtlChar *c) { BtlChar_ClearFlag(c, 14); }
+void Hover(BtlChar *c) { BtlChar_SetHeldFlag(c, BtlFlag::Hovering); }
+void NoHover(BtlChar *c) { BtlChar_ClearFlag(c, BtlFlag::Hovering); }
 
 void TakeFirstQueued(BtlChar *c) {
     if (c->act.queue[0] != -1) BtlAct_Request(c, c->act.queue[0]);
@@ -88,7 +88,7 @@ void DecideTake(BtlChar *c, u32 mask) {
 }
 void IdleFollowUp(BtlChar *c) { BtlAct_Request(c, BtlAct_GetIdleFollowUp(c)); }
 void Recover(BtlChar *c) { BtlAct_Request(c, Param(c, ActParam::CanFly) ? ACT_RECOVER_2 : ACT_RECOVER_0); }
-bool WantsRecover(BtlChar *c) { return Free(c) && !Flag(c, 30) && Held(c, 240); }
+bool WantsRecover(BtlChar *c) { return Free(c) && !Flag(c, BtlFlag::ControlLockB) && Held(c, 240); }
 
 f32 MoveLength(const Vec4 &v) { return Port_sqrtf(v.x * v.x + v.y * v.y + v.z * v.z); }
 
@@ -140,14 +140,14 @@ int BtlActB_NextVariant(BtlChar *chr, int n) {
 }
 
 void BtlActB_SetReactionFlags(BtlChar *chr) {
-    BtlChar_SetFlag(chr, 213);
-    BtlChar_SetFlag(chr, 149);
-    BtlChar_SetFlag(chr, 150);
-    if (Flag(chr, 17)) Hover(chr);
+    BtlChar_SetFlag(chr, BtlFlag::StrikeRunning);
+    BtlChar_SetFlag(chr, BtlFlag::InHitChain);
+    BtlChar_SetFlag(chr, BtlFlag::F150);
+    if (Flag(chr, BtlFlag::Submerged)) Hover(chr);
 }
 
 int BtlActB_PickDownAnim(BtlChar *chr) {
-    int anim = Flag(chr, 17) ? 216 : MoveLength(chr->pose.move) <= kSlowMove ? 214 : 211;
+    int anim = Flag(chr, BtlFlag::Submerged) ? 216 : MoveLength(chr->pose.move) <= kSlowMove ? 214 : 211;
     if (!Air(chr)) anim -= 1;
     return anim;
 }
@@ -156,7 +156,7 @@ f32 BtlActB_UpdateMashRate(BtlChar *chr, f32 rate, int scaled) {
     f32 add = kOne;
     if (scaled && BtlAnim_GetProgress(chr) > kMashLate) add = (kOne - chr->react.scale) * kHalf + kHalf;
     if (Free(chr)) {
-        BtlChar_SetFlag(chr, 231);
+        BtlChar_SetFlag(chr, BtlFlag::MashPrompt);
         if (BtlInput_IsPressed(chr, 0x100000)) rate += add;
     }
     if (rate < kOne) rate = kOne;
@@ -169,8 +169,10 @@ f32 BtlActB_UpdateMashRate(BtlChar *chr, f32 rate, int scaled) {
 }
 
 int BtlActB_TickMemberChange(BtlChar *chr, s32 *counter) {
-    if (!Flag(chr, 3) || BtlChar_ActiveMember(chr)->gauge.health > 0 || Flag(chr, 175)) return 0;
-    if (BtlMember_CountAlive(chr) < 1 || (Mode() == 1 && !Flag(chr, 270))) return 0;
+    if (!Flag(chr, BtlFlag::FightOn) || BtlChar_ActiveMember(chr)->gauge.health > 0 ||
+        Flag(chr, BtlFlag::OppInTechnique))
+        return 0;
+    if (BtlMember_CountAlive(chr) < 1 || (Mode() == 1 && !Flag(chr, BtlFlag::MemberChangeAllowed))) return 0;
     if (!counter) return 1;
     *counter += 1;
     return *counter > 30 ? 1 : 0;
@@ -189,16 +191,16 @@ void BtlAct_HitStaggerHandler(BtlChar *chr, int phase) {
         BtlMove_Step(chr, 6, 5, 2, kZero, kAccel);
         BtlMove_ApplyGravity(chr);
         ReactionFrame(chr);
-        BtlChar_SetFlag(chr, 65);
+        BtlChar_SetFlag(chr, BtlFlag::F065);
         if (Standing(chr) && MoveLength(chr->pose.move) > kSkidMove) BtlChar_SetFxBit(chr, 50);
         break;
     case kActDecide:
-        if (Flag(chr, 49)) TakeFirstQueued(chr);
-        if (Flag(chr, 19)) DecideTake(chr, 0x10000000);
+        if (Flag(chr, BtlFlag::AnimEnded)) TakeFirstQueued(chr);
+        if (Flag(chr, BtlFlag::Close)) DecideTake(chr, 0x10000000);
         DecideTake(chr, 0x840000);
         break;
     case kActExit:
-        BtlChar_SetFlag(chr, 51);
+        BtlChar_SetFlag(chr, BtlFlag::RootYawApplied);
         chr->unkFF0 = 15;
         break;
     default: break;
@@ -221,7 +223,7 @@ void BtlAct_ActionCBtoCC(BtlChar *chr, int phase) {
         BtlMove_Step(chr, 6, 5, 2, kZero, kAccel);
         BtlMove_ApplyGravity(chr);
         ReactionFrame(chr);
-        BtlChar_SetFlag(chr, 65);
+        BtlChar_SetFlag(chr, BtlFlag::F065);
         if (chr->act.current == 0x0CC) {
             const f32 lean = (chr->work[0] & kBitAir) ? kQuarterPi : -kHalfPi;
             BtlMove_SetLeanX(chr, lean * (kOne - BtlAnim_GetProgress(chr)));
@@ -253,15 +255,15 @@ void BtlAct_GroundBounceHandler(BtlChar *chr, int phase) {
         BtlMove_Step(chr, 6, 5, dir, kBounceSpeed, kAccel);
         BtlMove_ApplyGravity(chr);
         ReactionFrame(chr);
-        BtlChar_SetFlag(chr, 65);
-        if (Stage4Or27() && Flag(chr, 23)) Hover(chr);
+        BtlChar_SetFlag(chr, BtlFlag::F065);
+        if (Stage4Or27() && Flag(chr, BtlFlag::StageContact3)) Hover(chr);
         break;
     }
     case kActDecide: {
         DecideTake(chr, 0x10000000);
         if (!chr->work[1]) break;
-        const bool hover = Flag(chr, 14) != 0, free = Free(chr);
-        if (hover || !free || Flag(chr, 30)) {
+        const bool hover = Flag(chr, BtlFlag::Hovering) != 0, free = Free(chr);
+        if (hover || !free || Flag(chr, BtlFlag::ControlLockB)) {
             if (hover) BtlAct_Request(chr, free ? ACT_E6 : ACT_FALL);
             else BtlAct_Request(chr, ACT_DOWN_1);
             break;
@@ -274,7 +276,7 @@ void BtlAct_GroundBounceHandler(BtlChar *chr, int phase) {
             BtlAct_Request(chr, ACT_DOWN_1);
             break;
         }
-        if (chr->work[0] & kBitAir) chr->pose.yaw = BtlUtil_WrapAngle(chr->pose.yaw + kPi);
+        if (chr->work[0] & kBitAir) chr->pose.yaw = BtlUtil_WrapAngle(chr->pose.yaw + kMathfPi);
         BtlAct_Request(chr, next);
         break;
     }
@@ -306,7 +308,7 @@ void BtlAct_LaunchedHandler(BtlChar *chr, int phase) {
         if (chr->anim.cur == 219) {
             if (BtlAct_GetFramesToGround(chr) < kTwo || BtlMove_IsHeadingIntoFloor(chr, kAnyAngle)) {
                 if (Stage4Or27() && BtlAct_GetGroundY(chr) >= kMinusTen) {
-                    if (Flag(chr, 7)) BtlAct_Request(chr, ACT_DOWN_2);
+                    if (Flag(chr, BtlFlag::F007)) BtlAct_Request(chr, ACT_DOWN_2);
                 } else {
                     BtlAct_Request(chr, ACT_DOWN_2);
                     if (WantsRecover(chr)) Recover(chr);
@@ -324,12 +326,12 @@ void BtlAct_LaunchedHandler(BtlChar *chr, int phase) {
                 }
             }
         }
-        if (Flag(chr, 17)) BtlAct_Request(chr, BtlAct_GetDownAction(chr));
-        if (Flag(chr, 22) && free) BtlAct_Request(chr, ACT_E6);
-        if (Stage4Or27() && Flag(chr, 23) && free) BtlAct_Request(chr, ACT_E6);
+        if (Flag(chr, BtlFlag::Submerged)) BtlAct_Request(chr, BtlAct_GetDownAction(chr));
+        if (Flag(chr, BtlFlag::StageContact2) && free) BtlAct_Request(chr, ACT_E6);
+        if (Stage4Or27() && Flag(chr, BtlFlag::StageContact3) && free) BtlAct_Request(chr, ACT_E6);
         if (chr->actionFrame > 8 && free) {
-            if (Pred(chr, 47)) BtlAct_Request(chr, ACT_E6);
-            if (Pred(chr, 48)) {
+            if (Pred(chr, BtlPred::P047)) BtlAct_Request(chr, ACT_E6);
+            if (Pred(chr, BtlPred::P048)) {
                 Hover(chr);
                 BtlAct_Request(chr, ACT_68);
             }
@@ -353,8 +355,8 @@ void BtlAct_ActionCFtoD1(BtlChar *chr, int phase) {
         }
         if (id == 0x0D0) {
             if (air) {
-                chr->pose.yaw = BtlUtil_WrapAngle(chr->pose.yaw + kPi);
-                chr->pose.rot.y = BtlUtil_WrapAngle(chr->pose.rot.y + kPi);
+                chr->pose.yaw = BtlUtil_WrapAngle(chr->pose.yaw + kMathfPi);
+                chr->pose.rot.y = BtlUtil_WrapAngle(chr->pose.rot.y + kMathfPi);
                 chr->pose.pitch = -chr->pose.pitch;
             }
             Play(chr, 197);
@@ -380,20 +382,20 @@ void BtlAct_ActionCFtoD1(BtlChar *chr, int phase) {
     case kActDecide: {
         const bool free = Free(chr);
         if (free) {
-            if (!Flag(chr, 30)) {
+            if (!Flag(chr, BtlFlag::ControlLockB)) {
                 BtlColl_AddActionBit(chr, ACT_RECOVER_0);
                 BtlColl_AddActionBit(chr, ACT_RECOVER_1);
             }
             DecideTake(chr, 0x10000000);
         }
-        if (!Flag(chr, 49) && !(BtlAnim_GetProgress(chr) > kSpinLate && !Standing(chr))) break;
+        if (!Flag(chr, BtlFlag::AnimEnded) && !(BtlAnim_GetProgress(chr) > kSpinLate && !Standing(chr))) break;
         if (Standing(chr)) {
             BtlAct_Request(chr, ACT_DOWN_1);
         } else {
             BtlAct_Request(chr, ACT_FALL);
             if (Stage4Or27() && free) BtlAct_Request(chr, ACT_E6);
         }
-        if (!free || Flag(chr, 30)) break;
+        if (!free || Flag(chr, BtlFlag::ControlLockB)) break;
         if (Held(chr, 16)) {
             Hover(chr);
             BtlAct_Request(chr, ACT_RECOVER_1);
@@ -448,7 +450,7 @@ void BtlAct_KnockBackHandler(BtlChar *chr, int phase) {
             if (chr->work[2] > 0) {
                 BtlAnim_AdvanceLoop(chr, 0);
                 chr->work[2] -= 1;
-            } else if (BtlAnim_AdvanceThen(chr, cur + 1, kZero, 0) && Free(chr) && !Flag(chr, 29) &&
+            } else if (BtlAnim_AdvanceThen(chr, cur + 1, kZero, 0) && Free(chr) && !Flag(chr, BtlFlag::ControlLockA) &&
                        (Held(chr, 240) || Stage4Or27())) {
                 BtlAct_Request(chr, ACT_E6);
             }
@@ -463,10 +465,10 @@ void BtlAct_KnockBackHandler(BtlChar *chr, int phase) {
         }
         BtlMove_Step(chr, 6, 6, Air(chr) ? 3 : 5, speed, kHard);
         BtlMove_BrakeVertical(chr);
-        BtlChar_SetFlag(chr, 27);
+        BtlChar_SetFlag(chr, BtlFlag::LockOnBlockA);
         ReactionFrame(chr);
         BtlChar_SetFxBit(chr, 59);
-        if (chr->work[0] & kBitAir) BtlChar_SetFlag(chr, 312);
+        if (chr->work[0] & kBitAir) BtlChar_SetFlag(chr, BtlFlag::BlownByThrow);
         break;
     }
     case kActDecide: DecideTake(chr, 0x10000000); break;
@@ -481,15 +483,16 @@ void BlowAwayDecide(BtlChar *chr) {
     const bool free = Free(chr);
     if (free) {
         DecideTake(chr, 0x10000000);
-        if (!Flag(chr, 30) && chr->actionFrame > 8 && BtlMember_HasKi(chr, BtlParam_GetRecoverKiCost(chr))) {
+        if (!Flag(chr, BtlFlag::ControlLockB) && chr->actionFrame > 8 &&
+            BtlMember_HasKi(chr, BtlParam_GetRecoverKiCost(chr))) {
             BtlColl_AddActionBit(chr, ACT_RECOVER_0);
             BtlColl_AddActionBit(chr, ACT_RECOVER_5);
-            if (Pred(chr, 40)) BtlChar_SetFlag(chr, 33);
-            if (Pred(chr, 41)) BtlChar_SetFlag(chr, 34);
+            if (Pred(chr, BtlPred::P040)) BtlChar_SetFlag(chr, BtlFlag::F033);
+            if (Pred(chr, BtlPred::P041)) BtlChar_SetFlag(chr, BtlFlag::F034);
         }
-        if (!Flag(chr, 29) && (UParam(chr, ActParam::Flags2) & 0x40u)) {
+        if (!Flag(chr, BtlFlag::ControlLockA) && (UParam(chr, ActParam::Flags2) & 0x40u)) {
             BtlColl_AddActionBit(chr, ACT_BLOW_RECOVER);
-            BtlChar_SetFlag(chr, 231);
+            BtlChar_SetFlag(chr, BtlFlag::MashPrompt);
             if (BtlInput_IsPressed(chr, 0x100000)) {
                 const int need = (LostHealth(chr) * kTwelve).toInt() + 3;
                 if (chr->work[3] >= need) BtlAct_Request(chr, ACT_BLOW_RECOVER);
@@ -508,7 +511,7 @@ void BlowAwayDecide(BtlChar *chr) {
         else Crash(chr, ACT_E7);
         return;
     }
-    if (Flag(chr, 20)) {
+    if (Flag(chr, BtlFlag::StageContact0)) {
         Vec4 out = chr->pose.pos, vel = chr->pose.vel;
         const f32 lo = MoveLength(out), lv = MoveLength(vel);
         if (lo > kZero && lv > kZero) {
@@ -562,9 +565,9 @@ void BtlAct_BlowAwayHandler(BtlChar *chr, int phase) {
         else if (id == ACT_BLOW_AWAY_1 || id == ACT_BLOW_AWAY_2) speed = Stage4Or27() ? kFlySpeed : kFastFly;
         BtlMove_Step(chr, 6, 6, Air(chr) ? 3 : 5, speed, kHard);
         BtlMove_ApplyGravity(chr);
-        BtlChar_SetFlag(chr, 27);
-        BtlChar_SetFlag(chr, 10);
-        BtlChar_SetFlag(chr, 42);
+        BtlChar_SetFlag(chr, BtlFlag::LockOnBlockA);
+        BtlChar_SetFlag(chr, BtlFlag::F010);
+        BtlChar_SetFlag(chr, BtlFlag::F042);
         ReactionFrame(chr);
         BtlChar_SetFxBit(chr, 59);
         if (chr->work[0] & kBitLean) BtlMove_SetLeanX(chr, chr->pose.pitch);
@@ -573,7 +576,7 @@ void BtlAct_BlowAwayHandler(BtlChar *chr, int phase) {
             WorkF(chr, 0) = spin;
             BtlMove_SetLeanZ(chr, spin);
         }
-        if (chr->work[0] & kBitAir) BtlChar_SetFlag(chr, 312);
+        if (chr->work[0] & kBitAir) BtlChar_SetFlag(chr, BtlFlag::BlownByThrow);
         break;
     }
     case kActDecide: BlowAwayDecide(chr); break;

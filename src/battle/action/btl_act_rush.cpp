@@ -42,20 +42,20 @@ bool FrameBelow(BtlChar *c, int frame) { return frame >= 0 && BtlAnim_GetFrame(c
 bool RushBlow(int m) { return (m >= 55 && m <= 58) || (m >= 60 && m <= 63); }
 bool RestPose(int m) { return m == 0 || m == 38; }
 int RestMotion(bool hover) { return hover ? 38 : 0; }
-bool Landed(BtlChar *c) { return Flag(c, 91); }
-bool LandedOrGuarded(BtlChar *c) { return Flag(c, 91) || Flag(c, 93); }
+bool Landed(BtlChar *c) { return Flag(c, BtlFlag::AttackLanded); }
+bool LandedOrGuarded(BtlChar *c) { return Flag(c, BtlFlag::AttackLanded) || Flag(c, BtlFlag::AttackGuarded); }
 
 // A rest pose a blow returned to: hold through hit-stop, then back to neutral.
 void RunRest(BtlChar *c) {
     BtlAnim_Advance(c, 1);
-    if (!Flag(c, 52)) BtlAct_Request(c, ACT_NEUTRAL);
+    if (!Flag(c, BtlFlag::HitStop)) BtlAct_Request(c, ACT_NEUTRAL);
 }
 }  // namespace
 
 // ---- helpers ----
 
 void BtlAct_CancelOnOppC9(BtlChar *chr, f32 point) {
-    if (!Flag(chr, 93) || BtlOpp_GetSeenAction(chr) != ACT_HIT_STAGGER_10) return;
+    if (!Flag(chr, BtlFlag::AttackGuarded) || BtlOpp_GetSeenAction(chr) != ACT_HIT_STAGGER_10) return;
     if (!BtlAct_HasQueued(chr)) BtlDecide_Attack(chr, 1);
     TakeQueuedPast(chr, point);
 }
@@ -91,9 +91,9 @@ void BtlAct_RushHandler(BtlChar *chr, int phase) {
             else if (step == 9) step = 0;
         }
         // A blow that broke the guard lets the rush go on from the sixth.
-        if (Flag(chr, 134)) {
+        if (Flag(chr, BtlFlag::GuardBrokenByOwnBlow)) {
             if (step <= 4) step = 5;
-            BtlChar_ClearFlag(chr, 134);
+            BtlChar_ClearFlag(chr, BtlFlag::GuardBrokenByOwnBlow);
         }
         chr->unkD60 = (step + 1) % 10;
         BtlAnim_Play(chr, kRushFirst + step, kStrikeBlend);
@@ -106,17 +106,17 @@ void BtlAct_RushHandler(BtlChar *chr, int phase) {
         const int m = chr->anim.cur;
         if (RestPose(m)) {
             RunRest(chr);
-            BtlChar_SetFlag(chr, 135);
+            BtlChar_SetFlag(chr, BtlFlag::F135);
         } else if (RushBlow(m)) {
             BtlAnim_AdvanceThen(chr, RestMotion(hover), kRestBlend, 0);
-            BtlChar_SetFlag(chr, 64);
+            BtlChar_SetFlag(chr, BtlFlag::F064);
         } else if (m == kRushFifth || m == kRushLast) {
             if (BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, ACT_NEUTRAL);
-            if (FrameBelow(chr, EventFrame(chr, 2, 2))) BtlChar_SetFlag(chr, 64);
+            if (FrameBelow(chr, EventFrame(chr, 2, 2))) BtlChar_SetFlag(chr, BtlFlag::F064);
         }
         BtlMove_Step(chr, LandedOrGuarded(chr) ? 2 : 6, 5, 2, kZero, kAccel);
         StrikeFrame(chr);
-        BtlChar_SetFlag(chr, 136);
+        BtlChar_SetFlag(chr, BtlFlag::RushChainAlive);
         break;
     }
     case kActDecide: {
@@ -124,13 +124,13 @@ void BtlAct_RushHandler(BtlChar *chr, int phase) {
         if (RushBlow(m) || RestPose(m)) {
             BtlDecide_Main(chr, 0x22000);
             BtlDecide_Attack(chr, 0x201073);
-            if (RestPose(m) || Flag(chr, 49)) TakeQueued(chr);
+            if (RestPose(m) || Flag(chr, BtlFlag::AnimEnded)) TakeQueued(chr);
         } else if (m == kRushFifth && Landed(chr)) {
             f32 &cancel = WorkF(chr, 0);
             if (BtlAnim_GetProgress(chr) > kCancelBlow5 &&
                 BtlDecide_QueueAttack(chr, BtlAct_GetHeightRatio(chr) < kHalf ? ACT_ATTACK_7B : 0x07C))
                 cancel = kCancelLate;
-            if ((UParam(chr, ActParam::Flags2) & 0x02) && Pred(chr, 42)) {
+            if ((UParam(chr, ActParam::Flags2) & 0x02) && Pred(chr, BtlPred::Button2Pressed)) {
                 Queue(chr, ACT_STEP_IN_1);
                 cancel = kHalf;
             }
@@ -159,11 +159,12 @@ void BtlAct_RushAutoHandler(BtlChar *chr, int phase) {
     } else if (m == kRushLast) {
         if (BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, ACT_NEUTRAL);
         BtlObj *o = BtlChar_GetObj(chr);
-        if (!BtlAnim_IsNew(chr) && o && o->hit.hitIndex == static_cast<s8>(~o->hit.hitCount)) BtlChar_SetFlag(chr, 144);
+        if (!BtlAnim_IsNew(chr) && o && o->hit.hitIndex == static_cast<s8>(~o->hit.hitCount))
+            BtlChar_SetFlag(chr, BtlFlag::F144);
     }
     BtlMove_Step(chr, 2, 5, 2, kZero, kAccel);
     StrikeFrame(chr);
-    BtlChar_SetFlag(chr, 136);
+    BtlChar_SetFlag(chr, BtlFlag::RushChainAlive);
 }
 
 void BtlAct_RushRapidHandler(BtlChar *chr, int phase) {
@@ -178,7 +179,7 @@ void BtlAct_RushRapidHandler(BtlChar *chr, int phase) {
         BtlAnim_Play(chr, 60 + step, kStrikeBlend);
         chr->unkD64 = step + 1;
         BtlMove_BeginRiseToOpponent(chr);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         chr->pose.speed = BtlAtk_GetLaunchSpeed(chr);
         if (Close(chr)) ChrCam_RequestCut(chr, 1, chr->cam.side < kZero ? 26 : 27);
         break;
@@ -204,7 +205,7 @@ void BtlAct_RushRapidHandler(BtlChar *chr, int phase) {
         }
         BtlMove_Step(chr, 2, 5, 2, kZero, kAccel);
         BtlMove_ApplyGravity(chr);
-        BtlChar_SetFlag(chr, 213);
+        BtlChar_SetFlag(chr, BtlFlag::StrikeRunning);
         break;
     }
     case kActDecide: {
@@ -213,8 +214,8 @@ void BtlAct_RushRapidHandler(BtlChar *chr, int phase) {
         int next = 0x09D;
         if (MaxPower(chr) && BtlAct_TestAttackSkill(chr, 0x0AC - 0x070) && !BtlChar_TestMemberUnk70(chr)) next = 0x0AC;
         BtlDecide_QueueAttack(chr, next);
-        if (Pred(chr, 52)) Queue(chr, ACT_RUSH_RAPID);
-        if ((RestPose(m) || Flag(chr, 49)) && Landed(chr)) TakeQueued(chr);
+        if (Pred(chr, BtlPred::Button8Tapped)) Queue(chr, ACT_RUSH_RAPID);
+        if ((RestPose(m) || Flag(chr, BtlFlag::AnimEnded)) && Landed(chr)) TakeQueued(chr);
         break;
     }
     default: break;
@@ -270,7 +271,7 @@ void FinishRun(BtlChar *c) {
     const int m = c->anim.cur;
     int yawMode = 6;
     f32 yawStep = kTurnAtOnce, target = kZero;
-    if (Flag(c, 129)) yawMode = 2, yawStep = kRiseTurn, target = kRiseSpeed;
+    if (Flag(c, BtlFlag::RisingToOpponent)) yawMode = 2, yawStep = kRiseTurn, target = kRiseSpeed;
     if (m == fm.windUp) {
         BtlAnim_SetStep(c, ChargeStep(c));
         BtlAnim_AdvanceThen(c, fm.hold, kStrikeBlend, 0);
@@ -288,7 +289,7 @@ void FinishRun(BtlChar *c) {
             BtlChar_SetVibration(c, kOne, kBurstVibration);
             BtlAnim_AdvanceThen(c, kBurstEnd, kStrikeBlend, 0);
             target = BtlAtk_GetLaunchSpeed(c);
-            if (Close(c)) BtlChar_SetFlag(c, 220);
+            if (Close(c)) BtlChar_SetFlag(c, BtlFlag::CamFixedB);
         } else {
             if (BtlAnim_IsNew(c)) {
                 BtlAct_PlayPickedVoice(c);
@@ -320,7 +321,7 @@ void FinishDecide(BtlChar *c) {
     const int m = c->anim.cur;
     f32 &cancel = WorkF(c, 0);
     if (m == fm.hold) {
-        if (Pred(c, 67)) BtlAnim_Request(c, fm.strike, kStrikeBlend);  // the button was let go
+        if (Pred(c, BtlPred::Button4Up)) BtlAnim_Request(c, fm.strike, kStrikeBlend);  // the button was let go
         return;
     }
     if (m == fm.strike) {
@@ -331,7 +332,7 @@ void FinishDecide(BtlChar *c) {
         if (action == 0x05E) {
             if (BtlOpp_GetSeenAction(c) == ACT_LAUNCHED) {
                 BtlColl_AddActionBit(c, 0x034);
-                if (Pred(c, 42)) {
+                if (Pred(c, BtlPred::Button2Pressed)) {
                     const f32 len = BtlAnim_GetLength(c);
                     const f32 at = f32::fromInt(EventFrame(c, 1, 0)) + kTwenty;
                     cancel = len > kZero ? BtlUtil_ClampF(at / len, kDashCancelMin, kDashCancelMax) : kDashCancelMax;
@@ -374,7 +375,7 @@ void BtlAct_RushFinishHandler(BtlChar *chr, int phase) {
         BtlMove_BeginRiseToOpponent(chr);
         BtlCharSnd_PlayCommon(chr, 46);
         // The variant switch the decision layer reads for the next finisher.
-        if (action == 0x064 || action == 0x065) BtlChar_ToggleHeldFlag(chr, 143);
+        if (action == 0x064 || action == 0x065) BtlChar_ToggleHeldFlag(chr, BtlFlag::RushFinishVariant);
         if (action == kBurstAction) chr->burstNode = BtlAct_StartSub19B(chr);
         break;
     }

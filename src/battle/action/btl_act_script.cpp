@@ -28,8 +28,8 @@ void StepAndFall(BtlChar *c) {
     BtlMove_ApplyGravity(c);
 }
 
-void SetFlags(BtlChar *c, std::initializer_list<int> flags) {
-    for (int f : flags) BtlChar_SetFlag(c, f);
+void SetFlags(BtlChar *c, std::initializer_list<BtlFlag> flags) {
+    for (BtlFlag f : flags) BtlChar_SetFlag(c, f);
 }
 
 // Frame of the first event `mask` of the current motion, or -1.
@@ -40,13 +40,14 @@ int EventFrame(BtlChar *c, u64 mask) {
 }
 
 void FreezeFlags(BtlChar *c) {
-    SetFlags(c, {66, 67, 68, 69, 70, 293, 187, 63, 298});
+    SetFlags(c, {BtlFlag::NoBodyContact, BtlFlag::F067, BtlFlag::F068, BtlFlag::F069, BtlFlag::F070,
+                 BtlFlag::CinematicLevel2, BtlFlag::NoMaxPowerDrain, BtlFlag::F063, BtlFlag::CinematicOwner});
     BtlChar_SetFxBit(c, 59);
 }
 
 void EnterHold(BtlChar *c, int motion) {
     BtlAnim_Play(c, motion, kBlend);
-    SetFlags(c, {243, 36});
+    SetFlags(c, {BtlFlag::PlaceRestart, BtlFlag::NoMoveAccount});
     c->pose.speed = c->pose.fallSpeed = kZero;
 }
 }  // namespace
@@ -72,7 +73,7 @@ void BtlAct_Action01(BtlChar *chr, int phase) {
         break;
     }
     case kActDecide:
-        if (Flag(chr, 240)) BtlAct_Request(chr, 0x00B);
+        if (Flag(chr, BtlFlag::EntranceEnd)) BtlAct_Request(chr, 0x00B);
         break;
     default: break;
     }
@@ -107,28 +108,29 @@ void BtlAct_Action04(BtlChar *chr, int phase) {
     case kActEnter:
         BtlAnim_Play(chr, chr->motion, chr->act.prev == 0x004 ? chr->motionBlend : kZero);
         chr->pose.speed = chr->pose.fallSpeed = kZero;
-        BtlChar_SetFlag(chr, 41);
+        BtlChar_SetFlag(chr, BtlFlag::F041);
         BtlAct_EndFlag98(chr);
-        BtlChar_ClearFlag(chr, 190);
+        BtlChar_ClearFlag(chr, BtlFlag::GuardCrushed);
         chr->react.stunTimer = 0;
-        BtlChar_ClearFlag(chr, 250);
+        BtlChar_ClearFlag(chr, BtlFlag::ScriptMotion);
         break;
     case kActRun:
         if (chr->motionLoop == 1) BtlAnim_AdvanceLoop(chr, 0);
         else BtlAnim_Advance(chr, 0);
         chr->pose.impulse = Vec4{};
         chr->holdAction = 1;
-        SetFlags(chr, {63, 296, 66, 67, 68, 69, 70});
-        if (Flag(chr, 254)) BtlChar_SetFxBit(chr, 19);
-        if (Flag(chr, 255)) BtlChar_SetFxBit(chr, 20);
-        if (Flag(chr, 256)) BtlChar_SetFlag(chr, 48);
-        if (Flag(chr, 257)) {
+        SetFlags(chr, {BtlFlag::F063, BtlFlag::HoldsClock, BtlFlag::NoBodyContact, BtlFlag::F067, BtlFlag::F068,
+                       BtlFlag::F069, BtlFlag::F070});
+        if (Flag(chr, BtlFlag::F254)) BtlChar_SetFxBit(chr, 19);
+        if (Flag(chr, BtlFlag::F255)) BtlChar_SetFxBit(chr, 20);
+        if (Flag(chr, BtlFlag::ScriptHidden)) BtlChar_SetFlag(chr, BtlFlag::Hidden);
+        if (Flag(chr, BtlFlag::ChargeFx)) {
             BtlChar_SetFxBit(chr, 7);
             BtlCharSnd_PlayOwn(chr, kChargeLoopSound);
         }
-        if (Flag(chr, 258)) {
-            BtlChar_ClearFlag(chr, 258);
-            BtlChar_ClearFlag(chr, 257);
+        if (Flag(chr, BtlFlag::ChargeFxBurst)) {
+            BtlChar_ClearFlag(chr, BtlFlag::ChargeFxBurst);
+            BtlChar_ClearFlag(chr, BtlFlag::ChargeFx);
             BtlChar_SetFxBit(chr, 7);
             BtlChar_SetFxBit(chr, 8);
             BtlCharSnd_PlayOwn(chr, kMaxPowerSound);
@@ -137,8 +139,8 @@ void BtlAct_Action04(BtlChar *chr, int phase) {
         chr->unk1580 = 3;
         break;
     case kActDecide:
-        if (Flag(chr, 250)) BtlAct_Request(chr, 0x004);
-        if (Flag(chr, 251)) {
+        if (Flag(chr, BtlFlag::ScriptMotion)) BtlAct_Request(chr, 0x004);
+        if (Flag(chr, BtlFlag::ScriptMotionStop)) {
             BtlAct_Request(chr, (BtlAnim_GetFlags(chr->motion) & 0x800) ? 0x0D8 : 0x00B);
             if (BtlAct_CheckStoryForced(chr) && chr->act.queue[0] != -1) BtlAct_Request(chr, chr->act.queue[0]);
         }
@@ -146,14 +148,14 @@ void BtlAct_Action04(BtlChar *chr, int phase) {
     case kActExit:
         if (chr->act.request == 0x004) break;
         if (BtlAct_GetHeight(chr) <= kNearGround) {
-            BtlChar_SetHeldFlag(chr, 15);
+            BtlChar_SetHeldFlag(chr, BtlFlag::OnGround);
             chr->pose.pos.y = chr->pose.ground.y;
-            BtlChar_ClearFlag(chr, 14);
+            BtlChar_ClearFlag(chr, BtlFlag::Hovering);
         } else {
-            BtlChar_SetHeldFlag(chr, 14);
+            BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         }
-        BtlChar_ClearFlagRange(chr, 254, 258);
-        BtlChar_SetFlag(chr, 55);
+        BtlChar_ClearFlagRange(chr, BtlFlag::F254, BtlFlag::ChargeFxBurst);
+        BtlChar_SetFlag(chr, BtlFlag::NoBlend);
         break;
     default: break;
     }
@@ -163,7 +165,7 @@ void BtlAct_Action05(BtlChar *chr, int phase) {
     if (phase == kActEnter) {
         BtlAnim_Play(chr, 24, kBlend);
         BtlChar_PlayVoice(chr, 36);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         return;
     }
     if (phase != kActRun) return;
@@ -188,18 +190,18 @@ void BtlAct_Action05(BtlChar *chr, int phase) {
         if (chr->anim.cur == 25) BtlAnim_AdvanceLoop(chr, 0);
         if (BtlAnim_IsNew(chr) && chr->anim.cur == 25) {
             BtlCharSnd_PlayOwn(chr, (UParam(chr, ActParam::Flags) & 0x10) ? 29 : 28);
-            BtlChar_SetFlag(chr, 209);
+            BtlChar_SetFlag(chr, BtlFlag::CamSlowRate);
             if (BtlAct_GetHeight(chr) < kDashFxHeight) BtlChar_SetFxBit(chr, 53);
         }
         BtlMove_Step(chr, 2, 1, 3, BtlAct_N().moveSpeed(chr, 6), kDashAccel);
         BtlMove_ApplyGravity(chr);
-        SetFlags(chr, {9, 80, 81});
+        SetFlags(chr, {BtlFlag::F009, BtlFlag::F080, BtlFlag::F081});
         BtlChar_SetFxBit(chr, 4);
         BtlChar_SetFxBit(chr, 9);
         BtlChar_SetFxBit(chr, 58);
         break;
     }
     BtlMove_SetLeanX(chr, r * chr->pose.pitch);
-    SetFlags(chr, {66, 67, 68, 69, 70});
-    BtlChar_SetFlag(chr, chr->act.current == 0x006 ? 72 : 71);
+    SetFlags(chr, {BtlFlag::NoBodyContact, BtlFlag::F067, BtlFlag::F068, BtlFlag::F069, BtlFlag::F070});
+    BtlChar_SetFlag(chr, chr->act.current == 0x006 ? BtlFlag::F072 : BtlFlag::F071);
 }

@@ -14,12 +14,12 @@
 #include "battle/flow/battle_work.h"
 #include "battle/tag/tag_battle.h"
 #include "btl_act_hand.h"
+#include "maths/mathf.h"
 #include "port/fpu/mathf.h"
 
 using namespace act;
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDA);              // 3.1415925
 constexpr f32 kHalfPi = F32(0x3FC90FDA);          // 1.5707963
 constexpr f32 kReachCap = F32(0x49742400);        // 1000000.0
 constexpr f32 kSlowOpp = F32(0x3F199999);         // 0.59999996
@@ -46,8 +46,8 @@ constexpr f32 kSacrificeTime = F32(0x3F555555);  // 0.8333333 s
 constexpr int kLookAround = 382, kLookStart = 383;
 constexpr int kGuard = 239, kGuardHigh = 241, kGuardLow = 243, kGuardSel1 = 245;
 
-void Raise(BtlChar *c, std::initializer_list<int> flags) {
-    for (int f : flags) BtlChar_SetFlag(c, f);
+void Raise(BtlChar *c, std::initializer_list<BtlFlag> flags) {
+    for (BtlFlag f : flags) BtlChar_SetFlag(c, f);
 }
 f32 Moved(BtlChar *c) {
     const Vec4 &m = c->pose.move;
@@ -57,10 +57,10 @@ int CanFly(BtlChar *c) { return Param(c, ActParam::CanFly) != 0; }
 f32 Speed(BtlChar *c, int n) { return BtlAct_N().moveSpeed(c, n); }
 f32 RateBits(BtlChar *c, ActParam w) { return f32::fromBits(UParam(c, w)); }
 void SubmergedHover(BtlChar *c) {
-    if (Submerged(c)) BtlChar_SetHeldFlag(c, 14);
+    if (Submerged(c)) BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
 }
 void StandingClearsHover(BtlChar *c) {
-    if (Standing(c)) BtlChar_ClearFlag(c, 14);
+    if (Standing(c)) BtlChar_ClearFlag(c, BtlFlag::Hovering);
 }
 void DecideTake(BtlChar *c, u32 main, u32 attack, u32 common) {
     if (main) BtlDecide_Main(c, main);
@@ -77,7 +77,7 @@ int BtlAct_GrowSearchWindow(BtlChar *chr, f32 limit) {
     if (BtlOpp_GetParamWord0(chr) & 0x80) a = a * kSlowOpp, b = b * kSlowOpp;
     const f32 old = chr->resetF0;
     f32 half = old + a;
-    if (half > kPi) half = kPi;
+    if (half > kMathfPi) half = kMathfPi;
     f32 reach = chr->resetF1 + b;
     if (reach > kReachCap) reach = kReachCap;
     chr->resetF0 = half;
@@ -86,13 +86,13 @@ int BtlAct_GrowSearchWindow(BtlChar *chr, f32 limit) {
 }
 
 int BtlAct_IsOppInSearchWindow(BtlChar *chr) {
-    if (Flag(chr, 178)) return 0;
+    if (Flag(chr, BtlFlag::LockOnBlockC)) return 0;
     const f32 e = Port_fabsf(BtlOpp_GetYawFromFacing(chr));
     if (e > chr->resetF0) return 0;
     // The reach shrinks toward the back to 0.15 of itself.
-    const f32 reach = ((kOne - e / kPi) * kSideReach + kBackReach) * chr->resetF1;
+    const f32 reach = ((kOne - e / kMathfPi) * kSideReach + kBackReach) * chr->resetF1;
     if (!(BtlOpp_GetDistanceXZ(chr) < reach)) return 0;
-    if (!Flag(chr, 186)) return 1;
+    if (!Flag(chr, BtlFlag::SightBlocked)) return 1;
     return BtlMember_HasAbility(chr, 108) && chr->anim.cur == kLookAround;
 }
 
@@ -109,15 +109,15 @@ void BtlAct_SearchHandler(BtlChar *chr, int phase) {
         }
         if (grow && BtlAct_GrowSearchWindow(chr, kHalfPi)) BtlChar_PlayVoice(chr, 38);
         if (BtlAct_IsOppInSearchWindow(chr) && TagBattle_Focus(chr->player) == -1) {
-            BtlChar_SetHeldFlag(chr, 5);
-            BtlMove_TurnYaw(chr, 2, kPi);
+            BtlChar_SetHeldFlag(chr, BtlFlag::LockOn);
+            BtlMove_TurnYaw(chr, 2, kMathfPi);
             BtlChar_PlayVoice(chr, 39);
             BtlCharSnd_PlayCommon(chr, 44);
-            if (!Flag(chr, 186)) BtlChar_SetFxBit(chr, 21);
+            if (!Flag(chr, BtlFlag::SightBlocked)) BtlChar_SetFxBit(chr, 21);
         }
         BtlMove_Step(chr, 6, 6, 7, kZero, kAccel);
         BtlMove_ApplyGravity(chr);
-        Raise(chr, {201, 27, 28});
+        Raise(chr, {BtlFlag::CamYawByStick, BtlFlag::LockOnBlockA, BtlFlag::F028});
         SubmergedHover(chr);
         StandingClearsHover(chr);
         if (LockedOn(chr)) BtlAct_Request(chr, ACT_NEUTRAL);
@@ -138,7 +138,7 @@ namespace {
 void ChargeLoop(BtlChar *c) {
     BtlCharSnd_PlayCommon(c, BtlParam_GetChargeLoopSound(c));
     BtlChar_SetFxBit(c, 7);
-    BtlChar_SetFlag(c, 12);
+    BtlChar_SetFlag(c, BtlFlag::ChargingKi);
     if (Param(c, ActParam::Unk0) != 128) {
         const f32 y = c->pose.yaw;
         const Vec4 dir{-Port_sinf(y), -kOne, -Port_cosf(y), kZero};
@@ -150,17 +150,17 @@ void ChargeLoop(BtlChar *c) {
     if (!BtlMember_IsKiFull(c)) return;
     if (BtlMember_HasBlast(c, 100000)) {
         BtlMember_AddMaxPower(c, BtlParam_GetStepA(c));
-        BtlChar_SetFlag(c, 187);
+        BtlChar_SetFlag(c, BtlFlag::NoMaxPowerDrain);
     }
     BtlStat_ClearPenalty(c);
     if (!BtlMember_IsMaxPowerFull(c)) return;
     BtlAnim_Request(c, 54, kBlend);
     BtlChar_SetFxBit(c, 8);
-    BtlChar_SetFlag(c, 13);
+    BtlChar_SetFlag(c, BtlFlag::MaxPowerStart);
     BtlMember_SubBlast(c, 100000);
     BtlCharSnd_PlayCommon(c, BtlParam_GetMaxPowerSound(c));
     BtlChar_PlayVoice(c, 19);
-    BtlChar_SetHeldFlag(c, 6);
+    BtlChar_SetHeldFlag(c, BtlFlag::MaxPower);
     ChrCam_AddShake(c, kFour, kShakeTime);
     BtlChar_Vibrate(c, kRumble, kRumbleLong);
 }
@@ -184,22 +184,23 @@ void BtlAct_ChargeHandler(BtlChar *chr, int phase) {
             break;
         case 54:
             if (BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, BtlAct_GetIdleFollowUp(chr));
-            if (!(UParam(chr, ActParam::Flags) & 0x10) && BtlAnim_PassedRatio(chr, kQuarter)) BtlChar_SetFlag(chr, 74);
-            Raise(chr, {187, 89});
+            if (!(UParam(chr, ActParam::Flags) & 0x10) && BtlAnim_PassedRatio(chr, kQuarter))
+                BtlChar_SetFlag(chr, BtlFlag::F074);
+            Raise(chr, {BtlFlag::NoMaxPowerDrain, BtlFlag::F089});
             break;
         default: break;
         }
         BtlMove_Step(chr, 6, 6, 7, kZero, kAccel);
         if (CanFly(chr) || !Hovering(chr) || Submerged(chr)) BtlMove_ApplyGravity(chr);
         else BtlMove_MoveVertical(chr, kAccel, kAccel);
-        Raise(chr, {201, 28});
+        Raise(chr, {BtlFlag::CamYawByStick, BtlFlag::F028});
         SubmergedHover(chr);
         StandingClearsHover(chr);
         break;
     }
     case kActDecide:
         if (chr->anim.cur == 54 || chr->anim.next == 54) break;
-        if (!Pred(chr, 19)) BtlAct_Request(chr, ACT_NEUTRAL);
+        if (!Pred(chr, BtlPred::ChargeHeld)) BtlAct_Request(chr, ACT_NEUTRAL);
         DecideTake(chr, 0xD01C00, 0, 6);
         break;
     case kActExit: BtlChar_PlayVoiceSingle(chr, 13); break;
@@ -212,17 +213,19 @@ void BtlAct_ChargeHandler(BtlChar *chr, int phase) {
 namespace {
 bool GuardLoop(int m) { return m == kGuard || m == kGuardHigh || m == kGuardLow; }
 bool GuardReaction(int m) { return m == kGuard + 1 || m == kGuardHigh + 1 || m == kGuardLow + 1; }
-int WantedGuard(BtlChar *c) { return Pred(c, 37) ? kGuardLow : Pred(c, 36) ? kGuardHigh : kGuard; }
+int WantedGuard(BtlChar *c) {
+    return Pred(c, BtlPred::GuardLow) ? kGuardLow : Pred(c, BtlPred::GuardHigh) ? kGuardHigh : kGuard;
+}
 }  // namespace
 
 void BtlAct_GuardHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
-        if (Flag(chr, 104)) BtlAnim_Play(chr, kGuardHigh + 1, kZero);
-        else if (Flag(chr, 105)) BtlAnim_Play(chr, kGuardLow + 1, kZero);
-        else if (Flag(chr, 106)) BtlAnim_Play(chr, kGuard + 1, kZero);
+        if (Flag(chr, BtlFlag::GuardOutcome2)) BtlAnim_Play(chr, kGuardHigh + 1, kZero);
+        else if (Flag(chr, BtlFlag::GuardOutcome3)) BtlAnim_Play(chr, kGuardLow + 1, kZero);
+        else if (Flag(chr, BtlFlag::GuardOutcome4)) BtlAnim_Play(chr, kGuard + 1, kZero);
         else BtlAnim_Play(chr, WantedGuard(chr), kBlend);
-        BtlMove_TurnYaw(chr, 2, kPi);
+        BtlMove_TurnYaw(chr, 2, kMathfPi);
         break;
     case kActRun: {
         const int m = chr->anim.cur;
@@ -230,32 +233,32 @@ void BtlAct_GuardHandler(BtlChar *chr, int phase) {
             BtlAnim_AdvanceLoop(chr, 0);
         } else if (GuardReaction(m)) {
             BtlAnim_AdvanceThen(chr, m - 1, kBlend, 0);
-            Raise(chr, {149, 65});
+            Raise(chr, {BtlFlag::InHitChain, BtlFlag::F065});
         } else if (m == kGuardSel1) {
             if (BtlAnim_IsNew(chr)) BtlChar_PlayVoice(chr, 27);
             BtlAnim_AdvanceThen(chr, kGuard, kBlend, 0);
-            Raise(chr, {149, 65});
+            Raise(chr, {BtlFlag::InHitChain, BtlFlag::F065});
         }
         BtlMove_Step(chr, 6, 5, 2, kZero, kAccel);
         if (CanFly(chr) || !Hovering(chr) || Submerged(chr)) BtlMove_ApplyGravity(chr);
         else BtlMove_MoveVertical(chr, kAccel, kAccel);
-        Raise(chr, {201, 213, 28});
+        Raise(chr, {BtlFlag::CamYawByStick, BtlFlag::StrikeRunning, BtlFlag::F028});
         BtlChar_SetLookEnabled(chr, 1);
         if (Standing(chr) && Moved(chr) > kSkid) BtlChar_SetFxBit(chr, 50);
-        if (Submerged(chr) && !Standing(chr)) BtlChar_SetHeldFlag(chr, 14);
+        if (Submerged(chr) && !Standing(chr)) BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         StandingClearsHover(chr);
         break;
     }
     case kActDecide: {
         const int m = chr->anim.cur;
-        if (Flag(chr, 102)) {
+        if (Flag(chr, BtlFlag::GuardOutcome0)) {
             if (GuardLoop(m)) BtlAnim_Request(chr, m + 1, kZero);
             else if (GuardReaction(m)) BtlAnim_Play(chr, m, kZero);
             else if (m == kGuardSel1) BtlAnim_Request(chr, kGuard + 1, kZero);
-        } else if (Flag(chr, 103)) {
+        } else if (Flag(chr, BtlFlag::GuardOutcome1)) {
             BtlAnim_Request(chr, kGuardSel1, kZero);
         } else if (GuardLoop(m)) {
-            if (!Pred(chr, 34)) BtlAct_Request(chr, ACT_NEUTRAL);
+            if (!Pred(chr, BtlPred::Button1Held)) BtlAct_Request(chr, ACT_NEUTRAL);
             const int want = WantedGuard(chr);
             // A new height holds only once it has been wanted three decide frames running.
             if (want == m) {
@@ -288,13 +291,13 @@ void BtlAct_Action39(BtlChar *chr, int phase) {
         if (BtlAnim_Advance(chr, 0)) chr->work[1] = 1;
         BtlMove_Step(chr, 6, 5, 2, kZero, kAccel);
         BtlMove_ApplyGravity(chr);
-        Raise(chr, {201, 213});
+        Raise(chr, {BtlFlag::CamYawByStick, BtlFlag::StrikeRunning});
         if (Standing(chr) && Moved(chr) > kSkid) BtlChar_SetFxBit(chr, 50);
         SubmergedHover(chr);
         break;
     case kActDecide:
         if (!chr->work[1]) break;
-        Queue(chr, BtlAct_GetEvasionAttack(chr));
+        Queue(chr, BtlAct_Id(BtlAct_GetEvasionAttack(chr)));
         TakeQueued(chr);
         break;
     default: break;
@@ -311,7 +314,7 @@ void BtlAct_Action3A(BtlChar *chr, int phase) {
         if (BtlAnim_Advance(chr, 0)) chr->work[1] = 1;
         BtlMove_Step(chr, 3, 5, 2, kZero, kAccel);
         BtlMove_ApplyGravity(chr);
-        BtlChar_SetFlag(chr, 213);
+        BtlChar_SetFlag(chr, BtlFlag::StrikeRunning);
         SubmergedHover(chr);
         break;
     case kActDecide:
@@ -319,7 +322,7 @@ void BtlAct_Action3A(BtlChar *chr, int phase) {
         BtlAct_Request(chr, ACT_NEUTRAL);
         TakeQueued(chr);
         break;
-    case kActExit: BtlChar_SetFlag(chr, 51); break;
+    case kActExit: BtlChar_SetFlag(chr, BtlFlag::RootYawApplied); break;
     default: break;
     }
 }
@@ -338,11 +341,11 @@ void BtlAct_Action3B(BtlChar *chr, int phase) {
         }
         BtlMove_Step(chr, 6, 6, 7, kZero, kAccel);
         BtlMove_ApplyGravity(chr);
-        Raise(chr, {28, 80, 81});
+        Raise(chr, {BtlFlag::F028, BtlFlag::F080, BtlFlag::F081});
         break;
     case kActDecide:
-        if (Pred(chr, 43)) chr->work[2] = 4;
-        if (!Pred(chr, 34)) chr->work[2] = 0;
+        if (Pred(chr, BtlPred::P043)) chr->work[2] = 4;
+        if (!Pred(chr, BtlPred::Button1Held)) chr->work[2] = 0;
         DecideTake(chr, 0, 0, 6);
         break;
     default: break;
@@ -358,7 +361,7 @@ void BtlAct_Action3C(BtlChar *chr, int phase) {
     case kActRun:
         if (BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, ACT_NEUTRAL);
         BtlMove_Step(chr, 6, 6, 7, kZero, kAccel);
-        Raise(chr, {28, 82});
+        Raise(chr, {BtlFlag::F028, BtlFlag::F082});
         break;
     case kActDecide: DecideTake(chr, 0x1C6A, 0, 0); break;
     default: break;
@@ -374,10 +377,10 @@ void BtlAct_Action3D(BtlChar *chr, int phase) {
     case kActRun:
         if (chr->anim.cur == 249) BtlAnim_AdvanceThen(chr, 250, kBlend, 0);
         else BtlAnim_AdvanceLoop(chr, 0);
-        Raise(chr, {28, 84});
+        Raise(chr, {BtlFlag::F028, BtlFlag::F084});
         break;
     case kActDecide:
-        if (!Pred(chr, 34)) BtlAct_Request(chr, ACT_NEUTRAL);
+        if (!Pred(chr, BtlPred::Button1Held)) BtlAct_Request(chr, ACT_NEUTRAL);
         DecideTake(chr, 0, 0, 6);
         break;
     default: break;
@@ -388,7 +391,7 @@ void BtlAct_Action3E(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(chr, 251, kBlend);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         BtlChar_PlayVoice(chr, 5);
         break;
     case kActRun: {
@@ -399,10 +402,10 @@ void BtlAct_Action3E(BtlChar *chr, int phase) {
         BtlMove_SetDirection(chr, 3);
         BtlMove_Advance(chr, Speed(chr, Submerged(chr) ? 5 : 4), kInstant);
         BtlMove_ApplyGravity(chr);
-        if (LockedOn(chr) && !BtlInput_IsHeld(chr, 0xF0)) BtlChar_SetFlag(chr, 26);
+        if (LockedOn(chr) && !BtlInput_IsHeld(chr, 0xF0)) BtlChar_SetFlag(chr, BtlFlag::F026);
         const f32 cy = Port_cosf(BtlOpp_GetYawFromFacing(chr));
         if (cy > kZero) BtlMove_SetLeanX(chr, cy * chr->pose.pitch);
-        Raise(chr, {202, 80, 81});
+        Raise(chr, {BtlFlag::CamYawFollowsFacing, BtlFlag::F080, BtlFlag::F081});
         BtlMove_RequestOrbit(chr, kFifty, kHundred);
         BtlChar_SetFxBit(chr, 11);
         SubmergedHover(chr);
@@ -410,9 +413,9 @@ void BtlAct_Action3E(BtlChar *chr, int phase) {
     }
     case kActDecide: {
         const f32 p = BtlAnim_GetProgress(chr);
-        if (p > kRepeatAt && Pred(chr, 44)) Queue(chr, ACT_3E);
+        if (p > kRepeatAt && Pred(chr, BtlPred::Button1NewlyHeld)) Queue(chr, ACT_3E);
         if (p > kTakeAt) TakeQueued(chr);
-        if (Pred(chr, 64)) BtlAct_Request(chr, ACT_FLYING_KICK);
+        if (Pred(chr, BtlPred::Button8Pressed)) BtlAct_Request(chr, ACT_FLYING_KICK);
         if (BtlDecide_Attack(chr, 0xC000)) TakeQueued(chr);
         if (BtlDecide_Common(chr, 6)) TakeQueued(chr);
         break;
@@ -425,20 +428,20 @@ void BtlAct_Action3F(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(chr, 252, kBlend);
-        BtlChar_ClearFlag(chr, 14);
+        BtlChar_ClearFlag(chr, BtlFlag::Hovering);
         BtlChar_PlayVoice(chr, 5);
         break;
     case kActRun:
         if (BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, ACT_JUMP_AIR);
         BtlMove_Step(chr, 2, 5, 7, kZero, kAccel);
         BtlMove_ApplyGravity(chr);
-        Raise(chr, {213, 80, 81});
+        Raise(chr, {BtlFlag::StrikeRunning, BtlFlag::F080, BtlFlag::F081});
         break;
     case kActDecide: {
         const f32 p = BtlAnim_GetProgress(chr);
-        if (p > kRepeatAt && Pred(chr, 44)) Queue(chr, ACT_3F);
+        if (p > kRepeatAt && Pred(chr, BtlPred::Button1NewlyHeld)) Queue(chr, ACT_3F);
         if (p > kTakeAt) TakeQueued(chr);
-        if (Pred(chr, 64)) BtlAct_Request(chr, ACT_LIFT_STRIKE);
+        if (Pred(chr, BtlPred::Button8Pressed)) BtlAct_Request(chr, ACT_LIFT_STRIKE);
         if (BtlDecide_Attack(chr, 0x60000)) TakeQueued(chr);
         if (Standing(chr)) BtlAct_Request(chr, ACT_NEUTRAL);
         break;
@@ -457,7 +460,7 @@ void BtlAct_Action40(BtlChar *chr, int phase) {
         if (BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, ACT_NEUTRAL);
         BtlMove_Step(chr, 6, 5, 3, kZero, kAccel);
         BtlMove_ApplyGravity(chr);
-        Raise(chr, {213, 66});
+        Raise(chr, {BtlFlag::StrikeRunning, BtlFlag::NoBodyContact});
         break;
     case kActDecide: TakeQueuedPast(chr, kBraceTake); break;
     default: break;
@@ -480,12 +483,12 @@ void BtlAct_Action41(BtlChar *chr, int phase) {
         else BtlAnim_AdvanceLoop(chr, 0);
         BtlMove_Step(chr, 2, 5, 3, kZero, kAccel);
         BtlMove_ApplyGravity(chr);
-        Raise(chr, {213, 78});
+        Raise(chr, {BtlFlag::StrikeRunning, BtlFlag::JustGuardWindow});
         break;
     }
     case kActDecide: {
         const int m = chr->anim.cur;
-        if ((m == 0 || m == 38) && (Flag(chr, 181) || BtlOpp_GetSeenAction(chr) != ACT_RUSH_AUTO))
+        if ((m == 0 || m == 38) && (Flag(chr, BtlFlag::F181) || BtlOpp_GetSeenAction(chr) != ACT_RUSH_AUTO))
             BtlAct_Request(chr, ACT_6A);
         break;
     }
@@ -497,11 +500,11 @@ void BtlAct_Action42(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(chr, 402, kBlend);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         chr->pose.speed = chr->pose.fallSpeed = kZero;
         BtlMember_Damage(chr, KrvBalance_UsesOnlineRules() ? 7200 : 8000,
                          kDmgNoDefence | kDmgNoRounding | kDmgNoNewHit | kDmgNoComboTimer | kDmgLeaveOne);
-        BtlChar_SetHeldFlag(chr, 75);
+        BtlChar_SetHeldFlag(chr, BtlFlag::F075);
         BtlCharSnd_PlayCommon(chr, 36);
         BtlChar_PlayVoice(chr, 6);
         BtlChar_SetFxBit(chr, 43);
@@ -510,12 +513,12 @@ void BtlAct_Action42(BtlChar *chr, int phase) {
     case kActRun:
         BtlAnim_SetDuration(chr, kSacrificeTime);
         if (BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, ACT_NEUTRAL);
-        if (BtlAnim_GetProgress(chr) > kHalf) BtlChar_ClearFlag(chr, 75);
+        if (BtlAnim_GetProgress(chr) > kHalf) BtlChar_ClearFlag(chr, BtlFlag::F075);
         BtlMove_Step(chr, 6, 6, 7, kZero, kAccel);
         BtlMove_ApplyGravity(chr);
-        Raise(chr, {201, 213});
+        Raise(chr, {BtlFlag::CamYawByStick, BtlFlag::StrikeRunning});
         break;
-    case kActExit: BtlChar_ClearFlag(chr, 75); break;
+    case kActExit: BtlChar_ClearFlag(chr, BtlFlag::F075); break;
     default: break;
     }
 }
@@ -534,7 +537,7 @@ void BtlAct_Action43(BtlChar *chr, int phase) {
             const s32 c = n > 1 ? n : 1;
             BtlMember_AddBlast(chr, 50000 / c);
             BtlChar *opp = BtlOpp_Get(chr);
-            if (opp && !Flag(opp, 190) && (MaxPower(opp) || BtlMember_IsMaxPowerEmpty(opp)))
+            if (opp && !Flag(opp, BtlFlag::GuardCrushed) && (MaxPower(opp) || BtlMember_IsMaxPowerEmpty(opp)))
                 Krv_SpendTransformKi(opp, 40000 / c);
         }
         BtlMove_Step(chr, 6, 5, 2, kZero, kAccel);

@@ -56,9 +56,9 @@ constexpr int kVolleyStart = 45, kVolleyLoop = 25, kVolleyStrike = 26;
 // work[0] bits of the smashes.
 enum : s32 { kReleaseAsked = 0x01, kGoNext = 0x02 };
 
-bool Landed(BtlChar *c) { return Flag(c, 91); }
-bool MissedOrGuarded(BtlChar *c) { return Flag(c, 92) || Flag(c, 93); }
-bool LandedOrGuarded(BtlChar *c) { return Flag(c, 91) || Flag(c, 93); }
+bool Landed(BtlChar *c) { return Flag(c, BtlFlag::AttackLanded); }
+bool MissedOrGuarded(BtlChar *c) { return Flag(c, BtlFlag::AttackMissed) || Flag(c, BtlFlag::AttackGuarded); }
+bool LandedOrGuarded(BtlChar *c) { return Flag(c, BtlFlag::AttackLanded) || Flag(c, BtlFlag::AttackGuarded); }
 f32 Momentum(BtlChar *c) { return f32::fromInt(c->unkD80) / kMomentumFull; }
 // Momentum moves the character's charge rate from A toward B.
 f32 RawRate(BtlChar *c) {
@@ -80,7 +80,7 @@ constexpr int kVanishMotion[4] = {101, 104, 95, 98};
 // The release's follow-up window against a staggered (0x0C6) or blown-away (0x0D5) opponent, shared by
 // the dash smash and its stand-alone release.
 void ReleaseFollow(BtlChar *c) {
-    BtlChar_SetFlag(c, 61);
+    BtlChar_SetFlag(c, BtlFlag::StrikeDecideWindow);
     f32 point;
     const int seen = BtlOpp_GetSeenAction(c);
     if (seen == ACT_HIT_STAGGER_7) {
@@ -98,7 +98,7 @@ void ReleaseFollow(BtlChar *c) {
 // The lead-in and announce work every descriptor strike does on entry.
 void StrikeAnnounce(BtlChar *c) {
     const BtlActAttack &a = c->attack;
-    if (a.flags & 0x80) BtlChar_SetFlag(c, 205);
+    if (a.flags & 0x80) BtlChar_SetFlag(c, BtlFlag::CamSnap);
     if (a.level >= 1 && a.level <= 3) BtlChar_SetFxBit(c, 13);
 }
 // The descriptor holds two motions: a record of three or more parts plays its first two.
@@ -109,7 +109,7 @@ void Latch(BtlChar *c) {
 }
 void EndCutOnLanding(BtlChar *c) {
     const BtlActAttack &a = c->attack;
-    if ((a.flags & 0x40) && BtlChar_IsFlagRaised(c, 91) && a.cut >= 0) ChrCam_EndCut(c);
+    if ((a.flags & 0x40) && BtlChar_IsFlagRaised(c, BtlFlag::AttackLanded) && a.cut >= 0) ChrCam_EndCut(c);
 }
 f32 StrikeSpeed(BtlChar *c) { return c->attack.speed < kMinSpeed ? kZero : c->attack.speed; }
 }  // namespace
@@ -143,10 +143,10 @@ int FullSmashOf(int action) { return action >= 0x047 && action <= 0x04C ? action
 void SmashRun(BtlChar *c) {
     const int w = TableAt(kSmashWindUp, 6, c->act.current - 0x047);
     const int m = c->anim.cur;
-    const bool dash = Flag(c, 132);
+    const bool dash = Flag(c, BtlFlag::SmashDash);
     int yaw = 6, pitch = 5;
     f32 yawStep = kTurnAtOnce, target = kZero, accel = kAccel;
-    if (Flag(c, 129)) yaw = 2, yawStep = kRiseTurn, target = kRiseSpeed;
+    if (Flag(c, BtlFlag::RisingToOpponent)) yaw = 2, yawStep = kRiseTurn, target = kRiseSpeed;
     if (m == w) {
         BtlAct_SetChargeAnimStep(c);
         if (dash) BtlAnim_Advance(c, 0);
@@ -162,12 +162,12 @@ void SmashRun(BtlChar *c) {
                 BtlCharSnd_PlayCommon(c, 32);
             }
             if (c->work[2] >= 2) {
-                BtlChar_SetFlag(c, 11);
+                BtlChar_SetFlag(c, BtlFlag::Invisible);
                 yaw = 2, yawStep = kTurnAtOnce, pitch = 4, target = kDashRush, accel = kInstant;
                 if (c->work[2] >= 6) BtlAnim_Request(c, w + 2, kStrikeBlend);
             }
             c->work[2] += 1;
-            for (int f = 66; f <= 70; ++f) BtlChar_SetFlag(c, f);
+            for (int i = 0; i < 5; ++i) BtlChar_SetFlag(c, BtlFlag_Nth(BtlFlag::NoBodyContact, i));
         } else if (BtlAct_StepCharge(c)) {
             BtlChar_SetFxBit(c, 30);
             if (c->unkD84 == 0) {
@@ -203,11 +203,11 @@ void SmashDecide(BtlChar *c) {
     const int w = TableAt(kSmashWindUp, 6, action - 0x047);
     const int m = c->anim.cur;
     if (m == w || m == w + 1) {
-        if (Flag(c, 132)) return;
-        if (Pred(c, 63)) c->work[0] |= kReleaseAsked;
+        if (Flag(c, BtlFlag::SmashDash)) return;
+        if (Pred(c, BtlPred::Button8Up)) c->work[0] |= kReleaseAsked;
         if (c->work[0] & kReleaseAsked) {
             if (c->unkD84 == 1) {
-                BtlChar_SetHeldFlag(c, 132);  // let go on the completing frame: the smash dash
+                BtlChar_SetHeldFlag(c, BtlFlag::SmashDash);  // let go on the completing frame: the smash dash
             } else if (c->unkD84 > 1 && BtlAct_TestPoweredSkill(c, 512) && Close(c)) {
                 BtlAct_Request(c, FullSmashOf(action));
             } else {
@@ -219,7 +219,7 @@ void SmashDecide(BtlChar *c) {
     }
     if (m != w + 2) return;
     if (Landed(c)) {
-        BtlChar_SetFlag(c, 61);
+        BtlChar_SetFlag(c, BtlFlag::StrikeDecideWindow);
         f32 &cancel = WorkF(c, 0);
         const int seen = BtlOpp_GetSeenAction(c);
         if (seen == ACT_KNOCK_BACK && !BtlAct_HasQueued(c)) {
@@ -268,8 +268,8 @@ void BtlAct_SmashFullHandler(BtlChar *chr, int phase) {
         if (m == w || m == w + 1) {
             if (m == w + 1) BtlAnim_SetDuration(chr, kFullHold);
             BtlAnim_AdvanceThen(chr, m + 1, kStrikeBlend, 0);
-            BtlChar_SetFlag(chr, 293);
-            BtlChar_SetFlag(chr, 298);
+            BtlChar_SetFlag(chr, BtlFlag::CinematicLevel2);
+            BtlChar_SetFlag(chr, BtlFlag::CinematicOwner);
             chr->charge = kOne;
         } else if (m == w + 2) {
             if (BtlAnim_IsNew(chr)) {
@@ -279,7 +279,7 @@ void BtlAct_SmashFullHandler(BtlChar *chr, int phase) {
                 BtlChar_SetVibration(chr, kOne, kHitVibration);
             }
             if (BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, ACT_NEUTRAL);
-            if (Flag(chr, 92)) yaw = 6;
+            if (Flag(chr, BtlFlag::AttackMissed)) yaw = 6;
         }
         BtlMove_Step(chr, yaw, 5, 2, kZero, kAccel);
         StrikeFrame(chr);
@@ -287,7 +287,7 @@ void BtlAct_SmashFullHandler(BtlChar *chr, int phase) {
     }
     case kActDecide:
         if (m != w + 2 || !Landed(chr)) break;
-        BtlChar_SetFlag(chr, 61);
+        BtlChar_SetFlag(chr, BtlFlag::StrikeDecideWindow);
         if (BtlOpp_GetSeenAction(chr) == ACT_BLOW_AWAY_0 && !BtlAct_HasQueued(chr) && BtlDecide_Attack(chr, 0x180000))
             WorkF(chr, 0) = kCancelSlow;
         TakeQueuedPast(chr, WorkF(chr, 0));
@@ -321,7 +321,7 @@ void BtlAct_DashSmashHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(chr, w, kBlend);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         BtlCharSnd_PlayCommon(chr, 46);
         break;
     case kActRun: {
@@ -349,7 +349,7 @@ void BtlAct_DashSmashHandler(BtlChar *chr, int phase) {
             BtlChar_SetFxBit(chr, 9);
             BtlChar_SetVibration(chr, kBuzz, kBuzzTime);
             BtlMember_SpendKi(chr, BtlMoveParam_GetKiCost(chr, 0), 0);
-            BtlChar_SetFlag(chr, 71);
+            BtlChar_SetFlag(chr, BtlFlag::F071);
         } else if (m == w + 2) {
             if (BtlAnim_IsNew(chr)) {
                 BtlAct_PlayPickedVoice(chr);
@@ -357,7 +357,7 @@ void BtlAct_DashSmashHandler(BtlChar *chr, int phase) {
             }
             if (BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, ACT_NEUTRAL);
             BtlAnim_SetObjRate(chr, kTwo);
-            if (Flag(chr, 108)) chr->work[0] |= 0x01;  // the blow broke the guard: stop for good
+            if (Flag(chr, BtlFlag::F108)) chr->work[0] |= 0x01;  // the blow broke the guard: stop for good
             if (Landed(chr) || (chr->work[0] & 0x01)) {
                 target = kZero;
                 chr->pose.speed = kZero;
@@ -370,17 +370,17 @@ void BtlAct_DashSmashHandler(BtlChar *chr, int phase) {
         if (brake) BtlMove_Step(chr, 6, 6, 3, kZero, kAccel);
         else DashMove(chr, target);
         BtlMove_ApplyGravity(chr);
-        BtlChar_SetFlag(chr, 137);
-        BtlChar_SetFlag(chr, 9);
-        BtlChar_SetFlag(chr, 213);
+        BtlChar_SetFlag(chr, BtlFlag::DashChainAlive);
+        BtlChar_SetFlag(chr, BtlFlag::F009);
+        BtlChar_SetFlag(chr, BtlFlag::StrikeRunning);
         BtlChar_SetFxBit(chr, 58);
         break;
     }
     case kActDecide:
         if (m == w) {
-            if (Pred(chr, 63)) chr->work[0] |= kGoNext;
+            if (Pred(chr, BtlPred::Button8Up)) chr->work[0] |= kGoNext;
         } else if (m == w + 1) {
-            if (Pred(chr, 63) || !LockedOn(chr)) chr->work[0] |= kGoNext;
+            if (Pred(chr, BtlPred::Button8Up) || !LockedOn(chr)) chr->work[0] |= kGoNext;
             if (chr->work[0] & kGoNext) BtlAnim_Request(chr, w + 2, kStrikeBlend);
         } else if (m == w + 2 && Landed(chr)) {
             ReleaseFollow(chr);
@@ -397,7 +397,7 @@ void BtlAct_FlyingKickHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(chr, 107, kBlend);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         BtlCharSnd_PlayCommon(chr, 46);
         if (OppInSteerAngle(chr)) chr->work[0] |= 0x01;
         break;
@@ -442,14 +442,14 @@ void BtlAct_FlyingKickHandler(BtlChar *chr, int phase) {
             BtlMove_Step(chr, 6, 6, 3, target, kAccel);
         }
         BtlMove_ApplyGravity(chr);
-        BtlChar_SetFlag(chr, 213);
+        BtlChar_SetFlag(chr, BtlFlag::StrikeRunning);
         BtlMove_SetLeanX(chr, lean * chr->pose.pitch);
         BtlChar_SetFxBit(chr, 58);
         break;
     }
     case kActDecide:
         if (m == 108) {
-            if (Pred(chr, 65)) BtlAnim_Request(chr, 109, kStrikeBlend);
+            if (Pred(chr, BtlPred::Button8NotHeld)) BtlAnim_Request(chr, 109, kStrikeBlend);
         } else if (m == 109) {
             if (Landed(chr)) {
                 f32 &cancel = WorkF(chr, 0);
@@ -471,7 +471,7 @@ void BtlAct_LiftStrikeHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(chr, 110, kBlend);
-        BtlChar_ClearFlag(chr, 14);
+        BtlChar_ClearFlag(chr, BtlFlag::Hovering);
         BtlCharSnd_PlayCommon(chr, 46);
         chr->pose.fallSpeed = kZero;
         if (OppInSteerAngle(chr)) {
@@ -510,20 +510,20 @@ void BtlAct_LiftStrikeHandler(BtlChar *chr, int phase) {
             if (Hovering(chr)) BtlMove_BrakeVertical(chr);
             else BtlMove_Fall(chr);
         }
-        BtlChar_SetFlag(chr, 213);
-        if (Submerged(chr)) BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetFlag(chr, BtlFlag::StrikeRunning);
+        if (Submerged(chr)) BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         BtlChar_SetFxBit(chr, 58);
         break;
     }
     case kActDecide:
         if (m == 111) {
-            if (Pred(chr, 65)) BtlAnim_Request(chr, 112, kStrikeBlend);
+            if (Pred(chr, BtlPred::Button8NotHeld)) BtlAnim_Request(chr, 112, kStrikeBlend);
         } else if (m == 112) {
             if (Landed(chr)) {
                 f32 &cancel = WorkF(chr, 0);
                 if (UParam(chr, ActParam::Flags2) & 0x400000) {
                     BtlColl_AddActionBit(chr, 0x05F);
-                    if (Pred(chr, 80) && Queue(chr, ACT_RUSH_FINISH_1)) cancel = kCancelEarly;
+                    if (Pred(chr, BtlPred::StrugglePress) && Queue(chr, ACT_RUSH_FINISH_1)) cancel = kCancelEarly;
                 }
                 if (BtlDecide_Attack(chr, 1)) cancel = kCancelLate;
                 TakeQueuedPast(chr, cancel);
@@ -560,7 +560,7 @@ void VanishRun(BtlChar *c) {
             }
             lead = Port_floorf(lead + kHalf);
         }
-        if (n >= 3) BtlChar_SetFlag(c, 11);
+        if (n >= 3) BtlChar_SetFlag(c, BtlFlag::Invisible);
         c->work[3] = n + 1;
         if (c->work[3] > 7) {
             c->work[3] = 0;
@@ -570,8 +570,8 @@ void VanishRun(BtlChar *c) {
     }
     case 1:
         BtlMove_SnapToOpponent(c);
-        BtlChar_SetFlag(c, 11);
-        BtlChar_SetFlag(c, 204);
+        BtlChar_SetFlag(c, BtlFlag::Invisible);
+        BtlChar_SetFlag(c, BtlFlag::CamHeld);
         c->work[2] = 2;
         break;
     case 2:
@@ -580,7 +580,8 @@ void VanishRun(BtlChar *c) {
         BtlMove_TurnPitch(c, 1, kTurnAtOnce);
         BtlMove_TurnModelYaw(c, kTurnAtOnce, kOne);
         BtlMove_SetDirection(c, 3);
-        for (int f : {63, 11, 204, 36}) BtlChar_SetFlag(c, f);
+        for (BtlFlag f : {BtlFlag::F063, BtlFlag::Invisible, BtlFlag::CamHeld, BtlFlag::NoMoveAccount})
+            BtlChar_SetFlag(c, f);
         BtlAnim_Request(c, m, kZero);
         BtlChar_SetFxBit(c, 13);
         c->work[2] = 3;
@@ -590,8 +591,8 @@ void VanishRun(BtlChar *c) {
         if (i >= 0 && i <= 11 && i % 3 == 0) {
             BtlAnim_AdvanceThen(c, c->anim.cur + 2, kStrikeBlend, 0);  // the hold is skipped
             c->charge = kOne;
-            if (BtlAnim_GetProgress(c) < kCancelSlow) BtlChar_SetFlag(c, 11);
-            if (BtlAnim_IsNew(c)) BtlChar_SetFlag(c, 205);
+            if (BtlAnim_GetProgress(c) < kCancelSlow) BtlChar_SetFlag(c, BtlFlag::Invisible);
+            if (BtlAnim_IsNew(c)) BtlChar_SetFlag(c, BtlFlag::CamSnap);
         } else if (i >= 0 && i <= 11 && i % 3 == 2) {
             if (BtlAnim_Advance(c, 0)) {
                 const int seen = BtlOpp_GetSeenAction(c);
@@ -599,14 +600,14 @@ void VanishRun(BtlChar *c) {
             }
             BtlAnim_SetObjRate(c, kThree);
             if (Landed(c)) c->work[0] |= kVanishLanded;
-            if (!Flag(c, 92)) yaw = 2, pitch = 1;
+            if (!Flag(c, BtlFlag::AttackMissed)) yaw = 2, pitch = 1;
         }
         BtlMove_Step(c, yaw, pitch, 5, kZero, kAccel);
         break;
     }
     }
     BtlChar_SetFxBit(c, 58);
-    BtlChar_SetFlag(c, 137);
+    BtlChar_SetFlag(c, BtlFlag::DashChainAlive);
 }
 }  // namespace
 
@@ -620,7 +621,7 @@ void BtlAct_SmashVanishHandler(BtlChar *chr, int phase) {
         BtlCharSnd_PlayCommon(chr, 32);
         BtlChar_SetSmallVibration(chr, kSmallVibration);
         chr->pose.speed = chr->pose.fallSpeed = kZero;
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         chr->useCountB += 1;  // vanish smashes in this dash chain
         chr->attackId = chr->act.current;
         break;
@@ -628,7 +629,7 @@ void BtlAct_SmashVanishHandler(BtlChar *chr, int phase) {
     case kActRun: VanishRun(chr); break;
     case kActDecide:
         if (!(chr->work[0] & kVanishLanded) || !Landed(chr)) break;
-        BtlChar_SetFlag(chr, 61);
+        BtlChar_SetFlag(chr, BtlFlag::StrikeDecideWindow);
         if (BtlOpp_GetSeenAction(chr) == ACT_BLOW_AWAY_0) {
             if (!BtlAct_HasQueued(chr)) BtlDecide_Attack(chr, 0x180000);
             TakeQueuedPast(chr, kCancelSlow);
@@ -641,7 +642,7 @@ void BtlAct_SmashVanishHandler(BtlChar *chr, int phase) {
 // ---- descriptor strikes ----
 
 void BtlAct_RequestAttackEnd(BtlChar *chr, const BtlActAttack *attack) {
-    BtlAct_Request(chr, Flag(chr, 92) && (attack->flags & 0x0400) ? ACT_IDLE_ONCE : ACT_NEUTRAL);
+    BtlAct_Request(chr, Flag(chr, BtlFlag::AttackMissed) && (attack->flags & 0x0400) ? ACT_IDLE_ONCE : ACT_NEUTRAL);
 }
 
 void BtlAct_DecideAttackFollow(BtlChar *chr, BtlActAttack *attack) {
@@ -655,15 +656,16 @@ void BtlAct_DecideAttackFollow(BtlChar *chr, BtlActAttack *attack) {
     if ((attack->flags & 0x01) && BtlDecide_Attack(chr, 0x80000)) attack->chained = 0;
     if ((attack->flags & 0x02) && BtlDecide_Attack(chr, 0x100000)) attack->chained = 0;
     if ((attack->flags & 0x04) && BtlDecide_Attack(chr, 1)) attack->chained = 0;
-    if ((attack->flags & 0x08) && Pred(chr, 52)) {
+    if ((attack->flags & 0x08) && Pred(chr, BtlPred::Button8Tapped)) {
         Queue(chr, ACT_RUSH_RAPID);
         attack->chained = 0;
     }
     if ((attack->flags & 0x0100) && BtlAct_QueueComboFinish(chr)) attack->chained = 0;
     if ((attack->flags & 0x0200) && BtlAct_QueueComboFinish(chr)) attack->chained = 0;
-    if (Flag(chr, 93) || !BtlAct_HasQueued(chr) || !(BtlAnim_GetProgress(chr) > attack->cancelAt)) return;
+    if (Flag(chr, BtlFlag::AttackGuarded) || !BtlAct_HasQueued(chr) || !(BtlAnim_GetProgress(chr) > attack->cancelAt))
+        return;
     TakeQueued(chr);
-    if (attack->chained == 1 && (attack->flags & 0x10)) BtlChar_SetHeldFlag(chr, 221);
+    if (attack->chained == 1 && (attack->flags & 0x10)) BtlChar_SetHeldFlag(chr, BtlFlag::FollowUpTaken);
 }
 
 void BtlAct_AttackHandler(BtlChar *chr, int phase) {
@@ -680,7 +682,7 @@ void BtlAct_AttackHandler(BtlChar *chr, int phase) {
             const bool both = BtlAct_IsAttackId(BtlOpp_GetSeenAction(chr)) != 0;
             if (!both || chr->actionFrame < BtlOpp_GetSeenUnk964(chr)) {
                 ChrCam_RequestCut(chr, 1, a.cut);
-                BtlChar_SetFlag(chr, 39);
+                BtlChar_SetFlag(chr, BtlFlag::F039);
             }
         }
         StrikeAnnounce(chr);
@@ -709,7 +711,7 @@ void BtlAct_AttackHandler(BtlChar *chr, int phase) {
         BtlMove_Step(chr, yaw, pitch, 3, target, accel);
         BtlMove_ApplyGravity(chr);
         BtlAnim_SetObjRate(chr, kTwo);
-        BtlChar_SetFlag(chr, 213);
+        BtlChar_SetFlag(chr, BtlFlag::StrikeRunning);
         BtlChar_SetFxBit(chr, 58);
         EndCutOnLanding(chr);
         break;
@@ -724,7 +726,7 @@ void BtlAct_AttackHandler(BtlChar *chr, int phase) {
 namespace {
 void ToDashStrike(BtlChar *c) {
     BtlAnim_Request(c, kDashStrike, kZero);
-    BtlChar_ClearFlag(c, 79);
+    BtlChar_ClearFlag(c, BtlFlag::BodyTouchArmed);
 }
 }  // namespace
 
@@ -736,9 +738,9 @@ void BtlAct_AttackDashHandler(BtlChar *chr, int phase) {
         Latch(chr);
         BtlAnim_Play(chr, kDashLoop, kZero);
         BtlAct_PlayPickedVoice(chr);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         BtlCharSnd_PlayCommon(chr, BtlParam_GetDashSound(chr));
-        BtlChar_SetHeldFlag(chr, 79);
+        BtlChar_SetHeldFlag(chr, BtlFlag::BodyTouchArmed);
         if (a.cut >= 0) ChrCam_RequestCut(chr, 1, a.cut);
         StrikeAnnounce(chr);
         break;
@@ -752,17 +754,17 @@ void BtlAct_AttackDashHandler(BtlChar *chr, int phase) {
         } else if (m == kDashStrike) {
             BtlAnim_SetDuration(chr, kStrikeTime);
             if (BtlAnim_Advance(chr, 0)) BtlAct_RequestAttackEnd(chr, &a);
-            BtlChar_SetFlag(chr, 63);
+            BtlChar_SetFlag(chr, BtlFlag::F063);
             lean = kOne - BtlAnim_GetProgress(chr);
         }
         BtlMove_Step(chr, 6, 6, 3, target, accel);
         BtlMove_ApplyGravity(chr);
-        BtlChar_SetFlag(chr, 26);
-        BtlChar_SetFlag(chr, 213);
+        BtlChar_SetFlag(chr, BtlFlag::F026);
+        BtlChar_SetFlag(chr, BtlFlag::StrikeRunning);
         const f32 pitch = chr->pose.pitch;
         BtlMove_SetLeanX(chr,
                          BtlUtil_ClampF(lean * BtlOpp_GetPitchAdjusted(chr), pitch - kQuarterPi, pitch + kQuarterPi));
-        BtlChar_SetFlag(chr, 40);
+        BtlChar_SetFlag(chr, BtlFlag::F040);
         BtlChar_SetFxBit(chr, 58);
         EndCutOnLanding(chr);
         break;
@@ -782,7 +784,7 @@ void BtlAct_AttackDashHandler(BtlChar *chr, int phase) {
             chr->work[2] = n + 1;
         }
         break;
-    case kActExit: BtlChar_ClearFlag(chr, 79); break;
+    case kActExit: BtlChar_ClearFlag(chr, BtlFlag::BodyTouchArmed); break;
     default: break;
     }
 }
@@ -796,7 +798,7 @@ void BtlAct_AttackVolleyDashHandler(BtlChar *chr, int phase) {
         BtlAnim_Play(chr, kVolleyStart, kBlend);
         BtlAct_PlayPickedVoice(chr);
         BtlChar_SetVibration(chr, kOne, kHitVibration);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         if (a.cut >= 0) ChrCam_RequestCut(chr, 1, a.cut);
         StrikeAnnounce(chr);
         break;
@@ -809,7 +811,7 @@ void BtlAct_AttackVolleyDashHandler(BtlChar *chr, int phase) {
             target = a.speed, accel = kInstant;
             if (BtlAnim_IsNew(chr)) {
                 BtlCharSnd_PlayCommon(chr, BtlParam_GetDashSound(chr));
-                BtlChar_SetHeldFlag(chr, 79);
+                BtlChar_SetHeldFlag(chr, BtlFlag::BodyTouchArmed);
             }
             BtlChar_SetFxBit(chr, 9);
             BtlChar_SetFxBit(chr, 4);
@@ -818,13 +820,13 @@ void BtlAct_AttackVolleyDashHandler(BtlChar *chr, int phase) {
             BtlAnim_SetDuration(chr, kStrikeTime);
             if (BtlAnim_Advance(chr, 0)) BtlAct_RequestAttackEnd(chr, &a);
             lean = kOne - BtlAnim_GetProgress(chr);
-            BtlChar_ClearFlag(chr, 79);
+            BtlChar_ClearFlag(chr, BtlFlag::BodyTouchArmed);
             if (BtlMove_IsBlockedByOpponent(chr)) chr->pose.speed = kZero;
         }
         BtlMove_Step(chr, 2, 1, 3, target, accel);
         BtlMove_ApplyGravity(chr);
-        BtlChar_SetFlag(chr, 26);
-        BtlChar_SetFlag(chr, 213);
+        BtlChar_SetFlag(chr, BtlFlag::F026);
+        BtlChar_SetFlag(chr, BtlFlag::StrikeRunning);
         BtlMove_SetLeanX(chr, lean * chr->pose.pitch);
         EndCutOnLanding(chr);
         break;
@@ -834,21 +836,22 @@ void BtlAct_AttackVolleyDashHandler(BtlChar *chr, int phase) {
             BtlAct_DecideAttackFollow(chr, &a);
         } else if (m == kVolleyLoop) {
             // work[1] remembers that the touch strike was armed; a touch clears flag 79 and starts a pause.
-            if (Flag(chr, 79)) {
+            if (Flag(chr, BtlFlag::BodyTouchArmed)) {
                 chr->work[1] = 1;
             } else if (chr->work[3] > 0) {
                 chr->work[3] -= 1;
-                if (chr->work[3] == 0) BtlChar_SetHeldFlag(chr, 79);
+                if (chr->work[3] == 0) BtlChar_SetHeldFlag(chr, BtlFlag::BodyTouchArmed);
             } else if (chr->work[1]) {
                 chr->work[1] = 0;
                 chr->work[3] = 2;
                 chr->work[4] += 1;
             }
             chr->work[2] += 1;
-            if (Flag(chr, 92) || chr->work[2] >= 23 || chr->work[4] >= 4) BtlAnim_Request(chr, kVolleyStrike, kBlend);
+            if (Flag(chr, BtlFlag::AttackMissed) || chr->work[2] >= 23 || chr->work[4] >= 4)
+                BtlAnim_Request(chr, kVolleyStrike, kBlend);
         }
         break;
-    case kActExit: BtlChar_ClearFlag(chr, 79); break;
+    case kActExit: BtlChar_ClearFlag(chr, BtlFlag::BodyTouchArmed); break;
     default: break;
     }
 }
@@ -865,15 +868,15 @@ void BtlAct_Action67to69(BtlChar *chr, int phase) {
         BtlMember_SpendKi(chr, BtlParam_GetKiDrain67(chr), 0);
         if (BtlAnim_Advance(chr, 0)) {
             if (BtlMember_GetActiveGauge(chr)->ki <= 0) BtlAct_Request(chr, ACT_GUARD);
-            else if (!Pred(chr, 34)) BtlAct_Request(chr, ACT_NEUTRAL);
+            else if (!Pred(chr, BtlPred::Button1Held)) BtlAct_Request(chr, ACT_NEUTRAL);
         }
         BtlMove_Step(chr, 6, 6, 7, kZero, kAccel);
         StrikeFrame(chr);
         BtlChar_SetVibration(chr, kBuzz, kBuzzTime);
-        if (chr->act.current == ACT_67 && chr->actionFrame <= 9) BtlChar_SetFlag(chr, 78);
+        if (chr->act.current == ACT_67 && chr->actionFrame <= 9) BtlChar_SetFlag(chr, BtlFlag::JustGuardWindow);
         break;
     case kActDecide:
-        if (Flag(chr, 112))
+        if (Flag(chr, BtlFlag::BlowCountered))
             BtlAct_Request(chr,
                            BtlAct_GetChainAction(chr, Param(chr, ActParam::Unk88, chr->act.current == ACT_69 ? 1 : 0)));
         break;
@@ -921,9 +924,9 @@ void BtlAct_Action6Bto6F(BtlChar *chr, int phase) {
         }
         BtlMove_ApplyGravity(chr);
         BtlAnim_SetObjRate(chr, kTwo);
-        BtlChar_SetFlag(chr, 137);
-        BtlChar_SetFlag(chr, 9);
-        BtlChar_SetFlag(chr, 213);
+        BtlChar_SetFlag(chr, BtlFlag::DashChainAlive);
+        BtlChar_SetFlag(chr, BtlFlag::F009);
+        BtlChar_SetFlag(chr, BtlFlag::StrikeRunning);
         BtlChar_SetFxBit(chr, 58);
         break;
     }

@@ -22,13 +22,14 @@
 #include "battle/tag/tag_battle.h"
 #include "btl_act_hand.h"
 #include "btl_super_private.h"
+#include "maths/mathf.h"
 #include "maths/quat.h"
+#include "port/core/log.h"
 
 using namespace act;
 
 namespace {
 constexpr u64 kFireEvent = 0x400, kHitEvent = 0x200000000ull, kDrainStart = 0x20000, kDrainEnd = 0x40000;
-constexpr f32 kPi = F32(0x40490FDA);           // 3.1415925
 constexpr f32 kTenth = F32(0x3DCCCCCC);        // 0.099999994
 constexpr f32 kStrongVib = F32(0x3F4CCCCC);    // 0.79999995
 constexpr f32 kVibTime = F32(0x3E999999);      // 0.29999998
@@ -61,9 +62,9 @@ bool BeforeFire(BtlChar *c, int lead = 0) {
 }
 int Health(BtlChar *c) { return BtlMember_GetActiveGauge(c)->health; }
 void Face(BtlChar *c, int pitchMode) {
-    BtlMove_TurnYaw(c, 2, kPi);
-    BtlMove_TurnPitch(c, pitchMode, kPi);
-    BtlMove_TurnModelYaw(c, kPi, kOne);
+    BtlMove_TurnYaw(c, 2, kMathfPi);
+    BtlMove_TurnPitch(c, pitchMode, kMathfPi);
+    BtlMove_TurnModelYaw(c, kMathfPi, kOne);
 }
 // The start cue: class 4 only its effect bit, the others the sound, effect bit and class flag.
 void StartCue(BtlChar *c, int cls) {
@@ -72,21 +73,21 @@ void StartCue(BtlChar *c, int cls) {
     } else {
         BtlCharSnd_PlayCommon(c, 43);
         BtlChar_SetFxBit(c, 60 + cls);
-        BtlChar_SetFlag(c, 222 + cls);
+        BtlChar_SetFlag(c, BtlFlag_Nth(BtlFlag::SuperClass0, cls));
     }
 }
 // The full-power input: held flags 158, 157 and 156, with the cue when 156 comes on.
 void FullPowerInput(BtlChar *c) {
-    if (!BtlInput_TestAction(c, 111, 1)) return;
-    const bool was = Flag(c, 156);
-    BtlChar_SetHeldFlag(c, 158);
-    BtlChar_SetHeldFlag(c, 157);
-    BtlChar_SetHeldFlag(c, 156);
+    if (!BtlInput_TestAction(c, BtlPred::TechButton, 1)) return;
+    const bool was = Flag(c, BtlFlag::F156);
+    BtlChar_SetHeldFlag(c, BtlFlag::F158);
+    BtlChar_SetHeldFlag(c, BtlFlag::F157);
+    BtlChar_SetHeldFlag(c, BtlFlag::F156);
     if (!was)
         for (int s : {20, 21, 28}) BtlCharSnd_PlayCommon(c, s);
 }
 // w2 counts the loop's frames; from the 151st on the handler raises the effect's step flag itself.
-void CountLoop(BtlChar *c, int flag) {
+void CountLoop(BtlChar *c, BtlFlag flag) {
     if (c->work[2]++ > 149) BtlChar_SetHeldFlag(c, flag);
 }
 void ToAnim(BtlChar *c, int anim) {
@@ -110,16 +111,18 @@ bool RequestForm(BtlChar *c) {
     const BtlForm &f = c->form;
     if (BtlChange_RequestChara(c->player, f.chara, f.costume, f.variant, f.animChara, f.altChara, f.voiceChara))
         return true;
-    std::fprintf(stderr, "qor: fighter %d: the change ring is full; the form change to character %d is skipped\n",
-                 c->player, f.chara);
+    Port_Log(LogArea::Battle, LogLevel::Warn, LogStream::Err,
+             "qor: fighter %d: the change ring is full; the form change to character %d is skipped\n", c->player,
+             f.chara);
     return false;
 }
 // 1 once the model of `player` is loaded; -1 once `wait` ran past the bound (one line), else 0.
 int FormLoaded(int player, s32 &wait) {
     if (BtlChange_IsLoadedFor(player)) return 1;
     if (++wait < kBtlFormWaitFrames) return 0;
-    std::fprintf(stderr, "qor: fighter %d: the new model did not load in %d frames; going on without it\n", player,
-                 kBtlFormWaitFrames);
+    Port_Log(LogArea::Battle, LogLevel::Warn, LogStream::Err,
+             "qor: fighter %d: the new model did not load in %d frames; going on without it\n", player,
+             kBtlFormWaitFrames);
     return -1;
 }
 
@@ -138,8 +141,8 @@ void EnterQuick(BtlChar *c, int cls, int force) {
     BtlAnim_Play(c, SuperBase(cls), kZero);
     BtlSuper_Begin(c, cls, force);
     BtlChar_SetFxBit(c, 60 + cls);
-    BtlChar_SetHeldFlag(c, 14);
-    if (c->act.prev == ACT_WARP_AHEAD_ATTACK) BtlChar_SetFlag(c, 205);
+    BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
+    if (c->act.prev == ACT_WARP_AHEAD_ATTACK) BtlChar_SetFlag(c, BtlFlag::CamSnap);
 }
 void StepAndAim(BtlChar *c, int cls, int anim, bool aim, bool step = true) {
     if (!(BtlSuper_GetFlags(c, cls) & 0x1000)) BtlAct_SetPitchMotion(c, anim + 7, anim + 14, aim);
@@ -151,7 +154,7 @@ void Recovery(BtlChar *c, int cls) {
     if (cls == 3 && KrvBalance_FasterRecovery(c)) BtlAnim_SetStep(c, kThree);
     if (BtlAnim_Advance(c, 0)) c->work[1] = 1;
 }
-void FireLoop(BtlChar *c, int cls, int flag, int next) {
+void FireLoop(BtlChar *c, int cls, BtlFlag flag, int next) {
     BtlAnim_AdvanceLoop(c, 0);
     BtlSuper_ShakeOnEvent(c, cls, 1);
     BtlSuper_Recoil(c, cls, 1);
@@ -170,35 +173,36 @@ void EnterRush(BtlChar *c, int cls, int kiDivisor) {
     StartCue(c, cls);
     BtlSuper_RequestCut(c, cls);
     if (kiDivisor) BtlMember_SpendKi(c, BtlSuper_GetKiCost(c, cls) / kiDivisor, 1);
-    BtlChar_SetHeldFlag(c, 14);
+    BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
     BtlChar_ResetLook(c);
 }
 void HoldFlags(BtlChar *c) {
     BtlSuper_SetRushFlags(c);
-    for (int f : {66, 67, 68, 69, 70}) BtlChar_SetFlag(c, f);
+    for (BtlFlag f : {BtlFlag::NoBodyContact, BtlFlag::F067, BtlFlag::F068, BtlFlag::F069, BtlFlag::F070})
+        BtlChar_SetFlag(c, f);
 }
 int RoundUp10(int d) { return d % 10 ? d + 10 - d % 10 : d; }
 int OppWord0(BtlChar *c) { return BtlOpp_GetParamWord0(c); }
 // The landing release of a rush victim: the landing action with the release turn.
 int ReleaseVictim(BtlChar *c, int cls, f32 baseYaw) {
-    BtlChar_SetHeldFlag(c, 29);
-    BtlChar_SetHeldFlag(c, 30);
+    BtlChar_SetHeldFlag(c, BtlFlag::ControlLockA);
+    BtlChar_SetHeldFlag(c, BtlFlag::ControlLockB);
     const int next = BtlAct_GetLandingAction(c, Thr(c, kThrLanding));
     (void)cls;
     if (Thr(c, kThrRelease)) {
-        BtlChar_SetFlag(c, 148);
+        BtlChar_SetFlag(c, BtlFlag::TurnOnEntry);
         const f32 yaw = BtlUtil_WrapAngle(baseYaw + c->releaseYaw);
         if (c->react.back) {
             c->react.turnYaw = yaw;
             c->react.turnPitch = c->releasePitch;
         } else {
-            c->react.turnYaw = BtlUtil_WrapAngle(yaw + kPi);
+            c->react.turnYaw = BtlUtil_WrapAngle(yaw + kMathfPi);
             c->react.turnPitch = -c->releasePitch;
         }
     } else if (c->react.back) {
-        BtlMove_SetHeading(c, BtlUtil_WrapAngle(c->pose.yaw + kPi), c->pose.pitch);
+        BtlMove_SetHeading(c, BtlUtil_WrapAngle(c->pose.yaw + kMathfPi), c->pose.pitch);
     }
-    if (c->react.back) BtlChar_SetFlag(c, 53);
+    if (c->react.back) BtlChar_SetFlag(c, BtlFlag::AirMotionOn);
     return next;
 }
 }  // namespace
@@ -238,14 +242,14 @@ void BtlSuper_MeasureRushStep(BtlChar *chr, int cls, int step) {
 }
 
 void BtlSuper_SetupRushDamage(BtlChar *chr, int cls, int fromAnim) {
-    BtlChar_SetFlag(chr, 161);
+    BtlChar_SetFlag(chr, BtlFlag::RushConnected);
     BtlMemberQueue &q = chr->queue;
     q = BtlMemberQueue{};
     q.drainFrom = chr->drainTo = -1;
     const u32 flags = BtlSuper_GetFlags(chr, cls);
     if (!(flags & 0x1000000)) {
         int d = RoundUp10(BtlSuper_GetDamage(chr, cls, 0, 1));
-        if (Flag(chr, 160)) d += d / 2;
+        if (Flag(chr, BtlFlag::F160)) d += d / 2;
         if (Thr(chr, kThrHalfDamage)) d /= 2;
         const int hits = fromAnim ? ObjEvents(chr, kHitEvent, 0, 3) : chr->rushHits;
         q.hits = hits;
@@ -276,7 +280,7 @@ void BtlSuper_SetupRushDamage(BtlChar *chr, int cls, int fromAnim) {
     }
     if (flags & 0x200000) {
         BtlMove_SetHeading(chr, BtlOpp_GetTargetYaw(chr), kZero);
-        BtlChar_SetFlag(chr, 155);
+        BtlChar_SetFlag(chr, BtlFlag::F155);
         Vec4 v;
         BtlOpp_GetObjVecFA0(chr, &v);
         BtlChar_SetUnk1310(chr, &v);
@@ -355,8 +359,8 @@ void BtlAct_SuperBeamHandler(BtlChar *chr, int phase) {
             aim = true;
         } else if (m == b + 1) {
             ChargeLoop(chr, cls, true);
-            CountLoop(chr, 167);
-            if (Flag(chr, 167)) {
+            CountLoop(chr, BtlFlag::FxTechStep0);
+            if (Flag(chr, BtlFlag::FxTechStep0)) {
                 int ready = 1;
                 if (chr->work[0] & 1) {
                     ready = FormLoaded(chr->player, chr->work[5]);
@@ -380,12 +384,12 @@ void BtlAct_SuperBeamHandler(BtlChar *chr, int phase) {
                 if (BtlSuper_GetFlags(chr, cls) & 0x2000) Sacrifice(chr, cls);
                 if (chr->work[0] & 1) {
                     BtlChange_SetDone(chr->player);
-                    BtlChar_SetFlag(chr, 245);
-                    BtlChar_SetFlag(chr, 85);
+                    BtlChar_SetFlag(chr, BtlFlag::PlaceSaved);
+                    BtlChar_SetFlag(chr, BtlFlag::WarpBody);
                 }
             }
         } else if (m == b + 3) {
-            FireLoop(chr, cls, 168, b + 6);
+            FireLoop(chr, cls, BtlFlag::FxTechStep1, b + 6);
         } else if (m == b + 6) {
             Recovery(chr, cls);
         }
@@ -396,8 +400,8 @@ void BtlAct_SuperBeamHandler(BtlChar *chr, int phase) {
         break;
     }
     case kActDecide:
-        if (Flag(chr, 115)) BtlAct_Request(chr, 296 + cls);
-        if (Flag(chr, 114)) BtlAct_Request(chr, 299 + cls);
+        if (Flag(chr, BtlFlag::F115)) BtlAct_Request(chr, 296 + cls);
+        if (Flag(chr, BtlFlag::ConnectedAsThrow)) BtlAct_Request(chr, 299 + cls);
         FinishWhenDone(chr, cls);
         break;
     case kActExit: BtlSuper_Leave(chr, cls); break;
@@ -423,8 +427,8 @@ void BtlAct_SuperWarpBeamHandler(BtlChar *chr, int phase) {
             switch (stage) {
             case 0:
                 BtlSuper_RequestHitStop(chr, 0);
-                CountLoop(chr, 167);
-                if (Flag(chr, 167)) {
+                CountLoop(chr, BtlFlag::FxTechStep0);
+                if (Flag(chr, BtlFlag::FxTechStep0)) {
                     stage = 1;
                     n = chr->work[2] = 0;
                     BtlChar_SetFxBit(chr, 12);
@@ -433,14 +437,14 @@ void BtlAct_SuperWarpBeamHandler(BtlChar *chr, int phase) {
                 break;
             case 1:
                 BtlSuper_RequestHitStop(chr, 0);
-                if (++n >= 4) BtlChar_SetFlag(chr, 11);
+                if (++n >= 4) BtlChar_SetFlag(chr, BtlFlag::Invisible);
                 if (n == 7) stage = 2, n = 0;
                 break;
             case 2:
                 BtlSuper_RequestHitStop(chr, 0);
                 BtlMove_SnapToOpponent(chr);
-                BtlChar_SetFlag(chr, 11);
-                BtlChar_SetFlag(chr, 204);
+                BtlChar_SetFlag(chr, BtlFlag::Invisible);
+                BtlChar_SetFlag(chr, BtlFlag::CamHeld);
                 stage = 3;
                 step = false;
                 break;
@@ -450,9 +454,10 @@ void BtlAct_SuperWarpBeamHandler(BtlChar *chr, int phase) {
                 chr->pose.pos.y = chr->pose.pos.y - kTwenty;
                 Face(chr, 1);
                 BtlMove_SetDirection(chr, 3);
-                for (int f : {63, 11}) BtlChar_SetFlag(chr, f);
+                for (BtlFlag f : {BtlFlag::F063, BtlFlag::Invisible}) BtlChar_SetFlag(chr, f);
                 BtlChar_SetFxBit(chr, 13);
-                for (int f : {204, 206, 36}) BtlChar_SetFlag(chr, f);
+                for (BtlFlag f : {BtlFlag::CamHeld, BtlFlag::CamSnapAtEnd, BtlFlag::NoMoveAccount})
+                    BtlChar_SetFlag(chr, f);
                 stage = 4;
                 step = false;
                 break;
@@ -460,7 +465,7 @@ void BtlAct_SuperWarpBeamHandler(BtlChar *chr, int phase) {
                 BtlSuper_RequestHitStop(chr, 1);
                 ++n;
                 if (n == 1) ChrCam_EndCut(chr);
-                if (n <= 2) BtlChar_SetFlag(chr, 11);
+                if (n <= 2) BtlChar_SetFlag(chr, BtlFlag::Invisible);
                 if (n == 7) ToAnim(chr, b + 2);
                 break;
             }
@@ -472,7 +477,7 @@ void BtlAct_SuperWarpBeamHandler(BtlChar *chr, int phase) {
             if (BeforeFire(chr, 4)) BtlSuper_RequestHitStop(chr, 1);
             if (BeforeFire(chr)) aim = true;
         } else if (m == b + 3) {
-            FireLoop(chr, cls, 168, b + 6);
+            FireLoop(chr, cls, BtlFlag::FxTechStep1, b + 6);
         } else if (m == b + 6) {
             Recovery(chr, cls);
         }
@@ -502,8 +507,8 @@ void BtlAct_SuperLongBeamHandler(BtlChar *chr, int phase) {
             aim = true;
         } else if (m == b + 1) {
             ChargeLoop(chr, cls, true);
-            CountLoop(chr, 167);
-            if (Flag(chr, 167)) ToAnim(chr, b + 2);
+            CountLoop(chr, BtlFlag::FxTechStep0);
+            if (Flag(chr, BtlFlag::FxTechStep0)) ToAnim(chr, b + 2);
             aim = true;
         } else if (m == b + 2 || m == b + 4) {
             BtlAnim_AdvanceThen(chr, m + 1, kZero, 0);
@@ -513,17 +518,17 @@ void BtlAct_SuperLongBeamHandler(BtlChar *chr, int phase) {
             if (m == b + 2 && BtlAnim_IsNew(chr)) ChrCam_EndCut(chr);
             aim = false;
         } else if (m == b + 3) {
-            FireLoop(chr, cls, 168, b + 4);
+            FireLoop(chr, cls, BtlFlag::FxTechStep1, b + 4);
             aim = false;
         } else if (m == b + 5) {
-            FireLoop(chr, cls, 169, b + 6);
+            FireLoop(chr, cls, BtlFlag::FxTechStep2, b + 6);
             aim = false;
         } else if (m == b + 6) {
             Recovery(chr, cls);
         }
         if (firing) {
-            if (!TagBattle_Active()) BtlChar_SetFlag(chr, 68), BtlChar_SetFlag(chr, 69);
-            BtlChar_SetFlag(chr, 296);
+            if (!TagBattle_Active()) BtlChar_SetFlag(chr, BtlFlag::F068), BtlChar_SetFlag(chr, BtlFlag::F069);
+            BtlChar_SetFlag(chr, BtlFlag::HoldsClock);
         }
         StepAndAim(chr, cls, m, aim);
         BtlSuper_SetFiringFlags(chr);
@@ -584,22 +589,22 @@ void BtlAct_SuperChargeHandler(BtlChar *chr, int phase) {
             BtlSuper_Recoil(chr, cls, 0);
             if (BeforeFire(chr)) aim = true;
         } else if (m == b + 3) {
-            FireLoop(chr, cls, 168, b + 6);
+            FireLoop(chr, cls, BtlFlag::FxTechStep1, b + 6);
         } else if (m == b + 6) {
             Recovery(chr, cls);
         }
-        if (m >= b && m <= b + 2) BtlChar_SetFlag(chr, 83);
+        if (m >= b && m <= b + 2) BtlChar_SetFlag(chr, BtlFlag::F083);
         StepAndAim(chr, cls, m, aim);
         BtlSuper_SetFiringFlags(chr);
-        BtlChar_SetFlag(chr, 162);
+        BtlChar_SetFlag(chr, BtlFlag::SwitchWhileReleased);
         break;
     }
     case kActDecide:
-        if (chr->anim.cur == b + 1 && BtlInput_TestAction(chr, 111, 1)) {
-            BtlChar_SetHeldFlag(chr, 158);
-            BtlChar_SetHeldFlag(chr, 157);
+        if (chr->anim.cur == b + 1 && BtlInput_TestAction(chr, BtlPred::TechButton, 1)) {
+            BtlChar_SetHeldFlag(chr, BtlFlag::F158);
+            BtlChar_SetHeldFlag(chr, BtlFlag::F157);
             release |= 1;
-            if (chr->charge >= kOne) BtlChar_SetHeldFlag(chr, 156);
+            if (chr->charge >= kOne) BtlChar_SetHeldFlag(chr, BtlFlag::F156);
         }
         FinishWhenDone(chr, cls);
         break;
@@ -624,8 +629,8 @@ void BtlAct_SuperRepeatHandler(BtlChar *chr, int phase) {
             aim = true;
         } else if (m == b + 1) {
             ChargeLoop(chr, cls, true);
-            CountLoop(chr, 167);
-            if (Flag(chr, 167)) ToAnim(chr, b + 2);
+            CountLoop(chr, BtlFlag::FxTechStep0);
+            if (Flag(chr, BtlFlag::FxTechStep0)) ToAnim(chr, b + 2);
             FullPowerInput(chr);
             aim = true;
         } else if (m == b + 2) {
@@ -641,8 +646,8 @@ void BtlAct_SuperRepeatHandler(BtlChar *chr, int phase) {
                 chr->work[2] = 0;
                 ChrCam_EndCut(chr);
                 if (++shots == 1) {
-                    BtlChar_ClearFlag(chr, 158);
-                    BtlChar_ClearFlag(chr, 157);
+                    BtlChar_ClearFlag(chr, BtlFlag::F158);
+                    BtlChar_ClearFlag(chr, BtlFlag::F157);
                 }
             }
         } else if (m == b + 3) {
@@ -654,7 +659,7 @@ void BtlAct_SuperRepeatHandler(BtlChar *chr, int phase) {
         }
         StepAndAim(chr, cls, m, aim);
         BtlSuper_SetFiringFlags(chr);
-        BtlChar_SetFlag(chr, 163);
+        BtlChar_SetFlag(chr, BtlFlag::SwitchOnPress);
         break;
     }
     case kActDecide: {
@@ -666,7 +671,7 @@ void BtlAct_SuperRepeatHandler(BtlChar *chr, int phase) {
             const int w = ++chr->work[2];
             if (w < (BtlSuper_GetShotTime(chr, cls) * kThirty).toInt() - 1 && more) {
                 BtlSuper_SetClass(chr, cls);
-                if (w >= 16 && BtlInput_TestAction(chr, 111, 1)) BtlAnim_Request(chr, b + 2, kZero);
+                if (w >= 16 && BtlInput_TestAction(chr, BtlPred::TechButton, 1)) BtlAnim_Request(chr, b + 2, kZero);
             } else if (BtlMove_CountOwnBeams(chr) == 0) {
                 ToAnim(chr, b + 6);
             }
@@ -698,14 +703,14 @@ void BtlAct_SuperQuickBeamHandler(BtlChar *chr, int phase) {
             if (BeforeFire(chr)) aim = true;
         } else if (m == b + 3) {
             BtlAnim_AdvanceLoop(chr, 0);
-            CountLoop(chr, 168);
-            if (Flag(chr, 168)) ToAnim(chr, b + 6);
+            CountLoop(chr, BtlFlag::FxTechStep1);
+            if (Flag(chr, BtlFlag::FxTechStep1)) ToAnim(chr, b + 6);
         } else if (m == b + 6) {
             Recovery(chr, cls);
         }
         StepAndAim(chr, cls, m, aim);
-        BtlChar_SetFlag(chr, 213);
-        BtlChar_SetFlag(chr, 164);
+        BtlChar_SetFlag(chr, BtlFlag::StrikeRunning);
+        BtlChar_SetFlag(chr, BtlFlag::F164);
         break;
     }
     case kActDecide: FinishWhenDone(chr, cls); break;
@@ -731,14 +736,14 @@ void BtlAct_SuperQuickLongBeamHandler(BtlChar *chr, int phase) {
             BtlAnim_AdvanceThen(chr, m == b + 2 ? b + 4 : b + 5, kZero, 0);
         } else if (m == b + 5) {
             BtlAnim_AdvanceLoop(chr, 0);
-            CountLoop(chr, 169);
-            if (Flag(chr, 169)) ToAnim(chr, b + 6);
+            CountLoop(chr, BtlFlag::FxTechStep2);
+            if (Flag(chr, BtlFlag::FxTechStep2)) ToAnim(chr, b + 6);
         } else if (m == b + 6) {
             Recovery(chr, cls);
         }
         StepAndAim(chr, cls, m, aim);
-        BtlChar_SetFlag(chr, 213);
-        BtlChar_SetFlag(chr, 164);
+        BtlChar_SetFlag(chr, BtlFlag::StrikeRunning);
+        BtlChar_SetFlag(chr, BtlFlag::F164);
         break;
     }
     case kActDecide: FinishWhenDone(chr, cls); break;
@@ -754,7 +759,7 @@ void BtlAct_UltimateStartHandler(BtlChar *chr, int phase) {
         BtlSuper_Begin(chr, 4, 1);
         BtlCharSnd_PlayCommon(chr, 43);
         Face(chr, 5);
-        BtlChar_SetFlag(chr, 226);
+        BtlChar_SetFlag(chr, BtlFlag::SuperClass4);
         ChrCam_RequestCut(chr, 0, 3);
         chr->pose.speed = chr->pose.fallSpeed = kZero;
         BtlChar_ResetLook(chr);
@@ -766,11 +771,11 @@ void BtlAct_UltimateStartHandler(BtlChar *chr, int phase) {
         BtlMove_ApplyGravity(chr);
         BtlChar_SetFxBit(chr, 16);
         BtlSuper_RequestHitStop(chr, 0);
-        if (BtlAct_GetQueued(chr) == ACT_SUPER_REPEAT_2) BtlChar_SetFlag(chr, 163);
+        if (BtlAct_GetQueued(chr) == ACT_SUPER_REPEAT_2) BtlChar_SetFlag(chr, BtlFlag::SwitchOnPress);
         FullPowerInput(chr);
         break;
     case kActDecide:
-        if (Flag(chr, 49)) TakeQueued(chr);
+        if (Flag(chr, BtlFlag::AnimEnded)) TakeQueued(chr);
         break;
     default: break;
     }
@@ -785,7 +790,7 @@ void BtlAct_SuperLaunchedUpHandler(BtlChar *chr, int phase) {
     if (BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, ACT_D0);
     BtlMove_Step(chr, 6, 5, 2, kZero, kAccel);
     BtlMove_MoveVertical(chr, kLaunchUp, kNoLimit);
-    for (int f : {213, 149, 150}) BtlChar_SetFlag(chr, f);
+    for (BtlFlag f : {BtlFlag::StrikeRunning, BtlFlag::InHitChain, BtlFlag::F150}) BtlChar_SetFlag(chr, f);
     BtlChar_SetFxBit(chr, 59);
 }
 
@@ -816,12 +821,15 @@ void BtlAct_ChangeRandomCharaHandler(BtlChar *chr, int phase) {
     }
     default:
         BtlChange_SetDone(chr->player);
-        BtlChar_SetFlag(chr, 245);
-        BtlChar_SetFlag(chr, 85);
+        BtlChar_SetFlag(chr, BtlFlag::PlaceSaved);
+        BtlChar_SetFlag(chr, BtlFlag::WarpBody);
         BtlAct_Request(chr, ACT_NEUTRAL);
         break;
     }
-    for (int f : {293, 310, 66, 67, 68, 69, 70, 187, 63, 296, 27, 26}) BtlChar_SetFlag(chr, f);
+    for (BtlFlag f : {BtlFlag::CinematicLevel2, BtlFlag::InputBlocked, BtlFlag::NoBodyContact, BtlFlag::F067,
+                      BtlFlag::F068, BtlFlag::F069, BtlFlag::F070, BtlFlag::NoMaxPowerDrain, BtlFlag::F063,
+                      BtlFlag::HoldsClock, BtlFlag::LockOnBlockA, BtlFlag::F026})
+        BtlChar_SetFlag(chr, f);
 }
 
 // ---- rush techniques ----
@@ -845,20 +853,20 @@ void BtlAct_SuperRushDashHandler(BtlChar *chr, int phase) {
         } else if (m == b + 2) {
             if (BtlAnim_IsNew(chr)) {
                 BtlChar_SetVibration(chr, kStrongVib, kVibTime);
-                BtlChar_SetFlag(chr, 208);
+                BtlChar_SetFlag(chr, BtlFlag::CamRateB);
                 ChrCam_EndCut(chr);
             }
             BtlAnim_AdvanceThen(chr, b + 3, kZero, 0);
             BtlSuper_SetClass(chr, cls);
             BtlChar_SetFxBit(chr, 4);
-            BtlChar_SetFlag(chr, 71);
-            if (straight && BtlAnim_GetFrame(chr) >= F32(0x40000000)) BtlChar_SetFlag(chr, 73);
+            BtlChar_SetFlag(chr, BtlFlag::F071);
+            if (straight && BtlAnim_GetFrame(chr) >= F32(0x40000000)) BtlChar_SetFlag(chr, BtlFlag::F073);
             lean = BtlAnim_GetProgress(chr);
             dash = true;
         } else if (m == b + 3) {
             BtlAnim_AdvanceLoop(chr, 0);
-            BtlChar_SetFlag(chr, 73);
-            BtlChar_SetFlag(chr, 71);
+            BtlChar_SetFlag(chr, BtlFlag::F073);
+            BtlChar_SetFlag(chr, BtlFlag::F071);
             BtlChar_SetFxBit(chr, 4);
             BtlChar_SetSmallVibration(chr, kTenth);
             lean = kOne;
@@ -875,21 +883,22 @@ void BtlAct_SuperRushDashHandler(BtlChar *chr, int phase) {
                 f32 e = BtlOpp_GetDistanceXZ(chr) * kGapScale;
                 if (e > kOne) e = kOne;
                 BtlMove_SteerAtOpponent(chr, v, BtlMoveParam_GetTurnAccel(chr, 2), BtlMoveParam_GetTurnAccel(chr, 3),
-                                        BtlMoveParam_GetTurnMax(chr, 2) * e, BtlMoveParam_GetTurnMax(chr, 3) * e, kPi);
+                                        BtlMoveParam_GetTurnMax(chr, 2) * e, BtlMoveParam_GetTurnMax(chr, 3) * e,
+                                        kMathfPi);
                 BtlMove_TurnModelYaw(chr, kModelYaw, kHalf);
                 BtlMove_SetDirection(chr, 3);
                 BtlMove_Advance(chr, v, kNoLimit);
                 BtlMove_ApplyGravity(chr);
             }
-            BtlChar_SetFlag(chr, 9);
+            BtlChar_SetFlag(chr, BtlFlag::F009);
         } else {
             BtlMove_Step(chr, 6, 6, 7, kZero, kRushAccel);
         }
         BtlMove_ApplyGravity(chr);
-        BtlChar_SetFlag(chr, 187);
+        BtlChar_SetFlag(chr, BtlFlag::NoMaxPowerDrain);
         BtlChar_SetFxBit(chr, 16);
         BtlChar_SetFxBit(chr, 58);
-        if (straight) BtlChar_SetFlag(chr, 26);
+        if (straight) BtlChar_SetFlag(chr, BtlFlag::F026);
         if (LockedOn(chr) && !(BtlSuper_GetFlags(chr, cls) & 0x80000000u))
             lean = lean * BtlUtil_ClampF(chr->pose.pitch, -kLeanMax, kLeanMax);
         BtlMove_SetLeanX(chr, lean);
@@ -899,7 +908,7 @@ void BtlAct_SuperRushDashHandler(BtlChar *chr, int phase) {
     }
     case kActDecide: {
         const int m = chr->anim.cur;
-        if (m == b + 2 && straight && Flag(chr, 99)) {
+        if (m == b + 2 && straight && Flag(chr, BtlFlag::RushStopped)) {
             BtlAnim_Request(chr, b + 6, kBlend);
             chr->pose.speed = kZero;
         } else if (m == b + 3) {
@@ -912,7 +921,7 @@ void BtlAct_SuperRushDashHandler(BtlChar *chr, int phase) {
                 chr->work[2] = 0;
             }
             if ((BtlSuper_GetShotTime(chr, cls) * kThirty).toInt() < ++chr->work[3]) stop = true;
-            if (Flag(chr, 99)) {
+            if (Flag(chr, BtlFlag::RushStopped)) {
                 chr->pose.speed = kZero;
                 BtlAnim_Request(chr, b + 6, kBlend);
             } else if (stop || !LockedOn(chr)) {
@@ -920,11 +929,11 @@ void BtlAct_SuperRushDashHandler(BtlChar *chr, int phase) {
             }
         }
         if (chr->work[1]) BtlAct_Request(chr, ACT_NEUTRAL);
-        if (Flag(chr, 100)) {
-            BtlChar_SetFlag(chr, 54);
+        if (Flag(chr, BtlFlag::F100)) {
+            BtlChar_SetFlag(chr, BtlFlag::AirMotionOff);
             BtlAct_Request(chr, ACT_CF);
         }
-        if (Flag(chr, 114)) {
+        if (Flag(chr, BtlFlag::ConnectedAsThrow)) {
             BtlChar_SetFxBit(chr, 5);
             BtlAct_Request(chr, 299 + cls);
         }
@@ -951,30 +960,30 @@ void BtlAct_SuperRushStrikeHandler(BtlChar *chr, int phase) {
         if (m == b + 2) {
             if (BtlAnim_IsNew(chr)) ChrCam_EndCut(chr);
             BtlAnim_AdvanceThen(chr, b + 6, kZero, 0);
-            if (BtlAnim_GetProgress(chr) > kHalf) BtlChar_SetFlag(chr, 73);
+            if (BtlAnim_GetProgress(chr) > kHalf) BtlChar_SetFlag(chr, BtlFlag::F073);
             BtlColl_SetFramesToReach(chr, kHalf);
             BtlMove_Step(chr, 6, 5, 2, kAccel, kAccel);
         } else {
             BtlMove_Step(chr, 6, 5, 2, kZero, kAccel);
         }
         BtlMove_ApplyGravity(chr);
-        BtlChar_SetFlag(chr, 187);
+        BtlChar_SetFlag(chr, BtlFlag::NoMaxPowerDrain);
         BtlChar_SetFxBit(chr, 16);
         BtlChar_SetFxBit(chr, 58);
-        BtlChar_SetFlag(chr, 165);
-        BtlChar_SetFlag(chr, 83);
+        BtlChar_SetFlag(chr, BtlFlag::RushThrow);
+        BtlChar_SetFlag(chr, BtlFlag::F083);
         BtlSuper_MeasureRushStep(chr, cls, chr->actionFrame);
         FullPowerInput(chr);
         break;
     }
     case kActDecide:
         if (chr->work[1]) BtlAct_Request(chr, ACT_NEUTRAL);
-        if (Flag(chr, 122)) BtlAct_Request(chr, ACT_HIT_STAGGER_11);
-        if (Flag(chr, 100)) {
-            BtlChar_SetFlag(chr, 54);
+        if (Flag(chr, BtlFlag::GrabMissed)) BtlAct_Request(chr, ACT_HIT_STAGGER_11);
+        if (Flag(chr, BtlFlag::F100)) {
+            BtlChar_SetFlag(chr, BtlFlag::AirMotionOff);
             BtlAct_Request(chr, ACT_CF);
         }
-        if (Flag(chr, 114)) BtlAct_Request(chr, 299 + cls);
+        if (Flag(chr, BtlFlag::ConnectedAsThrow)) BtlAct_Request(chr, 299 + cls);
         break;
     case kActExit: BtlSuper_Leave(chr, cls); break;
     default: break;
@@ -1006,7 +1015,7 @@ void RunFly(BtlChar *chr, bool follow) {
         else if (BtlAnim_IsNew(chr)) ChrCam_EndCut(chr);
         if (BtlAnim_AdvanceThen(chr, b + 3, kZero, 0)) {
             BtlChar_SetVibration(chr, kStrongVib, kVibTime);
-            BtlChar_SetFlag(chr, 208);
+            BtlChar_SetFlag(chr, BtlFlag::CamRateB);
         }
         lean = BtlAnim_GetProgress(chr);
     } else if (m == b + 3) {
@@ -1015,11 +1024,11 @@ void RunFly(BtlChar *chr, bool follow) {
         BtlChar_SetSmallVibration(chr, kTenth);
         BtlMove_TurnYaw(chr, 1, kFlyYaw);
         BtlMove_TurnPitch(chr, 0, kFlyPitch);
-        BtlMove_TurnModelYaw(chr, kPi, kHalf);
+        BtlMove_TurnModelYaw(chr, kMathfPi, kHalf);
         BtlMove_SetDirection(chr, 3);
         BtlMove_Advance(chr, BtlSuper_GetRushSpeed(chr, cls), kNoLimit);
         BtlMove_ApplyGravity(chr);
-        BtlChar_SetFlag(chr, 9);
+        BtlChar_SetFlag(chr, BtlFlag::F009);
         lean = kOne;
         flying = true;
     } else if (m == b + 6) {
@@ -1028,18 +1037,18 @@ void RunFly(BtlChar *chr, bool follow) {
     }
     if (!flying) BtlMove_Step(chr, 6, 6, 7, kZero, kRushAccel);
     BtlMove_ApplyGravity(chr);
-    BtlChar_SetFlag(chr, 187);
+    BtlChar_SetFlag(chr, BtlFlag::NoMaxPowerDrain);
     BtlChar_SetFxBit(chr, 16);
-    BtlChar_SetFlag(chr, 26);
+    BtlChar_SetFlag(chr, BtlFlag::F026);
     if (LockedOn(chr)) lean = lean * chr->pose.pitch;
     BtlMove_SetLeanX(chr, lean);
-    if (follow) BtlChar_SetFlag(chr, 164);
+    if (follow) BtlChar_SetFlag(chr, BtlFlag::F164);
     else FullPowerInput(chr);
 }
 void DecideFly(BtlChar *chr) {
     const int cls = Cls(chr), b = SuperBase(cls);
     if (chr->anim.cur == b + 3) {
-        if (Flag(chr, 168)) {
+        if (Flag(chr, BtlFlag::FxTechStep1)) {
             chr->pose.speed = kZero;
             BtlAnim_Request(chr, b + 6, kBlend);
         } else if (!LockedOn(chr)) {
@@ -1068,11 +1077,11 @@ void BtlAct_SuperRushFollowHandler(BtlChar *chr, int phase) {
         BtlAnim_Play(chr, SuperBase(cls), kBlend);
         BtlSuper_Begin(chr, cls, 0);
         if (cls != 4) BtlCharSnd_PlayCommon(chr, 43);
-        BtlMove_TurnYaw(chr, 2, kPi);
-        BtlMove_TurnPitch(chr, 1, kPi);
+        BtlMove_TurnYaw(chr, 2, kMathfPi);
+        BtlMove_TurnPitch(chr, 1, kMathfPi);
         BtlChar_SetFxBit(chr, 60 + cls);
-        BtlChar_SetHeldFlag(chr, 14);
-        if (chr->act.prev == ACT_WARP_AHEAD_ATTACK) BtlChar_SetFlag(chr, 205);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
+        if (chr->act.prev == ACT_WARP_AHEAD_ATTACK) BtlChar_SetFlag(chr, BtlFlag::CamSnap);
         break;
     case kActRun: RunFly(chr, true); break;
     case kActDecide: DecideFly(chr); break;
@@ -1086,11 +1095,11 @@ namespace {
 void LeaveRush(BtlChar *chr) {
     BtlChar_AddStageTimer(kStageTime);
     if (BtlAct_GetHeight(chr) >= kAirborne) {
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
     } else {
-        BtlChar_SetHeldFlag(chr, 15);
+        BtlChar_SetHeldFlag(chr, BtlFlag::OnGround);
         chr->pose.pos.y = BtlCharApi_GetGroundY(chr->objId);
-        BtlChar_ClearFlag(chr, 14);
+        BtlChar_ClearFlag(chr, BtlFlag::Hovering);
     }
 }
 }  // namespace
@@ -1109,8 +1118,8 @@ void BtlAct_SuperRushFinishHandler(BtlChar *chr, int phase) {
         BtlMove_BrakeVertical(chr);
         HoldFlags(chr);
         BtlChar_SetFxBit(chr, 16);
-        BtlChar_SetFlag(chr, 310);
-        if (Thr(chr, kThrHoldBody)) BtlChar_SetFlag(chr, 139), BtlChar_SetFlag(chr, 9);
+        BtlChar_SetFlag(chr, BtlFlag::InputBlocked);
+        if (Thr(chr, kThrHoldBody)) BtlChar_SetFlag(chr, BtlFlag::CarriesDefender), BtlChar_SetFlag(chr, BtlFlag::F009);
         const int on = BtlSuper_GetFrames22C(chr, cls), off = BtlSuper_GetFrames238(chr, cls);
         if (on >= 0 && off >= 0) {
             if (chr->actionFrame == on) ChrCam_RequestCut(chr, 0, 9);
@@ -1120,8 +1129,8 @@ void BtlAct_SuperRushFinishHandler(BtlChar *chr, int phase) {
     }
     case kActDecide:
         if (chr->work[1]) {
-            BtlChar_SetFlag(chr, 140);
-            BtlChar_SetFlag(chr, 51);
+            BtlChar_SetFlag(chr, BtlFlag::FlushQueuedDamage);
+            BtlChar_SetFlag(chr, BtlFlag::RootYawApplied);
             BtlSuper_Finish(chr, cls);
         }
         break;
@@ -1146,7 +1155,7 @@ bool SequenceFormChange(BtlChar *chr, bool mine, s32 &step) {
                 return false;
             }
         }
-        if (Flag(chr, 49)) step = 1;
+        if (Flag(chr, BtlFlag::AnimEnded)) step = 1;
         return true;
     case 1: {
         if (!mine) {
@@ -1167,7 +1176,7 @@ bool SequenceFormChange(BtlChar *chr, bool mine, s32 &step) {
         if (mine) {
             BtlChange_SetDone(chr->player);
             BtlChar_RequestPlaceRelative(chr, Cls(chr), BtlAct_GetMotionLevel(chr, chr->anim.cur), 0);
-            BtlChar_SetFlag(chr, 85);
+            BtlChar_SetFlag(chr, BtlFlag::WarpBody);
             BtlAnim_JumpToEnd(chr);
         }
         step = 3;
@@ -1210,7 +1219,7 @@ void BtlAct_SuperRushSequenceHandler(BtlChar *chr, int phase) {
         if (fresh && (level > 0 || Thr(chr, kThrPlaceFirst))) BtlChar_RequestPlaceRelative(chr, cls, level, attacker);
         // The partner's cue waits for its model only when the technique has a partner at all.
         if (level == p && Thr(chr, kThrPartnerChara) >= 0) {
-            if (Flag(chr, 49) && BtlChange_IsLoadedFor(chr->thr.atkSide)) {
+            if (Flag(chr, BtlFlag::AnimEnded) && BtlChange_IsLoadedFor(chr->thr.atkSide)) {
                 if (partner) BtlChange_SetReady(chr->player);
                 BtlAnim_Request(chr, first + level + 1, kZero);
             } else {
@@ -1243,7 +1252,7 @@ void BtlAct_SuperRushSequenceHandler(BtlChar *chr, int phase) {
                 holding = SequenceFormChange(chr, !attacker, chr->work[2]);
             if (level == n - 1 && Thr(chr, kThrAtkForm))
                 holding = SequenceFormChange(chr, attacker, chr->work[3]) || holding;
-            if (!holding && Flag(chr, 49)) {
+            if (!holding && Flag(chr, BtlFlag::AnimEnded)) {
                 if (level < n - 1) BtlAnim_Request(chr, first + level + 1, kZero);
                 else chr->work[1] = 1;
             }
@@ -1251,21 +1260,21 @@ void BtlAct_SuperRushSequenceHandler(BtlChar *chr, int phase) {
         BtlMove_Step(chr, 6, 6, 7, kZero, kAccel);
         BtlMove_BrakeVertical(chr);
         HoldFlags(chr);
-        for (int f : {9, 310, 88}) BtlChar_SetFlag(chr, f);
+        for (BtlFlag f : {BtlFlag::F009, BtlFlag::InputBlocked, BtlFlag::F088}) BtlChar_SetFlag(chr, f);
         BtlChar_SetFxBit(chr, 59);
-        BtlChar_SetFlag(chr, 27);
-        if (level == 0 && BtlSuper_GetId(chr, cls) == 740) BtlChar_SetFlag(chr, 315);
+        BtlChar_SetFlag(chr, BtlFlag::LockOnBlockA);
+        if (level == 0 && BtlSuper_GetId(chr, cls) == 740) BtlChar_SetFlag(chr, BtlFlag::NoHitTimer);
         if (attacker) {
             const u32 fa = BtlSuper_GetFlagsA(chr, cls), fl = BtlSuper_GetFlags(chr, cls);
-            BtlChar_SetFlag(chr, 139);
+            BtlChar_SetFlag(chr, BtlFlag::CarriesDefender);
             if (level < BtlSuper_GetUnk223(chr, cls)) BtlChar_SetFxBit(chr, 17);
             if (fa & 0x20000000) BtlChar_SetFxBit(chr, 20);
-            if (fl & 0x20000000) BtlChar_SetFlag(chr, 315);
-            if (fl & 0x8) BtlChar_SetFlag(chr, 316);
-            if (chr->work[0] & 4) BtlChar_SetFlag(chr, 166);
+            if (fl & 0x20000000) BtlChar_SetFlag(chr, BtlFlag::NoHitTimer);
+            if (fl & 0x8) BtlChar_SetFlag(chr, BtlFlag::NoDrainGain);
+            if (chr->work[0] & 4) BtlChar_SetFlag(chr, BtlFlag::FormSwapBind);
         } else {
-            BtlChar_SetFlag(chr, 151);
-            BtlChar_SetFlag(chr, 149);
+            BtlChar_SetFlag(chr, BtlFlag::CarriesOpponent);
+            BtlChar_SetFlag(chr, BtlFlag::InHitChain);
             BtlChar *atk = BtlChar_Get(chr->thr.atkSide);
             if (atk && (BtlSuper_GetFlagsA(atk, cls) & 0x40000000)) BtlChar_SetFxBit(chr, 20);
         }
@@ -1279,15 +1288,15 @@ void BtlAct_SuperRushSequenceHandler(BtlChar *chr, int phase) {
     case kActDecide:
         if (!chr->work[1]) break;
         if (attacker) {
-            BtlChar_SetFlag(chr, 140);
-            BtlChar_SetFlag(chr, 51);
+            BtlChar_SetFlag(chr, BtlFlag::FlushQueuedDamage);
+            BtlChar_SetFlag(chr, BtlFlag::RootYawApplied);
             BtlChar_AddStageTimer(kStageTime);
             BtlSuper_Finish(chr, cls);
             break;
         }
-        BtlChar_SetFlag(chr, 51);
+        BtlChar_SetFlag(chr, BtlFlag::RootYawApplied);
         if (Thr(chr, kThrPickedUp)) {
-            BtlChar_SetHeldFlag(chr, 14);
+            BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
             BtlAct_Request(chr, ACT_NEUTRAL);
         } else if (Thr(chr, kThrDeadDown) && BtlChar_IsDead(chr)) {
             BtlAct_Request(chr, ACT_EB);
@@ -1296,12 +1305,12 @@ void BtlAct_SuperRushSequenceHandler(BtlChar *chr, int phase) {
         }
         break;
     case kActExit:
-        BtlChar_SetFlag(chr, 55);
-        BtlChar_SetFlag(chr, 205);
+        BtlChar_SetFlag(chr, BtlFlag::NoBlend);
+        BtlChar_SetFlag(chr, BtlFlag::CamSnap);
         if (!attacker) break;
         BtlSuper_Leave(chr, cls);
         if (Thr(chr, kThrKeepHeight)) chr->pose.pos.y = chr->pose.pos.y - BtlAct_GetHeight(chr);
-        else BtlChar_SetHeldFlag(chr, 14);
+        else BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         if (chr->work[0] & 2) BtlPartner_Release(chr);
         BtlChar_AddStageTimer(kStageTime);
         break;
@@ -1318,8 +1327,8 @@ void BtlAct_SuperRushCaughtHandler(BtlChar *chr, int phase) {
         chr->pose.speed = chr->pose.fallSpeed = kZero;
         if (hold) BtlCharSnd_PlayCommon(chr, 18);
         if (Thr(chr, kThrTurnToAttacker)) {
-            BtlMove_TurnYaw(chr, 2, kPi);
-            BtlMove_TurnPitch(chr, 5, kPi);
+            BtlMove_TurnYaw(chr, 2, kMathfPi);
+            BtlMove_TurnPitch(chr, 5, kMathfPi);
         }
         break;
     case kActRun:
@@ -1328,16 +1337,17 @@ void BtlAct_SuperRushCaughtHandler(BtlChar *chr, int phase) {
         BtlMove_Step(chr, 6, 6, 7, kZero, kAccel);
         BtlMove_BrakeVertical(chr);
         BtlSuper_SetRushFlags(chr);
-        for (int f : {149, 150, 310}) BtlChar_SetFlag(chr, f);
+        for (BtlFlag f : {BtlFlag::InHitChain, BtlFlag::F150, BtlFlag::InputBlocked}) BtlChar_SetFlag(chr, f);
         if (!hold)
-            for (int f : {66, 67, 68, 69, 70}) BtlChar_SetFlag(chr, f);
-        if (Thr(chr, kThrHoldBody)) BtlChar_SetFlag(chr, 151), BtlChar_SetFlag(chr, 10);
+            for (BtlFlag f : {BtlFlag::NoBodyContact, BtlFlag::F067, BtlFlag::F068, BtlFlag::F069, BtlFlag::F070})
+                BtlChar_SetFlag(chr, f);
+        if (Thr(chr, kThrHoldBody)) BtlChar_SetFlag(chr, BtlFlag::CarriesOpponent), BtlChar_SetFlag(chr, BtlFlag::F010);
         break;
     case kActDecide:
-        if (hold && !Flag(chr, 175)) chr->work[1] = 1;
+        if (hold && !Flag(chr, BtlFlag::OppInTechnique)) chr->work[1] = 1;
         if (chr->work[1]) BtlAct_Request(chr, ReleaseVictim(chr, cls, BtlOpp_GetTargetYaw(chr)));
         break;
-    case kActExit: BtlChar_SetFlag(chr, 51); break;
+    case kActExit: BtlChar_SetFlag(chr, BtlFlag::RootYawApplied); break;
     default: break;
     }
 }

@@ -18,7 +18,6 @@
 using namespace act;
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDA);           // 3.1415925
 constexpr f32 kHalfPi = F32(0x3FC90FDA);       // 1.5707963
 constexpr f32 kObjRate = F32(0x40000000);      // 2.0
 constexpr f32 kThrownSpeed = F32(0x4114252A);  // 9.259258
@@ -44,7 +43,9 @@ constexpr int kSlamMin = 10, kSlamMax = 90;
 
 // The hold flags of every run frame: no gauge drain, held, shielded from blows and blasts.
 void HoldFlags(BtlChar *c) {
-    for (int f : {187, 26, 63, 68, 69, 70}) BtlChar_SetFlag(c, f);
+    for (BtlFlag f :
+         {BtlFlag::NoMaxPowerDrain, BtlFlag::F026, BtlFlag::F063, BtlFlag::F068, BtlFlag::F069, BtlFlag::F070})
+        BtlChar_SetFlag(c, f);
 }
 f32 ThrowBlend(BtlChar *c) { return c->react.react10 ? kZero : kRestBlend; }
 void Stay(BtlChar *c, int yaw, int pitch, int dir, f32 speed) {
@@ -62,7 +63,7 @@ void BtlActThrow_SetReleaseHeading(BtlChar *chr) {
     f32 yaw = BtlUtil_WrapAngle(chr->pose.yaw + r.launchA);
     f32 pitch;
     if (r.back) {
-        yaw = BtlUtil_WrapAngle(yaw + kPi);
+        yaw = BtlUtil_WrapAngle(yaw + kMathfPi);
         pitch = r.launchB;
     } else {
         pitch = -r.launchB;
@@ -93,14 +94,14 @@ void BtlAct_GrabDash(BtlChar *chr, int phase) {
         else if ((m == 149 || m == 157 || m == 391) && BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, ACT_NEUTRAL);
         Stay(chr, id == ACT_GRAB_DASH_1 ? 2 : 6, 5, 2, kZero);
         BtlMove_ApplyGravity(chr);
-        BtlChar_SetFlag(chr, 213);
-        BtlChar_SetFlag(chr, 146);
+        BtlChar_SetFlag(chr, BtlFlag::StrikeRunning);
+        BtlChar_SetFlag(chr, BtlFlag::F146);
         if (id == ACT_GRAB_DASH_2) BtlAnim_SetObjRate(chr, kObjRate);
         break;
     }
     case kActDecide:
-        if (Flag(chr, 122)) BtlAnim_Request(chr, 157, kZero);
-        if (Flag(chr, 91)) {
+        if (Flag(chr, BtlFlag::GrabMissed)) BtlAnim_Request(chr, 157, kZero);
+        if (Flag(chr, BtlFlag::AttackLanded)) {
             if (id == ACT_GRAB_DASH_2) BtlAct_Request(chr, ACT_THROW_1);
             else BtlAct_Request(chr, (UParam(chr, ActParam::Flags) & 0x200) ? ACT_SLAM_THROW : ACT_THROW_0);
         }
@@ -115,7 +116,7 @@ void BtlAct_Throw(BtlChar *chr, int phase) {
     case kActEnter: {
         BtlAnim_Play(chr, second ? 392 : 150, ThrowBlend(chr));
         BtlChar_PlayVoice(chr, 7);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         BtlActThrow_SetupDamage(chr, 0);
         if (!second && !(BtlAtk_GetFlags(chr) & 0x8000)) ChrCam_RequestCut(chr, 1, BtlChar_FrameMod(2) ? 7 : 8);
         // Near the stage's edge the fighter turns about so that the throw goes toward the centre.
@@ -123,7 +124,7 @@ void BtlAct_Throw(BtlChar *chr, int phase) {
         const Vec4 &p = chr->pose.pos;
         const f32 edge = BtlStage_GetInnerRadius() - kCentreMargin;
         if ((a < kZero ? -a : a) < kHalfPi && Mathf_Sqrt(p.x * p.x + p.z * p.z) > edge)
-            BtlMove_TurnYaw(chr, second ? 8 : 7, kPi);
+            BtlMove_TurnYaw(chr, second ? 8 : 7, kMathfPi);
         BtlMember *m = BtlChar_ActiveMember(chr);
         if (m && m->chara == 110 && !(BtlOpp_GetParamWord0(chr) & 0x80))
             chr->skillCount5 = BtlUtil_Clamp(chr->skillCount5 + 1, 0, 10);
@@ -133,7 +134,7 @@ void BtlAct_Throw(BtlChar *chr, int phase) {
         const int m = chr->anim.cur;
         if (m == 150 || m == 392) {
             BtlAnim_AdvanceThen(chr, m + 2, kZero, 0);
-            BtlChar_SetFlag(chr, 139);
+            BtlChar_SetFlag(chr, BtlFlag::CarriesDefender);
         } else if ((m == 152 || m == 394) && BtlAnim_Advance(chr, 0)) {
             BtlAct_Request(chr, ACT_NEUTRAL);
         }
@@ -141,7 +142,7 @@ void BtlAct_Throw(BtlChar *chr, int phase) {
         BtlMove_ApplyGravity(chr);
         HoldFlags(chr);
         const u32 af = BtlAtk_GetFlags(chr);
-        if (af & 0x400) BtlChar_SetFlag(chr, 315);
+        if (af & 0x400) BtlChar_SetFlag(chr, BtlFlag::NoHitTimer);
         const int from = chr->queue.drainFrom, to = chr->drainTo;
         if (from >= 0 && to >= 0) {
             if (BtlAnim_InFrameRange(chr, f32::fromInt(from), f32::fromInt(to))) {
@@ -149,13 +150,13 @@ void BtlAct_Throw(BtlChar *chr, int phase) {
                 BtlChar_SetFxBit(chr, 56);
             }
             if (BtlAnim_PassedFrame(chr, f32::fromInt(to))) BtlCharSnd_PlayCommon(chr, 82);
-            if (af & 0x20000000) BtlChar_SetFlag(chr, 316);
+            if (af & 0x20000000) BtlChar_SetFlag(chr, BtlFlag::NoDrainGain);
         }
         break;
     }
     case kActExit:
-        BtlChar_SetFlag(chr, 140);
-        BtlChar_SetFlag(chr, 51);
+        BtlChar_SetFlag(chr, BtlFlag::FlushQueuedDamage);
+        BtlChar_SetFlag(chr, BtlFlag::RootYawApplied);
         break;
     default: break;
     }
@@ -164,25 +165,26 @@ void BtlAct_Throw(BtlChar *chr, int phase) {
 void BtlAct_Thrown(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
-        BtlChar_ClearFlag(chr, 29);
+        BtlChar_ClearFlag(chr, BtlFlag::ControlLockA);
         BtlAnim_Play(chr, chr->act.current == ACT_THROWN_1 ? 393 : 151, ThrowBlend(chr));
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         BtlActThrow_TurnByRootYaw(chr);
         break;
     case kActRun: {
         const HitReact &r = chr->react;
         if (BtlAnim_Advance(chr, 0)) {
             if (!r.silent) BtlChar_PlayVoice(chr, 2);
-            if (r.back) BtlChar_SetFlag(chr, 53);
+            if (r.back) BtlChar_SetFlag(chr, BtlFlag::AirMotionOn);
             if (BtlAct_QueueReaction(chr, r.react04)) TakeQueued(chr);
         }
         Stay(chr, 9, 6, 3, kThrownSpeed);
         BtlMove_ApplyGravity(chr);
-        for (int f : {151, 149, 10, 27}) BtlChar_SetFlag(chr, f);
+        for (BtlFlag f : {BtlFlag::CarriesOpponent, BtlFlag::InHitChain, BtlFlag::F010, BtlFlag::LockOnBlockA})
+            BtlChar_SetFlag(chr, f);
         HoldFlags(chr);
-        if (!r.silent) BtlChar_SetFlag(chr, 150);
+        if (!r.silent) BtlChar_SetFlag(chr, BtlFlag::F150);
         BtlChar_SetFxBit(chr, 59);
-        if (BtlChar_TestPrevFlag(chr, 35) && !Flag(chr, 35)) {
+        if (BtlChar_TestPrevFlag(chr, BtlFlag::F035) && !Flag(chr, BtlFlag::F035)) {
             BtlActThrow_SetReleaseHeading(chr);
             chr->work[0] |= 1;
         }
@@ -190,7 +192,7 @@ void BtlAct_Thrown(BtlChar *chr, int phase) {
         break;
     }
     case kActExit:
-        BtlChar_SetFlag(chr, 51);
+        BtlChar_SetFlag(chr, BtlFlag::RootYawApplied);
         if (!(chr->work[0] & 1)) BtlActThrow_SetReleaseHeading(chr);
         break;
     default: break;
@@ -203,14 +205,14 @@ void BtlAct_SlamThrow(BtlChar *chr, int phase) {
         BtlAnim_Play(chr, 150, ThrowBlend(chr));
         BtlActThrow_SetupDamage(chr, 1);
         BtlChar_PlayVoice(chr, 7);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         ChrCam_RequestCut(chr, 1, 7);
         break;
     case kActRun: {
         const int m = chr->anim.cur;
         if (m == 150) {
             BtlAnim_AdvanceThen(chr, 153, kZero, 0);
-            BtlChar_SetFlag(chr, 139);
+            BtlChar_SetFlag(chr, BtlFlag::CarriesDefender);
             if (BtlAnim_GetProgress(chr) > kSlamRise) BtlMove_MoveVertical(chr, kRise, kAccel);
             else BtlMove_BrakeVertical(chr);
         } else if (m == 153) {
@@ -223,7 +225,7 @@ void BtlAct_SlamThrow(BtlChar *chr, int phase) {
             } else {
                 BtlChar_SetVibration(chr, kSlamVib, kTenth);
             }
-            BtlChar_SetFlag(chr, 139);
+            BtlChar_SetFlag(chr, BtlFlag::CarriesDefender);
             BtlChar_SetFxBit(chr, 4);
             BtlMove_MoveVertical(chr, kRise, kAccel);
         } else if (m == 152) {
@@ -236,8 +238,9 @@ void BtlAct_SlamThrow(BtlChar *chr, int phase) {
     }
     case kActDecide: {
         if (chr->anim.cur != 153) break;
-        bool end = Flag(chr, 15) || Flag(chr, 22) || BtlOpp_GetSeenAction(chr) != ACT_SLAM_THROWN;
-        if (SpecialStage() && Flag(chr, 23)) end = true;
+        bool end = Flag(chr, BtlFlag::OnGround) || Flag(chr, BtlFlag::StageContact2) ||
+                   BtlOpp_GetSeenAction(chr) != ACT_SLAM_THROWN;
+        if (SpecialStage() && Flag(chr, BtlFlag::StageContact3)) end = true;
         f32 water = kZero;
         const int wet = BtlStage_GetWaterLevel(&water);
         if (BtlActThrow_SlamRunsOut(chr, ++chr->work[2], wet, water)) end = true;
@@ -255,45 +258,46 @@ void BtlAct_SlamThrown(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(chr, 151, ThrowBlend(chr));
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         BtlActThrow_TurnByRootYaw(chr);
         break;
     case kActRun: {
         const int m = chr->anim.cur;
         if (m == 151) {
             BtlAnim_AdvanceThen(chr, 154, kZero, 0);
-            BtlChar_SetFlag(chr, 151);
+            BtlChar_SetFlag(chr, BtlFlag::CarriesOpponent);
         } else if (m == 154) {
             BtlAnim_AdvanceLoop(chr, 0);
-            BtlChar_SetFlag(chr, 151);
-            BtlChar_SetFlag(chr, 10);
+            BtlChar_SetFlag(chr, BtlFlag::CarriesOpponent);
+            BtlChar_SetFlag(chr, BtlFlag::F010);
         } else if (m == 155 && BtlAnim_Advance(chr, 0)) {
             chr->work[1] = 1;
         }
         Stay(chr, 9, 6, 3, kZero);
         if (m == 154) BtlMove_MoveVertical(chr, kRise, kNoLimit);
         else BtlMove_ApplyGravity(chr);
-        for (int f : {149, 150, 27}) BtlChar_SetFlag(chr, f);
+        for (BtlFlag f : {BtlFlag::InHitChain, BtlFlag::F150, BtlFlag::LockOnBlockA}) BtlChar_SetFlag(chr, f);
         HoldFlags(chr);
         BtlChar_SetFxBit(chr, 59);
         break;
     }
     case kActDecide:
         if (chr->anim.cur == 154) {
-            if (Flag(chr, 22) || (SpecialStage() && Flag(chr, 23)) || BtlOpp_GetSeenAction(chr) != ACT_SLAM_THROW) {
+            if (Flag(chr, BtlFlag::StageContact2) || (SpecialStage() && Flag(chr, BtlFlag::StageContact3)) ||
+                BtlOpp_GetSeenAction(chr) != ACT_SLAM_THROW) {
                 BtlAct_Request(chr, ACT_E6);
-            } else if (!Flag(chr, 35) && Flag(chr, 15)) {
+            } else if (!Flag(chr, BtlFlag::F035) && Flag(chr, BtlFlag::OnGround)) {
                 BtlAnim_Request(chr, 155, kZero);
-                if (BtlChar *opp = BtlChar_Get(BtlOpp_GetPlayer(chr))) BtlChar_SetFlag(opp, 140);
+                if (BtlChar *opp = BtlChar_Get(BtlOpp_GetPlayer(chr))) BtlChar_SetFlag(opp, BtlFlag::FlushQueuedDamage);
             }
         }
         if (chr->work[1]) {
-            if (chr->react.back) BtlChar_SetFlag(chr, 53);
+            if (chr->react.back) BtlChar_SetFlag(chr, BtlFlag::AirMotionOn);
             Quake(chr, kThree, kShakeTime);
             BtlAct_Request(chr, ACT_DOWN_4);
         }
         break;
-    case kActExit: BtlChar_SetFlag(chr, 51); break;
+    case kActExit: BtlChar_SetFlag(chr, BtlFlag::RootYawApplied); break;
     default: break;
     }
 }
@@ -322,7 +326,7 @@ void BtlAct_DragDown(BtlChar *chr, int phase) {
         }
         Stay(chr, 6, 5, 4, speed);
         HoldFlags(chr);
-        if (ChrCam_IsCutActive(chr)) BtlChar_SetFlag(chr, 211);
+        if (ChrCam_IsCutActive(chr)) BtlChar_SetFlag(chr, BtlFlag::CamPriority);
         break;
     }
     case kActDecide:
@@ -359,7 +363,8 @@ void BtlAct_DraggedDown(BtlChar *chr, int phase) {
             chr->pose.pos.y = at.y + opp->pose.vel.y - kThreeTenths * BtlOpp_GetHeight(chr) + (root.y - chest.y);
             chr->pose.pos.z = at.z + opp->pose.vel.z + (root.z - chest.z);
         }
-        for (int f : {10, 27, 149, 150}) BtlChar_SetFlag(chr, f);
+        for (BtlFlag f : {BtlFlag::F010, BtlFlag::LockOnBlockA, BtlFlag::InHitChain, BtlFlag::F150})
+            BtlChar_SetFlag(chr, f);
         HoldFlags(chr);
         BtlChar_SetFxBit(chr, 59);
         BtlMove_SetLeanX(chr, BtlAct_IsAirMotion(chr, 0) ? -kHalfPi : kHalfPi);
@@ -367,17 +372,17 @@ void BtlAct_DraggedDown(BtlChar *chr, int phase) {
     }
     case kActDecide: {
         const bool dead = BtlChar_IsDead(chr) != 0;
-        if (Flag(chr, 31) || Flag(chr, 15)) {
+        if (Flag(chr, BtlFlag::F031) || Flag(chr, BtlFlag::OnGround)) {
             BtlAct_Request(chr, ACT_DOWN_4);
             BtlMember_Damage(chr, 500, 0);
             BtlCharApi_ShakeCamsNear(&chr->pose.pos, kNear, kFar, kFive, kHalfSecond);
             BtlCharApi_RumbleNear(&chr->pose.pos, kNear, kFar, kRumble, kRumbleTime);
         }
-        if (Flag(chr, 22)) BtlAct_Request(chr, ACT_E6);
-        if (Flag(chr, 182)) BtlAct_Request(chr, dead ? ACT_FALL : ACT_E6);
+        if (Flag(chr, BtlFlag::StageContact2)) BtlAct_Request(chr, ACT_E6);
+        if (Flag(chr, BtlFlag::F182)) BtlAct_Request(chr, dead ? ACT_FALL : ACT_E6);
         if (SpecialStage()) {
-            if (Flag(chr, 23)) BtlAct_Request(chr, ACT_E6);
-            if (Flag(chr, 183)) BtlAct_Request(chr, dead ? ACT_FALL : ACT_E6);
+            if (Flag(chr, BtlFlag::StageContact3)) BtlAct_Request(chr, ACT_E6);
+            if (Flag(chr, BtlFlag::F183)) BtlAct_Request(chr, dead ? ACT_FALL : ACT_E6);
         }
         break;
     }

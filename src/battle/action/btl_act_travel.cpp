@@ -24,7 +24,6 @@
 using namespace act;
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDA);           // 3.1415925
 constexpr f32 kHalfPi = F32(0x3FC90FDA);       // 1.5707963
 constexpr f32 kQuarterPi = F32(0x3F490FDA);    // 0.7853981
 constexpr f32 kGravity = F32(0x3EED0979);      // 0.4629629
@@ -67,11 +66,11 @@ constexpr f32 kVanishDash = F32(0x41942425);     // 18.518517
 constexpr f32 kVanishAppear = F32(0x41142425);   // 9.259258
 constexpr f32 kVanishDashTime = F32(0x3D4CCCCC);  // 0.049999997 s
 
-void Raise(BtlChar *c, std::initializer_list<int> flags) {
-    for (int f : flags) BtlChar_SetFlag(c, f);
+void Raise(BtlChar *c, std::initializer_list<BtlFlag> flags) {
+    for (BtlFlag f : flags) BtlChar_SetFlag(c, f);
 }
-void RaiseRange(BtlChar *c, int a, int b) {
-    for (int f = a; f <= b; ++f) BtlChar_SetFlag(c, f);
+void RaiseRange(BtlChar *c, BtlFlag a, BtlFlag b) {
+    for (int i = 0; i <= BtlFlag_Num(b) - BtlFlag_Num(a); ++i) BtlChar_SetFlag(c, BtlFlag_Nth(a, i));
 }
 int CanFly(BtlChar *c) { return Param(c, ActParam::CanFly) != 0; }
 f32 Speed(BtlChar *c, int n) { return BtlAct_N().moveSpeed(c, n); }
@@ -79,23 +78,23 @@ f32 Moved(BtlChar *c) { return Vec3_Length(&c->pose.move); }
 f32 Stick(BtlChar *c) { return BtlInput_GetStickLength(c); }
 void Stop(BtlChar *c) { c->pose.speed = c->pose.fallSpeed = kZero; }
 void MarkTired(BtlChar *c) {
-    if (Tired(c)) BtlChar_SetFlag(c, 150);
+    if (Tired(c)) BtlChar_SetFlag(c, BtlFlag::F150);
 }
 void AirOrbit(BtlChar *c) { BtlMove_RequestOrbit(c, kTwenty, kFifty); }
 int Blocked(BtlChar *c) { return BtlMove_IsBlockedByOpponent(c); }
 // The ground below is low enough to land on: any stage but 4 and 27, or flag 7, or a deep floor.
 bool LandingGround(BtlChar *c) {
-    return !BtlChar_IsStage4Or27() || Flag(c, 7) || c->pose.ground.y < kLowGround;
+    return !BtlChar_IsStage4Or27() || Flag(c, BtlFlag::F007) || c->pose.ground.y < kLowGround;
 }
 void PlayDashSound(BtlChar *c) { BtlCharSnd_PlayCommon(c, BtlParam_GetDashSound(c)); }
 void TakeQueuedOrNeutral(BtlChar *c) { BtlAct_Request(c, BtlAct_HasQueued(c) ? BtlAct_GetQueued(c) : ACT_NEUTRAL); }
 // Turn to face the opponent at once after a warp.
 void FaceAfterWarp(BtlChar *c) {
-    BtlMove_TurnYaw(c, 2, kPi);
-    BtlMove_TurnPitch(c, 1, kPi);
-    BtlMove_TurnModelYaw(c, kPi, kOne);
+    BtlMove_TurnYaw(c, 2, kMathfPi);
+    BtlMove_TurnPitch(c, 1, kMathfPi);
+    BtlMove_TurnModelYaw(c, kMathfPi, kOne);
     BtlMove_SetDirection(c, 3);
-    Raise(c, {63, 11, 204, 36});
+    Raise(c, {BtlFlag::F063, BtlFlag::Invisible, BtlFlag::CamHeld, BtlFlag::NoMoveAccount});
 }
 }  // namespace
 
@@ -105,7 +104,7 @@ void BtlAct_JumpStartHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(chr, 31, kStrikeBlend);
-        BtlChar_ClearFlag(chr, 14);
+        BtlChar_ClearFlag(chr, BtlFlag::Hovering);
         BtlCharSnd_PlayCommon(chr, 49);
         chr->unkFF0 = 0;
         if (chr->act.current == ACT_JUMP_START_B) chr->work[0] |= 0x01;
@@ -118,23 +117,23 @@ void BtlAct_JumpStartHandler(BtlChar *chr, int phase) {
             chr->pose.fallSpeed = BtlMove_CalcJumpSpeed(BtlMoveParam_GetHeight(chr, high ? 1 : 0));
         BtlMove_Step(chr, 0, 5, 3, Speed(chr, high ? 4 : 13) * Stick(chr), kAccel);
         BtlMove_ApplyGravity(chr);
-        BtlChar_SetFlag(chr, 201);
+        BtlChar_SetFlag(chr, BtlFlag::CamYawByStick);
         AirOrbit(chr);
-        BtlChar_SetFlag(chr, 26);
+        BtlChar_SetFlag(chr, BtlFlag::F026);
         BtlChar_SetFxBit(chr, 58);
         MarkTired(chr);
         break;
     }
     case kActDecide:
-        if (Pred(chr, 9)) BtlAct_Request(chr, BtlAct_GetAction14or16(chr));
-        if (CanFly(chr) && Pred(chr, 12)) BtlAct_Request(chr, BtlAct_GetAction11or15(chr));
-        if (Pred(chr, 7)) {
+        if (Pred(chr, BtlPred::P009)) BtlAct_Request(chr, BtlAct_GetAction14or16(chr));
+        if (CanFly(chr) && Pred(chr, BtlPred::P012)) BtlAct_Request(chr, BtlAct_GetAction11or15(chr));
+        if (Pred(chr, BtlPred::P007)) {
             BtlAct_Request(chr, ACT_DASH_MOVE);
-            BtlChar_SetHeldFlag(chr, 14);
+            BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         }
         BtlDecide_Main(chr, 0x1C00);
         TakeQueued(chr);
-        if (Pred(chr, 44)) BtlAct_Request(chr, ACT_3F);
+        if (Pred(chr, BtlPred::Button1NewlyHeld)) BtlAct_Request(chr, ACT_3F);
         if (BtlDecide_Attack(chr, 0x70000)) TakeQueued(chr);
         break;
     default: break;
@@ -145,7 +144,7 @@ void BtlAct_JumpAirHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(chr, chr->pose.fallSpeed < kZero ? 32 : 33, kBlend);
-        BtlChar_ClearFlag(chr, 14);
+        BtlChar_ClearFlag(chr, BtlFlag::Hovering);
         break;
     case kActRun: {
         const int a = chr->act.current;
@@ -168,33 +167,34 @@ void BtlAct_JumpAirHandler(BtlChar *chr, int phase) {
         default: break;
         }
         BtlMove_TurnYaw(chr, 0, BtlMoveParam_GetTurnRate(chr, 1));
-        BtlMove_TurnPitch(chr, 5, kPi);
+        BtlMove_TurnPitch(chr, 5, kMathfPi);
         BtlMove_TurnModelYaw(chr, kModelYaw, kModelRate);
         BtlMove_SetDirection(chr, 3);
         BtlMove_Advance(chr, target, accel);
         BtlMove_ApplyGravity(chr);
         AirOrbit(chr);
-        BtlChar_SetFlag(chr, 26);
+        BtlChar_SetFlag(chr, BtlFlag::F026);
         BtlChar_SetFxBit(chr, 58);
         MarkTired(chr);
         break;
     }
     case kActDecide: {
         const bool landing = chr->anim.cur == 34;
-        if (Flag(chr, 22) || (Flag(chr, 23) && BtlChar_IsStage4Or27()) || Submerged(chr)) {
-            BtlChar_SetHeldFlag(chr, 14);
+        if (Flag(chr, BtlFlag::StageContact2) || (Flag(chr, BtlFlag::StageContact3) && BtlChar_IsStage4Or27()) ||
+            Submerged(chr)) {
+            BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
             BtlAct_Request(chr, ACT_NEUTRAL);
         }
-        if (Pred(chr, 10)) BtlAct_Request(chr, BtlAct_GetAction14or16(chr));
-        if (CanFly(chr) && Pred(chr, 12)) BtlAct_Request(chr, BtlAct_GetAction11or15(chr));
+        if (Pred(chr, BtlPred::P010)) BtlAct_Request(chr, BtlAct_GetAction14or16(chr));
+        if (CanFly(chr) && Pred(chr, BtlPred::P012)) BtlAct_Request(chr, BtlAct_GetAction11or15(chr));
         BtlDecide_Main(chr, landing ? 0x1C02 : 0x1C00);
         TakeQueued(chr);
-        if (Pred(chr, 7)) {
+        if (Pred(chr, BtlPred::P007)) {
             BtlAct_Request(chr, ACT_DASH_MOVE);
-            BtlChar_SetHeldFlag(chr, 14);
+            BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         }
         if (landing) break;
-        if (Pred(chr, 44)) BtlAct_Request(chr, ACT_3F);
+        if (Pred(chr, BtlPred::Button1NewlyHeld)) BtlAct_Request(chr, ACT_3F);
         if (BtlDecide_Attack(chr, 0x70000)) TakeQueued(chr);
         break;
     }
@@ -223,7 +223,7 @@ void BtlAct_AscendHandler(BtlChar *chr, int phase) {
         } else {
             BtlAnim_Play(chr, 43, kBlend);
         }
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         break;
     case kActRun:
         if (chr->anim.cur == 46) {
@@ -237,11 +237,11 @@ void BtlAct_AscendHandler(BtlChar *chr, int phase) {
             BtlMove_Step(chr, 0, 5, 3, Speed(chr, Submerged(chr) ? 1 : 0) * Stick(chr), kGravity);
             BtlMove_MoveVertical(chr, -Speed(chr, 16), BtlMoveParam_GetAccel(chr, 0));
         }
-        BtlChar_SetFlag(chr, 201);
+        BtlChar_SetFlag(chr, BtlFlag::CamYawByStick);
         VerticalFrameEnd(chr);
         break;
     case kActDecide:
-        if (Pred(chr, 11)) {
+        if (Pred(chr, BtlPred::P011)) {
             BtlAct_Request(chr, ACT_NEUTRAL);
             BtlDecide_Main(chr, 65);
         }
@@ -262,12 +262,12 @@ void BtlAct_DescendHandler(BtlChar *chr, int phase) {
         } else {
             BtlAnim_Play(chr, 44, kBlend);
         }
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         break;
     case kActRun:
         switch (chr->anim.cur) {
         case 45:
-            BtlChar_ClearFlag(chr, 14);
+            BtlChar_ClearFlag(chr, BtlFlag::Hovering);
             if (BtlAnim_Advance(chr, 0)) chr->work[1] = 1;
             BtlMove_Step(chr, 0, 5, 3, kZero, kAccel);
             BtlMove_ApplyGravity(chr);
@@ -281,7 +281,7 @@ void BtlAct_DescendHandler(BtlChar *chr, int phase) {
             }
             BtlMove_Step(chr, 0, 5, 3, Speed(chr, Submerged(chr) ? 1 : 0) * Stick(chr), kGravity);
             BtlMove_MoveVertical(chr, Speed(chr, 17), BtlMoveParam_GetAccel(chr, 1));
-            BtlChar_SetFlag(chr, 201);
+            BtlChar_SetFlag(chr, BtlFlag::CamYawByStick);
             break;
         case 31:
             BtlAnim_SetDuration(chr, kSlowStart);
@@ -293,12 +293,12 @@ void BtlAct_DescendHandler(BtlChar *chr, int phase) {
         break;
     case kActDecide: {
         const int m = chr->anim.cur;
-        if ((m == 31 || m == 44) && Pred(chr, 13)) {
+        if ((m == 31 || m == 44) && Pred(chr, BtlPred::P013)) {
             BtlAct_Request(chr, ACT_NEUTRAL);
             BtlDecide_Main(chr, 33);
             TakeQueued(chr);
         }
-        if (m == 45 && chr->work[1]) BtlAct_Request(chr, Pred(chr, 1) ? ACT_MOVE : ACT_NEUTRAL);
+        if (m == 45 && chr->work[1]) BtlAct_Request(chr, Pred(chr, BtlPred::P001) ? ACT_MOVE : ACT_NEUTRAL);
         BtlDecide_Main(chr, 0x1800);
         TakeQueued(chr);
         break;
@@ -311,7 +311,7 @@ void BtlAct_HopHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(chr, 396, kBlend);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         BtlCharSnd_PlayCommon(chr, 31);
         chr->pose.fallSpeed = kZero;
         break;
@@ -321,7 +321,7 @@ void BtlAct_HopHandler(BtlChar *chr, int phase) {
         if (BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, ACT_NEUTRAL);
         BtlMove_Step(chr, 0, 5, 2, target, kGravity);
         BtlMove_MoveVertical(chr, -Speed(chr, 16) * f, BtlMoveParam_GetAccel(chr, 0) * kHalf);
-        BtlChar_SetFlag(chr, 201);
+        BtlChar_SetFlag(chr, BtlFlag::CamYawByStick);
         AirOrbit(chr);
         BtlChar_SetFxBit(chr, 58);
         break;
@@ -343,7 +343,7 @@ void FastVertical(BtlChar *c, int phase, bool up) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(c, start, kBlend);
-        BtlChar_SetHeldFlag(c, 14);
+        BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
         if (c->unkFF0 > 0) c->work[0] |= 0x01;
         break;
     case kActRun: {
@@ -359,7 +359,7 @@ void FastVertical(BtlChar *c, int phase, bool up) {
             BtlAnim_AdvanceLoop(c, 0);
             BtlMove_MoveVertical(c, up ? -Speed(c, 9) : Speed(c, 9), kInstant);
             BtlChar_SetFxBit(c, 4);
-            BtlChar_SetFlag(c, 9);
+            BtlChar_SetFlag(c, BtlFlag::F009);
             BtlChar_Vibrate(c, kRumbleLow, kRumbleShort);
         } else if (m == stop) {
             if (BtlAnim_Advance(c, 0)) c->work[1] = 1;
@@ -379,11 +379,12 @@ void FastVertical(BtlChar *c, int phase, bool up) {
             const bool out = BtlMember_SpendKi(c, BtlMoveParam_GetKiCost(c, 2), 0) != 0;
             bool halt;
             if (up) {
-                halt = Flag(c, 21) || out || Pred(c, 16);
+                halt = Flag(c, BtlFlag::StageContact1) || out || Pred(c, BtlPred::P016);
             } else {
                 const s32 g = c->pose.groundFlags;
                 const bool open = (g & 0x40) && !(g & 0x1000000);
-                halt = out || Flag(c, 22) || Pred(c, 18) || (!open && BtlAct_GetFramesToGround(c) < kFastStopFrames);
+                halt = out || Flag(c, BtlFlag::StageContact2) || Pred(c, BtlPred::P018) ||
+                       (!open && BtlAct_GetFramesToGround(c) < kFastStopFrames);
             }
             if (halt) BtlAnim_Request(c, stop, kBlend);
         }
@@ -421,7 +422,7 @@ void HomingEnter(BtlChar *c) {
         BtlAnim_Play(c, 24, kBlend);
         BtlChar_PlayVoice(c, 36);
     }
-    BtlChar_SetHeldFlag(c, 14);
+    BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
 }
 
 void HomingRun(BtlChar *c) {
@@ -438,7 +439,7 @@ void HomingRun(BtlChar *c) {
         } else {
             BtlAnim_AdvanceThen(c, 25, kStartBlend, 0);
             lean = BtlAnim_GetProgress(c);
-            if (lean > kHalf) BtlChar_SetFlag(c, 71);
+            if (lean > kHalf) BtlChar_SetFlag(c, BtlFlag::F071);
             yawMode = 2;
         }
         if (Blocked(c)) c->pose.speed = kZero;
@@ -448,29 +449,29 @@ void HomingRun(BtlChar *c) {
         const bool first = BtlAnim_IsNew(c) != 0;
         if (first) {
             PlayDashSound(c);
-            BtlChar_SetFlag(c, 209);
+            BtlChar_SetFlag(c, BtlFlag::CamSlowRate);
             BtlChar_Vibrate(c, kRumble, kRumbleLong);
             if (BtlAct_GetHeight(c) < kLowDash) BtlChar_SetFxBit(c, 53);
         }
         BtlAnim_AdvanceLoop(c, 0);
-        BtlChar_SetFlag(c, 71);
+        BtlChar_SetFlag(c, BtlFlag::F071);
         BtlChar_Vibrate(c, kRumbleLow, kRumbleShort);
         lean = m == 25 ? kOne : kZero;
         const f32 speed = Speed(c, 6) * TagRelay_RushScale(c->player);
         f32 near = BtlOpp_GetGapXZ(c) * kHundredth;
         if (near > kOne) near = kOne;
-        BtlMove_SteerAtOpponent(c, speed, first ? kPi : BtlMoveParam_GetTurnAccel(c, 0),
-                                first ? kPi : BtlMoveParam_GetTurnAccel(c, 1), BtlMoveParam_GetTurnMax(c, 0) * near,
-                                BtlMoveParam_GetTurnMax(c, 1) * near, kPi);
-        BtlMove_TurnModelYaw(c, first ? kPi : kModelYaw, kHalf);
+        BtlMove_SteerAtOpponent(c, speed, first ? kMathfPi : BtlMoveParam_GetTurnAccel(c, 0),
+                                first ? kMathfPi : BtlMoveParam_GetTurnAccel(c, 1),
+                                BtlMoveParam_GetTurnMax(c, 0) * near, BtlMoveParam_GetTurnMax(c, 1) * near, kMathfPi);
+        BtlMove_TurnModelYaw(c, first ? kMathfPi : kModelYaw, kHalf);
         BtlMove_SetDirection(c, 3);
         BtlMove_Advance(c, speed, kInstant);
         BtlMove_ApplyGravity(c);
-        Raise(c, {9, 80, 81});
+        Raise(c, {BtlFlag::F009, BtlFlag::F080, BtlFlag::F081});
         BtlChar_SetFxBit(c, 4);
         BtlChar_SetFxBit(c, 9);
     }
-    BtlChar_SetFlag(c, 137);
+    BtlChar_SetFlag(c, BtlFlag::DashChainAlive);
     BtlMove_SetLeanX(c, lean * c->pose.pitch);
     BtlMove_RequestOrbit(c, kFifty, kHundred);
     BtlChar_SetFxBit(c, 58);
@@ -479,7 +480,7 @@ void HomingRun(BtlChar *c) {
 void HomingDecide(BtlChar *c) {
     const int m = c->anim.cur;
     if (m == 21) {
-        if (Pred(c, 24)) c->work[0] |= 0x01;
+        if (Pred(c, BtlPred::P024)) c->work[0] |= 0x01;
         if (BtlAnim_GetProgress(c) > kHalf && (c->work[0] & 0x01)) BtlAct_Request(c, ACT_SORVEL_DASH);
         if (BtlDecide_Main(c, 0x8000000)) TakeQueued(c);
     } else if (m == 26) {
@@ -491,8 +492,8 @@ void HomingDecide(BtlChar *c) {
         if (Blocked(c) && BtlOpp_GetSeenAction(c) != ACT_BLOW_AWAY_0) stop = true;
         if (!LockedOn(c)) stop = true;
         if (BtlMember_SpendKi(c, BtlMoveParam_GetKiCost(c, 0), 0)) stop = true;
-        if (Pred(c, 22)) BtlAnim_Request(c, 21, kBlend);
-        if (Pred(c, 21)) {
+        if (Pred(c, BtlPred::P022)) BtlAnim_Request(c, 21, kBlend);
+        if (Pred(c, BtlPred::P021)) {
             BtlAnim_Request(c, 21, kBlend);
             c->work[0] |= 0x01;
         }
@@ -558,26 +559,26 @@ void SorvelRun(BtlChar *c) {
             BtlChar_Vibrate(c, kRumbleLow, kRumbleShort);
         }
         BtlMove_TurnYaw(c, 0, BtlMoveParam_GetTurnRate(c, 2));
-        BtlMove_TurnPitch(c, 5, kPi);
+        BtlMove_TurnPitch(c, 5, kMathfPi);
         BtlMove_TurnModelYaw(c, kModelYaw, kModelRate);
         BtlMove_SetDirection(c, 3);
         BtlMove_Advance(c, Speed(c, 7), kInstant);
         if (BtlInput_IsHeld(c, 2048)) BtlMove_MoveVertical(c, -Speed(c, 8), kAccel);
         else if (BtlInput_IsHeld(c, 4096)) BtlMove_MoveVertical(c, Speed(c, 8), kAccel);
         else BtlMove_ApplyGravity(c);
-        Raise(c, {9, 80, 81});
+        Raise(c, {BtlFlag::F009, BtlFlag::F080, BtlFlag::F081});
         BtlChar_SetFxBit(c, 4);
     }
     BtlMove_RequestOrbit(c, kFifty, kHundred);
-    BtlChar_SetFlag(c, 26);
+    BtlChar_SetFlag(c, BtlFlag::F026);
     BtlChar_SetFxBit(c, 58);
 }
 
 void SorvelDecide(BtlChar *c) {
     switch (c->anim.cur) {
     case 21:
-        if (Pred(c, 23)) c->work[0] |= 0x01;
-        if (Pred(c, 24)) c->work[0] |= 0x02;
+        if (Pred(c, BtlPred::P023)) c->work[0] |= 0x01;
+        if (Pred(c, BtlPred::P024)) c->work[0] |= 0x02;
         if (BtlAnim_GetProgress(c) > kHalf) {
             if ((c->work[0] & 0x01) && LockedOn(c)) BtlAct_Request(c, ACT_HOMING_DASH);
             if (c->work[0] & 0x02) BtlAct_Request(c, ACT_SORVEL_DASH);
@@ -592,12 +593,12 @@ void SorvelDecide(BtlChar *c) {
         if (Moved(c) < kAccel) c->work[2] += 1;
         else c->work[2] = 0;
         const bool out = BtlMember_SpendKi(c, BtlMoveParam_GetKiCost(c, 1), 0) != 0;
-        if (Pred(c, 22)) BtlAnim_Request(c, 21, kBlend);
-        if (Pred(c, 20)) {
+        if (Pred(c, BtlPred::P022)) BtlAnim_Request(c, 21, kBlend);
+        if (Pred(c, BtlPred::P020)) {
             BtlAnim_Request(c, 21, kBlend);
             c->work[0] |= 0x01;
         }
-        if (Pred(c, 21)) {
+        if (Pred(c, BtlPred::P021)) {
             BtlAnim_Request(c, 21, kBlend);
             c->work[0] |= 0x02;
         }
@@ -620,8 +621,8 @@ void BtlAct_SorvelDashHandler(BtlChar *chr, int phase) {
         const int prev = chr->act.prev;
         const int m = chr->unkFF0 > 0 ? 24 : prev == ACT_HOMING_DASH || prev == ACT_SORVEL_DASH ? 25 : 45;
         BtlAnim_Play(chr, m, kBlend);
-        BtlChar_SetHeldFlag(chr, 14);
-        BtlMove_TurnYaw(chr, 0, kPi);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
+        BtlMove_TurnYaw(chr, 0, kMathfPi);
         break;
     }
     case kActRun: SorvelRun(chr); break;
@@ -634,8 +635,8 @@ void BtlAct_SorvelDashHandler(BtlChar *chr, int phase) {
 
 namespace {
 void StepMarks(BtlChar *c) {
-    BtlChar_SetFlag(c, 136);
-    if (Submerged(c)) BtlChar_SetHeldFlag(c, 14);
+    BtlChar_SetFlag(c, BtlFlag::RushChainAlive);
+    if (Submerged(c)) BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
     MarkTired(c);
 }
 }  // namespace
@@ -643,13 +644,13 @@ void StepMarks(BtlChar *c) {
 void BtlAct_StepHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter: {
-        if (BtlAct_GetHeight(chr) < kFive) BtlChar_ClearFlag(chr, 14);
+        if (BtlAct_GetHeight(chr) < kFive) BtlChar_ClearFlag(chr, BtlFlag::Hovering);
         const bool air = Hovering(chr);
         const f32 y = BtlOpp_GetYaw(chr);
         const int a = chr->act.current;
         f32 ang;
         int m, voice;
-        if (a == ACT_STEP_0) ang = y + kPi, m = air ? 40 : 28, voice = 9;
+        if (a == ACT_STEP_0) ang = y + kMathfPi, m = air ? 40 : 28, voice = 9;
         else if (a == ACT_STEP_1) ang = y - kHalfPi, m = air ? 41 : 29, voice = 8;
         else ang = y + kHalfPi, m = air ? 42 : 30, voice = 8;
         BtlAnim_Play(chr, m, kBlend);
@@ -662,7 +663,7 @@ void BtlAct_StepHandler(BtlChar *chr, int phase) {
     case kActRun: {
         const f32 p = BtlAnim_GetProgress(chr);
         if (BtlAnim_Advance(chr, 0)) chr->work[1] = 1;
-        if (p < kEarly) BtlChar_SetFlag(chr, 66);
+        if (p < kEarly) BtlChar_SetFlag(chr, BtlFlag::NoBodyContact);
         f32 speed = kZero;
         if (kMoveFrom < p && p < kMoveTo) {
             const int m = chr->anim.cur;
@@ -705,18 +706,18 @@ void BtlAct_StepInHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(chr, 27, kBlend);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         BtlCharSnd_PlayCommon(chr, 31);
         break;
     case kActRun: {
         if (BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, ACT_NEUTRAL);
         const f32 p = BtlAnim_GetProgress(chr);
-        if (p < kJumpKick) BtlChar_SetFlag(chr, 66);
+        if (p < kJumpKick) BtlChar_SetFlag(chr, BtlFlag::NoBodyContact);
         if (p < kStepInSlow) BtlMove_Step(chr, 2, 1, 3, Speed(chr, 10), kInstant);
         else BtlMove_Step(chr, 2, 1, 3, kZero, kAccel);
         BtlMove_ApplyGravity(chr);
-        Raise(chr, {136, 213});
-        if (Submerged(chr)) BtlChar_SetHeldFlag(chr, 14);
+        Raise(chr, {BtlFlag::RushChainAlive, BtlFlag::StrikeRunning});
+        if (Submerged(chr)) BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         MarkTired(chr);
         break;
     }
@@ -766,8 +767,8 @@ Vec4 VanishDir(BtlChar *c) {
 }
 
 void VanishFrame(BtlChar *c) {
-    RaiseRange(c, 66, 70);
-    if (Flag(c, 131)) BtlChar_SetFlag(c, 133);
+    RaiseRange(c, BtlFlag::NoBodyContact, BtlFlag::F070);
+    if (Flag(c, BtlFlag::F131)) BtlChar_SetFlag(c, BtlFlag::F133);
 }
 
 void VanishDecide(BtlChar *c) {
@@ -779,7 +780,7 @@ void VanishDecide(BtlChar *c) {
 
 void VanishStart(BtlChar *c) {
     BtlChar_SetFxBit(c, 12);
-    BtlChar_SetHeldFlag(c, 14);
+    BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
     BtlCharSnd_PlayCommon(c, 32);
 }
 }  // namespace
@@ -789,12 +790,12 @@ void BtlAct_VanishStepHandler(BtlChar *chr, int phase) {
     case kActEnter: {
         BtlAnim_Play(chr, 246, kBlend);
         if (chr->act.prev == ACT_RUSH) {
-            BtlChar_SetHeldFlag(chr, 131);
+            BtlChar_SetHeldFlag(chr, BtlFlag::F131);
             BtlMember_SpendKi(chr, BtlParam_GetAmountA(chr), 0);
         }
-        if (Flag(chr, 116) || Flag(chr, 117) || Flag(chr, 118)) {
+        if (Flag(chr, BtlFlag::F116) || Flag(chr, BtlFlag::F117) || Flag(chr, BtlFlag::F118)) {
             chr->work[0] |= 0x01;
-            BtlChar_SetFlag(chr, 300);
+            BtlChar_SetFlag(chr, BtlFlag::DodgeCounter);
             BtlEvent_Raise(chr->player, 65);
             BtlChar_SetFrameBits(chr, 0x8000);
             BtlChar_AddStageTimer(kTwo);
@@ -806,7 +807,7 @@ void BtlAct_VanishStepHandler(BtlChar *chr, int phase) {
         if ((a == ACT_VANISH_STEP_1 || a == ACT_VANISH_STEP_2) && Close(chr) &&
             Port_fabsf(BtlUtil_WrapAngle(chr->pose.yaw - BtlOpp_GetTargetYaw(chr))) > kHalfPi)
             BtlChar_PlayVoice(chr, 29);
-        if (Flag(chr, 120)) chr->work[0] |= 0x02;
+        if (Flag(chr, BtlFlag::F120)) chr->work[0] |= 0x02;
         break;
     }
     case kActRun:
@@ -819,7 +820,10 @@ void BtlAct_VanishStepHandler(BtlChar *chr, int phase) {
             if (k == 7) chr->pose.dir = VanishDir(chr);
             chr->work[2] = k - 1;
             f32 speed = kZero;
-            if (k >= 3) speed = Flag(chr, 118) ? kVanishFast : BtlAct_ScaleSpeedByDist(chr, Speed(chr, 18), kPi, kVanishFrames);
+            if (k >= 3)
+                speed = Flag(chr, BtlFlag::F118)
+                            ? kVanishFast
+                            : BtlAct_ScaleSpeedByDist(chr, Speed(chr, 18), kMathfPi, kVanishFrames);
             else if (k == 2) BtlChar_SetFxBit(chr, 13);
             BtlMove_Step(chr, 2, 5, 7, speed, kInstant);
             BtlMove_ApplyGravity(chr);
@@ -830,10 +834,10 @@ void BtlAct_VanishStepHandler(BtlChar *chr, int phase) {
                 chr->pose.pos.y = chr->pose.pos.y + v.y;
                 chr->pose.pos.z = chr->pose.pos.z + v.z;
             }
-            BtlChar_SetFlag(chr, 11);
+            BtlChar_SetFlag(chr, BtlFlag::Invisible);
         }
         BtlMove_RequestOrbit(chr, kFive, kTen);
-        BtlChar_SetFlag(chr, 136);
+        BtlChar_SetFlag(chr, BtlFlag::RushChainAlive);
         BtlChar_SetFxBit(chr, 58);
         VanishFrame(chr);
         break;
@@ -863,14 +867,14 @@ void BtlAct_VanishBehindHandler(BtlChar *chr, int phase) {
             if (k > 2) Stop(chr);
             if (k == 2) {
                 BtlChar_SetFxBit(chr, 13);
-                if (!Flag(chr, 186)) {
+                if (!Flag(chr, BtlFlag::SightBlocked)) {
                     BtlMove_WarpBehindOpponent(chr, kZero);
                     FaceAfterWarp(chr);
                 }
             }
-            BtlChar_SetFlag(chr, 11);
+            BtlChar_SetFlag(chr, BtlFlag::Invisible);
         }
-        RaiseRange(chr, 66, 70);
+        RaiseRange(chr, BtlFlag::NoBodyContact, BtlFlag::F070);
         break;
     case kActDecide: VanishDecide(chr); break;
     default: break;
@@ -882,10 +886,10 @@ void BtlAct_RecoverHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter: {
         BtlPose &p = chr->pose;
-        if (BtlAct_IsAirMotion(chr, 0)) p.yaw = BtlUtil_WrapAngle(p.yaw + kPi);
+        if (BtlAct_IsAirMotion(chr, 0)) p.yaw = BtlUtil_WrapAngle(p.yaw + kMathfPi);
         if (a == ACT_RECOVER_4 || a == ACT_RECOVER_5) {
             p.speed = kZero;
-            p.yaw = BtlUtil_WrapAngle(p.yaw + kPi);
+            p.yaw = BtlUtil_WrapAngle(p.yaw + kMathfPi);
             p.rot.y = p.yaw;
             BtlAnim_Play(chr, a == ACT_RECOVER_4 ? 256 : 258, kBlend);
         } else if (a == ACT_RECOVER_2 || a == ACT_RECOVER_3) {
@@ -893,7 +897,7 @@ void BtlAct_RecoverHandler(BtlChar *chr, int phase) {
         } else {
             BtlAnim_Play(chr, 254, kZero);
         }
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         BtlMember_SpendKi(chr, BtlParam_GetRecoverKiCost(chr), 0);
         BtlCharSnd_PlayCommon(chr, 33);
         break;
@@ -905,10 +909,10 @@ void BtlAct_RecoverHandler(BtlChar *chr, int phase) {
         if (a == ACT_RECOVER_1 && BtlAnim_GetProgress(chr) > kLate) BtlAct_Request(chr, ACT_DASH_MOVE);
         BtlMove_Step(chr, 6, 6, 7, kZero, kAccel);
         BtlMove_ApplyGravity(chr);
-        if (Submerged(chr)) BtlChar_SetHeldFlag(chr, 14);
+        if (Submerged(chr)) BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         break;
     }
-    case kActExit: BtlChar_SetFlag(chr, 51); break;
+    case kActExit: BtlChar_SetFlag(chr, BtlFlag::RootYawApplied); break;
     default: break;
     }
 }
@@ -922,41 +926,41 @@ void VanishAttack(BtlChar *c, int phase, bool quick) {
         BtlChar_SetFxBit(c, 12);
         BtlCharSnd_PlayCommon(c, 32);
         BtlChar_SetSmallVibration(c, kRumbleTap);
-        BtlChar_SetHeldFlag(c, 14);
+        BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
         break;
     case kActRun:
         BtlAnim_AdvanceThen(c, 38, kBlend, 0);
         c->nextAttack.attack18 = BtlAct_PlayAttackPart(c, &c->nextAttack, c->actionFrame, c->nextAttack.attack18);
         if (c->work[2] == 0) {
             if (quick) {
-                BtlChar_SetFlag(c, 11);
+                BtlChar_SetFlag(c, BtlFlag::Invisible);
                 c->work[2] = 1;
             } else {
                 c->work[3] += 1;
-                if (c->work[3] >= 4) BtlChar_SetFlag(c, 11);
+                if (c->work[3] >= 4) BtlChar_SetFlag(c, BtlFlag::Invisible);
                 if (c->work[3] > 5) c->work[3] = 0, c->work[2] = 1;
             }
         }
         if (c->work[2] == 1) {
             BtlMove_SnapToOpponent(c);
-            Raise(c, {11, 204});
+            Raise(c, {BtlFlag::Invisible, BtlFlag::CamHeld});
             TakeQueuedOrNeutral(c);
         }
         break;
-    case kActExit: BtlChar_SetHeldFlag(c, 221); break;
+    case kActExit: BtlChar_SetHeldFlag(c, BtlFlag::FollowUpTaken); break;
     default: break;
     }
 }
 
 void WarpAttack(BtlChar *c, int phase, bool behind) {
     if (phase == kActExit) {
-        BtlChar_SetHeldFlag(c, 221);
+        BtlChar_SetHeldFlag(c, BtlFlag::FollowUpTaken);
         return;
     }
     if (phase != kActRun || c->work[1]) return;
     c->work[1] = 1;
     Stop(c);
-    if (!Flag(c, 186)) {
+    if (!Flag(c, BtlFlag::SightBlocked)) {
         if (behind) BtlMove_WarpBehindOpponent(c, kZero);
         else BtlMove_WarpAheadOfOpponent(c, c->nextAttack.attack18);
         FaceAfterWarp(c);
@@ -997,13 +1001,13 @@ void BtlAct_SlideToAttackHandler(BtlChar *chr, int phase) {
         p.y = p.y + WordF(chr, 13);
         p.z = p.z + WordF(chr, 14);
         if (chr->work[2]++ == 3) TakeQueuedOrNeutral(chr);
-        Raise(chr, {63, 11, 204, 36});
+        Raise(chr, {BtlFlag::F063, BtlFlag::Invisible, BtlFlag::CamHeld, BtlFlag::NoMoveAccount});
         break;
     }
     case kActExit: {
         const Vec4 face{WordF(chr, 16), WordF(chr, 17), WordF(chr, 18), WordF(chr, 19)};
-        BtlMove_TurnToPoint(chr, &face, kPi, kPi);
-        BtlChar_SetHeldFlag(chr, 221);
+        BtlMove_TurnToPoint(chr, &face, kMathfPi, kMathfPi);
+        BtlChar_SetHeldFlag(chr, BtlFlag::FollowUpTaken);
         break;
     }
     default: break;
@@ -1014,8 +1018,8 @@ void BtlAct_RushToAttackHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(chr, 13, kBlend);
-        BtlChar_SetHeldFlag(chr, 14);
-        BtlChar_SetFlag(chr, 209);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
+        BtlChar_SetFlag(chr, BtlFlag::CamSlowRate);
         PlayDashSound(chr);
         BtlChar_Vibrate(chr, kRumble, kRumbleTap);
         break;
@@ -1027,7 +1031,7 @@ void BtlAct_RushToAttackHandler(BtlChar *chr, int phase) {
             speed = chr->nextAttack.speed, limit = kInstant;
             BtlChar_SetFxBit(chr, 4);
             if (Standing(chr)) BtlChar_SetFxBit(chr, 48);
-            Raise(chr, {9, 80, 81});
+            Raise(chr, {BtlFlag::F009, BtlFlag::F080, BtlFlag::F081});
             BtlChar_SetFxBit(chr, 9);
         } else if (chr->anim.cur == 14) {
             if (BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, ACT_NEUTRAL);
@@ -1048,7 +1052,7 @@ void BtlAct_RushToAttackHandler(BtlChar *chr, int phase) {
         }
         break;
     }
-    case kActExit: BtlChar_SetHeldFlag(chr, 221); break;
+    case kActExit: BtlChar_SetHeldFlag(chr, BtlFlag::FollowUpTaken); break;
     default: break;
     }
 }
@@ -1057,7 +1061,7 @@ void BtlAct_HopBackAttackHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(chr, 40, kBlend);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         BtlCharSnd_PlayCommon(chr, 31);
         break;
     case kActRun:
@@ -1066,7 +1070,7 @@ void BtlAct_HopBackAttackHandler(BtlChar *chr, int phase) {
         BtlMove_Step(chr, 2, 5, 4, Speed(chr, 11), kAccel);
         BtlMove_ApplyGravity(chr);
         break;
-    case kActExit: BtlChar_SetHeldFlag(chr, 221); break;
+    case kActExit: BtlChar_SetHeldFlag(chr, BtlFlag::FollowUpTaken); break;
     default: break;
     }
 }
@@ -1077,12 +1081,12 @@ void BtlAct_CircleDashHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(chr, 45, kBlend);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         BtlChar_PlayVoice(chr, 5);
         BtlChar_SetFxBit(chr, 6);
         Stop(chr);
         if (BtlOpp_GetYawFromItsFacing(chr) > kZero) chr->work[0] |= 0x01;
-        WordF(chr, 6) = BtlUtil_WrapAngle(chr->pose.rot.y + kPi);
+        WordF(chr, 6) = BtlUtil_WrapAngle(chr->pose.rot.y + kMathfPi);
         break;
     case kActRun: {
         const int m = chr->anim.cur;
@@ -1097,9 +1101,9 @@ void BtlAct_CircleDashHandler(BtlChar *chr, int phase) {
             const int lead = BtlOpp_GetSeenAction(chr) == 213;
             if (BtlMove_CircleOpponent(chr, chr->work[0] & 0x01, lead, WordF(chr, 6), Speed(chr, 19)))
                 chr->work[0] |= 0x02;
-            Raise(chr, {9, 80, 81});
+            Raise(chr, {BtlFlag::F009, BtlFlag::F080, BtlFlag::F081});
             BtlChar_SetFxBit(chr, 4);
-            BtlChar_SetFlag(chr, 71);
+            BtlChar_SetFlag(chr, BtlFlag::F071);
         } else {
             if (m == 26) {
                 BtlAnim_SetDuration(chr, kCircleStop);
@@ -1112,7 +1116,7 @@ void BtlAct_CircleDashHandler(BtlChar *chr, int phase) {
             BtlMove_ApplyGravity(chr);
         }
         BtlMove_SetLeanX(chr, lean * chr->pose.pitch);
-        BtlChar_SetFlag(chr, 137);
+        BtlChar_SetFlag(chr, BtlFlag::DashChainAlive);
         break;
     }
     case kActDecide: {
@@ -1155,7 +1159,7 @@ void BtlAct_RushDashHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter:
         BtlAnim_Play(chr, 35, kBlend);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         if (v) {
             BtlChar_SetFxBit(chr, 14);
             BtlCharSnd_PlayCommon(chr, 32);
@@ -1167,8 +1171,8 @@ void BtlAct_RushDashHandler(BtlChar *chr, int phase) {
     case kActRun: {
         f32 speed = kRushPlain;
         if (v) {
-            Raise(chr, {11});
-            RaiseRange(chr, 66, 70);
+            Raise(chr, {BtlFlag::Invisible});
+            RaiseRange(chr, BtlFlag::NoBodyContact, BtlFlag::F070);
             speed = chr->actionFrame == 0 ? kZero : kRushVanish;
         }
         switch (chr->anim.cur) {
@@ -1198,8 +1202,8 @@ void BtlAct_RushDashHandler(BtlChar *chr, int phase) {
     case kActDecide:
         if (chr->anim.cur == 36 && Blocked(chr)) BtlAnim_Request(chr, 37, kZero);
         if (BtlDecide_QueueAttack(chr, 156)) TakeQueued(chr);
-        if (Pred(chr, 52)) BtlAct_Request(chr, ACT_RUSH_RAPID);
-        if (Pred(chr, 93)) BtlAct_Request(chr, ACT_GRAB_DASH_1);
+        if (Pred(chr, BtlPred::Button8Tapped)) BtlAct_Request(chr, ACT_RUSH_RAPID);
+        if (Pred(chr, BtlPred::P093)) BtlAct_Request(chr, ACT_GRAB_DASH_1);
         break;
     case kActExit:
         if (v) BtlChar_SetFxBit(chr, 13);
@@ -1213,11 +1217,11 @@ void BtlAct_VanishDashHandler(BtlChar *chr, int phase) {
     case kActEnter:
         BtlAnim_Play(chr, 12, kBlend);
         BtlChar_SetFxBit(chr, 14);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         BtlCharSnd_PlayCommon(chr, 32);
-        BtlMove_TurnYaw(chr, 0, kPi);
-        BtlMove_TurnPitch(chr, 2, kPi);
-        BtlMove_TurnModelYaw(chr, kPi, kOne);
+        BtlMove_TurnYaw(chr, 0, kMathfPi);
+        BtlMove_TurnPitch(chr, 2, kMathfPi);
+        BtlMove_TurnModelYaw(chr, kMathfPi, kOne);
         break;
     case kActRun: {
         const int m = chr->anim.cur;
@@ -1227,14 +1231,14 @@ void BtlAct_VanishDashHandler(BtlChar *chr, int phase) {
                 BtlAnim_AdvanceThen(chr, 13, kBlend, 0);
             } else {
                 BtlAnim_AdvanceLoop(chr, 0);
-                BtlChar_SetFlag(chr, 11);
+                BtlChar_SetFlag(chr, BtlFlag::Invisible);
             }
             if (m == 12 && chr->actionFrame == 0) {
                 BtlMove_Step(chr, 6, 6, 3, kZero, kAccel);
             } else {
                 BtlMove_Step(chr, 6, 6, 3, kVanishDash, kInstant);
-                BtlChar_SetFlag(chr, 9);
-                RaiseRange(chr, 66, 71);
+                BtlChar_SetFlag(chr, BtlFlag::F009);
+                RaiseRange(chr, BtlFlag::NoBodyContact, BtlFlag::F071);
             }
         } else if (m == 14) {
             if (BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, ACT_NEUTRAL);
@@ -1247,7 +1251,7 @@ void BtlAct_VanishDashHandler(BtlChar *chr, int phase) {
         }
         BtlMove_ApplyGravity(chr);
         BtlMove_RequestOrbit(chr, kFifty, kHundred);
-        BtlChar_SetFlag(chr, 188);
+        BtlChar_SetFlag(chr, BtlFlag::MaxPowerDrainX3);
         break;
     }
     case kActDecide: {

@@ -11,6 +11,7 @@
 #include "battle/object/btl_obj_anim.h"
 #include "battle/object/krv_balance.h"
 #include "btl_tech_private.h"
+#include "maths/mathf.h"
 
 namespace {
 constexpr f32 kTier1 = F32(0x3E999999);  // 0.29999998
@@ -37,7 +38,7 @@ int HitCount(BtlChar *chr) {
     return o ? BtlObjAnim_QueryEvent(o, 1, 0, 3) : 0;
 }
 f32 Speed(int tenths) { return f32::fromInt(tenths) * kTen * kSpeedUnit; }
-f32 Radians(int deg) { return f32::fromInt(deg) * F32(0x40490FDA) / F32(0x43340000); }
+f32 Radians(int deg) { return f32::fromInt(deg) * kMathfPi / F32(0x43340000); }
 int OrA(int column, int a) { return column ? column : a; }
 
 // Steps 1 and 2 of the damage rules: the melee stat and the rule's percent.
@@ -89,7 +90,7 @@ int BtlAtk_GetId(BtlChar *chr) {
     }
     BtlObj *o = BtlChar_GetObj(chr);
     const int hitCount = o ? o->hit.hitCount : 0, hitNo = o ? o->hit.hitIndex : -1;
-    const bool flag132 = BtlChar_TestFlag(chr, 132) != 0;
+    const bool flag132 = BtlChar_TestFlag(chr, BtlFlag::SmashDash) != 0;
     auto atOrAfterEvent = [&] {
         f32 t = o ? o->anim.frame : kZero;
         f32 e = f32::fromInt(o ? BtlObjAnim_QueryEvent(o, 1, 0, 2) : 0);

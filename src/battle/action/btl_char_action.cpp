@@ -16,12 +16,12 @@
 #include "battle/object/btl_obj_bind.h"
 #include "battle/tag/tag_battle.h"
 #include "btl_act_private.h"
+#include "maths/mathf.h"
 #include "port/fpu/mathf.h"
 
 using namespace act;
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 kTenthSecond = F32(0x3DCCCCCD);
 constexpr f32 kFramesPerSecond = F32(0x41F00000);  // 30.0
 constexpr f32 kFullGauge = F32(0x47C35000);        // 100000.0
@@ -42,8 +42,8 @@ void Call(BtlChar *c, int id, int phase) {
 
 // The turn of the repeat and down rules: away from the blow's yaw unless hit from behind.
 void TurnFromHit(BtlChar *c) {
-    BtlChar_SetFlag(c, 148);
-    c->react.turnYaw = c->react.back ? c->react.yaw : BtlUtil_WrapAngle(c->react.yaw + kPi);
+    BtlChar_SetFlag(c, BtlFlag::TurnOnEntry);
+    c->react.turnYaw = c->react.back ? c->react.yaw : BtlUtil_WrapAngle(c->react.yaw + kMathfPi);
     c->react.turnPitch = kZero;
 }
 
@@ -130,12 +130,12 @@ void BtlAct_Update(BtlChar *chr) {
         chr->unkD7C = kZero;
         chr->unkD84 = 0;
         chr->blastCharge = kZero;
-        if (!Flag(chr, 221)) ChrCam_EndCut(chr);
+        if (!Flag(chr, BtlFlag::FollowUpTaken)) ChrCam_EndCut(chr);
         BtlAct_PopQueue(chr);
-        BtlChar_ClearFlagRange(chr, 129, 132);
-        BtlChar_ClearFlagRange(chr, 91, 93);
-        BtlChar_ClearFlag(chr, 221);
-        BtlChar_SetFlag(chr, 8);
+        BtlChar_ClearFlagRange(chr, BtlFlag::RisingToOpponent, BtlFlag::SmashDash);
+        BtlChar_ClearFlagRange(chr, BtlFlag::AttackLanded, BtlFlag::AttackGuarded);
+        BtlChar_ClearFlag(chr, BtlFlag::FollowUpTaken);
+        BtlChar_SetFlag(chr, BtlFlag::ActionEntered);
         BtlAct_ApplyFlag94(chr);
         Call(chr, chr->act.current, kActEnter);
     }
@@ -152,41 +152,43 @@ void BtlAct_CheckForced(BtlChar *chr) {
     s32 &req = chr->act.request;
     if (chr->act.current == 0) req = 0x00B;
     if (BtlChar_IsFree(chr)) {
-        if (Flag(chr, 116)) req = 0x021;
-        if (Flag(chr, 117)) req = 0x022;
-        if (Flag(chr, 118)) req = 0x020;
-        if (Flag(chr, 119) && BtlDecide_QueueAttack(chr, BtlChar_IsStage4Or27() ? 0x07A : 0x079)) TakeHead(chr);
+        if (Flag(chr, BtlFlag::F116)) req = 0x021;
+        if (Flag(chr, BtlFlag::F117)) req = 0x022;
+        if (Flag(chr, BtlFlag::F118)) req = 0x020;
+        if (Flag(chr, BtlFlag::F119) && BtlDecide_QueueAttack(chr, BtlChar_IsStage4Or27() ? 0x07A : 0x079))
+            TakeHead(chr);
     }
-    if (Flag(chr, 124)) {
+    if (Flag(chr, BtlFlag::F124)) {
         if (BtlDecide_QueueAttack(chr, BtlAct_GetEvasionAttack(chr))) TakeHead(chr);
         const int tag = TagBattle_Active();
         if (chr->unkD88 > 2 && (tag || chr->player == 0)) {
             BtlChar *opp = BtlChar_Get(tag ? TagBattle_Target(chr->player) : 1);
             if (opp && opp != chr && BtlAct_N().beginVanish(chr->player, opp->player)) {
-                BtlChar_SetFlag(chr, 98);
-                BtlChar_SetFlag(opp, 98);
+                BtlChar_SetFlag(chr, BtlFlag::VanishClash);
+                BtlChar_SetFlag(opp, BtlFlag::VanishClash);
             }
         }
     }
-    if (Flag(chr, 109)) req = 0x0C9;
-    if (Flag(chr, 111)) req = 0x0CA;
-    if (Flag(chr, 104) || Flag(chr, 105) || Flag(chr, 106)) req = 0x038;
-    if (Flag(chr, 123)) req = 0x039;
-    if (Flag(chr, 107)) req = (UParam(chr, ActParam::Flags) & 0x2) ? 0x03D : 0x03B;
-    if (Flag(chr, 121)) req = 0x0BD;
+    if (Flag(chr, BtlFlag::F109)) req = 0x0C9;
+    if (Flag(chr, BtlFlag::F111)) req = 0x0CA;
+    if (Flag(chr, BtlFlag::GuardOutcome2) || Flag(chr, BtlFlag::GuardOutcome3) || Flag(chr, BtlFlag::GuardOutcome4))
+        req = 0x038;
+    if (Flag(chr, BtlFlag::F123)) req = 0x039;
+    if (Flag(chr, BtlFlag::F107)) req = (UParam(chr, ActParam::Flags) & 0x2) ? 0x03D : 0x03B;
+    if (Flag(chr, BtlFlag::ThrowBroken)) req = 0x0BD;
     if (BtlAct_QueueReaction(chr, chr->react.reaction)) TakeHead(chr);
-    if (Flag(chr, 127)) req = 0x0BE;
-    if (Flag(chr, 97)) req = 0x0FA;
-    if (Flag(chr, 98)) req = 0x0FB;
-    if (Flag(chr, 170)) req = 0x12E + BtlAct_GetCurrentClass(chr);
-    if (Flag(chr, 171)) BtlChar_ClearFlag(chr, 171), req = 0x104;
-    if (Flag(chr, 125)) req = 0x041;
-    if (Flag(chr, 126)) req = 0x045;
-    if (Flag(chr, 313)) BtlChar_ClearFlag(chr, 313), req = 0x00B;
-    if (Flag(chr, 314)) BtlChar_ClearFlag(chr, 314), req = 0x0D8;
-    if (Flag(chr, 239)) req = 0x001;
-    if (Flag(chr, 241)) req = 0x002;
-    if (Flag(chr, 242)) req = 0x003;
+    if (Flag(chr, BtlFlag::F127)) req = 0x0BE;
+    if (Flag(chr, BtlFlag::F097)) req = 0x0FA;
+    if (Flag(chr, BtlFlag::VanishClash)) req = 0x0FB;
+    if (Flag(chr, BtlFlag::FxTechStep3)) req = 0x12E + BtlAct_GetCurrentClass(chr);
+    if (Flag(chr, BtlFlag::F171)) BtlChar_ClearFlag(chr, BtlFlag::F171), req = 0x104;
+    if (Flag(chr, BtlFlag::JustGuarded)) req = 0x041;
+    if (Flag(chr, BtlFlag::JustGuardedAgainst)) req = 0x045;
+    if (Flag(chr, BtlFlag::StartStanding)) BtlChar_ClearFlag(chr, BtlFlag::StartStanding), req = 0x00B;
+    if (Flag(chr, BtlFlag::StartDown)) BtlChar_ClearFlag(chr, BtlFlag::StartDown), req = 0x0D8;
+    if (Flag(chr, BtlFlag::EntranceStart)) req = 0x001;
+    if (Flag(chr, BtlFlag::WinPose)) req = 0x002;
+    if (Flag(chr, BtlFlag::LosePose)) req = 0x003;
     if (BtlAct_CheckStoryForced(chr)) TakeHead(chr);
 }
 
@@ -233,37 +235,37 @@ int BtlAct_QueueReaction(BtlChar *chr, int r) {
     if (AnimFlags(chr)) {
         if (BtlChar *o = BtlOpp_Get(chr)) BtlEvent_Raise(o->side, 85);
     }
-    BtlChar_SetFlag(chr, 297);
+    BtlChar_SetFlag(chr, BtlFlag::StopVoice);
     BtlAct_SetQueue(chr, 0, action);
     return 1;
 }
 
 int BtlAct_CheckStoryForced(BtlChar *chr) {
     if (Mode() != 1) return 0;
-    if (Flag(chr, 250)) return Queue(chr, 0x004) > 0;
+    if (Flag(chr, BtlFlag::ScriptMotion)) return Queue(chr, ACT_SCRIPT_MOTION) > 0;
     if (!BtlAct_IsTechniqueId(chr->act.current)) {
         for (int i = 0; i < 4; ++i)
-            if (Flag(chr, 278 + i)) {
-                BtlChar_ClearFlag(chr, 278 + i);
+            if (Flag(chr, BtlFlag_Nth(BtlFlag::ScriptTransform0, i))) {
+                BtlChar_ClearFlag(chr, BtlFlag_Nth(BtlFlag::ScriptTransform0, i));
                 BtlAct_QueueTransform(chr, i);
                 return 1;
             }
         for (int i = 0; i < 3; ++i)
-            if (Flag(chr, 282 + i)) {
-                BtlChar_ClearFlag(chr, 282 + i);
+            if (Flag(chr, BtlFlag_Nth(BtlFlag::ScriptFusion0, i))) {
+                BtlChar_ClearFlag(chr, BtlFlag_Nth(BtlFlag::ScriptFusion0, i));
                 BtlAct_QueueFusion(chr, i, -1);
                 return 1;
             }
-        if (Flag(chr, 285)) {
-            BtlChar_ClearFlag(chr, 285);
+        if (Flag(chr, BtlFlag::F285)) {
+            BtlChar_ClearFlag(chr, BtlFlag::F285);
             BtlAct_QueueSwitch(chr);
             return 1;
         }
     }
     for (int i = 0; i < 6; ++i)
-        if (Flag(chr, 272 + i)) {
-            BtlChar_ClearFlag(chr, 272 + i);
-            return Queue(chr, 0x005 + i) > 0;
+        if (Flag(chr, BtlFlag_Nth(BtlFlag::ForceReactionA, i))) {
+            BtlChar_ClearFlag(chr, BtlFlag_Nth(BtlFlag::ForceReactionA, i));
+            return Queue(chr, BtlAct_Nth(ACT_SCRIPT_DASH_0, i)) > 0;
         }
     return 0;
 }
@@ -296,19 +298,21 @@ void RestTeam(BtlChar *chr) {
 }  // namespace
 
 void BtlAct_UpdateGauges(BtlChar *chr) {
-    if (Loading(chr) || !Flag(chr, 3) || Flag(chr, 293) || Flag(chr, 294) || Flag(chr, 296)) return;
-    if (!Flag(chr, 187) && MaxPower(chr)) {
+    if (Loading(chr) || !Flag(chr, BtlFlag::FightOn) || Flag(chr, BtlFlag::CinematicLevel2) ||
+        Flag(chr, BtlFlag::CinematicLevel1) || Flag(chr, BtlFlag::HoldsClock))
+        return;
+    if (!Flag(chr, BtlFlag::NoMaxPowerDrain) && MaxPower(chr)) {
         int d = Param(chr, ActParam::MaxPowerDrain);
-        if (Flag(chr, 188)) d *= 3;
-        else if (Flag(chr, 189) || Ability(chr, 66)) d *= 2;
+        if (Flag(chr, BtlFlag::MaxPowerDrainX3)) d *= 3;
+        else if (Flag(chr, BtlFlag::MaxPowerDrainX2) || Ability(chr, 66)) d *= 2;
         else if (Ability(chr, 65)) d = d * 2 / 3;
         BtlMember_SubMaxPower(chr, d);
         if (BtlMember_IsMaxPowerEmpty(chr)) {
-            BtlChar_ClearFlag(chr, 6);
+            BtlChar_ClearFlag(chr, BtlFlag::MaxPower);
             BtlStat_EndKind3(chr);
         }
     }
-    if (Flag(chr, 152) && !Flag(chr, 153) && !BtlAct_IsTechniqueId(chr->act.current)) {
+    if (Flag(chr, BtlFlag::PoweredState) && !Flag(chr, BtlFlag::F153) && !BtlAct_IsTechniqueId(chr->act.current)) {
         BtlMember_SpendKi(chr, chr->skillKiRate, 0);
         if (BtlMember_IsKiEmpty(chr)) BtlAct_EndFlag98(chr);
     }
@@ -319,19 +323,19 @@ void BtlAct_UpdateGauges(BtlChar *chr) {
     BtlMemberGauge &g = *BtlMember_GetActiveGauge(chr);
     const u32 anim = AnimFlags(chr);
 
-    if ((anim & 0x10000) || (TagBattle_Active() && chr->act.current == 0x0EA && Flag(chr, 190))) {
-        if (Flag(chr, 190)) {
-            BtlChar_SetFlag(chr, 231);
+    if ((anim & 0x10000) || (TagBattle_Active() && chr->act.current == 0x0EA && Flag(chr, BtlFlag::GuardCrushed))) {
+        if (Flag(chr, BtlFlag::GuardCrushed)) {
+            BtlChar_SetFlag(chr, BtlFlag::MashPrompt);
             int rate = Param(chr, ActParam::KiRecoverRate);
             if (CmdPressed(chr, 0x100000)) rate *= 4;
             BtlMember_AddKi(chr, rate);
             if (g.ki >= Param(chr, ActParam::GaugeB)) {
-                BtlChar_ClearFlag(chr, 190);
+                BtlChar_ClearFlag(chr, BtlFlag::GuardCrushed);
             } else if (Mode() != 1 && Param(chr, ActParam::SlotId, 3) != 255 && Param(chr, ActParam::SlotA0, 3) == 1) {
                 BtlAct_QueueTransform(chr, 3);
                 TakeHead(chr);
             }
-        } else if (!Flag(chr, 152)) {
+        } else if (!Flag(chr, BtlFlag::PoweredState)) {
             if (g.ki < Param(chr, ActParam::KiRegenLimit)) BtlMember_AddKi(chr, Param(chr, ActParam::KiRegenRate));
             if (Mode56()) BtlMember_AddKi(chr, 1000);
             if (second) {
@@ -339,7 +343,7 @@ void BtlAct_UpdateGauges(BtlChar *chr) {
                 else if (Ability(chr, 31)) BtlMember_AddKi(chr, 900);
                 else if (Ability(chr, 30)) BtlMember_AddKi(chr, 600);
                 if (Ability(chr, 87)) BtlMember_AddKi(chr, 300);
-                if (Flag(chr, 17) && Ability(chr, 92)) BtlMember_AddKi(chr, 900);
+                if (Flag(chr, BtlFlag::Submerged) && Ability(chr, 92)) BtlMember_AddKi(chr, 900);
             }
         }
     }
@@ -360,11 +364,11 @@ void BtlAct_UpdateGauges(BtlChar *chr) {
         if (Mode56()) v += 1111;
         chr->switchGauge = static_cast<s32>(v > kGaugeCap ? kGaugeCap : v);
     }
-    if (Mode56() && !Flag(chr, 149)) BtlMember_AddHealth(chr, 200);
+    if (Mode56() && !Flag(chr, BtlFlag::InHitChain)) BtlMember_AddHealth(chr, 200);
     if (second) {
         if (Ability(chr, 29)) BtlMember_AddHealth(chr, 100);
         else if (Ability(chr, 28)) BtlMember_AddHealth(chr, 50);
-        if (Flag(chr, 17) && Ability(chr, 92)) BtlMember_AddHealth(chr, 100);
+        if (Flag(chr, BtlFlag::Submerged) && Ability(chr, 92)) BtlMember_AddHealth(chr, 100);
         RestTeam(chr);
     }
 }
@@ -375,7 +379,7 @@ void BtlAct_UpdateTimers(BtlChar *chr) {
     BtlMove_ApplyImpulse(chr);
     BtlMove_UpdateHoverOffset(chr);
     BtlMove_UpdateDefenseTimers(chr);
-    if (Flag(chr, 139)) {
+    if (Flag(chr, BtlFlag::CarriesDefender)) {
         chr->pose.pos.x += chr->relPos.x;
         chr->pose.pos.y += chr->relPos.y;
         chr->pose.pos.z += chr->relPos.z;
@@ -383,16 +387,16 @@ void BtlAct_UpdateTimers(BtlChar *chr) {
     if (Loading(chr)) return;
     const u32 anim = AnimFlags(chr);
     const bool dead = BtlChar_IsDead(chr);
-    if (!Flag(chr, 130)) BtlChar_ClearFlag(chr, 138);
-    if (!Flag(chr, 136)) {
+    if (!Flag(chr, BtlFlag::F130)) BtlChar_ClearFlag(chr, BtlFlag::F138);
+    if (!Flag(chr, BtlFlag::RushChainAlive)) {
         chr->unkD60 = 0;
-        if (!(anim & 0x2)) BtlChar_ClearFlag(chr, 134);
+        if (!(anim & 0x2)) BtlChar_ClearFlag(chr, BtlFlag::GuardBrokenByOwnBlow);
     }
-    if (!Flag(chr, 137)) chr->useCountA = chr->useCountB = 0;
-    if (!Flag(chr, 149)) {
+    if (!Flag(chr, BtlFlag::DashChainAlive)) chr->useCountA = chr->useCountB = 0;
+    if (!Flag(chr, BtlFlag::InHitChain)) {
         chr->combo.damage = chr->combo.hits = 0;
         if (chr->combo.timer > 0) chr->combo.timer -= 1;
-        if (BtlChar_TestPrevFlag(chr, 149))
+        if (BtlChar_TestPrevFlag(chr, BtlFlag::InHitChain))
             for (s8 &n : chr->reactCount) n = 0;
     }
     for (s8 &t : chr->reactTimer)
@@ -403,7 +407,7 @@ void BtlAct_UpdateTimers(BtlChar *chr) {
         if ((anim & 0x10000) || (TagBattle_Active() && chr->act.current == 0x0D3)) {
             chr->react.stunTimer -= 1;
             BtlChar_SetSmallVibration(chr, kTenthSecond);
-            BtlChar_SetFlag(chr, 231);
+            BtlChar_SetFlag(chr, BtlFlag::MashPrompt);
             if (CmdPressed(chr, 0x100000))
                 chr->react.stunTimer = chr->react.stunTimer > 3 ? chr->react.stunTimer - 3 : 0;
         }
@@ -412,15 +416,15 @@ void BtlAct_UpdateTimers(BtlChar *chr) {
 
     if (chr->unkFF8 > 0) {
         chr->unkFF8 -= 1;
-        BtlChar_SetFlag(chr, 147);
-        BtlChar_SetFlag(chr, 311);
-        BtlChar_SetFlag(chr, 150);
+        BtlChar_SetFlag(chr, BtlFlag::LockOnBlockB);
+        BtlChar_SetFlag(chr, BtlFlag::Dead);
+        BtlChar_SetFlag(chr, BtlFlag::F150);
     }
     chr->unkFFC = BtlUtil_Approach(chr->unkFFC, 2 * chr->unkFF8, 15);
     if (chr->unkFE8 > 0) chr->unkFE8 = dead ? 0 : chr->unkFE8 - 1;
     if (BtlAct_TimerFE4(chr) > 0) {
         BtlAct_TimerFE4(chr) -= 1;
-        BtlChar_SetFlag(chr, 150);
+        BtlChar_SetFlag(chr, BtlFlag::F150);
     }
     if (chr->unkDE4 > 0 && !(anim & 0x4)) chr->unkDE4 -= 1;
     if (chr->unkDE4 <= 0) chr->blastShots = 0;
@@ -431,20 +435,20 @@ void BtlAct_UpdateTimers(BtlChar *chr) {
     const bool dash = cur == 0x00F || cur == 0x03E || cur == 0x058 || cur == 0x0B0 || cur == 0x0B1;
     chr->pose.unkAC = dash && chr->pose.unkAC > kOne ? chr->pose.unkAC : kOne;
     if (!(anim & (0x800 | 0x10))) {
-        BtlChar_ClearFlag(chr, 29);
-        BtlChar_ClearFlag(chr, 30);
+        BtlChar_ClearFlag(chr, BtlFlag::ControlLockA);
+        BtlChar_ClearFlag(chr, BtlFlag::ControlLockB);
     }
-    if (BattleSide_GetUnk200(chr->side) && Mode() != 1 && !Flag(chr, 308) && BtlMember_CountAlive(chr) >= 3) {
+    if (BattleSide_GetUnk200(chr->side) && Mode() != 1 && !Flag(chr, BtlFlag::F308) && BtlMember_CountAlive(chr) >= 3) {
         if (CmdPressed(chr, 0x2000000)) {
             BtlMember_PrevSwitchTarget(chr);
-            BtlChar_SetFlag(chr, 228);
+            BtlChar_SetFlag(chr, BtlFlag::F228);
         } else if (CmdPressed(chr, 0x4000000)) {
             BtlMember_NextSwitchTarget(chr);
-            BtlChar_SetFlag(chr, 229);
+            BtlChar_SetFlag(chr, BtlFlag::F229);
         }
     }
     if (cur >= 0x089 && cur <= 0x08C) {
-        if (Flag(chr, 8)) chr->unkD88 += 1;
+        if (Flag(chr, BtlFlag::ActionEntered)) chr->unkD88 += 1;
     } else if (cur != 0x02B && cur != 0x02D && cur != 0x02E) {
         chr->unkD88 = 0;
     }
@@ -459,9 +463,9 @@ void BtlAct_UpdateTimers(BtlChar *chr) {
         else if (BtlInput_IsCmdHeld(chr, 0x20000)) chr->dirHeld = 4;
         else chr->dirHeld = -1;
     }
-    if (MaxPower(chr) && Ability(chr, 66)) BtlChar_SetFlag(chr, 87);
+    if (MaxPower(chr) && Ability(chr, 66)) BtlChar_SetFlag(chr, BtlFlag::F087);
     if (anim & 0x800) {
-        if (Ability(chr, 57)) BtlChar_SetFlag(chr, 87);
+        if (Ability(chr, 57)) BtlChar_SetFlag(chr, BtlFlag::F087);
         // A tired member mashes its way out of a damage-halving motion: four presses from its start.
         if (!BtlMember_GetActiveGauge(chr)->lowHealthIdle) chr->unk1000 = 0;
         else if (!(BtlAnim_GetFlags(chr->anim.prev) & 0x800)) chr->unk1000 = 4;
@@ -474,7 +478,7 @@ void BtlAct_UpdateTimers(BtlChar *chr) {
     }
     if (Mode() == 1 && chr->unk1580 > 0) {
         chr->unk1580 -= 1;
-        BtlChar_SetFlag(chr, 286);
+        BtlChar_SetFlag(chr, BtlFlag::InputMuted);
     }
     chr->actionFrame += 1;
 }

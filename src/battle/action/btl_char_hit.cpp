@@ -20,9 +20,9 @@
 #include "battle/object/btl_obj_anim.h"
 #include "battle/tag/tag_battle.h"
 #include "btl_hit_private.h"
+#include "maths/mathf.h"
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 kHalfPi = F32(0x3FC90FDA);
 constexpr f32 kTwo = F32(0x40000000);
 constexpr f32 kTradeShakeTime = F32(0x3E999999);  // 0.29999998
@@ -32,7 +32,7 @@ constexpr int kGaugeCap = 100000;
 
 enum class HitKind { Normal, Special, NoFlinch };
 
-bool Flag(const BtlChar *c, int n) { return BtlChar_TestFlag(c, n) != 0; }
+bool Flag(const BtlChar *c, BtlFlag n) { return BtlChar_TestFlag(c, n) != 0; }
 bool Ability(BtlChar *c, int n) { return BtlMember_HasAbility(c, n) != 0; }
 int Bit(u32 v, u32 mask) { return (v & mask) ? 1 : 0; }
 
@@ -68,7 +68,7 @@ int ChooseReaction(BtlChar *a, BtlChar *d, u32 af, u32 f, bool behind, bool *arm
     score += Ability(d, 70) ? 1 : 0;
     score -= BtlAct_TestPoweredSkill(a, 256) ? 1 : 0;
     if (Ability(a, 71)) --score;
-    else if (Ability(a, 112) && Flag(a, 6)) --score;
+    else if (Ability(a, 112) && Flag(a, BtlFlag::MaxPower)) --score;
     if ((af & 0x4) && score > BtlAtk_GetUnk2C(a)) {
         *armour = true;
         return 2;
@@ -89,13 +89,13 @@ void MoveNormal(BtlChar *a, BtlChar *d, u32 af, f32 aim, bool behind) {
     r.yaw = aim;
     BtlMove_SetImpulseYaw(d, aim, BtlAtk_GetPushOnHit(a));
     if (af & 0x100) {
-        BtlChar_SetFlag(d, 148);
+        BtlChar_SetFlag(d, BtlFlag::TurnOnEntry);
         f32 la = BtlAtk_GetLaunchAngleA(a), lb = BtlAtk_GetLaunchAngleB(a);
         if (af & 0x200000) la = kZero, lb = a->pose.pitch;
         if (behind) {
             r.turnYaw = BtlUtil_WrapAngle(la + aim);
         } else {
-            r.turnYaw = BtlUtil_WrapAngle(la + aim + kPi);
+            r.turnYaw = BtlUtil_WrapAngle(la + aim + kMathfPi);
             lb = -lb;
         }
         r.turnPitch = lb;
@@ -111,7 +111,7 @@ void MoveSpecial(BtlChar *a, BtlChar *d, u32 af, f32 aim, int id) {
     if (BtlChar_TestMemberUnk70(a) && id == 85) r.launchA = kZero, r.launchB = kThrowPitch, r.back = 0;
     r.yaw = aim;
     r.turnYaw = r.turnPitch = kZero;
-    for (int n = 68; n <= 70; ++n) BtlChar_SetFlag(a, n), BtlChar_SetFlag(d, n);
+    for (BtlFlag n : {BtlFlag::F068, BtlFlag::F069, BtlFlag::F070}) BtlChar_SetFlag(a, n), BtlChar_SetFlag(d, n);
 }
 }  // namespace
 
@@ -140,15 +140,16 @@ void BtlColl_UpdateFrozen(BtlChar *chr) { chr->status.target = -1; }
 
 int BtlHit_BeginFrame(BtlChar *chr) {
     chr->react.reaction = 1;
-    if (Flag(chr, 43)) BtlChar_ClearFlag(chr, 96);
+    if (Flag(chr, BtlFlag::AnimStarted)) BtlChar_ClearFlag(chr, BtlFlag::F096);
     BtlObj *o = BtlChar_GetObj(chr);
     const int h = o ? o->hit.hitIndex : -1;
     if (h < 0) {
-        if (chr->status.lastHitNo >= 0 && !Flag(chr, 96) && !Flag(chr, 43) && hit::WindowsSpent(chr))
-            BtlChar_SetHeldFlag(chr, 92);
-        BtlChar_ClearFlag(chr, 96);
+        if (chr->status.lastHitNo >= 0 && !Flag(chr, BtlFlag::F096) && !Flag(chr, BtlFlag::AnimStarted) &&
+            hit::WindowsSpent(chr))
+            BtlChar_SetHeldFlag(chr, BtlFlag::AttackMissed);
+        BtlChar_ClearFlag(chr, BtlFlag::F096);
     } else if (h != chr->status.lastHitNo) {
-        BtlChar_ClearFlag(chr, 96);
+        BtlChar_ClearFlag(chr, BtlFlag::F096);
     }
     chr->status.lastHitNo = h;
     return h;
@@ -161,9 +162,9 @@ int BtlHit_IsFromBehind(BtlChar *attacker, BtlChar *defender) {
 }
 
 int BtlHit_IsVoid(BtlChar *attacker, BtlChar *defender) {
-    if (Flag(attacker, 186)) return 1;
+    if (Flag(attacker, BtlFlag::SightBlocked)) return 1;
     const int id = BtlAtk_GetId(attacker);
-    if (Flag(defender, id == 85 ? 67 : 66)) return 1;
+    if (Flag(defender, id == 85 ? BtlFlag::F067 : BtlFlag::NoBodyContact)) return 1;
     if (id == 86) {
         if ((hit::AnimFlags(defender) & 0x8800) == 0x8800) return 1;
         if (BtlHit_IsFromBehind(attacker, defender)) return 1;
@@ -176,8 +177,8 @@ int BtlHit_CheckArmor(BtlChar *attacker, BtlChar *defender) {
 }
 
 int BtlHit_CheckRepel(BtlChar *attacker, BtlChar *defender) {
-    if (!Flag(defender, 89) && !Flag(defender, 83)) return 0;
-    BtlChar_SetFlag(attacker, 111);
+    if (!Flag(defender, BtlFlag::F089) && !Flag(defender, BtlFlag::F083)) return 0;
+    BtlChar_SetFlag(attacker, BtlFlag::F111);
     return 1;
 }
 
@@ -186,12 +187,12 @@ void BtlHit_TestHit(BtlChar *a) {
     // No opponent among the fighters: nothing to test (the hit would land on a missing record).
     BtlChar *d = hit::Opponent(a);
     if (TagBattle_Active() && (BtlChar_IsFrozen(a) || !d || !TagBattle_CanInteract(a->player, d->player))) return;
-    if (Flag(a, 96) || BtlAtk_GetId(a) == -1) return;
+    if (Flag(a, BtlFlag::F096) || BtlAtk_GetId(a) == -1) return;
     const bool facing = d && ((BtlAtk_GetFlags(a) & 0x8) || fv::Abs(BtlOpp_GetYawFromFacing(a)) < kHalfPi);
-    if ((VolumeContact(a) || Flag(a, 101)) && facing) {
-        BtlChar_SetHeldFlag(a, 96);
+    if ((VolumeContact(a) || Flag(a, BtlFlag::F101)) && facing) {
+        BtlChar_SetHeldFlag(a, BtlFlag::F096);
         if (BtlHit_IsVoid(a, d) || BtlHit_CheckDodge(a, d) || BtlHit_CheckArmor(a, d) || BtlHit_CheckRepel(a, d)) {
-            if (!Flag(d, 118)) BtlChar_SetHeldFlag(a, 92);
+            if (!Flag(d, BtlFlag::F118)) BtlChar_SetHeldFlag(a, BtlFlag::AttackMissed);
         } else {
             int full = 0;
             if (BtlHit_CheckGuard(a, d, &full)) {
@@ -204,7 +205,7 @@ void BtlHit_TestHit(BtlChar *a) {
             }
         }
     }
-    if (Flag(a, 101)) a->status.contact += 1;
+    if (Flag(a, BtlFlag::F101)) a->status.contact += 1;
 }
 
 void BtlHit_ResolveTrades() {
@@ -224,7 +225,7 @@ void BtlHit_ResolveTrades() {
                     BtlChar_SetFxBit(c, 34);
                     ChrCam_AddShake(c, kTwo, kTradeShakeTime);
                     BtlChar_Vibrate(c, kOne, kTradeVibTime);
-                    BtlChar_SetHeldFlag(c, 93);
+                    BtlChar_SetHeldFlag(c, BtlFlag::AttackGuarded);
                 }
             }
         }
@@ -247,7 +248,7 @@ void BtlHit_ApplyHit(BtlChar *a) {
     if (!armour) {
         if (r == 20 && (BtlParam_GetFlags(a) & 0x200)) r = 37;
         if (r == 1) {
-            BtlChar_SetHeldFlag(a, 92);
+            BtlChar_SetHeldFlag(a, BtlFlag::AttackMissed);
             return;
         }
     }
@@ -266,7 +267,7 @@ void BtlHit_ApplyHit(BtlChar *a) {
     } else {
         rx.reaction = 2;
         rx.shakeFrames = 3;
-        if (armour && (BtlParam_GetFlags(d) & 0x4) && !Flag(d, 190)) BtlMember_SpendKi(d, 2000, 1);
+        if (armour && (BtlParam_GetFlags(d) & 0x4) && !Flag(d, BtlFlag::GuardCrushed)) BtlMember_SpendKi(d, 2000, 1);
         kind = HitKind::NoFlinch;
     }
 
@@ -275,8 +276,8 @@ void BtlHit_ApplyHit(BtlChar *a) {
         rx.silent = Bit(af, 0x400);
         if (r == 20) rx.scale = kOne;
         else rx.scale = a->charge * ((af & 0x2000000) ? kOne : BtlParam_GetHitReactScale(d));
-        if (af & 0x40) BtlChar_SetHeldFlag(d, 14);
-        if (af & 0x400000) BtlChar_SetHeldFlag(d, 30);
+        if (af & 0x40) BtlChar_SetHeldFlag(d, BtlFlag::Hovering);
+        if (af & 0x400000) BtlChar_SetHeldFlag(d, BtlFlag::ControlLockB);
         if (!rx.silent) BtlChar_PlayVoice(d, BtlHit_GetVoiceKind(r));
     }
 
@@ -290,12 +291,12 @@ void BtlHit_ApplyHit(BtlChar *a) {
     if (af & 0x10000) BtlChar_SetFxBit(a, 37);
     if (af & 0x20000) BtlChar_SetFxBit(a, 38);
     if (af & 0x40000) BtlChar_SetFxBit(a, 39);
-    BtlChar_ClearFlag(a, 138);
-    BtlChar_SetHeldFlag(a, 91);
-    if (f & 0x2) BtlChar_SetFlag(a, 113);
-    if (af & 0x200) BtlChar_SetHeldFlag(a, 134);
+    BtlChar_ClearFlag(a, BtlFlag::F138);
+    BtlChar_SetHeldFlag(a, BtlFlag::AttackLanded);
+    if (f & 0x2) BtlChar_SetFlag(a, BtlFlag::F113);
+    if (af & 0x200) BtlChar_SetHeldFlag(a, BtlFlag::GuardBrokenByOwnBlow);
     if (af & 0x20) BtlMove_AimVerticalAtOpponent(a, 0);
-    if (r == 49) BtlChar_SetFlag(a, 127);
+    if (r == 49) BtlChar_SetFlag(a, BtlFlag::F127);
 
     if (kind == HitKind::Normal) MoveNormal(a, d, af, aim, behind);
     else if (kind == HitKind::Special) MoveSpecial(a, d, af, aim, id);
@@ -317,7 +318,7 @@ void BtlHit_ApplyHit(BtlChar *a) {
         BtlMember_Damage(d, TagBattle_CombatDamage(a->player, d->player, dmg), DamageKind(a, id));
     }
 
-    if (!Flag(a, 152)) BtlMember_AddKi(a, BtlAtk_GetKiGain(a));
+    if (!Flag(a, BtlFlag::PoweredState)) BtlMember_AddKi(a, BtlAtk_GetKiGain(a));
     a->unkD80 = BtlUtil_Min(a->unkD80 + BtlAtk_GetUnk10(a), kGaugeCap);
     BtlChar_RaiseFirstClash(a);
     BtlChar_AddStageTimer(time * kTwo);
@@ -327,7 +328,7 @@ void BtlHit_ApplyHit(BtlChar *a) {
 int BtlHit_GetHitNo(BtlChar *chr) {
     BtlObj *o = BtlChar_GetObj(chr);
     if (o && VolumeContact(chr)) return o->hit.hitIndex;
-    if (Flag(chr, 101)) return chr->status.contact;
+    if (Flag(chr, BtlFlag::F101)) return chr->status.contact;
     return -1;
 }
 

@@ -14,6 +14,8 @@
 #include "battle/object/btl_obj.h"
 #include "battle/object/krv_balance.h"
 #include "btl_tech_private.h"
+#include "maths/mathf.h"
+#include "port/core/log.h"
 #include "port/core/memory.h"
 #include "port/online/replay_clip.h"
 
@@ -24,7 +26,6 @@ alignas(16) const u8 kZeros[kBtlSuperBytes] = {};
 constexpr f32 kSpeedUnit = F32(0x3C17B425);  // 0.009259258
 constexpr f32 kTen = F32(0x41200000);
 constexpr f32 kThirty = F32(0x41F00000);
-constexpr f32 kPi = F32(0x40490FDA);  // 3.1415925
 constexpr f32 k180 = F32(0x43340000);
 constexpr f32 kPerFrame = F32(0x3D088888);  // 0.03333333
 constexpr f32 kSpeedCap = F32(0x421425EC);  // 37.037033
@@ -54,7 +55,7 @@ bool In(int c, std::initializer_list<int> l) {
     return false;
 }
 bool Valid(int n, int count) { return n >= 0 && n < count; }
-f32 Radians(f32 deg) { return deg * kPi / k180; }
+f32 Radians(f32 deg) { return deg * kMathfPi / k180; }
 }  // namespace
 
 // ---- the action code's answers ----
@@ -101,8 +102,9 @@ int BtlCharParam_CheckSection(int chara, GAddr block, u32 len, GAddr params[9]) 
         n += snprintf(dropped + n, sizeof dropped - static_cast<size_t>(n), "%s%s", n ? ", " : "", s.name);
     }
     if (!n) return 1;
-    fprintf(stderr, "qor: character %d: its parameter section (%u bytes) is short; its %s records are not read\n",
-            chara, len, dropped);
+    Port_Log(LogArea::Battle, LogLevel::Warn, LogStream::Err,
+             "qor: character %d: its parameter section (%u bytes) is short; its %s records are not read\n", chara, len,
+             dropped);
     return 0;
 }
 
@@ -115,10 +117,12 @@ GAddr BtlCharParam_PlaceTable(int chara, int k, GAddr file, u32 size) {
         if (off <= size && size - off >= kBtlPlaceTableBytes) return file + off;
     }
     if (chara >= 0)
-        fprintf(stderr, "qor: character %d: its placement file %d (%u bytes) does not hold its table; no placements\n",
-                chara, k, size);
+        Port_Log(LogArea::Battle, LogLevel::Warn, LogStream::Err,
+                 "qor: character %d: its placement file %d (%u bytes) does not hold its table; no placements\n", chara,
+                 k, size);
     else
-        fprintf(stderr, "qor: battle: a placement file %d (%u bytes) does not hold its table; no placements\n", k, size);
+        Port_Log(LogArea::Battle, LogLevel::Warn, LogStream::Err,
+                 "qor: battle: a placement file %d (%u bytes) does not hold its table; no placements\n", k, size);
     return 0;
 }
 

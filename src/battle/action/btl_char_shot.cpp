@@ -31,10 +31,10 @@
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
 #include "btl_hit_private.h"
+#include "maths/mathf.h"
 #include "port/fpu/mathf.h"
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDA);      // 3.1415925
 constexpr f32 kHalfPi = F32(0x3FC90FDA);  // 1.5707963
 constexpr f32 kTiny = F32(0x3A83126E);    // 0.0009999999
 constexpr f32 kMoving = F32(0x3C23D70A);  // 0.01
@@ -55,7 +55,7 @@ constexpr f32 kFiftieth = F32(0x3CA3D70A);   // 0.02
 constexpr f32 kLateFrame = F32(0x3F7D70A3);  // 0.98999995
 constexpr int kSuperId725 = 725;
 
-bool Flag(const BtlChar *c, int n) { return BtlChar_TestFlag(c, n) != 0; }
+bool Flag(const BtlChar *c, BtlFlag n) { return BtlChar_TestFlag(c, n) != 0; }
 u32 Bit(u32 v, int n) { return (v >> n) & 1u; }
 
 // The shot record of a ki blast as this module reads it: firing fighter, shot type, split count.
@@ -124,7 +124,7 @@ int ArmourScore(BtlChar *a, BtlChar *d, int ability) {
     score += BtlMember_HasAbility(d, ability) ? 1 : 0;
     score -= BtlAct_TestPoweredSkill(a, 256) ? 1 : 0;
     if (BtlMember_HasAbility(a, 71)) --score;
-    else if (BtlMember_HasAbility(a, 112) && Flag(a, 6)) --score;
+    else if (BtlMember_HasAbility(a, 112) && Flag(a, BtlFlag::MaxPower)) --score;
     return score;
 }
 
@@ -148,7 +148,7 @@ int SuperDamageKind(int slot) {
 void Recoil(BtlChar *owner, int slot) {
     if (BtlSuper_GetType(owner, slot) != 8) return;
     const int r = BtlSuper_GetRecoilDamage(owner, slot);
-    if (r > 0 && BtlMember_Damage(owner, r, 1067) > 0) BtlChar_SetFlag(owner, 149);
+    if (r > 0 && BtlMember_Damage(owner, r, 1067) > 0) BtlChar_SetFlag(owner, BtlFlag::InHitChain);
 }
 
 void SuperDamage(BtlChar *owner, int slot, BtlChar *c) {
@@ -300,7 +300,7 @@ int BtlColl_Hit(int objId, EftHitRec *hit) {
 int BtlColl_HitByBlast(BtlChar *chr, EftHitRec *hit) {
     BtlChar *c = chr, *owner = nullptr;
     Shot s{};
-    if (!ShotOf(hit, &s, &owner) || Flag(c, 68)) return 0;
+    if (!ShotOf(hit, &s, &owner) || Flag(c, BtlFlag::F068)) return 0;
     if (BtlAct_IsTechniqueId(c->act.current)) return 1;
     Vec4 dir;
     const f32 yaw = BtlColl_GetHitDir(c, hit, &dir);
@@ -344,14 +344,14 @@ int BtlColl_HitByBlast(BtlChar *chr, EftHitRec *hit) {
     ChrCam_AddShake(c, kThree, kShortTime);
     BtlChar_Vibrate(c, kOne, kShortTime);
     if (s.type >= 1 && s.type <= 3) Event(owner, 54);
-    if (!Flag(c, 147)) BtlChar_SetHeldFlag(c, 5);
+    if (!Flag(c, BtlFlag::LockOnBlockB)) BtlChar_SetHeldFlag(c, BtlFlag::LockOn);
     return 1;
 }
 
 int BtlColl_HitByStrike(BtlChar *chr, EftHitRec *hit) {
     BtlChar *c = chr, *owner = nullptr;
     int slot = 0;
-    if (Flag(c, 69) || !TechOf(hit, &owner, &slot) || slot > 1) return 0;
+    if (Flag(c, BtlFlag::F069) || !TechOf(hit, &owner, &slot) || slot > 1) return 0;
     if (BtlSkill_GetHitDirKind(owner, slot) != 4 && fv::Abs(BtlOpp_GetYawFromFacing(owner)) > kHalfPi) return 0;
     Vec4 dir;
     const f32 yaw = BtlColl_GetHitDir(c, hit, &dir);
@@ -366,8 +366,8 @@ int BtlColl_HitByStrike(BtlChar *chr, EftHitRec *hit) {
     if (stored != 2) {
         rx.scale = kZero;
         rx.turnPitch = kZero;
-        BtlChar_SetFlag(c, 148);
-        rx.turnYaw = behind ? yaw : BtlUtil_WrapAngle(yaw + kPi);
+        BtlChar_SetFlag(c, BtlFlag::TurnOnEntry);
+        rx.turnYaw = behind ? yaw : BtlUtil_WrapAngle(yaw + kMathfPi);
         Push(c, dir, BtlSkill_GetPush(owner, slot));
         if (stored >= 23 && stored <= 28) {
             int v = BtlSkill_GetFrames(owner, slot);
@@ -389,7 +389,7 @@ int BtlColl_HitByStrike(BtlChar *chr, EftHitRec *hit) {
 int BtlColl_HitByRush(BtlChar *chr, EftHitRec *hit) {
     BtlChar *c = chr, *owner = nullptr;
     int slot = 0;
-    if (Flag(c, 70) || !TechOf(hit, &owner, &slot) || slot < 2) return 0;
+    if (Flag(c, BtlFlag::F070) || !TechOf(hit, &owner, &slot) || slot < 2) return 0;
     const int dk = BtlSuper_GetHitDirKind(owner, slot);
     if ((dk == 0 || dk == 2) && fv::Abs(BtlOpp_GetYawFromFacing(owner)) > kHalfPi) return 0;
     int r = SuperReact(owner, slot, c, hit);
@@ -424,8 +424,8 @@ void BtlColl_ApplyRushHit(BtlChar *chr, EftHitRec *hit, int reaction) {
     rx.reaction = reaction;
     rx.scale = kZero;
     rx.slot = slot;
-    BtlChar_SetFlag(c, 148);
-    rx.turnYaw = behind ? yaw : BtlUtil_WrapAngle(yaw + kPi);
+    BtlChar_SetFlag(c, BtlFlag::TurnOnEntry);
+    rx.turnYaw = behind ? yaw : BtlUtil_WrapAngle(yaw + kMathfPi);
     rx.turnPitch = kZero;
     rx.yaw = yaw;
     rx.back = behind ? 1 : 0;
@@ -435,18 +435,18 @@ void BtlColl_ApplyRushHit(BtlChar *chr, EftHitRec *hit, int reaction) {
     SuperDamage(owner, slot, c);
     HitMark(c);
     ShakeNear(hit);
-    BtlChar_SetHeldFlag(c, 29);
-    BtlChar_SetHeldFlag(c, 30);
-    if (BtlSuper_GetType(owner, slot) == 7) BtlChar_SetFlag(owner, 115);
+    BtlChar_SetHeldFlag(c, BtlFlag::ControlLockA);
+    BtlChar_SetHeldFlag(c, BtlFlag::ControlLockB);
+    if (BtlSuper_GetType(owner, slot) == 7) BtlChar_SetFlag(owner, BtlFlag::F115);
     Recoil(owner, slot);
     c->defTimer[1] = 0;  // the automatic-dodge window
     if (slot == 2 || slot == 3) {
         BtlChar_AddStageTimer(kTwo);
     } else if (slot == 4) {
         BtlChar_AddStageTimer(kFive);
-        if (reaction != 34 && !Flag(c, 19)) BtlChar_ClearFlag(c, 5);
+        if (reaction != 34 && !Flag(c, BtlFlag::Close)) BtlChar_ClearFlag(c, BtlFlag::LockOn);
     }
-    if (slot != 4 && !Flag(c, 147)) BtlChar_SetHeldFlag(c, 5);
+    if (slot != 4 && !Flag(c, BtlFlag::LockOnBlockB)) BtlChar_SetHeldFlag(c, BtlFlag::LockOn);
 }
 
 void BtlColl_ApplyRushNoFlinch(BtlChar *chr, EftHitRec *hit) {
@@ -469,7 +469,8 @@ int BtlColl_StartRushCatch(BtlChar *chr, EftHitRec *hit, int reaction) {
     BtlChar *c = chr, *owner = nullptr;
     int slot = 0;
     if (!TechOf(hit, &owner, &slot)) return 0;
-    if (owner->react.reaction > 2 || BtlChar_IsDead(owner) || BtlChar_IsDead(c) || !Flag(owner, 3)) return 0;
+    if (owner->react.reaction > 2 || BtlChar_IsDead(owner) || BtlChar_IsDead(c) || !Flag(owner, BtlFlag::FightOn))
+        return 0;
     if (!TagBattle_ReservePair(owner->player, c->player)) return 0;
     const u32 tf = BtlSuper_GetFlags(owner, slot);
     HitReact &rx = c->react;
@@ -487,7 +488,7 @@ int BtlColl_StartRushCatch(BtlChar *chr, EftHitRec *hit, int reaction) {
     w[18] = (hit::AnimFlags(c) & 0x800) ? 1 : 0;  // unk58
     w[2] = w[3] = -1;                             // unk18, unk1C
     w[14] = w[15] = w[16] = w[19] = 0;            // unk48, unk4C, unk50, unk5C
-    BtlChar_SetFlag(owner, 115);
+    BtlChar_SetFlag(owner, BtlFlag::F115);
 
     BtlThrow &dt = c->thr;
     dt.tech = t.tech, dt.atkSide = t.atkSide, dt.defSide = t.defSide, dt.slot = t.slot;
@@ -502,10 +503,10 @@ int BtlColl_StartThrow(BtlChar *attacker, BtlChar *defender, int slot, u32 techF
     BtlChar *a = attacker, *d = defender;
     const u32 tf = techFlags;
     if (!a || !d || a == d) return 0;
-    if (a->react.reaction > 2 || BtlChar_IsDead(a) || BtlChar_IsDead(d) || !Flag(a, 3)) return 0;
+    if (a->react.reaction > 2 || BtlChar_IsDead(a) || BtlChar_IsDead(d) || !Flag(a, BtlFlag::FightOn)) return 0;
     if (!TagBattle_ReservePair(a->player, d->player)) return 0;
 
-    BtlChar_SetFlag(a, 114);
+    BtlChar_SetFlag(a, BtlFlag::ConnectedAsThrow);
     BtlThrow &t = a->thr;
     FillThrowShared(a, d, slot, tf, t);
     s32 *w = t.words;
@@ -525,7 +526,7 @@ int BtlColl_StartThrow(BtlChar *attacker, BtlChar *defender, int slot, u32 techF
     w[17] = static_cast<s32>(Bit(tf, 16));                         // unk54
     w[18] = (hit::AnimFlags(d) & 0x800) ? 1 : 0;                   // unk58
     w[19] = static_cast<s32>(Bit(tf, 26));                         // unk5C
-    BtlChar_SetFlag(a, 148);
+    BtlChar_SetFlag(a, BtlFlag::TurnOnEntry);
     a->react.turnYaw = a->pose.yaw;
     a->react.turnPitch = kZero;
 
@@ -533,15 +534,15 @@ int BtlColl_StartThrow(BtlChar *attacker, BtlChar *defender, int slot, u32 techF
     d->thr = t;
     // The thrown fighter is the throw's object, not a thrower.
     d->thr.words[4] = -1, d->thr.words[5] = 0, d->thr.words[6] = 0, d->thr.words[7] = 1;
-    BtlChar_SetFlag(d, 148);
+    BtlChar_SetFlag(d, BtlFlag::TurnOnEntry);
     d->react.turnYaw = a->react.turnYaw;
     d->react.turnPitch = a->react.turnPitch;
     d->react.yaw = a->react.turnYaw;
     d->react.back = static_cast<s32>(Bit(tf, 28));
 
-    for (int n = 68; n <= 70; ++n) BtlChar_SetFlag(a, n), BtlChar_SetFlag(d, n);
+    for (BtlFlag n : {BtlFlag::F068, BtlFlag::F069, BtlFlag::F070}) BtlChar_SetFlag(a, n), BtlChar_SetFlag(d, n);
     BtlChar_RaiseFirstClash(a);
-    BtlChar_SetFlag(a, 296);
+    BtlChar_SetFlag(a, BtlFlag::HoldsClock);
     if (slot >= 2 && slot <= 4) Event(a, slot + 41);
     return 1;
 }
@@ -554,8 +555,8 @@ int BtlColl_GuardBlast(BtlChar *chr, EftHitRec *hit) {
     if (!ShotOf(hit, &s, &owner)) return 0;
     Vec4 dir;
     const f32 yaw = BtlColl_GetHitDir(c, hit, &dir);
-    if (CannotGuard(c, yaw) || Flag(c, 68) || (BtlKiBlast_GetFlagsOfHit(hit) & 0x1)) return 0;
-    BtlChar_SetFlag(c, 102);
+    if (CannotGuard(c, yaw) || Flag(c, BtlFlag::F068) || (BtlKiBlast_GetFlagsOfHit(hit) & 0x1)) return 0;
+    BtlChar_SetFlag(c, BtlFlag::GuardOutcome0);
     const int dmg = Split(BtlKiBlast_GetGuardDamageOfHit(hit), s);
     BtlMember_Damage(c, TagBattle_CombatDamage(owner->player, c->player, dmg), 12);
     SoundAt(hit, BlastSoundId(s.type));
@@ -571,8 +572,8 @@ int BtlColl_GuardStrike(BtlChar *chr, EftHitRec *hit) {
     if (!TechOf(hit, &owner, &slot) || slot > 1) return 0;
     Vec4 dir;
     const f32 yaw = BtlColl_GetHitDir(c, hit, &dir);
-    if (CannotGuard(c, yaw) || Flag(c, 69) || (BtlSkill_GetFlags(owner, slot) & 0x200000)) return 0;
-    BtlChar_SetFlag(c, 102);
+    if (CannotGuard(c, yaw) || Flag(c, BtlFlag::F069) || (BtlSkill_GetFlags(owner, slot) & 0x200000)) return 0;
+    BtlChar_SetFlag(c, BtlFlag::GuardOutcome0);
     BtlMember_Damage(c, BtlSkill_GetGuardDamage(owner, slot, 0), 12);
     BtlColl_PlayHitSound(nullptr, hit, BtlSkill_GetHitSound(owner, slot));
     Push(c, dir, BtlSkill_GetGuardPush(owner, slot));
@@ -587,7 +588,7 @@ int BtlColl_GuardRush(BtlChar *chr, EftHitRec *hit) {
     if (!TechOf(hit, &owner, &slot) || slot < 2) return 0;
     Vec4 dir;
     const f32 yaw = BtlColl_GetHitDir(c, hit, &dir);
-    if (CannotGuard(c, yaw) || Flag(c, 70)) return 0;
+    if (CannotGuard(c, yaw) || Flag(c, BtlFlag::F070)) return 0;
     const u32 sf = BtlSuper_GetFlags(owner, slot);
     const int sound = BtlSuper_GetHitSound(owner, slot, Alt(hit) ? 1 : 0);
     const int r = SuperReact(owner, slot, c, hit);
@@ -602,8 +603,8 @@ int BtlColl_GuardRush(BtlChar *chr, EftHitRec *hit) {
     if (sf & 0x1) return 0;
     if ((BtlSuper_GetType(owner, slot) & 0x2) && owner->techCharge >= kFullCharge && (sf & 0x2)) return 0;
     const int gk = BtlSuper_GetGuardKind(owner, slot);
-    if (gk == 0) BtlChar_SetFlag(c, 102);
-    else if (gk == 1) BtlChar_SetFlag(c, 103);
+    if (gk == 0) BtlChar_SetFlag(c, BtlFlag::GuardOutcome0);
+    else if (gk == 1) BtlChar_SetFlag(c, BtlFlag::GuardOutcome1);
     BtlMember_Damage(c, BtlSuper_GetDamage(owner, slot, 1, 0), 12);
     BtlColl_PlayHitSound(nullptr, hit, sound);
     if (Alt(hit)) Push(c, dir, BtlSuper_GetGuardPush(owner, slot));
@@ -617,7 +618,7 @@ int BtlColl_GuardRush(BtlChar *chr, EftHitRec *hit) {
 int BtlColl_TryGuard(int objId, EftHitRec *hit) {
     BtlChar *c = BtlChar_FindByObjId(objId);
     if (!c || !hit) return 0;
-    if (Flag(c, 89)) return 1;
+    if (Flag(c, BtlFlag::F089)) return 1;
     if (hit->type == 0) return BtlColl_GuardBlast(c, hit);
     BtlChar *owner = nullptr;
     int slot = 0;
@@ -630,19 +631,19 @@ int BtlColl_TryGuard(int objId, EftHitRec *hit) {
 int BtlColl_TryDodge(int objId, EftHitRec *hit) {
     BtlChar *c = BtlChar_FindByObjId(objId);
     if (!c || !hit) return 0;
-    if (BtlChar_IsFrozen(c) || Flag(c, 170)) return 1;
-    if (Flag(c, 90)) return 0;
+    if (BtlChar_IsFrozen(c) || Flag(c, BtlFlag::FxTechStep3)) return 1;
+    if (Flag(c, BtlFlag::F090)) return 0;
     const int cur = c->act.current;
     if (BtlAct_IsTechniqueId(cur)) {
         const int cls = BtlAct_GetIdClass(cur);
         if (cls >= 2 && cls <= 4 && BtlSuper_GetType(c, cls) == 8 && hit->level <= BtlSuper_GetUnk1E(c, cls)) return 1;
     }
-    if (hit->type == 0) return Flag(c, 68) ? 1 : 0;
+    if (hit->type == 0) return Flag(c, BtlFlag::F068) ? 1 : 0;
     BtlChar *owner = nullptr;
     int slot = 0;
     if (!TechOf(hit, &owner, &slot)) return 0;
-    if (slot >= 2 && Flag(c, 70)) return 1;
-    if (slot <= 1 && Flag(c, 69)) return 1;
+    if (slot >= 2 && Flag(c, BtlFlag::F070)) return 1;
+    if (slot <= 1 && Flag(c, BtlFlag::F069)) return 1;
     if (!BtlChar_IsFree(c) || !(hit::AnimFlags(c) & 0xB1)) return 0;
     if (EftHit_GetHitCount(hit) != 0) return 0;
     if (slot <= 1 && !(BtlSkill_GetFlags(owner, slot) & 0x400000)) return 0;
@@ -652,20 +653,20 @@ int BtlColl_TryDodge(int objId, EftHitRec *hit) {
         const bool a = c->dodges > 0, b = c->dodgesB > 0;
         if (a) --c->dodges;
         if (b) --c->dodgesB;
-        used = a || b || Flag(c, 86);
-        if (!used && !Flag(c, 87)) return 0;
+        used = a || b || Flag(c, BtlFlag::F086);
+        if (!used && !Flag(c, BtlFlag::F087)) return 0;
     }
     const int dir = BtlInput_IsHeld(c, 128) ? 1 : BtlInput_IsHeld(c, 64) ? 0 : BtlChar_FrameMod(2);
-    BtlChar_SetFlag(c, dir == 0 ? 116 : 117);
+    BtlChar_SetFlag(c, dir == 0 ? BtlFlag::F116 : BtlFlag::F117);
     BtlChar_PlayVoice(c, 31);
     if (slot >= 2) {
-        if (c->defTimer[1] > 0 && !Flag(c, 128)) BtlMember_AddBlast(c, 100000);
-        BtlChar_SetHeldFlag(c, 128);
+        if (c->defTimer[1] > 0 && !Flag(c, BtlFlag::F128)) BtlMember_AddBlast(c, 100000);
+        BtlChar_SetHeldFlag(c, BtlFlag::F128);
     }
     if (used) {
         const int k = hit::DodgeKind(c);
-        if (k == 1) BtlChar_SetFlag(c, 223);
-        else if (k == 0) BtlChar_SetFlag(c, 222);
+        if (k == 1) BtlChar_SetFlag(c, BtlFlag::SuperClass1);
+        else if (k == 0) BtlChar_SetFlag(c, BtlFlag::SuperClass0);
     }
     return 1;
 }
@@ -691,26 +692,26 @@ int BtlColl_TryDeflect(int objId, EftHitRec *hit) {
     Shot s{};
     BtlChar *c = BlastToSendBack(objId, hit, &s);
     if (!c) return 0;
-    if (!Flag(c, 82) && !Flag(c, 84) && BtlAct_TestPoweredSkill(c, 128)) {
+    if (!Flag(c, BtlFlag::F082) && !Flag(c, BtlFlag::F084) && BtlAct_TestPoweredSkill(c, 128)) {
         SoundAt(hit, DeflectSoundId(s.type, 19));
         return 1;
     }
     if (Behind(c, BtlColl_GetHitDir(c, hit, nullptr))) return 0;
-    const bool command = Flag(c, 65) && c->defTimer[3] > 0 && !(BtlParam_GetFlags(c) & 0x2);
+    const bool command = Flag(c, BtlFlag::F065) && c->defTimer[3] > 0 && !(BtlParam_GetFlags(c) & 0x2);
     if (!command) {
         const bool straight = s.type == 0 || s.type == 4 || s.type == 8;
-        if (!Flag(c, straight ? 80 : 81)) return 0;
+        if (!Flag(c, straight ? BtlFlag::F080 : BtlFlag::F081)) return 0;
     }
     SendBack(c, hit, DeflectSoundId(s.type, 19));
     BtlMember_AddBlast(c, 5000);
-    if (command) BtlChar_SetFlag(c, 107);
+    if (command) BtlChar_SetFlag(c, BtlFlag::F107);
     return 1;
 }
 
 int BtlColl_TryReflect(int objId, EftHitRec *hit) {
     Shot s{};
     BtlChar *c = BlastToSendBack(objId, hit, &s);
-    if (!c || !Flag(c, 82)) return 0;
+    if (!c || !Flag(c, BtlFlag::F082)) return 0;
     if (Behind(c, BtlColl_GetHitDir(c, hit, nullptr))) return 0;
     SendBack(c, hit, DeflectSoundId(s.type, 20));
     return 1;
@@ -719,8 +720,8 @@ int BtlColl_TryReflect(int objId, EftHitRec *hit) {
 int BtlColl_TryAbsorb(int objId, EftHitRec *hit) {
     BtlChar *c = BtlChar_FindByObjId(objId);
     if (!c || !hit || hit->untracked == 1) return 0;
-    const bool blast = hit->type == 0, by84 = Flag(c, 84);
-    const bool command = Flag(c, 65) && c->defTimer[3] >= 1 && (BtlParam_GetFlags(c) & 0x2) && blast;
+    const bool blast = hit->type == 0, by84 = Flag(c, BtlFlag::F084);
+    const bool command = Flag(c, BtlFlag::F065) && c->defTimer[3] >= 1 && (BtlParam_GetFlags(c) & 0x2) && blast;
     if (!by84 && !command) return 0;
     if (!BtlChar_IsFree(c) || Behind(c, BtlColl_GetHitDir(c, hit, nullptr))) return 0;
     int amount;
@@ -738,9 +739,10 @@ int BtlColl_TryAbsorb(int objId, EftHitRec *hit) {
     }
     BtlCharSnd_PlayCommon(c, 55);
     const int over = BtlMember_AddKi(c, amount);
-    if (over > 0 && !Flag(c, 6)) BtlMember_AddMaxPower(c, static_cast<int>(static_cast<s64>(amount) * 30000 / 100000));
+    if (over > 0 && !Flag(c, BtlFlag::MaxPower))
+        BtlMember_AddMaxPower(c, static_cast<int>(static_cast<s64>(amount) * 30000 / 100000));
     BtlChar_SetFxBit(c, 55);
-    if (!by84) BtlChar_SetFlag(c, 107);
+    if (!by84) BtlChar_SetFlag(c, BtlFlag::F107);
     return 1;
 }
 
@@ -763,8 +765,8 @@ void BtlColl_UpdateGround(BtlChar *chr) {
     const u32 gf = static_cast<u32>(p.groundFlags);
     const f32 ground = p.ground.y - p.dispOfs.y;
     f32 margin = kZero;
-    if (Flag(c, 15) && (!rocky || (gf & 0x80))) margin = fv::LenXZ(p.move) + kOne;
-    if (Flag(c, 14) || Flag(c, 36) || Flag(c, 88)) margin = kZero;
+    if (Flag(c, BtlFlag::OnGround) && (!rocky || (gf & 0x80))) margin = fv::LenXZ(p.move) + kOne;
+    if (Flag(c, BtlFlag::Hovering) || Flag(c, BtlFlag::NoMoveAccount) || Flag(c, BtlFlag::F088)) margin = kZero;
 
     bool landed = false;
     if (ground - margin < p.pos.y) {
@@ -775,44 +777,44 @@ void BtlColl_UpdateGround(BtlChar *chr) {
         }
     }
     bool hazard = (contact & 0x40) != 0;
-    if (Flag(c, 16)) {
+    if (Flag(c, BtlFlag::F016)) {
         p.fallSpeed = kZero;
         p.pos.y = ground;
         landed = true;
     }
     if (hazard) {
-        BtlChar_SetFlag(c, 32);
-        BtlChar_ClearFlag(c, 15);
-        if (Flag(c, 10)) {
+        BtlChar_SetFlag(c, BtlFlag::F032);
+        BtlChar_ClearFlag(c, BtlFlag::OnGround);
+        if (Flag(c, BtlFlag::F010)) {
             if (contact & 0x80) BtlMember_Damage(c, 200, 0);
             if (contact & 0x100) BtlMember_Damage(c, 600, 0);
             if (contact & 0x200) BtlMember_Damage(c, 1000, 0);
         }
     } else if (landed) {
-        BtlChar_SetHeldFlag(c, 15);
+        BtlChar_SetHeldFlag(c, BtlFlag::OnGround);
     } else {
-        BtlChar_ClearFlag(c, 15);
+        BtlChar_ClearFlag(c, BtlFlag::OnGround);
     }
 
-    const bool wasSubmerged = Flag(c, 17);
-    BtlChar_ClearFlag(c, 17);
-    BtlChar_ClearFlag(c, 18);
+    const bool wasSubmerged = Flag(c, BtlFlag::Submerged);
+    BtlChar_ClearFlag(c, BtlFlag::Submerged);
+    BtlChar_ClearFlag(c, BtlFlag::OnWaterSurface);
     f32 water = kZero;
     if (BtlStage_GetWaterLevel(&water) && water < ground) {
         const f32 h = BtlCharApi_GetHeight(c->objId), y = p.pos.y;
-        if (water < y - kHalf * h) BtlChar_SetHeldFlag(c, 17);
-        if (y - h < water && water < y + p.speed * kThirty * kFiftieth) BtlChar_SetHeldFlag(c, 18);
-        if (!wasSubmerged && Flag(c, 17)) p.fallSpeed = p.fallSpeed * kHalf;
+        if (water < y - kHalf * h) BtlChar_SetHeldFlag(c, BtlFlag::Submerged);
+        if (y - h < water && water < y + p.speed * kThirty * kFiftieth) BtlChar_SetHeldFlag(c, BtlFlag::OnWaterSurface);
+        if (!wasSubmerged && Flag(c, BtlFlag::Submerged)) p.fallSpeed = p.fallSpeed * kHalf;
     }
 
     if (rocky) {
         const u32 after = (gf >> 8) & 0xFF;
-        if (p.ground.y < F32(0xC1200000)) BtlChar_ClearFlag(c, 23);  // -10.0
+        if (p.ground.y < F32(0xC1200000)) BtlChar_ClearFlag(c, BtlFlag::StageContact3);  // -10.0
         if (((contact & 0x20) && after < 64) || (contact & 0x40) || (landed && (gf & 0xFF) < 64))
-            BtlChar_SetHeldFlag(c, 7);
+            BtlChar_SetHeldFlag(c, BtlFlag::F007);
     }
-    if (contact & 0x20) BtlChar_SetHeldFlag(c, 31);
-    else BtlChar_ClearFlag(c, 31);
+    if (contact & 0x20) BtlChar_SetHeldFlag(c, BtlFlag::F031);
+    else BtlChar_ClearFlag(c, BtlFlag::F031);
 }
 
 // ---- action bits and frame target ----

@@ -14,6 +14,7 @@
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
 #include "btl_clash_private.h"
+#include "maths/mathf.h"
 #include "menu/core/progress.h"
 #include "port/fpu/mathf.h"
 #include "port/netplay/net_session.h"
@@ -24,7 +25,6 @@ namespace {
 constexpr f32 kBiasScale = F32(0x3D4CCCCC);     // 0.049999997
 constexpr f32 kBiasLimit = F32(0x3F4CCCCC);     // 0.79999995
 constexpr f32 kBiasCut = F32(0x3F23D70A);       // 0.64
-constexpr f32 kPi = F32(0x40490FDA);            // 3.1415925
 constexpr f32 kHalfPi = F32(0x3FC90FDA);        // 1.5707963
 constexpr f32 kPitchDrop = F32(0x3E4CCCCC);     // 0.19999999
 constexpr f32 kNearScale = F32(0x3ECCCCCC);     // 0.39999998
@@ -136,8 +136,8 @@ BtlChar *BlowWinner(BtlChar *lo, BtlChar *hi) {
     return Frame() % 2 == 0 ? hi : lo;
 }
 void DecideBlows(BtlChar *w, BtlChar *l) {
-    BtlChar_SetFlag(w, 191);
-    BtlChar_SetFlag(l, 192);
+    BtlChar_SetFlag(w, BtlFlag::F191);
+    BtlChar_SetFlag(l, BtlFlag::F192);
     BtlChar_PlayVoice(w, 25);
     BtlChar_RaiseFirstClash(w);
 }
@@ -170,7 +170,7 @@ void UpdateTagBlows(int count) {
         if (!InBlows(c)) continue;
         const int tgt = sN->target(i);
         BtlChar *tc = tgt >= 0 && tgt < count ? Actor(tgt) : nullptr;
-        if (!tc || !InBlows(tc) || sN->target(tgt) != i) BtlChar_SetFlag(c, 191);
+        if (!tc || !InBlows(tc) || sN->target(tgt) != i) BtlChar_SetFlag(c, BtlFlag::F191);
     }
 }
 
@@ -179,8 +179,8 @@ void AbandonBeam(BtlClashBlock *b) {
     for (int s = 0; s < 2; ++s) {
         BtlChar *c = Actor(t.beam[s]);
         if (!c) continue;
-        BtlChar_ClearFlag(c, 170);
-        if (InStruggle(c)) BtlChar_SetHeldFlag(c, 195);
+        BtlChar_ClearFlag(c, BtlFlag::FxTechStep3);
+        if (InStruggle(c)) BtlChar_SetHeldFlag(c, BtlFlag::StruggleEnded);
     }
     sN->struggleEnd(-1);
     for (int s = 0; s < 2; ++s)
@@ -212,7 +212,7 @@ void UpdateTag(BtlClashBlock *b) {
 
 void HoldStrugglers(BtlChar *c0, BtlChar *c1) {
     for (BtlChar *c : {c0, c1})
-        if (InStruggle(c)) BtlChar_SetHeldFlag(c, 195);
+        if (InStruggle(c)) BtlChar_SetHeldFlag(c, BtlFlag::StruggleEnded);
 }
 
 void UpdateDuel(BtlClashBlock *b) {
@@ -232,7 +232,7 @@ void UpdateDuel(BtlClashBlock *b) {
     if (s == 0) {
         HoldStrugglers(c0, c1);
         for (BtlChar *c : {c0, c1})
-            if (InBlows(c)) BtlChar_SetFlag(c, 191);
+            if (InBlows(c)) BtlChar_SetFlag(c, BtlFlag::F191);
     } else if (s <= 5) {
         s = BtlClash_UpdateA(s);
         if (!(InStruggle(c0) && InStruggle(c1))) {
@@ -263,13 +263,13 @@ void StruggleResult(BtlClashA *a) {
     BtlChar *s0 = Side(0), *s1 = Side(1);
     const int wside = a->lead > 0 ? 0 : a->lead < 0 ? 1 : (Frame() & 1) ? 0 : 1;
     BtlChar *w = wside ? s1 : s0, *l = wside ? s0 : s1;
-    BtlChar_SetHeldFlag(w, 193);
-    BtlChar_SetHeldFlag(w, 195);
-    BtlChar_SetHeldFlag(l, 194);
+    BtlChar_SetHeldFlag(w, BtlFlag::F193);
+    BtlChar_SetHeldFlag(w, BtlFlag::StruggleEnded);
+    BtlChar_SetHeldFlag(l, BtlFlag::StruggleLost);
     const int cls = BtlAct_GetCurrentClass(w);
     if (BtlSuper_IsThrow(w, cls)) {
         BtlColl_StartThrow(w, l, cls, BtlSuper_GetFlags(w, cls));
-        BtlChar_SetHeldFlag(w, 160);
+        BtlChar_SetHeldFlag(w, BtlFlag::F160);
         sN->struggleEnd(w->objId);
     } else {
         const int lcls = BtlAct_GetCurrentClass(l);
@@ -301,7 +301,7 @@ f32 BtlClash_CalcBias(f32 lead) {
 
 int BtlClash_BothInClashA() { return InStruggle(Side(0)) && InStruggle(Side(1)) ? 1 : 0; }
 void BtlClash_HoldClashA(BtlChar *chr) {
-    if (InStruggle(chr)) BtlChar_SetHeldFlag(chr, 195);
+    if (InStruggle(chr)) BtlChar_SetHeldFlag(chr, BtlFlag::StruggleEnded);
 }
 int BtlClash_BothInActionFA() { return InBlows(BtlChar_Get(0)) && InBlows(BtlChar_Get(1)) ? 1 : 0; }
 int BtlClash_BothInActionFB() {
@@ -311,10 +311,10 @@ int BtlClash_BothInActionFC() {
     return Current(BtlChar_Get(0)) == kActExchange && Current(BtlChar_Get(1)) == kActExchange ? 1 : 0;
 }
 void BtlClash_EndActionFA(BtlChar *chr) {
-    if (InBlows(chr)) BtlChar_SetFlag(chr, 191);
+    if (InBlows(chr)) BtlChar_SetFlag(chr, BtlFlag::F191);
 }
 void BtlClash_EndActionFC(BtlChar *chr) {
-    if (Current(chr) == kActExchange) BtlChar_SetFlag(chr, 198);
+    if (Current(chr) == kActExchange) BtlChar_SetFlag(chr, BtlFlag::F198);
 }
 
 void BtlClash_Update() {
@@ -403,7 +403,7 @@ int BtlClash_UpdateB(int state) {
         if (b.timer == 15) BtlChar_PlayVoice(c1, 24);
         if (!both) {
             for (BtlChar *c : {c0, c1})
-                if (InBlows(c)) BtlChar_SetFlag(c, 191);
+                if (InBlows(c)) BtlChar_SetFlag(c, BtlFlag::F191);
             return 0;
         }
         if (b.timer == kBlowFrames) {
@@ -448,31 +448,31 @@ int BtlClash_UpdatePairC(int state, BtlClashC *c, int ia, int ib) {
     case 10: {
         if (!InExchange(a) || !InExchange(b)) {
             for (BtlChar *x : {a, b})
-                if (Current(x) == kActExchange) BtlChar_SetFlag(x, 198);
+                if (Current(x) == kActExchange) BtlChar_SetFlag(x, BtlFlag::F198);
             return 0;
         }
         if (Current(a) == kActExchange && Current(b) == kActExchange) {
             BtlClash_SetPairPathCut(c->path, ia);
             if (Tag()) BtlClash_SetPairPathCut(c->path, ib);
         }
-        if (!BtlChar_TestFlag(a, 196) || !BtlChar_TestFlag(b, 196)) return 10;
+        if (!BtlChar_TestFlag(a, BtlFlag::ClashAnswered) || !BtlChar_TestFlag(b, BtlFlag::ClashAnswered)) return 10;
         ScoreBout(a, b);
         const int n = c->count++;
         if (n < 6) {
             NextPlace(c);
             c->prevPick = c->pick;
             c->pick = R() & 3;
-            BtlChar_SetFlag(a, 197);
-            BtlChar_SetFlag(b, 197);
+            BtlChar_SetFlag(a, BtlFlag::F197);
+            BtlChar_SetFlag(b, BtlFlag::F197);
             return 10;
         }
         if (a->clashCountB == b->clashCountB) {
-            BtlChar_SetFlag(a, 199);
-            BtlChar_SetFlag(b, 199);
+            BtlChar_SetFlag(a, BtlFlag::F199);
+            BtlChar_SetFlag(b, BtlFlag::F199);
         } else {
             BtlChar *hi = a->clashCountB > b->clashCountB ? a : b;
-            BtlChar_SetFlag(hi, 199);
-            BtlChar_SetFlag(hi == a ? b : a, 200);
+            BtlChar_SetFlag(hi, BtlFlag::F199);
+            BtlChar_SetFlag(hi == a ? b : a, BtlFlag::F200);
         }
         return 11;
     }
@@ -491,7 +491,7 @@ void BtlClash_SetOrbitCut(int side, int type) {
     f32 yaw = kZero, dist = kZero;
     int nodeA = 3, nodeC = 17;
     if (type == 2) {
-        yaw = BtlUtil_WrapAngle(f->pose.yaw - kPi);
+        yaw = BtlUtil_WrapAngle(f->pose.yaw - kMathfPi);
         dist = kNearScale * height + EftStruggle_GetCamDist(f, 2);
         nodeA = nodeC = 48;
     } else if (type == 1 || type == 0) {

@@ -12,13 +12,13 @@
 #include "battle/object/btl_obj.h"
 #include "battle/object/btl_obj_bind.h"
 #include "btl_act_hand.h"
+#include "maths/mathf.h"
 
 using namespace act;
 
 // The record's skill words under their skill names: the stacks share the dodge counters, timer D
 // is the no-flinch timer and value F the ki charge rate bonus.
 namespace {
-constexpr f32 kPi = F32(0x40490FDA);        // 3.1415925
 constexpr f32 kVanishAt = F32(0x3F4CCCCC);  // 0.79999995
 constexpr f32 kVanishVib = F32(0x3E4CCCCC); // 0.19999999 s
 constexpr int kMaxPowerGain = 30000;
@@ -40,7 +40,9 @@ void TickValue(s32 &timer, s32 &value) {
 
 void BtlSkill_PlayAnim(BtlChar *chr, int slot) { BtlAnim_Play(chr, slot == 0 ? 259 : slot == 1 ? 260 : 0, kBlend); }
 void BtlSkill_SetFxBit(BtlChar *chr, int slot) { BtlChar_SetFxBit(chr, slot == 0 ? 60 : slot == 1 ? 61 : 0); }
-void BtlSkill_SetFlag(BtlChar *chr, int slot) { BtlChar_SetFlag(chr, slot == 0 ? 222 : slot == 1 ? 223 : 0); }
+void BtlSkill_SetFlag(BtlChar *chr, int slot) {
+    BtlChar_SetFlag(chr, slot == 0 ? BtlFlag::SuperClass0 : slot == 1 ? BtlFlag::SuperClass1 : BtlFlag::F000);
+}
 
 void BtlSkill_Apply(BtlChar *chr, int slot) {
     const int id = BtlSkill_GetId(chr, slot);
@@ -66,8 +68,8 @@ void BtlSkill_Apply(BtlChar *chr, int slot) {
         break;
     case 23: h = -3000; break;
     case 24:
-        BtlChar_SetHeldFlag(chr, 152);
-        BtlChar_SetFlag(chr, 153);
+        BtlChar_SetHeldFlag(chr, BtlFlag::PoweredState);
+        BtlChar_SetFlag(chr, BtlFlag::F153);
         k = g->kiMax;
         if (d > 0) chr->skillKiRate = k / d;
         break;
@@ -81,8 +83,8 @@ void BtlSkill_Apply(BtlChar *chr, int slot) {
     if (flags & 0x200) {
         k = g->kiMax;
         BtlMember_AddMaxPower(chr, kMaxPowerGain);
-        BtlChar_SetHeldFlag(chr, 6);
-        BtlChar_SetFlag(chr, 187);
+        BtlChar_SetHeldFlag(chr, BtlFlag::MaxPower);
+        BtlChar_SetFlag(chr, BtlFlag::NoMaxPowerDrain);
     }
     if (flags & 0x800000) BtlStat_SetPenalty(chr, 2, side, 246);
     if (flags & 0x800) {
@@ -122,7 +124,7 @@ void BtlSkill_UpdateTimers(BtlChar *chr) {
     TimerD(chr) = BtlUtil_Max(TimerD(chr), 1) - 1;
     if (chr->skillTimer > 0) {
         chr->skillTimer -= 1;
-        BtlChar_SetFlag(chr, 86);
+        BtlChar_SetFlag(chr, BtlFlag::F086);
     }
 }
 
@@ -136,33 +138,36 @@ void BtlAct_SkillBasic(BtlChar *chr, int phase) {
         BtlSkill_SetFlag(chr, s);
         if (!(flags & 0x80)) BtlSkill_Apply(chr, s);
         if (flags & 0x6) {
-            BtlMove_TurnYaw(chr, 2, kPi);
-            BtlMove_TurnPitch(chr, 5, kPi);
+            BtlMove_TurnYaw(chr, 2, kMathfPi);
+            BtlMove_TurnPitch(chr, 5, kMathfPi);
         }
-        if (flags & 0x4) BtlMove_TurnModelYaw(chr, kPi, kOne);
+        if (flags & 0x4) BtlMove_TurnModelYaw(chr, kMathfPi, kOne);
         if (flags & 0x40000) ChrCam_RequestCut(chr, 1, 5);
         break;
     case kActRun:
-        if (!Hovering(chr) && !Standing(chr)) BtlChar_SetHeldFlag(chr, 14);
+        if (!Hovering(chr) && !Standing(chr)) BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         if (BtlAnim_Advance(chr, 0)) {
             BtlAct_Request(chr, ACT_NEUTRAL);
             if (flags & 0x80) BtlSkill_Apply(chr, s);
-            BtlChar_SetFlag(chr, 154);
+            BtlChar_SetFlag(chr, BtlFlag::SkillApplied);
         }
         BtlMove_Step(chr, 6, 6, 7, kZero, kAccel);
         BtlMove_ApplyGravity(chr);
-        if (flags & 0x1000000) BtlChar_SetFlag(chr, 66), BtlChar_SetFlag(chr, 67);
-        if (flags & 0x2000000) BtlChar_SetFlag(chr, 68);
-        if (flags & 0x4000000) BtlChar_SetFlag(chr, 70);
-        if (flags & 0x8000000) BtlChar_SetFlag(chr, 69);
+        if (flags & 0x1000000) BtlChar_SetFlag(chr, BtlFlag::NoBodyContact), BtlChar_SetFlag(chr, BtlFlag::F067);
+        if (flags & 0x2000000) BtlChar_SetFlag(chr, BtlFlag::F068);
+        if (flags & 0x4000000) BtlChar_SetFlag(chr, BtlFlag::F070);
+        if (flags & 0x8000000) BtlChar_SetFlag(chr, BtlFlag::F069);
         if (flags & 0x40000)
-            for (int f : {293, 298, 66, 67, 68, 69, 70, 296, 187}) BtlChar_SetFlag(chr, f);
-        if (BtlSkill_GetId(chr, s) == 1) BtlChar_SetFlag(chr, 311);
+            for (BtlFlag f :
+                 {BtlFlag::CinematicLevel2, BtlFlag::CinematicOwner, BtlFlag::NoBodyContact, BtlFlag::F067,
+                  BtlFlag::F068, BtlFlag::F069, BtlFlag::F070, BtlFlag::HoldsClock, BtlFlag::NoMaxPowerDrain})
+                BtlChar_SetFlag(chr, f);
+        if (BtlSkill_GetId(chr, s) == 1) BtlChar_SetFlag(chr, BtlFlag::Dead);
         break;
     case kActExit: {
         const int id = BtlSkill_GetId(chr, s);
-        if (id == 1) BtlChar_SetHeldFlag(chr, 76 + s);
-        if (id == 24 && !Flag(chr, 152))
+        if (id == 1) BtlChar_SetHeldFlag(chr, BtlFlag_Nth(BtlFlag::F076, s));
+        if (id == 24 && !Flag(chr, BtlFlag::PoweredState))
             if (BtlObj *o = BtlChar_GetObj(chr); o && (o->modeBits & 4)) BtlObj_SetColorMode(o, 2, 0);
         break;
     }
@@ -175,12 +180,12 @@ void BtlAct_SkillTeleport(BtlChar *chr, int phase) {
     if (phase == kActEnter) {
         BtlSkill_PlayAnim(chr, s);
         BtlSkill_SetFlag(chr, s);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         BtlSkill_Apply(chr, s);
         return;
     }
     if (phase != kActRun) return;
-    if (!Flag(chr, 49)) {
+    if (!Flag(chr, BtlFlag::AnimEnded)) {
         BtlAnim_Advance(chr, 0);
         if (BtlAnim_PassedRatio(chr, kVanishAt)) {
             BtlChar_SetFxBit(chr, 12);
@@ -191,30 +196,31 @@ void BtlAct_SkillTeleport(BtlChar *chr, int phase) {
         BtlMove_ApplyGravity(chr);
         return;
     }
-    for (int f : {66, 67, 68, 69, 70}) BtlChar_SetFlag(chr, f);
+    for (BtlFlag f : {BtlFlag::NoBodyContact, BtlFlag::F067, BtlFlag::F068, BtlFlag::F069, BtlFlag::F070})
+        BtlChar_SetFlag(chr, f);
     chr->pose.speed = chr->pose.fallSpeed = kZero;
     const int n = chr->work[2]++;
     const bool locked = LockedOn(chr);
     if (n == 5 && locked) {
         BtlMove_SnapToOpponent(chr);
-        BtlChar_SetFlag(chr, 204);
+        BtlChar_SetFlag(chr, BtlFlag::CamHeld);
     } else if (n == 6 && locked) {
         BtlMove_WarpBehindOpponent(chr, kZero);
-        BtlMove_TurnYaw(chr, 2, kPi);
-        BtlMove_TurnPitch(chr, 1, kPi);
-        BtlMove_TurnModelYaw(chr, kPi, kOne);
+        BtlMove_TurnYaw(chr, 2, kMathfPi);
+        BtlMove_TurnPitch(chr, 1, kMathfPi);
+        BtlMove_TurnModelYaw(chr, kMathfPi, kOne);
         BtlMove_SetDirection(chr, 3);
-        for (int f : {63, 204, 36}) BtlChar_SetFlag(chr, f);
+        for (BtlFlag f : {BtlFlag::F063, BtlFlag::CamHeld, BtlFlag::NoMoveAccount}) BtlChar_SetFlag(chr, f);
         BtlChar_SetFxBit(chr, 13);
     } else if (n == 7 && locked) {
-        BtlChar_SetFlag(chr, 205);
-        BtlChar_SetFlag(chr, 213);
+        BtlChar_SetFlag(chr, BtlFlag::CamSnap);
+        BtlChar_SetFlag(chr, BtlFlag::StrikeRunning);
     } else if (n == 9) {
         BtlAct_Request(chr, ACT_NEUTRAL);
     }
     const int c = chr->work[2];
-    if (c <= 8) BtlChar_SetFlag(chr, 11);
-    if (c >= 4) BtlChar_SetFlag(chr, 38);
+    if (c <= 8) BtlChar_SetFlag(chr, BtlFlag::Invisible);
+    if (c >= 4) BtlChar_SetFlag(chr, BtlFlag::F038);
 }
 
 void BtlAct_SkillInstant(BtlChar *chr, int phase) {

@@ -13,12 +13,12 @@
 #include "battle/tag/tag_battle.h"
 #include "btl_act_hand.h"
 #include "btl_super_private.h"
+#include "maths/mathf.h"
 
 using namespace act;
 
 namespace {
 constexpr u64 kFireEvent = 0x400;
-constexpr f32 kPi = F32(0x40490FDA);             // 3.1415925
 constexpr f32 kObjUnkA = F32(0x3E4CCCCC);        // 0.19999999
 constexpr f32 kTwo = F32(0x40000000);
 constexpr f32 kChargeVib = F32(0x3F4CCCCC);      // 0.79999995
@@ -56,7 +56,7 @@ void BtlSuper_RequestCut(BtlChar *chr, int cls) { ChrCam_RequestCut(chr, 0, cls 
 void BtlSuper_SetStartFx(BtlChar *chr, int cls) { BtlChar_SetFxBit(chr, ValidClass(cls) ? 60 + cls : 0); }
 void BtlSuper_SetClassFlag(BtlChar *chr, int cls, int force) {
     if (cls == 4 && !force) return;
-    BtlChar_SetFlag(chr, ValidClass(cls) ? 222 + cls : 0);
+    BtlChar_SetFlag(chr, ValidClass(cls) ? BtlFlag_Nth(BtlFlag::SuperClass0, cls) : BtlFlag::F000);
 }
 void BtlSuper_PlayStartSound(BtlChar *chr, int cls, int force) {
     if (cls == 4 && !force) return;
@@ -66,31 +66,36 @@ void BtlSuper_SetClass(BtlChar *chr, int cls) { chr->inputClass = cls; }
 
 void BtlSuper_RequestHitStop(BtlChar *chr, int light) {
     if (TagBattle_Active()) {
-        BtlChar_SetFlag(chr, 296);
-        if (!light && TagBattle_Preparing(chr->player)) BtlChar_SetFlag(chr, 293);
+        BtlChar_SetFlag(chr, BtlFlag::HoldsClock);
+        if (!light && TagBattle_Preparing(chr->player)) BtlChar_SetFlag(chr, BtlFlag::CinematicLevel2);
         return;
     }
-    static constexpr int kLight[] = {68, 69, 296};
-    static constexpr int kHeavy[] = {66, 67, 68, 69, 70, 293, 298, 296};
+    static constexpr BtlFlag kLight[] = {BtlFlag::F068, BtlFlag::F069, BtlFlag::HoldsClock};
+    static constexpr BtlFlag kHeavy[] = {BtlFlag::NoBodyContact,  BtlFlag::F067,      BtlFlag::F068,
+                                         BtlFlag::F069,           BtlFlag::F070,      BtlFlag::CinematicLevel2,
+                                         BtlFlag::CinematicOwner, BtlFlag::HoldsClock};
     if (light)
-        for (int f : kLight) BtlChar_SetFlag(chr, f);
+        for (BtlFlag f : kLight) BtlChar_SetFlag(chr, f);
     else
-        for (int f : kHeavy) BtlChar_SetFlag(chr, f);
+        for (BtlFlag f : kHeavy) BtlChar_SetFlag(chr, f);
 }
 
 void BtlSuper_SetFiringFlags(BtlChar *chr) {
-    for (int f : {213, 187, 295}) BtlChar_SetFlag(chr, f);
-    if (!Flag(chr, 14) && !Flag(chr, 15)) BtlChar_SetHeldFlag(chr, 14);
+    for (BtlFlag f : {BtlFlag::StrikeRunning, BtlFlag::NoMaxPowerDrain, BtlFlag::CinematicExempt})
+        BtlChar_SetFlag(chr, f);
+    if (!Flag(chr, BtlFlag::Hovering) && !Flag(chr, BtlFlag::OnGround)) BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
 }
 void BtlSuper_SetRushFlags(BtlChar *chr) {
-    for (int f : {213, 26, 63, 187, 296, 24, 301}) BtlChar_SetFlag(chr, f);
+    for (BtlFlag f : {BtlFlag::StrikeRunning, BtlFlag::F026, BtlFlag::F063, BtlFlag::NoMaxPowerDrain,
+                      BtlFlag::HoldsClock, BtlFlag::F024, BtlFlag::F301})
+        BtlChar_SetFlag(chr, f);
 }
 void BtlSuper_SetObjUnk(BtlChar *chr) { BtlAct_SetObjUnk(chr, kObjUnkA, kTwo); }
 void BtlSuper_VibrateCharge(BtlChar *chr) { BtlChar_SetVibration(chr, kChargeVib, kTenth); }
 
 void BtlSuper_Recoil(BtlChar *chr, int cls, int loop) {
     if (SuperRecoils(BtlSuper_GetHitDirKind(chr, cls), loop))
-        BtlAct_PushAngle(chr, BtlUtil_WrapAngle(chr->pose.rot.y + kPi), kOne, kFive);
+        BtlAct_PushAngle(chr, BtlUtil_WrapAngle(chr->pose.rot.y + kMathfPi), kOne, kFive);
 }
 
 void BtlSuper_ShakeOnEvent(BtlChar *chr, int cls, int kind) {
@@ -131,14 +136,14 @@ void BtlSuper_FitAnimToEvent(BtlChar *chr, f32 seconds) {
 void BtlSuper_Begin(BtlChar *chr, int cls, int force) {
     if (cls == 4 && !force) return;
     chr->pose.speed = chr->pose.fallSpeed = kZero;
-    BtlChar_ClearFlagRange(chr, 155, 160);
-    BtlChar_ClearFlagRange(chr, 167, 170);
-    BtlChar_SetFlag(chr, 41);
+    BtlChar_ClearFlagRange(chr, BtlFlag::F155, BtlFlag::F160);
+    BtlChar_ClearFlagRange(chr, BtlFlag::FxTechStep0, BtlFlag::FxTechStep3);
+    BtlChar_SetFlag(chr, BtlFlag::F041);
     chr->charge = kZero;
     chr->chargeFull = 0;
     if (s32 *used = BtlAct_UseWord(chr, chr->active, cls)) *used += 1;
-    if (!Flag(chr, 15)) BtlChar_SetHeldFlag(chr, 14);
-    if ((BtlSuper_GetFlags(chr, cls) & 0x8000) && !Flag(chr, 152))
+    if (!Flag(chr, BtlFlag::OnGround)) BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
+    if ((BtlSuper_GetFlags(chr, cls) & 0x8000) && !Flag(chr, BtlFlag::PoweredState))
         if (BtlObj *o = BtlChar_GetObj(chr)) BtlObj_SetColorMode(o, 2, 1);
 }
 
@@ -146,9 +151,9 @@ void BtlSuper_Leave(BtlChar *chr, int cls) {
     const int next = chr->act.request;
     if (next >= ACT_ULTIMATE_START && next <= 306) return;  // the technique goes on there
     chr->techDelay = BtlSuper_GetCooldownFrames(chr, cls);
-    BtlChar_ClearFlagRange(chr, 167, 170);
-    BtlChar_ClearFlag(chr, 287);
-    if ((BtlSuper_GetFlags(chr, cls) & 0x8000) && !Flag(chr, 152))
+    BtlChar_ClearFlagRange(chr, BtlFlag::FxTechStep0, BtlFlag::FxTechStep3);
+    BtlChar_ClearFlag(chr, BtlFlag::StoryTechAllowed);
+    if ((BtlSuper_GetFlags(chr, cls) & 0x8000) && !Flag(chr, BtlFlag::PoweredState))
         if (BtlObj *o = BtlChar_GetObj(chr); o && (o->state.flags & 0x40000)) BtlObj_SetColorMode(o, 2, 0);
     const int id = BtlSuper_GetId(chr, cls);
     if (id == 616) chr->skillCount3 = 0;
@@ -157,9 +162,9 @@ void BtlSuper_Leave(BtlChar *chr, int cls) {
 
 void BtlSuper_Finish(BtlChar *chr, int cls) {
     if (BtlSuper_GetFlags(chr, cls) & 0x4000) {
-        BtlChar_SetHeldFlag(chr, 29);
-        BtlChar_SetHeldFlag(chr, 30);
-        BtlChar_SetFlag(chr, 53);
+        BtlChar_SetHeldFlag(chr, BtlFlag::ControlLockA);
+        BtlChar_SetHeldFlag(chr, BtlFlag::ControlLockB);
+        BtlChar_SetFlag(chr, BtlFlag::AirMotionOn);
         BtlAct_Request(chr, ACT_FALL);
     } else {
         BtlAct_Request(chr, ACT_NEUTRAL);

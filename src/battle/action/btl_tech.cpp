@@ -9,13 +9,13 @@
 #include "battle/flow/battle_work.h"
 #include "battle/object/btl_obj.h"
 #include "battle/object/krv_balance.h"
+#include "maths/mathf.h"
 #include "port/core/memory.h"
 
 namespace {
 constexpr f32 kSpeedUnit = F32(0x3C17B425);  // 0.009259258
 constexpr f32 kTen = F32(0x41200000);
 constexpr f32 kThirty = F32(0x41F00000);
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 k180 = F32(0x43340000);
 constexpr f32 kPerFrame = F32(0x3D088888);  // 0.03333333
 
@@ -24,7 +24,7 @@ int Chara(BtlChar *chr) { return BtlCharParam_Chara(chr); }
 const KrvBalanceRule &Rule(BtlChar *chr) { return *KrvBalance_RuleNow(Chara(chr)); }
 bool Online() { return KrvBalance_OnlineNow() != 0; }
 f32 Speed(f32 v) { return v * kTen * kSpeedUnit; }
-f32 Radians(f32 deg) { return deg * kPi / k180; }
+f32 Radians(f32 deg) { return deg * kMathfPi / k180; }
 int Frames(f32 s) { return (s * kThirty).toInt(); }
 // A 32-bit product as the console's multiply leaves it.
 int Mul(int a, int b) { return static_cast<s32>(static_cast<u32>(a) * static_cast<u32>(b)); }
@@ -81,7 +81,7 @@ int Damage(BtlChar *chr, int kind, bool guard, int *rest) {
     return d / r.hits;
 }
 f32 BlastSpeed(BtlChar *chr, int kind) { return BtlKiBlast_ScaleSpeedByAbility(chr, kind, Speed(Blast(chr, kind).speed)); }
-f32 TurnRate(BtlChar *chr, int kind) { return Blast(chr, kind).turn / kThirty * kPi / k180; }
+f32 TurnRate(BtlChar *chr, int kind) { return Blast(chr, kind).turn / kThirty * kMathfPi / k180; }
 f32 Push(BtlChar *chr, int kind, bool guard) {
     const BtlKiBlastData &r = Blast(chr, kind);
     f32 v = Speed(guard ? r.guardPush : r.push);
@@ -424,10 +424,10 @@ int BtlSuper_GetDamage(BtlChar *chr, int cls, int guard, int total) {
     const int i = cls - 2;
     const u32 flags = BtlSuper_GetFlags(chr, cls);
     int d = R10(guard ? BtlSuper_GetBaseGuardDamage(chr, cls, total) : BtlSuper_GetBaseDamage(chr, cls, total));
-    if (BtlChar_TestFlag(chr, 164)) d = R10(Mul(d, 3) / 10);
-    if (BtlChar_TestFlag(chr, 6) && cls != 4) d = R10(d + d / 5);
-    if (BtlChar_TestFlag(chr, 156)) d = R10(d + d / 10);
-    if ((flags & 0x8000) && BtlChar_TestFlag(chr, 152)) d = R10(d + Mul(d, 3) / 10);
+    if (BtlChar_TestFlag(chr, BtlFlag::F164)) d = R10(Mul(d, 3) / 10);
+    if (BtlChar_TestFlag(chr, BtlFlag::MaxPower) && cls != 4) d = R10(d + d / 5);
+    if (BtlChar_TestFlag(chr, BtlFlag::F156)) d = R10(d + d / 10);
+    if ((flags & 0x8000) && BtlChar_TestFlag(chr, BtlFlag::PoweredState)) d = R10(d + Mul(d, 3) / 10);
     f32 fd = f32::fromInt(d);
     d = (chr->charge * (Sup(chr).chargeScale[i] - kOne) * fd + fd).toInt();
     if ((flags & 0x10) && BtlOpp_HasAbility(chr, 55)) d = 1;

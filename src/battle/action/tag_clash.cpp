@@ -30,9 +30,9 @@ bool InRange(int a) { return a >= 0 && a < ActorCount(); }
 TagClashState &TagClash_State() { return sTag; }
 
 void clash::DropExchangeFlags(BtlChar *c) {
-    BtlChar_ClearFlag(c, 11);
-    BtlChar_ClearFlag(c, 14);
-    for (int f = 196; f <= 200; ++f) BtlChar_ClearFlag(c, f);
+    BtlChar_ClearFlag(c, BtlFlag::Invisible);
+    BtlChar_ClearFlag(c, BtlFlag::Hovering);
+    BtlChar_ClearFlagRange(c, BtlFlag::ClashAnswered, BtlFlag::F200);
 }
 
 void TagClash_Reset() {
@@ -154,8 +154,8 @@ void TagClash_UpdateExchanges() {
             }
             const int s = BtlClash_UpdatePairC(sTag.state[o], &sTag.exchange[o], o, p);
             sTag.state[o] = s ? s : 12;
-        } else if (sTag.state[o] == 9 && sTag.ticks[o] <= 5 && co && cp && BtlChar_TestFlag(co, 98) &&
-                   BtlChar_TestFlag(cp, 98)) {
+        } else if (sTag.state[o] == 9 && sTag.ticks[o] <= 5 && co && cp && BtlChar_TestFlag(co, BtlFlag::VanishClash) &&
+                   BtlChar_TestFlag(cp, BtlFlag::VanishClash)) {
             // Both are still on their way into the vanish.
             ++sTag.ticks[o];
         } else {

@@ -21,6 +21,7 @@ u8 D_002EDEE8[4][8];
 
 #include "battle/ai/btl_ai_seq.h"
 #include "port/core/env.h"
+#include "port/core/log.h"
 #include "sys/heap.h"
 
 namespace {
@@ -112,8 +113,8 @@ void AiThink_BindData(int owned) {
     ai->own &= ~1;
     // Sizes are checked against the pack before any address is written into it.
     if (offset >= packSize || !AiThink_CheckData(Port_Ptr<u8>(pack + offset), packSize - offset)) {
-        std::fprintf(
-            stderr,
+        Port_Log(
+            LogArea::Ai, LogLevel::Warn, LogStream::Err,
             "qor: ai: the AI data at %u in the common pack (%u bytes) does not fit it; no computer opponent data\n",
             offset, packSize);
         ai->data = 0;

@@ -11,8 +11,10 @@
 #include "battle/ai/btl_ai_seq.h"
 #include "battle/ai/btl_ai_tag.h"
 #include "battle/ai/btl_ai_think.h"
+#include "battle/flow/battle_work_flags.h"
 #include "port/core/env.h"
 #include "port/core/pending.h"
+#include "port/core/quit.h"
 #include "port/core/test_lines.h"
 #include "port/fpu/mathf.h"
 #include "sys/heap.h"
@@ -27,8 +29,6 @@ namespace {
 alignas(16) BtlAiWork sTagAI[kBtlAiActors - 2];
 s32 sTagTargetSince[kBtlAiActors];
 
-constexpr u64 kTimeStop = 0x100;
-constexpr u64 kObjectLoad = 0x1000;
 constexpr int kTraceEvery = 120;
 constexpr f32 kFarScore = F32(0x7149F2CA);  // 1e30
 
@@ -91,9 +91,9 @@ void BtlAiMgr_Init() {
     if (!gBtlAi) {
         const GAddr a = Heap_Alloc(sizeof(BtlAi), 32, 0, kHeapAny);
         if (a == 0) {
-            std::fprintf(stderr, "qor: battle: no room for the computer opponent's record (%d bytes)\n",
-                         static_cast<int>(sizeof(BtlAi)));
-            std::exit(2);
+            Port_Fatal(ExitStatus::Fatal, LogArea::Ai, LogStream::Err,
+                       "qor: battle: no room for the computer opponent's record (%d bytes)\n",
+                       static_cast<int>(sizeof(BtlAi)));
         }
         std::memset(Port_Ptr<BtlAi>(a), 0, sizeof(BtlAi));
         gBtlAi.addr = a;
@@ -233,7 +233,7 @@ void BtlAiMgr_Update() {
     const BtlAiNeighbours &nb = BtlAi_Nb();
     const u64 flags = nb.battleFlags();
     const bool tag = nb.tagActive() != 0;
-    if ((flags & kTimeStop) || ((flags & kObjectLoad) && !tag) || !nb.stageReady()) return;
+    if ((flags & kBwPaused) || ((flags & kBwLoadObject) && !tag) || !nb.stageReady()) return;
     const int state = nb.seqState();
     if (state != 2 && state != 3) return;
     TagAi_UpdateSight(0);

@@ -12,6 +12,7 @@
 #include "battle/ai/btl_ai_rules.h"
 #include "battle/ai/btl_ai_step.h"
 #include "port/core/env.h"
+#include "port/core/log.h"
 #include "port/core/test_lines.h"
 #include "port/fpu/f32.h"
 
@@ -37,22 +38,24 @@ void SayFault(Fault f, int id, int a, int b) {
     sFaultSaid[f] = true;
     switch (f) {
     case kFaultId:
-        std::fprintf(stderr, "qor: ai: sequence id %d is outside the sequence table; the sequence ends\n", id);
+        Port_Log(LogArea::Ai, LogLevel::Warn, LogStream::Err,
+                 "qor: ai: sequence id %d is outside the sequence table; the sequence ends\n", id);
         break;
     case kFaultSteps:
-        std::fprintf(stderr, "qor: ai: sequence %d reaches step %d but the data holds %d steps; the sequence ends\n",
-                     id, a, b);
+        Port_Log(LogArea::Ai, LogLevel::Warn, LogStream::Err,
+                 "qor: ai: sequence %d reaches step %d but the data holds %d steps; the sequence ends\n", id, a, b);
         break;
     case kFaultPick:
-        std::fprintf(stderr, "qor: ai: sequence %d names pick %d, outside the pick table; the sequence ends\n", id,
-                     a);
+        Port_Log(LogArea::Ai, LogLevel::Warn, LogStream::Err,
+                 "qor: ai: sequence %d names pick %d, outside the pick table; the sequence ends\n", id, a);
         break;
     case kFaultTest:
-        std::fprintf(stderr, "qor: ai: sequence %d names step test %d, outside the test table; the sequence ends\n",
-                     id, a);
+        Port_Log(LogArea::Ai, LogLevel::Warn, LogStream::Err,
+                 "qor: ai: sequence %d names step test %d, outside the test table; the sequence ends\n", id, a);
         break;
     case kFaultStep:
-        std::fprintf(stderr, "qor: ai: sequence %d chose step %d of %d; the sequence ends\n", id, a, b);
+        Port_Log(LogArea::Ai, LogLevel::Warn, LogStream::Err,
+                 "qor: ai: sequence %d chose step %d of %d; the sequence ends\n", id, a, b);
         break;
     case kFaults:
         break;

@@ -15,6 +15,7 @@
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
 #include "port/core/env.h"
+#include "port/core/quit.h"
 #include "port/core/test_lines.h"
 #include "port/fpu/mathf.h"
 #include "port/mods/mods_game.h"
@@ -111,10 +112,9 @@ void BtlCam_Init() {
     gBtlCam = Heap_Alloc(sizeof(BtlCam), 32, 0, 2);
     if (!gBtlCam) {
         // The console never checks this; without its record no battle can be drawn.
-        std::fprintf(stderr, "qor: battle: the game heap cannot hold the battle camera (%d bytes)\n",
-                     static_cast<int>(sizeof(BtlCam)));
-        std::fflush(stderr);
-        std::exit(2);
+        Port_Fatal(ExitStatus::Fatal, LogArea::Camera, LogStream::Err,
+                   "qor: battle: the game heap cannot hold the battle camera (%d bytes)\n",
+                   static_cast<int>(sizeof(BtlCam)));
     }
     DemoCam_Init();
     BtlCam_Reset();

@@ -15,9 +15,12 @@
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_seq.h"
 #include "battle/tag/tag_battle.h"
+#include "maths/mathf.h"
 #include "port/core/env.h"
+#include "port/core/quit.h"
 #include "port/core/settings.h"
 #include "port/core/test_lines.h"
 #include "port/fpu/mathf.h"
@@ -28,9 +31,8 @@
 #include "vu0/vec.h"
 
 namespace {
-constexpr u64 kPaused = 0x100, kPauseMenu = 0x4000;
 constexpr f32 kThousand = F32(0x447A0000);
-constexpr f32 kPi = F32(0x40490FDA), kMinusTwoPi = F32(0xC0C90FDA), kTwoPi = F32(0x40C90FDA);
+constexpr f32 kMinusTwoPi = F32(0xC0C90FDA), kTwoPi = F32(0x40C90FDA);
 
 struct PortPose {
     s32 valid, side, obj, zoom;
@@ -94,8 +96,8 @@ bool Flags(u64 bits) { return (gBattleWork.flags & bits) != 0; }
 f32 Abs(f32 v) { return f32::fromBits(v.bits & 0x7FFFFFFFu); }
 bool Finite(f32 v) { return (v.bits & 0x7F800000u) != 0x7F800000u; }
 f32 Wrap(f32 d) {
-    if (d > kPi) d = d + kMinusTwoPi;
-    if (d < -kPi) d = d + kTwoPi;
+    if (d > kMathfPi) d = d + kMinusTwoPi;
+    if (d < -kMathfPi) d = d + kTwoPi;
     return d;
 }
 int Slot(int objId) { return objId < 0 ? 0 : objId % 10; }
@@ -283,7 +285,7 @@ void BtlCam_PortMods(BtlCamView *view, s32 side, s32 objId) {
         return;
     }
     Port_NaturalFightCamera(objId, &view->pos.x, &view->rot.x);
-    Port_ModsCamera(side, objId, &view->pos.x, &view->rot.x, Flags(kPaused) ? 1 : 0);
+    Port_ModsCamera(side, objId, &view->pos.x, &view->rot.x, Flags(kBwPaused) ? 1 : 0);
     sPortZoomView[k] = Port_ModsCamZoom(side);
     if (Port_ModsCamCollide(side)) {
         BtlCam_SmoothOnline(view, objId);
@@ -316,7 +318,7 @@ void CamModes_ResetForTest() {
 namespace {
 [[noreturn]] void AuditFail(const char *what) {
     TEST_LINE(FreeCameraAuditFail, what);
-    std::exit(6);
+    Port_ExitFlushed(ExitStatus::AuditFailed);
 }
 }  // namespace
 
@@ -324,7 +326,7 @@ int BtlCam_PortFreeCamera(s32 selected) {
     const int mode = PortSpectator_Mode();
     if (gPortResim) return 0;
     BtlCam *c = BtlCam_Get();
-    PortSpectator_SetInputActive(c && !Flags(kPauseMenu));
+    PortSpectator_SetInputActive(c && !Flags(kBwPauseMenu));
     if (mode == 0) {
         sPortFreeCamLive = 0;
         return 0;
@@ -410,5 +412,5 @@ void BtlCam_PortOnlineCameraTest() {
     if (!RenderTest(Sw::OnlineCameraRegression) || !BtlSeq_IsFighting()) return;
     const int ok = BtlCam_OnlineCameraCheck();
     TEST_LINE(OnlineCameraStep, ok ? "PASS" : "FAIL");
-    std::exit(ok ? 0 : 3);
+    Port_ExitFlushed(ExitIf(!ok, ExitStatus::TestFailed));
 }

@@ -2,6 +2,7 @@
 // camera kept for development.
 #include "battle/camera/btl_cam.h"
 #include "battle/fighter/btl_mgr_chr.h"
+#include "maths/mathf.h"
 #include "port/core/platform_random.h"
 #include "port/fpu/mathf.h"
 #include "sys/pad.h"
@@ -16,7 +17,6 @@ constexpr f32 kTick = F32(0xBD088888);       // -1/30
 constexpr f32 kTimeScale = F32(0x3D4CCCCC);  // 0.05
 constexpr f32 kMaxAmp = F32(0x3DCCCCCC);     // 0.1
 constexpr f32 kRotStep = F32(0x3C000000);    // 1/128
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 kTwoPi = F32(0x40C90FDA);
 
 // Slot of the strongest running shake (ties keep the earlier slot), -1 when none.
@@ -106,8 +106,8 @@ void DbgCam_Update(View *view, Vec4 *pos, Vec4 *rot, s32 pad, f32 speed) {
         if (rot->x < F32(0xBFC8F5C2)) rot->x = F32(0xBFC8F5C2);
         if (rot->x > F32(0x3FC8F5C2)) rot->x = F32(0x3FC8F5C2);
         rot->y = lx * F32(0x3D23D70A) + rot->y;
-        if (rot->y < -kPi) rot->y = rot->y + kTwoPi;
-        if (rot->y > kPi) rot->y = rot->y - kTwoPi;
+        if (rot->y < -kMathfPi) rot->y = rot->y + kTwoPi;
+        if (rot->y > kMathfPi) rot->y = rot->y - kTwoPi;
     }
     View_SetTransform(&view->world2view, &view->world2view2, pos, rot);
     View_UpdateMatrices(view, pos);

@@ -15,6 +15,7 @@
 #include "battle/object/btl_obj.h"
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
+#include "maths/mathf.h"
 #include "maths/rigid.h"
 #include "port/fpu/mathf.h"
 #include "vu0/vec.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 kHalfPi = F32(0x3FC90FDA);
 constexpr f32 kQuarterPi = F32(0x3F490FDA);
 constexpr f32 kTenth = F32(0x3DCCCCCC);
@@ -118,12 +118,9 @@ f32 ChrCam_CalcRate(BtlChar *c, const Vec4 *eye, const Vec4 *target) {
 
 f32 ChrCam_GetRate(BtlChar *c, const Vec4 *eye, const Vec4 *target) {
     c->cam.rate = BtlUtil_ApproachF(c->cam.rate, ChrCam_CalcRate(c, eye, target), F32(0x3C5A740C));
-    if (BtlChar_TestFlag(c, 207))
-        c->cam.rate = F32(0x3E999999);
-    else if (BtlChar_TestFlag(c, 208))
-        c->cam.rate = F32(0x3E800000);
-    else if (BtlChar_TestFlag(c, 209))
-        c->cam.rate = F32(0x3E4CCCCC);
+    if (BtlChar_TestFlag(c, BtlFlag::CamRateA)) c->cam.rate = F32(0x3E999999);
+    else if (BtlChar_TestFlag(c, BtlFlag::CamRateB)) c->cam.rate = F32(0x3E800000);
+    else if (BtlChar_TestFlag(c, BtlFlag::CamSlowRate)) c->cam.rate = F32(0x3E4CCCCC);
     else if (LoadingTagActor(c))
         c->cam.rate = kOne;
     return c->cam.rate;
@@ -135,11 +132,11 @@ f32 ChrCam_GetBob(BtlChar *c) {
         cam.bob = kZero;
         return kZero;
     }
-    if (BtlChar_TestFlag(c, 14)) {
+    if (BtlChar_TestFlag(c, BtlFlag::Hovering)) {
         cam.bob = BtlUtil_WrapAngle(cam.bob + F32(0x3D2B92A5));
     } else {
-        if (cam.bob > kHalfPi) cam.bob = kPi - cam.bob;
-        if (cam.bob < -kHalfPi) cam.bob = -kPi - cam.bob;
+        if (cam.bob > kHalfPi) cam.bob = kMathfPi - cam.bob;
+        if (cam.bob < -kHalfPi) cam.bob = -kMathfPi - cam.bob;
         cam.bob = BtlUtil_ApproachF(cam.bob, kZero, F32(0x3DD6774E));
     }
     return Port_sinf(cam.bob) * F32(0x3FC00000);
@@ -188,7 +185,7 @@ void ChrCam_CalcLockOn(BtlChar *c, Vec4 *eye, Vec4 *rot, Vec4 *target) {
         (*target)[k] = (*target)[k] * tf;
     }
 
-    const f32 A = BtlChar_TestFlag(c, 214) ? F32(0x40470D21) : kLockPitch;
+    const f32 A = BtlChar_TestFlag(c, BtlFlag::CamWidePitch) ? F32(0x40470D21) : kLockPitch;
     const f32 y = Clamp(dir.y, kMinusOne, kOne);
     const f32 g = Clamp((-Port_asinf(y)) / A, kMinusOne, kOne);
     f32 m, w;
@@ -285,24 +282,24 @@ void ChrCam_Update(BtlChar *c) {
     ChrCam &cam = c->cam;
     if (TagAction(c) && ChrCam_IsCutActive(c)) {
         ChrCam_EndCut(c);
-        BtlChar_ClearFlag(c, 219);
-        BtlChar_SetFlag(c, 205);
+        BtlChar_ClearFlag(c, BtlFlag::CutRequested);
+        BtlChar_SetFlag(c, BtlFlag::CamSnap);
     }
     Vec4 eye, rot, target;
     bool held = false, turning = false;
-    if (BtlChar_TestFlag(c, 204)) {
+    if (BtlChar_TestFlag(c, BtlFlag::CamHeld)) {
         eye = cam.pos;
         rot = cam.rot;
         target = cam.target;
-        if (BtlChar_TestPrevFlag(c, 211)) BtlChar_SetFlag(c, 211);
+        if (BtlChar_TestPrevFlag(c, BtlFlag::CamPriority)) BtlChar_SetFlag(c, BtlFlag::CamPriority);
         held = true;
     } else if (ChrCam_IsCutActive(c)) {
         ChrCam_CalcCut(c, &eye, &rot, &target);
         held = true;
-    } else if (BtlChar_TestFlag(c, 220) || BtlChar_TestFlag(c, 184)) {
+    } else if (BtlChar_TestFlag(c, BtlFlag::CamFixedB) || BtlChar_TestFlag(c, BtlFlag::CamFixedA)) {
         ChrCam_CalcFixed(c, &eye, &rot, &target);
         held = turning = true;
-    } else if (BtlChar_TestFlag(c, 5)) {
+    } else if (BtlChar_TestFlag(c, BtlFlag::LockOn)) {
         ChrCam_CalcLockOn(c, &eye, &rot, &target);
         turning = true;
     } else {
@@ -324,7 +321,7 @@ void ChrCam_Update(BtlChar *c) {
         }
     }
 
-    const bool snap = BtlChar_TestFlag(c, 205) || BtlChar_TestPrevFlag(c, 206);
+    const bool snap = BtlChar_TestFlag(c, BtlFlag::CamSnap) || BtlChar_TestPrevFlag(c, BtlFlag::CamSnapAtEnd);
     const f32 rate = ChrCam_GetRate(c, &eye, &target);
     if (snap) {
         cam.eye = eye;
@@ -370,8 +367,7 @@ void ChrCam_UpdateInput(BtlChar *c) {
     } else if (BtlInput_IsPressed(c, 0x800000)) {
         cam.distMode = (cam.distMode + 1) % 3;
     }
-    if (BtlChar_TestFlag(c, 5))
-        ChrCam_UpdateLockOnYaw(c);
+    if (BtlChar_TestFlag(c, BtlFlag::LockOn)) ChrCam_UpdateLockOnYaw(c);
     else
         ChrCam_UpdateFreeYaw(c);
     BtlObj *o = BtlChar_GetObj(c);
@@ -381,12 +377,12 @@ void ChrCam_UpdateInput(BtlChar *c) {
 void ChrCam_UpdateLockOnYaw(BtlChar *c) {
     ChrCam &cam = c->cam;
     const f32 d = BtlUtil_WrapAngle(BtlOpp_GetYaw(c) - cam.yaw);
-    const f32 step = BtlChar_TestFlag(c, 205) ? d : d * F32(0x3E800000);
+    const f32 step = BtlChar_TestFlag(c, BtlFlag::CamSnap) ? d : d * F32(0x3E800000);
     cam.yaw = BtlUtil_WrapAngle(cam.yaw + step);
     cam.yawStep = step;
-    if (BtlChar_TestFlag(c, 210)) return;
+    if (BtlChar_TestFlag(c, BtlFlag::LockSideFrozen)) return;
     const f32 L = ChrCam_GetSideLimit(c);
-    if (BtlChar_IsFlagRaised(c, 5) || BtlChar_TestFlag(c, 213)) {
+    if (BtlChar_IsFlagRaised(c, BtlFlag::LockOn) || BtlChar_TestFlag(c, BtlFlag::StrikeRunning)) {
         cam.side = cam.side > kZero ? L : -L;
     } else if (BtlInput_IsHeld(c, 0x100)) {
         cam.side = -L;
@@ -394,8 +390,8 @@ void ChrCam_UpdateLockOnYaw(BtlChar *c) {
         cam.side = L;
     } else {
         f32 s = cam.yawStep;
-        if (s > kHalfPi) s = s - kPi;
-        if (s < -kHalfPi) s = s + kPi;
+        if (s > kHalfPi) s = s - kMathfPi;
+        if (s < -kHalfPi) s = s + kMathfPi;
         cam.side = Clamp(cam.side + s, -L, L);
     }
 }
@@ -410,11 +406,11 @@ void ChrCam_UpdateFreeYaw(BtlChar *c) {
         if (a.x != p.x || a.z != p.z)
             cam.yaw = BtlUtil_WrapAngle(
                 cam.yaw + BtlUtil_WrapAngle(Port_atan2f(a.x - p.x, a.z - p.z) - cam.yaw) * F32(0x3E6147AE));
-    } else if (BtlChar_TestFlag(c, 201)) {
+    } else if (BtlChar_TestFlag(c, BtlFlag::CamYawByStick)) {
         cam.yaw = BtlUtil_WrapAngle(cam.yaw + BtlInput_GetStickX(c) * kThirtieth);
-        if (BtlInput_TestAction(c, 97, 1)) cam.yaw = cam.yaw + F32(0xBD56774E);
-        if (BtlInput_TestAction(c, 98, 1)) cam.yaw = cam.yaw + F32(0x3D56774E);
-    } else if (BtlChar_TestFlag(c, 202)) {
+        if (BtlInput_TestAction(c, BtlPred::P097, 1)) cam.yaw = cam.yaw + F32(0xBD56774E);
+        if (BtlInput_TestAction(c, BtlPred::P098, 1)) cam.yaw = cam.yaw + F32(0x3D56774E);
+    } else if (BtlChar_TestFlag(c, BtlFlag::CamYawFollowsFacing)) {
         const f32 a = BtlUtil_WrapAngle(Facing(c) - cam.yaw);
         f32 step = Port_sinf(Abs(a)) * F32(0x3D4CCCCC);
         if (step > kThirtieth) step = kThirtieth;
@@ -424,8 +420,8 @@ void ChrCam_UpdateFreeYaw(BtlChar *c) {
 
 void ChrCam_UpdateDemo(BtlChar *c) {
     if (TagBattle_Active() && (TagAction(c) || !TagBattle_CutVisible(c->player, TagBattle_ViewActor()))) return;
-    if (BtlChar_TestFlag(c, 218)) DemoCam_Stop();
-    if (BtlChar_TestFlag(c, 215)) DemoCam_PlayCharAnim0(c->player);
-    if (BtlChar_TestFlag(c, 216)) DemoCam_PlayCharAnim1(c->player);
-    if (BtlChar_TestFlag(c, 217)) DemoCam_PlayCharAnim2(c->player);
+    if (BtlChar_TestFlag(c, BtlFlag::CutSceneCamStop)) DemoCam_Stop();
+    if (BtlChar_TestFlag(c, BtlFlag::CutSceneCam0)) DemoCam_PlayCharAnim0(c->player);
+    if (BtlChar_TestFlag(c, BtlFlag::CutSceneCam1)) DemoCam_PlayCharAnim1(c->player);
+    if (BtlChar_TestFlag(c, BtlFlag::CutSceneCam2)) DemoCam_PlayCharAnim2(c->player);
 }

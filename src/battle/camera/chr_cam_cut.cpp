@@ -10,6 +10,7 @@
 #include "battle/flow/battle_work.h"
 #include "battle/object/btl_obj.h"
 #include "battle/tag/tag_battle.h"
+#include "maths/mathf.h"
 #include "port/core/env.h"
 #include "port/core/test_lines.h"
 #include "port/fpu/mathf.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr s32 kOppRef = 0x40000000, kMidRef = 0x20000000, kNodeMask = 0x1FFFFFFF;
 // Node numbers past the skeleton's last node name nothing.
 constexpr s32 kMaxNode = 120;
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 kDeg = F32(0x43340000);  // 180.0
 const Vec4 kZeroPoint{{{kZero, kZero, kZero, kOne}}};
 
@@ -83,7 +83,7 @@ void ChrCam_RequestCut(BtlChar *c, s32 table, s32 index) {
     }
     c->cut.table = table;
     c->cut.index = index;
-    BtlChar_SetFlag(c, 219);
+    BtlChar_SetFlag(c, BtlFlag::CutRequested);
 }
 
 void ChrCam_SetCut(BtlChar *c, const Vec4 *vecA, const Vec4 *vecADelta, const Vec4 *vecB, const Vec4 *vecBDelta,
@@ -109,8 +109,8 @@ void ChrCam_SetCut(BtlChar *c, const Vec4 *vecA, const Vec4 *vecADelta, const Ve
     k.valCDelta = valCDelta;
     k.timer = k.total = time;
     k.flags = flags;
-    if (flags & 0x1) BtlChar_SetFlag(c, 205);
-    if (flags & 0x8) BtlChar_SetFlag(c, 209);
+    if (flags & 0x1) BtlChar_SetFlag(c, BtlFlag::CamSnap);
+    if (flags & 0x8) BtlChar_SetFlag(c, BtlFlag::CamSlowRate);
 }
 
 void ChrCam_BlendToCut(BtlChar *c, const Vec4 *vecADelta, const Vec4 *vecBDelta, const Vec4 *vecCDelta,
@@ -147,19 +147,19 @@ void ChrCam_BlendToCut(BtlChar *c, const Vec4 *vecADelta, const Vec4 *vecBDelta,
 }
 
 void ChrCam_EndCut(BtlChar *c) {
-    if (c->cut.flags & 0x4) BtlChar_SetFlag(c, 205);
-    if (c->cut.flags & 0x20) BtlChar_SetFlag(c, 209);
+    if (c->cut.flags & 0x4) BtlChar_SetFlag(c, BtlFlag::CamSnap);
+    if (c->cut.flags & 0x20) BtlChar_SetFlag(c, BtlFlag::CamSlowRate);
     c->cut.timer = 0;
     c->cut.flags = 0;
 }
 
 int ChrCam_IsCutActive(BtlChar *c) {
-    return c->cut.timer > 0 || (c->cut.flags & 0x80) || BtlChar_TestFlag(c, 219) ? 1 : 0;
+    return c->cut.timer > 0 || (c->cut.flags & 0x80) || BtlChar_TestFlag(c, BtlFlag::CutRequested) ? 1 : 0;
 }
 
 void ChrCam_StartCut(BtlChar *c) {
-    if (!BtlChar_TestFlag(c, 219)) return;
-    BtlChar_ClearFlag(c, 219);
+    if (!BtlChar_TestFlag(c, BtlFlag::CutRequested)) return;
+    BtlChar_ClearFlag(c, BtlFlag::CutRequested);
     const ChrCamCut &req = c->cut;
     u32 count = 0;
     GAddr table = 0;
@@ -235,10 +235,10 @@ void ChrCam_StartCut(BtlChar *c) {
     }
     if ((f & 0x400) && scale < F32(0x41700000)) scale = F32(0x41700000);
 
-    const f32 valA = BtlUtil_WrapAngle(baseYaw + (def.yaw * kPi) / kDeg);
-    const f32 valADelta = (def.yawDelta * kPi) / kDeg;
-    const f32 valB = (def.pitch * kPi) / kDeg;
-    const f32 valBDelta = (def.pitchDelta * kPi) / kDeg;
+    const f32 valA = BtlUtil_WrapAngle(baseYaw + (def.yaw * kMathfPi) / kDeg);
+    const f32 valADelta = (def.yawDelta * kMathfPi) / kDeg;
+    const f32 valB = (def.pitch * kMathfPi) / kDeg;
+    const f32 valBDelta = (def.pitchDelta * kMathfPi) / kDeg;
     const f32 valC = scale * def.dist;
     const f32 valCDelta = scale * def.distDelta;
     s32 time = (def.seconds * F32(0x41F00000)).toInt();
@@ -258,7 +258,7 @@ void ChrCam_CalcCut(BtlChar *c, Vec4 *eye, Vec4 *rot, Vec4 *target) {
         me = BattleSide_GetObjId(0);
         opp = BattleSide_GetObjId(1);
     }
-    const bool frozen = BtlChar_TestFlag(c, 180) != 0;
+    const bool frozen = BtlChar_TestFlag(c, BtlFlag::CutPointsFrozen) != 0;
     const f32 t = Progress(k);
 
     // Refreshes a point from its reference; false when it was not read.
@@ -318,13 +318,13 @@ void ChrCam_CalcCut(BtlChar *c, Vec4 *eye, Vec4 *rot, Vec4 *target) {
         rot->x = Port_asinf(-n.y);
         if (!(Abs(n.x) < F32(0x3A83126F) && Abs(n.z) < F32(0x3A83126F))) rot->y = Port_atan2f(n.x, n.z);
     }
-    if (k.flags & 0x2) BtlChar_SetFlag(c, 205);
-    if (k.flags & 0x10) BtlChar_SetFlag(c, 209);
-    if (k.flags & 0x40) BtlChar_SetFlag(c, 211);
+    if (k.flags & 0x2) BtlChar_SetFlag(c, BtlFlag::CamSnap);
+    if (k.flags & 0x10) BtlChar_SetFlag(c, BtlFlag::CamSlowRate);
+    if (k.flags & 0x40) BtlChar_SetFlag(c, BtlFlag::CamPriority);
     if (k.timer > 0) {
         --k.timer;
         if (k.timer == 0 && !(k.flags & 0x80)) {
-            if (k.flags & 0x4) BtlChar_SetFlag(c, 206);
+            if (k.flags & 0x4) BtlChar_SetFlag(c, BtlFlag::CamSnapAtEnd);
             ChrCam_EndCut(c);
         }
     }
@@ -338,7 +338,7 @@ void ChrCam_CalcCut(BtlChar *c, Vec4 *eye, Vec4 *rot, Vec4 *target) {
             c->cam.side = s;
         }
     }
-    BtlChar_SetFlag(c, 212);
+    BtlChar_SetFlag(c, BtlFlag::CutCamRan);
 }
 
 int ChrCam_TagRegression() {
@@ -364,7 +364,7 @@ int ChrCam_TagRegression() {
         c->cut = ChrCamCut{};
         c->cut.flags = 0x80;
         c->act.current = 183;
-        BtlChar_SetFlag(c, 219);
+        BtlChar_SetFlag(c, BtlFlag::CutRequested);
         ChrCam_Update(c);
         if (ChrCam_IsCutActive(c)) ++failures;
     } else {

@@ -8,9 +8,13 @@
 #include "battle/camera/btl_cam.h"
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_seq.h"
 #include "battle/object/btl_obj.h"
 #include "battle/stage/stage.h"
+#include "maths/mathf.h"
+#include "port/core/log.h"
+#include "port/core/quit.h"
 #include "sys/heap.h"
 #include "vu0/vu0.h"
 
@@ -19,9 +23,7 @@ GAddr gDemoCam = 0;
 namespace {
 
 constexpr s32 kPlaying = 0x1, kStopPending = 0x2, kAuto = 0x4, kOnce = 0x8;
-constexpr u64 kPaused = 1ull << 8;
 constexpr f32 kStep = F32(0x40000000);  // 2.0 time units per battle frame
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 kTwoPi = F32(0x40C90FDA);
 constexpr f32 kMinusTwoPi = F32(0xC0C90FDA);
 // Counts no real animation comes near (keys over all channels); a record claiming more is damaged.
@@ -48,8 +50,8 @@ bool Inside(u32 base, u32 size, u32 at, u64 n) {
 u32 Target(u32 anim, bool fixed, u32 field) { return fixed ? field : anim + field; }
 
 f32 WrapPi(f32 a) {
-    if (a > kPi) a = a + kMinusTwoPi;
-    if (a < -kPi) a = a + kTwoPi;
+    if (a > kMathfPi) a = a + kMinusTwoPi;
+    if (a < -kMathfPi) a = a + kTwoPi;
     return a;
 }
 
@@ -114,10 +116,9 @@ void DemoCam_Init() {
     gDemoCam = Heap_Alloc(sizeof(DemoCam), 32, 0, 2);
     if (!gDemoCam) {
         // The console never checks this; without its record no cut-scene can be shown.
-        std::fprintf(stderr, "qor: battle: the game heap cannot hold the cut-scene camera (%d bytes)\n",
-                     static_cast<int>(sizeof(DemoCam)));
-        std::fflush(stderr);
-        std::exit(2);
+        Port_Fatal(ExitStatus::Fatal, LogArea::Camera, LogStream::Err,
+                   "qor: battle: the game heap cannot hold the cut-scene camera (%d bytes)\n",
+                   static_cast<int>(sizeof(DemoCam)));
     }
     DemoCam *c = Cam();
     std::memset(c, 0, sizeof *c);
@@ -149,7 +150,8 @@ static int SetAnimSized(GAddr anim, u32 size) {
         // Said once per record: a caller may bind the same record every frame.
         static GAddr sLastRefused = 0;
         if (anim != sLastRefused)
-            std::fprintf(stderr, "qor: camera animation at 0x%x does not fit its %u bytes; not played\n", anim, size);
+            Port_Log(LogArea::Camera, LogLevel::Warn, LogStream::Err,
+                     "qor: camera animation at 0x%x does not fit its %u bytes; not played\n", anim, size);
         sLastRefused = anim;
         anim = 0;
     }
@@ -388,7 +390,7 @@ int DemoCam_Update() {
     }
     const DemoCamAnim *a = Anim(c);
     if (!a) return 1;
-    if ((c->flags & kAuto) && !(Battle_WorkFlags() & kPaused)) {
+    if ((c->flags & kAuto) && !(Battle_WorkFlags() & kBwPaused)) {
         const f32 t = c->time + kStep;
         if (a->length < t) {
             if (c->flags & kOnce) c->flags |= kStopPending;

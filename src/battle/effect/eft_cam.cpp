@@ -7,6 +7,7 @@
 #include "battle/camera/btl_cam.h"
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/object/btl_obj.h"
 #include "battle/tag/tag_battle.h"
 
@@ -152,7 +153,7 @@ int EftCam_IsActive() {
 }
 
 void EftCam_Update() {
-    if (Battle_WorkFlags() & 0x100) return;
+    if (Battle_WorkFlags() & kBwPaused) return;
     if (TagBattle_Active()) {
         int focus = TagBattle_CameraActor(TagBattle_ViewActor());
         for (int i = 0; i < TagCount(); i++) {

@@ -11,6 +11,7 @@
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle.h"
 #include "battle/stage/stage.h"
+#include "port/core/log.h"
 #include "port/fpu/mathf.h"
 #include "vu0/vec.h"
 
@@ -45,7 +46,9 @@ void Rewind() {
 GAddr Take(s32 bytes) {
     if (!sArena) return 0;
     if (static_cast<s64>(sArena->cur) + bytes > static_cast<s64>(sArena->base) + sArena->size) {
-        if (!sArena->full) std::fprintf(stderr, "hit: shape arena full, records of this frame skipped\n");
+        if (!sArena->full)
+            Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err,
+                     "hit: shape arena full, records of this frame skipped\n");
         sArena->full = 1;
         return 0;
     }

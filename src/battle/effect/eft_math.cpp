@@ -5,12 +5,12 @@
 #include <climits>
 
 #include "battle/fighter/btl_char.h"
+#include "maths/mathf.h"
 #include "port/fpu/mathf.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 kTwoPi = F32(0x40C90FDA);
 constexpr f32 kTwo = F32(0x40000000);
 constexpr f32 kFifteen = F32(0x41700000);
@@ -61,9 +61,9 @@ int TurnCount(f32 turns) {
 }  // namespace
 
 f32 EftMath_WrapAngle(f32 a) {
-    if (-kPi < a && a < kPi) return a;
-    if (a >= kPi) return a - (C(TurnCount((a - kPi) / kTwoPi)) * kTwoPi + kTwoPi);
-    return a + (C(TurnCount((a + kPi) / kTwoPi)) * kTwoPi + kTwoPi);
+    if (-kMathfPi < a && a < kMathfPi) return a;
+    if (a >= kMathfPi) return a - (C(TurnCount((a - kMathfPi) / kTwoPi)) * kTwoPi + kTwoPi);
+    return a + (C(TurnCount((a + kMathfPi) / kTwoPi)) * kTwoPi + kTwoPi);
 }
 
 int EftMath_MtxFromDir(EftMtx *out, const EftVec *dir, f32 roll) {

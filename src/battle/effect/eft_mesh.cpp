@@ -10,6 +10,7 @@
 #include "eft_gfx_put.h"
 #include "gfx/dma.h"
 #include "gfx/ot.h"
+#include "port/core/log.h"
 #include "sys/heap.h"
 #include "vu0/clip.h"
 #include "vu0/vec.h"
@@ -208,7 +209,8 @@ int EftMesh_InitSized(EftMesh *mesh, GAddr data, u32 size) {
     mesh->type = mesh->objId = -1;
     Mtx_StoreIdentity(&mesh->mtx);
     if (const char *why = Check(data, size)) {
-        fprintf(stderr, "qor: effect: the mesh at %08x is not drawn: %s\n", data, why);
+        Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err, "qor: effect: the mesh at %08x is not drawn: %s\n",
+                 data, why);
         return 0;
     }
     const MeshHead *h = Port_Ptr<MeshHead>(data);

@@ -13,6 +13,7 @@
 #include "battle/object/btl_obj.h"
 #include "maths/mathf.h"
 #include "maths/rand.h"
+#include "port/core/log.h"
 #include "port/fpu/mathf.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
@@ -103,7 +104,7 @@ void InitStreak(EftOrbTailStreak *s, EftOrbTail *o) {
     s->alpha = a0;
     s->alphaStepA = (a1 - a0) / (s->life * c->alphaTurn);
     s->alphaStepB = (a2 - a1) / (s->life * (kOne - c->alphaTurn));
-    s->roll = Rand_FloatRange(F32(0xC0490FDA), F32(0x40490FDA));
+    s->roll = Rand_FloatRange(kMathfNegPi, kMathfPi);
     s->fadeInLen = Rand_FloatRange(p->fadeInBase, p->fadeInBase + p->fadeInRange) * k30 * o->scale;
     s->fadeOutLen = Rand_FloatRange(p->fadeOutBase, p->fadeOutBase + p->fadeOutRange) * k30 * o->scale;
     s->fadeOut = s->fadeOutLen;
@@ -347,7 +348,9 @@ BtlTask *EftOrbTail_Create(int objId, int kind) {
     if (!sMgr || !sMgr->list || !sMgr->param || !sMgr->color) return nullptr;
     if (kind < 0 || kind >= kEftOrbKinds) {
         static bool said;
-        if (!said) fprintf(stderr, "qor: orb tail: kind %d outside the colour table refused\n", kind);
+        if (!said)
+            Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err,
+                     "qor: orb tail: kind %d outside the colour table refused\n", kind);
         said = true;
         return nullptr;
     }

@@ -9,6 +9,7 @@
 #include "battle/flow/btl_pool.h"
 #include "battle/flow/btl_scene.h"
 #include "battle/object/btl_obj.h"
+#include "port/core/log.h"
 #include "port/core/platform_random.h"
 #include "vu0/clip.h"
 #include "vu0/vec.h"
@@ -42,7 +43,7 @@ void LogOnce(const char *what) {
     static bool said;
     if (said) return;
     said = true;
-    fprintf(stderr, "qor: ribbon: %s\n", what);
+    Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err, "qor: ribbon: %s\n", what);
 }
 
 // Full checks of the control operations: a ribbon task that is alive.

@@ -4,6 +4,7 @@
 #include "battle/effect/eft_gfx.h"
 #include "battle/object/btl_obj.h"
 #include "eft_gfx_put.h"
+#include "maths/mathf.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
 
@@ -11,7 +12,6 @@ Vec4 gEftSprUvScale;
 
 namespace {
 constexpr f32 k4096 = F32(0x45800000);
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 kTwoPi = F32(0x40C90FDA);
 
 // The position in screen integers through the view's world2screen; false without a view.
@@ -70,8 +70,8 @@ void EftSpr_DrawRot(int r, int g, int b, int a, f32 x, f32 y, f32 z, f32 s0, f32
     u32 W = static_cast<u32>(w) * k, H = static_cast<u32>(h) * k;
     if (W < 8192 || H < 8192) return;
     int hw = static_cast<int>(W >> 12), hh = static_cast<int>(H >> 12);
-    if (angle > kPi) angle = angle - kTwoPi;
-    else if (angle < -kPi) angle = angle + kTwoPi;
+    if (angle > kMathfPi) angle = angle - kTwoPi;
+    else if (angle < -kMathfPi) angle = angle + kTwoPi;
     Mtx44 rot;
     Mtx_StoreIdentity(&rot);
     Mtx_RotateZ(&rot, &rot, angle);

@@ -10,6 +10,8 @@
 #include "battle/object/btl_obj.h"
 #include "eft_gfx_put.h"
 #include "gfx/dma.h"
+#include "maths/mathf.h"
+#include "port/core/log.h"
 #include "port/core/platform_random.h"
 #include "port/gs/gs_regs.h"
 #include "sys/heap.h"
@@ -23,7 +25,6 @@ GAddr gEftSprAnimPool;
 namespace {
 constexpr f32 k360 = F32(0x43B40000);
 constexpr f32 k180 = F32(0x43340000);
-constexpr f32 kPi = F32(0x40490FDB);
 constexpr f32 kJitter = F32(0x3A83126E);  // 0.001
 constexpr f32 kCorner = F32(0x40A00000);  // 5
 constexpr int kGridCells[4] = {4, 8, 16, 9};
@@ -288,7 +289,7 @@ void EftSprAnim_DrawLayer(const EftSprAnim *a, const EftSprLayer *l, const Mtx44
             scale.y = scale.y + f32::fromInt(l->rand2 % d->jitterY) * kJitter;
     }
     if (d->flags & kEftSprSpin) rot = l->rot;
-    for (int i = 0; i < 3; i++) rot[i] = EftMath_WrapAngle(rot[i] * kPi / k180);
+    for (int i = 0; i < 3; i++) rot[i] = EftMath_WrapAngle(rot[i] * kMathfPiNearest / k180);
 
     Mtx44 sc = Diag(scale), local, m;
     Mtx_RotateXYZ(&local, &sc, &rot);
@@ -419,7 +420,9 @@ void EftSprAnim_KeepTextures(EftSprAnim *a) {
     for (int i = 0; i < n; i++) {
         u32 t = defs[i].tex;
         if (t >= 32) {
-            if (!sTexLogged) fprintf(stderr, "qor: effect: sprite pack layer names texture %u of 32: skipped\n", t);
+            if (!sTexLogged)
+                Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err,
+                         "qor: effect: sprite pack layer names texture %u of 32: skipped\n", t);
             sTexLogged = true;
             continue;
         }
@@ -437,7 +440,9 @@ int EftSprPack_GetLayerCount(GAddr pack) {
     if (!EftSprPack_IsValid(pack)) return 0;
     int n = PackOf(pack)->layerCount;
     if (n > static_cast<int>(kEftSprMaxLayers)) {
-        if (!sLayersLogged) fprintf(stderr, "qor: effect: sprite pack of %d layers: the first 16 kept\n", n);
+        if (!sLayersLogged)
+            Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err,
+                     "qor: effect: sprite pack of %d layers: the first 16 kept\n", n);
         sLayersLogged = true;
         n = static_cast<int>(kEftSprMaxLayers);
     }
@@ -452,7 +457,9 @@ int EftSprPack_BindSized(GAddr pack, u32 size) {
     if (size < sizeof(EftSprPack) || !EftSprPack_IsValid(pack)) return 0;
     int n = EftSprPack_GetLayerCount(pack);
     if (32ull + 32ull * static_cast<u32>(n) > size) {
-        if (!sExtentLogged) fprintf(stderr, "qor: effect: sprite pack layers pass its end: not played\n");
+        if (!sExtentLogged)
+            Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err,
+                     "qor: effect: sprite pack layers pass its end: not played\n");
         sExtentLogged = true;
         return 0;
     }
@@ -464,7 +471,8 @@ int EftSprPack_BindSized(GAddr pack, u32 size) {
         // draws nothing.
         bool inside = PackOf(pack)->keysOfs >= 0 && end <= size && (pack + at) % 16 == 0;
         if (!inside && !sExtentLogged)
-            fprintf(stderr, "qor: effect: sprite pack keys pass its end or are misaligned: layer skipped\n");
+            Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err,
+                     "qor: effect: sprite pack keys pass its end or are misaligned: layer skipped\n");
         if (!inside) sExtentLogged = true;
         defs[i].keys = inside ? pack + static_cast<u32>(at) : 0;
         at = end;

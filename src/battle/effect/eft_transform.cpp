@@ -10,6 +10,7 @@
 #include "battle/flow/btl_pool.h"
 #include "battle/flow/btl_scene.h"
 #include "battle/stage/stage.h"
+#include "port/core/log.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
 
@@ -156,7 +157,9 @@ int EftTransform_Start(const EftTransformArg *req) {
     if (!sMgr || !sList || !req || sMgr->busy) return 0;
     if (req->kind < 0 || req->kind >= kEftTransformKinds) {
         static bool said;
-        if (!said) fprintf(stderr, "qor: transformation: kind %d refused\n", req->kind);
+        if (!said)
+            Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err, "qor: transformation: kind %d refused\n",
+                     req->kind);
         said = true;
         return 0;
     }

@@ -8,6 +8,7 @@
 #include "gfx/mdl_reloc.h"
 #include "gfx/tex.h"
 #include "port/core/env.h"
+#include "port/core/log.h"
 #include "port/core/memory.h"
 #include "port/core/test_lines.h"
 #include "sys/heap.h"
@@ -34,11 +35,67 @@ u64 Compose(u64 tex0, u32 image, u32 clut, int tcc, int tfx) {
            static_cast<u64>(clut & kBlockMask) << 37;
 }
 
+// Where each (image entry, kind) pair first sits in the queue, so that an add finds an earlier
+// placement without scanning the whole queue. Queue entries are indexed lazily, with the image
+// their texture holds when indexed; a rewind or a set load (the only writers of a queued
+// texture's image) drops the index and the next look-up rebuilds it. A hit is checked against
+// the entry; a mismatch falls back to the scan.
+constexpr u32 kIndexSlots = 4096;  // power of two, twice the queue
+struct IndexSlot {
+    GAddr image;
+    s32 kind;
+    s32 first;
+    u32 stamp;  // valid when equal to sIndexStamp
+};
+IndexSlot sIndex[kIndexSlots];
+u32 sIndexStamp = 1;
+s32 sIndexed;  // queue entries already in the index
+
+void DropIndex() {
+    if (++sIndexStamp == 0) {  // stamps wrapped: clear so no old slot reads as current
+        std::memset(sIndex, 0, sizeof sIndex);
+        sIndexStamp = 1;
+    }
+    sIndexed = 0;
+}
+
+u32 SlotOf(GAddr image, s32 kind) {
+    u32 h = (image ^ static_cast<u32>(kind) * 0x9E3779B9u) * 0x85EBCA6Bu;
+    return (h ^ h >> 15) & (kIndexSlots - 1);
+}
+
+// The slot holding (image, kind), or the empty slot where it would go.
+IndexSlot *Probe(GAddr image, s32 kind) {
+    for (u32 i = SlotOf(image, kind);; i = (i + 1) & (kIndexSlots - 1)) {
+        IndexSlot &e = sIndex[i];
+        if (e.stamp != sIndexStamp || (e.image == image && e.kind == kind)) return &e;
+    }
+}
+
+void SyncIndex(s32 count) {
+    if (count < sIndexed) DropIndex();
+    for (; sIndexed < count; sIndexed++) {
+        const EftAeVramEntry &e = sUploads[sIndexed];
+        if (!e.tex) continue;
+        GAddr image = Port_Ptr<EftAeTex>(e.tex)->image;
+        IndexSlot *slot = Probe(image, e.flags);
+        if (slot->stamp != sIndexStamp) *slot = {image, e.flags, sIndexed, sIndexStamp};
+    }
+}
+
 // The first entry of this kind for the texture's image entry.
 const EftAeVramEntry *Find(const EftAeTex *tex, s32 kind) {
     if (!tex) return nullptr;
     const EftVramState *s = State();
-    for (s32 i = 0; i < s->count; i++) {
+    const s32 count = s->count < kEftVramQueue ? s->count : kEftVramQueue;
+    SyncIndex(count);
+    const IndexSlot *slot = Probe(tex->image, kind);
+    if (slot->stamp != sIndexStamp) return nullptr;
+    const EftAeVramEntry &hit = sUploads[slot->first];
+    if (slot->first < count && hit.flags == kind && hit.tex && Port_Ptr<EftAeTex>(hit.tex)->image == tex->image)
+        return &hit;
+    DropIndex();
+    for (s32 i = 0; i < count; i++) {
         const EftAeVramEntry &e = sUploads[i];
         if (e.flags == kind && e.tex && Port_Ptr<EftAeTex>(e.tex)->image == tex->image) return &e;
     }
@@ -49,8 +106,9 @@ const EftAeVramEntry *Find(const EftAeTex *tex, s32 kind) {
 bool Fits(s32 cursor, s32 blocks, s32 end, const char *area) {
     if (blocks >= 0 && cursor >= 0 && cursor <= end && blocks <= end - cursor) return true;
     if (!sOverflowLogged)
-        fprintf(stderr, "qor: effect: the %s area is full (block %x, %d more asked): texture not placed\n", area,
-                static_cast<unsigned>(cursor), blocks);
+        Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err,
+                 "qor: effect: the %s area is full (block %x, %d more asked): texture not placed\n", area,
+                 static_cast<unsigned>(cursor), blocks);
     sOverflowLogged = true;
     return false;
 }
@@ -106,6 +164,7 @@ void EftVram_Reset() {
     s->imageCursor = kEftVramImageStart;
     s->clutCursor = kEftVramClutStart;
     s->count = 0;
+    DropIndex();
 }
 
 void EftVram_SetCursor(s32 imageBlock, s32 clutBlock) {
@@ -190,18 +249,20 @@ void EftTexSet_Keep32(EftAeTexSet32 *set, int tcc, int tfx) { Keep(set, tcc, tfx
 
 int EftTexSet_CheckCount(int count, int capacity) {
     if (count <= capacity) return count < 0 ? 0 : count;
-    fprintf(stderr, "qor: effect: a texture file holds %d images, its set only %d: the rest are not bound\n", count,
-            capacity);
+    Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err,
+             "qor: effect: a texture file holds %d images, its set only %d: the rest are not bound\n", count, capacity);
     return capacity;
 }
 
 int EftTexSet_LoadSized(EftAeTex *tex, s32 *count, int capacity, GAddr pack, u32 size) {
+    DropIndex();
     std::memset(tex, 0, sizeof(EftAeTex) * static_cast<size_t>(capacity));
     *count = 0;
     // The relocation writes the header's table address (bytes 16-19): an entry table over it
     // would have its sizes changed after they were checked.
     if (!pack || !TexFile_Fits(pack, size) || Port_Ptr<TexFile>(pack)->entOfs < sizeof(TexFile) / 4) {
-        fprintf(stderr, "qor: effect: the texture file at %08x is refused: it does not fit its %u bytes\n", pack, size);
+        Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err,
+                 "qor: effect: the texture file at %08x is refused: it does not fit its %u bytes\n", pack, size);
         return -1;
     }
     auto *file = Port_Ptr<TexFile>(pack);
@@ -249,7 +310,8 @@ void EftVram_UploadAll() {
     if (count > sHigh) {
         sHigh = count;
         if (count >= 129 && Port_GetEnv(Sw::VfxTrace)) {
-            printf("tag vram: upload high-water=%u capacity=%u\n", sHigh, static_cast<unsigned>(kEftVramQueue));
+            Port_Log(LogArea::Effect, LogLevel::Debug, LogStream::Out, "tag vram: upload high-water=%u capacity=%u\n",
+                     sHigh, static_cast<unsigned>(kEftVramQueue));
             fflush(stdout);
         }
     }

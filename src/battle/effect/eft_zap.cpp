@@ -11,7 +11,9 @@
 #include "battle/flow/btl_scene.h"
 #include "battle/object/btl_obj.h"
 #include "eft_gfx_put.h"
+#include "maths/mathf.h"
 #include "maths/rand.h"
+#include "port/core/log.h"
 #include "port/core/platform_random.h"
 #include "port/fpu/mathf.h"
 #include "vu0/clip.h"
@@ -25,7 +27,6 @@ const BtlTaskCls gEftZapClass =
 
 namespace {
 constexpr f32 k30 = F32(0x41F00000);
-constexpr f32 kPi = F32(0x40490FDB);
 constexpr f32 k2Pi = F32(0x40C90FDB);
 constexpr f32 k255 = F32(0x437F0000);
 constexpr int kSetSize = 16;
@@ -42,7 +43,7 @@ void LogOnce(const char *what) {
     static bool said;
     if (said) return;
     said = true;
-    fprintf(stderr, "qor: lightning: %s\n", what);
+    Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err, "qor: lightning: %s\n", what);
 }
 
 EftZapWork *Live(BtlTask *t) {
@@ -210,7 +211,8 @@ bool InitLine(EftZapStrand *s, EftZapWork *w) {
     if (ModeOn(d->modeSpin)) s->flags |= 1 << 12;
     if (ReverseOn(d->modeReverse)) s->flags |= 1 << 13;
     s->angle = EftMath_WrapAngle(Rand_FloatRange(d->angle, d->angle + d->angleRange) * k2Pi);
-    s->spin = EftMath_WrapAngle(Keys3(d->spinKey, d->spinKeyRange, d->flags & 8, kPi, s->spinStep, s->life, d->split, true));
+    s->spin = EftMath_WrapAngle(
+        Keys3(d->spinKey, d->spinKeyRange, d->flags & 8, kMathfPiNearest, s->spinStep, s->life, d->split, true));
     if (ModeOn(d->modeWidth)) s->flags |= 1 << 10;
     s->width = Keys3(d->widthKey, d->widthKeyRange, d->flags & 2, kOne, s->widthStep, s->life, d->split, false);
 
@@ -235,7 +237,7 @@ bool InitLine(EftZapStrand *s, EftZapWork *w) {
             s->tintStep[ch] = w->tint[ch][1] - w->tint[ch][0];
         }
     }
-    if (d->facing == 1) s->tilt = EftMath_WrapAngle(Rand_FloatRange(d->tiltMin, d->tiltMax) * kPi);
+    if (d->facing == 1) s->tilt = EftMath_WrapAngle(Rand_FloatRange(d->tiltMin, d->tiltMax) * kMathfPiNearest);
     Axis(s, d, w->arg.size);
     Vec3_Normalize(&s->axisN, &s->axis);
 
@@ -302,8 +304,8 @@ void UpdateLines(EftZapWork *w) {
     const Vec4 &dir = w->arg.dir;
     f32 pitch = Port_asinf(-dir.y), yaw = Port_atan2f(dir.x, dir.z);
     if (d->facing == 1) {
-        pitch = pitch + d->dirOfs[0] * kPi;
-        yaw = yaw + d->dirOfs[1] * kPi;
+        pitch = pitch + d->dirOfs[0] * kMathfPiNearest;
+        yaw = yaw + d->dirOfs[1] * kMathfPiNearest;
     }
     pitch = EftMath_WrapAngle(pitch);
     yaw = EftMath_WrapAngle(yaw);

@@ -13,7 +13,7 @@ constexpr f32 kEndSlack = F32(0xBDCCCCCC);  // -0.1
 BtlObj *Obj(BtlChar *chr) { return BtlChar_GetObj(chr); }
 GAddr Handle(BtlObj *obj, int layer) { return obj ? obj->anim.layer[layer].data : 0; }
 
-void ClearRequestFlags(BtlChar *chr) { BtlChar_ClearFlagRange(chr, 45, 49); }
+void ClearRequestFlags(BtlChar *chr) { BtlChar_ClearFlagRange(chr, BtlFlag::AnimPlayRequest, BtlFlag::AnimEnded); }
 
 void AfterStart(BtlChar *chr, BtlObj *obj, int layer, int anim) {
     GAddr h = Handle(obj, layer);
@@ -23,7 +23,7 @@ void AfterStart(BtlChar *chr, BtlObj *obj, int layer, int anim) {
 
 void BlendIfAsked(BtlChar *chr, f32 blend) {
     if (!(blend > kZero)) return;
-    BtlChar_SetHeldFlag(chr, 50);
+    BtlChar_SetHeldFlag(chr, BtlFlag::BlendPending);
     chr->blendTime = blend;
     BtlAnim_ApplyBlend(chr);
 }
@@ -90,10 +90,10 @@ void BtlAnim_Play(BtlChar *chr, int anim, f32 blend) {
         if (mouth >= 9 && mouth <= 12) BtlObj_SetSubState(obj, 0, 0);
         BtlObj_SetEyeFrame(obj, 9);
     }
-    BtlChar_ClearFlag(chr, 48);
+    BtlChar_ClearFlag(chr, BtlFlag::Hidden);
     AfterStart(chr, obj, 0, anim);
     ClearRequestFlags(chr);
-    BtlChar_SetFlag(chr, 43);
+    BtlChar_SetFlag(chr, BtlFlag::AnimStarted);
     chr->anim.next = -1;
     chr->anim.cur = anim;
     chr->stall = 0;
@@ -105,7 +105,7 @@ void BtlAnim_PlayKeep(BtlChar *chr, int anim, f32 blend) {
     if (obj) BtlObjAnim_Play(obj, 0, anim, 0);
     AfterStart(chr, obj, 0, anim);
     ClearRequestFlags(chr);
-    BtlChar_SetFlag(chr, 44);
+    BtlChar_SetFlag(chr, BtlFlag::AnimStartedKeeping);
     chr->anim.cur = anim;
     chr->anim.next = -1;
     BlendIfAsked(chr, blend);
@@ -127,51 +127,51 @@ void BtlAnim_SubToMain(BtlChar *chr) {
     }
     chr->anim.cur = chr->anim.sub;
     ClearRequestFlags(chr);
-    BtlChar_SetFlag(chr, 43);
+    BtlChar_SetFlag(chr, BtlFlag::AnimStarted);
     chr->stall = 0;
 }
 
 void BtlAnim_Request(BtlChar *chr, int anim, f32 blend) {
-    BtlChar_SetHeldFlag(chr, 45);
-    BtlChar_SetHeldFlag(chr, 50);
+    BtlChar_SetHeldFlag(chr, BtlFlag::AnimPlayRequest);
+    BtlChar_SetHeldFlag(chr, BtlFlag::BlendPending);
     chr->anim.next = anim;
     chr->blendTime = blend;
 }
 void BtlAnim_RequestKeep(BtlChar *chr, int anim, f32 blend) {
-    BtlChar_SetHeldFlag(chr, 46);
-    BtlChar_SetHeldFlag(chr, 50);
+    BtlChar_SetHeldFlag(chr, BtlFlag::AnimKeepRequest);
+    BtlChar_SetHeldFlag(chr, BtlFlag::BlendPending);
     chr->anim.next = anim;
     chr->blendTime = blend;
 }
-void BtlAnim_RequestSubToMain(BtlChar *chr) { BtlChar_SetHeldFlag(chr, 47); }
+void BtlAnim_RequestSubToMain(BtlChar *chr) { BtlChar_SetHeldFlag(chr, BtlFlag::AnimPromoteRequest); }
 
 void BtlAnim_FlushRequest(BtlChar *chr) {
-    if (BtlChar_TestFlag(chr, 45)) BtlAnim_Play(chr, chr->anim.next, chr->blendTime);
+    if (BtlChar_TestFlag(chr, BtlFlag::AnimPlayRequest)) BtlAnim_Play(chr, chr->anim.next, chr->blendTime);
 }
 void BtlAnim_FlushRequestKeep(BtlChar *chr) {
-    if (BtlChar_TestFlag(chr, 46)) BtlAnim_PlayKeep(chr, chr->anim.next, chr->blendTime);
+    if (BtlChar_TestFlag(chr, BtlFlag::AnimKeepRequest)) BtlAnim_PlayKeep(chr, chr->anim.next, chr->blendTime);
 }
 void BtlAnim_FlushSubToMain(BtlChar *chr) {
-    if (BtlChar_TestFlag(chr, 47) && chr->anim.sub >= 0) BtlAnim_SubToMain(chr);
+    if (BtlChar_TestFlag(chr, BtlFlag::AnimPromoteRequest) && chr->anim.sub >= 0) BtlAnim_SubToMain(chr);
 }
 
 void BtlAnim_SetBlend(BtlChar *chr, f32 t) {
-    BtlChar_SetHeldFlag(chr, 50);
+    BtlChar_SetHeldFlag(chr, BtlFlag::BlendPending);
     chr->blendTime = t;
 }
 void BtlAnim_SetNoBlend(BtlChar *chr) { BtlAnim_SetBlend(chr, kZero); }
 
 void BtlAnim_ApplyBlend(BtlChar *chr) {
     BtlObj *obj = Obj(chr);
-    if (BtlChar_TestFlag(chr, 55)) {
+    if (BtlChar_TestFlag(chr, BtlFlag::NoBlend)) {
         if (obj) BtlObjAnim_StartBlend(obj, kZero);
-        BtlChar_ClearFlag(chr, 50);
+        BtlChar_ClearFlag(chr, BtlFlag::BlendPending);
         chr->blendTime = kZero;
         return;
     }
-    if (!BtlChar_TestFlag(chr, 50)) return;
+    if (!BtlChar_TestFlag(chr, BtlFlag::BlendPending)) return;
     if (obj) BtlObjAnim_StartBlend(obj, chr->blendTime);
-    BtlChar_ClearFlag(chr, 50);
+    BtlChar_ClearFlag(chr, BtlFlag::BlendPending);
     chr->blendTime = kZero;
     if (obj) {
         BtlObjAnim &a = obj->anim;
@@ -188,9 +188,9 @@ int Step(BtlChar *chr, int flags, bool loop) {
     a.blend -= a.blendStep;
     if (a.blend < kZero) {
         a.blend = kZero;
-        BtlChar_ClearFlag(chr, 52);
+        BtlChar_ClearFlag(chr, BtlFlag::HitStop);
     } else {
-        BtlChar_SetHeldFlag(chr, 52);
+        BtlChar_SetHeldFlag(chr, BtlFlag::HitStop);
     }
     a.prevFrame = a.frame;
     int ended = 0;
@@ -201,7 +201,7 @@ int Step(BtlChar *chr, int flags, bool loop) {
             if (loop) {
                 a.frame = kZero;
             } else {
-                BtlChar_SetHeldFlag(chr, 49);
+                BtlChar_SetHeldFlag(chr, BtlFlag::AnimEnded);
                 a.frame = len;
                 ended = 1;
             }
@@ -224,8 +224,8 @@ int BtlAnim_AdvanceThen(BtlChar *chr, int next, f32 blend, int flags) {
 
 void BtlAnim_JumpToEnd(BtlChar *chr) {
     BtlObj *obj = Obj(chr);
-    BtlChar_ClearFlag(chr, 52);
-    BtlChar_SetHeldFlag(chr, 49);
+    BtlChar_ClearFlag(chr, BtlFlag::HitStop);
+    BtlChar_SetHeldFlag(chr, BtlFlag::AnimEnded);
     if (!obj) return;
     obj->anim.blend = kZero;
     obj->anim.frame = obj->anim.prevFrame = obj->anim.layer[0].length;
@@ -297,5 +297,5 @@ int BtlAnim_InFrameRange(BtlChar *chr, f32 lo, f32 hi) {
     return o ? InRange(o->anim.frame, o->anim.prevFrame, lo, hi) : 0;
 }
 
-int BtlAnim_IsNew(BtlChar *chr) { return BtlChar_TestFlag(chr, 43); }
-int BtlAnim_WasNew(BtlChar *chr) { return BtlChar_TestPrevFlag(chr, 43); }
+int BtlAnim_IsNew(BtlChar *chr) { return BtlChar_TestFlag(chr, BtlFlag::AnimStarted); }
+int BtlAnim_WasNew(BtlChar *chr) { return BtlChar_TestPrevFlag(chr, BtlFlag::AnimStarted); }

@@ -330,7 +330,7 @@ void BtlCharApi_GetNodeQuat(int objId, int node, Quat *out) {
 
 // ---- fighter tests ----
 
-static int Flag(int objId, int n) {
+static int Flag(int objId, BtlFlag n) {
     BtlChar *c = Capi_Chr(objId);
     return c && BtlChar_TestFlag(c, n) ? 1 : 0;
 }
@@ -338,10 +338,10 @@ static int Action(int objId, int lo, int hi) {
     BtlChar *c = Capi_Chr(objId);
     return c && Capi_ActionIn(c, lo, hi) ? 1 : 0;
 }
-int BtlCharApi_IsClose(int objId) { return Flag(objId, 19); }
-int BtlCharApi_IsSightBlocked(int objId) { return Flag(objId, 186); }
-int BtlCharApi_IsOnGround(int objId) { return Flag(objId, 15); }
-int BtlCharApi_IsInWater(int objId) { return Flag(objId, 17); }
+int BtlCharApi_IsClose(int objId) { return Flag(objId, BtlFlag::Close); }
+int BtlCharApi_IsSightBlocked(int objId) { return Flag(objId, BtlFlag::SightBlocked); }
+int BtlCharApi_IsOnGround(int objId) { return Flag(objId, BtlFlag::OnGround); }
+int BtlCharApi_IsInWater(int objId) { return Flag(objId, BtlFlag::Submerged); }
 int BtlCharApi_IsFrozen(int objId) {
     if (sHooks.isFrozen) return sHooks.isFrozen(objId);
     BtlChar *c = Capi_Chr(objId);
@@ -356,29 +356,36 @@ int BtlCharApi_AnyFrozen() {
 int BtlCharApi_TestStageBreakA(int objId) {
     BtlChar *c = Capi_Chr(objId);
     if (!c) return 0;
-    return ((BtlParam_GetFlags(c) & 0x800) && !BtlChar_TestFlag(c, 10)) || BtlChar_TestFlag(c, 9) ? 1 : 0;
+    return ((BtlParam_GetFlags(c) & 0x800) && !BtlChar_TestFlag(c, BtlFlag::F010)) || BtlChar_TestFlag(c, BtlFlag::F009)
+               ? 1
+               : 0;
 }
 int BtlCharApi_TestStageBreakB(int objId) {
     BtlChar *c = Capi_Chr(objId);
-    return c && BtlChar_TestFlag(c, 10) && !BtlChar_TestFlag(c, 33) && !BtlChar_TestFlag(c, 34) ? 1 : 0;
+    return c && BtlChar_TestFlag(c, BtlFlag::F010) && !BtlChar_TestFlag(c, BtlFlag::F033) &&
+                   !BtlChar_TestFlag(c, BtlFlag::F034)
+               ? 1
+               : 0;
 }
 int BtlCharApi_IsLockedOn(int objId) {
     if (sHooks.isLockedOn) return sHooks.isLockedOn(objId);
-    return Flag(objId, 5);
+    return Flag(objId, BtlFlag::LockOn);
 }
-int BtlCharApi_IsChargingKiBlast(int objId) { return Flag(objId, 142); }
+int BtlCharApi_IsChargingKiBlast(int objId) { return Flag(objId, BtlFlag::ChargingKiBlast); }
 int BtlCharApi_EnteredTechnique(int objId) {
     BtlChar *c = Capi_Chr(objId);
     return c && BtlAct_IsTechniqueId(c->act.current) && !BtlAct_IsTechniqueId(c->act.prev) ? 1 : 0;
 }
-int BtlCharApi_IsRushConnected(int objId) { return Flag(objId, 161); }
+int BtlCharApi_IsRushConnected(int objId) { return Flag(objId, BtlFlag::RushConnected); }
 int BtlCharApi_IsInSkill(int objId) { return Action(objId, 253, 258); }
-int BtlCharApi_IsSkillStart(int objId) { return Action(objId, 253, 258) && Flag(objId, 8) ? 1 : 0; }
-int BtlCharApi_IsSkillApplied(int objId) { return Flag(objId, 154); }
+int BtlCharApi_IsSkillStart(int objId) {
+    return Action(objId, 253, 258) && Flag(objId, BtlFlag::ActionEntered) ? 1 : 0;
+}
+int BtlCharApi_IsSkillApplied(int objId) { return Flag(objId, BtlFlag::SkillApplied); }
 int BtlCharApi_IsInClashA(int objId) { return Action(objId, 304, 306); }
 int BtlCharApi_IsInClashBC(int objId) { return Action(objId, 250, 250) || Action(objId, 252, 252) ? 1 : 0; }
-int BtlCharApi_IsChargingKi(int objId) { return Flag(objId, 12); }
-int BtlCharApi_IsMaxPowerStart(int objId) { return Flag(objId, 13); }
+int BtlCharApi_IsChargingKi(int objId) { return Flag(objId, BtlFlag::ChargingKi); }
+int BtlCharApi_IsMaxPowerStart(int objId) { return Flag(objId, BtlFlag::MaxPowerStart); }
 int BtlCharApi_IsChanging(int objId) {
     if (sHooks.isChanging) return sHooks.isChanging(objId);
     return Action(objId, 236, 248) || Action(objId, 259, 260) ? 1 : 0;
@@ -388,7 +395,7 @@ int BtlCharApi_TestAnimFlag10(int objId) {
     return c && (BtlAnim_GetFlags(c->anim.cur) & 0x10) ? 1 : 0;
 }
 int BtlCharApi_IsCircleDash(int objId) { return Action(objId, 51, 51); }
-int BtlCharApi_IsModelNew(int objId) { return Flag(objId, 299); }
+int BtlCharApi_IsModelNew(int objId) { return Flag(objId, BtlFlag::ModelReloaded); }
 int BtlCharApi_IsInTechnique(int objId) {
     if (sHooks.isInTechnique) return sHooks.isInTechnique(objId);
     BtlChar *c = Capi_Chr(objId);

@@ -25,11 +25,11 @@ int ObjFlags(int objId, u32 mask) {
     BtlObj *o = Capi_Obj(objId);
     return o && (o->state.flags & mask) == mask ? 1 : 0;
 }
-int Flag(int objId, int n) {
+int Flag(int objId, BtlFlag n) {
     BtlChar *c = Capi_Chr(objId);
     return c && BtlChar_TestFlag(c, n) ? 1 : 0;
 }
-void Held(int objId, int n) {
+void Held(int objId, BtlFlag n) {
     if (BtlChar *c = Capi_Chr(objId)) BtlChar_SetHeldFlag(c, n);
 }
 BtlChar *Opponent(BtlChar *c) { return BtlChar_Get(BtlOpp_GetPlayer(c)); }
@@ -63,27 +63,27 @@ void BtlCharApi_ObjSetMaskBit3(int objId) {
 
 int BtlCharApi_AnyHasFlag128() {
     for (int i = 0; i < BtlChar_GetCount(); ++i)
-        if (BtlChar_TestFlag(BtlChar_Get(i), 296)) return 1;
+        if (BtlChar_TestFlag(BtlChar_Get(i), BtlFlag::HoldsClock)) return 1;
     return 0;
 }
-int BtlCharApi_TestFlag05(int objId) { return Flag(objId, 5); }
-int BtlCharApi_TestFlag0F(int objId) { return Flag(objId, 15); }
-int BtlCharApi_TestFlag2B(int objId) { return Flag(objId, 43); }
-int BtlCharApi_TestFlagA4(int objId) { return Flag(objId, 164); }
-int BtlCharApi_TestFlag60(int objId) { return Flag(objId, 96); }
-int BtlCharApi_HasCamPriority(int objId) { return Flag(objId, 211); }
-void BtlCharApi_SetHeldFlagA7(int objId) { Held(objId, 167); }
-void BtlCharApi_SetHeldFlagA8(int objId) { Held(objId, 168); }
-void BtlCharApi_SetHeldFlagA9(int objId) { Held(objId, 169); }
-void BtlCharApi_SetHeldFlagAA(int objId) { Held(objId, 170); }
-void BtlCharApi_SetHeldFlagAB(int objId) { Held(objId, 171); }
+int BtlCharApi_TestFlag05(int objId) { return Flag(objId, BtlFlag::LockOn); }
+int BtlCharApi_TestFlag0F(int objId) { return Flag(objId, BtlFlag::OnGround); }
+int BtlCharApi_TestFlag2B(int objId) { return Flag(objId, BtlFlag::AnimStarted); }
+int BtlCharApi_TestFlagA4(int objId) { return Flag(objId, BtlFlag::F164); }
+int BtlCharApi_TestFlag60(int objId) { return Flag(objId, BtlFlag::F096); }
+int BtlCharApi_HasCamPriority(int objId) { return Flag(objId, BtlFlag::CamPriority); }
+void BtlCharApi_SetHeldFlagA7(int objId) { Held(objId, BtlFlag::FxTechStep0); }
+void BtlCharApi_SetHeldFlagA8(int objId) { Held(objId, BtlFlag::FxTechStep1); }
+void BtlCharApi_SetHeldFlagA9(int objId) { Held(objId, BtlFlag::FxTechStep2); }
+void BtlCharApi_SetHeldFlagAA(int objId) { Held(objId, BtlFlag::FxTechStep3); }
+void BtlCharApi_SetHeldFlagAB(int objId) { Held(objId, BtlFlag::F171); }
 int BtlCharApi_IsFlag8Action104(int objId) {
     BtlChar *c = Capi_Chr(objId);
-    return c && BtlChar_TestFlag(c, 8) && c->act.current == 260 ? 1 : 0;
+    return c && BtlChar_TestFlag(c, BtlFlag::ActionEntered) && c->act.current == 260 ? 1 : 0;
 }
 int BtlCharApi_IsAction103OrFlagA6(int objId) {
     BtlChar *c = Capi_Chr(objId);
-    return c && (c->act.current == 259 || BtlChar_TestFlag(c, 166)) ? 1 : 0;
+    return c && (c->act.current == 259 || BtlChar_TestFlag(c, BtlFlag::FormSwapBind)) ? 1 : 0;
 }
 int BtlCharApi_IsHpEmpty(int objId) {
     BtlChar *c = Capi_Chr(objId);
@@ -147,7 +147,7 @@ int BtlCharApi_CheckUnkCAC(int objId) {
     BtlObj *o = c ? BtlChar_GetObj(c) : nullptr;
     if (!o) return 0;
     if ((o->hit.hitCount ^ o->hit.hitIndex) != -1) return 1;
-    if (BtlChar_TestFlag(c, 96)) return 0;
+    if (BtlChar_TestFlag(c, BtlFlag::F096)) return 0;
     return static_cast<u8>(o->hit.hitIndex) < 128 ? 1 : 0;
 }
 
@@ -269,7 +269,7 @@ int BtlCharApi_AnyCamPriority() {
     if (BtlCapi_Hooks().anyCamPriority) return BtlCapi_Hooks().anyCamPriority();
     for (int i = 0; i < BtlChar_GetCount(); ++i) {
         BtlChar *c = BtlChar_Get(i);
-        if (ChrCam_IsCutActive(c) && BtlChar_TestFlag(c, 211)) return 1;
+        if (ChrCam_IsCutActive(c) && BtlChar_TestFlag(c, BtlFlag::CamPriority)) return 1;
     }
     return 0;
 }
@@ -279,7 +279,8 @@ int BtlCharApi_IsCamShown(int objId) {
     if (TagBattle_Active()) return BtlChar_Get(TagBattle_CameraActor(TagBattle_ViewActor())) == c ? 1 : 0;
     if (DemoCam_IsActive()) return 1;
     BtlChar *o = Opponent(c);
-    const bool mine = BtlChar_TestFlag(c, 211), theirs = o && BtlChar_TestFlag(o, 211);
+    const bool mine = BtlChar_TestFlag(c, BtlFlag::CamPriority),
+               theirs = o && BtlChar_TestFlag(o, BtlFlag::CamPriority);
     if (mine && !theirs) return 1;
     if (!mine && theirs) return 0;
     if (Battle_IsSplitScreen() && !BattleReplay_IsActive()) return 1;

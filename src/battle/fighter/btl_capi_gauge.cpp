@@ -10,6 +10,7 @@
 #include "battle/fighter/btl_opp.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/object/btl_obj_anim.h"
 #include "btl_capi_private.h"
 #include "maths/rand.h"
@@ -26,7 +27,7 @@ constexpr f32 kStepMin = F32(0x3C23D70A);    // 0.01
 constexpr f32 kChargeHigh = F32(0x3F666666); // 0.9
 
 BtlChar *Opponent(BtlChar *c) { return BtlChar_Get(BtlOpp_GetPlayer(c)); }
-int Flag(int objId, int n) {
+int Flag(int objId, BtlFlag n) {
     BtlChar *c = Capi_Chr(objId);
     return c && BtlChar_TestFlag(c, n) ? 1 : 0;
 }
@@ -79,7 +80,7 @@ int BtlCharApi_HasBlastLimit(int objId) {
     BtlChar *c = Capi_Chr(objId);
     return c && BtlParam_GetCount80(c) > 0 ? 1 : 0;
 }
-int BtlCharApi_TestFlag66(int objId) { return Flag(objId, 102); }
+int BtlCharApi_TestFlag66(int objId) { return Flag(objId, BtlFlag::GuardOutcome0); }
 
 int BtlCharApi_SkipBlastRec(int objId, const EftHitRec *rec, int mode) {
     if (!rec || rec->untracked == 1 || rec->seenByAi == 1) return 1;
@@ -386,8 +387,8 @@ int BtlCharApi_GetStunTimer(int objId) {
 int BtlCharApi_GetPromptButtons(int objId) {
     BtlChar *c = Capi_Chr(objId);
     if (!c || c->switchPrompt < 2) return 0;
-    if (BtlChar_TestFlag(c, 162)) return 0;
-    if (BtlChar_TestFlag(c, 163)) return 4;
+    if (BtlChar_TestFlag(c, BtlFlag::SwitchWhileReleased)) return 0;
+    if (BtlChar_TestFlag(c, BtlFlag::SwitchOnPress)) return 4;
     const u8 *row = BtlSuper_GetPromptRow(c, c->switchPrompt);
     if (!row) return 0;
     static constexpr int kButtons[4] = {24, 40, 72, 136};
@@ -420,8 +421,7 @@ int BtlCharApi_GetArmorBreakLevel(int objId) {
     const BtlMember *m = BtlChar_ActiveMember(c);
     if (BtlChar_HasAbility(m, 71))
         --s;
-    else if (BtlChar_HasAbility(m, 112) && BtlChar_TestFlag(c, 6))
-        --s;
+    else if (BtlChar_HasAbility(m, 112) && BtlChar_TestFlag(c, BtlFlag::MaxPower)) --s;
     int t[5];
     for (int k = 0; k < 5; ++k) t[k] = BtlAtk_GetUnk2COf(c, k);
     if (s <= t[0] || s <= t[1]) return 0;
@@ -440,8 +440,8 @@ int BtlCharApi_GetUnkD74Diff(int objId) {
     if (!c || c->useLimitB == 0) return -1;
     return c->useLimitB - c->useCountB;
 }
-int BtlCharApi_TestFlag98(int objId) { return Flag(objId, 152); }
-int BtlCharApi_TestFlagBE(int objId) { return Flag(objId, 190); }
+int BtlCharApi_TestFlag98(int objId) { return Flag(objId, BtlFlag::PoweredState); }
+int BtlCharApi_TestFlagBE(int objId) { return Flag(objId, BtlFlag::GuardCrushed); }
 int BtlCharApi_IsUnkCACPaired(int objId) {
     BtlObj *o = Capi_Obj(objId);
     return o && (static_cast<u8>(o->hit.hitCount) ^ static_cast<u8>(o->hit.hitIndex)) == 0xFF ? 1 : 0;
@@ -505,11 +505,11 @@ int BtlSide_GetParamUnk2C(int side) {
 }
 int BtlSide_IsPoweredUp(int side) {
     BtlChar *c = BtlChar_FindBySide(side);
-    return c && BtlChar_TestFlag(c, 6) ? 1 : 0;
+    return c && BtlChar_TestFlag(c, BtlFlag::MaxPower) ? 1 : 0;
 }
 int BtlSide_TestFlagBE(int side) {
     BtlChar *c = BtlChar_FindBySide(side);
-    return c && BtlChar_TestFlag(c, 190) ? 1 : 0;
+    return c && BtlChar_TestFlag(c, BtlFlag::GuardCrushed) ? 1 : 0;
 }
 // The combo that counts this side's hits lives on the fighter being hit.
 static BtlChar *SideOpponent(int side) {
@@ -523,7 +523,7 @@ int BtlSide_GetComboHits(int side) {
 int BtlSide_GetComboDamage(int side) {
     BtlChar *o = SideOpponent(side);
     if (!o) return 0;
-    return BtlChar_TestFlag(o, 237) ? -1 : o->combo.damage;
+    return BtlChar_TestFlag(o, BtlFlag::F237) ? -1 : o->combo.damage;
 }
 int BtlSide_IsComboShown(int side) {
     BtlChar *o = SideOpponent(side);
@@ -531,6 +531,6 @@ int BtlSide_IsComboShown(int side) {
 }
 int BtlSide_IsComboHitNew(int side) {
     BtlChar *o = SideOpponent(side);
-    if (!o || BtlChar_IsFrozen(o) || (gBattleWork.flags & 0x2000)) return 0;
+    if (!o || BtlChar_IsFrozen(o) || (gBattleWork.flags & kBwStageLoad)) return 0;
     return o->combo.newHit;
 }

@@ -7,6 +7,7 @@
 
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/tag/tag_battle.h"
 
 namespace {
@@ -159,9 +160,7 @@ void BtlChange_GetArgs(s32 *a, s32 *b, s32 *c, s32 *d, s32 *e, s32 *f, s32 *g) {
 void BtlChange_NotifyTaken() { BtlChange_SetTaken(); }
 void BtlChange_NotifyLoaded() { BtlChange_SetLoaded(); }
 
-int BtlChange_IsReady() {
-    return Current() && !(gBattleWork.flags & 0x100) && Queue()->state == 4 ? 1 : 0;
-}
+int BtlChange_IsReady() { return Current() && !(gBattleWork.flags & kBwPaused) && Queue()->state == 4 ? 1 : 0; }
 
 int BtlChars_IsTimeStopped() {
     BtlChangeQueue *q = Queue();

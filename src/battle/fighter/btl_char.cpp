@@ -17,6 +17,8 @@
 #include "battle/tag/tag_battle.h"
 #include "btl_char_private.h"
 #include "port/audio/audio.h"
+#include "port/core/log.h"
+#include "port/core/quit.h"
 #include "port/core/settings.h"
 #include "port/fpu/mathf.h"
 #include "port/gs/input.h"
@@ -41,9 +43,9 @@ T *At(GAddr a) {
 GAddr AllocOrStop(int size, const char *what) {
     GAddr a = Heap_Alloc(size, 32, 0, kHeapAny);
     if (!a) {
-        fprintf(stderr, "qor: battle: the game heap cannot hold the fighters' %s (%d bytes); the battle cannot go on\n",
-                what, size);
-        exit(2);
+        Port_Fatal(ExitStatus::Fatal, LogArea::Battle, LogStream::Err,
+                   "qor: battle: the game heap cannot hold the fighters' %s (%d bytes); the battle cannot go on\n",
+                   what, size);
     }
     memset(Port_Ptr(a), 0, static_cast<size_t>(size));
     return a;
@@ -67,8 +69,8 @@ void FillTables(BtlChars *h) {
     for (int i : {5, 7}) {
         const u32 from = w[i] & ~3u;
         if (from <= size && size - from >= attackBytes) continue;
-        fprintf(stderr, "qor: battle: the common file's attack table (word %d) leaves the file; no attack uses it\n",
-                i);
+        Port_Log(LogArea::Battle, LogLevel::Warn, LogStream::Err,
+                 "qor: battle: the common file's attack table (word %d) leaves the file; no attack uses it\n", i);
         *(i == 5 ? &h->attackMoves : &h->attackActions) = 0;
     }
     BtlAct_SetAttackTable(h->attackMoves);
@@ -182,7 +184,8 @@ int BtlChar_HasAbility(const BtlMember *m, int k) {
 int BtlChar_IsFrozen(const BtlChar *chr) { return chr->freeze > 0; }
 int BtlChar_IsDead(BtlChar *chr) { return BtlChar_ActiveMember(chr)->gauge.health <= 0; }
 int BtlChar_IsFree(BtlChar *chr) {
-    return BtlChar_ActiveMember(chr)->gauge.health > 0 && !BtlChar_TestFlag(chr, 190) && chr->react.stunTimer <= 0;
+    return BtlChar_ActiveMember(chr)->gauge.health > 0 && !BtlChar_TestFlag(chr, BtlFlag::GuardCrushed) &&
+           chr->react.stunTimer <= 0;
 }
 
 int BtlChar_GetFrame() {
@@ -260,8 +263,8 @@ void BtlChar_BindObject(BtlChar *chr) {
         GAddr f = BtlObj_GetCharaFile(obj, k, &size);
         if (f) chr->objTbl[k] = BtlCharParam_PlaceTable(KrvPack_CharaOf(obj), k, f, size);
     }
-    BtlChar_ClearFlag(chr, 190);
-    BtlChar_ClearFlagRange(chr, 152, 153);
+    BtlChar_ClearFlag(chr, BtlFlag::GuardCrushed);
+    BtlChar_ClearFlagRange(chr, BtlFlag::PoweredState, BtlFlag::F153);
     if (obj) BtlObj_InitChains(obj);
     // the skill and dodge block and the four status on-words after it
     memset(&chr->dodges, 0, offsetof(BtlChar, techDelay) - offsetof(BtlChar, dodges));
@@ -288,7 +291,7 @@ void BtlChar_Reset(BtlChar *chr) {
     BtlReplayChr rc{chr->player};
     BtlReplay_Rewind(&rc);
     BtlChar_ResetLook(chr);
-    BtlChar_SetHeldFlag(chr, 5);
+    BtlChar_SetHeldFlag(chr, BtlFlag::LockOn);
 
     BtlChar_PoseToObj(chr, 1);
     BtlAnim_Play(chr, 0, kZero);
@@ -326,10 +329,10 @@ void BtlChar_Reset(BtlChar *chr) {
 
 void BtlChar_ResetRound(BtlChar *chr) {
     if (chr->partner.active) BtlPartner_Release(chr);
-    BtlChar_ClearFlag(chr, 14);
-    BtlChar_SetHeldFlag(chr, 15);
-    BtlChar_SetHeldFlag(chr, 5);
-    BtlChar_ClearFlag(chr, 293);
+    BtlChar_ClearFlag(chr, BtlFlag::Hovering);
+    BtlChar_SetHeldFlag(chr, BtlFlag::OnGround);
+    BtlChar_SetHeldFlag(chr, BtlFlag::LockOn);
+    BtlChar_ClearFlag(chr, BtlFlag::CinematicLevel2);
     BtlChar_PlaceAtStart(chr);
     chr->act.prev = chr->act.current;
     chr->act.current = 249;
@@ -482,8 +485,8 @@ void BtlChar_OnStageLoaded(BtlChar *chr) {
     memset(&chr->prevPose, 0, sizeof chr->prevPose);
     memset(&chr->poseSpare, 0, sizeof chr->poseSpare);
     BtlChar_PlaceAtStart(chr);
-    BtlChar_ClearFlag(chr, 14);
-    BtlChar_SetHeldFlag(chr, 15);
+    BtlChar_ClearFlag(chr, BtlFlag::Hovering);
+    BtlChar_SetHeldFlag(chr, BtlFlag::OnGround);
     s32 enabled = chr->vib.enabled;
     chr->vib = BtlCharVib{};
     chr->vib.enabled = enabled;
@@ -493,12 +496,14 @@ void BtlChar_OnStageLoaded(BtlChar *chr) {
     bool tag = BtlChar_N().tagActive() != 0;
     bool alive = BtlChar_ActiveMember(chr)->gauge.health > 0;
     if (tag) {
-        for (int f : {313, 314, 293, 294}) BtlChar_ClearFlag(chr, f);
-        if (alive && !TagFusion_Absent(chr->player)) BtlChar_ClearFlag(chr, 11);
+        for (BtlFlag f :
+             {BtlFlag::StartStanding, BtlFlag::StartDown, BtlFlag::CinematicLevel2, BtlFlag::CinematicLevel1})
+            BtlChar_ClearFlag(chr, f);
+        if (alive && !TagFusion_Absent(chr->player)) BtlChar_ClearFlag(chr, BtlFlag::Invisible);
         chr->freeze = chr->freezeNext = chr->freezeDelay = 0;
     }
     bool down = tag ? !alive : (AnimFlags(chr) & 0x10) || chr->react.reaction > 2;
-    BtlChar_SetHeldFlag(chr, down ? 314 : 313);
+    BtlChar_SetHeldFlag(chr, down ? BtlFlag::StartDown : BtlFlag::StartStanding);
     chr->react.reaction = 1;
     BtlAnim_Play(chr, 0, kZero);
     BtlObj *obj = BtlChar_GetObj(chr);
@@ -596,7 +601,7 @@ void Fuse(BtlChar *chr) {
         if (ad & 2) g.health += 10000;
         if (ad & 4) g.ki = g.kiMax;
         if (ad & 8) {
-            BtlChar_SetHeldFlag(chr, 6);
+            BtlChar_SetHeldFlag(chr, BtlFlag::MaxPower);
             g.maxPower = 30000;
             g.ki = g.kiMax;
         }
@@ -617,11 +622,11 @@ void Switch(BtlChar *chr) {
     BtlMember &m = *BtlChar_ActiveMember(chr);
     BtlMemberGauge &g = m.gauge;
     if (BtlChar_HasAbility(&m, 67)) {
-        BtlChar_SetHeldFlag(chr, 6);
+        BtlChar_SetHeldFlag(chr, BtlFlag::MaxPower);
         g.ki = g.kiMax;
         g.maxPower = 30000;
     } else {
-        BtlChar_ClearFlag(chr, 6);
+        BtlChar_ClearFlag(chr, BtlFlag::MaxPower);
         g.maxPower = 0;
     }
     if (BtlChar_HasAbility(&m, 97)) g.blast = g.blastMax;
@@ -634,7 +639,7 @@ void SwapForm(BtlChar *chr, const TagHealthRule *rule) {
     if (chr->act.current == 260 && m.clashCorruption == 1 && m.chara == 76 && m.costume == 0 && chr->form.costume == 1)
         m.clashCorruption = 0;
     TakeForm(m, chr->form);
-    if (!BtlChar_TestFlag(chr, 166)) return;
+    if (!BtlChar_TestFlag(chr, BtlFlag::FormSwapBind)) return;
     m.gauge.commonForm = 1;
     if (BtlObj *obj = BtlChar_GetObj(chr)) BtlObj_BindCommonTables(obj);
     BtlMember_LoadParams(chr, chr->active, 0, kZero, 0);
@@ -646,7 +651,7 @@ void BtlChar_OnModelLoaded(BtlChar *chr) {
     const TagHealthRule *rule = TagBattle_HealthRule(chr->player);
     TagFusion_BeforeModelLoaded(chr);
     BtlChar_BindObject(chr);
-    BtlChar_SetFlag(chr, 299);
+    BtlChar_SetFlag(chr, BtlFlag::ModelReloaded);
     BtlAnim_FlushRequest(chr);
     SampleAndPlace(chr);
     if (KrvBodyChange_OnModelLoaded(chr)) return;
@@ -716,7 +721,7 @@ void BtlChar_PlayVoiceSingle(BtlChar *chr, int kind) {
 
 void BtlChar_StopVoiceOnFlag(BtlChar *chr) {
     if (Battle_GetMode() == 1 && BtlScript_IsTextShown()) return;
-    if (!BtlChar_TestFlag(chr, 297)) return;
+    if (!BtlChar_TestFlag(chr, BtlFlag::StopVoice)) return;
     if (BtlChar_N().tagActive()) {
         Port_ActorAdxStop(chr->player, 1);
         return;

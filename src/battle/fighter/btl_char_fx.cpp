@@ -21,6 +21,7 @@
 #include "battle/object/btl_obj_bind.h"
 #include "battle/object/btl_obj_face.h"
 #include "battle/stage/stage.h"
+#include "maths/mathf.h"
 #include "port/fpu/mathf.h"
 #include "sys/dev_hooks.h"
 #include "vu0/vec.h"
@@ -30,7 +31,6 @@ namespace {
 constexpr f32 kSixth = F32(0x3E2AAAAB);
 constexpr f32 kThird = F32(0x3EAAAAAB);
 constexpr f32 kEps = F32(0x3A83126E);       // 0.0009999999
-constexpr f32 kPi = F32(0x40490FDA);        // 3.1415925
 constexpr f32 kTintTime = F32(0x3E4CCCCC);  // 0.19999999
 constexpr f32 kWakeMove = F32(0x40CF684A);  // 6.4814806
 
@@ -199,7 +199,7 @@ void SpawnSpeedLines(BtlChar *chr) {
     r.pos = Vec4{kZero, kZero, kZero, kOne};
     r.color[0] = r.color[1] = r.color[2] = 128;
     r.color[3] = 64;
-    r.f[0] = angle / kPi * kHalf + F32(0x3E999999);
+    r.f[0] = angle / kMathfPi * kHalf + F32(0x3E999999);
     r.f[1] = F32(0x44480000);  // 800.0
     r.f[2] = F32(0x3FC00000);  // 1.5
     r.f[3] = BtlUtil_MaxF(F32(0xC2480000), Vec3_Length(&d) * F32(0xBDCCCCCC) - F32(0x41A00000));
@@ -248,13 +248,15 @@ void UpdateGroundFx(BtlChar *chr) {
 
 void UpdateWaterFx(BtlChar *chr) {
     f32 wy;
-    bool in = BtlChar_TestFlag(chr, 17) != 0;
-    if (in != (BtlChar_TestPrevFlag(chr, 17) != 0) && !BtlChar_TestFlag(chr, 36) && BtlStage_GetWaterLevel(&wy)) {
+    bool in = BtlChar_TestFlag(chr, BtlFlag::Submerged) != 0;
+    if (in != (BtlChar_TestPrevFlag(chr, BtlFlag::Submerged) != 0) && !BtlChar_TestFlag(chr, BtlFlag::NoMoveAccount) &&
+        BtlStage_GetWaterLevel(&wy)) {
         EftWater_AddSplashFor(chr->objId, chr->pose.pos.x, wy, chr->pose.pos.z, kOne, 0, chr->pose.move.y);
         BtlCharSnd_PlayCommon(chr, in ? 58 : 59);
         if (in) EftBubble_StartBurst(chr->objId);
     }
-    if (BtlChar_TestFlag(chr, 18) && Vec3_Length(&chr->pose.move) > kWakeMove) BtlChar_SetFxBit(chr, 25);
+    if (BtlChar_TestFlag(chr, BtlFlag::OnWaterSurface) && Vec3_Length(&chr->pose.move) > kWakeMove)
+        BtlChar_SetFxBit(chr, 25);
     if (New(chr, 25)) EftWater_SetWake(chr->objId, 0);
     if (Ended(chr, 25)) EftWater_SetWake(chr->objId, 1);
 }
@@ -294,7 +296,7 @@ void TriggerFlash(BtlChar *chr, BtlObj *obj, int bit, int kind, s32 *counter) {
 
 void UpdateEyes(BtlChar *chr, BtlObj *obj) {
     if (!obj) return;
-    if (BtlChar_TestFlag(chr, 311)) {
+    if (BtlChar_TestFlag(chr, BtlFlag::Dead)) {
         BtlObj_SetEyeFrame(obj, 1);
         return;
     }
@@ -305,7 +307,7 @@ void UpdateEyes(BtlChar *chr, BtlObj *obj) {
 void UpdateMouth(BtlChar *chr, BtlObj *obj) {
     if (!obj) return;
     int mode = BtlObj_GetMouthMode(obj);
-    if (BtlChar_TestFlag(chr, 150)) {
+    if (BtlChar_TestFlag(chr, BtlFlag::F150)) {
         if (mode == 0 || mode == 4) BtlObj_SetSubState(obj, 5, 0);
     } else if (mode == 5) {
         BtlObj_SetSubState(obj, 0, 0);
@@ -320,9 +322,9 @@ void UpdateObjFlag80(BtlChar *chr, BtlObj *obj) {
 void PushBackOnEvent(BtlChar *chr) {
     int c = BtlAct_GetCurrentClass(chr);
     if (!BtlCharApi_IsInRushSequence(chr->objId) || (BtlSuper_GetFlagsA(chr, c) & 0x1000000)) return;
-    if (Ev(chr, 10)) BtlChar_SetHeldFlag(chr, 159);
-    if (!BtlChar_TestFlag(chr, 159)) return;
-    f32 a = BtlUtil_WrapAngle(chr->pose.rot.y + kPi);
+    if (Ev(chr, 10)) BtlChar_SetHeldFlag(chr, BtlFlag::F159);
+    if (!BtlChar_TestFlag(chr, BtlFlag::F159)) return;
+    f32 a = BtlUtil_WrapAngle(chr->pose.rot.y + kMathfPi);
     BtlAct_PushAngle(chr, a, kOne, F32(0x40A00000));  // 5.0
     if (chr->partner.active) BtlPartner_PushAngle(chr, a, kOne, F32(0x40A00000));
 }
@@ -333,14 +335,15 @@ void SetObjMaskOnEvent(BtlChar *chr, BtlObj *obj) {
 }
 
 void UpdateCharaFx(BtlChar *chr) {
-    if (BtlChar_TestFlag(chr, 299)) {
+    if (BtlChar_TestFlag(chr, BtlFlag::ModelReloaded)) {
         if (chr->charaFxOn) EftCharaFx_Stop(chr->objId);
         chr->charaFxOn = 0;
         return;
     }
     int chara = BtlChar_ActiveMember(chr)->chara;
     if (chara != 152 && chara != 153 && chara != 55) return;
-    bool wanted = Bit(chr, 58) || (!Bit(chr, 59) && BtlChar_TestFlag(chr, 14) && !BtlChar_TestFlag(chr, 17));
+    bool wanted = Bit(chr, 58) || (!Bit(chr, 59) && BtlChar_TestFlag(chr, BtlFlag::Hovering) &&
+                                   !BtlChar_TestFlag(chr, BtlFlag::Submerged));
     if (wanted && !chr->charaFxOn) {
         FxObjScale r{chr->objId, kOne};
         EftCharaFx_Start(&r);
@@ -358,11 +361,11 @@ void UpdateStageFxRequest(BtlChar *chr) {
         if (!quiet) BtlChar_SetFxBit(chr, 18);
     }
     if (!Bit(chr, 17)) {
-        BtlChar_ClearFlag(chr, 302);
+        BtlChar_ClearFlag(chr, BtlFlag::F302);
         return;
     }
-    if (Ev(chr, 9)) BtlChar_SetHeldFlag(chr, 302);
-    if (BtlChar_TestFlag(chr, 302)) BtlChar_SetFxBit(chr, 18);
+    if (Ev(chr, 9)) BtlChar_SetHeldFlag(chr, BtlFlag::F302);
+    if (BtlChar_TestFlag(chr, BtlFlag::F302)) BtlChar_SetFxBit(chr, 18);
 }
 
 u32 ActionAttr(BtlChar *chr) { return BtlAnim_GetFlags(chr->anim.cur); }
@@ -435,8 +438,8 @@ void BtlFxObj_Place(BtlObj *obj, const Vec4 *pos, const Vec4 *rot) {
 }
 
 void BtlFx_HandleFlag30Events(BtlChar *chr) {
-    if (Ev(chr, 25)) BtlChar_SetHeldFlag(chr, 48);
-    if (Ev(chr, 26)) BtlChar_ClearFlag(chr, 48);
+    if (Ev(chr, 25)) BtlChar_SetHeldFlag(chr, BtlFlag::Hidden);
+    if (Ev(chr, 26)) BtlChar_ClearFlag(chr, BtlFlag::Hidden);
 }
 
 void BtlFx_ShakeCamOnEvent(BtlChar *chr) {
@@ -538,5 +541,5 @@ void BtlFx_UpdatePostScene(BtlChar *chr) {
 
 void BtlFx_UpdateLate(BtlChar *chr) {
     BtlObj *obj = BtlChar_GetObj(chr);
-    if (obj) SetStateFlag(obj, 0x2000000, chr->cam.hit != 0 && !BtlChar_TestFlag(chr, 301));
+    if (obj) SetStateFlag(obj, 0x2000000, chr->cam.hit != 0 && !BtlChar_TestFlag(chr, BtlFlag::F301));
 }

@@ -53,7 +53,7 @@ f32 SpreadAngle(BtlChar *chr, f32 speed, f32 turn) {
 void Aim(BtlChar *chr, int mode, int node, f32 spread, Vec4 *d) {
     const Vec4 &a = chr->aimDir;
     if (mode >= 2 && mode <= 6) {
-        if (!BtlChar_TestFlag(chr, 5)) return;
+        if (!BtlChar_TestFlag(chr, BtlFlag::LockOn)) return;
         f32 b = spread;
         if (mode == 2) {
             Vec4 axis{a.z, kZero, -a.x, kZero};
@@ -63,8 +63,8 @@ void Aim(BtlChar *chr, int mode, int node, f32 spread, Vec4 *d) {
         }
         f32 by = b;
         if (mode == 3) {
-            bool was = BtlChar_TestFlag(chr, 141) != 0;
-            BtlChar_ToggleHeldFlag(chr, 141);
+            bool was = BtlChar_TestFlag(chr, BtlFlag::F141) != 0;
+            BtlChar_ToggleHeldFlag(chr, BtlFlag::F141);
             by = was ? -b : b;
         } else if (mode == 4) {
             by = -b;
@@ -169,7 +169,9 @@ void BtlFx_FireKiBlast(BtlChar *chr) {
         static const u8 kType[9] = {0, 1, 1, 1, 0, 1, 1, 1, 0};
         a.type = kind >= 0 && kind <= 8 ? kType[kind] : 1;
     }
-    f32 spread = mode >= 2 && mode <= 6 && BtlChar_TestFlag(chr, 5) ? SpreadAngle(chr, a.speed, a.turnRate) : kZero;
+    f32 spread = mode >= 2 && mode <= 6 && BtlChar_TestFlag(chr, BtlFlag::LockOn)
+                     ? SpreadAngle(chr, a.speed, a.turnRate)
+                     : kZero;
     for (int i = 0; i < shots; ++i) {
         a.dir = chr->aimDir;
         Aim(chr, mode, node, spread, &a.dir);
@@ -217,15 +219,15 @@ void BtlFx_HandleImpactEvents(BtlChar *chr) {
     BtlCharSnd_PlayCommon(chr, sound);
     BtlChar *opp = Opponent(chr);
     if (BtlAnim_GetFlags(chr->anim.cur) & 0x10) {
-        if (!(opp && BtlChar_TestFlag(opp, 315)) && !BtlChar_IsFrozen(chr)) BtlChar_PlayVoice(chr, 1);
-    } else if (opp && !BtlChar_TestFlag(chr, 315) && !BtlChar_IsFrozen(opp)) {
+        if (!(opp && BtlChar_TestFlag(opp, BtlFlag::NoHitTimer)) && !BtlChar_IsFrozen(chr)) BtlChar_PlayVoice(chr, 1);
+    } else if (opp && !BtlChar_TestFlag(chr, BtlFlag::NoHitTimer) && !BtlChar_IsFrozen(opp)) {
         BtlChar_PlayVoice(opp, 1);
     }
 }
 
 void BtlFx_PlaySwingSound(BtlChar *chr) {
-    if (BtlChar_TestFlag(chr, 145) || !Ev(chr, 1)) return;
-    if (BtlChar_TestFlag(chr, 96) && !BtlChar_TestFlag(chr, 92)) return;
+    if (BtlChar_TestFlag(chr, BtlFlag::F145) || !Ev(chr, 1)) return;
+    if (BtlChar_TestFlag(chr, BtlFlag::F096) && !BtlChar_TestFlag(chr, BtlFlag::AttackMissed)) return;
     int line = BtlChar_GetHitSoundLine(BtlAtk_GetHitSoundLevel(chr));
     if (line >= 0) BtlCharSnd_PlayCommon(chr, line);
 }

@@ -7,6 +7,7 @@
 #include "battle/fighter/btl_stat.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "btl_capi_private.h"
 #include "menu/core/progress.h"
 #include "sys/pad.h"
@@ -29,22 +30,22 @@ int LastStatus(BtlChar *c) {
     Pad *p = BtlChar_GetPad(c);
     return p ? p->lastStatus : 0;
 }
-int TestFlag(BtlChar *c, int n) { return c && BtlChar_TestFlag(c, n) ? 1 : 0; }
-int Raised(BtlChar *c, int n) { return c && BtlChar_IsFlagRaised(c, n) ? 1 : 0; }
+int TestFlag(BtlChar *c, BtlFlag n) { return c && BtlChar_TestFlag(c, n) ? 1 : 0; }
+int Raised(BtlChar *c, BtlFlag n) { return c && BtlChar_IsFlagRaised(c, n) ? 1 : 0; }
 
 BtlChar *Player(int player) { return BtlChar_Get(player); }
-void Held(int player, int n) {
+void Held(int player, BtlFlag n) {
     if (BtlChar *c = Player(player)) BtlChar_SetHeldFlag(c, n);
 }
-void Pulse(int player, int n) {
+void Pulse(int player, BtlFlag n) {
     if (BtlChar *c = Player(player)) BtlChar_SetFlag(c, n);
 }
-void Clear(int player, int n) {
+void Clear(int player, BtlFlag n) {
     if (BtlChar *c = Player(player)) BtlChar_ClearFlag(c, n);
 }
 // Scripted operations take over from a stun.
 void Unstun(BtlChar *c) {
-    BtlChar_ClearFlag(c, 190);
+    BtlChar_ClearFlag(c, BtlFlag::GuardCrushed);
     c->react.stunTimer = 0;
 }
 // The member a gauge edit names: script numbers are checked against the team.
@@ -63,29 +64,29 @@ BtlObj *BtlCtrl_GetObj(int side) {
 int BtlCtrl_GetOppUnkD50(int side) {
     BtlChar *c = Side(side);
     BtlChar *o = c ? BtlChar_Get(BtlOpp_GetPlayer(c)) : nullptr;
-    if (!o || BtlChar_IsFrozen(o) || (gBattleWork.flags & 0x2000)) return 0;
+    if (!o || BtlChar_IsFrozen(o) || (gBattleWork.flags & kBwStageLoad)) return 0;
     return o->combo.changed;
 }
 int BtlCtrl_GetFlagDEtoE2(int side) {
     BtlChar *c = Awake(side);
     if (!c) return -1;
-    for (int n = 222; n <= 226; ++n)
-        if (BtlChar_TestFlag(c, n)) return n - 222;
+    for (int k = 0; k < 5; ++k)
+        if (BtlChar_TestFlag(c, BtlFlag_Nth(BtlFlag::SuperClass0, k))) return k;
     return -1;
 }
 int BtlCtrl_GetClashCount(int side) {
     BtlChar *c = Side(side);
     return c ? c->clashCountB : 0;
 }
-int BtlCtrl_IsFlag6Raised(int side) { return Raised(Awake(side), 6); }
-int BtlCtrl_IsFlag9CRaised(int side) { return Raised(Awake(side), 156); }
-int BtlCtrl_IsFlag9ERaised(int side) { return Raised(Awake(side), 158); }
-int BtlCtrl_IsFlag5RaisedInFight(int side) { return BtlSeq_GetState() == 3 ? Raised(Awake(side), 5) : 0; }
-int BtlCtrl_TestFlag71(int side) { return TestFlag(Awake(side), 113); }
-int BtlCtrl_TestFlagE3(int side) { return TestFlag(Awake(side), 227); }
-int BtlCtrl_TestFlag12B(int side) { return TestFlag(Side(side), 299); }
-int BtlCtrl_TestFlagE4(int side) { return TestFlag(Side(side), 228); }
-int BtlCtrl_TestFlagE5(int side) { return TestFlag(Side(side), 229); }
+int BtlCtrl_IsFlag6Raised(int side) { return Raised(Awake(side), BtlFlag::MaxPower); }
+int BtlCtrl_IsFlag9CRaised(int side) { return Raised(Awake(side), BtlFlag::F156); }
+int BtlCtrl_IsFlag9ERaised(int side) { return Raised(Awake(side), BtlFlag::F158); }
+int BtlCtrl_IsFlag5RaisedInFight(int side) { return BtlSeq_GetState() == 3 ? Raised(Awake(side), BtlFlag::LockOn) : 0; }
+int BtlCtrl_TestFlag71(int side) { return TestFlag(Awake(side), BtlFlag::F113); }
+int BtlCtrl_TestFlagE3(int side) { return TestFlag(Awake(side), BtlFlag::FirstClash); }
+int BtlCtrl_TestFlag12B(int side) { return TestFlag(Side(side), BtlFlag::ModelReloaded); }
+int BtlCtrl_TestFlagE4(int side) { return TestFlag(Side(side), BtlFlag::F228); }
+int BtlCtrl_TestFlagE5(int side) { return TestFlag(Side(side), BtlFlag::F229); }
 int BtlCtrl_IsDead(int side) {
     BtlChar *c = Side(side);
     return c && BtlChar_IsDead(c) ? 1 : 0;
@@ -106,11 +107,11 @@ int BtlCtrl_TestFlagE6Pad(int side, s32 *padStatus) {
     BtlChar *c = Side(side);
     if (!c || LastStatus(c) == 1) return 0;
     if (padStatus) *padStatus = LastStatus(c);
-    return TestFlag(c, 230);
+    return TestFlag(c, BtlFlag::F230);
 }
 int BtlCtrl_TestFlagE6Pad1(int side) {
     BtlChar *c = Side(side);
-    return c && LastStatus(c) == 1 ? TestFlag(c, 230) : 0;
+    return c && LastStatus(c) == 1 ? TestFlag(c, BtlFlag::F230) : 0;
 }
 int BtlCtrl_TestProgressFrameBit() {
     s32 word = 0;
@@ -149,16 +150,16 @@ int BtlCtrl_TestMemberUnk70(int player) {
 int BtlCtrl_GetTechPromptPad1(int side, s32 *row, s32 *kind, s32 *idx) {
     BtlChar *c = Side(side);
     if (!c || c->injectOn || LastStatus(c) != 1) return 0;
-    for (int n = 231; n <= 236; ++n)
-        if (BtlChar_TestFlag(c, n)) return 0;
-    if (BtlChar_TestFlag(c, 238)) return 0;
+    for (int k = 0; k <= 5; ++k)
+        if (BtlChar_TestFlag(c, BtlFlag_Nth(BtlFlag::MashPrompt, k))) return 0;
+    if (BtlChar_TestFlag(c, BtlFlag::F238)) return 0;
     int n = c->dirHeld, byte;
     if (n >= 2) {
         if (!BtlAct_CanUseTechnique(c, n) || c->techDelay > 0) return 0;
         byte = 0;
     } else {
         n = c->switchPrompt;
-        if (n < 2 || BtlChar_TestFlag(c, 157) || BtlChar_TestFlag(c, 287)) return 0;
+        if (n < 2 || BtlChar_TestFlag(c, BtlFlag::F157) || BtlChar_TestFlag(c, BtlFlag::StoryTechAllowed)) return 0;
         byte = 1;
     }
     const u8 *r = BtlSuper_GetPromptRow(c, n);
@@ -174,10 +175,10 @@ int BtlCtrl_GetSwitchPrompt(int side, s32 *buttons, s32 *count, s32 *kind, s32 *
     BtlChar *c = Side(side);
     if (!c || c->injectOn || LastStatus(c) == 1 || c->dirHeld > 1) return 0;
     const int n = c->switchPrompt;
-    if (n < 2 || BtlChar_TestFlag(c, 157) || BtlChar_TestFlag(c, 287)) return 0;
+    if (n < 2 || BtlChar_TestFlag(c, BtlFlag::F157) || BtlChar_TestFlag(c, BtlFlag::StoryTechAllowed)) return 0;
     int k = 0, cnt = 0, icon[2] = {-1, -1};
-    if (BtlChar_TestFlag(c, 162) || BtlChar_TestFlag(c, 163)) {
-        k = BtlChar_TestFlag(c, 162) ? 2 : 1;
+    if (BtlChar_TestFlag(c, BtlFlag::SwitchWhileReleased) || BtlChar_TestFlag(c, BtlFlag::SwitchOnPress)) {
+        k = BtlChar_TestFlag(c, BtlFlag::SwitchWhileReleased) ? 2 : 1;
         cnt = 1;
         icon[0] = BtlCharApi_GetButtonIcon(c, 2);
     } else {
@@ -205,10 +206,12 @@ int BtlCtrl_GetChangePrompt(int side, s32 *button, s32 *kind, s32 *padStatus) {
     BtlChar *c = Side(side);
     if (!c || c->injectOn) return 0;
     struct Row {
-        int flag, bit, kind;
+        BtlFlag flag;
+        int bit, kind;
     };
-    static constexpr Row kRows[] = {{316, 30, 1}, {231, 0, 1},  {232, 2, 1},  {233, 27, 2},
-                                    {234, 28, 2}, {235, 29, 2}, {236, 30, 2}};
+    static constexpr Row kRows[] = {{BtlFlag::NoDrainGain, 30, 1}, {BtlFlag::MashPrompt, 0, 1}, {BtlFlag::F232, 2, 1},
+                                    {BtlFlag::F233, 27, 2},        {BtlFlag::F234, 28, 2},      {BtlFlag::F235, 29, 2},
+                                    {BtlFlag::F236, 30, 2}};
     int bit = -1, k = 0;
     for (const Row &r : kRows)
         if (BtlChar_TestFlag(c, r.flag)) bit = r.bit, k = r.kind;
@@ -223,16 +226,16 @@ int BtlCtrl_GetChangePrompt(int side, s32 *button, s32 *kind, s32 *padStatus) {
 
 // ---- control operations ----
 
-void BtlCtrl_StartEntrance(int player) { Pulse(player, 239); }
-void BtlCtrl_EndEntrance(int player) { Pulse(player, 240); }
-void BtlCtrl_StartWinPose(int player) { Pulse(player, 241); }
-void BtlCtrl_StartLosePose(int player) { Pulse(player, 242); }
+void BtlCtrl_StartEntrance(int player) { Pulse(player, BtlFlag::EntranceStart); }
+void BtlCtrl_EndEntrance(int player) { Pulse(player, BtlFlag::EntranceEnd); }
+void BtlCtrl_StartWinPose(int player) { Pulse(player, BtlFlag::WinPose); }
+void BtlCtrl_StartLosePose(int player) { Pulse(player, BtlFlag::LosePose); }
 int BtlCtrl_IsPoseReached(int player) {
     if (BtlCapi_Hooks().ctrlIsPoseReached) return BtlCapi_Hooks().ctrlIsPoseReached(player);
     BtlChar *c = Player(player);
     if (!c) return 0;
     const int a = c->anim.cur;
-    return a == 385 || a == 387 || (a == 388 && BtlChar_TestFlag(c, 49)) ? 1 : 0;
+    return a == 385 || a == 387 || (a == 388 && BtlChar_TestFlag(c, BtlFlag::AnimEnded)) ? 1 : 0;
 }
 void BtlCtrl_PlayMotion(int player, int motion, int loop, int blend) {
     BtlChar *c = Player(player);
@@ -240,26 +243,26 @@ void BtlCtrl_PlayMotion(int player, int motion, int loop, int blend) {
     c->motion = motion;
     c->motionBlend = f32::fromInt(blend);
     c->motionLoop = loop;
-    BtlChar_SetHeldFlag(c, 250);
+    BtlChar_SetHeldFlag(c, BtlFlag::ScriptMotion);
 }
 int BtlCtrl_IsMotionPlaying(int player) {
     BtlChar *c = Player(player);
-    return c && (c->motionLoop == 1 || !BtlChar_TestFlag(c, 49)) ? 1 : 0;
+    return c && (c->motionLoop == 1 || !BtlChar_TestFlag(c, BtlFlag::AnimEnded)) ? 1 : 0;
 }
 void BtlCtrl_StopMotion(int player) {
-    Clear(player, 250);
-    Pulse(player, 251);
+    Clear(player, BtlFlag::ScriptMotion);
+    Pulse(player, BtlFlag::ScriptMotionStop);
 }
 void BtlCtrl_SetPos(int player, const Vec4 *pos) {
     if (BtlChar *c = Player(player)) {
         c->warpPos = *pos;
-        BtlChar_SetHeldFlag(c, 252);
+        BtlChar_SetHeldFlag(c, BtlFlag::WarpPos);
     }
 }
 void BtlCtrl_SetRot(int player, const Vec4 *rot) {
     if (BtlChar *c = Player(player)) {
         c->warpRot = *rot;
-        BtlChar_SetHeldFlag(c, 253);
+        BtlChar_SetHeldFlag(c, BtlFlag::WarpRot);
     }
 }
 void BtlCtrl_GetPos(int player, Vec4 *out) {
@@ -278,25 +281,27 @@ int BtlCtrl_IsAction4(int player) {
     return c && c->act.current == 4 ? 1 : 0;
 }
 void BtlCtrl_SetAuraOn(int player) {
-    Held(player, 254);
-    Clear(player, 255);
+    Held(player, BtlFlag::F254);
+    Clear(player, BtlFlag::F255);
 }
 void BtlCtrl_SetAuraOff(int player) {
-    Clear(player, 254);
-    Held(player, 255);
+    Clear(player, BtlFlag::F254);
+    Held(player, BtlFlag::F255);
 }
-void BtlCtrl_SetChargeFx(int player, int on) { on ? Held(player, 257) : Clear(player, 257); }
-void BtlCtrl_BurstChargeFx(int player) { Held(player, 258); }
-void BtlCtrl_SetHidden(int player) { Held(player, 256); }
-void BtlCtrl_ClearHidden(int player) { Clear(player, 256); }
+void BtlCtrl_SetChargeFx(int player, int on) {
+    on ? Held(player, BtlFlag::ChargeFx) : Clear(player, BtlFlag::ChargeFx);
+}
+void BtlCtrl_BurstChargeFx(int player) { Held(player, BtlFlag::ChargeFxBurst); }
+void BtlCtrl_SetHidden(int player) { Held(player, BtlFlag::ScriptHidden); }
+void BtlCtrl_ClearHidden(int player) { Clear(player, BtlFlag::ScriptHidden); }
 void BtlCtrl_ReloadMemberBonus(int player, int member) {
-    if (member >= 0 && member < kBtlMembers) Held(player, 259 + member);
+    if (member >= 0 && member < kBtlMembers) Held(player, BtlFlag_Nth(BtlFlag::RefreshBonus0, member));
 }
 void BtlCtrl_ReloadMemberAbilities(int player, int member) {
-    if (member >= 0 && member < kBtlMembers) Held(player, 264 + member);
+    if (member >= 0 && member < kBtlMembers) Held(player, BtlFlag_Nth(BtlFlag::RefreshAbility0, member));
 }
-void BtlCtrl_SetFlag10D(int player) { Held(player, 269); }
-void BtlCtrl_ClearFlag10D(int player) { Clear(player, 269); }
+void BtlCtrl_SetFlag10D(int player) { Held(player, BtlFlag::F269); }
+void BtlCtrl_ClearFlag10D(int player) { Clear(player, BtlFlag::F269); }
 
 // ---- gauge edits ----
 
@@ -375,13 +380,13 @@ void BtlCtrl_SetMaxPower(int player, int on) {
     BtlChar *c = Player(player);
     if (!c) return;
     if (!on) {
-        BtlChar_ClearFlag(c, 6);
+        BtlChar_ClearFlag(c, BtlFlag::MaxPower);
         return;
     }
     BtlMember_AddKi(c, 100000);
     BtlMemberGauge &g = Capi_Gauge(c);
     g.maxPower = g.maxPower + 30000 < 30000 ? g.maxPower + 30000 : 30000;
-    BtlChar_SetHeldFlag(c, 6);
+    BtlChar_SetHeldFlag(c, BtlFlag::MaxPower);
 }
 
 // ---- scripted changes ----
@@ -396,7 +401,7 @@ int BtlCtrl_Transform(int player, int id) {
     if (slot < 0 || !BtlAct_CanTransform(c, slot, 0, 0)) return 0;
     BtlMemberGauge &g = Capi_Gauge(c);
     g.ki = Clamp(BtlParam_GetSlotCost(c, slot), g.ki, g.kiMax);
-    BtlChar_SetHeldFlag(c, 278 + slot);
+    BtlChar_SetHeldFlag(c, BtlFlag_Nth(BtlFlag::ScriptTransform0, slot));
     Unstun(c);
     return 1;
 }
@@ -411,7 +416,7 @@ int BtlCtrl_Fuse(int player, int id) {
     if (slot < 0 || !BtlAct_CanFuse(c, slot, 0, 0, &partner) || partner < 0 || partner >= kBtlMembers) return 0;
     BtlMemberGauge &g = Capi_Gauge(c);
     g.blast = Clamp(BtlParam_GetCostAE(c, slot), g.blast, g.blastMax);
-    BtlChar_SetHeldFlag(c, 282 + slot);
+    BtlChar_SetHeldFlag(c, BtlFlag_Nth(BtlFlag::ScriptFusion0, slot));
     Unstun(c);
     g.health = g.healthMax;
     BtlMemberGauge &p = c->members[partner].gauge;
@@ -426,11 +431,11 @@ int BtlCtrl_ChangeMember(int player, int member) {
     if (!dead && !BtlAct_CanSwitch(c, 0, 0)) return 0;
     if (!BtlMember_SetSwitchTarget(c, member)) return 0;
     if (dead) {
-        BtlChar_SetHeldFlag(c, 270);
+        BtlChar_SetHeldFlag(c, BtlFlag::MemberChangeAllowed);
         return 1;
     }
     c->switchGauge = 100000;
-    BtlChar_SetHeldFlag(c, 285);
+    BtlChar_SetHeldFlag(c, BtlFlag::F285);
     Unstun(c);
     return 1;
 }
@@ -441,19 +446,19 @@ int BtlCtrl_UseTechnique(int player, int kind) {
     BtlMemberGauge &g = Capi_Gauge(c);
     if (kind <= 1) {
         g.blast = Clamp(BtlSkill_GetBlastCost(c, kind), g.blast, g.blastMax);
-        if (BtlSkill_GetFlags(c, kind) & 0x1) BtlChar_SetHeldFlag(c, 5);
+        if (BtlSkill_GetFlags(c, kind) & 0x1) BtlChar_SetHeldFlag(c, BtlFlag::LockOn);
     } else {
         g.ki = Clamp(BtlSuper_GetKiCost(c, kind), g.ki, g.kiMax);
         if (kind == 4) {
-            BtlChar_SetHeldFlag(c, 6);
+            BtlChar_SetHeldFlag(c, BtlFlag::MaxPower);
             g.maxPower = 30000;
             g.ki = g.kiMax;
         }
-        BtlChar_SetHeldFlag(c, 287);
-        BtlChar_SetHeldFlag(c, 5);
+        BtlChar_SetHeldFlag(c, BtlFlag::StoryTechAllowed);
+        BtlChar_SetHeldFlag(c, BtlFlag::LockOn);
     }
-    BtlChar_SetHeldFlag(c, 288 + kind);
-    BtlChar_SetHeldFlag(c, 286);
+    BtlChar_SetHeldFlag(c, BtlFlag_Nth(BtlFlag::F288, kind));
+    BtlChar_SetHeldFlag(c, BtlFlag::InputMuted);
     Unstun(c);
     c->techDelay = 0;
     return 1;
@@ -462,14 +467,14 @@ int BtlCtrl_UseTechnique(int player, int kind) {
 int BtlCtrl_ForceFlag11x(int player, int kind) {
     BtlChar *c = Player(player);
     if (!c) return 0;
-    BtlChar_SetHeldFlag(c, kind == 1 ? 273 : 272);
+    BtlChar_SetHeldFlag(c, kind == 1 ? BtlFlag::ForceReactionB : BtlFlag::ForceReactionA);
     Unstun(c);
     return 1;
 }
 int BtlCtrl_ForceReaction(int player, int kind) {
     BtlChar *c = Player(player);
     if (!c || kind < 0 || kind > 3) return 0;
-    BtlChar_SetHeldFlag(c, 274 + kind);
+    BtlChar_SetHeldFlag(c, BtlFlag_Nth(BtlFlag::ForceReaction0, kind));
     Unstun(c);
     return 1;
 }
@@ -485,7 +490,7 @@ int BtlCtrl_IsInterruptible(int player) {
 int BtlCtrl_CanAct(int player) {
     BtlChar *c = Player(player);
     if (!c || BtlChar_IsFrozen(c) || c->react.stunTimer > 0 || c->react.reaction > 2) return 0;
-    if (BtlChar_TestFlag(c, 175) || BtlChar_TestFlag(c, 185)) return 0;
+    if (BtlChar_TestFlag(c, BtlFlag::OppInTechnique) || BtlChar_TestFlag(c, BtlFlag::F185)) return 0;
     const int a = c->act.current;
     if (a == 11 || a == 13 || a == 14 || a == 54) return 1;
     return BtlChar_IsDead(c) && (a == 216 || a == 235) ? 1 : 0;
@@ -505,5 +510,5 @@ int BtlCtrl_IsTeamDead(int player) {
 }
 int BtlCtrl_TestFlag7(int player) {
     if (BtlCapi_Hooks().ctrlTestFlag7) return BtlCapi_Hooks().ctrlTestFlag7(player);
-    return TestFlag(Player(player), 7);
+    return TestFlag(Player(player), BtlFlag::F007);
 }

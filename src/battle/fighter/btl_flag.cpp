@@ -9,7 +9,18 @@
 #include "battle/tag/tag_battle.h"
 
 namespace {
-constexpr int kLockOnFlag = 5;
+constexpr int kLockOnFlag = BtlFlag_Num(BtlFlag::LockOn);
+
+constexpr bool ListInOrder() {
+    int next = 0;
+#define BTL_FLAG_IN_ORDER(n, name) \
+    if (n != next++) return false;
+    BTL_FLAG_LIST(BTL_FLAG_IN_ORDER)
+#undef BTL_FLAG_IN_ORDER
+    return next == kBtlFlagCount;
+}
+static_assert(ListInOrder(), "the flag list must run 0..316 without gaps");
+
 BtlCharStageHook sStageHook;
 
 bool Valid(int n) { return n >= 0 && n < kBtlFlagCount; }
@@ -59,32 +70,37 @@ void BtlChar_SetStageHookForTest(BtlCharStageHook hook) { sStageHook = hook; }
 
 int BtlChar_GetStage(const BtlChar *chr) { return chr->stage; }
 
-void BtlChar_SetHeldFlag(BtlChar *chr, int n) {
+void BtlChar_SetHeldFlag(BtlChar *chr, BtlFlag flag) {
+    const int n = BtlFlag_Num(flag);
     if (!Valid(n) || AllyFocus(chr, n)) return;
     StaleHeld(chr, n);
     Put(chr->held, n, true);
     chr->stamp[n] = chr->stage;
 }
 
-void BtlChar_SetFlag(BtlChar *chr, int n) {
+void BtlChar_SetFlag(BtlChar *chr, BtlFlag flag) {
+    const int n = BtlFlag_Num(flag);
     if (!Valid(n) || AllyFocus(chr, n)) return;
     if (chr->stamp[n] > chr->stage) Put(chr->prevPulse, n, Bit(chr->pulse, n));
     Put(chr->pulse, n, true);
     chr->stamp[n] = chr->stage;
 }
 
-void BtlChar_ClearFlag(BtlChar *chr, int n) {
+void BtlChar_ClearFlag(BtlChar *chr, BtlFlag flag) {
+    const int n = BtlFlag_Num(flag);
     if (Valid(n)) Clear(chr, n);
 }
 
-void BtlChar_ClearFlagRange(BtlChar *chr, int a, int b) {
+void BtlChar_ClearFlagRange(BtlChar *chr, BtlFlag first, BtlFlag last) {
+    const int a = BtlFlag_Num(first), b = BtlFlag_Num(last);
     int lo = a < b ? a : b, hi = a < b ? b : a;
     if (lo < 0) lo = 0;
     if (hi >= kBtlFlagCount) hi = kBtlFlagCount - 1;
     for (int n = lo; n <= hi; ++n) Clear(chr, n);
 }
 
-void BtlChar_ToggleHeldFlag(BtlChar *chr, int n) {
+void BtlChar_ToggleHeldFlag(BtlChar *chr, BtlFlag flag) {
+    const int n = BtlFlag_Num(flag);
     if (!Valid(n)) return;
     if (AllyFocus(chr, n)) {
         Clear(chr, n);
@@ -95,19 +111,21 @@ void BtlChar_ToggleHeldFlag(BtlChar *chr, int n) {
     chr->stamp[n] = chr->stage;
 }
 
-int BtlChar_TestFlag(const BtlChar *chr, int n) {
+int BtlChar_TestFlag(const BtlChar *chr, BtlFlag flag) {
+    const int n = BtlFlag_Num(flag);
     return Valid(n) && (Bit(chr->held, n) || Bit(chr->pulse, n)) ? 1 : 0;
 }
 
-int BtlChar_TestPrevFlag(const BtlChar *chr, int n) {
+int BtlChar_TestPrevFlag(const BtlChar *chr, BtlFlag flag) {
+    const int n = BtlFlag_Num(flag);
     return Valid(n) && (Bit(chr->prevHeld, n) || Bit(chr->prevPulse, n)) ? 1 : 0;
 }
 
-int BtlChar_IsFlagRaised(const BtlChar *chr, int n) {
+int BtlChar_IsFlagRaised(const BtlChar *chr, BtlFlag n) {
     return BtlChar_TestFlag(chr, n) && !BtlChar_TestPrevFlag(chr, n) ? 1 : 0;
 }
 
-int BtlChar_IsFlagDropped(const BtlChar *chr, int n) {
+int BtlChar_IsFlagDropped(const BtlChar *chr, BtlFlag n) {
     return !BtlChar_TestFlag(chr, n) && BtlChar_TestPrevFlag(chr, n) ? 1 : 0;
 }
 
@@ -123,22 +141,22 @@ void BtlChar_RaiseFirstClash(BtlChar *chr) {
     BtlChar *a = BtlChar_Get(0), *b = BtlChar_Get(1);
     if ((a && BtlChar_TestOnceBit(a, 0)) || (b && BtlChar_TestOnceBit(b, 0))) return;
     BtlChar_SetOnceBit(chr, 0);
-    BtlChar_SetFlag(chr, 227);
+    BtlChar_SetFlag(chr, BtlFlag::FirstClash);
     BtlEvent_Raise(chr->player, 60);
 }
 
 void BtlChar_UpdateLockOn(BtlChar *chr) {
     if (TagBattle_Focus(chr->player) != -1) {
-        BtlChar_ClearFlag(chr, 5);
-        BtlChar_ClearFlag(chr, 19);
+        BtlChar_ClearFlag(chr, BtlFlag::LockOn);
+        BtlChar_ClearFlag(chr, BtlFlag::Close);
         return;
     }
-    if (BtlChar_TestFlag(chr, 147)) BtlChar_ClearFlag(chr, 5);
-    if (BtlChar_TestFlag(chr, 178)) BtlChar_ClearFlag(chr, 5);
-    BtlChar_ClearFlag(chr, 19);
-    if (BtlChar_TestFlag(chr, 27) || BtlChar_TestFlag(chr, 147)) return;
-    if (BtlChar_TestFlag(chr, 178) || chr->react.reaction >= 3) return;
+    if (BtlChar_TestFlag(chr, BtlFlag::LockOnBlockB)) BtlChar_ClearFlag(chr, BtlFlag::LockOn);
+    if (BtlChar_TestFlag(chr, BtlFlag::LockOnBlockC)) BtlChar_ClearFlag(chr, BtlFlag::LockOn);
+    BtlChar_ClearFlag(chr, BtlFlag::Close);
+    if (BtlChar_TestFlag(chr, BtlFlag::LockOnBlockA) || BtlChar_TestFlag(chr, BtlFlag::LockOnBlockB)) return;
+    if (BtlChar_TestFlag(chr, BtlFlag::LockOnBlockC) || chr->react.reaction >= 3) return;
     if (!(BtlOpp_GetDistance(chr) < BtlChar_GetSpacing(chr, 0))) return;
-    BtlChar_SetHeldFlag(chr, 19);
-    BtlChar_SetHeldFlag(chr, 5);
+    BtlChar_SetHeldFlag(chr, BtlFlag::Close);
+    BtlChar_SetHeldFlag(chr, BtlFlag::LockOn);
 }

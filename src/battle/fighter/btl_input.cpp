@@ -7,6 +7,7 @@
 #include "battle/fighter/btl_util.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/hud/hud.h"
 #include "battle/tag/tag_battle.h"
 #include "btl_char_private.h"
@@ -30,10 +31,6 @@ constexpr f32 kSmallAxis = F32(0x3C23D70A);  // 0.01
 constexpr u32 kDirBits = 0xF0;
 // Button of key-row entry k: circle, cross, square, triangle, L1, L2, R1, R2.
 constexpr u32 kKeyButtons[8] = {0x2000, 0x4000, 0x8000, 0x1000, 0x400, 0x100, 0x800, 0x200};
-
-constexpr u64 kFlagLocked = 1ull << 9;
-constexpr u64 kFlagReady = 1ull << 10;
-constexpr u64 kFlagPauseMenu = 1ull << 14;
 
 bool Bit(u32 w, int b) { return (w >> b) & 1; }
 int Actor(const BtlChar *chr) { return chr->player; }
@@ -85,7 +82,7 @@ void TagTargetInput(BtlChar *chr, const Pad *pad) {
         if (Bit(buttons, 3) && Bit(buttons, 4)) press = 0, dir = 0;
     }
     const bool targetTest = Port_EnvOn(Sw::TagTargetTest);
-    if (BtlChar_TestFlag(chr, 3)) {
+    if (BtlChar_TestFlag(chr, BtlFlag::FightOn)) {
         if (targetTest && !sTargetTestDone && BtlChar_FrameMod(240) == 0) press |= 2, sTargetTestDone = true;
         if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::TagHudSweep) && BtlChar_FrameMod(30) == 0) press |= 2;
     }
@@ -193,8 +190,8 @@ u32 BtlInput_AddDoubleTaps(BtlChar *chr, u32 buttons, u32 prev, s32 padStatus) {
 }
 
 int BtlInput_TestSwitch(BtlChar *chr, int arg, u32 held, u32 pressed) {
-    if (BtlChar_TestFlag(chr, 162)) return !Bit(held, 2);
-    if (BtlChar_TestFlag(chr, 163)) return Bit(pressed, 2);
+    if (BtlChar_TestFlag(chr, BtlFlag::SwitchWhileReleased)) return !Bit(held, 2);
+    if (BtlChar_TestFlag(chr, BtlFlag::SwitchOnPress)) return Bit(pressed, 2);
     const u8 *row = BtlSuper_GetPromptRow(chr, arg);
     if (!row) return 0;
     int dir = s8(row[2]);
@@ -310,7 +307,8 @@ u32 BtlInput_BuildRecord(BtlChar *chr) {
     }
     if (BeamDefenseTest(chr, &buttons, stick)) commands = BtlInput_BuildCommands(chr, buttons, prevButtons);
     const bool loading = TagBattle_IsActorLoading(actor) != 0;
-    const bool gated = (!BtlChar_TestFlag(chr, 2) && !BtlChar_TestFlag(chr, 3)) || BtlChar_TestFlag(chr, 310) || loading;
+    const bool gated = (!BtlChar_TestFlag(chr, BtlFlag::F002) && !BtlChar_TestFlag(chr, BtlFlag::FightOn)) ||
+                       BtlChar_TestFlag(chr, BtlFlag::InputBlocked) || loading;
     const bool replay = !gated && BattleReplay_IsActive();
     const BtlReplayChr rchr{chr->player};
     if (gated) {
@@ -362,7 +360,7 @@ void BtlInput_Sample(BtlChar *chr) {
         in.rawHeld |= in.mask[14];
     in.rawStickX = pad ? BtlInput_StickToByte(pad->left[0]) : kNeutral;
     in.rawStickY = pad ? BtlInput_StickToByte(pad->left[1]) : kNeutral;
-    if (Port_NetActive() && (Battle_WorkFlags() & kFlagPauseMenu) && BtlPause_GetMenuPad() == chr->pad) {
+    if (Port_NetActive() && (Battle_WorkFlags() & kBwPauseMenu) && BtlPause_GetMenuPad() == chr->pad) {
         in.rawHeld = 0;
         in.rawStickX = in.rawStickY = kNeutral;
     }
@@ -408,7 +406,7 @@ void BtlInput_Fetch(BtlChar *chr, u32 *buttons, u32 *commands, u8 stick[2]) {
     BtlInput_Push(chr, r.buttons, r.commands, recStick);
     BtlInput_Pop(chr, buttons, commands, stick);
     const u64 flags = Battle_WorkFlags();
-    if (flags & kFlagReady) {
+    if (flags & kBwFightBegun) {
         if (BtlChar_IsStage4Or27()) {
             *buttons = *commands = 0;
             stick[0] = stick[1] = kNeutral;
@@ -417,8 +415,8 @@ void BtlInput_Fetch(BtlChar *chr, u32 *buttons, u32 *commands, u8 stick[2]) {
             *commands &= 0x3C010011;
         }
     }
-    if ((flags & kFlagLocked) || BtlChar_TestFlag(chr, 286) || BtlChar_TestFlag(chr, 287) ||
-        BtlChar_TestFlag(chr, 177)) {
+    if ((flags & kBwInputLocked) || BtlChar_TestFlag(chr, BtlFlag::InputMuted) ||
+        BtlChar_TestFlag(chr, BtlFlag::StoryTechAllowed) || BtlChar_TestFlag(chr, BtlFlag::OppDead)) {
         *buttons = *commands = 0;
         stick[0] = stick[1] = kNeutral;
     }

@@ -17,10 +17,10 @@ bool B(u32 w, int b) { return (w >> b) & 1; }
 f32 Abs(f32 v) { return v < kZero ? -v : v; }
 
 // A one-shot flag that stands in for a command: consumed with flag 286 when it is seen.
-bool TakeFlag(BtlChar *chr, int flag) {
+bool TakeFlag(BtlChar *chr, BtlFlag flag) {
     if (!BtlChar_TestFlag(chr, flag)) return false;
     BtlChar_ClearFlag(chr, flag);
-    BtlChar_ClearFlag(chr, 286);
+    BtlChar_ClearFlag(chr, BtlFlag::InputMuted);
     return true;
 }
 
@@ -139,9 +139,13 @@ bool Eval(BtlChar *chr, int id) {
         return N.notHeld[15] >= 30 && B(H, 13) && B(H, kDir[id - 104]) && N.sincePress[13] == 12;
     }
     case 107: return B(P, 15);
-    case 108: case 109: case 110: return TakeFlag(chr, 290 + (id - 108)) || B(C, 9 + (id - 108));
-    case 111: case 112: return BtlChar_TestFlag(chr, 287) || B(C, 12 + (id - 111));
-    case 113: case 114: return TakeFlag(chr, 288 + (id - 113)) || B(C, 14 + (id - 113));
+    case 108:
+    case 109:
+    case 110: return TakeFlag(chr, BtlFlag_Nth(BtlFlag::F290, id - 108)) || B(C, 9 + (id - 108));
+    case 111:
+    case 112: return BtlChar_TestFlag(chr, BtlFlag::StoryTechAllowed) || B(C, 12 + (id - 111));
+    case 113:
+    case 114: return TakeFlag(chr, BtlFlag_Nth(BtlFlag::F288, id - 113)) || B(C, 14 + (id - 113));
     case 115: return B(P, 0);
     default: return false;
     }
@@ -149,10 +153,10 @@ bool Eval(BtlChar *chr, int id) {
 
 }  // namespace
 
-int BtlInput_TestAction(BtlChar *chr, int id, int want) {
-    BtlInput_SetFrameBit(chr, id, want);
-    bool v = Eval(chr, id);
-    if (id == 115 && v && Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::TauntAudit))
+int BtlInput_TestAction(BtlChar *chr, BtlPred id, int want) {
+    BtlInput_SetFrameBit(chr, BtlPred_Num(id), want);
+    bool v = Eval(chr, BtlPred_Num(id));
+    if (id == BtlPred::Taunt && v && Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::TauntAudit))
         TEST_LINE(TauntInputAudit, chr->player, chr->input.held, BtlAct_GetCurrent(chr));
     return want ? v : !v;
 }

@@ -161,7 +161,7 @@ int BtlMember_AddKi(BtlChar *chr, int x) {
 }
 
 int BtlMember_SpendKi(BtlChar *chr, int x, int force) {
-    if (!force && BtlChar_TestFlag(chr, 6)) return 0;
+    if (!force && BtlChar_TestFlag(chr, BtlFlag::MaxPower)) return 0;
     BtlMemberGauge &g = G(chr);
     int below = g.ki < x;
     g.ki = g.ki - x > 0 ? g.ki - x : 0;
@@ -180,7 +180,7 @@ int BtlMember_DrainKi(BtlChar *chr, int x) {
 
 void Krv_SpendTransformKi(BtlChar *chr, int x) {
     BtlMemberGauge &g = G(chr);
-    if (BtlChar_TestFlag(chr, 6)) {
+    if (BtlChar_TestFlag(chr, BtlFlag::MaxPower)) {
         int v = g.maxPower + x / 5 - x / 2;
         g.maxPower = v > 0 ? v : 0;
     } else if (x >= 1) {
@@ -405,7 +405,7 @@ int BtlMember_Damage(BtlChar *chr, int amount, int flags) {
         if (!counts) return 0;
         amount = 0;
     }
-    if (!(flags & kDmgOutsideFight) && !BtlChar_TestFlag(chr, 3)) return 0;
+    if (!(flags & kDmgOutsideFight) && !BtlChar_TestFlag(chr, BtlFlag::FightOn)) return 0;
     if (!(flags & kDmgNoRounding) && amount >= 10 && amount % 10) amount = BtlUtil_RoundUp(amount, 10);
 
     // Never below zero: at zero health a capped blow would otherwise heal.
@@ -449,7 +449,7 @@ int BtlMember_Damage(BtlChar *chr, int amount, int flags) {
     if (g.health == 0) {
         g.ki = g.blast = g.maxPower = 0;
         chr->react.stunTimer = 0;
-        BtlChar_ClearFlag(chr, 190);
+        BtlChar_ClearFlag(chr, BtlFlag::GuardCrushed);
         if (mode == 3 && BtlMember_CountAlive(chr) == 0) BtlColl_NextPoolMember(chr);
     }
     return old - g.health;
@@ -496,7 +496,7 @@ void UpdateQueue(BtlChar *a) {
         BtlChar_Vibrate(a, kOne, secs);
         BtlChar_Vibrate(t, kOne, secs);
         q.hits -= 1;
-        t->react.queueHitTimer = BtlChar_TestFlag(a, 315) ? 0 : 30;
+        t->react.queueHitTimer = BtlChar_TestFlag(a, BtlFlag::NoHitTimer) ? 0 : 30;
     }
 
     int frame = DrainFrame(a);
@@ -507,7 +507,7 @@ void UpdateQueue(BtlChar *a) {
             q.drainHealth = q.drainHealth > step ? q.drainHealth - step : 0;
             int fl = q.flags | 0x3 | (t->combo.hits > 0 ? 0x8 : 0);
             int got = BtlMember_Damage(t, TagBattle_CombatDamage(a->player, t->player, dealt), fl);
-            if (!BtlChar_TestFlag(a, 316) && got > 0) BtlMember_AddHealth(a, got);
+            if (!BtlChar_TestFlag(a, BtlFlag::NoDrainGain) && got > 0) BtlMember_AddHealth(a, got);
             t->react.queueHitTimer = 30;
         }
         if (q.drainKi > 0) {
@@ -520,7 +520,7 @@ void UpdateQueue(BtlChar *a) {
                 int tKi = tg.ki;
                 tg.maxPower = 0;
                 tg.ki = tKi - moved > 0 ? tKi - moved : 0;
-                if (!BtlChar_TestFlag(a, 316) && tKi > 0) {
+                if (!BtlChar_TestFlag(a, BtlFlag::NoDrainGain) && tKi > 0) {
                     BtlMemberGauge &ag = G(a);
                     int add = moved < tKi ? moved : tKi;
                     ag.ki = ag.ki + add < ag.kiMax ? ag.ki + add : ag.kiMax;
@@ -530,7 +530,7 @@ void UpdateQueue(BtlChar *a) {
         }
     }
 
-    if (BtlChar_TestFlag(a, 140)) {
+    if (BtlChar_TestFlag(a, BtlFlag::FlushQueuedDamage)) {
         if (q.total > 0) Deal(a, t, q.total, q.flags);
         TagBattle_ClearDamageTarget(a->player);
         q = BtlMemberQueue{};

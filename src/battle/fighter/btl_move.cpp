@@ -18,10 +18,10 @@
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
 #include "btl_char_private.h"
+#include "maths/mathf.h"
 #include "vu0/vu0.h"
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDB);
 constexpr f32 kHalfPi = F32(0x3FC90FDB);
 constexpr f32 kBrakeStep = F32(0x3F6D0979);     // 0.9259258
 constexpr f32 kVertLimit = F32(0x40ED0979);     // 7.4074063
@@ -34,7 +34,7 @@ constexpr f32 kAnyHeading = F32(0xC0C90FDB);    // -6.2831855
 constexpr f32 k200 = F32(0x43480000);
 
 BtlPose &P(BtlChar *chr) { return chr->pose; }
-bool Locked(BtlChar *chr) { return BtlChar_TestFlag(chr, 5) != 0; }
+bool Locked(BtlChar *chr) { return BtlChar_TestFlag(chr, BtlFlag::LockOn) != 0; }
 f32 Radius(BtlChar *chr) { return BtlCharApi_GetRadius(chr->objId); }
 f32 Height(BtlChar *chr) { return BtlCharApi_GetHeight(chr->objId); }
 f32 StickX(BtlChar *chr) { return chr->input.stick[0]; }
@@ -89,7 +89,7 @@ void BtlMove_TurnYaw(BtlChar *chr, int mode, f32 maxStep) {
         if (Locked(chr)) target = BtlOpp_GetYaw(chr);
         break;
     case 3:
-        if (Locked(chr)) target = BtlOpp_GetYaw(chr) + kPi;
+        if (Locked(chr)) target = BtlOpp_GetYaw(chr) + kMathfPiNearest;
         break;
     case 7: target = Port_atan2f(-p.pos.x, -p.pos.z); break;
     case 8: target = Port_atan2f(p.pos.x, p.pos.z); break;
@@ -218,8 +218,8 @@ void BtlMove_Advance(BtlChar *chr, f32 speed, f32 accel) {
 }
 
 void BtlMove_Step(BtlChar *chr, int yawMode, int pitchMode, int dirMode, f32 speed, f32 accel) {
-    BtlMove_TurnYaw(chr, yawMode, kPi);
-    BtlMove_TurnPitch(chr, pitchMode, kPi);
+    BtlMove_TurnYaw(chr, yawMode, kMathfPiNearest);
+    BtlMove_TurnPitch(chr, pitchMode, kMathfPiNearest);
     BtlMove_TurnModelYaw(chr, F32(0x3F20D97C), F32(0x3E99999A));  // 0.6283184, 0.3
     BtlMove_SetDirection(chr, dirMode);
     BtlMove_Advance(chr, speed, accel);
@@ -281,8 +281,8 @@ void BtlMove_SnapToOpponent(BtlChar *chr) {
     p.speed = p.fallSpeed = kZero;
     p.impulse = Vec4{};
     BtlChar_SetUnk1310(chr, &theirs);
-    BtlChar_SetFlag(chr, 63);
-    BtlChar_SetFlag(chr, 36);
+    BtlChar_SetFlag(chr, BtlFlag::F063);
+    BtlChar_SetFlag(chr, BtlFlag::NoMoveAccount);
 }
 
 // ---- opponent-relative paths ----
@@ -320,11 +320,11 @@ int BtlMove_CircleOpponent(BtlChar *chr, int side, int lead, f32 baseYaw, f32 sp
             if (f > kZero) t = fv::Add(t, fv::Scale(v, k * f));
         }
     }
-    f32 a = Wrap((side ? h : -h) * kHalf + Wrap(baseYaw + kPi));
+    f32 a = Wrap((side ? h : -h) * kHalf + Wrap(baseYaw + kMathfPiNearest));
     Vec4 goal{t.x + scale * Port_sinf(a) * k200, t.y, t.z + scale * Port_cosf(a) * k200, kOne};
     Vec4 cut;
     if (BtlMove_ClipToRadius(&cut, &t, &goal, BtlStage_GetInnerRadius())) goal = cut;
-    BtlMove_TurnToPoint(chr, &goal, kPi, kPi);
+    BtlMove_TurnToPoint(chr, &goal, kMathfPiNearest, kMathfPiNearest);
     BtlMove_TurnModelYaw(chr, kHalfPi, kHalf);
     BtlMove_SetDirection(chr, 3);
     p.speed = speed;
@@ -406,7 +406,7 @@ void BtlMove_MoveVertical(BtlChar *chr, f32 speed, f32 accel) {
 }
 void BtlMove_BrakeVertical(BtlChar *chr) { BtlMove_MoveVertical(chr, kZero, kBrakeStep); }
 void BtlMove_ApplyGravity(BtlChar *chr) {
-    if (BtlChar_TestFlag(chr, 14)) BtlMove_BrakeVertical(chr);
+    if (BtlChar_TestFlag(chr, BtlFlag::Hovering)) BtlMove_BrakeVertical(chr);
     else BtlMove_Fall(chr);
 }
 
@@ -449,20 +449,20 @@ void BtlMove_AimVerticalAtOpponent(BtlChar *chr, int lead) {
 }
 
 void BtlMove_BeginRiseToOpponent(BtlChar *chr) {
-    if (!BtlChar_TestFlag(chr, 138) && Locked(chr)) {
+    if (!BtlChar_TestFlag(chr, BtlFlag::F138) && Locked(chr)) {
         BtlPose &p = P(chr);
-        BtlMove_TurnYaw(chr, 2, kPi);
-        p.pitch = Turn(p.pitch, kZero, kPi);
+        BtlMove_TurnYaw(chr, 2, kMathfPiNearest);
+        p.pitch = Turn(p.pitch, kZero, kMathfPiNearest);
         p.steerPitch = kZero;
         BtlMove_SetDirection(chr, 2);
-        BtlChar_SetHeldFlag(chr, 14);
+        BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
         Vec4 d = AimDelta(chr), v;
         BtlOpp_GetVelocity(chr, &v);
         p.fallSpeed = BtlMove_CalcVerticalSpeed(d.y, v.y * kHalf);
-        BtlChar_SetHeldFlag(chr, 129);
+        BtlChar_SetHeldFlag(chr, BtlFlag::RisingToOpponent);
     }
-    BtlChar_SetHeldFlag(chr, 130);
-    BtlChar_SetHeldFlag(chr, 138);
+    BtlChar_SetHeldFlag(chr, BtlFlag::F130);
+    BtlChar_SetHeldFlag(chr, BtlFlag::F138);
 }
 
 // ---- lean and impulse ----
@@ -498,37 +498,38 @@ void BtlMove_ClampToStage(BtlChar *chr) {
     if (dist > limit) {
         f32 s = limit / dist;
         p.pos.x = p.pos.x * s, p.pos.z = p.pos.z * s;
-        BtlChar_SetHeldFlag(chr, 20);
+        BtlChar_SetHeldFlag(chr, BtlFlag::StageContact0);
     } else {
-        BtlChar_ClearFlag(chr, 20);
+        BtlChar_ClearFlag(chr, BtlFlag::StageContact0);
     }
     f32 half = Height(chr) * kHalf;
-    if (!BtlChar_TestFlag(chr, 24)) {
+    if (!BtlChar_TestFlag(chr, BtlFlag::F024)) {
         f32 top = BtlStage_GetTop() + half;
         if (p.pos.y < top) {
             p.pos.y = top;
-            BtlChar_SetHeldFlag(chr, 21);
+            BtlChar_SetHeldFlag(chr, BtlFlag::StageContact1);
         } else {
-            BtlChar_ClearFlag(chr, 21);
+            BtlChar_ClearFlag(chr, BtlFlag::StageContact1);
         }
     }
     if (!BtlChar_IsDead(chr)) {
         f32 floor = BtlStage_GetBottom() + half;
         if (p.pos.y > floor) {
             p.pos.y = floor;
-            BtlChar_SetHeldFlag(chr, 22);
+            BtlChar_SetHeldFlag(chr, BtlFlag::StageContact2);
         } else {
-            BtlChar_ClearFlag(chr, 22);
+            BtlChar_ClearFlag(chr, BtlFlag::StageContact2);
         }
     }
-    BtlChar_ClearFlag(chr, 23);
+    BtlChar_ClearFlag(chr, BtlFlag::StageContact3);
     if (BtlChar_IsStage4Or27()) {
         const f32 lid = F32(0xC1200000);  // -10.0
-        if (BtlChar_IsFree(chr) && !BtlChar_TestFlag(chr, 42) && !BtlChar_TestFlag(chr, 7) && p.pos.y > lid) {
+        if (BtlChar_IsFree(chr) && !BtlChar_TestFlag(chr, BtlFlag::F042) && !BtlChar_TestFlag(chr, BtlFlag::F007) &&
+            p.pos.y > lid) {
             p.pos.y = lid;
-            BtlChar_SetHeldFlag(chr, 23);
+            BtlChar_SetHeldFlag(chr, BtlFlag::StageContact3);
         }
-        if (BtlChar_TestFlag(chr, 2)) {
+        if (BtlChar_TestFlag(chr, BtlFlag::F002)) {
             const f32 edge = F32(0x43390000);  // 185.0
             p.pos.x = BtlUtil_ClampF(p.pos.x, -edge, edge);
             p.pos.z = BtlUtil_ClampF(p.pos.z, -edge, edge);
@@ -538,25 +539,25 @@ void BtlMove_ClampToStage(BtlChar *chr) {
 
 void BtlMove_DeflectAtStageLimit(BtlChar *chr, int back) {
     BtlPose &p = P(chr);
-    if (BtlChar_TestFlag(chr, 20) && fv::LenXZ(p.pos) != kZero) {
+    if (BtlChar_TestFlag(chr, BtlFlag::StageContact0) && fv::LenXZ(p.pos) != kZero) {
         f32 yaw =
             p.pos.x * p.vel.z > p.pos.z * p.vel.x ? Port_atan2f(p.pos.z, -p.pos.x) : Port_atan2f(-p.pos.z, p.pos.x);
-        if (back) yaw += kPi;
+        if (back) yaw += kMathfPiNearest;
         p.yaw = Wrap(yaw);
     }
-    if (BtlChar_TestFlag(chr, 21) && (back ? p.pitch > kZero : p.pitch < kZero)) p.pitch = kZero;
-    if (BtlChar_TestFlag(chr, 22) && (back ? p.pitch < kZero : p.pitch > kZero)) p.pitch = kZero;
+    if (BtlChar_TestFlag(chr, BtlFlag::StageContact1) && (back ? p.pitch > kZero : p.pitch < kZero)) p.pitch = kZero;
+    if (BtlChar_TestFlag(chr, BtlFlag::StageContact2) && (back ? p.pitch < kZero : p.pitch > kZero)) p.pitch = kZero;
 }
 
 void BtlMove_RequestOrbit(BtlChar *chr, f32 near, f32 far) {
     if (!Locked(chr)) return;
-    BtlChar_SetFlag(chr, 25);
+    BtlChar_SetFlag(chr, BtlFlag::OrbitRequested);
     P(chr).orbitNear = near;
     P(chr).orbitFar = far;
 }
 
 void BtlMove_ApplyOrbit(BtlChar *chr) {
-    if (!Locked(chr) || !BtlChar_TestFlag(chr, 25) || !BtlOpp_Get(chr)) return;
+    if (!Locked(chr) || !BtlChar_TestFlag(chr, BtlFlag::OrbitRequested) || !BtlOpp_Get(chr)) return;
     BtlPose &p = P(chr);
     Vec4 s, t;
     BtlChar_GetSnapPos(chr, &s, 0);
@@ -581,10 +582,10 @@ void BtlMove_ApplyOrbit(BtlChar *chr) {
 }
 
 int BtlMove_PushOut(BtlChar *chr) {
-    if (BtlChar_TestFlag(chr, 63) || BtlChar_TestFlag(chr, 174)) return 0;
+    if (BtlChar_TestFlag(chr, BtlFlag::F063) || BtlChar_TestFlag(chr, BtlFlag::F174)) return 0;
     BtlChar *o = BtlOpp_Get(chr);
     if (!o) return 0;
-    bool locked = Locked(chr) && !BtlChar_TestFlag(chr, 26) && !BtlChar_TestFlag(chr, 173);
+    bool locked = Locked(chr) && !BtlChar_TestFlag(chr, BtlFlag::F026) && !BtlChar_TestFlag(chr, BtlFlag::F173);
     Vec4 own0, opp0, opp1;
     BtlChar_GetSnapPos(chr, &own0, 0);
     BtlChar_GetSnapPos(o, &opp0, 0);
@@ -608,14 +609,14 @@ int BtlMove_PushOut(BtlChar *chr) {
     f32 t = (A + (fv::Dot(chr->pose.pos, plane) + k)) * ratio - A;
     if (t >= kZero) return 0;
     fv::Move(chr->pose.pos, fv::Scale(n, t));
-    BtlChar_SetFlag(chr, 94);
-    if (!locked) BtlChar_SetFlag(chr, 95);
+    BtlChar_SetFlag(chr, BtlFlag::F094);
+    if (!locked) BtlChar_SetFlag(chr, BtlFlag::F095);
     return 1;
 }
 
 int BtlMove_IsBlockedByOpponent(BtlChar *chr) {
-    if (!BtlChar_TestFlag(chr, 94)) return 0;
-    if (BtlChar_TestFlag(chr, 95)) return 1;
+    if (!BtlChar_TestFlag(chr, BtlFlag::F094)) return 0;
+    if (BtlChar_TestFlag(chr, BtlFlag::F095)) return 1;
     Vec4 d;
     BtlOpp_GetDelta(chr, &d);
     if (d.y > kZero) return d.y < BtlOpp_GetHeight(chr) * kHalf;
@@ -628,8 +629,8 @@ int BtlMove_TestContact(BtlChar *chr, int floor, f32 angle) {
         if (isFloor != (floor != 0)) return false;
         return angle == kAnyHeading || Port_cosf(angle) < -fv::Dot(nrm, P(chr).dir);
     };
-    if (BtlChar_TestFlag(chr, 15) && test(P(chr).groundNrm)) return 1;
-    if (BtlChar_TestFlag(chr, 31) && !BtlChar_TestFlag(chr, 32)) {
+    if (BtlChar_TestFlag(chr, BtlFlag::OnGround) && test(P(chr).groundNrm)) return 1;
+    if (BtlChar_TestFlag(chr, BtlFlag::F031) && !BtlChar_TestFlag(chr, BtlFlag::F032)) {
         Vec4 nrm;
         if (BtlObj_GetContactNormal(BtlChar_GetObj(chr), &nrm) && test(nrm)) return 1;
     }
@@ -724,14 +725,14 @@ void BtlMove_UpdateAction(BtlChar *chr) {
 void BtlMove_UpdateHoverOffset(BtlChar *chr) {
     BtlPose &p = P(chr);
     p.dispOfs = Vec4{};
-    if (BtlChar_TestFlag(chr, 41)) p.bobPhase = kZero;
+    if (BtlChar_TestFlag(chr, BtlFlag::F041)) p.bobPhase = kZero;
     if (TagBattle_IsActorLoading(chr->player)) return;
-    if (BtlChar_TestFlag(chr, 14) && BtlChar_TestFlag(chr, 28)) {
+    if (BtlChar_TestFlag(chr, BtlFlag::Hovering) && BtlChar_TestFlag(chr, BtlFlag::F028)) {
         p.bobPhase += kBobStep;
     } else {
         f32 b = p.bobPhase;
-        if (b > kHalfPi) b = kPi - b;
-        else if (b < -kHalfPi) b = -kPi - b;
+        if (b > kHalfPi) b = kMathfPiNearest - b;
+        else if (b < -kHalfPi) b = -kMathfPiNearest - b;
         p.bobPhase = BtlUtil_ApproachF(b, kZero, kBobStep);
     }
     p.dispOfs.y = F32(0x40000000) * Port_sinf(p.bobPhase);
@@ -744,14 +745,14 @@ void BtlMove_UpdateHoverOffset(BtlChar *chr) {
 
 void BtlMove_UpdateDefenseTimers(BtlChar *chr) {
     s32 *t = chr->defTimer;
-    bool P39 = BtlInput_TestAction(chr, 39, 1) && Locked(chr);
-    bool f312 = BtlChar_TestFlag(chr, 312) != 0;
+    bool P39 = BtlInput_TestAction(chr, BtlPred::P039, 1) && Locked(chr);
+    bool f312 = BtlChar_TestFlag(chr, BtlFlag::BlownByThrow) != 0;
     s32 old[7];
     for (int i = 0; i < 7; ++i) old[i] = t[i];
     for (int i : {0, 1, 2, 3, 5}) t[i] -= 1;
     auto expired = [&](int i) { return old[i] < -29; };
 
-    if (BtlChar_TestFlag(chr, 300)) {
+    if (BtlChar_TestFlag(chr, BtlFlag::DodgeCounter)) {
         t[1] = t[4] = -30;
         t[0] = P39 ? 3 : -30;
     } else {
@@ -765,12 +766,13 @@ void BtlMove_UpdateDefenseTimers(BtlChar *chr) {
     } else if (P39) {
         t[1] = -1;
     }
-    if (t[2] <= 0 && !BtlChar_TestFlag(chr, 123) && chr->act.current != 57) TagBattle_ClearCounterTarget(chr->player);
+    if (t[2] <= 0 && !BtlChar_TestFlag(chr, BtlFlag::F123) && chr->act.current != 57)
+        TagBattle_ClearCounterTarget(chr->player);
     if (expired(2)) t[2] = -30;
-    if (BtlInput_TestAction(chr, 38, 1)) t[2] = expired(2) ? 3 : -1;
+    if (BtlInput_TestAction(chr, BtlPred::P038, 1)) t[2] = expired(2) ? 3 : -1;
     if (old[3] < -14) {
         t[3] = -15;
-        if (BtlInput_TestAction(chr, 43, 1) && (BtlParam_GetFlags2(chr) & 0x20)) t[3] = 5;
+        if (BtlInput_TestAction(chr, BtlPred::P043, 1) && (BtlParam_GetFlags2(chr) & 0x20)) t[3] = 5;
     }
     t[4] = old[4] >= -29 ? old[4] - 1 : (P39 ? 5 : -30);
     if (expired(5)) {
@@ -781,24 +783,24 @@ void BtlMove_UpdateDefenseTimers(BtlChar *chr) {
     }
     if (BtlParam_GetFlags2(chr) & 0x8) t[6] = P39 ? -15 : BtlUtil_Min(old[6], 0) + 1;
     else t[6] = -1;
-    if (BtlChar_TestFlag(chr, 128) && BtlMember_HasAbility(chr, 56)) t[1] = 1;
+    if (BtlChar_TestFlag(chr, BtlFlag::F128) && BtlMember_HasAbility(chr, 56)) t[1] = 1;
 }
 
 void BtlMove_UpdateAnimVoice(BtlChar *chr) {
     int kind = -1;
     auto attr = [&](u64 m) { return BtlAnim_TestAttr(chr, m) != 0; };
-    if (BtlChar_TestFlag(chr, 303) && attr(0x8000)) kind = 14;
-    if (BtlChar_TestFlag(chr, 304)) {
+    if (BtlChar_TestFlag(chr, BtlFlag::F303) && attr(0x8000)) kind = 14;
+    if (BtlChar_TestFlag(chr, BtlFlag::F304)) {
         if (attr(0x20000)) kind = 54;
         else if (attr(0x8000000000ull)) kind = 53;
         else if (attr(0x8000)) kind = 52;
         if (attr(0x40000)) BtlCharSnd_PlayStream(chr, 36149);
     }
-    if (BtlChar_TestFlag(chr, 305)) {
+    if (BtlChar_TestFlag(chr, BtlFlag::F305)) {
         if (attr(0x8000008000ull)) kind = 55;
         if (attr(0x40000)) BtlCharSnd_PlayStream(chr, 36151);
     }
-    if (BtlChar_TestFlag(chr, 306) && attr(0x10000)) BtlCharSnd_PlayStream(chr, 36162);
-    if (BtlChar_TestFlag(chr, 307) && attr(0x10000)) BtlCharSnd_PlayStream(chr, 36161);
+    if (BtlChar_TestFlag(chr, BtlFlag::F306) && attr(0x10000)) BtlCharSnd_PlayStream(chr, 36162);
+    if (BtlChar_TestFlag(chr, BtlFlag::F307) && attr(0x10000)) BtlCharSnd_PlayStream(chr, 36161);
     if (kind >= 0) BtlChar_PlayVoice(chr, kind);
 }

@@ -207,19 +207,25 @@ int BtlOpp_GetClashCountB(BtlChar *chr) {
 
 void BtlOpp_MirrorFlags(BtlChar *chr) {
     int oi = BtlChar_N().tagActive() ? BtlChar_N().tagTarget(chr->player) : (chr->player == 0 ? 1 : 0);
-    BtlChar_ClearFlagRange(chr, 172, 185);
+    BtlChar_ClearFlagRange(chr, BtlFlag::OppInvisible, BtlFlag::F185);
     BtlChar *o = BtlChar_Get(oi);
     if (!o || o == chr) return;
-    static const int kHeld[][2] = {{11, 172}, {26, 173}, {63, 174}, {133, 179}};
+    static const BtlFlag kHeld[][2] = {{BtlFlag::Invisible, BtlFlag::OppInvisible},
+                                       {BtlFlag::F026, BtlFlag::F173},
+                                       {BtlFlag::F063, BtlFlag::F174},
+                                       {BtlFlag::F133, BtlFlag::F179}};
     for (const auto &p : kHeld)
         if (BtlChar_TestFlag(o, p[0])) BtlChar_SetHeldFlag(chr, p[1]);
-    if (BtlAct_IsTechniqueId(BtlAct_GetCurrent(o))) BtlChar_SetHeldFlag(chr, 175);
-    if (BtlCharApi_IsInSkill(o->objId)) BtlChar_SetHeldFlag(chr, 176);
-    if (BtlChar_IsDead(o)) BtlChar_SetHeldFlag(chr, 177);
-    if (BtlChar_TestFlag(o, 204)) BtlChar_SetHeldFlag(chr, 180);
-    if (BtlChar_TestFlag(o, 38)) BtlChar_SetHeldFlag(chr, 178);
-    if (BtlChar_TestFlag(o, 39)) ChrCam_EndCut(chr);
-    static const int kPulse[][2] = {{144, 181}, {22, 182}, {23, 183}, {40, 214}, {220, 184}, {146, 185}};
+    if (BtlAct_IsTechniqueId(BtlAct_GetCurrent(o))) BtlChar_SetHeldFlag(chr, BtlFlag::OppInTechnique);
+    if (BtlCharApi_IsInSkill(o->objId)) BtlChar_SetHeldFlag(chr, BtlFlag::OppInSkill);
+    if (BtlChar_IsDead(o)) BtlChar_SetHeldFlag(chr, BtlFlag::OppDead);
+    if (BtlChar_TestFlag(o, BtlFlag::CamHeld)) BtlChar_SetHeldFlag(chr, BtlFlag::CutPointsFrozen);
+    if (BtlChar_TestFlag(o, BtlFlag::F038)) BtlChar_SetHeldFlag(chr, BtlFlag::LockOnBlockC);
+    if (BtlChar_TestFlag(o, BtlFlag::F039)) ChrCam_EndCut(chr);
+    static const BtlFlag kPulse[][2] = {
+        {BtlFlag::F144, BtlFlag::F181},           {BtlFlag::StageContact2, BtlFlag::F182},
+        {BtlFlag::StageContact3, BtlFlag::F183},  {BtlFlag::F040, BtlFlag::CamWidePitch},
+        {BtlFlag::CamFixedB, BtlFlag::CamFixedA}, {BtlFlag::F146, BtlFlag::F185}};
     for (const auto &p : kPulse)
         if (BtlChar_TestFlag(o, p[0])) BtlChar_SetFlag(chr, p[1]);
 }

@@ -14,6 +14,7 @@
 #include "battle/object/btl_obj_face.h"
 #include "battle/object/btl_res.h"
 #include "port/core/env.h"
+#include "port/core/log.h"
 #include "port/fpu/mathf.h"
 #include "sys/stream.h"
 #include "vu0/vec.h"
@@ -110,8 +111,9 @@ void BtlPartner_HandleEvents(BtlObj *obj, BtlChar *chr) {
 
     int base = Voice_CharaFile(0, 0);
     int line = -1;
-    if (BtlChar_TestFlag(chr, 304)) line = ObjEv(obj, 17) ? 97 : ObjEv(obj, 39) ? 96 : ObjEv(obj, 15) ? 95 : -1;
-    if (BtlChar_TestFlag(chr, 305) && (ObjEv(obj, 15) || ObjEv(obj, 39)))
+    if (BtlChar_TestFlag(chr, BtlFlag::F304))
+        line = ObjEv(obj, 17) ? 97 : ObjEv(obj, 39) ? 96 : ObjEv(obj, 15) ? 95 : -1;
+    if (BtlChar_TestFlag(chr, BtlFlag::F305) && (ObjEv(obj, 15) || ObjEv(obj, 39)))
         PlayLine(obj, &pos, base + obj->chara * 100 + 98, 98);
     else if (line >= 0) BtlObj_SetSubState(obj, 2, line);
 
@@ -131,8 +133,8 @@ void BtlPartner_PlayAnim(BtlChar *chr, int anim) {
     BtlObjAnim_PlayModel(obj, n, 0);
     GAddr head = obj->anim.layer[0].data;
     if (Port_GetEnv(Sw::VfxTrace))
-        printf("krv-vfx partner obj=%d anim=%d head=%p flags=%x\n", obj->id, n,
-               reinterpret_cast<void *>(static_cast<uintptr_t>(head)), obj->state.flags);
+        Port_Log(LogArea::Battle, LogLevel::Debug, LogStream::Out, "krv-vfx partner obj=%d anim=%d head=%p flags=%x\n",
+                 obj->id, n, reinterpret_cast<void *>(static_cast<uintptr_t>(head)), obj->state.flags);
     bool keep = head && *static_cast<const u16 *>(Port_Ptr(head + 2)) != 0;
     if (!keep) obj->state.flags &= ~0x02u;
     obj->state.flags &= ~0x60u;

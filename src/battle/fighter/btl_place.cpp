@@ -11,12 +11,12 @@
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
 #include "btl_char_private.h"
+#include "maths/mathf.h"
 #include "maths/quat.h"
 #include "port/fpu/mathf.h"
 #include "vu0/vu0.h"
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDB);
 
 bool SlotOk(int n) { return n >= 0 && n < kBtlSnapSlots; }
 f32 Height(BtlChar *chr) { return BtlCharApi_GetHeight(chr->objId); }
@@ -93,10 +93,10 @@ void BtlChar_PoseToObj(BtlChar *chr, int keepRoot) {
     Vec4 np{p.pos.x + p.dispOfs.x, p.pos.y + p.dispOfs.y, p.pos.z + p.dispOfs.z, p.pos.w + p.dispOfs.w};
     obj->xfm.rot = p.rot;
     obj->scale = chr->scale;
-    if (!(keepRoot && BtlChar_TestFlag(chr, 43))) {
+    if (!(keepRoot && BtlChar_TestFlag(chr, BtlFlag::AnimStarted))) {
         Mtx44 m;
         Mtx_StoreIdentity(&m);
-        Mtx_RotateY(&m, &m, kPi);
+        Mtx_RotateY(&m, &m, kMathfPiNearest);
         Mtx_RotateY(&m, &m, p.rot.y);
         Mtx_RotateX(&m, &m, p.rot.x);
         Mtx_RotateZ(&m, &m, p.rot.z);
@@ -119,7 +119,7 @@ void BtlChar_UpdateLean(BtlChar *chr) {
 }
 
 void BtlChar_ApplyRootYaw(BtlChar *chr) {
-    if (!BtlChar_TestFlag(chr, 51) || BtlChar_TestFlag(chr, 148)) return;
+    if (!BtlChar_TestFlag(chr, BtlFlag::RootYawApplied) || BtlChar_TestFlag(chr, BtlFlag::TurnOnEntry)) return;
     BtlPose &p = chr->pose;
     p.rot.y = BtlUtil_WrapAngle(p.rootRot.y + p.rot.y);
     p.yaw = p.rot.y;
@@ -171,7 +171,7 @@ void BtlChar_Place(BtlChar *chr, const Vec4 *pos, const Vec4 *rot, int area) {
     chr->cam.eye = Vec4{pos->x, pos->y - Height(chr), pos->z, chr->cam.eye.w};
     chr->cam.yaw = rot->y;
     p.dir = Vec4{Port_sinf(rot->y), kZero, Port_cosf(rot->y), kZero};
-    for (int f : {205, 36, 63}) BtlChar_SetFlag(chr, f);
+    for (BtlFlag f : {BtlFlag::CamSnap, BtlFlag::NoMoveAccount, BtlFlag::F063}) BtlChar_SetFlag(chr, f);
 }
 
 void BtlChar_PlaceAtStart(BtlChar *chr) {
@@ -199,21 +199,21 @@ void BtlChar_PlaceAtStart(BtlChar *chr) {
 }
 
 void BtlChar_PlaceRestart(BtlChar *chr) {
-    if (!BtlChar_TestFlag(chr, 243)) return;
+    if (!BtlChar_TestFlag(chr, BtlFlag::PlaceRestart)) return;
     Vec4 pos{kZero, kZero, kZero, kOne}, rot{};
     int area = BtlStage_GetStartPlace(Team(chr), &pos, &rot, 1);
     BtlChar_Place(chr, &pos, &rot, area);
 }
 
 void BtlChar_PlaceCenter(BtlChar *chr) {
-    if (!BtlChar_TestFlag(chr, 244)) return;
+    if (!BtlChar_TestFlag(chr, BtlFlag::PlaceCenter)) return;
     Vec4 pos{kZero, kZero, kZero, kOne}, rot{};
     int area = BtlStage_GetPlace(&pos, &rot);
     BtlChar_Place(chr, &pos, &rot, area);
 }
 
 void BtlChar_PlaceCenterHigh(BtlChar *chr) {
-    if (!BtlChar_TestFlag(chr, 247)) return;
+    if (!BtlChar_TestFlag(chr, BtlFlag::PlaceCenterHigh)) return;
     Vec4 pos{kZero, kZero, kZero, kOne}, rot{};
     int area = BtlStage_GetPlace(&pos, &rot);
     pos.y = BtlStage_GetTop() + Height(chr) * kHalf;
@@ -221,7 +221,7 @@ void BtlChar_PlaceCenterHigh(BtlChar *chr) {
 }
 
 void BtlChar_PlaceRelative(BtlChar *chr) {
-    if (!BtlChar_TestFlag(chr, 246)) return;
+    if (!BtlChar_TestFlag(chr, BtlFlag::PlaceRelative)) return;
     Vec4 pos{kZero, kZero, kZero, kOne}, rot{};
     int area = BtlStage_GetPlace(&pos, &rot);
     fv::Move(pos, chr->relPos);
@@ -231,13 +231,13 @@ void BtlChar_PlaceRelative(BtlChar *chr) {
 }
 
 void BtlChar_PlaceSaved(BtlChar *chr) {
-    if (!BtlChar_TestFlag(chr, 245)) return;
+    if (!BtlChar_TestFlag(chr, BtlFlag::PlaceSaved)) return;
     BtlChar_Place(chr, &chr->savedPos, &chr->savedRot, chr->savedArea);
-    if (chr->savedFlagF) BtlChar_SetHeldFlag(chr, 15);
-    else BtlChar_ClearFlag(chr, 15);
-    if (chr->savedFlagE) BtlChar_SetHeldFlag(chr, 14);
-    else BtlChar_ClearFlag(chr, 14);
-    if (chr->savedFlagF) BtlChar_SetFlag(chr, 16);
+    if (chr->savedFlagF) BtlChar_SetHeldFlag(chr, BtlFlag::OnGround);
+    else BtlChar_ClearFlag(chr, BtlFlag::OnGround);
+    if (chr->savedFlagE) BtlChar_SetHeldFlag(chr, BtlFlag::Hovering);
+    else BtlChar_ClearFlag(chr, BtlFlag::Hovering);
+    if (chr->savedFlagF) BtlChar_SetFlag(chr, BtlFlag::F016);
 }
 
 void BtlChar_PlaceWarp(BtlChar *chr) {
@@ -247,14 +247,14 @@ void BtlChar_PlaceWarp(BtlChar *chr) {
     BtlObj *obj = BtlChar_GetObj(chr);
     int area = obj ? obj->xf.zone : -1;
     bool any = false;
-    if (BtlChar_TestFlag(chr, 252)) {
-        BtlChar_ClearFlag(chr, 252);
+    if (BtlChar_TestFlag(chr, BtlFlag::WarpPos)) {
+        BtlChar_ClearFlag(chr, BtlFlag::WarpPos);
         pos = chr->warpPos;
         area = BtlStage_FindZoneNear(-1, &pos);
         any = true;
     }
-    if (BtlChar_TestFlag(chr, 253)) {
-        BtlChar_ClearFlag(chr, 253);
+    if (BtlChar_TestFlag(chr, BtlFlag::WarpRot)) {
+        BtlChar_ClearFlag(chr, BtlFlag::WarpRot);
         rot = chr->warpRot;
         any = true;
     }
@@ -262,7 +262,7 @@ void BtlChar_PlaceWarp(BtlChar *chr) {
 }
 
 void BtlChar_PlaceOnPath(BtlChar *chr) {
-    if (!BtlChar_TestFlag(chr, 248)) return;
+    if (!BtlChar_TestFlag(chr, BtlFlag::PlaceOnPath)) return;
     int path = 0, index = 0;
     if (!TagClash_GetExchange(chr, &path, &index)) return;
     const StgPath *sp = BtlStage_GetPath(path);
@@ -292,9 +292,9 @@ void BtlChar_RequestPlaceRelative(BtlChar *chr, int slot, int n, int self) {
     BtlChar *src = self ? chr : BtlChar_Get(BtlOpp_GetPlayer(chr));
     if (!src) return;
     BtlSuper_GetStagePlacement(src, slot, n, &chr->relPos, &chr->relRot);
-    BtlChar_SetFlag(chr, 246);
+    BtlChar_SetFlag(chr, BtlFlag::PlaceRelative);
 }
-void BtlChar_RequestPlaceOnPath(BtlChar *chr) { BtlChar_SetFlag(chr, 248); }
+void BtlChar_RequestPlaceOnPath(BtlChar *chr) { BtlChar_SetFlag(chr, BtlFlag::PlaceOnPath); }
 
 void BtlChar_SavePlacement(BtlChar *chr) {
     chr->savedPos = chr->pose.pos;
@@ -302,8 +302,8 @@ void BtlChar_SavePlacement(BtlChar *chr) {
     BtlChar_GetBodyPoint(chr, &chr->warpTarget);
     BtlObj *obj = BtlChar_GetObj(chr);
     chr->savedArea = obj ? obj->xf.zone : -1;
-    chr->savedFlagF = BtlChar_TestFlag(chr, 15);
-    chr->savedFlagE = BtlChar_TestFlag(chr, 14);
+    chr->savedFlagF = BtlChar_TestFlag(chr, BtlFlag::OnGround);
+    chr->savedFlagE = BtlChar_TestFlag(chr, BtlFlag::Hovering);
 }
 
 void BtlChar_SetSavedPlacement(BtlChar *chr, const Vec4 *pos, const Vec4 *rot, const Vec4 *warpTarget, int flagF,
@@ -318,14 +318,14 @@ void BtlChar_SetSavedPlacement(BtlChar *chr, const Vec4 *pos, const Vec4 *rot, c
 
 void BtlChar_SetUnk1310(BtlChar *chr, const Vec4 *v) {
     chr->warpTarget = *v;
-    BtlChar_SetFlag(chr, 85);
+    BtlChar_SetFlag(chr, BtlFlag::WarpBody);
 }
 void BtlChar_ResetUnk1310(BtlChar *chr) { BtlChar_GetBodyPoint(chr, &chr->warpTarget); }
 
 f32 BtlChar_GetSpacing(BtlChar *chr, int mode) {
     BtlChar *o = BtlOpp_Get(chr);
     f32 s = Height(chr) + (o ? Height(o) : kZero);
-    if (mode == 0 && BtlChar_TestFlag(chr, 19)) return s + F32(0x42200000);  // 40.0
+    if (mode == 0 && BtlChar_TestFlag(chr, BtlFlag::Close)) return s + F32(0x42200000);  // 40.0
     if (mode >= 0 && mode <= 2) return s + F32(0x41F00000);                  // 30.0
     return s;
 }
@@ -347,16 +347,16 @@ void HoldPair(BtlChar *holder, BtlChar *held) {
     NodePos(held, heldObj ? BtlObj_GetHoldNode(heldObj) : 0, &k);
     BtlChar *mover;
     Vec4 d;
-    if (BtlChar_TestFlag(holder, 155)) {
+    if (BtlChar_TestFlag(holder, BtlFlag::F155)) {
         mover = holder;
         d = fv::Sub(k, h);
     } else {
         mover = held;
         d = fv::Sub(h, k);
-        BtlChar_SetFlag(held, 35);
+        BtlChar_SetFlag(held, BtlFlag::F035);
     }
     // The held body takes the correction only as far as its blend has gone.
-    if (BtlChar_TestFlag(held, 52)) d = fv::Scale(d, kOne - (heldObj ? heldObj->anim.blend : kZero));
+    if (BtlChar_TestFlag(held, BtlFlag::HitStop)) d = fv::Scale(d, kOne - (heldObj ? heldObj->anim.blend : kZero));
     fv::Move(mover->pose.pos, d);
     BtlChar_PoseToObj(mover, 0);
     if (BtlObj *o = BtlChar_GetObj(mover)) BtlObjPose_CalcMatrices(o);
@@ -371,7 +371,8 @@ void BtlChars_UpdateHold() {
             BtlChar *a = BtlChar_Get(i);
             BtlChar *b = BtlChar_Get(BtlChar_N().tagTarget(i));
             if (!b || a == b || BtlChar_IsFrozen(a) || BtlChar_IsFrozen(b)) continue;
-            if (BtlChar_TestFlag(a, 139) && BtlChar_TestFlag(b, 151)) HoldPair(a, b);
+            if (BtlChar_TestFlag(a, BtlFlag::CarriesDefender) && BtlChar_TestFlag(b, BtlFlag::CarriesOpponent))
+                HoldPair(a, b);
         }
         return;
     }
@@ -379,8 +380,8 @@ void BtlChars_UpdateHold() {
     for (int i = 0; i < n; ++i) {
         BtlChar *c = BtlChar_Get(i);
         if (BtlChar_IsFrozen(c)) continue;
-        if (BtlChar_TestFlag(c, 139)) holder = c;
-        if (BtlChar_TestFlag(c, 151)) held = c;
+        if (BtlChar_TestFlag(c, BtlFlag::CarriesDefender)) holder = c;
+        if (BtlChar_TestFlag(c, BtlFlag::CarriesOpponent)) held = c;
     }
     if (holder && held && holder != held) HoldPair(holder, held);
 }
@@ -462,7 +463,7 @@ void BtlChar_UpdateHead(BtlChar *chr) {
     if (!obj) return;
     BtlCtlLook &l = chr->look;
     const bool simple = BtlChar_ActiveMember(chr)->chara == 153;
-    const bool locked = BtlChar_TestFlag(chr, 5), blocked = BtlChar_TestFlag(chr, 172);
+    const bool locked = BtlChar_TestFlag(chr, BtlFlag::LockOn), blocked = BtlChar_TestFlag(chr, BtlFlag::OppInvisible);
     Vec4 d, oo;
     BtlOpp_GetDelta(chr, &d);
     BtlOpp_GetUnk15A0(chr, &oo);

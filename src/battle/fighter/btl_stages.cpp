@@ -9,6 +9,7 @@
 #include "battle/camera/btl_cam.h"
 #include "battle/fighter/btl_change.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/object/btl_obj.h"
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
@@ -18,8 +19,6 @@
 #include "sys/dev_hooks.h"
 
 namespace {
-constexpr u64 kPaused = 1ull << 8;
-constexpr u64 kStageChange = 1ull << 13;
 
 s32 sDefaultCutOwner = -1;
 s32 sSharedCutOwner = -1;
@@ -49,16 +48,16 @@ void ForEachChecked(int base, F f) {
 }
 
 int Level(BtlChar *c) {
-    if (BtlChar_TestFlag(c, 293)) return 2;
-    if (BtlChar_TestFlag(c, 294)) return 1;
+    if (BtlChar_TestFlag(c, BtlFlag::CinematicLevel2)) return 2;
+    if (BtlChar_TestFlag(c, BtlFlag::CinematicLevel1)) return 1;
     return 0;
 }
 
-void CopyBonus(BtlChar *c, int firstFlag, void (*copy)(BtlChar *, int)) {
+void CopyBonus(BtlChar *c, BtlFlag firstFlag, void (*copy)(BtlChar *, int)) {
     for (int i = 0; i < kBtlMembers; ++i) {
-        if (BtlChar_TestFlag(c, firstFlag + i)) {
+        if (BtlChar_TestFlag(c, BtlFlag_Nth(firstFlag, i))) {
             copy(c, i);
-            BtlChar_ClearFlag(c, firstFlag + i);
+            BtlChar_ClearFlag(c, BtlFlag_Nth(firstFlag, i));
         }
     }
 }
@@ -112,7 +111,7 @@ void SetVisible(BtlChar *c, bool on) {
     o->state.flags = on ? o->state.flags | kBtlObjFlagVisible : o->state.flags & ~kBtlObjFlagVisible;
 }
 
-bool Hidden(BtlChar *c) { return BtlChar_TestFlag(c, 48) || BtlChar_TestFlag(c, 11); }
+bool Hidden(BtlChar *c) { return BtlChar_TestFlag(c, BtlFlag::Hidden) || BtlChar_TestFlag(c, BtlFlag::Invisible); }
 
 bool AnyMemberAlive(BtlChar *c) {
     int n = c->memberCount < kBtlMembers ? c->memberCount : kBtlMembers;
@@ -209,13 +208,13 @@ void BtlChar_SampleInput(BtlChar *chr) {
 }
 
 void BtlChars_SampleInput() {
-    if (Battle_WorkFlags() & (kPaused | kStageChange)) return;
+    if (Battle_WorkFlags() & (kBwPaused | kBwStageLoad)) return;
     ForEach(BtlChar_SampleInput);
 }
 
 void BtlChars_CheckRoundReset() {
     bool any = false;
-    ForEach([&](BtlChar *c) { any = any || BtlChar_TestFlag(c, 249); });
+    ForEach([&](BtlChar *c) { any = any || BtlChar_TestFlag(c, BtlFlag::RoundReset); });
     if (!any) return;
     ForEach(BtlChar_ResetRound);
     BtlScene_Reset(4);
@@ -253,7 +252,7 @@ void BtlChars_UpdateFreeze() {
         });
         for (int i = 0; i < n; ++i) {
             BtlChar *c = BtlChar_Get(i);
-            bool escapes = level[i] == max || (max == 1 && BtlChar_TestFlag(c, 295));
+            bool escapes = level[i] == max || (max == 1 && BtlChar_TestFlag(c, BtlFlag::CinematicExempt));
             if (!escapes) continue;
             c->freezeNext = c->freezeDelay = 0;
             if (max == 2) break;
@@ -302,8 +301,8 @@ void BtlChars_UpdateFreeze() {
     }
 }
 
-void BtlChar_ApplyBonusRequests(BtlChar *chr) { CopyBonus(chr, 259, BtlChar_CopyMemberBonus); }
-void BtlChar_ApplyAbilityRequests(BtlChar *chr) { CopyBonus(chr, 264, BtlChar_CopyMemberAbility); }
+void BtlChar_ApplyBonusRequests(BtlChar *chr) { CopyBonus(chr, BtlFlag::RefreshBonus0, BtlChar_CopyMemberBonus); }
+void BtlChar_ApplyAbilityRequests(BtlChar *chr) { CopyBonus(chr, BtlFlag::RefreshAbility0, BtlChar_CopyMemberAbility); }
 
 void BtlChar_BeginFrame(BtlChar *chr) {
     if (BtlChar_IsFrozen(chr)) {
@@ -333,7 +332,7 @@ void BtlChar_BeginFrame(BtlChar *chr) {
     memset(chr->fxBits, 0, sizeof chr->fxBits);
 
     BtlMember *m = BtlChar_ActiveMember(chr);
-    bool maxPower = BtlChar_TestFlag(chr, 6);
+    bool maxPower = BtlChar_TestFlag(chr, BtlFlag::MaxPower);
     int baseA = maxPower ? BtlParam_GetUnk70(chr) : 1;
     int baseB = maxPower ? BtlParam_GetUnk72(chr) : 1;
     chr->useLimitA = baseA + (BtlChar_HasAbility(m, 1) ? 2 : BtlChar_HasAbility(m, 0) ? 1 : 0);
@@ -348,34 +347,35 @@ void BtlChar_BeginFrame(BtlChar *chr) {
 
 void BtlChar_UpdateSeqFlags(BtlChar *chr) {
     if (BtlChar_IsFrozen(chr)) return;
-    static const int kSeqFlag[7] = {1, 1, 2, 3, 4, 4, 4};
-    BtlChar_ClearFlagRange(chr, 1, 4);
+    static const BtlFlag kSeqFlag[7] = {BtlFlag::F001, BtlFlag::F001, BtlFlag::F002, BtlFlag::FightOn,
+                                        BtlFlag::F004, BtlFlag::F004, BtlFlag::F004};
+    BtlChar_ClearFlagRange(chr, BtlFlag::F001, BtlFlag::F004);
     int s = BtlChar_SeqState();
     if (s >= 0 && s < 7) BtlChar_SetHeldFlag(chr, kSeqFlag[s]);
     BtlChar_UpdateLockOn(chr);
-    if (TagBattle_IsActorLoading(chr->player)) BtlChar_SetHeldFlag(chr, 309);
-    else BtlChar_ClearFlag(chr, 309);
-    if (BtlChar_IsFlagDropped(chr, 309)) BtlChar_ResetObjWork(chr);
-    if (!BtlChar_TestFlag(chr, 175)) BtlChar_ClearFlag(chr, 128);
+    if (TagBattle_IsActorLoading(chr->player)) BtlChar_SetHeldFlag(chr, BtlFlag::TagLoading);
+    else BtlChar_ClearFlag(chr, BtlFlag::TagLoading);
+    if (BtlChar_IsFlagDropped(chr, BtlFlag::TagLoading)) BtlChar_ResetObjWork(chr);
+    if (!BtlChar_TestFlag(chr, BtlFlag::OppInTechnique)) BtlChar_ClearFlag(chr, BtlFlag::F128);
 }
 
 void BtlChars_UpdateSightFlag() {
     BtlChar *a = BtlChar_Get(0), *b = BtlChar_Get(1);
     if (!a || !b) return;
-    BtlChar_ClearFlag(a, 186);
-    BtlChar_ClearFlag(b, 186);
+    BtlChar_ClearFlag(a, BtlFlag::SightBlocked);
+    BtlChar_ClearFlag(b, BtlFlag::SightBlocked);
     Vec4 pa, pb;
     BtlCharApi_GetNodePos(a->objId, 47, &pa);
     BtlCharApi_GetNodePos(b->objId, 47, &pb);
     if (!BtlChar_N().traceSegment(&pa, &pb)) return;
-    BtlChar_SetHeldFlag(a, 186);
-    BtlChar_SetHeldFlag(b, 186);
+    BtlChar_SetHeldFlag(a, BtlFlag::SightBlocked);
+    BtlChar_SetHeldFlag(b, BtlFlag::SightBlocked);
 }
 
 void BtlChars_UpdateInput() {
     u64 wf = Battle_WorkFlags();
-    if (wf & kPaused) return;
-    if (wf & kStageChange) {
+    if (wf & kBwPaused) return;
+    if (wf & kBwStageLoad) {
         BtlChars_ClearObjFlag2();
         return;
     }
@@ -398,7 +398,7 @@ void BtlChar_UpdateMotion(BtlChar *chr) {
     if (BtlChar_IsFrozen(chr)) return;
     BtlMove_UpdateAction(chr);
     BtlObj *obj = BtlChar_GetObj(chr);
-    if (obj) BtlObj_SaveNodePositions(obj, BtlChar_TestFlag(chr, 43));
+    if (obj) BtlObj_SaveNodePositions(obj, BtlChar_TestFlag(chr, BtlFlag::AnimStarted));
     BtlChar_PlaceRestart(chr);
     BtlChar_PlaceCenter(chr);
     BtlChar_PlaceRelative(chr);
@@ -444,7 +444,7 @@ void BtlChar_UpdateStage8(BtlChar *chr) {
     BtlObj *obj = BtlChar_GetObj(chr);
     if (obj) {
         int collide = 1;
-        if (BtlChar_TestFlag(chr, 85)) {
+        if (BtlChar_TestFlag(chr, BtlFlag::WarpBody)) {
             BtlObjBody_Warp(obj, &chr->warpTarget);
             collide = 0;
         }
@@ -508,7 +508,7 @@ void BtlChars_UpdateCollision() {
 }
 
 void BtlChars_UpdateMain() {
-    if (Battle_WorkFlags() & (kPaused | kStageChange)) return;
+    if (Battle_WorkFlags() & (kBwPaused | kBwStageLoad)) return;
     ForEachChecked(100, BtlChar_UpdateMotion);
     ForEachChecked(110, BtlChar_UpdateStage6);
     BtlChars_UpdateHold();
@@ -540,21 +540,21 @@ void BtlChar_PostScene(BtlChar *chr) {
         g.lowHealth &= 2;
     } else {
         g.lowHealth |= 1;
-        bool busy =
-            (BtlParam_GetUnk0(chr) & 0x80) || chr->skillTimerC > 0 || chr->noFlinch > 0 || BtlChar_TestFlag(chr, 6);
+        bool busy = (BtlParam_GetUnk0(chr) & 0x80) || chr->skillTimerC > 0 || chr->noFlinch > 0 ||
+                    BtlChar_TestFlag(chr, BtlFlag::MaxPower);
         g.lowHealthIdle = busy ? 0 : g.lowHealth;
     }
 
     // The opponent rides along while this fighter carries it.
     BtlChar *opp = BtlChar_Get(BtlOpp_GetPlayer(chr));
     if (!opp) return;
-    bool carries = BtlChar_TestFlag(chr, 151), hidden = BtlChar_TestFlag(chr, 48);
+    bool carries = BtlChar_TestFlag(chr, BtlFlag::CarriesOpponent), hidden = BtlChar_TestFlag(chr, BtlFlag::Hidden);
     if (carries && !hidden) BtlChar_GetSnapDelta(chr, &opp->status.carry, 1, 4);
     else if (carries || BtlChar_GetCount() <= 2) opp->status.carry = Vec4{};
 }
 
 void BtlChars_PostScene() {
-    if (Battle_WorkFlags() & (kPaused | kStageChange)) return;
+    if (Battle_WorkFlags() & (kBwPaused | kBwStageLoad)) return;
     if (BtlChar_N().tagActive()) ForEach([](BtlChar *c) { c->status.carry = Vec4{}; });
     ForEach(BtlChar_PostScene);
 }
@@ -578,7 +578,7 @@ void BtlChars_UpdateObjFlag2() {
     BtlChar *owner = nullptr;
     if (!BtlChar_N().tagActive())
         for (int i = 0; i < BtlChar_GetCount() && !owner; ++i)
-            if (BtlChar_TestFlag(BtlChar_Get(i), 298)) owner = BtlChar_Get(i);
+            if (BtlChar_TestFlag(BtlChar_Get(i), BtlFlag::CinematicOwner)) owner = BtlChar_Get(i);
     ForEach([&](BtlChar *c) { SetVisible(c, (!owner || c == owner) && !Hidden(c)); });
 }
 
@@ -598,7 +598,7 @@ void BtlChar_RaiseEvents(BtlChar *chr) {
     }
     if (g.ki == g.kiMax) BtlEvent_Raise(p, 29);
     if (g.blast == g.blastMax) BtlEvent_Raise(p, 30);
-    if (BtlChar_IsFlagRaised(chr, 6)) BtlEvent_Raise(p, 31);
+    if (BtlChar_IsFlagRaised(chr, BtlFlag::MaxPower)) BtlEvent_Raise(p, 31);
     if (BtlCharApi_EnteredTechnique(chr->objId)) {
         int c = BtlAct_GetCurrentClass(chr);
         if (c >= 2 && c <= 4) BtlEvent_Raise(p, 36 + c);
@@ -607,32 +607,32 @@ void BtlChar_RaiseEvents(BtlChar *chr) {
         int c = BtlAct_GetCurrentClass(chr);
         if (c == 0 || c == 1) BtlEvent_Raise(p, 36 + c);
     }
-    if (BtlChar_TestFlag(chr, 8)) RaiseActionEvents(chr);
-    if (BtlChar_IsFlagRaised(chr, 91)) RaiseAttackEvents(chr);
-    if (BtlChar_TestFlag(chr, 112)) BtlEvent_Raise(p, 67);
-    if (BtlChar_IsFlagRaised(chr, 190)) BtlEvent_Raise(p, 35);
-    if (BtlChar_TestFlag(chr, 191)) BtlEvent_Raise(p, 71);
-    if (BtlChar_TestFlag(chr, 193)) {
+    if (BtlChar_TestFlag(chr, BtlFlag::ActionEntered)) RaiseActionEvents(chr);
+    if (BtlChar_IsFlagRaised(chr, BtlFlag::AttackLanded)) RaiseAttackEvents(chr);
+    if (BtlChar_TestFlag(chr, BtlFlag::BlowCountered)) BtlEvent_Raise(p, 67);
+    if (BtlChar_IsFlagRaised(chr, BtlFlag::GuardCrushed)) BtlEvent_Raise(p, 35);
+    if (BtlChar_TestFlag(chr, BtlFlag::F191)) BtlEvent_Raise(p, 71);
+    if (BtlChar_TestFlag(chr, BtlFlag::F193)) {
         BtlEvent_Raise(p, 70);
         BtlChar_SetFrameBits(chr, 0x800000);
     }
-    if (BtlChar_TestFlag(chr, 108)) BtlEvent_Raise(p, 87);
-    if (BtlChar_TestFlag(chr, 3) && g.health == 1) {
+    if (BtlChar_TestFlag(chr, BtlFlag::F108)) BtlEvent_Raise(p, 87);
+    if (BtlChar_TestFlag(chr, BtlFlag::FightOn) && g.health == 1) {
         BtlChar *opp = BtlChar_Get(BtlOpp_GetPlayer(chr));
         if (opp && !AnyMemberAlive(opp)) BtlEvent_Raise(p, 84);
     }
     if (BtlInput_IsPressed(chr, 0x2000) && BtlCtrl_CanAct(p)) BtlEvent_Raise(p, 80);
-    if (BtlChar_TestFlag(chr, 7)) BtlEvent_Raise(p, 73);
-    if (BtlChar_TestFlag(chr, 3)) UpdateResult(chr);
-    if (BtlChar_IsFlagRaised(chr, 132)) BtlChar_SetFrameBits(chr, 0x4000000);
-    if (BtlChar_IsFlagRaised(chr, 164)) BtlChar_SetFrameBits(chr, 0x1000000);
+    if (BtlChar_TestFlag(chr, BtlFlag::F007)) BtlEvent_Raise(p, 73);
+    if (BtlChar_TestFlag(chr, BtlFlag::FightOn)) UpdateResult(chr);
+    if (BtlChar_IsFlagRaised(chr, BtlFlag::SmashDash)) BtlChar_SetFrameBits(chr, 0x4000000);
+    if (BtlChar_IsFlagRaised(chr, BtlFlag::F164)) BtlChar_SetFrameBits(chr, 0x1000000);
 }
 
 void BtlChar_EndFrame(BtlChar *chr) {
     if (BtlChar_IsFrozen(chr)) return;
     BtlChar_SetStage(chr, 11);
     BtlPose &p = chr->pose;
-    if (BtlChar_TestFlag(chr, 36)) {
+    if (BtlChar_TestFlag(chr, BtlFlag::NoMoveAccount)) {
         p.vel = p.move = Vec4{};
     } else {
         BtlChar_GetSnapDelta(chr, &p.vel, 0, 1);
@@ -645,10 +645,10 @@ void BtlChar_EndFrame(BtlChar *chr) {
 
 void BtlChars_EndFrame() {
     u64 wf = Battle_WorkFlags();
-    if (wf & kStageChange) return;
-    if (!(wf & kPaused)) KrvBodyChange_Update();
+    if (wf & kBwStageLoad) return;
+    if (!(wf & kBwPaused)) KrvBodyChange_Update();
     BtlChange_Update();
-    if (wf & kPaused) return;
+    if (wf & kBwPaused) return;
     ForEach(BtlChar_UpdateLate);
     BtlChars_UpdateObjFlag2();
     BtlCharSnd_PlayRequests();

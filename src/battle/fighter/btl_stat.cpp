@@ -93,7 +93,7 @@ int BtlStat_GetMod(BtlChar *chr, int g) {
     const BtlStatMod &s = chr->stat[g];
     int sum = 0;
     for (int i = 0; i < 2; ++i) sum += s.base[i] + s.timed[i] + s.untilA[i] + s.untilB[i] + s.untilC[i];
-    if (!BtlChar_TestFlag(chr, 6)) sum += s.penalty[0] + s.penalty[1];
+    if (!BtlChar_TestFlag(chr, BtlFlag::MaxPower)) sum += s.penalty[0] + s.penalty[1];
     sum += s.frame;
     const BtlMember *m = BtlChar_ActiveMember(chr);
     if (BtlChar_HasAbility(m, kHealthAbility[g])) sum += 3 * ((m->gauge.healthMax - m->gauge.health) / 10000);
@@ -142,6 +142,6 @@ void BtlStat_Update(BtlChar *chr) {
         }
     }
     if (!BtlAct_IsTechniqueId(chr->act.current) && BtlAct_IsTechniqueId(chr->act.prev) &&
-        !BtlChar_TestPrevFlag(chr, 164))
+        !BtlChar_TestPrevFlag(chr, BtlFlag::F164))
         BtlStat_EndKind2(chr);
 }

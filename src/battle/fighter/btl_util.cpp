@@ -2,16 +2,16 @@
 // tie-breaks the actions were tuned with, so each follows its own order exactly.
 #include "battle/fighter/btl_util.h"
 
+#include "maths/mathf.h"
 #include "port/fpu/mathf.h"
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 kTwoPi = F32(0x40C90FDA);
 }  // namespace
 
 f32 BtlUtil_WrapAngle(f32 a) {
-    if (a < -kPi) a = a + kTwoPi;
-    if (a > kPi) a = a - kTwoPi;
+    if (a < -kMathfPi) a = a + kTwoPi;
+    if (a > kMathfPi) a = a - kTwoPi;
     return a;
 }
 

@@ -6,6 +6,7 @@
 #include "battle/camera/btl_cam.h"
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/tag_online.h"
 #include "battle/hud/hud.h"
 #include "battle/object/btl_res.h"
@@ -22,12 +23,11 @@
 #include "sys/snd.h"
 
 namespace {
-constexpr u64 kPaused = 0x100, kStageChange = 0x2000, kRestart = 0x8000;
 constexpr f32 kStickDead = F32(0x3E19999A);  // 0.15
 
 bool NetworkedTag() { return TagBattle_Active() && Port_TagNetwork(); }
 bool Flags(u64 bits) { return (gBattleWork.flags & bits) != 0; }
-bool FreeFighting() { return BtlSeq_IsFighting() && !Flags(kPaused | kStageChange); }
+bool FreeFighting() { return BtlSeq_IsFighting() && !Flags(kBwPaused | kBwStageLoad); }
 
 int Direction(const Pad *pad) {
     if (pad->gamePressed & 0x10002) return 1;
@@ -136,9 +136,9 @@ void Draw(int draw) {
 
 void Battle_Loop() {
     for (int frames = 0;;) {
-        if (Flags(kRestart)) {
+        if (Flags(kBwRestart)) {
             Battle_Restart();
-            gBattleWork.flags &= ~kRestart;
+            gBattleWork.flags &= ~kBwRestart;
         }
         const bool netTag = NetworkedTag();
         if (netTag) {
@@ -150,7 +150,7 @@ void Battle_Loop() {
         Gfx_BeginFrame();
         const bool duelNet = Port_NetActive() != 0 && !netTag;
         if (duelNet) Pad_Update();
-        if (!Flags(kPaused)) {
+        if (!Flags(kBwPaused)) {
             Gsc_Update();
             BtlScript_Update();
         }
@@ -177,6 +177,7 @@ void Battle_Loop() {
         DevHook_AfterFrame();
         int done = BtlGame_Update();
         if (!done && DevHook_EndBattle(++frames)) done = 1;
+        DevHook_BattleFrame(done);
         if (netTag && (done || !BtlSeq_IsFighting())) TagOnline_ConfirmTransition();
         DevHook_HealthStep();
         if (netTag) TagOnline_Trace();

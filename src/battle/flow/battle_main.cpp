@@ -16,6 +16,7 @@
 #include "gfx/ot.h"
 #include "port/console/sce_gs.h"
 #include "port/core/env.h"
+#include "port/core/log.h"
 #include "port/core/test_lines.h"
 #include "port/netplay/net_session.h"
 #include "port/online/replay_clip.h"
@@ -110,7 +111,8 @@ void Battle_ResetWork() {
     BattleReplay_ClearDataFlag();
     BattleResult_Clear();
     BtlEvent_Reset();
-    if (Port_EnvOn(Sw::BgmDebug)) std::fprintf(stderr, "Battle selected soundtrack: %d\n", Battle_GetBgm());
+    if (Port_EnvOn(Sw::BgmDebug))
+        Port_Log(LogArea::Battle, LogLevel::Debug, LogStream::Err, "Battle selected soundtrack: %d\n", Battle_GetBgm());
     Bgm_Play(BgmFile(Battle_GetBgm()));
     if (Battle_GetMode() == 1) {
         BtlScript_Restart();

@@ -6,9 +6,11 @@
 
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/hud/hud.h"
 #include "maths/rand.h"
 #include "menu/core/items.h"
+#include "port/core/log.h"
 #include "port/core/memory.h"
 #include "port/core/platform_random.h"
 #include "port/online/replay_clip.h"
@@ -29,7 +31,9 @@ bool Viewer() { return sViewerForTest >= 0 ? sViewerForTest != 0 : Port_QuelmVie
 // Highest stage number a stored replay may name.
 constexpr s32 kMaxStage = 98;
 
-void Refuse(const char *what, const char *why) { std::fprintf(stderr, "qor: replay: %s refused: %s\n", what, why); }
+void Refuse(const char *what, const char *why) {
+    Port_Log(LogArea::Battle, LogLevel::Warn, LogStream::Err, "qor: replay: %s refused: %s\n", what, why);
+}
 
 // Every field of a stored or downloaded replay that later selects or indexes something must be in
 // range: the blob comes from other machines and files.
@@ -161,7 +165,7 @@ void BtlReplay_UpdateViewer() {
     BtlChars *h = BtlChar_Header();
     if (!h || !sReplay.active || (sReplay.flags & 1)) return;
     const u32 pressed = gPad[0].gamePressed;
-    if ((gBattleWork.flags & 0x100) || BtlMenu_IsActive()) return;
+    if ((gBattleWork.flags & kBwPaused) || BtlMenu_IsActive()) return;
     int mode = sReplayHudMode;
     if (pressed & 0x8) mode--;
     if (pressed & 0x4) mode++;

@@ -5,6 +5,7 @@
 
 #include "battle/action/btl_act.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/tag/tag_battle.h"
 #include "battle/tag/tag_battle_setup.h"
 #include "port/audio/audio.h"
@@ -34,7 +35,7 @@ void Battle_ClearWork() {
 }
 
 void Battle_UpdateWork() {
-    if (gBattleWork.flags & 0x100) return;
+    if (gBattleWork.flags & kBwPaused) return;
     BattleResult_CountFrame();
     BtlEvent_Update();
 }

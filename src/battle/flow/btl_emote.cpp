@@ -4,6 +4,7 @@
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/tag/tag_battle.h"
 #include "port/netplay/net_session.h"
 #include "port/pacing/vblank.h"
@@ -77,9 +78,7 @@ int BtlEmote_Pose(int objId, int *emote, int *frame) {
     return 1;
 }
 
-int BtlEmote_AudioActive() {
-    return BtlSeq_IsFighting() && !(Battle_WorkFlags() & (1ull << 8 | 1ull << 13)) ? 1 : 0;
-}
+int BtlEmote_AudioActive() { return BtlSeq_IsFighting() && !(Battle_WorkFlags() & (kBwPaused | kBwStageLoad)) ? 1 : 0; }
 
 int BtlEmote_WheelSeats() {
     int first = 0, last = 1;  // actors considered

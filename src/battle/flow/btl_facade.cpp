@@ -5,6 +5,7 @@
 #include "battle/camera/btl_cam.h"
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/object/btl_obj.h"
 #include "battle/stage/stage.h"
 
@@ -144,8 +145,8 @@ void BtlFacade_SetEndCheckOff(int off) { BtlSeq_SetEndCheckOff(off); }
 int BtlFacade_GetEndCheckOff() { return BtlSeq_GetEndCheckOff(); }
 void BtlFacade_RequestStageChange() { BtlStage_RequestChange(); }
 
-void BtlFacade_SetFlag200() { gBattleWork.flags |= 0x200; }
-void BtlFacade_ClearFlag200() { gBattleWork.flags &= ~u64{0x200}; }
+void BtlFacade_SetFlag200() { gBattleWork.flags |= kBwInputLocked; }
+void BtlFacade_ClearFlag200() { gBattleWork.flags &= ~u64{kBwInputLocked}; }
 
 void BtlFacade_SetResult(int kind) {
     switch (kind) {

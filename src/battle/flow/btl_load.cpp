@@ -27,7 +27,9 @@
 #include "port/audio/sound_fx.h"
 #include "port/core/env.h"
 #include "port/core/extras.h"
+#include "port/core/log.h"
 #include "port/core/memory.h"
+#include "port/core/quit.h"
 #include "port/core/test_lines.h"
 #include "sys/common.h"
 #include "sys/file.h"
@@ -92,7 +94,7 @@ const BtlLoadNeighbours kReal = {
 const BtlLoadNeighbours *sN = &kReal;
 
 u64 &Flags() { return gBattleWork.flags; }
-bool Paused() { return (Flags() & kBtlLoadPaused) != 0; }
+bool Paused() { return (Flags() & kBwPaused) != 0; }
 BattleRes &Res() {
     BattleRes *r = BtlLoad_Res();
     return r ? *r : sNoRes;
@@ -107,9 +109,8 @@ bool Unattended() {
 // buffers cannot go on.
 GAddr Checked(GAddr addr, const char *what, int size) {
     if (addr) return addr;
-    std::fprintf(stderr, "qor: battle load: no room for the %s (%d bytes)\n", what, size);
-    std::fflush(stderr);
-    std::exit(2);
+    Port_Fatal(ExitStatus::Fatal, LogArea::Battle, LogStream::Err, "qor: battle load: no room for the %s (%d bytes)\n",
+               what, size);
 }
 GAddr AllocCleared(int size, const char *what) {
     const GAddr a = Checked(Heap_Alloc(size, 64, 0, 2), what, size);
@@ -148,13 +149,16 @@ int Release(BtlJob *job) {
 int Fail(BtlJob *job, int file, u64 clear) {
     if (!sFailed) {
         if (file >= 0)
-            std::fprintf(stderr, "qor: battle load: game file %d did not load within %d seconds; the battle ends\n",
-                         file, kBtlLoadWaitFrames / 30);
+            Port_Log(LogArea::Battle, LogLevel::Error, LogStream::Err,
+                     "qor: battle load: game file %d did not load within %d seconds; the battle ends\n", file,
+                     kBtlLoadWaitFrames / 30);
         else if (file == -1)
-            std::fprintf(stderr, "qor: battle load: the sound banks did not upload within %d seconds; the battle ends\n",
-                         kBtlLoadWaitFrames / 30);
+            Port_Log(LogArea::Battle, LogLevel::Error, LogStream::Err,
+                     "qor: battle load: the sound banks did not upload within %d seconds; the battle ends\n",
+                     kBtlLoadWaitFrames / 30);
         std::fflush(stderr);
-        if (Unattended()) std::exit(2);
+        // An unattended run has no menu to go back to.
+        if (Unattended()) Port_ExitFlushed(ExitStatus::Fatal);
     }
     sFailed = true;
     sN->fileCancel();
@@ -175,8 +179,9 @@ bool Fits(int id, int size) { return sN->fileSize(id) <= size; }
 bool Request(int id, GAddr buf, int size) {
     if (buf && !Fits(id, size)) {
         if (!sFailed)
-            std::fprintf(stderr, "qor: battle load: game file %d (%d bytes) does not fit its %d-byte buffer; the battle ends\n",
-                         id, sN->fileSize(id), size);
+            Port_Log(LogArea::Battle, LogLevel::Error, LogStream::Err,
+                     "qor: battle load: game file %d (%d bytes) does not fit its %d-byte buffer; the battle ends\n", id,
+                     sN->fileSize(id), size);
         return false;
     }
     sN->fileRequest(id, buf, size);
@@ -213,7 +218,7 @@ void RelocateMember(BattleMember *m, int which) {
 }
 
 bool Refused(int stage) {
-    return (Flags() & (kBtlLoadChara | kBtlLoadObject | kBtlLoadStage)) || stage < 0 || stage == Battle_GetStage();
+    return (Flags() & (kBwLoadChara | kBwLoadObject | kBwStageLoad)) || stage < 0 || stage == Battle_GetStage();
 }
 
 }  // namespace
@@ -480,13 +485,13 @@ int BtlLoad_StepChara(Job *queued) {
                     return Fail(job, -2, 0);
             }
         }
-        Flags() |= kBtlLoadChara;
+        Flags() |= kBwLoadChara;
         job->state = 1;
         return 0;
     }
     case 1: {
         const int w = WaitFiles(job);
-        if (w < 0) return Fail(job, sN->pendingFile(), kBtlLoadChara);
+        if (w < 0) return Fail(job, sN->pendingFile(), kBwLoadChara);
         if (!w) return 0;
         if (job->kind == 1) sN->notifyLoaded();
         job->state = 2;
@@ -509,7 +514,7 @@ int BtlLoad_StepChara(Job *queued) {
             if (!sN->isSwitching(job->side))
                 RelocateMember(Member(job->side, job->initial ? 0 : sN->activeMember(job->side)), 1);
         }
-        Flags() &= ~kBtlLoadChara;
+        Flags() &= ~kBwLoadChara;
         return Release(job);
     default:
         return Release(job);
@@ -520,7 +525,7 @@ int BtlLoad_StepObject(Job *queued) {
     BtlJob *job = reinterpret_cast<BtlJob *>(queued);
     switch (job->state) {
     case 0: {
-        Flags() |= kBtlLoadObject;
+        Flags() |= kBwLoadObject;
         const int model = job->chara > 255 ? 3100 + job->chara : ModelFile(job->chara, job->animChara, job->animChara2);
         sObjectLoad = sN->resRequest(0, model, -1, -1);
         job->state = 1;
@@ -528,7 +533,7 @@ int BtlLoad_StepObject(Job *queued) {
     }
     case 1: {
         const int w = WaitFiles(job);
-        if (w < 0) return Fail(job, sN->pendingFile(), kBtlLoadObject);
+        if (w < 0) return Fail(job, sN->pendingFile(), kBwLoadObject);
         if (!w) return 0;
         if (job->kind == 2) sN->notifyLoaded();
         job->state = 2;
@@ -544,7 +549,7 @@ int BtlLoad_StepObject(Job *queued) {
             if (!keep) {
                 sN->resFree(sObjectLoad);
                 sN->changeDone(job->side);
-                Flags() &= ~kBtlLoadObject;
+                Flags() &= ~kBwLoadObject;
                 if (Port_EnvOn(Sw::RenderTest)) {
                     TEST_LINE(TagLoaderCancelled, job->side, action);
                     std::fflush(stdout);
@@ -555,7 +560,7 @@ int BtlLoad_StepObject(Job *queued) {
         if (!sN->changeReady()) return 0;
         sLastObject = sN->objCreate(job->costume, sObjectLoad, 1);
         sN->attachPartner(job->side, sObjectLoad, sLastObject);
-        Flags() &= ~kBtlLoadObject;
+        Flags() &= ~kBwLoadObject;
         return Release(job);
     }
     default:
@@ -568,7 +573,7 @@ int BtlLoad_StepStageChange(Job *queued) {
     BattleRes &r = Res();
     switch (job->state) {
     case 0:
-        Flags() |= kBtlLoadStage;
+        Flags() |= kBwStageLoad;
         job->state = 1;
         return 0;
     case 1:
@@ -578,7 +583,7 @@ int BtlLoad_StepStageChange(Job *queued) {
         return 0;
     case 2: {
         const int w = WaitFiles(job);
-        if (w < 0) return Fail(job, sN->pendingFile(), kBtlLoadStage);
+        if (w < 0) return Fail(job, sN->pendingFile(), kBwStageLoad);
         if (w) job->state = 3;
         return 0;
     }
@@ -590,12 +595,12 @@ int BtlLoad_StepStageChange(Job *queued) {
     case 4:
         if (!Request(BtlLoad_StageFile(job->kind, 0), r.stage, r.stageSize) ||
             !Request(BtlLoad_StageBankFile(job->kind), r.bank, r.bankSize))
-            return Fail(job, -2, kBtlLoadStage);
+            return Fail(job, -2, kBwStageLoad);
         job->state = 5;
         return 0;
     case 5: {
         const int w = WaitFiles(job);
-        if (w < 0) return Fail(job, sN->pendingFile(), kBtlLoadStage);
+        if (w < 0) return Fail(job, sN->pendingFile(), kBwStageLoad);
         if (!w) return 0;
         sN->reloadBank(8, r.bank, 0);
         job->state = 6;
@@ -613,7 +618,7 @@ int BtlLoad_StepStageChange(Job *queued) {
         return 0;
     case 8:
         if (Paused()) return 0;
-        Flags() &= ~kBtlLoadStage;
+        Flags() &= ~kBwStageLoad;
         sN->endStageSwap();
         Heap_Free(r.transition);
         r.transition = 0;
@@ -632,19 +637,19 @@ int BtlLoad_StepStageReload(Job *queued) {
     BattleRes &r = Res();
     switch (job->state) {
     case 0:
-        Flags() |= kBtlLoadStage;
+        Flags() |= kBwStageLoad;
         job->state = 1;
         return 0;
     case 1:
         sN->beginStageSwap();
         if (!Request(BtlLoad_StageFile(job->kind, Battle_IsSplitScreen()), r.stage, r.stageSize) ||
             !Request(BtlLoad_StageBankFile(job->kind), r.bank, r.bankSize))
-            return Fail(job, -2, kBtlLoadStage);
+            return Fail(job, -2, kBwStageLoad);
         job->state = 2;
         return 0;
     case 2: {
         const int w = WaitFiles(job);
-        if (w < 0) return Fail(job, sN->pendingFile(), kBtlLoadStage);
+        if (w < 0) return Fail(job, sN->pendingFile(), kBwStageLoad);
         if (!w) return 0;
         sN->reloadBank(8, r.bank, 0);
         job->state = 3;
@@ -652,7 +657,7 @@ int BtlLoad_StepStageReload(Job *queued) {
     }
     case 3:
         if (Paused()) return 0;
-        Flags() &= ~kBtlLoadStage;
+        Flags() &= ~kBwStageLoad;
         sN->endStageSwap();
         return Release(job);
     default:
@@ -665,7 +670,7 @@ int BtlLoad_StepStageReload(Job *queued) {
 void BtlLoad_Reload() {
     BattleRes &r = Res();
     if (r.transition) {
-        Flags() &= ~kBtlLoadStage;
+        Flags() &= ~kBwStageLoad;
         Heap_Free(r.transition);
         r.transition = 0;
     }
@@ -722,7 +727,7 @@ void BtlLoad_FreeAll() {
         *f = 0;
     }
     if (r.transition) {
-        Flags() &= ~kBtlLoadStage;
+        Flags() &= ~kBwStageLoad;
         Heap_Free(r.transition);
         r.transition = 0;
     }

@@ -8,7 +8,9 @@
 
 #include "battle/flow/battle.h"
 #include "battle/tag/tag_battle.h"
+#include "port/core/log.h"
 #include "port/core/memory.h"
+#include "port/core/quit.h"
 #include "sys/heap.h"
 
 namespace {
@@ -26,16 +28,13 @@ s32 Scale() { return (TagBattle_Count() + 1) / 2; }
 bool Carved(const BtlPoolWork *w, int slot) { return slot < kBtlPoolArenaSlots && (w->flags >> (slot + 1)) & 1; }
 
 [[noreturn]] void NoMemory(const char *what, s32 size) {
-    std::fprintf(stderr, "qor: battle: no memory for the battle pool's %s (%d bytes)\n", what, size);
-    std::fflush(stderr);
-    std::exit(2);
+    Port_Fatal(ExitStatus::Fatal, LogArea::Battle, LogStream::Err,
+               "qor: battle: no memory for the battle pool's %s (%d bytes)\n", what, size);
 }
 
 void CheckSlot(int slot) {
     if (static_cast<u32>(slot) < kBtlPoolSlots) return;
-    std::fprintf(stderr, "tag pool: invalid slot %d\n", slot);
-    std::fflush(stderr);
-    std::exit(3);
+    Port_Fatal(ExitStatus::TagPoolMisuse, LogArea::Battle, LogStream::Err, "tag pool: invalid slot %d\n", slot);
 }
 
 BtlPoolSlot *Slot(BtlPoolWork *w, int slot) {
@@ -133,15 +132,15 @@ GAddr BtlPool_Alloc(int slot, s32 size) {
     const s64 used = s->used + n;
     if (used > s->size) {
         if (TagBattle_Active()) {
-            std::fprintf(stderr, "tag pool overflow: slot %d used %d request %d capacity %d\n", slot, s->used,
-                         static_cast<int>(n), s->size);
-            std::fflush(stderr);
-            std::exit(3);
+            Port_Fatal(ExitStatus::TagPoolMisuse, LogArea::Battle, LogStream::Err,
+                       "tag pool overflow: slot %d used %d request %d capacity %d\n", slot, s->used,
+                       static_cast<int>(n), s->size);
         }
         if (!(sFullReported & (1u << slot))) {
             sFullReported |= 1u << slot;
-            std::fprintf(stderr, "qor: battle pool: slot %d is full (used %d, request %lld, capacity %d)\n", slot,
-                         s->used, static_cast<long long>(n), s->size);
+            Port_Log(LogArea::Battle, LogLevel::Warn, LogStream::Err,
+                     "qor: battle pool: slot %d is full (used %d, request %lld, capacity %d)\n", slot, s->used,
+                     static_cast<long long>(n), s->size);
         }
         return 0;
     }

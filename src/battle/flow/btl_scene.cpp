@@ -18,11 +18,13 @@
 #include "battle/fighter/btl_change.h"
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_pool.h"
 #include "battle/hud/hud.h"
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
 #include "port/core/memory.h"
+#include "port/core/quit.h"
 #include "port/mods/mods_game.h"
 #include "port/netplay/net_session.h"
 #include "sys/common.h"
@@ -79,7 +81,7 @@ void RootInit(BtlTask *task, u32) {
     BtlScene_CreateLayers();
 }
 
-bool Paused() { return (gBattleWork.flags & 0x100) != 0; }
+bool Paused() { return (gBattleWork.flags & kBwPaused) != 0; }
 bool StageReady() { return BtlStage_IsReady() != 0; }
 bool Tag() { return TagBattle_Active() != 0; }
 bool Rush(int objId) { return BtlCharApi_IsInRushSequence(objId) != 0; }
@@ -114,10 +116,8 @@ BtlSceneWork *BtlScene_GetWork() { return Work(); }
 void BtlScene_Init(int layerMask) {
     sWork = Heap_Alloc(sizeof(BtlSceneWork), 32, 0, 2);
     if (!sWork) {
-        std::fprintf(stderr, "qor: battle: no memory for the scene work (%d bytes)\n",
-                     static_cast<int>(sizeof(BtlSceneWork)));
-        std::fflush(stderr);
-        std::exit(2);
+        Port_Fatal(ExitStatus::Fatal, LogArea::Battle, LogStream::Err,
+                   "qor: battle: no memory for the scene work (%d bytes)\n", static_cast<int>(sizeof(BtlSceneWork)));
     }
     BtlSceneWork *w = Work();
     std::memset(w, 0, sizeof *w);

@@ -11,6 +11,7 @@
 #include "battle/flow/btl_seq.h"
 #include "battle/stage/stage.h"
 #include "gfx/fade.h"
+#include "maths/mathf.h"
 #include "menu/core/progress.h"
 #include "port/core/memory.h"
 #include "sys/pad.h"
@@ -28,7 +29,7 @@ int SideOf(int who) { return (who >> 15) & 1; }
 int MemberOf(int who) { return who & 0xFFF; }
 
 // Degrees to radians with the single one unit below pi.
-f32 Rad(f32 deg) { return deg * F32(0x40490FDA) / F32(0x43340000); }
+f32 Rad(f32 deg) { return deg * kMathfPi / F32(0x43340000); }
 Vec4 Point(f32 x, f32 y, f32 z) { return Vec4{x, y, z, kOne}; }
 Vec4 Angles() {
     const f32 x = Gsc_GetFloat(), y = Gsc_GetFloat(), z = Gsc_GetFloat();

@@ -8,6 +8,7 @@
 #include "battle/camera/btl_cam.h"
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_facade.h"
 #include "battle/flow/btl_load.h"
 #include "battle/hud/hud.h"
@@ -16,6 +17,7 @@
 #include "gfx/fade.h"
 #include "port/core/env.h"
 #include "port/core/platform_random.h"
+#include "port/core/quit.h"
 #include "port/core/test_lines.h"
 #include "port/menutext/menu_text.h"
 #include "port/netplay/net_session.h"
@@ -31,8 +33,6 @@
 
 namespace {
 
-constexpr u64 kPaused = 0x100, kPresenting = 0x200, kFightBegun = 0x400, kStageLoad = 0x2000;
-constexpr u64 kMenuOpen = 0x4000, kRestart = 0x8000;
 constexpr int kOver = 99;
 
 // Both context records start with poll and step; the talk fields follow.
@@ -79,7 +79,7 @@ constexpr u32 k1_2 = 0x3F99999A, k1_5 = 0x3FC00000;
 // ---- StageIntro ----
 int IntroEnter(SeqCtx *c) {
     c->step = 0;
-    Flags() |= kPresenting;
+    Flags() |= kBwInputLocked;
     return 1;
 }
 int IntroPre(SeqCtx *c) {
@@ -189,7 +189,7 @@ int TalkEnter(SeqCtx *c) {
     } else {
         BtlSeqIntroTalk_Setup(c);
     }
-    Flags() |= kPresenting;
+    Flags() |= kBwInputLocked;
     return 1;
 }
 int TalkPre(SeqCtx *c) {
@@ -235,7 +235,7 @@ int TalkSkip(SeqCtx *c) {
 
 // ---- Ready ----
 int ReadyEnter(SeqCtx *c) {
-    Flags() |= kPresenting;
+    Flags() |= kBwInputLocked;
     c->step = 0;
     StartTimer(c, k0_8);
     Hud_ShowAll(1);
@@ -245,7 +245,7 @@ int ReadyPre(SeqCtx *) { return 2; }
 int ReadyUpdate(SeqCtx *c) {
     if (c->step == 0 && Ramp_Step(&c->timer)) {
         HudNotice_Show(0);
-        Flags() = (Flags() & ~kPresenting) | kFightBegun;
+        Flags() = (Flags() & ~kBwInputLocked) | kBwFightBegun;
         StartTimer(c, k2_0);
         c->step = 1;
     } else if (c->step == 1 && Ramp_Step(&c->timer)) {
@@ -279,7 +279,7 @@ void ViewerNotice() {
 }
 
 int FightEnter(SeqCtx *) {
-    Flags() &= ~(kPresenting | kFightBegun);
+    Flags() &= ~(kBwInputLocked | kBwFightBegun);
     if (RenderTest(Sw::QuelmCaptureTest)) Port_QuelmCaptureTestBegin();
     if (Port_QuelmViewerActive()) {
         Hud_SetReplayMode(1);
@@ -297,7 +297,7 @@ void PauseSound(int on) {
     Snd_SetPause(4, on);
 }
 void FightPause(SeqCtx *c) {
-    if (!(Flags() & kMenuOpen) && c->poll && c->poll()) {
+    if (!(Flags() & kBwPauseMenu) && c->poll && c->poll()) {
         const int mode = Battle_GetMode();
         if (mode == 7) {
             BattleResult_Set(8, 0);
@@ -305,21 +305,21 @@ void FightPause(SeqCtx *c) {
         } else if (mode == 1 && BtlScript_IsEventRunning()) {
             BtlScript_AbortEvents();
         } else if (Online()) {
-            Flags() |= kMenuOpen;
+            Flags() |= kBwPauseMenu;
         } else {
-            Flags() |= kMenuOpen | kPaused;
+            Flags() |= kBwPauseMenu | kBwPaused;
             PauseSound(1);
         }
     }
-    if (Flags() & kMenuOpen) {
+    if (Flags() & kBwPauseMenu) {
         const int pad = BtlPause_GetMenuPad();
         if (Online()) {
             // Only the player who opened the menu hears its sounds.
             gPortSeSilent = !TagBattle_Network() && pad != Port_NetMe() ? 1 : 0;
-            if (!PauseMenu_Update(pad, 0)) Flags() &= ~kMenuOpen;
+            if (!PauseMenu_Update(pad, 0)) Flags() &= ~kBwPauseMenu;
             gPortSeSilent = 0;
         } else if (!PauseMenu_Update(pad, 0)) {
-            Flags() &= ~(kMenuOpen | kPaused);
+            Flags() &= ~(kBwPauseMenu | kBwPaused);
             Snd_SetPause(4, 0);
         }
     }
@@ -327,7 +327,7 @@ void FightPause(SeqCtx *c) {
 // The shared-replay viewer: Select frees the camera, R2 records, Start pauses, Triangle leaves.
 int LeaveViewer() {
     Port_ReplayVideoStop();
-    Flags() &= ~kPaused;
+    Flags() &= ~kBwPaused;
     Adx_ResumeSeVoice();
     Snd_SetPause(4, 0);
     BattleResult_Set(8, 0);
@@ -341,8 +341,8 @@ int ViewerUpdate() {
         else Port_ReplayVideoStart();
     }
     if (pressed & 0x1000) {
-        Flags() ^= kPaused;
-        const int paused = (Flags() & kPaused) ? 1 : 0;
+        Flags() ^= kBwPaused;
+        const int paused = (Flags() & kBwPaused) ? 1 : 0;
         if (paused) Adx_PauseSeVoice();
         else Adx_ResumeSeVoice();
         Snd_SetPause(4, paused);
@@ -351,10 +351,6 @@ int ViewerUpdate() {
     return BtlSeq_CheckBattleEnd() ? 4 : 3;
 }
 
-[[noreturn]] void FixtureExit(int status) {
-    std::fflush(nullptr);
-    std::exit(status);
-}
 // The viewer's fixture drives it with presses and checks that a pause holds the clock; -1 while
 // it has not left the viewer.
 int ViewerFixture() {
@@ -365,7 +361,7 @@ int ViewerFixture() {
     case 14: sFightTest.heldTicks = ticks; break;
     case 16: pad.gamePressed |= 0x2000; break;
     case 30:
-        if (!(Flags() & kPaused) || ticks != sFightTest.heldTicks) FixtureExit(6);
+        if (!(Flags() & kBwPaused) || ticks != sFightTest.heldTicks) Port_ExitFlushed(ExitStatus::AuditFailed);
         TEST_LINE(QuelmTubePauseHeld);
         pad.gamePressed |= 0x1000;
         break;
@@ -374,7 +370,7 @@ int ViewerFixture() {
         Port_TagUiCaptureRequest(1);
         break;
     case 80:
-        if (ticks == sFightTest.heldTicks) FixtureExit(7);
+        if (ticks == sFightTest.heldTicks) Port_ExitFlushed(ExitStatus::ViewerNotResumed);
         TEST_LINE(QuelmTubePlaybackResumed);
         return LeaveViewer();
     default: break;
@@ -392,22 +388,22 @@ void HudMenuFixture() {
     static const int kCaptureAt[5] = {30, 70, 100, 122, 145};
     for (int i = 0; i < 5; i++)
         if (n == kCaptureAt[i]) Port_TagUiCaptureRequest(30 + i);
-    const int menu = (Flags() & kMenuOpen) ? 1 : 0;
+    const int menu = (Flags() & kBwPauseMenu) ? 1 : 0;
     if (n == 100 || n == 145) {
         const int hidden = PortHud_Hidden() ? 1 : 0, expected = n == 100 ? 1 : 0;
         TEST_LINE(HudFixtureCheck, hidden, expected, menu);
-        if (hidden != expected || menu) FixtureExit(6);
+        if (hidden != expected || menu) Port_ExitFlushed(ExitStatus::AuditFailed);
     }
     if (n == 155) {
         TEST_LINE(HudFixtureComplete);
-        FixtureExit(0);
+        Port_ExitFlushed(ExitStatus::Ok);
     }
 }
 void TagPauseTrace(const SeqCtx *c) {
-    const int menu = (Flags() & kMenuOpen) ? 1 : 0;
+    const int menu = (Flags() & kBwPauseMenu) ? 1 : 0;
     const u32 pressed = gPad[0].gamePressed;
     if (menu == sFightTest.lastMenu && !pressed) return;
-    TEST_LINE(TagNativePause, static_cast<int>(sSeq.clock.ticks), Battle_GetMode(), menu, (Flags() & kPaused) ? 1 : 0,
+    TEST_LINE(TagNativePause, static_cast<int>(sSeq.clock.ticks), Battle_GetMode(), menu, (Flags() & kBwPaused) ? 1 : 0,
               pressed, BtlPause_GetPadCount(), c->poll ? 1 : 0);
     std::fflush(stdout);
     sFightTest.lastMenu = menu;
@@ -424,9 +420,9 @@ int FightUpdate(SeqCtx *c) {
     if (viewer) return ViewerUpdate();
     if (!(Battle_GetMode() == 8 && !TagBattle_Active())) FightPause(c);
     if (!BtlSeq_CheckBattleEnd()) return 3;
-    if (Online() && (Flags() & kMenuOpen) && !Aborted()) {
+    if (Online() && (Flags() & kBwPauseMenu) && !Aborted()) {
         PauseMenu_Reset();
-        Flags() &= ~kMenuOpen;
+        Flags() &= ~kBwPauseMenu;
     }
     if (Battle_GetMode() == 7 || TagBattle_Active() || Aborted()) return 6;
     return 4;
@@ -435,7 +431,7 @@ int FightExit(SeqCtx *) { return 1; }
 
 // ---- Finish ----
 int FinishEnter(SeqCtx *c) {
-    Flags() |= kPresenting;
+    Flags() |= kBwInputLocked;
     StartTimer(c, k3_5);
     const int reason = Result().reason;
     if (reason & 1) HudNotice_Show(BattleResult_IsWinnerEvent59Clear() ? 3 : 2);
@@ -478,7 +474,7 @@ void BtlSeqWinTalk_Setup(SeqCtx *c) {
 namespace {
 
 int WinEnter(SeqCtx *c) {
-    Flags() |= kPresenting;
+    Flags() |= kBwInputLocked;
     CrossFade();
     const bool story = Battle_GetMode() == 1;
     if (story && (BtlScript_CurrentEventFlags() & 0x10)) {
@@ -545,7 +541,7 @@ void FadeOut(SeqCtx *c) {
     c->step = 1;
 }
 int EndEnter(SeqCtx *c) {
-    Flags() |= kPresenting;
+    Flags() |= kBwInputLocked;
     if (TagBattle_Active() && !Aborted()) {
         TagBattle_ResultBegin();
         c->step = 2;
@@ -673,7 +669,7 @@ int BtlSeq_Update() {
     if (next == kOver) {
         Trace(next);
         if (Battle_IsRematchRequested() || (Battle_GetMode() == 6 && (Result().reason & 4))) {
-            Flags() |= kRestart;
+            Flags() |= kBwRestart;
             return 0;
         }
         return 1;
@@ -849,7 +845,7 @@ int BtlSeq_CheckBattleEnd() {
     BattleResult &r = Result();
     RecheckTagResult(r);
     if (r.winner & 0x1F) return 1;
-    if (sSeq.endCheckOff || (Flags() & (kPaused | kStageLoad)) || BtlCharApi_AnyHasFlag128()) return 0;
+    if (sSeq.endCheckOff || (Flags() & (kBwPaused | kBwStageLoad)) || BtlCharApi_AnyHasFlag128()) return 0;
     const int timeUp = BtlSeq_TickClocks();
     if (TagBattle_Active() && TagBattle_FreeForAll()) return JudgeFreeForAll(r, timeUp);
     if (TagBattle_Active()) return JudgeTeams(r, timeUp);

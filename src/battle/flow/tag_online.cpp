@@ -13,9 +13,11 @@
 #include "battle/fighter/btl_input.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_seq.h"
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
+#include "port/core/log.h"
 #include "port/overlay/overlay_input.h"
 #include "port/tagnet/tag_team_net.h"
 #include "sys/dev_hooks.h"
@@ -23,7 +25,6 @@
 #include "sys/snd.h"
 
 namespace {
-constexpr u64 kPaused = 0x100, kPauseMenu = 0x4000;
 constexpr int kFightState = 3;
 constexpr u32 kFnvBasis = 0x811C9DC5u, kFnvPrime = 0x01000193u;
 constexpr u32 kStartGame = 0x1000;
@@ -78,7 +79,7 @@ void SendOnce(int *sent, int command, bool when) {
 
 int Disconnect() {
     Port_TagRollbackStop();
-    std::fprintf(stderr, "tag online disconnected: %s\n", Port_TagError());
+    Port_Log(LogArea::Tag, LogLevel::Warn, LogStream::Err, "tag online disconnected: %s\n", Port_TagError());
     TagBattle_SetReturn(2);
     sTagOnlineEnding = 1;
     Port_TagClose();
@@ -105,16 +106,16 @@ int Running(int s) {
     const Pad &p = gPad[0];
     if (s == kFightState && (p.gamePressed & kStartGame)) sTagOnlinePausePending = 1;
     DevHook_PauseScript(sTagOnlineFrame, Port_TagHost(), sTagOnlineSent);
-    if (sTagOnlinePausePending || Flags(kPauseMenu)) {
+    if (sTagOnlinePausePending || Flags(kBwPauseMenu)) {
         sTagOnlinePausePressed |= p.gamePressed;
         sTagOnlinePauseRepeat |= p.gameRepeat;
     }
     if (!sTagOnlineSent && Port_TagRollbackSkipSend(sTagOnlineFrame)) sTagOnlineSent = 1;
     if (!sTagOnlineSent) {
         u8 packet[kTagPacketBytes];
-        if (sTagOnlinePausePending || Flags(kPauseMenu)) TagOnline_NeutralPacket(packet);
+        if (sTagOnlinePausePending || Flags(kBwPauseMenu)) TagOnline_NeutralPacket(packet);
         else TagOnline_BuildPacket(packet);
-        DevHook_ScriptPacket(sTagOnlineFrame, Port_TagSeat(), sTagOnlinePausePending || Flags(kPauseMenu), packet);
+        DevHook_ScriptPacket(sTagOnlineFrame, Port_TagSeat(), sTagOnlinePausePending || Flags(kBwPauseMenu), packet);
         const int delay = Port_TagDelay();
         if (!Port_TagSendInput(sTagOnlineFrame + static_cast<u32>(delay > 0 ? delay : 0), packet)) return Disconnect();
         Port_TagRollbackSent(sTagOnlineFrame);
@@ -138,7 +139,8 @@ int Running(int s) {
     Take();
     for (const auto &seat : sTagOnlinePads) {
         if ((seat[8] & 1) && s != kFightState) {
-            std::fprintf(stderr, "tag sequence: shared START frame=%u state=%d\n", sTagOnlineFrame, s);
+            Port_Log(LogArea::Tag, LogLevel::Debug, LogStream::Err, "tag sequence: shared START frame=%u state=%d\n",
+                     sTagOnlineFrame, s);
             break;
         }
     }
@@ -201,7 +203,7 @@ void TagOnline_BuildPacket(u8 out[kTagPacketBytes]) {
 }
 
 int TagOnline_CanPredict() {
-    if (Flags(kPaused | kPauseMenu) || sTagOnlinePausePending) return 0;
+    if (Flags(kBwPaused | kBwPauseMenu) || sTagOnlinePausePending) return 0;
     if (!sN.stageReady() || sN.cutScene()) return 0;
     if (static_cast<u32>(sN.timeLeft()) < 4) return 0;
     for (int a = 0, n = sN.actorCount(); a < n; a++) {

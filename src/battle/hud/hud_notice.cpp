@@ -23,7 +23,6 @@ int sLastShown = -1;
 
 constexpr int kWord = 0, kStreak = 13, kBand = 14, kMark = 15;
 constexpr int kEchoes = 12;
-constexpr f32 kPi = F32(0x40490FDA);      // 3.1415925
 constexpr f32 kTwoPi = F32(0x40C90FDA);   // 6.2831850
 constexpr f32 kHalfPi = F32(0x3FC90FDA);  // 1.5707963
 constexpr f32 k30 = F32(0x41F00000);
@@ -245,7 +244,7 @@ void UpdateSpin(HudNode *node, int v0) {
         const int done = Ramp_Step(r);
         const f32 c = Cube(r->value);
         f32 angle = kOneAndHalf * c * kTwoPi;
-        while (angle > kPi) angle -= kTwoPi;
+        while (angle > kMathfPi) angle -= kTwoPi;
         Strip(kWord, 4, v0);
         HudSprite_Show(S(kWord), 1);
         HudSprite_Scale(S(kWord), c + kOne, c + kOne);
@@ -423,7 +422,7 @@ void HudNotice_UpdateReady(HudNode *) {
     case 2: {
         const int done = Ramp_Step(a);
         Band(k512, k124 * a->value + kFour);
-        HudNode_SetRot(N(2), -kPi * a->value);
+        HudNode_SetRot(N(2), -kMathfPi * a->value);
         if (done) {
             Ramp_Start(b, kSec11, kOne, kZero);
             e->state = 3;
@@ -495,7 +494,7 @@ void HudNotice_UpdateKo(HudNode *) {
     case 1:
     case 2: {
         const int done = Ramp_Step(b);
-        const f32 v = b->value, p = Mathf_Sin(kPi * v);
+        const f32 v = b->value, p = Mathf_Sin(kMathfPi * v);
         for (int i = 3; i > 0; i--) e->trail[i] = e->trail[i - 1];
         e->trail[0] = p;
         Reinit(kWord, 2);
@@ -631,7 +630,7 @@ void HudNotice_UpdateBanner(HudNode *) {
     }
     case 2: {
         const int done = Ramp_Step(a);
-        const f32 b = Mathf_Sin(kPi * a->value) * kTenth;
+        const f32 b = Mathf_Sin(kMathfPi * a->value) * kTenth;
         Reinit(kWord, 6);
         HudSprite_Move(S(kWord), 0, (-k100 * b).toInt());
         Alpha(kWord, (kOne - b) * k128);

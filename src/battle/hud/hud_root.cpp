@@ -6,6 +6,7 @@
 #include "battle/fighter/btl_capi.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_seq.h"
 #include "battle/hud/hud.h"
 #include "battle/hud/hud_combo.h"
@@ -16,6 +17,7 @@
 #include "gfx/mdl_reloc.h"
 #include "menu/hub/port_mko.h"
 #include "port/core/env.h"
+#include "port/core/log.h"
 #include "port/gs/input.h"
 #include "port/netplay/net_session.h"
 #include "port/overlay/fight_panels.h"
@@ -191,7 +193,8 @@ void Hud_Init() {
     const char *why = nullptr;
     // Differs from the console, which trusts the file: a damaged one means no HUD this battle.
     if (!Hud_CheckFile(file, file ? Heap_BytesFrom(file) : 0, &why)) {
-        fprintf(stderr, "qor: hud: the HUD file at %08x is refused: %s\n", file, why);
+        Port_Log(LogArea::Hud, LogLevel::Warn, LogStream::Err, "qor: hud: the HUD file at %08x is refused: %s\n", file,
+                 why);
         return;
     }
     gHud = Hud_Alloc(sizeof(Hud));
@@ -274,7 +277,7 @@ void Hud_ClearTexMarks() {
     for (GAddr r : H()->res) HudRes_ClearMarks(r ? Port_Ptr<HudRes>(r) : nullptr);
 }
 
-int Hud_Frozen() { return (gBattleWork.flags & 0x100) ? 1 : 0; }
+int Hud_Frozen() { return (gBattleWork.flags & kBwPaused) ? 1 : 0; }
 
 int Hud_Preview() {
     // The registry's cached lookup, not a plain environment read every frame.

@@ -27,7 +27,6 @@ constexpr f32 kFullGauge = F32(0x47C35000);  // 100000.0
 constexpr f32 kSwitchSlide = F32(0x3E999999);  // 0.29999998
 constexpr f32 kFlip = F32(0x3E800000);         // 0.25
 constexpr f32 kTwo = F32(0x40000000);
-constexpr f32 kPi = F32(0x40490FDA);  // 3.1415925
 constexpr int kGaugeFull = 100000;
 
 HudTeam *T() { return gHudTeam ? Port_Ptr<HudTeam>(gHudTeam) : nullptr; }
@@ -379,7 +378,7 @@ void HudCaption_Update(HudNode *) {
     HudCaption *c = C();
     // The pulse runs while frozen too.
     if (Ramp_Step(&c->pulse)) Ramp_Start(&c->pulse, kOne, kZero, kOne);
-    const f32 w = (Mathf_Sin(kTwo * c->pulse.value * kPi) + kOne) * kHalf;
+    const f32 w = (Mathf_Sin(kTwo * c->pulse.value * kMathfPi) + kOne) * kHalf;
     const int alpha = (w * k64 + k64).toInt() & 0xFF;
     HudSprite_SetColor(CS(2), 255, 255, 255, alpha);
 }

@@ -10,6 +10,7 @@
 #include "battle/ai/btl_ai.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_seq.h"
 #include "battle/hud/btl_menu.h"
 #include "battle/hud/hud.h"
@@ -18,6 +19,8 @@
 #include "menu/core/menu_util.h"
 #include "menu/font/font.h"
 #include "port/core/env.h"
+#include "port/core/log.h"
+#include "port/core/quit.h"
 #include "port/core/test_lines.h"
 #include "port/netplay/net_session.h"
 #include "port/online/replay_clip.h"
@@ -32,7 +35,6 @@
 PauseMenuTables gPauseMenus;
 
 namespace {
-constexpr u64 kFrozen = 0x100, kPauseOpen = 0x4000;
 
 // Process lifetime: bound once (the tables' edits are not undone), lobby menus built once.
 bool sBound;
@@ -126,7 +128,9 @@ void BindTables() {
 void RefuseOversized() {
     static bool said;  // one line per run: the tables are the same for every battle
     const auto say = [](const char *what, int count, int cap) {
-        if (!said) fprintf(stderr, "qor: menu: %s names %d items of %d; left out\n", what, count, cap);
+        if (!said)
+            Port_Log(LogArea::Hud, LogLevel::Warn, LogStream::Err, "qor: menu: %s names %d items of %d; left out\n",
+                     what, count, cap);
         said = true;
     };
     for (int t = 0; t < kPauseMenuTables; t++)
@@ -150,8 +154,7 @@ void RenderTestDescriptors() {
     for (int v = 0; v < 10; v++) {
         const BtlMenu *m = T(kDescriptors[v]);
         if (!m->items || m->count < 1 || m->count > 30) {
-            fflush(stderr);
-            std::_Exit(4);
+            Port_ExitFlushed(ExitStatus::TestInputOutOfRange);
         }
         int skill = -1;
         const int n = m->count < sCapacity[kDescriptors[v]] ? m->count : sCapacity[kDescriptors[v]];
@@ -287,7 +290,7 @@ bool Lobby() { return Port_NetActive() && Port_NetLobbyOwnerSide() >= 0; }
 bool Pad01(int pad) { return pad == 0 || pad == 1; }
 
 int Resume() {
-    gBattleWork.flags &= ~kFrozen;
+    gBattleWork.flags &= ~kBwPaused;
     BtlMenu_ClearActive();
     Adx_ResumeSeVoice();
     return 0;
@@ -431,7 +434,9 @@ int PauseMenu_Update(int pad, int which) {
     int n;
     if (which == 1 && !BtlMenu_Items(menu, &n)) {
         // A result menu the tables cannot give would keep the battle waiting for ever: leave.
-        if (!sResultRefusedSaid) fprintf(stderr, "qor: menu: no usable result menu; the battle ends\n");
+        if (!sResultRefusedSaid)
+            Port_Log(LogArea::Hud, LogLevel::Error, LogStream::Err,
+                     "qor: menu: no usable result menu; the battle ends\n");
         sResultRefusedSaid = true;
         BattleResult_Set(8, 0x80);
         return 1;
@@ -455,7 +460,7 @@ int PauseMenu_Update(int pad, int which) {
             if (TagBattle_Network()) {
                 TagBattle_SetReturn(2);
                 Port_TagClose();
-                gBattleWork.flags &= ~(kFrozen | kPauseOpen);
+                gBattleWork.flags &= ~(kBwPaused | kBwPauseMenu);
                 BtlMenu_ClearActive();
                 BattleResult_Set(8, 0);
                 return 1;
@@ -470,7 +475,7 @@ int PauseMenu_Update(int pad, int which) {
 }
 
 void PauseMenu_Draw() {
-    if (Port_NetActive() && (gBattleWork.flags & kPauseOpen) && gPauseMenuWhich == 0 && gBtlPause.pad != Port_NetMe())
+    if (Port_NetActive() && (gBattleWork.flags & kBwPauseMenu) && gPauseMenuWhich == 0 && gBtlPause.pad != Port_NetMe())
         return;
     BtlMenu_DrawAll();
 }
@@ -615,7 +620,7 @@ int BtlPause_CheckOpen() {
     int port = -1;
     if (!Port_NetActive() && !TagBattle_Network() && PadWatch_GetMissing(&port) && (port == 0 || port == 1)) {
         gBtlPause.pad = port;
-        gBattleWork.flags |= kFrozen | kPauseOpen;
+        gBattleWork.flags |= kBwPaused | kBwPauseMenu;
         Adx_PauseSeVoice();
         Snd_SetPause(4, 1);
     }

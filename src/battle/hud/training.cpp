@@ -8,6 +8,7 @@
 #include "battle/fighter/btl_member.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/hud/btl_menu.h"
 #include "battle/hud/hud.h"
 #include "battle/tag/tag_battle.h"
@@ -294,12 +295,12 @@ void Training_Restart() {
 
 void Training_Tick() {
     BtlMenu_NoteStep(__func__);
-    if (!Training_Active() || BtlSeq_GetState() != 3 || (gBattleWork.flags & 0x100)) return;
+    if (!Training_Active() || BtlSeq_GetState() != 3 || (gBattleWork.flags & kBwPaused)) return;
     Training &t = S();
     t.frames++;
     const u32 held = gPad[0].gameHeld, pressed = gPad[0].gamePressed;
     if ((held & 0x14000) == 0x14000 && (pressed & 0x2000)) {
-        gBattleWork.flags |= 0x8000;
+        gBattleWork.flags |= kBwRestart;
         return;
     }
     if ((held & 0x28000) == 0x28000 && (pressed & 0x2000)) Training_SwapControl();

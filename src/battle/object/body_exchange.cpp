@@ -13,10 +13,13 @@
 #include "battle/fighter/btl_place.h"
 #include "battle/object/btl_obj.h"
 #include "port/core/env.h"
+#include "port/core/log.h"
 #include "port/core/test_lines.h"
 
 namespace {
-constexpr int kLockFlags[8] = {66, 67, 68, 69, 70, 310, 187, 296};
+constexpr BtlFlag kLockFlags[8] = {
+    BtlFlag::NoBodyContact,   BtlFlag::F067,      BtlFlag::F068, BtlFlag::F069, BtlFlag::F070, BtlFlag::InputBlocked,
+    BtlFlag::NoMaxPowerDrain, BtlFlag::HoldsClock};
 constexpr int kExchangeAction = 259, kReleaseAction = 11;
 
 // Battle state: zeroed by KrvBodyChange_Reset at every full fighter reset and when fighters are freed.
@@ -44,7 +47,7 @@ BtlMember *Active(BtlMgrChr *c) { return BtlChar_ActiveMember(c); }
 int Clamp(int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; }
 
 void Lock(BtlMgrChr *c) {
-    for (int f : kLockFlags) BtlChar_SetFlag(c, f);
+    for (BtlFlag f : kLockFlags) BtlChar_SetFlag(c, f);
 }
 
 void Capture(int actor, int target) {
@@ -63,8 +66,8 @@ void Begin(BtlMgrChr *c) {
     BtlChar_SavePlacement(c);
     BtlMember_ClearQueuedDamage(c);
     BtlAct_ClearQueue(c);
-    BtlChar_ClearFlag(c, 6);
-    BtlChar_ClearFlag(c, 293);
+    BtlChar_ClearFlag(c, BtlFlag::MaxPower);
+    BtlChar_ClearFlag(c, BtlFlag::CinematicLevel2);
     c->freeze = c->freezeNext = c->freezeDelay = 0;
     sN.requestAction(c, kExchangeAction);
     Lock(c);
@@ -122,9 +125,9 @@ void Apply(BtlMgrChr *c, const KrvBodyChange &r) {
 void Finish(BtlMgrChr *c) {
     BtlAct_ClearQueue(c);
     c->freeze = c->freezeNext = c->freezeDelay = 0;
-    for (int f : kLockFlags) BtlChar_ClearFlag(c, f);
-    BtlChar_SetFlag(c, 245);
-    BtlChar_SetFlag(c, 85);
+    for (BtlFlag f : kLockFlags) BtlChar_ClearFlag(c, f);
+    BtlChar_SetFlag(c, BtlFlag::PlaceSaved);
+    BtlChar_SetFlag(c, BtlFlag::WarpBody);
     sN.requestAction(c, kReleaseAction);
 }
 
@@ -202,7 +205,8 @@ void KrvBodyChange_Update() {
             // A model that never loads (a load error) would hold both fighters locked and hidden for
             // good; past the frame bound the pair is released with nothing swapped.
             if (++r.frames > kBodyExchangeFrameLimit) {
-                std::fprintf(stderr, "qor: body exchange of actors %d and %d given up: model not loaded\n", a, p);
+                Port_Log(LogArea::Battle, LogLevel::Warn, LogStream::Err,
+                         "qor: body exchange of actors %d and %d given up: model not loaded\n", a, p);
                 Finish(ca);
                 Finish(cp);
                 r = q = KrvBodyChange{};

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/object/btl_obj_bind.h"
 #include "battle/object/btl_res.h"
 #include "battle/stage/stage.h"
@@ -17,13 +18,13 @@
 #include "gfx/obj_shadow.h"
 #include "gfx/tex.h"
 #include "port/core/env.h"
+#include "port/core/log.h"
 #include "sys/common.h"
 #include "sys/heap.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
 
 namespace {
-constexpr u64 kBattlePaused = 1ull << 8;
 constexpr f32 kTwo = F32(0x40000000);
 constexpr f32 kEyeY = F32(0xBFCCCCCD);  // -1.6
 constexpr f32 kBig = F32(0x7F7FFFFF);
@@ -224,8 +225,9 @@ int BtlObj_Create(int type, GAddr slot, int active) {
     BtlObj *obj = &EntryOf(id, &W()->usedObjs)->obj;
     BtlObj_Setup(obj, type, slot, id, active);
     if (Port_GetEnv(Sw::VfxTrace))
-        printf("krv-vfx object-create id=%d type=%d file=%x flags=%x active=%d\n", id, type,
-               static_cast<u32>(BtlRes_GetModelFileId(slot)), obj->state.flags, active);
+        Port_Log(LogArea::Battle, LogLevel::Debug, LogStream::Out,
+                 "krv-vfx object-create id=%d type=%d file=%x flags=%x active=%d\n", id, type,
+                 static_cast<u32>(BtlRes_GetModelFileId(slot)), obj->state.flags, active);
     if (type == 0) {
         obj->charaWork = BtlObj_GetCharaWork(id);
         BtlObjFlash_Reset(obj);
@@ -353,7 +355,7 @@ void BtlObjLight_GetColor(Vec4 *out) { *out = BtlObjLight_Get()->color; }
 
 void BtlObj_UpdateAll() {
     BtlObjWork *w = W();
-    if (!w || (Battle_WorkFlags() & kBattlePaused)) return;
+    if (!w || (Battle_WorkFlags() & kBwPaused)) return;
     if (BtlStage_IsReady()) {
         Vec4 v;
         BtlStage_GetLightVecB(&v);

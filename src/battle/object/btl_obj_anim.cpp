@@ -7,6 +7,7 @@
 
 #include "battle/object/btl_obj.h"
 #include "maths/quat.h"
+#include "port/core/log.h"
 #include "sys/bpe.h"
 #include "vu0/vec.h"
 
@@ -224,9 +225,9 @@ GAddr BtlObjAnim_Load(BtlObj *obj, GAddr buffer, int n, u32 *size) {
     if (!packed) return 0;
     u32 decoded = Rd32(packed);
     if (decoded > static_cast<u32>(kBobjLayerBytes)) {
-        fprintf(stderr,
-                "qor: motion %d of character %d decodes to %u bytes, more than its %d-byte buffer; not played\n", n,
-                obj->chara, decoded, kBobjLayerBytes);
+        Port_Log(LogArea::Battle, LogLevel::Warn, LogStream::Err,
+                 "qor: motion %d of character %d decodes to %u bytes, more than its %d-byte buffer; not played\n", n,
+                 obj->chara, decoded, kBobjLayerBytes);
         return 0;
     }
     u32 s = 0;

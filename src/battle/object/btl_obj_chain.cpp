@@ -5,6 +5,7 @@
 #include "battle/object/btl_obj.h"
 #include "battle/object/btl_obj_bind.h"
 #include "battle/stage/stage.h"
+#include "maths/mathf.h"
 #include "maths/quat.h"
 #include "port/fpu/mathf.h"
 #include "vu0/vec.h"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr f32 kDecay = F32(0x3F599999);     // 0.85
 constexpr f32 kChaosMap = F32(0x407FFE5C);  // 3.9999
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 kTwoPi = F32(0x40C90FDA);
 constexpr f32 kCutSingle = F32(0x42392F67);  // 46.296291
 constexpr f32 kCutDouble = F32(0x41B92F67);  // 23.148146
@@ -41,8 +41,8 @@ void WalkBounds(BtlObj *obj, F f) {
 }  // namespace
 
 f32 BObjChainA_WrapAngle(f32 a) {
-    if (a < -kPi) a = a + kTwoPi;
-    if (a > kPi) a = a - kTwoPi;
+    if (a < -kMathfPi) a = a + kTwoPi;
+    if (a > kMathfPi) a = a - kTwoPi;
     return a;
 }
 
@@ -207,7 +207,7 @@ constexpr f32 kFour = F32(0x40800000);
 constexpr u32 kFlagDoubleStep = 1u << 24;
 constexpr int kChestNode = 3;
 
-f32 Rad(int deg) { return f32::fromInt(deg) * kPi / k180; }
+f32 Rad(int deg) { return f32::fromInt(deg) * kMathfPi / k180; }
 
 f32 Clamp(f32 v, f32 lo, f32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -403,7 +403,7 @@ void ChainA_Step(BtlObj *obj, BObjLink *l, const Mtx44 *parent, Mtx44 *out, cons
         Vec4 cv{c.x, c.y, c.z, kZero};
         if (Vec3_Dot(&a, &cv) < kZero) angle = -angle;
         f32 v = BObjChainA_WrapAngle(Rad(p->hingeOfs[j]) + angle);
-        f32 L = kPi - Rad(p->hingeLimit[j]);
+        f32 L = kMathfPi - Rad(p->hingeLimit[j]);
         if (Port_fabsf(v) > L) {
             f32 delta = (v > kZero ? L : -L) - v;
             f32 cd = Port_cosf(delta);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/object/btl_obj.h"
 #include "battle/stage/stage.h"
 #include "gfx/dma.h"
@@ -18,7 +19,6 @@ f32 gBtlObjFarDist;
 
 namespace {
 
-constexpr u64 kBattlePaused = 1ull << 8;
 constexpr u32 kFlagCheckNear = 1u << 25;
 constexpr u32 kFlagColorStage = 1u << 16;
 constexpr u32 kFlagColorA = 1u << 17;
@@ -32,7 +32,7 @@ constexpr f32 kInsideScale = F32(0x400CCCCD);  // 2.2
 
 View *sTestView;
 
-bool Paused() { return (Battle_WorkFlags() & kBattlePaused) != 0; }
+bool Paused() { return (Battle_WorkFlags() & kBwPaused) != 0; }
 
 View *CurView() { return sTestView ? sTestView : BtlCam_CurView(); }
 

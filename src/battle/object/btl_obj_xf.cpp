@@ -3,20 +3,20 @@
 #include <cstring>
 
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/object/btl_obj.h"
 #include "battle/object/btl_obj_anim.h"
 #include "battle/object/btl_obj_face.h"
 #include "battle/stage/col.h"
 #include "gfx/mdl_reloc.h"
+#include "maths/mathf.h"
 #include "maths/quat.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
 
 namespace {
 
-constexpr u64 kBattlePaused = 1ull << 8;
 constexpr f32 kBig = F32(0x7F7FFFFF);
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 kMinus2Pi = F32(0xC0C90FDA);
 constexpr f32 kDefaultRadius = F32(0x40833333);  // 4.1
 constexpr f32 kFootDrop = F32(0xBF999999);       // -1.2
@@ -81,8 +81,8 @@ void BtlObjXf_Update(BtlObj *obj) {
     x.mtxPos = obj->xf.pos;
     x.mtxRot = x.rot;
     // Models face -z; the matrix turns them round to face the way the angles say.
-    x.mtxRot.y = x.rot.y + kPi;
-    if (x.mtxRot.y > kPi) x.mtxRot.y = x.mtxRot.y + kMinus2Pi;
+    x.mtxRot.y = x.rot.y + kMathfPi;
+    if (x.mtxRot.y > kMathfPi) x.mtxRot.y = x.mtxRot.y + kMinus2Pi;
     Vu0Cur_LoadIdentity();
     Vu0Cur_ScaleDiagUniform(obj->scale);
     Vu0Cur_RotateZXY(&x.mtxRot);
@@ -198,7 +198,7 @@ void BtlObjBody_Init(BtlObj *obj) {
 }
 
 void BtlObjBody_Swap(BtlObjBody *b) {
-    if (Battle_WorkFlags() & kBattlePaused) return;
+    if (Battle_WorkFlags() & kBwPaused) return;
     b->cur = Port_Addr(Sphere(b, b->index));
     b->prev = Port_Addr(Sphere(b, 1 - b->index));
     b->index = 1 - b->index;

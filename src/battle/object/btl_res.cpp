@@ -8,6 +8,7 @@
 #include "battle/tag/tag_battle.h"
 #include "gfx/btl_obj_mdl.h"
 #include "menu/core/menu_util.h"
+#include "port/core/log.h"
 #include "port/core/memory.h"
 #include "sys/file.h"
 #include "sys/heap.h"
@@ -43,8 +44,9 @@ void Clear(BtlResFile *f) {
 void Queue(BtlResFile *f) {
     if (f->id < 0) return;
     if (f->buf && static_cast<u32>(f->size) > Heap_BytesFrom(f->buf)) {
-        fprintf(stderr, "qor: model: file %d (%d bytes) does not fit its %u-byte buffer; not loaded\n", f->id, f->size,
-                Heap_BytesFrom(f->buf));
+        Port_Log(LogArea::Battle, LogLevel::Warn, LogStream::Err,
+                 "qor: model: file %d (%d bytes) does not fit its %u-byte buffer; not loaded\n", f->id, f->size,
+                 Heap_BytesFrom(f->buf));
         f->size = 0;
         f->id = -1;
         return;

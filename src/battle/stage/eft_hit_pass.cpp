@@ -2,6 +2,7 @@
 // against the fighters (plain, or the tag-team pass that orders several opponents by distance).
 // Shapes are the effect runtime's records; the passes write their working fields. All state is
 // file-level in the memory image: hit targets per frame, impact memory for the battle.
+#include "battle/flow/battle_work_flags.h"
 #include "battle/stage/eft_det.h"
 
 #include <cstdio>
@@ -545,7 +546,7 @@ void EftDet_SetHooksForTest(const EftDetHooks *hooks) { sHooks = hooks; }
 
 void EftDet_Update() {
     memset(sDet.tagHitTargets, 0, sizeof sDet.tagHitTargets);
-    if (Battle_WorkFlags() & 0x100) return;
+    if (Battle_WorkFlags() & kBwPaused) return;
     EftDet_PrepareAll();
     EftDet_ClashPass();
     EftDet_StagePass();

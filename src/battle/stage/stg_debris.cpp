@@ -7,6 +7,7 @@
 
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/stage/stage.h"
 #include "maths/rand.h"
 #include "port/core/platform_random.h"
@@ -15,7 +16,6 @@
 #include "sys/heap.h"
 
 namespace {
-constexpr u64 kFreeze = 1ull << 8;
 constexpr int kLastIndex = 126;                 // node 127 is never handed out
 constexpr f32 kAirDamp = F32(0x3AC49BA5);       // 0.0015
 constexpr f32 kWaterDamp = F32(0x3DE45A1C);     // 0.1115
@@ -300,7 +300,7 @@ void StgRigidList_EndFrame(GAddr head) {
 
 void StgRigid_Update() {
     StgRigidPool *p = Pool();
-    if (!p || (Battle_WorkFlags() & kFreeze)) return;
+    if (!p || (Battle_WorkFlags() & kBwPaused)) return;
     StgRigidList_BeginFrame(p->activeHead);
     // Ten sub-steps: the time check comes before each add.
     for (f32 t = kZero; t <= kFrameTime; t = t + kSubStep) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/stage/stage.h"
 #include "gfx/depth_tint.h"
 #include "gfx/fade.h"
@@ -21,7 +22,6 @@
 using namespace stgfx;
 
 namespace {
-constexpr u64 kFlagNoPost = 1ull << 58;
 constexpr f32 k255 = F32(0x437F0000);
 constexpr f32 k128 = F32(0x43000000);
 constexpr f32 kFollow = F32(0x3DCCCCCC);  // 0.099999994
@@ -144,7 +144,7 @@ void StgFx_DrawPre() {
     StgTint_Update();
     GfxDepthFog_Draw();
     StgDepthTint_Draw();
-    const bool suppressed = (GfxPost_Neighbours().battleFlags() & kFlagNoPost) != 0;
+    const bool suppressed = (GfxPost_Neighbours().battleFlags() & kBwNoStageGlare) != 0;
     if (!suppressed) {
         StgGlare_Update();
         StgGlare_Draw();

@@ -1,6 +1,7 @@
 // Between the stage screen effects (stg_fx.cpp, stg_scr.cpp, stg_tint.cpp): short names over the
 // post effects' GS packet writer and the battle state the effects read.
 #pragma once
+#include "battle/flow/battle_work_flags.h"
 #include "battle/stage/stg_fx.h"
 #include "gfx/dma.h"
 #include "gfx/gfx.h"
@@ -10,7 +11,6 @@
 
 namespace stgfx {
 constexpr u32 kDepthBlock = 7168, kWorkBlock = 10752, kWorkPage = 336, kWorkBBlock = 11648, kWorkBPage = 364;
-constexpr u64 kFreeze = 1ull << 8;
 constexpr u64 kTestAlways = 0x30000;  // depth test always, no alpha test
 constexpr u64 kPrimSprite = 0x116, kPrimSpriteBlend = 0x156, kPrimStrip = 0x154, kPrimStripGouraud = 0x15C;
 
@@ -31,7 +31,7 @@ constexpr u32 ScrY(int y) { return static_cast<u32>((1824 + y) * 16); }
 
 inline u32 DrawBlock() { return Post_DrawBlock(); }
 inline u64 DrawFrame(u32 fbmsk = 0) { return Frame(Gfx_DrawPage(), 8, fbmsk); }
-inline bool Frozen() { return (GfxPost_Neighbours().battleFlags() & kFreeze) != 0; }
+inline bool Frozen() { return (GfxPost_Neighbours().battleFlags() & kBwPaused) != 0; }
 // Opens a DIRECT block with the default environment in front.
 inline Put Begin() {
     Put o{Dma_BeginDirect()};

@@ -14,22 +14,22 @@
 
 #include "battle/effect_stage/eft_stage.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "gfx/dma.h"
 #include "gfx/gfx.h"
 #include "gfx/gfx_post.h"
 #include "gfx/mdl_reloc.h"
 #include "gfx/tex.h"
 #include "gfx/vu1pkt.h"
+#include "maths/mathf.h"
 #include "maths/rand.h"
+#include "port/core/log.h"
 #include "port/core/memory.h"
 #include "port/gs/gs_regs.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
 
 namespace {
-constexpr u64 kFreeze = 1ull << 8;
-constexpr u64 kStageSwap = 1ull << 13;
-constexpr u64 kNoScroll = 1ull << 55;
 constexpr u64 kTestOpaque = 0x507FB, kTestDebris = 0x51809, kTestDefault = 0x5001B;
 constexpr u64 kTestSingleLayer = 0x54000;  // destination alpha bit 7 clear, depth greater-or-equal
 constexpr u32 kTexBlock = 10752, kClutBlock = 12992, kAnimTexBlock = 13440, kAnimClutBlock = 14080;
@@ -39,7 +39,6 @@ constexpr f32 k25 = F32(0x41C80000);
 constexpr f32 k100 = F32(0x42C80000);
 constexpr f32 k128 = F32(0x43000000);
 constexpr f32 kTwo = F32(0x40000000);
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 k180 = F32(0x43340000);
 constexpr s32 kAnimEndDefault = 148;
 constexpr u32 kAnimTexMarker = 0x6C038000;  // VIF word before a model's texture registers
@@ -112,7 +111,7 @@ VisTable Vis(const BtlStage *r, const FileRange &) {
 }
 
 void Refuse(const char *why) {
-    fprintf(stderr, "qor: stage: the stage model is not culled: %s\n", why);
+    Port_Log(LogArea::Stage, LogLevel::Warn, LogStream::Err, "qor: stage: the stage model is not culled: %s\n", why);
 }
 
 // Walks the octree once: every cell in the file, none reached twice, none deeper than 32.
@@ -289,7 +288,7 @@ void StgModel_CullCell(GAddr cell, f32 r, int state, const StgFrustum *fr) {
 
 void StgModel_Cull(GAddr viewAddr) {
     if (sCullObserver) sCullObserver(viewAddr);
-    if (Flags() & kStageSwap) return;
+    if (Flags() & kBwStageLoad) return;
     BtlStage *r = Rec();
     if (!r) return;
     const FileRange f = File();
@@ -473,7 +472,7 @@ void StgModel_DrawGroup(int g, int skipProg) {
     const StgMGroup *grp = Group(g, f);
     if (!grp) return;
     const VisTable vis = Vis(Rec(), f);
-    const bool animate = g == 2 && !(Flags() & kFreeze);
+    const bool animate = g == 2 && !(Flags() & kBwPaused);
     bool skipped = false;
     for (u32 i = 0; i < grp->count; i++) {
         const StgMMat *m = Ptr<StgMMat>(grp->mats + 16 * i);
@@ -530,7 +529,7 @@ int StgModel_DrawDebris(int drawn, GAddr) {
 
 void StgModel_Draw(GAddr viewAddr) {
     BtlStage *r = Rec();
-    if ((Flags() & kStageSwap) || !r || (r->flags & 1)) return;
+    if ((Flags() & kBwStageLoad) || !r || (r->flags & 1)) return;
     const FileRange f = File();
     const View *view = Ptr<View>(viewAddr);
     sDrawView = view;
@@ -542,7 +541,7 @@ void StgModel_Draw(GAddr viewAddr) {
         StgModel_DrawGroup(0, 0);
         DepthWrites(true);
     }
-    if (!(Flags() & kNoScroll)) {
+    if (!(Flags() & kBwNoStageScroll)) {
         DepthWrites(false);
         EftStageScroll_Draw();
         DepthWrites(true);
@@ -707,7 +706,8 @@ void StgModel_BindAnims() {
     }
     const StgOfsTable *t = Ptr<StgOfsTable>(member);
     if (t->count < 0 || 16ull + 4ull * static_cast<u32>(t->count) > size) {
-        fprintf(stderr, "qor: stage: the animated-model table (%u bytes) is refused: its entries leave it\n", size);
+        Port_Log(LogArea::Stage, LogLevel::Warn, LogStream::Err,
+                 "qor: stage: the animated-model table (%u bytes) is refused: its entries leave it\n", size);
         StgModel_ClearAnims();
         return;
     }
@@ -724,13 +724,15 @@ void StgModel_BindAnims() {
         if (!AnimRaw(a, &m)) continue;
         u32 nodeBytes = 0, trackBytes = 0;
         if (!TreeFits(m, &nodeBytes, &trackBytes)) {
-            fprintf(stderr, "qor: stage: animated model %d is not drawn: its nodes leave the table\n", a);
+            Port_Log(LogArea::Stage, LogLevel::Warn, LogStream::Err,
+                     "qor: stage: animated model %d is not drawn: its nodes leave the table\n", a);
             continue;
         }
         const GAddr at[4] = {m.treeWord, Port_Addr(m.tex), Port_Addr(m.tree), Port_Addr(m.track)};
         const u32 bytes[4] = {4, TexExtent(at[1]), nodeBytes, trackBytes};
         if (!ClaimApart(used, at, bytes)) {
-            fprintf(stderr, "qor: stage: animated model %d is not drawn: its parts overlap\n", a);
+            Port_Log(LogArea::Stage, LogLevel::Warn, LogStream::Err,
+                     "qor: stage: animated model %d is not drawn: its parts overlap\n", a);
             continue;
         }
         sM.animOk[static_cast<u32>(a - 1)] = 1;
@@ -758,7 +760,7 @@ void StgModel_ResetAnims() {
 }
 
 void StgModel_UpdateAnims() {
-    if (!sM.animTable || (Flags() & kFreeze)) return;
+    if (!sM.animTable || (Flags() & kBwPaused)) return;
     const int n = DefCount();
     for (int i = 0; i < n; i++) {
         if (!Animates(i)) continue;
@@ -787,7 +789,7 @@ void StgModel_DrawAnims() {
             if (Ptr<s32>(d)[2] != a || !Animates(i)) continue;
             Vec4 &pos = Ptr<Vec4>(d)[2];
             const Vec4 &rot = Ptr<Vec4>(d)[3];
-            const Vec4 angles{rot.x * kPi / k180, rot.y * kPi / k180, rot.z * kPi / k180, rot.w};
+            const Vec4 angles{rot.x * kMathfPi / k180, rot.y * kMathfPi / k180, rot.z * kMathfPi / k180, rot.w};
             pos.w = kOne;
             Vu0Cur_LoadIdentity();
             Vu0Cur_RotateZXY(&angles);

@@ -9,6 +9,7 @@
 
 #include "battle/flow/battle_work.h"
 #include "battle/stage/stage.h"
+#include "port/core/log.h"
 #include "sys/heap.h"
 #include "vu0/vec.h"
 
@@ -24,7 +25,8 @@ StgNavData *Data(const StgNavWork *w) { return w && w->bound && w->data ? Port_P
 StgNavNode *Nodes(const StgNavData *d) { return Port_Ptr<StgNavNode>(d->nodes); }
 
 int Refuse(GAddr at, const char *why) {
-    fprintf(stderr, "qor: stage: the navigation data at %08x is refused: %s\n", at, why);
+    Port_Log(LogArea::Stage, LogLevel::Warn, LogStream::Err, "qor: stage: the navigation data at %08x is refused: %s\n",
+             at, why);
     return -3;
 }
 

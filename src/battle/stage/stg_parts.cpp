@@ -10,8 +10,10 @@
 #include "battle/fighter/btl_capi.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/hud/hud_timer.h"
 #include "battle/stage/stage.h"
+#include "maths/mathf.h"
 #include "port/core/menu_phase.h"
 #include "port/core/platform_random.h"
 #include "port/fpu/mathf.h"
@@ -20,9 +22,7 @@
 #include "vu0/vu0.h"
 
 namespace {
-constexpr u64 kFreeze = 1ull << 8;
 constexpr s32 kAnimEndDefault = 148;
-constexpr f32 kPi = F32(0x40490FDA);  // 3.1415925
 constexpr f32 k180 = F32(0x43340000);
 constexpr f32 k3600 = F32(0x45610000);
 constexpr int kFoundSe = 36154;
@@ -299,7 +299,7 @@ int StgObj_GetItemPos(Vec4 *out, const StgObj *obj) {
 }
 
 void BtlStage_UpdateObjs() {
-    if (Battle_WorkFlags() & kFreeze) return;
+    if (Battle_WorkFlags() & kBwPaused) return;
     for (int i = 0; i < BtlStage_GetObjCount(); i++) {
         StgObj *o = BtlStage_GetObj(i);
         if (!o || !(o->state & 2)) continue;
@@ -419,7 +419,7 @@ void StgPart_Animate(StgPart *part, f32 frame, Vec4 *out) {
         }
         if (!found) return;
     }
-    for (int c = 0; c < 3; c++) ang[c] = Stg_WrapRange(-kPi, kPi, ang[c] * kPi / k180);
+    for (int c = 0; c < 3; c++) ang[c] = Stg_WrapRange(-kMathfPi, kMathfPi, ang[c] * kMathfPi / k180);
     Vu0Cur_LoadIdentity();
     StgVu_RotateX(ang.x);
     StgVu_RotateY(ang.y);

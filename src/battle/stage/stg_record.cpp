@@ -9,9 +9,12 @@
 #include "battle/camera/btl_cam.h"
 #include "battle/camera/view.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_load.h"
 #include "battle/stage/stage.h"
 #include "gfx/mdl_reloc.h"
+#include "maths/mathf.h"
+#include "port/core/log.h"
 #include "port/core/memory.h"
 #include "port/core/pending.h"
 #include "port/core/platform_random.h"
@@ -26,10 +29,7 @@
 #include "vu0/vu0.h"
 
 namespace {
-constexpr u64 kFreeze = 1ull << 8;
-constexpr u64 kStageSwap = 1ull << 13;
 constexpr f32 kTimerStep = F32(0x3E088888);  // 0.13333333
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 kTwoPi = F32(0x40C90FDB);
 constexpr f32 kStartY = F32(0xC42F0000);  // -700
 constexpr int kMaxTreeDepth = 1024;       // deeper trees are refused: the walk recurses on left children
@@ -78,7 +78,7 @@ T *Ptr(GAddr a) {
 }
 
 BtlStage *Rec() { return sStg.stage ? Ptr<BtlStage>(sStg.stage) : nullptr; }
-bool Swapping() { return (Battle_WorkFlags() & kStageSwap) != 0; }
+bool Swapping() { return (Battle_WorkFlags() & kBwStageLoad) != 0; }
 StgDataA *Data() {
     BtlStage *r = Rec();
     return r && r->data ? Ptr<StgDataA>(r->data) : nullptr;
@@ -316,7 +316,8 @@ bool Member(int n, GAddr *start, u32 *bytes) {
 void Mirror(GAddr at) { *Ptr<u32>(at) ^= 0x80000000u; }
 
 bool Refuse(const char *why) {
-    fprintf(stderr, "qor: stage: the stage file at %08x (%u bytes) is refused: %s\n", sStg.file, sStg.fileSize, why);
+    Port_Log(LogArea::Stage, LogLevel::Warn, LogStream::Err,
+             "qor: stage: the stage file at %08x (%u bytes) is refused: %s\n", sStg.file, sStg.fileSize, why);
     sStg.stage = 0;
     return false;
 }
@@ -372,8 +373,9 @@ int BtlStage_CheckFile(GAddr stage, GAddr file, u32 size) {
         ok = c.Fail("the file is shorter than its header");
     }
     if (!ok) {
-        fprintf(stderr, "qor: stage: the stage file at %08x (%u bytes) is refused: %s\n", file, size,
-                c.why ? c.why : "its record lies outside it");
+        Port_Log(LogArea::Stage, LogLevel::Warn, LogStream::Err,
+                 "qor: stage: the stage file at %08x (%u bytes) is refused: %s\n", file, size,
+                 c.why ? c.why : "its record lies outside it");
         return 0;
     }
     return 1;
@@ -546,7 +548,7 @@ void BtlStage_UpdateTimers() {
 
 void BtlStage_Update() {
     if (Swapping()) return;
-    if (!(Battle_WorkFlags() & kFreeze)) BtlStage_UpdateTimers();
+    if (!(Battle_WorkFlags() & kBwPaused)) BtlStage_UpdateTimers();
     BtlStage_UpdateObjs();
     if (StgAmbHandler h = StgAmb_GetHandler()) h();
     StgModel_UpdateAnims();
@@ -675,9 +677,9 @@ f32 Stg_CalcYaw(f32 x0, f32 z0, f32 x1, f32 z1) {
     Vec4 v{x0 - x1, kOne, z0 - z1, kZero};
     f32 len = Port_sqrtf(v.x * v.x + v.y * v.y + v.z * v.z);
     if (len > kZero) v.x = v.x / len, v.y = v.y / len, v.z = v.z / len;
-    f32 yaw = Port_atan2f(v.x, v.z) - kPi;
-    if (yaw > kPi) yaw = yaw - kTwoPi;
-    if (yaw < -kPi) yaw = yaw + kTwoPi;
+    f32 yaw = Port_atan2f(v.x, v.z) - kMathfPi;
+    if (yaw > kMathfPi) yaw = yaw - kTwoPi;
+    if (yaw < -kMathfPi) yaw = yaw + kTwoPi;
     return yaw;
 }
 
@@ -693,7 +695,7 @@ int PlaceFrom(const StgPlace *e, Vec4 *pos, Vec4 *rot) {
 // Without a usable stage: the teams 100 apart on the floor at 0, facing each other.
 int NoPlace(int team, Vec4 *pos, Vec4 *rot) {
     *pos = Vec4{kZero, kZero, team ? F32(0x42C80000) : F32(0xC2C80000), kOne};
-    *rot = Vec4{kZero, team ? F32(0x40490FDB) : kZero, kZero, kZero};
+    *rot = Vec4{kZero, team ? kMathfPiNearest : kZero, kZero, kZero};
     return 0;
 }
 }  // namespace

@@ -18,7 +18,6 @@ namespace {
 constexpr f32 k30 = F32(0x41F00000);
 constexpr f32 k128 = F32(0x43000000);
 constexpr f32 k255 = F32(0x437F0000);
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 kTwoPi = F32(0x40C90FDB);
 constexpr f32 kSpokeStep = F32(0x3EA0D97B);  // 0.31415924
 constexpr f32 k600 = F32(0x44160000);
@@ -199,12 +198,12 @@ void ScrWarp_Init() {
     sWarp.objs = sWarpObjs ? Port_Ptr<ScrWarpObj>(sWarpObjs) : nullptr;
     if (sWarp.objs) memset(sWarp.objs, 0, kScrWarpSlots * sizeof(ScrWarpObj));
     sWarp.count[0] = sWarp.count[1] = 0;
-    f32 a = -kPi;
+    f32 a = -kMathfPi;
     for (int i = 0; i < kScrWarpSpokes; i++) {
         sWarp.dir[i][0] = Mathf_Sin(a);
         sWarp.dir[i][1] = Mathf_Cos(a);
         a += kSpokeStep;
-        if (a >= kPi) a -= kTwoPi;
+        if (a >= kMathfPi) a -= kTwoPi;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "battle/action/btl_act.h"
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/tag/tag_battle.h"
 #include "port/core/env.h"
 #include "port/core/test_lines.h"
@@ -166,7 +167,7 @@ void TagRelay_Update() {
     TagRelayState &r = *TagRelay_State();
     for (s32 &a : r.action) a = -1;
     if (!TagAssist_JointEnabled() || !TagBattle_Active() || !TagBattle_Local() || TagBattle_FreeForAll()) return;
-    if (!BtlSeq_IsFighting() || (gBattleWork.flags & (0x100 | 0x2000))) return;
+    if (!BtlSeq_IsFighting() || (gBattleWork.flags & (kBwPaused | kBwStageLoad))) return;
     r.tick++;
     for (int a = 0; a < 10; a++)
         if (Act(a) != kStrike) r.strike[a] = -1;

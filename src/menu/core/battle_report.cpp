@@ -10,6 +10,7 @@
 #include "battle/tag/tag_battle.h"
 #include "menu/core/progress.h"
 #include "port/core/env.h"
+#include "port/core/log.h"
 #include "port/core/menu_phase.h"
 
 namespace {
@@ -120,9 +121,9 @@ void Port_SongDebug(int state, int idx, int px, int py, int cx, int cy) {
     if (sSongSeen && std::memcmp(now, sSongLast, sizeof now) == 0) return;
     sSongSeen = true;
     std::memcpy(sSongLast, now, sizeof now);
-    std::fprintf(stderr,
-                 "song name: menu state %d, added song %d, parent at %d,%d, clip offset %d,%d -> drawn at %d,%d\n",
-                 state, idx, px, py, cx, cy, px + cx, py + cy);
+    Port_Log(LogArea::Menu, LogLevel::Debug, LogStream::Err,
+             "song name: menu state %d, added song %d, parent at %d,%d, clip offset %d,%d -> drawn at %d,%d\n", state,
+             idx, px, py, cx, cy, px + cx, py + cy);
 }
 
 u64 Port_NetDigest() {

@@ -13,6 +13,7 @@
 #include "menu/core/progress.h"
 #include "port/audio/fighter_world.h"
 #include "port/core/env.h"
+#include "port/core/log.h"
 #include "port/core/menu_phase.h"
 #include "port/core/platform_random.h"
 #include "port/gs/input.h"
@@ -119,7 +120,7 @@ void Port_Trace(u32 blanks) {
     if (gPortUnlockAll.exchange(0) && gSaveData) {
         Save_UnlockAll(gSaveData.get());
         gPortUnlockDone = 1;
-        std::printf("qor: everything unlocked (Save_UnlockAll)\n");
+        Port_Log(LogArea::Menu, LogLevel::Info, LogStream::Out, "qor: everything unlocked (Save_UnlockAll)\n");
     }
     // 6. Traces and self-tests.
     DevHook_Blank(blanks);

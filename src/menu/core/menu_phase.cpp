@@ -16,6 +16,7 @@
 #include "port/core/data_check.h"
 #include "port/core/env.h"
 #include "port/core/extras.h"
+#include "port/core/log.h"
 #include "port/core/memory.h"
 #include "port/core/platform_random.h"
 #include "port/core/quit.h"
@@ -59,11 +60,6 @@ long Num(Sw sw, int base = 0) {
     return v ? std::strtol(v, nullptr, base) : 0;
 }
 
-[[noreturn]] void FailReplay(const char *fmt, const char *path) {
-    std::fprintf(stderr, fmt, path, kReplayFileSize);
-    Port_ExitFlushed(2);
-}
-
 void ApplyStageReplacements() {
     if (sReplaceEntered) return;
     sReplaceEntered = 1;
@@ -75,14 +71,15 @@ void ApplyStageReplacements() {
 
 // The demo run's own choices, between the test runs' set-ups.
 void DemoChoices() {
-    std::printf("qor: attract-demo battle\n");
+    Port_Log(LogArea::Menu, LogLevel::Info, LogStream::Out, "qor: attract-demo battle\n");
     DevHook_MenuPhase(DevMenuPoint::DemoRules, 0);
     if (Set(Sw::DemoChara)) {
         const int chara = static_cast<int>(Num(Sw::DemoChara, 10));
         const int costume = static_cast<int>(Num(Sw::DemoCostume, 10));
         BattleSetup_SetMember(0, 0, chara, costume, Set(Sw::DemoVariant) ? 1 : 0, 13, F32(0x42C80000), nullptr);
         BattleSetup_Finish();
-        std::printf("qor: side 0 is character %d, costume %d\n", chara, costume);
+        Port_Log(LogArea::Menu, LogLevel::Info, LogStream::Out, "qor: side 0 is character %d, costume %d\n", chara,
+                 costume);
     }
     DevHook_MenuPhase(DevMenuPoint::DemoSides, 0);
 }
@@ -91,11 +88,14 @@ void ReplayFile(const char *path) {
     FILE *f = std::fopen(path, "rb");
     const size_t got = f ? std::fread(sReplayFile, 1, sizeof sReplayFile, f) : 0;
     if (f) std::fclose(f);
-    if (got < sizeof sReplayFile) FailReplay("qor: cannot read replay %s (0x%X bytes expected)\n", path);
+    if (got < sizeof sReplayFile)
+        Port_Fatal(ExitStatus::ReplayRefused, LogArea::Menu, LogStream::Err,
+                   "qor: cannot read replay %s (0x%X bytes expected)\n", path, kReplayFileSize);
     Battle_ClearWork();
     if (!BattleReplay_Load(Port_Addr(sReplayFile + kReplayBlobAt), kReplayBlobSize))
-        FailReplay("qor: %s is not a replay this version accepts\n", path);
-    std::printf("qor: replay %s\n", path);
+        Port_Fatal(ExitStatus::ReplayRefused, LogArea::Menu, LogStream::Err,
+                   "qor: %s is not a replay this version accepts\n", path);
+    Port_Log(LogArea::Menu, LogLevel::Info, LogStream::Out, "qor: replay %s\n", path);
 }
 
 // One battle per call, then the end of the process on the next entry (or after the extra
@@ -105,8 +105,8 @@ void UnattendedRun() {
     if (n > 0) {
         const bool more = DevHook_MenuPhase(DevMenuPoint::MoreBattles, n) != 0;
         if (!more) {
-            std::printf("qor: battle finished\n");
-            Port_ExitFlushed(0);
+            Port_Log(LogArea::Menu, LogLevel::Report, LogStream::Out, "qor: battle finished\n");
+            Port_ExitFlushed(ExitStatus::Ok);
         }
     }
     if (DevHook_MenuPhase(DevMenuPoint::Unattended, n)) return;
@@ -140,8 +140,8 @@ void ApplyNetRules() {
     static const char *const kTypes[] = {"single battle", "team battle", "TP battle"};
     static const char *const kTimes[] = {"60", "90", "180", "240"};
     const char *tp = type != 2 ? "" : level == 0 ? " (10)" : level == 1 ? " (15)" : " (20)";
-    std::fprintf(stderr, "qor: net: rules: %s%s, time limit %s\n", kTypes[type >= 0 && type <= 2 ? type : 0], tp,
-                 time >= 0 && time <= 3 ? kTimes[time] : "none");
+    Port_Log(LogArea::Menu, LogLevel::Info, LogStream::Err, "qor: net: rules: %s%s, time limit %s\n",
+             kTypes[type >= 0 && type <= 2 ? type : 0], tp, time >= 0 && time <= 3 ? kTimes[time] : "none");
 }
 
 void ApplyOverrides() {

@@ -8,6 +8,7 @@
 #include "menu/core/menu_clip.h"
 #include "menu/core/menu_pack.h"
 #include "menu/font/font_text.h"
+#include "port/core/log.h"
 #include "port/overlay/menu_parts.h"
 #include "sys/heap.h"
 #include "sys/snd.h"
@@ -33,7 +34,7 @@ template <class T>
 T *NewWindow(GamePtr<T> *global, const char *what) {
     const GAddr a = Heap_Alloc(sizeof(T), 32, 0, kHeapAny);
     if (!a) {
-        fprintf(stderr, "qor: %s window: no room in the game heap\n", what);
+        Port_Log(LogArea::Menu, LogLevel::Error, LogStream::Err, "qor: %s window: no room in the game heap\n", what);
         return nullptr;
     }
     memset(Port_Ptr<u8>(a), 0, sizeof(T));
@@ -57,7 +58,8 @@ void CreateClip(Flash *flash, GAddr file, GAddr *tex, int texCount) {
     if (!flash->data) return;
     const int images = Flash_GetRecordCount(Port_Ptr<u8>(flash->data), 3);
     if (images <= texCount) return;
-    fprintf(stderr, "qor: clip: %d images for a window of %d textures: refused\n", images, texCount);
+    Port_Log(LogArea::Menu, LogLevel::Warn, LogStream::Err,
+             "qor: clip: %d images for a window of %d textures: refused\n", images, texCount);
     Flash_Destroy(flash);
     memset(flash, 0, sizeof *flash);
 }

@@ -12,6 +12,8 @@
 #include "menu/core/menu_families.h"
 #include "port/console/sce_gs.h"
 #include "port/core/extras.h"
+#include "port/core/log.h"
+#include "port/core/quit.h"
 #include "port/core/settings.h"
 #include "port/netplay/net_session.h"
 #include "sys/file.h"
@@ -82,9 +84,8 @@ ViewProgress *Rec() { return gProgress ? gProgress.get() : nullptr; }
 ViewProgress *RecOrStandIn() { return gProgress ? gProgress.get() : &sNoRecord; }
 
 [[noreturn]] void NoHeap(const char *what) {
-    std::fprintf(stderr, "qor: the game heap has no room for the progress record's %s\n", what);
-    std::fflush(stderr);
-    std::exit(2);
+    Port_Fatal(ExitStatus::Fatal, LogArea::Menu, LogStream::Err,
+               "qor: the game heap has no room for the progress record's %s\n", what);
 }
 
 GAddr AllocOrDie(int size, u32 align, const char *what) {
@@ -188,7 +189,8 @@ int Dispatch(ViewProgress *p) {
     const int r = sN.family(mode);
     if (r < 0) {
         // No family answers this mode: back to the main menu rather than spinning without frames.
-        std::fprintf(stderr, "qor: menu mode %d names no menu; back to the main menu\n", static_cast<int>(mode));
+        Port_Log(LogArea::Menu, LogLevel::Warn, LogStream::Err,
+                 "qor: menu mode %d names no menu; back to the main menu\n", static_cast<int>(mode));
         p->mode = 4;
         return 0;
     }
@@ -236,12 +238,11 @@ void (*sDataStop)(const char *screen, int section);
 }
 
 void Menu_DataStop(const char *screen, int section) {
-    std::fprintf(stderr,
-                 "qor: the %s's data (menu archive 1, section %d) is missing or damaged; the game cannot go on\n",
-                 screen, section);
-    std::fflush(stderr);
+    // The fuzz target's hook throws: the screen's data is refused without ending the process.
     if (sDataStop) sDataStop(screen, section);
-    std::exit(2);
+    Port_Fatal(ExitStatus::Fatal, LogArea::Menu, LogStream::Err,
+               "qor: the %s's data (menu archive 1, section %d) is missing or damaged; the game cannot go on\n", screen,
+               section);
 }
 
 void Menu_SetDataStopForTest(void (*stop)(const char *screen, int section)) { sDataStop = stop; }

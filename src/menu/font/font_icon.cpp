@@ -2,8 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "menu/font/font_icon.h"
 #include "gfx/tex.h"
+#include "menu/font/font_icon.h"
+#include "port/core/log.h"
 #include "port/gs/input.h"
 #include "sys/common.h"
 #include "sys/heap.h"
@@ -139,7 +140,8 @@ void FontIcon_Init() {
             Res_RelocateOffsets(&out, boot + ofs, Port_Ptr<TexFile>(boot + ofs));
             sIconRes = out;
         } else {
-            fprintf(stderr, "qor: font: the boot package's icon set leaves it; no pad icons\n");
+            Port_Log(LogArea::Menu, LogLevel::Warn, LogStream::Err,
+                     "qor: font: the boot package's icon set leaves it; no pad icons\n");
         }
     }
     Font_SetBeginCallback(FontIcon_Begin);

@@ -2,10 +2,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "menu/font/font_text.h"
 #include "font_private.h"
 #include "gfx/tex.h"
+#include "menu/font/font_text.h"
 #include "port/a11y/a11y_game.h"
+#include "port/core/log.h"
 #include "port/menutext/menu_text.h"
 #include "port/overlay/menu_parts.h"
 #include "port/pacing/aspect.h"
@@ -58,7 +59,9 @@ const void *Translate(const void *str, int kind) {
     return kind == kFontStr16 && str ? UiText_TranslateString(static_cast<const u16 *>(str)) : str;
 }
 
-void RefuseFont(int slot, const char *why) { fprintf(stderr, "qor: font: slot %d refused: %s\n", slot, why); }
+void RefuseFont(int slot, const char *why) {
+    Port_Log(LogArea::Menu, LogLevel::Warn, LogStream::Err, "qor: font: slot %d refused: %s\n", slot, why);
+}
 
 bool Inside(u32 ofs, u64 bytes, u32 size) { return ofs <= size && bytes <= size - ofs; }
 }  // namespace
@@ -279,7 +282,9 @@ FontCmd *Font_AllocCmd() {
     if (!gFont.ready) return nullptr;  // before set-up there is no queue
     if (gFont.cmdCount >= gFont.maxCmds) {
         // The queue holds maxCmds commands; more are dropped (the console wrote past its end).
-        if (!gFont.dropLogged) fprintf(stderr, "qor: font: text queue full (%d commands), text dropped\n", gFont.maxCmds);
+        if (!gFont.dropLogged)
+            Port_Log(LogArea::Menu, LogLevel::Error, LogStream::Err,
+                     "qor: font: text queue full (%d commands), text dropped\n", gFont.maxCmds);
         gFont.dropLogged = 1;
         return nullptr;
     }

@@ -15,6 +15,7 @@
 #include "menu/options/option_res.h"
 #include "menu/options/tag_hud_editor.h"
 #include "port/core/env.h"
+#include "port/core/log.h"
 #include "port/core/settings.h"
 #include "port/core/switches.h"
 #include "port/hub/screen_kit.h"
@@ -782,9 +783,8 @@ void BindScreen(Option *o, int section) {
     o->res = OptionRes_Unpack(o->pack);
     OptionRes_Bind(o);
     if (Port_EnvOn(Sw::BgmDebug)) {
-        fprintf(stderr, "bgm album: count %d, ids:", o->bgmCount);
-        for (int i = 0; i < o->bgmCount; i++) fprintf(stderr, " %x", Port_Ptr<s32>(o->bgmIds)[i]);
-        fputs("\n", stderr);
+        Port_Log(LogArea::Menu, LogLevel::Debug, LogStream::Err, "bgm album: count %d, ids:%s\n", o->bgmCount,
+                 Port_LogHexList(Port_Ptr<s32>(o->bgmIds), o->bgmCount, 0).c_str());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "menu/core/menu_grid.h"
 #include "menu/core/menu_pack.h"
 #include "menu/options/option.h"
+#include "port/core/log.h"
 #include "sys/heap.h"
 
 namespace {
@@ -52,7 +53,7 @@ GAddr OptionRes_Unpack(GAddr section) {
     if (room < 8) return 0;
     const s32 packed = static_cast<s32>(Word(section, 1));
     if (packed < 0 || static_cast<u32>(packed) > room - 8) {
-        fprintf(stderr, "qor: options: packed section runs past its archive\n");
+        Port_Log(LogArea::Menu, LogLevel::Warn, LogStream::Err, "qor: options: packed section runs past its archive\n");
         return 0;
     }
     return Sprite_Unpack(section, 0, 0, nullptr);

@@ -53,7 +53,7 @@ void FighterPick(CharSel *c) {
             if (c->grid[0][i].id == want) slot = i, forms = c->grid[0][i].formCount;
         if (slot < 0) {
             TEST_LINE(FighterSelectionMissing, want);
-            Port_ExitFlushed(3);
+            Port_ExitFlushed(ExitStatus::FixtureTargetMissing);
         }
         s.col = slot % 7;
         s.row = slot / 7;
@@ -72,7 +72,7 @@ void FighterPick(CharSel *c) {
         const int costume = Number(Sw::FighterSelectionCostume, -1);
         TEST_LINE(FighterSelectionConfirmed, s.picked, s.colorPlate);
         const bool ok = s.picked == sFx.requested && (costume < 0 || costume == s.colorPlate);
-        Port_ExitFlushed(ok ? 0 : 1);
+        Port_ExitFlushed(ExitIf(!ok, ExitStatus::FixtureFailed));
     }
     if (++sFx.pickFrame % 30 != 0) return;
     if (s.state == kCharSelCostume) {
@@ -81,7 +81,7 @@ void FighterPick(CharSel *c) {
         if (costume >= 0) {
             if (costume >= c->colorCount[0]) {
                 TEST_LINE(FighterSelectionCostumeOutside, costume, c->colorCount[0] - 1);
-                Port_ExitFlushed(3);
+                Port_ExitFlushed(ExitStatus::FixtureTargetMissing);
             }
             if (s.colorPlate != costume) {
                 Drive(kRight);
@@ -112,7 +112,7 @@ void MapSelector(CharSel *c) {
         if (!strcmp(want, "default")) {
             if (st.stage != kStgRandom) {
                 TEST_LINE(MapSelectorNotRandom, st.stage);
-                Port_ExitFlushed(4);
+                Port_ExitFlushed(ExitStatus::MapNotOnDefault);
             }
             TEST_LINE(MapSelectorRandom, c->bgmCount > 0 ? bgmIds[st.bgmPlaying] : -1);
         } else {
@@ -135,7 +135,7 @@ void MapSelector(CharSel *c) {
                 if (bgmIds[i] == song) at = i;
             if (at < 0) {
                 TEST_LINE(MapSelectorSongMissing, song);
-                Port_ExitFlushed(5);
+                Port_ExitFlushed(ExitStatus::MapSongMissing);
             }
             st.bgm = st.bgmPlaying = at;
             TEST_LINE(MapSelectorSongConfirmed, song);
@@ -151,7 +151,7 @@ void MapSelector(CharSel *c) {
     if (f == 149) Port_TagUiCapture(20);
     if (f == 2570) {
         TEST_LINE(MapBrowseComplete);
-        Port_ExitFlushed(0);
+        Port_ExitFlushed(ExitStatus::Ok);
     }
     if (f < 170 || (f - 170) % 40 != 0) return;
     Drive(0, f < 570 ? kRight : f <= 969 ? kLeft : f < 1770 ? kDown : kUp);

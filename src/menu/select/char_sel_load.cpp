@@ -10,6 +10,7 @@
 #include "gfx/tex.h"
 #include "menu/core/menu_pack.h"
 #include "port/core/env.h"
+#include "port/core/log.h"
 #include "port/core/test_lines.h"
 #include "port/menutext/menu_text.h"
 #include "sys/bpe.h"
@@ -51,7 +52,8 @@ bool Outstanding(s32 state) { return state == kCharSelLoadWait || state == kChar
 bool RequestInto(int id, GAddr buf, u32 bytes) {
     const int size = sN.fileSize(id);
     if (size < 0 || static_cast<u32>(size) > bytes) {
-        fprintf(stderr, "qor: select picture file %d (%d bytes) does not fit its %u-byte buffer\n", id, size, bytes);
+        Port_Log(LogArea::Menu, LogLevel::Warn, LogStream::Err,
+                 "qor: select picture file %d (%d bytes) does not fit its %u-byte buffer\n", id, size, bytes);
         return false;
     }
     return sN.fileRequest(id, buf, static_cast<int>(bytes)) != 0;
@@ -88,12 +90,14 @@ GAddr CharSel_UnpackPicture(GAddr file, u32 fileBytes, GAddr res, u32 resBytes) 
     const u32 decoded = Le32(head), packed = Le32(head + 4);
     // The header sizes come from the disc: the decoder trusts them, so they must fit both buffers.
     if (decoded > resBytes || packed > fileBytes - 8 || static_cast<s32>(packed) < 0) {
-        fprintf(stderr, "qor: select picture at %08x claims %u packed and %u unpacked bytes\n", file, packed, decoded);
+        Port_Log(LogArea::Menu, LogLevel::Warn, LogStream::Err,
+                 "qor: select picture at %08x claims %u packed and %u unpacked bytes\n", file, packed, decoded);
         return 0;
     }
     Sprite_Unpack(file, res, resBytes, nullptr);
     if (!MenuPack_TexFileOk(res, decoded)) {
-        fprintf(stderr, "qor: select picture at %08x is no texture file\n", file);
+        Port_Log(LogArea::Menu, LogLevel::Warn, LogStream::Err, "qor: select picture at %08x is no texture file\n",
+                 file);
         return 0;
     }
     GAddr out;

@@ -15,6 +15,7 @@
 #include "port/audio/ma_music.h"
 #include "port/core/env.h"
 #include "port/core/extras.h"
+#include "port/core/log.h"
 #include "port/core/menu_phase.h"
 #include "port/menutext/menu_text.h"
 #include "port/netplay/net_session.h"
@@ -73,12 +74,6 @@ CharSelPick *ProgressPick(int side) {
 u32 Le32(GAddr a) {
     const u8 *p = Port_Ptr<u8>(a);
     return static_cast<u32>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<u32>(p[3]) << 24;
-}
-
-void DebugList(const char *head, const s32 *ids, int count) {
-    printf("%s", head);
-    for (int i = 0; i < count; i++) printf(" %02x", ids[i]);
-    printf("\n");
 }
 
 GAddr ChipPicture(GAddr chipPack, int id) {
@@ -187,8 +182,8 @@ void BuildStages(CharSel *c, GAddr entry) {
     c->stageIds = Port_Addr(sStageList);
     c->stageRows = CharSel_StageRows(c->stageCount, sPortStagesAdded);
     if (Port_EnvOn(Sw::StagesDebug)) {
-        printf("stages: count %d, ids:", c->stageCount);
-        DebugList("", sStageList, c->stageCount);
+        Port_Log(LogArea::Menu, LogLevel::Debug, LogStream::Out, "stages: count %d, ids:%s\n", c->stageCount,
+                 Port_LogHexList(sStageList, c->stageCount, 2).c_str());
     }
 }
 
@@ -197,8 +192,8 @@ void BuildMusic(CharSel *c, GAddr entry) {
     int count = CharSel_ReadIdList(entry, raw, kCharSelBgmListMax - 1);
     count = BgmList_ApplyUnlocks(count, raw);
     if (Port_EnvOn(Sw::BgmDebug)) {
-        printf("bgm raw: count %d, ids:", count);
-        DebugList("", raw, count);
+        Port_Log(LogArea::Menu, LogLevel::Debug, LogStream::Out, "bgm raw: count %d, ids:%s\n", count,
+                 Port_LogHexList(raw, count, 2).c_str());
     }
     count = count > 4 ? count - 4 : 0;
     count = Krv_BgmNormalize(count, raw, 1);
@@ -212,14 +207,14 @@ void BuildMusic(CharSel *c, GAddr entry) {
     c->bgmIds = Port_Addr(sBgmList);
     c->bgmCount = count;
     if (songs > 0 && Port_EnvOn(Sw::BgmDebug)) {
-        printf("bgm final(+added): count %d, ids:", count);
-        DebugList("", sBgmList, count);
-        printf("bgm filemap:");
+        s32 files[kCharSelBgmListMax];
         for (int i = 0; i < count; i++)
-            printf(" %x", sBgmList[i] >= kPortSongBase && sBgmList[i] < kPortSongBase + kPortSongMax
-                              ? sBgmList[i] + 203816
-                              : sBgmList[i] + 2070);
-        printf("\n");
+            files[i] = sBgmList[i] >= kPortSongBase && sBgmList[i] < kPortSongBase + kPortSongMax ? sBgmList[i] + 203816
+                                                                                                  : sBgmList[i] + 2070;
+        Port_Log(LogArea::Menu, LogLevel::Debug, LogStream::Out, "bgm final(+added): count %d, ids:%s\n", count,
+                 Port_LogHexList(sBgmList, count, 2).c_str());
+        Port_Log(LogArea::Menu, LogLevel::Debug, LogStream::Out, "bgm filemap:%s\n",
+                 Port_LogHexList(files, count, 0).c_str());
     }
 }
 }  // namespace

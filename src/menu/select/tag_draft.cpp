@@ -15,6 +15,7 @@
 #include "menu/core/progress.h"
 #include "menu/font/font_text.h"
 #include "port/core/env.h"
+#include "port/core/log.h"
 #include "port/core/quit.h"
 #include "port/core/test_lines.h"
 #include "port/tagnet/tag_team_net.h"
@@ -419,7 +420,7 @@ void FixturePads(TeamSel *ts) {
             const int retained = (ConfirmedMask() & others) == others;
             const int undone = !TagDraft_SeatConfirmed(sScript.undoSeat);
             TEST_LINE(TagUndoFixtureResult, retained && undone ? "PASS" : "FAIL", sView.phase, sScript.undoSeat);
-            Port_ExitFlushed(retained && undone ? 0 : 3);
+            Port_ExitFlushed(ExitIf(!(retained && undone), ExitStatus::TestFailed));
         }
         break;
     case Fixture::MapBack:
@@ -666,7 +667,8 @@ s32 TeamSel_TagRun(s32 section) {
     SaveData *live = gSaveData.get();
     const GAddr copyAddr = live ? S().allocSaveCopy(kSaveDataSize) : 0;
     if (!copyAddr) {
-        std::fprintf(stderr, "qor: tag draft: no copy of the save, draft not started\n");
+        Port_Log(LogArea::Menu, LogLevel::Warn, LogStream::Err,
+                 "qor: tag draft: no copy of the save, draft not started\n");
         return 0;
     }
     std::memcpy(Port_Ptr<u8>(copyAddr), live, kSaveDataSize);

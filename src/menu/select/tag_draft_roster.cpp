@@ -5,6 +5,7 @@
 
 #include "menu/core/chr_tbl.h"
 #include "port/core/env.h"
+#include "port/core/log.h"
 #include "port/core/test_lines.h"
 #include "port/hub/screen_kit.h"
 #include "port/menutext/menu_text.h"
@@ -106,8 +107,9 @@ void TeamSel_TagSetRoster() {
             TsMember &m = sd.member[seat.index % kTsMembers];
             if (seat.confirmed && s != editing) {
                 if (!GridOffers(ts, team, seat.chara) || !CostumeShown(seat.chara, seat.costume)) {
-                    std::fprintf(stderr, "qor: tag draft: seat %d holds fighter %d costume %d this grid lacks; room closed\n",
-                                 s, seat.chara, seat.costume);
+                    Port_Log(LogArea::Menu, LogLevel::Error, LogStream::Err,
+                             "qor: tag draft: seat %d holds fighter %d costume %d this grid lacks; room closed\n", s,
+                             seat.chara, seat.costume);
                     R().close();
                     return;
                 }

@@ -27,7 +27,9 @@
 #include "port/audio/ma_music.h"
 #include "port/core/env.h"
 #include "port/core/extras.h"
+#include "port/core/log.h"
 #include "port/core/menu_phase.h"
+#include "port/core/quit.h"
 #include "port/core/switches.h"
 #include "port/core/test_lines.h"
 #include "port/menutext/menu_text.h"
@@ -439,11 +441,12 @@ void BuildLists(TeamSel *t) {
     t->bgmIds = Port_Addr(sBgmList);
     t->bgmCount = bgm;
     if (Port_EnvOn(Sw::BgmDebug)) {
-        fprintf(stderr, "bgm final(+added): count %d, ids:", bgm);
-        for (int i = 0; i < bgm; i++) fprintf(stderr, " %02x", sBgmList[i]);
-        fprintf(stderr, "\nbgm filemap:");
-        for (int i = 0; i < bgm; i++) fprintf(stderr, " %x", BgmFile(sBgmList[i]));
-        fprintf(stderr, "\n");
+        s32 files[kTsBgmListMax];
+        for (int i = 0; i < bgm; i++) files[i] = BgmFile(sBgmList[i]);
+        Port_Log(LogArea::Menu, LogLevel::Debug, LogStream::Err, "bgm final(+added): count %d, ids:%s\n", bgm,
+                 Port_LogHexList(sBgmList, bgm, 2).c_str());
+        Port_Log(LogArea::Menu, LogLevel::Debug, LogStream::Err, "bgm filemap:%s\n",
+                 Port_LogHexList(files, bgm, 0).c_str());
     }
 }
 
@@ -790,8 +793,7 @@ s32 TeamSel_Run(s32 section) {
         File_Stub264D90();
         if (runEnd >= 0 && runEnd-- == 0) {
             TEST_LINE(TeamSelectVisitEndsRun, sVisits);
-            fflush(stderr);
-            exit(0);
+            Port_ExitFlushed(ExitStatus::Ok);
         }
     }
     if (result == 1) TeamSel_HandOff();

@@ -11,6 +11,7 @@
 #include "menu/select/item_panel.h"
 #include "menu/select/team_sel.h"
 #include "port/core/env.h"
+#include "port/core/quit.h"
 #include "port/core/switches.h"
 #include "port/core/test_lines.h"
 #include "sys/pad.h"
@@ -665,8 +666,7 @@ void BrowseStep() {
     gPad[0].gameRepeat = word;
     if (f >= 2569) {
         TEST_LINE(TeamMapBrowseComplete);
-        fflush(stdout);
-        exit(0);
+        Port_ExitFlushed(ExitStatus::Ok);
     }
 }
 

@@ -17,6 +17,8 @@
 #include "menu/font/font_text.h"
 #include "port/a11y/speech.h"
 #include "port/console/sce_gs.h"
+#include "port/core/log.h"
+#include "port/core/quit.h"
 #include "port/core/settings.h"
 #include "port/menutext/game_profile.h"
 #include "port/menutext/menu_text.h"
@@ -59,11 +61,7 @@ u32 RawPressed() { return gPad[0].pressed; }
 GAddr LoadArchive0() { return MenuArc_Load(0); }
 void FreeArchive0() { MenuArc_Free(0); }
 int DrawPicture(GAddr file) { return Sprite_DrawPicture(Port_Ptr<TexFile>(file), 0, 0, 128); }
-[[noreturn]] void Exit(int status) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::exit(status);
-}
+[[noreturn]] void Exit(ExitStatus status) { Port_ExitFlushed(status); }
 void LoadInput() { Load_ReadInput(); }
 void McSetDone(int slot) { McFlow_SetDoneCb(slot, BootCard_OnFlowDone, 0); }
 int McUpdate() { return McFlow_Update(); }
@@ -139,7 +137,8 @@ GAddr UnpackBounded(GAddr packed, u32 max) {
     u32 raw;
     std::memcpy(&raw, Port_Ptr<u8>(packed), 4);
     if (raw > max) {
-        std::fprintf(stderr, "qor: the card check's data in archive 0 is damaged (%u bytes unpacked)\n", raw);
+        Port_Log(LogArea::Menu, LogLevel::Warn, LogStream::Err,
+                 "qor: the card check's data in archive 0 is damaged (%u bytes unpacked)\n", raw);
         return 0;
     }
     return Sprite_Unpack(packed, 0, 0, nullptr);
@@ -188,7 +187,8 @@ void FirstRun_WaitPad() {
     // while (the player may plug one in later).
     for (int frame = 0; sN.padStatus() == 255; frame++) {
         if (frame >= kFirstRunPadFrames) {
-            std::fprintf(stderr, "qor: no controller answered; going on without one\n");
+            Port_Log(LogArea::Menu, LogLevel::Warn, LogStream::Err,
+                     "qor: no controller answered; going on without one\n");
             return;
         }
         sN.padUpdate();
@@ -206,8 +206,9 @@ void FirstRun_WaitPartition(int pt) {
     // Differs from the console, which waits for ever: a partition the data lacks never loads.
     for (int frame = 0;; frame++) {
         if (frame >= kFirstRunPartitionFrames) {
-            std::fprintf(stderr, "qor: the game data's partition %d did not load; the game cannot go on\n", pt);
-            sN.exit(2);
+            Port_Log(LogArea::Menu, LogLevel::Fatal, LogStream::Err,
+                     "qor: the game data's partition %d did not load; the game cannot go on\n", pt);
+            sN.exit(ExitStatus::Fatal);
         }
         sN.beginFrame();
         sN.sndUpdate();

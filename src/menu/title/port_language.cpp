@@ -100,7 +100,7 @@ int Pick(const FirstRunNeighbours &n, bool three, const bool installed[kProfiles
                 n.dialogRefuse(g);
                 n.playSe(1, 2);
             } else if (result == -1) {
-                n.exit(0);
+                n.exit(ExitStatus::Ok);
             }
             if (g != before && Valid(g)) n.say(kHoverLines[g]);
         }
@@ -168,7 +168,9 @@ int PortLanguage_Run() {
 void original_line(int line, const char *text, int x, int y, f32 scaleX, f32 scaleY, int maxWidth, int alpha) {
     if (line < 0 || line >= kPickerLines) return;
     // The copy is bounded by the line buffer whatever the text's length.
-    const size_t len = strnlen(text, kPickerLineChars);
+    // (A loop, not strnlen: an optimised build warns that the bound passes a short literal.)
+    size_t len = 0;
+    while (len < kPickerLineChars && text[len]) len++;
     std::memcpy(sLines[line], text, len);
     sLines[line][len] = 0;
     Font_PushStyle();

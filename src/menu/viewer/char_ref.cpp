@@ -738,7 +738,7 @@ void ModelTestFrame(CharRef *r) {
         TEST_LINE(ModelViewerProbe, chara, r->costume, ChrView_IsVisible());
         fflush(stdout);
         // Unattended: the screen would hold the model for ever, so the run ends after the last probe.
-        if (sTest.visibleFrames == 90) Port_ExitFlushed(0);
+        if (sTest.visibleFrames == 90) Port_ExitFlushed(ExitStatus::Ok);
     }
 }
 }  // namespace

@@ -118,7 +118,7 @@ void ChrView_SetNeighboursForTest(const ChrViewNeighbours *n) { sN = n ? n : &kR
 GAddr ChrView_Motion(int slot) { return slot == 0 || slot == 1 ? sKrvViewerMotion[slot] : 0; }
 
 void ChrView_Init() {
-    gBattleWork.flags &= ~static_cast<u64>(kBtlLoadPaused);
+    gBattleWork.flags &= ~static_cast<u64>(kBwPaused);
     gChrView.addr = Heap_Alloc(sizeof(ChrView), 32, 0, 2);
     ChrView *v = V();
     memset(v, 0, sizeof *v);
@@ -304,7 +304,7 @@ void ChrView_SetupCamera(int chara) {
     OrbitCam_SetFloorClamp(1);
     OrbitCam_SetTarget(kZero, info->targetY, kZero);
     const bool side = Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::CharRefViewSide);
-    OrbitCam_SetAngles(kZero, side ? kOrbitTwoThirdsPi : kOrbitPi, kZero);
+    OrbitCam_SetAngles(kZero, side ? kOrbitTwoThirdsPi : kMathfPi, kZero);
     OrbitCam_SetDist(info->dist);
     OrbitCam_SetDistRange(info->dist, info->dist);
     OrbitCam_SetPitchLimit(kOrbitQuarterPi);

@@ -22,7 +22,7 @@ constexpr f32 kDefaultDistMax = F32(0x43FA0000);  // 500.0
 OrbitCam *Cam() { return gOrbitCam.get(); }
 
 void Defaults(OrbitCam *c) {
-    c->angles = Vec4{kZero, kOrbitPi, kZero, kOne};
+    c->angles = Vec4{kZero, kMathfPi, kZero, kOne};
     c->target = Vec4{kZero, kDefaultTargetY, kZero, kOne};
     c->dist = kDefaultDist;
     c->distMin = kDefaultDistMin;
@@ -70,8 +70,8 @@ void OrbitCam_Update(int usePad) {
         distStep = Stick(p.gameRight[1], kPullStep);
     }
     f32 yaw = c->angles.y + yawStep;
-    if (yaw < -kOrbitPi) yaw += kOrbitTwoPi;
-    if (yaw > kOrbitPi) yaw -= kOrbitTwoPi;
+    if (yaw < -kMathfPi) yaw += kOrbitTwoPi;
+    if (yaw > kMathfPi) yaw -= kOrbitTwoPi;
     c->angles.y = yaw;
 
     f32 pitch = c->angles.x - pitchStep;

@@ -8,6 +8,7 @@
 #include "battle/camera/view.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_load.h"
 #include "battle/flow/btl_scene.h"
 #include "battle/flow/btl_seq.h"
@@ -21,6 +22,7 @@
 #include "gfx/fade.h"
 #include "gfx/gfx.h"
 #include "gfx/ot.h"
+#include "maths/mathf.h"
 #include "sys/file.h"
 #include "sys/heap.h"
 #include "sys/job.h"
@@ -32,14 +34,12 @@
 GamePtr<OrmScene> gOrmScene;
 
 namespace {
-constexpr u64 kPauseBit = 0x100;
 constexpr f32 kTwo = F32(0x40000000);
 constexpr f32 k127 = F32(0x42FE0000);
 constexpr f32 k64 = F32(0x42800000);
 constexpr f32 kBlurFrom = F32(0x43B10000);  // camera time 354.0
 constexpr f32 kLastSe = F32(0x43A10000);    // camera time 322.0
 constexpr f32 kSeFall = F32(0xC3D20000);    // -420.0
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 k180 = F32(0x43340000);
 
 struct Pose {
@@ -166,7 +166,7 @@ const OrmSceneNeighbours *sN = &kReal;
 const OrmSceneNeighbours &N() { return *sN; }
 
 OrmScene *S() { return gOrmScene.get(); }
-bool Paused() { return (gBattleWork.flags & kPauseBit) != 0; }
+bool Paused() { return (gBattleWork.flags & kBwPaused) != 0; }
 int ByteOf(f32 v) { return static_cast<int>(static_cast<u8>(v.toUint())); }
 
 // A pulse: when the ramp ends it runs again towards 0 or back up to `top`.
@@ -216,7 +216,7 @@ void SoundTrack(OrmScene *s) {
 void OrmScene_SetNeighboursForTest(const OrmSceneNeighbours *n) { sN = n ? n : &kReal; }
 
 void OrmScene_Init(int sorvel) {
-    gBattleWork.flags &= ~kPauseBit;
+    gBattleWork.flags &= ~kBwPaused;
     gOrmScene.addr = Heap_Alloc(sizeof(OrmScene), 32, 0, 2);
     OrmScene *s = S();
     memset(s, 0, sizeof *s);
@@ -335,7 +335,7 @@ int OrmScene_StepSeq(OrmSeq *q) {
         N().objShown(tok.id, 0);
         const Pose &p = kPose[s->sorvel];
         const Vec4 pos = {p.pos[0], p.pos[1], p.pos[2], kOne};
-        const Vec4 rot = {p.rot[0] * kPi / k180, p.rot[1] * kPi / k180, p.rot[2] * kPi / k180, kOne};
+        const Vec4 rot = {p.rot[0] * kMathfPi / k180, p.rot[1] * kMathfPi / k180, p.rot[2] * kMathfPi / k180, kOne};
         N().camFixed(&pos, &rot);
         N().camShake(kOne);
         const Vec4 at = {kZero, p.pos[1], kZero, kOne};

@@ -17,6 +17,7 @@
 #include "menu/viewer/orm_scene.h"
 #include "port/console/sce_gs.h"
 #include "port/core/env.h"
+#include "port/core/log.h"
 #include "port/core/switches.h"
 #include "port/core/test_lines.h"
 #include "sys/dialog.h"
@@ -86,8 +87,9 @@ int OrmWish_Read(const u8 *file, u32 size, int variant, OrmWish *out) {
     if (variant < 0 || variant > 2) variant = 0;
     const int n = kCount[variant];
     if (!file || size < sizeof(OrmWishFile)) {
-        fprintf(stderr, "qor: wish: the wish file is %u bytes, not %zu; every wish is offered as no money\n", size,
-                sizeof(OrmWishFile));
+        Port_Log(LogArea::Menu, LogLevel::Warn, LogStream::Err,
+                 "qor: wish: the wish file is %u bytes, not %zu; every wish is offered as no money\n", size,
+                 sizeof(OrmWishFile));
         for (int k = 0; k < n; k++) out[k] = OrmWish{0, kWishMoney};
         return 0;
     }
@@ -100,8 +102,9 @@ int OrmWish_Read(const u8 *file, u32 size, int variant, OrmWish *out) {
             good++;
             continue;
         }
-        fprintf(stderr, "qor: wish: wish %d of list %d is damaged (kind %u, id %d); offered as no money\n", k, variant,
-                w.kind, w.id);
+        Port_Log(LogArea::Menu, LogLevel::Warn, LogStream::Err,
+                 "qor: wish: wish %d of list %d is damaged (kind %u, id %d); offered as no money\n", k, variant, w.kind,
+                 w.id);
         out[k] = OrmWish{0, kWishMoney};
     }
     return good;

@@ -13,7 +13,10 @@ namespace {
 using F = FighterFakes;
 bool In(int f) { return f >= 0 && f < kBtlMaxChars; }
 
-int Predicate(BtlChar *c, int id) { return In(c->player) && id >= 0 && id < 128 ? F::pred[c->player][id] : 0; }
+int Predicate(BtlChar *c, BtlPred p) {
+    const int id = BtlPred_Num(p);
+    return In(c->player) && id >= 0 && id < 128 ? F::pred[c->player][id] : 0;
+}
 int Param(BtlChar *c, ActParam w, int i) {
     const int k = static_cast<int>(w);
     if (!In(c->player) || k < 0 || k >= static_cast<int>(ActParam::Count) || i < 0 || i >= 16) return 0;
@@ -109,8 +112,8 @@ void FighterFakes::MakeFighters(int n, int members) {
     for (int i = 0; i < n; ++i) {
         BtlChar *c = BtlChar_Get(i);
         if (!c) continue;
-        BtlChar_SetHeldFlag(c, 3);
-        BtlChar_ClearFlag(c, 5);
+        BtlChar_SetHeldFlag(c, BtlFlag::FightOn);
+        BtlChar_ClearFlag(c, BtlFlag::LockOn);
         c->act.request = -1;
         BtlAct_ClearQueue(c);
     }

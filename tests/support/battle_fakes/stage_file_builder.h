@@ -89,6 +89,9 @@ struct StageFileBuilder {
     // meshes. Off: no groups, an empty octree.
     bool model = false;
     u32 modelGroups = 0x7F;  // bit g: group g holds its material (else it is empty)
+    // The meshes' vertex chain, whole (DMA tags and data, ending in a return; a multiple of four
+    // words). Empty: a chain that returns at once.
+    std::vector<u32> meshChain;
     // Stage data lists of the screen effects: depth blur (12 bytes), heat haze (24), tint (8).
     std::vector<u8> list50, listA0, list80;
 
@@ -148,7 +151,7 @@ struct StageFileBuilder {
         for (u32 st : objStates) all.push_back(StgBuildObj{st, 0, 0, -1, 0, {}, {}, {}, {}});
         all.insert(all.end(), objs.begin(), objs.end());
         WriteObjects(f, r, all);
-        if (model) WriteModel(f, r, root, modelGroups);
+        if (model) WriteModel(f, r, root, modelGroups, meshChain);
         // Meshes: header, nodes, triangles, vertices (offsets in words from the record).
         std::vector<u32> meshAt;
         for (const auto &tris : meshes) meshAt.push_back(Mesh(f, r, tris));
@@ -264,11 +267,12 @@ struct StageFileBuilder {
     }
 
 private:
-    static void WriteModel(Words &f, u32 r, u32 root, u32 groupsWithMats) {
+    static void WriteModel(Words &f, u32 r, u32 root, u32 groupsWithMats, const std::vector<u32> &chain) {
         auto Rel = [&](u32 word) { return word - r; };
         f.Align(4);
-        u32 ret = f.Take(4);
-        f.w[ret] = 6u << 28;  // a vertex chain that returns at once
+        u32 ret = f.Take(chain.empty() ? 4 : static_cast<u32>(chain.size() + 3) / 4 * 4);
+        if (chain.empty()) f.w[ret] = 6u << 28;  // a vertex chain that returns at once
+        for (size_t i = 0; i < chain.size(); i++) f.w[ret + i] = chain[i];
         u32 mtx = f.Take(16);
         for (u32 k = 0; k < 4; k++) f.F(mtx + 5 * k, 1.0f);
         u32 vis = f.Take(4);

@@ -37,3 +37,6 @@ void Port_CrashInit();
 void Port_CrashSetSummary(const char *summary);
 // The report's signal name ("SIGSEGV (bad memory access)", ...).
 const char *Port_CrashSignalName(int sig);
+// A fatal stop's report in qor_crash.txt only (its line is already on its stream): the line,
+// the data summary when the data check has run, the exit status and the backtrace.
+void Port_CrashWriteFatal(const char *line, int status);

@@ -7,8 +7,12 @@
 
 struct GsVertex;
 
+// Raised whenever an entry's meaning changes while the table keeps its size.
+constexpr u32 kGsDrawOpsVersion = 1;
+
 struct GsDrawOps {
     u32 size;          // sizeof(GsDrawOps) where the table was built; a mismatch is refused
+    u32 version;       // kGsDrawOpsVersion where the table was built; a mismatch is refused
     const char *name;  // for logs
     // Starts the draw layer on the calling thread (the render thread when there is one);
     // 0 when no back end could start.
@@ -31,5 +35,5 @@ struct GsDrawOps {
 };
 
 // Registers the GPU draw layer (null: none). Takes effect when the renderer starts (the first
-// packet); returns 0 when the table's size does not match this build.
+// packet); returns 0 when the table's size or version does not match this build.
 int Gs_SetDrawOps(const GsDrawOps *ops);

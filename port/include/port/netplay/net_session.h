@@ -43,7 +43,8 @@ u64 &Port_NetWaitNs();
 
 // The request-signing self-test run instead of the game when "QOR_SIGN_TEST" is set; returns the
 // process's exit status.
-int Match_SignTest();
+enum class ExitStatus : int;  // common/exit_status.h
+ExitStatus Match_SignTest();
 
 // Non-zero while the current blank is re-simulated or skipped ahead. Set by the vertical blank
 // during sessions; read by the renderer, audio, cameras and netplay.

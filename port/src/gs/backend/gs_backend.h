@@ -15,11 +15,14 @@ typedef uintptr_t GsTex;
 // come with their byte count.
 enum GsTexFormat : int { kGsTexRgba8 = 0, kGsTexBc1 = 1, kGsTexBc2 = 2, kGsTexBc3 = 3 };
 
+struct GsDrawList;
+
 // One constant instance per back end. Optional entries may be null: targetRead, targetCopy.
 struct GsBackend {
     const char *name;    // "vulkan" or "opengl"
     int (*init)();       // 1 on success; on failure everything made so far is released
-    void (*frameEnd)();  // replay the list, present, poll events, then GsDraw_FrameDone()
+    // Replays the list (the draw layer's gsList), presents, polls events, then GsDraw_FrameDone().
+    void (*frameEnd)(GsDrawList &list);
     void (*scaleChanged)();
     GsTex (*whiteTex)();                                       // 1x1 opaque white, made at init
     GsTex (*texCreate)(u32 w, u32 h, int format, int levels);  // 0 when it cannot be made
@@ -89,15 +92,46 @@ enum GsNative : int {
     kGsNativeFbUpload1 = 101,  // frame-buffer upload 1 (page 112)
 };
 
+// What a GS or VU draw (native 0) samples and tests.
+enum GsTexMode : s32 {
+    kGsTexNone = 0,      // untextured
+    kGsTexGs = 1,        // a texture from GS memory
+    kGsTexTarget = 2,    // another target's picture
+    kGsTexReplaced = 3,  // a replacement image whose alpha is rescaled (`orig[2]`)
+};
+struct GsDrawTest {
+    s32 texMode;     // GsTexMode
+    s32 tfx;         // TEX0.TFX
+    s32 tcc;         // TEX0.TCC
+    s32 alphaTest;   // 0 none, else TEST.ATST + 1
+    float aref;      // TEST.AREF
+    float dateTest;  // destination alpha test: TEST.DATM + 1, 0 off
+    float fba;       // FBA
+    // 2-D sampling: 0 ordinary, -scale snapped, +scale scaled, 1 a native-resolution target.
+    float sample2d;
+};
+// The colour grading pass (kGsNativeGrade), in the same place.
+struct GsDrawGrade {
+    s32 halfVivid;    // grading strength in percent / 2
+    s32 energyLight;  // light gathering strength
+    s32 unused[2];
+    float tone[4];  // red gain, saturation, blue gain, 1 when graded at all
+};
+// The depth colour-table pass (kGsNativeDepthTable), in the same place.
+struct GsDrawDepthTable {
+    s32 unused[4];
+    float zRange;  // depth range of the Z buffer format
+    float unused2[3];
+};
+static_assert(sizeof(GsDrawTest) == 32 && sizeof(GsDrawGrade) == 32 && sizeof(GsDrawDepthTable) == 32);
+
 // One draw record. Field meanings:
 //   vu: 0 GS primitive, 1-3 VU programs 0, 4, 6.  first/count: vertices (GS) or indices (VU).
 //   sampler: bit 0 linear, bit 1 clamp u, bit 2 clamp v, bit 3 mipmaps.
-//   mode: [0] texture 0 none, 1 GS, 2 target, 3 replacement with alpha rescale; [1] TFX;
-//         [2] TCC; [3] alpha test 0 none else ATST + 1.
-//   misc: [0] AREF; [1] destination alpha test (DATM + 1, 0 off); [2] FBA; [3] 2-D sampling
-//         (0 ordinary, -scale snapped, +scale scaled, 1 native-resolution target).
+//   gs / grade / depthTable: the parameters of the record's kind (one place; natives other than
+//   those two leave it 0).
 //   rect: texel rectangle u0, v0, u1, v1 (normalised). orig: [0], [1] texture size for snapped
-//         sampling or [0] the scale with block sampling; [2] replacement max alpha / 128; [3] grid.
+//   sampling or [0] the scale with block sampling; [2] replacement max alpha / 128; [3] grid.
 //   scissor: x, y, width, height in target texels.
 struct GsDraw {
     u32 object;
@@ -113,8 +147,11 @@ struct GsDraw {
     int tex_is_target;
     int sampler;
     int pipeline;  // negative: no pipeline; the back ends skip the record
-    s32 mode[4];
-    float misc[4];
+    union {
+        GsDrawTest gs;
+        GsDrawGrade grade;
+        GsDrawDepthTable depthTable;
+    };
     float rect[4];
     float orig[4];
     float portrait[2];
@@ -160,25 +197,32 @@ inline u32 PipeKey_Topo(u32 key) { return (key >> kPipeTopoShift) & kPipeTwoBits
 inline u32 PipeKey_Mask(u32 key) { return (key >> kPipeMaskShift) & kPipeMaskBits; }
 inline u32 PipeKey_Vu(u32 key) { return (key >> kPipeVuShift) & 7; }  // 4: the fx pipeline
 
-// Shared per-frame lists and state (owned by the draw layer, allocated by GsDraw_Alloc).
-extern GsDraw *gsDraws;
-extern u32 gsDrawCount;
-extern Vtx *gsVerts;
-extern u32 gsVertCount;
-extern GsVuVtx *gsVuVerts;
-extern u32 gsVuVertCount;
-extern u32 *gsVuIdx;
-extern u32 gsVuIdxCount;
-extern Vu0Uniform *gsVuUni;
-extern u32 gsVuUniCount;
+// One frame's draw list: the records, the vertex, index and uniform arrays they index (allocated
+// once by GsDraw_Alloc) and the frame's counters. The draw layer fills its one list, gsList; the
+// back ends replay it at frame end, and GsDraw_FrameDone empties it.
+struct GsDrawList {
+    GsDraw *draws = nullptr;
+    u32 drawCount = 0;
+    Vtx *verts = nullptr;
+    u32 vertCount = 0;
+    GsVuVtx *vuVerts = nullptr;
+    u32 vuVertCount = 0;
+    u32 *vuIdx = nullptr;
+    u32 vuIdxCount = 0;
+    Vu0Uniform *vuUni = nullptr;
+    u32 vuUniCount = 0;
+    double zMax = 16777215.0;  // depth range of the frame's GS draws (0 with exact depth fractions)
+    int anchor = 0;            // current layout anchor (markers)
+    u32 skipped = 0;           // primitives of passes not drawn this frame
+    u32 native = 0;            // native passes made from markers this frame
+};
+extern GsDrawList gsList;
+
+// State the draw layer keeps across frames.
 extern GsTarget gsTargets[kGsTargetMax];
 extern int gsTargetCount;
-extern double gsZMax;   // depth range of the frame's GS draws (0 with exact depth fractions)
 extern float gsScale;   // internal scale, default 2
 extern GsTex gsWhite;   // the back end's white texture, for untextured draws
-extern int gsAnchor;    // current layout anchor (markers)
-extern u32 gsSkipped;   // primitives of passes not drawn this frame
-extern u32 gsNative;    // native passes made from markers this frame
 extern int gsTexCount;  // texture cache entries in use
 // gGsMainFbp (port/console/sce_gs.h): the page being displayed, -1 before the first.
 // Frame-buffer uploads pending: GsDraw_Stats().fbUploads (gs_draw.h), bit 0 page 0, bit 1 page 112;

@@ -191,23 +191,25 @@ void GsDiag_FrameLine(int pipelines) {
     fprintf(stderr,
             "gpu: frame %u: %u draws, %u vertices, %d targets, %d textures, %d pipelines, %u primitives of "
             "PS2-only passes dropped, %u native effects\n",
-            gGsFrame, gsDrawCount, gsVertCount, gsTargetCount, gsTexCount, pipelines, gsSkipped, gsNative);
+            gGsFrame, gsList.drawCount, gsList.vertCount, gsTargetCount, gsTexCount, pipelines, gsList.skipped,
+            gsList.native);
 }
 
 void GsDiag_Cut(int detail) {
     Read();
     if (!sSw.cut || gGsFrame != sSw.cutFrame) return;
-    fprintf(stderr, "cut: frame %u has %u draws, keeping %u\n", gGsFrame, gsDrawCount, sSw.cutKeep);
-    if (sSw.cutKeep >= gsDrawCount) return;
+    fprintf(stderr, "cut: frame %u has %u draws, keeping %u\n", gGsFrame, gsList.drawCount, sSw.cutKeep);
+    if (sSw.cutKeep >= gsList.drawCount) return;
     if (detail) {
-        const GsDraw &d = gsDraws[sSw.cutKeep];
+        const GsDraw &d = gsList.draws[sSw.cutKeep];
         u32 fbp = d.target >= 0 && d.target < kGsTargetMax ? gsTargets[d.target].fbp : 0;
         fprintf(stderr,
                 "cut: first dropped draw: native %d target %d (fbp %03x) vu %d count %u tex_is_target %d mode %d %d "
                 "%d %d\n",
-                d.native, d.target, fbp, d.vu, d.count, d.tex_is_target, d.mode[0], d.mode[1], d.mode[2], d.mode[3]);
+                d.native, d.target, fbp, d.vu, d.count, d.tex_is_target, d.gs.texMode, d.gs.tfx, d.gs.tcc,
+                d.gs.alphaTest);
     }
-    gsDrawCount = sSw.cutKeep;
+    gsList.drawCount = sSw.cutKeep;
 }
 
 namespace {
@@ -216,26 +218,29 @@ void PrintVertex(u32 i, const Vtx &v, const char *format) {
             static_cast<double>(v.s), static_cast<double>(v.t), static_cast<double>(v.q), v.r, v.g, v.b, v.a);
 }
 
-bool GsVerticesOf(const GsDraw &d) { return d.native == kGsNativeNone && !d.vu && d.first + d.count <= gsVertCount; }
+bool GsVerticesOf(const GsDraw &d) {
+    return d.native == kGsNativeNone && !d.vu && d.first + d.count <= gsList.vertCount;
+}
 }  // namespace
 
 void GsDiag_Dump(u32 (*keyOf)(int pipeline)) {
     Read();
-    if (!sSw.dump || gGsFrame != sSw.dumpFrame || sSw.dumpDraw >= gsDrawCount) return;
-    const GsDraw &d = gsDraws[sSw.dumpDraw];
+    if (!sSw.dump || gGsFrame != sSw.dumpFrame || sSw.dumpDraw >= gsList.drawCount) return;
+    const GsDraw &d = gsList.draws[sSw.dumpDraw];
     if (!GsVerticesOf(d)) return;
     fprintf(stderr, "dump: draw %u: %u vertices, pipeline key %08x, mode %d %d %d %d\n", sSw.dumpDraw, d.count,
-            keyOf(d.pipeline), d.mode[0], d.mode[1], d.mode[2], d.mode[3]);
+            keyOf(d.pipeline), d.gs.texMode, d.gs.tfx, d.gs.tcc, d.gs.alphaTest);
     for (u32 i = 0; i < d.count; i++)
-        PrintVertex(i, gsVerts[d.first + i], "dump: %3u (%.2f, %.2f) z %.9f st %.4f %.4f q %.5f rgba %u %u %u %u\n");
+        PrintVertex(i, gsList.verts[d.first + i],
+                    "dump: %3u (%.2f, %.2f) z %.9f st %.4f %.4f q %.5f rgba %u %u %u %u\n");
 }
 
 void GsDiag_Tail(u32 (*keyOf)(int pipeline), int detail) {
     Read();
     if (!sSw.tail || gGsFrame != sSw.tailFrame) return;
-    u32 from = gsDrawCount > 14 ? gsDrawCount - 14 : 0;
-    for (u32 k = from; k < gsDrawCount; k++) {
-        const GsDraw &d = gsDraws[k];
+    u32 from = gsList.drawCount > 14 ? gsList.drawCount - 14 : 0;
+    for (u32 k = from; k < gsList.drawCount; k++) {
+        const GsDraw &d = gsList.draws[k];
         u32 key = d.native == kGsNativeNone ? keyOf(d.pipeline) : 0;
         if (!detail) {
             fprintf(stderr, "tail: draw %u native %d target %d vu %d first %u count %u pipeline key %08x\n", k,
@@ -244,27 +249,27 @@ void GsDiag_Tail(u32 (*keyOf)(int pipeline), int detail) {
         }
         float x0 = 0, x1 = 0;
         if (GsVerticesOf(d) && d.count) {
-            x0 = x1 = gsVerts[d.first].x;
+            x0 = x1 = gsList.verts[d.first].x;
             for (u32 i = 1; i < d.count; i++) {
-                float x = gsVerts[d.first + i].x;
+                float x = gsList.verts[d.first + i].x;
                 x0 = x < x0 ? x : x0, x1 = x > x1 ? x : x1;
             }
         }
         fprintf(stderr,
                 "tail: draw %u native %d target %d vu %d first %u count %u pipeline key %08x mode %d %d %d %d misc "
                 "%.0f %.0f %.0f %.0f x %.1f..%.1f\n",
-                k, d.native, d.target, d.vu, d.first, d.count, key, d.mode[0], d.mode[1], d.mode[2], d.mode[3],
-                static_cast<double>(d.misc[0]), static_cast<double>(d.misc[1]), static_cast<double>(d.misc[2]),
-                static_cast<double>(d.misc[3]), static_cast<double>(x0), static_cast<double>(x1));
+                k, d.native, d.target, d.vu, d.first, d.count, key, d.gs.texMode, d.gs.tfx, d.gs.tcc, d.gs.alphaTest,
+                static_cast<double>(d.gs.aref), static_cast<double>(d.gs.dateTest), static_cast<double>(d.gs.fba),
+                static_cast<double>(d.gs.sample2d), static_cast<double>(x0), static_cast<double>(x1));
     }
     if (!detail) return;
     int shown = 0;
-    for (u32 k = gsDrawCount; k-- > 0 && shown < 3;) {
-        const GsDraw &d = gsDraws[k];
+    for (u32 k = gsList.drawCount; k-- > 0 && shown < 3;) {
+        const GsDraw &d = gsList.draws[k];
         if (!GsVerticesOf(d) || d.count < 1 || d.count > 12) continue;
         shown++;
         for (u32 i = 0; i < d.count; i++)
-            PrintVertex(i, gsVerts[d.first + i],
+            PrintVertex(i, gsList.verts[d.first + i],
                         "tail:   %u (%.1f, %.1f) z %.6f st %.4f %.4f q %.3f rgba %u %u %u %u\n");
     }
 }
@@ -284,8 +289,8 @@ int GsDiag_FxSkip(const GsDraw &d) {
 void GsDiag_FxStat() {
     Read();
     if (sSw.fxEvery <= 0) return;
-    for (u32 k = 0; k < gsDrawCount; k++) {
-        const GsDraw &d = gsDraws[k];
+    for (u32 k = 0; k < gsList.drawCount; k++) {
+        const GsDraw &d = gsList.draws[k];
         if (d.native != kGsNativeNone) continue;
         GsFxClass c = GsDiag_FxClass(d);
         double px = static_cast<double>(d.scissor[2]) * d.scissor[3];
@@ -375,8 +380,8 @@ void GsSelfTest_ListLogs(int shown, u32 present, int (*isClear)(const GsDraw &d)
     }
     OpenOnce(sSt.audit, sSt.auditPath, sAuditFailed, "present audit");
     u32 draws = 0, clears = 0, natives = 0;
-    for (u32 i = 0; i < gsDrawCount; i++) {
-        const GsDraw &d = gsDraws[i];
+    for (u32 i = 0; i < gsList.drawCount; i++) {
+        const GsDraw &d = gsList.draws[i];
         if (shown < 0 || d.target != shown) continue;
         if (d.native != kGsNativeNone) {
             natives++;
@@ -385,8 +390,9 @@ void GsSelfTest_ListLogs(int shown, u32 present, int (*isClear)(const GsDraw &d)
         draws++;
         if (isClear && isClear(d)) clears++;
         u32 hud = d.hud & ~4u;
-        if (!sSt.hud || d.vu || (hud != 2 && hud != 3) || d.first + d.count > gsVertCount || d.count == 0) continue;
-        const Vtx *v = gsVerts + d.first;
+        if (!sSt.hud || d.vu || (hud != 2 && hud != 3) || d.first + d.count > gsList.vertCount || d.count == 0)
+            continue;
+        const Vtx *v = gsList.verts + d.first;
         float x0 = v[0].x, y0 = v[0].y, x1 = v[0].x, y1 = v[0].y;
         for (u32 k = 1; k < d.count; k++) {
             x0 = std::min(x0, v[k].x), x1 = std::max(x1, v[k].x);

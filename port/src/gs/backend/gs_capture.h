@@ -32,7 +32,7 @@ std::string GsShot_WindowDue(u32 frame);
 
 // "QOR_GS_VERBOSE": every 30th frame the frame's draw, vertex, target, texture and pipeline counts.
 void GsDiag_FrameLine(int pipelines);
-// "QOR_GPU_CUT" = F:N: on frame F keeps only the first N draws of the list (gsDrawCount),
+// "QOR_GPU_CUT" = F:N: on frame F keeps only the first N draws of the list (gsList.drawCount),
 // saying so; with `detail` also describes the first draw dropped.
 void GsDiag_Cut(int detail);
 

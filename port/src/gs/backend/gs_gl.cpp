@@ -21,6 +21,7 @@
 #include "gs_shaders.h"
 #include "port/console/sce_gs.h"
 #include "port/core/env.h"
+#include "port/core/quit.h"
 #include "port/core/settings.h"
 #include "port/gs/gs_entry.h"
 #include "port/gs/gs_gl.h"
@@ -193,8 +194,10 @@ GlSwitches sSw;
 int TargetSide() { return static_cast<int>(1024 * gsScale); }
 
 bool Fail(const char *what, const char *tag, const char *log) {
+    if (sProgramsFatal)
+        Port_Fatal(ExitStatus::RendererFailed, LogArea::Platform, LogStream::Err, "qor: gl: %s %s\n%s\n", tag, what,
+                   log);
     fprintf(stderr, "qor: gl: %s %s\n%s\n", tag, what, log);
-    if (sProgramsFatal) exit(1);
     return false;
 }
 
@@ -409,7 +412,7 @@ void DrawParams(const GsDraw &d, GsParams *out) {
     memset(out, 0, sizeof *out);
     if (d.native == kGsNativeDepthTable) {
         out->mode[0] = 0;
-        float v[4] = {static_cast<float>(d.src), d.misc[0], 0, 0};
+        float v[4] = {static_cast<float>(d.src), d.depthTable.zRange, 0, 0};
         memcpy(out, v, sizeof v);
         return;
     }
@@ -773,26 +776,26 @@ void UploadFrameBuffers() {
 }
 
 // All uniform blocks of the frame in two uploads; false when the staging cannot grow.
-bool BatchUniforms() {
+bool BatchUniforms(const GsDrawList &list) {
     try {
-        sParamStaging.assign(static_cast<size_t>(gsDrawCount) * sGl.paramStride, 0);
-        sUStaging.resize(static_cast<size_t>(gsVuUniCount) * sGl.uStride);
+        sParamStaging.assign(static_cast<size_t>(list.drawCount) * sGl.paramStride, 0);
+        sUStaging.resize(static_cast<size_t>(list.vuUniCount) * sGl.uStride);
     } catch (const std::bad_alloc &) {
         return false;
     }
-    for (u32 i = 0; i < gsDrawCount; i++)
-        if (gsDraws[i].native <= kGsNativeDepthTable) {
+    for (u32 i = 0; i < list.drawCount; i++)
+        if (list.draws[i].native <= kGsNativeDepthTable) {
             GsParams p;
-            DrawParams(gsDraws[i], &p);
+            DrawParams(list.draws[i], &p);
             memcpy(&sParamStaging[static_cast<size_t>(i) * sGl.paramStride], &p, sizeof p);
         }
-    for (u32 i = 0; i < gsVuUniCount; i++)
-        memcpy(&sUStaging[static_cast<size_t>(i) * sGl.uStride], &gsVuUni[i], kUniformBytes);
-    if (gsDrawCount) {
+    for (u32 i = 0; i < list.vuUniCount; i++)
+        memcpy(&sUStaging[static_cast<size_t>(i) * sGl.uStride], &list.vuUni[i], kUniformBytes);
+    if (list.drawCount) {
         gl.BindBuffer(GL_UNIFORM_BUFFER, sGl.uboParams);
         gl.BufferData(GL_UNIFORM_BUFFER, sParamStaging.size(), sParamStaging.data(), GL_STREAM_DRAW);
     }
-    if (gsVuUniCount) {
+    if (list.vuUniCount) {
         gl.BindBuffer(GL_UNIFORM_BUFFER, sGl.uboU);
         gl.BufferData(GL_UNIFORM_BUFFER, sUStaging.size(), sUStaging.data(), GL_STREAM_DRAW);
     }
@@ -807,18 +810,18 @@ void ClearStencil() {
     gl.Enable(GL_SCISSOR_TEST);
 }
 
-void Replay() {
+void Replay(const GsDrawList &list) {
     GLuint vao = sGl.vaoGs;
     gl.BindVertexArray(vao);
     sCur = Cache{};
-    sCur.batched = !sSw.legacyUniforms && BatchUniforms();
+    sCur.batched = !sSw.legacyUniforms && BatchUniforms(list);
     gl.Enable(GL_SCISSOR_TEST);
     int slot = -1, lastUniform = -1;
     bool haveParams = false;
     GsParams last{};
     const int w = TargetSide();
-    for (u32 i = 0; i < gsDrawCount; i++) {
-        const GsDraw &d = gsDraws[i];
+    for (u32 i = 0; i < list.drawCount; i++) {
+        const GsDraw &d = list.draws[i];
         sCur.paramDraw = i;
         int t = d.target;
         if (t < 0 || t >= kGsTargetMax || !sGl.tgFbo[t]) continue;
@@ -896,7 +899,7 @@ void Replay() {
         const Pipe &pipe = sGl.pipes[d.pipeline];
         bool shadowStart = false;
         if (pipe.shadow) {
-            const GsDraw *prev = i ? &gsDraws[i - 1] : nullptr;
+            const GsDraw *prev = i ? &list.draws[i - 1] : nullptr;
             shadowStart = !prev || prev->native != kGsNativeNone || prev->target != t || prev->pipeline < 0 ||
                           prev->pipeline >= sGl.pipeCount || !sGl.pipes[prev->pipeline].shadow;
         }
@@ -912,7 +915,7 @@ void Replay() {
             vao = want;
             gl.BindVertexArray(vao);
         }
-        if (d.vu && d.uniform != lastUniform && d.uniform >= 0 && static_cast<u32>(d.uniform) < gsVuUniCount) {
+        if (d.vu && d.uniform != lastUniform && d.uniform >= 0 && static_cast<u32>(d.uniform) < list.vuUniCount) {
             lastUniform = d.uniform;
             if (sCur.batched) {
                 gl.BindBufferRange(GL_UNIFORM_BUFFER, 0, sGl.uboU, static_cast<GLintptr>(d.uniform) * sGl.uStride,
@@ -920,7 +923,7 @@ void Replay() {
             } else {
                 gl.BindBuffer(GL_UNIFORM_BUFFER, sGl.uboU);
                 gl.BindBufferRange(GL_UNIFORM_BUFFER, 0, sGl.uboU, 0, kUniformBytes);
-                gl.BufferSubData(GL_UNIFORM_BUFFER, 0, kUniformBytes, &gsVuUni[d.uniform]);
+                gl.BufferSubData(GL_UNIFORM_BUFFER, 0, kUniformBytes, &list.vuUni[d.uniform]);
             }
         }
         GsParams p;
@@ -1045,27 +1048,27 @@ void Captures(int slot, CaptureStage stage) {
 
 u32 KeyOf(int pipeline) { return pipeline >= 0 && pipeline < sGl.pipeCount ? sGl.pipes[pipeline].key : 0; }
 
-void GlFrameEnd() {
+void GlFrameEnd(GsDrawList &list) {
     GsGpu_TitlePoll();
     GsDraw_PollEvents();
     GsDiag_FrameLine(sGl.pipeCount);
     GsDiag_Cut(0);
     GsDiag_Tail(KeyOf, 0);
-    if (gsVertCount) {
+    if (list.vertCount) {
         gl.BindBuffer(GL_ARRAY_BUFFER, sGl.vboGs);
-        gl.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(gsVertCount) * sizeof(Vtx), gsVerts);
+        gl.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(list.vertCount) * sizeof(Vtx), list.verts);
     }
-    if (gsVuVertCount) {
+    if (list.vuVertCount) {
         gl.BindBuffer(GL_ARRAY_BUFFER, sGl.vboVu);
-        gl.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(gsVuVertCount) * sizeof(GsVuVtx), gsVuVerts);
+        gl.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(list.vuVertCount) * sizeof(GsVuVtx), list.vuVerts);
     }
-    if (gsVuIdxCount) {
+    if (list.vuIdxCount) {
         gl.BindVertexArray(sGl.vaoVu);
-        gl.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(gsVuIdxCount) * 4, gsVuIdx);
+        gl.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(list.vuIdxCount) * 4, list.vuIdx);
         gl.BindVertexArray(0);
     }
     UploadFrameBuffers();
-    Replay();
+    Replay(list);
     int slot = PictureSlot();
     Present(slot);
     Captures(slot, kBeforeUi);

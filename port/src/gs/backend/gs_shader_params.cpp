@@ -8,13 +8,21 @@
 
 void GsShaders_DrawParams(const GsDraw &d, unsigned pipelineKey, GsParams *out) {
     memset(out, 0, sizeof *out);
-    memcpy(out->mode, d.mode, sizeof out->mode);
-    memcpy(out->misc, d.misc, sizeof out->misc);
+    const GsDrawTest &g = d.gs;
+    out->mode[0] = g.texMode;
+    out->mode[1] = g.tfx;
+    out->mode[2] = g.tcc;
+    out->mode[3] = g.alphaTest;
+    out->misc[0] = g.aref;
+    out->misc[1] = g.dateTest;
+    out->misc[2] = g.fba;
+    out->misc[3] = g.sample2d;
     memcpy(out->rect, d.rect, sizeof out->rect);
     memcpy(out->orig, d.orig, sizeof out->orig);
-    float zmax = static_cast<float>(gsZMax);
+    float zmax = static_cast<float>(gsList.zMax);
     if (d.vu) {
-        float m = d.uniform >= 0 && static_cast<u32>(d.uniform) < gsVuUniCount ? gsVuUni[d.uniform].misc[2] : 0;
+        float m =
+            d.uniform >= 0 && static_cast<u32>(d.uniform) < gsList.vuUniCount ? gsList.vuUni[d.uniform].misc[2] : 0;
         zmax = m > 0 ? m : 0;
     }
     out->extra[0] = zmax;

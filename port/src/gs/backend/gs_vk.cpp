@@ -892,6 +892,7 @@ void DrawParams(const GsDraw &d, GsParams *out) {
 
 // Replay state of one frame.
 struct Replay {
+    const GsDrawList *list = nullptr;  // the list handed to the frame end
     SDL_GPUCommandBuffer *cmd = nullptr;
     SDL_GPURenderPass *pass = nullptr;
     int slot = -1;
@@ -1102,15 +1103,15 @@ static_assert(sizeof(GradeParams) == 576);
 
 void GradeParamsOf(const GsDraw &d, GradeParams *u) {
     *u = GradeParams{};
-    memcpy(u->g, d.misc, sizeof u->g);
+    memcpy(u->g, d.grade.tone, sizeof u->g);
     memcpy(u->h, d.rect, sizeof u->h);
     memcpy(u->o, d.orig, sizeof u->o);
     int set = d.src >= 0 && d.src < kGsGradeSets ? d.src : 0;
     int n = gsGradeLightCount[set];
     n = n < 0 ? 0 : n > kGsLightMax ? kGsLightMax : n;
     u->q[0] = d.blendc;
-    u->q[1] = static_cast<float>(d.mode[0]) / 100;
-    u->q[2] = static_cast<float>(d.mode[1]) / 100;
+    u->q[1] = static_cast<float>(d.grade.halfVivid) / 100;
+    u->q[2] = static_cast<float>(d.grade.energyLight) / 100;
     u->q[3] = static_cast<float>(n);
     for (int i = 0; i < n; i++) {
         const GsLight &l = gsGradeLights[set][i];
@@ -1183,8 +1184,8 @@ void GradePass(SDL_GPUCommandBuffer *cmd, const GsDraw &d, int t) {
 void ReplayDraws(Replay &r) {
     const int w = Side();
     bool planned = GsVk_AuxPlan(KeyOf, sVk.auxBegan, sVk.auxNeed) != 0;
-    for (u32 i = 0; i < gsDrawCount; i++) {
-        const GsDraw &d = gsDraws[i];
+    for (u32 i = 0; i < r.list->drawCount; i++) {
+        const GsDraw &d = r.list->draws[i];
         int t = d.target;
         if (t < 0 || t >= kGsTargetMax || !sVk.tgCol[t]) continue;
         GsTarget &tg = gsTargets[t];
@@ -1238,7 +1239,7 @@ void ReplayDraws(Replay &r) {
                 SDL_GPUTextureSamplerBinding b[3] = {
                     {sVk.tgDep[t], sVk.samplers[6]}, {sVk.auxCopy, sVk.samplers[6]}, {tex, sVk.samplers[6]}};
                 SDL_BindGPUFragmentSamplers(p, 0, b, 3);
-                float u[4] = {static_cast<float>(d.src), d.misc[0], 0, 0};
+                float u[4] = {static_cast<float>(d.src), d.depthTable.zRange, 0, 0};
                 SDL_PushGPUFragmentUniformData(r.cmd, 0, u, sizeof u);
                 SDL_Rect sc{d.scissor[0], d.scissor[1], d.scissor[2], d.scissor[3]};
                 SDL_SetGPUScissor(p, &sc);
@@ -1258,7 +1259,7 @@ void ReplayDraws(Replay &r) {
         u32 key = sVk.pipes[d.pipeline].key;
         bool shadowStart = false;
         if (key & kPipeShadow) {
-            const GsDraw *prev = i ? &gsDraws[i - 1] : nullptr;
+            const GsDraw *prev = i ? &r.list->draws[i - 1] : nullptr;
             shadowStart = !prev || prev->native != kGsNativeNone || prev->target != t ||
                           !(KeyOf(prev->pipeline) & kPipeShadow);
         }
@@ -1278,8 +1279,8 @@ void ReplayDraws(Replay &r) {
             }
             r.vbuf = kind;
         }
-        if (d.vu && d.uniform != r.uniform && d.uniform >= 0 && static_cast<u32>(d.uniform) < gsVuUniCount) {
-            SDL_PushGPUVertexUniformData(r.cmd, 0, &gsVuUni[d.uniform], sizeof(Vu0Uniform));
+        if (d.vu && d.uniform != r.uniform && d.uniform >= 0 && static_cast<u32>(d.uniform) < r.list->vuUniCount) {
+            SDL_PushGPUVertexUniformData(r.cmd, 0, &r.list->vuUni[d.uniform], sizeof(Vu0Uniform));
             r.uniform = d.uniform;
         }
         SDL_GPUTexture *tex = d.tex ? reinterpret_cast<SDL_GPUTexture *>(d.tex) : sVk.white;
@@ -1576,7 +1577,7 @@ void DrawLogReport(u64 listStart, const u64 (&ns)[kPhases]) {
             Ms(ns[kHandOver]), img.made, Ms(img.ns), img.pooled, img.freed, static_cast<u32>(img.upBytes / 1024));
 }
 
-void VkFrameEnd() {
+void VkFrameEnd(GsDrawList &list) {
     static u32 sPresents;
     GsDiag_FxStat();
     GsSelfTest_ListLogs(gGsMainFbp >= 0 ? GsDraw_TargetGet(static_cast<u32>(gGsMainFbp), 0) : -1, sPresents,
@@ -1602,16 +1603,17 @@ void VkFrameEnd() {
         ns[p] += now - t;
         t = now;
     };
-    if (!GeometryReserve(sVk.gs, gsVertCount * static_cast<u32>(sizeof(Vtx)), kGsVertBufBytes,
+    if (!GeometryReserve(sVk.gs, list.vertCount * static_cast<u32>(sizeof(Vtx)), kGsVertBufBytes,
                          SDL_GPU_BUFFERUSAGE_VERTEX, "GS vertices") ||
-        !GeometryReserve(sVk.vuv, gsVuVertCount * static_cast<u32>(sizeof(GsVuVtx)), kGsVuVertBufBytes,
+        !GeometryReserve(sVk.vuv, list.vuVertCount * static_cast<u32>(sizeof(GsVuVtx)), kGsVuVertBufBytes,
                          SDL_GPU_BUFFERUSAGE_VERTEX, "VU vertices") ||
-        !GeometryReserve(sVk.vui, gsVuIdxCount * 4, kGsVuIdxBufBytes, SDL_GPU_BUFFERUSAGE_INDEX, "VU indices")) {
+        !GeometryReserve(sVk.vui, list.vuIdxCount * 4, kGsVuIdxBufBytes, SDL_GPU_BUFFERUSAGE_INDEX, "VU indices")) {
         fprintf(stderr, "gpu: geometry allocation failed: %s\n", SDL_GetError());
         GsDraw_FrameDone();
         return;
     }
     Replay r;
+    r.list = &list;
     r.cmd = SDL_AcquireGPUCommandBuffer(sVk.dev);
     if (!r.cmd) {
         fprintf(stderr, "gpu: no command buffer: %s\n", SDL_GetError());
@@ -1620,9 +1622,9 @@ void VkFrameEnd() {
     }
     std::vector<SDL_GPUTransferBuffer *> fbBuffers;
     SDL_GPUCopyPass *copy = SDL_BeginGPUCopyPass(r.cmd);
-    UploadGeometry(copy, sVk.gs, gsVerts, gsVertCount * static_cast<u32>(sizeof(Vtx)));
-    UploadGeometry(copy, sVk.vuv, gsVuVerts, gsVuVertCount * static_cast<u32>(sizeof(GsVuVtx)));
-    UploadGeometry(copy, sVk.vui, gsVuIdx, gsVuIdxCount * 4);
+    UploadGeometry(copy, sVk.gs, list.verts, list.vertCount * static_cast<u32>(sizeof(Vtx)));
+    UploadGeometry(copy, sVk.vuv, list.vuVerts, list.vuVertCount * static_cast<u32>(sizeof(GsVuVtx)));
+    UploadGeometry(copy, sVk.vui, list.vuIdx, list.vuIdxCount * 4);
     UploadTextures(copy);
     UploadFrameBuffers(copy, fbBuffers);
     SDL_EndGPUCopyPass(copy);

@@ -128,12 +128,12 @@ int GsVk_ClipDue(u32 epoch, int resim, int havePicture, u64 nowMs, u64 lastMs) {
 int GsVk_ClearDraw(const GsDraw &d, u32 key, float *depth) {
     if (!Switches().fastClear) return 0;
     if (d.native != kGsNativeNone || d.vu != 0 || d.wall != 0) return 0;
-    if (d.mode[0] != 0 || d.mode[3] != 0 || d.misc[1] != 0 || d.misc[2] != 0) return 0;
+    if (d.gs.texMode != kGsTexNone || d.gs.alphaTest != 0 || d.gs.dateTest != 0 || d.gs.fba != 0) return 0;
     if (d.count != 6 || d.scissor[0] != 0 || d.scissor[1] != 0) return 0;
     if (PipeKey_Depth(key) != 1 || !(key & kPipeDepthWrite) || PipeKey_Mask(key) != 15) return 0;
     if ((key & 0x3FFu) || ((key >> kPipeVuShift) & 3) || (key & kPipeShadow)) return 0;
-    if (static_cast<u64>(d.first) + 6 > gsVertCount) return 0;
-    const Vtx *v = gsVerts + d.first;
+    if (static_cast<u64>(d.first) + 6 > gsList.vertCount) return 0;
+    const Vtx *v = gsList.verts + d.first;
     float z = v[0].z;
     double minX = v[0].x, minY = v[0].y, maxX = v[0].x, maxY = v[0].y;
     for (int i = 0; i < 6; i++) {
@@ -155,7 +155,7 @@ int GsVk_ClearDraw(const GsDraw &d, u32 key, float *depth) {
     }
     if (area != (maxX - minX) * (maxY - minY)) return 0;
     // Rounded down to a whole GS depth step, as the fragment program writes depth.
-    double m = gsZMax, out = z;
+    double m = gsList.zMax, out = z;
     if (m > 0 && m < 20000000.0) {
         double f = std::floor(m * z);
         out = f / m > z ? (f - 1) / m : f / m;
@@ -167,9 +167,10 @@ int GsVk_ClearDraw(const GsDraw &d, u32 key, float *depth) {
 int GsVk_AuxRegion(u32 k, int *x, int *y, int *w, int *h) {
     if (Switches().copyWhole) return 0;
     Rect u{0, 0, 0, 0};
-    for (u32 i = k + 1; i < gsDrawCount && gsDraws[i].native != kGsNativeAuxCopy; i++) {
-        int n = gsDraws[i].native;
-        if (n == kGsNativeOutline || n == kGsNativeAlphaKey || n == kGsNativeDepthTable) u.widen(ScissorRect(gsDraws[i]));
+    for (u32 i = k + 1; i < gsList.drawCount && gsList.draws[i].native != kGsNativeAuxCopy; i++) {
+        int n = gsList.draws[i].native;
+        if (n == kGsNativeOutline || n == kGsNativeAlphaKey || n == kGsNativeDepthTable)
+            u.widen(ScissorRect(gsList.draws[i]));
     }
     if (u.empty()) return 0;
     int m = static_cast<int>(2 * gsScale + 8), side = Side();
@@ -187,16 +188,16 @@ int GsVk_AuxPlan(u32 (*keyOf)(int pipeline), u8 *began, VkAuxNeed *need) {
     bool firstSeen[kGsTargetMax] = {};
     for (int s = 0; s < kGsTargetMax; s++) slot[s] = whole;
     auto isClear = [&](const GsDraw &d) { return d.pipeline >= 0 && GsVk_ClearDraw(d, keyOf(d.pipeline), nullptr); };
-    for (u32 i = 0; i < gsDrawCount; i++) {
-        const GsDraw &d = gsDraws[i];
+    for (u32 i = 0; i < gsList.drawCount; i++) {
+        const GsDraw &d = gsList.draws[i];
         if (d.native != kGsNativeNone || d.target < 0 || d.target >= kGsTargetMax || firstSeen[d.target]) continue;
         firstSeen[d.target] = true;
         bool clear = isClear(d);
         if (clear && began[d.target]) slot[d.target] = none;
         began[d.target] = clear;
     }
-    for (u32 i = gsDrawCount; i-- > 0;) {
-        const GsDraw &d = gsDraws[i];
+    for (u32 i = gsList.drawCount; i-- > 0;) {
+        const GsDraw &d = gsList.draws[i];
         need[i] = {0, 0, 0, 0};
         if (d.target < 0 || d.target >= kGsTargetMax) continue;
         Rect &r = slot[d.target];
@@ -209,11 +210,11 @@ int GsVk_AuxPlan(u32 (*keyOf)(int pipeline), u8 *began, VkAuxNeed *need) {
             if (GsDraw_DateRegion(i, &x, &y, &w, &h)) r.widen({x, y, x + w, y + h});
         } else if (d.native == kGsNativeNone) {
             Rect box = ScissorRect(d);
-            if (d.vu == 0 && d.count > 0 && static_cast<u64>(d.first) + d.count <= gsVertCount) {
+            if (d.vu == 0 && d.count > 0 && static_cast<u64>(d.first) + d.count <= gsList.vertCount) {
                 float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
                 bool inRange = true;
                 for (u32 j = 0; j < d.count && inRange; j++) {
-                    const Vtx &v = gsVerts[d.first + j];
+                    const Vtx &v = gsList.verts[d.first + j];
                     inRange = std::fabs(v.x) < 1000000.0f && std::fabs(v.y) < 1000000.0f;
                     minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
                     minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);

@@ -457,6 +457,11 @@ int Gs_SetDrawOps(const GsDrawOps *ops) {
                 ops->name ? ops->name : "?", ops->size, sizeof(GsDrawOps));
         return 0;
     }
+    if (ops && ops->version != kGsDrawOpsVersion) {
+        fprintf(stderr, "gs: the draw layer \"%s\" speaks version %u of the interface (expected %u)\n",
+                ops->name ? ops->name : "?", ops->version, kGsDrawOpsVersion);
+        return 0;
+    }
     gGsGpuOps = ops;
     return 1;
 }

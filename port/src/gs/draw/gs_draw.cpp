@@ -15,6 +15,7 @@
 #include "gs/chip/gs_private.h"
 #include "gs/chip/gs_state.h"
 #include "gs/texture/gs_texcache.h"
+#include "gs_passes.h"
 #include "port/console/sce_gs.h"
 #include "port/core/env.h"
 #include "port/core/menu_phase.h"
@@ -27,24 +28,11 @@
 #include "port/pacing/vblank.h"
 #include "port/tagnet/tag_team_net.h"
 
-GsDraw *gsDraws;
-u32 gsDrawCount;
-Vtx *gsVerts;
-u32 gsVertCount;
-GsVuVtx *gsVuVerts;
-u32 gsVuVertCount;
-u32 *gsVuIdx;
-u32 gsVuIdxCount;
-Vu0Uniform *gsVuUni;
-u32 gsVuUniCount;
+GsDrawList gsList;
 GsTarget gsTargets[kGsTargetMax];
 int gsTargetCount;
-double gsZMax = 16777215.0;
 float gsScale = 2.0f;
 GsTex gsWhite;
-int gsAnchor;
-u32 gsSkipped;
-u32 gsNative;
 
 int gsFxOff;
 int gsGlowPercent = 60;
@@ -114,9 +102,9 @@ ThaState sTha;
 // Per-draw state kept between calls.
 int sWholeFrame, sDepthByteIsFog, sBlockSample;
 
-// HUD seen and portraits.
+// HUD seen.
 bool sHudSeen;
-u32 sHudFrame, sPortraitFrame;
+u32 sHudFrame;
 
 // Pipeline cache, direct-mapped; `index1` 0 is empty. Keys whose pipeline failed were reported.
 struct PipeSlot {
@@ -157,7 +145,7 @@ int TruncI(double v) {
 }
 
 void put(double x, double y, float s, float t, float q, u8 r, u8 g, u8 b, u8 a, u32 Z, double zmax) {
-    Vtx &v = gsVerts[gsVertCount++];
+    Vtx &v = gsList.verts[gsList.vertCount++];
     v.x = static_cast<float>(x);
     v.y = static_cast<float>(y);
     v.s = s;
@@ -170,10 +158,10 @@ void put(double x, double y, float s, float t, float q, u8 r, u8 g, u8 b, u8 a, 
     double z;
     if (Sws().depthFrac) {
         z = Z / zmax;
-        gsZMax = 0;
+        gsList.zMax = 0;
     } else {
         z = zmax > Z + 2.0 ? (Z + 2.5) / zmax : (Z + 0.5) / zmax;
-        gsZMax = zmax;
+        gsList.zMax = zmax;
     }
     v.z = static_cast<float>(z);
 }
@@ -184,9 +172,9 @@ bool same_state(const GsDraw &a, const GsDraw &b) {
     if (a.hud != b.hud || a.vu != b.vu || a.wall != b.wall || a.target != b.target || a.tex != b.tex ||
         a.sampler != b.sampler || a.pipeline != b.pipeline)
         return false;
-    if (memcmp(a.mode, b.mode, sizeof a.mode) != 0) return false;
-    for (int i = 0; i < 4; i++)
-        if (!(a.misc[i] == b.misc[i])) return false;
+    const GsDrawTest &x = a.gs, &y = b.gs;
+    if (x.texMode != y.texMode || x.tfx != y.tfx || x.tcc != y.tcc || x.alphaTest != y.alphaTest) return false;
+    if (!(x.aref == y.aref && x.dateTest == y.dateTest && x.fba == y.fba && x.sample2d == y.sample2d)) return false;
     if (!(a.blendc == b.blendc)) return false;
     return memcmp(a.rect, b.rect, sizeof a.rect) == 0 && memcmp(a.orig, b.orig, sizeof a.orig) == 0 &&
            memcmp(a.scissor, b.scissor, sizeof a.scissor) == 0;
@@ -194,18 +182,18 @@ bool same_state(const GsDraw &a, const GsDraw &b) {
 
 // Destination alpha test: keep a copy of the target's aux image before the draws that read it.
 void date_snapshot(const GsDraw &d) {
-    if (d.misc[1] == 0) return;
-    if (gsDrawCount) {
-        const GsDraw &last = gsDraws[gsDrawCount - 1];
-        if (!last.native && last.misc[1] != 0 && last.target == d.target) return;
+    if (d.gs.dateTest == 0) return;
+    if (gsList.drawCount) {
+        const GsDraw &last = gsList.draws[gsList.drawCount - 1];
+        if (!last.native && last.gs.dateTest != 0 && last.target == d.target) return;
     }
-    if (gsDrawCount + 1 > kGsDrawMax - 1) return;
+    if (gsList.drawCount + 1 > kGsDrawMax - 1) return;
     GsDraw n{};
     n.native = kGsNativeDateCopy;
     n.target = d.target;
     n.object = sMk.object;
     n.pipeline = -1;
-    gsDraws[gsDrawCount++] = n;
+    gsList.draws[gsList.drawCount++] = n;
 }
 
 // Merges the new primitive into the last record or appends it.
@@ -213,14 +201,14 @@ void append_prim(GsDraw &d, u32 first, u32 count) {
     GsTarget &t = gsTargets[d.target];
     t.draws++;
     t.gen = PageGen(t.fbp);
-    if (gsDrawCount && same_state(gsDraws[gsDrawCount - 1], d)) {
-        gsDraws[gsDrawCount - 1].count += count;
+    if (gsList.drawCount && same_state(gsList.draws[gsList.drawCount - 1], d)) {
+        gsList.draws[gsList.drawCount - 1].count += count;
         return;
     }
     d.first = first;
     d.count = count;
     d.object = sMk.object;
-    gsDraws[gsDrawCount++] = d;
+    gsList.draws[gsList.drawCount++] = d;
 }
 
 // Scissor of ctx in target texels.
@@ -269,14 +257,14 @@ void MarkStale(int t) {
     g.gen = PageGen(g.fbp);
 }
 
-bool HasRoom(u32 verts) { return gsDrawCount < kGsDrawMax && gsVertCount + verts <= kGsVertMax; }
+bool HasRoom(u32 verts) { return gsList.drawCount < kGsDrawMax && gsList.vertCount + verts <= kGsVertMax; }
 
 // The depth colour-table pass: recolours the target by its depth byte through a table.
 void depth_table(int ctx) {
     const GsFrame &fr = gGs.frame[ctx];
     const GsTex0 &t0 = gGs.tex0[ctx];
     int target = GsDraw_TargetGet(static_cast<u32>(fr.fbp()), 0);
-    if (target < 0 || gsDrawCount >= kGsDrawMax) return;
+    if (target < 0 || gsList.drawCount >= kGsDrawMax) return;
     u32 cbp = static_cast<u32>(t0.cbp());
     if (sDepthByteIsFog && (gsFxOff & 4) && static_cast<u32>(fr.fbmsk()) != 0x00FFFFFF) return;
     if (cbp == 0x3E8C || (cbp == 0x3E94 && (gsFxOff & 2))) return;
@@ -332,16 +320,16 @@ void depth_table(int ctx) {
     d.tex = slot->tex;
     d.pipeline = pipe;
     d.blendc = static_cast<float>(gGs.alpha[ctx].fix()) / 128.0f;
-    d.misc[0] = static_cast<float>(GsDraw_ZRange(static_cast<u32>(gGs.zbuf[ctx].psm())));
+    d.depthTable.zRange = static_cast<float>(GsDraw_ZRange(static_cast<u32>(gGs.zbuf[ctx].psm())));
     ScaledScissor(ctx, gsScale, d.scissor);
     d.object = sMk.object;
-    if (gsDrawCount) {
-        const GsDraw &l = gsDraws[gsDrawCount - 1];
+    if (gsList.drawCount) {
+        const GsDraw &l = gsList.draws[gsList.drawCount - 1];
         if (l.native == kGsNativeDepthTable && l.tex == d.tex && l.target == d.target && l.pipeline == d.pipeline &&
             l.src == d.src)
             return;
     }
-    gsDraws[gsDrawCount++] = d;
+    gsList.draws[gsList.drawCount++] = d;
 }
 
 // Fills `d` for the primitive; 0 when it is not drawn.
@@ -357,7 +345,7 @@ int draw_state(int ctx, int topo, int sprite, int vu, GsDraw &d, float &us, floa
     us = vs = 1.0f;
     sWholeFrame = tme && tpsm == kPsmCt24 && sprite && tpage == zbp;
     auto skip = [] {
-        gsSkipped++;
+        gsList.skipped++;
         return 0;
     };
 
@@ -365,14 +353,14 @@ int draw_state(int ctx, int topo, int sprite, int vu, GsDraw &d, float &us, floa
         sDepthByteIsFog = tpsm == kPsmT8H;
         if (tpsm != kPsmT8H) {
             int t = GsDraw_TargetGet(tpage, 0);
-            if (t >= 0 && gsDrawCount < kGsDrawMax &&
-                !(gsDrawCount && gsDraws[gsDrawCount - 1].native == kGsNativeAuxCopy)) {
+            if (t >= 0 && gsList.drawCount < kGsDrawMax &&
+                !(gsList.drawCount && gsList.draws[gsList.drawCount - 1].native == kGsNativeAuxCopy)) {
                 GsDraw n{};
                 n.native = kGsNativeAuxCopy;
                 n.target = t;
                 n.object = sMk.object;
                 n.pipeline = -1;
-                gsDraws[gsDrawCount++] = n;
+                gsList.draws[gsList.drawCount++] = n;
             }
         }
         return skip();
@@ -388,7 +376,7 @@ int draw_state(int ctx, int topo, int sprite, int vu, GsDraw &d, float &us, floa
         depth_table(ctx);
         return skip();
     }
-    if (tme && tpsm != 5 &&
+    if (tme && tpsm != kGsPsmArtwork &&
         (tpsm >= kPsmZ32 || (tpage == zbp && !sWholeFrame) || tpsm == kPsmT8H || tpsm == kPsmT4HL ||
          tpsm == kPsmT4HH)) {
         int t = GsDraw_TargetGet(fbp, 0);
@@ -406,8 +394,8 @@ int draw_state(int ctx, int topo, int sprite, int vu, GsDraw &d, float &us, floa
 
     const Tex *entry = nullptr;
     if (tme) {
-        if (tpsm == 5) {
-            GsTex art = GsArt_Texture(static_cast<u32>(t0.cbp()));
+        if (tpsm == kGsPsmArtwork) {
+            GsTex art = GsPass_Texture(static_cast<u32>(t0.cbp()));
             if (art) d.tex = art;
         } else {
             int src = -1;
@@ -488,18 +476,18 @@ int draw_state(int ctx, int topo, int sprite, int vu, GsDraw &d, float &us, floa
     sBlockSample = 0;
     if (d.pipeline < 0) return skip();  // never drawn with another key's blend and depth state
 
-    d.mode[0] = !tme ? 0 : d.tex_is_target ? 2 : 1;
+    d.gs.texMode = !tme ? kGsTexNone : d.tex_is_target ? kGsTexTarget : kGsTexGs;
     if (entry && entry->replaced == 1 && Sws().texAlpha) {
-        d.mode[0] = 3;
+        d.gs.texMode = kGsTexReplaced;
         d.orig[2] = static_cast<float>(entry->amax) / 128.0f;
     }
     const GsTest &te = gGs.test[ctx];
-    d.mode[1] = static_cast<s32>(t0.tfx());
-    d.mode[2] = static_cast<s32>(t0.tcc());
-    d.mode[3] = te.ate() && te.afail() == 0 ? static_cast<s32>(te.atst()) + 1 : 0;
-    d.misc[0] = static_cast<float>(te.aref());
-    d.misc[1] = te.date() ? static_cast<float>(te.datm() + 1) : 0.0f;
-    d.misc[2] = static_cast<float>(gGs.fba[ctx].fba());
+    d.gs.tfx = static_cast<s32>(t0.tfx());
+    d.gs.tcc = static_cast<s32>(t0.tcc());
+    d.gs.alphaTest = te.ate() && te.afail() == 0 ? static_cast<s32>(te.atst()) + 1 : 0;
+    d.gs.aref = static_cast<float>(te.aref());
+    d.gs.dateTest = te.date() ? static_cast<float>(te.datm() + 1) : 0.0f;
+    d.gs.fba = static_cast<float>(gGs.fba[ctx].fba());
     d.blendc = static_cast<float>(gGs.alpha[ctx].fix()) / 128.0f;
     ScaledScissor(ctx, own.lowres ? 1.0 : gsScale, d.scissor);
     return 1;
@@ -546,23 +534,23 @@ void GsDraw_SetBackend(const GsBackend *backend) {
 }
 
 int GsDraw_Alloc() {
-    if (gsDraws) return 1;
-    gsDraws = static_cast<GsDraw *>(calloc(kGsDrawMax, sizeof(GsDraw)));
-    gsVerts = static_cast<Vtx *>(calloc(kGsVertMax, sizeof(Vtx)));
-    gsVuVerts = static_cast<GsVuVtx *>(calloc(kGsVuVertMax, sizeof(GsVuVtx)));
-    gsVuIdx = static_cast<u32 *>(calloc(kGsVuIdxMax, sizeof(u32)));
-    gsVuUni = static_cast<Vu0Uniform *>(calloc(kGsVuUniMax, sizeof(Vu0Uniform)));
-    if (gsDraws && gsVerts && gsVuVerts && gsVuIdx && gsVuUni) return 1;
-    free(gsDraws);
-    free(gsVerts);
-    free(gsVuVerts);
-    free(gsVuIdx);
-    free(gsVuUni);
-    gsDraws = nullptr;
-    gsVerts = nullptr;
-    gsVuVerts = nullptr;
-    gsVuIdx = nullptr;
-    gsVuUni = nullptr;
+    if (gsList.draws) return 1;
+    gsList.draws = static_cast<GsDraw *>(calloc(kGsDrawMax, sizeof(GsDraw)));
+    gsList.verts = static_cast<Vtx *>(calloc(kGsVertMax, sizeof(Vtx)));
+    gsList.vuVerts = static_cast<GsVuVtx *>(calloc(kGsVuVertMax, sizeof(GsVuVtx)));
+    gsList.vuIdx = static_cast<u32 *>(calloc(kGsVuIdxMax, sizeof(u32)));
+    gsList.vuUni = static_cast<Vu0Uniform *>(calloc(kGsVuUniMax, sizeof(Vu0Uniform)));
+    if (gsList.draws && gsList.verts && gsList.vuVerts && gsList.vuIdx && gsList.vuUni) return 1;
+    free(gsList.draws);
+    free(gsList.verts);
+    free(gsList.vuVerts);
+    free(gsList.vuIdx);
+    free(gsList.vuUni);
+    gsList.draws = nullptr;
+    gsList.verts = nullptr;
+    gsList.vuVerts = nullptr;
+    gsList.vuIdx = nullptr;
+    gsList.vuUni = nullptr;
     fputs("qor: no memory for the draw lists\n", stderr);
     return 0;
 }
@@ -644,14 +632,14 @@ int GsDraw_PipelineGet(int ctx, int topo, int vu, int shadow) {
 }
 
 int GsDraw_DateRegion(u32 k, int *x, int *y, int *w, int *h) {
-    if (k >= gsDrawCount) return 0;
-    const GsDraw &base = gsDraws[k];
+    if (k >= gsList.drawCount) return 0;
+    const GsDraw &base = gsList.draws[k];
     double side = 1024.0 * gsScale;
     double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
     bool any = false, whole = false;
-    for (u32 i = k + 1; i < gsDrawCount; i++) {
-        const GsDraw &d = gsDraws[i];
-        if (d.native || d.misc[1] == 0 || d.target != base.target) break;
+    for (u32 i = k + 1; i < gsList.drawCount; i++) {
+        const GsDraw &d = gsList.draws[i];
+        if (d.native || d.gs.dateTest == 0 || d.target != base.target) break;
         any = true;
         if (d.vu || d.wall) {
             if (d.scissor[2] > 0 && d.scissor[3] > 0) {
@@ -662,8 +650,8 @@ int GsDraw_DateRegion(u32 k, int *x, int *y, int *w, int *h) {
             }
             continue;
         }
-        for (u32 v = d.first; v < d.first + d.count && v < gsVertCount; v++) {
-            double vx = gsVerts[v].x, vy = gsVerts[v].y;
+        for (u32 v = d.first; v < d.first + d.count && v < gsList.vertCount; v++) {
+            double vx = gsList.verts[v].x, vy = gsList.verts[v].y;
             if (vx != vx || vy != vy) whole = true;
             x0 = std::fmin(x0, vx);
             y0 = std::fmin(y0, vy);
@@ -693,15 +681,14 @@ int GsDraw_DateRegion(u32 k, int *x, int *y, int *w, int *h) {
 
 void GsDraw_FrameDone() {
     for (int i = 0; i < gsTargetCount; i++) gsTargets[i].draws = 0;
-    gsVertCount = gsVuVertCount = gsVuIdxCount = gsVuUniCount = gsDrawCount = 0;
-    gsAnchor = 0;
-    gsSkipped = gsNative = 0;
+    gsList.vertCount = gsList.vuVertCount = gsList.vuIdxCount = gsList.vuUniCount = gsList.drawCount = 0;
+    gsList.anchor = 0;
+    gsList.skipped = gsList.native = 0;
     sMk.inGlowChain = 0;
     sStats.fbUploads = 0;
 }
 
 int GsDraw_HudShown() { return sHudSeen && gGsFrame - sHudFrame <= 6; }
-u32 GsDraw_PortraitFrame() { return sPortraitFrame; }
 u64 GsDraw_ListStartNs() { return sListStartNs; }
 int GsDraw_HudPlacement() { return sMk.hudPlacement; }
 const GsPrimInfo &GsDraw_PrimInfo() { return sPrimInfo; }
@@ -728,13 +715,13 @@ void GsGpu_PagesMoved(int) {
         gsTargets[i].gen = 0;
         gsTargets[i].stale = 0;
     }
-    gsDrawCount = gsVertCount = gsVuVertCount = gsVuIdxCount = gsVuUniCount = 0;
+    gsList.drawCount = gsList.vertCount = gsList.vuVertCount = gsList.vuIdxCount = gsList.vuUniCount = 0;
     GsInterp_Forget();
 }
 
 void GsGpu_Draw(int type, int ctx, const GsVertex *v) {
-    if (!gsDraws || !sBackend || Skipping()) return;
-    int anchor = gsAnchor;
+    if (!gsList.draws || !sBackend || Skipping()) return;
+    int anchor = gsList.anchor;
     bool battleAnchor = (anchor >= 1 && anchor <= 6) || anchor == 8;
     if (sMk.presHud && PortHud_Hidden()) return;
     if (!gPortMenuMode && battleAnchor && PortHud_Hidden()) return;
@@ -755,7 +742,7 @@ void GsGpu_Draw(int type, int ctx, const GsVertex *v) {
 
     bool fst = pr.fst() != 0, tme = pr.tme() != 0;
     bool twoD = sprite || fst;
-    bool artwork = tme && t0.psm() == 5;
+    bool artwork = tme && t0.psm() == kGsPsmArtwork;
     const Tex *entry = TexCache_Last();
     if (entry && entry->tex != d.tex) entry = nullptr;
     bool snapped = false;
@@ -768,7 +755,7 @@ void GsGpu_Draw(int type, int ctx, const GsVertex *v) {
         if (!d.tex_is_target) {
             if (gsSmooth2d && d.tex != gsWhite) snapped = true;
             else if (entry && entry->replaced && Sws().tex2d) snapped = true;
-            else d.misc[3] = gsScale;
+            else d.gs.sample2d = gsScale;
         }
     }
 
@@ -799,24 +786,20 @@ void GsGpu_Draw(int type, int ctx, const GsVertex *v) {
         }
         SnapAxis(px, cx, n, tw, d.rect[0], d.rect[2]);
         SnapAxis(py, cy, n, th, d.rect[1], d.rect[3]);
-        d.misc[3] = -gsScale;
+        d.gs.sample2d = -gsScale;
         d.orig[0] = static_cast<float>(tw);
         d.orig[1] = static_cast<float>(th);
         d.orig[3] = Sws().texGrid ? 0.0f : 1.0f;
     }
 
     u64 hint = pr.hint();
-    if (fst && !d.tex_is_target && (hint & 6)) {
-        d.portrait[0] = (hint & 4) ? 1.0f : -1.0f;
-        sPortraitFrame = gGsFrame;
-    }
     if (type == kGsDrawTriangle && (hint & 1) && !Port_TagBattleRenderActive()) {
         d.wall = 1;
         sWallUs = us;
         sWallVs = vs;
     }
 
-    u32 first = gsVertCount;
+    u32 first = gsList.vertCount;
     if (!sprite) {
         for (int k = 0; k < n; k++) {
             const GsVertex &c = pr.iip() ? v[k] : v[flat];
@@ -858,7 +841,7 @@ void GsGpu_Draw(int type, int ctx, const GsVertex *v) {
         const float ss[6] = {s0, s1, s0, s1, s1, s0}, ts[6] = {t0v, t0v, t1, t0v, t1, t1};
         for (int k = 0; k < 6; k++) put(xs[k], ys[k], ss[k], ts[k], 1.0f, r, g, bl, a, b.z, zmax);
     }
-    u32 count = gsVertCount - first;
+    u32 count = gsList.vertCount - first;
 
     sPrimInfo = GsPrimInfo{ctx,
                            sprite,
@@ -873,8 +856,8 @@ void GsGpu_Draw(int type, int ctx, const GsVertex *v) {
                            sMk.nudgeY,
                            sMk.menuFree,
                            sMk.presHud,
-                           sMk.hudPlacement};
-    GsLook_Primitive(&d, first, count);
+                           sMk.hudPlacement,
+                           static_cast<u32>(hint)};
 
     if (!gPortMenuMode && (anchor == 1 || anchor == 2 || anchor == 5 || anchor == 6) && twoD &&
         (sprite ? v[1].a : v[0].a) != 0) {
@@ -884,19 +867,19 @@ void GsGpu_Draw(int type, int ctx, const GsVertex *v) {
         sHudFrame = gGsFrame;
     }
 
-    GsWide_Place(&d, first, count, twoD ? 1 : 0);
-    count = gsVertCount - first;  // menu panels are rewritten with more vertices
+    GsPass_Primitive(&d, first, count);
+    count = gsList.vertCount - first;  // the wide layout rewrites menu panels with more vertices
 
     if (sMk.presHud) d.hud = static_cast<u32>(anchor + 1);
     else if (gPortMenuMode) d.hud = 0;
     else d.hud = battleAnchor ? static_cast<u32>(anchor + 1) : 0;
 
     if (gsTargets[d.target].lowres) {
-        for (u32 i = first; i < gsVertCount; i++) {
-            gsVerts[i].x /= gsScale;
-            gsVerts[i].y /= gsScale;
+        for (u32 i = first; i < gsList.vertCount; i++) {
+            gsList.verts[i].x /= gsScale;
+            gsList.verts[i].y /= gsScale;
         }
-        if (d.misc[3] > 0) d.misc[3] = 1;
+        if (d.gs.sample2d > 0) d.gs.sample2d = 1;
     }
     append_prim(d, first, count);
 }
@@ -914,11 +897,11 @@ void Rows(float *dst, const float *consts, int first, int count) {
 
 // One host-served batch (prog 0, 4 or 6) as a VU draw; see gs_draw.h.
 void DrawVu(int prog, int layer, int ctx, const float *v, int count, const float *consts) {
-    if (!gsDraws || !sBackend || Skipping() || count < 3) return;
+    if (!gsList.draws || !sBackend || Skipping() || count < 3) return;
     u32 n = static_cast<u32>(count);
     // Room for the batch, one record, one uniform block and a possible date copy.
-    if (gsDrawCount + 2 > kGsDrawMax || gsVuVertCount + n > kGsVuVertMax || gsVuIdxCount + 3 * n - 6 > kGsVuIdxMax ||
-        gsVuUniCount + 1 > kGsVuUniMax)
+    if (gsList.drawCount + 2 > kGsDrawMax || gsList.vuVertCount + n > kGsVuVertMax ||
+        gsList.vuIdxCount + 3 * n - 6 > kGsVuIdxMax || gsList.vuUniCount + 1 > kGsVuUniMax)
         return;
     int vu = prog == 0 ? 1 : prog == 4 ? 2 : 3;
     GsDraw d;
@@ -928,10 +911,10 @@ void DrawVu(int prog, int layer, int ctx, const float *v, int count, const float
     int ok = draw_state(ctx, 0, 0, vu, d, us, vs);
     if (toon) TexCache_SetToon(0);
     if (!ok) return;
-    if (prog == 0 && layer == 2 && d.misc[1] == 1 && d.misc[2] != 0) {
+    if (prog == 0 && layer == 2 && d.gs.dateTest == 1 && d.gs.fba != 0) {
         d.pipeline = GsDraw_PipelineGet(ctx, 0, 1, 1);  // the shadow darkens each pixel once
         if (d.pipeline < 0) {
-            gsSkipped++;
+            gsList.skipped++;
             return;
         }
     }
@@ -970,17 +953,17 @@ void DrawVu(int prog, int layer, int ctx, const float *v, int count, const float
 
     u32 stride = prog == 6 ? 16 : 12;
     bool flagged = prog == 6 || (prog == 0 && layer == 4);
-    u32 base = gsVuVertCount, first = gsVuIdxCount;
+    u32 base = gsList.vuVertCount, first = gsList.vuIdxCount;
     for (u32 i = 0; i + 2 < n; i++) {
         if (flagged && KickSuppressed(v + (i + 2) * stride)) continue;
-        gsVuIdx[gsVuIdxCount++] = base + i;
-        gsVuIdx[gsVuIdxCount++] = base + i + 1;
-        gsVuIdx[gsVuIdxCount++] = base + i + 2;
+        gsList.vuIdx[gsList.vuIdxCount++] = base + i;
+        gsList.vuIdx[gsList.vuIdxCount++] = base + i + 1;
+        gsList.vuIdx[gsList.vuIdxCount++] = base + i + 2;
     }
-    u32 added = gsVuIdxCount - first;
+    u32 added = gsList.vuIdxCount - first;
     if (prog == 6 && added == 0) return;
     for (u32 i = 0; i < n; i++) {
-        GsVuVtx &o = gsVuVerts[gsVuVertCount++];
+        GsVuVtx &o = gsList.vuVerts[gsList.vuVertCount++];
         if (prog == 6) {
             memcpy(o.v, v + i * 16, 16);
             memcpy(o.v + 4, v + i * 16 + 8, 16);
@@ -993,21 +976,21 @@ void DrawVu(int prog, int layer, int ctx, const float *v, int count, const float
     t.draws++;
     t.gen = PageGen(t.fbp);
     d.vu = vu;
-    if (gsDrawCount) {
-        GsDraw &last = gsDraws[gsDrawCount - 1];
-        if (last.vu && same_state(last, d) && memcmp(&gsVuUni[last.uniform], &u, sizeof u) == 0) {
+    if (gsList.drawCount) {
+        GsDraw &last = gsList.draws[gsList.drawCount - 1];
+        if (last.vu && same_state(last, d) && memcmp(&gsList.vuUni[last.uniform], &u, sizeof u) == 0) {
             last.count += added;
-            if (toon) GsLook_Rim(ctx, gsDrawCount - 1, &gsVuUni[last.uniform]);
+            if (toon) GsPass_ToonDraw(ctx, gsList.drawCount - 1, &gsList.vuUni[last.uniform]);
             return;
         }
     }
-    gsVuUni[gsVuUniCount] = u;
-    d.uniform = static_cast<int>(gsVuUniCount++);
+    gsList.vuUni[gsList.vuUniCount] = u;
+    d.uniform = static_cast<int>(gsList.vuUniCount++);
     d.first = first;
     d.count = added;
     d.object = sMk.object;
-    gsDraws[gsDrawCount++] = d;
-    if (toon) GsLook_Rim(ctx, gsDrawCount - 1, &gsVuUni[d.uniform]);
+    gsList.draws[gsList.drawCount++] = d;
+    if (toon) GsPass_ToonDraw(ctx, gsList.drawCount - 1, &gsList.vuUni[d.uniform]);
 }
 }  // namespace
 
@@ -1032,7 +1015,7 @@ void GsGpu_Native(u32 code) {
     }
     if (code == 112 || code == 113) {
         sMk.presHud = code == 112;
-        if (code == 112) GsLook_Grade();
+        if (code == 112) GsPass_HudBegin();
         return;
     }
     if (Skipping()) return;
@@ -1054,11 +1037,11 @@ void GsGpu_Native(u32 code) {
         else sMk.hudScope &= ~(1 << k);
         return;
     }
-    auto anchorOnly = [](int a) { gsAnchor = a; };
+    auto anchorOnly = [](int a) { gsList.anchor = a; };
     switch (code) {
     case 1: {
-        if (!gsDraws || gsDrawCount >= kGsDrawMax || (gsFxOff & 1)) return;
-        gsNative++;
+        if (!gsList.draws || gsList.drawCount >= kGsDrawMax || (gsFxOff & 1)) return;
+        gsList.native++;
         int t = GsDraw_TargetGet(static_cast<u32>(gGs.frame[0].fbp()), 0);
         if (t < 0) return;
         GsDraw d{};
@@ -1067,7 +1050,7 @@ void GsGpu_Native(u32 code) {
         d.object = sMk.object;
         d.pipeline = -1;
         ScaledScissor(0, gsScale, d.scissor);
-        gsDraws[gsDrawCount++] = d;
+        gsList.draws[gsList.drawCount++] = d;
         return;
     }
     case 16: anchorOnly(1); return;
@@ -1087,17 +1070,17 @@ void GsGpu_Native(u32 code) {
     case 47: anchorOnly(23); return;
     case 48:
     case 49:
-        gsAnchor = 18;
+        gsList.anchor = 18;
         sMk.edge = code == 48 ? 1 : 2;
         return;
     case 50: sMk.fillWide = 1; return;
     case 51:
-        gsAnchor = 13;
+        gsList.anchor = 13;
         sMk.nudgeX = 18;
         sMk.nudgeY = 0;
         return;
     case 52:
-        gsAnchor = 14;
+        gsList.anchor = 14;
         sMk.nudgeX = 0;
         sMk.nudgeY = -24;
         return;
@@ -1106,7 +1089,7 @@ void GsGpu_Native(u32 code) {
     default: break;
     }
     if (code >= 34 && code <= 44) {
-        gsAnchor = static_cast<int>(code) - 25;
+        gsList.anchor = static_cast<int>(code) - 25;
         sMk.edge = 0;
         sMk.fillWide = 0;
         sMk.nudgeX = sMk.nudgeY = 0;
@@ -1114,7 +1097,7 @@ void GsGpu_Native(u32 code) {
 }
 
 void GsGpu_FbUpload(int second) {
-    if (!gsDraws || !sBackend || Skipping() || gsDrawCount >= kGsDrawMax) return;
+    if (!gsList.draws || !sBackend || Skipping() || gsList.drawCount >= kGsDrawMax) return;
     int t = GsDraw_TargetGet(second ? 112u : 0u, 1);
     if (t < 0) return;
     GsDraw d{};
@@ -1122,7 +1105,7 @@ void GsGpu_FbUpload(int second) {
     d.target = t;
     d.object = sMk.object;
     d.pipeline = -1;
-    gsDraws[gsDrawCount++] = d;
+    gsList.draws[gsList.drawCount++] = d;
 }
 
 namespace {
@@ -1200,6 +1183,7 @@ int Init() { return GsGpu_Init(); }
 void Native(u64 value) { GsGpu_Native(static_cast<u32>(value)); }
 const GsDrawOps kOps = {
     sizeof(GsDrawOps),
+    kGsDrawOpsVersion,
     "gpu",
     Init,
     GsGpu_BackendIsGl,
@@ -1224,13 +1208,13 @@ const int kRegistered = Gs_SetDrawOps(&kOps);
 const GsDrawOps *GsGpu_Ops() { return &kOps; }
 
 void GsDraw_ResetForTest() {
-    gsDrawCount = gsVertCount = gsVuVertCount = gsVuIdxCount = gsVuUniCount = 0;
+    gsList.drawCount = gsList.vertCount = gsList.vuVertCount = gsList.vuIdxCount = gsList.vuUniCount = 0;
     gsTargetCount = 0;
     for (GsTarget &t : gsTargets) t = GsTarget{};
-    gsZMax = 16777215.0;
+    gsList.zMax = 16777215.0;
     gsScale = 2.0f;
-    gsAnchor = 0;
-    gsSkipped = gsNative = 0;
+    gsList.anchor = 0;
+    gsList.skipped = gsList.native = 0;
     gsFxOff = 0;
     gsGlowPercent = gsGlarePercent = 60;
     gsSharpBlur = 1;
@@ -1242,7 +1226,8 @@ void GsDraw_ResetForTest() {
     sTha = ThaState{};
     sWholeFrame = sDepthByteIsFog = sBlockSample = 0;
     sHudSeen = false;
-    sHudFrame = sPortraitFrame = 0;
+    sHudFrame = 0;
+    GsPortrait_ResetForTest();
     for (PipeSlot &p : sPipe) p = PipeSlot{};
     sPipeFailed.clear();
     for (ClutSlot &c : sClut) c = ClutSlot{};

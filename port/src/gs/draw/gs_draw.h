@@ -87,16 +87,17 @@ extern int gsSharpBlur;     // "sharp_blur" (1)
 extern int gsSmooth2d;      // "smooth_2d": snapped sampling for every textured 2-D draw
 extern int gsInterp;        // smooth motion: 0 off, 1-3 60/120/240, above unlimited
 
-// What the wide-screen layout and the look effects read of the primitive being drawn and of the
-// layout markers; valid during GsLook_Primitive and GsWide_Place.
+// What the passes (gs_passes.h) read of the primitive being drawn and of the layout markers;
+// valid during GsPass_Primitive.
 struct GsPrimInfo {
     int ctx, sprite, fst, artwork, battleText, wholeFrame, mainPage;
     int edge, fillWide, nudgeX, nudgeY, menuFree, presHud, hudPlacement;
+    u32 hint;  // PRIM bits 32 and up the game's writers set (walls, portraits)
 };
 const GsPrimInfo &GsDraw_PrimInfo();
 
 // Draw-layer modules built apart (wide-screen layout, look effects, artwork, in-between
-// pictures) as the draw layer calls them.
+// pictures); the draw layer reaches the first three through the passes of gs_passes.h.
 GsTex GsArt_Texture(u32 id);  // artwork texture by id, 0 when none
 // Places one primitive's new vertices [first, first + count) for wide screens; twoD for 2-D draws.
 void GsWide_Place(GsDraw *d, u32 first, u32 count, int twoD);
@@ -133,8 +134,6 @@ GsWallRing GsDraw_Walls();
 
 // Monotonic time the current list started (frame timing).
 u64 GsDraw_ListStartNs();
-// Frame of the last portrait sprite.
-u32 GsDraw_PortraitFrame();
 // The HUD element (HudPlacement id) the game announced last: the key of its placement offset.
 int GsDraw_HudPlacement();
 // The HUD scope bits the game set (markers 114-123).

@@ -72,7 +72,7 @@ const GsLight *GsLook_Lights() { return sLights; }
 
 void GsLook_Primitive(GsDraw *d, u32 first, u32 count) {
     const ModsLook &look = Look();
-    if (gPortMenuMode || gsAnchor != 0 || (look.energy < 1 && look.energy_light < 1)) return;
+    if (gPortMenuMode || gsList.anchor != 0 || (look.energy < 1 && look.energy_light < 1)) return;
     const GsPrimInfo &pi = GsDraw_PrimInfo();
     const GsAlpha &al = gGs.alpha[pi.ctx];
     if (!gGs.prim.abe() || d->tex == gsWhite || al.a() != 0 || al.b() != 2 || al.d() != 1) return;
@@ -80,7 +80,7 @@ void GsLook_Primitive(GsDraw *d, u32 first, u32 count) {
     if (look.energy_light > 0 && !d->tex_is_target && pi.mainPage) {
         float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f, zs = 0, r = 0, g = 0, b = 0;
         for (u32 i = first; i < first + count; i++) {
-            const Vtx &v = gsVerts[i];
+            const Vtx &v = gsList.verts[i];
             x0 = std::min(x0, v.x);
             x1 = std::max(x1, v.x);
             y0 = std::min(y0, v.y);
@@ -112,7 +112,7 @@ void GsLook_Primitive(GsDraw *d, u32 first, u32 count) {
             rad = std::min(rad, 160.0f);
             float w = (r + g + b) / 3 * rad;
             if (w <= 0.02f) return;
-            float z = static_cast<float>(zs / n * gsZMax / 65536.0);
+            float z = static_cast<float>(zs / n * gsList.zMax / 65536.0);
             GsLook_AddLight(GsLight{(x0 + x1) / 2, (y0 + y1) / 2, rad, z, r, g, b, w});
         }();
     }
@@ -120,7 +120,7 @@ void GsLook_Primitive(GsDraw *d, u32 first, u32 count) {
     if (look.energy > 0) {
         float sat = 1 + 0.35f * static_cast<float>(look.energy) / 100, boost = 1 + 0.55f * static_cast<float>(look.energy) / 100;
         for (u32 i = first; i < first + count; i++) {
-            Vtx &v = gsVerts[i];
+            Vtx &v = gsList.verts[i];
             float grey = (v.r + v.g + v.b) / 3.0f;
             auto tint = [&](u8 &c) {
                 float x = ((c - grey) * sat + grey) * boost;
@@ -137,7 +137,7 @@ void GsLook_Grade() {
     const ModsLook &look = Look();
     if (!GsGpu_BackendIsVk() || gGsResim || GsDraw_SkipFrame()) return;
     if (look.vivid <= 0 && look.ambient <= 0 && look.energy_light <= 0) return;
-    if (sGradeFrame == gGsFrame || !gsDraws || gsDrawCount >= kGsDrawMax || gGsMainFbp < 0) return;
+    if (sGradeFrame == gGsFrame || !gsList.draws || gsList.drawCount >= kGsDrawMax || gGsMainFbp < 0) return;
     int lights = GsLook_LightCount();
     if (look.vivid <= 0 && look.ambient <= 0 && lights == 0) return;
     int t = GsDraw_TargetGet(static_cast<u32>(gGsMainFbp), 0);
@@ -155,12 +155,12 @@ void GsLook_Grade() {
     d.object = 0;
     d.pipeline = -1;
     d.src = set;
-    d.mode[0] = look.vivid / 2;
-    d.mode[1] = look.energy_light;
-    d.misc[0] = 1 + 0.3f * g;
-    d.misc[1] = 0.35f * g;
-    d.misc[2] = 1 + 0.1f * g;
-    d.misc[3] = look.vivid > 0 ? 1.0f : 0.0f;
+    d.grade.halfVivid = look.vivid / 2;
+    d.grade.energyLight = look.energy_light;
+    d.grade.tone[0] = 1 + 0.3f * g;
+    d.grade.tone[1] = 0.35f * g;
+    d.grade.tone[2] = 1 + 0.1f * g;
+    d.grade.tone[3] = look.vivid > 0 ? 1.0f : 0.0f;
     d.rect[0] = -0.4f;
     d.rect[1] = -0.2f;
     d.rect[2] = 0.9f;
@@ -172,14 +172,15 @@ void GsLook_Grade() {
     d.blendc = static_cast<float>(GsDraw_ZRange(static_cast<u32>(gGs.zbuf[0].psm())) / 65536.0);
     d.scissor[2] = static_cast<int>(512 * gsScale);
     d.scissor[3] = static_cast<int>(448 * gsScale);
-    gsDraws[gsDrawCount++] = d;
+    gsList.draws[gsList.drawCount++] = d;
 }
 
 void GsLook_Rim(int ctx, u32 index, const Vu0Uniform *u) {
     const ModsLook &look = Look();
-    if (look.rim <= 0 || index >= gsDrawCount || gsDrawCount + 1 > kGsDrawMax || gsVuUniCount + 1 > kGsVuUniMax)
+    if (look.rim <= 0 || index >= gsList.drawCount || gsList.drawCount + 1 > kGsDrawMax ||
+        gsList.vuUniCount + 1 > kGsVuUniMax)
         return;
-    const GsDraw &base = gsDraws[index];
+    const GsDraw &base = gsList.draws[index];
     if (base.target < 0 || gGsMainFbp < 0 || gsTargets[base.target].fbp != static_cast<u32>(gGsMainFbp)) return;
     // The rim adds light: source colour x source alpha + destination, never writing depth.
     GsAlpha alpha = gGs.alpha[ctx];
@@ -194,18 +195,18 @@ void GsLook_Rim(int ctx, u32 index, const Vu0Uniform *u) {
     gGs.zbuf[ctx] = zbuf;
     if (pipe < 0) return;
     Vu0Uniform rim = *u;
-    rim.misc[3] = 6;
+    rim.misc[3] = 6;  // layer 6 of the VU program 0 shader: the rim light
     rim.light2[0] = static_cast<float>(look.rim_color >> 24 & 0xFF);
     rim.light2[1] = static_cast<float>(look.rim_color >> 16 & 0xFF);
     rim.light2[2] = static_cast<float>(look.rim_color >> 8 & 0xFF);
     rim.light2[3] = static_cast<float>(look.rim) / 100 * 1.4f;
-    gsVuUni[gsVuUniCount] = rim;
+    gsList.vuUni[gsList.vuUniCount] = rim;
     GsDraw d = base;
-    d.uniform = static_cast<int>(gsVuUniCount++);
+    d.uniform = static_cast<int>(gsList.vuUniCount++);
     d.tex = gsWhite;
     d.pipeline = pipe;
-    d.mode[0] = 0;
-    gsDraws[gsDrawCount++] = d;
+    d.gs.texMode = kGsTexNone;
+    gsList.draws[gsList.drawCount++] = d;
 }
 
 void GsLook_SetLookForTest(const ModsLook *look) { sLookForTest = look; }

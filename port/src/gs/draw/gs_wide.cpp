@@ -40,10 +40,10 @@ struct Extent {
 Extent ExtentOf(u32 first, u32 end) {
     Extent e{1e30f, -1e30f, 1e30f, -1e30f};
     for (u32 i = first; i < end; i++) {
-        e.x0 = std::fmin(e.x0, gsVerts[i].x);
-        e.x1 = std::fmax(e.x1, gsVerts[i].x);
-        e.y0 = std::fmin(e.y0, gsVerts[i].y);
-        e.y1 = std::fmax(e.y1, gsVerts[i].y);
+        e.x0 = std::fmin(e.x0, gsList.verts[i].x);
+        e.x1 = std::fmax(e.x1, gsList.verts[i].x);
+        e.y0 = std::fmin(e.y0, gsList.verts[i].y);
+        e.y1 = std::fmax(e.y1, gsList.verts[i].y);
     }
     return e;
 }
@@ -105,10 +105,10 @@ namespace {
 
 // Step 1: a menu panel is cut at x = 192 and lengthened by mirrored copies of its [128, 192] strip.
 void Panel(u32 first, u32 count) {
-    sAside.assign(gsVerts + first, gsVerts + first + count);
+    sAside.assign(gsList.verts + first, gsList.verts + first + count);
     float s = Port_AspectMilli() <= 1333 ? 1.0f : GsWide_Factor();
     float extra = 512.0f / s - 512.0f;
-    Vtx *out = gsVerts + first;
+    Vtx *out = gsList.verts + first;
     u32 w = GsWide_PanelSlice(sAside.data(), count, -4096.0f, 192.0f, s, 0.0f, out);
     if (extra > 0) {
         int n = static_cast<int>(std::ceil(extra / 128.0f));
@@ -120,13 +120,13 @@ void Panel(u32 first, u32 count) {
         }
     }
     w += GsWide_PanelSlice(sAside.data(), count, 192.0f, 4096.0f, s, extra * s, out + w);
-    gsVertCount = first + w;
+    gsList.vertCount = first + w;
 }
 
 int Pivot(int anchor, const Extent &e, const GsPrimInfo &pi, const GsDraw &d) {
     bool L = e.x0 <= 0.5f, R = e.x1 >= 511.5f;
     float W = e.x1 - e.x0, H = e.y1 - e.y0;
-    bool textured = d.mode[0] != 0;
+    bool textured = d.gs.texMode != kGsTexNone;
     if (anchor >= 9 && anchor <= 19 && anchor != 10) {
         if ((anchor == 9 || anchor == 11 || anchor == 12 || anchor >= 16) && anchor != 19 && L && R) return kUnchanged;
         if (anchor >= 13 && anchor <= 15 && L && R &&
@@ -186,10 +186,10 @@ int Pivot(int anchor, const Extent &e, const GsPrimInfo &pi, const GsDraw &d) {
 
 u64 MotionKey(u32 first, u32 end) {
     u8 bytes[16];
-    memcpy(bytes, &gsVerts[first].s, 4);
-    memcpy(bytes + 4, &gsVerts[first].t, 4);
-    memcpy(bytes + 8, &gsVerts[end - 1].s, 4);
-    memcpy(bytes + 12, &gsVerts[end - 1].t, 4);
+    memcpy(bytes, &gsList.verts[first].s, 4);
+    memcpy(bytes + 4, &gsList.verts[first].t, 4);
+    memcpy(bytes + 8, &gsList.verts[end - 1].s, 4);
+    memcpy(bytes + 12, &gsList.verts[end - 1].t, 4);
     u64 h = 0x14650FB0739D0383ull;
     for (u8 b : bytes) h = (h ^ b) * 0x100000001B3ull;
     return h;
@@ -235,7 +235,7 @@ void GsWide_Place(GsDraw *d, u32 first, u32 count, int twoD) {
 }
 
 void GsWide_PlaceWith(GsDraw *d, u32 first, u32 count, const GsPrimInfo &pi) {
-    int anchor = gsAnchor;
+    int anchor = gsList.anchor;
     bool menu = gPortMenuMode != 0;
     bool hud = anchor >= 1 && anchor <= 6 && (!menu || pi.presHud);
     bool wide = Port_IsWide() != 0, menusWide = Port_MenusWide() != 0;
@@ -245,13 +245,14 @@ void GsWide_PlaceWith(GsDraw *d, u32 first, u32 count, const GsPrimInfo &pi) {
     [&] {
         // 1. Menu panels.
         if (menu && menusWide && wide && (anchor == 21 || anchor == 22) && plain && count <= 6 && count >= 3 &&
-            count % 3 == 0 && gsVertCount + 768 <= kGsVertMax) {
+            count % 3 == 0 && gsList.vertCount + 768 <= kGsVertMax) {
             Panel(first, count);
             return;
         }
         // 2. Full-screen menu backgrounds.
-        if (menu && menusWide && wide && anchor == 10 && d->mode[0] != 0 && plain) {
-            for (u32 i = first; i < gsVertCount; i++) gsVerts[i].y = (gsVerts[i].y - 224.0f) / f + 224.0f;
+        if (menu && menusWide && wide && anchor == 10 && d->gs.texMode != kGsTexNone && plain) {
+            for (u32 i = first; i < gsList.vertCount; i++)
+                gsList.verts[i].y = (gsList.verts[i].y - 224.0f) / f + 224.0f;
             hud = false;
         }
         // 3. Placement around a pivot.
@@ -266,21 +267,21 @@ void GsWide_PlaceWith(GsDraw *d, u32 first, u32 count, const GsPrimInfo &pi) {
                                      : hud || pi.sprite || pi.fst || pi.battleText || anchor == 8 ||
                                            (menu && anchor > 8);
         if (!kind) return;
-        Extent e = ExtentOf(first, gsVertCount);
-        if (pi.sprite && d->mode[0] == 0 && e.y1 - e.y0 >= 400 && !pi.battleText) return;
+        Extent e = ExtentOf(first, gsList.vertCount);
+        if (pi.sprite && d->gs.texMode == kGsTexNone && e.y1 - e.y0 >= 400 && !pi.battleText) return;
         int P = Pivot(anchor, e, pi, *d);
         if (P == kUnchanged) return;
         if (P == kStretched) {
             float b = 341333.25f / static_cast<float>(Port_AspectMilli());
-            for (u32 i = first; i < gsVertCount; i++)
-                gsVerts[i].x = (gsVerts[i].x - e.x0) * (512.0f - b) / (e.x1 - e.x0) + b;
+            for (u32 i = first; i < gsList.vertCount; i++)
+                gsList.verts[i].x = (gsList.verts[i].x - e.x0) * (512.0f - b) / (e.x1 - e.x0) + b;
             return;
         }
         float p = static_cast<float>(P);
         float nx = menu ? static_cast<float>(pi.nudgeX) : 0.0f, ny = menu ? static_cast<float>(pi.nudgeY) : 0.0f;
-        for (u32 i = first; i < gsVertCount; i++) {
-            gsVerts[i].x = (gsVerts[i].x - p) * f + p + nx;
-            gsVerts[i].y += ny;
+        for (u32 i = first; i < gsList.vertCount; i++) {
+            gsList.verts[i].x = (gsList.verts[i].x - p) * f + p + nx;
+            gsList.verts[i].y += ny;
         }
         // 4. The scissor of a menu part follows it.
         if (!MenuPart(anchor)) return;
@@ -292,7 +293,8 @@ void GsWide_PlaceWith(GsDraw *d, u32 first, u32 count, const GsPrimInfo &pi) {
             sx = x;
             sw = right - x;
         }
-        bool moving = !Port_EnvOn(Sw::MenuMoveClip) && GsWide_Moving(MotionKey(first, gsVertCount), e.x0, e.x1, gGsFrame);
+        bool moving =
+            !Port_EnvOn(Sw::MenuMoveClip) && GsWide_Moving(MotionKey(first, gsList.vertCount), e.x0, e.x1, gGsFrame);
         bool keep = Port_EnvOn(Sw::MenuNoClip) || pi.menuFree;
         if (anchor != 23) keep = keep || (anchor == 13 && e.y1 - e.y0 >= 300) || anchor == 19 || moving;
         if (!keep) {
@@ -309,9 +311,9 @@ void GsWide_PlaceWith(GsDraw *d, u32 first, u32 count, const GsPrimInfo &pi) {
         int dx = 0, dy = 0;
         Port_HudGetOffset(pi.hudPlacement, &dx, &dy);
         if (dx || dy)
-            for (u32 i = first; i < gsVertCount; i++) {
-                gsVerts[i].x += static_cast<float>(dx);
-                gsVerts[i].y += static_cast<float>(dy);
+            for (u32 i = first; i < gsList.vertCount; i++) {
+                gsList.verts[i].x += static_cast<float>(dx);
+                gsList.verts[i].y += static_cast<float>(dy);
             }
     }
 }

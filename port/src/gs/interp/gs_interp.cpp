@@ -173,10 +173,10 @@ void PairBySignature(u32 blocks) {
         for (u16 p = sBucket[Bucket(s)]; p != kEnd; p = sChain[p]) {
             if (q.sig[p] != s || q.view[p] != r.view[b] || q.object[p] != r.object[b]) continue;
             if (sUsed[p] && s != kInterpShadowSig) continue;
-            const float *cb = Bones(gsVuUni[b]), *pb = Bones(sH.prevBlocks[p]);
+            const float *cb = Bones(gsList.vuUni[b]), *pb = Bones(sH.prevBlocks[p]);
             float d = 0, d2 = 0;
             for (int i = 0; i < kBoneFloats; ++i) d += std::fabs(pb[i] - cb[i]);
-            for (int i = 0; i < 16; ++i) d2 += std::fabs(sH.prevBlocks[p].screen[i] - gsVuUni[b].screen[i]);
+            for (int i = 0; i < 16; ++i) d2 += std::fabs(sH.prevBlocks[p].screen[i] - gsList.vuUni[b].screen[i]);
             if (best < 0 || d < bestD || (d == bestD && d2 < bestD2)) best = p, bestD = d, bestD2 = d2;
         }
         if (best >= 0) {
@@ -214,7 +214,7 @@ void PairByBones(u32 blocks) {
     for (u32 b = 0; b < blocks; ++b) {
         if (r.view[b] != sView || sPair[b] >= 0 || !r.sig[b] || r.sig[b] == kInterpShadowSig || Scenery(r.kind[b]))
             continue;
-        const Vu0Uniform &cur = gsVuUni[b];
+        const Vu0Uniform &cur = gsList.vuUni[b];
         int found = -1;
         for (u16 p = sBucket2[Bucket(BoneHash(r.kind[b], cur))]; p != kEnd && found < 0; p = sChain2[p])
             if (SameGroup(b, p) && BonesEqual(cur, sH.prevBlocks[p])) found = p;
@@ -252,21 +252,21 @@ void Agree(u32 blocks) {
     const Records &r = *sH.now;
     int tries = 0;
     for (u32 a = 0; a < blocks && !sW.agreed && tries < 8; ++a) {
-        if (r.view[a] != sView || sPair[a] < 0 || !BonesEqual(gsVuUni[a], sH.prevBlocks[sPair[a]])) continue;
+        if (r.view[a] != sView || sPair[a] < 0 || !BonesEqual(gsList.vuUni[a], sH.prevBlocks[sPair[a]])) continue;
         float inv[16], D[16];
-        if (!interp_inverse(gsVuUni[a].screen, inv)) continue;
+        if (!interp_inverse(gsList.vuUni[a].screen, inv)) continue;
         ++tries;
         interp_mul(sH.prevBlocks[sPair[a]].screen, inv, D);
         for (u32 c = a + 1; c < blocks; ++c) {
             if (r.view[c] != sView || sPair[c] < 0) continue;
             const Vu0Uniform &was = sH.prevBlocks[sPair[c]];
-            if (!BonesEqual(gsVuUni[c], was)) continue;
+            if (!BonesEqual(gsList.vuUni[c], was)) continue;
             float chk[16], zero[16] = {};
-            interp_mul(D, gsVuUni[c].screen, chk);
+            interp_mul(D, gsList.vuUni[c].screen, chk);
             if (SumAbsDiff(chk, was.screen, 16) > 0.002f * SumAbsDiff(was.screen, zero, 16)) continue;
             sW.agreed = 1;
             for (int i = 0; i < 16; ++i)
-                sW.sceneNow[i] = gsVuUni[a].screen[i], sW.sceneWas[i] = sH.prevBlocks[sPair[a]].screen[i];
+                sW.sceneNow[i] = gsList.vuUni[a].screen[i], sW.sceneWas[i] = sH.prevBlocks[sPair[a]].screen[i];
             sW.haveCam = interp_camera_centre(sW.sceneNow, sW.camNow) && interp_camera_centre(sW.sceneWas, sW.camWas);
             double invD[16];
             if (interp_inverse_d(sW.sceneNow, invD)) {
@@ -276,7 +276,7 @@ void Agree(u32 blocks) {
                 for (int i = 0; i < 16; ++i) sW.Dd[i] = D[i];
             }
             std::memcpy(sW.D, D, sizeof D);
-            sW.offX = gsVuUni[a].misc[0], sW.offY = gsVuUni[a].misc[1], sW.zMax = gsVuUni[a].misc[2];
+            sW.offX = gsList.vuUni[a].misc[0], sW.offY = gsList.vuUni[a].misc[1], sW.zMax = gsList.vuUni[a].misc[2];
             break;
         }
     }
@@ -351,12 +351,12 @@ void DumpNoPartner(u32 blocks) {
         for (u32 p = 0; p < sH.prevCount; ++p) {
             if (sH.prev->kind[p] != r.kind[b]) continue;
             ++count;
-            float d = BoneDistance(gsVuUni[b], sH.prevBlocks[p]);
+            float d = BoneDistance(gsList.vuUni[b], sH.prevBlocks[p]);
             if (d < best) best = d, nearest = static_cast<int>(p);
         }
         float mag = 0;
-        for (int i = 0; i < kBoneFloats; ++i) mag += std::fabs(Bones(gsVuUni[b])[i]);
-        const float *now = gsVuUni[b].boneA + 12, zero[3] = {};
+        for (int i = 0; i < kBoneFloats; ++i) mag += std::fabs(Bones(gsList.vuUni[b])[i]);
+        const float *now = gsList.vuUni[b].boneA + 12, zero[3] = {};
         const float *was = nearest >= 0 ? sH.prevBlocks[nearest].boneA + 12 : zero;
         fprintf(stderr,
                 "no partner for block %u: kind %u, %d of that kind before, nearest %d at distance %.3f (size %.3f), "
@@ -422,9 +422,9 @@ void Motion(u32 blocks, Counts &n) {
     float list[256];
     u32 len = 0;
     for (u32 b = 0; b < blocks && len < 256; ++b) {
-        if (r.view[b] != sView || sPair[b] < 0 || !BonesEqual(gsVuUni[b], sH.prevBlocks[sPair[b]])) continue;
+        if (r.view[b] != sView || sPair[b] < 0 || !BonesEqual(gsList.vuUni[b], sH.prevBlocks[sPair[b]])) continue;
         float C[4], P[4];
-        interp_clip_pos(gsVuUni[b], r.rep[b], C);
+        interp_clip_pos(gsList.vuUni[b], r.rep[b], C);
         interp_clip_pos(sH.prevBlocks[sPair[b]], q.rep[sPair[b]], P);
         if (C[3] > 1 && P[3] > 1 && std::fabs(C[0] / C[3]) < 4096 && std::fabs(C[1] / C[3]) < 4096)
             list[len++] = std::max(std::fabs(C[0] / C[3] - P[0] / P[3]), std::fabs(C[1] / C[3] - P[1] / P[3]));
@@ -433,17 +433,17 @@ void Motion(u32 blocks, Counts &n) {
         return d.vu == 2 && d.uniform >= 0 && static_cast<u32>(d.uniform) < blocks && r.view[d.uniform] == sView;
     };
     u64 total = 0;
-    for (u32 i = 0; i < gsDrawCount; ++i)
-        if (inView(gsDraws[i])) total += gsDraws[i].count;
+    for (u32 i = 0; i < gsList.drawCount; ++i)
+        if (inView(gsList.draws[i])) total += gsList.draws[i].count;
     u64 stride = total < 400 ? 1 : total / 400;
-    for (u32 i = 0; i < gsDrawCount; ++i) {
-        const GsDraw &d = gsDraws[i];
+    for (u32 i = 0; i < gsList.drawCount; ++i) {
+        const GsDraw &d = gsList.draws[i];
         if (!inView(d)) continue;
-        const Vu0Uniform &u = gsVuUni[d.uniform];
+        const Vu0Uniform &u = gsList.vuUni[d.uniform];
         for (u64 k = (7ull * i) % stride; k < d.count; k += stride) {
             u64 at = d.first + k;
-            if (at >= gsVuIdxCount || gsVuIdx[at] >= gsVuVertCount) continue;
-            const float *v = gsVuVerts[gsVuIdx[at]].v;
+            if (at >= gsList.vuIdxCount || gsList.vuIdx[at] >= gsList.vuVertCount) continue;
+            const float *v = gsList.vuVerts[gsList.vuIdx[at]].v;
             float v4[4] = {v[0], v[1], v[2], 1.0f}, c[4], p[4];
             Clip(u.screen, v4, c);
             if (!(c[3] > 1)) continue;
@@ -468,13 +468,13 @@ void Motion(u32 blocks, Counts &n) {
 void Jumps(u32 blocks, Counts &n) {
     const Records &r = *sH.now, &q = *sH.prev;
     for (u32 b = 0; b < blocks; ++b) {
-        if (r.view[b] != sView || sPair[b] < 0 || BonesEqual(gsVuUni[b], sH.prevBlocks[sPair[b]])) continue;
+        if (r.view[b] != sView || sPair[b] < 0 || BonesEqual(gsList.vuUni[b], sH.prevBlocks[sPair[b]])) continue;
         float C[4], P[4];
-        interp_clip_pos(gsVuUni[b], r.rep[b], C);
+        interp_clip_pos(gsList.vuUni[b], r.rep[b], C);
         interp_clip_pos(sH.prevBlocks[sPair[b]], q.rep[sPair[b]], P);
         int shadow = r.sig[b] == kInterpShadowSig;
         float dx = std::fabs(C[0] / C[3] - P[0] / P[3]), dy = std::fabs(C[1] / C[3] - P[1] / P[3]);
-        if (!shadow && Layer(gsVuUni[b]) <= 1 && C[3] > 1) {
+        if (!shadow && Layer(gsList.vuUni[b]) <= 1 && C[3] > 1) {
             ++n.parts;
             if (!(P[3] > 1) || dx > 160 || dy > 120 || C[3] > 1.7f * P[3] || P[3] > 1.7f * C[3]) ++n.big;
         }
@@ -482,11 +482,11 @@ void Jumps(u32 blocks, Counts &n) {
             if (JumpsNow()) {
                 float S[4] = {C[0], C[1], C[2], C[3]};  // where the camera's change alone had it
                 if (sW.agreed) Clip(sW.D, C, S);
-                const float *pv = gsVuUni[b].pivotA, *pt = r.rep[b];
+                const float *pv = gsList.vuUni[b].pivotA, *pt = r.rep[b];
                 fprintf(stderr,
                         "jump block %u layer %.0f now %.0f,%.0f w %.1f; was %.0f,%.0f w %.1f; by the camera alone "
                         "%.0f,%.0f w %.1f; pivot %.1f %.1f %.1f point %.1f %.1f %.1f\n",
-                        b, gsVuUni[b].misc[3], C[0] / C[3], C[1] / C[3], C[3], P[0] / P[3], P[1] / P[3], P[3],
+                        b, gsList.vuUni[b].misc[3], C[0] / C[3], C[1] / C[3], C[3], P[0] / P[3], P[1] / P[3], P[3],
                         S[0] / S[3], S[1] / S[3], S[3], pv[0], pv[1], pv[2], pt[0], pt[1], pt[2]);
             }
             sUsed[sPair[b]] = 0;
@@ -518,11 +518,11 @@ int Through(u32 blocks) {
     }
     if (!(std::fabs(d[0]) + std::fabs(d[1]) + std::fabs(d[2]) > 0.05)) return 0;
     const Records &r = *sH.now;
-    for (u32 i = 0; i < gsDrawCount; ++i) {
-        const GsDraw &dr = gsDraws[i];
+    for (u32 i = 0; i < gsList.drawCount; ++i) {
+        const GsDraw &dr = gsList.draws[i];
         if (dr.vu != 2 || dr.uniform < 0 || static_cast<u32>(dr.uniform) >= blocks || r.view[dr.uniform] != sView)
             continue;
-        const float *scr = gsVuUni[dr.uniform].screen;
+        const float *scr = gsList.vuUni[dr.uniform].screen;
         u32 s = 0;
         while (s < sW.nscreens && std::memcmp(sW.screens[s], scr, 16 * sizeof(float)) != 0) ++s;
         if (s == sW.nscreens) continue;
@@ -531,8 +531,8 @@ int Through(u32 blocks) {
             int ok = 1;
             for (int j = 0; j < 3; ++j) {
                 u64 at = static_cast<u64>(dr.first) + k + j;
-                if (at >= gsVuIdxCount || gsVuIdx[at] >= gsVuVertCount) ok = 0;
-                else v[j] = gsVuVerts[gsVuIdx[at]].v;
+                if (at >= gsList.vuIdxCount || gsList.vuIdx[at] >= gsList.vuVertCount) ok = 0;
+                else v[j] = gsList.vuVerts[gsList.vuIdx[at]].v;
             }
             if (!ok) continue;
             int outside = 0;
@@ -625,17 +625,17 @@ void BlendFollower(const Vu0Uniform &b, double t, Vu0Uniform &o) {
 const GsDraw *BlockDraws(u32 i, u32 *draws, u32 *tris) {
     const GsDraw *first = nullptr;
     *draws = *tris = 0;
-    for (u32 k = 0; k < gsDrawCount; ++k)
-        if (gsDraws[k].vu && gsDraws[k].uniform == static_cast<int>(i)) {
-            if (!first) first = &gsDraws[k];
-            ++*draws, *tris += gsDraws[k].count / 3;
+    for (u32 k = 0; k < gsList.drawCount; ++k)
+        if (gsList.draws[k].vu && gsList.draws[k].uniform == static_cast<int>(i)) {
+            if (!first) first = &gsList.draws[k];
+            ++*draws, *tris += gsList.draws[k].count / 3;
         }
     return first;
 }
 
 void DumpBlock(u32 i) {
     const Records &r = *sH.now;
-    const Vu0Uniform &b = gsVuUni[i];
+    const Vu0Uniform &b = gsList.vuUni[i];
     u32 draws, tris;
     const GsDraw *d0 = BlockDraws(i, &draws, &tris);
     float C[4], P[4] = {0, 0, 0, 1};
@@ -647,27 +647,29 @@ void DumpBlock(u32 i) {
             i, r.kind[i], r.sig[i], sPair[i], Scenery(r.kind[i]), tris, d0 ? d0->pipeline : -1, d0 ? d0->target : -1,
             C[0] / C[3], C[1] / C[3], C[3], P[0] / P[3], P[1] / P[3], P[3], b.color0[0], b.color0[1], b.color0[2],
             b.color0[3]);
-    for (u32 k = 0; k < gsDrawCount; ++k) {
-        const GsDraw &d = gsDraws[k];
+    for (u32 k = 0; k < gsList.drawCount; ++k) {
+        const GsDraw &d = gsList.draws[k];
         if (!d.vu || d.uniform != static_cast<int>(i)) continue;
         auto vert = [&](u32 n) -> const float * {
             static const float zero[12] = {};
             u64 at = static_cast<u64>(d.first) + n;
-            return n < d.count && at < gsVuIdxCount && gsVuIdx[at] < gsVuVertCount ? gsVuVerts[gsVuIdx[at]].v : zero;
+            return n < d.count && at < gsList.vuIdxCount && gsList.vuIdx[at] < gsList.vuVertCount
+                       ? gsList.vuVerts[gsList.vuIdx[at]].v
+                       : zero;
         };
         const float *v0 = vert(0), *vl = vert(d.count ? d.count - 1 : 0);
         fprintf(stderr,
                 "  block %u draw %u: %u indices, tex %lx target-tex %d sampler %d mode %d %d %d %d misc %.1f %.1f %.1f "
                 "%.1f blendc %.2f | v0 %.2f %.2f %.2f %.3f col %.0f %.0f %.0f %.0f | vlast %.2f %.2f %.2f %.3f\n",
-                i, k, d.count, static_cast<unsigned long>(d.tex), d.tex_is_target, d.sampler, d.mode[0], d.mode[1],
-                d.mode[2], d.mode[3], d.misc[0], d.misc[1], d.misc[2], d.misc[3], d.blendc, v0[0], v0[1], v0[2], v0[3],
-                v0[4], v0[5], v0[6], v0[7], vl[0], vl[1], vl[2], vl[3]);
+                i, k, d.count, static_cast<unsigned long>(d.tex), d.tex_is_target, d.sampler, d.gs.texMode, d.gs.tfx,
+                d.gs.tcc, d.gs.alphaTest, d.gs.aref, d.gs.dateTest, d.gs.fba, d.gs.sample2d, d.blendc, v0[0], v0[1],
+                v0[2], v0[3], v0[4], v0[5], v0[6], v0[7], vl[0], vl[1], vl[2], vl[3]);
     }
 }
 
 void DumpCameraPlaced(u32 i) {
     const Records &r = *sH.now;
-    const Vu0Uniform &b = gsVuUni[i];
+    const Vu0Uniform &b = gsList.vuUni[i];
     u32 draws, tris;
     const GsDraw *d0 = BlockDraws(i, &draws, &tris);
     int moves = 0;  // an earlier block of its kind, view and object had other bones
@@ -683,12 +685,12 @@ void DumpCameraPlaced(u32 i) {
 int BlendView(double t, int first) {
     InBetweenCamera(t);
     const Records &r = *sH.now;
-    u32 blocks = gsVuUniCount < kBlocks ? gsVuUniCount : kBlocks;
+    u32 blocks = gsList.vuUniCount < kBlocks ? gsList.vuUniCount : kBlocks;
     float ft = static_cast<float>(t);
     u32 paired = 0;
     for (u32 i = 0; i < blocks; ++i) {
         if (r.view[i] != sView) continue;
-        const Vu0Uniform &b = gsVuUni[i];
+        const Vu0Uniform &b = gsList.vuUni[i];
         Vu0Uniform &o = sH.blend[i];
         int inScreens = InScreens(b.screen);
         if (first && JumpsNow() && i >= 10 && i <= 42) DumpBlock(i);
@@ -738,7 +740,7 @@ int BlendView(double t, int first) {
 // The whole-game-frame work of one view on its first picture: pairs, camera change, cut decision.
 int BuildView(double t, int first) {
     if (!first) return BlendView(t, 0);
-    u32 blocks = gsVuUniCount < kBlocks ? gsVuUniCount : kBlocks;
+    u32 blocks = gsList.vuUniCount < kBlocks ? gsList.vuUniCount : kBlocks;
     sW.jumped = 0;
     sW.agreed = 0;
     std::memset(sUsed, 0, sH.prevCount);
@@ -777,7 +779,7 @@ int BuildView(double t, int first) {
     u32 l = 0, m = 0;
     for (u32 b = 0; b < blocks; ++b) {
         if (r.view[b] != sView || sPair[b] < 0) continue;
-        const Vu0Uniform &cur = gsVuUni[b], &was = sH.prevBlocks[sPair[b]];
+        const Vu0Uniform &cur = gsList.vuUni[b], &was = sH.prevBlocks[sPair[b]];
         if (r.sig[b] != kInterpShadowSig && Layer(cur) <= 1 && std::memcmp(cur.boneA, was.boneA, sizeof cur.boneA)) {
             if (std::memcmp(cur.screen, was.screen, sizeof cur.screen) == 0) ++l;
             else ++m;
@@ -829,18 +831,18 @@ u32 interp_target_role(const GsDraw &d) {
 void interp_signatures() {
     if (!sH.now) return;
     Records &r = *sH.now;
-    u32 blocks = gsVuUniCount < kBlocks ? gsVuUniCount : kBlocks;
+    u32 blocks = gsList.vuUniCount < kBlocks ? gsList.vuUniCount : kBlocks;
     std::memset(r.sig, 0, blocks * sizeof(u32));
     std::memset(r.object, 0, blocks * sizeof(u32));
-    for (u32 i = 0; i < gsDrawCount; ++i) {
-        const GsDraw &d = gsDraws[i];
+    for (u32 i = 0; i < gsList.drawCount; ++i) {
+        const GsDraw &d = gsList.draws[i];
         if (d.vu == 0 || d.uniform < 0 || static_cast<u32>(d.uniform) >= blocks) continue;
         u32 u = static_cast<u32>(d.uniform);
         u32 h = static_cast<u32>(d.vu) << 28 ^ d.count * 0x9E3779B1u;
         auto vertex = [&](u32 k) -> const GsVuVtx * {
             u64 at = static_cast<u64>(d.first) + k;
-            if (at >= gsVuIdxCount || gsVuIdx[at] >= gsVuVertCount) return nullptr;
-            return &gsVuVerts[gsVuIdx[at]];
+            if (at >= gsList.vuIdxCount || gsList.vuIdx[at] >= gsList.vuVertCount) return nullptr;
+            return &gsList.vuVerts[gsList.vuIdx[at]];
         };
         if (r.sig[u] == 0 && d.count != 0)
             if (const GsVuVtx *v = vertex(0)) std::memcpy(r.rep[u], v->v, sizeof r.rep[u]);
@@ -857,7 +859,7 @@ void interp_signatures() {
         r.sig[u] = (h + 31 * r.sig[u]) | 1;
         if (d.vu == 3) r.sig[u] = kInterpShadowSig;
         r.object[u] = d.object;
-        r.kind[u] = static_cast<u16>(d.vu << 6 | (static_cast<int>(gsVuUni[u].misc[3]) & 63));
+        r.kind[u] = static_cast<u16>(d.vu << 6 | (static_cast<int>(gsList.vuUni[u].misc[3]) & 63));
         r.view[u] = interp_view_key(d);
     }
 }
@@ -878,10 +880,10 @@ int interp_alloc() {
 
 void interp_remember() {
     if (!sH.now) return;
-    u32 blocks = gsVuUniCount < kBlocks ? gsVuUniCount : kBlocks;
-    u32 verts = gsVertCount < kGsVertMax ? gsVertCount : kGsVertMax;
-    if (verts) std::memcpy(sH.prevVerts, gsVerts, verts * sizeof(Vtx));
-    if (blocks) std::memcpy(sH.prevBlocks, gsVuUni, blocks * sizeof(Vu0Uniform));
+    u32 blocks = gsList.vuUniCount < kBlocks ? gsList.vuUniCount : kBlocks;
+    u32 verts = gsList.vertCount < kGsVertMax ? gsList.vertCount : kGsVertMax;
+    if (verts) std::memcpy(sH.prevVerts, gsList.verts, verts * sizeof(Vtx));
+    if (blocks) std::memcpy(sH.prevBlocks, gsList.vuUni, blocks * sizeof(Vu0Uniform));
     std::memcpy(sH.prev->sig, sH.now->sig, blocks * sizeof(u32));
     std::memcpy(sH.prev->object, sH.now->object, blocks * sizeof(u32));
     std::memcpy(sH.prev->kind, sH.now->kind, blocks * sizeof(u16));
@@ -905,10 +907,10 @@ void interp_forget() {
 void GsInterp_Forget() { interp_forget(); }
 
 int interp_build(double t, int first) {
-    if (!sH.now || gsVuUniCount == 0 || sH.prevCount == 0) return 0;
+    if (!sH.now || gsList.vuUniCount == 0 || sH.prevCount == 0) return 0;
     ReadDiag();
-    u32 blocks = gsVuUniCount < kBlocks ? gsVuUniCount : kBlocks;
-    std::memcpy(sH.blend, gsVuUni, blocks * sizeof(Vu0Uniform));
+    u32 blocks = gsList.vuUniCount < kBlocks ? gsList.vuUniCount : kBlocks;
+    std::memcpy(sH.blend, gsList.vuUni, blocks * sizeof(Vu0Uniform));
     Records &r = *sH.now;
     if (first) {
         sViewCount = 0;
@@ -966,7 +968,7 @@ int interp_build(double t, int first) {
     for (u32 i = 1; i < blocks; ++i) {
         if (r.kind[i] != 70 || r.kind[i - 1] != 65 || r.object[i] != r.object[i - 1] || r.view[i] != r.view[i - 1])
             continue;
-        if (std::memcmp(gsVuUni[i].boneA, gsVuUni[i - 1].boneA, kRimFloats * sizeof(float)) != 0) continue;
+        if (std::memcmp(gsList.vuUni[i].boneA, gsList.vuUni[i - 1].boneA, kRimFloats * sizeof(float)) != 0) continue;
         std::memcpy(sH.blend[i].boneA, sH.blend[i - 1].boneA, kRimFloats * sizeof(float));
     }
     return okAny && (!cutAny || okScenery);
@@ -1072,16 +1074,16 @@ void GsInterp_FailAllocForTest(int fail) { sFailAlloc = fail; }
 u32 gInterpShown, gInterpSkipped, gInterpTicks;
 
 void interp_counts_save() {
-    sSaved.verts = gsVertCount, sSaved.vuVerts = gsVuVertCount, sSaved.vuIdx = gsVuIdxCount;
-    sSaved.vuUni = gsVuUniCount, sSaved.draws = gsDrawCount, sSaved.anchor = gsAnchor;
-    sSaved.skipped = gsSkipped, sSaved.native = gsNative;
+    sSaved.verts = gsList.vertCount, sSaved.vuVerts = gsList.vuVertCount, sSaved.vuIdx = gsList.vuIdxCount;
+    sSaved.vuUni = gsList.vuUniCount, sSaved.draws = gsList.drawCount, sSaved.anchor = gsList.anchor;
+    sSaved.skipped = gsList.skipped, sSaved.native = gsList.native;
     for (int i = 0; i < kGsTargetMax; ++i) sSaved.tdraws[i] = gsTargets[i].draws;
 }
 
 void interp_counts_restore() {
-    gsVertCount = sSaved.verts, gsVuVertCount = sSaved.vuVerts, gsVuIdxCount = sSaved.vuIdx;
-    gsVuUniCount = sSaved.vuUni, gsDrawCount = sSaved.draws, gsAnchor = sSaved.anchor;
-    gsSkipped = sSaved.skipped, gsNative = sSaved.native;
+    gsList.vertCount = sSaved.verts, gsList.vuVertCount = sSaved.vuVerts, gsList.vuIdxCount = sSaved.vuIdx;
+    gsList.vuUniCount = sSaved.vuUni, gsList.drawCount = sSaved.draws, gsList.anchor = sSaved.anchor;
+    gsList.skipped = sSaved.skipped, gsList.native = sSaved.native;
     int n = gsTargetCount < kGsTargetMax ? gsTargetCount : kGsTargetMax;
     for (int i = 0; i < n; ++i) gsTargets[i].draws = sSaved.tdraws[i];
 }

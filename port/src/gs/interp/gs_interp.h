@@ -175,7 +175,7 @@ struct WallPt {
 };
 constexpr int kWallPatchMax = 8;
 // With GsDraw_WallLock() held: rebuilds every wall view's walls into buf (the picture's vertex list; new vertices
-// after gsVertCount, which grows) for time t with the in-between camera, or with test the current camera; the
+// after gsList.vertCount, which grows) for time t with the in-between camera, or with test the current camera; the
 // first wall draw of a view takes the new vertices, its other wall draws are hidden. Returns the patches made.
 int interp_wall_into_locked(Vtx *buf, int test, double t);
 // Clips triangle w3 of mesh m and writes at most room vertices to out; the number written (a multiple of 3).

@@ -11,6 +11,7 @@
 #include "gs/draw/gs_draw.h"
 #include "gs_interp.h"
 #include "port/core/env.h"
+#include "port/core/quit.h"
 #include "port/core/switches.h"
 #include "port/core/test_lines.h"
 #include "port/gs/gs_entry.h"
@@ -305,7 +306,7 @@ void StaticKinds() {
             GridKind(p.kind, lo, hi);
             K.gridded = 1;
         }
-        const Vtx *v = gsVerts + p.first;
+        const Vtx *v = gsList.verts + p.first;
         for (u32 i = 0; i < 3u * p.tris; i += 2) {
             float x, y, z;
             if (!QOk(v[i].q) || !interp_reproject(v[i], &x, &y, &z)) continue;
@@ -325,7 +326,7 @@ int KindStatic(u32 kind) {
 // Blends piece c from the previous positions p (x, y, z) to its current ones, recording the endpoints.
 void Blend(u32 c, const Vtx *p, float t) {
     const InterpPrim &r = sPrims[c];
-    const Vtx *v = gsVerts + r.first;
+    const Vtx *v = gsList.verts + r.first;
     Vtx *o = sBlendVerts + r.first;
     for (u32 k = 0; k < 3u * r.tris; ++k) {
         o[k].x = p[k].x + (v[k].x - p[k].x) * t;
@@ -356,7 +357,7 @@ void Group(u32 i0, u32 i1, u32 j0, u32 j1, float t) {
     if (!f.flat2d && w.haveD) {
         u32 step = n > 23 ? n / 24 : 1;
         for (u32 r = 0; r < n; r += step) {
-            const Vtx *v = gsVerts + sPrims[i0 + r].first;
+            const Vtx *v = gsList.verts + sPrims[i0 + r].first;
             float x[kPieceVerts], y[kPieceVerts], z;
             u32 k = 0;
             while (k < nv && QOk(v[k].q) && interp_reproject(v[k], &x[k], &y[k], &z)) ++k;
@@ -376,7 +377,7 @@ void Group(u32 i0, u32 i1, u32 j0, u32 j1, float t) {
     }
     const int kindStill = KindStatic(f.kind);
     if (Dumping()) {
-        const Vtx &c0 = gsVerts[f.first];
+        const Vtx &c0 = gsList.verts[f.first];
         float cx = 0, cy = 0, cz = 0, near = 1e30f;
         int cam = w.haveD && QOk(c0.q) && interp_reproject(c0, &cx, &cy, &cz);
         for (u32 j = j0; j < j1; ++j) {
@@ -409,7 +410,7 @@ void Group(u32 i0, u32 i1, u32 j0, u32 j1, float t) {
     for (u32 r = 0; r < n; ++r) {
         const u32 c = i0 + r;
         const InterpPrim &cp = sPrims[c];
-        const Vtx *v = gsVerts + cp.first;
+        const Vtx *v = gsList.verts + cp.first;
         if (still) {
             sTrust = 1;
             if (interp_piece_camera(c, t)) ++gInterpTrisCamera, ++gInterpStatic;
@@ -491,7 +492,7 @@ void Group(u32 i0, u32 i1, u32 j0, u32 j1, float t) {
                 int closer = 0;
                 for (u32 j = jlo; j <= jhi && !closer; ++j)
                     if (j != r && sPrims[i0 + j].tris == cp.tris)
-                        closer = Distance(gsVerts + sPrims[i0 + j].first, q, nv, stop) < stop;
+                        closer = Distance(gsList.verts + sPrims[i0 + j].first, q, nv, stop) < stop;
                 if (closer) {
                     ++gInterpNotMutual;
                     continue;
@@ -521,13 +522,13 @@ void Group(u32 i0, u32 i1, u32 j0, u32 j1, float t) {
 
 // The whole matching for one picture (steps done once per game frame are skipped on later pictures).
 void FullBuild(float t) {
-    u32 verts = gsVertCount < kGsVertMax ? gsVertCount : kGsVertMax;
+    u32 verts = gsList.vertCount < kGsVertMax ? gsList.vertCount : kGsVertMax;
     if (!sKindsDone) {
         KindsFollow();
         StaticKinds();
         sKindsDone = 1;
     }
-    std::memcpy(sBlendVerts, gsVerts, verts * sizeof(Vtx));
+    std::memcpy(sBlendVerts, gsList.verts, verts * sizeof(Vtx));
     std::memset(sPrimUsed, 0, sPrevPrimCount);
     u32 j = 0;
     for (u32 i = 0; i < sPrimCount;) {
@@ -542,13 +543,13 @@ void FullBuild(float t) {
 }
 
 void Replay(float t) {
-    u32 verts = gsVertCount < kGsVertMax ? gsVertCount : kGsVertMax;
-    std::memcpy(sBlendVerts, gsVerts, verts * sizeof(Vtx));
+    u32 verts = gsList.vertCount < kGsVertMax ? gsList.vertCount : kGsVertMax;
+    std::memcpy(sBlendVerts, gsList.verts, verts * sizeof(Vtx));
     for (u32 c = 0; c < sPrimCount; ++c) {
         u8 mode = sPlanMode[c];
         if (!mode) continue;
         const InterpPrim &p = sPrims[c];
-        const Vtx *v = gsVerts + p.first;
+        const Vtx *v = gsList.verts + p.first;
         Vtx *o = sBlendVerts + p.first;
         const InterpEndpoint *e = sPlanPoint + p.first;
         u32 n = 3u * p.tris;
@@ -585,7 +586,7 @@ int GrowPlan(u32 verts, u32 prims) {
 }
 
 void Verify(float t) {
-    u32 verts = gsVertCount < kGsVertMax ? gsVertCount : kGsVertMax;
+    u32 verts = gsList.vertCount < kGsVertMax ? gsList.vertCount : kGsVertMax;
     if (!Grow(&sPlanCheck, &sPlanCheckCap, verts)) return;
     std::memcpy(sPlanCheck, sBlendVerts, verts * sizeof(Vtx));
     FullBuild(t);
@@ -602,11 +603,11 @@ void Verify(float t) {
     for (u32 c = 0; c < sPrimCount; ++c) {
         const InterpPrim &p = sPrims[c];
         if (bad < p.first || bad >= p.first + 3u * p.tris) continue;
-        const Vtx &v = gsVerts[bad];
+        const Vtx &v = gsList.verts[bad];
         const InterpEndpoint &e = sPlanPoint[bad];
         TEST_LINE(InterpCacheMismatchPiece, c, p.view, sPlanMode[c], v.x, v.y, e.x, e.y);
     }
-    std::exit(97);
+    Port_ExitFlushed(ExitStatus::InterpCacheMismatch);
 }
 }  // namespace
 
@@ -666,7 +667,7 @@ int interp_piece_camera(u32 c, float t) {
     if (c >= sPrimCount) return 0;
     const InterpPrim &p = sPrims[c];
     const InterpViewState &w = GsInterp_Working();
-    const Vtx *v = gsVerts + p.first;
+    const Vtx *v = gsList.verts + p.first;
     const u32 n = 3u * p.tris;
     if (!sTrust) {
         float qmax = v[0].q, qmin = v[0].q;
@@ -715,15 +716,15 @@ void interp_prims() {
     sPrimsFresh = 1;
     sPrimsFrame = gGsFrame;
     ReadSwitches();
-    for (u32 i = 0; i < gsDrawCount && !sPrimsFull; ++i) {
-        const GsDraw &d = gsDraws[i];
+    for (u32 i = 0; i < gsList.drawCount && !sPrimsFull; ++i) {
+        const GsDraw &d = gsList.draws[i];
         if ((d.hud && !sSw.hudToo) || d.vu || d.native || d.count < 3 || d.count % 3 || d.tex_is_target) continue;
-        if (d.first > gsVertCount || d.count > gsVertCount - d.first) continue;
+        if (d.first > gsList.vertCount || d.count > gsList.vertCount - d.first) continue;
         const u32 view = interp_view_key(d);
         const u32 base = static_cast<u32>(d.pipeline) * 40503u ^ interp_target_role(d) * 0x9E3779B1u ^
                          view * 0xC2B2AE35u ^ d.object * 0x27D4EB2Du;
         const u32 kind = base ^ static_cast<u32>(d.tex) * 0x9E3779B1u;
-        const Vtx *v = gsVerts + d.first;
+        const Vtx *v = gsList.verts + d.first;
         const u32 tris = d.count / 3;
         for (u32 k = 0; k < tris;) {
             if (sPrimCount == kPrims) {
@@ -738,7 +739,7 @@ void interp_prims() {
             p.kind = kind;
             p.base = base;
             p.view = view;
-            p.flat2d = d.misc[3] != 0.0f;
+            p.flat2d = d.gs.sample2d != 0.0f;
             p.tris = static_cast<u8>(n);
             k += n;
         }
@@ -749,13 +750,13 @@ void interp_prims() {
 void interp_build_verts(double td) {
     if (!sBlendVerts) return;
     ReadSwitches();
-    const u32 verts = gsVertCount < kGsVertMax ? gsVertCount : kGsVertMax;
+    const u32 verts = gsList.vertCount < kGsVertMax ? gsList.vertCount : kGsVertMax;
     const float t = static_cast<float>(td);
     if (!(td >= 0.0 && td <= 1.0) || !GsInterp_PrevVerts()) {
-        std::memcpy(sBlendVerts, gsVerts, verts * sizeof(Vtx));  // no time between the two frames: nothing moves
+        std::memcpy(sBlendVerts, gsList.verts, verts * sizeof(Vtx));  // no time between the two frames: nothing moves
         return;
     }
-    const int planOn = !sSw.cacheOff && gsVertCount <= kGsVertMax && !sPrimsFull && GrowPlan(verts, sPrimCount);
+    const int planOn = !sSw.cacheOff && gsList.vertCount <= kGsVertMax && !sPrimsFull && GrowPlan(verts, sPrimCount);
     if (planOn && sPlanFrame == static_cast<long long>(gGsFrame) && sPlanVerts == verts && sPlanPrims == sPrimCount) {
         Replay(t);
         if (sSw.verify) Verify(t);

@@ -56,9 +56,13 @@ int sPresentLogTried;
 bool Unlimited() { return gsInterp >= 4; }
 u64 CapTook(u64 ns) { return !Unlimited() && ns > kTookMaxNs ? kTookMaxNs : ns; }
 
-void ZeroCounts() { gsVertCount = gsVuVertCount = gsVuIdxCount = gsVuUniCount = gsDrawCount = 0; }
+void ZeroCounts() {
+    gsList.vertCount = gsList.vuVertCount = gsList.vuIdxCount = gsList.vuUniCount = gsList.drawCount = 0;
+}
 
-int ListHoldsAnything() { return gsVertCount || gsVuVertCount || gsVuIdxCount || gsVuUniCount || gsDrawCount; }
+int ListHoldsAnything() {
+    return gsList.vertCount || gsList.vuVertCount || gsList.vuIdxCount || gsList.vuUniCount || gsList.drawCount;
+}
 
 void PresentLog(char kind) {
     if (!sPresentLog) {
@@ -80,7 +84,7 @@ void PresentLog(char kind) {
 void Present() {
     const GsBackend *b = GsDraw_Backend();
     u64 t0 = sClock.now();
-    if (b && b->frameEnd) b->frameEnd();
+    if (b && b->frameEnd) b->frameEnd(gsList);
     else GsDraw_FrameDone();
     interp_cost(sClock.now() - t0);
 }
@@ -196,7 +200,7 @@ void GsInterp_FrameEnd() {
     }
     interp_remember();
     ++gInterpSkipped;
-    if (!gsDrawCount || Port_GetEnv(Sw::InterpRealOnly) || Port_GetEnv(Sw::InterpNoRepeat)) {
+    if (!gsList.drawCount || Port_GetEnv(Sw::InterpRealOnly) || Port_GetEnv(Sw::InterpNoRepeat)) {
         PresentRealNow(0);
         return;
     }
@@ -212,8 +216,8 @@ void interp_show(int step) {
         return;
     }
     if (step < sT.steps) {
-        Vtx *ownVerts = gsVerts;
-        Vu0Uniform *ownBlocks = gsVuUni;
+        Vtx *ownVerts = gsList.verts;
+        Vu0Uniform *ownBlocks = gsList.vuUni;
         double t = PictureT(step);
         if (step > 1) interp_build(t, 0);
         if (Port_GetEnv(Sw::InterpStepLog))
@@ -223,15 +227,15 @@ void interp_show(int step) {
             if (Vtx *verts = GsInterp_BlendVerts()) {
                 std::lock_guard<std::mutex> lk(GsDraw_WallLock());
                 interp_wall_into_locked(verts, Port_GetEnv(Sw::InterpWallTest) != nullptr, t);
-                gsVerts = verts;
+                gsList.verts = verts;
             }
         }
-        gsVuUni = const_cast<Vu0Uniform *>(GsInterp_Blend());  // the back end only reads the blocks
+        gsList.vuUni = const_cast<Vu0Uniform *>(GsInterp_Blend());  // the back end only reads the blocks
         if (Port_GetEnv(Sw::InterpRealOnly)) GsDraw_FrameDone();
         else Present();
         interp_wall_restore();
-        gsVerts = ownVerts;
-        gsVuUni = ownBlocks;
+        gsList.verts = ownVerts;
+        gsList.vuUni = ownBlocks;
         PresentLog('B');
         ++gInterpShown;
         return;
@@ -239,7 +243,7 @@ void interp_show(int step) {
     interp_remember();
     if (!Port_GetEnv(Sw::InterpWallGame)) {
         std::lock_guard<std::mutex> lk(GsDraw_WallLock());
-        interp_wall_into_locked(gsVerts, 1, 1.0);
+        interp_wall_into_locked(gsList.verts, 1, 1.0);
     }
     Present();
     interp_wall_restore();

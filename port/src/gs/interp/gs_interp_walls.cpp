@@ -129,7 +129,7 @@ int FacesCamera(const WallPt *q, const float *c) {
 
 u32 RoomLeft(u32 used) { return used < kGsVertMax ? kGsVertMax - used : 0; }
 
-// The wall meshes of one view rebuilt after buf[gsVertCount + made]; the meshes used.
+// The wall meshes of one view rebuilt after buf[gsList.vertCount + made]; the meshes used.
 int RebuildView(const GsWallRing &ring, const InterpViewState *view, Vtx *buf, const float *Dt, float wNear, float t,
                 u32 &made) {
     u32 n = ring.seq < kWallRingSize ? ring.seq : kWallRingSize;
@@ -162,7 +162,7 @@ int RebuildView(const GsWallRing &ring, const InterpViewState *view, Vtx *buf, c
             if (m.culled && !FacesCamera(q, cam)) continue;
             const WallPt tris[2][3] = {{q[0], q[1], q[2]}, {q[2], q[1], q[3]}};
             for (const auto &tri : tris) {
-                u32 base = gsVertCount + made;
+                u32 base = gsList.vertCount + made;
                 if (base >= kGsVertMax) return used;
                 made += wall_tri(buf + base, RoomLeft(base), m, tri, wNear, Dt, zBias);
             }
@@ -208,26 +208,27 @@ int interp_wall_into_locked(Vtx *buf, int test, double t) {
     const int log = Port_GetEnv(Sw::InterpWallLog) != nullptr;
     if (log) {
         u32 draws = 0, verts = 0;
-        for (u32 i = 0; i < gsDrawCount; ++i)
-            if (gsDraws[i].wall) ++draws, verts += gsDraws[i].count;
+        for (u32 i = 0; i < gsList.drawCount; ++i)
+            if (gsList.draws[i].wall) ++draws, verts += gsList.draws[i].count;
         fprintf(stderr,
                 "wall: frame %u: %d patches handed over so far, %u draws with %u vertices are the wall's (tex0 %llx)\n",
                 gGsFrame, static_cast<int>(ring.seq), draws, verts, static_cast<unsigned long long>(ring.tex0));
     }
-    if (!ring.seq || Port_GetEnv(Sw::InterpNoWall) || !gsDrawCount || !buf) return 0;
+    if (!ring.seq || Port_GetEnv(Sw::InterpNoWall) || !gsList.drawCount || !buf) return 0;
 
     // Wall views: at most 4 keys, by the left scissor edge of each key's first wall draw (ties keep their order).
     u32 keys[kWallViewMax];
     int left[kWallViewMax], nk = 0;
-    for (u32 i = 0; i < gsDrawCount && nk < kWallViewMax; ++i) {
-        if (!IsWallDraw(gsDraws[i])) continue;
-        u32 key = interp_view_key(gsDraws[i]);
+    for (u32 i = 0; i < gsList.drawCount && nk < kWallViewMax; ++i) {
+        if (!IsWallDraw(gsList.draws[i])) continue;
+        u32 key = interp_view_key(gsList.draws[i]);
         int seen = 0;
         for (int k = 0; k < nk && !seen; ++k) seen = keys[k] == key;
         if (seen) continue;
         int at = nk++;
-        while (at > 0 && left[at - 1] > gsDraws[i].scissor[0]) keys[at] = keys[at - 1], left[at] = left[at - 1], --at;
-        keys[at] = key, left[at] = gsDraws[i].scissor[0];
+        while (at > 0 && left[at - 1] > gsList.draws[i].scissor[0])
+            keys[at] = keys[at - 1], left[at] = left[at - 1], --at;
+        keys[at] = key, left[at] = gsList.draws[i].scissor[0];
     }
 
     const float tf = static_cast<float>(t);
@@ -237,10 +238,10 @@ int interp_wall_into_locked(Vtx *buf, int test, double t) {
         const InterpViewState &w = GsInterp_Working();
         if (!test && !w.haveDt) continue;
         float wNear = INFINITY;
-        for (u32 i = 0; i < gsDrawCount; ++i) {
-            const GsDraw &d = gsDraws[i];
+        for (u32 i = 0; i < gsList.drawCount; ++i) {
+            const GsDraw &d = gsList.draws[i];
             if (!IsWallDraw(d) || interp_view_key(d) != key) continue;
-            for (u32 v = d.first; v < d.first + d.count && v < gsVertCount; ++v)
+            for (u32 v = d.first; v < d.first + d.count && v < gsList.vertCount; ++v)
                 if (buf[v].q > 0) wNear = std::fmin(wNear, 1.0f / buf[v].q);
         }
         if (!(wNear < INFINITY)) continue;
@@ -254,17 +255,17 @@ int interp_wall_into_locked(Vtx *buf, int test, double t) {
                     gGsFrame, vi, nk, used, made, static_cast<double>(wNear));
         if (!used) continue;
         int first = 1;
-        for (u32 i = 0; i < gsDrawCount; ++i) {
-            GsDraw &d = gsDraws[i];
+        for (u32 i = 0; i < gsList.drawCount; ++i) {
+            GsDraw &d = gsList.draws[i];
             if (!IsWallDraw(d) || interp_view_key(d) != key) continue;
             if (first && made && sPatches < kWallPatchMax) {
                 sPatch[sPatches++] = {i, d.first, d.count};
-                d.first = gsVertCount;
+                d.first = gsList.vertCount;
                 d.count = made;
-                gsVertCount += made;
+                gsList.vertCount += made;
             } else {
                 // Hidden: every vertex on the first one.
-                for (u32 v = d.first + 1; v < d.first + d.count && v < gsVertCount; ++v) buf[v] = buf[d.first];
+                for (u32 v = d.first + 1; v < d.first + d.count && v < gsList.vertCount; ++v) buf[v] = buf[d.first];
             }
             first = 0;
         }
@@ -274,9 +275,10 @@ int interp_wall_into_locked(Vtx *buf, int test, double t) {
 
 void interp_wall_restore() {
     for (int i = sPatches; i-- > 0;) {
-        if (!gsDraws || sPatch[i].draw >= kGsDrawMax) continue;  // the presentation emptied the counts, not the list
-        gsDraws[sPatch[i].draw].first = sPatch[i].first;
-        gsDraws[sPatch[i].draw].count = sPatch[i].count;
+        if (!gsList.draws || sPatch[i].draw >= kGsDrawMax)
+            continue;  // the presentation emptied the counts, not the list
+        gsList.draws[sPatch[i].draw].first = sPatch[i].first;
+        gsList.draws[sPatch[i].draw].count = sPatch[i].count;
     }
     sPatches = 0;
 }

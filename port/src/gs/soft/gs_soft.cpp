@@ -5,6 +5,7 @@
 // with the frame gives the same picture. Points, lines and the traced frame go to the
 // per-pixel reference (gs_soft_ref.cpp), which this path must match bit for bit.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "gs/chip/gs_layout.h"
@@ -99,6 +101,14 @@ struct Setup {
     u32 tw, th, texW, texH, wms, wmt, minu, maxu, minv, maxv;
     u32 tbp, tbw, tpsm, tfx, cbp, cpsm;
     int tbits;
+    // Texture in the 32-bit arrangement (24- and 32-bit colour, the high 8- and 4-bit formats,
+    // 32- and 24-bit depth): its texel words come from row bases and column offsets.
+    bool tex32, texZ;
+    u32 tshift, tfmask;
+    // Frame (32- or 24-bit colour) and depth (32- or 24-bit, or never touched) in the 32-bit
+    // arrangement: the general pixel loop finds their words the same way.
+    bool gen32;
+    u32 fmask, zfmask;
 };
 
 void Prepare(Setup &S, int ctx) {
@@ -157,6 +167,16 @@ void Prepare(Setup &S, int ctx) {
     S.tcc = t.tcc();
     S.cbp = static_cast<u32>(t.cbp());
     S.cpsm = static_cast<u32>(t.cpsm());
+    const u32 tfmt = gs_layout::IsZ(S.tpsm) ? S.tpsm & 0xF : S.tpsm;
+    S.texZ = S.tpsm == kPsmZ32 || S.tpsm == kPsmZ24;
+    S.tex32 = S.texZ || S.tpsm == kPsmCt32 || S.tpsm == kPsmCt24 || S.tpsm == kPsmT8H || S.tpsm == kPsmT4HL ||
+              S.tpsm == kPsmT4HH;
+    S.tshift = tfmt == kPsmT8H || tfmt == kPsmT4HL ? 24 : tfmt == kPsmT4HH ? 28 : 0;
+    S.tfmask = tfmt == kPsmCt24 ? 0xFFFFFF : tfmt == kPsmT8H ? 0xFF : tfmt == kPsmT4HL || tfmt == kPsmT4HH ? 0xF : ~0u;
+    const bool depthUsed = S.zte || S.zwrite;
+    S.gen32 = (S.psm == kPsmCt32 || S.psm == kPsmCt24) && (!depthUsed || S.zpsm == kPsmZ32 || S.zpsm == kPsmZ24);
+    S.fmask = S.psm == kPsmCt24 ? 0xFFFFFF : ~0u;
+    S.zfmask = S.zpsm == kPsmZ24 ? 0xFFFFFF : ~0u;
 }
 
 inline u32 Read(const Setup &S, const Loc &l) { return (S.vram[l.word] >> l.shift) & l.mask; }
@@ -164,9 +184,8 @@ inline void Write(const Setup &S, const Loc &l, u32 value) {
     S.vram[l.word] = (S.vram[l.word] & ~(l.mask << l.shift)) | ((value & l.mask) << l.shift);
 }
 
-// Texel at coordinates already wrapped.
-[[gnu::always_inline]] inline u32 TexelAt(const Setup &S, int u, int v) {
-    u32 val = Read(S, Locate(S.tbp, S.tbw, S.tpsm, static_cast<u32>(u), static_cast<u32>(v)));
+// A texel's colour from the field read from memory.
+[[gnu::always_inline]] inline u32 ExpandTexel(const Setup &S, u32 val) {
     if (S.tpsm == kPsmCt32) return val;
     if (S.tbits > 8) return Gs_Expand(val, S.tpsm);
     u32 ex, ey;
@@ -180,6 +199,9 @@ inline void Write(const Setup &S, const Loc &l, u32 value) {
     }
     return Gs_Expand(Read(S, Locate(S.cbp, 1, S.cpsm, ex, ey)), S.cpsm);
 }
+
+// Texel at coordinates already wrapped.
+[[gnu::always_inline]] inline u32 TexelAt(const Setup &S, int u, int v);
 
 inline int WrapU(const Setup &S, int u) { return Wrap(u, S.wms, S.texW, S.minu, S.maxu); }
 inline int WrapV(const Setup &S, int v) { return Wrap(v, S.wmt, S.texH, S.minv, S.maxv); }
@@ -310,6 +332,243 @@ static_assert(SplitHolds());
 inline u32 ColOff32(u32 x) { return (x / 64) * 2048 + kSplit32.col[x % 64]; }
 // Row base of a 32-bit buffer: its page row plus the row's part of the arrangement.
 inline u32 RowBase32(u32 bp, u32 bw, u32 y) { return (bp + (y / 32) * 32 * (bw ? bw : 1)) * 64 + kSplit32.row[y % 32]; }
+
+// The 32- and 24-bit depth formats take the 32-bit arrangement with blocks exchanged (block
+// number XOR 0x18): one bit of the column part and one of the row part, so it splits likewise.
+struct SplitZ {
+    u32 col[64];
+    u32 row[32];
+};
+constexpr SplitZ MakeSplitZ() {
+    SplitZ t{};
+    for (int x = 0; x < 64; x++) t.col[x] = (gs_layout::kBlock32[0][x / 8] ^ 0x10u) * 64 + gs_layout::kCol32[0][x % 8];
+    for (int y = 0; y < 32; y++) t.row[y] = (gs_layout::kBlock32[y / 8][0] ^ 0x08u) * 64 + gs_layout::kCol32[y % 8][0];
+    return t;
+}
+constexpr SplitZ kSplitZ = MakeSplitZ();
+constexpr bool SplitZHolds() {
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 64; x++)
+            if (kSplitZ.row[y] + kSplitZ.col[x] !=
+                (gs_layout::kBlock32[y / 8][x / 8] ^ 0x18u) * 64 + gs_layout::kCol32[y % 8][x % 8])
+                return false;
+    return true;
+}
+static_assert(SplitZHolds());
+
+inline u32 ColOffZ(u32 x) { return (x / 64) * 2048 + kSplitZ.col[x % 64]; }
+inline u32 RowBaseZ(u32 bp, u32 bw, u32 y) { return (bp + (y / 32) * 32 * (bw ? bw : 1)) * 64 + kSplitZ.row[y % 32]; }
+
+// Texel of a texture in the 32-bit arrangement from its row base and column offset.
+inline u32 TexRow(const Setup &S, u32 v) {
+    v &= 0xFFFF;
+    return S.texZ ? RowBaseZ(S.tbp, S.tbw, v) : RowBase32(S.tbp, S.tbw, v);
+}
+inline u32 TexCol(const Setup &S, u32 u) {
+    u &= 0xFFFF;
+    return S.texZ ? ColOffZ(u) : ColOff32(u);
+}
+[[gnu::always_inline]] inline u32 Texel32(const Setup &S, u32 row, u32 col) {
+    return ExpandTexel(S, (S.vram[(row + col) & gs_layout::kWordMask] >> S.tshift) & S.tfmask);
+}
+
+[[gnu::always_inline]] inline u32 TexelAt(const Setup &S, int u, int v) {
+    if (S.tex32) return Texel32(S, TexRow(S, static_cast<u32>(v)), TexCol(S, static_cast<u32>(u)));
+    return ExpandTexel(S, Read(S, Locate(S.tbp, S.tbw, S.tpsm, static_cast<u32>(u), static_cast<u32>(v))));
+}
+
+// Pixel counts of a run, added to the totals when the run is done (the totals live in memory
+// that the stores into local memory could otherwise be taken to touch).
+struct Counts {
+    u32 alpha = 0, depth = 0, written = 0;
+    void addTo(const Setup &S) {
+        gGsPix[kPixAlpha] += alpha;
+        gGsPix[kPixDepth] += depth;
+        gGsPix[kPixWritten] += written;
+        if (S.target) S.target->drawn += written;
+    }
+};
+
+// The general pixel (alpha test, depth test, blending) of a frame and depth in the 32-bit
+// arrangement, at words already found: the reference's steps in its order.
+[[gnu::always_inline]] inline void Pixel32(const Setup &S, u32 fw, u32 zw, u32 z, u32 colour, Counts &n) {
+    u32 *const vram = S.vram;
+    const u32 as = colour >> 24;
+    bool writeColour = true, writeDepth = true;
+    if (S.ate && !AlphaPass(S.atst, as, S.aref)) {
+        switch (S.afail) {
+        case 0: n.alpha++; return;
+        case 2: writeColour = false; break;
+        default: writeDepth = false; break;
+        }
+    }
+    if (z > S.zmax) z = S.zmax;
+    if (S.zte) {
+        const u32 stored = vram[zw] & S.zfmask;
+        bool pass;
+        switch (S.ztst) {
+        case 0: pass = false; break;
+        case 1: pass = true; break;
+        case 2: pass = z >= stored; break;
+        default: pass = z > stored; break;
+        }
+        if (!pass) {
+            n.depth++;
+            return;
+        }
+    }
+    if (writeColour) {
+        const u32 fmask = S.fmask, raw = vram[fw] & fmask;
+        u32 out = colour & 0xFFFFFF;
+        if (S.abe) {
+            const u32 dst = fmask == 0xFFFFFF ? raw | 0x80u << 24 : raw;
+            const int ad = static_cast<int>(dst >> 24);
+            const int cf = S.cSel == 0 ? static_cast<int>(as) : S.cSel == 1 ? ad : S.fix;
+            out = 0;
+            for (int ch = 0; ch < 3; ch++) {
+                const int cs = static_cast<int>((colour >> (8 * ch)) & 0xFF), cd = static_cast<int>((dst >> (8 * ch)) & 0xFF);
+                auto pick = [&](u32 sel) { return sel == 0 ? cs : sel == 1 ? cd : 0; };
+                const int r = (((pick(S.aA) - pick(S.aB)) * cf) >> 7) + pick(S.aD);
+                out |= static_cast<u32>(Clamp255(r)) << (8 * ch);
+            }
+        }
+        out |= as << 24;
+        const u32 value = (out & ~S.mask) | (raw & S.mask);
+        vram[fw] = (vram[fw] & ~fmask) | (value & fmask);
+        n.written++;
+    }
+    if (writeDepth && S.zwrite) vram[zw] = (vram[zw] & ~S.zfmask) | (z & S.zfmask);
+}
+
+// One primitive's general-pixel state copied into locals: stores into local memory cannot
+// touch them, so the pixel loop keeps them in registers instead of reloading the set-up.
+struct Gen {
+    u32 fmask, zfmask, mask, zmax, aref, atst, afail, ztst, aA, aB, aD, cSel, tfx;
+    int fix;
+    bool zwrite, tcc;
+};
+Gen GenOf(const Setup &S) {
+    return Gen{S.fmask, S.zfmask, S.mask, S.zmax, S.aref, S.atst, S.afail, S.ztst, S.aA, S.aB, S.aD, S.cSel, S.tfx,
+               S.fix, S.zwrite, S.tcc};
+}
+
+[[gnu::always_inline]] inline u32 CombineG(const Gen &g, u32 colour, u32 tc) {
+    const int av = static_cast<int>(colour >> 24), at = static_cast<int>(tc >> 24);
+    u32 out = 0;
+    for (int ch = 0; ch < 3; ch++) {
+        const int cv = static_cast<int>((colour >> (8 * ch)) & 0xFF), ct = static_cast<int>((tc >> (8 * ch)) & 0xFF);
+        const int f = (cv * ct) >> 7;
+        const int r = g.tfx == 0 ? (f < 255 ? f : 255) : g.tfx == 1 ? ct : (f + av < 255 ? f + av : 255);
+        out |= static_cast<u32>(r) << (8 * ch);
+    }
+    int a;
+    if (!g.tcc) a = av;
+    else if (g.tfx == 0) a = (at * av) >> 7 < 255 ? (at * av) >> 7 : 255;
+    else if (g.tfx == 2) a = av + at < 255 ? av + at : 255;
+    else a = at;
+    return out | static_cast<u32>(a) << 24;
+}
+
+// Pixel32 with the tests and blending chosen at compile time.
+template <bool kAte, bool kZte, bool kAbe>
+[[gnu::always_inline]] inline void PixelG(u32 *vram, const Gen &g, u32 fw, u32 zw, u32 z, u32 colour, Counts &n) {
+    const u32 as = colour >> 24;
+    bool writeColour = true, writeDepth = true;
+    if (kAte && !AlphaPass(g.atst, as, g.aref)) {
+        if (g.afail == 0) {
+            n.alpha++;
+            return;
+        }
+        if (g.afail == 2) writeColour = false;
+        else writeDepth = false;
+    }
+    if (z > g.zmax) z = g.zmax;
+    if (kZte) {
+        const u32 stored = vram[zw] & g.zfmask;
+        const bool pass = g.ztst == 0 ? false : g.ztst == 1 ? true : g.ztst == 2 ? z >= stored : z > stored;
+        if (!pass) {
+            n.depth++;
+            return;
+        }
+    }
+    if (writeColour) {
+        const u32 raw = vram[fw] & g.fmask;
+        u32 out = colour & 0xFFFFFF;
+        if (kAbe) {
+            const u32 dst = g.fmask == 0xFFFFFF ? raw | 0x80u << 24 : raw;
+            const int cf = g.cSel == 0 ? static_cast<int>(as) : g.cSel == 1 ? static_cast<int>(dst >> 24) : g.fix;
+            out = 0;
+            for (int ch = 0; ch < 3; ch++) {
+                const int cs = static_cast<int>((colour >> (8 * ch)) & 0xFF), cd = static_cast<int>((dst >> (8 * ch)) & 0xFF);
+                const int a = g.aA == 0 ? cs : g.aA == 1 ? cd : 0, b = g.aB == 0 ? cs : g.aB == 1 ? cd : 0;
+                const int d = g.aD == 0 ? cs : g.aD == 1 ? cd : 0;
+                out |= static_cast<u32>(Clamp255((((a - b) * cf) >> 7) + d)) << (8 * ch);
+            }
+        }
+        out |= as << 24;
+        const u32 value = (out & ~g.mask) | (raw & g.mask);
+        vram[fw] = (vram[fw] & ~g.fmask) | (value & g.fmask);
+        n.written++;
+    }
+    if (writeDepth && g.zwrite) vram[zw] = (vram[zw] & ~g.zfmask) | (z & g.zfmask);
+}
+
+// The rows of a general sprite in the 32-bit arrangement: columns' frame, depth and texel
+// offsets worked out once, each row's bases once.
+struct GenSprite {
+    int xs, xe, ys, ye, ry0, cols;
+    u32 outside, colour, z;
+    const u32 *frameCol, *zCol, *texCol;
+    const int *colU, *rowV;
+};
+template <bool kAte, bool kZte, bool kAbe, bool kTex>
+void GenSpriteRows(const Setup &S, const GenSprite &P) {
+    const Gen g = GenOf(S);
+    u32 *const vram = S.vram;
+    const bool texCt32 = S.tpsm == kPsmCt32, tex32 = S.tex32;
+    const u32 fbp = S.fbp, zbp = S.zbp, fbw = S.fbw;
+    const int scy0 = S.scy0, scy1 = S.scy1, cols = P.cols;
+    const u32 colour = P.colour, z = P.z;
+    Counts n;
+    u32 scissored = 0;
+    for (int y = P.ys; y < P.ye; y++) {
+        if (y < scy0 || y > scy1) {
+            scissored += static_cast<u32>(P.xe - P.xs);
+            continue;
+        }
+        scissored += P.outside;
+        const int tv = kTex ? P.rowV[y - P.ry0] : 0;
+        const u32 uy = static_cast<u32>(y);
+        const u32 fbase = RowBase32(fbp, fbw, uy), zbase = RowBaseZ(zbp, fbw, uy);
+        const u32 tbase = kTex && tex32 ? TexRow(S, static_cast<u32>(tv)) : 0;
+        for (int i = 0; i < cols; i++) {
+            u32 c = colour;
+            if (kTex) {
+                u32 tc;
+                if (texCt32) tc = vram[(tbase + P.texCol[i]) & gs_layout::kWordMask];
+                else if (tex32) tc = Texel32(S, tbase, P.texCol[i]);
+                else tc = TexelAt(S, P.colU[i], tv);
+                c = CombineG(g, colour, tc);
+            }
+            PixelG<kAte, kZte, kAbe>(vram, g, (fbase + P.frameCol[i]) & gs_layout::kWordMask,
+                                     (zbase + P.zCol[i]) & gs_layout::kWordMask, z, c, n);
+        }
+    }
+    gGsPix[kPixScissor] += scissored;
+    n.addTo(S);
+}
+
+using GenSpriteFn = void (*)(const Setup &, const GenSprite &);
+template <int kBits>
+constexpr GenSpriteFn GenSpriteAt() {
+    return GenSpriteRows<(kBits & 1) != 0, (kBits & 2) != 0, (kBits & 4) != 0, (kBits & 8) != 0>;
+}
+template <int... kBits>
+constexpr auto GenSpriteTable(std::integer_sequence<int, kBits...>) {
+    return std::array<GenSpriteFn, sizeof...(kBits)>{GenSpriteAt<kBits>()...};
+}
+// Indexed by alpha test 1, depth test 2, blending 4, texture 8.
+constexpr auto kGenSprite = GenSpriteTable(std::make_integer_sequence<int, 16>{});
 
 // A row of plain pixels into a 32-bit frame from a 32-bit texture (or none), the commonest
 // sprite: words from the row bases and the sprite's column offsets (frame and texel columns).
@@ -576,12 +835,18 @@ struct Row32 {
     Row32(u32 bp, u32 bw, u32 y) : base(RowBase32(bp, bw, y & 0xFFFF)) {}
     u32 operator()(u32 x) const { return (base + ColOff32(x & 0xFFFF)) & gs_layout::kWordMask; }
 };
+// The same for 32- and 24-bit depth.
+struct RowZ {
+    u32 base;
+    RowZ(u32 bp, u32 bw, u32 y) : base(RowBaseZ(bp, bw, y & 0xFFFF)) {}
+    u32 operator()(u32 x) const { return (base + ColOffZ(x & 0xFFFF)) & gs_layout::kWordMask; }
+};
 
 // The pixels of one row, from the lanes' values. kPlain32: no alpha test, depth test or
 // blending, and a 32-bit frame and texture (or none); kStq: by perspective coordinates.
 template <bool kPlain32, bool kStq = false>
-void TriRowPixels(const Setup &S, const GsVertex *v, int lo, int n, int y, const RowBuf &B, bool iip, u32 flat,
-                  u32 &written) {
+void TriRowPixels(const Setup &S, const GsVertex *v, int lo, int cols, int y, const RowBuf &B, bool iip, u32 flat,
+                  u32 &written, Counts &n) {
     const bool tme = S.tme, fst = S.fst;
     // Attribute slots, in the order Triangle fills them: z, then colour, then texture.
     const int kc = 1, kt = iip ? 5 : 1;
@@ -590,6 +855,7 @@ void TriRowPixels(const Setup &S, const GsVertex *v, int lo, int n, int y, const
     const bool rowIn = y >= S.scy0 && y <= S.scy1 && y <= 1023;
     const u32 mask = S.mask, uy = static_cast<u32>(y);
     const Row32 frame(S.fbp, S.fbw, uy);
+    const RowZ depth(S.zbp, S.fbw, uy);
     // Locals, not the set-up's fields: stores into memory could otherwise alias them.
     u32 *const vram = S.vram;
     const int scx0 = S.scx0, scx1 = S.scx1;
@@ -598,7 +864,7 @@ void TriRowPixels(const Setup &S, const GsVertex *v, int lo, int n, int y, const
     const u32 alphaOf = S.tcc ? 0 : 0xFF000000u;
     // Texture size factors of the perspective coordinates, as the reference rounds them.
     const float sizeS = static_cast<float>(1u << S.tw), sizeT = static_cast<float>(1u << S.th);
-    for (int i = 0; i < n; i++) {
+    for (int i = 0; i < cols; i++) {
         if (!B.pass[i]) continue;
         int x = lo + i;
         if (!rowIn || x < scx0 || x > scx1 || x > 1023) {
@@ -644,7 +910,9 @@ void TriRowPixels(const Setup &S, const GsVertex *v, int lo, int n, int y, const
             continue;
         }
         u32 z = TruncU(B.val[0][i] + 0.5);
-        if (!S.ate && !S.zte && !S.abe) {
+        if (S.gen32) {
+            Pixel32(S, frame(static_cast<u32>(x)), depth(static_cast<u32>(x)), z, colour, n);
+        } else if (!S.ate && !S.zte && !S.abe) {
             PlainPixel(S, static_cast<u32>(x), uy, z, colour);
             written++;
         } else {
@@ -695,6 +963,7 @@ void Triangle(const Setup &S, const GsVertex *v) {
     }
     thread_local RowBuf B;
     u32 written = 0;
+    Counts counts;
     for (int y = ya; y <= yb; y++) {
         auto weight0 = [&](int x) { return ((x2 - x1) * (y - y1) - (y2 - y1) * (x - x1)) / area; };
         auto weight1 = [&](int x) { return ((x0 - x2) * (y - y2) - (y0 - y2) * (x - x2)) / area; };
@@ -713,12 +982,12 @@ void Triangle(const Setup &S, const GsVertex *v) {
         R.c1 = (x0 - x2) * (y - y2);
         if (kWideRows) RowLanesWide(R, lo, n, B);
         else RowLanesNarrow(R, lo, n, B);
-        if (plain32 && (!S.tme || S.fst)) TriRowPixels<true>(S, v, lo, n, y, B, iip, flat, written);
-        else if (plain32) TriRowPixels<true, true>(S, v, lo, n, y, B, iip, flat, written);
-        else TriRowPixels<false>(S, v, lo, n, y, B, iip, flat, written);
+        if (plain32 && (!S.tme || S.fst)) TriRowPixels<true>(S, v, lo, n, y, B, iip, flat, written, counts);
+        else if (plain32) TriRowPixels<true, true>(S, v, lo, n, y, B, iip, flat, written, counts);
+        else TriRowPixels<false>(S, v, lo, n, y, B, iip, flat, written, counts);
     }
-    gGsPix[kPixWritten] += written;
-    if (S.target) S.target->drawn += written;
+    counts.written += written;
+    counts.addTo(S);
 }
 
 // Whether the rows of a plain 32-bit sprite may be drawn in bands: each frame word belongs to
@@ -877,6 +1146,18 @@ void Sprite(const Setup &S, const GsVertex *v) {
         if (S.target) S.target->drawn += static_cast<u32>(rows) * static_cast<u32>(cols);
         return;
     }
+    if (!plain32 && S.gen32) {
+        // Frame, depth and texel words from row bases and the sprite's column offsets.
+        u32 zCol[1024];
+        for (int i = 0; i < cols; i++) {
+            frameCol[i] = ColOff32(static_cast<u32>(cx0 + i));
+            zCol[i] = ColOffZ(static_cast<u32>(cx0 + i));
+            texCol[i] = S.tme && S.tex32 ? TexCol(S, static_cast<u32>(colU[i])) : 0;
+        }
+        const GenSprite P{xs, xe, ys, ye, ry0, cols, outside, colour, r.z, frameCol, zCol, texCol, colU, rowV};
+        kGenSprite[(S.ate ? 1 : 0) | (S.zte ? 2 : 0) | (S.abe ? 4 : 0) | (S.tme ? 8 : 0)](S, P);
+        return;
+    }
     for (int y = ys; y < ye; y++) {
         if (y < S.scy0 || y > S.scy1) {
             gGsPix[kPixScissor] += static_cast<u32>(xe - xs);
@@ -907,8 +1188,8 @@ void Sprite(const Setup &S, const GsVertex *v) {
 }
 
 const GsDrawOps kSoftOps = {
-    sizeof(GsDrawOps), "software", nullptr, nullptr, nullptr, GsSoft_Draw, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    sizeof(GsDrawOps), kGsDrawOpsVersion, "software", nullptr, nullptr, nullptr, GsSoft_Draw, nullptr, nullptr,
+    nullptr,           nullptr,           nullptr,    nullptr, nullptr, nullptr, nullptr,     nullptr,
 };
 }  // namespace
 

@@ -7,8 +7,8 @@
 
 #include "gs/chip/gs_state.h"
 #include "gs/draw/gs_draw.h"
+#include "gs/draw/gs_passes.h"
 #include "gs/interp/gs_interp.h"
-#include "gs/texture/gs_art.h"
 #include "gs_start.h"
 #include "gs_window.h"
 #include "port/core/env.h"
@@ -35,33 +35,6 @@ int (*sOverlayOpen)() = Port_OverlayOpen;
 
 constexpr int kSkipRunMax = 4;
 constexpr u64 kHoldGapNs = 32999999;
-
-// Portrait sprites of this frame: each side's group fades from its inner edge over 12 % of its
-// width, in target pixels.
-void PlacePortraits() {
-    if (GsDraw_PortraitFrame() != gGsFrame) return;
-    float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
-    auto sideOf = [](const GsDraw &d) {
-        return d.portrait[1] < 0 || (d.portrait[1] == 0 && d.portrait[0] > 0) ? 1 : 0;
-    };
-    for (u32 i = 0; i < gsDrawCount; i++) {
-        const GsDraw &d = gsDraws[i];
-        if (d.vu || d.native || (d.portrait[0] == 0 && d.portrait[1] == 0)) continue;
-        int s = sideOf(d);
-        for (u32 v = d.first; v < d.first + d.count && v < gsVertCount; v++) {
-            if (gsVerts[v].x < lo[s]) lo[s] = gsVerts[v].x;
-            if (gsVerts[v].x > hi[s]) hi[s] = gsVerts[v].x;
-        }
-    }
-    for (u32 i = 0; i < gsDrawCount; i++) {
-        GsDraw &d = gsDraws[i];
-        if (d.vu || d.native || (d.portrait[0] == 0 && d.portrait[1] == 0)) continue;
-        int s = sideOf(d);
-        float fade = (hi[s] - lo[s]) * 0.12f * gsScale;
-        d.portrait[0] = gsScale * (s ? hi[s] : lo[s]);
-        d.portrait[1] = s ? -fade : fade;
-    }
-}
 
 void SkipDecide() {
     u32 behind = Port_PaceBehindUs();
@@ -94,14 +67,14 @@ void GsGpu_FrameEnd() {
         GsInterp_Forget();
         GsDraw_FrameDone();
     } else {
-        PlacePortraits();
+        GsPass_ListEnd();
         if (b && b->frameEnd) {
             GsInterp_FrameEnd();  // presents (or shows the first in-between picture), applies the scale
         } else {
             GsDraw_FrameDone();
             GsGpu_ScaleApply();
         }
-        GsArt_FrameEnd();
+        GsPass_FrameShown();
     }
     GsDraw_Stats().endNs += SDL_GetTicksNS() - t0;
     SkipDecide();
@@ -115,21 +88,22 @@ void Gs_HoldFrame() {
     if (Gs_RenderThreaded() && !Gs_OnRenderThread() && GsGpu_BackendIsGl()) return;  // the context is not ours
     sLastHoldNs = now;
     Gs_RenderIdle();
-    u32 draws = gsDrawCount, verts = gsVertCount, uni = gsVuUniCount, vuVerts = gsVuVertCount, vuIdx = gsVuIdxCount;
-    u32 skipped = gsSkipped, native = gsNative;
-    int anchor = gsAnchor;
+    u32 draws = gsList.drawCount, verts = gsList.vertCount, uni = gsList.vuUniCount, vuVerts = gsList.vuVertCount,
+        vuIdx = gsList.vuIdxCount;
+    u32 skipped = gsList.skipped, native = gsList.native;
+    int anchor = gsList.anchor;
     u32 targetDraws[kGsTargetMax];
     for (int i = 0; i < kGsTargetMax; i++) targetDraws[i] = gsTargets[i].draws;
-    gsDrawCount = gsVertCount = gsVuUniCount = gsVuVertCount = gsVuIdxCount = 0;
-    b->frameEnd();
-    gsDrawCount = draws;
-    gsVertCount = verts;
-    gsVuUniCount = uni;
-    gsVuVertCount = vuVerts;
-    gsVuIdxCount = vuIdx;
-    gsSkipped = skipped;
-    gsNative = native;
-    gsAnchor = anchor;
+    gsList.drawCount = gsList.vertCount = gsList.vuUniCount = gsList.vuVertCount = gsList.vuIdxCount = 0;
+    b->frameEnd(gsList);
+    gsList.drawCount = draws;
+    gsList.vertCount = verts;
+    gsList.vuUniCount = uni;
+    gsList.vuVertCount = vuVerts;
+    gsList.vuIdxCount = vuIdx;
+    gsList.skipped = skipped;
+    gsList.native = native;
+    gsList.anchor = anchor;
     for (int i = 0; i < kGsTargetMax; i++) gsTargets[i].draws = targetDraws[i];
 }
 
