@@ -208,7 +208,9 @@ TEST_P(TexLayoutTest, BindingRelocatesOnlyFilesThatStayApart) {
     const std::vector<u8> before(Port_Ptr<u8>(p), Port_Ptr<u8>(p) + pkgBytes);
     EXPECT_EQ(BtlObjMdl_BindFiles(obj), c.bound ? 1 : 0);
     EXPECT_EQ(obj->mdl.model, c.bound ? p : 0u);
-    if (!c.bound) EXPECT_EQ(memcmp(Port_Ptr(p), before.data(), pkgBytes), 0);
+    if (!c.bound) {
+        EXPECT_EQ(memcmp(Port_Ptr(p), before.data(), pkgBytes), 0);
+    }
     if (obj->mdl.model) BtlObjVis_FreeBit(static_cast<int>(Port_Ptr<ObjMdlFile>(p)->alphaRow));
     for (u32 i = 0; i < kGuard; i++) ASSERT_EQ(Port_Ptr<u32>(p + pkgBytes)[i], 0xA5A5A5A5u) << "guard word " << i;
 }
