@@ -22,23 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<u8> rgb;
-};
-
-// A binary PPM as the shots are written; empty when it does not parse.
-Picture ReadPpm(const std::string &path) {
-    Picture p;
-    const std::string b = Test_ReadFile(path);
-    int max = 0, used = 0;
-    if (std::sscanf(b.c_str(), "P6 %d %d %d%n", &p.w, &p.h, &max, &used) != 3 || max != 255 || p.w <= 0 || p.h <= 0)
-        return Picture{};
-    const size_t at = static_cast<size_t>(used) + 1, bytes = static_cast<size_t>(p.w) * p.h * 3;
-    if (b.size() < at + bytes) return Picture{};
-    p.rgb.assign(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + bytes));
-    return p;
-}
+using Picture = TestPicture;
 
 // The share of pixels that are not the background (black) in the box [x0, x1) x [y0, y1), given in
 // hundredths of the picture.
@@ -91,7 +75,7 @@ Picture RunBattle(const std::string &gs, std::string *png) {
         ADD_FAILURE() << "no picture written\n" << r.err;
         return Picture{};
     }
-    const Picture p = ReadPpm(last);
+    const Picture p = Test_ReadPpm(last);
     if (p.w <= 400) {
         ADD_FAILURE() << "not a whole picture: " << last;
         return Picture{};
