@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
-#include <vector>
 
 #include <sanitizer/asan_interface.h>
 
@@ -140,17 +138,14 @@ __attribute__((no_sanitize_address)) void Heap_CopyRaw(void *dst, const void *sr
 }
 
 void Heap_SyncPoison() {
-    // The walk reads every header: it runs with the slots readable and notes what stays open.
-    std::vector<std::pair<u32, u32>> open;
+    // Each block as Heap_InitUsedBlock/Heap_InitFreeBlock leave it: the walk reads a header only
+    // before the block behind it is poisoned.
     for (int slot = 0; slot < kHeapSlotCount; slot++)
         if (gHeapStart[slot]) Unpoison(gHeapStart[slot], gHeapEnd[slot] - gHeapStart[slot]);
-    Walk([&](int, const HeapBlock *b) {
-        open.emplace_back(AddrOf(b), kHeaderSize);
-        if (b->used == 1 && b->dataSize > 0) open.emplace_back(b->data, static_cast<u32>(b->dataSize));
+    Walk([](int, const HeapBlock *b) {
+        Poison(AddrOf(b) + kHeaderSize, static_cast<u32>(b->size) - kHeaderSize);
+        if (b->used == 1 && b->dataSize > 0) Unpoison(b->data, static_cast<u32>(b->dataSize));
     });
-    for (int slot = 0; slot < kHeapSlotCount; slot++)
-        if (gHeapStart[slot]) Poison(gHeapStart[slot], gHeapEnd[slot] - gHeapStart[slot]);
-    for (const auto &[at, bytes] : open) Unpoison(at, bytes);
 }
 
 GAddr Heap_BlockData(const HeapBlock *block) { return AddrOf(block) + kHeaderSize; }

@@ -1,7 +1,7 @@
 // The whole battle of the synthetic data set pictured under a private X server, on the software
-// renderer and on OpenGL. The fighters' boxes fill the middle of the picture. The stage's ground
-// band and the HUD's gauges are checked by the disabled case below: today neither draws (the stage
-// draws nothing even alone, with the stage art capture), so their areas show only the fighters.
+// renderer and on OpenGL. The fighters' boxes fill the middle of the picture and the stage's ground
+// band the lowest fifth. The HUD's gauges are checked by the disabled case below: today they draw
+// nothing, so their area stays dark.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -22,23 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<u8> rgb;
-};
-
-// A binary PPM as the shots are written; empty when it does not parse.
-Picture ReadPpm(const std::string &path) {
-    Picture p;
-    const std::string b = Test_ReadFile(path);
-    int max = 0, used = 0;
-    if (std::sscanf(b.c_str(), "P6 %d %d %d%n", &p.w, &p.h, &max, &used) != 3 || max != 255 || p.w <= 0 || p.h <= 0)
-        return Picture{};
-    const size_t at = static_cast<size_t>(used) + 1, bytes = static_cast<size_t>(p.w) * p.h * 3;
-    if (b.size() < at + bytes) return Picture{};
-    p.rgb.assign(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + bytes));
-    return p;
-}
+using Picture = TestPicture;
 
 // The share of pixels that are not the background (black) in the box [x0, x1) x [y0, y1), given in
 // hundredths of the picture.
@@ -91,7 +75,7 @@ Picture RunBattle(const std::string &gs, std::string *png) {
         ADD_FAILURE() << "no picture written\n" << r.err;
         return Picture{};
     }
-    const Picture p = ReadPpm(last);
+    const Picture p = Test_ReadPpm(last);
     if (p.w <= 400) {
         ADD_FAILURE() << "not a whole picture: " << last;
         return Picture{};
@@ -104,25 +88,29 @@ Picture RunBattle(const std::string &gs, std::string *png) {
     return p;
 }
 
-TEST_P(WholeBattlePicture, TheFightersAreDrawn) {
+TEST_P(WholeBattlePicture, TheFightersAndTheStageAreDrawn) {
     std::string png;
     const Picture p = RunBattle(GetParam(), &png);
     if (p.rgb.empty()) return;
     // The camera stands behind the first fighter: its box fills the middle, its opponent's stands
     // to the left; above the middle the picture is still lit where the box is.
     const double fighters = DrawnShare(p, 35, 35, 65, 70);
-    std::printf("fighters' share (%s): %.3f\n", GetParam(), fighters);
+    // The ground band across the bottom fifth, left of the first fighter's box; above the band,
+    // beside the boxes, the picture stays dark (the band is where the stage put it).
+    const double stage = DrawnShare(p, 0, 85, 30, 100), aboveBand = DrawnShare(p, 0, 65, 10, 78);
+    std::printf("fighters' share (%s): %.3f, stage's %.3f\n", GetParam(), fighters, stage);
     EXPECT_GT(fighters, 0.5) << "see " << png;
+    EXPECT_GT(stage, 0.5) << "see " << png;
+    EXPECT_LT(aboveBand, 0.05) << "see " << png;
 }
 
-// The stage's ground band across the bottom fifth and the HUD's gauges along the top, away from
-// the fighters' boxes (left and right corners). Disabled: neither draws on the synthetic set.
-TEST_P(WholeBattlePicture, DISABLED_TheStageAndTheGaugesAreDrawn) {
+// The HUD's gauges along the top, away from the fighters' boxes (left corner). Disabled: they
+// draw nothing on the synthetic set.
+TEST_P(WholeBattlePicture, DISABLED_TheGaugesAreDrawn) {
     std::string png;
     const Picture p = RunBattle(GetParam(), &png);
     if (p.rgb.empty()) return;
     EXPECT_GT(DrawnShare(p, 2, 3, 30, 15), 0.05) << "gauges; see " << png;
-    EXPECT_GT(DrawnShare(p, 0, 85, 30, 100), 0.05) << "stage; see " << png;
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, WholeBattlePicture, ::testing::Values("soft", "gl"),

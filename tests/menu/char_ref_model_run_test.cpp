@@ -2,7 +2,6 @@
 // fighter 4 (a box of seam triangles with one bright texture) is pictured in the viewer, and the
 // same run without the model pictures no such shape.
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,23 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<u8> rgb;
-};
-
-// A binary PPM as the frame captures write it; empty when it does not parse.
-Picture ReadPpm(const std::string &path) {
-    Picture p;
-    const std::string b = Test_ReadFile(path);
-    int max = 0, used = 0;
-    if (sscanf(b.c_str(), "P6 %d %d %d%n", &p.w, &p.h, &max, &used) != 3 || max != 255 || p.w <= 0 || p.h <= 0)
-        return Picture{};
-    const size_t at = static_cast<size_t>(used) + 1, bytes = static_cast<size_t>(p.w) * p.h * 3;
-    if (b.size() < at + bytes) return Picture{};
-    p.rgb.assign(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + bytes));
-    return p;
-}
+using Picture = TestPicture;
 
 // The last frame captured: the viewer holds the model until the run ends.
 std::string LastShot(const std::string &dir) {
@@ -73,7 +56,7 @@ Picture RunViewer(const std::string &dir, const std::string &shots, const std::s
                    "QOR_SHOT_TO", "QOR_SHOT_VBLANK", "QOR_SHOT_DIR=" + shots, "QOR_UI_SHOT"},
                   dir, 240);
     const std::string last = LastShot(shots);
-    Picture p = last.empty() ? Picture{} : ReadPpm(last);
+    Picture p = last.empty() ? Picture{} : Test_ReadPpm(last);
     if (!p.rgb.empty()) {
         std::vector<u8> rgba(static_cast<size_t>(p.w) * p.h * 4, 0xFF);
         for (size_t i = 0; i < static_cast<size_t>(p.w) * p.h; i++) memcpy(&rgba[4 * i], &p.rgb[3 * i], 3);

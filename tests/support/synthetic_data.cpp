@@ -277,6 +277,11 @@ std::string StageFile(int stage, int changeTo) {
     // screen-space sprite itself.
     b.model = true;
     b.meshChain = GroundBand();
+    // One group, the background one (drawn first, without depth writes): every mesh hands the
+    // chip the whole band, so more would only draw it again. Its part is a sphere round the
+    // whole floor: the battle camera looks along x, away from where the builder spreads parts.
+    b.modelGroups = 0x01;
+    b.partRadius = 4000.0f;
     b.starts = {{{-45, 0, 0}, {45, 0, 0}}, {{45, 0, 0}, {-45, 0, 0}}};
     b.altStarts = b.starts;
     b.places = b.starts;

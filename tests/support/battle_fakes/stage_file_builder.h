@@ -89,6 +89,8 @@ struct StageFileBuilder {
     // meshes. Off: no groups, an empty octree.
     bool model = false;
     u32 modelGroups = 0x7F;  // bit g: group g holds its material (else it is empty)
+    // The radius of each group's part (the cull tests its sphere against the view).
+    float partRadius = 20.0f;
     // The meshes' vertex chain, whole (DMA tags and data, ending in a return; a multiple of four
     // words). Empty: a chain that returns at once.
     std::vector<u32> meshChain;
@@ -151,7 +153,7 @@ struct StageFileBuilder {
         for (u32 st : objStates) all.push_back(StgBuildObj{st, 0, 0, -1, 0, {}, {}, {}, {}});
         all.insert(all.end(), objs.begin(), objs.end());
         WriteObjects(f, r, all);
-        if (model) WriteModel(f, r, root, modelGroups, meshChain);
+        if (model) WriteModel(f, r, root, modelGroups, meshChain, partRadius);
         // Meshes: header, nodes, triangles, vertices (offsets in words from the record).
         std::vector<u32> meshAt;
         for (const auto &tris : meshes) meshAt.push_back(Mesh(f, r, tris));
@@ -267,7 +269,8 @@ struct StageFileBuilder {
     }
 
 private:
-    static void WriteModel(Words &f, u32 r, u32 root, u32 groupsWithMats, const std::vector<u32> &chain) {
+    static void WriteModel(Words &f, u32 r, u32 root, u32 groupsWithMats, const std::vector<u32> &chain,
+                           float partRadius) {
         auto Rel = [&](u32 word) { return word - r; };
         f.Align(4);
         u32 ret = f.Take(chain.empty() ? 4 : static_cast<u32>(chain.size() + 3) / 4 * 4);
@@ -303,7 +306,7 @@ private:
             u32 at = b1 + 8 * g, arr = f.Take(2);
             f.w[arr] = Rel(meshAt[2 * g]), f.w[arr + 1] = Rel(meshAt[2 * g + 1]);
             f.w[at] = 2u | 1u << 16, f.w[at + 1] = Rel(arr);
-            f.F(at + 3, 20), f.F(at + 4, 30.0f * (float(g) - 3)), f.F(at + 5, -20), f.F(at + 6, 100.0f + 50 * float(g));
+            f.F(at + 3, partRadius), f.F(at + 4, 30.0f * (float(g) - 3)), f.F(at + 5, -20), f.F(at + 6, 100.0f + 50 * float(g));
         }
         u32 lists = f.Take(4);
         f.w[lists] = f.w[f.w[r + 9] + r], f.w[lists + 1] = f.w[f.w[r + 9] + r + 1];

@@ -55,6 +55,11 @@ GsTargetRec *TargetOf(int ctx) {
     return n ? &t[0] : nullptr;
 }
 
+// Depth test: never, always, greater or equal, greater.
+inline bool DepthPass(u32 ztst, u32 z, u32 stored) {
+    return ztst == 0 ? false : ztst == 1 ? true : ztst == 2 ? z >= stored : z > stored;
+}
+
 bool AlphaPass(u32 atst, u32 as, u32 aref) {
     switch (atst) {
     case 0: return false;
@@ -252,14 +257,7 @@ inline u32 ShadeStq(const Setup &S, u32 colour, float s, float t) {
         zl = Locate(S.zbp, S.fbw, S.zpsm, x, y);
         zlSet = true;
         u32 stored = Read(S, zl);
-        bool pass;
-        switch (S.ztst) {
-        case 0: pass = false; break;
-        case 1: pass = true; break;
-        case 2: pass = z >= stored; break;
-        default: pass = z > stored; break;
-        }
-        if (!pass) {
+        if (!DepthPass(S.ztst, z, stored)) {
             gGsPix[kPixDepth]++;
             return;
         }
@@ -405,14 +403,7 @@ struct Counts {
     if (z > S.zmax) z = S.zmax;
     if (S.zte) {
         const u32 stored = vram[zw] & S.zfmask;
-        bool pass;
-        switch (S.ztst) {
-        case 0: pass = false; break;
-        case 1: pass = true; break;
-        case 2: pass = z >= stored; break;
-        default: pass = z > stored; break;
-        }
-        if (!pass) {
+        if (!DepthPass(S.ztst, z, stored)) {
             n.depth++;
             return;
         }
@@ -485,7 +476,7 @@ template <bool kAte, bool kZte, bool kAbe>
     if (z > g.zmax) z = g.zmax;
     if (kZte) {
         const u32 stored = vram[zw] & g.zfmask;
-        const bool pass = g.ztst == 0 ? false : g.ztst == 1 ? true : g.ztst == 2 ? z >= stored : z > stored;
+        const bool pass = DepthPass(g.ztst, z, stored);
         if (!pass) {
             n.depth++;
             return;
