@@ -1,6 +1,7 @@
 // Environment lookup: one cache slot per registered switch, so every switch the program reads
 // has its place and none is ever read uncached.
 #include "port/core/env.h"
+#include "port/core/registry_names.h"
 
 #include <atomic>
 #include <cstdio>
@@ -10,15 +11,13 @@
 #include <string_view>
 
 namespace {
-// A plain walk: clang's constant evaluation counts every step, and string_view comparisons of
-// every pair outgrow its default budget as the registry grows.
 constexpr bool ValidRegistry() {
     for (int i = 0; i < kSwitchCount; i++) {
         std::string_view name = kSwitches[i].name;
         if (!name.starts_with("QOR_") && !name.starts_with("KRV_")) return false;
         if (!kSwitches[i].owner[0] || !kSwitches[i].meaning[0]) return false;
         for (int j = 0; j < i; j++)
-            if (name == kSwitches[j].name) return false;
+            if (Registry_SameName(kSwitches[i].name, kSwitches[j].name)) return false;
     }
     return true;
 }

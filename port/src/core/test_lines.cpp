@@ -1,9 +1,10 @@
 // Registered test lines go out through one call, so each keeps its stream wherever it is printed.
 #include "port/core/test_lines.h"
 
+#include "port/core/registry_names.h"
+
 #include <cstdarg>
 #include <cstdio>
-#include <string_view>
 
 namespace {
 // One whole line each, and no two alike: a test that greps a line finds the one place printing it.
@@ -16,7 +17,7 @@ constexpr bool ValidRegistry() {
         for (int k = 0; k < n - 1; k++)
             if (t[k] == '\n') return false;
         for (int j = 0; j < i; j++)
-            if (std::string_view(t) == kTestLines[j].text) return false;
+            if (Registry_SameName(t, kTestLines[j].text)) return false;
     }
     return true;
 }
