@@ -44,10 +44,10 @@ for name in "${targets[@]}"; do
   rc=0
   "$build/fuzz_$name" "$corpus" "$build/fuzz-seeds/$name" -max_total_time="$seconds" -detect_leaks=0 \
       -artifact_prefix="$crashes/" -print_final_stats=1 "$@" >"$log" 2>&1 || rc=$?
-  runs=$(grep -ho 'stat::number_of_executed_units: *[0-9]*' "$log" | awk '{s += $2} END {print s + 0}')
+  runs=$(grep -aho 'stat::number_of_executed_units: *[0-9]*' "$log" | awk '{s += $2} END {print s + 0}')
   echo "fuzz: $name: $runs executions in $(( $(date +%s) - start )) s, exit $rc"
   if [ "$rc" -ne 0 ]; then
-    grep -m 5 -E 'ERROR|SUMMARY|property failed|Test unit written' "$log" >&2 || true
+    grep -a -m 5 -E 'ERROR|SUMMARY|property failed|Test unit written' "$log" >&2 || true
     status=1
   fi
 done

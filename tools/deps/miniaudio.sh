@@ -8,7 +8,7 @@ deps_name=miniaudio
 . "$here/lib/common.sh"
 
 pinned=0.11.22
-recipe=1
+recipe=2
 key=$(deps_stamp_key "$pinned" "$recipe")
 if deps_is_built "$key" && [ -f "$deps_prefix/include/miniaudio.h" ]; then
   deps_log "miniaudio $(deps_built_version miniaudio) already in $deps_prefix"
@@ -24,6 +24,15 @@ header=$(find "$deps_work" -name miniaudio.h -not -path '*/extras/*' | head -1)
 header_version=$(awk '/#define MA_VERSION_(MAJOR|MINOR|REVISION)/ { printf "%s%s", sep, $3; sep = "." }' "$header")
 [ "$header_version" = "$deps_src_upstream" ] ||
   deps_die "miniaudio.h says $header_version, the package says $deps_src_upstream"
+
+# The decoder's file, memory and stream set-ups uninitialise a backend twice when the format
+# conversion after it fails (a damaged song: a rate or channel count of 0), the second time
+# through the address of its pointer. ma_decoder__postinit has already released it, so the
+# second release goes.
+twice='pDecoder->pBackendVTable->onUninit(pDecoder->pBackendUserData, &pDecoder->pBackend, &pDecoder->allocationCallbacks);'
+[ "$(grep -cF "$twice" "$header")" = 3 ] || deps_die "miniaudio.h: the decoder's double release is not where 0.11.22 has it"
+sed -i "s|$(printf '%s' "$twice" | sed 's/[][\\.*^$|&]/\\&/g')|/* released by ma_decoder__postinit */|" "$header"
+[ "$(grep -cF "$twice" "$header")" = 0 ] || deps_die "miniaudio.h: the decoder's double release was not taken out"
 
 install -d "$deps_prefix/include" "$deps_prefix/lib/cmake/miniaudio"
 install -m 644 "$header" "$deps_prefix/include/miniaudio.h"

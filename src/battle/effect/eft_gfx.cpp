@@ -10,6 +10,7 @@
 #include "battle/object/btl_obj.h"
 #include "eft_gfx_put.h"
 #include "gfx/ot.h"
+#include "maths/wrap.h"
 #include "port/fpu/mathf.h"
 #include "port/gs/gpu_services.h"
 #include "port/pacing/aspect.h"
@@ -93,8 +94,9 @@ bool QuadCorners(const EftVec *pos, f32 w, f32 h, f32 rot, IVec4 *s, int cx[4], 
     if (hw < 2 || hh < 2) return false;
     Mtx44 r = RotZ(rot);
     IVec4 o1 = TurnCorner(r, aspect, hw, hh), o2 = TurnCorner(r, aspect, -hw, hh);
-    cx[0] = s->x - o1.x, cx[1] = s->x + o2.x, cx[2] = s->x - o2.x, cx[3] = s->x + o1.x;
-    cy[0] = s->y - o1.y, cy[1] = s->y + o2.y, cy[2] = s->y - o2.y, cy[3] = s->y + o1.y;
+    // A point projected far off screen comes back as the integer range's ends; the console wraps.
+    cx[0] = Wrap_Sub(s->x, o1.x), cx[1] = Wrap_Add(s->x, o2.x), cx[2] = Wrap_Sub(s->x, o2.x), cx[3] = Wrap_Add(s->x, o1.x);
+    cy[0] = Wrap_Sub(s->y, o1.y), cy[1] = Wrap_Add(s->y, o2.y), cy[2] = Wrap_Sub(s->y, o2.y), cy[3] = Wrap_Add(s->y, o1.y);
     for (int i = 0; i < 4; i++)
         if (EftPrim_IsOffScreen(cx[i], cy[i], s->z)) return false;
     return true;
