@@ -7,9 +7,11 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <sanitizer/asan_interface.h>
 #include <sstream>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 #include "battle/flow/battle_work.h"
 #include "battle/stage/stage.h"
@@ -102,6 +104,18 @@ std::string Fuzz_ReadFile(const std::string &path) {
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
+}
+
+u8 *Fuzz_ExactBuffer(size_t n, size_t max) {
+    static std::vector<u8> storage;
+    if (n > max) Fuzz_Fail("exact buffer of %zu bytes asked over its %zu", n, max);
+    if (storage.size() < max) {
+        ASAN_UNPOISON_MEMORY_REGION(storage.data(), storage.size());
+        storage.assign(max, 0);
+    }
+    ASAN_UNPOISON_MEMORY_REGION(storage.data(), n);
+    ASAN_POISON_MEMORY_REGION(storage.data() + n, storage.size() - n);
+    return storage.data();
 }
 
 void Fuzz_Fail(const char *fmt, ...) {

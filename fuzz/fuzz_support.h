@@ -54,6 +54,11 @@ std::string Fuzz_TempDir(const char *name);
 void Fuzz_WriteFile(const std::string &path, const void *data, size_t size);
 std::string Fuzz_ReadFile(const std::string &path);
 
+// A buffer of exactly `n` bytes (at most `max`), reused across inputs: the bytes past `n` are
+// poisoned for the sanitizer, so a write past the end is caught at the write without a fresh,
+// page-faulting allocation per input. Its contents are whatever earlier inputs left.
+u8 *Fuzz_ExactBuffer(size_t n, size_t max);
+
 // A property of the reader does not hold: prints the message and aborts, which libFuzzer and
 // the replay test both report with the input.
 [[noreturn]] void Fuzz_Fail(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -16,6 +16,7 @@
 namespace {
 std::string sPath;
 constexpr int kMaxPictures = 3;
+constexpr size_t kMaxMbCount = 1023;  // byte 0 and two bits of byte 1
 }  // namespace
 
 extern "C" int FUZZ_INITIALIZE(int *, char ***) {
@@ -34,12 +35,13 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     Fuzz_WriteFile(sPath, data + 2, size - 2);
     snprintf(gPortMoviePath, kPortMoviePathSize, "%s", sPath.c_str());
     // The exact size, so that a write past it is caught where it happens.
-    std::vector<u8> buf(static_cast<size_t>(mbCount) * kMpegMbBytes);
+    const size_t bytes = static_cast<size_t>(mbCount) * kMpegMbBytes;
+    u8 *buf = Fuzz_ExactBuffer(bytes, kMaxMbCount * kMpegMbBytes);
     sceMpeg mp{};
     sceMpegCreate(&mp, nullptr, 0);
     for (int i = 0; i < kMaxPictures && !sceMpegIsEnd(&mp); i++) {
-        std::fill(buf.begin(), buf.end(), 0);
-        if (sceMpegGetPicture(&mp, buf.data(), mbCount) != 0) {
+        memset(buf, 0, bytes);
+        if (sceMpegGetPicture(&mp, buf, mbCount) != 0) {
             FUZZ_CHECK(sceMpegIsEnd(&mp), "a refused picture leaves the movie running");
             break;
         }
