@@ -9,13 +9,13 @@
 #include "gfx/mdl_reloc.h"
 #include "gfx/tex.h"
 #include "gfx/vu1pkt.h"
+#include "maths/levels.h"
 #include "port/core/log.h"
 #include "port/fpu/f32.h"
 #include "vu0/camera.h"
 #include "vu0/seam.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
-#include "maths/levels.h"
 
 // Start-up data.
 alignas(16) Vec4 D_002EC2C0;

@@ -13,13 +13,13 @@
 #include "gfx/gfx.h"
 #include "gfx/obj_draw.h"
 #include "gfx/vu1pkt.h"
+#include "maths/levels.h"
 #include "port/fpu/mathf.h"
 #include "port/overlay/gs_marker.h"
 #include "sys/heap.h"
 #include "vu0/camera.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
-#include "maths/levels.h"
 
 namespace {
 // Battle lifetime: the tag-team battles' records.

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "gfx/gfx_post_put.h"
+#include "maths/levels.h"
 #include "port/gs/gpu_services.h"
 #include "sys/heap.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
-#include "maths/levels.h"
 
 GAddr gStgPanBlur;
 

@@ -14,11 +14,11 @@
 #include "battle/object/btl_obj.h"
 #include "battle/object/krv_balance.h"
 #include "btl_tech_private.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "port/core/log.h"
 #include "port/core/memory.h"
 #include "port/online/replay_clip.h"
-#include "maths/levels.h"
 
 namespace {
 // What a fighter without an object or a record reads: every field 0.

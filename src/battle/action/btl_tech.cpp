@@ -9,9 +9,9 @@
 #include "battle/flow/battle_work.h"
 #include "battle/object/btl_obj.h"
 #include "battle/object/krv_balance.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "port/core/memory.h"
-#include "maths/levels.h"
 
 namespace {
 constexpr f32 kSpeedUnit = F32(0x3C17B425);  // 0.009259258

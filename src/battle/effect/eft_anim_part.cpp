@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "battle/effect/eft_cam.h"
+#include "battle/effect/eft_math.h"
 #include "battle/flow/btl_scene.h"
 #include "battle/tag/tag_battle.h"
-#include "battle/effect/eft_math.h"
 
 GAddr gEftAnimPartList;
 const BtlTaskCls gEftAnimPartMgrClass =

@@ -11,8 +11,8 @@
 #include "battle/flow/btl_scene.h"
 #include "gfx/dma.h"
 #include "gfx/ot.h"
-#include "port/netplay/net_session.h"
 #include "maths/levels.h"
+#include "port/netplay/net_session.h"
 
 GAddr gEftBlind;
 const BtlTaskCls gEftBlindClass =

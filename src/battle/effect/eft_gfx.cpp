@@ -10,12 +10,12 @@
 #include "battle/object/btl_obj.h"
 #include "eft_gfx_put.h"
 #include "gfx/ot.h"
+#include "maths/levels.h"
 #include "port/fpu/mathf.h"
 #include "port/gs/gpu_services.h"
 #include "port/pacing/aspect.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
-#include "maths/levels.h"
 
 namespace {
 constexpr f32 kNormalByteBias = F32(0xC3000000);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "battle/effect/eft_gfx.h"
+#include "battle/effect/eft_math.h"
 #include "battle/flow/btl_pool.h"
 #include "battle/flow/btl_scene.h"
 #include "battle/object/btl_obj.h"
@@ -14,7 +15,6 @@
 #include "vu0/clip.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
-#include "battle/effect/eft_math.h"
 
 const BtlTaskCls gEftRibbonMgrClass = BtlTaskCls_Make(EftRibbonMgr_Update, EftRibbonMgr_Init, EftRibbonMgr_Term,
                                                       nullptr, EftRibbonMgr_Reset, nullptr);

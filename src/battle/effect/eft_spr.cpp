@@ -4,10 +4,10 @@
 #include "battle/effect/eft_gfx.h"
 #include "battle/object/btl_obj.h"
 #include "eft_gfx_put.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
-#include "maths/levels.h"
 
 Vec4 gEftSprUvScale;
 

@@ -10,6 +10,7 @@
 #include "battle/object/btl_obj.h"
 #include "eft_gfx_put.h"
 #include "gfx/dma.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "port/core/log.h"
 #include "port/core/platform_random.h"
@@ -17,7 +18,6 @@
 #include "sys/heap.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
-#include "maths/levels.h"
 
 Vec4 gEftSprGridCells[4][16];
 s32 gEftSprSubdivCorner[4][4];

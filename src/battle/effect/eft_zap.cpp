@@ -11,6 +11,7 @@
 #include "battle/flow/btl_scene.h"
 #include "battle/object/btl_obj.h"
 #include "eft_gfx_put.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "maths/rand.h"
 #include "port/core/log.h"
@@ -19,7 +20,6 @@
 #include "vu0/clip.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
-#include "maths/levels.h"
 
 const BtlTaskCls gEftZapMgrClass =
     BtlTaskCls_Make(EftZapMgr_Update, EftZapMgr_Init, EftZapMgr_Term, nullptr, EftZapMgr_Reset, EftZapMgr_Draw);

@@ -7,6 +7,7 @@
 #include "battle/flow/btl_script.h"
 #include "battle/hud/hud_parts.h"
 #include "battle/tag/tag_battle.h"
+#include "maths/levels.h"
 #include "maths/rand.h"
 #include "port/mods/mods_game.h"
 #include "port/netplay/net_session.h"
@@ -14,7 +15,6 @@
 #include "port/overlay/gs_marker.h"
 #include "sys/heap.h"
 #include "vu0/vu0.h"
-#include "maths/levels.h"
 
 // Battle lifetime: made by HudCombo_Init.
 GAddr gHudCombo;

@@ -9,6 +9,7 @@
 #include "battle/fighter/btl_capi.h"
 #include "battle/flow/battle_work.h"
 #include "battle/object/btl_obj.h"
+#include "maths/levels.h"
 #include "maths/rand.h"
 #include "port/fpu/mathf.h"
 #include "port/gs/video.h"
@@ -17,7 +18,6 @@
 #include "port/overlay/gs_marker.h"
 #include "port/pacing/aspect.h"
 #include "sys/heap.h"
-#include "maths/levels.h"
 
 // Battle lifetime: the ordinary instance, made by HudGauge_Init.
 GAddr gHudGauge;

@@ -6,6 +6,7 @@
 #include "battle/flow/battle_work.h"
 #include "battle/hud/hud.h"
 #include "battle/hud/hud_parts.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "maths/rand.h"
 #include "port/online/replay_clip.h"
@@ -13,7 +14,6 @@
 #include "sys/save.h"
 #include "sys/stream.h"
 #include "vu0/vu0.h"
-#include "maths/levels.h"
 
 // Battle lifetime: made by HudNotice_Init, freed by HudNotice_Term.
 GAddr gHudNotice;

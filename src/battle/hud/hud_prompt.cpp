@@ -8,13 +8,13 @@
 #include "battle/flow/btl_script.h"
 #include "battle/hud/hud.h"
 #include "battle/hud/hud_parts.h"
+#include "maths/levels.h"
 #include "menu/font/font_icon.h"
 #include "port/netplay/net_session.h"
 #include "port/overlay/fight_panels.h"
 #include "port/overlay/gs_marker.h"
 #include "sys/heap.h"
 #include "sys/pad.h"
-#include "maths/levels.h"
 
 // Start-up data.
 HudPromptIconDef gHudPromptIconDefs[kHudPromptIconDefs];

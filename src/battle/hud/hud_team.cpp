@@ -6,12 +6,12 @@
 #include "battle/flow/battle_work.h"
 #include "battle/hud/hud.h"
 #include "battle/hud/hud_parts.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "port/netplay/net_session.h"
 #include "port/online/replay_clip.h"
 #include "port/overlay/gs_marker.h"
 #include "sys/heap.h"
-#include "maths/levels.h"
 
 // Battle lifetime: made by HudTeam_Init / HudCaption_Init, freed by their terms.
 GAddr gHudTeam;

@@ -5,12 +5,12 @@
 #include "battle/object/btl_obj.h"
 #include "battle/object/btl_obj_bind.h"
 #include "battle/stage/stage.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "maths/quat.h"
 #include "port/fpu/mathf.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
-#include "maths/levels.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "gfx/gfx_post.h"
 #include "gfx/mdl_reloc.h"
 #include "gfx/obj_outline.h"
+#include "maths/levels.h"
 #include "port/core/env.h"
 #include "port/fpu/mathf.h"
 #include "vu0/vu0.h"
-#include "maths/levels.h"
 
 f32 gBtlObjFarDist;
 

@@ -11,6 +11,7 @@
 #include "gfx/gfx_lens.h"
 #include "gfx/gfx_water.h"
 #include "gfx/stg_pan_blur.h"
+#include "maths/levels.h"
 #include "maths/quat.h"
 #include "maths/rand.h"
 #include "port/core/memory.h"
@@ -18,7 +19,6 @@
 #include "stg_fx_private.h"
 #include "sys/heap.h"
 #include "vu0/vec.h"
-#include "maths/levels.h"
 
 using namespace stgfx;
 

@@ -21,6 +21,7 @@
 #include "gfx/mdl_reloc.h"
 #include "gfx/tex.h"
 #include "gfx/vu1pkt.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "maths/rand.h"
 #include "port/core/log.h"
@@ -28,7 +29,6 @@
 #include "port/gs/gs_regs.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
-#include "maths/levels.h"
 
 namespace {
 constexpr u64 kTestOpaque = 0x507FB, kTestDebris = 0x51809, kTestDefault = 0x5001B;

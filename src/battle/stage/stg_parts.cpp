@@ -13,6 +13,7 @@
 #include "battle/flow/battle_work_flags.h"
 #include "battle/hud/hud_timer.h"
 #include "battle/stage/stage.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "port/core/menu_phase.h"
 #include "port/core/platform_random.h"
@@ -20,7 +21,6 @@
 #include "port/online/replay_clip.h"
 #include "sys/stream.h"
 #include "vu0/vu0.h"
-#include "maths/levels.h"
 
 namespace {
 constexpr s32 kAnimEndDefault = 148;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "battle/flow/battle.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "maths/rand.h"
 #include "port/console/sce_gs.h"
@@ -11,7 +12,6 @@
 #include "sys/dbg.h"
 #include "sys/heap.h"
 #include "vu0/vu0.h"
-#include "maths/levels.h"
 
 using namespace stgfx;
 

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "battle/flow/battle.h"
+#include "maths/levels.h"
 #include "port/core/memory.h"
 #include "stg_fx_private.h"
 #include "sys/heap.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
-#include "maths/levels.h"
 
 using namespace stgfx;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gfx/gfx.h"
+#include "maths/levels.h"
 #include "port/core/env.h"
 #include "port/core/switches.h"
 #include "port/core/test_lines.h"
@@ -15,7 +16,6 @@
 #include "port/overlay/menu_parts.h"
 #include "port/pacing/aspect.h"
 #include "sys/heap.h"
-#include "maths/levels.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "gfx/fade.h"
 #include "gfx/gfx.h"
 #include "gfx/ot.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "sys/file.h"
 #include "sys/heap.h"
@@ -29,7 +30,6 @@
 #include "sys/load.h"
 #include "sys/snd.h"
 #include "sys/stream.h"
-#include "maths/levels.h"
 
 // Lives from OrmScene_Init to OrmScene_Term.
 GamePtr<OrmScene> gOrmScene;
