@@ -67,7 +67,8 @@ void StgDepthTint_BuildClut(u32 *clut, const StgDepthTint *s) {
             c = Byte(s->a * ((s->r * t[i]) * kColourFull)) | Byte(s->a * ((s->g * t[i]) * kColourFull)) << 8 |
                 Byte(s->a * ((s->b * t[i]) * kColourFull)) << 16 | 128u << 24;
         } else {
-            c = Byte(s->r * kColourByteMax) | Byte(s->g * kColourByteMax) << 8 | Byte(s->b * kColourByteMax) << 16 | Byte((t[i] * kColourFull) * s->a) << 24;
+            c = Byte(s->r * kColourByteMax) | Byte(s->g * kColourByteMax) << 8 | Byte(s->b * kColourByteMax) << 16 |
+                Byte((t[i] * kColourFull) * s->a) << 24;
         }
         GfxPost_ClutSet(clut, i, c);
     }

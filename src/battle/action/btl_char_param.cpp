@@ -29,8 +29,8 @@ constexpr f32 kTen = F32(0x41200000);
 constexpr f32 kThirty = F32(0x41F00000);
 constexpr f32 kPerFrame = F32(0x3D088888);  // 0.03333333
 constexpr f32 kSpeedCap = F32(0x421425EC);  // 37.037033
-constexpr f32 kChargeBoostScale = F32(0x3F999999);       // 1.1999999
-constexpr f32 kGaugeTimeBoostScale = F32(0x3F999999); // 1.1999999
+constexpr f32 kChargeBoostScale = F32(0x3F999999);     // 1.1999999
+constexpr f32 kGaugeTimeBoostScale = F32(0x3F999999);  // 1.1999999
 
 const u8 *Table(BtlChar *chr, int slot) {
     BtlObj *o = chr ? BtlChar_GetObj(chr) : nullptr;

@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr f32 kTopMargin = F32(0x41A00000), kAirborneMargin = F32(0x41A00000);    // 20
+constexpr f32 kTopMargin = F32(0x41A00000), kAirborneMargin = F32(0x41A00000);  // 20
 constexpr f32 kPathStartDrop = F32(0x41A00000), kArriveDist = F32(0x41A00000);  // 20
-constexpr f32 kArriveSpeedSteps = F32(0x40A00000);                               // 5
+constexpr f32 kArriveSpeedSteps = F32(0x40A00000);                              // 5
 constexpr f32 kClimbDy = F32(0x41F00000), kPathLostDist = F32(0x42480000), kEdgeMargin = F32(0x42C80000);
 constexpr f32 kReachSpeedSteps = F32(0x40400000);
 constexpr f32 kSin60 = F32(0x3F5DB3D7);
@@ -117,7 +117,8 @@ s32 BtlAiMove_PickDir(BtlAiWork *w, int mode) {
     if (mode == 2) {
         const f32 top = nb.stageTop() + kTopMargin;
         if (p.y > top || o.y > top) list[n++] = 1;
-        if (p.y < nb.getGroundY(w->objId) - kAirborneMargin || o.y < nb.getGroundY(opp) - kAirborneMargin) list[n++] = 2;
+        if (p.y < nb.getGroundY(w->objId) - kAirborneMargin || o.y < nb.getGroundY(opp) - kAirborneMargin)
+            list[n++] = 2;
     }
     if (Len3(p) > nb.stageInnerRadius() - kEdgeMargin) {
         list[n++] = 3;
@@ -242,7 +243,8 @@ s32 BtlAiMove_Check(BtlAiWork *w) {
     if (mv->pathTimer > 0) return kAiMoveFollow;
     Vec4 o{};
     Nb().getPos(Target(w), &o);
-    if (Len3(Sub(o, FromPoint(path.pts[0]))) > kPathLostDist) return BtlAiMove_BuildPath(w) ? kAiMoveLost : kAiMoveFollow;
+    if (Len3(Sub(o, FromPoint(path.pts[0]))) > kPathLostDist)
+        return BtlAiMove_BuildPath(w) ? kAiMoveLost : kAiMoveFollow;
     return kAiMoveFollow;
 }
 

@@ -268,8 +268,8 @@ int BtlAiSense_CheckBit58(BtlAiWork *w) {
     w->status.timer20 = t - 1;
     if (t > 1) return 0;
     w->status.timer20 = -1;
-    const int score =
-        ((kOne - HpRatio(w)) * kHpScoreWeight).toInt() + ((f32::fromInt(Nb().getKi(obj)) / kAiKiFullNeg + kOne) * kKiScoreWeight).toInt();
+    const int score = ((kOne - HpRatio(w)) * kHpScoreWeight).toInt() +
+                      ((f32::fromInt(Nb().getKi(obj)) / kAiKiFullNeg + kOne) * kKiScoreWeight).toInt();
     return score >= BtlAi_MiscRate(w, 5) ? 1 : 0;
 }
 

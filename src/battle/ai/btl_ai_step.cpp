@@ -27,7 +27,7 @@ constexpr f32 kHpScoreWeight = F32(0x3F333333);
 constexpr f32 kNearDistRatio = F32(0x40000000);
 constexpr f32 kFarDistRatio = F32(0x40400000);
 constexpr f32 kTimerRateScale = F32(0x41200000);
-constexpr f32 kWaitBase = F32(0x41200000); // 10
+constexpr f32 kWaitBase = F32(0x41200000);  // 10
 constexpr f32 kProbeRadius = F32(0x41700000);
 constexpr f32 kQuarterPi = F32(0x3F490FDB);
 
@@ -208,8 +208,7 @@ s32 BtlAiPick_LevelDelay(BtlAiWork *w, s32, s32 arg) {
     const int r = static_cast<int>(Rand_Range(100));
     if (arg == 2) {
         // 30 frames at level 0 down to 10 at level 29.
-        w->seq.timer =
-            w->level >= 0 ? (f32::fromInt((29 - w->level) * 20) / kAiLevelSteps + kWaitBase).toInt() : 0;
+        w->seq.timer = w->level >= 0 ? (f32::fromInt((29 - w->level) * 20) / kAiLevelSteps + kWaitBase).toInt() : 0;
     } else if (arg == 1) {
         const f32 base = kDelayBase[BtlAi_SeqBand(w->level)] * kHalf;
         w->seq.timer = (base + f32::fromInt(r) * kPerPercent * base).toInt();

@@ -14,7 +14,7 @@ namespace {
 constexpr f32 kSteerDeadZone = F32(0x40400000), kSegmentDrop = F32(0x40800000), kClimbDy = F32(0x40A00000);
 constexpr f32 kSampleStuckDist = F32(0x40C00000), kBestDistanceMargin = F32(0x41200000);
 constexpr f32 kSteerFullLen = F32(0x41400000), kRescueMinSpacing = F32(0x41400000);  // 12
-constexpr f32 kDetourReachedDist = F32(0x41400000);                                // 12
+constexpr f32 kDetourReachedDist = F32(0x41400000);                                  // 12
 constexpr f32 kDetourFastFrom = F32(0x41F00000), kBlockedPenalty = F32(0x42B40000), kRunFastFrom = F32(0x43160000);
 constexpr f32 kFar = F32(0x60AD78EC);  // 1e20
 constexpr int kCandidates = 6;

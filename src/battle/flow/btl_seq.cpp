@@ -73,10 +73,10 @@ void CrossFade() {
 }
 int Other(int side) { return side ^ 1; }
 
-constexpr u32 kReadyDelaySec = 0x3F4CCCCD, kFightCallSec = 0x40000000;            // 0.8, 2.0
-constexpr u32 kFinishHoldSec = 0x40600000, kFinishShortHoldSec = 0x3F8CCCCD;      // 3.5, 1.1
-constexpr u32 kTalkLimitSec = 0x41200000, kWinPoseLimitSec = 0x41200000;         // 10, 10
-constexpr u32 kFadeOutSec = 0x3F99999A, kWinPoseHoldSec = 0x3FC00000;            // 1.2, 1.5
+constexpr u32 kReadyDelaySec = 0x3F4CCCCD, kFightCallSec = 0x40000000;        // 0.8, 2.0
+constexpr u32 kFinishHoldSec = 0x40600000, kFinishShortHoldSec = 0x3F8CCCCD;  // 3.5, 1.1
+constexpr u32 kTalkLimitSec = 0x41200000, kWinPoseLimitSec = 0x41200000;      // 10, 10
+constexpr u32 kFadeOutSec = 0x3F99999A, kWinPoseHoldSec = 0x3FC00000;         // 1.2, 1.5
 
 // ---- StageIntro ----
 int IntroEnter(SeqCtx *c) {

@@ -23,11 +23,11 @@
 GAddr gHudGauge;
 
 namespace {
-constexpr f32 kHpBarFadeSec = F32(0x3E4CCCCC);  // 0.19999999
-constexpr f32 kStatIconFadeSec = F32(0x3E4CCCCC); // 0.19999999
-constexpr f32 kSwitchSlideSec = F32(0x3E999999);  // 0.29999998
-constexpr f32 kReservePulseSec = F32(0x3E999999); // 0.29999998
-constexpr f32 kStatIconSlideSec = F32(0x3E999999); // 0.29999998
+constexpr f32 kHpBarFadeSec = F32(0x3E4CCCCC);      // 0.19999999
+constexpr f32 kStatIconFadeSec = F32(0x3E4CCCCC);   // 0.19999999
+constexpr f32 kSwitchSlideSec = F32(0x3E999999);    // 0.29999998
+constexpr f32 kReservePulseSec = F32(0x3E999999);   // 0.29999998
+constexpr f32 kStatIconSlideSec = F32(0x3E999999);  // 0.29999998
 constexpr f32 kLowHpPulseSec = kHalf;
 constexpr f32 kScreenTintAlpha = F32(0x42300000);
 
@@ -353,7 +353,8 @@ void HudGauge_UpdateHpTrail(HudNode *) {
     if (lag > 20000) drain = drain > 200 ? drain : 200;
     else if (lag > 10000) drain = drain > 150 ? drain : 150;
     else if (lag > 5000) drain = drain > 120 ? drain : 120;
-    if (shown > 10000 && shown % 10000 != 0 && drain >= shown % 10000) Ramp_Start(&w->hpBarFade[s], kHpBarFadeSec, kOne, kZero);
+    if (shown > 10000 && shown % 10000 != 0 && drain >= shown % 10000)
+        Ramp_Start(&w->hpBarFade[s], kHpBarFadeSec, kOne, kZero);
     shown -= drain;
     if (shown < hp) shown = hp;
 }

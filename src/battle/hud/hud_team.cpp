@@ -19,7 +19,7 @@ GAddr gHudCaption;
 
 namespace {
 constexpr f32 kBarLength = F32(0x41F00000);
-constexpr f32 kFlipOffX = F32(0x43000000); // 128
+constexpr f32 kFlipOffX = F32(0x43000000);  // 128
 constexpr f32 kFlipOffY = F32(0x42000000);
 constexpr f32 kCaptionPulseAlpha = F32(0x42800000);
 constexpr f32 kSlideOffY = F32(0xC3600000);

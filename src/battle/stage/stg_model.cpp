@@ -788,7 +788,8 @@ void StgModel_DrawAnims() {
             if (Ptr<s32>(d)[2] != a || !Animates(i)) continue;
             Vec4 &pos = Ptr<Vec4>(d)[2];
             const Vec4 &rot = Ptr<Vec4>(d)[3];
-            const Vec4 angles{rot.x * kMathfPi / kDegHalfTurn, rot.y * kMathfPi / kDegHalfTurn, rot.z * kMathfPi / kDegHalfTurn, rot.w};
+            const Vec4 angles{rot.x * kMathfPi / kDegHalfTurn, rot.y * kMathfPi / kDegHalfTurn,
+                              rot.z * kMathfPi / kDegHalfTurn, rot.w};
             pos.w = kOne;
             Vu0Cur_LoadIdentity();
             Vu0Cur_RotateZXY(&angles);

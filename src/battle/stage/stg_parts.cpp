@@ -409,7 +409,8 @@ void StgPart_Animate(StgPart *part, f32 frame, Vec4 *out) {
                 const f32 t = (frame - fa) / (fb - fa);
                 pos = Vec4{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z), kOne};
                 // The +3600 terms stay: they fix the rounding the game's pieces move with.
-                ang = Vec4{a.rx + t * ((b.rx + kKeyAngleBias) - (a.rx + kKeyAngleBias)), a.ry + t * ((b.ry + kKeyAngleBias) - (a.ry + kKeyAngleBias)),
+                ang = Vec4{a.rx + t * ((b.rx + kKeyAngleBias) - (a.rx + kKeyAngleBias)),
+                           a.ry + t * ((b.ry + kKeyAngleBias) - (a.ry + kKeyAngleBias)),
                            a.rz + t * ((b.rz + kKeyAngleBias) - (a.rz + kKeyAngleBias)), kZero};
                 found = true;
             } else if (frame == fb) {

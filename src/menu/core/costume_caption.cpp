@@ -27,11 +27,12 @@ constexpr u32 kNameReach = 65536;    // the name lies at most this far after its
 constexpr int kFixedNameChara = 86, kFixedNameCostume = 3;
 constexpr const char kFixedName[] = "Special Costume";
 
-// The caption's three lines: offset below the panel's top, cap height and widest width.
-constexpr f32 kCaptionDx = F32(0x41C00000);                                              // 24
-constexpr f32 kNumberDy = F32(0x41900000), kNumberCap = F32(0x41900000), kNumberWidth = F32(0x42280000);  // 18, 18, 42
-constexpr f32 kNameDy = F32(0x422C0000), kNameCap = F32(0x41200000), kNameWidth = F32(0x43380000);      // 43, 10, 184
-constexpr f32 kCountDy = F32(0x42740000), kCountCap = F32(0x41100000), kCountWidth = F32(0x43160000);   // 61, 9, 150
+// The caption's three lines: offset below the panel's top, cap height and widest width
+// (number 18, 18, 42; name 43, 10, 184; count 61, 9, 150).
+constexpr f32 kCaptionDx = F32(0x41C00000);  // 24
+constexpr f32 kNumberDy = F32(0x41900000), kNumberCap = F32(0x41900000), kNumberWidth = F32(0x42280000);
+constexpr f32 kNameDy = F32(0x422C0000), kNameCap = F32(0x41200000), kNameWidth = F32(0x43380000);
+constexpr f32 kCountDy = F32(0x42740000), kCountCap = F32(0x41100000), kCountWidth = F32(0x43160000);
 // Caps taller than this get the three-band gradient.
 constexpr f32 kBandedCapMin = F32(0x41100000);  // 9
 // Glyph metrics are in thousandths of the cap height.

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr f32 kAspect4By3Milli = F32(0x44A6AAAA);    // 1333.3333
+constexpr f32 kAspect4By3Milli = F32(0x44A6AAAA);  // 1333.3333
 constexpr f32 kBarScale = F32(0x40E99999);    // just below 7.3
 constexpr f32 kBarTravel = F32(0x437F7FFF);   // just below 255.5
 

@@ -33,36 +33,36 @@ constexpr const char *kHudEditorNames[TAG_HUD_WIDGETS] = {"Allies", "Targets", "
 
 // Constants of the drawing, rounded toward zero from their decimals.
 // Text scales.
-constexpr f32 kRadarLegendTextScale = F32(0x3EC7AE14);  // 0.39
-constexpr f32 kHelpTextScale = F32(0x3ECCCCCC);  // 0.4
-constexpr f32 kWidgetNameTextScale = F32(0x3ED70A3D);  // 0.42
-constexpr f32 kAlliesTitleTextScale = F32(0x3EDC28F5);  // 0.43
-constexpr f32 kScoreTitleTextScale = F32(0x3EE147AE);  // 0.44
+constexpr f32 kRadarLegendTextScale = F32(0x3EC7AE14);   // 0.39
+constexpr f32 kHelpTextScale = F32(0x3ECCCCCC);          // 0.4
+constexpr f32 kWidgetNameTextScale = F32(0x3ED70A3D);    // 0.42
+constexpr f32 kAlliesTitleTextScale = F32(0x3EDC28F5);   // 0.43
+constexpr f32 kScoreTitleTextScale = F32(0x3EE147AE);    // 0.44
 constexpr f32 kTargetsTitleTextScale = F32(0x3EEB851E);  // 0.46
-constexpr f32 kAllyNameTextScale = F32(0x3EF5C28F);  // 0.48
-constexpr f32 kScoreTextScale = F32(0x3F0A3D70);  // 0.54
-constexpr f32 kEditorTitleTextScale = F32(0x3F266666);  // 0.65
+constexpr f32 kAllyNameTextScale = F32(0x3EF5C28F);      // 0.48
+constexpr f32 kScoreTextScale = F32(0x3F0A3D70);         // 0.54
+constexpr f32 kEditorTitleTextScale = F32(0x3F266666);   // 0.65
 // The radar face.
-constexpr f32 kGridLineHalf = F32(0x3E2E147A);  // 0.17
-constexpr f32 kGridAxisHalf = F32(0x3E8A3D70);  // 0.27
-constexpr f32 kRadarRimRaise = F32(0x3F199999);  // 0.6
-constexpr f32 kRadarShadowDx = F32(0x3F4CCCCC);  // 0.8
-constexpr f32 kRadarShadowDy = F32(0x3FC00000);  // 1.5
-constexpr f32 kRadarXScale = F32(0x3F5B645A);  // 0.857
-constexpr f32 kRadarDotRadius = F32(0x3FD99999);  // 1.7
-constexpr f32 kRadarStemHalfWidth = F32(0x40891EB8);  // 4.285
-constexpr f32 kRadarKnobRadius = F32(0x40D00000);  // 6.5
-constexpr f32 kRadarScreenRadius = F32(0x4210CCCC);  // 36.2
+constexpr f32 kGridLineHalf = F32(0x3E2E147A);         // 0.17
+constexpr f32 kGridAxisHalf = F32(0x3E8A3D70);         // 0.27
+constexpr f32 kRadarRimRaise = F32(0x3F199999);        // 0.6
+constexpr f32 kRadarShadowDx = F32(0x3F4CCCCC);        // 0.8
+constexpr f32 kRadarShadowDy = F32(0x3FC00000);        // 1.5
+constexpr f32 kRadarXScale = F32(0x3F5B645A);          // 0.857
+constexpr f32 kRadarDotRadius = F32(0x3FD99999);       // 1.7
+constexpr f32 kRadarStemHalfWidth = F32(0x40891EB8);   // 4.285
+constexpr f32 kRadarKnobRadius = F32(0x40D00000);      // 6.5
+constexpr f32 kRadarScreenRadius = F32(0x4210CCCC);    // 36.2
 constexpr f32 kRadarInnerRimRadius = F32(0x42160000);  // 37.5
-constexpr f32 kRadarRimRadius = F32(0x421B3333);  // 38.8
-constexpr f32 kRadarBezelRadius = F32(0x42220000);  // 40.5
+constexpr f32 kRadarRimRadius = F32(0x421B3333);       // 38.8
+constexpr f32 kRadarBezelRadius = F32(0x42220000);     // 40.5
 // Arrows and bars.
-constexpr f32 kArrowMinDirLen = F32(0x3A83126E);  // 0.001
-constexpr f32 kArrowWingSpread = F32(0x3F333333);  // 0.7
-constexpr f32 kEdgeArrowSize = F32(0x400CCCCC);  // 2.2
-constexpr f32 kSelfArrowSize = F32(0x40599999);  // 3.4
-constexpr f32 kEdgeArrowDx = F32(0x41DED1EB);  // 27.8525
-constexpr f32 kEdgeArrowDy = F32(0x42020000);  // 32.5
+constexpr f32 kArrowMinDirLen = F32(0x3A83126E);    // 0.001
+constexpr f32 kArrowWingSpread = F32(0x3F333333);   // 0.7
+constexpr f32 kEdgeArrowSize = F32(0x400CCCCC);     // 2.2
+constexpr f32 kSelfArrowSize = F32(0x40599999);     // 3.4
+constexpr f32 kEdgeArrowDx = F32(0x41DED1EB);       // 27.8525
+constexpr f32 kEdgeArrowDy = F32(0x42020000);       // 32.5
 constexpr f32 kTargetsBarBottom = F32(0x425A0000);  // 54.5
 
 f32 I(int v) { return f32::fromInt(v); }
@@ -282,7 +282,8 @@ void TrRadarArrow(f32 x, f32 y, f32 dx, f32 dy, f32 size, u32 color) {
 }
 
 void TrRadarFace(f32 cx, f32 cy) {
-    Ps_Rect(cx - kRadarStemHalfWidth, cy - I(47), cx + kRadarStemHalfWidth, cy - I(36), Rgb(236, 239, 234), Rgb(105, 118, 116));
+    Ps_Rect(cx - kRadarStemHalfWidth, cy - I(47), cx + kRadarStemHalfWidth, cy - I(36), Rgb(236, 239, 234),
+            Rgb(105, 118, 116));
     Ps_Disc(cx, cy - I(47), kRadarKnobRadius, Rgb(255, 255, 249), Rgb(144, 158, 153));
     Ps_Disc(cx + kRadarShadowDx, cy + kRadarShadowDy, I(41), Rgb(31, 42, 37), Rgb(31, 42, 37));
     Ps_Disc(cx, cy, kRadarBezelRadius, Rgb(224, 230, 226), Rgb(96, 110, 103));

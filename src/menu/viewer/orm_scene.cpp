@@ -37,7 +37,7 @@ GamePtr<OrmScene> gOrmScene;
 namespace {
 constexpr f32 kTwo = F32(0x40000000);
 constexpr f32 kSeVolumeMax = F32(0x42FE0000);
-constexpr f32 kTokenGlowMax = F32(0x42FE0000); // 127
+constexpr f32 kTokenGlowMax = F32(0x42FE0000);  // 127
 constexpr f32 kOrmGlowMax = F32(0x42800000);
 constexpr f32 kBlurFrom = F32(0x43B10000);  // camera time 354.0
 constexpr f32 kLastSe = F32(0x43A10000);    // camera time 322.0
@@ -336,7 +336,8 @@ int OrmScene_StepSeq(OrmSeq *q) {
         N().objShown(tok.id, 0);
         const Pose &p = kPose[s->sorvel];
         const Vec4 pos = {p.pos[0], p.pos[1], p.pos[2], kOne};
-        const Vec4 rot = {p.rot[0] * kMathfPi / kDegHalfTurn, p.rot[1] * kMathfPi / kDegHalfTurn, p.rot[2] * kMathfPi / kDegHalfTurn, kOne};
+        const Vec4 rot = {p.rot[0] * kMathfPi / kDegHalfTurn, p.rot[1] * kMathfPi / kDegHalfTurn,
+                          p.rot[2] * kMathfPi / kDegHalfTurn, kOne};
         N().camFixed(&pos, &rot);
         N().camShake(kOne);
         const Vec4 at = {kZero, p.pos[1], kZero, kOne};
