@@ -7,7 +7,11 @@
 #   2. tests or sets a battle-work flag by number (a hex or shifted literal on a line reading
 #      gBattleWork.flags or Battle_WorkFlags()) instead of a BtlWorkFlag name;
 #   3. keeps its own pi (the bits of either rounding, or a kPi constant) instead of kMathfPi or
-#      kMathfPiNearest of maths/mathf.h.
+#      kMathfPiNearest of maths/mathf.h;
+#   4. names a constant or variable by its value (k128, kSec02, kF0_43, k2_5, kMinus256, k0) outside
+#      the test fixtures (src/devtest, include/devtest): the name says what the number is for
+#      (kBandWidth, kFadeOutSec), one name per meaning, and a level shared across folders comes
+#      from maths/levels.h (kColourFull, kColourByteMax, kDegHalfTurn).
 # The compiler already refuses most of these; this catches a number smuggled through a cast-free
 # wrapper taking int. Prints each offending place. Usage: check-typed-ids.sh [source root]
 set -euo pipefail
@@ -44,6 +48,14 @@ perl -e '
             while ($src =~ /0[xX][cC4]0490[fF][dD][aAbB]\b|\bkPi\s*=/g) {
                 my $line = (substr($src, 0, $-[0]) =~ tr/\n//) + 1;
                 print "$file:$line: pi comes from maths/mathf.h (kMathfPi or kMathfPiNearest)\n";
+                $bad = 1;
+            }
+        }
+        if ($file !~ m{^(?:src|include)/devtest/}) {
+            while ($src =~ /\b(k(?:F|Sec|Neg|Minus|Half|M|FMinus|FNeg)?[0-9]\w*)/g) {
+                my $line = (substr($src, 0, $-[0]) =~ tr/\n//) + 1;
+                print "$file:$line: $1 is named by its value; name it by what it means (kFadeOutSec, kBandWidth)",
+                      " or use a shared level of maths/levels.h (kColourFull)\n";
                 $bad = 1;
             }
         }

@@ -1,6 +1,6 @@
 # The battle's id spaces (fighter flags, input predicates, action ids, pad bits) are typed: the
 # named ids compile, a bare number in their place does not; and no game source calls them with
-# a bare number or keeps its own copy of pi.
+# a bare number, keeps its own copy of pi or names a constant by its value.
 if(ZARNOTH_TESTS)
   foreach(case named flag_number flag_range_numbers act_flag_number pred_number test_action_number queue_number
                queue_second_number act_id_from_int)
@@ -18,4 +18,8 @@ if(ZARNOTH_TESTS)
   endforeach()
   add_test(NAME typed_ids_no_bare_numbers
            COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check-typed-ids.sh ${CMAKE_SOURCE_DIR})
+  # The check itself catches constants named by their value (tests/tools/check_typed_ids_test.sh).
+  add_test(NAME typed_ids_check_catches_value_names
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/tools/check_typed_ids_test.sh
+                   ${CMAKE_SOURCE_DIR}/tools/check-typed-ids.sh ${CMAKE_BINARY_DIR}/test-tmp/check-typed-ids)
 endif()

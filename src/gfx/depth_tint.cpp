@@ -4,13 +4,12 @@
 #include <cstring>
 
 #include "gfx/gfx_post_put.h"
+#include "maths/levels.h"
 
 StgDepthTint gStgDepthTint[2];
 GfxPostClut gGfxDepthFog;
 
 namespace {
-constexpr f32 k255 = F32(0x437F0000);
-constexpr f32 k128 = F32(0x43000000);
 
 void LoadOne(StgDepthTint *s, GAddr rec) {
     static const u8 kDefaultKeys[6] = {0, 0, 128, 128, 255, 255};
@@ -20,10 +19,10 @@ void LoadOne(StgDepthTint *s, GAddr rec) {
         s->enabled = p->flags & 1;
         s->additive = (p->flags >> 1) & 1;
         s->clearLast = (p->flags >> 2) & 1;
-        s->r = f32::fromInt(p->r) / k255;
-        s->g = f32::fromInt(p->g) / k255;
-        s->b = f32::fromInt(p->b) / k255;
-        s->a = f32::fromInt(p->a) / k255;
+        s->r = f32::fromInt(p->r) / kColourByteMax;
+        s->g = f32::fromInt(p->g) / kColourByteMax;
+        s->b = f32::fromInt(p->b) / kColourByteMax;
+        s->a = f32::fromInt(p->a) / kColourByteMax;
         key = p->key;
     } else {
         s->enabled = 0;
@@ -65,10 +64,11 @@ void StgDepthTint_BuildClut(u32 *clut, const StgDepthTint *s) {
         if (i == 255 && s->clearLast) {
             c = 0;
         } else if (s->additive) {
-            c = Byte(s->a * ((s->r * t[i]) * k128)) | Byte(s->a * ((s->g * t[i]) * k128)) << 8 |
-                Byte(s->a * ((s->b * t[i]) * k128)) << 16 | 128u << 24;
+            c = Byte(s->a * ((s->r * t[i]) * kColourFull)) | Byte(s->a * ((s->g * t[i]) * kColourFull)) << 8 |
+                Byte(s->a * ((s->b * t[i]) * kColourFull)) << 16 | 128u << 24;
         } else {
-            c = Byte(s->r * k255) | Byte(s->g * k255) << 8 | Byte(s->b * k255) << 16 | Byte((t[i] * k128) * s->a) << 24;
+            c = Byte(s->r * kColourByteMax) | Byte(s->g * kColourByteMax) << 8 | Byte(s->b * kColourByteMax) << 16 |
+                Byte((t[i] * kColourFull) * s->a) << 24;
         }
         GfxPost_ClutSet(clut, i, c);
     }

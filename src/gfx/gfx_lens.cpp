@@ -146,10 +146,10 @@ void GfxLens_DrawAll(const Mtx44 *w2v, int split, int side) {
         if (l.life == 0) continue;
         if (!l.hold) l.life -= 1;
         f32 k = l.size * (f32::fromInt(l.life) / f32::fromInt(l.lifeMax));
-        f32 k2 = l.size * kHalf + k * kHalf;
+        f32 midSize = l.size * kHalf + k * kHalf;
         IVec4 pts[7];
         for (int i = 0; i < 7; i++) {
-            f32 s = i < 5 ? k : k2;
+            f32 s = i < 5 ? k : midSize;
             Vec4 t{f32::fromInt(kTemplate[i][0]) * s, f32::fromInt(kTemplate[i][1]) * s, kZero, kZero};
             // R x t with R the transpose of world2view2: view offsets back into the world.
             Vec4 wpos;

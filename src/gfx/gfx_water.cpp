@@ -19,9 +19,9 @@ constexpr u32 kColor = 0x80805C5C;
 constexpr f32 kTwoPi = F32(0x40C90FDA);
 constexpr f32 kFifth = F32(0x3E4CCCCC);   // 0.2
 constexpr f32 kFourFifths = F32(0x3F4CCCCC);
-constexpr f32 k224 = F32(0x43600000);
-constexpr f32 k3 = F32(0x40400000);
-constexpr f32 k16 = F32(0x41800000);
+constexpr f32 kWaveSpan = F32(0x43600000);
+constexpr f32 kWaveStrength = F32(0x40400000);
+constexpr f32 kSubTexel = F32(0x41800000);  // 16: the offsets are 12.4 fixed point
 
 GfxWaterWork *Work() { return gGfxWater ? Port_Ptr<GfxWaterWork>(gGfxWater) : nullptr; }
 
@@ -36,8 +36,8 @@ void Wave(int tx, int ty, f32 cx, f32 cy, f32 phase, int *du, int *dv) {
     f32 dx = f32::fromInt(tx) - cx, dy = f32::fromInt(ty) - cy;
     f32 d = Port_sqrtf(dy * dy + dx * dx);
     f32 c = Port_cosf(kFifth * d + phase);
-    *du = (((dx / d) * c * k3) * k16).toInt();
-    *dv = (((dy / d) * c * k3) * k16).toInt();
+    *du = (((dx / d) * c * kWaveStrength) * kSubTexel).toInt();
+    *dv = (((dy / d) * c * kWaveStrength) * kSubTexel).toInt();
 }
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -106,8 +106,8 @@ void GfxWater_Grid(GfxWaterVertex *out, int split, int view, f32 phase1, f32 pha
             v.v = 16 * ty;
             if (r == 0) continue;
             int duA, dvA, duB, dvB;
-            Wave(tx, ty, ax, kFifth * k224, phase1, &duA, &dvA);
-            Wave(tx, ty, bx, kFourFifths * k224, phase2, &duB, &dvB);
+            Wave(tx, ty, ax, kFifth * kWaveSpan, phase1, &duA, &dvA);
+            Wave(tx, ty, bx, kFourFifths * kWaveSpan, phase2, &duB, &dvB);
             v.u = Clamp(16 * tx + duA + duB, 0, 16 * w);
             v.v = Clamp(16 * ty + dvA + dvB, 0, 3584);
         }

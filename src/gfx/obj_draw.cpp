@@ -9,6 +9,7 @@
 #include "gfx/mdl_reloc.h"
 #include "gfx/tex.h"
 #include "gfx/vu1pkt.h"
+#include "maths/levels.h"
 #include "port/core/log.h"
 #include "port/fpu/f32.h"
 #include "vu0/camera.h"
@@ -21,9 +22,8 @@ alignas(16) Vec4 D_002EC2C0;
 alignas(16) Vec4 D_002C3440;
 
 namespace {
-constexpr f32 k128 = F32(0x43000000);
 constexpr f32 kPoint7 = F32(0x3F333333);
-constexpr f32 k70 = F32(0x428C0000);
+constexpr f32 kFadeFixMax = F32(0x428C0000);
 constexpr u64 kAlphaSource = 0x8000000064;
 constexpr int kNodeHeld = 51, kNodeFace = 48, kNodeRim = 3;
 
@@ -267,7 +267,7 @@ void ObjDraw_AddClutPass(BtlObj *obj, BtlObjState *state, BtlObjView *, int dim)
     }
     f32 fade;
     if (BtlObjFade_Get(obj, &fade)) {
-        u32 fix = static_cast<u32>((fade * k70).toInt());
+        u32 fix = static_cast<u32>((fade * kFadeFixMax).toInt());
         sprite(true, 0xFF, 0x44, 0x66, 0x80, static_cast<u64>(fix) << 32 | 0x64);
     }
     if (state->flags & 0x400000) {
@@ -278,7 +278,7 @@ void ObjDraw_AddClutPass(BtlObj *obj, BtlObjState *state, BtlObjView *, int dim)
     Vec4 flash;
     f32 amount;
     if (BtlObjFlash_GetColor(obj, &flash, &amount)) {
-        int fix = (amount * k128).toInt();
+        int fix = (amount * kColourFull).toInt();
         if (fix > 128) fix = 128;
         sprite(true, flash.x.toUint(), flash.y.toUint(), flash.z.toUint(), 0x80,
                static_cast<u64>(static_cast<u32>(fix)) << 32 | 0x68);
@@ -417,15 +417,15 @@ void ObjDraw_DrawParts(BtlObj *obj, BtlObjView *view, int mode, u64 tex0, u32 m,
                     l->m[3][0] = l->m[3][1] = l->m[3][2] = kZero;
                     Vu0Screen_StoreMtx(At(p, 240));
                     Vu0Clip_StoreMtx(At(p, 304));
-                    *VAt(p, 368) = Vec4{k128, k128, k128, view->fade};
-                    *VAt(p, 384) = Vec4{k128, k128, k128, k128};
+                    *VAt(p, 368) = Vec4{kColourFull, kColourFull, kColourFull, view->fade};
+                    *VAt(p, 384) = Vec4{kColourFull, kColourFull, kColourFull, kColourFull};
                     const u64 ad[2] = {tex0, kGsTex0_2};
                     memcpy(VAt(p, 432), ad, 16);
                 }
             } else {
                 GsQword *p = Vu1Pkt_CallProg2(a);
                 PartCommon(p, node, mesh);
-                *VAt(p, 176) = Vec4{flat.x, flat.y, flat.z, k128};
+                *VAt(p, 176) = Vec4{flat.x, flat.y, flat.z, kColourFull};
             }
         }
         if (mesh->last) break;

@@ -13,6 +13,7 @@
 #include "gfx/gfx.h"
 #include "gfx/obj_draw.h"
 #include "gfx/vu1pkt.h"
+#include "maths/levels.h"
 #include "port/fpu/mathf.h"
 #include "port/overlay/gs_marker.h"
 #include "sys/heap.h"
@@ -25,9 +26,8 @@ namespace {
 ObjShadow sTagShadows[kObjShadowTagCount];
 
 constexpr u32 kFlagProjected = 1u << 28, kFlagFlat = 1u << 29;
-constexpr f32 k002 = F32(0x3CA3D70A);
+constexpr f32 kShadowLift = F32(0x3CA3D70A);
 constexpr f32 kBias = F32(0xBC23D70A);
-constexpr f32 k128 = F32(0x43000000);
 
 ObjShadow *Records(int *n) {
     if (TagBattle_Active()) {
@@ -144,7 +144,7 @@ int ObjShadow_BuildPacket(GAddr pkt, int count, const ObjShadowTri *tris, const 
         for (u32 j = 0; j < t; j++) {
             const ObjShadowTri &tri = tris[b + j];
             for (int c = 0; c < 3; c++) {
-                for (int k = 0; k < 3; k++) PutF(p, tri.v[c][k] + tri.normal[k] * k002);
+                for (int k = 0; k < 3; k++) PutF(p, tri.v[c][k] + tri.normal[k] * kShadowLift);
                 PutWord(p, j > 0 && c < 2 ? 1 : 0);
                 for (int k = 0; k < 3; k++) PutF(p, tri.normal[k]);
                 PutF(p, kOne);
@@ -217,8 +217,8 @@ void ObjShadow_MakeProjMtx(BtlObj *, ObjShadowWork *w) {
     f32 h = (dist * Port_sqrtf(kOne - k * k)) * F32(0x437E0000);
     f32 scrz = h / (w->size + w->size);
     Mtx44 s, cam;
-    const f32 k2048 = F32(0x45000000), kFar = F32(0x4B25F848);
-    Mtx_MakeViewScreen(&s, scrz, kOne, kOne, k2048, k2048, kOne, kFar, kOne, kFar);
+    const f32 kScreenCentre = F32(0x45000000), kFar = F32(0x4B25F848);
+    Mtx_MakeViewScreen(&s, scrz, kOne, kOne, kScreenCentre, kScreenCentre, kOne, kFar, kOne, kFar);
     Mtx_MakeCamera(&cam, &w->eye, &forward, &side);
     Mtx_Mul(&w->proj, &s, &cam);
 }
@@ -316,7 +316,7 @@ void ObjShadow_LoadProg(BtlObj *obj, ObjShadowWork *w) {
     auto *m256 = reinterpret_cast<Mtx44 *>(reinterpret_cast<u8 *>(q) + 256);
     Mtx_Mul(m192, &proj, &plane);
     *m256 = *m192;
-    BtlObj_CurView(obj)->unk30 = Vec4{k128, k128, k128, k128};
+    BtlObj_CurView(obj)->unk30 = Vec4{kColourFull, kColourFull, kColourFull, kColourFull};
     ObjDraw_DrawPartsFlat(obj);
 }
 

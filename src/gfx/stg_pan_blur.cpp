@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gfx/gfx_post_put.h"
+#include "maths/levels.h"
 #include "port/gs/gpu_services.h"
 #include "sys/heap.h"
 #include "vu0/vec.h"
@@ -16,11 +17,10 @@ constexpr u32 kWorkBytes = 1792;
 constexpr f32 kMaxAlpha = F32(0x42CA0000);  // 101.0
 constexpr f32 kLoss = F32(0xBE199999);      // -0.15
 constexpr f32 kGain = F32(0x3DCCCCCC);      // 0.1
-constexpr f32 k2_5 = F32(0x40200000);
-constexpr f32 k4 = F32(0x40800000);
-constexpr f32 k100 = F32(0x42C80000);
-constexpr f32 k32 = F32(0x42000000);
-constexpr f32 k128 = F32(0x43000000);
+constexpr f32 kBlurSlowStep = F32(0x40200000);
+constexpr f32 kBlurFastStep = F32(0x40800000);
+constexpr f32 kBlurSideScale = F32(0x42C80000);
+constexpr f32 kBackLayerAlphaDrop = F32(0x42000000);
 
 StgPanBlurWork *Work() { return gStgPanBlur ? Port_Ptr<StgPanBlurWork>(gStgPanBlur) : nullptr; }
 
@@ -67,26 +67,26 @@ int StgPanBlur_UpdateView(StgPanBlurView *v) {
     f32 d = Vec3_Length(&diff);
     if (d < kOne)
         v->strength += kLoss;
-    else if (d < k2_5)
+    else if (d < kBlurSlowStep)
         v->strength += kGain;
-    else if (d < k4)
+    else if (d < kBlurFastStep)
         v->strength += kLoss;
-    else if (d > k4)
+    else if (d > kBlurFastStep)
         v->strength += kGain;
     if (v->strength > kOne) v->strength = kOne;
     if (v->strength < kZero) {
         v->strength = kZero;
         return 0;
     }
-    f32 side = k100 * c.y;
+    f32 side = kBlurSideScale * c.y;
     if (side > kOne) side = kOne;
     if (side < kMinusOne) side = kMinusOne;
     v->side = side;
     f32 a = v->maxAlpha * v->strength;
     v->layer[0].ofs = Vec4{side, kZero, kZero, kOne};
-    v->layer[0].color = Vec4{k128, k128, k128, LayerAlpha(a)};
+    v->layer[0].color = Vec4{kColourFull, kColourFull, kColourFull, LayerAlpha(a)};
     v->layer[1].ofs = Vec4{side + side, kZero, kZero, kOne};
-    v->layer[1].color = Vec4{k128, k128, k128, LayerAlpha(a - k32)};
+    v->layer[1].color = Vec4{kColourFull, kColourFull, kColourFull, LayerAlpha(a - kBackLayerAlphaDrop)};
     return 1;
 }
 

@@ -142,10 +142,10 @@ bool apart(const void *out, size_t outSize, const Vec4 *v, int n) {
 bool positive(u32 d) { return !(d >> 31) && (d & 0x7FFFFFFF); }
 
 bool onScreen(const Projected &p) {
-    const u32 k4096 = 0x45800000;
+    const u32 kScreenLimitBits = 0x45800000;
     return positive(RefVu0_SubBits(p.x, 0)) && positive(RefVu0_SubBits(p.y, 0)) &&
-           positive(RefVu0_SubBits(p.w, 0)) && positive(RefVu0_SubBits(k4096, p.x)) &&
-           positive(RefVu0_SubBits(k4096, p.y));
+           positive(RefVu0_SubBits(p.w, 0)) && positive(RefVu0_SubBits(kScreenLimitBits, p.x)) &&
+           positive(RefVu0_SubBits(kScreenLimitBits, p.y));
 }
 
 IVec4 gsPoint(const Projected &p) {

@@ -28,8 +28,8 @@ void rowTransformW1(int d, int v, int r0) {
 }  // namespace
 
 void seam_c(RefVec4 *vtx, RefVec4 *work, const RefVec4 *mtx, const RefVec4 *ofs) {
-    static const RefVec4 k4096 = {.u = {0x45800000, 0x45800000, 0, 0}};
-    op_lqc2(vf19, &k4096);
+    static const RefVec4 kScreenLimit = {.u = {0x45800000, 0x45800000, 0, 0}};
+    op_lqc2(vf19, &kScreenLimit);
     gRefVu0.vi[1] = 0x8000;
     for (int i = 0; i < 8; i++) op_lqc2(vf1 + i, &mtx[i]);
     for (int i = 0; i < 4; i++) op_lqc2(vf9 + i, &work[8 + i]);

@@ -9,6 +9,11 @@
 #include "port/core/types.h"
 #include "port/fpu/f32.h"
 
+// Rates and gauges the AI reads as percentages; a full ki gauge; the CPU levels 0..29 as 29 steps.
+constexpr f32 kAiPercent = F32(0x42C80000);     // 100
+constexpr f32 kAiKiFull = F32(0x47C35000);      // 100000
+constexpr f32 kAiLevelSteps = F32(0x41E80000);  // 29
+
 // ---- the AI data block (disc layout, little-endian) ----
 
 constexpr int kAiThLists = 8;

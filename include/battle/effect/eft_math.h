@@ -4,6 +4,9 @@
 #pragma once
 #include "battle/effect/eft_hit_types.h"
 
+// Effect data gives times in seconds; effect timers count 30 steps to the second.
+constexpr f32 kEftStepsPerSec = F32(0x41F00000);  // 30
+
 // Into (-pi, pi]: pi itself gives -pi and -pi gives pi (pi is the float below the true value).
 f32 EftMath_WrapAngle(f32 a);
 // Frame with block 2 along dir, then rotated about z by roll; 0 (out untouched) for a zero dir.

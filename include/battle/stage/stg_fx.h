@@ -113,7 +113,7 @@ void StgFx_DrawPreNoCheck();
 int StgFx_IsDisabled();
 
 // ---- colour curves and tables ----
-void StgCurve_AddSegment(StgCurve *curve, f32 *out, const StgCurveKey *k0, const StgCurveKey *k1, int steps,
+void StgCurve_AddSegment(StgCurve *curve, f32 *out, const StgCurveKey *from, const StgCurveKey *to, int steps,
                          const Vec4 *tanOut0, const Vec4 *tanIn1);
 // Writes the table of a 256-entry curve into the colour table (alpha only).
 void StgClut_FromCurve(u32 *clut, const f32 *curve, f32 scale);

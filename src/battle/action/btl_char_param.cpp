@@ -14,6 +14,7 @@
 #include "battle/object/btl_obj.h"
 #include "battle/object/krv_balance.h"
 #include "btl_tech_private.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "port/core/log.h"
 #include "port/core/memory.h"
@@ -26,10 +27,10 @@ alignas(16) const u8 kZeros[kBtlSuperBytes] = {};
 constexpr f32 kSpeedUnit = F32(0x3C17B425);  // 0.009259258
 constexpr f32 kTen = F32(0x41200000);
 constexpr f32 kThirty = F32(0x41F00000);
-constexpr f32 k180 = F32(0x43340000);
 constexpr f32 kPerFrame = F32(0x3D088888);  // 0.03333333
 constexpr f32 kSpeedCap = F32(0x421425EC);  // 37.037033
-constexpr f32 k1_2 = F32(0x3F999999);       // 1.1999999
+constexpr f32 kChargeBoostScale = F32(0x3F999999);     // 1.1999999
+constexpr f32 kGaugeTimeBoostScale = F32(0x3F999999);  // 1.1999999
 
 const u8 *Table(BtlChar *chr, int slot) {
     BtlObj *o = chr ? BtlChar_GetObj(chr) : nullptr;
@@ -55,7 +56,7 @@ bool In(int c, std::initializer_list<int> l) {
     return false;
 }
 bool Valid(int n, int count) { return n >= 0 && n < count; }
-f32 Radians(f32 deg) { return deg * kMathfPi / k180; }
+f32 Radians(f32 deg) { return deg * kMathfPi / kDegHalfTurn; }
 }  // namespace
 
 // ---- the action code's answers ----
@@ -393,7 +394,7 @@ f32 BtlParam_GetChargeRateA(BtlChar *chr) {
     bool online = Online();
     if (!online && c >= 131 && c <= 133) v = F32(0x3F666666);  // 0.9
     if (online && In(c, {133, 190, 200, 209})) v = F32(0x3FA00000);  // 1.25
-    if (Has(chr, 74)) v = v * k1_2;
+    if (Has(chr, 74)) v = v * kChargeBoostScale;
     return v;
 }
 f32 BtlParam_GetChargeRateB(BtlChar *chr) {
@@ -412,7 +413,7 @@ f32 BtlParam_GetDamageTakenScale(BtlChar *chr) {
 }
 f32 BtlParam_GetGauge99CTime(BtlChar *chr) {
     f32 v = P(chr).gauge99CTime;
-    if (Has(chr, 52)) v = v / k1_2;
+    if (Has(chr, 52)) v = v / kGaugeTimeBoostScale;
     if (Has(chr, 27)) v = v * F32(0x40000000);
     else if (Has(chr, 53)) v = v / F32(0x3F4CCCCC);  // 0.79999995
     return v;

@@ -9,6 +9,7 @@
 #include "battle/flow/battle_work.h"
 #include "battle/object/btl_obj.h"
 #include "battle/object/krv_balance.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "port/core/memory.h"
 
@@ -16,7 +17,6 @@ namespace {
 constexpr f32 kSpeedUnit = F32(0x3C17B425);  // 0.009259258
 constexpr f32 kTen = F32(0x41200000);
 constexpr f32 kThirty = F32(0x41F00000);
-constexpr f32 k180 = F32(0x43340000);
 constexpr f32 kPerFrame = F32(0x3D088888);  // 0.03333333
 
 bool Has(BtlChar *chr, int n) { return chr && BtlMember_HasAbility(chr, n); }
@@ -24,7 +24,7 @@ int Chara(BtlChar *chr) { return BtlCharParam_Chara(chr); }
 const KrvBalanceRule &Rule(BtlChar *chr) { return *KrvBalance_RuleNow(Chara(chr)); }
 bool Online() { return KrvBalance_OnlineNow() != 0; }
 f32 Speed(f32 v) { return v * kTen * kSpeedUnit; }
-f32 Radians(f32 deg) { return deg * kMathfPi / k180; }
+f32 Radians(f32 deg) { return deg * kMathfPi / kDegHalfTurn; }
 int Frames(f32 s) { return (s * kThirty).toInt(); }
 // A 32-bit product as the console's multiply leaves it.
 int Mul(int a, int b) { return static_cast<s32>(static_cast<u32>(a) * static_cast<u32>(b)); }
@@ -81,7 +81,7 @@ int Damage(BtlChar *chr, int kind, bool guard, int *rest) {
     return d / r.hits;
 }
 f32 BlastSpeed(BtlChar *chr, int kind) { return BtlKiBlast_ScaleSpeedByAbility(chr, kind, Speed(Blast(chr, kind).speed)); }
-f32 TurnRate(BtlChar *chr, int kind) { return Blast(chr, kind).turn / kThirty * kMathfPi / k180; }
+f32 TurnRate(BtlChar *chr, int kind) { return Blast(chr, kind).turn / kThirty * kMathfPi / kDegHalfTurn; }
 f32 Push(BtlChar *chr, int kind, bool guard) {
     const BtlKiBlastData &r = Blast(chr, kind);
     f32 v = Speed(guard ? r.guardPush : r.push);

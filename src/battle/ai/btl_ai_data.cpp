@@ -26,14 +26,11 @@ u8 D_002EDEE8[4][8];
 
 namespace {
 
-constexpr f32 kF29 = F32(0x41E80000);
-constexpr f32 kF001 = F32(0x3C23D70A);  // 0.01
-constexpr f32 kF100 = F32(0x42C80000);
-constexpr f32 kF30000 = F32(0x46EA6000);
-constexpr f32 kF100000 = F32(0x47C35000);
-constexpr f32 kF01 = F32(0x3DCCCCCC);  // 0.1
-constexpr f32 kF20 = F32(0x41A00000);
-constexpr f32 kF40 = F32(0x42200000);
+constexpr f32 kLevelRoundUp = F32(0x3C23D70A);  // 0.01
+constexpr f32 kPowerFull = F32(0x46EA6000);
+constexpr f32 kMiscRateScale = F32(0x3DCCCCCC);  // 0.1
+constexpr f32 kKiLowPercent = F32(0x41A00000);
+constexpr f32 kKiMidPercent = F32(0x42200000);
 constexpr int kCondIdLowGauge = 38;
 
 template <typename T>
@@ -213,8 +210,8 @@ void AiThink_ResetSide(int side, int owned) {
 void AiThink_ReadKit(BtlAiWork *w) {
     w->kit = 0;
     if (const u8 *m = MoveTable(w)) {
-        const s8 k0 = static_cast<s8>(m[kAiMoveKind]), k1 = static_cast<s8>(m[kAiMoveKind + 1]);
-        w->kit = (k0 == 6 || k1 == 6) ? 1 : (k0 == 7 || k1 == 7) ? 2 : 0;
+        const s8 kindA = static_cast<s8>(m[kAiMoveKind]), kindB = static_cast<s8>(m[kAiMoveKind + 1]);
+        w->kit = (kindA == 6 || kindB == 6) ? 1 : (kindA == 7 || kindB == 7) ? 2 : 0;
     }
     if (BtlAi_Nb().hasParamBit80(w->objId)) w->kit |= 4;
     s32 c0 = 0, c1 = 0;
@@ -229,8 +226,8 @@ void AiThink_ReadKit(BtlAiWork *w) {
 // ---- rates ----
 
 s32 BtlAi_ScaleByLevel(int level, int lo, int hi) {
-    const f32 step = f32::fromInt(hi - lo) / kF29;
-    return lo + (step * f32::fromInt(level > 0 ? level : 0) + kF001).toInt();
+    const f32 step = f32::fromInt(hi - lo) / kAiLevelSteps;
+    return lo + (step * f32::fromInt(level > 0 ? level : 0) + kLevelRoundUp).toInt();
 }
 
 s32 BtlAi_MiscRate(const BtlAiWork *w, int m) {
@@ -253,15 +250,15 @@ s32 BtlAi_ParamRate(const BtlAiWork *w, int p) {
 
 void BtlAi_ScaleByGauge(BtlAiWork *w, s32 *lo, s32 *hi) {
     const f32 limit = f32::fromInt(BtlAi_MiscRate(w, 4));
-    const f32 p = f32::fromInt(BtlAi_Nb().getMaxPower(w->objId)) / kF30000 * kF100;
+    const f32 p = f32::fromInt(BtlAi_Nb().getMaxPower(w->objId)) / kPowerFull * kAiPercent;
     if (!(p > limit)) return;
-    ScaleBoth(kOne - (p - limit) / (kF100 - limit), lo, hi);
+    ScaleBoth(kOne - (p - limit) / (kAiPercent - limit), lo, hi);
 }
 
 f32 BtlAi_GetLowGaugeFactor(BtlAiWork *w) {
-    const f32 q = f32::fromInt(BtlAi_Nb().getKi(w->objId)) / kF100000 * kF100;
-    if (q < kF20) return f32::fromInt(BtlAi_MiscRate(w, 15)) * kF01;
-    if (q < kF40) return f32::fromInt(BtlAi_MiscRate(w, 14)) * kF01;
+    const f32 q = f32::fromInt(BtlAi_Nb().getKi(w->objId)) / kAiKiFull * kAiPercent;
+    if (q < kKiLowPercent) return f32::fromInt(BtlAi_MiscRate(w, 15)) * kMiscRateScale;
+    if (q < kKiMidPercent) return f32::fromInt(BtlAi_MiscRate(w, 14)) * kMiscRateScale;
     return kOne;
 }
 

@@ -12,9 +12,11 @@
 
 namespace {
 
-constexpr f32 kF5 = F32(0x40A00000), kF10 = F32(0x41200000), kF20 = F32(0x41A00000);
-constexpr f32 kF30 = F32(0x41F00000), kF50 = F32(0x42480000), kF100 = F32(0x42C80000);
-constexpr f32 kF3 = F32(0x40400000);
+constexpr f32 kTopMargin = F32(0x41A00000), kAirborneMargin = F32(0x41A00000);  // 20
+constexpr f32 kPathStartDrop = F32(0x41A00000), kArriveDist = F32(0x41A00000);  // 20
+constexpr f32 kArriveSpeedSteps = F32(0x40A00000);                              // 5
+constexpr f32 kClimbDy = F32(0x41F00000), kPathLostDist = F32(0x42480000), kEdgeMargin = F32(0x42C80000);
+constexpr f32 kReachSpeedSteps = F32(0x40400000);
 constexpr f32 kSin60 = F32(0x3F5DB3D7);
 constexpr int kTypes = 5;
 constexpr s32 kPathWait = 60;
@@ -113,11 +115,12 @@ s32 BtlAiMove_PickDir(BtlAiWork *w, int mode) {
     nb.getPos(w->objId, &p);
     nb.getPos(opp, &o);
     if (mode == 2) {
-        const f32 top = nb.stageTop() + kF20;
+        const f32 top = nb.stageTop() + kTopMargin;
         if (p.y > top || o.y > top) list[n++] = 1;
-        if (p.y < nb.getGroundY(w->objId) - kF20 || o.y < nb.getGroundY(opp) - kF20) list[n++] = 2;
+        if (p.y < nb.getGroundY(w->objId) - kAirborneMargin || o.y < nb.getGroundY(opp) - kAirborneMargin)
+            list[n++] = 2;
     }
-    if (Len3(p) > nb.stageInnerRadius() - kF100) {
+    if (Len3(p) > nb.stageInnerRadius() - kEdgeMargin) {
         list[n++] = 3;
         list[n++] = 4;
     } else {
@@ -158,7 +161,7 @@ void BtlAiMove_CalcTarget(BtlAiWork *w) {
     } else if (mv->type == 4) {
         Vec4 start{};
         nb.startPlace(w->objId, &start);
-        start.y = start.y - kF20;
+        start.y = start.y - kPathStartDrop;
         start.x = f32::fromInt(static_cast<int>(Rand_Range(400)) - 200);
         start.z = f32::fromInt(static_cast<int>(Rand_Range(400)) - 200);
         mv->target = start;
@@ -172,7 +175,7 @@ void BtlAiMove_CalcTarget(BtlAiWork *w) {
         w->seq.flags |= kAiMoveBlocked;
         if (nb.hitObj() != -1) w->seq.flags |= kAiMoveBlockedObj;
     }
-    const f32 reach = nb.getRadius(w->objId) + kF3 * nb.getSpeed(w->objId);
+    const f32 reach = nb.getRadius(w->objId) + kReachSpeedSteps * nb.getSpeed(w->objId);
     Vec4 vel{};
     nb.getVelocity(w->objId, &vel);
     const Vec4 v = Unit(vel);
@@ -189,7 +192,7 @@ s32 BtlAiMove_IsNear(BtlAiWork *w, const BtlAiVec *point, int flat) {
     Vec4 d = Sub(p, *point);
     if (flat || w->move.type != 1) d.y = kZero;
     const f32 len = Len3(d);
-    return len < kF20 || len < kF5 * Nb().getSpeed(w->objId) ? 1 : 0;
+    return len < kArriveDist || len < kArriveSpeedSteps * Nb().getSpeed(w->objId) ? 1 : 0;
 }
 
 s32 BtlAiMove_BuildPath(BtlAiWork *w) {
@@ -240,7 +243,8 @@ s32 BtlAiMove_Check(BtlAiWork *w) {
     if (mv->pathTimer > 0) return kAiMoveFollow;
     Vec4 o{};
     Nb().getPos(Target(w), &o);
-    if (Len3(Sub(o, FromPoint(path.pts[0]))) > kF50) return BtlAiMove_BuildPath(w) ? kAiMoveLost : kAiMoveFollow;
+    if (Len3(Sub(o, FromPoint(path.pts[0]))) > kPathLostDist)
+        return BtlAiMove_BuildPath(w) ? kAiMoveLost : kAiMoveFollow;
     return kAiMoveFollow;
 }
 
@@ -302,8 +306,8 @@ void BtlAiMove_Steer(BtlAiWork *w, const BtlAiVec *to, int kind) {
     const bool far = !close && !ownF;
     s32 hold = far ? 0x2 : 0;
     if (kind == 0) {
-        if (dy < -kF30 && !(ownF && p.y < o.y)) hold |= 0x800;
-        if (dy > kF30) hold |= 0x1000;
+        if (dy < -kClimbDy && !(ownF && p.y < o.y)) hold |= 0x800;
+        if (dy > kClimbDy) hold |= 0x1000;
     }
     if ((w->seq.flags & kAiMoveAheadBlocked) && !(hold & 0x1000)) hold |= 0x800;
     if (ownF && !nb.testFlag0F(opp) && p.y > o.y) hold |= 0x800;

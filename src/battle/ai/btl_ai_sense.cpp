@@ -9,17 +9,16 @@
 
 namespace {
 
-constexpr f32 kF2 = F32(0x40000000);
-constexpr f32 kF20 = F32(0x41A00000);
-constexpr f32 kF30 = F32(0x41F00000);
-constexpr f32 kF60 = F32(0x42700000);
-constexpr f32 kF70 = F32(0x428C0000);
-constexpr f32 kF100 = F32(0x42C80000);
-constexpr f32 kF100000 = F32(0x47C35000);
-constexpr f32 kFMinus100000 = F32(0xC7C35000);
-constexpr f32 kF07 = F32(0x3F333333);
-constexpr f32 kFMinus07 = F32(0xBF333333);
-constexpr f32 kF3 = F32(0x40400000);
+constexpr f32 kDiameterPerRadius = F32(0x40000000);
+constexpr f32 kKiBandLow = F32(0x41A00000);
+constexpr f32 kNearDist = F32(0x41F00000);
+constexpr f32 kKiScoreWeight = F32(0x41F00000);
+constexpr f32 kKiBandMid = F32(0x42700000);
+constexpr f32 kHpScoreWeight = F32(0x428C0000);
+constexpr f32 kAiKiFullNeg = F32(0xC7C35000);
+constexpr f32 kSteepAngle = F32(0x3F333333);
+constexpr f32 kSteepAngleNeg = F32(0xBF333333);
+constexpr f32 kActiveProgressEnd = F32(0x40400000);
 
 const BtlAiNeighbours &Nb() { return BtlAi_Nb(); }
 int Target(const BtlAiWork *w) { return Nb().target(w->objId); }
@@ -44,7 +43,7 @@ bool FirstNot(const BtlAiWork *w, u32 id) { return Idle(w) || FirstEntry(w) != i
 bool FirstIs(const BtlAiWork *w, u32 id) { return !Idle(w) && FirstEntry(w) == id; }
 
 f32 HpRatio(const BtlAiWork *w) { return f32::fromInt(Nb().getHp(w->objId)) / f32::fromInt(Nb().getHpMax(w->objId)); }
-f32 KiPercent(const BtlAiWork *w) { return f32::fromInt(Nb().getKi(w->objId)) / kF100000 * kF100; }
+f32 KiPercent(const BtlAiWork *w) { return f32::fromInt(Nb().getKi(w->objId)) / kAiKiFull * kAiPercent; }
 
 // The target's AI work, whose object id is the one the behind tests use.
 bool TargetBehindItsTarget(const BtlAiWork *w) {
@@ -81,9 +80,9 @@ int BtlAiSense_IsSteep(BtlAiWork *w) {
     Nb().getPos(Target(w), &pos);
     const f32 dx = pos.x - own.x, dy = pos.y - own.y, dz = pos.z - own.z;
     const f32 d = Port_sqrtf(dx * dx + dy * dy + dz * dz);
-    if (d < kF30) return 0;
+    if (d < kNearDist) return 0;
     const f32 angle = Port_atan2f(dy, d);
-    return angle <= kFMinus07 || angle >= kF07 ? 1 : 0;
+    return angle <= kSteepAngleNeg || angle >= kSteepAngle ? 1 : 0;
 }
 
 int BtlAiSense_IsBusy(BtlAiWork *w) {
@@ -103,7 +102,7 @@ int BtlAiSense_IsBusy(BtlAiWork *w) {
 
 int BtlAiSense_GetRange(BtlAiWork *w) {
     if (!gBtlAi) return -1;
-    const f32 twoR = Nb().getRadius(w->objId) * kF2;
+    const f32 twoR = Nb().getRadius(w->objId) * kDiameterPerRadius;
     const f32 d = Distance();
     if (w->move.dist[1] + twoR > d) return 0;
     if (w->move.dist[2] + twoR > d) return 1;
@@ -147,7 +146,7 @@ int BtlAiSense_CheckBit31(BtlAiWork *w) {
     if (React(w, 7)) return 0;
     const int kind = Nb().oppSkillKind(w->objId);
     const f32 progress = Nb().techniqueProgress(Target(w));
-    if (kind != 0) return TargetClass(w) == 24 && progress >= kOne && progress < kF3 ? 1 : 0;
+    if (kind != 0) return TargetClass(w) == 24 && progress >= kOne && progress < kActiveProgressEnd ? 1 : 0;
     return progress >= kZero && progress <= kOne ? 1 : 0;
 }
 
@@ -159,7 +158,7 @@ int BtlAiSense_CheckBit32(BtlAiWork *w) {
     if (React(w, 6) || !Nb().isUnk106CLow(obj)) return 0;
     if (kind == 1 || kind == 2 || kind == 5) return Nb().getRadius(obj) + Nb().getSpeed(target) >= Distance() ? 1 : 0;
     if (kind == -1 || kind == 0 || kind > 6) {
-        if (sub != 0) return (Nb().attackAttr(target) & 1) && progress >= kOne && progress < kF3 ? 1 : 0;
+        if (sub != 0) return (Nb().attackAttr(target) & 1) && progress >= kOne && progress < kActiveProgressEnd ? 1 : 0;
         return Nb().findIncomingBlast(obj, 3) != -1 ? 1 : 0;
     }
     return Nb().findIncomingBlast(obj, 2) != -1 ? 1 : 0;  // kinds 3, 4, 6
@@ -242,7 +241,7 @@ int BtlAiSense_CheckBit56(BtlAiWork *w) {
         w->status.timer18 = t - 1;
         if (t > 1) return 0;
         w->status.timer18 = -1;
-        if (HpRatio(w) * kF100 > f32::fromInt(BtlAi_ParamRate(w, 15))) return 0;
+        if (HpRatio(w) * kAiPercent > f32::fromInt(BtlAi_ParamRate(w, 15))) return 0;
     }
     const int cost = Nb().transformCost(obj);
     return Nb().canTransform(obj) && cost != 0 && Nb().getBlast(obj) >= cost ? 1 : 0;
@@ -259,7 +258,7 @@ int BtlAiSense_CheckBit57(BtlAiWork *w) {
     w->status.timer1C = t - 1;
     if (t > 1) return 0;
     w->status.timer1C = -1;
-    return HpRatio(w) * kF100 <= f32::fromInt(BtlAi_ParamRate(w, 15) + 20) ? 1 : 0;
+    return HpRatio(w) * kAiPercent <= f32::fromInt(BtlAi_ParamRate(w, 15) + 20) ? 1 : 0;
 }
 
 int BtlAiSense_CheckBit58(BtlAiWork *w) {
@@ -269,8 +268,8 @@ int BtlAiSense_CheckBit58(BtlAiWork *w) {
     w->status.timer20 = t - 1;
     if (t > 1) return 0;
     w->status.timer20 = -1;
-    const int score =
-        ((kOne - HpRatio(w)) * kF70).toInt() + ((f32::fromInt(Nb().getKi(obj)) / kFMinus100000 + kOne) * kF30).toInt();
+    const int score = ((kOne - HpRatio(w)) * kHpScoreWeight).toInt() +
+                      ((f32::fromInt(Nb().getKi(obj)) / kAiKiFullNeg + kOne) * kKiScoreWeight).toInt();
     return score >= BtlAi_MiscRate(w, 5) ? 1 : 0;
 }
 
@@ -294,7 +293,7 @@ void BtlAiSense_Basic(BtlAiWork *w) {
     if (!React(w, 16) && Nb().promptButtons(obj) != 0) Set(w, 27);
     if (BtlAiSense_CheckBit32(w)) Set(w, 32);
     const f32 q = KiPercent(w);
-    Set(w, q >= kF100 ? 52 : q >= kF60 ? 53 : q >= kF20 ? 54 : 55);
+    Set(w, q >= kAiPercent ? 52 : q >= kKiBandMid ? 53 : q >= kKiBandLow ? 54 : 55);
     if (BtlAiSense_CheckBit56(w)) Set(w, 56);
     if (BtlAiSense_CheckBit57(w)) Set(w, 57);
     if (BtlAiSense_CheckBit58(w)) Set(w, 58);

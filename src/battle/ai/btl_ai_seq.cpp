@@ -20,8 +20,8 @@ namespace {
 
 const BtlAiNeighbours &Nb() { return BtlAi_Nb(); }
 
-constexpr f32 kF10 = F32(0x41200000);
-constexpr f32 kFMinus80 = F32(0xC2A00000);
+constexpr f32 kLowAltitude = F32(0x41200000);
+constexpr f32 kLowPosY = F32(0xC2A00000);
 
 constexpr int kPhaseInit = 0, kPhaseStart = 1, kPhaseRun = 2, kPhaseEnd = 3;
 constexpr int kClassWaitGuard = 10;  // End and the idle wait keep pressing mask 2 in it
@@ -261,12 +261,12 @@ int BtlAiSeq_CheckHeight(BtlAiWork *w, int mode) {
     if (mode == 0) {
         Vec4 pos{};
         nb.getPos(w->objId, &pos);
-        return pos.y < nb.getHeight(w->objId) + nb.stageTop() + kF10 ? 1 : 0;
+        return pos.y < nb.getHeight(w->objId) + nb.stageTop() + kLowAltitude ? 1 : 0;
     }
     if (mode == 1) {
         const f32 alt = nb.getAltitude(w->objId);
-        if (nb.stage4Or27()) return !nb.testPoseBit80(w->objId, 1) || alt < kF10 ? 1 : 0;
-        return alt < kF10 ? 1 : 0;
+        if (nb.stage4Or27()) return !nb.testPoseBit80(w->objId, 1) || alt < kLowAltitude ? 1 : 0;
+        return alt < kLowAltitude ? 1 : 0;
     }
     return 0;
 }
@@ -280,7 +280,7 @@ int BtlAiSeq_CheckStageAbort(BtlAiWork *w, int id) {
         if (!nb.stage4Or27()) return 0;
         Vec4 pos{};
         nb.getPos(w->objId, &pos);
-        return !nb.testPoseBit80(w->objId, 1) || pos.y > kFMinus80 ? 1 : 0;
+        return !nb.testPoseBit80(w->objId, 1) || pos.y > kLowPosY ? 1 : 0;
     }
     case 13:
         return nb.stage4Or27() && !nb.testPoseBit80(nb.target(w->objId), 1) ? 1 : 0;

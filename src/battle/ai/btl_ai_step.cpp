@@ -21,16 +21,14 @@ namespace {
 
 const BtlAiNeighbours &Nb() { return BtlAi_Nb(); }
 
-constexpr f32 kF001 = F32(0x3C23D70A);  // 0.01
-constexpr f32 kF03 = F32(0x3E99999A);
-constexpr f32 kF07 = F32(0x3F333333);
-constexpr f32 kF2 = F32(0x40000000);
-constexpr f32 kF3 = F32(0x40400000);
-constexpr f32 kF10 = F32(0x41200000);
-constexpr f32 kF15 = F32(0x41700000);
-constexpr f32 kF29 = F32(0x41E80000);
-constexpr f32 kF100 = F32(0x42C80000);
-constexpr f32 kF100000 = F32(0x47C35000);
+constexpr f32 kPerPercent = F32(0x3C23D70A);  // 0.01
+constexpr f32 kKiScoreWeight = F32(0x3E99999A);
+constexpr f32 kHpScoreWeight = F32(0x3F333333);
+constexpr f32 kNearDistRatio = F32(0x40000000);
+constexpr f32 kFarDistRatio = F32(0x40400000);
+constexpr f32 kTimerRateScale = F32(0x41200000);
+constexpr f32 kWaitBase = F32(0x41200000);  // 10
+constexpr f32 kProbeRadius = F32(0x41700000);
 constexpr f32 kQuarterPi = F32(0x3F490FDB);
 
 // By level band 0..4.
@@ -136,7 +134,7 @@ int BtlAiStep_ChargePart(BtlAiWork *w) {
     if ((seq.flags & kSeqRunReached) && r == kZero) return 1;
     if (r < seq.charge) return 1;
     seq.charge = r;
-    if (seq.timer != -1) return r * kF10 >= f32::fromInt(seq.timer) ? 1 : 0;
+    if (seq.timer != -1) return r * kTimerRateScale >= f32::fromInt(seq.timer) ? 1 : 0;
     if (r != kOne) return 0;
     // A full charge must be seen on two frames.
     if (seq.flags & kSeqRunFullCharge) return 1;
@@ -210,11 +208,10 @@ s32 BtlAiPick_LevelDelay(BtlAiWork *w, s32, s32 arg) {
     const int r = static_cast<int>(Rand_Range(100));
     if (arg == 2) {
         // 30 frames at level 0 down to 10 at level 29.
-        w->seq.timer =
-            w->level >= 0 ? (f32::fromInt((29 - w->level) * 20) / kF29 + kF10).toInt() : 0;
+        w->seq.timer = w->level >= 0 ? (f32::fromInt((29 - w->level) * 20) / kAiLevelSteps + kWaitBase).toInt() : 0;
     } else if (arg == 1) {
         const f32 base = kDelayBase[BtlAi_SeqBand(w->level)] * kHalf;
-        w->seq.timer = (base + f32::fromInt(r) * kF001 * base).toInt();
+        w->seq.timer = (base + f32::fromInt(r) * kPerPercent * base).toInt();
     }
     return 0;
 }
@@ -261,7 +258,7 @@ s32 BtlAiPick_SwitchMember(BtlAiWork *w, s32 n, s32) {
         const int hp = nb.memberHpPercent(w->objId, m);
         if (hp == 0) continue;
         const int ki = nb.memberKiPercent(w->objId, m);
-        const int sc = (f32::fromInt(hp) * kF07).toInt() + (f32::fromInt(ki) * kF03).toInt();
+        const int sc = (f32::fromInt(hp) * kHpScoreWeight).toInt() + (f32::fromInt(ki) * kKiScoreWeight).toInt();
         // Insertion after every equal score keeps the member order of ties.
         int at = count;
         while (at > 0 && score[at - 1] < sc) {
@@ -330,7 +327,7 @@ s32 BtlAiPick_Direction(BtlAiWork *w, s32 n, s32 arg) {
             f32 best = kZero;
             for (int i = 0; i < n; ++i) {
                 const f32 a = rot.y + f32::fromInt(i) * kQuarterPi;
-                const f32 px = pos.x + Port_sinf(a) * kF15, pz = pos.z + Port_cosf(a) * kF15;
+                const f32 px = pos.x + Port_sinf(a) * kProbeRadius, pz = pos.z + Port_cosf(a) * kProbeRadius;
                 const f32 d = px * px + pz * pz;
                 if (out < 0 || d > best) {
                     best = d;
@@ -371,7 +368,7 @@ s32 BtlAiStep_ChargeKi(BtlAiWork *w) {
     BtlAiWork *tw = BtlAi_ActorWork(Target(w));
     if (tw && BtlAiSense_IsBehindOpponent(tw)) return 1;
     if (w->seq.timer == 101) return nb.poweredUp(w->objId) ? 1 : 0;
-    const int need = (f32::fromInt(w->seq.timer) / kF100 * kF100000).toInt();
+    const int need = (f32::fromInt(w->seq.timer) / kAiPercent * kAiKiFull).toInt();
     return nb.getKi(w->objId) >= need ? 1 : 0;
 }
 
@@ -503,7 +500,7 @@ s32 BtlAiStep_Unk15(BtlAiWork *w) {
 s32 BtlAiStep_WaitNear2(BtlAiWork *w) {
     const s32 old = w->seq.timer;
     w->seq.timer = old + 1;
-    return old >= 60 || Distance() <= kF2 * w->move.dist[1] ? 1 : 0;
+    return old >= 60 || Distance() <= kNearDistRatio * w->move.dist[1] ? 1 : 0;
 }
 
 s32 BtlAiStep_FireSkill(BtlAiWork *w) {
@@ -537,7 +534,7 @@ s32 BtlAiStep_FireSkill(BtlAiWork *w) {
     const int tc = ClassOf(Target(w));
     if (tc == 2) return 0;
     if (InList(tc, {15, 16, 17, 22, 23, 24, 25, 28})) return 1;
-    return seq.timer <= (nb.unkE44B(w->objId) * kF100).toInt() ? 1 : 0;
+    return seq.timer <= (nb.unkE44B(w->objId) * kAiPercent).toInt() ? 1 : 0;
 }
 
 s32 BtlAiStep_Unk18(BtlAiWork *w) {
@@ -561,7 +558,7 @@ s32 BtlAiStep_WaitNear3(BtlAiWork *w) {
     const s32 old = w->seq.timer;
     w->seq.timer = old + 1;
     if (old >= 60) return 1;
-    if (Distance() > kF3 * w->move.dist[1]) return 0;
+    if (Distance() > kFarDistRatio * w->move.dist[1]) return 0;
     return BtlAiStep_IsAimed(w);
 }
 

@@ -11,9 +11,11 @@
 
 namespace {
 
-constexpr f32 kF3 = F32(0x40400000), kF4 = F32(0x40800000), kF5 = F32(0x40A00000);
-constexpr f32 kF6 = F32(0x40C00000), kF10 = F32(0x41200000), kF12 = F32(0x41400000);
-constexpr f32 kF30 = F32(0x41F00000), kF90 = F32(0x42B40000), kF150 = F32(0x43160000);
+constexpr f32 kSteerDeadZone = F32(0x40400000), kSegmentDrop = F32(0x40800000), kClimbDy = F32(0x40A00000);
+constexpr f32 kSampleStuckDist = F32(0x40C00000), kBestDistanceMargin = F32(0x41200000);
+constexpr f32 kSteerFullLen = F32(0x41400000), kRescueMinSpacing = F32(0x41400000);  // 12
+constexpr f32 kDetourReachedDist = F32(0x41400000);                                  // 12
+constexpr f32 kDetourFastFrom = F32(0x41F00000), kBlockedPenalty = F32(0x42B40000), kRunFastFrom = F32(0x43160000);
 constexpr f32 kFar = F32(0x60AD78EC);  // 1e20
 constexpr int kCandidates = 6;
 // Detour candidates: sideways offset L along the goal's normal and vertical offset V.
@@ -48,15 +50,15 @@ Steering SteerToward(int obj, const Vec4 &p, const Vec4 &q) {
     Steering s{0, kZero, kZero};
     const f32 dx = q.x - p.x, dz = q.z - p.z;
     const f32 len = Port_sqrtf(dx * dx + dz * dz);
-    if (len > kF3) {
-        const f32 amount = len < kF12 ? len / kF12 : kOne;
+    if (len > kSteerDeadZone) {
+        const f32 amount = len < kSteerFullLen ? len / kSteerFullLen : kOne;
         const f32 yaw = Nb().getYaw(obj);
         const f32 c = Port_cosf(yaw), sn = Port_sinf(yaw);
         s.x = amount * ((c * dx - sn * dz) / len);
         s.y = amount * (-(sn * dx + c * dz) / len);
     }
-    if (q.y < p.y - kF5) s.buttons |= 0x800;
-    if (q.y > p.y + kF5) s.buttons |= 0x1000;
+    if (q.y < p.y - kClimbDy) s.buttons |= 0x800;
+    if (q.y > p.y + kClimbDy) s.buttons |= 0x1000;
     return s;
 }
 
@@ -86,8 +88,8 @@ s32 BtlAi_RescueClear(const BtlAiVec *from, const BtlAiVec *to) {
     StgColSeg seg{};
     seg.a = *from;
     seg.b = *to;
-    seg.a.y = seg.a.y - kF4;
-    seg.b.y = seg.b.y - kF4;
+    seg.a.y = seg.a.y - kSegmentDrop;
+    seg.b.y = seg.b.y - kSegmentDrop;
     return Nb().traceSegment(&seg) ? 0 : 1;
 }
 
@@ -103,7 +105,7 @@ s32 BtlAi_RescueFind(TagRescueRoute *route, const BtlAiVec *pos, const BtlAiVec 
             pt.y = path.pts[i].y;
             pt.z = path.pts[i].z;
             pt.w = path.pts[i].w;
-            if (!(Dist3(pt, *pos) >= kF12) || !BtlAi_RescueClear(pos, &pt)) continue;
+            if (!(Dist3(pt, *pos) >= kRescueMinSpacing) || !BtlAi_RescueClear(pos, &pt)) continue;
             route->point = pt;
             return 1;
         }
@@ -126,7 +128,7 @@ s32 BtlAi_RescueFind(TagRescueRoute *route, const BtlAiVec *pos, const BtlAiVec 
         cand.z = pos->z + fx * l;
         if (!BtlAi_RescueClear(pos, &cand)) continue;
         f32 score = Dist3(cand, *goal) + f32::fromInt(5 * i);
-        if (!BtlAi_RescueClear(&cand, goal)) score = score + kF90;
+        if (!BtlAi_RescueClear(&cand, goal)) score = score + kBlockedPenalty;
         if (score < best) {
             best = score;
             route->point = cand;
@@ -160,14 +162,14 @@ s32 BtlAi_TagRescueInput(int actor, const BtlAiVec *goal, int arrived, int charg
         r->ticks = 0;
         r->sampled = 1;
     } else {
-        if (remaining + kF10 < r->bestDistance) {
+        if (remaining + kBestDistanceMargin < r->bestDistance) {
             r->bestDistance = remaining;
             r->noProgress = 0;
         } else if (r->noProgress++ > kGiveUpAfter) {
             return 0;
         }
         if (r->ticks++ >= kSampleEvery) {
-            if (Dist3(p, r->sample) < kF6) {
+            if (Dist3(p, r->sample) < kSampleStuckDist) {
                 ++r->attempts;
                 r->detour = 0;
             }
@@ -175,7 +177,7 @@ s32 BtlAi_TagRescueInput(int actor, const BtlAiVec *goal, int arrived, int charg
             r->ticks = 0;
         }
     }
-    if (r->detour && Dist3(p, r->point) < kF12) {
+    if (r->detour && Dist3(p, r->point) < kDetourReachedDist) {
         r->detour = 0;
         if (BtlAi_RescueClear(&p, goal)) r->attempts = 0;
     }
@@ -190,7 +192,7 @@ s32 BtlAi_TagRescueInput(int actor, const BtlAiVec *goal, int arrived, int charg
         q = r->point;
     }
     Steering s = SteerToward(obj, p, q);
-    const f32 fastFrom = r->detour ? kF30 : kF150;
+    const f32 fastFrom = r->detour ? kDetourFastFrom : kRunFastFrom;
     if (DistFlat(q, p) > fastFrom && Nb().getKi(actor) >= kFastKi && BtlAi_RescueClear(&p, &q)) s.buttons |= 0x2;
     Nb().setInjectedInput(obj, s.buttons, s.x, s.y);
     return 1;

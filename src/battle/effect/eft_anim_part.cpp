@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "battle/effect/eft_cam.h"
+#include "battle/effect/eft_math.h"
 #include "battle/flow/btl_scene.h"
 #include "battle/tag/tag_battle.h"
 
@@ -14,7 +15,6 @@ const BtlTaskCls gEftAnimPartClass = BtlTaskCls_Make(EftAnimPart_Update, EftAnim
                                                      EftAnimPart_Reset, EftAnimPart_Draw);
 
 namespace {
-constexpr f32 k30 = F32(0x41F00000);
 const EftAnimPartNeighbours kReal = {BtlScene_IsEffectStopped, BtlScene_IsEffectHidden, TagBattle_Active,
                                      EftCam_IsActive, BtlScene_IsCharInView};
 const EftAnimPartNeighbours *sN = &kReal;
@@ -155,7 +155,7 @@ void EftAnimPart_Init(BtlTask *task, u32 arg) {
     if (task->index < kEftAnimParts && ++sGen[task->index] == 0) sGen[task->index] = 1;
     p->flags |= kEftAnimPartAlive;
     if (p->arg.life > kZero) {
-        p->life = p->arg.life * k30;
+        p->life = p->arg.life * kEftStepsPerSec;
         p->flags |= kEftAnimPartAlive | kEftAnimPartLifetime;
     }
     EftSprAnim_SetPos(&p->obj, &p->arg.pos);

@@ -11,6 +11,7 @@
 #include "battle/flow/btl_scene.h"
 #include "gfx/dma.h"
 #include "gfx/ot.h"
+#include "maths/levels.h"
 #include "port/netplay/net_session.h"
 
 GAddr gEftBlind;
@@ -18,7 +19,6 @@ const BtlTaskCls gEftBlindClass =
     BtlTaskCls_Make(EftBlind_Update, EftBlind_Init, EftBlind_Term, nullptr, nullptr, EftBlind_Draw);
 
 namespace {
-constexpr f32 k255 = F32(0x437F0000);
 const EftBlindNeighbours kReal = {BtlScene_IsTimeStopped, BtlCharApi_GetBlindRatio, Battle_IsSplitScreen,
                                   BattleReplay_IsActive,  BtlScene_IsSingleView,    Port_NetView,
                                   BtlCam_GetPriorityView};
@@ -29,9 +29,9 @@ EftBlind *Rec() { return gEftBlind ? Port_Ptr<EftBlind>(gEftBlind) : nullptr; }
 // The ratio is read again for each comparison, as the fighter code may change it between reads.
 void Follow(EftBlind *b, int view, s32 bit) {
     f32 a;
-    if (sN->blindRatio(view) * k255 < kZero) a = kZero;
-    else if (sN->blindRatio(view) * k255 > k255) a = k255;
-    else a = sN->blindRatio(view) * k255;
+    if (sN->blindRatio(view) * kColourByteMax < kZero) a = kZero;
+    else if (sN->blindRatio(view) * kColourByteMax > kColourByteMax) a = kColourByteMax;
+    else a = sN->blindRatio(view) * kColourByteMax;
     b->alpha[view] = a;
     b->flags = a > kZero ? b->flags | bit : b->flags & ~bit;
 }

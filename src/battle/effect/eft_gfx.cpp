@@ -10,6 +10,7 @@
 #include "battle/object/btl_obj.h"
 #include "eft_gfx_put.h"
 #include "gfx/ot.h"
+#include "maths/levels.h"
 #include "maths/wrap.h"
 #include "port/fpu/mathf.h"
 #include "port/gs/gpu_services.h"
@@ -18,10 +19,7 @@
 #include "vu0/vu0.h"
 
 namespace {
-constexpr f32 kMinus128 = F32(0xC3000000);
-constexpr f32 k128 = F32(0x43000000);
-constexpr f32 k255 = F32(0x437F0000);
-constexpr f32 k4096 = F32(0x45800000);
+constexpr f32 kNormalByteBias = F32(0xC3000000);
 constexpr f32 kHalfFov = F32(0x3F060A91);  // 30 degrees
 constexpr f32 kThreeQuarters = F32(0x3F400000);
 constexpr f32 kNearDist = F32(0xBE999999);     // -0.3: near plane 0.3 in front of the camera
@@ -38,9 +36,9 @@ EftVec sPlanes[5];
 // The normal of palette entry i, unit length (w = 0).
 Vec4 EntryNormal(const u8 *nrm, int i) {
     Vec4 n;
-    n.x = f32::fromInt(nrm[4 * i]) + kMinus128;
-    n.y = f32::fromInt(nrm[4 * i + 1]) + kMinus128;
-    n.z = f32::fromInt(nrm[4 * i + 2]) + kMinus128;
+    n.x = f32::fromInt(nrm[4 * i]) + kNormalByteBias;
+    n.y = f32::fromInt(nrm[4 * i + 1]) + kNormalByteBias;
+    n.z = f32::fromInt(nrm[4 * i + 2]) + kNormalByteBias;
     n.w = kOne;
     Vec3_Normalize(&n, &n);
     return n;
@@ -80,7 +78,7 @@ IVec4 TurnCorner(const Mtx44 &r, const Vec4 &aspect, int x, int y) {
 // Half sizes on screen: (trunc(size) x k) >> 12 with k = trunc(screenDist x 4096 / sw), all in
 // the console's 32-bit integers.
 int ScreenHalf(f32 size, int k) { return static_cast<s32>(static_cast<u32>(size.toInt()) * static_cast<u32>(k)) >> 12; }
-int ScreenScale(int sw) { return (sN->screenDist() * k4096 / f32::fromInt(sw)).toInt(); }
+int ScreenScale(int sw) { return (sN->screenDist() * kFixed12One / f32::fromInt(sw)).toInt(); }
 
 // Projects a w x h quad at pos turned by rot: the screen centre in s and the corners in cx/cy.
 // False when it is under two pixels across, behind the eye or a corner is off the drawing area.
@@ -192,7 +190,7 @@ void EftPut_TexTri(u64 *d, const IVec4 *const p[3], const Vec4 *const c[3], cons
 void EftGfx_LightClutDiffuse(u8 *dst, const u8 *nrm, const EftVec *light, int addR, int addG, int addB) {
     for (int i = 0; i < 256; i++) {
         Vec4 n = EntryNormal(nrm, i);
-        int d = (Vec3_Dot(light, &n) * k128).toInt();
+        int d = (Vec3_Dot(light, &n) * kColourFull).toInt();
         u8 *e = dst + 4 * i;
         e[0] = static_cast<u8>(e[0] + addR);
         e[1] = static_cast<u8>(e[1] + addG);
@@ -219,7 +217,7 @@ void EftGfx_LightClutSpecular(u8 *dst, const u8 *nrm, const EftVec *eye, const E
     c.y = Vec3_Dot(&v, &lightMtx[1]);
     c.z = Vec3_Dot(&v, &lightMtx[2]);
     c.w = kOne;
-    f32 f = intensity * k255;
+    f32 f = intensity * kColourByteMax;
     for (int i = 0; i < 256; i++) {
         Vec4 n = EntryNormal(nrm, i);
         f32 k = Vec3_Dot(eye, &n);

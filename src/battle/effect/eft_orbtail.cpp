@@ -24,7 +24,6 @@ const BtlTaskCls gEftOrbTailClass = BtlTaskCls_Make(EftOrbTail_Update, EftOrbTai
                                                     EftOrbTail_PostUpdate, EftOrbTail_Reset, EftOrbTail_Draw);
 
 namespace {
-constexpr f32 k30 = F32(0x41F00000);
 constexpr f32 kHeightUnit = F32(0x419AD1EC);  // 19.35
 constexpr f32 kGap = F32(0x3FC00000);         // 1.5
 constexpr int kStopClass = 2;
@@ -97,7 +96,7 @@ void InitStreak(EftOrbTailStreak *s, EftOrbTail *o) {
     s->color = c->color[o->texIdx];
     s->pos.w = s->local.w = kOne;
     s->dir.z = s->dir.w = kOne;
-    s->life = Rand_FloatRange(p->lifeBase, p->lifeBase + p->lifeRange) * k30 * o->scale;
+    s->life = Rand_FloatRange(p->lifeBase, p->lifeBase + p->lifeRange) * kEftStepsPerSec * o->scale;
     s->speed = Keys3(p->speedBase, p->speedRange, o->scale, s->life, p->turn, &s->speedStepA, &s->speedStepB);
     s->size = Keys3(p->sizeBase, p->sizeRange, o->scale, s->life, p->turn, &s->sizeStepA, &s->sizeStepB);
     const f32 a0 = c->alphaA, a2 = c->alphaC, a1 = (a0 + a2) * kHalf;
@@ -105,8 +104,8 @@ void InitStreak(EftOrbTailStreak *s, EftOrbTail *o) {
     s->alphaStepA = (a1 - a0) / (s->life * c->alphaTurn);
     s->alphaStepB = (a2 - a1) / (s->life * (kOne - c->alphaTurn));
     s->roll = Rand_FloatRange(kMathfNegPi, kMathfPi);
-    s->fadeInLen = Rand_FloatRange(p->fadeInBase, p->fadeInBase + p->fadeInRange) * k30 * o->scale;
-    s->fadeOutLen = Rand_FloatRange(p->fadeOutBase, p->fadeOutBase + p->fadeOutRange) * k30 * o->scale;
+    s->fadeInLen = Rand_FloatRange(p->fadeInBase, p->fadeInBase + p->fadeInRange) * kEftStepsPerSec * o->scale;
+    s->fadeOutLen = Rand_FloatRange(p->fadeOutBase, p->fadeOutBase + p->fadeOutRange) * kEftStepsPerSec * o->scale;
     s->fadeOut = s->fadeOutLen;
     s->frame = Rand_FloatRange(kZero, o->texFrames - kOne);
     s->node = o->nodeHead;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "battle/effect/eft_gfx.h"
+#include "battle/effect/eft_math.h"
 #include "battle/flow/btl_pool.h"
 #include "battle/flow/btl_scene.h"
 #include "battle/object/btl_obj.h"
@@ -21,8 +22,7 @@ const BtlTaskCls gEftRibbonClass = BtlTaskCls_Make(EftRibbon_Update, EftRibbon_I
                                                    EftRibbon_PostUpdate, EftRibbon_Reset, EftRibbon_Draw);
 
 namespace {
-constexpr f32 k30 = F32(0x41F00000);
-constexpr f32 k60 = F32(0x42700000);
+constexpr f32 kNodeSpacing = F32(0x42700000);
 constexpr f32 kFour = F32(0x40800000);
 constexpr f32 kLo = F32(0x3CA3D70A);   // 0.02
 constexpr f32 kHi = F32(0x3F7AE148);   // 0.98
@@ -99,14 +99,14 @@ void UpdateKeys(EftRibbon *r) {
             c.pulse[ch] = lo;
             c.pulseAmp[ch] = hi - lo;
         }
-        c.pulseTime = Lerp(an->pulseTime[a], an->pulseTime[b], t) * k30;
+        c.pulseTime = Lerp(an->pulseTime[a], an->pulseTime[b], t) * kEftStepsPerSec;
     }
     c.width = Lerp(p->width[a], p->width[b], t);
     const f32 lo = Lerp(p->widthLo[a], p->widthLo[b], t);
     const f32 hi = Lerp(p->widthHi[a], p->widthHi[b], t);
     c.widthBase = lo;
     c.widthAmp = hi - lo;
-    c.widthTime = Lerp(p->widthTime[a], p->widthTime[b], t) * k30;
+    c.widthTime = Lerp(p->widthTime[a], p->widthTime[b], t) * kEftStepsPerSec;
     if (p->flags & 4) {
         c.alpha = Lerp(p->alpha[a], p->alpha[b], t);
         c.scroll = Lerp(p->scroll[a], p->scroll[b], t);
@@ -246,9 +246,9 @@ void DrawQuads(const EftRibbon *r, const Vec4 &eye, bool jointed) {
         } else {
             const Vec4 *p1[3] = {&a0, &b0, &a1}, *p2[3] = {&b0, &a1, &b1};
             const Vec4 t1[3] = {Uv(uA, v0), Uv(uA, v1), Uv(uB, v0)}, t2[3] = {Uv(uA, v1), Uv(uB, v0), Uv(uB, v1)};
-            const Vec4 *k1[3] = {&n->color, &n->color, &m->color}, *k2[3] = {&n->color, &m->color, &m->color};
-            Tri(r, p1, t1, k1, n->tex);
-            Tri(r, p2, t2, k2, n->tex);
+            const Vec4 *colsA[3] = {&n->color, &n->color, &m->color}, *colsB[3] = {&n->color, &m->color, &m->color};
+            Tri(r, p1, t1, colsA, n->tex);
+            Tri(r, p2, t2, colsB, n->tex);
             if (!jointed && (r->flags & kRbnLayer2)) {
                 const f32 sA = uA + r->scrollPos, sB = uB + r->scrollPos;
                 const Vec4 *q1[3] = {&c0, &d0, &c1}, *q2[3] = {&d0, &c1, &d1};
@@ -349,12 +349,12 @@ void EftRibbon_LoadKey(EftRibbon *r, int k) {
             c.pulse[ch] = an->pulse[ch][k][0];
             c.pulseAmp[ch] = an->pulse[ch][k][1] - an->pulse[ch][k][0];
         }
-        c.pulseTime = an->pulseTime[k] * k30;
+        c.pulseTime = an->pulseTime[k] * kEftStepsPerSec;
     }
     c.width = p->width[k];
     c.widthBase = p->widthLo[k];
     c.widthAmp = p->widthHi[k] - p->widthLo[k];
-    c.widthTime = p->widthTime[k] * k30;
+    c.widthTime = p->widthTime[k] * kEftStepsPerSec;
     if (p->flags & 4) {
         c.alpha = p->alpha[k];
         c.scroll = p->scroll[k];
@@ -372,10 +372,10 @@ void EftRibbon_Init(BtlTask *task, u32 argAddr) {
     if (r->arg.life <= kZero)
         r->flags |= kRbnEndless;
     else
-        r->life = r->arg.life * k30;
+        r->life = r->arg.life * kEftStepsPerSec;
     int key = 2;
     if (p->flags & 1) {
-        r->animTime = p->animTime * k30;
+        r->animTime = p->animTime * kEftStepsPerSec;
         r->animSplit = r->animTime * p->keySplit;
         key = 0;
     }
@@ -386,9 +386,9 @@ void EftRibbon_Init(BtlTask *task, u32 argAddr) {
     r->width = r->cur.width;
     r->color = r->cur.color;
     r->color.w = kZero;
-    r->fadeInTime = p->fadeIn * k30;
+    r->fadeInTime = p->fadeIn * kEftStepsPerSec;
     if (r->fadeInTime <= kZero) r->flags |= kRbnFadedIn;
-    r->fadeOutTime = p->fadeOut * k30;
+    r->fadeOutTime = p->fadeOut * kEftStepsPerSec;
     if (r->fadeOutTime <= kZero)
         r->flags |= kRbnFadedOut;
     else
@@ -497,7 +497,7 @@ void EftRibbon_Update(BtlTask *task) {
             if (r->kind == 0) {
                 Vec4 d;
                 Vec3_Sub(&d, &r->end, &r->arg.pos);
-                r->wantNodes = (Vec3_Length(&d) / k60 + kFour).toInt();
+                r->wantNodes = (Vec3_Length(&d) / kNodeSpacing + kFour).toInt();
             } else {
                 r->wantNodes = r->numNodes + 1;
             }

@@ -4,6 +4,7 @@
 #include "battle/effect/eft_gfx.h"
 #include "battle/object/btl_obj.h"
 #include "eft_gfx_put.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
@@ -11,7 +12,6 @@
 Vec4 gEftSprUvScale;
 
 namespace {
-constexpr f32 k4096 = F32(0x45800000);
 constexpr f32 kTwoPi = F32(0x40C90FDA);
 
 // The position in screen integers through the view's world2screen; false without a view.
@@ -46,7 +46,7 @@ void EftSpr_DrawFlat(int r, int g, int b, int a, f32 s0, f32 t0, f32 s1, f32 t1,
     if (!w || !h) return;
     IVec4 s;
     if (!Project(pos, &s)) return;
-    u32 k = (EftGfx_Neighbours()->screenDist() * k4096 / f32::fromInt(s.w)).toUint();
+    u32 k = (EftGfx_Neighbours()->screenDist() * kFixed12One / f32::fromInt(s.w)).toUint();
     u32 W = w * k, H = h * k;
     if (W < 8192 || H < 8192) return;
     int hw = static_cast<int>(W >> 12), hh = static_cast<int>(H >> 12);

@@ -10,6 +10,7 @@
 #include "battle/object/btl_obj.h"
 #include "eft_gfx_put.h"
 #include "gfx/dma.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "port/core/log.h"
 #include "port/core/platform_random.h"
@@ -23,8 +24,6 @@ s32 gEftSprSubdivCorner[4][4];
 GAddr gEftSprAnimPool;
 
 namespace {
-constexpr f32 k360 = F32(0x43B40000);
-constexpr f32 k180 = F32(0x43340000);
 constexpr f32 kJitter = F32(0x3A83126E);  // 0.001
 constexpr f32 kCorner = F32(0x40A00000);  // 5
 constexpr int kGridCells[4] = {4, 8, 16, 9};
@@ -266,16 +265,16 @@ void EftSprAnim_DrawLayer(const EftSprAnim *a, const EftSprLayer *l, const Mtx44
     int k = EftSprPack_FindKey(d, frame);
     if (k < 0) return;
     f32 t = EftSprPack_GetKeyT(d, frame, k), u = kOne - t;
-    const EftSprKey &k0 = *KeyAt(d, k), &k1 = *KeyAt(d, k + 1);
+    const EftSprKey &keyA = *KeyAt(d, k), &keyB = *KeyAt(d, k + 1);
     Vec4 pos, rot, scale, col;
     for (int i = 0; i < 3; i++) {
-        pos[i] = k0.pos[i] * u + k1.pos[i] * t;
-        rot[i] = k0.rot[i] * u + k1.rot[i] * t;
-        scale[i] = k0.scale[i] * u + k1.scale[i] * t;
+        pos[i] = keyA.pos[i] * u + keyB.pos[i] * t;
+        rot[i] = keyA.rot[i] * u + keyB.rot[i] * t;
+        scale[i] = keyA.scale[i] * u + keyB.scale[i] * t;
     }
     pos.w = rot.w = scale.w = kOne;
     for (int i = 0; i < 4; i++)
-        col[i] = (f32::fromInt(k0.color[i]) * u + f32::fromInt(k1.color[i]) * t) * (*color)[i];
+        col[i] = (f32::fromInt(keyA.color[i]) * u + f32::fromInt(keyB.color[i]) * t) * (*color)[i];
 
     if (d->jitterPeriod > 0 && frame % d->jitterPeriod == 0) {
         if ((d->flags & kEftSprJitterXY) && d->jitterX > 0) {
@@ -289,7 +288,7 @@ void EftSprAnim_DrawLayer(const EftSprAnim *a, const EftSprLayer *l, const Mtx44
             scale.y = scale.y + f32::fromInt(l->rand2 % d->jitterY) * kJitter;
     }
     if (d->flags & kEftSprSpin) rot = l->rot;
-    for (int i = 0; i < 3; i++) rot[i] = EftMath_WrapAngle(rot[i] * kMathfPiNearest / k180);
+    for (int i = 0; i < 3; i++) rot[i] = EftMath_WrapAngle(rot[i] * kMathfPiNearest / kDegHalfTurn);
 
     Mtx44 sc = Diag(scale), local, m;
     Mtx_RotateXYZ(&local, &sc, &rot);
@@ -531,8 +530,8 @@ void EftSprAnim_SetGridUv(Vec4 uv[4], int grid, int cell) {
 
 void EftSprAnim_WrapDegrees(Vec4 *v) {
     for (int i = 0; i < 3; i++) {
-        if ((*v)[i] > k360) (*v)[i] = (*v)[i] - k360;
-        if ((*v)[i] < kZero) (*v)[i] = (*v)[i] + k360;
+        if ((*v)[i] > kDegFullTurn) (*v)[i] = (*v)[i] - kDegFullTurn;
+        if ((*v)[i] < kZero) (*v)[i] = (*v)[i] + kDegFullTurn;
     }
 }
 

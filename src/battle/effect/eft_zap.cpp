@@ -11,6 +11,7 @@
 #include "battle/flow/btl_scene.h"
 #include "battle/object/btl_obj.h"
 #include "eft_gfx_put.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "maths/rand.h"
 #include "port/core/log.h"
@@ -26,9 +27,7 @@ const BtlTaskCls gEftZapClass =
     BtlTaskCls_Make(EftZap_Update, EftZap_Init, EftZap_Term, EftZap_PostUpdate, EftZap_Reset, EftZap_Draw);
 
 namespace {
-constexpr f32 k30 = F32(0x41F00000);
-constexpr f32 k2Pi = F32(0x40C90FDB);
-constexpr f32 k255 = F32(0x437F0000);
+constexpr f32 kTwoPiNearest = F32(0x40C90FDB);
 constexpr int kSetSize = 16;
 
 EftZapPool *sPool;
@@ -96,7 +95,7 @@ void Deltas(EftZapWork *w, int from) {
 void KeyStart(EftZapWork *w) {
     const EftZapDef *d = Def(w);
     if (w->frame == kZero) {
-        w->keyTime = d->keyTime * k30;
+        w->keyTime = d->keyTime * kEftStepsPerSec;
         w->keySplit = w->keyTime * d->keySplit;
         Deltas(w, 0);
     }
@@ -191,7 +190,7 @@ void Axis(EftZapStrand *s, const EftZapDef *d, f32 size) {
 bool InitLine(EftZapStrand *s, EftZapWork *w) {
     const EftZapDef *d = Def(w);
     *s = EftZapStrand{};
-    s->life = Rand_FloatRange(d->lifeMin, d->lifeMin + d->lifeRange) * k30;
+    s->life = Rand_FloatRange(d->lifeMin, d->lifeMin + d->lifeRange) * kEftStepsPerSec;
     if (s->life <= kZero) return false;
     // The definition comes from an effect set: its sum wraps as the console's adds do.
     s->numPts = Rand_IntRange(d->ptsMin, static_cast<s32>(static_cast<u32>(d->ptsMin) + static_cast<u32>(d->ptsRange)));
@@ -201,7 +200,7 @@ bool InitLine(EftZapStrand *s, EftZapWork *w) {
     s->colorStart = w->colorStart;
     s->colorEnd = w->colorEnd;
     s->colorTime = s->life * (s->colorEnd - s->colorStart);
-    s->delay = Rand_FloatRange(d->delayMin, d->delayMin + d->delayRange) * k30;
+    s->delay = Rand_FloatRange(d->delayMin, d->delayMin + d->delayRange) * kEftStepsPerSec;
     s->mtx = sPool->identity;
 
     if (ModeOn(d->modeRise)) s->flags |= 1 << 9;
@@ -210,7 +209,7 @@ bool InitLine(EftZapStrand *s, EftZapWork *w) {
     s->radius = Keys3(d->radiusKey, d->radiusKeyRange, d->flags & 4, kOne, s->radiusStep, s->life, d->split, false);
     if (ModeOn(d->modeSpin)) s->flags |= 1 << 12;
     if (ReverseOn(d->modeReverse)) s->flags |= 1 << 13;
-    s->angle = EftMath_WrapAngle(Rand_FloatRange(d->angle, d->angle + d->angleRange) * k2Pi);
+    s->angle = EftMath_WrapAngle(Rand_FloatRange(d->angle, d->angle + d->angleRange) * kTwoPiNearest);
     s->spin = EftMath_WrapAngle(
         Keys3(d->spinKey, d->spinKeyRange, d->flags & 8, kMathfPiNearest, s->spinStep, s->life, d->split, true));
     if (ModeOn(d->modeWidth)) s->flags |= 1 << 10;
@@ -222,15 +221,15 @@ bool InitLine(EftZapStrand *s, EftZapWork *w) {
     for (int i = 0; i < 3; i++) end[i] = Rand_FloatRange(w->cur[2][i], w->cur[2][i] + w->cur[3][i]);
     end.w = kZero;
     for (int i = 0; i < 4; i++) {
-        s->color0[i] = s->color0[i] < kZero ? kZero : s->color0[i] > k255 ? k255 : s->color0[i];
-        end[i] = end[i] < kZero ? kZero : end[i] > k255 ? k255 : end[i];
+        s->color0[i] = s->color0[i] < kZero ? kZero : s->color0[i] > kColourByteMax ? kColourByteMax : s->color0[i];
+        end[i] = end[i] < kZero ? kZero : end[i] > kColourByteMax ? kColourByteMax : end[i];
     }
     s->color = s->color0;
     s->color.w = kZero;
     Vec3_Sub(&s->colorStep, &end, &s->color0);
 
     if (d->flags & 0x20) {
-        s->tintTime = w->tintTime * k30;
+        s->tintTime = w->tintTime * kEftStepsPerSec;
         if (s->tintTime <= kZero) return false;
         for (int ch = 0; ch < 3; ch++) {
             s->tint[ch] = w->tint[ch][0];
@@ -448,7 +447,7 @@ void EftZap_Init(BtlTask *task, u32 argAddr) {
     if (w->arg.life <= kZero) {
         w->flags |= kZapAlive | kZapEndless;
     } else {
-        w->life = w->arg.life * k30;
+        w->life = w->arg.life * kEftStepsPerSec;
         w->flags |= kZapAlive;
     }
     auto *set = Port_Ptr<EftAeTexSet16>(w->arg.tex);
@@ -653,7 +652,7 @@ void EftZap_SetSize(BtlTask *t, f32 size) {
 void EftZap_SetRate(BtlTask *t, f32 seconds) {
     if (EftZapWork *w = Live(t)) {
         w->arg.life = seconds;
-        w->life = seconds * k30;
+        w->life = seconds * kEftStepsPerSec;
     }
 }
 void EftZap_SetTex(BtlTask *t, EftAeTexSet16 *set, int image, int palette) {

@@ -60,12 +60,12 @@ void BtlAnim_ApplyTableFlags(GAddr handle, int anim) {
 
 void BtlAnim_HideModelNodes(GAddr handle, int model) {
     if (!handle) return;
-    static const int k153[] = {17}, k152[] = {16, 17, 46, 47}, k120[] = {17, 46, 35, 21};
+    static const int kModel153Nodes[] = {17}, kModel152Nodes[] = {16, 17, 46, 47}, kModel120Nodes[] = {17, 46, 35, 21};
     const int *nodes = nullptr;
     int n = 0;
-    if (model == 153) nodes = k153, n = 1;
-    else if (model == 152) nodes = k152, n = 4;
-    else if (model == 120) nodes = k120, n = 4;
+    if (model == 153) nodes = kModel153Nodes, n = 1;
+    else if (model == 152) nodes = kModel152Nodes, n = 4;
+    else if (model == 120) nodes = kModel120Nodes, n = 4;
     for (int i = 0; i < n; ++i) BtlObjAnim_ClearNodeRot(handle, nodes[i]);
 }
 

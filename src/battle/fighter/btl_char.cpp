@@ -545,7 +545,7 @@ void Transform(BtlChar *chr, const TagHealthRule *rule) {
     BtlMember &m = *BtlChar_ActiveMember(chr);
     BtlMemberGauge &g = m.gauge;
     const BtlForm &f = chr->form;
-    int c0 = m.chara, h0 = g.health, k0 = g.ki;
+    int c0 = m.chara, h0 = g.health, ki0 = g.ki;
     bool online = KrvBalance_UsesOnlineRules() != 0;
 
     int bonus = 0;
@@ -576,7 +576,7 @@ void Transform(BtlChar *chr, const TagHealthRule *rule) {
                   (!online && c0 == 197 && c1 == 147) || (online && c0 >= 91 && c0 <= 95 && c1 == 70);
     if (ad & 4) g.ki = g.kiMax;
     else if (online && c0 == 197 && c1 == 147) g.ki = g.kiMax;
-    else if (keepKi) g.ki = ClampInt(k0, 0, g.kiMax);
+    else if (keepKi) g.ki = ClampInt(ki0, 0, g.kiMax);
 
     g.healthMax += bonus;
     g.health = ClampInt(g.health + bonus, rule ? 0 : 1, g.healthMax);

@@ -32,8 +32,8 @@ const View *sViewForTest;
 
 constexpr f32 kFarFar = F32(0x47C35000);    // 100000.0
 constexpr f32 kAngleEps = F32(0x3A83126E);  // 0.0009999999
-constexpr f32 k128 = F32(0x43000000);
-constexpr f32 k64 = F32(0x42800000);
+constexpr f32 kSeVolumeFull = F32(0x43000000);
+constexpr f32 kSePanRange = F32(0x42800000);
 
 bool Tag() { return BtlChar_N().tagActive() != 0; }
 
@@ -288,8 +288,8 @@ void BtlCharSnd_CalcVolPan(const Vec4 *pos, int *vol, int *pan, f32 nearDist, f3
     f32 angle = kZero;
     if (!Small(d.x, d.z) && !Small(fwd.x, fwd.z))
         angle = BtlUtil_WrapAngle(Port_atan2f(d.x, d.z) - Port_atan2f(fwd.x, fwd.z));
-    int v = ((kOne - (dist - nearDist) / (farDist - nearDist)) * k128).toInt();
-    int p = (Port_sinf(angle) * k64).toInt();
+    int v = ((kOne - (dist - nearDist) / (farDist - nearDist)) * kSeVolumeFull).toInt();
+    int p = (Port_sinf(angle) * kSePanRange).toInt();
     v = BtlUtil_Clamp(v, 0, 128);
     p = BtlUtil_Clamp(p, -64, 64);
     if (Battle_GetMode() == 1 && BtlScript_IsTextShown()) v = v > 32 ? v - 32 : 0;

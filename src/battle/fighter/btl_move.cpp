@@ -31,7 +31,7 @@ constexpr f32 kBobStep = F32(0x3DD6774E);       // 0.10471974
 constexpr f32 kSmall = F32(0x3A83126E);         // 0.001
 constexpr f32 kSmall2 = F32(0x3C23D70A);        // 0.01
 constexpr f32 kAnyHeading = F32(0xC0C90FDB);    // -6.2831855
-constexpr f32 k200 = F32(0x43480000);
+constexpr f32 kApproachDist = F32(0x43480000);
 
 BtlPose &P(BtlChar *chr) { return chr->pose; }
 bool Locked(BtlChar *chr) { return BtlChar_TestFlag(chr, BtlFlag::LockOn) != 0; }
@@ -311,7 +311,7 @@ int BtlMove_CircleOpponent(BtlChar *chr, int side, int lead, f32 baseYaw, f32 sp
         const f32 lo = F32(0x3EA0D97B);  // 0.31415921
         scale = h >= kHalfPi ? kOne : h <= lo ? kZero : Port_sinf(h - lo);
     }
-    f32 k = h * k200 / speed;
+    f32 k = h * kApproachDist / speed;
     if (lead) {
         Vec4 v;
         BtlOpp_GetVelocity(chr, &v);
@@ -321,7 +321,7 @@ int BtlMove_CircleOpponent(BtlChar *chr, int side, int lead, f32 baseYaw, f32 sp
         }
     }
     f32 a = Wrap((side ? h : -h) * kHalf + Wrap(baseYaw + kMathfPiNearest));
-    Vec4 goal{t.x + scale * Port_sinf(a) * k200, t.y, t.z + scale * Port_cosf(a) * k200, kOne};
+    Vec4 goal{t.x + scale * Port_sinf(a) * kApproachDist, t.y, t.z + scale * Port_cosf(a) * kApproachDist, kOne};
     Vec4 cut;
     if (BtlMove_ClipToRadius(&cut, &t, &goal, BtlStage_GetInnerRadius())) goal = cut;
     BtlMove_TurnToPoint(chr, &goal, kMathfPiNearest, kMathfPiNearest);

@@ -468,8 +468,8 @@ void BtlChar_UpdateHead(BtlChar *chr) {
     BtlOpp_GetDelta(chr, &d);
     BtlOpp_GetUnk15A0(chr, &oo);
     Vec4 t = fv::Norm(fv::Sub(fv::Add(d, l.offset), oo), kZero);
-    const f32 k3 = F32(0x3E99999A), k7 = F32(0x3F333333);  // 0.3, 0.7
-    l.dir = l.snap ? t : fv::Add(fv::Scale(t, k3), fv::Scale(l.dir, k7));
+    const f32 kLookBlend = F32(0x3E99999A), kLookKeep = F32(0x3F333333);  // 0.3, 0.7
+    l.dir = l.snap ? t : fv::Add(fv::Scale(t, kLookBlend), fv::Scale(l.dir, kLookKeep));
     l.dir.w = kZero;
 
     f32 target = kZero;
@@ -498,5 +498,5 @@ void BtlChar_UpdateHead(BtlChar *chr) {
             }
         }
     }
-    for (f32 &w : obj->look.weight) w = l.snap ? target : w + (target - w) * k3;
+    for (f32 &w : obj->look.weight) w = l.snap ? target : w + (target - w) * kLookBlend;
 }

@@ -73,8 +73,10 @@ void CrossFade() {
 }
 int Other(int side) { return side ^ 1; }
 
-constexpr u32 k0_8 = 0x3F4CCCCD, k2_0 = 0x40000000, k10 = 0x41200000, k3_5 = 0x40600000, k1_1 = 0x3F8CCCCD;
-constexpr u32 k1_2 = 0x3F99999A, k1_5 = 0x3FC00000;
+constexpr u32 kReadyDelaySec = 0x3F4CCCCD, kFightCallSec = 0x40000000;        // 0.8, 2.0
+constexpr u32 kFinishHoldSec = 0x40600000, kFinishShortHoldSec = 0x3F8CCCCD;  // 3.5, 1.1
+constexpr u32 kTalkLimitSec = 0x41200000, kWinPoseLimitSec = 0x41200000;      // 10, 10
+constexpr u32 kFadeOutSec = 0x3F99999A, kWinPoseHoldSec = 0x3FC00000;         // 1.2, 1.5
 
 // ---- StageIntro ----
 int IntroEnter(SeqCtx *c) {
@@ -130,7 +132,7 @@ void SpeakerFace(int side, int state, int line) {
 int TalkStep(SeqCtx *c, int speaker) {
     const int side = c->side[speaker];
     BtlCtrl_StartEntrance(side);
-    StartTimer(c, k10);
+    StartTimer(c, kTalkLimitSec);
     DemoCam_PlayObjAnim(side, 0);
     Voice_PlayChara(side, c->chara[speaker], c->line[speaker]);
     SpeakerFace(side, 2, c->line[speaker]);
@@ -175,7 +177,7 @@ void BtlSeqIntroTalk_Setup(SeqCtx *c) {
         }
     }
     c->step = 0;
-    StartTimer(c, k10);
+    StartTimer(c, kTalkLimitSec);
 }
 
 namespace {
@@ -237,7 +239,7 @@ int TalkSkip(SeqCtx *c) {
 int ReadyEnter(SeqCtx *c) {
     Flags() |= kBwInputLocked;
     c->step = 0;
-    StartTimer(c, k0_8);
+    StartTimer(c, kReadyDelaySec);
     Hud_ShowAll(1);
     return 1;
 }
@@ -246,7 +248,7 @@ int ReadyUpdate(SeqCtx *c) {
     if (c->step == 0 && Ramp_Step(&c->timer)) {
         HudNotice_Show(0);
         Flags() = (Flags() & ~kBwInputLocked) | kBwFightBegun;
-        StartTimer(c, k2_0);
+        StartTimer(c, kFightCallSec);
         c->step = 1;
     } else if (c->step == 1 && Ramp_Step(&c->timer)) {
         return 3;
@@ -432,12 +434,12 @@ int FightExit(SeqCtx *) { return 1; }
 // ---- Finish ----
 int FinishEnter(SeqCtx *c) {
     Flags() |= kBwInputLocked;
-    StartTimer(c, k3_5);
+    StartTimer(c, kFinishHoldSec);
     const int reason = Result().reason;
     if (reason & 1) HudNotice_Show(BattleResult_IsWinnerEvent59Clear() ? 3 : 2);
     else if (reason & 2) HudNotice_Show(5);
     else if (reason & 4) HudNotice_Show(4);
-    else if (reason & 0x40000) StartTimer(c, k1_1);
+    else if (reason & 0x40000) StartTimer(c, kFinishShortHoldSec);
     return 1;
 }
 int FinishPre(SeqCtx *) { return 4; }
@@ -468,7 +470,7 @@ void BtlSeqWinTalk_Setup(SeqCtx *c) {
     }
     c->side[1] = won ? 1 : 0;  // remembers who won for the pre-update
     c->step = 0;
-    StartTimer(c, k10);
+    StartTimer(c, kTalkLimitSec);
 }
 
 namespace {
@@ -502,12 +504,12 @@ int WinPre(SeqCtx *c) {
             BtlCtrl_StartLosePose(side);
             DemoCam_PlayObjAnim(side, 2);
         }
-        StartTimer(c, k10);
+        StartTimer(c, kWinPoseLimitSec);
         Voice_PlayChara(side, c->chara[0], c->line[0]);
         SpeakerFace(side, 2, c->line[0]);
         c->step++;
     } else if (c->step == 2) {
-        StartTimer(c, k1_5);
+        StartTimer(c, kWinPoseHoldSec);
         c->step++;
     }
     return 5;
@@ -537,7 +539,7 @@ int WinExit(SeqCtx *) {
 // ---- End ----
 void FadeOut(SeqCtx *c) {
     Fade_Start(0, 0, kOne);
-    StartTimer(c, k1_2);
+    StartTimer(c, kFadeOutSec);
     c->step = 1;
 }
 int EndEnter(SeqCtx *c) {

@@ -7,6 +7,7 @@
 #include "battle/flow/btl_script.h"
 #include "battle/hud/hud_parts.h"
 #include "battle/tag/tag_battle.h"
+#include "maths/levels.h"
 #include "maths/rand.h"
 #include "port/mods/mods_game.h"
 #include "port/netplay/net_session.h"
@@ -21,8 +22,7 @@ GAddr gHudCombo;
 namespace {
 constexpr f32 kSlide = F32(0x3DCCCCCC);  // 0.099999994
 constexpr f32 kHold = F32(0x3F999999);   // 1.1999999
-constexpr f32 k128 = F32(0x43000000);
-constexpr f32 k5 = F32(0x40A00000);
+constexpr f32 kComboEdgeX = F32(0x40A00000);
 
 HudCombo *C() { return gHudCombo ? Port_Ptr<HudCombo>(gHudCombo) : nullptr; }
 HudSprite *S(int i) { return Port_Ptr<HudSprite>(C()->sprites) + i; }
@@ -290,7 +290,7 @@ void HudCombo_UpdateHits(HudNode *node) {
             break;
         }
     }
-    PlaceX(node, ofs, k5, 372, 0);
+    PlaceX(node, ofs, kComboEdgeX, 372, 0);
     for (int i = 9; i <= 11; i++) HudSprite_Scale(S(i), kOne, scale);
 }
 
@@ -372,7 +372,7 @@ void HudCombo_UpdateDamage(HudNode *node) {
             break;
         }
     }
-    PlaceX(node, ofs, k5, 372, 0);
+    PlaceX(node, ofs, kComboEdgeX, 372, 0);
 }
 
 void HudCombo_UpdateMessage(HudNode *node) {
@@ -415,7 +415,7 @@ void HudCombo_UpdateMessage(HudNode *node) {
         HudSprite_Show(s, 0);
         return;
     }
-    const int x = (ofs + k5).toInt(), y = kind == 4 ? 310 : 0;
+    const int x = (ofs + kComboEdgeX).toInt(), y = kind == 4 ? 310 : 0;
     HudNode_SetOfs(node, side == Port_HudSwap() ? x : 372 - x, y);
 }
 
@@ -439,7 +439,7 @@ void HudCombo_UpdateText(HudNode *node) {
             Ramp_Start(r, kHold, kZero, kOne);
             st = 2;
         } else {
-            alpha = (r->value * k128).toInt();
+            alpha = (r->value * kColourFull).toInt();
             ofs = r->value * -w;
         }
         break;
@@ -450,7 +450,7 @@ void HudCombo_UpdateText(HudNode *node) {
         }
         break;
     case 3:
-        alpha = (r->value * k128).toInt();
+        alpha = (r->value * kColourFull).toInt();
         ofs = r->value * -w;
         if (Done(r)) {
             HudSprite_Show(s, 0);

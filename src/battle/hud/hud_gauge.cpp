@@ -9,6 +9,7 @@
 #include "battle/fighter/btl_capi.h"
 #include "battle/flow/battle_work.h"
 #include "battle/object/btl_obj.h"
+#include "maths/levels.h"
 #include "maths/rand.h"
 #include "port/fpu/mathf.h"
 #include "port/gs/video.h"
@@ -22,12 +23,13 @@
 GAddr gHudGauge;
 
 namespace {
-constexpr f32 kSec02 = F32(0x3E4CCCCC);  // 0.19999999
-constexpr f32 kSec03 = F32(0x3E999999);  // 0.29999998
-constexpr f32 kSec05 = kHalf;
-constexpr f32 k128 = F32(0x43000000);
-constexpr f32 k44 = F32(0x42300000);
-constexpr f32 k1Over128 = F32(0x3C000000);  // 0.0078125
+constexpr f32 kHpBarFadeSec = F32(0x3E4CCCCC);      // 0.19999999
+constexpr f32 kStatIconFadeSec = F32(0x3E4CCCCC);   // 0.19999999
+constexpr f32 kSwitchSlideSec = F32(0x3E999999);    // 0.29999998
+constexpr f32 kReservePulseSec = F32(0x3E999999);   // 0.29999998
+constexpr f32 kStatIconSlideSec = F32(0x3E999999);  // 0.29999998
+constexpr f32 kLowHpPulseSec = kHalf;
+constexpr f32 kScreenTintAlpha = F32(0x42300000);
 
 HudBWork *W() { return gHudGauge ? Port_Ptr<HudBWork>(gHudGauge) : nullptr; }
 HudSprite *S(int i) { return Port_Ptr<HudSprite>(W()->spr) + i; }
@@ -37,7 +39,7 @@ bool Frozen() { return Hud_Frozen() != 0; }
 bool Tag() { return HudGauge_TagActor() >= 0; }
 bool SideOk(int side) { return W() && (side == 0 || side == 1); }
 
-int Alpha(f32 v) { return (v * k128).toInt(); }
+int Alpha(f32 v) { return (v * kColourFull).toInt(); }
 
 // Restarts a ramp over `seconds` between 1 and 0, away from where it stands.
 void Toggle(Ramp *r, f32 seconds) {
@@ -289,9 +291,9 @@ void HudGauge_SetSwitching(int side, int on) {
     HudBWork *w = W();
     if (on != w->switching[side]) {
         if (on) {
-            Ramp_Start(&w->slide[side], kSec03, kZero, kOne);
+            Ramp_Start(&w->slide[side], kSwitchSlideSec, kZero, kOne);
         } else {
-            Ramp_Start(&w->slide[side], kSec03, kOne, kZero);
+            Ramp_Start(&w->slide[side], kSwitchSlideSec, kOne, kZero);
             w->hpShown[side] = w->kiShown[side] = 0;
         }
     }
@@ -351,7 +353,8 @@ void HudGauge_UpdateHpTrail(HudNode *) {
     if (lag > 20000) drain = drain > 200 ? drain : 200;
     else if (lag > 10000) drain = drain > 150 ? drain : 150;
     else if (lag > 5000) drain = drain > 120 ? drain : 120;
-    if (shown > 10000 && shown % 10000 != 0 && drain >= shown % 10000) Ramp_Start(&w->hpBarFade[s], kSec02, kOne, kZero);
+    if (shown > 10000 && shown % 10000 != 0 && drain >= shown % 10000)
+        Ramp_Start(&w->hpBarFade[s], kHpBarFadeSec, kOne, kZero);
     shown -= drain;
     if (shown < hp) shown = hp;
 }
@@ -506,7 +509,7 @@ void HudGauge_UpdateKi(HudNode *) {
     Row(20, shown, 20000);
     Row(25, ki, 20000);
     Ramp *p = &w->kiReservePulse[s];
-    if (Ramp_Step(p) && w->kiReserve[s] != 0) Toggle(p, kSec03);
+    if (Ramp_Step(p) && w->kiReserve[s] != 0) Toggle(p, kReservePulseSec);
     Row(15, w->kiReserve[s], 20000);
     const int red = (p->value * F32(0x43400000)).toInt();  // 192
     for (int j = 0; j < 5; j++) HudSprite_SetColor(S(15 + j), red, 0, 0, 64);
@@ -540,7 +543,7 @@ void HudGauge_UpdateMaxPowerLamps(HudNode *node) {
     HudBWork *w = W();
     const int s = w->side;
     HudNode_Show(node, 1);
-    const int a = (w->kiFullPulse[s].value * F32(0x3F4CCCCC) * k128).toInt();  // 0.79999995
+    const int a = (w->kiFullPulse[s].value * F32(0x3F4CCCCC) * kColourFull).toInt();  // 0.79999995
     for (int k = 0; k < 5; k++) {
         const bool lit = w->maxPower[s] >= 6000 * (k + 1);
         HudSprite_Show(S(70 + k), lit);
@@ -641,10 +644,10 @@ void HudGauge_UpdateStatIcons(HudNode *) {
         switch (st) {
         case 0:
             if (removed) {
-                Ramp_Start(r, kSec02, kOne, kZero);
+                Ramp_Start(r, kStatIconFadeSec, kOne, kZero);
                 st = 1;
             } else if (added) {
-                Ramp_Start(r, kSec03, kZero, kOne);
+                Ramp_Start(r, kStatIconSlideSec, kZero, kOne);
                 st = 3;
             } else {
                 st = -1;
@@ -660,7 +663,7 @@ void HudGauge_UpdateStatIcons(HudNode *) {
             break;
         }
         case 2:
-            Ramp_Start(r, kSec03, kZero, kOne);
+            Ramp_Start(r, kStatIconSlideSec, kZero, kOne);
             st = 3;
             continue;
         case 3: {
@@ -675,7 +678,7 @@ void HudGauge_UpdateStatIcons(HudNode *) {
             break;
         }
         case 4:
-            Ramp_Start(r, kSec02, kZero, kOne);
+            Ramp_Start(r, kStatIconFadeSec, kZero, kOne);
             st = 5;
             continue;
         case 5: {
@@ -720,15 +723,15 @@ void HudGauge_UpdateAura(HudNode *) {
         HudSprite_Move(sp, 46 * (i % 5) + ex, 20 * (i / 5) + ey);
         HudSprite_SetColor(sp, 128, 128, 128, a);
     }
-    HudSprite_InitPlain(S(62), 0, 0, 255, (f32::fromInt(a) * k1Over128 * k44).toInt());
+    HudSprite_InitPlain(S(62), 0, 0, 255, (f32::fromInt(a) * kColourFullRecip * kScreenTintAlpha).toInt());
     HudSprite_SetRect(S(62), 0, 384, 0, 108);
     Ramp *p = &w->lowHpPulse[s];
     if (w->hp[s] > 10000 || dead) {
-        if (!Frozen() && Ramp_Step(p) && p->value == kOne) Ramp_Start(p, kSec05, kOne, kZero);
+        if (!Frozen() && Ramp_Step(p) && p->value == kOne) Ramp_Start(p, kLowHpPulseSec, kOne, kZero);
     } else if (!Frozen() && Ramp_Step(p)) {
-        Toggle(p, kSec05);
+        Toggle(p, kLowHpPulseSec);
     }
-    HudSprite_InitPlain(S(63), 255, 0, 0, (p->value * k44).toInt());
+    HudSprite_InitPlain(S(63), 255, 0, 0, (p->value * kScreenTintAlpha).toInt());
     HudSprite_SetRect(S(63), 0, 384, 0, 108);
 }
 

@@ -6,6 +6,7 @@
 #include "battle/flow/battle_work.h"
 #include "battle/hud/hud.h"
 #include "battle/hud/hud_parts.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "maths/rand.h"
 #include "port/online/replay_clip.h"
@@ -25,40 +26,56 @@ constexpr int kWord = 0, kStreak = 13, kBand = 14, kMark = 15;
 constexpr int kEchoes = 12;
 constexpr f32 kTwoPi = F32(0x40C90FDA);   // 6.2831850
 constexpr f32 kHalfPi = F32(0x3FC90FDA);  // 1.5707963
-constexpr f32 k30 = F32(0x41F00000);
-constexpr f32 k48 = F32(0x42400000);
-constexpr f32 k60 = F32(0x42700000);
-constexpr f32 k64 = F32(0x42800000);
-constexpr f32 k100 = F32(0x42C80000);
-constexpr f32 k124 = F32(0x42F80000);
-constexpr f32 k128 = F32(0x43000000);
-constexpr f32 k256 = F32(0x43800000);
-constexpr f32 k480 = F32(0x43F00000);
-constexpr f32 k512 = F32(0x44000000);
 constexpr f32 kOneAndHalf = F32(0x3FC00000);
 constexpr f32 kTwo = F32(0x40000000);
 constexpr f32 kFour = F32(0x40800000);
 constexpr f32 kScaleKo = F32(0x3ECCCCCC);     // 0.39999998
 constexpr f32 kTenth = F32(0x3DCCCCCC);       // 0.099999994
-constexpr f32 kSec014 = F32(0x3E199999);      // 0.14999999
-constexpr f32 kSec02 = F32(0x3E4CCCCC);       // 0.19999999
-constexpr f32 kSec022 = F32(0x3E6B851E);      // 0.22999999
-constexpr f32 kSec024 = F32(0x3E75C28F);      // 0.23999999
-constexpr f32 kSec025 = F32(0x3E800000);      // 0.25
-constexpr f32 kSec03 = F32(0x3E999999);       // 0.29999998
-constexpr f32 kSec035 = F32(0x3EB33333);      // 0.35
-constexpr f32 kSec036 = F32(0x3EB851EB);      // 0.35999998
-constexpr f32 kSec04 = F32(0x3ECCCCCC);       // 0.39999998
-constexpr f32 kSec043 = F32(0x3EDC28F5);      // 0.42999998
-constexpr f32 kSec045 = F32(0x3EE66666);      // 0.45
-constexpr f32 kSec055 = F32(0x3F0CCCCC);      // 0.54999995
-constexpr f32 kSec06 = F32(0x3F19999A);       // 0.6
-constexpr f32 kSec064 = F32(0x3F23D70A);      // 0.64
-constexpr f32 kSec08 = F32(0x3F4CCCCC);       // 0.79999995
-constexpr f32 kSec083 = F32(0x3F547AE1);      // 0.83
-constexpr f32 kSec093 = F32(0x3F6E147B);      // 0.93
-constexpr f32 kSec11 = F32(0x3F8CCCCC);       // 1.0999999
-constexpr f32 kSec173 = F32(0x3FDD70A3);      // 1.7299999
+constexpr f32 kBandWidth = F32(0x44000000);            // 512
+constexpr f32 kBandOpenHeight = F32(0x42700000);       // 60
+constexpr f32 kBurstBandHeight = F32(0x43000000);      // 128
+constexpr f32 kBurstEchoAlpha = F32(0x42800000);       // 64
+constexpr f32 kBurstEchoStagger = F32(0x41F00000);     // 30: echo j fades in from v = j / 30
+constexpr f32 kStreakBandHeight = F32(0x42800000);     // 64
+constexpr f32 kReadyBandGrowWidth = F32(0x43F00000);   // 480
+constexpr f32 kReadyBandOpenHeight = F32(0x42F80000);  // 124
+constexpr f32 kKoFadeInRate = F32(0x43800000);         // 256
+constexpr f32 kKoEchoAlpha = F32(0x42400000);          // 48
+constexpr f32 kBannerRise = F32(0x42C80000);           // 100
+// Ramp lengths in seconds of each notice's steps.
+constexpr f32 kBandSlideInSec = F32(0x3E75C28F);     // 0.23999999
+constexpr f32 kBandOpenSec = F32(0x3E75C28F);        // 0.23999999
+constexpr f32 kBandHoldSec = F32(0x3E800000);        // 0.25
+constexpr f32 kBandWordInSec = F32(0x3F23D70A);      // 0.64
+constexpr f32 kBandWordHoldSec = F32(0x3F19999A);    // 0.6
+constexpr f32 kBandCloseSec = F32(0x3E75C28F);       // 0.23999999
+constexpr f32 kBandSlideOutSec = F32(0x3E75C28F);    // 0.23999999
+constexpr f32 kSpinInSec = F32(0x3F547AE1);          // 0.83
+constexpr f32 kSpinFadeSec = F32(0x3E6B851E);        // 0.22999999
+constexpr f32 kReadyBandGrowSec = F32(0x3E4CCCCC);   // 0.19999999
+constexpr f32 kReadyBandOpenSec = F32(0x3EB851EB);   // 0.35999998
+constexpr f32 kReadyHoldSec = F32(0x3F8CCCCC);       // 1.0999999
+constexpr f32 kReadyBurstSec = F32(0x3EDC28F5);      // 0.42999998
+constexpr f32 kFightBurstSec = F32(0x3EDC28F5);      // 0.42999998
+constexpr f32 kFightStreakInSec = F32(0x3ECCCCCC);   // 0.39999998
+constexpr f32 kFightShakeSec = F32(0x3EE66666);      // 0.45
+constexpr f32 kFightStreakOutSec = F32(0x3E4CCCCC);  // 0.19999999
+constexpr f32 kKoPopSec = F32(0x3E199999);           // 0.14999999
+constexpr f32 kKoSettleSec = F32(0x3ECCCCCC);        // 0.39999998
+constexpr f32 kKoStreakInSec = F32(0x3E4CCCCC);      // 0.19999999
+constexpr f32 kKoShakeSec = F32(0x3F0CCCCC);         // 0.54999995
+constexpr f32 kKoStreakOutSec = F32(0x3ECCCCCC);     // 0.39999998
+constexpr f32 kKoBandCloseSec = F32(0x3E4CCCCC);     // 0.19999999
+constexpr f32 kTrailSweepSec = F32(0x3F6E147B);      // 0.93
+constexpr f32 kTrailStreakInSec = F32(0x3EB33333);   // 0.35
+constexpr f32 kTrailShakeSec = F32(0x3F4CCCCC);      // 0.79999995
+constexpr f32 kTrailStreakOutSec = F32(0x3EB33333);  // 0.35
+constexpr f32 kTrailFadeSec = F32(0x3E999999);       // 0.29999998
+constexpr f32 kTrailFadeGrowth = F32(0x3E999999);    // 0.29999998: the word grows by this as it fades
+constexpr f32 kBannerRiseSec = F32(0x3ECCCCCC);      // 0.39999998
+constexpr f32 kBannerBobSec = F32(0x3EB851EB);       // 0.35999998
+constexpr f32 kBannerHoldSec = F32(0x3FDD70A3);      // 1.7299999
+constexpr f32 kBannerFadeSec = F32(0x3ECCCCCC);      // 0.39999998
 
 HudENotice *E() { return gHudNotice ? Port_Ptr<HudENotice>(gHudNotice) : nullptr; }
 HudSprite *S(int i) { return Port_Ptr<HudSprite>(E()->spr) + i; }
@@ -111,14 +128,14 @@ void Burst(int tex, f32 v) {
     const f32 scale = k * kHalf + kOne;
     Reinit(kWord, tex);
     HudSprite_Scale(S(kWord), scale, scale);
-    Alpha(kWord, c * k128);
-    Band(k512, k128);
+    Alpha(kWord, c * kColourFull);
+    Band(kBandWidth, kBurstBandHeight);
     HudSprite_Scale(S(kBand), scale, scale);
     for (int i = 0; i < kEchoes; i++) {
         const int j = i < 6 ? i : 11 - i;
         Reinit(1 + i, tex);
         HudSprite_Move(S(1 + i), (k * f32::fromInt(kEchoDx[i])).toInt(), (k * f32::fromInt(kEchoDy[i])).toInt());
-        Alpha(1 + i, Cube(Clamp(v - f32::fromInt(j) / k30, kZero, kOne)) * k64);
+        Alpha(1 + i, Cube(Clamp(v - f32::fromInt(j) / kBurstEchoStagger, kZero, kOne)) * kBurstEchoAlpha);
     }
 }
 
@@ -172,56 +189,56 @@ void UpdateBand(int v0) {
         HudSprite_Show(S(kWord), 1);
         Strip(1, 3, v0);
         HudSprite_Show(S(1), 0);
-        Ramp_Start(r, kSec024, kZero, kOne);
+        Ramp_Start(r, kBandSlideInSec, kZero, kOne);
         e->state = 1;
         [[fallthrough]];
     case 1: {
         const int done = Ramp_Step(r);
-        Band(k512, kFour);
-        HudSprite_Move(S(kBand), (-(kOne - r->value) * k512).toInt(), 0);
+        Band(kBandWidth, kFour);
+        HudSprite_Move(S(kBand), (-(kOne - r->value) * kBandWidth).toInt(), 0);
         if (done) {
-            Ramp_Start(r, kSec024, kZero, kOne);
+            Ramp_Start(r, kBandOpenSec, kZero, kOne);
             e->state = 2;
         }
         break;
     }
     case 2: {
         const int done = Ramp_Step(r);
-        Band(k512, k60 * r->value + kFour);
+        Band(kBandWidth, kBandOpenHeight * r->value + kFour);
         if (done) {
-            Ramp_Start(r, kSec025, kZero, kOne);
+            Ramp_Start(r, kBandHoldSec, kZero, kOne);
             e->state = 3;
         }
         break;
     }
-    case 3: Wait(r, kSec064, kOne, kZero); break;
+    case 3: Wait(r, kBandWordInSec, kOne, kZero); break;
     case 4: {
         const int done = Ramp_Step(r);
         const f32 c = Cube(r->value);
         Strip(1, 3, v0);
         HudSprite_Show(S(1), 1);
         HudSprite_Scale(S(1), kOne - c + kOne, kOne - c + kOne);
-        Alpha(1, c * k128);
+        Alpha(1, c * kColourFull);
         if (done) {
-            Ramp_Start(r, kSec06, kOne, kZero);
+            Ramp_Start(r, kBandWordHoldSec, kOne, kZero);
             e->state = 5;
         }
         break;
     }
-    case 5: Wait(r, kSec024, kOne, kZero); break;
+    case 5: Wait(r, kBandCloseSec, kOne, kZero); break;
     case 6: {
         const int done = Ramp_Step(r);
-        Band(k512, k60 * r->value + kFour);
+        Band(kBandWidth, kBandOpenHeight * r->value + kFour);
         if (done) {
-            Ramp_Start(r, kSec024, kZero, kOne);
+            Ramp_Start(r, kBandSlideOutSec, kZero, kOne);
             e->state = 7;
         }
         break;
     }
     case 7: {
         const int done = Ramp_Step(r);
-        Band(k512, kFour);
-        HudSprite_Move(S(kBand), (k512 * r->value).toInt(), 0);
+        Band(kBandWidth, kFour);
+        HudSprite_Move(S(kBand), (kBandWidth * r->value).toInt(), 0);
         if (done) e->state = 8;
         break;
     }
@@ -237,7 +254,7 @@ void UpdateSpin(HudNode *node, int v0) {
     case 0:
         Strip(kWord, 4, v0);
         HudSprite_Show(S(kWord), 1);
-        Ramp_Start(r, kSec083, kOne, kZero);
+        Ramp_Start(r, kSpinInSec, kOne, kZero);
         e->state = 1;
         [[fallthrough]];
     case 1: {
@@ -248,7 +265,7 @@ void UpdateSpin(HudNode *node, int v0) {
         Strip(kWord, 4, v0);
         HudSprite_Show(S(kWord), 1);
         HudSprite_Scale(S(kWord), c + kOne, c + kOne);
-        Alpha(kWord, (kOne - c) * k128);
+        Alpha(kWord, (kOne - c) * kColourFull);
         HudNode_SetRot(node, angle);
         if (done) {
             Ramp_Start(r, kOne, kZero, kOne);
@@ -259,7 +276,7 @@ void UpdateSpin(HudNode *node, int v0) {
     }
     case 2:
         HudNode_SetRot(node, kZero);
-        Wait(r, kSec022, kOne, kZero);
+        Wait(r, kSpinFadeSec, kOne, kZero);
         break;
     case 3: {
         const int done = Ramp_Step(r);
@@ -267,7 +284,7 @@ void UpdateSpin(HudNode *node, int v0) {
         Strip(kWord, 4, v0);
         HudSprite_Show(S(kWord), 1);
         HudSprite_Scale(S(kWord), kTwo - c, kTwo - c);
-        Alpha(kWord, c * k128);
+        Alpha(kWord, c * kColourFull);
         if (done) {
             Alpha(kWord, kZero);
             e->state = 4;
@@ -407,29 +424,29 @@ void HudNotice_UpdateReady(HudNode *) {
         Reinit(kWord, 0);
         Band(F32(0x42000000), kFour);  // 32 x 4
         HudNode_SetRot(N(2), kZero);
-        Ramp_Start(a, kSec02, kZero, kOne);
+        Ramp_Start(a, kReadyBandGrowSec, kZero, kOne);
         e->state = 1;
         [[fallthrough]];
     case 1: {
         const int done = Ramp_Step(a);
-        Band(k480 * a->value + F32(0x42000000), kFour);
+        Band(kReadyBandGrowWidth * a->value + F32(0x42000000), kFour);
         if (done) {
-            Ramp_Start(a, kSec036, kZero, kOne);
+            Ramp_Start(a, kReadyBandOpenSec, kZero, kOne);
             e->state = 2;
         }
         break;
     }
     case 2: {
         const int done = Ramp_Step(a);
-        Band(k512, k124 * a->value + kFour);
+        Band(kBandWidth, kReadyBandOpenHeight * a->value + kFour);
         HudNode_SetRot(N(2), -kMathfPi * a->value);
         if (done) {
-            Ramp_Start(b, kSec11, kOne, kZero);
+            Ramp_Start(b, kReadyHoldSec, kOne, kZero);
             e->state = 3;
         }
         break;
     }
-    case 3: Wait(b, kSec043, kOne, kZero); break;
+    case 3: Wait(b, kReadyBurstSec, kOne, kZero); break;
     case 4: {
         const int done = Ramp_Step(b);
         Burst(0, b->value);
@@ -450,8 +467,8 @@ void HudNotice_UpdateFight(HudNode *) {
     switch (e->state) {
     case 0:
         Reinit(kWord, 1);
-        Band(k512, F32(0x43E00000));  // the whole screen
-        Ramp_Start(b, kSec043, kZero, kOne);
+        Band(kBandWidth, F32(0x43E00000));  // the whole screen
+        Ramp_Start(b, kFightBurstSec, kZero, kOne);
         e->state = 1;
         [[fallthrough]];
     case 1: {
@@ -459,18 +476,18 @@ void HudNotice_UpdateFight(HudNode *) {
         Burst(1, b->value);
         if (done) {
             HideEchoes(1, kEchoes);
-            Alpha(kWord, k128);
-            Ramp_Start(b, kSec04, kZero, kOne);
+            Alpha(kWord, kColourFull);
+            Ramp_Start(b, kFightStreakInSec, kZero, kOne);
             e->state = 2;
         }
         break;
     }
-    case 2: Wait(b, kSec045, kZero, kOne); break;
+    case 2: Wait(b, kFightShakeSec, kZero, kOne); break;
     case 3:
-    case 4: Wait(b, kSec02, kOne, kZero); break;
+    case 4: Wait(b, kFightStreakOutSec, kOne, kZero); break;
     case 5: {
         const int done = Ramp_Step(b);
-        Band(k512, k64 * b->value);
+        Band(kBandWidth, kStreakBandHeight * b->value);
         if (done) e->state = 6;
         break;
     }
@@ -486,9 +503,9 @@ void HudNotice_UpdateKo(HudNode *) {
     switch (e->state) {
     case 0:
         Reinit(kWord, 2);
-        Band(k512, F32(0x43E00000));
+        Band(kBandWidth, F32(0x43E00000));
         for (int i = 0; i < 4; i++) e->trail[i] = kZero;
-        Ramp_Start(b, kSec014, kZero, kHalf);
+        Ramp_Start(b, kKoPopSec, kZero, kHalf);
         e->state = 1;
         [[fallthrough]];
     case 1:
@@ -499,7 +516,7 @@ void HudNotice_UpdateKo(HudNode *) {
         e->trail[0] = p;
         Reinit(kWord, 2);
         HudSprite_Scale(S(kWord), kOne + kScaleKo * p, kOne + kScaleKo * p);
-        Alpha(kWord, Clamp(k256 * v, kZero, k128));
+        Alpha(kWord, Clamp(kKoFadeInRate * v, kZero, kColourFull));
         for (int k = 1; k <= 3; k++) {
             const int i = 1 + k;  // echoes 2, 3, 4
             const f32 h = e->trail[k];
@@ -509,24 +526,24 @@ void HudNotice_UpdateKo(HudNode *) {
             }
             Reinit(i, 2);
             HudSprite_Scale(S(i), kOne + kScaleKo * h, kOne + kScaleKo * h);
-            Alpha(i, Clamp(k256 * v, kZero, k48));
+            Alpha(i, Clamp(kKoFadeInRate * v, kZero, kKoEchoAlpha));
         }
         if (e->state == 1 && done) {
-            Ramp_Start(b, kSec04, kHalf, kOne);
+            Ramp_Start(b, kKoSettleSec, kHalf, kOne);
             e->state = 2;
         } else if (e->state == 2 && done && (S(4)->flags & kHudSprHidden)) {
             // Only once the last echo has caught up with the word.
-            Ramp_Start(b, kSec02, kZero, kOne);
+            Ramp_Start(b, kKoStreakInSec, kZero, kOne);
             e->state = 3;
         }
         break;
     }
-    case 3: Wait(b, kSec055, kZero, kOne); break;
-    case 4: Wait(b, kSec04, kOne, kZero); break;
-    case 5: Wait(b, kSec02, kOne, kZero); break;
+    case 3: Wait(b, kKoShakeSec, kZero, kOne); break;
+    case 4: Wait(b, kKoStreakOutSec, kOne, kZero); break;
+    case 5: Wait(b, kKoBandCloseSec, kOne, kZero); break;
     case 6: {
         const int done = Ramp_Step(b);
-        Band(k512, k64 * b->value);
+        Band(kBandWidth, kStreakBandHeight * b->value);
         if (done) e->state = 7;
         break;
     }
@@ -555,7 +572,7 @@ void HudNotice_UpdateTrail(HudNode *) {
             HudSprite_Center(S(i));
         }
         HideEchoes(1, 8);
-        Ramp_Start(a, kSec093, kOne, kZero);
+        Ramp_Start(a, kTrailSweepSec, kOne, kZero);
         e->state = 1;
         [[fallthrough]];
     case 1: {
@@ -571,26 +588,26 @@ void HudNotice_UpdateTrail(HudNode *) {
             const f32 c = Cube(kOne - h);
             Reinit(k, 5);
             HudSprite_Scale(S(k), kOne - c + kOne, kOne - c + kOne);
-            Alpha(k, c * k128);
+            Alpha(k, c * kColourFull);
         }
         if (done && e->trail[0] == e->trail[7]) {
-            Ramp_Start(a, kSec035, kZero, kOne);
+            Ramp_Start(a, kTrailStreakInSec, kZero, kOne);
             HideEchoes(1, 8);
             Reinit(kWord, 5);
             e->state = 2;
         }
         break;
     }
-    case 2: Wait(a, kSec08, kOne, kZero); break;
-    case 3: Wait(a, kSec035, kOne, kZero); break;
+    case 2: Wait(a, kTrailShakeSec, kOne, kZero); break;
+    case 3: Wait(a, kTrailStreakOutSec, kOne, kZero); break;
     case 4:
-    case 5: Wait(a, kSec03, kOne, kZero); break;
+    case 5: Wait(a, kTrailFadeSec, kOne, kZero); break;
     case 6: {
         const int done = Ramp_Step(a);
         const f32 c = Cube(a->value);
         Reinit(kWord, 5);
-        HudSprite_Scale(S(kWord), (kOne - c) * kSec03 + kOne, (kOne - c) * kSec03 + kOne);
-        Alpha(kWord, c * k128);
+        HudSprite_Scale(S(kWord), (kOne - c) * kTrailFadeGrowth + kOne, (kOne - c) * kTrailFadeGrowth + kOne);
+        Alpha(kWord, c * kColourFull);
         if (done) {
             Alpha(kWord, kZero);
             e->state = 7;
@@ -613,17 +630,17 @@ void HudNotice_UpdateBanner(HudNode *) {
     case 0:
         Reinit(kWord, 6);
         Hide({kStreak});
-        Ramp_Start(a, kSec04, kOne, kZero);
+        Ramp_Start(a, kBannerRiseSec, kOne, kZero);
         e->state = 1;
         [[fallthrough]];
     case 1: {
         const int done = Ramp_Step(a);
         const f32 s = Mathf_Sin(kHalfPi * a->value);
         Reinit(kWord, 6);
-        HudSprite_Move(S(kWord), 0, (-k100 * s).toInt());
-        Alpha(kWord, (kOne - s) * k128);
+        HudSprite_Move(S(kWord), 0, (-kBannerRise * s).toInt());
+        Alpha(kWord, (kOne - s) * kColourFull);
         if (done) {
-            Ramp_Start(a, kSec036, kZero, kOne);
+            Ramp_Start(a, kBannerBobSec, kZero, kOne);
             e->state = 2;
         }
         break;
@@ -632,21 +649,21 @@ void HudNotice_UpdateBanner(HudNode *) {
         const int done = Ramp_Step(a);
         const f32 b = Mathf_Sin(kMathfPi * a->value) * kTenth;
         Reinit(kWord, 6);
-        HudSprite_Move(S(kWord), 0, (-k100 * b).toInt());
-        Alpha(kWord, (kOne - b) * k128);
+        HudSprite_Move(S(kWord), 0, (-kBannerRise * b).toInt());
+        Alpha(kWord, (kOne - b) * kColourFull);
         if (done) {
-            Ramp_Start(a, kSec173, kOne, kZero);
+            Ramp_Start(a, kBannerHoldSec, kOne, kZero);
             e->state = 3;
         }
         break;
     }
-    case 3: Wait(a, kSec04, kOne, kZero); break;
+    case 3: Wait(a, kBannerFadeSec, kOne, kZero); break;
     case 4: {
         const int done = Ramp_Step(a);
         const f32 c = Cube(a->value);
         Reinit(kWord, 6);
         HudSprite_Scale(S(kWord), kHalf * c + kHalf, kHalf * c + kHalf);
-        Alpha(kWord, c * k128);
+        Alpha(kWord, c * kColourFull);
         if (done) {
             Alpha(kWord, kZero);
             e->state = 5;

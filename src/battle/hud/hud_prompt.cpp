@@ -8,6 +8,7 @@
 #include "battle/flow/btl_script.h"
 #include "battle/hud/hud.h"
 #include "battle/hud/hud_parts.h"
+#include "maths/levels.h"
 #include "menu/font/font_icon.h"
 #include "port/netplay/net_session.h"
 #include "port/overlay/fight_panels.h"
@@ -31,10 +32,9 @@ constexpr int kStick = 12, kIdleKind = 13;
 // Where the text engine's icons go in GS memory while the prompts draw them.
 constexpr int kIconTbp = 10880, kIconCbp = 11408;
 
-constexpr f32 k16 = F32(0x41800000);
-constexpr f32 k128 = F32(0x43000000);
-constexpr f32 k224 = F32(0x43600000);
-constexpr f32 kMinus256 = F32(0xC3800000);
+constexpr f32 kGlowDrop = F32(0x41800000);
+constexpr f32 kSlideOffY = F32(0x43600000);
+constexpr f32 kSlideOffX = F32(0xC3800000);
 constexpr f32 kFade = F32(0x3E8F5C28);      // 0.27999997
 constexpr f32 kPulse = F32(0x3DCCCCCC);     // 0.099999994
 constexpr f32 kBlink = F32(0x3FC00000);     // 1.5
@@ -60,7 +60,7 @@ const HudRes *IconRes() { return P()->iconRes ? Port_Ptr<HudRes>(P()->iconRes) :
 bool SideOk(int side) { return P() && (side == 0 || side == 1); }
 
 f32 Clamp01(f32 v) { return v < kZero ? kZero : v > kOne ? kOne : v; }
-int Alpha(f32 a) { return (a * k128).toInt(); }
+int Alpha(f32 a) { return (a * kColourFull).toInt(); }
 void SetAlpha(HudSprite *s, int a) { HudSprite_SetColor(s, s->r, s->g, s->b, a); }
 void Show(std::initializer_list<int> list, int on) {
     for (int i : list) HudSprite_Show(S(i), on);
@@ -416,7 +416,7 @@ void HudPrompt_UpdateRoot(HudNode *node) {
     HudPrompt *p = P();
     if (!p) return;
     if (!Hud_Frozen() && p->side == 0) Ramp_Step(&p->slide);
-    HudNode_SetPos(node, (kMinus256 * p->slide.value).toInt(), (k224 * p->slide.value).toInt());
+    HudNode_SetPos(node, (kSlideOffX * p->slide.value).toInt(), (kSlideOffY * p->slide.value).toInt());
 }
 
 void HudPrompt_UpdateButton(HudNode *node) {
@@ -476,7 +476,7 @@ void HudPrompt_UpdateButton(HudNode *node) {
         if (Step(blink)) Ramp_Start(blink, kBlink, kOne, kZero);
         const f32 b = BlinkCurve(blink->value);
         icon.frame = b > kPressedFrom ? 1 : 0;
-        HudSprite_Move(S(kGlow), 0, ((kOne - Clamp01(b)) * k16).toInt());
+        HudSprite_Move(S(kGlow), 0, ((kOne - Clamp01(b)) * kGlowDrop).toInt());
         break;
     }
     case 10:
@@ -573,7 +573,7 @@ void HudPrompt_UpdateButton(HudNode *node) {
     for (int i : {kFrame, kIcon, kIcon2}) SetAlpha(S(i), a);
     const f32 b = BlinkCurve(blink->value);
     const f32 w = b < kOne ? alpha * b : alpha;
-    SetAlpha(S(kGlow), (w * (w > kZero ? w : kZero) * k128).toInt());
+    SetAlpha(S(kGlow), (w * (w > kZero ? w : kZero) * kColourFull).toInt());
     const int mirror = (s ^ Port_HudSwap() ^ p->btn.flip[s]) & 1;
     HudSprite_SetMirror(S(kIcon), mirror);
     HudSprite_SetMirror(S(kIcon2), mirror);
@@ -714,10 +714,10 @@ void HudPrompt_UpdateCommand(HudNode *node) {
         HudSprite *glow = S(kRowGlow + i);
         if (icons[i].mode == 0) {
             icons[i].frame = b > kPressedFrom ? 1 : 0;
-            HudSprite_Move(glow, 0, ((kOne - b) * k16).toInt());
-            SetAlpha(glow, (b * ramp->value * k128).toInt());
+            HudSprite_Move(glow, 0, ((kOne - b) * kGlowDrop).toInt());
+            SetAlpha(glow, (b * ramp->value * kColourFull).toInt());
         } else if (icons[i].mode == 1) {
-            SetAlpha(glow, (ramp->value * k128).toInt());
+            SetAlpha(glow, (ramp->value * kColourFull).toInt());
         }
     }
 

@@ -6,6 +6,7 @@
 #include "battle/flow/battle_work.h"
 #include "battle/hud/hud.h"
 #include "battle/hud/hud_parts.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "port/netplay/net_session.h"
 #include "port/online/replay_clip.h"
@@ -17,12 +18,12 @@ GAddr gHudTeam;
 GAddr gHudCaption;
 
 namespace {
-constexpr f32 k30 = F32(0x41F00000);
-constexpr f32 k32 = F32(0x42000000);
-constexpr f32 k64 = F32(0x42800000);
-constexpr f32 k128 = F32(0x43000000);
-constexpr f32 kMinus224 = F32(0xC3600000);
-constexpr f32 kMinus256 = F32(0xC3800000);
+constexpr f32 kBarLength = F32(0x41F00000);
+constexpr f32 kFlipOffX = F32(0x43000000);  // 128
+constexpr f32 kFlipOffY = F32(0x42000000);
+constexpr f32 kCaptionPulseAlpha = F32(0x42800000);
+constexpr f32 kSlideOffY = F32(0xC3600000);
+constexpr f32 kSlideOffX = F32(0xC3800000);
 constexpr f32 kFullGauge = F32(0x47C35000);  // 100000.0
 constexpr f32 kSwitchSlide = F32(0x3E999999);  // 0.29999998
 constexpr f32 kFlip = F32(0x3E800000);         // 0.25
@@ -90,7 +91,7 @@ void FreeTeam(HudTeam *t) {
 // when the side has no target: that shows an empty bar.
 int BarPixels(int v, f32 m) {
     if (m == kZero) return 0;
-    return (f32::fromInt(v) / m * k30).toInt();
+    return (f32::fromInt(v) / m * kBarLength).toInt();
 }
 
 void MaskAt(HudSprite *mask, int px) {
@@ -259,8 +260,8 @@ void HudTeam_UpdateRoot(HudNode *node) {
         if (s == 0) Ramp_Step(&t->hide);
     }
     const f32 sl = t->slide[s].value, hd = t->hide.value;
-    HudNode_SetPos(node, (sl * kMinus256).toInt() + (hd * kMinus256).toInt() + 12,
-                   (sl * kMinus224).toInt() + (hd * kMinus224).toInt() + 66);
+    HudNode_SetPos(node, (sl * kSlideOffX).toInt() + (hd * kSlideOffX).toInt() + 12,
+                   (sl * kSlideOffY).toInt() + (hd * kSlideOffY).toInt() + 66);
     if (!frozen) {
         if (Ramp_Step(&t->flipA[s])) Ramp_Stop(&t->flipA[s]);
         if (Ramp_Step(&t->flipB[s])) {
@@ -272,8 +273,8 @@ void HudTeam_UpdateRoot(HudNode *node) {
     }
     const f32 a = t->flipA[s].value, b = t->flipB[s].value;
     const f32 aa = a < kZero ? -a : a, ab = b < kZero ? -b : b;
-    HudNode_SetPos(N(1), (-aa * k128).toInt(), (a * k32).toInt());
-    HudNode_SetPos(N(2), (-ab * k128).toInt(), (b * k32).toInt());
+    HudNode_SetPos(N(1), (-aa * kFlipOffX).toInt(), (a * kFlipOffY).toInt());
+    HudNode_SetPos(N(2), (-ab * kFlipOffX).toInt(), (b * kFlipOffY).toInt());
     HudNode_Show(N(2), t->flipDone[s] == 0);
 }
 
@@ -307,7 +308,7 @@ void HudTeam_UpdateGauge(HudNode *) {
         Ramp *f = &t->flash[s];
         // Once faded out it pulses: back up to full, down again, each over a second.
         if (!Hud_Frozen() && Ramp_Step(f)) Ramp_Start(f, kOne, f->target, f->target == kZero ? kOne : kZero);
-        alpha = (f->value * k128).toInt();
+        alpha = (f->value * kColourFull).toInt();
     } else {
         HudSprite_Show(S(7), 0);
     }
@@ -379,7 +380,7 @@ void HudCaption_Update(HudNode *) {
     // The pulse runs while frozen too.
     if (Ramp_Step(&c->pulse)) Ramp_Start(&c->pulse, kOne, kZero, kOne);
     const f32 w = (Mathf_Sin(kTwo * c->pulse.value * kMathfPi) + kOne) * kHalf;
-    const int alpha = (w * k64 + k64).toInt() & 0xFF;
+    const int alpha = (w * kCaptionPulseAlpha + kCaptionPulseAlpha).toInt() & 0xFF;
     HudSprite_SetColor(CS(2), 255, 255, 255, alpha);
 }
 

@@ -5,6 +5,7 @@
 #include "battle/object/btl_obj.h"
 #include "battle/object/btl_obj_bind.h"
 #include "battle/stage/stage.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "maths/quat.h"
 #include "port/fpu/mathf.h"
@@ -200,14 +201,13 @@ constexpr f32 kFiveDeg = F32(0x3DB2B8C1);
 constexpr f32 kHalfPi = F32(0x3FC90FDA);
 constexpr f32 kQuarter = F32(0x3E800000);
 constexpr f32 kEighth = F32(0x3E000000);
-constexpr f32 k180 = F32(0x43340000);
 constexpr f32 kTwo = F32(0x40000000);
 constexpr f32 kThree = F32(0x40400000);
 constexpr f32 kFour = F32(0x40800000);
 constexpr u32 kFlagDoubleStep = 1u << 24;
 constexpr int kChestNode = 3;
 
-f32 Rad(int deg) { return f32::fromInt(deg) * kMathfPi / k180; }
+f32 Rad(int deg) { return f32::fromInt(deg) * kMathfPi / kDegHalfTurn; }
 
 f32 Clamp(f32 v, f32 lo, f32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
 

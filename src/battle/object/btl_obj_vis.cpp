@@ -11,6 +11,7 @@
 #include "gfx/gfx_post.h"
 #include "gfx/mdl_reloc.h"
 #include "gfx/obj_outline.h"
+#include "maths/levels.h"
 #include "port/core/env.h"
 #include "port/fpu/mathf.h"
 #include "vu0/vu0.h"
@@ -25,7 +26,6 @@ constexpr u32 kFlagColorA = 1u << 17;
 constexpr u32 kFlagColorB = 1u << 18;
 constexpr u32 kFlagBlack = 1u << 19;
 constexpr u32 kFlagColorC = 1u << 22;
-constexpr f32 k128 = F32(0x43000000);
 constexpr f32 kNearDefault = F32(0x42200000);  // 40
 constexpr f32 kFarDefault = F32(0x42F00000);   // 120
 constexpr f32 kInsideScale = F32(0x400CCCCD);  // 2.2
@@ -137,7 +137,7 @@ void BtlObj_CalcViewDist(BtlObjState *state, BtlObjView *view) {
 }
 
 void BtlObj_CalcViewColor(BtlObjView *view) {
-    view->color = Vec4{k128, k128, k128, k128};
+    view->color = Vec4{kColourFull, kColourFull, kColourFull, kColourFull};
     u32 fl = static_cast<u32>(view->flags);
     if (fl & kFlagColorStage) {
         s32 amb[3];
@@ -146,7 +146,7 @@ void BtlObj_CalcViewColor(BtlObjView *view) {
         view->color.y = f32::fromInt(amb[1]);
         view->color.z = f32::fromInt(amb[2]);
     } else if (!(fl & (kFlagColorA | kFlagColorB)) && (fl & kFlagBlack)) {
-        view->color = Vec4{kZero, kZero, kZero, k128};
+        view->color = Vec4{kZero, kZero, kZero, kColourFull};
     }
 }
 
@@ -186,13 +186,13 @@ void BtlObjView_SetFade(BtlObjView *view, f32 nearDist, f32 farDist) {
         view->fade = kZero;
         view->flags &= ~static_cast<s32>(kBtlObjFlagFade);
     } else if (nearDist < d) {
-        view->fade = k128 - (d - nearDist) / (farDist - nearDist) * k128;
+        view->fade = kColourFull - (d - nearDist) / (farDist - nearDist) * kColourFull;
         if (view->fade.toInt())
             view->flags |= static_cast<s32>(kBtlObjFlagFade);
         else
             view->flags &= ~static_cast<s32>(kBtlObjFlagFade);
     } else {
-        view->fade = k128;
+        view->fade = kColourFull;
         view->flags |= static_cast<s32>(kBtlObjFlagFade);
     }
 }
@@ -283,7 +283,7 @@ void BtlObj_FillAlphaRow(u8 *table, BtlObj *obj) {
     } else if (fl & kFlagColorB) {
         f32 fade = kZero;
         BtlObjFade_Get(obj, &fade);
-        memset(r, static_cast<u8>((fade * k128).toUint()), kBtlAlphaRows);
+        memset(r, static_cast<u8>((fade * kColourFull).toUint()), kBtlAlphaRows);
     } else if (fl & kFlagColorC) {
         memset(r, static_cast<u8>(obj->state.preset[4].toUint()), kBtlAlphaRows);
     } else {

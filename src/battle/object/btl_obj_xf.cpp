@@ -17,7 +17,6 @@
 namespace {
 
 constexpr f32 kBig = F32(0x7F7FFFFF);
-constexpr f32 kMinus2Pi = F32(0xC0C90FDA);
 constexpr f32 kDefaultRadius = F32(0x40833333);  // 4.1
 constexpr f32 kFootDrop = F32(0xBF999999);       // -1.2
 constexpr f32 kFlashTime = F32(0x3E4CCCCC);      // 0.2 s
@@ -82,7 +81,7 @@ void BtlObjXf_Update(BtlObj *obj) {
     x.mtxRot = x.rot;
     // Models face -z; the matrix turns them round to face the way the angles say.
     x.mtxRot.y = x.rot.y + kMathfPi;
-    if (x.mtxRot.y > kMathfPi) x.mtxRot.y = x.mtxRot.y + kMinus2Pi;
+    if (x.mtxRot.y > kMathfPi) x.mtxRot.y = x.mtxRot.y + kMathfNegTwoPi;
     Vu0Cur_LoadIdentity();
     Vu0Cur_ScaleDiagUniform(obj->scale);
     Vu0Cur_RotateZXY(&x.mtxRot);

@@ -23,7 +23,7 @@ constexpr f32 kBest = F32(0x7F7FFFFE);     // 3.4028232e38
 constexpr f32 kFaceDot = F32(0xBA83126E);  // -0.001
 constexpr f32 kObbPos = F32(0xB727C5AC);   // -1e-5
 constexpr f32 kTwo = F32(0x40000000);
-constexpr f32 kMinus4 = F32(0xC0800000);
+constexpr f32 kDiscriminantAcScale = F32(0xC0800000);  // -4: b * b - 4 * a * c
 
 // The walk variables live in the program's data, inside the memory image.
 ColWalkState sWalk;
@@ -385,11 +385,11 @@ int ColSphere_TestLine(const CpSphere *sph, const Vec4 *pa, const Vec4 *pb, int 
     f32 B = kTwo * Dot(d, ac);
     f32 C = c.x * c.x + c.y * c.y + c.z * c.z + a.x * a.x + a.y * a.y + a.z * a.z - kTwo * Dot(a, c) -
             sph->radius * sph->radius;
-    f32 disc = B * B + (A * kMinus4) * C;
+    f32 disc = B * B + (A * kDiscriminantAcScale) * C;
     if (disc < kZero) return 0;
     if (A == kZero) A = kLineEps;
     if (disc != kZero) {
-        f32 root = Port_sqrtf(B * B + (A * kMinus4) * C);
+        f32 root = Port_sqrtf(B * B + (A * kDiscriminantAcScale) * C);
         if (count) *count = 2;
         if (t0) *t0 = (root - B) / (A + A);
         if (t1) *t1 = (-B - root) / (A + A);

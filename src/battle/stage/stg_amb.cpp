@@ -16,7 +16,7 @@ constexpr f32 kFull = F32(0x41A00000);      // 20: full volume this near the wat
 constexpr f32 kPathNear = F32(0x438C0000);  // 280
 constexpr f32 kPathFar = F32(0x44098000);   // 550
 constexpr f32 kPathSpan = F32(0xC3870000);  // -270
-constexpr f32 k03Far = F32(0x442F0000);     // 700
+constexpr f32 kAmb03LoopFar = F32(0x442F0000);  // 700
 constexpr int kSeMask = 8, kSeId = 10;
 
 // Session state, in the program image so snapshots carry it: cleared by StgAmb_Start.
@@ -120,9 +120,9 @@ void StgAmb_Update03() {
     f32 d;
     bool below;
     if (!Camera(&cam, &d, &below)) return;
-    if (d > k03Far) SetLoop(kZero);
+    if (d > kAmb03LoopFar) SetLoop(kZero);
     else if (d <= kZero) SetLoop(128);
-    else SetLoop(f32::fromInt(((kOne - d / k03Far) * F32(0x43000000)).toInt()));
+    else SetLoop(f32::fromInt(((kOne - d / kAmb03LoopFar) * F32(0x43000000)).toInt()));
 }
 void StgAmb_Update04() {
     AmbientSe(65535, 63, 2);

@@ -11,6 +11,7 @@
 #include "gfx/gfx_lens.h"
 #include "gfx/gfx_water.h"
 #include "gfx/stg_pan_blur.h"
+#include "maths/levels.h"
 #include "maths/quat.h"
 #include "maths/rand.h"
 #include "port/core/memory.h"
@@ -22,8 +23,7 @@
 using namespace stgfx;
 
 namespace {
-constexpr f32 k255 = F32(0x437F0000);
-constexpr f32 k128 = F32(0x43000000);
+constexpr f32 kCurveLevelTop = F32(0x437F0000);
 constexpr f32 kFollow = F32(0x3DCCCCCC);  // 0.099999994
 constexpr u32 kFogCbp = 16004, kHazeCbp = 16028;
 
@@ -193,27 +193,27 @@ f32 sLastLevel;  // the level of the last point written, for the tail of the tab
 s32 AddPoint(s32 count, f32 *out, const Vec4 &p) {
     f32 z = p.z;
     if (z < kZero) z = kZero;
-    if (z > k255) z = k255;
-    out[count] = sLastLevel = z / k255;
+    if (z > kCurveLevelTop) z = kCurveLevelTop;
+    out[count] = sLastLevel = z / kCurveLevelTop;
     return count <= 254 ? count + 1 : count;
 }
 }  // namespace
 
-void StgCurve_AddSegment(StgCurve *curve, f32 *out, const StgCurveKey *k0, const StgCurveKey *k1, int steps,
+void StgCurve_AddSegment(StgCurve *curve, f32 *out, const StgCurveKey *from, const StgCurveKey *to, int steps,
                          const Vec4 *tanOut0, const Vec4 *tanIn1) {
     if (steps < 0) return;
     Vec4 t0{-tanOut0->x, -tanOut0->y, -tanOut0->z, tanOut0->w};
     // A segment of no width is one point at its start: the step would be 0 / 0.
     if (steps == 0) {
         Vec4 p;
-        Vec3_Hermite(&p, &k0->pos, &k1->pos, &t0, tanIn1, kZero);
+        Vec3_Hermite(&p, &from->pos, &to->pos, &t0, tanIn1, kZero);
         curve->count = AddPoint(curve->count, out, p);
         return;
     }
     const f32 n = f32::fromInt(steps);
     for (int i = 0; i <= steps; i++) {
         Vec4 p;
-        Vec3_Hermite(&p, &k0->pos, &k1->pos, &t0, tanIn1, f32::fromInt(i) / n);
+        Vec3_Hermite(&p, &from->pos, &to->pos, &t0, tanIn1, f32::fromInt(i) / n);
         curve->count = AddPoint(curve->count, out, p);
     }
 }
@@ -247,7 +247,7 @@ void StgCurve_Build(const StgCurve *src, f32 *out) {
 
 void StgClut_FromCurve(u32 *clut, const f32 *curve, f32 scale) {
     for (int i = 0; i < 256; i++) {
-        u32 a = (scale * curve[i] * k128).toUint();
+        u32 a = (scale * curve[i] * kColourFull).toUint();
         GfxPost_ClutSet(clut, i, (a & 0xFF) << 24);
     }
 }

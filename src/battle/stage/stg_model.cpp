@@ -21,6 +21,7 @@
 #include "gfx/mdl_reloc.h"
 #include "gfx/tex.h"
 #include "gfx/vu1pkt.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "maths/rand.h"
 #include "port/core/log.h"
@@ -33,13 +34,11 @@ namespace {
 constexpr u64 kTestOpaque = 0x507FB, kTestDebris = 0x51809, kTestDefault = 0x5001B;
 constexpr u64 kTestSingleLayer = 0x54000;  // destination alpha bit 7 clear, depth greater-or-equal
 constexpr u32 kTexBlock = 10752, kClutBlock = 12992, kAnimTexBlock = 13440, kAnimClutBlock = 14080;
-constexpr f32 k30 = F32(0x41F00000);
-constexpr f32 k75 = F32(0x42960000);
-constexpr f32 k25 = F32(0x41C80000);
-constexpr f32 k100 = F32(0x42C80000);
-constexpr f32 k128 = F32(0x43000000);
+constexpr f32 kFadeOutFrames = F32(0x41F00000);
+constexpr f32 kCamFadeNear = F32(0x42960000);
+constexpr f32 kCamFadeSpan = F32(0x41C80000);
+constexpr f32 kCamFadeFar = F32(0x42C80000);
 constexpr f32 kTwo = F32(0x40000000);
-constexpr f32 k180 = F32(0x43340000);
 constexpr s32 kAnimEndDefault = 148;
 constexpr u32 kAnimTexMarker = 0x6C038000;  // VIF word before a model's texture registers
 
@@ -315,8 +314,8 @@ f32 FadeByCamDist(const View *view, const Vec4 &pos, f32 fade) {
     Vec3_Sub(&d, &view->pos, &pos);
     const f32 a = Vec3_Length(&d) - view->nearZ;
     if (a <= kZero) return kZero;
-    if (a > k100) return fade;
-    if (a > k75) return fade * (a - k75) / k25;
+    if (a > kCamFadeFar) return fade;
+    if (a > kCamFadeNear) return fade * (a - kCamFadeNear) / kCamFadeSpan;
     return kZero;
 }
 }  // namespace
@@ -330,7 +329,7 @@ void StgModel_FadeDebris(const View *view) {
         if (!o || !(o->state & 2)) continue;
         const s32 end = o->animEnd ? o->animEnd : kAnimEndDefault;
         const s32 left = end - o->frame;
-        const f32 fade = left < 30 ? f32::fromInt(left) / k30 : kOne;
+        const f32 fade = left < 30 ? f32::fromInt(left) / kFadeOutFrames : kOne;
         if (!o->pieceCount || !f.In(o->pieces, 4ull * o->pieceCount)) continue;
         for (u32 k = 0; k < o->pieceCount; k++) {
             const GAddr pa = Ptr<GAddr>(o->pieces)[k];
@@ -340,7 +339,7 @@ void StgModel_FadeDebris(const View *view) {
             const StgNode *node = Ptr<StgNode>(p->node);
             if (node->body < 0) continue;
             const f32 a = FadeByCamDist(view, node->mtx.row[3], fade);
-            const u32 alpha = a >= kOne ? 128u : (a * k128).toUint();
+            const u32 alpha = a >= kOne ? 128u : (a * kColourFull).toUint();
             if (!(alpha & 0xFF) || !p->meshCount || !f.In(p->meshes, 4ull * p->meshCount)) continue;
             for (u32 m = 0; m < p->meshCount; m++) {
                 const GAddr ma = Ptr<GAddr>(p->meshes)[m];
@@ -789,7 +788,8 @@ void StgModel_DrawAnims() {
             if (Ptr<s32>(d)[2] != a || !Animates(i)) continue;
             Vec4 &pos = Ptr<Vec4>(d)[2];
             const Vec4 &rot = Ptr<Vec4>(d)[3];
-            const Vec4 angles{rot.x * kMathfPi / k180, rot.y * kMathfPi / k180, rot.z * kMathfPi / k180, rot.w};
+            const Vec4 angles{rot.x * kMathfPi / kDegHalfTurn, rot.y * kMathfPi / kDegHalfTurn,
+                              rot.z * kMathfPi / kDegHalfTurn, rot.w};
             pos.w = kOne;
             Vu0Cur_LoadIdentity();
             Vu0Cur_RotateZXY(&angles);

@@ -13,6 +13,7 @@
 #include "battle/flow/battle_work_flags.h"
 #include "battle/hud/hud_timer.h"
 #include "battle/stage/stage.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "port/core/menu_phase.h"
 #include "port/core/platform_random.h"
@@ -23,8 +24,7 @@
 
 namespace {
 constexpr s32 kAnimEndDefault = 148;
-constexpr f32 k180 = F32(0x43340000);
-constexpr f32 k3600 = F32(0x45610000);
+constexpr f32 kKeyAngleBias = F32(0x45610000);  // 3600 degrees added to both keys before the difference
 constexpr int kFoundSe = 36154;
 constexpr u32 kRockWord = 0x52420001;
 
@@ -409,8 +409,9 @@ void StgPart_Animate(StgPart *part, f32 frame, Vec4 *out) {
                 const f32 t = (frame - fa) / (fb - fa);
                 pos = Vec4{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z), kOne};
                 // The +3600 terms stay: they fix the rounding the game's pieces move with.
-                ang = Vec4{a.rx + t * ((b.rx + k3600) - (a.rx + k3600)), a.ry + t * ((b.ry + k3600) - (a.ry + k3600)),
-                           a.rz + t * ((b.rz + k3600) - (a.rz + k3600)), kZero};
+                ang = Vec4{a.rx + t * ((b.rx + kKeyAngleBias) - (a.rx + kKeyAngleBias)),
+                           a.ry + t * ((b.ry + kKeyAngleBias) - (a.ry + kKeyAngleBias)),
+                           a.rz + t * ((b.rz + kKeyAngleBias) - (a.rz + kKeyAngleBias)), kZero};
                 found = true;
             } else if (frame == fb) {
                 Take(b);
@@ -419,7 +420,7 @@ void StgPart_Animate(StgPart *part, f32 frame, Vec4 *out) {
         }
         if (!found) return;
     }
-    for (int c = 0; c < 3; c++) ang[c] = Stg_WrapRange(-kMathfPi, kMathfPi, ang[c] * kMathfPi / k180);
+    for (int c = 0; c < 3; c++) ang[c] = Stg_WrapRange(-kMathfPi, kMathfPi, ang[c] * kMathfPi / kDegHalfTurn);
     Vu0Cur_LoadIdentity();
     StgVu_RotateX(ang.x);
     StgVu_RotateY(ang.y);

@@ -880,11 +880,11 @@ void StgFrustum_Build(const View *view, StgFrustum *fr) {
     memset(fr, 0, sizeof *fr);
     const bool narrow = view->scissor.scissorX1 - view->scissor.scissorX0 <= 256;
     const f32 a = narrow ? F32(0x43955555) : F32(0x43155555);
-    const f32 k433 = F32(0x43D88000), k224 = F32(0x43600000);
-    fr->plane[0] = Vec4{k433, kZero, a, kOne};
-    fr->plane[1] = Vec4{-k433, kZero, a, kOne};
-    fr->plane[2] = Vec4{kZero, k433, k224, kOne};
-    fr->plane[3] = Vec4{kZero, -k433, k224, kOne};
+    const f32 kFrustumEdge = F32(0x43D88000), kScreenHalfHeight = F32(0x43600000);
+    fr->plane[0] = Vec4{kFrustumEdge, kZero, a, kOne};
+    fr->plane[1] = Vec4{-kFrustumEdge, kZero, a, kOne};
+    fr->plane[2] = Vec4{kZero, kFrustumEdge, kScreenHalfHeight, kOne};
+    fr->plane[3] = Vec4{kZero, -kFrustumEdge, kScreenHalfHeight, kOne};
     fr->plane[4] = Vec4{kZero, kZero, kOne, kOne};
     const f32 wide = Port_WideFactor(), cull = Port_CamCull();
     fr->plane[0].z = fr->plane[0].z * (wide * cull);
@@ -902,7 +902,7 @@ void StgFrustum_Build(const View *view, StgFrustum *fr) {
     if (view->scissor.scissorX1 - view->scissor.scissorX0 >= 257) r = r * kHalf;
     r = r * F32(0x3F955555) * wide * cull;
     f32 l = s * (narrow ? F32(0xC3955555) : F32(0xC3155555)) * wide * cull;
-    f32 t = k224 * s * cull, b = -k224 * s * cull;
+    f32 t = kScreenHalfHeight * s * cull, b = -kScreenHalfHeight * s * cull;
     f32 *m = &fr->proj.m[0][0];
     m[0] = (F32(0x40000000) * n) / (r - l);
     m[5] = (F32(0x40000000) * n) / (t - b);

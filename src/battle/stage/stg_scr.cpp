@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "battle/flow/battle.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "maths/rand.h"
 #include "port/console/sce_gs.h"
@@ -15,14 +16,12 @@
 using namespace stgfx;
 
 namespace {
-constexpr f32 k30 = F32(0x41F00000);
-constexpr f32 k128 = F32(0x43000000);
-constexpr f32 k255 = F32(0x437F0000);
+constexpr f32 kStepsPerSec = F32(0x41F00000);
 constexpr f32 kTwoPi = F32(0x40C90FDB);
 constexpr f32 kSpokeStep = F32(0x3EA0D97B);  // 0.31415924
-constexpr f32 k600 = F32(0x44160000);
-constexpr f32 k6 = F32(0x40C00000);
-constexpr f32 k2 = F32(0x40000000);
+constexpr f32 kWarpMaxRadius = F32(0x44160000);
+constexpr f32 kWarpFadeLife = F32(0x40C00000);
+constexpr f32 kWarpMinU = F32(0x40000000);
 constexpr u32 kPicQwc = 21504;  // 512 x 224 pixels of 3 bytes
 
 // Battle state: from ScrXfade_Init / ScrWarp_Init to their terms.
@@ -162,7 +161,7 @@ void ScrXfade_Update() {
             x->request = 0;
             ScrXfade_FreeBuffers();
         } else {
-            x->alpha = (k128 - x->ramp.value * k128).toInt();
+            x->alpha = (kColourFull - x->ramp.value * kColourFull).toInt();
         }
     }
     if (x->alpha != 0) ScrXfade_Draw(static_cast<int>(kDepthBlock), x->alpha);
@@ -238,7 +237,7 @@ void ScrWarp_Free(ScrWarpObj *o) {
 }
 
 int ScrWarp_TrySpawn(int view, const Vec4 *pos, f32 seconds, f32 radius, f32 width, f32 speed, f32 jitter) {
-    const f32 life = seconds * k30;
+    const f32 life = seconds * kStepsPerSec;
     // A warp that lives no frame would divide its growth by its life.
     if (!(life > kZero)) return 0;
     ScrWarpObj *o = ScrWarp_Alloc(view);
@@ -269,7 +268,7 @@ bool SplitViews() {
 
 void Step(ScrWarpObj *o) {
     o->life -= kOne;
-    if (o->life <= kZero || o->radius > k600) {
+    if (o->life <= kZero || o->radius > kWarpMaxRadius) {
         ScrWarp_Free(o);
         return;
     }
@@ -280,7 +279,7 @@ void Step(ScrWarpObj *o) {
         const f32 radii[3] = {o->radius, mid, outer};
         for (int k = 0; k < 3; k++) {
             f32 u = (o->screen.x + radii[k] * s) * kHalf, v = (o->screen.y + radii[k] * c) * kHalf;
-            if (u < k2) u = k2;
+            if (u < kWarpMinU) u = kWarpMinU;
             if (v < kZero) v = kZero;
             o->uv[i][2 * k] = u;
             o->uv[i][2 * k + 1] = v;
@@ -294,7 +293,7 @@ void Step(ScrWarpObj *o) {
     }
     o->speed += o->speedAcc;
     o->width += o->widthVel;
-    if (o->life <= k6) {
+    if (o->life <= kWarpFadeLife) {
         o->alpha += o->alphaVel;
         if (o->alpha < kZero) o->alpha = kZero;
     }
@@ -355,7 +354,7 @@ void Draw(int split, int view) {
     for (int s = 0; s < kScrWarpSlots; s++) {
         const ScrWarpObj *w8 = &sWarp.objs[s];
         if (!(w8->flags & 2) || (split && w8->view != view)) continue;
-        const u32 a = static_cast<u32>((w8->alpha * k255).toInt()) & 0xFF, e = a / 8;
+        const u32 a = static_cast<u32>((w8->alpha * kColourByteMax).toInt()) & 0xFF, e = a / 8;
         for (int strip = 0; strip < 2; strip++) {
             const int in = strip, out = strip + 1;  // inner-middle, then middle-outer
             const u32 aIn = strip == 0 ? e : a, aOut = strip == 0 ? a : e;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "battle/flow/battle.h"
+#include "maths/levels.h"
 #include "port/core/memory.h"
 #include "stg_fx_private.h"
 #include "sys/heap.h"
@@ -12,9 +13,7 @@
 using namespace stgfx;
 
 namespace {
-constexpr f32 k255 = F32(0x437F0000);
-constexpr f32 k100 = F32(0x42C80000);
-constexpr f32 k128 = F32(0x43000000);
+constexpr f32 kTintDarkAlpha = F32(0x42C80000);
 constexpr f32 kTwo = F32(0x40000000);
 constexpr f32 kVisible = F32(0x3A83126E);  // 0.001
 
@@ -34,11 +33,11 @@ StgTintWork *Tint() {
 
 // Per slot: the off colour, then the on colour (R, G, B, A).
 void BuiltInColours(Vec4 out[4][2]) {
-    const f32 k0 = kZero, k1 = k255;
-    out[0][0] = Vec4{k0, k0, k0, k0}, out[0][1] = Vec4{k0, k0, k0, k100};
-    out[1][0] = Vec4{k1, k1, k1, k0}, out[1][1] = Vec4{k1, k1, k1, k128};
+    const f32 dark = kZero, bright = kColourByteMax;
+    out[0][0] = Vec4{dark, dark, dark, dark}, out[0][1] = Vec4{dark, dark, dark, kTintDarkAlpha};
+    out[1][0] = Vec4{bright, bright, bright, dark}, out[1][1] = Vec4{bright, bright, bright, kColourFull};
     out[2][0] = out[1][0], out[2][1] = out[1][1];
-    out[3][0] = Vec4{k0, k0, k0, k128}, out[3][1] = Vec4{k0, k0, k0, k0};
+    out[3][0] = Vec4{dark, dark, dark, kColourFull}, out[3][1] = Vec4{dark, dark, dark, dark};
     if (GAddr list = BtlStage_GetList80()) {
         const StgTintParam *p = Port_Ptr<StgTintParam>(list);
         out[0][0] = Vec4{f32::fromInt(p->off[0]), f32::fromInt(p->off[1]), f32::fromInt(p->off[2]),

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gfx/gfx.h"
+#include "maths/levels.h"
 #include "port/core/env.h"
 #include "port/core/switches.h"
 #include "port/core/test_lines.h"
@@ -26,11 +27,19 @@ constexpr u32 kNameReach = 65536;    // the name lies at most this far after its
 constexpr int kFixedNameChara = 86, kFixedNameCostume = 3;
 constexpr const char kFixedName[] = "Special Costume";
 
-constexpr f32 k24 = F32(0x41C00000), k18 = F32(0x41900000), k43 = F32(0x422C0000), k61 = F32(0x42740000);
-constexpr f32 k42 = F32(0x42280000), k10 = F32(0x41200000), k184 = F32(0x43380000), k9 = F32(0x41100000);
-constexpr f32 k150 = F32(0x43160000), k128 = F32(0x43000000), k1000 = F32(0x447A0000);
+// The caption's three lines: offset below the panel's top, cap height and widest width
+// (number 18, 18, 42; name 43, 10, 184; count 61, 9, 150).
+constexpr f32 kCaptionDx = F32(0x41C00000);  // 24
+constexpr f32 kNumberDy = F32(0x41900000), kNumberCap = F32(0x41900000), kNumberWidth = F32(0x42280000);
+constexpr f32 kNameDy = F32(0x422C0000), kNameCap = F32(0x41200000), kNameWidth = F32(0x43380000);
+constexpr f32 kCountDy = F32(0x42740000), kCountCap = F32(0x41100000), kCountWidth = F32(0x43160000);
+// Caps taller than this get the three-band gradient.
+constexpr f32 kBandedCapMin = F32(0x41100000);  // 9
+// Glyph metrics are in thousandths of the cap height.
+constexpr f32 kGlyphUnitsPerCap = F32(0x447A0000);  // 1000
 constexpr f32 kGlyphAspect = F32(0x3F5B645A);  // 0.857
-constexpr f32 k256 = F32(0x43800000), k512 = F32(0x44000000), k43Aspect = F32(0x44A6AAAA);
+constexpr f32 kPageCentreX = F32(0x43800000), kPageRightX = F32(0x44000000);  // 256, 512
+constexpr f32 kAspect4By3Milli = F32(0x44A6AAAA);  // 1333.3333
 
 // Process lifetime: the cache lives for the whole run.
 KrvCostumeCaption sCostumeCaptions[kCostumeCaptions];
@@ -72,9 +81,9 @@ void ToUtf8(char *out, const u8 *name, s32 units) {
 
 f32 WidePull(f32 x) {
     const int part = Port_MenuPartNow();
-    const f32 pivot = (part == 2 || part == 5) ? kZero : (part == 3 || part == 6) ? k512 : k256;
+    const f32 pivot = (part == 2 || part == 5) ? kZero : (part == 3 || part == 6) ? kPageRightX : kPageCentreX;
     const int milli = Port_PageAspectMilli();
-    const f32 factor = milli >= 1334 ? k43Aspect / f32::fromInt(milli) : kOne;
+    const f32 factor = milli >= 1334 ? kAspect4By3Milli / f32::fromInt(milli) : kOne;
     return pivot + (x - pivot) * factor;
 }
 
@@ -144,7 +153,7 @@ void KrvCostume_Line(const char *text, f32 cx, f32 base, f32 cap, f32 maxWidth, 
     if (id < 0) return;
     s32 info[5];
     for (int i = 0; i < 5; i++) info[i] = sN.textInfo(id, i);
-    const f32 g = cap / k1000;
+    const f32 g = cap / kGlyphUnitsPerCap;
     f32 kx = g * kGlyphAspect;
     f32 width = kx * f32::fromInt(info[0]);
     if (width > maxWidth) {
@@ -160,7 +169,7 @@ void KrvCostume_Line(const char *text, f32 cx, f32 base, f32 cap, f32 maxWidth, 
         x1 = WidePull(x1);
     }
     sN.sprite(id, x0, y0, x1, y0 + h, kZero, kHalf, kOne, kOne, Ps_Tint(Ps_Rgba(10, 35, 49, 255)), alpha);
-    const s32 n = cap > k9 ? 3 : 1;
+    const s32 n = cap > kBandedCapMin ? 3 : 1;
     const f32 nf = f32::fromInt(n);
     for (s32 b = 0; b < n; b++) {
         const f32 fb = f32::fromInt(b), fb1 = f32::fromInt(b + 1);
@@ -173,20 +182,22 @@ void KrvCostume_Line(const char *text, f32 cx, f32 base, f32 cap, f32 maxWidth, 
 void KrvCostume_DrawCaption(u32 arg, FlashProp *prop) {
     const KrvCostumeCaption *e = Port_Ptr<KrvCostumeCaption>(arg);
     if (!e || !prop) return;
-    s32 alpha = (prop->cx.mul[3] * k128).toInt() + prop->cx.add[3];
+    s32 alpha = (prop->cx.mul[3] * kColourFull).toInt() + prop->cx.add[3];
     if (alpha <= 0) return;
     if (alpha > 128) alpha = 128;
-    const f32 cx = prop->x + k24;
+    const f32 cx = prop->x + kCaptionDx;
     const bool english = Port_GameProfileEnglish();
     char number[16], count[48], name[kCostumeNameBytes];
     snprintf(number, sizeof number, "%02d", e->number);
     snprintf(count, sizeof count, english ? "COSTUME %d/%d" : "TRAJE %d/%d", e->number, e->total);
     if (e->name[0]) snprintf(name, sizeof name, "%s", e->name);
     else snprintf(name, sizeof name, english ? "Costume %d" : "Traje %d", e->number);
-    KrvCostume_Line(number, cx, prop->y + k18, k18, k42, Rgba(255, 255, 235, 255), Rgba(105, 231, 240, 255), alpha);
-    KrvCostume_Line(name, cx, prop->y + k43, k10, k184, Rgba(255, 255, 243, 255), Rgba(225, 249, 248, 255), alpha);
+    KrvCostume_Line(number, cx, prop->y + kNumberDy, kNumberCap, kNumberWidth,
+                    Rgba(255, 255, 235, 255), Rgba(105, 231, 240, 255), alpha);
+    KrvCostume_Line(name, cx, prop->y + kNameDy, kNameCap, kNameWidth,
+                    Rgba(255, 255, 243, 255), Rgba(225, 249, 248, 255), alpha);
     const u32 countColour = Rgba(248, 255, 255, 255);
-    KrvCostume_Line(count, cx, prop->y + k61, k9, k150, countColour, countColour, alpha);
+    KrvCostume_Line(count, cx, prop->y + kCountDy, kCountCap, kCountWidth, countColour, countColour, alpha);
     sN.defaultEnv();
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr f32 k43Aspect = F32(0x44A6AAAA);    // 1333.3333
+constexpr f32 kAspect4By3Milli = F32(0x44A6AAAA);  // 1333.3333
 constexpr f32 kBarScale = F32(0x40E99999);    // just below 7.3
 constexpr f32 kBarTravel = F32(0x437F7FFF);   // just below 255.5
 
@@ -282,7 +282,7 @@ void Option_ResetScissor(u32) { Sprite_SetScissor(0, 511, 0, 447); }
 
 f32 Option_SideBarWidth(int aspectMilli) {
     if (aspectMilli <= 0) return kZero;
-    return (kOne - k43Aspect / f32::fromInt(aspectMilli)) * f32::fromInt(256);
+    return (kOne - kAspect4By3Milli / f32::fromInt(aspectMilli)) * f32::fromInt(256);
 }
 
 void Option_DrawSideBars(const OptionNeighbours &n) {

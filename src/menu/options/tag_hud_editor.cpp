@@ -32,16 +32,38 @@ constexpr const char *kTagHudKeys[TAG_HUD_WIDGETS][2] = {
 constexpr const char *kHudEditorNames[TAG_HUD_WIDGETS] = {"Allies", "Targets", "Radar", "Team Score"};
 
 // Constants of the drawing, rounded toward zero from their decimals.
-constexpr f32 kF0_001 = F32(0x3A83126E), kF0_17 = F32(0x3E2E147A), kF0_27 = F32(0x3E8A3D70);
-constexpr f32 kF0_39 = F32(0x3EC7AE14), kF0_4 = F32(0x3ECCCCCC), kF0_42 = F32(0x3ED70A3D);
-constexpr f32 kF0_43 = F32(0x3EDC28F5), kF0_44 = F32(0x3EE147AE), kF0_46 = F32(0x3EEB851E);
-constexpr f32 kF0_48 = F32(0x3EF5C28F), kF0_54 = F32(0x3F0A3D70), kF0_6 = F32(0x3F199999);
-constexpr f32 kF0_65 = F32(0x3F266666), kF0_7 = F32(0x3F333333), kF0_8 = F32(0x3F4CCCCC);
-constexpr f32 kF0_857 = F32(0x3F5B645A), kF1_5 = F32(0x3FC00000), kF1_7 = F32(0x3FD99999);
-constexpr f32 kF2_2 = F32(0x400CCCCC), kF3_4 = F32(0x40599999), kF4_285 = F32(0x40891EB8);
-constexpr f32 kF6_5 = F32(0x40D00000), kF27_8525 = F32(0x41DED1EB), kF32_5 = F32(0x42020000);
-constexpr f32 kF36_2 = F32(0x4210CCCC), kF37_5 = F32(0x42160000), kF38_8 = F32(0x421B3333);
-constexpr f32 kF40_5 = F32(0x42220000), kF54_5 = F32(0x425A0000);
+// Text scales.
+constexpr f32 kRadarLegendTextScale = F32(0x3EC7AE14);   // 0.39
+constexpr f32 kHelpTextScale = F32(0x3ECCCCCC);          // 0.4
+constexpr f32 kWidgetNameTextScale = F32(0x3ED70A3D);    // 0.42
+constexpr f32 kAlliesTitleTextScale = F32(0x3EDC28F5);   // 0.43
+constexpr f32 kScoreTitleTextScale = F32(0x3EE147AE);    // 0.44
+constexpr f32 kTargetsTitleTextScale = F32(0x3EEB851E);  // 0.46
+constexpr f32 kAllyNameTextScale = F32(0x3EF5C28F);      // 0.48
+constexpr f32 kScoreTextScale = F32(0x3F0A3D70);         // 0.54
+constexpr f32 kEditorTitleTextScale = F32(0x3F266666);   // 0.65
+// The radar face.
+constexpr f32 kGridLineHalf = F32(0x3E2E147A);         // 0.17
+constexpr f32 kGridAxisHalf = F32(0x3E8A3D70);         // 0.27
+constexpr f32 kRadarRimRaise = F32(0x3F199999);        // 0.6
+constexpr f32 kRadarShadowDx = F32(0x3F4CCCCC);        // 0.8
+constexpr f32 kRadarShadowDy = F32(0x3FC00000);        // 1.5
+constexpr f32 kRadarXScale = F32(0x3F5B645A);          // 0.857
+constexpr f32 kRadarDotRadius = F32(0x3FD99999);       // 1.7
+constexpr f32 kRadarStemHalfWidth = F32(0x40891EB8);   // 4.285
+constexpr f32 kRadarKnobRadius = F32(0x40D00000);      // 6.5
+constexpr f32 kRadarScreenRadius = F32(0x4210CCCC);    // 36.2
+constexpr f32 kRadarInnerRimRadius = F32(0x42160000);  // 37.5
+constexpr f32 kRadarRimRadius = F32(0x421B3333);       // 38.8
+constexpr f32 kRadarBezelRadius = F32(0x42220000);     // 40.5
+// Arrows and bars.
+constexpr f32 kArrowMinDirLen = F32(0x3A83126E);    // 0.001
+constexpr f32 kArrowWingSpread = F32(0x3F333333);   // 0.7
+constexpr f32 kEdgeArrowSize = F32(0x400CCCCC);     // 2.2
+constexpr f32 kSelfArrowSize = F32(0x40599999);     // 3.4
+constexpr f32 kEdgeArrowDx = F32(0x41DED1EB);       // 27.8525
+constexpr f32 kEdgeArrowDy = F32(0x42020000);       // 32.5
+constexpr f32 kTargetsBarBottom = F32(0x425A0000);  // 54.5
 
 f32 I(int v) { return f32::fromInt(v); }
 
@@ -96,7 +118,7 @@ void SaveRects(f32 left) {
 }
 
 void DrawAllies(f32 x, f32 y) {
-    Ps_Text(x + I(3), y, "ALLIES", kF0_43, I(90), 3);
+    Ps_Text(x + I(3), y, "ALLIES", kAlliesTitleTextScale, I(90), 3);
     for (int r = 0; r < 4; r++) {
         const f32 yr = y + I(18 + 32 * r);
         Ps_Rect(x, yr, x + I(104), yr + I(27), Rgb(27, 48, 61, 104), Rgb(8, 19, 30, 80));
@@ -105,7 +127,7 @@ void DrawAllies(f32 x, f32 y) {
                   cell * I(r + 2), kOne, 0x808080, 128);
         char name[16];
         snprintf(name, sizeof name, "CPU %02d", r + 2);
-        Ps_Text(x + I(30), yr + kOne, name, kF0_48, I(66), 0);
+        Ps_Text(x + I(30), yr + kOne, name, kAllyNameTextScale, I(66), 0);
         Ps_Rect(x + I(30), yr + I(15), x + I(97), yr + I(19), Rgb(122, 246, 95), Rgb(29, 128, 36));
         Ps_Rect(x + I(30), yr + I(22), x + I(87), yr + I(23), Rgb(110, 237, 255), Rgb(22, 115, 162));
     }
@@ -113,7 +135,7 @@ void DrawAllies(f32 x, f32 y) {
 
 void DrawTargets(f32 x, f32 y) {
     Ps_Align(2);
-    Ps_Text(x + I(140), y, "TARGET 01", kF0_46, I(140), 1);
+    Ps_Text(x + I(140), y, "TARGET 01", kTargetsTitleTextScale, I(140), 1);
     Ps_Align(0);
     const f32 cell = kOne / I(10);
     for (int k = 0; k < 5; k++) {
@@ -123,7 +145,7 @@ void DrawTargets(f32 x, f32 y) {
         Bar(fx + I(2), y + I(47), fx + I(24), y + I(50), Rgb(17, 37, 43));
         Ps_Rect(fx + I(2), y + I(47), fx + I(24 - 3 * k), y + I(50), Rgb(122, 246, 95), Rgb(29, 128, 36));
     }
-    Bar(x + I(3), y + I(53), x + I(23), y + kF54_5, Rgb(255, 213, 91));
+    Bar(x + I(3), y + I(53), x + I(23), y + kTargetsBarBottom, Rgb(255, 213, 91));
 }
 
 void DrawRadar(f32 x, f32 y) {
@@ -131,19 +153,19 @@ void DrawRadar(f32 x, f32 y) {
     TrRadarFace(cx, cy);
     const u32 blue = Rgb(104, 230, 255), red = Rgb(255, 118, 94);
     for (int i = 0; i < 9; i++) {
-        const f32 dx = kF0_857 * I(17) * I(i % 3 - 1);
-        Ps_Disc(cx + dx, cy + I(18 * (i / 3 - 1)), kF1_7, i < 4 ? blue : red, i < 4 ? blue : red);
+        const f32 dx = kRadarXScale * I(17) * I(i % 3 - 1);
+        Ps_Disc(cx + dx, cy + I(18 * (i / 3 - 1)), kRadarDotRadius, i < 4 ? blue : red, i < 4 ? blue : red);
     }
-    TrRadarArrow(cx, cy, kZero, kMinusOne, kF3_4, Rgb(239, 43, 29));
+    TrRadarArrow(cx, cy, kZero, kMinusOne, kSelfArrowSize, Rgb(239, 43, 29));
     Ps_Align(1);
-    Ps_Text(x + I(41), y + I(109), "L3 ALLY / ENEMY", kF0_39, I(116), 0);
+    Ps_Text(x + I(41), y + I(109), "L3 ALLY / ENEMY", kRadarLegendTextScale, I(116), 0);
     Ps_Align(0);
 }
 
 void DrawScore(f32 x, f32 y) {
     Ps_Align(1);
-    Ps_Text(x + I(40), y, "TAG TEAM", kF0_44, I(80), 1);
-    Ps_Text(x + I(40), y + I(13), "5 : 5", kF0_54, I(64), 0);
+    Ps_Text(x + I(40), y, "TAG TEAM", kScoreTitleTextScale, I(80), 1);
+    Ps_Text(x + I(40), y + I(13), "5 : 5", kScoreTextScale, I(64), 0);
     Ps_Align(0);
 }
 
@@ -248,38 +270,39 @@ void TagHudEditor_Input() {
 void TrRadarArrow(f32 x, f32 y, f32 dx, f32 dy, f32 size, u32 color) {
     const f32 n = Port_sqrtf(dx * dx + dy * dy);
     f32 ux = kZero, uy = kMinusOne;
-    if (!(n < kF0_001)) {
+    if (!(n < kArrowMinDirLen)) {
         ux = dx / n;
         uy = dy / n;
     }
-    const f32 ax = ux * kF0_7, ay = uy * kF0_7;
-    const f32 tipX = x + size * ux * kF0_857, tipY = y + size * uy;
-    const f32 p1x = x + size * (-ay - ax) * kF0_857, p1y = y + size * (ax - ay);
-    const f32 p2x = x + size * (ay - ax) * kF0_857, p2y = y + size * (-ax - ay);
+    const f32 ax = ux * kArrowWingSpread, ay = uy * kArrowWingSpread;
+    const f32 tipX = x + size * ux * kRadarXScale, tipY = y + size * uy;
+    const f32 p1x = x + size * (-ay - ax) * kRadarXScale, p1y = y + size * (ax - ay);
+    const f32 p2x = x + size * (ay - ax) * kRadarXScale, p2y = y + size * (-ax - ay);
     Quad(tipX, tipY, p1x, p1y, p2x, p2y, p2x, p2y, color);
 }
 
 void TrRadarFace(f32 cx, f32 cy) {
-    Ps_Rect(cx - kF4_285, cy - I(47), cx + kF4_285, cy - I(36), Rgb(236, 239, 234), Rgb(105, 118, 116));
-    Ps_Disc(cx, cy - I(47), kF6_5, Rgb(255, 255, 249), Rgb(144, 158, 153));
-    Ps_Disc(cx + kF0_8, cy + kF1_5, I(41), Rgb(31, 42, 37), Rgb(31, 42, 37));
-    Ps_Disc(cx, cy, kF40_5, Rgb(224, 230, 226), Rgb(96, 110, 103));
-    Ps_Disc(cx, cy - kF0_6, kF38_8, Rgb(255, 255, 247), Rgb(255, 255, 247));
-    Ps_Disc(cx, cy, kF37_5, Rgb(21, 47, 25), Rgb(21, 47, 25));
-    Ps_Disc(cx, cy, kF36_2, Rgb(1, 103, 6), Rgb(0, 17, 2));
+    Ps_Rect(cx - kRadarStemHalfWidth, cy - I(47), cx + kRadarStemHalfWidth, cy - I(36), Rgb(236, 239, 234),
+            Rgb(105, 118, 116));
+    Ps_Disc(cx, cy - I(47), kRadarKnobRadius, Rgb(255, 255, 249), Rgb(144, 158, 153));
+    Ps_Disc(cx + kRadarShadowDx, cy + kRadarShadowDy, I(41), Rgb(31, 42, 37), Rgb(31, 42, 37));
+    Ps_Disc(cx, cy, kRadarBezelRadius, Rgb(224, 230, 226), Rgb(96, 110, 103));
+    Ps_Disc(cx, cy - kRadarRimRaise, kRadarRimRadius, Rgb(255, 255, 247), Rgb(255, 255, 247));
+    Ps_Disc(cx, cy, kRadarInnerRimRadius, Rgb(21, 47, 25), Rgb(21, 47, 25));
+    Ps_Disc(cx, cy, kRadarScreenRadius, Rgb(1, 103, 6), Rgb(0, 17, 2));
     for (int l = -5; l <= 5; l++) {
         const f32 v = I(6 * l);
         const f32 span = Port_sqrtf(I(1225) - v * v);
         const u32 c = Rgb(70, 165, 47, l == 0 ? 50 : 36);
-        const f32 half = l == 0 ? kF0_27 : kF0_17;
-        Bar(cx - kF0_857 * span, cy + v - half, cx + kF0_857 * span, cy + v + half, c);
-        Bar(cx + kF0_857 * (v - half), cy - span, cx + kF0_857 * (v + half), cy + span, c);
+        const f32 half = l == 0 ? kGridAxisHalf : kGridLineHalf;
+        Bar(cx - kRadarXScale * span, cy + v - half, cx + kRadarXScale * span, cy + v + half, c);
+        Bar(cx + kRadarXScale * (v - half), cy - span, cx + kRadarXScale * (v + half), cy + span, c);
     }
     const u32 red = Rgb(211, 31, 24);
-    TrRadarArrow(cx, cy - kF32_5, kZero, kOne, kF2_2, red);
-    TrRadarArrow(cx, cy + kF32_5, kZero, kMinusOne, kF2_2, red);
-    TrRadarArrow(cx - kF27_8525, cy, kOne, kZero, kF2_2, red);
-    TrRadarArrow(cx + kF27_8525, cy, kMinusOne, kZero, kF2_2, red);
+    TrRadarArrow(cx, cy - kEdgeArrowDy, kZero, kOne, kEdgeArrowSize, red);
+    TrRadarArrow(cx, cy + kEdgeArrowDy, kZero, kMinusOne, kEdgeArrowSize, red);
+    TrRadarArrow(cx - kEdgeArrowDx, cy, kOne, kZero, kEdgeArrowSize, red);
+    TrRadarArrow(cx + kEdgeArrowDx, cy, kMinusOne, kZero, kEdgeArrowSize, red);
 }
 
 void TagHudEditor_Draw() {
@@ -300,11 +323,11 @@ void TagHudEditor_Draw() {
 
     Ps_Panel(MKO_KIT_WINDOW, I(156), I(352), I(356), I(395), 120);
     Ps_Align(1);
-    Ps_Text(I(256), I(356), "Rar Aver HUD", kF0_65, I(190), 2);
+    Ps_Text(I(256), I(356), "Rar Aver HUD", kEditorTitleTextScale, I(190), 2);
     char line[96];
     snprintf(line, sizeof line, "L1 / R1: %.80s", PortOnline_Text(kHudEditorNames[sHudEditorBlock]));
-    Ps_Text(I(256), I(378), line, kF0_42, I(190), 3);
-    Ps_Text(I(256), I(399), "D-PAD: MOVE | L2: FASTER | SELECT: RESET ALL", kF0_4, I(490), 0);
+    Ps_Text(I(256), I(378), line, kWidgetNameTextScale, I(190), 3);
+    Ps_Text(I(256), I(399), "D-PAD: MOVE | L2: FASTER | SELECT: RESET ALL", kHelpTextScale, I(490), 0);
     Ps_Align(0);
 
     Ps_PromptsClear();

@@ -22,6 +22,7 @@
 #include "gfx/fade.h"
 #include "gfx/gfx.h"
 #include "gfx/ot.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "sys/file.h"
 #include "sys/heap.h"
@@ -35,12 +36,12 @@ GamePtr<OrmScene> gOrmScene;
 
 namespace {
 constexpr f32 kTwo = F32(0x40000000);
-constexpr f32 k127 = F32(0x42FE0000);
-constexpr f32 k64 = F32(0x42800000);
+constexpr f32 kSeVolumeMax = F32(0x42FE0000);
+constexpr f32 kTokenGlowMax = F32(0x42FE0000);  // 127
+constexpr f32 kOrmGlowMax = F32(0x42800000);
 constexpr f32 kBlurFrom = F32(0x43B10000);  // camera time 354.0
 constexpr f32 kLastSe = F32(0x43A10000);    // camera time 322.0
 constexpr f32 kSeFall = F32(0xC3D20000);    // -420.0
-constexpr f32 k180 = F32(0x43340000);
 
 struct Pose {
     f32 pos[3], rot[3];  // rotation in degrees
@@ -188,7 +189,7 @@ void SoundTrack(OrmScene *s) {
         if (q.step > 1) break;
         if (t < kBlurFrom) {
             if (s->frame % 27 == 0) {
-                const f32 vol = (kOne + s->time / kSeFall) * k127;
+                const f32 vol = (kOne + s->time / kSeFall) * kSeVolumeMax;
                 OrmScene_PlaySe(61, vol.toInt());
             }
         } else {
@@ -315,12 +316,12 @@ int OrmScene_StepSeq(OrmSeq *q) {
             N().objPlay(a->id, 0, 2);
         }
         N().objDrawOpt(orm.id, 64);
-        Ramp_Start(&tok.ramp, kHalf, kZero, k127);
+        Ramp_Start(&tok.ramp, kHalf, kZero, kTokenGlowMax);
         N().objDrawOpt(tok.id, ByteOf(tok.ramp.value));
         q->step = 1;
         break;
     case 1:
-        Pulse(tok, kHalf, k127);
+        Pulse(tok, kHalf, kTokenGlowMax);
         if (N().camTime() >= kBlurFrom) {
             OrmScene_SetBlur(64, 0, 0, 128);
             const Vec4 c = {kZero, kZero, kOne, kOne};
@@ -331,11 +332,12 @@ int OrmScene_StepSeq(OrmSeq *q) {
         [[fallthrough]];
     case 2: {
         N().objPlay(orm.id, 1, 2);
-        Ramp_Start(&orm.ramp, kTwo, k64, kZero);
+        Ramp_Start(&orm.ramp, kTwo, kOrmGlowMax, kZero);
         N().objShown(tok.id, 0);
         const Pose &p = kPose[s->sorvel];
         const Vec4 pos = {p.pos[0], p.pos[1], p.pos[2], kOne};
-        const Vec4 rot = {p.rot[0] * kMathfPi / k180, p.rot[1] * kMathfPi / k180, p.rot[2] * kMathfPi / k180, kOne};
+        const Vec4 rot = {p.rot[0] * kMathfPi / kDegHalfTurn, p.rot[1] * kMathfPi / kDegHalfTurn,
+                          p.rot[2] * kMathfPi / kDegHalfTurn, kOne};
         N().camFixed(&pos, &rot);
         N().camShake(kOne);
         const Vec4 at = {kZero, p.pos[1], kZero, kOne};
@@ -346,7 +348,7 @@ int OrmScene_StepSeq(OrmSeq *q) {
         [[fallthrough]];
     }
     case 3: {
-        Pulse(orm, kTwo, k64);
+        Pulse(orm, kTwo, kOrmGlowMax);
         const f32 t = N().camShakeTime();
         OrmScene_SetBlur(ByteOf(t * F32(0x42C00000)), 0, ByteOf(t * F32(0x42500000)), ByteOf(t * F32(0x43000000)));
         const Vec4 c = {kZero, F32(0xBE99999A), F32(0x3F0CCCCD), kOne};

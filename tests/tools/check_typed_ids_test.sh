@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# tools/check-typed-ids.sh over one-file trees: each case writes one game source and states
+# whether the check must pass and a line its output must hold.
+set -uo pipefail
+script=${1:?usage: check_typed_ids_test.sh check-typed-ids.sh work-folder}
+work=${2:?}
+rm -rf "$work" && mkdir -p "$work" || exit 1
+
+# name | file | source (\n for new lines) | must pass | output must hold
+cases=(
+  "named constants|src/hud/bar.cpp|constexpr f32 kBandWidth = F32(0x44000000);\nint W() { return kBandWidth.toInt(); }|1|"
+  "value in a comment or a string|src/hud/bar.cpp|// was k128 before\nconst char *kName = \"k30\";|1|"
+  "digits inside a longer name|src/stage/amb.cpp|constexpr f32 kAmb03LoopFar = F32(0x442F0000);\nint x0k1;|1|"
+  "fixtures may name by value|src/devtest/trace.cpp|constexpr int k128 = 128;|1|"
+  "integer named by value|src/hud/bar.cpp|constexpr int k30 = 30;|0|src/hud/bar.cpp:1: k30 is named by its value"
+  "seconds named by value|src/hud/fade.cpp|\nconstexpr f32 kSec02 = F32(0x3E4CCCCC);|0|src/hud/fade.cpp:2: kSec02 is named by its value"
+  "float with a decimal point|include/menu/edit.h|constexpr f32 kF0_43 = F32(0x3EDC28F5);|0|kF0_43 is named by its value"
+  "negative named by value|src/gfx/blur.cpp|constexpr f32 kMinus256 = F32(0xC3800000);|0|kMinus256 is named by its value"
+  "negative float named by value|src/ai/sense.cpp|constexpr f32 kFMinus07 = F32(0xBF333333);|0|kFMinus07 is named by its value"
+  "local named by value|src/fx/key.cpp|void F(const int *a) { const int k0 = a[0]; (void)k0; }|0|k0 is named by its value"
+  "use of a value-named constant|src/fx/key.cpp|int F() { return Other::k4096; }|0|src/fx/key.cpp:1: k4096 is named"
+  "own pi|src/fx/spin.cpp|constexpr f32 kPi = F32(0x40490FDB);|0|pi comes from maths/mathf.h"
+)
+
+fails=0
+for c in "${cases[@]}"; do
+  IFS='|' read -r name file text pass want <<<"$c"
+  dir="$work/${name//[^a-z]/_}"
+  mkdir -p "$dir/$(dirname "$file")"
+  printf '%b\n' "$text" >"$dir/$file"
+  out=$(bash "$script" "$dir" 2>&1)
+  rc=$?
+  if { [ "$pass" = 1 ] && [ $rc -ne 0 ]; } || { [ "$pass" = 0 ] && [ $rc -ne 1 ]; }; then
+    echo "FAIL $name: exit status $rc"; echo "$out"; fails=$((fails + 1))
+  elif [ -n "$want" ] && ! grep -qF -- "$want" <<<"$out"; then
+    echo "FAIL $name: no line \"$want\" in:"; echo "$out"; fails=$((fails + 1))
+  else
+    echo "ok   $name"
+  fi
+done
+exit $((fails > 0))
