@@ -7,7 +7,10 @@
 #   2. tests or sets a battle-work flag by number (a hex or shifted literal on a line reading
 #      gBattleWork.flags or Battle_WorkFlags()) instead of a BtlWorkFlag name;
 #   3. keeps its own pi (the bits of either rounding, or a kPi constant) instead of kMathfPi or
-#      kMathfPiNearest of maths/mathf.h.
+#      kMathfPiNearest of maths/mathf.h;
+#   4. tests or sets game pad buttons by number (a hex or shifted literal on a line reading a
+#      pad's gameHeld, gamePressed or gameRepeat, or Pad_GamePressed) instead of a kGame name
+#      of sys/pad.h.
 # The compiler already refuses most of these; this catches a number smuggled through a cast-free
 # wrapper taking int. Prints each offending place. Usage: check-typed-ids.sh [source root]
 set -euo pipefail
@@ -50,6 +53,11 @@ perl -e '
         my $ln = 0;
         for my $text (split /\n/, $src, -1) {
             ++$ln;
+            if ($text =~ /\bgame(?:Held|Pressed|Repeat)\b|\bPad_GamePressed\s*\(/ && $text !~ /\boffsetof\s*\(/
+                && $text =~ /\b0[xX][0-9a-fA-F]+\b|\b1[uU]?\s*<<\s*\d/) {
+                print "$file:$ln: game pad buttons go by name (kGame... of sys/pad.h)\n";
+                $bad = 1;
+            }
             next unless $text =~ /gBattleWork\.flags|Battle_WorkFlags\(\)/;
             next unless $text =~ /\b0[xX][0-9a-fA-F]+\b|\b1(?:ull|ULL)\s*<</;
             print "$file:$ln: battle-work flags go by name (battle/flow/battle_work_flags.h)\n";

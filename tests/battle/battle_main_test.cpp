@@ -320,8 +320,8 @@ TEST_F(BattleMain, TagPadStepsReadThePadsOnce) {
     Pending_SetRecorderForTest([](const char *call) {
         gCalls.push_back(call);
         if (std::string(call) == "TagBattle_UpdatePairs") {
-            pad0->gamePressed = pad0->gameHeld = pad0->gameRepeat = 0x200 | 0x2;
-            pad0->pressed = pad0->held = pad0->repeat = 0x4000 | 0x10;
+            pad0->gamePressed = pad0->gameHeld = pad0->gameRepeat = kGameCross | kGameRight;
+            pad0->pressed = pad0->held = pad0->repeat = kPadCross | kPadUp;
             pad0->right[0] = F32(0x3E19999A);  // 0.15: still inside the dead zone
             pad0->right[1] = F32(0xBE19999B);  // just past -0.15
         }

@@ -81,19 +81,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, MergeTest,
 
 // A second tap of button bit 1 within the window gives command bit 17 only with no direction held.
 TEST_F(BtlInputTest, DoubleTapOnlyWithoutDirection) {
-    for (u32 dir : {0u, 0x40u}) {  // the pad's down button
+    for (u32 dir : {0u, u32{kPadDown}}) {
         for (int i = 0; i < 20; i++) Frame(dir);
-        Frame(0x4000 | dir);
+        Frame(kPadCross | dir);
         EXPECT_FALSE(Chr()->input.rec.commands & (1u << 17)) << dir;
         Frame(dir);
-        Frame(0x4000 | dir);
+        Frame(kPadCross | dir);
         EXPECT_EQ((Chr()->input.rec.commands >> 17) & 1, dir ? 0u : 1u) << dir;
         EXPECT_TRUE(Chr()->input.rec.commands & (1u << 2)) << dir;
     }
 }
 
 TEST_F(BtlInputTest, CountersStopAtHundred) {
-    for (int i = 0; i < 200; i++) Frame(0x4000);
+    for (int i = 0; i < 200; i++) Frame(kPadCross);
     EXPECT_EQ(BtlInput_GetHeldFrames(Chr(), 1), 100);
     EXPECT_EQ(BtlInput_GetNotHeldFrames(Chr(), 0), 100);
     EXPECT_EQ(BtlInput_GetHeldFrames(Chr(), 40), 0);
@@ -114,7 +114,7 @@ TEST_P(DeliveryTest, LocksCutTheDeliveredWord) {
     if (c.flag >= 0) BtlChar_SetHeldFlag(Chr(), BtlFlag{c.flag});
     gBattleWork.flags = c.work;
     Battle_SetStage(c.stage);
-    Frame(0x2000 | 0x4000 | 0x8000 | 0x1000, kOne);  // circle, cross, square, triangle; stick right
+    Frame(kPadCircle | kPadCross | kPadSquare | kPadTriangle, kOne);  // stick right
     const u32 built = Chr()->input.rec.buttons;
     EXPECT_EQ(built, 0x7910008Fu);
     EXPECT_EQ(BattleReplay_Record()->track[0].count, 1);
@@ -151,7 +151,7 @@ TEST_F(BtlInputTest, FullQueueDropsTheNewEntry) {
 // A fighter without a pad it may read (an untrusted setup's pad number) samples a silent pad.
 TEST_F(BtlInputTest, PadOutsideThePortsIsSilent) {
     Chr()->pad = 7;
-    gPad[0].held = gPad[1].held = 0x4000;
+    gPad[0].held = gPad[1].held = kPadCross;
     BtlInput_Sample(Chr());
     EXPECT_EQ(Chr()->input.rawHeld, 0u);
     EXPECT_EQ(Chr()->input.rec.buttons, 0u);
@@ -189,7 +189,7 @@ TEST_P(ClaimTest, EmoteChordClaim) {
         Chr()->injectOn = 1;
         Chr()->injectButtons = 0x4001;
     }
-    Frame(0x8000 | 0x400);  // square and L1: button bits 0 and 14
+    Frame(kPadSquare | kPadL1);  // button bits 0 and 14
     EXPECT_EQ(Chr()->input.rec.buttons, c.wantButtons);
     EXPECT_EQ(BattleReplay_Record()->track[0].buttons[0], c.wantButtons);
     EXPECT_EQ(BtlEmote_Frame(Chr()->objId, nullptr), c.wantEmote);
@@ -265,7 +265,7 @@ TEST_P(BeamTest, DefenderSteeredFromTick158) {
     if (c.still) setenv("KRV_TEST_BEAM_STILL", c.still, 1);
     Port_EnvResetForTest();
     Fake_Sequence().clock.ticks = c.ticks;
-    Frame(0x4000, kZero, kZero, c.player);  // cross held by the pad
+    Frame(kPadCross, kZero, kZero, c.player);  // held by the pad
     Test_ClearSwitches();
     EXPECT_EQ(BtlChar_Get(c.player)->input.rec.buttons, c.wantButtons);
     EXPECT_EQ(BtlChar_Get(c.player)->input.rec.stickX, c.wantX);
@@ -302,7 +302,7 @@ TEST_P(NetPadTest, NetworkPadSource) {
     u8 *b = Fake_Tag().netPad[0];
     for (int i = 0; i < 4; i++) b[i] = u8(c.word >> (8 * i));
     b[4] = c.x, b[5] = c.y, b[7] = c.status;
-    gPad[0].held = 0x4000;  // the local pad is not this fighter's source
+    gPad[0].held = kPadCross;  // the local pad is not this fighter's source
     BtlInput_Sample(Chr());
     EXPECT_EQ(Chr()->input.rec.buttons, c.wantButtons);
     EXPECT_EQ(Chr()->input.rec.stickX, c.wantX);
@@ -320,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- predicates ----
 
 TEST_F(BtlInputTest, PredicateTwoWaitsThreeReleasedFrames) {
-    Frame(0x10);  // up
+    Frame(kPadUp);
     std::vector<int> got;
     for (int i = 0; i < 4; i++) {
         Frame(0);
@@ -332,7 +332,7 @@ TEST_F(BtlInputTest, PredicateTwoWaitsThreeReleasedFrames) {
 TEST_F(BtlInputTest, PredicateEightyEightOnTheSeventhHeldFrame) {
     std::vector<int> got;
     for (int i = 0; i < 9; i++) {
-        Frame(0x1000);  // triangle: button bit 2
+        Frame(kPadTriangle);  // button bit 2
         got.push_back(BtlInput_TestAction(Chr(), BtlPred::P088, 1));
     }
     EXPECT_EQ(got, (std::vector<int>{0, 0, 0, 0, 0, 0, 1, 0, 0}));

@@ -9,6 +9,7 @@
 #include "menu_fixture.h"
 #include "port/core/env.h"
 #include "port/overlay/overlay_hud.h"
+#include "sys/pad.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST_F(PauseMenuTest, TheHudSwitchTogglesTheHudAndResumesTheSameFrame) {
     m->cursor = 3;
     ASSERT_EQ(Port_Ptr<BtlMenuItem>(m->items)[3].id, 0x7100);
     EXPECT_EQ(PortHud_Hidden(), 0);
-    gPad[0].gamePressed = 0x200;
+    gPad[0].gamePressed = kGameCross;
     EXPECT_EQ(PauseMenu_Update(0, 0), 0);
     EXPECT_EQ(PortHud_Hidden(), 1);
     EXPECT_EQ(gBattleWork.flags & 0x100, 0u);
@@ -186,7 +187,7 @@ TEST_F(PauseMenuTest, AnUnpluggedPadOfflineOpensThePauseOnItsPort) {
     Fake_Net().active = 0;
     // Start on a pad below the count opens it there.
     gBattleWork.flags = 0;
-    gPad[1].gamePressed = 0x1000;
+    gPad[1].gamePressed = kGameStart;
     EXPECT_EQ(BtlPause_CheckOpen(), 1);
     EXPECT_EQ(BtlPause_GetPad(), 1);
 }

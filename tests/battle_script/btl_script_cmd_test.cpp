@@ -5,6 +5,7 @@
 #include "battle/flow/btl_facade.h"
 #include "port/core/memory.h"
 #include "script_fixture.h"
+#include "sys/pad.h"
 
 namespace {
 
@@ -226,7 +227,7 @@ TEST_F(ScriptTest, WaitButtonCompletesTheStepAfterThePress) {
     Gsc_StepTaskById(id);
     Gsc_StepTaskById(id);
     EXPECT_NE(BtlScript_GetStory(), 4);
-    gPad[0].gamePressed = 1u << 9;
+    gPad[0].gamePressed = kGameCross;
     Gsc_StepTaskById(id);
     EXPECT_NE(BtlScript_GetStory(), 4);
     gPad[0].gamePressed = 0;

@@ -354,11 +354,11 @@ TEST_P(SeqViewerTest, ThePadDrivesTheViewer) {
 INSTANTIATE_TEST_SUITE_P(
     Presses, SeqViewerTest,
     ::testing::Values(ViewerCase{"Nothing", 0, 0, 3, 0, 0, 0, 0, 0},
-                      ViewerCase{"SelectFreesTheCamera", 0x2000, 0, 3, 0, 1, 0, 0, 0},
-                      ViewerCase{"R2StartsTheVideo", 0x20000, 0, 3, 0, 0, 1, 0, 0},
-                      ViewerCase{"R2StopsARunningVideo", 0x20000, 1, 3, 0, 0, 0, 1, 0},
-                      ViewerCase{"StartPauses", 0x1000, 0, 3, 1, 0, 0, 0, 0},
-                      ViewerCase{"TriangleLeavesAsQuit", 0x400 | 0x1000, 1, 6, 0, 0, 0, 1, 8}),
+                      ViewerCase{"SelectFreesTheCamera", kGameSelect, 0, 3, 0, 1, 0, 0, 0},
+                      ViewerCase{"R2StartsTheVideo", kGameR2, 0, 3, 0, 0, 1, 0, 0},
+                      ViewerCase{"R2StopsARunningVideo", kGameR2, 1, 3, 0, 0, 0, 1, 0},
+                      ViewerCase{"StartPauses", kGameStart, 0, 3, 1, 0, 0, 0, 0},
+                      ViewerCase{"TriangleLeavesAsQuit", kGameTriangle | kGameStart, 1, 6, 0, 0, 0, 1, 8}),
     [](const auto &i) { return std::string(i.param.name); });
 
 TEST_F(SeqTest, TheViewerNoticeComesFromTheCatalogueWhenItHasOne) {
@@ -476,7 +476,7 @@ TEST_F(SeqTest, TheTagPauseTracePrintsEachChangeOfThePauseMenu) {
     gF.pausePoll = 1;
     Frame(seen);  // the menu opens after the trace (online: the battle keeps running)
     gF.pausePoll = 0;
-    gPad[0].gamePressed = 0x1000;
+    gPad[0].gamePressed = kGameStart;
     Frame(seen);  // the open menu, with the press
     gPad[0].gamePressed = 0;
     Frame(seen);  // nothing changed
