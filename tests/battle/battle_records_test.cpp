@@ -5,6 +5,7 @@
 
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle_fixture.h"
 #include "port/core/startup_list.h"
 #include "sys/heap.h"
@@ -41,7 +42,7 @@ TEST_F(BattleFixture, TimeMarksFollowTheSubClock) {
     // Paused frames raise nothing.
     Battle_ClearWork();
     Fake_Sequence().subClock = BtlClock{0, 0, 1, 5, 0, 0};
-    gBattleWork.flags = 0x100;
+    gBattleWork.flags = kBwPaused;
     Battle_UpdateWork();
     EXPECT_EQ(Now(0), 0u);
 }

@@ -1,6 +1,7 @@
 // The fighter's input block: conversions and the mask table, the direction merge and double taps,
 // delivery with its locks, the predicates, and a recorded battle replayed through the same stage.
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "battle/fighter/btl_char.h"
 #include "battle/fighter/btl_input.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "btl_char_fixture.h"
 #include "port/core/env.h"
 #include "port/core/pending.h"
@@ -101,7 +103,7 @@ TEST_F(BtlInputTest, CountersStopAtHundred) {
 
 struct DeliveryCase {
     const char *name;
-    int flag;    // fighter flag raised, -1 none
+    std::optional<BtlFlag> flag;  // fighter flag raised
     u64 work;    // battle work flags
     int stage;   // current stage
     u32 wantHeld;
@@ -111,7 +113,7 @@ class DeliveryTest : public BtlInputTest, public ::testing::WithParamInterface<D
 // The record is built and recorded whatever the locks; delivery applies them.
 TEST_P(DeliveryTest, LocksCutTheDeliveredWord) {
     const DeliveryCase &c = GetParam();
-    if (c.flag >= 0) BtlChar_SetHeldFlag(Chr(), BtlFlag{c.flag});
+    if (c.flag) BtlChar_SetHeldFlag(Chr(), *c.flag);
     gBattleWork.flags = c.work;
     Battle_SetStage(c.stage);
     Frame(kPadCircle | kPadCross | kPadSquare | kPadTriangle, kOne);  // stick right
@@ -123,10 +125,12 @@ TEST_P(DeliveryTest, LocksCutTheDeliveredWord) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeliveryTest,
-    ::testing::Values(DeliveryCase{"Open", -1, 0, 0, 0x7910008F}, DeliveryCase{"Flag286", 286, 0, 0, 0},
-                      DeliveryCase{"Flag177", 177, 0, 0, 0}, DeliveryCase{"Locked", -1, 1u << 9, 0, 0},
-                      DeliveryCase{"ReadyStage27", -1, 1u << 10, 27, 0},
-                      DeliveryCase{"ReadyElsewhere", -1, 1u << 10, 3, 0x83}),
+    ::testing::Values(DeliveryCase{"Open", std::nullopt, 0, 0, 0x7910008F},
+                      DeliveryCase{"InputMuted", BtlFlag::InputMuted, 0, 0, 0},
+                      DeliveryCase{"OppDead", BtlFlag::OppDead, 0, 0, 0},
+                      DeliveryCase{"Locked", std::nullopt, kBwInputLocked, 0, 0},
+                      DeliveryCase{"ReadyStage27", std::nullopt, kBwFightBegun, 27, 0},
+                      DeliveryCase{"ReadyElsewhere", std::nullopt, kBwFightBegun, 3, 0x83}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(BtlInputTest, FullQueueDropsTheNewEntry) {
@@ -339,22 +343,26 @@ TEST_F(BtlInputTest, PredicateEightyEightOnTheSeventhHeldFrame) {
 }
 
 struct FlagPredCase {
-    int id, flag, want, result;
+    BtlPred id;
+    BtlFlag flag;
+    int want, result;
 };
 class FlagPredTest : public BtlInputTest, public ::testing::WithParamInterface<FlagPredCase> {};
 // A flag-driven predicate is true once per setting, whatever was wanted, and consumes 286 too.
 TEST_P(FlagPredTest, FlagStandsInOnce) {
     const FlagPredCase &c = GetParam();
-    BtlChar_SetHeldFlag(Chr(), BtlFlag{c.flag});
+    BtlChar_SetHeldFlag(Chr(), c.flag);
     BtlChar_SetHeldFlag(Chr(), BtlFlag::InputMuted);
-    EXPECT_EQ(BtlInput_TestAction(Chr(), BtlPred{c.id}, c.want), c.result);
-    EXPECT_FALSE(BtlChar_TestFlag(Chr(), BtlFlag{c.flag}));
+    EXPECT_EQ(BtlInput_TestAction(Chr(), c.id, c.want), c.result);
+    EXPECT_FALSE(BtlChar_TestFlag(Chr(), c.flag));
     EXPECT_FALSE(BtlChar_TestFlag(Chr(), BtlFlag::InputMuted));
-    EXPECT_EQ(BtlInput_TestAction(Chr(), BtlPred{c.id}, 1), 0);
+    EXPECT_EQ(BtlInput_TestAction(Chr(), c.id, 1), 0);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, FlagPredTest,
-                         ::testing::Values(FlagPredCase{113, 288, 1, 1}, FlagPredCase{113, 288, 0, 0},
-                                           FlagPredCase{108, 290, 1, 1}, FlagPredCase{114, 289, 0, 0}));
+                         ::testing::Values(FlagPredCase{BtlPred::Skill0, BtlFlag::F288, 1, 1},
+                                           FlagPredCase{BtlPred::Skill0, BtlFlag::F288, 0, 0},
+                                           FlagPredCase{BtlPred::Technique2, BtlFlag::F290, 1, 1},
+                                           FlagPredCase{BtlPred::Skill1, BtlFlag::F289, 0, 0}));
 
 struct MarkCase {
     int id, want, result;
@@ -380,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MarkTest,
                                            MarkCase{-9, 1, 0, false}, MarkCase{1000, 1, 0, false}));
 
 struct PredCase {
-    int id;
+    BtlPred id;
     u32 held, pressed, released, cmdHeld, cmdPressed;
     int notHeld15, sincePress13, cmdPrevSince22;
     u32 turnBits;  // stickTurn
@@ -396,29 +404,31 @@ TEST_P(PredTableTest, PredicateOnDeliveredInput) {
     in.count.sincePress[13] = s8(c.sincePress13);
     in.cmdCount.prevSincePress[22] = s8(c.cmdPrevSince22);
     in.stickTurn = F32(c.turnBits);
-    EXPECT_EQ(BtlInput_TestAction(Chr(), BtlPred{c.id}, 1), c.want) << "id " << c.id;
-    EXPECT_EQ(BtlInput_TestAction(Chr(), BtlPred{c.id}, 0), !c.want) << "id " << c.id;
+    EXPECT_EQ(BtlInput_TestAction(Chr(), c.id, 1), c.want) << "id " << BtlPred_Num(c.id);
+    EXPECT_EQ(BtlInput_TestAction(Chr(), c.id, 0), !c.want) << "id " << BtlPred_Num(c.id);
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, PredTableTest,
-    ::testing::Values(PredCase{11, 0x800, 0, 0, 0, 0, 0, 0, 0, 0, 0}, PredCase{11, 0x1800, 0, 0, 0, 0, 0, 0, 0, 0, 1},
-                      PredCase{11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, PredCase{66, 0x4, 0x4, 0, 0, 0, 0, 0, 0, 0, 1},
-                      PredCase{66, 0x14, 0x4, 0, 0, 0, 0, 0, 0, 0, 0},
-                      PredCase{57, 0, 0, 0, 0x40, 0x40, 0, 0, 0, 0, 1},
-                      PredCase{57, 0, 0, 0, 0x40 | 1u << 26, 0x40, 0, 0, 0, 0, 0},
-                      PredCase{100, 0x40, 0, 1u << 13, 0, 0, 30, 12, 0, 0, 1},
-                      PredCase{100, 0x40, 0, 1u << 13, 0, 0, 30, 13, 0, 0, 0},
-                      PredCase{100, 0x40, 0, 1u << 13, 0, 0, 29, 12, 0, 0, 0},
-                      PredCase{99, 0x40, 0, 1u << 13, 0, 0, 30, 12, 0, 0, 0},
-                      PredCase{105, 0x2010, 0, 0, 0, 0, 30, 12, 0, 0, 1},
-                      PredCase{105, 0x2010, 0, 0, 0, 0, 30, 11, 0, 0, 0},
-                      PredCase{46, 0, 0, 0, 0, 1u << 22, 0, 0, 6, 0, 1},
-                      PredCase{46, 0, 0, 0, 0, 1u << 22, 0, 0, 7, 0, 0},
-                      PredCase{4, 0x10, 0, 0, 0, 0, 0, 0, 0, 0x3FC00000, 1},    // turned 1.5
-                      PredCase{4, 0x10, 0, 0, 0, 0, 0, 0, 0, 0xBFC00000, 1},    // -1.5
-                      PredCase{4, 0x10, 0, 0, 0, 0, 0, 0, 0, 0x3FB33333, 0},    // 1.4
-                      PredCase{4, 0, 0, 0, 0, 0, 0, 0, 0, 0x3FC00000, 0},       // no direction
-                      PredCase{115, 0x1, 0x1, 0, 0, 0, 0, 0, 0, 0, 1}));
+    ::testing::Values(PredCase{BtlPred::P011, 0x800, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                      PredCase{BtlPred::P011, 0x1800, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+                      PredCase{BtlPred::P011, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+                      PredCase{BtlPred::P066, 0x4, 0x4, 0, 0, 0, 0, 0, 0, 0, 1},
+                      PredCase{BtlPred::P066, 0x14, 0x4, 0, 0, 0, 0, 0, 0, 0, 0},
+                      PredCase{BtlPred::P057, 0, 0, 0, 0x40, 0x40, 0, 0, 0, 0, 1},
+                      PredCase{BtlPred::P057, 0, 0, 0, 0x40 | 1u << 26, 0x40, 0, 0, 0, 0, 0},
+                      PredCase{BtlPred::Transform0, 0x40, 0, 1u << 13, 0, 0, 30, 12, 0, 0, 1},
+                      PredCase{BtlPred::Transform0, 0x40, 0, 1u << 13, 0, 0, 30, 13, 0, 0, 0},
+                      PredCase{BtlPred::Transform0, 0x40, 0, 1u << 13, 0, 0, 29, 12, 0, 0, 0},
+                      PredCase{BtlPred::TransformDefault, 0x40, 0, 1u << 13, 0, 0, 30, 12, 0, 0, 0},
+                      PredCase{BtlPred::Fusion1, 0x2010, 0, 0, 0, 0, 30, 12, 0, 0, 1},
+                      PredCase{BtlPred::Fusion1, 0x2010, 0, 0, 0, 0, 30, 11, 0, 0, 0},
+                      PredCase{BtlPred::P046, 0, 0, 0, 0, 1u << 22, 0, 0, 6, 0, 1},
+                      PredCase{BtlPred::P046, 0, 0, 0, 0, 1u << 22, 0, 0, 7, 0, 0},
+                      PredCase{BtlPred::StickTurned, 0x10, 0, 0, 0, 0, 0, 0, 0, 0x3FC00000, 1},  // turned 1.5
+                      PredCase{BtlPred::StickTurned, 0x10, 0, 0, 0, 0, 0, 0, 0, 0xBFC00000, 1},  // -1.5
+                      PredCase{BtlPred::StickTurned, 0x10, 0, 0, 0, 0, 0, 0, 0, 0x3FB33333, 0},  // 1.4
+                      PredCase{BtlPred::StickTurned, 0, 0, 0, 0, 0, 0, 0, 0, 0x3FC00000, 0},     // no direction
+                      PredCase{BtlPred::Taunt, 0x1, 0x1, 0, 0, 0, 0, 0, 0, 0, 1}));
 
 // Flag 287 stands in for the switch command for as long as it is set.
 TEST_F(BtlInputTest, HeldSwitchFlagStaysTrue) {

@@ -356,14 +356,11 @@ TEST_F(CharSelTest, OnePadCancelOnSide1ReturnsToSide0AtItsPickLevel) {
         int level;
         s32 picked;
     };
+    const std::pair<u32, u32> right{kGameRight, 0}, cross{0, kGameCross};
     const Case cases[] = {
-        {"grid", {{kGameRight, 0}, {0, kGameCross}, {0, kGameCross}, {0, kGameCross}}, kCharSelGrid, 2},
-        {"form", {{kGameRight, 0}, {kGameRight, 0}, {0, kGameCross}, {kGameRight, 0}, {0, kGameCross}, {0, kGameCross}, {0, kGameCross}},
-         kCharSelFormRow, 11},
-        {"custom",
-         {{kGameRight, 0}, {kGameRight, 0}, {kGameRight, 0}, {kGameRight, 0}, {0, kGameCross}, {kGameRight, 0}, {0, kGameCross}, {0, kGameCross},
-          {0, kGameCross}},
-         kCharSelCustomGrid, 41},
+        {"grid", {right, cross, cross, cross}, kCharSelGrid, 2},
+        {"form", {right, right, cross, right, cross, cross, cross}, kCharSelFormRow, 11},
+        {"custom", {right, right, right, right, cross, right, cross, cross, cross}, kCharSelCustomGrid, 41},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);

@@ -134,7 +134,8 @@ TEST_F(DuelTest, WithoutTheSecondPadTheKindCursorNeverRestsOnTwoPlayers) {
         s32 from;
         u32 button;
         s32 to;
-    } const cases[] = {{0, kGameDown, 2}, {2, kGameUp, 0}, {3, kGameDown, 0}, {0, kGameUp, 3}, {3, kGameUp, 2}, {2, kGameDown, 3}};
+    } const cases[] = {{0, kGameDown, 2}, {2, kGameUp, 0}, {3, kGameDown, 0},
+                       {0, kGameUp, 3},   {3, kGameUp, 2}, {2, kGameDown, 3}};
     for (const Case &c : cases) {
         m->sel[0] = c.from;
         const auto calls = Press(0, c.button);

@@ -399,7 +399,8 @@ TEST_F(OptionTest, ReleasingCrossSwapsTheSlotsAndSteppingBackChangesNothing) {
 TEST_F(OptionTest, TheAssignmentCursorStaysInsideItsColumns) {
     o->state = kOptKeyEditor;
     o->keyEdit = 1;
-    const u32 moves[] = {kGameUp, kGameUp, kGameDown, kGameLeft, kGameUp, kGameRight, kGameRight, kGameDown, kGameDown, kGameDown, kGameDown, kGameLeft, kGameUp};
+    const u32 moves[] = {kGameUp,   kGameUp,   kGameDown, kGameLeft, kGameUp,   kGameRight, kGameRight,
+                         kGameDown, kGameDown, kGameDown, kGameDown, kGameLeft, kGameUp};
     for (u32 m : moves) {
         Press(m);
         ASSERT_GE(o->keyCursor, 0);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "menu/viewer/orm_scene.h"
 #include "menu/wish/orm_menu.h"
 #include "support/test_support.h"
@@ -158,7 +159,7 @@ TEST_F(Wish, PauseHoldsTheSequenceButNotTheCameraOrTheDrawing) {
     const OrmScene before = *gOrmScene;
     const int cams = w.camUpdates, draws = w.draws, objects = w.objectFrames;
     const size_t se = w.se.size();
-    gBattleWork.flags |= 0x100;
+    gBattleWork.flags |= kBwPaused;
     OrmScene_SetState(kOrmSceneWishesOver);
     Frames(10);
     EXPECT_EQ(gOrmScene->seq.step, before.seq.step);
@@ -169,7 +170,7 @@ TEST_F(Wish, PauseHoldsTheSequenceButNotTheCameraOrTheDrawing) {
     EXPECT_EQ(w.se.size(), se);
     EXPECT_EQ(w.camUpdates, cams + 10);
     EXPECT_EQ(w.draws, draws + 10);
-    gBattleWork.flags &= ~0x100ull;
+    gBattleWork.flags &= ~u64{kBwPaused};
     Frames(1);
     EXPECT_EQ(gOrmScene->seq.step, 4) << "step 3 saw the request";
     EXPECT_EQ(gOrmScene->frame, before.frame + 1);

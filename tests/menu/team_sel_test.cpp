@@ -288,7 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The fifth member's costume confirm puts the cursor on the closing plate.
         StateCase{"fifth member", 1, 0, 0, kTsCostume, 4, 4, kGameCross, 5, kTsClosePlate, kTsTeam, 0, kTsTeam, 1},
         // Back on the closing plate of a full team removes the fifth member.
-        StateCase{"back on OK", 1, 0, 0, kTsTeam, 5, kTsClosePlate, kGameTriangle, 4, kTsClosePlate, kTsTeam, 0, kTsTeam, 1},
+        StateCase{"back on OK", 1, 0, 0, kTsTeam, 5, kTsClosePlate, kGameTriangle, 4, kTsClosePlate, kTsTeam, 0,
+                  kTsTeam, 1},
         // Back on the first empty slot removes the last member and steps onto the new empty slot.
         StateCase{"back on empty slot", 1, 0, 0, kTsTeam, 3, 3, kGameTriangle, 2, 2, kTsTeam, 0, kTsTeam, 1},
         // One pad: back on the empty right team returns to the left team's list.

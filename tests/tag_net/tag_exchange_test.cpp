@@ -8,6 +8,7 @@
 
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "fake_room.h"
 #include "fake_world.h"
 #include "sys/pad.h"
@@ -184,12 +185,12 @@ TEST_F(TagExchange, AStartPressSendsNeutralUntilTheFrameIsTaken) {
     EXPECT_EQ(gPad[0].gamePressed, kGameStart | kGameRsDown);
     EXPECT_EQ(gPad[0].gameRepeat, u32{kGameRsLeft});
     // Pause menu up: still neutral, even with buttons held.
-    gBattleWork.flags |= 0x4000;
+    gBattleWork.flags |= kBwPauseMenu;
     World().next.gamePressed = 0;
     EXPECT_EQ(Pass(), kTagHeld);
     EXPECT_EQ(Room().sent.back().second, Neutral());
     // Closed again: the pad is sent.
-    gBattleWork.flags &= ~u64{0x4000};
+    gBattleWork.flags &= ~u64{kBwPauseMenu};
     Peer_Send(1, Neutral());
     Room().inputs[1][0] = Neutral();
     EXPECT_EQ(Pass(), kTagReady);
@@ -312,8 +313,8 @@ TEST_F(TagExchange, PredictionNeedsACalmFight) {
     };
     const Case cases[] = {
         {"calm", [] {}, 1},
-        {"paused", [] { gBattleWork.flags |= 0x100; }, 0},
-        {"pause menu", [] { gBattleWork.flags |= 0x4000; }, 0},
+        {"paused", [] { gBattleWork.flags |= kBwPaused; }, 0},
+        {"pause menu", [] { gBattleWork.flags |= kBwPauseMenu; }, 0},
         {"stage not ready", [] { World().stageReady = 0; }, 0},
         {"cut scene", [] { World().cutScene = 1; }, 0},
         {"3 seconds left", [] { World().timeLeft = 3; }, 0},
