@@ -23,7 +23,7 @@ CommonRes sCommon;
 BtlMenu sPool[4];
 BtlMenuItem sPoolItems[4][6];
 
-constexpr u32 kPress[8] = {0, 0x8, 0x4, 0x200, 0x400, 0x1000, 0x2, 0x1};
+constexpr u32 kPress[8] = {0, kGameUp, kGameDown, kGameCross, kGameTriangle, kGameStart, kGameRight, kGameLeft};
 
 bool Inside(const void *p, u64 n, GAddr file, u32 size) {
     const GAddr a = Port_Addr(p);

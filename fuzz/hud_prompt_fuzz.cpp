@@ -11,6 +11,7 @@
 
 #include "../tests/support/battle_fakes/hud_file_builder.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/hud/hud.h"
 #include "battle/hud/hud_parts.h"
 #include "fuzz_support.h"
@@ -111,7 +112,7 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
             else HudPrompt_HideCue();
             HudPrompt_SetCueDim(b & 1);
             break;
-        case 6: gBattleWork.flags ^= 0x100; break;
+        case 6: gBattleWork.flags ^= kBwPaused; break;
         case 7: Hud_SlideOut(F32(0x3E800000)); break;
         case 8: Hud_SlideIn(F32(0x3E800000)); break;
         default: break;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/stage/stage.h"
 #include "battle/stage/stg_fx.h"
 #include "battle/stage/stg_model.h"
@@ -48,7 +49,7 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     sView->nearZ = F32(0x41200000);
     sView->farZ = F32(0x461C4000);
     for (int frame = 0; frame < 3; frame++) {
-        gBattleWork.flags = frame == 1 ? 0x100 : 0;  // one frozen frame
+        gBattleWork.flags = frame == 1 ? u64{kBwPaused} : 0;  // one frozen frame
         StgModel_UpdateAnims();
         for (int view = 0; view < 2; view++) {
             sView->pos.z = f32::fromInt(view * 100 - 50);

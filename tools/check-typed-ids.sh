@@ -12,6 +12,9 @@
 #      the test fixtures (src/devtest, include/devtest): the name says what the number is for
 #      (kBandWidth, kFadeOutSec), one name per meaning, and a level shared across folders comes
 #      from maths/levels.h (kColourFull, kColourByteMax, kDegHalfTurn).
+#   5. tests or sets game pad buttons by number (a hex or shifted literal on a line reading a
+#      pad's gameHeld, gamePressed or gameRepeat, or Pad_GamePressed) instead of a kGame name
+#      of sys/pad.h.
 # The compiler already refuses most of these; this catches a number smuggled through a cast-free
 # wrapper taking int. Prints each offending place. Usage: check-typed-ids.sh [source root]
 set -euo pipefail
@@ -62,6 +65,11 @@ perl -e '
         my $ln = 0;
         for my $text (split /\n/, $src, -1) {
             ++$ln;
+            if ($text =~ /\bgame(?:Held|Pressed|Repeat)\b|\bPad_GamePressed\s*\(/ && $text !~ /\boffsetof\s*\(/
+                && $text =~ /\b0[xX][0-9a-fA-F]+\b|\b1[uU]?\s*<<\s*\d/) {
+                print "$file:$ln: game pad buttons go by name (kGame... of sys/pad.h)\n";
+                $bad = 1;
+            }
             next unless $text =~ /gBattleWork\.flags|Battle_WorkFlags\(\)/;
             next unless $text =~ /\b0[xX][0-9a-fA-F]+\b|\b1(?:ull|ULL)\s*<</;
             print "$file:$ln: battle-work flags go by name (battle/flow/battle_work_flags.h)\n";

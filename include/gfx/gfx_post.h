@@ -103,8 +103,5 @@ const GfxPostNeighbours &GfxPost_Neighbours();
 // Null: the real neighbours again.
 void GfxPost_SetNeighboursForTest(const GfxPostNeighbours *n);
 
-// Battle work flags the post effects read.
-constexpr u64 kBattleFlagPaused = 0x100;
-constexpr u64 kBattleFlagStageLoad = 0x2000;
 // The camera's y: the translation y of the inverse of view `which`'s world2view2; 0 without one.
 int GfxPost_CameraY(int which, f32 *y);

@@ -43,7 +43,6 @@ inline constexpr int kLoadSprites = 16;
 // unpacks to.
 inline constexpr int kLoadPackBytes = 12288;
 inline constexpr u32 kLoadResBytes = 26624;
-inline constexpr u32 kLoadButton = 0x200;
 
 extern LoadScreen gLoadScreen;
 

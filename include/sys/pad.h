@@ -43,44 +43,81 @@ static_assert(offsetof(Pad, gameHeld) == 0x188 && offsetof(Pad, gameLeft) == 0x1
 
 extern Pad gPad[2];
 
-// Console button bits of `held` (1 = pressed) and the stick directions above them.
-enum : u32 {
-    kPadSelect = 0x0001,
-    kPadL3 = 0x0002,
-    kPadR3 = 0x0004,
-    kPadStart = 0x0008,
-    kPadUp = 0x0010,
-    kPadRight = 0x0020,
-    kPadDown = 0x0040,
-    kPadLeft = 0x0080,
-    kPadL2 = 0x0100,
-    kPadR2 = 0x0200,
-    kPadL1 = 0x0400,
-    kPadR1 = 0x0800,
-    kPadTriangle = 0x1000,
-    kPadCircle = 0x2000,
-    kPadCross = 0x4000,
-    kPadSquare = 0x8000,
-    kPadLsLeft = 0x10000,
-    kPadLsRight = 0x20000,
-    kPadLsDown = 0x40000,
-    kPadLsUp = 0x80000,
-    kPadRsLeft = 0x100000,
-    kPadRsRight = 0x200000,
-    kPadRsDown = 0x400000,
-    kPadRsUp = 0x800000,
+// Console bits of `held` (1 = pressed): the sixteen buttons, then the stick directions above them.
+// X(bit, name) gives kPad<name>.
+// clang-format off
+#define PAD_BIT_LIST(X) \
+    X(0x0001, Select) \
+    X(0x0002, L3) \
+    X(0x0004, R3) \
+    X(0x0008, Start) \
+    X(0x0010, Up) \
+    X(0x0020, Right) \
+    X(0x0040, Down) \
+    X(0x0080, Left) \
+    X(0x0100, L2) \
+    X(0x0200, R2) \
+    X(0x0400, L1) \
+    X(0x0800, R1) \
+    X(0x1000, Triangle) \
+    X(0x2000, Circle) \
+    X(0x4000, Cross) \
+    X(0x8000, Square) \
+    X(0x10000, LsLeft) \
+    X(0x20000, LsRight) \
+    X(0x40000, LsDown) \
+    X(0x80000, LsUp) \
+    X(0x100000, RsLeft) \
+    X(0x200000, RsRight) \
+    X(0x400000, RsDown) \
+    X(0x800000, RsUp)
+// clang-format on
+
+enum PadBit : u32 {
+#define PAD_BIT_ENUM(bit, name) kPad##name = bit,
+    PAD_BIT_LIST(PAD_BIT_ENUM)
+#undef PAD_BIT_ENUM
 };
-// Game button bits of `gameHeld`.
-enum : u32 {
-    kGameLeft = 0x1,
-    kGameRight = 0x2,
-    kGameDown = 0x4,
-    kGameUp = 0x8,
-    kGameCircle = 0x100,
-    kGameCross = 0x200,
-    kGameTriangle = 0x400,
-    kGameSquare = 0x800,
-    kGameStart = 0x1000,
+// The sixteen buttons of the packet's button word, without the stick directions.
+inline constexpr u32 kPadButtons = 0xFFFF;
+
+// Game bits of `gameHeld`, `gamePressed` and `gameRepeat`: X(bit, name, the `held` bit it copies)
+// gives kGame<name>. The d-pad is copied twice (Left..Up and LeftAlt..UpAlt, which menus read as a
+// second direction source); bit 20 copies nothing and is never set; the left stick never reaches
+// the game mask.
+// clang-format off
+#define PAD_GAME_LIST(X) \
+    X(0x1, Left, kPadLeft) \
+    X(0x2, Right, kPadRight) \
+    X(0x4, Down, kPadDown) \
+    X(0x8, Up, kPadUp) \
+    X(0x10, RsLeft, kPadRsLeft) \
+    X(0x20, RsRight, kPadRsRight) \
+    X(0x40, RsDown, kPadRsDown) \
+    X(0x80, RsUp, kPadRsUp) \
+    X(0x100, Circle, kPadCircle) \
+    X(0x200, Cross, kPadCross) \
+    X(0x400, Triangle, kPadTriangle) \
+    X(0x800, Square, kPadSquare) \
+    X(0x1000, Start, kPadStart) \
+    X(0x2000, Select, kPadSelect) \
+    X(0x4000, L1, kPadL1) \
+    X(0x8000, L2, kPadL2) \
+    X(0x10000, R1, kPadR1) \
+    X(0x20000, R2, kPadR2) \
+    X(0x40000, L3, kPadL3) \
+    X(0x80000, R3, kPadR3) \
+    X(0x100000, Bit20, PadBit{}) \
+    X(0x200000, LeftAlt, kPadLeft) \
+    X(0x400000, RightAlt, kPadRight) \
+    X(0x800000, DownAlt, kPadDown) \
+    X(0x1000000, UpAlt, kPadUp)
+// clang-format on
+
+enum PadGameBit : u32 {
+#define PAD_GAME_ENUM(bit, name, from) kGame##name = bit,
+    PAD_GAME_LIST(PAD_GAME_ENUM)
+#undef PAD_GAME_ENUM
 };
 
 // Start-up list steps: the pad library and both pad records; the missing-controller watch.

@@ -432,8 +432,8 @@ void TagFixture_SpectatorPad() {
         return;
     }
     sSpectatorFrames++;
-    if (sSpectatorFrames == 60) gPad[0].gamePressed |= 0x10000;
-    if (sSpectatorFrames == 120) gPad[0].gamePressed |= 0x4000;
+    if (sSpectatorFrames == 60) gPad[0].gamePressed |= kGameR1;
+    if (sSpectatorFrames == 120) gPad[0].gamePressed |= kGameL1;
 }
 
 void TagFixture_PadSteps() {

@@ -260,7 +260,7 @@ void TagFixture_PauseScript(u32 frame, int host, int sent) {
         switch (step) {
         case 1:
         case 30:
-        case 60: pad.gamePressed = 0x1000; break;  // start
+        case 60: pad.gamePressed = kGameStart; break;
         case 12: Port_TagUiCaptureRequest(1); break;
         case 42: Port_TagUiCaptureRequest(2); break;
         case 72:
@@ -272,14 +272,14 @@ void TagFixture_PauseScript(u32 frame, int host, int sent) {
         return;
     }
     switch (step) {
-    case 1: pad.gamePressed = 0x1000; break;  // start
+    case 1: pad.gamePressed = kGameStart; break;
     case 12: Port_TagUiCaptureRequest(1); break;
-    case 30: pad.gamePressed = pad.gameRepeat = 0x4; break;  // down
+    case 30: pad.gamePressed = pad.gameRepeat = kGameDown; break;
     case 35: Port_TagUiCaptureRequest(2); break;
-    case 50: pad.gamePressed = 0x400; break;  // triangle
+    case 50: pad.gamePressed = kGameTriangle; break;
     case 60: Port_TagUiCaptureRequest(3); break;
-    case 70: pad.gamePressed = 0x1000; break;
-    case 90: pad.gamePressed = 0x200; break;  // cross
+    case 70: pad.gamePressed = kGameStart; break;
+    case 90: pad.gamePressed = kGameCross; break;
     case 100:
         Port_TagUiCaptureRequest(4);
         TEST_LINE(TagPauseFixtureMenu);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "battle/flow/battle_work_flags.h"
 #include "battle/stage/stage.h"
 #include "gfx/gfx_post.h"
 #include "gfx/gfx_post_put.h"
@@ -120,9 +121,9 @@ void GfxWater_DrawView(int split, int view) {
     if (!w || view < 0 || view > 1) return;
     u64 flags = n.battleFlags();
     GAddr rec = n.stageList90();
-    if ((flags & kBattleFlagStageLoad) || !rec || !(Port_Ptr<GfxWaterStage>(rec)->flags & 1)) return;
+    if ((flags & kBwStageLoad) || !rec || !(Port_Ptr<GfxWaterStage>(rec)->flags & 1)) return;
     GfxWaterView &wv = w->view[view];
-    if (!(flags & kBattleFlagPaused)) {
+    if (!(flags & kBwPaused)) {
         wv.phase1 = Advance(wv.phase1, wv.speed1);
         wv.phase2 = Advance(wv.phase2, wv.speed2);
     }

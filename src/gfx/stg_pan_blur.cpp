@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "battle/flow/battle_work_flags.h"
 #include "gfx/gfx_post_put.h"
 #include "maths/levels.h"
 #include "port/gs/gpu_services.h"
@@ -95,7 +96,7 @@ void StgPanBlur_Draw() {
     if (!w) return;
     Gfx_AddDefaultEnv();
     Dma_AddZbuf(static_cast<int>(kGfxPageZ), 1);
-    bool paused = (GfxPost_Neighbours().battleFlags() & kBattleFlagPaused) != 0;
+    bool paused = (GfxPost_Neighbours().battleFlags() & kBwPaused) != 0;
     int draw[2] = {1, w->split};
     if (!paused) {
         draw[0] = StgPanBlur_UpdateView(&w->view[0]);

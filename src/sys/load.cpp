@@ -291,7 +291,7 @@ s32 Load_ReadInput() {
     LoadScreen &s = L();
     s.flags &= ~kLoadPressed;
     for (int pad = 0; pad < 2; pad++)
-        if (sN->padPressed(pad) & kLoadButton) {
+        if (sN->padPressed(pad) & kGameCross) {
             s.flags |= kLoadPressed;
             if (s.presses > 0) s.presses--;
         }

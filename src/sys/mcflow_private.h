@@ -2,6 +2,7 @@
 // routines of each mode.
 #pragma once
 #include "sys/mcflow.h"
+#include "sys/pad.h"
 
 const McFlowNeighbours &McFlow_N();
 bool McFlow_Automatic();
@@ -18,7 +19,6 @@ void McFlow_UpdateReplayAsk();
 
 namespace mcflow {
 enum : s32 { kWait = 120, kAnswerWait = 12, kGameSaveRoom = 61, kReplayRoom = 160 };
-enum : s32 { kBtnConfirm = 0x200 };
 
 inline McFlow *F() { return gMcFlow.get(); }
 inline McCardPortInfo *P() { return &gMcCardPort[0]; }
@@ -51,7 +51,7 @@ inline int Ask(McFlow *f) {
 // Acknowledge states: the confirm button while the box stands open, with its sound.
 inline bool Ack() {
     const McFlowNeighbours &n = McFlow_N();
-    if (!n.dlgIsOpen() || !(n.padPressed(0) & kBtnConfirm)) return false;
+    if (!n.dlgIsOpen() || !(n.padPressed(0) & kGameCross)) return false;
     n.playSe(1, 1);
     return true;
 }

@@ -19,7 +19,6 @@ namespace {
 constexpr u32 kRegGifQwc = 0x1000A020;
 constexpr u32 kRegGifTadr = 0x1000A030;
 constexpr u32 kChcrChainStart = 0x105;
-constexpr u32 kButtonSkip = 0x1000;
 constexpr int kMacroblocks = kMpegMbCols * kMpegMbRows;
 constexpr f32 kFrameWait = F32(0x3FF33333);   // 1.9 frames
 constexpr f32 kPauseAfter = F32(0x40800000);  // 4.0 frames
@@ -125,7 +124,7 @@ void Movie_Run() {
         Pad_Update();
         if (skipping) {
             if (Fade_IsDone(0) && ++skipFrames >= 4) break;
-        } else if (Pad_GamePressed(0) & kButtonSkip) {
+        } else if (Pad_GamePressed(0) & kGameStart) {
             Fade_Start(0, 0, kHalf);
             skipping = 1;
         }

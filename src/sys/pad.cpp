@@ -25,12 +25,14 @@ constexpr u8 kDigitalProfile[4] = {0xF9, 0xFF, 0x00, 0x00};
 constexpr int kSettleFrames = 6;
 
 // Game bit and the console bit it copies.
-constexpr u32 kGameMap[][2] = {
-    {0x1, kPadLeft},       {0x2, kPadRight},      {0x4, kPadDown},      {0x8, kPadUp},        {0x10, kPadRsLeft},
-    {0x20, kPadRsRight},   {0x40, kPadRsDown},    {0x80, kPadRsUp},     {0x100, kPadCircle},  {0x200, kPadCross},
-    {0x400, kPadTriangle}, {0x800, kPadSquare},   {0x1000, kPadStart},  {0x2000, kPadSelect}, {0x4000, kPadL1},
-    {0x8000, kPadL2},      {0x10000, kPadR1},     {0x20000, kPadR2},    {0x40000, kPadL3},    {0x80000, kPadR3},
-    {0x200000, kPadLeft},  {0x400000, kPadRight}, {0x800000, kPadDown}, {0x1000000, kPadUp},
+struct GameMapping {
+    PadGameBit game;
+    PadBit from;
+};
+constexpr GameMapping kGameMap[] = {
+#define PAD_GAME_MAP(bit, name, from) {kGame##name, from},
+    PAD_GAME_LIST(PAD_GAME_MAP)
+#undef PAD_GAME_MAP
 };
 
 f32 Abs(f32 v) { return v < kZero ? -v : v; }
@@ -57,7 +59,7 @@ void Normalise(f32 *xy) {
 }
 
 // Direction bits of one stick: the larger axis wins, the vertical one on a tie.
-u32 StickBits(const f32 *xy, u32 left, u32 right, u32 down, u32 up) {
+u32 StickBits(const f32 *xy, PadBit left, PadBit right, PadBit down, PadBit up) {
     if (Abs(xy[0]) > Abs(xy[1])) {
         if (xy[0] > kHalf) return right;
         if (xy[0] < -kHalf) return left;
@@ -76,7 +78,7 @@ void ReadPacket(Pad *pad) {
     pad->left[1] = DeadZone(pad->data[5], kStickDead) / kStickRange;
     Normalise(pad->left);
     Normalise(pad->right);
-    u32 held = ~(pad->data[0] | static_cast<u32>(pad->data[1]) << 8) & 0xFFFF;
+    u32 held = ~(pad->data[0] | static_cast<u32>(pad->data[1]) << 8) & kPadButtons;
     held |= StickBits(pad->left, kPadLsLeft, kPadLsRight, kPadLsDown, kPadLsUp);
     held |= StickBits(pad->right, kPadRsLeft, kPadRsRight, kPadRsDown, kPadRsUp);
     pad->held = held;
@@ -129,7 +131,7 @@ u32 Pad_GamePressed(int pad) { return pad == 0 || pad == 1 ? gPad[pad].gamePress
 void Pad_UpdateGameButtons(Pad *pad) {
     u32 mask = 0;
     for (const auto &m : kGameMap)
-        if (pad->held & m[1]) mask |= m[0];
+        if (pad->held & m.from) mask |= m.game;
     pad->gamePressed = mask & ~pad->gameHeld;
     pad->gameHeld = mask;
     pad->gameRepeat = Pad_CalcRepeat(mask, pad->gamePressed, &pad->gameRepeatTimer, &pad->gameRepeatLast,

@@ -10,6 +10,7 @@
 #include "battle/effect/eft_spr_anim.h"
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_script.h"
 #include "battle/hud/btl_menu.h"
 #include "battle/object/btl_obj.h"
@@ -225,7 +226,7 @@ TEST_F(BattleMain, ActorTestSwitchBuildsIndependentActors) {
 
 TEST_F(BattleMain, PausedFramesSkipOnlyTheScripts) {
     Battle_Init();
-    gBattleWork.flags = 0x100;
+    gBattleWork.flags = kBwPaused;
     Fake_Sequence().endAt = 2;
     gCalls.clear();
     gChains = 0;
@@ -242,7 +243,7 @@ TEST_F(BattleMain, RestartAskedInAFrameActsAtTheStartOfTheNext) {
     Battle_Init();
     Fake_Sequence().endAt = 2;
     Fake_Sequence().onUpdate = [](int n) {
-        if (n == 1) gBattleWork.flags |= 0x8000 | 0x100 | 0x4000;  // asked while paused in the menu
+        if (n == 1) gBattleWork.flags |= kBwPaused | kBwPauseMenu | kBwRestart;  // asked while paused in the menu
     };
     gCalls.clear();
     BtlEmote_Input(11, 0x4001, 1, 5);  // an emote of an object no fighter samples for
@@ -256,7 +257,7 @@ TEST_F(BattleMain, RestartAskedInAFrameActsAtTheStartOfTheNext) {
     EXPECT_LT(std::find(from.begin(), from.end(), "BtlGame_Draw"),
               std::find(from.begin(), from.end(), "TagFusion_Reset"));
     EXPECT_EQ(Count("BtlScript_Update"), 2u);  // frame 2 is not paused
-    EXPECT_EQ(gBattleWork.flags & 0xC100, 0u);
+    EXPECT_EQ(gBattleWork.flags & (kBwPaused | kBwPauseMenu | kBwRestart), 0u);
     Battle_Term();
 }
 
@@ -320,8 +321,8 @@ TEST_F(BattleMain, TagPadStepsReadThePadsOnce) {
     Pending_SetRecorderForTest([](const char *call) {
         gCalls.push_back(call);
         if (std::string(call) == "TagBattle_UpdatePairs") {
-            pad0->gamePressed = pad0->gameHeld = pad0->gameRepeat = 0x200 | 0x2;
-            pad0->pressed = pad0->held = pad0->repeat = 0x4000 | 0x10;
+            pad0->gamePressed = pad0->gameHeld = pad0->gameRepeat = kGameCross | kGameRight;
+            pad0->pressed = pad0->held = pad0->repeat = kPadCross | kPadUp;
             pad0->right[0] = F32(0x3E19999A);  // 0.15: still inside the dead zone
             pad0->right[1] = F32(0xBE19999B);  // just past -0.15
         }
@@ -360,7 +361,7 @@ TEST_F(BattleMain, ComputerTagActorsHealAtAQuarterOfTheirHealth) {
     for (int a = 0; a < 4; a++) EXPECT_EQ(tag.herbs[a], herbs[a]) << a;
     // Paused, nobody heals.
     tag.hp[1] = 100;
-    gBattleWork.flags = 0x100;
+    gBattleWork.flags = kBwPaused;
     Fake_Sequence().endAt = 3;
     Battle_Loop();
     EXPECT_EQ(tag.hp[1], 100);

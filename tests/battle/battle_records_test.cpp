@@ -5,6 +5,7 @@
 
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle_fixture.h"
 #include "port/core/startup_list.h"
 #include "sys/heap.h"
@@ -41,7 +42,7 @@ TEST_F(BattleFixture, TimeMarksFollowTheSubClock) {
     // Paused frames raise nothing.
     Battle_ClearWork();
     Fake_Sequence().subClock = BtlClock{0, 0, 1, 5, 0, 0};
-    gBattleWork.flags = 0x100;
+    gBattleWork.flags = kBwPaused;
     Battle_UpdateWork();
     EXPECT_EQ(Now(0), 0u);
 }
@@ -172,9 +173,18 @@ TEST_F(ReplayViewer, HudModeAndSideCycleWithPad0) {
         int mode, side;
     };
     const Step steps[] = {
-        {0x4, 0, 1, 0}, {0x4, 0, 2, 0}, {0x4, 0, 0, 0}, {0x8, 0, 2, 0}, {0x8, 0, 1, 0},     {0x8, 0, 0, 0},
-        {0x2, 0, 0, 1}, {0x2, 0, 0, 0}, {0x1, 0, 0, 1}, {0xC, 0, 0, 1}, {0x4, 0x100, 0, 1},  // paused: nothing moves
-        {0x5, 0, 1, 0},
+        {kGameDown, 0, 1, 0},
+        {kGameDown, 0, 2, 0},
+        {kGameDown, 0, 0, 0},
+        {kGameUp, 0, 2, 0},
+        {kGameUp, 0, 1, 0},
+        {kGameUp, 0, 0, 0},
+        {kGameRight, 0, 0, 1},
+        {kGameRight, 0, 0, 0},
+        {kGameLeft, 0, 0, 1},
+        {kGameDown | kGameUp, 0, 0, 1},
+        {kGameDown, kBwPaused, 0, 1},  // paused: nothing moves
+        {kGameDown | kGameLeft, 0, 1, 0},
     };
     for (const Step &s : steps) {
         gBattleWork.flags = s.flags;
@@ -186,15 +196,15 @@ TEST_F(ReplayViewer, HudModeAndSideCycleWithPad0) {
 
 TEST_F(ReplayViewer, StandsStillWithoutAPlayingReplay) {
     BattleReplay_SetActive(0);
-    Press(0x6);
+    Press(kGameRight | kGameDown);
     EXPECT_EQ(BtlReplay_GetHudMode(), 0);
     EXPECT_EQ(BtlReplay_GetViewSide(), 0);
     BattleReplay_SetActive(1);
     BattleReplay_Record()->flags |= 1;  // the data ran out
-    Press(0x6);
+    Press(kGameRight | kGameDown);
     EXPECT_EQ(BtlReplay_GetViewSide(), 0);
     BattleReplay_Record()->flags = 0;
-    Press(0x2);
+    Press(kGameRight);
     EXPECT_EQ(BtlReplay_GetViewSide(), 1);
     // The clip viewer starts in mode 1; outside a battle the side reads 0.
     BattleReplay_SetOnlineForTest(0, 1);
@@ -203,7 +213,7 @@ TEST_F(ReplayViewer, StandsStillWithoutAPlayingReplay) {
     EXPECT_EQ(BtlReplay_GetViewSide(), 0);
     BtlChar_FreeAll();
     EXPECT_EQ(BtlReplay_GetViewSide(), 0);
-    Press(0x2);
+    Press(kGameRight);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle_fixture.h"
 
 namespace {
@@ -81,10 +82,10 @@ TEST_F(BattleFixture, WaitEndsOnTheUpdateAfterEvent77Or78) {
 TEST_F(BattleFixture, InterruptIsGrantedAtTheNextUpdate) {
     Battle_ClearWork();
     BtlEvent_BeginInterrupt();
-    EXPECT_TRUE(gBattleWork.flags & 0x200);
+    EXPECT_TRUE(gBattleWork.flags & kBwInputLocked);
     BtlEvent_Update();
     EXPECT_EQ(gBattleWork.events.interrupt, 0);
-    EXPECT_FALSE(gBattleWork.flags & 0x200);
+    EXPECT_FALSE(gBattleWork.flags & kBwInputLocked);
     // Raised in `now` before the rotation: new to the step that reads `prev` next, held after.
     EXPECT_TRUE(BtlEvent_WasRaised(0, 76));
     EXPECT_TRUE(BtlEvent_WasRaised(1, 76));

@@ -195,7 +195,8 @@ struct ClampCase {
     const char *name;
     float x, y, z;
     float wantX, wantY, wantZ;
-    int flag, want;
+    BtlFlag flag;
+    int want;
 };
 void PrintTo(const ClampCase &a, std::ostream *os) { *os << a.name; }
 class StageClamp : public MoveTest, public ::testing::WithParamInterface<ClampCase> {};
@@ -210,15 +211,16 @@ TEST_P(StageClamp, HoldsTheFighterInsideTheStage) {
     EXPECT_EQ(H(c->pose.pos.x), cc.wantX * r);
     EXPECT_EQ(H(c->pose.pos.y), floor + cc.wantY);
     EXPECT_EQ(H(c->pose.pos.z), cc.wantZ * r);
-    EXPECT_EQ(BtlChar_TestFlag(c, BtlFlag{cc.flag}), cc.want);
+    EXPECT_EQ(BtlChar_TestFlag(c, cc.flag), cc.want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Move, StageClamp,
-    ::testing::Values(ClampCase{"twice the limit halves x and z", 1.2f, -5.0f, 1.6f, 0.6f, -5.0f, 0.8f, 20, 1},
-                      ClampCase{"inside stays", 0.3f, -5.0f, 0.4f, 0.3f, -5.0f, 0.4f, 20, 0},
-                      ClampCase{"below the floor stands on it", 0.0f, 30.0f, 0.0f, 0.0f, 0.0f, 0.0f, 22, 1},
-                      ClampCase{"above the floor is not on it", 0.0f, -30.0f, 0.0f, 0.0f, -30.0f, 0.0f, 22, 0}),
+    ::testing::Values(
+        ClampCase{"twice the limit halves x and z", 1.2f, -5.0f, 1.6f, 0.6f, -5.0f, 0.8f, BtlFlag::StageContact0, 1},
+        ClampCase{"inside stays", 0.3f, -5.0f, 0.4f, 0.3f, -5.0f, 0.4f, BtlFlag::StageContact0, 0},
+        ClampCase{"below the floor stands on it", 0.0f, 30.0f, 0.0f, 0.0f, 0.0f, 0.0f, BtlFlag::StageContact2, 1},
+        ClampCase{"above the floor is not on it", 0.0f, -30.0f, 0.0f, 0.0f, -30.0f, 0.0f, BtlFlag::StageContact2, 0}),
     [](const auto &info) { return Name(info.param.name); });
 
 TEST_F(MoveTest, TurnModelYawSnapsASmallDifference) {

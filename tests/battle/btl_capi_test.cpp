@@ -476,18 +476,19 @@ TEST_F(BtlCapiTest, OperationsRaiseTheirFlags) {
         const char *name;
         std::function<int()> op;
         int want;
-        std::vector<int> held;
+        std::vector<BtlFlag> held;
     };
     const Case cases[] = {
         {"technique kind 5", [] { return BtlCtrl_UseTechnique(0, 5); }, 0, {}},
-        {"technique kind 4", [] { return BtlCtrl_UseTechnique(0, 4); }, 1, {6, 287, 5, 292, 286}},
-        {"skill kind 1", [] { return BtlCtrl_UseTechnique(0, 1); }, 1, {289, 286}},
-        {"reaction 3", [] { return BtlCtrl_ForceReaction(0, 3); }, 1, {277}},
+        {"technique kind 4", [] { return BtlCtrl_UseTechnique(0, 4); }, 1,
+         {BtlFlag::MaxPower, BtlFlag::StoryTechAllowed, BtlFlag::LockOn, BtlFlag::F292, BtlFlag::InputMuted}},
+        {"skill kind 1", [] { return BtlCtrl_UseTechnique(0, 1); }, 1, {BtlFlag::F289, BtlFlag::InputMuted}},
+        {"reaction 3", [] { return BtlCtrl_ForceReaction(0, 3); }, 1, {BtlFlag::ForceReaction3}},
         {"reaction 4", [] { return BtlCtrl_ForceReaction(0, 4); }, 0, {}},
         {"change to the active member", [] { return BtlCtrl_ChangeMember(0, 0); }, 0, {}},
         {"bonus of member 5", [] { BtlCtrl_ReloadMemberBonus(0, 5); return 1; }, 1, {}},
-        {"bonus of member 4", [] { BtlCtrl_ReloadMemberBonus(0, 4); return 1; }, 1, {263}},
-        {"aura on", [] { BtlCtrl_SetAuraOn(0); return 1; }, 1, {254}},
+        {"bonus of member 4", [] { BtlCtrl_ReloadMemberBonus(0, 4); return 1; }, 1, {BtlFlag::RefreshBonus4}},
+        {"aura on", [] { BtlCtrl_SetAuraOn(0); return 1; }, 1, {BtlFlag::F254}},
     };
     for (const Case &c : cases) {
         BtlChar_ResetAll();
@@ -495,7 +496,7 @@ TEST_F(BtlCapiTest, OperationsRaiseTheirFlags) {
         BtlChar_SetHeldFlag(chr, BtlFlag::GuardCrushed);
         chr->react.stunTimer = 9;
         EXPECT_EQ(c.op(), c.want) << c.name;
-        for (int f : c.held) EXPECT_TRUE(BtlChar_TestFlag(chr, BtlFlag{f})) << c.name << " flag " << f;
+        for (BtlFlag f : c.held) EXPECT_TRUE(BtlChar_TestFlag(chr, f)) << c.name << " flag " << BtlFlag_Num(f);
         if (c.held.empty()) {
             EXPECT_TRUE(BtlChar_TestFlag(chr, BtlFlag::GuardCrushed)) << c.name;  // nothing done
             EXPECT_EQ(chr->react.stunTimer, 9) << c.name;

@@ -778,7 +778,7 @@ TEST_F(BtlCharTest, SightFlagFollowsTheStageTrace) {
 struct VisibleCase {
     const char *name;
     int tag;
-    std::vector<std::pair<int, int>> flags;  // fighter, flag
+    std::vector<std::pair<int, BtlFlag>> flags;  // fighter, flag
     std::vector<int> visible;
 };
 
@@ -786,11 +786,11 @@ struct VisibleCase {
 TEST_F(BtlCharTest, ObjectsShownAroundACinematicOwner) {
     const VisibleCase cases[] = {
         {"everyone shown", 0, {}, {1, 1, 1}},
-        {"flags 48 and 11 hide", 0, {{0, 48}, {2, 11}}, {0, 1, 0}},
-        {"the cinematic owner alone", 0, {{1, 298}}, {0, 1, 0}},
-        {"the first owner wins", 0, {{2, 298}, {1, 298}}, {0, 1, 0}},
-        {"a hidden owner hides too", 0, {{1, 298}, {1, 48}}, {0, 0, 0}},
-        {"tag battles show the whole roster", 1, {{1, 298}}, {1, 1, 1}},
+        {"hidden and invisible fighters hide", 0, {{0, BtlFlag::Hidden}, {2, BtlFlag::Invisible}}, {0, 1, 0}},
+        {"the cinematic owner alone", 0, {{1, BtlFlag::CinematicOwner}}, {0, 1, 0}},
+        {"the first owner wins", 0, {{2, BtlFlag::CinematicOwner}, {1, BtlFlag::CinematicOwner}}, {0, 1, 0}},
+        {"a hidden owner hides too", 0, {{1, BtlFlag::CinematicOwner}, {1, BtlFlag::Hidden}}, {0, 0, 0}},
+        {"tag battles show the whole roster", 1, {{1, BtlFlag::CinematicOwner}}, {1, 1, 1}},
     };
     SetUpDuel();
     TagBattle_SetCountForSetup(4);
@@ -799,7 +799,7 @@ TEST_F(BtlCharTest, ObjectsShownAroundACinematicOwner) {
         BtlChar_AllocAll(3);
         FakeWorld::tag = vc.tag;
         for (BtlObj &o : FakeWorld::objs) o.state.flags = kBtlObjFlagVariant | (vc.tag ? 0 : kBtlObjFlagVisible);
-        for (auto [i, f] : vc.flags) BtlChar_SetHeldFlag(BtlChar_Get(i), BtlFlag{f});
+        for (auto [i, f] : vc.flags) BtlChar_SetHeldFlag(BtlChar_Get(i), f);
         BtlChars_UpdateObjFlag2();
         for (int i = 0; i < 3; ++i) {
             u32 flags = FakeWorld::objs[i].state.flags;

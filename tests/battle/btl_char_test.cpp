@@ -116,7 +116,7 @@ TEST_F(BtlCharTest, FlagWritesAndRanges) {
 
 struct FreezeCase {
     const char *name;
-    std::vector<std::vector<int>> flags;  // per fighter
+    std::vector<std::vector<BtlFlag>> flags;  // per fighter
     std::vector<int> freeze;
 };
 
@@ -127,18 +127,23 @@ TEST_P(FreezeTest, OutsideTagBattles) {
     int n = static_cast<int>(fc.flags.size());
     BtlChar_AllocAll(n);
     for (int i = 0; i < n; ++i)
-        for (int f : fc.flags[i]) BtlChar_SetHeldFlag(BtlChar_Get(i), BtlFlag{f});
+        for (BtlFlag f : fc.flags[i]) BtlChar_SetHeldFlag(BtlChar_Get(i), f);
     BtlChars_UpdateFreeze();
     for (int i = 0; i < n; ++i) EXPECT_EQ(BtlChar_Get(i)->freeze, fc.freeze[i]) << "fighter " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, FreezeTest,
-    ::testing::Values(FreezeCase{"none", {{}, {}, {}}, {0, 0, 0}},
-                      FreezeCase{"cinematic stops the others", {{}, {293}, {}}, {1, 0, 1}},
-                      FreezeCase{"two cinematics: the lower index escapes", {{}, {293}, {293}}, {1, 0, 1}},
-                      FreezeCase{"level one: 294 and 295 escape", {{294}, {}, {295}, {}}, {0, 1, 0, 1}},
-                      FreezeCase{"level two beats 295", {{295}, {293}}, {1, 0}}),
+    ::testing::Values(
+        FreezeCase{"none", {{}, {}, {}}, {0, 0, 0}},
+        FreezeCase{"cinematic stops the others", {{}, {BtlFlag::CinematicLevel2}, {}}, {1, 0, 1}},
+        FreezeCase{"two cinematics: the lower index escapes",
+                   {{}, {BtlFlag::CinematicLevel2}, {BtlFlag::CinematicLevel2}},
+                   {1, 0, 1}},
+        FreezeCase{"level one: the level-one owner and the exempt escape",
+                   {{BtlFlag::CinematicLevel1}, {}, {BtlFlag::CinematicExempt}, {}},
+                   {0, 1, 0, 1}},
+        FreezeCase{"level two beats the exempt", {{BtlFlag::CinematicExempt}, {BtlFlag::CinematicLevel2}}, {1, 0}}),
     [](const auto &info) {
         std::string s = info.param.name;
         for (char &ch : s)

@@ -2,6 +2,8 @@
 #include "hit_fixture.h"
 
 namespace {
+// Flag numbers in the tables below, where 0 stands for none.
+constexpr int Num(BtlFlag f) { return BtlFlag_Num(f); }
 
 struct ClashCase {
     const char *name;
@@ -12,12 +14,14 @@ struct ClashCase {
     int wantStop;
 };
 const ClashCase kClashes[] = {
-    {"BothStrikeIsABlowClash", 71, 71, false, true, 97, 6},
-    {"StrikeAgainstVanishIsAVanishClash", 71, 72, false, true, 98, 2},
-    {"BothVanishIsAVanishClash", 72, 72, false, true, 98, 2},
-    {"BothStrikeAtMaxPowerIsAVanishClash", 71, 71, true, true, 98, 2},
-    {"NobodyBlockedNoClash", 71, 71, false, false, 0, 0},
-    {"OneStanceNoClash", 71, 0, false, true, 0, 0},
+    {"BothStrikeIsABlowClash", Num(BtlFlag::F071), Num(BtlFlag::F071), false, true, Num(BtlFlag::F097), 6},
+    {"StrikeAgainstVanishIsAVanishClash", Num(BtlFlag::F071), Num(BtlFlag::F072), false, true,
+     Num(BtlFlag::VanishClash), 2},
+    {"BothVanishIsAVanishClash", Num(BtlFlag::F072), Num(BtlFlag::F072), false, true, Num(BtlFlag::VanishClash), 2},
+    {"BothStrikeAtMaxPowerIsAVanishClash", Num(BtlFlag::F071), Num(BtlFlag::F071), true, true,
+     Num(BtlFlag::VanishClash), 2},
+    {"NobodyBlockedNoClash", Num(BtlFlag::F071), Num(BtlFlag::F071), false, false, 0, 0},
+    {"OneStanceNoClash", Num(BtlFlag::F071), 0, false, true, 0, 0},
 };
 class ClashTest : public HitTest, public ::testing::WithParamInterface<ClashCase> {};
 TEST_P(ClashTest, AndItEndsTheFramesHits) {
@@ -32,8 +36,8 @@ TEST_P(ClashTest, AndItEndsTheFramesHits) {
     const int hp = Hp(1);
     BtlColl_Update();
     for (int p = 0; p < 2; ++p) {
-        EXPECT_EQ(Has(p, BtlFlag::F097), c.want == 97) << p;
-        EXPECT_EQ(Has(p, BtlFlag::VanishClash), c.want == 98) << p;
+        EXPECT_EQ(Has(p, BtlFlag::F097), c.want == Num(BtlFlag::F097)) << p;
+        EXPECT_EQ(Has(p, BtlFlag::VanishClash), c.want == Num(BtlFlag::VanishClash)) << p;
         EXPECT_EQ(Has(p, BtlFlag::F068) && Has(p, BtlFlag::F069) && Has(p, BtlFlag::F070), c.want != 0) << p;
         if (c.want) { EXPECT_EQ(F(p)->freezeNext, c.wantStop) << p; }
     }
@@ -70,15 +74,16 @@ struct RushCase {
 };
 const RushCase kRushes[] = {
     {"DownDefenderStopsTheRush", 0x800, 0, 0, false, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0},
-    {"UntouchableDefenderStopsTheRush", 0, 66, 0, false, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0},
-    {"RepellingDefenderBounces", 0, 89, 0, false, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0},
-    {"ThrowBrokenFromTheFront", 0x31, 0, 165, false, 5, 0, 0, 0, 0, 0, 1, 121, 0, 0},
-    {"ThrowFromBehindIsNotBroken", 0x31, 0, 165, true, 5, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+    {"UntouchableDefenderStopsTheRush", 0, Num(BtlFlag::NoBodyContact), 0, false, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0},
+    {"RepellingDefenderBounces", 0, Num(BtlFlag::F089), 0, false, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0},
+    {"ThrowBrokenFromTheFront", 0x31, 0, Num(BtlFlag::RushThrow), false, 5, 0, 0, 0, 0, 0, 1, Num(BtlFlag::ThrowBroken),
+     0, 0},
+    {"ThrowFromBehindIsNotBroken", 0x31, 0, Num(BtlFlag::RushThrow), true, 5, 0, 0, 0, 0, 0, 0, 0, 0, 1},
     {"RushDodgeInTheWindow", 0xB1, 0, 0, false, 5, 0, 0, 0, 1, 0, 0, -1, 0, 0},
-    {"CannotDodgeFallsThroughToTheThrow", 0xB1, 90, 0, false, 5, 0, 0, 0, 0, 0, 0, 0, 0, 1},
-    {"DodgeCounterKindOne", 0xB1, 0, 0, false, 0, 2, 0, 1, 1, 0, 0, 223, 1, 0},
-    {"SecondCounterKindZero", 0xB1, 0, 0, false, 0, 0, 1, 0, 1, 0, 0, 119, 0, 0},
-    {"OutOfTheFightOnlyStops", 0, 0, -3, false, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0},
+    {"CannotDodgeFallsThroughToTheThrow", 0xB1, Num(BtlFlag::F090), 0, false, 5, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+    {"DodgeCounterKindOne", 0xB1, 0, 0, false, 0, 2, 0, 1, 1, 0, 0, Num(BtlFlag::SuperClass1), 1, 0},
+    {"SecondCounterKindZero", 0xB1, 0, 0, false, 0, 0, 1, 0, 1, 0, 0, Num(BtlFlag::F119), 0, 0},
+    {"OutOfTheFightOnlyStops", 0, 0, -Num(BtlFlag::FightOn), false, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0},
 };
 class RushTest : public HitTest, public ::testing::WithParamInterface<RushCase> {};
 TEST_P(RushTest, Collision) {
@@ -100,7 +105,8 @@ TEST_P(RushTest, Collision) {
     EXPECT_EQ(Has(0, BtlFlag::F100), c.want100 != 0);
     EXPECT_EQ(Has(0, BtlFlag::GrabMissed), c.want122 != 0);
     if (c.wantDefFlag) {
-        EXPECT_TRUE(Has(1, BtlFlag{c.wantDefFlag > 0 ? c.wantDefFlag : BtlChar_FrameMod(2) == 0 ? 117 : 116}));
+        const BtlFlag dodge = BtlChar_FrameMod(2) == 0 ? BtlFlag::F117 : BtlFlag::F116;
+        EXPECT_TRUE(Has(1, c.wantDefFlag > 0 ? BtlFlag{c.wantDefFlag} : dodge));
     }
     EXPECT_EQ(d->dodges, c.wantDodges);
     EXPECT_EQ(d->dodgesB, 0);
@@ -116,12 +122,12 @@ struct NearCase {
     bool want;
 };
 const NearCase kNears[] = {
-    {"FarRangeInside", 74, 10, 49, true},
-    {"FarRangeOutside", 74, 10, 51, false},
-    {"CloseRangeInside", 75, 10, 19, true},
-    {"RangeNeverBelowTwenty", 75, 2, 19, true},
-    {"RangeNeverAboveOneFifty", 74, 100, 151, false},
-    {"RangeCappedStillReaches", 74, 100, 149, true},
+    {"FarRangeInside", Num(BtlFlag::F074), 10, 49, true},
+    {"FarRangeOutside", Num(BtlFlag::F074), 10, 51, false},
+    {"CloseRangeInside", Num(BtlFlag::F075), 10, 19, true},
+    {"RangeNeverBelowTwenty", Num(BtlFlag::F075), 2, 19, true},
+    {"RangeNeverAboveOneFifty", Num(BtlFlag::F074), 100, 151, false},
+    {"RangeCappedStillReaches", Num(BtlFlag::F074), 100, 149, true},
     {"NoRequest", 0, 10, 1, false},
 };
 class NearTest : public HitTest, public ::testing::WithParamInterface<NearCase> {};
@@ -132,7 +138,7 @@ TEST_P(NearTest, Range) {
     F(1)->pose.pos.z = Fl(c.dist);
     EXPECT_EQ(BtlHit_CheckNear(F(0), F(1)), 0);
     EXPECT_EQ(Has(0, BtlFlag::F101), c.want);
-    if (c.flag == 75) {
+    if (c.flag == Num(BtlFlag::F075)) {
         EXPECT_EQ(Has(0, BtlFlag::F075), !c.want);
     }
 }
@@ -161,7 +167,7 @@ struct GrabCase {
     int want;  // 1: the grab takes hold (outside tag battles the pair is always granted)
 };
 const GrabCase kGrabs[] = {
-    {"DefenderCannotBeGrabbed", 311, 0, 0, 0, 50, false, 0},
+    {"DefenderCannotBeGrabbed", Num(BtlFlag::Dead), 0, 0, 0, 50, false, 0},
     {"ImmuneCostume", 0, 1, 0, 1u << 26, 50, false, 0},
     {"ImmuneVariant", 0, 1, 1, 1u << 27, 50, false, 0},
     {"CostumePastTheFlagWordHasNoImmunity", 0, 9, 1, 0xFFFFFFFF, 50, false, 1},

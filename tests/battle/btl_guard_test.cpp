@@ -10,6 +10,8 @@
 #include "char_param_fixture.h"
 
 namespace {
+// Flag numbers in the tables below, where 0 stands for none.
+constexpr int Num(BtlFlag f) { return BtlFlag_Num(f); }
 constexpr int kRushAnim = 56;  // attack id 2
 constexpr int kRushId = 2;
 constexpr int kLateAction = 111;  // attack id 56
@@ -64,18 +66,18 @@ struct ClassCase {
     int blast = 0;          // the defender's blast gauge afterwards
 };
 const ClassCase kClass[] = {
-    {"ClassOnePlainGuard", 239, 0, 3, 3, 3, 1, 102, 28},
-    {"ClassTwoReadsKindB", 241, 3, 0, 3, 3, 1, 102, 28},
-    {"ClassThreeReadsKindC", 243, 3, 3, 0, 3, 1, 102, 28},
-    {"ClassFiveReadsKindE", 247, 3, 3, 3, 0, 1, 102, 28},
+    {"ClassOnePlainGuard", 239, 0, 3, 3, 3, 1, Num(BtlFlag::GuardOutcome0), 28},
+    {"ClassTwoReadsKindB", 241, 3, 0, 3, 3, 1, Num(BtlFlag::GuardOutcome0), 28},
+    {"ClassThreeReadsKindC", 243, 3, 3, 0, 3, 1, Num(BtlFlag::GuardOutcome0), 28},
+    {"ClassFiveReadsKindE", 247, 3, 3, 3, 0, 1, Num(BtlFlag::GuardOutcome0), 28},
     {"KindThreeIsNotGuardable", 239, 3, 0, 0, 0, 0, 0, 0},
     {"ClassZeroNeverGuards", 237, 0, 0, 0, 0, 0, 0, 0},
-    {"KindFourStopsBoth", 239, 4, 3, 3, 3, 1, 112, 36},
-    {"KindTwoFeedsTheBlastGauge", 239, 2, 3, 3, 3, 1, 110, 33, 50000},
+    {"KindFourStopsBoth", 239, 4, 3, 3, 3, 1, Num(BtlFlag::BlowCountered), 36},
+    {"KindTwoFeedsTheBlastGauge", 239, 2, 3, 3, 3, 1, Num(BtlFlag::F110), 33, 50000},
     {"KindAboveFourGuardsWithoutEffects", 239, 7, 3, 3, 3, 1, 0, 0},
     // Class 4: the best of A, B, C (4 above 0 above 1 above 2 above 3).
-    {"ClassFourTakesTheBestKind", 245, 3, 4, 0, 3, 1, 112, 36},
-    {"ClassFourPrefersZeroToOne", 236, 1, 0, 2, 3, 1, 102, 28},
+    {"ClassFourTakesTheBestKind", 245, 3, 4, 0, 3, 1, Num(BtlFlag::BlowCountered), 36},
+    {"ClassFourPrefersZeroToOne", 236, 1, 0, 2, 3, 1, Num(BtlFlag::GuardOutcome0), 28},
 };
 class GuardClassTest : public GuardTest, public ::testing::WithParamInterface<ClassCase> {};
 TEST_P(GuardClassTest, GuardKindOfTheClassGivesTheResult) {
@@ -205,18 +207,18 @@ struct DirCase {
     const char *name;
     u32 attackFlags, held;
     int frame;
-    std::vector<int> raised;
+    std::vector<BtlFlag> raised;
 };
 const DirCase kDirs[] = {
-    {"ThreeWayRightStick", 0, 128, 0, {117}},
-    {"ThreeWayLeftStick", 0, 64, 0, {116}},
-    {"ThreeWayBit32", 0, 32, 0, {118}},
-    {"ThreeWayByFrame", 0, 0, 5, {118}},
-    {"TwoWayBit128", 0x800000, 128, 0, {117}},
-    {"TwoWayBit64", 0x800000, 64, 1, {116}},
-    {"TwoWayByFrame", 0x800000, 0, 1, {117}},
-    {"TwoWayNeverBit32", 0x800000, 32, 0, {116}},
-    {"AlsoRaises120", 0x1000000, 128, 0, {117, 120}},
+    {"ThreeWayRightStick", 0, 128, 0, {BtlFlag::F117}},
+    {"ThreeWayLeftStick", 0, 64, 0, {BtlFlag::F116}},
+    {"ThreeWayBit32", 0, 32, 0, {BtlFlag::F118}},
+    {"ThreeWayByFrame", 0, 0, 5, {BtlFlag::F118}},
+    {"TwoWayBit128", 0x800000, 128, 0, {BtlFlag::F117}},
+    {"TwoWayBit64", 0x800000, 64, 1, {BtlFlag::F116}},
+    {"TwoWayByFrame", 0x800000, 0, 1, {BtlFlag::F117}},
+    {"TwoWayNeverBit32", 0x800000, 32, 0, {BtlFlag::F116}},
+    {"AlsoRaises120", 0x1000000, 128, 0, {BtlFlag::F117, BtlFlag::F120}},
 };
 class DodgeDirTest : public GuardTest, public ::testing::WithParamInterface<DirCase> {};
 TEST_P(DodgeDirTest, CounterDodgeRaisesTheDirectionFlags) {
@@ -228,9 +230,10 @@ TEST_P(DodgeDirTest, CounterDodgeRaisesTheDirectionFlags) {
     BtlChar_Header()->frame = c.frame;
     EXPECT_EQ(BtlHit_CheckDodge(A(), D()), 1);
     EXPECT_EQ(D()->dodges, 1);
-    for (int f = 116; f <= 120; ++f) {
+    for (int i = 0; i < 5; ++i) {
+        const BtlFlag f = BtlFlag_Nth(BtlFlag::F116, i);
         const bool want = std::find(c.raised.begin(), c.raised.end(), f) != c.raised.end();
-        EXPECT_EQ(BtlChar_TestFlag(D(), BtlFlag{f}) != 0, want) << f;
+        EXPECT_EQ(BtlChar_TestFlag(D(), f) != 0, want) << BtlFlag_Num(f);
     }
 }
 INSTANTIATE_TEST_SUITE_P(Directions, DodgeDirTest, ::testing::ValuesIn(kDirs),

@@ -6,6 +6,8 @@
 #include "hit_fixture.h"
 
 namespace {
+// Flag numbers in the tables below, where 0 stands for none.
+constexpr int Num(BtlFlag f) { return BtlFlag_Num(f); }
 
 // One hit of fighter 0's rush step (record damage 1,234) on fighter 1, with the case's changes.
 struct HitCase {
@@ -33,8 +35,8 @@ const HitCase kHits[] = {
     {"NoFlinchFromBehindWithStaleFront", 5, true, 0, 0, 0, 1, 0, 1480, 2, 1, 0},
     {"NoFlinchFromFrontWithStaleBehind", 5, false, 0, 0, 0, 1, 1, 1240, 2, 1, 0},
     // Nullified: untouchable, repelling, armoured against an armour-stopped attack.
-    {"UntouchableDefender", 5, false, 0, 0, 66, 0, 0, 0, 1, 0, 1},
-    {"RepellingDefender", 5, false, 0, 0, 89, 0, 0, 0, 1, 0, 1},
+    {"UntouchableDefender", 5, false, 0, 0, Num(BtlFlag::NoBodyContact), 0, 0, 0, 1, 0, 1},
+    {"RepellingDefender", 5, false, 0, 0, Num(BtlFlag::F089), 0, 0, 0, 1, 0, 1},
     {"ArmouredAnimation", 5, false, 0x2, 0x200, 0, 0, 0, 0, 1, 0, 1},
     // A thrown reaction pays nothing here: the throw pays later.
     {"ThrownReactionDealsNoDamage", 20, false, 0, 0, 0, 0, 0, 0, 20, 1, 0},

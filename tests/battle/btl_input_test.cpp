@@ -1,6 +1,7 @@
 // The fighter's input block: conversions and the mask table, the direction merge and double taps,
 // delivery with its locks, the predicates, and a recorded battle replayed through the same stage.
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "battle/fighter/btl_char.h"
 #include "battle/fighter/btl_input.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "btl_char_fixture.h"
 #include "port/core/env.h"
 #include "port/core/pending.h"
@@ -81,19 +83,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, MergeTest,
 
 // A second tap of button bit 1 within the window gives command bit 17 only with no direction held.
 TEST_F(BtlInputTest, DoubleTapOnlyWithoutDirection) {
-    for (u32 dir : {0u, 0x40u}) {  // the pad's down button
+    for (u32 dir : {0u, u32{kPadDown}}) {
         for (int i = 0; i < 20; i++) Frame(dir);
-        Frame(0x4000 | dir);
+        Frame(kPadCross | dir);
         EXPECT_FALSE(Chr()->input.rec.commands & (1u << 17)) << dir;
         Frame(dir);
-        Frame(0x4000 | dir);
+        Frame(kPadCross | dir);
         EXPECT_EQ((Chr()->input.rec.commands >> 17) & 1, dir ? 0u : 1u) << dir;
         EXPECT_TRUE(Chr()->input.rec.commands & (1u << 2)) << dir;
     }
 }
 
 TEST_F(BtlInputTest, CountersStopAtHundred) {
-    for (int i = 0; i < 200; i++) Frame(0x4000);
+    for (int i = 0; i < 200; i++) Frame(kPadCross);
     EXPECT_EQ(BtlInput_GetHeldFrames(Chr(), 1), 100);
     EXPECT_EQ(BtlInput_GetNotHeldFrames(Chr(), 0), 100);
     EXPECT_EQ(BtlInput_GetHeldFrames(Chr(), 40), 0);
@@ -101,7 +103,7 @@ TEST_F(BtlInputTest, CountersStopAtHundred) {
 
 struct DeliveryCase {
     const char *name;
-    int flag;    // fighter flag raised, -1 none
+    std::optional<BtlFlag> flag;  // fighter flag raised
     u64 work;    // battle work flags
     int stage;   // current stage
     u32 wantHeld;
@@ -111,10 +113,10 @@ class DeliveryTest : public BtlInputTest, public ::testing::WithParamInterface<D
 // The record is built and recorded whatever the locks; delivery applies them.
 TEST_P(DeliveryTest, LocksCutTheDeliveredWord) {
     const DeliveryCase &c = GetParam();
-    if (c.flag >= 0) BtlChar_SetHeldFlag(Chr(), BtlFlag{c.flag});
+    if (c.flag) BtlChar_SetHeldFlag(Chr(), *c.flag);
     gBattleWork.flags = c.work;
     Battle_SetStage(c.stage);
-    Frame(0x2000 | 0x4000 | 0x8000 | 0x1000, kOne);  // circle, cross, square, triangle; stick right
+    Frame(kPadCircle | kPadCross | kPadSquare | kPadTriangle, kOne);  // stick right
     const u32 built = Chr()->input.rec.buttons;
     EXPECT_EQ(built, 0x7910008Fu);
     EXPECT_EQ(BattleReplay_Record()->track[0].count, 1);
@@ -123,10 +125,12 @@ TEST_P(DeliveryTest, LocksCutTheDeliveredWord) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeliveryTest,
-    ::testing::Values(DeliveryCase{"Open", -1, 0, 0, 0x7910008F}, DeliveryCase{"Flag286", 286, 0, 0, 0},
-                      DeliveryCase{"Flag177", 177, 0, 0, 0}, DeliveryCase{"Locked", -1, 1u << 9, 0, 0},
-                      DeliveryCase{"ReadyStage27", -1, 1u << 10, 27, 0},
-                      DeliveryCase{"ReadyElsewhere", -1, 1u << 10, 3, 0x83}),
+    ::testing::Values(DeliveryCase{"Open", std::nullopt, 0, 0, 0x7910008F},
+                      DeliveryCase{"InputMuted", BtlFlag::InputMuted, 0, 0, 0},
+                      DeliveryCase{"OppDead", BtlFlag::OppDead, 0, 0, 0},
+                      DeliveryCase{"Locked", std::nullopt, kBwInputLocked, 0, 0},
+                      DeliveryCase{"ReadyStage27", std::nullopt, kBwFightBegun, 27, 0},
+                      DeliveryCase{"ReadyElsewhere", std::nullopt, kBwFightBegun, 3, 0x83}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(BtlInputTest, FullQueueDropsTheNewEntry) {
@@ -151,7 +155,7 @@ TEST_F(BtlInputTest, FullQueueDropsTheNewEntry) {
 // A fighter without a pad it may read (an untrusted setup's pad number) samples a silent pad.
 TEST_F(BtlInputTest, PadOutsideThePortsIsSilent) {
     Chr()->pad = 7;
-    gPad[0].held = gPad[1].held = 0x4000;
+    gPad[0].held = gPad[1].held = kPadCross;
     BtlInput_Sample(Chr());
     EXPECT_EQ(Chr()->input.rawHeld, 0u);
     EXPECT_EQ(Chr()->input.rec.buttons, 0u);
@@ -189,7 +193,7 @@ TEST_P(ClaimTest, EmoteChordClaim) {
         Chr()->injectOn = 1;
         Chr()->injectButtons = 0x4001;
     }
-    Frame(0x8000 | 0x400);  // square and L1: button bits 0 and 14
+    Frame(kPadSquare | kPadL1);  // button bits 0 and 14
     EXPECT_EQ(Chr()->input.rec.buttons, c.wantButtons);
     EXPECT_EQ(BattleReplay_Record()->track[0].buttons[0], c.wantButtons);
     EXPECT_EQ(BtlEmote_Frame(Chr()->objId, nullptr), c.wantEmote);
@@ -265,7 +269,7 @@ TEST_P(BeamTest, DefenderSteeredFromTick158) {
     if (c.still) setenv("KRV_TEST_BEAM_STILL", c.still, 1);
     Port_EnvResetForTest();
     Fake_Sequence().clock.ticks = c.ticks;
-    Frame(0x4000, kZero, kZero, c.player);  // cross held by the pad
+    Frame(kPadCross, kZero, kZero, c.player);  // held by the pad
     Test_ClearSwitches();
     EXPECT_EQ(BtlChar_Get(c.player)->input.rec.buttons, c.wantButtons);
     EXPECT_EQ(BtlChar_Get(c.player)->input.rec.stickX, c.wantX);
@@ -302,7 +306,7 @@ TEST_P(NetPadTest, NetworkPadSource) {
     u8 *b = Fake_Tag().netPad[0];
     for (int i = 0; i < 4; i++) b[i] = u8(c.word >> (8 * i));
     b[4] = c.x, b[5] = c.y, b[7] = c.status;
-    gPad[0].held = 0x4000;  // the local pad is not this fighter's source
+    gPad[0].held = kPadCross;  // the local pad is not this fighter's source
     BtlInput_Sample(Chr());
     EXPECT_EQ(Chr()->input.rec.buttons, c.wantButtons);
     EXPECT_EQ(Chr()->input.rec.stickX, c.wantX);
@@ -320,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- predicates ----
 
 TEST_F(BtlInputTest, PredicateTwoWaitsThreeReleasedFrames) {
-    Frame(0x10);  // up
+    Frame(kPadUp);
     std::vector<int> got;
     for (int i = 0; i < 4; i++) {
         Frame(0);
@@ -332,29 +336,33 @@ TEST_F(BtlInputTest, PredicateTwoWaitsThreeReleasedFrames) {
 TEST_F(BtlInputTest, PredicateEightyEightOnTheSeventhHeldFrame) {
     std::vector<int> got;
     for (int i = 0; i < 9; i++) {
-        Frame(0x1000);  // triangle: button bit 2
+        Frame(kPadTriangle);  // button bit 2
         got.push_back(BtlInput_TestAction(Chr(), BtlPred::P088, 1));
     }
     EXPECT_EQ(got, (std::vector<int>{0, 0, 0, 0, 0, 0, 1, 0, 0}));
 }
 
 struct FlagPredCase {
-    int id, flag, want, result;
+    BtlPred id;
+    BtlFlag flag;
+    int want, result;
 };
 class FlagPredTest : public BtlInputTest, public ::testing::WithParamInterface<FlagPredCase> {};
 // A flag-driven predicate is true once per setting, whatever was wanted, and consumes 286 too.
 TEST_P(FlagPredTest, FlagStandsInOnce) {
     const FlagPredCase &c = GetParam();
-    BtlChar_SetHeldFlag(Chr(), BtlFlag{c.flag});
+    BtlChar_SetHeldFlag(Chr(), c.flag);
     BtlChar_SetHeldFlag(Chr(), BtlFlag::InputMuted);
-    EXPECT_EQ(BtlInput_TestAction(Chr(), BtlPred{c.id}, c.want), c.result);
-    EXPECT_FALSE(BtlChar_TestFlag(Chr(), BtlFlag{c.flag}));
+    EXPECT_EQ(BtlInput_TestAction(Chr(), c.id, c.want), c.result);
+    EXPECT_FALSE(BtlChar_TestFlag(Chr(), c.flag));
     EXPECT_FALSE(BtlChar_TestFlag(Chr(), BtlFlag::InputMuted));
-    EXPECT_EQ(BtlInput_TestAction(Chr(), BtlPred{c.id}, 1), 0);
+    EXPECT_EQ(BtlInput_TestAction(Chr(), c.id, 1), 0);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, FlagPredTest,
-                         ::testing::Values(FlagPredCase{113, 288, 1, 1}, FlagPredCase{113, 288, 0, 0},
-                                           FlagPredCase{108, 290, 1, 1}, FlagPredCase{114, 289, 0, 0}));
+                         ::testing::Values(FlagPredCase{BtlPred::Skill0, BtlFlag::F288, 1, 1},
+                                           FlagPredCase{BtlPred::Skill0, BtlFlag::F288, 0, 0},
+                                           FlagPredCase{BtlPred::Technique2, BtlFlag::F290, 1, 1},
+                                           FlagPredCase{BtlPred::Skill1, BtlFlag::F289, 0, 0}));
 
 struct MarkCase {
     int id, want, result;
@@ -380,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MarkTest,
                                            MarkCase{-9, 1, 0, false}, MarkCase{1000, 1, 0, false}));
 
 struct PredCase {
-    int id;
+    BtlPred id;
     u32 held, pressed, released, cmdHeld, cmdPressed;
     int notHeld15, sincePress13, cmdPrevSince22;
     u32 turnBits;  // stickTurn
@@ -396,29 +404,31 @@ TEST_P(PredTableTest, PredicateOnDeliveredInput) {
     in.count.sincePress[13] = s8(c.sincePress13);
     in.cmdCount.prevSincePress[22] = s8(c.cmdPrevSince22);
     in.stickTurn = F32(c.turnBits);
-    EXPECT_EQ(BtlInput_TestAction(Chr(), BtlPred{c.id}, 1), c.want) << "id " << c.id;
-    EXPECT_EQ(BtlInput_TestAction(Chr(), BtlPred{c.id}, 0), !c.want) << "id " << c.id;
+    EXPECT_EQ(BtlInput_TestAction(Chr(), c.id, 1), c.want) << "id " << BtlPred_Num(c.id);
+    EXPECT_EQ(BtlInput_TestAction(Chr(), c.id, 0), !c.want) << "id " << BtlPred_Num(c.id);
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, PredTableTest,
-    ::testing::Values(PredCase{11, 0x800, 0, 0, 0, 0, 0, 0, 0, 0, 0}, PredCase{11, 0x1800, 0, 0, 0, 0, 0, 0, 0, 0, 1},
-                      PredCase{11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, PredCase{66, 0x4, 0x4, 0, 0, 0, 0, 0, 0, 0, 1},
-                      PredCase{66, 0x14, 0x4, 0, 0, 0, 0, 0, 0, 0, 0},
-                      PredCase{57, 0, 0, 0, 0x40, 0x40, 0, 0, 0, 0, 1},
-                      PredCase{57, 0, 0, 0, 0x40 | 1u << 26, 0x40, 0, 0, 0, 0, 0},
-                      PredCase{100, 0x40, 0, 1u << 13, 0, 0, 30, 12, 0, 0, 1},
-                      PredCase{100, 0x40, 0, 1u << 13, 0, 0, 30, 13, 0, 0, 0},
-                      PredCase{100, 0x40, 0, 1u << 13, 0, 0, 29, 12, 0, 0, 0},
-                      PredCase{99, 0x40, 0, 1u << 13, 0, 0, 30, 12, 0, 0, 0},
-                      PredCase{105, 0x2010, 0, 0, 0, 0, 30, 12, 0, 0, 1},
-                      PredCase{105, 0x2010, 0, 0, 0, 0, 30, 11, 0, 0, 0},
-                      PredCase{46, 0, 0, 0, 0, 1u << 22, 0, 0, 6, 0, 1},
-                      PredCase{46, 0, 0, 0, 0, 1u << 22, 0, 0, 7, 0, 0},
-                      PredCase{4, 0x10, 0, 0, 0, 0, 0, 0, 0, 0x3FC00000, 1},    // turned 1.5
-                      PredCase{4, 0x10, 0, 0, 0, 0, 0, 0, 0, 0xBFC00000, 1},    // -1.5
-                      PredCase{4, 0x10, 0, 0, 0, 0, 0, 0, 0, 0x3FB33333, 0},    // 1.4
-                      PredCase{4, 0, 0, 0, 0, 0, 0, 0, 0, 0x3FC00000, 0},       // no direction
-                      PredCase{115, 0x1, 0x1, 0, 0, 0, 0, 0, 0, 0, 1}));
+    ::testing::Values(PredCase{BtlPred::P011, 0x800, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                      PredCase{BtlPred::P011, 0x1800, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+                      PredCase{BtlPred::P011, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+                      PredCase{BtlPred::P066, 0x4, 0x4, 0, 0, 0, 0, 0, 0, 0, 1},
+                      PredCase{BtlPred::P066, 0x14, 0x4, 0, 0, 0, 0, 0, 0, 0, 0},
+                      PredCase{BtlPred::P057, 0, 0, 0, 0x40, 0x40, 0, 0, 0, 0, 1},
+                      PredCase{BtlPred::P057, 0, 0, 0, 0x40 | 1u << 26, 0x40, 0, 0, 0, 0, 0},
+                      PredCase{BtlPred::Transform0, 0x40, 0, 1u << 13, 0, 0, 30, 12, 0, 0, 1},
+                      PredCase{BtlPred::Transform0, 0x40, 0, 1u << 13, 0, 0, 30, 13, 0, 0, 0},
+                      PredCase{BtlPred::Transform0, 0x40, 0, 1u << 13, 0, 0, 29, 12, 0, 0, 0},
+                      PredCase{BtlPred::TransformDefault, 0x40, 0, 1u << 13, 0, 0, 30, 12, 0, 0, 0},
+                      PredCase{BtlPred::Fusion1, 0x2010, 0, 0, 0, 0, 30, 12, 0, 0, 1},
+                      PredCase{BtlPred::Fusion1, 0x2010, 0, 0, 0, 0, 30, 11, 0, 0, 0},
+                      PredCase{BtlPred::P046, 0, 0, 0, 0, 1u << 22, 0, 0, 6, 0, 1},
+                      PredCase{BtlPred::P046, 0, 0, 0, 0, 1u << 22, 0, 0, 7, 0, 0},
+                      PredCase{BtlPred::StickTurned, 0x10, 0, 0, 0, 0, 0, 0, 0, 0x3FC00000, 1},  // turned 1.5
+                      PredCase{BtlPred::StickTurned, 0x10, 0, 0, 0, 0, 0, 0, 0, 0xBFC00000, 1},  // -1.5
+                      PredCase{BtlPred::StickTurned, 0x10, 0, 0, 0, 0, 0, 0, 0, 0x3FB33333, 0},  // 1.4
+                      PredCase{BtlPred::StickTurned, 0, 0, 0, 0, 0, 0, 0, 0, 0x3FC00000, 0},     // no direction
+                      PredCase{BtlPred::Taunt, 0x1, 0x1, 0, 0, 0, 0, 0, 0, 0, 1}));
 
 // Flag 287 stands in for the switch command for as long as it is set.
 TEST_F(BtlInputTest, HeldSwitchFlagStaysTrue) {

@@ -11,6 +11,7 @@
 #include "battle/effect/btl_task.h"
 #include "battle/effect/eft_spr_anim.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_pool.h"
 #include "battle_fixture.h"
 #include "port/core/pending.h"
@@ -168,7 +169,7 @@ TEST_F(BtlSceneTest, StopRules) {
         f.anyFrozen = c.anyFrozen;
         f.rush[0] = c.rush0;
         f.rush[3] = c.rushObj;
-        gBattleWork.flags = c.paused ? 0x100 : 0;
+        gBattleWork.flags = c.paused ? u64{kBwPaused} : 0;
         for (int kind = 0; kind < 7; kind++)
             EXPECT_EQ(BtlScene_IsEffectStopped(3, kind), c.stopped[kind]) << c.name << " kind " << kind;
         EXPECT_EQ(BtlScene_IsTimeStopped(), c.paused || !c.ready) << c.name;

@@ -11,6 +11,8 @@
 #include "hit_fixture.h"
 
 namespace {
+// Flag numbers in the tables below, where 0 stands for none.
+constexpr int Num(BtlFlag f) { return BtlFlag_Num(f); }
 constexpr int kReact = 5;  // the blast record's plain reaction
 
 class ShotHitTest : public HitTest {
@@ -79,7 +81,7 @@ const BlastCase kBlast[] = {
     {"NoFlinchTakesTheDamageStanding", 1, 0, 1, 1, 0, 1, 950, 2},
     {"ThrownFighterTakesItAsNothing", 1, 0, 34, 0, 0, 1, 0, 34},
     {"CaughtFighterTakesItAsNothing", 1, 0, 30, 0, 0, 1, 0, 30},
-    {"Flag68LetsItThrough", 1, 0, 1, 0, 68, 0, 0, 1},
+    {"Flag68LetsItThrough", 1, 0, 1, 0, Num(BtlFlag::F068), 0, 0, 1},
     {"ShotOfNoFighterIsNoHit", 1, 7, 1, 0, 0, 0, 0, 1},
 };
 class BlastHit : public ShotHitTest, public ::testing::WithParamInterface<BlastCase> {};
@@ -289,14 +291,14 @@ struct DodgeCase {
     int want, dodgesAfter, kindFlag;
 };
 const DodgeCase kDodge[] = {
-    {"CounterPays", 0, 2, 0, 0, 0, 1, 1, 222},
+    {"CounterPays", 0, 2, 0, 0, 0, 1, 1, Num(BtlFlag::SuperClass0)},
     {"NoCounterNoDodge", 0, 0, 0, 0, 0, 0, 0, 0},
-    {"Flag87DodgesWithoutCounters", 0, 0, 0, 0, 87, 1, 0, 0},
+    {"Flag87DodgesWithoutCounters", 0, 0, 0, 0, Num(BtlFlag::F087), 1, 0, 0},
     {"WindowKeepsTheCounters", 0, 2, 0, 3, 0, 1, 2, 0},
-    {"Flag90NeverDodges", 0, 2, 0, 0, 90, 0, 2, 0},
-    {"FrozenAlwaysDodges", 0, 0, 0, 0, 170, 1, 0, 0},
+    {"Flag90NeverDodges", 0, 2, 0, 0, Num(BtlFlag::F090), 0, 2, 0},
+    {"FrozenAlwaysDodges", 0, 0, 0, 0, Num(BtlFlag::FxTechStep3), 1, 0, 0},
     {"BlastWithoutFlag68", -1, 2, 0, 0, 0, 0, 2, 0},
-    {"BlastWithFlag68", -1, 0, 0, 0, 68, 1, 0, 0},
+    {"BlastWithFlag68", -1, 0, 0, 0, Num(BtlFlag::F068), 1, 0, 0},
 };
 class Dodge : public ShotHitTest, public ::testing::WithParamInterface<DodgeCase> {};
 TEST_P(Dodge, FollowsTheCountersAndTheWindow) {

@@ -90,11 +90,12 @@ TEST_P(SuperLeaveTest, LeavingSetsTheCooldownUnlessATechniqueFollows) {
     BtlChar *c = C();
     Sup().cooldown[0] = Fl(2.0f);
     Enter(c, ACT_SUPER_BEAM_0);
-    for (int f = 167; f <= 170; ++f) BtlChar_SetHeldFlag(c, BtlFlag{f});
+    for (int i = 0; i < 4; ++i) BtlChar_SetHeldFlag(c, BtlFlag_Nth(BtlFlag::FxTechStep0, i));
     c->act.request = k.next;
     BtlAct_GetHandler(ACT_SUPER_BEAM_0)(c, kActExit);
     EXPECT_EQ(c->techDelay, k.wantDelay);
-    for (int f = 167; f <= 170; ++f) EXPECT_EQ(BtlChar_TestFlag(c, BtlFlag{f}) != 0, k.keepsFlags) << f;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(BtlChar_TestFlag(c, BtlFlag_Nth(BtlFlag::FxTechStep0, i)) != 0, k.keepsFlags) << i;
 }
 const LeaveCase kLeaves[] = {
     {"into the rush sequence", ACT_SUPER_RUSH_SEQUENCE_0, 0, true},

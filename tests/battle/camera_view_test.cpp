@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "camera_fixture.h"
 #include "port/core/platform_random.h"
 #include "vu0/vu0.h"
@@ -235,7 +236,7 @@ TEST_F(CameraTest, TraceKeepsTheStartWhileTheStageChanges) {
     EXPECT_EQ(BtlCam_TraceStage(&out, &from, &to, &frac, nullptr), 1);
     EXPECT_EQ(out.x.bits, 0x40A00000u);
     EXPECT_EQ(frac.bits, 0x3F000000u);
-    gBattleWork.flags |= 1ull << 13;
+    gBattleWork.flags |= kBwStageLoad;
     EXPECT_EQ(BtlCam_TraceStage(&out, &from, &to, &frac, nullptr), 0);
     EXPECT_EQ(out.x.bits, 0x41200000u);
     EXPECT_EQ(frac.bits, 0x3F800000u);

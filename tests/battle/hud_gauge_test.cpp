@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "battle/flow/battle_work_flags.h"
 #include "hud_fixture.h"
 
 namespace {
@@ -111,13 +112,13 @@ TEST_F(HudGaugeTest, FrozenBattleHoldsBarsAndShakes) {
     Update(3);
     const HudNode bar = *GNode(3);
     const int shown = Gauge()->hpShown[0];
-    gBattleWork.flags |= 0x100;
+    gBattleWork.flags |= kBwPaused;
     for (int i = 0; i < 5; i++) Update(3);
     EXPECT_EQ(Gauge()->hpShown[0], shown);
     EXPECT_EQ(Gauge()->shake[0][1].count, 14);
     EXPECT_EQ(GNode(3)->ofsX, bar.ofsX);
     EXPECT_EQ(GNode(3)->ofsY, bar.ofsY);
-    gBattleWork.flags &= ~0x100ull;
+    gBattleWork.flags &= ~u64{kBwPaused};
     for (int i = 0; i < 14; i++) {
         Update(3);
         EXPECT_LE(std::abs(GNode(3)->ofsX), 3);
@@ -261,13 +262,13 @@ TEST_F(HudGaugeTest, AuraJittersUnlessFrozenAndLowHealthPulses) {
         const HudRect &a = before[i].uv, &b = GSpr(53 + i)->uv;
         EXPECT_FALSE(a.x0 == b.x0 && a.y0 == b.y0) << "flame " << i << " changes its cell every frame";
     }
-    gBattleWork.flags |= 0x100;
+    gBattleWork.flags |= kBwPaused;
     Update(10);
     for (int i = 0; i < 9; i++) {
         EXPECT_EQ(GSpr(53 + i)->pos.x0, 46 * (i % 5)) << "frozen flames stand at their places";
         EXPECT_EQ(GSpr(53 + i)->pos.y0, 20 * (i / 5) - 8) << "8 pixels up";
     }
-    gBattleWork.flags &= ~0x100ull;
+    gBattleWork.flags &= ~u64{kBwPaused};
 
     // Health in the last bar pulses red; above it the pulse fades out.
     SetUpDuel();

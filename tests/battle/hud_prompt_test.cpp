@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/hud/hud_parts.h"
 #include "hud_fixture.h"
 #include "menu/font/font_icon.h"
@@ -55,7 +56,7 @@ protected:
             HudNode_Update(Root());
         }
     }
-    static void Freeze(bool on) { gBattleWork.flags = on ? 0x100 : 0; }
+    static void Freeze(bool on) { gBattleWork.flags = on ? u64{kBwPaused} : 0; }
     static inline s32 icons[8], modes[8];
     static void Row(int side, std::initializer_list<s32> i, std::initializer_list<s32> m, int name) {
         std::copy(i.begin(), i.end(), icons);

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/hud/hud_parts.h"
 #include "hud_fixture.h"
 
@@ -109,12 +110,12 @@ TEST_F(HudTeamTest, FullGaugeLabelFadesThenPulses) {
     EXPECT_EQ(alpha[44], 0);
 
     // Frozen, the label holds its alpha.
-    gBattleWork.flags |= 0x100;
+    gBattleWork.flags |= kBwPaused;
     HudTeam_SetSwitchGauge(0, 100000);
     Frame(0);
     Frame(0);
     EXPECT_EQ(Spr(7)->a, 128);
-    gBattleWork.flags &= ~0x100u;
+    gBattleWork.flags &= ~u64{kBwPaused};
 }
 
 TEST_F(HudTeamTest, TargetStepsSlideTheFaces) {

@@ -8,6 +8,7 @@
 #include "battle/fighter/btl_member.h"
 #include "battle/fighter/btl_stat.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_seq.h"
 #include "fake_sequence.h"
 #include "maths/rand.h"
@@ -82,9 +83,9 @@ protected:
         BtlGame_Draw();
         run.packetHash.push_back(Hash(from));
         gPad[0].gamePressed = gPad[0].pressed = 0;
-        if (gBattleWork.flags & 0x4000) {
+        if (gBattleWork.flags & kBwPauseMenu) {
             run.openFrames++;
-            run.flagsWhileOpen &= (gBattleWork.flags & 0x4100) == 0x4100;
+            run.flagsWhileOpen &= (gBattleWork.flags & (kBwPaused | kBwPauseMenu)) == (kBwPaused | kBwPauseMenu);
             const Writes w = RegsFrom(from);
             const auto m113 = std::find(w.begin(), w.end(), std::pair<u32, u64>{kGsMarker, 113});
             run.drawnAfter113 |= m113 != w.end() && std::any_of(m113, w.end(), [](const std::pair<u32, u64> &r) {
@@ -141,7 +142,7 @@ protected:
         Step(run, 0x400, 7);                         // back to the root page
         Step(run, 0x400, 7);                         // back to the pause menu
         Step(run, 0x1000, 7);                        // and out of it
-        run.resumed = (gBattleWork.flags & 0x4100) == 0;
+        run.resumed = (gBattleWork.flags & (kBwPaused | kBwPauseMenu)) == 0;
         Frame(run, 0);  // the next tick
         const BtlMemberGauge *g = BtlMember_GetActiveGauge(BtlChar_Get(1));
         run.health = g->health;

@@ -4,11 +4,13 @@
 #include <cstdlib>
 
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_seq.h"
 #include "fake_sequence.h"
 #include "menu_fixture.h"
 #include "port/core/env.h"
 #include "port/overlay/overlay_hud.h"
+#include "sys/pad.h"
 
 namespace {
 
@@ -148,16 +150,16 @@ TEST_F(PauseMenuTest, TheHudSwitchTogglesTheHudAndResumesTheSameFrame) {
     Shared(true);
     Fill(kPauseVersus, {1, 2, 3, 4, 5});
     PauseMenu_Init();
-    gBattleWork.flags |= 0x100 | 0x4000;
+    gBattleWork.flags |= kBwPaused | kBwPauseMenu;
     for (int i = 0; i < 6; i++) ASSERT_EQ(PauseMenu_Update(0, 0), 1);
     BtlMenu *m = PauseMenu_GetMenu(0);
     m->cursor = 3;
     ASSERT_EQ(Port_Ptr<BtlMenuItem>(m->items)[3].id, 0x7100);
     EXPECT_EQ(PortHud_Hidden(), 0);
-    gPad[0].gamePressed = 0x200;
+    gPad[0].gamePressed = kGameCross;
     EXPECT_EQ(PauseMenu_Update(0, 0), 0);
     EXPECT_EQ(PortHud_Hidden(), 1);
-    EXPECT_EQ(gBattleWork.flags & 0x100, 0u);
+    EXPECT_EQ(gBattleWork.flags & kBwPaused, 0u);
     EXPECT_EQ(BtlMenu_IsActive(), 0);
     EXPECT_EQ(m->state, BTL_MENU_STATE_OPEN) << "the menu starts over at the next pause";
     EXPECT_EQ(BattleResult_GetFlags(), 0);
@@ -175,18 +177,18 @@ TEST_F(PauseMenuTest, AnUnpluggedPadOfflineOpensThePauseOnItsPort) {
         u64 flags;
         int pad;
     };
-    for (const Case &c : {Case{0, 0x4100, 0}, Case{1, 0, 1}}) {
+    for (const Case &c : {Case{0, kBwPaused | kBwPauseMenu, 0}, Case{1, 0, 1}}) {
         gBattleWork.flags = 0;
         BtlPause_SetPad(1);
         Fake_Net().active = c.net;
         EXPECT_EQ(BtlPause_CheckOpen(), 0);
-        EXPECT_EQ(gBattleWork.flags & 0x4100, c.flags) << c.net;
+        EXPECT_EQ(gBattleWork.flags & (kBwPaused | kBwPauseMenu), c.flags) << c.net;
         EXPECT_EQ(BtlPause_GetPad(), c.pad) << c.net;
     }
     Fake_Net().active = 0;
     // Start on a pad below the count opens it there.
     gBattleWork.flags = 0;
-    gPad[1].gamePressed = 0x1000;
+    gPad[1].gamePressed = kGameStart;
     EXPECT_EQ(BtlPause_CheckOpen(), 1);
     EXPECT_EQ(BtlPause_GetPad(), 1);
 }

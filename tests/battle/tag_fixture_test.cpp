@@ -141,8 +141,8 @@ TEST_F(TagFixtures, DamageFixturePlacesTheAllyAtItsMeleeTickAndClearsThePads) {
     Pending_SetRecorderForTest([](const char *call) {
         if (std::string(call) != "TagBattle_UpdatePairs") return;
         for (int p = 0; p < 2; p++) {
-            gPad[p].held = gPad[p].pressed = gPad[p].repeat = 0x4000;
-            gPad[p].gameHeld = gPad[p].gamePressed = gPad[p].gameRepeat = 0x200;
+            gPad[p].held = gPad[p].pressed = gPad[p].repeat = kPadCross;
+            gPad[p].gameHeld = gPad[p].gamePressed = gPad[p].gameRepeat = kGameCross;
         }
     });
     Run({"KRV_RENDER_TEST=1", "KRV_TAG_DAMAGE_TEST=3", "KRV_DAMAGE_MELEE_TICK=100"}, 99);
@@ -336,11 +336,11 @@ TEST(TagFixturePause, PauseScriptPressesItsButtonsInOrder) {
     setenv("KRV_RENDER_TEST", "1", 1);
     setenv("KRV_TAG_PAUSE_TEST", "1", 1);
     Port_EnvResetForTest();
-    gPad[0].gamePressed = 0x8000;
+    gPad[0].gamePressed = kGameL2;
     TagFixture_PauseScript(649, 1, 0);
     TagFixture_PauseScript(700, 0, 0);
     TagFixture_PauseScript(700, 1, 1);
-    EXPECT_EQ(gPad[0].gamePressed, 0x8000u) << "too early, a guest, or a pass that has sent: untouched";
+    EXPECT_EQ(gPad[0].gamePressed, u32{kGameL2}) << "too early, a guest, or a pass that has sent: untouched";
     std::vector<std::pair<int, u32>> pressed;
     testing::internal::CaptureStderr();
     for (int step = 1; step <= 110; step++) {
@@ -348,7 +348,8 @@ TEST(TagFixturePause, PauseScriptPressesItsButtonsInOrder) {
         if (gPad[0].gamePressed) pressed.push_back({step, gPad[0].gamePressed});
     }
     const std::string err = testing::internal::GetCapturedStderr();
-    const std::vector<std::pair<int, u32>> want = {{1, 0x1000}, {30, 0x4}, {50, 0x400}, {70, 0x1000}, {90, 0x200}};
+    const std::vector<std::pair<int, u32>> want = {
+        {1, kGameStart}, {30, kGameDown}, {50, kGameTriangle}, {70, kGameStart}, {90, kGameCross}};
     EXPECT_EQ(pressed, want);
     EXPECT_EQ(err, "tag pause fixture: START DOWN TRIANGLE START CROSS completed\n");
     Test_ClearSwitches();

@@ -4,6 +4,7 @@
 
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/tag/tag_battle.h"
 #include "battle_fixture.h"
 #include "sys/heap.h"
@@ -132,7 +133,7 @@ TEST_F(TagRelay, PausedOnlyClearsTheActions) {
     R().action[2] = 25;
     R().travel[0] = 20;
     R().target[0] = 1;
-    gBattleWork.flags = 0x100;
+    gBattleWork.flags = kBwPaused;
     const int tick = R().tick;
     TagRelay_Update();
     EXPECT_EQ(R().action[2], -1);

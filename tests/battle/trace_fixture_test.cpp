@@ -11,6 +11,7 @@
 #include "battle/fighter/btl_capi.h"
 #include "battle/fighter/btl_member.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/object/body_exchange.h"
 #include "btl_char_fixture.h"
 #include "port/core/env.h"
@@ -348,12 +349,12 @@ TEST_F(TechVariants, ABodyExchangeMustSwapTheTwoBodies) {
 TEST_F(TechVariants, AnInterruptedExchangeRestartsTheBattleOnceAndKeepsBothBodies) {
     Env({"KRV_TEST_TECH=4", "KRV_BODY_CHANGE_INTERRUPT=1"});
     Run(1, 100);
-    EXPECT_EQ(gBattleWork.flags & 0x8000, 0u);
+    EXPECT_EQ(gBattleWork.flags & kBwRestart, 0u);
     KrvBodyChange_Queue(0, 1);
     const std::string cut = Run(101, 101);
     EXPECT_NE(cut.find("krv: tech body interrupt vb=101 (battle restart)\n"), std::string::npos) << cut;
-    EXPECT_NE(gBattleWork.flags & 0x8000, 0u);
-    gBattleWork.flags &= ~u64{0x8000};
+    EXPECT_NE(gBattleWork.flags & kBwRestart, 0u);
+    gBattleWork.flags &= ~u64{kBwRestart};
     EXPECT_EQ(Run(102, 103).find("interrupt"), std::string::npos) << "once only";
     KrvBodyChange_Reset();  // what the restart does to the exchange
     ExpectFinal("krv: tech body interrupted actor=0 chara [0-9]+->[0-9]+ target=1 chara [0-9]+->[0-9]+ PASS");

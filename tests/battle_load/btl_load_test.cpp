@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_load.h"
 #include "gfx/tex.h"
 #include "port/core/env.h"
@@ -290,14 +291,14 @@ TEST_F(BtlLoadTest, AStageChangeLoadsBehindTheBurstWithTheStagesFileNumbers) {
         gLog.clear();
         gF.burstKind = c.burstKind;
         ASSERT_EQ(BtlLoad_RequestStageChange(c.stage), 1);
-        EXPECT_TRUE(gBattleWork.flags & 0x2000) << "the stage changes";
+        EXPECT_TRUE(gBattleWork.flags & kBwStageLoad) << "the stage changes";
         RunQueue();
         EXPECT_EQ(Files(), c.files);
         const std::vector<std::string> order = {"fade 2 1", "begin swap", "burst", "rebank 8", "fade 2 0",
                                                 "burst end", "end swap"};
         for (size_t i = 1; i < order.size(); i++) EXPECT_LT(At(order[i - 1]), At(order[i])) << order[i];
         EXPECT_EQ(gLog.back(), "fade 2 1");
-        EXPECT_FALSE(gBattleWork.flags & 0x2000);
+        EXPECT_FALSE(gBattleWork.flags & kBwStageLoad);
         EXPECT_EQ(BtlLoad_Res()->transition, 0u);
     }
 }
@@ -323,7 +324,7 @@ TEST_F(BtlLoadTest, CharacterChangesReloadWhatTheirArgumentsName) {
         std::copy(c.args, c.args + 7, gF.args);
         BtlLoad_PollCharaRequest();
         EXPECT_TRUE(Has("taken"));
-        EXPECT_TRUE(gBattleWork.flags & 0x800) << "a character loads";
+        EXPECT_TRUE(gBattleWork.flags & kBwLoadChara) << "a character loads";
         EXPECT_EQ(BattleSide_Get(1)->form.chara, 20);
         RunQueue();
         EXPECT_EQ(Files(), c.files);
@@ -332,7 +333,7 @@ TEST_F(BtlLoadTest, CharacterChangesReloadWhatTheirArgumentsName) {
         EXPECT_TRUE(Has("model loaded 1"));
         for (const char *e : {"scene free 1", "scene create 1", "ai 1", "rebank 32"})
             EXPECT_EQ(Has(e), c.full) << e;
-        EXPECT_FALSE(gBattleWork.flags & 0x800);
+        EXPECT_FALSE(gBattleWork.flags & kBwLoadChara);
         EXPECT_EQ(BtlJob_GetFreeCount(), kBtlJobCount);
     }
 }
@@ -360,7 +361,7 @@ TEST_F(BtlLoadTest, ObjectChangesLoadThePartnerUnlessATagActorWasInterrupted) {
         std::copy(args, args + 7, gF.args);
         testing::internal::CaptureStdout();
         BtlLoad_PollObjectRequest();
-        EXPECT_TRUE(gBattleWork.flags & 0x1000) << "an object loads";
+        EXPECT_TRUE(gBattleWork.flags & kBwLoadObject) << "an object loads";
         RunQueue();
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(Has(c.model));
@@ -369,7 +370,7 @@ TEST_F(BtlLoadTest, ObjectChangesLoadThePartnerUnlessATagActorWasInterrupted) {
         EXPECT_EQ(Has("free slot 5"), !c.created);
         EXPECT_EQ(Has("done 1"), !c.created);
         EXPECT_EQ(out, "") << "the cancel line is a test run's";
-        EXPECT_FALSE(gBattleWork.flags & 0x1000);
+        EXPECT_FALSE(gBattleWork.flags & kBwLoadObject);
         EXPECT_EQ(BtlJob_GetFreeCount(), kBtlJobCount);
     }
 }
@@ -429,7 +430,7 @@ TEST_F(BtlLoadTest, ARestartPutsChangedFormsBackBlockingAndOnlyRebindsTheRest) {
         }
         EXPECT_EQ(rebinds, c.actors) << "unchanged forms are rebound, reloaded ones after their load";
         EXPECT_EQ(BtlJob_GetFreeCount(), kBtlJobCount) << "every job ran and came back";
-        EXPECT_EQ(gBattleWork.flags & 0x3800, 0u);
+        EXPECT_EQ(gBattleWork.flags & (kBwLoadChara | kBwLoadObject | kBwStageLoad), 0u);
         BtlLoad_FreeAll();
         TagBattle_SetCountForSetup(2);
     }

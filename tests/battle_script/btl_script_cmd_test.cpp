@@ -5,6 +5,7 @@
 #include "battle/flow/btl_facade.h"
 #include "port/core/memory.h"
 #include "script_fixture.h"
+#include "sys/pad.h"
 
 namespace {
 
@@ -160,8 +161,8 @@ void FiveMemberDuel() {
 struct CodeCase {
     int word;
     int side;
-    std::vector<int> held;  // control flags the command leaves raised on the side's fighter
-    int target;             // the member a change switches to, -1 for techniques
+    std::vector<BtlFlag> held;  // control flags the command leaves raised on the side's fighter
+    int target;                 // the member a change switches to, -1 for techniques
 };
 class BattleCodeTest : public ScriptTest, public ::testing::WithParamInterface<CodeCase> {};
 TEST_P(BattleCodeTest, BattleCodesReachTheirSideAndArgument) {
@@ -171,8 +172,8 @@ TEST_P(BattleCodeTest, BattleCodesReachTheirSideAndArgument) {
     RunToEnd(Load({{1, {C(kBattle, {GetParam().word, 5})}}}));
     for (int side = 0; side < 2; side++) {
         BtlChar *c = BtlChar_Get(side);
-        for (int n : GetParam().held)
-            EXPECT_EQ(BtlChar_TestFlag(c, BtlFlag{n}) != 0, side == GetParam().side) << side << " " << n;
+        for (BtlFlag f : GetParam().held)
+            EXPECT_EQ(BtlChar_TestFlag(c, f) != 0, side == GetParam().side) << side << " " << BtlFlag_Num(f);
         if (side == GetParam().side && GetParam().target >= 0) { EXPECT_EQ(c->switchTarget, GetParam().target); }
     }
     // The command first ends any wait; a change that starts begins the wait for its end.
@@ -181,9 +182,10 @@ TEST_P(BattleCodeTest, BattleCodesReachTheirSideAndArgument) {
 }
 // A change of a knocked-out fighter raises 270; technique kind k raises 288 + k.
 INSTANTIATE_TEST_SUITE_P(Codes, BattleCodeTest,
-                         ::testing::Values(CodeCase{0x8011, 1, {270}, 1}, CodeCase{0x0014, 0, {270}, 4},
-                                           CodeCase{0x801A, 1, {289, 286}, -1},
-                                           CodeCase{0x001B, 0, {290, 286}, -1}));
+                         ::testing::Values(CodeCase{0x8011, 1, {BtlFlag::MemberChangeAllowed}, 1},
+                                           CodeCase{0x0014, 0, {BtlFlag::MemberChangeAllowed}, 4},
+                                           CodeCase{0x801A, 1, {BtlFlag::F289, BtlFlag::InputMuted}, -1},
+                                           CodeCase{0x001B, 0, {BtlFlag::F290, BtlFlag::InputMuted}, -1}));
 
 TEST_F(ScriptTest, StatusOptionsRaiseAndLowerByTheirSign) {
     FiveMemberDuel();
@@ -226,7 +228,7 @@ TEST_F(ScriptTest, WaitButtonCompletesTheStepAfterThePress) {
     Gsc_StepTaskById(id);
     Gsc_StepTaskById(id);
     EXPECT_NE(BtlScript_GetStory(), 4);
-    gPad[0].gamePressed = 1u << 9;
+    gPad[0].gamePressed = kGameCross;
     Gsc_StepTaskById(id);
     EXPECT_NE(BtlScript_GetStory(), 4);
     gPad[0].gamePressed = 0;

@@ -10,6 +10,7 @@
 
 #include "battle/fighter/btl_capi.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_seq.h"
 #include "battle/hud/btl_menu.h"
 #include "battle/hud/hud.h"
@@ -156,7 +157,7 @@ TEST_P(SeqStartTest, StartsAtTheModesFirstStateAndReachesTheFight) {
     }
     EXPECT_EQ(seen, c.toFight);
     EXPECT_TRUE(BtlSeq_IsFighting());
-    EXPECT_EQ(gBattleWork.flags & 0x600, 0u);
+    EXPECT_EQ(gBattleWork.flags & (kBwInputLocked | kBwFightBegun), 0u);
 }
 INSTANTIATE_TEST_SUITE_P(Modes, SeqStartTest,
                          ::testing::Values(StartCase{0, 0, {0, 1, 2, 3}}, StartCase{1, 1, {1, 2, 3}},
@@ -168,15 +169,15 @@ TEST_F(SeqTest, ReadyWaits24ThenSixtyFramesAndOpensTheFightAfterTheFirst) {
     Mode(5);
     BtlSeq_Init();
     ASSERT_EQ(BtlSeq_GetState(), 2);
-    EXPECT_TRUE(gBattleWork.flags & 0x200);
+    EXPECT_TRUE(gBattleWork.flags & kBwInputLocked);
     std::vector<int> seen;
     int frame = 0;
     for (; frame < 23; frame++) Frame(seen);
     EXPECT_EQ(HudNotice_LastShown(), -1);
-    EXPECT_EQ(gBattleWork.flags & 0x600, 0x200u);
+    EXPECT_EQ(gBattleWork.flags & (kBwInputLocked | kBwFightBegun), kBwInputLocked);
     Frame(seen), frame++;
     EXPECT_EQ(HudNotice_LastShown(), 0);
-    EXPECT_EQ(gBattleWork.flags & 0x600, 0x400u);
+    EXPECT_EQ(gBattleWork.flags & (kBwInputLocked | kBwFightBegun), kBwFightBegun);
     for (; frame < 24 + 59; frame++) Frame(seen);
     EXPECT_EQ(BtlSeq_GetState(), 2);
     Frame(seen);
@@ -215,14 +216,14 @@ TEST_P(SeqEndTest, LeavesTheFightThroughTheModesStates) {
     for (int f = 0; f < 3000 && BtlSeq_GetState() != 99; f++) end = Frame(seen);
     EXPECT_EQ(seen, c.states);
     EXPECT_EQ(end, c.last);
-    EXPECT_EQ(gBattleWork.flags & 0x8000, c.restart);
+    EXPECT_EQ(gBattleWork.flags & kBwRestart, c.restart);
 }
 INSTANTIATE_TEST_SUITE_P(
     Ends, SeqEndTest,
     ::testing::Values(EndCase{"KnockOut", 0, 1, 0, 0, {3, 4, 5, 6, 99}, 1, 0},
                       EndCase{"KnockOutWithoutWinTalkRow", 5, 1, 0, 0, {3, 4, 6, 99}, 1, 0},
                       EndCase{"QuitSkipsFinishAndWinTalk", 7, 0, 1, 0, {3, 6, 99}, 1, 0},
-                      EndCase{"RematchRestarts", 0, 1, 0, 1, {3, 4, 5, 6, 99}, 0, 0x8000}),
+                      EndCase{"RematchRestarts", 0, 1, 0, 1, {3, 4, 5, 6, 99}, 0, kBwRestart}),
     [](const auto &i) { return std::string(i.param.name); });
 
 // Judgement under test time limits (index 1: ten seconds).
@@ -293,7 +294,7 @@ TEST_F(SeqTest, PauseStopsTheClocksAndTheJudgement) {
     Mode(0, 1);
     BtlSeq_Init();
     gF.teamDead[1] = 1;
-    for (u64 flag : {u64{0x100}, u64{0x2000}}) {
+    for (u64 flag : {kBwPaused, kBwStageLoad}) {
         gBattleWork.flags |= flag;
         EXPECT_FALSE(BtlSeq_CheckBattleEnd());
         EXPECT_EQ(BtlSeq_GetClock()->ticks, 0u);
@@ -345,7 +346,7 @@ TEST_P(SeqViewerTest, ThePadDrivesTheViewer) {
     Frame(seen);
     gPad[0].gamePressed = 0;
     EXPECT_EQ(BtlSeq_GetState(), c.state);
-    EXPECT_EQ((gBattleWork.flags & 0x100) != 0, c.paused != 0);
+    EXPECT_EQ((gBattleWork.flags & kBwPaused) != 0, c.paused != 0);
     EXPECT_EQ(gF.camera, c.camera);
     EXPECT_EQ(gF.videoStarts, c.videoStarts);
     EXPECT_EQ(gF.videoStops, c.videoStops);
@@ -354,11 +355,11 @@ TEST_P(SeqViewerTest, ThePadDrivesTheViewer) {
 INSTANTIATE_TEST_SUITE_P(
     Presses, SeqViewerTest,
     ::testing::Values(ViewerCase{"Nothing", 0, 0, 3, 0, 0, 0, 0, 0},
-                      ViewerCase{"SelectFreesTheCamera", 0x2000, 0, 3, 0, 1, 0, 0, 0},
-                      ViewerCase{"R2StartsTheVideo", 0x20000, 0, 3, 0, 0, 1, 0, 0},
-                      ViewerCase{"R2StopsARunningVideo", 0x20000, 1, 3, 0, 0, 0, 1, 0},
-                      ViewerCase{"StartPauses", 0x1000, 0, 3, 1, 0, 0, 0, 0},
-                      ViewerCase{"TriangleLeavesAsQuit", 0x400 | 0x1000, 1, 6, 0, 0, 0, 1, 8}),
+                      ViewerCase{"SelectFreesTheCamera", kGameSelect, 0, 3, 0, 1, 0, 0, 0},
+                      ViewerCase{"R2StartsTheVideo", kGameR2, 0, 3, 0, 0, 1, 0, 0},
+                      ViewerCase{"R2StopsARunningVideo", kGameR2, 1, 3, 0, 0, 0, 1, 0},
+                      ViewerCase{"StartPauses", kGameStart, 0, 3, 1, 0, 0, 0, 0},
+                      ViewerCase{"TriangleLeavesAsQuit", kGameTriangle | kGameStart, 1, 6, 0, 0, 0, 1, 8}),
     [](const auto &i) { return std::string(i.param.name); });
 
 TEST_F(SeqTest, TheViewerNoticeComesFromTheCatalogueWhenItHasOne) {
@@ -403,7 +404,7 @@ TEST_F(SeqTest, TheViewerFixtureChecksThatAPauseHoldsTheClock) {
     EXPECT_EQ(err, "Quelm Tube test: pause held the clock\nQuelm Tube test: playback resumed\n");
     EXPECT_EQ(gF.camera, 1);
     EXPECT_EQ(gBattleWork.result.winner, 8);
-    EXPECT_FALSE(gBattleWork.flags & 0x100);
+    EXPECT_FALSE(gBattleWork.flags & kBwPaused);
 }
 
 TEST_F(SeqTest, TheHudFixtureEndsTheProcessWithItsVerdict) {
@@ -453,7 +454,7 @@ TEST_F(SeqTest, OnlineOnlyThePlayerWhoOpenedThePauseMenuHearsIt) {
         gF.pausePoll = 0;
         EXPECT_EQ(gF.silentInMenu, c.silent) << "menu pad 0, this machine's side " << c.me;
         EXPECT_EQ(gPortSeSilent, 0);
-        EXPECT_FALSE(gBattleWork.flags & 0x100) << "online the battle keeps running";
+        EXPECT_FALSE(gBattleWork.flags & kBwPaused) << "online the battle keeps running";
         BtlSeq_Term();
         gBattleWork.flags = 0;
     }
@@ -476,7 +477,7 @@ TEST_F(SeqTest, TheTagPauseTracePrintsEachChangeOfThePauseMenu) {
     gF.pausePoll = 1;
     Frame(seen);  // the menu opens after the trace (online: the battle keeps running)
     gF.pausePoll = 0;
-    gPad[0].gamePressed = 0x1000;
+    gPad[0].gamePressed = kGameStart;
     Frame(seen);  // the open menu, with the press
     gPad[0].gamePressed = 0;
     Frame(seen);  // nothing changed

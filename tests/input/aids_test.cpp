@@ -8,8 +8,6 @@
 #include "port/gs/gpu_services.h"
 
 namespace {
-constexpr u16 kL1 = 0x400, kCircle = 0x2000, kSquare = 0x8000, kTriangle = 0x1000;
-
 class WheelTest : public InputTest {
 protected:
     void SetUp() override {
@@ -23,10 +21,10 @@ protected:
 
 TEST_F(WheelTest, ShortHoldIsAPlainL1) {
     Hold(SDL_SCANCODE_U);
-    EXPECT_EQ(Buttons(Read()), kL1);
+    EXPECT_EQ(Buttons(Read()), kBtnL1);
     AdvanceMs(100);
     Packet p = Read();
-    EXPECT_EQ(Buttons(p), kL1);
+    EXPECT_EQ(Buttons(p), kBtnL1);
     Release(SDL_SCANCODE_U);
     p = Read();
     EXPECT_EQ(Buttons(p), 0);
@@ -50,7 +48,7 @@ TEST_F(WheelTest, LongHoldWithTheStickSendsTheSlotsEmoteForOneRead) {
     Release(SDL_SCANCODE_U);
     p = Read();
     EXPECT_EQ(p[16], 5);
-    EXPECT_EQ(Buttons(p), kL1 | kCircle);
+    EXPECT_EQ(Buttons(p), kBtnL1 | kBtnCircle);
     EXPECT_EQ(PortInput_EmoteWheelView(0, slots, &selected, &split), 0);
     p = Read();
     EXPECT_EQ(p[16], 0);
@@ -92,7 +90,7 @@ TEST_F(WheelTest, NoSeatNoWheel) {
     Hold(SDL_SCANCODE_U);
     Read();
     AdvanceMs(200);
-    EXPECT_EQ(Buttons(Read()), kL1);
+    EXPECT_EQ(Buttons(Read()), kBtnL1);
     Release(SDL_SCANCODE_U);
     EXPECT_EQ(Read()[16], 0);
 }
@@ -119,7 +117,7 @@ TEST_F(InputTest, ClashSquareTurnsTheStickOnCredit) {
                 if (r == 0) Hold(SDL_SCANCODE_J);
                 if (r == 1) Release(SDL_SCANCODE_J);
                 Packet p = Read();
-                EXPECT_EQ(Buttons(p) & kSquare, 0);
+                EXPECT_EQ(Buttons(p) & kBtnSquare, 0);
                 int dir = p[5] == 0 ? 0 : p[4] == 255 ? 1 : p[5] == 255 ? 2 : p[4] == 0 ? 3 : -1;
                 if (dir >= 0 && dir != last) turns++;
                 last = dir >= 0 ? dir : last;
@@ -135,7 +133,7 @@ TEST_F(InputTest, ClashSquareLeavesSquareAloneOutsideClashes) {
     Read();
     Hold(SDL_SCANCODE_J);
     Packet p = Read();
-    EXPECT_EQ(Buttons(p), kSquare);
+    EXPECT_EQ(Buttons(p), kBtnSquare);
     EXPECT_EQ(p[4], 128);
 }
 
@@ -146,14 +144,14 @@ TEST_F(InputTest, ClashStickPressesOncePerNewQuarter) {
     const struct {
         int key;
         u16 want;
-    } steps[] = {{SDL_SCANCODE_W, kSquare | kTriangle},
+    } steps[] = {{SDL_SCANCODE_W, kBtnSquare | kBtnTriangle},
                  {SDL_SCANCODE_W, 0},
                  {SDL_SCANCODE_W, 0},
-                 {SDL_SCANCODE_D, kSquare | kTriangle},
+                 {SDL_SCANCODE_D, kBtnSquare | kBtnTriangle},
                  {SDL_SCANCODE_D, 0},
-                 {SDL_SCANCODE_S, kSquare | kTriangle},
+                 {SDL_SCANCODE_S, kBtnSquare | kBtnTriangle},
                  {SDL_SCANCODE_A, 0},
-                 {SDL_SCANCODE_A, kSquare | kTriangle}};
+                 {SDL_SCANCODE_A, kBtnSquare | kBtnTriangle}};
     int i = 0;
     for (const auto &s : steps) {
         gWorld.keys.clear();
@@ -229,6 +227,6 @@ TEST_F(WheelTest, RecordedPacketsRunTheWheel) {
     PortInput_EmoteWheelTestPad(0, up.data());
     EXPECT_EQ(up[16], 27);
     EXPECT_EQ(up[17], 8);
-    EXPECT_EQ(Buttons(up), kL1 | kCircle);
+    EXPECT_EQ(Buttons(up), kBtnL1 | kBtnCircle);
 }
 }  // namespace

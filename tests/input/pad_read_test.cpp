@@ -69,12 +69,12 @@ TEST_F(InputTest, GamepadButtonsTriggersAndSticksReachTheGame) {
     pad.Axis(SDL_GAMEPAD_AXIS_LEFTX, 32767);
     pad.Axis(SDL_GAMEPAD_AXIS_LEFT_TRIGGER, 13000 * 2 - 32768);  // triggers read 0..32767
     p = Read();
-    EXPECT_EQ(Buttons(p), 0x4000 | 0x0100);
+    EXPECT_EQ(Buttons(p), kBtnCross | kBtnL2);
     EXPECT_EQ(p[4], 255);
     EXPECT_EQ(p[5], 128);
 
     pad.Axis(SDL_GAMEPAD_AXIS_LEFT_TRIGGER, 11000 * 2 - 32768);
-    EXPECT_EQ(Buttons(Read()), 0x4000);
+    EXPECT_EQ(Buttons(Read()), kBtnCross);
     for (int b = 6; b < 16; b++) EXPECT_EQ(p[b], 0) << "byte " << b;
 }
 
@@ -85,8 +85,8 @@ TEST_F(InputTest, SharedPadServesBothPlayers) {
     VirtualPad first, second;
     Read();
     first.Button(kSouth, true);
-    EXPECT_EQ(Buttons(Read(0)), 0x4000);
-    EXPECT_EQ(Buttons(Read(1)), 0x4000);
+    EXPECT_EQ(Buttons(Read(0)), kBtnCross);
+    EXPECT_EQ(Buttons(Read(1)), kBtnCross);
     EXPECT_EQ(*PortInput_PadSlot(1), 0);
 }
 
@@ -125,7 +125,7 @@ TEST_F(InputTest, UnknownDualSticksGetTheGenericMapping) {
         if (c.mapped) {
             EXPECT_STREQ(SDL_GetGamepadNameForID(stick.id()), "Generic USB Dual Stick");
             stick.Button(2, true);  // b2 is south
-            EXPECT_EQ(Buttons(Read()), 0x4000);
+            EXPECT_EQ(Buttons(Read()), kBtnCross);
         }
     }
 }
@@ -164,15 +164,15 @@ TEST_F(InputTest, MappingFileIsReadBesideTheProgram) {
 TEST_F(InputTest, TappedKeyIsHeldInExactlyOneRead) {
     Read();
     EXPECT_EQ(PortInput_Hotkey(KeyDown(SDL_SCANCODE_K)), 0);  // cross; released before the read
-    EXPECT_EQ(Buttons(Read()), 0x4000);
+    EXPECT_EQ(Buttons(Read()), kBtnCross);
     EXPECT_EQ(Buttons(Read()), 0);
     EXPECT_EQ(PortInput_Hotkey(KeyDown(SDL_SCANCODE_K, true)), 0);  // repeats add nothing
     EXPECT_EQ(Buttons(Read()), 0);
 
     Hold(SDL_SCANCODE_K);
     PortInput_Hotkey(KeyDown(SDL_SCANCODE_K));
-    EXPECT_EQ(Buttons(Read()), 0x4000);
-    EXPECT_EQ(Buttons(Read()), 0x4000);
+    EXPECT_EQ(Buttons(Read()), kBtnCross);
+    EXPECT_EQ(Buttons(Read()), kBtnCross);
     Release(SDL_SCANCODE_K);
     EXPECT_EQ(Buttons(Read()), 0);
 
@@ -220,7 +220,7 @@ TEST_F(InputTest, AfterTheOverlayClosesPadsWaitUntilAllButtonsAreUp) {
     other.Button(SDL_GAMEPAD_BUTTON_EAST, false);
     EXPECT_EQ(Buttons(Read()), 0);
     pad.Button(kSouth, true);
-    EXPECT_EQ(Buttons(Read()), 0x4000);
+    EXPECT_EQ(Buttons(Read()), kBtnCross);
 }
 
 // The event thread raises the swallow while the game thread's reads lower it: the last raise
@@ -245,7 +245,7 @@ TEST_F(InputTest, SwallowRaisedByTheEventThreadDuringReadsHolds) {
     pad.Button(kSouth, false);
     Read();
     pad.Button(kSouth, true);
-    EXPECT_EQ(Buttons(Read()), 0x4000);
+    EXPECT_EQ(Buttons(Read()), kBtnCross);
 }
 
 // With the lag log on, the first read that sees a new press reports how old the press is.
@@ -281,7 +281,7 @@ TEST_F(InputTest, StickTestControllerReport) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(p[4], 255);
     EXPECT_EQ(p[3], 0);
-    EXPECT_EQ(Buttons(p), 0x0200) << "right trigger held";
+    EXPECT_EQ(Buttons(p), kBtnR2);
     EXPECT_NE(err.find("sticks: left : raw  32767      0 (+1.000 +0.000), deadzone -1 -> bytes 255 128 -> game +1.0000 "
                        "+0.0000, direction right\n"),
               std::string::npos)
@@ -298,7 +298,7 @@ TEST_F(InputTest, StickTestReportsTheGamesPadRecord) {
     gPad[0] = Pad{};
     gPad[0].left[0] = F32(0x3F800000);   // 1.0
     gPad[0].right[1] = F32(0xBF400000);  // -0.75
-    gPad[0].held = 0x00084000;
+    gPad[0].held = kPadLsUp | kPadCross;
     testing::internal::CaptureStderr();
     for (int i = 0; i < 43; i++) Read();
     std::string before = testing::internal::GetCapturedStderr();
@@ -315,7 +315,8 @@ TEST_F(InputTest, StickTestReportsTheGamesPadRecord) {
 TEST_F(InputTest, ScriptedPressesHoldFourFrames) {
     setenv("QOR_PAD", "2:cross,3:start,5:bogus,6:l1,x:r1,9:r2", 1);
     Port_EnvResetForTest();
-    const u16 want[] = {0, 0, 0x4000, 0x4008, 0x4008, 0x4008, 0x0408, 0x0400, 0x0400, 0x0400, 0};
+    const u32 crossStart = kBtnCross | kBtnStart, l1Start = kBtnL1 | kBtnStart;
+    const u32 want[] = {0, 0, kBtnCross, crossStart, crossStart, crossStart, l1Start, kBtnL1, kBtnL1, kBtnL1, 0};
     for (u32 f = 0; f < sizeof want / sizeof want[0]; f++) {
         gWorld.gsFrame = f;
         EXPECT_EQ(Buttons(Read(0)), want[f]) << "frame " << f;
@@ -327,7 +328,7 @@ TEST(ScriptParse, StopsAtTheFirstBadItem) {
     InputScriptPress out[4];
     EXPECT_EQ(Input_ParseScript("1:cross,2:nope,3:l2", out, 4), 2);
     EXPECT_EQ(out[1].frame, 3u);
-    EXPECT_EQ(out[1].bit, 0x100u);
+    EXPECT_EQ(out[1].bit, u32{kBtnL2});
     EXPECT_EQ(Input_ParseScript("1:cross;2:l1", out, 4), 1);
     EXPECT_EQ(Input_ParseScript("1:up,2:up,3:up,4:up,5:up", out, 4), 4);
     EXPECT_EQ(Input_ParseScript("", out, 4), 0);

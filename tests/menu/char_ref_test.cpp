@@ -75,7 +75,7 @@ TEST_F(CharRefList, OneFighterKeepsTheCursorAtZeroAndFillsAllFivePlates) {
     CharRef_BuildList();
     ASSERT_EQ(gCharRef->count, 1);
     gCharRef->state = kCharRefList;
-    for (u32 move : {0x8u, 0x4u, 0x1u, 0x2u, 0x4u, 0x4u, 0x4u, 0x4u, 0x8u}) {
+    for (u32 move : {kGameUp, kGameDown, kGameLeft, kGameRight, kGameDown, kGameDown, kGameDown, kGameDown, kGameUp}) {
         Press(move);
         ASSERT_EQ(gCharRef->cursor, 0) << "move " << move;
         for (int i = 0; i < 5; i++) ASSERT_EQ(CharRef_RowEntry(i), 0) << "row " << i << " after move " << move;
@@ -92,7 +92,8 @@ TEST_F(CharRefList, LeftAndRightJumpFourAndWrapToTheEnds) {
         int from;
         u32 move;
         int to;
-    } cases[] = {{2, 0x1, 6}, {5, 0x1, 1}, {0, 0x1, 6}, {2, 0x2, 6}, {3, 0x2, 0}, {6, 0x2, 0}, {6, 0x4, 0}, {0, 0x8, 6}};
+    } cases[] = {{2, kGameLeft, 6},  {5, kGameLeft, 1},  {0, kGameLeft, 6}, {2, kGameRight, 6},
+                 {3, kGameRight, 0}, {6, kGameRight, 0}, {6, kGameDown, 0}, {0, kGameUp, 6}};
     for (const Case &c : cases) {
         gCharRef->cursor = c.from;
         gCharRef->row = 1;
@@ -106,10 +107,10 @@ TEST_F(CharRefList, ScrollingDownPastRowThreeShowsTheEntryLeavingTheView) {
     Unlock({10, 11, 12, 13, 14, 15});
     CharRef_BuildList();
     gCharRef->state = kCharRefList;
-    for (int i = 0; i < 3; i++) Press(0x4);
+    for (int i = 0; i < 3; i++) Press(kGameDown);
     ASSERT_EQ(gCharRef->row, 3);
     for (int step = 0; step < 8; step++) {
-        Press(0x4);
+        Press(kGameDown);
         ASSERT_EQ(gCharRef->row, 3);
         EXPECT_EQ(gCharRef->scrollDir, 4);
         const int n = gCharRef->count, cur = gCharRef->cursor;
@@ -123,13 +124,13 @@ TEST_F(CharRefList, AnEmptyListRefusesConfirmAndStillLeaves) {
     CharRef_BuildList();  // fighter 3 is locked
     ASSERT_EQ(gCharRef->count, 0);
     gCharRef->state = kCharRefList;
-    Press(0x4);
-    Press(0x2);
-    Press(0, 0x200);
+    Press(kGameDown);
+    Press(kGameRight);
+    Press(0, kGameCross);
     EXPECT_EQ(gCharRef->state, kCharRefList);
     EXPECT_EQ(gCharRef->cursor, 0);
     EXPECT_EQ(CharRef_RowEntry(0), -1);
-    Press(0, 0x400);
+    Press(0, kGameTriangle);
     EXPECT_EQ(gCharRef->state, kCharRefLeave);
 }
 
@@ -143,7 +144,7 @@ TEST_F(CharRefList, ProfileScrollPassesTheEndByAtMostTwo) {
         gCharRef->scroll = 0;
         int most = 0;
         for (int f = 0; f < 200; f++) {
-            Press(0x4);
+            Press(kGameDown);
             most = std::max(most, gCharRef->scroll);
         }
         if (height < 110) {
@@ -152,7 +153,7 @@ TEST_F(CharRefList, ProfileScrollPassesTheEndByAtMostTwo) {
             EXPECT_LE(most, height - 110 + 2) << height;
             EXPECT_GT(most, height - 110) << height;
         }
-        for (int f = 0; f < 200; f++) Press(0x8);
+        for (int f = 0; f < 200; f++) Press(kGameUp);
         EXPECT_EQ(gCharRef->scroll, 0);
     }
 }

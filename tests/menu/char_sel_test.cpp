@@ -23,7 +23,6 @@
 #include "sys/save.h"
 
 namespace {
-constexpr u32 kLeft = 0x1, kRight = 0x2, kConfirm = 0x200, kBack = 0x400;
 
 struct Call {
     std::string name;
@@ -357,14 +356,11 @@ TEST_F(CharSelTest, OnePadCancelOnSide1ReturnsToSide0AtItsPickLevel) {
         int level;
         s32 picked;
     };
+    const std::pair<u32, u32> right{kGameRight, 0}, cross{0, kGameCross};
     const Case cases[] = {
-        {"grid", {{kRight, 0}, {0, kConfirm}, {0, kConfirm}, {0, kConfirm}}, kCharSelGrid, 2},
-        {"form", {{kRight, 0}, {kRight, 0}, {0, kConfirm}, {kRight, 0}, {0, kConfirm}, {0, kConfirm}, {0, kConfirm}},
-         kCharSelFormRow, 11},
-        {"custom",
-         {{kRight, 0}, {kRight, 0}, {kRight, 0}, {kRight, 0}, {0, kConfirm}, {kRight, 0}, {0, kConfirm}, {0, kConfirm},
-          {0, kConfirm}},
-         kCharSelCustomGrid, 41},
+        {"grid", {right, cross, cross, cross}, kCharSelGrid, 2},
+        {"form", {right, right, cross, right, cross, cross, cross}, kCharSelFormRow, 11},
+        {"custom", {right, right, right, right, cross, right, cross, cross, cross}, kCharSelCustomGrid, 41},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
@@ -377,7 +373,7 @@ TEST_F(CharSelTest, OnePadCancelOnSide1ReturnsToSide0AtItsPickLevel) {
         EXPECT_EQ(Side(1).state, kCharSelGrid);
 
         fakes.sounds.clear();
-        Press(0, kBack);
+        Press(0, kGameTriangle);
         EXPECT_EQ(C()->turn, 0);
         EXPECT_EQ(Side(0).state, k.level);
         EXPECT_EQ(Side(0).picked, k.picked) << "the pick stays until it is confirmed again";
@@ -388,14 +384,14 @@ TEST_F(CharSelTest, OnePadCancelOnSide1ReturnsToSide0AtItsPickLevel) {
 TEST_F(CharSelTest, OnePadBothPicksOpenTheStageSelectAndItsCancelReopensSide1Only) {
     C()->players = 0;
     for (int side = 0; side < 2; side++)
-        for (int i = 0; i < 3; i++) Press(0, kConfirm);
+        for (int i = 0; i < 3; i++) Press(0, kGameCross);
     EXPECT_EQ(Side(0).state, kCharSelDone);
     EXPECT_EQ(Side(1).state, kCharSelDone);
     Press(0, 0);  // side 1's done frame opens the stage select
     EXPECT_TRUE(C()->flags & kCharSelStageOpen);
     EXPECT_EQ(C()->stageData.stage, kStgRandom);
     EXPECT_EQ(C()->stageData.row * 6 + C()->stageData.col, 35);
-    Press(0, kBack);
+    Press(0, kGameTriangle);
     EXPECT_FALSE(C()->flags & kCharSelStageOpen);
     EXPECT_EQ(Side(0).state, kCharSelDone);
     EXPECT_EQ(Side(1).state, kCharSelGrid);
@@ -404,12 +400,12 @@ TEST_F(CharSelTest, OnePadBothPicksOpenTheStageSelectAndItsCancelReopensSide1Onl
 TEST_F(CharSelTest, RefusedChoicesChangeNothing) {
     C()->customCount[0] = 0;
     Side(0).col = 4;  // the custom-fighters cell without custom fighters
-    Press(0, kConfirm);
+    Press(0, kGameCross);
     EXPECT_EQ(Side(0).state, kCharSelGrid);
     EXPECT_EQ(fakes.sounds.back(), (std::pair<int, int>{1, 7}));
     C()->rows[0] = 1;
     fakes.sounds.clear();
-    Press(0x8, 0);
+    Press(kGameUp, 0);
     EXPECT_EQ(Side(0).row, 0);
     EXPECT_TRUE(fakes.sounds.empty()) << "no row to move to, no sound";
 }
@@ -417,7 +413,7 @@ TEST_F(CharSelTest, RefusedChoicesChangeNothing) {
 TEST_F(CharSelTest, PassingSeveralFightersLoadsOnlyTheLastFace) {
     C()->players = 1;
     for (int i = 0; i < 5; i++) {
-        Press(kRight, 0);
+        Press(kGameRight, 0);
         Loaders(3);  // each move finds the previous read under way
     }
     Loaders(40);
@@ -435,7 +431,7 @@ TEST_F(CharSelTest, LoadersNeverHaveTwoRequestsOutstanding) {
     C()->players = 1;
     fakes.readSteps = 4;
     Rand_Seed(11);
-    static const u32 kMoves[] = {kRight, kLeft, 0x4, 0x8};
+    static const u32 kMoves[] = {kGameRight, kGameLeft, kGameDown, kGameUp};
     for (int frame = 0; frame < 400; frame++) {
         Loaders(1);
         ASSERT_FALSE(C()->faceState >= kCharSelLoadWait && C()->faceState <= kCharSelLoadUnpack &&
@@ -458,7 +454,7 @@ TEST_F(CharSelTest, LoadersNeverHaveTwoRequestsOutstanding) {
 // The screen ends once either loader is idle; the other's request is cancelled before the buffers go.
 TEST_F(CharSelTest, TearDownCancelsAnOutstandingRequestBeforeFreeing) {
     C()->players = 1;
-    Press(kRight, 0);
+    Press(kGameRight, 0);
     Loaders(3);
     ASSERT_EQ(C()->faceState, kCharSelLoadWait);
     ASSERT_EQ(fakes.outstanding, 1);

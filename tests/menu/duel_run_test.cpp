@@ -11,12 +11,12 @@
 #include "support/pad_script.h"
 #include "support/test_support.h"
 #include "support/versus_files.h"
+#include "sys/pad.h"
 #include "test_paths.h"
 
 namespace {
 // The first pad's recording, with two seconds of idle input after the presses.
 std::string PadScript(const std::vector<uint16_t> &presses, int lead = 60) { return Test_PadScript(presses, lead, 120); }
-constexpr uint16_t kCross = 0x4000, kTriangle = 0x1000;
 
 TestRunResult RunDuel(const std::string &name, const std::vector<uint16_t> &presses) {
     const std::string dir = Test_InstallGame(name);
@@ -33,12 +33,12 @@ TestRunResult RunDuel(const std::string &name, const std::vector<uint16_t> &pres
 
 TEST(DuelRun, OnePlayerSingleBattleGoesOnToTheSelect) {
     // Cross: one player against the computer; Cross: single battle; Cross cuts the guide short.
-    const TestRunResult r = RunDuel("duel-run-single", {kCross, kCross, kCross});
+    const TestRunResult r = RunDuel("duel-run-single", {kPadCross, kPadCross, kPadCross});
     EXPECT_NE(r.err.find("krv: duel menu chose mode 39\n"), std::string::npos) << r.out << r.err;
 }
 
 TEST(DuelRun, BackingOutGoesToTheMainMenu) {
-    const TestRunResult r = RunDuel("duel-run-back", {kTriangle});
+    const TestRunResult r = RunDuel("duel-run-back", {kPadTriangle});
     EXPECT_NE(r.err.find("krv: duel menu chose mode 4\n"), std::string::npos) << r.out << r.err;
 }
 

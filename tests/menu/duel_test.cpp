@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr u32 kLeft = 0x1, kRight = 0x2, kDown = 0x4, kUp = 0x8, kConfirm = 0x200, kCancel = 0x400;
-
 struct World {
     std::vector<std::string> calls;
     std::vector<s32> menuResults, charSelResults, teamSelResults, tagResults;
@@ -136,7 +134,8 @@ TEST_F(DuelTest, WithoutTheSecondPadTheKindCursorNeverRestsOnTwoPlayers) {
         s32 from;
         u32 button;
         s32 to;
-    } const cases[] = {{0, kDown, 2}, {2, kUp, 0}, {3, kDown, 0}, {0, kUp, 3}, {3, kUp, 2}, {2, kDown, 3}};
+    } const cases[] = {{0, kGameDown, 2}, {2, kGameUp, 0}, {3, kGameDown, 0},
+                       {0, kGameUp, 3},   {3, kGameUp, 2}, {2, kGameDown, 3}};
     for (const Case &c : cases) {
         m->sel[0] = c.from;
         const auto calls = Press(0, c.button);
@@ -144,7 +143,7 @@ TEST_F(DuelTest, WithoutTheSecondPadTheKindCursorNeverRestsOnTwoPlayers) {
         EXPECT_TRUE(Has(calls, N("voice", c.to + 1)));
         EXPECT_TRUE(Has(calls, "se 1 0"));
     }
-    for (u32 button : {kUp, kDown})
+    for (u32 button : {kGameUp, kGameDown})
         for (int i = 0; i < 8; i++) {
             Press(0, button);
             EXPECT_NE(m->sel[0], 1);
@@ -155,7 +154,7 @@ TEST_F(DuelTest, WithoutTheSecondPadTheKindCursorNeverRestsOnTwoPlayers) {
     for (s32 level : {0, 1, 2}) {
         m->level = level;
         m->sel[1] = 0;
-        const auto calls = Press(kConfirm);
+        const auto calls = Press(kGameCross);
         EXPECT_EQ(calls, std::vector<std::string>{"se 1 7"}) << level;
         EXPECT_EQ(m->level, level);
         EXPECT_EQ(m->startState, 0);
@@ -166,13 +165,13 @@ TEST_F(DuelTest, WithoutTheSecondPadTheKindCursorNeverRestsOnTwoPlayers) {
     DuelMenu_Update();
     m->level = 0;
     m->sel[0] = 0;
-    Press(0, kDown);
+    Press(0, kGameDown);
     EXPECT_EQ(m->sel[0], 1);
 }
 
 TEST_F(DuelTest, LevelsAdvanceAndCancelBack) {
     DuelMenu *m = Menu();
-    auto calls = Press(kConfirm);  // kind 0 -> battle types
+    auto calls = Press(kGameCross);  // kind 0 -> battle types
     EXPECT_EQ(m->level, 1);
     EXPECT_TRUE(Has(calls, "mc_menu_plate_1 fl_ok"));
     EXPECT_TRUE(Has(calls, "fl_mode_1"));
@@ -181,31 +180,31 @@ TEST_F(DuelTest, LevelsAdvanceAndCancelBack) {
     // Cancelling with the tag-team type under the cursor puts the stored type back.
     sProgress.unk624 = 2;
     m->sel[1] = 3;
-    calls = Press(kCancel);
+    calls = Press(kGameTriangle);
     EXPECT_EQ(m->level, 0);
     EXPECT_EQ(m->sel[1], 2);
     EXPECT_TRUE(Has(calls, "fl_mode_1_cansel"));
 
     // Online, the battle types wrap over three entries.
-    Press(kConfirm);
+    Press(kGameCross);
     m->sel[1] = 2;
     w.net = 1;
-    Press(0, kDown);
+    Press(0, kGameDown);
     EXPECT_EQ(m->sel[1], 0);
     w.net = 0;
     m->sel[1] = 2;
-    Press(0, kDown);
+    Press(0, kGameDown);
     EXPECT_EQ(m->sel[1], 3);
-    calls = Press(kConfirm);  // the local tag-team type leaves with kind + 2
+    calls = Press(kGameCross);  // the local tag-team type leaves with kind + 2
     EXPECT_EQ(lastResult, 2);
     EXPECT_TRUE(Has(calls, "fl_exit"));
     EXPECT_TRUE(Has(calls, "fade out"));
 
     // Cost levels start the start sequence, which leaves after its voice line.
     m->sel[1] = 2;
-    Press(kConfirm);
+    Press(kGameCross);
     EXPECT_EQ(m->level, 2);
-    Press(kConfirm);
+    Press(kGameCross);
     EXPECT_EQ(m->startState, 1);
     gPad[0].gamePressed = 0;
     w.calls.clear();
@@ -222,41 +221,41 @@ TEST_F(DuelTest, LevelsAdvanceAndCancelBack) {
 
     // Cancel on the first level leaves with 0.
     m->level = 0;
-    calls = Press(kCancel);
+    calls = Press(kGameTriangle);
     EXPECT_EQ(lastResult, 0);
     EXPECT_TRUE(Has(calls, "fade out"));
 }
 
 TEST_F(DuelTest, RowThreeStoresBothWordsOnOneConfirmAndCancelStoresNothing) {
     DuelMenu *m = Menu();
-    Press(0, kDown);
-    Press(0, kDown);
-    Press(0, kDown);  // kind 3: the settings page
+    Press(0, kGameDown);
+    Press(0, kGameDown);
+    Press(0, kGameDown);  // kind 3: the settings page
     ASSERT_EQ(m->sel[0], 3);
-    auto calls = Press(kConfirm);
+    auto calls = Press(kGameCross);
     ASSERT_EQ(m->level, 3);
     EXPECT_TRUE(Has(calls, "icon 0"));
     EXPECT_TRUE(Has(calls, "voice stop"));
 
-    for (int i = 0; i < 3; i++) Press(0, kDown);
+    for (int i = 0; i < 3; i++) Press(0, kGameDown);
     ASSERT_EQ(m->sel[3], 3);
     EXPECT_EQ(m->voiceLine, 8);
     const s32 before[6] = {3, 2, 2, 0, 0, 0};
     for (const bool store : {false, true}) {
-        calls = Press(kConfirm);
+        calls = Press(kGameCross);
         ASSERT_EQ(m->level, 4);
         EXPECT_EQ(m->rule, 3);
         EXPECT_EQ(m->valueCount, 2);
         EXPECT_TRUE(Has(calls, "mc_set_4a_1 fl_on_start"));
         EXPECT_TRUE(Has(calls, "mc_set_4b_1 fl_ok"));
-        Press(0, kDown);  // word 3: 0 -> 1
-        calls = Press(0, kRight);
+        Press(0, kGameDown);  // word 3: 0 -> 1
+        calls = Press(0, kGameRight);
         EXPECT_TRUE(Has(calls, "mc_set_4a_2 fl_ok"));
         EXPECT_TRUE(Has(calls, "mc_set_4b_1 fl_on_start"));
-        Press(0, kUp);  // word 4: 0 -> 1 (wraps)
+        Press(0, kGameUp);  // word 4: 0 -> 1 (wraps)
         EXPECT_EQ(m->value[0], 1);
         EXPECT_EQ(m->value[1], 1);
-        calls = Press(store ? kConfirm : kCancel);
+        calls = Press(store ? kGameCross : kGameTriangle);
         EXPECT_EQ(m->level, 3);
         EXPECT_TRUE(Has(calls, "mc_set_4a_2 fl_off_start"));
         EXPECT_TRUE(Has(calls, "mc_set_4b_2 fl_off_start"));
@@ -268,12 +267,12 @@ TEST_F(DuelTest, RowThreeStoresBothWordsOnOneConfirmAndCancelStoresNothing) {
 
     // Left and right change nothing on the one-word rows.
     m->sel[3] = 2;
-    Press(kConfirm);
+    Press(kGameCross);
     EXPECT_EQ(m->valueCount, 7);
-    calls = Press(0, kRight);
+    calls = Press(0, kGameRight);
     EXPECT_TRUE(calls.empty());
-    Press(0, kUp);  // 2 -> 1
-    Press(kConfirm);
+    Press(0, kGameUp);  // 2 -> 1
+    Press(kGameCross);
     EXPECT_EQ(sSave.rule[2], 1);
 }
 
@@ -285,7 +284,7 @@ TEST_F(DuelTest, ResetDialogWritesTheDefaultsOnlyOnYes) {
         memcpy(sSave.rule, odd, sizeof odd);
         m->level = 3;
         m->sel[3] = 5;
-        Press(kConfirm);
+        Press(kGameCross);
         ASSERT_EQ(m->reset.state, 1);
         EXPECT_EQ(m->level, 3);
         w.dialogAnswer = 0;
@@ -324,12 +323,12 @@ TEST_F(DuelTest, CardValuesOutsideTheirChoicesPickNoClipPastTheSheets) {
     sSave.rule[5] = -8;
     m->level = 3;
     m->sel[3] = 2;
-    auto calls = Press(kConfirm);
+    auto calls = Press(kGameCross);
     EXPECT_EQ(m->value[0], 6);
     EXPECT_TRUE(Has(calls, "mc_set_3_7 fl_on_start"));
-    Press(kCancel);
+    Press(kGameTriangle);
     m->sel[3] = 4;
-    calls = Press(kConfirm);
+    calls = Press(kGameCross);
     EXPECT_EQ(m->rule, 5);
     EXPECT_EQ(m->value[0], 0);
     EXPECT_TRUE(Has(calls, "mc_set_5_1 fl_on_start"));

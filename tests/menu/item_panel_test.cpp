@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr u32 kLeft = 0x1, kRight = 0x2, kDown = 0x4, kUp = 0x8, kConfirm = 0x200, kCancel = 0x400;
-
 std::vector<std::string> gCalls;
 std::string Name(const char *parent, const char *name) {
     return parent ? std::string(parent) + "/" + name : std::string(name);
@@ -86,10 +84,10 @@ TEST_F(ItemPanelTest, CursorMovesAndWrapsOverTheFittingPlatesAndPlateSeven) {
         u32 button;
         s32 to;
     } const cases[] = {
-        {0, 7, kUp, 0},   {0, 0, kDown, 7}, {0, 0, kUp, 7},   {0, 7, kDown, 0}, {3, 7, kUp, 2},
-        {3, 2, kDown, 7}, {3, 0, kDown, 1}, {3, 1, kUp, 0},   {7, 6, kDown, 7}, {7, 7, kUp, 6},
+        {0, 7, kGameUp, 0},   {0, 0, kGameDown, 7}, {0, 0, kGameUp, 7},   {0, 7, kGameDown, 0}, {3, 7, kGameUp, 2},
+        {3, 2, kGameDown, 7}, {3, 0, kGameDown, 1}, {3, 1, kGameUp, 0},   {7, 6, kGameDown, 7}, {7, 7, kGameUp, 6},
         // Out-of-range words (a count from the fit past the plates, a stray cursor) stay on the plates.
-        {12, 6, kDown, 7}, {12, 7, kUp, 6}, {3, 40, kUp, 2}, {-4, 0, kDown, 7},
+        {12, 6, kGameDown, 7}, {12, 7, kGameUp, 6}, {3, 40, kGameUp, 2}, {-4, 0, kGameDown, 7},
     };
     ItemPanel *p = ItemPanel_Get(0);
     for (const Case &c : cases) {
@@ -112,28 +110,28 @@ TEST_F(ItemPanelTest, ConfirmReturnsTheItemOrRefusesAndCancelOrOutwardLeaves) {
     ItemPanel_SetChara(1, 5, 2, 1, 0);
     ItemPanel *p = ItemPanel_Get(1);
     p->cursor = 0;
-    EXPECT_EQ(Press(1, kConfirm), 4);
+    EXPECT_EQ(Press(1, kGameCross), 4);
     EXPECT_TRUE(Has("mc_list_plate_1 fl_ok"));
     EXPECT_TRUE(Has("se 1 1"));
     p->cursor = 7;
-    EXPECT_EQ(Press(1, kConfirm), 0);
+    EXPECT_EQ(Press(1, kGameCross), 0);
     EXPECT_TRUE(Has("se 1 7"));
     p->cursor = 1;
-    EXPECT_EQ(Press(1, kConfirm), 0);
+    EXPECT_EQ(Press(1, kGameCross), 0);
     EXPECT_TRUE(Has("se 1 7"));
 
     // Side 1 leaves to the right, side 0 to the left; the other direction does nothing.
-    EXPECT_EQ(Press(1, kLeft), 0);
+    EXPECT_EQ(Press(1, kGameLeft), 0);
     EXPECT_TRUE(gCalls.empty());
-    EXPECT_EQ(Press(1, kRight), -1);
+    EXPECT_EQ(Press(1, kGameRight), -1);
     EXPECT_TRUE(Has("mc_list_plate_2 fl_off_start"));
     EXPECT_TRUE(Has("mc_select_plate fl_off_start"));
-    EXPECT_EQ(Press(0, kRight), 0);
-    EXPECT_EQ(Press(0, kLeft), -1);
-    EXPECT_EQ(Press(0, kCancel), -1);
+    EXPECT_EQ(Press(0, kGameRight), 0);
+    EXPECT_EQ(Press(0, kGameLeft), -1);
+    EXPECT_EQ(Press(0, kGameTriangle), -1);
     // The pad is the caller's.
-    EXPECT_EQ(Press(0, kCancel, 0, 1), -1);
-    EXPECT_EQ(Press(0, kCancel, 0, 5), 0);
+    EXPECT_EQ(Press(0, kGameTriangle, 0, 1), -1);
+    EXPECT_EQ(Press(0, kGameTriangle, 0, 5), 0);
 }
 
 TEST_F(ItemPanelTest, LoadingKeepsTheSaveAndPutsTheFitOnThePlates) {

@@ -26,9 +26,6 @@
 
 namespace {
 
-constexpr u32 kNext = 0x4, kPrev = 0x8, kConfirm = 0x200, kCancel = 0x400;
-constexpr u32 kRawL1 = 0x400, kRawR1 = 0x800;
-
 struct World {
     std::vector<std::string> calls;
     u32 roll = 1;
@@ -140,10 +137,10 @@ TEST_F(MainMenuTest, TheLastConfirmedEntryIsHighlightedOnRowZero) {
 TEST_F(MainMenuTest, ScrollingPastTheLastRowMovesTheCarousel) {
     MainMenu *m = Open();
     Press(0);  // the first input frame lights the current plate
-    for (int i = 0; i < 3; i++) Press(0, kNext);
+    for (int i = 0; i < 3; i++) Press(0, kGameDown);
     ASSERT_EQ(m->cursor, 3);
     const s32 top = m->top;
-    const auto calls = Press(0, kNext);
+    const auto calls = Press(0, kGameDown);
     EXPECT_EQ(m->cursor, 3);
     EXPECT_EQ(m->extra, top);
     EXPECT_EQ(m->top, (top + 1) % 11);
@@ -152,11 +149,11 @@ TEST_F(MainMenuTest, ScrollingPastTheLastRowMovesTheCarousel) {
     EXPECT_EQ(calls, (std::vector<std::string>{"mc_menu_plate_5 fl_off_start", "fl_menu_up",
                                                "mc_menu_plate_5 fl_on_start", "se 1 0"}));
     EXPECT_EQ(m->voiceLine, -1);
-    Press(0, kPrev);
-    Press(0, kPrev);
-    Press(0, kPrev);
+    Press(0, kGameUp);
+    Press(0, kGameUp);
+    Press(0, kGameUp);
     ASSERT_EQ(m->cursor, 0);
-    const auto up = Press(0, kPrev);
+    const auto up = Press(0, kGameUp);
     EXPECT_EQ(m->cursor, 0);
     EXPECT_EQ(m->top, top);
     EXPECT_EQ(m->extra, (top + 6) % 11);
@@ -174,7 +171,7 @@ TEST_F(MainMenuTest, ConfirmedEntriesSetTheirModeAndScreen) {
         Progress_MenuWords()[1] = c.id;
         MainMenu *m = Open();
         Press(0);
-        const auto calls = Press(kConfirm);
+        const auto calls = Press(kGameCross);
         EXPECT_EQ(gProgress->mode, c.mode);
         std::vector<std::string> want;
         if (c.screen >= 0) want.push_back(N("screen", c.screen));
@@ -191,7 +188,7 @@ TEST_F(MainMenuTest, TheMenuCounterWrapsOnTheTwentyFourthConfirm) {
         sSave.unkA0C = before;
         Open();
         Press(0);
-        Press(kConfirm);
+        Press(kGameCross);
         EXPECT_EQ(sSave.unkA0C, after);
         MainMenu_Term();
     }
@@ -200,7 +197,7 @@ TEST_F(MainMenuTest, TheMenuCounterWrapsOnTheTwentyFourthConfirm) {
 TEST_F(MainMenuTest, CancelFadesOutWithResultZero) {
     Open();
     Press(0);
-    EXPECT_EQ(Press(kCancel), (std::vector<std::string>{"fl_cancel", "icon 0", "msg 0", "fade out", "se 1 2"}));
+    EXPECT_EQ(Press(kGameTriangle), (std::vector<std::string>{"fl_cancel", "icon 0", "msg 0", "fade out", "se 1 2"}));
     EXPECT_EQ(result, 0);
 }
 
@@ -216,13 +213,13 @@ TEST_F(MainMenuTest, TheHiddenSequenceIgnoresShoulderFramesAndRestartsOnAWrongBu
     Open();
     Press(0);
     const u32 *mask = MainMenu_UnlockMasks();
-    const u32 both = kRawL1 | kRawR1;
+    const u32 both = kPadL1 | kPadR1;
     for (int i = 0; i < 5; i++) {
         EXPECT_NE(mask[i], 0u);
         EXPECT_EQ(mask[i] & both, 0u);
     }
     // Shoulders alone, pressed or held: nothing moves, and ordinary input stays off.
-    EXPECT_TRUE(Press(0, kNext, both, both).empty());
+    EXPECT_TRUE(Press(0, kGameDown, both, both).empty());
     EXPECT_EQ(MainMenu_UnlockStep(), 0);
     Press(0, 0, both | mask[0], mask[0]);
     Press(0, 0, both | mask[1], mask[1]);
@@ -230,7 +227,7 @@ TEST_F(MainMenuTest, TheHiddenSequenceIgnoresShoulderFramesAndRestartsOnAWrongBu
     Press(0, 0, both, both);  // a shoulder-only frame
     EXPECT_EQ(MainMenu_UnlockStep(), 2);
     // A wrong button restarts; the first mask itself counts as the first step again.
-    const u32 wrong = 0x4000;
+    const u32 wrong = kPadCross;
     ASSERT_NE(wrong & mask[2], wrong);
     Press(0, 0, both | wrong, wrong);
     EXPECT_EQ(MainMenu_UnlockStep(), 0);

@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr u32 kLeft = 0x1, kRight = 0x2, kDown = 0x4, kUp = 0x8, kCross = 0x200, kTriangle = 0x400,
-              kStart = 0x1000;
-
 struct World {
     std::vector<std::string> calls;
     int voiceStat = 3;
@@ -122,17 +119,17 @@ struct RowCase {
 
 TEST_F(OptionTest, RowsMoveAndWrapOnEveryPage) {
     const RowCase cases[] = {
-        {0, 0, 1, kUp, 5, 5, "mc_menu_plate_1", "mc_bottom_plate_1"},
-        {0, 0, 5, kDown, 1, 1, "mc_bottom_plate_1", "mc_menu_plate_1"},
-        {0, 0, 2, kDown, 3, 3, "mc_menu_plate_2", "mc_menu_plate_3"},
-        {2, 1, 10, kDown, 7, 7, "mc_bottom_plate_1", "mc_menu_plate_1"},
-        {2, 1, 7, kUp, 10, 10, "mc_menu_plate_1", "mc_bottom_plate_1"},
-        {3, 2, 16, kDown, 12, 11, "mc_bottom_plate_1", "mc_menu_plate_1"},
-        {3, 2, 12, kUp, 16, 10, "mc_menu_plate_1", "mc_bottom_plate_1"},
-        {3, 2, 13, kDown, 14, 17, "mc_menu_plate_2", "mc_menu_plate_3"},
-        {4, 3, 19, kDown, 17, 23, "mc_bottom_plate_1", "mc_menu_plate_1"},
-        {4, 3, 17, kUp, 19, 10, "mc_menu_plate_1", "mc_bottom_plate_1"},
-        {4, 3, 17, kDown, 18, 24, "mc_menu_plate_1", "mc_menu_plate_2"},
+        {0, 0, 1, kGameUp, 5, 5, "mc_menu_plate_1", "mc_bottom_plate_1"},
+        {0, 0, 5, kGameDown, 1, 1, "mc_bottom_plate_1", "mc_menu_plate_1"},
+        {0, 0, 2, kGameDown, 3, 3, "mc_menu_plate_2", "mc_menu_plate_3"},
+        {2, 1, 10, kGameDown, 7, 7, "mc_bottom_plate_1", "mc_menu_plate_1"},
+        {2, 1, 7, kGameUp, 10, 10, "mc_menu_plate_1", "mc_bottom_plate_1"},
+        {3, 2, 16, kGameDown, 12, 11, "mc_bottom_plate_1", "mc_menu_plate_1"},
+        {3, 2, 12, kGameUp, 16, 10, "mc_menu_plate_1", "mc_bottom_plate_1"},
+        {3, 2, 13, kGameDown, 14, 17, "mc_menu_plate_2", "mc_menu_plate_3"},
+        {4, 3, 19, kGameDown, 17, 23, "mc_bottom_plate_1", "mc_menu_plate_1"},
+        {4, 3, 17, kGameUp, 19, 10, "mc_menu_plate_1", "mc_bottom_plate_1"},
+        {4, 3, 17, kGameDown, 18, 24, "mc_menu_plate_1", "mc_menu_plate_2"},
     };
     for (const RowCase &c : cases) {
         SCOPED_TRACE(c.state * 100 + c.from);
@@ -154,21 +151,21 @@ TEST_F(OptionTest, RowsMoveAndWrapOnEveryPage) {
 TEST_F(OptionTest, TopPageOpensSubPagesAndTriangleGoesToExit) {
     o->state = kOptTop;
     o->cursor = 3;
-    auto calls = Press(kCross);
+    auto calls = Press(kGameCross);
     EXPECT_EQ(o->state, kOptSoundPage);
     EXPECT_EQ(o->cursor, 12);
     EXPECT_EQ(o->page, 2);
     EXPECT_EQ(o->voiceLine, 11);
     EXPECT_TRUE(Has(calls, "fl_menu_change"));
     EXPECT_TRUE(Has(calls, "mc_menu_plate_1 fl_on_start"));
-    calls = Press(kTriangle);
+    calls = Press(kGameTriangle);
     EXPECT_EQ(o->state, kOptTop);
     EXPECT_EQ(o->cursor, 3);
     EXPECT_EQ(o->fromPage, 3);
     EXPECT_TRUE(Has(calls, "mc_menu_plate_3 fl_on_start"));
 
     o->cursor = 2;
-    calls = Press(kTriangle);
+    calls = Press(kGameTriangle);
     EXPECT_EQ(o->cursor, 5);
     EXPECT_EQ(o->state, kOptTop);
     EXPECT_TRUE(Has(calls, "mc_bottom_plate_1 fl_on_start"));
@@ -191,30 +188,30 @@ TEST_F(OptionTest, ScreenPositionStopsAtTheLimitsAndFallsThrough) {
     o->cursor = 9;
     sSave.screenX = -15;
     sSave.screenY = 16;
-    auto calls = Press(kCross);
+    auto calls = Press(kGameCross);
     EXPECT_EQ(o->state, kOptPosition);
     EXPECT_TRUE(Has(calls, "icon 0"));
     EXPECT_TRUE(Has(calls, "msg 0"));
     EXPECT_EQ(o->screenX, -15);
 
-    Press(0, kLeft);
+    Press(0, kGameLeft);
     EXPECT_EQ(sSave.screenX, -16);
-    Press(0, kLeft);  // at the limit: nothing else asked
+    Press(0, kGameLeft);  // at the limit: nothing else asked
     EXPECT_EQ(sSave.screenX, -16);
-    Press(0, kLeft | kUp);  // Left is at its limit: Up is taken
+    Press(0, kGameLeft | kGameUp);  // Left is at its limit: Up is taken
     EXPECT_EQ(sSave.screenX, -16);
     EXPECT_EQ(sSave.screenY, 15);
-    Press(0, kLeft | kDown);  // one step a frame
+    Press(0, kGameLeft | kGameDown);  // one step a frame
     EXPECT_EQ(sSave.screenY, 16);
-    Press(0, kDown);
+    Press(0, kGameDown);
     EXPECT_EQ(sSave.screenY, 16);
-    for (int i = 0; i < 40; i++) Press(0, kRight);
+    for (int i = 0; i < 40; i++) Press(0, kGameRight);
     EXPECT_EQ(sSave.screenX, 16);
-    Press(0, kRight | kUp);
+    Press(0, kGameRight | kGameUp);
     EXPECT_EQ(sSave.screenX, 16);
     EXPECT_EQ(sSave.screenY, 15);
 
-    calls = Press(kTriangle);
+    calls = Press(kGameTriangle);
     EXPECT_EQ(sSave.screenX, -15);
     EXPECT_EQ(sSave.screenY, 16);
     EXPECT_EQ(o->state, kOptScreenPage);
@@ -222,15 +219,15 @@ TEST_F(OptionTest, ScreenPositionStopsAtTheLimitsAndFallsThrough) {
     EXPECT_TRUE(Has(calls, "voice 9"));
     EXPECT_TRUE(Has(calls, "msg 1"));
 
-    Press(kCross);
-    Press(0, kRight);
-    Press(kCross);
+    Press(kGameCross);
+    Press(0, kGameRight);
+    Press(kGameCross);
     EXPECT_EQ(sSave.screenX, -14);
     EXPECT_EQ(o->dirty, 1);
     EXPECT_EQ(o->state, kOptScreenPage);
 
     o->state = kOptPosition;
-    Press(kStart);
+    Press(kGameStart);
     EXPECT_EQ(o->state, kOptResetPosition);
 }
 
@@ -240,34 +237,34 @@ TEST_F(OptionTest, VolumeWrapsAndTriangleRestoresTheLevelKeptLast) {
     o->cursor = 13;
     sSave.bgmVolume = 9;
     sSave.seVolume = 0;
-    auto calls = Press(kCross);
+    auto calls = Press(kGameCross);
     EXPECT_EQ(o->state, kOptVolume);
     EXPECT_EQ(o->picker, 7);
     EXPECT_TRUE(Has(calls, "mc_vol_plate_bgm_9 fl_on_start"));
     EXPECT_TRUE(Has(calls, "mc_vol_plate_se_0 fl_off_start"));
 
-    calls = Press(0, kRight);
+    calls = Press(0, kGameRight);
     EXPECT_EQ(sSave.bgmVolume, 0);
     EXPECT_TRUE(Has(calls, "mc_vol_plate_bgm_9 fl_off_start"));
     EXPECT_TRUE(Has(calls, "mc_vol_plate_bgm_0 fl_on_start"));
     EXPECT_TRUE(Has(calls, "bgm volume 64"));
-    Press(0, kLeft);
-    Press(0, kLeft);
+    Press(0, kGameLeft);
+    Press(0, kGameLeft);
     EXPECT_EQ(sSave.bgmVolume, 8);
-    Press(kCross);  // kept: 8
+    Press(kGameCross);  // kept: 8
     EXPECT_EQ(o->bgmVolume, 8);
     EXPECT_EQ(o->dirty, 1);
-    Press(0, kLeft);
-    Press(0, kLeft);
+    Press(0, kGameLeft);
+    Press(0, kGameLeft);
     EXPECT_EQ(sSave.bgmVolume, 6);
 
-    Press(kDown);
+    Press(kGameDown);
     EXPECT_EQ(o->value, 1);
-    calls = Press(0, kLeft);
+    calls = Press(0, kGameLeft);
     EXPECT_EQ(sSave.seVolume, 9);
     EXPECT_FALSE(Has(calls, "bgm volume 64"));  // effects do not touch the music stream
 
-    calls = Press(kTriangle);
+    calls = Press(kGameTriangle);
     EXPECT_EQ(sSave.bgmVolume, 8);
     EXPECT_EQ(sSave.seVolume, 0);
     EXPECT_EQ(o->state, kOptSoundPage);
@@ -279,11 +276,11 @@ TEST_F(OptionTest, LevelsFromADamagedCardStillNameOnePlateAndStepFromTheNearest)
     o->state = kOptVolume;
     o->picker = 7;
     sSave.bgmVolume = 57;
-    auto calls = Press(0, kLeft);
+    auto calls = Press(0, kGameLeft);
     EXPECT_TRUE(Has(calls, "mc_vol_plate_bgm_9 fl_off_start"));
     EXPECT_EQ(sSave.bgmVolume, 8);
     sSave.bgmVolume = -3;
-    calls = Press(0, kRight);
+    calls = Press(0, kGameRight);
     EXPECT_TRUE(Has(calls, "mc_vol_plate_bgm_0 fl_off_start"));
     EXPECT_EQ(sSave.bgmVolume, 1);
 }
@@ -295,60 +292,60 @@ TEST_F(OptionTest, AlbumScrollsSixRowsStoresTheTrackAndIgnoresTheEnds) {
     o->bgmCount = 10;
     o->state = kOptAlbum;
 
-    EXPECT_TRUE(Press(0, kUp).empty());
-    for (int i = 0; i < 6; i++) Press(0, kDown);
+    EXPECT_TRUE(Press(0, kGameUp).empty());
+    for (int i = 0; i < 6; i++) Press(0, kGameDown);
     EXPECT_EQ(o->bgmCursor, 6);
     EXPECT_EQ(o->bgmTop, 1);
     EXPECT_EQ(o->bgmBottom, 7);
     EXPECT_EQ(o->bgmExtra, 0);
-    for (int i = 0; i < 10; i++) Press(0, kDown);
+    for (int i = 0; i < 10; i++) Press(0, kGameDown);
     EXPECT_EQ(o->bgmCursor, 9);
     EXPECT_EQ(o->bgmBottom - o->bgmTop, 6);
-    EXPECT_TRUE(Press(0, kDown).empty());
+    EXPECT_TRUE(Press(0, kGameDown).empty());
 
-    auto calls = Press(kCross);
+    auto calls = Press(kGameCross);
     const std::vector<std::string> want = {"mc_bgm_plate_6 fl_ok", "main_menu_bgm 2109", "settings write", "bgm 2109",
                                            "se 1"};
     EXPECT_EQ(calls, want);
     EXPECT_EQ(o->dirty, 0);  // already stored in the settings
 
-    for (int i = 0; i < 9; i++) Press(0, kUp);
+    for (int i = 0; i < 9; i++) Press(0, kGameUp);
     EXPECT_EQ(o->bgmTop, 0);
     EXPECT_EQ(o->bgmBottom, 6);
-    calls = Press(kTriangle);
+    calls = Press(kGameTriangle);
     EXPECT_EQ(o->state, kOptSoundPage);
     EXPECT_TRUE(Has(calls, "bgm 2110"));
 
     o->state = kOptAlbum;
     o->bgmCount = 0;
     o->bgmCursor = 0;
-    EXPECT_TRUE(Press(kCross).empty());  // an empty album chooses nothing
+    EXPECT_TRUE(Press(kGameCross).empty());  // an empty album chooses nothing
 }
 
 TEST_F(OptionTest, PickersMarkChangesAsTheirRowsSay) {
     // screen shake: unchanged value marks nothing
     o->state = kOptScreenPage;
     o->cursor = 8;
-    Press(kCross);
+    Press(kGameCross);
     EXPECT_EQ(o->state, kOptShake);
-    Press(kCross);
+    Press(kGameCross);
     EXPECT_EQ(o->dirty, 0);
     EXPECT_EQ(o->state, kOptScreenPage);
     // voices: confirming marks a change even when the value did not change
     o->state = kOptSoundPage;
     o->cursor = 15;
-    Press(kCross);
+    Press(kGameCross);
     EXPECT_EQ(o->value, 0);
-    Press(kCross);
+    Press(kGameCross);
     EXPECT_EQ(o->dirty, 1);
     EXPECT_EQ(sSave.flags & 1, 1);
     // stereo/mono: applied at once
     o->dirty = 0;
     o->state = kOptSoundPage;
     o->cursor = 12;
-    Press(kCross);
-    Press(kRight);
-    auto calls = Press(kCross);
+    Press(kGameCross);
+    Press(kGameRight);
+    auto calls = Press(kGameCross);
     EXPECT_EQ(sSave.soundMode, 1);
     EXPECT_EQ(o->dirty, 1);
     EXPECT_TRUE(Has(calls, "sound apply"));
@@ -358,16 +355,16 @@ TEST_F(OptionTest, ReleasingCrossSwapsTheSlotsAndSteppingBackChangesNothing) {
     o->state = kOptKeyKind;
     o->pad = 0;
     o->value = 1;
-    Press(kCross);
+    Press(kGameCross);
     ASSERT_EQ(o->state, kOptKeyEditor);
     EXPECT_EQ(o->keyRow, 3);
     EXPECT_EQ(o->markX, 0);
     EXPECT_EQ(o->markY, 80);
 
     // cursor 2 is slot 3 (function 3); Right under Cross makes it 0, held by slot 2
-    Press(0, 0, kCross);
+    Press(0, 0, kGameCross);
     EXPECT_EQ(o->keyOld, 3);
-    Press(kRight, 0, kCross);
+    Press(kGameRight, 0, kGameCross);
     EXPECT_EQ(sSave.keyEdit[0][3], 0);
     EXPECT_EQ(o->keyHeld, 1);
     Press(0);
@@ -376,23 +373,23 @@ TEST_F(OptionTest, ReleasingCrossSwapsTheSlotsAndSteppingBackChangesNothing) {
     EXPECT_EQ(0, memcmp(sSave.keyEdit[0], swapped, sizeof swapped));
 
     // step forward and back before letting go: the table stays as it was
-    Press(0, 0, kCross);
-    Press(kRight, 0, kCross);
-    Press(kLeft, 0, kCross);
+    Press(0, 0, kGameCross);
+    Press(kGameRight, 0, kGameCross);
+    Press(kGameLeft, 0, kGameCross);
     Press(0);
     EXPECT_EQ(0, memcmp(sSave.keyEdit[0], swapped, sizeof swapped));
 
     // a slot holding 4..7 steps down with Left and goes to 0 with Right
     o->keyCursor = 4;  // slot 7
-    Press(kDown);      // cursor 5: slot 6
+    Press(kGameDown);      // cursor 5: slot 6
     EXPECT_EQ(o->keyRow, 6);
-    Press(0, 0, kCross);  // Cross first: a direction without it still moves the cursor
-    Press(kRight, 0, kCross);
+    Press(0, 0, kGameCross);  // Cross first: a direction without it still moves the cursor
+    Press(kGameRight, 0, kGameCross);
     EXPECT_EQ(sSave.keyEdit[0][6], 0);
     Press(0);
     EXPECT_EQ(sSave.keyEdit[0][3], 6);  // the slot that held 0 took 6
 
-    auto calls = Press(kTriangle);
+    auto calls = Press(kGameTriangle);
     EXPECT_EQ(o->state, kOptKeyKind);
     EXPECT_EQ(o->keyEdit, 0);
     EXPECT_EQ(o->dirty, 1);
@@ -402,19 +399,20 @@ TEST_F(OptionTest, ReleasingCrossSwapsTheSlotsAndSteppingBackChangesNothing) {
 TEST_F(OptionTest, TheAssignmentCursorStaysInsideItsColumns) {
     o->state = kOptKeyEditor;
     o->keyEdit = 1;
-    const u32 moves[] = {kUp, kUp, kDown, kLeft, kUp, kRight, kRight, kDown, kDown, kDown, kDown, kLeft, kUp};
+    const u32 moves[] = {kGameUp,   kGameUp,   kGameDown, kGameLeft, kGameUp,   kGameRight, kGameRight,
+                         kGameDown, kGameDown, kGameDown, kGameDown, kGameLeft, kGameUp};
     for (u32 m : moves) {
         Press(m);
         ASSERT_GE(o->keyCursor, 0);
         ASSERT_LE(o->keyCursor, 7);
     }
     o->keyCursor = 0;
-    Press(kUp);
+    Press(kGameUp);
     EXPECT_EQ(o->keyCursor, 3);  // wraps to the column's bottom
-    Press(kDown);
+    Press(kGameDown);
     EXPECT_EQ(o->keyCursor, 0);
     o->keyCursor = 7;
-    Press(kDown);
+    Press(kGameDown);
     EXPECT_EQ(o->keyCursor, 4);
     EXPECT_EQ(o->keyRow, 7);
 }
@@ -435,7 +433,7 @@ TEST_F(OptionTest, SetKeyMarkPlacesTheMarkAndRefusesRowsAboveSeven) {
 TEST_F(OptionTest, LeavingWithAChangeSavesFirstAndUnchangedSavesNothing) {
     o->state = kOptTop;
     o->cursor = 5;
-    auto calls = Press(kTriangle);
+    auto calls = Press(kGameTriangle);
     EXPECT_TRUE(Has(calls, "fade out"));
     EXPECT_FALSE(Has(calls, "card 4"));
     Press(0);
@@ -446,7 +444,7 @@ TEST_F(OptionTest, LeavingWithAChangeSavesFirstAndUnchangedSavesNothing) {
 
     o->state = kOptTop;
     o->dirty = 1;
-    calls = Press(kTriangle);
+    calls = Press(kGameTriangle);
     EXPECT_TRUE(Has(calls, "card 4"));
     EXPECT_FALSE(Has(calls, "fade out"));
     EXPECT_EQ(o->mcBusy, 1);
@@ -524,7 +522,7 @@ TEST_F(OptionTest, NoInputWhileTheClipAnimatesOrTheCardFlowRuns) {
     o->state = kOptTop;
     o->cursor = 1;
     o->flash->flags = 0;
-    EXPECT_TRUE(Press(0, kDown).empty());
+    EXPECT_TRUE(Press(0, kGameDown).empty());
     EXPECT_EQ(o->cursor, 1);
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "menu/viewer/orm_scene.h"
 #include "menu/wish/orm_menu.h"
 #include "support/test_support.h"
@@ -158,7 +159,7 @@ TEST_F(Wish, PauseHoldsTheSequenceButNotTheCameraOrTheDrawing) {
     const OrmScene before = *gOrmScene;
     const int cams = w.camUpdates, draws = w.draws, objects = w.objectFrames;
     const size_t se = w.se.size();
-    gBattleWork.flags |= 0x100;
+    gBattleWork.flags |= kBwPaused;
     OrmScene_SetState(kOrmSceneWishesOver);
     Frames(10);
     EXPECT_EQ(gOrmScene->seq.step, before.seq.step);
@@ -169,7 +170,7 @@ TEST_F(Wish, PauseHoldsTheSequenceButNotTheCameraOrTheDrawing) {
     EXPECT_EQ(w.se.size(), se);
     EXPECT_EQ(w.camUpdates, cams + 10);
     EXPECT_EQ(w.draws, draws + 10);
-    gBattleWork.flags &= ~0x100ull;
+    gBattleWork.flags &= ~u64{kBwPaused};
     Frames(1);
     EXPECT_EQ(gOrmScene->seq.step, 4) << "step 3 saw the request";
     EXPECT_EQ(gOrmScene->frame, before.frame + 1);
@@ -274,24 +275,24 @@ TEST_F(WishScreen, FighterWish160GivesItsSecondRewardOnceThenFarewellAndTheScene
     ReachPresent();
     work->sorvel = 1;
     List({{160, kWishFighter}, {2, kWishItem}, {3, kWishStage}, {500, kWishMoney}}, 1);
-    Press(0x200);  // choose the first wish
+    Press(kGameCross);  // choose the first wish
     EXPECT_EQ(work->state, 1);
     EXPECT_EQ(gOrmCfm->cursor, 1) << "the confirmation opens on no";
-    Press(0, 0x8);  // up to yes
+    Press(0, kGameUp);  // up to yes
     EXPECT_EQ(gOrmCfm->cursor, 0);
-    Press(0x200);
+    Press(kGameCross);
     EXPECT_EQ(work->state, 2);
     EXPECT_EQ(work->granted, 1);
     EXPECT_TRUE(CharaBit(159));
     EXPECT_FALSE(CharaBit(160));
-    Press(0x200);  // the second reward
+    Press(kGameCross);  // the second reward
     EXPECT_TRUE(CharaBit(160));
     EXPECT_EQ(work->state, 2);
-    Press(0x200);  // closes: the last wish, farewell
+    Press(kGameCross);  // closes: the last wish, farewell
     EXPECT_EQ(work->state, 3);
     EXPECT_EQ(work->line, 15);
     // Ending the farewell line closes the windows; the scene hears it 41 frames later.
-    Press(0x200);
+    Press(kGameCross);
     EXPECT_EQ(work->line, -1);
     int frames = 0;
     while (OrmScene_GetState() != kOrmSceneWishesOver && frames < 100) {
@@ -304,20 +305,20 @@ TEST_F(WishScreen, FighterWish160GivesItsSecondRewardOnceThenFarewellAndTheScene
 TEST_F(WishScreen, NoWishIsTakenBeforeOrmithIsPresentAndOwnedWishesAreRefused) {
     OrmScene_Init(0);
     List({{10, kWishItem}, {2, kWishItem}, {3, kWishStage}, {4, kWishFighter}}, 1);
-    Press(0x200);
+    Press(kGameCross);
     EXPECT_EQ(work->state, 0) << "the scene has not reported Ormith yet";
     Frames(1);
     w.camTime = w.camLength;
     Frames(1);
     ASSERT_EQ(OrmScene_GetState(), kOrmScenePresent);
     gSaveData->item[9] = kSaveItemOwned;
-    Press(0x200);
+    Press(kGameCross);
     ASSERT_EQ(work->state, 1);
-    Press(0, 0x8);
-    Press(0x200);  // yes on an owned item: refused
+    Press(0, kGameUp);
+    Press(kGameCross);  // yes on an owned item: refused
     EXPECT_EQ(work->state, 1);
     EXPECT_EQ(work->granted, 0);
-    Press(0x400);  // back answers no
+    Press(kGameTriangle);  // back answers no
     EXPECT_EQ(work->state, 0);
 }
 
@@ -326,20 +327,20 @@ TEST_F(WishScreen, ConfirmationCursorWrapsAndBackClosesTheHelpFirst) {
     EXPECT_EQ(gOrmCfm->cursor, 1);
     EXPECT_EQ(gOrmCfm->hasDetail, 1);
     s32 answer = -1;
-    gPad[0].gameRepeat = 0x8;
+    gPad[0].gameRepeat = kGameUp;
     OrmCfm_Update(&answer);
     OrmCfm_Update(&answer);
     EXPECT_EQ(gOrmCfm->cursor, 2) << "up from yes wraps to details";
-    gPad[0].gameRepeat = 0x4;
+    gPad[0].gameRepeat = kGameDown;
     OrmCfm_Update(&answer);
     EXPECT_EQ(gOrmCfm->cursor, 0) << "down from details wraps to yes";
     OrmCfm_Update(&answer);
     OrmCfm_Update(&answer);
     gPad[0].gameRepeat = 0;
-    gPad[0].gamePressed = 0x200;
+    gPad[0].gamePressed = kGameCross;
     EXPECT_EQ(OrmCfm_Update(&answer), 0);
     EXPECT_EQ(gOrmCfm->detail, 1);
-    gPad[0].gamePressed = 0x400;
+    gPad[0].gamePressed = kGameTriangle;
     EXPECT_EQ(OrmCfm_Update(&answer), 0) << "back only closes the help";
     EXPECT_EQ(gOrmCfm->detail, 0);
     EXPECT_EQ(OrmCfm_Update(&answer), 1);
@@ -347,10 +348,10 @@ TEST_F(WishScreen, ConfirmationCursorWrapsAndBackClosesTheHelpFirst) {
     // Details of a wish that is no item is refused.
     OrmCfm_Open(kWishStage, 3);
     gPad[0].gamePressed = 0;
-    gPad[0].gameRepeat = 0x4;
+    gPad[0].gameRepeat = kGameDown;
     OrmCfm_Update(&answer);
     gPad[0].gameRepeat = 0;
-    gPad[0].gamePressed = 0x200;
+    gPad[0].gamePressed = kGameCross;
     EXPECT_EQ(OrmCfm_Update(&answer), 0);
     EXPECT_EQ(gOrmCfm->detail, 0);
     gPad[0].gamePressed = 0;

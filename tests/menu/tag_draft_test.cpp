@@ -170,19 +170,19 @@ void FakeInit(s32) {
 void FakeInput(s32 *) {
     TeamSel *ts = gTeamSel.get();
     if (ts->flags & kTsMapOpen) {
-        if (gPad[0].gamePressed & 0x200) ts->flags |= kTsBattleChosen | kTsCountdown;
+        if (gPad[0].gamePressed & kGameCross) ts->flags |= kTsBattleChosen | kTsCountdown;
         return;
     }
     for (int side = 0; side < 2; side++) {
         TeamSelSide &sd = ts->sideData[side];
         const u32 pressed = gPad[side].gamePressed;
-        if (sd.state == kTsGrid && (pressed & 0x200)) {
+        if (sd.state == kTsGrid && (pressed & kGameCross)) {
             TsMember &m = sd.member[sd.cur];
             m.chara = ts->grid[side][m.col + m.row * 7].id;
             if (sd.cur == sd.memberCount) sd.memberCount++;
             sd.cur++;
             sd.state = kTsTeam;
-        } else if (sd.state != kTsGrid && (pressed & 0x400)) {
+        } else if (sd.state != kTsGrid && (pressed & kGameTriangle)) {
             gRoom->Note("side back " + std::to_string(side));
             sd.state = kTsGrid;
         }
@@ -383,7 +383,7 @@ TEST_F(TagDraftTest, AutoConfirmTakesTheNextFreeFighterFromAnEmptyCell) {
 
 TEST_F(TagDraftTest, BackBeforeTheRoomConfirmsWithdrawsOnceItDoes) {
     OnlineRoom();
-    screen.presses = {{2, 0x200}, {3, 0x400}};
+    screen.presses = {{2, kGameCross}, {3, kGameTriangle}};
     screen.onFrame = [this](int f) {
         if (f == 6) {
             room.confirmed[0] = 1;
@@ -415,7 +415,7 @@ TEST_F(TagDraftTest, BackWithNothingToWithdrawLeavesForTheHostAndNotForAGuest) {
         room.capacity = 3;
         room.Seat(2, 1, 1);  // keeps the draft from its map
         room.local = 2;
-        screen.presses = {{2, 0x400}};
+        screen.presses = {{2, kGameTriangle}};
         screen.maxFrames = 20;
         TeamSel_TagRun(2);
         // Seat 2 is the local seat and unconfirmed, the history is empty: nothing to withdraw.
@@ -431,7 +431,7 @@ TEST_F(TagDraftTest, BackWithdrawsTheLocalSeatsOwnChoiceWhenTheHistoryIsEmpty) {
     OnlineRoom();
     room.confirmed[0] = 1;
     room.chara[0] = 12;
-    screen.presses = {{2, 0x400}};
+    screen.presses = {{2, kGameTriangle}};
     screen.onFrame = [this](int f) {
         if (f == 6) room.phase = kTagPhaseLobby;
     };

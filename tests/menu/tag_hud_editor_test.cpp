@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr u32 kRight = 0x2, kDown = 0x4, kCross = 0x200, kTriangle = 0x400, kSquare = 0x800, kSelect = 0x2000,
-              kL1 = 0x4000, kL2 = 0x8000, kR1 = 0x10000;
-
 f32 I(int v) { return f32::fromInt(v); }
 
 class TagHudEditorTest : public ::testing::Test {
@@ -54,30 +51,30 @@ protected:
 TEST_F(TagHudEditorTest, AHeldDirectionSpeedsUpAfterSeventeenFramesAndL2IsFastAtOnce) {
     TagHudEditor_Open();
     const f32 x0 = X(TAG_HUD_SCORE);
-    Frame(kR1);
-    Frame(kR1);
-    Frame(kR1);
+    Frame(kGameR1);
+    Frame(kGameR1);
+    Frame(kGameR1);
     ASSERT_EQ(TagHudEditor_Block(), TAG_HUD_SCORE);
     // frames 1-17 move 2, from frame 18 on 4
     for (int f = 1; f <= 20; f++) {
         const f32 before = Y(TAG_HUD_SCORE);
-        Frame(0, kDown);
+        Frame(0, kGameDown);
         EXPECT_EQ((Y(TAG_HUD_SCORE) - before).toInt(), f < 18 ? 2 : 4) << "frame " << f;
     }
     Frame(0);  // letting go starts the count again
     f32 before = Y(TAG_HUD_SCORE);
-    Frame(0, 0, kDown);
+    Frame(0, 0, kGameDown);
     EXPECT_EQ((Y(TAG_HUD_SCORE) - before).toInt(), 2);
     before = X(TAG_HUD_SCORE);
-    Frame(0, kL2 | 0x400000);  // right from the second direction source, fast
+    Frame(0, kGameL2 | kGameRightAlt);  // fast, right from the second direction source
     EXPECT_EQ((X(TAG_HUD_SCORE) - before).toInt(), 8);
     EXPECT_NE(X(TAG_HUD_SCORE), x0);
     // L1 and R1 together leave the selection
-    Frame(kL1 | kR1);
+    Frame(kGameL1 | kGameR1);
     EXPECT_EQ(TagHudEditor_Block(), TAG_HUD_SCORE);
-    Frame(kR1);
+    Frame(kGameR1);
     EXPECT_EQ(TagHudEditor_Block(), TAG_HUD_ALLIES);
-    Frame(kL1);
+    Frame(kGameL1);
     EXPECT_EQ(TagHudEditor_Block(), TAG_HUD_SCORE);
 }
 
@@ -135,13 +132,13 @@ TEST_F(TagHudEditorTest, ResetsInTheSaveFrameStoreTheDefaults) {
     TagHudRect def[TAG_HUD_WIDGETS];
     TagHud_DefaultRects(def, Ps_Left());
     EXPECT_EQ((X(TAG_HUD_ALLIES) - def[TAG_HUD_ALLIES].x).toInt(), 30);
-    Frame(kSquare | kCross);  // the selected panel (allies) back home, then saved
+    Frame(kGameSquare | kGameCross);  // the selected panel (allies) back home, then saved
     EXPECT_FALSE(TagHudEditor_IsOpen());
     EXPECT_EQ(Port_Setting("tag_hud_allies_x", 99), 0);
     EXPECT_EQ(Port_Setting("tag_hud_radar_y", 99), -40);
 
     TagHudEditor_Open();
-    Frame(kSelect | kCross);  // all four
+    Frame(kGameSelect | kGameCross);  // all four
     EXPECT_EQ(Port_Setting("tag_hud_radar_y", 99), 0);
     EXPECT_NE(Test_ReadFile(path).find("tag_hud_score_y"), std::string::npos);
 }
@@ -151,9 +148,9 @@ TEST_F(TagHudEditorTest, TriangleClosesWithoutWritingAndTheNextOpeningReadsTheSt
     Port_SettingsWrite();
     const std::string before = Test_ReadFile(path);
     TagHudEditor_Open();
-    for (int i = 0; i < 3; i++) Frame(kR1);
-    Frame(0, kRight);
-    Frame(kTriangle);
+    for (int i = 0; i < 3; i++) Frame(kGameR1);
+    Frame(0, kGameRight);
+    Frame(kGameTriangle);
     EXPECT_FALSE(TagHudEditor_IsOpen());
     EXPECT_EQ(Port_Setting("tag_hud_score_x", 99), 10);
     EXPECT_EQ(Test_ReadFile(path), before);

@@ -69,8 +69,6 @@ void NoBgm(int) {}
 const TeamSelNeighbours kFakes = {FakeSe,       FakeClipGoto, FakeGotoLabel, FakeRequest, FakeUpdate,
                                   FakeCancel,   FakeLoadSync, FakeUnpack,    NoArt,       NoBgm};
 
-constexpr u32 kConfirm = 0x200, kBack = 0x400;
-
 class TeamSelTest : public MenuTablesTest {
 protected:
     void SetUp() override {
@@ -129,7 +127,7 @@ protected:
     void Press(int pad, u32 bits) {
         std::memset(gPad, 0, sizeof gPad);
         gPad[pad].gamePressed = bits;
-        gPad[pad].gameRepeat = bits & 0xF;
+        gPad[pad].gameRepeat = bits & (kGameLeft | kGameRight | kGameDown | kGameUp);
         s32 result = 1;
         TeamSel_Input(&result);
         lastResult = result;
@@ -177,7 +175,7 @@ TEST_F(TeamSelTest, OverTheLimitOrRelatedIsRefusedWhileRandomAndCustomCellsAreNo
         rec.players = 1;
         rec.sideData[0].cur = 1;
         rec.sideData[0].member[1].col = c.col;
-        Press(0, kConfirm);
+        Press(0, kGameCross);
         EXPECT_EQ(Refused(), c.refused) << c.what;
         EXPECT_EQ(rec.sideData[0].state, c.state) << c.what;
     }
@@ -199,7 +197,7 @@ TEST_F(TeamSelTest, CustomCellIsNeverRefusedByTheLimit) {
     for (int i = 1; i < kChrGridCustomCells; i++) rec.custom[0][i] = TsCell{kChrCellFiller, 0, {}};
     rec.players = 1;
     rec.sideData[0].member[1].col = 1;
-    Press(0, kConfirm);
+    Press(0, kGameCross);
     EXPECT_FALSE(Refused());
     EXPECT_EQ(rec.sideData[0].state, kTsCustomGrid);
 }
@@ -217,16 +215,16 @@ TEST_F(TeamSelTest, RandomCellInTpBattleOffersOnePlateTwoCostumesAndDrawsAtTheCo
         rec.sideData[0].member[1].color = 2;
         rec.sideData[0].member[1].plate = 3;
         for (u32 k = 0; k < seed; k++) Rand_Range(7);
-        Press(0, kConfirm);
+        Press(0, kGameCross);
         ASSERT_EQ(rec.sideData[0].state, kTsPlate);
         EXPECT_EQ(rec.plateCount[0], 1);
         EXPECT_EQ(rec.colorCount[0], 2);
         EXPECT_EQ(rec.sideData[0].member[1].plate, 0);
         EXPECT_EQ(rec.sideData[0].member[1].color, 0);
-        Press(0, kConfirm);
+        Press(0, kGameCross);
         ASSERT_EQ(rec.sideData[0].state, kTsCostume);
         EXPECT_EQ(rec.sideData[0].member[1].chara, -1) << "nothing drawn before the costume confirm";
-        Press(0, kConfirm);
+        Press(0, kGameCross);
         ASSERT_EQ(rec.sideData[0].state, kTsTeam);
         const s32 drawn = rec.sideData[0].member[1].chara;
         EXPECT_TRUE(drawn == 4 || drawn == 5) << "seed " << seed << " drew " << drawn;
@@ -243,7 +241,7 @@ TEST_F(TeamSelTest, RandomCellWithNothingEligibleIsRefusedAtTheCostumeConfirm) {
     rec.players = 1;
     rec.sideData[0].state = kTsCostume;
     rec.sideData[0].member[1].col = 2;
-    Press(0, kConfirm);
+    Press(0, kGameCross);
     EXPECT_TRUE(Refused());
     EXPECT_EQ(rec.sideData[0].state, kTsCostume);
     EXPECT_EQ(rec.sideData[0].memberCount, 1);
@@ -288,20 +286,21 @@ INSTANTIATE_TEST_SUITE_P(
     Table, TeamSelStates,
     ::testing::Values(
         // The fifth member's costume confirm puts the cursor on the closing plate.
-        StateCase{"fifth member", 1, 0, 0, kTsCostume, 4, 4, kConfirm, 5, kTsClosePlate, kTsTeam, 0, kTsTeam, 1},
+        StateCase{"fifth member", 1, 0, 0, kTsCostume, 4, 4, kGameCross, 5, kTsClosePlate, kTsTeam, 0, kTsTeam, 1},
         // Back on the closing plate of a full team removes the fifth member.
-        StateCase{"back on OK", 1, 0, 0, kTsTeam, 5, kTsClosePlate, kBack, 4, kTsClosePlate, kTsTeam, 0, kTsTeam, 1},
+        StateCase{"back on OK", 1, 0, 0, kTsTeam, 5, kTsClosePlate, kGameTriangle, 4, kTsClosePlate, kTsTeam, 0,
+                  kTsTeam, 1},
         // Back on the first empty slot removes the last member and steps onto the new empty slot.
-        StateCase{"back on empty slot", 1, 0, 0, kTsTeam, 3, 3, kBack, 2, 2, kTsTeam, 0, kTsTeam, 1},
+        StateCase{"back on empty slot", 1, 0, 0, kTsTeam, 3, 3, kGameTriangle, 2, 2, kTsTeam, 0, kTsTeam, 1},
         // One pad: back on the empty right team returns to the left team's list.
-        StateCase{"one pad right empty", 0, 1, 1, kTsGrid, 0, 0, kBack, 0, 0, kTsGrid, 0, kTsTeam, 1},
+        StateCase{"one pad right empty", 0, 1, 1, kTsGrid, 0, 0, kGameTriangle, 0, 0, kTsGrid, 0, kTsTeam, 1},
         // Back on the empty left team leaves the screen with 0.
-        StateCase{"left empty leaves", 0, 0, 0, kTsGrid, 0, 0, kBack, 0, 0, kTsGrid, 0, kTsGrid, 0},
+        StateCase{"left empty leaves", 0, 0, 0, kTsGrid, 0, 0, kGameTriangle, 0, 0, kTsGrid, 0, kTsGrid, 0},
         // Confirm on the closing plate with one pad hands the pad to the right side.
-        StateCase{"left closed", 0, 0, 0, kTsTeam, 2, kTsClosePlate, kConfirm, 2, kTsClosePlate, kTsReady, 1,
+        StateCase{"left closed", 0, 0, 0, kTsTeam, 2, kTsClosePlate, kGameCross, 2, kTsClosePlate, kTsReady, 1,
                   kTsReady, 1},
         // An empty team cannot be closed.
-        StateCase{"empty OK refused", 1, 0, 0, kTsTeam, 0, kTsClosePlate, kConfirm, 0, kTsClosePlate, kTsTeam, 0,
+        StateCase{"empty OK refused", 1, 0, 0, kTsTeam, 0, kTsClosePlate, kGameCross, 0, kTsClosePlate, kTsTeam, 0,
                   kTsTeam, 1}));
 
 TEST_F(TeamSelTest, BackOnAMembersSlotMovesTheFollowingMembersDown) {
@@ -310,7 +309,7 @@ TEST_F(TeamSelTest, BackOnAMembersSlotMovesTheFollowingMembersDown) {
     for (int id : {1, 2, 3, 4}) AddMember(0, id);
     rec.sideData[0].state = kTsTeam;
     rec.sideData[0].cur = 1;
-    Press(0, kBack);
+    Press(0, kGameTriangle);
     const TeamSelSide &s = rec.sideData[0];
     EXPECT_EQ(s.memberCount, 3);
     EXPECT_EQ(s.member[0].chara, 1);
@@ -326,7 +325,7 @@ TEST_F(TeamSelTest, ASideWaitsWhileTheOtherSidesItemPanelIsOpen) {
     rec.players = 1;
     rec.sideData[1].flags |= kTsPanelOpen;
     rec.sideData[1].state = kTsItemPanel;
-    Press(0, 0x2);
+    Press(0, kGameRight);
     EXPECT_EQ(rec.sideData[0].member[0].col, 0);
     EXPECT_TRUE(sLog.se.empty());
 }
@@ -338,11 +337,11 @@ TEST_F(TeamSelTest, MusicEntry25IsRefusedAndTheRandomEntryPlaysNothing) {
     rec.flags |= kTsMapOpen;
     rec.stageData.state = kTsMusicList;
     rec.stageData.bgmCursor = 1;
-    Press(0, kConfirm);
+    Press(0, kGameCross);
     EXPECT_TRUE(Refused());
     EXPECT_EQ(rec.stageData.state, kTsMusicList);
     rec.stageData.bgmCursor = 2;
-    Press(0, kConfirm);
+    Press(0, kGameCross);
     EXPECT_EQ(rec.stageData.state, kTsStageGrid);
     EXPECT_EQ(rec.stageData.bgm, 2);
 }

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr u32 kNext = 0x4, kPrev = 0x8, kConfirm = 0x200, kCancel = 0x400, kStart = 0x1000;
-
 struct World {
     std::vector<std::string> calls;
     u32 roll = 3;  // every Rand_Range answer (bounded by n)
@@ -116,8 +114,8 @@ TEST_F(TitleTest, PreviousAndNextMoveOnlyBetweenTwoEntries) {
     t->state = kTitleMenu;
     t->flags |= kTitlePlateShown;
     t->idle = 77;
-    EXPECT_TRUE(Press(0, kPrev).empty());
-    EXPECT_TRUE(Press(0, kNext).empty());
+    EXPECT_TRUE(Press(0, kGameUp).empty());
+    EXPECT_TRUE(Press(0, kGameDown).empty());
     EXPECT_EQ(t->cursor, 0);
     EXPECT_EQ(t->idle, 0);
     Title_Term();
@@ -125,12 +123,12 @@ TEST_F(TitleTest, PreviousAndNextMoveOnlyBetweenTwoEntries) {
     t = Open(true);
     t->state = kTitleMenu;
     t->flags |= kTitlePlateShown;
-    EXPECT_EQ(Press(0, kPrev),
+    EXPECT_EQ(Press(0, kGameUp),
               (std::vector<std::string>{"mc_menu_plate_2 fl_off_start", "mc_menu_plate_1 fl_on_start", "se 1 0"}));
     EXPECT_EQ(t->cursor, 0);
-    EXPECT_EQ(Press(0, kPrev),
+    EXPECT_EQ(Press(0, kGameUp),
               (std::vector<std::string>{"mc_menu_plate_1 fl_off_start", "mc_menu_plate_2 fl_on_start", "se 1 0"}));
-    EXPECT_EQ(Press(0, kNext).size(), 3u);
+    EXPECT_EQ(Press(0, kGameDown).size(), 3u);
     EXPECT_EQ(t->cursor, 0);
 }
 
@@ -159,7 +157,7 @@ TEST_F(TitleTest, IdleThreeTimesGivesTwoAttractBattlesThenTheMovie) {
 TEST_F(TitleTest, NothingGetsThroughWhileTheOverlayIsOpen) {
     Title *t = Open(true);
     w.overlay = 1;
-    for (u32 b : {kStart, kConfirm, kCancel}) EXPECT_TRUE(Press(b, kNext).empty());
+    for (u32 b : {kGameStart, kGameCross, kGameTriangle}) EXPECT_TRUE(Press(b, kGameDown).empty());
     EXPECT_EQ(t->state, kTitleIntro);
     EXPECT_EQ(t->idle, 0);
     EXPECT_EQ(t->flags, 0);
@@ -167,12 +165,12 @@ TEST_F(TitleTest, NothingGetsThroughWhileTheOverlayIsOpen) {
 
 TEST_F(TitleTest, StartSkipsTheIntroWithoutOpeningTheMenu) {
     Title *t = Open(false);
-    EXPECT_EQ(Press(kStart), (std::vector<std::string>{"fl_skip", "se 1 1"}));
+    EXPECT_EQ(Press(kGameStart), (std::vector<std::string>{"fl_skip", "se 1 1"}));
     EXPECT_EQ(t->state, kTitlePressStart);
     // The next ready frame shows the press-start plate and says the visit's line (roll 3: not 64).
-    EXPECT_EQ(Press(kStart), (std::vector<std::string>{"mc_press_start_plate fl_on_start", "voice 3"}));
+    EXPECT_EQ(Press(kGameStart), (std::vector<std::string>{"mc_press_start_plate fl_on_start", "voice 3"}));
     EXPECT_EQ(t->state, kTitlePressStart);
-    EXPECT_EQ(Press(kStart), (std::vector<std::string>{"fl_menu_in", "mc_press_start_plate fl_ok",
+    EXPECT_EQ(Press(kGameStart), (std::vector<std::string>{"fl_menu_in", "mc_press_start_plate fl_ok",
                                                        "mc_menu_plate_1 fl_on_start", "voice 9", "se 2 56"}));
     EXPECT_EQ(t->state, kTitleMenu);
 }
@@ -181,8 +179,8 @@ TEST_F(TitleTest, ChoicesCancelAndTheCardFlowCallbacks) {
     Title *t = Open(true);
     t->state = kTitleMenu;
     t->flags |= kTitlePlateShown;
-    EXPECT_EQ(Press(kCancel), (std::vector<std::string>{"quit?"}));
-    EXPECT_EQ(Press(kConfirm), (std::vector<std::string>{"mc_menu_plate_2 fl_ok", "se 1 1"}));
+    EXPECT_EQ(Press(kGameTriangle), (std::vector<std::string>{"quit?"}));
+    EXPECT_EQ(Press(kGameCross), (std::vector<std::string>{"mc_menu_plate_2 fl_ok", "se 1 1"}));
     EXPECT_EQ(result, kTitleToMainMenu);
     EXPECT_EQ(t->flags & 3, 3);
     EXPECT_EQ(t->timer, 15);
@@ -190,7 +188,7 @@ TEST_F(TitleTest, ChoicesCancelAndTheCardFlowCallbacks) {
     t->flags = kTitlePlateShown;
     t->cursor = 0;
     result = -1;
-    EXPECT_EQ(Press(kConfirm), (std::vector<std::string>{"mc_menu_plate_1 fl_ok", "new game", "se 1 1"}));
+    EXPECT_EQ(Press(kGameCross), (std::vector<std::string>{"mc_menu_plate_1 fl_ok", "new game", "se 1 1"}));
     EXPECT_EQ(t->flags & 3, 0);
     w.calls.clear();
     Title_OnCardCancel(0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "battle/effect/eft_hit.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_pool.h"
 #include "battle/stage/eft_det.h"
 #include "port/core/env.h"
@@ -560,7 +561,7 @@ TEST_F(EftDetTest, PausedBattleRunsNoPassButClearsTheTargets) {
     EftHitRec *r = Blast(0, 0, 10, 90);
     r->hitFlags = 7;
     EftDet_State()->tagHitTargets[3] = 1;
-    gBattleWork.flags = 0x100;
+    gBattleWork.flags = kBwPaused;
     EftDet_Update();
     EXPECT_EQ(tasks[0].tag, 0u);
     EXPECT_EQ(r->hitFlags, 7);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "battle/camera/view.h"
+#include "battle/flow/battle_work_flags.h"
 #include "maths/rand.h"
 #include "port/core/platform_random.h"
 #include "stage_fixture.h"
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Table, StageAmbStart,
 TEST_F(StageAmb, StageUpdateRunsTheRowHandler) {
     Stage(9);
     BtlStage_Update();
-    gBattleWork.flags |= 1ull << 8;
+    gBattleWork.flags |= kBwPaused;
     BtlStage_Update();
     EXPECT_EQ(sCalls, (std::vector<std::string>{"vol 12", "vol 12"}));
     Stage(29);  // row 29 uses handler 09

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/flow/battle_work_flags.h"
 #include "port/core/platform_random.h"
 #include "stage_fixture.h"
 #include "support/battle_fakes/stage_nav_builder.h"
@@ -184,7 +185,7 @@ TEST_F(StageNav, BlockMarksFollowTheObjects) {
     EXPECT_EQ(Nodes(), (std::vector<int>{2, 1, 0}));
     // A swapping stage is not ready: the rebind waits.
     StgNav_UnblockObj(-1);
-    gBattleWork.flags |= 1ull << 13;
+    gBattleWork.flags |= kBwStageLoad;
     StgNav_Rebind();
     gBattleWork.flags = 0;
     EXPECT_EQ(Flags(), (std::vector<s32>{0, 0, 0, 1, 0}));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/flow/battle_work_flags.h"
 #include "port/core/memory.h"
 #include "stage_fixture.h"
 
@@ -63,10 +64,10 @@ TEST_F(StageFixture, ATimerOfPeriodHalfWrapsOnUpdatesFourAndEight) {
     EXPECT_EQ(wrapped, (std::vector<int>{4, 8}));
     // Frozen: the timers hold; changing stage: nothing runs.
     f32 before = t->time;
-    gBattleWork.flags = 1ull << 8;
+    gBattleWork.flags = kBwPaused;
     BtlStage_Update();
     EXPECT_EQ(t->time.bits, before.bits);
-    gBattleWork.flags = 1ull << 13;
+    gBattleWork.flags = kBwStageLoad;
     EXPECT_EQ(BtlStage_IsReady(), 0);
     BtlStage_Update();
     EXPECT_EQ(t->time.bits, before.bits);
@@ -149,7 +150,7 @@ TEST_F(StageFixture, GettersWithoutAStageGiveTheirCachesAndDefaults) {
     EXPECT_EQ(Hv(BtlStage_GetInnerRadius()), 600.0f);
     EXPECT_EQ(BtlStage_GetLightDir(&dir), 1);
     EXPECT_EQ(Hv(dir.z), 0.25f);
-    gBattleWork.flags = 1ull << 13;
+    gBattleWork.flags = kBwStageLoad;
     EXPECT_EQ(Hv(BtlStage_GetInnerRadius()), 700.0f);
     EXPECT_EQ(BtlStage_GetId(), -1);
 }

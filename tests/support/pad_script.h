@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sys/pad.h"
+
 // One pad's packet with the buttons of `buttons` held.
 inline std::string Test_PadPacket(uint16_t buttons) {
     std::string p(18, '\0');
@@ -21,8 +23,8 @@ inline std::string Test_PadPacket(uint16_t buttons) {
 // The button mask of a name ("wait" holds nothing); a test failure for an unknown name.
 inline uint16_t Test_PadButton(const std::string &name) {
     static const std::pair<const char *, uint16_t> kBits[] = {
-        {"up", 0x10},       {"down", 0x40},       {"left", 0x80}, {"right", 0x20},
-        {"cross", 0x4000},  {"triangle", 0x1000}, {"start", 0x8}, {"wait", 0}};
+        {"up", kPadUp},       {"down", kPadDown},         {"left", kPadLeft},   {"right", kPadRight},
+        {"cross", kPadCross}, {"triangle", kPadTriangle}, {"start", kPadStart}, {"wait", 0}};
     for (const auto &[n, b] : kBits)
         if (name == n) return b;
     ADD_FAILURE() << "no pad button named " << name;

@@ -113,15 +113,32 @@ TEST_F(PadTest, GameMaskCopiesTheDpadTwiceAndMapsEveryButton) {
     struct Case {
         u32 held, game;
     };
-    for (Case c : {Case{kPadLeft, 0x1 | 0x200000}, Case{kPadUp, 0x8 | 0x1000000}, Case{kPadCircle, 0x100},
-                   Case{kPadTriangle, 0x400}, Case{kPadStart, 0x1000}, Case{kPadSelect, 0x2000}, Case{kPadL1, 0x4000},
-                   Case{kPadL2, 0x8000}, Case{kPadR1, 0x10000}, Case{kPadR2, 0x20000}, Case{kPadL3, 0x40000},
-                   Case{kPadR3, 0x80000}}) {
+    for (Case c :
+         {Case{kPadLeft, kGameLeft | kGameLeftAlt}, Case{kPadRight, kGameRight | kGameRightAlt},
+          Case{kPadDown, kGameDown | kGameDownAlt}, Case{kPadUp, kGameUp | kGameUpAlt}, Case{kPadCircle, kGameCircle},
+          Case{kPadCross, kGameCross}, Case{kPadTriangle, kGameTriangle}, Case{kPadSquare, kGameSquare},
+          Case{kPadStart, kGameStart}, Case{kPadSelect, kGameSelect}, Case{kPadL1, kGameL1}, Case{kPadL2, kGameL2},
+          Case{kPadR1, kGameR1}, Case{kPadR2, kGameR2}, Case{kPadL3, kGameL3}, Case{kPadR3, kGameR3}}) {
         Press(0, c.held);
         Pad_Update();
         EXPECT_EQ(gPad[0].held, c.held);
         EXPECT_EQ(gPad[0].gameHeld, c.game) << std::hex << c.held;
     }
+}
+
+// Game code, recorded replays and online packets depend on these positions: each list in bit order.
+TEST(PadBits, NamesKeepTheirBitPositions) {
+    const u32 game[] = {kGameLeft,     kGameRight,   kGameDown,     kGameUp,      kGameRsLeft,
+                        kGameRsRight,  kGameRsDown,  kGameRsUp,     kGameCircle,  kGameCross,
+                        kGameTriangle, kGameSquare,  kGameStart,    kGameSelect,  kGameL1,
+                        kGameL2,       kGameR1,      kGameR2,       kGameL3,      kGameR3,
+                        kGameBit20,    kGameLeftAlt, kGameRightAlt, kGameDownAlt, kGameUpAlt};
+    const u32 console[] = {kPadSelect,   kPadL3,     kPadR3,     kPadStart,   kPadUp,     kPadRight,
+                           kPadDown,     kPadLeft,   kPadL2,     kPadR2,      kPadL1,     kPadR1,
+                           kPadTriangle, kPadCircle, kPadCross,  kPadSquare,  kPadLsLeft, kPadLsRight,
+                           kPadLsDown,   kPadLsUp,   kPadRsLeft, kPadRsRight, kPadRsDown, kPadRsUp};
+    for (size_t i = 0; i < std::size(game); i++) EXPECT_EQ(game[i], 1u << i) << "game bit " << i;
+    for (size_t i = 0; i < std::size(console); i++) EXPECT_EQ(console[i], 1u << i) << "console bit " << i;
 }
 
 struct VibCase {

@@ -8,8 +8,10 @@
 
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "fake_room.h"
 #include "fake_world.h"
+#include "sys/pad.h"
 
 namespace {
 class TagExchange : public ::testing::Test {
@@ -51,14 +53,14 @@ Packet P(std::initializer_list<std::pair<int, u8>> bytes) {
 TEST_F(TagExchange, PacketCarriesThePadAsLaidOut) {
     const PacketCase cases[] = {
         {"idle pad is neutral", 0, 0, 0, 0, 0, 3, Neutral()},
-        // Held raw bits 2, 8, 0, 14 and 1 fill byte 17's bits 0 to 4 (and the button word).
-        {"byte 17 bits", (1u << 2) | (1u << 8) | 1u | (1u << 14) | 2u, 0, 0, 0, 0, 3,
+        // Held R3, L2, SELECT, cross and L3 fill byte 17's bits 0 to 4 (and the button word).
+        {"byte 17 bits", kPadR3 | kPadL2 | kPadSelect | kPadCross | kPadL3, 0, 0, 0, 0, 3,
          P({{0, 0x07}, {1, 0x41}, {17, 0x1F}})},
-        {"bit 2 alone", 1u << 2, 0, 0, 0, 0, 3, P({{0, 0x04}, {17, 0x01}})},
-        {"bit 14 pressed only", 0, 1u << 14, 0, 0, 0, 3, P({{1, 0x40}, {17, 0x08}})},
-        // Raw bit 1 newly pressed also marks byte 6 bit 0; held only does not.
-        {"bit 1 pressed", 0, 2u, 0, 0, 0, 3, P({{0, 0x02}, {6, 0x01}, {17, 0x10}})},
-        {"bit 1 held", 2u, 0, 0, 0, 0, 3, P({{0, 0x02}, {17, 0x10}})},
+        {"R3 alone", kPadR3, 0, 0, 0, 0, 3, P({{0, 0x04}, {17, 0x01}})},
+        {"cross pressed only", 0, kPadCross, 0, 0, 0, 3, P({{1, 0x40}, {17, 0x08}})},
+        // L3 newly pressed also marks byte 6 bit 0; held only does not.
+        {"L3 pressed", 0, kPadL3, 0, 0, 0, 3, P({{0, 0x02}, {6, 0x01}, {17, 0x10}})},
+        {"L3 held", kPadL3, 0, 0, 0, 0, 3, P({{0, 0x02}, {17, 0x10}})},
         // Data byte 17: low three bits only with its bit 7; bits 4-5 copied; bit 3 to byte 17 bit 5.
         {"data 17 with bit 7", 0, 0, 0, 0, 0x85, 3, P({{6, 0x0A}})},
         {"data 17 without bit 7", 0, 0, 0, 0, 0x05, 3, Neutral()},
@@ -66,9 +68,9 @@ TEST_F(TagExchange, PacketCarriesThePadAsLaidOut) {
         {"data 16 copied", 0, 0, 0, 0x5A, 0, 3, P({{16, 0x5A}})},
         {"status capped", 0, 0, 255, 0, 0, 3, P({{7, 2}})},
         {"status 1 kept", 0, 0, 1, 0, 0, 3, P({{7, 1}})},
-        // Raw bit 3 pressed outside the fight asks to skip the intro; in the fight it does not.
-        {"skip intro", 0, 8u, 0, 0, 0, 2, P({{0, 0x08}, {8, 1}})},
-        {"no skip in fight", 0, 8u, 0, 0, 0, 3, P({{0, 0x08}})},
+        // START pressed outside the fight asks to skip the intro; in the fight it does not.
+        {"skip intro", 0, kPadStart, 0, 0, 0, 2, P({{0, 0x08}, {8, 1}})},
+        {"no skip in fight", 0, kPadStart, 0, 0, 0, 3, P({{0, 0x08}})},
     };
     for (const PacketCase &c : cases) {
         World_Reset();
@@ -98,7 +100,7 @@ TEST_F(TagExchange, AMachineWithoutASeatSendsNeutral) {
         World_Reset();
         Room().seat = seat;
         World().hasFighter[1] = 0;
-        World().next.held = 0xFFFF;
+        World().next.held = kPadButtons;
         World().next.data[17] = 0xFF;
         Pass();
         ASSERT_EQ(Room().sent.size(), 1u) << seat;
@@ -135,7 +137,7 @@ TEST_F(TagExchange, TwoSeatsRunAFrameOnlyWithBothPackets) {
 }
 
 TEST_F(TagExchange, AHeldPassTouchesNoGameState) {
-    World().next.pressed = 0x20;
+    World().next.pressed = kPadRight;
     std::vector<u8> before(sizeof gBattleWork);
     std::memcpy(before.data(), &gBattleWork, before.size());
     const int pads = World().commandPads;
@@ -168,27 +170,27 @@ TEST_F(TagExchange, TheWaitBannerShowsAtOnceWhileLoadingAndAfter750MsLater) {
 }
 
 TEST_F(TagExchange, AStartPressSendsNeutralUntilTheFrameIsTaken) {
-    World().next.held = 0x0F;
-    World().next.pressed = 0x08;
-    World().next.gamePressed = 0x1000;  // start
-    World().next.gameRepeat = 0x10;
+    World().next.held = kPadSelect | kPadL3 | kPadR3 | kPadStart;
+    World().next.pressed = kPadStart;
+    World().next.gamePressed = kGameStart;
+    World().next.gameRepeat = kGameRsLeft;
     EXPECT_EQ(Pass(), kTagHeld);
     EXPECT_EQ(Room().sent.back().second, Neutral());
     // The press is held back while the frame waits; the pause menu gets it with the frame.
-    World().next.gamePressed = 0x40;
+    World().next.gamePressed = kGameRsDown;
     World().next.gameRepeat = 0;
     Peer_Send(0, Neutral());
     Room().inputs[0][0] = Neutral();
     EXPECT_EQ(Pass(), kTagReady);
-    EXPECT_EQ(gPad[0].gamePressed, 0x1040u);
-    EXPECT_EQ(gPad[0].gameRepeat, 0x10u);
+    EXPECT_EQ(gPad[0].gamePressed, kGameStart | kGameRsDown);
+    EXPECT_EQ(gPad[0].gameRepeat, u32{kGameRsLeft});
     // Pause menu up: still neutral, even with buttons held.
-    gBattleWork.flags |= 0x4000;
+    gBattleWork.flags |= kBwPauseMenu;
     World().next.gamePressed = 0;
     EXPECT_EQ(Pass(), kTagHeld);
     EXPECT_EQ(Room().sent.back().second, Neutral());
     // Closed again: the pad is sent.
-    gBattleWork.flags &= ~u64{0x4000};
+    gBattleWork.flags &= ~u64{kBwPauseMenu};
     Peer_Send(1, Neutral());
     Room().inputs[1][0] = Neutral();
     EXPECT_EQ(Pass(), kTagReady);
@@ -295,7 +297,7 @@ TEST_F(TagExchange, LosingTheRoomEndsTheBattle) {
 TEST_F(TagExchange, TheResultMenuStopsTheExchange) {
     World().result = 1;
     Room().phase = 0;
-    World().next.gamePressed = 0x1000;
+    World().next.gamePressed = kGameStart;
     EXPECT_EQ(Pass(), kTagReady);
     EXPECT_EQ(Room().closed, 0);
     EXPECT_EQ(Battle_GetResult()->winner, 0);
@@ -311,8 +313,8 @@ TEST_F(TagExchange, PredictionNeedsACalmFight) {
     };
     const Case cases[] = {
         {"calm", [] {}, 1},
-        {"paused", [] { gBattleWork.flags |= 0x100; }, 0},
-        {"pause menu", [] { gBattleWork.flags |= 0x4000; }, 0},
+        {"paused", [] { gBattleWork.flags |= kBwPaused; }, 0},
+        {"pause menu", [] { gBattleWork.flags |= kBwPauseMenu; }, 0},
         {"stage not ready", [] { World().stageReady = 0; }, 0},
         {"cut scene", [] { World().cutScene = 1; }, 0},
         {"3 seconds left", [] { World().timeLeft = 3; }, 0},

@@ -16,6 +16,7 @@
 #include "port/core/env.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
+#include "sys/pad.h"
 
 namespace {
 class TagFixtureOnline : public ::testing::Test {
@@ -63,7 +64,7 @@ u32 OnlineButtons(unsigned f) {
 TEST_F(TagFixtureOnline, OnlineTestScriptsEveryPacketAndEndsAtFrame2100) {
     Env({"KRV_RENDER_TEST=1", "KRV_TAG_ONLINE_TEST=1"});
     // The pad holds buttons and data the script must hide; the peer plays two frames behind.
-    World().next.held = 0xFFFF;
+    World().next.held = kPadButtons;
     World().next.data[16] = 0x5A;
     World().next.status = 1;
     Room().neutralStart = 1;
@@ -116,7 +117,7 @@ TEST_F(TagFixtureOnline, OnlineTestScriptsEveryPacketAndEndsAtFrame2100) {
 TEST_F(TagFixtureOnline, APendingPauseKeepsTheNeutralPacket) {
     Env({"KRV_RENDER_TEST=1", "KRV_TAG_ONLINE_TEST=1"});
     Room().delay = 0;
-    World().next.gamePressed = 0x1000;  // start in the fight
+    World().next.gamePressed = kGameStart;  // in the fight
     Pass();
     ASSERT_EQ(Room().sent.size(), 1u);
     EXPECT_EQ(Room().sent[0].second, Neutral());
@@ -160,7 +161,7 @@ TEST_F(TagFixtureOnline, CoopTestScriptsItsPacketsByModeSeatAndFrame) {
         Port_EnvResetForTest();
         Room().delay = 0;
         Room().seat = c.seat;
-        World().next.held = 0x3F;  // the pad's own buttons never show
+        World().next.held = kPadSelect | kPadL3 | kPadR3 | kPadStart | kPadUp | kPadRight;  // never shown
         RunTo(1060);
         ASSERT_EQ(Room().sent.size(), 1060u);
         for (unsigned f = 0; f < 1060; f++) {

@@ -10,6 +10,7 @@
 #include "battle/camera/view.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/stage/col.h"
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
@@ -264,9 +265,9 @@ TEST_F(StageRay, TheLoadedStageIsFoundAndAvoided) {
     const f32 a[3] = {kZero, kZero, kOne}, e[3] = {F(10), kZero, kOne};
     EXPECT_FLOAT_EQ(H(SpecCamera_StageRay(a, e)), 0.5f);
     // While the stage changes, or without its blob in the heap, the ray is free.
-    gBattleWork.flags |= 0x2000;
+    gBattleWork.flags |= kBwStageLoad;
     EXPECT_EQ(SpecCamera_StageRay(a, e).bits, kOne.bits);
-    gBattleWork.flags &= ~u64{0x2000};
+    gBattleWork.flags &= ~u64{kBwStageLoad};
     sMeshBase = at + 16;
     ColMesh_SetBase(sMeshBase);
     EXPECT_EQ(SpecCamera_StageRay(a, e).bits, kOne.bits);

@@ -12,6 +12,7 @@
 #include "battle/fighter/btl_input.h"
 #include "fake_room.h"
 #include "fake_world.h"
+#include "sys/pad.h"
 
 namespace {
 constexpr unsigned kFrames = 600;
@@ -35,8 +36,8 @@ void Step(const u8 *pads) {
 void Script(int seat, unsigned n) {
     Pad &pad = World().next;
     const u32 x = (n * 2654435761u) ^ (0x9E3779B9u * static_cast<u32>(seat + 1));
-    pad.held = (x >> 7) & 0x4107;
-    pad.pressed = (x >> 3) & 0x000B;
+    pad.held = (x >> 7) & (kPadCross | kPadL2 | kPadR3 | kPadL3 | kPadSelect);
+    pad.pressed = (x >> 3) & (kPadStart | kPadL3 | kPadSelect);
     pad.left[0] = f32::fromInt(static_cast<int>(x % 5) - 2) * kHalf;
     pad.left[1] = f32::fromInt(static_cast<int>((x >> 9) % 3) - 1);
 }

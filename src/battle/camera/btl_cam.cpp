@@ -11,6 +11,7 @@
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/object/btl_obj.h"
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
@@ -56,7 +57,6 @@ Fix2 ToFix2(f32 v) {
 
 bool TestLog(Sw sw) { return Port_EnvOn(Sw::RenderTest) && Port_EnvOn(sw); }
 
-constexpr u64 kStageChanging = 1ull << 13;
 constexpr f32 kTraceRadius = F32(0x40000000);  // 2.0
 
 // View numbers that come from outside data (start-up data, the replay viewer, the online viewer)
@@ -238,7 +238,7 @@ int BtlCam_GetPriorityView() {
 
 int BtlCam_TraceStage(Vec4 *out, const Vec4 *from, const Vec4 *to, f32 *frac, s32 *hitObj) {
     *out = *from;
-    if (Battle_WorkFlags() & kStageChanging) {
+    if (Battle_WorkFlags() & kBwStageLoad) {
         if (frac) *frac = kOne;
         return 0;
     }

@@ -92,7 +92,7 @@ void DbgCam_Update(View *view, Vec4 *pos, Vec4 *rot, s32 pad, f32 speed) {
     if (gDbgCamLocked)
         lx = ly = ry = kZero;
     else
-        pan = (p.gameHeld & 0x4000) != 0;
+        pan = (p.gameHeld & kGameL1) != 0;
     Mtx44 inv;
     Mtx_InverseRT(&inv, &view->world2view2);
     const Vec4 &right = inv.row[0], &up = inv.row[1], &fwd = inv.row[2];

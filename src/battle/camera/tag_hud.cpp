@@ -11,6 +11,7 @@
 #include "battle/fighter/btl_capi.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
 #include "sys/heap.h"
@@ -18,7 +19,6 @@
 namespace {
 constexpr f32 kNearZero = F32(0x38D1B717);  // 0.0001
 constexpr f32 kTiny = F32(0x358637BD);      // 0.000001
-constexpr u64 kStageChange = 0x2000;
 
 // Drawn-frame state: overwritten by every capture, invalid outside tag battles.
 f32 sTagHudView[16], sTagHudProjection[16];
@@ -250,7 +250,7 @@ f32 SpecCamera_StageRayIn(const SpecStage *stage, GAddr base, u32 bytes, const f
 
 f32 SpecCamera_StageRay(const f32 *from, const f32 *to) {
     const GAddr st = BtlStage_Get();
-    if (!st || (gBattleWork.flags & kStageChange)) return kOne;
+    if (!st || (gBattleWork.flags & kBwStageLoad)) return kOne;
     const u8 *rec = Port_Ptr<const u8>(st);
     SpecStage stage;
     std::memcpy(&stage.zoneCount, rec + 56, 4);

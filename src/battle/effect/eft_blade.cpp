@@ -8,6 +8,7 @@
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_pool.h"
 #include "battle/object/btl_obj.h"
 #include "eft_gfx_put.h"
@@ -22,7 +23,6 @@ const BtlTaskCls gEftBladeClass =
 
 namespace {
 constexpr int kMask = kEftBladeRing - 1;
-constexpr u32 kBattleStopFlag = 0x100;
 
 EftBladeDef sDefs[kEftBladeDefs];
 // Nothing in the battle writes the colour record; it keeps the getters' neutral colour.
@@ -238,7 +238,7 @@ void EftBlade_AddPoint(EftBladeTrail *t, const Vec4 *a, const Vec4 *b, int objId
 }
 
 void EftBlade_Update(BtlTask *task) {
-    if (Port_Ptr<BattleWork>(Battle_GetWork())->flags & kBattleStopFlag) return;
+    if (Port_Ptr<BattleWork>(Battle_GetWork())->flags & kBwPaused) return;
     EftBladeTrail *t = &Work(task)->trail;
     for (int i = t->tail; i != t->head; i = (i + 1) & kMask) {
         if (t->alpha[i] > 0) {

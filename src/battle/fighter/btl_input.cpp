@@ -78,7 +78,7 @@ void TagTargetInput(BtlChar *chr, const Pad *pad) {
             const GAddr cp = TagBattle_CommandPad(actor);
             raw = cp ? Port_Ptr<Pad>(cp)->held : 0;
         }
-        if (raw & 0x4) press = 0;  // R3 belongs to the camera's own controls
+        if (raw & kPadR3) press = 0;  // R3 belongs to the camera's own controls
         if (Bit(buttons, 3) && Bit(buttons, 4)) press = 0, dir = 0;
     }
     const bool targetTest = Port_EnvOn(Sw::TagTargetTest);

@@ -30,8 +30,8 @@ bool Flags(u64 bits) { return (gBattleWork.flags & bits) != 0; }
 bool FreeFighting() { return BtlSeq_IsFighting() && !Flags(kBwPaused | kBwStageLoad); }
 
 int Direction(const Pad *pad) {
-    if (pad->gamePressed & 0x10002) return 1;
-    if (pad->gamePressed & 0x4001) return -1;
+    if (pad->gamePressed & (kGameR1 | kGameRight)) return 1;
+    if (pad->gamePressed & (kGameL1 | kGameLeft)) return -1;
     return 0;
 }
 
@@ -56,7 +56,7 @@ void OfflineHerbs() {
         bool use;
         if (BattleSide_GetControl(a) == 0) {
             const Pad *pad = CommandPad(a);
-            use = (pad->held & 0x100) && (pad->pressed & 0x1);
+            use = (pad->held & kPadL2) && (pad->pressed & kPadSelect);
             if (use && NetworkedTag()) TagBattle_MarkConsumed(TagFusion_InputActor(a), 0x800000);
         } else {
             use = h <= m / 4;
@@ -91,16 +91,16 @@ void RelayPads() {
         if (relay->travel[a] || BattleSide_IsCpu(a) || !TagRelay_Eligible(a, TagBattle_Target(a))) continue;
         if (!NetworkedTag() && BattleSide_GetPad(a) >= 2) continue;
         Pad *pad = CommandPad(a);
-        if (!(pad->gamePressed & 0x200)) continue;
+        if (!(pad->gamePressed & kGameCross)) continue;
         relay->press[a] = 1;
         if (NetworkedTag() && a < 10) TagBattle_MarkConsumed(TagFusion_InputActor(a), 0x10000002);
         // Nobody else sees the press this frame, not even the fighter's own input.
-        pad->gameHeld &= ~0x200u;
-        pad->gamePressed &= ~0x200u;
-        pad->gameRepeat &= ~0x200u;
-        pad->held &= ~0x4000u;
-        pad->pressed &= ~0x4000u;
-        pad->repeat &= ~0x4000u;
+        pad->gameHeld &= ~kGameCross;
+        pad->gamePressed &= ~kGameCross;
+        pad->gameRepeat &= ~kGameCross;
+        pad->held &= ~kPadCross;
+        pad->pressed &= ~kPadCross;
+        pad->repeat &= ~kPadCross;
     }
 }
 

@@ -167,13 +167,13 @@ void BtlReplay_UpdateViewer() {
     const u32 pressed = gPad[0].gamePressed;
     if ((gBattleWork.flags & kBwPaused) || BtlMenu_IsActive()) return;
     int mode = sReplayHudMode;
-    if (pressed & 0x8) mode--;
-    if (pressed & 0x4) mode++;
+    if (pressed & kGameUp) mode--;
+    if (pressed & kGameDown) mode++;
     sReplayHudMode = mode > 2 ? 0 : mode < 0 ? 2 : mode;
     Hud_SetReplayMode(sReplayHudMode);
     int side = h->viewer.side;
-    if (pressed & 0x1) side--;
-    if (pressed & 0x2) side++;
+    if (pressed & kGameLeft) side--;
+    if (pressed & kGameRight) side++;
     h->viewer.row = 0;
     h->viewer.side = side > 1 ? 0 : side < 0 ? 1 : side;
 }

@@ -337,19 +337,19 @@ int LeaveViewer() {
 }
 int ViewerUpdate() {
     const u32 pressed = gPad[0].gamePressed;
-    if (pressed & 0x2000) Port_QuelmViewerToggleCamera();
-    if (pressed & 0x20000) {
+    if (pressed & kGameSelect) Port_QuelmViewerToggleCamera();
+    if (pressed & kGameR2) {
         if (Port_ReplayVideoActive()) Port_ReplayVideoStop();
         else Port_ReplayVideoStart();
     }
-    if (pressed & 0x1000) {
+    if (pressed & kGameStart) {
         Flags() ^= kBwPaused;
         const int paused = (Flags() & kBwPaused) ? 1 : 0;
         if (paused) Adx_PauseSeVoice();
         else Adx_ResumeSeVoice();
         Snd_SetPause(4, paused);
     }
-    if (pressed & 0x400) return LeaveViewer();
+    if (pressed & kGameTriangle) return LeaveViewer();
     return BtlSeq_CheckBattleEnd() ? 4 : 3;
 }
 
@@ -359,13 +359,13 @@ int ViewerFixture() {
     Pad &pad = gPad[0];
     const u32 ticks = sSeq.clock.ticks;
     switch (++sFightTest.frames) {
-    case 12: pad.gamePressed |= 0x1000; break;
+    case 12: pad.gamePressed |= kGameStart; break;
     case 14: sFightTest.heldTicks = ticks; break;
-    case 16: pad.gamePressed |= 0x2000; break;
+    case 16: pad.gamePressed |= kGameSelect; break;
     case 30:
         if (!(Flags() & kBwPaused) || ticks != sFightTest.heldTicks) Port_ExitFlushed(ExitStatus::AuditFailed);
         TEST_LINE(QuelmTubePauseHeld);
-        pad.gamePressed |= 0x1000;
+        pad.gamePressed |= kGameStart;
         break;
     case 72:
         // The tag layer's capture request is the harness's picture request.
@@ -384,9 +384,9 @@ void HudMenuFixture() {
     Pad &pad = gPad[0];
     const int n = ++sFightTest.frames;
     pad.gamePressed = 0;
-    if (n == 60 || n == 110) pad.gamePressed |= 0x1000;
-    if (n == 80 || n == 82 || n == 118 || n == 120) pad.gamePressed |= 0x4;
-    if (n == 85 || n == 130) pad.gamePressed |= 0x200;
+    if (n == 60 || n == 110) pad.gamePressed |= kGameStart;
+    if (n == 80 || n == 82 || n == 118 || n == 120) pad.gamePressed |= kGameDown;
+    if (n == 85 || n == 130) pad.gamePressed |= kGameCross;
     static const int kCaptureAt[5] = {30, 70, 100, 122, 145};
     for (int i = 0; i < 5; i++)
         if (n == kCaptureAt[i]) Port_TagUiCaptureRequest(30 + i);

@@ -27,7 +27,6 @@
 namespace {
 constexpr int kFightState = 3;
 constexpr u32 kFnvBasis = 0x811C9DC5u, kFnvPrime = 0x01000193u;
-constexpr u32 kStartGame = 0x1000;
 constexpr u32 kBannerDelayMs = 750;
 
 // Battle state: cleared by TagOnline_ExchangeReset at battle start and restart.
@@ -64,8 +63,8 @@ TagOnlineNeighbours sN = kReal;
 
 bool Flags(u64 bits) { return (gBattleWork.flags & bits) != 0; }
 int Direction(const Pad *pad) {
-    if (pad->gamePressed & 0x10002) return 1;
-    if (pad->gamePressed & 0x4001) return -1;
+    if (pad->gamePressed & (kGameR1 | kGameRight)) return 1;
+    if (pad->gamePressed & (kGameL1 | kGameLeft)) return -1;
     return 0;
 }
 u32 Fnv(u32 h, u32 v) { return (h ^ v) * kFnvPrime; }
@@ -104,7 +103,7 @@ void Take() {
 int Running(int s) {
     if (!sTagReplayAudit) Port_TagRollbackReconcile(sTagOnlineFrame);
     const Pad &p = gPad[0];
-    if (s == kFightState && (p.gamePressed & kStartGame)) sTagOnlinePausePending = 1;
+    if (s == kFightState && (p.gamePressed & kGameStart)) sTagOnlinePausePending = 1;
     DevHook_PauseScript(sTagOnlineFrame, Port_TagHost(), sTagOnlineSent);
     if (sTagOnlinePausePending || Flags(kBwPauseMenu)) {
         sTagOnlinePausePressed |= p.gamePressed;
@@ -192,13 +191,13 @@ void TagOnline_BuildPacket(u8 out[kTagPacketBytes]) {
     for (int i = 0; i < 4; i++) out[i] = static_cast<u8>(buttons >> (8 * i));
     out[4] = BtlInput_StickToByte(p.left[0]);
     out[5] = BtlInput_StickToByte(p.left[1]);
-    out[6] = static_cast<u8>(((pressed >> 1) & 1) | ((d17 & 0x80) ? (d17 & 7) << 1 : 0) | (d17 & 0x30));
+    out[6] = static_cast<u8>(((pressed & kPadL3) ? 1 : 0) | ((d17 & 0x80) ? (d17 & 7) << 1 : 0) | (d17 & 0x30));
     out[7] = static_cast<u8>(static_cast<u32>(p.status) > 2 ? 2 : p.status);
-    out[8] = static_cast<u8>((pressed & 8) && sN.seqState() != kFightState ? 1 : 0);
+    out[8] = static_cast<u8>((pressed & kPadStart) && sN.seqState() != kFightState ? 1 : 0);
     out[16] = p.data[16];
-    static constexpr int kBit17[5] = {2, 8, 0, 14, 1};
+    static constexpr PadBit kBit17[5] = {kPadR3, kPadL2, kPadSelect, kPadCross, kPadL3};
     u8 b = 0;
-    for (int i = 0; i < 5; i++) b |= static_cast<u8>(((any >> kBit17[i]) & 1) << i);
+    for (int i = 0; i < 5; i++) b |= static_cast<u8>(((any & kBit17[i]) ? 1 : 0) << i);
     out[17] = static_cast<u8>(b | (((d17 >> 3) & 1) << 5));
 }
 

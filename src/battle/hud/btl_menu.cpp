@@ -32,7 +32,6 @@ s32 gPortBtlMenuLive;
 namespace {
 constexpr u32 kGrey = 0x80808080u;
 constexpr int kTbp = 10816, kCbp = 10752;
-constexpr u32 kPadUp = 0x8, kPadDown = 0x4, kPadConfirm = 0x200, kPadBack = 0x400, kPadStart = 0x1000;
 
 BtlMenuTraceFn sTrace;
 
@@ -306,11 +305,11 @@ int UpdateAt(int which, BtlMenu *parent, BtlMenu *menu, int pad, int depth) {
         case BTL_MENU_STATE_ACTIVE: {
             if (pad < 0) break;
             const bool top = w->top == Port_Addr(menu);
-            if (top ? which == 0 && (pressed & (kPadStart | kPadBack)) : (pressed & kPadBack) != 0) {
+            if (top ? which == 0 && (pressed & (kGameStart | kGameTriangle)) : (pressed & kGameTriangle) != 0) {
                 menu->state = BTL_MENU_STATE_CLOSE;
                 break;
             }
-            const int dir = (pressed & kPadDown) ? 1 : (pressed & kPadUp) ? -1 : 0;
+            const int dir = (pressed & kGameDown) ? 1 : (pressed & kGameUp) ? -1 : 0;
             if (dir) {
                 if (textList) Sound(0);
                 int c = menu->cursor;
@@ -321,7 +320,7 @@ int UpdateAt(int which, BtlMenu *parent, BtlMenu *menu, int pad, int depth) {
                         break;
                     }
                 }
-            } else if (pressed & kPadConfirm) {
+            } else if (pressed & kGameCross) {
                 cur.picked = 1;
                 if (BtlMenu *sub = SubOf(cur)) {
                     menu->open = menu->cursor;

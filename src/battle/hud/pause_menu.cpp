@@ -312,7 +312,7 @@ void TournamentRenderTest(BtlMenu *menu, int pad) {
         fflush(stdout);
         Port_TagUiCaptureRequest(42);
     }
-    if (sTournamentFrames == 60 && Pad01(pad)) gPad[pad].gamePressed = 0x200;
+    if (sTournamentFrames == 60 && Pad01(pad)) gPad[pad].gamePressed = kGameCross;
 }
 
 void ApplyChoice(const BtlMenuItem *item, int pad, int which) {

@@ -299,11 +299,12 @@ void Training_Tick() {
     Training &t = S();
     t.frames++;
     const u32 held = gPad[0].gameHeld, pressed = gPad[0].gamePressed;
-    if ((held & 0x14000) == 0x14000 && (pressed & 0x2000)) {
+    constexpr u32 kRestartHeld = kGameL1 | kGameR1, kSwapHeld = kGameL2 | kGameR2;
+    if ((held & kRestartHeld) == kRestartHeld && (pressed & kGameSelect)) {
         gBattleWork.flags |= kBwRestart;
         return;
     }
-    if ((held & 0x28000) == 0x28000 && (pressed & 0x2000)) Training_SwapControl();
+    if ((held & kSwapHeld) == kSwapHeld && (pressed & kGameSelect)) Training_SwapControl();
     ApplyResources(0);
     ApplyResources(1);
 }

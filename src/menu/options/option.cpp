@@ -33,9 +33,6 @@ GamePtr<Option> gOption;
 
 namespace {
 
-constexpr u32 kBtnLeft = 0x1, kBtnRight = 0x2, kBtnDown = 0x4, kBtnUp = 0x8;
-constexpr u32 kBtnCross = 0x200, kBtnTriangle = 0x400, kBtnStart = 0x1000;
-
 constexpr int kVoiceBase = 34618;
 constexpr int kOptionsMusic = 2110;
 constexpr int kMusicFileBase = 2070;
@@ -126,11 +123,11 @@ void RunDrivers() {
     const bool hudMenu = Port_EnvOn(Sw::HudMenuTest);
     if (!position && !hudMenu) return;
     if (o->state == kOptTop) {
-        if (o->cursor == 2) pad.gamePressed |= kBtnCross;
-        else pad.gameRepeat |= kBtnDown;
+        if (o->cursor == 2) pad.gamePressed |= kGameCross;
+        else pad.gameRepeat |= kGameDown;
     } else if (o->state == kOptScreenPage) {
-        if (position && o->cursor == 9) pad.gamePressed |= kBtnCross;
-        else pad.gameRepeat |= kBtnDown;
+        if (position && o->cursor == 9) pad.gamePressed |= kGameCross;
+        else pad.gameRepeat |= kGameDown;
     }
 }
 
@@ -166,10 +163,10 @@ void Top(u32 pressed, u32 repeat) {
         SayLine(1);
         o->greeted = 1;
     }
-    if (repeat & (kBtnUp | kBtnDown)) {
-        MoveRow(1, 5, repeat & kBtnUp, TopKind, SameLine);
+    if (repeat & (kGameUp | kGameDown)) {
+        MoveRow(1, 5, repeat & kGameUp, TopKind, SameLine);
         o->greeted = 1;
-    } else if (pressed & kBtnCross) {
+    } else if (pressed & kGameCross) {
         if (o->cursor <= 4) Plate(kPlateTop, "fl_ok");
         o->state = o->cursor;
         Se(1);
@@ -202,7 +199,7 @@ void Top(u32 pressed, u32 repeat) {
             break;
         }
         o->greeted = 1;
-    } else if (pressed & kBtnTriangle) {
+    } else if (pressed & kGameTriangle) {
         if (o->cursor == 5) {
             Se(2);
             if (o->dirty) {
@@ -241,9 +238,9 @@ void BackToTop(s32 row, s32 fromPage) {
 void ScreenPage(u32 pressed, u32 repeat) {
     Option *o = O();
     SaveData *s = S();
-    if (repeat & (kBtnUp | kBtnDown)) {
-        MoveRow(7, 10, repeat & kBtnUp, ScreenKind, SameLine);
-    } else if (pressed & kBtnCross) {
+    if (repeat & (kGameUp | kGameDown)) {
+        MoveRow(7, 10, repeat & kGameUp, ScreenKind, SameLine);
+    } else if (pressed & kGameCross) {
         switch (o->cursor) {
         case 7:
             Plate(kPlateScreen, "fl_ok");
@@ -281,7 +278,7 @@ void ScreenPage(u32 pressed, u32 repeat) {
             return;
         }
         Se(1);
-    } else if (pressed & kBtnTriangle) {
+    } else if (pressed & kGameTriangle) {
         Plate(kPlateScreen, "fl_off_start");
         Plate(kPlateBottom, "fl_off_start");
         BackToTop(2, 1);
@@ -291,9 +288,9 @@ void ScreenPage(u32 pressed, u32 repeat) {
 void SoundPage(u32 pressed, u32 repeat) {
     Option *o = O();
     SaveData *s = S();
-    if (repeat & (kBtnUp | kBtnDown)) {
-        MoveRow(12, 16, repeat & kBtnUp, SoundKind, SoundLine);
-    } else if (pressed & kBtnCross) {
+    if (repeat & (kGameUp | kGameDown)) {
+        MoveRow(12, 16, repeat & kGameUp, SoundKind, SoundLine);
+    } else if (pressed & kGameCross) {
         switch (o->cursor) {
         case 12:
             o->value = 0;
@@ -344,7 +341,7 @@ void SoundPage(u32 pressed, u32 repeat) {
             return;
         }
         Se(1);
-    } else if (pressed & kBtnTriangle) {
+    } else if (pressed & kGameTriangle) {
         Plate(SoundKind(o->cursor), "fl_off_start");
         BackToTop(3, 3);
     }
@@ -352,9 +349,9 @@ void SoundPage(u32 pressed, u32 repeat) {
 
 void CtrlPage(u32 pressed, u32 repeat) {
     Option *o = O();
-    if (repeat & (kBtnUp | kBtnDown)) {
-        MoveRow(17, 19, repeat & kBtnUp, CtrlKind, CtrlLine);
-    } else if (pressed & kBtnCross) {
+    if (repeat & (kGameUp | kGameDown)) {
+        MoveRow(17, 19, repeat & kGameUp, CtrlKind, CtrlLine);
+    } else if (pressed & kGameCross) {
         o->state = o->cursor;
         o->value = o->pad = 0;
         Option_DimPickers();
@@ -378,7 +375,7 @@ void CtrlPage(u32 pressed, u32 repeat) {
         } else {
             Plate(kPlateBottom, "fl_ok");
         }
-    } else if (pressed & kBtnTriangle) {
+    } else if (pressed & kGameTriangle) {
         Plate(kPlateCtrl, "fl_off_start");
         Plate(kPlateBottom, "fl_off_start");
         BackToTop(4, 4);
@@ -388,12 +385,12 @@ void CtrlPage(u32 pressed, u32 repeat) {
 void Picker(u32 pressed) {
     Option *o = O();
     SaveData *s = S();
-    if (pressed & (kBtnLeft | kBtnRight)) {
+    if (pressed & (kGameLeft | kGameRight)) {
         Plate(kPlateChoice, "fl_off_start");
         o->value ^= 1;
         Plate(kPlateChoice, "fl_on_start");
         Se(0);
-    } else if (pressed & kBtnCross) {
+    } else if (pressed & kGameCross) {
         Plate(kPlateChoice, "fl_ok");
         Se(1);
         switch (o->state) {
@@ -426,7 +423,7 @@ void Picker(u32 pressed) {
             else s->flags |= 1;
             break;
         }
-    } else if (pressed & kBtnTriangle) {
+    } else if (pressed & kGameTriangle) {
         Se(2);
         Plate(kPlateChoice, "fl_off_start");
         switch (o->state) {
@@ -463,24 +460,24 @@ void Picker(u32 pressed) {
 
 void CameraType(u32 pressed) {
     Option *o = O();
-    if (pressed & kBtnLeft) {
+    if (pressed & kGameLeft) {
         o->typePrev = o->type;
         if (--o->type < 0) o->type = 2;
         Label("fl_type_right");
         Se(0);
-    } else if (pressed & kBtnRight) {
+    } else if (pressed & kGameRight) {
         o->typePrev = o->type;
         if (++o->type > 2) o->type = 0;
         Label("fl_type_left");
         Se(0);
-    } else if (pressed & kBtnCross) {
+    } else if (pressed & kGameCross) {
         MarkIf(o->type != o->valueOld);
         S()->unk1694 = o->type;
         o->state = kOptScreenPage;
         Plate(kPlateScreen, "fl_on_start");
         Label("fl_type_out");
         Se(1);
-    } else if (pressed & kBtnTriangle) {
+    } else if (pressed & kGameTriangle) {
         o->state = kOptScreenPage;
         Plate(kPlateScreen, "fl_on_start");
         Label("fl_type_out");
@@ -492,17 +489,17 @@ void CameraType(u32 pressed) {
 void Position(u32 pressed, u32 repeat) {
     Option *o = O();
     SaveData *s = S();
-    if ((repeat & kBtnLeft) && s->screenX >= -15) {
+    if ((repeat & kGameLeft) && s->screenX >= -15) {
         s->screenX--;
-    } else if ((repeat & kBtnRight) && s->screenX <= 15) {
+    } else if ((repeat & kGameRight) && s->screenX <= 15) {
         s->screenX++;
-    } else if ((repeat & kBtnUp) && s->screenY >= -15) {
+    } else if ((repeat & kGameUp) && s->screenY >= -15) {
         s->screenY--;
-    } else if ((repeat & kBtnDown) && s->screenY <= 15) {
+    } else if ((repeat & kGameDown) && s->screenY <= 15) {
         s->screenY++;
-    } else if (pressed & kBtnStart) {
+    } else if (pressed & kGameStart) {
         o->state = kOptResetPosition;
-    } else if (pressed & kBtnCross) {
+    } else if (pressed & kGameCross) {
         MarkIf(s->screenX != o->screenX || s->screenY != o->screenY);
         Plate(kPlateScreen, "fl_on_start");
         Label("fl_layout_out");
@@ -510,7 +507,7 @@ void Position(u32 pressed, u32 repeat) {
         sN.iconWin(1);
         sN.msgWin(1);
         Se(1);
-    } else if (pressed & kBtnTriangle) {
+    } else if (pressed & kGameTriangle) {
         Label("fl_layout_out");
         s->screenX = o->screenX;
         s->screenY = o->screenY;
@@ -526,21 +523,21 @@ void Position(u32 pressed, u32 repeat) {
 void Volume(u32 pressed, u32 repeat) {
     Option *o = O();
     SaveData *s = S();
-    if ((pressed & kBtnUp) && o->value == 1) {
+    if ((pressed & kGameUp) && o->value == 1) {
         o->value = 0;
         Plate(kPlateMusicLevel, "fl_on_start");
         Plate(kPlateEffectsLevel, "fl_off_start");
         Se(0);
         return;
     }
-    if ((pressed & kBtnDown) && o->value == 0) {
+    if ((pressed & kGameDown) && o->value == 0) {
         o->value = 1;
         Plate(kPlateMusicLevel, "fl_off_start");
         Plate(kPlateEffectsLevel, "fl_on_start");
         Se(0);
         return;
     }
-    if (pressed & kBtnTriangle) {
+    if (pressed & kGameTriangle) {
         Plate(kPlateMusicLevel, "fl_off_start");
         Plate(kPlateEffectsLevel, "fl_off_start");
         Plate(kPlateSound, "fl_on_start");
@@ -557,16 +554,16 @@ void Volume(u32 pressed, u32 repeat) {
     s32 &level = music ? s->bgmVolume : s->seVolume;
     s32 &kept = music ? o->bgmVolume : o->seVolume;
     const s32 kind = music ? kPlateMusicLevel : kPlateEffectsLevel;
-    if (repeat & (kBtnLeft | kBtnRight)) {
+    if (repeat & (kGameLeft | kGameRight)) {
         Plate(kind, "fl_off_start");
         // A level from a damaged card steps from the nearest valid one.
         level = ClampLevel(level);
-        if (repeat & kBtnLeft) level = level == 0 ? 9 : level - 1;
+        if (repeat & kGameLeft) level = level == 0 ? 9 : level - 1;
         else level = level == 9 ? 0 : level + 1;
         Plate(kind, "fl_on_start");
         if (music) sN.bgmSetVolume(64);
         Se(0);
-    } else if (pressed & kBtnCross) {
+    } else if (pressed & kGameCross) {
         MarkIf(level != kept);
         kept = level;
         Plate(kind, "fl_ok");
@@ -576,7 +573,7 @@ void Volume(u32 pressed, u32 repeat) {
 
 void Album(u32 pressed, u32 repeat) {
     Option *o = O();
-    if ((repeat & kBtnUp) && o->bgmCursor > 0) {
+    if ((repeat & kGameUp) && o->bgmCursor > 0) {
         Plate(kPlateAlbum, "fl_off_start");
         o->bgmCursor--;
         if (o->bgmTop > o->bgmCursor) {
@@ -587,7 +584,7 @@ void Album(u32 pressed, u32 repeat) {
         }
         Plate(kPlateAlbum, "fl_on_start");
         Se(0);
-    } else if ((repeat & kBtnDown) && o->bgmCursor < o->bgmCount - 1) {
+    } else if ((repeat & kGameDown) && o->bgmCursor < o->bgmCount - 1) {
         Plate(kPlateAlbum, "fl_off_start");
         o->bgmCursor++;
         if (o->bgmCursor >= o->bgmBottom) {
@@ -598,7 +595,7 @@ void Album(u32 pressed, u32 repeat) {
         }
         Plate(kPlateAlbum, "fl_on_start");
         Se(0);
-    } else if (pressed & kBtnCross) {
+    } else if (pressed & kGameCross) {
         // An empty album has no track to choose.
         if (o->bgmCursor < 0 || o->bgmCursor >= o->bgmCount) return;
         Plate(kPlateAlbum, "fl_ok");
@@ -607,7 +604,7 @@ void Album(u32 pressed, u32 repeat) {
         sN.settingsWrite();
         sN.bgmPlay(id);
         Se(1);
-    } else if (pressed & kBtnTriangle) {
+    } else if (pressed & kGameTriangle) {
         sN.msgWin(1);
         o->state = kOptSoundPage;
         o->cursor = 14;
@@ -627,7 +624,7 @@ void ChooseController(u32 pressed) {
     SaveData *s = S();
     const bool keys = o->state == kOptButtonSetup;
     const s32 setting = keys ? kPlateOwnKeys : kPlateVibration;
-    if (pressed & (kBtnLeft | kBtnRight)) {
+    if (pressed & (kGameLeft | kGameRight)) {
         Plate(setting, "fl_off_start");
         Plate(kPlateChoice, "fl_off_start");
         o->value ^= 1;
@@ -635,7 +632,7 @@ void ChooseController(u32 pressed) {
         Plate(kPlateChoice, "fl_on_start");
         Plate(setting, "fl_ok");
         Se(0);
-    } else if (pressed & kBtnDown) {
+    } else if (pressed & kGameDown) {
         Plate(kPlateChoice, "fl_ok");
         Plate(setting, "fl_on_start");
         o->pad = o->value;
@@ -652,7 +649,7 @@ void ChooseController(u32 pressed) {
         o->valueOld = o->value;
         Se(1);
         SayLine(line);
-    } else if (pressed & kBtnTriangle) {
+    } else if (pressed & kGameTriangle) {
         o->state = kOptCtrlPage;
         if (keys) {
             o->cursor = 17;
@@ -671,14 +668,14 @@ void ChooseController(u32 pressed) {
 
 void VibrationPad(u32 pressed) {
     Option *o = O();
-    if (pressed & (kBtnLeft | kBtnRight)) {
+    if (pressed & (kGameLeft | kGameRight)) {
         Plate(kPlateVibration, "fl_off_start");
         o->value ^= 1;
         S()->flags ^= VibrationBit(o->pad);
         Plate(kPlateVibration, "fl_on_start");
         Se(0);
         SayLine(o->value ? 39 : 40);
-    } else if (pressed & kBtnUp) {
+    } else if (pressed & kGameUp) {
         MarkIf(o->value != o->valueOld);
         Plate(kPlateVibration, "fl_ok");
         o->state = kOptVibration;
@@ -691,14 +688,14 @@ void VibrationPad(u32 pressed) {
 void KeyKind(u32 pressed) {
     Option *o = O();
     SaveData *s = S();
-    if ((pressed & (kBtnLeft | kBtnRight)) && !o->keyEdit) {
+    if ((pressed & (kGameLeft | kGameRight)) && !o->keyEdit) {
         Plate(kPlateOwnKeys, "fl_off_start");
         o->value ^= 1;
         s->flags ^= OwnKeysBit(o->pad);
         Plate(kPlateOwnKeys, "fl_on_start");
         Se(0);
         SayLine(o->value ? 31 : 30);
-    } else if (pressed & kBtnUp) {
+    } else if (pressed & kGameUp) {
         o->dirty = 1;
         if (o->value == 1) memcpy(s->key[o->pad], s->keyEdit[o->pad], sizeof s->key[0]);
         else memcpy(s->key[o->pad], kDefaultKeys, sizeof kDefaultKeys);
@@ -707,7 +704,7 @@ void KeyKind(u32 pressed) {
         o->state = kOptButtonSetup;
         Plate(kPlateChoice, "fl_on_start");
         Se(2);
-    } else if ((pressed & kBtnCross) && o->value == 1) {
+    } else if ((pressed & kGameCross) && o->value == 1) {
         Plate(kPlateOwnKeys, "fl_ok");
         o->state = kOptKeyEditor;
         o->keyEdit = 1;
@@ -724,20 +721,20 @@ void KeyEditor(u32 pressed, u32 held) {
     o->keyHeld = 0;
     if (o->keyOld < 0) {
         s32 &c = o->keyCursor;
-        if (pressed & kBtnLeft) {
+        if (pressed & kGameLeft) {
             c -= 4;
             if (c < 0) c += 8;
             Se(0);
-        } else if (pressed & kBtnRight) {
+        } else if (pressed & kGameRight) {
             c += 4;
             if (c >= 8) c -= 8;
             Se(0);
-        } else if (pressed & (kBtnUp | kBtnDown)) {
+        } else if (pressed & (kGameUp | kGameDown)) {
             // Up and Down wrap inside the column, so the cursor never leaves 0..7.
             const s32 column = (c >= 4 ? 4 : 0), row = c & 3;
-            c = column + ((pressed & kBtnUp) ? (row + 3) & 3 : (row + 1) & 3);
+            c = column + ((pressed & kGameUp) ? (row + 3) & 3 : (row + 1) & 3);
             Se(0);
-        } else if (pressed & kBtnTriangle) {
+        } else if (pressed & kGameTriangle) {
             o->dirty = 1;
             o->keyEdit = 0;
             o->state = kOptKeyKind;
@@ -751,14 +748,14 @@ void KeyEditor(u32 pressed, u32 held) {
         Option_SetKeyMark(o->keyRow);
     }
     const s32 slot = o->keyRow & 7;
-    if (held & kBtnCross) {
+    if (held & kGameCross) {
         o->keyHeld = 1;
         if (o->keyOld < 0) o->keyOld = keys[slot];
         s32 &f = keys[slot];
-        if (pressed & kBtnLeft) {
+        if (pressed & kGameLeft) {
             f = (f <= 0 || f > 7) ? 3 : f - 1;
             Se(0);
-        } else if (pressed & kBtnRight) {
+        } else if (pressed & kGameRight) {
             f = (f >= 3 || f < 0) ? 0 : f + 1;
             Se(0);
         }

@@ -18,11 +18,6 @@
 
 namespace {
 
-constexpr u32 kBtnLeft = 0x1, kBtnRight = 0x2, kBtnDown = 0x4, kBtnUp = 0x8;
-constexpr u32 kBtnCross = 0x200, kBtnTriangle = 0x400, kBtnSquare = 0x800, kBtnStart = 0x1000;
-constexpr u32 kBtnSelect = 0x2000, kBtnL1 = 0x4000, kBtnL2 = 0x8000, kBtnR1 = 0x10000;
-constexpr u32 kBtnRightAlt = 0x400000;  // right from the second direction source
-
 constexpr const char *kTagHudKeys[TAG_HUD_WIDGETS][2] = {
     {"tag_hud_allies_x", "tag_hud_allies_y"},
     {"tag_hud_targets_x", "tag_hud_targets_y"},
@@ -92,18 +87,18 @@ void RunDrivers(s32 frame) {
     Pad &pad = gPad[0];
     const char *script = Port_GetEnv(Sw::HudEditorTest);
     if (script && script[0] == 'm') {
-        if (frame >= 35 && frame <= 44) pad.gameRepeat |= kBtnRight;
-        if (frame == 50) pad.gamePressed |= kBtnR1;
-        if (frame >= 55 && frame <= 64) pad.gameRepeat |= kBtnDown;
-        if (frame == 90) pad.gamePressed |= kBtnCross;
+        if (frame >= 35 && frame <= 44) pad.gameRepeat |= kGameRight;
+        if (frame == 50) pad.gamePressed |= kGameR1;
+        if (frame >= 55 && frame <= 64) pad.gameRepeat |= kGameDown;
+        if (frame == 90) pad.gamePressed |= kGameCross;
     } else if (script && script[0] == 's') {
-        if (frame >= 35 && frame <= 69) pad.gameHeld |= kBtnRightAlt;
-        if (frame == 80) pad.gamePressed |= kBtnR1;
-        if (frame >= 90 && frame <= 99) pad.gameHeld |= kBtnDown | kBtnL2;
-        if (frame == 120) pad.gamePressed |= kBtnCross;
+        if (frame >= 35 && frame <= 69) pad.gameHeld |= kGameRightAlt;
+        if (frame == 80) pad.gamePressed |= kGameR1;
+        if (frame >= 90 && frame <= 99) pad.gameHeld |= kGameDown | kGameL2;
+        if (frame == 120) pad.gamePressed |= kGameCross;
     }
     const char *menu = Port_GetEnv(Sw::HudMenuTest);
-    if (menu && menu[0] == 'v' && frame == 30) pad.gamePressed |= kBtnTriangle;
+    if (menu && menu[0] == 'v' && frame == 30) pad.gamePressed |= kGameTriangle;
     if (frame == 30) Port_TagUiCapture(41);
 }
 
@@ -235,34 +230,34 @@ void TagHudEditor_Input() {
     const Pad &pad = gPad[0];
     const u32 pressed = pad.gamePressed, held = pad.gameHeld;
 
-    if (pressed & kBtnR1) sHudEditorBlock = (sHudEditorBlock + 1) & 3;
-    if (pressed & kBtnL1) sHudEditorBlock = (sHudEditorBlock + 3) & 3;
+    if (pressed & kGameR1) sHudEditorBlock = (sHudEditorBlock + 1) & 3;
+    if (pressed & kGameL1) sHudEditorBlock = (sHudEditorBlock + 3) & 3;
 
     u32 move = held | pad.gameRepeat;
-    move = (move | move >> 21) & (kBtnLeft | kBtnRight | kBtnDown | kBtnUp);
+    move = (move | move >> 21) & (kGameLeft | kGameRight | kGameDown | kGameUp);
     sHudMoveFrames = move ? sHudMoveFrames + 1 : 0;
     const s32 counted = sHudMoveFrames;
-    if (pressed & (kBtnL1 | kBtnR1)) sHudMoveFrames = 0;
-    const s32 step = (held & kBtnL2) ? 8 : counted >= 18 ? 4 : 2;
+    if (pressed & (kGameL1 | kGameR1)) sHudMoveFrames = 0;
+    const s32 step = (held & kGameL2) ? 8 : counted >= 18 ? 4 : 2;
 
     const f32 left = Ps_Left();
     TagHudRect &r = sHudEditorRects[sHudEditorBlock];
-    if (move & kBtnLeft) r.x -= I(step);
-    if (move & kBtnRight) r.x += I(step);
-    if (move & kBtnUp) r.y -= I(step);
-    if (move & kBtnDown) r.y += I(step);
+    if (move & kGameLeft) r.x -= I(step);
+    if (move & kGameRight) r.x += I(step);
+    if (move & kGameUp) r.y -= I(step);
+    if (move & kGameDown) r.y += I(step);
     TagHud_ClampRect(&r, left);
 
     TagHudRect def[TAG_HUD_WIDGETS];
     TagHud_DefaultRects(def, left);
-    if (pressed & kBtnSquare) sHudEditorRects[sHudEditorBlock] = def[sHudEditorBlock];
-    if (pressed & kBtnSelect) memcpy(sHudEditorRects, def, sizeof def);
+    if (pressed & kGameSquare) sHudEditorRects[sHudEditorBlock] = def[sHudEditorBlock];
+    if (pressed & kGameSelect) memcpy(sHudEditorRects, def, sizeof def);
 
-    if (pressed & (kBtnCross | kBtnStart)) {
+    if (pressed & (kGameCross | kGameStart)) {
         SaveRects(left);
         sHudEditorOn = 0;
         if (Port_GetEnv(Sw::HudEditorTest)) TEST_LINE(TagHudEditorSaved);
-    } else if (pressed & kBtnTriangle) {
+    } else if (pressed & kGameTriangle) {
         sHudEditorOn = 0;
     }
 }

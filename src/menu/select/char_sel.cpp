@@ -26,7 +26,6 @@
 #include "sys/stream.h"
 
 namespace {
-constexpr u32 kLeft = 0x1, kRight = 0x2, kDown = 0x4, kUp = 0x8, kConfirm = 0x200, kBack = 0x400;
 // ClipGoto kinds.
 constexpr int kGridChip = 0, kFormChip = 1, kItemPlate = 2, kColorPlate = 5, kCustomChip = 6, kStageChip = 8;
 constexpr int kRevealFrames = 36;
@@ -235,9 +234,9 @@ void StageGridInput(u32 rep, u32 press) {
     CharSelStage &st = c->stageData;
     const s32 *ids = Port_Ptr<s32>(c->stageIds);
     const int maxRow = kCharSelStageListMax / 6 - 1;
-    if (rep & (kLeft | kRight)) {
+    if (rep & (kGameLeft | kGameRight)) {
         StageChip("fl_off_start");
-        if (rep & kLeft) StgGrid_MoveLeft(ids, &st.col, st.row);
+        if (rep & kGameLeft) StgGrid_MoveLeft(ids, &st.col, st.row);
         else StgGrid_MoveRight(ids, &st.col, st.row);
         StageChip("fl_on_start");
         if (st.col != kStgGridExtra) {
@@ -245,8 +244,8 @@ void StageGridInput(u32 rep, u32 press) {
             CharSel_RequestStage();
         }
         Se(2, 0);
-    } else if ((rep & (kUp | kDown)) && st.col != kStgGridExtra && c->stageRows >= 2) {
-        const bool up = rep & kUp;
+    } else if ((rep & (kGameUp | kGameDown)) && st.col != kStgGridExtra && c->stageRows >= 2) {
+        const bool up = rep & kGameUp;
         MainClip(up ? "fl_reel_down" : "fl_reel_up");
         st.mask = 1;
         StageChip("fl_off_start");
@@ -258,7 +257,7 @@ void StageGridInput(u32 rep, u32 press) {
         st.stage = ids[Clamp(st.row, 0, maxRow) * 6 + Clamp(st.col, 0, 5)];
         CharSel_RequestStage();
         Se(2, up ? 2 : 1);
-    } else if (press & kConfirm) {
+    } else if (press & kGameCross) {
         st.mask = 0;
         StageChip("fl_ok");
         if (st.col == kStgGridExtra) {
@@ -274,7 +273,7 @@ void StageGridInput(u32 rep, u32 press) {
             c->timer = kLeaveFrames;
         }
         Se(1, 1);
-    } else if (press & kBack) {
+    } else if (press & kGameTriangle) {
         st.mask = 0;
         c->flags &= ~kCharSelStageOpen;
         MainClip("fl_map_cansel");
@@ -298,10 +297,10 @@ void MusicInput(u32 rep, u32 press) {
     CharSel *c = C();
     CharSelStage &st = c->stageData;
     const s32 *ids = Port_Ptr<s32>(c->bgmIds);
-    if (rep & (kUp | kDown)) {
-        st.bgm = Wrap(st.bgm + ((rep & kUp) ? -1 : 1), c->bgmCount);
+    if (rep & (kGameUp | kGameDown)) {
+        st.bgm = Wrap(st.bgm + ((rep & kGameUp) ? -1 : 1), c->bgmCount);
         Se(1, 0);
-    } else if (press & kConfirm) {
+    } else if (press & kGameCross) {
         const int at = Clamp(st.bgm, 0, c->bgmCount > 0 ? c->bgmCount - 1 : 0);
         if (c->bgmCount <= 0 || ids[at] == kBgmRandomOptions) {
             Se(1, 7);
@@ -314,7 +313,7 @@ void MusicInput(u32 rep, u32 press) {
         if (ids[at] != kBgmRandom) CharSel_N().bgmPlay(BgmFile(ids[at]));
         st.state = kCharSelStageGrid;
         Se(1, 1);
-    } else if (press & kBack) {
+    } else if (press & kGameTriangle) {
         MainClip("fl_bgm_cansel");
         IconWin_SetIcon(0);
         StageChip("fl_on_start");
@@ -328,11 +327,11 @@ void GridInput(int side, int pad, u32 rep, u32 press, int *running) {
     CharSel *c = C();
     CharSelSide &s = S(side);
     const ChrGridCell *grid = c->grid[side & 1];
-    if (rep & (kLeft | kRight)) {
-        GridAcross(side, kGridChip, grid, &s.col, s.row, rep & kLeft);
-    } else if ((rep & (kUp | kDown)) && c->rows[side & 1] >= 2) {
-        GridReel(side, kGridChip, grid, &s.col, &s.row, c->rows[side & 1], rep & kUp, ShowGrid);
-    } else if (press & kConfirm) {
+    if (rep & (kGameLeft | kGameRight)) {
+        GridAcross(side, kGridChip, grid, &s.col, s.row, rep & kGameLeft);
+    } else if ((rep & (kGameUp | kGameDown)) && c->rows[side & 1] >= 2) {
+        GridReel(side, kGridChip, grid, &s.col, &s.row, c->rows[side & 1], rep & kGameUp, ShowGrid);
+    } else if (press & kGameCross) {
         const ChrGridCell &cell = Cell(side);
         if (cell.id == kChrCellCustom) {
             if (c->customCount[side & 1] <= 0) {
@@ -365,7 +364,7 @@ void GridInput(int side, int pad, u32 rep, u32 press, int *running) {
             s.state = kCharSelItemPlates;
             Se(1, 1);
         }
-    } else if (press & kBack) {
+    } else if (press & kGameTriangle) {
         if (c->players != 1 && c->turn == 1) {
             ChipOff(1, kGridChip);
             c->turn = 0;
@@ -396,17 +395,17 @@ void ChosenPlates(int side) {
 
 void FormInput(int side, u32 rep, u32 press) {
     CharSelSide &s = S(side);
-    if (rep & (kLeft | kRight)) {
+    if (rep & (kGameLeft | kGameRight)) {
         ChipOff(side, kFormChip);
-        if (rep & kLeft) ChrGrid_PrevForm(s.chip, &s.form);
+        if (rep & kGameLeft) ChrGrid_PrevForm(s.chip, &s.form);
         else ChrGrid_NextForm(s.chip, &s.form);
         ChipOn(side, kFormChip);
         Face(side, ChipAt(side, s.form));
         Se(2, 0);
-    } else if (press & kConfirm) {
+    } else if (press & kGameCross) {
         ChipTo(side, kFormChip, "fl_ok");
         ChosenPlates(side);
-    } else if (press & kBack) {
+    } else if (press & kGameTriangle) {
         s.flags &= ~kCharSelSideForm;
         ChipsLeave(side, "fl_form", kFormChip);
         if (s.flags & kCharSelSideCustom) {
@@ -424,11 +423,11 @@ void CustomInput(int side, u32 rep, u32 press) {
     CharSel *c = C();
     CharSelSide &s = S(side);
     const ChrGridCell *custom = c->custom[side & 1];
-    if (rep & (kLeft | kRight)) {
-        GridAcross(side, kCustomChip, custom, &s.customCol, s.customRow, rep & kLeft);
-    } else if (rep & (kUp | kDown)) {
-        GridReel(side, kCustomChip, custom, &s.customCol, &s.customRow, 2, rep & kUp, ShowCustomGrid);
-    } else if (press & kConfirm) {
+    if (rep & (kGameLeft | kGameRight)) {
+        GridAcross(side, kCustomChip, custom, &s.customCol, s.customRow, rep & kGameLeft);
+    } else if (rep & (kGameUp | kGameDown)) {
+        GridReel(side, kCustomChip, custom, &s.customCol, &s.customRow, 2, rep & kGameUp, ShowCustomGrid);
+    } else if (press & kGameCross) {
         const ChrGridCell &cell = CustomCell(side);
         if (cell.formCount > 0) {
             OpenFormRow(side, kCustomChip, cell.formCount, CharSel_SetFormChips);
@@ -436,7 +435,7 @@ void CustomInput(int side, u32 rep, u32 press) {
             ChipTo(side, kCustomChip, "fl_ok");
             ChosenPlates(side);
         }
-    } else if (press & kBack) {
+    } else if (press & kGameTriangle) {
         s.flags &= ~kCharSelSideCustom;
         ChipsLeave(side, "fl_form", kCustomChip);
         ShowGrid(side);
@@ -448,10 +447,10 @@ void CustomInput(int side, u32 rep, u32 press) {
 void ItemPlateInput(int side, u32 rep, u32 press) {
     CharSel *c = C();
     CharSelSide &s = S(side);
-    const u32 outward = (side & 1) ? kLeft : kRight;
-    if (rep & (kUp | kDown)) {
+    const u32 outward = (side & 1) ? kGameLeft : kGameRight;
+    if (rep & (kGameUp | kGameDown)) {
         PlateTo(side, kItemPlate, "fl_off_start");
-        s.customPlate = Wrap(s.customPlate + ((rep & kUp) ? -1 : 1), c->customRows[side & 1]);
+        s.customPlate = Wrap(s.customPlate + ((rep & kGameUp) ? -1 : 1), c->customRows[side & 1]);
         ItemPlateOn(side);
         Se(1, 0);
     } else if ((press & outward) && s.customPlate > 0 && Cell(side).id != kChrCellRandom) {
@@ -463,13 +462,13 @@ void ItemPlateInput(int side, u32 rep, u32 press) {
         ItemPanel_Show(side);
         s.flags |= kCharSelSidePanel;
         s.state = kCharSelItemPanel;
-    } else if (press & kConfirm) {
+    } else if (press & kGameCross) {
         PlateClip(side, "fl_color_in");
         PlateTo(side, kItemPlate, "fl_ok");
         PlateTo(side, kColorPlate, "fl_on_start");
         s.state = kCharSelCostume;
         Se(1, 1);
-    } else if (press & kBack) {
+    } else if (press & kGameTriangle) {
         PlateClip(side, "fl_custom_cansel");
         PlateTo(side, kItemPlate, "fl_off_start");
         if (s.flags & kCharSelSideForm) {
@@ -489,14 +488,14 @@ void ItemPlateInput(int side, u32 rep, u32 press) {
 void CostumeInput(int side, u32 rep, u32 press) {
     CharSel *c = C();
     CharSelSide &s = S(side);
-    if (rep & (kLeft | kRight)) {
+    if (rep & (kGameLeft | kGameRight)) {
         PlateTo(side, kColorPlate, "fl_off_start");
-        s.colorPlate = Wrap(s.colorPlate + ((rep & kLeft) ? -1 : 1), c->colorCount[side & 1]);
+        s.colorPlate = Wrap(s.colorPlate + ((rep & kGameLeft) ? -1 : 1), c->colorCount[side & 1]);
         PlateTo(side, kColorPlate, "fl_on_start");
         Se(1, 0);
-    } else if (press & kConfirm) {
+    } else if (press & kGameCross) {
         FinishPick(side);
-    } else if (press & kBack) {
+    } else if (press & kGameTriangle) {
         PlateClip(side, "fl_color_cansel");
         PlateTo(side, kColorPlate, "fl_off_start");
         ItemPlateOn(side);
@@ -509,7 +508,7 @@ void DoneInput(int side, u32 press) {
     CharSel *c = C();
     CharSelSide &s = S(side);
     CharSelSide &o = S(side ^ 1);
-    if ((press & kBack) && o.state != kCharSelDone) {
+    if ((press & kGameTriangle) && o.state != kCharSelDone) {
         ChipClip(side, "fl_in");
         ShowGrid(side);
         s.randomRevealFrames = 0;
@@ -544,7 +543,7 @@ void SideInput(int side, int pad, int *running) {
         break;
     }
     case kCharSelItemHelp:
-        if (press & (kConfirm | kBack)) {
+        if (press & (kGameCross | kGameTriangle)) {
             ItemHelp_Close();
             s.state = kCharSelItemPanel;
             Se(1, 2);

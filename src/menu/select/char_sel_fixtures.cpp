@@ -14,7 +14,6 @@
 #include "sys/pad.h"
 
 namespace {
-constexpr u32 kLeft = 0x1, kRight = 0x2, kDown = 0x4, kUp = 0x8, kConfirm = 0x200;
 
 // Frame counters of the fixtures; reset with the screen.
 struct Fixtures {
@@ -40,7 +39,7 @@ void Drive(u32 pressed, u32 repeat = 0) {
 // Confirm every 30 frames while the chips are up.
 void ConfirmEvery30(const CharSel *c) {
     if (!(c->flags & kCharSelChipsUp)) return;
-    if (++sFx.driveFrame % 30 == 0) Drive(kConfirm);
+    if (++sFx.driveFrame % 30 == 0) Drive(kGameCross);
 }
 
 void FighterPick(CharSel *c) {
@@ -84,12 +83,12 @@ void FighterPick(CharSel *c) {
                 Port_ExitFlushed(ExitStatus::FixtureTargetMissing);
             }
             if (s.colorPlate != costume) {
-                Drive(kRight);
+                Drive(kGameRight);
                 return;
             }
         }
     }
-    Drive(kConfirm);
+    Drive(kGameCross);
 }
 
 int FirstPosition(const CharSel *c, int id) {
@@ -145,7 +144,7 @@ void MapSelector(CharSel *c) {
     }
     const int f = ++sFx.mapFrame;
     if (!On(Sw::MapBrowseTest)) {
-        if (f >= 150 && !(c->flags & kCharSelStageDone)) Drive(kConfirm);
+        if (f >= 150 && !(c->flags & kCharSelStageDone)) Drive(kGameCross);
         return;
     }
     if (f == 149) Port_TagUiCapture(20);
@@ -154,7 +153,7 @@ void MapSelector(CharSel *c) {
         Port_ExitFlushed(ExitStatus::Ok);
     }
     if (f < 170 || (f - 170) % 40 != 0) return;
-    Drive(0, f < 570 ? kRight : f <= 969 ? kLeft : f < 1770 ? kDown : kUp);
+    Drive(0, f < 570 ? kGameRight : f <= 969 ? kGameLeft : f < 1770 ? kGameDown : kGameUp);
 }
 
 void CostumeSelector(CharSel *c) {

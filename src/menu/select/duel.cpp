@@ -36,8 +36,6 @@
 
 namespace {
 
-constexpr u32 kBtnLeft = 0x1, kBtnRight = 0x2, kBtnDown = 0x4, kBtnUp = 0x8;
-constexpr u32 kBtnConfirm = 0x200, kBtnCancel = 0x400;
 constexpr int kMenuArcDuel = 5;
 constexpr int kMusicFileBase = 2070;
 constexpr int kAddedSongFileBase = 203816;  // added songs 256.. are files 204072..
@@ -134,15 +132,15 @@ void ValuePlatesOff() {
 
 void KindLevel(u32 pressed, u32 repeat, s32 *result) {
     DuelMenu *m = M();
-    if (repeat & (kBtnUp | kBtnDown)) {
-        const bool up = repeat & kBtnUp;
+    if (repeat & (kGameUp | kGameDown)) {
+        const bool up = repeat & kGameUp;
         DuelMenu_ClipGoto(0, "fl_off_start");
         m->sel[0] = Wrap(m->sel[0] + (up ? -1 : 1), 4);
         if (m->sel[0] == 1 && NoSecondPad()) m->sel[0] = up ? 0 : 2;
         DuelMenu_ClipGoto(0, "fl_on_start");
         Say(0, m->sel[0] + 1);
         Se(0);
-    } else if (pressed & kBtnConfirm) {
+    } else if (pressed & kGameCross) {
         if (TwoPlayersRefused()) {
             Se(7);
             return;
@@ -161,7 +159,7 @@ void KindLevel(u32 pressed, u32 repeat, s32 *result) {
         }
         DuelMenu_ClipGoto(m->level, "fl_on_start");
         Se(1);
-    } else if (pressed & kBtnCancel) {
+    } else if (pressed & kGameTriangle) {
         sN.fadeOut();
         *result = 0;
         sN.gotoLabel(m->flash, "fl_exit");
@@ -173,14 +171,14 @@ void KindLevel(u32 pressed, u32 repeat, s32 *result) {
 
 void TypeLevel(u32 pressed, u32 repeat, s32 *result) {
     DuelMenu *m = M();
-    if (repeat & (kBtnUp | kBtnDown)) {
+    if (repeat & (kGameUp | kGameDown)) {
         DuelMenu_ClipGoto(1, "fl_off_start");
-        m->sel[1] = Wrap(m->sel[1] + ((repeat & kBtnUp) ? -1 : 1), sN.netSession() ? 3 : 4);
+        m->sel[1] = Wrap(m->sel[1] + ((repeat & kGameUp) ? -1 : 1), sN.netSession() ? 3 : 4);
         DuelMenu_ClipGoto(1, "fl_on_start");
         if (m->sel[1] < 3) Say(0, m->sel[1] + 5);
         else sN.voiceStop();
         Se(0);
-    } else if (pressed & kBtnConfirm) {
+    } else if (pressed & kGameCross) {
         if (TwoPlayersRefused()) {
             Se(7);
             return;
@@ -199,7 +197,7 @@ void TypeLevel(u32 pressed, u32 repeat, s32 *result) {
             m->startState = 1;
         }
         Se(1);
-    } else if (pressed & kBtnCancel) {
+    } else if (pressed & kGameTriangle) {
         DuelMenu_ClipGoto(1, "fl_off_start");
         if (m->sel[1] == 3 && Prog()) m->sel[1] = Clamp(Prog()->unk624, 0, 3);
         m->level = 0;
@@ -214,12 +212,12 @@ void TypeLevel(u32 pressed, u32 repeat, s32 *result) {
 
 void CostLevel(u32 pressed, u32 repeat) {
     DuelMenu *m = M();
-    if (repeat & (kBtnUp | kBtnDown)) {
+    if (repeat & (kGameUp | kGameDown)) {
         DuelMenu_ClipGoto(2, "fl_off_start");
-        m->sel[2] = Wrap(m->sel[2] + ((repeat & kBtnUp) ? -1 : 1), 3);
+        m->sel[2] = Wrap(m->sel[2] + ((repeat & kGameUp) ? -1 : 1), 3);
         DuelMenu_ClipGoto(2, "fl_on_start");
         Se(0);
-    } else if (pressed & kBtnConfirm) {
+    } else if (pressed & kGameCross) {
         if (TwoPlayersRefused()) {
             Se(7);
             return;
@@ -227,7 +225,7 @@ void CostLevel(u32 pressed, u32 repeat) {
         DuelMenu_ClipGoto(2, "fl_ok");
         m->startState = 1;
         Se(1);
-    } else if (pressed & kBtnCancel) {
+    } else if (pressed & kGameTriangle) {
         DuelMenu_ClipGoto(2, "fl_off_start");
         m->level = 1;
         DuelMenu_ClipGoto(1, "fl_on_start");
@@ -240,13 +238,13 @@ void CostLevel(u32 pressed, u32 repeat) {
 
 void SettingsLevel(u32 pressed, u32 repeat) {
     DuelMenu *m = M();
-    if (repeat & (kBtnUp | kBtnDown)) {
+    if (repeat & (kGameUp | kGameDown)) {
         DuelMenu_ClipGoto(3, "fl_off_start");
-        m->sel[3] = Wrap(m->sel[3] + ((repeat & kBtnUp) ? -1 : 1), kDuelRuleRows);
+        m->sel[3] = Wrap(m->sel[3] + ((repeat & kGameUp) ? -1 : 1), kDuelRuleRows);
         DuelMenu_ClipGoto(3, "fl_on_start");
         m->voiceLine = m->sel[3] + 5;
         Se(0);
-    } else if (pressed & kBtnConfirm) {
+    } else if (pressed & kGameCross) {
         DuelMenu_ClipGoto(3, "fl_ok");
         if (m->sel[3] == 5) {
             m->reset.state = 1;
@@ -259,7 +257,7 @@ void SettingsLevel(u32 pressed, u32 repeat) {
             sN.gotoLabel(m->flash, "fl_value");
         }
         Se(1);
-    } else if (pressed & kBtnCancel) {
+    } else if (pressed & kGameTriangle) {
         DuelMenu_ClipGoto(3, "fl_off_start");
         m->level = 0;
         DuelMenu_ClipGoto(0, "fl_on_start");
@@ -274,19 +272,19 @@ void SettingsLevel(u32 pressed, u32 repeat) {
 void ValueLevel(u32 pressed, u32 repeat) {
     DuelMenu *m = M();
     const bool pair = m->sel[4] == 3;
-    if (repeat & (kBtnUp | kBtnDown)) {
+    if (repeat & (kGameUp | kGameDown)) {
         DuelMenu_ClipGoto(4, "fl_off_start");
         s32 &v = m->value[m->column & 1];
-        v = Wrap(v + ((repeat & kBtnUp) ? -1 : 1), m->valueCount);
+        v = Wrap(v + ((repeat & kGameUp) ? -1 : 1), m->valueCount);
         DuelMenu_ClipGoto(4, "fl_on_start");
         Se(0);
-    } else if (pair && (repeat & (kBtnLeft | kBtnRight))) {
+    } else if (pair && (repeat & (kGameLeft | kGameRight))) {
         DuelMenu_ClipGoto(4, "fl_ok");
         m->column ^= 1;
         DuelMenu_ClipGoto(4, "fl_on_start");
         Se(0);
-    } else if (pressed & (kBtnConfirm | kBtnCancel)) {
-        const bool store = pressed & kBtnConfirm;
+    } else if (pressed & (kGameCross | kGameTriangle)) {
+        const bool store = pressed & kGameCross;
         ValuePlatesOff();
         SaveData *s = gSaveData.get();
         if (store && s && m->rule >= 0 && m->rule < kDuelRuleRows) {
@@ -308,14 +306,14 @@ void TagOfflineDrive(s32 n) {
     if (m->level == 0) {
         sCaptureFrames = 0;
         m->sel[0] = n == 4 ? 1 : Clamp(n - 1, 0, 3);
-        pad.gamePressed |= kBtnConfirm;
+        pad.gamePressed |= kGameCross;
     } else if (m->level == 1) {
         if (m->sel[1] != 3) {
-            pad.gameRepeat |= kBtnUp;
+            pad.gameRepeat |= kGameUp;
         } else if (Port_EnvOn(Sw::TagDuelCapture)) {
             if (++sCaptureFrames == 32) Port_TagUiCapture(94);
         } else {
-            pad.gamePressed |= kBtnConfirm;
+            pad.gamePressed |= kGameCross;
         }
     }
 }
@@ -565,7 +563,7 @@ void DuelMenu_UpdateStart() {
     case 2:
         if (sN.voiceStat() == kVoiceDone) {
             m->startState = 3;
-        } else if (gPad[0].gamePressed & kBtnConfirm) {
+        } else if (gPad[0].gamePressed & kGameCross) {
             Se(1);
             m->startState = 3;
         }

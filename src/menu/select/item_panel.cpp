@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr u32 kBtnLeft = 0x1, kBtnRight = 0x2, kBtnDown = 0x4, kBtnUp = 0x8;
-constexpr u32 kBtnConfirm = 0x200, kBtnCancel = 0x400;
 constexpr u32 kClipShow = 2;
 constexpr u32 kTrigClosed = 0x2;
 constexpr s32 kCustomRecordLimit = 10;
@@ -216,12 +214,12 @@ s32 ItemPanel_Input(int side, int pad) {
     ItemPanel *p = P(side);
     if (!p || pad < 0 || pad > 1) return 0;
     const u32 repeat = gPad[pad].gameRepeat, pressed = gPad[pad].gamePressed;
-    const u32 outward = side ? kBtnRight : kBtnLeft;
+    const u32 outward = side ? kGameRight : kGameLeft;
     const s32 count = p->count < 0 ? 0 : p->count > kItemPanelLastPlate ? kItemPanelLastPlate : p->count;
     s32 cursor = ClampPlate(p->cursor);
-    if (repeat & (kBtnUp | kBtnDown)) {
+    if (repeat & (kGameUp | kGameDown)) {
         PlateGoto(p, cursor, "fl_off_start");
-        if (repeat & kBtnUp) {
+        if (repeat & kGameUp) {
             if (cursor == kItemPanelLastPlate) cursor = count ? count - 1 : 0;
             else if (cursor == 0) cursor = kItemPanelLastPlate;
             else cursor--;
@@ -235,7 +233,7 @@ s32 ItemPanel_Input(int side, int pad) {
         sN.playSe(1, 0);
         return 0;
     }
-    if (pressed & kBtnConfirm) {
+    if (pressed & kGameCross) {
         p->cursor = cursor;
         PlateGoto(p, cursor, "fl_ok");
         if (PlateRow(p, cursor)) {
@@ -245,7 +243,7 @@ s32 ItemPanel_Input(int side, int pad) {
         sN.playSe(1, 7);
         return 0;
     }
-    if (pressed & (kBtnCancel | outward)) {
+    if (pressed & (kGameTriangle | outward)) {
         p->cursor = cursor;
         PlateGoto(p, cursor, "fl_off_start");
         sN.clipGoto(&p->flash, nullptr, "mc_select_plate", "fl_off_start");

@@ -40,11 +40,6 @@ TagDraftRun sRun;
 
 namespace {
 
-enum : u32 {
-    kBtnConfirm = 0x200,
-    kBtnBack = 0x400,
-    kBtnSelect = 0x2000,
-};
 constexpr u32 kTurnMillis = 60000;  // a turn times out after this long (online, old rules)
 
 TagRoomView sView;
@@ -197,14 +192,14 @@ void Leave(int keepRoom) {
 void HandleBack(TeamSel *ts) {
     Pad &pad = gPad[0];
     const int hostLike = sView.host || sView.offlineMode != 0;
-    if ((pad.gamePressed & kBtnSelect) && hostLike) {
+    if ((pad.gamePressed & kGameSelect) && hostLike) {
         Leave(R().cancelSelect());
         return;
     }
-    if (!(pad.gamePressed & kBtnBack)) return;
+    if (!(pad.gamePressed & kGameTriangle)) return;
     const int mapOpen = (ts->flags & kTsMapOpen) != 0;
     if (sRun.pending) {
-        pad.gamePressed &= ~kBtnBack;
+        pad.gamePressed &= ~kGameTriangle;
         sRun.deferSeat = sRun.pendingSeat;
         return;
     }
@@ -218,7 +213,7 @@ void HandleBack(TeamSel *ts) {
         if (mapOpen) TeamSel_TagCloseMap();
         sTagTransition = 0;
         S().playSe(1, 2);
-        pad.gamePressed &= ~kBtnBack;
+        pad.gamePressed &= ~kGameTriangle;
         sRun.timerSeat = -1;
         sRun.launch = 0;
         sRun.turn = 0;
@@ -236,17 +231,17 @@ void HandleBack(TeamSel *ts) {
                 S().playSe(1, 2);
                 sRun.turn = 0;
             }
-            pad.gamePressed &= ~kBtnBack;
+            pad.gamePressed &= ~kGameTriangle;
             TagDraft_Refresh();
             return;
         }
         if (editingStep) return;
-        pad.gamePressed &= ~kBtnBack;
+        pad.gamePressed &= ~kGameTriangle;
         S().playSe(1, 2);
         Leave(R().cancelSelect());
         return;
     }
-    if (!editingStep) pad.gamePressed &= ~kBtnBack;
+    if (!editingStep) pad.gamePressed &= ~kGameTriangle;
 }
 
 // The seat's turn ran out: the hovered fighter (or the next free one) is confirmed with the
@@ -399,21 +394,21 @@ void FixturePads(TeamSel *ts) {
     case Fixture::None:
         break;
     case Fixture::FormBack:
-        if (myTurn && t == 20) pad.gamePressed |= kBtnConfirm, Say("form confirm");
-        if (myTurn && t == 40) pad.gamePressed |= kBtnBack, Say("form back");
+        if (myTurn && t == 20) pad.gamePressed |= kGameCross, Say("form confirm");
+        if (myTurn && t == 40) pad.gamePressed |= kGameTriangle, Say("form back");
         break;
     case Fixture::Timeout:
         if (myTurn && t == 30) R().testAdvance(59999), Say("clock advanced 59999 ms");
         if (myTurn && t == 31) R().testAdvance(1), Say("clock advanced 1 ms");
         break;
     case Fixture::Cancel:
-        if (myTurn && t == 30) pad.gamePressed |= kBtnSelect, Say("cancel");
+        if (myTurn && t == 30) pad.gamePressed |= kGameSelect, Say("cancel");
         break;
     case Fixture::UndoLast:
         if (sScript.undoSeat < 0 && sTagChoiceHistoryCount >= 2 && !sRun.pending && !sRun.turn && t == 0) {
             sScript.undoSeat = sTagChoiceHistory[sTagChoiceHistoryCount - 1];
             sScript.confirmedBefore = ConfirmedMask();
-            pad.gamePressed |= kBtnBack;
+            pad.gamePressed |= kGameTriangle;
             Say("undo");
         } else if (sScript.undoSeat >= 0) {
             const u32 others = sScript.confirmedBefore & ~(1u << sScript.undoSeat);
@@ -424,12 +419,12 @@ void FixturePads(TeamSel *ts) {
         }
         break;
     case Fixture::MapBack:
-        if (mapOpen && m == 30) pad.gamePressed |= kBtnBack, Say("map back");
+        if (mapOpen && m == 30) pad.gamePressed |= kGameTriangle, Say("map back");
         break;
     case Fixture::MusicPreview:
-        if (mapOpen && m >= 20 && m < 27) pad.gameRepeat |= 0x2;
-        if (mapOpen && m == 30) pad.gamePressed |= kBtnConfirm, Say("music list");
-        if (mapOpen && m == 40) pad.gameRepeat |= 0x4, Say("music next");
+        if (mapOpen && m >= 20 && m < 27) pad.gameRepeat |= kGameRight;
+        if (mapOpen && m == 30) pad.gamePressed |= kGameCross, Say("music list");
+        if (mapOpen && m == 40) pad.gameRepeat |= kGameDown, Say("music next");
         break;
     }
 }
@@ -462,7 +457,7 @@ void LongVideoPads(TeamSel *ts) {
             break;
         }
     }
-    if (sRun.turn && sScript.turnFrames % 28 == 0) gPad[0].gamePressed |= kBtnConfirm;
+    if (sRun.turn && sScript.turnFrames % 28 == 0) gPad[0].gamePressed |= kGameCross;
     if (!(ts->flags & kTsMapOpen)) return;
     if (sScript.mapFrames == 1) {
         s32 stage = 31;
@@ -478,16 +473,16 @@ void LongVideoPads(TeamSel *ts) {
             break;
         }
     }
-    if (sScript.mapFrames == 28) gPad[0].gamePressed |= kBtnConfirm;
+    if (sScript.mapFrames == 28) gPad[0].gamePressed |= kGameCross;
 }
 
 void ScriptPads(TeamSel *ts) {
     sScript.frame++;
     sScript.turnFrames = sRun.turn ? sScript.turnFrames + 1 : 0;
-    if (sScript.every && sRun.turn && sScript.frame % sScript.every == 0) gPad[0].gamePressed |= kBtnConfirm;
+    if (sScript.every && sRun.turn && sScript.frame % sScript.every == 0) gPad[0].gamePressed |= kGameCross;
     if (ts->flags & kTsMapOpen) {
         sScript.mapFrames++;
-        if (sScript.mapAfter && sScript.mapFrames == sScript.mapAfter) gPad[0].gamePressed |= kBtnConfirm;
+        if (sScript.mapAfter && sScript.mapFrames == sScript.mapAfter) gPad[0].gamePressed |= kGameCross;
     } else {
         sScript.mapFrames = 0;
     }
@@ -731,7 +726,7 @@ s32 TeamSel_TagRun(s32 section) {
                 sTagTurnSeconds = sView.network && !sView.offlineMode && !sView.rulesV2 ? 60 : 0;
             }
             if (sRun.deferSeat >= 0 && TagDraft_SeatConfirmed(sRun.deferSeat)) {
-                gPad[0].gamePressed |= kBtnBack;
+                gPad[0].gamePressed |= kGameTriangle;
                 sRun.deferSeat = -1;
             }
             ScriptPads(ts);

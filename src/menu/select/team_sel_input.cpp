@@ -19,14 +19,6 @@
 
 namespace {
 
-enum : u32 {
-    kLeft = 0x1,
-    kRight = 0x2,
-    kDown = 0x4,
-    kUp = 0x8,
-    kConfirm = 0x200,
-    kBack = 0x400,
-};
 // Clips: 0 main, 1 + side team panel, 3 + side grid panel, 5 + side plate panel.
 constexpr int kMain = 0;
 int TeamClip(int side) { return 1 + side; }
@@ -100,17 +92,17 @@ void GridState(int side, u32 press, u32 repeat, s32 *result) {
     TeamSelSide *s = &t->sideData[side];
     TsMember *m = Cur(side);
     const TsCell *grid = t->grid[side];
-    if (repeat & (kLeft | kRight)) {
+    if (repeat & (kGameLeft | kGameRight)) {
         TeamSel_ClipGoto(GridClip(side), side, 0, "fl_off_start");
-        if (repeat & kLeft) ChrGrid_MoveLeft(grid, &m->col, m->row);
+        if (repeat & kGameLeft) ChrGrid_MoveLeft(grid, &m->col, m->row);
         else ChrGrid_MoveRight(grid, &m->col, m->row);
         TeamSel_ClipGoto(GridClip(side), side, 0, "fl_on_start");
         Show(side, CellId(side));
         Se(2, 0);
         return;
     }
-    if ((repeat & (kUp | kDown)) && t->rows[side] >= 2) {
-        const bool up = repeat & kUp;
+    if ((repeat & (kGameUp | kGameDown)) && t->rows[side] >= 2) {
+        const bool up = repeat & kGameUp;
         Label(GridClip(side), up ? "fl_reel_down" : "fl_reel_up");
         s->mask = 1;
         TeamSel_ClipGoto(GridClip(side), side, 0, "fl_off_start");
@@ -122,7 +114,7 @@ void GridState(int side, u32 press, u32 repeat, s32 *result) {
         Se(2, up ? 2 : 1);
         return;
     }
-    if (press & kConfirm) {
+    if (press & kGameCross) {
         const s32 id = CellId(side);
         if (id == kChrCellCustom) {
             if (t->customCount[side] <= 0) return Refuse();
@@ -166,7 +158,7 @@ void GridState(int side, u32 press, u32 repeat, s32 *result) {
         EnterPlates(side, Tp() ? 1 : 4, id);
         return;
     }
-    if (press & kBack) {
+    if (press & kGameTriangle) {
         s->mask = 0;
         if (s->memberCount > 0) {
             Label(GridClip(side), "fl_out");
@@ -191,16 +183,16 @@ void FormState(int side, u32 press, u32 repeat) {
     TeamSel *t = T();
     TeamSelSide *s = &t->sideData[side];
     TsMember *m = Cur(side);
-    if (repeat & (kLeft | kRight)) {
+    if (repeat & (kGameLeft | kGameRight)) {
         TeamSel_ClipGoto(GridClip(side), side, 1, "fl_off_start");
-        if (repeat & kLeft) ChrGrid_PrevForm(s->chip[0], &m->form);
+        if (repeat & kGameLeft) ChrGrid_PrevForm(s->chip[0], &m->form);
         else ChrGrid_NextForm(s->chip[0], &m->form);
         TeamSel_ClipGoto(GridClip(side), side, 1, "fl_on_start");
         Show(side, Chip(side, m->form));
         Se(2, 0);
         return;
     }
-    if (press & kConfirm) {
+    if (press & kGameCross) {
         const s32 f = Chip(side, m->form);
         if (Tp() && f != kChrCellRandom && f != kChrCellCustom && t->dpMax < s->cost + ChrTbl_GetCost(f))
             return Refuse();
@@ -210,7 +202,7 @@ void FormState(int side, u32 press, u32 repeat) {
         EnterPlates(side, Tp() ? 1 : ((s->flags & kTsFromCustom) ? 2 : 4), f);
         return;
     }
-    if (press & kBack) {
+    if (press & kGameTriangle) {
         s->flags &= ~kTsFormChoice;
         Label(GridClip(side), "fl_form");
         if (s->flags & kTsFromCustom) {
@@ -231,14 +223,14 @@ void PlateState(int side, int pad, u32 press, u32 repeat) {
     TeamSelSide *s = &t->sideData[side];
     TsMember *m = Cur(side);
     const s32 plates = t->plateCount[side];
-    if ((repeat & (kUp | kDown)) && plates >= 2) {
+    if ((repeat & (kGameUp | kGameDown)) && plates >= 2) {
         TeamSel_ClipGoto(PlateClip(side), side, 2, "fl_off_start");
-        m->plate = (repeat & kUp) ? (m->plate + plates - 1) % plates : (m->plate + 1) % plates;
+        m->plate = (repeat & kGameUp) ? (m->plate + plates - 1) % plates : (m->plate + 1) % plates;
         TeamSel_ClipGoto(PlateClip(side), side, 2, "fl_on_start");
         Se(1, 0);
         return;
     }
-    const u32 toward = side == 0 ? kRight : kLeft;
+    const u32 toward = side == 0 ? kGameRight : kGameLeft;
     (void)pad;
     if ((press & toward) && m->plate >= 1 && CellId(side) != kChrCellRandom) {
         TeamSel_ClipGoto(PlateClip(side), side, 2, "fl_ok");
@@ -251,14 +243,14 @@ void PlateState(int side, int pad, u32 press, u32 repeat) {
         s->state = kTsItemPanel;
         return;
     }
-    if (press & kConfirm) {
+    if (press & kGameCross) {
         Label(PlateClip(side), "fl_color_in");
         TeamSel_ClipGoto(PlateClip(side), side, 5, "fl_on_start");
         s->state = kTsCostume;
         Se(1, 1);
         return;
     }
-    if (press & kBack) {
+    if (press & kGameTriangle) {
         Label(PlateClip(side), "fl_custom_cansel");
         TeamSel_ClipGoto(PlateClip(side), side, 2, "fl_off_start");
         if (s->flags & kTsFormChoice) {
@@ -295,14 +287,14 @@ void CostumeState(int side, u32 press, u32 repeat) {
     TeamSelSide *s = &t->sideData[side];
     TsMember *m = Cur(side);
     const s32 colors = t->colorCount[side];
-    if ((repeat & (kLeft | kRight)) && colors > 0) {
+    if ((repeat & (kGameLeft | kGameRight)) && colors > 0) {
         TeamSel_ClipGoto(PlateClip(side), side, 5, "fl_off_start");
-        m->color = (repeat & kLeft) ? (m->color + colors - 1) % colors : (m->color + 1) % colors;
+        m->color = (repeat & kGameLeft) ? (m->color + colors - 1) % colors : (m->color + 1) % colors;
         TeamSel_ClipGoto(PlateClip(side), side, 5, "fl_on_start");
         Se(1, 0);
         return;
     }
-    if (press & kConfirm) {
+    if (press & kGameCross) {
         s32 fighter = PickedFighter(side);
         if (fighter == kChrCellRandom) {
             s32 cell = 0;
@@ -329,7 +321,7 @@ void CostumeState(int side, u32 press, u32 repeat) {
         Se(1, 1);
         return;
     }
-    if (press & kBack) {
+    if (press & kGameTriangle) {
         Label(PlateClip(side), "fl_color_cansel");
         TeamSel_ClipGoto(PlateClip(side), side, 2, "fl_on_start");
         s->state = kTsPlate;
@@ -341,9 +333,9 @@ void TeamState(int side, u32 press, u32 repeat) {
     TeamSel *t = T();
     TeamSelSide *s = &t->sideData[side];
     const s32 firstEmpty = s->memberCount < kTsMembers ? s->memberCount : kTsClosePlate;
-    if (repeat & (kLeft | kRight)) {
+    if (repeat & (kGameLeft | kGameRight)) {
         TeamSel_ClipGoto(TeamClip(side), side, 6, "fl_off_start");
-        if (repeat & kLeft) {
+        if (repeat & kGameLeft) {
             if (--s->cur < 0) s->cur = kTsClosePlate;
             if (s->cur > firstEmpty && s->cur != kTsClosePlate) s->cur = firstEmpty;
         } else {
@@ -355,7 +347,7 @@ void TeamState(int side, u32 press, u32 repeat) {
         Se(1, 0);
         return;
     }
-    if (press & kConfirm) {
+    if (press & kGameCross) {
         if (s->cur == kTsClosePlate) {
             if (s->memberCount <= 0) return Refuse();
             Label(TeamClip(side), "fl_out");
@@ -381,7 +373,7 @@ void TeamState(int side, u32 press, u32 repeat) {
         Se(1, 1);
         return;
     }
-    if (press & kBack) {
+    if (press & kGameTriangle) {
         if (s->memberCount <= 1) {
             Label(TeamClip(side), "fl_out");
             Label(GridClip(side), "fl_in");
@@ -414,17 +406,17 @@ void CustomState(int side, u32 press, u32 repeat) {
     TeamSelSide *s = &t->sideData[side];
     TsMember *m = Cur(side);
     const TsCell *custom = t->custom[side];
-    if (repeat & (kLeft | kRight)) {
+    if (repeat & (kGameLeft | kGameRight)) {
         TeamSel_ClipGoto(GridClip(side), side, 7, "fl_off_start");
-        if (repeat & kLeft) ChrGrid_MoveLeft(custom, &m->customCol, m->customRow);
+        if (repeat & kGameLeft) ChrGrid_MoveLeft(custom, &m->customCol, m->customRow);
         else ChrGrid_MoveRight(custom, &m->customCol, m->customRow);
         TeamSel_ClipGoto(GridClip(side), side, 7, "fl_on_start");
         Show(side, Chip(side, m->customCol));
         Se(2, 0);
         return;
     }
-    if (repeat & (kUp | kDown)) {
-        const bool up = repeat & kUp;
+    if (repeat & (kGameUp | kGameDown)) {
+        const bool up = repeat & kGameUp;
         Label(GridClip(side), up ? "fl_reel_down" : "fl_reel_up");
         s->mask = 1;
         if (up) ChrGrid_MoveUp(custom, &m->customCol, &m->customRow, 2);
@@ -434,7 +426,7 @@ void CustomState(int side, u32 press, u32 repeat) {
         Se(2, up ? 2 : 1);
         return;
     }
-    if (press & kConfirm) {
+    if (press & kGameCross) {
         const s32 f = Chip(side, m->customCol);
         if (!TeamSel_FitsDp(side, f)) return Refuse();
         const TsCell *cell = CustomCell(side, m->customCol, m->customRow);
@@ -455,7 +447,7 @@ void CustomState(int side, u32 press, u32 repeat) {
         EnterPlates(side, Tp() ? 1 : 2, f);
         return;
     }
-    if (press & kBack) {
+    if (press & kGameTriangle) {
         s->flags &= ~kTsFromCustom;
         Label(GridClip(side), "fl_form");
         s->mask = 1;
@@ -479,7 +471,7 @@ void ReadyState(int side, u32 press) {
         t->stageData.state = kTsStageGrid;
         return;
     }
-    if (press & kBack) {
+    if (press & kGameTriangle) {
         s->state = kTsTeam;
         Label(TeamClip(side), "fl_fast_in");
         Se(1, 2);
@@ -509,7 +501,7 @@ void SideInput(int side, int pad, s32 *result) {
         break;
     }
     case kTsItemHelp:
-        if (press & (kConfirm | kBack)) {
+        if (press & (kGameCross | kGameTriangle)) {
             ItemHelp_Close();
             T()->sideData[side].state = kTsItemPanel;
             Se(1, 2);
@@ -536,9 +528,9 @@ void StageGrid(u32 press, u32 repeat) {
     TeamSel *t = T();
     TeamSelStage *st = &t->stageData;
     const s32 *ids = Port_Ptr<s32>(t->stageIds);
-    if (repeat & (kLeft | kRight)) {
+    if (repeat & (kGameLeft | kGameRight)) {
         TeamSel_ClipGoto(kMain, 0, 9, "fl_off_start");
-        if (repeat & kLeft) StgGrid_MoveLeft(ids, &st->col, st->row);
+        if (repeat & kGameLeft) StgGrid_MoveLeft(ids, &st->col, st->row);
         else StgGrid_MoveRight(ids, &st->col, st->row);
         TeamSel_ClipGoto(kMain, 0, 9, "fl_on_start");
         if (st->col != kStgGridExtra) {
@@ -548,8 +540,8 @@ void StageGrid(u32 press, u32 repeat) {
         Se(2, 0);
         return;
     }
-    if ((repeat & (kUp | kDown)) && st->col != kStgGridExtra) {
-        const bool up = repeat & kUp;
+    if ((repeat & (kGameUp | kGameDown)) && st->col != kStgGridExtra) {
+        const bool up = repeat & kGameUp;
         Label(kMain, up ? "fl_reel_down" : "fl_reel_up");
         st->mask = 1;
         TeamSel_ClipGoto(kMain, 0, 9, "fl_off_start");
@@ -562,7 +554,7 @@ void StageGrid(u32 press, u32 repeat) {
         Se(2, up ? 2 : 1);
         return;
     }
-    if (press & kConfirm) {
+    if (press & kGameCross) {
         st->mask = 0;
         TeamSel_ClipGoto(kMain, 0, 9, "fl_ok");
         if (st->col == kStgGridExtra) {
@@ -580,7 +572,7 @@ void StageGrid(u32 press, u32 repeat) {
         Se(1, 1);
         return;
     }
-    if (press & kBack) {
+    if (press & kGameTriangle) {
         st->mask = 0;
         t->flags &= ~kTsMapOpen;
         Label(kMain, "fl_map_cansel");
@@ -601,12 +593,12 @@ void MusicList(u32 press, u32 repeat) {
     TeamSelStage *st = &t->stageData;
     const s32 *ids = Port_Ptr<s32>(t->bgmIds);
     const s32 n = t->bgmCount;
-    if ((repeat & (kUp | kDown)) && n > 0) {
-        st->bgmCursor = (repeat & kUp) ? (st->bgmCursor + n - 1) % n : (st->bgmCursor + 1) % n;
+    if ((repeat & (kGameUp | kGameDown)) && n > 0) {
+        st->bgmCursor = (repeat & kGameUp) ? (st->bgmCursor + n - 1) % n : (st->bgmCursor + 1) % n;
         Se(1, 0);
         return;
     }
-    if (press & kConfirm) {
+    if (press & kGameCross) {
         const s32 id = (ids && st->bgmCursor >= 0 && st->bgmCursor < n) ? ids[st->bgmCursor] : kBgmRandomOptions;
         if (id == kBgmRandomOptions) return Refuse();
         Label(kMain, "fl_bgm_cansel");
@@ -617,7 +609,7 @@ void MusicList(u32 press, u32 repeat) {
         Se(1, 1);
         return;
     }
-    if (press & kBack) {
+    if (press & kGameTriangle) {
         Label(kMain, "fl_bgm_cansel");
         IconWin_SetIcon(0);
         st->bgmCursor = st->bgm;
@@ -657,10 +649,10 @@ void BrowseStep() {
     const s32 f = ++sBrowseFrame;
     u32 word = 0;
     if (f >= 169 && (f - 169) % 40 == 0) {
-        if (f <= 568) word = kRight;
-        else if (f <= 968) word = kLeft;
-        else if (f <= 1768) word = kDown;
-        else word = kUp;
+        if (f <= 568) word = kGameRight;
+        else if (f <= 968) word = kGameLeft;
+        else if (f <= 1768) word = kGameDown;
+        else word = kGameUp;
     }
     gPad[0].gamePressed = word;
     gPad[0].gameRepeat = word;

@@ -34,10 +34,9 @@ GamePtr<MainMenu> gMainMenu;
 
 namespace {
 
-constexpr u32 kBtnNext = 0x4, kBtnPrev = 0x8, kBtnConfirm = 0x200, kBtnCancel = 0x400;
 // Raw pad bits: both shoulder buttons held switch ordinary input off for the hidden sequence.
-constexpr u32 kRawShoulders = 0x400 | 0x800;
-constexpr u32 kRawOthers = 0xF3FF;
+constexpr u32 kRawShoulders = kPadL1 | kPadR1;
+constexpr u32 kRawOthers = kPadButtons & ~kRawShoulders;
 constexpr int kVoiceBase = 34553;
 constexpr s32 kAllTokens = 0x7F;
 constexpr s32 kMenuCounterWrap = 24;
@@ -211,11 +210,11 @@ void RunDrivers(MainMenu *m) {
     Pad &pad = gPad[0];
     if (Port_EnvOn(Sw::MainMenuTagTest)) {
         if (f == 400) Port_TagUiCaptureRequest(1);
-        if (f == 430 && Port_EnvOn(Sw::TagMenuCapture)) pad.gamePressed |= kBtnConfirm;
+        if (f == 430 && Port_EnvOn(Sw::TagMenuCapture)) pad.gamePressed |= kGameCross;
     }
     if (Port_EnvOn(Sw::MainMenuReview) && !sReviewLogged) {
         if (Highlighted(m) != kMenuOnline) {
-            if (f >= 90 && (f - 90) % 18 == 0) pad.gameRepeat |= kBtnNext;
+            if (f >= 90 && (f - 90) % 18 == 0) pad.gameRepeat |= kGameDown;
             sReviewFrame = f;
         } else if (f - sReviewFrame >= 60) {
             Port_TagUiCaptureRequest(1);
@@ -228,9 +227,9 @@ void RunDrivers(MainMenu *m) {
         const bool toOptions = Port_EnvOn(Sw::TagRecordHud) && !sHudRecorded;
         const s32 goal = toOptions ? kMenuOptions : kMenuOnline;
         if (Highlighted(m) != goal) {
-            pad.gameRepeat |= kBtnNext;
+            pad.gameRepeat |= kGameDown;
         } else if (++sDriverHits == 4) {
-            pad.gamePressed |= kBtnConfirm;
+            pad.gamePressed |= kGameCross;
             if (toOptions) sHudRecorded = true;
             TEST_LINE(TagVideoMainMenuChoice, toOptions ? "Options" : "Morvast Kelvoro Online");
         }
@@ -523,10 +522,10 @@ void MainMenu_Input(s32 *result) {
         m->flags |= kMainMenuHighlight;
     }
     const u32 pressed = gPad[0].gamePressed, repeat = gPad[0].gameRepeat;
-    if (repeat & kBtnPrev) Step(m, false);
-    else if (repeat & kBtnNext) Step(m, true);
-    else if (pressed & kBtnConfirm) Confirm(m);
-    else if (pressed & kBtnCancel) Cancel(m, result);
+    if (repeat & kGameUp) Step(m, false);
+    else if (repeat & kGameDown) Step(m, true);
+    else if (pressed & kGameCross) Confirm(m);
+    else if (pressed & kGameTriangle) Cancel(m, result);
 }
 
 int MainMenu_Run(int section) {

@@ -35,7 +35,6 @@ GamePtr<Title> gTitle;
 
 namespace {
 
-constexpr u32 kBtnNext = 0x4, kBtnPrev = 0x8, kBtnConfirm = 0x200, kBtnCancel = 0x400, kBtnStart = 0x1000;
 constexpr int kVoiceBase = 34553;
 constexpr int kMenuBank = 2;
 constexpr int kNoticeFrames = 300;
@@ -81,10 +80,10 @@ void RunDriver(Title *t) {
     const s32 f = sDriverFrames++;
     Pad &pad = gPad[0];
     if (t->state != kTitleMenu) {
-        if (f >= 120 && (f - 120) % 60 == 0) pad.gamePressed |= kBtnStart;
+        if (f >= 120 && (f - 120) % 60 == 0) pad.gamePressed |= kGameStart;
     } else if (f >= 90 && (f - 90) % 30 == 0) {
-        if (t->itemCount == 2 && t->cursor == 0) pad.gameRepeat |= kBtnNext;
-        else pad.gamePressed |= kBtnConfirm;
+        if (t->itemCount == 2 && t->cursor == 0) pad.gameRepeat |= kGameDown;
+        else pad.gamePressed |= kGameCross;
     }
 }
 
@@ -256,7 +255,7 @@ void Title_Input(s32 *result) {
     sResult = result;
     RunDriver(t);
     const u32 pressed = gPad[0].gamePressed, repeat = gPad[0].gameRepeat;
-    if (t->state == kTitleIntro && (pressed & kBtnStart)) {
+    if (t->state == kTitleIntro && (pressed & kGameStart)) {
         sN.gotoLabel(t->flash, "fl_skip");
         t->state = kTitlePressStart;
         sN.playSe(1, 1);
@@ -271,7 +270,7 @@ void Title_Input(s32 *result) {
         return;
     }
     if (t->state == kTitlePressStart) {
-        if (pressed & kBtnStart) {
+        if (pressed & kGameStart) {
             t->idle = 0;
             sN.gotoLabel(t->flash, "fl_menu_in");
             Plate(t, 1, "fl_ok");
@@ -285,14 +284,14 @@ void Title_Input(s32 *result) {
         return;
     }
     if (t->state != kTitleMenu) return;
-    if (pressed & kBtnCancel) {
+    if (pressed & kGameTriangle) {
         t->idle = 0;
         sN.quitAsk();
-    } else if (repeat & kBtnPrev) {
+    } else if (repeat & kGameUp) {
         Move(t, -1);
-    } else if (repeat & kBtnNext) {
+    } else if (repeat & kGameDown) {
         Move(t, 1);
-    } else if (pressed & kBtnConfirm) {
+    } else if (pressed & kGameCross) {
         t->idle = 0;
         Plate(t, 2, "fl_ok");
         if (t->cursor == 1) {

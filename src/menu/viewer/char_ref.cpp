@@ -39,7 +39,6 @@
 GamePtr<CharRef> gCharRef;
 
 namespace {
-constexpr u32 kLeft = 0x1, kRight = 0x2, kDown = 0x4, kUp = 0x8, kConfirm = 0x200, kBack = 0x400;
 constexpr int kVoiceEnded = 5;
 constexpr int kIdleFrames = 300;
 constexpr f32 kPictureStep = F32(0x3D99999A);  // 0.075 a frame
@@ -278,17 +277,17 @@ void CharRef_StateList() {
     const u32 rep = Repeat(), press = Pressed();
     // An empty list has nothing to move to or open.
     if (r->count <= 0) {
-        if (press & kBack) {
+        if (press & kGameTriangle) {
             ColorFade_StartOut(0, 0, 0, 20);
             r->state = kCharRefLeave;
             Se(2);
-        } else if (press & kConfirm) {
+        } else if (press & kGameCross) {
             Se(7);
         }
         return;
     }
     bool moved = false;
-    if (rep & kUp) {
+    if (rep & kGameUp) {
         CharRef_ClipGoto(0, 0, "fl_off_start");
         if (r->row == 0) {
             r->scrollDir = 8;
@@ -299,7 +298,7 @@ void CharRef_StateList() {
         r->cursor = r->cursor == 0 ? r->count - 1 : r->cursor - 1;
         CharRef_ClipGoto(0, 0, "fl_on_start");
         moved = true;
-    } else if (rep & kDown) {
+    } else if (rep & kGameDown) {
         CharRef_ClipGoto(0, 0, "fl_off_start");
         if (r->row == 3) {
             r->scrollDir = 4;
@@ -310,11 +309,11 @@ void CharRef_StateList() {
         r->cursor = r->cursor + 1 >= r->count ? 0 : r->cursor + 1;
         CharRef_ClipGoto(0, 0, "fl_on_start");
         moved = true;
-    } else if (rep & kLeft) {
+    } else if (rep & kGameLeft) {
         r->cursor -= 4;
         if (r->cursor < 0) r->cursor = r->count - 1;
         moved = true;
-    } else if (rep & kRight) {
+    } else if (rep & kGameRight) {
         r->cursor += 4;
         if (r->cursor >= r->count) r->cursor = 0;
         moved = true;
@@ -324,7 +323,7 @@ void CharRef_StateList() {
         r->idle = 0;
         return;
     }
-    if (press & kConfirm) {
+    if (press & kGameCross) {
         CharRef_ClipGoto(0, 0, "fl_ok");
         r->prevState = kCharRefList;
         r->state = kCharRefDetails;
@@ -337,7 +336,7 @@ void CharRef_StateList() {
         if (!VoiceEnded()) Voice_Stop(0);
         return;
     }
-    if (press & kBack) {
+    if (press & kGameTriangle) {
         ColorFade_StartOut(0, 0, 0, 20);
         r->state = kCharRefLeave;
         Se(2);
@@ -358,24 +357,24 @@ void CharRef_StateDetails() {
     CharRef *r = R();
     if (!InputOn()) return;
     const u32 rep = Repeat(), press = Pressed();
-    if (rep & (kUp | kDown)) {
+    if (rep & (kGameUp | kGameDown)) {
         CharRef_ClipGoto(0, 1, "fl_off_start");
-        r->menuCursor = (r->menuCursor + ((rep & kUp) ? 3 : 1)) % 4;
+        r->menuCursor = (r->menuCursor + ((rep & kGameUp) ? 3 : 1)) % 4;
         CharRef_ClipGoto(0, 1, "fl_on_start");
         Se(0);
-    } else if (rep & kLeft) {
+    } else if (rep & kGameLeft) {
         r->cursor = r->cursor == 0 ? r->count - 1 : r->cursor - 1;
         r->pageDir = 0;
         Goto("fl_page_down");
         Se(0);
         CharRef_ChangeImage();
-    } else if (rep & kRight) {
+    } else if (rep & kGameRight) {
         r->cursor = r->cursor + 1 >= r->count ? 0 : r->cursor + 1;
         r->pageDir = 1;
         Goto("fl_page_up");
         Se(0);
         CharRef_ChangeImage();
-    } else if (press & kConfirm) {
+    } else if (press & kGameCross) {
         CharRef_ClipGoto(0, 1, "fl_ok");
         switch (r->menuCursor) {
         case 0:
@@ -411,7 +410,7 @@ void CharRef_StateDetails() {
             break;
         }
         Se(1);
-    } else if (press & kBack) {
+    } else if (press & kGameTriangle) {
         MsgWin_SetSide(0);
         Goto("fl_chara_details_cancel");
         CharRef_ClipGoto(0, 1, "fl_off_start");
@@ -430,9 +429,9 @@ void CharRef_StateProfile() {
     CharRef *r = R();
     if (!InputOn()) return;
     const u32 held = Held();
-    if ((held & kUp) && r->scroll > 0) r->scroll -= 2;
-    if ((held & kDown) && r->scroll <= r->textHeight - 110) r->scroll += 2;
-    if (Pressed() & kBack) {
+    if ((held & kGameUp) && r->scroll > 0) r->scroll -= 2;
+    if ((held & kGameDown) && r->scroll <= r->textHeight - 110) r->scroll += 2;
+    if (Pressed() & kGameTriangle) {
         Goto("fl_chara_1_out");
         CharRef_ClipGoto(0, 1, "fl_on_start");
         r->state = kCharRefDetails;
@@ -444,10 +443,10 @@ void CharRef_StateVoice() {
     CharRef *r = R();
     if (!InputOn()) return;
     const u32 press = Pressed();
-    if (press & kConfirm) {
+    if (press & kGameCross) {
         Voice_Stop(0);
         Voice_PlayChara(0, CurChara(), static_cast<int>(Port_Rand() % 2));
-    } else if (press & kBack) {
+    } else if (press & kGameTriangle) {
         Goto("fl_voise_out");
         CharRef_ClipGoto(0, 1, "fl_on_start");
         r->state = kCharRefDetails;
@@ -462,13 +461,13 @@ void CharRef_StateComment() {
     const u32 press = Pressed();
     const CharRefEntry *e = Cur();
     const int last = e ? e->commentNum - 1 : 0;
-    if (press & kBack) {
+    if (press & kGameTriangle) {
         CloseComments(r);
         Voice_StopWithLip();
         Se(2);
         return;
     }
-    const bool confirm = (press & kConfirm) != 0;
+    const bool confirm = (press & kGameCross) != 0;
     if (!VoiceEnded() && !confirm) return;
     if (confirm) Se(1);
     if (r->comment >= last) {
@@ -486,21 +485,21 @@ void CharRef_StateCostume() {
     if (!InputOn()) return;
     const u32 press = Pressed();
     const int chara = CurChara();
-    if (press & kUp) {
+    if (press & kGameUp) {
         const int n = ChrTbl_WrapCostume(chara, nullptr);
         r->costume = r->costume - 1 < 0 ? (n > 0 ? n - 1 : 0) : r->costume - 1;
         Se(0);
-    } else if (press & kDown) {
+    } else if (press & kGameDown) {
         s32 c = r->costume + 1;
         ChrTbl_WrapCostume(chara, &c);
         r->costume = c;
         Se(0);
-    } else if (press & kConfirm) {
+    } else if (press & kGameCross) {
         CharRef_ClipGoto(0, 2, "fl_ok");
         r->state = kCharRefViewWait;
         ChrView_Show(chara, r->costume, 0);
         Se(1);
-    } else if (press & kBack) {
+    } else if (press & kGameTriangle) {
         CharRef_ClipGoto(0, 2, "fl_off_start");
         r->menuCursor = 3;
         Goto("fl_model_view_out");
@@ -514,7 +513,7 @@ void CharRef_StateView() {
     CharRef *r = R();
     if (!InputOn()) return;
     if (sTest.shown) return;  // the model test holds the page
-    if (Pressed() & kBack) {
+    if (Pressed() & kGameTriangle) {
         ChrView_Hide();
         CharRef_ClipGoto(0, 2, "fl_on_start");
         r->state = kCharRefCostume;
@@ -659,9 +658,9 @@ void CharRef_Draw() {
     }
     ref = Ref(nullptr, "mc_single_chara_l");
     Flash_ClipSetAlpha(fl, &ref, r->imageAlpha);
-    static constexpr s32 kRight[4] = {32, 0, 64, 32}, kDownCell[4] = {32, 32, 64, 64}, kUpCell[4] = {0, 32, 32, 64};
+    static constexpr s32 kGameRight[4] = {32, 0, 64, 32}, kDownCell[4] = {32, 32, 64, 64}, kUpCell[4] = {0, 32, 32, 64};
     ref = Ref(nullptr, "mc_yajirusi_icon_right");
-    Flash_ClipSetUv(fl, &ref, kRight);
+    Flash_ClipSetUv(fl, &ref, kGameRight);
     ref = Ref(nullptr, "mc_yajirusi_icon_down");
     Flash_ClipSetUv(fl, &ref, kDownCell);
     ref = Ref(nullptr, "mc_yajirusi_icon_up");

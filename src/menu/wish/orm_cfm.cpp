@@ -21,7 +21,6 @@ GamePtr<OrmCfm> gOrmCfm;
 GamePtr<OrmSave> gOrmSave;
 
 namespace {
-constexpr u32 kDown = 0x4, kUp = 0x8, kConfirm = 0x200, kBack = 0x400;
 
 void Plate(OrmCfm *c, int n, const char *label) {
     char name[32];
@@ -91,21 +90,21 @@ s32 OrmCfm_Update(s32 *answer) {
     OrmCfm *c = gOrmCfm.get();
     const u32 rep = gPad[0].gameRepeat, press = gPad[0].gamePressed;
     if (c->detail == 1) {
-        if (press & (kConfirm | kBack)) {
+        if (press & (kGameCross | kGameTriangle)) {
             ItemHelp_Close();
             c->detail = 0;
         }
         return 0;
     }
-    if (rep & kUp) {
+    if (rep & kGameUp) {
         OrmCfm_MoveCursor(c, -1);
-    } else if (rep & kDown) {
+    } else if (rep & kGameDown) {
         OrmCfm_MoveCursor(c, 1);
-    } else if (press & kBack) {
+    } else if (press & kGameTriangle) {
         *answer = 1;
         Snd_PlaySe(1, 2);
         return 1;
-    } else if (press & kConfirm) {
+    } else if (press & kGameCross) {
         OrmCfm_PlayPlateOk(c);
         if ((c->cursor == 2 && !c->hasDetail) || (c->cursor == 0 && OrmCfm_IsOwned(c))) {
             Snd_PlaySe(1, 7);

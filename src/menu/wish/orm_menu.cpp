@@ -28,7 +28,6 @@
 #include "sys/stream.h"
 
 namespace {
-constexpr u32 kDown = 0x4, kUp = 0x8, kConfirm = 0x200, kBack = 0x400;
 constexpr int kVoiceEnded = 5;
 constexpr int kSecondRewardFighter = 160;
 constexpr int kItemRecordBytes = 40;
@@ -218,10 +217,10 @@ void Orm_PlayPlateOk(OrmWork *w) { Plate(&w->flash, w->cursor + 1, "fl_ok"); }
 void Orm_SetPlate(Flash *flash, int row, int on) { Plate(flash, row + 1, on ? "fl_on_start" : "fl_off_start"); }
 
 void Orm_SetArrowUvs(Flash *flash) {
-    static constexpr s32 kUp[4] = {0, 32, 32, 64}, kDownCell[4] = {32, 32, 64, 64};
+    static constexpr s32 kGameUp[4] = {0, 32, 32, 64}, kDownCell[4] = {32, 32, 64, 64};
     FlashRef ref;
     Flash_FindLabel(flash, "mc_yajirusi_up", "mc_yajirusi_icon_up", &ref);
-    Flash_ClipSetUv(flash, &ref, kUp);
+    Flash_ClipSetUv(flash, &ref, kGameUp);
     Flash_FindLabel(flash, "mc_yajirusi_down", "mc_yajirusi_icon_down", &ref);
     Flash_ClipSetUv(flash, &ref, kDownCell);
 }
@@ -364,7 +363,7 @@ s32 Orm_UpdateTalk(OrmWork *w) {
     }
     if (IsGreeting(w->sorvel, w->line)) {
         const bool ended = Voice_GetStat(0) == kVoiceEnded;
-        if (ended || (press & kConfirm)) {
+        if (ended || (press & kGameCross)) {
             if (!ended) Snd_PlaySe(1, 1);
             Flash_Play(&w->flash, 1);
         }
@@ -385,7 +384,7 @@ s32 Orm_UpdateTalk(OrmWork *w) {
     }
     if (w->line == FarewellLine(w->sorvel)) {
         const bool ended = Voice_GetStat(0) == kVoiceEnded;
-        if (ended || (press & kConfirm)) {
+        if (ended || (press & kGameCross)) {
             if (!ended) Snd_PlaySe(1, 1);
             MsgWin_Close();
             IconWin_Close();
@@ -407,11 +406,11 @@ void Orm_Update(OrmWork *w) {
     const u32 rep = gPad[0].gameRepeat, press = gPad[0].gamePressed;
     switch (w->state) {
     case 0:
-        if (rep & kUp) {
+        if (rep & kGameUp) {
             Orm_MoveCursor(w, 0);
-        } else if (rep & kDown) {
+        } else if (rep & kGameDown) {
             Orm_MoveCursor(w, 1);
-        } else if (press & kConfirm) {
+        } else if (press & kGameCross) {
             const OrmWish *wish = CursorWish(w);
             w->state = 1;
             Orm_PlayPlateOk(w);
@@ -439,7 +438,7 @@ void Orm_Update(OrmWork *w) {
         }
         break;
     case 2:
-        if (press & (kConfirm | kBack)) {
+        if (press & (kGameCross | kGameTriangle)) {
             const OrmWish *wish = CursorWish(w);
             SaveData *s = Save();
             if (wish && wish->kind == kWishFighter && wish->id == kSecondRewardFighter && s &&
