@@ -245,9 +245,8 @@ std::string FighterPack(int chara) {
         a.damage = static_cast<u16>(AttackDamage(chara, id));
         a.guardDamage = static_cast<u16>(AttackGuardDamage(chara, id));
         a.kiGain = 1000;
-        // No push: a string's blows stay within reach of each other.
-        a.pushHit = 0;
-        a.pushGuard = 0;
+        a.pushHit = 5;
+        a.pushGuard = 3;
         a.react = 1;
         a.priority = 1;
     }
