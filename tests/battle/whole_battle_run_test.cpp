@@ -124,6 +124,9 @@ TEST_F(WholeBattle, TwoComputerFightersFightUntilTheClockOrAKnockOutEndsIt) {
     EXPECT_GE(perRecord.size(), 2u);
     EXPECT_GT(lost[0], 0);
     EXPECT_GT(lost[1], 0);
+
+    // The computer's five-tap string reaches the rush's fifth blow (motion 59, record 5).
+    EXPECT_TRUE(std::any_of(w.hits.begin(), w.hits.end(), [](const Hit &h) { return h.anim == 59 && h.atk == 5; }));
 }
 
 TEST_F(WholeBattle, TheReplayOfTheBattleEndsInTheSameStateBitForBit) {

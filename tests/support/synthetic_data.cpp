@@ -14,6 +14,7 @@
 #include "battle/ai/btl_ai_data.h"
 #include "battle/ai/btl_ai_seq.h"
 #include "battle/fighter/btl_anim.h"
+#include "battle/fighter/btl_mgr_chr.h"
 #include "battle/object/btl_obj.h"
 #include "common/startup_list_format.h"
 #include "gfx/vu1pkt.h"
@@ -111,37 +112,81 @@ std::vector<std::pair<std::string, std::string>> StartupTables(const s16 (&timeL
 
 // ---- the common battle pack (game file 2) ----
 
-// The computer opponent's data: one rule, tried whenever the side has nothing running (condition
-// code 3), starts sequence 9 and the movement entry 7 with argument 21 (keep to close range);
-// sequence 9 is below; then the rule fires again.
+// The computer's two sequences and the taps of its string.
+constexpr int kAiHoverRush = 9, kAiString = 10;
+constexpr int kAiStringTaps = 5;
+
+// The computer opponent's data. Whenever the side has nothing running (condition code 3) a rule of
+// list 7 fires: first the movement entry 7 with argument 21 (keep to close range) runs, then the
+// sequence the rule names. Three times in five (then condition code 2, a roll below 60) it is the
+// string (sequence 10); otherwise the short rush (sequence 9).
 std::vector<u8> AiData() {
     AiDataBuilder b = AiDataBuilder::WithProfiles(1);
-    AiThRule rule{};
-    rule.group = 1;
-    std::memset(rule.cond, 255, sizeof rule.cond);
-    rule.cond[0] = 3;
-    std::memset(rule.act, 255, sizeof rule.act);
-    std::memset(rule.param, 127, sizeof rule.param);
-    rule.act[0] = 9;
-    rule.param[0] = 127 + 20;
-    rule.act[1] = 7;
-    rule.param[1] = 127 + 21;
-    b.lists[7].push_back(rule);
-    b.act.first[9] = 0;
-    b.act.pick[9] = 15;  // the argument is the countdown
-    // Rise for the countdown (button 0x800) so that the fighter hovers, then tap the attack button
-    // (0x8) three times, one frame down and two up: each release starts or carries on a rush.
-    b.steps.push_back(AiSeqStep(3, 0, -1, 0x800));
-    for (int tap = 0; tap < 3; tap++) {
-        b.steps.push_back(AiSeqStep(11, 1 + 3 * tap, -1, 0, 0, 0x8));
-        b.steps.push_back(AiSeqStep(11, 2 + 3 * tap));
-        b.steps.push_back(AiSeqStep(11, 3 + 3 * tap));
-    }
-    b.act.count[9] = static_cast<u8>(b.steps.size());
+    auto rule = [](int seq, int countdown, int percent) {
+        AiThRule r{};
+        r.group = 1;
+        std::memset(r.cond, 255, sizeof r.cond);
+        std::memset(r.act, 255, sizeof r.act);
+        std::memset(r.param, 127, sizeof r.param);
+        r.cond[0] = 3;
+        if (percent > 0) r.cond[1] = 2, r.arg[1] = static_cast<u8>(percent);
+        r.act[0] = static_cast<u8>(seq);
+        r.param[0] = static_cast<u8>(127 + countdown);
+        r.act[1] = 7;
+        r.param[1] = 127 + 21;
+        return r;
+    };
+    b.lists[7].push_back(rule(kAiString, 20, 60));
+    b.lists[7].push_back(rule(kAiHoverRush, 20, 0));
+    // Both sequences' argument is their countdown.
+    for (int seq : {kAiHoverRush, kAiString}) b.act.pick[seq] = 15;
+    // Both rise for the countdown (button 0x800) so that the fighter hovers, then tap the attack
+    // button (0x8): the short rush three times, one frame down and two up (each release starts or
+    // carries on a rush); the string five times, one frame down and six up, one tap per blow of
+    // the rush. A fifth blow that lands goes on into an attack action, whose record's follow-ups
+    // carry the string on while they land.
+    auto taps = [&](int seq, int count, int gap) {
+        b.act.first[seq] = static_cast<u16>(b.steps.size());
+        b.steps.push_back(AiSeqStep(3, 0, -1, 0x800));
+        int group = 1;
+        for (int tap = 0; tap < count; tap++) {
+            b.steps.push_back(AiSeqStep(11, group++, -1, 0, 0, 0x8));
+            for (int up = 0; up < gap; up++) b.steps.push_back(AiSeqStep(11, group++));
+        }
+        b.act.count[seq] = static_cast<u8>(b.steps.size() - b.act.first[seq]);
+    };
+    taps(kAiHoverRush, 3, 2);
+    taps(kAiString, kAiStringTaps, 3);
     return b.Build();
 }
 
+// The attack move record of attack action row `row` (action 112 + row).
+BtlActAttackRec AttackMove(int row) {
+    BtlActAttackRec r{};
+    r.parts = 1;
+    r.kind = 0;
+    r.motion = static_cast<u16>(56 + row % 9);
+    r.unkC = 10;
+    r.unk8 = F32(0x3F000000);  // the next blow of a string is taken past half the motion
+    r.follow[0] = r.follow[1] = r.followAlt[0] = r.followAlt[1] = -1;
+    r.cut = r.cutAlt = -1;
+    r.needSkill = -1;
+    // One motion part, any opponent state, no skill needed; the attack record it uses.
+    r.unk3 = static_cast<u8>(2 + row % 9);
+    // The strings: a landed fifth rush blow goes on into row 11 (low) or 12 (high); each link
+    // of a string follows with the row nine on while it lands, four links in all.
+    for (int first : {11, 12})
+        for (int link = 0; link < kStringLinks - 1; link++)
+            if (row == first + 9 * link) r.follow[0] = r.followAlt[0] = static_cast<s8>(row + 9);
+    return r;
+}
+
 }  // namespace
+
+int MeleeRecord(int action) {
+    return action >= kFirstAttackAction && action <= kLastAttackAction ? kMeleeFirstRecord + action - kFirstAttackAction
+                                                                        : -1;
+}
 
 int AttackDamage(int chara, int id) { return (chara == kCharas[1] ? 2000 : 100) + 10 * id; }
 int AttackGuardDamage(int chara, int id) { return (chara == kCharas[1] ? 6000 : 4000) + 10 * id; }
@@ -159,22 +204,15 @@ std::string CommonPack() {
     table(3, std::string(4 * kBtlAnimFlagRows, '\0'));
     table(4, Str(AiData()));
     std::string moves;
-    for (int row = 0; row < kBtlActAttackRecs; row++) {
-        BtlActAttackRec r{};
-        r.parts = 1;
-        r.kind = 0;
-        r.motion = static_cast<u16>(56 + row % 9);
-        r.unkC = 10;
-        r.follow[0] = r.follow[1] = r.followAlt[0] = r.followAlt[1] = -1;
-        r.cut = r.cutAlt = -1;
-        r.needSkill = -1;
-        // One motion part, any opponent state, no skill needed; the attack record it uses.
-        r.unk3 = static_cast<u8>(2 + row % 9);
-        Put(moves, moves.size(), r);
-    }
+    for (int row = 0; row < kBtlActAttackRecs; row++) Put(moves, moves.size(), AttackMove(row));
     table(5, moves);
     table(6, std::string(8 * 512, '\0'));
-    table(7, std::string(4096, '\0'));
+    // The attack action table: each attack action names its own attack record.
+    std::string actions(kBtlAttackRows * kBtlAttackRowBytes, '\0');
+    for (int action = kFirstAttackAction; action <= kLastAttackAction; action++)
+        actions[static_cast<size_t>(action - kFirstAttackAction) * kBtlAttackRowBytes + kBtlAtkActionIdAt] =
+            static_cast<char>(MeleeRecord(action));
+    table(7, actions);
     std::string charas(16 * 256, '\0');
     for (int c = 0; c < 256; c++) {
         Put(charas, 16 * static_cast<size_t>(c), kHealth);

@@ -22,6 +22,15 @@ constexpr s16 kTimeLimits[8] = {0, 30, 45, 60, 90, 75, 120, 180};
 // demo battle of blows takes.
 constexpr s32 kHealth = 2000000;
 
+// Attack actions 112..173 each name their own attack record in the common pack's attack action
+// table: records 100..161 in order (MeleeRecord answers -1 for other actions).
+constexpr int kFirstAttackAction = 112, kLastAttackAction = 173, kMeleeFirstRecord = 100;
+int MeleeRecord(int action);
+// The computer's strings: a rush whose fifth blow lands goes on into attack action 123 (low)
+// or 124 (high), and each of those follows with the action nine on while it lands, for
+// kStringLinks actions in all (123, 132, 141, 150 and 124, 133, 142, 151).
+constexpr int kStringLinks = 4;
+
 // The damage and guard damage of attack record `id` (0..162) of fighter `chara`: every record of
 // both fighters differs (and is a multiple of 10, which the damage rule rounds up to), so a
 // health fall names the record that caused it.
