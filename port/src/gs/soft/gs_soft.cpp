@@ -757,6 +757,7 @@ TexL TexOf(const Setup &S) {
 // The rows of a general sprite in the 32-bit arrangement: columns' frame, depth and texel
 // offsets worked out once, each row's bases once.
 struct GenSprite {
+    bool apart;  // frame, depth and texture pages apart: no word of eight pixels can clash
     int xs, xe, ys, ye, ry0, cols;
     u32 outside, colour, z;
     const u32 *frameCol, *zCol, *texCol;
@@ -851,12 +852,9 @@ typedef s32 V8i __attribute__((vector_size(32)));
 
 // Whether any frame word of the eight equals any depth or texel word they read (or a written
 // depth word any texel word).
-[[gnu::always_inline]] inline bool Clash(const u32 *fw, const u32 *zw, const u32 *tw, bool depth, bool tex,
+[[gnu::always_inline]] inline bool Clash(const V8u &f, const V8u &zw, const V8u &tw, bool depth, bool tex,
                                          bool zwrite) {
-    V8u f, z, t;
-    __builtin_memcpy(&f, fw, sizeof f);
-    __builtin_memcpy(&z, zw, sizeof z);
-    __builtin_memcpy(&t, tw, sizeof t);
+    V8u z = zw, t = tw;
     const V8i rot = {1, 2, 3, 4, 5, 6, 7, 0};
     V8i hit = {};
     for (int r = 0; r < 8; r++) {
@@ -871,7 +869,19 @@ typedef s32 V8i __attribute__((vector_size(32)));
     return false;
 }
 
-template <bool kAte, bool kZte, bool kAbe, bool kTex>
+[[gnu::always_inline]] inline V8u LoadU(const u32 *p) {
+    V8u v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+template <bool kWide>
+[[gnu::always_inline]] inline V8u Load8(const u32 *vram, const u32 *idx) {
+    alignas(32) u32 r[8];
+    for (int k = 0; k < 8; k++) r[k] = vram[idx[k]];
+    return LoadU(r);
+}
+
+template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
 [[gnu::always_inline]] inline void GenSpriteLanes(const Setup &S, const GenSprite &P) {
     using gs_layout::kWordMask;
     const Gen g = GenOf(S);
@@ -896,16 +906,38 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex>
         const u32 tbase = kTex ? TexRowL(t, static_cast<u32>(tv)) : 0;
         for (int i = 0; i < cols; i += 8) {
             const int lanes = cols - i < 8 ? cols - i : 8;
-            alignas(32) u32 fw[8], zw[8], tw[8] = {}, tsh[8] = {}, tcs[8] = {}, fr[8] = {}, zr[8] = {};
-            for (int k = 0; k < 8; k++) {  // lanes past the row repeat the first
-                const int at = i + (k < lanes ? k : 0);
-                fw[k] = (fbase + P.frameCol[at]) & kWordMask;
-                zw[k] = (zbase + P.zCol[at]) & kWordMask;
-                if (kTex) TexWordL(t, tbase, P.texCol[at], P.colU[at], tv, tw[k], tsh[k]);
+            alignas(32) u32 fw[8], zw[8], tw[8] = {}, tsh[8] = {};
+            V8u F, Z, T = {};
+            if (lanes == 8) {
+                F = (Sp(fbase) + LoadU(P.frameCol + i)) & kWordMask;
+                Z = (Sp(zbase) + LoadU(P.zCol + i)) & kWordMask;
+                __builtin_memcpy(fw, &F, sizeof F);
+                __builtin_memcpy(zw, &Z, sizeof Z);
+            } else {
+                for (int k = 0; k < 8; k++) {  // lanes past the row repeat the first
+                    const int at = i + (k < lanes ? k : 0);
+                    fw[k] = (fbase + P.frameCol[at]) & kWordMask;
+                    zw[k] = (zbase + P.zCol[at]) & kWordMask;
+                }
+                __builtin_memcpy(&F, fw, sizeof F);
+                __builtin_memcpy(&Z, zw, sizeof Z);
+            }
+            if (kTex) {
+                if (t.tex32 && lanes == 8) {
+                    T = (Sp(tbase) + LoadU(P.texCol + i)) & kWordMask;
+                    __builtin_memcpy(tw, &T, sizeof T);
+                    for (int k = 0; k < 8; k++) tsh[k] = t.tshift;
+                } else {
+                    for (int k = 0; k < 8; k++) {
+                        const int at = i + (k < lanes ? k : 0);
+                        TexWordL(t, tbase, P.texCol[at], P.colU[at], tv, tw[k], tsh[k]);
+                    }
+                    __builtin_memcpy(&T, tw, sizeof T);
+                }
             }
             // A word written by one lane and read by another (or the frame and depth of one
             // pixel in one word) needs the reference's order: those eight go one by one.
-            if (Clash(fw, zw, tw, depthTouched, kTex, g.zwrite)) {
+            if (!P.apart && Clash(F, Z, T, depthTouched, kTex, g.zwrite)) {
                 Counts one;
                 for (int k = 0; k < lanes; k++) {
                     const u32 c = kTex ? CombineG(g, colour, TexFetchL(t, vram, tw[k], tsh[k])) : colour;
@@ -916,15 +948,18 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex>
                 nWritten[0] += static_cast<s32>(one.written);
                 continue;
             }
-            if (kTex)
-                for (int k = 0; k < lanes; k++) tcs[k] = TexFetchL(t, vram, tw[k], tsh[k]);
-            if (depthTouched)
-                for (int k = 0; k < lanes; k++) zr[k] = vram[zw[k]];
-            for (int k = 0; k < lanes; k++) fr[k] = vram[fw[k]];
-            V8u tc, zraw, raw;
-            __builtin_memcpy(&tc, tcs, sizeof tc);
-            __builtin_memcpy(&zraw, zr, sizeof zraw);
-            __builtin_memcpy(&raw, fr, sizeof raw);
+            V8u tc = {};
+            if (kTex) {
+                if (t.tpsm == kPsmCt32) {
+                    tc = Load8<kWide>(vram, tw);
+                } else {
+                    alignas(32) u32 tcs[8] = {};
+                    for (int k = 0; k < lanes; k++) tcs[k] = TexFetchL(t, vram, tw[k], tsh[k]);
+                    __builtin_memcpy(&tc, tcs, sizeof tc);
+                }
+            }
+            const V8u zraw = depthTouched ? Load8<kWide>(vram, zw) : V8u{};
+            const V8u raw = Load8<kWide>(vram, fw);
             const V8i active = iota < Spi(lanes);
             const V8u c = kTex ? CombineV(g, colour, tc) : Sp(colour);
             const V8u as = c >> 24;
@@ -995,11 +1030,11 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex>
 
 template <bool kAte, bool kZte, bool kAbe, bool kTex>
 __attribute__((target("avx2"))) void GenSpriteLanesWide(const Setup &S, const GenSprite &P) {
-    GenSpriteLanes<kAte, kZte, kAbe, kTex>(S, P);
+    GenSpriteLanes<kAte, kZte, kAbe, kTex, true>(S, P);
 }
 template <bool kAte, bool kZte, bool kAbe, bool kTex>
 void GenSpriteLanesNarrow(const Setup &S, const GenSprite &P) {
-    GenSpriteLanes<kAte, kZte, kAbe, kTex>(S, P);
+    GenSpriteLanes<kAte, kZte, kAbe, kTex, false>(S, P);
 }
 
 // Whether a general sprite's rows may go in lanes: a texture in the 32-bit or a small
@@ -1007,6 +1042,31 @@ void GenSpriteLanesNarrow(const Setup &S, const GenSprite &P) {
 // The words of each eight pixels are checked as they go.
 bool LanesFit(const Setup &S, int ry0, int ry1) {
     return ry1 >= ry0 && (!S.tme || ((S.tex32 || S.small) && (S.tbits > 8 || S.clut)));
+}
+
+// Whether a sprite's frame, depth (when touched) and texture pages lie apart wherever one is
+// written, so that no eight pixels of a row can clash.
+bool PagesApart(const Setup &S, int cx0, int cx1, int ry0, int ry1, const int *colU, const int *rowV) {
+    auto apart = [](u32 alo, u32 ahi, u32 blo, u32 bhi) { return ahi <= blo || bhi <= alo; };
+    const u32 fstride = S.fbw ? S.fbw : 1;
+    u32 flo, fhi, zlo = 0, zhi = 0;
+    if (!PageSpan(S.fbp, fstride, 64, 32, cx0, cx1, ry0, ry1, flo, fhi)) return false;
+    if ((S.zte || S.zwrite) &&
+        (!PageSpan(S.zbp, fstride, 64, 32, cx0, cx1, ry0, ry1, zlo, zhi) || !apart(flo, fhi, zlo, zhi)))
+        return false;
+    if (!S.tme) return true;
+    const int cols = cx1 - cx0 + 1, rows = ry1 - ry0 + 1;
+    const int u0 = *std::min_element(colU, colU + cols), u1 = *std::max_element(colU, colU + cols);
+    const int v0 = *std::min_element(rowV, rowV + rows), v1 = *std::max_element(rowV, rowV + rows);
+    if (u0 < 0 || v0 < 0 || u1 > 0xFFFF || v1 > 0xFFFF) return false;
+    u32 tlo, thi;
+    const u32 tstride = S.tbw ? S.tbw : 1;
+    bool spans;
+    if (S.tex32) spans = PageSpan(S.tbp, tstride, 64, 32, u0, u1, v0, v1, tlo, thi);
+    else if (S.tpsm == kPsmT8) spans = PageSpan(S.tbp, S.tbw / 2, 128, 64, u0, u1, v0, v1, tlo, thi);
+    else if (S.tpsm == kPsmT4) spans = PageSpan(S.tbp, S.tbw / 2, 128, 128, u0, u1, v0, v1, tlo, thi);
+    else spans = PageSpan(S.tbp, tstride, 64, 64, u0, u1, v0, v1, tlo, thi);  // 16-bit colour and depth
+    return spans && apart(tlo, thi, flo, fhi) && (!S.zwrite || apart(tlo, thi, zlo, zhi));
 }
 
 using GenSpriteFn = void (*)(const Setup &, const GenSprite &);
@@ -1687,9 +1747,11 @@ void Sprite(const Setup &S, const GsVertex *v) {
             zCol[i] = ColOffZ(static_cast<u32>(cx0 + i));
             texCol[i] = S.tme ? TexColL(tex, static_cast<u32>(colU[i])) : 0;
         }
-        const GenSprite P{xs, xe, ys, ye, ry0, cols, outside, colour, r.z, frameCol, zCol, texCol, colU, rowV};
+        const bool lanes = LanesFit(S, ry0, ry1);
+        const GenSprite P{lanes && PagesApart(S, cx0, cx1, ry0, ry1, colU, rowV), xs, xe, ys, ye, ry0, cols, outside,
+                          colour, r.z, frameCol, zCol, texCol, colU, rowV};
         const int kind = (S.ate ? 1 : 0) | (S.zte ? 2 : 0) | (S.abe ? 4 : 0) | (S.tme ? 8 : 0);
-        if (LanesFit(S, ry0, ry1)) kGenLanes[kind](S, P);
+        if (lanes) kGenLanes[kind](S, P);
         else kGenSprite[kind](S, P);
         return;
     }
