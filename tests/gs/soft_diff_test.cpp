@@ -23,6 +23,8 @@ struct DiffCase {
     bool perspective = false;  // textured by s, t and q
     bool rawCoords = false;    // vertices anywhere a float can put them, not on the 1/16 grid
     bool general32 = false;    // 32- or 24-bit frame and depth, any test, blending and texture format
+    bool smallTextures = false;  // 16-, 8- and 4-bit textures (palettes in every colour format)
+    bool paletteOverFrame = false;  // the palette inside the frame's pages, where pixels may overwrite it
 };
 
 void PrintTo(const DiffCase &c, std::ostream *os) { *os << c.name; }
@@ -148,6 +150,15 @@ Prim RandomPrim(std::mt19937_64 &rng, const DiffCase &c) {
         if (rng() % 2)
             for (GsVertex &v : p.v) v.z = static_cast<u32>(rng() & 0xFF) << 24 | (v.z & 0xFFFFFF);
     }
+    if (c.smallTextures) {
+        g.prim.set_tme(1);
+        g.tex0[ctx]
+            .set_psm(Pick(rng, {kPsmCt16, kPsmCt16S, kPsmT8, kPsmT8, kPsmT4, kPsmT4, kPsmT8H, kPsmT4HL, kPsmT4HH}))
+            .set_cpsm(Pick(rng, {kPsmCt32, kPsmCt16, kPsmCt16S}))
+            .set_cbp(Pick(rng, {0x3800, 0x3804, rng() & 0x3FFF}));
+        if (c.paletteOverFrame)
+            g.tex0[ctx].set_cbp(g.frame[ctx].fbp() * 32 + Pick(rng, {0, 4, 32, 64, rng() % 256}));
+    }
     if (c.perspective) g.prim.set_tme(1).set_fst(0);
     if (c.rawCoords) {
         switch (rng() % 8) {
@@ -272,6 +283,16 @@ INSTANTIATE_TEST_SUITE_P(
                                true},
                       DiffCase{"LargeGeneral32", -1, false, false, false, 300, 21, 500, 0, false, false, false, true},
                       DiffCase{"General32Perspective", kGsDrawTriangle, false, false, false, 1000, 22, 200, 0, false,
-                               true, false, true}),
+                               true, false, true},
+                      // 16-, 8- and 4-bit textures read by row and column parts, palettes read once
+                      // per entry; a palette the pixels may overwrite is read per texel.
+                      DiffCase{"General32SmallTextures", -1, false, false, false, 3000, 23, 60, 0, false, false, false,
+                               true, true},
+                      DiffCase{"General32PerspectiveSmallTextures", kGsDrawTriangle, false, false, false, 1000, 24, 200,
+                               0, false, true, false, true, true},
+                      DiffCase{"PaletteOverFrame", -1, false, false, false, 2000, 25, 150, 0, false, false, false, true,
+                               true, true},
+                      DiffCase{"AnySmallTextures", -1, false, false, false, 2000, 26, 60, 0, false, false, false, false,
+                               true}),
     [](const ::testing::TestParamInfo<DiffCase> &i) { return std::string(i.param.name); });
 }  // namespace

@@ -93,7 +93,7 @@ constexpr Tables kTables = MakeTables();
 
 constexpr u32 kWordMask = kGsVramWords - 1;
 
-inline bool IsZ(u32 psm) { return psm == kPsmZ32 || psm == kPsmZ24 || psm == kPsmZ16 || psm == kPsmZ16S; }
+constexpr bool IsZ(u32 psm) { return psm == kPsmZ32 || psm == kPsmZ24 || psm == kPsmZ16 || psm == kPsmZ16S; }
 
 // Where a pixel lives: word index and, inside it, the bit shift and width of its field.
 struct Loc {
@@ -102,7 +102,7 @@ struct Loc {
     u32 mask;  // field mask after shifting down
 };
 
-inline Loc Locate(u32 bp, u32 bw, u32 psm, u32 x, u32 y) {
+constexpr Loc Locate(u32 bp, u32 bw, u32 psm, u32 x, u32 y) {
     x &= 0xFFFF;
     y &= 0xFFFF;
     u32 zmask = 0, fmt = psm;

@@ -88,6 +88,110 @@ int Wrap(int c, u32 mode, u32 size, u32 lo, u32 hi) {
     }
 }
 
+// The 16-bit, 8-bit and 4-bit texture arrangements split like the 32-bit one: a texel's word is
+// a row part (page row and block row) plus a column part (page and block column) plus an entry
+// of a small table by the texel's place inside its block, which also gives the field's shift.
+// Locate's wraps (of blocks and words) all fall on the final word mask.
+struct SmallFmt {
+    u32 subRowMask, subColMask;      // rows and columns of the in-block table, less one
+    u32 blkRowShift, blkRowMask;     // the block row: (y >> shift) & mask
+    u32 blkColShift, blkColMask;
+    u32 pageRowShift, pageColShift;  // page row and page column
+    bool halfStride;                 // page rows step by bw / 2 (8- and 4-bit), else by bw (0 as 1)
+    u32 fieldMask;
+    u8 rowBlk[8], colBlk[8];
+    u8 off[16][32], shift[16][32];
+};
+// 16-bit depth exchanges blocks (XOR 0x18): one of the two bits is in the row part of the
+// block number, the other in the column part, so the split holds.
+constexpr SmallFmt MakeSmall16(const u8 (&blk)[8][4], u32 zmask) {
+    SmallFmt f{7, 15, 3, 7, 4, 3, 6, 6, false, 0xFFFF, {}, {}, {}, {}};
+    u32 colBits = 0;
+    for (int c = 0; c < 4; c++) colBits |= blk[0][c];
+    for (int r = 0; r < 8; r++) f.rowBlk[r] = static_cast<u8>(blk[r][0] ^ (zmask & ~colBits));
+    for (int c = 0; c < 4; c++) f.colBlk[c] = static_cast<u8>(blk[0][c] ^ (zmask & colBits));
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 16; x++) {
+            f.off[y][x] = static_cast<u8>(gs_layout::kCol16[y][x] / 2);
+            f.shift[y][x] = static_cast<u8>((gs_layout::kCol16[y][x] & 1) * 16);
+        }
+    return f;
+}
+constexpr SmallFmt MakeSmall8() {
+    SmallFmt f{15, 15, 4, 3, 4, 7, 6, 7, true, 0xFF, {}, {}, {}, {}};
+    for (int r = 0; r < 4; r++) f.rowBlk[r] = gs_layout::kBlock32[r][0];
+    for (int c = 0; c < 8; c++) f.colBlk[c] = gs_layout::kBlock32[0][c];
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) {
+            f.off[y][x] = static_cast<u8>(gs_layout::kTables.col8[y][x] / 4);
+            f.shift[y][x] = static_cast<u8>((gs_layout::kTables.col8[y][x] % 4) * 8);
+        }
+    return f;
+}
+constexpr SmallFmt MakeSmall4() {
+    SmallFmt f{15, 31, 4, 7, 5, 3, 7, 7, true, 0xF, {}, {}, {}, {}};
+    for (int r = 0; r < 8; r++) f.rowBlk[r] = gs_layout::kBlock16[r][0];
+    for (int c = 0; c < 4; c++) f.colBlk[c] = gs_layout::kBlock16[0][c];
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 32; x++) {
+            f.off[y][x] = static_cast<u8>(gs_layout::kTables.col4[y][x] / 8);
+            f.shift[y][x] = static_cast<u8>((gs_layout::kTables.col4[y][x] % 8) * 4);
+        }
+    return f;
+}
+constexpr SmallFmt kSmall16 = MakeSmall16(gs_layout::kBlock16, 0), kSmall16S = MakeSmall16(gs_layout::kBlock16S, 0),
+                   kSmallZ16 = MakeSmall16(gs_layout::kBlock16, 0x18),
+                   kSmallZ16S = MakeSmall16(gs_layout::kBlock16S, 0x18), kSmall8 = MakeSmall8(),
+                   kSmall4 = MakeSmall4();
+
+constexpr u32 SmallRow(const SmallFmt &f, u32 bp, u32 bw, u32 y) {
+    const u32 stride = f.halfStride ? bw / 2 : (bw ? bw : 1);
+    return (bp + f.rowBlk[(y >> f.blkRowShift) & f.blkRowMask] + (y >> f.pageRowShift) * 32 * stride) * 64;
+}
+constexpr u32 SmallCol(const SmallFmt &f, u32 x) {
+    return ((x >> f.pageColShift) * 32 + f.colBlk[(x >> f.blkColShift) & f.blkColMask]) * 64;
+}
+// The field of texel (x, y) from its row and column parts.
+inline u32 SmallRead(const u32 *vram, const SmallFmt &f, u32 row, u32 col, u32 x, u32 y) {
+    const u32 ys = y & f.subRowMask, xs = x & f.subColMask;
+    return (vram[(row + col + f.off[ys][xs]) & gs_layout::kWordMask] >> f.shift[ys][xs]) & f.fieldMask;
+}
+constexpr bool SmallHolds(const SmallFmt &f, u32 psm) {
+    for (u32 bw : {0u, 1u, 10u, 63u})
+        for (u32 y = 0; y < 0x10000; y = y < 160 ? y + 5 : y * 3 + 1)
+            for (u32 x = 0; x < 0x10000; x = x < 160 ? x + 3 : x * 5 + 3) {
+                const gs_layout::Loc l = gs_layout::Locate(0x1234, bw, psm, x, y);
+                const u32 ys = y & f.subRowMask, xs = x & f.subColMask;
+                if (((SmallRow(f, 0x1234, bw, y) + SmallCol(f, x) + f.off[ys][xs]) & gs_layout::kWordMask) != l.word ||
+                    f.shift[ys][xs] != l.shift || f.fieldMask != l.mask)
+                    return false;
+            }
+    return true;
+}
+static_assert(SmallHolds(kSmall16, kPsmCt16) && SmallHolds(kSmall16S, kPsmCt16S) && SmallHolds(kSmall8, kPsmT8) &&
+              SmallHolds(kSmall4, kPsmT4) && SmallHolds(kSmallZ16, kPsmZ16) && SmallHolds(kSmallZ16S, kPsmZ16S));
+
+const SmallFmt *SmallOf(u32 tpsm) {
+    switch (tpsm) {
+    case kPsmCt16: return &kSmall16;
+    case kPsmCt16S: return &kSmall16S;
+    case kPsmT8: return &kSmall8;
+    case kPsmT4: return &kSmall4;
+    case kPsmZ16: return &kSmallZ16;
+    case kPsmZ16S: return &kSmallZ16S;
+    default: return nullptr;
+    }
+}
+
+// Palette entries expanded once per primitive and kept by stamp, so a new primitive needs no
+// clearing.
+struct ClutMemo {
+    u32 stamp[256];
+    u32 colour[256];
+    u32 now;
+};
+ClutMemo sClut;
+
 // One primitive's registers, decoded once.
 struct Setup {
     u32 *vram;
@@ -114,7 +218,46 @@ struct Setup {
     // arrangement: the general pixel loop finds their words the same way.
     bool gen32;
     u32 fmask, zfmask;
+    // Texture alpha expansion (TEXA) and the small-format texel addressing (16-, 8- and 4-bit).
+    u32 ta0, ta1;
+    bool aem;
+    const struct SmallFmt *small;
+    // Palette entries already expanded during this primitive (null when the primitive could
+    // write over the palette).
+    struct ClutMemo *clut;
 };
+
+// Words [lo, hi) of the whole pages under columns x0..x1 of rows y0..y1 (none negative) of a
+// buffer at block `bp` whose pages are `pageCols` x `pageRows` pixels and whose page rows are
+// `stride` pages apart. False when the span would wrap past the end of memory.
+bool PageSpan(u32 bp, u32 stride, u32 pageCols, u32 pageRows, int x0, int x1, int y0, int y1, u32 &lo, u32 &hi) {
+    auto at = [&](int x, int y) {
+        return (bp + static_cast<u64>(y) / pageRows * 32 * stride + static_cast<u64>(x) / pageCols * 32) * 64;
+    };
+    const u64 first = at(x0, y0), last = at(x1, y1) + 2048;
+    if (last > kGsVramWords) return false;
+    lo = static_cast<u32>(first), hi = static_cast<u32>(last);
+    return true;
+}
+
+// Whether no pixel of the primitive can write over its palette: the frame's (and the depth's,
+// when written) pages under the scissor lie apart from the palette's words. Only then may the
+// palette be read once per entry instead of once per texel.
+bool ClutApart(const Setup &S) {
+    const u64 clo = static_cast<u64>(S.cbp) * 64, chi = clo + 256;
+    if (chi > kGsVramWords) return false;
+    const int x0 = S.scx0, y0 = S.scy0, x1 = std::min(S.scx1, 1023), y1 = std::min(S.scy1, 1023);
+    if (x1 < x0 || y1 < y0) return true;
+    auto apart = [&](u32 bp, u32 psm) {
+        u32 rows;
+        if (psm == kPsmCt32 || psm == kPsmCt24 || psm == kPsmZ32 || psm == kPsmZ24) rows = 32;
+        else if (psm == kPsmCt16 || psm == kPsmCt16S || psm == kPsmZ16 || psm == kPsmZ16S) rows = 64;
+        else return false;
+        u32 lo, hi;
+        return PageSpan(bp, S.fbw ? S.fbw : 1, 64, rows, x0, x1, y0, y1, lo, hi) && (hi <= clo || chi <= lo);
+    };
+    return apart(S.fbp, S.psm) && (!S.zwrite || apart(S.zbp, S.zpsm));
+}
 
 void Prepare(Setup &S, int ctx) {
     S.vram = Gs_Vram();
@@ -182,6 +325,19 @@ void Prepare(Setup &S, int ctx) {
     S.gen32 = (S.psm == kPsmCt32 || S.psm == kPsmCt24) && (!depthUsed || S.zpsm == kPsmZ32 || S.zpsm == kPsmZ24);
     S.fmask = S.psm == kPsmCt24 ? 0xFFFFFF : ~0u;
     S.zfmask = S.zpsm == kPsmZ24 ? 0xFFFFFF : ~0u;
+    const GsTexa &texa = gGs.texa;
+    S.ta0 = static_cast<u32>(texa.ta0());
+    S.ta1 = static_cast<u32>(texa.ta1());
+    S.aem = texa.aem();
+    S.small = SmallOf(S.tpsm);
+    S.clut = nullptr;
+    if (S.tme && S.tbits <= 8 && ClutApart(S)) {
+        if (++sClut.now == 0) {  // stamps wrapped: none may pass for the new primitive's
+            std::memset(sClut.stamp, 0, sizeof sClut.stamp);
+            sClut.now = 1;
+        }
+        S.clut = &sClut;
+    }
 }
 
 inline u32 Read(const Setup &S, const Loc &l) { return (S.vram[l.word] >> l.shift) & l.mask; }
@@ -189,10 +345,22 @@ inline void Write(const Setup &S, const Loc &l, u32 value) {
     S.vram[l.word] = (S.vram[l.word] & ~(l.mask << l.shift)) | ((value & l.mask) << l.shift);
 }
 
-// A texel's colour from the field read from memory.
-[[gnu::always_inline]] inline u32 ExpandTexel(const Setup &S, u32 val) {
-    if (S.tpsm == kPsmCt32) return val;
-    if (S.tbits > 8) return Gs_Expand(val, S.tpsm);
+// Gs_Expand with the TEXA fields taken once per primitive.
+[[gnu::always_inline]] inline u32 ExpandFields(u32 ta0, u32 ta1, bool aem, u32 c, u32 psm) {
+    if (gs_layout::IsZ(psm)) psm &= 0xF;
+    if (psm == kPsmCt32) return c;
+    if (psm == kPsmCt24) {
+        c &= 0xFFFFFF;
+        if (aem && c == 0) return 0;
+        return ta0 << 24 | c;
+    }
+    const u32 rgb = (c & 0x1F) << 3 | ((c >> 5) & 0x1F) << 11 | ((c >> 10) & 0x1F) << 19;
+    const u32 a = (c & 0x8000) ? ta1 : (aem && (c & 0x7FFF) == 0) ? 0 : ta0;
+    return a << 24 | rgb;
+}
+inline u32 ExpandColour(const Setup &S, u32 c, u32 psm) { return ExpandFields(S.ta0, S.ta1, S.aem, c, psm); }
+
+[[gnu::noinline]] u32 PaletteEntry(const Setup &S, u32 val) {
     u32 ex, ey;
     if (S.tbits == 8) {
         u32 j = (val & 0xE7) | ((val & 0x08) << 1) | ((val & 0x10) >> 1);  // bits 3 and 4 exchanged
@@ -202,7 +370,21 @@ inline void Write(const Setup &S, const Loc &l, u32 value) {
         ex = val % 8;
         ey = val / 8;
     }
-    return Gs_Expand(Read(S, Locate(S.cbp, 1, S.cpsm, ex, ey)), S.cpsm);
+    const u32 c = ExpandColour(S, Read(S, Locate(S.cbp, 1, S.cpsm, ex, ey)), S.cpsm);
+    if (ClutMemo *m = S.clut) {
+        m->stamp[val] = m->now;
+        m->colour[val] = c;
+    }
+    return c;
+}
+
+// A texel's colour from the field read from memory.
+[[gnu::always_inline]] inline u32 ExpandTexel(const Setup &S, u32 val) {
+    if (S.tpsm == kPsmCt32) return val;
+    if (S.tbits > 8) return ExpandColour(S, val, S.tpsm);
+    const ClutMemo *m = S.clut;
+    if (m && m->stamp[val] == m->now) return m->colour[val];
+    return PaletteEntry(S, val);
 }
 
 // Texel at coordinates already wrapped.
@@ -372,6 +554,10 @@ inline u32 TexCol(const Setup &S, u32 u) {
 
 [[gnu::always_inline]] inline u32 TexelAt(const Setup &S, int u, int v) {
     if (S.tex32) return Texel32(S, TexRow(S, static_cast<u32>(v)), TexCol(S, static_cast<u32>(u)));
+    if (const SmallFmt *f = S.small) {
+        const u32 x = static_cast<u32>(u) & 0xFFFF, y = static_cast<u32>(v) & 0xFFFF;
+        return ExpandTexel(S, SmallRead(S.vram, *f, SmallRow(*f, S.tbp, S.tbw, y), SmallCol(*f, x), x, y));
+    }
     return ExpandTexel(S, Read(S, Locate(S.tbp, S.tbw, S.tpsm, static_cast<u32>(u), static_cast<u32>(v))));
 }
 
@@ -504,9 +690,74 @@ template <bool kAte, bool kZte, bool kAbe>
     if (writeDepth && g.zwrite) vram[zw] = (vram[zw] & ~g.zfmask) | (z & g.zfmask);
 }
 
+// One primitive's texture state copied into locals (as Gen), with the texel read by row and
+// column parts in every format but 16-bit depth.
+struct TexL {
+    const Setup *S;  // the palette's slow path and the formats read through Locate
+    const SmallFmt *small;
+    ClutMemo *clut;
+    u32 tbp, tbw, tpsm, tbits, tshift, tfmask, ta0, ta1;
+    u32 wms, wmt, texW, texH, minu, maxu, minv, maxv;
+    bool tex32, texZ, aem;
+};
+TexL TexOf(const Setup &S) {
+    return TexL{&S,     S.small, S.clut, S.tbp,  S.tbw,  S.tpsm, static_cast<u32>(S.tbits), S.tshift, S.tfmask, S.ta0, S.ta1,
+                S.wms,  S.wmt,   S.texW, S.texH, S.minu, S.maxu, S.minv,  S.maxv,   S.tex32,  S.texZ, S.aem};
+}
+
+[[gnu::always_inline]] inline u32 ExpandL(const TexL &t, u32 val) {
+    if (t.tpsm == kPsmCt32) return val;
+    if (t.tbits > 8) return ExpandFields(t.ta0, t.ta1, t.aem, val, t.tpsm);
+    const ClutMemo *m = t.clut;
+    if (m && m->stamp[val] == m->now) return m->colour[val];
+    return PaletteEntry(*t.S, val);
+}
+
+// Row part of texel row v (wrapped), for the column parts below.
+[[gnu::always_inline]] inline u32 TexRowL(const TexL &t, u32 v) {
+    v &= 0xFFFF;
+    if (t.tex32) return t.texZ ? RowBaseZ(t.tbp, t.tbw, v) : RowBase32(t.tbp, t.tbw, v);
+    if (t.small) return SmallRow(*t.small, t.tbp, t.tbw, v);
+    return 0;
+}
+[[gnu::always_inline]] inline u32 TexColL(const TexL &t, u32 u) {
+    u &= 0xFFFF;
+    if (t.tex32) return t.texZ ? ColOffZ(u) : ColOff32(u);
+    if (t.small) return SmallCol(*t.small, u);
+    return 0;
+}
+// Word and shift of texel (u, v), already wrapped, in a texture in the 32-bit or a small
+// arrangement; then its colour from that word.
+[[gnu::always_inline]] inline void TexWordL(const TexL &t, u32 row, u32 col, int u, int v, u32 &word, u32 &shift) {
+    if (t.tex32) {
+        word = (row + col) & gs_layout::kWordMask;
+        shift = t.tshift;
+        return;
+    }
+    const SmallFmt &f = *t.small;
+    const u32 ys = static_cast<u32>(v) & f.subRowMask, xs = static_cast<u32>(u) & f.subColMask;
+    word = (row + col + f.off[ys][xs]) & gs_layout::kWordMask;
+    shift = f.shift[ys][xs];
+}
+[[gnu::always_inline]] inline u32 TexFetchL(const TexL &t, const u32 *vram, u32 word, u32 shift) {
+    if (t.tpsm == kPsmCt32) return vram[word];
+    return ExpandL(t, (vram[word] >> shift) & (t.tex32 ? t.tfmask : t.small->fieldMask));
+}
+
+// Texel (u, v), already wrapped, from its row and column parts.
+[[gnu::always_inline]] inline u32 TexelL(const TexL &t, const u32 *vram, u32 row, u32 col, int u, int v) {
+    if (t.tpsm == kPsmCt32) return vram[(row + col) & gs_layout::kWordMask];
+    if (t.tex32) return ExpandL(t, (vram[(row + col) & gs_layout::kWordMask] >> t.tshift) & t.tfmask);
+    const u32 x = static_cast<u32>(u) & 0xFFFF, y = static_cast<u32>(v) & 0xFFFF;
+    if (t.small) return ExpandL(t, SmallRead(vram, *t.small, row, col, x, y));
+    const Loc l = Locate(t.tbp, t.tbw, t.tpsm, x, y);
+    return ExpandL(t, (vram[l.word] >> l.shift) & l.mask);
+}
+
 // The rows of a general sprite in the 32-bit arrangement: columns' frame, depth and texel
 // offsets worked out once, each row's bases once.
 struct GenSprite {
+    bool apart;  // frame, depth and texture pages apart: no word of eight pixels can clash
     int xs, xe, ys, ye, ry0, cols;
     u32 outside, colour, z;
     const u32 *frameCol, *zCol, *texCol;
@@ -515,8 +766,8 @@ struct GenSprite {
 template <bool kAte, bool kZte, bool kAbe, bool kTex>
 void GenSpriteRows(const Setup &S, const GenSprite &P) {
     const Gen g = GenOf(S);
+    const TexL t = TexOf(S);
     u32 *const vram = S.vram;
-    const bool texCt32 = S.tpsm == kPsmCt32, tex32 = S.tex32;
     const u32 fbp = S.fbp, zbp = S.zbp, fbw = S.fbw;
     const int scy0 = S.scy0, scy1 = S.scy1, cols = P.cols;
     const u32 colour = P.colour, z = P.z;
@@ -531,22 +782,291 @@ void GenSpriteRows(const Setup &S, const GenSprite &P) {
         const int tv = kTex ? P.rowV[y - P.ry0] : 0;
         const u32 uy = static_cast<u32>(y);
         const u32 fbase = RowBase32(fbp, fbw, uy), zbase = RowBaseZ(zbp, fbw, uy);
-        const u32 tbase = kTex && tex32 ? TexRow(S, static_cast<u32>(tv)) : 0;
+        const u32 tbase = kTex ? TexRowL(t, static_cast<u32>(tv)) : 0;
         for (int i = 0; i < cols; i++) {
             u32 c = colour;
-            if (kTex) {
-                u32 tc;
-                if (texCt32) tc = vram[(tbase + P.texCol[i]) & gs_layout::kWordMask];
-                else if (tex32) tc = Texel32(S, tbase, P.texCol[i]);
-                else tc = TexelAt(S, P.colU[i], tv);
-                c = CombineG(g, colour, tc);
-            }
+            if (kTex) c = CombineG(g, colour, TexelL(t, vram, tbase, P.texCol[i], P.colU[i], tv));
             PixelG<kAte, kZte, kAbe>(vram, g, (fbase + P.frameCol[i]) & gs_layout::kWordMask,
                                      (zbase + P.zCol[i]) & gs_layout::kWordMask, z, c, n);
         }
     }
     gGsPix[kPixScissor] += scissored;
     n.addTo(S);
+}
+
+// ---- Lanes of pixels -------------------------------------------------------------------------
+//
+// Eight pixels of a general sprite row at once. Each lane runs the general pixel's arithmetic;
+// only the order of memory accesses within the eight changes (texels, depth and frame are all
+// read before any is written), which leaves the reference's memory only because the sprite's
+// frame, depth and texture (and palette) words lie apart, checked per primitive, and the words
+// of one row's pixels are all different.
+// The lane helpers are always inlined, so their vector returns never cross a call (templates
+// are instantiated at the end of the file, hence no pop).
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef u32 V8u __attribute__((vector_size(32)));
+typedef s32 V8i __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline V8u Sp(u32 v) { return V8u{} + v; }
+[[gnu::always_inline]] inline V8i Spi(s32 v) { return V8i{} + v; }
+[[gnu::always_inline]] inline V8u Min255(V8u v) { return v < Sp(255) ? v : Sp(255); }
+[[gnu::always_inline]] inline V8i AsI(V8u v) { return reinterpret_cast<V8i>(v); }
+[[gnu::always_inline]] inline V8u AsU(V8i v) { return reinterpret_cast<V8u>(v); }
+
+[[gnu::always_inline]] inline V8u CombineV(const Gen &g, u32 colour, V8u tc) {
+    const u32 av = colour >> 24;
+    V8u out = {};
+    for (int ch = 0; ch < 3; ch++) {
+        const V8u ct = (tc >> (8 * ch)) & 0xFF;
+        const u32 cv = (colour >> (8 * ch)) & 0xFF;
+        V8u r;
+        if (g.tfx == 0) r = Min255((ct * cv) >> 7);
+        else if (g.tfx == 1) r = ct;
+        else r = Min255(((ct * cv) >> 7) + av);
+        out |= r << (8 * ch);
+    }
+    const V8u at = tc >> 24;
+    V8u a;
+    if (!g.tcc) a = Sp(av);
+    else if (g.tfx == 0) a = Min255((at * av) >> 7);
+    else if (g.tfx == 2) a = Min255(at + av);
+    else a = at;
+    return out | a << 24;
+}
+
+[[gnu::always_inline]] inline V8i AlphaPassV(u32 atst, V8u as, u32 aref) {
+    const V8u r = Sp(aref);
+    switch (atst) {
+    case 0: return Spi(0);
+    case 1: return Spi(-1);
+    case 2: return as < r;
+    case 3: return as <= r;
+    case 4: return as == r;
+    case 5: return as >= r;
+    case 6: return as > r;
+    default: return as != r;
+    }
+}
+
+[[gnu::always_inline]] inline V8i BlendPick(u32 sel, V8i cs, V8i cd) { return sel == 0 ? cs : sel == 1 ? cd : Spi(0); }
+
+// Whether any frame word of the eight equals any depth or texel word they read (or a written
+// depth word any texel word).
+[[gnu::always_inline]] inline bool Clash(const V8u &f, const V8u &zw, const V8u &tw, bool depth, bool tex,
+                                         bool zwrite) {
+    V8u z = zw, t = tw;
+    const V8i rot = {1, 2, 3, 4, 5, 6, 7, 0};
+    V8i hit = {};
+    for (int r = 0; r < 8; r++) {
+        if (depth) hit |= f == z;
+        if (tex) hit |= f == t;
+        if (tex && zwrite) hit |= z == t;
+        z = __builtin_shuffle(z, rot);
+        t = __builtin_shuffle(t, rot);
+    }
+    for (int k = 0; k < 8; k++)
+        if (hit[k]) return true;
+    return false;
+}
+
+[[gnu::always_inline]] inline V8u LoadU(const u32 *p) {
+    V8u v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+template <bool kWide>
+[[gnu::always_inline]] inline V8u Load8(const u32 *vram, const u32 *idx) {
+    alignas(32) u32 r[8];
+    for (int k = 0; k < 8; k++) r[k] = vram[idx[k]];
+    return LoadU(r);
+}
+
+template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
+[[gnu::always_inline]] inline void GenSpriteLanes(const Setup &S, const GenSprite &P) {
+    using gs_layout::kWordMask;
+    const Gen g = GenOf(S);
+    const TexL t = TexOf(S);
+    u32 *const vram = S.vram;
+    const u32 fbp = S.fbp, zbp = S.zbp, fbw = S.fbw;
+    const int scy0 = S.scy0, scy1 = S.scy1, cols = P.cols;
+    const u32 colour = P.colour, z = P.z < g.zmax ? P.z : g.zmax;
+    const V8i iota = {0, 1, 2, 3, 4, 5, 6, 7};
+    const bool killOnFail = g.afail == 0, keepDepthOnFail = g.afail == 2, depthTouched = kZte || g.zwrite;
+    V8i nAlpha = {}, nDepth = {}, nWritten = {};
+    u32 scissored = 0;
+    for (int y = P.ys; y < P.ye; y++) {
+        if (y < scy0 || y > scy1) {
+            scissored += static_cast<u32>(P.xe - P.xs);
+            continue;
+        }
+        scissored += P.outside;
+        const int tv = kTex ? P.rowV[y - P.ry0] : 0;
+        const u32 uy = static_cast<u32>(y);
+        const u32 fbase = RowBase32(fbp, fbw, uy), zbase = RowBaseZ(zbp, fbw, uy);
+        const u32 tbase = kTex ? TexRowL(t, static_cast<u32>(tv)) : 0;
+        for (int i = 0; i < cols; i += 8) {
+            const int lanes = cols - i < 8 ? cols - i : 8;
+            alignas(32) u32 fw[8], zw[8], tw[8] = {}, tsh[8] = {};
+            V8u F, Z, T = {};
+            if (lanes == 8) {
+                F = (Sp(fbase) + LoadU(P.frameCol + i)) & kWordMask;
+                Z = (Sp(zbase) + LoadU(P.zCol + i)) & kWordMask;
+                __builtin_memcpy(fw, &F, sizeof F);
+                __builtin_memcpy(zw, &Z, sizeof Z);
+            } else {
+                for (int k = 0; k < 8; k++) {  // lanes past the row repeat the first
+                    const int at = i + (k < lanes ? k : 0);
+                    fw[k] = (fbase + P.frameCol[at]) & kWordMask;
+                    zw[k] = (zbase + P.zCol[at]) & kWordMask;
+                }
+                __builtin_memcpy(&F, fw, sizeof F);
+                __builtin_memcpy(&Z, zw, sizeof Z);
+            }
+            if (kTex) {
+                if (t.tex32 && lanes == 8) {
+                    T = (Sp(tbase) + LoadU(P.texCol + i)) & kWordMask;
+                    __builtin_memcpy(tw, &T, sizeof T);
+                    for (int k = 0; k < 8; k++) tsh[k] = t.tshift;
+                } else {
+                    for (int k = 0; k < 8; k++) {
+                        const int at = i + (k < lanes ? k : 0);
+                        TexWordL(t, tbase, P.texCol[at], P.colU[at], tv, tw[k], tsh[k]);
+                    }
+                    __builtin_memcpy(&T, tw, sizeof T);
+                }
+            }
+            // A word written by one lane and read by another (or the frame and depth of one
+            // pixel in one word) needs the reference's order: those eight go one by one.
+            if (!P.apart && Clash(F, Z, T, depthTouched, kTex, g.zwrite)) {
+                Counts one;
+                for (int k = 0; k < lanes; k++) {
+                    const u32 c = kTex ? CombineG(g, colour, TexFetchL(t, vram, tw[k], tsh[k])) : colour;
+                    PixelG<kAte, kZte, kAbe>(vram, g, fw[k], zw[k], z, c, one);
+                }
+                nAlpha[0] += static_cast<s32>(one.alpha);
+                nDepth[0] += static_cast<s32>(one.depth);
+                nWritten[0] += static_cast<s32>(one.written);
+                continue;
+            }
+            V8u tc = {};
+            if (kTex) {
+                if (t.tpsm == kPsmCt32) {
+                    tc = Load8<kWide>(vram, tw);
+                } else {
+                    alignas(32) u32 tcs[8] = {};
+                    for (int k = 0; k < lanes; k++) tcs[k] = TexFetchL(t, vram, tw[k], tsh[k]);
+                    __builtin_memcpy(&tc, tcs, sizeof tc);
+                }
+            }
+            const V8u zraw = depthTouched ? Load8<kWide>(vram, zw) : V8u{};
+            const V8u raw = Load8<kWide>(vram, fw);
+            const V8i active = iota < Spi(lanes);
+            const V8u c = kTex ? CombineV(g, colour, tc) : Sp(colour);
+            const V8u as = c >> 24;
+            V8i live = active, noColour = {}, noDepth = {};
+            if (kAte) {
+                const V8i fail = ~AlphaPassV(g.atst, as, g.aref);
+                if (killOnFail) {
+                    nAlpha -= active & fail;
+                    live &= ~fail;
+                } else if (keepDepthOnFail) {
+                    noColour = fail;
+                } else {
+                    noDepth = fail;
+                }
+            }
+            if (kZte) {
+                const V8u stored = zraw & g.zfmask;
+                V8i pass;
+                switch (g.ztst) {
+                case 0: pass = Spi(0); break;
+                case 1: pass = Spi(-1); break;
+                case 2: pass = Sp(z) >= stored; break;
+                default: pass = Sp(z) > stored; break;
+                }
+                nDepth -= live & ~pass;
+                live &= pass;
+            }
+            const V8i colW = live & ~noColour;
+            const V8i depW = g.zwrite ? live & ~noDepth : Spi(0);
+            const V8u rawm = raw & g.fmask;
+            V8u out = c & 0xFFFFFF;
+            if (kAbe) {
+                const V8u dst = g.fmask == 0xFFFFFF ? rawm | 0x80000000u : rawm;
+                const V8i cf = AsI(g.cSel == 0 ? as : g.cSel == 1 ? dst >> 24 : Sp(static_cast<u32>(g.fix)));
+                out = V8u{};
+                for (int ch = 0; ch < 3; ch++) {
+                    const V8i cs = AsI((c >> (8 * ch)) & 0xFF), cd = AsI((dst >> (8 * ch)) & 0xFF);
+                    V8i r = (((BlendPick(g.aA, cs, cd) - BlendPick(g.aB, cs, cd)) * cf) >> 7) + BlendPick(g.aD, cs, cd);
+                    r = r < Spi(0) ? Spi(0) : r > Spi(255) ? Spi(255) : r;
+                    out |= AsU(r) << (8 * ch);
+                }
+            }
+            out |= as << 24;
+            const V8u value = (out & ~g.mask) | (rawm & g.mask);
+            alignas(32) u32 fnew[8], znew[8];
+            alignas(32) s32 cw[8], dw[8];
+            const V8u fv = (raw & ~g.fmask) | (value & g.fmask), zv = (zraw & ~g.zfmask) | (z & g.zfmask);
+            __builtin_memcpy(fnew, &fv, sizeof fv);
+            __builtin_memcpy(znew, &zv, sizeof zv);
+            __builtin_memcpy(cw, &colW, sizeof colW);
+            __builtin_memcpy(dw, &depW, sizeof depW);
+            nWritten -= colW;
+            for (int k = 0; k < lanes; k++) {
+                if (cw[k]) vram[fw[k]] = fnew[k];
+                if (dw[k]) vram[zw[k]] = znew[k];
+            }
+        }
+    }
+    gGsPix[kPixScissor] += scissored;
+    Counts n;
+    for (int k = 0; k < 8; k++) {
+        n.alpha += static_cast<u32>(nAlpha[k]);
+        n.depth += static_cast<u32>(nDepth[k]);
+        n.written += static_cast<u32>(nWritten[k]);
+    }
+    n.addTo(S);
+}
+
+template <bool kAte, bool kZte, bool kAbe, bool kTex>
+__attribute__((target("avx2"))) void GenSpriteLanesWide(const Setup &S, const GenSprite &P) {
+    GenSpriteLanes<kAte, kZte, kAbe, kTex, true>(S, P);
+}
+template <bool kAte, bool kZte, bool kAbe, bool kTex>
+void GenSpriteLanesNarrow(const Setup &S, const GenSprite &P) {
+    GenSpriteLanes<kAte, kZte, kAbe, kTex, false>(S, P);
+}
+
+// Whether a general sprite's rows may go in lanes: a texture in the 32-bit or a small
+// arrangement, its palette (if any) apart from the pixels' words, rows inside the scissor.
+// The words of each eight pixels are checked as they go.
+bool LanesFit(const Setup &S, int ry0, int ry1) {
+    return ry1 >= ry0 && (!S.tme || ((S.tex32 || S.small) && (S.tbits > 8 || S.clut)));
+}
+
+// Whether a sprite's frame, depth (when touched) and texture pages lie apart wherever one is
+// written, so that no eight pixels of a row can clash.
+bool PagesApart(const Setup &S, int cx0, int cx1, int ry0, int ry1, const int *colU, const int *rowV) {
+    auto apart = [](u32 alo, u32 ahi, u32 blo, u32 bhi) { return ahi <= blo || bhi <= alo; };
+    const u32 fstride = S.fbw ? S.fbw : 1;
+    u32 flo, fhi, zlo = 0, zhi = 0;
+    if (!PageSpan(S.fbp, fstride, 64, 32, cx0, cx1, ry0, ry1, flo, fhi)) return false;
+    if ((S.zte || S.zwrite) &&
+        (!PageSpan(S.zbp, fstride, 64, 32, cx0, cx1, ry0, ry1, zlo, zhi) || !apart(flo, fhi, zlo, zhi)))
+        return false;
+    if (!S.tme) return true;
+    const int cols = cx1 - cx0 + 1, rows = ry1 - ry0 + 1;
+    const int u0 = *std::min_element(colU, colU + cols), u1 = *std::max_element(colU, colU + cols);
+    const int v0 = *std::min_element(rowV, rowV + rows), v1 = *std::max_element(rowV, rowV + rows);
+    if (u0 < 0 || v0 < 0 || u1 > 0xFFFF || v1 > 0xFFFF) return false;
+    u32 tlo, thi;
+    const u32 tstride = S.tbw ? S.tbw : 1;
+    bool spans;
+    if (S.tex32) spans = PageSpan(S.tbp, tstride, 64, 32, u0, u1, v0, v1, tlo, thi);
+    else if (S.tpsm == kPsmT8) spans = PageSpan(S.tbp, S.tbw / 2, 128, 64, u0, u1, v0, v1, tlo, thi);
+    else if (S.tpsm == kPsmT4) spans = PageSpan(S.tbp, S.tbw / 2, 128, 128, u0, u1, v0, v1, tlo, thi);
+    else spans = PageSpan(S.tbp, tstride, 64, 64, u0, u1, v0, v1, tlo, thi);  // 16-bit colour and depth
+    return spans && apart(tlo, thi, flo, fhi) && (!S.zwrite || apart(tlo, thi, zlo, zhi));
 }
 
 using GenSpriteFn = void (*)(const Setup &, const GenSprite &);
@@ -560,6 +1080,18 @@ constexpr auto GenSpriteTable(std::integer_sequence<int, kBits...>) {
 }
 // Indexed by alpha test 1, depth test 2, blending 4, texture 8.
 constexpr auto kGenSprite = GenSpriteTable(std::make_integer_sequence<int, 16>{});
+
+template <int kBits>
+constexpr GenSpriteFn GenLanesAt(bool wide) {
+    constexpr bool a = (kBits & 1) != 0, zt = (kBits & 2) != 0, b = (kBits & 4) != 0, tx = (kBits & 8) != 0;
+    return wide ? GenSpriteLanesWide<a, zt, b, tx> : GenSpriteLanesNarrow<a, zt, b, tx>;
+}
+template <int... kBits>
+constexpr auto GenLanesTable(bool wide, std::integer_sequence<int, kBits...>) {
+    return std::array<GenSpriteFn, sizeof...(kBits)>{GenLanesAt<kBits>(wide)...};
+}
+const bool kWideLanes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+const auto kGenLanes = GenLanesTable(kWideLanes, std::make_integer_sequence<int, 16>{});
 
 // A row of plain pixels into a 32-bit frame from a 32-bit texture (or none), the commonest
 // sprite: words from the row bases and the sprite's column offsets (frame and texel columns).
@@ -912,6 +1444,72 @@ void TriRowPixels(const Setup &S, const GsVertex *v, int lo, int cols, int y, co
     }
 }
 
+// The pixels of one triangle row under the general pixel (frame and depth in the 32-bit
+// arrangement), the tests, blending and texturing chosen at compile time and the state in
+// locals.
+template <bool kAte, bool kZte, bool kAbe, bool kTex>
+void TriRowGen(const Setup &S, int lo, int cols, int y, const RowBuf &B, bool iip, u32 flat, Counts &n) {
+    const Gen g = GenOf(S);
+    const TexL t = TexOf(S);
+    u32 *const vram = S.vram;
+    const bool fst = S.fst;
+    const int kc = 1, kt = iip ? 5 : 1;
+    const int scx0 = S.scx0, xmax = std::min(S.scx1, 1023);
+    const float sizeS = static_cast<float>(1u << S.tw), sizeT = static_cast<float>(1u << S.th);
+    u32 scissored = 0;
+    if (y < S.scy0 || y > S.scy1 || y > 1023) {
+        for (int i = 0; i < cols; i++) scissored += B.pass[i] ? 1 : 0;
+        gGsPix[kPixScissor] += scissored;
+        return;
+    }
+    const u32 uy = static_cast<u32>(y);
+    const u32 fbase = RowBase32(S.fbp, S.fbw, uy), zbase = RowBaseZ(S.zbp, S.fbw, uy);
+    for (int i = 0; i < cols; i++) {
+        if (!B.pass[i]) continue;
+        const int x = lo + i;
+        if (x < scx0 || x > xmax) {
+            scissored++;
+            continue;
+        }
+        u32 colour = flat;
+        if (iip)
+            colour = static_cast<u32>(Clamp255(Trunc(B.val[kc][i] + 0.5))) |
+                     static_cast<u32>(Clamp255(Trunc(B.val[kc + 1][i] + 0.5))) << 8 |
+                     static_cast<u32>(Clamp255(Trunc(B.val[kc + 2][i] + 0.5))) << 16 |
+                     static_cast<u32>(Clamp255(Trunc(B.val[kc + 3][i] + 0.5))) << 24;
+        if (kTex) {
+            int tu, tv;
+            if (fst) {
+                tu = Trunc(B.val[kt][i]) >> 4;
+                tv = Trunc(B.val[kt + 1][i]) >> 4;
+            } else {
+                tu = Trunc(static_cast<double>(sizeS * B.st[0][i]));
+                tv = Trunc(static_cast<double>(sizeT * B.st[1][i]));
+            }
+            tu = Wrap(tu, t.wms, t.texW, t.minu, t.maxu);
+            tv = Wrap(tv, t.wmt, t.texH, t.minv, t.maxv);
+            const u32 tc = TexelL(t, vram, TexRowL(t, static_cast<u32>(tv)), TexColL(t, static_cast<u32>(tu)), tu, tv);
+            colour = CombineG(g, colour, tc);
+        }
+        const u32 ux = static_cast<u32>(x);
+        PixelG<kAte, kZte, kAbe>(vram, g, (fbase + ColOff32(ux)) & gs_layout::kWordMask,
+                                 (zbase + ColOffZ(ux)) & gs_layout::kWordMask, TruncU(B.val[0][i] + 0.5), colour, n);
+    }
+    gGsPix[kPixScissor] += scissored;
+}
+
+using TriRowFn = void (*)(const Setup &, int, int, int, const RowBuf &, bool, u32, Counts &);
+template <int kBits>
+constexpr TriRowFn TriRowAt() {
+    return TriRowGen<(kBits & 1) != 0, (kBits & 2) != 0, (kBits & 4) != 0, (kBits & 8) != 0>;
+}
+template <int... kBits>
+constexpr auto TriRowTable(std::integer_sequence<int, kBits...>) {
+    return std::array<TriRowFn, sizeof...(kBits)>{TriRowAt<kBits>()...};
+}
+// Indexed by alpha test 1, depth test 2, blending 4, texture 8.
+constexpr auto kTriRowGen = TriRowTable(std::make_integer_sequence<int, 16>{});
+
 void Triangle(const Setup &S, const GsVertex *v) {
     double x0 = v[0].x, y0 = v[0].y, x1 = v[1].x, y1 = v[1].y, x2 = v[2].x, y2 = v[2].y;
     double area = (y2 - y0) * (x1 - x0) - (y1 - y0) * (x2 - x0);
@@ -953,6 +1551,8 @@ void Triangle(const Setup &S, const GsVertex *v) {
         attr(v[0].q, v[1].q, v[2].q);
     }
     thread_local RowBuf B;
+    const TriRowFn genRow =
+        S.gen32 ? kTriRowGen[(S.ate ? 1 : 0) | (S.zte ? 2 : 0) | (S.abe ? 4 : 0) | (S.tme ? 8 : 0)] : nullptr;
     u32 written = 0;
     Counts counts;
     for (int y = ya; y <= yb; y++) {
@@ -975,6 +1575,7 @@ void Triangle(const Setup &S, const GsVertex *v) {
         else RowLanesNarrow(R, lo, n, B);
         if (plain32 && (!S.tme || S.fst)) TriRowPixels<true>(S, v, lo, n, y, B, iip, flat, written, counts);
         else if (plain32) TriRowPixels<true, true>(S, v, lo, n, y, B, iip, flat, written, counts);
+        else if (genRow) genRow(S, lo, n, y, B, iip, flat, counts);
         else TriRowPixels<false>(S, v, lo, n, y, B, iip, flat, written, counts);
     }
     counts.written += written;
@@ -1140,13 +1741,18 @@ void Sprite(const Setup &S, const GsVertex *v) {
     if (!plain32 && S.gen32) {
         // Frame, depth and texel words from row bases and the sprite's column offsets.
         u32 zCol[1024];
+        const TexL tex = TexOf(S);
         for (int i = 0; i < cols; i++) {
             frameCol[i] = ColOff32(static_cast<u32>(cx0 + i));
             zCol[i] = ColOffZ(static_cast<u32>(cx0 + i));
-            texCol[i] = S.tme && S.tex32 ? TexCol(S, static_cast<u32>(colU[i])) : 0;
+            texCol[i] = S.tme ? TexColL(tex, static_cast<u32>(colU[i])) : 0;
         }
-        const GenSprite P{xs, xe, ys, ye, ry0, cols, outside, colour, r.z, frameCol, zCol, texCol, colU, rowV};
-        kGenSprite[(S.ate ? 1 : 0) | (S.zte ? 2 : 0) | (S.abe ? 4 : 0) | (S.tme ? 8 : 0)](S, P);
+        const bool lanes = LanesFit(S, ry0, ry1);
+        const GenSprite P{lanes && PagesApart(S, cx0, cx1, ry0, ry1, colU, rowV), xs, xe, ys, ye, ry0, cols, outside,
+                          colour, r.z, frameCol, zCol, texCol, colU, rowV};
+        const int kind = (S.ate ? 1 : 0) | (S.zte ? 2 : 0) | (S.abe ? 4 : 0) | (S.tme ? 8 : 0);
+        if (lanes) kGenLanes[kind](S, P);
+        else kGenSprite[kind](S, P);
         return;
     }
     for (int y = ys; y < ye; y++) {
