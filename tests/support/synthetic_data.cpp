@@ -329,7 +329,14 @@ std::string StageFile(int stage, int changeTo) {
     return Str(f);
 }
 
-std::string HudFile() { return bootfile::Sectors(hudfile::BuildStandard()); }
+std::string HudFile() {
+    // Every palette a real transfer of one light colour: whatever texels a sprite reads, it shows,
+    // so the gauges stand out on the picture runs' black.
+    hudfile::Layout l = hudfile::Standard();
+    for (auto &res : l.res)
+        for (hudfile::Tex &t : res) t.paletteColour = 0x80D0C060;
+    return bootfile::Sectors(hudfile::Build(l));
+}
 
 StartupFiles StartupData(const std::string &program, const s16 (&limits)[8], const std::vector<StartupTable> &extra) {
     StartupFiles out;

@@ -13,6 +13,10 @@ namespace hudfile {
 struct Tex {
     uint32_t wExp = 5, hExp = 4;     // 32 x 16
     uint32_t image = 64, clut = 64;  // block bytes (0: none; else a multiple of 16, at least 32)
+    // Nonzero: the palette block is a whole transfer (position, size and direction before the
+    // texels) of 256 entries of this colour (RGBA, alpha in the top byte), replacing `clut`. Any
+    // texel then shows the colour, so a picture of the HUD sees every sprite that draws.
+    uint32_t paletteColour = 0;
 };
 
 struct Layout {
@@ -64,6 +68,26 @@ inline std::string Block(uint32_t bytes, char fill) {
     return b;
 }
 
+// A palette block the chip really takes in: three VIF NOPs and a DIRECT; an A+D tag opening a
+// host-to-chip transfer of a 16 x 16 rectangle at the buffer's corner; the IMAGE tag and the 256
+// entries, all `colour`.
+constexpr uint32_t kTrxpos = 0x51, kTrxreg = 0x52, kTrxdir = 0x53;
+inline std::string PaletteTransfer(uint32_t colour) {
+    constexpr uint32_t kData = 256 * 4 / 16, qwc = 6 + kData;
+    std::string b(16 * qwc, '\0');
+    const uint32_t vif[4] = {0, 0, 0, 0x50000000u | (qwc - 1)};
+    std::memcpy(&b[0], vif, 16);
+    Put64(b, 16, 3 | 1ull << 60);  // A+D, three writes
+    Put64(b, 24, 0xE);
+    Put64(b, 32, 0), Put64(b, 40, kTrxpos);
+    Put64(b, 48, 16 | 16ull << 32), Put64(b, 56, kTrxreg);
+    Put64(b, 64, 0), Put64(b, 72, kTrxdir);
+    Put64(b, 80, uint64_t{kData} | 1ull << 15 | 2ull << 58);
+    Put64(b, 88, 0);
+    for (uint32_t i = 0; i < 256; i++) std::memcpy(&b[96 + 4 * i], &colour, 4);
+    return b;
+}
+
 inline std::string Build(Layout &l) {
     std::string b(32, '\0');
     for (int r = 0; r < 5; r++) {
@@ -78,19 +102,24 @@ inline std::string Build(Layout &l) {
         for (size_t i = 0; i < n; i++) {
             const Tex &t = l.res[r][i];
             const size_t e = at + 32 + 64 * i;
-            uint32_t imageAt = 0, clutAt = 0;
+            uint32_t imageAt = 0, clutAt = 0, clutBytes = t.clut;
             if (t.image) {
                 imageAt = static_cast<uint32_t>(b.size() - at);
                 b += Block(t.image, static_cast<char>(0x40 + i));
             }
-            if (t.clut) {
+            if (t.paletteColour) {
+                clutAt = static_cast<uint32_t>(b.size() - at);
+                const std::string p = PaletteTransfer(t.paletteColour);
+                clutBytes = static_cast<uint32_t>(p.size());
+                b += p;
+            } else if (t.clut) {
                 clutAt = static_cast<uint32_t>(b.size() - at);
                 b += Block(t.clut, static_cast<char>(0x80 + i));
             }
             Put32(b, e, imageAt / 4);
             Put32(b, e + 4, clutAt / 4);
             Put32(b, e + 8, t.image);
-            Put32(b, e + 12, t.clut);
+            Put32(b, e + 12, clutBytes);
             Put32(b, e + 24, kImageWidth);
             Put32(b, e + 28, kClutWidth);
             Put32(b, e + 32, ImageBlock(static_cast<int>(i)));
