@@ -11,6 +11,7 @@
 
 #include "gs/backend/gs_glsl.h"
 #include "gs/draw/gs_draw.h"
+#include "gs/interp/gs_interp.h"
 #include "gs/window/gs_start.h"
 #include "gs/window/gs_window.h"
 #include "port/audio/audio.h"
@@ -180,8 +181,19 @@ int OverlayOpen() { return 1; }
 
 class FrameEndTest : public StartTest {
 protected:
+    void TearDown() override {
+        GsInterp_ShowResetForTest();  // the real clock again
+        StartTest::TearDown();
+    }
     void SetUp() override {
         StartTest::SetUp();
+        // An in-between picture left pending by an earlier test in this process would be shown
+        // by the first skipped frame once the real clock made it due: no picture, no real clock.
+        GsInterp_ResetForTest();
+        GsInterp_ShowResetForTest();
+        static const GsInterpClock kFakeClock = {[] { return sNow; }, [](u64 ns) { sNow = ns > sNow ? ns : sNow; },
+                                                 [] { return 0u; }};
+        GsInterp_SetClockForTest(&kFakeClock);
         ASSERT_EQ(GsGpu_Init(), 1);  // the fake Vulkan back end
         PortBlankHooks h = Port_BlankRealHooks();
         h.now = [] { return sNow; };
