@@ -462,8 +462,8 @@ void SeqRotRows(Axis axis, int *a, int *b, int *c) {
     }
 }
 
-void SeqRotate(Axis axis, int first, f32 angle) {
-    Vu0_SinCos(angle);
+// The rows from `first` turned by the sine and cosine in vf12.
+void SeqRotateRows(Axis axis, int first) {
     int a, b, c;
     SeqRotRows(axis, &a, &b, &c);
     for (int k = first; k < first + 4; k++) {
@@ -516,11 +516,12 @@ TEST_P(Vu0RotateSequenceTest, LeavesWhatItsInstructionSequenceLeaves) {
         else rc.mtx(&got, &src, angle);
         const RefVu0State fast = gRefVu0;
         gRefVu0 = start;
+        Vu0_SinCos(angle);
         if (rc.current) {
-            SeqRotate(rc.axis, kVu0Cur, angle);
+            SeqRotateRows(rc.axis, kVu0Cur);
         } else {
             for (int k = 0; k < 4; k++) op_lqc2(vf4 + k, &src.r[k]);
-            SeqRotate(rc.axis, vf4, angle);
+            SeqRotateRows(rc.axis, vf4);
             for (int k = 0; k < 4; k++) op_sqc2(vf4 + k, &want.r[k]);
             ASSERT_EQ(memcmp(&got, &want, sizeof got), 0) << "case " << n;
         }
