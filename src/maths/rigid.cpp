@@ -48,6 +48,16 @@ f32 magnitude(f32 v) {
 // Magnitude bits (sign cleared) below the limit's.
 bool below(f32 v, f32 limit) { return F32(v.bits & 0x7FFFFFFF) < limit; }
 
+// Products and sums with a zero operand, as the FPU gives them, without the calls: a product
+// with a zero (or a denormal, read as zero) is a zero with the xor of the signs, and adding a zero
+// leaves a normal operand as it is. Any other operand (a zero, a denormal or exponent 255, whose
+// results depend on both signs or saturate) takes the real add.
+inline bool zeroField(f32 v) { return (v.bits & 0x7F800000u) == 0; }
+inline bool normal(f32 v) { return ((v.bits >> 23) & 0xFF) - 1u < 254u; }
+inline f32 zeroProduct(f32 a, f32 z) { return F32((a.bits ^ z.bits) & 0x80000000u); }
+inline f32 plusZero(f32 x, f32 zero) { return normal(x) ? x : x + zero; }
+inline f32 zeroPlus(f32 zero, f32 x) { return normal(x) ? x : zero + x; }
+
 }  // namespace
 
 // ---- 3x3 helpers -------------------------------------------------------------------------------
@@ -175,8 +185,20 @@ void Rigid_BeginFrame(RigidBody *body) {
 }
 
 void Rigid_UpdateCenter(RigidBody *body) {
-    Mat3_MulVecRows(&body->center, &body->localCenter, &body->rot);
+    const Vec4 &l = body->localCenter;
     Vec4 &c = body->center;
+    if (zeroField(l.x) && zeroField(l.y) && zeroField(l.z)) {
+        // The centre of mass at the body's origin (every debris body): each product is a signed
+        // zero and so is their sum (negative only when all three are), which leaves pos as it is.
+        const Mat3 &m = body->rot;
+        for (int i = 0; i < 3; i++) {
+            const f32 r = F32(zeroProduct(l.x, m.m[0][i]).bits & zeroProduct(l.y, m.m[1][i]).bits &
+                              zeroProduct(l.z, m.m[2][i]).bits);
+            c[i] = plusZero(body->pos[i], r);
+        }
+        return;
+    }
+    Mat3_MulVecRows(&body->center, &body->localCenter, &body->rot);
     c.x = body->pos.x + c.x;
     c.y = body->pos.y + c.y;
     c.z = body->pos.z + c.z;
@@ -265,11 +287,17 @@ void Rigid_Step(RigidBody *body, f32 dt) {
     f32 p[3] = {pos.x + (dt * vel.x), pos.y + (dt * vel.y), pos.z + (dt * vel.z)};
 
     f32 c = dt * body->angVel.x, e = dt * body->angVel.y, f = dt * body->angVel.z;
-    Mat3 S = {}, D = {};
-    const f32 skew[3][3] = {{kZero, f, -e}, {-f, kZero, c}, {e, -c, kZero}};
-    for (int r = 0; r < 3; r++)
-        for (int k = 0; k < 3; k++) S.m[r][k] = skew[r][k];
-    Mat3_Mul(&D, &body->rot, &S);
+    // Rows 1 and 2 of rot x S for the skew S = {{0, f, -e}, {-f, 0, c}, {e, -c, 0}} (row 0 is
+    // never used): the product with S's zero diagonal adds nothing unless the other term is not
+    // a normal float.
+    const f32 nf = -f, ne = -e, nc = -c;
+    Mat3 D = {};
+    for (int r = 1; r < 3; r++) {
+        const f32 a0 = body->rot.m[r][0], a1 = body->rot.m[r][1], a2 = body->rot.m[r][2];
+        D.m[r][0] = zeroPlus(zeroProduct(a0, kZero), a1 * nf) + (a2 * e);
+        D.m[r][1] = plusZero(a0 * f, zeroProduct(a1, kZero)) + (a2 * nc);
+        D.m[r][2] = plusZero((a0 * ne) + (a1 * c), zeroProduct(a2, kZero));
+    }
 
     // Rows 1 and 2 moved by the spin, then re-orthonormalised; w components keep their values.
     Vec4 y1 = {}, z1 = {}, x, y, z, t;

@@ -314,10 +314,18 @@ RotOperands rotOperands(RotKind kind) {
     return {vf8, vf9, kVu0AxisZ};
 }
 
-// Every row of the four registers from `first` becomes A*r.x + B*r.y + C*r.z + vf0*r.w, in place.
+// Every row of the four registers from `first` becomes A*r.x + B*r.y + C*r.z + vf0*r.w, in place:
+// four row products through the matrix (A, B, C, vf0), whose registers are never among the rows.
 void rotateRegs(RotKind kind, int first) {
     buildRotRows(kind);
     RotOperands o = rotOperands(kind);
+    u32 m[16], out[16];
+    const int rows[4] = {o.a, o.b, o.c, vf0};
+    for (int k = 0; k < 4; k++) memcpy(&m[4 * k], gRefVu0.vf[rows[k]].u, 16);
+    if (fastRows(m, gRefVu0.vf[first].u, 4, out)) {
+        memcpy(&gRefVu0.vf[first], out, sizeof out);
+        return;
+    }
     for (int k = first; k < first + 4; k++) rowTransform(k, kMaskXYZW, k, o.a, o.b, o.c, vf0);
 }
 

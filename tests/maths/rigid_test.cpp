@@ -1,4 +1,6 @@
 // Rigid bodies: set-up, frame start, forces and contacts, integration, rest and the matrix.
+#include <random>
+
 #include "maths/rigid.h"
 #include "port/fpu/mathf.h"
 #include "vu0/vec.h"
@@ -212,4 +214,95 @@ TEST_F(RigidTest, EulerAccelerationAndThreeByThreeHelpers) {
     Mat3 skewed = Rows(V4(5, 5, 5, 0.5f), V4(0, 2, 0, 0.25f), V4(0, 0, 4, 0.125f), V4(7, 7, 7, 7));
     Mat3_Orthonormalize(&skewed);
     EXPECT_MTX_BITS(skewed, Rows(V4(1, 0, 0, 0.5f), V4(0, 1, 0, 0.25f), V4(0, 0, 1, 0.125f), V4(7, 7, 7, 7)));
+}
+
+namespace {
+// The integrator's centre and step as they were first written (every product and sum done), kept
+// to check the shortcuts of the zero terms against.
+void ReferenceUpdateCenter(RigidBody *body) {
+    Mat3_MulVecRows(&body->center, &body->localCenter, &body->rot);
+    Vec4 &c = body->center;
+    c.x = body->pos.x + c.x;
+    c.y = body->pos.y + c.y;
+    c.z = body->pos.z + c.z;
+}
+
+void ReferenceStep(RigidBody *body, f32 dt) {
+    Rigid_Integrate(body, dt);
+    const Vec4 &pos = body->pos, &vel = body->vel;
+    f32 p[3] = {pos.x + (dt * vel.x), pos.y + (dt * vel.y), pos.z + (dt * vel.z)};
+    f32 c = dt * body->angVel.x, e = dt * body->angVel.y, f = dt * body->angVel.z;
+    Mat3 S = {}, D = {};
+    const f32 skew[3][3] = {{kZero, f, -e}, {-f, kZero, c}, {e, -c, kZero}};
+    for (int r = 0; r < 3; r++)
+        for (int k = 0; k < 3; k++) S.m[r][k] = skew[r][k];
+    Mat3_Mul(&D, &body->rot, &S);
+    Vec4 y1 = {}, z1 = {}, x, y, z, t;
+    for (int k = 0; k < 3; k++) {
+        y1[k] = body->rot.m[1][k] + D.m[1][k];
+        z1[k] = body->rot.m[2][k] + D.m[2][k];
+    }
+    Vec3_Normalize(&z, &z1);
+    Vec3_Cross(&t, &y1, &z);
+    Vec3_Normalize(&x, &t);
+    Vec3_Cross(&y, &z, &x);
+    const Vec4 *rows[3] = {&x, &y, &z};
+    for (int r = 0; r < 3; r++)
+        for (int k = 0; k < 3; k++) body->rot.m[r][k] = (*rows[r])[k];
+    body->pos.x = p[0];
+    body->pos.y = p[1];
+    body->pos.z = p[2];
+}
+
+// Mostly ordinary values, with the patterns whose sums with a zero are not the other operand:
+// zeros of both signs, denormals, exponent 255, and values that cancel to zero.
+struct BodyDraw {
+    std::mt19937 rng{161};
+    u32 Word() {
+        static const u32 kSpecial[] = {0x00000000, 0x80000000, 0x00000001, 0x807FFFFF, 0x00800000, 0x80800000,
+                                       0x7F800000, 0xFF800001, 0x7F7FFFFF, 0x3F800000, 0xBF800000, 0x0C000000};
+        const u32 pick = rng() % 16;
+        if (pick < 3) return kSpecial[rng() % (sizeof kSpecial / sizeof kSpecial[0])];
+        if (pick < 5) return rng();  // any pattern
+        std::uniform_real_distribution<float> d(-4.0f, 4.0f);
+        return B(d(rng));
+    }
+    void Fill(Vec4 &v) {
+        for (int i = 0; i < 4; i++) v[i] = F32(Word());
+    }
+    RigidBody Body() {
+        RigidBody b;
+        Rigid_Init(&b, 3, F(1), F(1));
+        for (Vec4 *v : {&b.inertia, &b.center, &b.pos, &b.vel, &b.angVel, &b.force, &b.torque, &b.angVelBody}) Fill(*v);
+        for (int r = 0; r < 4; r++) Fill(b.rot.row[r]);
+        // Zeros of either sign, or denormals, in the local centre most of the time (as debris
+        // has it); some bodies have a real offset.
+        if (rng() % 8) {
+            for (int i = 0; i < 3; i++)
+                b.localCenter[i] = F32((rng() & 1 ? 0x80000000u : 0u) | (rng() % 4 ? 0 : rng() & 0x7FFFFF));
+        } else {
+            Fill(b.localCenter);
+        }
+        // Rows near a turn, so that the step's sums cancel now and then.
+        if (rng() % 4 == 0) b.rot.row[2] = b.rot.row[1];
+        b.mass = F32(Word());
+        return b;
+    }
+};
+}  // namespace
+
+TEST_F(RigidTest, CentreAndStepEqualTheFullArithmeticOnRandomBodies) {
+    BodyDraw draw;
+    const f32 steps[] = {F32(0x3C889D80), F32(0x3C888889), F32(0x3F800000), F32(0x00000000), F32(0x80000000)};
+    for (int n = 0; n < 200000; n++) {
+        const RigidBody start = draw.Body();
+        RigidBody a = start, b = start;
+        Rigid_UpdateCenter(&a);
+        ReferenceUpdateCenter(&b);
+        ASSERT_TRUE(SameBytes(a, b)) << "centre, body " << n << ": " << Hex(a.center) << " vs " << Hex(b.center);
+        const f32 dt = n % 3 ? steps[n % 5] : F32(draw.Word());
+        Rigid_Step(&a, dt);
+        ReferenceStep(&b, dt);
+        ASSERT_TRUE(SameBytes(a, b)) << "step, body " << n << ":" << Hex(a.rot) << " vs" << Hex(b.rot);
+    }
 }

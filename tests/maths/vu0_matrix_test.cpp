@@ -403,3 +403,131 @@ TEST_P(Vu0CurProductTest, LeavesWhatItsInstructionSequenceLeaves) {
 
 INSTANTIATE_TEST_SUITE_P(Products, Vu0CurProductTest, ::testing::ValuesIn(kCurProducts),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The rotations against their instruction sequences: the sine and cosine, the two rotation rows
+// built from them, then each row's multiply-add sequence; every register, ACC and the status word
+// must match, the result matrix too, on angles and matrices inside and outside the fast products'
+// range.
+namespace {
+enum class Axis { X, Y, Z, StgX, StgZ };
+
+// The rows (vf8, vf9) each axis builds from vf12 = (s, c), and the registers that multiply x, y, z.
+void SeqRotRows(Axis axis, int *a, int *b, int *c) {
+    switch (axis) {
+    case Axis::Z:
+        op_vsub(kMaskZW, vf8, vf0, vf0);
+        op_vaddbc(kBcY, kMaskX, vf8, vf0, vf12);
+        op_vaddbc(kBcX, kMaskY, vf8, vf0, vf12);
+        op_vsub(kMaskZW, vf9, vf0, vf0);
+        op_vsubbc(kBcX, kMaskX, vf9, vf0, vf12);
+        op_vaddbc(kBcY, kMaskY, vf9, vf0, vf12);
+        *a = vf8, *b = vf9, *c = kVu0AxisZ;
+        return;
+    case Axis::X:
+        op_vsub(kMaskXW, vf8, vf0, vf0);
+        op_vaddbc(kBcY, kMaskY, vf8, vf0, vf12);
+        op_vaddbc(kBcX, kMaskZ, vf8, vf0, vf12);
+        op_vsub(kMaskXW, vf9, vf0, vf0);
+        op_vsubbc(kBcX, kMaskY, vf9, vf0, vf12);
+        op_vaddbc(kBcY, kMaskZ, vf9, vf0, vf12);
+        *a = kVu0AxisX, *b = vf8, *c = vf9;
+        return;
+    case Axis::Y:
+        op_vsub(kMaskYW, vf8, vf0, vf0);
+        op_vaddbc(kBcY, kMaskX, vf8, vf0, vf12);
+        op_vsubbc(kBcX, kMaskZ, vf8, vf0, vf12);
+        op_vsub(kMaskYW, vf9, vf0, vf0);
+        op_vaddbc(kBcX, kMaskX, vf9, vf0, vf12);
+        op_vaddbc(kBcY, kMaskZ, vf9, vf0, vf12);
+        *a = vf8, *b = kVu0AxisY, *c = vf9;
+        return;
+    case Axis::StgZ:
+        op_vsub(kMaskZW, vf8, vf0, vf0);
+        op_vaddbc(kBcY, kMaskX, vf8, vf0, vf12);
+        op_vsubbc(kBcX, kMaskY, vf8, vf0, vf12);
+        op_vsub(kMaskZW, vf9, vf0, vf0);
+        op_vaddbc(kBcX, kMaskX, vf9, vf0, vf12);
+        op_vaddbc(kBcY, kMaskY, vf9, vf0, vf12);
+        *a = vf8, *b = vf9, *c = kVu0AxisZ;
+        return;
+    case Axis::StgX:
+        op_vsub(kMaskXW, vf8, vf0, vf0);
+        op_vaddbc(kBcY, kMaskY, vf8, vf0, vf12);
+        op_vsubbc(kBcX, kMaskZ, vf8, vf0, vf12);
+        op_vsub(kMaskXW, vf9, vf0, vf0);
+        op_vaddbc(kBcX, kMaskY, vf9, vf0, vf12);
+        op_vaddbc(kBcY, kMaskZ, vf9, vf0, vf12);
+        *a = kVu0AxisX, *b = vf8, *c = vf9;
+        return;
+    }
+}
+
+// The rows from `first` turned by the sine and cosine in vf12.
+void SeqRotateRows(Axis axis, int first) {
+    int a, b, c;
+    SeqRotRows(axis, &a, &b, &c);
+    for (int k = first; k < first + 4; k++) {
+        op_vmulabc(kBcX, kMaskXYZW, a, k);
+        op_vmaddabc(kBcY, kMaskXYZW, b, k);
+        op_vmaddabc(kBcZ, kMaskXYZW, c, k);
+        op_vmaddbc(kBcW, kMaskXYZW, k, vf0, k);
+    }
+}
+
+struct RotateCase {
+    const char *name;
+    Axis axis;
+    bool current;  // the current matrix (else a matrix in memory)
+    void (*mtx)(Mtx44 *, const Mtx44 *, f32);
+    void (*cur)(f32);
+};
+const RotateCase kRotateCases[] = {
+    {"MtxX", Axis::X, false, Mtx_RotateX, nullptr},       {"MtxY", Axis::Y, false, Mtx_RotateY, nullptr},
+    {"MtxZ", Axis::Z, false, Mtx_RotateZ, nullptr},       {"CurX", Axis::X, true, nullptr, Vu0Cur_RotateX},
+    {"CurY", Axis::Y, true, nullptr, Vu0Cur_RotateY},     {"CurZ", Axis::Z, true, nullptr, Vu0Cur_RotateZ},
+    {"StageX", Axis::StgX, true, nullptr, StgVu_RotateX}, {"StageZ", Axis::StgZ, true, nullptr, StgVu_RotateZ},
+};
+}  // namespace
+
+class Vu0RotateSequenceTest : public ::testing::TestWithParam<RotateCase> {};
+
+TEST_P(Vu0RotateSequenceTest, LeavesWhatItsInstructionSequenceLeaves) {
+    Vu0_ResetState();
+    Vu0_Init();
+    const RotateCase &rc = GetParam();
+    std::mt19937 rng(4242);
+    const u32 kPool[] = {0x3F800000, 0xBF800000, 0, 0x80000000, 0x7F800000, 0x00400000, 0x7F7FFFFF, 0x00800000};
+    auto word = [&]() -> u32 {
+        u32 pick = rng() % 20;
+        if (pick < 4) return kPool[rng() % 8];
+        if (pick < 6) return (rng() & 0x807FFFFFu) | ((1 + rng() % 254) << 23);  // any exponent
+        return (rng() & 0x80000000u) | ((100 + rng() % 51) << 23) | (rng() & 0x7FFFFF);
+    };
+    for (int n = 0; n < 20000; n++) {
+        Mtx44 src, got, want;
+        for (int r = 0; r < 4; r++)
+            for (int c = 0; c < 4; c++) src.r[r].u[c] = word(), gRefVu0.vf[kVu0Cur + r].u[c] = word();
+        for (u32 &w : gRefVu0.acc.u) w = rng();
+        gRefVu0.status = rng() & 0xFFF;
+        const f32 angle =
+            n % 4 ? F32((rng() & 0x80000000u) | ((110 + rng() % 18) << 23) | (rng() & 0x7FFFFF)) : F32(word());
+        const RefVu0State start = gRefVu0;
+        if (rc.current) rc.cur(angle);
+        else rc.mtx(&got, &src, angle);
+        const RefVu0State fast = gRefVu0;
+        gRefVu0 = start;
+        Vu0_SinCos(angle);
+        if (rc.current) {
+            SeqRotateRows(rc.axis, kVu0Cur);
+        } else {
+            for (int k = 0; k < 4; k++) op_lqc2(vf4 + k, &src.r[k]);
+            SeqRotateRows(rc.axis, vf4);
+            for (int k = 0; k < 4; k++) op_sqc2(vf4 + k, &want.r[k]);
+            ASSERT_EQ(memcmp(&got, &want, sizeof got), 0) << "case " << n;
+        }
+        ASSERT_EQ(memcmp(&fast, &gRefVu0, sizeof fast), 0) << "case " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rotations, Vu0RotateSequenceTest, ::testing::ValuesIn(kRotateCases),
+                         [](const auto &info) { return std::string(info.param.name); });

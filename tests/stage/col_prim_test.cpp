@@ -1,6 +1,7 @@
 // Collision primitives at their boundaries, and the mesh walk's order and collect.
 #include <cmath>
 #include <functional>
+#include <random>
 
 #include "stage_fixture.h"
 
@@ -236,3 +237,85 @@ TEST_F(StageFixture, WalkGoesLeftFirstAndCollectKeepsCounting) {
 }
 
 }  // namespace
+
+namespace {
+// Random patterns drawn so that boxes and triangles land near each other's boundaries: values
+// from a small grid (equal values, both zeros), any pattern, and ordinary floats.
+struct Draw {
+    std::mt19937 rng{1610};
+    float Uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
+    f32 Any() { return F32(static_cast<u32>(rng())); }
+    static float Host(f32 v) {
+        float f;
+        memcpy(&f, &v.bits, 4);
+        return f;
+    }
+    f32 Near() {
+        switch (rng() % 4) {
+        case 0: return Fv(static_cast<float>(static_cast<int>(rng() % 9) - 4) * 0.5f);
+        case 1: return F32(rng() & 1 ? 0x80000000u : 0u);
+        case 2: return Any();
+        default: return Fv(Uniform(-3, 3));
+        }
+    }
+};
+}  // namespace
+
+TEST_F(StageFixture, BoxOverlapFollowsTheConsoleCompareOnAnyPatterns) {
+    Draw d;
+    for (int n = 0; n < 300000; n++) {
+        ColBox a, b;
+        for (int i = 0; i < 3; i++) a.min[i] = d.Near(), a.max[i] = d.Near(), b.min[i] = d.Near(), b.max[i] = d.Near();
+        int expect = 1;
+        for (int i = 0; i < 3; i++)
+            if (__gtsf2(a.min[i].bits, b.max[i].bits) > 0 || __gtsf2(b.min[i].bits, a.max[i].bits) > 0) expect = 0;
+        ASSERT_EQ(ColBox_Overlaps(&a, &b), expect) << "case " << n;
+    }
+}
+
+// The sphere test against the distance routine it shortcuts: triangles of every size from a
+// hundredth of the radius to many radii, at distances crowding the radius and the filter's
+// margin, around centres up to and past the filter's coordinate limit; both results and the
+// closest point must be the routine's.
+TEST_F(StageFixture, SphereTriangleTestEqualsTheDistanceRoutine) {
+    Draw d;
+    int hits = 0, misses = 0;
+    for (int n = 0; n < 400000; n++) {
+        const float radius = std::pow(10.0f, d.Uniform(-2.5f, 3.5f));
+        const float reach = std::pow(2.0f, d.Uniform(-17, 18));  // magnitude of the centre
+        Vec4 c = P(d.Uniform(-reach, reach), d.Uniform(-reach, reach), d.Uniform(-reach, reach));
+        // A direction away from the centre at a distance near the radius or the margin.
+        float dir[3], len = 0;
+        for (float &v : dir) v = d.Uniform(-1, 1), len += v * v;
+        len = std::sqrt(len) + 1e-6f;
+        const float dist = radius * (n % 3 == 0 ? d.Uniform(0.9f, 1.1f) : d.Uniform(0.5f, 3.0f));
+        const float size = radius * std::pow(10.0f, d.Uniform(-2, 1.5f));
+        CpTri tri;
+        for (int k = 0; k < 3; k++) {
+            float v[3];
+            for (int i = 0; i < 3; i++) v[i] = Draw::Host(c[i]) + dir[i] / len * dist + d.Uniform(-size, size);
+            tri.v[k] = P(v[0], v[1], v[2]);
+        }
+        if (n % 17 == 0) tri.v[2] = tri.v[1];            // degenerate
+        if (n % 23 == 0) tri.v[n % 3][n % 2] = d.Any();  // any pattern in a vertex
+        tri.nrm = Vec4{kZero, kMinusOne, kZero, kZero};
+        CpSphere s;
+        ColSphere_Set(&s, &c, Fv(radius));
+        if (n % 29 == 0) s.radiusSq = d.Any();  // a radius square that is not the radius's
+
+        f32 ps = kZero, pt = kZero;
+        const f32 dsq = ColTri_DistSqPoint(&s.center, &tri, &ps, &pt);
+        const int expect = dsq > s.radiusSq ? 0 : 1;
+        if (expect && dsq.bits == 0x4CBEBC20u) continue;  // a degenerate triangle inside a vast sphere: no point
+        Vec4 pos = P(7, 7, 7), want = pos;
+        if (expect) {
+            ColTri_GetPoint(&want, &tri, ps, pt);
+            want.w = kOne;
+        }
+        ASSERT_EQ(ColSphere_TestTri(&pos, &s, &tri), expect) << "case " << n;
+        ASSERT_EQ(memcmp(&pos, &want, sizeof pos), 0) << "case " << n;
+        (expect ? hits : misses)++;
+    }
+    EXPECT_GT(hits, 10000);
+    EXPECT_GT(misses, 10000);
+}

@@ -95,6 +95,9 @@ int Battle_IsRunning();
 // The frame loop: returns after the frame whose sequence update reported the end (that frame is
 // drawn and ended), or at once when a networked tag battle loses its room.
 void Battle_Loop();
+// One pass of the loop after the online exchange, without the present (the blank wait and the
+// packets' flush): returns 1 when the sequence ended the battle. `frames` counts the passes.
+int Battle_Frame(int *frames);
 // One frame of the battle world; 1 when the two views of a split screen are drawn separately.
 int Battle_Update();
 int Battle_Draw();

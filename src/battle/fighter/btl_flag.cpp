@@ -55,7 +55,23 @@ void Clear(BtlChar *c, int n) {
 }  // namespace
 
 void BtlChar_PromoteFlags(BtlChar *chr, int s) {
-    for (int n = 0; n < kBtlFlagCount; ++n)
+    // Eight stamps at a time: a word with no byte equal to the stage is skipped whole (most are;
+    // each stage stamps few flags). A word that may hold one is checked byte by byte, so the flags
+    // are promoted in the same ascending order.
+    const u64 ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const u64 pattern = ones * static_cast<u8>(s);
+    int n = 0;
+    if (s >= 0 && s <= 0xFF) {
+        for (; n + 8 <= kBtlFlagCount; n += 8) {
+            u64 w;
+            std::memcpy(&w, &chr->stamp[n], 8);
+            const u64 x = w ^ pattern;
+            if (!((x - ones) & ~x & highs)) continue;  // no zero byte: no stamp equal to s
+            for (int k = n; k < n + 8; ++k)
+                if (chr->stamp[k] == s) Promote(chr, k);
+        }
+    }
+    for (; n < kBtlFlagCount; ++n)
         if (chr->stamp[n] == s) Promote(chr, n);
 }
 

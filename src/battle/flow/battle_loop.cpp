@@ -134,56 +134,61 @@ void Draw(int draw) {
 }
 }  // namespace
 
+int Battle_Frame(int *frames) {
+    const bool netTag = NetworkedTag();
+    Job_Run();
+    Gfx_BeginFrame();
+    const bool duelNet = Port_NetActive() != 0 && !netTag;
+    if (duelNet) Pad_Update();
+    if (!Flags(kBwPaused)) {
+        Gsc_Update();
+        BtlScript_Update();
+    }
+    BtlChars_CheckStart();
+    if (!netTag && !Port_NetActive()) Pad_Update();
+    const bool tag = TagBattle_Active() != 0;
+    if (tag) TagPadSteps();
+    if (tag)
+        for (int a = 0; a < TagBattle_Count(); a++)
+            if (BtlCharApi_GetHp(TagBattle_Target(a)) <= 0) TagBattle_CycleTarget(a);
+    Snd_Update();
+    Snd_SendFighters();
+    Training_Tick();
+    BtlGame_PreUpdate();
+    Battle_UpdateWork();
+    BtlAiMgr_Update();
+    DevHook_InputSteps();
+    TagFusion_TestInput();
+    TagRevive_PrepareInput();
+    TagAssist_PrepareInput();
+    DevHook_CoopInput();
+    BtlChars_SampleInput();
+    const int draw = Battle_Update();
+    DevHook_AfterFrame();
+    int done = BtlGame_Update();
+    if (!done && DevHook_EndBattle(++*frames)) done = 1;
+    DevHook_BattleFrame(done);
+    if (netTag && (done || !BtlSeq_IsFighting())) TagOnline_ConfirmTransition();
+    DevHook_HealthStep();
+    if (netTag) TagOnline_Trace();
+    Draw(draw);
+    if (TagBattle_ResultActive()) BtlMenu_PortDrawMenu(TagBattle_NativeResult());
+    DevHook_OfflineCapture();
+    return done;
+}
+
 void Battle_Loop() {
     for (int frames = 0;;) {
         if (Flags(kBwRestart)) {
             Battle_Restart();
             gBattleWork.flags &= ~kBwRestart;
         }
-        const bool netTag = NetworkedTag();
-        if (netTag) {
+        if (NetworkedTag()) {
             const int ex = TagOnline_FrameExchange();
             if (ex == 2) return;
             if (ex == 1) continue;
         }
-        Job_Run();
-        Gfx_BeginFrame();
-        const bool duelNet = Port_NetActive() != 0 && !netTag;
-        if (duelNet) Pad_Update();
-        if (!Flags(kBwPaused)) {
-            Gsc_Update();
-            BtlScript_Update();
-        }
-        BtlChars_CheckStart();
-        if (!netTag && !Port_NetActive()) Pad_Update();
-        const bool tag = TagBattle_Active() != 0;
-        if (tag) TagPadSteps();
-        if (tag)
-            for (int a = 0; a < TagBattle_Count(); a++)
-                if (BtlCharApi_GetHp(TagBattle_Target(a)) <= 0) TagBattle_CycleTarget(a);
-        Snd_Update();
-        Snd_SendFighters();
-        Training_Tick();
-        BtlGame_PreUpdate();
-        Battle_UpdateWork();
-        BtlAiMgr_Update();
-        DevHook_InputSteps();
-        TagFusion_TestInput();
-        TagRevive_PrepareInput();
-        TagAssist_PrepareInput();
-        DevHook_CoopInput();
-        BtlChars_SampleInput();
-        const int draw = Battle_Update();
-        DevHook_AfterFrame();
-        int done = BtlGame_Update();
-        if (!done && DevHook_EndBattle(++frames)) done = 1;
-        DevHook_BattleFrame(done);
-        if (netTag && (done || !BtlSeq_IsFighting())) TagOnline_ConfirmTransition();
-        DevHook_HealthStep();
-        if (netTag) TagOnline_Trace();
-        Draw(draw);
-        if (TagBattle_ResultActive()) BtlMenu_PortDrawMenu(TagBattle_NativeResult());
-        DevHook_OfflineCapture();
+        const int done = Battle_Frame(&frames);
         Gfx_EndFrame(2);
         Dma_Flush();
         if (done) return;

@@ -56,6 +56,48 @@ template <class T>
 T *Ptr(GAddr a) {
     return static_cast<T *>(Port_Ptr(a));
 }
+
+// The console floats' compare (sign and magnitude read as a signed integer, so +0 == -0), done
+// here without the call: the mesh walk and the sphere filter make a great many.
+inline int Key(f32 v) {
+    return (v.bits & 0x80000000u) ? -static_cast<int>(v.bits & 0x7FFFFFFFu) : static_cast<int>(v.bits);
+}
+inline bool Gt(f32 a, f32 b) { return Key(a) > Key(b); }
+
+constexpr f32 kFarSlack = F32(0x3F880000);       // 1.0625
+constexpr u32 kFilterCoordMag = 0x47800000u;     // 65536: larger coordinates take the full test
+constexpr u32 kFilterMinRadiusSq = 0x2B8CBCCCu;  // 1e-12: smaller spheres take the full test
+constexpr u32 kFilterMaxRadiusSq = 0x4CBEBC20u;  // 1e8: a degenerate triangle's distance reads as this
+
+// True when the triangle lies so far outside the sphere that the distance routine, whatever its
+// roundings, finds it outside too: the distance from the centre to the triangle's box exceeds
+// the radius by 3 % (6 % squared) and the triangle is no wider on any axis than that distance.
+// The routine's rounding error is then a few units in the last place of the squared distance
+// (its terms are within a few times it), far below the margin. The box distance and widths are
+// only a filter: the triangles it passes are tested as before.
+bool ClearlyOutside(const CpSphere *sph, const CpTri *tri) {
+    const Vec4 &p = sph->center;
+    const u32 rsq = sph->radiusSq.bits;
+    if (rsq < kFilterMinRadiusSq || rsq >= kFilterMaxRadiusSq) return false;  // negative ones too
+    f32 gap[3], width[3];
+    for (int i = 0; i < 3; i++) {
+        if ((p[i].bits & 0x7FFFFFFFu) >= kFilterCoordMag) return false;
+        f32 lo = tri->v[0][i], hi = lo;
+        for (int k = 1; k < 3; k++) {
+            const f32 v = tri->v[k][i];
+            if (Gt(lo, v)) lo = v;
+            if (Gt(v, hi)) hi = v;
+        }
+        if ((lo.bits & 0x7FFFFFFFu) >= kFilterCoordMag || (hi.bits & 0x7FFFFFFFu) >= kFilterCoordMag) return false;
+        gap[i] = Gt(lo, p[i]) ? lo - p[i] : Gt(p[i], hi) ? p[i] - hi : kZero;
+        width[i] = hi - lo;
+    }
+    const f32 distSq = (gap[0] * gap[0] + gap[1] * gap[1]) + gap[2] * gap[2];
+    if (!Gt(distSq, sph->radiusSq * kFarSlack)) return false;
+    for (int i = 0; i < 3; i++)
+        if (Gt(width[i] * width[i], distSq)) return false;
+    return true;
+}
 }  // namespace
 
 f32 Col_ObbFarDepth() { return F32(0x7F7FFFFF); }  // start-up data: above any overlap
@@ -234,7 +276,7 @@ void ColObb_Update(ColObb *obb, const Mtx44 *mtx) {
 
 int ColBox_Overlaps(const ColBox *a, const ColBox *b) {
     for (int i = 0; i < 3; i++)
-        if (a->min[i] > b->max[i] || b->min[i] > a->max[i]) return 0;
+        if (Gt(a->min[i], b->max[i]) || Gt(b->min[i], a->max[i])) return 0;
     return 1;
 }
 int ColNode_TestBox(const ColNode *node, const ColBox *box) { return ColBox_Overlaps(&node->box, box); }
@@ -495,6 +537,7 @@ f32 ColTri_DistSqPoint(const Vec4 *pt, const CpTri *tri, f32 *sOut, f32 *tOut) {
 }
 
 int ColSphere_TestTri(Vec4 *pos, const CpSphere *sph, const CpTri *tri) {
+    if (ClearlyOutside(sph, tri)) return 0;
     f32 s, t;
     f32 d = ColTri_DistSqPoint(&sph->center, tri, &s, &t);
     if (d > sph->radiusSq) return 0;
