@@ -1,5 +1,6 @@
 // The shader program texts: valid GLSL 4.50 for the SDL GPU API's SPIR-V, and their translation
 // to GLSL 3.30 for OpenGL removes exactly what OpenGL does not take.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +13,15 @@
 #include "support/test_support.h"
 
 namespace {
+// Occurrences of `name` as a whole identifier.
+int Words(const std::string &text, const std::string &name) {
+    auto ident = [](char c) { return isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    int n = 0;
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1))
+        n += (at == 0 || !ident(text[at - 1])) && (at + name.size() >= text.size() || !ident(text[at + name.size()]));
+    return n;
+}
+
 int Count(const std::string &text, const std::string &what) {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
@@ -107,6 +117,36 @@ TEST(ShaderTexts, EveryProgramCompilesToSpirV) {
         while (fgets(buf, sizeof buf, p)) log += buf;
         EXPECT_EQ(pclose(p), 0) << all[i].name << ":\n" << log;
         EXPECT_EQ(all[i].vertex, std::string(all[i].name).find(".vert") != std::string::npos) << all[i].name;
+    }
+}
+// Uniform-block members are read only through the never-true select of their #define: a branch
+// on a member read directly would be compiled again per value by drivers that inline uniforms.
+TEST(ShaderTexts, BlockMembersAreReadOnlyThroughTheirKeep) {
+    int n = 0;
+    const GsShaderText *all = GsShaders_All(&n);
+    for (int i = 0; i < n; i++) {
+        const std::string text = all[i].text;
+        for (size_t at = text.find("uniform "); at != std::string::npos; at = text.find("uniform ", at + 1)) {
+            size_t open = text.find('{', at), line = text.find('\n', at);
+            if (open == std::string::npos || open > line) continue;  // a sampler, not a block
+            size_t close = text.find("};", open);
+            ASSERT_NE(close, std::string::npos) << all[i].name;
+            std::string body = text.substr(open + 1, close - open - 1);
+            for (size_t l = 0, end; l < body.size(); l = end + 1) {
+                end = body.find('\n', l);
+                if (end == std::string::npos) end = body.size();
+                std::string decl = body.substr(l, end - l);
+                decl = decl.substr(0, decl.find(';'));  // "    vec4 name" or "    vec4 name[32]"
+                size_t space = decl.find_last_of(' ');
+                if (space == std::string::npos || space + 1 == decl.size()) continue;
+                std::string member = decl.substr(space + 1);
+                member = member.substr(0, member.find('['));
+                EXPECT_EQ(Words(text, member), 2) << all[i].name << ": " << member << " is read directly";
+                EXPECT_TRUE(text.find("KEEP(" + member) != std::string::npos ||
+                            text.find("KEEPI(" + member) != std::string::npos)
+                    << all[i].name << ": " << member;
+            }
+        }
     }
 }
 }  // namespace

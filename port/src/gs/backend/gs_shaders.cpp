@@ -19,6 +19,19 @@ constexpr std::array<char, (N + ...) - sizeof...(N) + 1> Join(const char (&...pa
 
 // Program texts are joined from shared pieces, one piece a line.
 // clang-format off
+
+// Block members are read through a test that is never true but that the compiler cannot fold
+// (a select on it, "KEEP"): a branch on a value read straight from a uniform block is
+// specialised by drivers that inline uniforms, and Mesa's software Vulkan driver compiles such
+// a copy on every pipeline change and keeps it (about 200 KB a draw, growing without end).
+constexpr char kKeepFrag[] = R"(
+#define KEEP(v) (gl_FragCoord.x < 0.0 ? (v) * 0.0 : (v))
+#define KEEPI(v) (gl_FragCoord.x < 0.0 ? (v) * 0 : (v))
+)";
+constexpr char kKeepVert[] = R"(
+#define KEEP(v) (gl_VertexIndex < 0 ? (v) * 0.0 : (v))
+)";
+
 // GS vertex: x and y in GS pixels (0..1024 covers the target), z already 0..1.
 const char *const kGsVertGlsl = R"(#version 450
 layout(location = 0) in vec3 inPos;
@@ -46,12 +59,17 @@ layout(depth_less) out float gl_FragDepth;
 layout(set = 2, binding = 0) uniform sampler2D tex;
 layout(set = 2, binding = 1) uniform sampler2D dateTex;
 layout(set = 3, binding = 0) uniform Params {
-    ivec4 mode;  // textured kind, TFX, TCC, alpha test (ATST + 1, 0 off)
-    vec4 misc;   // AREF, destination alpha test, FBA, 2D output pixels per GS pixel
-    vec4 rect;   // the uv rectangle that may be sampled
-    vec4 orig;   // replacements: replaced size, its largest alpha, smooth rule; work buffers: scale
-    vec4 extra;  // depth maximum, colour scaled by alpha, portrait fade start and width
+    ivec4 uMode;  // textured kind, TFX, TCC, alpha test (ATST + 1, 0 off)
+    vec4 uMisc;   // AREF, destination alpha test, FBA, 2D output pixels per GS pixel
+    vec4 uRect;   // the uv rectangle that may be sampled
+    vec4 uOrig;   // replacements: replaced size, its largest alpha, smooth rule; work buffers: scale
+    vec4 uExtra;  // depth maximum, colour scaled by alpha, portrait fade start and width
 };
+#define mode KEEPI(uMode)
+#define misc KEEP(uMisc)
+#define rect KEEP(uRect)
+#define orig KEEP(uOrig)
+#define extra KEEP(uExtra)
 
 const float k = 255.0 / 128.0;
 
@@ -169,9 +187,9 @@ void main() {
 }
 )";
 
-constexpr auto kGsFrag = Join("#version 450\n", kGsFragBody);
-constexpr auto kGsnzFrag = Join("#version 450\n#define NO_FRAG_DEPTH\n", kGsFragBody);
-constexpr auto kGswbFrag = Join("#version 450\n#define NO_FRAG_DEPTH\n#define GS_BLOCK\n", kGsFragBody);
+constexpr auto kGsFrag = Join("#version 450\n", kKeepFrag, kGsFragBody);
+constexpr auto kGsnzFrag = Join("#version 450\n#define NO_FRAG_DEPTH\n", kKeepFrag, kGsFragBody);
+constexpr auto kGswbFrag = Join("#version 450\n#define NO_FRAG_DEPTH\n#define GS_BLOCK\n", kKeepFrag, kGsFragBody);
 const char *const kGsFragGlsl = kGsFrag.data();
 const char *const kGsnzFragGlsl = kGsnzFrag.data();
 const char *const kGswbFragGlsl = kGswbFrag.data();
@@ -179,18 +197,29 @@ const char *const kGswbFragGlsl = kGswbFrag.data();
 // The 320-byte per-draw block of the VU programs.
 constexpr char kVuBlock[] = R"(
 layout(set = 1, binding = 0) uniform U {
-    mat4 boneA;
-    mat4 boneB;
-    vec4 pivotA;
-    vec4 pivotB;
-    mat4 screen;
-    vec4 light;
-    vec4 color0;
-    vec4 color1;
-    vec4 vmisc;    // offset x, y, depth scale, layer
-    vec4 light2;
-    vec4 target;  // x: target scale
+    mat4 uBoneA;
+    mat4 uBoneB;
+    vec4 uPivotA;
+    vec4 uPivotB;
+    mat4 uScreen;
+    vec4 uLight;
+    vec4 uColor0;
+    vec4 uColor1;
+    vec4 uVmisc;   // offset x, y, depth scale, layer
+    vec4 uLight2;
+    vec4 uTarget;  // x: target scale
 };
+#define boneA KEEP(uBoneA)
+#define boneB KEEP(uBoneB)
+#define pivotA KEEP(uPivotA)
+#define pivotB KEEP(uPivotB)
+#define screen KEEP(uScreen)
+#define light KEEP(uLight)
+#define color0 KEEP(uColor0)
+#define color1 KEEP(uColor1)
+#define vmisc KEEP(uVmisc)
+#define light2 KEEP(uLight2)
+#define target KEEP(uTarget)
 layout(location = 0) out vec4 vColor;
 layout(location = 1) out vec3 vStq;
 
@@ -204,7 +233,7 @@ vec4 gsClip(vec4 s) {
 )";
 
 // VU program 0: two-bone skinning and the layers drawn from it.
-constexpr auto kVu0Vert = Join("#version 450\n", R"(
+constexpr auto kVu0Vert = Join("#version 450\n", kKeepVert, R"(
 layout(location = 0) in vec4 inPos;
 layout(location = 1) in vec4 inNormal;
 layout(location = 2) in vec4 inSt;
@@ -248,7 +277,7 @@ void main() {
 const char *const kVu0VertGlsl = kVu0Vert.data();
 
 // VU program 4: static geometry with colours as 0..255 floats.
-constexpr auto kVu4Vert = Join("#version 450\n", R"(
+constexpr auto kVu4Vert = Join("#version 450\n", kKeepVert, R"(
 layout(location = 0) in vec4 inPos;
 layout(location = 1) in vec4 inColor;
 layout(location = 2) in vec4 inSt;
@@ -263,23 +292,34 @@ const char *const kVu4VertGlsl = kVu4Vert.data();
 
 // VU program 6: the ground shadow, textured from the shadow camera. The block's first four
 // members are read as the shadow camera, the second bone, the scale and the texture scale.
-const char *const kVu6VertGlsl = R"(#version 450
+constexpr auto kVu6Vert = Join("#version 450\n", kKeepVert, R"(
 layout(location = 0) in vec4 inPos;
 layout(location = 1) in vec4 inColor;
 layout(location = 2) in vec4 inUnused;
 layout(set = 1, binding = 0) uniform U {
-    mat4 shadowCam;
-    mat4 boneB;
-    vec4 scale;
-    vec4 texScale;
-    mat4 screen;
-    vec4 light;
-    vec4 color0;
-    vec4 color1;
-    vec4 vmisc;
-    vec4 light2;
-    vec4 target;
+    mat4 uShadowCam;
+    mat4 uBoneB;
+    vec4 uScale;
+    vec4 uTexScale;
+    mat4 uScreen;
+    vec4 uLight;
+    vec4 uColor0;
+    vec4 uColor1;
+    vec4 uVmisc;
+    vec4 uLight2;
+    vec4 uTarget;
 };
+#define shadowCam KEEP(uShadowCam)
+#define boneB KEEP(uBoneB)
+#define scale KEEP(uScale)
+#define texScale KEEP(uTexScale)
+#define screen KEEP(uScreen)
+#define light KEEP(uLight)
+#define color0 KEEP(uColor0)
+#define color1 KEEP(uColor1)
+#define vmisc KEEP(uVmisc)
+#define light2 KEEP(uLight2)
+#define target KEEP(uTarget)
 layout(location = 0) out vec4 vColor;
 layout(location = 1) out vec3 vStq;
 void main() {
@@ -292,7 +332,8 @@ void main() {
     vColor = clamp(floor(inColor), 0.0, 255.0) / 255.0;
     vStq = vec3(((shadowCam * p).xy * scale.x + 1.0) * 0.5 * texScale.xy, 1.0);
 }
-)";
+)");
+const char *const kVu6VertGlsl = kVu6Vert.data();
 
 // One triangle covering the target, no vertex input.
 const char *const kFxVertGlsl = R"(#version 450
@@ -310,13 +351,14 @@ int auxId(vec2 uv) { return int(textureLod(aux, uv, 0.0).r * 255.0 + 0.5); }
 )";
 
 // The game's outline of every model, drawn where an object's number is above a neighbour's.
-constexpr auto kOutlineFrag = Join(R"(#version 450
+constexpr auto kOutlineFrag = Join("#version 450\n", kKeepFrag, R"(
 layout(location = 0) in vec2 vUv;
 layout(location = 0) out vec4 outColor;
 layout(set = 2, binding = 0) uniform sampler2D aux;
 layout(set = 3, binding = 0) uniform Params {
-    vec4 line;  // width across in uv, one console pixel down in uv, darkness, debug
+    vec4 uLine;  // width across in uv, one console pixel down in uv, darkness, debug
 };
+#define line KEEP(uLine)
 )", kAuxId, R"(
 float table(vec2 uv) {
     int id = auxId(uv);
@@ -368,7 +410,7 @@ void main() {
 const char *const kAlphakeyFragGlsl = kAlphakeyFrag.data();
 
 // A depth or alpha byte through a 256-entry table: depth tint, glare alpha and object glow.
-const char *const kDclutFragGlsl = R"(#version 450
+constexpr auto kDclutFrag = Join("#version 450\n", kKeepFrag, R"(
 layout(location = 0) in vec2 vUv;
 layout(location = 0) out vec4 outColor;
 layout(location = 1) out vec4 outAux;
@@ -376,8 +418,9 @@ layout(set = 2, binding = 0) uniform sampler2D depthTex;
 layout(set = 2, binding = 1) uniform sampler2D auxTex;
 layout(set = 2, binding = 2) uniform sampler2D clutTex;
 layout(set = 3, binding = 0) uniform Params {
-    vec4 p;  // x: 0 fog from depth, 1 alpha byte; y: depth scale
+    vec4 uP;  // x: 0 fog from depth, 1 alpha byte; y: depth scale
 };
+#define p KEEP(uP)
 void main() {
     int index;
     if (p.x < 0.5) {
@@ -390,52 +433,60 @@ void main() {
     outColor = vec4(c.rgb, clamp(c.a * 255.0 / 128.0, 0.0, 1.0));
     outAux = vec4(c.a, 0.0, 0.0, 1.0);
 }
-)";
+)");
+const char *const kDclutFragGlsl = kDclutFrag.data();
 
 // The picture's mean colour over 16 reads of a mip level, blended slowly into the balance.
-const char *const kAvgFragGlsl = R"(#version 450
+constexpr auto kAvgFrag = Join("#version 450\n", kKeepFrag, R"(
 layout(location = 0) in vec2 vUv;
 layout(location = 0) out vec4 outColor;
 layout(set = 2, binding = 0) uniform sampler2D src;
 layout(set = 3, binding = 0) uniform Params {
-    vec4 p;  // x: mip level, yz: the picture's corner in uv
+    vec4 uP;  // x: mip level, yz: the picture's corner in uv
 };
+#define p KEEP(uP)
 void main() {
     vec3 sum = vec3(0.0);
     for (int y = 0; y < 4; y++)
         for (int x = 0; x < 4; x++) sum += textureLod(src, (vec2(x, y) + 0.5) / 4.0 * p.yz, p.x).rgb;
     outColor = vec4(sum / 16.0, 1.0);
 }
-)";
+)");
+const char *const kAvgFragGlsl = kAvgFrag.data();
 
 // The look: ambient shadows, energy light, balance and vivid colours over the fight's picture.
-const char *const kGradeFragGlsl = R"(#version 450
+constexpr auto kGradeFrag = Join("#version 450\n", kKeepFrag, R"(
 layout(location = 0) in vec2 vUv;
 layout(location = 0) out vec4 outColor;
 layout(set = 2, binding = 0) uniform sampler2D src;
 layout(set = 2, binding = 1) uniform sampler2D depthTex;
 layout(set = 2, binding = 2) uniform sampler2D balanceTex;
 layout(set = 3, binding = 0) uniform Params {
-    vec4 g;      // saturation, vibrance, contrast, strength
-    vec4 h;      // shadow tint, GS pixel width over height
-    vec4 o;      // ambient strength, radius across and down, debug view
-    vec4 q;      // depth maximum / 65536, balance, energy light, light count
-    vec4 L[32];  // per light: x, y, reach, depth; r, g, b, strength
+    vec4 uColour;      // saturation, vibrance, contrast, strength
+    vec4 uTint;        // shadow tint, GS pixel width over height
+    vec4 uAmbient;     // ambient strength, radius across and down, debug view
+    vec4 uState;       // depth maximum / 65536, balance, energy light, light count
+    vec4 uLights[32];  // per light: x, y, reach, depth; r, g, b, strength
 };
+#define colour KEEP(uColour)
+#define tint KEEP(uTint)
+#define ambient KEEP(uAmbient)
+#define state KEEP(uState)
+#define lights(i) KEEP(uLights[i])
 const vec3 kLuma = vec3(0.2126, 0.7152, 0.0722);
-float far(vec2 uv) { return 1.0 - clamp(textureLod(depthTex, uv, 0.0).r * q.x, 0.0, 1.0); }
+float far(vec2 uv) { return 1.0 - clamp(textureLod(depthTex, uv, 0.0).r * state.x, 0.0, 1.0); }
 float maxc(vec3 c) { return max(c.r, max(c.g, c.b)); }
 void main() {
     vec3 c = textureLod(src, vUv, 0.0).rgb;
     float here = far(vUv);
     float ao = 1.0;
-    if (o.x > 0.0 && here < 0.9999) {
+    if (ambient.x > 0.0 && here < 0.9999) {
         const vec2 disc[8] = vec2[8](vec2(0.25, 0.05), vec2(-0.10, 0.40), vec2(0.55, -0.30), vec2(0.20, 0.70),
                                      vec2(-0.75, 0.25), vec2(0.90, 0.20), vec2(-0.30, -0.90), vec2(0.60, 0.75));
         float scale = clamp(0.05 / max(here, 0.002), 0.35, 2.5);
         float occlusion = 0.0;
         for (int i = 0; i < 8; i++) {
-            vec2 off = disc[i] * o.yz * scale;
+            vec2 off = disc[i] * ambient.yz * scale;
             float r1 = (here - far(vUv + off)) / max(here, 0.0005);
             float r2 = (here - far(vUv - off)) / max(here, 0.0005);
             float spread = max(abs(r1), abs(r2));
@@ -445,21 +496,21 @@ void main() {
             float contact = 1.0 - smoothstep(0.008, 0.02, spread);
             occlusion += smoothstep(0.0015, 0.012, crease) * max(smoothstep(0.65, 0.9, sym), contact) * valid;
         }
-        ao = 1.0 - o.x * clamp(occlusion / 8.0 * 1.8, 0.0, 1.0);
+        ao = 1.0 - ambient.x * clamp(occlusion / 8.0 * 1.8, 0.0, 1.0);
         float glow = maxc(c) * 0.5 + dot(c, kLuma) * 0.5;
         ao = mix(ao, 1.0, smoothstep(0.6, 0.85, glow));
         c *= ao;
     }
-    if (o.w > 0.5) {
+    if (ambient.w > 0.5) {
         vec3 view;
-        if (o.w > 3.5) {
+        if (ambient.w > 3.5) {
             vec2 px = 1.0 / vec2(textureSize(src, 0));
             view = (textureLod(src, vUv + px * 2.0, 0.0).rgb + textureLod(src, vUv - px * 2.0, 0.0).rgb +
                     textureLod(src, vUv + vec2(px.x, -px.y) * 2.0, 0.0).rgb +
                     textureLod(src, vUv - vec2(px.x, -px.y) * 2.0, 0.0).rgb) * 0.25;
-        } else if (o.w > 2.5) {
+        } else if (ambient.w > 2.5) {
             view = textureLod(balanceTex, vec2(0.5), 0.0).rgb;
-        } else if (o.w > 1.5) {
+        } else if (ambient.w > 1.5) {
             view = vec3(fract(here * 10.0), fract(here * 100.0), fract(here * 1000.0));
         } else {
             view = vec3(ao);
@@ -467,14 +518,14 @@ void main() {
         outColor = vec4(clamp(view, 0.0, 1.0), 1.0);
         return;
     }
-    if (q.z > 0.0 && q.w > 0.0 && here <= 0.9999) {
+    if (state.z > 0.0 && state.w > 0.0 && here <= 0.9999) {
         vec2 pixel = vUv * vec2(textureSize(src, 0)) / (float(textureSize(src, 0).x) / 1024.0);
         vec3 sum = vec3(0.0);
-        int n = min(int(q.w), 16);
+        int n = min(int(state.w), 16);
         for (int i = 0; i < n; i++) {
-            vec4 a = L[2 * i];
-            vec4 b = L[2 * i + 1];
-            vec2 d = (pixel - a.xy) * vec2(h.w, 1.0);
+            vec4 a = lights(2 * i);
+            vec4 b = lights(2 * i + 1);
+            vec2 d = (pixel - a.xy) * vec2(tint.w, 1.0);
             float reach = a.z * 2.4 + 24.0;
             float fall = exp(-dot(d, d) / (reach * reach) * 2.2);
             float there = 1.0 - a.w;
@@ -482,32 +533,33 @@ void main() {
             sum += b.rgb * fall * near * clamp(b.w / 40.0, 0.25, 1.0);
         }
         sum *= 1.0 - smoothstep(0.75, 0.95, maxc(c)) * 0.8;
-        c += (c * 1.7 + 0.05) * sum * q.z;
+        c += (c * 1.7 + 0.05) * sum * state.z;
     }
-    if (q.y > 0.0) {
+    if (state.y > 0.0) {
         vec3 avg = textureLod(balanceTex, vec2(0.5), 0.0).rgb;
         float l = dot(avg, kLuma);
         float al = max(l, 0.02);
-        float kb = q.y * (1.0 - smoothstep(0.55, 0.8, l)) * (1.0 - smoothstep(0.6, 0.9, maxc(c)));
+        float kb = state.y * (1.0 - smoothstep(0.55, 0.8, l)) * (1.0 - smoothstep(0.6, 0.9, maxc(c)));
         vec3 corr = clamp(mix(vec3(1.0), al / max(avg, vec3(0.02)), kb), 0.85, 1.15);
         c = c * corr / max(dot(corr, kLuma), 0.5);
     }
-    if (g.w > 0.0) {
+    if (colour.w > 0.0) {
         vec3 c0 = c;
         float l = dot(c, kLuma);
         float sat = maxc(c) - min(c.r, min(c.g, c.b));
-        float boost = g.x + g.y * (1.0 - sat);
+        float boost = colour.x + colour.y * (1.0 - sat);
         float warm = c.g > c.r ? 0.0 : smoothstep(0.08, 0.4, c.r - c.b);
         boost = mix(boost, 1.0 + (boost - 1.0) * 0.35, warm);
         c = mix(vec3(l), c, boost);
-        c = (c - 0.5) * g.z + 0.5;
+        c = (c - 0.5) * colour.z + 0.5;
         float lc = clamp(dot(c, kLuma), 0.0, 1.0);
-        c += h.xyz * (1.0 - lc) * (1.0 - lc) * 0.08;
-        c = mix(c0, clamp(c, 0.0, 1.0), g.w);
+        c += tint.xyz * (1.0 - lc) * (1.0 - lc) * 0.08;
+        c = mix(c0, clamp(c, 0.0, 1.0), colour.w);
     }
     outColor = vec4(clamp(c, 0.0, 1.0), 1.0);
 }
-)";
+)");
+const char *const kGradeFragGlsl = kGradeFrag.data();
 
 // clang-format on
 namespace {
