@@ -5,11 +5,8 @@
 // Needs a Vulkan device; without a display it starts a private Xvfb. Without a device it prints
 // no_device=1 and no ratio. ZARNOTH_GPU_MEMORY_WARM, _FRAMES and _SPRITES change the run (a
 // long run: more frames).
-#include <fcntl.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +26,7 @@
 #include "port/gs/gs_draw_ops.h"
 #include "port/gs/gs_entry.h"
 #include "port/gs/gs_regs.h"
+#include "support/test_display.h"
 
 namespace {
 // Resident memory of this process in KiB, -1 when unreadable.
@@ -44,33 +42,8 @@ long ResidentKiB() {
 // A private X server when there is no display (it ends with this process).
 bool EnsureDisplay() {
     if (getenv("DISPLAY") || getenv("WAYLAND_DISPLAY")) return true;
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        close(fds[0]);
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) dup2(null, 1), dup2(null, 2);
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    char buf[32] = "";
-    ssize_t n = 0, got;
-    while (n < 31 && (got = read(fds[0], buf + n, static_cast<size_t>(31 - n))) > 0) {
-        n += got;
-        if (buf[n - 1] == '\n') break;
-    }
-    close(fds[0]);
-    if (n <= 0) return false;
-    std::string display = ":" + std::string(buf, buf[n - 1] == '\n' ? static_cast<size_t>(n - 1) : n);
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("SDL_VIDEO_DRIVER", "x11", 1);
-    return true;
+    pid_t pid;
+    return !Test_LaunchPrivateDisplay(&pid).empty();
 }
 
 // The GS path on the SDL GPU back end over Vulkan, at 1x; false when there is no device.

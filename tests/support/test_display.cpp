@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-void Test_StartPrivateDisplay(pid_t *pid) {
+std::string Test_LaunchPrivateDisplay(pid_t *pid) {
     *pid = -1;
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
+    if (pipe(fds) != 0) return "";
     *pid = fork();
-    ASSERT_GE(*pid, 0);
+    if (*pid < 0) return "";
     if (*pid == 0) {
         close(fds[0]);
         prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the tests
@@ -36,10 +36,15 @@ void Test_StartPrivateDisplay(pid_t *pid) {
         if (buf[n - 1] == '\n') break;
     }
     close(fds[0]);
-    ASSERT_GT(n, 0) << "Xvfb did not start";
+    if (n <= 0) return "";
     std::string display = ":" + std::string(buf, buf[n - 1] == '\n' ? n - 1 : n);
     setenv("DISPLAY", display.c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     setenv("SDL_VIDEO_DRIVER", "x11", 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    return display;
+}
+
+void Test_StartPrivateDisplay(pid_t *pid) {
+    ASSERT_FALSE(Test_LaunchPrivateDisplay(pid).empty()) << "Xvfb did not start";
 }
