@@ -2,6 +2,7 @@
 # tools/check-exits-and-logs.sh over tiny source trees: each case adds one file to a tree that
 # passes and states whether the check must pass and a line its output must hold.
 set -uo pipefail
+. "$(dirname "$0")/check_cases.sh"
 script=${1:?usage: check_exits_and_logs_test.sh check-exits-and-logs.sh work-folder}
 work=${2:?}
 rm -rf "$work" && mkdir -p "$work" || exit 1
@@ -42,23 +43,7 @@ cases=(
   "printf in the platform is not game code|port/src/audio/a.cpp|void A() { printf(\"qor: sound\\\\n\"); }|1|"
 )
 
-fails=0
-for c in "${cases[@]}"; do
-  IFS='|' read -r name file text pass want <<<"$c"
-  dir="$work/${name//[^a-z]/_}"
-  base "$dir"
-  mkdir -p "$dir/$(dirname "$file")"
-  printf '%b\n' "$text" >"$dir/$file"
-  out=$(bash "$script" "$dir" 2>&1)
-  rc=$?
-  if { [ "$pass" = 1 ] && [ $rc -ne 0 ]; } || { [ "$pass" = 0 ] && [ $rc -ne 1 ]; }; then
-    echo "FAIL $name: exit status $rc"; echo "$out"; fails=$((fails + 1))
-  elif [ -n "$want" ] && ! grep -qF -- "$want" <<<"$out"; then
-    echo "FAIL $name: no line \"$want\" in:"; echo "$out"; fails=$((fails + 1))
-  else
-    echo "ok   $name"
-  fi
-done
+check_cases_run "$script" "$work" base
 
 # A tree without the exit module is not this project: refused, not passed.
 mkdir -p "$work/empty"

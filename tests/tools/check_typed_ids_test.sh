@@ -2,6 +2,7 @@
 # tools/check-typed-ids.sh over one-file trees: each case writes one game source and states
 # whether the check must pass and a line its output must hold.
 set -uo pipefail
+. "$(dirname "$0")/check_cases.sh"
 script=${1:?usage: check_typed_ids_test.sh check-typed-ids.sh work-folder}
 work=${2:?}
 rm -rf "$work" && mkdir -p "$work" || exit 1
@@ -22,20 +23,5 @@ cases=(
   "own pi|src/fx/spin.cpp|constexpr f32 kPi = F32(0x40490FDB);|0|pi comes from maths/mathf.h"
 )
 
-fails=0
-for c in "${cases[@]}"; do
-  IFS='|' read -r name file text pass want <<<"$c"
-  dir="$work/${name//[^a-z]/_}"
-  mkdir -p "$dir/$(dirname "$file")"
-  printf '%b\n' "$text" >"$dir/$file"
-  out=$(bash "$script" "$dir" 2>&1)
-  rc=$?
-  if { [ "$pass" = 1 ] && [ $rc -ne 0 ]; } || { [ "$pass" = 0 ] && [ $rc -ne 1 ]; }; then
-    echo "FAIL $name: exit status $rc"; echo "$out"; fails=$((fails + 1))
-  elif [ -n "$want" ] && ! grep -qF -- "$want" <<<"$out"; then
-    echo "FAIL $name: no line \"$want\" in:"; echo "$out"; fails=$((fails + 1))
-  else
-    echo "ok   $name"
-  fi
-done
+check_cases_run "$script" "$work"
 exit $((fails > 0))
