@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/wait.h>
 #include <gtest/gtest.h>
 
 #include "common/base_data.h"
@@ -103,11 +104,19 @@ SynthDisc Synth_MakeDisc(const std::string &dir, bool english, int seed) {
 
     d.iso = dir + "/synth.iso";
     std::string cmd = "xorriso -as mkisofs -quiet -iso-level 2 -V SYNTH -o '" + d.iso + "' '" + tree + "' 2>&1";
-    FILE *p = popen(cmd.c_str(), "r");
-    char line[256];
+    // The image tool has been seen to die of a signal on a heavily loaded machine (it reports
+    // "UNIX-SIGNAL" itself): such a run is tried again, twice at most; a refusal is not.
     std::string out;
-    while (p && fgets(line, sizeof line, p)) out += line;
-    EXPECT_TRUE(p && pclose(p) == 0) << out;
+    int status = -1;
+    for (int attempt = 0; attempt < 3; attempt++) {
+        FILE *p = popen(cmd.c_str(), "r");
+        char line[256];
+        out.clear();
+        while (p && fgets(line, sizeof line, p)) out += line;
+        status = p ? pclose(p) : -1;
+        if (status == -1 || !(WIFSIGNALED(status) || out.find("UNIX-SIGNAL") != std::string::npos)) break;
+    }
+    EXPECT_EQ(status, 0) << out;
     return d;
 }
 
