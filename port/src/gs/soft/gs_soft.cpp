@@ -102,6 +102,17 @@ struct SmallFmt {
     u8 rowBlk[8], colBlk[8];
     u8 off[16][32], shift[16][32];
 };
+// Each texel's word in the in-block table and its bit shift there: the column table numbers
+// the texels, 32 / bits of them to a word.
+template <typename T, int H, int W>
+constexpr void SmallTexels(SmallFmt &f, const T (&col)[H][W], u32 bits) {
+    const u32 perWord = 32 / bits;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            f.off[y][x] = static_cast<u8>(col[y][x] / perWord);
+            f.shift[y][x] = static_cast<u8>(col[y][x] % perWord * bits);
+        }
+}
 // 16-bit depth exchanges blocks (XOR 0x18): one of the two bits is in the row part of the
 // block number, the other in the column part, so the split holds.
 constexpr SmallFmt MakeSmall16(const u8 (&blk)[8][4], u32 zmask) {
@@ -110,33 +121,21 @@ constexpr SmallFmt MakeSmall16(const u8 (&blk)[8][4], u32 zmask) {
     for (int c = 0; c < 4; c++) colBits |= blk[0][c];
     for (int r = 0; r < 8; r++) f.rowBlk[r] = static_cast<u8>(blk[r][0] ^ (zmask & ~colBits));
     for (int c = 0; c < 4; c++) f.colBlk[c] = static_cast<u8>(blk[0][c] ^ (zmask & colBits));
-    for (int y = 0; y < 8; y++)
-        for (int x = 0; x < 16; x++) {
-            f.off[y][x] = static_cast<u8>(gs_layout::kCol16[y][x] / 2);
-            f.shift[y][x] = static_cast<u8>((gs_layout::kCol16[y][x] & 1) * 16);
-        }
+    SmallTexels(f, gs_layout::kCol16, 16);
     return f;
 }
 constexpr SmallFmt MakeSmall8() {
     SmallFmt f{15, 15, 4, 3, 4, 7, 6, 7, true, 0xFF, {}, {}, {}, {}};
     for (int r = 0; r < 4; r++) f.rowBlk[r] = gs_layout::kBlock32[r][0];
     for (int c = 0; c < 8; c++) f.colBlk[c] = gs_layout::kBlock32[0][c];
-    for (int y = 0; y < 16; y++)
-        for (int x = 0; x < 16; x++) {
-            f.off[y][x] = static_cast<u8>(gs_layout::kTables.col8[y][x] / 4);
-            f.shift[y][x] = static_cast<u8>((gs_layout::kTables.col8[y][x] % 4) * 8);
-        }
+    SmallTexels(f, gs_layout::kTables.col8, 8);
     return f;
 }
 constexpr SmallFmt MakeSmall4() {
     SmallFmt f{15, 31, 4, 7, 5, 3, 7, 7, true, 0xF, {}, {}, {}, {}};
     for (int r = 0; r < 8; r++) f.rowBlk[r] = gs_layout::kBlock16[r][0];
     for (int c = 0; c < 4; c++) f.colBlk[c] = gs_layout::kBlock16[0][c];
-    for (int y = 0; y < 16; y++)
-        for (int x = 0; x < 32; x++) {
-            f.off[y][x] = static_cast<u8>(gs_layout::kTables.col4[y][x] / 8);
-            f.shift[y][x] = static_cast<u8>((gs_layout::kTables.col4[y][x] % 8) * 4);
-        }
+    SmallTexels(f, gs_layout::kTables.col4, 4);
     return f;
 }
 constexpr SmallFmt kSmall16 = MakeSmall16(gs_layout::kBlock16, 0), kSmall16S = MakeSmall16(gs_layout::kBlock16S, 0),
