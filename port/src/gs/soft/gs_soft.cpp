@@ -961,7 +961,9 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
             const V8u raw = Load8<kWide>(vram, fw);
             const V8i active = iota < Spi(lanes);
             const V8u c = kTex ? CombineV(g, colour, tc) : Sp(colour);
-            const V8u as = c >> 24;
+            // A flat colour's alpha is known; taking it from the scalar also keeps gcc 12's
+            // constant propagation from crashing on the all-off variant.
+            const V8u as = kTex ? c >> 24 : Sp(colour >> 24);
             V8i live = active, noColour = {}, noDepth = {};
             if (kAte) {
                 const V8i fail = ~AlphaPassV(g.atst, as, g.aref);
