@@ -10,6 +10,14 @@
 #include "mpeg2_tables.h"
 #include "port/movie/mpeg2.h"
 
+// Pixel arithmetic whose clamps say nothing about the stream: the fuzz build leaves it out of
+// its coverage feedback, which otherwise costs most of each run.
+#if defined(__clang__)
+#define MPEG2_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define MPEG2_NO_COVERAGE
+#endif
+
 namespace {
 constexpr size_t kPackMax = 65536;
 // A picture's chunk larger than this is no movie of ours: the stream ends.
@@ -384,7 +392,7 @@ int Mpeg2_Dequant(int magnitude, int negative, int scale, int weight) {
     return negative ? -v : v;
 }
 
-void Mpeg2_Idct(int blk[64], u8 *dst, int stride) {
+MPEG2_NO_COVERAGE void Mpeg2_Idct(int blk[64], u8 *dst, int stride) {
     constexpr s64 W1 = 2841, W2 = 2676, W3 = 2408, W5 = 1609, W6 = 1108, W7 = 565;
     // Rows, kept as the reference keeps them: 16 bits.
     for (int r = 0; r < 8; r++) {
@@ -467,7 +475,7 @@ void Mpeg2_Idct(int blk[64], u8 *dst, int stride) {
     }
 }
 
-void Mpeg2_YuvToRgba(int y, int cb, int cr, u8 out[4]) {
+MPEG2_NO_COVERAGE void Mpeg2_YuvToRgba(int y, int cb, int cr, u8 out[4]) {
     int l = 76309 * y;
     int r = (l + 104597 * (cr - 128) - 1188176) >> 16;
     int g = (l - 53279 * (cr - 128) - 25675 * (cb - 128) - 1188176) >> 16;

@@ -167,8 +167,13 @@ constexpr bool SmallHolds(const SmallFmt &f, u32 psm) {
             }
     return true;
 }
-static_assert(SmallHolds(kSmall16, kPsmCt16) && SmallHolds(kSmall16S, kPsmCt16S) && SmallHolds(kSmall8, kPsmT8) &&
-              SmallHolds(kSmall4, kPsmT4) && SmallHolds(kSmallZ16, kPsmZ16) && SmallHolds(kSmallZ16S, kPsmZ16S));
+// One assertion each: clang counts the evaluation steps per constant expression.
+static_assert(SmallHolds(kSmall16, kPsmCt16));
+static_assert(SmallHolds(kSmall16S, kPsmCt16S));
+static_assert(SmallHolds(kSmall8, kPsmT8));
+static_assert(SmallHolds(kSmall4, kPsmT4));
+static_assert(SmallHolds(kSmallZ16, kPsmZ16));
+static_assert(SmallHolds(kSmallZ16S, kPsmZ16S));
 
 const SmallFmt *SmallOf(u32 tpsm) {
     switch (tpsm) {
@@ -854,14 +859,13 @@ typedef s32 V8i __attribute__((vector_size(32)));
 [[gnu::always_inline]] inline bool Clash(const V8u &f, const V8u &zw, const V8u &tw, bool depth, bool tex,
                                          bool zwrite) {
     V8u z = zw, t = tw;
-    const V8i rot = {1, 2, 3, 4, 5, 6, 7, 0};
     V8i hit = {};
     for (int r = 0; r < 8; r++) {
         if (depth) hit |= f == z;
         if (tex) hit |= f == t;
         if (tex && zwrite) hit |= z == t;
-        z = __builtin_shuffle(z, rot);
-        t = __builtin_shuffle(t, rot);
+        z = __builtin_shufflevector(z, z, 1, 2, 3, 4, 5, 6, 7, 0);
+        t = __builtin_shufflevector(t, t, 1, 2, 3, 4, 5, 6, 7, 0);
     }
     for (int k = 0; k < 8; k++)
         if (hit[k]) return true;
