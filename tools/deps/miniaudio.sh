@@ -8,7 +8,7 @@ deps_name=miniaudio
 . "$here/lib/common.sh"
 
 pinned=0.11.22
-recipe=2
+recipe=3
 key=$(deps_stamp_key "$pinned" "$recipe")
 if deps_is_built "$key" && [ -f "$deps_prefix/include/miniaudio.h" ]; then
   deps_log "miniaudio $(deps_built_version miniaudio) already in $deps_prefix"
@@ -33,6 +33,15 @@ twice='pDecoder->pBackendVTable->onUninit(pDecoder->pBackendUserData, &pDecoder-
 [ "$(grep -cF "$twice" "$header")" = 3 ] || deps_die "miniaudio.h: the decoder's double release is not where 0.11.22 has it"
 sed -i "s|$(printf '%s' "$twice" | sed 's/[][\\.*^$|&]/\\&/g')|/* released by ma_decoder__postinit */|" "$header"
 [ "$(grep -cF "$twice" "$header")" = 0 ] || deps_die "miniaudio.h: the decoder's double release was not taken out"
+
+# The FLAC reader's binary-search seek scales its step by a compression ratio that is infinite
+# (or negative) when a damaged file's first frame sits at the start of the search; the float step
+# is then converted to an unsigned integer, which C leaves undefined. The step is kept inside
+# the search range instead, where the next line clamps it anyway.
+step='targetByte = lastSuccessfulSeekOffset + (ma_uint64)(((ma_int64)((pcmFrameIndex-pcmRangeLo) * pFlac->channels * pFlac->bitsPerSample)/8.0f) * approxCompressionRatio);'
+[ "$(grep -cF "$step" "$header")" = 1 ] || deps_die "miniaudio.h: the FLAC seek step is not where 0.11.22 has it"
+STEP="$step" perl -0pi -e 's/\Q$ENV{STEP}\E/{ const float step = ((ma_int64)((pcmFrameIndex-pcmRangeLo) * pFlac->channels * pFlac->bitsPerSample)\/8.0f) * approxCompressionRatio; const ma_uint64 room = byteRangeHi - lastSuccessfulSeekOffset; targetByte = lastSuccessfulSeekOffset + (step > 0.0f ? (step < (float)room ? (ma_uint64)step : room) : 0); }/' "$header"
+[ "$(grep -cF "$step" "$header")" = 0 ] || deps_die "miniaudio.h: the FLAC seek step was not replaced"
 
 install -d "$deps_prefix/include" "$deps_prefix/lib/cmake/miniaudio"
 install -m 644 "$header" "$deps_prefix/include/miniaudio.h"
