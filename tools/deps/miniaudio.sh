@@ -8,7 +8,7 @@ deps_name=miniaudio
 . "$here/lib/common.sh"
 
 pinned=0.11.22
-recipe=3
+recipe=4
 key=$(deps_stamp_key "$pinned" "$recipe")
 if deps_is_built "$key" && [ -f "$deps_prefix/include/miniaudio.h" ]; then
   deps_log "miniaudio $(deps_built_version miniaudio) already in $deps_prefix"
@@ -42,6 +42,14 @@ step='targetByte = lastSuccessfulSeekOffset + (ma_uint64)(((ma_int64)((pcmFrameI
 [ "$(grep -cF "$step" "$header")" = 1 ] || deps_die "miniaudio.h: the FLAC seek step is not where 0.11.22 has it"
 STEP="$step" perl -0pi -e 's/\Q$ENV{STEP}\E/{ const float step = ((ma_int64)((pcmFrameIndex-pcmRangeLo) * pFlac->channels * pFlac->bitsPerSample)\/8.0f) * approxCompressionRatio; const ma_uint64 room = byteRangeHi - lastSuccessfulSeekOffset; targetByte = lastSuccessfulSeekOffset + (step > 0.0f ? (step < (float)room ? (ma_uint64)step : room) : 0); }/' "$header"
 [ "$(grep -cF "$step" "$header")" = 0 ] || deps_die "miniaudio.h: the FLAC seek step was not replaced"
+
+# Its seeks read frame headers into the current frame without decoding it, so a damaged file can
+# leave a frame whose block size or channels no longer match the decoded samples, and the next
+# read runs past them. Each of the three sample readers now ends the frame there instead.
+frame='unsigned int channelCount = ma_dr_flac__get_channel_count_from_channel_assignment(pFlac->currentFLACFrame.header.channelAssignment);'
+[ "$(grep -cF "$frame" "$header")" = 3 ] || deps_die "miniaudio.h: the FLAC sample readers are not where 0.11.22 has them"
+FRAME="$frame" perl -0pi -e 's/\Q$ENV{FRAME}\E/$ENV{FRAME} { unsigned int k; ma_bool32 stale = channelCount != pFlac->channels || pFlac->currentFLACFrame.header.blockSizeInPCMFrames > pFlac->maxBlockSizeInPCMFrames || pFlac->currentFLACFrame.pcmFramesRemaining > pFlac->currentFLACFrame.header.blockSizeInPCMFrames; for (k = 0; k < channelCount && !stale; ++k) stale = pFlac->currentFLACFrame.subframes[k].pSamplesS32 == NULL; if (stale) { pFlac->currentFLACFrame.pcmFramesRemaining = 0; break; } }/g' "$header"
+[ "$(grep -c 'ma_bool32 stale = channelCount' "$header")" = 3 ] || deps_die "miniaudio.h: the FLAC sample readers were not guarded"
 
 install -d "$deps_prefix/include" "$deps_prefix/lib/cmake/miniaudio"
 install -m 644 "$header" "$deps_prefix/include/miniaudio.h"
