@@ -4,7 +4,8 @@
 // the file's own channels, rate and length), and the clip decoder of emotes. Byte 0 picks the
 // file's name (.mp3, .wav, .flac or no extension, found by its first bytes); the rest is the file.
 // Properties: the reader gives at most the frames asked and the same frames again after a seek
-// to the start; a clip is at most a minute and is refused only when it gives nothing.
+// to the start (when the first pass gave any); a clip is at most a minute and is refused only
+// when it gives nothing.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -78,8 +79,11 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
                 std::vector<short> first = ReadSome(pcm, channels);
                 if (PortPcm_Seek(pcm, 0)) {
                     std::vector<short> again = ReadSome(pcm, channels);
-                    FUZZ_CHECK(first == again, "a seek to the start reads other frames (%zu, then %zu samples)",
-                               first.size(), again.size());
+                    // A damaged first frame can end the first pass where a seek's rescan finds the
+                    // next one; frames once read must read the same again.
+                    FUZZ_CHECK(first.empty() || first == again,
+                               "a seek to the start reads other frames (%zu, then %zu samples)", first.size(),
+                               again.size());
                 }
                 PortPcm_Seek(pcm, frames / 2);
                 ReadSome(pcm, channels);
