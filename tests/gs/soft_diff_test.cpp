@@ -179,6 +179,14 @@ Prim RandomPrim(std::mt19937_64 &rng, const DiffCase &c) {
         }
     }
     if (c.copies) MakeCopy(rng, p);
+    if (c.copies && c.general32) {  // texels one to one under the general states
+        g.frame[ctx].set_psm(Pick(rng, {kPsmCt32, kPsmCt32, kPsmCt24}));
+        g.zbuf[ctx].set_psm(Pick(rng, {kPsmZ32 & 0xF, kPsmZ24 & 0xF})).set_zmsk(rng() & 1);
+        g.test[ctx].set_zte(rng() & 1);
+        g.prim.set_abe(rng() & 1);
+        g.tex0[ctx].set_psm(Pick(rng, {kPsmCt32, kPsmCt32, kPsmCt24, kPsmT8H}));
+        for (GsVertex &v : p.v) v.z = static_cast<u32>(rng() & 0xFF) << 24 | (v.z & 0xFFFFFF);
+    }
     return p;
 }
 
@@ -281,6 +289,10 @@ INSTANTIATE_TEST_SUITE_P(
                                false, false, true},
                       DiffCase{"General32SharedMemory", -1, false, true, false, 2000, 20, 60, 0, false, false, false,
                                true},
+                      // Texture copies under the general states: frame, depth and texel words
+                      // read and written as whole runs; the depth over the texture now and then.
+                      DiffCase{"General32Copies", kGsDrawSprite, false, false, false, 1500, 27, 60, 0, true, false,
+                               false, true},
                       DiffCase{"LargeGeneral32", -1, false, false, false, 300, 21, 500, 0, false, false, false, true},
                       DiffCase{"General32Perspective", kGsDrawTriangle, false, false, false, 1000, 22, 200, 0, false,
                                true, false, true},

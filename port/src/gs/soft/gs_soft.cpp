@@ -757,7 +757,7 @@ TexL TexOf(const Setup &S) {
 // offsets worked out once, each row's bases once.
 struct GenSprite {
     bool apart;  // frame, depth and texture pages apart: no word of eight pixels can clash
-    int xs, xe, ys, ye, ry0, cols;
+    int xs, xe, ys, ye, ry0, cols, x0;  // x0: the first column inside the scissor
     u32 outside, colour, z;
     const u32 *frameCol, *zCol, *texCol;
     const int *colU, *rowV;
@@ -879,6 +879,48 @@ template <bool kWide>
     for (int k = 0; k < 8; k++) r[k] = vram[idx[k]];
     return LoadU(r);
 }
+[[gnu::always_inline]] inline void StoreU(u32 *p, V8u v) { __builtin_memcpy(p, &v, sizeof v); }
+
+// Eight block-aligned pixels of a row in the 32-bit arrangement (and the depth formats', whose
+// blocks move as a whole) take one half of a 16-word column run: words 0, 1, 4, 5, 8, 9, 12, 13
+// of it on even rows, two on from those on odd rows. Such eight are read and written as two
+// whole vectors instead of one word at a time.
+constexpr V8u kRunEven = {0, 1, 4, 5, 8, 9, 12, 13};
+// Whether words w are one row's half of a run (a run never straddles the end of memory, so
+// words wrapped there fail).
+[[gnu::always_inline]] inline bool IsRun(const V8u &w) {
+    const u32 w0 = w[0];
+    if (w0 & 0xD) return false;
+    const V8i same = w == Sp(w0) + kRunEven;
+    for (int k = 0; k < 8; k++)
+        if (!same[k]) return false;
+    return true;
+}
+[[gnu::always_inline]] inline V8u PickRun(V8u lo, V8u hi, bool odd) {
+    return odd ? __builtin_shuffle(lo, hi, V8i{2, 3, 6, 7, 10, 11, 14, 15})
+               : __builtin_shuffle(lo, hi, V8i{0, 1, 4, 5, 8, 9, 12, 13});
+}
+[[gnu::always_inline]] inline V8u LoadRun(const u32 *vram, u32 w0) {
+    const u32 *p = vram + (w0 & ~15u);
+    return PickRun(LoadU(p), LoadU(p + 8), (w0 & 2) != 0);
+}
+// Writes the lanes of v where `on` is set; the run's other words are read back as they stand
+// and rewritten unchanged, so this equals eight single-word stores.
+[[gnu::always_inline]] inline void StoreRun(u32 *vram, u32 w0, V8u v, V8i on) {
+    u32 *p = vram + (w0 & ~15u);
+    V8u lo = LoadU(p), hi = LoadU(p + 8);
+    const bool odd = (w0 & 2) != 0;
+    v = on ? v : PickRun(lo, hi, odd);
+    if (odd) {
+        lo = __builtin_shuffle(lo, v, V8i{0, 1, 8, 9, 4, 5, 10, 11});
+        hi = __builtin_shuffle(hi, v, V8i{0, 1, 12, 13, 4, 5, 14, 15});
+    } else {
+        lo = __builtin_shuffle(lo, v, V8i{8, 9, 2, 3, 10, 11, 6, 7});
+        hi = __builtin_shuffle(hi, v, V8i{12, 13, 2, 3, 14, 15, 6, 7});
+    }
+    StoreU(p, lo);
+    StoreU(p + 8, hi);
+}
 
 template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
 [[gnu::always_inline]] inline void GenSpriteLanes(const Setup &S, const GenSprite &P) {
@@ -887,7 +929,7 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
     const TexL t = TexOf(S);
     u32 *const vram = S.vram;
     const u32 fbp = S.fbp, zbp = S.zbp, fbw = S.fbw;
-    const int scy0 = S.scy0, scy1 = S.scy1, cols = P.cols;
+    const int scy0 = S.scy0, scy1 = S.scy1, cols = P.cols, x0 = P.x0;
     const u32 colour = P.colour, z = P.z < g.zmax ? P.z : g.zmax;
     const V8i iota = {0, 1, 2, 3, 4, 5, 6, 7};
     const bool killOnFail = g.afail == 0, keepDepthOnFail = g.afail == 2, depthTouched = kZte || g.zwrite;
@@ -903,8 +945,19 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
         const u32 uy = static_cast<u32>(y);
         const u32 fbase = RowBase32(fbp, fbw, uy), zbase = RowBaseZ(zbp, fbw, uy);
         const u32 tbase = kTex ? TexRowL(t, static_cast<u32>(tv)) : 0;
-        for (int i = 0; i < cols; i += 8) {
-            const int lanes = cols - i < 8 ? cols - i : 8;
+        // The frame and depth lines of the rows two below, fetched ahead: a block's rows go in
+        // pairs, so every other row meets new lines, at addresses too scattered for the
+        // hardware to foresee.
+        const bool ahead = (y & 1) == 0 && y + 2 < P.ye;
+        const u32 fahead = RowBase32(fbp, fbw, uy + 2), zahead = RowBaseZ(zbp, fbw, uy + 2);
+        // Eights start on block columns (the first may be short), so that whole ones are runs.
+        for (int i = 0, lanes; i < cols; i += lanes) {
+            lanes = 8 - ((x0 + i) & 7);
+            if (lanes > cols - i) lanes = cols - i;
+            if (ahead) {
+                __builtin_prefetch(vram + ((fahead + P.frameCol[i]) & kWordMask), 1);
+                if (depthTouched) __builtin_prefetch(vram + ((zahead + P.zCol[i]) & kWordMask), 1);
+            }
             alignas(32) u32 fw[8], zw[8], tw[8] = {}, tsh[8] = {};
             V8u F, Z, T = {};
             if (lanes == 8) {
@@ -947,18 +1000,19 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
                 nWritten[0] += static_cast<s32>(one.written);
                 continue;
             }
+            const bool fRun = lanes == 8 && IsRun(F), zRun = depthTouched && lanes == 8 && IsRun(Z);
             V8u tc = {};
             if (kTex) {
                 if (t.tpsm == kPsmCt32) {
-                    tc = Load8<kWide>(vram, tw);
+                    tc = lanes == 8 && IsRun(T) ? LoadRun(vram, T[0]) : Load8<kWide>(vram, tw);
                 } else {
                     alignas(32) u32 tcs[8] = {};
                     for (int k = 0; k < lanes; k++) tcs[k] = TexFetchL(t, vram, tw[k], tsh[k]);
                     __builtin_memcpy(&tc, tcs, sizeof tc);
                 }
             }
-            const V8u zraw = depthTouched ? Load8<kWide>(vram, zw) : V8u{};
-            const V8u raw = Load8<kWide>(vram, fw);
+            const V8u zraw = !depthTouched ? V8u{} : zRun ? LoadRun(vram, Z[0]) : Load8<kWide>(vram, zw);
+            const V8u raw = fRun ? LoadRun(vram, F[0]) : Load8<kWide>(vram, fw);
             const V8i active = iota < Spi(lanes);
             const V8u c = kTex ? CombineV(g, colour, tc) : Sp(colour);
             // A flat colour's alpha is known; taking it from the scalar also keeps gcc 12's
@@ -1005,17 +1059,30 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
             }
             out |= as << 24;
             const V8u value = (out & ~g.mask) | (rawm & g.mask);
-            alignas(32) u32 fnew[8], znew[8];
-            alignas(32) s32 cw[8], dw[8];
             const V8u fv = (raw & ~g.fmask) | (value & g.fmask), zv = (zraw & ~g.zfmask) | (z & g.zfmask);
-            __builtin_memcpy(fnew, &fv, sizeof fv);
-            __builtin_memcpy(znew, &zv, sizeof zv);
-            __builtin_memcpy(cw, &colW, sizeof colW);
-            __builtin_memcpy(dw, &depW, sizeof depW);
             nWritten -= colW;
-            for (int k = 0; k < lanes; k++) {
-                if (cw[k]) vram[fw[k]] = fnew[k];
-                if (dw[k]) vram[zw[k]] = znew[k];
+            // No word of the eight is both a frame and a depth word (checked above), so all
+            // frame words may go before the depth words.
+            if (fRun) {
+                StoreRun(vram, F[0], fv, colW);
+            } else {
+                alignas(32) u32 fnew[8];
+                alignas(32) s32 cw[8];
+                __builtin_memcpy(fnew, &fv, sizeof fv);
+                __builtin_memcpy(cw, &colW, sizeof colW);
+                for (int k = 0; k < lanes; k++)
+                    if (cw[k]) vram[fw[k]] = fnew[k];
+            }
+            if (!g.zwrite) continue;
+            if (zRun) {
+                StoreRun(vram, Z[0], zv, depW);
+            } else {
+                alignas(32) u32 znew[8];
+                alignas(32) s32 dw[8];
+                __builtin_memcpy(znew, &zv, sizeof zv);
+                __builtin_memcpy(dw, &depW, sizeof depW);
+                for (int k = 0; k < lanes; k++)
+                    if (dw[k]) vram[zw[k]] = znew[k];
             }
         }
     }
@@ -1749,7 +1816,7 @@ void Sprite(const Setup &S, const GsVertex *v) {
             texCol[i] = S.tme ? TexColL(tex, static_cast<u32>(colU[i])) : 0;
         }
         const bool lanes = LanesFit(S, ry0, ry1);
-        const GenSprite P{lanes && PagesApart(S, cx0, cx1, ry0, ry1, colU, rowV), xs, xe, ys, ye, ry0, cols, outside,
+        const GenSprite P{lanes && PagesApart(S, cx0, cx1, ry0, ry1, colU, rowV), xs, xe, ys, ye, ry0, cols, cx0, outside,
                           colour, r.z, frameCol, zCol, texCol, colU, rowV};
         const int kind = (S.ate ? 1 : 0) | (S.zte ? 2 : 0) | (S.abe ? 4 : 0) | (S.tme ? 8 : 0);
         if (lanes) kGenLanes[kind](S, P);
