@@ -170,6 +170,25 @@ constexpr bool SmallHolds(const SmallFmt &f, u32 psm) {
 static_assert(SmallHolds(kSmall16, kPsmCt16) && SmallHolds(kSmall16S, kPsmCt16S) && SmallHolds(kSmall8, kPsmT8) &&
               SmallHolds(kSmall4, kPsmT4) && SmallHolds(kSmallZ16, kPsmZ16) && SmallHolds(kSmallZ16S, kPsmZ16S));
 
+// In the 16-bit arrangements a pixel's place in its block splits as well: word offset = row's
+// part + column's part, and the field's shift follows the column alone, the same for each
+// block-aligned eight columns. So 16-bit frame and depth words are row base + column offset,
+// with one shift for each eight.
+constexpr bool Split16Holds(const SmallFmt &f) {
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 16; x++)
+            if (f.off[y][x] != f.off[y][0] + f.off[0][x] || f.shift[y][x] != f.shift[0][x] ||
+                f.shift[0][x] != f.shift[0][x & 8])
+                return false;
+    return true;
+}
+static_assert(Split16Holds(kSmall16) && Split16Holds(kSmall16S) && Split16Holds(kSmallZ16) &&
+              Split16Holds(kSmallZ16S));
+// Row base and column offset of a 16-bit pixel, and the shift of its field.
+constexpr u32 RowBase16(const SmallFmt &f, u32 bp, u32 bw, u32 y) { return SmallRow(f, bp, bw, y) + f.off[y & 7][0]; }
+constexpr u32 ColOff16(const SmallFmt &f, u32 x) { return SmallCol(f, x) + f.off[0][x & 15]; }
+constexpr u32 Shift16(const SmallFmt &f, u32 x) { return f.shift[0][x & 15]; }
+
 const SmallFmt *SmallOf(u32 tpsm) {
     switch (tpsm) {
     case kPsmCt16: return &kSmall16;
@@ -217,6 +236,10 @@ struct Setup {
     // arrangement: the general pixel loop finds their words the same way.
     bool gen32;
     u32 fmask, zfmask;
+    // Frame and depth in the 32-bit arrangement or the 16-bit ones (any mix): general sprites
+    // go in lanes, with the 16-bit pixels' words split like the 32-bit ones (`Split16Holds`).
+    bool genLanes;
+    const struct SmallFmt *frame16, *depth16;
     // Texture alpha expansion (TEXA) and the small-format texel addressing (16-, 8- and 4-bit).
     u32 ta0, ta1;
     bool aem;
@@ -324,6 +347,10 @@ void Prepare(Setup &S, int ctx) {
     S.gen32 = (S.psm == kPsmCt32 || S.psm == kPsmCt24) && (!depthUsed || S.zpsm == kPsmZ32 || S.zpsm == kPsmZ24);
     S.fmask = S.psm == kPsmCt24 ? 0xFFFFFF : ~0u;
     S.zfmask = S.zpsm == kPsmZ24 ? 0xFFFFFF : ~0u;
+    S.frame16 = S.psm == kPsmCt16 ? &kSmall16 : S.psm == kPsmCt16S ? &kSmall16S : nullptr;
+    S.depth16 = !depthUsed ? nullptr : S.zpsm == kPsmZ16 ? &kSmallZ16 : S.zpsm == kPsmZ16S ? &kSmallZ16S : nullptr;
+    S.genLanes = (S.psm == kPsmCt32 || S.psm == kPsmCt24 || S.frame16) &&
+                 (!depthUsed || S.zpsm == kPsmZ32 || S.zpsm == kPsmZ24 || S.depth16);
     const GsTexa &texa = gGs.texa;
     S.ta0 = static_cast<u32>(texa.ta0());
     S.ta1 = static_cast<u32>(texa.ta1());
@@ -933,6 +960,9 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
     const u32 colour = P.colour, z = P.z < g.zmax ? P.z : g.zmax;
     const V8i iota = {0, 1, 2, 3, 4, 5, 6, 7};
     const bool killOnFail = g.afail == 0, keepDepthOnFail = g.afail == 2, depthTouched = kZte || g.zwrite;
+    // 16-bit frame or depth: a field of its word, at one shift for each eight.
+    const SmallFmt *const f16 = S.frame16, *const z16 = S.depth16;
+    const u32 ffield = f16 ? 0xFFFF : g.fmask, zfield = z16 ? 0xFFFF : g.zfmask, m16 = S.m16;
     V8i nAlpha = {}, nDepth = {}, nWritten = {};
     u32 scissored = 0;
     for (int y = P.ys; y < P.ye; y++) {
@@ -943,14 +973,16 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
         scissored += P.outside;
         const int tv = kTex ? P.rowV[y - P.ry0] : 0;
         const u32 uy = static_cast<u32>(y);
-        const u32 fbase = RowBase32(fbp, fbw, uy), zbase = RowBaseZ(zbp, fbw, uy);
+        const u32 fbase = f16 ? RowBase16(*f16, fbp, fbw, uy) : RowBase32(fbp, fbw, uy);
+        const u32 zbase = z16 ? RowBase16(*z16, zbp, fbw, uy) : RowBaseZ(zbp, fbw, uy);
         const u32 tbase = kTex ? TexRowL(t, static_cast<u32>(tv)) : 0;
         // The frame and depth lines of the rows two below, fetched ahead: a block's rows go in
         // pairs, so every other row meets new lines, at addresses too scattered for the
         // hardware to foresee.
         const bool ahead = (y & 1) == 0 && y + 2 < P.ye;
-        const u32 fahead = RowBase32(fbp, fbw, uy + 2), zahead = RowBaseZ(zbp, fbw, uy + 2);
-        // Eights start on block columns (the first may be short), so that whole ones are runs.
+        const u32 fahead = f16 ? RowBase16(*f16, fbp, fbw, uy + 2) : RowBase32(fbp, fbw, uy + 2), zahead = z16 ? RowBase16(*z16, zbp, fbw, uy + 2) : RowBaseZ(zbp, fbw, uy + 2);
+        // Eights start on block columns (the first may be short), so that whole ones are runs
+        // and a 16-bit field's shift is the same for all eight.
         for (int i = 0, lanes; i < cols; i += lanes) {
             lanes = 8 - ((x0 + i) & 7);
             if (lanes > cols - i) lanes = cols - i;
@@ -958,6 +990,8 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
                 __builtin_prefetch(vram + ((fahead + P.frameCol[i]) & kWordMask), 1);
                 if (depthTouched) __builtin_prefetch(vram + ((zahead + P.zCol[i]) & kWordMask), 1);
             }
+            const u32 xi = static_cast<u32>(x0 + i);
+            const u32 fsh = f16 ? Shift16(*f16, xi) : 0, zsh = z16 ? Shift16(*z16, xi) : 0;
             alignas(32) u32 fw[8], zw[8], tw[8] = {}, tsh[8] = {};
             V8u F, Z, T = {};
             if (lanes == 8) {
@@ -990,6 +1024,13 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
             // A word written by one lane and read by another (or the frame and depth of one
             // pixel in one word) needs the reference's order: those eight go one by one.
             if (!P.apart && Clash(F, Z, T, depthTouched, kTex, g.zwrite)) {
+                if (f16 || z16) {  // the general pixel finds the fields itself and counts
+                    for (int k = 0; k < lanes; k++) {
+                        const u32 c = kTex ? CombineG(g, colour, TexFetchL(t, vram, tw[k], tsh[k])) : colour;
+                        Pixel(S, xi + static_cast<u32>(k), uy, P.z, c);
+                    }
+                    continue;
+                }
                 Counts one;
                 for (int k = 0; k < lanes; k++) {
                     const u32 c = kTex ? CombineG(g, colour, TexFetchL(t, vram, tw[k], tsh[k])) : colour;
@@ -1031,7 +1072,7 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
                 }
             }
             if (kZte) {
-                const V8u stored = zraw & g.zfmask;
+                const V8u stored = (zraw >> zsh) & zfield;
                 V8i pass;
                 switch (g.ztst) {
                 case 0: pass = Spi(0); break;
@@ -1044,10 +1085,13 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
             }
             const V8i colW = live & ~noColour;
             const V8i depW = g.zwrite ? live & ~noDepth : Spi(0);
-            const V8u rawm = raw & g.fmask;
+            const V8u rawm = (raw >> fsh) & ffield;
             V8u out = c & 0xFFFFFF;
             if (kAbe) {
-                const V8u dst = g.fmask == 0xFFFFFF ? rawm | 0x80000000u : rawm;
+                V8u dst = g.fmask == 0xFFFFFF ? rawm | 0x80000000u : rawm;
+                if (f16)
+                    dst = (rawm & 0x1F) << 3 | ((rawm >> 5) & 0x1F) << 11 | ((rawm >> 10) & 0x1F) << 19 |
+                          ((rawm >> 15) & 1) << 31;
                 const V8i cf = AsI(g.cSel == 0 ? as : g.cSel == 1 ? dst >> 24 : Sp(static_cast<u32>(g.fix)));
                 out = V8u{};
                 for (int ch = 0; ch < 3; ch++) {
@@ -1058,8 +1102,16 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
                 }
             }
             out |= as << 24;
-            const V8u value = (out & ~g.mask) | (rawm & g.mask);
-            const V8u fv = (raw & ~g.fmask) | (value & g.fmask), zv = (zraw & ~g.zfmask) | (z & g.zfmask);
+            V8u value;
+            if (f16) {
+                const V8u packed = ((out & 0xFF) >> 3) | (((out >> 8) & 0xFF) >> 3) << 5 |
+                                   (((out >> 16) & 0xFF) >> 3) << 10 | ((out >> 31) & 1) << 15;
+                value = (packed & ~m16) | (rawm & m16);
+            } else {
+                value = (out & ~g.mask) | (rawm & g.mask);
+            }
+            const V8u fv = (raw & ~(ffield << fsh)) | ((value & ffield) << fsh);
+            const V8u zv = (zraw & ~(zfield << zsh)) | ((z & zfield) << zsh);
             nWritten -= colW;
             // No word of the eight is both a frame and a depth word (checked above), so all
             // frame words may go before the depth words.
@@ -1116,11 +1168,11 @@ bool LanesFit(const Setup &S, int ry0, int ry1) {
 // written, so that no eight pixels of a row can clash.
 bool PagesApart(const Setup &S, int cx0, int cx1, int ry0, int ry1, const int *colU, const int *rowV) {
     auto apart = [](u32 alo, u32 ahi, u32 blo, u32 bhi) { return ahi <= blo || bhi <= alo; };
-    const u32 fstride = S.fbw ? S.fbw : 1;
+    const u32 fstride = S.fbw ? S.fbw : 1, frows = S.frame16 ? 64 : 32, zrows = S.depth16 ? 64 : 32;
     u32 flo, fhi, zlo = 0, zhi = 0;
-    if (!PageSpan(S.fbp, fstride, 64, 32, cx0, cx1, ry0, ry1, flo, fhi)) return false;
+    if (!PageSpan(S.fbp, fstride, 64, frows, cx0, cx1, ry0, ry1, flo, fhi)) return false;
     if ((S.zte || S.zwrite) &&
-        (!PageSpan(S.zbp, fstride, 64, 32, cx0, cx1, ry0, ry1, zlo, zhi) || !apart(flo, fhi, zlo, zhi)))
+        (!PageSpan(S.zbp, fstride, 64, zrows, cx0, cx1, ry0, ry1, zlo, zhi) || !apart(flo, fhi, zlo, zhi)))
         return false;
     if (!S.tme) return true;
     const int cols = cx1 - cx0 + 1, rows = ry1 - ry0 + 1;
@@ -1806,16 +1858,17 @@ void Sprite(const Setup &S, const GsVertex *v) {
         if (S.target) S.target->drawn += static_cast<u32>(rows) * static_cast<u32>(cols);
         return;
     }
-    if (!plain32 && S.gen32) {
+    const bool lanes = !plain32 && S.genLanes && LanesFit(S, ry0, ry1);
+    if (!plain32 && (S.gen32 || lanes)) {
         // Frame, depth and texel words from row bases and the sprite's column offsets.
         u32 zCol[1024];
         const TexL tex = TexOf(S);
         for (int i = 0; i < cols; i++) {
-            frameCol[i] = ColOff32(static_cast<u32>(cx0 + i));
-            zCol[i] = ColOffZ(static_cast<u32>(cx0 + i));
+            const u32 x = static_cast<u32>(cx0 + i);
+            frameCol[i] = S.frame16 ? ColOff16(*S.frame16, x) : ColOff32(x);
+            zCol[i] = S.depth16 ? ColOff16(*S.depth16, x) : ColOffZ(x);
             texCol[i] = S.tme ? TexColL(tex, static_cast<u32>(colU[i])) : 0;
         }
-        const bool lanes = LanesFit(S, ry0, ry1);
         const GenSprite P{lanes && PagesApart(S, cx0, cx1, ry0, ry1, colU, rowV), xs, xe, ys, ye, ry0, cols, cx0, outside,
                           colour, r.z, frameCol, zCol, texCol, colU, rowV};
         const int kind = (S.ate ? 1 : 0) | (S.zte ? 2 : 0) | (S.abe ? 4 : 0) | (S.tme ? 8 : 0);
