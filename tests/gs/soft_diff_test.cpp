@@ -25,6 +25,7 @@ struct DiffCase {
     bool general32 = false;    // 32- or 24-bit frame and depth, any test, blending and texture format
     bool smallTextures = false;  // 16-, 8- and 4-bit textures (palettes in every colour format)
     bool paletteOverFrame = false;  // the palette inside the frame's pages, where pixels may overwrite it
+    bool general16 = false;  // 16-bit frame or depth (or both) under any test, blending and texture format
 };
 
 void PrintTo(const DiffCase &c, std::ostream *os) { *os << c.name; }
@@ -159,6 +160,17 @@ Prim RandomPrim(std::mt19937_64 &rng, const DiffCase &c) {
         if (c.paletteOverFrame)
             g.tex0[ctx].set_cbp(g.frame[ctx].fbp() * 32 + Pick(rng, {0, 4, 32, 64, rng() % 256}));
     }
+    if (c.general16) {
+        g.frame[ctx].set_psm(Pick(rng, {kPsmCt16, kPsmCt16, kPsmCt16S, kPsmCt32, kPsmCt24}));
+        g.zbuf[ctx].set_psm(Pick(rng, {kPsmZ16 & 0xF, kPsmZ16S & 0xF, kPsmZ32 & 0xF, kPsmZ24 & 0xF}));
+        if (g.frame[ctx].psm() != kPsmCt16 && g.frame[ctx].psm() != kPsmCt16S)
+            g.zbuf[ctx].set_psm(Pick(rng, {kPsmZ16 & 0xF, kPsmZ16S & 0xF}));
+        if (rng() % 2) g.test[ctx].set_zte(1);
+        if (rng() % 2) g.prim.set_abe(1);
+        if (rng() % 2) g.prim.set_tme(1);
+        if (rng() % 2)  // 16-bit depth values near the stored ones
+            for (GsVertex &v : p.v) v.z = static_cast<u32>(rng() & 0xFF) << 8 | (v.z & 0xFF);
+    }
     if (c.perspective) g.prim.set_tme(1).set_fst(0);
     if (c.rawCoords) {
         switch (rng() % 8) {
@@ -179,6 +191,14 @@ Prim RandomPrim(std::mt19937_64 &rng, const DiffCase &c) {
         }
     }
     if (c.copies) MakeCopy(rng, p);
+    if (c.copies && c.general32) {  // texels one to one under the general states
+        g.frame[ctx].set_psm(Pick(rng, {kPsmCt32, kPsmCt32, kPsmCt24}));
+        g.zbuf[ctx].set_psm(Pick(rng, {kPsmZ32 & 0xF, kPsmZ24 & 0xF})).set_zmsk(rng() & 1);
+        g.test[ctx].set_zte(rng() & 1);
+        g.prim.set_abe(rng() & 1);
+        g.tex0[ctx].set_psm(Pick(rng, {kPsmCt32, kPsmCt32, kPsmCt24, kPsmT8H}));
+        for (GsVertex &v : p.v) v.z = static_cast<u32>(rng() & 0xFF) << 24 | (v.z & 0xFFFFFF);
+    }
     return p;
 }
 
@@ -281,6 +301,10 @@ INSTANTIATE_TEST_SUITE_P(
                                false, false, true},
                       DiffCase{"General32SharedMemory", -1, false, true, false, 2000, 20, 60, 0, false, false, false,
                                true},
+                      // Texture copies under the general states: frame, depth and texel words
+                      // read and written as whole runs; the depth over the texture now and then.
+                      DiffCase{"General32Copies", kGsDrawSprite, false, false, false, 1500, 27, 60, 0, true, false,
+                               false, true},
                       DiffCase{"LargeGeneral32", -1, false, false, false, 300, 21, 500, 0, false, false, false, true},
                       DiffCase{"General32Perspective", kGsDrawTriangle, false, false, false, 1000, 22, 200, 0, false,
                                true, false, true},
@@ -292,6 +316,16 @@ INSTANTIATE_TEST_SUITE_P(
                                0, false, true, false, true, true},
                       DiffCase{"PaletteOverFrame", -1, false, false, false, 2000, 25, 150, 0, false, false, false, true,
                                true, true},
+                      // 16-bit frames and depth (with 32-bit ones, any texture format): the
+                      // fields of the general loop's eights; over each other in shared memory.
+                      DiffCase{"General16Sprites", kGsDrawSprite, false, false, false, 3000, 28, 60, 0, false, false,
+                               false, false, false, false, true},
+                      DiffCase{"General16SmallTextures", kGsDrawSprite, false, false, false, 2000, 29, 60, 0, false,
+                               false, false, false, true, false, true},
+                      DiffCase{"General16SharedMemory", kGsDrawSprite, false, true, false, 2000, 30, 60, 0, false,
+                               false, false, false, false, false, true},
+                      DiffCase{"LargeGeneral16", kGsDrawSprite, false, false, false, 300, 31, 500, 0, false, false,
+                               false, false, false, false, true},
                       DiffCase{"AnySmallTextures", -1, false, false, false, 2000, 26, 60, 0, false, false, false, false,
                                true}),
     [](const ::testing::TestParamInfo<DiffCase> &i) { return std::string(i.param.name); });

@@ -64,22 +64,48 @@ inline int Key(f32 v) {
 }
 inline bool Gt(f32 a, f32 b) { return Key(a) > Key(b); }
 
-constexpr f32 kFarSlack = F32(0x3F880000);       // 1.0625
+constexpr int kFarSlackNum = 17, kFarSlackDen = 16;  // the squared margin, 1.0625
 constexpr u32 kFilterCoordMag = 0x47800000u;     // 65536: larger coordinates take the full test
 constexpr u32 kFilterMinRadiusSq = 0x2B8CBCCCu;  // 1e-12: smaller spheres take the full test
 constexpr u32 kFilterMaxRadiusSq = 0x4CBEBC20u;  // 1e8: a degenerate triangle's distance reads as this
+
+// A pattern's value in whole units of 2^-24 (coordinates, under 2^16) or 2^-48 (squared
+// radii, under 2^27), rounded down (up = false) or up: the filter below bounds the box distance
+// with whole numbers. Patterns under exponent field 1 are read as the console reads them (zero).
+using Wide = __int128;
+inline s64 FixCoord(f32 v, bool up) {
+    const u32 mag = v.bits & 0x7FFFFFFFu, e = mag >> 23;
+    const u64 m = e ? (mag & 0x7FFFFFu) | 0x800000u : 0;
+    const int sh = static_cast<int>(e) - 126;  // value = m * 2^sh units
+    const int down = sh < 0 ? (-sh < 63 ? -sh : 63) : 0;
+    const u64 q = sh >= 0 ? m << sh : m >> down;
+    const u64 mag24 = q + ((up != ((v.bits >> 31) != 0)) && sh < 0 && (q << down) != m ? 1 : 0);
+    return (v.bits & 0x80000000u) ? -static_cast<s64>(mag24) : static_cast<s64>(mag24);
+}
+Wide FixRadiusSqUp(f32 v) {
+    const u32 mag = v.bits & 0x7FFFFFFFu, e = mag >> 23;
+    if (e == 0) return 0;
+    const Wide m = (mag & 0x7FFFFFu) | 0x800000u;
+    const int sh = static_cast<int>(e) - 102;
+    if (sh >= 0) return m << sh;
+    if (sh <= -32) return 1;
+    return (m >> -sh) + ((m & ((Wide{1} << -sh) - 1)) != 0 ? 1 : 0);
+}
 
 // True when the triangle lies so far outside the sphere that the distance routine, whatever its
 // roundings, finds it outside too: the distance from the centre to the triangle's box exceeds
 // the radius by 3 % (6 % squared) and the triangle is no wider on any axis than that distance.
 // The routine's rounding error is then a few units in the last place of the squared distance
 // (its terms are within a few times it), far below the margin. The box distance and widths are
-// only a filter: the triangles it passes are tested as before.
+// only a filter: the triangles it passes are tested as before. They are worked out in whole
+// units of 2^-24 (squares 2^-48), the distance rounded down and the widths and radius up, so
+// the filter holds only where the exact values do; emulated float steps would cost far more on
+// the many triangles a fighter's box takes in.
 bool ClearlyOutside(const CpSphere *sph, const CpTri *tri) {
     const Vec4 &p = sph->center;
     const u32 rsq = sph->radiusSq.bits;
     if (rsq < kFilterMinRadiusSq || rsq >= kFilterMaxRadiusSq) return false;  // negative ones too
-    f32 gap[3], width[3];
+    s64 gap[3], width[3];
     for (int i = 0; i < 3; i++) {
         if ((p[i].bits & 0x7FFFFFFFu) >= kFilterCoordMag) return false;
         f32 lo = tri->v[0][i], hi = lo;
@@ -89,13 +115,16 @@ bool ClearlyOutside(const CpSphere *sph, const CpTri *tri) {
             if (Gt(v, hi)) hi = v;
         }
         if ((lo.bits & 0x7FFFFFFFu) >= kFilterCoordMag || (hi.bits & 0x7FFFFFFFu) >= kFilterCoordMag) return false;
-        gap[i] = Gt(lo, p[i]) ? lo - p[i] : Gt(p[i], hi) ? p[i] - hi : kZero;
-        width[i] = hi - lo;
+        const s64 loDown = FixCoord(lo, false), hiUp = FixCoord(hi, true);
+        const s64 above = loDown - FixCoord(p[i], true), below = FixCoord(p[i], false) - hiUp;
+        gap[i] = above > 0 ? above : below > 0 ? below : 0;
+        width[i] = hiUp - loDown;
     }
-    const f32 distSq = (gap[0] * gap[0] + gap[1] * gap[1]) + gap[2] * gap[2];
-    if (!Gt(distSq, sph->radiusSq * kFarSlack)) return false;
-    for (int i = 0; i < 3; i++)
-        if (Gt(width[i] * width[i], distSq)) return false;
+    Wide distSq = 0;
+    for (const s64 g : gap) distSq += static_cast<Wide>(g) * g;
+    if (!(distSq * kFarSlackDen > FixRadiusSqUp(sph->radiusSq) * kFarSlackNum)) return false;
+    for (const s64 w : width)
+        if (static_cast<Wide>(w) * w > distSq) return false;
     return true;
 }
 }  // namespace

@@ -175,6 +175,25 @@ static_assert(SmallHolds(kSmall4, kPsmT4));
 static_assert(SmallHolds(kSmallZ16, kPsmZ16));
 static_assert(SmallHolds(kSmallZ16S, kPsmZ16S));
 
+// In the 16-bit arrangements a pixel's place in its block splits as well: word offset = row's
+// part + column's part, and the field's shift follows the column alone, the same for each
+// block-aligned eight columns. So 16-bit frame and depth words are row base + column offset,
+// with one shift for each eight.
+constexpr bool Split16Holds(const SmallFmt &f) {
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 16; x++)
+            if (f.off[y][x] != f.off[y][0] + f.off[0][x] || f.shift[y][x] != f.shift[0][x] ||
+                f.shift[0][x] != f.shift[0][x & 8])
+                return false;
+    return true;
+}
+static_assert(Split16Holds(kSmall16) && Split16Holds(kSmall16S) && Split16Holds(kSmallZ16) &&
+              Split16Holds(kSmallZ16S));
+// Row base and column offset of a 16-bit pixel, and the shift of its field.
+constexpr u32 RowBase16(const SmallFmt &f, u32 bp, u32 bw, u32 y) { return SmallRow(f, bp, bw, y) + f.off[y & 7][0]; }
+constexpr u32 ColOff16(const SmallFmt &f, u32 x) { return SmallCol(f, x) + f.off[0][x & 15]; }
+constexpr u32 Shift16(const SmallFmt &f, u32 x) { return f.shift[0][x & 15]; }
+
 const SmallFmt *SmallOf(u32 tpsm) {
     switch (tpsm) {
     case kPsmCt16: return &kSmall16;
@@ -222,6 +241,10 @@ struct Setup {
     // arrangement: the general pixel loop finds their words the same way.
     bool gen32;
     u32 fmask, zfmask;
+    // Frame and depth in the 32-bit arrangement or the 16-bit ones (any mix): general sprites
+    // go in lanes, with the 16-bit pixels' words split like the 32-bit ones (`Split16Holds`).
+    bool genLanes;
+    const struct SmallFmt *frame16, *depth16;
     // Texture alpha expansion (TEXA) and the small-format texel addressing (16-, 8- and 4-bit).
     u32 ta0, ta1;
     bool aem;
@@ -329,6 +352,10 @@ void Prepare(Setup &S, int ctx) {
     S.gen32 = (S.psm == kPsmCt32 || S.psm == kPsmCt24) && (!depthUsed || S.zpsm == kPsmZ32 || S.zpsm == kPsmZ24);
     S.fmask = S.psm == kPsmCt24 ? 0xFFFFFF : ~0u;
     S.zfmask = S.zpsm == kPsmZ24 ? 0xFFFFFF : ~0u;
+    S.frame16 = S.psm == kPsmCt16 ? &kSmall16 : S.psm == kPsmCt16S ? &kSmall16S : nullptr;
+    S.depth16 = !depthUsed ? nullptr : S.zpsm == kPsmZ16 ? &kSmallZ16 : S.zpsm == kPsmZ16S ? &kSmallZ16S : nullptr;
+    S.genLanes = (S.psm == kPsmCt32 || S.psm == kPsmCt24 || S.frame16) &&
+                 (!depthUsed || S.zpsm == kPsmZ32 || S.zpsm == kPsmZ24 || S.depth16);
     const GsTexa &texa = gGs.texa;
     S.ta0 = static_cast<u32>(texa.ta0());
     S.ta1 = static_cast<u32>(texa.ta1());
@@ -762,7 +789,7 @@ TexL TexOf(const Setup &S) {
 // offsets worked out once, each row's bases once.
 struct GenSprite {
     bool apart;  // frame, depth and texture pages apart: no word of eight pixels can clash
-    int xs, xe, ys, ye, ry0, cols;
+    int xs, xe, ys, ye, ry0, cols, x0;  // x0: the first column inside the scissor
     u32 outside, colour, z;
     const u32 *frameCol, *zCol, *texCol;
     const int *colU, *rowV;
@@ -883,6 +910,48 @@ template <bool kWide>
     for (int k = 0; k < 8; k++) r[k] = vram[idx[k]];
     return LoadU(r);
 }
+[[gnu::always_inline]] inline void StoreU(u32 *p, V8u v) { __builtin_memcpy(p, &v, sizeof v); }
+
+// Eight block-aligned pixels of a row in the 32-bit arrangement (and the depth formats', whose
+// blocks move as a whole) take one half of a 16-word column run: words 0, 1, 4, 5, 8, 9, 12, 13
+// of it on even rows, two on from those on odd rows. Such eight are read and written as two
+// whole vectors instead of one word at a time.
+constexpr V8u kRunEven = {0, 1, 4, 5, 8, 9, 12, 13};
+// Whether words w are one row's half of a run (a run never straddles the end of memory, so
+// words wrapped there fail).
+[[gnu::always_inline]] inline bool IsRun(const V8u &w) {
+    const u32 w0 = w[0];
+    if (w0 & 0xD) return false;
+    const V8i same = w == Sp(w0) + kRunEven;
+    for (int k = 0; k < 8; k++)
+        if (!same[k]) return false;
+    return true;
+}
+[[gnu::always_inline]] inline V8u PickRun(V8u lo, V8u hi, bool odd) {
+    return odd ? __builtin_shuffle(lo, hi, V8i{2, 3, 6, 7, 10, 11, 14, 15})
+               : __builtin_shuffle(lo, hi, V8i{0, 1, 4, 5, 8, 9, 12, 13});
+}
+[[gnu::always_inline]] inline V8u LoadRun(const u32 *vram, u32 w0) {
+    const u32 *p = vram + (w0 & ~15u);
+    return PickRun(LoadU(p), LoadU(p + 8), (w0 & 2) != 0);
+}
+// Writes the lanes of v where `on` is set; the run's other words are read back as they stand
+// and rewritten unchanged, so this equals eight single-word stores.
+[[gnu::always_inline]] inline void StoreRun(u32 *vram, u32 w0, V8u v, V8i on) {
+    u32 *p = vram + (w0 & ~15u);
+    V8u lo = LoadU(p), hi = LoadU(p + 8);
+    const bool odd = (w0 & 2) != 0;
+    v = on ? v : PickRun(lo, hi, odd);
+    if (odd) {
+        lo = __builtin_shuffle(lo, v, V8i{0, 1, 8, 9, 4, 5, 10, 11});
+        hi = __builtin_shuffle(hi, v, V8i{0, 1, 12, 13, 4, 5, 14, 15});
+    } else {
+        lo = __builtin_shuffle(lo, v, V8i{8, 9, 2, 3, 10, 11, 6, 7});
+        hi = __builtin_shuffle(hi, v, V8i{12, 13, 2, 3, 14, 15, 6, 7});
+    }
+    StoreU(p, lo);
+    StoreU(p + 8, hi);
+}
 
 template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
 [[gnu::always_inline]] inline void GenSpriteLanes(const Setup &S, const GenSprite &P) {
@@ -891,10 +960,13 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
     const TexL t = TexOf(S);
     u32 *const vram = S.vram;
     const u32 fbp = S.fbp, zbp = S.zbp, fbw = S.fbw;
-    const int scy0 = S.scy0, scy1 = S.scy1, cols = P.cols;
+    const int scy0 = S.scy0, scy1 = S.scy1, cols = P.cols, x0 = P.x0;
     const u32 colour = P.colour, z = P.z < g.zmax ? P.z : g.zmax;
     const V8i iota = {0, 1, 2, 3, 4, 5, 6, 7};
     const bool killOnFail = g.afail == 0, keepDepthOnFail = g.afail == 2, depthTouched = kZte || g.zwrite;
+    // 16-bit frame or depth: a field of its word, at one shift for each eight.
+    const SmallFmt *const f16 = S.frame16, *const z16 = S.depth16;
+    const u32 ffield = f16 ? 0xFFFF : g.fmask, zfield = z16 ? 0xFFFF : g.zfmask, m16 = S.m16;
     V8i nAlpha = {}, nDepth = {}, nWritten = {};
     u32 scissored = 0;
     for (int y = P.ys; y < P.ye; y++) {
@@ -905,10 +977,25 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
         scissored += P.outside;
         const int tv = kTex ? P.rowV[y - P.ry0] : 0;
         const u32 uy = static_cast<u32>(y);
-        const u32 fbase = RowBase32(fbp, fbw, uy), zbase = RowBaseZ(zbp, fbw, uy);
+        const u32 fbase = f16 ? RowBase16(*f16, fbp, fbw, uy) : RowBase32(fbp, fbw, uy);
+        const u32 zbase = z16 ? RowBase16(*z16, zbp, fbw, uy) : RowBaseZ(zbp, fbw, uy);
         const u32 tbase = kTex ? TexRowL(t, static_cast<u32>(tv)) : 0;
-        for (int i = 0; i < cols; i += 8) {
-            const int lanes = cols - i < 8 ? cols - i : 8;
+        // The frame and depth lines of the rows two below, fetched ahead: a block's rows go in
+        // pairs, so every other row meets new lines, at addresses too scattered for the
+        // hardware to foresee.
+        const bool ahead = (y & 1) == 0 && y + 2 < P.ye;
+        const u32 fahead = f16 ? RowBase16(*f16, fbp, fbw, uy + 2) : RowBase32(fbp, fbw, uy + 2), zahead = z16 ? RowBase16(*z16, zbp, fbw, uy + 2) : RowBaseZ(zbp, fbw, uy + 2);
+        // Eights start on block columns (the first may be short), so that whole ones are runs
+        // and a 16-bit field's shift is the same for all eight.
+        for (int i = 0, lanes; i < cols; i += lanes) {
+            lanes = 8 - ((x0 + i) & 7);
+            if (lanes > cols - i) lanes = cols - i;
+            if (ahead) {
+                __builtin_prefetch(vram + ((fahead + P.frameCol[i]) & kWordMask), 1);
+                if (depthTouched) __builtin_prefetch(vram + ((zahead + P.zCol[i]) & kWordMask), 1);
+            }
+            const u32 xi = static_cast<u32>(x0 + i);
+            const u32 fsh = f16 ? Shift16(*f16, xi) : 0, zsh = z16 ? Shift16(*z16, xi) : 0;
             alignas(32) u32 fw[8], zw[8], tw[8] = {}, tsh[8] = {};
             V8u F, Z, T = {};
             if (lanes == 8) {
@@ -941,6 +1028,13 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
             // A word written by one lane and read by another (or the frame and depth of one
             // pixel in one word) needs the reference's order: those eight go one by one.
             if (!P.apart && Clash(F, Z, T, depthTouched, kTex, g.zwrite)) {
+                if (f16 || z16) {  // the general pixel finds the fields itself and counts
+                    for (int k = 0; k < lanes; k++) {
+                        const u32 c = kTex ? CombineG(g, colour, TexFetchL(t, vram, tw[k], tsh[k])) : colour;
+                        Pixel(S, xi + static_cast<u32>(k), uy, P.z, c);
+                    }
+                    continue;
+                }
                 Counts one;
                 for (int k = 0; k < lanes; k++) {
                     const u32 c = kTex ? CombineG(g, colour, TexFetchL(t, vram, tw[k], tsh[k])) : colour;
@@ -951,18 +1045,19 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
                 nWritten[0] += static_cast<s32>(one.written);
                 continue;
             }
+            const bool fRun = lanes == 8 && IsRun(F), zRun = depthTouched && lanes == 8 && IsRun(Z);
             V8u tc = {};
             if (kTex) {
                 if (t.tpsm == kPsmCt32) {
-                    tc = Load8<kWide>(vram, tw);
+                    tc = lanes == 8 && IsRun(T) ? LoadRun(vram, T[0]) : Load8<kWide>(vram, tw);
                 } else {
                     alignas(32) u32 tcs[8] = {};
                     for (int k = 0; k < lanes; k++) tcs[k] = TexFetchL(t, vram, tw[k], tsh[k]);
                     __builtin_memcpy(&tc, tcs, sizeof tc);
                 }
             }
-            const V8u zraw = depthTouched ? Load8<kWide>(vram, zw) : V8u{};
-            const V8u raw = Load8<kWide>(vram, fw);
+            const V8u zraw = !depthTouched ? V8u{} : zRun ? LoadRun(vram, Z[0]) : Load8<kWide>(vram, zw);
+            const V8u raw = fRun ? LoadRun(vram, F[0]) : Load8<kWide>(vram, fw);
             const V8i active = iota < Spi(lanes);
             const V8u c = kTex ? CombineV(g, colour, tc) : Sp(colour);
             // A flat colour's alpha is known; taking it from the scalar also keeps gcc 12's
@@ -981,7 +1076,7 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
                 }
             }
             if (kZte) {
-                const V8u stored = zraw & g.zfmask;
+                const V8u stored = (zraw >> zsh) & zfield;
                 V8i pass;
                 switch (g.ztst) {
                 case 0: pass = Spi(0); break;
@@ -994,10 +1089,13 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
             }
             const V8i colW = live & ~noColour;
             const V8i depW = g.zwrite ? live & ~noDepth : Spi(0);
-            const V8u rawm = raw & g.fmask;
+            const V8u rawm = (raw >> fsh) & ffield;
             V8u out = c & 0xFFFFFF;
             if (kAbe) {
-                const V8u dst = g.fmask == 0xFFFFFF ? rawm | 0x80000000u : rawm;
+                V8u dst = g.fmask == 0xFFFFFF ? rawm | 0x80000000u : rawm;
+                if (f16)
+                    dst = (rawm & 0x1F) << 3 | ((rawm >> 5) & 0x1F) << 11 | ((rawm >> 10) & 0x1F) << 19 |
+                          ((rawm >> 15) & 1) << 31;
                 const V8i cf = AsI(g.cSel == 0 ? as : g.cSel == 1 ? dst >> 24 : Sp(static_cast<u32>(g.fix)));
                 out = V8u{};
                 for (int ch = 0; ch < 3; ch++) {
@@ -1008,18 +1106,39 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
                 }
             }
             out |= as << 24;
-            const V8u value = (out & ~g.mask) | (rawm & g.mask);
-            alignas(32) u32 fnew[8], znew[8];
-            alignas(32) s32 cw[8], dw[8];
-            const V8u fv = (raw & ~g.fmask) | (value & g.fmask), zv = (zraw & ~g.zfmask) | (z & g.zfmask);
-            __builtin_memcpy(fnew, &fv, sizeof fv);
-            __builtin_memcpy(znew, &zv, sizeof zv);
-            __builtin_memcpy(cw, &colW, sizeof colW);
-            __builtin_memcpy(dw, &depW, sizeof depW);
+            V8u value;
+            if (f16) {
+                const V8u packed = ((out & 0xFF) >> 3) | (((out >> 8) & 0xFF) >> 3) << 5 |
+                                   (((out >> 16) & 0xFF) >> 3) << 10 | ((out >> 31) & 1) << 15;
+                value = (packed & ~m16) | (rawm & m16);
+            } else {
+                value = (out & ~g.mask) | (rawm & g.mask);
+            }
+            const V8u fv = (raw & ~(ffield << fsh)) | ((value & ffield) << fsh);
+            const V8u zv = (zraw & ~(zfield << zsh)) | ((z & zfield) << zsh);
             nWritten -= colW;
-            for (int k = 0; k < lanes; k++) {
-                if (cw[k]) vram[fw[k]] = fnew[k];
-                if (dw[k]) vram[zw[k]] = znew[k];
+            // No word of the eight is both a frame and a depth word (checked above), so all
+            // frame words may go before the depth words.
+            if (fRun) {
+                StoreRun(vram, F[0], fv, colW);
+            } else {
+                alignas(32) u32 fnew[8];
+                alignas(32) s32 cw[8];
+                __builtin_memcpy(fnew, &fv, sizeof fv);
+                __builtin_memcpy(cw, &colW, sizeof colW);
+                for (int k = 0; k < lanes; k++)
+                    if (cw[k]) vram[fw[k]] = fnew[k];
+            }
+            if (!g.zwrite) continue;
+            if (zRun) {
+                StoreRun(vram, Z[0], zv, depW);
+            } else {
+                alignas(32) u32 znew[8];
+                alignas(32) s32 dw[8];
+                __builtin_memcpy(znew, &zv, sizeof zv);
+                __builtin_memcpy(dw, &depW, sizeof depW);
+                for (int k = 0; k < lanes; k++)
+                    if (dw[k]) vram[zw[k]] = znew[k];
             }
         }
     }
@@ -1053,11 +1172,11 @@ bool LanesFit(const Setup &S, int ry0, int ry1) {
 // written, so that no eight pixels of a row can clash.
 bool PagesApart(const Setup &S, int cx0, int cx1, int ry0, int ry1, const int *colU, const int *rowV) {
     auto apart = [](u32 alo, u32 ahi, u32 blo, u32 bhi) { return ahi <= blo || bhi <= alo; };
-    const u32 fstride = S.fbw ? S.fbw : 1;
+    const u32 fstride = S.fbw ? S.fbw : 1, frows = S.frame16 ? 64 : 32, zrows = S.depth16 ? 64 : 32;
     u32 flo, fhi, zlo = 0, zhi = 0;
-    if (!PageSpan(S.fbp, fstride, 64, 32, cx0, cx1, ry0, ry1, flo, fhi)) return false;
+    if (!PageSpan(S.fbp, fstride, 64, frows, cx0, cx1, ry0, ry1, flo, fhi)) return false;
     if ((S.zte || S.zwrite) &&
-        (!PageSpan(S.zbp, fstride, 64, 32, cx0, cx1, ry0, ry1, zlo, zhi) || !apart(flo, fhi, zlo, zhi)))
+        (!PageSpan(S.zbp, fstride, 64, zrows, cx0, cx1, ry0, ry1, zlo, zhi) || !apart(flo, fhi, zlo, zhi)))
         return false;
     if (!S.tme) return true;
     const int cols = cx1 - cx0 + 1, rows = ry1 - ry0 + 1;
@@ -1743,17 +1862,18 @@ void Sprite(const Setup &S, const GsVertex *v) {
         if (S.target) S.target->drawn += static_cast<u32>(rows) * static_cast<u32>(cols);
         return;
     }
-    if (!plain32 && S.gen32) {
+    const bool lanes = !plain32 && S.genLanes && LanesFit(S, ry0, ry1);
+    if (!plain32 && (S.gen32 || lanes)) {
         // Frame, depth and texel words from row bases and the sprite's column offsets.
         u32 zCol[1024];
         const TexL tex = TexOf(S);
         for (int i = 0; i < cols; i++) {
-            frameCol[i] = ColOff32(static_cast<u32>(cx0 + i));
-            zCol[i] = ColOffZ(static_cast<u32>(cx0 + i));
+            const u32 x = static_cast<u32>(cx0 + i);
+            frameCol[i] = S.frame16 ? ColOff16(*S.frame16, x) : ColOff32(x);
+            zCol[i] = S.depth16 ? ColOff16(*S.depth16, x) : ColOffZ(x);
             texCol[i] = S.tme ? TexColL(tex, static_cast<u32>(colU[i])) : 0;
         }
-        const bool lanes = LanesFit(S, ry0, ry1);
-        const GenSprite P{lanes && PagesApart(S, cx0, cx1, ry0, ry1, colU, rowV), xs, xe, ys, ye, ry0, cols, outside,
+        const GenSprite P{lanes && PagesApart(S, cx0, cx1, ry0, ry1, colU, rowV), xs, xe, ys, ye, ry0, cols, cx0, outside,
                           colour, r.z, frameCol, zCol, texCol, colU, rowV};
         const int kind = (S.ate ? 1 : 0) | (S.zte ? 2 : 0) | (S.abe ? 4 : 0) | (S.tme ? 8 : 0);
         if (lanes) kGenLanes[kind](S, P);
