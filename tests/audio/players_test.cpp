@@ -1,6 +1,7 @@
 // The stream players on SDL's dummy audio driver and miniaudio's null device: handing out
 // players, lengths in blanks, pulling a stream's audio, pause, gain, re-simulated starts,
 // resync after a load, replacement and lossless music.
+#include <algorithm>
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -558,6 +559,17 @@ TEST_F(AudioTest, ClipsOfAnySampleFormatDecodeTo16Bits) {
     EXPECT_EQ(decode("pcm16", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
                      [&](SNDFILE *f) { sf_writef_short(f, shorts.data(), static_cast<sf_count_t>(shorts.size())); }),
               shorts);
+    // Clips are read a second at a time: one just past a second comes back whole, one past a
+    // minute is cut at the minute.
+    for (const size_t length : {size_t{32000 + 5}, size_t{61 * 32000 + 7}}) {
+        std::vector<short> ramp(length);
+        for (size_t i = 0; i < length; i++) ramp[i] = static_cast<short>(i * 7);
+        const std::vector<short> clip =
+            decode("long", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                   [&](SNDFILE *f) { sf_writef_short(f, ramp.data(), static_cast<sf_count_t>(length)); });
+        ramp.resize(std::min<size_t>(length, 60 * 32000));
+        EXPECT_TRUE(clip == ramp) << length << " samples gave " << clip.size();
+    }
 }
 
 class AudioLossless : public AudioTest, public ::testing::WithParamInterface<int> {};

@@ -282,12 +282,18 @@ int PortMa_DecodeEmote(const char *path, std::vector<short> *pcm) {
     ma_decoder decoder;
     ma_decoder_config dc = ma_decoder_config_init(kReadFormat, 1, 32000);
     if (ma_decoder_init_file(path, &dc, &decoder) != MA_SUCCESS) return 0;
-    const size_t max = 60 * 32000;  // an emote clip is at most a minute
-    pcm->resize(max);
-    ma_uint64 got = 0;
-    ma_result r = ReadS16(&decoder, pcm->data(), max, 1, &got);
+    constexpr size_t kMax = 60 * 32000;  // an emote clip is at most a minute
+    constexpr size_t kStep = 32000;      // a second at a time, so a short clip never fills a minute
+    ma_result r = MA_SUCCESS;
+    while (pcm->size() < kMax) {
+        const size_t at = pcm->size(), want = std::min(kStep, kMax - at);
+        pcm->resize(at + want);
+        ma_uint64 got = 0;
+        r = ReadS16(&decoder, pcm->data() + at, want, 1, &got);
+        pcm->resize(at + static_cast<size_t>(got));
+        if (r != MA_SUCCESS || got < want) break;
+    }
     ma_decoder_uninit(&decoder);
-    pcm->resize(static_cast<size_t>(got));
     pcm->shrink_to_fit();
-    return (r == MA_SUCCESS || r == MA_AT_END) && got > 0;
+    return (r == MA_SUCCESS || r == MA_AT_END) && !pcm->empty();
 }

@@ -928,8 +928,8 @@ constexpr V8u kRunEven = {0, 1, 4, 5, 8, 9, 12, 13};
     return true;
 }
 [[gnu::always_inline]] inline V8u PickRun(V8u lo, V8u hi, bool odd) {
-    return odd ? __builtin_shuffle(lo, hi, V8i{2, 3, 6, 7, 10, 11, 14, 15})
-               : __builtin_shuffle(lo, hi, V8i{0, 1, 4, 5, 8, 9, 12, 13});
+    return odd ? __builtin_shufflevector(lo, hi, 2, 3, 6, 7, 10, 11, 14, 15)
+               : __builtin_shufflevector(lo, hi, 0, 1, 4, 5, 8, 9, 12, 13);
 }
 [[gnu::always_inline]] inline V8u LoadRun(const u32 *vram, u32 w0) {
     const u32 *p = vram + (w0 & ~15u);
@@ -943,11 +943,11 @@ constexpr V8u kRunEven = {0, 1, 4, 5, 8, 9, 12, 13};
     const bool odd = (w0 & 2) != 0;
     v = on ? v : PickRun(lo, hi, odd);
     if (odd) {
-        lo = __builtin_shuffle(lo, v, V8i{0, 1, 8, 9, 4, 5, 10, 11});
-        hi = __builtin_shuffle(hi, v, V8i{0, 1, 12, 13, 4, 5, 14, 15});
+        lo = __builtin_shufflevector(lo, v, 0, 1, 8, 9, 4, 5, 10, 11);
+        hi = __builtin_shufflevector(hi, v, 0, 1, 12, 13, 4, 5, 14, 15);
     } else {
-        lo = __builtin_shuffle(lo, v, V8i{8, 9, 2, 3, 10, 11, 6, 7});
-        hi = __builtin_shuffle(hi, v, V8i{12, 13, 2, 3, 14, 15, 6, 7});
+        lo = __builtin_shufflevector(lo, v, 8, 9, 2, 3, 10, 11, 6, 7);
+        hi = __builtin_shufflevector(hi, v, 12, 13, 2, 3, 14, 15, 6, 7);
     }
     StoreU(p, lo);
     StoreU(p + 8, hi);
