@@ -1,6 +1,7 @@
 // The battle watch (see devtest/battle_watch.h). Reads only: the battle runs the same with it on.
 #include "devtest/battle_watch.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -63,8 +64,10 @@ void Hits() {
         if (sSeen && hp < sLastHp[a]) {
             const int by = Opponent(a);
             BtlChar *chr = by >= 0 ? BtlChar_Get(by) : nullptr;
+            // The combo count after the fall: the damage rule scales a blow by the hits before it.
+            const BtlChar *hit = BtlChar_Get(a);
             TEST_LINE(BattleWatchHit, sFrames, a, sLastHp[a], hp, by, chr ? chr->act.current : -1,
-                      chr ? chr->anim.cur : -1, chr ? BtlAtk_GetId(chr) : -1);
+                      chr ? chr->anim.cur : -1, chr ? BtlAtk_GetId(chr) : -1, hit ? hit->combo.hits : 0);
         }
         sLastHp[a] = hp;
     }
@@ -94,7 +97,16 @@ void SaveReplay() {
 void End() {
     u64 hash = kStartupHashBasis;
     for (int a = 0; a < Actors(); a++)
-        if (BtlChar *chr = BtlChar_Get(a)) hash = Port_Fnv1a64(hash, chr, sizeof *chr);
+        if (BtlChar *chr = BtlChar_Get(a)) {
+            // Everything but the computer's injected pad words: a replay drives the fighters from
+            // its tracks while the computer still runs and injects what it would have pressed,
+            // rolled from a generator whose state the replay does not carry (the attract demo
+            // draws its match-up and music from it first), so those words never replay.
+            const auto *bytes = reinterpret_cast<const u8 *>(chr);
+            const size_t skipFrom = offsetof(BtlChar, injectButtons), skipTo = offsetof(BtlChar, actBits);
+            hash = Port_Fnv1a64(hash, bytes, skipFrom);
+            hash = Port_Fnv1a64(hash, bytes + skipTo, sizeof *chr - skipTo);
+        }
     std::string sides;
     for (int a = 0; a < Actors(); a++) {
         Vec4 p;

@@ -8,6 +8,7 @@
 #include "battle/effect/eft_hit_types.h"
 #include "battle/fighter/btl_anim.h"
 #include "battle/fighter/btl_char_snd.h"
+#include "battle/fighter/btl_place.h"
 #include "hit_fixture.h"
 
 namespace {
@@ -360,8 +361,9 @@ struct GroundCase {
     const char *name;
     u32 contact;
     bool flag10;
-    float y, fall;  // the fighter's height and vertical speed (y grows downward)
+    float y, fall;  // the fighter's height and this frame's fall so far (y grows downward)
     int lost, standing, hazard;
+    bool wasStanding = false;  // the ground held it last frame
 };
 const GroundCase kGround[] = {
     {"FallingOntoTheGroundLands", 0, false, 2.0f, 3.0f, 0, 1, 0},
@@ -369,6 +371,9 @@ const GroundCase kGround[] = {
     {"HazardLandingCostsEveryBit", 0x40 | 0x80 | 0x100 | 0x200, true, 2.0f, 3.0f, 1800, 0, 1},
     {"HazardWithoutFlag10IsFree", 0x40 | 0x200, false, 2.0f, 3.0f, 0, 0, 1},
     {"OneHazardBit", 0x40 | 0x100, true, 2.0f, 3.0f, 600, 0, 1},
+    // Standing still: one gravity step into the floor since the frame's first snapshot.
+    {"StandingOnTheGroundKeepsStanding", 0, false, 0.4629629f, 0.4629629f, 0, 1, 0, true},
+    {"RisingOffTheGroundLeavesIt", 0, false, -3.0f, -3.0f, 0, 0, 0, true},
 };
 class Ground : public ShotHitTest, public ::testing::WithParamInterface<GroundCase> {};
 TEST_P(Ground, LandsAndPaysForHazards) {
@@ -376,9 +381,15 @@ TEST_P(Ground, LandsAndPaysForHazards) {
     BtlChar *c = F(1);
     work[1].contact = k.contact;
     work[1].ground = Vec4{kZero, kZero, Fl(30.0f), kOne};  // the floor at y = 0
+    // The fall is this frame's, since the first snapshot; last frame's `move` says the fighter
+    // stood still (the ground held it then), so judging by it would never land.
+    c->pose.pos.y = Fl(k.y - k.fall);
+    BtlChar_ClearSnapshots(c);
+    BtlChar_Snapshot(c, &c->pose.pos, &c->pose.rot, 0);
     c->pose.pos.y = Fl(k.y);
-    c->pose.move.y = Fl(k.fall);
+    c->pose.move.y = kZero;
     c->pose.fallSpeed = Fl(k.fall);
+    if (k.wasStanding) BtlChar_SetHeldFlag(c, BtlFlag::OnGround);
     if (k.flag10) BtlChar_SetHeldFlag(c, BtlFlag::F010);
     BtlColl_UpdateGround(c);
     EXPECT_EQ(Lost(), k.lost);

@@ -21,7 +21,7 @@
 namespace {
 
 struct Hit {
-    int frame = 0, actor = 0, before = 0, after = 0, by = 0, action = 0, anim = 0, atk = 0;
+    int frame = 0, actor = 0, before = 0, after = 0, by = 0, action = 0, anim = 0, atk = 0, combo = 0;
 };
 struct EndState {
     bool seen = false;
@@ -43,8 +43,9 @@ Watch ReadWatch(const std::string &out) {
     std::istringstream in(out);
     for (std::string line; std::getline(in, line);) {
         Hit h;
-        if (std::sscanf(line.c_str(), "battle watch: hit frame=%d actor=%d hp=%d->%d by=%d action=%d anim=%d atk=%d",
-                        &h.frame, &h.actor, &h.before, &h.after, &h.by, &h.action, &h.anim, &h.atk) == 8)
+        if (std::sscanf(line.c_str(),
+                        "battle watch: hit frame=%d actor=%d hp=%d->%d by=%d action=%d anim=%d atk=%d combo=%d",
+                        &h.frame, &h.actor, &h.before, &h.after, &h.by, &h.action, &h.anim, &h.atk, &h.combo) == 9)
             w.hits.push_back(h);
         StageSeen st;
         if (std::sscanf(line.c_str(), "battle watch: stage frame=%d stage=%d id=%d", &st.frame, &st.stage, &st.id) == 3)
@@ -58,6 +59,13 @@ Watch ReadWatch(const std::string &out) {
         }
     }
     return w;
+}
+
+// The health a blow of `damage` takes after `hitsBefore` hits of the combo: from the fifth hit on
+// each takes 3 % less (at least half), rounded up to tens.
+int ComboDamage(int damage, int hitsBefore) {
+    if (hitsBefore >= 5) damage = static_cast<int>(static_cast<long long>(damage) * std::max(112 - 3 * hitsBefore, 50) / 100);
+    return damage >= 10 && damage % 10 ? (damage / 10 + 1) * 10 : damage;
 }
 
 class WholeBattle : public BattleFixture {
@@ -103,7 +111,9 @@ TEST_F(WholeBattle, TwoComputerFightersFightUntilTheClockOrAKnockOutEndsIt) {
     EXPECT_NE(w.end.judgedReason & 3u, 0u) << w.end.line;
 
     // Every fall of health is the damage (or the guard damage) of the attack record the fighter
-    // that struck was using, for every record used; both fighters struck and both gauges fell.
+    // that struck was using, for every record used (melee blows among them), as the combo scales
+    // it: a blow that lands counts itself in the combo, a guarded one does not. Both fighters
+    // struck and both gauges fell.
     ASSERT_FALSE(w.hits.empty()) << "no attack landed\n" << r.out;
     std::map<std::pair<int, int>, int> perRecord;
     int lost[2] = {0, 0};
@@ -115,9 +125,14 @@ TEST_F(WholeBattle, TwoComputerFightersFightUntilTheClockOrAKnockOutEndsIt) {
         ASSERT_GE(h.atk, 0) << "frame " << h.frame << ": a fall of " << taken << " with no attack of fighter " << h.by;
         // A blow never takes the last point of health: one that would is cut to leave it.
         const auto fits = [&](int damage) { return taken == (h.after == 1 ? std::min(damage, h.before - 1) : damage); };
-        EXPECT_TRUE(fits(synth::AttackDamage(chara, h.atk)) || fits(synth::AttackGuardDamage(chara, h.atk)))
+        EXPECT_TRUE(fits(ComboDamage(synth::AttackDamage(chara, h.atk), h.combo - 1)) ||
+                    fits(ComboDamage(synth::AttackGuardDamage(chara, h.atk), h.combo)))
             << "frame " << h.frame << ": fighter " << h.actor << " lost " << taken << " to record " << h.atk
-            << " of action " << h.action << " (record damage " << synth::AttackDamage(chara, h.atk) << ")";
+            << " of action " << h.action << " at combo " << h.combo << " (record damage "
+            << synth::AttackDamage(chara, h.atk) << ")";
+        if (synth::MeleeRecord(h.action) >= 0) {
+            EXPECT_EQ(h.atk, synth::MeleeRecord(h.action)) << "frame " << h.frame << ": action " << h.action;
+        }
         perRecord[{h.by, h.atk}]++;
         lost[h.actor] += taken;
     }
@@ -125,8 +140,14 @@ TEST_F(WholeBattle, TwoComputerFightersFightUntilTheClockOrAKnockOutEndsIt) {
     EXPECT_GT(lost[0], 0);
     EXPECT_GT(lost[1], 0);
 
-    // The computer's five-tap string reaches the rush's fifth blow (motion 59, record 5).
+    // The computer's five-tap string reaches the rush's fifth blow (motion 59, record 5); landed, it
+    // goes on into the melee attack actions, each link of the low string landing in turn.
     EXPECT_TRUE(std::any_of(w.hits.begin(), w.hits.end(), [](const Hit &h) { return h.anim == 59 && h.atk == 5; }));
+    const auto landed = [&](int action) {
+        return std::any_of(w.hits.begin(), w.hits.end(), [&](const Hit &h) { return h.action == action; });
+    };
+    for (int action = 123, link = 0; link < synth::kStringLinks; action += 9, link++)
+        EXPECT_TRUE(landed(action)) << "melee action " << action << " never landed";
 }
 
 TEST_F(WholeBattle, TheReplayOfTheBattleEndsInTheSameStateBitForBit) {

@@ -247,7 +247,9 @@ std::string FighterPack(int chara) {
         a.kiGain = 1000;
         a.pushHit = 5;
         a.pushGuard = 3;
-        a.react = 1;
+        // The plain stagger: reaction 1 would be a miss, and a landed blow is what carries a
+        // string on into the attack actions.
+        a.react = 3;
         a.priority = 1;
     }
     return Str(sec.Pack());

@@ -24,6 +24,7 @@
 #include "battle/fighter/btl_member.h"
 #include "battle/fighter/btl_move.h"
 #include "battle/fighter/btl_opp.h"
+#include "battle/fighter/btl_place.h"
 #include "battle/fighter/btl_util.h"
 #include "battle/flow/battle_work.h"
 #include "battle/object/btl_obj.h"
@@ -764,14 +765,18 @@ void BtlColl_UpdateGround(BtlChar *chr) {
     const bool rocky = BtlChar_IsStage4Or27() != 0;
     const u32 gf = static_cast<u32>(p.groundFlags);
     const f32 ground = p.ground.y - p.dispOfs.y;
+    // This frame's motion so far, not `move` (last frame's, written at the frame's end): a fighter
+    // that the ground held last frame moved 0 then, so judged by it, it would never land again.
+    Vec4 motion;
+    BtlChar_GetMoveSince(c, &motion, 0);
     f32 margin = kZero;
-    if (Flag(c, BtlFlag::OnGround) && (!rocky || (gf & 0x80))) margin = fv::LenXZ(p.move) + kOne;
+    if (Flag(c, BtlFlag::OnGround) && (!rocky || (gf & 0x80))) margin = fv::LenXZ(motion) + kOne;
     if (Flag(c, BtlFlag::Hovering) || Flag(c, BtlFlag::NoMoveAccount) || Flag(c, BtlFlag::F088)) margin = kZero;
 
     bool landed = false;
     if (ground - margin < p.pos.y) {
         p.pos.y = ground;
-        if (p.move.y > kZero) {
+        if (motion.y > kZero) {
             p.fallSpeed = kZero;
             landed = true;
         }
