@@ -31,10 +31,13 @@ using Picture = TestPicture;
 struct Box {
     int x0, y0, x1, y1;
 };
-// The gauges along the top, left of the fighters' boxes; the middle, where the camera puts the
-// first fighter's box with its opponent's to the left; the stage's ground band across the bottom
-// fifth, left of the first box, and the strip just above it, beside the boxes.
-constexpr Box kGauges{2, 3, 30, 15}, kFighters{35, 35, 65, 70}, kGround{0, 85, 30, 100}, kAboveGround{0, 65, 10, 78};
+// The first side's gauges along the top, left of the fighters' boxes; the second side's, mirrored
+// on the right over the top of the first fighter's box (only the HUD's colour tells them there);
+// the middle, where the camera puts the first fighter's box with its opponent's to the left; the
+// stage's ground band across the bottom fifth, left of the first box, and the strip just above it,
+// beside the boxes.
+constexpr Box kGauges{2, 3, 30, 15}, kGauges2{52, 3, 78, 15}, kFighters{35, 35, 65, 70}, kGround{0, 85, 30, 100},
+    kAboveGround{0, 65, 10, 78};
 
 // The share of the box's pixels for which `is(rgb)` holds.
 template <class Is>
@@ -162,10 +165,12 @@ TEST_P(WholeBattlePicture, TheGaugesAreDrawn) {
     std::string png;
     const Picture p = RunBattle(GetParam(), Play::Duel, &png);
     if (p.rgb.empty()) return;
-    const double gauges = DrawnShare(p, kGauges), hud = HudShare(p, kGauges);
-    std::printf("gauges' share (%s): %.3f, of the HUD's colour %.3f\n", GetParam(), gauges, hud);
+    const double gauges = DrawnShare(p, kGauges), hud = HudShare(p, kGauges), hud2 = HudShare(p, kGauges2);
+    std::printf("gauges' share (%s): %.3f, of the HUD's colour %.3f; the second side's %.3f\n", GetParam(), gauges, hud,
+                hud2);
     EXPECT_GT(gauges, 0.5) << "see " << png;
     EXPECT_GT(hud, 0.5) << "see " << png;
+    EXPECT_GT(hud2, 0.5) << "the second side's gauges; see " << png;
     EXPECT_GT(DrawnShare(p, kFighters), 0.5) << "fighters; see " << png;
     EXPECT_GT(DrawnShare(p, kGround), 0.5) << "stage; see " << png;
     // The colour tells the HUD apart: the fighters' boxes are not of it.
