@@ -336,7 +336,7 @@ std::string HudFile() {
     // so the gauges stand out on the picture runs' black.
     hudfile::Layout l = hudfile::Standard();
     for (auto &res : l.res)
-        for (hudfile::Tex &t : res) t.paletteColour = 0x80D0C060;
+        for (hudfile::Tex &t : res) t.paletteColour = kHudColour;
     return bootfile::Sectors(hudfile::Build(l));
 }
 

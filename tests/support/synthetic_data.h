@@ -68,6 +68,9 @@ std::string FighterModel();
 std::string AnimPackage();
 // Stage `stage`'s file; `changeTo` is the stage a destruction changes it to (-1: none).
 std::string StageFile(int stage = kStage, int changeTo = -1);
+// Every palette of the HUD file is this one colour (RGBA, alpha in the top byte), so that a picture
+// tells the HUD's sprites from the fighters and the stage.
+constexpr u32 kHudColour = 0x80D0C060;
 std::string HudFile();
 
 }  // namespace synth
