@@ -8,10 +8,12 @@
 #      gBattleWork.flags or Battle_WorkFlags()) instead of a BtlWorkFlag name;
 #   3. keeps its own pi (the bits of either rounding, or a kPi constant) instead of kMathfPi or
 #      kMathfPiNearest of maths/mathf.h;
-#   4. names a constant or variable by its value (k128, kSec02, kF0_43, k2_5, kMinus256, k0) outside
-#      the test fixtures (src/devtest, include/devtest): the name says what the number is for
-#      (kBandWidth, kFadeOutSec), one name per meaning, and a level shared across folders comes
-#      from maths/levels.h (kColourFull, kColourByteMax, kDegHalfTurn).
+#   4. names a constant or variable by its value, in digits (k128, kSec02, kF0_43, k2_5, kMinus256,
+#      k0) or in words (kTen, kThreeTenths, kOneAndHalf, kPoint3, kNinetenths), outside the test
+#      fixtures (src/devtest, include/devtest): the name says what the number is for (kBandWidth,
+#      kFadeOutSec), one name per meaning, and a level shared across folders comes from
+#      maths/levels.h (kColourFull, kColourByteMax, kDegHalfTurn). Plain maths keeps its names
+#      (kZero, kOne, kHalf, kTwo, kMinusOne, and kTwoPi or kTwoSeconds, which say more than a value).
 #   5. tests or sets game pad buttons by number (a hex or shifted literal on a line reading a
 #      pad's gameHeld, gamePressed or gameRepeat, or Pad_GamePressed) instead of a kGame name
 #      of sys/pad.h.
@@ -37,6 +39,14 @@ perl -e '
     $named{BtlAct_Id} = [0];
     # short forms of the action code, checked where its private header is in scope
     my %short = (Flag => [1], Pred => [1], Queue => [1, 2, 3]);
+    # A name made only of number words (and "And", "Point", "Minus", "Neg" or digits) spells a value.
+    my $num = "(?:Zero|One|Two|Three|Four|Five|Six|Seven|Eight|Nine|Ten|Eleven|Twelve|Thirteen|Fourteen|Fifteen"
+        . "|Sixteen|Seventeen|Eighteen|Nineteen|Twenty|Thirty|Forty|Fifty|Sixty|Seventy|Eighty|Ninety|Hundred"
+        . "|Thousand|Million|Half|Halves|Thirds?|Quarters?|Fifths?|Sixths?|Sevenths?|Eighths?|Ninths?|Tenths?"
+        . "|Twelfths?|Sixteenths?|Twentieths?|Thirtieths?|Fiftieths?|Sixtieths?|Hundredths?|Thousandths?)";
+    my $glue = "(?:And|Point|Minus|Neg|[0-9_])";
+    my $spelt = "(?:$glue*(?:$num|Point[0-9])(?:(?i)$num|$glue)*)";
+    my %maths = map { $_ => 1 } qw(kZero kOne kHalf kTwo kMinusOne);
     my $bad = 0;
     for my $file (@ARGV) {
         open(my $fh, "<", $file) or die "$file: $!";
@@ -55,7 +65,8 @@ perl -e '
             }
         }
         if ($file !~ m{^(?:src|include)/devtest/}) {
-            while ($src =~ /\b(k(?:F|Sec|Neg|Minus|Half|M|FMinus|FNeg)?[0-9]\w*)/g) {
+            while ($src =~ /\b(k(?:F|Sec|Neg|Minus|Half|M|FMinus|FNeg)?[0-9]\w*|k$spelt)\b/g) {
+                next if $maths{$1};
                 my $line = (substr($src, 0, $-[0]) =~ tr/\n//) + 1;
                 print "$file:$line: $1 is named by its value; name it by what it means (kFadeOutSec, kBandWidth)",
                       " or use a shared level of maths/levels.h (kColourFull)\n";

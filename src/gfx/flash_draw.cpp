@@ -14,7 +14,7 @@ namespace {
 GAddr sPortraitFade[2];
 u64 sPortraitPrim;
 
-constexpr f32 kSixteen = F32(0x41800000);
+constexpr f32 kSubpixels = F32(0x41800000);  // 16: screen coordinates are 12.4 fixed point
 constexpr f32 kBoxMin = F32(0x4E6E6B28);  // 1.0e9
 constexpr f32 kBoxMax = F32(0xCE6E6B28);
 constexpr f32 kLabelLift = F32(0xC0000000);  // -2.0
@@ -40,8 +40,8 @@ u64 Rgbaq(const FlashQuad *q) {
 
 u64 Xyz(const FlashQuad *q, int i) {
     // Wraps as the console's 32-bit adds do.
-    u32 x = (static_cast<u32>((q->pt[i][0] * kSixteen).toInt()) + 0x7000) & 0xFFFF;
-    u32 y = (static_cast<u32>((q->pt[i][1] * kSixteen).toInt()) + 0x7200) & 0xFFFF;
+    u32 x = (static_cast<u32>((q->pt[i][0] * kSubpixels).toInt()) + 0x7000) & 0xFFFF;
+    u32 y = (static_cast<u32>((q->pt[i][1] * kSubpixels).toInt()) + 0x7200) & 0xFFFF;
     return x | static_cast<u64>(y) << 16;
 }
 

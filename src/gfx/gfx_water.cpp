@@ -18,8 +18,10 @@ constexpr f32 kSpeed1 = F32(0x3D75C28F);  // 0.06
 constexpr f32 kSpeed2 = F32(0x3D23D70A);  // 0.04
 constexpr u32 kColor = 0x80805C5C;
 constexpr f32 kTwoPi = F32(0x40C90FDA);
-constexpr f32 kFifth = F32(0x3E4CCCCC);   // 0.2
-constexpr f32 kFourFifths = F32(0x3F4CCCCC);
+constexpr f32 kRippleFreq = F32(0x3E4CCCCC);  // 0.2 radians per texel from a wave's centre
+// The two waves are centred at a fifth and four fifths of the screen.
+constexpr f32 kWaveACentre = F32(0x3E4CCCCC);
+constexpr f32 kWaveBCentre = F32(0x3F4CCCCC);
 constexpr f32 kWaveSpan = F32(0x43600000);
 constexpr f32 kWaveStrength = F32(0x40400000);
 constexpr f32 kSubTexel = F32(0x41800000);  // 16: the offsets are 12.4 fixed point
@@ -36,7 +38,7 @@ void Defaults(GfxWaterView &v) {
 void Wave(int tx, int ty, f32 cx, f32 cy, f32 phase, int *du, int *dv) {
     f32 dx = f32::fromInt(tx) - cx, dy = f32::fromInt(ty) - cy;
     f32 d = Port_sqrtf(dy * dy + dx * dx);
-    f32 c = Port_cosf(kFifth * d + phase);
+    f32 c = Port_cosf(kRippleFreq * d + phase);
     *du = (((dx / d) * c * kWaveStrength) * kSubTexel).toInt();
     *dv = (((dy / d) * c * kWaveStrength) * kSubTexel).toInt();
 }
@@ -93,7 +95,7 @@ void GfxWater_Draw() {
 void GfxWater_Grid(GfxWaterVertex *out, int split, int view, f32 phase1, f32 phase2) {
     const int w = split ? 256 : 512, x0 = split && view == 1 ? 256 : 0, cols = split ? 5 : 10;
     const f32 fw = f32::fromInt(w);
-    const f32 ax = kFifth * fw, bx = kFourFifths * fw;
+    const f32 ax = kWaveACentre * fw, bx = kWaveBCentre * fw;
     for (int r = 0; r < 6; r++) {
         int ty = r * 224 / 5, y = r * 448 / 5;
         for (int k = 0; k < cols; k++) {
@@ -107,8 +109,8 @@ void GfxWater_Grid(GfxWaterVertex *out, int split, int view, f32 phase1, f32 pha
             v.v = 16 * ty;
             if (r == 0) continue;
             int duA, dvA, duB, dvB;
-            Wave(tx, ty, ax, kFifth * kWaveSpan, phase1, &duA, &dvA);
-            Wave(tx, ty, bx, kFourFifths * kWaveSpan, phase2, &duB, &dvB);
+            Wave(tx, ty, ax, kWaveACentre * kWaveSpan, phase1, &duA, &dvA);
+            Wave(tx, ty, bx, kWaveBCentre * kWaveSpan, phase2, &duB, &dvB);
             v.u = Clamp(16 * tx + duA + duB, 0, 16 * w);
             v.v = Clamp(16 * ty + dvA + dvB, 0, 3584);
         }

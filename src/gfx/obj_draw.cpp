@@ -22,7 +22,7 @@ alignas(16) Vec4 D_002EC2C0;
 alignas(16) Vec4 D_002C3440;
 
 namespace {
-constexpr f32 kPoint7 = F32(0x3F333333);
+constexpr f32 kRimTilt = F32(0x3F333333);  // 0.7: how far the rim light leans toward the camera axis
 constexpr f32 kFadeFixMax = F32(0x428C0000);
 constexpr u64 kAlphaSource = 0x8000000064;
 constexpr int kNodeHeld = 51, kNodeFace = 48, kNodeRim = 3;
@@ -296,9 +296,9 @@ void RimLight(BtlObj *obj, const Mtx44 &c, f32 scale, f32 keep, Vec4 *out) {
     Vec4 p, d;
     Vec3_Sub(&p, &inv.row[3], &nodePos);
     Vec3_Normalize(&d, &p);
-    d.x = d.x + kPoint7 * c.m[0][0];
+    d.x = d.x + kRimTilt * c.m[0][0];
     d.y = c.m[1][0];
-    d.z = d.z + kPoint7 * c.m[2][0];
+    d.z = d.z + kRimTilt * c.m[2][0];
     d.w = kOne;
     Vec3_Normalize(&d, &d);
     Vec3_Scale(&d, &d, scale);
@@ -324,7 +324,8 @@ u32 ObjDraw_SetLight(BtlObj *obj, BtlObjView *view) {
         if (Header(obj)->flags & kMdlRimCamera) view->lightDir = alongCamera;
         else RimLight(obj, c, kOne, kZero, &view->lightDir);
     } else if (f & 1u << 19) {
-        Vec4 d{kPoint7 * c.m[0][2] - c.m[0][0], kPoint7 * c.m[1][2] - c.m[1][0], kPoint7 * c.m[2][2] - c.m[2][0], kOne};
+        Vec4 d{kRimTilt * c.m[0][2] - c.m[0][0], kRimTilt * c.m[1][2] - c.m[1][0], kRimTilt * c.m[2][2] - c.m[2][0],
+               kOne};
         Vec3_Normalize(&view->lightDir, &d);
     } else if (f & 1u << 18) {
         f32 fade = kZero;

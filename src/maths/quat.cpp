@@ -13,9 +13,9 @@
 
 namespace {
 
-const f32 kQuarter = F32(0x3E800000);
-const f32 kThree = F32(0x40400000);
-const f32 kNegHalf = F32(0xBF000000);
+const f32 kMtxQuatScale = F32(0x3E800000);  // 1/4 of the matrix-to-quaternion formula
+const f32 kHermiteK = F32(0x40400000);      // 3 of the Hermite weight t^2 (3 - 2t)
+const f32 kUnpackCentre = F32(0xBF000000);  // -0.5: packed fields are centred on zero
 const f32 kTinyLen = F32(0x358637BD);      // 1e-6: zero axis length, zero sine
 const f32 kTraceMin = F32(0x38D1B717);     // 1e-4: the matrix trace test
 const f32 kGimbal = F32(0x3F7FF972);       // 0.9999
@@ -39,7 +39,7 @@ u32 packField(f32 c) {
     return (u32)v;
 }
 
-f32 unpackField(u32 v) { return ((f32::fromInt((int)v) * kUnpackStep) + kNegHalf) * kUnpackScale; }
+f32 unpackField(u32 v) { return ((f32::fromInt((int)v) * kUnpackStep) + kUnpackCentre) * kUnpackScale; }
 
 }  // namespace
 
@@ -202,7 +202,7 @@ void Quat_FromMtx(Quat *out, const Mtx44 *pm) {
     Quat r;
     if (g > kTraceMin) {
         f32 h = kHalf / Port_sqrtf(g);
-        r.w = kQuarter / h;
+        r.w = kMtxQuatScale / h;
         r.x = h * (m[6] - m[9]);
         r.y = h * (m[8] - m[2]);
         r.z = h * (m[1] - m[4]);
@@ -217,21 +217,21 @@ void Quat_FromMtx(Quat *out, const Mtx44 *pm) {
     bool xOverZ = m[0] > m[10];
     if (xOverY && xOverZ) {
         f32 k = twiceRoot((c - m[5]) - m[10]);
-        r.x = k * kQuarter;
+        r.x = k * kMtxQuatScale;
         r.y = (m[4] + m[1]) / k;
         r.z = (m[8] + m[2]) / k;
         r.w = (m[6] - m[9]) / k;
     } else if (m[5] > m[10]) {
         f32 k = twiceRoot(((m[5] + kOne) - m[0]) - m[10]);
         r.x = (m[4] + m[1]) / k;
-        r.y = k * kQuarter;
+        r.y = k * kMtxQuatScale;
         r.z = (m[9] + m[6]) / k;
         r.w = (m[8] - m[2]) / k;
     } else {
         f32 k = twiceRoot(((m[10] + kOne) - m[0]) - m[5]);
         r.x = (m[8] + m[2]) / k;
         r.y = (m[9] + m[6]) / k;
-        r.z = k * kQuarter;
+        r.z = k * kMtxQuatScale;
         r.w = (m[1] - m[4]) / k;
     }
     *out = r;
@@ -303,7 +303,7 @@ void Quat_Unpack(Quat *out, u64 packed) {
 void Vec3_Hermite(Vec4 *out, const Vec4 *p0, const Vec4 *p1, const Vec4 *t0, const Vec4 *t1, f32 t) {
     f32 a = t + kMinusOne;
     f32 h00 = (a * a) * ((t + t) + kOne);
-    f32 h01 = (t * t) * (kThree - (t + t));
+    f32 h01 = (t * t) * (kHermiteK - (t + t));
     f32 h10 = t * ((kOne - t) * (kOne - t));
     f32 h11 = t * (t * a);
     f32 r[3];

@@ -12,7 +12,7 @@ constexpr int kMtRegenLast = 226;  // the game regenerates words 0..226 and 623 
 constexpr u32 kRegOne = 0x3F800000;
 constexpr u32 kRegMask = 0x7FFFFF;
 constexpr int kRegStepsPerDraw = 14;
-constexpr f32 kTenMillion = F32(0x4B189680);
+constexpr f32 kSeedScale = F32(0x4B189680);  // 10000000: spreads a float seed's fraction over the integers
 constexpr f32 kTwoPow32 = F32(0x4F800000);
 
 u32 Twist(u32 u, u32 v, u32 w) {
@@ -128,7 +128,7 @@ int Rand_IntRange(int a, int b) {
 }
 
 void Rand_SeedFloat(f32 seed) {
-    f32 scaled = f32(vf32(seed) * vf32(kTenMillion));
+    f32 scaled = f32(vf32(seed) * vf32(kSeedScale));
     gPortVu0R = (seed.bits & kRegMask) | kRegOne;
     u32 platformSeed;
     if (__gesf2(scaled.bits, kTwoPow32.bits) >= 0)

@@ -12,8 +12,9 @@
 
 namespace {
 
-const f32 kFive = F32(0x40A00000);
-const f32 kTwenty = F32(0x41A00000);
+// A solid sphere's inertia is 2/5 m r^2, scaled up twentyfold for the game's bodies.
+const f32 kSphereInertiaDiv = F32(0x40A00000);
+const f32 kInertiaBoost = F32(0x41A00000);
 const f32 kGravity = F32(0x411CCCCC);        // 9.8
 const f32 kAngAccelFactor = F32(0x3F7FBE76);  // 0.999
 const f32 kStiffness = F32(0x4312FFFF);       // 147, one unit below
@@ -136,7 +137,7 @@ void Rigid_Init(RigidBody *body, int user, f32 radius, f32 density) {
     body->localCenter = kZeroW1;
     body->mass = density * (radius * (radius * (radius * kMassFactor)));
     f32 k = radius * (radius * body->mass);
-    k = ((k + k) / kFive) * kTwenty;
+    k = ((k + k) / kSphereInertiaDiv) * kInertiaBoost;
     body->inertia = Vec4{k, k, k, kOne};
     body->prevSphere = body->sphere;
     body->user = user;

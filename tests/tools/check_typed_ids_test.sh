@@ -21,6 +21,16 @@ cases=(
   "local named by value|src/fx/key.cpp|void F(const int *a) { const int k0 = a[0]; (void)k0; }|0|k0 is named by its value"
   "use of a value-named constant|src/fx/key.cpp|int F() { return Other::k4096; }|0|src/fx/key.cpp:1: k4096 is named"
   "own pi|src/fx/spin.cpp|constexpr f32 kPi = F32(0x40490FDB);|0|pi comes from maths/mathf.h"
+  "maths names and durations|src/fx/wave.cpp|constexpr f32 kTwoPi = F32(0x40C90FDB), kHalfPi = kTwoPi, kQuarterPi = kTwoPi;\nconstexpr f32 kTwoPow32 = F32(0x4F800000), kMinusOne = F32(0xBF800000), kZero = kTwoPi, kOne = kTwoPi;\nconstexpr f32 kHalf = kOne, kTwo = kOne, kTwoSeconds = kTwo, kHalfSecond = kHalf, kOneFrame = kHalf;|1|"
+  "number words inside a longer name|src/fx/wave.cpp|int kNone, kFourCC, kOneShot, kTenthSecond, kSeventhHeaven2, kPointer;|1|"
+  "fixtures may name in words|src/devtest/trace.cpp|constexpr int kSixteen = 16;|1|"
+  "integer named in words|src/hud/bar.cpp|\nconstexpr int kThirty = 30;|0|src/hud/bar.cpp:2: kThirty is named by its value"
+  "fraction named in words|src/ai/sense.cpp|constexpr f32 kThreeTenths = F32(0x3E999999);|0|kThreeTenths is named by its value"
+  "whole and fraction in words|src/hud/fade.cpp|constexpr f32 kOneAndHalf = F32(0x3FC00000);|0|kOneAndHalf is named by its value"
+  "decimal digits after a word|src/hud/fade.cpp|constexpr f32 kPoint35 = F32(0x3EB33333);|0|kPoint35 is named by its value"
+  "words run together|src/act/cut.cpp|constexpr f32 kNinetenths = F32(0x3F666666);|0|kNinetenths is named by its value"
+  "negative in words|src/menu/font.cpp|constexpr f32 kMinusHundredth = F32(0xBC23D70A);|0|kMinusHundredth is named by its value"
+  "use of a word-named constant|src/fx/key.cpp|int F() { return Other::kFifty.toInt(); }|0|src/fx/key.cpp:1: kFifty is named"
 )
 
 check_cases_run "$script" "$work"

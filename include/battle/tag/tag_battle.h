@@ -132,8 +132,16 @@ void TagRevive_Update();
 void TagBattle_HudCaptureView(GAddr view);
 // The actor whose online input drives the actor.
 int TagFusion_InputActor(int actor);
+// Bits of a fighter's command word that a tag feature takes from an online actor's input, named by
+// the console button (kPad... of sys/pad.h) whose press raises them: R3 raises 0xA000, Select
+// 0x800000, Cross 0x10000002.
+enum class TagCommandBits : u32 {
+    FromR3 = 0xA000,
+    FromSelect = 0x800000,
+    FromCross = 0x10000002,
+};
 // Marks command bits of an input actor consumed this frame.
-void TagBattle_MarkConsumed(int inputActor, u32 bits);
+void TagBattle_MarkConsumed(int inputActor, TagCommandBits bits);
 // The console pad record built from an input actor's online input, or 0.
 GAddr TagBattle_CommandPad(int);
 // 1 when joint attacks are enabled.

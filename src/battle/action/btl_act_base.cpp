@@ -23,14 +23,14 @@
 using namespace act;
 
 namespace {
-constexpr f32 kTen = F32(0x41200000);
-constexpr f32 kFrameUnit = F32(0x3C17B425);  // 0.009259258
-constexpr f32 kTenth = F32(0x3DCCCCCD);
-constexpr f32 kFifteen = F32(0x41700000);
+constexpr f32 kSpeedDataScale = F32(0x41200000);   // 10: attack records keep speeds in tenths
+constexpr f32 kRateDataScale = F32(0x3DCCCCCD);    // 0.1: and rates in tenths
+constexpr f32 kAttack18Default = F32(0x41700000);  // 15
+constexpr f32 kMinDist = F32(0x3C23D70A);          // 0.01: below this a distance is not divided by
+constexpr f32 kMinFallSpeed = F32(0x3A83126F);     // 0.001: slower than this a fighter never lands
+constexpr f32 kFrameUnit = F32(0x3C17B425);        // 0.009259258
 constexpr f32 kQuarterPi = F32(0x3F490FDA);
-constexpr f32 kTiny = F32(0x38D1B717);       // 0.0001
-constexpr f32 kHundredth = F32(0x3C23D70A);  // 0.01
-constexpr f32 kThousandth = F32(0x3A83126F);
+constexpr f32 kTiny = F32(0x38D1B717);   // 0.0001
 constexpr f32 kNever = F32(0x49742400);  // 1000000.0
 
 // Battle lifetime: set when the common resource file is bound.
@@ -223,9 +223,9 @@ void BtlAct_PrepareAttack(BtlChar *chr, int id) {
     a.motion2 = r.parts >= 2 ? static_cast<s16>(r.motion + 2) : s16{-1};
     a.parts = r.parts > 1 ? r.parts : s8{1};
     a.flags = r.flags;
-    a.speed = f32::fromInt(r.unk0) * kTen * kFrameUnit;
+    a.speed = f32::fromInt(r.unk0) * kSpeedDataScale * kFrameUnit;
     a.level = r.leadIn;
-    a.rate = r.unkC > 0 ? f32::fromInt(r.unkC) * kTenth : kOne;
+    a.rate = r.unkC > 0 ? f32::fromInt(r.unkC) * kRateDataScale : kOne;
     a.cancelAt = r.unk8;
     a.attack18 = kZero;
     a.chained = 0;
@@ -254,7 +254,7 @@ void BtlAct_ResetAttack(BtlChar *chr) {
     a.cut = -1;
     a.follow[0] = a.follow[1] = -1;
     a.rate = a.cancelAt = kOne;
-    a.attack18 = kFifteen;
+    a.attack18 = kAttack18Default;
     a.speed = kZero;
     a.chained = 0;
 }
@@ -278,7 +278,7 @@ f32 BtlAct_GetHeightRatio(BtlChar *chr) {
 
 f32 BtlAct_GetFramesToGround(BtlChar *chr) {
     if (Flag(chr, BtlFlag::OnGround)) return kZero;
-    if (chr->pose.move.y < kThousandth) return kNever;
+    if (chr->pose.move.y < kMinFallSpeed) return kNever;
     const f32 h = chr->pose.ground.y - chr->pose.pos.y;
     if (h < kZero) return kZero;
     return h / chr->pose.move.y;
@@ -296,7 +296,7 @@ f32 BtlAct_ScaleSpeedByApproach(BtlChar *chr, f32 speed, f32 range) {
     BtlOpp_GetDelta(chr, &d);
     d.y = kZero;
     f32 len = BtlUtil_LengthXZ(&d);
-    if (len < kHundredth) len = kHundredth;
+    if (len < kMinDist) len = kMinDist;
     if (len >= range) return speed;
     Vec4 n = chr->pose.dir;
     n.y = kZero;
@@ -310,7 +310,7 @@ f32 BtlAct_ScaleSpeedByDist(BtlChar *chr, f32 speed, f32 factor, f32 frames) {
     if (!LockedOn(chr)) return speed;
     const f32 a = speed * frames;
     const f32 b = factor * BtlOpp_GetDistanceXZ(chr);
-    if (b < a && a > kHundredth) return speed * (b / a);
+    if (b < a && a > kMinDist) return speed * (b / a);
     return speed;
 }
 

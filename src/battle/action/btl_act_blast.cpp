@@ -27,7 +27,7 @@ constexpr f32 kSteerTurn = F32(0x3E20D97A);   // 0.1570796
 constexpr f32 kSteerLimit = F32(0x3F714637);  // 0.94247764
 constexpr f32 kSteerAccel = F32(0x3FED0979);  // 1.8518516
 constexpr f32 kInstant = F32(0x461C4000);     // 10000.0
-constexpr f32 kHundredth = F32(0x3C23D70A);   // 0.01
+constexpr f32 kGapScale = F32(0x3C23D70A);    // 0.01: a gap of 100 counts as full
 constexpr f32 kModelRateSteer = kHalf;
 constexpr f32 kModelRateFree = F32(0x3E999999);  // 0.29999998
 constexpr f32 kShotTime = F32(0x3DCCCCCC);       // 0.099999994 s: three frames a volley shot
@@ -127,7 +127,7 @@ void DashMove(BtlChar *c) {
     f32 accel;
     if (steer) {
         const f32 turn = c->actionFrame == 0 ? kTurnAtOnce : kSteerTurn;
-        const f32 yawLimit = BtlUtil_ClampF(BtlOpp_GetGapXZ(c) * kHundredth, kZero, kOne) * kSteerLimit;
+        const f32 yawLimit = BtlUtil_ClampF(BtlOpp_GetGapXZ(c) * kGapScale, kZero, kOne) * kSteerLimit;
         BtlMove_SteerAtOpponent(c, target, turn, kZero, yawLimit, kZero, kSteerLimit);
         accel = kSteerAccel;
         BtlMove_TurnModelYaw(c, kAimLevel, kModelRateSteer);

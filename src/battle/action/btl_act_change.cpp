@@ -37,28 +37,49 @@ constexpr f32 kRiseD = F32(0xC0ED0979);          // -7.4074063
 constexpr f32 kFlyIn = F32(0x41B93060);          // 23.148148
 constexpr f32 kExchangeSpeed = F32(0x41942FD6);  // 18.518517
 constexpr f32 kPushSpeed = F32(0x3ECCCCCC);      // 0.39999998
-constexpr f32 kThree = F32(0x40400000);
-constexpr f32 kFive = F32(0x40A00000);
+constexpr f32 kPushBackMax = F32(0x40400000);    // 3: the longest push a pushed-back fighter takes
+constexpr f32 kStrugglePushMax = F32(0x40A00000);  // 5
+constexpr f32 kShakeLight = F32(0x40400000);       // 3: camera shake strengths
+constexpr f32 kShakeHeavy = F32(0x40A00000);       // 5
+constexpr f32 kJoltTime = F32(0x3DCCCCCC);         // 0.099999994 s of shake or rumble for one blow
+constexpr f32 kStompShakeTime = F32(0x3E4CCCCC);   // 0.19999999 s
+constexpr f32 kFormShakeTime = F32(0x3ECCCCCC);    // 0.39999998 s
+constexpr f32 kFormFxFrames = F32(0x40400000);     // 3: the change's flash shows on its first frames
+constexpr f32 kLowAboveGround = F32(0x40A00000);   // 5: close enough to the ground for the stomps to shake
+// Fractions of a motion where its sounds and effects fire.
+constexpr f32 kRunCamRatio = F32(0x3E4CCCCC);        // 0.19999999
+constexpr f32 kFormVoiceRatio = F32(0x3E999999);     // 0.29999998
+constexpr f32 kFusionSoundRatioA = F32(0x3ECCCCCC);  // 0.39999998
+constexpr f32 kFusionSoundRatioB = F32(0x3F4CCCCD);  // 0.8
+constexpr f32 kFirstStompRatio = F32(0x3DF5C28F);    // 0.12
+constexpr f32 kSecondStompRatio = F32(0x3EB33333);   // 0.35
+constexpr f32 kThirdStompRatio = F32(0x3F2147AE);    // 0.63
+constexpr f32 kAuraRatio = F32(0x3F400000);          // 0.75
+// The exchange prompt: hidden before the show ratio and after the hide ratio; seconds of the round
+// motion per level.
+constexpr f32 kExchangeShowRatio = F32(0x3DCCCCCC);  // 0.099999994
+constexpr f32 kExchangeHideRatio = F32(0x3F333333);  // 0.7
+constexpr f32 kExchangeVibTime = F32(0x3E999999);    // 0.29999998 s
+constexpr f32 kExchangeSecsMid = F32(0x3ECCCCCC);    // 0.39999998
+constexpr f32 kExchangeSecsFast = F32(0x3E999999);   // 0.29999998
+constexpr f32 kTurnRate = F32(0x3E999999);           // 0.29999998 of the way to the target yaw per frame
+// Camera cuts of a fighter leaving and entering: pitch in radians, distance in stage units or in
+// shares of the fighter's height.
+constexpr f32 kStageLeaveDrop = F32(0x40A00000);   // 5
+constexpr f32 kStageLeavePitch = F32(0x3E4CCCCC);  // 0.19999999
+constexpr f32 kStageLeaveDist = F32(0x42C80000);   // 100
+constexpr f32 kLeavePitch = F32(0x3F666666);       // 0.9
+constexpr f32 kLeavePitchSwing = F32(0x3ECCCCCC);  // 0.39999998
+constexpr f32 kLeaveDistShare = F32(0x3FC00000);   // 1.5
+constexpr f32 kEnterEyeShare = F32(0x3E999999);    // 0.29999998
+constexpr f32 kEnterDistMargin = F32(0x40A00000);  // 5
 constexpr f32 kTwoSeconds = F32(0x40000000);
 constexpr f32 kFourSeconds = F32(0x40800000);
-constexpr f32 kTenth = F32(0x3DCCCCCC);          // 0.099999994
-constexpr f32 kFifth = F32(0x3E4CCCCC);          // 0.19999999
-constexpr f32 kPoint3 = F32(0x3E999999);         // 0.29999998
-constexpr f32 kPoint4 = F32(0x3ECCCCCC);         // 0.39999998
-constexpr f32 kPoint7 = F32(0x3F333333);         // 0.7
-constexpr f32 kPoint8 = F32(0x3F4CCCCD);         // 0.8
-constexpr f32 kPoint12 = F32(0x3DF5C28F);        // 0.12
-constexpr f32 kPoint35 = F32(0x3EB33333);        // 0.35
-constexpr f32 kPoint63 = F32(0x3F2147AE);        // 0.63
-constexpr f32 kPoint75 = F32(0x3F400000);        // 0.75
 constexpr f32 kHalfSecond = F32(0x3F000000);
 constexpr f32 kRise40 = F32(0x3F32B8C2);         // 0.6981316
 constexpr f32 kFall20 = F32(0x3EB2B8C2);         // 0.3490658
 constexpr f32 kEntryReach = F32(0x43960000);     // 300.0
 constexpr f32 kEps = F32(0x3A83126F);            // 0.001
-constexpr f32 kHundred = F32(0x42C80000);
-constexpr f32 kNinetenths = F32(0x3F666666);     // 0.9
-constexpr f32 kOneHalf = F32(0x3FC00000);        // 1.5
 constexpr f32 kShakeTime = F32(0x3F333333);      // 0.7
 constexpr int kCutFlags = 197;
 
@@ -152,7 +173,7 @@ void BtlActChange_SetFlags(BtlChar *chr) {
     chr->holdAction = 1;
 }
 
-void BtlActChange_PushBack(BtlChar *chr) { PushBackBy(chr, kPushSpeed, kThree); }
+void BtlActChange_PushBack(BtlChar *chr) { PushBackBy(chr, kPushSpeed, kPushBackMax); }
 
 void BtlActChange_Finish(BtlChar *chr) {
     BtlAct_Request(chr, ACT_NEUTRAL);
@@ -196,14 +217,14 @@ int BtlActSwitch_SetLeaveCut(BtlChar *chr) {
     if (chr->pose.pos.y > BtlAct_N().stageBottom() || chr->act.prev == 0x0EB) {
         Vec4 p{}, r{};
         BtlStage_GetPlace(&p, &r);
-        p.y = p.y - kFive;
-        ChrCam_SetCut(chr, &p, &z, &p, &z, &p, &z, -1, kZero, -kQuarterPi, -kFifth, kZero, kHundred, kZero, -1, -1, -1,
-                      60, kCutFlags);
+        p.y = p.y - kStageLeaveDrop;
+        ChrCam_SetCut(chr, &p, &z, &p, &z, &p, &z, -1, kZero, -kQuarterPi, -kStageLeavePitch, kZero, kStageLeaveDist,
+                      kZero, -1, -1, -1, 60, kCutFlags);
         return 1;
     }
     const f32 h = BtlAct_GetHeight(chr);
-    ChrCam_SetCut(chr, &z, &z, &z, &z, &z, &z, 3, kZero, kHalfPi, -kNinetenths, -kPoint4, kOneHalf * h, kHalf * h, 3,
-                  3, 3, 60, kCutFlags);
+    ChrCam_SetCut(chr, &z, &z, &z, &z, &z, &z, 3, kZero, kHalfPi, -kLeavePitch, -kLeavePitchSwing, kLeaveDistShare * h,
+                  kHalf * h, 3, 3, 3, 60, kCutFlags);
     return 0;
 }
 
@@ -211,9 +232,9 @@ void BtlActSwitch_SetEnterCut(BtlChar *chr) {
     Vec4 p{}, r{};
     BtlStage_GetStartPlace(Team(chr), &p, &r, 0);
     const f32 h = BtlAct_GetHeight(chr);
-    const Vec4 eye{p.x, p.y - kPoint3 * h, p.z, kOne}, third{p.x, eye.y - kHalf * h, p.z, kOne}, z{};
+    const Vec4 eye{p.x, p.y - kEnterEyeShare * h, p.z, kOne}, third{p.x, eye.y - kHalf * h, p.z, kOne}, z{};
     ChrCam_SetCut(chr, &eye, &z, &eye, &z, &third, &z, -1, BtlUtil_WrapAngle(chr->pose.yaw + kMathfPi), kZero, kZero,
-                  kZero, h + kFive, kZero, -1, -1, 17, 15, kCutFlags);
+                  kZero, h + kEnterDistMargin, kZero, -1, -1, 17, 15, kCutFlags);
 }
 
 // ---- member switch ----
@@ -308,7 +329,7 @@ void BtlAct_SwitchArriveLand(BtlChar *chr, int phase) {
             if (BtlAnim_GetProgress(chr) < kHalf) BtlChar_SetFlag(chr, BtlFlag::Invisible);
         } else if (Plays(chr, 0) || Plays(chr, 38)) {
             BtlAnim_AdvanceLoop(chr, 0);
-            if (BtlAnim_GetProgress(chr) > kFifth) {
+            if (BtlAnim_GetProgress(chr) > kRunCamRatio) {
                 chr->work[1] = 1;
                 Event(chr, 91);
                 BtlChar_SetFlag(chr, BtlFlag::CamSnap);
@@ -421,7 +442,7 @@ void BtlAct_KoSwitchFlyIn(BtlChar *chr, int phase) {
             BtlCharSnd_PlayCommon(chr, 37);
             BtlChar_PlayVoice(chr, 15);
             chr->pose.speed = kZero;
-            ChrCam_AddShake(chr, kThree, kShakeTime);
+            ChrCam_AddShake(chr, kShakeLight, kShakeTime);
             BtlChar_Vibrate(chr, kOne, kHalfSecond);
         } else if (Plays(chr, 0)) {
             const int n = ++chr->work[2];
@@ -542,7 +563,7 @@ void BtlAct_TransformA(BtlChar *chr, int phase) {
                 ChrCam_RequestCut(chr, 0, 6);
                 BtlCharSnd_PlayCommon(chr, (UParam(chr, ActParam::Flags) & 0x40000) ? 76 : 83);
             } else if (BtlAnim_WasNew(chr)) {
-                ChrCam_AddShake(chr, kFive, kPoint4);
+                ChrCam_AddShake(chr, kShakeHeavy, kFormShakeTime);
                 BtlChar_Vibrate(chr, kOne, kHalfSecond);
             }
             if (BtlAnim_Advance(chr, 0)) EndMark(chr, true);
@@ -586,7 +607,7 @@ void BtlAct_TransformB(BtlChar *chr, int phase) {
                 BtlChar_PlayVoice(chr, 34);
                 Flags(chr, {BtlFlag::PlaceSaved, BtlFlag::WarpBody});
             }
-            if (BtlAnim_GetFrame(chr) < kThree) BtlChar_SetFxBit(chr, 3);
+            if (BtlAnim_GetFrame(chr) < kFormFxFrames) BtlChar_SetFxBit(chr, 3);
             if (BtlAnim_Advance(chr, 0)) EndMark(chr, false);
         }
         BtlMove_Step(chr, 6, 6, 7, kZero, kAccel);
@@ -692,7 +713,7 @@ void BtlAct_TransformD(BtlChar *chr, int phase) {
                 BtlCharSnd_PlayStream(chr, 36150);
                 BtlChar_SetFxBit(chr, 1);
             }
-            if (BtlAnim_PassedRatio(chr, kPoint3)) BtlChar_PlayVoice(chr, 34);
+            if (BtlAnim_PassedRatio(chr, kFormVoiceRatio)) BtlChar_PlayVoice(chr, 34);
             if (BtlAnim_Advance(chr, 0)) {
                 BtlChange_SetDone(chr->player);
                 EndMark(chr, true);
@@ -728,9 +749,9 @@ void BtlAct_TransformE(BtlChar *chr, int phase) {
         if (Plays(chr, 375) || Plays(chr, 376)) {
             if (Plays(chr, 375)) {
                 if (BtlAnim_Advance(chr, 0)) BtlAnim_RequestSubToMain(chr);
-                if (BtlAnim_PassedRatio(chr, kPoint4)) BtlCharSnd_PlayCommon(chr, 68);
+                if (BtlAnim_PassedRatio(chr, kFusionSoundRatioA)) BtlCharSnd_PlayCommon(chr, 68);
                 if (BtlAnim_PassedRatio(chr, kHalf)) BtlCharSnd_PlayCommon(chr, 34);
-                if (BtlAnim_PassedRatio(chr, kPoint8)) BtlCharSnd_PlayCommon(chr, 24);
+                if (BtlAnim_PassedRatio(chr, kFusionSoundRatioB)) BtlCharSnd_PlayCommon(chr, 24);
             } else {
                 BtlAnim_AdvanceLoop(chr, 0);
                 TakeLoaded(chr, 377, 1);
@@ -747,23 +768,23 @@ void BtlAct_TransformE(BtlChar *chr, int phase) {
                 BtlChar_PlayVoice(chr, 34);
                 ChrCam_RequestCut(chr, 0, 6);
             }
-            const bool low = BtlAct_GetGroundY(chr) - chr->pose.pos.y < kFive;
-            if (BtlAnim_PassedRatio(chr, kPoint12) && low) {
+            const bool low = BtlAct_GetGroundY(chr) - chr->pose.pos.y < kLowAboveGround;
+            if (BtlAnim_PassedRatio(chr, kFirstStompRatio) && low) {
                 BtlCharSnd_PlayCommon(chr, 37);
-                ChrCam_AddShake(chr, kFive, kFifth);
+                ChrCam_AddShake(chr, kShakeHeavy, kStompShakeTime);
                 BtlChar_Vibrate(chr, kOne, kBlend);
             }
-            if (BtlAnim_PassedRatio(chr, kPoint35)) {
+            if (BtlAnim_PassedRatio(chr, kSecondStompRatio)) {
                 BtlCharSnd_PlayCommon(chr, 20);
-                ChrCam_AddShake(chr, kFive, kFifth);
+                ChrCam_AddShake(chr, kShakeHeavy, kStompShakeTime);
                 BtlChar_Vibrate(chr, kOne, kBlend);
             }
-            if (BtlAnim_PassedRatio(chr, kPoint63)) {
+            if (BtlAnim_PassedRatio(chr, kThirdStompRatio)) {
                 BtlCharSnd_PlayCommon(chr, 69);
-                ChrCam_AddShake(chr, kFive, kTenth);
-                BtlChar_Vibrate(chr, kOne, kTenth);
+                ChrCam_AddShake(chr, kShakeHeavy, kJoltTime);
+                BtlChar_Vibrate(chr, kOne, kJoltTime);
             }
-            if (BtlAnim_PassedRatio(chr, kPoint75)) {
+            if (BtlAnim_PassedRatio(chr, kAuraRatio)) {
                 BtlCharSnd_PlayCommon(chr, 44);
                 BtlChar_SetFxBit(chr, 24);
             }
@@ -829,7 +850,7 @@ void BtlAct_Fusion(BtlChar *chr, int phase) {
                 BtlChar_Vibrate(chr, kOne, kHalfSecond);
                 BtlCharSnd_PlayStream(chr, 36150 + 2 * n);
             }
-            if (BtlAnim_PassedRatio(chr, kPoint3)) BtlChar_PlayVoice(chr, 34);
+            if (BtlAnim_PassedRatio(chr, kFormVoiceRatio)) BtlChar_PlayVoice(chr, 34);
             if (BtlAnim_Advance(chr, 0)) {
                 BtlChange_SetDone(chr->player);
                 EndMark(chr, true);
@@ -889,10 +910,10 @@ void ExchangeTiming(int level, f32 *seconds, int *wait) {
         *seconds = kHalf;
         *wait = 18;
     } else if (level == 1) {
-        *seconds = kPoint4;
+        *seconds = kExchangeSecsMid;
         *wait = 15;
     } else {
-        *seconds = kPoint3;
+        *seconds = kExchangeSecsFast;
         *wait = 12;
     }
 }
@@ -960,13 +981,13 @@ void BtlAct_ClashBlowsHandler(BtlChar *chr, int phase) {
             RunLoss(chr, 60);
         }
         BtlMove_SteerAtOpponent(chr, kAccel, kZero, kZero, kZero, kZero, kQuarterPi);
-        BtlMove_TurnModelYaw(chr, F32(0x3F20D97B), kPoint3);  // 0.6283184
+        BtlMove_TurnModelYaw(chr, F32(0x3F20D97B), kTurnRate);  // 0.6283184
         chr->pose.yaw = BtlUtil_WrapAngle(chr->pose.yaw + kHalf);
         BtlMove_SetDirection(chr, 3);
         BtlMove_Advance(chr, kAccel, kFast);
         BtlMove_ApplyGravity(chr);
         Flags(chr, {BtlFlag::NoMaxPowerDrain, BtlFlag::HoldsClock});
-        BtlChar_Vibrate(chr, kOne, kTenth);
+        BtlChar_Vibrate(chr, kOne, kJoltTime);
         Flags(chr, {BtlFlag::LockSideFrozen, BtlFlag::F308, BtlFlag::F238, BtlFlag::NoHitTimer});
         Body(chr);
         break;
@@ -1035,18 +1056,19 @@ void BtlAct_ClashExchangeHandler(BtlChar *chr, int phase) {
             } else {
                 BtlAnim_SetDuration(chr, seconds);
                 BtlAnim_Advance(chr, 0);
-                if (BtlAnim_GetProgress(chr) < kTenth) BtlChar_SetFlag(chr, BtlFlag::Invisible);
+                if (BtlAnim_GetProgress(chr) < kExchangeShowRatio) BtlChar_SetFlag(chr, BtlFlag::Invisible);
                 else speed = kExchangeSpeed;
-                if (BtlAnim_PassedRatio(chr, kTenth)) {
+                if (BtlAnim_PassedRatio(chr, kExchangeShowRatio)) {
                     BtlChar_SetFxBit(chr, 12);
-                    BtlChar_Vibrate(chr, kOne, kPoint3);
+                    BtlChar_Vibrate(chr, kOne, kExchangeVibTime);
                     if (chr->player == 0) {
                         BtlChar_SetFxBit(chr, 45);
                         BtlCharSnd_PlayCommon(chr, 79);
                         BtlCharSnd_PlayCommon(chr, 75);
                     }
                 }
-                if (BtlAnim_GetProgress(chr) > kPoint7) Flags(chr, {BtlFlag::Invisible, BtlFlag::ClashAnswered});
+                if (BtlAnim_GetProgress(chr) > kExchangeHideRatio)
+                    Flags(chr, {BtlFlag::Invisible, BtlFlag::ClashAnswered});
             }
             if (chr->actionFrame >= 1) {
                 BtlChar_SetFlag(chr, BtlFlag_Nth(BtlFlag::F233, (x->pick & 3)));
@@ -1119,11 +1141,11 @@ void BtlAct_ClashStruggleHandler(BtlChar *chr, int phase) {
         BtlMove_ApplyGravity(chr);
         Flags(chr, {BtlFlag::NoMaxPowerDrain, BtlFlag::HoldsClock});
         BtlChar_SetFxBit(chr, 16);
-        ChrCam_AddShake(chr, kFive, kTenth);
+        ChrCam_AddShake(chr, kShakeHeavy, kJoltTime);
         BtlChar_SetFlag(chr, BtlFlag::F232);
-        BtlChar_Vibrate(chr, kOne, kTenth);
+        BtlChar_Vibrate(chr, kOne, kJoltTime);
         BtlChar_SetFlag(chr, BtlFlag::LockSideFrozen);
-        PushBackBy(chr, kOne, kFive);
+        PushBackBy(chr, kOne, kStrugglePushMax);
         Body(chr);
         BtlChar_SetFlag(chr, BtlFlag::F308);
         // Presses count only once the struggle has settled in.
@@ -1198,7 +1220,7 @@ void BtlAct_ClashLostHandler(BtlChar *chr, int phase) {
         BtlMove_ApplyGravity(chr);
         Flags(chr, {BtlFlag::CinematicLevel2, BtlFlag::NoMaxPowerDrain, BtlFlag::HoldsClock, BtlFlag::LockSideFrozen,
                     BtlFlag::InHitChain, BtlFlag::F150});
-        PushBackBy(chr, kOne, kFive);
+        PushBackBy(chr, kOne, kStrugglePushMax);
         Body(chr);
         chr->holdAction = 1;
         break;

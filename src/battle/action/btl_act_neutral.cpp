@@ -30,8 +30,12 @@ constexpr f32 kDashFactorCap = F32(0x3FC00000);                 // 1.5
 constexpr f32 kNear = F32(0x42C80000), kFar = F32(0x447A0000);  // 100, 1000
 constexpr f32 kHeavyRumble = F32(0x3F4CCCCC), kHeavyRumbleTime = F32(0x3DCCCCCC);  // 0.79999995, 0.099999994
 constexpr f32 kHeavyShake = F32(0x40400000), kHeavyShakeTime = F32(0x3E999999);    // 3.0, 0.29999998
-constexpr f32 kThirty = F32(0x41F00000), kTwenty = F32(0x41A00000), kFifty = F32(0x42480000);
-constexpr f32 kTen = F32(0x41200000);
+// Orbit distances (near, far) the camera keeps while moving, and the range inside which a close
+// move slows as it nears the opponent.
+constexpr f32 kMoveOrbitNear = F32(0x41A00000), kMoveOrbitFar = F32(0x42480000);    // 20, 50
+constexpr f32 kCloseOrbitNear = F32(0x41200000), kCloseOrbitFar = F32(0x41A00000);  // 10, 20
+constexpr f32 kDashOrbitNear = F32(0x42480000);                                     // 50
+constexpr f32 kCloseApproachRange = F32(0x41F00000);                                // 30
 constexpr int kSinkMotion = 395;
 constexpr u32 kStickBits = 0xF0;
 
@@ -202,7 +206,7 @@ void BtlAct_MoveHandler(BtlChar *chr, int phase) {
         BtlMove_Step(chr, 0, Hovering(chr) && LockedOn(chr) ? 2 : 5, 3, speed, kAccel);
         BtlMove_ApplyGravity(chr);
         Raise(chr, {BtlFlag::CamYawByStick, BtlFlag::F028, BtlFlag::F037});
-        BtlMove_RequestOrbit(chr, kTwenty, kFifty);
+        BtlMove_RequestOrbit(chr, kMoveOrbitNear, kMoveOrbitFar);
         BtlChar_SetLookEnabled(chr, 1);
         if (Hovering(chr) && Standing(chr)) BtlChar_ClearFlag(chr, BtlFlag::Hovering);
         if (Tired(chr)) BtlChar_SetFlag(chr, BtlFlag::F150);
@@ -244,12 +248,12 @@ void BtlAct_CloseMoveHandler(BtlChar *chr, int phase) {
             MixSideStep(chr, w, 11, 10);
         }
         BtlAnim_AdvanceLoop(chr, 0);
-        const f32 speed = BtlAct_ScaleSpeedByApproach(chr, Speed(chr, Submerged(chr) ? 3 : 2), kThirty);
+        const f32 speed = BtlAct_ScaleSpeedByApproach(chr, Speed(chr, Submerged(chr) ? 3 : 2), kCloseApproachRange);
         BtlMove_Step(chr, 2, 2, Hovering(chr) ? 1 : 0, speed, kAccel);
         BtlMove_ApplyGravity(chr);
         BtlChar_SetFlag(chr, BtlFlag::F028);
         BtlChar_SetLookEnabled(chr, 1);
-        BtlMove_RequestOrbit(chr, kTen, kTwenty);
+        BtlMove_RequestOrbit(chr, kCloseOrbitNear, kCloseOrbitFar);
         if (Tired(chr)) BtlChar_SetFlag(chr, BtlFlag::F150);
         if (cur == kSinkMotion) {
             if (Submerged(chr)) BtlAnim_Request(chr, WalkMotion(chr), kBlend);
@@ -330,7 +334,7 @@ void DashRun(BtlChar *c) {
     const f32 cy = Port_cosf(BtlOpp_GetYawFromFacing(c));
     if (cy > kZero) BtlMove_SetLeanX(c, ratio * cy * c->pose.pitch);
     Raise(c, {BtlFlag::CamYawFollowsFacing, BtlFlag::F037});
-    BtlMove_RequestOrbit(c, kFifty, kNear);
+    BtlMove_RequestOrbit(c, kDashOrbitNear, kNear);
     BtlChar_SetFxBit(c, 58);
     if (Tired(c)) BtlChar_SetFlag(c, BtlFlag::F150);
     if (Submerged(c)) BtlChar_SetHeldFlag(c, BtlFlag::Hovering);

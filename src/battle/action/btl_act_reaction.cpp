@@ -41,14 +41,14 @@ constexpr f32 kAnyAngle = F32(0xC0C90FDB);
 constexpr f32 kTumbleBlend = F32(0x3ECCCCCC);  // 0.39999998
 constexpr f32 kSpinSpeed = F32(0x409425EC);    // 4.629629
 constexpr f32 kSpinLate = F32(0x3F333333);     // 0.7
-constexpr f32 kTen = F32(0x41200000);
-constexpr f32 kMinusTen = F32(0xC1200000);
+constexpr f32 kFallHeight = F32(0x41200000);   // 10: higher than this the fighter falls
+constexpr f32 kLowGroundY = F32(0xC1200000);   // -10
 constexpr f32 kFallLate = F32(0x3ECCCCCC);     // 0.39999998
 constexpr f32 kSlide = F32(0x40CF684A);        // 6.4814806
 constexpr f32 kHard = F32(0x461C4000);         // 10000.0
 constexpr f32 kEndLate = F32(0x3F199999);      // 0.59999996
-constexpr f32 kFifteen = F32(0x41700000);
-constexpr f32 kTwelve = F32(0x41400000);
+constexpr f32 kKnockBackFrames = F32(0x41700000);         // 15 at full reaction scale
+constexpr f32 kEscapePressesPerHealth = F32(0x41400000);  // 12
 constexpr f32 kBlendShort = F32(0x3E199999);   // 0.14999999
 constexpr f32 kSpinStep = F32(0x3F56774E);     // 0.83775795
 constexpr f32 kCrashAngle = F32(0x3F9C61A9);   // 1.2217304
@@ -307,7 +307,7 @@ void BtlAct_LaunchedHandler(BtlChar *chr, int phase) {
         const bool free = Free(chr);
         if (chr->anim.cur == 219) {
             if (BtlAct_GetFramesToGround(chr) < kTwo || BtlMove_IsHeadingIntoFloor(chr, kAnyAngle)) {
-                if (Stage4Or27() && BtlAct_GetGroundY(chr) >= kMinusTen) {
+                if (Stage4Or27() && BtlAct_GetGroundY(chr) >= kLowGroundY) {
                     if (Flag(chr, BtlFlag::F007)) BtlAct_Request(chr, ACT_DOWN_2);
                 } else {
                     BtlAct_Request(chr, ACT_DOWN_2);
@@ -373,7 +373,7 @@ void BtlAct_ActionCFtoD1(BtlChar *chr, int phase) {
         BtlAnim_Advance(chr, 0);
         const f32 speed = id == 0x0CF || id == 0x0D0 ? kSpinSpeed : kZero;
         BtlMove_Step(chr, 6, 6, Air(chr) ? 3 : 5, speed, kAccel);
-        if (BtlAct_GetHeight(chr) <= kTen) BtlMove_Fall(chr);
+        if (BtlAct_GetHeight(chr) <= kFallHeight) BtlMove_Fall(chr);
         else BtlMove_BrakeVertical(chr);
         ReactionFrame(chr);
         BtlChar_SetFxBit(chr, 59);
@@ -432,7 +432,7 @@ void BtlAct_KnockBackHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter: {
         Play(chr, SavedAir(chr) ? 192 : 189);
-        int t = (chr->react.scale * kFifteen).toInt();
+        int t = (chr->react.scale * kKnockBackFrames).toInt();
         if (Stage4Or27()) t = (LostHealth(chr) * f32::fromInt(t)).toInt();
         chr->work[2] = t;
         chr->pose.fallSpeed = kZero;
@@ -494,7 +494,7 @@ void BlowAwayDecide(BtlChar *chr) {
             BtlColl_AddActionBit(chr, ACT_BLOW_RECOVER);
             BtlChar_SetFlag(chr, BtlFlag::MashPrompt);
             if (BtlInput_IsPressed(chr, 0x100000)) {
-                const int need = (LostHealth(chr) * kTwelve).toInt() + 3;
+                const int need = (LostHealth(chr) * kEscapePressesPerHealth).toInt() + 3;
                 if (chr->work[3] >= need) BtlAct_Request(chr, ACT_BLOW_RECOVER);
                 chr->work[3] += 1;
             }

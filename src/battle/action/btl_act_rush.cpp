@@ -14,7 +14,7 @@
 using namespace act;
 
 namespace {
-constexpr f32 kThree = F32(0x40400000);
+constexpr f32 kRushStep = F32(0x40400000);  // 3: the blows of a rush play at three times the pace
 constexpr f32 kTwo = F32(0x40000000);
 constexpr f32 kCancelBlow5 = F32(0x3ECCCCCC);                                      // 0.39999998
 constexpr f32 kCancelLate = F32(0x3F199999);                                       // 0.59999996
@@ -29,7 +29,7 @@ constexpr f32 kModelRate = F32(0x3E999999);                                     
 constexpr f32 kMomentumFull = F32(0x47C35000);                                     // 100000.0
 constexpr f32 kDashCancelMin = F32(0x3E4CCCCC), kDashCancelMax = F32(0x3F4CCCCC);  // 0.19999999, 0.79999995
 constexpr f32 kLowLaunch = F32(0x3E32B8C1);                                        // 0.1745329
-constexpr f32 kTwenty = F32(0x41A00000);
+constexpr f32 kCancelLeadFrames = F32(0x41A00000);                                 // 20 frames past the hit event
 constexpr int kRushFirst = 55, kRushFifth = 59, kRushLast = 64;
 
 // Frame of the current motion's event of `kind` (what: 0 first, 2 last), -1 without an object.
@@ -151,10 +151,10 @@ void BtlAct_RushAutoHandler(BtlChar *chr, int phase) {
     if (phase != kActRun) return;
     const int m = chr->anim.cur;
     if (m == 58) {
-        BtlAnim_SetStep(chr, kThree);
+        BtlAnim_SetStep(chr, kRushStep);
         BtlAnim_AdvanceThen(chr, 60, kZero, 0);  // the fifth blow is skipped
     } else if (RushBlow(m)) {
-        BtlAnim_SetStep(chr, kThree);
+        BtlAnim_SetStep(chr, kRushStep);
         BtlAnim_AdvanceThen(chr, m + 1, kZero, 0);
     } else if (m == kRushLast) {
         if (BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, ACT_NEUTRAL);
@@ -189,13 +189,13 @@ void BtlAct_RushRapidHandler(BtlChar *chr, int phase) {
         if (RestPose(m)) {
             RunRest(chr);
         } else if (m >= 60 && m <= 63) {
-            BtlAnim_SetStep(chr, kThree);
+            BtlAnim_SetStep(chr, kRushStep);
             BtlAnim_SetObjRate(chr, kTwo);
             BtlAnim_AdvanceThen(chr, RestMotion(Hovering(chr)), kRestBlend, 0);
             BtlChar_SetFxBit(chr, 9);
         } else if (m == kRushLast) {
             if (FrameBelow(chr, EventFrame(chr, 1, 0))) {
-                BtlAnim_SetStep(chr, kThree);
+                BtlAnim_SetStep(chr, kRushStep);
                 BtlChar_SetFxBit(chr, 9);
             } else {
                 ChrCam_EndCut(chr);
@@ -334,7 +334,7 @@ void FinishDecide(BtlChar *c) {
                 BtlColl_AddActionBit(c, 0x034);
                 if (Pred(c, BtlPred::Button2Pressed)) {
                     const f32 len = BtlAnim_GetLength(c);
-                    const f32 at = f32::fromInt(EventFrame(c, 1, 0)) + kTwenty;
+                    const f32 at = f32::fromInt(EventFrame(c, 1, 0)) + kCancelLeadFrames;
                     cancel = len > kZero ? BtlUtil_ClampF(at / len, kDashCancelMin, kDashCancelMax) : kDashCancelMax;
                     Queue(c, ACT_RUSH_DASH);
                 }

@@ -26,13 +26,14 @@ constexpr f32 kSlowOpp = F32(0x3F199999);         // 0.59999996
 constexpr f32 kBackReach = F32(0x3E199999);       // 0.14999999
 constexpr f32 kSideReach = F32(0x3F599999);       // 0.84999996
 constexpr f32 kPushPower = F32(0x3E999999);       // 0.29999998
-constexpr f32 kThree = F32(0x40400000);
-constexpr f32 kFour = F32(0x40800000);
+constexpr f32 kChargePushMax = F32(0x40400000);   // 3
+constexpr f32 kQuickChargeStep = F32(0x40400000);    // 3: one fighter charges at three times the pace
+constexpr f32 kMaxPowerShake = F32(0x40800000);      // 4
+constexpr f32 kMaxPowerMarkRatio = F32(0x3E800000);  // 0.25
 constexpr f32 kRumble = F32(0x3F4CCCCC);          // 0.79999995
 constexpr f32 kRumbleShort = F32(0x3DCCCCCC);     // 0.099999994 s
 constexpr f32 kRumbleLong = F32(0x3ECCCCCC);      // 0.39999998 s
 constexpr f32 kShakeTime = F32(0x3E999999);       // 0.29999998 s
-constexpr f32 kQuarter = F32(0x3E800000);
 constexpr f32 kSkid = F32(0x3FED0979);            // 1.8518516
 constexpr f32 kRepeatAt = F32(0x3ECCCCCC);        // 0.39999998
 constexpr f32 kTakeAt = F32(0x3F333333);          // 0.7
@@ -41,7 +42,7 @@ constexpr f32 kDashPitch = F32(0x3E20D97B);       // 0.1570796
 constexpr f32 kModelYaw = F32(0x3F20D97B);        // 0.6283184
 constexpr f32 kModelRate = F32(0x3E999999);       // 0.29999998
 constexpr f32 kInstant = F32(0x461C4000);         // 10000.0
-constexpr f32 kFifty = F32(0x42480000), kHundred = F32(0x42C80000);
+constexpr f32 kAdvanceOrbitNear = F32(0x42480000), kAdvanceOrbitFar = F32(0x42C80000);  // 50, 100
 constexpr f32 kSacrificeTime = F32(0x3F555555);  // 0.8333333 s
 constexpr int kLookAround = 382, kLookStart = 383;
 constexpr int kGuard = 239, kGuardHigh = 241, kGuardLow = 243, kGuardSel1 = 245;
@@ -142,7 +143,7 @@ void ChargeLoop(BtlChar *c) {
     if (Param(c, ActParam::Unk0) != 128) {
         const f32 y = c->pose.yaw;
         const Vec4 dir{-Port_sinf(y), -kOne, -Port_cosf(y), kZero};
-        BtlAct_PushDir(c, &dir, kPushPower, kThree);
+        BtlAct_PushDir(c, &dir, kPushPower, kChargePushMax);
     }
     BtlChar_Vibrate(c, kRumble, kRumbleShort);
     if (Standing(c)) BtlChar_SetFxBit(c, 54);
@@ -161,7 +162,7 @@ void ChargeLoop(BtlChar *c) {
     BtlCharSnd_PlayCommon(c, BtlParam_GetMaxPowerSound(c));
     BtlChar_PlayVoice(c, 19);
     BtlChar_SetHeldFlag(c, BtlFlag::MaxPower);
-    ChrCam_AddShake(c, kFour, kShakeTime);
+    ChrCam_AddShake(c, kMaxPowerShake, kShakeTime);
     BtlChar_Vibrate(c, kRumble, kRumbleLong);
 }
 }  // namespace
@@ -172,7 +173,7 @@ void BtlAct_ChargeHandler(BtlChar *chr, int phase) {
     case kActRun: {
         switch (chr->anim.cur) {
         case 52:
-            if (BtlCharParam_Chara(chr) == 221) BtlAnim_SetStep(chr, kThree);
+            if (BtlCharParam_Chara(chr) == 221) BtlAnim_SetStep(chr, kQuickChargeStep);
             if (BtlAnim_AdvanceThen(chr, 53, kBlend, 1)) {
                 BtlCharSnd_PlayCommon(chr, BtlParam_GetChargeStartSound(chr));
                 BtlChar_PlayVoice(chr, 13);
@@ -184,7 +185,7 @@ void BtlAct_ChargeHandler(BtlChar *chr, int phase) {
             break;
         case 54:
             if (BtlAnim_Advance(chr, 0)) BtlAct_Request(chr, BtlAct_GetIdleFollowUp(chr));
-            if (!(UParam(chr, ActParam::Flags) & 0x10) && BtlAnim_PassedRatio(chr, kQuarter))
+            if (!(UParam(chr, ActParam::Flags) & 0x10) && BtlAnim_PassedRatio(chr, kMaxPowerMarkRatio))
                 BtlChar_SetFlag(chr, BtlFlag::F074);
             Raise(chr, {BtlFlag::NoMaxPowerDrain, BtlFlag::F089});
             break;
@@ -406,7 +407,7 @@ void BtlAct_Action3E(BtlChar *chr, int phase) {
         const f32 cy = Port_cosf(BtlOpp_GetYawFromFacing(chr));
         if (cy > kZero) BtlMove_SetLeanX(chr, cy * chr->pose.pitch);
         Raise(chr, {BtlFlag::CamYawFollowsFacing, BtlFlag::F080, BtlFlag::F081});
-        BtlMove_RequestOrbit(chr, kFifty, kHundred);
+        BtlMove_RequestOrbit(chr, kAdvanceOrbitNear, kAdvanceOrbitFar);
         BtlChar_SetFxBit(chr, 11);
         SubmergedHover(chr);
         break;

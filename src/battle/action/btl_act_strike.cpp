@@ -18,7 +18,7 @@ using namespace act;
 
 namespace {
 constexpr f32 kTwo = F32(0x40000000);
-constexpr f32 kThree = F32(0x40400000);
+constexpr f32 kVanishObjRate = F32(0x40400000);   // 3: the vanish's object motion runs at three times the pace
 constexpr f32 kChargeFrame = F32(0x3D360B60);     // 0.04444444: a level that fills in 22.5 frames
 constexpr f32 kMinRate = F32(0x3DCCCCCC);         // 0.099999994
 constexpr f32 kHoldSeconds = F32(0x3FC00000);     // 1.5
@@ -49,7 +49,7 @@ constexpr f32 kKickTurn = F32(0x3E20D97A);        // 0.1570796
 constexpr f32 kLiftHigh = F32(0xBFB4F4AA);        // -1.4137166
 constexpr f32 kLiftLow = F32(0xBEF14637);         // -0.47123882
 constexpr f32 kLiftPitch = F32(0xBF20D97B);       // -0.6283184
-constexpr f32 kHundredth = F32(0x3C23D70A);       // 0.01
+constexpr f32 kGapScale = F32(0x3C23D70A);        // 0.01: a gap of 100 counts as full
 constexpr int kDashLoop = 407, kDashStrike = 408;
 constexpr int kVolleyStart = 45, kVolleyLoop = 25, kVolleyStrike = 26;
 
@@ -68,7 +68,7 @@ f32 RawRate(BtlChar *c) {
 bool OppInSteerAngle(BtlChar *c) {
     return LockedOn(c) && Port_fabsf(BtlOpp_GetYawFromFacing(c)) < BtlMoveParam_GetAngle58(c);
 }
-f32 GapScale(BtlChar *c) { return BtlUtil_MinF(BtlOpp_GetGapXZ(c) * kHundredth, kOne); }
+f32 GapScale(BtlChar *c) { return BtlUtil_MinF(BtlOpp_GetGapXZ(c) * kGapScale, kOne); }
 
 int TableAt(const int *t, int n, int i) { return i >= 0 && i < n ? t[i] : 0; }
 constexpr int kSmashWindUp[6] = {80, 83, 86, 89, 74, 77};
@@ -598,7 +598,7 @@ void VanishRun(BtlChar *c) {
                 const int seen = BtlOpp_GetSeenAction(c);
                 BtlAct_Request(c, seen >= 0x089 && seen <= 0x08C ? ACT_IDLE_ONCE : ACT_NEUTRAL);
             }
-            BtlAnim_SetObjRate(c, kThree);
+            BtlAnim_SetObjRate(c, kVanishObjRate);
             if (Landed(c)) c->work[0] |= kVanishLanded;
             if (!Flag(c, BtlFlag::AttackMissed)) yaw = 2, pitch = 1;
         }

@@ -30,13 +30,14 @@ using namespace act;
 
 namespace {
 constexpr u64 kFireEvent = 0x400, kHitEvent = 0x200000000ull, kDrainStart = 0x20000, kDrainEnd = 0x40000;
-constexpr f32 kTenth = F32(0x3DCCCCCC);        // 0.099999994
+constexpr f32 kQuickAnimSecs = F32(0x3DCCCCCC);     // 0.099999994
+constexpr f32 kFireVibTime = F32(0x3DCCCCCC);       // 0.099999994 s
+constexpr f32 kFastRecoveryStep = F32(0x40400000);  // 3: recovery at three times the pace
+constexpr f32 kChargeBonus = F32(0x3FC00000);       // 1.5
+constexpr f32 kWarpGap = F32(0x42200000);           // 40: a warp lands this far in front of the opponent
+constexpr f32 kWarpDrop = F32(0x41A00000);          // 20 and this much lower
 constexpr f32 kStrongVib = F32(0x3F4CCCCC);    // 0.79999995
 constexpr f32 kVibTime = F32(0x3E999999);      // 0.29999998
-constexpr f32 kThree = F32(0x40400000);
-constexpr f32 kOneHalf = F32(0x3FC00000);      // 1.5
-constexpr f32 kForty = F32(0x42200000);
-constexpr f32 kTwenty = F32(0x41A00000);
 constexpr f32 kNoLimit = F32(0x461C4000);      // 10000.0
 constexpr f32 kRushAccel = F32(0x3FED0979);    // 1.8518516
 constexpr f32 kLaunchUp = F32(0xC15E38E3);     // -13.888887
@@ -47,7 +48,7 @@ constexpr f32 kFlyPitch = F32(0x3DC10AFC);     // 0.094247766
 constexpr f32 kGapScale = F32(0x3C23D70A);     // 0.01
 constexpr f32 kStageTime = F32(0x40400000);    // 3.0 s
 constexpr f32 kAirborne = F32(0x40A00000);     // 5.0
-constexpr f32 kThirty = F32(0x41F00000);
+constexpr f32 kFps = F32(0x41F00000);          // 30
 constexpr int kRushMaxSteps = 5;  // the step motions come in bands of five
 
 int Cls(BtlChar *c) { return BtlAct_GetIdClass(c->act.current); }
@@ -151,7 +152,7 @@ void StepAndAim(BtlChar *c, int cls, int anim, bool aim, bool step = true) {
     BtlChar_SetFxBit(c, 16);
 }
 void Recovery(BtlChar *c, int cls) {
-    if (cls == 3 && KrvBalance_FasterRecovery(c)) BtlAnim_SetStep(c, kThree);
+    if (cls == 3 && KrvBalance_FasterRecovery(c)) BtlAnim_SetStep(c, kFastRecoveryStep);
     if (BtlAnim_Advance(c, 0)) c->work[1] = 1;
 }
 void FireLoop(BtlChar *c, int cls, BtlFlag flag, int next) {
@@ -450,8 +451,8 @@ void BtlAct_SuperWarpBeamHandler(BtlChar *chr, int phase) {
                 break;
             case 3:
                 BtlSuper_RequestHitStop(chr, 0);
-                BtlMove_WarpInFrontOfOpponent(chr, kForty);
-                chr->pose.pos.y = chr->pose.pos.y - kTwenty;
+                BtlMove_WarpInFrontOfOpponent(chr, kWarpGap);
+                chr->pose.pos.y = chr->pose.pos.y - kWarpDrop;
                 Face(chr, 1);
                 BtlMove_SetDirection(chr, 3);
                 for (BtlFlag f : {BtlFlag::F063, BtlFlag::Invisible}) BtlChar_SetFlag(chr, f);
@@ -570,7 +571,7 @@ void BtlAct_SuperChargeHandler(BtlChar *chr, int phase) {
             }
             // A limit of 0 (or less) from the data is a full charge at once.
             f32 charge = limit > 0 ? f32::fromInt(2 * timer) / f32::fromInt(limit) : kOne;
-            if (BtlMember_HasAbility(chr, 74)) charge = charge * kOneHalf;
+            if (BtlMember_HasAbility(chr, 74)) charge = charge * kChargeBonus;
             chr->charge = charge;
             if (charge >= kOne) {
                 chr->charge = kOne;
@@ -669,7 +670,7 @@ void BtlAct_SuperRepeatHandler(BtlChar *chr, int phase) {
             BtlSuper_SetClass(chr, cls);
         } else if (m == b + 3) {
             const int w = ++chr->work[2];
-            if (w < (BtlSuper_GetShotTime(chr, cls) * kThirty).toInt() - 1 && more) {
+            if (w < (BtlSuper_GetShotTime(chr, cls) * kFps).toInt() - 1 && more) {
                 BtlSuper_SetClass(chr, cls);
                 if (w >= 16 && BtlInput_TestAction(chr, BtlPred::TechButton, 1)) BtlAnim_Request(chr, b + 2, kZero);
             } else if (BtlMove_CountOwnBeams(chr) == 0) {
@@ -692,12 +693,12 @@ void BtlAct_SuperQuickBeamHandler(BtlChar *chr, int phase) {
         bool aim = (BtlSuper_GetFlagsA(chr, cls) & 0x800) != 0;
         const int m = chr->anim.cur;
         if (m == b) {
-            BtlAnim_SetDuration(chr, kTenth);
+            BtlAnim_SetDuration(chr, kQuickAnimSecs);
             BtlAnim_AdvanceThen(chr, b + 2, kZero, 0);
             chr->charge = kZero;
             aim = true;
         } else if (m == b + 2) {
-            BtlSuper_FitAnimToEvent(chr, kTenth);
+            BtlSuper_FitAnimToEvent(chr, kQuickAnimSecs);
             BtlAnim_AdvanceThen(chr, b + 3, kZero, 0);
             BtlSuper_Recoil(chr, cls, 0);
             if (BeforeFire(chr)) aim = true;
@@ -727,12 +728,12 @@ void BtlAct_SuperQuickLongBeamHandler(BtlChar *chr, int phase) {
         bool aim = (BtlSuper_GetFlagsA(chr, cls) & 0x800) != 0;
         const int m = chr->anim.cur;
         if (m == b) {
-            BtlAnim_SetDuration(chr, kTenth);
+            BtlAnim_SetDuration(chr, kQuickAnimSecs);
             BtlAnim_AdvanceThen(chr, b + 2, kZero, 0);
             chr->charge = kZero;
         } else if (m == b + 2 || m == b + 4) {
             if (m == b + 2 && BtlAnim_IsNew(chr)) ChrCam_EndCut(chr);
-            BtlSuper_FitAnimToEvent(chr, kTenth);
+            BtlSuper_FitAnimToEvent(chr, kQuickAnimSecs);
             BtlAnim_AdvanceThen(chr, m == b + 2 ? b + 4 : b + 5, kZero, 0);
         } else if (m == b + 5) {
             BtlAnim_AdvanceLoop(chr, 0);
@@ -868,7 +869,7 @@ void BtlAct_SuperRushDashHandler(BtlChar *chr, int phase) {
             BtlChar_SetFlag(chr, BtlFlag::F073);
             BtlChar_SetFlag(chr, BtlFlag::F071);
             BtlChar_SetFxBit(chr, 4);
-            BtlChar_SetSmallVibration(chr, kTenth);
+            BtlChar_SetSmallVibration(chr, kFireVibTime);
             lean = kOne;
             dash = true;
         } else if (m == b + 6) {
@@ -920,7 +921,7 @@ void BtlAct_SuperRushDashHandler(BtlChar *chr, int phase) {
             } else {
                 chr->work[2] = 0;
             }
-            if ((BtlSuper_GetShotTime(chr, cls) * kThirty).toInt() < ++chr->work[3]) stop = true;
+            if ((BtlSuper_GetShotTime(chr, cls) * kFps).toInt() < ++chr->work[3]) stop = true;
             if (Flag(chr, BtlFlag::RushStopped)) {
                 chr->pose.speed = kZero;
                 BtlAnim_Request(chr, b + 6, kBlend);
@@ -999,7 +1000,7 @@ void RunFly(BtlChar *chr, bool follow) {
     bool flying = false;
     if (m == b) {
         if (follow) {
-            BtlAnim_SetDuration(chr, kTenth);
+            BtlAnim_SetDuration(chr, kQuickAnimSecs);
             BtlAnim_AdvanceThen(chr, b + 2, kZero, 0);
         } else {
             BtlAnim_AdvanceThen(chr, b + 1, kZero, 0);
@@ -1011,7 +1012,7 @@ void RunFly(BtlChar *chr, bool follow) {
         BtlSuper_RequestHitStop(chr, 0);
         BtlSuper_SetClass(chr, cls);
     } else if (m == b + 2) {
-        if (follow) BtlAnim_SetDuration(chr, kTenth);
+        if (follow) BtlAnim_SetDuration(chr, kQuickAnimSecs);
         else if (BtlAnim_IsNew(chr)) ChrCam_EndCut(chr);
         if (BtlAnim_AdvanceThen(chr, b + 3, kZero, 0)) {
             BtlChar_SetVibration(chr, kStrongVib, kVibTime);
@@ -1021,7 +1022,7 @@ void RunFly(BtlChar *chr, bool follow) {
     } else if (m == b + 3) {
         BtlAnim_AdvanceLoop(chr, 0);
         if (BtlAnim_IsNew(chr)) Face(chr, 1);
-        BtlChar_SetSmallVibration(chr, kTenth);
+        BtlChar_SetSmallVibration(chr, kFireVibTime);
         BtlMove_TurnYaw(chr, 1, kFlyYaw);
         BtlMove_TurnPitch(chr, 0, kFlyPitch);
         BtlMove_TurnModelYaw(chr, kMathfPi, kHalf);

@@ -27,16 +27,18 @@ constexpr f32 kNoLimit = F32(0x461C4000);      // 10000.0
 constexpr f32 kSlamRise = F32(0x3F666666);     // 0.9
 constexpr f32 kDragSlow = F32(0x3F199999);     // 0.59999996
 constexpr f32 kLowPitch = F32(0x3E32B8C1);     // 0.1745329
-constexpr f32 kThreeTenths = F32(0x3E999999);  // 0.29999998
+constexpr f32 kDashVibTime = F32(0x3E999999);  // 0.29999998 s
+constexpr f32 kHeldDropShare = F32(0x3E999999);  // 0.29999998 of the holder's height below its hands
 constexpr f32 kShakeTime = F32(0x3ECCCCCC);    // 0.39999998
 constexpr f32 kRumble = F32(0x3F4CCCCD);       // 0.8
 constexpr f32 kRumbleTime = F32(0x3E4CCCCD);   // 0.2
 constexpr f32 kSlamVib = F32(0x3F333333);      // 0.7
-constexpr f32 kTenth = F32(0x3DCCCCCD);        // 0.1
+constexpr f32 kSlamVibTime = F32(0x3DCCCCCD);  // 0.1 s
 constexpr f32 kNear = F32(0x42C80000);         // 100.0
 constexpr f32 kFar = F32(0x447A0000);          // 1000.0
-constexpr f32 kThree = F32(0x40400000);
-constexpr f32 kFive = F32(0x40A00000);
+constexpr f32 kDeepWaterHeights = F32(0x40400000);  // 3 fighter heights: water closer than this ends a slam
+constexpr f32 kLandShake = F32(0x40400000);         // 3: camera shake strengths
+constexpr f32 kFinishShake = F32(0x40A00000);       // 5
 constexpr f32 kHalfSecond = F32(0x3F000000);
 constexpr f32 kCentreMargin = F32(0x43480000);  // 200.0
 constexpr int kSlamMin = 10, kSlamMax = 90;
@@ -75,7 +77,7 @@ int BtlActThrow_SlamRunsOut(BtlChar *chr, int frames, int hasWater, f32 waterY) 
     if (frames <= kSlamMin) return 0;
     if (frames >= kSlamMax) return 1;
     return (UParam(chr, ActParam::Flags) & 0x400) && hasWater &&
-                   waterY - chr->pose.pos.y < kThree * BtlAct_N().charaHeight(chr->objId)
+                   waterY - chr->pose.pos.y < kDeepWaterHeights * BtlAct_N().charaHeight(chr->objId)
                ? 1
                : 0;
 }
@@ -221,9 +223,9 @@ void BtlAct_SlamThrow(BtlChar *chr, int phase) {
                 BtlCharSnd_PlayCommon(chr, BtlParam_GetDashSound(chr));
                 BtlChar_PlayVoice(chr, 7);
                 ChrCam_RequestCut(chr, 1, 8);
-                BtlChar_SetVibration(chr, kRumble, kThreeTenths);
+                BtlChar_SetVibration(chr, kRumble, kDashVibTime);
             } else {
-                BtlChar_SetVibration(chr, kSlamVib, kTenth);
+                BtlChar_SetVibration(chr, kSlamVib, kSlamVibTime);
             }
             BtlChar_SetFlag(chr, BtlFlag::CarriesDefender);
             BtlChar_SetFxBit(chr, 4);
@@ -293,7 +295,7 @@ void BtlAct_SlamThrown(BtlChar *chr, int phase) {
         }
         if (chr->work[1]) {
             if (chr->react.back) BtlChar_SetFlag(chr, BtlFlag::AirMotionOn);
-            Quake(chr, kThree, kShakeTime);
+            Quake(chr, kLandShake, kShakeTime);
             BtlAct_Request(chr, ACT_DOWN_4);
         }
         break;
@@ -360,7 +362,7 @@ void BtlAct_DraggedDown(BtlChar *chr, int phase) {
             BtlCharApi_GetNodePos(chr->objId, 0, &root);
             BtlCharApi_GetNodePos(chr->objId, 16, &chest);
             chr->pose.pos.x = at.x + opp->pose.vel.x + (root.x - chest.x);
-            chr->pose.pos.y = at.y + opp->pose.vel.y - kThreeTenths * BtlOpp_GetHeight(chr) + (root.y - chest.y);
+            chr->pose.pos.y = at.y + opp->pose.vel.y - kHeldDropShare * BtlOpp_GetHeight(chr) + (root.y - chest.y);
             chr->pose.pos.z = at.z + opp->pose.vel.z + (root.z - chest.z);
         }
         for (BtlFlag f : {BtlFlag::F010, BtlFlag::LockOnBlockA, BtlFlag::InHitChain, BtlFlag::F150})
@@ -375,7 +377,7 @@ void BtlAct_DraggedDown(BtlChar *chr, int phase) {
         if (Flag(chr, BtlFlag::F031) || Flag(chr, BtlFlag::OnGround)) {
             BtlAct_Request(chr, ACT_DOWN_4);
             BtlMember_Damage(chr, 500, 0);
-            BtlCharApi_ShakeCamsNear(&chr->pose.pos, kNear, kFar, kFive, kHalfSecond);
+            BtlCharApi_ShakeCamsNear(&chr->pose.pos, kNear, kFar, kFinishShake, kHalfSecond);
             BtlCharApi_RumbleNear(&chr->pose.pos, kNear, kFar, kRumble, kRumbleTime);
         }
         if (Flag(chr, BtlFlag::StageContact2)) BtlAct_Request(chr, ACT_E6);

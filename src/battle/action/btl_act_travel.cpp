@@ -43,11 +43,15 @@ constexpr f32 kRumbleLong = F32(0x3E999999);     // 0.29999998 s
 constexpr f32 kRumbleShort = F32(0x3DCCCCCC);    // 0.099999994 s
 constexpr f32 kRumbleTap = F32(0x3E4CCCCC);      // 0.19999999
 constexpr f32 kStartBlend = F32(0x3E4CCCCC);     // 0.19999999
-constexpr f32 kHundredth = F32(0x3C23D70A);      // 0.01
+constexpr f32 kGapScale = F32(0x3C23D70A);       // 0.01: a gap of 100 counts as full
 constexpr f32 kLowDash = F32(0x41A00000);        // 20.0
-constexpr f32 kTwenty = F32(0x41A00000), kFifty = F32(0x42480000), kHundred = F32(0x42C80000);
-constexpr f32 kFive = F32(0x40A00000), kTen = F32(0x41200000);
-constexpr f32 kFour = F32(0x40800000), kTwo = F32(0x40000000);
+// Camera orbit distances (near, far) per kind of move.
+constexpr f32 kAirOrbitNear = F32(0x41A00000), kAirOrbitFar = F32(0x42480000);    // 20, 50
+constexpr f32 kDashOrbitNear = F32(0x42480000), kDashOrbitFar = F32(0x42C80000);  // 50, 100
+constexpr f32 kStepOrbitNear = F32(0x40A00000), kStepOrbitFar = F32(0x41200000);  // 5, 10
+constexpr f32 kHoverMinHeight = F32(0x40A00000);  // 5: lower than this a step stops hovering
+constexpr f32 kApproachSlack = F32(0x40800000);   // 4
+constexpr f32 kTwo = F32(0x40000000);
 constexpr f32 kEarly = F32(0x3E4CCCCC);          // 0.19999999
 constexpr f32 kMoveFrom = F32(0x3DCCCCCC);       // 0.099999994
 constexpr f32 kMoveTo = F32(0x3F199999);         // 0.59999996
@@ -80,7 +84,7 @@ void Stop(BtlChar *c) { c->pose.speed = c->pose.fallSpeed = kZero; }
 void MarkTired(BtlChar *c) {
     if (Tired(c)) BtlChar_SetFlag(c, BtlFlag::F150);
 }
-void AirOrbit(BtlChar *c) { BtlMove_RequestOrbit(c, kTwenty, kFifty); }
+void AirOrbit(BtlChar *c) { BtlMove_RequestOrbit(c, kAirOrbitNear, kAirOrbitFar); }
 int Blocked(BtlChar *c) { return BtlMove_IsBlockedByOpponent(c); }
 // The ground below is low enough to land on: any stage but 4 and 27, or flag 7, or a deep floor.
 bool LandingGround(BtlChar *c) {
@@ -458,7 +462,7 @@ void HomingRun(BtlChar *c) {
         BtlChar_Vibrate(c, kRumbleLow, kRumbleShort);
         lean = m == 25 ? kOne : kZero;
         const f32 speed = Speed(c, 6) * TagRelay_RushScale(c->player);
-        f32 near = BtlOpp_GetGapXZ(c) * kHundredth;
+        f32 near = BtlOpp_GetGapXZ(c) * kGapScale;
         if (near > kOne) near = kOne;
         BtlMove_SteerAtOpponent(c, speed, first ? kMathfPi : BtlMoveParam_GetTurnAccel(c, 0),
                                 first ? kMathfPi : BtlMoveParam_GetTurnAccel(c, 1),
@@ -473,7 +477,7 @@ void HomingRun(BtlChar *c) {
     }
     BtlChar_SetFlag(c, BtlFlag::DashChainAlive);
     BtlMove_SetLeanX(c, lean * c->pose.pitch);
-    BtlMove_RequestOrbit(c, kFifty, kHundred);
+    BtlMove_RequestOrbit(c, kDashOrbitNear, kDashOrbitFar);
     BtlChar_SetFxBit(c, 58);
 }
 
@@ -569,7 +573,7 @@ void SorvelRun(BtlChar *c) {
         Raise(c, {BtlFlag::F009, BtlFlag::F080, BtlFlag::F081});
         BtlChar_SetFxBit(c, 4);
     }
-    BtlMove_RequestOrbit(c, kFifty, kHundred);
+    BtlMove_RequestOrbit(c, kDashOrbitNear, kDashOrbitFar);
     BtlChar_SetFlag(c, BtlFlag::F026);
     BtlChar_SetFxBit(c, 58);
 }
@@ -644,7 +648,7 @@ void StepMarks(BtlChar *c) {
 void BtlAct_StepHandler(BtlChar *chr, int phase) {
     switch (phase) {
     case kActEnter: {
-        if (BtlAct_GetHeight(chr) < kFive) BtlChar_ClearFlag(chr, BtlFlag::Hovering);
+        if (BtlAct_GetHeight(chr) < kHoverMinHeight) BtlChar_ClearFlag(chr, BtlFlag::Hovering);
         const bool air = Hovering(chr);
         const f32 y = BtlOpp_GetYaw(chr);
         const int a = chr->act.current;
@@ -680,7 +684,7 @@ void BtlAct_StepHandler(BtlChar *chr, int phase) {
         BtlMove_Step(chr, 2, 5, 6, speed, kAccel);
         BtlMove_ApplyGravity(chr);
         StepMarks(chr);
-        BtlMove_RequestOrbit(chr, kFive, kTen);
+        BtlMove_RequestOrbit(chr, kStepOrbitNear, kStepOrbitFar);
         break;
     }
     case kActDecide: {
@@ -836,7 +840,7 @@ void BtlAct_VanishStepHandler(BtlChar *chr, int phase) {
             }
             BtlChar_SetFlag(chr, BtlFlag::Invisible);
         }
-        BtlMove_RequestOrbit(chr, kFive, kTen);
+        BtlMove_RequestOrbit(chr, kStepOrbitNear, kStepOrbitFar);
         BtlChar_SetFlag(chr, BtlFlag::RushChainAlive);
         BtlChar_SetFxBit(chr, 58);
         VanishFrame(chr);
@@ -984,7 +988,8 @@ void BtlAct_SlideToAttackHandler(BtlChar *chr, int phase) {
         const f32 angle = near ? F32(0xBF9C61AA) : F32(0xBF1C61AA);      // -1.2217304, -0.6108652
         const f32 extra = near ? kZero : kOne;
         Vec4 point{}, face{};
-        BtlMove_CalcApproachPoint(chr, &point, &face, chr->nextAttack.speed, angle, dist, dist + kFour + extra);
+        BtlMove_CalcApproachPoint(chr, &point, &face, chr->nextAttack.speed, angle, dist,
+                                  dist + kApproachSlack + extra);
         const Vec4 &p = chr->pose.pos;
         const f32 q = F32(0x3E800000);  // a quarter of the way each frame
         WordF(chr, 12) = (point.x - p.x) * q;
@@ -1250,7 +1255,7 @@ void BtlAct_VanishDashHandler(BtlChar *chr, int phase) {
             BtlMove_Step(chr, 6, 6, 3, kZero, kAccel);
         }
         BtlMove_ApplyGravity(chr);
-        BtlMove_RequestOrbit(chr, kFifty, kHundred);
+        BtlMove_RequestOrbit(chr, kDashOrbitNear, kDashOrbitFar);
         BtlChar_SetFlag(chr, BtlFlag::MaxPowerDrainX3);
         break;
     }

@@ -17,7 +17,7 @@ namespace {
 constexpr f32 kTier1 = F32(0x3E999999);  // 0.29999998
 constexpr f32 kTier2 = F32(0x3F7D70A3);  // 0.98999995
 constexpr f32 kSpeedUnit = F32(0x3C17B425);
-constexpr f32 kTen = F32(0x41200000);
+constexpr f32 kSpeedDataScale = F32(0x41200000);  // 10: the data keeps speeds in tenths
 
 int Tier(f32 c) { return c < kTier1 ? 0 : c < kTier2 ? 1 : 2; }
 bool In(int v, std::initializer_list<int> l) {
@@ -37,7 +37,7 @@ int HitCount(BtlChar *chr) {
     BtlObj *o = chr ? BtlChar_GetObj(chr) : nullptr;
     return o ? BtlObjAnim_QueryEvent(o, 1, 0, 3) : 0;
 }
-f32 Speed(int tenths) { return f32::fromInt(tenths) * kTen * kSpeedUnit; }
+f32 Speed(int tenths) { return f32::fromInt(tenths) * kSpeedDataScale * kSpeedUnit; }
 f32 Radians(int deg) { return f32::fromInt(deg) * kMathfPi / F32(0x43340000); }
 int OrA(int column, int a) { return column ? column : a; }
 

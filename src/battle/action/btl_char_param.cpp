@@ -25,8 +25,8 @@ namespace {
 alignas(16) const u8 kZeros[kBtlSuperBytes] = {};
 
 constexpr f32 kSpeedUnit = F32(0x3C17B425);  // 0.009259258
-constexpr f32 kTen = F32(0x41200000);
-constexpr f32 kThirty = F32(0x41F00000);
+constexpr f32 kMoveDataScale = F32(0x41200000);  // 10: the move table keeps speeds and heights in tenths
+constexpr f32 kDataFps = F32(0x41F00000);        // 30: the data counts times in 30ths of a second
 constexpr f32 kPerFrame = F32(0x3D088888);  // 0.03333333
 constexpr f32 kSpeedCap = F32(0x421425EC);  // 37.037033
 constexpr f32 kChargeBoostScale = F32(0x3F999999);     // 1.1999999
@@ -333,7 +333,7 @@ int BtlParam_GetKiRegenRate(BtlChar *chr) {
     int f;
     if (Online()) {
         int d = r.classFlags ? 180 : 150;
-        f = (20000 + d - 1) / d - (BtlStat_EvalCurve(0, 1) / kThirty).toInt();
+        f = (20000 + d - 1) / d - (BtlStat_EvalCurve(0, 1) / kDataFps).toInt();
     } else if (Chara(chr) == 80) {
         f = 85;
     } else {
@@ -357,7 +357,7 @@ int BtlParam_GetBlastGainRate(BtlChar *chr) {
     int s = rule.blastSeconds;
     int e = P(chr).blastGain / 30;
     bool online = Online();
-    if (online && s) e = (30 * s + 99999) / (30 * s) - (BtlStat_EvalCurve(0, 3) / kThirty).toInt();
+    if (online && s) e = (30 * s + 99999) / (30 * s) - (BtlStat_EvalCurve(0, 3) / kDataFps).toInt();
     e += chr ? BtlStat_GetBlastGainBonus(chr) : 0;
     if (Has(chr, 50)) e = e * 12 / 10;
     if (Has(chr, 26)) e /= 2;
@@ -376,13 +376,13 @@ int BtlParam_GetBlastGainRate(BtlChar *chr) {
 // fills (or drains) in one frame instead of dividing by zero.
 int BtlParam_GetStepA(BtlChar *chr) {
     f32 scale = chr ? BtlStat_GetMaxPowerChargeScale(chr) : kOne;
-    int frames = (P(chr).maxPowerChargeTime / scale * kThirty).toInt();
+    int frames = (P(chr).maxPowerChargeTime / scale * kDataFps).toInt();
     return 30000 / (frames > 1 ? frames : 1);
 }
 int BtlParam_GetMaxPowerDrain(BtlChar *chr) {
     f32 t = P(chr).maxPowerTime + (chr ? BtlStat_GetMaxPowerExtraTime(chr) : kZero);
     if (!(t >= kPerFrame)) t = kPerFrame;
-    int frames = (t * kThirty).toInt();
+    int frames = (t * kDataFps).toInt();
     return 30000 / (frames > 1 ? frames : 1);
 }
 
@@ -486,7 +486,7 @@ int BtlParam_IsTypeSetB(BtlChar *chr) {
 
 f32 BtlMoveParam_GetSpeed(BtlChar *chr, int n) {
     if (!Valid(n, 20)) return kZero;
-    f32 v = BtlCharParam_Move(chr).speed[n] * kTen * kSpeedUnit;
+    f32 v = BtlCharParam_Move(chr).speed[n] * kMoveDataScale * kSpeedUnit;
     if (n != 15 && n != 19 && chr) {
         if (n == 4 || n == 5) v = v * BtlTech_DashFactor(chr);
         f32 scale;
@@ -502,10 +502,13 @@ f32 BtlMoveParam_GetSpeed(BtlChar *chr, int n) {
 }
 f32 BtlMoveParam_GetAccel(BtlChar *chr, int n) {
     if (!Valid(n, 2)) return kZero;
-    return BtlCharParam_Move(chr).accel[n] * kTen * F32(0x3E8E38E3) * F32(0x3A91A2B3);  // 0.27777776, 0.001111111
+    return BtlCharParam_Move(chr).accel[n] * kMoveDataScale * F32(0x3E8E38E3) *
+           F32(0x3A91A2B3);  // 0.27777776, 0.001111111
 }
 f32 BtlMoveParam_GetAngle58(BtlChar *chr) { return Radians(BtlCharParam_Move(chr).angle58); }
-f32 BtlMoveParam_GetHeight(BtlChar *chr, int n) { return Valid(n, 2) ? BtlCharParam_Move(chr).height[n] * kTen : kZero; }
+f32 BtlMoveParam_GetHeight(BtlChar *chr, int n) {
+    return Valid(n, 2) ? BtlCharParam_Move(chr).height[n] * kMoveDataScale : kZero;
+}
 int BtlMoveParam_GetKiCost(BtlChar *chr, int n) {
     if (!Valid(n, 4)) return 0;
     s32 v = BtlCharParam_Move(chr).kiCost[n];

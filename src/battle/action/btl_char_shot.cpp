@@ -39,20 +39,22 @@ namespace {
 constexpr f32 kHalfPi = F32(0x3FC90FDA);  // 1.5707963
 constexpr f32 kTiny = F32(0x3A83126E);    // 0.0009999999
 constexpr f32 kMoving = F32(0x3C23D70A);  // 0.01
-constexpr f32 kThree = F32(0x40400000);
-constexpr f32 kFive = F32(0x40A00000);
+constexpr f32 kShakeLight = F32(0x40400000);     // 3: camera shake strengths
+constexpr f32 kShakeHeavy = F32(0x40A00000);     // 5
+constexpr f32 kLongStageTime = F32(0x40A00000);  // 5 s
 constexpr f32 kTwo = F32(0x40000000);
 constexpr f32 kShortTime = F32(0x3DCCCCCC);   // 0.099999994
 constexpr f32 kSkillTime = F32(0x3E4CCCCC);   // 0.19999999
 constexpr f32 kSuperTime = F32(0x3E999999);   // 0.29999998
 constexpr f32 kSoundNear = F32(0x43480000);   // 200.0
 constexpr f32 kFar = F32(0x44BB8000);         // 1500.0
-constexpr f32 kHundred = F32(0x42C80000);     // 100.0
+constexpr f32 kBlastNear = F32(0x42C80000);   // 100.0: full shake and rumble inside this range
 constexpr f32 kRumbleFar = F32(0x447A0000);   // 1000.0
 constexpr f32 kFullCharge = F32(0x3F7FF972);  // 0.9999
 constexpr f32 kNoProbe = F32(0x47C35000);     // 100000.0
-constexpr f32 kThirty = F32(0x41F00000);
-constexpr f32 kFiftieth = F32(0x3CA3D70A);   // 0.02
+// How far ahead a falling fighter looks for the water surface.
+constexpr f32 kWaterProbeFrames = F32(0x41F00000);  // 30
+constexpr f32 kWaterProbeScale = F32(0x3CA3D70A);   // 0.02
 constexpr f32 kLateFrame = F32(0x3F7D70A3);  // 0.98999995
 constexpr int kSuperId725 = 725;
 
@@ -158,8 +160,8 @@ void SuperDamage(BtlChar *owner, int slot, BtlChar *c) {
 }
 
 void ShakeNear(const EftHitRec *hit) {
-    BtlCharApi_ShakeCamsNear(&hit->pos, kHundred, kFar, kFive, kSuperTime);
-    BtlCharApi_RumbleNear(&hit->pos, kHundred, kRumbleFar, kOne, kSuperTime);
+    BtlCharApi_ShakeCamsNear(&hit->pos, kBlastNear, kFar, kShakeHeavy, kSuperTime);
+    BtlCharApi_RumbleNear(&hit->pos, kBlastNear, kRumbleFar, kOne, kSuperTime);
 }
 
 // Blast and super hits leave a mark on the active member's gauge state while the object waits
@@ -342,7 +344,7 @@ int BtlColl_HitByBlast(BtlChar *chr, EftHitRec *hit) {
     const int dmg = Split(BtlKiBlast_GetDamageOfHit(hit), s);
     BtlMember_Damage(c, TagBattle_CombatDamage(owner->player, c->player, dmg), 0);
     HitMark(c);
-    ChrCam_AddShake(c, kThree, kShortTime);
+    ChrCam_AddShake(c, kShakeLight, kShortTime);
     BtlChar_Vibrate(c, kOne, kShortTime);
     if (s.type >= 1 && s.type <= 3) Event(owner, 54);
     if (!Flag(c, BtlFlag::LockOnBlockB)) BtlChar_SetHeldFlag(c, BtlFlag::LockOn);
@@ -381,7 +383,7 @@ int BtlColl_HitByStrike(BtlChar *chr, EftHitRec *hit) {
     BtlColl_PlayHitSound(c, hit, BtlSkill_GetHitSound(owner, slot));
     const int dmg = TagBattle_CombatDamage(owner->player, c->player, BtlSkill_GetDamage(owner, slot, 0));
     BtlMember_Damage(c, dmg, slot == 0 ? 0x200000 : 0x400000);
-    ChrCam_AddShake(c, kThree, kSkillTime);
+    ChrCam_AddShake(c, kShakeLight, kSkillTime);
     BtlChar_Vibrate(c, kOne, kSkillTime);
     Event(owner, 41 + slot);
     return 1;
@@ -444,7 +446,7 @@ void BtlColl_ApplyRushHit(BtlChar *chr, EftHitRec *hit, int reaction) {
     if (slot == 2 || slot == 3) {
         BtlChar_AddStageTimer(kTwo);
     } else if (slot == 4) {
-        BtlChar_AddStageTimer(kFive);
+        BtlChar_AddStageTimer(kLongStageTime);
         if (reaction != 34 && !Flag(c, BtlFlag::Close)) BtlChar_ClearFlag(c, BtlFlag::LockOn);
     }
     if (slot != 4 && !Flag(c, BtlFlag::LockOnBlockB)) BtlChar_SetHeldFlag(c, BtlFlag::LockOn);
@@ -562,7 +564,7 @@ int BtlColl_GuardBlast(BtlChar *chr, EftHitRec *hit) {
     BtlMember_Damage(c, TagBattle_CombatDamage(owner->player, c->player, dmg), 12);
     SoundAt(hit, BlastSoundId(s.type));
     Push(c, dir, BtlKiBlast_GetGuardPushOfHit(hit));
-    ChrCam_AddShake(c, kThree, kShortTime);
+    ChrCam_AddShake(c, kShakeLight, kShortTime);
     BtlChar_Vibrate(c, kOne, kShortTime);
     return 1;
 }
@@ -578,7 +580,7 @@ int BtlColl_GuardStrike(BtlChar *chr, EftHitRec *hit) {
     BtlMember_Damage(c, BtlSkill_GetGuardDamage(owner, slot, 0), 12);
     BtlColl_PlayHitSound(nullptr, hit, BtlSkill_GetHitSound(owner, slot));
     Push(c, dir, BtlSkill_GetGuardPush(owner, slot));
-    ChrCam_AddShake(c, kThree, kSkillTime);
+    ChrCam_AddShake(c, kShakeLight, kSkillTime);
     BtlChar_Vibrate(c, kOne, kSkillTime);
     return 1;
 }
@@ -609,7 +611,7 @@ int BtlColl_GuardRush(BtlChar *chr, EftHitRec *hit) {
     BtlMember_Damage(c, BtlSuper_GetDamage(owner, slot, 1, 0), 12);
     BtlColl_PlayHitSound(nullptr, hit, sound);
     if (Alt(hit)) Push(c, dir, BtlSuper_GetGuardPush(owner, slot));
-    ChrCam_AddShake(c, kFive, kSuperTime);
+    ChrCam_AddShake(c, kShakeHeavy, kSuperTime);
     BtlChar_Vibrate(c, kOne, kSuperTime);
     Recoil(owner, slot);
     Event(c, 44 + slot);
@@ -808,7 +810,8 @@ void BtlColl_UpdateGround(BtlChar *chr) {
     if (BtlStage_GetWaterLevel(&water) && water < ground) {
         const f32 h = BtlCharApi_GetHeight(c->objId), y = p.pos.y;
         if (water < y - kHalf * h) BtlChar_SetHeldFlag(c, BtlFlag::Submerged);
-        if (y - h < water && water < y + p.speed * kThirty * kFiftieth) BtlChar_SetHeldFlag(c, BtlFlag::OnWaterSurface);
+        if (y - h < water && water < y + p.speed * kWaterProbeFrames * kWaterProbeScale)
+            BtlChar_SetHeldFlag(c, BtlFlag::OnWaterSurface);
         if (!wasSubmerged && Flag(c, BtlFlag::Submerged)) p.fallSpeed = p.fallSpeed * kHalf;
     }
 

@@ -22,16 +22,20 @@ constexpr u64 kFireEvent = 0x400;
 constexpr f32 kObjUnkA = F32(0x3E4CCCCC);        // 0.19999999
 constexpr f32 kTwo = F32(0x40000000);
 constexpr f32 kChargeVib = F32(0x3F4CCCCC);      // 0.79999995
-constexpr f32 kTenth = F32(0x3DCCCCCC);          // 0.099999994
-constexpr f32 kFifth = F32(0x3E4CCCCC);          // 0.19999999
-constexpr f32 kThreeTenths = F32(0x3E999999);    // 0.29999998
-constexpr f32 kThree = F32(0x40400000);
-constexpr f32 kFive = F32(0x40A00000);
-constexpr f32 kTen = F32(0x41200000);
+constexpr f32 kChargeVibTime = F32(0x3DCCCCCC);  // 0.099999994 s
+// Shakes and rumbles as a super fires: strengths, then seconds.
+constexpr f32 kMuzzleShake = F32(0x40400000);      // 3
+constexpr f32 kMuzzleShakeTime = F32(0x3DCCCCCC);  // 0.099999994
+constexpr f32 kFireShake = F32(0x41200000);        // 10
+constexpr f32 kFireShakeTime = F32(0x3E4CCCCC);    // 0.19999999
+constexpr f32 kFireVibTime = F32(0x3E999999);      // 0.29999998
+constexpr f32 kVolleyShakeTime = F32(0x3DCCCCCC);  // 0.099999994
+constexpr f32 kNoEventAnimSecs = F32(0x3DCCCCCC);  // 0.099999994: a motion without a fire event runs this long
+constexpr f32 kRecoilPushMax = F32(0x40A00000);    // 5
+constexpr f32 kFps = F32(0x41F00000);              // 30
 constexpr f32 kNear = F32(0x42C80000);           // 100.0
 constexpr f32 kFar = F32(0x447A0000);            // 1000.0
 constexpr f32 kOneFrame = F32(0x3D088888);       // 0.03333333
-constexpr f32 kThirty = F32(0x41F00000);
 constexpr int kFiredBase = kBtlMembers * 5;  // the fired counters follow the use words
 
 bool ValidClass(int cls) { return cls >= 2 && cls <= 4; }
@@ -91,18 +95,18 @@ void BtlSuper_SetRushFlags(BtlChar *chr) {
         BtlChar_SetFlag(chr, f);
 }
 void BtlSuper_SetObjUnk(BtlChar *chr) { BtlAct_SetObjUnk(chr, kObjUnkA, kTwo); }
-void BtlSuper_VibrateCharge(BtlChar *chr) { BtlChar_SetVibration(chr, kChargeVib, kTenth); }
+void BtlSuper_VibrateCharge(BtlChar *chr) { BtlChar_SetVibration(chr, kChargeVib, kChargeVibTime); }
 
 void BtlSuper_Recoil(BtlChar *chr, int cls, int loop) {
     if (SuperRecoils(BtlSuper_GetHitDirKind(chr, cls), loop))
-        BtlAct_PushAngle(chr, BtlUtil_WrapAngle(chr->pose.rot.y + kMathfPi), kOne, kFive);
+        BtlAct_PushAngle(chr, BtlUtil_WrapAngle(chr->pose.rot.y + kMathfPi), kOne, kRecoilPushMax);
 }
 
 void BtlSuper_ShakeOnEvent(BtlChar *chr, int cls, int kind) {
     const u32 f = BtlSuper_GetFlagsA(chr, cls);
     const bool wide = (f & 0x10000000) != 0;
     if (kind == 1) {
-        if (f & 0x8000000) Shake(chr, wide, kThree, kTenth, kOne, kTenth);
+        if (f & 0x8000000) Shake(chr, wide, kMuzzleShake, kMuzzleShakeTime, kOne, kMuzzleShakeTime);
         return;
     }
     if (kind != 0 || !(f & 0x4000000)) return;
@@ -110,16 +114,17 @@ void BtlSuper_ShakeOnEvent(BtlChar *chr, int cls, int kind) {
     const int n = o ? BtlObjAnim_QueryEvent(o, kFireEvent, 0, 3) : 0;
     if (n == 1) {
         const int e = BtlObjAnim_QueryEvent(o, kFireEvent, 0, 0);
-        if (BtlAnim_PassedFrame(chr, f32::fromInt(e > 4 ? e - 4 : 0))) Shake(chr, wide, kTen, kFifth, kOne, kThreeTenths);
+        if (BtlAnim_PassedFrame(chr, f32::fromInt(e > 4 ? e - 4 : 0)))
+            Shake(chr, wide, kFireShake, kFireShakeTime, kOne, kFireVibTime);
     } else if (n >= 2 && BtlAnim_TestAttr(chr, kFireEvent)) {
-        Shake(chr, wide, kTen, kTenth, kOne, kFifth);
+        Shake(chr, wide, kFireShake, kVolleyShakeTime, kOne, kFireShakeTime);
     }
 }
 
 void BtlSuper_FitAnimToEvent(BtlChar *chr, f32 seconds) {
     BtlObj *o = BtlChar_GetObj(chr);
     if (!o || BtlObjAnim_QueryEvent(o, kFireEvent, 0, 3) <= 0) {
-        BtlAnim_SetDuration(chr, kTenth);
+        BtlAnim_SetDuration(chr, kNoEventAnimSecs);
         return;
     }
     const f32 e = f32::fromInt(BtlObjAnim_QueryEvent(o, kFireEvent, 0, 0));
@@ -127,7 +132,7 @@ void BtlSuper_FitAnimToEvent(BtlChar *chr, f32 seconds) {
     if (e - kTwo < f) return;
     f32 step = e - f;
     if (seconds >= kOneFrame) {
-        const f32 fit = e / (seconds * kThirty);
+        const f32 fit = e / (seconds * kFps);
         if (fit < step) step = fit;
     }
     BtlAnim_SetStep(chr, step);

@@ -15,17 +15,17 @@
 
 namespace {
 constexpr f32 kSpeedUnit = F32(0x3C17B425);  // 0.009259258
-constexpr f32 kTen = F32(0x41200000);
-constexpr f32 kThirty = F32(0x41F00000);
+constexpr f32 kSpeedDataScale = F32(0x41200000);  // 10: the data keeps speeds in tenths
+constexpr f32 kDataFps = F32(0x41F00000);         // 30: the data counts times in 30ths of a second
 constexpr f32 kPerFrame = F32(0x3D088888);  // 0.03333333
 
 bool Has(BtlChar *chr, int n) { return chr && BtlMember_HasAbility(chr, n); }
 int Chara(BtlChar *chr) { return BtlCharParam_Chara(chr); }
 const KrvBalanceRule &Rule(BtlChar *chr) { return *KrvBalance_RuleNow(Chara(chr)); }
 bool Online() { return KrvBalance_OnlineNow() != 0; }
-f32 Speed(f32 v) { return v * kTen * kSpeedUnit; }
+f32 Speed(f32 v) { return v * kSpeedDataScale * kSpeedUnit; }
 f32 Radians(f32 deg) { return deg * kMathfPi / kDegHalfTurn; }
-int Frames(f32 s) { return (s * kThirty).toInt(); }
+int Frames(f32 s) { return (s * kDataFps).toInt(); }
 // A 32-bit product as the console's multiply leaves it.
 int Mul(int a, int b) { return static_cast<s32>(static_cast<u32>(a) * static_cast<u32>(b)); }
 }  // namespace
@@ -81,7 +81,7 @@ int Damage(BtlChar *chr, int kind, bool guard, int *rest) {
     return d / r.hits;
 }
 f32 BlastSpeed(BtlChar *chr, int kind) { return BtlKiBlast_ScaleSpeedByAbility(chr, kind, Speed(Blast(chr, kind).speed)); }
-f32 TurnRate(BtlChar *chr, int kind) { return Blast(chr, kind).turn / kThirty * kMathfPi / kDegHalfTurn; }
+f32 TurnRate(BtlChar *chr, int kind) { return Blast(chr, kind).turn / kDataFps * kMathfPi / kDegHalfTurn; }
 f32 Push(BtlChar *chr, int kind, bool guard) {
     const BtlKiBlastData &r = Blast(chr, kind);
     f32 v = Speed(guard ? r.guardPush : r.push);

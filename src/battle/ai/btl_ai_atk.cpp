@@ -23,8 +23,9 @@ const BtlAiPhaseFn gBtlAiAct36Phases[kBtlAiPhases] = {BtlAiAct36_Init, BtlAiAct3
 
 namespace {
 
-constexpr f32 kTenth = F32(0x3DCCCCCD);     // 0.1
-constexpr f32 kOnePointOne = F32(0x3F8CCCCD);  // 1.1
+constexpr f32 kChargeDataScale = F32(0x3DCCCCCD);  // 0.1: the charge table is in tenths
+constexpr f32 kMinCharge = F32(0x3DCCCCCD);        // 0.1
+constexpr f32 kOverCharge = F32(0x3F8CCCCD);       // 1.1: past full, so the charge always completes
 constexpr s32 kChargeChance[5] = {10, 20, 30, 40, 50};
 constexpr int kNear = 4;           // situation bit: the target is near
 constexpr int kAltAttack = 61;     // situation bit choosing input 3 over 6 for option 7
@@ -127,12 +128,12 @@ f32 BtlAiAtk_RollCharge(BtlAiWork *w, int base, int range) {
         t += 20;
         if (r < t) {
             const int r2 = Roll(100);
-            if (r2 >= t) return kOnePointOne;
+            if (r2 >= t) return kOverCharge;
             return range > 0 ? kOne : kZero;
         }
     }
-    if (r < t) return f32::fromInt(base) * kTenth;
-    return range != 0 ? f32::fromInt(Roll(static_cast<u32>(range))) * kTenth : kZero;
+    if (r < t) return f32::fromInt(base) * kChargeDataScale;
+    return range != 0 ? f32::fromInt(Roll(static_cast<u32>(range))) * kChargeDataScale : kZero;
 }
 
 void BtlAiAtk_SetInput(BtlAiWork *w, int kind) {
@@ -169,7 +170,7 @@ void BtlAiAtk_SetInput(BtlAiWork *w, int kind) {
         break;
     case 3:
         a->charge = BtlAiAtk_RollCharge(w, sAiActChargeRows[6][col], 12);
-        if (a->charge == kZero) a->charge = kTenth;
+        if (a->charge == kZero) a->charge = kMinCharge;
         a->hold |= 0x8;
         a->hold |= 0x10 << Roll(4);
         break;

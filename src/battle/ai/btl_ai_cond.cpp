@@ -14,8 +14,8 @@
 namespace {
 
 constexpr f32 kKiUnit = F32(0x47C35000);      // 100000.0
-constexpr f32 kHundred = F32(0x42C80000);     // 100.0
-constexpr f32 kOneAndHalf = F32(0x3FC00000);  // 1.5
+constexpr f32 kPercentFull = F32(0x42C80000);  // 100.0
+constexpr f32 kTooFarShare = F32(0x3FC00000);  // 1.5 times the move's reach is too far to try it
 constexpr int kGaugeStock = 100000;
 constexpr int kHurtHp = 10000;  // health at or below which the desperate choices open
 
@@ -198,7 +198,7 @@ int AiThink_TestSkill(BtlAiWork *w) {
     plan.slot = -1;
     if (id == 94) {
         const BtlAi *ai = gBtlAi.get();
-        if (ai && kOneAndHalf * w->move.dist[0] < ai->distance) return 0;
+        if (ai && kTooFarShare * w->move.dist[0] < ai->distance) return 0;
     }
     const u8 *skills = Table(nb.skillTable(obj));
     if (!skills) return 0;
@@ -285,7 +285,7 @@ int BtlAiCond_LevelAtLeast(BtlAiWork *w, int arg) { return w->level >= arg; }
 int BtlAiCond_LevelBelow(BtlAiWork *w, int arg) { return w->level < arg; }
 int BtlAiCond_Status4(BtlAiWork *w, int arg) { return arg == SituationBit(w, 4); }
 int BtlAiCond_GaugeAPercent(BtlAiWork *w, int arg) {
-    const f32 percent = f32::fromInt(Nb().getKi(w->objId)) / kKiUnit * kHundred;
+    const f32 percent = f32::fromInt(Nb().getKi(w->objId)) / kKiUnit * kPercentFull;
     return percent >= f32::fromInt(arg);
 }
 int BtlAiCond_GaugeBStock(BtlAiWork *w, int arg) { return Nb().getBlast(w->objId) / kGaugeStock >= arg; }

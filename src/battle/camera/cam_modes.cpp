@@ -31,7 +31,7 @@
 #include "vu0/vec.h"
 
 namespace {
-constexpr f32 kThousand = F32(0x447A0000);
+constexpr f32 kPerMille = F32(0x447A0000);  // 1000: zooms and the aspect setting are in thousandths
 constexpr f32 kMinusTwoPi = F32(0xC0C90FDA), kTwoPi = F32(0x40C90FDA);
 
 struct PortPose {
@@ -140,7 +140,7 @@ int BtlCam_PortZoom(BtlCamView *view, s32 zoom) {
         sPortZoomOn[k] = 0;
     }
     if (zoom == 1000 || zoom < 1) return rebuilt;
-    const f32 f = f32::fromInt(zoom) / kThousand;
+    const f32 f = f32::fromInt(zoom) / kPerMille;
     sPortBase[k][0] = screen;
     sPortBase[k][1] = clip;
     for (Mtx44 *m : {&screen, &clip}) {
@@ -182,7 +182,7 @@ f32 Port_CamCull() {
     BtlCam *c = BtlCam_Get();
     if (!c || !c->cur) return kOne;
     const s32 z = sPortZoomView[Port_Ptr<BtlCamView>(c->cur)->index & 1];
-    return z >= 1 && z <= 999 ? kThousand / f32::fromInt(z) : kOne;
+    return z >= 1 && z <= 999 ? kPerMille / f32::fromInt(z) : kOne;
 }
 
 void BtlCam_BlendOnlinePose(BtlCamView *view, const Vec4 *previousPos, const Vec4 *previousRot) {
@@ -355,7 +355,7 @@ int BtlCam_PortFreeCamera(s32 selected) {
     }
     Vec4 previous = sPortFreeCamLive ? sPortFreeCamPos : nativePos;
     const f32 tanY = F32(0x43600000) / c->layouts[0].screenDist;
-    const f32 aspect = f32::fromInt(Port_Setting("aspect_milli", 1333)) / kThousand;
+    const f32 aspect = f32::fromInt(Port_Setting("aspect_milli", 1333)) / kPerMille;
     Vec4 eye{}, rotation{};
     f32 zoom = kOne;
     if (!PortSpectator_Camera(&nativePos.x, &nativeRot.x, &targets[0].x, count, tanY, aspect, &eye.x, &rotation.x,

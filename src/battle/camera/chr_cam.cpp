@@ -25,10 +25,11 @@ namespace {
 
 constexpr f32 kHalfPi = F32(0x3FC90FDA);
 constexpr f32 kQuarterPi = F32(0x3F490FDA);
-constexpr f32 kTenth = F32(0x3DCCCCCC);
+constexpr f32 kLockPitchSwing = F32(0x3DCCCCCC);  // 0.1 rad
 constexpr f32 kEyeHeight = F32(0xBF333333);  // -0.7
 constexpr f32 kLockPitch = F32(0x3F8CBE4B);  // 1.0995573
-constexpr f32 kThirtieth = F32(0x3D088888);
+constexpr f32 kStickYawRate = F32(0x3D088888);      // 1/30 rad per frame at full stick
+constexpr f32 kFollowYawStepMax = F32(0x3D088888);  // 1/30 rad per frame
 
 struct Offset {
     u32 ky, kz, kp;
@@ -238,7 +239,7 @@ void ChrCam_CalcFixed(BtlChar *c, Vec4 *eye, Vec4 *rot, Vec4 *target) {
     const f32 sc = w * F32(0xBE999999) + kOne;
     for (int k = 0; k < 3; ++k) o[k] = o[k] * sc;
 
-    const f32 pitch = (pa + w * kTenth) + F32(0xBDCCCCCC);
+    const f32 pitch = (pa + w * kLockPitchSwing) + F32(0xBDCCCCCC);
     Rotate(&o, kZero, cam.side < kZero ? F32(0xBFA0D97A) : F32(0x3FA0D97A));
     cam.yawOfs = Port_atan2f(-o.x, LenXZ(v) * kHalf - o.z);
     *rot = Vec4{{{pitch, BtlUtil_WrapAngle(cam.yaw - cam.yawOfs), kZero, kZero}}};
@@ -407,13 +408,13 @@ void ChrCam_UpdateFreeYaw(BtlChar *c) {
             cam.yaw = BtlUtil_WrapAngle(
                 cam.yaw + BtlUtil_WrapAngle(Port_atan2f(a.x - p.x, a.z - p.z) - cam.yaw) * F32(0x3E6147AE));
     } else if (BtlChar_TestFlag(c, BtlFlag::CamYawByStick)) {
-        cam.yaw = BtlUtil_WrapAngle(cam.yaw + BtlInput_GetStickX(c) * kThirtieth);
+        cam.yaw = BtlUtil_WrapAngle(cam.yaw + BtlInput_GetStickX(c) * kStickYawRate);
         if (BtlInput_TestAction(c, BtlPred::P097, 1)) cam.yaw = cam.yaw + F32(0xBD56774E);
         if (BtlInput_TestAction(c, BtlPred::P098, 1)) cam.yaw = cam.yaw + F32(0x3D56774E);
     } else if (BtlChar_TestFlag(c, BtlFlag::CamYawFollowsFacing)) {
         const f32 a = BtlUtil_WrapAngle(Facing(c) - cam.yaw);
         f32 step = Port_sinf(Abs(a)) * F32(0x3D4CCCCC);
-        if (step > kThirtieth) step = kThirtieth;
+        if (step > kFollowYawStepMax) step = kFollowYawStepMax;
         cam.yaw = BtlUtil_WrapAngle(BtlUtil_ApproachF(cam.yaw, a + cam.yaw, step));
     }
 }

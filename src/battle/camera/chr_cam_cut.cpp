@@ -24,7 +24,7 @@ constexpr s32 kOppRef = 0x40000000, kMidRef = 0x20000000, kNodeMask = 0x1FFFFFFF
 // Node numbers past the skeleton's last node name nothing.
 constexpr s32 kMaxNode = 120;
 constexpr f32 kDeg = F32(0x43340000);  // 180.0
-const Vec4 kZeroPoint{{{kZero, kZero, kZero, kOne}}};
+const Vec4 kOriginPoint{{{kZero, kZero, kZero, kOne}}};
 
 enum class Kind { Own, Opp, Mid };
 
@@ -33,7 +33,7 @@ f32 Abs(f32 v) { return v < kZero ? -v : v; }
 Kind KindOf(s32 ref) { return ref & kMidRef ? Kind::Mid : ref & kOppRef ? Kind::Opp : Kind::Own; }
 
 Vec4 Node(int objId, s32 node) {
-    Vec4 p = kZeroPoint;
+    Vec4 p = kOriginPoint;
     if (node >= 0 && node <= kMaxNode) BtlCharApi_GetNodePos(objId, node, &p);
     return p;
 }
@@ -185,7 +185,7 @@ void ChrCam_StartCut(BtlChar *c) {
         scale = hOpp;
         vecB = Centre(opp);
         if (f & 0x1) {
-            vecA = vecADelta = kZeroPoint;
+            vecA = vecADelta = kOriginPoint;
             refA = def.nodeA | kOppRef;
             refA2 = def.nodeA2 | kOppRef;
         } else {
@@ -196,7 +196,7 @@ void ChrCam_StartCut(BtlChar *c) {
         baseYaw = Facing(c);
         scale = hMe < hOpp ? hOpp : hMe;
         if (f & 0x1) {
-            vecA = vecADelta = kZeroPoint;
+            vecA = vecADelta = kOriginPoint;
             refA = def.nodeA | kMidRef;
             refA2 = def.nodeA2 | kMidRef;
         } else {
@@ -209,7 +209,7 @@ void ChrCam_StartCut(BtlChar *c) {
         scale = hMe;
         vecB = Centre(me);
         if (f & 0x1) {
-            vecA = vecADelta = kZeroPoint;
+            vecA = vecADelta = kOriginPoint;
             refA = def.nodeA;
             refA2 = def.nodeA2;
         } else {
@@ -220,7 +220,7 @@ void ChrCam_StartCut(BtlChar *c) {
     const Kind kc = f & 0x8 ? Kind::Opp : f & 0x100 ? Kind::Mid : Kind::Own;
     const s32 bitC = kc == Kind::Opp ? kOppRef : kc == Kind::Mid ? kMidRef : 0;
     if (f & 0x4) {
-        vecC = kZeroPoint;
+        vecC = kOriginPoint;
         refC = def.nodeC | bitC;
     } else {
         vecC = Point(kc, kc == Kind::Mid ? 3 : def.nodeC, me, opp);
@@ -228,7 +228,7 @@ void ChrCam_StartCut(BtlChar *c) {
     const Kind kc2 = f & 0x20 ? Kind::Opp : f & 0x200 ? Kind::Mid : Kind::Own;
     const s32 bitC2 = kc2 == Kind::Opp ? kOppRef : kc2 == Kind::Mid ? kMidRef : 0;
     if (f & 0x10) {
-        vecCDelta = kZeroPoint;
+        vecCDelta = kOriginPoint;
         refC2 = def.nodeC2 | bitC2;
     } else {
         vecCDelta = Sub(Point(kc2, kc2 == Kind::Mid ? 3 : def.nodeC2, me, opp), vecC);
@@ -273,7 +273,7 @@ void ChrCam_CalcCut(BtlChar *c, Vec4 *eye, Vec4 *rot, Vec4 *target) {
     auto refreshDelta = [&](s32 ref, s32 first, const Vec4 &from, Vec4 *delta) {
         if (!Usable(ref)) return false;
         if (ref == first) {
-            *delta = kZeroPoint;
+            *delta = kOriginPoint;
             return true;
         }
         Kind kind = KindOf(ref);
@@ -294,7 +294,7 @@ void ChrCam_CalcCut(BtlChar *c, Vec4 *eye, Vec4 *rot, Vec4 *target) {
             k.vecB = Blend(Centre(opp), Centre(me));
         else
             k.vecB = Centre(me);
-        k.vecBDelta = kZeroPoint;
+        k.vecBDelta = kOriginPoint;
     }
 
     *eye = Along(k.vecA, k.vecADelta, t);

@@ -21,7 +21,7 @@ constexpr f32 kSizeW = F32(0x4B7FFFFF);       // 16,777,215.0
 constexpr f32 kRebuildEps = F32(0x3A03126E);  // 0.0005
 constexpr f32 kCentre = F32(0x45000000);      // 2048.0
 constexpr f32 kMinusCentre = F32(0xC5000000);
-constexpr f32 kMinusTwo = F32(0xC0000000);
+constexpr f32 kProjDepthK = F32(0xC0000000);  // -2 of the projection's depth term -2nf / (f - n)
 
 struct Layout {
     u32 sizeX, sizeY, centerX, centerY;
@@ -151,7 +151,7 @@ void View_BuildProjection(View *view) {
     c.m[1][1] = k * ((n + n) / (hy + hy));
     c.m[2][2] = (n + f) / (f - n);
     c.m[2][3] = kOne;
-    c.m[3][2] = ((n * f) * kMinusTwo) / (f - n);
+    c.m[3][2] = ((n * f) * kProjDepthK) / (f - n);
     c.m[3][3] = kZero;
     Mtx44 bm = Identity();
     bm.m[3][0] = ox;

@@ -21,7 +21,7 @@
 namespace {
 constexpr f32 kNormalByteBias = F32(0xC3000000);
 constexpr f32 kHalfFov = F32(0x3F060A91);  // 30 degrees
-constexpr f32 kThreeQuarters = F32(0x3F400000);
+constexpr f32 kScreenAspectHW = F32(0x3F400000);  // 3/4: height over width of the console screen
 constexpr f32 kNearDist = F32(0xBE999999);     // -0.3: near plane 0.3 in front of the camera
 constexpr f32 kPixelAspect = F32(0x3F955555);  // 7/6
 constexpr f32 kAlphaFloor = F32(0x3C23D70A);   // 0.01
@@ -261,7 +261,7 @@ void EftGfx_UpdateClipPlanes() {
     f32 zc = sN->camCull();
     f32 hv = kHalfFov;
     if (zc != kOne) hv = Port_atanf(Port_tanf(hv) * zc);
-    f32 a = kThreeQuarters / w;
+    f32 a = kScreenAspectHW / w;
     f32 sv = Port_sinf(hv), cv = Port_cosf(hv);
     f32 hh = Port_atanf(sv / (a * cv));
     f32 sh = Port_sinf(hh), ch = Port_cosf(hh);

@@ -20,7 +20,7 @@ EftHitList *sList;
 EftHitArena *sArena;
 int sPoolSlot, sArenaSlot;  // where the list and the arena came from: they are freed there
 
-constexpr f32 kTenth = F32(0x3DCCCCCC);
+constexpr f32 kAttackHitScale = F32(0x3DCCCCCC);  // 0.1: attack records scale their shapes by this
 constexpr f32 kSmallSize = F32(0x3F199999);
 constexpr f32 kSmallLife = F32(0x3E4CCCCC);
 constexpr int kAimNode = 17;
@@ -241,7 +241,7 @@ void EftHit_Add(const EftHitRec *in) {
             r.attr = def->attr;
             r.level = def->level;
             r.untracked = (def->flags & 0x2) ? 1 : 0;
-            r.shape.scale = r.atk ? kTenth : def->scale;
+            r.shape.scale = r.atk ? kAttackHitScale : def->scale;
             if (def->kind == 9) r.flags |= kEftRecKind9;
             if (def->maxHits > 0) {
                 if (BtlTask *t = TaskOf(&r)) t->tag = (t->tag | kEftTagMultiHit) & ~kEftTagHitFighter;
@@ -259,7 +259,7 @@ void EftHit_Add(const EftHitRec *in) {
         r.type = 0;
         r.untracked = 0;
         r.seenByAi = 0;
-        r.shape.scale = kTenth;
+        r.shape.scale = kAttackHitScale;
     }
     sList->rec[sList->count] = r;
     sList->count++;
@@ -520,7 +520,7 @@ void EftHit_NotifyBlastTask(int i, const EftMtx *mtx) {
 }
 
 f32 EftHit_GetScale(const EftHitRec *rec) {
-    if (rec->atk) return kTenth;
+    if (rec->atk) return kAttackHitScale;
     const EftHitDef *d = DefOf(rec);
     return d ? d->scale : kOne;
 }

@@ -13,7 +13,7 @@
 namespace {
 constexpr f32 kTwoPi = F32(0x40C90FDA);
 constexpr f32 kTwo = F32(0x40000000);
-constexpr f32 kFifteen = F32(0x41700000);
+constexpr f32 kMaxLeadFrames = F32(0x41700000);  // 15: aim at most this many frames ahead
 constexpr int kAimNode = 17;
 
 Vec4 V(f32 x, f32 y, f32 z, f32 w) {
@@ -229,7 +229,7 @@ void EftAim_Home(EftVec *out, const EftVec *pos, EftVec *dir, int objId, f32 spe
     BtlCharApi_GetNodePos(opp, kAimNode, &target);
     Vec3_Sub(&to, &target, pos);
     f32 n = Port_sqrtf(Vec3_Dot(&to, &to)) / speed;
-    f32 lead = n > kFifteen ? kFifteen : n;
+    f32 lead = n > kMaxLeadFrames ? kMaxLeadFrames : n;
     BtlCharApi_GetFrameMove(opp, &move);
     Vec3_ScaleAdd(&target, &move, &target, lead * kHalf);
     Vec3_Sub(&to, &target, pos);

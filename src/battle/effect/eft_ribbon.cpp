@@ -23,7 +23,7 @@ const BtlTaskCls gEftRibbonClass = BtlTaskCls_Make(EftRibbon_Update, EftRibbon_I
 
 namespace {
 constexpr f32 kNodeSpacing = F32(0x42700000);
-constexpr f32 kFour = F32(0x40800000);
+constexpr f32 kRibbonExtraNodes = F32(0x40800000);  // 4 beyond those the length needs
 constexpr f32 kLo = F32(0x3CA3D70A);   // 0.02
 constexpr f32 kHi = F32(0x3F7AE148);   // 0.98
 constexpr f32 kJoint = F32(0x3F51EB85);  // 0.82
@@ -497,7 +497,7 @@ void EftRibbon_Update(BtlTask *task) {
             if (r->kind == 0) {
                 Vec4 d;
                 Vec3_Sub(&d, &r->end, &r->arg.pos);
-                r->wantNodes = (Vec3_Length(&d) / kNodeSpacing + kFour).toInt();
+                r->wantNodes = (Vec3_Length(&d) / kNodeSpacing + kRibbonExtraNodes).toInt();
             } else {
                 r->wantNodes = r->numNodes + 1;
             }

@@ -17,13 +17,14 @@ namespace {
 // Test answers; process lifetime, empty in the game.
 BtlCharApiHooks sHooks;
 
-constexpr f32 kTen = F32(0x41200000);
-constexpr f32 kFive = F32(0x40A00000);
+// Body sizes given for a fighter without an object.
+constexpr f32 kNoBodyHeight = F32(0x41200000);  // 10
+constexpr f32 kNoBodyCentre = F32(0x40A00000);  // 5
 constexpr f32 kRadiusScale = F32(0x3FE66666);  // 1.8
 constexpr f32 kTiny = F32(0x38D1B717);         // 0.0001
 constexpr f32 kStraight = F32(0x3F7FBE76);     // 0.99899995
 constexpr f32 kQuarterPi = F32(0x3F490FDA);    // 0.78539813
-constexpr f32 kNinety = F32(0x42B40000);
+constexpr f32 kBlindFramesFull = F32(0x42B40000);  // 90: a blinding this long shows at full strength
 
 Vec4 Unit() { return Vec4{kZero, kZero, kZero, kOne}; }
 f32 Clamp01(f32 v) { return v < kZero ? kZero : (v > kOne ? kOne : v); }
@@ -62,11 +63,11 @@ static f32 BodySize(int objId, int k, f32 none) {
 }
 f32 BtlCharApi_GetHeight(int objId) {
     if (sHooks.getHeight) return sHooks.getHeight(objId);
-    return BodySize(objId, 0, kTen);
+    return BodySize(objId, 0, kNoBodyHeight);
 }
-f32 BtlCharApi_GetBodyUnkFF8(int objId) { return BodySize(objId, 1, kTen); }
-f32 BtlCharApi_GetCenterHeight(int objId) { return BodySize(objId, 2, kFive); }
-f32 BtlCharApi_GetBodyUnk1000(int objId) { return BodySize(objId, 3, kFive); }
+f32 BtlCharApi_GetBodyUnkFF8(int objId) { return BodySize(objId, 1, kNoBodyHeight); }
+f32 BtlCharApi_GetCenterHeight(int objId) { return BodySize(objId, 2, kNoBodyCentre); }
+f32 BtlCharApi_GetBodyUnk1000(int objId) { return BodySize(objId, 3, kNoBodyCentre); }
 
 int BtlCharApi_ObjGetParamFlags0(int objId) {
     const CapiParam *p = Capi_Param(Capi_Obj(objId));
@@ -431,7 +432,7 @@ f32 BtlCharApi_GetChargeRate(int objId) {
 }
 f32 BtlCharApi_GetBlindRatio(int objId) {
     BtlChar *c = Capi_Chr(objId);
-    return c ? Clamp01(f32::fromInt(BtlAct_GetBlindFrames(c)) / kNinety) : kZero;
+    return c ? Clamp01(f32::fromInt(BtlAct_GetBlindFrames(c)) / kBlindFramesFull) : kZero;
 }
 
 int BtlCharApi_GetRushFinishPhase(int objId) {

@@ -15,9 +15,10 @@
 
 namespace {
 
-constexpr f32 kThree = F32(0x40400000);
-constexpr f32 kFive = F32(0x40A00000);
-constexpr f32 kNinety = F32(0x42B40000);
+// Counts at which the ratios handed to the effects read 1.
+constexpr f32 kSkillCount3Full = F32(0x40400000);  // 3
+constexpr f32 kSkillCount5Full = F32(0x40A00000);  // 5
+constexpr f32 kStageTimerFull = F32(0x42B40000);   // 90
 
 f32 Clamp01(f32 v) { return v < kZero ? kZero : (v > kOne ? kOne : v); }
 
@@ -115,11 +116,11 @@ f32 BtlCharApi_GetUnkE44(int objId) {
 }
 f32 BtlCharApi_GetUnkE5CRatio(int objId) {
     BtlChar *c = Capi_Chr(objId);
-    return c ? Clamp01(f32::fromInt(c->skillCount3) / kThree) : kZero;
+    return c ? Clamp01(f32::fromInt(c->skillCount3) / kSkillCount3Full) : kZero;
 }
 f32 BtlCharApi_GetUnkE60Ratio(int objId) {
     BtlChar *c = Capi_Chr(objId);
-    return c ? Clamp01(f32::fromInt(c->skillCount5) / kFive) : kZero;
+    return c ? Clamp01(f32::fromInt(c->skillCount5) / kSkillCount5Full) : kZero;
 }
 u64 BtlCharApi_GetUnk1288(int objId) {
     BtlChar *c = Capi_Chr(objId);
@@ -139,7 +140,7 @@ int BtlCharApi_GetParamByte8D(int objId) {
 }
 f32 BtlCharApi_GetMgrTimerRatio() {
     BtlChars *h = BtlChar_Header();
-    return h ? Clamp01(f32::fromInt(h->stageTimer) / kNinety) : kZero;
+    return h ? Clamp01(f32::fromInt(h->stageTimer) / kStageTimerFull) : kZero;
 }
 int BtlCharApi_GetMgrUnk134() { return BtlReplay_GetViewSide(); }
 int BtlCharApi_CheckUnkCAC(int objId) {

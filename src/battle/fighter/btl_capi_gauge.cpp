@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr f32 kTen = F32(0x41200000);
-constexpr f32 kHundred = F32(0x42C80000);
+constexpr f32 kBlastMargin = F32(0x41200000);  // 10: a blast this far off the body already counts as close
+constexpr f32 kPercentFull = F32(0x42C80000);  // 100
 constexpr f32 kReachNear = F32(0x40A00000);  // 5.0
 constexpr f32 kReachFar = F32(0x3FF33333);   // 1.9
 constexpr f32 kStepMin = F32(0x3C23D70A);    // 0.01
@@ -109,7 +109,7 @@ int BtlCharApi_FindIncomingBlast(int objId, int mode) {
         Vec3_Sub(&to, &r.pos, &p);
         Vec3_Sub(&m, &r.pos, &r.prevPos);
         if (Dot(Norm(to), Norm(m)) > kZero) continue;  // moving away
-        const f32 gap = Vec3_Length(&to) - radius - kTen;
+        const f32 gap = Vec3_Length(&to) - radius - kBlastMargin;
         const f32 reach = Vec3_Length(&m) * (mode <= 1 ? kReachNear : kReachFar);
         if (reach < gap) continue;
         if (mode != 1) return i;
@@ -311,7 +311,7 @@ int BtlCharApi_GetSwitchTarget(int objId) {
 }
 static int Percent(int value, int max) {
     if (max <= 0) return 0;
-    const int p = (f32::fromInt(value) / f32::fromInt(max) * kHundred).toInt();
+    const int p = (f32::fromInt(value) / f32::fromInt(max) * kPercentFull).toInt();
     return p < 2 && value > 0 ? 1 : p;
 }
 int BtlCharApi_GetMemberHpPercent(int objId, int member) {

@@ -28,8 +28,9 @@
 #include "vu0/vu0.h"
 
 namespace {
-constexpr f32 kSixth = F32(0x3E2AAAAB);
-constexpr f32 kThird = F32(0x3EAAAAAB);
+// Per-frame steps of the screen filter: in over six frames, out over three.
+constexpr f32 kFilterFadeIn = F32(0x3E2AAAAB);
+constexpr f32 kFilterFadeOut = F32(0x3EAAAAAB);
 constexpr f32 kEps = F32(0x3A83126E);       // 0.0009999999
 constexpr f32 kTintTime = F32(0x3E4CCCCC);  // 0.19999999
 constexpr f32 kWakeMove = F32(0x40CF684A);  // 6.4814806
@@ -150,9 +151,9 @@ void SpawnShock(BtlChar *chr) {
 }
 
 void UpdateScreenFilter(BtlChar *chr) {
-    if (Bit(chr, 9)) chr->filter = BtlUtil_MinF(chr->filter + kSixth, kOne);
+    if (Bit(chr, 9)) chr->filter = BtlUtil_MinF(chr->filter + kFilterFadeIn, kOne);
     else if (Bit(chr, 10)) chr->filter = kOne;
-    else chr->filter = BtlUtil_MaxF(chr->filter - kThird, kZero);
+    else chr->filter = BtlUtil_MaxF(chr->filter - kFilterFadeOut, kZero);
     int view = chr->side;
     if (view < 0 || view > 1) return;  // only the two split views have a blur
     auto level = [&](u32 scale) { return (chr->filter * F32(scale)).toInt() & 0xFF; };

@@ -26,7 +26,8 @@ void ReadKind(BtlChar *chr, BtlKiBlastKind *k) {
 }
 void (*sReadKind)(BtlChar *, BtlKiBlastKind *) = ReadKind;
 
-constexpr f32 kFive = F32(0x40A00000);
+constexpr f32 kMinAhead = F32(0x40A00000);          // 5: a hit point is kept at least this far in front
+constexpr f32 kLightImpactShake = F32(0x40A00000);  // 5
 
 bool Ev(BtlChar *chr, int n) { return BtlAnim_TestAttr(chr, 1ull << n) != 0; }
 bool Bit(const BtlChar *chr, int n) { return BtlChar_TestFxBit(chr, n) != 0; }
@@ -121,8 +122,8 @@ bool HitPosition(BtlChar *chr, Vec4 *pos) {
     *pos = NodePos(chr->objId, node);
     Vec4 f{Port_sinf(chr->pose.rot.y), kZero, Port_cosf(chr->pose.rot.y), kZero};
     f32 ahead = (pos->x - chr->pose.pos.x) * f.x + (pos->z - chr->pose.pos.z) * f.z;
-    if (ahead < kFive) {
-        f32 k = kFive - ahead;
+    if (ahead < kMinAhead) {
+        f32 k = kMinAhead - ahead;
         pos->x += f.x * k;
         pos->z += f.z * k;
     }
@@ -203,7 +204,7 @@ void BtlFx_HandleImpactEvents(BtlChar *chr) {
     if (!heavy && !Ev(chr, 8)) return;
     bool tech = BtlAct_GetCurrentClass(chr) >= 0;
     bool weapon = !BtlCharApi_IsInRushSequence(chr->objId) && BtlCharApi_HasWeaponOut(chr->objId);
-    f32 strength = heavy ? F32(0x41200000) : kFive;        // 10.0, 5.0
+    f32 strength = heavy ? F32(0x41200000) : kLightImpactShake;  // 10.0, 5.0
     f32 time = heavy ? F32(0x3E4CCCCC) : F32(0x3DCCCCCC);  // 0.19999999, 0.099999994
     int kind = weapon ? (heavy ? 10 : 9) : heavy ? (tech ? 16 : 3) : (tech ? 15 : 0);
     int sound = weapon ? (heavy ? 54 : 77) : heavy ? 73 : 2 + BtlChar_FrameMod(2);

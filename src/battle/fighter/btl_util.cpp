@@ -60,11 +60,11 @@ int BtlUtil_RoundUp(int n, int unit) {
 }
 
 int BtlUtil_AngleToSector(f32 a) {
-    constexpr f32 kQuarter = F32(0x3F490FDA);       // pi / 4
-    constexpr f32 kThreeQuarter = F32(0x4016CBE3);  // 3 pi / 4
-    if (a < -kThreeQuarter) return 1;
-    if (a < -kQuarter) return 2;
-    if (a < kQuarter) return 0;
-    if (a < kThreeQuarter) return 3;
+    constexpr f32 kQuarterPi = F32(0x3F490FDA);       // pi / 4
+    constexpr f32 kThreeQuarterPi = F32(0x4016CBE3);  // 3 pi / 4
+    if (a < -kThreeQuarterPi) return 1;
+    if (a < -kQuarterPi) return 2;
+    if (a < kQuarterPi) return 0;
+    if (a < kThreeQuarterPi) return 3;
     return 1;
 }

@@ -57,7 +57,7 @@ void OfflineHerbs() {
         if (BattleSide_GetControl(a) == 0) {
             const Pad *pad = CommandPad(a);
             use = (pad->held & kPadL2) && (pad->pressed & kPadSelect);
-            if (use && NetworkedTag()) TagBattle_MarkConsumed(TagFusion_InputActor(a), 0x800000);
+            if (use && NetworkedTag()) TagBattle_MarkConsumed(TagFusion_InputActor(a), TagCommandBits::FromSelect);
         } else {
             use = h <= m / 4;
         }
@@ -93,7 +93,7 @@ void RelayPads() {
         Pad *pad = CommandPad(a);
         if (!(pad->gamePressed & kGameCross)) continue;
         relay->press[a] = 1;
-        if (NetworkedTag() && a < 10) TagBattle_MarkConsumed(TagFusion_InputActor(a), 0x10000002);
+        if (NetworkedTag() && a < 10) TagBattle_MarkConsumed(TagFusion_InputActor(a), TagCommandBits::FromCross);
         // Nobody else sees the press this frame, not even the fighter's own input.
         pad->gameHeld &= ~kGameCross;
         pad->gamePressed &= ~kGameCross;

@@ -26,11 +26,11 @@ constexpr int kWord = 0, kStreak = 13, kBand = 14, kMark = 15;
 constexpr int kEchoes = 12;
 constexpr f32 kTwoPi = F32(0x40C90FDA);   // 6.2831850
 constexpr f32 kHalfPi = F32(0x3FC90FDA);  // 1.5707963
-constexpr f32 kOneAndHalf = F32(0x3FC00000);
+constexpr f32 kKoSpinTurns = F32(0x3FC00000);  // 1.5 turns as the word spins in
 constexpr f32 kTwo = F32(0x40000000);
-constexpr f32 kFour = F32(0x40800000);
+constexpr f32 kBandEdge = F32(0x40800000);    // 4: height of a band before it opens
 constexpr f32 kScaleKo = F32(0x3ECCCCCC);     // 0.39999998
-constexpr f32 kTenth = F32(0x3DCCCCCC);       // 0.099999994
+constexpr f32 kPulseScale = F32(0x3DCCCCCC);  // 0.099999994: the word swells by this much at most
 constexpr f32 kBandWidth = F32(0x44000000);            // 512
 constexpr f32 kBandOpenHeight = F32(0x42700000);       // 60
 constexpr f32 kBurstBandHeight = F32(0x43000000);      // 128
@@ -194,7 +194,7 @@ void UpdateBand(int v0) {
         [[fallthrough]];
     case 1: {
         const int done = Ramp_Step(r);
-        Band(kBandWidth, kFour);
+        Band(kBandWidth, kBandEdge);
         HudSprite_Move(S(kBand), (-(kOne - r->value) * kBandWidth).toInt(), 0);
         if (done) {
             Ramp_Start(r, kBandOpenSec, kZero, kOne);
@@ -204,7 +204,7 @@ void UpdateBand(int v0) {
     }
     case 2: {
         const int done = Ramp_Step(r);
-        Band(kBandWidth, kBandOpenHeight * r->value + kFour);
+        Band(kBandWidth, kBandOpenHeight * r->value + kBandEdge);
         if (done) {
             Ramp_Start(r, kBandHoldSec, kZero, kOne);
             e->state = 3;
@@ -228,7 +228,7 @@ void UpdateBand(int v0) {
     case 5: Wait(r, kBandCloseSec, kOne, kZero); break;
     case 6: {
         const int done = Ramp_Step(r);
-        Band(kBandWidth, kBandOpenHeight * r->value + kFour);
+        Band(kBandWidth, kBandOpenHeight * r->value + kBandEdge);
         if (done) {
             Ramp_Start(r, kBandSlideOutSec, kZero, kOne);
             e->state = 7;
@@ -237,7 +237,7 @@ void UpdateBand(int v0) {
     }
     case 7: {
         const int done = Ramp_Step(r);
-        Band(kBandWidth, kFour);
+        Band(kBandWidth, kBandEdge);
         HudSprite_Move(S(kBand), (kBandWidth * r->value).toInt(), 0);
         if (done) e->state = 8;
         break;
@@ -260,7 +260,7 @@ void UpdateSpin(HudNode *node, int v0) {
     case 1: {
         const int done = Ramp_Step(r);
         const f32 c = Cube(r->value);
-        f32 angle = kOneAndHalf * c * kTwoPi;
+        f32 angle = kKoSpinTurns * c * kTwoPi;
         while (angle > kMathfPi) angle -= kTwoPi;
         Strip(kWord, 4, v0);
         HudSprite_Show(S(kWord), 1);
@@ -422,14 +422,14 @@ void HudNotice_UpdateReady(HudNode *) {
     switch (e->state) {
     case 0:
         Reinit(kWord, 0);
-        Band(F32(0x42000000), kFour);  // 32 x 4
+        Band(F32(0x42000000), kBandEdge);  // 32 x 4
         HudNode_SetRot(N(2), kZero);
         Ramp_Start(a, kReadyBandGrowSec, kZero, kOne);
         e->state = 1;
         [[fallthrough]];
     case 1: {
         const int done = Ramp_Step(a);
-        Band(kReadyBandGrowWidth * a->value + F32(0x42000000), kFour);
+        Band(kReadyBandGrowWidth * a->value + F32(0x42000000), kBandEdge);
         if (done) {
             Ramp_Start(a, kReadyBandOpenSec, kZero, kOne);
             e->state = 2;
@@ -438,7 +438,7 @@ void HudNotice_UpdateReady(HudNode *) {
     }
     case 2: {
         const int done = Ramp_Step(a);
-        Band(kBandWidth, kReadyBandOpenHeight * a->value + kFour);
+        Band(kBandWidth, kReadyBandOpenHeight * a->value + kBandEdge);
         HudNode_SetRot(N(2), -kMathfPi * a->value);
         if (done) {
             Ramp_Start(b, kReadyHoldSec, kOne, kZero);
@@ -647,7 +647,7 @@ void HudNotice_UpdateBanner(HudNode *) {
     }
     case 2: {
         const int done = Ramp_Step(a);
-        const f32 b = Mathf_Sin(kMathfPi * a->value) * kTenth;
+        const f32 b = Mathf_Sin(kMathfPi * a->value) * kPulseScale;
         Reinit(kWord, 6);
         HudSprite_Move(S(kWord), 0, (-kBannerRise * b).toInt());
         Alpha(kWord, (kOne - b) * kColourFull);

@@ -47,7 +47,7 @@ constexpr f32 kPressedFrom = F32(0x3F666666); // 0.89999998
 constexpr f32 kPulseGain = F32(0x3ECCCCCC); // 0.39999998
 constexpr f32 kPulseBase = F32(0x3F999999); // 1.1999999
 constexpr f32 kIconScale = F32(0x3FB851EB); // 1.4399999
-constexpr f32 kOneAndHalf = F32(0x3FC00000);
+constexpr f32 kGhostGrow = F32(0x3FC00000);  // 1.5: the ghost ends this much larger than the prompt
 
 // The text engine's icon for button value v of group g, at 4 g + v.
 constexpr s32 kGroupIcons[16] = {22, 21, 20, 23, 54, 55, 69, 70, 37, 43, 41, 39, 40, 44, 38, 42};
@@ -724,7 +724,7 @@ void HudPrompt_UpdateCommand(HudNode *node) {
     if (!frozen) Ramp_Step(&p->nameFade[s]);
 
     const bool burst = state == 5 || state == 6;
-    const f32 ghostScale = (kOne - blink->value) * kOneAndHalf + kOne;
+    const f32 ghostScale = (kOne - blink->value) * kGhostGrow + kOne;
     int x = 0;
     for (int k = 0; k < n; k++) {
         HudPromptIconDef d;

@@ -16,10 +16,10 @@ f32 gBtlRefSkeleton[kBtlAnimNodes][3];
 
 namespace {
 constexpr f32 kBlendMin = F32(0x3D088888);  // 1/30 second
-constexpr f32 kThirty = F32(0x41F00000);
-constexpr f32 kThree = F32(0x40400000);
+constexpr f32 kFps = F32(0x41F00000);       // 30
+constexpr f32 kSmoothstepK = F32(0x40400000);    // 3 of the blend curve 3b^2 - 2b^3
+constexpr f32 kFrameReachEps = F32(0x3C888888);  // 1/60: a frame counts once it is reached
 constexpr f32 kTwo = F32(0x40000000);
-constexpr f32 kSixtieth = F32(0x3C888888);       // 1/60: a frame counts once it is reached
 constexpr f32 kRefPoseHeight = F32(0x3F8CCCCC);  // 1.1
 
 u8 *P(GAddr a) { return Port_Ptr<u8>(a); }
@@ -354,7 +354,7 @@ void BtlObjAnim_StartBlend(BtlObj *obj, f32 seconds) {
         return;
     }
     an->blend = kOne;
-    an->blendStep = kOne / (seconds * kThirty);
+    an->blendStep = kOne / (seconds * kFps);
     ForBounds(obj, [&](const BtlBound *b) {
         if (BObjNode *n = BtlObj_GetNode(obj, b->node)) {
             n->fromPos = n->unk90;
@@ -377,7 +377,7 @@ void BtlObjAnim_SamplePose(BtlObj *obj) {
     BtlObjLayer *l0 = &an->layer[0], *l1 = &an->layer[1];
     if (!l0->data) return;
     f32 b = an->blend, w = kZero;
-    if (b > kZero) w = b * b * kThree - kTwo * b * b * b;
+    if (b > kZero) w = b * b * kSmoothstepK - kTwo * b * b * b;
     bool mix = l1->data && an->mix > kZero;
     f32 t1 = an->frame;
     if (mix && l1->length != l0->length) {
@@ -481,8 +481,8 @@ void BtlObjAnim_UpdateEvents(BtlObj *obj) {
     h->hitIndex = -1;
     GAddr m = obj->anim.layer[0].data;
     if (!m) return;
-    int cur = (obj->anim.frame + kSixtieth).toInt();
-    int prev = (obj->anim.prevFrame + kSixtieth).toInt();
+    int cur = (obj->anim.frame + kFrameReachEps).toInt();
+    int prev = (obj->anim.prevFrame + kFrameReachEps).toInt();
     int o = cur == prev ? prev - 1 : prev;
     int count = EventCount(m);
     if (!count) {

@@ -183,9 +183,16 @@ void BtlObj_UpdateChains(BtlObj *obj) {
 
 namespace {
 
-constexpr f32 kTenth = F32(0x3DCCCCCC);        // 0.1
-constexpr f32 kFifth = F32(0x3E4CCCCC);        // 0.2
-constexpr f32 kThreeTenths = F32(0x3E999999);  // 0.3
+constexpr f32 kWindScale = F32(0x3E4CCCCC);  // 0.2 of the light's strength blows on chains
+// How much of the fighter's motion and of the pushes (chain kinds A, B) the links feel.
+constexpr f32 kSwayWeightA = F32(0x40400000);    // 3
+constexpr f32 kSwayWeightB = F32(0x40800000);    // 4
+constexpr f32 kVelShareA = F32(0x3E4CCCCC);      // 0.2
+constexpr f32 kVelShareB = F32(0x3E999999);      // 0.3
+constexpr f32 kFlutterShare = F32(0x3DCCCCCC);   // 0.1 of the motion drives the flutter
+constexpr f32 kSwingShareA = F32(0x3DCCCCCC);    // 0.1
+constexpr f32 kFlutterJitter = F32(0x3E999999);  // 0.3: random part of each flutter step
+constexpr f32 kGust0 = F32(0x3DCCCCCC);          // 0.1
 constexpr f32 kGust1 = F32(0x3E6B851E);        // 0.23
 constexpr f32 kGust2 = F32(0x3E8A3D70);        // 0.27
 constexpr f32 kFlutter0 = F32(0x3F666666);     // 0.9
@@ -195,15 +202,19 @@ constexpr f32 kGustLag = F32(0xBF666666);      // -0.9
 constexpr f32 kLenMin = F32(0x3A83126E);       // 0.001
 constexpr f32 kDirMin = F32(0x38D1B717);       // 0.0001
 constexpr f32 kStiffLen = F32(0x3D4CCCCC);     // 0.05
-constexpr f32 kHundredth = F32(0x3C23D70A);    // 0.01
-constexpr f32 kSixthPi = F32(0x3F060A91);
-constexpr f32 kFiveDeg = F32(0x3DB2B8C1);
+constexpr f32 kStiffPercent = F32(0x3C23D70A);  // 0.01: stiffness is given in percent
+// Flutter limits of chain kind B, in radians (30 and 5 degrees).
+constexpr f32 kFlutterLimitBX = F32(0x3F060A91);
+constexpr f32 kFlutterLimitBY = F32(0x3DB2B8C1);
 constexpr f32 kHalfPi = F32(0x3FC90FDA);
-constexpr f32 kQuarter = F32(0x3E800000);
-constexpr f32 kEighth = F32(0x3E000000);
+// Weights of the three gusts, each swinging 0..2 times its weight.
+constexpr f32 kGustMain = F32(0x3E800000);   // 0.25
+constexpr f32 kGustMinor = F32(0x3E000000);  // 0.125
+// Kind B links follow the force by a share between these, and lean sideways at most this far.
+constexpr f32 kFollowPerForce = F32(0x3E4CCCCC);  // 0.2
+constexpr f32 kFollowMin = F32(0x3DCCCCCC);       // 0.1
+constexpr f32 kSideLeanMax = F32(0x3DCCCCCC);     // 0.1 rad
 constexpr f32 kTwo = F32(0x40000000);
-constexpr f32 kThree = F32(0x40400000);
-constexpr f32 kFour = F32(0x40800000);
 constexpr u32 kFlagDoubleStep = 1u << 24;
 constexpr int kChestNode = 3;
 
@@ -250,7 +261,7 @@ ChainFrame FrameOf(BtlObj *obj, bool chainA) {
     if (elen > kLenMin) {
         fr.wind = Vec4{E.x / elen, E.y / elen, E.z / elen, kZero};
         Vec3_Scale(&fr.wind, &fr.wind, E.w);
-        Vec3_Scale(&fr.wind, &fr.wind, kFifth);
+        Vec3_Scale(&fr.wind, &fr.wind, kWindScale);
     }
     fr.X = Vec4{kOne, kZero, kZero, kZero};
     if (BObjNode *chest = BtlObj_GetNode(obj, kChestNode)) {
@@ -259,9 +270,9 @@ ChainFrame FrameOf(BtlObj *obj, bool chainA) {
     }
     const BtlObjChains &c = Ch(obj);
     f32 move = Len3(c.move), push = Len3(c.push);
-    fr.e =
-        chainA ? fr.k * move + kThree * push + kThree * c.sway : fr.k * (move + move) + kFour * push + kFour * c.sway;
-    fr.e1 = fr.e * kTenth;
+    fr.e = chainA ? fr.k * move + kSwayWeightA * push + kSwayWeightA * c.sway
+                  : fr.k * (move + move) + kSwayWeightB * push + kSwayWeightB * c.sway;
+    fr.e1 = fr.e * kFlutterShare;
     return fr;
 }
 
@@ -288,20 +299,21 @@ bool CommonStart(BtlObj *obj, BObjLink *l, const Mtx44 *parent, const ChainFrame
     Vec4 vel{};
     bool root = l->parent == 0;
     if (root) BtlObj_GetNodeVelocity(obj, l->node, &vel);
-    BObjChain_Velocity(obj, root, &vel, s->k * (chainA ? kFifth : kThreeTenths), fr.dbl, &s->V);
+    BObjChain_Velocity(obj, root, &vel, s->k * (chainA ? kVelShareA : kVelShareB), fr.dbl, &s->V);
     s->F = Vec4{-s->V.x, -s->V.y, -s->V.z, kZero};
 
     Vec4 W = fr.wind;
     if (root) {
-        l->idle[0] = BObjChainA_WrapAngle(l->idle[0] + s->r * (speed + kTenth));
+        l->idle[0] = BObjChainA_WrapAngle(l->idle[0] + s->r * (speed + kGust0));
         l->idle[1] = BObjChainA_WrapAngle(l->idle[1] + s->r * (speed + kGust1));
         l->idle[2] = BObjChainA_WrapAngle(l->idle[2] + s->r * (speed + kGust2));
     } else {
         const BObjLink *p = Port_Ptr<BObjLink>(l->parent);
         for (int i = 0; i < 3; i++) l->idle[i] = BObjChainA_WrapAngle(p->idle[i] + kGustLag);
     }
-    f32 g = (Port_sinf(phase + l->idle[0]) * kQuarter + kQuarter) +
-            (Port_sinf(phase + l->idle[1]) * kEighth + kEighth) + (Port_sinf(phase + l->idle[2]) * kEighth + kEighth);
+    f32 g = (Port_sinf(phase + l->idle[0]) * kGustMain + kGustMain) +
+            (Port_sinf(phase + l->idle[1]) * kGustMinor + kGustMinor) +
+            (Port_sinf(phase + l->idle[2]) * kGustMinor + kGustMinor);
     Vec3_Scale(&W, &W, g);
     Vec4 vk;
     Vec3_Scale(&vk, &s->V, s->k * kHalf);
@@ -347,17 +359,17 @@ void ChainA_Step(BtlObj *obj, BObjLink *l, const Mtx44 *parent, Mtx44 *out, cons
 
     if (!l->parent) {
         f32 x1 = BtlObj_ChaosRand(obj);
-        l->swing[0] = BObjChainA_WrapAngle(l->swing[0] + (s.e1 * (x1 * kThreeTenths + kFlutter0)) * s.r);
+        l->swing[0] = BObjChainA_WrapAngle(l->swing[0] + (s.e1 * (x1 * kFlutterJitter + kFlutter0)) * s.r);
         f32 x2 = BtlObj_ChaosRand(obj);
-        l->swing[1] = BObjChainA_WrapAngle(l->swing[1] + (s.e1 * (x2 * kThreeTenths + kFlutter1)) * s.r);
+        l->swing[1] = BObjChainA_WrapAngle(l->swing[1] + (s.e1 * (x2 * kFlutterJitter + kFlutter1)) * s.r);
         f32 x3 = BtlObj_ChaosRand(obj);
-        l->swing[2] = BObjChainA_WrapAngle(l->swing[2] + (s.e1 * (x3 * kThreeTenths + kFlutter2)) * s.r);
+        l->swing[2] = BObjChainA_WrapAngle(l->swing[2] + (s.e1 * (x3 * kFlutterJitter + kFlutter2)) * s.r);
     } else {
         const BObjLink *pl = Port_Ptr<BObjLink>(l->parent);
         for (int i = 0; i < 3; i++) l->swing[i] = BObjChainA_WrapAngle(pl->swing[i] - kHalfPi);
     }
     f32 lim = Rad(p->swingMax[j]);
-    Flutter(l, &s, p->swing[j] * s.e * kTenth, lim, lim);
+    Flutter(l, &s, p->swing[j] * s.e * kSwingShareA, lim, lim);
     Vec3_Add(&s.F, &s.F, &s.W);
 
     Vec4 d;
@@ -382,7 +394,7 @@ void ChainA_Step(BtlObj *obj, BObjLink *l, const Mtx44 *parent, Mtx44 *out, cons
         Quat_FromVectors(&target, &a, &n, p->follow[j]);
     }
     f32 t = kHalf;
-    f32 st = f32::fromUint(p->stiff[j]) * kHundredth;
+    f32 st = f32::fromUint(p->stiff[j]) * kStiffPercent;
     if (st > kZero) t = Clamp((kOne - st) * kHalf + st * (flen * kStiffLen), kStiffLen, kHalf);
     Quat q;
     Quat_Slerp(&q, &s.prev, &target, t);
@@ -430,17 +442,17 @@ void ChainB_Step(BtlObj *obj, BObjLink *l, const Mtx44 *parent, Mtx44 *out, cons
 
     const f32 base[3] = {kFlutter0, kFlutter1, kFlutter2};
     for (int i = 0; i < 3; i++) {
-        f32 amount = s.e1 * (BtlObj_ChaosRand(obj) * kThreeTenths + base[i]);
+        f32 amount = s.e1 * (BtlObj_ChaosRand(obj) * kFlutterJitter + base[i]);
         l->swing[i] = BObjChainB_WrapAngle(l->depthB & 1 ? l->swing[i] + s.r * amount : l->swing[i] - amount);
     }
-    Flutter(l, &s, p->swingB[j] * s.e * kHalf, kSixthPi, kFiveDeg);
+    Flutter(l, &s, p->swingB[j] * s.e * kHalf, kFlutterLimitBX, kFlutterLimitBY);
     Vec3_Add(&s.F, &s.F, &s.W);
     s.F.w = kZero;
     s.F.y = s.F.y + p->gravityB[j];
     TransformDir(&s.F, &s.inv, &s.F);
 
     f32 flen = Len3(s.F);
-    f32 t = Clamp(flen * kFifth, kTenth, kHalf);
+    f32 t = Clamp(flen * kFollowPerForce, kFollowMin, kHalf);
     Vec4 cur, n = d, nd;
     RotateByQuat(&cur, &s.prev, &d);
     if (flen > kDirMin) n = Vec4{s.F.x / flen, s.F.y / flen, s.F.z / flen, kZero};
@@ -461,7 +473,7 @@ void ChainB_Step(BtlObj *obj, BObjLink *l, const Mtx44 *parent, Mtx44 *out, cons
     f32 lo = Rad(p->yawMax[j]), hi = Rad(p->yawMin[j]);
     if (delta < lo) Vec3_RotateX(&nd, &nd, lo - delta);
     if (delta > hi) Vec3_RotateX(&nd, &nd, hi - delta);
-    nd.x = Clamp(nd.x, Port_sinf(-kTenth), Port_sinf(kTenth));
+    nd.x = Clamp(nd.x, Port_sinf(-kSideLeanMax), Port_sinf(kSideLeanMax));
     nd.w = kZero;
     Vec3_Normalize(&nd, &nd);
     Quat q;

@@ -15,8 +15,8 @@ constexpr int kEmotes = 28;
 constexpr int kEmoteBytes = 4096;
 constexpr int kKeyStep = 5;  // frames between keys
 constexpr f32 kTwoPi = F32(0x40C90FDB);
-constexpr f32 kSix = F32(0x40C00000);
-constexpr f32 kThree = F32(0x40400000);
+constexpr f32 kEmoteBlendFrames = F32(0x40C00000);  // 6
+constexpr f32 kSmoothstepK = F32(0x40400000);       // 3 of the blend curve 3b^2 - 2b^3
 constexpr f32 kTwo = F32(0x40000000);
 constexpr f32 kHeightRef = F32(0xC12170A3);  // -10.09: rest height of node 2 the emotes were made for
 constexpr int kStackMax = 64;
@@ -184,9 +184,9 @@ void BtlObjEmote_Draw(BtlObj *obj, BtlObjDrawFn draw, int emote, int frame) {
     u16 len16;
     memcpy(&len16, Port_Ptr<u8>(m) + 2, 2);
     f32 length = f32::fromUint(len16), elapsed = f32::fromInt(frame);
-    f32 t = Port_fmodf(elapsed, length), b = t / kSix;
+    f32 t = Port_fmodf(elapsed, length), b = t / kEmoteBlendFrames;
     bool ended = elapsed >= length;
-    f32 w = b < kOne ? b * b * (kThree - kTwo * b) : kOne;
+    f32 w = b < kOne ? b * b * (kSmoothstepK - kTwo * b) : kOne;
     if (emote == kEmotes && ended) w = kOne;
     f32 h = kOne;
     if (GAddr bone = BtlObj_FindBound(obj, 2)) {

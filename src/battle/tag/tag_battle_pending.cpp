@@ -82,7 +82,9 @@ PENDING void TagFusion_Update() { PENDING_NOTE(); }
 PENDING void TagAssist_Update() { PENDING_NOTE(); }
 PENDING void TagRevive_Update() { PENDING_NOTE(); }
 PENDING int TagFusion_InputActor(int actor) { return actor; }
-PENDING void TagBattle_MarkConsumed(int inputActor, u32 bits) { PENDING_NOTE(2, inputActor, static_cast<int>(bits)); }
+PENDING void TagBattle_MarkConsumed(int inputActor, TagCommandBits bits) {
+    PENDING_NOTE(2, inputActor, static_cast<int>(bits));
+}
 PENDING GAddr TagBattle_CommandPad(int) { return 0; }
 PENDING int TagAssist_JointEnabled() { return 0; }
 

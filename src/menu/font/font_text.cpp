@@ -19,8 +19,9 @@ FontEngine gFont;
 
 namespace {
 constexpr FontCursor kHomeCursor = {16, 16, 16, 16};
-constexpr f32 kMinusHundredth = F32(0xBC23D70A);  // -0.01
-constexpr f32 kHundredth = F32(0x3C23D70A);
+// Text too wide for its box shrinks by this much per try, down to this scale.
+constexpr f32 kFitShrinkStep = F32(0xBC23D70A);  // -0.01
+constexpr f32 kFitMinScale = F32(0x3C23D70A);    // 0.01
 constexpr f32 kReadableLimit = kOne;
 constexpr f32 kScreenW = F32(0x44000000);      // 512.0
 constexpr f32 kPageW43 = F32(0x44A6AAAA);      // 1333.3333: 512 pixels at 4:3
@@ -548,8 +549,8 @@ int Font_GetWidthAscii(const char *str) { return Font_MeasureWidthEx(str, kFontS
 f32 Font_FitScale(const u16 *text, int width) {
     f32 scale = kOne;
     while (Font_MeasureWidthEx(text, kFontStr16, scale) >= width) {
-        scale = scale + kMinusHundredth;
-        if (!(scale > kHundredth)) break;
+        scale = scale + kFitShrinkStep;
+        if (!(scale > kFitMinScale)) break;
     }
     return scale;
 }
