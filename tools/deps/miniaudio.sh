@@ -8,7 +8,7 @@ deps_name=miniaudio
 . "$here/lib/common.sh"
 
 pinned=0.11.22
-recipe=4
+recipe=5
 key=$(deps_stamp_key "$pinned" "$recipe")
 if deps_is_built "$key" && [ -f "$deps_prefix/include/miniaudio.h" ]; then
   deps_log "miniaudio $(deps_built_version miniaudio) already in $deps_prefix"
@@ -50,6 +50,14 @@ frame='unsigned int channelCount = ma_dr_flac__get_channel_count_from_channel_as
 [ "$(grep -cF "$frame" "$header")" = 3 ] || deps_die "miniaudio.h: the FLAC sample readers are not where 0.11.22 has them"
 FRAME="$frame" perl -0pi -e 's/\Q$ENV{FRAME}\E/$ENV{FRAME} { unsigned int k; ma_bool32 stale = channelCount != pFlac->channels || pFlac->currentFLACFrame.header.blockSizeInPCMFrames > pFlac->maxBlockSizeInPCMFrames || pFlac->currentFLACFrame.pcmFramesRemaining > pFlac->currentFLACFrame.header.blockSizeInPCMFrames; for (k = 0; k < channelCount && !stale; ++k) stale = pFlac->currentFLACFrame.subframes[k].pSamplesS32 == NULL; if (stale) { pFlac->currentFLACFrame.pcmFramesRemaining = 0; break; } }/g' "$header"
 [ "$(grep -c 'ma_bool32 stale = channelCount' "$header")" = 3 ] || deps_die "miniaudio.h: the FLAC sample readers were not guarded"
+
+# Its WAV reader skips the rest of a format chunk by a size cast to int: a damaged chunk size
+# makes that a seek backwards, and the chunk loop reads the same chunks for ever. Such a size
+# is refused instead.
+skip='if (pWav->onSeek(pWav->pUserData, (int)(header.sizeInBytes - bytesReadSoFar), ma_dr_wav_seek_origin_current) == MA_FALSE) {'
+[ "$(grep -cF "$skip" "$header")" = 1 ] || deps_die "miniaudio.h: the WAV format chunk skip is not where 0.11.22 has it"
+SKIP="$skip" perl -0pi -e 's/\Q$ENV{SKIP}\E/if (header.sizeInBytes < bytesReadSoFar || header.sizeInBytes - bytesReadSoFar > 0x7FFFFFFF || pWav->onSeek(pWav->pUserData, (int)(header.sizeInBytes - bytesReadSoFar), ma_dr_wav_seek_origin_current) == MA_FALSE) {/' "$header"
+[ "$(grep -cF "$skip" "$header")" = 0 ] || deps_die "miniaudio.h: the WAV format chunk skip was not bounded"
 
 install -d "$deps_prefix/include" "$deps_prefix/lib/cmake/miniaudio"
 install -m 644 "$header" "$deps_prefix/include/miniaudio.h"
