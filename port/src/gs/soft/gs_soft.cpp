@@ -953,6 +953,22 @@ constexpr V8u kRunEven = {0, 1, 4, 5, 8, 9, 12, 13};
     StoreU(p + 8, hi);
 }
 
+// Writes the lanes of v where `on` is set to their words: as one run when they form one,
+// else word by word.
+[[gnu::always_inline]] inline void StoreLanes(u32 *vram, bool run, u32 w0, const u32 *words, V8u v, V8i on,
+                                              int lanes) {
+    if (run) {
+        StoreRun(vram, w0, v, on);
+        return;
+    }
+    alignas(32) u32 values[8];
+    alignas(32) s32 live[8];
+    __builtin_memcpy(values, &v, sizeof v);
+    __builtin_memcpy(live, &on, sizeof on);
+    for (int k = 0; k < lanes; k++)
+        if (live[k]) vram[words[k]] = values[k];
+}
+
 template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
 [[gnu::always_inline]] inline void GenSpriteLanes(const Setup &S, const GenSprite &P) {
     using gs_layout::kWordMask;
@@ -1119,27 +1135,9 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
             nWritten -= colW;
             // No word of the eight is both a frame and a depth word (checked above), so all
             // frame words may go before the depth words.
-            if (fRun) {
-                StoreRun(vram, F[0], fv, colW);
-            } else {
-                alignas(32) u32 fnew[8];
-                alignas(32) s32 cw[8];
-                __builtin_memcpy(fnew, &fv, sizeof fv);
-                __builtin_memcpy(cw, &colW, sizeof colW);
-                for (int k = 0; k < lanes; k++)
-                    if (cw[k]) vram[fw[k]] = fnew[k];
-            }
+            StoreLanes(vram, fRun, F[0], fw, fv, colW, lanes);
             if (!g.zwrite) continue;
-            if (zRun) {
-                StoreRun(vram, Z[0], zv, depW);
-            } else {
-                alignas(32) u32 znew[8];
-                alignas(32) s32 dw[8];
-                __builtin_memcpy(znew, &zv, sizeof zv);
-                __builtin_memcpy(dw, &depW, sizeof depW);
-                for (int k = 0; k < lanes; k++)
-                    if (dw[k]) vram[zw[k]] = znew[k];
-            }
+            StoreLanes(vram, zRun, Z[0], zw, zv, depW, lanes);
         }
     }
     gGsPix[kPixScissor] += scissored;
