@@ -955,7 +955,7 @@ constexpr V8u kRunEven = {0, 1, 4, 5, 8, 9, 12, 13};
 
 // Writes the lanes of v where `on` is set to their words: as one run when they form one,
 // else word by word.
-[[gnu::always_inline]] inline void StoreLanes(u32 *vram, bool run, u32 w0, const u32 *words, V8u v, V8i on,
+[[gnu::always_inline]] inline void StoreEight(u32 *vram, bool run, u32 w0, const u32 *words, V8u v, V8i on,
                                               int lanes) {
     if (run) {
         StoreRun(vram, w0, v, on);
@@ -1135,9 +1135,9 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
             nWritten -= colW;
             // No word of the eight is both a frame and a depth word (checked above), so all
             // frame words may go before the depth words.
-            StoreLanes(vram, fRun, F[0], fw, fv, colW, lanes);
+            StoreEight(vram, fRun, F[0], fw, fv, colW, lanes);
             if (!g.zwrite) continue;
-            StoreLanes(vram, zRun, Z[0], zw, zv, depW, lanes);
+            StoreEight(vram, zRun, Z[0], zw, zv, depW, lanes);
         }
     }
     gGsPix[kPixScissor] += scissored;
