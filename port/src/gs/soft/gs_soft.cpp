@@ -955,8 +955,7 @@ constexpr V8u kRunEven = {0, 1, 4, 5, 8, 9, 12, 13};
 
 // Writes the lanes of v where `on` is set to their words: as one run when they form one,
 // else word by word.
-[[gnu::always_inline]] inline void StoreEight(u32 *vram, bool run, u32 w0, const u32 *words, V8u v, V8i on,
-                                              int lanes) {
+[[gnu::always_inline]] inline void StoreEight(u32 *vram, bool run, u32 w0, const u32 *words, V8u v, V8i on, int lanes) {
     if (run) {
         StoreRun(vram, w0, v, on);
         return;
