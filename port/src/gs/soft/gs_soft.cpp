@@ -13,6 +13,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -1190,29 +1191,26 @@ bool PagesApart(const Setup &S, int cx0, int cx1, int ry0, int ry1, const int *c
     return spans && apart(tlo, thi, flo, fhi) && (!S.zwrite || apart(tlo, thi, zlo, zhi));
 }
 
-using GenSpriteFn = void (*)(const Setup &, const GenSprite &);
-template <int kBits>
-constexpr GenSpriteFn GenSpriteAt() {
-    return GenSpriteRows<(kBits & 1) != 0, (kBits & 2) != 0, (kBits & 4) != 0, (kBits & 8) != 0>;
+// The 16 compiled variants of a row loop, indexed by alpha test 1, depth test 2, blending 4,
+// texture 8: `pick` gets each index as a compile-time constant.
+template <typename Fn, typename Pick, int... kBits>
+constexpr std::array<Fn, sizeof...(kBits)> StateTable(Pick pick, std::integer_sequence<int, kBits...>) {
+    return {pick(std::integral_constant<int, kBits>{})...};
 }
-template <int... kBits>
-constexpr auto GenSpriteTable(std::integer_sequence<int, kBits...>) {
-    return std::array<GenSpriteFn, sizeof...(kBits)>{GenSpriteAt<kBits>()...};
+template <typename Fn, typename Pick>
+constexpr std::array<Fn, 16> StateTable(Pick pick) {
+    return StateTable<Fn>(pick, std::make_integer_sequence<int, 16>{});
 }
-// Indexed by alpha test 1, depth test 2, blending 4, texture 8.
-constexpr auto kGenSprite = GenSpriteTable(std::make_integer_sequence<int, 16>{});
 
-template <int kBits>
-constexpr GenSpriteFn GenLanesAt(bool wide) {
-    constexpr bool a = (kBits & 1) != 0, zt = (kBits & 2) != 0, b = (kBits & 4) != 0, tx = (kBits & 8) != 0;
-    return wide ? GenSpriteLanesWide<a, zt, b, tx> : GenSpriteLanesNarrow<a, zt, b, tx>;
-}
-template <int... kBits>
-constexpr auto GenLanesTable(bool wide, std::integer_sequence<int, kBits...>) {
-    return std::array<GenSpriteFn, sizeof...(kBits)>{GenLanesAt<kBits>(wide)...};
-}
+using GenSpriteFn = void (*)(const Setup &, const GenSprite &);
+constexpr auto kGenSprite = StateTable<GenSpriteFn>([]<int k>(std::integral_constant<int, k>) -> GenSpriteFn {
+    return GenSpriteRows<(k & 1) != 0, (k & 2) != 0, (k & 4) != 0, (k & 8) != 0>;
+});
 const bool kWideLanes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-const auto kGenLanes = GenLanesTable(kWideLanes, std::make_integer_sequence<int, 16>{});
+const auto kGenLanes = StateTable<GenSpriteFn>([]<int k>(std::integral_constant<int, k>) -> GenSpriteFn {
+    constexpr bool a = (k & 1) != 0, zt = (k & 2) != 0, b = (k & 4) != 0, tx = (k & 8) != 0;
+    return kWideLanes ? GenSpriteLanesWide<a, zt, b, tx> : GenSpriteLanesNarrow<a, zt, b, tx>;
+});
 
 // A row of plain pixels into a 32-bit frame from a 32-bit texture (or none), the commonest
 // sprite: words from the row bases and the sprite's column offsets (frame and texel columns).
@@ -1620,16 +1618,9 @@ void TriRowGen(const Setup &S, int lo, int cols, int y, const RowBuf &B, bool ii
 }
 
 using TriRowFn = void (*)(const Setup &, int, int, int, const RowBuf &, bool, u32, Counts &);
-template <int kBits>
-constexpr TriRowFn TriRowAt() {
-    return TriRowGen<(kBits & 1) != 0, (kBits & 2) != 0, (kBits & 4) != 0, (kBits & 8) != 0>;
-}
-template <int... kBits>
-constexpr auto TriRowTable(std::integer_sequence<int, kBits...>) {
-    return std::array<TriRowFn, sizeof...(kBits)>{TriRowAt<kBits>()...};
-}
-// Indexed by alpha test 1, depth test 2, blending 4, texture 8.
-constexpr auto kTriRowGen = TriRowTable(std::make_integer_sequence<int, 16>{});
+constexpr auto kTriRowGen = StateTable<TriRowFn>([]<int k>(std::integral_constant<int, k>) -> TriRowFn {
+    return TriRowGen<(k & 1) != 0, (k & 2) != 0, (k & 4) != 0, (k & 8) != 0>;
+});
 
 void Triangle(const Setup &S, const GsVertex *v) {
     double x0 = v[0].x, y0 = v[0].y, x1 = v[1].x, y1 = v[1].y, x2 = v[2].x, y2 = v[2].y;
