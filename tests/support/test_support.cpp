@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -63,12 +64,35 @@ void TestMem_MapGameRegions() {
     TestMem_Map(kPortScratchBase, kPortScratchSize);
 }
 
+namespace {
+// Removes this process's test folders when the whole program passed: a suite run would otherwise
+// leave gigabytes behind. A failed program keeps them to look at, as does ZARNOTH_KEEP_TEST_TMP.
+struct TempDirSweep : ::testing::EmptyTestEventListener {
+    pid_t owner = getpid();
+    std::vector<fs::path> made;
+    void OnTestProgramEnd(const ::testing::UnitTest &run) override {
+        if (getpid() != owner || !run.Passed() || getenv("ZARNOTH_KEEP_TEST_TMP")) return;
+        for (const fs::path &dir : made) {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    }
+};
+TempDirSweep *gTempDirSweep;
+}  // namespace
+
 std::string Test_TempDir(const std::string &name) {
     const char *root = getenv("ZARNOTH_TEST_TMP");
     fs::path dir = fs::path(root && *root ? root : "/tmp/zarnoth-test") /
                    (name + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
+    if (!gTempDirSweep || gTempDirSweep->owner != getpid()) {
+        // gtest owns listeners it is given; a forked child gets its own.
+        gTempDirSweep = new TempDirSweep;
+        ::testing::UnitTest::GetInstance()->listeners().Append(gTempDirSweep);
+    }
+    gTempDirSweep->made.push_back(dir);
     return dir.string();
 }
 

@@ -14,7 +14,8 @@ void *TestMem_Map(u32 addr, u32 size);
 // The game heap range, hardware registers, GS registers and scratchpad (not the game stack).
 void TestMem_MapGameRegions();
 
-// A fresh, empty folder for one test (under ZARNOTH_TEST_TMP or /tmp).
+// A fresh, empty folder for one test (under ZARNOTH_TEST_TMP or /tmp), removed at the end of a
+// program whose tests all passed.
 std::string Test_TempDir(const std::string &name);
 void Test_WriteFile(const std::string &path, const std::string &bytes);
 std::string Test_ReadFile(const std::string &path);
