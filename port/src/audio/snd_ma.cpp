@@ -20,6 +20,9 @@ struct PortMaSound {
     ma_decoder decoder;
     ma_sound sound;
     int loop;
+    // Frames in the file, 0 when unknown. Taken before the sound starts: once it plays, the audio
+    // thread owns the decoder, and measuring an MP3 walks (and moves) it.
+    ma_uint64 length;
 };
 
 struct PortPcm {
@@ -146,6 +149,7 @@ PortMaSound *PortMa_Start(const char *path, int loop) {
         return nullptr;
     }
     s->loop = loop;
+    if (ma_decoder_get_length_in_pcm_frames(&s->decoder, &s->length) != MA_SUCCESS) s->length = 0;
     ma_sound_set_looping(&s->sound, loop ? MA_TRUE : MA_FALSE);
     ma_sound_set_volume(&s->sound, 1.0f);
     ma_sound_start(&s->sound);
@@ -187,10 +191,9 @@ int PortMa_AtEnd(PortMaSound *s) {
 
 void PortMa_Seek(PortMaSound *s, unsigned long long frame) {
     if (!s) return;
-    ma_uint64 length = 0;
-    if (ma_decoder_get_length_in_pcm_frames(&s->decoder, &length) == MA_SUCCESS && length > 0) {
-        if (s->loop) frame %= length;
-        else frame = std::min<unsigned long long>(frame, length);
+    if (s->length > 0) {
+        if (s->loop) frame %= s->length;
+        else frame = std::min<unsigned long long>(frame, s->length);
     }
     ma_sound_seek_to_pcm_frame(&s->sound, frame);
 }
