@@ -138,6 +138,18 @@ int ActionChanges(int actors) {
     return n;
 }
 
+// The actors whose health fell since the last call (a blow landed on each), with their health
+// now kept for the next call.
+int HealthFalls(int actors, int *last) {
+    int n = 0;
+    for (int a = 0; a < actors; a++) {
+        const int hp = BtlCharApi_GetHp(a);
+        n += hp < last[a];
+        last[a] = hp;
+    }
+    return n;
+}
+
 // Arg: the actors (the battle's own switch for independent actors sets more than two).
 void BM_BattleUpdateAndDraw(benchmark::State &state) {
     const int actors = static_cast<int>(state.range(0));
@@ -157,15 +169,19 @@ void BM_BattleUpdateAndDraw(benchmark::State &state) {
     int hpBefore[10] = {};
     for (int a = 0; a < actors; a++) hpBefore[a] = BtlCharApi_GetHp(a);
     ActionChanges(actors);
-    s64 lost = 0, moves = 0;
+    int hpLast[10] = {};
+    HealthFalls(actors, hpLast);
+    s64 lost = 0, moves = 0, blows = 0;
     for (auto _ : state) {
         ended |= Battle_Frame(&frames);
         Dma_Flush();
         moves += ActionChanges(actors);
+        blows += HealthFalls(actors, hpLast);
         if (frames % kTopUpFrames == 0) {
             // Health back to the start every so often (untimed), so the fight never nears an end.
             state.PauseTiming();
             lost += TopUp(actors, hpBefore);
+            HealthFalls(actors, hpLast);
             state.ResumeTiming();
         }
     }
@@ -174,6 +190,7 @@ void BM_BattleUpdateAndDraw(benchmark::State &state) {
     lost += TopUp(actors, hpBefore);
     state.counters["health_lost"] = static_cast<double>(lost);
     state.counters["action_changes"] = static_cast<double>(moves);
+    state.counters["blows"] = static_cast<double>(blows);
     if (ended) state.SkipWithError("the battle ended while timed");
     else if (state.iterations() >= 300 && moves <= 0) state.SkipWithError("no fighter changed its action");
     else if (state.iterations() >= 300 && actors == 2 && lost <= 0) state.SkipWithError("no blow landed");
