@@ -106,7 +106,9 @@ TEST_F(EffectFamily, ControlOperationsRefuseForeignNullAndDeadHandles) {
         EXPECT_EQ(EftFamily_LiveFlags(&gKitKind, c.task) != nullptr, c.live != 0);
         EXPECT_EQ(EftFamily_Live<KitWork>(&gKitKind, c.task) != nullptr, c.live != 0);
         EXPECT_EQ(EftFamily_Stop(&gKitKind, c.task), c.live);
-        if (!c.live && c.task && c.task->work) EXPECT_EQ(Kit_Work(c.task)->flags, before) << "nothing written";
+        if (!c.live && c.task && c.task->work) {
+            EXPECT_EQ(Kit_Work(c.task)->flags, before) << "nothing written";
+        }
     }
     EXPECT_EQ(Kit_Work(live)->flags, kEftFxAlive | kEftFxStop);
 }
