@@ -15,9 +15,22 @@
 #include "battle/effect/eft_ribbon.h"
 #include "battle/effect/eft_transform.h"
 #include "battle/effect/eft_zap.h"
+#include "battle/effect_chara/eft_blast_obj.h"
+#include "battle/effect_chara/eft_clash_spark.h"
+#include "battle/effect_chara/eft_disc.h"
+#include "battle/effect_chara/eft_flash.h"
+#include "battle/effect_chara/eft_rays.h"
+#include "battle/effect_prims/eft_bill.h"
+#include "battle/effect_prims/eft_chain.h"
+#include "battle/effect_prims/eft_link.h"
+#include "battle/effect_prims/eft_part10.h"
 #include "battle/effect_prims/eft_prims.h"
+#include "battle/effect_prims/eft_quad.h"
+#include "battle/effect_prims/eft_ray.h"
 #include "battle/flow/battle_work.h"
 #include "eft_draw_fixture.h"
+#include "eft_family_kit.h"
+#include "fake_fighters.h"
 #include "fake_weapon.h"
 
 namespace {
@@ -30,6 +43,8 @@ protected:
         EftDrawTest::SetUp();
         BattleWork_ResetForTest();
         BtlTask_ResetForTest();
+        EftFamily_ResetForTest();
+        Kit_Terms() = 0;
         Fake_WeaponReset();
         memcpy(saved, gEftLayer3Classes, sizeof saved);
         root = BtlTaskList_CreateRoot(2, 0);
@@ -89,5 +104,106 @@ TEST_F(EffectLayer, ClearedRowsAreLeftOut) {
     EXPECT_FALSE(EftTransform_GetMgr());
     BtlTask_Kill(layer);
     EXPECT_TRUE(Managers().empty());
+}
+
+// A family on the pattern sits in a clear row like any family that lands: it is created in row
+// order, its Create answers null while the row is clear, and the layer's end takes its live
+// effects with the landed families' (the layer term rewinds slot 1 before the managers' terms read
+// their records; the sanitizer build checks that nothing freed is read).
+TEST_F(EffectLayer, FamilyRowsAndTeardownOfLiveEffects) {
+    int row = -1;
+    for (int i = 0; i < kEftLayer3Rows && row < 0; i++)
+        if (!gEftLayer3Classes[i].cls) row = i;
+    ASSERT_GE(row, 0) << "a clear row";
+
+    BtlTask *layer = BtlTaskList_AddTail(root, &kLayerClass, 0);
+    EXPECT_FALSE(EftFamily_HasMgr(EftFamilyId::TestKit));
+    EXPECT_FALSE(Kit_Create(0)) << "a clear row: no manager, no effect";
+    BtlTask_Kill(layer);
+
+    gEftLayer3Classes[row] = EftLayer3Row{&gKitMgrClass, 1};
+    layer = BtlTaskList_AddTail(root, &kLayerClass, 0);
+    ASSERT_TRUE(layer);
+    const std::vector<GAddr> managers = Managers();
+    int at = 0;
+    for (int i = 0; i < row; i++) at += gEftLayer3Classes[i].cls && (gEftLayer3Classes[i].flags & 1) ? 1 : 0;
+    ASSERT_LT(at, static_cast<int>(managers.size()));
+    EXPECT_EQ(managers[at], Port_Addr(&gKitMgrClass)) << "created in row order";
+
+    for (int i = 0; i < kKitCapacity; i++) ASSERT_TRUE(Kit_Create(i));
+    static EftRibbonPrm prm{};
+    static EftRbnAnim anim{};
+    static EftRibbonArg arg{};
+    arg.size = kOne;
+    arg.prm = Port_Addr(&prm);
+    arg.anim = Port_Addr(&anim);
+    BtlTask *ribbon = EftRibbon_Create(&arg);
+    ASSERT_TRUE(ribbon);
+    // Only the pattern's lists step: the other managers need neighbours this test does not set up.
+    for (int f = 0; f < 3; f++) {
+        for (EftFamilyId id : {EftFamilyId::TestKit, EftFamilyId::Ribbon}) {
+            BtlTaskList_Update(EftFamily_List(id));
+            BtlTaskList_Draw(EftFamily_List(id));
+        }
+    }
+    EXPECT_TRUE(EftRibbon_IsAlive(ribbon));
+
+    // Mode 3 ends the effects of owners other than object 0 and keeps every manager.
+    const size_t before = Managers().size();
+    BtlTaskList_Reset(root, kBtlTaskTagSide1);
+    EXPECT_EQ(Managers().size(), before);
+    EXPECT_EQ(EftFamily_Count(EftFamilyId::TestKit), 1);
+
+    const int frees = Fake_Pool().frees;
+    const int wrongSlot = Fake_Pool().wrongSlot;
+    BtlTask_Kill(layer);
+    EXPECT_FALSE(EftLayer3_Get());
+    EXPECT_FALSE(EftFamily_HasMgr(EftFamilyId::TestKit));
+    EXPECT_EQ(Kit_Terms(), kKitCapacity);
+    EXPECT_FALSE(EftRibbon_GetMgr());
+    EXPECT_GT(Fake_Pool().frees, frees);
+    EXPECT_EQ(Fake_Pool().wrongSlot, wrongSlot) << "every record goes back to the slot it came from";
+}
+
+// With every row clear no manager exists: each family's Create answers null and its checks refuse
+// a live task of another family.
+TEST_F(EffectLayer, EveryFamilyAnswersNullWithoutItsManager) {
+    for (EftLayer3Row &r : gEftLayer3Classes) r.flags = 0;
+    BtlTaskList_AddTail(root, &gKitMgrClass, 0);
+    BtlTask *foreign = Kit_Create(1);
+    ASSERT_TRUE(foreign);
+    ASSERT_TRUE(BtlTaskList_AddTail(root, &kLayerClass, 0));
+    EXPECT_TRUE(Managers().empty());
+
+    struct Family {
+        const char *name;
+        BtlTask *(*create)();
+        int (*isAlive)(BtlTask *);
+    };
+    const Family families[] = {
+        {"particles", [] { return EftPtcl_Create(nullptr); }, EftPtcl_IsAlive},
+        {"keyed quads", [] { return EftQuad_Create(nullptr); }, EftQuad_IsAlive},
+        {"billboards", [] { return EftBill_Create(nullptr); }, EftBill_IsAlive},
+        {"arc chains", [] { return EftChain_Create(nullptr); }, EftChain_IsAlive},
+        {"single rays", [] { return EftRay_Create(nullptr); }, EftRay_IsAlive},
+        {"node strips", [] { return EftLink_Create(nullptr); }, EftLink_IsAlive},
+        {"particle groups", [] { return EftPart10_Create(nullptr); }, EftPart10_IsAlive},
+        {"blast objects", [] { return EftBlastObj_Create(nullptr); }, EftBlastObj_IsAlive},
+        {"discs", [] { return EftDisc_Create(nullptr); }, EftDisc_IsAlive},
+        {"light rays", [] { return EftRays_Create(nullptr); }, EftRays_IsAlive},
+        {"ribbons", [] { return EftRibbon_Create(nullptr); }, EftRibbon_IsAlive},
+        {"lightning", [] { return EftZap_Create(nullptr); }, EftZap_IsAlive},
+    };
+    for (const Family &f : families) {
+        SCOPED_TRACE(f.name);
+        EXPECT_FALSE(f.create());
+        EXPECT_EQ(f.isAlive(nullptr), 0);
+        EXPECT_EQ(f.isAlive(foreign), 0);
+    }
+    EXPECT_FALSE(EftClashSpark_Create(nullptr));
+    EXPECT_FALSE(EftFlash_Start(nullptr));
+    EXPECT_EQ(EftPtcl_Stop(foreign), 0);
+    EXPECT_EQ(EftBill_Stop(foreign), 0);
+    EXPECT_TRUE(EftFamily_IsAlive(&gKitKind, foreign)) << "the foreign effect is untouched";
 }
 }  // namespace
