@@ -33,13 +33,6 @@ inline f32 el(const Mat3 *m, int r, int c) { return m->m[r][c]; }
 
 const Vec4 kZeroW1 = {kZero, kZero, kZero, kOne};
 
-// acc += add, x, y, z: the added term first (add + acc).
-void accumulate(Vec4 *acc, const Vec4 &add) {
-    acc->x = add.x + acc->x;
-    acc->y = add.y + acc->y;
-    acc->z = add.z + acc->z;
-}
-
 // A magnitude as the game takes it: v or -v, whichever is not less.
 f32 magnitude(f32 v) {
     f32 n = -v;
@@ -59,6 +52,24 @@ inline f32 zeroProduct(f32 a, f32 z) { return F32((a.bits ^ z.bits) & 0x80000000
 inline f32 plusZero(f32 x, f32 zero) { return normal(x) ? x : x + zero; }
 inline f32 zeroPlus(f32 zero, f32 x) { return normal(x) ? x : zero + x; }
 
+// The operations where either operand may be a zero, without the call when one is: a flying body
+// has no torque, so most of its spin update multiplies, adds and divides zeros. Besides the rules
+// above, zero plus zero is the zero negative only when both are, and a zero over a normal float
+// is the zero with the xor of the signs.
+inline f32 mulZ(f32 a, f32 b) { return zeroField(a) || zeroField(b) ? zeroProduct(a, b) : a * b; }
+inline f32 addZ(f32 a, f32 b) {
+    if (zeroField(b)) return zeroField(a) ? F32(a.bits & b.bits & 0x80000000u) : plusZero(a, b);
+    return zeroField(a) ? zeroPlus(a, b) : a + b;
+}
+inline f32 divZ(f32 a, f32 b) { return zeroField(a) && normal(b) ? zeroProduct(a, b) : a / b; }
+
+// acc += add, x, y, z: the added term first (add + acc).
+void accumulate(Vec4 *acc, const Vec4 &add) {
+    acc->x = addZ(add.x, acc->x);
+    acc->y = addZ(add.y, acc->y);
+    acc->z = addZ(add.z, acc->z);
+}
+
 }  // namespace
 
 // ---- 3x3 helpers -------------------------------------------------------------------------------
@@ -72,7 +83,8 @@ void Mat3_Mul(Mat3 *out, const Mat3 *a, const Mat3 *b) {
 void Mat3_MulVecCols(Vec4 *out, const Vec4 *pv, const Mat3 *m) {
     Vec4 v = *pv;
     f32 r[3];
-    for (int i = 0; i < 3; i++) r[i] = ((v.x * el(m, i, 0)) + (v.y * el(m, i, 1))) + (v.z * el(m, i, 2));
+    for (int i = 0; i < 3; i++)
+        r[i] = addZ(addZ(mulZ(v.x, el(m, i, 0)), mulZ(v.y, el(m, i, 1))), mulZ(v.z, el(m, i, 2)));
     out->x = r[0];
     out->y = r[1];
     out->z = r[2];
@@ -81,7 +93,8 @@ void Mat3_MulVecCols(Vec4 *out, const Vec4 *pv, const Mat3 *m) {
 void Mat3_MulVecRows(Vec4 *out, const Vec4 *pv, const Mat3 *m) {
     Vec4 v = *pv;
     f32 r[3];
-    for (int i = 0; i < 3; i++) r[i] = ((v.x * el(m, 0, i)) + (v.y * el(m, 1, i))) + (v.z * el(m, 2, i));
+    for (int i = 0; i < 3; i++)
+        r[i] = addZ(addZ(mulZ(v.x, el(m, 0, i)), mulZ(v.y, el(m, 1, i))), mulZ(v.z, el(m, 2, i)));
     out->x = r[0];
     out->y = r[1];
     out->z = r[2];
@@ -120,9 +133,10 @@ void Vec3_ScaleNeg(Vec4 *out, const Vec4 *pv, f32 s) {
 
 void Rigid_EulerAccel(Vec4 *out, const Vec4 *pw, const Vec4 *pt, const Vec4 *pi) {
     Vec4 w = *pw, t = *pt, I = *pi;
-    f32 x = (t.x + (((I.y - I.z) * w.y) * w.z)) / I.x;
-    f32 y = (t.y + (((I.z - I.x) * w.z) * w.x)) / I.y;
-    f32 z = (t.z + (((I.x - I.y) * w.x) * w.y)) / I.z;
+    // Equal moments (every sphere) make the middle products zeros.
+    f32 x = divZ(addZ(t.x, mulZ(mulZ(I.y - I.z, w.y), w.z)), I.x);
+    f32 y = divZ(addZ(t.y, mulZ(mulZ(I.z - I.x, w.z), w.x)), I.y);
+    f32 z = divZ(addZ(t.z, mulZ(mulZ(I.x - I.y, w.x), w.y)), I.z);
     out->x = x;
     out->y = y;
     out->z = z;
@@ -264,17 +278,17 @@ void Rigid_Integrate(RigidBody *body, f32 dt) {
     f32 b = dt / body->mass;
     Vec4 &vel = body->vel;
     const Vec4 &force = body->force;
-    vel.x = vel.x + (force.x * b);
-    vel.y = vel.y + (b * force.y);
-    vel.z = vel.z + (b * force.z);
+    vel.x = addZ(vel.x, mulZ(force.x, b));
+    vel.y = addZ(vel.y, mulZ(b, force.y));
+    vel.z = addZ(vel.z, mulZ(b, force.z));
 
     Vec4 tb = kZeroW1, a = kZeroW1;
     Mat3_MulVecCols(&tb, &body->torque, &body->rot);
     Rigid_EulerAccel(&a, &body->angVelBody, &tb, &body->inertia);
     Vec4 &avb = body->angVelBody;
-    avb.x = avb.x + ((dt * a.x) * kAngAccelFactor);
-    avb.y = avb.y + ((dt * a.y) * kAngAccelFactor);
-    avb.z = avb.z + ((dt * a.z) * kAngAccelFactor);
+    avb.x = addZ(avb.x, mulZ(mulZ(dt, a.x), kAngAccelFactor));
+    avb.y = addZ(avb.y, mulZ(mulZ(dt, a.y), kAngAccelFactor));
+    avb.z = addZ(avb.z, mulZ(mulZ(dt, a.z), kAngAccelFactor));
     Mat3_MulVecRows(&body->angVel, &body->angVelBody, &body->rot);
 
     body->forceSum = Port_sqrtf(Vec3_Dot(&force, &force)) + body->forceSum;

@@ -227,8 +227,52 @@ void ReferenceUpdateCenter(RigidBody *body) {
     c.z = body->pos.z + c.z;
 }
 
+// The three-by-three products, the spin rule and the integration with every product and sum done.
+void ReferenceMulVec(Vec4 *out, const Vec4 &v, const Mat3 &m, bool cols) {
+    f32 r[3];
+    for (int i = 0; i < 3; i++) {
+        auto e = [&](int k) { return cols ? m.m[i][k] : m.m[k][i]; };
+        r[i] = ((v.x * e(0)) + (v.y * e(1))) + (v.z * e(2));
+    }
+    out->x = r[0], out->y = r[1], out->z = r[2];
+}
+
+void ReferenceEulerAccel(Vec4 *out, const Vec4 &w, const Vec4 &t, const Vec4 &I) {
+    out->x = (t.x + (((I.y - I.z) * w.y) * w.z)) / I.x;
+    out->y = (t.y + (((I.z - I.x) * w.z) * w.x)) / I.y;
+    out->z = (t.z + (((I.x - I.y) * w.x) * w.y)) / I.z;
+}
+
+void ReferenceAddForceAt(RigidBody *body, const Vec4 &point, const Vec4 &f) {
+    Vec4 r, tau;
+    Vec4_Sub(&r, &point, &body->center);
+    Vec3_Cross(&tau, &r, &f);
+    for (int i = 0; i < 3; i++) {
+        body->force[i] = f[i] + body->force[i];
+        body->torque[i] = tau[i] + body->torque[i];
+    }
+}
+
+void ReferenceIntegrate(RigidBody *body, f32 dt) {
+    f32 b = dt / body->mass;
+    Vec4 &vel = body->vel;
+    const Vec4 &force = body->force;
+    vel.x = vel.x + (force.x * b);
+    vel.y = vel.y + (b * force.y);
+    vel.z = vel.z + (b * force.z);
+    Vec4 tb = Vec4{kZero, kZero, kZero, kOne}, a = tb;
+    ReferenceMulVec(&tb, body->torque, body->rot, true);
+    ReferenceEulerAccel(&a, body->angVelBody, tb, body->inertia);
+    Vec4 &avb = body->angVelBody;
+    for (int i = 0; i < 3; i++) avb[i] = avb[i] + ((dt * a[i]) * F32(0x3F7FBE76));
+    ReferenceMulVec(&body->angVel, body->angVelBody, body->rot, false);
+    body->forceSum = Port_sqrtf(Vec3_Dot(&force, &force)) + body->forceSum;
+    body->force = Vec4{kZero, kZero, kZero, kOne};
+    body->torque = body->force;
+}
+
 void ReferenceStep(RigidBody *body, f32 dt) {
-    Rigid_Integrate(body, dt);
+    ReferenceIntegrate(body, dt);
     const Vec4 &pos = body->pos, &vel = body->vel;
     f32 p[3] = {pos.x + (dt * vel.x), pos.y + (dt * vel.y), pos.z + (dt * vel.z)};
     f32 c = dt * body->angVel.x, e = dt * body->angVel.y, f = dt * body->angVel.z;
@@ -291,7 +335,7 @@ struct BodyDraw {
 };
 }  // namespace
 
-TEST_F(RigidTest, CentreAndStepEqualTheFullArithmeticOnRandomBodies) {
+TEST_F(RigidTest, CentreForcesAndStepEqualTheFullArithmeticOnRandomBodies) {
     BodyDraw draw;
     const f32 steps[] = {F32(0x3C889D80), F32(0x3C888889), F32(0x3F800000), F32(0x00000000), F32(0x80000000)};
     for (int n = 0; n < 200000; n++) {
@@ -301,6 +345,23 @@ TEST_F(RigidTest, CentreAndStepEqualTheFullArithmeticOnRandomBodies) {
         ReferenceUpdateCenter(&b);
         ASSERT_TRUE(SameBytes(a, b)) << "centre, body " << n << ": " << Hex(a.center) << " vs " << Hex(b.center);
         const f32 dt = n % 3 ? steps[n % 5] : F32(draw.Word());
+        // Gravity's force at the centre (no torque: as in flight), or a force at another point.
+        Vec4 point = a.center, force{kZero, F32(draw.Word()), kZero, kZero};
+        if (n % 4 == 0) draw.Fill(point), draw.Fill(force);
+        if (n % 2) {
+            Rigid_AddForceAt(&a, &point, &force);
+            ReferenceAddForceAt(&b, point, force);
+            ASSERT_TRUE(SameBytes(a, b)) << "force, body " << n << ": " << Hex(a.torque) << " vs " << Hex(b.torque);
+        }
+        // The helpers alone, on the body's own words.
+        Vec4 got[3] = {a.vel, a.vel, a.vel}, want[3] = {a.vel, a.vel, a.vel};
+        Mat3_MulVecCols(&got[0], &a.torque, &a.rot);
+        ReferenceMulVec(&want[0], a.torque, a.rot, true);
+        Mat3_MulVecRows(&got[1], &a.angVelBody, &a.rot);
+        ReferenceMulVec(&want[1], a.angVelBody, a.rot, false);
+        Rigid_EulerAccel(&got[2], &a.angVelBody, &a.torque, &a.inertia);
+        ReferenceEulerAccel(&want[2], a.angVelBody, a.torque, a.inertia);
+        for (int k = 0; k < 3; k++) ASSERT_EQ(Hex(got[k]), Hex(want[k])) << "helper " << k << ", body " << n;
         Rigid_Step(&a, dt);
         ReferenceStep(&b, dt);
         ASSERT_TRUE(SameBytes(a, b)) << "step, body " << n << ":" << Hex(a.rot) << " vs" << Hex(b.rot);

@@ -1,8 +1,10 @@
 // Stage collision queries, the fighters' push and the ground and shadow probes on synthetic
 // stages.
 #include <cmath>
+#include <random>
 
 #include "battle/object/btl_obj.h"
+#include "battle/stage/col_bounds.h"
 #include "stage_fixture.h"
 
 namespace {
@@ -206,6 +208,106 @@ TEST_F(StageFixture, ACentreOnTheTriangleIsPushedAlongItsNormal) {
     EXPECT_EQ(Hv(s.center.y), -2.0f);
     EXPECT_EQ(Hv(s.center.x), 1.0f);
     EXPECT_FALSE(std::isnan(Hv(box.min[0])));
+}
+
+// ---- sphere walks that skip subtrees ----
+
+// A zone of 2-unit tiles whose heights roll, with walls across it: the boxes of a fighter's push
+// and a debris collect take in many triangles and a sphere meets floors, walls and corners.
+StageFileBuilder DenseZone() {
+    StageFileBuilder b;
+    std::vector<StgBuildTri> tris;
+    for (int i = 0; i < 30; i++)
+        for (int k = 0; k < 30; k++) {
+            const float x = -30 + 2.0f * static_cast<float>(i), z = -30 + 2.0f * static_cast<float>(k);
+            const float y = static_cast<float>((i + k) % 3) * 0.25f;
+            for (const StgBuildTri &t : StageFileBuilder::Floor(x, z, x + 2, z + 2, y)) tris.push_back(t);
+        }
+    for (float at : {-7.0f, 12.5f})
+        for (const StgBuildTri &t : StageFileBuilder::WallX(at, -30, 30, -20, 0, at > 0)) tris.push_back(t);
+    b.zones = {{0, 0, 30, 30, b.AddMesh(tris), {}, {}}};
+    return b;
+}
+
+// Every push and collect over the dense zone, with subtrees skipped and with the whole walk: the
+// fighter's sphere, placement, push and contact and the collected triangles must be the same.
+TEST_F(StageFixture, SkippingSubtreesGivesTheWholeWalksResults) {
+    ASSERT_EQ(Bind(DenseZone()), 1);
+    ASSERT_EQ(ColMesh_IsBounded(BtlStage_GetZone(0)->mesh), 1) << "the builder's boxes bound their triangles";
+    static BobjWork work[2];
+    static BtlObj obj[2];
+    static StgColTriList lists[2];
+    std::mt19937 rng(161);
+    auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    int pushed = 0, collected = 0;
+    for (int n = 0; n < 3000; n++) {
+        const float r = n % 4 == 0 ? uni(0.3f, 3) : uni(3, 14);
+        const Vec4 from = P(uni(-25, 25), uni(-r - 1, 0.5f), uni(-25, 25));
+        const Vec4 to = P(Hv(from.x) + uni(-6, 6), Hv(from.y) + uni(-1, 1), Hv(from.z) + uni(-6, 6));
+        int results[2], hits[2];
+        for (int skip = 0; skip < 2; skip++) {
+            ColWalk_SetSphereSkipForTest(skip);
+            BtlObj &o = obj[skip];
+            memset(&o, 0, sizeof o);
+            memset(&work[skip], 0, sizeof work[skip]);
+            o.charaWork = Port_Addr(&work[skip]);
+            o.scale = kOne;
+            o.body.radius = o.body.curRadius = Fv(r);
+            o.body.prev = Port_Addr(&o.body.sphere[0]);
+            o.body.cur = Port_Addr(&o.body.sphere[1]);
+            ColSphere_Set(&o.body.sphere[0], &from, Fv(r));
+            ColSphere_Set(&o.body.sphere[1], &to, Fv(r));
+            o.xf.pos = to;
+            results[skip] = StgCol_UpdateFighter(&o, 0, n % 2);
+            CpSphere s{};
+            ColSphere_Set(&s, &to, Fv(r));
+            hits[skip] = StgCol_CollectSphere(&s, &lists[skip]);
+        }
+        ColWalk_SetSphereSkipForTest(1);
+        ASSERT_EQ(results[0], results[1]) << "case " << n;
+        BtlObjBody body[2] = {obj[0].body, obj[1].body};
+        for (int k = 0; k < 2; k++) {  // the sphere addresses as offsets into their own object
+            body[k].cur -= Port_Addr(&obj[k]);
+            body[k].prev -= Port_Addr(&obj[k]);
+        }
+        ASSERT_EQ(memcmp(&body[0], &body[1], sizeof body[0]), 0) << "case " << n;
+        ASSERT_EQ(memcmp(&obj[0].xf, &obj[1].xf, sizeof obj[0].xf), 0) << "case " << n;
+        ASSERT_EQ(memcmp(work[0].stageContact, work[1].stageContact, sizeof work[0].stageContact), 0) << "case " << n;
+        ASSERT_EQ(work[0].contact, work[1].contact) << "case " << n;
+        ASSERT_EQ(hits[0], hits[1]) << "case " << n;
+        ASSERT_EQ(lists[0].count, lists[1].count) << "case " << n;
+        ASSERT_EQ(memcmp(lists[0].tris, lists[1].tris, sizeof(CpTri) * lists[0].count), 0) << "case " << n;
+        pushed += results[0];
+        collected += hits[0];
+    }
+    EXPECT_GT(pushed, 300);
+    EXPECT_GT(collected, 300);
+}
+
+// A leaf box moved off its triangle (a damaged or hand-made tree): the mesh is not noted, and the
+// collect still meets the triangle where a skip by the leaf's box alone would miss it.
+TEST_F(StageFixture, AMeshWhoseBoxesMissTheirTrianglesIsWalkedWhole) {
+    StageFileBuilder b;
+    b.zones = {{0, 0, 50, 50, b.AddMesh({StageFileBuilder::Floor(-10, -10, 10, 10, 0)[0]}), {}, {}}};
+    std::vector<u8> bytes = b.Build();
+    const float leaf[6] = {-10, 0, -10, 10, 0, 10}, moved[6] = {1.9f, -3, 1.9f, 2, -3, 2};
+    size_t at = 0;
+    while (at + sizeof leaf <= bytes.size() && memcmp(&bytes[at], leaf, sizeof leaf)) at += 4;
+    ASSERT_LT(at + sizeof leaf, bytes.size()) << "the leaf box in the file";
+    memcpy(&bytes[at], moved, sizeof moved);
+    Load(bytes);
+    StgModel_InitStage();
+    ASSERT_EQ(BtlStage_IsReady(), 1);
+    const GAddr mesh = BtlStage_GetZone(0)->mesh;
+    EXPECT_EQ(ColMesh_IsBounded(mesh), 0);
+    static StgColTriList list;
+    CpSphere s{};
+    Vec4 c = P(0, -1, 0);
+    ColSphere_Set(&s, &c, Fv(2));
+    EXPECT_EQ(StgCol_CollectSphere(&s, &list), 1);
+    EXPECT_EQ(list.count, 1u);
+    ColMesh_NoteBounded(mesh);  // what a skip without the check would do
+    EXPECT_EQ(StgCol_CollectSphere(&s, &list), 0);
 }
 
 // ---- probes ----

@@ -3,7 +3,11 @@
 #include <cstring>
 #include <initializer_list>
 
+#include <algorithm>
+#include <vector>
+
 #include "battle/stage/col.h"
+#include "battle/stage/col_bounds.h"
 #include "port/fpu/mathf.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
@@ -31,6 +35,11 @@ ColWalkState sWalk;
 ColWalkCb sWalkCb;
 void *sWalkCtx;
 u16 *sWalkBuf;
+// The sphere of a sphere walk over a noted mesh (else null: no subtree is skipped).
+const CpSphere *sWalkSphere;
+bool sSphereSkip = true;
+// Meshes noted by the stage file check, sorted.
+std::vector<GAddr> sBounded;
 
 f32 Abs(f32 v) { return f32{v.bits & 0x7FFFFFFFu}; }
 f32 Dot(const Vec4 &a, const Vec4 &b) { return Vec3_Dot(&a, &b); }
@@ -92,40 +101,75 @@ Wide FixRadiusSqUp(f32 v) {
     return (m >> -sh) + ((m & ((Wide{1} << -sh) - 1)) != 0 ? 1 : 0);
 }
 
-// True when the triangle lies so far outside the sphere that the distance routine, whatever its
-// roundings, finds it outside too: the distance from the centre to the triangle's box exceeds
-// the radius by 3 % (6 % squared) and the triangle is no wider on any axis than that distance.
-// The routine's rounding error is then a few units in the last place of the squared distance
-// (its terms are within a few times it), far below the margin. The box distance and widths are
-// only a filter: the triangles it passes are tested as before. They are worked out in whole
-// units of 2^-24 (squares 2^-48), the distance rounded down and the widths and radius up, so
-// the filter holds only where the exact values do; emulated float steps would cost far more on
-// the many triangles a fighter's box takes in.
-bool ClearlyOutside(const CpSphere *sph, const CpTri *tri) {
+// The filter below: something lies so far outside the sphere that the distance routine, whatever
+// its roundings, finds it outside too: the distance from the centre to its box exceeds the radius
+// by 3 % (6 % squared) and the box is no wider on any axis than that distance. The routine's
+// rounding error is then a few units in the last place of the squared distance (its terms are
+// within a few times it), far below the margin. The box distance and widths are only a filter:
+// what it passes is tested as before. They are worked out in whole units of 2^-24 (squares
+// 2^-48), the distance rounded down and the widths and radius up, so the filter holds only where
+// the exact values do; emulated float steps would cost far more on the many triangles and nodes
+// a fighter's box takes in.
+
+// The sphere's side of the filter, kept for the last sphere seen: a walk tests one sphere against
+// a great many boxes.
+struct SphereBounds {
+    u32 key[4];  // centre x, y, z and squared radius patterns
+    bool usable;
+    s64 down[3], up[3];  // the centre rounded down and up
+    Wide radiusSqUp;
+};
+SphereBounds sSphereBounds{};  // the all-zero sphere: radius square 0, never usable
+
+const SphereBounds &BoundsOf(const CpSphere *sph) {
+    SphereBounds &b = sSphereBounds;
     const Vec4 &p = sph->center;
     const u32 rsq = sph->radiusSq.bits;
-    if (rsq < kFilterMinRadiusSq || rsq >= kFilterMaxRadiusSq) return false;  // negative ones too
-    s64 gap[3], width[3];
+    if (b.key[0] == p.x.bits && b.key[1] == p.y.bits && b.key[2] == p.z.bits && b.key[3] == rsq) return b;
+    b.key[0] = p.x.bits, b.key[1] = p.y.bits, b.key[2] = p.z.bits, b.key[3] = rsq;
+    b.usable = rsq >= kFilterMinRadiusSq && rsq < kFilterMaxRadiusSq;  // negative ones too
     for (int i = 0; i < 3; i++) {
-        if ((p[i].bits & 0x7FFFFFFFu) >= kFilterCoordMag) return false;
-        f32 lo = tri->v[0][i], hi = lo;
-        for (int k = 1; k < 3; k++) {
-            const f32 v = tri->v[k][i];
-            if (Gt(lo, v)) lo = v;
-            if (Gt(v, hi)) hi = v;
-        }
-        if ((lo.bits & 0x7FFFFFFFu) >= kFilterCoordMag || (hi.bits & 0x7FFFFFFFu) >= kFilterCoordMag) return false;
-        const s64 loDown = FixCoord(lo, false), hiUp = FixCoord(hi, true);
-        const s64 above = loDown - FixCoord(p[i], true), below = FixCoord(p[i], false) - hiUp;
-        gap[i] = above > 0 ? above : below > 0 ? below : 0;
+        if ((p[i].bits & 0x7FFFFFFFu) >= kFilterCoordMag) b.usable = false;
+        b.down[i] = FixCoord(p[i], false);
+        b.up[i] = FixCoord(p[i], true);
+    }
+    b.radiusSqUp = FixRadiusSqUp(sph->radiusSq);
+    return b;
+}
+
+// The box lo..hi (per axis, lo not above hi) clearly outside the sphere.
+bool ClearlyOutsideBox(const SphereBounds &s, const f32 *lo, const f32 *hi) {
+    if (!s.usable) return false;
+    s64 width[3];
+    Wide distSq = 0;
+    for (int i = 0; i < 3; i++) {
+        if ((lo[i].bits & 0x7FFFFFFFu) >= kFilterCoordMag || (hi[i].bits & 0x7FFFFFFFu) >= kFilterCoordMag)
+            return false;
+        const s64 loDown = FixCoord(lo[i], false), hiUp = FixCoord(hi[i], true);
+        const s64 above = loDown - s.up[i], below = s.down[i] - hiUp;
+        const s64 g = above > 0 ? above : below > 0 ? below : 0;
+        distSq += static_cast<Wide>(g) * g;
         width[i] = hiUp - loDown;
     }
-    Wide distSq = 0;
-    for (const s64 g : gap) distSq += static_cast<Wide>(g) * g;
-    if (!(distSq * kFarSlackDen > FixRadiusSqUp(sph->radiusSq) * kFarSlackNum)) return false;
+    if (!(distSq * kFarSlackDen > s.radiusSqUp * kFarSlackNum)) return false;
     for (const s64 w : width)
         if (static_cast<Wide>(w) * w > distSq) return false;
     return true;
+}
+
+bool ClearlyOutside(const CpSphere *sph, const CpTri *tri) {
+    const SphereBounds &s = BoundsOf(sph);
+    if (!s.usable) return false;
+    f32 lo[3], hi[3];
+    for (int i = 0; i < 3; i++) {
+        lo[i] = hi[i] = tri->v[0][i];
+        for (int k = 1; k < 3; k++) {
+            const f32 v = tri->v[k][i];
+            if (Gt(lo[i], v)) lo[i] = v;
+            if (Gt(v, hi[i])) hi[i] = v;
+        }
+    }
+    return ClearlyOutsideBox(s, lo, hi);
 }
 }  // namespace
 
@@ -951,10 +995,34 @@ f32 ColPlane_DistPoint(const Vec4 *plane, const Vec4 *pt) { return Dot(*plane, *
 ColWalkState *ColWalk_State() { return &sWalk; }
 void ColWalk_ResetForTest() {
     sWalk = ColWalkState{};
-    sWalkCb = nullptr, sWalkCtx = nullptr, sWalkBuf = nullptr;
+    sWalkCb = nullptr, sWalkCtx = nullptr, sWalkBuf = nullptr, sWalkSphere = nullptr;
+    sSphereSkip = true;
+    sBounded.clear();
+}
+void ColWalk_SetSphereSkipForTest(int on) { sSphereSkip = on != 0; }
+
+void ColMesh_SetBase(GAddr base) {
+    sWalk.meshBase = base;
+    ColMesh_ForgetBounded();
 }
 
-void ColMesh_SetBase(GAddr base) { sWalk.meshBase = base; }
+void ColMesh_NoteBounded(GAddr mesh) {
+    auto at = std::lower_bound(sBounded.begin(), sBounded.end(), mesh);
+    if (at == sBounded.end() || *at != mesh) sBounded.insert(at, mesh);
+}
+int ColMesh_IsBounded(GAddr mesh) { return std::binary_search(sBounded.begin(), sBounded.end(), mesh) ? 1 : 0; }
+void ColMesh_ForgetBounded() { sBounded.clear(); }
+
+int ColBox_Holds(const ColBox *outer, const ColBox *inner) {
+    for (int i = 0; i < 3; i++)
+        if (Gt(outer->min[i], inner->min[i]) || Gt(inner->max[i], outer->max[i])) return 0;
+    return 1;
+}
+int ColBox_HoldsPoint(const ColBox *box, const Vec4 *pt) {
+    for (int i = 0; i < 3; i++)
+        if (Gt(box->min[i], (*pt)[i]) || Gt((*pt)[i], box->max[i])) return 0;
+    return 1;
+}
 GAddr ColMesh_GetBase() { return sWalk.meshBase; }
 
 const ColPoly *ColMesh_GetPoly(const ColMesh *mesh, int idx) {
@@ -986,6 +1054,7 @@ bool Visit(int idx) {
 void ColMesh_WalkNode(const ColNode *nodes, const ColBox *box, int idx) {
     while (Visit(idx) && ColBox_Overlaps(&nodes[idx].box, box)) {
         const ColNode *n = &nodes[idx];
+        if (sWalkSphere && ClearlyOutsideBox(BoundsOf(sWalkSphere), n->box.min, n->box.max)) return;
         if (ColNode_IsLeaf(n)) {
             sWalk.count |= sWalkCb(n, sWalkCtx);
             return;
@@ -1004,6 +1073,13 @@ int ColMesh_WalkBox(const ColMesh *mesh, const ColBox *box, void *ctx, ColWalkCb
     sWalk.budget = mesh->nodeCount;
     ColMesh_WalkNode(Nodes(mesh), box, 0);
     return sWalk.count;
+}
+
+int ColMesh_WalkSphere(const ColMesh *mesh, const ColBox *box, const CpSphere *sphere, void *ctx, ColWalkCb cb) {
+    sWalkSphere = sSphereSkip && ColMesh_IsBounded(Port_Addr(mesh)) ? sphere : nullptr;
+    const int r = ColMesh_WalkBox(mesh, box, ctx, cb);
+    sWalkSphere = nullptr;
+    return r;
 }
 
 void ColMesh_CollectNode(const ColNode *nodes, const ColBox *box, int idx) {

@@ -6,6 +6,7 @@
 
 #include "battle/fighter/btl_capi.h"
 #include "battle/object/btl_obj.h"
+#include "battle/stage/col_bounds.h"
 #include "battle/stage/stage.h"
 #include "port/fpu/mathf.h"
 #include "vu0/vec.h"
@@ -44,6 +45,12 @@ bool LeafTri(const ColNode *node, CpTri *tri, const ColPoly **poly) {
 
 int Walk(const StgZone *, GAddr mesh, const ColBox *box, void *ctx, ColWalkCb cb) {
     sCol.mesh = mesh;
+    // The push and the collect take only triangles their sphere touches: their walks skip
+    // subtrees certainly outside it.
+    if (cb == StgCol_PushCb)
+        return ColMesh_WalkSphere(Port_Ptr<ColMesh>(mesh), box, &static_cast<StgColPushCtx *>(ctx)->sphere, ctx, cb);
+    if (cb == StgCol_CollectCb)
+        return ColMesh_WalkSphere(Port_Ptr<ColMesh>(mesh), box, &static_cast<StgColCtx *>(ctx)->sphere, ctx, cb);
     return ColMesh_WalkBox(Port_Ptr<ColMesh>(mesh), box, ctx, cb);
 }
 

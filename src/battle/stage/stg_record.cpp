@@ -11,6 +11,7 @@
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_load.h"
+#include "battle/stage/col_bounds.h"
 #include "battle/stage/stage.h"
 #include "gfx/mdl_reloc.h"
 #include "maths/mathf.h"
@@ -167,8 +168,12 @@ struct Checker {
         seen.assign(static_cast<size_t>(m.nodeCount), 0);
         struct Item {
             s32 idx, depth;
+            const ColNode *parent;
         };
-        std::vector<Item> stack{{0, 0}};
+        std::vector<Item> stack{{0, 0, nullptr}};
+        // Whether every node box holds its children's boxes and its leaf's triangle: sphere walks
+        // may then skip a subtree by its box alone.
+        bool bounded = true;
         while (!stack.empty()) {
             Item it = stack.back();
             stack.pop_back();
@@ -176,19 +181,25 @@ struct Checker {
             if (seen[static_cast<size_t>(it.idx)]++) return Fail("a mesh node is reached twice");
             if (it.depth > kMaxTreeDepth) return Fail("a mesh tree is too deep");
             const ColNode *n = Ptr<ColNode>(static_cast<GAddr>(nodes) + 32u * static_cast<u32>(it.idx));
+            const bool emptyLeaf = n->right == -1 && n->left == -1;  // holds nothing: any box
+            if (it.parent && !emptyLeaf && !ColBox_Holds(&it.parent->box, &n->box)) bounded = false;
             if (n->right != -1) {
-                stack.push_back({n->right, it.depth});
-                stack.push_back({n->left, it.depth + 1});
+                stack.push_back({n->right, it.depth, n});
+                stack.push_back({n->left, it.depth + 1, n});
                 continue;
             }
             if (n->left == -1) continue;
             if (n->left < 0 || !Fixed(polys + 32ull * static_cast<u32>(n->left), 32, 16))
                 return Fail("a mesh leaf names a missing triangle");
             const ColPoly *p = Ptr<ColPoly>(static_cast<GAddr>(polys) + 32u * static_cast<u32>(n->left));
-            for (s32 v : p->vtx)
+            for (s32 v : p->vtx) {
                 if (v < 0 || !Fixed(vtx + 16ull * static_cast<u32>(v), 16, 16))
                     return Fail("a triangle names a missing vertex");
+                if (!ColBox_HoldsPoint(&n->box, Ptr<Vec4>(static_cast<GAddr>(vtx) + 16u * static_cast<u32>(v))))
+                    bounded = false;
+            }
         }
+        if (bounded) ColMesh_NoteBounded(at);
         return true;
     }
 
