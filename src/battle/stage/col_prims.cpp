@@ -128,8 +128,10 @@ const SphereBounds &BoundsOf(const CpSphere *sph) {
     if (b.key[0] == p.x.bits && b.key[1] == p.y.bits && b.key[2] == p.z.bits && b.key[3] == rsq) return b;
     b.key[0] = p.x.bits, b.key[1] = p.y.bits, b.key[2] = p.z.bits, b.key[3] = rsq;
     b.usable = rsq >= kFilterMinRadiusSq && rsq < kFilterMaxRadiusSq;  // negative ones too
-    for (int i = 0; i < 3; i++) {
+    for (int i = 0; i < 3; i++)
         if ((p[i].bits & 0x7FFFFFFFu) >= kFilterCoordMag) b.usable = false;
+    if (!b.usable) return b;  // the whole-number forms hold only in the filter's ranges
+    for (int i = 0; i < 3; i++) {
         b.down[i] = FixCoord(p[i], false);
         b.up[i] = FixCoord(p[i], true);
     }
