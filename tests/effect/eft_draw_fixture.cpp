@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "battle/effect/eft_vram.h"
+#include "battle/effect_prims/eft_family.h"
 #include "gfx/dma.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
@@ -19,6 +20,9 @@ int FakeBoundary() { return sWorld.boundary; }
 int FakeHidden(int objId, int) { return objId == sWorld.hiddenObj; }
 const EftGfxNeighbours kFakes = {FakeView, FakeDist, FakeCull, FakeWide, FakeBoundary, FakeHidden};
 int Ready() { return 1; }
+int GateStopped(int objId, int) { return objId == sWorld.stoppedObj; }
+int GateInView(int objId) { return objId != sWorld.outOfViewObj; }
+const EftFamilyNeighbours kGates = {GateStopped, FakeHidden, GateInView};
 }  // namespace
 
 FakeEftWorld &EftWorld() { return sWorld; }
@@ -73,7 +77,10 @@ void EftDrawTest::SetUp() {
     EftVram_ResetForTest();
 }
 
+void EftDrawTest::FakeFamilyGates() { EftFamily_SetNeighboursForTest(&kGates); }
+
 void EftDrawTest::TearDown() {
+    EftFamily_SetNeighboursForTest(nullptr);
     EftVram_Term();
     EftGfx_SetNeighboursForTest(nullptr);
     Ot_Term();

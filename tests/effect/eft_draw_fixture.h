@@ -19,6 +19,9 @@ struct FakeEftWorld {
     f32 wide = kOne;
     int boundary = 0;
     int hiddenObj = -99;  // effects of this object are hidden
+    // Read by the family gates once a test calls EftDrawTest::FakeFamilyGates.
+    int stoppedObj = -99;    // effects of this object stand still
+    int outOfViewObj = -99;  // this fighter is not in view
 };
 FakeEftWorld &EftWorld();
 
@@ -37,6 +40,8 @@ protected:
         const u8 *p;
     };
     static std::vector<At> AllLinked();
+    // The effect family pattern's stop, hide and in-view gates read EftWorld() (until TearDown).
+    static void FakeFamilyGates();
     // Builds the view's matrices for screen distance d (the world2screen of a 2048-centred screen).
     static void SetCamera(f32 d);
 };

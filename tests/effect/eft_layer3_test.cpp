@@ -18,6 +18,8 @@
 #include "battle/effect_prims/eft_prims.h"
 #include "battle/flow/battle_work.h"
 #include "eft_draw_fixture.h"
+#include "eft_family_kit.h"
+#include "fake_fighters.h"
 #include "fake_weapon.h"
 
 namespace {
@@ -30,6 +32,8 @@ protected:
         EftDrawTest::SetUp();
         BattleWork_ResetForTest();
         BtlTask_ResetForTest();
+        EftFamily_ResetForTest();
+        Kit_Terms() = 0;
         Fake_WeaponReset();
         memcpy(saved, gEftLayer3Classes, sizeof saved);
         root = BtlTaskList_CreateRoot(2, 0);
@@ -92,5 +96,60 @@ TEST_F(EffectLayer, ClearedRowsAreLeftOut) {
     EXPECT_FALSE(EftTransform_GetMgr());
     BtlTask_Kill(layer);
     EXPECT_TRUE(Managers().empty());
+}
+
+// A family on the pattern sits in a clear row like any family that lands: it is created in row
+// order, its Create answers null while the row is clear, and the layer's end takes its live
+// effects with the landed families' (the layer term rewinds slot 1 before the managers' terms read
+// their records; the sanitizer build checks that nothing freed is read).
+TEST_F(EffectLayer, FamilyRowsAndTeardownOfLiveEffects) {
+    int row = -1;
+    for (int i = 0; i < kEftLayer3Rows && row < 0; i++)
+        if (!gEftLayer3Classes[i].cls) row = i;
+    ASSERT_GE(row, 0) << "a clear row";
+
+    BtlTask *layer = BtlTaskList_AddTail(root, &kLayerClass, 0);
+    EXPECT_FALSE(EftFamily_HasMgr(EftFamilyId::TestKit));
+    EXPECT_FALSE(Kit_Create(0)) << "a clear row: no manager, no effect";
+    BtlTask_Kill(layer);
+
+    gEftLayer3Classes[row] = EftLayer3Row{&gKitMgrClass, 1};
+    layer = BtlTaskList_AddTail(root, &kLayerClass, 0);
+    ASSERT_TRUE(layer);
+    const std::vector<GAddr> managers = Managers();
+    int at = 0;
+    for (int i = 0; i < row; i++) at += gEftLayer3Classes[i].cls && (gEftLayer3Classes[i].flags & 1) ? 1 : 0;
+    ASSERT_LT(at, static_cast<int>(managers.size()));
+    EXPECT_EQ(managers[at], Port_Addr(&gKitMgrClass)) << "created in row order";
+
+    for (int i = 0; i < kKitCapacity; i++) ASSERT_TRUE(Kit_Create(i));
+    static EftRibbonPrm prm{};
+    static EftRbnAnim anim{};
+    static EftRibbonArg arg{};
+    arg.size = kOne;
+    arg.prm = Port_Addr(&prm);
+    arg.anim = Port_Addr(&anim);
+    BtlTask *ribbon = EftRibbon_Create(&arg);
+    ASSERT_TRUE(ribbon);
+    for (int f = 0; f < 3; f++) {
+        BtlTaskList_Update(root);
+        BtlTaskList_Draw(root);
+    }
+    EXPECT_TRUE(EftRibbon_IsAlive(ribbon));
+
+    // Mode 3 ends the effects of owners other than object 0 and keeps every manager.
+    const size_t before = Managers().size();
+    BtlTaskList_Reset(root, kBtlTaskTagSide1);
+    EXPECT_EQ(Managers().size(), before);
+    EXPECT_EQ(EftFamily_Count(EftFamilyId::TestKit), 1);
+
+    const int frees = Fake_Pool().frees;
+    BtlTask_Kill(layer);
+    EXPECT_FALSE(EftLayer3_Get());
+    EXPECT_FALSE(EftFamily_HasMgr(EftFamilyId::TestKit));
+    EXPECT_EQ(Kit_Terms(), kKitCapacity);
+    EXPECT_FALSE(EftRibbon_GetMgr());
+    EXPECT_GT(Fake_Pool().frees, frees);
+    EXPECT_EQ(Fake_Pool().wrongSlot, 0) << "every record goes back to the slot it came from";
 }
 }  // namespace

@@ -24,12 +24,14 @@
     X(BlastObj, 16)        \
     X(ClashSpark, 17)      \
     X(Rays, 18)            \
+    X(Ribbon, 20)          \
     X(Ptcl, 21)            \
     X(Chain, 22)           \
     X(Quad, 23)            \
     X(Part10, 24)          \
     X(Link, 25)            \
     X(Bill, 26)            \
+    X(Zap, 27)             \
     X(Ray, 28)             \
     X(Flash, 30)           \
     X(Charge, 0)           \

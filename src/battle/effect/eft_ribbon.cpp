@@ -7,6 +7,7 @@
 
 #include "battle/effect/eft_gfx.h"
 #include "battle/effect/eft_math.h"
+#include "battle/effect_prims/eft_family.h"
 #include "battle/flow/btl_pool.h"
 #include "battle/flow/btl_scene.h"
 #include "battle/object/btl_obj.h"
@@ -33,6 +34,7 @@ constexpr int kSetSize = 16;
 
 EftRibbonMgr *sMgr;
 BtlTaskList *sTasks;
+const EftFamilyKind kKind = {&gEftRibbonClass, kEftRibbonTasks, kEftRibbonWork, offsetof(EftRibbon, flags)};
 
 EftRibbon *Work(BtlTask *t) { return Port_Ptr<EftRibbon>(t->work); }
 EftRibbonNode *Node(GAddr a) { return Port_Ptr<EftRibbonNode>(a); }
@@ -47,11 +49,7 @@ void LogOnce(const char *what) {
 }
 
 // Full checks of the control operations: a ribbon task that is alive.
-EftRibbon *Live(BtlTask *t) {
-    if (!t || t->cls != Port_Addr(&gEftRibbonClass) || !t->work) return nullptr;
-    EftRibbon *r = Work(t);
-    return r->flags & kRbnAlive ? r : nullptr;
-}
+EftRibbon *Live(BtlTask *t) { return EftFamily_Live<EftRibbon>(&kKind, t); }
 // Stop and kill test only null and alive.
 EftRibbon *AliveOnly(BtlTask *t) {
     if (!t || !t->work) return nullptr;
@@ -317,7 +315,7 @@ void EftRibbonMgr_Init(BtlTask *task, u32) {
     sMgr->nodes = nodes;
     sMgr->slot = slot;
     memset(Port_Ptr<void>(nodes), 0, kEftRibbonNodes * sizeof(EftRibbonNode));
-    sTasks = BtlTask_CreateChildList(task, kEftRibbonTasks, kEftRibbonWork);
+    sTasks = EftFamily_Open(EftFamilyId::Ribbon, task, &kKind);
 }
 
 void EftRibbonMgr_Term(BtlTask *) {
@@ -326,6 +324,7 @@ void EftRibbonMgr_Term(BtlTask *) {
     BtlPool_Free(sMgr->slot, Port_Addr(sMgr));
     sMgr = nullptr;
     sTasks = nullptr;
+    EftFamily_Close(EftFamilyId::Ribbon);
 }
 
 BtlTask *EftRibbon_Create(const EftRibbonArg *arg) {
@@ -336,7 +335,7 @@ BtlTask *EftRibbon_Create(const EftRibbonArg *arg) {
         LogOnce("texture entries outside the set refused");
         return nullptr;
     }
-    return BtlTaskList_AddTail(sTasks, &gEftRibbonClass, Port_Addr(arg));
+    return EftFamily_CreateIn(sTasks, &kKind, Port_Addr(arg));
 }
 
 void EftRibbon_LoadKey(EftRibbon *r, int k) {
@@ -589,10 +588,7 @@ int EftRibbon_StopAndKill(BtlTask *t) {
     r->flags |= kRbnEnding | kRbnDead;
     return 1;
 }
-int EftRibbon_IsAlive(BtlTask *t) {
-    if (!t || t->cls != Port_Addr(&gEftRibbonClass) || !t->work) return 0;
-    return Work(t)->flags & kRbnAlive;
-}
+int EftRibbon_IsAlive(BtlTask *t) { return EftFamily_IsAlive(&kKind, t); }
 int EftRibbon_SetPos(BtlTask *t, const Vec4 *pos) {
     EftRibbon *r = Live(t);
     if (!r) return 0;

@@ -7,6 +7,7 @@
 
 #include "battle/effect/eft_gfx.h"
 #include "battle/effect/eft_math.h"
+#include "battle/effect_prims/eft_family.h"
 #include "battle/flow/btl_pool.h"
 #include "battle/flow/btl_scene.h"
 #include "battle/object/btl_obj.h"
@@ -45,11 +46,10 @@ void LogOnce(const char *what) {
     Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err, "qor: lightning: %s\n", what);
 }
 
-EftZapWork *Live(BtlTask *t) {
-    if (!t || !sPool || t->cls != Port_Addr(&gEftZapClass) || !t->work) return nullptr;
-    EftZapWork *w = Work(t);
-    return w->flags & kZapAlive ? w : nullptr;
-}
+const EftFamilyKind kKind = {&gEftZapClass, kEftZapTasks, kEftZapWork, offsetof(EftZapWork, flags)};
+
+// The pattern's handle check, and only while the manager exists.
+EftZapWork *Live(BtlTask *t) { return sPool ? EftFamily_Live<EftZapWork>(&kKind, t) : nullptr; }
 
 f32 Clamp01(f32 v) { return v < kZero ? kZero : v > kOne ? kOne : v; }
 
@@ -418,7 +418,7 @@ void EftZapMgr_Init(BtlTask *task, u32) {
     sPool = Port_Ptr<EftZapPool>(a);
     memset(sPool, 0, sizeof(*sPool));
     sPool->slot = slot;
-    sPool->tasks = Port_Addr(BtlTask_CreateChildList(task, kEftZapTasks, kEftZapWork));
+    sPool->tasks = Port_Addr(EftFamily_Open(EftFamilyId::Zap, task, &kKind));
     Mtx_StoreIdentity(&sPool->identity);
 }
 
@@ -426,11 +426,12 @@ void EftZapMgr_Term(BtlTask *) {
     if (!sPool) return;
     BtlPool_Free(sPool->slot, Port_Addr(sPool));
     sPool = nullptr;
+    EftFamily_Close(EftFamilyId::Zap);
 }
 
 BtlTask *EftZap_Create(const EftZapInit *arg) {
     if (!arg || !sPool || !sPool->tasks || !arg->def) return nullptr;
-    return BtlTaskList_AddTail(Port_Ptr<BtlTaskList>(sPool->tasks), &gEftZapClass, Port_Addr(arg));
+    return EftFamily_CreateIn(Port_Ptr<BtlTaskList>(sPool->tasks), &kKind, Port_Addr(arg));
 }
 
 void EftZap_Init(BtlTask *task, u32 argAddr) {

@@ -1,5 +1,12 @@
 // Placeholder of the character and energy effects until they are built: ki bombs ignore contacts.
+#include "battle/effect_chara/eft_aura_state.h"
+#include "battle/effect_chara/eft_blast_obj.h"
 #include "battle/effect_chara/eft_char.h"
+#include "battle/effect_chara/eft_clash_spark.h"
+#include "battle/effect_chara/eft_disc.h"
+#include "battle/effect_chara/eft_flash.h"
+#include "battle/effect_chara/eft_rays.h"
+#include "battle/effect_chara/eft_trail.h"
 #include "port/core/pending.h"
 
 PENDING void EftKiBomb_SetContact(BtlTask *, const EftMtx *) {}
@@ -50,3 +57,68 @@ PENDING void EftStruggle_Start(const Vec4 *, const EftHitRec *a, const EftHitRec
 PENDING void EftStruggle_End(int) {}
 PENDING f32 EftStruggle_GetCamDist(BtlMgrChr *, int) { return kZero; }
 PENDING f32 EftStruggle_GetMidDist() { return kZero; }
+
+// Families not built yet: no manager, so nothing is created and every handle is refused.
+
+
+
+
+
+
+PENDING BtlTask *EftBlastObj_Create(const EftBlastObjArg *) { return nullptr; }
+PENDING BtlTask *EftBlastObj_CreateWithModel(const EftBlastObjArg *, GAddr) { return nullptr; }
+PENDING int EftBlastObj_IsAlive(BtlTask *) { return 0; }
+PENDING int EftBlastObj_IsDying(BtlTask *) { return 0; }
+PENDING int EftBlastObj_Stop(BtlTask *) { return 0; }
+PENDING int EftBlastObj_Kill(BtlTask *) { return 0; }
+PENDING int EftBlastObj_MarkLast(BtlTask *) { return 0; }
+PENDING int EftBlastObj_SetDelay(BtlTask *, f32) { return 0; }
+PENDING int EftBlastObj_SetDir(BtlTask *, const Vec4 *) { return 0; }
+PENDING int EftBlastObj_SetPrevPos(BtlTask *, const Vec4 *) { return 0; }
+PENDING int EftBlastObj_SetFrozen(BtlTask *, int) { return 0; }
+PENDING int EftBlastObj_SetHeld(BtlTask *, int) { return 0; }
+PENDING int EftBlastObj_SetModelAnim(BtlTask *, int) { return 0; }
+PENDING int EftBlastObj_SetNoHit(BtlTask *, int) { return 0; }
+PENDING int EftBlastObj_SetSel(BtlTask *, int, int, int) { return 0; }
+PENDING int EftBlastObj_SetTarget(BtlTask *, int, const Vec4 *) { return 0; }
+
+PENDING BtlTask *EftDisc_Create(const EftDiscArg *) { return nullptr; }
+PENDING int EftDisc_IsAlive(BtlTask *) { return 0; }
+PENDING int EftDisc_Kill(BtlTask *) { return 0; }
+PENDING int EftDisc_Release(BtlTask *, const Vec4 *) { return 0; }
+PENDING int EftDisc_SetFlag200(BtlTask *) { return 0; }
+PENDING int EftDisc_SetLastHit(BtlTask *, int) { return 0; }
+PENDING int EftDisc_SetModelTex(BtlTask *, GAddr, int, int) { return 0; }
+PENDING int EftDisc_SetScale(BtlTask *, f32) { return 0; }
+PENDING int EftDisc_SetSpin(BtlTask *, f32) { return 0; }
+
+PENDING BtlTask *EftRays_Create(const EftRaysArg *) { return nullptr; }
+PENDING int EftRays_IsAlive(BtlTask *) { return 0; }
+PENDING int EftRays_Stop(BtlTask *) { return 0; }
+PENDING int EftRays_Kill(BtlTask *) { return 0; }
+PENDING int EftRays_SetPos(BtlTask *, const Vec4 *) { return 0; }
+PENDING int EftRays_SetSize(BtlTask *, f32) { return 0; }
+PENDING int EftRays_SetDelay(BtlTask *, f32) { return 0; }
+PENDING int EftRays_SetFade(BtlTask *, f32) { return 0; }
+PENDING int EftRays_SetHold(BtlTask *, f32) { return 0; }
+
+PENDING BtlTask *EftClashSpark_Create(const EftClashSparkArg *) { return nullptr; }
+PENDING int EftClashSpark_SetPos(BtlTask *, const Vec4 *) { return 0; }
+PENDING int EftClashSpark_SetScale(BtlTask *, f32) { return 0; }
+PENDING int EftClashSpark_Stop(BtlTask *) { return 0; }
+
+PENDING BtlTask *EftFlash_Start(const EftFlashArg *) { return nullptr; }
+PENDING BtlTask *EftFlash_StartOwned(const EftFlashArg *) { return nullptr; }
+PENDING int EftFlash_GetPhase(BtlTask *) { return 0; }
+PENDING int EftFlash_GetRushState() { return 0; }
+PENDING void EftFlash_SetPause(BtlTask *, int) {}
+
+PENDING BtlTask *EftTrail_Start(const Vec4 *, const Vec4 *, f32, const Vec4 *, f32, f32, f32, f32) { return nullptr; }
+PENDING int EftTrail_End(BtlTask *, int) { return 0; }
+PENDING int EftTrail_SetPos(BtlTask *, const Vec4 *) { return 0; }
+PENDING int EftTrail_SetWidth(BtlTask *, f32) { return 0; }
+
+PENDING int EftAura_IsVisible(int) { return 0; }
+PENDING int EftGlow_IsActive(int) { return 0; }
+PENDING void EftBolt_Enable(int) {}
+PENDING void EftBolt_Disable(int) {}
