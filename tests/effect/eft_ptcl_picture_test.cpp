@@ -136,11 +136,26 @@ TEST_F(ParticlePicture, OrbBurstsLiveAndASpriteAtTheKeysAlpha) {
     // The orb tail's burst records are this test's particle records.
     EftOrbTailMgr *m = EftOrbTail_GetMgr();
     sPrm = EftOrbTailParam{};
+    for (int k = 0; k < 3; k++) {
+        sPrm.speedBase[k] = F(3);
+        sPrm.sizeBase[k] = F(4);
+        sPrm.burstSize[k] = kOne;
+        sPrm.burstRate[k] = kOne;
+    }
+    sPrm.turn = F32(0x3F000000);
     sPrm.lifeBase = kOne;
+    sPrm.tailFade = kOne;
     sPrm.nodeLen = F(5);
-    sPrm.nodesBase = 2;
-    for (int i = 0; i < 3; i++) sPrm.burstSize[i] = kOne;
+    sPrm.stiffness = F32(0x3F000000);
+    sPrm.nodesBase = 6;
+    sPrm.streakPeriod = 1;
+    sPrm.streakCount = 1;
+    sPrm.texCols = 2;
+    sPrm.texRows = 2;
     sOrbCol = EftOrbTailColor{};
+    for (Vec4 &c : sOrbCol.color) c = Rgba(255, 200, 100, 128);
+    sOrbCol.alphaA = sOrbCol.alphaC = kOne;
+    sOrbCol.alphaTurn = F32(0x3F000000);
     m->param = Port_Addr(&sPrm);
     m->color = Port_Addr(&sOrbCol);
     for (GAddr &d : m->burstDef) d = Port_Addr(&def);

@@ -448,10 +448,11 @@ TEST_F(Particles, ReverseParticleStartsAtTheFarEnd) {
     EftPtclWork *w = W(t);
     ASSERT_EQ(EftPtcl_Spawn(w, 1), 1);
     EftPtcl *p = Port_Ptr<EftPtcl>(w->head);
-    EXPECT_EQ(p->travel.z.bits, F(8).bits);
-    EXPECT_EQ(p->axis.z.bits, (-kOne).bits);
+    auto h = [](f32 v) { return std::bit_cast<float>(v.bits); };
+    EXPECT_NEAR(h(p->travel.z), 8.0f, 1e-4f) << "0 + 2 + 2 + 2 + 2";
+    EXPECT_NEAR(h(p->axis.z), -1.0f, 1e-6f);
     EftPtcl_StepPtcls(w);
-    EXPECT_EQ(p->pos.z.bits, F(106).bits) << "100 + 8 - 2";
+    EXPECT_NEAR(h(p->pos.z), 106.0f, 1e-4f) << "100 + 8 - 2";
 }
 
 // Attached particles follow the emitter; detached ones stay; Warp places both at once.

@@ -21,6 +21,9 @@ constexpr f32 kHalf = F32(0x3F000000);
 constexpr f32 kSixteen = F32(0x41800000);
 constexpr f32 kTwo = F32(0x40000000);
 constexpr f32 kByteMax = F32(0x437F0000);  // 255
+// Reverse definitions are refused past 120 s of life; keys blended at a zero key time can still
+// ask for more, so the run stops there.
+constexpr int kReverseRunMax = 120 * 30;
 
 EftPtcl *Pool() { return Port_Ptr<EftPtcl>(eft_ptcl::Mgr()->pool); }
 
@@ -191,7 +194,8 @@ void Start(EftPtcl *p, EftPtclWork *w) {
     if (d->reverse == 1) {
         // Run the path forward once and start from its end, travelling back.
         f32 s = kZero;
-        for (f32 t = kZero; t < p->life;) {
+        int runs = 0;
+        for (f32 t = kZero; t < p->life && runs < kReverseRunMax; runs++) {
             Vec3_ScaleAdd(&p->travel, &p->axis, &p->travel, s);
             f32 f;
             const int i = Segment(p, t, t >= p->split, &f);
