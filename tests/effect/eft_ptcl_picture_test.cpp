@@ -78,8 +78,7 @@ protected:
     std::vector<u8> Frame() {
         for (int y = 0; y < kH; y++)
             for (int x = 0; x < kW; x++) Gs_VramWrite(0, 8, kPsmCt32, static_cast<u32>(x), static_cast<u32>(y), kGrey);
-        Ot_ResetForTest();
-        Ot_Init();
+        Ot_Reset();
         BtlTaskList_Update(root);
         EftVram_UploadAll();
         EftVram_Reset();

@@ -188,9 +188,10 @@ TEST_F(Particles, TextureEntryOutsideTheSetDrawsNothing) {
     Frame();
     EXPECT_TRUE(AllLinked().empty());
     EXPECT_EQ(EftPtcl_SetTexture(t, Port_Addr(&set), 1, 3), 1);
-    Frame();
-    EXPECT_FALSE(AllLinked().empty());
+    Update();
     EXPECT_EQ(set.kept, 1u << 3);
+    BtlTaskList_Draw(root);
+    EXPECT_FALSE(AllLinked().empty());
 }
 
 // ---- the family on the layer ------------------------------------------------------------------------
@@ -368,7 +369,7 @@ TEST_F(Particles, EmptyBurstsWithoutIntervalEndTheLoop) {
     }
 }
 
-// Key time 1 s, split 0.5: key 0 to key 1 over 15 updates, key 1 to key 2 over the next 15, then key 2.
+// Key time 1 s, split 0.5: key 0 to key 1 over 15 updates, on to key 2 over the next 15, then key 2.
 TEST_F(Particles, KeysBlendOverTheKeyTime) {
     def.flags = kPtclDefKeyed;
     def.drift[0] = kZero;
@@ -383,7 +384,8 @@ TEST_F(Particles, KeysBlendOverTheKeyTime) {
         seen.push_back(std::bit_cast<float>(W(t)->cur.drift.bits));
     }
     for (int i = 0; i < 15; i++) EXPECT_NEAR(seen[i], i, 1e-4) << i;
-    for (int i = 15; i < 30; i++) EXPECT_NEAR(seen[i], 15 + 2 * (i - 15), 1e-4) << i;
+    for (int i = 15; i < 29; i++) EXPECT_NEAR(seen[i], 15 + 2 * (i - 15), 1e-4) << i;
+    EXPECT_EQ(seen[29], 45.0f) << "the update that reaches the key time copies key 2";
     EXPECT_EQ(seen[30], 45.0f);
     EXPECT_EQ(seen[32], 45.0f) << "stays at key 2";
 }
@@ -519,6 +521,10 @@ TEST_F(Particles, AxisQuadsAndPolygons) {
         size_t packets;
         int qwc, entry;
     } cases[] = {{0, 0, 0, 1, 8, 0}, {3, 0, 0, 1, 8, 1}, {1, 1, 0, 1, 8, 1}, {0, 0, 1, 2, 7, 0}};
+    // Front emitters draw only while their owner is in view.
+    static const EftFamilyNeighbours inView = {[](int, int) { return 0; }, [](int, int) { return 0; },
+                                               [](int) { return 1; }};
+    EftFamily_SetNeighboursForTest(&inView);
     for (const Case &c : cases) {
         def.layer = static_cast<u8>(c.layer);
         def.flags = c.depth ? kPtclDefDepth : 0;
@@ -547,6 +553,7 @@ TEST_F(Particles, AxisQuadsAndPolygons) {
         EftPtcl_Kill(t);
         Update();
     }
+    EftFamily_SetNeighboursForTest(nullptr);
 }
 
 // Two emitters on one texture entry upload it once a frame; the second reuses the first's TEX0.
