@@ -17,7 +17,7 @@
 #include "gfx/ot.h"
 
 namespace {
-constexpr u32 kWindowA = 0x00200000, kWindowB = 0x00300000, kWindowSize = 0x00100000;  // below the heap
+constexpr u32 kWindowA = 0x00200000, kWindowB = 0x30000000, kWindowSize = 0x00100000;
 GAddr sSet, sArg;
 
 GAddr PoolAlloc(int, s32 size) { return size > 0 ? Heap_Alloc(size, 32, 0, kHeapAny) : 0; }
