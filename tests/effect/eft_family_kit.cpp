@@ -43,8 +43,7 @@ void KindDraw(BtlTask *task) {
 }  // namespace
 
 const BtlTaskCls gKitMgrClass = BtlTaskCls_Make(nullptr, MgrInit, MgrTerm, nullptr, nullptr, nullptr);
-const BtlTaskCls gKitClass =
-    BtlTaskCls_Make(KindUpdate, KindInit, KindTerm, nullptr, EftFamily_KindReset, KindDraw);
+const BtlTaskCls gKitClass = BtlTaskCls_Make(KindUpdate, KindInit, KindTerm, nullptr, EftFamily_KindReset, KindDraw);
 const EftFamilyKind gKitKind = {&gKitClass, kKitCapacity, sizeof(KitWork), offsetof(KitWork, flags)};
 
 BtlTask *Kit_Create(int objId, int life, int type, bool viewOnly) {

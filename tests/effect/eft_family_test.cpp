@@ -85,8 +85,7 @@ TEST_F(EffectFamily, ControlOperationsRefuseForeignNullAndDeadHandles) {
     EftFamily_Kill(&gKitKind, dead);
     Frame();
     // A task of another class with a work record whose flags word has the alive bit.
-    static const BtlTaskCls kOther =
-        BtlTaskCls_Make([](BtlTask *) {}, nullptr, nullptr, nullptr, nullptr, nullptr);
+    static const BtlTaskCls kOther = BtlTaskCls_Make([](BtlTask *) {}, nullptr, nullptr, nullptr, nullptr, nullptr);
     BtlTaskList *other = BtlTask_CreateChildList(BtlTaskList_AddTail(root, &kOther, 0), 1, sizeof(KitWork));
     ASSERT_TRUE(other);
     BtlTask *foreign = BtlTaskList_AddTail(other, &kOther, 0);

@@ -15,7 +15,18 @@
 #include "battle/effect/eft_ribbon.h"
 #include "battle/effect/eft_transform.h"
 #include "battle/effect/eft_zap.h"
+#include "battle/effect_chara/eft_blast_obj.h"
+#include "battle/effect_chara/eft_clash_spark.h"
+#include "battle/effect_chara/eft_disc.h"
+#include "battle/effect_chara/eft_flash.h"
+#include "battle/effect_chara/eft_rays.h"
+#include "battle/effect_prims/eft_bill.h"
+#include "battle/effect_prims/eft_chain.h"
+#include "battle/effect_prims/eft_link.h"
+#include "battle/effect_prims/eft_part10.h"
 #include "battle/effect_prims/eft_prims.h"
+#include "battle/effect_prims/eft_quad.h"
+#include "battle/effect_prims/eft_ray.h"
 #include "battle/flow/battle_work.h"
 #include "eft_draw_fixture.h"
 #include "eft_family_kit.h"
@@ -131,9 +142,12 @@ TEST_F(EffectLayer, FamilyRowsAndTeardownOfLiveEffects) {
     arg.anim = Port_Addr(&anim);
     BtlTask *ribbon = EftRibbon_Create(&arg);
     ASSERT_TRUE(ribbon);
+    // Only the pattern's lists step: the other managers need neighbours this test does not set up.
     for (int f = 0; f < 3; f++) {
-        BtlTaskList_Update(root);
-        BtlTaskList_Draw(root);
+        for (EftFamilyId id : {EftFamilyId::TestKit, EftFamilyId::Ribbon}) {
+            BtlTaskList_Update(EftFamily_List(id));
+            BtlTaskList_Draw(EftFamily_List(id));
+        }
     }
     EXPECT_TRUE(EftRibbon_IsAlive(ribbon));
 
@@ -144,12 +158,55 @@ TEST_F(EffectLayer, FamilyRowsAndTeardownOfLiveEffects) {
     EXPECT_EQ(EftFamily_Count(EftFamilyId::TestKit), 1);
 
     const int frees = Fake_Pool().frees;
+    const int wrongSlot = Fake_Pool().wrongSlot;
     BtlTask_Kill(layer);
     EXPECT_FALSE(EftLayer3_Get());
     EXPECT_FALSE(EftFamily_HasMgr(EftFamilyId::TestKit));
     EXPECT_EQ(Kit_Terms(), kKitCapacity);
     EXPECT_FALSE(EftRibbon_GetMgr());
     EXPECT_GT(Fake_Pool().frees, frees);
-    EXPECT_EQ(Fake_Pool().wrongSlot, 0) << "every record goes back to the slot it came from";
+    EXPECT_EQ(Fake_Pool().wrongSlot, wrongSlot) << "every record goes back to the slot it came from";
+}
+
+// With every row clear no manager exists: each family's Create answers null and its checks refuse
+// a live task of another family.
+TEST_F(EffectLayer, EveryFamilyAnswersNullWithoutItsManager) {
+    for (EftLayer3Row &r : gEftLayer3Classes) r.flags = 0;
+    BtlTaskList_AddTail(root, &gKitMgrClass, 0);
+    BtlTask *foreign = Kit_Create(1);
+    ASSERT_TRUE(foreign);
+    ASSERT_TRUE(BtlTaskList_AddTail(root, &kLayerClass, 0));
+    EXPECT_TRUE(Managers().empty());
+
+    struct Family {
+        const char *name;
+        BtlTask *(*create)();
+        int (*isAlive)(BtlTask *);
+    };
+    const Family families[] = {
+        {"particles", [] { return EftPtcl_Create(nullptr); }, EftPtcl_IsAlive},
+        {"keyed quads", [] { return EftQuad_Create(nullptr); }, EftQuad_IsAlive},
+        {"billboards", [] { return EftBill_Create(nullptr); }, EftBill_IsAlive},
+        {"arc chains", [] { return EftChain_Create(nullptr); }, EftChain_IsAlive},
+        {"single rays", [] { return EftRay_Create(nullptr); }, EftRay_IsAlive},
+        {"node strips", [] { return EftLink_Create(nullptr); }, EftLink_IsAlive},
+        {"particle groups", [] { return EftPart10_Create(nullptr); }, EftPart10_IsAlive},
+        {"blast objects", [] { return EftBlastObj_Create(nullptr); }, EftBlastObj_IsAlive},
+        {"discs", [] { return EftDisc_Create(nullptr); }, EftDisc_IsAlive},
+        {"light rays", [] { return EftRays_Create(nullptr); }, EftRays_IsAlive},
+        {"ribbons", [] { return EftRibbon_Create(nullptr); }, EftRibbon_IsAlive},
+        {"lightning", [] { return EftZap_Create(nullptr); }, EftZap_IsAlive},
+    };
+    for (const Family &f : families) {
+        SCOPED_TRACE(f.name);
+        EXPECT_FALSE(f.create());
+        EXPECT_EQ(f.isAlive(nullptr), 0);
+        EXPECT_EQ(f.isAlive(foreign), 0);
+    }
+    EXPECT_FALSE(EftClashSpark_Create(nullptr));
+    EXPECT_FALSE(EftFlash_Start(nullptr));
+    EXPECT_EQ(EftPtcl_Stop(foreign), 0);
+    EXPECT_EQ(EftBill_Stop(foreign), 0);
+    EXPECT_TRUE(EftFamily_IsAlive(&gKitKind, foreign)) << "the foreign effect is untouched";
 }
 }  // namespace

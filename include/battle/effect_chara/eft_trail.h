@@ -7,7 +7,8 @@
 
 struct BtlTask;
 
-BtlTask *EftTrail_Start(const Vec4 *pos, const Vec4 *dir, f32 life, const Vec4 *target, f32 speed, f32 accel, f32 turn, f32 turnAccel);
+BtlTask *EftTrail_Start(const Vec4 *pos, const Vec4 *dir, f32 life, const Vec4 *target, f32 speed, f32 accel, f32 turn,
+                        f32 turnAccel);
 int EftTrail_End(BtlTask *h, int frames);
 int EftTrail_SetPos(BtlTask *h, const Vec4 *pos);
 int EftTrail_SetWidth(BtlTask *h, f32 width);

@@ -109,7 +109,9 @@ W *EftFamily_Live(const EftFamilyKind *kind, BtlTask *task) {
 int EftFamily_IsAlive(const EftFamilyKind *kind, BtlTask *task);
 // ORs bits into a live handle's flags: 1, or 0 writing nothing.
 int EftFamily_SetBits(const EftFamilyKind *kind, BtlTask *task, u32 bits);
-inline int EftFamily_Stop(const EftFamilyKind *kind, BtlTask *task) { return EftFamily_SetBits(kind, task, kEftFxStop); }
+inline int EftFamily_Stop(const EftFamilyKind *kind, BtlTask *task) {
+    return EftFamily_SetBits(kind, task, kEftFxStop);
+}
 inline int EftFamily_Kill(const EftFamilyKind *kind, BtlTask *task) { return EftFamily_SetBits(kind, task, kEftFxEnd); }
 
 // ---- The kind's per-frame gates -------------------------------------------------------------------

@@ -73,7 +73,9 @@ void EftLayer3_Init(BtlTask *task, u32) {
         if (row.cls && (row.flags & 1)) BtlTaskList_AddTail(list, row.cls, 0);
 }
 
-// The managers are killed by the task system after this, with slot 1 still current.
+// The managers are killed by the task system after this, with slot 1 still current. Their terms
+// (and their effects' terms) still read records in slot 1: the reset only rewinds the slot's
+// cursor, so those records stay intact until the next layer allocates.
 void EftLayer3_Term(BtlTask *) {
     BtlPool_SetCurrent(kLayerSlot);
     if (sLayer) BtlPool_Free(BtlPool_GetCurrent(), sLayer);

@@ -59,12 +59,6 @@ PENDING f32 EftStruggle_GetCamDist(BtlMgrChr *, int) { return kZero; }
 PENDING f32 EftStruggle_GetMidDist() { return kZero; }
 
 // Families not built yet: no manager, so nothing is created and every handle is refused.
-
-
-
-
-
-
 PENDING BtlTask *EftBlastObj_Create(const EftBlastObjArg *) { return nullptr; }
 PENDING BtlTask *EftBlastObj_CreateWithModel(const EftBlastObjArg *, GAddr) { return nullptr; }
 PENDING int EftBlastObj_IsAlive(BtlTask *) { return 0; }

@@ -33,12 +33,6 @@ PENDING void EftGndDust_Stub(int objId, f32) { PENDING_NOTE(1, objId); }
 PENDING void EftGndDust_SpawnDebris(const Vec4 *, f32, f32, f32) { PENDING_NOTE(); }
 
 // Families not built yet: no manager, so nothing is created and every handle is refused.
-
-
-
-
-
-
 PENDING GAddr EftImpact_GetSet(int, int) { return 0; }
 PENDING u32 EftImpact_GetNodeMask(int, int) { return 0; }
 
