@@ -31,6 +31,7 @@
 #include "../tests/support/texpack_files.h"
 #include "../tests/support/title_menu_files.h"
 #include "../tests/support/wish_files.h"
+#include "../tests/support/eft_ptcl_file.h"
 #include "battle/ai/btl_ai_seq.h"
 #include "battle/effect/eft_ribbon.h"
 #include "battle/effect/eft_spr_anim.h"
@@ -1259,6 +1260,76 @@ void SpritePacks() {
     for (u8 flags : {0, 1, 2, 4, 0x10})
         Seed("spr_pack", "pack-" + std::to_string(flags), Bytes(1, static_cast<char>(flags)) + '\7' + Bytes(raw, raw + sizeof(pk)));
     Seed("spr_pack", "pack-cut", Bytes(1, '\1') + '\3' + Bytes(raw, raw + sizeof(pk) - 64));
+}
+
+// Particle records: byte 0 the controls, byte 1 the texture entry, byte 2 the frames, byte 3 the
+// definition's length in words (0: whole); the plain sprite definition, a keyed sheet of axis
+// quads with pulses and drift, a reverse one, squares through the depth primitives; cut and
+// refused records.
+void ParticleSeeds() {
+    const f32 half = F32(0x3F000000);
+    EftPtclDef plain = EftPtclFile_PlainDef();
+    EftPtclDef keyed = plain;
+    keyed.flags = kPtclDefKeyed | kPtclDefSheet | kPtclDefSizePulse | kPtclDefPulsePhase | kPtclDefColorPulse |
+                  kPtclDefRandomSpin | kPtclDefMirror;
+    keyed.shape = kPtclShapeAxis;
+    keyed.originKind = 2;
+    keyed.accelKind = 2;
+    keyed.cols = keyed.rows = 2;
+    keyed.flip = 1;
+    keyed.centred = 1;
+    keyed.layer = 3;
+    for (int k = 0; k < 3; k++) {
+        keyed.count[k] = static_cast<s16>(2 + k);
+        keyed.countRange[k] = 2;
+        keyed.interval[k] = F32(0x3D088889);
+        keyed.radius[k] = keyed.ring[k] = f32::fromInt(4);
+        keyed.drift[k] = half;
+        keyed.gravity[k] = -half;
+        keyed.coneA[k] = half;
+        keyed.widthPulseLo[k] = keyed.heightPulseLo[k] = half;
+        keyed.widthPulseHi[k] = keyed.heightPulseHi[k] = kOne;
+        keyed.widthPulseTime[k] = keyed.heightPulseTime[k] = half;
+        keyed.fadeIn[k] = keyed.fadeOut[k] = F32(0x3E000000);
+        keyed.spin2[k] = F32(0x3D800000);
+        for (int j = 0; j < 3; j++) keyed.speed[k][j] = f32::fromInt(j + 1);
+    }
+    keyed.animTime = F32(0x3E000000);
+    EftPtclDef reverse = plain;
+    reverse.reverse = 1;
+    reverse.originKind = 0;
+    reverse.accelKind = 1;
+    reverse.flags = kPtclDefVertical;
+    for (auto &k : reverse.speed) k[0] = k[1] = k[2] = f32::fromInt(2);
+    EftPtclDef squares = plain;
+    squares.shape = kPtclShapeSquare;
+    squares.flags = kPtclDefDepth;
+    squares.originKind = 1;
+    EftPtclDef badLayer = plain;
+    badLayer.layer = 7;
+    EftUPtclDef2 col = EftPtclFile_WhiteColours();
+    for (int k = 0; k < 3; k++) col.pulseTime[k] = half;
+    auto bytes = [](const auto &rec) {
+        const std::vector<u8> v = EftPtclFile_Bytes(rec);
+        return Bytes(v.begin(), v.end());
+    };
+    auto seed = [&](const char *name, u8 ctrl, s8 tex, u8 frames, u8 defWords, const EftPtclDef &d) {
+        Bytes s;
+        s.push_back(static_cast<char>(ctrl));
+        s.push_back(static_cast<char>(tex));
+        s.push_back(static_cast<char>(frames));
+        s.push_back(static_cast<char>(defWords));
+        Seed("eft_ptcl", name, s + bytes(d) + bytes(col));
+    };
+    seed("plain", 0, 0, 8, 0, plain);
+    seed("keyed-axis-quads", 0x1F, 3, 31, 0, keyed);
+    seed("reverse-vertical", 0x24, 1, 12, 0, reverse);
+    seed("depth-squares", 0x0A, 15, 10, 0, squares);
+    seed("texture-outside", 0, 16, 4, 0, plain);
+    seed("layer-outside", 0, 0, 4, 0, badLayer);
+    seed("definition-cut", 0, 0, 4, 171, plain);
+    Bytes cut = Bytes(1, '\0') + '\0' + '\4' + '\0' + bytes(plain) + bytes(col).substr(0, 200);
+    Seed("eft_ptcl", "colours-cut", cut);
 }
 
 // Motions: a form byte (0 packed, 1 expanded), two frame bytes, then the motion: tracks of both
@@ -2662,6 +2733,7 @@ int main(int argc, char **argv) {
     HudFiles();
     BtlMenuTables();
     HudPromptSeeds();
+    ParticleSeeds();
     CostumeCaptionSeeds();
     BalanceLists();
     SlotPackages();

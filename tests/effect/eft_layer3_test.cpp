@@ -76,13 +76,15 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     const std::vector<GAddr> want = {
         Port_Addr(&gEftBladeMgrClass),   Port_Addr(&gEftOrbTailMgrClass), Port_Addr(&gEftCharSlotMgrClass),
         Port_Addr(&gEftTransformMgrClass), Port_Addr(&gEftAnimPartMgrClass), Port_Addr(&gEftRibbonMgrClass),
-        Port_Addr(&gEftZapMgrClass),     Port_Addr(&gEftBlindClass),      Port_Addr(&gEftDelaySeMgrClass),
+        Port_Addr(&gEftPtclMgrClass),    Port_Addr(&gEftZapMgrClass),     Port_Addr(&gEftBlindClass),
+        Port_Addr(&gEftDelaySeMgrClass),
     };
     EXPECT_EQ(Managers(), want);
     EXPECT_TRUE(EftBlade_GetMgr());
     EXPECT_TRUE(EftOrbTail_GetMgr());
     EXPECT_TRUE(EftTransform_GetMgr());
     EXPECT_TRUE(EftRibbon_GetMgr());
+    EXPECT_TRUE(EftPtcl_GetMgr());
 
     BtlTask_Kill(layer);
     EXPECT_FALSE(EftLayer3_Get());
@@ -90,6 +92,7 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     EXPECT_FALSE(EftOrbTail_GetMgr());
     EXPECT_FALSE(EftTransform_GetMgr());
     EXPECT_FALSE(EftRibbon_GetMgr());
+    EXPECT_FALSE(EftPtcl_GetMgr());
     EXPECT_FALSE(EftOrbTail_Create(0, 0)) << "no manager, no orb tail";
 }
 

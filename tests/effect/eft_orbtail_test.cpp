@@ -210,8 +210,8 @@ protected:
         }
         prm.headOffset = f32::fromInt(10);
         EftOrbTailMgr *m = EftOrbTail_GetMgr();
-        for (int i = 0; i < 3; i++) m->burstImage[i] = 0x1000u * (i + 1);
-        for (int i = 0; i < 7; i++) m->burstPalette[i] = 0x100u + i;
+        for (int i = 0; i < 3; i++) m->burstDef[i] = 0x1000u * (i + 1);
+        for (int i = 0; i < 7; i++) m->burstDef2[i] = 0x100u + i;
         Fake_Weapon().height[0] = F32(0x421AD1EC);  // 38.7: scale 2
         Fake_Weapon().speed[0] = kOne;
     }
@@ -252,11 +252,11 @@ TEST_F(OrbBursts, ServedAtTheNextUpdateWithTheirArguments) {
     std::vector<std::string> want;
     for (int i = 0; i < 3; i++) {
         const EftPtclArg &a = PtclFake::args[i];
-        EXPECT_EQ(a.rate.bits, f32::fromInt(2 * (2 + i)).bits) << i;
+        EXPECT_EQ(a.life.bits, f32::fromInt(2 * (2 + i)).bits) << i;
         EXPECT_EQ(a.size.bits, f32::fromInt(2 * (5 + i)).bits) << i;
-        EXPECT_EQ(a.tex, Port_Addr(&m->burstTex[i])) << i;
-        EXPECT_EQ(a.image, 0x1000u * (i + 1)) << i;
-        EXPECT_EQ(a.palette, 0x102u) << i;
+        EXPECT_EQ(a.res, Port_Addr(&m->burstTex[i])) << i;
+        EXPECT_EQ(a.def, 0x1000u * (i + 1)) << i;
+        EXPECT_EQ(a.def2, 0x102u) << i;
         EXPECT_EQ(a.objId, 0);
         for (int k = 0; k < 4; k++) EXPECT_EQ(a.pos[k].bits | a.dir[k].bits, 0u) << "placed after creation";
         EXPECT_EQ(o->burst[i], Port_Addr(&PtclFake::tasks[i]));

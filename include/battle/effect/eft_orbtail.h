@@ -102,8 +102,8 @@ struct alignas(16) EftOrbTailMgr {
     s32 slot;
     EftAeTexSet16 tex;  // common entry 601
     EftAeTexSet16 burstTex[3];  // common entries 604, 606, 606
-    GAddr burstImage[3];        // common entries 605, 607, 608
-    GAddr burstPalette[7];      // common entries 609..615, by colour index
+    GAddr burstDef[3];   // particle definitions: common entries 605, 607, 608
+    GAddr burstDef2[7];  // particle colours: common entries 609..615, by colour index
     EftOrbTailNode node[kEftOrbNodes];
     EftOrbTailStreak streak[kEftOrbStreaks];
     u32 nodeNext, streakNext;

@@ -20,30 +20,8 @@ void EftImpact_SpawnBlast(const EftImpactArg *arg, f32 size, f32 life);
 // Raises ground dust for an impact at pos.
 void EftGndDust_SpawnImpact(int objId, const EftVec *pos, f32 size);
 
-// A particle effect's start-up record: where and which way it emits, its owner, emission rate and
-// particle size, and the texture set with the image and palette it draws with.
-struct alignas(16) EftPtclArg {
-    Vec4 pos;
-    Vec4 dir;
-    s32 objId;
-    s32 unk24;
-    f32 rate;
-    f32 size;
-    GAddr tex;  // a 16-entry texture set
-    GAddr image, palette;
-    s32 unk3C;
-};
-static_assert(sizeof(EftPtclArg) == 64);
-
-// Particle effects: Create returns the task, null when the list is full or there is no manager.
-// The others act on a live particle effect only (0 for null, dead or foreign tasks).
-BtlTask *EftPtcl_Create(const EftPtclArg *arg);
-int EftPtcl_IsAlive(BtlTask *task);
-int EftPtcl_SetPos(BtlTask *task, const Vec4 *pos);
-int EftPtcl_SetDir(BtlTask *task, const Vec4 *dir);
-int EftPtcl_SetTexture(BtlTask *task, GAddr set, int image, int palette);
-// Stops emitting; the alive particles run out. 1 when it was a live particle effect.
-int EftPtcl_Stop(BtlTask *task);
+// Particle emitters: EftPtclArg, EftPtcl_Create and the control operations.
+#include "battle/effect_prims/eft_ptcl.h"
 
 // The effect layer: the scene's task that creates the global effect managers, in row order (the
 // order they update, post-update and draw in), from battle-pool slot 1.

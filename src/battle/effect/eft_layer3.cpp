@@ -39,7 +39,7 @@ EftLayer3Row gEftLayer3Classes[kEftLayer3Rows] = {
     {nullptr, 0},                 // 18 light rays
     {&gEftAnimPartMgrClass, 1},   // 19 animated parts
     {&gEftRibbonMgrClass, 1},     // 20 ribbons
-    {nullptr, 0},                 // 21 particle emitters
+    {&gEftPtclMgrClass, 1},       // 21 particle emitters
     {nullptr, 0},                 // 22 arc chains
     {nullptr, 0},                 // 23 keyed quads
     {nullptr, 0},                 // 24 particle groups

@@ -265,17 +265,17 @@ void StartBursts(EftOrbTail *o) {
         static EftPtclArg arg;
         arg = EftPtclArg{};
         arg.objId = o->arg.objId;
-        arg.rate = p->burstRate[i] * o->scale;
+        arg.life = p->burstRate[i] * o->scale;
         arg.size = o->scale * p->burstSize[i];
-        arg.tex = Port_Addr(&sMgr->burstTex[i]);
-        arg.image = sMgr->burstImage[i];
-        arg.palette = sMgr->burstPalette[o->texIdx];
+        arg.res = Port_Addr(&sMgr->burstTex[i]);
+        arg.def = sMgr->burstDef[i];
+        arg.def2 = sMgr->burstDef2[o->texIdx];
         BtlTask *t = sPtcl.create(&arg);
         o->burst[i] = t ? Port_Addr(t) : 0;
         if (!t) continue;
         sPtcl.setPos(t, &at);
         sPtcl.setDir(t, &o->dir);
-        sPtcl.setTexture(t, arg.tex, 0, 0);
+        sPtcl.setTexture(t, arg.res, 0, 0);
     }
 }
 
@@ -321,12 +321,12 @@ void EftOrbTailMgr_Init(BtlTask *task, u32) {
     if (GAddr pack = BtlScene_GetCommonEntry(601)) EftTexSet_Load16(&sMgr->tex, pack);
     sMgr->param = BtlScene_GetCommonEntry(603);
     sMgr->color = BtlScene_GetCommonEntry(602);
-    static const int kBurstTex[3] = {604, 606, 606}, kBurstImage[3] = {605, 607, 608};
+    static const int kBurstTex[3] = {604, 606, 606}, kBurstDef[3] = {605, 607, 608};
     for (int i = 0; i < 3; i++) {
         if (GAddr pack = BtlScene_GetCommonEntry(kBurstTex[i])) EftTexSet_Load16(&sMgr->burstTex[i], pack);
-        sMgr->burstImage[i] = BtlScene_GetCommonEntry(kBurstImage[i]);
+        sMgr->burstDef[i] = BtlScene_GetCommonEntry(kBurstDef[i]);
     }
-    for (int i = 0; i < 7; i++) sMgr->burstPalette[i] = BtlScene_GetCommonEntry(609 + i);
+    for (int i = 0; i < 7; i++) sMgr->burstDef2[i] = BtlScene_GetCommonEntry(609 + i);
     sMgr->list = Port_Addr(BtlTask_CreateChildList(task, kEftOrbTasks, kEftOrbWork));
 }
 

@@ -13,13 +13,6 @@
 PENDING void EftImpact_SpawnBlast(const EftImpactArg *, f32, f32) {}
 PENDING void EftGndDust_SpawnImpact(int, const EftVec *, f32) {}
 
-// No particle family yet: no particle effect is ever created, so every control call has no task.
-PENDING BtlTask *EftPtcl_Create(const EftPtclArg *) { return nullptr; }
-PENDING int EftPtcl_IsAlive(BtlTask *) { return 0; }
-PENDING int EftPtcl_SetPos(BtlTask *, const Vec4 *) { return 0; }
-PENDING int EftPtcl_SetDir(BtlTask *, const Vec4 *) { return 0; }
-PENDING int EftPtcl_SetTexture(BtlTask *, GAddr, int, int) { return 0; }
-PENDING int EftPtcl_Stop(BtlTask *) { return 0; }
 
 
 // What the fighters request: each notes its call (kind and object first) so tests read the stream.
