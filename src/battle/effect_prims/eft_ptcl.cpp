@@ -382,12 +382,13 @@ void EftPtcl_Update(BtlTask *task) {
 void EftPtcl_Term(BtlTask *task) {
     EftPtclWork *w = Work(task);
     w->flags = 0;
-    // At a layer teardown the manager's term has run first: the pool's memory is still there.
-    for (GAddr a = w->head; a;) {
+    // At a layer teardown the manager's term has run first and given its pool back: the
+    // particles went with it, so there is nothing to walk.
+    for (GAddr a = sMgr ? w->head : 0; a;) {
         EftPtcl *p = eft_ptcl::P(a);
         a = p->next;
         p->flags = 0;
-        if (sMgr) sMgr->used--;
+        sMgr->used--;
     }
     w->head = w->tail = 0;
     w->count = 0;
