@@ -26,7 +26,6 @@ const BtlTaskCls gEftPtclClass = BtlTaskCls_Make(EftPtcl_Update, EftPtcl_Init, E
 
 namespace {
 constexpr f32 kRandDiv = F32(0x4EFFFFFF);        // 2147483520
-constexpr f32 kHalfTurn = F32(0x40490FDA);       // 3.1415925
 constexpr f32 kReverseLifeMax = F32(0x42F00000);  // 120 s
 constexpr u32 kDefBytes = sizeof(EftPtclDef), kDef2Bytes = sizeof(EftUPtclDef2);
 
@@ -106,21 +105,21 @@ void FillCur(EftPtclCur *c, const EftPtclWork *w, const KeyPick &k) {
     c->ring = k(d->ring);
     c->ringRange = k(d->ringRange);
     c->along = k(d->along);
-    c->coneA = k(d->coneA) * kHalfTurn;
-    c->coneB = k(d->coneB) * kHalfTurn;
-    c->roll = k(d->roll) * kHalfTurn;
-    c->rollRange = k(d->rollRange) * kHalfTurn;
+    c->coneA = k(d->coneA) * kMathfPi;
+    c->coneB = k(d->coneB) * kMathfPi;
+    c->roll = k(d->roll) * kMathfPi;
+    c->rollRange = k(d->rollRange) * kMathfPi;
     c->startDist = k(d->startDist);
     c->startDistRange = k(d->startDistRange);
     c->flatten = k(d->flatten);
     c->fadeIn = k(d->fadeIn) * kEftStepsPerSec;
     c->fadeOut = k(d->fadeOut) * kEftStepsPerSec;
-    c->rot = k(d->rot) * kHalfTurn;
-    c->rotRange = k(d->rotRange) * kHalfTurn;
-    c->spin = k(d->spin) * kHalfTurn;
-    c->spinRange = k(d->spinRange) * kHalfTurn;
-    c->spin2 = k(d->spin2) * kHalfTurn;
-    c->spin2Range = k(d->spin2Range) * kHalfTurn;
+    c->rot = k(d->rot) * kMathfPi;
+    c->rotRange = k(d->rotRange) * kMathfPi;
+    c->spin = k(d->spin) * kMathfPi;
+    c->spinRange = k(d->spinRange) * kMathfPi;
+    c->spin2 = k(d->spin2) * kMathfPi;
+    c->spin2Range = k(d->spin2Range) * kMathfPi;
 }
 
 // pitch and yaw of the direction (components clamped to -1..1) and the emission frame from them.

@@ -18,7 +18,8 @@ using eft_ptcl::P;
 using eft_ptcl::R;
 
 constexpr f32 kHalf = F32(0x3F000000);
-constexpr f32 kSixteen = F32(0x41800000);
+// Flat particles are sized in screen units, sixteen to a pixel.
+constexpr f32 kScreenUnitsPerPixel = F32(0x41800000);
 constexpr f32 kTwo = F32(0x40000000);
 constexpr f32 kByteMax = F32(0x437F0000);  // 255
 // Reverse definitions are refused past 120 s of life; keys blended at a zero key time can still
@@ -303,8 +304,8 @@ void Step(EftPtcl *p, EftPtclWork *w, const EftPtclDef *d) {
             p->width = p->width * kHalf;
             p->height = p->height * kHalf;
             if (!(d->flags & kPtclDefDepth)) {
-                p->width = p->width * kSixteen;
-                p->height = p->height * kSixteen;
+                p->width = p->width * kScreenUnitsPerPixel;
+                p->height = p->height * kScreenUnitsPerPixel;
             }
         } else if (d->shape == kPtclShapeAxis) {
             p->width = p->width * kHalf;
