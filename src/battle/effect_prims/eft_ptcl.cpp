@@ -300,8 +300,8 @@ void EftPtcl_Init(BtlTask *task, u32 argAddr) {
                             {d->angY, d->angYRange, d->spinY, d->spinYRange},
                             {d->angZ, d->angZRange, d->spinZ, d->spinZRange}};
     for (int i = 0; i < 3; i++) {
-        w->ang[i] = EftMath_WrapAngle((angs[i][0] + angs[i][1] * R()) * kHalfTurn);
-        w->spin[i] = EftMath_WrapAngle((angs[i][2] + angs[i][3] * R()) * kHalfTurn);
+        w->ang[i] = EftMath_WrapAngle((angs[i][0] + angs[i][1] * R()) * kMathfPi);
+        w->spin[i] = EftMath_WrapAngle((angs[i][2] + angs[i][3] * R()) * kMathfPi);
     }
     if (d->flags & kPtclDefSheet) w->frames = d->cols * d->rows;
     if (w->frames >= 2) {
