@@ -841,29 +841,51 @@ typedef s32 V8i __attribute__((vector_size(32)));
 
 [[gnu::always_inline]] inline V8u Sp(u32 v) { return V8u{} + v; }
 [[gnu::always_inline]] inline V8i Spi(s32 v) { return V8i{} + v; }
-[[gnu::always_inline]] inline V8u Min255(V8u v) { return v < Sp(255) ? v : Sp(255); }
 [[gnu::always_inline]] inline V8i AsI(V8u v) { return reinterpret_cast<V8i>(v); }
 [[gnu::always_inline]] inline V8u AsU(V8i v) { return reinterpret_cast<V8u>(v); }
 
-[[gnu::always_inline]] inline V8u CombineV(const Gen &g, u32 colour, V8u tc) {
-    const u32 av = colour >> 24;
-    V8u out = {};
+typedef u16 V16h __attribute__((vector_size(32)));
+typedef u8 V16b __attribute__((vector_size(16)));
+typedef u8 V32b __attribute__((vector_size(32)));
+
+// The texture function, one expression for every mode: each byte of the eight texels (alpha
+// too) becomes min(((texel * mul) >> 7) + add, 255) in 16-bit lanes (no product passes
+// 255 * 255, no sum 1023), with mul and add fixed per primitive. Modulate multiplies by the
+// vertex colour, decal by 128 (the texel as it is), highlight adds the vertex alpha; without
+// TCC the alpha is the vertex's (mul 0, add its alpha).
+struct CombineK {
+    V16h mul, add;
+};
+[[gnu::always_inline]] inline CombineK CombineOf(const Gen &g, u32 colour) {
+    const u16 av = static_cast<u16>(colour >> 24);
+    u16 mul[4], add[4];
     for (int ch = 0; ch < 3; ch++) {
-        const V8u ct = (tc >> (8 * ch)) & 0xFF;
-        const u32 cv = (colour >> (8 * ch)) & 0xFF;
-        V8u r;
-        if (g.tfx == 0) r = Min255((ct * cv) >> 7);
-        else if (g.tfx == 1) r = ct;
-        else r = Min255(((ct * cv) >> 7) + av);
-        out |= r << (8 * ch);
+        mul[ch] = g.tfx == 1 ? 128 : static_cast<u16>((colour >> (8 * ch)) & 0xFF);
+        add[ch] = g.tfx >= 2 ? av : 0;
     }
-    const V8u at = tc >> 24;
-    V8u a;
-    if (!g.tcc) a = Sp(av);
-    else if (g.tfx == 0) a = Min255((at * av) >> 7);
-    else if (g.tfx == 2) a = Min255(at + av);
-    else a = at;
-    return out | a << 24;
+    mul[3] = !g.tcc ? 0 : g.tfx == 0 ? av : 128;
+    add[3] = !g.tcc || g.tfx == 2 ? av : 0;
+    CombineK k;
+    for (int j = 0; j < 16; j++) {
+        k.mul[j] = mul[j & 3];
+        k.add[j] = add[j & 3];
+    }
+    return k;
+}
+[[gnu::always_inline]] inline V16h Combine16(const CombineK &k, V16b texels) {
+    const V16h w = ((__builtin_convertvector(texels, V16h) * k.mul) >> 7) + k.add;
+    const V16h top = V16h{} + 255;
+    return w < top ? w : top;
+}
+[[gnu::always_inline]] inline V8u CombineV(const CombineK &k, V8u tc) {
+    const V32b b = reinterpret_cast<V32b>(tc);
+    const V16h lo = Combine16(k, __builtin_shufflevector(b, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const V16h hi =
+        Combine16(k, __builtin_shufflevector(b, b, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31));
+    const V16b nlo = __builtin_convertvector(lo, V16b), nhi = __builtin_convertvector(hi, V16b);
+    return reinterpret_cast<V8u>(__builtin_shufflevector(nlo, nhi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                                                         16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30,
+                                                         31));
 }
 
 [[gnu::always_inline]] inline V8i AlphaPassV(u32 atst, V8u as, u32 aref) {
@@ -878,6 +900,21 @@ typedef s32 V8i __attribute__((vector_size(32)));
     case 6: return as > r;
     default: return as != r;
     }
+}
+
+// Whether every lane / any lane of a mask is set: halves folded together, so the answer is
+// a few vector operations and one branch, not one branch per lane.
+[[gnu::always_inline]] inline bool AllLanes(V8i m) {
+    m &= __builtin_shufflevector(m, m, 4, 5, 6, 7, 4, 5, 6, 7);
+    m &= __builtin_shufflevector(m, m, 2, 3, 2, 3, 2, 3, 2, 3);
+    m &= __builtin_shufflevector(m, m, 1, 1, 1, 1, 1, 1, 1, 1);
+    return m[0] != 0;
+}
+[[gnu::always_inline]] inline bool AnyLane(V8i m) {
+    m |= __builtin_shufflevector(m, m, 4, 5, 6, 7, 4, 5, 6, 7);
+    m |= __builtin_shufflevector(m, m, 2, 3, 2, 3, 2, 3, 2, 3);
+    m |= __builtin_shufflevector(m, m, 1, 1, 1, 1, 1, 1, 1, 1);
+    return m[0] != 0;
 }
 
 [[gnu::always_inline]] inline V8i BlendPick(u32 sel, V8i cs, V8i cd) { return sel == 0 ? cs : sel == 1 ? cd : Spi(0); }
@@ -895,9 +932,7 @@ typedef s32 V8i __attribute__((vector_size(32)));
         z = __builtin_shufflevector(z, z, 1, 2, 3, 4, 5, 6, 7, 0);
         t = __builtin_shufflevector(t, t, 1, 2, 3, 4, 5, 6, 7, 0);
     }
-    for (int k = 0; k < 8; k++)
-        if (hit[k]) return true;
-    return false;
+    return AnyLane(hit);
 }
 
 [[gnu::always_inline]] inline V8u LoadU(const u32 *p) {
@@ -905,10 +940,9 @@ typedef s32 V8i __attribute__((vector_size(32)));
     __builtin_memcpy(&v, p, sizeof v);
     return v;
 }
-template <bool kWide>
-[[gnu::always_inline]] inline V8u Load8(const u32 *vram, const u32 *idx) {
+[[gnu::always_inline]] inline V8u Load8(const u32 *vram, const V8u &words) {
     alignas(32) u32 r[8];
-    for (int k = 0; k < 8; k++) r[k] = vram[idx[k]];
+    for (int k = 0; k < 8; k++) r[k] = vram[words[k]];
     return LoadU(r);
 }
 [[gnu::always_inline]] inline void StoreU(u32 *p, V8u v) { __builtin_memcpy(p, &v, sizeof v); }
@@ -923,10 +957,7 @@ constexpr V8u kRunEven = {0, 1, 4, 5, 8, 9, 12, 13};
 [[gnu::always_inline]] inline bool IsRun(const V8u &w) {
     const u32 w0 = w[0];
     if (w0 & 0xD) return false;
-    const V8i same = w == Sp(w0) + kRunEven;
-    for (int k = 0; k < 8; k++)
-        if (!same[k]) return false;
-    return true;
+    return AllLanes(w == Sp(w0) + kRunEven);
 }
 [[gnu::always_inline]] inline V8u PickRun(V8u lo, V8u hi, bool odd) {
     return odd ? __builtin_shufflevector(lo, hi, 2, 3, 6, 7, 10, 11, 14, 15)
@@ -956,17 +987,13 @@ constexpr V8u kRunEven = {0, 1, 4, 5, 8, 9, 12, 13};
 
 // Writes the lanes of v where `on` is set to their words: as one run when they form one,
 // else word by word.
-[[gnu::always_inline]] inline void StoreEight(u32 *vram, bool run, u32 w0, const u32 *words, V8u v, V8i on, int lanes) {
+[[gnu::always_inline]] inline void StoreEight(u32 *vram, bool run, const V8u &words, V8u v, V8i on, int lanes) {
     if (run) {
-        StoreRun(vram, w0, v, on);
+        StoreRun(vram, words[0], v, on);
         return;
     }
-    alignas(32) u32 values[8];
-    alignas(32) s32 live[8];
-    __builtin_memcpy(values, &v, sizeof v);
-    __builtin_memcpy(live, &on, sizeof on);
     for (int k = 0; k < lanes; k++)
-        if (live[k]) vram[words[k]] = values[k];
+        if (on[k]) vram[words[k]] = v[k];
 }
 
 template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
@@ -979,6 +1006,7 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
     const int scy0 = S.scy0, scy1 = S.scy1, cols = P.cols, x0 = P.x0;
     const u32 colour = P.colour, z = P.z < g.zmax ? P.z : g.zmax;
     const V8i iota = {0, 1, 2, 3, 4, 5, 6, 7};
+    const CombineK ck = CombineOf(g, colour);
     const bool killOnFail = g.afail == 0, keepDepthOnFail = g.afail == 2, depthTouched = kZte || g.zwrite;
     // 16-bit frame or depth: a field of its word, at one shift for each eight.
     const SmallFmt *const f16 = S.frame16, *const z16 = S.depth16;
@@ -1012,33 +1040,34 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
             }
             const u32 xi = static_cast<u32>(x0 + i);
             const u32 fsh = f16 ? Shift16(*f16, xi) : 0, zsh = z16 ? Shift16(*z16, xi) : 0;
-            alignas(32) u32 fw[8], zw[8], tw[8] = {}, tsh[8] = {};
-            V8u F, Z, T = {};
+            // Words stay in vectors from here to the stores; only a short eight and the small
+            // texture formats' words are put together lane by lane.
+            V8u F, Z, T = {}, tsh = {};
             if (lanes == 8) {
                 F = (Sp(fbase) + LoadU(P.frameCol + i)) & kWordMask;
                 Z = (Sp(zbase) + LoadU(P.zCol + i)) & kWordMask;
-                __builtin_memcpy(fw, &F, sizeof F);
-                __builtin_memcpy(zw, &Z, sizeof Z);
             } else {
+                alignas(32) u32 fw[8], zw[8];
                 for (int k = 0; k < 8; k++) {  // lanes past the row repeat the first
                     const int at = i + (k < lanes ? k : 0);
                     fw[k] = (fbase + P.frameCol[at]) & kWordMask;
                     zw[k] = (zbase + P.zCol[at]) & kWordMask;
                 }
-                __builtin_memcpy(&F, fw, sizeof F);
-                __builtin_memcpy(&Z, zw, sizeof Z);
+                F = LoadU(fw);
+                Z = LoadU(zw);
             }
             if (kTex) {
                 if (t.tex32 && lanes == 8) {
                     T = (Sp(tbase) + LoadU(P.texCol + i)) & kWordMask;
-                    __builtin_memcpy(tw, &T, sizeof T);
-                    for (int k = 0; k < 8; k++) tsh[k] = t.tshift;
+                    tsh = Sp(t.tshift);
                 } else {
+                    alignas(32) u32 tw[8], ts[8];
                     for (int k = 0; k < 8; k++) {
                         const int at = i + (k < lanes ? k : 0);
-                        TexWordL(t, tbase, P.texCol[at], P.colU[at], tv, tw[k], tsh[k]);
+                        TexWordL(t, tbase, P.texCol[at], P.colU[at], tv, tw[k], ts[k]);
                     }
-                    __builtin_memcpy(&T, tw, sizeof T);
+                    T = LoadU(tw);
+                    tsh = LoadU(ts);
                 }
             }
             // A word written by one lane and read by another (or the frame and depth of one
@@ -1046,15 +1075,15 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
             if (!P.apart && Clash(F, Z, T, depthTouched, kTex, g.zwrite)) {
                 if (f16 || z16) {  // the general pixel finds the fields itself and counts
                     for (int k = 0; k < lanes; k++) {
-                        const u32 c = kTex ? CombineG(g, colour, TexFetchL(t, vram, tw[k], tsh[k])) : colour;
+                        const u32 c = kTex ? CombineG(g, colour, TexFetchL(t, vram, T[k], tsh[k])) : colour;
                         Pixel(S, xi + static_cast<u32>(k), uy, P.z, c);
                     }
                     continue;
                 }
                 Counts one;
                 for (int k = 0; k < lanes; k++) {
-                    const u32 c = kTex ? CombineG(g, colour, TexFetchL(t, vram, tw[k], tsh[k])) : colour;
-                    PixelG<kAte, kZte, kAbe>(vram, g, fw[k], zw[k], z, c, one);
+                    const u32 c = kTex ? CombineG(g, colour, TexFetchL(t, vram, T[k], tsh[k])) : colour;
+                    PixelG<kAte, kZte, kAbe>(vram, g, F[k], Z[k], z, c, one);
                 }
                 nAlpha[0] += static_cast<s32>(one.alpha);
                 nDepth[0] += static_cast<s32>(one.depth);
@@ -1065,17 +1094,17 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
             V8u tc = {};
             if (kTex) {
                 if (t.tpsm == kPsmCt32) {
-                    tc = lanes == 8 && IsRun(T) ? LoadRun(vram, T[0]) : Load8<kWide>(vram, tw);
+                    tc = lanes == 8 && IsRun(T) ? LoadRun(vram, T[0]) : Load8(vram, T);
                 } else {
                     alignas(32) u32 tcs[8] = {};
-                    for (int k = 0; k < lanes; k++) tcs[k] = TexFetchL(t, vram, tw[k], tsh[k]);
-                    __builtin_memcpy(&tc, tcs, sizeof tc);
+                    for (int k = 0; k < lanes; k++) tcs[k] = TexFetchL(t, vram, T[k], tsh[k]);
+                    tc = LoadU(tcs);
                 }
             }
-            const V8u zraw = !depthTouched ? V8u{} : zRun ? LoadRun(vram, Z[0]) : Load8<kWide>(vram, zw);
-            const V8u raw = fRun ? LoadRun(vram, F[0]) : Load8<kWide>(vram, fw);
+            const V8u zraw = !depthTouched ? V8u{} : zRun ? LoadRun(vram, Z[0]) : Load8(vram, Z);
+            const V8u raw = fRun ? LoadRun(vram, F[0]) : Load8(vram, F);
             const V8i active = iota < Spi(lanes);
-            const V8u c = kTex ? CombineV(g, colour, tc) : Sp(colour);
+            const V8u c = kTex ? CombineV(ck, tc) : Sp(colour);
             // A flat colour's alpha is known; taking it from the scalar also keeps gcc 12's
             // constant propagation from crashing on the all-off variant.
             const V8u as = kTex ? c >> 24 : Sp(colour >> 24);
@@ -1135,9 +1164,9 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
             nWritten -= colW;
             // No word of the eight is both a frame and a depth word (checked above), so all
             // frame words may go before the depth words.
-            StoreEight(vram, fRun, F[0], fw, fv, colW, lanes);
+            StoreEight(vram, fRun, F, fv, colW, lanes);
             if (!g.zwrite) continue;
-            StoreEight(vram, zRun, Z[0], zw, zv, depW, lanes);
+            StoreEight(vram, zRun, Z, zv, depW, lanes);
         }
     }
     gGsPix[kPixScissor] += scissored;
