@@ -106,6 +106,14 @@ W *EftFamily_Live(const EftFamilyKind *kind, BtlTask *task) {
     return EftFamily_LiveFlags(kind, task) ? Port_Ptr<W>(task->work) : nullptr;
 }
 // Alive bit of a handle of the family (0 for null and foreign handles).
+// A control operation's body: `set` changes a live effect's record (from EftFamily_Live). 1 when
+// there was one, 0 for a null, dead or foreign task.
+template <class W, class F>
+int EftFamily_Control(W *live, F &&set) {
+    if (!live) return 0;
+    set(*live);
+    return 1;
+}
 int EftFamily_IsAlive(const EftFamilyKind *kind, BtlTask *task);
 // ORs bits into a live handle's flags: 1, or 0 writing nothing.
 int EftFamily_SetBits(const EftFamilyKind *kind, BtlTask *task, u32 bits);

@@ -17,19 +17,19 @@
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
 
-const BtlTaskCls gEftRibbonMgrClass = BtlTaskCls_Make(EftRibbonMgr_Update, EftRibbonMgr_Init, EftRibbonMgr_Term,
-                                                      nullptr, EftRibbonMgr_Reset, nullptr);
+const BtlTaskCls gEftRibbonMgrClass =
+    BtlTaskCls_Make(EftRibbonMgr_Update, EftRibbonMgr_Init, EftRibbonMgr_Term, nullptr, EftRibbonMgr_Reset, nullptr);
 const BtlTaskCls gEftRibbonClass = BtlTaskCls_Make(EftRibbon_Update, EftRibbon_Init, EftRibbon_Term,
                                                    EftRibbon_PostUpdate, EftRibbon_Reset, EftRibbon_Draw);
 
 namespace {
 constexpr f32 kNodeSpacing = F32(0x42700000);
 constexpr f32 kRibbonExtraNodes = F32(0x40800000);  // 4 beyond those the length needs
-constexpr f32 kLo = F32(0x3CA3D70A);   // 0.02
-constexpr f32 kHi = F32(0x3F7AE148);   // 0.98
-constexpr f32 kJoint = F32(0x3F51EB85);  // 0.82
-constexpr f32 kJointGap = F32(0x3F4CCCCD);  // 0.8
-constexpr f32 kSprite = F32(0x41180000);  // 9.5
+constexpr f32 kLo = F32(0x3CA3D70A);                // 0.02
+constexpr f32 kHi = F32(0x3F7AE148);                // 0.98
+constexpr f32 kJoint = F32(0x3F51EB85);             // 0.82
+constexpr f32 kJointGap = F32(0x3F4CCCCD);          // 0.8
+constexpr f32 kSprite = F32(0x41180000);            // 9.5
 constexpr int kSetSize = 16;
 
 EftRibbonMgr *sMgr;
@@ -128,10 +128,8 @@ void Append(EftRibbon *r, GAddr a) {
     EftRibbonNode *n = Node(a);
     n->prev = r->tail;
     n->next = 0;
-    if (r->tail)
-        Node(r->tail)->next = a;
-    else
-        r->head = a;
+    if (r->tail) Node(r->tail)->next = a;
+    else r->head = a;
     r->tail = a;
     r->numNodes++;
 }
@@ -368,10 +366,8 @@ void EftRibbon_Init(BtlTask *task, u32 argAddr) {
     r->flags |= kRbnAlive;
     r->kind = p->kind;
     r->texBaseCopy = r->arg.texBase;
-    if (r->arg.life <= kZero)
-        r->flags |= kRbnEndless;
-    else
-        r->life = r->arg.life * kEftStepsPerSec;
+    if (r->arg.life <= kZero) r->flags |= kRbnEndless;
+    else r->life = r->arg.life * kEftStepsPerSec;
     int key = 2;
     if (p->flags & 1) {
         r->animTime = p->animTime * kEftStepsPerSec;
@@ -388,10 +384,8 @@ void EftRibbon_Init(BtlTask *task, u32 argAddr) {
     r->fadeInTime = p->fadeIn * kEftStepsPerSec;
     if (r->fadeInTime <= kZero) r->flags |= kRbnFadedIn;
     r->fadeOutTime = p->fadeOut * kEftStepsPerSec;
-    if (r->fadeOutTime <= kZero)
-        r->flags |= kRbnFadedOut;
-    else
-        r->fadeOutFrame = r->fadeOutTime;
+    if (r->fadeOutTime <= kZero) r->flags |= kRbnFadedOut;
+    else r->fadeOutFrame = r->fadeOutTime;
     if (r->flags & kRbnLayer2) {
         r->alpha = r->cur.alpha;
         r->scroll = r->cur.scroll;
@@ -430,10 +424,8 @@ void EftRibbon_PlaceStrip(EftRibbon *r) {
             n->color2 = r->color2;
             if (i == 0 || !n->next) n->color2.w = kZero;
         }
-        if (i < r->numNodes - 2)
-            Vec3_Add(&run, &run, &step);
-        else
-            run = r->end;
+        if (i < r->numNodes - 2) Vec3_Add(&run, &run, &step);
+        else run = r->end;
     }
 }
 
@@ -488,10 +480,8 @@ void EftRibbon_Update(BtlTask *task) {
             }
             if (r->flags & kRbnLayer2) {
                 r->scrollPos += r->scroll;
-                if (r->scrollPos >= kOne)
-                    r->scrollPos -= kOne;
-                else if (r->scrollPos <= kMinusOne)
-                    r->scrollPos += kOne;
+                if (r->scrollPos >= kOne) r->scrollPos -= kOne;
+                else if (r->scrollPos <= kMinusOne) r->scrollPos += kOne;
             }
             if (r->kind == 0) {
                 Vec4 d;
@@ -507,12 +497,9 @@ void EftRibbon_Update(BtlTask *task) {
                 Append(r, n);
             }
             if (r->head) {
-                if (r->kind == 0)
-                    EftRibbon_PlaceStrip(r);
-                else if (r->kind == 1)
-                    PlaceFollow(r);
-                else
-                    PlaceJointed(r);
+                if (r->kind == 0) EftRibbon_PlaceStrip(r);
+                else if (r->kind == 1) PlaceFollow(r);
+                else PlaceJointed(r);
             }
             if ((p->flags & 1) && r->animFrame <= r->animTime) {
                 UpdateKeys(r);
@@ -529,10 +516,8 @@ void EftRibbon_Update(BtlTask *task) {
             if (r->fadeDelay <= kZero && r->width <= kZero) r->flags |= kRbnDead;
         }
     }
-    if (r->flags & kRbnDead)
-        BtlTask_SetDead(task);
-    else
-        UpdateTex(r);
+    if (r->flags & kRbnDead) BtlTask_SetDead(task);
+    else UpdateTex(r);
 }
 
 void EftRibbon_Term(BtlTask *task) {
@@ -563,10 +548,8 @@ void EftRibbon_Draw(BtlTask *task) {
     eye.w = kOne;
     Vu0Cur_Push();
     Vu0Cur_LoadMtx(&view->world2screen);
-    if (r->kind == 1)
-        DrawFollow(r, eye);
-    else
-        DrawQuads(r, eye, r->kind == 2);
+    if (r->kind == 1) DrawFollow(r, eye);
+    else DrawQuads(r, eye, r->kind == 2);
     Vu0Cur_Pop();
 }
 
@@ -590,10 +573,7 @@ int EftRibbon_StopAndKill(BtlTask *t) {
 }
 int EftRibbon_IsAlive(BtlTask *t) { return EftFamily_IsAlive(&kKind, t); }
 int EftRibbon_SetPos(BtlTask *t, const Vec4 *pos) {
-    EftRibbon *r = Live(t);
-    if (!r) return 0;
-    r->arg.pos = *pos;
-    return 1;
+    return EftFamily_Control(Live(t), [&](EftRibbon &r) { r.arg.pos = *pos; });
 }
 int EftRibbon_SetEnd(BtlTask *t, const Vec4 *pos, int place) {
     EftRibbon *r = Live(t);
@@ -603,10 +583,7 @@ int EftRibbon_SetEnd(BtlTask *t, const Vec4 *pos, int place) {
     return 1;
 }
 int EftRibbon_SetSize(BtlTask *t, f32 size) {
-    EftRibbon *r = Live(t);
-    if (!r) return 0;
-    r->arg.size = size;
-    return 1;
+    return EftFamily_Control(Live(t), [&](EftRibbon &r) { r.arg.size = size; });
 }
 int EftRibbon_SetMaxNodes(BtlTask *t, int count) {
     if (count < 3) return 0;
@@ -616,16 +593,10 @@ int EftRibbon_SetMaxNodes(BtlTask *t, int count) {
     return 1;
 }
 int EftRibbon_SetDelay(BtlTask *t, f32 frames) {
-    EftRibbon *r = Live(t);
-    if (!r) return 0;
-    r->delay = frames;
-    return 1;
+    return EftFamily_Control(Live(t), [&](EftRibbon &r) { r.delay = frames; });
 }
 int EftRibbon_SetFadeDelay(BtlTask *t, f32 frames) {
-    EftRibbon *r = Live(t);
-    if (!r) return 0;
-    r->fadeDelay = frames;
-    return 1;
+    return EftFamily_Control(Live(t), [&](EftRibbon &r) { r.fadeDelay = frames; });
 }
 int EftRibbon_SetFadeTime(BtlTask *t, f32 frames) {
     EftRibbon *r = Live(t);
@@ -648,14 +619,8 @@ int EftRibbon_SetTexFrame(BtlTask *t, int slot, EftAeTexSet16 *entries, int imag
     return 1;
 }
 int EftRibbon_SetTexBaseCopy(BtlTask *t, int value) {
-    EftRibbon *r = Live(t);
-    if (!r) return 0;
-    r->texBaseCopy = value;
-    return 1;
+    return EftFamily_Control(Live(t), [&](EftRibbon &r) { r.texBaseCopy = value; });
 }
 int EftRibbon_SetType(BtlTask *t, int type) {
-    EftRibbon *r = Live(t);
-    if (!r) return 0;
-    r->arg.type = type;
-    return 1;
+    return EftFamily_Control(Live(t), [&](EftRibbon &r) { r.arg.type = type; });
 }

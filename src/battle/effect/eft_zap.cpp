@@ -110,10 +110,8 @@ void StepKeys(EftZapWork *w) {
     if (!k) return;
     const bool seg2 = w->flags & kZapKeySeg2;
     f32 t;
-    if (!seg2)
-        t = w->keySplit <= kZero ? kZero : w->frame / w->keySplit;
-    else
-        t = (w->frame - w->keySplit) / (w->keyTime - w->keySplit);
+    if (!seg2) t = w->keySplit <= kZero ? kZero : w->frame / w->keySplit;
+    else t = (w->frame - w->keySplit) / (w->keyTime - w->keySplit);
     Vec4 base[4];
     f32 tb[3][2], eb[3];
     KeyValues(k, seg2 ? 1 : 0, base, tb, eb);
@@ -252,10 +250,8 @@ bool InitLine(EftZapStrand *s, EftZapWork *w) {
         p->pos = s->axis;
         const GAddr a = Port_Addr(p);
         p->prev = s->tail;
-        if (s->tail)
-            Pt(s->tail)->next = a;
-        else
-            s->head = a;
+        if (s->tail) Pt(s->tail)->next = a;
+        else s->head = a;
         s->tail = a;
     }
     return true;
@@ -278,10 +274,8 @@ void Emit(EftZapWork *w) {
         const GAddr a = Port_Addr(s);
         s->prev = w->tail;
         s->next = 0;
-        if (w->tail)
-            Line(w->tail)->next = a;
-        else
-            w->head = a;
+        if (w->tail) Line(w->tail)->next = a;
+        else w->head = a;
         w->tail = a;
         sPool->nextLine = static_cast<u8>(i + 1);
         return;
@@ -364,10 +358,8 @@ void UpdateLines(EftZapWork *w) {
         if (s->colorStart <= t && t < s->colorEnd) s->colorFrame += kOne;
         s->color.w = g * (f * s->color0.w);
         if (s->color.w <= kZero && (w->flags & kZapStrandsFade)) s->flags |= 1 << 3;
-        if (s->color.w > kZero && s->width > kZero)
-            s->flags |= 1 << 7;
-        else
-            s->flags &= ~(1 << 7);
+        if (s->color.w > kZero && s->width > kZero) s->flags |= 1 << 7;
+        else s->flags &= ~(1 << 7);
         for (GAddr p = s->tail; p && p != s->head; p = Pt(p)->prev) Pt(p)->pos = Pt(Pt(p)->prev)->pos;
         if (s->head) Pt(s->head)->pos = s->axis;
         s->age += kOne;
@@ -381,7 +373,8 @@ void LoadTex(EftZapWork *w) {
     const u32 bit = 1u << w->texIdx;
     if (set->kept & bit) return;
     set->tex[w->texIdx].tex0 = EftVram_AddImage(Port_Ptr<EftAeTex>(w->image), 1, 0) |
-                               static_cast<u64>(static_cast<u32>(EftVram_AddClut(Port_Ptr<EftAeTex>(w->palette)))) << 37;
+                               static_cast<u64>(static_cast<u32>(EftVram_AddClut(Port_Ptr<EftAeTex>(w->palette))))
+                                   << 37;
     set->kept |= bit;
 }
 
@@ -679,16 +672,10 @@ void EftZap_SetFadeTime(BtlTask *t, int frames) {
     if (EftZapWork *w = Live(t)) w->fadeTime = w->fadeFrame = f32::fromInt(frames);
 }
 int EftZap_SetFlag20000(BtlTask *t) {
-    EftZapWork *w = Live(t);
-    if (!w) return 0;
-    w->flags |= kZapFront;
-    return 1;
+    return EftFamily_Control(Live(t), [&](EftZapWork &w) { w.flags |= kZapFront; });
 }
 int EftZap_SetType(BtlTask *t, int type) {
-    EftZapWork *w = Live(t);
-    if (!w) return 0;
-    w->arg.type = static_cast<u8>(type);
-    return 1;
+    return EftFamily_Control(Live(t), [&](EftZapWork &w) { w.arg.type = static_cast<u8>(type); });
 }
 int EftZap_IsAlive(BtlTask *t) {
     EftZapWork *w = Live(t);

@@ -21,11 +21,11 @@
 
 const BtlTaskCls gEftPtclMgrClass =
     BtlTaskCls_Make(EftPtclMgr_Update, EftPtclMgr_Init, EftPtclMgr_Term, nullptr, EftPtclMgr_Reset, nullptr);
-const BtlTaskCls gEftPtclClass = BtlTaskCls_Make(EftPtcl_Update, EftPtcl_Init, EftPtcl_Term, EftPtcl_PostUpdate,
-                                                 EftPtcl_Reset, EftPtcl_Draw);
+const BtlTaskCls gEftPtclClass =
+    BtlTaskCls_Make(EftPtcl_Update, EftPtcl_Init, EftPtcl_Term, EftPtcl_PostUpdate, EftPtcl_Reset, EftPtcl_Draw);
 
 namespace {
-constexpr f32 kRandDiv = F32(0x4EFFFFFF);        // 2147483520
+constexpr f32 kRandDiv = F32(0x4EFFFFFF);         // 2147483520
 constexpr f32 kReverseLifeMax = F32(0x42F00000);  // 120 s
 constexpr u32 kDefBytes = sizeof(EftPtclDef), kDef2Bytes = sizeof(EftUPtclDef2);
 
@@ -283,10 +283,8 @@ void EftPtcl_Init(BtlTask *task, u32 argAddr) {
     } else if (d->flip == 1) {
         if ((Port_Rand() & 1) == 0) w->flags |= kPtclBlend;
     }
-    if (w->arg.life <= kZero)
-        w->flags |= kPtclEndless;
-    else
-        w->life = w->arg.life * kEftStepsPerSec;
+    if (w->arg.life <= kZero) w->flags |= kPtclEndless;
+    else w->life = w->arg.life * kEftStepsPerSec;
     if (d->flags & kPtclDefKeyed) {
         w->keyDur = d->keyTime * kEftStepsPerSec;
         w->keySplit = w->keyDur * d->keySplit;
@@ -354,10 +352,8 @@ void EftPtcl_Update(BtlTask *task) {
         if (w->startDelay > kZero) {
             w->startDelay = w->startDelay - kOne;
         } else {
-            if (w->emitTimer > kZero)
-                w->emitTimer = w->emitTimer - kOne;
-            else if (!(w->flags & kPtclStopping) || w->stopDelay > kZero || w->linger > kZero)
-                EftPtcl_Emit(w);
+            if (w->emitTimer > kZero) w->emitTimer = w->emitTimer - kOne;
+            else if (!(w->flags & kPtclStopping) || w->stopDelay > kZero || w->linger > kZero) EftPtcl_Emit(w);
             EftPtcl_StepPtcls(w);
             if ((d->flags & kPtclDefKeyed) && w->keyTime <= w->keyDur) {
                 EftPtcl_BlendKeys(w);
@@ -459,31 +455,19 @@ int EftPtcl_SetDir(BtlTask *t, const Vec4 *dir) {
 }
 
 int EftPtcl_SetSize(BtlTask *t, f32 size) {
-    EftPtclWork *w = Live(t);
-    if (!w) return 0;
-    w->arg.size = size;
-    return 1;
+    return EftFamily_Control(Live(t), [&](EftPtclWork &w) { w.arg.size = size; });
 }
 
 int EftPtcl_SetStartDelay(BtlTask *t, f32 frames) {
-    EftPtclWork *w = Live(t);
-    if (!w) return 0;
-    w->startDelay = frames;
-    return 1;
+    return EftFamily_Control(Live(t), [&](EftPtclWork &w) { w.startDelay = frames; });
 }
 
 int EftPtcl_SetStopDelay(BtlTask *t, f32 frames) {
-    EftPtclWork *w = Live(t);
-    if (!w) return 0;
-    w->stopDelay = frames;
-    return 1;
+    return EftFamily_Control(Live(t), [&](EftPtclWork &w) { w.stopDelay = frames; });
 }
 
 int EftPtcl_SetLinger(BtlTask *t, f32 frames) {
-    EftPtclWork *w = Live(t);
-    if (!w) return 0;
-    w->linger = w->lingerInit = frames;
-    return 1;
+    return EftFamily_Control(Live(t), [&](EftPtclWork &w) { w.linger = w.lingerInit = frames; });
 }
 
 int EftPtcl_SetTexture(BtlTask *t, GAddr set, int a, int b) {
@@ -495,22 +479,14 @@ int EftPtcl_SetTexture(BtlTask *t, GAddr set, int a, int b) {
 }
 
 int EftPtcl_SetFront(BtlTask *t) {
-    EftPtclWork *w = Live(t);
-    if (!w) return 0;
-    w->flags |= kPtclFront;
-    return 1;
+    return EftFamily_Control(Live(t), [&](EftPtclWork &w) { w.flags |= kPtclFront; });
 }
 
 int EftPtcl_SetFlag40(BtlTask *t, int on) {
-    EftPtclWork *w = Live(t);
-    if (!w) return 0;
-    w->flags = on ? (w->flags | kPtclDetach) : (w->flags & ~kPtclDetach);
-    return 1;
+    return EftFamily_Control(
+        Live(t), [&](EftPtclWork &w) { w.flags = on ? (w.flags | kPtclDetach) : (w.flags & ~kPtclDetach); });
 }
 
 int EftPtcl_SetType(BtlTask *t, int type) {
-    EftPtclWork *w = Live(t);
-    if (!w) return 0;
-    w->type = static_cast<u8>(type);
-    return 1;
+    return EftFamily_Control(Live(t), [&](EftPtclWork &w) { w.type = static_cast<u8>(type); });
 }
