@@ -8,7 +8,7 @@ deps_name=miniaudio
 . "$here/lib/common.sh"
 
 pinned=0.11.22
-recipe=5
+recipe=6
 key=$(deps_stamp_key "$pinned" "$recipe")
 if deps_is_built "$key" && [ -f "$deps_prefix/include/miniaudio.h" ]; then
   deps_log "miniaudio $(deps_built_version miniaudio) already in $deps_prefix"
@@ -58,6 +58,16 @@ skip='if (pWav->onSeek(pWav->pUserData, (int)(header.sizeInBytes - bytesReadSoFa
 [ "$(grep -cF "$skip" "$header")" = 1 ] || deps_die "miniaudio.h: the WAV format chunk skip is not where 0.11.22 has it"
 SKIP="$skip" perl -0pi -e 's/\Q$ENV{SKIP}\E/if (header.sizeInBytes < bytesReadSoFar || header.sizeInBytes - bytesReadSoFar > 0x7FFFFFFF || pWav->onSeek(pWav->pUserData, (int)(header.sizeInBytes - bytesReadSoFar), ma_dr_wav_seek_origin_current) == MA_FALSE) {/' "$header"
 [ "$(grep -cF "$skip" "$header")" = 0 ] || deps_die "miniaudio.h: the WAV format chunk skip was not bounded"
+
+# Its MS-ADPCM reader checks a block's predictors against its coefficient tables but only
+# returns: the block's two cached frames and the rest of its bytes are then decoded on the next
+# read with the bad predictor, past the end of the tables. A bad predictor ends the stream.
+bad='(?<=ma_dr_wav_countof\((?:coeff1Table|coeff2Table)\)\) \{)(\s*)return totalFramesRead;'
+[ "$(grep -cE 'predictor\[[01]\] >= ma_dr_wav_countof\(coeff[12]Table\)\) \{$' "$header")" = 2 ] ||
+  deps_die "miniaudio.h: the MS-ADPCM predictor checks are not where 0.11.22 has them"
+BAD="$bad" perl -0pi -e 's/$ENV{BAD}/$1pWav->msadpcm.cachedFrameCount = 0; pWav->msadpcm.bytesRemainingInBlock = 0; pWav->readCursorInPCMFrames = pWav->totalPCMFrameCount;$1return totalFramesRead;/g' "$header"
+[ "$(grep -c 'msadpcm.bytesRemainingInBlock = 0; pWav->readCursorInPCMFrames = pWav->totalPCMFrameCount;' "$header")" = 2 ] ||
+  deps_die "miniaudio.h: the MS-ADPCM predictor checks were not made to end the stream"
 
 install -d "$deps_prefix/include" "$deps_prefix/lib/cmake/miniaudio"
 install -m 644 "$header" "$deps_prefix/include/miniaudio.h"
