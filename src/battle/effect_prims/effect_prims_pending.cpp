@@ -3,7 +3,7 @@
 #include "battle/effect_prims/eft_chain.h"
 #include "battle/effect_prims/eft_impact.h"
 #include "battle/effect_prims/eft_link.h"
-#include "battle/effect_prims/eft_part10.h"
+#include "battle/effect_prims/eft_ptcl_group.h"
 #include "battle/effect_prims/eft_prims.h"
 #include "battle/effect_prims/eft_quad.h"
 #include "battle/effect_prims/eft_ray.h"
