@@ -72,3 +72,5 @@ struct EftGfxNeighbours {
 // null restores the real neighbours.
 void EftGfx_SetNeighboursForTest(const EftGfxNeighbours *n);
 const EftGfxNeighbours *EftGfx_Neighbours();
+// The camera's position in the world (w 1): the view matrix's inverse translation.
+Vec4 EftGfx_EyeOf(const View *view);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "battle/camera/btl_cam.h"
+#include "battle/camera/view.h"
 #include "battle/flow/battle.h"
 #include "battle/object/btl_obj.h"
 #include "eft_gfx_put.h"
@@ -20,11 +21,11 @@
 
 namespace {
 constexpr f32 kNormalByteBias = F32(0xC3000000);
-constexpr f32 kHalfFov = F32(0x3F060A91);  // 30 degrees
+constexpr f32 kHalfFov = F32(0x3F060A91);         // 30 degrees
 constexpr f32 kScreenAspectHW = F32(0x3F400000);  // 3/4: height over width of the console screen
-constexpr f32 kNearDist = F32(0xBE999999);     // -0.3: near plane 0.3 in front of the camera
-constexpr f32 kPixelAspect = F32(0x3F955555);  // 7/6
-constexpr f32 kAlphaFloor = F32(0x3C23D70A);   // 0.01
+constexpr f32 kNearDist = F32(0xBE999999);        // -0.3: near plane 0.3 in front of the camera
+constexpr f32 kPixelAspect = F32(0x3F955555);     // 7/6
+constexpr f32 kAlphaFloor = F32(0x3C23D70A);      // 0.01
 
 const EftGfxNeighbours kReal = {BtlCam_CurView,  BtlCam_CurScreenDist, Port_CamCull,
                                 Port_WideFactor, Port_BoundaryDrawing, BtlScene_IsEffectHidden};
@@ -93,8 +94,10 @@ bool QuadCorners(const EftVec *pos, f32 w, f32 h, f32 rot, IVec4 *s, int cx[4], 
     Mtx44 r = RotZ(rot);
     IVec4 o1 = TurnCorner(r, aspect, hw, hh), o2 = TurnCorner(r, aspect, -hw, hh);
     // A point projected far off screen comes back as the integer range's ends; the console wraps.
-    cx[0] = Wrap_Sub(s->x, o1.x), cx[1] = Wrap_Add(s->x, o2.x), cx[2] = Wrap_Sub(s->x, o2.x), cx[3] = Wrap_Add(s->x, o1.x);
-    cy[0] = Wrap_Sub(s->y, o1.y), cy[1] = Wrap_Add(s->y, o2.y), cy[2] = Wrap_Sub(s->y, o2.y), cy[3] = Wrap_Add(s->y, o1.y);
+    cx[0] = Wrap_Sub(s->x, o1.x), cx[1] = Wrap_Add(s->x, o2.x), cx[2] = Wrap_Sub(s->x, o2.x),
+    cx[3] = Wrap_Add(s->x, o1.x);
+    cy[0] = Wrap_Sub(s->y, o1.y), cy[1] = Wrap_Add(s->y, o2.y), cy[2] = Wrap_Sub(s->y, o2.y),
+    cy[3] = Wrap_Add(s->y, o1.y);
     for (int i = 0; i < 4; i++)
         if (EftPrim_IsOffScreen(cx[i], cy[i], s->z)) return false;
     return true;
@@ -436,4 +439,12 @@ void EftPrim_DrawQuadDepth(const EftVec *pos, const EftVec *color, int layer, in
 void EftPrim_DrawQuadDepthScaled(const EftVec *pos, const EftVec *color, f32 w, f32 h, f32 s0, f32 t0, f32 s1, f32 t1,
                                  f32 rot, int layer, int front, u64 tex0, f32 zScale) {
     QuadDepth(pos, color, w, h, s0, t0, s1, t1, rot, layer, front, tex0, true, zScale);
+}
+
+Vec4 EftGfx_EyeOf(const View *view) {
+    Mtx44 inv;
+    Mtx_InverseRT(&inv, &view->world2view);
+    Vec4 eye = inv.row[3];
+    eye.w = kOne;
+    return eye;
 }

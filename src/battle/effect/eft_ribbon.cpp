@@ -542,10 +542,7 @@ void EftRibbon_Draw(BtlTask *task) {
     if (!r->head || BtlScene_IsEffectHidden(r->arg.chr, r->arg.type)) return;
     View *view = EftGfx_Neighbours()->view();
     if (!view) return;
-    Mtx44 inv;
-    Mtx_InverseRT(&inv, &view->world2view);
-    Vec4 eye = inv.row[3];
-    eye.w = kOne;
+    const Vec4 eye = EftGfx_EyeOf(view);
     Vu0Cur_Push();
     Vu0Cur_LoadMtx(&view->world2screen);
     if (r->kind == 1) DrawFollow(r, eye);

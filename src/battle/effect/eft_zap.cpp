@@ -544,10 +544,7 @@ void EftZap_Draw(BtlTask *task) {
     if (!sPool || BtlScene_IsEffectHidden(w->arg.objId, w->arg.type)) return;
     View *view = EftGfx_Neighbours()->view();
     if (!view) return;
-    Mtx44 inv;
-    Mtx_InverseRT(&inv, &view->world2view);
-    Vec4 eye = inv.row[3];
-    eye.w = kOne;
+    const Vec4 eye = EftGfx_EyeOf(view);
     const int front = w->flags & kZapFront ? 1 : 0;
     const u64 tex0 = Tex0(w);
     Vu0Cur_Push();

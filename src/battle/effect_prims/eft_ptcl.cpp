@@ -398,10 +398,7 @@ void EftPtcl_Draw(BtlTask *task) {
     if (!w->head || !TexIdxOk(w->arg.texIdx)) return;
     View *view = EftGfx_Neighbours()->view();
     if (!view) return;
-    Mtx44 inv;
-    Mtx_InverseRT(&inv, &view->world2view);
-    Vec4 eye = inv.row[3];
-    eye.w = kOne;
+    const Vec4 eye = EftGfx_EyeOf(view);
     Vu0Cur_Push();
     Vu0Cur_LoadMtx(&view->world2screen);
     eft_ptcl::DrawPtcls(w, eye);
