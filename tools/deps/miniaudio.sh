@@ -8,7 +8,7 @@ deps_name=miniaudio
 . "$here/lib/common.sh"
 
 pinned=0.11.22
-recipe=6
+recipe=7
 key=$(deps_stamp_key "$pinned" "$recipe")
 if deps_is_built "$key" && [ -f "$deps_prefix/include/miniaudio.h" ]; then
   deps_log "miniaudio $(deps_built_version miniaudio) already in $deps_prefix"
@@ -68,6 +68,15 @@ bad='(?<=ma_dr_wav_countof\((?:coeff1Table|coeff2Table)\)\) \{)(\s*)return total
 BAD="$bad" perl -0pi -e 's/$ENV{BAD}/$1pWav->msadpcm.cachedFrameCount = 0; pWav->msadpcm.bytesRemainingInBlock = 0; pWav->readCursorInPCMFrames = pWav->totalPCMFrameCount;$1return totalFramesRead;/g' "$header"
 [ "$(grep -c 'msadpcm.bytesRemainingInBlock = 0; pWav->readCursorInPCMFrames = pWav->totalPCMFrameCount;' "$header")" = 2 ] ||
   deps_die "miniaudio.h: the MS-ADPCM predictor checks were not made to end the stream"
+
+# Its MS-ADPCM step size grows by up to three times a nibble with no ceiling, so a damaged block
+# overflows the next step's multiplication (signed, which C leaves undefined) within a few dozen
+# samples. The step is held below the largest size whose product with the adaptation table fits.
+[ "$(grep -cE 'msadpcm\.delta\[[01]\] < 16\) \{$' "$header")" = 4 ] ||
+  deps_die "miniaudio.h: the MS-ADPCM step floors are not where 0.11.22 has them"
+perl -0pi -e 's/(if \(pWav->msadpcm\.delta\[([01])\] < 16\) \{\s*pWav->msadpcm\.delta\[\2\] = 16;\s*\})/$1 if (pWav->msadpcm.delta[$2] > 0x7FFFFFFF \/ 768) { pWav->msadpcm.delta[$2] = 0x7FFFFFFF \/ 768; }/g' "$header"
+[ "$(grep -cF '> 0x7FFFFFFF / 768) { pWav->msadpcm.delta[' "$header")" = 4 ] ||
+  deps_die "miniaudio.h: the MS-ADPCM step sizes were not given a ceiling"
 
 install -d "$deps_prefix/include" "$deps_prefix/lib/cmake/miniaudio"
 install -m 644 "$header" "$deps_prefix/include/miniaudio.h"
