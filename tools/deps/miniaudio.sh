@@ -8,7 +8,7 @@ deps_name=miniaudio
 . "$here/lib/common.sh"
 
 pinned=0.11.22
-recipe=7
+recipe=8
 key=$(deps_stamp_key "$pinned" "$recipe")
 if deps_is_built "$key" && [ -f "$deps_prefix/include/miniaudio.h" ]; then
   deps_log "miniaudio $(deps_built_version miniaudio) already in $deps_prefix"
@@ -77,6 +77,16 @@ BAD="$bad" perl -0pi -e 's/$ENV{BAD}/$1pWav->msadpcm.cachedFrameCount = 0; pWav-
 perl -0pi -e 's/(if \(pWav->msadpcm\.delta\[([01])\] < 16\) \{\s*pWav->msadpcm\.delta\[\2\] = 16;\s*\})/$1 if (pWav->msadpcm.delta[$2] > 0x7FFFFFFF \/ 768) { pWav->msadpcm.delta[$2] = 0x7FFFFFFF \/ 768; }/g' "$header"
 [ "$(grep -cF '> 0x7FFFFFFF / 768) { pWav->msadpcm.delta[' "$header")" = 4 ] ||
   deps_die "miniaudio.h: the MS-ADPCM step sizes were not given a ceiling"
+
+# Its MP3 Huffman reader reads its bit cache ahead of the frame's main data, and on a damaged
+# frame it decodes from there, into the decoder's scratch bytes left over from earlier frames
+# (never written for this one): the same frame decodes differently after a seek. The scratch
+# bytes after the main data are cleared, so a damaged frame always decodes the same.
+reserve='ma_dr_mp3_bs_init(&s->bs, s->maindata, bytes_have + frame_bytes);'
+[ "$(grep -cF "$reserve" "$header")" = 1 ] || deps_die "miniaudio.h: the MP3 reservoir restore is not where 0.11.22 has it"
+RESERVE="$reserve" perl -0pi -e 's/\Q$ENV{RESERVE}\E/$ENV{RESERVE} if (bytes_have + frame_bytes < (int)sizeof(s->maindata)) { MA_DR_MP3_ZERO_MEMORY(s->maindata + bytes_have + frame_bytes, sizeof(s->maindata) - (bytes_have + frame_bytes)); }/' "$header"
+[ "$(grep -cF 'MA_DR_MP3_ZERO_MEMORY(s->maindata + bytes_have + frame_bytes' "$header")" = 1 ] ||
+  deps_die "miniaudio.h: the MP3 scratch after the main data was not cleared"
 
 install -d "$deps_prefix/include" "$deps_prefix/lib/cmake/miniaudio"
 install -m 644 "$header" "$deps_prefix/include/miniaudio.h"
