@@ -122,30 +122,31 @@ TEST_P(ParticleRecords, RefusedRecordsMakeNoEmitter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParticleRecords,
-    ::testing::Values(
-        RecordCase{"plain", [](EftPtclDef &, EftUPtclDef2 &, u32 &, u32 &) {}, EftPtclDefFault::None,
-                   EftPtclDefFault::None},
-        RecordCase{"definition one byte short", [](EftPtclDef &, EftUPtclDef2 &, u32 &d, u32 &) { d = 687; },
-                   EftPtclDefFault::Short, EftPtclDefFault::None},
-        RecordCase{"colours one byte short", [](EftPtclDef &, EftUPtclDef2 &, u32 &, u32 &c) { c = 275; },
-                   EftPtclDefFault::None, EftPtclDefFault::Short},
-        RecordCase{"layer 4", [](EftPtclDef &d, EftUPtclDef2 &, u32 &, u32 &) { d.layer = 4; },
-                   EftPtclDefFault::Layer, EftPtclDefFault::None},
-        RecordCase{"layer 3 is the last", [](EftPtclDef &d, EftUPtclDef2 &, u32 &, u32 &) { d.layer = 3; },
-                   EftPtclDefFault::None, EftPtclDefFault::None},
-        RecordCase{"reverse living 121 s",
-                   [](EftPtclDef &d, EftUPtclDef2 &, u32 &, u32 &) {
-                       d.reverse = 1;
-                       d.life[1] = F(121);
-                   },
-                   EftPtclDefFault::ReverseLife, EftPtclDefFault::None},
-        RecordCase{"reverse living 100 s plus 20",
-                   [](EftPtclDef &d, EftUPtclDef2 &, u32 &, u32 &) {
-                       d.reverse = 1;
-                       d.life[2] = F(100);
-                       d.lifeRange[2] = F(20);
-                   },
-                   EftPtclDefFault::None, EftPtclDefFault::None}),
+    ::testing::Values(RecordCase{"plain", [](EftPtclDef &, EftUPtclDef2 &, u32 &, u32 &) {}, EftPtclDefFault::None,
+                                 EftPtclDefFault::None},
+                      RecordCase{"definition one byte short",
+                                 [](EftPtclDef &, EftUPtclDef2 &, u32 &d, u32 &) { d = 687; }, EftPtclDefFault::Short,
+                                 EftPtclDefFault::None},
+                      RecordCase{"colours one byte short", [](EftPtclDef &, EftUPtclDef2 &, u32 &, u32 &c) { c = 275; },
+                                 EftPtclDefFault::None, EftPtclDefFault::Short},
+                      RecordCase{"layer 4", [](EftPtclDef &d, EftUPtclDef2 &, u32 &, u32 &) { d.layer = 4; },
+                                 EftPtclDefFault::Layer, EftPtclDefFault::None},
+                      RecordCase{"layer 3 is the last",
+                                 [](EftPtclDef &d, EftUPtclDef2 &, u32 &, u32 &) { d.layer = 3; },
+                                 EftPtclDefFault::None, EftPtclDefFault::None},
+                      RecordCase{"reverse living 121 s",
+                                 [](EftPtclDef &d, EftUPtclDef2 &, u32 &, u32 &) {
+                                     d.reverse = 1;
+                                     d.life[1] = F(121);
+                                 },
+                                 EftPtclDefFault::ReverseLife, EftPtclDefFault::None},
+                      RecordCase{"reverse living 100 s plus 20",
+                                 [](EftPtclDef &d, EftUPtclDef2 &, u32 &, u32 &) {
+                                     d.reverse = 1;
+                                     d.life[2] = F(100);
+                                     d.lifeRange[2] = F(20);
+                                 },
+                                 EftPtclDefFault::None, EftPtclDefFault::None}),
     [](const auto &info) {
         std::string n = info.param.name;
         for (char &ch : n)
@@ -436,6 +437,33 @@ TEST_F(Particles, FadeOutAndFadeInScaleTheAlpha) {
         }
         EftPtcl_Kill(t);
         Update();
+    }
+}
+
+// Flat curve segments and colours whose death value is their birth value step to what the sums
+// give, for every kind of float: normal, both zeros, a denormal and the console's top range.
+TEST_F(Particles, FlatCurvesAndUnchangedColoursStepAsTheSums) {
+    Keys(def.interval, F(100));
+    const f32 size = F32(0x3FC00000);  // 1.5
+    arg.size = size;
+    BtlTask *t = EftPtcl_Create(&arg);
+    Update();
+    EftPtcl *p = Head(t);
+    ASSERT_TRUE(p);
+    for (u32 bits : {0x40000000u, 0xC0400000u, 0x00000000u, 0x80000000u, 0x00000001u, 0x80400000u, 0x7F800001u,
+                     0xFF900000u, 0x437F0000u}) {
+        const f32 v = F32(bits);
+        for (f32 &k : p->speedKey) k = v;
+        p->colorStart.x = v;
+        p->colorDelta.x = kZero;
+        p->age = kOne;
+        const f32 age = p->age, tc = age / p->split, f = age / p->life;
+        const f32 speed = (v + tc * (v - v)) * size;
+        f32 red = v + kZero * f;
+        red = red < kZero ? kZero : red > F(255) ? F(255) : red;
+        EftPtcl_StepPtcls(W(t));
+        EXPECT_EQ(p->speed.bits, speed.bits) << std::hex << bits;
+        EXPECT_EQ(p->color.x.bits, red.bits) << std::hex << bits;
     }
 }
 

@@ -327,8 +327,10 @@ void EftGfx_DrawSprite(const EftVec *pos, const EftVec *color, f32 w, f32 h, f32
     q[2].d[1] = tex0;
     u64 *d = q[3].d;
     const f32 ss[4] = {s0, s0, s1, s1}, tt[4] = {t0, t1, t0, t1};
+    // One colour for the four corners: converted once.
+    const u64 rgbaq = EftPut_Rgbaq(color, kOne);
     for (int i = 0; i < 4; i++) {
-        d[3 * i] = EftPut_Rgbaq(color, kOne);
+        d[3 * i] = rgbaq;
         d[3 * i + 1] = EftPut_St(ss[i], tt[i]);
         d[3 * i + 2] = Xyzf(cx[i], cy[i], z);
     }

@@ -2,11 +2,11 @@
 // ways of drawing it. The draws of a spawn keep their count and order (26 for a plain particle).
 #include <cstring>
 
+#include "../effect/eft_gfx_put.h"
 #include "battle/effect/eft_gfx.h"
 #include "battle/effect/eft_math.h"
-#include "../effect/eft_gfx_put.h"
-#include "gfx/dma.h"
 #include "eft_ptcl_local.h"
+#include "gfx/dma.h"
 #include "port/core/platform_random.h"
 #include "vu0/clip.h"
 #include "vu0/vec.h"
@@ -30,8 +30,20 @@ EftPtcl *Pool() { return Port_Ptr<EftPtcl>(eft_ptcl::Mgr()->pool); }
 
 f32 Wrap(f32 a) { return EftMath_WrapAngle(a); }
 
-// a + t(b - a) between points i and i + 1 of a curve.
-f32 Curve(const f32 (&k)[3], int i, f32 t) { return k[i] + t * (k[i + 1] - k[i]); }
+// A float of exponent field 1..254 (not zero, denormal or the console's top range): adding a zero
+// of either sign gives it back exactly.
+bool Normal(f32 v) {
+    const u32 e = v.bits >> 23 & 0xFF;
+    return e != 0 && e != 0xFF;
+}
+
+// a + t(b - a) between points i and i + 1 of a curve. A flat segment (b the same float as a) is a
+// itself: b - a is +0, t x +0 a zero, and a normal a plus a zero is a. Flat curves are common and
+// each soft-float step is a call.
+f32 Curve(const f32 (&k)[3], int i, f32 t) {
+    if (k[i + 1].bits == k[i].bits && Normal(k[i])) return k[i];
+    return k[i] + t * (k[i + 1] - k[i]);
+}
 
 // The curve segment and its fraction at age t of a particle.
 int Segment(const EftPtcl *p, f32 age, bool second, f32 *t) {
@@ -93,9 +105,7 @@ void Accel(EftPtcl *p, const EftPtclWork *w, const EftPtclDef *d) {
     const Vec4 &D = w->arg.dir;
     Vec4 v{}, o;
     switch (d->accelKind) {
-    case 0:
-        Vec3_Sub(&v, &D, &p->axis);
-        break;
+    case 0: Vec3_Sub(&v, &D, &p->axis); break;
     case 1:
         Vec3_Normalize(&o, &p->origin);
         Vec3_Sub(&v, &D, &o);
@@ -188,10 +198,8 @@ void Start(EftPtcl *p, EftPtclWork *w) {
     p->fadeIn = c.fadeIn;
     if (p->fadeIn <= kZero) p->flags |= kPtclFadedIn;
     p->fadeOut = c.fadeOut;
-    if (p->fadeOut > kZero)
-        p->fadeOutT = p->fadeOut;
-    else
-        p->flags |= kPtclFadedOut;
+    if (p->fadeOut > kZero) p->fadeOutT = p->fadeOut;
+    else p->flags |= kPtclFadedOut;
     if (d->reverse == 1) {
         // Run the path forward once and start from its end, travelling back.
         f32 s = kZero;
@@ -219,8 +227,6 @@ void Clamp255(Vec4 &c) {
 void Step(EftPtcl *p, EftPtclWork *w, const EftPtclDef *d) {
     const EftPtclCur &c = w->cur;
     const f32 size = w->arg.size;
-    f32 f = p->age / p->life;
-    if (f > kOne) f = kOne;
     if (!(p->flags & kPtclSecond) && p->age >= p->split) {
         p->flags |= kPtclSecond;
         p->spin = Wrap(c.spin2 + c.spin2Range * R());
@@ -264,18 +270,22 @@ void Step(EftPtcl *p, EftPtclWork *w, const EftPtclDef *d) {
         p->animT = p->animT + kOne;
         if (p->animT >= w->animFrames) p->animT = p->animT - w->animFrames;
     }
-    if (w->flags & kPtclBlend)
-        for (int k = 0; k < 4; k++) p->color[k] = p->colorStart[k] + p->colorDelta[k] * f;
-    else
-        p->color = p->colorStart;
+    if (w->flags & kPtclBlend) {
+        // The life fraction only steers the blend: soft-float divides are dear.
+        f32 f = p->age / p->life;
+        if (f > kOne) f = kOne;
+        // A channel whose death colour is its birth colour (delta +0) keeps it, as the sum would.
+        for (int k = 0; k < 4; k++)
+            p->color[k] = p->colorDelta[k].bits == 0 && Normal(p->colorStart[k])
+                              ? p->colorStart[k]
+                              : p->colorStart[k] + p->colorDelta[k] * f;
+    } else p->color = p->colorStart;
     Clamp255(p->color);
     if (!(p->flags & kPtclFadedIn)) {
         const f32 n = p->fadeInT;
         p->fadeInT = n + kOne;
-        if (p->fadeInT < p->fadeIn)
-            p->color.w = p->color.w * (n / p->fadeIn);
-        else
-            p->flags |= kPtclFadedIn;
+        if (p->fadeInT < p->fadeIn) p->color.w = p->color.w * (n / p->fadeIn);
+        else p->flags |= kPtclFadedIn;
     }
     if (p->age >= p->fadeOutAt) {
         if (p->flags & kPtclFadedOut) {
@@ -426,14 +436,10 @@ void DrawAxisPolys(const EftPtclWork *w, const Vec4 &eye) {
 // ---- shared with the emitter file ----
 
 void eft_ptcl::Release(EftPtclWork *w, EftPtcl *p) {
-    if (p->prev)
-        P(p->prev)->next = p->next;
-    else
-        w->head = p->next;
-    if (p->next)
-        P(p->next)->prev = p->prev;
-    else
-        w->tail = p->prev;
+    if (p->prev) P(p->prev)->next = p->next;
+    else w->head = p->next;
+    if (p->next) P(p->next)->prev = p->prev;
+    else w->tail = p->prev;
     p->next = p->prev = 0;
     p->flags = 0;
     Mgr()->used--;
@@ -446,10 +452,8 @@ void eft_ptcl::DrawPtcls(const EftPtclWork *w, const Vec4 &eye) {
     case kPtclShapeSprite: DrawQuads(w, false); break;
     case kPtclShapeSquare: DrawQuads(w, true); break;
     case kPtclShapeAxis:
-        if (d->flags & kPtclDefDepth)
-            DrawAxisPolys(w, eye);
-        else
-            DrawAxisQuads(w, eye);
+        if (d->flags & kPtclDefDepth) DrawAxisPolys(w, eye);
+        else DrawAxisQuads(w, eye);
         break;
     default: break;
     }
@@ -471,10 +475,8 @@ EftPtcl *EftPtcl_AllocPtcl(EftPtclWork *w) {
         m->used++;
         const GAddr a = Port_Addr(p);
         p->prev = w->tail;
-        if (w->tail)
-            P(w->tail)->next = a;
-        else
-            w->head = a;
+        if (w->tail) P(w->tail)->next = a;
+        else w->head = a;
         w->tail = a;
         return p;
     }
@@ -495,9 +497,7 @@ void EftPtcl_StepPtcls(EftPtclWork *w) {
     for (GAddr a = w->head; a;) {
         EftPtcl *p = P(a);
         a = p->next;
-        if (p->age >= p->life)
-            eft_ptcl::Release(w, p);
-        else
-            Step(p, w, d);
+        if (p->age >= p->life) eft_ptcl::Release(w, p);
+        else Step(p, w, d);
     }
 }
