@@ -66,7 +66,7 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     const int frames = ((data[0] >> 2) & 31) + 1;
     const bool ending = (data[0] & 0x80) != 0;
     const u32 mask = data[1];
-    const u32 n = static_cast<u32>(size - 2);
+    const u32 n = static_cast<u32>(size - 2) & ~3u;  // packs and their entries are word aligned
     const u32 freeBefore = Heap_GetFreeSize();
 
     // Binding alone, from the window's end.

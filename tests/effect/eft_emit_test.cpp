@@ -220,6 +220,19 @@ TEST_F(EftEmit, KindZeroGivenAndOtherCommonValues) {
     EXPECT_EQ(S().pair[0].a, BtlScene_GetPackEntry(pack, 2));
 }
 
+// An entry past the pack's table is no set: nothing binds and nothing is said.
+TEST_F(EftEmit, MissingEntryIsSilent) {
+    EftSetFile f;
+    f.groups = {Plain(3, {EftSetFile::Part()})};
+    const GAddr pack = Put(f.Pack(1));
+    testing::internal::CaptureStderr();
+    EftEmit_LoadSetSized(0, set, 0, pack, 0, 1, 8);
+    EftEmit_LoadSet(0, set, 0, pack, 0, 5000);
+    EftEmit_LoadSet(0, set, 0, 0, 0, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(S().hdr, 0u);
+}
+
 TEST_F(EftEmit, TextureCategories) {
     const struct {
         int type, cat;
@@ -274,8 +287,12 @@ TEST_P(EftEmitRefused, BindsNothing) {
     }
     const GAddr pack = Put(b);
     testing::internal::CaptureStderr();
-    if (bytes) EftEmit_LoadSetSized(0, set, 0, pack, 0, 1, bytes);
-    else EftEmit_LoadSet(0, set, 0, pack, 0, 1);
+    // `bytes` counts from the set's start.
+    if (bytes) {
+        EftEmit_LoadSetSized(0, set, 0, pack, 0, 1, BtlScene_GetPackEntry(pack, 1) - pack + bytes);
+    } else {
+        EftEmit_LoadSet(0, set, 0, pack, 0, 1);
+    }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(S().hdr, 0u);
     EXPECT_EQ(EftEmit_PartMask(set), 0u);
@@ -304,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"33 texture sets", [](EftSetFile &f, int &, u32 &) { f.groups[0].tex.assign(33, Bytes(16, 0)); }},
         RefusedCase{"kind 19", [](EftSetFile &f, int &, u32 &) { f.groups[0].kind = 19; }},
         RefusedCase{"kind 255", [](EftSetFile &f, int &, u32 &) { f.groups[0].kind = 255; }},
-        RefusedCase{"definitions past the entry", [](EftSetFile &, int &, u32 &n) { n = 64 + 32 + 64 + 63; }},
+        RefusedCase{"definitions past the entry", [](EftSetFile &, int &, u32 &n) { n = 64 + 32 + 2 * 64 - 1; }},
         RefusedCase{"header past the entry", [](EftSetFile &, int &, u32 &n) { n = 63; }},
         RefusedCase{"entries past the pack", [](EftSetFile &, int &n, u32 &) { n = 3; }}));
 

@@ -123,6 +123,8 @@ void EftEmit_LoadSetSized(GAddr owner, GAddr set, GAddr given, GAddr pack, int c
     GAddr entry = given;
     u32 entryBytes = bytes;
     if (!given) {
+        // A pack whose table ends before the entry has no such set: nothing to say.
+        if (8 + 4 * static_cast<u64>(idx) > bytes) return;
         if (PackHolds(base, bytes, idx)) {
             entry = BtlScene_GetPackEntry(base, idx);
             entryBytes = bytes - (entry - base);
