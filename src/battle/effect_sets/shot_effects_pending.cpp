@@ -9,8 +9,7 @@ PENDING void EftShotMgr_Term(BtlTask *) { PENDING_NOTE(); }
 PENDING void EftShot_CreateChar(int chr) { PENDING_NOTE(1, chr); }
 PENDING void EftShot_DestroyChar(int chr) { PENDING_NOTE(1, chr); }
 
-// The shot slots' answers to the effect-set player: no technique events, no attributes.
-PENDING int EftShot_TestBits(int, u32) { return 0; }
+// The shot slots' answers to the effect-set player: no attributes.
 PENDING int EftShot_HasTwoAttrs(int, u32) { return 0; }
 PENDING int EftShot_GetAttrKind(int, u32) { return 0; }
 PENDING void EftShot_GetAttrPair(int, u32, s32 *a, s32 *b) { *a = *b = 0; }
@@ -20,6 +19,3 @@ PENDING void EftShot_Request(const FxShotReq *r) { PENDING_NOTE(3, r->objId, r->
 PENDING void EftAbsorb_Start(const FxObjScale *r) { PENDING_NOTE(1, r->objId); }
 PENDING void EftAbsorb_Stop(int objId) { PENDING_NOTE(1, objId); }
 PENDING void EftAbsorb_StartHands(const FxObjScale *r) { PENDING_NOTE(1, r->objId); }
-
-// Technique events are not built yet: a stop request is only noted.
-PENDING void EftTechEvt_RequestStop(int objId) { PENDING_NOTE(1, objId); }
