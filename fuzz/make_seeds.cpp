@@ -22,6 +22,8 @@
 #include "../tests/support/btl_script_files.h"
 #include "../tests/support/chr_tbl_file.h"
 #include "../tests/support/eft_files.h"
+#include "../tests/support/eft_ptcl_file.h"
+#include "../tests/support/eft_set_file.h"
 #include "../tests/support/flash_clip_file.h"
 #include "../tests/support/mdl_files.h"
 #include "../tests/support/menu_pack_file.h"
@@ -31,7 +33,6 @@
 #include "../tests/support/texpack_files.h"
 #include "../tests/support/title_menu_files.h"
 #include "../tests/support/wish_files.h"
-#include "../tests/support/eft_ptcl_file.h"
 #include "battle/ai/btl_ai_seq.h"
 #include "battle/effect/eft_ribbon.h"
 #include "battle/effect/eft_spr_anim.h"
@@ -2684,6 +2685,76 @@ void TexPackLoose() {
     Seed("texpack_loose", "broken-png", Lit("\x03\x00") + TpPng(8, 4, px).substr(0, 40));
 }
 
+// Effect sets: byte 0 the entry number (bits 0-1), frames (bits 2-6) and the owner's end (bit 7),
+// byte 1 the phase mask; then a pack with the set and its entries. A particle set with a texture
+// file, the record's kinds by entry count, stepped and keyed sizes, and sets past the limits.
+void EffectSetSeeds() {
+    auto bytesOf = [](const std::vector<u8> &v) { return Bytes(v.begin(), v.end()); };
+    auto seed = [&](const char *name, u8 ctrl, u8 mask, const EftSetFile &f, int idx) {
+        Bytes s;
+        s.push_back(static_cast<char>(ctrl | idx));
+        s.push_back(static_cast<char>(mask));
+        Seed("eft_set", name, s + bytesOf(f.Pack(idx)));
+    };
+    auto ptclGroup = [](std::vector<EftEmitDef> parts) {
+        EftSetFileGroup g;
+        g.kind = 5;
+        g.parts = std::move(parts);
+        g.tex.push_back(EftTexFile(
+            2, [](u32 k, u32, u32) { return k + 1; }, [](u32, u32 i) { return 0x80000000u | i; }));
+        for (size_t i = 0; i < g.parts.size(); i++) {
+            g.recs.push_back(EftPtclFile_Bytes(EftPtclFile_PlainDef()));
+            g.recs.push_back(EftPtclFile_Bytes(EftPtclFile_WhiteColours()));
+        }
+        return g;
+    };
+    EftEmitDef own = EftSetFile::Part(0, 0, 5), node = EftSetFile::Part(3, 4, 2), end = EftSetFile::Part(2);
+    node.spread = f32::fromInt(4);
+    node.dirMode = 2;
+    node.scaleStep = F32(0x3F000000);
+    node.scale2 = f32::fromInt(2);
+    end.scaleTime = F32(0x3DCCCCCD);
+    end.scale2 = f32::fromInt(3);
+    EftEmitDef marked = EftSetFile::Part(6, 0, 1);
+    marked.flags = 0x82;
+    marked.flags2 = 0x4;
+    EftSetFile ptcl;
+    ptcl.hdr.widthTime = F32(0x3E99999A);
+    ptcl.hdr.width2 = f32::fromInt(3);
+    ptcl.hdr.bTime = kOne;
+    ptcl.groups = {ptclGroup({own, node, end, marked})};
+    seed("particles", 10 << 2, 0x0F, ptcl, 1);
+    seed("particles-ending", 0x80 | 6 << 2, 0x01, ptcl, 3);
+
+    EftSetFile kinds;
+    EftSetFileGroup rays;
+    rays.kind = 2;
+    rays.parts = {own, node, end};
+    rays.tex = {std::vector<u8>(16, 0)};
+    rays.recs.assign(3, std::vector<u8>(16, 0));
+    EftSetFileGroup zero;
+    zero.parts = {own};
+    EftSetFileGroup ribbon;
+    ribbon.kind = 17;
+    ribbon.parts = {marked};
+    ribbon.recs.assign(2, std::vector<u8>(16, 0));
+    kinds.groups = {zero, ptclGroup({node}), rays, ribbon};
+    seed("kinds", 4 << 2, 0x3F, kinds, 2);
+
+    EftSetFile many;
+    EftSetFileGroup big;
+    big.kind = 3;
+    big.parts.assign(40, own);
+    big.recs.assign(80, std::vector<u8>(4, 0));
+    many.groups = {big};
+    seed("forty-parts", 2 << 2, 0x01, many, 0);
+    many.groups[0].parts.push_back(own);
+    seed("forty-one-parts", 2 << 2, 0x01, many, 0);
+    EftSetFile badKind = ptcl;
+    badKind.groups[0].kind = 19;
+    seed("kind-19", 2 << 2, 0x01, badKind, 1);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -2734,6 +2805,7 @@ int main(int argc, char **argv) {
     BtlMenuTables();
     HudPromptSeeds();
     ParticleSeeds();
+    EffectSetSeeds();
     CostumeCaptionSeeds();
     BalanceLists();
     SlotPackages();

@@ -49,7 +49,7 @@ struct alignas(16) EftTransform {
     f32 endTimer, endFrames;
     f32 timer, delay;
     u8 state[kEftEmitStateSize];
-    u8 nodes[kEftEmitNodesSize];
+    alignas(16) u8 nodes[kEftEmitNodesSize];
 };
 static_assert(sizeof(EftTransform) <= kEftTransformWork);
 

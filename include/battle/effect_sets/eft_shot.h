@@ -3,6 +3,7 @@
 #pragma once
 #include "battle/effect/btl_task.h"
 #include "battle/effect/fx_req.h"
+#include "battle/effect_sets/eft_emit.h"
 #include "vu0/types.h"
 
 void EftShotMgr_Update(BtlTask *task);
@@ -11,30 +12,43 @@ void EftShotMgr_Term(BtlTask *task);
 void EftShot_CreateChar(int chr);
 void EftShot_DestroyChar(int chr);
 
-// ---- Effect-set player, as the transformation effect drives it ----------------------------------
-// A set is an 800-byte record loaded from the common pack; a playback state and an emitter node
-// block live in the driving effect's work.
-constexpr int kEftAbSetSize = 800;
-constexpr int kEftEmitStateSize = 640;
-constexpr int kEftEmitNodesSize = 320;
-void EftEmit_LoadSet(int owner, GAddr set, GAddr tex, int flags, int common, int entry);
-void EftEmit_FreeSet(GAddr set);
-void EftEmit_BeginFrame(GAddr set);
-void EftEmit_InitState(GAddr set, GAddr state);
-void EftEmit_TermState(GAddr state);
-// Emitter slot `slot` follows body node `node` of the owner, or stays at `fixed` when node < 0.
-void EftEmit_SetNode(GAddr nodes, int slot, int node, const Vec4 *fixed);
-f32 EftEmit_GetEndFrames(GAddr set);
-void EftEmit_KillAll(GAddr state);
-void EftEmit_RefreshFixedNodes(int objId, GAddr nodes);
-// Part types present (bits 0..18 of the set's first mask word) and sub-parts of a part.
-u32 EftEmit_PartMask(GAddr set);
-int EftEmit_PartCount(GAddr set, int part);
-u32 EftEmit_GetFlagsFromMask(GAddr set, GAddr state, int objId, int part, int sub, int ending, int, u32 groups);
-void EftEmit_Spawn(GAddr set, GAddr state, GAddr nodes, const Vec4 *pos, const Vec4 *dir, int objId, int, int cls,
-                   int part, int sub, u32 flags, f32 scale);
-// 1 while a primitive spawned through the state lives.
-int EftEmit_UpdateAlive(GAddr state);
+// ---- Effect-set player records, as the transformation effect keeps them ----------------------
+constexpr int kEftAbSetSize = sizeof(EftEmitSet);
+constexpr int kEftEmitStateSize = sizeof(EftEmitState);
+constexpr int kEftEmitNodesSize = sizeof(EftEmitNodes);
+
+// The shot parameter record of a fighter's slot, built from its skill or super table.
+struct EftShotParam {
+    s16 id, level;
+    s8 kind, sub;
+    s8 node;  // firing node
+    s8 pad7;
+    s8 hitShape, shots, maxHits, b11, aimMode;
+    s8 type;      // shot kind, -1..9
+    s8 nodes[6];  // node of each node slot
+    u8 b20;
+    s8 pad21;
+    s16 frames[6];  // animation frame of each timeline event, -1 none
+    s16 pad34[3];
+    s32 life;  // frames
+    f32 f44, scale, speed, turn;
+    s32 flags;
+    s16 impactFx, markEffect, volley, pad70;
+    s16 lightOnBit, lightOffBit;
+    f32 shotSpeed, impactScale, markSize;
+    s8 b88[8];
+    f32 f96[8];
+    s16 h128, pad130;
+    f32 hitScale, f136;
+};
+static_assert(sizeof(EftShotParam) == 140);
+
+// ---- What the player asks of the shot slots (the object's technique events and attributes) ----
+// 1 when the object's technique event word has any bit of mask.
+int EftShot_TestBits(int objId, u32 mask);
+int EftShot_HasTwoAttrs(int objId, u32 bits);
+int EftShot_GetAttrKind(int objId, u32 bits);
+void EftShot_GetAttrPair(int objId, u32 bits, s32 *a, s32 *b);
 
 // ---- what the fighters request: technique shots and the absorb effect ----
 void EftShot_Request(const FxShotReq *req);

@@ -389,5 +389,7 @@ struct BtlCharApiHooks {
     int (*ctrlIsPoseReached)(int);
     int (*ctrlIsInterruptible)(int);
     void (*objMaskBit3)(int objId, int on);
+    int (*isInSkill)(int);
+    int (*objTestAttr)(int objId, int mask);
 };
 void BtlCharApi_SetHooksForTest(const BtlCharApiHooks *hooks);

@@ -100,6 +100,8 @@ GAddr BtlScene_GetStageData();
 GAddr BtlScene_GetPackEntry(GAddr base, int idx);
 s32 BtlScene_GetPackEntrySize(GAddr base, int idx);
 GAddr BtlScene_GetCommonEntry(int idx);
+// The common effect pack's base (its offset table), 0 before the boot resources are loaded.
+GAddr BtlScene_GetCommonPack();
 GAddr BtlScene_GetCharPackEntry(int side, int idx);
 int BtlScene_TestCharPackBit(int side, int bit);
 

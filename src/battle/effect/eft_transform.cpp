@@ -227,7 +227,7 @@ void EftTransform_Update(BtlTask *task) {
                     SetNode(w, 3, 3);
                     w->groups |= 8;
                 }
-                if (w->arg.kind == 6) EftEmit_KillAll(State(w));
+                if (w->arg.kind == 6) EftEmit_KillAll(w->set, State(w));
                 EftStage_SetDrawOn(0);
                 StgTint_Start(1, 0, 0);
                 w->flags |= kTfFlashing;
@@ -263,8 +263,7 @@ void EftTransform_Update(BtlTask *task) {
 
 void EftTransform_PostUpdate(BtlTask *task) {
     EftTransform *w = Work(task);
-    if (EftEmit_UpdateAlive(State(w)))
-        w->flags |= kTfAlive;
+    if (EftEmit_UpdateAlive(w->set, State(w))) w->flags |= kTfAlive;
     else
         w->flags &= ~kTfAlive;
     w->groups = 0;
@@ -293,7 +292,7 @@ void EftTransform_Reset(BtlTask *task, u32) {
     EftTransform *w = Work(task);
     if (!(w->flags & kTfResetDone)) {
         w->flags |= kTfResetDone;
-        EftEmit_KillAll(State(w));
+        EftEmit_KillAll(w->set, State(w));
     }
     BtlTask_SetDead(task);
 }

@@ -378,7 +378,10 @@ int BtlCharApi_EnteredTechnique(int objId) {
     return c && BtlAct_IsTechniqueId(c->act.current) && !BtlAct_IsTechniqueId(c->act.prev) ? 1 : 0;
 }
 int BtlCharApi_IsRushConnected(int objId) { return Flag(objId, BtlFlag::RushConnected); }
-int BtlCharApi_IsInSkill(int objId) { return Action(objId, 253, 258); }
+int BtlCharApi_IsInSkill(int objId) {
+    if (sHooks.isInSkill) return sHooks.isInSkill(objId);
+    return Action(objId, 253, 258);
+}
 int BtlCharApi_IsSkillStart(int objId) {
     return Action(objId, 253, 258) && Flag(objId, BtlFlag::ActionEntered) ? 1 : 0;
 }

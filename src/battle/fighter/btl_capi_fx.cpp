@@ -165,6 +165,7 @@ u32 BtlCharApi_GetUnk974Data(int objId) {
 // Masks are the low 32 event bits as the callers pass them.
 static u64 Mask(int mask) { return static_cast<u32>(mask); }
 int BtlCharApi_ObjTestAttr(int objId, int mask) {
+    if (BtlCapi_Hooks().objTestAttr) return BtlCapi_Hooks().objTestAttr(objId, mask);
     if (BtlChar *c = Capi_Chr(objId)) return BtlAnim_TestAttr(c, Mask(mask)) ? 1 : 0;
     BtlObj *o = BtlObj_Get(objId);
     return o && BtlObjAnim_TestEvent(o, Mask(mask)) ? 1 : 0;

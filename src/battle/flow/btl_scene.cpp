@@ -480,10 +480,12 @@ s32 BtlScene_GetPackEntrySize(GAddr base, int idx) {
     return static_cast<s32>(e[idx + 1] - e[idx]);
 }
 
-GAddr BtlScene_GetCommonEntry(int idx) {
+GAddr BtlScene_GetCommonPack() {
     const GAddr res = Common_Res();
-    return res ? BtlScene_GetPackEntry(Port_Ptr<u32>(res)[2], idx) : 0;
+    return res ? Port_Ptr<u32>(res)[2] : 0;
 }
+
+GAddr BtlScene_GetCommonEntry(int idx) { return BtlScene_GetPackEntry(BtlScene_GetCommonPack(), idx); }
 
 GAddr BtlScene_GetCharPackEntry(int side, int idx) {
     const GAddr pack = BtlCharApi_GetPlayerObjUnk58(side);
