@@ -794,7 +794,13 @@ struct GenSprite {
     u32 outside, colour, z;
     const u32 *frameCol, *zCol, *texCol;
     const int *colU, *rowV;
+    // Lanes only: per block-aligned eight (at its first column), whether its frame, depth and
+    // texel column offsets are a run's (`kRunF`, `kRunZ`, `kRunT`), and each's largest offset.
+    // A row's words are then runs wherever its base keeps them so and nothing wraps.
+    const u8 *runs;
+    u32 maxF, maxZ, maxT;
 };
+enum : u8 { kRunF = 1, kRunZ = 2, kRunT = 4 };
 template <bool kAte, bool kZte, bool kAbe, bool kTex>
 void GenSpriteRows(const Setup &S, const GenSprite &P) {
     const Gen g = GenOf(S);
@@ -841,8 +847,6 @@ typedef s32 V8i __attribute__((vector_size(32)));
 
 [[gnu::always_inline]] inline V8u Sp(u32 v) { return V8u{} + v; }
 [[gnu::always_inline]] inline V8i Spi(s32 v) { return V8i{} + v; }
-[[gnu::always_inline]] inline V8i AsI(V8u v) { return reinterpret_cast<V8i>(v); }
-[[gnu::always_inline]] inline V8u AsU(V8i v) { return reinterpret_cast<V8u>(v); }
 
 typedef u16 V16h __attribute__((vector_size(32)));
 typedef u8 V16b __attribute__((vector_size(16)));
@@ -855,6 +859,7 @@ typedef u8 V32b __attribute__((vector_size(32)));
 // TCC the alpha is the vertex's (mul 0, add its alpha).
 struct CombineK {
     V16h mul, add;
+    bool same;  // every byte times 128, nothing added: the texel as it is (grey modulate, decal)
 };
 [[gnu::always_inline]] inline CombineK CombineOf(const Gen &g, u32 colour) {
     const u16 av = static_cast<u16>(colour >> 24);
@@ -866,9 +871,11 @@ struct CombineK {
     mul[3] = !g.tcc ? 0 : g.tfx == 0 ? av : 128;
     add[3] = !g.tcc || g.tfx == 2 ? av : 0;
     CombineK k;
+    k.same = true;
     for (int j = 0; j < 16; j++) {
         k.mul[j] = mul[j & 3];
         k.add[j] = add[j & 3];
+        k.same = k.same && mul[j & 3] == 128 && add[j & 3] == 0;
     }
     return k;
 }
@@ -902,14 +909,8 @@ struct CombineK {
     }
 }
 
-// Whether every lane / any lane of a mask is set: halves folded together, so the answer is
-// a few vector operations and one branch, not one branch per lane.
-[[gnu::always_inline]] inline bool AllLanes(V8i m) {
-    m &= __builtin_shufflevector(m, m, 4, 5, 6, 7, 4, 5, 6, 7);
-    m &= __builtin_shufflevector(m, m, 2, 3, 2, 3, 2, 3, 2, 3);
-    m &= __builtin_shufflevector(m, m, 1, 1, 1, 1, 1, 1, 1, 1);
-    return m[0] != 0;
-}
+// Whether any lane of a mask is set: halves folded together, so the answer is a few vector
+// operations and one branch, not one branch per lane.
 [[gnu::always_inline]] inline bool AnyLane(V8i m) {
     m |= __builtin_shufflevector(m, m, 4, 5, 6, 7, 4, 5, 6, 7);
     m |= __builtin_shufflevector(m, m, 2, 3, 2, 3, 2, 3, 2, 3);
@@ -939,18 +940,20 @@ constexpr bool BlendSplitHolds(int c0, int c1) {
 static_assert(BlendSplitHolds(0, 64) && BlendSplitHolds(64, 128));
 static_assert(BlendSplitHolds(128, 192) && BlendSplitHolds(192, 256));
 
-// Which of Cs and Cd each of A, B and D takes (all-ones or zero lanes; neither: 0), per primitive.
+// A - B as Cs times kS plus Cd times kD (each -1, 0 or 1), and which of Cs and Cd D takes
+// (all-ones or zero lanes; neither: 0), per primitive.
 struct BlendK {
-    V16s aS, aD, bS, bD, dS, dD;
+    V16s kS, kD, dS, dD;
 };
 [[gnu::always_inline]] inline BlendK BlendOf(const Gen &g) {
     auto on = [](bool b) { return b ? ~V16s{} : V16s{}; };
-    return BlendK{on(g.aA == 0), on(g.aA == 1), on(g.aB == 0), on(g.aB == 1), on(g.aD == 0), on(g.aD == 1)};
+    auto coef = [](u32 a, u32 b, u32 sel) { return Sp16(static_cast<s16>((a == sel) - (b == sel))); };
+    return BlendK{coef(g.aA, g.aB, 0), coef(g.aA, g.aB, 1), on(g.aD == 0), on(g.aD == 1)};
 }
 // One half of the eight: cs and cd the pixels' bytes, cf each pixel's factor in all four of its
 // lanes. Lanes are clamped to 0..255; the alpha lanes come out meaningless.
 [[gnu::always_inline]] inline V16s BlendHalf(const BlendK &k, V16s cs, V16s cd, V16s cf) {
-    const V16s d = ((cs & k.aS) | (cd & k.aD)) - ((cs & k.bS) | (cd & k.bD));
+    const V16s d = cs * k.kS + cd * k.kD;
     const V16s h = cf >> 1, odd = -(cf & 1);
     V16s r = (((d * h) + ((d & odd) >> 1)) >> 6) + ((cs & k.dS) | (cd & k.dD));
     r = r < V16s{} ? V16s{} : r;
@@ -1014,13 +1017,6 @@ struct BlendK {
 // of it on even rows, two on from those on odd rows. Such eight are read and written as two
 // whole vectors instead of one word at a time.
 constexpr V8u kRunEven = {0, 1, 4, 5, 8, 9, 12, 13};
-// Whether words w are one row's half of a run (a run never straddles the end of memory, so
-// words wrapped there fail).
-[[gnu::always_inline]] inline bool IsRun(const V8u &w) {
-    const u32 w0 = w[0];
-    if (w0 & 0xD) return false;
-    return AllLanes(w == Sp(w0) + kRunEven);
-}
 [[gnu::always_inline]] inline V8u PickRun(V8u lo, V8u hi, bool odd) {
     return odd ? __builtin_shufflevector(lo, hi, 2, 3, 6, 7, 10, 11, 14, 15)
                : __builtin_shufflevector(lo, hi, 0, 1, 4, 5, 8, 9, 12, 13);
@@ -1029,6 +1025,20 @@ constexpr V8u kRunEven = {0, 1, 4, 5, 8, 9, 12, 13};
     const u32 *p = vram + (w0 & ~15u);
     return PickRun(LoadU(p), LoadU(p + 8), (w0 & 2) != 0);
 }
+// Whether a row's words (its base plus column offsets that form a run starting on a multiple of
+// 16) form runs too: the base keeps the first word on a run's start and no word wraps past the
+// end of memory.
+[[gnu::always_inline]] inline bool RowKeepsRuns(u32 base, u32 maxCol) {
+    return (base & 0xD) == 0 && static_cast<u64>(base) + maxCol <= gs_layout::kWordMask;
+}
+// Whether eight column offsets form a run starting on a multiple of 16.
+bool ColumnRun(const u32 *col) {
+    if (col[0] & 0xF) return false;
+    for (int k = 1; k < 8; k++)
+        if (col[k] != col[0] + kRunEven[k]) return false;
+    return true;
+}
+
 // Writes the lanes of v where `on` is set; the run's other words are read back as they stand
 // and rewritten unchanged, so this equals eight single-word stores.
 [[gnu::always_inline]] inline void StoreRun(u32 *vram, u32 w0, V8u v, V8i on) {
@@ -1058,7 +1068,8 @@ constexpr V8u kRunEven = {0, 1, 4, 5, 8, 9, 12, 13};
         if (on[k]) vram[words[k]] = v[k];
 }
 
-template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
+// k16: a 16-bit frame or depth; without, every field is the whole word (less work per eight).
+template <bool kAte, bool kZte, bool kAbe, bool kTex, bool k16, bool kWide>
 [[gnu::always_inline]] inline void GenSpriteLanes(const Setup &S, const GenSprite &P) {
     using gs_layout::kWordMask;
     const Gen g = GenOf(S);
@@ -1072,7 +1083,7 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
     const BlendK bk = BlendOf(g);
     const bool killOnFail = g.afail == 0, keepDepthOnFail = g.afail == 2, depthTouched = kZte || g.zwrite;
     // 16-bit frame or depth: a field of its word, at one shift for each eight.
-    const SmallFmt *const f16 = S.frame16, *const z16 = S.depth16;
+    const SmallFmt *const f16 = k16 ? S.frame16 : nullptr, *const z16 = k16 ? S.depth16 : nullptr;
     const u32 ffield = f16 ? 0xFFFF : g.fmask, zfield = z16 ? 0xFFFF : g.zfmask, m16 = S.m16;
     V8i nAlpha = {}, nDepth = {}, nWritten = {};
     u32 scissored = 0;
@@ -1087,6 +1098,8 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
         const u32 fbase = f16 ? RowBase16(*f16, fbp, fbw, uy) : RowBase32(fbp, fbw, uy);
         const u32 zbase = z16 ? RowBase16(*z16, zbp, fbw, uy) : RowBaseZ(zbp, fbw, uy);
         const u32 tbase = kTex ? TexRowL(t, static_cast<u32>(tv)) : 0;
+        const bool rowF = RowKeepsRuns(fbase, P.maxF), rowZ = RowKeepsRuns(zbase, P.maxZ);
+        const bool rowT = kTex && RowKeepsRuns(tbase, P.maxT);
         // The frame and depth lines of the rows two below, fetched ahead: a block's rows go in
         // pairs, so every other row meets new lines, at addresses too scattered for the
         // hardware to foresee.
@@ -1154,11 +1167,12 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
                 nWritten[0] += static_cast<s32>(one.written);
                 continue;
             }
-            const bool fRun = lanes == 8 && IsRun(F), zRun = depthTouched && lanes == 8 && IsRun(Z);
+            const u8 run = lanes == 8 ? P.runs[i] : 0;
+            const bool fRun = (run & kRunF) && rowF, zRun = depthTouched && (run & kRunZ) && rowZ;
             V8u tc = {};
             if (kTex) {
                 if (t.tpsm == kPsmCt32) {
-                    tc = lanes == 8 && IsRun(T) ? LoadRun(vram, T[0]) : Load8(vram, T);
+                    tc = (run & kRunT) && rowT ? LoadRun(vram, T[0]) : Load8(vram, T);
                 } else {
                     alignas(32) u32 tcs[8] = {};
                     for (int k = 0; k < lanes; k++) tcs[k] = TexFetchL(t, vram, T[k], tsh[k]);
@@ -1168,7 +1182,7 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
             const V8u zraw = !depthTouched ? V8u{} : zRun ? LoadRun(vram, Z[0]) : Load8(vram, Z);
             const V8u raw = fRun ? LoadRun(vram, F[0]) : Load8(vram, F);
             const V8i active = iota < Spi(lanes);
-            const V8u c = kTex ? CombineV(ck, tc) : Sp(colour);
+            const V8u c = !kTex ? Sp(colour) : ck.same ? tc : CombineV(ck, tc);
             // A flat colour's alpha is known; taking it from the scalar also keeps gcc 12's
             // constant propagation from crashing on the all-off variant.
             const V8u as = kTex ? c >> 24 : Sp(colour >> 24);
@@ -1236,13 +1250,13 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
     n.addTo(S);
 }
 
-template <bool kAte, bool kZte, bool kAbe, bool kTex>
+template <bool kAte, bool kZte, bool kAbe, bool kTex, bool k16>
 __attribute__((target("avx2"))) void GenSpriteLanesWide(const Setup &S, const GenSprite &P) {
-    GenSpriteLanes<kAte, kZte, kAbe, kTex, true>(S, P);
+    GenSpriteLanes<kAte, kZte, kAbe, kTex, k16, true>(S, P);
 }
-template <bool kAte, bool kZte, bool kAbe, bool kTex>
+template <bool kAte, bool kZte, bool kAbe, bool kTex, bool k16>
 void GenSpriteLanesNarrow(const Setup &S, const GenSprite &P) {
-    GenSpriteLanes<kAte, kZte, kAbe, kTex, false>(S, P);
+    GenSpriteLanes<kAte, kZte, kAbe, kTex, k16, false>(S, P);
 }
 
 // Whether a general sprite's rows may go in lanes: a texture in the 32-bit or a small
@@ -1278,7 +1292,8 @@ bool PagesApart(const Setup &S, int cx0, int cx1, int ry0, int ry1, const int *c
 }
 
 // The 16 compiled variants of a row loop, indexed by alpha test 1, depth test 2, blending 4,
-// texture 8: `pick` gets each index as a compile-time constant.
+// texture 8 (the lanes add 16: a 16-bit frame or depth): `pick` gets each index as a
+// compile-time constant.
 template <typename Fn, typename Pick, int... kBits>
 constexpr std::array<Fn, sizeof...(kBits)> StateTable(Pick pick, std::integer_sequence<int, kBits...>) {
     return {pick(std::integral_constant<int, kBits>{})...};
@@ -1293,10 +1308,14 @@ constexpr auto kGenSprite = StateTable<GenSpriteFn>([]<int k>(std::integral_cons
     return GenSpriteRows<(k & 1) != 0, (k & 2) != 0, (k & 4) != 0, (k & 8) != 0>;
 });
 const bool kWideLanes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-const auto kGenLanes = StateTable<GenSpriteFn>([]<int k>(std::integral_constant<int, k>) -> GenSpriteFn {
-    constexpr bool a = (k & 1) != 0, zt = (k & 2) != 0, b = (k & 4) != 0, tx = (k & 8) != 0;
-    return kWideLanes ? GenSpriteLanesWide<a, zt, b, tx> : GenSpriteLanesNarrow<a, zt, b, tx>;
-});
+constexpr int kLanes16 = 16;
+const auto kGenLanes = StateTable<GenSpriteFn>(
+    []<int k>(std::integral_constant<int, k>) -> GenSpriteFn {
+        constexpr bool a = (k & 1) != 0, zt = (k & 2) != 0, b = (k & 4) != 0, tx = (k & 8) != 0,
+                       f = (k & kLanes16) != 0;
+        return kWideLanes ? GenSpriteLanesWide<a, zt, b, tx, f> : GenSpriteLanesNarrow<a, zt, b, tx, f>;
+    },
+    std::make_integer_sequence<int, 2 * kLanes16>{});
 
 // A row of plain pixels into a 32-bit frame from a 32-bit texture (or none), the commonest
 // sprite: words from the row bases and the sprite's column offsets (frame and texel columns).
@@ -1946,6 +1965,19 @@ void Sprite(const Setup &S, const GsVertex *v) {
             zCol[i] = S.depth16 ? ColOff16(*S.depth16, x) : ColOffZ(x);
             texCol[i] = S.tme ? TexColL(tex, static_cast<u32>(colU[i])) : 0;
         }
+        u8 runs[1024];
+        u32 maxF = 0, maxZ = 0, maxT = 0;
+        if (lanes)
+            for (int i = 0; i < cols; i++) {
+                maxF = std::max(maxF, frameCol[i]);
+                maxZ = std::max(maxZ, zCol[i]);
+                maxT = std::max(maxT, texCol[i]);
+                runs[i] = 0;
+                if (((cx0 + i) & 7) != 0 || i + 8 > cols) continue;
+                if (ColumnRun(frameCol + i)) runs[i] |= kRunF;
+                if (ColumnRun(zCol + i)) runs[i] |= kRunZ;
+                if (S.tme && S.tex32 && ColumnRun(texCol + i)) runs[i] |= kRunT;
+            }
         const GenSprite P{lanes && PagesApart(S, cx0, cx1, ry0, ry1, colU, rowV),
                           xs,
                           xe,
@@ -1961,9 +1993,13 @@ void Sprite(const Setup &S, const GsVertex *v) {
                           zCol,
                           texCol,
                           colU,
-                          rowV};
+                          rowV,
+                          runs,
+                          maxF,
+                          maxZ,
+                          maxT};
         const int kind = (S.ate ? 1 : 0) | (S.zte ? 2 : 0) | (S.abe ? 4 : 0) | (S.tme ? 8 : 0);
-        if (lanes) kGenLanes[kind](S, P);
+        if (lanes) kGenLanes[kind | (S.frame16 || S.depth16 ? kLanes16 : 0)](S, P);
         else kGenSprite[kind](S, P);
         return;
     }
