@@ -75,8 +75,7 @@ bool AlphaPass(u32 atst, u32 as, u32 aref) {
 }
 
 u32 Pack16(u32 c) {
-    return ((c & 0xFF) >> 3) | (((c >> 8) & 0xFF) >> 3) << 5 | (((c >> 16) & 0xFF) >> 3) << 10 |
-           ((c >> 31) & 1) << 15;
+    return ((c & 0xFF) >> 3) | (((c >> 8) & 0xFF) >> 3) << 5 | (((c >> 16) & 0xFF) >> 3) << 10 | ((c >> 31) & 1) << 15;
 }
 
 int Wrap(int c, u32 mode, u32 size, u32 lo, u32 hi) {
@@ -94,8 +93,8 @@ int Wrap(int c, u32 mode, u32 size, u32 lo, u32 hi) {
 // of a small table by the texel's place inside its block, which also gives the field's shift.
 // Locate's wraps (of blocks and words) all fall on the final word mask.
 struct SmallFmt {
-    u32 subRowMask, subColMask;      // rows and columns of the in-block table, less one
-    u32 blkRowShift, blkRowMask;     // the block row: (y >> shift) & mask
+    u32 subRowMask, subColMask;   // rows and columns of the in-block table, less one
+    u32 blkRowShift, blkRowMask;  // the block row: (y >> shift) & mask
     u32 blkColShift, blkColMask;
     u32 pageRowShift, pageColShift;  // page row and page column
     bool halfStride;                 // page rows step by bw / 2 (8- and 4-bit), else by bw (0 as 1)
@@ -141,8 +140,7 @@ constexpr SmallFmt MakeSmall4() {
 }
 constexpr SmallFmt kSmall16 = MakeSmall16(gs_layout::kBlock16, 0), kSmall16S = MakeSmall16(gs_layout::kBlock16S, 0),
                    kSmallZ16 = MakeSmall16(gs_layout::kBlock16, 0x18),
-                   kSmallZ16S = MakeSmall16(gs_layout::kBlock16S, 0x18), kSmall8 = MakeSmall8(),
-                   kSmall4 = MakeSmall4();
+                   kSmallZ16S = MakeSmall16(gs_layout::kBlock16S, 0x18), kSmall8 = MakeSmall8(), kSmall4 = MakeSmall4();
 
 constexpr u32 SmallRow(const SmallFmt &f, u32 bp, u32 bw, u32 y) {
     const u32 stride = f.halfStride ? bw / 2 : (bw ? bw : 1);
@@ -188,8 +186,7 @@ constexpr bool Split16Holds(const SmallFmt &f) {
                 return false;
     return true;
 }
-static_assert(Split16Holds(kSmall16) && Split16Holds(kSmall16S) && Split16Holds(kSmallZ16) &&
-              Split16Holds(kSmallZ16S));
+static_assert(Split16Holds(kSmall16) && Split16Holds(kSmall16S) && Split16Holds(kSmallZ16) && Split16Holds(kSmallZ16S));
 // Row base and column offset of a 16-bit pixel, and the shift of its field.
 constexpr u32 RowBase16(const SmallFmt &f, u32 bp, u32 bw, u32 y) { return SmallRow(f, bp, bw, y) + f.off[y & 7][0]; }
 constexpr u32 ColOff16(const SmallFmt &f, u32 x) { return SmallCol(f, x) + f.off[0][x & 15]; }
@@ -485,8 +482,7 @@ inline u32 ShadeStq(const Setup &S, u32 colour, float s, float t) {
             if (S.bits == 16)
                 dst = (raw & 0x1F) << 3 | ((raw >> 5) & 0x1F) << 11 | ((raw >> 10) & 0x1F) << 19 |
                       ((raw & 0x8000) ? 0x80u << 24 : 0);
-            else if (S.bits == 24)
-                dst = (raw & 0xFFFFFF) | 0x80u << 24;
+            else if (S.bits == 24) dst = (raw & 0xFFFFFF) | 0x80u << 24;
             int ad = static_cast<int>(dst >> 24);
             int cf = S.cSel == 0 ? static_cast<int>(as) : S.cSel == 1 ? ad : S.fix;
             out = 0;
@@ -635,7 +631,8 @@ struct Counts {
             const int cf = S.cSel == 0 ? static_cast<int>(as) : S.cSel == 1 ? ad : S.fix;
             out = 0;
             for (int ch = 0; ch < 3; ch++) {
-                const int cs = static_cast<int>((colour >> (8 * ch)) & 0xFF), cd = static_cast<int>((dst >> (8 * ch)) & 0xFF);
+                const int cs = static_cast<int>((colour >> (8 * ch)) & 0xFF),
+                          cd = static_cast<int>((dst >> (8 * ch)) & 0xFF);
                 auto pick = [&](u32 sel) { return sel == 0 ? cs : sel == 1 ? cd : 0; };
                 const int r = (((pick(S.aA) - pick(S.aB)) * cf) >> 7) + pick(S.aD);
                 out |= static_cast<u32>(Clamp255(r)) << (8 * ch);
@@ -657,8 +654,8 @@ struct Gen {
     bool zwrite, tcc;
 };
 Gen GenOf(const Setup &S) {
-    return Gen{S.fmask, S.zfmask, S.mask, S.zmax, S.aref, S.atst, S.afail, S.ztst, S.aA, S.aB, S.aD, S.cSel, S.tfx,
-               S.fix, S.zwrite, S.tcc};
+    return Gen{S.fmask, S.zfmask, S.mask, S.zmax, S.aref, S.atst, S.afail,  S.ztst,
+               S.aA,    S.aB,     S.aD,   S.cSel, S.tfx,  S.fix,  S.zwrite, S.tcc};
 }
 
 [[gnu::always_inline]] inline u32 CombineG(const Gen &g, u32 colour, u32 tc) {
@@ -708,7 +705,8 @@ template <bool kAte, bool kZte, bool kAbe>
             const int cf = g.cSel == 0 ? static_cast<int>(as) : g.cSel == 1 ? static_cast<int>(dst >> 24) : g.fix;
             out = 0;
             for (int ch = 0; ch < 3; ch++) {
-                const int cs = static_cast<int>((colour >> (8 * ch)) & 0xFF), cd = static_cast<int>((dst >> (8 * ch)) & 0xFF);
+                const int cs = static_cast<int>((colour >> (8 * ch)) & 0xFF),
+                          cd = static_cast<int>((dst >> (8 * ch)) & 0xFF);
                 const int a = g.aA == 0 ? cs : g.aA == 1 ? cd : 0, b = g.aB == 0 ? cs : g.aB == 1 ? cd : 0;
                 const int d = g.aD == 0 ? cs : g.aD == 1 ? cd : 0;
                 out |= static_cast<u32>(Clamp255((((a - b) * cf) >> 7) + d)) << (8 * ch);
@@ -733,8 +731,10 @@ struct TexL {
     bool tex32, texZ, aem;
 };
 TexL TexOf(const Setup &S) {
-    return TexL{&S,     S.small, S.clut, S.tbp,  S.tbw,  S.tpsm, static_cast<u32>(S.tbits), S.tshift, S.tfmask, S.ta0, S.ta1,
-                S.wms,  S.wmt,   S.texW, S.texH, S.minu, S.maxu, S.minv,  S.maxv,   S.tex32,  S.texZ, S.aem};
+    return TexL{&S,       S.small,  S.clut, S.tbp,  S.tbw,  S.tpsm,  static_cast<u32>(S.tbits),
+                S.tshift, S.tfmask, S.ta0,  S.ta1,  S.wms,  S.wmt,   S.texW,
+                S.texH,   S.minu,   S.maxu, S.minv, S.maxv, S.tex32, S.texZ,
+                S.aem};
 }
 
 [[gnu::always_inline]] inline u32 ExpandL(const TexL &t, u32 val) {
@@ -789,12 +789,18 @@ TexL TexOf(const Setup &S) {
 // The rows of a general sprite in the 32-bit arrangement: columns' frame, depth and texel
 // offsets worked out once, each row's bases once.
 struct GenSprite {
-    bool apart;  // frame, depth and texture pages apart: no word of eight pixels can clash
+    bool apart;                         // frame, depth and texture pages apart: no word of eight pixels can clash
     int xs, xe, ys, ye, ry0, cols, x0;  // x0: the first column inside the scissor
     u32 outside, colour, z;
     const u32 *frameCol, *zCol, *texCol;
     const int *colU, *rowV;
+    // Lanes only: per block-aligned eight (at its first column), whether its frame, depth and
+    // texel column offsets are a run's (`kRunF`, `kRunZ`, `kRunT`), and each's largest offset.
+    // A row's words are then runs wherever its base keeps them so and nothing wraps.
+    const u8 *runs;
+    u32 maxF, maxZ, maxT;
 };
+enum : u8 { kRunF = 1, kRunZ = 2, kRunT = 4 };
 template <bool kAte, bool kZte, bool kAbe, bool kTex>
 void GenSpriteRows(const Setup &S, const GenSprite &P) {
     const Gen g = GenOf(S);
@@ -841,8 +847,6 @@ typedef s32 V8i __attribute__((vector_size(32)));
 
 [[gnu::always_inline]] inline V8u Sp(u32 v) { return V8u{} + v; }
 [[gnu::always_inline]] inline V8i Spi(s32 v) { return V8i{} + v; }
-[[gnu::always_inline]] inline V8i AsI(V8u v) { return reinterpret_cast<V8i>(v); }
-[[gnu::always_inline]] inline V8u AsU(V8i v) { return reinterpret_cast<V8u>(v); }
 
 typedef u16 V16h __attribute__((vector_size(32)));
 typedef u8 V16b __attribute__((vector_size(16)));
@@ -855,6 +859,7 @@ typedef u8 V32b __attribute__((vector_size(32)));
 // TCC the alpha is the vertex's (mul 0, add its alpha).
 struct CombineK {
     V16h mul, add;
+    bool same;  // every byte times 128, nothing added: the texel as it is (grey modulate, decal)
 };
 [[gnu::always_inline]] inline CombineK CombineOf(const Gen &g, u32 colour) {
     const u16 av = static_cast<u16>(colour >> 24);
@@ -866,9 +871,11 @@ struct CombineK {
     mul[3] = !g.tcc ? 0 : g.tfx == 0 ? av : 128;
     add[3] = !g.tcc || g.tfx == 2 ? av : 0;
     CombineK k;
+    k.same = true;
     for (int j = 0; j < 16; j++) {
         k.mul[j] = mul[j & 3];
         k.add[j] = add[j & 3];
+        k.same = k.same && mul[j & 3] == 128 && add[j & 3] == 0;
     }
     return k;
 }
@@ -902,14 +909,8 @@ struct CombineK {
     }
 }
 
-// Whether every lane / any lane of a mask is set: halves folded together, so the answer is
-// a few vector operations and one branch, not one branch per lane.
-[[gnu::always_inline]] inline bool AllLanes(V8i m) {
-    m &= __builtin_shufflevector(m, m, 4, 5, 6, 7, 4, 5, 6, 7);
-    m &= __builtin_shufflevector(m, m, 2, 3, 2, 3, 2, 3, 2, 3);
-    m &= __builtin_shufflevector(m, m, 1, 1, 1, 1, 1, 1, 1, 1);
-    return m[0] != 0;
-}
+// Whether any lane of a mask is set: halves folded together, so the answer is a few vector
+// operations and one branch, not one branch per lane.
 [[gnu::always_inline]] inline bool AnyLane(V8i m) {
     m |= __builtin_shufflevector(m, m, 4, 5, 6, 7, 4, 5, 6, 7);
     m |= __builtin_shufflevector(m, m, 2, 3, 2, 3, 2, 3, 2, 3);
@@ -917,7 +918,71 @@ struct CombineK {
     return m[0] != 0;
 }
 
-[[gnu::always_inline]] inline V8i BlendPick(u32 sel, V8i cs, V8i cd) { return sel == 0 ? cs : sel == 1 ? cd : Spi(0); }
+// Blending in 16-bit lanes: the four bytes of four pixels per vector, so the three colour
+// channels of eight pixels take two multiplies instead of three 32-bit ones. ((a - b) * c) >> 7
+// does not fit 16 bits (a - b is -255..255, c 0..255), so c is split into its upper seven bits h
+// and its lowest bit: (a - b) * c = 2 (a - b) h + (a - b) (c & 1), and halving first,
+// ((a - b) * c) >> 7 = ((a - b) h + (((a - b) (c & 1)) >> 1)) >> 6, whose terms all fit.
+typedef s16 V16s __attribute__((vector_size(32)));
+[[gnu::always_inline]] inline V16s Sp16(s16 v) {
+    V16s r;
+    for (int j = 0; j < 16; j++) r[j] = v;
+    return r;
+}
+constexpr bool BlendSplitHolds(int c0, int c1) {
+    for (int c = c0; c < c1; c++)
+        for (int d = -255; d <= 255; d++) {
+            const int sum = d * (c >> 1) + ((d * (c & 1)) >> 1);
+            if (sum < -32768 || sum > 32767 || sum >> 6 != (d * c) >> 7) return false;
+        }
+    return true;
+}
+static_assert(BlendSplitHolds(0, 64) && BlendSplitHolds(64, 128));
+static_assert(BlendSplitHolds(128, 192) && BlendSplitHolds(192, 256));
+
+// A - B as Cs times kS plus Cd times kD (each -1, 0 or 1), and which of Cs and Cd D takes
+// (all-ones or zero lanes; neither: 0), per primitive.
+struct BlendK {
+    V16s kS, kD, dS, dD;
+};
+[[gnu::always_inline]] inline BlendK BlendOf(const Gen &g) {
+    auto on = [](bool b) { return b ? ~V16s{} : V16s{}; };
+    auto coef = [](u32 a, u32 b, u32 sel) { return Sp16(static_cast<s16>((a == sel) - (b == sel))); };
+    return BlendK{coef(g.aA, g.aB, 0), coef(g.aA, g.aB, 1), on(g.aD == 0), on(g.aD == 1)};
+}
+// One half of the eight: cs and cd the pixels' bytes, cf each pixel's factor in all four of its
+// lanes. Lanes are clamped to 0..255; the alpha lanes come out meaningless.
+[[gnu::always_inline]] inline V16s BlendHalf(const BlendK &k, V16s cs, V16s cd, V16s cf) {
+    const V16s d = cs * k.kS + cd * k.kD;
+    const V16s h = cf >> 1, odd = -(cf & 1);
+    V16s r = (((d * h) + ((d & odd) >> 1)) >> 6) + ((cs & k.dS) | (cd & k.dD));
+    r = r < V16s{} ? V16s{} : r;
+    return r > V16s{} + 255 ? V16s{} + 255 : r;
+}
+[[gnu::always_inline]] inline V16s Widen(V8u v, bool high) {
+    const V32b b = reinterpret_cast<V32b>(v);
+    return high ? __builtin_convertvector(
+                      __builtin_shufflevector(b, b, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31),
+                      V16s)
+                : __builtin_convertvector(
+                      __builtin_shufflevector(b, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), V16s);
+}
+// Each pixel's alpha lane copied into its four lanes.
+[[gnu::always_inline]] inline V16s AlphaLanes(V16s v) {
+    return __builtin_shufflevector(v, v, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+}
+// The blended colour of eight pixels (alpha byte meaningless): source c, destination dst, the
+// factor from the source's alpha (cSel 0), the destination's (1) or FIX.
+[[gnu::always_inline]] inline V8u BlendV(const BlendK &k, u32 cSel, s16 fix, V8u c, V8u dst) {
+    const V16s sl = Widen(c, false), sh = Widen(c, true), dl = Widen(dst, false), dh = Widen(dst, true);
+    const V16s fl = cSel == 0 ? AlphaLanes(sl) : cSel == 1 ? AlphaLanes(dl) : Sp16(fix);
+    const V16s fh = cSel == 0 ? AlphaLanes(sh) : cSel == 1 ? AlphaLanes(dh) : Sp16(fix);
+    const V16b lo = __builtin_convertvector(BlendHalf(k, sl, dl, fl), V16b);
+    const V16b hi = __builtin_convertvector(BlendHalf(k, sh, dh, fh), V16b);
+    return reinterpret_cast<V8u>(__builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                                                         16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30,
+                                                         31));
+}
 
 // Whether any frame word of the eight equals any depth or texel word they read (or a written
 // depth word any texel word).
@@ -952,13 +1017,6 @@ struct CombineK {
 // of it on even rows, two on from those on odd rows. Such eight are read and written as two
 // whole vectors instead of one word at a time.
 constexpr V8u kRunEven = {0, 1, 4, 5, 8, 9, 12, 13};
-// Whether words w are one row's half of a run (a run never straddles the end of memory, so
-// words wrapped there fail).
-[[gnu::always_inline]] inline bool IsRun(const V8u &w) {
-    const u32 w0 = w[0];
-    if (w0 & 0xD) return false;
-    return AllLanes(w == Sp(w0) + kRunEven);
-}
 [[gnu::always_inline]] inline V8u PickRun(V8u lo, V8u hi, bool odd) {
     return odd ? __builtin_shufflevector(lo, hi, 2, 3, 6, 7, 10, 11, 14, 15)
                : __builtin_shufflevector(lo, hi, 0, 1, 4, 5, 8, 9, 12, 13);
@@ -967,6 +1025,20 @@ constexpr V8u kRunEven = {0, 1, 4, 5, 8, 9, 12, 13};
     const u32 *p = vram + (w0 & ~15u);
     return PickRun(LoadU(p), LoadU(p + 8), (w0 & 2) != 0);
 }
+// Whether a row's words (its base plus column offsets that form a run starting on a multiple of
+// 16) form runs too: the base keeps the first word on a run's start and no word wraps past the
+// end of memory.
+[[gnu::always_inline]] inline bool RowKeepsRuns(u32 base, u32 maxCol) {
+    return (base & 0xD) == 0 && static_cast<u64>(base) + maxCol <= gs_layout::kWordMask;
+}
+// Whether eight column offsets form a run starting on a multiple of 16.
+bool ColumnRun(const u32 *col) {
+    if (col[0] & 0xF) return false;
+    for (int k = 1; k < 8; k++)
+        if (col[k] != col[0] + kRunEven[k]) return false;
+    return true;
+}
+
 // Writes the lanes of v where `on` is set; the run's other words are read back as they stand
 // and rewritten unchanged, so this equals eight single-word stores.
 [[gnu::always_inline]] inline void StoreRun(u32 *vram, u32 w0, V8u v, V8i on) {
@@ -996,7 +1068,8 @@ constexpr V8u kRunEven = {0, 1, 4, 5, 8, 9, 12, 13};
         if (on[k]) vram[words[k]] = v[k];
 }
 
-template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
+// k16: a 16-bit frame or depth; without, every field is the whole word (less work per eight).
+template <bool kAte, bool kZte, bool kAbe, bool kTex, bool k16, bool kWide>
 [[gnu::always_inline]] inline void GenSpriteLanes(const Setup &S, const GenSprite &P) {
     using gs_layout::kWordMask;
     const Gen g = GenOf(S);
@@ -1007,9 +1080,10 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
     const u32 colour = P.colour, z = P.z < g.zmax ? P.z : g.zmax;
     const V8i iota = {0, 1, 2, 3, 4, 5, 6, 7};
     const CombineK ck = CombineOf(g, colour);
+    const BlendK bk = BlendOf(g);
     const bool killOnFail = g.afail == 0, keepDepthOnFail = g.afail == 2, depthTouched = kZte || g.zwrite;
     // 16-bit frame or depth: a field of its word, at one shift for each eight.
-    const SmallFmt *const f16 = S.frame16, *const z16 = S.depth16;
+    const SmallFmt *const f16 = k16 ? S.frame16 : nullptr, *const z16 = k16 ? S.depth16 : nullptr;
     const u32 ffield = f16 ? 0xFFFF : g.fmask, zfield = z16 ? 0xFFFF : g.zfmask, m16 = S.m16;
     V8i nAlpha = {}, nDepth = {}, nWritten = {};
     u32 scissored = 0;
@@ -1024,11 +1098,14 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
         const u32 fbase = f16 ? RowBase16(*f16, fbp, fbw, uy) : RowBase32(fbp, fbw, uy);
         const u32 zbase = z16 ? RowBase16(*z16, zbp, fbw, uy) : RowBaseZ(zbp, fbw, uy);
         const u32 tbase = kTex ? TexRowL(t, static_cast<u32>(tv)) : 0;
+        const bool rowF = RowKeepsRuns(fbase, P.maxF), rowZ = RowKeepsRuns(zbase, P.maxZ);
+        const bool rowT = kTex && RowKeepsRuns(tbase, P.maxT);
         // The frame and depth lines of the rows two below, fetched ahead: a block's rows go in
         // pairs, so every other row meets new lines, at addresses too scattered for the
         // hardware to foresee.
         const bool ahead = (y & 1) == 0 && y + 2 < P.ye;
-        const u32 fahead = f16 ? RowBase16(*f16, fbp, fbw, uy + 2) : RowBase32(fbp, fbw, uy + 2), zahead = z16 ? RowBase16(*z16, zbp, fbw, uy + 2) : RowBaseZ(zbp, fbw, uy + 2);
+        const u32 fahead = f16 ? RowBase16(*f16, fbp, fbw, uy + 2) : RowBase32(fbp, fbw, uy + 2),
+                  zahead = z16 ? RowBase16(*z16, zbp, fbw, uy + 2) : RowBaseZ(zbp, fbw, uy + 2);
         // Eights start on block columns (the first may be short), so that whole ones are runs
         // and a 16-bit field's shift is the same for all eight.
         for (int i = 0, lanes; i < cols; i += lanes) {
@@ -1090,11 +1167,12 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
                 nWritten[0] += static_cast<s32>(one.written);
                 continue;
             }
-            const bool fRun = lanes == 8 && IsRun(F), zRun = depthTouched && lanes == 8 && IsRun(Z);
+            const u8 run = lanes == 8 ? P.runs[i] : 0;
+            const bool fRun = (run & kRunF) && rowF, zRun = depthTouched && (run & kRunZ) && rowZ;
             V8u tc = {};
             if (kTex) {
                 if (t.tpsm == kPsmCt32) {
-                    tc = lanes == 8 && IsRun(T) ? LoadRun(vram, T[0]) : Load8(vram, T);
+                    tc = (run & kRunT) && rowT ? LoadRun(vram, T[0]) : Load8(vram, T);
                 } else {
                     alignas(32) u32 tcs[8] = {};
                     for (int k = 0; k < lanes; k++) tcs[k] = TexFetchL(t, vram, T[k], tsh[k]);
@@ -1104,7 +1182,7 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
             const V8u zraw = !depthTouched ? V8u{} : zRun ? LoadRun(vram, Z[0]) : Load8(vram, Z);
             const V8u raw = fRun ? LoadRun(vram, F[0]) : Load8(vram, F);
             const V8i active = iota < Spi(lanes);
-            const V8u c = kTex ? CombineV(ck, tc) : Sp(colour);
+            const V8u c = !kTex ? Sp(colour) : ck.same ? tc : CombineV(ck, tc);
             // A flat colour's alpha is known; taking it from the scalar also keeps gcc 12's
             // constant propagation from crashing on the all-off variant.
             const V8u as = kTex ? c >> 24 : Sp(colour >> 24);
@@ -1141,14 +1219,7 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
                 if (f16)
                     dst = (rawm & 0x1F) << 3 | ((rawm >> 5) & 0x1F) << 11 | ((rawm >> 10) & 0x1F) << 19 |
                           ((rawm >> 15) & 1) << 31;
-                const V8i cf = AsI(g.cSel == 0 ? as : g.cSel == 1 ? dst >> 24 : Sp(static_cast<u32>(g.fix)));
-                out = V8u{};
-                for (int ch = 0; ch < 3; ch++) {
-                    const V8i cs = AsI((c >> (8 * ch)) & 0xFF), cd = AsI((dst >> (8 * ch)) & 0xFF);
-                    V8i r = (((BlendPick(g.aA, cs, cd) - BlendPick(g.aB, cs, cd)) * cf) >> 7) + BlendPick(g.aD, cs, cd);
-                    r = r < Spi(0) ? Spi(0) : r > Spi(255) ? Spi(255) : r;
-                    out |= AsU(r) << (8 * ch);
-                }
+                out = BlendV(bk, g.cSel, static_cast<s16>(g.fix), c, dst) & 0xFFFFFF;
             }
             out |= as << 24;
             V8u value;
@@ -1179,13 +1250,13 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool kWide>
     n.addTo(S);
 }
 
-template <bool kAte, bool kZte, bool kAbe, bool kTex>
+template <bool kAte, bool kZte, bool kAbe, bool kTex, bool k16>
 __attribute__((target("avx2"))) void GenSpriteLanesWide(const Setup &S, const GenSprite &P) {
-    GenSpriteLanes<kAte, kZte, kAbe, kTex, true>(S, P);
+    GenSpriteLanes<kAte, kZte, kAbe, kTex, k16, true>(S, P);
 }
-template <bool kAte, bool kZte, bool kAbe, bool kTex>
+template <bool kAte, bool kZte, bool kAbe, bool kTex, bool k16>
 void GenSpriteLanesNarrow(const Setup &S, const GenSprite &P) {
-    GenSpriteLanes<kAte, kZte, kAbe, kTex, false>(S, P);
+    GenSpriteLanes<kAte, kZte, kAbe, kTex, k16, false>(S, P);
 }
 
 // Whether a general sprite's rows may go in lanes: a texture in the 32-bit or a small
@@ -1221,7 +1292,8 @@ bool PagesApart(const Setup &S, int cx0, int cx1, int ry0, int ry1, const int *c
 }
 
 // The 16 compiled variants of a row loop, indexed by alpha test 1, depth test 2, blending 4,
-// texture 8: `pick` gets each index as a compile-time constant.
+// texture 8 (the lanes add 16: a 16-bit frame or depth): `pick` gets each index as a
+// compile-time constant.
 template <typename Fn, typename Pick, int... kBits>
 constexpr std::array<Fn, sizeof...(kBits)> StateTable(Pick pick, std::integer_sequence<int, kBits...>) {
     return {pick(std::integral_constant<int, kBits>{})...};
@@ -1236,10 +1308,14 @@ constexpr auto kGenSprite = StateTable<GenSpriteFn>([]<int k>(std::integral_cons
     return GenSpriteRows<(k & 1) != 0, (k & 2) != 0, (k & 4) != 0, (k & 8) != 0>;
 });
 const bool kWideLanes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-const auto kGenLanes = StateTable<GenSpriteFn>([]<int k>(std::integral_constant<int, k>) -> GenSpriteFn {
-    constexpr bool a = (k & 1) != 0, zt = (k & 2) != 0, b = (k & 4) != 0, tx = (k & 8) != 0;
-    return kWideLanes ? GenSpriteLanesWide<a, zt, b, tx> : GenSpriteLanesNarrow<a, zt, b, tx>;
-});
+constexpr int kLanes16 = 16;
+const auto kGenLanes = StateTable<GenSpriteFn>(
+    []<int k>(std::integral_constant<int, k>) -> GenSpriteFn {
+        constexpr bool a = (k & 1) != 0, zt = (k & 2) != 0, b = (k & 4) != 0, tx = (k & 8) != 0,
+                       f = (k & kLanes16) != 0;
+        return kWideLanes ? GenSpriteLanesWide<a, zt, b, tx, f> : GenSpriteLanesNarrow<a, zt, b, tx, f>;
+    },
+    std::make_integer_sequence<int, 2 * kLanes16>{});
 
 // A row of plain pixels into a 32-bit frame from a 32-bit texture (or none), the commonest
 // sprite: words from the row bases and the sprite's column offsets (frame and texel columns).
@@ -1395,7 +1471,8 @@ BandPool &Bands() {
 bool PageSpan32(u32 bp, u32 bw, int x0, int x1, int y0, int y1, u32 &lo, u32 &hi) {
     u32 w = bw ? bw : 1;
     u64 first = (static_cast<u64>(bp) + static_cast<u64>(y0 / 32) * 32 * w) * 64 + static_cast<u64>(x0 / 64) * 2048;
-    u64 last = (static_cast<u64>(bp) + static_cast<u64>(y1 / 32) * 32 * w) * 64 + static_cast<u64>(x1 / 64) * 2048 + 2048;
+    u64 last =
+        (static_cast<u64>(bp) + static_cast<u64>(y1 / 32) * 32 * w) * 64 + static_cast<u64>(x1 / 64) * 2048 + 2048;
     if (last > kGsVramWords) return false;
     lo = static_cast<u32>(first), hi = static_cast<u32>(last);
     return true;
@@ -1435,12 +1512,12 @@ constexpr int kMaxAttr = 8;
 constexpr int kRowCap = 1024 + 4;
 
 struct TriRow {
-    double x1, x2;      // vertex 1 and 2 x
-    double c0, b0;      // weight 0 = (c0 - b0 * (x - x1)) / area
-    double c1, b1;      // weight 1 = (c1 - b1 * (x - x2)) / area
+    double x1, x2;  // vertex 1 and 2 x
+    double c0, b0;  // weight 0 = (c0 - b0 * (x - x1)) / area
+    double c1, b1;  // weight 1 = (c1 - b1 * (x - x2)) / area
     double area;
     int nattr;
-    int stq;            // slot of s (t and q follow) when the texture is perspective, else -1
+    int stq;                // slot of s (t and q follow) when the texture is perspective, else -1
     double a[kMaxAttr][3];  // attribute k at the three vertices
 };
 
@@ -1485,17 +1562,15 @@ typedef int I4 __attribute__((vector_size(16)));
 }
 
 [[gnu::always_inline]] inline void RowLanes(const TriRow &R, int lo, int n, RowBuf &B) {
-    const D4 x1 = Splat(R.x1), x2 = Splat(R.x2), c0 = Splat(R.c0), b0 = Splat(R.b0), c1 = Splat(R.c1),
-             b1 = Splat(R.b1), area = Splat(R.area);
+    const D4 x1 = Splat(R.x1), x2 = Splat(R.x2), c0 = Splat(R.c0), b0 = Splat(R.b0), c1 = Splat(R.c1), b1 = Splat(R.b1),
+             area = Splat(R.area);
     for (int i = 0; i < n; i += 4) {
         D4 x = Splat(static_cast<double>(lo + i)) + D4{0, 1, 2, 3};
         StoreLanes(R, i, (c0 - b0 * (x - x1)) / area, (c1 - b1 * (x - x2)) / area, B);
     }
 }
 
-__attribute__((target("avx2"))) void RowLanesWide(const TriRow &R, int lo, int n, RowBuf &B) {
-    RowLanes(R, lo, n, B);
-}
+__attribute__((target("avx2"))) void RowLanesWide(const TriRow &R, int lo, int n, RowBuf &B) { RowLanes(R, lo, n, B); }
 void RowLanesNarrow(const TriRow &R, int lo, int n, RowBuf &B) { RowLanes(R, lo, n, B); }
 #undef Splat
 const bool kWideRows = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
@@ -1853,10 +1928,11 @@ void Sprite(const Setup &S, const GsVertex *v) {
                     const int left = blocks.x0 - cx0, right = cx1 + 1 - blocks.x1, rightAt = blocks.x1 - cx0;
                     for (int k = 0; k < 8; k++) {
                         const int tvk = rowV[y + k - ry0];
-                        if (left > 0) PlainRow32(S, cx0, left, static_cast<u32>(y + k), frameCol, texCol, tvk, r.z, colour);
+                        if (left > 0)
+                            PlainRow32(S, cx0, left, static_cast<u32>(y + k), frameCol, texCol, tvk, r.z, colour);
                         if (right > 0)
-                            PlainRow32(S, blocks.x1, right, static_cast<u32>(y + k), frameCol + rightAt, texCol + rightAt,
-                                       tvk, r.z, colour);
+                            PlainRow32(S, blocks.x1, right, static_cast<u32>(y + k), frameCol + rightAt,
+                                       texCol + rightAt, tvk, r.z, colour);
                     }
                     y += 8;
                     continue;
@@ -1870,8 +1946,7 @@ void Sprite(const Setup &S, const GsVertex *v) {
                 int y0 = ry0 + band * kBandRows;
                 drawRows(y0, std::min(y0 + kBandRows, ry1 + 1));
             });
-        else
-            drawRows(ry0, ry1 + 1);
+        else drawRows(ry0, ry1 + 1);
         // The counts the rows would have added one by one.
         u32 outRows = static_cast<u32>(ye - ys - rows);
         gGsPix[kPixScissor] += outRows * static_cast<u32>(xe - xs) + static_cast<u32>(rows) * outside;
@@ -1890,10 +1965,41 @@ void Sprite(const Setup &S, const GsVertex *v) {
             zCol[i] = S.depth16 ? ColOff16(*S.depth16, x) : ColOffZ(x);
             texCol[i] = S.tme ? TexColL(tex, static_cast<u32>(colU[i])) : 0;
         }
-        const GenSprite P{lanes && PagesApart(S, cx0, cx1, ry0, ry1, colU, rowV), xs, xe, ys, ye, ry0, cols, cx0, outside,
-                          colour, r.z, frameCol, zCol, texCol, colU, rowV};
+        u8 runs[1024];
+        u32 maxF = 0, maxZ = 0, maxT = 0;
+        if (lanes)
+            for (int i = 0; i < cols; i++) {
+                maxF = std::max(maxF, frameCol[i]);
+                maxZ = std::max(maxZ, zCol[i]);
+                maxT = std::max(maxT, texCol[i]);
+                runs[i] = 0;
+                if (((cx0 + i) & 7) != 0 || i + 8 > cols) continue;
+                if (ColumnRun(frameCol + i)) runs[i] |= kRunF;
+                if (ColumnRun(zCol + i)) runs[i] |= kRunZ;
+                if (S.tme && S.tex32 && ColumnRun(texCol + i)) runs[i] |= kRunT;
+            }
+        const GenSprite P{lanes && PagesApart(S, cx0, cx1, ry0, ry1, colU, rowV),
+                          xs,
+                          xe,
+                          ys,
+                          ye,
+                          ry0,
+                          cols,
+                          cx0,
+                          outside,
+                          colour,
+                          r.z,
+                          frameCol,
+                          zCol,
+                          texCol,
+                          colU,
+                          rowV,
+                          runs,
+                          maxF,
+                          maxZ,
+                          maxT};
         const int kind = (S.ate ? 1 : 0) | (S.zte ? 2 : 0) | (S.abe ? 4 : 0) | (S.tme ? 8 : 0);
-        if (lanes) kGenLanes[kind](S, P);
+        if (lanes) kGenLanes[kind | (S.frame16 || S.depth16 ? kLanes16 : 0)](S, P);
         else kGenSprite[kind](S, P);
         return;
     }
