@@ -22,6 +22,7 @@
 #include "../tests/support/btl_script_files.h"
 #include "../tests/support/chr_tbl_file.h"
 #include "../tests/support/eft_files.h"
+#include "../tests/support/eft_prim_files.h"
 #include "../tests/support/eft_ptcl_file.h"
 #include "../tests/support/eft_set_file.h"
 #include "../tests/support/flash_clip_file.h"
@@ -1331,6 +1332,106 @@ void ParticleSeeds() {
     seed("definition-cut", 0, 0, 4, 171, plain);
     Bytes cut = Bytes(1, '\0') + '\0' + '\4' + '\0' + bytes(plain) + bytes(col).substr(0, 200);
     Seed("eft_ptcl", "colours-cut", cut);
+}
+
+// Set-primitive definitions: byte 0 the family (bit 0: billboards) and controls, byte 1 the texture
+// entries, byte 2 the frames, byte 3 the definition's length in words (0: whole); then the
+// definition and the colour definition, from tests/support/eft_prim_files.h. Quads: plain, keyed
+// with sheet, pulses, oscillation, ramp and tile, clipped, and the zero interval and frame step;
+// billboards: plain sprite, keyed line with pulses and sheet, clipped line, a sheet without
+// columns, an entry past the set; cut and refused records.
+void PrimDefSeeds() {
+    const f32 half = F32(0x3F000000);
+    auto seed = [](const char *name, u8 ctrl, u8 tex, u8 frames, u8 defWords, const Bytes &def, const Bytes &col) {
+        Bytes s;
+        s.push_back(static_cast<char>(ctrl));
+        s.push_back(static_cast<char>(tex));
+        s.push_back(static_cast<char>(frames));
+        s.push_back(static_cast<char>(defWords));
+        Seed("eft_prim_defs", name, s + def + col);
+    };
+    const EftQuadDef plain = EftPrimFile_PlainQuad();
+    const EftQuadDef2 white = EftPrimFile_WhiteQuadColours();
+    EftQuadDef keyed = plain;
+    keyed.flags = kQuadDefKeyed | kQuadDefSizePulse | kQuadDefColorOsc | kQuadDefTile | kQuadDefMirror |
+                  kQuadDefCoinSpinZ | kQuadDefCoinRotX | kQuadDefCoinRotY | kQuadDefCoinRotZ;
+    keyed.cols = 3;
+    keyed.rows = 2;
+    keyed.ramp = 0;
+    for (int k = 0; k < 3; k++) {
+        keyed.interval[k] = static_cast<u8>(k + 1);
+        keyed.count[k] = static_cast<u8>(2 * k + 1);
+        keyed.l[k] = half;
+        keyed.k[k][1] = f32::fromInt(2);
+        keyed.m[k] = half;
+        keyed.w[k] = half;
+        keyed.i[k][2] = F32(0x3D800000);
+        keyed.c[k][1] = f32::fromInt(2);
+    }
+    keyed.unk224[2] = kOne;
+    keyed.fadeInEnd = F32(0x3E800000);
+    keyed.fadeOutStart = F32(0x3F400000);
+    EftQuadDef2 osc = white;
+    for (int k = 0; k < 3; k++) {
+        osc.e[k] = half;
+        osc.p0[k][1] = half;
+        osc.c0[k] = F32(0x3E800000);
+        osc.c1[k] = F32(0x3F400000);
+        osc.v2[k][1] = kZero;
+    }
+    EftQuadDef clipped = plain;
+    clipped.flags = kQuadDefClipped;
+    clipped.layer = 3;
+    EftQuadDef zero = plain;
+    zero.interval[2] = 0;
+    zero.frameStep = 0;
+    zero.cols = zero.rows = 2;
+    EftQuadDef badLayer = plain;
+    badLayer.layer = 9;
+    const auto B = [](const auto &r) { return EftPrimFile_Bytes(r); };
+    seed("quad-plain", 0, 0, 8, 0, B(plain), B(white));
+    seed("quad-keyed", 0x7E, 0x21, 31, 0, B(keyed), B(osc));
+    seed("quad-clipped", 0x24, 0x00, 12, 0, B(clipped), B(white));
+    seed("quad-zero-steps", 0x10, 0x00, 10, 0, B(zero), B(white));
+    seed("quad-texture-past", 0x02, 0x45, 6, 0, B(plain), B(white));
+    seed("quad-layer-outside", 0, 0, 4, 0, B(badLayer), B(white));
+    seed("quad-definition-cut", 0, 0, 4, 100, B(plain), B(white));
+    seed("quad-colours-cut", 0, 0, 4, 0, B(plain), B(white).substr(0, 200));
+
+    const EftBillDef bill = EftPrimFile_PlainBill();
+    const EftLineDef2 lineWhite = EftPrimFile_WhiteLineColours();
+    EftBillDef line = bill;
+    line.shape = kBillShapeLine;
+    line.flags = kBillDefKeyed | kBillDefSizePulse | kBillDefSheet | kBillDefColorPulse;
+    line.cols = 4;
+    line.rows = 2;
+    line.frameTime = F32(0x3DCCCCCD);
+    line.fadeIn = line.fadeOut = F32(0x3DCCCCCD);
+    line.spinRange = line.angleRange = half;
+    for (int k = 0; k < 3; k++) {
+        line.bTime[k] = line.cTime[k] = half;
+        line.b1[k] = line.c1[k] = f32::fromInt(2);
+        line.spin[k] = F32(0x3D800000);
+    }
+    EftLineDef2 pulse = lineWhite;
+    for (int k = 0; k < 3; k++) {
+        pulse.scroll[k] = half;
+        pulse.u[k][1] = half;
+    }
+    EftBillDef clippedLine = line;
+    clippedLine.flags |= kBillDefDepth;
+    EftBillDef noCols = bill;
+    noCols.flags = kBillDefSheet;
+    noCols.cols = 0;
+    EftBillDef badBlend = bill;
+    badBlend.blend = 4;
+    seed("bill-plain", 1, 0, 8, 0, B(bill), B(lineWhite));
+    seed("bill-keyed-line", 0x7F, 3, 31, 0, B(line), B(pulse));
+    seed("bill-clipped-line", 0x15, 15, 20, 0, B(clippedLine), B(pulse));
+    seed("bill-sheet-without-columns", 0x01, 1, 8, 0, B(noCols), B(lineWhite));
+    seed("bill-entry-past", 0x23, 16, 6, 0, B(bill), B(lineWhite));
+    seed("bill-layer-outside", 1, 0, 4, 0, B(badBlend), B(lineWhite));
+    seed("bill-definition-cut", 1, 0, 4, 20, B(bill), B(lineWhite));
 }
 
 // Motions: a form byte (0 packed, 1 expanded), two frame bytes, then the motion: tracks of both
@@ -2806,6 +2907,7 @@ int main(int argc, char **argv) {
     HudPromptSeeds();
     ParticleSeeds();
     EffectSetSeeds();
+    PrimDefSeeds();
     CostumeCaptionSeeds();
     BalanceLists();
     SlotPackages();

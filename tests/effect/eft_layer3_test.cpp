@@ -23,8 +23,8 @@
 #include "battle/effect_prims/eft_bill.h"
 #include "battle/effect_prims/eft_chain.h"
 #include "battle/effect_prims/eft_link.h"
-#include "battle/effect_prims/eft_ptcl_group.h"
 #include "battle/effect_prims/eft_prims.h"
+#include "battle/effect_prims/eft_ptcl_group.h"
 #include "battle/effect_prims/eft_quad.h"
 #include "battle/effect_prims/eft_ray.h"
 #include "battle/flow/battle_work.h"
@@ -74,10 +74,10 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     ASSERT_TRUE(EftLayer3_Get());
     EXPECT_EQ(Port_Ptr<BtlTaskList>(EftLayer3_Get()->list)->parent, Port_Addr(layer));
     const std::vector<GAddr> want = {
-        Port_Addr(&gEftBladeMgrClass),   Port_Addr(&gEftOrbTailMgrClass), Port_Addr(&gEftCharSlotMgrClass),
+        Port_Addr(&gEftBladeMgrClass),     Port_Addr(&gEftOrbTailMgrClass),  Port_Addr(&gEftCharSlotMgrClass),
         Port_Addr(&gEftTransformMgrClass), Port_Addr(&gEftAnimPartMgrClass), Port_Addr(&gEftRibbonMgrClass),
-        Port_Addr(&gEftPtclMgrClass),    Port_Addr(&gEftZapMgrClass),     Port_Addr(&gEftBlindClass),
-        Port_Addr(&gEftDelaySeMgrClass),
+        Port_Addr(&gEftPtclMgrClass),      Port_Addr(&gEftQuadMgrClass),     Port_Addr(&gEftBillMgrClass),
+        Port_Addr(&gEftZapMgrClass),       Port_Addr(&gEftBlindClass),       Port_Addr(&gEftDelaySeMgrClass),
     };
     EXPECT_EQ(Managers(), want);
     EXPECT_TRUE(EftBlade_GetMgr());
@@ -85,6 +85,8 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     EXPECT_TRUE(EftTransform_GetMgr());
     EXPECT_TRUE(EftRibbon_GetMgr());
     EXPECT_TRUE(EftPtcl_GetMgr());
+    EXPECT_TRUE(EftQuad_GetMgr());
+    EXPECT_TRUE(EftBill_GetList());
 
     BtlTask_Kill(layer);
     EXPECT_FALSE(EftLayer3_Get());

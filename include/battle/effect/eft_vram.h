@@ -19,9 +19,11 @@ struct EftAeTexSet4 {
     EftAeTex tex[4];
     s32 count;
 };
+// `kept`: as in EftAeTexSet32.
 struct EftAeTexSet8 {
     EftAeTex tex[8];
     s32 count;
+    u32 kept;
 };
 // `kept`: as in EftAeTexSet32.
 struct EftAeTexSet16 {

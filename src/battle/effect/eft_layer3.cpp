@@ -12,7 +12,9 @@
 #include "battle/effect/eft_ribbon.h"
 #include "battle/effect/eft_transform.h"
 #include "battle/effect/eft_zap.h"
+#include "battle/effect_prims/eft_bill.h"
 #include "battle/effect_prims/eft_prims.h"
+#include "battle/effect_prims/eft_quad.h"
 #include "battle/flow/btl_pool.h"
 #include "port/core/memory.h"
 
@@ -41,10 +43,10 @@ EftLayer3Row gEftLayer3Classes[kEftLayer3Rows] = {
     {&gEftRibbonMgrClass, 1},     // 20 ribbons
     {&gEftPtclMgrClass, 1},       // 21 particle emitters
     {nullptr, 0},                 // 22 arc chains
-    {nullptr, 0},                 // 23 keyed quads
+    {&gEftQuadMgrClass, 1},       // 23 keyed quads
     {nullptr, 0},                 // 24 particle groups
     {nullptr, 0},                 // 25 linked node strips
-    {nullptr, 0},                 // 26 billboards
+    {&gEftBillMgrClass, 1},       // 26 billboards
     {&gEftZapMgrClass, 1},        // 27 zap strands
     {nullptr, 0},                 // 28 single rays
     {&gEftBlindClass, 1},         // 29 blind overlay

@@ -3,8 +3,8 @@
 #include "battle/effect_prims/eft_chain.h"
 #include "battle/effect_prims/eft_impact.h"
 #include "battle/effect_prims/eft_link.h"
-#include "battle/effect_prims/eft_ptcl_group.h"
 #include "battle/effect_prims/eft_prims.h"
+#include "battle/effect_prims/eft_ptcl_group.h"
 #include "battle/effect_prims/eft_quad.h"
 #include "battle/effect_prims/eft_ray.h"
 #include "battle/effect_prims/eft_streak.h"
@@ -12,8 +12,6 @@
 
 PENDING void EftImpact_SpawnBlast(const EftImpactArg *, f32, f32) {}
 PENDING void EftGndDust_SpawnImpact(int, const EftVec *, f32) {}
-
-
 
 // What the fighters request: each notes its call (kind and object first) so tests read the stream.
 PENDING void EftImpact_SpawnHit(const FxPosArg *r) {
@@ -35,34 +33,6 @@ PENDING void EftGndDust_SpawnDebris(const Vec4 *, f32, f32, f32) { PENDING_NOTE(
 // Families not built yet: no manager, so nothing is created and every handle is refused.
 PENDING GAddr EftImpact_GetSet(int, int) { return 0; }
 PENDING u32 EftImpact_GetNodeMask(int, int) { return 0; }
-
-PENDING BtlTask *EftQuad_Create(const EftQuadArg *) { return nullptr; }
-PENDING int EftQuad_IsAlive(BtlTask *) { return 0; }
-PENDING void EftQuad_Stop(BtlTask *) {}
-PENDING void EftQuad_Kill(BtlTask *) {}
-PENDING void EftQuad_SetPos(BtlTask *, const Vec4 *) {}
-PENDING void EftQuad_SetDir(BtlTask *, const Vec4 *) {}
-PENDING void EftQuad_Warp(BtlTask *, const Vec4 *) {}
-PENDING void EftQuad_SetSize(BtlTask *, f32) {}
-PENDING void EftQuad_SetDelay(BtlTask *, int) {}
-PENDING void EftQuad_SetStopDelay(BtlTask *, int) {}
-PENDING void EftQuad_SetFade(BtlTask *, int) {}
-PENDING void EftQuad_SetCut(BtlTask *, int) {}
-PENDING void EftQuad_SetTexPair(BtlTask *, int, int) {}
-PENDING void EftQuad_SetViewOnly(BtlTask *, int) {}
-PENDING void EftQuad_SetOwnOrigin(BtlTask *, int) {}
-
-PENDING BtlTask *EftBill_Create(const EftBillArg *) { return nullptr; }
-PENDING int EftBill_IsAlive(BtlTask *) { return 0; }
-PENDING int EftBill_Stop(BtlTask *) { return 0; }
-PENDING int EftBill_Kill(BtlTask *) { return 0; }
-PENDING int EftBill_SetPos(BtlTask *, const Vec4 *) { return 0; }
-PENDING int EftBill_SetDir(BtlTask *, const Vec4 *) { return 0; }
-PENDING int EftBill_SetSize(BtlTask *, f32) { return 0; }
-PENDING int EftBill_SetDelay(BtlTask *, f32) { return 0; }
-PENDING int EftBill_SetEndDelay(BtlTask *, f32) { return 0; }
-PENDING int EftBill_SetType(BtlTask *, int) { return 0; }
-PENDING int EftBill_SetFront(BtlTask *, int) { return 0; }
 
 PENDING BtlTask *EftChain_Create(const EftChainArg *) { return nullptr; }
 PENDING int EftChain_IsAlive(BtlTask *) { return 0; }

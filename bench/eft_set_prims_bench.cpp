@@ -1,0 +1,125 @@
+// Keyed quads and billboards with every pool full: 30 quad emitters (strips, clipped, tiled) keep
+// the 200 quads turning over, and 40 billboards (sprites, depth quads, line strips, clipped lines)
+// pulse and play their sheets. One update walk and one draw walk a frame (budget: 0.5 ms a frame
+// for the set-primitive families together).
+#include <benchmark/benchmark.h>
+
+#include "../tests/support/eft_draw_world.h"
+#include "../tests/support/eft_prim_files.h"
+#include "battle/effect/btl_task.h"
+#include "battle/effect/eft_vram.h"
+#include "battle/flow/battle_work.h"
+#include "battle/flow/btl_pool.h"
+#include "bench_budget.h"
+#include "gfx/ot.h"
+#include "port/core/memory.h"
+#include "port/core/platform_random.h"
+
+namespace {
+GAddr Alloc(int, s32 size) { return Port_Addr(Port_LowAlloc(static_cast<size_t>((size + 31) & ~31))); }
+void Free(int, GAddr p) {
+    if (p) Port_LowFree(Port_Ptr<void>(p));
+}
+int Current() { return 0; }
+const BtlPoolHooks kPool = {Alloc, Free, Current};
+
+// Program data: below 4 GB, as game addresses need.
+EftQuadDef sQuad[3];
+EftQuadDef2 sQuadCol;
+EftQuadTexSet sQuadSet;
+EftBillDef sBill[4];
+EftLineDef2 sBillCol;
+EftAeTexSet16 sBillSet;
+
+void Frame(BtlTaskList *root) {
+    Ot_Reset();
+    BtlTaskList_Update(root);
+    BtlTaskList_Draw(root);
+    sQuadSet.kept = 0;
+    sBillSet.kept = 0;
+    EftVram_Reset();
+}
+
+BtlTaskList *Setup() {
+    static bool mapped = false;
+    if (!mapped) {
+        Port_MapFixedRegions();
+        mapped = true;
+    }
+    EftTest_StartDrawWorld();
+    EftVram_ResetForTest();
+    EftVram_Init();
+    BattleWork_ResetForTest();
+    BtlPool_SetHooksForTest(&kPool);
+    BtlTask_ResetForTest();
+    Port_Srand(5);
+    BtlTaskList *root = BtlTaskList_CreateRoot(3, 0);
+    BtlTaskList_AddTail(root, &gEftQuadMgrClass, 0);
+    BtlTaskList_AddTail(root, &gEftBillMgrClass, 0);
+    const f32 half = F32(0x3F000000);
+    const s32 quadKinds[3] = {kQuadDefSizePulse, kQuadDefClipped, kQuadDefTile | kQuadDefColorOsc};
+    for (int s = 0; s < 3; s++) {
+        EftQuadDef &d = sQuad[s];
+        d = EftPrimFile_PlainQuad();
+        d.flags = quadKinds[s] | kQuadDefCoinSpinZ;
+        d.cols = d.rows = 2;
+        d.unk224[2] = F32(0x3E4CCCCD);
+        for (int k = 0; k < 3; k++) {
+            d.interval[k] = 1;
+            d.count[k] = 1;
+            d.m[k] = half;
+            d.n[k] = half;
+            d.w[k] = F32(0x3DCCCCCD);
+            d.l[k] = half;
+            d.k[k][1] = f32::fromInt(2);
+            d.i[k][2] = F32(0x3C23D70A);
+            d.u[k] = F32(0x3F000000);
+        }
+    }
+    sQuadCol = EftPrimFile_WhiteQuadColours();
+    for (int k = 0; k < 3; k++) sQuadCol.e[k] = half;
+    const u8 shapes[4] = {kBillShapeSprite, kBillShapeSprite, kBillShapeLine, kBillShapeLine};
+    for (int s = 0; s < 4; s++) {
+        EftBillDef &d = sBill[s];
+        d = EftPrimFile_PlainBill();
+        d.shape = shapes[s];
+        d.flags = kBillDefKeyed | kBillDefSizePulse | kBillDefSheet | kBillDefColorPulse | (s & 1 ? kBillDefDepth : 0);
+        d.cols = d.rows = 2;
+        d.frameTime = F32(0x3DCCCCCD);
+        for (int k = 0; k < 3; k++) {
+            d.bTime[k] = d.cTime[k] = half;
+            d.b1[k] = d.c1[k] = f32::fromInt(2);
+        }
+    }
+    sBillCol = EftPrimFile_WhiteLineColours();
+    for (int k = 0; k < 3; k++) sBillCol.scroll[k] = half;
+    for (int i = 0; i < kEftQuadEmitters; i++) {
+        const Vec4 pos = P(i % 10 * 8 - 40, i / 10 * 8 - 12, 200), dir = P(0, -1, 0);
+        EftQuad_CreateEx(Port_Addr(&sQuad[i % 3]), Port_Addr(&sQuadCol), Port_Addr(&sQuadSet), &pos, &dir, kOne, kZero);
+    }
+    for (int i = 0; i < kEftBillCapacity; i++) {
+        EftBillArg a{};
+        a.pos = P(i % 10 * 8 - 40, i / 10 * 8 - 16, 180);
+        a.dir = P(0, -1, 0);
+        a.size = kOne;
+        a.res = Port_Addr(&sBillSet);
+        a.def = Port_Addr(&sBill[i % 4]);
+        a.unk38 = Port_Addr(&sBillCol);
+        EftBill_Create(&a);
+    }
+    return root;
+}
+
+void BM_QuadsAndBillboardsFullPools(benchmark::State &state) {
+    BtlTaskList *root = Setup();
+    for (int i = 0; i < 60; i++) Frame(root);  // fill the quad pool and let quads turn over
+    for (auto _ : state) Frame(root);
+    state.counters["quads"] = EftQuad_GetMgr()->used;
+    Bench_Budget(state, 500);
+    BtlTaskList_DestroyRoot();
+    EftGfx_SetNeighboursForTest(nullptr);
+    Ot_Term();
+    BtlPool_SetHooksForTest(nullptr);
+}
+BENCHMARK(BM_QuadsAndBillboardsFullPools)->Unit(benchmark::kMicrosecond);
+}  // namespace

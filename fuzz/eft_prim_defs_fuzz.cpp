@@ -1,0 +1,180 @@
+// Definition records of the set-primitive families (keyed quads, billboards), as their effects
+// read them in place. Byte 0: bit 0 picks the family (0 quads, 1 billboards), bit 1 a second
+// effect, bit 2 stop, bit 3 kill, bit 4 warp, bit 5 front or view-only, bit 6 a life of one
+// second; byte 1 the texture entries (low nibble image, high nibble palette, signed for
+// billboards); byte 2 the frames; byte 3 how many words go to the definition (0: all it needs).
+// Then the definition, at the very end of a mapped window followed by an unmapped page, and the
+// colour definition the same in a second window. Properties: a refused record makes no effect;
+// the quad pool's count matches the emitters' lists; every battle-pool byte comes back.
+#include <cstring>
+
+#include "../tests/support/eft_draw_world.h"
+#include "battle/effect/btl_task.h"
+#include "battle/effect/eft_vram.h"
+#include "battle/effect_prims/eft_bill.h"
+#include "battle/effect_prims/eft_quad.h"
+#include "battle/flow/battle_work.h"
+#include "battle/flow/btl_pool.h"
+#include "fuzz_support.h"
+#include "gfx/ot.h"
+
+namespace {
+constexpr u32 kWindowA = 0x00200000, kWindowB = 0x30000000, kWindowSize = 0x00100000;
+GAddr sQuadSet, sBillSet;
+
+GAddr PoolAlloc(int, s32 size) { return size > 0 ? Heap_Alloc(size, 32, 0, kHeapAny) : 0; }
+void PoolFree(int, GAddr ptr) { Heap_Free(ptr); }
+int PoolSlot() { return 0; }
+const BtlPoolHooks kPool = {PoolAlloc, PoolFree, PoolSlot};
+
+int ListedQuads() {
+    int n = 0;
+    const BtlTaskList *list = EftQuad_GetList();
+    for (GAddr a = list ? list->head : 0; a; a = Port_Ptr<BtlTask>(a)->next) {
+        const auto *w = Port_Ptr<EftQuadWork>(Port_Ptr<BtlTask>(a)->work);
+        for (GAddr q = w->head; q && n <= kEftQuadPool; q = Port_Ptr<EftQuad>(q)->next) n++;
+    }
+    return n;
+}
+
+struct Family {
+    u32 defNeed, colNeed;
+    bool (*accepts)(GAddr def, u32 nDef, GAddr col, u32 nCol);
+    BtlTask *(*create)(GAddr def, u32 nDef, GAddr col, u32 nCol, u8 ctrl, u8 tex);
+    void (*steer)(BtlTask *t, int frame, u8 ctrl);
+    int (*alive)(BtlTask *t);
+};
+
+BtlTask *CreateQuad(GAddr def, u32 nDef, GAddr col, u32 nCol, u8 ctrl, u8 tex) {
+    EftQuadArg a{};
+    a.def = def;
+    a.def2 = col;
+    a.tex = sQuadSet;
+    a.pos.z = f32::fromInt(200);
+    a.pos.w = kOne;
+    a.dir.y = -kOne;
+    a.size = kOne;
+    a.life = (ctrl & 64) ? kOne : kZero;
+    BtlTask *t = EftQuad_CreateSized(&a, nDef, nCol);
+    if (t) {
+        EftQuad_SetTexPair(t, sQuadSet, tex & 15, tex >> 4);
+        if (ctrl & 32) EftQuad_SetViewOnly(t);
+        EftQuad_SetFade(t, tex & 3);
+        EftQuad_SetStopDelay(t, tex >> 6);
+    }
+    return t;
+}
+
+void SteerQuad(BtlTask *t, int f, u8 ctrl) {
+    if (f == 3 && (ctrl & 4)) EftQuad_Stop(t);
+    if (f == 5 && (ctrl & 8)) EftQuad_Kill(t);
+    if (f == 4 && (ctrl & 16)) {
+        Vec4 to{};
+        to.x = f32::fromInt(30);
+        to.z = f32::fromInt(150);
+        EftQuad_Warp(t, &to);
+        EftQuad_SetOwnOrigin(t, 1);
+    }
+}
+
+BtlTask *CreateBill(GAddr def, u32 nDef, GAddr col, u32 nCol, u8 ctrl, u8 tex) {
+    EftBillArg a{};
+    a.def = def;
+    a.unk38 = col;
+    a.res = sBillSet;
+    a.pos.z = f32::fromInt(200);
+    a.pos.w = kOne;
+    a.dir.y = -kOne;
+    a.unk24 = static_cast<s8>(tex);
+    a.size = kOne;
+    a.life = (ctrl & 64) ? kOne : kZero;
+    BtlTask *t = EftBill_CreateSized(&a, nDef, nCol);
+    if (t && (ctrl & 32)) EftBill_SetFront(t);
+    if (t) EftBill_SetDelay(t, f32::fromInt(tex & 3));
+    return t;
+}
+
+void SteerBill(BtlTask *t, int f, u8 ctrl) {
+    if (f == 3 && (ctrl & 4)) EftBill_Stop(t);
+    if (f == 5 && (ctrl & 8)) EftBill_Kill(t);
+    if (f == 4 && (ctrl & 16)) {
+        Vec4 to{};
+        to.x = f32::fromInt(30);
+        EftBill_SetDir(t, &to);
+    }
+}
+
+const Family kFamilies[2] = {
+    {sizeof(EftQuadDef), sizeof(EftQuadDef2),
+     [](GAddr d, u32 nd, GAddr c, u32 nc) {
+         return EftQuadDef_Check(d, nd) == EftQuadDefFault::None && EftQuadDef2_Check(c, nc) == EftQuadDefFault::None;
+     },
+     CreateQuad, SteerQuad, EftQuad_IsAlive},
+    {sizeof(EftBillDef), sizeof(EftLineDef2),
+     [](GAddr d, u32 nd, GAddr c, u32 nc) {
+         return EftBillDef_Check(d, nd) == EftBillDefFault::None && EftLineDef2_Check(c, nc) == EftBillDefFault::None;
+     },
+     CreateBill, SteerBill, EftBill_IsAlive},
+};
+}  // namespace
+
+extern "C" int FUZZ_INITIALIZE(int *, char ***) {
+    FuzzMem_MapGameRegions();
+    FuzzMem_Map(kWindowA, kWindowSize);
+    FuzzMem_Map(kWindowB, kWindowSize);
+    EftTest_StartDrawWorld();
+    EftVram_ResetForTest();
+    EftVram_Init();
+    sQuadSet = Heap_Alloc(sizeof(EftQuadTexSet), 16, 0, kHeapAny);
+    sBillSet = Heap_Alloc(sizeof(EftAeTexSet16), 16, 0, kHeapAny);
+    memset(Port_Ptr(sQuadSet), 0, sizeof(EftQuadTexSet));
+    memset(Port_Ptr(sBillSet), 0, sizeof(EftAeTexSet16));
+    BtlPool_SetHooksForTest(&kPool);
+    return 0;
+}
+
+extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
+    if (size < 4 || size > 4096) return 0;
+    const u8 ctrl = data[0];
+    const Family &fam = kFamilies[ctrl & 1];
+    const int frames = (data[2] & 31) + 1;
+    size_t left = size - 4;
+    const u8 *p = data + 4;
+    size_t defLen = data[3] ? data[3] * 4u : fam.defNeed;
+    if (defLen > left) defLen = left;
+    const u32 nDef = static_cast<u32>(defLen) & ~3u;  // pack entries are word aligned
+    const u32 nCol = static_cast<u32>(left - defLen) & ~3u;
+    const GAddr def = FuzzWindow_Place(kWindowA, kWindowSize, p, nDef);
+    const GAddr col = FuzzWindow_Place(kWindowB, kWindowSize, p + defLen, nCol);
+
+    const u32 freeBefore = Heap_GetFreeSize();
+    BattleWork_ResetForTest();
+    BtlTask_ResetForTest();
+    BtlTaskList *root = BtlTaskList_CreateRoot(3, 0);
+    FUZZ_CHECK(root, "no task root");
+    BtlTaskList_AddTail(root, &gEftQuadMgrClass, 0);
+    BtlTaskList_AddTail(root, &gEftBillMgrClass, 0);
+    const bool accepted = fam.accepts(def, nDef, col, nCol);
+    BtlTask *a = fam.create(def, nDef, col, nCol, ctrl, data[1]);
+    FUZZ_CHECK((a != nullptr) == accepted, "a record %s made %s effect", accepted ? "accepted" : "refused",
+               a ? "an" : "no");
+    BtlTask *b = (ctrl & 2) ? fam.create(def, nDef, col, nCol, ctrl ^ 32, data[1] ^ 0x11) : nullptr;
+    for (int f = 0; f < frames; f++) {
+        if (a && fam.alive(a)) fam.steer(a, f, ctrl);
+        if (b && fam.alive(b)) fam.steer(b, f, ctrl ^ 4);
+        Ot_Reset();
+        BtlTaskList_Update(root);
+        BtlTaskList_Draw(root);
+        Port_Ptr<EftQuadTexSet>(sQuadSet)->kept = 0;
+        Port_Ptr<EftAeTexSet16>(sBillSet)->kept = 0;
+        EftVram_Reset();
+        if (const EftQuadMgr *m = EftQuad_GetMgr())
+            FUZZ_CHECK(m->used == ListedQuads() && m->used <= kEftQuadPool, "the quad pool counts %d in use", m->used);
+    }
+    BtlTaskList_DestroyRoot();
+    FuzzWindow_CheckGuard(def, "definition");
+    FuzzWindow_CheckGuard(col, "colours");
+    FUZZ_CHECK(Heap_GetFreeSize() == freeBefore, "the effects kept %d bytes of the battle pool",
+               static_cast<int>(freeBefore - Heap_GetFreeSize()));
+    return 0;
+}
