@@ -16,6 +16,7 @@
 #include "battle/tag/tag_battle.h"
 #include "eft_gnd_dust_local.h"
 #include "gfx/ot.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "maths/rand.h"
 #include "port/core/log.h"
@@ -30,12 +31,10 @@ namespace {
 using namespace eft_gnd_dust;
 
 constexpr f32 kRandDiv = F32(0x4EFFFFFF);        // 2147483520
-constexpr f32 kTenth = F32(0x3DCCCCCC);          // 0.099999994: spin tenths of a degree
+constexpr f32 kSpinTenth = F32(0x3DCCCCCC);      // 0.099999994: spin tenths of a degree
 constexpr f32 kGrow = F32(0x3C23D70A);           // 0.01
 constexpr f32 kDrag = F32(0x3F666666);           // 0.9
-constexpr f32 kDeg180 = F32(0x43340000);         // 180
-constexpr f32 kNegHalf = F32(0xBF000000);        // -0.5
-constexpr f32 kPieceGrey = F32(0x43000000);      // 128
+constexpr f32 kBendBack = F32(0xBF000000);       // -0.5
 constexpr f32 kStageSpeedMax = F32(0x47C35000);  // 100000: a stage speed beyond it is not a speed
 constexpr u16 kSizeMax = 0x7FFF;
 constexpr u32 kQuadTag = 0x20000008;
@@ -278,7 +277,7 @@ EftGndDustPart *EftGndDust_SpawnPiece(EftGndDustEmit *e, const EftGndDustArg *ar
     if (!p) return nullptr;
     p->pos = arg->pos;
     p->dir = arg->dir;
-    SetColor(&p->color, kPieceGrey);
+    SetColor(&p->color, kColourFull);
     p->accel = arg->accel;
     Vec3_Scale(&p->accel, &arg->accel, arg->gravity * arg->scale + arg->speedRand);
     Vec3_Normalize(&p->dir, &p->dir);
@@ -295,7 +294,7 @@ EftGndDustPart *EftGndDust_SpawnPiece(EftGndDustEmit *e, const EftGndDustArg *ar
     p->growDamp = kOne;
     p->angle = rot;
     p->scale = arg->size;
-    p->spin = f32::fromInt(arg->spin) * kTenth;
+    p->spin = f32::fromInt(arg->spin) * kSpinTenth;
     if (R() > kHalf) p->spin = -p->spin;
     p->vel.w = kOne;
     Vec3_Scale(&p->vel, &p->dir, p->speed);
@@ -315,7 +314,7 @@ EftGndDustPart *EftGndDust_SpawnPieceEx(EftGndDustEmit *e, const Vec4 *pos, cons
     p->pos = *pos;
     Vec3_Normalize(&p->dir, dir);
     p->dir.w = kOne;
-    SetColor(&p->color, kPieceGrey);
+    SetColor(&p->color, kColourFull);
     Vec4_Set(&p->accel, kZero, -gravity, kZero, kOne);
     Vec4_Set(&p->size, sizeX, sizeY, kOne, kOne);
     Vec4_Set(&p->grow, growX, growY, kOne, kOne);
@@ -365,7 +364,7 @@ void EftGndDust_UpdateParts(EftGndDustEmit *e) {
         EftGndDust_LerpColor(&p->color, p->colA, p->colB, t);
         Vec3_Add(&p->size, &p->size, &p->grow);
         Vec3_Scale(&p->grow, &p->grow, p->growDamp);
-        p->angle = EftMath_WrapAngle(p->angle + (p->spin * kMathfPi) / kDeg180);
+        p->angle = EftMath_WrapAngle(p->angle + (p->spin * kMathfPi) / kDegHalfTurn);
         Vec3_Scale(&p->vel, &p->vel, p->drag);
         Vec3_Add(&p->vel, &p->vel, &p->accel);
         Vec3_Add(&p->pos, &p->pos, &p->vel);
@@ -466,7 +465,7 @@ void EftGndDust_MakeFacingMtx(Mtx44 *out, const Vec4 *dir, const Vec4 *pos) {
     f32 k = d * kHalf;
     if (d < kZero) {
         Vec4_Scale(&v, &c, -kOne);
-        k = d * kNegHalf;
+        k = d * kBendBack;
     }
     Vec3_Sub(&v, dir, &v);
     Vec3_Normalize(&v, &v);

@@ -9,6 +9,7 @@
 #include "battle/effect_prims/eft_prims.h"
 #include "battle/fighter/btl_capi.h"
 #include "eft_gnd_dust_local.h"
+#include "maths/levels.h"
 #include "maths/mathf.h"
 #include "port/core/pending.h"
 #include "port/core/platform_random.h"
@@ -29,35 +30,47 @@ DUST_CLASS(Impact)
 namespace {
 using namespace eft_gnd_dust;
 
-constexpr f32 kTenth = F32(0x3DCCCCCC);         // 0.099999994
-constexpr f32 kTwentieth = F32(0x3D4CCCCC);     // 0.049999997
-constexpr f32 kHundredth = F32(0x3C23D70A);     // 0.01
-constexpr f32 kTwoHundredth = F32(0x3BA3D70A);  // 0.005
-constexpr f32 kSpeed11 = F32(0x3F8CCCCC);       // 1.0999999
-constexpr f32 kScaleMax = F32(0x40133333);      // 2.3
-constexpr f32 kScaleMin = F32(0x3F4CCCCC);      // 0.79999995
-constexpr f32 kDrag08 = F32(0x3F4CCCCC);        // 0.79999995
-constexpr f32 kQuarter = F32(0x3E800000);
-constexpr f32 kTwo = F32(0x40000000);
-constexpr f32 kThree = F32(0x40400000);
-constexpr f32 kFour = F32(0x40800000);
-constexpr f32 kFive = F32(0x40A00000);
-constexpr f32 kSix = F32(0x40C00000);
-constexpr f32 kSeven = F32(0x40E00000);
-constexpr f32 kThirty = F32(0x41F00000);
-constexpr f32 kOneHalf = F32(0x3FC00000);      // 1.5
-constexpr f32 kSevenTenths = F32(0x3F333333);  // 0.7
-constexpr f32 kPointThree = F32(0x3E999999);   // 0.29999998
-constexpr f32 kPointTwo = F32(0x3E4CCCCC);     // 0.19999999
-constexpr f32 kPointSix = F32(0x3F199999);     // 0.59999996
-constexpr f32 kThirdTurn = F32(0x40060A91);    // 2.094395
-constexpr f32 kEighthTurn = F32(0x3F490FDA);   // 0.7853981
-constexpr f32 kRingSpeed = F32(0x40F99999);    // 7.7999997
-constexpr f32 kRingLift = F32(0x3D8F5C28);     // 0.06999999
-constexpr f32 kCentreLift = F32(0x3CF5C28F);   // 0.03
-constexpr f32 kNearSq = F32(0x45C80000);       // 6400: 80 units
-constexpr f32 kFarSq = F32(0x46AFC800);        // 22500: 150 units
-constexpr f32 kFadeSpan = F32(0x467B8000);     // 16100
+constexpr f32 kGrowTenth = F32(0x3DCCCCCC);          // 0.099999994 a frame
+constexpr f32 kSpinTenth = F32(0x3DCCCCCC);          // spin is kept in tenths of a degree
+constexpr f32 kDashGrow = F32(0x3D4CCCCC);           // 0.049999997
+constexpr f32 kImpactGrow = F32(0x3D4CCCCC);         // 0.049999997
+constexpr f32 kDashSpeedRand = F32(0x3C23D70A);      // 0.01
+constexpr f32 kBodyLift = F32(0x3C23D70A);           // 0.01
+constexpr f32 kLiftRange = F32(0x3C23D70A);          // 0.01
+constexpr f32 kDashLift = F32(0x3BA3D70A);           // 0.005
+constexpr f32 kImpactLift = F32(0x3BA3D70A);         // 0.005
+constexpr f32 kSpeed11 = F32(0x3F8CCCCC);            // 1.0999999
+constexpr f32 kScaleMax = F32(0x40133333);           // 2.3
+constexpr f32 kScaleMin = F32(0x3F4CCCCC);           // 0.79999995
+constexpr f32 kPieceDrag = F32(0x3F4CCCCC);          // 0.79999995
+constexpr f32 kUnitSpan = F32(0x40000000);           // 2: a fraction to -1..1
+constexpr f32 kRingOut = F32(0x40000000);            // 2 units out from the centre
+constexpr f32 kRingDrop = F32(0x40400000);           // 3 units up
+constexpr f32 kImpactDrop = F32(0x40400000);         // up to 3 units up
+constexpr f32 kChipSideMin = F32(0x40800000);        // 4
+constexpr f32 kChipSideRange = F32(0x40A00000);      // 5
+constexpr f32 kChipDrop = F32(0x40E00000);           // 7 units lower
+constexpr f32 kChipGrow = F32(0x3E4CCCCC);           // 0.19999999
+constexpr f32 kBodyStepPerHeight = F32(0x3E800000);  // 0.25
+constexpr f32 kBodyStepMin = F32(0x40C00000);        // 6
+constexpr f32 kBodySizeJitter = F32(0x3FC00000);     // 1.5
+constexpr f32 kBodySpeed = F32(0x3FC00000);          // 1.5
+constexpr f32 kBodyLifeBase = F32(0x3F333333);       // 0.7 s
+constexpr f32 kStandWidth = F32(0x40A00000);         // 5
+constexpr f32 kStandHeight = F32(0x40C00000);        // 6
+constexpr f32 kLandDamping = F32(0x3F333333);        // 0.7
+constexpr f32 kPieceSpin = F32(0x3E999999);          // 0.29999998 degrees a frame
+constexpr f32 kImpactSpeed = F32(0x3E999999);        // 0.29999998
+constexpr f32 kLandLeanMin = F32(0x3F199999);        // 0.59999996
+constexpr f32 kLandLeanRange = F32(0x3E4CCCCC);      // 0.19999999
+constexpr f32 kThirdTurn = F32(0x40060A91);          // 2.094395
+constexpr f32 kEighthTurn = F32(0x3F490FDA);         // 0.7853981
+constexpr f32 kRingSpeed = F32(0x40F99999);          // 7.7999997
+constexpr f32 kRingLift = F32(0x3D8F5C28);           // 0.06999999
+constexpr f32 kCentreLift = F32(0x3CF5C28F);         // 0.03
+constexpr f32 kNearSq = F32(0x45C80000);             // 6400: 80 units
+constexpr f32 kFarSq = F32(0x46AFC800);              // 22500: 150 units
+constexpr f32 kFadeSpan = F32(0x467B8000);           // 16100
 constexpr int kTexMain = 0, kTexFar = 2;
 constexpr int kSlideEvery = 5, kDashEvery = 6;
 constexpr int kPuffPieces = 4;
@@ -229,7 +242,7 @@ void EftGndDust_SetSlide(int objId, int stop, f32 bright) {
     a.size = 50;
     a.life = 15;
     a.fade = 10;
-    a.grow = kTenth;
+    a.grow = kGrowTenth;
     a.speed = kSpeed11;
     a.drag = kOne;
     a.scale = EftGndDust_Neighbours()->charScale(objId);
@@ -250,11 +263,11 @@ void EftGndDust_SetDash(int objId, int stop, f32 bright) {
     a.life = 25;
     a.fade = 10;
     a.spin = 2;
-    a.grow = kTwentieth;
+    a.grow = kDashGrow;
     a.speed = kSpeed11;
-    a.speedRand = kHundredth;
+    a.speedRand = kDashSpeedRand;
     a.drag = kOne;
-    a.gravity = kTwoHundredth;
+    a.gravity = kDashLift;
     a.scale = EftGndDust_Neighbours()->charScale(objId);
     EftGndDustEmit *e = SlotEmitter(DashSlot(objId), EftGndDustKind::Dash, a);
     if (!e) return;
@@ -316,7 +329,7 @@ void EftGndDustPuff_Init(BtlTask *t, u32 argAddr) {
     for (int i = 0; i < kPuffPieces && m; i++) {
         EftGndDustPart *p = EftGndDust_AllocPart(&e->parts, Port_Ptr<List>(e->free));
         if (!p) break;
-        Vec4_Set(&p->color, F32(0x43000000), F32(0x43000000), F32(0x43000000), F32(0x43000000));
+        Vec4_Set(&p->color, kColourFull, kColourFull, kColourFull, kColourFull);
         Vec4_Set(&p->base, kZero, kZero, kZero, kOne);
         Vec4_Set(&p->size, kOne, kOne, kOne, kOne);
         Vec4_Set(&p->grow, a.grow, a.grow, kOne, kOne);
@@ -325,9 +338,9 @@ void EftGndDustPuff_Init(BtlTask *t, u32 argAddr) {
         memcpy(p->colA, a.colA, 4);
         memcpy(p->colB, a.colB, 4);
         Vec4 d;
-        const f32 rx = kTwo * R() - kOne;
-        const f32 ry = kTwo * R() - kOne;
-        const f32 rz = kTwo * R() - kOne;
+        const f32 rx = kUnitSpan * R() - kOne;
+        const f32 ry = kUnitSpan * R() - kOne;
+        const f32 rz = kUnitSpan * R() - kOne;
         SetXyz1(&d, rx, ry, rz);
         Vec3_Normalize(&p->dir, &d);
         p->dir.w = kOne;
@@ -341,7 +354,7 @@ void EftGndDustPuff_Init(BtlTask *t, u32 argAddr) {
         p->alpha = p->growDamp = kOne;
         p->angle = kZero;
         p->scale = a.size;
-        p->spin = f32::fromInt(a.spin) * kTenth;
+        p->spin = f32::fromInt(a.spin) * kSpinTenth;
         if (R() > kHalf) p->spin = -p->spin;
         p->vel.w = kOne;
         Vec3_Scale(&p->vel, &p->dir, p->speed);
@@ -370,20 +383,20 @@ void EftGndDust_SpawnChip(EftGndDustEmit *e, const Vec4 *pos, const Vec4 *dir, c
     d.w = kOne;
     d.y = kZero;
     Vec4 p;
-    Vec4_Scale(&p, &d, PortR() * kFive + kFour);
+    Vec4_Scale(&p, &d, PortR() * kChipSideRange + kChipSideMin);
     Vec4_Add(&p, pos, &p);
-    p.y = p.y + kSeven;
+    p.y = p.y + kChipDrop;
     Vec4 up, q;
     Up(&up);
     Vec3_Lerp(&q, &up, &d, kHalf);
-    EftGndDust_SpawnPieceEx(e, &p, &q, colA, colB, kScaleMin, kOne, kZero, kPointTwo, kZero, kOne, kZero, kZero, life,
+    EftGndDust_SpawnPieceEx(e, &p, &q, colA, colB, kScaleMin, kOne, kZero, kChipGrow, kZero, kOne, kZero, kZero, life,
                             fade, 10, kOne, kZero, kDustFollowPos | kDustQuad);
 }
 
 void EftGndDust_SpawnBodyDust(EftGndDustEmit *e, EftGndDustArg *a, f32 s) {
     const int chr = a->chr;
-    f32 step = BtlCharApi_GetHeight(chr) * kQuarter;
-    if (step < kSix) step = kSix;
+    f32 step = BtlCharApi_GetHeight(chr) * kBodyStepPerHeight;
+    if (step < kBodyStepMin) step = kBodyStepMin;
     Vec4 centre;
     BtlCharApi_GetNodePos(chr, kBodyCentreNode, &centre);
     for (const EftGroundSeg &row : kSegs) {
@@ -412,7 +425,7 @@ void EftGndDust_SpawnBodyDust(EftGndDustEmit *e, EftGndDustArg *a, f32 s) {
             const f32 r2 = PortR();
             Port_Rand();
             const f32 rr = PortR();
-            const f32 size = s * (step + r1 * kOneHalf);
+            const f32 size = s * (step + r1 * kBodySizeJitter);
             Vec3_ScaleAdd(&a->pos, &stepVec, &start, f32::fromInt(j));
             a->pos.w = kOne;
             Vec4 d;
@@ -420,14 +433,14 @@ void EftGndDust_SpawnBodyDust(EftGndDustEmit *e, EftGndDustArg *a, f32 s) {
             Vec3_Normalize(&a->dir, &d);
             a->dir.w = kOne;
             SetXyz1(&a->accel, kZero, -kOne, kZero);
-            a->life = static_cast<s16>(((r2 * kHalf + kSevenTenths) * kThirty).toInt());
+            a->life = static_cast<s16>(((r2 * kHalf + kBodyLifeBase) * kEftStepsPerSec).toInt());
             a->fade = 5;
             a->spin = 0;
-            a->grow = kTenth;
-            a->speed = kOneHalf;
+            a->grow = kGrowTenth;
+            a->speed = kBodySpeed;
             a->speedRand = kZero;
-            a->drag = kDrag08;
-            a->gravity = kHundredth;
+            a->drag = kPieceDrag;
+            a->gravity = kBodyLift;
             EftGndDust_SpawnPiece(e, a, 0, size, rr * kMathfTwoPi);
         }
     }
@@ -567,7 +580,7 @@ void EftGndDustLand_Init(BtlTask *t, u32 argAddr) {
     a->fade = 10;
     a->rMin = a->rMax = 0;
     a->spin = 0;
-    a->grow = kTenth;
+    a->grow = kGrowTenth;
     a->speed = a->speedRand = kZero;
     a->drag = kOne;
     a->gravity = kZero;
@@ -575,31 +588,31 @@ void EftGndDustLand_Init(BtlTask *t, u32 argAddr) {
     for (int i = 0; i < 3; i++) {
         Vec4 v, p, d;
         RingDir(&v, EftMath_WrapAngle(a0 + f32::fromInt(i) * kThirdTurn));
-        Vec3_ScaleAdd(&p, &v, &a->pos, kTwo);
-        Vec3_Lerp(&d, &a->dir, &v, kPointSix + kPointTwo * PortR());
-        EftGndDust_SpawnPieceEx(e, &p, &d, a->colA, a->colB, kFive, kSix, kZero, kOne, kZero, kOne, kZero, kZero, 30,
-                                10, 10, kSevenTenths, kZero, kDustQuad);
+        Vec3_ScaleAdd(&p, &v, &a->pos, kRingOut);
+        Vec3_Lerp(&d, &a->dir, &v, kLandLeanMin + kLandLeanRange * PortR());
+        EftGndDust_SpawnPieceEx(e, &p, &d, a->colA, a->colB, kStandWidth, kStandHeight, kZero, kOne, kZero, kOne, kZero,
+                                kZero, 30, 10, 10, kLandDamping, kZero, kDustQuad);
     }
     const f32 b0 = PortR() * kMathfTwoPi;
     s32 life = 30, fade = 10;
     for (int j = 0; j < 8; j++) {
         Vec4 v, p;
         RingDir(&v, EftMath_WrapAngle(b0 + f32::fromInt(j) * kEighthTurn));
-        Vec3_ScaleAdd(&p, &v, &a->pos, kTwo);
-        p.y = p.y - kThree;
+        Vec3_ScaleAdd(&p, &v, &a->pos, kRingOut);
+        p.y = p.y - kRingDrop;
         life = 30 + static_cast<s32>(Port_Rand() % 10);
         fade = 10 + static_cast<s32>(Port_Rand() % 5);
-        const f32 gravity = a->scale * (kRingLift + kHundredth * PortR());
-        const f32 damping = a->scale * kSevenTenths;
+        const f32 gravity = a->scale * (kRingLift + kLiftRange * PortR());
+        const f32 damping = a->scale * kLandDamping;
         const f32 rot = PortR() * kMathfTwoPi;
-        EftGndDust_SpawnPieceEx(e, &p, &v, a->colA, a->colB, kOne, kOne, kZero, kZero, a->scale * kRingSpeed, kDrag08,
-                                rot, kPointThree, life, fade, 350, damping, gravity, 0);
+        EftGndDust_SpawnPieceEx(e, &p, &v, a->colA, a->colB, kOne, kOne, kZero, kZero, a->scale * kRingSpeed,
+                                kPieceDrag, rot, kPieceSpin, life, fade, 350, damping, gravity, 0);
     }
-    const f32 gravity = a->scale * (kCentreLift + kHundredth * PortR());
-    const f32 damping = a->scale * kSevenTenths;
+    const f32 gravity = a->scale * (kCentreLift + kLiftRange * PortR());
+    const f32 damping = a->scale * kLandDamping;
     const f32 rot = PortR() * kMathfTwoPi;
     EftGndDust_SpawnPieceEx(e, &a->pos, &a->dir, a->colA, a->colB, kOne, kOne, kZero, kZero, a->scale * kScaleMin,
-                            kDrag08, rot, kPointThree, life, fade, 350, damping, gravity, 0);
+                            kPieceDrag, rot, kPieceSpin, life, fade, 350, damping, gravity, 0);
     e->arg = *a;
 }
 
@@ -634,7 +647,7 @@ void EftGndDustImpact_Init(BtlTask *t, u32 argAddr) {
     a->pool = 1;
     a->blend = 0;
     a->tex = kTexFar;
-    a->grow = kTenth;
+    a->grow = kGrowTenth;
     a->size = 10;
     a->life = 15;
     a->fade = 5;
@@ -648,15 +661,16 @@ void EftGndDustImpact_Init(BtlTask *t, u32 argAddr) {
     for (f32 off : offsets) {
         Vec4 v, p;
         RingDir(&v, EftMath_WrapAngle(a0 + off));
-        Vec3_ScaleAdd(&p, &v, &a->pos, kTwo);
-        p.y = p.y + PortR() * -kThree;
+        Vec3_ScaleAdd(&p, &v, &a->pos, kRingOut);
+        p.y = p.y + PortR() * -kImpactDrop;
         const s32 life = 15 + static_cast<s32>(Port_Rand() % 5);
         const s32 fade = 5 + static_cast<s32>(Port_Rand() % 5);
         const f32 rot = PortR() * kMathfTwoPi;
-        const f32 gravity = a->scale * (PortR() * kTwoHundredth + kTwoHundredth);
+        const f32 gravity = a->scale * (PortR() * kImpactLift + kImpactLift);
         const s32 base = 25 + static_cast<s32>(Port_Rand() % 10);
-        EftGndDust_SpawnPieceEx(e, &p, &v, a->colA, a->colB, kOne, kOne, kTwentieth, kTwentieth, a->scale * kPointThree,
-                                kDrag08, rot, kPointThree, life, fade, base, kOne, gravity, 0);
+        EftGndDust_SpawnPieceEx(e, &p, &v, a->colA, a->colB, kOne, kOne, kImpactGrow, kImpactGrow,
+                                a->scale * kImpactSpeed, kPieceDrag, rot, kPieceSpin, life, fade, base, kOne, gravity,
+                                0);
     }
     e->arg = *a;
 }
