@@ -21,6 +21,7 @@
 #include "../tests/support/btl_obj_files.h"
 #include "../tests/support/btl_script_files.h"
 #include "../tests/support/chr_tbl_file.h"
+#include "../tests/support/eft_dust_file.h"
 #include "../tests/support/eft_files.h"
 #include "../tests/support/eft_prim_files.h"
 #include "../tests/support/eft_ptcl_file.h"
@@ -1262,6 +1263,35 @@ void SpritePacks() {
     for (u8 flags : {0, 1, 2, 4, 0x10})
         Seed("spr_pack", "pack-" + std::to_string(flags), Bytes(1, static_cast<char>(flags)) + '\7' + Bytes(raw, raw + sizeof(pk)));
     Seed("spr_pack", "pack-cut", Bytes(1, '\1') + '\3' + Bytes(raw, raw + sizeof(pk) - 64));
+}
+
+// Stage ground-dust records: byte 0 the controls (bit 0 light colours follow, bits 1-3 debris
+// puffs), then the 24-byte record; an enabled one, a disabled one, refused ones and a cut one.
+void GroundDustSeeds() {
+    const u8 la[4] = {90, 80, 70, 250}, lb[4] = {10, 20, 30, 4};
+    const std::vector<u8> light = EftDustFile_Light(la, lb);
+    auto Put = [&](const char *name, u8 ctrl, const EftDustStageRec &r, size_t cut) {
+        std::vector<u8> rec = EftDustFile_Stage(r);
+        rec.resize(rec.size() - cut);
+        Bytes b(1, static_cast<char>(ctrl));
+        if (ctrl & 1) b += Bytes(light.begin(), light.begin() + 8);
+        b += Bytes(rec.begin(), rec.end());
+        Seed("eft_dust", name, b);
+    };
+    EftDustStageRec off;
+    off.enabled = 0;
+    EftDustStageRec nan;
+    nan.speed = F32(0x7FC00000);
+    EftDustStageRec radii;
+    radii.rMin = 50;
+    EftDustStageRec big;
+    big.size = 0xFFFF;
+    Put("enabled", 0x7, {}, 0);
+    Put("disabled", 0x2, off, 0);
+    Put("speed-nan", 0x3, nan, 0);
+    Put("radii", 0x2, radii, 0);
+    Put("size", 0x2, big, 0);
+    Put("cut", 0x1, {}, 7);
 }
 
 // Particle records: byte 0 the controls, byte 1 the texture entry, byte 2 the frames, byte 3 the
@@ -2908,6 +2938,7 @@ int main(int argc, char **argv) {
     ParticleSeeds();
     EffectSetSeeds();
     PrimDefSeeds();
+    GroundDustSeeds();
     CostumeCaptionSeeds();
     BalanceLists();
     SlotPackages();

@@ -22,6 +22,7 @@
 #include "battle/effect_chara/eft_rays.h"
 #include "battle/effect_prims/eft_bill.h"
 #include "battle/effect_prims/eft_chain.h"
+#include "battle/effect_prims/eft_gnd_dust.h"
 #include "battle/effect_prims/eft_link.h"
 #include "battle/effect_prims/eft_prims.h"
 #include "battle/effect_prims/eft_ptcl_group.h"
@@ -74,12 +75,14 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     ASSERT_TRUE(EftLayer3_Get());
     EXPECT_EQ(Port_Ptr<BtlTaskList>(EftLayer3_Get()->list)->parent, Port_Addr(layer));
     const std::vector<GAddr> want = {
-        Port_Addr(&gEftBladeMgrClass),     Port_Addr(&gEftOrbTailMgrClass),  Port_Addr(&gEftCharSlotMgrClass),
-        Port_Addr(&gEftTransformMgrClass), Port_Addr(&gEftAnimPartMgrClass), Port_Addr(&gEftRibbonMgrClass),
-        Port_Addr(&gEftPtclMgrClass),      Port_Addr(&gEftQuadMgrClass),     Port_Addr(&gEftBillMgrClass),
-        Port_Addr(&gEftZapMgrClass),       Port_Addr(&gEftBlindClass),       Port_Addr(&gEftDelaySeMgrClass),
+        Port_Addr(&gEftGndDustMgrClass),   Port_Addr(&gEftBladeMgrClass),    Port_Addr(&gEftOrbTailMgrClass),
+        Port_Addr(&gEftCharSlotMgrClass),  Port_Addr(&gEftTransformMgrClass), Port_Addr(&gEftAnimPartMgrClass),
+        Port_Addr(&gEftRibbonMgrClass),    Port_Addr(&gEftPtclMgrClass),     Port_Addr(&gEftQuadMgrClass),
+        Port_Addr(&gEftBillMgrClass),      Port_Addr(&gEftZapMgrClass),      Port_Addr(&gEftBlindClass),
+        Port_Addr(&gEftDelaySeMgrClass),
     };
     EXPECT_EQ(Managers(), want);
+    EXPECT_TRUE(EftGndDust_GetMgr());
     EXPECT_TRUE(EftBlade_GetMgr());
     EXPECT_TRUE(EftOrbTail_GetMgr());
     EXPECT_TRUE(EftTransform_GetMgr());
@@ -90,6 +93,7 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
 
     BtlTask_Kill(layer);
     EXPECT_FALSE(EftLayer3_Get());
+    EXPECT_FALSE(EftGndDust_GetMgr());
     EXPECT_FALSE(EftBlade_GetMgr());
     EXPECT_FALSE(EftOrbTail_GetMgr());
     EXPECT_FALSE(EftTransform_GetMgr());

@@ -18,6 +18,7 @@ static void BtlCharApi_GetFrameMoveFake(int, Vec4 *out) { *out = sF.oppMove; }
 static int BtlCharApi_IsInTechniqueFake(int) { return sF.inTechnique; }
 static f32 BtlCharApi_GetActionFrameFake(int) { return sF.actionFrame; }
 
+#include "battle/effect_prims/eft_gnd_dust.h"
 #include "battle/effect_prims/eft_prims.h"
 
 namespace {
@@ -26,8 +27,10 @@ int sDust;
 }  // namespace
 std::vector<FakeImpact> &Fake_Impacts() { return sImpacts; }
 int &Fake_GroundDust() { return sDust; }
+void Fake_CountGroundDust() {
+    EftGndDust_SetImpactHookForTest([](int, const EftVec *, f32) { sDust++; });
+}
 void EftImpact_SpawnBlast(const EftImpactArg *arg, f32, f32) { sImpacts.push_back({arg->id, arg->pos.x}); }
-void EftGndDust_SpawnImpact(int, const EftVec *, f32) { sDust++; }
 
 // These answers stand in for the real queries (the library links whole, so a strong fake cannot).
 namespace {
@@ -45,6 +48,7 @@ const bool kHooked = [] {
         Pending_Note(on ? "BtlCharApi_ObjSetMaskBit3" : "BtlCharApi_ObjClearMaskBit3", 1, objId);
     };
     BtlCharApi_SetHooksForTest(&h);
+    Fake_CountGroundDust();
     return true;
 }();
 }  // namespace

@@ -22,6 +22,8 @@ struct FakeImpact {
 #include <vector>
 std::vector<FakeImpact> &Fake_Impacts();
 int &Fake_GroundDust();
+// Ground-dust impacts are counted instead of started (the default; dust tests switch it off).
+void Fake_CountGroundDust();
 
 // The cut-scene camera, tag-team layer and fighter lookup as the effect camera sees them. Actor i
 // has object id 10 + i; animation records are their own lengths in frames (anim = length).

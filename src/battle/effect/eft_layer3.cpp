@@ -13,6 +13,7 @@
 #include "battle/effect/eft_transform.h"
 #include "battle/effect/eft_zap.h"
 #include "battle/effect_prims/eft_bill.h"
+#include "battle/effect_prims/eft_gnd_dust.h"
 #include "battle/effect_prims/eft_prims.h"
 #include "battle/effect_prims/eft_quad.h"
 #include "battle/flow/btl_pool.h"
@@ -21,7 +22,7 @@
 // The row flags come with the disc's game tables on the console; without them every manager that
 // exists is created (what every family needs). Rows of managers not built yet stay empty.
 EftLayer3Row gEftLayer3Classes[kEftLayer3Rows] = {
-    {nullptr, 0},                 // 1 ground dust
+    {&gEftGndDustMgrClass, 1},    // 1 ground dust
     {nullptr, 0},                 // 2 aura
     {nullptr, 0},                 // 3 aura lightning
     {nullptr, 0},                 // 4 glow

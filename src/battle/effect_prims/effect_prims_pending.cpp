@@ -11,7 +11,6 @@
 #include "port/core/pending.h"
 
 PENDING void EftImpact_SpawnBlast(const EftImpactArg *, f32, f32) {}
-PENDING void EftGndDust_SpawnImpact(int, const EftVec *, f32) {}
 
 // What the fighters request: each notes its call (kind and object first) so tests read the stream.
 PENDING void EftImpact_SpawnHit(const FxPosArg *r) {
@@ -23,12 +22,6 @@ PENDING void EftImpact_SpawnHitScaled(const FxPosArg *r, f32 scale) {
 PENDING void EftRay_CreateByValue(FxLineArg r) { PENDING_NOTE(2, r.objId, int(r.f[0].bits)); }
 PENDING void EftRay_StartHit(int objId, f32, f32, f32, f32, int, int, int, f32) { PENDING_NOTE(1, objId); }
 PENDING void EftShotFx_Start(int objId, int kind) { PENDING_NOTE(2, objId, kind); }
-PENDING void EftGndDust_SetSlide(int objId, int stop, f32) { PENDING_NOTE(2, objId, stop); }
-PENDING void EftGndDust_SetDash(int objId, int stop, f32) { PENDING_NOTE(2, objId, stop); }
-PENDING void EftGndDust_SpawnBurst(int objId, f32, f32) { PENDING_NOTE(1, objId); }
-PENDING void EftGndDust_SpawnLanding(int objId, const Vec4 *, const Vec4 *, f32) { PENDING_NOTE(1, objId); }
-PENDING void EftGndDust_Stub(int objId, f32) { PENDING_NOTE(1, objId); }
-PENDING void EftGndDust_SpawnDebris(const Vec4 *, f32, f32, f32) { PENDING_NOTE(); }
 
 // Families not built yet: no manager, so nothing is created and every handle is refused.
 PENDING GAddr EftImpact_GetSet(int, int) { return 0; }
