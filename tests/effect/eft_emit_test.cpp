@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "battle/effect/eft_vram.h"
+#include "battle/effect_prims/eft_bill.h"
 #include "battle/effect_prims/eft_ptcl.h"
+#include "battle/effect_prims/eft_quad.h"
 #include "battle/effect_sets/eft_shot.h"
 #include "battle/fighter/btl_capi.h"
 #include "battle/flow/battle_work.h"
@@ -17,6 +19,7 @@
 #include "eft_draw_fixture.h"
 #include "fake_fighters.h"
 #include "port/core/platform_random.h"
+#include "support/eft_prim_files.h"
 #include "support/eft_ptcl_file.h"
 #include "support/eft_set_file.h"
 #include "sys/heap.h"
@@ -526,6 +529,43 @@ TEST_F(EftEmit, TexturePastItsArray) {
     Spawn(5, 0, kEftSpawnCreate);
     EXPECT_EQ(St().handle[0][0], 0u);
     EXPECT_EQ(St().flags[0], kEftPartSpawned);
+}
+
+// Keyed quads (type 9) and billboards (type 16) are made by their own families from the part's
+// two records and texture set, and a kill ends them and clears the handle.
+TEST_F(EftEmit, QuadsAndBillboardsSpawnTheirFamilies) {
+    BtlTaskList *managers = BtlTaskList_CreateRoot(2, 0);
+    ASSERT_TRUE(managers);
+    ASSERT_TRUE(BtlTaskList_AddTail(managers, &gEftQuadMgrClass, 0));
+    ASSERT_TRUE(BtlTaskList_AddTail(managers, &gEftBillMgrClass, 0));
+    const struct {
+        u8 kind;
+        std::string a, b;
+        int (*alive)(BtlTask *);
+    } cases[] = {
+        {9, EftPrimFile_Bytes(EftPrimFile_PlainQuad()), EftPrimFile_Bytes(EftPrimFile_WhiteQuadColours()),
+         EftQuad_IsAlive},
+        {16, EftPrimFile_Bytes(EftPrimFile_PlainBill()), EftPrimFile_Bytes(EftPrimFile_WhiteLineColours()),
+         EftBill_IsAlive},
+    };
+    for (const auto &c : cases) {
+        EftSetFileGroup g;
+        g.kind = c.kind;
+        g.parts = {EftSetFile::Part()};
+        g.tex.push_back(Bytes(16, 0));
+        g.recs = {Bytes(c.a.begin(), c.a.end()), Bytes(c.b.begin(), c.b.end())};
+        EftSetFile f;
+        f.groups = {g};
+        Play(f);
+        Spawn(c.kind, 0, kEftSpawnCreate, 3);
+        BtlTask *t = Handle(0, 0);
+        ASSERT_NE(t, nullptr) << int(c.kind);
+        EXPECT_EQ(c.alive(t), 1) << int(c.kind);
+        EXPECT_EQ(t->tag & 0x1800u, 0x1000u) << int(c.kind);
+        Spawn(c.kind, 0, kEftSpawnKill, 3);
+        EXPECT_EQ(St().handle[0][0], 0u) << int(c.kind);
+        EftEmit_FreeSet(set);
+    }
 }
 
 // Owner tags: class 1 tags 0x800 for object 0, 0x1000 for any other; classes 2 and 5 do not tag.

@@ -23,6 +23,8 @@ using eft_emit::SpawnCall;
 namespace {
 // Start-up records handed to the families (they copy them at Create; game memory, not the stack).
 EftPtclArg sPtclArg;
+EftQuadArg sQuadArg;
+EftBillArg sBillArg;
 EftZapInit sZapArg;
 EftAnimPartArg sAnimArg;
 EftRibbonArg sRibbonArg;
@@ -152,14 +154,25 @@ void Particles(const SpawnCall &c) {
 
 void Quads(const SpawnCall &c) {
     const Where w = Place(c);
-    if (WantsNew(c) && TexSet(c)) {
-        BtlTask *t = EftQuad_Create(nullptr);
+    const GAddr tex = TexSet(c);
+    if (WantsNew(c) && tex) {
+        EftQuadArg &a = sQuadArg;
+        a = EftQuadArg{};
+        a.def = Pair(c).a;
+        a.def2 = Pair(c).b;
+        a.tex = tex;
+        a.pos = w.at;
+        a.dir = c.dir;
+        a.size = c.size;
+        a.life = c.d->rate;
+        a.objId = c.objId;
+        BtlTask *t = EftQuad_Create(&a);
         if (t) {
             EftQuad_SetDelay(t, c.d->delay);
             EftQuad_SetStopDelay(t, c.d->hold);
             EftQuad_SetFade(t, c.d->fade);
-            EftQuad_SetTexPair(t, c.d->texIndex, c.d->texIndex);
-            if (c.d->flags & 0x20) EftQuad_SetViewOnly(t, 1);
+            EftQuad_SetTexPair(t, tex, c.d->texIndex, c.d->texIndex);
+            if (c.d->flags & 0x20) EftQuad_SetViewOnly(t);
             if (c.d->flags2 & 0x8) EftQuad_SetOwnOrigin(t, 1);
             EftQuad_SetCut(t, c.cls);
         }
@@ -323,12 +336,24 @@ void Links(const SpawnCall &c) {
 
 void Billboards(const SpawnCall &c) {
     const Where w = Place(c);
-    if (WantsNew(c) && TexSet(c)) {
-        BtlTask *t = EftBill_Create(nullptr);
+    const GAddr tex = TexSet(c);
+    if (WantsNew(c) && tex) {
+        EftBillArg &a = sBillArg;
+        a = EftBillArg{};
+        a.pos = w.at;
+        a.dir = c.dir;
+        a.chr = c.objId;
+        a.unk24 = c.d->texIndex;
+        a.life = c.d->rate;
+        a.size = c.size;
+        a.res = tex;
+        a.def = Pair(c).a;
+        a.unk38 = Pair(c).b;
+        BtlTask *t = EftBill_Create(&a);
         if (t) {
             EftBill_SetDelay(t, F(c.d->delay));
             EftBill_SetEndDelay(t, F(c.d->hold));
-            if (c.d->flags & 0x20) EftBill_SetFront(t, 1);
+            if (c.d->flags & 0x20) EftBill_SetFront(t);
             EftBill_SetType(t, c.cls);
         }
         Keep(c, t);
