@@ -4,26 +4,13 @@
 // the time per frame (budget: 0.5 ms).
 #include <benchmark/benchmark.h>
 
-#include "../tests/support/eft_draw_world.h"
-#include "battle/effect/btl_task.h"
-#include "battle/effect/eft_vram.h"
 #include "battle/effect_prims/eft_gnd_dust.h"
 #include "battle/effect_prims/eft_prims.h"
-#include "battle/flow/battle_work.h"
-#include "battle/flow/btl_pool.h"
 #include "bench_budget.h"
+#include "eft_family_world.h"
 #include "gfx/ot.h"
-#include "port/core/memory.h"
-#include "port/core/platform_random.h"
 
 namespace {
-GAddr Alloc(int, s32 size) { return Port_Addr(Port_LowAlloc(static_cast<size_t>((size + 31) & ~31))); }
-void Free(int, GAddr p) {
-    if (p) Port_LowFree(Port_Ptr<void>(p));
-}
-int Current() { return 0; }
-const BtlPoolHooks kPool = {Alloc, Free, Current};
-
 const EftGndDustNeighbours kN = {[] { return 0; }, [](int id, Vec4 *o) { *o = P(id * 40 - 20, 0, 200); },
                                  [](int, Vec4 *o) { *o = P(1, 0, 0); }, [](int) { return kOne; },
                                  [](int) -> GAddr { return 0; }};
@@ -41,19 +28,8 @@ void Frame(BtlTaskList *root) {
 }
 
 void BM_GroundDustFullPools(benchmark::State &state) {
-    static bool mapped = false;
-    if (!mapped) {
-        Port_MapFixedRegions();
-        mapped = true;
-    }
-    EftTest_StartDrawWorld();
-    EftVram_ResetForTest();
-    EftVram_Init();
-    BattleWork_ResetForTest();
-    BtlPool_SetHooksForTest(&kPool);
-    BtlTask_ResetForTest();
+    EftBench_StartFamilyWorld();
     EftGndDust_SetNeighboursForTest(&kN);
-    Port_Srand(5);
     BtlTaskList *root = BtlTaskList_CreateRoot(2, 0);
     BtlTaskList_AddTail(root, &gEftGndDustMgrClass, 0);
     for (int id = 0; id < 2; id++) {

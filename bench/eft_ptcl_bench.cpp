@@ -4,26 +4,13 @@
 // frame for all 500).
 #include <benchmark/benchmark.h>
 
-#include "../tests/support/eft_draw_world.h"
 #include "../tests/support/eft_ptcl_file.h"
-#include "battle/effect/btl_task.h"
-#include "battle/effect/eft_vram.h"
 #include "battle/effect_prims/eft_ptcl.h"
-#include "battle/flow/battle_work.h"
-#include "battle/flow/btl_pool.h"
 #include "bench_budget.h"
+#include "eft_family_world.h"
 #include "gfx/ot.h"
-#include "port/core/memory.h"
-#include "port/core/platform_random.h"
 
 namespace {
-GAddr Alloc(int, s32 size) { return Port_Addr(Port_LowAlloc(static_cast<size_t>((size + 31) & ~31))); }
-void Free(int, GAddr p) {
-    if (p) Port_LowFree(Port_Ptr<void>(p));
-}
-int Current() { return 0; }
-const BtlPoolHooks kPool = {Alloc, Free, Current};
-
 // Program data: below 4 GB, as game addresses need.
 EftPtclDef sDef[3];
 EftUPtclDef2 sCol;
@@ -39,18 +26,7 @@ void Frame(BtlTaskList *root) {
 }
 
 BtlTaskList *Setup() {
-    static bool mapped = false;
-    if (!mapped) {
-        Port_MapFixedRegions();
-        mapped = true;
-    }
-    EftTest_StartDrawWorld();
-    EftVram_ResetForTest();
-    EftVram_Init();
-    BattleWork_ResetForTest();
-    BtlPool_SetHooksForTest(&kPool);
-    BtlTask_ResetForTest();
-    Port_Srand(5);
+    EftBench_StartFamilyWorld();
     BtlTaskList *root = BtlTaskList_CreateRoot(2, 0);
     BtlTaskList_AddTail(root, &gEftPtclMgrClass, 0);
     const u8 shapes[3] = {kPtclShapeSprite, kPtclShapeSquare, kPtclShapeAxis};

@@ -2,9 +2,16 @@
 
 #include <cstring>
 
+#include "battle/effect/btl_task.h"
 #include "battle/effect/eft_vram.h"
 #include "battle/effect_prims/eft_family.h"
+#include "battle/flow/battle_work.h"
 #include "gfx/dma.h"
+#include "gs/chip/gs_mem.h"
+#include "port/core/env.h"
+#include "port/gs/gs_core.h"
+#include "port/gs/gs_entry.h"
+#include "support/test_png.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
 #include "vu0/vu0.h"
@@ -104,4 +111,59 @@ std::vector<EftDrawTest::At> EftDrawTest::AllLinked() {
         for (int e = 0; e < 2; e++)
             for (const u8 *p : Linked(b, e)) out.push_back({b, e, p});
     return out;
+}
+
+void EftPictureTest::SetUp() {
+    EftDrawTest::SetUp();
+    Test_SoftGsPictures();
+    BattleWork_ResetForTest();
+    BtlTask_ResetForTest();
+    EftVram_Init();
+}
+
+void EftPictureTest::TearDown() {
+    Gs_ResetForTest();
+    Test_ClearSwitches();
+    Port_EnvResetForTest();
+    EftDrawTest::TearDown();
+}
+
+u32 EftPictureTest::Px(int x, int y) {
+    return Gs_VramRead(0, 8, kPsmCt32, static_cast<u32>(x), static_cast<u32>(y)) & 0xFFFFFF;
+}
+
+void EftPictureTest::ClearPicture() {
+    for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++) Gs_VramWrite(0, 8, kPsmCt32, static_cast<u32>(x), static_cast<u32>(y), kGrey);
+}
+
+std::vector<u8> EftPictureTest::LinkedBytes() {
+    std::vector<u8> bytes;
+    for (const At &a : AllLinked()) bytes.insert(bytes.end(), a.p + 16, a.p + 16 * (Rd32(a.p, 0) & 0xFFFF) + 16);
+    return bytes;
+}
+
+void EftPictureTest::SendFrame() {
+    Ot_Draw();
+    GsQword *end = Port_Ptr<GsQword>(gDmaCur);
+    end->d[0] = Dma_Tag(kDmaTagEnd, 0, 0);
+    end->d[1] = 0;
+    Port_GsVif1Chain(gDmaBuf[gDmaBufIdx], 1);
+    Dma_ResetBuffers();
+}
+
+std::vector<u8> EftPictureTest::PictureRgba() {
+    std::vector<u8> rgba(static_cast<size_t>(kW) * kH * 4);
+    for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++) {
+            const u32 c = Px(x, y);
+            u8 *o = &rgba[(static_cast<size_t>(y) * kW + x) * 4];
+            o[0] = static_cast<u8>(c), o[1] = static_cast<u8>(c >> 8), o[2] = static_cast<u8>(c >> 16), o[3] = 255;
+        }
+    return rgba;
+}
+
+void EftPictureTest::WritePicture(const std::string &folder, const char *name) {
+    const std::vector<u8> rgba = PictureRgba();
+    EXPECT_TRUE(Test_WritePng(Test_TempDir(folder) + "/" + name, kW, kH, rgba.data()));
 }

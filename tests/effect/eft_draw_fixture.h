@@ -2,6 +2,7 @@
 // battle view they control (camera at the origin looking along +z; a point at depth z lands at
 // GS depth 2^24 / z, so bucket 65,536 / z), installed in place of the cameras.
 #pragma once
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,27 @@ protected:
     static void FakeFamilyGates();
     // Builds the view's matrices for screen distance d (the world2screen of a 2048-centred screen).
     static void SetCamera(f32 d);
+};
+
+// Pictures through the software GS path: the frame buffer (32-bit, at address 0, 512 wide) is
+// cleared grey before a frame, the frame's ordering table is sent and the picture read back.
+class EftPictureTest : public EftDrawTest {
+protected:
+    static constexpr int kW = 512, kH = 448;
+    static constexpr u32 kGrey = 0x80404040;
+    // EftDrawTest's set-up, the software path's pictures, fresh battle work and tasks, the effect
+    // texture queue.
+    void SetUp() override;
+    // The test has destroyed its task lists first.
+    void TearDown() override;
+    static u32 Px(int x, int y);
+    static void ClearPicture();
+    // The packets linked in the ordering table, without their tags.
+    static std::vector<u8> LinkedBytes();
+    // Draws the ordering table through the software path and rewinds the packet buffers.
+    static void SendFrame();
+    static std::vector<u8> PictureRgba();
+    static void WritePicture(const std::string &folder, const char *name);
 };
 
 u64 Rd64(const u8 *p, int off);

@@ -29,8 +29,6 @@
 #include "sys/heap.h"
 
 namespace {
-constexpr int kW = 512, kH = 448;
-constexpr u32 kGrey = 0x80404040;
 constexpr u32 kOrange = 0x80083080;  // palette ABGR: red 80, green 30, blue 08 (doubled by white keys)
 constexpr int kKind = 5;             // the kind that follows node 54, with set entry 448
 constexpr int kSetEntry = 448, kPackEntries = 540;
@@ -65,17 +63,13 @@ std::vector<u8> CommonPack() {
     return EftSetFile::PackOf(entries);
 }
 
-class SetPicture : public EftDrawTest {
+class SetPicture : public EftPictureTest {
 protected:
     void SetUp() override {
-        EftDrawTest::SetUp();
-        Test_SoftGsPictures();
-        BattleWork_ResetForTest();
-        BtlTask_ResetForTest();
+        EftPictureTest::SetUp();
         Fake_WeaponReset();
         StgTint_Init();
         ScrWarp_Init();
-        EftVram_Init();
         Port_Srand(7);
         BtlCharApiHooks h{};
         h.getNodePos = Node54;
@@ -94,40 +88,19 @@ protected:
         h.getNodePos = OppNode;
         BtlCharApi_SetHooksForTest(&h);
         ScrWarp_Term();
-        Gs_ResetForTest();
-        Test_ClearSwitches();
-        Port_EnvResetForTest();
-        EftDrawTest::TearDown();
-    }
-    static u32 Px(int x, int y) {
-        return Gs_VramRead(0, 8, kPsmCt32, static_cast<u32>(x), static_cast<u32>(y)) & 0xFFFFFF;
+        EftPictureTest::TearDown();
     }
     void Frame() {
-        for (int y = 0; y < kH; y++)
-            for (int x = 0; x < kW; x++) Gs_VramWrite(0, 8, kPsmCt32, static_cast<u32>(x), static_cast<u32>(y), kGrey);
+        ClearPicture();
         Ot_Reset();
         BtlTaskList_Update(root);
         BtlTaskList_PostUpdate(root);
         EftVram_UploadAll();
         EftVram_Reset();
         BtlTaskList_Draw(root);
-        Ot_Draw();
-        GsQword *end = Port_Ptr<GsQword>(gDmaCur);
-        end->d[0] = Dma_Tag(kDmaTagEnd, 0, 0);
-        end->d[1] = 0;
-        Port_GsVif1Chain(gDmaBuf[gDmaBufIdx], 1);
-        Dma_ResetBuffers();
+        SendFrame();
     }
-    std::vector<u8> Picture() const {
-        std::vector<u8> rgba(static_cast<size_t>(kW) * kH * 4);
-        for (int y = 0; y < kH; y++)
-            for (int x = 0; x < kW; x++) {
-                const u32 c = Px(x, y);
-                u8 *o = &rgba[(static_cast<size_t>(y) * kW + x) * 4];
-                o[0] = static_cast<u8>(c), o[1] = static_cast<u8>(c >> 8), o[2] = static_cast<u8>(c >> 16), o[3] = 255;
-            }
-        return rgba;
-    }
+    static std::vector<u8> Picture() { return PictureRgba(); }
     // A run from a fresh scene: the transformation flashes, and frames go on until the part lives.
     // Returns the picture of the last frame; *pixel the colour at node 54.
     std::vector<u8> Run(u32 *pixel) {

@@ -26,8 +26,6 @@
 #include "sys/heap.h"
 
 namespace {
-constexpr int kW = 512, kH = 448;
-constexpr u32 kGrey = 0x80404040;
 
 GAddr sTexFile;
 const EftGndDustNeighbours kN = {[] { return 0; }, [](int, Vec4 *o) { *o = P(0, 0, 200); },
@@ -41,14 +39,10 @@ struct alignas(16) FakeStage {
 };
 FakeStage sStage;
 
-class GroundDustPicture : public EftDrawTest {
+class GroundDustPicture : public EftPictureTest {
 protected:
     void SetUp() override {
-        EftDrawTest::SetUp();
-        Test_SoftGsPictures();
-        BattleWork_ResetForTest();
-        BtlTask_ResetForTest();
-        EftVram_Init();
+        EftPictureTest::SetUp();
         Port_Srand(12);
         // Three white opaque 16 x 16 images: the set's entries 0..2.
         auto file = EftTexFile(
@@ -73,43 +67,21 @@ protected:
         BtlTaskList_DestroyRoot();
         BtlStage_SetRecordForTest(0);
         EftGndDust_SetNeighboursForTest(nullptr);
-        Gs_ResetForTest();
-        Test_ClearSwitches();
-        Port_EnvResetForTest();
-        EftDrawTest::TearDown();
-    }
-    static u32 Px(int x, int y) {
-        return Gs_VramRead(0, 8, kPsmCt32, static_cast<u32>(x), static_cast<u32>(y)) & 0xFFFFFF;
+        EftPictureTest::TearDown();
     }
     // One battle frame; returns its packets.
     std::vector<u8> Frame() {
-        for (int y = 0; y < kH; y++)
-            for (int x = 0; x < kW; x++) Gs_VramWrite(0, 8, kPsmCt32, static_cast<u32>(x), static_cast<u32>(y), kGrey);
+        ClearPicture();
         Ot_Reset();
         BtlTaskList_Update(root);
         EftVram_UploadAll();
         EftVram_Reset();
         BtlTaskList_Draw(root);
-        std::vector<u8> bytes;
-        for (const At &a : AllLinked()) bytes.insert(bytes.end(), a.p + 16, a.p + 16 * (Rd32(a.p, 0) & 0xFFFF) + 16);
-        Ot_Draw();
-        GsQword *end = Port_Ptr<GsQword>(gDmaCur);
-        end->d[0] = Dma_Tag(kDmaTagEnd, 0, 0);
-        end->d[1] = 0;
-        Port_GsVif1Chain(gDmaBuf[gDmaBufIdx], 1);
-        Dma_ResetBuffers();
+        std::vector<u8> bytes = LinkedBytes();
+        SendFrame();
         return bytes;
     }
-    void Png(const char *name) {
-        std::vector<u8> rgba(static_cast<size_t>(kW) * kH * 4);
-        for (int y = 0; y < kH; y++)
-            for (int x = 0; x < kW; x++) {
-                const u32 c = Px(x, y);
-                u8 *o = &rgba[(static_cast<size_t>(y) * kW + x) * 4];
-                o[0] = static_cast<u8>(c), o[1] = static_cast<u8>(c >> 8), o[2] = static_cast<u8>(c >> 16), o[3] = 255;
-            }
-        EXPECT_TRUE(Test_WritePng(Test_TempDir("effect-dust") + "/" + name, kW, kH, rgba.data()));
-    }
+    void Png(const char *name) { WritePicture("effect-dust", name); }
     BtlTaskList *root = nullptr;
 };
 

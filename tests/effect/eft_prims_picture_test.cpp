@@ -26,17 +26,11 @@
 #include "sys/heap.h"
 
 namespace {
-constexpr int kW = 512, kH = 448;
-constexpr u32 kGrey = 0x80404040;
 
-class PrimPicture : public EftDrawTest {
+class PrimPicture : public EftPictureTest {
 protected:
     void SetUp() override {
-        EftDrawTest::SetUp();
-        Test_SoftGsPictures();
-        BattleWork_ResetForTest();
-        BtlTask_ResetForTest();
-        EftVram_Init();
+        EftPictureTest::SetUp();
         Port_Srand(12);
         root = BtlTaskList_CreateRoot(3, 0);
         ASSERT_TRUE(root);
@@ -58,13 +52,7 @@ protected:
     }
     void TearDown() override {
         BtlTaskList_DestroyRoot();
-        Gs_ResetForTest();
-        Test_ClearSwitches();
-        Port_EnvResetForTest();
-        EftDrawTest::TearDown();
-    }
-    static u32 Px(int x, int y) {
-        return Gs_VramRead(0, 8, kPsmCt32, static_cast<u32>(x), static_cast<u32>(y)) & 0xFFFFFF;
+        EftPictureTest::TearDown();
     }
     // The brightest red channel in a window of the picture.
     static int Brightest(int x0, int y0, int x1, int y1) {
@@ -74,8 +62,7 @@ protected:
         return best;
     }
     void Frame() {
-        for (int y = 0; y < kH; y++)
-            for (int x = 0; x < kW; x++) Gs_VramWrite(0, 8, kPsmCt32, static_cast<u32>(x), static_cast<u32>(y), kGrey);
+        ClearPicture();
         Ot_Reset();
         BtlTaskList_Update(root);
         EftVram_UploadAll();
@@ -83,23 +70,9 @@ protected:
         BtlTaskList_Draw(root);
         quadSet.kept = 0;
         billSet.kept = 0;
-        Ot_Draw();
-        GsQword *end = Port_Ptr<GsQword>(gDmaCur);
-        end->d[0] = Dma_Tag(kDmaTagEnd, 0, 0);
-        end->d[1] = 0;
-        Port_GsVif1Chain(gDmaBuf[gDmaBufIdx], 1);
-        Dma_ResetBuffers();
+        SendFrame();
     }
-    void Png(const char *name) {
-        std::vector<u8> rgba(static_cast<size_t>(kW) * kH * 4);
-        for (int y = 0; y < kH; y++)
-            for (int x = 0; x < kW; x++) {
-                const u32 c = Px(x, y);
-                u8 *o = &rgba[(static_cast<size_t>(y) * kW + x) * 4];
-                o[0] = static_cast<u8>(c), o[1] = static_cast<u8>(c >> 8), o[2] = static_cast<u8>(c >> 16), o[3] = 255;
-            }
-        EXPECT_TRUE(Test_WritePng(Test_TempDir("effect-prims") + "/" + name, kW, kH, rgba.data()));
-    }
+    void Png(const char *name) { WritePicture("effect-prims", name); }
     BtlTaskList *root = nullptr;
     GAddr quadTex = 0, billTex = 0;
     // In the program image, below 4 GB, so game addresses can hold them.

@@ -27,18 +27,12 @@
 #include "vu0/vu0.h"
 
 namespace {
-constexpr int kW = 512, kH = 448;
-constexpr u32 kGrey = 0x80404040;
 
-class ParticlePicture : public EftDrawTest {
+class ParticlePicture : public EftPictureTest {
 protected:
     void SetUp() override {
-        EftDrawTest::SetUp();
-        Test_SoftGsPictures();
-        BattleWork_ResetForTest();
-        BtlTask_ResetForTest();
+        EftPictureTest::SetUp();
         Fake_WeaponReset();
-        EftVram_Init();
         Port_Srand(99);
         root = BtlTaskList_CreateRoot(3, 0);
         ASSERT_TRUE(root);
@@ -62,48 +56,26 @@ protected:
     }
     void TearDown() override {
         BtlTaskList_DestroyRoot();
-        Gs_ResetForTest();
-        Test_ClearSwitches();
-        Port_EnvResetForTest();
-        EftDrawTest::TearDown();
+        EftPictureTest::TearDown();
     }
     static f32 F(int v) { return f32::fromInt(v); }
     static void Keys(f32 (&k)[3], f32 v) { eft_ptcl_file::Keys(k, v); }
     static void Points(f32 (&k)[3][3], f32 v) { eft_ptcl_file::Points(k, v); }
-    static u32 Px(int x, int y) {
-        return Gs_VramRead(0, 8, kPsmCt32, static_cast<u32>(x), static_cast<u32>(y)) & 0xFFFFFF;
-    }
     // One battle frame: update, upload the queue, draw, send; the picture starts grey. Returns the
     // frame's packets.
     std::vector<u8> Frame() {
-        for (int y = 0; y < kH; y++)
-            for (int x = 0; x < kW; x++) Gs_VramWrite(0, 8, kPsmCt32, static_cast<u32>(x), static_cast<u32>(y), kGrey);
+        ClearPicture();
         Ot_Reset();
         BtlTaskList_Update(root);
         EftVram_UploadAll();
         EftVram_Reset();
         BtlTaskList_Draw(root);
         set.kept = 0;
-        std::vector<u8> bytes;
-        for (const At &a : AllLinked()) bytes.insert(bytes.end(), a.p + 16, a.p + 16 * (Rd32(a.p, 0) & 0xFFFF) + 16);
-        Ot_Draw();
-        GsQword *end = Port_Ptr<GsQword>(gDmaCur);
-        end->d[0] = Dma_Tag(kDmaTagEnd, 0, 0);
-        end->d[1] = 0;
-        Port_GsVif1Chain(gDmaBuf[gDmaBufIdx], 1);
-        Dma_ResetBuffers();
+        std::vector<u8> bytes = LinkedBytes();
+        SendFrame();
         return bytes;
     }
-    void Png(const char *name) {
-        std::vector<u8> rgba(static_cast<size_t>(kW) * kH * 4);
-        for (int y = 0; y < kH; y++)
-            for (int x = 0; x < kW; x++) {
-                const u32 c = Px(x, y);
-                u8 *o = &rgba[(static_cast<size_t>(y) * kW + x) * 4];
-                o[0] = static_cast<u8>(c), o[1] = static_cast<u8>(c >> 8), o[2] = static_cast<u8>(c >> 16), o[3] = 255;
-            }
-        EXPECT_TRUE(Test_WritePng(Test_TempDir("effect-particles") + "/" + name, kW, kH, rgba.data()));
-    }
+    void Png(const char *name) { WritePicture("effect-particles", name); }
     // A white sprite emitter at (0, 0, 100) (pixel 256, 224) with the key's alpha.
     BtlTask *Sprite(int alpha) {
         for (int k = 0; k < 3; k++) col.color[k][3] = col.colorEnd[k][3] = F(alpha);
