@@ -6,6 +6,7 @@
 #pragma once
 #include "battle/effect/btl_task.h"
 #include "port/core/types.h"
+#include "port/fpu/f32.h"
 
 // Every family of the global effect layer and of the fighters' effect roots. X(name, layer row),
 // row 0 for families that do not sit in the layer's table.
@@ -141,6 +142,24 @@ u32 EftFamily_OwnerTag(int objId);
 void EftFamily_TagOwner(BtlTask *task, int objId);
 // The usual reset slot of a kind class: the effect ends in the reset walk (any mask that selects it).
 void EftFamily_KindReset(BtlTask *task, u32 mask);
+
+// A pulse phase one frame on: towards `period` while the `falling` bit of flags is clear, then back
+// to 0, turning at each end (the families' size and colour pulses).
+inline void EftFamily_MovePhase(f32 &t, f32 period, s32 &flags, s32 falling) {
+    if (flags & falling) {
+        t = t - kOne;
+        if (t <= kZero) {
+            t = kZero;
+            flags &= ~falling;
+        }
+    } else {
+        t = t + kOne;
+        if (t >= period) {
+            t = period;
+            flags |= falling;
+        }
+    }
+}
 
 // The battle scene's answers the gates read (BtlScene_IsEffectStopped, _IsEffectHidden,
 // _IsCharInView by default). Tests install their own; null restores the real ones.

@@ -78,23 +78,6 @@ void FormKey(EftBillKey *o, const EftBillDef *d, const EftLineDef2 *d2, const Pi
     o->pulseHTime = p(d->cTime) * kEftStepsPerSec;
 }
 
-// A pulse phase: one frame towards `time`, then back to 0.
-void MovePhase(f32 &t, f32 time, s32 &flags, s32 falling) {
-    if (!(flags & falling)) {
-        t = t + kOne;
-        if (time <= t) {
-            t = time;
-            flags |= falling;
-        }
-    } else {
-        t = t - kOne;
-        if (t <= kZero) {
-            t = kZero;
-            flags &= ~falling;
-        }
-    }
-}
-
 // A sheet needs both a column and a row; without them the frame stays whole.
 bool SheetOn(const EftBillDef *d) { return (d->flags & kBillDefSheet) && d->cols && d->rows; }
 }  // namespace
@@ -248,11 +231,11 @@ void EftBill_Update(BtlTask *task) {
             if (d->flags & kBillDefSizePulse) {
                 if (k.pulseWTime > kZero) {
                     w->w = k.w * (k.pulseW + (w->pulseWTimer / k.pulseWTime) * k.pulseWAmp);
-                    MovePhase(w->pulseWTimer, k.pulseWTime, w->flags, kBillWidthFalling);
+                    EftFamily_MovePhase(w->pulseWTimer, k.pulseWTime, w->flags, kBillWidthFalling);
                 }
                 if (k.pulseHTime > kZero) {
                     w->h = k.h * (k.pulseH + (w->pulseHTimer / k.pulseHTime) * k.pulseHAmp);
-                    MovePhase(w->pulseHTimer, k.pulseHTime, w->flags, kBillHeightFalling);
+                    EftFamily_MovePhase(w->pulseHTimer, k.pulseHTime, w->flags, kBillHeightFalling);
                 }
             }
             w->w = w->arg.size * w->w;
@@ -295,7 +278,7 @@ void EftBill_Update(BtlTask *task) {
             if ((d->flags & kBillDefColorPulse) && k.pulseColTime > kZero) {
                 const f32 t = w->pulseColTimer / k.pulseColTime;
                 for (int i = 0; i < 3; i++) w->color[i] = w->color[i] * (k.pulseCol[i] + t * k.pulseColAmp[i]);
-                MovePhase(w->pulseColTimer, k.pulseColTime, w->flags, kBillColorFalling);
+                EftFamily_MovePhase(w->pulseColTimer, k.pulseColTime, w->flags, kBillColorFalling);
             }
             if (w->color.w > kZero && w->w > kZero && w->h > kZero) w->flags |= kBillVisible;
             else w->flags &= ~kBillVisible;

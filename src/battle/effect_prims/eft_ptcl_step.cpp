@@ -5,6 +5,7 @@
 #include "../effect/eft_gfx_put.h"
 #include "battle/effect/eft_gfx.h"
 #include "battle/effect/eft_math.h"
+#include "battle/effect_prims/eft_family.h"
 #include "eft_ptcl_local.h"
 #include "gfx/dma.h"
 #include "port/core/platform_random.h"
@@ -53,23 +54,6 @@ int Segment(const EftPtcl *p, f32 age, bool second, f32 *t) {
     }
     *t = (age - p->split) / (p->life - p->split);
     return 1;
-}
-
-// Moves a pulse phase one frame towards `time` or 0, turning at the ends.
-void MovePhase(f32 &t, f32 time, s32 &flags, s32 falling) {
-    if (flags & falling) {
-        t = t - kOne;
-        if (t <= kZero) {
-            t = kZero;
-            flags &= ~falling;
-        }
-    } else {
-        t = t + kOne;
-        if (t >= time) {
-            t = time;
-            flags |= falling;
-        }
-    }
 }
 
 void Origin(EftPtcl *p, const EftPtclWork *w, const EftPtclDef *d, f32 dist) {
@@ -241,10 +225,10 @@ void Step(EftPtcl *p, EftPtclWork *w, const EftPtclDef *d) {
     if (d->flags & kPtclDefSizePulse) {
         if (c.widthPulseTime > kZero)
             p->width = p->width * (c.widthPulseLo + (p->widthPulseT / c.widthPulseTime) * c.widthPulseRange);
-        MovePhase(p->widthPulseT, c.widthPulseTime, p->flags, kPtclWidthFall);
+        EftFamily_MovePhase(p->widthPulseT, c.widthPulseTime, p->flags, kPtclWidthFall);
         if (c.heightPulseTime > kZero)
             p->height = p->height * (c.heightPulseLo + (p->heightPulseT / c.heightPulseTime) * c.heightPulseRange);
-        MovePhase(p->heightPulseT, c.heightPulseTime, p->flags, kPtclHeightFall);
+        EftFamily_MovePhase(p->heightPulseT, c.heightPulseTime, p->flags, kPtclHeightFall);
     }
     Vec3_ScaleAdd(&p->travel, &p->axis, &p->travel, p->speed);
     if (!(p->flags & kPtclDetached)) {
@@ -304,7 +288,7 @@ void Step(EftPtcl *p, EftPtclWork *w, const EftPtclDef *d) {
     if ((d->flags & kPtclDefColorPulse) && c.pulseTime > kZero) {
         const f32 x = p->colorPulseT / c.pulseTime;
         for (int k = 0; k < 3; k++) p->color[k] = p->color[k] * (c.pulseLo[k] + x * c.pulseRange[k]);
-        MovePhase(p->colorPulseT, c.pulseTime, p->flags, kPtclColorFall);
+        EftFamily_MovePhase(p->colorPulseT, c.pulseTime, p->flags, kPtclColorFall);
     }
     if (p->color.w <= kZero || p->width <= kZero || p->height <= kZero) {
         p->flags &= ~kPtclVisible;

@@ -4,6 +4,7 @@
 
 #include "battle/effect/eft_gfx.h"
 #include "battle/effect/eft_math.h"
+#include "battle/effect_prims/eft_family.h"
 #include "eft_quad_local.h"
 #include "eft_strip.h"
 #include "maths/mathf.h"
@@ -30,23 +31,6 @@ f32 Rfr(f32 x, f32 r) { return Rand_FloatRange(x, x + r); }
 bool Coin() { return (Port_Rand() & 1) == 0; }
 f32 Clamp(f32 v, f32 lo, f32 hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-// Moves a phase one frame towards `period` or 0, turning at the ends.
-void MovePhase(f32 &t, f32 period, s32 &flags, s32 falling) {
-    if (flags & falling) {
-        t = t - kOne;
-        if (t <= kZero) {
-            t = kZero;
-            flags &= ~falling;
-        }
-    } else {
-        t = t + kOne;
-        if (t >= period) {
-            t = period;
-            flags |= falling;
-        }
-    }
-}
-
 void SetUv(EftQuad *q, int corner, f32 u, f32 v) {
     q->uv[corner][0] = u;
     q->uv[corner][1] = v;
@@ -65,7 +49,7 @@ void Step(EftQuad *q, const EftQuadWork *w, const EftQuadDef *d) {
     f32 pulse = kOne;
     if (q->flags & kQuadSizePulse) {
         pulse = q->sizeOscBase + Clamp(q->sizeOscTime / q->sizeOscPeriod, kZero, kOne) * q->sizeOscAmp;
-        MovePhase(q->sizeOscTime, q->sizeOscPeriod, q->flags, kQuadSizeFalling);
+        EftFamily_MovePhase(q->sizeOscTime, q->sizeOscPeriod, q->flags, kQuadSizeFalling);
     }
     const int seg = f >= d->speedSplit ? 1 : 0;
     q->speedMul = q->speedMul + q->speedStep[seg];
@@ -87,7 +71,7 @@ void Step(EftQuad *q, const EftQuadWork *w, const EftQuadDef *d) {
             if (q->flags & bits[i]) m[i] = m[i] + x * q->colorOscAmp[i];
             m[i] = Clamp(m[i], kZero, kOne);
         }
-        MovePhase(q->colorOscTime, q->colorOscPeriod, q->flags, kQuadColorFalling);
+        EftFamily_MovePhase(q->colorOscTime, q->colorOscPeriod, q->flags, kQuadColorFalling);
     }
     if (!(q->flags & kQuadNoRamp)) {
         f32 r = f;
