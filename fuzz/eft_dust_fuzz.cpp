@@ -30,11 +30,6 @@ struct alignas(16) FakeStage {
 };
 FakeStage sStage;
 
-GAddr PoolAlloc(int, s32 size) { return size > 0 ? Heap_Alloc(size, 32, 0, kHeapAny) : 0; }
-void PoolFree(int, GAddr ptr) { Heap_Free(ptr); }
-int PoolSlot() { return 0; }
-const BtlPoolHooks kPool = {PoolAlloc, PoolFree, PoolSlot};
-
 const EftGndDustNeighbours kN = {[] { return 0; }, [](int, Vec4 *o) { Vec4_SetZeroW1(o); },
                                  [](int, Vec4 *o) { Vec4_SetZeroW1(o); }, [](int) { return kOne; },
                                  [](int) -> GAddr { return 0; }};
@@ -52,7 +47,7 @@ extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_MapGameRegions();
     FuzzMem_Map(kWindow, kWindowSize);
     EftTest_StartDrawWorld();
-    BtlPool_SetHooksForTest(&kPool);
+    BtlPool_SetHooksForTest(&eft_draw_world::kHeapPool);
     EftGndDust_SetNeighboursForTest(&kN);
     return 0;
 }

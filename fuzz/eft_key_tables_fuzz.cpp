@@ -23,12 +23,6 @@ constexpr u32 kWindow = 0x00200000, kWindowSize = 0x00100000;  // below the game
 constexpr int kFrames = 6;
 GAddr sSet, sPrm, sKeys, sArg;
 
-// The battle pool's records from the game heap: what the families take must all come back.
-GAddr PoolAlloc(int, s32 size) { return size > 0 ? Heap_Alloc(size, 32, 0, kHeapAny) : 0; }
-void PoolFree(int, GAddr ptr) { Heap_Free(ptr); }
-int PoolSlot() { return 0; }
-const BtlPoolHooks kPool = {PoolAlloc, PoolFree, PoolSlot};
-
 template <class T>
 size_t Take(GAddr to, const u8 *&p, size_t &left) {
     const size_t n = left < sizeof(T) ? left : sizeof(T);
@@ -50,7 +44,7 @@ extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     sPrm = Heap_Alloc(sizeof(EftZapDef) + sizeof(EftRibbonPrm), 16, 0, kHeapAny);
     sKeys = Heap_Alloc(sizeof(EftZapKeyTbl) + sizeof(EftRbnAnim), 16, 0, kHeapAny);
     sArg = Heap_Alloc(sizeof(EftZapInit) + sizeof(EftRibbonArg), 16, 0, kHeapAny);
-    BtlPool_SetHooksForTest(&kPool);
+    BtlPool_SetHooksForTest(&eft_draw_world::kHeapPool);
     return 0;
 }
 

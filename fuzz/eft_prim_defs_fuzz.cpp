@@ -22,11 +22,6 @@ namespace {
 constexpr u32 kWindowA = 0x00200000, kWindowB = 0x30000000, kWindowSize = 0x00100000;
 GAddr sQuadSet, sBillSet;
 
-GAddr PoolAlloc(int, s32 size) { return size > 0 ? Heap_Alloc(size, 32, 0, kHeapAny) : 0; }
-void PoolFree(int, GAddr ptr) { Heap_Free(ptr); }
-int PoolSlot() { return 0; }
-const BtlPoolHooks kPool = {PoolAlloc, PoolFree, PoolSlot};
-
 int ListedQuads() {
     int n = 0;
     const BtlTaskList *list = EftQuad_GetList();
@@ -129,7 +124,7 @@ extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     sBillSet = Heap_Alloc(sizeof(EftAeTexSet16), 16, 0, kHeapAny);
     memset(Port_Ptr(sQuadSet), 0, sizeof(EftQuadTexSet));
     memset(Port_Ptr(sBillSet), 0, sizeof(EftAeTexSet16));
-    BtlPool_SetHooksForTest(&kPool);
+    BtlPool_SetHooksForTest(&eft_draw_world::kHeapPool);
     return 0;
 }
 

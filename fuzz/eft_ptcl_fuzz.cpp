@@ -20,11 +20,6 @@ namespace {
 constexpr u32 kWindowA = 0x00200000, kWindowB = 0x30000000, kWindowSize = 0x00100000;
 GAddr sSet, sArg;
 
-GAddr PoolAlloc(int, s32 size) { return size > 0 ? Heap_Alloc(size, 32, 0, kHeapAny) : 0; }
-void PoolFree(int, GAddr ptr) { Heap_Free(ptr); }
-int PoolSlot() { return 0; }
-const BtlPoolHooks kPool = {PoolAlloc, PoolFree, PoolSlot};
-
 int LiveParticles() {
     int n = 0;
     const BtlTaskList *list = EftPtcl_GetList();
@@ -49,7 +44,7 @@ extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     sSet = Heap_Alloc(sizeof(EftAeTexSet16), 16, 0, kHeapAny);
     sArg = Heap_Alloc(sizeof(EftPtclArg), 16, 0, kHeapAny);
     memset(Port_Ptr(sSet), 0, sizeof(EftAeTexSet16));
-    BtlPool_SetHooksForTest(&kPool);
+    BtlPool_SetHooksForTest(&eft_draw_world::kHeapPool);
     return 0;
 }
 
@@ -83,8 +78,8 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     arg->res = sSet;
     arg->def = def;
     arg->def2 = col;
-    const bool accepted = EftPtclDef_Check(def, nDef) == EftPtclDefFault::None &&
-                          EftUPtclDef2_Check(col, nCol) == EftPtclDefFault::None;
+    const bool accepted =
+        EftPtclDef_Check(def, nDef) == EftPtclDefFault::None && EftUPtclDef2_Check(col, nCol) == EftPtclDefFault::None;
     BtlTask *a = EftPtcl_CreateSized(arg, nDef, nCol);
     FUZZ_CHECK((a != nullptr) == accepted, "a record %s made %s emitter", accepted ? "accepted" : "refused",
                a ? "an" : "no");
@@ -105,8 +100,7 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
         Port_Ptr<EftAeTexSet16>(sSet)->kept = 0;
         EftVram_Reset();
         if (EftPtclMgr *m = EftPtcl_GetMgr())
-            FUZZ_CHECK(m->used == LiveParticles() && m->used <= kEftPtclPool, "the pool counts %d in use",
-                       m->used);
+            FUZZ_CHECK(m->used == LiveParticles() && m->used <= kEftPtclPool, "the pool counts %d in use", m->used);
     }
     BtlTaskList_DestroyRoot();
     FuzzWindow_CheckGuard(def, "definition");

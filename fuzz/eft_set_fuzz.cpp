@@ -21,11 +21,6 @@ namespace {
 constexpr u32 kWindow = 0x00200000, kWindowSize = 0x00100000;
 GAddr sSet, sState, sNodes;
 
-GAddr PoolAlloc(int, s32 size) { return size > 0 ? Heap_Alloc(size, 32, 0, kHeapAny) : 0; }
-void PoolFree(int, GAddr ptr) { Heap_Free(ptr); }
-int PoolSlot() { return 0; }
-const BtlPoolHooks kPool = {PoolAlloc, PoolFree, PoolSlot};
-
 void ClearRecords() {
     memset(Port_Ptr(sSet), 0, sizeof(EftEmitSet));
     memset(Port_Ptr(sState), 0, sizeof(EftEmitState));
@@ -56,7 +51,7 @@ extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     sSet = Heap_Alloc(sizeof(EftEmitSet), 16, 0, kHeapAny);
     sState = Heap_Alloc(sizeof(EftEmitState), 16, 0, kHeapAny);
     sNodes = Heap_Alloc(sizeof(EftEmitNodes), 16, 0, kHeapAny);
-    BtlPool_SetHooksForTest(&kPool);
+    BtlPool_SetHooksForTest(&eft_draw_world::kHeapPool);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // tests/effect/eft_draw_fixture.h instead.
 #pragma once
 #include "battle/effect/eft_gfx.h"
+#include "battle/flow/btl_pool.h"
 #include "battle/object/btl_obj.h"
 #include "eft_view.h"
 #include "gfx/dma.h"
@@ -19,6 +20,12 @@ inline int Zero() { return 0; }
 inline int NotHidden(int, int) { return 0; }
 inline int Ready() { return 1; }
 inline const EftGfxNeighbours kWorld = {CurView, Dist, One, One, Zero, NotHidden};
+
+// The battle pool's records from the game heap, so what the families take must all come back.
+inline GAddr HeapPoolAlloc(int, s32 size) { return size > 0 ? Heap_Alloc(size, 32, 0, kHeapAny) : 0; }
+inline void HeapPoolFree(int, GAddr ptr) { Heap_Free(ptr); }
+inline int HeapPoolSlot() { return 0; }
+inline const BtlPoolHooks kHeapPool = {HeapPoolAlloc, HeapPoolFree, HeapPoolSlot};
 }  // namespace eft_draw_world
 
 // Resets the heap, the DMA buffers, the ordering table and VU0 (the caller has mapped the game
