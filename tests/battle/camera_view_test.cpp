@@ -209,6 +209,20 @@ TEST_F(CameraTest, SplitScreenWithoutAChoiceDrawsBothPanes) {
     EXPECT_EQ(BtlCam_CurView(), &c->views[0].view);
 }
 
+TEST_F(CameraTest, EndingTheCameraLeavesNoCurrentViewInsideIt) {
+    static View sOwn;
+    StartDuel();
+    for (bool own : {false, true}) {
+        if (own) BtlCam_Init();
+        BtlCam_SelectView(0);
+        BtlCam_UpdateView(0);
+        ASSERT_EQ(BtlCam_CurView(), &BtlCam_Get()->views[0].view);
+        if (own) View_Apply(&sOwn, 0);  // a menu's own view stays current
+        BtlCam_Term();
+        EXPECT_EQ(BtlCam_CurView(), own ? &sOwn : nullptr) << own;
+    }
+}
+
 TEST_F(CameraTest, ViewsFollowTheirFightersCameras) {
     StartDuel();
     BtlChar_Get(1)->cam.pos = Vec4{{{F32(0x41200000), F32(0xC1A00000), F32(0x41F00000), kOne}}};

@@ -134,6 +134,12 @@ void BtlCam_Reset() {
 void BtlCam_Term() {
     BtlCam_PortEnd();
     PortSpectator_EndBattle();
+    // The views live in the camera block: a current view left pointing into it would let the
+    // next frame's draws and sounds read freed memory.
+    if (gBtlCam && gBtlCamView >= gBtlCam && gBtlCamView < gBtlCam + sizeof(BtlCam)) gBtlCamView = 0;
+    if (gBtlCam && sPresentationSplitCamera.current >= gBtlCam &&
+        sPresentationSplitCamera.current < gBtlCam + sizeof(BtlCam))
+        sPresentationSplitCamera.current = 0;
     if (gBtlCam) Heap_Free(gBtlCam);
     gBtlCam = 0;
     sPresentationSplitCamera.active = 0;
