@@ -43,6 +43,12 @@ function(zarnoth_fuzz_targets)
     foreach(lib ${libs})
       target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link ${san})
     endforeach()
+    # The console arithmetic (vector unit, single floats) and the ordering table's reset run in
+    # every frame of every effect target. Tracing their comparisons tells the fuzzer nothing about
+    # the data it feeds and took half of each run; their branches are still counted.
+    file(GLOB quiet ${CMAKE_SOURCE_DIR}/src/vu0/*.cpp ${CMAKE_SOURCE_DIR}/port/src/fpu/*.cpp
+         ${CMAKE_SOURCE_DIR}/src/gfx/ot.cpp)
+    set_source_files_properties(${quiet} PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
     set(main_opts -fsanitize=fuzzer ${san})
     set(tool_opts -fsanitize=fuzzer-no-link ${san})
     set(tool_link_opts ${tool_opts})
