@@ -1,13 +1,20 @@
-// Keyed quads and billboards with every pool full: 30 quad emitters (strips, clipped, tiled) keep
-// the 200 quads turning over, and 40 billboards (sprites, depth quads, line strips, clipped lines)
-// pulse and play their sheets. One update walk and one draw walk a frame (budget: 0.5 ms a frame
-// for the set-primitive families together).
+// The set-primitive families with every pool full: 30 quad emitters (strips, clipped, tiled) keep
+// the 200 quads turning over, 40 billboards (sprites, depth quads, line strips, clipped lines)
+// pulse and play their sheets, 4 ray bursts of 48 shimmer (three in the world, speed lines on the
+// screen) and 3 light-ray fans share the 20 rays with keys, flicker and pulse. One update walk and
+// one draw walk a frame (budget: 0.5 ms a frame for the set-primitive families together).
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <vector>
+
+#include "../tests/support/eft_files.h"
 #include "../tests/support/eft_prim_files.h"
+#include "battle/effect_prims/eft_family.h"
 #include "bench_budget.h"
 #include "eft_family_world.h"
 #include "gfx/ot.h"
+#include "sys/heap.h"
 
 namespace {
 // Program data: below 4 GB, as game addresses need.
@@ -17,6 +24,16 @@ EftQuadTexSet sQuadSet;
 EftBillDef sBill[4];
 EftLineDef2 sBillCol;
 EftAeTexSet16 sBillSet;
+EftRaysDef sRays;
+EftAeTexSet4 sRaysSet;
+GAddr sRayTex;
+
+GAddr RayTex(int idx) { return idx == kEftRayTexPack ? sRayTex : GAddr{0}; }
+int No(int) { return 0; }
+int Opp(int objId) { return objId ^ 1; }
+void Node(int, int, Vec4 *out) { *out = P(0, 0, 150); }
+int NoneActive() { return 0; }
+const EftRayNeighbours kRayN = {No, Opp, Node, No, NoneActive, NoneActive, RayTex};
 
 void Frame(BtlTaskList *root) {
     Ot_Reset();
@@ -29,9 +46,19 @@ void Frame(BtlTaskList *root) {
 
 BtlTaskList *Setup() {
     EftBench_StartFamilyWorld();
-    BtlTaskList *root = BtlTaskList_CreateRoot(3, 0);
+    const std::vector<u8> tex = EftTexFile(
+        1, [](u32, u32, u32) { return 1u; }, [](u32, u32 i) { return i == 1 ? 0x80FFFFFFu : 0u; });
+    // The ray manager binds its set from a game-heap block, as a loaded pack entry is.
+    sRayTex = Heap_Alloc(static_cast<int>(tex.size()), 64, 0, kHeapAny);
+    memcpy(Port_Ptr(sRayTex), tex.data(), tex.size());
+    sRaysSet = EftAeTexSet4{};
+    EftTexSet_LoadSized(sRaysSet.tex, &sRaysSet.count, kEftRaysTexEntries, sRayTex, static_cast<u32>(tex.size()));
+    EftRay_SetNeighboursForTest(&kRayN);
+    BtlTaskList *root = BtlTaskList_CreateRoot(5, 0);
     BtlTaskList_AddTail(root, &gEftQuadMgrClass, 0);
     BtlTaskList_AddTail(root, &gEftBillMgrClass, 0);
+    BtlTaskList_AddTail(root, &gEftRayMgrClass, 0);
+    BtlTaskList_AddTail(root, &gEftRaysMgrClass, 0);
     const f32 half = F32(0x3F000000);
     const s32 quadKinds[3] = {kQuadDefSizePulse, kQuadDefClipped, kQuadDefTile | kQuadDefColorOsc};
     for (int s = 0; s < 3; s++) {
@@ -83,6 +110,37 @@ BtlTaskList *Setup() {
         a.unk38 = Port_Addr(&sBillCol);
         EftBill_Create(&a);
     }
+    for (int i = 0; i < kEftRayEffects; i++) {
+        EftRayArg a = EftPrimFile_PlainRayBurst(kEftRayMax);
+        a.mode = static_cast<s32>(EftRayMode::Shimmer);
+        a.color[3] = 128;
+        a.life = kZero;
+        a.pos = P(i * 20 - 20, 0, 160);
+        if (i == kEftRayEffects - 1) {
+            a.space = kEftRaySpaceScreen;
+            a.mode = static_cast<s32>(EftRayMode::CameraEnds);
+            a.objId = 0;
+            a.length = f32::fromInt(800);
+            a.inner = f32::fromInt(-50);
+        }
+        EftRay_Create(&a);
+    }
+    sRays = EftPrimFile_PlainRays(7);
+    sRays.flags = kRaysDefKeyed | kRaysDefFlicker | kRaysDefPulse;
+    for (EftRaysRayDef &r : sRays.ray) {
+        r.flickTime = r.colB[3] = half;
+        r.len[1] = r.len[3] = half;
+        r.spin = F32(0x3D800000);
+        r.keyTime = f32::fromInt(1000);  // keys blend all the run
+    }
+    for (int i = 0; i < kEftRaysEffects; i++) {
+        EftRaysArg a{};
+        a.def = Port_Addr(&sRays);
+        a.res = Port_Addr(&sRaysSet);
+        BtlTask *t = EftRays_Create(&a);
+        const Vec4 at = P(i * 30 - 30, 10, 170);
+        EftRays_SetPos(t, &at);
+    }
     return root;
 }
 
@@ -91,8 +149,12 @@ void BM_QuadsAndBillboardsFullPools(benchmark::State &state) {
     for (int i = 0; i < 60; i++) Frame(root);  // fill the quad pool and let quads turn over
     for (auto _ : state) Frame(root);
     state.counters["quads"] = EftQuad_GetMgr()->used;
+    state.counters["rays"] = EftFamily_Count(EftFamilyId::Ray) * kEftRayMax;
+    state.counters["lightRays"] = kEftRaysPool - EftRays_FreeCount();
     Bench_Budget(state, 500);
     BtlTaskList_DestroyRoot();
+    EftRay_SetNeighboursForTest(nullptr);
+    Heap_Free(sRayTex);
     EftGfx_SetNeighboursForTest(nullptr);
     Ot_Term();
     BtlPool_SetHooksForTest(nullptr);

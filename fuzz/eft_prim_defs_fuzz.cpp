@@ -1,18 +1,25 @@
-// Definition records of the set-primitive families (keyed quads, billboards), as their effects
-// read them in place. Byte 0: bit 0 picks the family (0 quads, 1 billboards), bit 1 a second
-// effect, bit 2 stop, bit 3 kill, bit 4 warp, bit 5 front or view-only, bit 6 a life of one
-// second; byte 1 the texture entries (low nibble image, high nibble palette, signed for
-// billboards); byte 2 the frames; byte 3 how many words go to the definition (0: all it needs).
+// Definition records of the set-primitive families (keyed quads, billboards, single rays, light
+// rays), as their effects read them in place. The family is (byte 0 bit 0) | (byte 3 bits 6-7) << 1:
+// 0 quads, 1 billboards, 2 single rays (the start-up record), 3 light rays; a family without an
+// entry here is skipped. Byte 0: bit 1 a second effect, bit 2 stop, bit 3 kill, bit 4 warp, bit 5
+// front or view-only (rays: the effect camera), bit 6 a life of one second (rays: the fighters in
+// a technique), bit 7 (rays) a tag battle; byte 1 the texture entries (low nibble image, high nibble
+// palette, signed for billboards; light rays: the entry, the fade and the hold); byte 2 the
+// frames; byte 3 bits 0-5 how many words go to the definition (0: all it needs).
 // Then the definition, at the very end of a mapped window followed by an unmapped page, and the
 // colour definition the same in a second window. Properties: a refused record makes no effect;
 // the quad pool's count matches the emitters' lists; every battle-pool byte comes back.
 #include <cstring>
+#include <vector>
 
 #include "../tests/support/eft_draw_world.h"
+#include "../tests/support/eft_files.h"
 #include "battle/effect/btl_task.h"
 #include "battle/effect/eft_vram.h"
+#include "battle/effect_chara/eft_rays.h"
 #include "battle/effect_prims/eft_bill.h"
 #include "battle/effect_prims/eft_quad.h"
+#include "battle/effect_prims/eft_ray.h"
 #include "battle/flow/battle_work.h"
 #include "battle/flow/btl_pool.h"
 #include "fuzz_support.h"
@@ -20,7 +27,8 @@
 
 namespace {
 constexpr u32 kWindowA = 0x00200000, kWindowB = 0x30000000, kWindowSize = 0x00100000;
-GAddr sQuadSet, sBillSet;
+GAddr sQuadSet, sBillSet, sRaysSet, sRayTex;
+u8 sRayCtrl;  // the input's byte 0 while single rays run: their neighbours read it
 
 int ListedQuads() {
     int n = 0;
@@ -28,6 +36,18 @@ int ListedQuads() {
     for (GAddr a = list ? list->head : 0; a; a = Port_Ptr<BtlTask>(a)->next) {
         const auto *w = Port_Ptr<EftQuadWork>(Port_Ptr<BtlTask>(a)->work);
         for (GAddr q = w->head; q && n <= kEftQuadPool; q = Port_Ptr<EftQuad>(q)->next) n++;
+    }
+    return n;
+}
+
+// Rays in the light-ray fans' chains.
+int ListedLightRays() {
+    int n = 0;
+    const BtlTaskList *list = EftRays_GetList();
+    const EftRaysMgr *m = EftRays_GetMgr();
+    for (GAddr a = list ? list->head : 0; a && m; a = Port_Ptr<BtlTask>(a)->next) {
+        const auto *w = Port_Ptr<EftRays>(Port_Ptr<BtlTask>(a)->work);
+        for (s16 i = w->head; i >= 0 && i < kEftRaysPool && n <= kEftRaysPool; i = m->ray[i].next) n++;
     }
     return n;
 }
@@ -99,7 +119,67 @@ void SteerBill(BtlTask *t, int f, u8 ctrl) {
     }
 }
 
-const Family kFamilies[2] = {
+// Single rays: the record is the start-up record itself, as the effect-set player and the fighters
+// fill it from their data.
+BtlTask *CreateRay(GAddr def, u32 nDef, GAddr, u32, u8 ctrl, u8) {
+    sRayCtrl = ctrl;
+    if (nDef < sizeof(EftRayArg)) return nullptr;
+    return EftRay_Create(Port_Ptr<EftRayArg>(def));
+}
+
+void SteerRay(BtlTask *t, int f, u8 ctrl) {
+    if (f == 2) EftRay_SetType(t, f);
+    if (f == 3 && (ctrl & 4)) EftRay_IsAlive(t);
+    if (f == 5 && (ctrl & 8)) EftRay_Kill(t);
+    if (f == 4 && (ctrl & 16)) {
+        Vec4 to{};
+        to.z = f32::fromInt(120);
+        to.w = kOne;
+        EftRay_SetPos(t, &to);
+    }
+}
+
+const EftRayNeighbours kRayN = {
+    [](int) { return (sRayCtrl >> 6) & 1; },
+    [](int objId) { return objId ^ 1; },
+    [](int, int node, Vec4 *out) {
+        *out = Vec4{f32::fromInt(node * 10 - 40), kZero, f32::fromInt((sRayCtrl & 2) ? -50 : 150), kOne};
+    },
+    [](int objId) { return objId == 7 ? 1 : 0; },
+    [] { return (sRayCtrl >> 5) & 1; },
+    [] { return (sRayCtrl >> 7) & 1; },
+    [](int idx) { return idx == kEftRayTexPack ? sRayTex : GAddr{0}; },
+};
+
+BtlTask *CreateLightRays(GAddr def, u32 nDef, GAddr, u32, u8 ctrl, u8 tex) {
+    EftRaysArg a{};
+    a.chr = 1;
+    a.type = static_cast<u8>(ctrl >> 4);
+    a.tex = tex & 7;  // 4..7 are past the set
+    a.def = def;
+    a.res = sRaysSet;
+    a.life = (ctrl & 64) ? kOne : kZero;
+    BtlTask *t = EftRays_CreateSized(&a, nDef);
+    if (t) {
+        Vec4 at{};
+        at.z = f32::fromInt(200);
+        at.w = kOne;
+        EftRays_SetPos(t, &at);
+        EftRays_SetFade(t, f32::fromInt((tex >> 3) & 3));
+        EftRays_SetHold(t, f32::fromInt(tex >> 5));
+        EftRays_SetDelay(t, f32::fromInt(ctrl & 3));
+    }
+    return t;
+}
+
+void SteerLightRays(BtlTask *t, int f, u8 ctrl) {
+    if (f == 3 && (ctrl & 4)) EftRays_Stop(t);
+    if (f == 5 && (ctrl & 8)) EftRays_Kill(t);
+    if (f == 4 && (ctrl & 16)) EftRays_SetSize(t, f32::fromInt(3));
+}
+
+constexpr int kFamilySlots = 6;
+const Family kFamilies[kFamilySlots] = {
     {sizeof(EftQuadDef), sizeof(EftQuadDef2),
      [](GAddr d, u32 nd, GAddr c, u32 nc) {
          return EftQuadDef_Check(d, nd) == EftQuadDefFault::None && EftQuadDef2_Check(c, nc) == EftQuadDefFault::None;
@@ -110,6 +190,10 @@ const Family kFamilies[2] = {
          return EftBillDef_Check(d, nd) == EftBillDefFault::None && EftLineDef2_Check(c, nc) == EftBillDefFault::None;
      },
      CreateBill, SteerBill, EftBill_IsAlive},
+    {sizeof(EftRayArg), 0, [](GAddr, u32 nd, GAddr, u32) { return nd >= sizeof(EftRayArg); }, CreateRay, SteerRay,
+     EftRay_IsAlive},
+    {sizeof(EftRaysDef), 0, [](GAddr d, u32 nd, GAddr, u32) { return EftRaysDef_Check(d, nd) == EftRaysDefFault::None; },
+     CreateLightRays, SteerLightRays, EftRays_IsAlive},
 };
 }  // namespace
 
@@ -122,8 +206,17 @@ extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     EftVram_Init();
     sQuadSet = Heap_Alloc(sizeof(EftQuadTexSet), 16, 0, kHeapAny);
     sBillSet = Heap_Alloc(sizeof(EftAeTexSet16), 16, 0, kHeapAny);
+    sRaysSet = Heap_Alloc(sizeof(EftAeTexSet4), 16, 0, kHeapAny);
     memset(Port_Ptr(sQuadSet), 0, sizeof(EftQuadTexSet));
     memset(Port_Ptr(sBillSet), 0, sizeof(EftAeTexSet16));
+    memset(Port_Ptr(sRaysSet), 0, sizeof(EftAeTexSet4));
+    // One 16 x 16 image for the rays of both families.
+    const std::vector<u8> tex = EftTexFile(
+        1, [](u32, u32, u32) { return 1u; }, [](u32, u32 i) { return i == 1 ? 0x80FFFFFFu : 0u; });
+    sRayTex = Heap_Alloc(static_cast<int>(tex.size()), 64, 0, kHeapAny);
+    memcpy(Port_Ptr(sRayTex), tex.data(), tex.size());
+    EftTexSet_Load4(Port_Ptr<EftAeTexSet4>(sRaysSet), sRayTex);
+    EftRay_SetNeighboursForTest(&kRayN);
     BtlPool_SetHooksForTest(&eft_draw_world::kHeapPool);
     return 0;
 }
@@ -131,11 +224,14 @@ extern "C" int FUZZ_INITIALIZE(int *, char ***) {
 extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 4 || size > 4096) return 0;
     const u8 ctrl = data[0];
-    const Family &fam = kFamilies[ctrl & 1];
+    const int family = (ctrl & 1) | ((data[3] >> 6) << 1);
+    if (family >= kFamilySlots || !kFamilies[family].create) return 0;
+    const Family &fam = kFamilies[family];
     const int frames = (data[2] & 31) + 1;
     size_t left = size - 4;
     const u8 *p = data + 4;
-    size_t defLen = data[3] ? data[3] * 4u : fam.defNeed;
+    const u32 words = data[3] & 63;
+    size_t defLen = words ? words * 4u : fam.defNeed;
     if (defLen > left) defLen = left;
     const u32 nDef = static_cast<u32>(defLen) & ~3u;  // pack entries are word aligned
     const u32 nCol = static_cast<u32>(left - defLen) & ~3u;
@@ -145,10 +241,12 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     const u32 freeBefore = Heap_GetFreeSize();
     BattleWork_ResetForTest();
     BtlTask_ResetForTest();
-    BtlTaskList *root = BtlTaskList_CreateRoot(3, 0);
+    BtlTaskList *root = BtlTaskList_CreateRoot(5, 0);
     FUZZ_CHECK(root, "no task root");
     BtlTaskList_AddTail(root, &gEftQuadMgrClass, 0);
     BtlTaskList_AddTail(root, &gEftBillMgrClass, 0);
+    BtlTaskList_AddTail(root, &gEftRayMgrClass, 0);
+    BtlTaskList_AddTail(root, &gEftRaysMgrClass, 0);
     const bool accepted = fam.accepts(def, nDef, col, nCol);
     BtlTask *a = fam.create(def, nDef, col, nCol, ctrl, data[1]);
     FUZZ_CHECK((a != nullptr) == accepted, "a record %s made %s effect", accepted ? "accepted" : "refused",
@@ -165,6 +263,8 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
         EftVram_Reset();
         if (const EftQuadMgr *m = EftQuad_GetMgr())
             FUZZ_CHECK(m->used == ListedQuads() && m->used <= kEftQuadPool, "the quad pool counts %d in use", m->used);
+        FUZZ_CHECK(EftRays_FreeCount() + ListedLightRays() == kEftRaysPool, "light rays: %d free, %d in fans",
+                   EftRays_FreeCount(), ListedLightRays());
     }
     BtlTaskList_DestroyRoot();
     FuzzWindow_CheckGuard(def, "definition");

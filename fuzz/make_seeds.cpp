@@ -1369,7 +1369,10 @@ void ParticleSeeds() {
 // definition and the colour definition, from tests/support/eft_prim_files.h. Quads: plain, keyed
 // with sheet, pulses, oscillation, ramp and tile, clipped, and the zero interval and frame step;
 // billboards: plain sprite, keyed line with pulses and sheet, clipped line, a sheet without
-// columns, an entry past the set; cut and refused records.
+// columns, an entry past the set; single rays: the hit burst, speed lines (ended by the camera, the
+// opponent behind it), too many rays, an alpha range of 0, an unknown space and mode; light rays:
+// plain, keys with flicker and pulse, zero periods, too many rays, an entry past the set; cut and
+// refused records.
 void PrimDefSeeds() {
     const f32 half = F32(0x3F000000);
     auto seed = [](const char *name, u8 ctrl, u8 tex, u8 frames, u8 defWords, const Bytes &def, const Bytes &col) {
@@ -1462,6 +1465,70 @@ void PrimDefSeeds() {
     seed("bill-entry-past", 0x23, 16, 6, 0, B(bill), B(lineWhite));
     seed("bill-layer-outside", 1, 0, 4, 0, B(badBlend), B(lineWhite));
     seed("bill-definition-cut", 1, 0, 4, 20, B(bill), B(lineWhite));
+
+    // Single rays (family 2: byte 3 bits 6-7 = 1) take the start-up record itself.
+    constexpr u8 kRayFamily = 1 << 6;
+    EftRayArg hit = EftPrimFile_PlainRayBurst(36);
+    hit.mode = static_cast<s32>(EftRayMode::Shimmer);
+    hit.color[3] = 112;
+    hit.life = half;
+    hit.fadeFrames = 0;
+    hit.autoKill = 1;
+    hit.objId = 0;
+    EftRayArg speed = EftPrimFile_PlainRayBurst(48);
+    speed.space = kEftRaySpaceScreen;
+    speed.mode = static_cast<s32>(EftRayMode::CameraEnds);
+    speed.pos = Vec4{f32::fromInt(256), f32::fromInt(224), kZero, kOne};
+    speed.length = f32::fromInt(800);
+    speed.inner = f32::fromInt(-50);
+    speed.jitter = f32::fromInt(50);
+    speed.objId = 1;
+    speed.blend = 3;
+    EftRayArg technique = hit;
+    technique.mode = static_cast<s32>(EftRayMode::TechniqueEnds);
+    technique.space = kEftRaySpaceScreen;
+    EftRayArg many = EftPrimFile_PlainRayBurst(1000);
+    EftRayArg clear = hit;
+    clear.color[3] = 0;
+    EftRayArg odd = EftPrimFile_PlainRayBurst(7);
+    odd.space = 5;
+    odd.blend = -3;
+    odd.mode = 9;
+    odd.objId = 7;
+    seed("ray-hit-burst", 0x00, 0, 20, kRayFamily, B(hit), "");
+    seed("ray-speed-lines", 0x10, 0, 12, kRayFamily, B(speed), "");
+    seed("ray-speed-lines-camera", 0x20, 0, 6, kRayFamily, B(speed), "");
+    seed("ray-behind-camera", 0x42, 0, 6, kRayFamily, B(technique), "");
+    seed("ray-count-over", 0x08, 0, 8, kRayFamily, B(many), "");
+    seed("ray-alpha-range-zero", 0x04, 0, 8, kRayFamily, B(clear), "");
+    seed("ray-odd-space", 0x80, 0, 6, kRayFamily, B(odd), "");
+    seed("ray-record-cut", 0x00, 0, 4, kRayFamily | 10, B(hit), "");
+
+    // Light rays (family 3): byte 1 is the entry (bits 0-2), the fade (3-4) and the hold (5-7).
+    const EftRaysDef fan = EftPrimFile_PlainRays(3);
+    EftRaysDef lively = EftPrimFile_PlainRays(6);
+    lively.flags = kRaysDefKeyed | kRaysDefFlicker | kRaysDefPulse;
+    for (int i = 0; i < 6; i++) {
+        EftRaysRayDef &r = lively.ray[i];
+        r.delay = static_cast<u16>(i);
+        r.flickTime = F32(0x3DCCCCCD);
+        r.len[1] = r.len[3] = half;
+        r.colB[0] = kZero;
+        r.colB[3] = F32(0x3DCCCCCD);
+        r.spin = F32(0x3D800000);
+        r.key[0].color[0] = 0;
+        r.key[1].width = f32::fromInt(20);
+    }
+    EftRaysDef zeroTimes = lively;
+    for (EftRaysRayDef &r : zeroTimes.ray) r.keyTime = r.flickTime = r.colB[3] = kZero;
+    EftRaysDef tooMany = fan;
+    tooMany.count = 1000;
+    seed("rays-plain", 0x01, 0, 8, kRayFamily, B(fan), "");
+    seed("rays-keyed-flicker-pulse", 0x7F, 0x28, 31, kRayFamily, B(lively), "");
+    seed("rays-zero-periods", 0x05, 0x08, 12, kRayFamily, B(zeroTimes), "");
+    seed("rays-count-over", 0x0B, 0x10, 10, kRayFamily, B(tooMany), "");
+    seed("rays-entry-past", 0x01, 0x05, 6, kRayFamily, B(fan), "");
+    seed("rays-definition-cut", 0x01, 0, 4, kRayFamily | 36, B(fan), "");
 }
 
 // Motions: a form byte (0 packed, 1 expanded), two frame bytes, then the motion: tracks of both

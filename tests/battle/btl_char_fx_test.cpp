@@ -1,6 +1,6 @@
-// Fighter effect requests, read from the calls the effect families note: fx bits and their edges
-// over frozen frames, the technique shot slot, the screen filter, the stage tint, strike and hit
-// impacts, ki-blast aiming and the partner object.
+// Fighter effect requests, read from the calls the effect families note (rays: from the bursts
+// they start): fx bits and their edges over frozen frames, the technique shot slot, the screen
+// filter, the stage tint, strike and hit impacts, ki-blast aiming and the partner object.
 #include <bit>
 #include <cstring>
 #include <string>
@@ -9,6 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "battle/camera/btl_cam.h"
+#include "battle/effect/btl_task.h"
+#include "battle/effect_prims/eft_ray.h"
+#include "battle/fighter/btl_capi.h"
+#include "battle/flow/btl_pool.h"
+#include "support/eft_draw_world.h"
 #include "battle/fighter/btl_char_fx.h"
 #include "battle/fighter/btl_char_snd.h"
 #include "battle/fighter/btl_partner.h"
@@ -81,6 +86,45 @@ protected:
         return found;
     }
 };
+
+// Bit 21 starts screen-wide speed lines centred on the opponent, bit 24 the grey hit burst at the
+// fighter's node 17: real bursts in the single-ray family.
+TEST_F(BtlFxTest, RayBitsStartRealBursts) {
+    Fighters(2);
+    BtlTask_ResetForTest();
+    BtlPool_SetHooksForTest(&eft_draw_world::kHeapPool);
+    BtlTaskList *root = BtlTaskList_CreateRoot(1, 0);
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(BtlTaskList_AddTail(root, &gEftRayMgrClass, 0));
+    BtlChar *c = BtlChar_Get(0);
+    BtlChar_SetFxBit(c, 21);
+    BtlChar_SetFxBit(c, 24);
+    BtlFx_UpdateAll(c);
+    const BtlTaskList *list = EftRay_GetList();
+    ASSERT_TRUE(list && list->head);
+    BtlTask *speed = Port_Ptr<BtlTask>(list->head);
+    ASSERT_TRUE(speed->next);
+    BtlTask *hit = Port_Ptr<BtlTask>(speed->next);
+    EXPECT_FALSE(hit->next);
+    const EftRayWork *s = Port_Ptr<EftRayWork>(speed->work), *h = Port_Ptr<EftRayWork>(hit->work);
+    EXPECT_EQ(s->space, kEftRaySpaceScreen);
+    EXPECT_EQ(s->mode, 2u);
+    EXPECT_EQ(s->count, 48);
+    EXPECT_EQ(s->objId, 0);
+    EXPECT_EQ(s->flags, kRayTimed | kRayAutoKill) << "life 0.3 and more by the opponent's bearing";
+    EXPECT_EQ(s->ray[0].r, 128);
+    EXPECT_EQ(h->space, kEftRaySpaceWorld);
+    EXPECT_EQ(h->count, 36);
+    EXPECT_EQ(h->alphaRange, 112);
+    EXPECT_EQ(h->life.bits, kHalf.bits);
+    Vec4 node;
+    BtlCharApi_GetNodePos(0, 17, &node);
+    EXPECT_EQ(h->pos.x.bits, node.x.bits);
+    EXPECT_EQ(h->pos.z.bits, node.z.bits);
+    EXPECT_EQ(speed->tag & kBtlTaskTagSide0, kBtlTaskTagSide0) << "fighter 0's";
+    BtlTaskList_DestroyRoot();
+    BtlPool_SetHooksForTest(nullptr);
+}
 
 // Bits outside 0..71 are neither set, cleared nor read, and never touch last frame's bits.
 TEST_F(BtlFxTest, BitsOutsideTheSetDoNothing) {
@@ -411,8 +455,6 @@ INSTANTIATE_TEST_SUITE_P(
         PassCase{"body_fx_ends", {}, {26}, 0, 0, "EftBodyFx", {"EftBodyFx_Stop 0"}},
         PassCase{"absorb", {56}, {}, 0, 0, "EftAbsorb", {"EftAbsorb_Start 0"}},
         PassCase{"shot_fx", {12, 15}, {}, 0, 0, "EftShotFx", {"EftShotFx_Start 0 0", "EftShotFx_Start 0 3"}},
-        PassCase{"speed_lines", {21}, {}, 0, 0, "EftRay", {"EftRay_CreateByValue 0 " + std::to_string(0x3E999999)}},
-        PassCase{"ray_hit", {24}, {}, 0, 0, "EftRay", {"EftRay_StartHit 0"}},
         PassCase{"charge_spark", {23}, {}, 0, 0, "EftBlastCharge", {"EftBlastCharge_Start 0 31 0"}},
         PassCase{"flash_2b", {43}, {}, 0, 0, "EftImpact", {"EftImpact_SpawnHit 13 0"}},
         PassCase{"flash_20", {32}, {}, 1, 0, "EftImpact", {"EftImpact_SpawnHit 14 0"}},

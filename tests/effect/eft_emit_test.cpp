@@ -568,6 +568,82 @@ TEST_F(EftEmit, QuadsAndBillboardsSpawnTheirFamilies) {
     }
 }
 
+// Type 0 parts start single rays by their mode (0 a world burst, 1 speed lines, 2 nothing) and
+// stop kills them; type 2 parts start light rays from their A-entry with their delay, hold and
+// fade, and stop makes them hold and fade.
+TEST_F(EftEmit, RaysAndLightRaysSpawnTheirFamilies) {
+    BtlTaskList *managers = BtlTaskList_CreateRoot(2, 0);
+    ASSERT_TRUE(managers);
+    ASSERT_TRUE(BtlTaskList_AddTail(managers, &gEftRayMgrClass, 0));
+    ASSERT_TRUE(BtlTaskList_AddTail(managers, &gEftRaysMgrClass, 0));
+    const struct {
+        u8 mode;
+        s32 space, rayMode;
+        bool made;
+    } rays[] = {{0, kEftRaySpaceWorld, 1, true}, {1, kEftRaySpaceScreen, 3, true}, {2, 0, 0, false}};
+    for (const auto &c : rays) {
+        SCOPED_TRACE(int(c.mode));
+        EftEmitDef d = EftSetFile::Part();
+        d.mode = c.mode;
+        d.maxCount = 12;
+        d.delay = 2;
+        d.hold = 5;
+        d.offset = F(3);
+        EftSetFile f;
+        f.groups = {Plain(0, {d})};
+        Play(f);
+        Spawn(0, 0, kEftSpawnCreate, 3, 4);
+        BtlTask *t = Handle(0, 0);
+        ASSERT_EQ(t != nullptr, c.made);
+        if (!t) continue;
+        const EftRayWork *w = Port_Ptr<EftRayWork>(t->work);
+        EXPECT_EQ(w->space, c.space);
+        EXPECT_EQ(w->mode, static_cast<u32>(c.rayMode));
+        EXPECT_EQ(w->count, 12);
+        EXPECT_EQ(w->delay, 2);
+        EXPECT_EQ(w->alphaStep.bits, (kOne / F(5)).bits) << "the hold is the fade";
+        EXPECT_EQ(w->inner.bits, F(3).bits);
+        EXPECT_EQ(w->type, 4) << "the class";
+        EXPECT_EQ(t->tag & 0x1800u, 0x1000u);
+        Spawn(0, 0, kEftSpawnStop, 3, 4);
+        EXPECT_EQ(St().handle[0][0], 0u);
+        EXPECT_EQ(w->flags & (kRayFading | kRayAutoKill), kRayFading | kRayAutoKill);
+        EftEmit_FreeSet(set);
+    }
+
+    EftEmitDef d = EftSetFile::Part();
+    d.texIndex = 0;
+    d.delay = 3;
+    d.hold = 4;
+    d.fade = 6;
+    EftSetFileGroup g;
+    g.kind = 2;
+    g.parts = {d};
+    g.tex.push_back(Bytes(16, 0));
+    const std::string def = EftPrimFile_Bytes(EftPrimFile_PlainRays(2));
+    g.recs = {Bytes(def.begin(), def.end()), Bytes(16, 0)};
+    EftSetFile f;
+    f.groups = {g};
+    Play(f);
+    Spawn(2, 0, kEftSpawnCreate, 0, 1);
+    BtlTask *t = Handle(0, 0);
+    ASSERT_NE(t, nullptr);
+    const EftRays *w = Port_Ptr<EftRays>(t->work);
+    EXPECT_EQ(w->delay.bits, F(3).bits);
+    EXPECT_EQ(w->hold.bits, F(4).bits);
+    EXPECT_EQ(w->fade.bits, F(6).bits);
+    EXPECT_EQ(w->life.bits, F(30).bits) << "the part's rate";
+    EXPECT_EQ(EftRays_FreeCount(), kEftRaysPool - 2);
+    EXPECT_EQ(t->tag & 0x1800u, 0x800u);
+    Spawn(2, 0, kEftSpawnStop, 0, 1);
+    EXPECT_EQ(Handle(0, 0), t) << "kept while it fades";
+    EXPECT_TRUE(w->flags & kRaysStopping);
+    Spawn(2, 0, kEftSpawnKill, 0, 1);
+    EXPECT_EQ(St().handle[0][0], 0u);
+    EXPECT_TRUE(w->flags & kRaysEnd);
+    EftEmit_FreeSet(set);
+}
+
 // Owner tags: class 1 tags 0x800 for object 0, 0x1000 for any other; classes 2 and 5 do not tag.
 TEST_F(EftEmit, OwnerTags) {
     const struct {

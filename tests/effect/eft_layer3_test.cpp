@@ -76,10 +76,10 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     EXPECT_EQ(Port_Ptr<BtlTaskList>(EftLayer3_Get()->list)->parent, Port_Addr(layer));
     const std::vector<GAddr> want = {
         Port_Addr(&gEftGndDustMgrClass),   Port_Addr(&gEftBladeMgrClass),    Port_Addr(&gEftOrbTailMgrClass),
-        Port_Addr(&gEftCharSlotMgrClass),  Port_Addr(&gEftTransformMgrClass), Port_Addr(&gEftAnimPartMgrClass),
-        Port_Addr(&gEftRibbonMgrClass),    Port_Addr(&gEftPtclMgrClass),     Port_Addr(&gEftQuadMgrClass),
-        Port_Addr(&gEftBillMgrClass),      Port_Addr(&gEftZapMgrClass),      Port_Addr(&gEftBlindClass),
-        Port_Addr(&gEftDelaySeMgrClass),
+        Port_Addr(&gEftCharSlotMgrClass),  Port_Addr(&gEftTransformMgrClass), Port_Addr(&gEftRaysMgrClass),
+        Port_Addr(&gEftAnimPartMgrClass),  Port_Addr(&gEftRibbonMgrClass),   Port_Addr(&gEftPtclMgrClass),
+        Port_Addr(&gEftQuadMgrClass),      Port_Addr(&gEftBillMgrClass),     Port_Addr(&gEftZapMgrClass),
+        Port_Addr(&gEftRayMgrClass),       Port_Addr(&gEftBlindClass),       Port_Addr(&gEftDelaySeMgrClass),
     };
     EXPECT_EQ(Managers(), want);
     EXPECT_TRUE(EftGndDust_GetMgr());

@@ -1,13 +1,18 @@
 // End to end: a keyed-quad emitter and a billboard, each on a white 16 x 16 image, go through the
 // task tree, the effect texture queue, the ordering table and the software path; the picture is
-// written as a PNG and shows white texels where each was placed, grey elsewhere.
+// written as a PNG and shows white texels where each was placed, grey elsewhere. A burst of single
+// rays and a fan of light rays show their colours along their rays, and a rerun from the same seed
+// draws the same picture.
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "battle/effect/btl_task.h"
+#include "battle/effect_chara/eft_rays.h"
 #include "battle/effect_prims/eft_bill.h"
+#include "battle/effect_prims/eft_prims.h"
 #include "battle/effect_prims/eft_quad.h"
+#include "battle/effect_prims/eft_ray.h"
 #include "battle/flow/battle_work.h"
 #include "eft_draw_fixture.h"
 #include "gfx/dma.h"
@@ -24,6 +29,7 @@
 #include "support/test_png.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
+#include "vu0/vu0.h"
 
 namespace {
 
@@ -32,14 +38,10 @@ protected:
     void SetUp() override {
         EftPictureTest::SetUp();
         Port_Srand(12);
-        root = BtlTaskList_CreateRoot(3, 0);
-        ASSERT_TRUE(root);
-        ASSERT_TRUE(BtlTaskList_AddTail(root, &gEftQuadMgrClass, 0));
-        ASSERT_TRUE(BtlTaskList_AddTail(root, &gEftBillMgrClass, 0));
         // One white image: every texel index 1, palette entry 1 white and opaque.
         auto file = EftTexFile(
             1, [](u32, u32, u32) { return 1u; }, [](u32, u32 i) { return i == 1 ? 0x80FFFFFFu : 0u; });
-        for (GAddr *at : {&quadTex, &billTex}) {
+        for (GAddr *at : {&quadTex, &billTex, &sRayTex}) {
             *at = Heap_Alloc(static_cast<int>(file.size()), 64, 0, kHeapAny);
             memcpy(Port_Ptr(*at), file.data(), file.size());
         }
@@ -49,11 +51,47 @@ protected:
         billSet = EftAeTexSet16{};
         EftTexSet_Load16(&billSet, billTex);
         ASSERT_EQ(billSet.count, 1);
+        sRaysSet = EftAeTexSet4{};
+        EftTexSet_Load4(&sRaysSet, sRayTex);
+        EftRay_SetNeighboursForTest(&kRayN);
+        root = BtlTaskList_CreateRoot(5, 0);
+        ASSERT_TRUE(root);
+        ASSERT_TRUE(BtlTaskList_AddTail(root, &gEftQuadMgrClass, 0));
+        ASSERT_TRUE(BtlTaskList_AddTail(root, &gEftBillMgrClass, 0));
+        ASSERT_TRUE(BtlTaskList_AddTail(root, &gEftRayMgrClass, 0));
+        ASSERT_TRUE(BtlTaskList_AddTail(root, &gEftRaysMgrClass, 0));
     }
     void TearDown() override {
         BtlTaskList_DestroyRoot();
+        EftRay_SetNeighboursForTest(nullptr);
         EftPictureTest::TearDown();
     }
+    // The picture pixel of a world point.
+    static void Pixel(const Vec4 &p, int *x, int *y) {
+        IVec4 s;
+        Mtx_ProjectPoint(&s, &EftWorld().view.world2screen, &p);
+        *x = (s.x >> 4) - 1792;
+        *y = (s.y >> 4) - 1824;
+    }
+    // The world point a fraction f of the way from a ray's inner end to its outer end.
+    static Vec4 AlongRay(const EftRayWork *w, const EftRay &r, f32 f) {
+        Mtx44 id, rot;
+        Mtx_StoreIdentity(&id);
+        Mtx_RotateZ(&rot, &id, r.angle);
+        const Vec4 local{kZero, -(w->inner + r.offset + f * r.length), kZero, kOne};
+        Vec4 v;
+        Mtx_MulVec4(&v, &rot, &local);
+        return Vec4{w->pos.x + v.x, w->pos.y + v.y, w->pos.z, kOne};
+    }
+    static GAddr RayTex(int idx) { return idx == kEftRayTexPack ? sRayTex : GAddr{0}; }
+    static int No(int) { return 0; }
+    static int Opp(int objId) { return objId ^ 1; }
+    static void Node(int, int, Vec4 *out) { *out = P(0, 0, 100); }
+    static int NoneActive() { return 0; }
+    static inline const EftRayNeighbours kRayN = {No, Opp, Node, No, NoneActive, NoneActive, RayTex};
+    static inline GAddr sRayTex = 0;
+    static inline EftAeTexSet4 sRaysSet{};
+    static inline EftRaysDef sFan{};
     // The brightest red channel in a window of the picture.
     static int Brightest(int x0, int y0, int x1, int y1) {
         int best = 0;
@@ -119,5 +157,61 @@ TEST_F(PrimPicture, QuadAndBillboardShowTheirTexels) {
     Frame();
     EXPECT_EQ(Px(256, 224), 0x404040u);
     EXPECT_EQ(Brightest(100, 200, 160, 250), 0x40);
+}
+
+// The fighters' hit burst (through EftRay_StartHit, as their hit effect step starts it) on the left
+// and a fan of 3 green light rays on the right: each adds its colour along its rays to the grey
+// (layer 1 adds: Cs x As / 128 + Cd, the texel times the grey 192 saturating at 255); a second run
+// from the same seed draws the same picture.
+TEST_F(PrimPicture, RaysShowTheirColourAlongTheirRays) {
+    FakeFamilyGates();
+    std::vector<u8> first;
+    for (int run = 0; run < 2; run++) {
+        SCOPED_TRACE(run);
+        Port_Srand(21);
+        const Vec4 left = P(-60, 0, 250);
+        BtlTask *burst = EftRay_StartHit(0, left.x, left.y, left.z, kOne, 0, 0, 1, kHalf);
+        ASSERT_TRUE(burst);
+        sFan = EftPrimFile_PlainRays(3);
+        for (EftRaysRayDef &r : sFan.ray)
+            for (EftRaysKey &k : r.key) k.color[0] = k.color[2] = 0;
+        EftRaysArg f{};
+        f.def = Port_Addr(&sFan);
+        f.res = Port_Addr(&sRaysSet);
+        BtlTask *fan = EftRays_Create(&f);
+        ASSERT_TRUE(fan);
+        const Vec4 right = P(60, 0, 200);
+        EftRays_SetPos(fan, &right);
+        Frame();
+        if (run == 0) Png("rays.png");
+
+        const EftRayWork *w = Port_Ptr<EftRayWork>(burst->work);
+        ASSERT_EQ(w->count, 36);
+        for (int i = 0; i < w->count; i++)
+            for (int q = 2; q <= 3; q++) {
+                int x, y;
+                Pixel(AlongRay(w, w->ray[i], f32::fromInt(q) / f32::fromInt(4)), &x, &y);
+                // Rays are a few pixels wide: the brightest pixel next to the centre line is the ray's.
+                u32 c = 0;
+                for (int dy = -1; dy <= 1; dy++)
+                    for (int dx = -1; dx <= 1; dx++) c = std::max(c, Px(x + dx, y + dy));
+                const u32 want = std::min(0xFFu, 0x40 + (0xFFu * w->ray[i].a >> 7));
+                for (int ch = 0; ch < 24; ch += 8)
+                    EXPECT_NEAR(static_cast<int>(c >> ch & 0xFF), static_cast<int>(want), 1)
+                        << "ray " << i << " at " << x << ", " << y << std::hex << ": " << c;
+            }
+        // The light rays stand on their centre (ray 0 along -y), 40 high: green there.
+        int x, y;
+        Pixel(P(60, -20, 200), &x, &y);
+        EXPECT_EQ(Px(x, y) >> 8 & 0xFF, 0xFFu) << x << ", " << y;
+        EXPECT_EQ(Px(x, y) & 0xFF, 0x40u) << "no red added";
+        EXPECT_EQ(Px(256, 20), 0x404040u) << "grey where nothing is";
+        if (run == 0) first = PictureRgba();
+        else EXPECT_TRUE(PictureRgba() == first) << "the rerun draws the same picture";
+        EftRay_Kill(burst);
+        EftRays_Kill(fan);
+        Frame();
+        EXPECT_EQ(Brightest(0, 0, kW, kH), 0x40) << "both gone: the hit burst has no fade";
+    }
 }
 }  // namespace

@@ -1,6 +1,6 @@
 // Definition records of the set-primitive families for tests and fuzz seeds, as the effect packs
-// hold them (little-endian, read in place): keyed quads (580 and 304 bytes) and billboards (144
-// and 144). Every key alike. The plain quad definition emits one white, opaque quad of side 4 a
+// hold them (little-endian, read in place): keyed quads (580 and 304 bytes), billboards (144
+// and 144) and light rays (1,208), and the start-up record of single rays. Every key alike. The plain quad definition emits one white, opaque quad of side 4 a
 // second that lives a second, still, facing the emitter's direction; the plain billboard is a
 // white, opaque sprite 4 wide and 4 high with no fades, pulses or sheet.
 #pragma once
@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "battle/effect_chara/eft_rays.h"
 #include "battle/effect_prims/eft_bill.h"
 #include "battle/effect_prims/eft_quad.h"
+#include "battle/effect_prims/eft_ray.h"
 
 namespace eft_prim_files {
 inline void Keys(f32 (&k)[3], f32 v) { k[0] = k[1] = k[2] = v; }
@@ -74,6 +76,48 @@ inline EftLineDef2 EftPrimFile_WhiteLineColours() {
         for (int i = 0; i < 2; i++) c.u[k][i] = c.v[k][i] = c.q[k][i] = kOne;
     }
     return c;
+}
+
+// A world burst 200 ahead of `count` white rays 20 to 40 long, 2 wide, starting 10 from the
+// centre, thinning out over 90 seconds, fading over 4 frames once killed.
+inline EftRayArg EftPrimFile_PlainRayBurst(u32 count) {
+    EftRayArg a{};
+    a.pos = Vec4{kZero, kZero, f32::fromInt(200), kOne};
+    for (s32 &c : a.color) c = 255;
+    a.life = f32::fromInt(100);
+    a.length = f32::fromInt(20);
+    a.width = f32::fromInt(2);
+    a.inner = f32::fromInt(10);
+    a.mode = static_cast<s32>(EftRayMode::Shrink);
+    a.count = count;
+    a.objId = -1;
+    a.blend = 1;
+    a.fadeFrames = 4;
+    return a;
+}
+
+// Light rays: `count` still rays without delay, each 8 wide and 40 high in white (every key),
+// turned by 36 degrees each; no keys, flicker or pulse.
+inline EftRaysDef EftPrimFile_PlainRays(s32 count) {
+    EftRaysDef d{};
+    for (int i = 0; i < kEftRaysDefRays; i++) {
+        EftRaysRayDef &r = d.ray[i];
+        for (EftRaysKey &k : r.key) {
+            k.height = f32::fromInt(40);
+            k.width = f32::fromInt(8);
+            for (u8 &c : k.color) c = 255;
+        }
+        r.len[0] = r.len[2] = kOne;
+        r.flickTime = kOne;
+        for (int c = 0; c < 3; c++) r.colA[c] = r.colB[c] = kOne;
+        r.colB[3] = kOne;
+        r.angle = f32::fromInt(36 * i);
+        r.keyTime = kOne;
+        r.keySplit = F32(0x3F000000);
+        r.blend = 1;
+    }
+    d.count = count;
+    return d;
 }
 
 template <class Rec>

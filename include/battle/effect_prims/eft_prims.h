@@ -47,8 +47,10 @@ void EftLayer3_Reset(BtlTask *task, u32 mask);
 // ---- what the fighters request of the primitive families ----
 void EftImpact_SpawnHit(const FxPosArg *req);
 void EftImpact_SpawnHitScaled(const FxPosArg *req, f32 scale);
-void EftRay_CreateByValue(FxLineArg req);
-void EftRay_StartHit(int objId, f32 x, f32 y, f32 z, f32 w, int delay, int fade, int spare, f32 life);
+// Single rays (eft_ray.h): a burst from the record, and the hit burst at a point (spare unread).
+// Each answers the burst's task, null when none could start.
+BtlTask *EftRay_CreateByValue(FxLineArg req);
+BtlTask *EftRay_StartHit(int objId, f32 x, f32 y, f32 z, f32 w, int delay, int fade, int spare, f32 life);
 // Shot effect kind 0..3 for the object (4 resets).
 void EftShotFx_Start(int objId, int kind);
 void EftGndDust_SetSlide(int objId, int stop, f32 scale);

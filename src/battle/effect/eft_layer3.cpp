@@ -12,10 +12,12 @@
 #include "battle/effect/eft_ribbon.h"
 #include "battle/effect/eft_transform.h"
 #include "battle/effect/eft_zap.h"
+#include "battle/effect_chara/eft_rays.h"
 #include "battle/effect_prims/eft_bill.h"
 #include "battle/effect_prims/eft_gnd_dust.h"
 #include "battle/effect_prims/eft_prims.h"
 #include "battle/effect_prims/eft_quad.h"
+#include "battle/effect_prims/eft_ray.h"
 #include "battle/flow/btl_pool.h"
 #include "port/core/memory.h"
 
@@ -39,7 +41,7 @@ EftLayer3Row gEftLayer3Classes[kEftLayer3Rows] = {
     {nullptr, 0},                 // 15 body effects
     {nullptr, 0},                 // 16 blast model objects
     {nullptr, 0},                 // 17 clash sparks
-    {nullptr, 0},                 // 18 light rays
+    {&gEftRaysMgrClass, 1},       // 18 light rays
     {&gEftAnimPartMgrClass, 1},   // 19 animated parts
     {&gEftRibbonMgrClass, 1},     // 20 ribbons
     {&gEftPtclMgrClass, 1},       // 21 particle emitters
@@ -49,7 +51,7 @@ EftLayer3Row gEftLayer3Classes[kEftLayer3Rows] = {
     {nullptr, 0},                 // 25 linked node strips
     {&gEftBillMgrClass, 1},       // 26 billboards
     {&gEftZapMgrClass, 1},        // 27 zap strands
-    {nullptr, 0},                 // 28 single rays
+    {&gEftRayMgrClass, 1},        // 28 single rays
     {&gEftBlindClass, 1},         // 29 blind overlay
     {nullptr, 0},                 // 30 flashes
     {&gEftDelaySeMgrClass, 1},    // 31 delayed sounds

@@ -86,15 +86,6 @@ PENDING int EftDisc_SetModelTex(BtlTask *, GAddr, int, int) { return 0; }
 PENDING int EftDisc_SetScale(BtlTask *, f32) { return 0; }
 PENDING int EftDisc_SetSpin(BtlTask *, f32) { return 0; }
 
-PENDING BtlTask *EftRays_Create(const EftRaysArg *) { return nullptr; }
-PENDING int EftRays_IsAlive(BtlTask *) { return 0; }
-PENDING int EftRays_Stop(BtlTask *) { return 0; }
-PENDING int EftRays_Kill(BtlTask *) { return 0; }
-PENDING int EftRays_SetPos(BtlTask *, const Vec4 *) { return 0; }
-PENDING int EftRays_SetSize(BtlTask *, f32) { return 0; }
-PENDING int EftRays_SetDelay(BtlTask *, f32) { return 0; }
-PENDING int EftRays_SetFade(BtlTask *, f32) { return 0; }
-PENDING int EftRays_SetHold(BtlTask *, f32) { return 0; }
 
 PENDING BtlTask *EftClashSpark_Create(const EftClashSparkArg *) { return nullptr; }
 PENDING int EftClashSpark_SetPos(BtlTask *, const Vec4 *) { return 0; }

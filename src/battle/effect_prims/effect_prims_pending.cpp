@@ -19,8 +19,6 @@ PENDING void EftImpact_SpawnHit(const FxPosArg *r) {
 PENDING void EftImpact_SpawnHitScaled(const FxPosArg *r, f32 scale) {
     PENDING_NOTE(4, r->kind, r->objId, int(scale.bits), int(r->pos.x.bits));
 }
-PENDING void EftRay_CreateByValue(FxLineArg r) { PENDING_NOTE(2, r.objId, int(r.f[0].bits)); }
-PENDING void EftRay_StartHit(int objId, f32, f32, f32, f32, int, int, int, f32) { PENDING_NOTE(1, objId); }
 PENDING void EftShotFx_Start(int objId, int kind) { PENDING_NOTE(2, objId, kind); }
 
 // Families not built yet: no manager, so nothing is created and every handle is refused.
@@ -44,11 +42,6 @@ PENDING int EftChain_SetParam6(BtlTask *, f32) { return 0; }
 PENDING BtlTask *EftStreak_Start(int, int, const Vec4 *, f32) { return nullptr; }
 PENDING int EftStreak_Stop(BtlTask *) { return 0; }
 
-PENDING BtlTask *EftRay_Create(const EftRayArg *) { return nullptr; }
-PENDING int EftRay_IsAlive(BtlTask *) { return 0; }
-PENDING int EftRay_Kill(BtlTask *) { return 0; }
-PENDING int EftRay_SetPos(BtlTask *, const Vec4 *, const Vec4 *) { return 0; }
-PENDING int EftRay_SetType(BtlTask *, int) { return 0; }
 
 PENDING BtlTask *EftLink_Create(const EftLinkArg *) { return nullptr; }
 PENDING int EftLink_IsAlive(BtlTask *) { return 0; }

@@ -2,6 +2,8 @@
 // with a family. Each creates the part's effect when asked and its handle is free, tags it for
 // its owner and steers it. Families whose start-up record has not landed are asked with no record
 // and answer null, so their parts keep their state bits and make no effect.
+#include <cstring>
+
 #include "battle/effect/eft_anim_part.h"
 #include "battle/effect/eft_ribbon.h"
 #include "battle/effect/eft_vram.h"
@@ -11,6 +13,7 @@
 #include "battle/effect_prims/eft_chain.h"
 #include "battle/effect_prims/eft_family.h"
 #include "battle/effect_prims/eft_link.h"
+#include "battle/effect_prims/eft_prims.h"
 #include "battle/effect_prims/eft_ptcl.h"
 #include "battle/effect_prims/eft_ptcl_group.h"
 #include "battle/effect_prims/eft_quad.h"
@@ -28,6 +31,13 @@ EftBillArg sBillArg;
 EftZapInit sZapArg;
 EftAnimPartArg sAnimArg;
 EftRibbonArg sRibbonArg;
+EftRayArg sRayArg;
+EftRaysArg sRaysArg;
+
+constexpr u8 kPhaseEnd = 2;                    // parts that start at the owner's end
+constexpr f32 kRayLength = F32(0x42C80000);        // 100 per unit of the caller's scale
+constexpr f32 kSpeedLineLength = F32(0x44480000);  // 800
+constexpr f32 kSpeedLineWidth = F32(0x40000000);   // 2
 
 BtlTask *Task(u32 h) { return h ? Port_Ptr<BtlTask>(h) : nullptr; }
 
@@ -70,17 +80,52 @@ void Keep(const SpawnCall &c, BtlTask *t) {
 
 f32 F(u8 v) { return f32::fromInt(v); }
 
+// Mode 0: a grey world burst at the anchor; mode 1: screen-wide speed lines. Other modes make no
+// ray at all.
+BtlTask *StartRay(const SpawnCall &c) {
+    EftRayArg &a = sRayArg;
+    a = EftRayArg{};
+    a.pos = c.anchor;
+    a.life = c.d->rate;
+    a.inner = c.scale * c.d->offset;
+    a.jitter = c.scale * c.d->offset2;
+    a.count = c.d->maxCount;
+    a.objId = c.objId;
+    a.blend = 1;
+    a.delay = c.d->delay;
+    a.fadeFrames = c.d->hold;
+    if (c.d->mode == 0) {
+        a.color[0] = a.color[1] = a.color[2] = 0xC0;
+        a.color[3] = 0x70;
+        a.length = c.scale * kRayLength;
+        a.width = c.size;
+        a.mode = static_cast<s32>(EftRayMode::Shimmer);
+        a.space = kEftRaySpaceWorld;
+        a.autoKill = c.d->phase == kPhaseEnd ? 1 : 0;
+        return EftRay_Create(&a);
+    }
+    for (s32 &v : a.color) v = 0x80;
+    a.length = c.scale * kSpeedLineLength;
+    a.width = kSpeedLineWidth;
+    a.mode = static_cast<s32>(EftRayMode::CameraEnds);
+    a.space = kEftRaySpaceScreen;
+    a.autoKill = 1;
+    FxLineArg byValue;
+    static_assert(sizeof byValue == sizeof a);
+    memcpy(&byValue, &a, sizeof a);
+    return EftRay_CreateByValue(byValue);
+}
+
 void Ray(const SpawnCall &c) {
-    // Modes other than 0 and 1 make no ray at all.
     if (c.d->mode > 1) return;
     if (c.flags & kEftSpawnCreate) {
-        BtlTask *t = EftRay_Create(nullptr);
+        BtlTask *t = StartRay(c);
         if (t) EftRay_SetType(t, c.cls);
         Keep(c, t);
     }
     BtlTask *t = Task(*c.handle);
     if (!t) return;
-    if (c.flags & (kEftSpawnFollow | kEftSpawnStop)) EftRay_SetPos(t, &c.anchor, &c.anchor);
+    if (c.flags & (kEftSpawnFollow | kEftSpawnStop)) EftRay_SetPos(t, &c.anchor);
     if (c.flags & kEftSpawnStop) {
         EftRay_Kill(t);
         *c.handle = 0;
@@ -90,7 +135,15 @@ void Ray(const SpawnCall &c) {
 void LightRays(const SpawnCall &c) {
     const Where w = Place(c);
     if (WantsNew(c) && TexSet(c)) {
-        BtlTask *t = EftRays_Create(nullptr);
+        EftRaysArg &a = sRaysArg;
+        a = EftRaysArg{};
+        a.chr = static_cast<u8>(c.objId);
+        a.type = static_cast<u8>(c.cls);
+        a.tex = c.d->texIndex;
+        a.def = Pair(c).a;
+        a.res = TexSet(c);
+        a.life = c.d->rate;
+        BtlTask *t = EftRays_Create(&a);
         if (t) {
             EftRays_SetSize(t, c.size);
             EftRays_SetPos(t, &w.at);
