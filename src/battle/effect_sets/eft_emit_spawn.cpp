@@ -28,6 +28,7 @@ EftBillArg sBillArg;
 EftZapInit sZapArg;
 EftAnimPartArg sAnimArg;
 EftRibbonArg sRibbonArg;
+EftChainArg sChainArg;
 
 BtlTask *Task(u32 h) { return h ? Port_Ptr<BtlTask>(h) : nullptr; }
 
@@ -426,8 +427,20 @@ void Ribbons(const SpawnCall &c) {
 
 void Chains(const SpawnCall &c) {
     const Where w = Place(c);
-    if (WantsNew(c) && TexSet(c)) {
-        BtlTask *t = EftChain_Create(nullptr);
+    const GAddr tex = TexSet(c);
+    if (WantsNew(c) && tex) {
+        EftChainArg &a = sChainArg;
+        a = EftChainArg{};
+        a.pos = w.at;
+        a.dir = c.dir;
+        a.objId = c.objId;
+        a.texIdx = c.d->texIndex;
+        a.life = c.d->rate;
+        a.scale = c.size;
+        a.texSet = tex;
+        a.param = Pair(c).a;
+        a.keys = Pair(c).b;
+        BtlTask *t = EftChain_Create(&a);
         if (t) {
             EftChain_SetParam3(t, F(c.d->maxCount));
             EftChain_SetParam5(t, F(c.d->delay));
