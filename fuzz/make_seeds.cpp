@@ -21,6 +21,7 @@
 #include "../tests/support/btl_obj_files.h"
 #include "../tests/support/btl_script_files.h"
 #include "../tests/support/chr_tbl_file.h"
+#include "../tests/support/eft_arc_file.h"
 #include "../tests/support/eft_dust_file.h"
 #include "../tests/support/eft_files.h"
 #include "../tests/support/eft_prim_files.h"
@@ -1292,6 +1293,84 @@ void GroundDustSeeds() {
     Put("radii", 0x2, radii, 0);
     Put("size", 0x2, big, 0);
     Put("cut", 0x1, {}, 7);
+}
+
+// Arc definitions (eft_streak_arc, byte 0 bit 0 set): then byte 0 the controls, byte 1 the texture
+// entry, byte 2 the frames, byte 3 the definition's length in words (0: whole), byte 4 the node
+// count asked; then the definition and the colour keys, from tests/support/eft_arc_file.h. The
+// plain arc, keyed crawling and fan strands with pulses, fades, shrinking and colour blends,
+// clipped drifting ones, a zero spawn wait, a pool-filling node count; cut and refused records.
+void ArcSeeds() {
+    const f32 half = F32(0x3F000000);
+    auto seed = [](const char *name, u8 ctrl, s8 tex, u8 frames, u8 defWords, u8 nodes, const EftArcParam &p,
+                   const Bytes &keys) {
+        Bytes s(1, '\1');
+        s.push_back(static_cast<char>(ctrl));
+        s.push_back(static_cast<char>(tex));
+        s.push_back(static_cast<char>(frames));
+        s.push_back(static_cast<char>(defWords));
+        s.push_back(static_cast<char>(nodes));
+        Seed("eft_streak_arc", name, s + EftArcFile_Bytes(p) + keys);
+    };
+    const EftArcParam plain = EftArcFile_PlainParam();
+    EftArcKeys colours = EftArcFile_WhiteKeys();
+    for (int k = 0; k < 3; k++) {
+        colours.col2Base[k][1] = kZero;
+        colours.colRange[k][2] = f32::fromInt(-100);
+        colours.mulR[k][1] = f32::fromInt(2);
+        colours.mulTime[k] = half;
+    }
+    const Bytes white = EftArcFile_Bytes(EftArcFile_WhiteKeys()), keys = EftArcFile_Bytes(colours);
+    EftArcParam crawl = plain;
+    crawl.flags = kArcDefKeyed | kArcDefWidthPulse | kArcDefColorPulse;
+    crawl.kind = kArcKindCrawl;
+    crawl.offsetMode = kArcBlendHalf;
+    crawl.layer = 2;
+    crawl.countBase = 2;
+    crawl.countRange = 3;
+    auto keyed = [](f32 (&v)[3], f32 a, f32 b, f32 c) { v[0] = a, v[1] = b, v[2] = c; };
+    keyed(crawl.value[kArcSpawnWait], F32(0x3D088889), half, F32(0x3DCCCCCD));
+    keyed(crawl.value[kArcCrawlXBase], F32(0x3DCCCCCD), half, kOne);
+    keyed(crawl.value[kArcStepYBase], F32(0x3DCCCCCD), kZero, half);
+    keyed(crawl.value[kArcWaveXBase], half, kOne, half);
+    keyed(crawl.value[kArcShrinkRate], kZero, kOne, half);
+    keyed(crawl.value[kArcPulseTime], F32(0x3DCCCCCD), half, kOne);
+    keyed(crawl.value[kArcPulseEnd], f32::fromInt(3), kOne, kHalf);
+    keyed(crawl.value[kArcShowAt], kZero, F32(0x3E800000), half);
+    keyed(crawl.value[kArcFadeIn], F32(0x3DCCCCCD), kZero, half);
+    keyed(crawl.value[kArcFadeOut], F32(0x3DCCCCCD), half, kZero);
+    keyed(crawl.value[kArcJitter], kZero, half, kOne);
+    keyed(crawl.value[kArcTurnBase], kOne, f32::fromInt(2), half);
+    keyed(crawl.value[kArcLifeRange], half, kOne, kZero);
+    EftArcParam fan = crawl;
+    fan.kind = kArcKindFan;
+    fan.offsetMode = kArcBlendAll;
+    fan.layer = 3;
+    keyed(fan.value[kArcFanZBase], F32(0x3E800000), half, kOne);
+    EftArcParam clipped = plain;
+    clipped.flags = kArcDefClipped;
+    clipped.countBase = 4;
+    eft_arc_file::Keys(clipped.value[kArcTurnBase], half);
+    eft_arc_file::Keys(clipped.value[kArcJitter], half);
+    eft_arc_file::Keys(clipped.value[kArcRadBase], f32::fromInt(-20));
+    EftArcParam eager = plain;
+    eager.countBase = 9;
+    eft_arc_file::Keys(eager.value[kArcSpawnWait], kZero);
+    EftArcParam greedy = plain;
+    eft_arc_file::Keys(greedy.value[kArcNodeCount], f32::fromInt(400));
+    EftArcParam badLayer = plain;
+    badLayer.layer = 4;
+    seed("plain", 0, 0, 40, 0, 0, plain, white);
+    seed("keyed-crawl", 0x2B, 3, 63, 0, 7, crawl, keys);
+    seed("keyed-fan", 0x51, 15, 50, 0, 5, fan, keys);
+    seed("clipped-drift", 0x16, 1, 30, 0, 4, clipped, keys);
+    seed("zero-wait", 0x01, 0, 20, 0, 3, eager, white);
+    seed("pool-filling", 0x01, 0, 20, 0, 0, greedy, white);
+    seed("texture-outside", 0, 16, 4, 0, 0, plain, white);
+    seed("texture-negative", 0, -1, 4, 0, 0, plain, white);
+    seed("layer-outside", 0, 0, 4, 0, 0, badLayer, white);
+    seed("definition-cut", 0, 0, 4, 123, 0, plain, white);
+    seed("keys-cut", 0, 0, 4, 0, 0, plain, white.substr(0, 200));
 }
 
 // Particle records: byte 0 the controls, byte 1 the texture entry, byte 2 the frames, byte 3 the
@@ -3006,6 +3085,7 @@ int main(int argc, char **argv) {
     EffectSetSeeds();
     PrimDefSeeds();
     GroundDustSeeds();
+    ArcSeeds();
     CostumeCaptionSeeds();
     BalanceLists();
     SlotPackages();

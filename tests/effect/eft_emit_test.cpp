@@ -19,6 +19,7 @@
 #include "eft_draw_fixture.h"
 #include "fake_fighters.h"
 #include "port/core/platform_random.h"
+#include "support/eft_arc_file.h"
 #include "support/eft_prim_files.h"
 #include "support/eft_ptcl_file.h"
 #include "support/eft_set_file.h"
@@ -531,13 +532,14 @@ TEST_F(EftEmit, TexturePastItsArray) {
     EXPECT_EQ(St().flags[0], kEftPartSpawned);
 }
 
-// Keyed quads (type 9) and billboards (type 16) are made by their own families from the part's
-// two records and texture set, and a kill ends them and clears the handle.
+// Keyed quads (type 9), billboards (type 16) and arc chains (type 18) are made by their own families
+// from the part's two records and texture set, and a kill ends them and clears the handle.
 TEST_F(EftEmit, QuadsAndBillboardsSpawnTheirFamilies) {
-    BtlTaskList *managers = BtlTaskList_CreateRoot(2, 0);
+    BtlTaskList *managers = BtlTaskList_CreateRoot(3, 0);
     ASSERT_TRUE(managers);
     ASSERT_TRUE(BtlTaskList_AddTail(managers, &gEftQuadMgrClass, 0));
     ASSERT_TRUE(BtlTaskList_AddTail(managers, &gEftBillMgrClass, 0));
+    ASSERT_TRUE(BtlTaskList_AddTail(managers, &gEftChainMgrClass, 0));
     const struct {
         u8 kind;
         std::string a, b;
@@ -547,6 +549,7 @@ TEST_F(EftEmit, QuadsAndBillboardsSpawnTheirFamilies) {
          EftQuad_IsAlive},
         {16, EftPrimFile_Bytes(EftPrimFile_PlainBill()), EftPrimFile_Bytes(EftPrimFile_WhiteLineColours()),
          EftBill_IsAlive},
+        {18, EftArcFile_Bytes(EftArcFile_PlainParam()), EftArcFile_Bytes(EftArcFile_WhiteKeys()), EftChain_IsAlive},
     };
     for (const auto &c : cases) {
         EftSetFileGroup g;

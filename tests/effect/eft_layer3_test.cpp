@@ -33,6 +33,7 @@
 #include "eft_family_kit.h"
 #include "fake_fighters.h"
 #include "fake_weapon.h"
+#include "support/eft_arc_file.h"
 
 namespace {
 const BtlTaskCls kLayerClass =
@@ -78,8 +79,9 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
         Port_Addr(&gEftGndDustMgrClass),   Port_Addr(&gEftBladeMgrClass),    Port_Addr(&gEftOrbTailMgrClass),
         Port_Addr(&gEftCharSlotMgrClass),  Port_Addr(&gEftTransformMgrClass), Port_Addr(&gEftRaysMgrClass),
         Port_Addr(&gEftAnimPartMgrClass),  Port_Addr(&gEftRibbonMgrClass),   Port_Addr(&gEftPtclMgrClass),
-        Port_Addr(&gEftQuadMgrClass),      Port_Addr(&gEftBillMgrClass),     Port_Addr(&gEftZapMgrClass),
-        Port_Addr(&gEftRayMgrClass),       Port_Addr(&gEftBlindClass),       Port_Addr(&gEftDelaySeMgrClass),
+        Port_Addr(&gEftChainMgrClass),     Port_Addr(&gEftQuadMgrClass),     Port_Addr(&gEftBillMgrClass),
+        Port_Addr(&gEftZapMgrClass),       Port_Addr(&gEftRayMgrClass),      Port_Addr(&gEftBlindClass),
+        Port_Addr(&gEftDelaySeMgrClass),
     };
     EXPECT_EQ(Managers(), want);
     EXPECT_TRUE(EftGndDust_GetMgr());
@@ -90,8 +92,23 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     EXPECT_TRUE(EftPtcl_GetMgr());
     EXPECT_TRUE(EftQuad_GetMgr());
     EXPECT_TRUE(EftBill_GetList());
+    EXPECT_TRUE(EftChain_GetMgr());
+    // A live arc with strands on its nodes ends with the layer after its manager's pool has gone.
+    static EftArcParam arcParam = EftArcFile_PlainParam();
+    static EftArcKeys arcKeys = EftArcFile_WhiteKeys();
+    static EftAeTexSet16 arcSet{};
+    EftChainArg arc{};
+    arc.scale = kOne;
+    arc.texSet = Port_Addr(&arcSet);
+    arc.param = Port_Addr(&arcParam);
+    arc.keys = Port_Addr(&arcKeys);
+    BtlTask *chain = EftChain_Create(&arc);
+    ASSERT_TRUE(chain);
+    BtlTaskList_Update(EftChain_GetList());
+    EXPECT_EQ(Port_Ptr<EftChainWork>(chain->work)->live, 1);
 
     BtlTask_Kill(layer);
+    EXPECT_FALSE(EftChain_GetMgr());
     EXPECT_FALSE(EftLayer3_Get());
     EXPECT_FALSE(EftGndDust_GetMgr());
     EXPECT_FALSE(EftBlade_GetMgr());

@@ -14,6 +14,7 @@
 #include "battle/effect/eft_zap.h"
 #include "battle/effect_chara/eft_rays.h"
 #include "battle/effect_prims/eft_bill.h"
+#include "battle/effect_prims/eft_chain.h"
 #include "battle/effect_prims/eft_gnd_dust.h"
 #include "battle/effect_prims/eft_prims.h"
 #include "battle/effect_prims/eft_quad.h"
@@ -45,7 +46,7 @@ EftLayer3Row gEftLayer3Classes[kEftLayer3Rows] = {
     {&gEftAnimPartMgrClass, 1},   // 19 animated parts
     {&gEftRibbonMgrClass, 1},     // 20 ribbons
     {&gEftPtclMgrClass, 1},       // 21 particle emitters
-    {nullptr, 0},                 // 22 arc chains
+    {&gEftChainMgrClass, 1},      // 22 arc chains
     {&gEftQuadMgrClass, 1},       // 23 keyed quads
     {nullptr, 0},                 // 24 particle groups
     {nullptr, 0},                 // 25 linked node strips

@@ -1,6 +1,5 @@
 // Placeholder of the effect primitive families until they are built: impacts show nothing.
 #include "battle/effect_prims/eft_bill.h"
-#include "battle/effect_prims/eft_chain.h"
 #include "battle/effect_prims/eft_impact.h"
 #include "battle/effect_prims/eft_link.h"
 #include "battle/effect_prims/eft_prims.h"
@@ -24,20 +23,6 @@ PENDING void EftShotFx_Start(int objId, int kind) { PENDING_NOTE(2, objId, kind)
 // Families not built yet: no manager, so nothing is created and every handle is refused.
 PENDING GAddr EftImpact_GetSet(int, int) { return 0; }
 PENDING u32 EftImpact_GetNodeMask(int, int) { return 0; }
-
-PENDING BtlTask *EftChain_Create(const EftChainArg *) { return nullptr; }
-PENDING int EftChain_IsAlive(BtlTask *) { return 0; }
-PENDING int EftChain_Stop(BtlTask *) { return 0; }
-PENDING int EftChain_Kill(BtlTask *) { return 0; }
-PENDING int EftChain_SetPos(BtlTask *, const Vec4 *) { return 0; }
-PENDING int EftChain_SetDir(BtlTask *, const Vec4 *) { return 0; }
-PENDING int EftChain_Warp(BtlTask *, const Vec4 *) { return 0; }
-PENDING int EftChain_SetSize(BtlTask *, f32) { return 0; }
-PENDING int EftChain_SetType(BtlTask *, int) { return 0; }
-PENDING int EftChain_SetViewOnly(BtlTask *, int) { return 0; }
-PENDING int EftChain_SetParam3(BtlTask *, f32) { return 0; }
-PENDING int EftChain_SetParam5(BtlTask *, f32) { return 0; }
-PENDING int EftChain_SetParam6(BtlTask *, f32) { return 0; }
 
 PENDING BtlTask *EftStreak_Start(int, int, const Vec4 *, f32) { return nullptr; }
 PENDING int EftStreak_Stop(BtlTask *) { return 0; }

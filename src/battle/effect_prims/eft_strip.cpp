@@ -24,6 +24,18 @@ int EftStrip_Bucket(const IVec4 scr[4]) {
 }
 
 int EftStrip_Put(const IVec4 scr[4], const Vec4 stq[4], const Vec4 *color, int layer, int front, u64 tex0, int bucket) {
+    const Vec4 *colors[4] = {color, color, color, color};
+    return EftStrip_PutEach(scr, stq, colors, layer, front, tex0, bucket);
+}
+
+int EftStrip_PutShaded(const IVec4 scr[4], const Vec4 stq[4], const Vec4 color[4], int layer, int front, u64 tex0,
+                       int bucket) {
+    const Vec4 *colors[4] = {&color[0], &color[1], &color[2], &color[3]};
+    return EftStrip_PutEach(scr, stq, colors, layer, front, tex0, bucket);
+}
+
+int EftStrip_PutEach(const IVec4 scr[4], const Vec4 stq[4], const Vec4 *const color[4], int layer, int front,
+                     u64 tex0, int bucket) {
     auto *q = static_cast<GsQword *>(EftPut_Take(kStripBytes));
     if (!q) return 0;
     EftPut_Header(q, kStripQwc);
@@ -33,7 +45,7 @@ int EftStrip_Put(const IVec4 scr[4], const Vec4 stq[4], const Vec4 *color, int l
     q[2].d[1] = tex0;
     u64 *o = q[3].d;
     for (int i = 0; i < 4; i++) {
-        o[3 * i] = EftPut_Rgbaq(color, stq[i].z);
+        o[3 * i] = EftPut_Rgbaq(color[i], stq[i].z);
         o[3 * i + 1] = EftPut_St(stq[i].x, stq[i].y);
         o[3 * i + 2] = EftPut_Xyzf(scr[i].x, scr[i].y, front ? kFrontZ : static_cast<u32>(scr[i].z));
     }

@@ -1,5 +1,6 @@
 // The projected four-corner strip the families write in the sprite writer's packet layout (keyed
-// quads, line billboards): one 144-byte packet, Gouraud strip, colour as bytes, STQ per corner.
+// quads, line billboards, arc chains): one 144-byte packet, Gouraud strip, colour as bytes, STQ
+// per corner.
 #pragma once
 #include "port/core/types.h"
 #include "vu0/types.h"
@@ -9,3 +10,8 @@ int EftStrip_Bucket(const IVec4 scr[4]);
 // Writes the packet (layer below 2: context 1, else context 2) and links it into `bucket`; front
 // sets every depth to 0xFFFFFF. 0 when no ordering table exists (nothing written).
 int EftStrip_Put(const IVec4 scr[4], const Vec4 stq[4], const Vec4 *color, int layer, int front, u64 tex0, int bucket);
+// The same with a colour per corner (Gouraud shading along a ribbon).
+int EftStrip_PutShaded(const IVec4 scr[4], const Vec4 stq[4], const Vec4 color[4], int layer, int front, u64 tex0,
+                       int bucket);
+int EftStrip_PutEach(const IVec4 scr[4], const Vec4 stq[4], const Vec4 *const color[4], int layer, int front,
+                     u64 tex0, int bucket);

@@ -33,6 +33,7 @@ EftAnimPartArg sAnimArg;
 EftRibbonArg sRibbonArg;
 EftRayArg sRayArg;
 EftRaysArg sRaysArg;
+EftChainArg sChainArg;
 
 constexpr u8 kPhaseEnd = 2;                    // parts that start at the owner's end
 constexpr f32 kRayLength = F32(0x42C80000);        // 100 per unit of the caller's scale
@@ -479,8 +480,20 @@ void Ribbons(const SpawnCall &c) {
 
 void Chains(const SpawnCall &c) {
     const Where w = Place(c);
-    if (WantsNew(c) && TexSet(c)) {
-        BtlTask *t = EftChain_Create(nullptr);
+    const GAddr tex = TexSet(c);
+    if (WantsNew(c) && tex) {
+        EftChainArg &a = sChainArg;
+        a = EftChainArg{};
+        a.pos = w.at;
+        a.dir = c.dir;
+        a.objId = c.objId;
+        a.texIdx = c.d->texIndex;
+        a.life = c.d->rate;
+        a.scale = c.size;
+        a.texSet = tex;
+        a.param = Pair(c).a;
+        a.keys = Pair(c).b;
+        BtlTask *t = EftChain_Create(&a);
         if (t) {
             EftChain_SetParam3(t, F(c.d->maxCount));
             EftChain_SetParam5(t, F(c.d->delay));
