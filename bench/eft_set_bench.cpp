@@ -28,12 +28,17 @@ GAddr Low(size_t n) {
     return Port_Addr(p);
 }
 
-void BM_TenSetWalks(benchmark::State &state) {
+// The fixed regions are mapped once per process, whichever benchmark runs first.
+void MapOnce() {
     static bool mapped = false;
     if (!mapped) {
         Port_MapFixedRegions();
         mapped = true;
     }
+}
+
+void BM_TenSetWalks(benchmark::State &state) {
+    MapOnce();
     EftSetFile f;
     f.hdr.widthTime = kOne;
     f.hdr.width2 = f32::fromInt(4);
@@ -96,11 +101,7 @@ int PoolCurrent() { return 0; }
 const BtlPoolHooks kLowPool = {PoolAlloc, PoolFree, PoolCurrent};
 
 void BM_TenTimelines(benchmark::State &state) {
-    static bool mapped = false;
-    if (!mapped) {
-        Port_MapFixedRegions();
-        mapped = true;
-    }
+    MapOnce();
     BtlPool_SetHooksForTest(&kLowPool);
     BtlCharApiHooks h{};
     h.isInTechnique = [](int) { return 1; };
