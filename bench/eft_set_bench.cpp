@@ -1,7 +1,8 @@
 // Effect-set playback: ten running effects of one 40-part set (ten parts of each of four types
 // that the owners use themselves, so the figure is the player's own walk: spawn flags, anchors,
 // size keys and widths), every part live and keyed each frame, and the liveness walk. The figure
-// is the time a frame for all ten (budget: 50 us).
+// is the time a frame for all ten (budget: 50 us). Technique timelines: ten fighters' timelines
+// reading their marks in the update and counting in the draw, a frame (budget: 20 us).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,6 +11,9 @@
 #include "../tests/support/eft_view.h"
 #include "battle/effect/btl_task.h"
 #include "battle/effect_sets/eft_emit.h"
+#include "battle/effect_sets/eft_tech_evt.h"
+#include "battle/fighter/btl_capi.h"
+#include "battle/flow/btl_scene.h"
 #include "battle/flow/battle_work.h"
 #include "battle/flow/btl_pool.h"
 #include "bench_budget.h"
@@ -24,12 +28,17 @@ GAddr Low(size_t n) {
     return Port_Addr(p);
 }
 
-void BM_TenSetWalks(benchmark::State &state) {
+// The fixed regions are mapped once per process, whichever benchmark runs first.
+void MapOnce() {
     static bool mapped = false;
     if (!mapped) {
         Port_MapFixedRegions();
         mapped = true;
     }
+}
+
+void BM_TenSetWalks(benchmark::State &state) {
+    MapOnce();
     EftSetFile f;
     f.hdr.widthTime = kOne;
     f.hdr.width2 = f32::fromInt(4);
@@ -85,4 +94,46 @@ void BM_TenSetWalks(benchmark::State &state) {
     Bench_Budget(state, 50);
 }
 BENCHMARK(BM_TenSetWalks)->Unit(benchmark::kMicrosecond);
+
+GAddr PoolAlloc(int, s32 size) { return Low(static_cast<size_t>(size)); }
+void PoolFree(int, GAddr) {}
+int PoolCurrent() { return 0; }
+const BtlPoolHooks kLowPool = {PoolAlloc, PoolFree, PoolCurrent};
+
+void BM_TenTimelines(benchmark::State &state) {
+    MapOnce();
+    BtlPool_SetHooksForTest(&kLowPool);
+    BtlCharApiHooks h{};
+    h.isInTechnique = [](int) { return 1; };
+    h.objTestAttr = [](int objId, int mask) { return (mask & (0x1000 << (objId % 3))) != 0 ? 1 : 0; };
+    BtlCharApi_SetHooksForTest(&h);
+    BtlTask_ResetForTest();
+    BtlScene_SetCharCount(kEffects);
+    BtlTaskList *root = BtlTaskList_CreateRoot(1, 0);
+    if (!root || !BtlTaskList_AddTail(root, &gEftTechEvtClass, 0)) {
+        state.SkipWithError("no timeline manager");
+        return;
+    }
+    // Supers in their technique: the timelines live on, and each draw counts their lead.
+    const GAddr params = Low(sizeof(EftShotParam) * kEffects), owners = Low(sizeof(EftOwner) * kEffects);
+    for (int i = 0; i < kEffects; i++) {
+        EftShotParam *p = Port_Ptr<EftShotParam>(params) + i;
+        p->kind = 1;
+        EftOwner *o = Port_Ptr<EftOwner>(owners) + i;
+        o->objId = i;
+        o->param = params + static_cast<GAddr>(sizeof(EftShotParam) * i);
+        EftTechEvt_Start(owners + static_cast<GAddr>(sizeof(EftOwner) * i), 1000000, 1000000);
+    }
+    for (auto _ : state) {
+        BtlTaskList_Update(root);
+        BtlTaskList_Draw(root);
+        benchmark::DoNotOptimize(EftTechEvt_GetEvents(kEffects - 1));
+    }
+    state.counters["timelines"] = kEffects;
+    BtlTaskList_DestroyRoot();
+    BtlCharApi_SetHooksForTest(nullptr);
+    BtlPool_SetHooksForTest(nullptr);
+    Bench_Budget(state, 20);
+}
+BENCHMARK(BM_TenTimelines)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -2,15 +2,22 @@
 // number, bits 2-6 the frames played, bit 7 the owner's end at the last frame; byte 1 the phase
 // mask asked for each frame. The rest is the pack: bound once from the end of a mapped window
 // followed by an unmapped page (binding must not read past it), then from the game heap and
-// played with a particle manager. Properties: a bound set keeps within the record's limits; the
-// texture arrays and the emitters all come back.
+// played with a particle manager. The same bytes are then a fighter's skill and super tables: its
+// five shot slots are built from them, each is requested (time from byte 1) and the shots run a
+// few frames. Properties: a bound set keeps within the record's limits; the texture arrays and the
+// emitters all come back; a slot has a group exactly when its kind is one of the table's; the shot
+// layer gives back all it took.
 #include <cstring>
 
 #include "../tests/support/eft_draw_world.h"
 #include "battle/effect/btl_task.h"
 #include "battle/effect/eft_vram.h"
 #include "battle/effect_prims/eft_ptcl.h"
+#include "battle/action/btl_char_param.h"
 #include "battle/effect_sets/eft_emit.h"
+#include "battle/effect_sets/eft_shot.h"
+#include "battle/effect_sets/eft_tech_evt.h"
+#include "battle/flow/btl_scene.h"
 #include "battle/flow/battle_work.h"
 #include "battle/flow/btl_pool.h"
 #include "fuzz_support.h"
@@ -39,6 +46,47 @@ void CheckLimits() {
         FUZZ_CHECK(s->group[t].firstPart + n <= kEftSetParts, "type %d's parts pass the record", t);
         FUZZ_CHECK(s->group[t].firstRes <= kEftSetRes, "type %d's texture sets pass the record", t);
     }
+}
+// Program data: the slots keep the tables' game addresses.
+BtlSkillData sSkill;
+BtlSuperData sSuper;
+void LayerDraw(BtlTask *) {}
+const BtlTaskCls kShotLayer =
+    BtlTaskCls_Make(EftShotMgr_Update, EftShotMgr_Init, EftShotMgr_Term, nullptr, nullptr, LayerDraw);
+constexpr GAddr kAnyPack = 0x00100000;  // the kinds built so far read nothing of it
+constexpr int kShotFrames = 3;
+
+void PlayShots(const u8 *bytes, u32 n, u8 timeByte) {
+    memset(&sSkill, 0, sizeof sSkill);
+    memset(&sSuper, 0, sizeof sSuper);
+    memcpy(&sSkill, bytes, n < sizeof sSkill ? n : sizeof sSkill);
+    memcpy(&sSuper, bytes, n < sizeof sSuper ? n : sizeof sSuper);
+    const u32 freeBefore = Heap_GetFreeSize();
+    BattleWork_ResetForTest();
+    BtlTask_ResetForTest();
+    BtlScene_SetCharCount(1);
+    BtlTaskList *root = BtlTaskList_CreateRoot(1, 0);
+    FUZZ_CHECK(root && BtlTaskList_AddTail(root, &kShotLayer, 0), "no shot layer");
+    for (int slot = 0; slot < kEftShotSlots - 1; slot++) {
+        EftShot_InitSlotFrom(0, slot, kAnyPack, Port_Addr(&sSkill), Port_Addr(&sSuper));
+        EftShot_CreateSlotTask(0, slot);
+        const EftShotSlot *s = EftShot_GetSlot(0, slot);
+        const int type = Port_Ptr<EftShotParam>(s->param)->type;
+        FUZZ_CHECK((s->task != 0) == (EftShot_KindRow(type) != nullptr), "slot %d of kind %d: group %u", slot, type,
+                   s->task);
+    }
+    for (int slot = 0; slot < kEftShotSlots; slot++) {
+        const FxShotReq r{0, slot, 0, 0, f32::fromInt(timeByte) * F32(0x3C23D70A), F32(0x41200000), kZero};
+        EftShot_Request(&r);
+    }
+    for (int f = 0; f < kShotFrames; f++) {
+        BtlTaskList_Update(root);
+        BtlTaskList_Draw(root);
+    }
+    BtlTaskList_DestroyRoot();
+    FUZZ_CHECK(!EftShotMgr_Get() && !EftTechEvt_GetMgr(), "the shot layer outlived its task");
+    FUZZ_CHECK(Heap_GetFreeSize() == freeBefore, "the shot layer kept %d bytes",
+               static_cast<int>(freeBefore - Heap_GetFreeSize()));
 }
 }  // namespace
 
@@ -71,6 +119,7 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     CheckLimits();
     EftEmit_FreeSet(sSet);
     FuzzWindow_CheckGuard(win, "pack");
+    PlayShots(data + 2, n, data[1]);
     if (n < 8) return 0;
 
     // Binding and playing from the game heap.

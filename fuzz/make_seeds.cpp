@@ -36,6 +36,7 @@
 #include "../tests/support/texpack_files.h"
 #include "../tests/support/title_menu_files.h"
 #include "../tests/support/wish_files.h"
+#include "battle/action/btl_char_param.h"
 #include "battle/ai/btl_ai_seq.h"
 #include "battle/effect/eft_ribbon.h"
 #include "battle/effect/eft_spr_anim.h"
@@ -3030,6 +3031,20 @@ void EffectSetSeeds() {
     EftSetFile badKind = ptcl;
     badKind.groups[0].kind = 19;
     seed("kind-19", 2 << 2, 0x01, badKind, 1);
+
+    // The same bytes as a fighter's skill and super tables (byte 1 the request time in hundredths):
+    // the null kind and pending kinds with table frames, and kinds past the table.
+    auto tables = [](std::initializer_list<std::pair<u32, s8>> bytes) {
+        Bytes b(sizeof(BtlSuperData), '\0');
+        for (auto [at, v] : bytes) b[at] = static_cast<char>(v);
+        return b;
+    };
+    Bytes shots;
+    shots.push_back(static_cast<char>(1 << 2));
+    shots.push_back(static_cast<char>(150));
+    Seed("eft_set", "shot-kinds",
+         shots + tables({{96, -1}, {97, 7}, {84, 0}, {86, 10}, {88, 20}, {312, -1}, {313, 9}, {314, 2}}));
+    Seed("eft_set", "shot-kinds-past-table", shots + tables({{96, 10}, {97, -2}, {312, 127}, {313, -128}, {314, 11}}));
 }
 
 int main(int argc, char **argv) {

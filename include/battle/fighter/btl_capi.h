@@ -391,5 +391,6 @@ struct BtlCharApiHooks {
     void (*objMaskBit3)(int objId, int on);
     int (*isInSkill)(int);
     int (*objTestAttr)(int objId, int mask);
+    u32 (*objGetAttrValue)(int objId, int mask);
 };
 void BtlCharApi_SetHooksForTest(const BtlCharApiHooks *hooks);

@@ -171,6 +171,7 @@ int BtlCharApi_ObjTestAttr(int objId, int mask) {
     return o && BtlObjAnim_TestEvent(o, Mask(mask)) ? 1 : 0;
 }
 u32 BtlCharApi_ObjGetAttrValue(int objId, int mask) {
+    if (BtlCapi_Hooks().objGetAttrValue) return BtlCapi_Hooks().objGetAttrValue(objId, mask);
     BtlObj *o = Capi_Obj(objId);
     return o ? BtlObjAnim_GetEventArg(o, Mask(mask)) : 0;
 }
