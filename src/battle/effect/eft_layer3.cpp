@@ -14,7 +14,9 @@
 #include "battle/effect/eft_zap.h"
 #include "battle/effect_prims/eft_bill.h"
 #include "battle/effect_prims/eft_gnd_dust.h"
+#include "battle/effect_prims/eft_link.h"
 #include "battle/effect_prims/eft_prims.h"
+#include "battle/effect_prims/eft_ptcl_group.h"
 #include "battle/effect_prims/eft_quad.h"
 #include "battle/flow/btl_pool.h"
 #include "port/core/memory.h"
@@ -45,8 +47,8 @@ EftLayer3Row gEftLayer3Classes[kEftLayer3Rows] = {
     {&gEftPtclMgrClass, 1},       // 21 particle emitters
     {nullptr, 0},                 // 22 arc chains
     {&gEftQuadMgrClass, 1},       // 23 keyed quads
-    {nullptr, 0},                 // 24 particle groups
-    {nullptr, 0},                 // 25 linked node strips
+    {&gEftPart10MgrClass, 1},     // 24 particle groups
+    {&gEftLinkMgrClass, 1},        // 25 linked node strips
     {&gEftBillMgrClass, 1},       // 26 billboards
     {&gEftZapMgrClass, 1},        // 27 zap strands
     {nullptr, 0},                 // 28 single rays

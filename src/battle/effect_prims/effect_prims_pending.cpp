@@ -2,9 +2,7 @@
 #include "battle/effect_prims/eft_bill.h"
 #include "battle/effect_prims/eft_chain.h"
 #include "battle/effect_prims/eft_impact.h"
-#include "battle/effect_prims/eft_link.h"
 #include "battle/effect_prims/eft_prims.h"
-#include "battle/effect_prims/eft_ptcl_group.h"
 #include "battle/effect_prims/eft_quad.h"
 #include "battle/effect_prims/eft_ray.h"
 #include "battle/effect_prims/eft_streak.h"
@@ -49,31 +47,3 @@ PENDING int EftRay_IsAlive(BtlTask *) { return 0; }
 PENDING int EftRay_Kill(BtlTask *) { return 0; }
 PENDING int EftRay_SetPos(BtlTask *, const Vec4 *, const Vec4 *) { return 0; }
 PENDING int EftRay_SetType(BtlTask *, int) { return 0; }
-
-PENDING BtlTask *EftLink_Create(const EftLinkArg *) { return nullptr; }
-PENDING int EftLink_IsAlive(BtlTask *) { return 0; }
-PENDING int EftLink_Stop(BtlTask *) { return 0; }
-PENDING int EftLink_Kill(BtlTask *) { return 0; }
-PENDING int EftLink_SetPos(BtlTask *, const Vec4 *) { return 0; }
-PENDING int EftLink_SetPos2(BtlTask *, const Vec4 *) { return 0; }
-PENDING int EftLink_SetDir(BtlTask *, const Vec4 *) { return 0; }
-PENDING int EftLink_Warp(BtlTask *, const Vec4 *) { return 0; }
-PENDING int EftLink_SetSize(BtlTask *, f32) { return 0; }
-PENDING int EftLink_SetDelay(BtlTask *, f32) { return 0; }
-PENDING int EftLink_SetStopDelay(BtlTask *, f32) { return 0; }
-PENDING int EftLink_SetFade(BtlTask *, f32) { return 0; }
-PENDING int EftLink_SetType(BtlTask *, int) { return 0; }
-
-PENDING BtlTask *EftPart10_Create(const EftPart10Arg *) { return nullptr; }
-PENDING int EftPart10_IsAlive(BtlTask *) { return 0; }
-PENDING int EftPart10_Stop(BtlTask *) { return 0; }
-PENDING int EftPart10_Kill(BtlTask *) { return 0; }
-PENDING int EftPart10_SetPos(BtlTask *, const Vec4 *) { return 0; }
-PENDING int EftPart10_SetDir(BtlTask *, const Vec4 *) { return 0; }
-PENDING int EftPart10_Warp(BtlTask *, const Vec4 *) { return 0; }
-PENDING int EftPart10_SetSize(BtlTask *, f32) { return 0; }
-PENDING int EftPart10_SetDelay(BtlTask *, f32) { return 0; }
-PENDING int EftPart10_SetFade(BtlTask *, f32) { return 0; }
-PENDING int EftPart10_SetHold(BtlTask *, f32) { return 0; }
-PENDING int EftPart10_SetKind(BtlTask *, int) { return 0; }
-PENDING int EftPart10_SetNoDepth(BtlTask *, int) { return 0; }
