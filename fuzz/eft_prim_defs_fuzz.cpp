@@ -1,17 +1,22 @@
-// Definition records of the set-primitive families (keyed quads, billboards), as their effects
-// read them in place. Byte 0: bit 0 picks the family (0 quads, 1 billboards), bit 1 a second
-// effect, bit 2 stop, bit 3 kill, bit 4 warp, bit 5 front or view-only, bit 6 a life of one
-// second; byte 1 the texture entries (low nibble image, high nibble palette, signed for
-// billboards); byte 2 the frames; byte 3 how many words go to the definition (0: all it needs).
+// Definition records of the set-primitive families (keyed quads, billboards, node strips,
+// particle groups), as their effects read them in place. The family is (byte 0 bit 0) | (byte 3
+// bits 6-7) << 1: 0 quads, 1 billboards, 4 strips, 5 groups (others: nothing). Byte 0: bit 1 a
+// second effect, bit 2 stop, bit 3 kill, bit 4 warp (strips: move both ends), bit 5 front,
+// view-only or no depth, bit 6 a life of one second; byte 1 the texture entries (low nibble
+// image, high nibble palette, signed for billboards); byte 2 the frames; byte 3 bits 0-5 how many
+// words go to the definition (0: all it needs).
 // Then the definition, at the very end of a mapped window followed by an unmapped page, and the
 // colour definition the same in a second window. Properties: a refused record makes no effect;
-// the quad pool's count matches the emitters' lists; every battle-pool byte comes back.
+// the quad pool's count matches the emitters' lists, as do the strips' node pool and the groups'
+// two pools; every battle-pool byte comes back.
 #include <cstring>
 
 #include "../tests/support/eft_draw_world.h"
 #include "battle/effect/btl_task.h"
 #include "battle/effect/eft_vram.h"
 #include "battle/effect_prims/eft_bill.h"
+#include "battle/effect_prims/eft_link.h"
+#include "battle/effect_prims/eft_ptcl_group.h"
 #include "battle/effect_prims/eft_quad.h"
 #include "battle/flow/battle_work.h"
 #include "battle/flow/btl_pool.h"
@@ -21,6 +26,7 @@
 namespace {
 constexpr u32 kWindowA = 0x00200000, kWindowB = 0x30000000, kWindowSize = 0x00100000;
 GAddr sQuadSet, sBillSet;
+constexpr int kFamilySlots = 6;
 
 int ListedQuads() {
     int n = 0;
@@ -99,7 +105,105 @@ void SteerBill(BtlTask *t, int f, u8 ctrl) {
     }
 }
 
-const Family kFamilies[2] = {
+BtlTask *CreateLink(GAddr def, u32 nDef, GAddr col, u32 nCol, u8 ctrl, u8 tex) {
+    EftLinkArg a{};
+    a.def = def;
+    a.def2 = col;
+    a.tex = sBillSet;
+    a.pos.z = f32::fromInt(200);
+    a.pos.w = kOne;
+    a.pos2 = a.pos;
+    a.pos2.x = f32::fromInt(40);
+    a.pos2.z = f32::fromInt(230);
+    a.size = kOne;
+    a.life = (ctrl & 64) ? kOne : kZero;
+    a.frame = tex & 15;
+    a.clutFrame = tex >> 4;
+    BtlTask *t = EftLink_CreateSized(&a, nDef, nCol);
+    if (t) {
+        EftLink_SetFade(t, f32::fromInt(tex & 3));
+        EftLink_SetStopDelay(t, f32::fromInt(tex >> 6));
+        EftLink_SetDelay(t, f32::fromInt((ctrl & 32) ? 30 : 0));
+    }
+    return t;
+}
+
+void SteerLink(BtlTask *t, int f, u8 ctrl) {
+    if (f == 3 && (ctrl & 4)) EftLink_Stop(t);
+    if (f == 5 && (ctrl & 8)) EftLink_Kill(t);
+    if (f == 4 && (ctrl & 16)) {
+        Vec4 to{};
+        to.y = f32::fromInt(-30);
+        to.z = f32::fromInt(150);
+        to.w = kOne;
+        EftLink_SetPos(t, &to);
+        to.x = f32::fromInt(-20);
+        EftLink_SetPos2(t, &to);
+    }
+}
+
+BtlTask *CreateGroup(GAddr def, u32 nDef, GAddr col, u32 nCol, u8 ctrl, u8 tex) {
+    EftPart10Arg a{};
+    a.def = def;
+    a.def2 = col;
+    a.tex = sBillSet;
+    a.pos.z = f32::fromInt(200);
+    a.pos.w = kOne;
+    a.dir.y = -kOne;
+    a.size = kOne;
+    a.rate = (ctrl & 64) ? kOne : kZero;
+    a.texIdxA = tex & 31;
+    a.texIdxB = tex >> 5;
+    BtlTask *t = EftPart10_CreateSized(&a, nDef, nCol);
+    if (t) {
+        EftPart10_SetFade(t, f32::fromInt(tex & 3));
+        EftPart10_SetHold(t, f32::fromInt(tex >> 6));
+        if (ctrl & 32) EftPart10_SetNoDepth(t, 1);
+    }
+    return t;
+}
+
+void SteerGroup(BtlTask *t, int f, u8 ctrl) {
+    if (f == 3 && (ctrl & 4)) EftPart10_Stop(t);
+    if (f == 5 && (ctrl & 8)) EftPart10_Kill(t);
+    if (f == 4 && (ctrl & 16)) {
+        Vec4 to{};
+        to.x = f32::fromInt(30);
+        to.z = f32::fromInt(150);
+        to.w = kOne;
+        EftPart10_Warp(t, &to);
+        EftPart10_SetDir(t, &to);
+    }
+}
+
+// Nodes listed by the strips and in use in the pool.
+bool NodesAgree() {
+    const EftLinkMgr *m = EftLink_GetMgr();
+    if (!m) return true;
+    int used = 0, listed = 0;
+    for (const EftLinkNode &n : m->node) used += n.flags != 0;
+    const BtlTaskList *list = EftLink_GetList();
+    for (GAddr a = list ? list->head : 0; a; a = Port_Ptr<BtlTask>(a)->next)
+        listed += EftLink_NodeCount(Port_Ptr<EftLinkWork>(Port_Ptr<BtlTask>(a)->work));
+    return used == listed;
+}
+
+bool GroupsAgree() {
+    const EftPart10Mgr *m = EftPart10_GetMgr();
+    if (!m) return true;
+    int groups = 0, ptcls = 0, listedG = 0, listedP = 0;
+    for (const EftPart10Grp &g : m->grp) groups += g.flags != 0;
+    for (const EftPart10Ptcl &p : m->ptcl) ptcls += p.flags != 0;
+    const BtlTaskList *list = EftPart10_GetList();
+    for (GAddr a = list ? list->head : 0; a; a = Port_Ptr<BtlTask>(a)->next) {
+        const auto *w = Port_Ptr<EftPart10>(Port_Ptr<BtlTask>(a)->work);
+        listedG += EftPart10_GroupCount(w);
+        listedP += EftPart10_PtclCount(w);
+    }
+    return groups == listedG && ptcls == listedP;
+}
+
+const Family kFamilies[kFamilySlots] = {
     {sizeof(EftQuadDef), sizeof(EftQuadDef2),
      [](GAddr d, u32 nd, GAddr c, u32 nc) {
          return EftQuadDef_Check(d, nd) == EftQuadDefFault::None && EftQuadDef2_Check(c, nc) == EftQuadDefFault::None;
@@ -110,6 +214,18 @@ const Family kFamilies[2] = {
          return EftBillDef_Check(d, nd) == EftBillDefFault::None && EftLineDef2_Check(c, nc) == EftBillDefFault::None;
      },
      CreateBill, SteerBill, EftBill_IsAlive},
+    {},
+    {},
+    {sizeof(EftLinkDef), sizeof(EftLinkDef2),
+     [](GAddr d, u32 nd, GAddr c, u32 nc) {
+         return EftLinkDef_Check(d, nd) == EftLinkDefFault::None && EftLinkDef2_Check(c, nc) == EftLinkDefFault::None;
+     },
+     CreateLink, SteerLink, EftLink_IsAlive},
+    {sizeof(EftPart10Def), sizeof(EftLinkDef2),
+     [](GAddr d, u32 nd, GAddr c, u32 nc) {
+         return EftPart10Def_Check(d, nd) == EftLinkDefFault::None && EftLinkDef2_Check(c, nc) == EftLinkDefFault::None;
+     },
+     CreateGroup, SteerGroup, EftPart10_IsAlive},
 };
 }  // namespace
 
@@ -131,11 +247,14 @@ extern "C" int FUZZ_INITIALIZE(int *, char ***) {
 extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 4 || size > 4096) return 0;
     const u8 ctrl = data[0];
-    const Family &fam = kFamilies[ctrl & 1];
+    const int famIdx = (ctrl & 1) | ((data[3] >> 6) << 1);
+    if (famIdx >= kFamilySlots || !kFamilies[famIdx].create) return 0;
+    const Family &fam = kFamilies[famIdx];
     const int frames = (data[2] & 31) + 1;
     size_t left = size - 4;
     const u8 *p = data + 4;
-    size_t defLen = data[3] ? data[3] * 4u : fam.defNeed;
+    const u32 words = data[3] & 63;
+    size_t defLen = words ? words * 4u : fam.defNeed;
     if (defLen > left) defLen = left;
     const u32 nDef = static_cast<u32>(defLen) & ~3u;  // pack entries are word aligned
     const u32 nCol = static_cast<u32>(left - defLen) & ~3u;
@@ -145,10 +264,12 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     const u32 freeBefore = Heap_GetFreeSize();
     BattleWork_ResetForTest();
     BtlTask_ResetForTest();
-    BtlTaskList *root = BtlTaskList_CreateRoot(3, 0);
+    BtlTaskList *root = BtlTaskList_CreateRoot(5, 0);
     FUZZ_CHECK(root, "no task root");
     BtlTaskList_AddTail(root, &gEftQuadMgrClass, 0);
     BtlTaskList_AddTail(root, &gEftBillMgrClass, 0);
+    BtlTaskList_AddTail(root, &gEftLinkMgrClass, 0);
+    BtlTaskList_AddTail(root, &gEftPart10MgrClass, 0);
     const bool accepted = fam.accepts(def, nDef, col, nCol);
     BtlTask *a = fam.create(def, nDef, col, nCol, ctrl, data[1]);
     FUZZ_CHECK((a != nullptr) == accepted, "a record %s made %s effect", accepted ? "accepted" : "refused",
@@ -165,6 +286,8 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
         EftVram_Reset();
         if (const EftQuadMgr *m = EftQuad_GetMgr())
             FUZZ_CHECK(m->used == ListedQuads() && m->used <= kEftQuadPool, "the quad pool counts %d in use", m->used);
+        FUZZ_CHECK(NodesAgree(), "the node pool and the strips' lists disagree");
+        FUZZ_CHECK(GroupsAgree(), "the group pools and the groups' lists disagree");
     }
     BtlTaskList_DestroyRoot();
     FuzzWindow_CheckGuard(def, "definition");
