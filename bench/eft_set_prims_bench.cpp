@@ -113,8 +113,8 @@ BtlTaskList *Setup() {
         a.def = Port_Addr(&sLink[i % 4]);
         a.def2 = Port_Addr(&sLinkCol);
         a.tex = Port_Addr(&sBillSet);
-        a.pos = P(-60, i * 6 - 18, 150);
-        a.pos2 = P(60, i * 6 - 18, 250);  // 40 nodes each: more than the pool holds
+        a.pos = P(-120, i * 6 - 18, 150);
+        a.pos2 = P(120, i * 6 - 18, 400);  // 34 nodes each: more than the pool holds
         a.size = kOne;
         EftLink_Create(&a);
     }

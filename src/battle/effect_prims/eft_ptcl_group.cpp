@@ -341,7 +341,9 @@ void BuildCorners(EftPart10Ptcl *p, const EftPart10 *w) {
     }
 }
 
-void StepPtcl(EftPart10Ptcl *p, EftPart10 *w, const EftPart10Def *d, f32 fade, f32 p0, f32 h0) {
+// fixed: identity turned about x by the effect's yaw and about y by its pitch, the same for every
+// particle of a step (made once: the same operations give the same matrix).
+void StepPtcl(EftPart10Ptcl *p, EftPart10 *w, const EftPart10Def *d, f32 fade, f32 p0, f32 h0, const Mtx44 &fixed) {
     const f32 t = p->age / p->life;
     f32 mul[3] = {kOne, kOne, kOne};
     if (d->flags & kPart10DefFlicker) {
@@ -351,10 +353,7 @@ void StepPtcl(EftPart10Ptcl *p, EftPart10 *w, const EftPart10Def *d, f32 fade, f
     if (d->flags & kPart10DefPulse) p->scale = p->pulse0 + Sweep(p->pulseT, p->pulseTime, p->flags, kPtclGrpPulseDown) * p->pulseD;
     p->dist = p->distVel + p->dist;
     for (int i = 0; i < 3; i++) p->ang[i] = EftMath_WrapAngle(p->angVel[i] + p->ang[i]);
-    Mtx44 m;
-    Mtx_StoreIdentity(&m);
-    Mtx_RotateX(&m, &m, w->yaw);
-    Mtx_RotateY(&m, &m, w->pitch);
+    Mtx44 m = fixed;
     Mtx_RotateX(&m, &m, EftMath_WrapAngle(p0 + (p->ang[0] + w->rotA)));
     Mtx_RotateY(&m, &m, EftMath_WrapAngle(h0 + (p->ang[1] + w->rotB)));
     Vec4 v;
@@ -529,6 +528,10 @@ void EftPart10_Step(EftPart10 *w, f32 fade) {
         p0 = EftMath_WrapAngle(Mathf_Asin(-w->arg.dir.y));
         h0 = EftMath_WrapAngle(Port_atan2f(w->arg.dir.x, w->arg.dir.z));
     }
+    Mtx44 fixed;
+    Mtx_StoreIdentity(&fixed);
+    Mtx_RotateX(&fixed, &fixed, w->yaw);
+    Mtx_RotateY(&fixed, &fixed, w->pitch);
     for (GAddr ga = w->groupHead; ga;) {
         EftPart10Grp *g = G(ga);
         ga = g->next;
@@ -539,7 +542,7 @@ void EftPart10_Step(EftPart10 *w, f32 fade) {
                 p->delay = p->delay - kOne;
                 continue;
             }
-            StepPtcl(p, w, d, fade, p0, h0);
+            StepPtcl(p, w, d, fade, p0, h0, fixed);
             if (p->life <= p->age || (w->flags & kPart10Killed)) {
                 UnlinkPtcl(g, p);
                 p->flags = 0;
