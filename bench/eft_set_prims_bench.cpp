@@ -1,8 +1,11 @@
-// The set-primitive families with every pool full: 30 quad emitters (strips, clipped, tiled) keep
-// the 200 quads turning over, 40 billboards (sprites, depth quads, line strips, clipped lines)
-// pulse and play their sheets, 4 ray bursts of 48 shimmer (three in the world, speed lines on the
-// screen) and 3 light-ray fans share the 20 rays with keys, flicker and pulse. One update walk and
-// one draw walk a frame (budget: 0.5 ms a frame for the set-primitive families together).
+// The set primitives with every pool full: 30 quad emitters (strips, clipped, tiled) keep the 200
+// quads turning over; 40 billboards (sprites, depth quads, line strips, clipped lines) pulse and
+// play their sheets; 4 ray bursts of 48 shimmer (three in the world, speed lines on the screen)
+// and 3 light-ray fans share the 20 rays with keys, flicker and pulse; 6 node strips (quads,
+// clipped quads, sprites, clipped sprites) keep the 200 nodes respawning; 12 particle groups of 5
+// rings (quads and sprites, turning, pulsing) keep the 150 groups and 150 particles turning over.
+// One update walk and one draw walk a frame (budget: 0.5 ms a frame for the set-primitive
+// families together).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -34,6 +37,9 @@ int Opp(int objId) { return objId ^ 1; }
 void Node(int, int, Vec4 *out) { *out = P(0, 0, 150); }
 int NoneActive() { return 0; }
 const EftRayNeighbours kRayN = {No, Opp, Node, No, NoneActive, NoneActive, RayTex};
+EftLinkDef sLink[4];
+EftLinkDef2 sLinkCol;
+EftPart10Def sGroup[2];
 
 void Frame(BtlTaskList *root) {
     Ot_Reset();
@@ -54,11 +60,13 @@ BtlTaskList *Setup() {
     sRaysSet = EftAeTexSet4{};
     EftTexSet_LoadSized(sRaysSet.tex, &sRaysSet.count, kEftRaysTexEntries, sRayTex, static_cast<u32>(tex.size()));
     EftRay_SetNeighboursForTest(&kRayN);
-    BtlTaskList *root = BtlTaskList_CreateRoot(5, 0);
+    BtlTaskList *root = BtlTaskList_CreateRoot(7, 0);
     BtlTaskList_AddTail(root, &gEftQuadMgrClass, 0);
     BtlTaskList_AddTail(root, &gEftBillMgrClass, 0);
     BtlTaskList_AddTail(root, &gEftRayMgrClass, 0);
     BtlTaskList_AddTail(root, &gEftRaysMgrClass, 0);
+    BtlTaskList_AddTail(root, &gEftLinkMgrClass, 0);
+    BtlTaskList_AddTail(root, &gEftPart10MgrClass, 0);
     const f32 half = F32(0x3F000000);
     const s32 quadKinds[3] = {kQuadDefSizePulse, kQuadDefClipped, kQuadDefTile | kQuadDefColorOsc};
     for (int s = 0; s < 3; s++) {
@@ -141,16 +149,75 @@ BtlTaskList *Setup() {
         const Vec4 at = P(i * 30 - 30, 10, 170);
         EftRays_SetPos(t, &at);
     }
+    const s32 linkKinds[4] = {0, kLinkDefClipped, kLinkDefSprite, kLinkDefSprite | kLinkDefClipped};
+    for (int s = 0; s < 4; s++) {
+        EftLinkDef &d = sLink[s];
+        d = EftPrimFile_PlainLink();
+        d.flags = linkKinds[s] | kLinkDefPulse | kLinkDefFlicker | kLinkDefCoinSpin;
+        d.cols = d.rows = 2;
+        for (int k = 0; k < 3; k++) {
+            d.life[k] = half;
+            d.lifeRange[k] = half;
+            d.spin[k] = F32(0x3C23D70A);
+            d.dirAngRange[k] = kOne;
+            d.dist[k] = f32::fromInt(2);
+            d.pulseTime[k] = half;
+            d.pulse[k][1] = f32::fromInt(2);
+        }
+    }
+    sLinkCol = EftPrimFile_WhiteLinkColours();
+    for (int k = 0; k < 3; k++) sLinkCol.mulR[k][1] = half;
+    for (int i = 0; i < kEftLinkEffects; i++) {
+        EftLinkArg a{};
+        a.def = Port_Addr(&sLink[i % 4]);
+        a.def2 = Port_Addr(&sLinkCol);
+        a.tex = Port_Addr(&sBillSet);
+        a.pos = P(-120, i * 6 - 18, 150);
+        a.pos2 = P(120, i * 6 - 18, 400);  // 34 nodes each: more than the pool holds
+        a.size = kOne;
+        EftLink_Create(&a);
+    }
+    for (int s = 0; s < 2; s++) {
+        EftPart10Def &d = sGroup[s];
+        d = EftPrimFile_PlainGroup();
+        d.drawMode = s ? kPart10DrawSprite : 0;
+        d.flags = kPart10DefSpin | kPart10DefSpinOnce | kPart10DefPulse | kPart10DefCoinSpin;
+        d.ringTo = kOne;  // 5 rings of 4: more groups than the pool holds
+        d.texCols = d.texRows = 0;
+        for (int k = 0; k < 3; k++) {
+            d.life[k] = half;
+            d.drift[k] = kOne;
+            d.spin[k] = F32(0x3C23D70A);
+            d.spinA[k] = F32(0x3C23D70A);
+            d.pulseTime[k] = half;
+            d.pulse[k][1] = f32::fromInt(2);
+        }
+    }
+    for (int i = 0; i < kEftPart10Effects; i++) {
+        EftPart10Arg a{};
+        a.def = Port_Addr(&sGroup[i % 2]);
+        a.def2 = Port_Addr(&sLinkCol);
+        a.tex = Port_Addr(&sBillSet);
+        a.pos = P(i % 4 * 30 - 45, i / 4 * 30 - 30, 220);
+        a.dir = P(0, 0, 1);
+        a.size = kOne;
+        EftPart10_Create(&a);
+    }
     return root;
 }
 
-void BM_QuadsAndBillboardsFullPools(benchmark::State &state) {
+void BM_SetPrimitivesFullPools(benchmark::State &state) {
     BtlTaskList *root = Setup();
     for (int i = 0; i < 60; i++) Frame(root);  // fill the quad pool and let quads turn over
     for (auto _ : state) Frame(root);
     state.counters["quads"] = EftQuad_GetMgr()->used;
     state.counters["rays"] = EftFamily_Count(EftFamilyId::Ray) * kEftRayMax;
     state.counters["lightRays"] = kEftRaysPool - EftRays_FreeCount();
+    int nodes = 0, ptcls = 0;
+    for (const EftLinkNode &n : EftLink_GetMgr()->node) nodes += n.flags != 0;
+    for (const EftPart10Ptcl &p : EftPart10_GetMgr()->ptcl) ptcls += p.flags != 0;
+    state.counters["nodes"] = nodes;
+    state.counters["groupParticles"] = ptcls;
     Bench_Budget(state, 500);
     BtlTaskList_DestroyRoot();
     EftRay_SetNeighboursForTest(nullptr);
@@ -159,5 +226,5 @@ void BM_QuadsAndBillboardsFullPools(benchmark::State &state) {
     Ot_Term();
     BtlPool_SetHooksForTest(nullptr);
 }
-BENCHMARK(BM_QuadsAndBillboardsFullPools)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetPrimitivesFullPools)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -1,14 +1,16 @@
 // Definition records of the set-primitive families (keyed quads, billboards, single rays, light
-// rays), as their effects read them in place. The family is (byte 0 bit 0) | (byte 3 bits 6-7) << 1:
-// 0 quads, 1 billboards, 2 single rays (the start-up record), 3 light rays; a family without an
-// entry here is skipped. Byte 0: bit 1 a second effect, bit 2 stop, bit 3 kill, bit 4 warp, bit 5
-// front or view-only (rays: the effect camera), bit 6 a life of one second (rays: the fighters in
-// a technique), bit 7 (rays) a tag battle; byte 1 the texture entries (low nibble image, high nibble
-// palette, signed for billboards; light rays: the entry, the fade and the hold); byte 2 the
-// frames; byte 3 bits 0-5 how many words go to the definition (0: all it needs).
+// rays, node strips, particle groups), as their effects read them in place. The family is
+// (byte 0 bit 0) | (byte 3 bits 6-7) << 1: 0 quads, 1 billboards, 2 single rays (the start-up
+// record), 3 light rays, 4 strips, 5 groups (others: nothing). Byte 0: bit 1 a second effect,
+// bit 2 stop, bit 3 kill, bit 4 warp (strips: move both ends), bit 5 front, view-only or no depth
+// (rays: the effect camera), bit 6 a life of one second (rays: the fighters in a technique), bit 7
+// (rays) a tag battle; byte 1 the texture entries (low nibble image, high nibble palette, signed
+// for billboards; light rays: the entry, the fade and the hold); byte 2 the frames; byte 3 bits
+// 0-5 how many words go to the definition (0: all it needs).
 // Then the definition, at the very end of a mapped window followed by an unmapped page, and the
 // colour definition the same in a second window. Properties: a refused record makes no effect;
-// the quad pool's count matches the emitters' lists; every battle-pool byte comes back.
+// the quad pool's count matches the emitters' lists, as do the strips' node pool and the groups'
+// two pools; every battle-pool byte comes back.
 #include <cstring>
 #include <vector>
 
@@ -18,6 +20,8 @@
 #include "battle/effect/eft_vram.h"
 #include "battle/effect_chara/eft_rays.h"
 #include "battle/effect_prims/eft_bill.h"
+#include "battle/effect_prims/eft_link.h"
+#include "battle/effect_prims/eft_ptcl_group.h"
 #include "battle/effect_prims/eft_quad.h"
 #include "battle/effect_prims/eft_ray.h"
 #include "battle/flow/battle_work.h"
@@ -29,6 +33,7 @@ namespace {
 constexpr u32 kWindowA = 0x00200000, kWindowB = 0x30000000, kWindowSize = 0x00100000;
 GAddr sQuadSet, sBillSet, sRaysSet, sRayTex;
 u8 sRayCtrl;  // the input's byte 0 while single rays run: their neighbours read it
+constexpr int kFamilySlots = 6;
 
 int ListedQuads() {
     int n = 0;
@@ -172,13 +177,110 @@ BtlTask *CreateLightRays(GAddr def, u32 nDef, GAddr, u32, u8 ctrl, u8 tex) {
     return t;
 }
 
+BtlTask *CreateLink(GAddr def, u32 nDef, GAddr col, u32 nCol, u8 ctrl, u8 tex) {
+    EftLinkArg a{};
+    a.def = def;
+    a.def2 = col;
+    a.tex = sBillSet;
+    a.pos.z = f32::fromInt(200);
+    a.pos.w = kOne;
+    a.pos2 = a.pos;
+    a.pos2.x = f32::fromInt(40);
+    a.pos2.z = f32::fromInt(230);
+    a.size = kOne;
+    a.life = (ctrl & 64) ? kOne : kZero;
+    a.frame = tex & 15;
+    a.clutFrame = tex >> 4;
+    BtlTask *t = EftLink_CreateSized(&a, nDef, nCol);
+    if (t) {
+        EftLink_SetFade(t, f32::fromInt(tex & 3));
+        EftLink_SetStopDelay(t, f32::fromInt(tex >> 6));
+        EftLink_SetDelay(t, f32::fromInt((ctrl & 32) ? 30 : 0));
+    }
+    return t;
+}
+
 void SteerLightRays(BtlTask *t, int f, u8 ctrl) {
     if (f == 3 && (ctrl & 4)) EftRays_Stop(t);
     if (f == 5 && (ctrl & 8)) EftRays_Kill(t);
     if (f == 4 && (ctrl & 16)) EftRays_SetSize(t, f32::fromInt(3));
 }
 
-constexpr int kFamilySlots = 6;
+void SteerLink(BtlTask *t, int f, u8 ctrl) {
+    if (f == 3 && (ctrl & 4)) EftLink_Stop(t);
+    if (f == 5 && (ctrl & 8)) EftLink_Kill(t);
+    if (f == 4 && (ctrl & 16)) {
+        Vec4 to{};
+        to.y = f32::fromInt(-30);
+        to.z = f32::fromInt(150);
+        to.w = kOne;
+        EftLink_SetPos(t, &to);
+        to.x = f32::fromInt(-20);
+        EftLink_SetPos2(t, &to);
+    }
+}
+
+BtlTask *CreateGroup(GAddr def, u32 nDef, GAddr col, u32 nCol, u8 ctrl, u8 tex) {
+    EftPart10Arg a{};
+    a.def = def;
+    a.def2 = col;
+    a.tex = sBillSet;
+    a.pos.z = f32::fromInt(200);
+    a.pos.w = kOne;
+    a.dir.y = -kOne;
+    a.size = kOne;
+    a.rate = (ctrl & 64) ? kOne : kZero;
+    a.texIdxA = tex & 31;
+    a.texIdxB = tex >> 5;
+    BtlTask *t = EftPart10_CreateSized(&a, nDef, nCol);
+    if (t) {
+        EftPart10_SetFade(t, f32::fromInt(tex & 3));
+        EftPart10_SetHold(t, f32::fromInt(tex >> 6));
+        if (ctrl & 32) EftPart10_SetNoDepth(t, 1);
+    }
+    return t;
+}
+
+void SteerGroup(BtlTask *t, int f, u8 ctrl) {
+    if (f == 3 && (ctrl & 4)) EftPart10_Stop(t);
+    if (f == 5 && (ctrl & 8)) EftPart10_Kill(t);
+    if (f == 4 && (ctrl & 16)) {
+        Vec4 to{};
+        to.x = f32::fromInt(30);
+        to.z = f32::fromInt(150);
+        to.w = kOne;
+        EftPart10_Warp(t, &to);
+        EftPart10_SetDir(t, &to);
+    }
+}
+
+// Nodes listed by the strips and in use in the pool.
+bool NodesAgree() {
+    const EftLinkMgr *m = EftLink_GetMgr();
+    if (!m) return true;
+    int used = 0, listed = 0;
+    for (const EftLinkNode &n : m->node) used += n.flags != 0;
+    const BtlTaskList *list = EftLink_GetList();
+    for (GAddr a = list ? list->head : 0; a; a = Port_Ptr<BtlTask>(a)->next)
+        listed += EftLink_NodeCount(Port_Ptr<EftLinkWork>(Port_Ptr<BtlTask>(a)->work));
+    return used == listed;
+}
+
+bool GroupsAgree() {
+    const EftPart10Mgr *m = EftPart10_GetMgr();
+    if (!m) return true;
+    int groups = 0, ptcls = 0, listedG = 0, listedP = 0;
+    for (const EftPart10Grp &g : m->grp) groups += g.flags != 0;
+    for (const EftPart10Ptcl &p : m->ptcl) ptcls += p.flags != 0;
+    const BtlTaskList *list = EftPart10_GetList();
+    for (GAddr a = list ? list->head : 0; a; a = Port_Ptr<BtlTask>(a)->next) {
+        const auto *w = Port_Ptr<EftPart10>(Port_Ptr<BtlTask>(a)->work);
+        listedG += EftPart10_GroupCount(w);
+        listedP += EftPart10_PtclCount(w);
+    }
+    return groups == listedG && ptcls == listedP;
+}
+
 const Family kFamilies[kFamilySlots] = {
     {sizeof(EftQuadDef), sizeof(EftQuadDef2),
      [](GAddr d, u32 nd, GAddr c, u32 nc) {
@@ -194,6 +296,16 @@ const Family kFamilies[kFamilySlots] = {
      EftRay_IsAlive},
     {sizeof(EftRaysDef), 0, [](GAddr d, u32 nd, GAddr, u32) { return EftRaysDef_Check(d, nd) == EftRaysDefFault::None; },
      CreateLightRays, SteerLightRays, EftRays_IsAlive},
+    {sizeof(EftLinkDef), sizeof(EftLinkDef2),
+     [](GAddr d, u32 nd, GAddr c, u32 nc) {
+         return EftLinkDef_Check(d, nd) == EftLinkDefFault::None && EftLinkDef2_Check(c, nc) == EftLinkDefFault::None;
+     },
+     CreateLink, SteerLink, EftLink_IsAlive},
+    {sizeof(EftPart10Def), sizeof(EftLinkDef2),
+     [](GAddr d, u32 nd, GAddr c, u32 nc) {
+         return EftPart10Def_Check(d, nd) == EftLinkDefFault::None && EftLinkDef2_Check(c, nc) == EftLinkDefFault::None;
+     },
+     CreateGroup, SteerGroup, EftPart10_IsAlive},
 };
 }  // namespace
 
@@ -247,6 +359,8 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     BtlTaskList_AddTail(root, &gEftBillMgrClass, 0);
     BtlTaskList_AddTail(root, &gEftRayMgrClass, 0);
     BtlTaskList_AddTail(root, &gEftRaysMgrClass, 0);
+    BtlTaskList_AddTail(root, &gEftLinkMgrClass, 0);
+    BtlTaskList_AddTail(root, &gEftPart10MgrClass, 0);
     const bool accepted = fam.accepts(def, nDef, col, nCol);
     BtlTask *a = fam.create(def, nDef, col, nCol, ctrl, data[1]);
     FUZZ_CHECK((a != nullptr) == accepted, "a record %s made %s effect", accepted ? "accepted" : "refused",
@@ -265,6 +379,8 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
             FUZZ_CHECK(m->used == ListedQuads() && m->used <= kEftQuadPool, "the quad pool counts %d in use", m->used);
         FUZZ_CHECK(EftRays_FreeCount() + ListedLightRays() == kEftRaysPool, "light rays: %d free, %d in fans",
                    EftRays_FreeCount(), ListedLightRays());
+        FUZZ_CHECK(NodesAgree(), "the node pool and the strips' lists disagree");
+        FUZZ_CHECK(GroupsAgree(), "the group pools and the groups' lists disagree");
     }
     BtlTaskList_DestroyRoot();
     FuzzWindow_CheckGuard(def, "definition");

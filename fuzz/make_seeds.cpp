@@ -1451,7 +1451,10 @@ void ParticleSeeds() {
 // billboards: plain sprite, keyed line with pulses and sheet, clipped line, a sheet without
 // columns, an entry past the set; single rays: the hit burst, speed lines (ended by the camera, the
 // opponent behind it), too many rays, an alpha range of 0, an unknown space and mode; light rays:
-// plain, keys with flicker and pulse, zero periods, too many rays, an entry past the set; cut and
+// plain, keys with flicker and pulse, zero periods, too many rays, an entry past the set; strips:
+// plain, keyed and growing with pulse and flicker, clipped sprites, a step of 0, a key split of 0,
+// an entry past the set; groups: plain, turning and keyed over rings, clipped sprites, a count
+// under 1, a huge count, an entry past the set; cut and
 // refused records.
 void PrimDefSeeds() {
     const f32 half = F32(0x3F000000);
@@ -1508,7 +1511,7 @@ void PrimDefSeeds() {
     seed("quad-zero-steps", 0x10, 0x00, 10, 0, B(zero), B(white));
     seed("quad-texture-past", 0x02, 0x45, 6, 0, B(plain), B(white));
     seed("quad-layer-outside", 0, 0, 4, 0, B(badLayer), B(white));
-    seed("quad-definition-cut", 0, 0, 4, 100, B(plain), B(white));
+    seed("quad-definition-cut", 0, 0, 4, 60, B(plain), B(white));
     seed("quad-colours-cut", 0, 0, 4, 0, B(plain), B(white).substr(0, 200));
 
     const EftBillDef bill = EftPrimFile_PlainBill();
@@ -1609,6 +1612,97 @@ void PrimDefSeeds() {
     seed("rays-count-over", 0x0B, 0x10, 10, kRayFamily, B(tooMany), "");
     seed("rays-entry-past", 0x01, 0x05, 6, kRayFamily, B(fan), "");
     seed("rays-definition-cut", 0x01, 0, 4, kRayFamily | 36, B(fan), "");
+
+    // Strips (family 4: byte 0 bit 0 clear, byte 3 bits 6-7 = 2) and groups (5: bit 0 set).
+    constexpr u8 kTail = 2 << 6;
+    const EftLinkDef link = EftPrimFile_PlainLink();
+    const EftLinkDef2 linkWhite = EftPrimFile_WhiteLinkColours();
+    EftLinkDef busy = link;
+    busy.flags = kLinkDefKeyed | kLinkDefGrow | kLinkDefPulse | kLinkDefFlicker | kLinkDefMirror | kLinkDefCoinSpin |
+                 kLinkDefRandomFrame | kLinkDefChosenColour | kLinkDefCoinColour;
+    busy.cols = 3;
+    busy.rows = 2;
+    for (int k = 0; k < 3; k++) {
+        busy.spin[k] = -half;
+        busy.spinRange[k] = kOne;
+        busy.dirAngRange[k] = kOne;
+        busy.distRange[k] = f32::fromInt(3);
+        busy.pulseTime[k] = half;
+        busy.pulse[k][1] = f32::fromInt(2);
+        busy.spacing[k] = f32::fromInt(5 + 5 * k);
+        busy.shiftMax[k] = f32::fromInt(2);
+        busy.twist[k] = F32(0x3E000000);
+    }
+    busy.fadeIn = F32(0x3E800000);
+    busy.fadeOut = F32(0x3F400000);
+    EftLinkDef2 flicker = linkWhite;
+    for (int k = 0; k < 3; k++) {
+        flicker.mulR[k][1] = half;
+        flicker.mulTime[k] = half;
+        flicker.fade0[k] = F32(0x3E800000);
+        flicker.col1[k][1] = kZero;
+    }
+    EftLinkDef sprites = link;
+    sprites.flags = kLinkDefSprite | kLinkDefClipped | kLinkDefNoDepth | kLinkDefRawOffset;
+    sprites.layer = 2;
+    EftLinkDef zeroStep = link;
+    zeroStep.cols = 0;
+    zeroStep.rows = 40;
+    zeroStep.texStep = 0;
+    EftLinkDef splitZero = busy;
+    splitZero.keySplit = kZero;
+    splitZero.growTime = kZero;
+    EftLinkDef linkLayer = link;
+    linkLayer.layer = 4;
+    seed("link-plain", 0, 0, 12, kTail, B(link), B(linkWhite));
+    seed("link-busy", 0x7E, 0x21, 31, kTail, B(busy), B(flicker));
+    seed("link-sprites-clipped", 0x14, 0x00, 10, kTail, B(sprites), B(linkWhite));
+    seed("link-zero-step", 0x20, 0x00, 8, kTail, B(zeroStep), B(linkWhite));
+    seed("link-split-zero", 0x0C, 0x00, 8, kTail, B(splitZero), B(flicker));
+    seed("link-entry-past", 0x02, 0x9A, 6, kTail, B(link), B(linkWhite));
+    seed("link-layer-outside", 0, 0, 4, kTail, B(linkLayer), B(linkWhite));
+    seed("link-definition-cut", 0, 0, 4, kTail | 50, B(link), B(linkWhite));
+
+    const EftPart10Def group = EftPrimFile_PlainGroup();
+    EftPart10Def turning = group;
+    turning.flags = kPart10DefSpin | kPart10DefKeyed | kPart10DefPulse | kPart10DefFlicker | kPart10DefMirror |
+                    kPart10DefCoinSpin | kPart10DefRandomFrame | kPart10DefFollowDir;
+    turning.texCols = 2;
+    turning.texRows = 2;
+    turning.ringTo = kOne;
+    turning.colorMode = kPart10ColourCoin;
+    for (int k = 0; k < 3; k++) {
+        turning.spin[k] = -half;
+        turning.spinRange[k] = kOne;
+        turning.spinA[k] = F32(0x3C23D70A);
+        turning.count[k] = f32::fromInt(2 + 3 * k);
+        turning.drift[k] = kOne;
+        turning.orbitX[k] = F32(0x3D800000);
+        turning.pulseTime[k] = half;
+        turning.angARange[k] = half;
+    }
+    turning.twistStep = half;
+    EftPart10Def groupSprites = group;
+    groupSprites.drawMode = kPart10DrawSprite;
+    groupSprites.flags = kPart10DefClipped;
+    groupSprites.layer = 3;
+    EftPart10Def noCount = group;
+    for (f32 &k : noCount.count) k = F32(0x3F666666);  // 0.9
+    noCount.texStep = 0;
+    noCount.texCols = 4;
+    EftPart10Def manyRings = group;
+    for (f32 &k : manyRings.count) k = f32::fromInt(100000);
+    manyRings.ringTo = kOne;
+    EftPart10Def groupLayer = group;
+    groupLayer.layer = 7;
+    seed("group-plain", 1, 0, 12, kTail, B(group), B(linkWhite));
+    seed("group-turning", 0x7F, 0x03, 31, kTail, B(turning), B(flicker));
+    seed("group-sprites-clipped", 0x35, 0x00, 10, kTail, B(groupSprites), B(linkWhite));
+    seed("group-count-zero", 0x05, 0x00, 8, kTail, B(noCount), B(linkWhite));
+    seed("group-many-rings", 0x01, 0x00, 3, kTail, B(manyRings), B(linkWhite));
+    seed("group-entry-past", 0x03, 0x11, 6, kTail, B(group), B(linkWhite));
+    seed("group-layer-outside", 1, 0, 4, kTail, B(groupLayer), B(linkWhite));
+    seed("group-colours-cut", 1, 0, 4, kTail, B(group), B(linkWhite).substr(0, 300));
 }
 
 // Motions: a form byte (0 packed, 1 expanded), two frame bytes, then the motion: tracks of both

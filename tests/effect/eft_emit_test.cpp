@@ -10,7 +10,9 @@
 
 #include "battle/effect/eft_vram.h"
 #include "battle/effect_prims/eft_bill.h"
+#include "battle/effect_prims/eft_link.h"
 #include "battle/effect_prims/eft_ptcl.h"
+#include "battle/effect_prims/eft_ptcl_group.h"
 #include "battle/effect_prims/eft_quad.h"
 #include "battle/effect_sets/eft_shot.h"
 #include "battle/fighter/btl_capi.h"
@@ -532,13 +534,16 @@ TEST_F(EftEmit, TexturePastItsArray) {
     EXPECT_EQ(St().flags[0], kEftPartSpawned);
 }
 
-// Keyed quads (type 9), billboards (type 16) and arc chains (type 18) are made by their own families
-// from the part's two records and texture set, and a kill ends them and clears the handle.
-TEST_F(EftEmit, QuadsAndBillboardsSpawnTheirFamilies) {
-    BtlTaskList *managers = BtlTaskList_CreateRoot(3, 0);
+// Keyed quads (type 9), particle groups (10), node strips (15), billboards (16) and arc chains
+// (18) are made by their own families from the part's two records and texture set, and a kill
+// ends them and clears the handle.
+TEST_F(EftEmit, SetPrimitivesSpawnTheirFamilies) {
+    BtlTaskList *managers = BtlTaskList_CreateRoot(5, 0);
     ASSERT_TRUE(managers);
     ASSERT_TRUE(BtlTaskList_AddTail(managers, &gEftQuadMgrClass, 0));
     ASSERT_TRUE(BtlTaskList_AddTail(managers, &gEftBillMgrClass, 0));
+    ASSERT_TRUE(BtlTaskList_AddTail(managers, &gEftLinkMgrClass, 0));
+    ASSERT_TRUE(BtlTaskList_AddTail(managers, &gEftPart10MgrClass, 0));
     ASSERT_TRUE(BtlTaskList_AddTail(managers, &gEftChainMgrClass, 0));
     const struct {
         u8 kind;
@@ -549,6 +554,10 @@ TEST_F(EftEmit, QuadsAndBillboardsSpawnTheirFamilies) {
          EftQuad_IsAlive},
         {16, EftPrimFile_Bytes(EftPrimFile_PlainBill()), EftPrimFile_Bytes(EftPrimFile_WhiteLineColours()),
          EftBill_IsAlive},
+        {10, EftPrimFile_Bytes(EftPrimFile_PlainGroup()), EftPrimFile_Bytes(EftPrimFile_WhiteLinkColours()),
+         EftPart10_IsAlive},
+        {15, EftPrimFile_Bytes(EftPrimFile_PlainLink()), EftPrimFile_Bytes(EftPrimFile_WhiteLinkColours()),
+         EftLink_IsAlive},
         {18, EftArcFile_Bytes(EftArcFile_PlainParam()), EftArcFile_Bytes(EftArcFile_WhiteKeys()), EftChain_IsAlive},
     };
     for (const auto &c : cases) {

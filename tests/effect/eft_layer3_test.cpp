@@ -79,9 +79,9 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
         Port_Addr(&gEftGndDustMgrClass),   Port_Addr(&gEftBladeMgrClass),    Port_Addr(&gEftOrbTailMgrClass),
         Port_Addr(&gEftCharSlotMgrClass),  Port_Addr(&gEftTransformMgrClass), Port_Addr(&gEftRaysMgrClass),
         Port_Addr(&gEftAnimPartMgrClass),  Port_Addr(&gEftRibbonMgrClass),   Port_Addr(&gEftPtclMgrClass),
-        Port_Addr(&gEftChainMgrClass),     Port_Addr(&gEftQuadMgrClass),     Port_Addr(&gEftBillMgrClass),
-        Port_Addr(&gEftZapMgrClass),       Port_Addr(&gEftRayMgrClass),      Port_Addr(&gEftBlindClass),
-        Port_Addr(&gEftDelaySeMgrClass),
+        Port_Addr(&gEftChainMgrClass),     Port_Addr(&gEftQuadMgrClass),     Port_Addr(&gEftPart10MgrClass),
+        Port_Addr(&gEftLinkMgrClass),      Port_Addr(&gEftBillMgrClass),     Port_Addr(&gEftZapMgrClass),
+        Port_Addr(&gEftRayMgrClass),       Port_Addr(&gEftBlindClass),       Port_Addr(&gEftDelaySeMgrClass),
     };
     EXPECT_EQ(Managers(), want);
     EXPECT_TRUE(EftGndDust_GetMgr());
@@ -90,6 +90,8 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     EXPECT_TRUE(EftTransform_GetMgr());
     EXPECT_TRUE(EftRibbon_GetMgr());
     EXPECT_TRUE(EftPtcl_GetMgr());
+    EXPECT_TRUE(EftPart10_GetMgr());
+    EXPECT_TRUE(EftLink_GetMgr());
     EXPECT_TRUE(EftQuad_GetMgr());
     EXPECT_TRUE(EftBill_GetList());
     EXPECT_TRUE(EftChain_GetMgr());
@@ -116,6 +118,8 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     EXPECT_FALSE(EftTransform_GetMgr());
     EXPECT_FALSE(EftRibbon_GetMgr());
     EXPECT_FALSE(EftPtcl_GetMgr());
+    EXPECT_FALSE(EftPart10_GetMgr());
+    EXPECT_FALSE(EftLink_GetMgr());
     EXPECT_FALSE(EftOrbTail_Create(0, 0)) << "no manager, no orb tail";
 }
 

@@ -1,8 +1,8 @@
-// End to end: a keyed-quad emitter and a billboard, each on a white 16 x 16 image, go through the
-// task tree, the effect texture queue, the ordering table and the software path; the picture is
-// written as a PNG and shows white texels where each was placed, grey elsewhere. A burst of single
-// rays and a fan of light rays show their colours along their rays, and a rerun from the same seed
-// draws the same picture.
+// End to end: a keyed-quad emitter and a billboard, and a node strip and a particle group, each on
+// a white 16 x 16 image, go through the task tree, the effect texture queue, the ordering table
+// and the software path; the pictures are written as PNGs and show white texels where each was
+// placed, grey elsewhere. A burst of single rays and a fan of light rays show their colours along
+// their rays. Reruns from the same seed draw the same pictures.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -11,6 +11,8 @@
 #include "battle/effect_chara/eft_rays.h"
 #include "battle/effect_prims/eft_bill.h"
 #include "battle/effect_prims/eft_prims.h"
+#include "battle/effect_prims/eft_link.h"
+#include "battle/effect_prims/eft_ptcl_group.h"
 #include "battle/effect_prims/eft_quad.h"
 #include "battle/effect_prims/eft_ray.h"
 #include "battle/flow/battle_work.h"
@@ -18,6 +20,7 @@
 #include "gfx/dma.h"
 #include "gfx/gfx.h"
 #include "gs/chip/gs_mem.h"
+#include "maths/rand.h"
 #include "port/core/env.h"
 #include "port/core/platform_random.h"
 #include "port/core/settings.h"
@@ -54,10 +57,12 @@ protected:
         sRaysSet = EftAeTexSet4{};
         EftTexSet_Load4(&sRaysSet, sRayTex);
         EftRay_SetNeighboursForTest(&kRayN);
-        root = BtlTaskList_CreateRoot(5, 0);
+        root = BtlTaskList_CreateRoot(7, 0);
         ASSERT_TRUE(root);
         ASSERT_TRUE(BtlTaskList_AddTail(root, &gEftQuadMgrClass, 0));
         ASSERT_TRUE(BtlTaskList_AddTail(root, &gEftBillMgrClass, 0));
+        ASSERT_TRUE(BtlTaskList_AddTail(root, &gEftLinkMgrClass, 0));
+        ASSERT_TRUE(BtlTaskList_AddTail(root, &gEftPart10MgrClass, 0));
         ASSERT_TRUE(BtlTaskList_AddTail(root, &gEftRayMgrClass, 0));
         ASSERT_TRUE(BtlTaskList_AddTail(root, &gEftRaysMgrClass, 0));
     }
@@ -118,6 +123,11 @@ protected:
     static inline EftQuadDef2 sQuadCol{};
     static inline EftBillDef sBill{};
     static inline EftLineDef2 sBillCol{};
+    static inline EftLinkDef sLink{};
+    static inline EftLinkDef2 sLinkCol{};
+    static inline EftPart10Def sGroup{};
+    static inline EftLinkArg sLinkArg{};
+    static inline EftPart10Arg sGroupArg{};
     static inline EftQuadTexSet sQuadSet{};
     static inline EftAeTexSet16 sBillSet{};
     EftQuadTexSet &quadSet = sQuadSet;
@@ -213,5 +223,57 @@ TEST_F(PrimPicture, RaysShowTheirColourAlongTheirRays) {
         Frame();
         EXPECT_EQ(Brightest(0, 0, kW, kH), 0x40) << "both gone: the hit burst has no fade";
     }
+}
+
+// A strip of quad nodes running away from the camera at 45 degrees and a group of four sprites
+// around its centre: both show their white texels, and a rerun from the same seed draws the same
+// picture (the random offsets and jitters repeat).
+TEST_F(PrimPicture, StripAndGroupShowTheirTexelsAndRerunMatches) {
+    sLink = EftPrimFile_PlainLink();
+    for (auto &k : sLink.size) k[0] = k[1] = k[2] = f32::fromInt(6);
+    for (f32 &k : sLink.distRange) k = f32::fromInt(3);
+    for (f32 &k : sLink.dirAngRange) k = kOne;
+    sLinkCol = EftPrimFile_WhiteLinkColours();
+    sGroup = EftPrimFile_PlainGroup();
+    for (auto &k : sGroup.size) k[0] = k[1] = k[2] = f32::fromInt(8);
+    for (f32 &k : sGroup.angBRange) k = F32(0x3D4CCCCD);  // 0.05 half turns of jitter
+    sGroup.drawMode = kPart10DrawSprite;
+    auto run = [&](const char *png) {
+        Port_Srand(12);
+        Rand_SeedFloat(F32(0x3F123456));
+        sLinkArg = EftLinkArg{};
+        sLinkArg.def = Port_Addr(&sLink);
+        sLinkArg.def2 = Port_Addr(&sLinkCol);
+        sLinkArg.tex = Port_Addr(&billSet);
+        sLinkArg.pos = P(10, -25, 90);
+        sLinkArg.pos2 = P(40, -25, 120);
+        sLinkArg.size = kOne;
+        BtlTask *s = EftLink_Create(&sLinkArg);
+        sGroupArg = EftPart10Arg{};
+        sGroupArg.def = Port_Addr(&sGroup);
+        sGroupArg.def2 = Port_Addr(&sLinkCol);
+        sGroupArg.tex = Port_Addr(&billSet);
+        sGroupArg.pos = P(40, 0, 150);
+        sGroupArg.size = kOne;
+        BtlTask *g = EftPart10_Create(&sGroupArg);
+        EXPECT_TRUE(s && g);
+        for (int i = 0; i < 3; i++) Frame();
+        if (png) {
+            Png(png);
+            EXPECT_EQ(Brightest(280, 290, 420, 380), 0xFF) << "the strip's nodes below the centre";
+            EXPECT_EQ(Brightest(355, 150, 390, 180), 0xFF) << "the group's upper sprite";
+            EXPECT_EQ(Brightest(415, 210, 445, 240), 0xFF) << "the group's right sprite";
+            EXPECT_EQ(Px(256, 224), 0x404040u) << "grey at the centre";
+            EXPECT_EQ(Px(100, 100), 0x404040u) << "grey where nothing is";
+        }
+        std::vector<u8> pic = PictureRgba();
+        EftLink_Kill(s);
+        EftPart10_Kill(g);
+        Frame();
+        return pic;
+    };
+    const std::vector<u8> first = run("strip-and-group.png");
+    EXPECT_EQ(Brightest(0, 0, kW, kH), 0x40) << "both killed, the picture is grey";
+    EXPECT_TRUE(run(nullptr) == first) << "a rerun from the same seeds";
 }
 }  // namespace

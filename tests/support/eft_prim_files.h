@@ -1,8 +1,12 @@
 // Definition records of the set-primitive families for tests and fuzz seeds, as the effect packs
 // hold them (little-endian, read in place): keyed quads (580 and 304 bytes), billboards (144
-// and 144) and light rays (1,208), and the start-up record of single rays. Every key alike. The plain quad definition emits one white, opaque quad of side 4 a
-// second that lives a second, still, facing the emitter's direction; the plain billboard is a
-// white, opaque sprite 4 wide and 4 high with no fades, pulses or sheet.
+// and 144), strips (420 and 304), particle groups (528, colours as the strips') and light rays
+// (1,208), and the start-up record of single rays. Every key alike. The plain quad definition
+// emits one white, opaque quad of side 4 a second that lives a second, still, facing the
+// emitter's direction; the plain billboard is a white, opaque sprite 4 wide and 4 high with no
+// fades, pulses or sheet. The plain strip lays a node of side 4 every 10 units that lives a
+// second; the plain group is one ring of 4 slots, each a particle of side 4 at distance 20 from
+// the centre that lives a second. Strip and group colours are white, opaque, with no flicker.
 #pragma once
 #include <cstring>
 #include <string>
@@ -10,6 +14,8 @@
 
 #include "battle/effect_chara/eft_rays.h"
 #include "battle/effect_prims/eft_bill.h"
+#include "battle/effect_prims/eft_link.h"
+#include "battle/effect_prims/eft_ptcl_group.h"
 #include "battle/effect_prims/eft_quad.h"
 #include "battle/effect_prims/eft_ray.h"
 
@@ -117,6 +123,58 @@ inline EftRaysDef EftPrimFile_PlainRays(s32 count) {
         r.blend = 1;
     }
     d.count = count;
+    return d;
+}
+
+inline EftLinkDef EftPrimFile_PlainLink() {
+    using namespace eft_prim_files;
+    EftLinkDef d{};
+    Points(d.size, f32::fromInt(4));
+    Keys(d.life, kOne);
+    for (auto &key : d.pulse) key[0] = key[1] = kOne;
+    d.keyTime = kOne;
+    d.keySplit = kHalf;
+    d.fadeOut = kOne;
+    d.sizeSplit = kHalf;
+    d.growSplit = kHalf;
+    d.growTime = kOne;
+    Keys(d.spacing, f32::fromInt(10));
+    Keys(d.scale, kOne);
+    d.cols = d.rows = 1;
+    d.texStep = 1;
+    return d;
+}
+
+inline EftLinkDef2 EftPrimFile_WhiteLinkColours() {
+    using namespace eft_prim_files;
+    EftLinkDef2 c{};
+    for (int k = 0; k < 3; k++) {
+        for (int i = 0; i < 4; i++) c.col0[k][i] = c.col1[k][i] = kFull;
+        for (int i = 0; i < 2; i++) c.mulR[k][i] = c.mulG[k][i] = c.mulB[k][i] = kOne;
+    }
+    Keys(c.mulTime, kOne);
+    Keys(c.fade1, kOne);
+    return c;
+}
+
+inline EftPart10Def EftPrimFile_PlainGroup() {
+    using namespace eft_prim_files;
+    EftPart10Def d{};
+    Points(d.size, f32::fromInt(4));
+    Keys(d.speed, f32::fromInt(20));
+    Keys(d.life, kOne);
+    for (auto &key : d.pulse) key[0] = key[1] = kOne;
+    Keys(d.scale, kOne);
+    Keys(d.count, f32::fromInt(4));
+    d.spinTime = kOne;
+    d.spinMid = kHalf;
+    d.keyTime = kOne;
+    d.keyMid = kHalf;
+    d.fadeOut = kOne;
+    d.sizeSplit = kHalf;
+    d.texCols = d.texRows = 1;
+    d.texStep = 1;
+    d.colorMode = kPart10ColourNone;
     return d;
 }
 

@@ -16,7 +16,9 @@
 #include "battle/effect_prims/eft_bill.h"
 #include "battle/effect_prims/eft_chain.h"
 #include "battle/effect_prims/eft_gnd_dust.h"
+#include "battle/effect_prims/eft_link.h"
 #include "battle/effect_prims/eft_prims.h"
+#include "battle/effect_prims/eft_ptcl_group.h"
 #include "battle/effect_prims/eft_quad.h"
 #include "battle/effect_prims/eft_ray.h"
 #include "battle/flow/btl_pool.h"
@@ -48,8 +50,8 @@ EftLayer3Row gEftLayer3Classes[kEftLayer3Rows] = {
     {&gEftPtclMgrClass, 1},       // 21 particle emitters
     {&gEftChainMgrClass, 1},      // 22 arc chains
     {&gEftQuadMgrClass, 1},       // 23 keyed quads
-    {nullptr, 0},                 // 24 particle groups
-    {nullptr, 0},                 // 25 linked node strips
+    {&gEftPart10MgrClass, 1},     // 24 particle groups
+    {&gEftLinkMgrClass, 1},        // 25 linked node strips
     {&gEftBillMgrClass, 1},       // 26 billboards
     {&gEftZapMgrClass, 1},        // 27 zap strands
     {&gEftRayMgrClass, 1},        // 28 single rays

@@ -1,9 +1,7 @@
 // Placeholder of the effect primitive families until they are built: impacts show nothing.
 #include "battle/effect_prims/eft_bill.h"
 #include "battle/effect_prims/eft_impact.h"
-#include "battle/effect_prims/eft_link.h"
 #include "battle/effect_prims/eft_prims.h"
-#include "battle/effect_prims/eft_ptcl_group.h"
 #include "battle/effect_prims/eft_quad.h"
 #include "battle/effect_prims/eft_ray.h"
 #include "battle/effect_prims/eft_streak.h"
@@ -27,31 +25,3 @@ PENDING u32 EftImpact_GetNodeMask(int, int) { return 0; }
 PENDING BtlTask *EftStreak_Start(int, int, const Vec4 *, f32) { return nullptr; }
 PENDING int EftStreak_Stop(BtlTask *) { return 0; }
 
-
-PENDING BtlTask *EftLink_Create(const EftLinkArg *) { return nullptr; }
-PENDING int EftLink_IsAlive(BtlTask *) { return 0; }
-PENDING int EftLink_Stop(BtlTask *) { return 0; }
-PENDING int EftLink_Kill(BtlTask *) { return 0; }
-PENDING int EftLink_SetPos(BtlTask *, const Vec4 *) { return 0; }
-PENDING int EftLink_SetPos2(BtlTask *, const Vec4 *) { return 0; }
-PENDING int EftLink_SetDir(BtlTask *, const Vec4 *) { return 0; }
-PENDING int EftLink_Warp(BtlTask *, const Vec4 *) { return 0; }
-PENDING int EftLink_SetSize(BtlTask *, f32) { return 0; }
-PENDING int EftLink_SetDelay(BtlTask *, f32) { return 0; }
-PENDING int EftLink_SetStopDelay(BtlTask *, f32) { return 0; }
-PENDING int EftLink_SetFade(BtlTask *, f32) { return 0; }
-PENDING int EftLink_SetType(BtlTask *, int) { return 0; }
-
-PENDING BtlTask *EftPart10_Create(const EftPart10Arg *) { return nullptr; }
-PENDING int EftPart10_IsAlive(BtlTask *) { return 0; }
-PENDING int EftPart10_Stop(BtlTask *) { return 0; }
-PENDING int EftPart10_Kill(BtlTask *) { return 0; }
-PENDING int EftPart10_SetPos(BtlTask *, const Vec4 *) { return 0; }
-PENDING int EftPart10_SetDir(BtlTask *, const Vec4 *) { return 0; }
-PENDING int EftPart10_Warp(BtlTask *, const Vec4 *) { return 0; }
-PENDING int EftPart10_SetSize(BtlTask *, f32) { return 0; }
-PENDING int EftPart10_SetDelay(BtlTask *, f32) { return 0; }
-PENDING int EftPart10_SetFade(BtlTask *, f32) { return 0; }
-PENDING int EftPart10_SetHold(BtlTask *, f32) { return 0; }
-PENDING int EftPart10_SetKind(BtlTask *, int) { return 0; }
-PENDING int EftPart10_SetNoDepth(BtlTask *, int) { return 0; }

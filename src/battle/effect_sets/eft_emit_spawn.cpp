@@ -34,6 +34,8 @@ EftRibbonArg sRibbonArg;
 EftRayArg sRayArg;
 EftRaysArg sRaysArg;
 EftChainArg sChainArg;
+EftPart10Arg sGroupArg;
+EftLinkArg sLinkArg;
 
 constexpr u8 kPhaseEnd = 2;                    // parts that start at the owner's end
 constexpr f32 kRayLength = F32(0x42C80000);        // 100 per unit of the caller's scale
@@ -248,8 +250,20 @@ void Quads(const SpawnCall &c) {
 
 void Groups(const SpawnCall &c) {
     const Where w = Place(c);
-    if (WantsNew(c) && TexSet(c)) {
-        BtlTask *t = EftPart10_Create(nullptr);
+    const GAddr tex = TexSet(c);
+    if (WantsNew(c) && tex) {
+        EftPart10Arg &a = sGroupArg;
+        a = EftPart10Arg{};
+        a.def = Pair(c).a;
+        a.def2 = Pair(c).b;
+        a.tex = tex;
+        a.pos = w.at;
+        a.dir = c.dir;
+        a.size = c.size;
+        a.rate = c.d->rate;
+        a.texIdxA = a.texIdxB = c.d->texIndex;
+        a.objId = c.objId;
+        BtlTask *t = EftPart10_Create(&a);
         if (t) {
             EftPart10_SetDelay(t, F(c.d->delay));
             EftPart10_SetHold(t, F(c.d->hold));
@@ -355,8 +369,22 @@ void AnimParts(const SpawnCall &c) {
 void Links(const SpawnCall &c) {
     const Where w = Place(c);
     const Vec4 p2 = SecondEnd(c);
-    if (WantsNew(c) && TexSet(c)) {
-        BtlTask *t = EftLink_Create(nullptr);
+    const GAddr tex = TexSet(c);
+    if (WantsNew(c) && tex) {
+        EftLinkArg &a = sLinkArg;
+        a = EftLinkArg{};
+        a.def = Pair(c).a;
+        a.def2 = Pair(c).b;
+        a.tex = tex;
+        a.pos = w.at;
+        // Made at the anchor, the strip runs to the caller's position.
+        a.pos2 = (c.d->flags & 0x40) ? c.base : p2;
+        a.size = c.size;
+        a.life = c.d->rate;
+        a.frame = c.d->texIndex;
+        a.clutFrame = 0;
+        a.objId = c.objId;
+        BtlTask *t = EftLink_Create(&a);
         if (t) {
             EftLink_SetDelay(t, F(c.d->delay));
             EftLink_SetStopDelay(t, F(c.d->hold));
