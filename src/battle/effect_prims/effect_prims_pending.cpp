@@ -7,7 +7,6 @@
 #include "battle/effect_prims/eft_ptcl_group.h"
 #include "battle/effect_prims/eft_quad.h"
 #include "battle/effect_prims/eft_ray.h"
-#include "battle/effect_prims/eft_streak.h"
 #include "port/core/pending.h"
 
 PENDING void EftImpact_SpawnBlast(const EftImpactArg *, f32, f32) {}
@@ -21,7 +20,6 @@ PENDING void EftImpact_SpawnHitScaled(const FxPosArg *r, f32 scale) {
 }
 PENDING void EftRay_CreateByValue(FxLineArg r) { PENDING_NOTE(2, r.objId, int(r.f[0].bits)); }
 PENDING void EftRay_StartHit(int objId, f32, f32, f32, f32, int, int, int, f32) { PENDING_NOTE(1, objId); }
-PENDING void EftShotFx_Start(int objId, int kind) { PENDING_NOTE(2, objId, kind); }
 
 // Families not built yet: no manager, so nothing is created and every handle is refused.
 PENDING GAddr EftImpact_GetSet(int, int) { return 0; }
@@ -40,9 +38,6 @@ PENDING int EftChain_SetViewOnly(BtlTask *, int) { return 0; }
 PENDING int EftChain_SetParam3(BtlTask *, f32) { return 0; }
 PENDING int EftChain_SetParam5(BtlTask *, f32) { return 0; }
 PENDING int EftChain_SetParam6(BtlTask *, f32) { return 0; }
-
-PENDING BtlTask *EftStreak_Start(int, int, const Vec4 *, f32) { return nullptr; }
-PENDING int EftStreak_Stop(BtlTask *) { return 0; }
 
 PENDING BtlTask *EftRay_Create(const EftRayArg *) { return nullptr; }
 PENDING int EftRay_IsAlive(BtlTask *) { return 0; }
