@@ -15,7 +15,7 @@ constexpr int kEftShotFxReqs = 2;
 constexpr int kEftShotFxLines = 200;
 constexpr int kEftShotFxSegRows = 23;
 constexpr int kEftShotFxColRows = 6;
-constexpr int kEftShotFxSegEnd = 4;     // a body row on this node ends the table
+constexpr int kEftShotFxSegEnd = 4;      // a body row on this node ends the table
 constexpr int kEftShotFxTexEntry = 567;  // common pack: the texture set
 
 // What EftShotFx_Start is asked for; kinds past the clear start nothing.
@@ -51,8 +51,8 @@ struct EftShotFxReq {
 };
 
 struct alignas(16) EftShotFxLine {
-    Vec4 pos;  // world anchor
-    Vec4 off;  // in the camera's x-y plane
+    Vec4 pos;    // world anchor
+    Vec4 off;    // in the camera's x-y plane
     f32 toward;  // pulled from pos toward the camera
     f32 len, growth, accel, width;
     f32 alpha, alphaStep, alphaEnd;

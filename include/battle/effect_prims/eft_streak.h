@@ -19,8 +19,8 @@ struct BtlTaskList;
 constexpr int kEftStreakKinds = 10;
 constexpr int kEftStreakEffects = 3;
 constexpr int kEftStreakPool = 360;
-constexpr int kEftStreakColours = 7;  // colour indices 0..6
-constexpr int kEftStreakLayers = 4;   // ordering-table slots 0..3
+constexpr int kEftStreakColours = 7;        // colour indices 0..6
+constexpr int kEftStreakLayers = 4;         // ordering-table slots 0..3
 constexpr int kEftStreakDefEntry = 591;     // common pack: definitions 591..600
 constexpr int kEftStreakColourEntry = 590;  // common pack: the colour table
 constexpr int kEftStreakTexEntry = 589;     // common pack: the texture set
@@ -71,9 +71,9 @@ enum : s32 {
 struct alignas(16) EftStreak {
     Vec4 color;  // 0..255 scale
     f32 width, length;
-    f32 pos;     // along the band
-    f32 speed;   // per frame
-    f32 offset;  // across the band
+    f32 pos;         // along the band
+    f32 speed;       // per frame
+    f32 offset;      // across the band
     f32 time, life;  // frames
     f32 delay;
     s32 flags;
@@ -148,14 +148,14 @@ void EftStreak_DrawScreen(const Vec4 c[4], const Vec4 *color, int blend, u32 z, 
 
 // ---- what the family reads of the battle; tests replace it (null restores the real one) ----
 struct EftStreakNeighbours {
-    int (*tagBattle)();                   // TagBattle_Active
-    int (*charInView)(int);               // BtlScene_IsCharInView
-    int (*effectCam)();                   // EftCam_IsActive
-    int (*inTechnique)(int);              // BtlCharApi_IsInTechnique
-    int (*opponent)(int);                 // BtlCharApi_GetOpponentObjId
-    void (*nodePos)(int, int, Vec4 *);    // BtlCharApi_GetNodePos
-    f32 (*height)(int);                   // BtlCharApi_GetHeight
-    GAddr (*commonEntry)(int);            // BtlScene_GetCommonEntry
+    int (*tagBattle)();                 // TagBattle_Active
+    int (*charInView)(int);             // BtlScene_IsCharInView
+    int (*effectCam)();                 // EftCam_IsActive
+    int (*inTechnique)(int);            // BtlCharApi_IsInTechnique
+    int (*opponent)(int);               // BtlCharApi_GetOpponentObjId
+    void (*nodePos)(int, int, Vec4 *);  // BtlCharApi_GetNodePos
+    f32 (*height)(int);                 // BtlCharApi_GetHeight
+    GAddr (*commonEntry)(int);          // BtlScene_GetCommonEntry
 };
 void EftStreak_SetNeighboursForTest(const EftStreakNeighbours *n);
 const EftStreakNeighbours *EftStreak_Neighbours();

@@ -39,16 +39,16 @@ EftShotFxSeg gEftShotFxSegs[kEftShotFxSegRows] = {
     {kEftShotFxSegEnd, -1, kZero, kZero, kZero, 0},
 };
 EftShotFxColRow gEftShotFxRows[kEftShotFxColRows] = {
-    {kZero, F32(0x3F000000), F32(0x41000000), F32(0x40400000), F32(0x3F800000), 2},           // top half
-    {F32(0x3F000000), kOne, F32(0x41000000), F32(0x40400000), F32(0x3F800000), 2},            // bottom half
-    {F32(0x3E800000), F32(0xBF800000), kZero, F32(0x40800000), F32(0x40000000), 3},           // upper ring
-    {F32(0x3F400000), F32(0xBF800000), kZero, F32(0x40800000), F32(0x40000000), 3},           // lower ring
-    {kZero, F32(0xBF800000), kZero, F32(0x40000000), F32(0x3F000000), 2},                     // crown
-    {kOne, F32(0xBF800000), kZero, F32(0x40000000), F32(0x3F000000), 2},                      // feet
+    {kZero, F32(0x3F000000), F32(0x41000000), F32(0x40400000), F32(0x3F800000), 2},  // top half
+    {F32(0x3F000000), kOne, F32(0x41000000), F32(0x40400000), F32(0x3F800000), 2},   // bottom half
+    {F32(0x3E800000), F32(0xBF800000), kZero, F32(0x40800000), F32(0x40000000), 3},  // upper ring
+    {F32(0x3F400000), F32(0xBF800000), kZero, F32(0x40800000), F32(0x40000000), 3},  // lower ring
+    {kZero, F32(0xBF800000), kZero, F32(0x40000000), F32(0x3F000000), 2},            // crown
+    {kOne, F32(0xBF800000), kZero, F32(0x40000000), F32(0x3F000000), 2},             // feet
 };
 
 namespace {
-constexpr f32 kRandDiv = F32(0x4EFFFFFF);      // 2147483520
+constexpr f32 kRandDiv = F32(0x4EFFFFFF);       // 2147483520
 constexpr f32 kUnitOfHeight = F32(0x3D4CCCCC);  // 0.049999997: line sizes in twentieths of the body
 constexpr f32 kTowardUnits = F32(0x40A00000);   // 5: lines pulled toward the camera
 constexpr f32 kGrowUnits = F32(0x40E00000);     // 7: a column line's growth a frame
@@ -75,8 +75,10 @@ struct Window {
     int x0, x1, y0, y1;
 };
 // On-screen windows by margin, in GS units (16 a pixel).
-constexpr Window kWindows[4] = {
-    {28673, 36863, 29185, 36351}, {27649, 37887, 28289, 37247}, {26625, 38911, 27393, 38143}, {24577, 40959, 25601, 39935}};
+constexpr Window kWindows[4] = {{28673, 36863, 29185, 36351},
+                                {27649, 37887, 28289, 37247},
+                                {26625, 38911, 27393, 38143},
+                                {24577, 40959, 25601, 39935}};
 constexpr Window kWholePlane = {1, 65519, 1, 65519};
 
 // Battle lifetime: the manager record, 0 while no manager exists.
@@ -127,8 +129,10 @@ enum class LineKind { Body, Vanish, Appear };
 // The lines of every point of one row; false once the pool is full (the rest would be dropped).
 bool RowLines(const Points &pts, f32 lenBase, f32 radiusBase, s32 perPoint, f32 u, f32 toward, f32 growth, f32 life,
               s32 delay, LineKind kind) {
+    // A row without lines makes nothing; its points are not walked.
+    if (perPoint <= 0) return true;
     for (int j = 0; j < pts.n; j++) {
-        const f32 angleStep = perPoint > 0 ? kMathfTwoPi / f32::fromInt(perPoint) : kZero;
+        const f32 angleStep = kMathfTwoPi / f32::fromInt(perPoint);
         const f32 a0 = PortR() * kMathfTwoPi;
         Vec4 p;
         Vec3_ScaleAdd(&p, &pts.step, &pts.start, f32::fromInt(j));
@@ -196,8 +200,12 @@ int EftShotFx_Start(int objId, int kind) {
     switch (kind) {
     case kShotFxVanish: *r = {objId, 0, r->frameB, r->flags | kShotReqVanish | kShotReqVanishBody}; break;
     case kShotFxAppear: *r = {objId, r->frameA, 0, r->flags | kShotReqAppear | kShotReqAppearCol}; break;
-    case kShotFxVanishLayered: *r = {objId, 0, r->frameB, r->flags | kShotReqVanish | kShotReqVanishBody | kShotReqLayered}; break;
-    case kShotFxAppearLayered: *r = {objId, r->frameA, 0, r->flags | kShotReqAppear | kShotReqAppearCol | kShotReqLayered}; break;
+    case kShotFxVanishLayered:
+        *r = {objId, 0, r->frameB, r->flags | kShotReqVanish | kShotReqVanishBody | kShotReqLayered};
+        break;
+    case kShotFxAppearLayered:
+        *r = {objId, r->frameA, 0, r->flags | kShotReqAppear | kShotReqAppearCol | kShotReqLayered};
+        break;
     case kShotFxClear:
         r->objId = objId;
         r->flags = 0;
@@ -445,8 +453,8 @@ void BuildQuad(const EftShotFxMgr *m, const EftShotFxLine *l, const Vec4 &eye, V
 }
 
 void DrawQuad(const Vec4 c[4], const Vec4 *color, u64 tex0, u8 blend) {
-    static const Vec4 kUv[4] = {{kZero, kZero, kOne, kOne}, {kOne, kZero, kOne, kOne}, {kZero, kOne, kOne, kOne},
-                                {kOne, kOne, kOne, kOne}};
+    static const Vec4 kUv[4] = {
+        {kZero, kZero, kOne, kOne}, {kOne, kZero, kOne, kOne}, {kZero, kOne, kOne, kOne}, {kOne, kOne, kOne, kOne}};
     IVec4 sp[4];
     Vec4 stq[4];
     Vu0Cur_ProjectPointsStq(sp, stq, c, kUv, 4);

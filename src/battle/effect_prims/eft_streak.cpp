@@ -27,11 +27,11 @@ constexpr EftFamilyKind kKind = {&gEftStreakClass, kEftStreakEffects, sizeof(Eft
                                  offsetof(EftStreakWork, flags)};
 constexpr EftFamilyId kFamily = EftFamilyId::Streak;
 constexpr EftStopType kStopType{2};
-constexpr int kColourSeven = 7;  // colour argument 7 draws colour 1, 8 and above colour 2
-constexpr f32 kFadeInShare = F32(0x3ECCCCCC);    // 0.39999998 of the life fades in
-constexpr f32 kFadeOutShare = F32(0xBF19999A);   // -0.6: the rest fades out
-constexpr u32 kTexShared = 1u;      // manager flags: the shared TEX0 is placed this frame
-constexpr int kClutShift = 37;      // TEX0's CBP field
+constexpr int kColourSeven = 7;                 // colour argument 7 draws colour 1, 8 and above colour 2
+constexpr f32 kFadeInShare = F32(0x3ECCCCCC);   // 0.39999998 of the life fades in
+constexpr f32 kFadeOutShare = F32(0xBF19999A);  // -0.6: the rest fades out
+constexpr u32 kTexShared = 1u;                  // manager flags: the shared TEX0 is placed this frame
+constexpr int kClutShift = 37;                  // TEX0's CBP field
 
 // Battle lifetime: the manager record, 0 while no manager exists.
 GAddr sMgr;
@@ -43,9 +43,14 @@ EftStreak *S(GAddr a) { return Port_Ptr<EftStreak>(a); }
 const Vec4 *Colour(const EftStreakWork *w) { return Port_Ptr<Vec4>(w->colors) + w->color; }
 
 GAddr CommonEntry(int i) { return BtlScene_GetCommonEntry(i); }
-constexpr EftStreakNeighbours kReal = {TagBattle_Active,           BtlScene_IsCharInView, EftCam_IsActive,
-                                       BtlCharApi_IsInTechnique,   BtlCharApi_GetOpponentObjId,
-                                       BtlCharApi_GetNodePos,      BtlCharApi_GetHeight,  CommonEntry};
+constexpr EftStreakNeighbours kReal = {TagBattle_Active,
+                                       BtlScene_IsCharInView,
+                                       EftCam_IsActive,
+                                       BtlCharApi_IsInTechnique,
+                                       BtlCharApi_GetOpponentObjId,
+                                       BtlCharApi_GetNodePos,
+                                       BtlCharApi_GetHeight,
+                                       CommonEntry};
 const EftStreakNeighbours *sN = &kReal;
 
 bool Finite(f32 v) { return (v.bits & 0x7F800000u) != 0x7F800000u; }

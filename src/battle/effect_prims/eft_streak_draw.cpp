@@ -15,16 +15,16 @@
 #include "vu0/vu0.h"
 
 namespace {
-constexpr f32 kAheadDist = F32(0x41F00000);  // 30: the band's distance in front of the camera
-constexpr f32 kStripShare = F32(0x3E800000);  // 0.25: four strips a streak
-constexpr f32 kZScale = F32(0x40000000);     // 2: world-space depth scale
+constexpr f32 kAheadDist = F32(0x41F00000);            // 30: the band's distance in front of the camera
+constexpr f32 kStripShare = F32(0x3E800000);           // 0.25: four strips a streak
+constexpr f32 kZScale = F32(0x40000000);               // 2: world-space depth scale
 constexpr int kScreenOffX = 1792, kScreenOffY = 1824;  // the drawing offset, in pixels
-constexpr int kGsOffX = 0x7000, kGsOffY = 0x7200;      // the same in GS units
+constexpr u32 kGsOffX = 0x7000, kGsOffY = 0x7200;      // the same in GS units
 constexpr int kStrips = 4;
 constexpr u32 kFrontZ = 0xFFFFFF;
 constexpr int kScreenDepthShift = 8;
 constexpr int kDepthBuckets = 4096;
-constexpr int kGsUnit = 16;  // GS units a pixel
+constexpr u32 kGsUnit = 16;  // GS units a pixel
 
 const EftStreak *S(GAddr a) { return Port_Ptr<EftStreak>(a); }
 
@@ -61,8 +61,10 @@ void EftStreak_DrawScreen(const Vec4 c[4], const Vec4 *color, int blend, u32 z, 
         IVec4 scr[4];
         Vec4 stq[4];
         for (int i = 0; i < 4; i++) {
-            const int x = q[i].x.toInt(), y = q[i].y.toInt();
-            scr[i] = IVec4{(x * kGsUnit + kGsOffX) & 0xFFFF, (y * kGsUnit + kGsOffY) & 0xFFFF, static_cast<s32>(zWord), 0};
+            // Wrapping arithmetic: the GS word keeps the low 16 bits of any position.
+            const u32 x = static_cast<u32>(q[i].x.toInt()) * kGsUnit + kGsOffX;
+            const u32 y = static_cast<u32>(q[i].y.toInt()) * kGsUnit + kGsOffY;
+            scr[i] = IVec4{static_cast<s32>(x & 0xFFFF), static_cast<s32>(y & 0xFFFF), static_cast<s32>(zWord), 0};
             Vec4_Set(&stq[i], s[i], tv[i], kOne, kOne);
         }
         if (!EftStrip_Put(scr, stq, color, entry, 0, tex0, bucket)) return;
@@ -119,8 +121,8 @@ void EftStreak_Draw(BtlTask *t) {
     const u32 z = (w->flags & kStreakAtOwner) ? static_cast<u32>(sc.z) : kFrontZ;
     Vu0Cur_Push();
     Vu0Cur_LoadMtx(&view->world2screen);
-    static const Vec4 kUv[4] = {{kZero, kZero, kOne, kOne}, {kZero, kOne, kOne, kOne}, {kOne, kZero, kOne, kOne},
-                                {kOne, kOne, kOne, kOne}};
+    static const Vec4 kUv[4] = {
+        {kZero, kZero, kOne, kOne}, {kZero, kOne, kOne, kOne}, {kOne, kZero, kOne, kOne}, {kOne, kOne, kOne, kOne}};
     for (GAddr a = w->head; a; a = S(a)->next) {
         const EftStreak *s = S(a);
         if (!(s->flags & kStreakVisible)) continue;
