@@ -1,11 +1,15 @@
 // Ground dust with both pools full: every frame two landings and a burst are asked for (they get
 // what the pools have left), and the slide and dash of fighters 0 and 1 keep emitting, so pieces
 // die and are taken again as they step. One update walk and one draw walk a frame; the figure is
-// the time per frame (budget: 0.5 ms).
+// the time per frame (budget: 0.5 ms). The second run adds streaks (three effects sharing the
+// whole pool of 360, world and screen space) and shot lines (both requests busy every frame and
+// the 200-line pool topped up with long-lived lines), all with the dust, on one root.
 #include <benchmark/benchmark.h>
 
 #include "battle/effect_prims/eft_gnd_dust.h"
 #include "battle/effect_prims/eft_prims.h"
+#include "battle/effect_prims/eft_shot_fx.h"
+#include "battle/effect_prims/eft_streak.h"
 #include "bench_budget.h"
 #include "eft_family_world.h"
 #include "gfx/ot.h"
@@ -47,4 +51,97 @@ void BM_GroundDustFullPools(benchmark::State &state) {
     BtlPool_SetHooksForTest(nullptr);
 }
 BENCHMARK(BM_GroundDustFullPools)->Unit(benchmark::kMicrosecond);
+
+// Streak records in the program image: a screen band and a world band at the owner's distance.
+EftStreakDef sStreakDef[2];
+Vec4 sStreakColours[kEftStreakColours];
+const EftStreakNeighbours kStreakN = {[] { return 0; },
+                                      [](int) { return 1; },
+                                      [] { return 0; },
+                                      [](int) { return 0; },
+                                      [](int) { return 1; },
+                                      [](int id, int, Vec4 *o) { *o = P(id * 40 - 20, -50, 200); },
+                                      [](int) { return f32::fromInt(100); },
+                                      [](int i) -> GAddr {
+                                          if (i == kEftStreakColourEntry) return Port_Addr(&sStreakColours[0]);
+                                          return i >= kEftStreakDefEntry && i < kEftStreakDefEntry + kEftStreakKinds
+                                                     ? Port_Addr(&sStreakDef[(i - kEftStreakDefEntry) & 1])
+                                                     : 0;
+                                      }};
+const EftShotFxNeighbours kShotN = {[] { return 0; },
+                                    [](int id, int n, Vec4 *o) { *o = P(id * 40 - 20 + n, -n * 4, 200); },
+                                    [](int) { return f32::fromInt(100); }, [](int) -> GAddr { return 0; }};
+
+void StreakRecords() {
+    for (int k = 0; k < 2; k++) {
+        EftStreakDef &d = sStreakDef[k];
+        d = EftStreakDef{};
+        d.widthMin = f32::fromInt(2);
+        d.lengthMin = f32::fromInt(30);
+        d.lengthRange = f32::fromInt(20);
+        d.lifeMin = kHalf;
+        d.lifeRange = kHalf;
+        d.delayMax = f32::fromInt(3);
+        d.startDelay = kMinusOne;
+        d.posMin = f32::fromInt(-40);
+        d.posRange = f32::fromInt(80);
+        d.speedMin = kOne;
+        d.speedRange = kOne;
+        d.spread = f32::fromInt(60);
+        d.hole = F32(0x3E800000);  // a quarter
+        d.space = k ? kStreakSpaceWorldAtOwner : kStreakSpaceScreen;
+        d.count = kEftStreakPool / kEftStreakEffects;
+    }
+    for (Vec4 &c : sStreakColours) c = Vec4{f32::fromInt(200), f32::fromInt(220), f32::fromInt(255), f32::fromInt(128)};
+}
+
+// Keeps both requests busy and the line pool full of long-lived growing, fading lines.
+void TopUpLines() {
+    for (int id = 0; id < 2; id++) EftShotFx_Start(id, id ? kShotFxAppear : kShotFxVanish);
+    const Vec4 off = P(3, 4, 0);
+    for (int i = 0; EftShotFx_GetMgr()->count < kEftShotFxLines; i++) {
+        const Vec4 at = P((i % 20) * 4 - 40, -(i % 7) * 10, 220);
+        EftShotFx_Add(&at, &off, kOne, f32::fromInt(20), kHalf, f32::fromInt(-10), kOne, f32::fromInt(80),
+                      f32::fromInt(10), 0, 0, kShotLineShown | kShotLineFadeOut | kShotLineGrow, 0);
+    }
+}
+
+void BM_DustStreaksShotLinesFullPools(benchmark::State &state) {
+    EftBench_StartFamilyWorld();
+    EftGndDust_SetNeighboursForTest(&kN);
+    EftStreak_SetNeighboursForTest(&kStreakN);
+    EftShotFx_SetNeighboursForTest(&kShotN);
+    StreakRecords();
+    BtlTaskList *root = BtlTaskList_CreateRoot(4, 0);
+    BtlTaskList_AddTail(root, &gEftGndDustMgrClass, 0);
+    BtlTaskList_AddTail(root, &gEftShotFxClass, 0);
+    BtlTaskList_AddTail(root, &gEftStreakMgrClass, 0);
+    for (int id = 0; id < 2; id++) {
+        EftGndDust_SetSlide(id, 0, kOne);
+        EftGndDust_SetDash(id, 0, kOne);
+    }
+    for (int k = 0; k < kEftStreakEffects; k++) EftStreak_Start(k & 1, k, k, f32::fromInt(k));
+    for (int i = 0; i < 60; i++) {
+        TopUpLines();
+        Frame(root);
+    }
+    for (auto _ : state) {
+        TopUpLines();
+        Frame(root);
+    }
+    int streaks = 0;
+    for (const EftStreak &s : EftStreak_GetMgr()->pool) streaks += (s.flags & kStreakInUse) != 0;
+    state.counters["pieces"] = EftGndDust_GetMgr()->count;
+    state.counters["streaks"] = streaks;
+    state.counters["lines"] = EftShotFx_GetMgr()->count;
+    Bench_Budget(state, 500);
+    BtlTaskList_DestroyRoot();
+    EftGndDust_SetNeighboursForTest(nullptr);
+    EftStreak_SetNeighboursForTest(nullptr);
+    EftShotFx_SetNeighboursForTest(nullptr);
+    EftGfx_SetNeighboursForTest(nullptr);
+    Ot_Term();
+    BtlPool_SetHooksForTest(nullptr);
+}
+BENCHMARK(BM_DustStreaksShotLinesFullPools)->Unit(benchmark::kMicrosecond);
 }  // namespace
