@@ -3,6 +3,7 @@
 // and the camera-facing quad.
 #include "battle/effect_prims/eft_shot_fx.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -287,7 +288,7 @@ TEST_F(ShotLines, ColumnsRunDownTheBodyAxis) {
         EXPECT_GE(l->pos.y, F(-28));
         EXPECT_LE(l->pos.y, F(22));
         EXPECT_EQ(l->pos.x, F(3));
-        EXPECT_EQ(l->growth, F(35)) << "7 units of 5";
+        EXPECT_EQ(l->growth, sW.height * F32(0x3D4CCCCC) * F(7)) << "7 twentieths of the height";
         EXPECT_EQ(l->accel, kOne / F(-10));
     }
     const size_t vanish = v.size();
@@ -332,12 +333,12 @@ TEST_F(ShotLines, ShownLinesDrawCameraFacingQuads) {
     const u64 rgbaq = Rd64(q, 48);
     EXPECT_EQ(rgbaq & 0xFFFFFF, 0u);
     EXPECT_EQ((rgbaq >> 24) & 0xFF, 90u);
-    // Corners 0 and 1 at the top (y - 20), 2 and 3 at the bottom; 0 and 2 on one side.
+    // Corners 0 and 1 at the upper end, 2 and 3 at the lower one (40 apart); 0 and 2 on one side.
     auto xy = [&](int k) {
         const u64 v = Rd64(q, 64 + 24 * k);
         return std::pair<int, int>{static_cast<int>(v & 0xFFFF), static_cast<int>((v >> 16) & 0xFFFF)};
     };
-    EXPECT_LT(xy(0).second, xy(2).second);
+    EXPECT_NEAR(std::abs(xy(0).second - xy(2).second), 40 * 16 * 433 / 200, 32);
     EXPECT_EQ(xy(0).second, xy(1).second);
     EXPECT_EQ(xy(0).first, xy(2).first);
     EXPECT_NE(xy(0).first, xy(1).first);

@@ -14,6 +14,7 @@
 #include "support/eft_streak_file.h"
 #include "sys/heap.h"
 #include "vu0/vec.h"
+#include "vu0/vu0.h"
 
 namespace {
 f32 F(int v) { return f32::fromInt(v); }
@@ -233,21 +234,27 @@ TEST_F(Streaks, TheHoleHidesStreaksStrictlyInside) {
 
 TEST_F(Streaks, LivesRollAgainAndTheFadeRisesThenFalls) {
     sDef[0].count = 1;
-    sDef[0].lifeMin = F32(0x3E000000);  // 1/8 s: 3.75 frames
+    sDef[0].lifeMin = F32(0x3E800000);  // 1/4 s: 7.5 frames
     BtlTask *t = EftStreak_Start(0, 0, 0, kZero);
     std::vector<f32> alpha;
-    for (int i = 0; i < 6; i++) {
+    std::vector<bool> shown;
+    for (int i = 0; i < 9; i++) {
         Frame();
-        alpha.push_back(Streaks_(W(t))[0]->color.w);
+        const EftStreak *s = Streaks_(W(t))[0];
+        alpha.push_back(s->color.w);
+        shown.push_back((s->flags & kStreakVisible) != 0);
     }
-    // Times 0, 1, 2, 3 of 3.75: rising over the first 40 %, then falling; rolled again after the
-    // fourth step, so the fifth starts dark.
+    // Times 0..7 of 7.5: rising over the first 40 % of the life, falling after it.
     EXPECT_EQ(alpha[0], kZero);
-    EXPECT_GT(alpha[1], kZero);
-    EXPECT_GT(alpha[2], alpha[3]) << "falling after 40 % of the life";
-    EXPECT_GT(alpha[3], kZero);
-    EXPECT_EQ(alpha[4], kZero) << "a fresh life starts dark";
-    EXPECT_EQ(alpha[5], alpha[1]);
+    EXPECT_FALSE(shown[0]);
+    for (int i = 1; i <= 3; i++) EXPECT_GT(alpha[i], alpha[i - 1]) << i;
+    for (int i = 4; i <= 6; i++) EXPECT_LT(alpha[i], alpha[i - 1]) << i;
+    for (int i = 1; i <= 6; i++) EXPECT_TRUE(shown[i]) << i;
+    // The eighth step ends the life: rolled again with the table's colour, hidden until its next step,
+    // which starts dark.
+    EXPECT_FALSE(shown[7]);
+    EXPECT_EQ(alpha[8], kZero);
+    EXPECT_EQ(Streaks_(W(t))[0]->time, kOne);
     EXPECT_EQ(InUse(), 1) << "a streak is rolled again, never freed";
 }
 
@@ -343,6 +350,11 @@ TEST_F(Streaks, ScreenStreaksAreFourStripsOverEverything) {
     BtlTask *t = EftStreak_Start(0, 0, 4, kZero);
     Frame();
     Frame();
+    // The band's centre, 30 ahead of the camera, in screen pixels.
+    IVec4 sc;
+    const Vec4 centre = {kZero, kZero, F(30), kOne};
+    Mtx_ProjectPoint(&sc, &EftWorld().view.world2screen, &centre);
+    const int cx = (sc.x >> 4) - 1792, cy = (sc.y >> 4) - 1824;
     const std::vector<At> all = AllLinked();
     ASSERT_EQ(all.size(), 4u);
     for (int k = 0; k < 4; k++) {
@@ -355,8 +367,8 @@ TEST_F(Streaks, ScreenStreaksAreFourStripsOverEverything) {
         EXPECT_EQ(static_cast<u32>(st >> 32), (kOne - F32(0x3E800000) * F(k + 1)).bits) << "strip " << k;
         EXPECT_EQ(static_cast<u32>(xyz >> 32) & 0xFFFFFF, 0xFFFFFFu);
         const int x = static_cast<int>(xyz & 0xFFFF), y = static_cast<int>((xyz >> 16) & 0xFFFF);
-        EXPECT_EQ(x, (2048 - 2) * 16) << "left edge, at the centre";
-        EXPECT_EQ(y, (2048 + 20 - 10 * (k + 1)) * 16);
+        EXPECT_EQ(x, (cx - 2) * 16 + 0x7000) << "left edge, at the centre";
+        EXPECT_EQ(y, (cy + 20 - 10 * (k + 1)) * 16 + 0x7200);
         const u64 rgbaq = Rd64(p, 48);
         EXPECT_EQ(rgbaq & 0xFF, 40u) << "colour 4";
     }
@@ -368,6 +380,7 @@ TEST_F(Streaks, WorldStreaksDrawTwoTrianglesInTheCameraFacingPlane) {
     sDef[0].space = kStreakSpaceWorld;
     sDef[0].spread = kZero;
     sDef[0].speedMin = kZero;
+    sDef[0].lengthMin = F(4);  // inside the view at 30 ahead: no clipping
     BtlTask *t = EftStreak_Start(0, 0, 0, kZero);
     Frame();
     Frame();
