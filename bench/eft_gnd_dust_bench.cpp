@@ -6,6 +6,7 @@
 // the 200-line pool topped up with long-lived lines), all with the dust, on one root.
 #include <benchmark/benchmark.h>
 
+#include "battle/effect_prims/eft_family.h"
 #include "battle/effect_prims/eft_gnd_dust.h"
 #include "battle/effect_prims/eft_prims.h"
 #include "battle/effect_prims/eft_shot_fx.h"
@@ -68,6 +69,8 @@ const EftStreakNeighbours kStreakN = {[] { return 0; },
                                                      ? Port_Addr(&sStreakDef[(i - kEftStreakDefEntry) & 1])
                                                      : 0;
                                       }};
+// Nothing stopped or hidden: the scene's own answers need a running battle.
+const EftFamilyNeighbours kGates = {[](int, int) { return 0; }, [](int, int) { return 0; }, [](int) { return 1; }};
 const EftShotFxNeighbours kShotN = {[] { return 0; },
                                     [](int id, int n, Vec4 *o) { *o = P(id * 40 - 20 + n, -n * 4, 200); },
                                     [](int) { return f32::fromInt(100); }, [](int) -> GAddr { return 0; }};
@@ -106,42 +109,51 @@ void TopUpLines() {
     }
 }
 
+// Argument: the families on the root (1 dust, 2 streaks, 4 shot lines).
+enum : int { kWithDust = 1, kWithStreaks = 2, kWithLines = 4 };
+
 void BM_DustStreaksShotLinesFullPools(benchmark::State &state) {
+    const int with = static_cast<int>(state.range(0));
     EftBench_StartFamilyWorld();
     EftGndDust_SetNeighboursForTest(&kN);
     EftStreak_SetNeighboursForTest(&kStreakN);
     EftShotFx_SetNeighboursForTest(&kShotN);
+    EftFamily_SetNeighboursForTest(&kGates);
     StreakRecords();
     BtlTaskList *root = BtlTaskList_CreateRoot(4, 0);
-    BtlTaskList_AddTail(root, &gEftGndDustMgrClass, 0);
-    BtlTaskList_AddTail(root, &gEftShotFxClass, 0);
-    BtlTaskList_AddTail(root, &gEftStreakMgrClass, 0);
+    if (with & kWithDust) BtlTaskList_AddTail(root, &gEftGndDustMgrClass, 0);
+    if (with & kWithLines) BtlTaskList_AddTail(root, &gEftShotFxClass, 0);
+    if (with & kWithStreaks) BtlTaskList_AddTail(root, &gEftStreakMgrClass, 0);
     for (int id = 0; id < 2; id++) {
         EftGndDust_SetSlide(id, 0, kOne);
         EftGndDust_SetDash(id, 0, kOne);
     }
     for (int k = 0; k < kEftStreakEffects; k++) EftStreak_Start(k & 1, k, k, f32::fromInt(k));
-    for (int i = 0; i < 60; i++) {
-        TopUpLines();
+    auto step = [&] {
+        if (with & kWithLines) TopUpLines();
         Frame(root);
-    }
-    for (auto _ : state) {
-        TopUpLines();
-        Frame(root);
-    }
+    };
+    for (int i = 0; i < 60; i++) step();
+    for (auto _ : state) step();
     int streaks = 0;
-    for (const EftStreak &s : EftStreak_GetMgr()->pool) streaks += (s.flags & kStreakInUse) != 0;
-    state.counters["pieces"] = EftGndDust_GetMgr()->count;
+    if (const EftStreakMgr *m = EftStreak_GetMgr())
+        for (const EftStreak &s : m->pool) streaks += (s.flags & kStreakInUse) != 0;
+    state.counters["pieces"] = EftGndDust_GetMgr() ? EftGndDust_GetMgr()->count : 0;
     state.counters["streaks"] = streaks;
-    state.counters["lines"] = EftShotFx_GetMgr()->count;
+    state.counters["lines"] = EftShotFx_GetMgr() ? EftShotFx_GetMgr()->count : 0;
     Bench_Budget(state, 500);
     BtlTaskList_DestroyRoot();
     EftGndDust_SetNeighboursForTest(nullptr);
     EftStreak_SetNeighboursForTest(nullptr);
     EftShotFx_SetNeighboursForTest(nullptr);
+    EftFamily_SetNeighboursForTest(nullptr);
     EftGfx_SetNeighboursForTest(nullptr);
     Ot_Term();
     BtlPool_SetHooksForTest(nullptr);
 }
-BENCHMARK(BM_DustStreaksShotLinesFullPools)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DustStreaksShotLinesFullPools)
+    ->Arg(kWithStreaks)
+    ->Arg(kWithLines)
+    ->Arg(kWithDust | kWithStreaks | kWithLines)
+    ->Unit(benchmark::kMicrosecond);
 }  // namespace
