@@ -40,7 +40,13 @@ EftStreakMgr *M() { return sMgr ? Port_Ptr<EftStreakMgr>(sMgr) : nullptr; }
 EftStreakWork *Work(BtlTask *t) { return Port_Ptr<EftStreakWork>(t->work); }
 const EftStreakDef *Def(const EftStreakWork *w) { return Port_Ptr<EftStreakDef>(w->def); }
 EftStreak *S(GAddr a) { return Port_Ptr<EftStreak>(a); }
-const Vec4 *Colour(const EftStreakWork *w) { return Port_Ptr<Vec4>(w->colors) + w->color; }
+// Pack data is only 4-byte aligned: table entries are copied out, never read as Vec4 in place.
+Vec4 TableColour(GAddr colors, int i) {
+    Vec4 c;
+    memcpy(&c, Port_Ptr<u8>(colors) + static_cast<size_t>(i) * sizeof(Vec4), sizeof c);
+    return c;
+}
+Vec4 Colour(const EftStreakWork *w) { return TableColour(w->colors, w->color); }
 
 GAddr CommonEntry(int i) { return BtlScene_GetCommonEntry(i); }
 constexpr EftStreakNeighbours kReal = {TagBattle_Active,
@@ -143,8 +149,9 @@ EftStreakFault EftStreakColours_Check(GAddr colors, u32 bytes, int color) {
     if (!colors) return EftStreakFault::Missing;
     if (color < 0 || color >= kEftStreakColours) return EftStreakFault::Colour;
     if (bytes / sizeof(Vec4) <= static_cast<u32>(color)) return EftStreakFault::Short;
+    const Vec4 c = TableColour(colors, color);
     for (int i = 0; i < 4; i++)
-        if (!Finite(Port_Ptr<Vec4>(colors)[color][i])) return EftStreakFault::Value;
+        if (!Finite(c[i])) return EftStreakFault::Value;
     return EftStreakFault::None;
 }
 
@@ -256,7 +263,7 @@ EftStreak *EftStreak_Alloc() {
 
 void EftStreak_Roll(EftStreak *s, const EftStreakWork *w, f32 offset) {
     const EftStreakDef *d = Def(w);
-    s->color = *Colour(w);
+    s->color = Colour(w);
     s->width = Rand_FloatRange(d->widthMin, d->widthMin + d->widthRange);
     s->length = Rand_FloatRange(d->lengthMin, d->lengthMin + d->lengthRange);
     s->pos = Rand_FloatRange(d->posMin, d->posMin + d->posRange);
@@ -289,7 +296,7 @@ void EftStreak_SpawnAll(EftStreakWork *w) {
 void EftStreak_Step(EftStreakWork *w) {
     const EftStreakDef *d = Def(w);
     const f32 half = d->spread * Clamp01(d->hole) * kHalf;
-    const f32 tableAlpha = Colour(w)->w;
+    const f32 tableAlpha = Colour(w).w;
     f32 g = kOne;
     for (GAddr a = w->head; a; a = S(a)->next) {
         EftStreak *s = S(a);
