@@ -31,7 +31,8 @@ inline std::vector<u8> EftStreakFile_Def(const EftStreakDef &d) {
 inline std::vector<u8> EftStreakFile_Colours() {
     std::vector<u8> out(kEftStreakColours * sizeof(Vec4));
     for (int i = 0; i < kEftStreakColours; i++) {
-        const Vec4 c = {f32::fromInt(10 * i), f32::fromInt(20), f32::fromInt(30), f32::fromInt(128)};
+        Vec4 c;
+        c.x = f32::fromInt(10 * i), c.y = f32::fromInt(20), c.z = f32::fromInt(30), c.w = f32::fromInt(128);
         memcpy(out.data() + i * sizeof(Vec4), &c, sizeof c);
     }
     return out;

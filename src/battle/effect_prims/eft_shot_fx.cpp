@@ -453,11 +453,14 @@ void BuildQuad(const EftShotFxMgr *m, const EftShotFxLine *l, const Vec4 &eye, V
 }
 
 void DrawQuad(const Vec4 c[4], const Vec4 *color, u64 tex0, u8 blend) {
-    static const Vec4 kUv[4] = {
-        {kZero, kZero, kOne, kOne}, {kOne, kZero, kOne, kOne}, {kZero, kOne, kOne, kOne}, {kOne, kOne, kOne, kOne}};
+    Vec4 uv[4];
+    Vec4_Set(&uv[0], kZero, kZero, kOne, kOne);
+    Vec4_Set(&uv[1], kOne, kZero, kOne, kOne);
+    Vec4_Set(&uv[2], kZero, kOne, kOne, kOne);
+    Vec4_Set(&uv[3], kOne, kOne, kOne, kOne);
     IVec4 sp[4];
     Vec4 stq[4];
-    Vu0Cur_ProjectPointsStq(sp, stq, c, kUv, 4);
+    Vu0Cur_ProjectPointsStq(sp, stq, c, uv, 4);
     for (const IVec4 &v : sp)
         if (!EftShotFx_IsOnScreen(&v, -1)) return;
     if (!gOtCur) return;

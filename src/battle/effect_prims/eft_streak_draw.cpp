@@ -64,7 +64,10 @@ void EftStreak_DrawScreen(const Vec4 c[4], const Vec4 *color, int blend, u32 z, 
             // Wrapping arithmetic: the GS word keeps the low 16 bits of any position.
             const u32 x = static_cast<u32>(q[i].x.toInt()) * kGsUnit + kGsOffX;
             const u32 y = static_cast<u32>(q[i].y.toInt()) * kGsUnit + kGsOffY;
-            scr[i] = IVec4{static_cast<s32>(x & 0xFFFF), static_cast<s32>(y & 0xFFFF), static_cast<s32>(zWord), 0};
+            scr[i].x = static_cast<s32>(x & 0xFFFF);
+            scr[i].y = static_cast<s32>(y & 0xFFFF);
+            scr[i].z = static_cast<s32>(zWord);
+            scr[i].w = 0;
             Vec4_Set(&stq[i], s[i], tv[i], kOne, kOne);
         }
         if (!EftStrip_Put(scr, stq, color, entry, 0, tex0, bucket)) return;
@@ -121,8 +124,11 @@ void EftStreak_Draw(BtlTask *t) {
     const u32 z = (w->flags & kStreakAtOwner) ? static_cast<u32>(sc.z) : kFrontZ;
     Vu0Cur_Push();
     Vu0Cur_LoadMtx(&view->world2screen);
-    static const Vec4 kUv[4] = {
-        {kZero, kZero, kOne, kOne}, {kZero, kOne, kOne, kOne}, {kOne, kZero, kOne, kOne}, {kOne, kOne, kOne, kOne}};
+    Vec4 uv[4];
+    Vec4_Set(&uv[0], kZero, kZero, kOne, kOne);
+    Vec4_Set(&uv[1], kZero, kOne, kOne, kOne);
+    Vec4_Set(&uv[2], kOne, kZero, kOne, kOne);
+    Vec4_Set(&uv[3], kOne, kOne, kOne, kOne);
     for (GAddr a = w->head; a; a = S(a)->next) {
         const EftStreak *s = S(a);
         if (!(s->flags & kStreakVisible)) continue;
@@ -148,7 +154,7 @@ void EftStreak_Draw(BtlTask *t) {
         if (world) {
             RefClipVtx v[3];
             for (int tri = 0; tri < 2; tri++) {
-                for (int i = 0; i < 3; i++) ClipVtx_Set(&v[i], &c[tri + i], &kUv[tri + i], &s->color);
+                for (int i = 0; i < 3; i++) ClipVtx_Set(&v[i], &c[tri + i], &uv[tri + i], &s->color);
                 EftGfx_DrawPolyScaledZ(v, d->blend, 1, 0, front, 0, tex0, kZScale);
             }
         } else {
