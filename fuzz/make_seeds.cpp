@@ -23,6 +23,7 @@
 #include "../tests/support/chr_tbl_file.h"
 #include "../tests/support/eft_arc_file.h"
 #include "../tests/support/eft_dust_file.h"
+#include "../tests/support/eft_streak_file.h"
 #include "../tests/support/eft_files.h"
 #include "../tests/support/eft_prim_files.h"
 #include "../tests/support/eft_ptcl_file.h"
@@ -1311,7 +1312,7 @@ void ArcSeeds() {
         s.push_back(static_cast<char>(frames));
         s.push_back(static_cast<char>(defWords));
         s.push_back(static_cast<char>(nodes));
-        Seed("eft_streak_arc", name, s + EftArcFile_Bytes(p) + keys);
+        Seed("eft_streak_arc", std::string("arc-") + name, s + EftArcFile_Bytes(p) + keys);
     };
     const EftArcParam plain = EftArcFile_PlainParam();
     EftArcKeys colours = EftArcFile_WhiteKeys();
@@ -1372,6 +1373,45 @@ void ArcSeeds() {
     seed("layer-outside", 0, 0, 4, 0, 0, badLayer, white);
     seed("definition-cut", 0, 0, 4, 123, 0, plain, white);
     seed("keys-cut", 0, 0, 4, 0, 0, plain, white.substr(0, 200));
+}
+
+// Streak records: byte 0 the family (0 streaks), then the colour argument, the controls and the
+// definition's length (0: whole); a plain screen band, a world band at the owner's distance with a
+// hole and a stop, a band of 255 streaks (more than the pool holds for three), count 0, and
+// refused ones: a cut definition, a slot past 3, a width that is not a number, a short colour table.
+void StreakSeeds() {
+    auto Put = [](const char *name, u8 colour, u8 ctl, u8 defLen, const EftStreakDef &d, size_t colourBytes) {
+        const std::vector<u8> def = EftStreakFile_Def(d), col = EftStreakFile_Colours();
+        Bytes b{'\0', static_cast<char>(colour), static_cast<char>(ctl), static_cast<char>(defLen)};
+        b += Bytes(def.begin(), def.begin() + (defLen ? defLen : def.size()));
+        b += Bytes(col.begin(), col.begin() + colourBytes);
+        Seed("eft_streak_arc", std::string("streak-") + name, b);
+    };
+    const size_t all = kEftStreakColours * sizeof(Vec4);
+    const EftStreakDef plain = EftStreakFile_PlainDef();
+    EftStreakDef world = plain;
+    world.space = kStreakSpaceWorldAtOwner;
+    world.hole = kHalf;
+    world.endMode = kStreakEndEffectCam;
+    world.delayMax = F32(0x40A00000);  // 5
+    EftStreakDef many = plain;
+    many.count = 255;
+    many.lifeMin = F32(0x3D088889);  // a frame
+    EftStreakDef none = plain;
+    none.count = 0;
+    EftStreakDef slot = plain;
+    slot.blend = 9;
+    EftStreakDef nan = plain;
+    nan.widthMin = F32(0x7FC00000);
+    Put("plain", 3, 0x2, 0, plain, all);
+    Put("world-hole-stop", 7, 0x7, 0, world, all);
+    Put("pool-full", 9, 0x2, 0, many, all);
+    Put("count-0", 0, 0x2, 0, none, all);
+    Put("tag-out-of-view", 1, 0x1, 0, plain, all);
+    Put("cut", 0, 0x2, 60, plain, all);
+    Put("slot", 0, 0x2, 0, slot, all);
+    Put("nan", 0, 0x2, 0, nan, all);
+    Put("colours-short", 6, 0x2, 0, plain, 3 * sizeof(Vec4));
 }
 
 // Particle records: byte 0 the controls, byte 1 the texture entry, byte 2 the frames, byte 3 the
@@ -3195,6 +3235,7 @@ int main(int argc, char **argv) {
     PrimDefSeeds();
     GroundDustSeeds();
     ArcSeeds();
+    StreakSeeds();
     CostumeCaptionSeeds();
     BalanceLists();
     SlotPackages();

@@ -28,6 +28,8 @@
 #include "battle/effect_prims/eft_ptcl_group.h"
 #include "battle/effect_prims/eft_quad.h"
 #include "battle/effect_prims/eft_ray.h"
+#include "battle/effect_prims/eft_shot_fx.h"
+#include "battle/effect_prims/eft_streak.h"
 #include "battle/flow/battle_work.h"
 #include "eft_draw_fixture.h"
 #include "eft_family_kit.h"
@@ -76,12 +78,13 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     ASSERT_TRUE(EftLayer3_Get());
     EXPECT_EQ(Port_Ptr<BtlTaskList>(EftLayer3_Get()->list)->parent, Port_Addr(layer));
     const std::vector<GAddr> want = {
-        Port_Addr(&gEftGndDustMgrClass),   Port_Addr(&gEftBladeMgrClass),    Port_Addr(&gEftOrbTailMgrClass),
-        Port_Addr(&gEftCharSlotMgrClass),  Port_Addr(&gEftTransformMgrClass), Port_Addr(&gEftRaysMgrClass),
-        Port_Addr(&gEftAnimPartMgrClass),  Port_Addr(&gEftRibbonMgrClass),   Port_Addr(&gEftPtclMgrClass),
-        Port_Addr(&gEftChainMgrClass),     Port_Addr(&gEftQuadMgrClass),     Port_Addr(&gEftPart10MgrClass),
-        Port_Addr(&gEftLinkMgrClass),      Port_Addr(&gEftBillMgrClass),     Port_Addr(&gEftZapMgrClass),
-        Port_Addr(&gEftRayMgrClass),       Port_Addr(&gEftBlindClass),       Port_Addr(&gEftDelaySeMgrClass),
+        Port_Addr(&gEftGndDustMgrClass),   Port_Addr(&gEftShotFxClass),      Port_Addr(&gEftBladeMgrClass),
+        Port_Addr(&gEftOrbTailMgrClass),   Port_Addr(&gEftStreakMgrClass),   Port_Addr(&gEftCharSlotMgrClass),
+        Port_Addr(&gEftTransformMgrClass), Port_Addr(&gEftRaysMgrClass),     Port_Addr(&gEftAnimPartMgrClass),
+        Port_Addr(&gEftRibbonMgrClass),    Port_Addr(&gEftPtclMgrClass),     Port_Addr(&gEftChainMgrClass),
+        Port_Addr(&gEftQuadMgrClass),      Port_Addr(&gEftPart10MgrClass),   Port_Addr(&gEftLinkMgrClass),
+        Port_Addr(&gEftBillMgrClass),      Port_Addr(&gEftZapMgrClass),      Port_Addr(&gEftRayMgrClass),
+        Port_Addr(&gEftBlindClass),        Port_Addr(&gEftDelaySeMgrClass),
     };
     EXPECT_EQ(Managers(), want);
     EXPECT_TRUE(EftGndDust_GetMgr());
@@ -94,6 +97,8 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     EXPECT_TRUE(EftLink_GetMgr());
     EXPECT_TRUE(EftQuad_GetMgr());
     EXPECT_TRUE(EftBill_GetList());
+    EXPECT_TRUE(EftShotFx_GetMgr());
+    EXPECT_TRUE(EftStreak_GetMgr());
     EXPECT_TRUE(EftChain_GetMgr());
     // A live arc with strands on its nodes ends with the layer after its manager's pool has gone.
     static EftArcParam arcParam = EftArcFile_PlainParam();
@@ -120,6 +125,8 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     EXPECT_FALSE(EftPtcl_GetMgr());
     EXPECT_FALSE(EftPart10_GetMgr());
     EXPECT_FALSE(EftLink_GetMgr());
+    EXPECT_FALSE(EftShotFx_GetMgr());
+    EXPECT_FALSE(EftStreak_GetMgr());
     EXPECT_FALSE(EftOrbTail_Create(0, 0)) << "no manager, no orb tail";
 }
 
@@ -234,6 +241,9 @@ TEST_F(EffectLayer, EveryFamilyAnswersNullWithoutItsManager) {
     EXPECT_FALSE(EftFlash_Start(nullptr));
     EXPECT_EQ(EftPtcl_Stop(foreign), 0);
     EXPECT_EQ(EftBill_Stop(foreign), 0);
+    EXPECT_FALSE(EftStreak_Start(0, 0, 0, kZero));
+    EXPECT_EQ(EftStreak_Stop(foreign), 0);
+    EXPECT_EQ(EftShotFx_Start(0, 0), 0);
     EXPECT_TRUE(EftFamily_IsAlive(&gKitKind, foreign)) << "the foreign effect is untouched";
 }
 }  // namespace

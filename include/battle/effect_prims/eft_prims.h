@@ -51,8 +51,8 @@ void EftImpact_SpawnHitScaled(const FxPosArg *req, f32 scale);
 // Each answers the burst's task, null when none could start.
 BtlTask *EftRay_CreateByValue(FxLineArg req);
 BtlTask *EftRay_StartHit(int objId, f32 x, f32 y, f32 z, f32 w, int delay, int fade, int spare, f32 life);
-// Shot effect kind 0..3 for the object (4 resets).
-void EftShotFx_Start(int objId, int kind);
+// Shot lines of kind 0..3 for the object (4 clears a free request): 1 when a request was free.
+int EftShotFx_Start(int objId, int kind);
 void EftGndDust_SetSlide(int objId, int stop, f32 scale);
 void EftGndDust_SetDash(int objId, int stop, f32 scale);
 void EftGndDust_SpawnBurst(int objId, f32 a, f32 b);

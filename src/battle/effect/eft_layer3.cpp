@@ -21,6 +21,8 @@
 #include "battle/effect_prims/eft_ptcl_group.h"
 #include "battle/effect_prims/eft_quad.h"
 #include "battle/effect_prims/eft_ray.h"
+#include "battle/effect_prims/eft_shot_fx.h"
+#include "battle/effect_prims/eft_streak.h"
 #include "battle/flow/btl_pool.h"
 #include "port/core/memory.h"
 
@@ -32,12 +34,12 @@ EftLayer3Row gEftLayer3Classes[kEftLayer3Rows] = {
     {nullptr, 0},                 // 3 aura lightning
     {nullptr, 0},                 // 4 glow
     {nullptr, 0},                 // 5 speed lines
-    {nullptr, 0},                 // 6 shot line effects
+    {&gEftShotFxClass, 1},        // 6 shot line effects
     {&gEftBladeMgrClass, 1},      // 7 blade trails
     {nullptr, 0},                 // 8 beam struggle
     {nullptr, 0},                 // 9 cutting discs
     {&gEftOrbTailMgrClass, 1},    // 10 orb tails
-    {nullptr, 0},                 // 11 streaks
+    {&gEftStreakMgrClass, 1},     // 11 streaks
     {&gEftCharSlotMgrClass, 1},   // 12 character slots
     {&gEftTransformMgrClass, 1},  // 13 transformation
     {nullptr, 0},                 // 14 hit impacts

@@ -4,7 +4,6 @@
 #include "battle/effect_prims/eft_prims.h"
 #include "battle/effect_prims/eft_quad.h"
 #include "battle/effect_prims/eft_ray.h"
-#include "battle/effect_prims/eft_streak.h"
 #include "port/core/pending.h"
 
 PENDING void EftImpact_SpawnBlast(const EftImpactArg *, f32, f32) {}
@@ -16,12 +15,8 @@ PENDING void EftImpact_SpawnHit(const FxPosArg *r) {
 PENDING void EftImpact_SpawnHitScaled(const FxPosArg *r, f32 scale) {
     PENDING_NOTE(4, r->kind, r->objId, int(scale.bits), int(r->pos.x.bits));
 }
-PENDING void EftShotFx_Start(int objId, int kind) { PENDING_NOTE(2, objId, kind); }
 
 // Families not built yet: no manager, so nothing is created and every handle is refused.
 PENDING GAddr EftImpact_GetSet(int, int) { return 0; }
 PENDING u32 EftImpact_GetNodeMask(int, int) { return 0; }
-
-PENDING BtlTask *EftStreak_Start(int, int, const Vec4 *, f32) { return nullptr; }
-PENDING int EftStreak_Stop(BtlTask *) { return 0; }
 

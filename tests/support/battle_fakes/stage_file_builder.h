@@ -73,7 +73,7 @@ struct StageFileBuilder {
     std::vector<std::vector<StgBuildTri>> meshes;
     std::vector<StgBuildZone> zones;
     std::vector<float> timerPeriods;
-    std::vector<u32> objStates;  // one object per entry: its state word (bit 0 broken), no parts
+    std::vector<u32> objStates;     // one object per entry: its state word (bit 0 broken), no parts
     std::vector<StgBuildObj> objs;  // objects with parts and definitions, after those of objStates
     std::vector<StgBuildPath> paths;
     float radius = 1000, top = -1000, bottom = 0;
@@ -96,6 +96,9 @@ struct StageFileBuilder {
     std::vector<u32> meshChain;
     // Stage data lists of the screen effects: depth blur (12 bytes), heat haze (24), tint (8).
     std::vector<u8> list50, listA0, list80;
+    // Ground dust: the stage's dust record (24 bytes) and the light colours (12 bytes: colour A,
+    // colour B, the object light word).
+    std::vector<u8> list68, list78;
 
     int AddMesh(std::vector<StgBuildTri> tris) {
         meshes.push_back(std::move(tris));
@@ -223,6 +226,8 @@ struct StageFileBuilder {
         Raw(9, list50, 12);
         Raw(19, listA0, 24);
         Raw(15, list80, 8);
+        Raw(12, list68, 24);
+        Raw(14, list78, 12);
         u32 fx = List(13, 1, 1);
         f.w[fx] = fxFlags;
         u32 amb = List(16, 1, 1);
@@ -306,7 +311,8 @@ private:
             u32 at = b1 + 8 * g, arr = f.Take(2);
             f.w[arr] = Rel(meshAt[2 * g]), f.w[arr + 1] = Rel(meshAt[2 * g + 1]);
             f.w[at] = 2u | 1u << 16, f.w[at + 1] = Rel(arr);
-            f.F(at + 3, partRadius), f.F(at + 4, 30.0f * (float(g) - 3)), f.F(at + 5, -20), f.F(at + 6, 100.0f + 50 * float(g));
+            f.F(at + 3, partRadius), f.F(at + 4, 30.0f * (float(g) - 3)), f.F(at + 5, -20),
+                f.F(at + 6, 100.0f + 50 * float(g));
         }
         u32 lists = f.Take(4);
         f.w[lists] = f.w[f.w[r + 9] + r], f.w[lists + 1] = f.w[f.w[r + 9] + r + 1];

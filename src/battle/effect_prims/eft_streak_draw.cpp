@@ -1,0 +1,165 @@
+// Streaks: the draw. The band is laid in a frame facing the camera (world space: two clipped
+// triangles a streak) or on the screen (four strips of one quad packet each, so the texture's
+// vertical fade is sampled along the streak's length).
+#include <cstring>
+
+#include "battle/camera/view.h"
+#include "battle/effect/btl_task.h"
+#include "battle/effect/eft_gfx.h"
+#include "battle/effect_prims/eft_streak.h"
+#include "eft_strip.h"
+#include "gfx/ot.h"
+#include "port/core/memory.h"
+#include "vu0/clip.h"
+#include "vu0/vec.h"
+#include "vu0/vu0.h"
+
+namespace {
+constexpr f32 kAheadDist = F32(0x41F00000);            // 30: the band's distance in front of the camera
+constexpr f32 kStripShare = F32(0x3E800000);           // 0.25: four strips a streak
+constexpr f32 kZScale = F32(0x40000000);               // 2: world-space depth scale
+constexpr int kScreenOffX = 1792, kScreenOffY = 1824;  // the drawing offset, in pixels
+constexpr u32 kGsOffX = 0x7000, kGsOffY = 0x7200;      // the same in GS units
+constexpr int kStrips = 4;
+constexpr u32 kFrontZ = 0xFFFFFF;
+constexpr int kScreenDepthShift = 8;
+constexpr int kDepthBuckets = 4096;
+constexpr u32 kGsUnit = 16;  // GS units a pixel
+
+const EftStreak *S(GAddr a) { return Port_Ptr<EftStreak>(a); }
+
+void SetXy(Vec4 *v, f32 x, f32 y) { Vec4_Set(v, x, y, kZero, kOne); }
+}  // namespace
+
+void EftStreak_DrawScreen(const Vec4 c[4], const Vec4 *color, int blend, u32 z, u64 tex0) {
+    Vec4 d0, d1;
+    Vec4_Sub(&d0, &c[0], &c[1]);
+    Vec4_Scale(&d0, &d0, kStripShare);
+    Vec4_Sub(&d1, &c[2], &c[3]);
+    Vec4_Scale(&d1, &d1, kStripShare);
+    Vec4 p0 = c[1], p1 = c[3];
+    f32 t = kOne;
+    const u32 zWord = z == kFrontZ ? kFrontZ : z & ~0xFFu;
+    int bucket = 0;
+    if (z != kFrontZ) {
+        bucket = static_cast<s32>(z) >> kScreenDepthShift;
+        if (bucket < 0) bucket = 0;
+        if (bucket >= kDepthBuckets) bucket = kDepthBuckets - 1;
+    }
+    // Always drawing context 1: slots 2 and 3 go to entries 0 and 1.
+    const int entry = blend >= 2 ? blend - 2 : blend;
+    for (int k = 0; k < kStrips; k++) {
+        // No packet room: nothing drawn and the cursor left where it was.
+        if (!gOtCur) return;
+        Vec4 q[4];
+        Vec4_Add(&q[0], &p0, &d0);
+        q[1] = p0;
+        Vec4_Add(&q[2], &p1, &d1);
+        q[3] = p1;
+        const f32 tTop = t - kStripShare;
+        const f32 s[4] = {kZero, kZero, kOne, kOne}, tv[4] = {tTop, t, tTop, t};
+        IVec4 scr[4];
+        Vec4 stq[4];
+        for (int i = 0; i < 4; i++) {
+            // Wrapping arithmetic: the GS word keeps the low 16 bits of any position.
+            const u32 x = static_cast<u32>(q[i].x.toInt()) * kGsUnit + kGsOffX;
+            const u32 y = static_cast<u32>(q[i].y.toInt()) * kGsUnit + kGsOffY;
+            scr[i].x = static_cast<s32>(x & 0xFFFF);
+            scr[i].y = static_cast<s32>(y & 0xFFFF);
+            scr[i].z = static_cast<s32>(zWord);
+            scr[i].w = 0;
+            Vec4_Set(&stq[i], s[i], tv[i], kOne, kOne);
+        }
+        if (!EftStrip_Put(scr, stq, color, entry, 0, tex0, bucket)) return;
+        Vec4_Add(&p0, &p0, &d0);
+        Vec4_Add(&p1, &p1, &d1);
+        t = tTop;
+    }
+}
+
+void EftStreak_Draw(BtlTask *t) {
+    const EftStreakWork *w = Port_Ptr<EftStreakWork>(t->work);
+    const EftStreakMgr *m = EftStreak_GetMgr();
+    View *view = EftGfx_Neighbours()->view();
+    if (!w || !w->def || !m || !view || !w->head) return;
+    const EftStreakNeighbours *nb = EftStreak_Neighbours();
+    // In a tag battle a fighter out of the view draws none of its streaks.
+    if (nb->tagBattle() && !nb->charInView(w->objId)) return;
+    const EftStreakDef *d = Port_Ptr<EftStreakDef>(w->def);
+    Mtx44 camRot;
+    Mtx_InverseRT(&camRot, &view->world2view2);
+    Vec4 zeroW1;
+    Vec4_SetZeroW1(&zeroW1);
+    Mtx_SetTrans(&camRot, &zeroW1);
+    Vec4 ahead, forward;
+    Vec4_Set(&ahead, kZero, kZero, kOne, kZero);
+    Mtx_MulVec4(&forward, &camRot, &ahead);
+    Vec3_Normalize(&forward, &forward);
+    const Vec4 eye = view->pos;
+    f32 dist = kAheadDist;
+    if (w->flags & kStreakAtOwner) {
+        Vec4 node;
+        nb->nodePos(w->objId, 3, &node);
+        dist = Vec3_Dist(&eye, &node) + nb->height(w->objId) * kHalf;
+    }
+    Vec4 centre;
+    Vec3_ScaleAdd(&centre, &forward, &eye, dist);
+    centre.w = kOne;
+    IVec4 sc;
+    Mtx_ProjectPoint(&sc, &view->world2screen, &centre);
+    const bool world = (w->flags & kStreakWorld) != 0;
+    Mtx44 frame;
+    if (world) {
+        frame = camRot;
+        Mtx_SetTrans(&frame, &centre);
+    } else {
+        if (sc.z < 0) return;
+        Mtx_StoreIdentity(&frame);
+        Vec4 at;
+        Vec4_Set(&at, f32::fromInt((sc.x >> 4) - kScreenOffX), f32::fromInt((sc.y >> 4) - kScreenOffY), kZero, kOne);
+        Mtx_SetTrans(&frame, &at);
+    }
+    const u64 tex0 = m->tex.tex[0].tex0;
+    const int front = (w->flags & kStreakAtOwner) ? 0 : 1;
+    const u32 z = (w->flags & kStreakAtOwner) ? static_cast<u32>(sc.z) : kFrontZ;
+    Vu0Cur_Push();
+    Vu0Cur_LoadMtx(&view->world2screen);
+    Vec4 uv[4];
+    Vec4_Set(&uv[0], kZero, kZero, kOne, kOne);
+    Vec4_Set(&uv[1], kZero, kOne, kOne, kOne);
+    Vec4_Set(&uv[2], kOne, kZero, kOne, kOne);
+    Vec4_Set(&uv[3], kOne, kOne, kOne, kOne);
+    for (GAddr a = w->head; a; a = S(a)->next) {
+        const EftStreak *s = S(a);
+        if (!(s->flags & kStreakVisible)) continue;
+        Mtx44 mm;
+        Mtx_StoreIdentity(&mm);
+        Vec4 off;
+        Vec4_Set(&off, kZero, s->offset, kZero, kOne);
+        Mtx_Translate(&mm, &mm, &off);
+        Vec4_Set(&off, s->pos, kZero, kZero, kOne);
+        Mtx_Translate(&mm, &mm, &off);
+        Mtx_RotateZ(&mm, &mm, w->angle);
+        Vec4 c[4];
+        const f32 hw = s->width * kHalf, hl = s->length * kHalf;
+        SetXy(&c[0], -hw, -hl);
+        SetXy(&c[1], -hw, hl);
+        SetXy(&c[2], hw, -hl);
+        SetXy(&c[3], hw, hl);
+        for (Vec4 &k : c) {
+            Vec4 b;
+            Mtx_MulVec4(&b, &mm, &k);
+            Mtx_MulVec4(&k, &frame, &b);
+        }
+        if (world) {
+            RefClipVtx v[3];
+            for (int tri = 0; tri < 2; tri++) {
+                for (int i = 0; i < 3; i++) ClipVtx_Set(&v[i], &c[tri + i], &uv[tri + i], &s->color);
+                EftGfx_DrawPolyScaledZ(v, d->blend, 1, 0, front, 0, tex0, kZScale);
+            }
+        } else {
+            EftStreak_DrawScreen(c, &s->color, d->blend, z, tex0);
+        }
+    }
+    Vu0Cur_Pop();
+}

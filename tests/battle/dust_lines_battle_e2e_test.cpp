@@ -1,0 +1,456 @@
+// Ground dust and shot lines in a headless duel on a synthetic stage with light colours: at frame 6
+// fighter 0's effect step finds its landing and vanish requests (set as its action code sets them,
+// just before the step runs) and starts the landing dust and the vanish lines. The fighters have no
+// models, so fighter 0's body (its nodes and a height of 100) stands at its landing point through
+// the fighter API's test hooks. The software path draws the frames; the picture (written as PNGs)
+// shows dust in the stage's light colour at the landing point, and the lines' quads are drawn round
+// the fighter's body. The families' memory and
+// the random state copied after frame 8 and put back after frame 14 draw frames 9..14 again with the same packets.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "battle/camera/view.h"
+#include "battle/effect/btl_task.h"
+#include "battle/effect/eft_gfx.h"
+#include "battle/effect_prims/eft_gnd_dust.h"
+#include "battle/effect_prims/eft_shot_fx.h"
+#include "battle/fighter/btl_capi.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/fighter/btl_char_fx.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/btl_load.h"
+#include "battle_fakes/stage_file_builder.h"
+#include "battle_fixture.h"
+#include "gfx/gfx.h"
+#include "gs/chip/gs_mem.h"
+#include "maths/rand.h"
+#include "port/console/dma_channel.h"
+#include "port/core/env.h"
+#include "port/core/platform_random.h"
+#include "port/gs/gs_core.h"
+#include "port/gs/gs_entry.h"
+#include "support/battle_duel.h"
+#include "support/eft_dust_file.h"
+#include "support/eft_files.h"
+#include "support/gs_packets.h"
+#include "support/quiet_stream.h"
+#include "support/test_png.h"
+#include "support/test_support.h"
+#include "sys/common.h"
+#include "sys/dev_hooks.h"
+#include "sys/file.h"
+#include "sys/heap.h"
+#include "sys/job.h"
+#include "sys/startup.h"
+#include "vu0/vec.h"
+#include "vu0/vu0.h"
+
+namespace {
+
+constexpr int kFrames = 24;
+constexpr int kLandAt = 6;                   // the effect step of this update finds the requests
+constexpr int kCopyAt = 8, kRestoreAt = 14;  // memory copied after update 8, put back after 14
+constexpr int kPicW = 512, kPicH = 448;
+constexpr int kOffX = 1792, kOffY = 1824;  // the battle's drawing offset, in pixels
+constexpr int kFxStepPhase = 250;          // fighter 0's heap check just before its effect step
+constexpr int kLandingBit = 53, kVanishBit = 12;
+constexpr int kLandAhead = 150, kLandBelow = 40;
+// Pixels round the body's box a line may reach: its offset (up to 19 units, 55 pixels at 150), its
+// width and its pull toward the camera.
+constexpr int kNear = 96;
+// The column's lines grow along the body: up to 75 units, about 110 pixels each way.
+constexpr int kTall = 128;
+// The stage's light colour: red, opaque at birth (120 + 8).
+constexpr u8 kLightA[4] = {250, 40, 20, 120}, kLightB[4] = {250, 40, 20, 120};
+
+// ---- the common effect pack: ground dust's textures (entry 11) and the shot lines' (567) ----
+
+constexpr int kPackEntries = 616;
+constexpr int kDustTex = 11, kLineTex = 567;
+
+std::vector<u8> WhiteTexFile(u32 n) {
+    return EftTexFile(
+        n, [](u32, u32, u32) { return 1u; }, [](u32, u32 i) { return i == 1 ? 0x80FFFFFFu : 0u; });
+}
+
+std::vector<u8> Pack() {
+    std::vector<std::vector<u8>> entry(kPackEntries);
+    entry[kDustTex] = WhiteTexFile(3);
+    entry[kLineTex] = WhiteTexFile(1);
+    auto align = [](std::vector<u8> &f) { f.resize((f.size() + 63) & ~size_t{63}, 0); };
+    std::vector<u8> f(4 + 4 * (kPackEntries + 1), 0);
+    align(f);
+    const u32 empty = static_cast<u32>(f.size());
+    f.resize(f.size() + 64, 0);
+    auto put = [&](int i, u32 at) { std::memcpy(&f[4 + 4 * static_cast<size_t>(i)], &at, 4); };
+    for (int i = 0; i < kPackEntries; i++) {
+        if (entry[i].empty()) {
+            put(i, empty);
+            continue;
+        }
+        put(i, static_cast<u32>(f.size()));
+        f.insert(f.end(), entry[i].begin(), entry[i].end());
+        align(f);
+    }
+    put(kPackEntries, static_cast<u32>(f.size()));
+    return f;
+}
+
+// ---- what the run sees ----
+
+struct RunSeen {
+    bool landed = false;                    // dust pieces live after the landing's update
+    bool vanishing = false;                 // a vanish request running after it
+    int maxLines = 0;                       // most shot lines alive at once
+    int dustX = -1, dustY = -1;             // the landing point on the picture
+    u32 dust = 0, before = 0;               // its pixel with the dust, and the frame before the landing
+    int lineMarks = 0;                      // pixels of the fighter's box the lines changed
+    std::vector<std::vector<u64>> packets;  // a frame's register writes, from frame 1
+    int lineCorners = 0, lineCornersNear = 0,
+        lineCornersBeside = 0;  // line quads' corners at frame 7, and those round the body
+    bool rerunMatches = false;
+    std::vector<u32> picture;  // frame kLandAt + 1
+};
+
+struct Live {
+    RunSeen *run = nullptr;
+    int frame = 0;
+    bool armed = false;
+    std::vector<u8> stage;
+    std::vector<std::vector<u8>> mem, memAt14;
+    std::vector<std::pair<GAddr, size_t>> regions;
+    u64 rand = 0;
+    Vec4 ground{};
+    std::vector<u32> bare;  // the picture of the frame before the landing
+};
+Live gLive;
+
+// The requests as fighter 0's action code leaves them, right before its effect step.
+void HeapCheck(int phase) {
+    if (phase != kFxStepPhase || !gLive.armed) return;
+    gLive.armed = false;
+    if (BtlChar *c = BtlChar_Get(0)) {
+        BtlChar_SetFxBit(c, kLandingBit);
+        BtlChar_SetFxBit(c, kVanishBit);
+        // Without a floor model the fighter stands beside the camera: it lands 150 ahead of the
+        // camera instead, below the picture's centre, where its body is in view.
+        if (const View *v = EftGfx_Neighbours()->view()) {
+            Mtx44 inv;
+            Mtx_InverseRT(&inv, &v->world2view2);
+            Vec4 eye, ahead = {kZero, kZero, kOne, kZero}, fwd;
+            Mtx_GetTrans(&eye, &inv);
+            Mtx_MulVec4(&fwd, &inv, &ahead);
+            Vec3_ScaleAdd(&c->pose.ground, &fwd, &eye, f32::fromInt(kLandAhead));
+            c->pose.ground.y = c->pose.ground.y + f32::fromInt(kLandBelow);
+            c->pose.ground.w = kOne;
+        }
+        gLive.ground = c->pose.ground;
+    }
+}
+
+// Fighter 0's body at its landing point: node 3 the centre, 5 the head, 6..17 arms and legs (up
+// is -y). Other fighters keep one point at their position.
+constexpr f32 kBodyHeight = F32(0x42C80000);  // 100
+void BodyNode(int objId, int node, Vec4 *out) {
+    const BtlChar *c = BtlChar_Get(objId);
+    Vec4 at = objId == 0 ? gLive.ground : (c ? c->pose.pos : Vec4{});
+    static const int kDx[18] = {0, 0, 0, 0, 0, 0, -20, -30, -40, 20, 30, 40, -10, -10, -10, 10, 10, 10};
+    static const int kUp[18] = {50, 50, 50, 50, 0, 90, 75, 60, 45, 75, 60, 45, 45, 25, 5, 45, 25, 5};
+    const int n = node >= 0 && node < 18 ? node : 3;
+    at.x = at.x + f32::fromInt(kDx[n]);
+    at.y = at.y - f32::fromInt(kUp[n]);
+    at.w = kOne;
+    *out = at;
+}
+f32 BodyHeight(int) { return kBodyHeight; }
+BtlCharApiHooks sBody;
+
+void Region(GAddr at, size_t n) { gLive.regions.push_back({at, n}); }
+
+// Both families' memory: the dust manager's record and its emitters' list, the shot-line record,
+// requests and lines.
+void CopyFamilies() {
+    gLive.regions.clear();
+    Region(Port_Addr(EftGndDust_GetMgr()), sizeof(EftGndDustWork));
+    const BtlTaskList *list = EftGndDust_GetList();
+    Region(Port_Addr(list), sizeof(BtlTaskList));
+    Region(list->tasks, sizeof(BtlTask) * kEftGndDustEmitters);
+    Region(list->work, kEftGndDustEmitters * ((sizeof(EftGndDustEmit) + 3) & ~size_t{3}));
+    const EftShotFxMgr *m = EftShotFx_GetMgr();
+    Region(Port_Addr(m), sizeof(EftShotFxMgr));
+    Region(m->req, sizeof(EftShotFxReq) * kEftShotFxReqs);
+    Region(m->lines, sizeof(EftShotFxLine) * kEftShotFxLines);
+    gLive.mem.clear();
+    for (const auto &[at, n] : gLive.regions) gLive.mem.emplace_back(Port_Ptr<u8>(at), Port_Ptr<u8>(at) + n);
+    gLive.rand = gPortRandNext;
+}
+
+void RestoreFamilies() {
+    for (size_t i = 0; i < gLive.regions.size(); i++)
+        std::memcpy(Port_Ptr<u8>(gLive.regions[i].first), gLive.mem[i].data(), gLive.mem[i].size());
+    gPortRandNext = gLive.rand;
+}
+
+bool Project(const Vec4 &at, int *x, int *y) {
+    const View *view = EftGfx_Neighbours()->view();
+    if (!view) return false;
+    Vec4 p = at;
+    p.w = kOne;
+    IVec4 s;
+    Vu0Cur_Push();
+    Vu0Cur_LoadMtx(&view->world2screen);
+    Vu0Cur_ProjectPoint(&s, &p);
+    Vu0Cur_Pop();
+    *x = (s.x >> 4) - kOffX;
+    *y = (s.y >> 4) - kOffY;
+    return *x >= 0 && *x < kPicW && *y >= 0 && *y < kPicH;
+}
+
+void OnUpdate(int n) {
+    gLive.frame = n;
+    for (int i = 0; i < 2; i++)
+        if (BtlChar *c = BtlChar_Get(i)) c->holdAction = 1;
+    RunSeen &run = *gLive.run;
+    if (n == kLandAt - 1) gLive.armed = true;
+    if (n == kLandAt) {
+        run.landed = EftGndDust_GetMgr() && EftGndDust_GetMgr()->count > 0;
+        const EftShotFxMgr *m = EftShotFx_GetMgr();
+        run.vanishing = m && (Port_Ptr<EftShotFxReq>(m->req)->flags & kShotReqVanish);
+    }
+    if (EftShotFx_GetMgr()) run.maxLines = std::max(run.maxLines, EftShotFx_GetMgr()->count);
+    if (n == kCopyAt) CopyFamilies();
+    if (n == kRestoreAt) {
+        const std::vector<std::vector<u8>> copy = gLive.mem;
+        CopyFamilies();
+        gLive.memAt14 = gLive.mem;
+        gLive.mem = copy;
+        RestoreFamilies();
+    }
+    if (n == 2 * kRestoreAt - kCopyAt) {
+        const std::vector<std::vector<u8>> copy = gLive.mem;
+        CopyFamilies();
+        run.rerunMatches = gLive.mem == gLive.memAt14;
+        gLive.mem = copy;
+    }
+}
+
+// The effect packets of a frame: register writes after a TEX0 of one of the families' sets.
+std::vector<u64> EffectPackets(const GsPktDecode &d) {
+    std::vector<u64> tex;
+    if (const EftShotFxMgr *m = EftShotFx_GetMgr()) tex.push_back(Port_Ptr<EftAeTexSet4>(m->tex)->tex[0].tex0);
+    if (const EftGndDustWork *w = EftGndDust_GetMgr())
+        for (const EftAeTex &t : w->tex.set.tex) tex.push_back(t.tex0);
+    std::vector<u64> out;
+    bool on = false;
+    for (const GsPktEvent &e : d.events) {
+        if (e.kind != GsPktEvent::kReg) continue;
+        if (e.a == kGsTex0_1 || e.a == kGsTex0_2) on = e.b && std::find(tex.begin(), tex.end(), e.b) != tex.end();
+        if (on) out.insert(out.end(), {e.a, e.b});
+    }
+    return out;
+}
+
+u32 Px(u32 bp, int x, int y) {
+    return Gs_VramRead(bp, kPicW / 64, kPsmCt32, static_cast<u32>(x), static_cast<u32>(y)) & 0xFFFFFF;
+}
+
+std::vector<u32> Picture(u32 bp) {
+    std::vector<u32> p(static_cast<size_t>(kPicW) * kPicH);
+    for (int y = 0; y < kPicH; y++)
+        for (int x = 0; x < kPicW; x++) p[static_cast<size_t>(y) * kPicW + x] = Px(bp, x, y);
+    return p;
+}
+
+void Png(const std::vector<u32> &pic, const std::string &name) {
+    std::vector<u8> rgba(static_cast<size_t>(kPicW) * kPicH * 4);
+    for (size_t i = 0; i < pic.size(); i++) {
+        const u32 c = pic[i];
+        u8 *o = &rgba[i * 4];
+        o[0] = static_cast<u8>(c), o[1] = static_cast<u8>(c >> 8), o[2] = static_cast<u8>(c >> 16), o[3] = 255;
+    }
+    static const std::string dir = Test_TempDir("dust-lines-battle");
+    EXPECT_TRUE(Test_WritePng(dir + "/" + name, kPicW, kPicH, rgba.data()));
+}
+
+void Gif(u32 addr, u32 qwc, int chain) { Port_GsGifChannel(addr, qwc, chain); }
+void Vif1(u32 tadr, int tte) {
+    const GsPktDecode d = GsPkt_DecodeChain(tadr, tte != 0);
+    EXPECT_EQ(d.error, "") << "frame " << gLive.frame;
+    Port_GsVif1Chain(tadr, tte);
+    const int f = gLive.frame;
+    if (!gLive.run || f < 1) return;
+    RunSeen &run = *gLive.run;
+    run.packets.resize(static_cast<size_t>(f));
+    run.packets.back() = EffectPackets(d);
+    const u32 drawn = (gGfx.frame - 1) & 1 ? 0 : 3584;
+    if (f == kLandAt - 1) gLive.bare = Picture(drawn);
+    if (f == kLandAt + 1) {
+        run.picture = Picture(drawn);
+        // The lines' quads: XYZF2 writes after the lines' TEX0, against the body's box on screen.
+        int bx0 = kPicW, bx1 = -1, by0 = kPicH, by1 = -1;
+        for (int node = 0; node < 18; node++) {
+            Vec4 p;
+            BodyNode(0, node, &p);
+            int x, y;
+            Project(p, &x, &y);
+            bx0 = std::min(bx0, x), bx1 = std::max(bx1, x), by0 = std::min(by0, y), by1 = std::max(by1, y);
+        }
+        const u64 lineTex = Port_Ptr<EftAeTexSet4>(EftShotFx_GetMgr()->tex)->tex[0].tex0;
+        // Dust may share the texture's placement: the lines are the black vertices.
+        bool on = false, black = false;
+        for (const GsPktEvent &e : d.events) {
+            if (e.kind != GsPktEvent::kReg) continue;
+            if (e.a == kGsTex0_1 || e.a == kGsTex0_2) on = e.b == lineTex;
+            if (e.a == kGsRgbaq) black = (e.b & 0xFFFFFF) == 0;
+            if (!on || !black || e.a != kGsXyzf2) continue;
+            const int x = static_cast<int>(e.b & 0xFFFF) / 16 - kOffX;
+            const int y = static_cast<int>(e.b >> 16 & 0xFFFF) / 16 - kOffY;
+            run.lineCorners++;
+            run.lineCornersNear += x >= bx0 - kNear && x <= bx1 + kNear && y >= by0 - kTall && y <= by1 + kTall;
+            run.lineCornersBeside += x >= bx0 - kNear && x <= bx1 + kNear;
+        }
+        Png(gLive.bare, "before.png");
+        Png(run.picture, "landing-and-lines.png");
+        int x, y;
+        if (Project(gLive.ground, &x, &y)) {
+            run.dustX = x, run.dustY = y;
+            run.dust = run.picture[static_cast<size_t>(y) * kPicW + x];
+            run.before = gLive.bare[static_cast<size_t>(y) * kPicW + x];
+        }
+    }
+}
+constexpr PortDmaTargets kSoftChip = {Gif, Vif1};
+void NoStart(ADXT, int) {}
+const StreamNeighbours kStream = QuietStream(NoStart);
+
+int StageFileId() { return BtlLoad_StageFile(Battle_GetStartStage(), Battle_IsSplitScreen()); }
+int FileSize(int id) { return id == StageFileId() ? static_cast<int>(gLive.stage.size()) : 0; }
+GAddr FileRequest(int id, GAddr buf, int) {
+    if (id == StageFileId() && buf) memcpy(Port_Ptr(buf), gLive.stage.data(), gLive.stage.size());
+    return buf;
+}
+BtlLoadNeighbours gLoad;
+
+class DustLinesBattleEndToEnd : public BattleFixture {
+protected:
+    void SetUp() override {
+        BattleFixture::SetUp();
+        TestMem_MapGameRegions();
+        gLive = Live{};
+        StageFileBuilder b;
+        b.zones = {{0, 0, 2000, 2000, -1, {}, {}}};
+        EftDustStageRec dust;
+        memcpy(dust.colA, kLightA, 4);
+        memcpy(dust.colB, kLightB, 4);
+        b.list68 = EftDustFile_Stage(dust);
+        b.list78 = EftDustFile_Light(kLightA, kLightB);
+        gLive.stage = b.Build();
+        gLive.stage.resize((gLive.stage.size() + 63) & ~size_t{63}, 0);
+        gLoad = BtlLoad_RealNeighbours();
+        gLoad.fileSize = FileSize;
+        gLoad.fileRequest = FileRequest;
+        gLoad.fileUpdate = [] { return 1; };
+        gLoad.pendingFile = [] { return -1; };
+        gLoad.loadBank = [](int, GAddr, int) {};
+        gLoad.reloadBank = [](int, GAddr, int) {};
+        gLoad.unloadBank = [](int) {};
+        gLoad.uploadDone = [] { return 1; };
+        BtlLoad_SetNeighboursForTest(&gLoad);
+        savedCommon = gCommonRes;
+        std::memset(&common, 0, sizeof common);
+        gCommonRes.set(&common);
+        savedHooks = gDevHooks;
+        gDevHooks.heapCheck = HeapCheck;
+        sBody = BtlCharApiHooks{};
+        sBody.getNodePos = BodyNode;
+        sBody.getHeight = BodyHeight;
+        BtlCharApi_SetHooksForTest(&sBody);
+    }
+    void TearDown() override {
+        BtlCharApi_SetHooksForTest(nullptr);
+        gDevHooks = savedHooks;
+        gCommonRes = savedCommon;
+        BtlLoad_SetNeighboursForTest(nullptr);
+        BtlLoad_ResetForTest();
+        Stream_SetNeighboursForTest(nullptr);
+        Port_DmaSetTargetsForTest(nullptr);
+        Gs_ResetForTest();
+        Test_ClearSwitches();
+        Port_EnvResetForTest();
+        BattleFixture::TearDown();
+    }
+
+    static inline CommonRes common;
+    GamePtr<CommonRes> savedCommon;
+    DevHooks savedHooks{};
+
+    static const std::string &DataRoot() {
+        static const std::string root = [] {
+            const std::string dir = Test_TempDir("dust-lines-battle-data");
+            Test_WriteBattleFiles(dir);
+            for (int entry : {1754, 1755, 2004, 2005})
+                Test_WriteFile(dir + "/phnvus2/0" + std::to_string(entry) + ".bin", std::string(2048, '\0'));
+            return dir;
+        }();
+        return root;
+    }
+
+    static RunSeen Battle() {
+        RunSeen run;
+        gLive.run = &run;
+        Heap_ResetForTest();
+        Vu0_Init();
+        Rand_ResetForTest();
+        Port_Srand(1);
+        BattleTest_SetUpDuel(&kSoftChip, &kStream);
+        Job_Init();
+        File_InitRequests();
+        Test_SoftGsPictures();
+        setenv("QOR_DATA", DataRoot().c_str(), 1);
+        Port_EnvResetForTest();
+        const std::vector<u8> pack = Pack();
+        const GAddr packAt = Heap_Alloc(static_cast<int>(pack.size()), 64, 0, kHeapAny);
+        std::memcpy(Port_Ptr(packAt), pack.data(), pack.size());
+        common.data[1] = packAt;
+        Gfx_Init();
+        Battle_Init();
+        Fake_Sequence() = FakeSequence{};
+        Fake_Sequence().endAt = kFrames;
+        Fake_Sequence().onUpdate = OnUpdate;
+        Battle_Loop();
+        Battle_Term();
+        gJobQueue = 0;
+        gLive.run = nullptr;
+        return run;
+    }
+};
+
+TEST_F(DustLinesBattleEndToEnd, ALandingRaisesDustInTheLightColourLinesRoundTheFighterAndARerunMatches) {
+    const RunSeen run = Battle();
+    ASSERT_EQ(run.packets.size(), static_cast<size_t>(kFrames));
+    EXPECT_TRUE(run.landed) << "the landing dust's pieces are live";
+    EXPECT_TRUE(run.vanishing) << "the vanish request runs";
+    EXPECT_GT(run.maxLines, 10) << "body lines and the column";
+
+    // The dust at the landing point: redder than it was, in the light colour's hue.
+    ASSERT_GE(run.dustX, 0) << "the landing point is on the picture";
+    const int r = static_cast<int>(run.dust & 0xFF), g = static_cast<int>((run.dust >> 8) & 0xFF);
+    const int r0 = static_cast<int>(run.before & 0xFF);
+    EXPECT_GT(r, r0 + 16) << std::hex << run.dust << " over " << run.before;
+    EXPECT_GT(r, g) << std::hex << run.dust;
+
+    // The lines: quads drawn, every corner beside the fighter's body and nearly all within its
+    // height (the column's lines grow past it).
+    EXPECT_GT(run.lineCorners, 40);
+    EXPECT_EQ(run.lineCornersBeside, run.lineCorners);
+    EXPECT_GT(run.lineCornersNear * 10, run.lineCorners * 9);
+
+    // The rerun: frames 15..20 stepped from the copy of frame 8 end where frames 9..14 ended.
+    EXPECT_TRUE(run.rerunMatches);
+}
+
+}  // namespace
