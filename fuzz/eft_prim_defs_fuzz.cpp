@@ -353,7 +353,7 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     const u32 freeBefore = Heap_GetFreeSize();
     BattleWork_ResetForTest();
     BtlTask_ResetForTest();
-    BtlTaskList *root = BtlTaskList_CreateRoot(5, 0);
+    BtlTaskList *root = BtlTaskList_CreateRoot(7, 0);
     FUZZ_CHECK(root, "no task root");
     BtlTaskList_AddTail(root, &gEftQuadMgrClass, 0);
     BtlTaskList_AddTail(root, &gEftBillMgrClass, 0);
