@@ -38,6 +38,37 @@ struct Quad {
 };
 inline Quad splat(u32 x) { return Quad{{x, x, x, x}}; }
 
+// The lane arithmetic of the primitives. A mask of one or two lanes takes each lane's scalar rule:
+// the four-lane rules give every kept lane exactly that rule (and count the same calls while
+// calls are counted), but cost a widening and a range check of all four lanes, which dominated
+// the single-lane steps of sine/cosine and the rotation rows.
+inline bool narrow(Vu0Mask m) { return __builtin_popcount(m & 15u) <= 2; }
+
+inline void add4(Vu0Mask m, const u32 *a, const u32 *b, u32 r[4]) {
+    if (!narrow(m)) return RefVu0_Add4Bits(m, a, b, r);
+    for (int i = 0; i < 4; i++) r[i] = laneOn(m, i) ? RefVu0_AddBits(a[i], b[i]) : 0;
+}
+
+inline void sub4(Vu0Mask m, const u32 *a, const u32 *b, u32 r[4]) {
+    if (!narrow(m)) return RefVu0_Sub4Bits(m, a, b, r);
+    for (int i = 0; i < 4; i++) r[i] = laneOn(m, i) ? RefVu0_SubBits(a[i], b[i]) : 0;
+}
+
+inline void mul4(Vu0Mask m, const u32 *a, const u32 *b, u32 r[4]) {
+    if (!narrow(m)) return RefVu0_Mul4Bits(m, a, b, r);
+    for (int i = 0; i < 4; i++) r[i] = laneOn(m, i) ? RefVu0_MulBits(a[i], b[i]) : 0;
+}
+
+inline void mulAdd4(Vu0Mask m, const u32 *acc, const u32 *a, const u32 *b, u32 r[4]) {
+    if (!narrow(m)) return RefVu0_MulAdd4Bits(m, acc, a, b, r);
+    for (int i = 0; i < 4; i++) r[i] = laneOn(m, i) ? RefVu0_AddBits(acc[i], RefVu0_MulBits(a[i], b[i])) : 0;
+}
+
+inline void mulSub4(Vu0Mask m, const u32 *acc, const u32 *a, const u32 *b, u32 r[4]) {
+    if (!narrow(m)) return RefVu0_MulSub4Bits(m, acc, a, b, r);
+    for (int i = 0; i < 4; i++) r[i] = laneOn(m, i) ? RefVu0_SubBits(acc[i], RefVu0_MulBits(a[i], b[i])) : 0;
+}
+
 inline void toVf(Vu0Mask m, int fd, const u32 r[4]) {
     setFlags(m, r);
     writeVf(m, fd, r);
@@ -51,61 +82,61 @@ inline void toAcc(Vu0Mask m, const u32 r[4]) {
 
 inline void op_vadd(Vu0Mask m, int fd, int fs, int ft) {
     u32 r[4];
-    RefVu0_Add4Bits(m, vu0_detail::vf(fs), vu0_detail::vf(ft), r);
+    vu0_detail::add4(m, vu0_detail::vf(fs), vu0_detail::vf(ft), r);
     vu0_detail::toVf(m, fd, r);
 }
 
 inline void op_vsub(Vu0Mask m, int fd, int fs, int ft) {
     u32 r[4];
-    RefVu0_Sub4Bits(m, vu0_detail::vf(fs), vu0_detail::vf(ft), r);
+    vu0_detail::sub4(m, vu0_detail::vf(fs), vu0_detail::vf(ft), r);
     vu0_detail::toVf(m, fd, r);
 }
 
 inline void op_vmul(Vu0Mask m, int fd, int fs, int ft) {
     u32 r[4];
-    RefVu0_Mul4Bits(m, vu0_detail::vf(fs), vu0_detail::vf(ft), r);
+    vu0_detail::mul4(m, vu0_detail::vf(fs), vu0_detail::vf(ft), r);
     vu0_detail::toVf(m, fd, r);
 }
 
 inline void op_vaddbc(Vu0Bc bc, Vu0Mask m, int fd, int fs, int ft) {
     u32 r[4];
-    RefVu0_Add4Bits(m, vu0_detail::vf(fs), vu0_detail::splat(vu0_detail::vf(ft)[bc]).u, r);
+    vu0_detail::add4(m, vu0_detail::vf(fs), vu0_detail::splat(vu0_detail::vf(ft)[bc]).u, r);
     vu0_detail::toVf(m, fd, r);
 }
 
 inline void op_vsubbc(Vu0Bc bc, Vu0Mask m, int fd, int fs, int ft) {
     u32 r[4];
-    RefVu0_Sub4Bits(m, vu0_detail::vf(fs), vu0_detail::splat(vu0_detail::vf(ft)[bc]).u, r);
+    vu0_detail::sub4(m, vu0_detail::vf(fs), vu0_detail::splat(vu0_detail::vf(ft)[bc]).u, r);
     vu0_detail::toVf(m, fd, r);
 }
 
 inline void op_vmulbc(Vu0Bc bc, Vu0Mask m, int fd, int fs, int ft) {
     u32 r[4];
-    RefVu0_Mul4Bits(m, vu0_detail::vf(fs), vu0_detail::splat(vu0_detail::vf(ft)[bc]).u, r);
+    vu0_detail::mul4(m, vu0_detail::vf(fs), vu0_detail::splat(vu0_detail::vf(ft)[bc]).u, r);
     vu0_detail::toVf(m, fd, r);
 }
 
 inline void op_vaddabc(Vu0Bc bc, Vu0Mask m, int fs, int ft) {
     u32 r[4];
-    RefVu0_Add4Bits(m, vu0_detail::vf(fs), vu0_detail::splat(vu0_detail::vf(ft)[bc]).u, r);
+    vu0_detail::add4(m, vu0_detail::vf(fs), vu0_detail::splat(vu0_detail::vf(ft)[bc]).u, r);
     vu0_detail::toAcc(m, r);
 }
 
 inline void op_vmulabc(Vu0Bc bc, Vu0Mask m, int fs, int ft) {
     u32 r[4];
-    RefVu0_Mul4Bits(m, vu0_detail::vf(fs), vu0_detail::splat(vu0_detail::vf(ft)[bc]).u, r);
+    vu0_detail::mul4(m, vu0_detail::vf(fs), vu0_detail::splat(vu0_detail::vf(ft)[bc]).u, r);
     vu0_detail::toAcc(m, r);
 }
 
 inline void op_vmaddabc(Vu0Bc bc, Vu0Mask m, int fs, int ft) {
     u32 r[4];
-    RefVu0_MulAdd4Bits(m, gRefVu0.acc.u, vu0_detail::vf(fs), vu0_detail::splat(vu0_detail::vf(ft)[bc]).u, r);
+    vu0_detail::mulAdd4(m, gRefVu0.acc.u, vu0_detail::vf(fs), vu0_detail::splat(vu0_detail::vf(ft)[bc]).u, r);
     vu0_detail::toAcc(m, r);
 }
 
 inline void op_vmaddbc(Vu0Bc bc, Vu0Mask m, int fd, int fs, int ft) {
     u32 r[4];
-    RefVu0_MulAdd4Bits(m, gRefVu0.acc.u, vu0_detail::vf(fs), vu0_detail::splat(vu0_detail::vf(ft)[bc]).u, r);
+    vu0_detail::mulAdd4(m, gRefVu0.acc.u, vu0_detail::vf(fs), vu0_detail::splat(vu0_detail::vf(ft)[bc]).u, r);
     vu0_detail::toVf(m, fd, r);
 }
 
@@ -113,7 +144,7 @@ inline void op_vopmula(int fs, int ft) {
     const u32 *a = vu0_detail::vf(fs), *b = vu0_detail::vf(ft);
     const u32 ar[4] = {a[1], a[2], a[0], 0}, br[4] = {b[2], b[0], b[1], 0};
     u32 r[4];
-    RefVu0_Mul4Bits(kMaskXYZ, ar, br, r);
+    vu0_detail::mul4(kMaskXYZ, ar, br, r);
     vu0_detail::toAcc(kMaskXYZ, r);
 }
 
@@ -121,19 +152,19 @@ inline void op_vopmsub(int fd, int fs, int ft) {
     const u32 *a = vu0_detail::vf(fs), *b = vu0_detail::vf(ft);
     const u32 ar[4] = {a[1], a[2], a[0], 0}, br[4] = {b[2], b[0], b[1], 0};
     u32 r[4];
-    RefVu0_MulSub4Bits(kMaskXYZ, gRefVu0.acc.u, ar, br, r);
+    vu0_detail::mulSub4(kMaskXYZ, gRefVu0.acc.u, ar, br, r);
     vu0_detail::toVf(kMaskXYZ, fd, r);
 }
 
 inline void op_vaddq(Vu0Mask m, int fd, int fs) {
     u32 r[4];
-    RefVu0_Add4Bits(m, vu0_detail::vf(fs), vu0_detail::splat(gRefVu0.q).u, r);
+    vu0_detail::add4(m, vu0_detail::vf(fs), vu0_detail::splat(gRefVu0.q).u, r);
     vu0_detail::toVf(m, fd, r);
 }
 
 inline void op_vmulq(Vu0Mask m, int fd, int fs) {
     u32 r[4];
-    RefVu0_Mul4Bits(m, vu0_detail::vf(fs), vu0_detail::splat(gRefVu0.q).u, r);
+    vu0_detail::mul4(m, vu0_detail::vf(fs), vu0_detail::splat(gRefVu0.q).u, r);
     vu0_detail::toVf(m, fd, r);
 }
 

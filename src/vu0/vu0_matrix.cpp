@@ -211,39 +211,98 @@ void Vu0Cur_ScaleDiagUniform(f32 s) {
     op_vmulbc(kBcX, kMaskZ, vf18, vf18, vf4);
 }
 
+// Z and S of one result lane, as a primitive's flags take them.
+namespace {
+u32 laneFlags(u32 r) { return ((r & 0x7FFFFFFFu) == 0 ? kVu0StatusZ : 0u) | (r >> 31 ? kVu0StatusS : 0u); }
+}  // namespace
+
 void Vu0_SinCos(f32 angle) {
     // Coefficients of the odd series sin(f) = f + c3 f^3 + c5 f^5 + c7 f^7 + c9 f^9, stored
     // (c9, c7, c5, c3).
     alignas(16) static const u32 kSinCoeffs[4] = {0x362E9C14, 0xB94FB21F, 0x3C08873E, 0xBE2AAAA4};
+    // The instruction sequence below worked lane by lane: each step's lanes by the same rules
+    // (the four-lane rules where four or three lanes move, the scalar rule for one or two), the
+    // registers written once at the end and the flags gathered, since one call a step with its
+    // flag update cost as much as the arithmetic. tests/maths/vu0_matrix_test.cpp compares the
+    // whole register file with the sequence.
+    //   mfc1 f; qmtc2 vf4; lqc2 vf5 <- coeffs; vmr32.w vf4, vf4; vaddx.x vf12, vf0, vf4;
+    //   vmul.x vf4, vf4, vf4; vmulx.yzw vf12, vf12, vf0; vmulw vf6, vf5, vf4;
+    //   vmulx vf6, vf6, vf4; vmulx.xyz vf6, vf6, vf4; vaddw.x vf12, vf12, vf6;
+    //   vmulx.xy vf6, vf6, vf4; vaddz.x vf12, vf12, vf6; vmulx.x vf6, vf6, vf4;
+    //   vaddy.x vf12, vf12, vf6; vaddx.x vf12, vf12, vf6; vaddx.xy vf12, vf0, vf12;
+    //   vmul.x vf7, vf12, vf12; vsubx.w vf7, vf0, vf7; vsqrt Q, vf7w; vaddq.x vf7, vf0, Q;
+    //   v(sub|add)x.x vf12, vf0, vf7
     u32 a = angle.bits;
     int neg = RefVu0_LtBits(a, 0);
     u32 t = neg ? a : a ^ 0x80000000u;      // -|angle|
     u32 f = RefVu0_AddBits(0x3FC90FDB, t);  // pi/2 - |angle|: cos(angle) = sin(f)
     ee_mfc1(0, f32{f});
-    op_qmtc2(0, vf4);
-    op_lqc2(vf5, kSinCoeffs);
-    op_vmr32(kMaskW, vf4, vf4);                  // vf4.w = f
-    op_vaddbc(kBcX, kMaskX, vf12, vf0, vf4);     // vf12.x = f
-    op_vmul(kMaskX, vf4, vf4, vf4);              // vf4.x = f^2
-    op_vmulbc(kBcX, kMaskYZW, vf12, vf12, vf0);  // signed zeros
-    op_vmulbc(kBcW, kMaskXYZW, vf6, vf5, vf4);   // c * f
-    op_vmulbc(kBcX, kMaskXYZW, vf6, vf6, vf4);   // degree 3
-    op_vmulbc(kBcX, kMaskXYZ, vf6, vf6, vf4);    // degree 5
-    op_vaddbc(kBcW, kMaskX, vf12, vf12, vf6);    // + c3 f^3
-    op_vmulbc(kBcX, kMaskXY, vf6, vf6, vf4);     // degree 7
-    op_vaddbc(kBcZ, kMaskX, vf12, vf12, vf6);    // + c5 f^5
-    op_vmulbc(kBcX, kMaskX, vf6, vf6, vf4);      // degree 9
-    op_vaddbc(kBcY, kMaskX, vf12, vf12, vf6);    // + c7 f^7
-    op_vaddbc(kBcX, kMaskX, vf12, vf12, vf6);    // + c9 f^9: vf12.x = cos(angle)
-    op_vaddbc(kBcX, kMaskXY, vf12, vf0, vf12);   // x = y = cos
-    op_vmul(kMaskX, vf7, vf12, vf12);            // cos^2
-    op_vsubbc(kBcX, kMaskW, vf7, vf0, vf7);      // 1 - cos^2
-    op_vsqrt(vf7, kBcW);
-    op_vaddq(kMaskX, vf7, vf0);                  // |sin|
-    if (neg)
-        op_vsubbc(kBcX, kMaskX, vf12, vf0, vf7);
-    else
-        op_vaddbc(kBcX, kMaskX, vf12, vf0, vf7);
+    RefVec4 *vf = gRefVu0.vf;
+    const u32 *zero = vf[vf0].u;
+    u32 last = 0, all = 0;
+    auto step = [&](u32 flags) {
+        last = flags;
+        all |= flags;
+    };
+    auto lanes = [](Vu0Mask m, const u32 r[4]) {
+        u32 fl = 0;
+        for (int i = 0; i < 4; i++)
+            if ((m >> (3 - i)) & 1) fl |= laneFlags(r[i]);
+        return fl;
+    };
+    u32 v4[4], v6[4], v12[4], r[4];
+    memcpy(v4, gRefVu0.gpr[0].u, sizeof v4);  // qmtc2
+    v4[3] = v4[0];                            // vmr32.w: f
+    memcpy(v12, vf[vf12].u, sizeof v12);
+    v12[0] = RefVu0_AddBits(zero[0], v4[0]);
+    step(laneFlags(v12[0]));
+    v4[0] = RefVu0_MulBits(v4[0], v4[0]);  // f^2
+    step(laneFlags(v4[0]));
+    const u32 z4[4] = {zero[0], zero[0], zero[0], zero[0]};
+    RefVu0_Mul4Bits(kMaskYZW, v12, z4, r);  // signed zeros
+    v12[1] = r[1], v12[2] = r[2], v12[3] = r[3];
+    step(lanes(kMaskYZW, r));
+    const u32 fw[4] = {v4[3], v4[3], v4[3], v4[3]}, f2[4] = {v4[0], v4[0], v4[0], v4[0]};
+    RefVu0_Mul4Bits(kMaskXYZW, kSinCoeffs, fw, v6);  // c * f
+    step(lanes(kMaskXYZW, v6));
+    RefVu0_Mul4Bits(kMaskXYZW, v6, f2, v6);  // degree 3
+    step(lanes(kMaskXYZW, v6));
+    RefVu0_Mul4Bits(kMaskXYZ, v6, f2, r);  // degree 5
+    v6[0] = r[0], v6[1] = r[1], v6[2] = r[2];
+    step(lanes(kMaskXYZ, r));
+    v12[0] = RefVu0_AddBits(v12[0], v6[3]);  // + c3 f^3
+    step(laneFlags(v12[0]));
+    v6[0] = RefVu0_MulBits(v6[0], v4[0]);  // degree 7
+    v6[1] = RefVu0_MulBits(v6[1], v4[0]);
+    step(laneFlags(v6[0]) | laneFlags(v6[1]));
+    v12[0] = RefVu0_AddBits(v12[0], v6[2]);  // + c5 f^5
+    step(laneFlags(v12[0]));
+    v6[0] = RefVu0_MulBits(v6[0], v4[0]);  // degree 9
+    step(laneFlags(v6[0]));
+    v12[0] = RefVu0_AddBits(v12[0], v6[1]);  // + c7 f^7
+    step(laneFlags(v12[0]));
+    v12[0] = RefVu0_AddBits(v12[0], v6[0]);  // + c9 f^9: cos(angle)
+    step(laneFlags(v12[0]));
+    const u32 c = v12[0];
+    v12[0] = RefVu0_AddBits(zero[0], c);  // x = y = cos
+    v12[1] = RefVu0_AddBits(zero[1], c);
+    step(laneFlags(v12[0]) | laneFlags(v12[1]));
+    u32 v7x = RefVu0_MulBits(v12[0], v12[0]);  // cos^2
+    step(laneFlags(v7x));
+    const u32 v7w = RefVu0_SubBits(zero[3], v7x);  // 1 - cos^2
+    step(laneFlags(v7w));
+    gRefVu0.q = RefVu0_SqrtBits(v7w);
+    v7x = RefVu0_AddBits(zero[0], gRefVu0.q);  // |sin|
+    step(laneFlags(v7x));
+    v12[0] = neg ? RefVu0_SubBits(zero[0], v7x) : RefVu0_AddBits(zero[0], v7x);
+    step(laneFlags(v12[0]));
+    memcpy(vf[vf4].u, v4, sizeof v4);
+    memcpy(vf[vf5].u, kSinCoeffs, sizeof v4);
+    memcpy(vf[vf6].u, v6, sizeof v6);
+    vf[vf7].u[0] = v7x;
+    vf[vf7].u[3] = v7w;
+    memcpy(vf[vf12].u, v12, sizeof v12);
+    gRefVu0.status = (gRefVu0.status & 0xFC0) | last | all << 6;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/camera/btl_cam.h"
 #include "battle/fighter/btl_char_snd.h"
 #include "battle/object/btl_obj.h"
 #include "btl_char_fixture.h"
@@ -38,6 +39,9 @@ class BtlCharSndTest : public BtlCharTest {
 protected:
     void SetUp() override {
         BtlCharTest::SetUp();
+        // Earlier battle tests leave the battle camera's view in a freed heap block: sounds pan
+        // from no camera here unless a test sets its view.
+        BtlCam_ResetForTest();
         Snd_ResetForTest();
         saved = gSaveData;
         memset(&sSave, 0, sizeof sSave);

@@ -197,3 +197,105 @@ TEST(Vu0StateTest, ResetStateZeroesEverythingButVf0W) {
     expect.vf[0].u[3] = kOneBits;
     EXPECT_EQ(memcmp(&gRefVu0, &expect, sizeof expect), 0);
 }
+
+// Masks of one or two lanes take the scalar rule per lane, wider masks the four-lane rule: every
+// mask must leave the register file (result, ACC, flags) and the counted calls as the four-lane
+// rule does, over operands that hit zeros, denormals, exponent 255 and cancelling sums.
+namespace {
+struct LaneGen {
+    u64 s = 0x9E3779B97F4A7C15ull;
+    u32 Bits() {
+        s ^= s << 13, s ^= s >> 7, s ^= s << 17;
+        return static_cast<u32>(s >> 11);
+    }
+    u32 Operand(u32 near) {
+        static const u32 kOdd[] = {0, kNegZero, 1, 0x807FFFFF, 0x00800000, 0x7F800000, 0xFF7FFFFF, kOneBits};
+        switch (Bits() % 6) {
+        case 0: return kOdd[Bits() % 8];
+        case 1: return near ^ (Bits() & 0x80000003u);  // cancels against `near`
+        case 2: return Bits();
+        default: return (Bits() & 0x807FFFFFu) | (100 + Bits() % 56) << 23;
+        }
+    }
+};
+
+struct LaneOpCase {
+    const char *name;
+    void (*run)(Vu0Mask m);  // vf7 from vf5, vf6 (broadcast lane y), ACC and Q
+    void (*want)(unsigned m, const u32 *acc, const u32 *a, const u32 *b, u32 *r);
+    bool toAcc;
+};
+
+const u32 *SplatY(const u32 *b) {
+    static thread_local u32 s[4];
+    for (u32 &w : s) w = b[1];
+    return s;
+}
+
+const LaneOpCase kLaneOps[] = {
+    {"vadd", [](Vu0Mask m) { op_vadd(m, 7, 5, 6); },
+     [](unsigned m, const u32 *, const u32 *a, const u32 *b, u32 *r) { RefVu0_Add4Bits(m, a, b, r); }, false},
+    {"vsubbc", [](Vu0Mask m) { op_vsubbc(kBcY, m, 7, 5, 6); },
+     [](unsigned m, const u32 *, const u32 *a, const u32 *b, u32 *r) { RefVu0_Sub4Bits(m, a, SplatY(b), r); }, false},
+    {"vmul", [](Vu0Mask m) { op_vmul(m, 7, 5, 6); },
+     [](unsigned m, const u32 *, const u32 *a, const u32 *b, u32 *r) { RefVu0_Mul4Bits(m, a, b, r); }, false},
+    {"vmaddbc", [](Vu0Mask m) { op_vmaddbc(kBcY, m, 7, 5, 6); },
+     [](unsigned m, const u32 *c, const u32 *a, const u32 *b, u32 *r) { RefVu0_MulAdd4Bits(m, c, a, SplatY(b), r); },
+     false},
+    {"vmaddabc", [](Vu0Mask m) { op_vmaddabc(kBcY, m, 5, 6); },
+     [](unsigned m, const u32 *c, const u32 *a, const u32 *b, u32 *r) { RefVu0_MulAdd4Bits(m, c, a, SplatY(b), r); },
+     true},
+    {"vmulq", [](Vu0Mask m) { op_vmulq(m, 7, 5); },
+     [](unsigned m, const u32 *, const u32 *a, const u32 *, u32 *r) {
+         const u32 q[4] = {gRefVu0.q, gRefVu0.q, gRefVu0.q, gRefVu0.q};
+         RefVu0_Mul4Bits(m, a, q, r);
+     },
+     false},
+};
+}  // namespace
+
+TEST_F(Vu0InsnTest, EveryMaskLeavesTheFourLaneRulesRegisterFileAndCalls) {
+    LaneGen g;
+    for (const LaneOpCase &c : kLaneOps) {
+        for (unsigned mask = 1; mask < 16; mask++) {
+            for (int t = 0; t < 3000; t++) {
+                for (int i = 0; i < 4; i++) {
+                    gRefVu0.vf[5].u[i] = g.Operand(g.Bits());
+                    gRefVu0.vf[6].u[i] = g.Operand(gRefVu0.vf[5].u[i]);
+                    gRefVu0.vf[7].u[i] = g.Bits();
+                    gRefVu0.acc.u[i] = g.Operand(RefVu0_MulBits(gRefVu0.vf[5].u[i], gRefVu0.vf[6].u[1]) ^ kNegZero);
+                }
+                gRefVu0.q = g.Operand(0);
+                gRefVu0.status = g.Bits() & 0xFFF;
+                RefVu0State want;
+                memcpy(&want, &gRefVu0, sizeof want);
+                u32 r[4];
+                c.want(mask, want.acc.u, want.vf[5].u, want.vf[6].u, r);
+                u32 f = 0;
+                for (int i = 0; i < 4; i++) {
+                    if (!((mask >> (3 - i)) & 1)) continue;
+                    (c.toAcc ? want.acc.u : want.vf[7].u)[i] = r[i];
+                    f |= ((r[i] & 0x7FFFFFFF) == 0 ? u32{kVu0StatusZ} : 0u) | (r[i] >> 31 ? u32{kVu0StatusS} : 0u);
+                }
+                want.status = (want.status & 0xFC0) | f | f << 6;
+                c.run(static_cast<Vu0Mask>(mask));
+                ASSERT_EQ(memcmp(&gRefVu0, &want, sizeof want), 0)
+                    << c.name << " mask " << mask << " a " << Hex(want.vf[5]) << " b " << Hex(want.vf[6]) << " got "
+                    << Hex(gRefVu0.vf[7]) << " / " << Hex(gRefVu0.acc) << " want " << Hex(want.vf[7]) << " / "
+                    << Hex(want.acc);
+            }
+            // While calls are counted, the primitive makes the four-lane rule's calls.
+            u64 op[kFpuOpKinds], rule[kFpuOpKinds];
+            Fpu_SetCounting(1);
+            Fpu_ResetCounts();
+            c.run(static_cast<Vu0Mask>(mask));
+            for (int k = 0; k < kFpuOpKinds; k++) op[k] = Fpu_CallCount(static_cast<FpuOpKind>(k));
+            Fpu_ResetCounts();
+            u32 r[4];
+            c.want(mask, gRefVu0.acc.u, gRefVu0.vf[5].u, gRefVu0.vf[6].u, r);
+            for (int k = 0; k < kFpuOpKinds; k++) rule[k] = Fpu_CallCount(static_cast<FpuOpKind>(k));
+            Fpu_SetCounting(0);
+            for (int k = 0; k < kFpuOpKinds; k++) EXPECT_EQ(op[k], rule[k]) << c.name << " mask " << mask << " kind " << k;
+        }
+    }
+}

@@ -50,6 +50,76 @@ TEST_F(Vu0MatrixTest, SinCosOfANegatedAngleFlipsOnlyTheSine) {
     }
 }
 
+namespace {
+// The console's sine/cosine as its instruction sequence, one primitive a step: the reference the
+// library's lane-by-lane form must leave the register file of, bit for bit.
+void SeqSinCos(f32 angle) {
+    alignas(16) static const u32 kCoeffs[4] = {0x362E9C14, 0xB94FB21F, 0x3C08873E, 0xBE2AAAA4};
+    u32 a = angle.bits;
+    int neg = RefVu0_LtBits(a, 0);
+    u32 f = RefVu0_AddBits(0x3FC90FDB, neg ? a : a ^ 0x80000000u);
+    ee_mfc1(0, F32(f));
+    op_qmtc2(0, vf4);
+    op_lqc2(vf5, kCoeffs);
+    op_vmr32(kMaskW, vf4, vf4);
+    op_vaddbc(kBcX, kMaskX, vf12, vf0, vf4);
+    op_vmul(kMaskX, vf4, vf4, vf4);
+    op_vmulbc(kBcX, kMaskYZW, vf12, vf12, vf0);
+    op_vmulbc(kBcW, kMaskXYZW, vf6, vf5, vf4);
+    op_vmulbc(kBcX, kMaskXYZW, vf6, vf6, vf4);
+    op_vmulbc(kBcX, kMaskXYZ, vf6, vf6, vf4);
+    op_vaddbc(kBcW, kMaskX, vf12, vf12, vf6);
+    op_vmulbc(kBcX, kMaskXY, vf6, vf6, vf4);
+    op_vaddbc(kBcZ, kMaskX, vf12, vf12, vf6);
+    op_vmulbc(kBcX, kMaskX, vf6, vf6, vf4);
+    op_vaddbc(kBcY, kMaskX, vf12, vf12, vf6);
+    op_vaddbc(kBcX, kMaskX, vf12, vf12, vf6);
+    op_vaddbc(kBcX, kMaskXY, vf12, vf0, vf12);
+    op_vmul(kMaskX, vf7, vf12, vf12);
+    op_vsubbc(kBcX, kMaskW, vf7, vf0, vf7);
+    op_vsqrt(vf7, kBcW);
+    op_vaddq(kMaskX, vf7, vf0);
+    if (neg) op_vsubbc(kBcX, kMaskX, vf12, vf0, vf7);
+    else op_vaddbc(kBcX, kMaskX, vf12, vf0, vf7);
+}
+}  // namespace
+
+// Random angles (every exponent, zeros, denormals, exponent 255) over a random register file:
+// registers, Q, flags and counted calls as the sequence leaves them.
+TEST_F(Vu0MatrixTest, SinCosLeavesTheSequencesRegisterFileAndCalls) {
+    std::mt19937 rng(77);
+    const u32 kOdd[] = {0, kNegZero, 1, 0x807FFFFF, 0x00800000, 0x7F800000, 0xFF7FFFFF, kHalfPi, kPi, 0x3FC90FDC};
+    for (int n = 0; n < 100000; n++) {
+        u32 pick = rng() % 8;
+        u32 bits = pick == 0   ? kOdd[rng() % 10]
+                   : pick == 1 ? rng()
+                               : (rng() & 0x80000000u) | ((100 + rng() % 30) << 23) | (rng() & 0x7FFFFF);
+        for (int r = 1; r < 32; r++)
+            for (u32 &w : gRefVu0.vf[r].u) w = rng() % 4 ? rng() : kOdd[rng() % 10];
+        for (u32 &w : gRefVu0.gpr[0].u) w = rng();
+        gRefVu0.status = rng() & 0xFFF;
+        gRefVu0.q = rng();
+        const RefVu0State start = gRefVu0;
+        Vu0_SinCos(F32(bits));
+        const RefVu0State got = gRefVu0;
+        gRefVu0 = start;
+        SeqSinCos(F32(bits));
+        ASSERT_EQ(memcmp(&got, &gRefVu0, sizeof got), 0)
+            << std::hex << bits << " vf12 " << Hex(got.vf[12]) << " want " << Hex(gRefVu0.vf[12]) << " status "
+            << got.status << " want " << gRefVu0.status;
+    }
+    u64 lib[kFpuOpKinds], seq[kFpuOpKinds];
+    Fpu_SetCounting(1);
+    Fpu_ResetCounts();
+    Vu0_SinCos(F32(0x3F000000));
+    for (int k = 0; k < kFpuOpKinds; k++) lib[k] = Fpu_CallCount(static_cast<FpuOpKind>(k));
+    Fpu_ResetCounts();
+    SeqSinCos(F32(0x3F000000));
+    for (int k = 0; k < kFpuOpKinds; k++) seq[k] = Fpu_CallCount(static_cast<FpuOpKind>(k));
+    Fpu_SetCounting(0);
+    for (int k = 0; k < kFpuOpKinds; k++) EXPECT_EQ(lib[k], seq[k]) << "kind " << k;
+}
+
 TEST_F(Vu0MatrixTest, MulIsBTimesA) {
     Mtx44 d;
     Mtx_Mul(&d, &kA, &kB);
