@@ -39,8 +39,7 @@ class BtlCharSndTest : public BtlCharTest {
 protected:
     void SetUp() override {
         BtlCharTest::SetUp();
-        // Earlier battle tests leave the battle camera's view in a freed heap block: sounds pan
-        // from no camera here unless a test sets its view.
+        // Sounds pan from no camera here unless a test sets its view.
         BtlCam_ResetForTest();
         Snd_ResetForTest();
         saved = gSaveData;
