@@ -202,6 +202,31 @@ TEST_F(EftEmit, EntriesAfterTheSet) {
     EXPECT_EQ(EftEmit_GetTexSet(set, 1, 0), 0u);
 }
 
+// A kind listed twice: the later group is the one found, and each group's entries fill its own
+// slots in file order, so the earlier, larger group's texture sets stay inside the array.
+TEST_F(EftEmit, KindListedTwiceKeepsEachGroupInItsOwnSlots) {
+    EftSetFile f;
+    EftSetFileGroup big = Particles({EftSetFile::Part(), EftSetFile::Part()});
+    big.tex.assign(3, Bytes(16, 0));
+    f.groups = {big, Particles({EftSetFile::Part()})};
+    const int idx = 4;
+    const GAddr pack = Bind(f, idx);
+    auto entry = [&](int e) { return BtlScene_GetPackEntry(pack, e); };
+    ASSERT_NE(S().hdr, 0u);
+    EXPECT_EQ(S().count[1], 4);
+    EXPECT_EQ(S().group[5].firstRes, 3);
+    EXPECT_EQ(S().group[5].catFirst, 3);
+    // big: 3 texture files and 2 pairs (idx + 1 .. idx + 7); small: 1 file and 1 pair after them
+    for (int j = 0; j < 3; j++) EXPECT_EQ(S().res[j], entry(idx + 1 + j)) << j;
+    EXPECT_EQ(S().pair[0].a, entry(idx + 4));
+    EXPECT_EQ(S().pair[1].b, entry(idx + 7));
+    EXPECT_EQ(S().res[3], entry(idx + 8));
+    EXPECT_EQ(S().pair[2].a, entry(idx + 9));
+    EXPECT_EQ(S().pair[2].b, entry(idx + 10));
+    EXPECT_NE(EftEmit_GetTexSet(set, 1, 3), 0u);
+    EXPECT_EQ(EftEmit_GetTexSet(set, 1, 4), 0u);
+}
+
 // Groups of kind 0 bring no entries; a given header binds no resources; common 2 reads the pack.
 TEST_F(EftEmit, KindZeroGivenAndOtherCommonValues) {
     EftSetFile f;

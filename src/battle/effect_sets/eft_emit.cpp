@@ -177,22 +177,29 @@ void EftEmit_LoadSetSized(GAddr owner, GAddr set, GAddr given, GAddr pack, int c
         s->array[c] = BtlPool_Alloc(slot, size);
         if (s->array[c]) memset(Port_Ptr(s->array[c]), 0, static_cast<size_t>(size));
     }
-    int e = idx + 1;
+    // Each group's entries go to the slots the walk above gave it, counted again in file order.
+    // A kind listed twice leaves only its later group in `group`: the earlier group's entries
+    // must not land in the later one's slots, past the arrays when the later group is smaller.
+    int e = idx + 1, resAt = 0, pairAt = 0;
+    s32 catAt[kEftSetCats] = {};
     for (int i = 0; i < h->nGroups; i++) {
         const EftSetGroupDef &d = defs[i];
         if (d.kind == 0) continue;
-        const EftSetGroup &g = s->group[d.kind];
+        const int cat = kResKind[d.kind];
         for (int j = 0; j < d.nRes; j++, e++) {
             const GAddr file = BtlScene_GetPackEntry(base, e);
-            s->res[g.firstRes + j] = file;
-            if (s->array[g.cat])
-                LoadTexSet(g.cat, s->array[g.cat] + kCatBytes[g.cat] * (g.catFirst + j), file, bytes - (file - base));
+            s->res[resAt + j] = file;
+            if (s->array[cat])
+                LoadTexSet(cat, s->array[cat] + kCatBytes[cat] * (catAt[cat] + j), file, bytes - (file - base));
         }
         for (int j = 0; j < d.nParts; j++) {
-            EftSetPair &p = s->pair[g.firstPair + j];
+            EftSetPair &p = s->pair[pairAt + j];
             p.a = BtlScene_GetPackEntry(base, e++);
             if (RecordsPerPart(d.kind) == 2) p.b = BtlScene_GetPackEntry(base, e++);
         }
+        resAt += d.nRes;
+        pairAt += d.nParts;
+        catAt[cat] += d.nRes;
     }
 }
 
