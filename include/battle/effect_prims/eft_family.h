@@ -91,6 +91,9 @@ int EftFamily_Count(EftFamilyId id);
 BtlTask *EftFamily_Create(EftFamilyId id, u32 arg);
 // The same on a list of the caller's (per-fighter managers keep one list per fighter).
 BtlTask *EftFamily_CreateIn(BtlTaskList *list, const EftFamilyKind *kind, u32 arg);
+// How many bytes a definition record at `rec` may be read over: to the end of its game-heap block,
+// or `whole` for a record outside the game heap (the program's own); 0 for no record.
+u32 EftFamily_RecordBytes(GAddr rec, u32 whole);
 
 // The kind's init: clears the task's work record (work areas are not cleared by the task system)
 // and answers it; null for a task without one.

@@ -219,9 +219,7 @@ void EftRaysMgr_Update(BtlTask *) {}
 
 BtlTask *EftRays_Create(const EftRaysArg *arg) {
     if (!arg) return nullptr;
-    const u32 bytes = arg->def ? Heap_BytesFrom(arg->def) : 0;
-    // Records outside the game heap (the program's own) are taken whole.
-    return EftRays_CreateSized(arg, arg->def && !bytes ? kDefBytes : bytes);
+    return EftRays_CreateSized(arg, EftFamily_RecordBytes(arg->def, kDefBytes));
 }
 
 BtlTask *EftRays_CreateSized(const EftRaysArg *arg, u32 defBytes) {

@@ -154,11 +154,8 @@ void EftLine_LoadTex(EftBill *w, const EftBillArg *arg) {
 
 BtlTask *EftBill_Create(const EftBillArg *arg) {
     if (!arg) return nullptr;
-    const u32 defBytes = arg->def ? Heap_BytesFrom(arg->def) : 0;
-    const u32 def2Bytes = arg->unk38 ? Heap_BytesFrom(arg->unk38) : 0;
-    // Records outside the game heap (the program's own) are taken whole.
-    return EftBill_CreateSized(arg, arg->def && !defBytes ? kDefBytes : defBytes,
-                               arg->unk38 && !def2Bytes ? kDef2Bytes : def2Bytes);
+    return EftBill_CreateSized(arg, EftFamily_RecordBytes(arg->def, kDefBytes),
+                               EftFamily_RecordBytes(arg->unk38, kDef2Bytes));
 }
 
 BtlTask *EftBill_CreateSized(const EftBillArg *arg, u32 defBytes, u32 def2Bytes) {

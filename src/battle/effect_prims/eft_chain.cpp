@@ -119,13 +119,6 @@ EftArcFault CheckBytes(GAddr a, u32 bytes, u32 need) {
     if (bytes < need) return EftArcFault::Short;
     return EftArcFault::None;
 }
-
-u32 Extent(GAddr a, u32 whole) {
-    if (!a) return 0;
-    const u32 n = Heap_BytesFrom(a);
-    // Records outside the game heap (the program's own) are taken whole.
-    return n ? n : whole;
-}
 }  // namespace
 
 // ---- shared with the strand file -----------------------------------------------------------------
@@ -235,7 +228,8 @@ void EftChain_BlendKeys(EftChainWork *w) {
 
 BtlTask *EftChain_Create(const EftChainArg *arg) {
     if (!arg) return nullptr;
-    return EftChain_CreateSized(arg, Extent(arg->param, kParamBytes), Extent(arg->keys, kKeysBytes));
+    return EftChain_CreateSized(arg, EftFamily_RecordBytes(arg->param, kParamBytes),
+                                EftFamily_RecordBytes(arg->keys, kKeysBytes));
 }
 
 BtlTask *EftChain_CreateSized(const EftChainArg *arg, u32 paramBytes, u32 keysBytes) {

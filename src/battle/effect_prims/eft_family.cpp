@@ -6,6 +6,7 @@
 
 #include "battle/flow/battle.h"
 #include "battle/flow/btl_scene.h"
+#include "sys/heap.h"
 
 namespace {
 struct Open {
@@ -143,4 +144,10 @@ void EftFamily_SetNeighboursForTest(const EftFamilyNeighbours *n) { sN = n ? n :
 
 void EftFamily_ResetForTest() {
     for (Open &o : sOpen) o = Open{};
+}
+
+u32 EftFamily_RecordBytes(GAddr rec, u32 whole) {
+    if (!rec) return 0;
+    const u32 n = Heap_BytesFrom(rec);
+    return n ? n : whole;
 }

@@ -356,11 +356,8 @@ void EftLink_UpdateKeys(EftLinkWork *w) {
 
 BtlTask *EftLink_Create(const EftLinkArg *arg) {
     if (!arg) return nullptr;
-    const u32 defBytes = arg->def ? Heap_BytesFrom(arg->def) : 0;
-    const u32 def2Bytes = arg->def2 ? Heap_BytesFrom(arg->def2) : 0;
-    // Records outside the game heap (the program's own) are taken whole.
-    return EftLink_CreateSized(arg, arg->def && !defBytes ? kDefBytes : defBytes,
-                               arg->def2 && !def2Bytes ? kDef2Bytes : def2Bytes);
+    return EftLink_CreateSized(arg, EftFamily_RecordBytes(arg->def, kDefBytes),
+                               EftFamily_RecordBytes(arg->def2, kDef2Bytes));
 }
 
 BtlTask *EftLink_CreateSized(const EftLinkArg *arg, u32 defBytes, u32 def2Bytes) {

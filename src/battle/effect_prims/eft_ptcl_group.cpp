@@ -442,11 +442,8 @@ void EftPart10_SetKey(EftPart10 *w, int k) { Key(&w->cur, Def(w), Def2(w), k); }
 
 BtlTask *EftPart10_Create(const EftPart10Arg *arg) {
     if (!arg) return nullptr;
-    const u32 defBytes = arg->def ? Heap_BytesFrom(arg->def) : 0;
-    const u32 def2Bytes = arg->def2 ? Heap_BytesFrom(arg->def2) : 0;
-    // Records outside the game heap (the program's own) are taken whole.
-    return EftPart10_CreateSized(arg, arg->def && !defBytes ? kDefBytes : defBytes,
-                                 arg->def2 && !def2Bytes ? kDef2Bytes : def2Bytes);
+    return EftPart10_CreateSized(arg, EftFamily_RecordBytes(arg->def, kDefBytes),
+                                 EftFamily_RecordBytes(arg->def2, kDef2Bytes));
 }
 
 BtlTask *EftPart10_CreateSized(const EftPart10Arg *arg, u32 defBytes, u32 def2Bytes) {

@@ -259,11 +259,8 @@ void EftQuad_Animate(EftQuadWork *w) {
 
 BtlTask *EftQuad_Create(const EftQuadArg *arg) {
     if (!arg) return nullptr;
-    const u32 defBytes = arg->def ? Heap_BytesFrom(arg->def) : 0;
-    const u32 def2Bytes = arg->def2 ? Heap_BytesFrom(arg->def2) : 0;
-    // Records outside the game heap (the program's own) are taken whole.
-    return EftQuad_CreateSized(arg, arg->def && !defBytes ? kDefBytes : defBytes,
-                               arg->def2 && !def2Bytes ? kDef2Bytes : def2Bytes);
+    return EftQuad_CreateSized(arg, EftFamily_RecordBytes(arg->def, kDefBytes),
+                               EftFamily_RecordBytes(arg->def2, kDef2Bytes));
 }
 
 BtlTask *EftQuad_CreateSized(const EftQuadArg *arg, u32 defBytes, u32 def2Bytes) {
