@@ -121,6 +121,9 @@ struct alignas(16) EftLinkNode {
 };
 enum : s32 {
     kLinkNodeAlive = 0x01,
+    // On an effect's list. A node that dies in the frame it was placed stays listed with no other
+    // bit left: this bit keeps the pool from handing it to another strip while still listed.
+    kLinkNodeListed = 0x100,
     kLinkNodeVisible = 0x40,
     kLinkNodeMirrored = 0x80,
     kLinkNodePlaced = 0x400,

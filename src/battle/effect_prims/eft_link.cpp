@@ -144,6 +144,7 @@ void Append(EftLinkWork *w, EftLinkNode *n) {
     if (w->tail) N(w->tail)->next = a;
     else w->head = a;
     w->tail = a;
+    n->flags |= kLinkNodeListed;
 }
 
 void InitNode(EftLinkNode *n, const EftLinkWork *w, const EftLinkDef *d) {
@@ -169,7 +170,7 @@ void InitNode(EftLinkNode *n, const EftLinkWork *w, const EftLinkDef *d) {
     n->delay = R(c.wait, c.waitRange) * kEftStepsPerSec;
     n->fadeIn = n->life * d->fadeIn;
     n->fadeOut = n->life * (kOne - d->fadeOut);
-    n->flags = mirrored ? kLinkNodeMirrored : 0;
+    n->flags = (n->flags & kLinkNodeListed) | (mirrored ? kLinkNodeMirrored : 0);
     if (!(d->flags & kLinkDefChosenColour) || ((d->flags & kLinkDefCoinColour) && Coin())) n->flags |= kLinkNodeColour;
     n->fadeTime = n->life * (c.fade1 - c.fade0);
     n->fadeT = kZero;
