@@ -24,6 +24,7 @@
 #include "fake_fighters.h"
 #include "port/core/pending.h"
 #include "port/core/platform_random.h"
+#include "support/eft_files.h"
 #include "support/eft_ptcl_file.h"
 #include "support/eft_set_file.h"
 #include "sys/heap.h"
@@ -72,7 +73,8 @@ EftSetFile ParticleSet(u8 endFrames) {
     EftSetFileGroup g;
     g.kind = 5;
     g.parts = {EftSetFile::Part(0, 0), EftSetFile::Part(1, 0)};
-    g.tex.push_back(Bytes(16, 0));
+    g.tex.push_back(EftTexFile(
+        1, [](u32, u32, u32) { return 1u; }, [](u32, u32 i) { return i == 1 ? 0x80FFFFFFu : 0u; }));
     for (size_t i = 0; i < g.parts.size(); i++) {
         g.recs.push_back(EftPtclFile_Bytes(EftPtclFile_PlainDef()));
         g.recs.push_back(EftPtclFile_Bytes(EftPtclFile_WhiteColours()));
@@ -198,13 +200,13 @@ TEST_F(EftKinds, ChargeBurstsOnceAndFadesBeforeANewStart) {
     EXPECT_EQ(w->life, f32::fromInt(3));
 
     EXPECT_EQ(EftCharge_Stop(0), 1);
-    for (int i = 1; i <= 3; i++) {
+    for (int i = 1; i <= 2; i++) {
         Frame();
         EXPECT_EQ(EftCharge_IsActive(0), 1) << "fading, update " << i;
         EXPECT_EQ(EftCharge_Start(&obj), 0) << i;
     }
-    EXPECT_TRUE(Port_Ptr<BtlTask>(task)->bits & kBtlTaskDead) << "the third ending update ends it";
-    Frame();  // reaped: the term frees slot 0
+    Frame();  // the third ending update ends it: its term frees slot 0
+    EXPECT_TRUE(Port_Ptr<BtlTask>(task)->bits & kBtlTaskDead);
     EXPECT_EQ(EftCharSlot_Get0(0), 0u);
     EXPECT_EQ(EftCharge_IsActive(0), 0);
     EXPECT_EQ(EftCharge_Start(&obj), 1);
@@ -359,8 +361,7 @@ TEST_F(EftKinds, StoppedCharaEffectEndsInOneUpdate) {
     EXPECT_EQ(gCalls.size(), 2u) << "both emitters' primitives";
     EXPECT_EQ(Parts(), 0);
     EXPECT_TRUE(Port_Ptr<BtlTask>(task)->bits & kBtlTaskDead);
-    EXPECT_EQ(EftCharaFx_Start(&a), 0) << "until the term";
-    Frame();
+    EXPECT_EQ(EftCharSlot_Get3(1), 0u) << "its term ran in that update";
     EXPECT_EQ(EftCharaFx_Start(&a), 1);
 }
 
@@ -406,11 +407,10 @@ TEST_F(EftKinds, MissingOrBrokenEntriesLeaveEmptySets) {
         ASSERT_EQ(EftCharge_Start(&obj), 1) << c.name;
         Frame();
         EXPECT_EQ(Parts(), 0) << c.name;
+        EXPECT_EQ(EftCharge_IsActive(0), 1) << c.name;
         EXPECT_EQ(EftCharge_Stop(0), 1);
         Frame();
-        EXPECT_EQ(EftCharge_IsActive(0), 1) << c.name << ": ends in the update after its stop";
-        Frame();
-        EXPECT_EQ(EftCharge_IsActive(0), 0) << c.name;
+        EXPECT_EQ(EftCharge_IsActive(0), 0) << c.name << ": ends in the update after its stop";
         BtlTask_Kill(m);
     }
 
@@ -422,6 +422,7 @@ TEST_F(EftKinds, MissingOrBrokenEntriesLeaveEmptySets) {
     const GAddr t = EftCharSlot_Get1(0);
     Frame();
     EXPECT_TRUE(Port_Ptr<BtlTask>(t)->bits & kBtlTaskDead);
+    EXPECT_EQ(EftCharSlot_Get1(0), 0u);
 }
 
 // A fighter without the kind (no list) starts nothing.
@@ -489,16 +490,19 @@ TEST_F(EftKinds, AbsorbHandsEndWhenTheirPartsDie) {
     EXPECT_EQ(w->pos[0].x, f32::fromInt(21));
     EXPECT_EQ(w->pos[1].x, f32::fromInt(35));
     EXPECT_EQ(w->dir[0].w, kOne);
-    int frames = 0;
-    while (!(t->bits & kBtlTaskDead) && frames < 200) {
+    int frames = 0, stopAt = -1;
+    while (frames < 200) {
         Frame();
         frames++;
         if (frames == 1) {
             EXPECT_EQ(Parts(), 4) << "two hands, two effects";
         }
+        if (t->bits & kBtlTaskDead) break;
+        if (stopAt < 0 && (w->flags & kEftAbsorbStop)) stopAt = frames;
     }
     EXPECT_LT(frames, 200) << "ends by itself";
-    EXPECT_TRUE(w->flags & kEftAbsorbStop);
+    EXPECT_GT(stopAt, 1) << "stops once its parts are gone";
+    EXPECT_EQ(frames - stopAt, 2) << "then the set's two ending frames";
 }
 
 // A fighter without entry 11 keeps an empty set: the effect starts, spawns nothing and stops.

@@ -11,7 +11,8 @@ namespace eft_kind {
 void MgrInit(BtlTask *task, u32 arg, int entry, int cap, int workSize, int kind);
 void MgrUpdate(BtlTask *task);
 void MgrTerm(BtlTask *task);
-// The set of the manager whose list holds `task`, 0 when it has none.
+// The set of the manager whose list holds `task`, 0 when it has none (no block, or the fighter's
+// pack has no entry for it).
 GAddr ParentSet(BtlTask *task);
 // The live task a character effect slot names when it is of class `cls`, else null.
 BtlTask *SlotTask(GAddr t, const BtlTaskCls *cls);

@@ -118,7 +118,9 @@ void MgrTerm(BtlTask *task) {
 GAddr ParentSet(BtlTask *task) {
     const BtlTask *mgr = BtlTask_GetParent(task);
     if (!mgr || !mgr->work) return 0;
-    return *Port_Ptr<GAddr>(mgr->work);  // the set leads the block
+    const GAddr b = *Port_Ptr<GAddr>(mgr->work);
+    // A manager whose fighter has no entry has no set; the set leads the block.
+    return b && Port_Ptr<EftQEmitSet>(b)->pack ? b : 0;
 }
 
 BtlTask *SlotTask(GAddr t, const BtlTaskCls *cls) {
