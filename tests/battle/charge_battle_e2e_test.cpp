@@ -1,10 +1,12 @@
 // The ki charge in a headless duel: from frame 4 fighter 0's effect step finds its charge request
-// (set as its action code sets it, just before the step runs), bursts at frame 8 and lets go at
-// frame 12. The charge plays the set of fighter 0's pack entry 2 (a test-built pack): an orange
+// (set as its action code sets it, just before the step runs), bursts at frame 6 and lets go at
+// frame 30. The charge plays the set of fighter 0's pack entry 2 (a test-built pack): a red
 // particle part from the start, a second one from the burst, at body node 3. The fighters have no
 // models, so fighter 0's body stands in front of the camera through the fighter API's test hooks.
-// The software path draws the frames; the picture (written as PNGs) shows the charge's particles at
-// node 3, the charge fades over the set's ending frames, and a second run draws the same frames.
+// The software path draws the frames; the picture (written as a PNG) shows the charge's particles
+// at node 3 and the charge fades over the set's ending frames. The charge's and the particles'
+// memory and the random state copied after frame 8 and put back after frame 14 step frames 9..14
+// again (the request held alike) and end as they did.
 // Until the fighters' effect roots build their kind managers, the test adds fighter 0's charge
 // manager under the root layer and answers the kind table itself.
 #include <algorithm>
@@ -57,8 +59,9 @@
 
 namespace {
 
-constexpr int kFrames = 24;
-constexpr int kChargeAt = 4, kBurstAt = 8, kLetGoAt = 12;  // updates whose effect step finds the requests
+constexpr int kFrames = 40;
+constexpr int kChargeAt = 4, kBurstAt = 6, kLetGoAt = 30;  // updates whose effect step finds the requests
+constexpr int kCopyAt = 8, kRestoreAt = 14;                 // memory copied after update 8, put back after 14
 constexpr int kEndFrames = 4;                                // the set's ending frames
 constexpr int kPicAt = 10;                                   // the picture's frame
 constexpr int kPicW = 512, kPicH = 448;
@@ -112,6 +115,8 @@ struct RunSeen {
     u32 at = 0, before = 0;      // its pixel in the picture and the frame before the charge
     std::vector<std::vector<u64>> packets;  // a frame's register writes, from frame 1
     std::vector<u32> picture;
+    bool rerunMatches = false;
+    bool stepped = false;  // frames 9..14 changed the memory
 };
 
 struct Live {
@@ -123,6 +128,9 @@ struct Live {
     Vec4 body{};
     bool placed = false;
     std::vector<u32> bare;
+    std::vector<std::vector<u8>> mem, memAt14;
+    std::vector<std::pair<GAddr, size_t>> regions;
+    u64 rand = 0;
 };
 Live gLive;
 
@@ -198,6 +206,35 @@ int LiveTasks(const BtlTaskList *l) {
     return n;
 }
 
+// The charge's memory (its list, tasks, work, the manager's block, the object slots) and the
+// particle family's (manager, pool, emitters).
+void CopyMemory() {
+    gLive.regions.clear();
+    auto region = [](GAddr at, size_t n) { gLive.regions.push_back({at, n}); };
+    const BtlTaskList *charges = ListOf(0, kEftChargeKind);
+    region(Port_Addr(charges), sizeof(BtlTaskList));
+    region(charges->tasks, sizeof(BtlTask) * kEftChargeCap);
+    region(charges->work, kEftChargeCap * ((sizeof(EftCharge) + 3) & ~size_t{3}));
+    region(*Port_Ptr<GAddr>(Port_Ptr<BtlTask>(charges->parent)->work), sizeof(EftQEmitSet));
+    region(gEftCharSlot, sizeof(EftCharSlots));
+    const EftPtclMgr *m = EftPtcl_GetMgr();
+    const BtlTaskList *list = EftPtcl_GetList();
+    region(Port_Addr(m), sizeof(EftPtclMgr));
+    region(m->pool, sizeof(EftPtcl) * kEftPtclPool);
+    region(Port_Addr(list), sizeof(BtlTaskList));
+    region(list->tasks, sizeof(BtlTask) * kEftPtclEmitters);
+    region(list->work, sizeof(EftPtclWork) * kEftPtclEmitters);
+    gLive.mem.clear();
+    for (const auto &[at, n] : gLive.regions) gLive.mem.emplace_back(Port_Ptr<u8>(at), Port_Ptr<u8>(at) + n);
+    gLive.rand = gPortRandNext;
+}
+
+void RestoreMemory() {
+    for (size_t i = 0; i < gLive.regions.size(); i++)
+        std::memcpy(Port_Ptr<u8>(gLive.regions[i].first), gLive.mem[i].data(), gLive.mem[i].size());
+    gPortRandNext = gLive.rand;
+}
+
 void OnUpdate(int n) {
     gLive.frame = n;
     for (int i = 0; i < 2; i++)
@@ -213,6 +250,21 @@ void OnUpdate(int n) {
         if (t && (Port_Ptr<EftCharge>(Port_Ptr<BtlTask>(t)->work)->flags & kEftChargeBurstDone)) run.bursted = true;
     }
     if (n == kPicAt) run.partsAtPic = LiveTasks(EftPtcl_GetList());
+    if (n == kCopyAt) CopyMemory();
+    if (n == kRestoreAt) {
+        const std::vector<std::vector<u8>> copy = gLive.mem;
+        CopyMemory();
+        gLive.memAt14 = gLive.mem;
+        run.stepped = gLive.memAt14 != copy;
+        gLive.mem = copy;
+        RestoreMemory();
+    }
+    if (n == 2 * kRestoreAt - kCopyAt) {
+        const std::vector<std::vector<u8>> copy = gLive.mem;
+        CopyMemory();
+        run.rerunMatches = gLive.mem == gLive.memAt14;
+        gLive.mem = copy;
+    }
 }
 
 bool Project(const Vec4 &at, int *x, int *y) {
@@ -395,26 +447,25 @@ TEST_F(ChargeBattleEndToEnd, FighterZeroChargesItsPartsShowAtNodeThreeAndARerunM
     const RunSeen run = Battle();
     ASSERT_EQ(run.packets.size(), static_cast<size_t>(kFrames));
     EXPECT_EQ(run.maxCharges, 1) << "one charge while the request is held";
-    EXPECT_EQ(run.firstActive, kChargeAt);
+    EXPECT_EQ(run.firstActive, kChargeAt + 1) << "seen from the update after the step that started it";
     EXPECT_TRUE(run.bursted);
-    // Active from the start through the let-go update and the set's ending frames.
+    // Active through the let-go update and the set's ending frames.
     EXPECT_GE(run.lastActive, kLetGoAt + kEndFrames - 1);
     EXPECT_LE(run.lastActive, kLetGoAt + kEndFrames + 1);
     EXPECT_EQ(run.partsAtPic, 2) << "the start's and the burst's emitters";
 
-    // The charge's particles at node 3: orange over the grey of the frame before the charge.
+    // The charge's particles at node 3: red over the black of the frame before the charge.
     ASSERT_GE(run.nodeX, 0) << "node 3 is on the picture";
     Png(run.picture, "charge-burst.png");
     const int r = static_cast<int>(run.at & 0xFF), g = static_cast<int>((run.at >> 8) & 0xFF);
     const int b = static_cast<int>((run.at >> 16) & 0xFF);
-    EXPECT_GT(r, static_cast<int>(run.before & 0xFF) + 16) << std::hex << run.at << " over " << run.before;
-    EXPECT_GT(r, g) << std::hex << run.at;
-    EXPECT_GT(g, b) << std::hex << run.at;
+    EXPECT_GT(r, static_cast<int>(run.before & 0xFF) + 64) << std::hex << run.at << " over " << run.before;
+    EXPECT_GT(r, g + 64) << std::hex << run.at;
+    EXPECT_GT(r, b + 64) << std::hex << run.at;
 
-    // A second run draws the same frames.
-    const RunSeen again = Battle();
-    EXPECT_EQ(again.picture, run.picture);
-    EXPECT_TRUE(again.packets == run.packets);
+    // The rerun: frames 15..20 stepped from the copy of frame 8 end where frames 9..14 ended.
+    EXPECT_TRUE(run.stepped);
+    EXPECT_TRUE(run.rerunMatches);
 }
 
 }  // namespace
