@@ -22,6 +22,7 @@
 #include "battle/stage/stg_fx.h"
 #include "eft_draw_fixture.h"
 #include "fake_fighters.h"
+#include "fake_weapon.h"
 #include "port/core/pending.h"
 #include "port/core/platform_random.h"
 #include "support/eft_files.h"
@@ -35,8 +36,6 @@ using Bytes = std::vector<u8>;
 constexpr int kChars = 2;
 BtlTaskList *gLists[kChars][10];
 GAddr gPack[kChars];
-f32 gHeight;
-int gChara;
 std::vector<std::string> gCalls;
 
 BtlTaskList *ListOf(int c, int k) { return c >= 0 && c < kChars && k >= 0 && k < 10 ? gLists[c][k] : nullptr; }
@@ -46,19 +45,12 @@ void SetListOf(int c, int k, BtlTaskList *l) {
 GAddr PackOf(int c) { return c >= 0 && c < kChars ? gPack[c] : 0; }
 const EftKindNeighbours kTable = {ListOf, SetListOf, PackOf};
 
-// Node n of any object sits at (n, 2n, 100); its matrix turns x onto (0, 0, 2) (scaled, to see
-// the normalising).
+// Node n of any object sits at (n, 2n, 100).
 void NodeAt(int, int node, Vec4 *out) { *out = P(node, 2 * node, 100); }
-void NodeMtx(int, int, Mtx44 *m) {
-    *m = Mtx44{};
-    m->row[0] = Vec4{kZero, kZero, f32::fromInt(2), kZero};
-    m->row[1] = Vec4{kOne, kZero, kZero, kZero};
-    m->row[2] = Vec4{kZero, kOne, kZero, kZero};
-    m->row[3] = Vec4{kZero, kZero, kZero, kOne};
-}
-f32 Height(int) { return gHeight; }
-int Chara(int) { return gChara; }
 void OppNode(int, int, Vec4 *out) { *out = Fake_Fighters().oppNode; }
+// Heights, characters and node matrices of objects 0 and 1 (fake_weapon.h).
+void SetHeight(u32 bits) { Fake_Weapon().height[0] = Fake_Weapon().height[1] = F32(bits); }
+void SetChara(int c) { Fake_Weapon().chara[0] = Fake_Weapon().chara[1] = c; }
 
 void Record(const char *call) {
     const std::string c = call;
@@ -117,15 +109,21 @@ protected:
         Port_Srand(5);
         memset(gLists, 0, sizeof gLists);
         memset(gPack, 0, sizeof gPack);
-        gHeight = F32(0x419ACCCC);  // 19.35: scale 1
-        gChara = 0;
+        Fake_WeaponReset();
+        SetHeight(0x419ACCCC);  // 19.35: scale 1
+        SetChara(0);
+        // Node matrices turn x onto (0, 0, 2) (scaled, to see the normalising).
+        for (Mtx44 &m : Fake_Weapon().node) {
+            m = Mtx44{};
+            m.row[0] = Vec4{kZero, kZero, f32::fromInt(2), kZero};
+            m.row[1] = Vec4{kOne, kZero, kZero, kZero};
+            m.row[2] = Vec4{kZero, kOne, kZero, kZero};
+            m.row[3] = Vec4{kZero, kZero, kZero, kOne};
+        }
         gCalls.clear();
         EftKinds_SetNeighboursForTest(&kTable);
         BtlCharApiHooks h{};
         h.getNodePos = NodeAt;
-        h.getNodeMtx = NodeMtx;
-        h.getHeight = Height;
-        h.getChara = Chara;
         BtlCharApi_SetHooksForTest(&h);
         Pending_SetRecorderForTest(Record);
         root = BtlTaskList_CreateRoot(8, 4);
@@ -138,10 +136,8 @@ protected:
         Pending_SetRecorderForTest(nullptr);
         BtlCharApiHooks h{};
         h.getNodePos = OppNode;
-        h.getNodeMtx = [](int, int, Mtx44 *m) { *m = Mtx44{}; };
-        h.getHeight = [](int) { return kOne; };
-        h.getChara = [](int) { return 0; };
         BtlCharApi_SetHooksForTest(&h);
+        Fake_WeaponReset();
         EftKinds_SetNeighboursForTest(nullptr);
         ScrWarp_Term();
         EftDrawTest::TearDown();
@@ -223,7 +219,7 @@ TEST_F(EftKinds, ChargeScaleFollowsHeight) {
                  {0x421ACCCC, 0x40000000}};  // 38.7: 2
     const s32 obj = 0;
     for (const auto &c : cases) {
-        gHeight = F32(c.height);
+        SetHeight(c.height);
         ASSERT_EQ(EftCharge_Start(&obj), 1);
         const BtlTask *t = Port_Ptr<BtlTask>(EftCharSlot_Get0(0));
         EXPECT_EQ(WorkOf<EftCharge>(Port_Addr(t))->scale.bits, c.scale) << std::hex << c.height;
@@ -320,7 +316,7 @@ TEST_F(EftKinds, CharaEffectNodesByCharacter) {
                  {7, 0, 0x3F800000, false}};
     const EftCharaFxArg a{0, kOne};
     for (const auto &c : cases) {
-        gChara = c.chara;
+        SetChara(c.chara);
         ASSERT_EQ(EftCharaFx_Start(&a), 1) << c.chara;
         const GAddr task = EftCharSlot_Get3(0);
         const EftCharaFx *w = WorkOf<EftCharaFx>(task);
@@ -346,7 +342,7 @@ TEST_F(EftKinds, CharaEffectNodesByCharacter) {
 TEST_F(EftKinds, StoppedCharaEffectEndsInOneUpdate) {
     gPack[1] = Put(CharPack(ParticleSet(5)));
     ASSERT_TRUE(Manager(&gEftCharaFxMgrClass, 1, 7));
-    gChara = 55;
+    SetChara(55);
     const EftCharaFxArg a{1, kOne};
     EXPECT_EQ(EftCharaFx_Stop(1), 0);
     ASSERT_EQ(EftCharaFx_Start(&a), 1);
