@@ -304,7 +304,7 @@ void Png(const std::vector<u32> &pic, const std::string &name) {
     EXPECT_TRUE(Test_WritePng(dir + "/" + name, kPicW, kPicH, rgba.data()));
 }
 
-// A frame's register writes after the first TEX0.
+// A frame's register writes (the run keeps one list a frame).
 std::vector<u64> Registers(const GsPktDecode &d) {
     std::vector<u64> out;
     for (const GsPktEvent &e : d.events)
