@@ -129,7 +129,9 @@ void SteerBill(BtlTask *t, int f, u8 ctrl) {
 BtlTask *CreateRay(GAddr def, u32 nDef, GAddr, u32, u8 ctrl, u8) {
     sRayCtrl = ctrl;
     if (nDef < sizeof(EftRayArg)) return nullptr;
-    return EftRay_Create(Port_Ptr<EftRayArg>(def));
+    EftRayArg a;  // the callers' records are their own aligned copies
+    memcpy(&a, Port_Ptr<u8>(def), sizeof a);
+    return EftRay_Create(&a);
 }
 
 void SteerRay(BtlTask *t, int f, u8 ctrl) {
