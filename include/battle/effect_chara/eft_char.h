@@ -52,8 +52,10 @@ struct EftCharKindArg {
 
 // The root of this battle (0 when there is none).
 GAddr EftChar_Root();
-// The kind managers' classes by kind slot, null for a kind whose manager has not landed in this
-// program (its slot is skipped like one whose pack bit is clear).
+// The kind managers' classes by kind slot (rows 6 and 10 are never created) and a closing null.
+// A kind whose manager has not landed in this program has a null row: its slot is skipped like one
+// whose pack bit is clear.
+extern const BtlTaskCls *const gEftCharKindClass[kEftCharKindClasses + 1];
 const BtlTaskCls *EftChar_KindClass(int kind);
 
 extern const BtlTaskCls gEftCharRootClass;

@@ -63,22 +63,23 @@ const BtlTaskCls gEftKiObjMgrClass = BtlTaskCls_Make(Nothing, KiObjMgrInit, Noth
 const BtlTaskCls gEftKiBombMgrClass = BtlTaskCls_Make(Nothing, KiBombMgrInit, Nothing, nullptr, nullptr, nullptr);
 
 // Rows of kinds whose managers have not landed stay null until their class does.
+const BtlTaskCls *const gEftCharKindClass[kEftCharKindClasses + 1] = {
+    nullptr,                // 0 charge
+    &gEftKiBlastMgrClass,   // 1
+    &gEftKiBlastMgrClass,   // 2
+    nullptr,                // 3 blast charge
+    &gEftShockMgrClass,     // 4
+    nullptr,                // 5 rush burst
+    &gEftCharNullMgrClass,  // 6 (never created)
+    nullptr,                // 7 chara effect
+    &gEftCharNullMgrClass,  // 8
+    nullptr,                // 9 absorb
+    &gEftCharNullMgrClass,  // 10 (never created)
+    nullptr,
+};
+
 const BtlTaskCls *EftChar_KindClass(int kind) {
-    static const BtlTaskCls *const kClass[kEftCharKindClasses + 1] = {
-        nullptr,                // 0 charge
-        &gEftKiBlastMgrClass,   // 1
-        &gEftKiBlastMgrClass,   // 2
-        nullptr,                // 3 blast charge
-        &gEftShockMgrClass,     // 4
-        nullptr,                // 5 rush burst
-        &gEftCharNullMgrClass,  // 6 (never created)
-        nullptr,                // 7 chara effect
-        &gEftCharNullMgrClass,  // 8
-        nullptr,                // 9 absorb
-        &gEftCharNullMgrClass,  // 10 (never created)
-        nullptr,
-    };
-    return kind >= 0 && kind < kEftCharKindClasses ? kClass[kind] : nullptr;
+    return kind >= 0 && kind < kEftCharKindClasses ? gEftCharKindClass[kind] : nullptr;
 }
 
 void EftChar_SetNeighboursForTest(const EftCharNeighbours *n) { sN = n ? n : &kReal; }
