@@ -3218,6 +3218,51 @@ void EffectKindSeeds() {
     Seed("eft_kinds", "count-past-end", ctrl(2, 1) + count);
 }
 
+// Ki blasts: byte 0 the frames (bits 0-4), homing (bit 5), the second kind slot (bit 6) and a
+// contact at frame 2 (bit 7), byte 1 the hit bits at frame 1; then a character pack whose entries
+// 3 and 4 are packs with the blasts' set at entry 1. A particle set with a trail, the turns, an
+// entry past the pack and a pack without entry 4.
+void KiBlastPackSeeds() {
+    EftSetFileGroup ptcl;
+    ptcl.kind = 5;
+    ptcl.parts = {EftSetFile::Part(1, 0, 1), EftSetFile::Part(2)};
+    ptcl.tex.push_back(EftTexFile(
+        1, [](u32, u32, u32) { return 1u; }, [](u32, u32 i) { return 0x80000000u | i; }));
+    for (size_t i = 0; i < ptcl.parts.size(); i++) {
+        ptcl.recs.push_back(EftPtclFile_Bytes(EftPtclFile_PlainDef()));
+        ptcl.recs.push_back(EftPtclFile_Bytes(EftPtclFile_WhiteColours()));
+    }
+    EftSetFileGroup trail;
+    trail.kind = 17;
+    trail.parts = {EftSetFile::Part(1, 0, 1)};
+    trail.recs.assign(2, std::vector<u8>(16, 0));
+    EftSetFile set;
+    set.hdr.width0 = kOne;
+    set.hdr.endFrames = 3;
+    set.groups = {ptcl, trail};
+    EftSetFile wide = set;
+    wide.hdr.flags = 0x4;
+    wide.hdr.b0 = f32::fromInt(6);
+    auto pack = [](const EftSetFile &a, const EftSetFile &b, int entries) {
+        std::vector<std::vector<u8>> e(static_cast<size_t>(entries), std::vector<u8>(16, 0));
+        if (entries > 3) e[3] = a.Pack(1);
+        if (entries > 4) e[4] = b.Pack(1);
+        const std::vector<u8> v = EftSetFile::PackOf(e);
+        return Bytes(v.begin(), v.end());
+    };
+    auto ctrl = [](int frames, int bits, u8 hit) { return Bytes{static_cast<char>((frames - 1) | bits), static_cast<char>(hit)}; };
+    Seed("eft_rset", "fly-and-end", ctrl(20, 0, 0) + pack(set, wide, 5));
+    Seed("eft_rset", "second-slot-width2", ctrl(12, 0x40, 0) + pack(set, wide, 5));
+    Seed("eft_rset", "contact", ctrl(10, 0x80, 0) + pack(set, set, 5));
+    Seed("eft_rset", "reflected-homing", ctrl(16, 0x20, 0x80) + pack(set, set, 5));
+    Seed("eft_rset", "deflected-and-contact", ctrl(16, 0x80, 0xC0) + pack(set, set, 5));
+    Seed("eft_rset", "no-entry-4", ctrl(6, 0x40, 0) + pack(set, set, 4));
+    Bytes past = pack(set, set, 5);
+    const u32 far = 0x7FFFFFF0u;
+    past.replace(4 + 4 * 3, 4, reinterpret_cast<const char *>(&far), 4);
+    Seed("eft_rset", "entry-past-the-pack", ctrl(6, 0, 0) + past);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -3270,6 +3315,7 @@ int main(int argc, char **argv) {
     ParticleSeeds();
     EffectSetSeeds();
     EffectKindSeeds();
+    KiBlastPackSeeds();
     PrimDefSeeds();
     GroundDustSeeds();
     ArcSeeds();

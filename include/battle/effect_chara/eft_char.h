@@ -1,5 +1,6 @@
 // Character and energy effects: what the effect hit code tells ki bombs.
 #pragma once
+#include "battle/effect/btl_task.h"
 #include "battle/effect/eft_hit_types.h"
 #include "battle/effect/fx_req.h"
 
@@ -7,16 +8,110 @@ struct BtlTask;
 // Gives a ki bomb task the contact frame of its hit.
 void EftKiBomb_SetContact(BtlTask *task, const EftMtx *mtx);
 
+// ---- the character effect root: one task per scene character, each owning up to ten kind
+// managers (one per kind slot) whose lists hold that fighter's effects of the kind ----
+
+constexpr int kEftCharKinds = 10;  // kind slots 0..9 of a character
+constexpr int kEftCharKindClasses = 11;  // the class table's rows (row 10 is never created)
+constexpr int kEftCharRootPoolSlot = 6;
+
+// Kind slots.
+enum EftCharKind : int {
+    kEftCharKindCharge = 0,
+    kEftCharKindKiBlast1 = 1,  // or ki objects
+    kEftCharKindKiBlast2 = 2,  // or ki bombs
+    kEftCharKindBlastCharge = 3,
+    kEftCharKindShock = 4,
+    kEftCharKindRushBurst = 5,
+    kEftCharKindNone6 = 6,
+    kEftCharKindCharaFx = 7,
+    kEftCharKindNull = 8,
+    kEftCharKindAbsorb = 9,
+};
+
+// CreateKind modes.
+constexpr int kEftCharKindModeKiObj = 0x2, kEftCharKindModeKiBomb = 0x4;
+
+struct EftCharRoot {
+    GAddr list;   // the root task's list of character tasks (capacity count)
+    GAddr chars;  // EftCharEntry[count]
+    s32 count;
+    s32 pad;
+};
+
+struct EftCharEntry {
+    GAddr task;  // the character's task, 0 after EftChar_Kill
+    GAddr list;  // its list of kind managers (capacity 10)
+    GAddr lists[kEftCharKinds];  // each kind slot's effect list, 0 without a manager
+};
+
+// A kind manager's argument record.
+struct EftCharKindArg {
+    s32 chr, kind;
+};
+
+// The root of this battle (0 when there is none).
+GAddr EftChar_Root();
+// The kind managers' classes by kind slot (rows 6 and 10 are never created) and a closing null.
+// A kind whose manager has not landed in this program has a null row: its slot is skipped like one
+// whose pack bit is clear.
+extern const BtlTaskCls *const gEftCharKindClass[kEftCharKindClasses + 1];
+const BtlTaskCls *EftChar_KindClass(int kind);
+
+extern const BtlTaskCls gEftCharRootClass;
+extern const BtlTaskCls gEftCharClass;
+extern const BtlTaskCls gEftCharNullMgrClass;
+extern const BtlTaskCls gEftCharNullClass;
+// Managers of kinds whose effects are not built yet: they keep an empty list in their slot.
+extern const BtlTaskCls gEftKiObjMgrClass;
+extern const BtlTaskCls gEftKiBombMgrClass;
+
 void EftCharRoot_Update(BtlTask *task);
 void EftCharRoot_Init(BtlTask *task, u32 arg);
 void EftCharRoot_Term(BtlTask *task);
+// Re-creates character chr's root after EftChar_Kill; nothing while it lives or for a bad index.
 void EftChar_Create(int chr);
+// Ends character chr's effects and its root (its kind managers and pool slot); nothing for a bad
+// index or a killed root.
 void EftChar_Kill(int chr);
-// The task list of effect kind `kind` of fighter chr from its effect root, 0 when none.
+// The task list of effect kind `kind` of fighter chr from its effect root, 0 when none (or for a
+// bad index).
 struct BtlTaskList;
 BtlTaskList *EftChar_GetList(int chr, int kind);
-// Registers a manager's child list as the fighter's list of that kind.
+// Registers a manager's child list as the fighter's list of that kind (nothing for a bad index).
 void EftChar_SetList(int chr, int kind, BtlTaskList *list);
+// Battle-pool slot of character chr's effects: 7, 8, then 2c + 6.
+int EftChar_PoolSlot(int chr);
+void EftChar_SetPool(int chr);
+void EftChar_ResetPool(int chr);
+// Adds a manager for kind slot `kind` to chr's root: the table's class when mode is 0, the ki-bomb
+// manager with mode 4, else the ki-object manager with mode 2.
+void EftChar_CreateKind(int chr, int kind, int mode);
+void EftChar_Update(BtlTask *task);
+void EftChar_Init(BtlTask *task, u32 arg);
+void EftChar_Term(BtlTask *task);
+
+// The null kind (slot 8): an effect that lives until its first update.
+BtlTask *EftCharNull_Start(int chr);
+void EftCharNullMgr_Update(BtlTask *task);
+void EftCharNullMgr_Init(BtlTask *task, u32 arg);
+void EftCharNullMgr_Term(BtlTask *task);
+void EftCharNull_Update(BtlTask *task);
+void EftCharNull_Init(BtlTask *task, u32 arg);
+void EftCharNull_Term(BtlTask *task);
+void EftCharNull_PostUpdate(BtlTask *task);
+void EftCharNull_Reset(BtlTask *task, u32 mask);
+void EftCharNull_Draw(BtlTask *task);
+
+// What the root reads of the scene and the fighters; tests install their own (null: the real ones).
+struct EftCharNeighbours {
+    int (*charCount)();                // BtlScene_GetCharCount
+    int (*packBit)(int chr, int bit);  // BtlScene_TestCharPackBit
+    int (*kiBlastType2)(int chr);      // BtlCharApi_HasKiBlastType2
+    int (*kiBlastType3)(int chr);      // BtlCharApi_HasKiBlastType3
+    void (*sceneReset)(int mode);      // BtlScene_Reset
+};
+void EftChar_SetNeighboursForTest(const EftCharNeighbours *n);
 
 // ---- what the fighters request of the character and energy effects ----
 // Aura commands: 0 start, 1 end, 2 and 3 charge start and end, 4 burst, 5 and 6 power-up look

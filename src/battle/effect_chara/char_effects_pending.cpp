@@ -11,22 +11,10 @@
 
 PENDING void EftKiBomb_SetContact(BtlTask *, const EftMtx *) {}
 
-// Battle scene steps: each notes its call.
-PENDING void EftCharRoot_Update(BtlTask *) { PENDING_NOTE(); }
-PENDING void EftCharRoot_Init(BtlTask *, u32) { PENDING_NOTE(); }
-PENDING void EftCharRoot_Term(BtlTask *) { PENDING_NOTE(); }
-PENDING void EftChar_Create(int chr) { PENDING_NOTE(1, chr); }
-PENDING void EftChar_Kill(int chr) { PENDING_NOTE(1, chr); }
-
-// No effect root yet: fighters have no per-kind lists.
-PENDING BtlTaskList *EftChar_GetList(int, int) { return nullptr; }
-PENDING void EftChar_SetList(int, int, BtlTaskList *) {}
-
 // What the fighters request: each notes its call so tests read the stream.
 PENDING void EftAura_Command(int objId, int cmd) { PENDING_NOTE(2, objId, cmd); }
 PENDING void EftAura_SetLevel(int objId, f32 level) { PENDING_NOTE(2, objId, int(level.bits)); }
 PENDING void EftGlow_Request(int objId, int cmd) { PENDING_NOTE(2, objId, cmd); }
-PENDING void EftKiBlast_Fire(FxHitArg2 r) { PENDING_NOTE(4, r.objId, r.node, r.type, int(r.dir.x.bits)); }
 PENDING void EftKiBomb_Fire(FxHitArg2 r) { PENDING_NOTE(4, r.objId, r.node, r.type, int(r.dir.x.bits)); }
 PENDING void EftKiObj_Create(FxHitArg2 r) { PENDING_NOTE(4, r.objId, r.node, r.type, int(r.dir.x.bits)); }
 PENDING void EftDisc_Throw(const FxHitArg2 *r) { PENDING_NOTE(4, r->objId, r->node, r->type, int(r->dir.x.bits)); }
