@@ -7,8 +7,8 @@
 // at node 3 and the charge fades over the set's ending frames. The charge's and the particles'
 // memory and the random state copied after frame 8 and put back after frame 14 step frames 9..14
 // again (the request held alike) and end as they did.
-// Until the fighters' effect roots build their kind managers, the test adds fighter 0's charge
-// manager under the root layer and answers the kind table itself.
+// Fighter 0's effect root makes its charge manager: the test answers pack bit 1 (the charge's) for
+// it and hands the kinds its pack.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -69,7 +69,7 @@ constexpr int kOffX = 1792, kOffY = 1824;  // the battle's drawing offset, in pi
 constexpr int kFxStepPhase = 250;          // fighter 0's heap check just before its effect step
 constexpr int kChargeBit = 7, kBurstBit = 8;
 constexpr int kAhead = 150;
-constexpr int kCharPool = 7;  // fighter 0's battle-pool slot
+constexpr int kChargePackBit = 1;
 constexpr u32 kOrange = 0x80083080;  // palette ABGR: red 80, green 30, blue 08
 
 // ---- fighter 0's character pack: entry 2 holds the charge's set ----
@@ -124,7 +124,6 @@ struct Live {
     int frame = 0;
     std::vector<u8> stage;
     GAddr charPack = 0;
-    BtlTaskList *lists[2][10] = {};
     Vec4 body{};
     bool placed = false;
     std::vector<u32> bare;
@@ -134,39 +133,13 @@ struct Live {
 };
 Live gLive;
 
-BtlTaskList *ListOf(int c, int k) {
-    if (BtlTaskList *l = EftChar_GetList(c, k)) return l;
-    return c >= 0 && c < 2 && k >= 0 && k < 10 ? gLive.lists[c][k] : nullptr;
-}
-void SetListOf(int c, int k, BtlTaskList *l) {
-    if (c >= 0 && c < 2 && k >= 0 && k < 10) gLive.lists[c][k] = l;
-}
+BtlTaskList *ListOf(int c, int k) { return EftChar_GetList(c, k); }
 GAddr PackOf(int c) { return c == 0 ? gLive.charPack : 0; }
-const EftKindNeighbours kKinds = {ListOf, SetListOf, PackOf};
-
-// The root layer's task (its class runs EftCharRoot_Init).
-BtlTask *CharRootLayer() {
-    const BtlTaskList *layers = BtlScene_GetGroup();
-    for (GAddr a = layers ? layers->head : 0; a; a = Port_Ptr<BtlTask>(a)->next) {
-        BtlTask *t = Port_Ptr<BtlTask>(a);
-        if (Port_Ptr<BtlTaskCls>(t->cls)->init == BtlTask_Op(EftCharRoot_Init)) return t;
-    }
-    return nullptr;
-}
-
-// Fighter 0's charge manager, as its effect root makes it for a pack with the charge bit.
-void AddChargeManager() {
-    if (EftChar_GetList(0, kEftChargeKind)) return;  // the root made it
-    BtlTask *layer = CharRootLayer();
-    ASSERT_TRUE(layer);
-    const int cur = BtlPool_GetCurrent();
-    BtlPool_SetCurrent(kCharPool);
-    BtlTaskList *list = BtlTask_CreateChildList(layer, 1, sizeof(GAddr));
-    static s32 arg[2] = {0, kEftChargeKind};
-    ASSERT_TRUE(list);
-    ASSERT_TRUE(BtlTaskList_AddTail(list, &gEftChargeMgrClass, Port_Addr(arg)));
-    BtlPool_SetCurrent(cur);
-}
+const EftKindNeighbours kKinds = {EftChar_GetList, EftChar_SetList, PackOf};
+int PackBit(int c, int bit) { return c == 0 ? bit == kChargePackBit : BtlScene_TestCharPackBit(c, bit); }
+void SceneReset(int mode) { BtlScene_Reset(mode); }
+const EftCharNeighbours kChars = {BtlScene_GetCharCount, PackBit, BtlCharApi_HasKiBlastType2,
+                                  BtlCharApi_HasKiBlastType3, SceneReset};
 
 // The requests as fighter 0's action code leaves them, right before its effect step; its body
 // stands 150 ahead of the camera.
@@ -239,7 +212,9 @@ void OnUpdate(int n) {
     gLive.frame = n;
     for (int i = 0; i < 2; i++)
         if (BtlChar *c = BtlChar_Get(i)) c->holdAction = 1;
-    if (n == 1) AddChargeManager();
+    if (n == 1) {
+        EXPECT_TRUE(ListOf(0, kEftChargeKind)) << "the root made fighter 0's charge manager";
+    }
     RunSeen &run = *gLive.run;
     run.maxCharges = std::max(run.maxCharges, LiveTasks(ListOf(0, kEftChargeKind)));
     if (EftCharge_IsActive(0)) {
@@ -376,9 +351,11 @@ protected:
         sBody.getHeight = BodyHeight;
         BtlCharApi_SetHooksForTest(&sBody);
         EftKinds_SetNeighboursForTest(&kKinds);
+        EftChar_SetNeighboursForTest(&kChars);
     }
     void TearDown() override {
         EftKinds_SetNeighboursForTest(nullptr);
+        EftChar_SetNeighboursForTest(nullptr);
         BtlCharApi_SetHooksForTest(nullptr);
         gDevHooks = savedHooks;
         gCommonRes = savedCommon;
@@ -417,7 +394,6 @@ protected:
         RunSeen run;
         gLive.run = &run;
         gLive.placed = false;
-        std::memset(gLive.lists, 0, sizeof gLive.lists);
         Heap_ResetForTest();
         Vu0_Init();
         Rand_ResetForTest();
