@@ -79,13 +79,6 @@ struct EftHitShape {
 };
 static_assert(sizeof(EftHitShape) == 32);
 
-// Where a projectile is: its start point, this frame's and last frame's position and its move a
-// frame, in the order a hit record holds them.
-struct alignas(16) EftHitPose {
-    EftVec start, cur, prev, vel;
-};
-static_assert(sizeof(EftHitPose) == 64);
-
 struct alignas(16) EftHitRec {
     s32 objId;
     s32 attr;
