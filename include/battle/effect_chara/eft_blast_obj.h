@@ -17,11 +17,11 @@ constexpr int kEftBlastObjSels = 2;
 
 // What the shot kinds hand to Create (game addresses are u32).
 struct EftBlastObjArg {
-    GAddr src;    // EftOwner: the firing shot slot
-    GAddr set;    // EftEmitSet the object plays
-    GAddr nodes;  // EftEmitNodes to copy
-    GAddr pos;    // Vec4 start position
-    GAddr dir;    // Vec4 start direction (unit)
+    GAddr src;         // EftOwner: the firing shot slot
+    GAddr set;         // EftEmitSet the object plays
+    GAddr nodes;       // EftEmitNodes to copy
+    GAddr pos;         // Vec4 start position
+    GAddr dir;         // Vec4 start direction (unit)
     s32 index, count;  // the shot's place in its volley; kept only
     s32 kind;          // phase of selector 0
     s32 evtIdx;        // node of selector 0: the sub-event index 0..6

@@ -23,18 +23,18 @@ struct EftBlastMgr {
 enum EftBlastPhase : u8 { kBlastWaiting = 0, kBlastFired = 1, kBlastFlying = 2, kBlastEnded = 3 };
 
 enum EftBlastFlag : s32 {
-    kBlastEnding = 0x1,      // `timer` runs
-    kBlastFinished = 0x2,    // the next update kills the task
-    kBlastEndNow = 0x4,      // end without waiting for `life`
-    kBlastEndEvent = 0x8,    // ended by the end event
-    kBlastHits = 0x10,       // fired: hit records while not ending
-    kBlastPlaced = 0x20,     // `head` follows the task position
+    kBlastEnding = 0x1,    // `timer` runs
+    kBlastFinished = 0x2,  // the next update kills the task
+    kBlastEndNow = 0x4,    // end without waiting for `life`
+    kBlastEndEvent = 0x8,  // ended by the end event
+    kBlastHits = 0x10,     // fired: hit records while not ending
+    kBlastPlaced = 0x20,   // `head` follows the task position
     kBlastStarted = 0x40,
-    kBlastReset = 0x80,      // the set's primitives were killed
+    kBlastReset = 0x80,  // the set's primitives were killed
     kBlastWidthSpeed = 0x200,
-    kBlastLit = 0x400,       // blur active
+    kBlastLit = 0x400,  // blur active
     kBlastFixedRatio = 0x800,
-    kBlastGrows = 0x1000,    // after firing, drawScale grows up to scale
+    kBlastGrows = 0x1000,  // after firing, drawScale grows up to scale
 };
 
 struct alignas(16) EftBlast {
@@ -45,7 +45,10 @@ struct alignas(16) EftBlast {
     Vec4 origin, head, tail, vel;
     GAddr src;  // EftShotSlot
     GAddr set;  // the group's EftEmitSet
-    s32 pad[2];
+    // Kept for the term, which may run after the slot records have gone (the shot layer ends
+    // its characters before their groups' shots).
+    s32 objId;
+    s32 superShot;  // the parameter `kind` was not 0: the term releases the fighter's hold
     EftEmitState emit;
     EftEmitNodes node;  // slot 0 the hand (start event), slot 1 the muzzle (fire event)
     EftShotHitSrc hit;

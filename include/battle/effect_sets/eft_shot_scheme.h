@@ -9,6 +9,13 @@
 #include "port/core/types.h"
 #include "vu0/types.h"
 
+// Where a projectile is: its start point, this frame's and last frame's position and its move a
+// frame, in the order a hit record holds them.
+struct alignas(16) EftHitPose {
+    EftVec start, cur, prev, vel;
+};
+static_assert(sizeof(EftHitPose) == 64);
+
 struct EftShotSlot;
 struct EftShotParam;
 
@@ -22,10 +29,10 @@ enum : u32 {
 
 // Bits of the parameter record's `flags` the kinds read.
 enum : s32 {
-    kShotParamHits = 0x1,          // hit records are published
-    kShotParamNoMotion = 0x2,      // the shot stays where it was fired
+    kShotParamHits = 0x1,      // hit records are published
+    kShotParamNoMotion = 0x2,  // the shot stays where it was fired
     kShotParamFlyOnAfterEnd = 0x20,
-    kShotParamBlur = 0x200,        // the shot drives the stage's radial blur
+    kShotParamBlur = 0x200,  // the shot drives the stage's radial blur
     kShotParamOneFighterHit = 0x10000,
 };
 
@@ -52,10 +59,16 @@ void EftShotScheme_AimKeep(EftShotHitSrc *hs, EftShotSlot *slot, Vec4 *dir, cons
 int EftShotScheme_AddHit(BtlTask *task, GAddr hitSrc, const EftHitPose *pose, const Vec4 *root, f32 r, int shape,
                          s32 recFlags);
 
-// The part walk of a shot: every part of the set gets its spawn flags from the owner's events
-// (ending and kill as given; every part 2 when `reset`), and non-zero flags spawn it at pos/dir.
+// Where the part walk takes each part's spawn flags from.
+enum class EftShotWalk : u8 {
+    Events,  // the owner's events, with the ending and kill given
+    Reset,   // the set's reset flags of the part
+    Stop,    // the stop request alone (the shot's primitives were killed)
+};
+// The part walk of a shot: every part of the set gets its spawn flags, and non-zero flags spawn it
+// at pos/dir.
 void EftShotScheme_WalkParts(GAddr set, GAddr state, GAddr nodes, int objId, const Vec4 *pos, const Vec4 *dir,
-                             int ending, int kill, int reset, f32 scale);
+                             int ending, int kill, EftShotWalk walk, f32 scale);
 
 // Radial blur of a shot: lit by the event at `onBit`, put out by the event at `offBit` (indexes
 // into 0x2, 0x4, 0x8, 0x10, 0x20, 0x40; an on index of 2 is no blur at all), growing 0.1 a frame

@@ -18,8 +18,8 @@
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
 
-const BtlTaskCls gEftBlastObjMgrClass = BtlTaskCls_Make(EftBlastObjMgr_Update, EftBlastObjMgr_Init,
-                                                        EftBlastObjMgr_Term, nullptr, EftBlastObjMgr_Reset, nullptr);
+const BtlTaskCls gEftBlastObjMgrClass = BtlTaskCls_Make(EftBlastObjMgr_Update, EftBlastObjMgr_Init, EftBlastObjMgr_Term,
+                                                        nullptr, EftBlastObjMgr_Reset, nullptr);
 const BtlTaskCls gEftBlastObjClass = BtlTaskCls_Make(EftBlastObj_Update, EftBlastObj_Init, EftBlastObj_Term,
                                                      EftBlastObj_PostUpdate, EftBlastObj_Reset, EftBlastObj_Draw);
 
@@ -149,7 +149,8 @@ void EftBlastObj_Init(BtlTask *task, u32 arg) {
     w->scaleArg = a->scale;
     const int objId = ObjId(w);
     const EftShotParam *p = Param(w);
-    if (p && p->id == kDoubledTech && BtlCharApi_GetChara(objId) == kDoubledChara) w->scaleArg = w->scaleArg + w->scaleArg;
+    if (p && p->id == kDoubledTech && BtlCharApi_GetChara(objId) == kDoubledChara)
+        w->scaleArg = w->scaleArg + w->scaleArg;
     w->speed = a->speed;
     w->sel[0] = EftBlastObjSel{a->kind, a->evtIdx};
     w->selCount = 1;

@@ -17,19 +17,19 @@
 
 const BtlTaskCls gEftBlastMgrClass =
     BtlTaskCls_Make(EftBlastMgr_Update, EftBlastMgr_Init, EftBlastMgr_Term, nullptr, EftBlastMgr_Reset, nullptr);
-const BtlTaskCls gEftBlastClass = BtlTaskCls_Make(EftBlast_Update, EftBlast_Init, EftBlast_Term, EftBlast_PostUpdate,
-                                                  EftBlast_Reset, EftBlast_Draw);
+const BtlTaskCls gEftBlastClass =
+    BtlTaskCls_Make(EftBlast_Update, EftBlast_Init, EftBlast_Term, EftBlast_PostUpdate, EftBlast_Reset, EftBlast_Draw);
 
 namespace {
 constexpr s16 kChargedTech = 616;  // grows with the fighter's charge after firing
 constexpr s16 kRatioTech = 717;
 constexpr s16 kFixedTech = 331;
-constexpr f32 kChargeStep = F32(0x3E999999);   // 0.29999998
-constexpr f32 kRatioCap = F32(0x3F333333);     // 0.69999999
-constexpr f32 kRatioScale = F32(0x3F4CCCCC);   // 0.79999995
-constexpr f32 kGrowStep = F32(0x3DCCCCCC);     // 0.099999994
+constexpr f32 kChargeStep = F32(0x3E999999);    // 0.29999998
+constexpr f32 kRatioCap = F32(0x3F333333);      // 0.69999999
+constexpr f32 kRatioScale = F32(0x3F4CCCCC);    // 0.79999995
+constexpr f32 kGrowStep = F32(0x3DCCCCCC);      // 0.099999994
 constexpr f32 kChargeGrowth = F32(0x40800000);  // a charged shot grows to four charge steps
-constexpr int kHandSlot = 0, kMuzzleSlot = 1;  // node slots bound at the start and fire events
+constexpr int kHandSlot = 0, kMuzzleSlot = 1;   // node slots bound at the start and fire events
 constexpr int kBodyNode = 17;
 constexpr u32 kPackTableEnd = 8 + 4 * kEftBlastSetEntry;  // bytes a pack needs to list the entry
 
@@ -79,7 +79,8 @@ void StepPhase(BtlTask *task, EftBlast *w, const EftShotParam &p, int objId) {
             BtlCharApi_GetNodePos(objId, kBodyNode, &w->tail);
             EftShotScheme_AimKeep(&w->hit, Slot(w), &w->dir, &w->head, objId);
             w->vel = Scaled(w->dir, w->speed);
-            if ((w->flags & kBlastGrows) && w->ratio > kZero) w->scale = w->ratio * kChargeStep * kChargeGrowth + p.scale;
+            if ((w->flags & kBlastGrows) && w->ratio > kZero)
+                w->scale = w->ratio * kChargeStep * kChargeGrowth + p.scale;
             task->chr = kBlastFired;
         }
         break;
@@ -150,6 +151,8 @@ void EftBlast_Init(BtlTask *task, u32 slot) {
     w->src = slot;
     const EftShotParam *p = Param(w);
     const int objId = ObjId(w);
+    w->objId = objId;
+    w->superShot = p && p->kind != 0;
     if (p) {
         w->speed = p->speed;
         w->scale = p->scale;
@@ -268,16 +271,18 @@ void EftBlast_Reset(BtlTask *task, u32) {
 void EftBlast_Term(BtlTask *task) {
     EftBlast *w = Work(task);
     EftEmit_TermState(Addr(&w->emit));
-    const EftShotParam *p = Param(w);
-    if (p && p->kind != 0) EftShot_SetHeldFlagA8(ObjId(w));
+    if (w->superShot) EftShot_SetHeldFlagA8(w->objId);
 }
 
 void EftBlast_Draw(BtlTask *) {}
 
 void EftBlast_UpdateParts(int objId, BtlTask *task, GAddr set, int mode) {
     EftBlast *w = Work(task);
+    const EftShotWalk walk = mode                       ? EftShotWalk::Reset
+                             : (w->flags & kBlastReset) ? EftShotWalk::Stop
+                                                        : EftShotWalk::Events;
     EftShotScheme_WalkParts(set, Addr(&w->emit), Addr(&w->node), objId, &w->head, &w->dir, w->flags & kBlastEnding,
-                            w->flags & kBlastEndNow, (w->flags & kBlastReset) || mode, w->drawScale);
+                            w->flags & kBlastEndNow, walk, w->drawScale);
 }
 
 void EftBlast_AddHit(BtlTask *task) {

@@ -92,14 +92,15 @@ int EftShotScheme_AddHit(BtlTask *task, GAddr hitSrc, const EftHitPose *pose, co
 }
 
 void EftShotScheme_WalkParts(GAddr set, GAddr state, GAddr nodes, int objId, const Vec4 *pos, const Vec4 *dir,
-                             int ending, int kill, int reset, f32 scale) {
+                             int ending, int kill, EftShotWalk walk, f32 scale) {
     const u32 mask = EftEmit_PartMask(set);
     for (int t = 0; t < kEftSetTypes; t++) {
         if (!(mask & (1u << t))) continue;
         const int n = EftEmit_PartCount(set, t);
         for (int idx = 0; idx < n; idx++) {
-            u32 f = EftEmit_GetFlagsFromReq(set, state, objId, t, idx, ending, kill);
-            if (reset) f = kEftSpawnStop;
+            u32 f = kEftSpawnStop;
+            if (walk == EftShotWalk::Events) f = EftEmit_GetFlagsFromReq(set, state, objId, t, idx, ending, kill);
+            else if (walk == EftShotWalk::Reset) f = EftEmit_GetResetFlags(set, state, t, idx);
             if (f) EftEmit_SpawnOwn(set, state, nodes, pos, dir, t, idx, f, scale);
         }
     }
