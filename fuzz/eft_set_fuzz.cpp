@@ -2,9 +2,9 @@
 // number, bits 2-6 the frames played, bit 7 the owner's end at the last frame; byte 1 the phase
 // mask asked for each frame. The rest is the pack: bound once from the end of a mapped window
 // followed by an unmapped page (binding must not read past it), then from the game heap and
-// played with a particle manager. The same bytes are then a fighter's skill and super tables: its
-// five shot slots are built from them, each is requested (time from byte 1) and the shots run a
-// few frames. Properties: a bound set keeps within the record's limits; the texture arrays and the
+// played with a particle manager. The same bytes are then a fighter's skill and super tables and
+// the pack of its five shot slots (blast shots bind their set from its entry 4): the slots are
+// built from them, each is requested (time from byte 1) and the shots run a few frames. Properties: a bound set keeps within the record's limits; the texture arrays and the
 // emitters all come back; a slot has a group exactly when its kind is one of the table's; the shot
 // layer gives back all it took.
 #include <cstring>
@@ -53,8 +53,7 @@ BtlSuperData sSuper;
 void LayerDraw(BtlTask *) {}
 const BtlTaskCls kShotLayer =
     BtlTaskCls_Make(EftShotMgr_Update, EftShotMgr_Init, EftShotMgr_Term, nullptr, nullptr, LayerDraw);
-constexpr GAddr kAnyPack = 0x00100000;  // the kinds built so far read nothing of it
-constexpr int kShotFrames = 3;
+constexpr int kShotFrames = 8;
 
 void PlayShots(const u8 *bytes, u32 n, u8 timeByte) {
     memset(&sSkill, 0, sizeof sSkill);
@@ -62,13 +61,17 @@ void PlayShots(const u8 *bytes, u32 n, u8 timeByte) {
     memcpy(&sSkill, bytes, n < sizeof sSkill ? n : sizeof sSkill);
     memcpy(&sSuper, bytes, n < sizeof sSuper ? n : sizeof sSuper);
     const u32 freeBefore = Heap_GetFreeSize();
+    const GAddr pack = Heap_Alloc(static_cast<int>(n < 4 ? 4 : n), 16, 0, kHeapAny);
+    FUZZ_CHECK(pack, "no room for the slots' pack");
+    memset(Port_Ptr(pack), 0, n < 4 ? 4 : n);
+    memcpy(Port_Ptr(pack), bytes, n);
     BattleWork_ResetForTest();
     BtlTask_ResetForTest();
     BtlScene_SetCharCount(1);
     BtlTaskList *root = BtlTaskList_CreateRoot(1, 0);
     FUZZ_CHECK(root && BtlTaskList_AddTail(root, &kShotLayer, 0), "no shot layer");
     for (int slot = 0; slot < kEftShotSlots - 1; slot++) {
-        EftShot_InitSlotFrom(0, slot, kAnyPack, Port_Addr(&sSkill), Port_Addr(&sSuper));
+        EftShot_InitSlotFrom(0, slot, pack, Port_Addr(&sSkill), Port_Addr(&sSuper));
         EftShot_CreateSlotTask(0, slot);
         const EftShotSlot *s = EftShot_GetSlot(0, slot);
         const int type = Port_Ptr<EftShotParam>(s->param)->type;
@@ -85,6 +88,7 @@ void PlayShots(const u8 *bytes, u32 n, u8 timeByte) {
     }
     BtlTaskList_DestroyRoot();
     FUZZ_CHECK(!EftShotMgr_Get() && !EftTechEvt_GetMgr(), "the shot layer outlived its task");
+    Heap_Free(pack);
     FUZZ_CHECK(Heap_GetFreeSize() == freeBefore, "the shot layer kept %d bytes",
                static_cast<int>(freeBefore - Heap_GetFreeSize()));
 }

@@ -3179,6 +3179,16 @@ void EffectSetSeeds() {
     Seed("eft_set", "shot-kinds",
          shots + tables({{96, -1}, {97, 7}, {84, 0}, {86, 10}, {88, 20}, {312, -1}, {313, 9}, {314, 2}}));
     Seed("eft_set", "shot-kinds-past-table", shots + tables({{96, 10}, {97, -2}, {312, 127}, {313, -128}, {314, 11}}));
+    // A pack with a set at entry 4, whose zero kind bytes make blast shots of the slots.
+    EftSetFile blast;
+    blast.hdr.width0 = blast.hdr.width1 = blast.hdr.width2 = kOne;
+    blast.hdr.endFrames = 2;
+    blast.groups.push_back(ptclGroup({EftSetFile::Part(0, 0, 5), EftSetFile::Part(1, 2, 1)}));
+    Seed("eft_set", "blast-set-4", shots + bytesOf(blast.Pack(4)));
+    Bytes past = bytesOf(blast.Pack(4));
+    past[4 + 4 * 4] = static_cast<char>(0x7F);
+    past[4 + 4 * 4 + 2] = static_cast<char>(0x10);
+    Seed("eft_set", "blast-set-4-past-pack", shots + past);
 }
 
 // A fighter's character pack for the per-fighter kinds: byte 0 the frames (bits 0-3) and the chara

@@ -80,7 +80,8 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     const std::vector<GAddr> want = {
         Port_Addr(&gEftGndDustMgrClass),   Port_Addr(&gEftShotFxClass),      Port_Addr(&gEftBladeMgrClass),
         Port_Addr(&gEftOrbTailMgrClass),   Port_Addr(&gEftStreakMgrClass),   Port_Addr(&gEftCharSlotMgrClass),
-        Port_Addr(&gEftTransformMgrClass), Port_Addr(&gEftRaysMgrClass),     Port_Addr(&gEftAnimPartMgrClass),
+        Port_Addr(&gEftTransformMgrClass), Port_Addr(&gEftBlastObjMgrClass), Port_Addr(&gEftRaysMgrClass),
+        Port_Addr(&gEftAnimPartMgrClass),
         Port_Addr(&gEftRibbonMgrClass),    Port_Addr(&gEftPtclMgrClass),     Port_Addr(&gEftChainMgrClass),
         Port_Addr(&gEftQuadMgrClass),      Port_Addr(&gEftPart10MgrClass),   Port_Addr(&gEftLinkMgrClass),
         Port_Addr(&gEftBillMgrClass),      Port_Addr(&gEftZapMgrClass),      Port_Addr(&gEftRayMgrClass),
@@ -100,6 +101,7 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     EXPECT_TRUE(EftShotFx_GetMgr());
     EXPECT_TRUE(EftStreak_GetMgr());
     EXPECT_TRUE(EftChain_GetMgr());
+    EXPECT_TRUE(EftFamily_HasMgr(EftFamilyId::BlastObj));
     // A live arc with strands on its nodes ends with the layer after its manager's pool has gone.
     static EftArcParam arcParam = EftArcFile_PlainParam();
     static EftArcKeys arcKeys = EftArcFile_WhiteKeys();
@@ -127,6 +129,7 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     EXPECT_FALSE(EftLink_GetMgr());
     EXPECT_FALSE(EftShotFx_GetMgr());
     EXPECT_FALSE(EftStreak_GetMgr());
+    EXPECT_FALSE(EftFamily_HasMgr(EftFamilyId::BlastObj));
     EXPECT_FALSE(EftOrbTail_Create(0, 0)) << "no manager, no orb tail";
 }
 

@@ -35,7 +35,7 @@ void LayerNothing(BtlTask *) {}
 const BtlTaskCls kLayer = BtlTaskCls_Make(EftShotMgr_Update, EftShotMgr_Init, EftShotMgr_Term, nullptr, nullptr,
                                           LayerNothing);
 
-constexpr GAddr kSomePack = 0x00100000;  // any non-zero address: the pending kinds read no pack
+constexpr GAddr kSomePack = 0x00100000;  // any non-zero address: no test here looks at what it holds
 
 f32 F(int v) { return f32::fromInt(v); }
 
@@ -360,7 +360,7 @@ TEST_F(Shot, PendingKindsTraceAndEnd) {
     static std::vector<std::string> *sNotes;
     sNotes = &notes;
     Pending_SetRecorderForTest([](const char *c) { sNotes->emplace_back(c); });
-    for (int type = 0; type <= 9; type++) {
+    for (int type = 1; type <= 9; type++) {  // the blast kind (0) is built: eft_blast_test.cpp
         PutS8(&sSkill, 96 + 1, static_cast<s8>(type));
         Arm(1, 1);
         ASSERT_TRUE(Group(1, 1)) << type;
@@ -374,7 +374,7 @@ TEST_F(Shot, PendingKindsTraceAndEnd) {
     Pending_SetRecorderForTest(nullptr);
     int starts = 0;
     for (const std::string &n : notes) starts += n.rfind("EftShotKind_Start 1 1 ", 0) == 0;
-    EXPECT_EQ(starts, 10);
+    EXPECT_EQ(starts, 9);
 }
 
 // The current slot falls back to -1 once the fighter is neither in a technique nor a skill; the

@@ -12,6 +12,7 @@
 #include "battle/effect/eft_ribbon.h"
 #include "battle/effect/eft_transform.h"
 #include "battle/effect/eft_zap.h"
+#include "battle/effect_chara/eft_blast_obj.h"
 #include "battle/effect_chara/eft_rays.h"
 #include "battle/effect_prims/eft_bill.h"
 #include "battle/effect_prims/eft_chain.h"
@@ -44,7 +45,7 @@ EftLayer3Row gEftLayer3Classes[kEftLayer3Rows] = {
     {&gEftTransformMgrClass, 1},  // 13 transformation
     {nullptr, 0},                 // 14 hit impacts
     {nullptr, 0},                 // 15 body effects
-    {nullptr, 0},                 // 16 blast model objects
+    {&gEftBlastObjMgrClass, 1},   // 16 blast model objects
     {nullptr, 0},                 // 17 clash sparks
     {&gEftRaysMgrClass, 1},       // 18 light rays
     {&gEftAnimPartMgrClass, 1},   // 19 animated parts

@@ -1,6 +1,5 @@
 // Placeholder of the character and energy effects until they are built: ki bombs ignore contacts.
 #include "battle/effect_chara/eft_aura_state.h"
-#include "battle/effect_chara/eft_blast_obj.h"
 #include "battle/effect_chara/eft_char.h"
 #include "battle/effect_chara/eft_clash_spark.h"
 #include "battle/effect_chara/eft_disc.h"
@@ -37,23 +36,6 @@ PENDING f32 EftStruggle_GetCamDist(BtlMgrChr *, int) { return kZero; }
 PENDING f32 EftStruggle_GetMidDist() { return kZero; }
 
 // Families not built yet: no manager, so nothing is created and every handle is refused.
-PENDING BtlTask *EftBlastObj_Create(const EftBlastObjArg *) { return nullptr; }
-PENDING BtlTask *EftBlastObj_CreateWithModel(const EftBlastObjArg *, GAddr) { return nullptr; }
-PENDING int EftBlastObj_IsAlive(BtlTask *) { return 0; }
-PENDING int EftBlastObj_IsDying(BtlTask *) { return 0; }
-PENDING int EftBlastObj_Stop(BtlTask *) { return 0; }
-PENDING int EftBlastObj_Kill(BtlTask *) { return 0; }
-PENDING int EftBlastObj_MarkLast(BtlTask *) { return 0; }
-PENDING int EftBlastObj_SetDelay(BtlTask *, f32) { return 0; }
-PENDING int EftBlastObj_SetDir(BtlTask *, const Vec4 *) { return 0; }
-PENDING int EftBlastObj_SetPrevPos(BtlTask *, const Vec4 *) { return 0; }
-PENDING int EftBlastObj_SetFrozen(BtlTask *, int) { return 0; }
-PENDING int EftBlastObj_SetHeld(BtlTask *, int) { return 0; }
-PENDING int EftBlastObj_SetModelAnim(BtlTask *, int) { return 0; }
-PENDING int EftBlastObj_SetNoHit(BtlTask *, int) { return 0; }
-PENDING int EftBlastObj_SetSel(BtlTask *, int, int, int) { return 0; }
-PENDING int EftBlastObj_SetTarget(BtlTask *, int, const Vec4 *) { return 0; }
-
 PENDING BtlTask *EftDisc_Create(const EftDiscArg *) { return nullptr; }
 PENDING int EftDisc_IsAlive(BtlTask *) { return 0; }
 PENDING int EftDisc_Kill(BtlTask *) { return 0; }

@@ -1,6 +1,6 @@
-// Placeholder of the ten shot kinds until they are built: every kind's group keeps a small list,
-// and each shot notes its start and ends in its first update, so a request runs its timeline and
-// its trace but shows nothing.
+// Placeholder of the shot kinds not built yet (all but the blast): every kind's group keeps a small
+// list, and each shot notes its start and ends in its first update, so a request runs its timeline
+// and its trace but shows nothing.
 #include "battle/effect_sets/eft_shot_kinds.h"
 #include "port/core/pending.h"
 
@@ -29,7 +29,6 @@ const BtlTaskCls kShot = BtlTaskCls_Make(ShotEnd, ShotInit, Nothing, nullptr, Sh
 const EftShotKind kPending = {&kGroup, &kShot};
 }  // namespace
 
-PENDING const EftShotKind *EftShotKind_Blast() { return &kPending; }
 PENDING const EftShotKind *EftShotKind_Volley() { return &kPending; }
 PENDING const EftShotKind *EftShotKind_Tech() { return &kPending; }
 PENDING const EftShotKind *EftShotKind_Sweep() { return &kPending; }
