@@ -1,11 +1,12 @@
 // Whole vector-unit-0 sequences on host single floats that round toward zero, for the hot ones
-// the library runs per effect item: the sine/cosine polynomial and a plane distance over a
-// polygon. With normal (or zero) operands and results, the host's toward-zero add, multiply and
-// square root give exactly the console's truncated results, including its signed zeros and its
-// overflow to the largest float. Anything else (a denormal or exponent 255 going in, a result
-// below the normal range, other rule switches, counted calls) declines, and the caller runs its
-// step-by-step form. The rounding is carried by each AVX-512 instruction ({rz-sae}), so MXCSR is
-// left alone; without AVX-512 these decline too.
+// the library runs per effect item: the sine/cosine polynomial, a plane distance over a polygon
+// and the perspective step of projected points. With normal (or zero) operands and results, the
+// host's toward-zero add, multiply, divide and square root give exactly the console's truncated
+// results, including its signed zeros and its overflow to the largest float. Anything else (a
+// denormal or exponent 255 going in, a host denormal coming out where the console flushes, a
+// division by zero, other rule switches, counted calls) declines, and the caller runs its steps.
+// The rounding is carried by each AVX-512 instruction ({rz-sae}), so MXCSR is left alone; without
+// AVX-512 these decline too.
 #include <immintrin.h>
 
 #include "fpu_core.h"
@@ -23,9 +24,6 @@ inline u32 Irregular(u32 x) {
     return (e == 0x7F800000u) | ((e == 0) & ((x & fpu::kFracMask) != 0));
 }
 
-// Results the host gives as denormals where the console flushes them to a signed zero.
-inline u32 Denormal(u32 r) { return ((r & 0x7F800000u) == 0) & ((r & fpu::kFracMask) != 0); }
-
 // Z and S of one result lane.
 inline u32 LaneFlags(u32 r) { return ((r & 0x7FFFFFFFu) == 0) | (r >> 31) << 1; }
 
@@ -38,82 +36,114 @@ inline u32 LaneFlags(u32 r) { return ((r & 0x7FFFFFFFu) == 0) | (r >> 31) << 1; 
 
 constexpr int kRz = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
 
-inline u32 Bits(__m128 x) { return (u32)_mm_cvtsi128_si32(_mm_castps_si128(x)); }
 inline __m128 Lane(u32 x) { return _mm_castsi128_ps(_mm_cvtsi32_si128((int)x)); }
 
-// One step: the result and whether it left the normal range.
-struct Steps {
-    u32 bad = 0;
-    u32 add(u32 a, u32 b) { return check(Bits(_mm_add_round_ss(Lane(a), Lane(b), kRz))); }
-    u32 sub(u32 a, u32 b) { return check(Bits(_mm_sub_round_ss(Lane(a), Lane(b), kRz))); }
-    u32 mul(u32 a, u32 b) { return check(Bits(_mm_mul_round_ss(Lane(a), Lane(b), kRz))); }
-    // The console's root reads the magnitude and gives +0 for zero.
-    u32 sqrt(u32 a) { return check(Bits(_mm_sqrt_round_ss(Lane(0), Lane(a & 0x7FFFFFFFu), kRz))); }
-    u32 check(u32 r) {
-        bad |= Denormal(r);
-        return r;
-    }
+// The sequence's values stay in vector registers (one float in the low lane): each step's
+// result is also stored to a slot, and the range check and the flags are taken from the slots
+// at the end, off the chain of dependent steps.
+inline __m128 Add1(__m128 a, __m128 b) { return _mm_add_round_ss(a, b, kRz); }
+inline __m128 Sub1(__m128 a, __m128 b) { return _mm_sub_round_ss(a, b, kRz); }
+inline __m128 Mul1(__m128 a, __m128 b) { return _mm_mul_round_ss(a, b, kRz); }
+
+// Slots of the sine/cosine steps' results, in step order; the last step's is kSlotLastStep.
+enum SinCosSlot {
+    kSlotCos0 = 0,      // vf12.x = f
+    kSlotF2 = 1,        // vf4.x = f * f
+    kSlotZeros = 2,     // vf12.yzw * vf0.x (3)
+    kSlotCf = 5,        // vf6 = c * f (4)
+    kSlotDeg3 = 9,      // (4)
+    kSlotDeg5 = 13,     // (3)
+    kSlotSum3 = 16,
+    kSlotDeg7 = 17,     // (2)
+    kSlotSum5 = 19,
+    kSlotDeg9 = 20,
+    kSlotSum7 = 21,
+    kSlotSum9 = 22,
+    kSlotCos = 23,      // vf12.xy (2)
+    kSlotCos2 = 25,
+    kSlotSin2 = 26,
+    kSlotSinAbs = 27,
+    kSlotLastStep = 28,
+    kSlotF = 29,        // not steps of the unit: checked for range only
+    kSlotQ = 30,
+    kSlots = 32,
 };
+
+// Sixteen slots: which are +-0, which have the sign set, which are denormals.
+inline void SlotMasks(__m512i x, u32 &zeros, u32 &signs, u32 &denormals) {
+    const __m512i zero = _mm512_setzero_si512();
+    zeros = _mm512_cmpeq_epi32_mask(_mm512_and_si512(x, _mm512_set1_epi32(0x7FFFFFFF)), zero);
+    signs = _mm512_cmplt_epi32_mask(x, zero);
+    denormals = _mm512_cmpeq_epi32_mask(_mm512_and_si512(x, _mm512_set1_epi32(0x7F800000)), zero) &
+                _mm512_cmpneq_epi32_mask(_mm512_and_si512(x, _mm512_set1_epi32((int)fpu::kFracMask)), zero);
+}
 
 int SinCos(u32 angle, const u32 vf0[4], const u32 vf12[4], FpuVuSinCos *out) {
     static const u32 kCoeffs[4] = {0x362E9C14, 0xB94FB21F, 0x3C08873E, 0xBE2AAAA4};
-    const u32 zx = vf0[0], zy = vf0[1], zw = vf0[3];
-    Steps s;
-    s.bad = Irregular(angle) | Irregular(zx) | Irregular(zy) | Irregular(zw) | Irregular(vf12[1]) |
-            Irregular(vf12[2]) | Irregular(vf12[3]);
+    const u32 in = Irregular(angle) | Irregular(vf0[0]) | Irregular(vf0[1]) | Irregular(vf0[3]) |
+                   Irregular(vf12[1]) | Irregular(vf12[2]) | Irregular(vf12[3]);
+    if (in) return 0;
+    alignas(64) u32 slot[kSlots];
+    auto keep = [&slot](int k, __m128 x) { _mm_store_ss(reinterpret_cast<float *>(&slot[k]), x); };
     const int neg = (angle & fpu::kSign) && (angle & 0x7FFFFFFFu);
-    const u32 t = neg ? angle : angle ^ fpu::kSign;
-    const u32 f = s.add(0x3FC90FDB, t);
-    u32 last, all;
-    auto step = [&](u32 flags) {
-        last = flags;
-        all |= flags;
-    };
-    u32 v12[4], v6[4];
-    v12[0] = s.add(zx, f);
-    last = all = LaneFlags(v12[0]);
-    const u32 f2 = s.mul(f, f);
-    step(LaneFlags(f2));
-    u32 fl = 0;
-    for (int i = 1; i < 4; i++) fl |= LaneFlags(v12[i] = s.mul(vf12[i], zx));
-    step(fl);
-    fl = 0;
-    for (int i = 0; i < 4; i++) fl |= LaneFlags(v6[i] = s.mul(kCoeffs[i], f));
-    step(fl);
-    fl = 0;
-    for (int i = 0; i < 4; i++) fl |= LaneFlags(v6[i] = s.mul(v6[i], f2));
-    step(fl);
-    fl = 0;
-    for (int i = 0; i < 3; i++) fl |= LaneFlags(v6[i] = s.mul(v6[i], f2));
-    step(fl);
-    step(LaneFlags(v12[0] = s.add(v12[0], v6[3])));
-    v6[0] = s.mul(v6[0], f2);
-    v6[1] = s.mul(v6[1], f2);
-    step(LaneFlags(v6[0]) | LaneFlags(v6[1]));
-    step(LaneFlags(v12[0] = s.add(v12[0], v6[2])));
-    step(LaneFlags(v6[0] = s.mul(v6[0], f2)));
-    step(LaneFlags(v12[0] = s.add(v12[0], v6[1])));
-    step(LaneFlags(v12[0] = s.add(v12[0], v6[0])));
-    const u32 c = v12[0];
-    v12[0] = s.add(zx, c);
-    v12[1] = s.add(zy, c);
-    step(LaneFlags(v12[0]) | LaneFlags(v12[1]));
-    u32 v7x = s.mul(v12[0], v12[0]);
-    step(LaneFlags(v7x));
-    const u32 v7w = s.sub(zw, v7x);
-    step(LaneFlags(v7w));
-    const u32 q = s.sqrt(v7w);
-    v7x = s.add(zx, q);
-    step(LaneFlags(v7x));
-    v12[0] = neg ? s.sub(zx, v7x) : s.add(zx, v7x);
-    step(LaneFlags(v12[0]));
-    if (s.bad) return 0;
-    out->f = f;
-    out->f2 = f2;
-    for (int i = 0; i < 4; i++) out->vf6[i] = v6[i], out->vf12[i] = v12[i];
-    out->vf7x = v7x;
-    out->vf7w = v7w;
-    out->q = q;
+    const __m128 zx = Lane(vf0[0]), zy = Lane(vf0[1]), zw = Lane(vf0[3]);
+    const __m128 f = Add1(Lane(0x3FC90FDB), Lane(neg ? angle : angle ^ fpu::kSign));
+    keep(kSlotF, f);
+    __m128 c12 = Add1(zx, f);
+    keep(kSlotCos0, c12);
+    const __m128 f2 = Mul1(f, f);
+    keep(kSlotF2, f2);
+    for (int i = 0; i < 3; i++) keep(kSlotZeros + i, Mul1(Lane(vf12[i + 1]), zx));
+    __m128 v6[4];
+    for (int i = 0; i < 4; i++) keep(kSlotCf + i, v6[i] = Mul1(Lane(kCoeffs[i]), f));
+    for (int i = 0; i < 4; i++) keep(kSlotDeg3 + i, v6[i] = Mul1(v6[i], f2));
+    for (int i = 0; i < 3; i++) keep(kSlotDeg5 + i, v6[i] = Mul1(v6[i], f2));
+    keep(kSlotSum3, c12 = Add1(c12, v6[3]));
+    keep(kSlotDeg7, v6[0] = Mul1(v6[0], f2));
+    keep(kSlotDeg7 + 1, v6[1] = Mul1(v6[1], f2));
+    keep(kSlotSum5, c12 = Add1(c12, v6[2]));
+    keep(kSlotDeg9, v6[0] = Mul1(v6[0], f2));
+    keep(kSlotSum7, c12 = Add1(c12, v6[1]));
+    keep(kSlotSum9, c12 = Add1(c12, v6[0]));
+    const __m128 cx = Add1(zx, c12), cy = Add1(zy, c12);
+    keep(kSlotCos, cx);
+    keep(kSlotCos + 1, cy);
+    const __m128 c2 = Mul1(cx, cx);
+    keep(kSlotCos2, c2);
+    const __m128 s2 = Sub1(zw, c2);
+    keep(kSlotSin2, s2);
+    // The console's root reads the magnitude and gives +0 for zero.
+    const __m128 q = _mm_sqrt_round_ss(_mm_setzero_ps(), _mm_and_ps(s2, _mm_castsi128_ps(_mm_cvtsi32_si128(0x7FFFFFFF))),
+                                       kRz);
+    keep(kSlotQ, q);
+    const __m128 sa = Add1(zx, q);
+    keep(kSlotSinAbs, sa);
+    const __m128 sn = neg ? Sub1(zx, sa) : Add1(zx, sa);
+    keep(kSlotLastStep, sn);
+    slot[kSlots - 1] = 0;
+
+    const __m512i lo = _mm512_load_si512(slot), hi = _mm512_load_si512(slot + 16);
+    u32 zl, sl, dl, zh, sh, dh;
+    SlotMasks(lo, zl, sl, dl);
+    SlotMasks(hi, zh, sh, dh);
+    if (dl | dh) return 0;
+    const u32 steps = (1u << (kSlotLastStep + 1)) - 1;
+    const u32 zeros = (zl | zh << 16) & steps, signs = (sl | sh << 16) & steps;
+    const u32 last = LaneFlags(slot[kSlotLastStep]);
+    const u32 all = (zeros != 0) | (u32)(signs != 0) << 1;
+    out->f = slot[kSlotF];
+    out->f2 = slot[kSlotF2];
+    out->vf6[0] = slot[kSlotDeg9];
+    out->vf6[1] = slot[kSlotDeg7 + 1];
+    out->vf6[2] = slot[kSlotDeg5 + 2];
+    out->vf6[3] = slot[kSlotDeg3 + 3];
+    out->vf7x = slot[kSlotSinAbs];
+    out->vf7w = slot[kSlotSin2];
+    out->vf12[0] = slot[kSlotLastStep];
+    out->vf12[1] = slot[kSlotCos + 1];
+    out->vf12[2] = slot[kSlotZeros + 1];
+    out->vf12[3] = slot[kSlotZeros + 2];
+    out->q = slot[kSlotQ];
     out->flags = last | all << 6;
     return 1;
 }
