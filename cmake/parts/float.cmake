@@ -3,6 +3,7 @@
 set(ZARNOTH_FLOAT_SOURCES
     ${CMAKE_SOURCE_DIR}/port/src/fpu/fpu.cpp
     ${CMAKE_SOURCE_DIR}/port/src/fpu/fpu_fast.cpp
+    ${CMAKE_SOURCE_DIR}/port/src/fpu/fpu_vu_seq.cpp
     ${CMAKE_SOURCE_DIR}/port/src/fpu/float_bridge.cpp
     ${CMAKE_SOURCE_DIR}/port/src/fpu/mathf.cpp)
 set_source_files_properties(${ZARNOTH_FLOAT_SOURCES} PROPERTIES COMPILE_OPTIONS "-O2")

@@ -2,6 +2,7 @@
 #include "vu0/clip.h"
 
 #include "vu0/vu0.h"
+#include "port/fpu/vu_seq.h"
 #include "vu0/insn.h"
 
 namespace {
@@ -37,6 +38,15 @@ void project(IVec4 *scr, Vec4 *stq, const f32 rows[16], const RefClipVtx *poly, 
     }
 }
 
+// The distances of n (at most kClipMaxOut) vertices in one host pass; false when it declined.
+bool planeDistFast(u32 *d, const RefClipVtx *poly, const Vec4 *plane, int n) {
+    u32 xyz[3 * kClipMaxOut];
+    for (int i = 0; i < n; i++)
+        for (int k = 0; k < 3; k++) xyz[3 * i + k] = poly[i].pos[k].bits;
+    const u32 p[4] = {(*plane)[0].bits, (*plane)[1].bits, (*plane)[2].bits, (*plane)[3].bits};
+    return Port_FastVuPlaneDist(p, gRefVu0.vf[vf3].u[0], xyz, 3, n, d) != 0;
+}
+
 }  // namespace
 
 void ClipVtx_Set(RefClipVtx *vtx, const Vec4 *pos, const Vec4 *uv, const Vec4 *col) {
@@ -59,6 +69,13 @@ void ClipVtx_CopyArray(RefClipVtx *dst, const RefClipVtx *src, int n) {
 
 void ClipPlane_DistArray(Vec4 *dist, const RefClipVtx *poly, const Vec4 *plane, int n) {
     RefVec4 &r = gRefVu0.vf[vf6];
+    u32 d[kClipMaxOut];
+    // Every vertex at once when the host can give the same bits; vf6.x keeps the last one.
+    if (n > 0 && n <= kClipMaxOut && planeDistFast(d, poly, plane, n)) {
+        for (int i = 0; i < n; i++) dist[i] = Vec4{F32(d[i]), r.f[1], r.f[2], r.f[3]};
+        r.f[0] = F32(d[n - 1]);
+        return;
+    }
     for (int i = 0; i < n; i++) {
         r.f[0] = distance(plane, poly[i].pos);
         dist[i] = Vec4{r.f[0], r.f[1], r.f[2], r.f[3]};

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "vu0/vu0.h"
+#include "port/fpu/vu_seq.h"
 #include "vu0/insn.h"
 
 namespace {
@@ -232,12 +233,30 @@ void Vu0_SinCos(f32 angle) {
     //   vaddy.x vf12, vf12, vf6; vaddx.x vf12, vf12, vf6; vaddx.xy vf12, vf0, vf12;
     //   vmul.x vf7, vf12, vf12; vsubx.w vf7, vf0, vf7; vsqrt Q, vf7w; vaddq.x vf7, vf0, Q;
     //   v(sub|add)x.x vf12, vf0, vf7
+    RefVec4 *vf = gRefVu0.vf;
+    FpuVuSinCos fast;
+    if (Port_FastVuSinCos(angle.bits, vf[vf0].u, vf[vf12].u, &fast)) {
+        // The whole sequence in host registers: write what it leaves.
+        ee_mfc1(0, f32{fast.f});
+        u32 v4[4];
+        memcpy(v4, gRefVu0.gpr[0].u, sizeof v4);
+        v4[0] = fast.f2;
+        v4[3] = fast.f;
+        memcpy(vf[vf4].u, v4, sizeof v4);
+        memcpy(vf[vf5].u, kSinCoeffs, sizeof v4);
+        memcpy(vf[vf6].u, fast.vf6, sizeof v4);
+        vf[vf7].u[0] = fast.vf7x;
+        vf[vf7].u[3] = fast.vf7w;
+        memcpy(vf[vf12].u, fast.vf12, sizeof v4);
+        gRefVu0.q = fast.q;
+        gRefVu0.status = (gRefVu0.status & 0xFC0) | fast.flags;
+        return;
+    }
     u32 a = angle.bits;
     int neg = RefVu0_LtBits(a, 0);
     u32 t = neg ? a : a ^ 0x80000000u;      // -|angle|
     u32 f = RefVu0_AddBits(0x3FC90FDB, t);  // pi/2 - |angle|: cos(angle) = sin(f)
     ee_mfc1(0, f32{f});
-    RefVec4 *vf = gRefVu0.vf;
     const u32 *zero = vf[vf0].u;
     u32 last = 0, all = 0;
     auto step = [&](u32 flags) {
@@ -355,6 +374,55 @@ void buildRotRows(RotKind kind) {
     }
 }
 
+// buildRotRows with vf0 = (+0, +0, +0, 1), as the library keeps it: every step is 0 + x or 0 - x
+// on one lane, or vf0 - vf0 (+0), so the rows are written directly with the flags each step
+// raises. False (nothing written) with another vf0 or other rules; then the steps run.
+struct RotLane {
+    u8 lane;  // field written (x = 0)
+    u8 src;   // vf12 field added (0: sine, 1: cosine)
+    u8 neg;   // subtracted
+};
+struct RotRowsPlan {
+    u8 zeroLanes[2];        // vf0 - vf0 into both rows
+    RotLane row8[2], row9[2];
+};
+const RotRowsPlan kRotPlans[] = {
+    {{2, 3}, {{0, 1, 0}, {1, 0, 0}}, {{0, 0, 1}, {1, 1, 0}}},  // kRotZ
+    {{0, 3}, {{1, 1, 0}, {2, 0, 0}}, {{1, 0, 1}, {2, 1, 0}}},  // kRotX
+    {{1, 3}, {{0, 1, 0}, {2, 0, 1}}, {{0, 0, 0}, {2, 1, 0}}},  // kRotY
+    {{2, 3}, {{0, 1, 0}, {1, 0, 1}}, {{0, 0, 0}, {1, 1, 0}}},  // kStgRotZ
+    {{0, 3}, {{1, 1, 0}, {2, 0, 1}}, {{1, 0, 0}, {2, 1, 0}}},  // kStgRotX
+};
+
+// +0 + x by the add rule: a denormal gives +0, exponent 255 the largest float of its sign.
+u32 zeroPlus(u32 x) {
+    u32 e = x & 0x7F800000u;
+    if (e == 0) return 0;
+    if (e == 0x7F800000u) return (x & 0x80000000u) | 0x7F7FFFFFu;
+    return x;
+}
+
+bool fastRotRows(RotKind kind) {
+    const u32 *z = gRefVu0.vf[vf0].u;
+    if (z[0] | z[1] | z[2] || z[3] != 0x3F800000u || !Fpu_VuRulesFast()) return false;
+    const RotRowsPlan &p = kRotPlans[kind];
+    const u32 *sc = gRefVu0.vf[vf12].u;
+    u32 last = 0, all = 0;
+    auto row = [&](u32 *r, const RotLane (&lanes)[2]) {
+        r[p.zeroLanes[0]] = r[p.zeroLanes[1]] = 0;
+        all |= kVu0StatusZ;
+        for (const RotLane &l : lanes) {
+            r[l.lane] = zeroPlus(sc[l.src] ^ (l.neg ? 0x80000000u : 0u));
+            last = laneFlags(r[l.lane]);
+            all |= last;
+        }
+    };
+    row(gRefVu0.vf[vf8].u, p.row8);
+    row(gRefVu0.vf[vf9].u, p.row9);
+    gRefVu0.status = (gRefVu0.status & 0xFC0) | last | all << 6;
+    return true;
+}
+
 // The rows (A, B, C) that multiply r.x, r.y, r.z; vf0 multiplies r.w.
 struct RotOperands {
     int a, b, c;
@@ -376,7 +444,7 @@ RotOperands rotOperands(RotKind kind) {
 // Every row of the four registers from `first` becomes A*r.x + B*r.y + C*r.z + vf0*r.w, in place:
 // four row products through the matrix (A, B, C, vf0), whose registers are never among the rows.
 void rotateRegs(RotKind kind, int first) {
-    buildRotRows(kind);
+    if (!fastRotRows(kind)) buildRotRows(kind);
     RotOperands o = rotOperands(kind);
     u32 m[16], out[16];
     const int rows[4] = {o.a, o.b, o.c, vf0};

@@ -6,6 +6,7 @@
 #include "maths/rand.h"
 #include "port/fpu/mathf.h"
 #include "sys/startup.h"
+#include "port/fpu/vu_seq.h"
 #include "vu0/insn.h"
 #include "vu0/vu0.h"
 
@@ -122,9 +123,23 @@ Projected divide(const Vec4 &p) {
 
 Projected perspective(const f32 rows[16], const Vec4 &v) { return divide(mtx_apply(rows, v)); }
 
+constexpr int kBatch = 16;
+
+// divide() of n (at most kBatch) products at once, with each point's texture products
+// (uv.x * q, uv.y * q, axis z * q) when uv is given; false when the host declined.
+struct Divided {
+    u32 xyzq[4 * kBatch], stq[4 * kBatch];
+    Projected at(const Vec4 *p, int j) const {
+        return Projected{xyzq[4 * j], xyzq[4 * j + 1], xyzq[4 * j + 2], p[j].w.bits, xyzq[4 * j + 3]};
+    }
+};
+bool divideBatch(Divided *d, const Vec4 *p, const Vec4 *uv, int n) {
+    return Port_FastVuPerspective(gRefVu0.vf[vf0].u[3], bitsOf(p[0].lane), uv ? bitsOf(uv[0].lane) : nullptr,
+                                  gRefVu0.vf[kVu0AxisZ].u[2], n, d->xyzq, d->stq) != 0;
+}
+
 // Products of the points v[0..n) into p, several at a time where the fast product takes them.
 // The points are read before anything is written, so the outputs may lie over them.
-constexpr int kBatch = 16;
 void applyBatch(const f32 rows[16], const Vec4 *v, int n, Vec4 *p) {
     if (fastApplyAllowed() &&
         Port_FastMtxApplyN(bitsOf(rows), bitsOf(v[0].lane), n, reinterpret_cast<u32 *>(p[0].lane)))
@@ -171,8 +186,10 @@ int projectPoints(IVec4 *out, const f32 rows[16], const Vec4 *v, int n) {
         do {
             int m = n - i < kBatch ? n - i : kBatch;
             applyBatch(rows, &v[i], m, p);
+            Divided d;
+            const bool fast = divideBatch(&d, p, nullptr, m);
             for (int j = 0; j < m; j++, i++) {
-                Projected q = divide(p[j]);
+                Projected q = fast ? d.at(p, j) : divide(p[j]);
                 out[i] = gsPoint(q);
                 if (!onScreen(q)) return 0;
             }
@@ -200,22 +217,34 @@ int projectPointStq(IVec4 *out, Vec4 *stq, const f32 rows[16], const Vec4 *v, co
 int projectPointsStq(IVec4 *out, Vec4 *stq, const f32 rows[16], const Vec4 *v, const Vec4 *uv, int n, int scratch) {
     int i = 0;
     bool batch = n > 1 && apart(out, sizeof(IVec4), v, n) && apart(stq, sizeof(Vec4), v, n);
+    // The texture coordinates are read ahead only when no texture vector is written over them.
+    const bool uvAhead = batch && apart(stq, sizeof(Vec4), uv, n) && apart(out, sizeof(IVec4), uv, n);
     Vec4 products[kBatch];
+    Divided d;
+    bool fast = false;
     do {
         Projected p;
+        const int j = i % kBatch;
         if (batch) {
-            if (i % kBatch == 0) applyBatch(rows, &v[i], n - i < kBatch ? n - i : kBatch, products);
-            p = divide(products[i % kBatch]);
+            if (j == 0) {
+                const int m = n - i < kBatch ? n - i : kBatch;
+                applyBatch(rows, &v[i], m, products);
+                fast = uvAhead && divideBatch(&d, products, &uv[i], m);
+            }
+            p = fast ? d.at(products, j) : divide(products[j]);
         } else {
             p = perspective(rows, v[i]);
         }
         RefVec4 &r = gRefVu0.vf[scratch];
-        u32 s = RefVu0_MulBits(uv[i].x.bits, p.q);
-        u32 t = RefVu0_MulBits(uv[i].y.bits, p.q);
-        u32 q = RefVu0_MulBits(gRefVu0.vf[kVu0AxisZ].u[2], p.q);
-        r.u[0] = s;
-        r.u[1] = t;
-        r.u[2] = q;
+        if (fast) {
+            r.u[0] = d.stq[4 * j];
+            r.u[1] = d.stq[4 * j + 1];
+            r.u[2] = d.stq[4 * j + 2];
+        } else {
+            r.u[0] = RefVu0_MulBits(uv[i].x.bits, p.q);
+            r.u[1] = RefVu0_MulBits(uv[i].y.bits, p.q);
+            r.u[2] = RefVu0_MulBits(gRefVu0.vf[kVu0AxisZ].u[2], p.q);
+        }
         memcpy(&stq[i], &r, sizeof r);
         out[i] = gsPoint(p);
         if (!onScreen(p)) return 0;

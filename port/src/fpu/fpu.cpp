@@ -2,6 +2,7 @@
 // Every float operation of game code ends here, so the default (toward-zero, cut) paths are
 // kept short: the switches are cached words and the cores are inline (fpu_core.h).
 #include "port/fpu/fpu.h"
+#include "port/fpu/vu_seq.h"
 
 #include <atomic>
 #include <bit>
@@ -108,6 +109,15 @@ void Fpu_SetCounting(int on) {
 u64 Fpu_CallCount(FpuOpKind kind) { return sCalls[kind].load(); }
 void Fpu_ResetCounts() {
     for (auto &c : sCalls) c.store(0);
+}
+
+int Fpu_VuRulesFast() {
+    // Reads the switches on first use, so that the answer is not "no" merely because no rule ran yet.
+    if (!Fast(sVuAddFast) || !Fast(sVuMulFast)) {
+        On(kVuNearest), On(kVuAddHack);
+        return Fast(sVuAddFast) && Fast(sVuMulFast);
+    }
+    return 1;
 }
 
 u32 Fpu_AddCore(u32 a, u32 b, int nearest) { return AddInt(a, b, nearest != 0); }
@@ -458,6 +468,53 @@ inline __m128i Sum4(__m128i a, __m128i b, __m128i &bad) {
 
 const __m128i kSigns = _mm_set1_epi32((int)kSign);
 
+// The same four-lane rules with AVX-512: each lane one single-float instruction rounding toward
+// zero ({rz-sae}, no MXCSR change) in the low quarter of a 512-bit register (embedded rounding
+// exists only at that width). Normal or zero operands with a result that is not a denormal are the
+// core's bits (overflow gives the largest float, as the core); the other lanes are redone.
+const bool kWide4 = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f"));
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+#endif
+
+constexpr int kRz4 = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+
+// Lanes that are denormals (and, for operands, exponent 255): all ones.
+inline __m128i Denormal4(__m128i q) {
+    __m128i e = _mm_and_si128(q, _mm_set1_epi32(0x7F800000)), zero = _mm_setzero_si128();
+    __m128i frac = _mm_and_si128(q, _mm_set1_epi32(0x7FFFFF));
+    return _mm_andnot_si128(_mm_cmpeq_epi32(frac, zero), _mm_cmpeq_epi32(e, zero));
+}
+inline __m128i Irregular4(__m128i q) {
+    return _mm_or_si128(Denormal4(q),
+                        _mm_cmpeq_epi32(_mm_and_si128(q, _mm_set1_epi32(0x7F800000)), _mm_set1_epi32(0x7F800000)));
+}
+// Zero-extended, and the operations below are zero-masked past lane 3 (GCC's unmasked forms start
+// from an undefined register and warn).
+inline __m512 Wide(__m128i q) { return _mm512_zextps128_ps512(_mm_castsi128_ps(q)); }
+inline __m128i Narrow4(__m512 x) { return _mm_castps_si128(_mm512_maskz_extractf32x4_ps(0xF, x, 0)); }
+
+inline __m128i MulRz4(__m128i a, __m128i b, __m128i &bad) {
+    __m128i r = Narrow4(_mm512_maskz_mul_round_ps(0xF, Wide(a), Wide(b), kRz4));
+    bad = _mm_or_si128(bad, _mm_or_si128(_mm_or_si128(Irregular4(a), Irregular4(b)), Denormal4(r)));
+    return r;
+}
+inline __m128i AddRz4(__m128i a, __m128i b, __m128i &bad) {
+    __m128i r = Narrow4(_mm512_maskz_add_round_ps(0xF, Wide(a), Wide(b), kRz4));
+    bad = _mm_or_si128(bad, _mm_or_si128(_mm_or_si128(Irregular4(a), Irregular4(b)), Denormal4(r)));
+    return r;
+}
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
 }  // namespace
 
 void RefVu0_Add4Bits(unsigned mask, const u32 a[4], const u32 b[4], u32 out[4]) {
@@ -466,7 +523,7 @@ void RefVu0_Add4Bits(unsigned mask, const u32 a[4], const u32 b[4], u32 out[4]) 
         return;
     }
     __m128i bad = _mm_setzero_si128();
-    __m128i r = Sum4(Load4(a), Load4(b), bad);
+    __m128i r = kWide4 ? AddRz4(Load4(a), Load4(b), bad) : Sum4(Load4(a), Load4(b), bad);
     Finish(mask, r, bad, out, [&](int i) { return FastAdd(a[i], b[i]); });
 }
 
@@ -476,7 +533,8 @@ void RefVu0_Sub4Bits(unsigned mask, const u32 a[4], const u32 b[4], u32 out[4]) 
         return;
     }
     __m128i bad = _mm_setzero_si128();
-    __m128i r = Sum4(Load4(a), _mm_xor_si128(Load4(b), kSigns), bad);
+    const __m128i nb = _mm_xor_si128(Load4(b), kSigns);
+    __m128i r = kWide4 ? AddRz4(Load4(a), nb, bad) : Sum4(Load4(a), nb, bad);
     Finish(mask, r, bad, out, [&](int i) { return FastAdd(a[i], b[i] ^ kSign); });
 }
 
@@ -486,7 +544,7 @@ void RefVu0_Mul4Bits(unsigned mask, const u32 a[4], const u32 b[4], u32 out[4]) 
         return;
     }
     __m128i bad = _mm_setzero_si128();
-    __m128i r = Product4(Load4(a), Load4(b), bad);
+    __m128i r = kWide4 ? MulRz4(Load4(a), Load4(b), bad) : Product4(Load4(a), Load4(b), bad);
     Finish(mask, r, bad, out, [&](int i) { return FastMul(a[i], b[i]); });
 }
 
@@ -496,7 +554,8 @@ void RefVu0_MulAdd4Bits(unsigned mask, const u32 acc[4], const u32 a[4], const u
         return;
     }
     __m128i bad = _mm_setzero_si128();
-    __m128i r = Sum4(Load4(acc), Product4(Load4(a), Load4(b), bad), bad);
+    __m128i r = kWide4 ? AddRz4(Load4(acc), MulRz4(Load4(a), Load4(b), bad), bad)
+                       : Sum4(Load4(acc), Product4(Load4(a), Load4(b), bad), bad);
     Finish(mask, r, bad, out, [&](int i) { return FastAdd(acc[i], FastMul(a[i], b[i])); });
 }
 
@@ -506,7 +565,8 @@ void RefVu0_MulSub4Bits(unsigned mask, const u32 acc[4], const u32 a[4], const u
         return;
     }
     __m128i bad = _mm_setzero_si128();
-    __m128i r = Sum4(Load4(acc), _mm_xor_si128(Product4(Load4(a), Load4(b), bad), kSigns), bad);
+    __m128i r = kWide4 ? AddRz4(Load4(acc), _mm_xor_si128(MulRz4(Load4(a), Load4(b), bad), kSigns), bad)
+                       : Sum4(Load4(acc), _mm_xor_si128(Product4(Load4(a), Load4(b), bad), kSigns), bad);
     Finish(mask, r, bad, out, [&](int i) { return FastAdd(acc[i], FastMul(a[i], b[i]) ^ kSign); });
 }
 

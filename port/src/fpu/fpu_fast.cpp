@@ -248,6 +248,89 @@ int Rows4(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags
 #pragma GCC pop_options
 #endif
 
+// With AVX-512: four rows a register in single floats whose instructions round toward zero
+// themselves ({rz-sae}: no MXCSR change). For zero or normal operands a product or sum that is
+// not a denormal is exactly the console's (overflow gives the largest float, as the rule does);
+// anything else declines.
+extern const bool kAvx512;
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+#endif
+
+constexpr int kRz16 = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+constexpr __mmask16 kAll16 = 0xFFFF;
+
+// Zero-masking forms throughout: GCC's plain ones start from an undefined register and warn.
+inline __m512 Mul16(__m512 a, __m512 b) { return _mm512_maskz_mul_round_ps(kAll16, a, b, kRz16); }
+inline __m512 Add16(__m512 a, __m512 b) { return _mm512_maskz_add_round_ps(kAll16, a, b, kRz16); }
+inline __m512 Row16(const u32 *row) {
+    return _mm512_maskz_broadcast_f32x4(kAll16, _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row))));
+}
+inline __mmask16 Denormal16(__m512 r, __mmask16 live) {
+    const __m512i x = _mm512_castps_si512(r), zero = _mm512_setzero_si512();
+    return _mm512_mask_cmpeq_epi32_mask(live, _mm512_and_si512(x, _mm512_set1_epi32(0x7F800000)), zero) &
+           _mm512_mask_cmpneq_epi32_mask(live, _mm512_and_si512(x, _mm512_set1_epi32(0x7FFFFF)), zero);
+}
+inline __mmask16 Irregular16(__m512i x, __mmask16 live) {
+    const __m512i e = _mm512_and_si512(x, _mm512_set1_epi32(0x7F800000));
+    return Denormal16(_mm512_castsi512_ps(x), live) | _mm512_mask_cmpeq_epi32_mask(live, e, _mm512_set1_epi32(0x7F800000));
+}
+
+template <bool kSteps>
+int Rows16(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags) {
+    const __m512i mi = _mm512_loadu_si512(m);
+    if (Irregular16(mi, kAll16)) return 0;
+    const __m512 m0 = Row16(m), m1 = Row16(m + 4), m2 = Row16(m + 8), m3 = Row16(m + 12);
+    __mmask16 bad = 0, zeros = 0, signs = 0;
+    __m512 s2 = _mm512_setzero_ps(), s3 = s2;
+    int lastRow = 0;
+    const __m512i zero = _mm512_setzero_si512(), absMask = _mm512_set1_epi32(0x7FFFFFFF);
+    for (int k = 0; k < n; k += 4) {
+        const int rows = n - k < 4 ? n - k : 4;
+        const __mmask16 live = (__mmask16)((1u << (4 * rows)) - 1);
+        const __m512i vi = _mm512_maskz_loadu_epi32(live, v + 4 * k);
+        bad |= Irregular16(vi, live);
+        const __m512 vk = _mm512_castsi512_ps(vi);
+        const __m512 s0 = Mul16(m0, _mm512_maskz_permute_ps(kAll16, vk, 0x00));
+        const __m512 p1 = Mul16(m1, _mm512_maskz_permute_ps(kAll16, vk, 0x55));
+        const __m512 p2 = Mul16(m2, _mm512_maskz_permute_ps(kAll16, vk, 0xAA));
+        const __m512 p3 = Mul16(m3, _mm512_maskz_permute_ps(kAll16, vk, 0xFF));
+        const __m512 s1 = Add16(s0, p1);
+        s2 = Add16(s1, p2);
+        s3 = Add16(s2, p3);
+        bad |= Denormal16(s0, live) | Denormal16(p1, live) | Denormal16(p2, live) | Denormal16(p3, live) |
+               Denormal16(s1, live) | Denormal16(s2, live) | Denormal16(s3, live);
+        _mm512_mask_storeu_epi32(out + 4 * k, live, _mm512_castps_si512(s3));
+        lastRow = rows - 1;
+        if (!kSteps) continue;
+        const __m512 step[4] = {s0, s1, s2, s3};
+        for (const __m512 &st : step) {
+            const __m512i x = _mm512_castps_si512(st);
+            zeros |= _mm512_mask_cmpeq_epi32_mask(live, _mm512_and_si512(x, absMask), zero);
+            signs |= _mm512_mask_cmplt_epi32_mask(live, x, zero);
+        }
+    }
+    if (bad) return 0;
+    if (!kSteps) return 1;
+    alignas(64) u32 last2[16], last3[16];
+    _mm512_store_si512(last2, _mm512_castps_si512(s2));
+    _mm512_store_si512(last3, _mm512_castps_si512(s3));
+    memcpy(acc, &last2[4 * lastRow], 16);
+    *flags = StepFlags(_mm_loadu_si128(reinterpret_cast<const __m128i *>(&last3[4 * lastRow]))) |
+             ((zeros != 0) | (u32)(signs != 0) << 1) << 6;
+    return 1;
+}
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
 // Without the wide registers: each row through the two-lane steps.
 int Rows2(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags) {
     u32 steps[4][4], all = 0, last = 0;
@@ -265,8 +348,10 @@ int Rows2(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags
 }
 
 extern const bool kWide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+extern const bool kAvx512 = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f"));
 
 int ApplyWide(const u32 m[16], const u32 *v, int n, u32 *out) {
+    if (kAvx512) return Rows16<false>(m, v, n, out, nullptr, nullptr);
     if (InWindow(m, 16) && InWindow(v, 4 * n)) return Rows4<false, false>(m, v, n, out, nullptr, nullptr);
     if (AnySpecial(m, 16) || AnySpecial(v, 4 * n)) return 0;
     return Rows4<true, false>(m, v, n, out, nullptr, nullptr);
@@ -281,6 +366,7 @@ int Port_FastMtxApplyRowsNarrow(const u32 m[16], const u32 *v, int n, u32 *out, 
 int Port_FastMtxApplyRows(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags) {
     if (n <= 0) return 0;
     if (!kWide) return Rows2(m, v, n, out, acc, flags);
+    if (kAvx512) return Rows16<true>(m, v, n, out, acc, flags);
     if (InWindow(m, 16) && InWindow(v, 4 * n)) return Rows4<false, true>(m, v, n, out, acc, flags);
     if (AnySpecial(m, 16) || AnySpecial(v, 4 * n)) return 0;
     return Rows4<true, true>(m, v, n, out, acc, flags);

@@ -1,0 +1,170 @@
+// The whole-sequence host forms (sine/cosine, rotation rows, plane distances) against the
+// step-by-step forms they stand in for. Counting calls turns the host forms off, so the same
+// library call run with counting on is the old form.
+#include <cstring>
+#include <random>
+
+#include "port/fpu/vu_seq.h"
+#include "vu0/clip.h"
+#include "vu0_test_util.h"
+
+using Vu0HostSeqTest = Vu0Test;
+
+namespace {
+
+bool HostFormsExpected() { return __builtin_cpu_supports("avx512f"); }
+
+// Any pattern, weighted towards the ones the host forms must hand back: zeros, denormals,
+// exponent 255, the range edges, and ordinary values.
+u32 OddWord(std::mt19937 &rng) {
+    static const u32 kOdd[] = {0,          0x80000000, 1,          0x807FFFFF, 0x00800000, 0x80800000,
+                               0x7F800000, 0xFF800001, 0x7F7FFFFF, 0xFF7FFFFF, 0x3F800000, 0xBF800000};
+    switch (rng() % 6) {
+    case 0:
+        return kOdd[rng() % (sizeof kOdd / sizeof kOdd[0])];
+    case 1:
+        return rng();  // every exponent field
+    case 2:
+        return (rng() & 0x807FFFFFu) | ((1 + rng() % 40) << 23);  // products fall below the range
+    default:
+        return (rng() & 0x80000000u) | ((110 + rng() % 30) << 23) | (rng() & 0x7FFFFF);
+    }
+}
+
+// Runs `call` from the same register file twice, the old form (counting on) and the new one;
+// the whole register file must match.
+template <class Call>
+void ExpectSameFile(Call call, const char *what, int n) {
+    const RefVu0State start = gRefVu0;
+    Fpu_SetCounting(1);
+    call();
+    Fpu_SetCounting(0);
+    const RefVu0State old = gRefVu0;
+    gRefVu0 = start;
+    call();
+    ASSERT_EQ(memcmp(&old, &gRefVu0, sizeof old), 0) << what << " case " << n << " vf12 " << Hex(gRefVu0.vf[12])
+                                                     << " want " << Hex(old.vf[12]) << " status " << std::hex
+                                                     << gRefVu0.status << " want " << old.status;
+}
+
+}  // namespace
+
+TEST_F(Vu0HostSeqTest, SinCosMatchesItsStepsOnAnyInput) {
+    std::mt19937 rng(901);
+    for (int n = 0; n < 60000; n++) {
+        for (int r = 1; r < 32; r++)
+            for (u32 &w : gRefVu0.vf[r].u) w = OddWord(rng);
+        for (u32 &w : gRefVu0.gpr[0].u) w = rng();
+        gRefVu0.status = rng() & 0xFFF;
+        gRefVu0.q = rng();
+        // vf0 stays (0, 0, 0, 1) but for an odd case, which the steps must then take.
+        if (n % 16 == 0) gRefVu0.vf[0].u[rng() % 4] = OddWord(rng);
+        const f32 angle = F32(OddWord(rng));
+        ExpectSameFile([&] { Vu0_SinCos(angle); }, "sincos", n);
+        gRefVu0.vf[0] = Q(0, 0, 0, 0x3F800000);
+    }
+}
+
+TEST_F(Vu0HostSeqTest, RotationsMatchTheirStepsOnAnyInput) {
+    std::mt19937 rng(902);
+    void (*const mtx[])(Mtx44 *, const Mtx44 *, f32) = {Mtx_RotateX, Mtx_RotateY, Mtx_RotateZ};
+    void (*const cur[])(f32) = {Vu0Cur_RotateX, Vu0Cur_RotateY, Vu0Cur_RotateZ,
+                                StgVu_RotateX,  StgVu_RotateY,  StgVu_RotateZ};
+    for (int n = 0; n < 30000; n++) {
+        Mtx44 src, got[2];
+        for (int r = 0; r < 4; r++)
+            for (int c = 0; c < 4; c++) src.r[r].u[c] = OddWord(rng), gRefVu0.vf[kVu0Cur + r].u[c] = OddWord(rng);
+        for (u32 &w : gRefVu0.vf[12].u) w = OddWord(rng);
+        for (u32 &w : gRefVu0.acc.u) w = rng();
+        gRefVu0.status = rng() & 0xFFF;
+        if (n % 16 == 0) gRefVu0.vf[0].u[rng() % 4] = OddWord(rng);
+        const f32 angle = F32(OddWord(rng));
+        const int which = n % 9;
+        int pass = 0;
+        ExpectSameFile(
+            [&] {
+                if (which < 3) mtx[which](&got[pass++], &src, angle);
+                else cur[which - 3](angle);
+            },
+            "rotation", n);
+        if (which < 3) {
+            ASSERT_EQ(memcmp(&got[0], &got[1], sizeof got[0]), 0) << "case " << n;
+        }
+        gRefVu0.vf[0] = Q(0, 0, 0, 0x3F800000);
+    }
+}
+
+TEST_F(Vu0HostSeqTest, PlaneDistancesMatchTheirStepsOnAnyInput) {
+    std::mt19937 rng(903);
+    for (int n = 0; n < 40000; n++) {
+        const int count = 1 + n % kClipMaxOut;
+        RefClipVtx poly[kClipMaxOut];
+        for (RefClipVtx &v : poly)
+            for (int k = 0; k < 4; k++) v.pos[k] = F32(OddWord(rng)), v.uv[k] = v.col[k] = F32(rng());
+        Vec4 plane;
+        for (int k = 0; k < 4; k++) plane[k] = F32(n % 3 ? OddWord(rng) : 0x3F800000 ^ (rng() & 0x80000000u));
+        for (u32 &w : gRefVu0.vf[6].u) w = rng();
+        gRefVu0.vf[3].u[0] = n % 5 ? 0x3F800000 : OddWord(rng);
+        Vec4 dist[2][kClipMaxOut];
+        int pass = 0;
+        ExpectSameFile([&] { ClipPlane_DistArray(dist[pass++], poly, &plane, count); }, "plane", n);
+        ASSERT_EQ(memcmp(dist[0], dist[1], count * sizeof(Vec4)), 0) << "case " << n;
+    }
+}
+
+// The host forms must actually run on ordinary values (they could decline everything and the
+// tests above would still pass).
+TEST_F(Vu0HostSeqTest, HostFormsTakeOrdinaryValues) {
+    if (!HostFormsExpected()) GTEST_SKIP() << "no AVX-512: the steps always run";
+    FpuVuSinCos sc;
+    EXPECT_TRUE(Port_FastVuSinCos(B(0.5f), gRefVu0.vf[0].u, gRefVu0.vf[12].u, &sc));
+    EXPECT_EQ(sc.vf12[0], 0x3EF57748u);  // sin 0.5
+    EXPECT_EQ(sc.vf12[1], 0x3F60A93Fu);  // cos 0.5
+    const u32 plane[4] = {0, B(1), 0, B(-2)}, pos[6] = {B(1), B(5), B(3), B(0.5f), B(-1), 0};
+    u32 d[2];
+    ASSERT_TRUE(Port_FastVuPlaneDist(plane, B(1), pos, 3, 2, d));
+    EXPECT_EQ(d[0], B(3));
+    EXPECT_EQ(d[1], B(-3));
+    // A denormal coordinate is read as 0 by the console, not by the host: declined.
+    const u32 tiny[3] = {B(1), 1, B(3)};
+    EXPECT_FALSE(Port_FastVuPlaneDist(plane, B(1), tiny, 3, 1, d));
+    Fpu_SetCounting(1);
+    EXPECT_FALSE(Port_FastVuSinCos(B(0.5f), gRefVu0.vf[0].u, gRefVu0.vf[12].u, &sc));
+    Fpu_SetCounting(0);
+}
+
+TEST_F(Vu0HostSeqTest, BatchProjectionsMatchTheirStepsOnAnyInput) {
+    std::mt19937 rng(904);
+    for (int n = 0; n < 20000; n++) {
+        const int count = 1 + n % 20;  // past one batch too
+        Vec4 v[20], uv[20];
+        for (int i = 0; i < count; i++)
+            for (int k = 0; k < 4; k++) {
+                // Mostly ordinary points in front of the camera, so that runs go past the first.
+                v[i][k] = F32(n % 4 ? 0x42000000u + rng() % 0x02000000u : OddWord(rng));
+                uv[i][k] = F32(OddWord(rng));
+            }
+        for (int r = 0; r < 4; r++)
+            for (int c = 0; c < 4; c++)
+                gRefVu0.vf[kVu0Cur + r].u[c] = n % 3 ? (r == c ? 0x3F800000u : 0u) : OddWord(rng);
+        gRefVu0.vf[kVu0AxisZ].u[2] = n % 5 ? 0x3F800000 : OddWord(rng);
+        for (u32 &w : gRefVu0.vf[13].u) w = rng();
+        // Outputs past the first point off screen are never written: both runs leave the fill.
+        IVec4 out[2][20];
+        Vec4 stq[2][20];
+        memset(out, 0xA5, sizeof out);
+        memset(stq, 0xA5, sizeof stq);
+        int ret[2], pass = 0;
+        const bool withStq = n % 2;
+        ExpectSameFile(
+            [&] {
+                ret[pass] = withStq ? Vu0Cur_ProjectPointsStq(out[pass], stq[pass], v, uv, count)
+                                    : Vu0Cur_ProjectPoints(out[pass], v, count);
+                pass++;
+            },
+            "projection", n);
+        ASSERT_EQ(ret[0], ret[1]) << "case " << n;
+        ASSERT_EQ(memcmp(out[0], out[1], sizeof out[0]), 0) << "case " << n;
+        ASSERT_EQ(memcmp(stq[0], stq[1], sizeof stq[0]), 0) << "case " << n;
+    }
+}
