@@ -1,6 +1,6 @@
 // A fresh battle work, replay record and save image for each test, with the neighbours' answers
 // forced off and the vector unit's axis registers as start-up leaves them (vector lengths and dot
-// products read vf3 for their z term).
+// products read vf3 for their z term); after each test the fighter API's hooks are the battle fakes.
 #pragma once
 #include <cstring>
 #include <string>
@@ -37,6 +37,7 @@ protected:
         BattleReplay_SetOnlineForTest(-1, -1);
         BattleWork_ResetForTest();
         BattleReplay_ResetForTest();
+        Fake_InstallCharHooks();  // a test that replaced the fighter API's hooks leaves the fakes behind it
     }
     static inline SaveData save;
     GamePtr<SaveData> savedSave;
