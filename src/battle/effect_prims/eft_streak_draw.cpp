@@ -31,6 +31,15 @@ const EftStreak *S(GAddr a) { return Port_Ptr<EftStreak>(a); }
 void SetXy(Vec4 *v, f32 x, f32 y) { Vec4_Set(v, x, y, kZero, kOne); }
 }  // namespace
 
+namespace {
+// A point's GS position; wrapping arithmetic: the GS word keeps the low 16 bits of any position.
+IVec4 GsXy(const Vec4 &p, u32 zWord) {
+    const u32 x = static_cast<u32>(p.x.toInt()) * kGsUnit + kGsOffX;
+    const u32 y = static_cast<u32>(p.y.toInt()) * kGsUnit + kGsOffY;
+    return IVec4{static_cast<s32>(x & 0xFFFF), static_cast<s32>(y & 0xFFFF), static_cast<s32>(zWord), 0};
+}
+}  // namespace
+
 void EftStreak_DrawScreen(const Vec4 c[4], const Vec4 *color, int blend, u32 z, u64 tex0) {
     Vec4 d0, d1;
     Vec4_Sub(&d0, &c[0], &c[1]);
@@ -48,31 +57,25 @@ void EftStreak_DrawScreen(const Vec4 c[4], const Vec4 *color, int blend, u32 z, 
     }
     // Always drawing context 1: slots 2 and 3 go to entries 0 and 1.
     const int entry = blend >= 2 ? blend - 2 : blend;
+    // One colour for all sixteen corners; each strip's top edge is the next strip's bottom edge.
+    const u32 rgba = EftStrip_Rgba(color);
+    const u32 rgbas[4] = {rgba, rgba, rgba, rgba};
+    IVec4 bottom0 = GsXy(p0, zWord), bottom1 = GsXy(p1, zWord);
     for (int k = 0; k < kStrips; k++) {
         // No packet room: nothing drawn and the cursor left where it was.
         if (!gOtCur) return;
-        Vec4 q[4];
-        Vec4_Add(&q[0], &p0, &d0);
-        q[1] = p0;
-        Vec4_Add(&q[2], &p1, &d1);
-        q[3] = p1;
-        const f32 tTop = t - kStripShare;
-        const f32 s[4] = {kZero, kZero, kOne, kOne}, tv[4] = {tTop, t, tTop, t};
-        IVec4 scr[4];
-        Vec4 stq[4];
-        for (int i = 0; i < 4; i++) {
-            // Wrapping arithmetic: the GS word keeps the low 16 bits of any position.
-            const u32 x = static_cast<u32>(q[i].x.toInt()) * kGsUnit + kGsOffX;
-            const u32 y = static_cast<u32>(q[i].y.toInt()) * kGsUnit + kGsOffY;
-            scr[i].x = static_cast<s32>(x & 0xFFFF);
-            scr[i].y = static_cast<s32>(y & 0xFFFF);
-            scr[i].z = static_cast<s32>(zWord);
-            scr[i].w = 0;
-            Vec4_Set(&stq[i], s[i], tv[i], kOne, kOne);
-        }
-        if (!EftStrip_Put(scr, stq, color, entry, 0, tex0, bucket)) return;
         Vec4_Add(&p0, &p0, &d0);
         Vec4_Add(&p1, &p1, &d1);
+        const f32 tTop = t - kStripShare;
+        const IVec4 scr[4] = {GsXy(p0, zWord), bottom0, GsXy(p1, zWord), bottom1};
+        Vec4 stq[4];
+        Vec4_Set(&stq[0], kZero, tTop, kOne, kOne);
+        Vec4_Set(&stq[1], kZero, t, kOne, kOne);
+        Vec4_Set(&stq[2], kOne, tTop, kOne, kOne);
+        Vec4_Set(&stq[3], kOne, t, kOne, kOne);
+        if (!EftStrip_PutRgba(scr, stq, rgbas, entry, 0, tex0, bucket)) return;
+        bottom0 = scr[0];
+        bottom1 = scr[2];
         t = tTop;
     }
 }
