@@ -11,6 +11,7 @@
 #include "gfx/ot.h"
 #include "port/core/memory.h"
 #include "vu0/clip.h"
+#include "vu0/insn.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
 
@@ -29,6 +30,33 @@ constexpr u32 kGsUnit = 16;  // GS units a pixel
 const EftStreak *S(GAddr a) { return Port_Ptr<EftStreak>(a); }
 
 void SetXy(Vec4 *v, f32 x, f32 y) { Vec4_Set(v, x, y, kZero, kOne); }
+
+// Every streak of an effect turns by the effect's angle: the sine, cosine and row products of the
+// identity's rows come out alike each time. Once one streak has run the whole turn, later ones
+// take its three turned rows and turn only their own translation row (the turn's four row
+// products are the plain product through its operand rows). What the skipped turns would have
+// left in the vector unit is all written again by the turn of the effect's last drawn streak, and
+// their flags add nothing once both sticky flags are up, so that turn always runs whole.
+struct EffectTurn {
+    bool known = false;
+    Mtx44 operands;  // rows (c, s, 0, 0), (-s, c, 0, 0), the z axis register, vf0
+    Vec4 rows[3];    // the identity's rows turned
+};
+constexpr u32 kStickyFlags = kVu0StatusZSticky | kVu0StatusSSticky;
+
+void TurnStreak(Mtx44 *mm, f32 angle, EffectTurn *turn, bool last) {
+    if (!turn->known || last || (gRefVu0.status & kStickyFlags) != kStickyFlags) {
+        Mtx_RotateZ(mm, mm, angle);
+        const int rows[4] = {vf8, vf9, kVu0AxisZ, vf0};
+        for (int k = 0; k < 4; k++) memcpy(&turn->operands.r[k], &gRefVu0.vf[rows[k]], sizeof(Vec4));
+        for (int k = 0; k < 3; k++) turn->rows[k] = mm->row[k];
+        turn->known = true;
+        return;
+    }
+    const Vec4 trans = mm->row[3];
+    for (int k = 0; k < 3; k++) mm->row[k] = turn->rows[k];
+    Mtx_MulVec4(&mm->row[3], &turn->operands, &trans);
+}
 }  // namespace
 
 namespace {
@@ -132,6 +160,10 @@ void EftStreak_Draw(BtlTask *t) {
     Vec4_Set(&uv[1], kZero, kOne, kOne, kOne);
     Vec4_Set(&uv[2], kOne, kZero, kOne, kOne);
     Vec4_Set(&uv[3], kOne, kOne, kOne, kOne);
+    GAddr lastShown = 0;
+    for (GAddr a = w->head; a; a = S(a)->next)
+        if (S(a)->flags & kStreakVisible) lastShown = a;
+    EffectTurn turn;
     for (GAddr a = w->head; a; a = S(a)->next) {
         const EftStreak *s = S(a);
         if (!(s->flags & kStreakVisible)) continue;
@@ -142,7 +174,7 @@ void EftStreak_Draw(BtlTask *t) {
         Mtx_Translate(&mm, &mm, &off);
         Vec4_Set(&off, s->pos, kZero, kZero, kOne);
         Mtx_Translate(&mm, &mm, &off);
-        Mtx_RotateZ(&mm, &mm, w->angle);
+        TurnStreak(&mm, w->angle, &turn, a == lastShown);
         Vec4 c[4];
         const f32 hw = s->width * kHalf, hl = s->length * kHalf;
         SetXy(&c[0], -hw, -hl);
