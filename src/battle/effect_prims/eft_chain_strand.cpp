@@ -21,7 +21,7 @@ using eft_chain::N;
 using eft_chain::Spread;
 
 constexpr f32 kEndNodeWidth = F32(0x3E4CCCCC);  // 0.19999999: the two end nodes taper
-constexpr f32 kTipHalf = kHalf;  // the node behind the tip
+constexpr f32 kTipHalf = kHalf;                 // the node behind the tip
 constexpr f32 kTwo = F32(0x40000000);
 
 f32 Wrap(f32 a) { return EftMath_WrapAngle(a); }

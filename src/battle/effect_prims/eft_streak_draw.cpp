@@ -10,6 +10,7 @@
 #include "eft_strip.h"
 #include "gfx/ot.h"
 #include "port/core/memory.h"
+#include "port/fpu/fpu.h"
 #include "vu0/clip.h"
 #include "vu0/insn.h"
 #include "vu0/vec.h"
@@ -42,6 +43,22 @@ struct EffectTurn {
     Mtx44 operands;  // rows (c, s, 0, 0), (-s, c, 0, 0), the z axis register, vf0
     Vec4 rows[3];    // the identity's rows turned
 };
+// The four corners through a matrix, in place: the products Mtx_MulVec4 gives one at a time, in
+// one batch where it would take the fast product for each (the default vector-unit rules).
+void CornersThrough(const Mtx44 *m, Vec4 c[4]) {
+    Vec4 out[4];
+    if (!Fpu_SwitchOn(kVuNearest) && !Fpu_SwitchOn(kVuAddHack) &&
+        Port_FastMtxApplyN(reinterpret_cast<const u32 *>(&m->m[0][0]), reinterpret_cast<const u32 *>(c[0].lane), 4,
+                           reinterpret_cast<u32 *>(out[0].lane))) {
+        memcpy(c, out, sizeof out);
+        return;
+    }
+    for (int i = 0; i < 4; i++) {
+        Mtx_MulVec4(&out[i], m, &c[i]);
+        c[i] = out[i];
+    }
+}
+
 constexpr u32 kStickyFlags = kVu0StatusZSticky | kVu0StatusSSticky;
 
 void TurnStreak(Mtx44 *mm, f32 angle, EffectTurn *turn, bool last) {
@@ -181,11 +198,8 @@ void EftStreak_Draw(BtlTask *t) {
         SetXy(&c[1], -hw, hl);
         SetXy(&c[2], hw, -hl);
         SetXy(&c[3], hw, hl);
-        for (Vec4 &k : c) {
-            Vec4 b;
-            Mtx_MulVec4(&b, &mm, &k);
-            Mtx_MulVec4(&k, &frame, &b);
-        }
+        CornersThrough(&mm, c);
+        CornersThrough(&frame, c);
         if (world) {
             RefClipVtx v[3];
             for (int tri = 0; tri < 2; tri++) {

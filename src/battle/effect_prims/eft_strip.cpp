@@ -39,8 +39,8 @@ int EftStrip_PutShaded(const IVec4 scr[4], const Vec4 stq[4], const Vec4 color[4
     return EftStrip_PutEach(scr, stq, colors, layer, front, tex0, bucket);
 }
 
-int EftStrip_PutEach(const IVec4 scr[4], const Vec4 stq[4], const Vec4 *const color[4], int layer, int front,
-                     u64 tex0, int bucket) {
+int EftStrip_PutEach(const IVec4 scr[4], const Vec4 stq[4], const Vec4 *const color[4], int layer, int front, u64 tex0,
+                     int bucket) {
     // Ribbons repeat a node's colour on both corners of its edge: equal bits convert alike.
     u32 rgba[4];
     for (int i = 0; i < 4; i++)
