@@ -5,7 +5,8 @@
 // asked for with the node pool full, strands ending and starting again as they go. The third run
 // adds streaks (three effects sharing the whole pool of 360, world and screen space) and shot
 // lines (both requests busy every frame and the 200-line pool topped up with long-lived lines),
-// all with the dust, on one root.
+// all with the dust, on one root; its argument 15 runs the four families together (the arcs as
+// above), the frame the budget of 0.5 ms is for.
 #include <benchmark/benchmark.h>
 
 #include "../tests/support/eft_arc_file.h"
@@ -70,10 +71,8 @@ void ArcFrame(BtlTaskList *root) {
     EftVram_Reset();
 }
 
-void BM_ArcChainsFullPool(benchmark::State &state) {
-    EftBench_StartFamilyWorld();
-    BtlTaskList *root = BtlTaskList_CreateRoot(2, 0);
-    BtlTaskList_AddTail(root, &gEftChainMgrClass, 0);
+// Ten arcs asking for every strand slot (the chain manager is on the root).
+void StartArcs() {
     sArcParam = EftArcFile_PlainParam();
     sArcParam.countBase = kEftChainStrands;
     eft_arc_file::Keys(sArcParam.value[kArcSpawnWait], F32(0x3D088889));  // every other frame
@@ -94,11 +93,23 @@ void BM_ArcChainsFullPool(benchmark::State &state) {
         a.pos = P(i * 20 - 90, 0, 250);
         EftChain_SetParam3(EftChain_Create(&a), f32::fromInt(kEftChainMaxNodes));
     }
+}
+
+int ArcNodesUsed() {
+    int used = 0;
+    if (const EftChainMgr *m = EftChain_GetMgr())
+        for (const EftArcNode &n : m->pool) used += n.flags ? 1 : 0;
+    return used;
+}
+
+void BM_ArcChainsFullPool(benchmark::State &state) {
+    EftBench_StartFamilyWorld();
+    BtlTaskList *root = BtlTaskList_CreateRoot(2, 0);
+    BtlTaskList_AddTail(root, &gEftChainMgrClass, 0);
+    StartArcs();
     for (int i = 0; i < 60; i++) ArcFrame(root);
     for (auto _ : state) ArcFrame(root);
-    int used = 0;
-    for (const EftArcNode &n : EftChain_GetMgr()->pool) used += n.flags ? 1 : 0;
-    state.counters["nodes"] = used;
+    state.counters["nodes"] = ArcNodesUsed();
     Bench_Budget(state, 500);
     BtlTaskList_DestroyRoot();
     EftGfx_SetNeighboursForTest(nullptr);
@@ -163,8 +174,8 @@ void TopUpLines() {
     }
 }
 
-// Argument: the families on the root (1 dust, 2 streaks, 4 shot lines).
-enum : int { kWithDust = 1, kWithStreaks = 2, kWithLines = 4 };
+// Argument: the families on the root (1 dust, 2 streaks, 4 shot lines, 8 arc chains).
+enum : int { kWithDust = 1, kWithStreaks = 2, kWithLines = 4, kWithArcs = 8 };
 
 void BM_DustStreaksShotLinesFullPools(benchmark::State &state) {
     const int with = static_cast<int>(state.range(0));
@@ -178,6 +189,10 @@ void BM_DustStreaksShotLinesFullPools(benchmark::State &state) {
     if (with & kWithDust) BtlTaskList_AddTail(root, &gEftGndDustMgrClass, 0);
     if (with & kWithLines) BtlTaskList_AddTail(root, &gEftShotFxClass, 0);
     if (with & kWithStreaks) BtlTaskList_AddTail(root, &gEftStreakMgrClass, 0);
+    if (with & kWithArcs) {
+        BtlTaskList_AddTail(root, &gEftChainMgrClass, 0);
+        StartArcs();
+    }
     for (int id = 0; id < 2; id++) {
         EftGndDust_SetSlide(id, 0, kOne);
         EftGndDust_SetDash(id, 0, kOne);
@@ -186,6 +201,7 @@ void BM_DustStreaksShotLinesFullPools(benchmark::State &state) {
     auto step = [&] {
         if (with & kWithLines) TopUpLines();
         Frame(root);
+        sArcSet.kept = 0;
     };
     for (int i = 0; i < 60; i++) step();
     for (auto _ : state) step();
@@ -195,6 +211,7 @@ void BM_DustStreaksShotLinesFullPools(benchmark::State &state) {
     state.counters["pieces"] = EftGndDust_GetMgr() ? EftGndDust_GetMgr()->count : 0;
     state.counters["streaks"] = streaks;
     state.counters["lines"] = EftShotFx_GetMgr() ? EftShotFx_GetMgr()->count : 0;
+    state.counters["nodes"] = ArcNodesUsed();
     Bench_Budget(state, 500);
     BtlTaskList_DestroyRoot();
     EftGndDust_SetNeighboursForTest(nullptr);
@@ -209,5 +226,6 @@ BENCHMARK(BM_DustStreaksShotLinesFullPools)
     ->Arg(kWithStreaks)
     ->Arg(kWithLines)
     ->Arg(kWithDust | kWithStreaks | kWithLines)
+    ->Arg(kWithDust | kWithStreaks | kWithLines | kWithArcs)
     ->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -11,6 +11,7 @@
 #include "maths/levels.h"
 #include "port/core/platform_random.h"
 #include "vu0/clip.h"
+#include "vu0/insn.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
 
@@ -20,7 +21,7 @@ using eft_chain::N;
 using eft_chain::Spread;
 
 constexpr f32 kEndNodeWidth = F32(0x3E4CCCCC);  // 0.19999999: the two end nodes taper
-constexpr f32 kTipHalf = kHalf;  // the node behind the tip
+constexpr f32 kTipHalf = kHalf;                 // the node behind the tip
 constexpr f32 kTwo = F32(0x40000000);
 
 f32 Wrap(f32 a) { return EftMath_WrapAngle(a); }
@@ -228,6 +229,23 @@ void DrawStrand(const EftChainWork *w, const EftArcChain *ch, const Vec4 *eye, b
     for (int i = 0; i < 4; i++) Vec4_Set(&uv[i], kUv[i][0], kUv[i][1], kOne, kZero);
     Vec4 c[4];
     bool first = true;
+    // The near corners of a segment are the far corners of the one before: when that one was
+    // projected whole, their screen points, T and Q are kept and only the far corners projected
+    // (S is 0 x Q, whose sign is Q's either way). The colour bytes follow the node's colour.
+    IVec4 s[4];
+    Vec4 stq[4];
+    bool farOnScreen = false;
+    Vec4 lastColour{};
+    u32 lastRgba = 0;
+    bool haveRgba = false;
+    auto rgbaOf = [&](const Vec4 &col) {
+        if (!haveRgba || memcmp(&col, &lastColour, sizeof col) != 0) {
+            lastColour = col;
+            lastRgba = EftStrip_Rgba(&col);
+            haveRgba = true;
+        }
+        return lastRgba;
+    };
     for (GAddr a = ch->head; a; a = N(a)->next) {
         const EftArcNode *na = N(a);
         if (!na->next) break;
@@ -258,11 +276,21 @@ void DrawStrand(const EftChainWork *w, const EftArcChain *ch, const Vec4 *eye, b
             }
             continue;
         }
-        IVec4 s[4];
-        Vec4 stq[4];
-        if (!Vu0Cur_ProjectPointsStq(s, stq, c, uv, 4)) continue;
+        if (farOnScreen) {
+            for (int i = 0; i < 2; i++) {
+                s[i] = s[i + 2];
+                stq[i] = stq[i + 2];
+                stq[i].x = F32(RefVu0_MulBits(uv[i].x.bits, stq[i + 2].x.bits));
+            }
+            farOnScreen = Vu0Cur_ProjectPointsStq(&s[2], &stq[2], &c[2], &uv[2], 2) != 0;
+        } else {
+            farOnScreen = Vu0Cur_ProjectPointsStq(s, stq, c, uv, 4) != 0;
+        }
+        if (!farOnScreen) continue;
+        const u32 rgbaA = rgbaOf(na->color), rgbaB = rgbaOf(nb->color);
+        const u32 rgba[4] = {rgbaA, rgbaA, rgbaB, rgbaB};
         // No packet room: the rest of the strand waits for the next frame.
-        if (!EftStrip_PutShaded(s, stq, col, layer, front, w->tex0, EftStrip_Bucket(s))) return;
+        if (!EftStrip_PutRgba(s, stq, rgba, layer, front, w->tex0, EftStrip_Bucket(s))) return;
     }
 }
 }  // namespace

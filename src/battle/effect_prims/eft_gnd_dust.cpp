@@ -530,8 +530,10 @@ void EftGndDust_DrawQuad(const Vec4 *pos, const Vec4 *color, const Mtx44 *m, u64
     w64[3] = kQuadRegs;
     w64[4] = kQuadPrim;
     w64[5] = tex0;
+    // One colour for the four corners: its bytes once, each corner's Q above them.
+    const u64 rgba = EftPut_Rgbaq(color, kZero);
     for (int k = 0; k < 4; k++) {
-        w64[6 + 3 * k] = EftPut_Rgbaq(color, stq[k].z);
+        w64[6 + 3 * k] = rgba | static_cast<u64>(stq[k].z.bits) << 32;
         w64[7 + 3 * k] = EftPut_St(stq[k].x, stq[k].y);
         w64[8 + 3 * k] = EftPut_Xyzf(sp[k].x, sp[k].y, static_cast<u32>(sp[k].z));
     }

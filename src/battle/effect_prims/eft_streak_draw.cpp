@@ -10,7 +10,9 @@
 #include "eft_strip.h"
 #include "gfx/ot.h"
 #include "port/core/memory.h"
+#include "port/fpu/fpu.h"
 #include "vu0/clip.h"
+#include "vu0/insn.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
 
@@ -29,6 +31,58 @@ constexpr u32 kGsUnit = 16;  // GS units a pixel
 const EftStreak *S(GAddr a) { return Port_Ptr<EftStreak>(a); }
 
 void SetXy(Vec4 *v, f32 x, f32 y) { Vec4_Set(v, x, y, kZero, kOne); }
+
+// Every streak of an effect turns by the effect's angle: the sine, cosine and row products of the
+// identity's rows come out alike each time. Once one streak has run the whole turn, later ones
+// take its three turned rows and turn only their own translation row (the turn's four row
+// products are the plain product through its operand rows). What the skipped turns would have
+// left in the vector unit is all written again by the turn of the effect's last drawn streak, and
+// their flags add nothing once both sticky flags are up, so that turn always runs whole.
+struct EffectTurn {
+    bool known = false;
+    Mtx44 operands;  // rows (c, s, 0, 0), (-s, c, 0, 0), the z axis register, vf0
+    Vec4 rows[3];    // the identity's rows turned
+};
+// The four corners through a matrix, in place: the products Mtx_MulVec4 gives one at a time, in
+// one batch where it would take the fast product for each (the default vector-unit rules).
+void CornersThrough(const Mtx44 *m, Vec4 c[4]) {
+    Vec4 out[4];
+    if (!Fpu_SwitchOn(kVuNearest) && !Fpu_SwitchOn(kVuAddHack) &&
+        Port_FastMtxApplyN(reinterpret_cast<const u32 *>(&m->m[0][0]), reinterpret_cast<const u32 *>(c[0].lane), 4,
+                           reinterpret_cast<u32 *>(out[0].lane))) {
+        memcpy(c, out, sizeof out);
+        return;
+    }
+    for (int i = 0; i < 4; i++) {
+        Mtx_MulVec4(&out[i], m, &c[i]);
+        c[i] = out[i];
+    }
+}
+
+constexpr u32 kStickyFlags = kVu0StatusZSticky | kVu0StatusSSticky;
+
+void TurnStreak(Mtx44 *mm, f32 angle, EffectTurn *turn, bool last) {
+    if (!turn->known || last || (gRefVu0.status & kStickyFlags) != kStickyFlags) {
+        Mtx_RotateZ(mm, mm, angle);
+        const int rows[4] = {vf8, vf9, kVu0AxisZ, vf0};
+        for (int k = 0; k < 4; k++) memcpy(&turn->operands.r[k], &gRefVu0.vf[rows[k]], sizeof(Vec4));
+        for (int k = 0; k < 3; k++) turn->rows[k] = mm->row[k];
+        turn->known = true;
+        return;
+    }
+    const Vec4 trans = mm->row[3];
+    for (int k = 0; k < 3; k++) mm->row[k] = turn->rows[k];
+    Mtx_MulVec4(&mm->row[3], &turn->operands, &trans);
+}
+}  // namespace
+
+namespace {
+// A point's GS position; wrapping arithmetic: the GS word keeps the low 16 bits of any position.
+IVec4 GsXy(const Vec4 &p, u32 zWord) {
+    const u32 x = static_cast<u32>(p.x.toInt()) * kGsUnit + kGsOffX;
+    const u32 y = static_cast<u32>(p.y.toInt()) * kGsUnit + kGsOffY;
+    return IVec4{static_cast<s32>(x & 0xFFFF), static_cast<s32>(y & 0xFFFF), static_cast<s32>(zWord), 0};
+}
 }  // namespace
 
 void EftStreak_DrawScreen(const Vec4 c[4], const Vec4 *color, int blend, u32 z, u64 tex0) {
@@ -48,31 +102,25 @@ void EftStreak_DrawScreen(const Vec4 c[4], const Vec4 *color, int blend, u32 z, 
     }
     // Always drawing context 1: slots 2 and 3 go to entries 0 and 1.
     const int entry = blend >= 2 ? blend - 2 : blend;
+    // One colour for all sixteen corners; each strip's top edge is the next strip's bottom edge.
+    const u32 rgba = EftStrip_Rgba(color);
+    const u32 rgbas[4] = {rgba, rgba, rgba, rgba};
+    IVec4 bottom0 = GsXy(p0, zWord), bottom1 = GsXy(p1, zWord);
     for (int k = 0; k < kStrips; k++) {
         // No packet room: nothing drawn and the cursor left where it was.
         if (!gOtCur) return;
-        Vec4 q[4];
-        Vec4_Add(&q[0], &p0, &d0);
-        q[1] = p0;
-        Vec4_Add(&q[2], &p1, &d1);
-        q[3] = p1;
-        const f32 tTop = t - kStripShare;
-        const f32 s[4] = {kZero, kZero, kOne, kOne}, tv[4] = {tTop, t, tTop, t};
-        IVec4 scr[4];
-        Vec4 stq[4];
-        for (int i = 0; i < 4; i++) {
-            // Wrapping arithmetic: the GS word keeps the low 16 bits of any position.
-            const u32 x = static_cast<u32>(q[i].x.toInt()) * kGsUnit + kGsOffX;
-            const u32 y = static_cast<u32>(q[i].y.toInt()) * kGsUnit + kGsOffY;
-            scr[i].x = static_cast<s32>(x & 0xFFFF);
-            scr[i].y = static_cast<s32>(y & 0xFFFF);
-            scr[i].z = static_cast<s32>(zWord);
-            scr[i].w = 0;
-            Vec4_Set(&stq[i], s[i], tv[i], kOne, kOne);
-        }
-        if (!EftStrip_Put(scr, stq, color, entry, 0, tex0, bucket)) return;
         Vec4_Add(&p0, &p0, &d0);
         Vec4_Add(&p1, &p1, &d1);
+        const f32 tTop = t - kStripShare;
+        const IVec4 scr[4] = {GsXy(p0, zWord), bottom0, GsXy(p1, zWord), bottom1};
+        Vec4 stq[4];
+        Vec4_Set(&stq[0], kZero, tTop, kOne, kOne);
+        Vec4_Set(&stq[1], kZero, t, kOne, kOne);
+        Vec4_Set(&stq[2], kOne, tTop, kOne, kOne);
+        Vec4_Set(&stq[3], kOne, t, kOne, kOne);
+        if (!EftStrip_PutRgba(scr, stq, rgbas, entry, 0, tex0, bucket)) return;
+        bottom0 = scr[0];
+        bottom1 = scr[2];
         t = tTop;
     }
 }
@@ -129,6 +177,10 @@ void EftStreak_Draw(BtlTask *t) {
     Vec4_Set(&uv[1], kZero, kOne, kOne, kOne);
     Vec4_Set(&uv[2], kOne, kZero, kOne, kOne);
     Vec4_Set(&uv[3], kOne, kOne, kOne, kOne);
+    GAddr lastShown = 0;
+    for (GAddr a = w->head; a; a = S(a)->next)
+        if (S(a)->flags & kStreakVisible) lastShown = a;
+    EffectTurn turn;
     for (GAddr a = w->head; a; a = S(a)->next) {
         const EftStreak *s = S(a);
         if (!(s->flags & kStreakVisible)) continue;
@@ -139,18 +191,15 @@ void EftStreak_Draw(BtlTask *t) {
         Mtx_Translate(&mm, &mm, &off);
         Vec4_Set(&off, s->pos, kZero, kZero, kOne);
         Mtx_Translate(&mm, &mm, &off);
-        Mtx_RotateZ(&mm, &mm, w->angle);
+        TurnStreak(&mm, w->angle, &turn, a == lastShown);
         Vec4 c[4];
         const f32 hw = s->width * kHalf, hl = s->length * kHalf;
         SetXy(&c[0], -hw, -hl);
         SetXy(&c[1], -hw, hl);
         SetXy(&c[2], hw, -hl);
         SetXy(&c[3], hw, hl);
-        for (Vec4 &k : c) {
-            Vec4 b;
-            Mtx_MulVec4(&b, &mm, &k);
-            Mtx_MulVec4(&k, &frame, &b);
-        }
+        CornersThrough(&mm, c);
+        CornersThrough(&frame, c);
         if (world) {
             RefClipVtx v[3];
             for (int tri = 0; tri < 2; tri++) {

@@ -13,5 +13,11 @@ int EftStrip_Put(const IVec4 scr[4], const Vec4 stq[4], const Vec4 *color, int l
 // The same with a colour per corner (Gouraud shading along a ribbon).
 int EftStrip_PutShaded(const IVec4 scr[4], const Vec4 stq[4], const Vec4 color[4], int layer, int front, u64 tex0,
                        int bucket);
-int EftStrip_PutEach(const IVec4 scr[4], const Vec4 stq[4], const Vec4 *const color[4], int layer, int front,
-                     u64 tex0, int bucket);
+int EftStrip_PutEach(const IVec4 scr[4], const Vec4 stq[4], const Vec4 *const color[4], int layer, int front, u64 tex0,
+                     int bucket);
+// The colour bytes of a corner's RGBAQ word (the word without Q), so corners and strips that share
+// a colour convert it once.
+u32 EftStrip_Rgba(const Vec4 *color);
+// The same packet from each corner's colour bytes.
+int EftStrip_PutRgba(const IVec4 scr[4], const Vec4 stq[4], const u32 rgba[4], int layer, int front, u64 tex0,
+                     int bucket);
