@@ -64,13 +64,13 @@
 namespace {
 
 constexpr int kFrames = 16;
-constexpr int kHitAt = 6;        // the effect step of this update finds the landed blow
-constexpr int kPictureAt = 8;    // the picture shown: two updates after the hit
+constexpr int kHitAt = 6;      // the effect step of this update finds the landed blow
+constexpr int kPictureAt = 8;  // the picture shown: two updates after the hit
 constexpr int kPicW = 512, kPicH = 448;
 constexpr int kOffX = 1792, kOffY = 1824;  // the battle's drawing offset, in pixels
 constexpr int kFxStepPhase = 250;          // fighter 0's heap check just before its effect step
 constexpr int kLandedBit = 27;
-constexpr int kAhead = 600;  // the contact point: this far ahead of the camera
+constexpr int kAhead = 600;   // the contact point: this far ahead of the camera
 constexpr int kImpactId = 9;  // a landed blow with the weapon out
 
 // ---- the common effect pack: the single rays' textures (entry 10) and the hit sets ----
@@ -117,19 +117,23 @@ EftSetFile Hit2Set() {
         group(0, 0, {}, 8),  // single rays: a grey world burst of 8
         group(2, 0x80FFFF00, {Vec(EftPrimFile_Bytes(EftPrimFile_PlainRays(4)))}),
         group(5, 0x800000FF, {EftPtclFile_Bytes(ptcl), EftPtclFile_Bytes(EftPtclFile_WhiteColours())}),
-        group(9, 0x8000FF00,
-              {Vec(EftPrimFile_Bytes(EftPrimFile_PlainQuad())), Vec(EftPrimFile_Bytes(EftPrimFile_WhiteQuadColours()))}),
-        group(10, 0x80FF0000,
-              {Vec(EftPrimFile_Bytes(EftPrimFile_PlainGroup())), Vec(EftPrimFile_Bytes(EftPrimFile_WhiteLinkColours()))}),
-        group(15, 0x8000FFFF,
-              {Vec(EftPrimFile_Bytes(EftPrimFile_PlainLink())), Vec(EftPrimFile_Bytes(EftPrimFile_WhiteLinkColours()))}),
-        group(16, 0x80FF00FF,
-              {Vec(EftPrimFile_Bytes(EftPrimFile_PlainBill())), Vec(EftPrimFile_Bytes(EftPrimFile_WhiteLineColours()))}),
+        group(
+            9, 0x8000FF00,
+            {Vec(EftPrimFile_Bytes(EftPrimFile_PlainQuad())), Vec(EftPrimFile_Bytes(EftPrimFile_WhiteQuadColours()))}),
+        group(
+            10, 0x80FF0000,
+            {Vec(EftPrimFile_Bytes(EftPrimFile_PlainGroup())), Vec(EftPrimFile_Bytes(EftPrimFile_WhiteLinkColours()))}),
+        group(
+            15, 0x8000FFFF,
+            {Vec(EftPrimFile_Bytes(EftPrimFile_PlainLink())), Vec(EftPrimFile_Bytes(EftPrimFile_WhiteLinkColours()))}),
+        group(
+            16, 0x80FF00FF,
+            {Vec(EftPrimFile_Bytes(EftPrimFile_PlainBill())), Vec(EftPrimFile_Bytes(EftPrimFile_WhiteLineColours()))}),
     };
     return f;
 }
 constexpr int kFamilies = 7;
-constexpr const char *kFamilyNames[kFamilies] = {"single rays", "light rays",  "particles", "keyed quads",
+constexpr const char *kFamilyNames[kFamilies] = {"single rays",    "light rays", "particles", "keyed quads",
                                                  "particle group", "node strip", "billboard"};
 constexpr int kFamilyTypes[kFamilies] = {0, 2, 5, 9, 10, 15, 16};
 
@@ -166,10 +170,10 @@ std::vector<u8> Pack() {
 // ---- what the run sees ----
 
 struct RunSeen {
-    int impacts = 0;          // impacts listed after the hit's update
-    int impactId = -1;        // the impact's id and its set
+    int impacts = 0;    // impacts listed after the hit's update
+    int impactId = -1;  // the impact's id and its set
     bool playsHit2 = false;
-    Vec4 contact{};           // the impact's position
+    Vec4 contact{};              // the impact's position
     bool alive[kFamilies] = {};  // each family's part live after the hit's update
     int contactX = -1, contactY = -1;
     // Pixels the parts changed within 48 of the contact point; past 160 only the single rays' grey

@@ -174,10 +174,10 @@ TEST_F(Impact, SetAndNodeSlotsOfAnId) {
         std::vector<std::string> nodes;
     };
     const Case cases[] = {
-        {false, 9, 2, {"3 -1"}},     {false, 3, 0, {"4 -1"}},          {false, 14, 4, {"0 -1"}},
-        {false, 16, 5, {"1 -1"}},    {false, 0x10B, 3, {"0 -1"}},      {false, 17, 0, {}},
-        {false, -1, 0, {}},          {true, 0, 100, {"0 -1"}},         {true, 13, 100, {}},
-        {true, 12, 107, {"1 -1"}},   {true, 15, 100, {"3 -1", "5 -1"}}, {true, 16, 100, {"0 -1", "1 -1"}},
+        {false, 9, 2, {"3 -1"}},   {false, 3, 0, {"4 -1"}},           {false, 14, 4, {"0 -1"}},
+        {false, 16, 5, {"1 -1"}},  {false, 0x10B, 3, {"0 -1"}},       {false, 17, 0, {}},
+        {false, -1, 0, {}},        {true, 0, 100, {"0 -1"}},          {true, 13, 100, {}},
+        {true, 12, 107, {"1 -1"}}, {true, 15, 100, {"3 -1", "5 -1"}}, {true, 16, 100, {"0 -1", "1 -1"}},
         {true, 200, 100, {}},
     };
     for (const Case &c : cases) {
@@ -234,11 +234,11 @@ TEST_F(Impact, HitScaleFromTheOwner) {
     const Case cases[] = {
         {1, 0, kOne, kOne, kZero, 0x3F666665, 0},
         {0, 0, kOne, kOne, kZero, 0x3F400000, 0},
-        {0, 5, F32(0x3F000000), F32(0x40000000), kZero, 0x3F066666, 0},   // 0.5 -> 0.7 x 0.75
-        {1, 5, F32(0x3F000000), F32(0x40000000), kZero, 0x3F2147AC, 0},   // and x 1.2
-        {0, 1, kOne, F32(0x40000000), kZero, 0x3FC00000, 1},              // 2 x 0.75
-        {1, 0, kOne, kOne, F32(0x40400000), 0x40400000, -1},              // given 3
-        {1, 0, kOne, kOne, F32(0xBF800000), 0x3F666665, 0},               // given -1: the owner's
+        {0, 5, F32(0x3F000000), F32(0x40000000), kZero, 0x3F066666, 0},  // 0.5 -> 0.7 x 0.75
+        {1, 5, F32(0x3F000000), F32(0x40000000), kZero, 0x3F2147AC, 0},  // and x 1.2
+        {0, 1, kOne, F32(0x40000000), kZero, 0x3FC00000, 1},             // 2 x 0.75
+        {1, 0, kOne, kOne, F32(0x40400000), 0x40400000, -1},             // given 3
+        {1, 0, kOne, kOne, F32(0xBF800000), 0x3F666665, 0},              // given -1: the owner's
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " by " + std::to_string(c.objId));

@@ -79,13 +79,13 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     ASSERT_TRUE(EftLayer3_Get());
     EXPECT_EQ(Port_Ptr<BtlTaskList>(EftLayer3_Get()->list)->parent, Port_Addr(layer));
     const std::vector<GAddr> want = {
-        Port_Addr(&gEftGndDustMgrClass),   Port_Addr(&gEftShotFxClass),      Port_Addr(&gEftBladeMgrClass),
-        Port_Addr(&gEftOrbTailMgrClass),   Port_Addr(&gEftStreakMgrClass),   Port_Addr(&gEftCharSlotMgrClass),
-        Port_Addr(&gEftTransformMgrClass), Port_Addr(&gEftImpactMgrClass),   Port_Addr(&gEftRaysMgrClass),
-        Port_Addr(&gEftAnimPartMgrClass),  Port_Addr(&gEftRibbonMgrClass),   Port_Addr(&gEftPtclMgrClass),
-        Port_Addr(&gEftChainMgrClass),     Port_Addr(&gEftQuadMgrClass),     Port_Addr(&gEftPart10MgrClass),
-        Port_Addr(&gEftLinkMgrClass),      Port_Addr(&gEftBillMgrClass),     Port_Addr(&gEftZapMgrClass),
-        Port_Addr(&gEftRayMgrClass),       Port_Addr(&gEftBlindClass),       Port_Addr(&gEftDelaySeMgrClass),
+        Port_Addr(&gEftGndDustMgrClass),   Port_Addr(&gEftShotFxClass),    Port_Addr(&gEftBladeMgrClass),
+        Port_Addr(&gEftOrbTailMgrClass),   Port_Addr(&gEftStreakMgrClass), Port_Addr(&gEftCharSlotMgrClass),
+        Port_Addr(&gEftTransformMgrClass), Port_Addr(&gEftImpactMgrClass), Port_Addr(&gEftRaysMgrClass),
+        Port_Addr(&gEftAnimPartMgrClass),  Port_Addr(&gEftRibbonMgrClass), Port_Addr(&gEftPtclMgrClass),
+        Port_Addr(&gEftChainMgrClass),     Port_Addr(&gEftQuadMgrClass),   Port_Addr(&gEftPart10MgrClass),
+        Port_Addr(&gEftLinkMgrClass),      Port_Addr(&gEftBillMgrClass),   Port_Addr(&gEftZapMgrClass),
+        Port_Addr(&gEftRayMgrClass),       Port_Addr(&gEftBlindClass),     Port_Addr(&gEftDelaySeMgrClass),
     };
     EXPECT_EQ(Managers(), want);
     EXPECT_TRUE(EftGndDust_GetMgr());

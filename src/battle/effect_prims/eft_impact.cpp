@@ -15,8 +15,8 @@
 
 const BtlTaskCls gEftImpactMgrClass =
     BtlTaskCls_Make(EftImpactMgr_Update, EftImpactMgr_Init, EftImpactMgr_Term, nullptr, EftImpactMgr_Reset, nullptr);
-const BtlTaskCls gEftImpactClass = BtlTaskCls_Make(EftImpact_Update, EftImpact_Init, EftImpact_Term,
-                                                   EftImpact_PostUpdate, EftImpact_Reset, nullptr);
+const BtlTaskCls gEftImpactClass =
+    BtlTaskCls_Make(EftImpact_Update, EftImpact_Init, EftImpact_Term, EftImpact_PostUpdate, EftImpact_Reset, nullptr);
 
 namespace {
 constexpr EftFamilyKind kKind = {&gEftImpactClass, kEftImpactCapacity, sizeof(EftImpactWork),
@@ -96,8 +96,7 @@ void SpawnParts(EftImpactWork *w) {
                               ? static_cast<u32>(kEftSpawnStop)
                               : EftEmit_GetFlagsFromMask(w->set, State(w), w->objId, t, i, ending, 0, w->mask);
             if (f)
-                EftEmit_Spawn(w->set, State(w), Nodes(w), &w->pos, &w->dir, w->objId, 0, kSpawnCls, t, i, f,
-                              w->scale);
+                EftEmit_Spawn(w->set, State(w), Nodes(w), &w->pos, &w->dir, w->objId, 0, kSpawnCls, t, i, f, w->scale);
         }
     }
 }
