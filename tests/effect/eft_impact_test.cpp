@@ -1,7 +1,8 @@
 // Hit impacts: the set and node slots an id plays, the scale a hit takes from its owner, a blast's
 // rise, the end after the parts die, the gates, a full list, a reset and the manager's end. The
 // common pack built here gives hit[0], hit[2] and blast[0] one particle part each (hit[2]'s opens
-// with phase 3 at node slot 3, the others with phase 0); every other impact set is empty.
+// with phase 3 at node slot 3, the others with phase 0), blast[1] an opening part and an end part;
+// every other impact set is empty.
 #include "battle/effect_prims/eft_impact.h"
 
 #include <cstring>
@@ -24,7 +25,7 @@
 
 namespace {
 constexpr int kPackEntries = 360;
-constexpr int kHit0 = 12, kHit2 = 37, kBlast0 = 136;
+constexpr int kHit0 = 12, kHit2 = 37, kBlast0 = 136, kBlast1 = 145;
 constexpr int kImpactEntries[] = {12, 32, 37, 76, 102, 115, 136, 145, 164, 185, 242, 282, 311, 344};
 
 // A set of one particle part opening with `phase` at node code `node`, living 100 s (the tests
@@ -47,6 +48,20 @@ std::vector<std::vector<u8>> PartSet(u8 phase, u8 node, u8 endFrames) {
     return {f.SetBytes(), g.tex[0], g.recs[0], g.recs[1]};
 }
 
+// blast[1]: a part of phase 0 and an end part (phase 2), one group.
+std::vector<std::vector<u8>> EndPartSet() {
+    std::vector<std::vector<u8>> one = PartSet(0, 5, 0);
+    EftSetFileGroup g;
+    g.kind = 5;
+    EftEmitDef open = EftSetFile::Part(0, 0, 5), end = EftSetFile::Part(2, 0, 5);
+    open.rate = end.rate = F32(0x42C80000);
+    g.parts = {open, end};
+    g.tex = {one[1]};
+    EftSetFile f;
+    f.groups = {g};
+    return {f.SetBytes(), one[1], one[2], one[3], one[2], one[3]};
+}
+
 std::vector<u8> CommonPack(u8 endFrames) {
     std::vector<std::vector<u8>> e(kPackEntries, std::vector<u8>(16, 0));
     for (int at : kImpactEntries) e[at] = EftSetFile{}.SetBytes();  // empty sets
@@ -56,6 +71,7 @@ std::vector<u8> CommonPack(u8 endFrames) {
     put(kHit0, PartSet(0, 5, endFrames));
     put(kHit2, PartSet(3, 3, endFrames));
     put(kBlast0, PartSet(0, 0, endFrames));
+    put(kBlast1, EndPartSet());
     return EftSetFile::PackOf(e);
 }
 
@@ -308,6 +324,28 @@ TEST_F(Impact, EndsAfterItsPartsAndTheSetsEndTime) {
         EXPECT_EQ(Listed(), 0) << "killed the update after";
         EXPECT_EQ(EftImpact_GetMgr()->count[0], 0);
     }
+}
+
+// Once the parts have died the set's end parts start (the ending flag), and do not keep the impact
+// alive.
+TEST_F(Impact, EndPartsStartWhenThePartsHaveDied) {
+    const EftImpactArg b = Blast(1);
+    ASSERT_EQ(EftImpact_SpawnBlast(&b, kOne, kZero), 1);
+    EftImpactWork *w = W(Last());
+    Frame();
+    Frame();
+    ASSERT_TRUE(w->state.handle[0][0]);
+    EXPECT_FALSE(w->state.handle[0][1]) << "the end part waits";
+    EftPtcl_Kill(Port_Ptr<BtlTask>(w->state.handle[0][0]));
+    Frame();
+    EXPECT_EQ(w->flags & kImpactPartsDead, kImpactPartsDead);
+    EXPECT_FALSE(w->state.handle[0][1]);
+    Frame();
+    ASSERT_TRUE(w->state.handle[0][1]) << "the end part starts with the update after";
+    EXPECT_EQ(EftPtcl_IsAlive(Port_Ptr<BtlTask>(w->state.handle[0][1])), 1);
+    EXPECT_EQ(w->flags & kImpactEnd, kImpactEnd) << "end time 0";
+    Frame();
+    EXPECT_EQ(Listed(), 0);
 }
 
 // While its effects stand still the impact neither spawns nor ages; while time stands still it
