@@ -3181,6 +3181,43 @@ void EffectSetSeeds() {
     Seed("eft_set", "shot-kinds-past-table", shots + tables({{96, 10}, {97, -2}, {312, 127}, {313, -128}, {314, 11}}));
 }
 
+// A fighter's character pack for the per-fighter kinds: byte 0 the frames (bits 0-3) and the chara
+// effect's character (bits 4-5: 55, 152, 153, another); then the pack, its entries 2, 4, 7, 9 and 11
+// each a pack of their own with a particle set at entry 1. A pack without the entries, one whose
+// entry 2 lies past its end, and one whose count passes its end.
+void EffectKindSeeds() {
+    EftSetFileGroup g;
+    g.kind = 5;
+    g.parts = {EftSetFile::Part(0, 0, 5), EftSetFile::Part(1, 0, 0)};
+    g.tex.push_back(EftTexFile(
+        1, [](u32, u32, u32) { return 1u; }, [](u32, u32 i) { return 0x80000000u | i; }));
+    for (size_t i = 0; i < g.parts.size(); i++) {
+        g.recs.push_back(EftPtclFile_Bytes(EftPtclFile_PlainDef()));
+        g.recs.push_back(EftPtclFile_Bytes(EftPtclFile_WhiteColours()));
+    }
+    EftSetFile set;
+    set.hdr.endFrames = 3;
+    set.groups = {g};
+    auto pack = [&](int entries) {
+        std::vector<std::vector<u8>> e(static_cast<size_t>(entries), std::vector<u8>(16, 0));
+        for (int i : {2, 4, 7, 9, 11})
+            if (i < entries) e[static_cast<size_t>(i)] = set.Pack(1);
+        const std::vector<u8> b = EftSetFile::PackOf(e);
+        return Bytes(b.begin(), b.end());
+    };
+    auto ctrl = [](int frames, int chara) { return Bytes(1, static_cast<char>(frames | chara << 4)); };
+    Seed("eft_kinds", "all-kinds-pair", ctrl(6, 0) + pack(12));
+    Seed("eft_kinds", "all-kinds-double", ctrl(3, 2) + pack(12));
+    Seed("eft_kinds", "no-entries", ctrl(2, 3) + pack(2));
+    Bytes past = pack(12);
+    const u32 far = 0x7FFFFFF0, many = 0x40000000;
+    memcpy(&past[4 + 4 * 2], &far, 4);
+    Seed("eft_kinds", "entry-past-end", ctrl(2, 1) + past);
+    Bytes count = pack(12);
+    memcpy(&count[0], &many, 4);
+    Seed("eft_kinds", "count-past-end", ctrl(2, 1) + count);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -3232,6 +3269,7 @@ int main(int argc, char **argv) {
     HudPromptSeeds();
     ParticleSeeds();
     EffectSetSeeds();
+    EffectKindSeeds();
     PrimDefSeeds();
     GroundDustSeeds();
     ArcSeeds();

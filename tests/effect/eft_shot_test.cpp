@@ -28,6 +28,8 @@ int gAttrOn;     // mask bits object 0 reports as present
 int InSkill(int) { return gInSkill; }
 int TestAttr(int objId, int mask) { return objId == 0 && (gAttrOn & mask) != 0; }
 u32 AttrValue(int objId, int) { return objId == 0 ? gAttrValue : 0; }
+std::vector<int> gSounds;  // technique sounds asked for, as object * 10 + number
+void TechniqueSound(int objId, int n) { gSounds.push_back(objId * 10 + n); }
 
 void LayerNothing(BtlTask *) {}
 const BtlTaskCls kLayer = BtlTaskCls_Make(EftShotMgr_Update, EftShotMgr_Init, EftShotMgr_Term, nullptr, nullptr,
@@ -53,7 +55,9 @@ protected:
         h.isInSkill = InSkill;
         h.objTestAttr = TestAttr;
         h.objGetAttrValue = AttrValue;
+        h.playTechniqueSound = TechniqueSound;
         BtlCharApi_SetHooksForTest(&h);
+        gSounds.clear();
         BtlScene_SetCharCount(2);
         root = BtlTaskList_CreateRoot(1, 0);
         ASSERT_TRUE(root);
@@ -453,5 +457,49 @@ TEST_F(Shot, AttributeNodes) {
     gAttrOn = 0;
     EXPECT_EQ(EftShot_GetAttrKind(0, kTechEvtFire), 0) << "no attribute";
     EXPECT_EQ(EftShot_GetAttrKind(7, kTechEvtFire), 0) << "no such character";
+}
+
+// The fire sound of a skill slot: the second sound while the animation asks for it, else the
+// fire event's, else the start event's unless the skill is the one without a start sound. Supers
+// play none.
+TEST_F(Shot, FireSoundChoice) {
+    for (int j = 0; j < 6; j++) PutS8(&sSkill, 84 + 2 * j + 0, -1);  // no table frames: the marks count
+    PutS8(&sSkill, 96 + 0, -1);
+    PutS8(&sSuper, 312 + 0, -1);
+    constexpr int kStartMark = 0x200, kFireMark = 0x400, kSecondSound = 0x40000;
+    struct Case {
+        int slot;
+        s16 id;
+        int marks;
+        std::vector<int> sounds;
+    } cases[] = {
+        {0, 5, kStartMark, {0}},
+        {0, 39, kStartMark, {}},  // the skill without a start sound
+        {0, 39, kFireMark, {1}},
+        {0, 5, kStartMark | kFireMark, {1}},
+        {0, 5, kSecondSound, {2}},
+        {0, 5, kSecondSound | kFireMark, {2}},
+        {0, 5, 0, {}},
+        {2, 5, kFireMark, {}},  // a super slot
+    };
+    Arm(0, 0);
+    Arm(0, 2);
+    for (const Case &c : cases) {
+        Param(0, 0)->id = Param(0, 2)->id = c.id;
+        gAttrOn = 0;
+        Request(0, c.slot, F(2));
+        gAttrOn = c.marks;
+        Frame();  // the timeline turns this frame's marks into events
+        gSounds.clear();
+        EftShot_PlayFireSound(0, c.slot);
+        EXPECT_EQ(gSounds, c.sounds) << "slot " << c.slot << " id " << c.id << " marks " << std::hex << c.marks;
+        gAttrOn = 0x800;  // the end mark closes the timeline
+        Frame();
+        Frame();
+    }
+    gSounds.clear();
+    EftShot_PlayFireSound(7, 0);
+    EftShot_PlayFireSound(0, 6);
+    EXPECT_TRUE(gSounds.empty()) << "no such character or slot";
 }
 }  // namespace

@@ -26,23 +26,24 @@ void EftAura_SetLevel(int objId, f32 level);
 // Body glow: 0 start, 1 fade out, 2 stop.
 void EftGlow_Request(int objId, int cmd);
 int EftCharge_IsActive(int objId);
-void EftCharge_Start(const s32 *objId);
-void EftCharge_Stop(int objId);
-void EftCharge_Burst(int objId);
+// Ki charge (slot 0): 1 when a task was created / the request was set, else 0.
+int EftCharge_Start(const s32 *objId);
+int EftCharge_Stop(int objId);
+int EftCharge_Burst(int objId);
 void EftKiBlast_Fire(FxHitArg2 req);
 void EftKiBomb_Fire(FxHitArg2 req);
 void EftKiObj_Create(FxHitArg2 req);
 void EftDisc_Throw(const FxHitArg2 *req);
 void EftDisc_SpawnFromNode(const FxHitArg2 *req);
-void EftBlastCharge_Start(const FxHitArg *req);
+int EftBlastCharge_Start(const FxHitArg *req);
 void EftDisc_SpawnHeld(const FxHitArg *req, int side);
 void EftRushBurst_Start(const FxDirArg *req);
-void EftRushBurst_Stage2(int objId);
-void EftRushBurst_Stop(int objId);
+int EftRushBurst_Stage2(int objId);
+int EftRushBurst_Stop(int objId);
 void EftBodyFx_Start(int objId, f32 scale);
 void EftBodyFx_Stop(int objId);
-void EftCharaFx_Start(const FxObjScale *req);
-void EftCharaFx_Stop(int objId);
+int EftCharaFx_Start(const FxObjScale *req);
+int EftCharaFx_Stop(int objId);
 void EftSpdLine_SpawnBodyTrails(int objId);
 void EftSpdLine_SpawnPartStreaks(int objId, const Vec4 *velocity, int node);
 

@@ -4,7 +4,10 @@
 // Plain module: the open managers' lists are file state (battle lifetime, cleared by each
 // manager's term and by EftFamily_ResetForTest). Game thread only.
 #pragma once
+#include <cstring>
+
 #include "battle/effect/btl_task.h"
+#include "battle/flow/btl_pool.h"
 #include "port/core/types.h"
 #include "port/fpu/f32.h"
 
@@ -84,6 +87,27 @@ BtlTaskList *EftFamily_List(EftFamilyId id);
 int EftFamily_HasMgr(EftFamilyId id);
 // The number of tasks of the family's list that are linked (live or not yet reaped).
 int EftFamily_Count(EftFamilyId id);
+
+// ---- Manager records -----------------------------------------------------------------------------
+// A manager's own record (any struct with an `s32 slot`): zeroed, in the battle pool's current
+// slot, `slot` naming it for the free; null when the pool is full.
+template <class M>
+M *EftFamily_NewRecord() {
+    const int slot = BtlPool_GetCurrent();
+    const GAddr a = BtlPool_Alloc(slot, sizeof(M));
+    if (!a) return nullptr;
+    M *m = Port_Ptr<M>(a);
+    memset(static_cast<void *>(m), 0, sizeof(M));
+    m->slot = slot;
+    return m;
+}
+// Frees a record from EftFamily_NewRecord and forgets it; nothing for null.
+template <class M>
+void EftFamily_FreeRecord(M *&m) {
+    if (!m) return;
+    BtlPool_Free(m->slot, Port_Addr(m));
+    m = nullptr;
+}
 
 // ---- Create ---------------------------------------------------------------------------------------
 // Appends a task of the kind class with `arg` (a game address the kind's init copies from). Null

@@ -142,9 +142,11 @@ int EftShot_GetAttrPair(int objId, u32 bits, s32 *a, s32 *b);
 
 // ---- what the fighters request: technique shots and the absorb effect ----
 void EftShot_Request(const FxShotReq *req);
-void EftAbsorb_Start(const FxObjScale *req);
-void EftAbsorb_Stop(int objId);
-void EftAbsorb_StartHands(const FxObjScale *req);
+// The absorb effect (battle/effect_sets/eft_absorb.h): 1 when started or stopped, else 0; the
+// hands variant gives its task.
+int EftAbsorb_Start(const FxObjScale *req);
+int EftAbsorb_Stop(int objId);
+BtlTask *EftAbsorb_StartHands(const FxObjScale *req);
 
 // Stops the fighter's technique event slot (a beam that enters a struggle).
 void EftTechEvt_RequestStop(int objId);

@@ -392,5 +392,6 @@ struct BtlCharApiHooks {
     int (*isInSkill)(int);
     int (*objTestAttr)(int objId, int mask);
     u32 (*objGetAttrValue)(int objId, int mask);
+    void (*playTechniqueSound)(int objId, int n);  // instead of the fighter's sound queue
 };
 void BtlCharApi_SetHooksForTest(const BtlCharApiHooks *hooks);

@@ -7,6 +7,7 @@
 
 #include "battle/effect/eft_gfx.h"
 #include "battle/effect/eft_math.h"
+#include "battle/effect_prims/eft_family.h"
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/btl_pool.h"
 #include "battle/flow/btl_scene.h"
@@ -312,12 +313,8 @@ int EftOrbTail_ColorIndex(int kind) {
 }
 
 void EftOrbTailMgr_Init(BtlTask *task, u32) {
-    const int slot = BtlPool_GetCurrent();
-    const GAddr a = BtlPool_Alloc(slot, sizeof(EftOrbTailMgr));
-    if (!a) return;
-    sMgr = Port_Ptr<EftOrbTailMgr>(a);
-    memset(sMgr, 0, sizeof(*sMgr));
-    sMgr->slot = slot;
+    sMgr = EftFamily_NewRecord<EftOrbTailMgr>();
+    if (!sMgr) return;
     if (GAddr pack = BtlScene_GetCommonEntry(601)) EftTexSet_Load16(&sMgr->tex, pack);
     sMgr->param = BtlScene_GetCommonEntry(603);
     sMgr->color = BtlScene_GetCommonEntry(602);
@@ -332,8 +329,7 @@ void EftOrbTailMgr_Init(BtlTask *task, u32) {
 
 void EftOrbTailMgr_Term(BtlTask *) {
     if (!sMgr) return;
-    BtlPool_Free(sMgr->slot, Port_Addr(sMgr));
-    sMgr = nullptr;
+    EftFamily_FreeRecord(sMgr);
 }
 
 void EftOrbTailMgr_Update(BtlTask *) {

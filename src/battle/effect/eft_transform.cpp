@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "battle/effect_prims/eft_family.h"
 #include "battle/effect_stage/eft_stage.h"
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/btl_pool.h"
@@ -130,12 +131,8 @@ GAddr EftTransform_GetSet(int kind) {
 int EftTransform_HasStartGroup(int kind) { return kind < 2 || kind > 6; }
 
 void EftTransformMgr_Init(BtlTask *task, u32) {
-    const int slot = BtlPool_GetCurrent();
-    const GAddr a = BtlPool_Alloc(slot, sizeof(EftTransformMgr));
-    if (!a) return;
-    sMgr = Port_Ptr<EftTransformMgr>(a);
-    memset(sMgr, 0, sizeof(*sMgr));
-    sMgr->slot = slot;
+    sMgr = EftFamily_NewRecord<EftTransformMgr>();
+    if (!sMgr) return;
     sList = BtlTask_CreateChildList(task, 2, kEftTransformWork);
     for (int i = 0; i < kEftTransformSets; i++) EftEmit_LoadSet(0, Port_Addr(sMgr->set[i]), 0, 0, 1, kSetEntry[i]);
 }
@@ -148,8 +145,7 @@ void EftTransformMgr_Update(BtlTask *) {
 void EftTransformMgr_Term(BtlTask *) {
     if (!sMgr) return;
     for (auto &s : sMgr->set) EftEmit_FreeSet(Port_Addr(s));
-    BtlPool_Free(sMgr->slot, Port_Addr(sMgr));
-    sMgr = nullptr;
+    EftFamily_FreeRecord(sMgr);
     sList = nullptr;
 }
 

@@ -22,14 +22,10 @@ PENDING void EftChar_Kill(int chr) { PENDING_NOTE(1, chr); }
 PENDING BtlTaskList *EftChar_GetList(int, int) { return nullptr; }
 PENDING void EftChar_SetList(int, int, BtlTaskList *) {}
 
-// What the fighters request: each notes its call so tests read the stream; no charge runs.
+// What the fighters request: each notes its call so tests read the stream.
 PENDING void EftAura_Command(int objId, int cmd) { PENDING_NOTE(2, objId, cmd); }
 PENDING void EftAura_SetLevel(int objId, f32 level) { PENDING_NOTE(2, objId, int(level.bits)); }
 PENDING void EftGlow_Request(int objId, int cmd) { PENDING_NOTE(2, objId, cmd); }
-PENDING int EftCharge_IsActive(int) { return 0; }
-PENDING void EftCharge_Start(const s32 *objId) { PENDING_NOTE(1, *objId); }
-PENDING void EftCharge_Stop(int objId) { PENDING_NOTE(1, objId); }
-PENDING void EftCharge_Burst(int objId) { PENDING_NOTE(1, objId); }
 PENDING void EftKiBlast_Fire(FxHitArg2 r) { PENDING_NOTE(4, r.objId, r.node, r.type, int(r.dir.x.bits)); }
 PENDING void EftKiBomb_Fire(FxHitArg2 r) { PENDING_NOTE(4, r.objId, r.node, r.type, int(r.dir.x.bits)); }
 PENDING void EftKiObj_Create(FxHitArg2 r) { PENDING_NOTE(4, r.objId, r.node, r.type, int(r.dir.x.bits)); }
@@ -37,15 +33,9 @@ PENDING void EftDisc_Throw(const FxHitArg2 *r) { PENDING_NOTE(4, r->objId, r->no
 PENDING void EftDisc_SpawnFromNode(const FxHitArg2 *r) {
     PENDING_NOTE(4, r->objId, r->node, r->type, int(r->dir.x.bits));
 }
-PENDING void EftBlastCharge_Start(const FxHitArg *r) { PENDING_NOTE(3, r->objId, r->node, r->kindByte); }
 PENDING void EftDisc_SpawnHeld(const FxHitArg *r, int side) { PENDING_NOTE(3, r->objId, r->node, side); }
-PENDING void EftRushBurst_Start(const FxDirArg *r) { PENDING_NOTE(2, r->objId, r->node); }
-PENDING void EftRushBurst_Stage2(int objId) { PENDING_NOTE(1, objId); }
-PENDING void EftRushBurst_Stop(int objId) { PENDING_NOTE(1, objId); }
 PENDING void EftBodyFx_Start(int objId, f32) { PENDING_NOTE(1, objId); }
 PENDING void EftBodyFx_Stop(int objId) { PENDING_NOTE(1, objId); }
-PENDING void EftCharaFx_Start(const FxObjScale *r) { PENDING_NOTE(1, r->objId); }
-PENDING void EftCharaFx_Stop(int objId) { PENDING_NOTE(1, objId); }
 PENDING void EftSpdLine_SpawnBodyTrails(int objId) { PENDING_NOTE(1, objId); }
 PENDING void EftSpdLine_SpawnPartStreaks(int objId, const Vec4 *, int node) { PENDING_NOTE(2, objId, node); }
 

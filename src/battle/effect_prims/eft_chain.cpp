@@ -161,21 +161,14 @@ void EftChainMgr_Update(BtlTask *) {}
 void EftChainMgr_Reset(BtlTask *, u32) {}
 
 void EftChainMgr_Init(BtlTask *task, u32) {
-    const int slot = BtlPool_GetCurrent();
-    const GAddr m = BtlPool_Alloc(slot, sizeof(EftChainMgr));
-    if (!m) return;
-    sMgr = Port_Ptr<EftChainMgr>(m);
-    memset(sMgr, 0, sizeof(*sMgr));
-    sMgr->slot = slot;
-    BtlTaskList *list = EftFamily_Open(kFamily, task, &kKind);
-    sMgr->list = list ? Port_Addr(list) : 0;
+    sMgr = EftFamily_NewRecord<EftChainMgr>();
+    if (!sMgr) return;
+    sMgr->list = Port_Addr(EftFamily_Open(kFamily, task, &kKind));
 }
 
 void EftChainMgr_Term(BtlTask *) {
     EftFamily_Close(kFamily);
-    if (!sMgr) return;
-    BtlPool_Free(sMgr->slot, Port_Addr(sMgr));
-    sMgr = nullptr;
+    EftFamily_FreeRecord(sMgr);
 }
 
 // ---- keys ----------------------------------------------------------------------------------------

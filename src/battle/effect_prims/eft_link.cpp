@@ -304,22 +304,15 @@ void EftLinkMgr_Update(BtlTask *) {}
 void EftLinkMgr_Reset(BtlTask *, u32) {}
 
 void EftLinkMgr_Init(BtlTask *task, u32) {
-    const int slot = BtlPool_GetCurrent();
-    const GAddr m = BtlPool_Alloc(slot, sizeof(EftLinkMgr));
-    if (!m) return;
-    sMgr = Port_Ptr<EftLinkMgr>(m);
-    memset(sMgr, 0, sizeof(*sMgr));
-    sMgr->slot = slot;
+    sMgr = EftFamily_NewRecord<EftLinkMgr>();
+    if (!sMgr) return;
     Mtx_StoreIdentity(&sMgr->identity);
-    BtlTaskList *list = EftFamily_Open(kFamily, task, &kKind);
-    sMgr->list = list ? Port_Addr(list) : 0;
+    sMgr->list = Port_Addr(EftFamily_Open(kFamily, task, &kKind));
 }
 
 void EftLinkMgr_Term(BtlTask *) {
     EftFamily_Close(kFamily);
-    if (!sMgr) return;
-    BtlPool_Free(sMgr->slot, Port_Addr(sMgr));
-    sMgr = nullptr;
+    EftFamily_FreeRecord(sMgr);
 }
 
 // ---- keys ----------------------------------------------------------------------------------------

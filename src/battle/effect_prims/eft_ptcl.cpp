@@ -205,18 +205,15 @@ void EftPtclMgr_Update(BtlTask *) {}
 void EftPtclMgr_Reset(BtlTask *, u32) {}
 
 void EftPtclMgr_Init(BtlTask *task, u32) {
-    const int slot = BtlPool_GetCurrent();
-    const GAddr m = BtlPool_Alloc(slot, sizeof(EftPtclMgr));
-    const GAddr pool = m ? BtlPool_Alloc(slot, kEftPtclPool * sizeof(EftPtcl)) : 0;
+    sMgr = EftFamily_NewRecord<EftPtclMgr>();
+    if (!sMgr) return;
+    const GAddr pool = BtlPool_Alloc(sMgr->slot, kEftPtclPool * sizeof(EftPtcl));
     if (!pool) {
-        if (m) BtlPool_Free(slot, m);
+        EftFamily_FreeRecord(sMgr);
         return;
     }
-    sMgr = Port_Ptr<EftPtclMgr>(m);
-    memset(sMgr, 0, sizeof(*sMgr));
     memset(Port_Ptr(pool), 0, kEftPtclPool * sizeof(EftPtcl));
     sMgr->pool = pool;
-    sMgr->slot = slot;
     Mtx_StoreIdentity(&sMgr->identity);
     EftFamily_Open(kFamily, task, &kKind);
 }
@@ -225,8 +222,7 @@ void EftPtclMgr_Term(BtlTask *) {
     EftFamily_Close(kFamily);
     if (!sMgr) return;
     BtlPool_Free(sMgr->slot, sMgr->pool);
-    BtlPool_Free(sMgr->slot, Port_Addr(sMgr));
-    sMgr = nullptr;
+    EftFamily_FreeRecord(sMgr);
 }
 
 // ---- emitter -------------------------------------------------------------------------------------

@@ -418,22 +418,15 @@ void EftPart10Mgr_Update(BtlTask *) {}
 void EftPart10Mgr_Reset(BtlTask *, u32) {}
 
 void EftPart10Mgr_Init(BtlTask *task, u32) {
-    const int slot = BtlPool_GetCurrent();
-    const GAddr m = BtlPool_Alloc(slot, sizeof(EftPart10Mgr));
-    if (!m) return;
-    sMgr = Port_Ptr<EftPart10Mgr>(m);
-    memset(sMgr, 0, sizeof(*sMgr));
-    sMgr->slot = slot;
+    sMgr = EftFamily_NewRecord<EftPart10Mgr>();
+    if (!sMgr) return;
     Mtx_StoreIdentity(&sMgr->camMtx);
-    BtlTaskList *list = EftFamily_Open(kFamily, task, &kKind);
-    sMgr->list = list ? Port_Addr(list) : 0;
+    sMgr->list = Port_Addr(EftFamily_Open(kFamily, task, &kKind));
 }
 
 void EftPart10Mgr_Term(BtlTask *) {
     EftFamily_Close(kFamily);
-    if (!sMgr) return;
-    BtlPool_Free(sMgr->slot, Port_Addr(sMgr));
-    sMgr = nullptr;
+    EftFamily_FreeRecord(sMgr);
 }
 
 // ---- the effect ----------------------------------------------------------------------------------

@@ -154,21 +154,14 @@ BtlTaskList *EftQuad_GetList() { return EftFamily_List(kFamily); }
 void EftQuadMgr_Update(BtlTask *) {}
 
 void EftQuadMgr_Init(BtlTask *task, u32) {
-    const int slot = BtlPool_GetCurrent();
-    const GAddr m = BtlPool_Alloc(slot, sizeof(EftQuadMgr));
-    if (!m) return;
-    sMgr = Port_Ptr<EftQuadMgr>(m);
-    memset(sMgr, 0, sizeof(*sMgr));
-    sMgr->slot = slot;
-    BtlTaskList *list = EftFamily_Open(kFamily, task, &kKind);
-    sMgr->list = list ? Port_Addr(list) : 0;
+    sMgr = EftFamily_NewRecord<EftQuadMgr>();
+    if (!sMgr) return;
+    sMgr->list = Port_Addr(EftFamily_Open(kFamily, task, &kKind));
 }
 
 void EftQuadMgr_Term(BtlTask *) {
     EftFamily_Close(kFamily);
-    if (!sMgr) return;
-    BtlPool_Free(sMgr->slot, Port_Addr(sMgr));
-    sMgr = nullptr;
+    EftFamily_FreeRecord(sMgr);
 }
 
 // Every quad becomes free; the emitters' lists are ended by their own resets in the same walk.

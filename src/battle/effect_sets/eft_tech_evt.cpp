@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "battle/effect_prims/eft_family.h"
 #include "battle/fighter/btl_capi.h"
 #include "battle/flow/btl_pool.h"
 #include "battle/flow/btl_scene.h"
@@ -150,16 +151,12 @@ void UpdateNormal(BtlTask *task, EftTechEvtTask *w, int objId) {
 EftTechEvt *EftTechEvt_GetMgr() { return sMgr; }
 
 void EftTechEvt_Init(BtlTask *task, u32) {
-    const int slot = BtlPool_GetCurrent();
-    const GAddr a = BtlPool_Alloc(slot, sizeof(EftTechEvt));
-    if (!a) return;
-    sMgr = Port_Ptr<EftTechEvt>(a);
-    memset(sMgr, 0, sizeof(*sMgr));
-    sMgr->slot = slot;
+    sMgr = EftFamily_NewRecord<EftTechEvt>();
+    if (!sMgr) return;
     sMgr->count = BtlScene_GetCharCount();
     if (sMgr->count <= 0) return;
     const s32 bytes = static_cast<s32>(sizeof(EftTechEvtEntry)) * sMgr->count;
-    sMgr->entries = BtlPool_Alloc(slot, bytes);
+    sMgr->entries = BtlPool_Alloc(sMgr->slot, bytes);
     if (sMgr->entries) memset(Port_Ptr(sMgr->entries), 0, static_cast<size_t>(bytes));
     sMgr->list = Port_Addr(BtlTask_CreateChildList(task, sMgr->count, sizeof(EftTechEvtTask)));
 }
@@ -167,8 +164,7 @@ void EftTechEvt_Init(BtlTask *task, u32) {
 void EftTechEvt_Term(BtlTask *) {
     if (!sMgr) return;
     BtlPool_Free(sMgr->slot, sMgr->entries);
-    BtlPool_Free(sMgr->slot, Port_Addr(sMgr));
-    sMgr = nullptr;
+    EftFamily_FreeRecord(sMgr);
 }
 
 void EftTechEvt_Update(BtlTask *) {

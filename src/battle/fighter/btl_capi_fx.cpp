@@ -213,6 +213,7 @@ void BtlCharApi_PlaySoundAt(const Vec4 *pos, int kind, int id, f32 nearDist, f32
     BtlCharSnd_RequestAt(pos, kind, id, nearDist, farDist);
 }
 void BtlCharApi_PlayTechniqueSound(int objId, int n) {
+    if (BtlCapi_Hooks().playTechniqueSound) return BtlCapi_Hooks().playTechniqueSound(objId, n);
     BtlChar *c = Capi_Chr(objId);
     // Sound numbers past 3 would reach the next class's sounds.
     if (!c || n < 0 || n > 3) return;
