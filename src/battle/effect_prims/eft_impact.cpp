@@ -7,7 +7,6 @@
 
 #include "battle/effect/btl_task.h"
 #include "battle/effect_prims/eft_family.h"
-#include "battle/flow/btl_pool.h"
 #include "battle/flow/btl_scene.h"
 #include "port/core/memory.h"
 #include "port/core/pending.h"
@@ -151,16 +150,12 @@ EftImpactMgr *EftImpact_GetMgr() { return sMgr; }
 BtlTaskList *EftImpact_GetList() { return EftFamily_List(kFamily); }
 
 void EftImpactMgr_Init(BtlTask *task, u32) {
-    const int slot = BtlPool_GetCurrent();
-    const GAddr a = BtlPool_Alloc(slot, sizeof(EftImpactMgr));
-    if (!a) return;
+    sMgr = EftFamily_NewRecord<EftImpactMgr>();
+    if (!sMgr) return;
     if (!EftFamily_Open(kFamily, task, &kKind)) {
-        BtlPool_Free(slot, a);
+        EftFamily_FreeRecord(sMgr);
         return;
     }
-    sMgr = Port_Ptr<EftImpactMgr>(a);
-    std::memset(sMgr, 0, sizeof(*sMgr));
-    sMgr->slot = slot;
     for (int i = 0; i < kEftImpactHitSets; i++) EftEmit_LoadSet(0, Port_Addr(&sMgr->hit[i]), 0, 0, 1, kHitEntry[i]);
     for (int i = 0; i < kEftImpactBlastSets; i++)
         EftEmit_LoadSet(0, Port_Addr(&sMgr->blast[i]), 0, 0, 1, kBlastEntry[i]);
@@ -179,8 +174,7 @@ void EftImpactMgr_Term(BtlTask *) {
     if (!sMgr) return;
     for (EftEmitSet &s : sMgr->hit) EftEmit_FreeSet(Port_Addr(&s));
     for (EftEmitSet &s : sMgr->blast) EftEmit_FreeSet(Port_Addr(&s));
-    BtlPool_Free(sMgr->slot, Port_Addr(sMgr));
-    sMgr = nullptr;
+    EftFamily_FreeRecord(sMgr);
 }
 
 void EftImpactMgr_Reset(BtlTask *, u32) {}
