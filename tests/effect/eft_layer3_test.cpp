@@ -23,6 +23,7 @@
 #include "battle/effect_prims/eft_bill.h"
 #include "battle/effect_prims/eft_chain.h"
 #include "battle/effect_prims/eft_gnd_dust.h"
+#include "battle/effect_prims/eft_impact.h"
 #include "battle/effect_prims/eft_link.h"
 #include "battle/effect_prims/eft_prims.h"
 #include "battle/effect_prims/eft_ptcl_group.h"
@@ -80,12 +81,12 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     const std::vector<GAddr> want = {
         Port_Addr(&gEftGndDustMgrClass),   Port_Addr(&gEftShotFxClass),      Port_Addr(&gEftBladeMgrClass),
         Port_Addr(&gEftOrbTailMgrClass),   Port_Addr(&gEftStreakMgrClass),   Port_Addr(&gEftCharSlotMgrClass),
-        Port_Addr(&gEftTransformMgrClass), Port_Addr(&gEftBlastObjMgrClass), Port_Addr(&gEftRaysMgrClass),
-        Port_Addr(&gEftAnimPartMgrClass),
-        Port_Addr(&gEftRibbonMgrClass),    Port_Addr(&gEftPtclMgrClass),     Port_Addr(&gEftChainMgrClass),
-        Port_Addr(&gEftQuadMgrClass),      Port_Addr(&gEftPart10MgrClass),   Port_Addr(&gEftLinkMgrClass),
-        Port_Addr(&gEftBillMgrClass),      Port_Addr(&gEftZapMgrClass),      Port_Addr(&gEftRayMgrClass),
-        Port_Addr(&gEftBlindClass),        Port_Addr(&gEftDelaySeMgrClass),
+        Port_Addr(&gEftTransformMgrClass), Port_Addr(&gEftImpactMgrClass),   Port_Addr(&gEftBlastObjMgrClass),
+        Port_Addr(&gEftRaysMgrClass),      Port_Addr(&gEftAnimPartMgrClass), Port_Addr(&gEftRibbonMgrClass),
+        Port_Addr(&gEftPtclMgrClass),      Port_Addr(&gEftChainMgrClass),    Port_Addr(&gEftQuadMgrClass),
+        Port_Addr(&gEftPart10MgrClass),    Port_Addr(&gEftLinkMgrClass),     Port_Addr(&gEftBillMgrClass),
+        Port_Addr(&gEftZapMgrClass),       Port_Addr(&gEftRayMgrClass),      Port_Addr(&gEftBlindClass),
+        Port_Addr(&gEftDelaySeMgrClass),
     };
     EXPECT_EQ(Managers(), want);
     EXPECT_TRUE(EftGndDust_GetMgr());
@@ -102,6 +103,7 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     EXPECT_TRUE(EftStreak_GetMgr());
     EXPECT_TRUE(EftChain_GetMgr());
     EXPECT_TRUE(EftFamily_HasMgr(EftFamilyId::BlastObj));
+    EXPECT_TRUE(EftImpact_GetMgr());
     // A live arc with strands on its nodes ends with the layer after its manager's pool has gone.
     static EftArcParam arcParam = EftArcFile_PlainParam();
     static EftArcKeys arcKeys = EftArcFile_WhiteKeys();
@@ -130,6 +132,7 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     EXPECT_FALSE(EftShotFx_GetMgr());
     EXPECT_FALSE(EftStreak_GetMgr());
     EXPECT_FALSE(EftFamily_HasMgr(EftFamilyId::BlastObj));
+    EXPECT_FALSE(EftImpact_GetMgr());
     EXPECT_FALSE(EftOrbTail_Create(0, 0)) << "no manager, no orb tail";
 }
 
@@ -242,6 +245,9 @@ TEST_F(EffectLayer, EveryFamilyAnswersNullWithoutItsManager) {
     }
     EXPECT_FALSE(EftClashSpark_Create(nullptr));
     EXPECT_FALSE(EftFlash_Start(nullptr));
+    const FxPosArg hit{};
+    EXPECT_EQ(EftImpact_SpawnHit(&hit), 0);
+    EXPECT_EQ(EftImpact_GetSet(0, 0), 0u);
     EXPECT_EQ(EftPtcl_Stop(foreign), 0);
     EXPECT_EQ(EftBill_Stop(foreign), 0);
     EXPECT_FALSE(EftStreak_Start(0, 0, 0, kZero));

@@ -19,6 +19,7 @@ static int BtlCharApi_IsInTechniqueFake(int) { return sF.inTechnique; }
 static f32 BtlCharApi_GetActionFrameFake(int) { return sF.actionFrame; }
 
 #include "battle/effect_prims/eft_gnd_dust.h"
+#include "battle/effect_prims/eft_impact.h"
 #include "battle/effect_prims/eft_prims.h"
 
 namespace {
@@ -30,7 +31,9 @@ int &Fake_GroundDust() { return sDust; }
 void Fake_CountGroundDust() {
     EftGndDust_SetImpactHookForTest([](int, const EftVec *, f32) { sDust++; });
 }
-void EftImpact_SpawnBlast(const EftImpactArg *arg, f32, f32) { sImpacts.push_back({arg->id, arg->pos.x}); }
+void Fake_CountBlasts() {
+    EftImpact_SetBlastHookForTest([](const EftImpactArg *arg, f32, f32) { sImpacts.push_back({arg->id, arg->pos.x}); });
+}
 
 // These answers stand in for the real queries (the library links whole, so a strong fake cannot).
 namespace {
@@ -49,6 +52,7 @@ const bool kHooked = [] {
     };
     BtlCharApi_SetHooksForTest(&h);
     Fake_CountGroundDust();
+    Fake_CountBlasts();
     return true;
 }();
 }  // namespace

@@ -14,7 +14,8 @@ struct FakeFighters {
 FakeFighters &Fake_Fighters();
 void Fake_FightersReset();
 
-// Impacts the hit code spawned: effect id and position x of each blast, and ground dust calls.
+// Impacts the hit code spawned: effect id and position x of each blast (recorded instead of started,
+// the default; impact tests switch it off), and ground dust calls.
 struct FakeImpact {
     s32 id;
     f32 x;
@@ -24,6 +25,7 @@ std::vector<FakeImpact> &Fake_Impacts();
 int &Fake_GroundDust();
 // Ground-dust impacts are counted instead of started (the default; dust tests switch it off).
 void Fake_CountGroundDust();
+void Fake_CountBlasts();
 
 // The cut-scene camera, tag-team layer and fighter lookup as the effect camera sees them. Actor i
 // has object id 10 + i; animation records are their own lengths in frames (anim = length).

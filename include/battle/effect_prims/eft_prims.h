@@ -15,8 +15,9 @@ struct alignas(16) EftImpactArg {
 };
 static_assert(sizeof(EftImpactArg) == 48);
 
-// Starts an impact blast of effect `arg.id` at arg.pos.
-void EftImpact_SpawnBlast(const EftImpactArg *arg, f32 size, f32 life);
+// Starts an impact blast of effect `arg.id` at arg.pos (eft_impact.h): scale `size`, rising `rise`
+// an update. 1 when an impact started, 0 with every impact taken or no manager.
+int EftImpact_SpawnBlast(const EftImpactArg *arg, f32 size, f32 rise);
 // Raises ground dust for an impact at pos.
 void EftGndDust_SpawnImpact(int objId, const EftVec *pos, f32 size);
 
@@ -45,8 +46,10 @@ void EftLayer3_Term(BtlTask *task);
 void EftLayer3_Reset(BtlTask *task, u32 mask);
 
 // ---- what the fighters request of the primitive families ----
-void EftImpact_SpawnHit(const FxPosArg *req);
-void EftImpact_SpawnHitScaled(const FxPosArg *req, f32 scale);
+// Hit impacts of id req.kind (eft_impact.h): SpawnHit scales by the owner's character scale. 1 when
+// an impact started, 0 with every impact taken or no manager.
+int EftImpact_SpawnHit(const FxPosArg *req);
+int EftImpact_SpawnHitScaled(const FxPosArg *req, f32 scale);
 // Single rays (eft_ray.h): a burst from the record, and the hit burst at a point (spare unread).
 // Each answers the burst's task, null when none could start.
 BtlTask *EftRay_CreateByValue(FxLineArg req);

@@ -17,6 +17,7 @@
 #include "battle/effect_prims/eft_bill.h"
 #include "battle/effect_prims/eft_chain.h"
 #include "battle/effect_prims/eft_gnd_dust.h"
+#include "battle/effect_prims/eft_impact.h"
 #include "battle/effect_prims/eft_link.h"
 #include "battle/effect_prims/eft_prims.h"
 #include "battle/effect_prims/eft_ptcl_group.h"
@@ -43,7 +44,7 @@ EftLayer3Row gEftLayer3Classes[kEftLayer3Rows] = {
     {&gEftStreakMgrClass, 1},     // 11 streaks
     {&gEftCharSlotMgrClass, 1},   // 12 character slots
     {&gEftTransformMgrClass, 1},  // 13 transformation
-    {nullptr, 0},                 // 14 hit impacts
+    {&gEftImpactMgrClass, 1},     // 14 hit impacts
     {nullptr, 0},                 // 15 body effects
     {&gEftBlastObjMgrClass, 1},   // 16 blast model objects
     {nullptr, 0},                 // 17 clash sparks
