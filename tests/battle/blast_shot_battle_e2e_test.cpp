@@ -27,7 +27,7 @@
 #include "battle/flow/btl_scene.h"
 #include "battle/object/btl_obj.h"
 #include "battle_fakes/stage_file_builder.h"
-#include "battle_fixture.h"
+#include "effect_duel.h"
 #include "gfx/gfx.h"
 #include "gs/chip/gs_mem.h"
 #include "maths/rand.h"
@@ -110,7 +110,6 @@ struct RunSeen {
 struct Live {
     RunSeen *run = nullptr;
     int frame = 0;
-    std::vector<u8> stage;
     BtlTask *shot = nullptr;
     BtlBodyPart body{};
 };
@@ -252,71 +251,16 @@ void Vif1(u32 tadr, int tte) {
     }
 }
 constexpr PortDmaTargets kSoftChip = {Gif, Vif1};
-void NoStart(ADXT, int) {}
-const StreamNeighbours kStream = QuietStream(NoStart);
 
-int StageFileId() { return BtlLoad_StageFile(Battle_GetStartStage(), Battle_IsSplitScreen()); }
-int FileSize(int id) { return id == StageFileId() ? static_cast<int>(gLive.stage.size()) : 0; }
-GAddr FileRequest(int id, GAddr buf, int) {
-    if (id == StageFileId() && buf) memcpy(Port_Ptr(buf), gLive.stage.data(), gLive.stage.size());
-    return buf;
-}
-BtlLoadNeighbours gLoad;
-
-class BlastShotBattleEndToEnd : public BattleFixture {
+class BlastShotBattleEndToEnd : public EffectDuel {
 protected:
     void SetUp() override {
-        BattleFixture::SetUp();
-        TestMem_MapGameRegions();
+        EffectDuel::SetUp();
         gLive = Live{};
-        StageFileBuilder b;
-        b.zones = {{0, 0, 2000, 2000, -1, {}, {}}};
-        gLive.stage = b.Build();
-        gLive.stage.resize((gLive.stage.size() + 63) & ~size_t{63}, 0);
-        gLoad = BtlLoad_RealNeighbours();
-        gLoad.fileSize = FileSize;
-        gLoad.fileRequest = FileRequest;
-        gLoad.fileUpdate = [] { return 1; };
-        gLoad.pendingFile = [] { return -1; };
-        gLoad.loadBank = [](int, GAddr, int) {};
-        gLoad.reloadBank = [](int, GAddr, int) {};
-        gLoad.unloadBank = [](int) {};
-        gLoad.uploadDone = [] { return 1; };
-        BtlLoad_SetNeighboursForTest(&gLoad);
-        savedCommon = gCommonRes;
-        std::memset(&common, 0, sizeof common);
-        gCommonRes.set(&common);
         sHooks = BtlCharApiHooks{};
         sHooks.objTestAttr = TestAttr;
         sHooks.isInTechnique = InTechnique;
         BtlCharApi_SetHooksForTest(&sHooks);
-    }
-    void TearDown() override {
-        BtlCharApi_SetHooksForTest(nullptr);
-        Fake_InstallCharHooks();
-        gCommonRes = savedCommon;
-        BtlLoad_SetNeighboursForTest(nullptr);
-        BtlLoad_ResetForTest();
-        Stream_SetNeighboursForTest(nullptr);
-        Port_DmaSetTargetsForTest(nullptr);
-        Gs_ResetForTest();
-        Test_ClearSwitches();
-        Port_EnvResetForTest();
-        BattleFixture::TearDown();
-    }
-
-    static inline CommonRes common;
-    GamePtr<CommonRes> savedCommon;
-
-    static const std::string &DataRoot() {
-        static const std::string root = [] {
-            const std::string dir = Test_TempDir("blast-shot-battle-data");
-            Test_WriteBattleFiles(dir);
-            for (int entry : {1754, 1755, 2004, 2005})
-                Test_WriteFile(dir + "/phnvus2/0" + std::to_string(entry) + ".bin", std::string(2048, '\0'));
-            return dir;
-        }();
-        return root;
     }
 
     // The super table of slot 2 (entry 0): the blast kind, hits as two spheres, node slots from
@@ -343,21 +287,10 @@ protected:
         gLive.run = &run;
         gLive.shot = nullptr;
         gLive.frame = 0;
-        Heap_ResetForTest();
-        Vu0_Init();
-        Rand_ResetForTest();
-        Port_Srand(1);
-        BattleTest_SetUpDuel(&kSoftChip, &kStream);
-        Job_Init();
-        File_InitRequests();
-        Test_SoftGsPictures();
-        setenv("QOR_DATA", DataRoot().c_str(), 1);
-        Port_EnvResetForTest();
+        StartDuel(&kSoftChip);
         Gfx_Init();
         Battle_Init();
-        const std::vector<u8> pack = ShotPack();
-        const GAddr packAt = Heap_Alloc(static_cast<int>(pack.size()), 64, 0, kHeapAny);
-        std::memcpy(Port_Ptr(packAt), pack.data(), pack.size());
+        const GAddr packAt = Place(ShotPack());
         BuildSuper();
         BtlObj *obj = BtlChar_GetObj(BtlChar_Get(0));
         EXPECT_TRUE(obj) << "the load made fighter 0's object";
@@ -369,10 +302,7 @@ protected:
         // The load's steps for a fighter whose model was replaced: the slots read the pack again.
         BtlScene_FreeChar(0);
         BtlScene_CreateChar(0);
-        Fake_Sequence() = FakeSequence{};
-        Fake_Sequence().endAt = kFrames;
-        Fake_Sequence().onUpdate = OnUpdate;
-        Battle_Loop();
+        RunDuel(kFrames, OnUpdate);
         if (obj) {
             u32 *words = reinterpret_cast<u32 *>(&obj->tbl);
             words[kShotPackWord + kSlot] = 0;

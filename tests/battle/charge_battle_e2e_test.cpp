@@ -31,7 +31,7 @@
 #include "battle/flow/btl_pool.h"
 #include "battle/flow/btl_scene.h"
 #include "battle_fakes/stage_file_builder.h"
-#include "battle_fixture.h"
+#include "effect_duel.h"
 #include "gfx/gfx.h"
 #include "gs/chip/gs_mem.h"
 #include "maths/rand.h"
@@ -122,7 +122,6 @@ struct RunSeen {
 struct Live {
     RunSeen *run = nullptr;
     int frame = 0;
-    std::vector<u8> stage;
     GAddr charPack = 0;
     Vec4 body{};
     bool placed = false;
@@ -310,41 +309,12 @@ void Vif1(u32 tadr, int tte) {
     }
 }
 constexpr PortDmaTargets kSoftChip = {Gif, Vif1};
-void NoStart(ADXT, int) {}
-const StreamNeighbours kStream = QuietStream(NoStart);
 
-int StageFileId() { return BtlLoad_StageFile(Battle_GetStartStage(), Battle_IsSplitScreen()); }
-int FileSize(int id) { return id == StageFileId() ? static_cast<int>(gLive.stage.size()) : 0; }
-GAddr FileRequest(int id, GAddr buf, int) {
-    if (id == StageFileId() && buf) memcpy(Port_Ptr(buf), gLive.stage.data(), gLive.stage.size());
-    return buf;
-}
-BtlLoadNeighbours gLoad;
-
-class ChargeBattleEndToEnd : public BattleFixture {
+class ChargeBattleEndToEnd : public EffectDuel {
 protected:
     void SetUp() override {
-        BattleFixture::SetUp();
-        TestMem_MapGameRegions();
+        EffectDuel::SetUp();
         gLive = Live{};
-        StageFileBuilder b;
-        b.zones = {{0, 0, 2000, 2000, -1, {}, {}}};
-        gLive.stage = b.Build();
-        gLive.stage.resize((gLive.stage.size() + 63) & ~size_t{63}, 0);
-        gLoad = BtlLoad_RealNeighbours();
-        gLoad.fileSize = FileSize;
-        gLoad.fileRequest = FileRequest;
-        gLoad.fileUpdate = [] { return 1; };
-        gLoad.pendingFile = [] { return -1; };
-        gLoad.loadBank = [](int, GAddr, int) {};
-        gLoad.reloadBank = [](int, GAddr, int) {};
-        gLoad.unloadBank = [](int) {};
-        gLoad.uploadDone = [] { return 1; };
-        BtlLoad_SetNeighboursForTest(&gLoad);
-        savedCommon = gCommonRes;
-        std::memset(&common, 0, sizeof common);
-        gCommonRes.set(&common);
-        savedHooks = gDevHooks;
         gDevHooks.heapCheck = HeapCheck;
         sBody = BtlCharApiHooks{};
         sBody.getNodePos = BodyNode;
@@ -356,62 +326,19 @@ protected:
     void TearDown() override {
         EftKinds_SetNeighboursForTest(nullptr);
         EftChar_SetNeighboursForTest(nullptr);
-        BtlCharApi_SetHooksForTest(nullptr);
-        gDevHooks = savedHooks;
-        gCommonRes = savedCommon;
-        BtlLoad_SetNeighboursForTest(nullptr);
-        BtlLoad_ResetForTest();
-        Stream_SetNeighboursForTest(nullptr);
-        Port_DmaSetTargetsForTest(nullptr);
-        Gs_ResetForTest();
-        Test_ClearSwitches();
-        Port_EnvResetForTest();
-        BattleFixture::TearDown();
-    }
-
-    static inline CommonRes common;
-    GamePtr<CommonRes> savedCommon;
-    DevHooks savedHooks{};
-
-    static const std::string &DataRoot() {
-        static const std::string root = [] {
-            const std::string dir = Test_TempDir("charge-battle-data");
-            Test_WriteBattleFiles(dir);
-            for (int entry : {1754, 1755, 2004, 2005})
-                Test_WriteFile(dir + "/phnvus2/0" + std::to_string(entry) + ".bin", std::string(2048, '\0'));
-            return dir;
-        }();
-        return root;
-    }
-
-    static GAddr Place(const std::vector<u8> &b) {
-        const GAddr at = Heap_Alloc(static_cast<int>(b.size()), 64, 0, kHeapAny);
-        std::memcpy(Port_Ptr(at), b.data(), b.size());
-        return at;
+        EffectDuel::TearDown();
     }
 
     static RunSeen Battle() {
         RunSeen run;
         gLive.run = &run;
         gLive.placed = false;
-        Heap_ResetForTest();
-        Vu0_Init();
-        Rand_ResetForTest();
-        Port_Srand(1);
-        BattleTest_SetUpDuel(&kSoftChip, &kStream);
-        Job_Init();
-        File_InitRequests();
-        Test_SoftGsPictures();
-        setenv("QOR_DATA", DataRoot().c_str(), 1);
-        Port_EnvResetForTest();
+        StartDuel(&kSoftChip);
         common.data[1] = Place(CommonPack());
         gLive.charPack = Place(ChargePack());
         Gfx_Init();
         Battle_Init();
-        Fake_Sequence() = FakeSequence{};
-        Fake_Sequence().endAt = kFrames;
-        Fake_Sequence().onUpdate = OnUpdate;
-        Battle_Loop();
+        RunDuel(kFrames, OnUpdate);
         Battle_Term();
         gJobQueue = 0;
         gLive.run = nullptr;

@@ -20,7 +20,7 @@
 #include "battle/flow/battle.h"
 #include "battle/flow/btl_load.h"
 #include "battle_fakes/stage_file_builder.h"
-#include "battle_fixture.h"
+#include "effect_duel.h"
 #include "gfx/gfx.h"
 #include "gs/chip/gs_mem.h"
 #include "maths/rand.h"
@@ -172,7 +172,6 @@ EftPtclArg sArg;
 struct Live {
     BattleSeen *run = nullptr;
     int frame = 0;
-    std::vector<u8> stage;
     BtlTask *orb = nullptr, *sprite = nullptr, *rerun = nullptr;
     int spriteIdx = -1;
     // The copy of frame 30.
@@ -346,53 +345,13 @@ void Vif1(u32 tadr, int tte) {
     }
 }
 constexpr PortDmaTargets kSoftChip = {Gif, Vif1};
-void NoStart(ADXT, int) {}
-const StreamNeighbours kStream = QuietStream(NoStart);
 
-// The load's own requests get a floor stage and nothing else.
-int StageFileId() { return BtlLoad_StageFile(Battle_GetStartStage(), Battle_IsSplitScreen()); }
-int FileSize(int id) { return id == StageFileId() ? static_cast<int>(gLive.stage.size()) : 0; }
-GAddr FileRequest(int id, GAddr buf, int) {
-    if (id == StageFileId() && buf) memcpy(Port_Ptr(buf), gLive.stage.data(), gLive.stage.size());
-    return buf;
-}
-BtlLoadNeighbours gLoad;
-
-class ParticleBattleEndToEnd : public BattleFixture {
+class ParticleBattleEndToEnd : public EffectDuel {
 protected:
     void SetUp() override {
-        BattleFixture::SetUp();
-        TestMem_MapGameRegions();
+        EffectDuel::SetUp();
         gLive = Live{};
-        StageFileBuilder b;
-        b.zones = {{0, 0, 2000, 2000, -1, {}, {}}};
-        gLive.stage = b.Build();
-        gLive.stage.resize((gLive.stage.size() + 63) & ~size_t{63}, 0);
-        gLoad = BtlLoad_RealNeighbours();
-        gLoad.fileSize = FileSize;
-        gLoad.fileRequest = FileRequest;
-        gLoad.fileUpdate = [] { return 1; };
-        gLoad.pendingFile = [] { return -1; };
-        gLoad.loadBank = [](int, GAddr, int) {};
-        gLoad.reloadBank = [](int, GAddr, int) {};
-        gLoad.unloadBank = [](int) {};
-        gLoad.uploadDone = [] { return 1; };
-        BtlLoad_SetNeighboursForTest(&gLoad);
-        savedCommon = gCommonRes;
-        std::memset(&common, 0, sizeof common);
-        gCommonRes.set(&common);
         BuildRecords();
-    }
-    void TearDown() override {
-        gCommonRes = savedCommon;
-        BtlLoad_SetNeighboursForTest(nullptr);
-        BtlLoad_ResetForTest();
-        Stream_SetNeighboursForTest(nullptr);
-        Port_DmaSetTargetsForTest(nullptr);
-        Gs_ResetForTest();
-        Test_ClearSwitches();
-        Port_EnvResetForTest();
-        BattleFixture::TearDown();
     }
 
     static void BuildRecords() {
@@ -427,39 +386,13 @@ protected:
         sRerunCol = EftPtclFile_WhiteColours();
     }
 
-    static inline CommonRes common;
-    GamePtr<CommonRes> savedCommon;
-
     // The fighters' files the load asks the game's file layer for (no models: empty packages).
-    static const std::string &DataRoot() {
-        static const std::string root = [] {
-            const std::string dir = Test_TempDir("particle-battle-data");
-            Test_WriteBattleFiles(dir);
-            for (int entry : {1754, 1755, 2004, 2005})
-                Test_WriteFile(dir + "/phnvus2/0" + std::to_string(entry) + ".bin", std::string(2048, '\0'));
-            return dir;
-        }();
-        return root;
-    }
-
     static BattleSeen Battle() {
         BattleSeen run;
         gLive.run = &run;
-        Heap_ResetForTest();
-        Vu0_Init();
-        Rand_ResetForTest();
-        Port_Srand(1);
-        BattleTest_SetUpDuel(&kSoftChip, &kStream);
-        Job_Init();
-        File_InitRequests();
-        Test_SoftGsPictures();
-        setenv("QOR_DATA", DataRoot().c_str(), 1);
-        Port_EnvResetForTest();
+        StartDuel(&kSoftChip);
         // The common effect pack the layer's managers bind from, and the sprite's texture set.
-        const std::vector<u8> pack = OrbPack();
-        const GAddr packAt = Heap_Alloc(static_cast<int>(pack.size()), 64, 0, kHeapAny);
-        std::memcpy(Port_Ptr(packAt), pack.data(), pack.size());
-        common.data[1] = packAt;
+        common.data[1] = Place(OrbPack());
         const std::vector<u8> tex = WhiteTexFile(1);
         const GAddr texAt = Heap_Alloc(static_cast<int>(tex.size()), 64, 0, kHeapAny);
         std::memcpy(Port_Ptr(texAt), tex.data(), tex.size());
@@ -467,10 +400,7 @@ protected:
         EftTexSet_Load16(&sSpriteSet, texAt);
         Gfx_Init();
         Battle_Init();
-        Fake_Sequence() = FakeSequence{};
-        Fake_Sequence().endAt = kFrames;
-        Fake_Sequence().onUpdate = OnUpdate;
-        Battle_Loop();
+        RunDuel(kFrames, OnUpdate);
         Battle_Term();
         gJobQueue = 0;
         gLive.run = nullptr;

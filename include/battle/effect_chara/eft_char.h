@@ -113,6 +113,14 @@ struct EftCharNeighbours {
 };
 void EftChar_SetNeighboursForTest(const EftCharNeighbours *n);
 
+// Where entry `entry` of a fighter's character pack lies (a count, then one offset a entry; each
+// entry runs to the next, the last to the pack's end). `bytes` is how far the pack may be read
+// (0xFFFFFFFF for the program's own data). 1 with the entry's offset and size; 0 when the pack has
+// no such entry (past the count, offset 0, no bytes); -1 when the table or the offsets pass the
+// pack, `why` saying which.
+enum class EftCharPackEntry : s8 { Bad = -1, None = 0, Found = 1 };
+EftCharPackEntry EftCharPack_Entry(GAddr pack, u32 bytes, int entry, u32 *start, u32 *size, const char **why);
+
 // ---- what the fighters request of the character and energy effects ----
 // Aura commands: 0 start, 1 end, 2 and 3 charge start and end, 4 burst, 5 and 6 power-up look
 // off and on, 7 forced end.

@@ -44,15 +44,9 @@ void SayOnce(int entry) {
     if (said) return;
     said = true;
     Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err,
-             "qor: effect: ki blast: pack entry %d passes the pack's end, the blasts show nothing\n", entry);
+             "qor: effect: ki blast: no pack entry %d within the pack, the blasts show nothing\n", entry);
 }
 
-// The offset word of entry e and the entry's start, when both lie within `bytes`.
-bool EntryAt(GAddr pack, u32 bytes, int e, u32 *start) {
-    if (e < 0 || 8 + 4 * static_cast<u64>(e) > bytes) return false;
-    *start = Port_Ptr<u32>(pack + 4)[e] & ~3u;
-    return *start < bytes;
-}
 
 // The set's spawns, normal or (after a turn or contact) the reset variant that moves the live
 // following parts to the new place.
@@ -119,16 +113,15 @@ void EftKiBlast_SetNeighboursForTest(const EftKiBlastNeighbours *n) { sN = n ? n
 
 void EftRSetPack_Load(EftRSetPack *rec, GAddr charPack, u32 packBytes, int entry) {
     rec->pack = 0;
-    u32 start = 0, end = 0;
     if (!charPack) return;
-    if (!EntryAt(charPack, packBytes, entry, &start)) {
+    u32 start, size;
+    const char *why;
+    if (EftCharPack_Entry(charPack, packBytes, entry, &start, &size, &why) != EftCharPackEntry::Found) {
         SayOnce(entry);
         return;
     }
-    // The entry ends where the next one starts, or with the pack.
-    if (!EntryAt(charPack, packBytes, entry + 1, &end) || end < start) end = packBytes;
     rec->pack = charPack + start;
-    EftEmit_LoadSetSized(0, Port_Addr(&rec->set), 0, rec->pack, 2, 1, end - start);
+    EftEmit_LoadSetSized(0, Port_Addr(&rec->set), 0, rec->pack, 2, 1, size);
 }
 
 // ---- managers ----

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "battle/effect_chara/eft_char.h"
+#include "battle/effect_prims/eft_family.h"
 #include "battle/fighter/btl_capi.h"
 #include "battle/flow/btl_pool.h"
 #include "eft_kind_local.h"
@@ -28,35 +29,47 @@ void EftKinds_SetNeighboursForTest(const EftKindNeighbours *n) { sN = n ? n : &k
 BtlTaskList *EftKind_GetList(int chr, int kind) { return sN->list(chr, kind); }
 void EftKind_SetList(int chr, int kind, BtlTaskList *list) { sN->setList(chr, kind, list); }
 
+EftCharPackEntry EftCharPack_Entry(GAddr pack, u32 bytes, int entry, u32 *start, u32 *size, const char **why) {
+    *start = *size = 0;
+    *why = nullptr;
+    if (!pack || entry < 0) return EftCharPackEntry::None;
+    const u64 extent = bytes;
+    if (extent < 4) {
+        *why = "the pack is shorter than its count";
+        return EftCharPackEntry::Bad;
+    }
+    const u32 count = *Port_Ptr<u32>(pack);
+    if (static_cast<u32>(entry) >= count) return EftCharPackEntry::None;
+    if (4 + 4 * static_cast<u64>(count) > extent) {
+        *why = "the offset table passes the pack's end";
+        return EftCharPackEntry::Bad;
+    }
+    const u32 *off = Port_Ptr<u32>(pack + 4);
+    const u64 from = off[entry] & ~3u;
+    const u64 to = static_cast<u32>(entry) + 1 < count ? off[entry + 1] & ~3u : extent;
+    if (from == 0) return EftCharPackEntry::None;
+    if (from < 4 + 4 * static_cast<u64>(count) || from > extent || to > extent || to < from) {
+        *why = "its offsets lie outside the pack";
+        return EftCharPackEntry::Bad;
+    }
+    if (to == from) return EftCharPackEntry::None;
+    *start = static_cast<u32>(from);
+    *size = static_cast<u32>(to - from);
+    return EftCharPackEntry::Found;
+}
+
 GAddr EftKind_BindCharSet(int chr, int entry, GAddr set) {
     const GAddr base = sN->charPack(chr);
     if (!base || entry < 0 || !set) return 0;
     const u32 heap = Heap_BytesFrom(base);
+    u32 start, size;
+    const char *why;
     // Data outside the game heap (the program's own) is taken whole.
-    const u64 extent = heap ? heap : 0xFFFFFFFFull;
-    if (extent < 4) {
-        SayBad(chr, entry, "the pack is shorter than its count");
-        return 0;
-    }
-    const u32 count = *Port_Ptr<u32>(base);
-    if (static_cast<u32>(entry) >= count) return 0;  // the fighter has no such entry
-    if (4 + 4 * static_cast<u64>(count) > extent) {
-        SayBad(chr, entry, "the offset table passes the pack's end");
-        return 0;
-    }
-    const u32 *off = Port_Ptr<u32>(base + 4);
-    const u64 start = off[entry] & ~3u;
-    // The last entry runs to the pack's end; the others to the next entry.
-    const u64 end = static_cast<u32>(entry) + 1 < count ? off[entry + 1] & ~3u : extent;
-    if (start == 0) return 0;  // no entry
-    if (start < 4 + 4 * static_cast<u64>(count) || start > extent || end > extent || end < start) {
-        SayBad(chr, entry, "its offsets lie outside the pack");
-        return 0;
-    }
-    if (end == start) return 0;  // an entry of no bytes
-    const GAddr at = base + static_cast<u32>(start);
-    EftEmit_LoadSetSized(0, set, 0, at, 2, kSetInEntry, static_cast<u32>(end - start));
-    return at;
+    const EftCharPackEntry e = EftCharPack_Entry(base, heap ? heap : 0xFFFFFFFFu, entry, &start, &size, &why);
+    if (e == EftCharPackEntry::Bad) SayBad(chr, entry, why);
+    if (e != EftCharPackEntry::Found) return 0;
+    EftEmit_LoadSetSized(0, set, 0, base + start, 2, kSetInEntry, size);
+    return base + start;
 }
 
 void EftKind_SpawnStep(GAddr set, GAddr state, GAddr nodes, const Vec4 *pos, const Vec4 *dir, int objId, int cls,
@@ -85,14 +98,9 @@ void MgrInit(BtlTask *task, u32 arg, int entry, int cap, int workSize, int kind)
     if (kind < 0) kind = a[1];
     auto *work = Port_Ptr<GAddr>(task->work);
     *work = 0;
-    const int slot = BtlPool_GetCurrent();
-    const GAddr b = BtlPool_Alloc(slot, sizeof(EftQEmitSet));
-    if (b) {
-        auto *q = Port_Ptr<EftQEmitSet>(b);
-        memset(q, 0, sizeof *q);
-        q->slot = slot;
+    if (EftQEmitSet *q = EftFamily_NewRecord<EftQEmitSet>()) {
         q->pack = EftKind_BindCharSet(chr, entry, Port_Addr(&q->set));
-        *work = b;
+        *work = Port_Addr(q);
     }
     EftKind_SetList(chr, kind, BtlTask_CreateChildList(task, cap, workSize));
 }

@@ -5,6 +5,7 @@
 
 #include "battle/effect/eft_char_slot.h"
 #include "battle/effect_chara/eft_charge.h"
+#include "battle/effect_prims/eft_family.h"
 #include "battle/effect_sets/eft_shot.h"
 #include "battle/fighter/btl_capi.h"
 #include "battle/flow/btl_pool.h"
@@ -82,15 +83,10 @@ void EftAbsorbMgr_Init(BtlTask *task, u32 arg) {
     const int chr = a[0], kind = a[1];
     auto *m = Port_Ptr<EftAbsorbMgr>(task->work);
     m->model = 0;
-    const int slot = BtlPool_GetCurrent();
-    const GAddr r = BtlPool_Alloc(slot, sizeof(EftAbsorbModel));
-    if (r) {
-        auto *md = Port_Ptr<EftAbsorbModel>(r);
-        memset(md, 0, sizeof *md);
-        md->slot = slot;
+    if (EftAbsorbModel *md = EftFamily_NewRecord<EftAbsorbModel>()) {
         // A fighter without the entry keeps an empty set: its effects run and spawn nothing.
         md->pack = EftKind_BindCharSet(chr, kEftAbsorbEntry, Port_Addr(&md->model));
-        m->model = r;
+        m->model = Port_Addr(md);
     }
     EftKind_SetList(chr, kind, BtlTask_CreateChildList(task, kEftAbsorbCap, sizeof(EftAbsorb)));
 }

@@ -1,0 +1,136 @@
+// What the effects' headless duels share. The load's neighbours serve one stage file (a floor
+// unless the test sets another) and nothing else; the common resource record is the test's own,
+// zeroed; the heap-check hook and the fighter API's hooks are the test's while it runs; all of it
+// is put back after the test. A duel starts from reset heap, vector unit and random states, draws
+// through the chip targets the test gives (the software path's pictures on) and reads the battle's
+// files from one data folder.
+#pragma once
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "battle/fighter/btl_capi.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/btl_load.h"
+#include "battle_fakes/stage_file_builder.h"
+#include "battle_fixture.h"
+#include "gs/chip/gs_mem.h"
+#include "maths/rand.h"
+#include "port/console/dma_channel.h"
+#include "port/core/env.h"
+#include "port/core/platform_random.h"
+#include "port/gs/gs_core.h"
+#include "support/battle_duel.h"
+#include "support/quiet_stream.h"
+#include "support/test_support.h"
+#include "sys/common.h"
+#include "sys/dev_hooks.h"
+#include "sys/file.h"
+#include "sys/heap.h"
+#include "sys/job.h"
+#include "sys/startup.h"
+#include "vu0/vu0.h"
+
+class EffectDuel : public BattleFixture {
+protected:
+    void SetUp() override {
+        BattleFixture::SetUp();
+        TestMem_MapGameRegions();
+        StageFileBuilder floor;
+        floor.zones = {{0, 0, 2000, 2000, -1, {}, {}}};
+        SetStage(floor);
+        sLoad = BtlLoad_RealNeighbours();
+        sLoad.fileSize = FileSize;
+        sLoad.fileRequest = FileRequest;
+        sLoad.fileUpdate = [] { return 1; };
+        sLoad.pendingFile = [] { return -1; };
+        sLoad.loadBank = [](int, GAddr, int) {};
+        sLoad.reloadBank = [](int, GAddr, int) {};
+        sLoad.unloadBank = [](int) {};
+        sLoad.uploadDone = [] { return 1; };
+        BtlLoad_SetNeighboursForTest(&sLoad);
+        savedCommon = gCommonRes;
+        std::memset(&common, 0, sizeof common);
+        gCommonRes.set(&common);
+        savedHooks = gDevHooks;
+    }
+    void TearDown() override {
+        BtlCharApi_SetHooksForTest(nullptr);
+        gDevHooks = savedHooks;
+        gCommonRes = savedCommon;
+        BtlLoad_SetNeighboursForTest(nullptr);
+        BtlLoad_ResetForTest();
+        Stream_SetNeighboursForTest(nullptr);
+        Port_DmaSetTargetsForTest(nullptr);
+        Gs_ResetForTest();
+        Test_ClearSwitches();
+        Port_EnvResetForTest();
+        BattleFixture::TearDown();
+    }
+
+    // The stage file the load reads, padded as the load's buffers are.
+    static void SetStage(const StageFileBuilder &b) {
+        sStage = b.Build();
+        sStage.resize((sStage.size() + 63) & ~size_t{63}, 0);
+    }
+
+    // Everything before the battle's own start: heap, vector unit and random states, the duel's
+    // fighters and scene drawing through `chip`, jobs and file requests, the software path's
+    // pictures and the data folder.
+    static void StartDuel(const PortDmaTargets *chip) {
+        Heap_ResetForTest();
+        Vu0_Init();
+        Rand_ResetForTest();
+        Port_Srand(1);
+        BattleTest_SetUpDuel(chip, &kStream);
+        Job_Init();
+        File_InitRequests();
+        Test_SoftGsPictures();
+        setenv("QOR_DATA", DataRoot().c_str(), 1);
+        Port_EnvResetForTest();
+    }
+
+    // The battle's first `frames` frames, `onUpdate` after each update; the battle ends after them.
+    static void RunDuel(int frames, void (*onUpdate)(int)) {
+        Fake_Sequence() = FakeSequence{};
+        Fake_Sequence().endAt = frames;
+        Fake_Sequence().onUpdate = onUpdate;
+        Battle_Loop();
+    }
+
+    // A record of the test's bytes in the game heap.
+    static GAddr Place(const std::vector<u8> &b) {
+        const GAddr at = Heap_Alloc(static_cast<int>(b.size()), 64, 0, kHeapAny);
+        std::memcpy(Port_Ptr(at), b.data(), b.size());
+        return at;
+    }
+
+    static inline CommonRes common;
+    GamePtr<CommonRes> savedCommon;
+    DevHooks savedHooks{};
+
+private:
+    static void NoStart(ADXT, int) {}
+    static inline const StreamNeighbours kStream = QuietStream(NoStart);
+    static inline std::vector<u8> sStage;
+    static inline BtlLoadNeighbours sLoad;
+
+    static int StageFileId() { return BtlLoad_StageFile(Battle_GetStartStage(), Battle_IsSplitScreen()); }
+    static int FileSize(int id) { return id == StageFileId() ? static_cast<int>(sStage.size()) : 0; }
+    static GAddr FileRequest(int id, GAddr buf, int) {
+        if (id == StageFileId() && buf) std::memcpy(Port_Ptr(buf), sStage.data(), sStage.size());
+        return buf;
+    }
+    // The battle's files and the four blank ones the load asks for besides.
+    static const std::string &DataRoot() {
+        static const std::string root = [] {
+            const std::string dir = Test_TempDir("effect-duel-data");
+            Test_WriteBattleFiles(dir);
+            for (int entry : {1754, 1755, 2004, 2005})
+                Test_WriteFile(dir + "/phnvus2/0" + std::to_string(entry) + ".bin", std::string(2048, '\0'));
+            return dir;
+        }();
+        return root;
+    }
+};
