@@ -31,10 +31,8 @@ const EftShotKind kPending = {&kGroup, &kShot};
 
 PENDING const EftShotKind *EftShotKind_Volley() { return &kPending; }
 PENDING const EftShotKind *EftShotKind_Tech() { return &kPending; }
-PENDING const EftShotKind *EftShotKind_Sweep() { return &kPending; }
 PENDING const EftShotKind *EftShotKind_Ring() { return &kPending; }
 PENDING const EftShotKind *EftShotKind_Multi() { return &kPending; }
 PENDING const EftShotKind *EftShotKind_Prop() { return &kPending; }
-PENDING const EftShotKind *EftShotKind_Follow() { return &kPending; }
 PENDING const EftShotKind *EftShotKind_ObjTech() { return &kPending; }
 PENDING const EftShotKind *EftShotKind_Rush() { return &kPending; }
