@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../tests/ai/ai_data_fixture.h"
@@ -3189,6 +3190,21 @@ void EffectSetSeeds() {
     past[4 + 4 * 4] = static_cast<char>(0x7F);
     past[4 + 4 * 4 + 2] = static_cast<char>(0x10);
     Seed("eft_set", "blast-set-4-past-pack", shots + past);
+    // The same set behind a filler entry that carries the kind bytes: sweeps and follows.
+    std::vector<std::vector<u8>> sf{std::vector<u8>(320, 0), std::vector<u8>(16, 0), std::vector<u8>(16, 0),
+                                    std::vector<u8>(16, 0), blast.SetBytes()};
+    for (const EftSetFileGroup &g : blast.groups)
+        if (g.kind != 0) {
+            for (const auto &t : g.tex) sf.push_back(t);
+            for (const auto &r : g.recs) sf.push_back(r);
+        }
+    // The last slot's technique is the one that runs its events.
+    for (auto [name, last, other] : {std::tuple{"sweep-set-4", 3, 7}, {"follow-set-4", 7, 3}}) {
+        std::vector<u8> p = EftSetFile::PackOf(sf);
+        for (int at : {96, 97, 312, 313}) p[static_cast<size_t>(at)] = static_cast<u8>(other);
+        p[314] = static_cast<u8>(last);
+        Seed("eft_set", name, shots + bytesOf(p));
+    }
 }
 
 // A fighter's character pack for the per-fighter kinds: byte 0 the frames (bits 0-3) and the chara
