@@ -1,0 +1,400 @@
+// A sweep shot in a headless duel: fighter 0's object is given a shot pack for slot 2 whose set
+// (entry 4) has one particle part at node code 5 (it plays at the beam's tip), and a super table of
+// the sweep kind. The start and fire marks come from fighter 0's motion (the fighter API's test
+// hooks). The beam's tip swings in an arc from the firing node; a wall stands across its way, so
+// the tip is cut back to it, marks are laid and burst ten frames later (the impacts are recorded);
+// fighter 1's body sphere meets the beam's hit record and the contact stops the records. Frame 40's
+// picture (written as a PNG) shows a particle at the tip. A second run draws the same.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "battle/action/btl_char_param.h"
+#include "battle/camera/view.h"
+#include "battle/effect/eft_gfx.h"
+#include "battle/effect/eft_hit.h"
+#include "battle/effect_prims/eft_ptcl.h"
+#include "battle/effect_prims/eft_impact.h"
+#include "battle/effect_prims/eft_prims.h"
+#include "battle/effect_sets/eft_sweep.h"
+#include "battle/effect_sets/eft_shot.h"
+#include "battle/fighter/btl_capi.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/fighter/btl_char_fx.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/btl_load.h"
+#include "battle/flow/btl_scene.h"
+#include "battle/object/btl_obj.h"
+#include "battle_fakes/stage_file_builder.h"
+#include "effect_duel.h"
+#include "gfx/gfx.h"
+#include "gs/chip/gs_mem.h"
+#include "maths/rand.h"
+#include "port/console/dma_channel.h"
+#include "port/core/env.h"
+#include "port/core/platform_random.h"
+#include "port/gs/gs_core.h"
+#include "port/gs/gs_entry.h"
+#include "support/battle_duel.h"
+#include "support/eft_files.h"
+#include "support/eft_ptcl_file.h"
+#include "support/eft_set_file.h"
+#include "support/quiet_stream.h"
+#include "support/test_png.h"
+#include "support/test_support.h"
+#include "sys/common.h"
+#include "sys/dev_hooks.h"
+#include "sys/file.h"
+#include "sys/heap.h"
+#include "sys/job.h"
+#include "sys/startup.h"
+#include "vu0/vu0.h"
+
+namespace {
+
+constexpr int kFrames = 48;
+constexpr int kRequestAt = 4;   // the shot is asked for after this update
+constexpr int kStartAt = 6;     // the motion's start mark
+constexpr int kFireAt = 8;      // and its fire mark
+constexpr int kPictureAt = 40;  // the frame whose picture is checked
+constexpr int kSlot = 2;
+constexpr int kMarkEffect = 9;
+constexpr int kShotBit = 60 + kSlot;  // fighter 0's technique-shot request for the slot
+constexpr int kFxStepPhase = 250;     // fighter 0's heap check just before its effect step
+constexpr u32 kShotPackWord = 33;     // word 33 + slot of the object's tables: the slot's shot pack
+constexpr u32 kStartMark = 0x200, kFireMark = 0x400;
+constexpr int kPicW = 512, kPicH = 448;
+constexpr float kWallX = 100;  // fighter 0 stands at z -100, fighter 1 at z 100
+constexpr int kOffX = 1792, kOffY = 1824;
+f32 F(int v) { return f32::fromInt(v); }
+float H(f32 v) {
+    float r;
+    std::memcpy(&r, &v.bits, 4);
+    return r;
+}
+
+// ---- the shot pack: one particle part (phase 1, the fire event) at node code 5 ----
+
+std::vector<u8> WhiteTexFile(u32 n) {
+    return EftTexFile(
+        n, [](u32, u32, u32) { return 1u; }, [](u32, u32 i) { return i == 1 ? 0x80FFFFFFu : 0u; });
+}
+
+std::vector<u8> ShotPack() {
+    EftPtclDef d = EftPtclFile_PlainDef();
+    eft_ptcl_file::Keys(d.interval, F32(0x3D088889));  // a particle a frame
+    eft_ptcl_file::Keys(d.life, F(2));
+    eft_ptcl_file::Points(d.speed, kZero);
+    eft_ptcl_file::Points(d.width, F(6));
+    eft_ptcl_file::Points(d.height, F(6));
+    EftSetFile f;
+    f.hdr.width0 = f.hdr.width1 = f.hdr.width2 = F(4);  // hit radius 4 x scale
+    f.hdr.endFrames = 4;
+    EftSetFileGroup g;
+    g.kind = 5;
+    g.parts = {EftSetFile::Part(1, 0, 5)};
+    g.tex.push_back(WhiteTexFile(1));
+    g.recs.push_back(EftPtclFile_Bytes(d));
+    g.recs.push_back(EftPtclFile_Bytes(EftPtclFile_WhiteColours()));
+    f.groups.push_back(g);
+    return f.Pack(kEftShotSetEntry);
+}
+
+// ---- what the run sees ----
+
+struct RunSeen {
+    int requests = 0;         // shots of slot 2 made
+    std::vector<Vec4> path;   // the beam's tip each update once it sweeps
+    std::vector<Vec4> bases;  // and its base
+    int firedAt = -1, contactAt = -1;
+    u32 tagAtContact = 0;
+    int marksMax = 0;   // marks counting down at once
+    int cutTips = 0;    // updates whose tip was cut back short of the arc
+    int impacts = 0;    // marks burst
+    int impactId = -1;
+    Vec4 node3[2]{};    // the fighters' middles at the fire
+    std::vector<u32> picture;  // frame kPictureAt
+    std::vector<u32> bare;     // the frame before the fire
+    int litOnPath = 0, pathOnPicture = 0;
+};
+
+struct Live {
+    RunSeen *run = nullptr;
+    int frame = 0;
+    BtlTask *shot = nullptr;
+    BtlBodyPart body{};
+};
+Live gLive;
+BtlSuperData sSuper;
+
+// Fighter 0's motion: the start and fire marks on their frames; it is in its technique throughout.
+int TestAttr(int objId, int mask) {
+    const int update = gLive.frame + 1;
+    return objId == 0 && ((mask == static_cast<int>(kStartMark) && update == kStartAt) ||
+                          (mask == static_cast<int>(kFireMark) && update == kFireAt));
+}
+int InTechnique(int objId) { return objId == 0 && gLive.frame + 1 >= kRequestAt; }
+BtlCharApiHooks sHooks;
+
+BtlTask *SlotShot() {
+    const EftShotSlot *s = EftShot_GetSlot(0, kSlot);
+    if (!s || !s->task) return nullptr;
+    const BtlTask *g = Port_Ptr<BtlTask>(s->task);
+    if (!g->child) return nullptr;
+    const GAddr t = Port_Ptr<BtlTaskList>(g->child)->head;
+    return t ? Port_Ptr<BtlTask>(t) : nullptr;
+}
+
+// Fighter 1's body: one sphere round its middle, wherever it stands.
+void PlaceBody() {
+    BtlChar *c = BtlChar_Get(1);
+    BtlObj *o = c ? BtlChar_GetObj(c) : nullptr;
+    if (!o) return;
+    Vec4 mid;
+    BtlCharApi_GetNodePos(1, 3, &mid);
+    BtlBodyPart &b = gLive.body;
+    b = BtlBodyPart{};
+    b.flags = 1;
+    b.center = Vec4{mid.x, mid.y, mid.z, kOne};
+    b.radius = F(40);
+    o->body.parts = Port_Addr(&b);
+    const f32 r = b.radius;
+    const f32 lo[3] = {mid.x - r, mid.y - r, mid.z - r}, hi[3] = {mid.x + r, mid.y + r, mid.z + r};
+    for (int i = 0; i < 3; i++) o->body.centerBox[i] = lo[i], o->body.centerBox[3 + i] = hi[i];
+}
+
+void OnUpdate(int n) {
+    gLive.frame = n;
+    for (int i = 0; i < 2; i++)
+        if (BtlChar *c = BtlChar_Get(i)) c->holdAction = 1;
+    RunSeen &run = *gLive.run;
+    if (n == kRequestAt) {
+        const FxShotReq r{0, kSlot, 0, 0, F(3), F(8), kZero};
+        EftShot_Request(&r);
+    }
+    PlaceBody();
+    BtlTask *t = SlotShot();
+    if (t && t != gLive.shot && !(t->bits & kBtlTaskDead)) {
+        gLive.shot = t;
+        run.requests++;
+    }
+    if (!gLive.shot) return;
+    t = gLive.shot;
+    if (!BtlTask_IsLinked(t) || (t->bits & kBtlTaskDead)) return;
+    const EftSweep *w = Port_Ptr<EftSweep>(t->work);
+    if (run.firedAt < 0 && (w->flags & kSweepBeam)) {
+        run.firedAt = n;
+        for (int i = 0; i < 2; i++) BtlCharApi_GetNodePos(i, 3, &run.node3[i]);
+    }
+    if (run.firedAt >= 0 && run.contactAt < 0 && !(w->flags & kSweepBeam)) {
+        run.contactAt = n;
+        run.tagAtContact = t->tag;
+    }
+    if (t->chr >= kSweepSweeping && t->chr <= kSweepEnded) {
+        run.path.push_back(w->pose.cur);
+        run.bases.push_back(w->pos);
+        const f32 dx = w->pose.cur.x - w->pos.x, dy = w->pose.cur.y - w->pos.y, dz = w->pose.cur.z - w->pos.z;
+        const f32 r = w->radius - kOne;
+        if (dx * dx + dy * dy + dz * dz < r * r) run.cutTips++;
+    }
+    int marks = 0;
+    for (const EftSweepMark &m : w->mark) marks += m.active;
+    run.marksMax = std::max(run.marksMax, marks);
+}
+
+void CountBurst(const EftImpactArg *arg, f32, f32) {
+    if (!gLive.run) return;
+    if (arg->id != kMarkEffect) return;  // the contact's own impact
+    gLive.run->impacts++;
+    gLive.run->impactId = arg->id;
+}
+
+bool Project(const Vec4 &at, int *x, int *y) {
+    const View *view = EftGfx_Neighbours()->view();
+    if (!view) return false;
+    Vec4 p = at;
+    p.w = kOne;
+    IVec4 s;
+    Vu0Cur_Push();
+    Vu0Cur_LoadMtx(&view->world2screen);
+    Vu0Cur_ProjectPoint(&s, &p);
+    Vu0Cur_Pop();
+    *x = (s.x >> 4) - kOffX;
+    *y = (s.y >> 4) - kOffY;
+    return *x >= 0 && *x < kPicW && *y >= 0 && *y < kPicH;
+}
+
+u32 Px(u32 bp, int x, int y) {
+    return Gs_VramRead(bp, kPicW / 64, kPsmCt32, static_cast<u32>(x), static_cast<u32>(y)) & 0xFFFFFF;
+}
+
+void Png(const std::vector<u32> &pic, const std::string &name) {
+    std::vector<u8> rgba(static_cast<size_t>(kPicW) * kPicH * 4);
+    for (size_t i = 0; i < pic.size(); i++) {
+        const u32 c = pic[i];
+        u8 *o = &rgba[i * 4];
+        o[0] = static_cast<u8>(c), o[1] = static_cast<u8>(c >> 8), o[2] = static_cast<u8>(c >> 16), o[3] = 255;
+    }
+    static const std::string dir = Test_TempDir("sweep-shot-battle");
+    EXPECT_TRUE(Test_WritePng(dir + "/" + name, kPicW, kPicH, rgba.data()));
+}
+
+void Gif(u32 addr, u32 qwc, int chain) { Port_GsGifChannel(addr, qwc, chain); }
+std::vector<u32> Picture(u32 bp) {
+    std::vector<u32> p(static_cast<size_t>(kPicW) * kPicH);
+    for (int y = 0; y < kPicH; y++)
+        for (int x = 0; x < kPicW; x++) p[static_cast<size_t>(y) * kPicW + x] = Px(bp, x, y);
+    return p;
+}
+
+void Vif1(u32 tadr, int tte) {
+    Port_GsVif1Chain(tadr, tte);
+    if (!gLive.run) return;
+    RunSeen &run = *gLive.run;
+    const u32 drawn = (gGfx.frame - 1) & 1 ? 0 : 3584;
+    if (gLive.frame == kFireAt - 1) run.bare = Picture(drawn);
+    if (gLive.frame != kPictureAt || run.bare.empty()) return;
+    run.picture = Picture(drawn);
+    // The path's points on the picture: a particle lightens (or lies within 2 pixels of) each,
+    // against the picture before the shot fired.
+    for (const Vec4 &p : run.path) {
+        int x, y;
+        if (!Project(p, &x, &y)) continue;
+        run.pathOnPicture++;
+        bool lit = false;
+        for (int dy = -2; dy <= 2 && !lit; dy++)
+            for (int dx = -2; dx <= 2 && !lit; dx++) {
+                const int px = std::clamp(x + dx, 0, kPicW - 1), py = std::clamp(y + dy, 0, kPicH - 1);
+                const size_t at = static_cast<size_t>(py) * kPicW + px;
+                const u32 c = run.picture[at], b = run.bare[at];
+                lit = true;
+                for (int k = 0; k < 24; k += 8)
+                    lit = lit && static_cast<int>(c >> k & 0xFF) > static_cast<int>(b >> k & 0xFF) + 24;
+            }
+        run.litOnPath += lit;
+    }
+}
+constexpr PortDmaTargets kSoftChip = {Gif, Vif1};
+
+class SweepShotBattleEndToEnd : public EffectDuel {
+protected:
+    void SetUp() override {
+        EffectDuel::SetUp();
+        gLive = Live{};
+        sHooks = BtlCharApiHooks{};
+        sHooks.objTestAttr = TestAttr;
+        sHooks.isInTechnique = InTechnique;
+        BtlCharApi_SetHooksForTest(&sHooks);
+        EftImpact_SetBlastHookForTest(CountBurst);
+        // A wall across the fighters' line beyond fighter 1, within the beam's reach.
+        StageFileBuilder b;
+        const int m = b.AddMesh(StageFileBuilder::WallX(kWallX, -2000, 2000, -1000, 200, false));
+        b.zones = {{0, 0, 2000, 2000, m, {}, {}}};
+        SetStage(b);
+    }
+    void TearDown() override {
+        EftImpact_SetBlastHookForTest(nullptr);
+        EffectDuel::TearDown();
+    }
+
+    // The super table of slot 2 (entry 0): the sweep kind, hits as capsules from the base, node
+    // slots from the record (node 3), marks of effect 9, scale 1, three seconds.
+    static void BuildSuper() {
+        sSuper = BtlSuperData{};
+        sSuper.flagsA[0] = kShotParamHits | 0x4;
+        for (int e = 0; e < 3; e++) {
+            sSuper.shotSpeed[e] = F(8);
+            sSuper.shotUnk6C[e] = kOne;
+            sSuper.shotTime[e] = F(3);
+        }
+        sSuper.id[0] = 500;
+        u8 *t = reinterpret_cast<u8 *>(&sSuper);
+        t[312] = 3;           // the sweep kind
+        t[153] = 1;           // capsules
+        t[162] = kMarkEffect;  // the marks' impact
+        t[168] = t[171] = 3;  // node slots 0 and 1
+        t[348] = 2;           // no blur
+    }
+
+    static RunSeen Battle() {
+        RunSeen run;
+        gLive.run = &run;
+        gLive.shot = nullptr;
+        gLive.frame = 0;
+        StartDuel(&kSoftChip);
+        Gfx_Init();
+        Battle_Init();
+        const GAddr packAt = Place(ShotPack());
+        BuildSuper();
+        BtlObj *obj = BtlChar_GetObj(BtlChar_Get(0));
+        EXPECT_TRUE(obj) << "the load made fighter 0's object";
+        if (obj) {
+            u32 *words = reinterpret_cast<u32 *>(&obj->tbl);
+            words[kShotPackWord + kSlot] = packAt;
+            obj->tbl.params[1] = Port_Addr(&sSuper);
+        }
+        BtlScene_FreeChar(0);
+        BtlScene_CreateChar(0);
+        RunDuel(kFrames, OnUpdate);
+        if (obj) {
+            u32 *words = reinterpret_cast<u32 *>(&obj->tbl);
+            words[kShotPackWord + kSlot] = 0;
+            obj->tbl.params[1] = 0;
+        }
+        Battle_Term();
+        gJobQueue = 0;
+        gLive.run = nullptr;
+        return run;
+    }
+};
+
+TEST_F(SweepShotBattleEndToEnd, FighterZerosBeamSweepsMarksTheWallMeetsFighterOneAndDraws) {
+    const RunSeen run = Battle();
+    EXPECT_EQ(run.requests, 1) << "one sweep under slot 2's group";
+    ASSERT_EQ(run.firedAt, kFireAt) << "fired at the fire mark";
+    ASSERT_GE(run.path.size(), 10u);
+    // The tip swings across at the arc's radius (the fighters' distance and 50) until the wall
+    // cuts it back; it sweeps toward +x every update.
+    const f32 radius = F(250);
+    int onArc = 0, atWall = 0;
+    for (size_t i = 0; i < run.path.size(); i++) {
+        const Vec4 &p = run.path[i], &b = run.bases[i];
+        const f32 dx = p.x - b.x, dz = p.z - b.z;
+        const float d = H(dx * dx + dz * dz);
+        if (std::fabs(d - H(radius * radius)) < 1.0f) {
+            onArc++;
+            if (i > 1) {
+                EXPECT_GT(H(p.x), H(run.path[i - 1].x)) << "the arc sweeps on, update " << i;
+            }
+        } else if (H(p.x) < kWallX && H(p.x) > kWallX - 3) {
+            atWall++;
+        }
+    }
+    EXPECT_GE(onArc, 20);
+    EXPECT_GT(atWall, 0) << "tips cut back to the wall";
+    EXPECT_EQ(run.cutTips, atWall + 1) << "every cut tip lies at the wall (and the first, at the base)";
+    EXPECT_GT(run.marksMax, 0);
+    EXPECT_GT(run.impacts, 0) << "marks burst ten frames after they were laid";
+    EXPECT_EQ(run.impactId, kMarkEffect);
+    EXPECT_GE(run.contactAt, run.firedAt) << "fighter 1's body met the beam";
+    EXPECT_TRUE(run.tagAtContact & (kEftTagHitFighter | kEftTagGuarded)) << std::hex << run.tagAtContact;
+
+    // Frame 40: a particle at the tip.
+    ASSERT_EQ(run.picture.size(), static_cast<size_t>(kPicW) * kPicH);
+    Png(run.bare, "before-the-fire.png");
+    Png(run.picture, "sweep-frame-40.png");
+    EXPECT_GT(run.pathOnPicture, 0);
+    EXPECT_GT(run.litOnPath, 0) << "a particle lies on the tip's path";
+
+    const RunSeen again = Battle();
+    EXPECT_EQ(again.contactAt, run.contactAt);
+    EXPECT_EQ(again.impacts, run.impacts);
+    EXPECT_EQ(again.cutTips, run.cutTips);
+    EXPECT_TRUE(again.picture == run.picture) << "a second run draws the same";
+}
+
+}  // namespace
