@@ -360,7 +360,8 @@ TEST_F(Shot, PendingKindsTraceAndEnd) {
     static std::vector<std::string> *sNotes;
     sNotes = &notes;
     Pending_SetRecorderForTest([](const char *c) { sNotes->emplace_back(c); });
-    for (int type = 1; type <= 9; type++) {  // the blast kind (0) is built: eft_blast_test.cpp
+    // The blast (0) and volley (1) kinds are built: eft_blast_test.cpp, eft_volley_test.cpp.
+    for (int type = 2; type <= 9; type++) {
         PutS8(&sSkill, 96 + 1, static_cast<s8>(type));
         Arm(1, 1);
         ASSERT_TRUE(Group(1, 1)) << type;
@@ -374,7 +375,7 @@ TEST_F(Shot, PendingKindsTraceAndEnd) {
     Pending_SetRecorderForTest(nullptr);
     int starts = 0;
     for (const std::string &n : notes) starts += n.rfind("EftShotKind_Start 1 1 ", 0) == 0;
-    EXPECT_EQ(starts, 9);
+    EXPECT_EQ(starts, 8);
 }
 
 // The current slot falls back to -1 once the fighter is neither in a technique nor a skill; the
