@@ -3289,6 +3289,49 @@ void KiBlastPackSeeds() {
     Seed("eft_rset", "entry-past-the-pack", ctrl(6, 0, 0) + past);
 }
 
+// Volleys (eft_volley): byte 0 the volley count and technique bits, byte 1 the fire cadence, bytes
+// 2 and 3 the lengths of the two aim scripts that follow, then the slot's pack (a set at entry 4 with
+// the aim kind and phases of the volley).
+void VolleySeeds() {
+    auto step = [](s32 op, u8 t0, u8 t1, u8 v0, u8 v1) {
+        Bytes b(8, '\0');
+        memcpy(&b[0], &op, 4);
+        b[4] = static_cast<char>(t0), b[5] = static_cast<char>(t1), b[6] = static_cast<char>(v0);
+        b[7] = static_cast<char>(v1);
+        return b;
+    };
+    const Bytes end = step(0, 0, 0, 0, 0);
+    auto pack = [](u8 aimKind) {
+        EftSetFile f;
+        f.hdr.width0 = f.hdr.width1 = f.hdr.width2 = kOne;
+        f.hdr.endFrames = 3;
+        f.hdr.aimKind = aimKind;
+        f.hdr.phaseMask = 0x3;
+        EftSetFileGroup g;
+        g.kind = 3;
+        g.parts = {EftSetFile::Part(2, 0, 5), EftSetFile::Part(1, 0, 1), EftSetFile::Part(5, 0, 4)};
+        g.recs.assign(2 * g.parts.size(), std::vector<u8>(16, 0));
+        f.groups.push_back(g);
+        const std::vector<u8> v = f.Pack(4);
+        return Bytes(v.begin(), v.end());
+    };
+    auto input = [](u8 ctrl, u8 cadence, const Bytes &s0, const Bytes &s1, const Bytes &p) {
+        return Bytes{static_cast<char>(ctrl), static_cast<char>(cadence), static_cast<char>(s0.size()),
+                     static_cast<char>(s1.size())} +
+               s0 + s1 + p;
+    };
+    const Bytes up = step(1, 0, 10, 5, 20) + step(2, 0, 20, 10, 15) + step(6, 0, 30, 1, 0) + end;
+    const Bytes pitched = step(3, 0, 40, 60, 8) + step(4, 5, 10, 0, 0) + step(5, 11, 20, 0, 0) + end;
+    Seed("eft_volley", "up-scripts", input(3, 0x33, up, pitched, pack(7)));
+    Seed("eft_volley", "pitched-scripts", input(4, 0x52, up, pitched, pack(8)));
+    Seed("eft_volley", "two-hand-six", input(0x20 | 6, 0x21, up, pitched, pack(8)));
+    Seed("eft_volley", "fan", input(0x40 | 5, 0x31, up, pitched, pack(0)));
+    Seed("eft_volley", "unknown-op", input(2, 0x22, step(9, 0, 5, 0, 0) + end, pitched, pack(7)));
+    Seed("eft_volley", "backwards-step", input(2, 0x22, up, step(1, 9, 2, 0, 0) + end, pack(8)));
+    Seed("eft_volley", "no-end", input(2, 0x22, step(1, 0, 5, 1, 2), pitched, pack(7)));
+    Seed("eft_volley", "script-outside-heap", input(0x80 | 2, 0x22, up, pitched, pack(8)));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -3342,6 +3385,7 @@ int main(int argc, char **argv) {
     EffectSetSeeds();
     EffectKindSeeds();
     KiBlastPackSeeds();
+    VolleySeeds();
     PrimDefSeeds();
     GroundDustSeeds();
     ArcSeeds();

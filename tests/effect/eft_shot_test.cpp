@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -360,8 +361,12 @@ TEST_F(Shot, PendingKindsTraceAndEnd) {
     static std::vector<std::string> *sNotes;
     sNotes = &notes;
     Pending_SetRecorderForTest([](const char *c) { sNotes->emplace_back(c); });
-    for (int type = 1; type <= 9; type++) {  // the blast kind (0) is built: eft_blast_test.cpp
-        if (type == 3 || type == 7) continue;  // sweeps and follows: eft_sweep_test.cpp
+    // Built kinds have their own tests: blast (0), volley (1), sweep (3), follow (7).
+    constexpr int kBuilt[] = {0, 1, 3, 7};
+    int pending = 0;
+    for (int type = 0; type <= 9; type++) {
+        if (std::find(std::begin(kBuilt), std::end(kBuilt), type) != std::end(kBuilt)) continue;
+        pending++;
         PutS8(&sSkill, 96 + 1, static_cast<s8>(type));
         Arm(1, 1);
         ASSERT_TRUE(Group(1, 1)) << type;
@@ -375,7 +380,7 @@ TEST_F(Shot, PendingKindsTraceAndEnd) {
     Pending_SetRecorderForTest(nullptr);
     int starts = 0;
     for (const std::string &n : notes) starts += n.rfind("EftShotKind_Start 1 1 ", 0) == 0;
-    EXPECT_EQ(starts, 7);
+    EXPECT_EQ(starts, pending);
 }
 
 // The current slot falls back to -1 once the fighter is neither in a technique nor a skill; the

@@ -29,7 +29,6 @@ const BtlTaskCls kShot = BtlTaskCls_Make(ShotEnd, ShotInit, Nothing, nullptr, Sh
 const EftShotKind kPending = {&kGroup, &kShot};
 }  // namespace
 
-PENDING const EftShotKind *EftShotKind_Volley() { return &kPending; }
 PENDING const EftShotKind *EftShotKind_Tech() { return &kPending; }
 PENDING const EftShotKind *EftShotKind_Ring() { return &kPending; }
 PENDING const EftShotKind *EftShotKind_Multi() { return &kPending; }
