@@ -1,6 +1,6 @@
-// Placeholder of the shot kinds not built yet (all but the blast): every kind's group keeps a small
-// list, and each shot notes its start and ends in its first update, so a request runs its timeline
-// and its trace but shows nothing.
+// Placeholder of the shot kinds not built yet (all but the blast and the ring): every kind's group
+// keeps a small list, and each shot notes its start and ends in its first update, so a request runs
+// its timeline and its trace but shows nothing.
 #include "battle/effect_sets/eft_shot_kinds.h"
 #include "port/core/pending.h"
 
@@ -32,7 +32,6 @@ const EftShotKind kPending = {&kGroup, &kShot};
 PENDING const EftShotKind *EftShotKind_Volley() { return &kPending; }
 PENDING const EftShotKind *EftShotKind_Tech() { return &kPending; }
 PENDING const EftShotKind *EftShotKind_Sweep() { return &kPending; }
-PENDING const EftShotKind *EftShotKind_Ring() { return &kPending; }
 PENDING const EftShotKind *EftShotKind_Multi() { return &kPending; }
 PENDING const EftShotKind *EftShotKind_Prop() { return &kPending; }
 PENDING const EftShotKind *EftShotKind_Follow() { return &kPending; }
