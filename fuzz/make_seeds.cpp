@@ -3189,6 +3189,11 @@ void EffectSetSeeds() {
     past[4 + 4 * 4] = static_cast<char>(0x7F);
     past[4 + 4 * 4 + 2] = static_cast<char>(0x10);
     Seed("eft_set", "blast-set-4-past-pack", shots + past);
+    // The same pack with the kind bytes of the tables at 4: ring shots of every slot.
+    Bytes ring = bytesOf(blast.Pack(4));
+    if (ring.size() < 316) ring.resize(316, '\0');
+    for (u32 at : {96u, 97u, 312u, 313u, 314u}) ring[at] = 4;
+    Seed("eft_set", "ring-set-4", shots + ring);
 }
 
 // A fighter's character pack for the per-fighter kinds: byte 0 the frames (bits 0-3) and the chara
