@@ -360,7 +360,10 @@ TEST_F(Shot, PendingKindsTraceAndEnd) {
     static std::vector<std::string> *sNotes;
     sNotes = &notes;
     Pending_SetRecorderForTest([](const char *c) { sNotes->emplace_back(c); });
+    int pending = 0;
     for (int type = 1; type <= 9; type++) {  // the blast kind (0) is built: eft_blast_test.cpp
+        if (type == 4) continue;               // so is the ring kind: eft_ring_test.cpp
+        pending++;
         PutS8(&sSkill, 96 + 1, static_cast<s8>(type));
         Arm(1, 1);
         ASSERT_TRUE(Group(1, 1)) << type;
@@ -374,7 +377,7 @@ TEST_F(Shot, PendingKindsTraceAndEnd) {
     Pending_SetRecorderForTest(nullptr);
     int starts = 0;
     for (const std::string &n : notes) starts += n.rfind("EftShotKind_Start 1 1 ", 0) == 0;
-    EXPECT_EQ(starts, 9);
+    EXPECT_EQ(starts, pending);
 }
 
 // The current slot falls back to -1 once the fighter is neither in a technique nor a skill; the
