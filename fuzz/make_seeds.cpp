@@ -3205,6 +3205,11 @@ void EffectSetSeeds() {
         p[314] = static_cast<u8>(last);
         Seed("eft_set", name, shots + bytesOf(p));
     }
+    // The same pack with the kind bytes of the tables at 4: ring shots of every slot.
+    Bytes ring = bytesOf(blast.Pack(4));
+    if (ring.size() < 316) ring.resize(316, '\0');
+    for (u32 at : {96u, 97u, 312u, 313u, 314u}) ring[at] = 4;
+    Seed("eft_set", "ring-set-4", shots + ring);
 }
 
 // A fighter's character pack for the per-fighter kinds: byte 0 the frames (bits 0-3) and the chara

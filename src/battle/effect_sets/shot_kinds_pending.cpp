@@ -1,6 +1,7 @@
-// Placeholder of the shot kinds not built yet (all but the blast): every kind's group keeps a small
-// list, and each shot notes its start and ends in its first update, so a request runs its timeline
-// and its trace but shows nothing.
+// Placeholder of the shot kinds not built yet (technique, multi, prop, object-technique and rush
+// shots): every kind's group
+// keeps a small list, and each shot notes its start and ends in its first update, so a request runs
+// its timeline and its trace but shows nothing.
 #include "battle/effect_sets/eft_shot_kinds.h"
 #include "port/core/pending.h"
 
@@ -30,7 +31,6 @@ const EftShotKind kPending = {&kGroup, &kShot};
 }  // namespace
 
 PENDING const EftShotKind *EftShotKind_Tech() { return &kPending; }
-PENDING const EftShotKind *EftShotKind_Ring() { return &kPending; }
 PENDING const EftShotKind *EftShotKind_Multi() { return &kPending; }
 PENDING const EftShotKind *EftShotKind_Prop() { return &kPending; }
 PENDING const EftShotKind *EftShotKind_ObjTech() { return &kPending; }

@@ -1,0 +1,401 @@
+// A ring shot in a headless duel: fighter 0's slot 2 is armed (test-built pack, a particle part at
+// node code 5; a super table of the ring kind, id 621: a ring round the opponent) and asked for as
+// fighter code asks. At the fire mark four sub-shots (blast model objects) leave fighter 0, slide
+// into a ring round fighter 1 and bob there; once all have arrived the ring is released, and the
+// launch mark (event 0x40) sends them at fighter 1, whose body sphere the hit passes meet. The
+// software path draws the frames; a picture while the ring stands shows particles at the sub-shots,
+// and a second run draws the same.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "battle/action/btl_char_param.h"
+#include "battle/camera/view.h"
+#include "battle/effect/eft_gfx.h"
+#include "battle/effect/eft_hit.h"
+#include "battle/effect_prims/eft_ptcl.h"
+#include "battle/effect_chara/eft_blast_obj.h"
+#include "battle/effect_sets/eft_ring.h"
+#include "battle/effect_sets/eft_shot.h"
+#include "battle/fighter/btl_capi.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/fighter/btl_char_fx.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/btl_load.h"
+#include "battle/flow/btl_scene.h"
+#include "battle/object/btl_obj.h"
+#include "battle_fakes/stage_file_builder.h"
+#include "effect_duel.h"
+#include "gfx/gfx.h"
+#include "gs/chip/gs_mem.h"
+#include "maths/rand.h"
+#include "port/console/dma_channel.h"
+#include "port/core/env.h"
+#include "port/core/platform_random.h"
+#include "port/gs/gs_core.h"
+#include "port/gs/gs_entry.h"
+#include "support/battle_duel.h"
+#include "support/eft_files.h"
+#include "support/eft_ptcl_file.h"
+#include "support/eft_set_file.h"
+#include "support/quiet_stream.h"
+#include "support/test_png.h"
+#include "support/test_support.h"
+#include "sys/common.h"
+#include "sys/dev_hooks.h"
+#include "sys/file.h"
+#include "sys/heap.h"
+#include "sys/job.h"
+#include "sys/startup.h"
+#include "vu0/vu0.h"
+
+namespace {
+
+constexpr int kFrames = 80;
+constexpr int kRequestAt = 4;   // the shot is asked for after this update
+constexpr int kStartAt = 6;     // the motion's start mark
+constexpr int kFireAt = 8;      // and its fire mark
+constexpr int kLaunchAt = 44;   // the launch mark
+constexpr int kPictureAt = 40;  // the frame whose picture is checked: the ring stands
+constexpr int kSubShots = 4;
+constexpr u32 kLaunchMark = 0x4000;
+constexpr int kSlot = 2;
+constexpr int kShotBit = 60 + kSlot;  // fighter 0's technique-shot request for the slot
+constexpr int kFxStepPhase = 250;     // fighter 0's heap check just before its effect step
+constexpr u32 kShotPackWord = 33;     // word 33 + slot of the object's tables: the slot's shot pack
+constexpr u32 kStartMark = 0x200, kFireMark = 0x400;
+constexpr int kPicW = 512, kPicH = 448;
+constexpr int kOffX = 1792, kOffY = 1824;
+f32 F(int v) { return f32::fromInt(v); }
+
+// ---- the shot pack: one particle part (phase 1, the fire event) at node code 5 ----
+
+std::vector<u8> WhiteTexFile(u32 n) {
+    return EftTexFile(
+        n, [](u32, u32, u32) { return 1u; }, [](u32, u32 i) { return i == 1 ? 0x80FFFFFFu : 0u; });
+}
+
+std::vector<u8> ShotPack() {
+    EftPtclDef d = EftPtclFile_PlainDef();
+    eft_ptcl_file::Keys(d.interval, F32(0x3D088889));  // a particle a frame
+    eft_ptcl_file::Keys(d.life, F(2));
+    eft_ptcl_file::Points(d.speed, kZero);
+    eft_ptcl_file::Points(d.width, F(6));
+    eft_ptcl_file::Points(d.height, F(6));
+    EftSetFile f;
+    f.hdr.width0 = f.hdr.width1 = f.hdr.width2 = F(4);  // hit radius 4 x scale
+    f.hdr.endFrames = 4;
+    f.hdr.phaseMask = 0x2;  // the fire event's parts are the sub-shots' own
+    EftSetFileGroup g;
+    g.kind = 5;
+    g.parts = {EftSetFile::Part(1, 0, 5)};
+    g.tex.push_back(WhiteTexFile(1));
+    g.recs.push_back(EftPtclFile_Bytes(d));
+    g.recs.push_back(EftPtclFile_Bytes(EftPtclFile_WhiteColours()));
+    f.groups.push_back(g);
+    return f.Pack(kEftRingSetEntry);
+}
+
+// ---- what the run sees ----
+
+struct RunSeen {
+    int requests = 0;         // shots of slot 2 made
+    int firedAt = -1;         // update: the sub-shots were made
+    int fired = 0;            // sub-shots made then
+    int releasedAt = -1;      // update: all in place, the ring released
+    int launchedAt = -1;      // update: sent at fighter 1
+    std::vector<Vec4> homes;  // their places in the ring
+    Vec4 centre{};            // fighter 1's middle then
+    f32 scale{};              // and its character scale
+    std::vector<Vec4> atPicture;  // where they are in frame kPictureAt
+    int maxNearHome = 0;      // sub-shots within 12 of their home at release
+    int stopped = 0;          // sub-shots the hit passes stopped after the launch
+    int deadAt = -1;
+    std::vector<u32> picture;  // frame kPictureAt
+    std::vector<u32> bare;     // the frame before the fire
+    int litAtShots = 0, shotsOnPicture = 0;
+};
+
+struct Live {
+    RunSeen *run = nullptr;
+    int frame = 0;
+    BtlTask *shot = nullptr;
+    BtlBodyPart body{};
+    GAddr subs[kEftRingSubShots] = {};
+    bool stopped[kEftRingSubShots] = {};
+};
+Live gLive;
+BtlSuperData sSuper;
+
+// Fighter 0's motion: the start and fire marks on their frames; it is in its technique throughout.
+int TestAttr(int objId, int mask) {
+    const int update = gLive.frame + 1;
+    return objId == 0 && ((mask == static_cast<int>(kStartMark) && update == kStartAt) ||
+                          (mask == static_cast<int>(kFireMark) && update == kFireAt) ||
+                          (mask == static_cast<int>(kLaunchMark) && update == kLaunchAt));
+}
+int InTechnique(int objId) { return objId == 0 && gLive.frame + 1 >= kRequestAt; }
+BtlCharApiHooks sHooks;
+
+BtlTask *SlotShot() {
+    const EftShotSlot *s = EftShot_GetSlot(0, kSlot);
+    if (!s || !s->task) return nullptr;
+    const BtlTask *g = Port_Ptr<BtlTask>(s->task);
+    if (!g->child) return nullptr;
+    const GAddr t = Port_Ptr<BtlTaskList>(g->child)->head;
+    return t ? Port_Ptr<BtlTask>(t) : nullptr;
+}
+
+// Fighter 1's body: one sphere round its middle, wherever it stands.
+void PlaceBody() {
+    BtlChar *c = BtlChar_Get(1);
+    BtlObj *o = c ? BtlChar_GetObj(c) : nullptr;
+    if (!o) return;
+    Vec4 mid;
+    BtlCharApi_GetNodePos(1, 3, &mid);
+    BtlBodyPart &b = gLive.body;
+    b = BtlBodyPart{};
+    b.flags = 1;
+    b.center = Vec4{mid.x, mid.y, mid.z, kOne};
+    b.radius = F(40);
+    o->body.parts = Port_Addr(&b);
+    const f32 r = b.radius;
+    const f32 lo[3] = {mid.x - r, mid.y - r, mid.z - r}, hi[3] = {mid.x + r, mid.y + r, mid.z + r};
+    for (int i = 0; i < 3; i++) o->body.centerBox[i] = lo[i], o->body.centerBox[3 + i] = hi[i];
+}
+
+void OnUpdate(int n) {
+    gLive.frame = n;
+    for (int i = 0; i < 2; i++)
+        if (BtlChar *c = BtlChar_Get(i)) c->holdAction = 1;
+    RunSeen &run = *gLive.run;
+    if (n == kRequestAt) {
+        // As fighter 0's effect step asks for the technique shot of slot 2 (the duel's fighters
+        // carry no super data of their own, so the request's time and speed are given here).
+        const FxShotReq r{0, kSlot, 0, 0, F(3), F(8), kZero};
+        EftShot_Request(&r);
+    }
+    PlaceBody();
+    BtlTask *t = SlotShot();
+    if (t && t != gLive.shot && !(t->bits & kBtlTaskDead)) {
+        gLive.shot = t;
+        run.requests++;
+    }
+    if (!gLive.shot) return;
+    t = gLive.shot;
+    if (run.deadAt < 0 && (!BtlTask_IsLinked(t) || (t->bits & kBtlTaskDead))) {
+        run.deadAt = n;
+        return;
+    }
+    const EftRingShot *w = Port_Ptr<EftRingShot>(t->work);
+    if (run.deadAt >= 0) return;
+    for (int i = 0; i < kEftRingSubShots; i++) {
+        const EftRingShotOne &o = w->one[i];
+        if (o.shot) gLive.subs[i] = o.shot;
+        BtlTask *h = gLive.subs[i] ? Port_Ptr<BtlTask>(gLive.subs[i]) : nullptr;
+        if (!h || gLive.stopped[i] || !EftBlastObj_IsAlive(h)) continue;
+        // After the launch: stopped by the hit passes (the object's stop or its contact).
+        const EftBlastObj *b = Port_Ptr<EftBlastObj>(h->work);
+        if (run.launchedAt >= 0 && (b->flags & (kBlastObjStop | kBlastObjContact))) {
+            gLive.stopped[i] = true;
+            run.stopped++;
+        }
+    }
+    if (run.firedAt < 0 && w->fired > 0) {
+        run.firedAt = n;
+        run.fired = w->fired;
+        for (int i = 0; i < w->fired && i < kEftRingSubShots; i++) run.homes.push_back(w->one[i].home);
+        BtlCharApi_GetNodePos(1, 17, &run.centre);
+        run.scale = BtlScene_GetCharScale(1);
+    }
+    if (run.releasedAt < 0 && (w->flags & kRingReleased)) {
+        run.releasedAt = n;
+        for (int i = 0; i < kEftRingSubShots; i++) {
+            BtlTask *h = w->one[i].shot ? Port_Ptr<BtlTask>(w->one[i].shot) : nullptr;
+            const EftHitPose *pose = h ? EftBlastObj_GetPose(h) : nullptr;
+            if (!pose) continue;
+            const f32 dx = pose->cur.x - w->one[i].home.x, dz = pose->cur.z - w->one[i].home.z;
+            run.maxNearHome += dx * dx + dz * dz < F(144);
+        }
+    }
+    if (run.launchedAt < 0 && (w->flags & kRingLaunched)) run.launchedAt = n;
+    if (n == kPictureAt - 1) {
+        run.atPicture.clear();
+        for (const EftRingShotOne &o : w->one)
+            if (const EftHitPose *pose = o.shot ? EftBlastObj_GetPose(Port_Ptr<BtlTask>(o.shot)) : nullptr)
+                run.atPicture.push_back(pose->cur);
+    }
+}
+
+bool Project(const Vec4 &at, int *x, int *y) {
+    const View *view = EftGfx_Neighbours()->view();
+    if (!view) return false;
+    Vec4 p = at;
+    p.w = kOne;
+    IVec4 s;
+    Vu0Cur_Push();
+    Vu0Cur_LoadMtx(&view->world2screen);
+    Vu0Cur_ProjectPoint(&s, &p);
+    Vu0Cur_Pop();
+    *x = (s.x >> 4) - kOffX;
+    *y = (s.y >> 4) - kOffY;
+    return *x >= 0 && *x < kPicW && *y >= 0 && *y < kPicH;
+}
+
+u32 Px(u32 bp, int x, int y) {
+    return Gs_VramRead(bp, kPicW / 64, kPsmCt32, static_cast<u32>(x), static_cast<u32>(y)) & 0xFFFFFF;
+}
+
+void Png(const std::vector<u32> &pic, const std::string &name) {
+    std::vector<u8> rgba(static_cast<size_t>(kPicW) * kPicH * 4);
+    for (size_t i = 0; i < pic.size(); i++) {
+        const u32 c = pic[i];
+        u8 *o = &rgba[i * 4];
+        o[0] = static_cast<u8>(c), o[1] = static_cast<u8>(c >> 8), o[2] = static_cast<u8>(c >> 16), o[3] = 255;
+    }
+    static const std::string dir = Test_TempDir("ring-shot-battle");
+    EXPECT_TRUE(Test_WritePng(dir + "/" + name, kPicW, kPicH, rgba.data()));
+}
+
+void Gif(u32 addr, u32 qwc, int chain) { Port_GsGifChannel(addr, qwc, chain); }
+std::vector<u32> Picture(u32 bp) {
+    std::vector<u32> p(static_cast<size_t>(kPicW) * kPicH);
+    for (int y = 0; y < kPicH; y++)
+        for (int x = 0; x < kPicW; x++) p[static_cast<size_t>(y) * kPicW + x] = Px(bp, x, y);
+    return p;
+}
+
+void Vif1(u32 tadr, int tte) {
+    Port_GsVif1Chain(tadr, tte);
+    if (!gLive.run) return;
+    RunSeen &run = *gLive.run;
+    const u32 drawn = (gGfx.frame - 1) & 1 ? 0 : 3584;
+    if (gLive.frame == kFireAt - 1) run.bare = Picture(drawn);
+    if (gLive.frame != kPictureAt || run.bare.empty()) return;
+    run.picture = Picture(drawn);
+    // Each sub-shot's point on the picture: its particles lighten (or lie within 3 pixels of) it,
+    // against the picture before the fire.
+    for (const Vec4 &p : run.atPicture) {
+        int x, y;
+        if (!Project(p, &x, &y)) continue;
+        run.shotsOnPicture++;
+        bool lit = false;
+        for (int dy = -3; dy <= 3 && !lit; dy++)
+            for (int dx = -3; dx <= 3 && !lit; dx++) {
+                const int px = std::clamp(x + dx, 0, kPicW - 1), py = std::clamp(y + dy, 0, kPicH - 1);
+                const size_t at = static_cast<size_t>(py) * kPicW + px;
+                const u32 c = run.picture[at], b = run.bare[at];
+                lit = true;
+                for (int k = 0; k < 24; k += 8)
+                    lit = lit && static_cast<int>(c >> k & 0xFF) > static_cast<int>(b >> k & 0xFF) + 24;
+            }
+        run.litAtShots += lit;
+    }
+}
+constexpr PortDmaTargets kSoftChip = {Gif, Vif1};
+
+class RingShotBattleEndToEnd : public EffectDuel {
+protected:
+    void SetUp() override {
+        EffectDuel::SetUp();
+        gLive = Live{};
+        sHooks = BtlCharApiHooks{};
+        sHooks.objTestAttr = TestAttr;
+        sHooks.isInTechnique = InTechnique;
+        BtlCharApi_SetHooksForTest(&sHooks);
+    }
+
+    // The super table of slot 2 (entry 0): the ring kind, id 621 (round the opponent), one shot
+    // of a volley of four, hits as two spheres, node slots from the record (hand and muzzle node
+    // 3), speed 16, scale 1, three seconds.
+    static void BuildSuper() {
+        sSuper = BtlSuperData{};
+        sSuper.flagsA[0] = kShotParamHits | 0x4;
+        // Every entry: the fighter's request reads speed and time by its own index.
+        for (int e = 0; e < 3; e++) {
+            sSuper.shotSpeed[e] = F(16);
+            sSuper.shotUnk6C[e] = kOne;
+            sSuper.shotTime[e] = F(3);
+        }
+        sSuper.id[0] = 621;
+        sSuper.shots[0] = 1;
+        sSuper.hitsB[0] = kSubShots;  // the volley
+        u8 *t = reinterpret_cast<u8 *>(&sSuper);
+        t[312] = 4;           // the ring kind
+        t[153] = 0;           // two spheres
+        t[168] = t[171] = 3;  // node slots 0 and 1
+        t[348] = 2;           // no blur
+    }
+
+    static RunSeen Battle() {
+        RunSeen run;
+        gLive.run = &run;
+        gLive.shot = nullptr;
+        gLive.frame = 0;
+        std::fill(std::begin(gLive.subs), std::end(gLive.subs), 0u);
+        std::fill(std::begin(gLive.stopped), std::end(gLive.stopped), false);
+        StartDuel(&kSoftChip);
+        Gfx_Init();
+        Battle_Init();
+        const GAddr packAt = Place(ShotPack());
+        BuildSuper();
+        BtlObj *obj = BtlChar_GetObj(BtlChar_Get(0));
+        EXPECT_TRUE(obj) << "the load made fighter 0's object";
+        if (obj) {
+            u32 *words = reinterpret_cast<u32 *>(&obj->tbl);
+            words[kShotPackWord + kSlot] = packAt;
+            obj->tbl.params[1] = Port_Addr(&sSuper);
+        }
+        // The load's steps for a fighter whose model was replaced: the slots read the pack again.
+        BtlScene_FreeChar(0);
+        BtlScene_CreateChar(0);
+        RunDuel(kFrames, OnUpdate);
+        if (obj) {
+            u32 *words = reinterpret_cast<u32 *>(&obj->tbl);
+            words[kShotPackWord + kSlot] = 0;
+            obj->tbl.params[1] = 0;
+        }
+        Battle_Term();
+        gJobQueue = 0;
+        gLive.run = nullptr;
+        return run;
+    }
+};
+
+TEST_F(RingShotBattleEndToEnd, FighterZerosRingFormsRoundFighterOneIsReleasedLaunchedAndHits) {
+    const RunSeen run = Battle();
+    EXPECT_EQ(run.requests, 1) << "one ring shot under slot 2's group";
+    ASSERT_EQ(run.firedAt, kFireAt) << "the sub-shots leave at the fire mark";
+    EXPECT_EQ(run.fired, kSubShots);
+    // The homes stand round fighter 1's middle.
+    const Vec4 mid = run.centre;
+    ASSERT_EQ(run.homes.size(), static_cast<size_t>(kSubShots));
+    const f32 scale = run.scale;
+    const f32 outer = F(70) * (scale < F32(0x3F333333) ? F32(0x3F333333) : scale) + kOne;
+    for (const Vec4 &h : run.homes) {
+        const f32 dx = h.x - mid.x, dz = h.z - mid.z;
+        EXPECT_LE(dx * dx + dz * dz, outer * outer) << "within the outer ring's radius (70 x scale)";
+    }
+    ASSERT_GT(run.releasedAt, kFireAt) << "released once all had slid into place";
+    EXPECT_LT(run.releasedAt, kLaunchAt);
+    EXPECT_EQ(run.maxNearHome, kSubShots) << "each sits at its (bobbing) home when released";
+    EXPECT_EQ(run.launchedAt, kLaunchAt) << "launched at the launch mark";
+    EXPECT_GT(run.stopped, 0) << "the hit passes met fighter 1";
+
+    ASSERT_EQ(run.picture.size(), static_cast<size_t>(kPicW) * kPicH);
+    Png(run.bare, "before-the-fire.png");
+    Png(run.picture, "ring-frame-40.png");
+    EXPECT_GT(run.shotsOnPicture, 0);
+    EXPECT_GT(run.litAtShots, 0) << "particles at the sub-shots";
+
+    const RunSeen again = Battle();
+    EXPECT_EQ(again.firedAt, run.firedAt);
+    EXPECT_EQ(again.releasedAt, run.releasedAt);
+    EXPECT_EQ(again.stopped, run.stopped);
+    EXPECT_TRUE(again.picture == run.picture) << "a second run draws the same";
+}
+
+}  // namespace
