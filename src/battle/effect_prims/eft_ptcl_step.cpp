@@ -385,12 +385,12 @@ void AxisCorners(const EftPtclWork *w, const EftPtcl *p, const Vec4 &eye, Vec4 c
         Vec3_Add(&c[2], &c[0], &up);
         Vec3_Add(&c[3], &c[1], &up);
     } else {
-        Vec3_Add(&c[0], &p->pos, &side);
-        Vec3_Add(&c[0], &c[0], &up);
-        Vec3_Sub(&c[1], &p->pos, &side);
-        Vec3_Add(&c[1], &c[1], &up);
+        // Each side (pos +- side) is summed once and the upper corners built on it: the vector sums
+        // are pure, so the corners are the same.
         Vec3_Add(&c[2], &p->pos, &side);
         Vec3_Sub(&c[3], &p->pos, &side);
+        Vec3_Add(&c[0], &c[2], &up);
+        Vec3_Add(&c[1], &c[3], &up);
         if (d->centred == 1) {
             Vec3_Sub(&c[2], &c[2], &up);
             Vec3_Sub(&c[3], &c[3], &up);
@@ -430,8 +430,10 @@ void DrawAxisQuads(const EftPtclWork *w, const Vec4 &eye) {
         s64 zsum = 0;
         // One colour for the four corners: converted once, each corner's Q put beside it.
         const u64 rgba = EftPut_Rgbaq(&p->color, kZero);
+        // Corners at the same whole depth share their Q (the divide is pure).
+        f32 qv = kZero;
         for (int i = 0; i < 4; i++) {
-            const f32 qv = kOne / f32::fromInt(s[i].w);
+            if (i == 0 || s[i].w != s[i - 1].w) qv = kOne / f32::fromInt(s[i].w);
             o[3 * i] = rgba | static_cast<u64>(qv.bits) << 32;
             o[3 * i + 1] = EftPut_St(Mul(uv[i].x, qv), Mul(uv[i].y, qv));
             o[3 * i + 2] = EftPut_Xyzf(s[i].x, s[i].y, (w->flags & kPtclFront) ? 0xFFFFFFu : static_cast<u32>(s[i].z));
