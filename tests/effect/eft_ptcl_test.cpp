@@ -467,6 +467,42 @@ TEST_F(Particles, FlatCurvesAndUnchangedColoursStepAsTheSums) {
     }
 }
 
+// The step's extents at size 1, halved (and x 16 for flat sprites) once visible, equal the float
+// products for every kind of float, at the ends of the exponent range as well.
+TEST_F(Particles, ExtentsAtSizeOneStepAsTheProducts) {
+    Keys(def.interval, F(100));
+    struct Shape {
+        u8 shape, centred;
+        bool sixteen;
+    };
+    for (const Shape sh : {Shape{kPtclShapeSprite, 0, true}, Shape{kPtclShapeAxis, 1, false}}) {
+        def.shape = sh.shape;
+        def.centred = sh.centred;
+        BtlTask *t = EftPtcl_Create(&arg);
+        Update();
+        EftPtcl *p = Head(t);
+        ASSERT_TRUE(p);
+        for (u32 bits : {0x40000000u, 0x3F800000u, 0x00800000u, 0x00FFFFFFu, 0x01000000u, 0x7E800000u, 0x7F000000u,
+                         0x7F7FFFFFu, 0x7F800001u, 0x00000001u, 0x00000000u, 0x80000000u, 0xC0400000u}) {
+            const f32 v = F32(bits);
+            for (f32 &k : p->widthKey) k = v;
+            for (f32 &k : p->heightKey) k = v;
+            p->age = kOne;
+            const f32 tc = p->age / p->split;
+            f32 e = (v + tc * (v - v)) * kOne;
+            if (e > kZero) {
+                e = e * F32(0x3F000000);
+                if (sh.sixteen) e = e * F(16);
+            }
+            EftPtcl_StepPtcls(W(t));
+            EXPECT_EQ(p->width.bits, e.bits) << std::hex << bits;
+            EXPECT_EQ(p->height.bits, e.bits) << std::hex << bits;
+        }
+        EftPtcl_Kill(t);
+        Update();
+    }
+}
+
 // A reverse particle (start distance 0, speed 2, size 1, life 5) starts 8 out and comes back.
 TEST_F(Particles, ReverseParticleStartsAtTheFarEnd) {
     def.reverse = 1;

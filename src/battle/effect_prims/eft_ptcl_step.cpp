@@ -38,11 +38,36 @@ bool Normal(f32 v) {
     return e != 0 && e != 0xFF;
 }
 
-// a + t(b - a) between points i and i + 1 of a curve. A flat segment (b the same float as a) is a
-// itself: b - a is +0, t x +0 a zero, and a normal a plus a zero is a. Flat curves are common and
-// each soft-float step is a call.
+// The float compare's rule written inline (sign and magnitude read as one signed integer, so
+// +0 == -0; the console has no NaNs): a step makes some twenty compares and each was a call.
+int Key(f32 v) { return (v.bits & 0x80000000u) ? -static_cast<int>(v.bits & 0x7FFFFFFFu) : static_cast<int>(v.bits); }
+bool Lt(f32 a, f32 b) { return Key(a) < Key(b); }
+bool Le(f32 a, f32 b) { return Key(a) <= Key(b); }
+
+// a x b. One times a normal float is that float exactly, under any rounding rule: emitters of size
+// 1 and whole textures (coordinates 0 and 1) are common.
+f32 Mul(f32 a, f32 b) {
+    if (b.bits == kOne.bits && Normal(a)) return a;
+    if (a.bits == kOne.bits && Normal(b)) return b;
+    return a * b;
+}
+
+// v x 2^k (factor) where v and the product are normal: the product is exact, only the exponent
+// moves. Else the float multiply.
+f32 TimesPow2(f32 v, f32 factor, int k) {
+    const int e = static_cast<int>(v.bits >> 23 & 0xFF);
+    if (e != 0 && e != 0xFF && e + k >= 1 && e + k <= 254) return F32(v.bits + (static_cast<u32>(k) << 23));
+    return v * factor;
+}
+
+// A flat segment (b the same float as a) of a curve: a + t(b - a) is a itself (b - a is +0, t x +0
+// a zero, and a normal a plus a zero is a), so its fraction is not needed.
+bool Flat(const f32 (&k)[3], int i) { return k[i + 1].bits == k[i].bits && Normal(k[i]); }
+
+// a + t(b - a) between points i and i + 1 of a curve. Flat curves are common and each soft-float
+// step is a call.
 f32 Curve(const f32 (&k)[3], int i, f32 t) {
-    if (k[i + 1].bits == k[i].bits && Normal(k[i])) return k[i];
+    if (Flat(k, i)) return k[i];
     return k[i] + t * (k[i + 1] - k[i]);
 }
 
@@ -190,8 +215,10 @@ void Start(EftPtcl *p, EftPtclWork *w) {
         int runs = 0;
         for (f32 t = kZero; t < p->life && runs < kReverseRunMax; runs++) {
             Vec3_ScaleAdd(&p->travel, &p->axis, &p->travel, s);
-            f32 f;
-            const int i = Segment(p, t, t >= p->split, &f);
+            const bool second = t >= p->split;
+            const int i = second ? 1 : 0;
+            f32 f = kZero;
+            if (!Flat(p->speedKey, i)) Segment(p, t, second, &f);
             s = size * Curve(p->speedKey, i, f);
             const f32 next = t + kOne;
             if (!(next > t)) break;  // a life the float cannot count through
@@ -205,28 +232,31 @@ void Start(EftPtcl *p, EftPtclWork *w) {
 }
 
 void Clamp255(Vec4 &c) {
-    for (int i = 0; i < 4; i++) c[i] = c[i] < kZero ? kZero : c[i] > kByteMax ? kByteMax : c[i];
+    for (int i = 0; i < 4; i++) c[i] = Lt(c[i], kZero) ? kZero : Lt(kByteMax, c[i]) ? kByteMax : c[i];
 }
 
 void Step(EftPtcl *p, EftPtclWork *w, const EftPtclDef *d) {
     const EftPtclCur &c = w->cur;
     const f32 size = w->arg.size;
-    if (!(p->flags & kPtclSecond) && p->age >= p->split) {
+    if (!(p->flags & kPtclSecond) && Le(p->split, p->age)) {
         p->flags |= kPtclSecond;
         p->spin = Wrap(c.spin2 + c.spin2Range * R());
         if (p->flags & kPtclSpinReversed) p->spin = -p->spin;
     }
     p->rot = Wrap(p->rot + p->spin);
-    f32 t;
-    const int i = Segment(p, p->age, p->flags & kPtclSecond, &t);
-    p->speed = Curve(p->speedKey, i, t) * size;
-    p->width = Curve(p->widthKey, i, t) * size;
-    p->height = Curve(p->heightKey, i, t) * size;
+    // The segment's fraction (a divide) only when a curve is not flat there.
+    const bool second = p->flags & kPtclSecond;
+    const int i = second ? 1 : 0;
+    f32 t = kZero;
+    if (!Flat(p->speedKey, i) || !Flat(p->widthKey, i) || !Flat(p->heightKey, i)) Segment(p, p->age, second, &t);
+    p->speed = Mul(Curve(p->speedKey, i, t), size);
+    p->width = Mul(Curve(p->widthKey, i, t), size);
+    p->height = Mul(Curve(p->heightKey, i, t), size);
     if (d->flags & kPtclDefSizePulse) {
-        if (c.widthPulseTime > kZero)
+        if (Lt(kZero, c.widthPulseTime))
             p->width = p->width * (c.widthPulseLo + (p->widthPulseT / c.widthPulseTime) * c.widthPulseRange);
         EftFamily_MovePhase(p->widthPulseT, c.widthPulseTime, p->flags, kPtclWidthFall);
-        if (c.heightPulseTime > kZero)
+        if (Lt(kZero, c.heightPulseTime))
             p->height = p->height * (c.heightPulseLo + (p->heightPulseT / c.heightPulseTime) * c.heightPulseRange);
         EftFamily_MovePhase(p->heightPulseT, c.heightPulseTime, p->flags, kPtclHeightFall);
     }
@@ -255,29 +285,37 @@ void Step(EftPtcl *p, EftPtclWork *w, const EftPtclDef *d) {
         if (p->animT >= w->animFrames) p->animT = p->animT - w->animFrames;
     }
     if (w->flags & kPtclBlend) {
-        // The life fraction only steers the blend: soft-float divides are dear.
-        f32 f = p->age / p->life;
-        if (f > kOne) f = kOne;
-        // A channel whose death colour is its birth colour (delta +0) keeps it, as the sum would.
-        for (int k = 0; k < 4; k++)
-            p->color[k] = p->colorDelta[k].bits == 0 && Normal(p->colorStart[k])
-                              ? p->colorStart[k]
-                              : p->colorStart[k] + p->colorDelta[k] * f;
+        // A channel whose death colour is its birth colour (delta +0) keeps it, as the sum would;
+        // the life fraction (a divide) only when a channel blends.
+        f32 f = kZero;
+        bool fraction = false;
+        for (int k = 0; k < 4; k++) {
+            if (p->colorDelta[k].bits == 0 && Normal(p->colorStart[k])) {
+                p->color[k] = p->colorStart[k];
+                continue;
+            }
+            if (!fraction) {
+                f = p->age / p->life;
+                if (Lt(kOne, f)) f = kOne;
+                fraction = true;
+            }
+            p->color[k] = p->colorStart[k] + p->colorDelta[k] * f;
+        }
     } else p->color = p->colorStart;
     Clamp255(p->color);
     if (!(p->flags & kPtclFadedIn)) {
         const f32 n = p->fadeInT;
         p->fadeInT = n + kOne;
-        if (p->fadeInT < p->fadeIn) p->color.w = p->color.w * (n / p->fadeIn);
+        if (Lt(p->fadeInT, p->fadeIn)) p->color.w = p->color.w * (n / p->fadeIn);
         else p->flags |= kPtclFadedIn;
     }
-    if (p->age >= p->fadeOutAt) {
+    if (Le(p->fadeOutAt, p->age)) {
         if (p->flags & kPtclFadedOut) {
             p->color.w = kZero;
         } else {
             const f32 n = p->fadeOutT;
             p->fadeOutT = n - kOne;
-            if (p->fadeOutT <= kZero) {
+            if (Le(p->fadeOutT, kZero)) {
                 p->color.w = kZero;
                 p->flags |= kPtclFadedOut;
             } else {
@@ -285,25 +323,25 @@ void Step(EftPtcl *p, EftPtclWork *w, const EftPtclDef *d) {
             }
         }
     }
-    if ((d->flags & kPtclDefColorPulse) && c.pulseTime > kZero) {
+    if ((d->flags & kPtclDefColorPulse) && Lt(kZero, c.pulseTime)) {
         const f32 x = p->colorPulseT / c.pulseTime;
         for (int k = 0; k < 3; k++) p->color[k] = p->color[k] * (c.pulseLo[k] + x * c.pulseRange[k]);
         EftFamily_MovePhase(p->colorPulseT, c.pulseTime, p->flags, kPtclColorFall);
     }
-    if (p->color.w <= kZero || p->width <= kZero || p->height <= kZero) {
+    if (Le(p->color.w, kZero) || Le(p->width, kZero) || Le(p->height, kZero)) {
         p->flags &= ~kPtclVisible;
     } else {
         p->flags |= kPtclVisible;
         if (d->shape == kPtclShapeSquare || d->shape == kPtclShapeSprite) {
-            p->width = p->width * kHalf;
-            p->height = p->height * kHalf;
+            p->width = TimesPow2(p->width, kHalf, -1);
+            p->height = TimesPow2(p->height, kHalf, -1);
             if (!(d->flags & kPtclDefDepth)) {
-                p->width = p->width * kScreenUnitsPerPixel;
-                p->height = p->height * kScreenUnitsPerPixel;
+                p->width = TimesPow2(p->width, kScreenUnitsPerPixel, 4);
+                p->height = TimesPow2(p->height, kScreenUnitsPerPixel, 4);
             }
         } else if (d->shape == kPtclShapeAxis) {
-            p->width = p->width * kHalf;
-            if (d->centred == 1) p->height = p->height * kHalf;
+            p->width = TimesPow2(p->width, kHalf, -1);
+            if (d->centred == 1) p->height = TimesPow2(p->height, kHalf, -1);
         }
     }
     p->age = p->age + kOne;
@@ -347,19 +385,21 @@ void AxisCorners(const EftPtclWork *w, const EftPtcl *p, const Vec4 &eye, Vec4 c
         Vec3_Add(&c[2], &c[0], &up);
         Vec3_Add(&c[3], &c[1], &up);
     } else {
-        Vec3_Add(&c[0], &p->pos, &side);
-        Vec3_Add(&c[0], &c[0], &up);
-        Vec3_Sub(&c[1], &p->pos, &side);
-        Vec3_Add(&c[1], &c[1], &up);
+        // Each side (pos +- side) is summed once and the upper corners built on it: the vector sums
+        // are pure, so the corners are the same.
         Vec3_Add(&c[2], &p->pos, &side);
         Vec3_Sub(&c[3], &p->pos, &side);
+        Vec3_Add(&c[0], &c[2], &up);
+        Vec3_Add(&c[1], &c[3], &up);
         if (d->centred == 1) {
             Vec3_Sub(&c[2], &c[2], &up);
             Vec3_Sub(&c[3], &c[3], &up);
         }
     }
     for (int i = 0; i < 4; i++) c[i].w = kOne;
-    const f32 u1 = p->u0 + w->du, v1 = p->v0 + w->dv;
+    // A whole texture (u0 +0, du 1): +0 plus a normal float is that float.
+    const f32 u1 = p->u0.bits == 0 && Normal(w->du) ? w->du : p->u0 + w->du;
+    const f32 v1 = p->v0.bits == 0 && Normal(w->dv) ? w->dv : p->v0 + w->dv;
     const f32 us[4] = {p->u0, u1, p->u0, u1}, vs[4] = {p->v0, p->v0, v1, v1};
     for (int i = 0; i < 4; i++) {
         uv[i] = Vec4{};
@@ -388,10 +428,14 @@ void DrawAxisQuads(const EftPtclWork *w, const Vec4 &eye) {
         q[2].d[1] = w->tex0;
         u64 *o = q[3].d;
         s64 zsum = 0;
+        // One colour for the four corners: converted once, each corner's Q put beside it.
+        const u64 rgba = EftPut_Rgbaq(&p->color, kZero);
+        // Corners at the same whole depth share their Q (the divide is pure).
+        f32 qv = kZero;
         for (int i = 0; i < 4; i++) {
-            const f32 qv = kOne / f32::fromInt(s[i].w);
-            o[3 * i] = EftPut_Rgbaq(&p->color, qv);
-            o[3 * i + 1] = EftPut_St(uv[i].x * qv, uv[i].y * qv);
+            if (i == 0 || s[i].w != s[i - 1].w) qv = kOne / f32::fromInt(s[i].w);
+            o[3 * i] = rgba | static_cast<u64>(qv.bits) << 32;
+            o[3 * i + 1] = EftPut_St(Mul(uv[i].x, qv), Mul(uv[i].y, qv));
             o[3 * i + 2] = EftPut_Xyzf(s[i].x, s[i].y, (w->flags & kPtclFront) ? 0xFFFFFFu : static_cast<u32>(s[i].z));
             zsum += s[i].z;
         }
@@ -481,7 +525,7 @@ void EftPtcl_StepPtcls(EftPtclWork *w) {
     for (GAddr a = w->head; a;) {
         EftPtcl *p = P(a);
         a = p->next;
-        if (p->age >= p->life) eft_ptcl::Release(w, p);
+        if (Le(p->life, p->age)) eft_ptcl::Release(w, p);
         else Step(p, w, d);
     }
 }
