@@ -1,6 +1,6 @@
 // Shot lines: Start's kinds and the two request slots, the five-frame schedule and time stop, the
 // line step (delay, length, fade), the body table's rows (a step of 0, the end row, a full pool)
-// and the camera-facing quad.
+// and the camera-facing quad (its batched lane maths against the vector routines step by step).
 #include "battle/effect_prims/eft_shot_fx.h"
 
 #include <cstdlib>
@@ -12,7 +12,9 @@
 #include "battle/flow/battle_work.h"
 #include "eft_draw_fixture.h"
 #include "port/core/platform_random.h"
+#include "vu0/insn.h"
 #include "vu0/vec.h"
+#include "vu0/vu0.h"
 
 namespace {
 f32 F(int v) { return f32::fromInt(v); }
@@ -342,5 +344,79 @@ TEST_F(ShotLines, ShownLinesDrawCameraFacingQuads) {
     EXPECT_EQ(xy(0).second, xy(1).second);
     EXPECT_EQ(xy(0).first, xy(2).first);
     EXPECT_NE(xy(0).first, xy(1).first);
+}
+// The quad as the vector routines build it, one step after another.
+void QuadByRoutines(const EftShotFxMgr *m, const EftShotFxLine *l, const Vec4 &eye, Vec4 c[4]) {
+    Vec4 up, to, m0, turned;
+    Vec4_Set(&up, kZero, kMinusOne, kZero, kZero);
+    Vec3_Sub(&to, &eye, &l->pos);
+    Vec3_Normalize(&to, &to);
+    Vec3_ScaleAdd(&m0, &to, &l->pos, l->toward);
+    Mtx_MulVec4(&turned, &m->camRot, &l->off);
+    Vec3_Add(&m0, &m0, &turned);
+    Vec4 half, ends[2];
+    Vec3_Scale(&half, &up, l->len * kHalf);
+    Vec3_Add(&ends[0], &m0, &half);
+    Vec3_Sub(&ends[1], &m0, &half);
+    for (int e = 0; e < 2; e++) {
+        Vec4 look, side;
+        Vec3_Sub(&look, &eye, &ends[e]);
+        Vec3_Normalize(&look, &look);
+        Vec3_Cross(&side, &up, &look);
+        Vec3_Normalize(&side, &side);
+        Vec3_Scale(&side, &side, l->width * kHalf);
+        Vec3_Add(&c[2 * e], &ends[e], &side);
+        Vec3_Sub(&c[2 * e + 1], &ends[e], &side);
+        c[2 * e].w = c[2 * e + 1].w = kOne;
+    }
+}
+
+// Mostly ordinary values, with zeros of both signs, denormals, the top exponent and near
+// neighbours of the same value mixed in, so lanes cancel, flush and saturate.
+f32 AnyValue(u32 r) {
+    const u32 sign = (r & 1u) << 31, mant = (r >> 4) & 0x7FFFFF;
+    switch ((r >> 1) & 7) {
+    case 0: return F32(sign);
+    case 1: return F32(sign | (mant & 0xFF));
+    case 2: return F32(sign | 0x7F800000u | mant);
+    case 3: return F32(sign | 0x3F800000u);
+    default: return F32(sign | (120u + (r >> 27)) << 23 | mant);
+    }
+}
+
+TEST_F(ShotLines, TheBatchedQuadMatchesTheVectorRoutinesBitForBit) {
+    const RefVu0State saved = gRefVu0;
+    EftShotFxMgr m{};
+    EftShotFxLine l{};
+    u32 seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    auto vec = [&](Vec4 *v) {
+        for (int i = 0; i < 4; i++) (*v)[i] = AnyValue(next());
+    };
+    for (int round = 0; round < 20000; round++) {
+        // The routines read vf0 (x and w) and vf3.x: the usual values, then anything.
+        const bool plain = round % 4 != 3;
+        gRefVu0.vf[vf0].f[0] = plain ? kZero : AnyValue(next());
+        gRefVu0.vf[vf0].f[3] = plain ? kOne : AnyValue(next());
+        gRefVu0.vf[vf3].f[0] = plain ? kOne : AnyValue(next());
+        for (auto &row : m.camRot.row) vec(&row);
+        Vec4 eye;
+        vec(&eye);
+        vec(&l.pos);
+        vec(&l.off);
+        l.toward = AnyValue(next());
+        l.len = AnyValue(next());
+        l.width = AnyValue(next());
+        if (round % 2) l.pos = eye;  // a line at the eye: a zero length to normalise
+        Vec4 want[4], got[4];
+        const RefVu0State before = gRefVu0;
+        QuadByRoutines(&m, &l, eye, want);
+        const RefVu0State afterRoutines = gRefVu0;
+        gRefVu0 = before;
+        EftShotFx_BuildQuad(&m, &l, &eye, got);
+        ASSERT_EQ(memcmp(want, got, sizeof want), 0) << "round " << round;
+        ASSERT_EQ(memcmp(&afterRoutines, &gRefVu0, sizeof gRefVu0), 0) << "round " << round;
+    }
+    gRefVu0 = saved;
 }
 }  // namespace

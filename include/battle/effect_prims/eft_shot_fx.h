@@ -115,6 +115,8 @@ void EftShotFx_SpawnVanishColumn(int objId, f32 life);
 void EftShotFx_SpawnAppearColumn(int objId, f32 life);
 // 1 when z > 0 and x, y lie in the window of the margin (0..3; others: the whole GS plane).
 int EftShotFx_IsOnScreen(const IVec4 *v, int margin);
+// A line's camera-facing quad seen from eye: corners (top pair, then bottom), w 1.
+void EftShotFx_BuildQuad(const EftShotFxMgr *m, const EftShotFxLine *l, const Vec4 *eye, Vec4 c[4]);
 // The number of points a segment of `dist` makes at `step` (one for a step that is not positive).
 int EftShotFx_PointCount(f32 dist, f32 step);
 

@@ -21,6 +21,8 @@
 #include "port/core/memory.h"
 #include "port/core/pending.h"
 #include "port/core/platform_random.h"
+#include "port/fpu/vu_seq.h"
+#include "vu0/insn.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
 
@@ -427,31 +429,92 @@ int EftShotFx_IsOnScreen(const IVec4 *v, int margin) {
 }
 
 namespace {
-void BuildQuad(const EftShotFxMgr *m, const EftShotFxLine *l, const Vec4 &eye, Vec4 c[4]) {
-    Vec4 up, to, m0, turned;
+// The quad's maths runs lanes x, y, z through one four-lane rule where the vector routines step
+// lane by lane: each kept lane is exactly the scalar rule, so the corners keep their bits. The w
+// lanes the routines would carry are never read (the corners' w is set to 1), so none is made.
+inline const u32 *Words(const Vec4 &v) { return &v.lane[0].bits; }
+inline u32 *Words(Vec4 &v) { return &v.lane[0].bits; }
+inline vf32 Zero0() { return vf32(gRefVu0.vf[vf0].f[0]); }
+inline vf32 One0() { return vf32(gRefVu0.vf[vf0].f[3]); }
+inline vf32 One3() { return vf32(gRefVu0.vf[vf3].f[0]); }
+Vec4 Splat(vf32 s) { return Vec4{f32(s), f32(s), f32(s), f32(s)}; }
+
+// Vec3_Normalize's length of v, step by step.
+vf32 Length(const Vec4 &v) {
+    Vec4 t;
+    RefVu0_Mul4Bits(kMaskXYZ, Words(v), Words(v), Words(t));
+    const vf32 d = (vf32(t.x) + vf32(t.y)) + One3() * vf32(t.z);
+    return Zero0() + sqrt(d);
+}
+
+// Vec3_Normalize's x, y, z for n (1 or 2) vectors: q = vf0.w / length and the lane products go
+// through one perspective step in host registers when it takes them, else step by step.
+void Units(const Vec4 *v, Vec4 *out, int n) {
+    alignas(16) u32 p[8], r[8];
+    for (int i = 0; i < n; i++) {
+        memcpy(p + 4 * i, Words(v[i]), sizeof(Vec4));
+        p[4 * i + 3] = Length(v[i]).bits;
+    }
+    if (Port_FastVuPerspective(One0().bits, p, nullptr, 0, n, r, nullptr)) {
+        for (int i = 0; i < n; i++) memcpy(Words(out[i]), r + 4 * i, sizeof(Vec4));
+        return;
+    }
+    for (int i = 0; i < n; i++) {
+        const Vec4 q = Splat(One0() / vf32::fromBits(p[4 * i + 3]));
+        RefVu0_Mul4Bits(kMaskXYZ, Words(v[i]), Words(q), Words(out[i]));
+    }
+}
+
+// Vec3_Cross(up, v)'s x, y, z: (up.y v.z - v.y up.z, up.z v.x - v.z up.x, up.x v.y - v.x up.y).
+Vec4 UpCross(const Vec4 &up, const Vec4 &v) {
+    const Vec4 upYzx{up.y, up.z, up.x, kZero}, upZxy{up.z, up.x, up.y, kZero};
+    const Vec4 vZxy{v.z, v.x, v.y, kZero}, vYzx{v.y, v.z, v.x, kZero};
+    Vec4 a, b, r;
+    RefVu0_Mul4Bits(kMaskXYZ, Words(upYzx), Words(vZxy), Words(a));
+    RefVu0_Mul4Bits(kMaskXYZ, Words(vYzx), Words(upZxy), Words(b));
+    RefVu0_Sub4Bits(kMaskXYZ, Words(a), Words(b), Words(r));
+    return r;
+}
+
+// Vec3_ScaleAdd's x, y, z: dir * s + base * vf0.w.
+Vec4 ScaleAdd(const Vec4 &dir, const Vec4 &base, f32 s) {
+    const Vec4 scale = Splat(vf32(s)), unit = Splat(One0());
+    Vec4 a, b, r;
+    RefVu0_Mul4Bits(kMaskXYZ, Words(dir), Words(scale), Words(a));
+    RefVu0_Mul4Bits(kMaskXYZ, Words(base), Words(unit), Words(b));
+    RefVu0_Add4Bits(kMaskXYZ, Words(a), Words(b), Words(r));
+    return r;
+}
+}  // namespace
+
+void EftShotFx_BuildQuad(const EftShotFxMgr *m, const EftShotFxLine *l, const Vec4 *eye, Vec4 c[4]) {
+    Vec4 up, to, turned;
     Vec4_Set(&up, kZero, kMinusOne, kZero, kZero);
-    Vec3_Sub(&to, &eye, &l->pos);
-    Vec3_Normalize(&to, &to);
-    Vec3_ScaleAdd(&m0, &to, &l->pos, l->toward);
+    Vec3_Sub(&to, eye, &l->pos);
+    Units(&to, &to, 1);
+    Vec4 m0 = ScaleAdd(to, l->pos, l->toward);
     Mtx_MulVec4(&turned, &m->camRot, &l->off);
     Vec3_Add(&m0, &m0, &turned);
     Vec4 half, ends[2];
     Vec3_Scale(&half, &up, l->len * kHalf);
     Vec3_Add(&ends[0], &m0, &half);
     Vec3_Sub(&ends[1], &m0, &half);
+    // Both ends' look and side vectors go through the normalisation together.
+    Vec4 look[2], side[2];
+    for (int e = 0; e < 2; e++) Vec3_Sub(&look[e], eye, &ends[e]);
+    Units(look, look, 2);
+    for (int e = 0; e < 2; e++) side[e] = UpCross(up, look[e]);
+    Units(side, side, 2);
+    const f32 halfWidth = l->width * kHalf;
     for (int e = 0; e < 2; e++) {
-        Vec4 look, side;
-        Vec3_Sub(&look, &eye, &ends[e]);
-        Vec3_Normalize(&look, &look);
-        Vec3_Cross(&side, &up, &look);
-        Vec3_Normalize(&side, &side);
-        Vec3_Scale(&side, &side, l->width * kHalf);
-        Vec3_Add(&c[2 * e], &ends[e], &side);
-        Vec3_Sub(&c[2 * e + 1], &ends[e], &side);
+        Vec3_Scale(&side[e], &side[e], halfWidth);
+        Vec3_Add(&c[2 * e], &ends[e], &side[e]);
+        Vec3_Sub(&c[2 * e + 1], &ends[e], &side[e]);
         c[2 * e].w = c[2 * e + 1].w = kOne;
     }
 }
 
+namespace {
 void DrawQuad(const Vec4 c[4], const Vec4 *color, u64 tex0, u8 blend) {
     Vec4 uv[4];
     Vec4_Set(&uv[0], kZero, kZero, kOne, kOne);
@@ -485,7 +548,7 @@ void EftShotFx_Draw(BtlTask *) {
         const EftShotFxLine *l = L(a);
         if (!(l->flags & kShotLineShown) || l->tex >= kTexEntries) continue;
         Vec4 c[4], color;
-        BuildQuad(m, l, eye, c);
+        EftShotFx_BuildQuad(m, l, &eye, c);
         Vec4_Set(&color, kZero, kZero, kZero, l->alpha);
         DrawQuad(c, &color, set->tex[l->tex].tex0, l->blend);
     }
