@@ -135,7 +135,7 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     Frame(root, kEftEvtStart);
     bool badSeen = false;
     for (int f = 0; f < fires * gap; f++) {
-        Frame(root, f % gap == 0 ? kEftEvtFire : 0);
+        Frame(root, f % gap == 0 ? u32{kEftEvtFire} : 0u);
         if (!BtlTask_IsLinked(t) || (t->bits & kBtlTaskDead)) break;
         const EftVolley &w = *Port_Ptr<EftVolley>(t->work);
         if (w.flags & kVolleyBadScript) {
