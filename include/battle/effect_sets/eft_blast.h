@@ -9,15 +9,11 @@
 #include "battle/effect_sets/eft_shot_scheme.h"
 #include "vu0/types.h"
 
-constexpr int kEftBlastSetEntry = 4;  // the slot pack's entry of the shot's effect set
+constexpr int kEftBlastSetEntry = kEftShotSetEntry;  // the slot pack's entry of the shot's effect set
 constexpr int kEftBlastShots = 2;     // shots of one slot at once
 
 // The group's record.
-struct EftBlastMgr {
-    u32 unread;
-    u32 pad;
-    EftEmitSet set;
-};
+using EftBlastMgr = EftShotSetGroup;
 
 // Phases (the task's `chr`).
 enum EftBlastPhase : u8 { kBlastWaiting = 0, kBlastFired = 1, kBlastFlying = 2, kBlastEnded = 3 };

@@ -11,15 +11,11 @@
 #include "battle/effect_sets/eft_shot_scheme.h"
 #include "vu0/types.h"
 
-constexpr int kEftRingSetEntry = 4;  // the slot pack's entry of the shot's effect set
+constexpr int kEftRingSetEntry = kEftShotSetEntry;  // the slot pack's entry of the shot's effect set
 constexpr int kEftRingShots = 2;     // shots of one slot at once
 constexpr int kEftRingSubShots = 20;
 
-struct EftRingShotMgr {
-    u32 unread;
-    u32 pad;
-    EftEmitSet set;
-};
+using EftRingShotMgr = EftShotSetGroup;
 
 enum EftRingType : s32 { kRingAroundOpp = 0, kRingAroundOwner = 1, kRingPath = 2, kRingFixed = 3 };
 

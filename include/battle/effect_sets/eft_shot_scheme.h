@@ -19,6 +19,24 @@ static_assert(sizeof(EftHitPose) == 64);
 struct EftShotSlot;
 struct EftShotParam;
 
+constexpr int kEftShotSetEntry = 4;  // the slot pack's entry of a shot's effect set
+
+// The group task's record of every projectile kind: the set of the slot's pack entry 4, which the
+// kind's shots play. A pack too short to list the entry says so in one "qor: effect:" line for the
+// group and its shots end at once; a set the loader refuses is said by the loader.
+struct EftShotSetGroup {
+    u32 unread;
+    u32 pad;
+    EftEmitSet set;
+};
+// The group's steps; `what` names the kind in the line.
+void EftShotSetGroup_Init(BtlTask *task, u32 slot, int childBytes, int children, const char *what);
+void EftShotSetGroup_Update(BtlTask *task);
+void EftShotSetGroup_Term(BtlTask *task);
+void EftShotSetGroup_Reset(BtlTask *task, u32 mask);
+// The group's set, 0 without a group.
+GAddr EftShotSetGroup_Set(const BtlTask *shot);
+
 // Technique event bits of the owner (the timelines' event word).
 enum : u32 {
     kEftEvtStart = 0x2,

@@ -11,23 +11,8 @@
 
 struct StgColHit;
 
-constexpr int kEftShotSetEntry = 4;  // the slot pack's entry of a shot's effect set
 constexpr int kEftSweepShots = 2;    // sweeps of one slot at once
 constexpr int kEftSweepMarks = 15;
-
-// The group record of the kinds that play the slot's set (sweeps and follows).
-struct EftShotSetGroup {
-    u32 unread;
-    u32 pad;
-    EftEmitSet set;
-};
-// The group's steps; `what` names the kind in the line of a pack too short to list the set.
-void EftShotSetGroup_Init(BtlTask *task, u32 slot, int childBytes, int children, const char *what);
-void EftShotSetGroup_Update(BtlTask *task);
-void EftShotSetGroup_Term(BtlTask *task);
-void EftShotSetGroup_Reset(BtlTask *task, u32 mask);
-// The group's set, 0 without a group.
-GAddr EftShotSetGroup_Set(const BtlTask *shot);
 
 enum EftSweepFlag : s32 {
     kSweepEnding = 0x001,

@@ -9,17 +9,13 @@
 #include "battle/effect_sets/eft_shot_scheme.h"
 #include "vu0/types.h"
 
-constexpr int kEftVolleySetEntry = 4;    // the slot pack's entry of the volley's effect set
+constexpr int kEftVolleySetEntry = kEftShotSetEntry;  // the slot pack's entry of the volley's effect set
 constexpr int kEftVolleyModelEntry = 1;  // the slot pack's entry of the projectile model
 constexpr int kEftVolleyTasks = 2;       // volleys of one slot at once
 constexpr int kEftVolleyRecords = 30;    // projectiles of one volley at once
 constexpr int kEftVolleyHands = 2;       // node blocks of the two-hand volley: one a hand
 
-struct EftVolleyMgr {
-    u32 unread;
-    u32 pad;
-    EftEmitSet set;
-};
+using EftVolleyMgr = EftShotSetGroup;
 
 enum EftVolleyFlag : s32 {
     kVolleyEnding = 0x1,

@@ -31,7 +31,6 @@ constexpr f32 kGrowStep = F32(0x3DCCCCCC);      // 0.099999994
 constexpr f32 kChargeGrowth = F32(0x40800000);  // a charged shot grows to four charge steps
 constexpr int kHandSlot = 0, kMuzzleSlot = 1;   // node slots bound at the start and fire events
 constexpr int kBodyNode = 17;
-constexpr u32 kPackTableEnd = 8 + 4 * kEftBlastSetEntry;  // bytes a pack needs to list the entry
 
 EftBlast *Work(BtlTask *t) { return Port_Ptr<EftBlast>(t->work); }
 EftShotSlot *Slot(const EftBlast *w) { return w->src ? Port_Ptr<EftShotSlot>(w->src) : nullptr; }
@@ -53,15 +52,6 @@ void Add3(Vec4 &a, const Vec4 &b) {
 }
 const Vec4 &Hand(const EftBlast *w) { return w->node.n[kHandSlot][0].pos; }
 const Vec4 &Muzzle(const EftBlast *w) { return w->node.n[kMuzzleSlot][0].pos; }
-
-void SayShortPack(int objId, int slot) {
-    static bool said;
-    if (said) return;
-    said = true;
-    Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err,
-             "qor: effect: blast shot: the pack of object %d slot %d lists no effect set %d; its shots end at once\n",
-             objId, slot, kEftBlastSetEntry);
-}
 
 // The phase step of one update (the start event or fire event has been seen).
 void StepPhase(BtlTask *task, EftBlast *w, const EftShotParam &p, int objId) {
@@ -120,27 +110,11 @@ void StepPhase(BtlTask *task, EftBlast *w, const EftShotParam &p, int objId) {
 // ---- The slot's group ------------------------------------------------------------------------------
 
 void EftBlastMgr_Init(BtlTask *task, u32 slot) {
-    if (!task->work) return;
-    EftBlastMgr *m = Port_Ptr<EftBlastMgr>(task->work);
-    std::memset(m, 0, sizeof *m);
-    const EftShotSlot *s = slot ? Port_Ptr<EftShotSlot>(slot) : nullptr;
-    if (s && s->pack) {
-        const u32 bytes = Heap_BytesFrom(s->pack);
-        if (bytes && bytes < kPackTableEnd) SayShortPack(s->arg.objId, s->arg.slot);
-        else EftEmit_LoadSet(slot, Addr(&m->set), 0, s->pack, 0, kEftBlastSetEntry);
-    }
-    BtlTask_CreateChildList(task, kEftBlastShots, sizeof(EftBlast));
+    EftShotSetGroup_Init(task, slot, sizeof(EftBlast), kEftBlastShots, "blast shot");
 }
-
-void EftBlastMgr_Update(BtlTask *task) {
-    if (task->work) EftEmit_BeginFrame(Addr(&Port_Ptr<EftBlastMgr>(task->work)->set));
-}
-
-void EftBlastMgr_Term(BtlTask *task) {
-    if (task->work) EftEmit_FreeSet(Addr(&Port_Ptr<EftBlastMgr>(task->work)->set));
-}
-
-void EftBlastMgr_Reset(BtlTask *, u32) {}
+void EftBlastMgr_Update(BtlTask *task) { EftShotSetGroup_Update(task); }
+void EftBlastMgr_Term(BtlTask *task) { EftShotSetGroup_Term(task); }
+void EftBlastMgr_Reset(BtlTask *task, u32 mask) { EftShotSetGroup_Reset(task, mask); }
 
 // ---- The shot --------------------------------------------------------------------------------------
 

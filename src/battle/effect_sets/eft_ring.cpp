@@ -38,7 +38,6 @@ constexpr int kFirePhaseBit = 0x2;
 constexpr int kHandSlot = 0, kMuzzleSlot = 1;
 constexpr int kBodyNode = 17;
 constexpr int kFixNode = 3;  // the opponent's node a fixed point sits on
-constexpr u32 kPackTableEnd = 8 + 4 * kEftRingSetEntry;
 constexpr s32 kRingRecLast = 0x80;  // the point's record while the path runs
 
 constexpr f32 kBobHeight = F32(0x41200000);   // 10
@@ -86,15 +85,6 @@ f32 Clamp1(f32 a) { return a < kMinusOne ? kMinusOne : a > kOne ? kOne : a; }
 const Vec4 &Hand(const EftRingShot *w) { return w->node.n[kHandSlot][0].pos; }
 const Vec4 &Muzzle(const EftRingShot *w) { return w->node.n[kMuzzleSlot][0].pos; }
 BtlTask *Obj(const EftRingShotOne &o) { return o.shot ? Port_Ptr<BtlTask>(o.shot) : nullptr; }
-
-void SayShortPack(int objId, int slot) {
-    static bool said;
-    if (said) return;
-    said = true;
-    Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err,
-             "qor: effect: ring shot: the pack of object %d slot %d lists no effect set %d; its shots end at once\n",
-             objId, slot, kEftRingSetEntry);
-}
 
 // The lowest free record, cleared; null when all 20 are in use.
 EftRingShotOne *AllocShot(EftRingShot *w) {
@@ -359,27 +349,11 @@ int EftRingShot_TypeOf(s32 id) {
 // ---- The slot's group ------------------------------------------------------------------------------
 
 void EftRingShotMgr_Init(BtlTask *task, u32 slot) {
-    if (!task->work) return;
-    EftRingShotMgr *m = Port_Ptr<EftRingShotMgr>(task->work);
-    std::memset(m, 0, sizeof *m);
-    const EftShotSlot *s = slot ? Port_Ptr<EftShotSlot>(slot) : nullptr;
-    if (s && s->pack) {
-        const u32 bytes = Heap_BytesFrom(s->pack);
-        if (bytes && bytes < kPackTableEnd) SayShortPack(s->arg.objId, s->arg.slot);
-        else EftEmit_LoadSet(slot, Addr(&m->set), 0, s->pack, 0, kEftRingSetEntry);
-    }
-    BtlTask_CreateChildList(task, kEftRingShots, sizeof(EftRingShot));
+    EftShotSetGroup_Init(task, slot, sizeof(EftRingShot), kEftRingShots, "ring shot");
 }
-
-void EftRingShotMgr_Update(BtlTask *task) {
-    if (task->work) EftEmit_BeginFrame(Addr(&Port_Ptr<EftRingShotMgr>(task->work)->set));
-}
-
-void EftRingShotMgr_Term(BtlTask *task) {
-    if (task->work) EftEmit_FreeSet(Addr(&Port_Ptr<EftRingShotMgr>(task->work)->set));
-}
-
-void EftRingShotMgr_Reset(BtlTask *, u32) {}
+void EftRingShotMgr_Update(BtlTask *task) { EftShotSetGroup_Update(task); }
+void EftRingShotMgr_Term(BtlTask *task) { EftShotSetGroup_Term(task); }
+void EftRingShotMgr_Reset(BtlTask *task, u32 mask) { EftShotSetGroup_Reset(task, mask); }
 
 // ---- The shot --------------------------------------------------------------------------------------
 

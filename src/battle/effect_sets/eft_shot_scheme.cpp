@@ -9,7 +9,9 @@
 #include "battle/fighter/btl_capi.h"
 #include "battle/stage/col.h"
 #include "battle/stage/stage.h"
+#include "port/core/log.h"
 #include "port/core/memory.h"
+#include "sys/heap.h"
 
 namespace {
 constexpr f32 kBlurStep = F32(0x3DCCCCCC);  // 0.099999994
@@ -137,4 +139,44 @@ void EftShotScheme_UpdateBlur(EftShotBlur *b, int objId, int onBit, int offBit) 
     StgBlur_SetColor2Rgba(kBlurView, kBlurGrey, kBlurGrey, kBlurGrey, a[2]);
     StgBlur_SetColor3Rgba(kBlurView, kBlurGrey, kBlurGrey, kBlurGrey, a[3]);
     StgBlur_SetCenter(kBlurView, &b->dir, 0);
+}
+
+namespace {
+constexpr u32 kPackTableEnd = 8 + 4 * kEftShotSetEntry;  // bytes a pack needs to list the entry
+
+void SayShortPack(const char *what, int objId, int slot) {
+    Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err,
+             "qor: effect: %s: the pack of object %d slot %d lists no effect set %d; its shots end at once\n", what,
+             objId, slot, kEftShotSetEntry);
+}
+}  // namespace
+
+// ---- The slot's group ------------------------------------------------------------------------------
+
+void EftShotSetGroup_Init(BtlTask *task, u32 slot, int childBytes, int children, const char *what) {
+    if (!task->work) return;
+    EftShotSetGroup *g = Port_Ptr<EftShotSetGroup>(task->work);
+    std::memset(g, 0, sizeof *g);
+    const EftShotSlot *s = slot ? Port_Ptr<EftShotSlot>(slot) : nullptr;
+    if (s && s->pack) {
+        const u32 bytes = Heap_BytesFrom(s->pack);
+        if (bytes && bytes < kPackTableEnd) SayShortPack(what, s->arg.objId, s->arg.slot);
+        else EftEmit_LoadSet(slot, Port_Addr(&g->set), 0, s->pack, 0, kEftShotSetEntry);
+    }
+    BtlTask_CreateChildList(task, children, childBytes);
+}
+
+void EftShotSetGroup_Update(BtlTask *task) {
+    if (task->work) EftEmit_BeginFrame(Port_Addr(&Port_Ptr<EftShotSetGroup>(task->work)->set));
+}
+
+void EftShotSetGroup_Term(BtlTask *task) {
+    if (task->work) EftEmit_FreeSet(Port_Addr(&Port_Ptr<EftShotSetGroup>(task->work)->set));
+}
+
+void EftShotSetGroup_Reset(BtlTask *, u32) {}
+
+GAddr EftShotSetGroup_Set(const BtlTask *shot) {
+    const BtlTask *group = BtlTask_GetParent(shot);
+    return group && group->work ? Port_Addr(&Port_Ptr<EftShotSetGroup>(group->work)->set) : 0;
 }

@@ -21,49 +21,6 @@
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
 
-namespace {
-constexpr u32 kPackTableEnd = 8 + 4 * kEftShotSetEntry;  // bytes a pack needs to list the entry
-
-void SayShortPack(const char *what, int objId, int slot) {
-    static bool said;
-    if (said) return;
-    said = true;
-    Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err,
-             "qor: effect: %s: the pack of object %d slot %d lists no effect set %d; its shots end at once\n", what,
-             objId, slot, kEftShotSetEntry);
-}
-}  // namespace
-
-// ---- The slot's group ------------------------------------------------------------------------------
-
-void EftShotSetGroup_Init(BtlTask *task, u32 slot, int childBytes, int children, const char *what) {
-    if (!task->work) return;
-    EftShotSetGroup *g = Port_Ptr<EftShotSetGroup>(task->work);
-    std::memset(g, 0, sizeof *g);
-    const EftShotSlot *s = slot ? Port_Ptr<EftShotSlot>(slot) : nullptr;
-    if (s && s->pack) {
-        const u32 bytes = Heap_BytesFrom(s->pack);
-        if (bytes && bytes < kPackTableEnd) SayShortPack(what, s->arg.objId, s->arg.slot);
-        else EftEmit_LoadSet(slot, Port_Addr(&g->set), 0, s->pack, 0, kEftShotSetEntry);
-    }
-    BtlTask_CreateChildList(task, children, childBytes);
-}
-
-void EftShotSetGroup_Update(BtlTask *task) {
-    if (task->work) EftEmit_BeginFrame(Port_Addr(&Port_Ptr<EftShotSetGroup>(task->work)->set));
-}
-
-void EftShotSetGroup_Term(BtlTask *task) {
-    if (task->work) EftEmit_FreeSet(Port_Addr(&Port_Ptr<EftShotSetGroup>(task->work)->set));
-}
-
-void EftShotSetGroup_Reset(BtlTask *, u32) {}
-
-GAddr EftShotSetGroup_Set(const BtlTask *shot) {
-    const BtlTask *group = BtlTask_GetParent(shot);
-    return group && group->work ? Port_Addr(&Port_Ptr<EftShotSetGroup>(group->work)->set) : 0;
-}
-
 // ---- The sweep -------------------------------------------------------------------------------------
 
 namespace {

@@ -39,7 +39,6 @@ constexpr int kAimUp = 7, kAimPitched = 8;  // aim kinds of the set
 constexpr f32 kPitchUp = F32(0x3F490FDA);   // 45 degrees
 constexpr int kSelPhase = 5, kSelNode = 4;  // the selector 622's projectiles add
 constexpr int kQueryLast = 0x400, kQueryLastArg = 4;
-constexpr u32 kPackTableEnd = 8 + 4 * kEftVolleySetEntry;  // bytes a pack needs to list the entry
 
 // Firing events, in the order they are looked for: phase and sub-event of each.
 struct FireEvent {
@@ -62,15 +61,6 @@ GAddr Addr(const void *p) { return Port_Addr(p); }
 bool SetBound(GAddr set) { return set && Port_Ptr<EftEmitSet>(set)->hdr != 0; }
 BtlTask *Handle(const EftVolleyShot &s) { return s.handle ? Port_Ptr<BtlTask>(s.handle) : nullptr; }
 f32 ClampUnit(f32 a) { return a < kMinusOne ? kMinusOne : a > kOne ? kOne : a; }
-
-void SayShortPack(int objId, int slot) {
-    static bool said;
-    if (said) return;
-    said = true;
-    Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err,
-             "qor: effect: volley: the pack of object %d slot %d lists no effect set %d; its volleys end at once\n",
-             objId, slot, kEftVolleySetEntry);
-}
 
 void SayBadScript(EftVolley *w, int script, const char *why) {
     if (w->flags & kVolleyBadScript) return;
@@ -112,34 +102,22 @@ void Step(int objId, BtlTask *task, EftVolley *w, const EftShotParam &p) {
 // ---- The slot's group ------------------------------------------------------------------------------
 
 void EftVolleyGroup_Init(BtlTask *task, u32 slot) {
-    if (!task->work) return;
-    EftVolleyMgr *m = Port_Ptr<EftVolleyMgr>(task->work);
-    std::memset(m, 0, sizeof *m);
+    EftShotSetGroup_Init(task, slot, sizeof(EftVolley), kEftVolleyTasks, "volley");
     const EftShotSlot *s = slot ? Port_Ptr<EftShotSlot>(slot) : nullptr;
-    if (s && s->pack) {
-        const u32 bytes = Heap_BytesFrom(s->pack);
-        if (bytes && bytes < kPackTableEnd) SayShortPack(s->arg.objId, s->arg.slot);
-        else EftEmit_LoadSet(slot, Addr(&m->set), 0, s->pack, 0, kEftVolleySetEntry);
-        const EftShotParam *p = s->param ? Port_Ptr<EftShotParam>(s->param) : nullptr;
-        u32 start = 0, size = 0;
-        const char *why = nullptr;
-        if (p && (p->flags & kParamModel) &&
-            EftCharPack_Entry(s->pack, bytes ? bytes : 0xFFFFFFFFu, kEftVolleyModelEntry, &start, &size, &why) ==
-                EftCharPackEntry::Found)
-            m->set.extra = s->pack + start;
-    }
-    BtlTask_CreateChildList(task, kEftVolleyTasks, sizeof(EftVolley));
+    if (!task->work || !s || !s->pack) return;
+    // With the model flag the projectiles carry the pack's model (entry 1) as the set's extra.
+    const EftShotParam *p = s->param ? Port_Ptr<EftShotParam>(s->param) : nullptr;
+    const u32 bytes = Heap_BytesFrom(s->pack);
+    u32 start = 0, size = 0;
+    const char *why = nullptr;
+    if (p && (p->flags & kParamModel) &&
+        EftCharPack_Entry(s->pack, bytes ? bytes : 0xFFFFFFFFu, kEftVolleyModelEntry, &start, &size, &why) ==
+            EftCharPackEntry::Found)
+        Port_Ptr<EftVolleyMgr>(task->work)->set.extra = s->pack + start;
 }
-
-void EftVolleyGroup_Update(BtlTask *task) {
-    if (task->work) EftEmit_BeginFrame(Addr(&Port_Ptr<EftVolleyMgr>(task->work)->set));
-}
-
-void EftVolleyGroup_Term(BtlTask *task) {
-    if (task->work) EftEmit_FreeSet(Addr(&Port_Ptr<EftVolleyMgr>(task->work)->set));
-}
-
-void EftVolleyGroup_Reset(BtlTask *, u32) {}
+void EftVolleyGroup_Update(BtlTask *task) { EftShotSetGroup_Update(task); }
+void EftVolleyGroup_Term(BtlTask *task) { EftShotSetGroup_Term(task); }
+void EftVolleyGroup_Reset(BtlTask *task, u32 mask) { EftShotSetGroup_Reset(task, mask); }
 
 // ---- The volley ------------------------------------------------------------------------------------
 
