@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "battle/camera/view.h"
+#include "battle/effect/eft_gfx.h"
 #include "battle/fighter/btl_capi.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/btl_load.h"
@@ -30,6 +32,7 @@
 #include "sys/heap.h"
 #include "sys/job.h"
 #include "sys/startup.h"
+#include "vu0/vec.h"
 #include "vu0/vu0.h"
 
 class EffectDuel : public BattleFixture {
@@ -134,3 +137,39 @@ private:
         return root;
     }
 };
+
+// Reading a duel's pictures: the software path's frame buffers are 512 x 448 at the battle's
+// drawing offset.
+namespace effect_duel {
+constexpr int kPicW = 512, kPicH = 448;
+constexpr int kOffX = 1792, kOffY = 1824;  // the battle's drawing offset, in pixels
+
+// A world point's pixel on the battle view; false when it falls outside the picture.
+inline bool Project(const Vec4 &at, int *x, int *y) {
+    const View *view = EftGfx_Neighbours()->view();
+    if (!view) return false;
+    Vec4 p = at;
+    p.w = kOne;
+    IVec4 s;
+    Vu0Cur_Push();
+    Vu0Cur_LoadMtx(&view->world2screen);
+    Vu0Cur_ProjectPoint(&s, &p);
+    Vu0Cur_Pop();
+    *x = (s.x >> 4) - kOffX;
+    *y = (s.y >> 4) - kOffY;
+    return *x >= 0 && *x < kPicW && *y >= 0 && *y < kPicH;
+}
+
+// One pixel (RGB) of the frame buffer at block `bp`.
+inline u32 Px(u32 bp, int x, int y) {
+    return Gs_VramRead(bp, kPicW / 64, kPsmCt32, static_cast<u32>(x), static_cast<u32>(y)) & 0xFFFFFF;
+}
+
+// The whole frame buffer at block `bp`, row by row.
+inline std::vector<u32> Picture(u32 bp) {
+    std::vector<u32> p(static_cast<size_t>(kPicW) * kPicH);
+    for (int y = 0; y < kPicH; y++)
+        for (int x = 0; x < kPicW; x++) p[static_cast<size_t>(y) * kPicW + x] = Px(bp, x, y);
+    return p;
+}
+}  // namespace effect_duel

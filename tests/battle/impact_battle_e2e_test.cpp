@@ -226,20 +226,9 @@ f32 Height(int) { return F32(0x42C80000); }
 int WeaponOut(int objId) { return objId == 0; }
 BtlCharApiHooks sHooks;
 
-bool Project(const Vec4 &at, int *x, int *y) {
-    const View *view = EftGfx_Neighbours()->view();
-    if (!view) return false;
-    Vec4 p = at;
-    p.w = kOne;
-    IVec4 s;
-    Vu0Cur_Push();
-    Vu0Cur_LoadMtx(&view->world2screen);
-    Vu0Cur_ProjectPoint(&s, &p);
-    Vu0Cur_Pop();
-    *x = (s.x >> 4) - kOffX;
-    *y = (s.y >> 4) - kOffY;
-    return *x >= 0 && *x < kPicW && *y >= 0 && *y < kPicH;
-}
+using effect_duel::Project;
+using effect_duel::Px;
+using effect_duel::Picture;
 
 BtlTask *Handle(u32 h) { return h ? Port_Ptr<BtlTask>(h) : nullptr; }
 
@@ -294,17 +283,6 @@ std::vector<u64> Registers(const GsPktDecode &d) {
     for (const GsPktEvent &e : d.events)
         if (e.kind == GsPktEvent::kReg) out.insert(out.end(), {e.a, e.b});
     return out;
-}
-
-u32 Px(u32 bp, int x, int y) {
-    return Gs_VramRead(bp, kPicW / 64, kPsmCt32, static_cast<u32>(x), static_cast<u32>(y)) & 0xFFFFFF;
-}
-
-std::vector<u32> Picture(u32 bp) {
-    std::vector<u32> p(static_cast<size_t>(kPicW) * kPicH);
-    for (int y = 0; y < kPicH; y++)
-        for (int x = 0; x < kPicW; x++) p[static_cast<size_t>(y) * kPicW + x] = Px(bp, x, y);
-    return p;
 }
 
 void Png(const std::vector<u32> &pic, const std::string &name) {

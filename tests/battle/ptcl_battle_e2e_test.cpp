@@ -283,9 +283,7 @@ std::vector<u64> ParticlePackets(const GsPktDecode &d) {
     return out;
 }
 
-u32 Px(u32 bp, int x, int y) {
-    return Gs_VramRead(bp, kPicW / 64, kPsmCt32, static_cast<u32>(x), static_cast<u32>(y)) & 0xFFFFFF;
-}
+using effect_duel::Px;
 
 void Png(u32 bp, const std::string &name) {
     std::vector<u8> rgba(static_cast<size_t>(kPicW) * kPicH * 4);

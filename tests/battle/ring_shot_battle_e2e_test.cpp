@@ -230,24 +230,9 @@ void OnUpdate(int n) {
     }
 }
 
-bool Project(const Vec4 &at, int *x, int *y) {
-    const View *view = EftGfx_Neighbours()->view();
-    if (!view) return false;
-    Vec4 p = at;
-    p.w = kOne;
-    IVec4 s;
-    Vu0Cur_Push();
-    Vu0Cur_LoadMtx(&view->world2screen);
-    Vu0Cur_ProjectPoint(&s, &p);
-    Vu0Cur_Pop();
-    *x = (s.x >> 4) - kOffX;
-    *y = (s.y >> 4) - kOffY;
-    return *x >= 0 && *x < kPicW && *y >= 0 && *y < kPicH;
-}
-
-u32 Px(u32 bp, int x, int y) {
-    return Gs_VramRead(bp, kPicW / 64, kPsmCt32, static_cast<u32>(x), static_cast<u32>(y)) & 0xFFFFFF;
-}
+using effect_duel::Project;
+using effect_duel::Px;
+using effect_duel::Picture;
 
 void Png(const std::vector<u32> &pic, const std::string &name) {
     std::vector<u8> rgba(static_cast<size_t>(kPicW) * kPicH * 4);
@@ -261,13 +246,6 @@ void Png(const std::vector<u32> &pic, const std::string &name) {
 }
 
 void Gif(u32 addr, u32 qwc, int chain) { Port_GsGifChannel(addr, qwc, chain); }
-std::vector<u32> Picture(u32 bp) {
-    std::vector<u32> p(static_cast<size_t>(kPicW) * kPicH);
-    for (int y = 0; y < kPicH; y++)
-        for (int x = 0; x < kPicW; x++) p[static_cast<size_t>(y) * kPicW + x] = Px(bp, x, y);
-    return p;
-}
-
 void Vif1(u32 tadr, int tte) {
     Port_GsVif1Chain(tadr, tte);
     if (!gLive.run) return;
