@@ -143,8 +143,7 @@ void EftBlast_Init(BtlTask *task, u32 slot) {
     }
     w->drawScale = w->radius = w->scale;
     if (p && p->id == kFixedTech) w->flags |= kBlastFixedRatio;
-    const BtlTask *group = BtlTask_GetParent(task);
-    w->set = group && group->work ? Addr(&Port_Ptr<EftBlastMgr>(group->work)->set) : 0;
+    w->set = EftShotSetGroup_Set(task);
     EftEmit_InitState(w->set, Addr(&w->emit));
     if (EftEmit_HasWidth2(w->set) && p) {
         w->speed = EftEmit_GetWidth2(Addr(&w->emit)) * p->scale;

@@ -373,8 +373,7 @@ void EftRingShot_Init(BtlTask *task, u32 slot) {
         w->total = p->shots * p->volley;
         w->type = EftRingShot_TypeOf(p->id);
     }
-    const BtlTask *group = BtlTask_GetParent(task);
-    w->set = group && group->work ? Addr(&Port_Ptr<EftRingShotMgr>(group->work)->set) : 0;
+    w->set = EftShotSetGroup_Set(task);
     EftEmit_InitState(w->set, Addr(&w->emit));
     w->life = EftEmit_GetEndFrames(w->set);
     EftShotScheme_FillHitSrc(&w->hit, s);

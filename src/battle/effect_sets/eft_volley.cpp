@@ -138,8 +138,7 @@ void EftVolley_Init(BtlTask *task, u32 slot) {
         if (p->flags & kParamModel) w->flags |= kVolleyModel;
         if (p->id == kSel54Tech || p->id == kFanTech) w->flags |= kVolleySel54 | kVolleyFan;
     }
-    const BtlTask *group = BtlTask_GetParent(task);
-    w->pack = group && group->work ? Addr(&Port_Ptr<EftVolleyMgr>(group->work)->set) : 0;
+    w->pack = EftShotSetGroup_Set(task);
     EftEmit_InitState(w->pack, Addr(&w->state));
     w->endLimit = EftEmit_GetEndFrames(w->pack);
     EftShotScheme_FillHitSrc(&w->hit, s);
