@@ -1,10 +1,10 @@
 // A volley in a headless duel: fighter 0's object is given a shot pack for slot 2 whose set (entry
-// 4) fires at the fire event and has one particle part the projectiles play (phase 1, node code 1),
+// 4) fires at the fire event and has one particle part the projectiles play (phase 1, node code 5),
 // and a super table of the volley kind. The volley is asked for with the request record fighter
 // code sends; fighter 0's motion marks give the start and fire events. Its projectile flies at
 // fighter 1 with its particles and is stopped by the frame's hit passes at fighter 1's body sphere;
-// the volley ends once it is gone. Frame 40's picture is written as a PNG; a second run draws the
-// same.
+// the volley ends once it is gone. A frame in its flight shows a particle on its path (written as a
+// PNG); a second run draws the same.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -58,7 +58,7 @@ constexpr int kFrames = 48;
 constexpr int kRequestAt = 4;   // the shot is asked for after this update
 constexpr int kStartAt = 6;     // the motion's start mark
 constexpr int kFireAt = 8;      // and its fire mark
-constexpr int kPictureAt = 40;  // the frame whose picture is checked
+constexpr int kPictureAt = 20;  // the frame whose picture is checked: the projectile is in flight
 constexpr int kSlot = 2;
 constexpr int kShotBit = 60 + kSlot;  // fighter 0's technique-shot request for the slot
 constexpr int kFxStepPhase = 250;     // fighter 0's heap check just before its effect step
@@ -89,7 +89,7 @@ std::vector<u8> ShotPack() {
     f.hdr.aimKind = 0;      // spread pattern 0
     EftSetFileGroup g;
     g.kind = 5;
-    g.parts = {EftSetFile::Part(1, 0, 1)};  // the fire event's node: the projectiles play it
+    g.parts = {EftSetFile::Part(1, 0, 5)};  // the own-position code: the projectiles play it
     g.tex.push_back(WhiteTexFile(1));
     g.recs.push_back(EftPtclFile_Bytes(d));
     g.recs.push_back(EftPtclFile_Bytes(EftPtclFile_WhiteColours()));
@@ -323,8 +323,9 @@ TEST_F(VolleyBattleEndToEnd, FighterZerosVolleyFiresAtFighterOneIsStoppedAndEnds
 
     ASSERT_EQ(run.picture.size(), static_cast<size_t>(kPicW) * kPicH);
     Png(run.bare, "before-the-fire.png");
-    Png(run.picture, "volley-frame-40.png");
+    Png(run.picture, "volley-in-flight.png");
     EXPECT_GT(run.pathOnPicture, 0);
+    EXPECT_GT(run.litOnPath, 0) << "a particle lights the projectile's path in flight";
 
     const RunSeen again = Battle();
     EXPECT_EQ(again.firedAt, run.firedAt);
