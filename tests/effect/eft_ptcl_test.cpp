@@ -368,6 +368,19 @@ TEST_F(Particles, EmptyBurstsWithoutIntervalEndTheLoop) {
         EftPtcl_Kill(t);
         Update();
     }
+    // An interval of a sliver behind a long overdue timer: a few bursts an update, not millions.
+    Keys(def.count, 0);
+    Keys(def.interval, F32(0x33D6BF95));  // 1e-7
+    BtlTask *t = EftPtcl_Create(&arg);
+    EftPtclWork *w = W(t);
+    w->emitTimer = F(-1);
+    const f32 before = w->emitTimer;
+    EftPtcl_Emit(w);
+    EXPECT_TRUE(w->emitTimer <= kZero) << "still overdue: the rest waits for the next update";
+    EXPECT_TRUE(w->emitTimer > before);
+    EXPECT_EQ(w->count, 0);
+    EftPtcl_Kill(t);
+    Update();
 }
 
 // Key time 1 s, split 0.5: key 0 to key 1 over 15 updates, on to key 2 over the next 15, then key 2.

@@ -14,6 +14,7 @@ struct BtlTaskList;
 
 constexpr int kEftPtclPool = 500;
 constexpr int kEftPtclEmitters = 60;
+constexpr int kEftPtclEmptyBursts = 64;  // bursts of nothing an emitter may run in one update
 constexpr int kEftPtclTexEntries = 16;
 constexpr int kEftPtclLayers = 4;
 

@@ -310,6 +310,7 @@ void EftPtcl_Init(BtlTask *task, u32 argAddr) {
 void EftPtcl_Emit(EftPtclWork *w) {
     using eft_ptcl::R;
     EftPtclMgr *m = sMgr;
+    int empty = 0;
     while (w->emitTimer <= kZero) {
         if (m->used >= kEftPtclPool) {
             w->emitTimer = w->emitTimer + w->cur.interval;
@@ -322,8 +323,9 @@ void EftPtcl_Emit(EftPtclWork *w) {
         EftPtcl_Spawn(w, n < free ? n : free);
         const f32 was = w->emitTimer;
         w->emitTimer = w->emitTimer + w->cur.interval;
-        // A burst that spawned nothing and did not move the timer forward would repeat for ever.
-        if (m->used == before && !(w->emitTimer > was)) return;
+        // A burst that spawned nothing and did not move the timer forward would repeat for ever;
+        // one that moves it by a sliver would repeat millions of times: the rest waits a frame.
+        if (m->used == before && (!(w->emitTimer > was) || ++empty >= kEftPtclEmptyBursts)) return;
     }
 }
 
