@@ -27,6 +27,12 @@ void EftGfx_LerpClut(u8 *dst, const u8 *a, const u8 *b, f32 t);
 const EftVec *EftGfx_GetClipPlanes();
 // Rebuilds them from the current battle view; nothing without one.
 void EftGfx_UpdateClipPlanes();
+// 1 when the three corners are surely inside all five planes by the unit's own distance steps, so
+// the clip walk would cut nothing (checked in fixed point against a bound of the steps' rounding);
+// 0 near a plane or for values it does not take. The polygon writers skip the walk then; the test
+// switch turns that off so both ways can be compared.
+int EftGfx_TriangleInside(const RefClipVtx *tri);
+void EftGfx_SetFastClipForTest(int on);
 
 // ---- Clipped polygon writers ------------------------------------------------------------------
 // poly: three clip vertices, projected with the current vector-unit matrix. The two unnamed ints

@@ -15,7 +15,9 @@
 #include "maths/wrap.h"
 #include "port/fpu/mathf.h"
 #include "port/gs/gpu_services.h"
+#include "port/fpu/vu_seq.h"
 #include "port/pacing/aspect.h"
+#include "vu0/insn.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
 
@@ -33,6 +35,100 @@ const EftGfxNeighbours *sN = &kReal;
 
 // Scene lifetime: rebuilt each frame before the draw walk.
 EftVec sPlanes[5];
+
+// ---- Inside test of the clip walk
+// Most effect triangles lie well inside the view, where the walk's five plane passes cut nothing.
+// The test below proves that without the unit's float steps: every plane distance in fixed point
+// (64-bit integers), against a bound of what the unit's six truncated steps (each within 2^-23 of
+// its result) and the fixed-point cuts can move it. Near a plane, far away or with odd values it
+// says no, and the walk decides as before.
+constexpr int kPlaneFrac = 24;        // plane words in units of 2^-24
+constexpr int kPosFrac = 12;          // corner positions in units of 2^-12; products in 2^-36
+constexpr int kNormalTopExp = 1;      // plane normals under 2 (they are unit length)
+constexpr int kFarTopExp = 24;        // plane offsets and positions under 2^24
+constexpr int kStepBoundShift = 18;   // the steps' bound, 6 x 2^-23 of the magnitudes, taken as 2^-18
+constexpr s64 kSlack = 64;            // results the unit flushes to 0, far below one unit
+constexpr u32 kOneBits = 0x3F800000u;
+
+struct FixedPlane {
+    s64 n[3];    // normal, units of 2^-24
+    s64 w;       // offset, units of 2^-36
+    u64 normL1;  // |nx| + |ny| + |nz|
+    u64 wMag;    // |w|
+    s64 cut;     // the cuts' bound less the position's part
+    bool ok;     // every word was taken
+};
+FixedPlane sFixedPlanes[5];
+bool sFastClip = true;
+
+// trunc(f x 2^frac) for magnitudes under 2^top (else false; exponent 255 too); denormals count as 0.
+bool ToFixed(u32 bits, int frac, int top, s64 *out) {
+    const int e = static_cast<int>(bits >> 23 & 0xFF);
+    if (e == 0) {
+        *out = 0;
+        return true;
+    }
+    if (e >= 127 + top) return false;
+    const int sh = e - 127 - 23 + frac;  // value = mantissa x 2^(e - 150)
+    const u64 m = (bits & 0x7FFFFF) | 0x800000;
+    const u64 mag = sh >= 0 ? m << sh : sh > -32 ? m >> -sh : 0;
+    *out = bits >> 31 ? -static_cast<s64>(mag) : static_cast<s64>(mag);
+    return true;
+}
+
+u64 Mag(s64 v) { return v < 0 ? 0 - static_cast<u64>(v) : static_cast<u64>(v); }
+
+// Each product's cut moves the sum by at most |N| + 1 + |X| units (2^-36), w's by 2^12.
+void FixPlanes() {
+    for (int p = 0; p < 5; p++) {
+        FixedPlane &f = sFixedPlanes[p];
+        s64 w = 0;
+        f.ok = ToFixed(sPlanes[p].w.bits, kPlaneFrac, kFarTopExp, &w);
+        f.normL1 = 0;
+        for (int k = 0; k < 3; k++) {
+            f.ok = ToFixed(sPlanes[p][k].bits, kPlaneFrac, kNormalTopExp, &f.n[k]) && f.ok;
+            f.normL1 += Mag(f.n[k]);
+        }
+        f.w = w * (s64{1} << kPosFrac);
+        f.wMag = Mag(f.w);
+        f.cut = static_cast<s64>(f.normL1) + 3 + (s64{1} << kPosFrac) + kSlack;
+    }
+}
+
+struct FixedCorner {
+    s64 x[3];
+    u64 top;  // largest |x|
+    s64 sum;  // |x| + |y| + |z|
+};
+
+// Sizes: |N| < 2^25, |X| < 2^36, so each product is under 2^61 and the sums under 2^63.
+bool CornerInside(const FixedPlane &p, const FixedCorner &c) {
+    const s64 sum = p.w + p.n[0] * c.x[0] + p.n[1] * c.x[1] + p.n[2] * c.x[2];
+    const u64 mag = p.normL1 * c.top + p.wMag;
+    return sum > static_cast<s64>(mag >> kStepBoundShift) + p.cut + c.sum;
+}
+
+bool TriangleInside(const RefClipVtx *tri) {
+    // The distance steps multiply z and w by vf3.x; the bound holds for the unit's default rules.
+    if (gRefVu0.vf[vf3].u[0] != kOneBits || !Fpu_VuRulesFast()) return false;
+    for (const FixedPlane &p : sFixedPlanes)
+        if (!p.ok) return false;
+    FixedCorner c[3];
+    for (int v = 0; v < 3; v++) {
+        c[v].top = 0;
+        c[v].sum = 0;
+        for (int k = 0; k < 3; k++) {
+            if (!ToFixed(tri[v].pos[k].bits, kPosFrac, kFarTopExp, &c[v].x[k])) return false;
+            const u64 m = Mag(c[v].x[k]);
+            c[v].top = m > c[v].top ? m : c[v].top;
+            c[v].sum += static_cast<s64>(m);
+        }
+    }
+    for (const FixedPlane &p : sFixedPlanes)
+        for (const FixedCorner &k : c)
+            if (!CornerInside(p, k)) return false;
+    return true;
+}
 
 // The normal of palette entry i, unit length (w = 0).
 Vec4 EntryNormal(const u8 *nrm, int i) {
@@ -110,7 +206,13 @@ void DrawPoly(const RefClipVtx *in, int layer, int front, int flip, u64 tex0, ZR
     RefClipVtx poly[16];
     ClipVtx_CopyArray(poly, in, 3);
     int n = 3;
-    for (int p = 0; p < 5 && n > 0; p++) n = ClipPoly_ClipPlane(poly, &sPlanes[p], n);
+    if (sFastClip && TriangleInside(in)) {
+        // Nothing is cut; the unit keeps the walk's last distance (the last corner, near plane).
+        Vec4 last;
+        ClipPlane_DistArray(&last, &poly[2], &sPlanes[4], 1);
+    } else {
+        for (int p = 0; p < 5 && n > 0; p++) n = ClipPoly_ClipPlane(poly, &sPlanes[p], n);
+    }
     if (n <= 0) return;
     IVec4 scr[16];
     Vec4 stq[16];
@@ -290,7 +392,11 @@ void EftGfx_UpdateClipPlanes() {
         n.w = i < 4 ? -d : kNearDist - d;
         sPlanes[i] = n;
     }
+    FixPlanes();
 }
+
+int EftGfx_TriangleInside(const RefClipVtx *tri) { return TriangleInside(tri); }
+void EftGfx_SetFastClipForTest(int on) { sFastClip = on != 0; }
 
 // ---- Polygon writers --------------------------------------------------------------------------
 
