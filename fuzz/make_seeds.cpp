@@ -1304,6 +1304,23 @@ void AuraGlowSeeds() {
     Put("fast", 3 | 4, fast, 0);
     Put("cut1", 3, plain, 1);
     Put("cut-half", 3, plain, sizeof(EftGlowCfg) / 2);
+    // Pair tables: part 1, then the fighters switched on (bit 2 switches them off half-way).
+    auto Pairs = [](const std::string &name, u8 ctrl, std::vector<u8> t) {
+        Bytes b(1, '\1');
+        b += static_cast<char>(ctrl);
+        b += Bytes(t.begin(), t.end());
+        Seed("eft_aura_glow", "pairs-" + name, b);
+    };
+    const std::vector<u8> pairs = EftBoltFile_Pairs();
+    Pairs("plain", 3, pairs);
+    Pairs("off", 3 | 4, pairs);
+    std::vector<u8> far = pairs;
+    const s32 node = 9999;
+    const f32 reach = f32::fromInt(900);
+    memcpy(far.data(), &node, 4);
+    memcpy(far.data() + 8, &reach, 4);
+    Pairs("far-node", 1, far);
+    Pairs("cut", 3, std::vector<u8>(pairs.begin(), pairs.end() - 1));
 }
 
 

@@ -26,10 +26,6 @@ const BtlTaskCls gEftBoltTaskClass = BtlTaskCls_Make(EftBoltTask_Update, EftBolt
 
 namespace {
 constexpr f32 kRandDiv = F32(0x4EFFFFFF);  // 2147483520
-constexpr f32 kPi = F32(0x40490FDA);
-constexpr f32 kTwoPi = F32(0x40C90FDA);
-constexpr f32 kMinusTwoPi = F32(0xC0C90FDA);
-constexpr f32 kHalfPi = F32(0x3FC90FDA);
 constexpr f32 kHeightUnit = F32(0x419ACCCC);  // 19.35: a fighter of scale 1
 constexpr f32 kLife = F32(0x41F00000);        // 30 frames
 constexpr f32 kGlowReach = F32(0x3FB33333);   // 1.4: bolts and flashes grow while the glow shows
@@ -56,8 +52,8 @@ bool InScene(const EftBoltPool *p, int objId) { return p && objId >= 0 && objId 
 
 f32 R() { return f32::fromUint(Port_Rand()) / kRandDiv; }
 f32 Wrap(f32 a) {
-    if (a >= kPi) return a + kMinusTwoPi;
-    if (a <= -kPi) return a + kTwoPi;
+    if (a >= kMathfPi) return a + kMathfNegTwoPi;
+    if (a <= -kMathfPi) return a + kMathfTwoPi;
     return a;
 }
 Vec4 Node(int objId, int node) {
@@ -385,11 +381,11 @@ void EftBolt_Spawn(EftBoltWork *w, int objId) {
         const f32 base = w->angle[sd];
         f32 a, b;
         if (sd == 1) {
-            a = (R() * F32(0x3EB33333) + F32(0x3D4CCCCC)) * kPi;
-            b = R() * F32(0x3F20D97A) + kHalfPi;
+            a = (R() * F32(0x3EB33333) + F32(0x3D4CCCCC)) * kMathfPi;
+            b = R() * F32(0x3F20D97A) + kMathfHalfPi;
         } else {
-            a = (R() * F32(0x3EB33333) + F32(0x3D4CCCCC)) * -kPi;
-            b = -(R() * F32(0x3F20D97A) + kHalfPi);
+            a = (R() * F32(0x3EB33333) + F32(0x3D4CCCCC)) * -kMathfPi;
+            b = -(R() * F32(0x3F20D97A) + kMathfHalfPi);
         }
         const f32 follow = pair->follow + pair->followRange * R();
         f32 len = pair->length;
@@ -414,8 +410,8 @@ void EftBolt_Spawn(EftBoltWork *w, int objId) {
         n2.w = kZero;
         Mtx_MulVec4(&v, &rot, &n2);
         const Vec4 ax = Unit(Minus(Node(objId, pair->nodeA), Node(objId, pair->nodeB)));
-        f32 yaw = Port_atan2f(ax.x, ax.z) + kPi;
-        if (yaw >= kPi) yaw = yaw - kTwoPi;
+        f32 yaw = Port_atan2f(ax.x, ax.z) + kMathfPi;
+        if (yaw >= kMathfPi) yaw = yaw - kMathfTwoPi;
         Mtx44 m;
         Mtx_RotateX(&m, &id, Port_asinf(ax.y));
         Mtx_RotateY(&m, &m, yaw);
@@ -636,8 +632,8 @@ int EftBolt_AddFlash(EftBoltWork *w, int kind, int nodeA, int nodeB, const Vec4 
     f->sizeRate = (size * F32(0xBE4CCCCC)) / f->life;
     f->alphaRate = -f->a / (f->life + kOne);
     f->frame = static_cast<s32>(Port_Rand() % 4);
-    f32 rot = R() * kTwoPi;
-    if (!(rot < kPi)) rot = rot - kTwoPi;
+    f32 rot = R() * kMathfTwoPi;
+    if (!(rot < kMathfPi)) rot = rot - kMathfTwoPi;
     f->rot = rot;
     return 1;
 }

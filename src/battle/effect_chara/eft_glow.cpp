@@ -15,6 +15,7 @@
 #include "battle/flow/btl_scene.h"
 #include "eft_glow_local.h"
 #include "port/core/log.h"
+#include "maths/mathf.h"
 #include "port/core/memory.h"
 #include "port/core/pending.h"
 #include "port/core/platform_random.h"
@@ -28,8 +29,6 @@ const BtlTaskCls gEftGlowClass = BtlTaskCls_Make(EftGlowTask_Update, EftGlowTask
                                                  EftGlowTask_Reset, EftGlowTask_Draw);
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDA);
-constexpr f32 kMinusTwoPi = F32(0xC0C90FDA);
 constexpr f32 kHeightUnit = F32(0x419ACCCC);  // 19.349998: a fighter of scale 1
 constexpr f32 kByteUnit = F32(0x3B808080);    // 1 / 255
 constexpr s32 kTexParams = 0x5E;              // parameter flags that pick the textured colours
@@ -101,8 +100,8 @@ void Orientation(Mtx44 *out, int objId, int kind) {
     Mtx_RotateX(out, &id, Port_asinf(n.y));
     Vec4 rot;
     sN->rot(objId, &rot);
-    f32 yaw = rot.y + kPi;
-    if (yaw > kPi) yaw = yaw + kMinusTwoPi;
+    f32 yaw = rot.y + kMathfPi;
+    if (yaw > kMathfPi) yaw = yaw + kMathfNegTwoPi;
     Mtx_RotateY(out, out, yaw);
 }
 
@@ -208,7 +207,7 @@ void EftGlow_BuildTables(EftGlowMgr *m, const EftGlowCfg *cfg) {
         else if (i == 18) v = F32(0x3F6DB6DC);
         else if (i <= 6) v = f32::fromInt(i) / f32::fromInt(12);
         else v = kHalf + f32::fromInt(i - 6) / f32::fromInt(28);
-        const f32 angle = ((v * f32::fromInt(95) + f32::fromInt(20)) * kPi) / f32::fromInt(180);
+        const f32 angle = ((v * f32::fromInt(95) + f32::fromInt(20)) * kMathfPi) / f32::fromInt(180);
         const Vec4 d{kZero, -Port_cosf(angle), Port_sinf(angle), kOne};
         Vec3_Normalize(&m->shapeDir[i], &d);
         m->shapeDir[i].w = kOne;

@@ -2,13 +2,13 @@
 // lengths by stage, drift and the per-frame step.
 #include "battle/effect_chara/eft_glow.h"
 #include "eft_glow_local.h"
+#include "maths/mathf.h"
 #include "port/core/memory.h"
 #include "port/core/platform_random.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
 
 namespace {
-constexpr f32 kPi = F32(0x40490FDA);
 constexpr f32 kDeg180 = F32(0x43340000);
 constexpr f32 kDeg360 = F32(0x43B40000);
 constexpr int kMaxLive = 64;
@@ -364,7 +364,7 @@ void EftGlow_StepParts(EftGlow *g) {
         p->dir.y = p->dir.y * p->dirY;
         Mtx44 id, rot;
         Mtx_StoreIdentity(&id);
-        Mtx_RotateZ(&rot, &id, p->angle * kPi / kDeg180);
+        Mtx_RotateZ(&rot, &id, p->angle * kMathfPi / kDeg180);
         Vec4 rp, rd;
         Mtx_MulVec4(&rp, &rot, &p->point);
         Mtx_MulVec4(&rd, &rot, &p->dir);
