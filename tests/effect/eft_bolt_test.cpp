@@ -284,20 +284,25 @@ TEST_F(Bolts, UnderATimeStopBoltsStandStillButAreDrawn) {
     EXPECT_TRUE(AllLinked().empty()) << "a hidden fighter's lightning is not drawn";
 }
 
-TEST_F(Bolts, ARefusedPairTableMakesNoBoltsAndSaysSoOnce) {
+// The pair table is outside data: a short one gives one line; a pack without it is silent.
+TEST_F(Bolts, ARefusedPairTableMakesNoBolts) {
     struct Case {
         const char *what;
         bool table;
         s32 bytes;
+        int lines;
     };
-    for (const Case c : {Case{"no table", false, 160}, Case{"short table", true, 159}}) {
+    for (const Case c : {Case{"no table", false, 160, 0}, Case{"empty entry", true, 0, 0},
+                         Case{"short table", true, 159, 1}}) {
         sW.pairs = c.table ? sPairs : 0;
         sW.pairBytes = c.bytes;
         testing::internal::CaptureStderr();
         Start();
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(err.rfind("qor: effect: aura lightning", 0), 0u) << c.what << ": " << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.lines) << c.what << ": " << err;
+        if (c.lines) {
+            EXPECT_EQ(err.rfind("qor: effect: aura lightning", 0), 0u) << c.what << ": " << err;
+        }
         ASSERT_EQ(EftBolt_Enable(0), 1) << c.what;
         for (int i = 0; i < 5; i++) Frame();
         EXPECT_EQ(W(0)->boltCount, 0) << c.what;

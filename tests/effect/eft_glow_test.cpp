@@ -285,6 +285,7 @@ TEST_F(Glows, ARefusedConfigurationStartsNoGlow) {
     };
     const Case cases[] = {{"whole", 2608, 0, 0, true},
                           {"one byte short", 2607, 0, 0, false},
+                          {"empty entry: silent", 0, 0, 0, false},
                           {"shape 20", 2608, 4, 20, false},
                           {"negative shape", 2608, 9, -1, false},
                           {"last shape", 2608, 9, 19, true}};
@@ -300,6 +301,8 @@ TEST_F(Glows, ARefusedConfigurationStartsNoGlow) {
         EXPECT_EQ(EftGlow_IsActive(0), c.ok ? 1 : 0) << c.what;
         for (int i = 0; i < 3; i++) Frame();
         if (c.ok) {
+            EXPECT_EQ(err, "") << c.what;
+        } else if (c.bytes == 0) {
             EXPECT_EQ(err, "") << c.what;
         } else {
             EXPECT_EQ(err.rfind("qor: effect: glow", 0), 0u) << c.what << ": " << err;

@@ -216,9 +216,10 @@ void EftBoltMgr_Init(BtlTask *task, u32) {
     EftTexSet_Load32(&p->tex[0].set, p->tex[0].pack);
     EftTexSet_Load32(&p->tex[1].set, p->tex[1].pack);
     const GAddr pairs = sN->commonEntry(kEftBoltPairEntry);
-    const EftBoltPairFault f = EftBoltPair_Check(pairs, pairs ? sN->commonEntrySize(kEftBoltPairEntry) : 0);
+    const s32 bytes = pairs ? sN->commonEntrySize(kEftBoltPairEntry) : 0;
+    const EftBoltPairFault f = EftBoltPair_Check(pairs, bytes);
     if (f == EftBoltPairFault::None) p->pack4 = pairs;
-    else Say(EftBoltPair_FaultText(f));
+    else if (bytes > 0) Say(EftBoltPair_FaultText(f));  // a pack without the entry is silent
     sPool = Port_Addr(p);
     const EftFamilyKind kind = {&gEftBoltTaskClass, static_cast<u16>(p->count), sizeof(EftBoltWork), offsetof(EftBoltWork, flags)};
     static EftFamilyKind sKind;

@@ -248,11 +248,13 @@ void EftGlowMgr_Init(BtlTask *task, u32) {
     EftTexSet_Load32(&m->res[0].tex, m->res[0].entry);
     EftTexSet_Load32(&m->res[1].tex, m->res[1].entry);
     const GAddr cfg = sN->commonEntry(kEftGlowCfgEntry);
-    const EftGlowCfgFault f = EftGlowCfg_Check(cfg, cfg ? sN->commonEntrySize(kEftGlowCfgEntry) : 0);
+    const s32 bytes = cfg ? sN->commonEntrySize(kEftGlowCfgEntry) : 0;
+    const EftGlowCfgFault f = EftGlowCfg_Check(cfg, bytes);
     if (f == EftGlowCfgFault::None) {
         m->cfg = cfg;
         EftGlow_BuildTables(m, Port_Ptr<EftGlowCfg>(cfg));
-    } else {
+    } else if (bytes > 0) {
+        // A pack without the entry is silent: that battle simply has no glows.
         Say("configuration", EftGlowCfg_FaultText(f));
     }
     sMgr = Port_Addr(m);
