@@ -213,8 +213,9 @@ void EftBoltMgr_Init(BtlTask *task, u32) {
     if (!p->pool) p->max = 0;
     p->tex[0].pack = sN->commonEntry(kEftBoltTexEntry);
     p->tex[1].pack = sN->commonEntry(kEftBoltFlashTexEntry);
-    EftTexSet_Load32(&p->tex[0].set, p->tex[0].pack);
-    EftTexSet_Load32(&p->tex[1].set, p->tex[1].pack);
+    // A pack without the entries leaves the sets empty: nothing is drawn.
+    for (EftBoltTex &t : p->tex)
+        if (t.pack) EftTexSet_Load32(&t.set, t.pack);
     const GAddr pairs = sN->commonEntry(kEftBoltPairEntry);
     const s32 bytes = pairs ? sN->commonEntrySize(kEftBoltPairEntry) : 0;
     const EftBoltPairFault f = EftBoltPair_Check(pairs, bytes);

@@ -245,8 +245,9 @@ void EftGlowMgr_Init(BtlTask *task, u32) {
     m->freeParts = m->liveParts = -1;
     m->res[0].entry = sN->commonEntry(kEftGlowTexEntry);
     m->res[1].entry = sN->commonEntry(kEftGlowPairTexEntry);
-    EftTexSet_Load32(&m->res[0].tex, m->res[0].entry);
-    EftTexSet_Load32(&m->res[1].tex, m->res[1].entry);
+    // A pack without the entries leaves the sets empty: nothing is drawn.
+    for (EftGlowRes &r : m->res)
+        if (r.entry) EftTexSet_Load32(&r.tex, r.entry);
     const GAddr cfg = sN->commonEntry(kEftGlowCfgEntry);
     const s32 bytes = cfg ? sN->commonEntrySize(kEftGlowCfgEntry) : 0;
     const EftGlowCfgFault f = EftGlowCfg_Check(cfg, bytes);
