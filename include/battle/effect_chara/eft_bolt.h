@@ -125,7 +125,7 @@ int EftBolt_Enable(int objId);
 int EftBolt_Disable(int objId);
 
 // Pair table check (entry 4): the bytes the entry holds.
-enum class EftBoltPairFault : s32 { None = 0, Missing, Short };
+enum class EftBoltPairFault : s32 { None = 0, Missing, Short, Misaligned };
 EftBoltPairFault EftBoltPair_Check(GAddr table, s32 bytes);
 const char *EftBoltPair_FaultText(EftBoltPairFault f);
 

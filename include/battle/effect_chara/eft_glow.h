@@ -184,7 +184,7 @@ void EftGlow_ChangeType(int objId, int type, int paramFlags);
 GAddr EftGlow_GetColors(int type, int paramFlags);
 
 // Configuration check: the bytes of entry 7.
-enum class EftGlowCfgFault : s32 { None = 0, Missing, Short, NodeShape };
+enum class EftGlowCfgFault : s32 { None = 0, Missing, Short, NodeShape, Misaligned };
 EftGlowCfgFault EftGlowCfg_Check(GAddr cfg, s32 bytes);
 const char *EftGlowCfg_FaultText(EftGlowCfgFault f);
 

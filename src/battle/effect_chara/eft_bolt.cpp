@@ -168,6 +168,7 @@ const char *EftBoltPair_FaultText(EftBoltPairFault f) {
     case EftBoltPairFault::None: return "accepted";
     case EftBoltPairFault::Missing: return "no pair table: no bolts";
     case EftBoltPairFault::Short: return "pair table shorter than its 8 pairs: no bolts";
+    case EftBoltPairFault::Misaligned: return "pair table off its 4-byte alignment: no bolts";
     }
     return "?";
 }
@@ -175,6 +176,7 @@ const char *EftBoltPair_FaultText(EftBoltPairFault f) {
 EftBoltPairFault EftBoltPair_Check(GAddr table, s32 bytes) {
     if (!table) return EftBoltPairFault::Missing;
     if (bytes < static_cast<s32>(sizeof(EftBoltPair) * kEftBoltPairs)) return EftBoltPairFault::Short;
+    if (table % alignof(EftBoltPair)) return EftBoltPairFault::Misaligned;
     return EftBoltPairFault::None;
 }
 

@@ -154,6 +154,7 @@ const char *EftGlowCfg_FaultText(EftGlowCfgFault f) {
     case EftGlowCfgFault::Missing: return "no record";
     case EftGlowCfgFault::Short: return "record shorter than 2608 bytes";
     case EftGlowCfgFault::NodeShape: return "node table shape index outside 0..19";
+    case EftGlowCfgFault::Misaligned: return "record off its 16-byte alignment";
     }
     return "?";
 }
@@ -161,6 +162,7 @@ const char *EftGlowCfg_FaultText(EftGlowCfgFault f) {
 EftGlowCfgFault EftGlowCfg_Check(GAddr cfg, s32 bytes) {
     if (!cfg) return EftGlowCfgFault::Missing;
     if (bytes < static_cast<s32>(sizeof(EftGlowCfg))) return EftGlowCfgFault::Short;
+    if (cfg % alignof(EftGlowCfg)) return EftGlowCfgFault::Misaligned;
     const EftGlowCfg *c = Port_Ptr<EftGlowCfg>(cfg);
     // The shape index picks rows of the shape tables.
     for (const EftGlowNodeRow &row : c->nodeTable)
