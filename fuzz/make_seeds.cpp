@@ -25,6 +25,7 @@
 #include "../tests/support/eft_arc_file.h"
 #include "../tests/support/eft_dust_file.h"
 #include "../tests/support/eft_streak_file.h"
+#include "../tests/support/eft_glow_file.h"
 #include "../tests/support/eft_files.h"
 #include "../tests/support/eft_prim_files.h"
 #include "../tests/support/eft_ptcl_file.h"
@@ -1268,6 +1269,60 @@ void SpritePacks() {
         Seed("spr_pack", "pack-" + std::to_string(flags), Bytes(1, static_cast<char>(flags)) + '\7' + Bytes(raw, raw + sizeof(pk)));
     Seed("spr_pack", "pack-cut", Bytes(1, '\1') + '\3' + Bytes(raw, raw + sizeof(pk) - 64));
 }
+
+// The aura's outside data (eft_aura_glow): byte 0 the part (0 the glow configuration), then for the
+// glow the controls (bits 0-1 fighters, bit 2 fade-out, bits 3-6 the aura type) and the record: a
+// plain one for several controls and types, a textured type, animation frames 0, a shape index
+// past the tables, a negative one, and records cut short.
+void AuraGlowSeeds() {
+    auto Put = [](const std::string &name, u8 ctrl, const EftGlowCfg &c, size_t cut) {
+        std::vector<u8> rec = EftGlowFile_Bytes(c);
+        rec.resize(rec.size() - cut);
+        Bytes b(1, '\0');
+        b += static_cast<char>(ctrl);
+        b += Bytes(rec.begin(), rec.end());
+        Seed("eft_aura_glow", "glow-" + name, b);
+    };
+    const EftGlowCfg plain = EftGlowFile_Plain();
+    Put("one", 1, plain, 0);
+    Put("two-fade", 1 | 2 | 4, plain, 0);
+    Put("type9", 3 | (9 << 3), plain, 0);
+    Put("type15", 1 | (15 << 3), plain, 0);
+    EftGlowCfg anim = plain;
+    anim.animFrames = kZero;
+    Put("anim0", 3, anim, 0);
+    EftGlowCfg shape = plain;
+    shape.nodeTable[3].shape = 20;
+    Put("shape20", 3, shape, 0);
+    shape.nodeTable[3].shape = -7;
+    Put("shape-neg", 3, shape, 0);
+    EftGlowCfg fast = plain;
+    fast.lifeBase = kOne;
+    fast.lifeRand = kZero;
+    fast.stage = kZero;
+    fast.fadeInTime = kZero;
+    Put("fast", 3 | 4, fast, 0);
+    Put("cut1", 3, plain, 1);
+    Put("cut-half", 3, plain, sizeof(EftGlowCfg) / 2);
+    // Pair tables: part 1, then the fighters switched on (bit 2 switches them off half-way).
+    auto Pairs = [](const std::string &name, u8 ctrl, std::vector<u8> t) {
+        Bytes b(1, '\1');
+        b += static_cast<char>(ctrl);
+        b += Bytes(t.begin(), t.end());
+        Seed("eft_aura_glow", "pairs-" + name, b);
+    };
+    const std::vector<u8> pairs = EftBoltFile_Pairs();
+    Pairs("plain", 3, pairs);
+    Pairs("off", 3 | 4, pairs);
+    std::vector<u8> far = pairs;
+    const s32 node = 9999;
+    const f32 reach = f32::fromInt(900);
+    memcpy(far.data(), &node, 4);
+    memcpy(far.data() + 8, &reach, 4);
+    Pairs("far-node", 1, far);
+    Pairs("cut", 3, std::vector<u8>(pairs.begin(), pairs.end() - 1));
+}
+
 
 // Stage ground-dust records: byte 0 the controls (bit 0 light colours follow, bits 1-3 debris
 // puffs), then the 24-byte record; an enabled one, a disabled one, refused ones and a cut one.
@@ -3427,6 +3482,7 @@ int main(int argc, char **argv) {
     A11yFiles();
     MovieCalls();
     TexPackLoose();
+    AuraGlowSeeds();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

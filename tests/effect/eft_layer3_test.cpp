@@ -16,9 +16,11 @@
 #include "battle/effect/eft_transform.h"
 #include "battle/effect/eft_zap.h"
 #include "battle/effect_chara/eft_blast_obj.h"
+#include "battle/effect_chara/eft_bolt.h"
 #include "battle/effect_chara/eft_clash_spark.h"
 #include "battle/effect_chara/eft_disc.h"
 #include "battle/effect_chara/eft_flash.h"
+#include "battle/effect_chara/eft_glow.h"
 #include "battle/effect_chara/eft_rays.h"
 #include "battle/effect_prims/eft_bill.h"
 #include "battle/effect_prims/eft_chain.h"
@@ -79,7 +81,8 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     ASSERT_TRUE(EftLayer3_Get());
     EXPECT_EQ(Port_Ptr<BtlTaskList>(EftLayer3_Get()->list)->parent, Port_Addr(layer));
     const std::vector<GAddr> want = {
-        Port_Addr(&gEftGndDustMgrClass),   Port_Addr(&gEftShotFxClass),      Port_Addr(&gEftBladeMgrClass),
+        Port_Addr(&gEftGndDustMgrClass),   Port_Addr(&gEftBoltMgrClass),     Port_Addr(&gEftGlowMgrClass),
+        Port_Addr(&gEftShotFxClass),      Port_Addr(&gEftBladeMgrClass),
         Port_Addr(&gEftOrbTailMgrClass),   Port_Addr(&gEftStreakMgrClass),   Port_Addr(&gEftCharSlotMgrClass),
         Port_Addr(&gEftTransformMgrClass), Port_Addr(&gEftImpactMgrClass),   Port_Addr(&gEftBlastObjMgrClass),
         Port_Addr(&gEftRaysMgrClass),      Port_Addr(&gEftAnimPartMgrClass), Port_Addr(&gEftRibbonMgrClass),
@@ -104,6 +107,8 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     EXPECT_TRUE(EftChain_GetMgr());
     EXPECT_TRUE(EftFamily_HasMgr(EftFamilyId::BlastObj));
     EXPECT_TRUE(EftImpact_GetMgr());
+    EXPECT_TRUE(EftBolt_GetPool());
+    EXPECT_TRUE(EftGlow_GetMgr());
     // A live arc with strands on its nodes ends with the layer after its manager's pool has gone.
     static EftArcParam arcParam = EftArcFile_PlainParam();
     static EftArcKeys arcKeys = EftArcFile_WhiteKeys();
@@ -133,6 +138,8 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     EXPECT_FALSE(EftStreak_GetMgr());
     EXPECT_FALSE(EftFamily_HasMgr(EftFamilyId::BlastObj));
     EXPECT_FALSE(EftImpact_GetMgr());
+    EXPECT_FALSE(EftBolt_GetPool());
+    EXPECT_FALSE(EftGlow_GetMgr());
     EXPECT_FALSE(EftOrbTail_Create(0, 0)) << "no manager, no orb tail";
 }
 

@@ -7,5 +7,9 @@
 
 int EftAura_IsVisible(int objId);
 int EftGlow_IsActive(int objId);
-void EftBolt_Enable(int objId);
-void EftBolt_Disable(int objId);
+// Aura lightning: 1 when the fighter has (or now has) a task, 0 without a manager or room; a task
+// still winding down is left as it is. Disable: 1, or 0 for a task never set up.
+int EftBolt_Enable(int objId);
+int EftBolt_Disable(int objId);
+// 1 while the fighter's aura burst is rising (the lightning bursts every frame then).
+int EftAura_IsBurstRising(int objId);

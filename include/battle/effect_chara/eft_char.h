@@ -127,7 +127,7 @@ EftCharPackEntry EftCharPack_Entry(GAddr pack, u32 bytes, int entry, u32 *start,
 void EftAura_Command(int objId, int cmd);
 void EftAura_SetLevel(int objId, f32 level);
 // Body glow: 0 start, 1 fade out, 2 stop.
-void EftGlow_Request(int objId, int cmd);
+int EftGlow_Request(int objId, int cmd);
 int EftCharge_IsActive(int objId);
 // Ki charge (slot 0): 1 when a task was created / the request was set, else 0.
 int EftCharge_Start(const s32 *objId);

@@ -13,6 +13,8 @@
 #include "battle/effect/eft_transform.h"
 #include "battle/effect/eft_zap.h"
 #include "battle/effect_chara/eft_blast_obj.h"
+#include "battle/effect_chara/eft_bolt.h"
+#include "battle/effect_chara/eft_glow.h"
 #include "battle/effect_chara/eft_rays.h"
 #include "battle/effect_prims/eft_bill.h"
 #include "battle/effect_prims/eft_chain.h"
@@ -33,8 +35,8 @@
 EftLayer3Row gEftLayer3Classes[kEftLayer3Rows] = {
     {&gEftGndDustMgrClass, 1},    // 1 ground dust
     {nullptr, 0},                 // 2 aura
-    {nullptr, 0},                 // 3 aura lightning
-    {nullptr, 0},                 // 4 glow
+    {&gEftBoltMgrClass, 1},       // 3 aura lightning
+    {&gEftGlowMgrClass, 1},       // 4 glow
     {nullptr, 0},                 // 5 speed lines
     {&gEftShotFxClass, 1},        // 6 shot line effects
     {&gEftBladeMgrClass, 1},      // 7 blade trails

@@ -1,0 +1,241 @@
+// Fighter 0's glow and lightning in a headless duel: after the second update the glow is requested
+// (request 0) and the lightning switched on, as the fighter step and the aura do; the managers
+// bound the glow configuration, the pair table and their textures from the common effect pack
+// built here at the layer's start. The fighters have no models: fighter 0's nodes stand ahead of
+// the camera through the fighter API's test hooks. The software path draws the frames; the
+// picture (written as PNGs) shows the tongues and bolts round the nodes, and a second battle from
+// the same start draws every frame with the same packets and the same random draws.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "battle/camera/view.h"
+#include "battle/effect/btl_task.h"
+#include "battle/effect/eft_gfx.h"
+#include "battle/effect_chara/eft_aura_state.h"
+#include "battle/effect_chara/eft_bolt.h"
+#include "battle/effect_chara/eft_glow.h"
+#include "battle/fighter/btl_capi.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/flow/battle.h"
+#include "effect_duel.h"
+#include "gfx/gfx.h"
+#include "port/core/platform_random.h"
+#include "port/gs/gs_entry.h"
+#include "support/eft_files.h"
+#include "support/eft_glow_file.h"
+#include "support/gs_packets.h"
+#include "support/test_png.h"
+#include "support/test_support.h"
+#include "sys/common.h"
+#include "sys/dev_hooks.h"
+#include "sys/job.h"
+#include "vu0/vec.h"
+#include "vu0/vu0.h"
+
+namespace {
+
+constexpr int kFrames = 14;
+constexpr int kRequestAt = 2;  // after this update the glow is requested
+constexpr int kPictureAt = 10;
+constexpr int kPicW = effect_duel::kPicW, kPicH = effect_duel::kPicH;
+constexpr int kAhead = 300;  // fighter 0's nodes: this far ahead of the camera
+constexpr int kPackEntries = 16;
+constexpr u32 kGlowColour = 0x8000E0F0;  // palette entry 1 of the glow images: warm yellow
+
+std::vector<u8> TexFile(u32 n, u32 colour) {
+    return EftTexFile(
+        n, [](u32, u32, u32) { return 1u; }, [colour](u32, u32 i) { return i == 1 ? colour : 0u; });
+}
+
+std::vector<u8> Pack() {
+    std::vector<std::vector<u8>> entry(kPackEntries);
+    entry[kEftBoltPairEntry] = EftBoltFile_Pairs();
+    entry[kEftBoltTexEntry] = TexFile(1, 0x80FF8080);
+    entry[kEftBoltFlashTexEntry] = TexFile(1, 0x80FFFFFF);
+    entry[kEftGlowCfgEntry] = EftGlowFile_Bytes(EftGlowFile_Plain());
+    entry[kEftGlowPairTexEntry] = TexFile(1, 0x8040FFFF);
+    entry[kEftGlowTexEntry] = TexFile(10, kGlowColour);
+    auto align = [](std::vector<u8> &f) { f.resize((f.size() + 63) & ~size_t{63}, 0); };
+    std::vector<u8> f(4 + 4 * (kPackEntries + 1), 0);
+    align(f);
+    const u32 empty = static_cast<u32>(f.size());
+    f.resize(f.size() + 64, 0);
+    auto put = [&](int i, u32 off) { std::memcpy(&f[4 + 4 * static_cast<size_t>(i)], &off, 4); };
+    for (int i = 0; i < kPackEntries; i++) {
+        if (entry[i].empty()) {
+            put(i, empty);
+            continue;
+        }
+        put(i, static_cast<u32>(f.size()));
+        f.insert(f.end(), entry[i].begin(), entry[i].end());
+        align(f);
+    }
+    put(kPackEntries, static_cast<u32>(f.size()));
+    return f;
+}
+
+struct RunSeen {
+    int glowActive = 0, tongues = 0, bolts = 0;
+    int nodeX = -1, nodeY = -1;
+    int changedNear = 0, glowTexels = 0;
+    std::vector<std::vector<u64>> packets;
+    std::vector<u64> randAt;  // the generator's state after each update
+    std::vector<u32> picture;
+};
+
+struct Live {
+    RunSeen *run = nullptr;
+    int frame = 0;
+    Vec4 at{};
+    std::vector<u32> bare;
+};
+Live gLive;
+
+void Node(int objId, int node, Vec4 *out) {
+    const BtlChar *c = BtlChar_Get(objId);
+    if (objId != 0) {
+        *out = c ? c->pose.pos : Vec4{};
+    } else {
+        *out = gLive.at;
+        out->x = out->x + f32::fromInt((node % 5) * 3 - 6);
+        out->y = out->y + f32::fromInt((node % 50) / 2 - 12);
+    }
+    out->w = kOne;
+}
+f32 Height(int) { return F32(0x419ACCCC); }
+BtlCharApiHooks sHooks;
+
+void PlaceNodes() {
+    const View *v = EftGfx_Neighbours()->view();
+    if (!v) return;
+    Mtx44 inv;
+    Mtx_InverseRT(&inv, &v->world2view2);
+    Vec4 eye, ahead = {kZero, kZero, kOne, kZero}, fwd;
+    Mtx_GetTrans(&eye, &inv);
+    Mtx_MulVec4(&fwd, &inv, &ahead);
+    Vec3_ScaleAdd(&gLive.at, &fwd, &eye, f32::fromInt(kAhead));
+    gLive.at.w = kOne;
+}
+
+void OnUpdate(int n) {
+    gLive.frame = n;
+    for (int i = 0; i < 2; i++)
+        if (BtlChar *c = BtlChar_Get(i)) c->holdAction = 1;
+    RunSeen &run = *gLive.run;
+    if (n == 1) PlaceNodes();
+    if (n == kRequestAt) {
+        EftGlow_Request(0, 0);
+        EftBolt_Enable(0);
+    }
+    run.randAt.push_back(gPortRandNext);
+    if (n == kPictureAt) {
+        run.glowActive = EftGlow_IsActive(0);
+        for (int at = EftGlow_GetMgr() ? EftGlow_GetMgr()->liveParts : -1; at >= 0; at = EftGlow_Part(at)->next)
+            run.tongues++;
+        if (BtlTask *t = EftBolt_GetTask(0)) run.bolts = Port_Ptr<EftBoltWork>(t->work)->boltCount;
+    }
+}
+
+std::vector<u64> Registers(const GsPktDecode &d) {
+    std::vector<u64> out;
+    for (const GsPktEvent &e : d.events)
+        if (e.kind == GsPktEvent::kReg) out.insert(out.end(), {e.a, e.b});
+    return out;
+}
+
+void Png(const std::vector<u32> &pic, const std::string &name) {
+    std::vector<u8> rgba(static_cast<size_t>(kPicW) * kPicH * 4);
+    for (size_t i = 0; i < pic.size(); i++) {
+        const u32 c = pic[i];
+        u8 *o = &rgba[i * 4];
+        o[0] = static_cast<u8>(c), o[1] = static_cast<u8>(c >> 8), o[2] = static_cast<u8>(c >> 16), o[3] = 255;
+    }
+    static const std::string dir = Test_TempDir("glow-battle");
+    EXPECT_TRUE(Test_WritePng(dir + "/" + name, kPicW, kPicH, rgba.data()));
+}
+
+void Gif(u32 addr, u32 qwc, int chain) { Port_GsGifChannel(addr, qwc, chain); }
+void Vif1(u32 tadr, int tte) {
+    const GsPktDecode d = GsPkt_DecodeChain(tadr, tte != 0);
+    EXPECT_EQ(d.error, "") << "frame " << gLive.frame;
+    Port_GsVif1Chain(tadr, tte);
+    const int f = gLive.frame;
+    if (!gLive.run || f < 1) return;
+    RunSeen &run = *gLive.run;
+    run.packets.resize(static_cast<size_t>(f));
+    run.packets.back() = Registers(d);
+    const u32 drawn = (gGfx.frame - 1) & 1 ? 0 : 3584;
+    if (f == kRequestAt) gLive.bare = effect_duel::Picture(drawn);
+    if (f != kPictureAt) return;
+    run.picture = effect_duel::Picture(drawn);
+    Png(gLive.bare, "before.png");
+    Png(run.picture, "glow.png");
+    int x, y;
+    if (!effect_duel::Project(gLive.at, &x, &y) || gLive.bare.empty()) return;
+    run.nodeX = x, run.nodeY = y;
+    for (int py = 0; py < kPicH; py++)
+        for (int px = 0; px < kPicW; px++) {
+            const size_t i = static_cast<size_t>(py) * kPicW + px;
+            if (run.picture[i] == gLive.bare[i]) continue;
+            const int d2 = (px - x) * (px - x) + (py - y) * (py - y);
+            if (d2 > 120 * 120) continue;
+            run.changedNear++;
+            // The glow's yellow over the grey: red and green up, blue below them.
+            const u32 c = run.picture[i];
+            const int r = c & 0xFF, g = c >> 8 & 0xFF, b = c >> 16 & 0xFF;
+            run.glowTexels += r > b + 16 && g > b + 16;
+        }
+}
+constexpr PortDmaTargets kSoftChip = {Gif, Vif1};
+
+class GlowBattleEndToEnd : public EffectDuel {
+protected:
+    void SetUp() override {
+        EffectDuel::SetUp();
+        gLive = Live{};
+        sHooks = BtlCharApiHooks{};
+        sHooks.getNodePos = Node;
+        sHooks.getHeight = Height;
+        BtlCharApi_SetHooksForTest(&sHooks);
+    }
+
+    static RunSeen Battle() {
+        RunSeen run;
+        gLive.run = &run;
+        gLive.frame = 0;
+        gLive.at = Vec4{};
+        gLive.bare.clear();
+        StartDuel(&kSoftChip);
+        common.data[1] = Place(Pack());
+        Gfx_Init();
+        Battle_Init();
+        RunDuel(kFrames, OnUpdate);
+        Battle_Term();
+        gJobQueue = 0;
+        gLive.run = nullptr;
+        return run;
+    }
+};
+
+TEST_F(GlowBattleEndToEnd, FighterZerosGlowAndLightningDrawRoundItsNodesAndARerunMatches) {
+    const RunSeen run = Battle();
+    ASSERT_EQ(run.packets.size(), static_cast<size_t>(kFrames));
+    EXPECT_EQ(run.glowActive, 1);
+    EXPECT_GT(run.tongues, 14);
+    EXPECT_LE(run.tongues, kEftGlowFreshParts);
+    EXPECT_GT(run.bolts, 0);
+    ASSERT_GE(run.nodeX, 0) << "fighter 0's nodes are on the picture";
+    EXPECT_GT(run.changedNear, 200);
+    EXPECT_GT(run.glowTexels, 50) << "the glow's colour round the nodes";
+
+    const RunSeen again = Battle();
+    ASSERT_EQ(again.packets.size(), run.packets.size());
+    for (size_t f = 0; f < run.packets.size(); f++) EXPECT_EQ(again.packets[f], run.packets[f]) << "frame " << f + 1;
+    EXPECT_EQ(again.randAt, run.randAt) << "the same random draws";
+    EXPECT_EQ(again.picture, run.picture);
+}
+
+}  // namespace
