@@ -19,6 +19,7 @@
 #include "battle/effect_sets/eft_tech_evt.h"
 #include "battle/effect_sets/eft_tech_shot.h"
 #include "battle/fighter/btl_capi.h"
+#include "battle/fighter/btl_capi_rush.h"
 #include "battle/flow/battle_work.h"
 #include "battle/flow/btl_scene.h"
 #include "battle/stage/stg_fx.h"
@@ -88,10 +89,10 @@ protected:
         BtlCharApiHooks h{};
         h.getNodePos = NodeAt;
         h.getOpponentObjId = [](int objId) { return objId ^ 1; };
-        h.isRushConnected = [](int objId) { return objId == 0 ? gConnected : 0; };
         h.isLockedOn = [](int) { return 1; };
         h.calcAimDir45 = [](int, const Vec4 *, Vec4 *out) { *out = Vec4{kZero, kZero, kOne, kZero}; };
         BtlCharApi_SetHooksForTest(&h);
+        BtlCharApi_SetRushConnectedForTest([](int objId) { return objId == 0 ? gConnected : 0; });
         BtlScene_SetCharCount(2);
         StgBlur_Init();
         StgTint_Init();
@@ -120,6 +121,7 @@ protected:
         none.getNodePos = [](int, int, Vec4 *out) { *out = Fake_Fighters().oppNode; };
         none.getOpponentObjId = [](int objId) { return objId ^ 1; };
         BtlCharApi_SetHooksForTest(&none);
+        BtlCharApi_SetRushConnectedForTest(nullptr);
     }
     static GAddr Put(const Bytes &b) {
         const GAddr a = Heap_Alloc(static_cast<int>(b.size()), 16, 0, kHeapAny);
@@ -457,6 +459,36 @@ TEST_F(TechShots, RushConnectionTintAndCamera) {
         gConnected = 0;
         BtlTask_Kill(group);
     }
+}
+
+// Technique 413 with a debris model: seven objects scattered round node slot 0 at the start event,
+// sinking `sink` a frame; at the fire event objects 0 and 4 are flung at once (their centres move
+// with the shot), the others after their delays.
+TEST_F(TechShots, RushDebrisScatterSinkAndFling) {
+    BtlTask *t = Shot(2, 9, 413, [](EftShotParam &p) { p.flags |= kShotParamModel; });
+    ASSERT_TRUE(t);
+    EftRushShot &w = R(t);
+    ASSERT_EQ(w.subCount, kEftRushDebris) << "a model entry in the pack gives seven objects";
+    EXPECT_EQ(w.type, 1);
+    Frame(kEftEvtStart);
+    ASSERT_TRUE(w.flags & kRushDebrisOn);
+    std::vector<f32> y;
+    for (const EftRushDebris &d : w.debris) {
+        EXPECT_TRUE(d.flags & kRushDebrisScattered);
+        EXPECT_EQ(d.center.x, F(3)) << "round node slot 0 (node 3)";
+        y.push_back(d.offset.y);
+    }
+    for (int i = 0; i < kEftRushDebris; i++) EXPECT_EQ(w.debris[i].delay == kZero, i % 4 == 0) << i;
+    Frame();
+    for (int i = 0; i < kEftRushDebris; i++) EXPECT_EQ(w.debris[i].offset.y, y[i] - w.debris[i].sink) << i;
+    const Vec4 c0 = w.debris[0].center, c1 = w.debris[1].center;
+    Frame(kEftEvtFire);
+    ASSERT_TRUE(w.flags & kRushFlung);
+    EXPECT_TRUE(w.debris[0].flags & kRushDebrisFlung);
+    EXPECT_FALSE(w.debris[1].flags & kRushDebrisFlung) << "a delayed one waits";
+    Frame();
+    EXPECT_EQ(w.debris[0].center.z, c0.z + w.pose.vel.z + w.pose.vel.z);
+    EXPECT_EQ(w.debris[1].center.z, c1.z);
 }
 
 // ---- bad data ----

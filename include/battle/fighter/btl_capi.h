@@ -393,6 +393,5 @@ struct BtlCharApiHooks {
     int (*objTestAttr)(int objId, int mask);
     u32 (*objGetAttrValue)(int objId, int mask);
     void (*playTechniqueSound)(int objId, int n);  // instead of the fighter's sound queue
-    int (*isRushConnected)(int objId);
 };
 void BtlCharApi_SetHooksForTest(const BtlCharApiHooks *hooks);

@@ -37,9 +37,16 @@ constexpr int kBlurMul[3] = {32, 64, 128};
 
 constexpr f32 kRandDiv = F32(0x4EFFFFFF);  // 2147483520
 constexpr f32 kSpinRate = F32(0x3DA3D70A);  // 0.079999998
-constexpr f32 k04 = F32(0x3ECCCCCC), k02 = F32(0x3E4CCCCC), k03 = F32(0x3E999999);
-constexpr f32 k005 = F32(0x3D4CCCCC), k01 = F32(0x3DCCCCCC), k11 = F32(0x3F8CCCCC);
-constexpr f32 kQuarter = F32(0x3E800000);
+constexpr f32 kEvenScaleRange = F32(0x3ECCCCCC);  // 0.39999998 (from 0.5)
+constexpr f32 kOddScale = F32(0x3E800000);         // 0.25, and as much again at most
+constexpr f32 kBobAmpRange = F32(0x3E4CCCCC);      // 0.19999999
+constexpr f32 kBobAmpBase = F32(0x3E999999);       // 0.29999998
+constexpr f32 kBobTurn = F32(0x3D4CCCCC);          // 0.049999997 turns of pi a frame, and as much again
+constexpr f32 kSinkRate = F32(0x3E4CCCCC);         // 0.19999999
+constexpr f32 kFlungSpinSpread = F32(0x3DCCCCCC);  // 0.099999994
+constexpr f32 kFlungSpinBase = F32(0x3F8CCCCC);    // 1.0999999
+constexpr f32 kFlungBob = F32(0x3ECCCCCC);         // 0.39999998, and as much again at most
+constexpr f32 kFlungTurnRange = F32(0x3DCCCCCC);   // 0.099999994
 constexpr int kUndelayedEvery = 4;  // every fourth debris object is flung at once
 constexpr f32 kFlingOut = F32(0x40400000);  // 3
 
@@ -98,11 +105,11 @@ void ScatterFirst(EftRushShot *w, EftRushDebris &d, int i) {
     } else {
         d.delay = kZero;
     }
-    d.scale = i % 2 == 0 ? R() * k04 + kHalf : R() * kQuarter + kQuarter;
-    d.bobAmp = R() * k02 + k03;
+    d.scale = i % 2 == 0 ? R() * kEvenScaleRange + kHalf : R() * kOddScale + kOddScale;
+    d.bobAmp = R() * kBobAmpRange + kBobAmpBase;
     d.bobPhase = R() * kMathfPi;
-    d.bobSpeed = (R() * k005 + k005) * kMathfPi;
-    d.sink = (R() * kHalf + kOne) * k02;
+    d.bobSpeed = (R() * kBobTurn + kBobTurn) * kMathfPi;
+    d.sink = (R() * kHalf + kOne) * kSinkRate;
     d.flags |= kRushDebrisScattered;
 }
 
@@ -117,11 +124,11 @@ void UpdateModels(EftRushShot *w) {
         } else {
             if (!(d.flags & kRushDebrisFlung)) {
                 d.offset = Vec4{d.offset.x * kFlingOut, d.offset.y * kFlingOut, d.offset.z * kFlingOut, d.offset.w};
-                d.rotSpeed.x = d.rotSpeed.x * (R() * k01 + k11);
-                d.rotSpeed.y = d.rotSpeed.y * (R() * k01 + k11);
+                d.rotSpeed.x = d.rotSpeed.x * (R() * kFlungSpinSpread + kFlungSpinBase);
+                d.rotSpeed.y = d.rotSpeed.y * (R() * kFlungSpinSpread + kFlungSpinBase);
                 d.rotSpeed.z = kZero;
-                d.bobAmp = R() * k04 + k04;
-                d.bobSpeed = (R() * k01 + k005) * kMathfPi;
+                d.bobAmp = R() * kFlungBob + kFlungBob;
+                d.bobSpeed = (R() * kFlungTurnRange + kBobTurn) * kMathfPi;
                 d.flags |= kRushDebrisFlung;
             }
             Add3(d.center, w->pose.vel);

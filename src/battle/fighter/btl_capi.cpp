@@ -377,8 +377,12 @@ int BtlCharApi_EnteredTechnique(int objId) {
     BtlChar *c = Capi_Chr(objId);
     return c && BtlAct_IsTechniqueId(c->act.current) && !BtlAct_IsTechniqueId(c->act.prev) ? 1 : 0;
 }
+namespace {
+int (*sRushConnected)(int);
+}
+void BtlCharApi_SetRushConnectedForTest(int (*isConnected)(int objId)) { sRushConnected = isConnected; }
 int BtlCharApi_IsRushConnected(int objId) {
-    if (sHooks.isRushConnected) return sHooks.isRushConnected(objId);
+    if (sRushConnected) return sRushConnected(objId);
     return Flag(objId, BtlFlag::RushConnected);
 }
 int BtlCharApi_IsInSkill(int objId) {
