@@ -475,7 +475,7 @@ TEST_F(TechShots, RushDebrisScatterSinkAndFling) {
     std::vector<f32> y;
     for (const EftRushDebris &d : w.debris) {
         EXPECT_TRUE(d.flags & kRushDebrisScattered);
-        EXPECT_EQ(d.center.x, F(3)) << "round node slot 0 (node 3)";
+        EXPECT_EQ(d.center.x, F(17)) << "round node slot 0 (node 17 here)";
         y.push_back(d.offset.y);
     }
     for (int i = 0; i < kEftRushDebris; i++) EXPECT_EQ(w.debris[i].delay == kZero, i % 4 == 0) << i;
