@@ -3392,6 +3392,45 @@ void VolleySeeds() {
     Seed("eft_volley", "script-outside-heap", input(0x80 | 2, 0x22, up, pitched, pack(8)));
 }
 
+// Technique, object-technique and rush shots (eft_tech_shot): byte 0 the kind, slot and switches,
+// byte 1 the technique id's index, 16 bytes of events, then the slot's pack (a set at entry 4, a
+// model entry 1).
+void TechShotSeeds() {
+    auto pack = [](u8 moveFlags, u8 mode, u8 options, bool badEntry) {
+        EftSetFile f;
+        f.hdr.width0 = f.hdr.width1 = f.hdr.width2 = kOne;
+        f.hdr.endFrames = 3;
+        f.hdr.flags = moveFlags;
+        f.hdr.head22 = mode;
+        f.hdr.head25 = 0;
+        f.hdr.head26 = options;
+        f.hdr.phaseMask = 0x3B;
+        f.hdr.head28 = f32::fromInt(40);
+        EftSetFileGroup g;
+        g.kind = 3;
+        g.parts = {EftSetFile::Part(2, 0, 5), EftSetFile::Part(1, 0, 1), EftSetFile::Part(4, 0, 4)};
+        g.recs.assign(2 * g.parts.size(), std::vector<u8>(16, 0));
+        f.groups.push_back(g);
+        std::vector<u8> v = f.Pack(4);
+        if (badEntry) {
+            const u32 far = 0x7FFFFFF0u;
+            memcpy(&v[4 + 4 * 1], &far, 4);  // entry 1 (model, rings, cameras) past the pack
+        }
+        return Bytes(v.begin(), v.end());
+    };
+    const Bytes events = {0x01, 0x02, 0x00, 0x08, 0x04, 0x10, 0x20, 0x00,
+                          0x40, 0x10, 0x20, 0x01, 0x00, 0x08, 0x02, 0x00};
+    auto input = [&](u8 ctrl, u8 id, const Bytes &p) { return Bytes{static_cast<char>(ctrl), static_cast<char>(id)} + events + p; };
+    Seed("eft_tech_shot", "tech-straight", input(0x08 | 0x20, 0, pack(1, 0, 0x20, false)));
+    Seed("eft_tech_shot", "tech-from-target", input(0x0C | 0x20, 0, pack(1, 1, 0x29, false)));
+    Seed("eft_tech_shot", "tech-aimed-model", input(0x10 | 0x20 | 0x40, 8, pack(1, 2, 0x71, false)));
+    Seed("eft_tech_shot", "obj-thrown", input(0x01 | 0x08, 1, pack(0, 0, 0, false)));
+    Seed("eft_tech_shot", "obj-rings", input(0x01 | 0x08 | 0x80, 6, pack(0, 0, 0, false)));
+    Seed("eft_tech_shot", "obj-model-bad-entry", input(0x01 | 0x08 | 0x40 | 0x80, 4, pack(0, 0, 0, true)));
+    Seed("eft_tech_shot", "rush-debris", input(0x02 | 0x08 | 0x20 | 0x40, 7, pack(0, 0, 0, false)));
+    Seed("eft_tech_shot", "rush-slot0", input(0x02 | 0x20, 0, pack(0, 0, 0, true)));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -3446,6 +3485,7 @@ int main(int argc, char **argv) {
     EffectKindSeeds();
     KiBlastPackSeeds();
     VolleySeeds();
+    TechShotSeeds();
     PrimDefSeeds();
     GroundDustSeeds();
     ArcSeeds();

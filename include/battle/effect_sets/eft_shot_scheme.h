@@ -103,3 +103,72 @@ void EftShotScheme_BlurAlphas(f32 blur, int out[4]);
 
 // The outcome the hit passes left in the task after the frame's passes.
 enum : s16 { kShotResultPlaced = 0x1, kShotResultStopped = 0x4 };
+
+// ---- The opening every projectile kind's init and update share ---------------------------------
+
+// What a shot's init finds out of its slot: the parameter record (null without one), the group's
+// set, the owner, the speed (the set's second width x `scale` when the set has one, else the
+// parameter's), the set's end frames, and whether there is anything to play.
+struct EftShotOpening {
+    const EftShotParam *param;
+    GAddr set;
+    s32 objId;
+    s32 superShot;  // the parameter `kind` was not 0: the term releases the fighter's hold
+    f32 speed;
+    f32 life;
+    s32 widthSpeed;  // `speed` follows the set's second width
+    s32 playable;    // 0: the set was not bound (its line said why) or there is no parameter record
+};
+// The init's opening: starts the playback state `emit` on the group's set, fills the hit source
+// when given and tags the task with its owner's side.
+EftShotOpening EftShotScheme_Open(BtlTask *task, u32 slot, GAddr emit, EftShotHitSrc *hs);
+// The update's gate: null (and the task dead) without a parameter record, null while the owner is
+// stopped; else the record.
+const EftShotParam *EftShotScheme_Gate(BtlTask *task, GAddr slot);
+
+// ---- What the technique-like kinds share (technique, object technique and rush shots) ----------
+
+constexpr int kEftShotCams = 3;  // camera packs of supers 2, 3 and 4
+// The technique camera packs of the slot's fighter: the balance table's, else entry i + 1 of the
+// character pack's entry 8. A list outside its pack gives no camera and one "qor: effect:" line.
+void EftShotScheme_TechCameras(u32 slot, GAddr packs[kEftShotCams]);
+// The camera pack of a slot number: supers 2..4 have one each, other slots none.
+GAddr EftShotScheme_CamPackOf(const GAddr packs[kEftShotCams], int slotNumber);
+// Starts the technique camera; 0 (and no camera) without a pack.
+int EftShotScheme_StartCam(GAddr pack, int objId, int techId);
+// A white flash over the picture (half a second in, a second out) for the owner.
+void EftShotScheme_WhiteFlash(int objId, int wait);
+// Sound 71 five times over the next 21 frames.
+void EftShotScheme_ImpactSounds(int objId);
+
+// The streaks a technique adds while its rush has connected: the opponent's event 0x80 starts the
+// next of eight (kinds, angles in degrees and colour from the parameter record), event 0x100 stops
+// the last one started.
+constexpr int kEftShotStreaks = 8;
+struct EftShotStreaks {
+    GAddr h[kEftShotStreaks];
+    s32 count;
+    s32 running;
+};
+void EftShotScheme_UpdateStreaks(EftShotStreaks *s, int objId, const EftShotParam &p);
+// Stops every streak still held (the shot ends).
+void EftShotScheme_StopStreaks(EftShotStreaks *s);
+
+// The connected blur: lit by the opponent's event 0x10 (centre toward the opponent from the owner's
+// middle), put out by its event 0x20, growing 0.1 a frame; the first three alphas are blur x mul[i].
+// `react` 0 leaves the strength as it is (the blur stays written).
+void EftShotScheme_UpdateOppBlur(EftShotBlur *b, int objId, int react, const int mul[3]);
+
+// Parameter flags the technique-like kinds read.
+enum : s32 {
+    kShotParamTargetBurst = 0x400,
+    kShotParamModel = 0x20000,
+    kShotParamRings = 0x40000,
+    kShotParamNoFlash = 0x400000,
+};
+
+// Entry `entry` of a pack (a count, then one offset an entry) checked against the pack's game-heap
+// block: 0 when the pack has no such entry, and also, with one "qor: effect: <what>:" line, when
+// its table or offsets lie outside the pack.
+// `bad` (when given) tells the last case.
+GAddr EftShotScheme_PackEntry(GAddr pack, int entry, const char *what, int objId, bool *bad = nullptr);

@@ -51,7 +51,10 @@ PENDING int EftClashSpark_SetPos(BtlTask *, const Vec4 *) { return 0; }
 PENDING int EftClashSpark_SetScale(BtlTask *, f32) { return 0; }
 PENDING int EftClashSpark_Stop(BtlTask *) { return 0; }
 
-PENDING BtlTask *EftFlash_Start(const EftFlashArg *) { return nullptr; }
+PENDING BtlTask *EftFlash_Start(const EftFlashArg *) {
+    PENDING_NOTE();  // shots' flashes: the duel tests watch the call
+    return nullptr;
+}
 PENDING BtlTask *EftFlash_StartOwned(const EftFlashArg *) { return nullptr; }
 PENDING int EftFlash_GetPhase(BtlTask *) { return 0; }
 PENDING int EftFlash_GetRushState() { return 0; }

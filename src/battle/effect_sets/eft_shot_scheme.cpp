@@ -2,11 +2,20 @@
 #include "battle/effect_sets/eft_shot_scheme.h"
 
 #include <cstring>
+#include <iterator>
 
+#include "battle/effect/eft_cam.h"
+#include "battle/effect/eft_delay_se.h"
 #include "battle/effect/eft_hit.h"
 #include "battle/effect/eft_math.h"
+#include "battle/effect_chara/eft_char.h"
+#include "battle/effect_chara/eft_flash.h"
+#include "battle/effect_prims/eft_streak.h"
 #include "battle/effect_sets/eft_shot.h"
 #include "battle/fighter/btl_capi.h"
+#include "battle/flow/btl_scene.h"
+#include "battle/object/krv_balance.h"
+#include "maths/mathf.h"
 #include "battle/stage/col.h"
 #include "battle/stage/stage.h"
 #include "port/core/log.h"
@@ -179,4 +188,179 @@ void EftShotSetGroup_Reset(BtlTask *, u32) {}
 GAddr EftShotSetGroup_Set(const BtlTask *shot) {
     const BtlTask *group = BtlTask_GetParent(shot);
     return group && group->work ? Port_Addr(&Port_Ptr<EftShotSetGroup>(group->work)->set) : 0;
+}
+
+// ---- The opening ------------------------------------------------------------------------------------
+
+EftShotOpening EftShotScheme_Open(BtlTask *task, u32 slot, GAddr emit, EftShotHitSrc *hs) {
+    EftShotOpening o{};
+    const EftShotSlot *s = slot ? Port_Ptr<EftShotSlot>(slot) : nullptr;
+    o.param = s && s->param ? Port_Ptr<EftShotParam>(s->param) : nullptr;
+    o.objId = s ? s->arg.objId : 0;
+    o.superShot = o.param && o.param->kind != 0;
+    o.set = EftShotSetGroup_Set(task);
+    EftEmit_InitState(o.set, emit);
+    if (o.param) {
+        o.speed = o.param->speed;
+        if (EftEmit_HasWidth2(o.set)) {
+            o.speed = EftEmit_GetWidth2(emit) * o.param->scale;
+            o.widthSpeed = 1;
+        }
+    }
+    o.life = EftEmit_GetEndFrames(o.set);
+    if (hs) EftShotScheme_FillHitSrc(hs, s);
+    BtlTask_SetOwnerTag(task, o.objId != 0 ? kBtlTaskTagSide1 : kBtlTaskTagSide0);
+    o.playable = o.param && o.set && Port_Ptr<EftEmitSet>(o.set)->hdr != 0;
+    return o;
+}
+
+const EftShotParam *EftShotScheme_Gate(BtlTask *task, GAddr slot) {
+    const EftShotSlot *s = slot ? Port_Ptr<EftShotSlot>(slot) : nullptr;
+    const EftShotParam *p = s && s->param ? Port_Ptr<EftShotParam>(s->param) : nullptr;
+    if (!p) {
+        BtlTask_SetDead(task);
+        return nullptr;
+    }
+    return BtlScene_IsCharStopped(s->arg.objId) ? nullptr : p;
+}
+
+// ---- Technique cameras, flash, sounds, streaks, blur -------------------------------------------------
+
+namespace {
+constexpr int kCamPackEntry = 8;  // the character pack's entry listing the technique cameras
+constexpr int kFirstCamSlot = 2;  // supers 2, 3 and 4 have cameras
+constexpr u32 kProgramData = 0xFFFFFFFFu;
+
+// The flash family's start-up record: a colour (0..255, alpha 128 opaque), seconds in, held and
+// out, the owner and whether the hold waits on the rush.
+struct alignas(16) WhiteFlashArg {
+    Vec4 color;
+    f32 in, hold, out;
+    s32 objId;
+    s32 wait;
+    s32 pad[3];
+};
+constexpr f32 kFlashIn = kHalf;
+constexpr f32 kFlashOut = kOne;
+constexpr int kFlashWhite = 255;
+
+constexpr int kImpactSe = 71;
+constexpr EftDelaySeDef kImpactSounds[] = {{kImpactSe, 0}, {kImpactSe, 3}, {kImpactSe, 10}, {kImpactSe, 14}, {kImpactSe, 21}};
+
+constexpr u32 kEvtStreakStart = 0x80, kEvtStreakStop = 0x100;
+constexpr u32 kEvtBlurOn = 0x10, kEvtBlurOff = 0x20;
+constexpr int kHalfTurnDegrees = 180;
+}  // namespace
+
+void EftShotScheme_TechCameras(u32 slot, GAddr packs[kEftShotCams]) {
+    for (int i = 0; i < kEftShotCams; i++) packs[i] = 0;
+    const EftShotSlot *s = slot ? Port_Ptr<EftShotSlot>(slot) : nullptr;
+    if (!s) return;
+    const int objId = s->arg.objId;
+    bool bad = false;
+    const GAddr base = EftShotScheme_PackEntry(BtlCharApi_GetPlayerObjUnk58(s->chr), kCamPackEntry,
+                                               "technique camera", objId, &bad);
+    for (int i = 0; i < kEftShotCams; i++) {
+        packs[i] = KrvBalance_TechCamera(BtlCharApi_GetChara(objId), i);
+        // A broken list says so once and gives no camera.
+        if (!packs[i] && base && !bad) packs[i] = EftShotScheme_PackEntry(base, i + 1, "technique camera", objId, &bad);
+    }
+}
+
+GAddr EftShotScheme_CamPackOf(const GAddr packs[kEftShotCams], int slotNumber) {
+    const int i = slotNumber - kFirstCamSlot;
+    return i >= 0 && i < kEftShotCams ? packs[i] : 0;
+}
+
+int EftShotScheme_StartCam(GAddr pack, int objId, int techId) {
+    if (!pack) return 0;
+    const EftCamArg arg{pack, objId, techId};
+    EftCam_Start(&arg);
+    return 1;
+}
+
+void EftShotScheme_WhiteFlash(int objId, int wait) {
+    WhiteFlashArg a{};
+    const f32 w = f32::fromInt(kFlashWhite);
+    a.color = Vec4{w, w, w, w};
+    a.in = kFlashIn;
+    a.hold = kZero;
+    a.out = kFlashOut;
+    a.objId = objId;
+    a.wait = wait;
+    EftFlash_Start(reinterpret_cast<const EftFlashArg *>(&a));
+}
+
+void EftShotScheme_ImpactSounds(int objId) {
+    EftDelaySe_Start(objId, kImpactSounds, static_cast<s32>(std::size(kImpactSounds)));
+}
+
+void EftShotScheme_UpdateStreaks(EftShotStreaks *s, int objId, const EftShotParam &p) {
+    const int opp = BtlCharApi_GetOpponentObjId(objId);
+    if (EftShot_TestBits(opp, kEvtStreakStart) && s->count < kEftShotStreaks) {
+        const int n = s->count;
+        if (p.b88[n] >= 0) {
+            const f32 a = EftMath_WrapAngle(p.f96[n] * kMathfPi / f32::fromInt(kHalfTurnDegrees));
+            BtlTask *h = EftStreak_Start(objId, p.b88[n], p.h128, a);
+            s->h[n] = h ? Port_Addr(h) : 0;
+            s->running = 1;
+        }
+        s->count++;
+    }
+    if (EftShot_TestBits(opp, kEvtStreakStop) && s->running) {
+        const int m = (s->count < 1 ? 1 : s->count > kEftShotStreaks ? kEftShotStreaks : s->count) - 1;
+        if (s->h[m]) EftStreak_Stop(Port_Ptr<BtlTask>(s->h[m]));
+        s->h[m] = 0;
+        s->running = 0;
+    }
+}
+
+void EftShotScheme_StopStreaks(EftShotStreaks *s) {
+    for (GAddr &h : s->h) {
+        if (h) EftStreak_Stop(Port_Ptr<BtlTask>(h));
+        h = 0;
+    }
+    s->running = 0;
+}
+
+void EftShotScheme_UpdateOppBlur(EftShotBlur *b, int objId, int react, const int mul[3]) {
+    if (react) {
+        const int opp = BtlCharApi_GetOpponentObjId(objId);
+        if (EftShot_TestBits(opp, kEvtBlurOn)) {
+            b->lit = 1;
+            Vec4 from{};
+            BtlCharApi_GetNodePos(objId, kBodyNode, &from);
+            EftAim_GetDir(&b->dir, &from, objId);
+        }
+        if (EftShot_TestBits(opp, kEvtBlurOff)) {
+            b->blur = kZero;
+            b->lit = 0;
+        } else if (b->lit) {
+            b->blur = b->blur + kBlurStep;
+            if (b->blur > kOne) b->blur = kOne;
+        }
+    }
+    int a[4];
+    for (int i = 0; i < 3; i++) a[i] = (b->blur * f32::fromInt(mul[i])).toInt() & 0xFF;
+    a[3] = kBlurLastAlpha;
+    StgBlur_SetColor0Rgba(kBlurView, kBlurGrey, kBlurGrey, kBlurGrey, a[0]);
+    StgBlur_SetColor1Rgba(kBlurView, kBlurGrey, kBlurGrey, kBlurGrey, a[1]);
+    StgBlur_SetColor2Rgba(kBlurView, kBlurGrey, kBlurGrey, kBlurGrey, a[2]);
+    StgBlur_SetColor3Rgba(kBlurView, kBlurGrey, kBlurGrey, kBlurGrey, a[3]);
+    StgBlur_SetCenter(kBlurView, &b->dir, 0);
+}
+
+GAddr EftShotScheme_PackEntry(GAddr pack, int entry, const char *what, int objId, bool *bad) {
+    if (!pack) return 0;
+    const u32 heap = Heap_BytesFrom(pack);
+    u32 start, size;
+    const char *why;
+    // Data outside the game heap (the program's own) is taken whole.
+    const EftCharPackEntry e = EftCharPack_Entry(pack, heap ? heap : kProgramData, entry, &start, &size, &why);
+    if (e == EftCharPackEntry::Bad)
+        Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err,
+                 "qor: effect: %s: object %d's pack entry %d: %s; not used\n", what, objId, entry,
+                 why ? why : "bad entry");
+    if (bad) *bad = e == EftCharPackEntry::Bad;
+    return e == EftCharPackEntry::Found ? pack + start : 0;
 }

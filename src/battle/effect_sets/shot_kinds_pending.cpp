@@ -1,4 +1,4 @@
-// Placeholder of the shot kinds not built yet (technique, multi, prop, object-technique and rush
+// Placeholder of the shot kinds not built yet (multi and prop
 // shots): every kind's group
 // keeps a small list, and each shot notes its start and ends in its first update, so a request runs
 // its timeline and its trace but shows nothing.
@@ -30,8 +30,5 @@ const BtlTaskCls kShot = BtlTaskCls_Make(ShotEnd, ShotInit, Nothing, nullptr, Sh
 const EftShotKind kPending = {&kGroup, &kShot};
 }  // namespace
 
-PENDING const EftShotKind *EftShotKind_Tech() { return &kPending; }
 PENDING const EftShotKind *EftShotKind_Multi() { return &kPending; }
 PENDING const EftShotKind *EftShotKind_Prop() { return &kPending; }
-PENDING const EftShotKind *EftShotKind_ObjTech() { return &kPending; }
-PENDING const EftShotKind *EftShotKind_Rush() { return &kPending; }

@@ -377,7 +377,14 @@ int BtlCharApi_EnteredTechnique(int objId) {
     BtlChar *c = Capi_Chr(objId);
     return c && BtlAct_IsTechniqueId(c->act.current) && !BtlAct_IsTechniqueId(c->act.prev) ? 1 : 0;
 }
-int BtlCharApi_IsRushConnected(int objId) { return Flag(objId, BtlFlag::RushConnected); }
+namespace {
+int (*sRushConnected)(int);
+}
+void BtlCharApi_SetRushConnectedForTest(int (*isConnected)(int objId)) { sRushConnected = isConnected; }
+int BtlCharApi_IsRushConnected(int objId) {
+    if (sRushConnected) return sRushConnected(objId);
+    return Flag(objId, BtlFlag::RushConnected);
+}
 int BtlCharApi_IsInSkill(int objId) {
     if (sHooks.isInSkill) return sHooks.isInSkill(objId);
     return Action(objId, 253, 258);

@@ -1,0 +1,291 @@
+// A technique shot in a headless duel: fighter 0's slot 2 is armed with the technique kind (a
+// test-built pack: a particle part at node code 5; a straight, moving point) and asked for as
+// fighter code asks; its timeline runs as a rush. At the fire mark the point leaves fighter 0's
+// node and moves toward fighter 1; the rush connects, and on fighter 1's own 0x40 mark (raised
+// into its event word by the rush) the shot asks for its white flash and its delayed sounds, and
+// the point stops. The software path draws the frames; a picture after the fire shows the particles
+// along the way, and a second run draws the same.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "battle/action/btl_char_param.h"
+#include "battle/effect/eft_delay_se.h"
+#include "battle/effect_prims/eft_ptcl.h"
+#include "battle/effect_sets/eft_shot.h"
+#include "battle/effect_sets/eft_tech_shot.h"
+#include "battle/fighter/btl_capi.h"
+#include "battle/fighter/btl_capi_rush.h"
+#include "battle/fighter/btl_char.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/btl_scene.h"
+#include "battle/object/btl_obj.h"
+#include "effect_duel.h"
+#include "gfx/gfx.h"
+#include "port/core/pending.h"
+#include "port/gs/gs_entry.h"
+#include "support/eft_files.h"
+#include "support/eft_ptcl_file.h"
+#include "support/eft_set_file.h"
+#include "support/test_png.h"
+
+namespace {
+
+constexpr int kFrames = 60;
+constexpr int kRequestAt = 4;   // the shot is asked for after this update
+constexpr int kStartAt = 6;     // the motion's start mark
+constexpr int kFireAt = 8;      // its fire mark
+constexpr int kConnectAt = 14;  // the rush connects
+constexpr int kFlashAt = 20;    // fighter 1's 0x40 mark
+constexpr int kEndAt = 40;      // fighter 0's end mark
+constexpr int kPictureAt = 18;
+constexpr u32 kStartMark = 0x200, kFireMark = 0x400, kEndMark = 0x800, kMark40 = 0x4000;
+constexpr int kSlot = 2;
+constexpr u32 kShotPackWord = 33;  // word 33 + slot of the object's tables: the slot's shot pack
+constexpr int kPicW = 512, kPicH = 448;
+f32 F(int v) { return f32::fromInt(v); }
+
+std::vector<u8> WhiteTexFile(u32 n) {
+    return EftTexFile(
+        n, [](u32, u32, u32) { return 1u; }, [](u32, u32 i) { return i == 1 ? 0x80FFFFFFu : 0u; });
+}
+
+// The set: the movement switch on, straight mode, aimed at the opponent; a particle a frame.
+std::vector<u8> ShotPack() {
+    EftPtclDef d = EftPtclFile_PlainDef();
+    eft_ptcl_file::Keys(d.interval, F32(0x3D088889));
+    eft_ptcl_file::Keys(d.life, F(4));
+    eft_ptcl_file::Points(d.speed, kZero);
+    eft_ptcl_file::Points(d.width, F(8));
+    eft_ptcl_file::Points(d.height, F(8));
+    EftSetFile f;
+    f.hdr.width0 = f.hdr.width1 = f.hdr.width2 = F(4);
+    f.hdr.endFrames = 4;
+    f.hdr.flags = 0x1;              // the point moves
+    f.hdr.head22 = kTechMoveStraight;
+    f.hdr.head25 = 0;               // toward the opponent's node 3
+    EftSetFileGroup g;
+    g.kind = 5;
+    g.parts = {EftSetFile::Part(1, 0, 5)};
+    g.tex.push_back(WhiteTexFile(1));
+    g.recs.push_back(EftPtclFile_Bytes(d));
+    g.recs.push_back(EftPtclFile_Bytes(EftPtclFile_WhiteColours()));
+    f.groups.push_back(g);
+    return f.Pack(kEftShotSetEntry);
+}
+
+struct RunSeen {
+    int requests = 0;
+    int movingAt = -1;        // update: the point started moving
+    int connectedAt = -1;     // update: the shot saw the connection
+    int flashAt = -1;         // update: the flash was asked for
+    int flashes = 0;
+    int sounds = 0;           // delayed sounds pending after the 0x40 mark
+    Vec4 start{}, atFlash{}, afterFlash{};
+    int deadAt = -1;
+    std::vector<u32> picture, bare;
+    int changed = 0;  // pixels the shot changed against the frame before the fire
+};
+
+struct Live {
+    RunSeen *run = nullptr;
+    int frame = 0;
+    BtlTask *shot = nullptr;
+};
+Live gLive;
+BtlSuperData sSuper;
+
+int TestAttr(int objId, int mask) {
+    const int update = gLive.frame + 1;
+    const u32 m = static_cast<u32>(mask);
+    if (objId == 0)
+        return (m == kStartMark && update == kStartAt) || (m == kFireMark && update == kFireAt) ||
+               (m == kEndMark && update == kEndAt);
+    return objId == 1 && m == kMark40 && update == kFlashAt;
+}
+int InTechnique(int objId) { return objId == 0 && gLive.frame + 1 >= kRequestAt; }
+int InRush(int objId) { return objId == 0 ? 1 : 0; }
+int Connected(int objId) { return objId == 0 && gLive.frame + 1 >= kConnectAt; }
+BtlCharApiHooks sHooks;
+
+BtlTask *SlotShot() {
+    const EftShotSlot *s = EftShot_GetSlot(0, kSlot);
+    if (!s || !s->task) return nullptr;
+    const BtlTask *g = Port_Ptr<BtlTask>(s->task);
+    if (!g->child) return nullptr;
+    const GAddr t = Port_Ptr<BtlTaskList>(g->child)->head;
+    return t ? Port_Ptr<BtlTask>(t) : nullptr;
+}
+
+int PendingSounds() {
+    if (!gEftDelaySe) return 0;
+    const BtlTaskList *l = Port_Ptr<BtlTaskList>(Port_Ptr<EftDelaySeMgr>(gEftDelaySe)->list);
+    int n = 0;
+    for (GAddr t = l ? l->head : 0; t; t = Port_Ptr<BtlTask>(t)->next) n++;
+    return n;
+}
+
+int sFlashNotes;
+void OnUpdate(int n) {
+    gLive.frame = n;
+    for (int i = 0; i < 2; i++)
+        if (BtlChar *c = BtlChar_Get(i)) c->holdAction = 1;
+    RunSeen &run = *gLive.run;
+    if (n == kRequestAt) {
+        const FxShotReq r{0, kSlot, 0, 0, F(3), F(8), kZero};
+        EftShot_Request(&r);
+    }
+    BtlTask *t = SlotShot();
+    if (t && t != gLive.shot && !(t->bits & kBtlTaskDead)) {
+        gLive.shot = t;
+        run.requests++;
+    }
+    if (!gLive.shot || run.deadAt >= 0) return;
+    t = gLive.shot;
+    if (!BtlTask_IsLinked(t) || (t->bits & kBtlTaskDead)) {
+        run.deadAt = n;
+        return;
+    }
+    const EftShotTech &w = *Port_Ptr<EftShotTech>(t->work);
+    if (run.movingAt < 0 && t->chr >= kTechMoving) {
+        run.movingAt = n;
+        run.start = w.start;
+    }
+    if (run.connectedAt < 0 && (w.flags & kTechConnected)) run.connectedAt = n;
+    if (run.flashAt < 0 && sFlashNotes > 0) {
+        run.flashAt = n;
+        run.atFlash = w.pos;
+        run.sounds = PendingSounds();
+    }
+    if (n == kFlashAt + 3) run.afterFlash = w.pos;
+    run.flashes = sFlashNotes;
+}
+
+using effect_duel::Picture;
+
+void Png(const std::vector<u32> &pic, const std::string &name) {
+    std::vector<u8> rgba(static_cast<size_t>(kPicW) * kPicH * 4);
+    for (size_t i = 0; i < pic.size(); i++) {
+        const u32 c = pic[i];
+        u8 *o = &rgba[i * 4];
+        o[0] = static_cast<u8>(c), o[1] = static_cast<u8>(c >> 8), o[2] = static_cast<u8>(c >> 16), o[3] = 255;
+    }
+    static const std::string dir = Test_TempDir("tech-shot-battle");
+    EXPECT_TRUE(Test_WritePng(dir + "/" + name, kPicW, kPicH, rgba.data()));
+}
+
+void Gif(u32 addr, u32 qwc, int chain) { Port_GsGifChannel(addr, qwc, chain); }
+void Vif1(u32 tadr, int tte) {
+    Port_GsVif1Chain(tadr, tte);
+    if (!gLive.run) return;
+    RunSeen &run = *gLive.run;
+    const u32 drawn = (gGfx.frame - 1) & 1 ? 0 : 3584;
+    if (gLive.frame == kFireAt - 1) run.bare = Picture(drawn);
+    if (gLive.frame != kPictureAt || run.bare.empty()) return;
+    run.picture = Picture(drawn);
+    for (size_t i = 0; i < run.picture.size(); i++) run.changed += run.picture[i] != run.bare[i];
+}
+constexpr PortDmaTargets kSoftChip = {Gif, Vif1};
+
+class TechShotBattleEndToEnd : public EffectDuel {
+protected:
+    void SetUp() override {
+        EffectDuel::SetUp();
+        gLive = Live{};
+        sHooks = BtlCharApiHooks{};
+        sHooks.objTestAttr = TestAttr;
+        sHooks.isInTechnique = InTechnique;
+        sHooks.isInRushSequence = InRush;
+        BtlCharApi_SetHooksForTest(&sHooks);
+        BtlCharApi_SetRushConnectedForTest(Connected);
+        Pending_SetRecorderForTest([](const char *c) { sFlashNotes += std::strncmp(c, "EftFlash_Start", 14) == 0; });
+    }
+    void TearDown() override {
+        Pending_SetRecorderForTest(nullptr);
+        BtlCharApi_SetRushConnectedForTest(nullptr);
+        EffectDuel::TearDown();
+    }
+
+    // The super table of slot 2 (entry 0): the technique kind, id 600, node slots from the record.
+    static void BuildSuper() {
+        sSuper = BtlSuperData{};
+        for (int e = 0; e < 3; e++) {
+            sSuper.shotSpeed[e] = F(16);
+            sSuper.shotUnk6C[e] = kOne;
+            sSuper.shotTime[e] = F(3);
+        }
+        sSuper.id[0] = 600;
+        sSuper.shots[0] = 1;
+        u8 *t = reinterpret_cast<u8 *>(&sSuper);
+        t[312] = 2;           // the technique kind
+        t[168] = t[171] = 3;  // node slots 0 and 1
+        t[348] = 2;
+    }
+
+    static RunSeen Battle() {
+        RunSeen run;
+        gLive.run = &run;
+        gLive.shot = nullptr;
+        gLive.frame = 0;
+        sFlashNotes = 0;
+        StartDuel(&kSoftChip);
+        Gfx_Init();
+        Battle_Init();
+        const GAddr packAt = Place(ShotPack());
+        BuildSuper();
+        BtlObj *obj = BtlChar_GetObj(BtlChar_Get(0));
+        EXPECT_TRUE(obj) << "the load made fighter 0's object";
+        if (obj) {
+            u32 *words = reinterpret_cast<u32 *>(&obj->tbl);
+            words[kShotPackWord + kSlot] = packAt;
+            obj->tbl.params[1] = Port_Addr(&sSuper);
+        }
+        BtlScene_FreeChar(0);
+        BtlScene_CreateChar(0);
+        if (EftShotSlot *s = EftShot_GetSlot(0, kSlot); s && s->param) {
+            EftShotParam &p = *Port_Ptr<EftShotParam>(s->param);
+            p.shotSpeed = F(8);
+            p.kind = 1;
+            p.sub = 5;  // a rush technique: the timeline writes both fighters' marks
+            for (s8 &k : p.b88) k = -1;
+        }
+        RunDuel(kFrames, OnUpdate);
+        if (obj) {
+            u32 *words = reinterpret_cast<u32 *>(&obj->tbl);
+            words[kShotPackWord + kSlot] = 0;
+            obj->tbl.params[1] = 0;
+        }
+        Battle_Term();
+        gJobQueue = 0;
+        gLive.run = nullptr;
+        return run;
+    }
+};
+
+TEST_F(TechShotBattleEndToEnd, ConnectedTechniqueMovesFlashesOnTheOpponentsMarkAndDrawsTheSame) {
+    const RunSeen run = Battle();
+    EXPECT_EQ(run.requests, 1) << "one technique shot under slot 2's group";
+    EXPECT_EQ(run.movingAt, kFireAt + 1) << "after the start mark, the fire mark's fired frame, then moving";
+    EXPECT_EQ(run.connectedAt, kConnectAt);
+    EXPECT_EQ(run.flashAt, kFlashAt) << "fighter 1's 0x40 mark asks for the flash";
+    EXPECT_EQ(run.flashes, 1);
+    EXPECT_EQ(run.sounds, 4) << "and the five delayed sounds: the first at once, four waiting";
+    EXPECT_NE(run.atFlash.z.bits, run.start.z.bits) << "the point moved from its start";
+    EXPECT_EQ(run.afterFlash.z.bits, run.atFlash.z.bits) << "the mark stopped it";
+    EXPECT_GT(run.deadAt, kEndAt) << "ended after the end mark";
+
+    ASSERT_EQ(run.picture.size(), static_cast<size_t>(kPicW) * kPicH);
+    Png(run.bare, "before-the-fire.png");
+    Png(run.picture, "technique-frame-18.png");
+    EXPECT_GT(run.changed, 0) << "the set's particles on the picture";
+
+    const RunSeen again = Battle();
+    EXPECT_EQ(again.flashAt, run.flashAt);
+    EXPECT_EQ(again.deadAt, run.deadAt);
+    EXPECT_TRUE(again.picture == run.picture) << "a second run draws the same";
+}
+
+}  // namespace
