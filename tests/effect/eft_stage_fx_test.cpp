@@ -11,6 +11,8 @@
 #include "battle/effect_stage/eft_smoke.h"
 #include "battle/effect_stage/eft_stage.h"
 #include "battle/flow/battle_work.h"
+#include "battle/flow/btl_scene.h"
+#include "fake_fighters.h"
 #include "battle_fakes/stage_file_builder.h"
 #include "eft_draw_fixture.h"
 #include "maths/rand.h"
@@ -250,6 +252,63 @@ TEST_F(StageFx, TintScaleAndScreenTests) {
         EXPECT_EQ(Eft_IsScreenPosVisible(&c.p), c.visible) << c.p.x << "," << c.p.y << "," << c.p.z;
         EXPECT_EQ(Eft_IsScreenPosInFront(&c.p), c.front);
     }
+}
+
+// The layer inside the scene: a stage change's reset and re-creation give the new stage's classes,
+// and every block the old layer and its effects took from slot 2 came back.
+class StageScene : public StageFx {
+protected:
+    void SetUp() override {
+        StageFx::SetUp();
+        BtlTaskList_DestroyRoot();  // the scene makes its own
+    }
+    void TearDown() override {
+        BtlScene_Term();
+        root = BtlTaskList_CreateRoot(4, 0);
+        StageFx::TearDown();
+    }
+    static void Pack(int k, const std::map<int, std::vector<u8>> &entries) {
+        StageFileBuilder b;
+        b.zones = {{0, 0, 2000, 2000, -1, {}, {}}};
+        b.fxEntries = entries;
+        const std::vector<u8> f = b.Build();
+        ASSERT_LE(f.size(), sizeof sPack / 2);
+        u8 *at = sPack + k * (sizeof sPack / 2);
+        memcpy(at, f.data(), f.size());
+        EftStage_SetPackForTest(Port_Addr(at), static_cast<u32>(f.size()));
+    }
+    static int Live() { return Fake_Pool().allocs - Fake_Pool().frees; }
+};
+
+TEST_F(StageScene, RecreateAfterAStageChangeGivesTheNewStagesClassesAndGivesBackTheOldOnes) {
+    // Stage B has no effect data: what a fresh scene holds for it.
+    Pack(1, {});
+    const int before = Live();
+    BtlScene_Init(kBtlSceneStage);
+    ASSERT_TRUE(EftStage_Get());
+    EXPECT_TRUE(Kinds().empty());
+    const int freshB = Live() - before;
+    BtlScene_Term();
+    EXPECT_EQ(Live(), before);
+
+    Pack(0, {{kEftEntryWallTex, Tex(1)}, {kEftEntryWallColor, Bytes({1, 2, 3})}, {kEftEntryWallParam, Wall{}.Param()}});
+    BtlScene_Init(kBtlSceneStage);
+    EXPECT_EQ(Kinds(), (std::vector<const BtlTaskCls *>{&gEftBoundMgrClass}));
+    EXPECT_GT(Live() - before, freshB);
+
+    // The stage change: the effects go, then a new layer comes for stage B.
+    EftStage_ResetAll();
+    EXPECT_TRUE(EftStage_Get()) << "the layer stays until it is re-created";
+    EXPECT_TRUE(Kinds().empty());
+    EXPECT_EQ(EftBoundMgr_Get(), nullptr);
+    Pack(1, {});
+    EftStage_Recreate();
+    ASSERT_TRUE(EftStage_Get());
+    EXPECT_TRUE(Kinds().empty());
+    EXPECT_EQ(Live() - before, freshB) << "only the new layer's blocks are held";
+    EXPECT_EQ(Fake_Pool().wrongSlot, 0);
+    EXPECT_EQ(EftStage_IsDrawOn(), 1);
+    EXPECT_EQ(BtlScene_GetGroup()->head, BtlScene_GetWork()->stageLayer) << "the layer is back at the head";
 }
 
 // ---- smoke ----

@@ -50,6 +50,23 @@ EftSmoke *Live(BtlTask *t) {
 
 f32 Byte(u8 v) { return f32::fromInt(v); }
 
+constexpr f32 kPosLimit = F32(0x47C35000);    // 100,000: beyond any arena
+constexpr f32 kScaleLimit = F32(0x447A0000);  // 1,000: size and speed
+
+bool Within(f32 v, f32 lo, f32 hi) { return v >= lo && v <= hi; }  // false for NaN
+
+// A source whose numbers would carry its puffs past what the sprite writer can place (or grow
+// without end, damp above 1) is left out, with one line.
+bool SourceOk(const EftSmokeSrc *s) {
+    bool ok = Within(s->size, kZero, kScaleLimit) && Within(s->speed, kZero, kScaleLimit) &&
+              Within(s->damp, kZero, kOne);
+    for (f32 p : s->pos) ok = ok && Within(p, -kPosLimit, kPosLimit);
+    if (!ok)
+        Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err,
+                 "qor: stage effects: a smoke source is left out: size, speed, damp or position out of range\n");
+    return ok;
+}
+
 void Release(EftSmoke *w) {
     for (EftSmokePart &p : w->part) {
         if (p.life) continue;
@@ -88,6 +105,7 @@ void EftSmokeMgr_Init(BtlTask *task, u32) {
     if (!list || !srcs) return;
     for (int i = 0; i < n; i++) {
         const EftSmokeSrc *s = Port_Ptr<EftSmokeSrc>(srcs + static_cast<u32>(i) * sizeof(EftSmokeSrc));
+        if (!SourceOk(s)) continue;
         sArg = EftSmokeArg{};
         sArg.pos = Vec4{s->pos[0], s->pos[1], s->pos[2], kOne};
         sArg.ambient = Vec4{Byte(s->ambient[0]), Byte(s->ambient[1]), Byte(s->ambient[2]), Byte(s->ambient[3])};

@@ -126,6 +126,11 @@ GAddr EftStage_PackEntry(int idx, u32 *size) {
     const GAddr file = Pack(&bytes);
     // The offset table: word 1 + idx starts the entry, the next word ends it.
     if (!file || idx < 0 || idx >= kEftStageEntries || 4u * (static_cast<u32>(idx) + 3) > bytes) return 0;
+    // The words and floats of every entry are read in place: a file off its word grid has none.
+    if (file & kOfsFlagBits) {
+        SayBad(idx, file, 0, 0, bytes);
+        return 0;
+    }
     const u32 *w = Port_Ptr<u32>(file);
     const u32 a = w[1 + idx] & ~kOfsFlagBits, b = w[2 + idx] & ~kOfsFlagBits;
     if (b <= a) return 0;  // empty

@@ -298,8 +298,8 @@ struct StageFileBuilder {
         std::map<int, u32> starts = fxAt;
         if (mefPoints) starts[18] = mef, starts.emplace(19, mefEnd);
         starts[23] = table;
-        f.w[2 + kFxLast] = static_cast<u32>(f.w.size()) * 4;
-        for (int k = kFxLast; k >= 2; k--) {
+        if (!fxAt.empty()) f.w[2 + kFxLast] = static_cast<u32>(f.w.size()) * 4;
+        for (int k = kFxLast; k >= 2 && !fxAt.empty(); k--) {
             const auto it = starts.find(k);
             f.w[1 + static_cast<u32>(k)] = it != starts.end() ? it->second * 4 : f.w[2 + static_cast<u32>(k)];
         }
