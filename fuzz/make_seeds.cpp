@@ -3431,6 +3431,52 @@ void TechShotSeeds() {
     Seed("eft_tech_shot", "rush-slot0", input(0x02 | 0x20, 0, pack(0, 0, 0, true)));
 }
 
+// Stage files with the stage effects' entries (wall textures, colour and parameters, the effect
+// texture set, the sprite set) and smoke sources ahead of them: byte 0's bits 0-1 count the
+// sources, bits 2-3 place fighter 0 (1: at the boundary).
+void StageFxPacks() {
+    auto pick = [](u32, u32 x, u32 y) { return (x + y) & 7; };
+    auto colour = [](u32 k, u32 i) { return 0x80000000u | (k * 40 + i * 20) << 8 | 0x40; };
+    auto floats = [](std::initializer_list<float> v) {
+        std::vector<u8> b(v.size() * 4);
+        memcpy(b.data(), std::data(v), b.size());
+        return b;
+    };
+    std::vector<u8> param = floats({100, 200, 0, 0, 0, 100, 150, 0.5f, 0.25f, 100, 0, 0.01f, 0, 0.05f, 0});
+    auto source = [](u16 rate) {
+        Bytes s(48, '\0');
+        const float pos[6] = {0, 0, 300, 0.98f, 0.25f, 1};
+        memcpy(&s[0], pos, sizeof pos);
+        const u16 life[2] = {60, rate};
+        memcpy(&s[24], life, sizeof life);
+        const u8 col[8] = {40, 50, 60, 120, 100, 100, 100, 0};
+        memcpy(&s[28], col, sizeof col);
+        return s;
+    };
+    auto seed = [](const char *name, u8 ctrl, const Bytes &sources, const StageFileBuilder &b) {
+        std::vector<u8> f = b.Build();
+        f.resize((f.size() + 15) & ~size_t{15}, 0);
+        Seed("stage_fx_pack", name, Bytes(1, static_cast<char>(ctrl)) + sources + Bytes(f.begin(), f.end()));
+    };
+    StageFileBuilder b;
+    b.zones = {{0, 0, 500, 500, -1, {}, {}}};
+    const std::vector<u8> tex = EftTexFile(3, pick, colour);
+    b.fxEntries = {{21, tex}, {22, floats({200, 100, 50})}, {24, param}, {25, tex}, {20, EftTexFile(1, pick, colour)}};
+    seed("walls-smoke", 1 | 1 << 2, source(1), b);
+    seed("two-sources", 2 | 2 << 2, source(4) + source(0), b);
+    StageFileBuilder zero = b;
+    std::vector<u8> bad = param;
+    memset(&bad[24], 0, 4);  // fade distance 0
+    zero.fxEntries[24] = bad;
+    seed("fade-zero", 1 << 2, Bytes(), zero);
+    StageFileBuilder shortParam = b;
+    shortParam.fxEntries[24].resize(20);
+    seed("short-param", 1 << 2, Bytes(), shortParam);
+    StageFileBuilder bare;
+    bare.zones = b.zones;
+    seed("bare", 0, Bytes(), bare);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -3523,6 +3569,7 @@ int main(int argc, char **argv) {
     MovieCalls();
     TexPackLoose();
     AuraGlowSeeds();
+    StageFxPacks();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

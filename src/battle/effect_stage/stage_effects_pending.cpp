@@ -3,9 +3,6 @@
 #include "port/core/pending.h"
 
 // Battle scene steps: each notes its call.
-PENDING void EftStage_Update(BtlTask *) { PENDING_NOTE(); }
-PENDING void EftStage_Init(BtlTask *, u32) { PENDING_NOTE(); }
-PENDING void EftStage_Term(BtlTask *) { PENDING_NOTE(); }
 PENDING void EftBurstLayer_Update(BtlTask *) { PENDING_NOTE(); }
 PENDING void EftBurstLayer_Init(BtlTask *, u32) { PENDING_NOTE(); }
 PENDING void EftBurstLayer_Term(BtlTask *) { PENDING_NOTE(); }
@@ -13,9 +10,6 @@ PENDING void EftWater_UpdateBlast(const EftHitRec *) { PENDING_NOTE(); }
 PENDING void EftBubble_OnBlastRecord(const EftHitRec *) { PENDING_NOTE(); }
 PENDING void EftSurf_BuildPalettes() { PENDING_NOTE(); }
 
-PENDING void EftStage_SetDrawOn(int on) { PENDING_NOTE(1, on); }
-PENDING void EftStage_UpdateSprite() {}
-PENDING void EftStage_DrawSprite(const Vec4 *) { PENDING_NOTE(); }
 PENDING void EftStageScroll_Draw() {}
 
 // What the fighters request: each notes its call so tests read the stream.
@@ -26,9 +20,7 @@ PENDING int EftWater_AddSplashAt(const Vec4 *, f32) {
     return 0;
 }
 PENDING void EftBubble_StartBurst(int objId) { PENDING_NOTE(1, objId); }
-// Stage swaps: no stage effects to drop or rebuild, no burst shown.
-PENDING void EftStage_ResetAll() { PENDING_NOTE(); }
-PENDING void EftStage_Recreate() { PENDING_NOTE(); }
+// No burst shown at a stage change.
 PENDING void EftBurst_Start() { PENDING_NOTE(); }
 PENDING int EftBurst_IsBusy() { return 0; }
 PENDING void EftBurst_End() { PENDING_NOTE(); }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "port/core/types.h"
@@ -99,6 +100,11 @@ struct StageFileBuilder {
     // Ground dust: the stage's dust record (24 bytes) and the light colours (12 bytes: colour A,
     // colour B, the object light word).
     std::vector<u8> list68, list78;
+    // Stage effects: pack entries the effects read (index: bytes; the entries the stage keeps for
+    // itself, 0, 1, 8, 15, 18 and 23, are not taken), and MEF list 1 as raw 48-byte smoke sources
+    // (with mefPoints, in place of its generated points).
+    std::map<int, std::vector<u8>> fxEntries;
+    std::vector<u8> smokeSources;
 
     int AddMesh(std::vector<StgBuildTri> tris) {
         meshes.push_back(std::move(tris));
@@ -132,6 +138,7 @@ struct StageFileBuilder {
     };
 
     static constexpr u32 kRecord = 32;  // the record's word in the file (byte 128)
+    static constexpr int kFxLast = 25;  // the last pack entry the header words reach
 
     // Offsets written inside the record count words from the record.
     std::vector<u8> Build() const {
@@ -232,20 +239,35 @@ struct StageFileBuilder {
         f.w[fx] = fxFlags;
         u32 amb = List(16, 1, 1);
         memcpy(&f.w[amb], ambient, 4);
-        // Effect block (member 16) and path table (member 21).
+        // Effect entries below the effect block, then the block (member 16, entry 18), the entries
+        // up to the path table (member 21, entry 23), the table and the entries after it.
+        std::map<int, u32> fxAt;
+        auto Fx = [&](int lo, int hi) {
+            for (const auto &[idx, bytes] : fxEntries) {
+                if (idx < lo || idx > hi) continue;
+                f.Align(4);
+                const u32 at = f.Take((static_cast<u32>(bytes.size()) + 3) / 4);
+                if (!bytes.empty()) memcpy(&f.w[at], bytes.data(), bytes.size());
+                fxAt[idx] = at;
+            }
+        };
+        Fx(2, 17);
         f.Align(4);
         u32 mef = 0, mefEnd = 0;
         if (mefPoints) {
             mef = f.Take(8);
             f.w[mef] = 0x3046454D;
             for (u32 k = 0; k < 3; k++) {
-                u32 at = f.Take(12 * static_cast<u32>(mefPoints));
-                f.w[mef + 2 + 2 * k] = static_cast<u32>(mefPoints), f.w[mef + 3 + 2 * k] = (at - mef) * 4;
-                for (int i = 0; i < mefPoints; i++)
-                    f.F(at + 12 * static_cast<u32>(i) + 1, 10.0f * static_cast<float>(i + 1));
+                const bool raw = k == 1 && !smokeSources.empty();
+                const u32 n = raw ? static_cast<u32>(smokeSources.size() / 48) : static_cast<u32>(mefPoints);
+                u32 at = f.Take(12 * n);
+                f.w[mef + 2 + 2 * k] = n, f.w[mef + 3 + 2 * k] = (at - mef) * 4;
+                if (raw) memcpy(&f.w[at], smokeSources.data(), 48 * n);
+                for (u32 i = 0; i < n && !raw; i++) f.F(at + 12 * i + 1, 10.0f * static_cast<float>(i + 1));
             }
             mefEnd = static_cast<u32>(f.w.size());
         }
+        Fx(19, 22);
         f.Align(4);
         u32 table = f.Take(8);
         u32 entries = f.Take(4 * static_cast<u32>(paths.size()));
@@ -264,10 +286,23 @@ struct StageFileBuilder {
         }
         u32 end = static_cast<u32>(f.w.size()) + 4;
         f.Take(4);
+        Fx(24, kFxLast);
         f.w[1] = r * 4, f.w[2] = hdr * 4;
         for (u32 n = 3; n <= 24; n++) f.w[n] = table * 4;
         if (mefPoints) f.w[19] = mef * 4, f.w[20] = mefEnd * 4;
         f.w[25] = end * 4;
+        // Entry i runs from word 1 + i to word 2 + i; a following entry starts where it ends.
+        // Entry k runs from word 1 + k to word 2 + k, so the entries lie in index order: each
+        // effect entry was written between the stage's own (18, the effect block; 23, the path
+        // table), and an entry without data is empty where the next one starts.
+        std::map<int, u32> starts = fxAt;
+        if (mefPoints) starts[18] = mef, starts.emplace(19, mefEnd);
+        starts[23] = table;
+        if (!fxAt.empty()) f.w[2 + kFxLast] = static_cast<u32>(f.w.size()) * 4;
+        for (int k = kFxLast; k >= 2 && !fxAt.empty(); k--) {
+            const auto it = starts.find(k);
+            f.w[1 + static_cast<u32>(k)] = it != starts.end() ? it->second * 4 : f.w[2 + static_cast<u32>(k)];
+        }
         std::vector<u8> b(f.w.size() * 4);
         memcpy(b.data(), f.w.data(), b.size());
         return b;
