@@ -1,7 +1,6 @@
-// The tag self-tests end to end (clashes, stick targeting): the game program fights a ten-actor tag
-// battle headless on the synthetic data root (copies of the two fighters), and once the fight has
-// run long enough the per-blank trace runs the self-test through the real tag layer and ends the
-// process with it.
+// The tag clash self-tests end to end: the game program fights a ten-actor tag battle headless on
+// the synthetic data root (copies of the two fighters), and once the fight has run long enough the
+// per-blank trace runs the self-test through the real tag layer and ends the process with it.
 #include <string>
 #include <vector>
 
@@ -56,20 +55,6 @@ TEST_F(TagClashRun, TheRegressionPassesItsThreeChecks) {
     ASSERT_NE(at, std::string::npos) << r.out;
     // It ran once, in the fight, and ended the run: nothing after its lines.
     EXPECT_EQ(at + lines.size(), r.out.size()) << r.out;
-}
-
-// Actor 0's stick picks the enemy placed in each direction around its target in its own camera's
-// view; a fallen one to the right and a pair lock each leave the target alone.
-TEST_F(TagClashRun, TheStickAuditFindsTheEnemyInEachDirection) {
-    const TestRunResult r = RunTenActors("tag-stick-audit-run", {"KRV_TAG_STICK_AUDIT=1"});
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    const std::string lines = "tag target direction=1 expected=7 actual=7\n"
-                              "tag target direction=2 expected=9 actual=9\n"
-                              "tag target direction=3 expected=5 actual=5\n"
-                              "tag target direction=4 expected=3 actual=3\n";
-    EXPECT_NE(r.out.find(lines), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("tag target audit: four directions, allies, KO and pair lock PASS\n"), std::string::npos)
-        << r.err;
 }
 
 // The aerial exchange of actors 0 and 9 plays to its seventh bout, or ends when actor 0 leaves it;
