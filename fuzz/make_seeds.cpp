@@ -112,8 +112,9 @@ std::string Fnv(const std::string &text) {
     snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
     return buf;
 }
-// Tag rooms: ready rooms offline and online, and rooms with one value out of range each.
-void TagRooms() {
+// Tag rooms as the battle configuration reads them: ready rooms offline and online, and rooms with
+// one value out of range each.
+void TagConfigRooms() {
     Seed("tag_config", "offline-4", TagRoom_Write(TagRoom_Ready(4)));
     TagRoomInput ten = TagRoom_Ready(10);
     for (int a = 0; a < 10; a++) ten.seats[a].team = static_cast<s8>(a < 5 ? 0 : 1);
@@ -144,6 +145,7 @@ void TagRooms() {
         {"chara-250", [](TagRoomInput &r) { r.seats[2].chara = 250; }},
         {"stage-256", [](TagRoomInput &r) { r.arenaStage = 256; }},
         {"bgm-negative", [](TagRoomInput &r) { r.arenaBgm = -1; }},
+        {"time-5", [](TagRoomInput &r) { r.time = 5; }},
         {"split-screen", [](TagRoomInput &r) { r.offlineMode = 2, r.freeForAll = 1; }},
     };
     for (const Bad &b : bad) {
@@ -3390,7 +3392,7 @@ int main(int argc, char **argv) {
     MainMenuData();
     StageReplacements();
     ClashSwitch();
-    TagRooms();
+    TagConfigRooms();
     PhraseTables();
     GameTexts();
     Pipelines();

@@ -329,6 +329,7 @@ TEST_F(TagState, AnUnreadyOrDamagedRoomIsRefusedBeforeAnythingIsWritten) {
         {"stage 256", [](FakeRoom &r) { r.network = 1, r.stage = 256; }},
         {"stage -1", [](FakeRoom &r) { r.network = 1, r.stage = -1; }},
         {"music 296", [](FakeRoom &r) { r.network = 1, r.bgm = 296; }},
+        {"time choice 5", [](FakeRoom &r) { r.time = 5; }},
     };
     for (const Case &c : cases) {
         Room_Reset();

@@ -79,6 +79,8 @@ bool ReadRoom(Room &r) {
     r.mode = Port_TagOfflineMode();
     r.time = Port_TagTime();
     if (r.n < 2 || r.n > kMaxActors) return false;
+    // Time choices are 60, 90, 180, 240 s and no limit.
+    if (r.time < 0 || r.time > kNoLimitChoice) return false;
     if (!r.online && Port_TagHumans() != 1) return false;
     if (!Port_TagTeamCount(0) || !Port_TagTeamCount(1)) return false;
     r.seat = Port_TagSeat();
