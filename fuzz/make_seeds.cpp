@@ -49,6 +49,7 @@
 #include "gfx/tex.h"
 #include "gs/backend/gs_backend.h"
 #include "gs_chain_fuzz.h"
+#include "tag_room_input.h"
 #include "port/core/platform_random.h"
 #include "port/core/startup_list.h"
 #include "port/gs/gs_regs.h"
@@ -112,6 +113,50 @@ std::string Fnv(const std::string &text) {
     snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
     return buf;
 }
+// Tag rooms as the battle configuration reads them: ready rooms offline and online, and rooms with
+// one value out of range each.
+void TagConfigRooms() {
+    Seed("tag_config", "offline-4", TagRoom_Write(TagRoom_Ready(4)));
+    TagRoomInput ten = TagRoom_Ready(10);
+    for (int a = 0; a < 10; a++) ten.seats[a].team = static_cast<s8>(a < 5 ? 0 : 1);
+    Seed("tag_config", "offline-10", TagRoom_Write(ten));
+    TagRoomInput online = TagRoom_Ready(6);
+    online.network = 1, online.rulesV2 = 1, online.offlineMode = 0, online.rules = 43;
+    online.seats[2].hasHealth = 1;
+    const s32 health[5] = {2, 123456789, 7, 1000, -5};
+    std::memcpy(online.seats[2].health, health, sizeof health);
+    online.seats[3].hasItems = 1;
+    const u16 items[8] = {351, 350, 1, 65535, 0, 2, 3, 4};
+    std::memcpy(online.seats[3].items, items, sizeof items);
+    online.seats[4].combat = 51300u | 1u << 18;
+    online.seats[5].combat = 401;
+    Seed("tag_config", "online-6", TagRoom_Write(online));
+    struct Bad {
+        const char *name;
+        void (*set)(TagRoomInput &);
+    };
+    const Bad bad[] = {
+        {"capacity-11", [](TagRoomInput &r) { r.capacity = 11; }},
+        {"team-2", [](TagRoomInput &r) { r.seats[1].team = 2; }},
+        {"six-a-side", [](TagRoomInput &r) {
+             r.capacity = 7;
+             for (int a = 0; a < 7; a++) r.seats[a].team = static_cast<s8>(a == 6);
+         }},
+        {"seat-9", [](TagRoomInput &r) { r.seat = 9; }},
+        {"chara-250", [](TagRoomInput &r) { r.seats[2].chara = 250; }},
+        {"stage-256", [](TagRoomInput &r) { r.arenaStage = 256; }},
+        {"bgm-negative", [](TagRoomInput &r) { r.arenaBgm = -1; }},
+        {"time-5", [](TagRoomInput &r) { r.time = 5; }},
+        {"split-screen", [](TagRoomInput &r) { r.offlineMode = 2, r.freeForAll = 1; }},
+    };
+    for (const Bad &b : bad) {
+        TagRoomInput r = TagRoom_Ready(4);
+        b.set(r);
+        Seed("tag_config", b.name, TagRoom_Write(r));
+    }
+    Seed("tag_config", "empty", "");
+}
+
 void ClashSwitch() {
     Seed("clash_switch", "one", "1");
     Seed("clash_switch", "negative", "-42");
@@ -3487,6 +3532,7 @@ int main(int argc, char **argv) {
     MainMenuData();
     StageReplacements();
     ClashSwitch();
+    TagConfigRooms();
     PhraseTables();
     GameTexts();
     Pipelines();

@@ -10,6 +10,7 @@
 #include "battle/fighter/btl_char.h"
 #include "battle/fighter/btl_input.h"
 #include "battle/flow/battle.h"
+#include "battle/flow/battle_work.h"
 #include "battle/flow/battle_work_flags.h"
 #include "btl_char_fixture.h"
 #include "port/core/env.h"
@@ -216,6 +217,7 @@ void Note(const char *call) { gNotes.emplace_back(call); }
 struct TargetCase {
     const char *name;
     int tag, inject;
+    int control;  // the actor's side: 0 human (steers the camera under the extended rules), 2 computer
     u32 pressed;
     u8 byte17;
     std::vector<std::string> calls;
@@ -223,11 +225,12 @@ struct TargetCase {
 };
 void PrintTo(const TargetCase &c, std::ostream *os) { *os << c.name; }
 class TargetInputTest : public BtlInputTest, public ::testing::WithParamInterface<TargetCase> {};
-// In tag battles the target press and direction steer the target; elsewhere a target direction
-// holds the button of key action 4.
+// In tag battles the target press and direction steer the target (a human's, the camera);
+// elsewhere a target direction holds the button of key action 4.
 TEST_P(TargetInputTest, TargetPressAndDirection) {
     const TargetCase &c = GetParam();
     Fake_Tag().active = c.tag;
+    Battle_GetSetup()->sides[0].control = c.control;
     Chr()->injectOn = c.inject;
     gPad[0].pressed = c.pressed;
     gPad[0].data[17] = c.byte17;
@@ -236,19 +239,30 @@ TEST_P(TargetInputTest, TargetPressAndDirection) {
     BtlInput_Sample(Chr());
     Pending_SetRecorderForTest(nullptr);
     std::vector<std::string> calls;
+    // The input's calls into the tag layer, not the target changes they make in turn.
     for (const std::string &n : gNotes)
-        if (n.rfind("TagBattle_", 0) == 0) calls.push_back(n);
+        if (n.rfind("TagBattle_", 0) == 0 && n.rfind("TagBattle_SetTarget", 0) != 0) calls.push_back(n);
     EXPECT_EQ(calls, c.calls);
     EXPECT_EQ(Chr()->input.rawHeld, c.rawHeld);
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, TargetInputTest,
-    ::testing::Values(TargetCase{"TagPress", 1, 0, 0x2, 0, {"TagBattle_CycleTarget 0"}, 0},
-                      TargetCase{"TagDirectionWins", 1, 0, 0x2, 0x83, {"TagBattle_TargetDirection 0 3"}, 0},
-                      TargetCase{"TagDirectionWithoutValidBit", 1, 0, 0, 0x03, {}, 0},
-                      TargetCase{"TagInjected", 1, 1, 0x2, 0x83, {}, 0},
-                      TargetCase{"DuelDirection", 0, 0, 0x2, 0x83, {}, 0x400},
-                      TargetCase{"DuelInjected", 0, 1, 0, 0x83, {}, 0}),
+    ::testing::Values(TargetCase{"TagPress", 1, 0, 2, 0x2, 0, {"TagBattle_CycleTarget 0"}, 0},
+                      TargetCase{"TagDirectionWins", 1, 0, 2, 0x2, 0x83, {"TagBattle_TargetDirection 0 3"}, 0},
+                      TargetCase{"TagDirectionWithoutValidBit", 1, 0, 2, 0, 0x03, {}, 0},
+                      TargetCase{"TagInjected", 1, 1, 2, 0x2, 0x83, {}, 0},
+                      TargetCase{"TagPressHuman", 1, 0, 0, 0x2, 0, {"TagBattle_CycleCameraTarget 0"}, 0},
+                      // Without an ally in focus the camera's direction is the target's.
+                      TargetCase{"TagDirectionHuman",
+                                 1,
+                                 0,
+                                 0,
+                                 0x2,
+                                 0x83,
+                                 {"TagBattle_NavigateCamera 0 3", "TagBattle_TargetDirection 0 3"},
+                                 0},
+                      TargetCase{"DuelDirection", 0, 0, 0, 0x2, 0x83, {}, 0x400},
+                      TargetCase{"DuelInjected", 0, 1, 0, 0, 0x83, {}, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct BeamCase {

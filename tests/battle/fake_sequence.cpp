@@ -38,8 +38,6 @@ void Fake_NeighboursReset() {
 }
 FakeRelay &Fake_Relay() { return sRelay; }
 int TagAssist_JointEnabled() { return sRelay.joint; }
-int TagBattle_Local() { return sRelay.local; }
-int TagBattle_FreeForAll() { return sRelay.freeForAll; }
 int TagRelay_Eligible(int a, int v) { return Actor(a) && Actor(v) ? sRelay.eligible[a][v] : 0; }
 static int FakeTagTarget(int a) { return Actor(a) ? sRelay.target[a] : -1; }
 f32 TagAssist_Distance(int a, int b) { return Actor(a) && Actor(b) ? sRelay.dist[a][b] : kZero; }
@@ -83,11 +81,22 @@ int SeqGetEndCheckOff() { return sSeq.endCheckOff; }
 int SeqIsFinish() { return sSeq.state == 4; }
 
 static int FakeTagActive() { return sTag.active; }
-static const TagBattleTestHooks kTagHooks = {FakeTagActive, FakeTagTarget};
+static int FakeTagLocal() { return sRelay.local; }
+static int FakeTagFreeForAll() { return sRelay.freeForAll; }
+static int FakeTagNetwork() { return sTag.network; }
+static const u8 *FakeTagNetPad(int a) { return sTag.netPadOn && Actor(a) ? sTag.netPad[a] : nullptr; }
+static const TagBattleTestHooks kTagHooks = [] {
+    TagBattleTestHooks h{};
+    h.active = FakeTagActive;
+    h.target = FakeTagTarget;
+    h.freeForAll = FakeTagFreeForAll;
+    h.local = FakeTagLocal;
+    h.network = FakeTagNetwork;
+    h.netPad = FakeTagNetPad;
+    return h;
+}();
 void Fake_InstallTagHooks() { TagBattle_SetHooksForTest(&kTagHooks); }
 [[maybe_unused]] static const int sTagHooksInstalled = (Fake_InstallTagHooks(), 0);
-int TagBattle_Network() { return sTag.network; }
-const u8 *TagBattle_NetPad(int a) { return sTag.netPadOn && Actor(a) ? sTag.netPad[a] : nullptr; }
 int Port_TagOfflineHerbs() { return sTag.herbsEach; }
 int TagBattle_Herbs(int a) { return Actor(a) ? sTag.herbs[a] : 0; }
 void TagBattle_SetHerbs(int a, int n) {

@@ -58,11 +58,19 @@ const bool kHooked = [] {
 }  // namespace
 namespace {
 int FakeTagActive() { return gF.tag; }
-const TagBattleTestHooks kTagHooks = {FakeTagActive, nullptr};
+int FakeTagFreeForAll() { return gF.freeForAll; }
+int FakeTagNetwork() { return gF.tagNet; }
+void FakeTagWinner(int actor) { gF.winningActor = actor; }
+const TagBattleTestHooks kTagHooks = [] {
+    TagBattleTestHooks h{};
+    h.active = FakeTagActive;
+    h.freeForAll = FakeTagFreeForAll;
+    h.network = FakeTagNetwork;
+    h.setWinningActor = FakeTagWinner;
+    return h;
+}();
 [[maybe_unused]] const int sTagHooksInstalled = (TagBattle_SetHooksForTest(&kTagHooks), 0);
 }  // namespace
-int TagBattle_FreeForAll() { return gF.freeForAll; }
-void TagBattle_SetWinningActor(int actor) { gF.winningActor = actor; }
 int Port_QuelmViewerActive() { return gF.viewer; }
 void Port_QuelmViewerToggleCamera() { gF.camera++; }
 int Port_ReplayVideoAvailable() { return gF.videoAvailable; }
@@ -84,7 +92,6 @@ void Port_UiNotice(const char *text) { gNotes.emplace_back(std::string("notice "
 int PortHud_Hidden() { return gF.hudHiddenCalls && ++gF.hudHiddenCalls == 2 ? 1 : 0; }
 int Port_NetActive() { return gF.net; }
 int Port_NetMe() { return gF.me; }
-int TagBattle_Network() { return gF.tagNet; }
 
 namespace {
 // The pause poll and the menus answer through the pause menu's test hooks (the library links whole).

@@ -43,11 +43,16 @@ const EftCamDemo kFakeDemo = {CamSetAnim, CamSetChr,    CamSetTime,   CamStart, 
 
 namespace {
 int FakeTagActive() { return sTag.active; }
-const TagBattleTestHooks kTagHooks = {FakeTagActive, nullptr};
+int FakeCameraActor(int viewer) { return viewer; }
+const TagBattleTestHooks kTagHooks = [] {
+    TagBattleTestHooks h{};
+    h.active = FakeTagActive;
+    h.cameraActor = FakeCameraActor;
+    return h;
+}();
 [[maybe_unused]] const int sTagHooksInstalled = (TagBattle_SetHooksForTest(&kTagHooks), 0);
 }  // namespace
 int TagBattle_ViewActor() { return sTag.view; }
-int TagBattle_CameraActor(int v) { return v; }
 
 // Fighters 10..19 are the tag-team actors 0..9 (the real lookup needs the fighter manager).
 namespace {

@@ -124,3 +124,47 @@ void Port_TagWaitClear() {}
 unsigned Port_TagMenuMillis() { return sRoom.millis; }
 const char *Port_TagError() { return sRoom.error.c_str(); }
 void Port_TagClose() { sRoom.closed++; }
+
+void Room_TenSeats() {
+    sRoom.capacity = 10;
+    for (int a = 0; a < 10; a++) sRoom.team[a] = a < 5 ? 0 : 1;
+}
+
+// The configuration's questions.
+int Port_TagNetwork() { return sRoom.network; }
+int Port_TagRulesV2() { return sRoom.rulesV2; }
+int Port_TagOfflineMode() { return sRoom.offlineMode; }
+int Port_TagOfflineTraining() { return sRoom.training; }
+int Port_TagFreeForAll() { return sRoom.freeForAll; }
+int Port_TagCapacity() { return sRoom.capacity; }
+int Port_TagHumans() { return sRoom.humans; }
+int Port_TagTime() { return sRoom.time; }
+int Port_TagStage() { return sRoom.stage; }
+int Port_TagBgm() { return sRoom.bgm; }
+unsigned Port_TagBattleRules() { return sRoom.battleRules; }
+unsigned Port_TagSeed() { return sRoom.seed; }
+static bool Seat(int s) { return s >= 0 && s < 10; }
+int Port_TagTeam(int s) { return Seat(s) ? sRoom.team[s] : 0; }
+int Port_TagTeamCount(int t) {
+    int n = 0;
+    for (int s = 0; s < sRoom.capacity && s < 10; s++) n += sRoom.team[s] == t;
+    return n;
+}
+int Port_TagConfirmed(int s) { return Seat(s) ? sRoom.confirmed[s] : 0; }
+int Port_TagCPU(int s) { return Seat(s) ? sRoom.cpu[s] : 0; }
+int Port_TagPlayerChara(int s) { return Seat(s) ? sRoom.chara[s] : -1; }
+int Port_TagPlayerCostume(int) { return 0; }
+int Port_TagDifficulty(int s) { return Seat(s) ? sRoom.difficulty[s] : 0; }
+unsigned Port_TagActorCombat(int s) { return Seat(s) ? sRoom.combat[s] : 51300; }
+int Port_TagActorHealth(int s, int rule[5]) {
+    if (!Seat(s) || !sRoom.hasHealth[s]) return 0;
+    std::memcpy(rule, sRoom.health[s], sizeof sRoom.health[s]);
+    return 1;
+}
+int Port_TagPlayerItems(int s, unsigned short ids[8]) {
+    if (!Seat(s) || !sRoom.hasItems[s]) return 0;
+    std::memcpy(ids, sRoom.items[s], sizeof sRoom.items[s]);
+    return 1;
+}
+void Port_TagRollbackReset() { sRoom.rollbackResets++; }
+void Port_TagReplayAuditReset() { sRoom.auditResets++; }

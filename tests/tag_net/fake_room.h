@@ -31,7 +31,25 @@ struct FakeRoom {
     unsigned lastFence = 0;
     // Confirmed packets by frame and seat (this machine's as sent, the peer's as received).
     std::map<unsigned, std::map<int, Packet>> inputs;
+    // The room as the battle configuration reads it: a ready offline room of two seats unless a
+    // test changes it (Room_TenSeats for the full 5:5 room).
+    int network = 0, rulesV2 = 0, offlineMode = 0, training = 0, freeForAll = 0;
+    int capacity = 2, humans = 1, time = 1, stage = 3, bgm = 7;
+    unsigned battleRules = 0, seed = 0;
+    int team[10] = {0, 1, 0, 1, 0, 1, 0, 1, 0, 1};
+    int confirmed[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    int cpu[10] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    int chara[10] = {0, 1, 0, 1, 0, 1, 0, 1, 0, 1};
+    int difficulty[10] = {};
+    unsigned combat[10] = {51300, 51300, 51300, 51300, 51300, 51300, 51300, 51300, 51300, 51300};
+    int hasHealth[10] = {};
+    int health[10][5] = {};
+    int hasItems[10] = {};
+    unsigned short items[10][8] = {};
+    int rollbackResets = 0, auditResets = 0;
 };
+// The ten-seat room: five a side, this machine's player on seat 0, the rest computers.
+void Room_TenSeats();
 
 FakeRoom &Room();
 // A new room and a fresh socket pair; seats 0 and 1 are occupied.

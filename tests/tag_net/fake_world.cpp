@@ -82,6 +82,11 @@ void World_Release() {
 
 namespace {
 int FakeTagActive() { return sWorld.tagActive; }
-const TagBattleTestHooks kTagHooks = {FakeTagActive, nullptr};
+const TagBattleTestHooks kTagHooks = [] {
+    TagBattleTestHooks h{};
+    h.active = FakeTagActive;
+    return h;
+}();
 [[maybe_unused]] const int sTagHooksInstalled = (TagBattle_SetHooksForTest(&kTagHooks), 0);
 }  // namespace
+void World_InstallTagHooks() { TagBattle_SetHooksForTest(&kTagHooks); }

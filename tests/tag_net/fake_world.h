@@ -41,3 +41,5 @@ void World_Release();
 const std::vector<std::string> &World_Notes();
 // The identity button table: fighter bit i is console bit i.
 const u32 *World_Mask();
+// Puts the world's tag answers (TagBattle_Active from `tagActive`) back after a test replaced them.
+void World_InstallTagHooks();

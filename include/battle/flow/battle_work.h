@@ -149,13 +149,16 @@ BattleSetup *Battle_GetSetup();
 BattleMemberPool *Battle_GetWork5A8();
 BattleResult *Battle_GetResult();
 BattleEvents *Battle_GetEventWork();
-// Actors in this battle: 2, or 4..10 in a tag battle.
+// Actors in this battle: 2, or 2..10 in a tag battle.
 int TagBattle_Count();
 // The side record of actor 2..count-1; null for 0, 1 and anything at or above the count.
 BattleSide *TagBattle_ExtraSide(int actor);
 // Sets the actor count (even, 4..10; anything else gives 2) and zeroes the extra sides. The tag
 // layer's preparation step and tests call it.
 void TagBattle_SetCountForSetup(int count);
+// The tag room's actor count (2..10; anything else gives 2), extra sides zeroed: the tag layer's
+// configuration sets it.
+void TagBattle_SetConfiguredCount(int count);
 
 // ---- setup setters ----
 

@@ -49,8 +49,17 @@ f32 TagRelay_RushScale(int actor);
 
 struct BtlMgrChr;
 struct BtlObj;
-// The actor's team, 0 or 1 (outside the actor range: actor & 1).
+// The actor's team, 0 or 1 (outside the actor range: actor & 1); its place within the team (the
+// actors before it on the same team); the actors on team t.
 int TagBattle_Team(int actor);
+int TagBattle_TeamIndex(int actor);
+int TagBattle_TeamCount(int team);
+// The winner of a free-for-all battle (-1 none).
+int TagBattle_WinningActor();
+// The player's choice after the battle (0 none), taken once by the tag menu.
+int TagBattle_TakeReturn();
+// Tag battles always present their own way.
+int TagBattle_Presentation();
 // An actor's health rule while one is in force.
 struct TagHealthRule {
     s32 multiplier, maximum, starting, percent, frozen;
@@ -106,7 +115,8 @@ void TagBattle_SetWinningActor(int actor);
 void TagBattle_SetTestView(int actor);
 // Team (0 or 1) and target of an actor.
 void TagBattle_SetTeam(int actor, int team);
-void TagBattle_SetTarget(int actor, int target);
+// Makes `target` the actor's chosen target: 1, or 0 with nothing changed when the rules refuse.
+int TagBattle_SetTarget(int actor, int target);
 void TagBattle_UpdatePairs();
 void TagBattle_UpdateSpectator(int direction);
 // 1 when the actor's health rule exists and is frozen.
@@ -121,7 +131,8 @@ int TagBattle_DevCombatActive();
 void TagBattle_CycleCameraTarget(int actor);
 // Direction 1..7 of the pad's target input (camera: moves the focus; otherwise picks a target).
 void TagBattle_NavigateCamera(int actor, int direction);
-void TagBattle_TargetDirection(int actor, int direction);
+// 1 when a target in the stick direction (1 up, 2 down, 3 left, 4 right) was chosen.
+int TagBattle_TargetDirection(int actor, int direction);
 void TagFusion_TestInput();
 void TagRevive_PrepareInput();
 void TagAssist_PrepareInput();
@@ -272,3 +283,18 @@ void TagBattle_ClearDraftItems();
 void TagBattle_SetDraftItems(int actor, int chara, const u16 *items);
 void TagBattle_SetArena(int stage, int music);
 int TagBattle_ConfigureLocal();
+struct BattleItemSet;
+// The offline health rules per team and team position (2 x 5, team-major).
+void TagBattle_SetLocalHealth(const TagHealthRule rules[10]);
+// The actor's drafted items for `chara` (online: the room's set), or null.
+const BattleItemSet *TagBattle_GetDraftItems(int actor, int chara);
+
+// ---- online command pads ----
+// Marks bits of the actor's input actor consumed this frame by raw console button (R3, Select,
+// Cross; others consume nothing).
+void TagBattle_ConsumeCommand(int actor, u32 rawMask);
+// The command pad of the actor itself (no fusion mapping), and its newly set command bits.
+GAddr TagBattle_SourceCommandPad(int actor);
+u32 TagBattle_SourcePressed(int actor);
+// 1 when a seat of the battle asked to skip the intro this frame.
+int TagBattle_NetIntroSkip();

@@ -90,3 +90,14 @@ PENDING int Port_TagWithdrawSeat(int) { return 0; }
 PENDING int Port_TagCancelSelect() { return 0; }
 PENDING int Port_TagReselect() { return 0; }
 PENDING void Port_TagMenuTestAdvance(unsigned) {}
+// The configuration's view of the room: no humans, the first time choice, normal computers,
+// default combat words, no health rules or item sets, seed 0.
+PENDING int Port_TagHumans() { return 0; }
+PENDING int Port_TagTime() { return 0; }
+PENDING int Port_TagDifficulty(int) { return 2; }
+PENDING unsigned Port_TagActorCombat(int) { return 51300; }
+PENDING int Port_TagActorHealth(int, int *) { return 0; }
+PENDING int Port_TagPlayerItems(int, unsigned short *) { return 0; }
+PENDING unsigned Port_TagSeed() { return 0; }
+PENDING void Port_TagRollbackReset() {}
+PENDING void Port_TagReplayAuditReset() {}

@@ -37,10 +37,13 @@ constexpr int kCutTime = 1, kCutFlags = 69;
 constexpr int kEngaged = 164, kEngagedLong = 264, kPushFrames = 16, kOverrun = 71;
 constexpr int kBlowFrames = 75, kTagBlowDecide = 78;
 
+// The clash sets targets as a step; whether the tag layer took them does not matter here.
+void SetTarget(int actor, int target) { TagBattle_SetTarget(actor, target); }
+
 const BtlClashNeighbours kGame = {
     TagBattle_Active, TagBattle_Target, TagBattle_Allied, TagBattle_CanInteract, TagBattle_ReservePair,
     TagBattle_ReleasePair, TagBattle_Pair, BtlStage_GetPathCount, BtlStage_GetPath, EftStruggle_IsActive,
-    EftStruggle_End, Port_NetLongBeamClash, TagBattle_SetTarget, TagBattle_ResetPairs,
+    EftStruggle_End, Port_NetLongBeamClash, SetTarget, TagBattle_ResetPairs,
 };
 // Process lifetime: only tests change it.
 const BtlClashNeighbours *sN = &kGame;

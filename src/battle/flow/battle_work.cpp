@@ -52,6 +52,11 @@ void TagBattle_SetCountForSetup(int count) {
     std::memset(sTagSides, 0, sizeof sTagSides);
 }
 
+void TagBattle_SetConfiguredCount(int count) {
+    sTagActors = count >= 2 && count <= 10 ? count : 2;
+    std::memset(sTagSides, 0, sizeof sTagSides);
+}
+
 namespace {
 // A decimal switch's value, or `otherwise` when it is not set.
 int EnvInt(Sw sw, int otherwise) {

@@ -163,6 +163,8 @@ void TagOnline_ExchangeReset() {
     sLastPhase = 0;
     sTagReplayAudit = DevHook_ReplayAudit();
     std::memset(sTagOnlinePads, 0, sizeof sTagOnlinePads);
+    // Sticks at rest until the first frame arrives.
+    for (auto &seat : sTagOnlinePads) seat[4] = seat[5] = 0x7F;
 }
 
 int TagOnline_Ending() { return sTagOnlineEnding; }

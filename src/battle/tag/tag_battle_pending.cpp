@@ -9,17 +9,11 @@
 #include "port/core/pending.h"
 #include "port/core/test_lines.h"
 
-PENDING int TagBattle_Network() { return 0; }
-PENDING int TagBattle_LocalActor() { return -1; }
-PENDING const u8 *TagBattle_NetPad(int) { return nullptr; }
-PENDING int TagBattle_Focus(int) { return -1; }
 PENDING int TagBattle_Preparing(int) { return 0; }
 PENDING int TagBattle_ViewActor() { return 0; }
-PENDING int TagBattle_CameraActor(int viewActor) { return viewActor; }
 PENDING int TagFusion_Pad(int, int pad) { return pad; }
 
-// No health rule, nobody fused away, the fusion hooks leave the change to the fighter.
-PENDING const TagHealthRule *TagBattle_HealthRule(int) { return nullptr; }
+// Nobody fused away, the fusion hooks leave the change to the fighter.
 PENDING int TagFusion_Absent(int) { return 0; }
 PENDING void TagFusion_BeforeModelLoaded(BtlMgrChr *) {}
 PENDING int TagFusion_OnModelLoaded(BtlMgrChr *) { return 0; }
@@ -34,15 +28,6 @@ PENDING void QorGameplay_EndMatch() {}
 PENDING void QorSwiftCounter2_Reset() {}
 PENDING BtlObj *QorSwiftCounter2_ModelOverride(BtlMgrChr *) { return nullptr; }
 // Battle lifecycle and frame steps: each notes its call.
-PENDING void TagOnline_Reset() {
-    PENDING_NOTE();
-    TagOnline_ExchangeReset();
-}
-// No command pads yet: the packets stay where the exchange put them.
-PENDING void TagOnline_CommandPads() {}
-PENDING void TagBattle_SetReturn(int target) { PENDING_NOTE(1, target); }
-PENDING int TagBattle_Local() { return 0; }
-PENDING void TagBattle_SetLocal(int on) { PENDING_NOTE(); }
 PENDING void TagBattle_ClearDevRules() { PENDING_NOTE(); }
 PENDING void TagFusion_Reset() { PENDING_NOTE(); }
 PENDING void TagFusion_End() { PENDING_NOTE(); }
@@ -54,14 +39,8 @@ PENDING void TagBattle_SetHerbs(int actor, int count) { PENDING_NOTE(2, actor, c
 PENDING int TagBattle_Herbs(int) { return 0; }
 PENDING void TagAssist_Reset() { PENDING_NOTE(); }
 PENDING void TagRevive_Reset() { PENDING_NOTE(); }
-PENDING void TagBattle_SetCpuFormsDisabled(int on) { PENDING_NOTE(); }
-PENDING void TagBattle_SetFreeForAll(int on) { PENDING_NOTE(); }
-PENDING int TagBattle_FreeForAll() { return 0; }
-PENDING void TagBattle_SetWinningActor(int actor) { PENDING_NOTE(1, actor); }
-PENDING void TagBattle_SetTestView(int actor) { PENDING_NOTE(1, actor); }
 PENDING int TagFusion_CPUWaiting(int) { return 0; }
 PENDING void TagBattle_UpdateSpectator(int direction) { PENDING_NOTE(1, direction); }
-PENDING int TagBattle_HealthRuleFrozen(int) { return 0; }
 PENDING void TagBattle_UpdateSplitSpectator(int pad, int direction, f32 x, f32 y) {
     PENDING_NOTE(4, pad, direction, static_cast<int>(x.bits), static_cast<int>(y.bits));
 }
@@ -70,11 +49,6 @@ PENDING int TagRelay_Eligible(int, int) { return 0; }
 // No relay pursuit yet: the homing dash keeps its own speed.
 PENDING f32 TagRelay_RushScale(int) { return kOne; }
 PENDING void TagAssist_ReadPads() { PENDING_NOTE(); }
-PENDING void TagBattle_CycleTarget(int actor) { PENDING_NOTE(1, actor); }
-PENDING int TagBattle_DevCombatActive() { return 0; }
-PENDING void TagBattle_CycleCameraTarget(int actor) { PENDING_NOTE(1, actor); }
-PENDING void TagBattle_NavigateCamera(int actor, int direction) { PENDING_NOTE(2, actor, direction); }
-PENDING void TagBattle_TargetDirection(int actor, int direction) { PENDING_NOTE(2, actor, direction); }
 PENDING void TagFusion_TestInput() { PENDING_NOTE(); }
 PENDING void TagRevive_PrepareInput() { PENDING_NOTE(); }
 PENDING void TagAssist_PrepareInput() { PENDING_NOTE(); }
@@ -82,10 +56,6 @@ PENDING void TagFusion_Update() { PENDING_NOTE(); }
 PENDING void TagAssist_Update() { PENDING_NOTE(); }
 PENDING void TagRevive_Update() { PENDING_NOTE(); }
 PENDING int TagFusion_InputActor(int actor) { return actor; }
-PENDING void TagBattle_MarkConsumed(int inputActor, TagCommandBits bits) {
-    PENDING_NOTE(2, inputActor, static_cast<int>(bits));
-}
-PENDING GAddr TagBattle_CommandPad(int) { return 0; }
 PENDING int TagAssist_JointEnabled() { return 0; }
 
 // Relay pursuit records: kept here until the tag layer owns them; no assist ever runs.
@@ -119,23 +89,18 @@ PENDING int TagAssist_Start(int leader, int other) {
 PENDING void TagBattle_ResultBegin() { PENDING_NOTE(); }
 PENDING int TagBattle_ResultUpdate() { return 1; }
 
-// No tag combat rules: health unprotected, damage unchanged.
+// No development rules: health unprotected.
 PENDING int DevRules_ProtectHealth() { return 0; }
-PENDING int TagBattle_CombatDamage(int, int, int amount) { return amount; }
 // The cameras' view of the tag layer: each pane shows its own side, nothing orbits or spectates,
-// every cut is visible, no assist partner and no camera distance rule.
+// no assist partner.
 PENDING int TagBattle_SplitViewActor(int side) { return side; }
 PENDING int TagBattle_SplitOrbit(int, f32 *, f32 *) { return 0; }
 PENDING int TagBattle_SplitSpectating(int) { return 0; }
-PENDING int TagBattle_CutVisible(int, int) { return 1; }
 PENDING int TagAssist_CameraPartner(int) { return -1; }
-PENDING int TagBattle_CameraMode(int) { return 0; }
-PENDING int TagBattle_NetCameraDistance(int) { return 0; }
 PENDING void TagBattle_DrawRoster() {}
 
 // The self-tests' view of the tag layer: no spectating, no melee is confirmed; the check lines
 // print as the tag layer will.
-PENDING void TagBattle_FocusEnemy(int actor) { PENDING_NOTE(1, actor); }
 PENDING int TagBattle_Spectating() { return 0; }
 PENDING int TagDamage_TestHit(int, int, int) { return 0; }
 namespace {
@@ -156,7 +121,6 @@ PENDING int TagCoop_Check(const char *name, int ok, int seat) {
 // No tag layer: no assist or relay waits, transforming is allowed, no fusion layer, no counter rule.
 PENDING int TagAssist_TakeTechnique(int) { return -1; }
 PENDING int TagRelay_TakeAction(int) { return -1; }
-PENDING int TagBattle_AllowsTransformation(int) { return 1; }
 PENDING int TagFusion_Local() { return 0; }
 PENDING int TagFusion_Request(int, int) { return 0; }
 PENDING int QorGameplay_SwiftCounter2Enabled() { return 0; }
@@ -166,23 +130,13 @@ PENDING int QorGameplay_BombardmentEnabled() { return 0; }
 PENDING int QorBombardment_GetPrevForDashEnter(BtlMgrChr *chr, int) { return chr->act.prev; }
 PENDING int QorBombardment_GetAnimationForDashDecide(BtlMgrChr *chr, int) { return chr->anim.cur; }
 PENDING void QorBombardment_RequestContactStop(BtlMgrChr *chr, int) { BtlAnim_Request(chr, 14, F32(0x3E199999)); }
-// No relay pursuit, no boss, no counter set-up: hits land as the attack record says.
+// No relay pursuit, no counter set-up: hits land as the attack record says.
 PENDING int TagRelay_Reaction(int, int, int reaction, int) { return reaction; }
 PENDING f32 TagRelay_LaunchYaw(int, int, f32 yaw) { return yaw; }
 PENDING void TagRelay_Hit(int, int, int, int) {}
-PENDING int TagBattle_Boss(int) { return 0; }
 PENDING void QorSwiftCounter2_BeforeHit(BtlMgrChr *) {}
 // No fusion partner to help in a clash.
 PENDING int TagFusion_ClashExtra(int, int) { return 0; }
 PENDING int TagFusion_ClashChoice(int, int, int) { return 0; }
-// No target audit yet: it fails, so a run that asks for it never passes unchecked.
-PENDING int TagBattle_RunTargetAudit() { return 1; }
-
-// The draft's hand-over: nothing is kept and no room ever qualifies for a tag battle.
-PENDING void TagBattle_ClearDraftItems() {}
-PENDING void TagBattle_SetDraftItems(int, int, const u16 *) {}
-PENDING void TagBattle_SetArena(int, int) {}
-PENDING int TagBattle_ConfigureLocal() { return 0; }
-
 // The relay pass-through: body stops hold.
 PENDING int TagRelay_IgnoreBodyStop(int) { return 0; }

@@ -120,5 +120,22 @@ void Port_TagArena(int stage, int music, int publish);
 int Port_TagWithdrawSeat(int seat);
 int Port_TagCancelSelect();
 int Port_TagReselect();
+// ---- the room as the battle configuration reads it ----
+// Human players in the room; the time choice 0..4 (60, 90, 180, 240 s, no limit); a seat's
+// computer difficulty 0..4.
+int Port_TagHumans();
+int Port_TagTime();
+int Port_TagDifficulty(int seat);
+// A seat's combat word (outgoing %, incoming % << 9, boss bit 18).
+unsigned Port_TagActorCombat(int seat);
+// A seat's health rule (multiplier, maximum, starting, percent, frozen): 1 and the five words when
+// the room holds one.
+int Port_TagActorHealth(int seat, int rule[5]);
+// A seat's eight drafted item ids: 1 and the ids when the room holds a set.
+int Port_TagPlayerItems(int seat, unsigned short ids[8]);
+// The room's shared random seed; the rollback and replay self-check start over.
+unsigned Port_TagSeed();
+void Port_TagRollbackReset();
+void Port_TagReplayAuditReset();
 // Test clock offset added to the menu clock.
 void Port_TagMenuTestAdvance(unsigned ms);
