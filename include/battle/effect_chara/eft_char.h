@@ -62,7 +62,8 @@ extern const BtlTaskCls gEftCharRootClass;
 extern const BtlTaskCls gEftCharClass;
 extern const BtlTaskCls gEftCharNullMgrClass;
 extern const BtlTaskCls gEftCharNullClass;
-// Managers of kinds whose effects are not built yet: they keep an empty list in their slot.
+// The ki-object manager keeps an empty list in its slot until its effects land; the ki-bomb
+// manager is in eft_kibomb.h.
 extern const BtlTaskCls gEftKiObjMgrClass;
 extern const BtlTaskCls gEftKiBombMgrClass;
 

@@ -1,4 +1,4 @@
-// Placeholder of the character and energy effects until they are built: ki bombs ignore contacts.
+// Placeholder of the character and energy effects until they are built.
 #include "battle/effect_chara/eft_aura_state.h"
 #include "battle/effect_chara/eft_char.h"
 #include "battle/effect_chara/eft_clash_spark.h"
@@ -8,13 +8,10 @@
 #include "battle/effect_chara/eft_trail.h"
 #include "port/core/pending.h"
 
-PENDING void EftKiBomb_SetContact(BtlTask *, const EftMtx *) {}
-
 // What the fighters request: each notes its call so tests read the stream.
 PENDING void EftAura_Command(int objId, int cmd) { PENDING_NOTE(2, objId, cmd); }
 PENDING void EftAura_SetLevel(int objId, f32 level) { PENDING_NOTE(2, objId, int(level.bits)); }
 PENDING void EftGlow_Request(int objId, int cmd) { PENDING_NOTE(2, objId, cmd); }
-PENDING void EftKiBomb_Fire(FxHitArg2 r) { PENDING_NOTE(4, r.objId, r.node, r.type, int(r.dir.x.bits)); }
 PENDING void EftKiObj_Create(FxHitArg2 r) { PENDING_NOTE(4, r.objId, r.node, r.type, int(r.dir.x.bits)); }
 PENDING void EftDisc_Throw(const FxHitArg2 *r) { PENDING_NOTE(4, r->objId, r->node, r->type, int(r->dir.x.bits)); }
 PENDING void EftDisc_SpawnFromNode(const FxHitArg2 *r) {
