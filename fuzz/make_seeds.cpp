@@ -3522,6 +3522,37 @@ void StageFxPacks() {
     seed("bare", 0, Bytes(), bare);
 }
 
+// The thrown-energy kinds' character pack: entry 3 a pack with a model and a fragment texture at
+// entries 1 and 2, entry 4 a pack with a model at entry 1. The whole pack, one without entries 3
+// and 4, one whose entry 4 lies past its end, one whose model entry passes entry 4's end, and one
+// whose texture file is cut short.
+void BodyTrailSeeds() {
+    const std::vector<u8> model(64, 0x5A);
+    const std::vector<u8> tex =
+        EftTexFile(1, [](u32, u32, u32) { return 1u; }, [](u32, u32 i) { return i == 1 ? 0x80FFFFFFu : 0u; });
+    auto pack = [&](const std::vector<u8> &texFile) {
+        const std::vector<u8> objs = EftSetFile::PackOf({{0}, model, texFile});
+        const std::vector<u8> bombs = EftSetFile::PackOf({{0}, model});
+        const std::vector<u8> b = EftSetFile::PackOf({{0}, {0}, {0}, objs, bombs});
+        return Bytes(b.begin(), b.end());
+    };
+    Seed("eft_body_trail", "objects-and-bombs", pack(tex));
+    const std::vector<u8> none = EftSetFile::PackOf({{0}, {0}});
+    Seed("eft_body_trail", "no-entries", Bytes(none.begin(), none.end()));
+    Bytes past = pack(tex);
+    const u32 far = 0x7FFFFFF0;
+    memcpy(&past[4 + 4 * 4], &far, 4);
+    Seed("eft_body_trail", "entry-past-end", past);
+    Bytes deep = pack(tex);
+    u32 at4;
+    memcpy(&at4, &deep[4 + 4 * 4], 4);
+    memcpy(&deep[at4 + 4 + 4 * 1], &far, 4);
+    Seed("eft_body_trail", "model-past-entry", deep);
+    std::vector<u8> cut = tex;
+    cut.resize(cut.size() / 2);
+    Seed("eft_body_trail", "texture-cut", pack(cut));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -3616,6 +3647,7 @@ int main(int argc, char **argv) {
     TexPackLoose();
     AuraGlowSeeds();
     StageFxPacks();
+    BodyTrailSeeds();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

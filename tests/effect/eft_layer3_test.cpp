@@ -15,6 +15,8 @@
 #include "battle/effect/eft_ribbon.h"
 #include "battle/effect/eft_transform.h"
 #include "battle/effect/eft_zap.h"
+#include "battle/effect_chara/eft_bodyfx.h"
+#include "battle/effect_chara/eft_struggle.h"
 #include "battle/effect_chara/eft_blast_obj.h"
 #include "battle/effect_chara/eft_bolt.h"
 #include "battle/effect_chara/eft_clash_spark.h"
@@ -82,9 +84,10 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     EXPECT_EQ(Port_Ptr<BtlTaskList>(EftLayer3_Get()->list)->parent, Port_Addr(layer));
     const std::vector<GAddr> want = {
         Port_Addr(&gEftGndDustMgrClass),   Port_Addr(&gEftBoltMgrClass),     Port_Addr(&gEftGlowMgrClass),
-        Port_Addr(&gEftShotFxClass),      Port_Addr(&gEftBladeMgrClass),
+        Port_Addr(&gEftShotFxClass),       Port_Addr(&gEftBladeMgrClass),    Port_Addr(&gEftStruggleMgrClass),
         Port_Addr(&gEftOrbTailMgrClass),   Port_Addr(&gEftStreakMgrClass),   Port_Addr(&gEftCharSlotMgrClass),
-        Port_Addr(&gEftTransformMgrClass), Port_Addr(&gEftImpactMgrClass),   Port_Addr(&gEftBlastObjMgrClass),
+        Port_Addr(&gEftTransformMgrClass), Port_Addr(&gEftImpactMgrClass),   Port_Addr(&gEftBodyFxMgrClass),
+        Port_Addr(&gEftBlastObjMgrClass),  Port_Addr(&gEftClashSparkMgrClass),
         Port_Addr(&gEftRaysMgrClass),      Port_Addr(&gEftAnimPartMgrClass), Port_Addr(&gEftRibbonMgrClass),
         Port_Addr(&gEftPtclMgrClass),      Port_Addr(&gEftChainMgrClass),    Port_Addr(&gEftQuadMgrClass),
         Port_Addr(&gEftPart10MgrClass),    Port_Addr(&gEftLinkMgrClass),     Port_Addr(&gEftBillMgrClass),

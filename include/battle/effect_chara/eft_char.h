@@ -62,7 +62,7 @@ extern const BtlTaskCls gEftCharRootClass;
 extern const BtlTaskCls gEftCharClass;
 extern const BtlTaskCls gEftCharNullMgrClass;
 extern const BtlTaskCls gEftCharNullClass;
-// Managers of kinds whose effects are not built yet: they keep an empty list in their slot.
+// The ki-object and ki-bomb managers (eft_kiobj.h, eft_kibomb.h).
 extern const BtlTaskCls gEftKiObjMgrClass;
 extern const BtlTaskCls gEftKiBombMgrClass;
 
@@ -143,8 +143,9 @@ void EftDisc_SpawnHeld(const FxHitArg *req, int side);
 void EftRushBurst_Start(const FxDirArg *req);
 int EftRushBurst_Stage2(int objId);
 int EftRushBurst_Stop(int objId);
-void EftBodyFx_Start(int objId, f32 scale);
-void EftBodyFx_Stop(int objId);
+// Body effects (eft_bodyfx.h): 1 when started / stopped, else 0.
+int EftBodyFx_Start(int objId, f32 scale);
+int EftBodyFx_Stop(int objId);
 int EftCharaFx_Start(const FxObjScale *req);
 int EftCharaFx_Stop(int objId);
 void EftSpdLine_SpawnBodyTrails(int objId);

@@ -6,7 +6,15 @@
 #include "vu0/types.h"
 
 struct BtlTask;
-struct EftClashSparkArg;  // the family's start-up record; its layout lands with the family
+// The spark's start-up record.
+struct alignas(16) EftClashSparkArg {
+    Vec4 pos;
+    Vec4 dir;
+    s32 kind;
+    f32 scale;
+    s32 objId;
+    s32 unk2C;
+};
 
 BtlTask *EftClashSpark_Create(const EftClashSparkArg *arg);
 int EftClashSpark_SetPos(BtlTask *h, const Vec4 *pos);

@@ -13,9 +13,11 @@
 #include "battle/effect/eft_transform.h"
 #include "battle/effect/eft_zap.h"
 #include "battle/effect_chara/eft_blast_obj.h"
+#include "battle/effect_chara/eft_bodyfx.h"
 #include "battle/effect_chara/eft_bolt.h"
 #include "battle/effect_chara/eft_glow.h"
 #include "battle/effect_chara/eft_rays.h"
+#include "battle/effect_chara/eft_struggle.h"
 #include "battle/effect_prims/eft_bill.h"
 #include "battle/effect_prims/eft_chain.h"
 #include "battle/effect_prims/eft_gnd_dust.h"
@@ -40,16 +42,16 @@ EftLayer3Row gEftLayer3Classes[kEftLayer3Rows] = {
     {nullptr, 0},                 // 5 speed lines
     {&gEftShotFxClass, 1},        // 6 shot line effects
     {&gEftBladeMgrClass, 1},      // 7 blade trails
-    {nullptr, 0},                 // 8 beam struggle
+    {&gEftStruggleMgrClass, 1},   // 8 beam struggle
     {nullptr, 0},                 // 9 cutting discs
     {&gEftOrbTailMgrClass, 1},    // 10 orb tails
     {&gEftStreakMgrClass, 1},     // 11 streaks
     {&gEftCharSlotMgrClass, 1},   // 12 character slots
     {&gEftTransformMgrClass, 1},  // 13 transformation
     {&gEftImpactMgrClass, 1},     // 14 hit impacts
-    {nullptr, 0},                 // 15 body effects
+    {&gEftBodyFxMgrClass, 1},     // 15 body effects
     {&gEftBlastObjMgrClass, 1},   // 16 blast model objects
-    {nullptr, 0},                 // 17 clash sparks
+    {&gEftClashSparkMgrClass, 1}, // 17 clash sparks
     {&gEftRaysMgrClass, 1},       // 18 light rays
     {&gEftAnimPartMgrClass, 1},   // 19 animated parts
     {&gEftRibbonMgrClass, 1},     // 20 ribbons

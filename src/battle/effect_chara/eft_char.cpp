@@ -24,21 +24,10 @@ const BtlTaskCls gEftCharNullClass = BtlTaskCls_Make(EftCharNull_Update, EftChar
                                                      EftCharNull_PostUpdate, EftCharNull_Reset, EftCharNull_Draw);
 
 namespace {
-constexpr int kObjectKindWork = 480, kBombKindWork = 304;  // work records of their effects
-constexpr int kObjectCap = 10, kBombCap = 10;
 constexpr int kManagerWork = 4;  // a manager's work: the address of its record
 constexpr int kSlotBit[kEftCharKinds] = {1, 2, 3, 3, 5, 6, 0, 8, 9, 10};  // pack bit of each slot (0: none)
 
 GAddr gEftChar;  // the root record of this battle
-
-void ListOnly(BtlTask *task, u32 arg, int cap, int work) {
-    const auto *a = Port_Ptr<EftCharKindArg>(arg);
-    BtlTaskList *list = BtlTask_CreateChildList(task, cap, work);
-    EftChar_SetList(a->chr, a->kind, list);
-}
-void Nothing(BtlTask *) {}
-void KiObjMgrInit(BtlTask *task, u32 arg) { ListOnly(task, arg, kObjectCap, kObjectKindWork); }
-void KiBombMgrInit(BtlTask *task, u32 arg) { ListOnly(task, arg, kBombCap, kBombKindWork); }
 
 void Reset(int mode) { BtlScene_Reset(mode); }
 const EftCharNeighbours kReal = {BtlScene_GetCharCount, BtlScene_TestCharPackBit, BtlCharApi_HasKiBlastType2,
@@ -62,8 +51,6 @@ BtlTask *AddChar(BtlTaskList *list, int chr) {
 }
 }  // namespace
 
-const BtlTaskCls gEftKiObjMgrClass = BtlTaskCls_Make(Nothing, KiObjMgrInit, Nothing, nullptr, nullptr, nullptr);
-const BtlTaskCls gEftKiBombMgrClass = BtlTaskCls_Make(Nothing, KiBombMgrInit, Nothing, nullptr, nullptr, nullptr);
 
 const BtlTaskCls *const gEftCharKindClass[kEftCharKindClasses + 1] = {
     &gEftChargeMgrClass,       // 0
