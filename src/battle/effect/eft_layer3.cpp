@@ -12,6 +12,7 @@
 #include "battle/effect/eft_ribbon.h"
 #include "battle/effect/eft_transform.h"
 #include "battle/effect/eft_zap.h"
+#include "battle/effect_chara/eft_aura.h"
 #include "battle/effect_chara/eft_blast_obj.h"
 #include "battle/effect_chara/eft_rays.h"
 #include "battle/effect_prims/eft_bill.h"
@@ -32,7 +33,7 @@
 // exists is created (what every family needs). Rows of managers not built yet stay empty.
 EftLayer3Row gEftLayer3Classes[kEftLayer3Rows] = {
     {&gEftGndDustMgrClass, 1},    // 1 ground dust
-    {nullptr, 0},                 // 2 aura
+    {&gEftAuraMgrClass, 1},       // 2 aura
     {nullptr, 0},                 // 3 aura lightning
     {nullptr, 0},                 // 4 glow
     {nullptr, 0},                 // 5 speed lines

@@ -11,8 +11,6 @@
 PENDING void EftKiBomb_SetContact(BtlTask *, const EftMtx *) {}
 
 // What the fighters request: each notes its call so tests read the stream.
-PENDING void EftAura_Command(int objId, int cmd) { PENDING_NOTE(2, objId, cmd); }
-PENDING void EftAura_SetLevel(int objId, f32 level) { PENDING_NOTE(2, objId, int(level.bits)); }
 PENDING void EftGlow_Request(int objId, int cmd) { PENDING_NOTE(2, objId, cmd); }
 PENDING void EftKiBomb_Fire(FxHitArg2 r) { PENDING_NOTE(4, r.objId, r.node, r.type, int(r.dir.x.bits)); }
 PENDING void EftKiObj_Create(FxHitArg2 r) { PENDING_NOTE(4, r.objId, r.node, r.type, int(r.dir.x.bits)); }
@@ -63,7 +61,6 @@ PENDING int EftTrail_End(BtlTask *, int) { return 0; }
 PENDING int EftTrail_SetPos(BtlTask *, const Vec4 *) { return 0; }
 PENDING int EftTrail_SetWidth(BtlTask *, f32) { return 0; }
 
-PENDING int EftAura_IsVisible(int) { return 0; }
 PENDING int EftGlow_IsActive(int) { return 0; }
 PENDING void EftBolt_Enable(int) {}
 PENDING void EftBolt_Disable(int) {}
