@@ -9,6 +9,7 @@
 
 #include "battle/effect/btl_task.h"
 #include "battle/effect/eft_vram.h"
+#include "port/core/memory.h"
 #include "port/core/types.h"
 #include "port/fpu/f32.h"
 #include "vu0/types.h"
