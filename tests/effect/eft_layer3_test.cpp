@@ -15,6 +15,7 @@
 #include "battle/effect/eft_ribbon.h"
 #include "battle/effect/eft_transform.h"
 #include "battle/effect/eft_zap.h"
+#include "battle/effect_chara/eft_aura.h"
 #include "battle/effect_chara/eft_bodyfx.h"
 #include "battle/effect_chara/eft_struggle.h"
 #include "battle/effect_chara/eft_blast_obj.h"
@@ -83,8 +84,9 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     ASSERT_TRUE(EftLayer3_Get());
     EXPECT_EQ(Port_Ptr<BtlTaskList>(EftLayer3_Get()->list)->parent, Port_Addr(layer));
     const std::vector<GAddr> want = {
-        Port_Addr(&gEftGndDustMgrClass),   Port_Addr(&gEftBoltMgrClass),     Port_Addr(&gEftGlowMgrClass),
-        Port_Addr(&gEftShotFxClass),       Port_Addr(&gEftBladeMgrClass),    Port_Addr(&gEftStruggleMgrClass),
+        Port_Addr(&gEftGndDustMgrClass),   Port_Addr(&gEftAuraMgrClass),     Port_Addr(&gEftBoltMgrClass),
+        Port_Addr(&gEftGlowMgrClass),      Port_Addr(&gEftShotFxClass),      Port_Addr(&gEftBladeMgrClass),
+        Port_Addr(&gEftStruggleMgrClass),
         Port_Addr(&gEftOrbTailMgrClass),   Port_Addr(&gEftStreakMgrClass),   Port_Addr(&gEftCharSlotMgrClass),
         Port_Addr(&gEftTransformMgrClass), Port_Addr(&gEftImpactMgrClass),   Port_Addr(&gEftBodyFxMgrClass),
         Port_Addr(&gEftBlastObjMgrClass),  Port_Addr(&gEftClashSparkMgrClass),

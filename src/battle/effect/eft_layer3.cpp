@@ -12,6 +12,7 @@
 #include "battle/effect/eft_ribbon.h"
 #include "battle/effect/eft_transform.h"
 #include "battle/effect/eft_zap.h"
+#include "battle/effect_chara/eft_aura.h"
 #include "battle/effect_chara/eft_blast_obj.h"
 #include "battle/effect_chara/eft_bodyfx.h"
 #include "battle/effect_chara/eft_bolt.h"
@@ -36,7 +37,7 @@
 // exists is created (what every family needs). Rows of managers not built yet stay empty.
 EftLayer3Row gEftLayer3Classes[kEftLayer3Rows] = {
     {&gEftGndDustMgrClass, 1},    // 1 ground dust
-    {nullptr, 0},                 // 2 aura
+    {&gEftAuraMgrClass, 1},       // 2 aura
     {&gEftBoltMgrClass, 1},       // 3 aura lightning
     {&gEftGlowMgrClass, 1},       // 4 glow
     {nullptr, 0},                 // 5 speed lines

@@ -9,8 +9,6 @@
 #include "port/core/pending.h"
 
 // What the fighters request: each notes its call so tests read the stream.
-PENDING void EftAura_Command(int objId, int cmd) { PENDING_NOTE(2, objId, cmd); }
-PENDING void EftAura_SetLevel(int objId, f32 level) { PENDING_NOTE(2, objId, int(level.bits)); }
 PENDING void EftDisc_Throw(const FxHitArg2 *r) { PENDING_NOTE(4, r->objId, r->node, r->type, int(r->dir.x.bits)); }
 PENDING void EftDisc_SpawnFromNode(const FxHitArg2 *r) {
     PENDING_NOTE(4, r->objId, r->node, r->type, int(r->dir.x.bits));
@@ -44,5 +42,3 @@ PENDING int EftTrail_End(BtlTask *, int) { return 0; }
 PENDING int EftTrail_SetPos(BtlTask *, const Vec4 *) { return 0; }
 PENDING int EftTrail_SetWidth(BtlTask *, f32) { return 0; }
 
-PENDING int EftAura_IsVisible(int) { return 0; }
-PENDING int EftAura_IsBurstRising(int) { return 0; }
