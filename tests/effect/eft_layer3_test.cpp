@@ -86,7 +86,7 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
         Port_Addr(&gEftPtclMgrClass),      Port_Addr(&gEftChainMgrClass),    Port_Addr(&gEftQuadMgrClass),
         Port_Addr(&gEftPart10MgrClass),    Port_Addr(&gEftLinkMgrClass),     Port_Addr(&gEftBillMgrClass),
         Port_Addr(&gEftZapMgrClass),       Port_Addr(&gEftRayMgrClass),      Port_Addr(&gEftBlindClass),
-        Port_Addr(&gEftDelaySeMgrClass),
+        Port_Addr(&gEftFlashMgrClass),     Port_Addr(&gEftDelaySeMgrClass),
     };
     EXPECT_EQ(Managers(), want);
     EXPECT_TRUE(EftGndDust_GetMgr());

@@ -13,6 +13,7 @@
 #include "battle/effect/eft_transform.h"
 #include "battle/effect/eft_zap.h"
 #include "battle/effect_chara/eft_blast_obj.h"
+#include "battle/effect_chara/eft_flash.h"
 #include "battle/effect_chara/eft_rays.h"
 #include "battle/effect_prims/eft_bill.h"
 #include "battle/effect_prims/eft_chain.h"
@@ -60,7 +61,7 @@ EftLayer3Row gEftLayer3Classes[kEftLayer3Rows] = {
     {&gEftZapMgrClass, 1},        // 27 zap strands
     {&gEftRayMgrClass, 1},        // 28 single rays
     {&gEftBlindClass, 1},         // 29 blind overlay
-    {nullptr, 0},                 // 30 flashes
+    {&gEftFlashMgrClass, 1},      // 30 flashes
     {&gEftDelaySeMgrClass, 1},    // 31 delayed sounds
 };
 

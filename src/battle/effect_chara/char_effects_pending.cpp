@@ -52,12 +52,6 @@ PENDING int EftClashSpark_SetPos(BtlTask *, const Vec4 *) { return 0; }
 PENDING int EftClashSpark_SetScale(BtlTask *, f32) { return 0; }
 PENDING int EftClashSpark_Stop(BtlTask *) { return 0; }
 
-PENDING BtlTask *EftFlash_Start(const EftFlashArg *) { return nullptr; }
-PENDING BtlTask *EftFlash_StartOwned(const EftFlashArg *) { return nullptr; }
-PENDING int EftFlash_GetPhase(BtlTask *) { return 0; }
-PENDING int EftFlash_GetRushState() { return 0; }
-PENDING void EftFlash_SetPause(BtlTask *, int) {}
-
 PENDING BtlTask *EftTrail_Start(const Vec4 *, const Vec4 *, f32, const Vec4 *, f32, f32, f32, f32) { return nullptr; }
 PENDING int EftTrail_End(BtlTask *, int) { return 0; }
 PENDING int EftTrail_SetPos(BtlTask *, const Vec4 *) { return 0; }
