@@ -13,6 +13,7 @@
 #include "battle/effect/eft_transform.h"
 #include "battle/effect/eft_zap.h"
 #include "battle/effect_chara/eft_blast_obj.h"
+#include "battle/effect_chara/eft_disc.h"
 #include "battle/effect_chara/eft_flash.h"
 #include "battle/effect_chara/eft_rays.h"
 #include "battle/effect_prims/eft_bill.h"
@@ -40,7 +41,7 @@ EftLayer3Row gEftLayer3Classes[kEftLayer3Rows] = {
     {&gEftShotFxClass, 1},        // 6 shot line effects
     {&gEftBladeMgrClass, 1},      // 7 blade trails
     {nullptr, 0},                 // 8 beam struggle
-    {nullptr, 0},                 // 9 cutting discs
+    {&gEftDiscMgrClass, 1},       // 9 cutting discs
     {&gEftOrbTailMgrClass, 1},    // 10 orb tails
     {&gEftStreakMgrClass, 1},     // 11 streaks
     {&gEftCharSlotMgrClass, 1},   // 12 character slots

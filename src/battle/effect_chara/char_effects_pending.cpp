@@ -16,11 +16,6 @@ PENDING void EftAura_SetLevel(int objId, f32 level) { PENDING_NOTE(2, objId, int
 PENDING void EftGlow_Request(int objId, int cmd) { PENDING_NOTE(2, objId, cmd); }
 PENDING void EftKiBomb_Fire(FxHitArg2 r) { PENDING_NOTE(4, r.objId, r.node, r.type, int(r.dir.x.bits)); }
 PENDING void EftKiObj_Create(FxHitArg2 r) { PENDING_NOTE(4, r.objId, r.node, r.type, int(r.dir.x.bits)); }
-PENDING void EftDisc_Throw(const FxHitArg2 *r) { PENDING_NOTE(4, r->objId, r->node, r->type, int(r->dir.x.bits)); }
-PENDING void EftDisc_SpawnFromNode(const FxHitArg2 *r) {
-    PENDING_NOTE(4, r->objId, r->node, r->type, int(r->dir.x.bits));
-}
-PENDING void EftDisc_SpawnHeld(const FxHitArg *r, int side) { PENDING_NOTE(3, r->objId, r->node, side); }
 PENDING void EftBodyFx_Start(int objId, f32) { PENDING_NOTE(1, objId); }
 PENDING void EftBodyFx_Stop(int objId) { PENDING_NOTE(1, objId); }
 PENDING void EftSpdLine_SpawnBodyTrails(int objId) { PENDING_NOTE(1, objId); }
@@ -36,15 +31,6 @@ PENDING f32 EftStruggle_GetCamDist(BtlMgrChr *, int) { return kZero; }
 PENDING f32 EftStruggle_GetMidDist() { return kZero; }
 
 // Families not built yet: no manager, so nothing is created and every handle is refused.
-PENDING BtlTask *EftDisc_Create(const EftDiscArg *) { return nullptr; }
-PENDING int EftDisc_IsAlive(BtlTask *) { return 0; }
-PENDING int EftDisc_Kill(BtlTask *) { return 0; }
-PENDING int EftDisc_Release(BtlTask *, const Vec4 *) { return 0; }
-PENDING int EftDisc_SetFlag200(BtlTask *) { return 0; }
-PENDING int EftDisc_SetLastHit(BtlTask *, int) { return 0; }
-PENDING int EftDisc_SetModelTex(BtlTask *, GAddr, int, int) { return 0; }
-PENDING int EftDisc_SetScale(BtlTask *, f32) { return 0; }
-PENDING int EftDisc_SetSpin(BtlTask *, f32) { return 0; }
 
 
 PENDING BtlTask *EftClashSpark_Create(const EftClashSparkArg *) { return nullptr; }
