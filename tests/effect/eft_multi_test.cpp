@@ -1,6 +1,7 @@
 // Multi shots: held discs made at the start and lone 0x40 events and released one a fire event,
 // flying discs thrown at each fire event, the last-hit mark, ten records and the ending with the
-// technique once the discs are gone.
+// technique once the discs are gone. Prop shots: when the prop shows, its model by technique and
+// costume, and the fighter's flag of technique 410.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "battle/effect/eft_hit.h"
 #include "battle/effect_chara/eft_disc.h"
 #include "battle/effect_sets/eft_multi.h"
+#include "battle/effect_sets/eft_prop_shot.h"
 #include "battle/effect_sets/eft_shot.h"
 #include "battle/effect_sets/eft_tech_evt.h"
 #include "battle/fighter/btl_capi.h"
@@ -246,5 +248,126 @@ TEST_F(MultiShot, TenDiscsAtMostAndTheShotEndsWithItsDiscs) {
     Frame(kEftEvtInterrupted);  // ending kills the discs
     for (int i = 0; i < 40 && !(shot->bits & kBtlTaskDead); i++) Frame();
     EXPECT_TRUE(shot->bits & kBtlTaskDead);
+}
+
+// ---- prop shots ------------------------------------------------------------------------------------
+
+struct FakeProp {
+    int costume = 0, flags42 = 0;
+    std::vector<int> flag100;  // the values written, in order
+};
+FakeProp gP;
+const EftPropShotNeighbours kPropFakes = {[](int, int on) { gP.flag100.push_back(on); },
+                                          [](int) { return gP.flags42; }, [](int) { return gP.costume; }};
+
+class PropShot : public Multi {
+protected:
+    void SetUp() override {
+        Multi::SetUp();
+        gP = FakeProp{};
+        EftPropShot_SetNeighboursForTest(&kPropFakes);
+    }
+    void TearDown() override {
+        EftPropShot_SetNeighboursForTest(nullptr);
+        Multi::TearDown();
+    }
+    // The slot armed as a prop shot of technique `id`; entry 1 of its pack holds a pack of two
+    // entries, so only costume 0 (entry 1) has a model.
+    BtlTask *ArmProp(s16 id) {
+        Bytes pack = SetOf({EftSetFile::Part(0, 0, 2)}, 3).Pack(4);
+        u32 at;
+        memcpy(&at, &pack[8], 4);
+        const u32 sub[4] = {2, 12, 12, 0};
+        memcpy(&pack[at], sub, sizeof sub);
+        Arm(pack, [&](EftShotParam &p) {
+            p.type = 6;
+            p.id = id;
+        });
+        EXPECT_EQ(Group()->cls, Port_Addr(&gEftPropShotMgrClass));
+        return BtlTaskList_AddTail(Port_Ptr<BtlTaskList>(Group()->child), &gEftPropShotClass,
+                                   Port_Addr(EftShot_GetSlot(0, kSlot)));
+    }
+    static EftPropShot &W(BtlTask *t) { return *Port_Ptr<EftPropShot>(t->work); }
+};
+
+TEST_F(PropShot, AHandPropShowsAtTheStartEventOthersAtTheFire) {
+    struct Case {
+        s16 id;
+        bool atStart;
+        u32 scaleBits, flyBits;
+    };
+    const Case cases[] = {
+        {358, true, 0x3F199999, 0x3F800000},   // follows the hand
+        {504, false, 0x40400000, 0x3F800000},  // turned, shown when thrown
+        {705, true, 0x3F800000, 0x40A00000},   // grows from 1 to 5 at the fire
+        {999, false, 0, 0},                    // unlisted: scale 0, invisible in effect
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        BtlTask *t = ArmProp(c.id);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(W(t).prop.scale.bits, c.scaleBits);
+        Frame();
+        EXPECT_FALSE(W(t).prop.flags & kPropVisible);
+        Frame(kEftEvtStart);
+        EXPECT_EQ((W(t).prop.flags & kPropVisible) != 0, c.atStart);
+        EXPECT_TRUE(W(t).prop.flags & kPropAtHand);
+        Frame(kEftEvtFire);
+        EXPECT_TRUE(W(t).prop.flags & kPropVisible);
+        EXPECT_TRUE(W(t).prop.flags & kPropFlying);
+        EXPECT_EQ(W(t).prop.scale.bits, c.flyBits);
+        Frame(kEftEvtEnd);
+        Frame(kEftEvtEnd);
+        EXPECT_FALSE(W(t).prop.flags & kPropVisible) << "hidden once the shot ends";
+        EXPECT_TRUE(gP.flag100.empty()) << "only technique 410 flags the fighter";
+        BtlTask_Kill(Group());
+    }
+}
+
+TEST_F(PropShot, A410PropWithoutAModelForTheCostumeStartsNothing) {
+    gP.costume = 1;
+    testing::internal::CaptureStderr();
+    BtlTask *t = ArmProp(kEftPropHoldTech);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("qor: effect: prop shot: fighter 0 technique 410 costume 1:"), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    ASSERT_TRUE(t);
+    Frame(kEftEvtStart | kEftEvtFire);
+    EXPECT_TRUE(t->bits & kBtlTaskDead);
+    EXPECT_TRUE(gP.flag100.empty());
+    GAddr model = 1;
+    EXPECT_NE(EftPropShot_ReadModel(0, 0, 410, 0, &model), nullptr);
+    EXPECT_EQ(model, 0u);
+}
+
+TEST_F(PropShot, A410ShotHoldsTheFighterAndClearsItsFlagWhenReset) {
+    BtlTask *t = ArmProp(kEftPropHoldTech);
+    ASSERT_TRUE(t);
+    Frame(kEftEvtStart);
+    Frame(kEftEvtFire);
+    EXPECT_EQ(gP.flag100, std::vector<int>{1});
+    // Ended by its end event: it waits while the fighter keeps flags 0x40 and 0x02.
+    gP.flags42 = 1;
+    Frame();  // one frame at the muzzle
+    Frame(kEftEvtEnd);
+    for (int i = 0; i < 10; i++) Frame();
+    EXPECT_FALSE(t->bits & kBtlTaskDead);
+    EXPECT_TRUE(W(t).b.flags & kPropShotWait);
+    gP.flags42 = 0;
+    Frame();
+    Frame();
+    EXPECT_TRUE(t->bits & kBtlTaskDead);
+    EXPECT_EQ(gP.flag100, (std::vector<int>{1, 0}));
+
+    // A second shot ended by a scene reset after its fire still clears the flag in its term.
+    gP.flag100.clear();
+    BtlTask_Kill(Group());
+    BtlTask *u = ArmProp(kEftPropHoldTech);
+    ASSERT_TRUE(u);
+    Frame(kEftEvtStart);
+    Frame(kEftEvtFire);
+    BtlTaskList_Reset(root, 0);
+    Frame();
+    EXPECT_EQ(gP.flag100, (std::vector<int>{1, 0}));
 }
 }  // namespace

@@ -31,6 +31,5 @@ const EftShotKind kPending = {&kGroup, &kShot};
 }  // namespace
 
 PENDING const EftShotKind *EftShotKind_Tech() { return &kPending; }
-PENDING const EftShotKind *EftShotKind_Prop() { return &kPending; }
 PENDING const EftShotKind *EftShotKind_ObjTech() { return &kPending; }
 PENDING const EftShotKind *EftShotKind_Rush() { return &kPending; }
