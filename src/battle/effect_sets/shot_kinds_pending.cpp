@@ -1,4 +1,4 @@
-// Placeholder of the shot kinds not built yet (technique, multi, prop, object-technique and rush
+// Placeholder of the shot kinds not built yet (technique, object-technique and rush
 // shots): every kind's group
 // keeps a small list, and each shot notes its start and ends in its first update, so a request runs
 // its timeline and its trace but shows nothing.
