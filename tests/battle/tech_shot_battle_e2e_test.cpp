@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "battle/action/btl_char_param.h"
+#include "battle/effect/btl_task.h"
 #include "battle/effect/eft_delay_se.h"
+#include "battle/effect_chara/eft_flash.h"
 #include "battle/effect_prims/eft_ptcl.h"
 #include "battle/effect_sets/eft_shot.h"
 #include "battle/effect_sets/eft_tech_shot.h"
@@ -25,7 +27,6 @@
 #include "battle/object/btl_obj.h"
 #include "effect_duel.h"
 #include "gfx/gfx.h"
-#include "port/core/pending.h"
 #include "port/gs/gs_entry.h"
 #include "support/eft_files.h"
 #include "support/eft_ptcl_file.h"
@@ -128,7 +129,17 @@ int PendingSounds() {
     return n;
 }
 
-int sFlashNotes;
+// Flashes started so far: a new task at the head of the flash manager's list.
+int sFlashes;
+GAddr sLastFlash;
+void CountFlashes() {
+    if (!gEftFlash) return;
+    const GAddr list = Port_Ptr<EftFlashMgr>(gEftFlash)->list;
+    const GAddr head = list ? Port_Ptr<BtlTaskList>(list)->head : 0;
+    if (head && head != sLastFlash) sFlashes++;
+    sLastFlash = head;
+}
+
 void OnUpdate(int n) {
     gLive.frame = n;
     for (int i = 0; i < 2; i++)
@@ -155,13 +166,14 @@ void OnUpdate(int n) {
         run.start = w.start;
     }
     if (run.connectedAt < 0 && (w.flags & kTechConnected)) run.connectedAt = n;
-    if (run.flashAt < 0 && sFlashNotes > 0) {
+    CountFlashes();
+    if (run.flashAt < 0 && sFlashes > 0) {
         run.flashAt = n;
         run.atFlash = w.pos;
         run.sounds = PendingSounds();
     }
     if (n == kFlashAt + 3) run.afterFlash = w.pos;
-    run.flashes = sFlashNotes;
+    run.flashes = sFlashes;
 }
 
 using effect_duel::Picture;
@@ -201,10 +213,8 @@ protected:
         sHooks.isInRushSequence = InRush;
         BtlCharApi_SetHooksForTest(&sHooks);
         BtlCharApi_SetRushConnectedForTest(Connected);
-        Pending_SetRecorderForTest([](const char *c) { sFlashNotes += std::strncmp(c, "EftFlash_Start", 14) == 0; });
     }
     void TearDown() override {
-        Pending_SetRecorderForTest(nullptr);
         BtlCharApi_SetRushConnectedForTest(nullptr);
         EffectDuel::TearDown();
     }
@@ -230,7 +240,8 @@ protected:
         gLive.run = &run;
         gLive.shot = nullptr;
         gLive.frame = 0;
-        sFlashNotes = 0;
+        sFlashes = 0;
+        sLastFlash = 0;
         StartDuel(&kSoftChip);
         Gfx_Init();
         Battle_Init();

@@ -86,15 +86,15 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     const std::vector<GAddr> want = {
         Port_Addr(&gEftGndDustMgrClass),   Port_Addr(&gEftAuraMgrClass),     Port_Addr(&gEftBoltMgrClass),
         Port_Addr(&gEftGlowMgrClass),      Port_Addr(&gEftShotFxClass),      Port_Addr(&gEftBladeMgrClass),
-        Port_Addr(&gEftStruggleMgrClass),
-        Port_Addr(&gEftOrbTailMgrClass),   Port_Addr(&gEftStreakMgrClass),   Port_Addr(&gEftCharSlotMgrClass),
-        Port_Addr(&gEftTransformMgrClass), Port_Addr(&gEftImpactMgrClass),   Port_Addr(&gEftBodyFxMgrClass),
-        Port_Addr(&gEftBlastObjMgrClass),  Port_Addr(&gEftClashSparkMgrClass),
+        Port_Addr(&gEftStruggleMgrClass),  Port_Addr(&gEftDiscMgrClass),     Port_Addr(&gEftOrbTailMgrClass),
+        Port_Addr(&gEftStreakMgrClass),    Port_Addr(&gEftCharSlotMgrClass), Port_Addr(&gEftTransformMgrClass),
+        Port_Addr(&gEftImpactMgrClass),    Port_Addr(&gEftBodyFxMgrClass),   Port_Addr(&gEftBlastObjMgrClass),
+        Port_Addr(&gEftClashSparkMgrClass),
         Port_Addr(&gEftRaysMgrClass),      Port_Addr(&gEftAnimPartMgrClass), Port_Addr(&gEftRibbonMgrClass),
         Port_Addr(&gEftPtclMgrClass),      Port_Addr(&gEftChainMgrClass),    Port_Addr(&gEftQuadMgrClass),
         Port_Addr(&gEftPart10MgrClass),    Port_Addr(&gEftLinkMgrClass),     Port_Addr(&gEftBillMgrClass),
         Port_Addr(&gEftZapMgrClass),       Port_Addr(&gEftRayMgrClass),      Port_Addr(&gEftBlindClass),
-        Port_Addr(&gEftDelaySeMgrClass),
+        Port_Addr(&gEftFlashMgrClass),     Port_Addr(&gEftDelaySeMgrClass),
     };
     EXPECT_EQ(Managers(), want);
     EXPECT_TRUE(EftGndDust_GetMgr());

@@ -362,8 +362,8 @@ TEST_F(Shot, PendingKindsTraceAndEnd) {
     sNotes = &notes;
     Pending_SetRecorderForTest([](const char *c) { sNotes->emplace_back(c); });
     // Built kinds have their own tests: blast (0), volley (1), technique (2), sweep (3), ring (4),
-    // follow (7), object technique (8), rush (9).
-    constexpr int kBuilt[] = {0, 1, 2, 3, 4, 7, 8, 9};
+    // multi (5), prop (6), follow (7), object technique (8), rush (9).
+    constexpr int kBuilt[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     int pending = 0;
     for (int type = 0; type <= 9; type++) {
         if (std::find(std::begin(kBuilt), std::end(kBuilt), type) != std::end(kBuilt)) continue;

@@ -16,6 +16,8 @@
 #include "battle/effect_chara/eft_blast_obj.h"
 #include "battle/effect_chara/eft_bodyfx.h"
 #include "battle/effect_chara/eft_bolt.h"
+#include "battle/effect_chara/eft_disc.h"
+#include "battle/effect_chara/eft_flash.h"
 #include "battle/effect_chara/eft_glow.h"
 #include "battle/effect_chara/eft_rays.h"
 #include "battle/effect_chara/eft_struggle.h"
@@ -44,7 +46,7 @@ EftLayer3Row gEftLayer3Classes[kEftLayer3Rows] = {
     {&gEftShotFxClass, 1},        // 6 shot line effects
     {&gEftBladeMgrClass, 1},      // 7 blade trails
     {&gEftStruggleMgrClass, 1},   // 8 beam struggle
-    {nullptr, 0},                 // 9 cutting discs
+    {&gEftDiscMgrClass, 1},       // 9 cutting discs
     {&gEftOrbTailMgrClass, 1},    // 10 orb tails
     {&gEftStreakMgrClass, 1},     // 11 streaks
     {&gEftCharSlotMgrClass, 1},   // 12 character slots
@@ -65,7 +67,7 @@ EftLayer3Row gEftLayer3Classes[kEftLayer3Rows] = {
     {&gEftZapMgrClass, 1},        // 27 zap strands
     {&gEftRayMgrClass, 1},        // 28 single rays
     {&gEftBlindClass, 1},         // 29 blind overlay
-    {nullptr, 0},                 // 30 flashes
+    {&gEftFlashMgrClass, 1},      // 30 flashes
     {&gEftDelaySeMgrClass, 1},    // 31 delayed sounds
 };
 

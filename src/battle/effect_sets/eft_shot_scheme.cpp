@@ -233,13 +233,6 @@ constexpr u32 kProgramData = 0xFFFFFFFFu;
 
 // The flash family's start-up record: a colour (0..255, alpha 128 opaque), seconds in, held and
 // out, the owner and whether the hold waits on the rush.
-struct alignas(16) WhiteFlashArg {
-    Vec4 color;
-    f32 in, hold, out;
-    s32 objId;
-    s32 wait;
-    s32 pad[3];
-};
 constexpr f32 kFlashIn = kHalf;
 constexpr f32 kFlashOut = kOne;
 constexpr int kFlashWhite = 255;
@@ -280,7 +273,7 @@ int EftShotScheme_StartCam(GAddr pack, int objId, int techId) {
 }
 
 void EftShotScheme_WhiteFlash(int objId, int wait) {
-    WhiteFlashArg a{};
+    EftFlashArg a{};
     const f32 w = f32::fromInt(kFlashWhite);
     a.color = Vec4{w, w, w, w};
     a.in = kFlashIn;
@@ -288,7 +281,7 @@ void EftShotScheme_WhiteFlash(int objId, int wait) {
     a.out = kFlashOut;
     a.objId = objId;
     a.wait = wait;
-    EftFlash_Start(reinterpret_cast<const EftFlashArg *>(&a));
+    EftFlash_Start(&a);
 }
 
 void EftShotScheme_ImpactSounds(int objId) {
