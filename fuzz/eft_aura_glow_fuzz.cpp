@@ -1,5 +1,6 @@
 // The aura's outside data as its managers read it at their start. Byte 0 picks the part: 0 the
-// glow configuration (common pack entry 7), 1 the lightning's pair table (entry 4). Glow inputs: byte 1 the controls (bits 0-1 the
+// glow configuration (common pack entry 7), 1 the lightning's pair table (entry 4), 2 the aura's
+// tuning record (entry 1: read exactly when the check accepts it). Glow inputs: byte 1 the controls (bits 0-1 the
 // fighters whose glow is requested, bit 2 a fade-out half-way, bits 3-6 the aura type), then the
 // configuration, placed at the very end of a mapped window followed by an unmapped page, its size
 // the pack entry's. Properties: a glow starts exactly when the check accepts the record; at most
@@ -10,6 +11,7 @@
 
 #include "../tests/support/eft_draw_world.h"
 #include "battle/effect/btl_task.h"
+#include "battle/effect_chara/eft_aura.h"
 #include "battle/effect_chara/eft_bolt.h"
 #include "battle/effect_chara/eft_glow.h"
 #include "battle/effect_prims/eft_family.h"
@@ -24,7 +26,7 @@ namespace {
 constexpr u32 kWindow = 0x00200000, kWindowSize = 0x00100000;
 constexpr int kUpdates = 30;
 constexpr int kFighters = 2;
-enum Part : u8 { kPartGlow = 0, kPartPairs = 1 };
+enum Part : u8 { kPartGlow = 0, kPartPairs = 1, kPartAura = 2 };
 
 struct Input {
     GAddr cfg = 0;
@@ -146,6 +148,15 @@ int GlowInput(const u8 *data, size_t size) {
     FUZZ_CHECK(Heap_GetFreeSize() == freeBefore, "the manager leaked game heap");
     return 0;
 }
+// The tuning record at the very end of the window, so a read past its size faults.
+int AuraInput(const u8 *data, size_t size) {
+    const u32 n = static_cast<u32>(size);
+    const GAddr rec = FuzzWindow_Place(kWindow, kWindowSize, data, n);
+    const bool accepted = EftAuraData_Check(Port_Ptr<u8>(rec), n) == EftAuraDataFault::None;
+    static EftAuraData out;
+    FUZZ_CHECK(EftAuraData_Read(Port_Ptr<u8>(rec), n, &out) == (accepted ? 1 : 0), "read against the check");
+    return 0;
+}
 }  // namespace
 
 extern "C" int FUZZ_INITIALIZE(int *, char ***) {
@@ -163,7 +174,7 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     switch (data[0]) {
     case kPartGlow: return GlowInput(data + 1, size - 1);
     case kPartPairs: return PairsInput(data + 1, size - 1);
-    // The aura data reader takes its own part byte here.
+    case kPartAura: return AuraInput(data + 1, size - 1);
     default: return 0;
     }
 }

@@ -4,7 +4,7 @@
 // rush), bits 2-4 the slot, bit 5 the rush connects, bit 6 a model, bit 7 rings. Byte 1: the
 // technique id by index. Bytes 2-3: the events of each frame are read from the next 16 bytes,
 // starting at byte 2 (owner low byte, opponent high bits). The rest is the slot's pack, also read as
-// a fighter's camera list. Properties: entries taken lie inside the pack; every shot ends after the
+// a fighter's camera list, the discs' common entries, a prop pack and disc attack records. Properties: entries taken lie inside the pack; every shot ends after the
 // interrupt; the heap comes back whole.
 #include <cstring>
 
@@ -13,6 +13,8 @@
 #include "battle/effect/btl_task.h"
 #include "battle/effect/eft_hit.h"
 #include "battle/effect_chara/eft_blast_obj.h"
+#include "battle/effect_chara/eft_disc.h"
+#include "battle/effect_sets/eft_prop_shot.h"
 #include "battle/effect_sets/eft_shot.h"
 #include "battle/effect_sets/eft_shot_scheme.h"
 #include "battle/effect_sets/eft_tech_evt.h"
@@ -102,6 +104,17 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
         const GAddr at = EftShotScheme_PackEntry(pack, e, "technique camera", 0);
         FUZZ_CHECK(!at || (at >= pack && at < pack + packLen), "entry %d outside its pack", e);
     }
+    // The same bytes as the discs' common entries, a prop pack and the fighters' disc records.
+    u32 at[4], len[4];
+    if (!EftDisc_ReadPackEntries(pack, packLen, at, len))
+        for (int e = 0; e < 4; e++) FUZZ_CHECK(at[e] <= packLen && len[e] <= packLen - at[e], "disc entry %d outside", e);
+    GAddr model = 0;
+    if (!EftPropShot_ReadModel(pack, packLen, id, data[1] & 7, &model))
+        FUZZ_CHECK(model >= pack && model < pack + packLen, "prop model outside its pack");
+    FxHitArg2 atk;
+    FxHitArg held;
+    if (!EftDisc_ReadAtk(data + kHeader, packLen, &atk)) FUZZ_CHECK(EftDisc_LevelPalette(atk.byte3) >= 0, "a level past 6");
+    EftDisc_ReadHeld(data + kHeader, packLen, &held);
 
     BtlTaskList *root = BtlTaskList_CreateRoot(3, 0);
     FUZZ_CHECK(root, "no task root");

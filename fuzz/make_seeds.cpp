@@ -25,6 +25,7 @@
 #include "../tests/support/eft_arc_file.h"
 #include "../tests/support/eft_dust_file.h"
 #include "../tests/support/eft_streak_file.h"
+#include "../tests/support/eft_aura_file.h"
 #include "../tests/support/eft_glow_file.h"
 #include "../tests/support/eft_files.h"
 #include "../tests/support/eft_prim_files.h"
@@ -1366,6 +1367,17 @@ void AuraGlowSeeds() {
     memcpy(far.data() + 8, &reach, 4);
     Pairs("far-node", 1, far);
     Pairs("cut", 3, std::vector<u8>(pairs.begin(), pairs.end() - 1));
+    // Aura tuning records: part 2, then the record (whole, cut, with a value that is not a number).
+    auto Aura = [](const std::string &name, std::vector<u8> r) {
+        Seed("eft_aura_glow", "aura-" + name, Bytes(1, '\2') + Bytes(r.begin(), r.end()));
+    };
+    const std::vector<u8> aura = EftAuraFile_Bytes(EftAuraFile_Record());
+    Aura("plain", aura);
+    Aura("cut", std::vector<u8>(aura.begin(), aura.end() - 4));
+    std::vector<u8> nan = aura;
+    const u32 bits = 0x7FC00000;
+    memcpy(nan.data(), &bits, 4);
+    Aura("not-a-number", nan);
 }
 
 
