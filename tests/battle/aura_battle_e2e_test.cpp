@@ -20,6 +20,7 @@
 #include "battle/effect/eft_gfx.h"
 #include "battle/effect_chara/eft_aura.h"
 #include "battle/effect_prims/eft_family.h"
+#include "battle/effect_prims/eft_prims.h"
 #include "battle/fighter/btl_capi.h"
 #include "battle/fighter/btl_char.h"
 #include "battle/fighter/btl_char_fx.h"
@@ -49,6 +50,8 @@ constexpr int kCopyAt = 40, kRestoreAt = 46;  // memory copied after update 40, 
 constexpr int kFxStepPhase = 250;             // fighter 0's heap check just before its effect step
 constexpr int kFullPowerBit = 19;             // the fighter's full-power look: aura on at level 1
 constexpr u16 kBoltParamFlags = 0xC;
+constexpr int kBoltRow = 2;  // the effect layer's aura-lightning row
+EftLayer3Row sBoltRow;
 constexpr int kAhead = 150, kBelow = 10;
 constexpr size_t kParamBytes = 256;  // a fighter object's parameter record, flags in its first word
 constexpr int kPartWindow = 40;  // pixels round a part's node its flames show in
@@ -266,14 +269,8 @@ bool FlameColoured(u32 c) {
 }
 
 void Png(const std::vector<u32> &pic, const std::string &name) {
-    std::vector<u8> rgba(static_cast<size_t>(kPicW) * kPicH * 4);
-    for (size_t i = 0; i < pic.size(); i++) {
-        const u32 c = pic[i];
-        u8 *o = &rgba[i * 4];
-        o[0] = static_cast<u8>(c), o[1] = static_cast<u8>(c >> 8), o[2] = static_cast<u8>(c >> 16), o[3] = 255;
-    }
     static const std::string dir = Test_TempDir("aura-battle");
-    EXPECT_TRUE(Test_WritePng(dir + "/" + name, kPicW, kPicH, rgba.data()));
+    effect_duel::WritePng(pic, dir, name);
 }
 
 void Gif(u32 addr, u32 qwc, int chain) { Port_GsGifChannel(addr, qwc, chain); }
@@ -322,6 +319,10 @@ class AuraBattleEndToEnd : public EffectDuel {
 protected:
     void SetUp() override {
         EffectDuel::SetUp();
+        // The lightning the flags switch on draws its own random numbers between the aura's
+        // updates; it has its own duel, so here its row stays empty and the rerun sees the aura alone.
+        sBoltRow = gEftLayer3Classes[kBoltRow];
+        gEftLayer3Classes[kBoltRow].flags = 0;
         gLive = Live{};
         gDevHooks.heapCheck = HeapCheck;
         sBody = BtlCharApiHooks{};
@@ -334,6 +335,7 @@ protected:
         EftAura_SetNeighboursForTest(&sAuraN);
     }
     void TearDown() override {
+        gEftLayer3Classes[kBoltRow] = sBoltRow;
         EftAura_SetNeighboursForTest(nullptr);
         EffectDuel::TearDown();
     }

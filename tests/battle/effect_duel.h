@@ -25,6 +25,7 @@
 #include "port/gs/gs_core.h"
 #include "support/battle_duel.h"
 #include "support/quiet_stream.h"
+#include "support/test_png.h"
 #include "support/test_support.h"
 #include "sys/common.h"
 #include "sys/dev_hooks.h"
@@ -171,5 +172,16 @@ inline std::vector<u32> Picture(u32 bp) {
     for (int y = 0; y < kPicH; y++)
         for (int x = 0; x < kPicW; x++) p[static_cast<size_t>(y) * kPicW + x] = Px(bp, x, y);
     return p;
+}
+
+// A picture as read above, written as an opaque PNG `name` in `dir`.
+inline void WritePng(const std::vector<u32> &pic, const std::string &dir, const std::string &name) {
+    std::vector<u8> rgba(static_cast<size_t>(kPicW) * kPicH * 4);
+    for (size_t i = 0; i < pic.size() && i * 4 < rgba.size(); i++) {
+        const u32 c = pic[i];
+        u8 *o = &rgba[i * 4];
+        o[0] = static_cast<u8>(c), o[1] = static_cast<u8>(c >> 8), o[2] = static_cast<u8>(c >> 16), o[3] = 255;
+    }
+    EXPECT_TRUE(Test_WritePng(dir + "/" + name, kPicW, kPicH, rgba.data()));
 }
 }  // namespace effect_duel

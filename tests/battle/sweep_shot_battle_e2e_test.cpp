@@ -218,14 +218,8 @@ using effect_duel::Px;
 using effect_duel::Picture;
 
 void Png(const std::vector<u32> &pic, const std::string &name) {
-    std::vector<u8> rgba(static_cast<size_t>(kPicW) * kPicH * 4);
-    for (size_t i = 0; i < pic.size(); i++) {
-        const u32 c = pic[i];
-        u8 *o = &rgba[i * 4];
-        o[0] = static_cast<u8>(c), o[1] = static_cast<u8>(c >> 8), o[2] = static_cast<u8>(c >> 16), o[3] = 255;
-    }
     static const std::string dir = Test_TempDir("sweep-shot-battle");
-    EXPECT_TRUE(Test_WritePng(dir + "/" + name, kPicW, kPicH, rgba.data()));
+    effect_duel::WritePng(pic, dir, name);
 }
 
 void Gif(u32 addr, u32 qwc, int chain) { Port_GsGifChannel(addr, qwc, chain); }
