@@ -117,14 +117,15 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
                         "PauseMenu_Init", "BtlPause_Init 1", "BtlSeq_Init",
                         // the scene: the sprite pool (no note), then the layers 0x8, 0x4, 0x2, 0x1, 0x10
                         "EftStage_Init", "EftShotMgr_Init", "EftCharRoot_Init",
-                        // the effect layer: the transformation manager loads its eight sets, then the
-                        // impact manager its six hit and eight blast sets
+                        // the effect layer: the transformation manager loads its eight sets, the
+                        // impact manager its six hit and eight blast sets, then the body effects and
+                        // the clash sparks their one each
                         "EftEmit_LoadSet 402", "EftEmit_LoadSet 426", "EftEmit_LoadSet 448", "EftEmit_LoadSet 449",
                         "EftEmit_LoadSet 459", "EftEmit_LoadSet 486", "EftEmit_LoadSet 508", "EftEmit_LoadSet 535",
                         "EftEmit_LoadSet 12", "EftEmit_LoadSet 32", "EftEmit_LoadSet 37", "EftEmit_LoadSet 76",
                         "EftEmit_LoadSet 102", "EftEmit_LoadSet 115", "EftEmit_LoadSet 136", "EftEmit_LoadSet 145",
                         "EftEmit_LoadSet 164", "EftEmit_LoadSet 185", "EftEmit_LoadSet 242", "EftEmit_LoadSet 282",
-                        "EftEmit_LoadSet 311", "EftEmit_LoadSet 344",
+                        "EftEmit_LoadSet 311", "EftEmit_LoadSet 344", "EftEmit_LoadSet 575", "EftEmit_LoadSet 616",
                         "EftBurstLayer_Init",
                         // restart
                         "TagFusion_Reset", "TagBattle_ResetPairs", "TagBattle_SetResultActive",
