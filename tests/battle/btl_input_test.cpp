@@ -252,12 +252,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"TagDirectionWithoutValidBit", 1, 0, 2, 0, 0x03, {}, 0},
                       TargetCase{"TagInjected", 1, 1, 2, 0x2, 0x83, {}, 0},
                       TargetCase{"TagPressHuman", 1, 0, 0, 0x2, 0, {"TagBattle_CycleCameraTarget 0"}, 0},
-                      // Without an ally in focus the camera's direction is the target's.
+                      // Without an ally in focus the camera's direction is the target's (a press
+                      // in the same frame cycles the camera instead).
                       TargetCase{"TagDirectionHuman",
                                  1,
                                  0,
                                  0,
-                                 0x2,
+                                 0,
                                  0x83,
                                  {"TagBattle_NavigateCamera 0 3", "TagBattle_TargetDirection 0 3"},
                                  0},
