@@ -87,6 +87,12 @@ bool PairedAction(int act) {
 }
 int Health(int a) { return BtlCharApi_GetHp(BtlCharApi_GetObjIdOfPlayer(a)); }
 bool Enemies(int a, int b) { return TagBattle_FreeForAll() ? a != b : !TagBattle_Allied(a, b); }
+// The chosen target when it is still a valid enemy, else the first enemy.
+int Current(int actor) {
+    const int chosen = sTag.targets[actor];
+    if (InRange(chosen) && !TagBattle_Allied(actor, chosen)) return chosen;
+    return TagBattle_FirstEnemy(actor);
+}
 
 }  // namespace
 
@@ -97,7 +103,7 @@ int TagBattle_FirstEnemy(int a) {
     if (ffa) {
         n = count - 1;
     } else {
-        for (int i = 0; i < count; i++) n += sTag.teams[i] == 1 - TagBattle_Team(a);
+        n = TagBattle_TeamCount(1 - TagBattle_Team(a));
         if (n <= 0) return a ^ 1;
     }
     const int k = n > 0 ? TagBattle_TeamIndex(a) % n : 0;
@@ -154,9 +160,7 @@ int TagBattle_Target(int actor) {
     if (!TagBattle_Active() || !InRange(actor)) return actor ^ 1;
     if (sTag.pairs[actor] >= 0) return sTag.pairs[actor];
     if (sTag.counter[actor] >= 0) return sTag.counter[actor];
-    const int chosen = sTag.targets[actor];
-    if (InRange(chosen) && !TagBattle_Allied(actor, chosen)) return chosen;
-    return TagBattle_FirstEnemy(actor);
+    return Current(actor);
 }
 
 int TagBattle_SetTarget(int actor, int target) {
@@ -374,13 +378,6 @@ bool AllyFocusAvailable(int actor, int ally) {
     if (TagBattle_Team(ally) != TagBattle_Team(actor)) return false;
     // No revival layer yet: a downed team mate is never shown as revivable.
     return !TagFusion_Absent(ally) && !Loading(ally) && Health(ally) > 0;
-}
-
-// The chosen target when it is still a valid enemy, else the first enemy.
-int Current(int actor) {
-    const int chosen = sTag.targets[actor];
-    if (InRange(chosen) && !TagBattle_Allied(actor, chosen)) return chosen;
-    return TagBattle_FirstEnemy(actor);
 }
 
 Vec4 Pos(int a) {
