@@ -330,7 +330,6 @@ void TagBattle_SetCpuFormsDisabled(int mask) {
 int TagBattle_Presentation() { return 1; }
 
 namespace {
-constexpr u32 kPercentMask = 0x1FF, kIncomingShift = 9;
 constexpr u64 kDamageCeiling = 21474836474999ull, kDamageFloor = 5000, kPercentSquared = 10000;
 
 u32 Percent(u32 field) { return field ? field : 100; }
@@ -339,8 +338,8 @@ u32 Percent(u32 field) { return field ? field : 100; }
 // Damage times both percentages, rounded half up; a hit that lands never drops to nothing.
 int TagBattle_CombatDamage(int attacker, int victim, int damage) {
     if (!ExtendedRules() || !Slot(attacker) || !Slot(victim) || attacker == victim || damage <= 0) return damage;
-    const u64 out = Percent(sTag.combat[attacker] & kPercentMask);
-    const u64 in = Percent((sTag.combat[victim] >> kIncomingShift) & kPercentMask);
+    const u64 out = Percent(TagOutgoingPercent(sTag.combat[attacker]));
+    const u64 in = Percent(TagIncomingPercent(sTag.combat[victim]));
     const u64 p = static_cast<u64>(damage) * out * in;
     if (p > kDamageCeiling) return 0x7FFFFFFF;
     if (p < kDamageFloor) return 1;

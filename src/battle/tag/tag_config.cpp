@@ -19,7 +19,7 @@ constexpr int kCharaIds = 250;  // fighter ids 0..249
 constexpr int kStageIds = 256;
 constexpr int kBgmIds = 296;    // the music files reach 295
 constexpr s32 kHealthCeiling = 9999999;
-constexpr u32 kCombatWordMax = 0x7FFFF, kPercentMask = 0x1FF, kIncomingShift = 9;
+constexpr u32 kCombatWordMax = 0x7FFFF;
 constexpr int kPercentMin = 25, kPercentMax = 400;
 constexpr int kDefaultAnnouncer = 4, kAnnouncerMax = 6;
 constexpr int kNoLimitChoice = 4;
@@ -52,7 +52,7 @@ void SaneItems(BattleItemSet &set) {
 
 bool PercentOk(u32 p) { return p >= kPercentMin && p <= kPercentMax; }
 u32 SaneCombat(u32 w) {
-    if (w > kCombatWordMax || !PercentOk(w & kPercentMask) || !PercentOk((w >> kIncomingShift) & kPercentMask))
+    if (w > kCombatWordMax || !PercentOk(TagOutgoingPercent(w)) || !PercentOk(TagIncomingPercent(w)))
         return kTagCombatDefault;
     return w;
 }

@@ -7,6 +7,9 @@
 
 constexpr int kMaxActors = 10;
 constexpr int kTeamSeats = 5;  // a tag room seats at most five per team
+// A combat word: bits 0..8 the outgoing damage percent, bits 9..17 the incoming, bit 18 boss.
+constexpr u32 TagOutgoingPercent(u32 word) { return word & 0x1FF; }
+constexpr u32 TagIncomingPercent(u32 word) { return (word >> 9) & 0x1FF; }
 // Outgoing 100 %, incoming 100 %, no boss.
 constexpr u32 kTagCombatDefault = 51300;
 constexpr u32 kTagCombatBoss = 1u << 18;
