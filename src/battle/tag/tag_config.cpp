@@ -133,12 +133,6 @@ f32 StartHealth(const Room &r, int a) {
     }
     return h;
 }
-
-const BattleItemSet *Items(const Room &r, int a) {
-    TagBattleState &t = TagState();
-    if (r.online) return TagBattle_GetDraftItems(a, r.chara[a]);
-    return t.draftChara[a] == r.chara[a] ? &t.draftItems[a] : nullptr;
-}
 }  // namespace
 
 void TagBattle_SetArena(int stage, int bgm) {
@@ -232,7 +226,7 @@ int TagBattle_ConfigureLocal() {
         const bool cpu = r.mode == kSpectateMode || allCpu || (Port_TagCPU(a) && !secondPlayer);
         BattleSetup_SetSide(a, cpu ? kCpu : kHuman, secondPlayer ? 1 : 0, 1, 1, 1, 0, nullptr);
         BattleSetup_SetMember(a, 0, r.chara[a], Port_TagPlayerCostume(a), 0, CpuLevel(Port_TagDifficulty(a)),
-                              StartHealth(r, a), Items(r, a));
+                              StartHealth(r, a), TagBattle_GetDraftItems(a, r.chara[a]));
         t.targets[a] = TagBattle_FirstEnemy(a);
     }
     if (Render()) {
