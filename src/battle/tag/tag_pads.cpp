@@ -63,16 +63,15 @@ void TagOnline_CommandPads() {
         const u8 f = rec[kFlagsByte];
         sTagSourcePressed[i] = w & ~sTagSourceHeld[i];
         sTagSourceHeld[i] = w;
-        u32 raw = 0, game = 0;
+        u32 raw = 0, game = 0, freshGame = 0;
         for (int b = 0; b < 5; b++) {
             if (!(f & (1 << b))) continue;
-            raw |= kFlagButtons[b].raw;
-            game |= kFlagButtons[b].game;
+            const FlagButton &fb = kFlagButtons[b];
+            raw |= fb.raw;
+            game |= fb.game;
+            if (!(sTagCommandHeld[i] & fb.raw)) freshGame |= fb.game;
         }
         const u32 fresh = raw & ~sTagCommandHeld[i];
-        u32 freshGame = 0;
-        for (const FlagButton &fb : kFlagButtons)
-            if (fresh & fb.raw) freshGame |= fb.game;
         Pad &p = sTagCommandPads[i];
         std::memset(&p, 0, sizeof p);
         p.held = raw;
