@@ -14,6 +14,7 @@
 #include "support/test_png.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
+#include "vu0/insn.h"
 #include "vu0/vu0.h"
 
 namespace {
@@ -111,6 +112,24 @@ std::vector<EftDrawTest::At> EftDrawTest::AllLinked() {
         for (int e = 0; e < 2; e++)
             for (const u8 *p : Linked(b, e)) out.push_back({b, e, p});
     return out;
+}
+
+namespace {
+u64 Fold(u64 h, const void *p, size_t n) {
+    const auto *b = static_cast<const u8 *>(p);
+    for (size_t i = 0; i < n; i++) h = (h ^ b[i]) * 0x100000001B3ull;
+    return h;
+}
+}  // namespace
+
+u64 EftDrawTest::FoldFrame(u64 h, int *packets) {
+    for (const At &a : AllLinked()) {
+        const int head[2] = {a.bucket, a.entry};
+        h = Fold(h, head, sizeof head);
+        h = Fold(h, a.p + 16, 16 * (Rd32(a.p, 0) & 0xFFFF));
+        if (packets) ++*packets;
+    }
+    return Fold(h, &gRefVu0, sizeof gRefVu0);
 }
 
 void EftPictureTest::SetUp() {

@@ -41,6 +41,11 @@ protected:
         const u8 *p;
     };
     static std::vector<At> AllLinked();
+    // A frame's digest: every linked packet (bucket, entry, the bytes after its tag) and then the
+    // whole vector-unit register file, folded into h (FNV-1a, from kDigestStart); *packets, when
+    // given, counts the packets.
+    static constexpr u64 kDigestStart = 0xCBF29CE484222325ull;
+    static u64 FoldFrame(u64 h, int *packets = nullptr);
     // The effect family pattern's stop, hide and in-view gates read EftWorld() (until TearDown).
     static void FakeFamilyGates();
     // Builds the view's matrices for screen distance d (the world2screen of a 2048-centred screen).

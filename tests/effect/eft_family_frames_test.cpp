@@ -76,12 +76,6 @@ const EftShotFxNeighbours kShotN = {[] { return 0; },
                                     },
                                     [](int) { return F(100); }, [](int) -> GAddr { return 0; }};
 
-u64 Fold(u64 h, const void *p, size_t n) {
-    const auto *b = static_cast<const u8 *>(p);
-    for (size_t i = 0; i < n; i++) h = (h ^ b[i]) * 0x100000001B3ull;
-    return h;
-}
-
 class FamilyFrames : public EftDrawTest {
 protected:
     void SetUp() override {
@@ -188,7 +182,7 @@ protected:
         }
         Arcs(r);
         Streaks(r);
-        u64 h = 0xCBF29CE484222325ull;
+        u64 h = kDigestStart;
         int packets = 0;
         for (int f = 0; f < frames; f++) {
             Ot_Reset();
@@ -202,13 +196,7 @@ protected:
             BtlTaskList_Draw(root);
             sArcSet.kept = 0;
             EftVram_Reset();
-            for (const At &a : AllLinked()) {
-                const int head[2] = {a.bucket, a.entry};
-                h = Fold(h, head, sizeof head);
-                h = Fold(h, a.p + 16, 16 * (Rd32(a.p, 0) & 0xFFFF));
-                packets++;
-            }
-            h = Fold(h, &gRefVu0, sizeof gRefVu0);
+            h = FoldFrame(h, &packets);
         }
         EXPECT_GT(packets, frames * 400) << "every family draws";
         BtlTaskList_DestroyRoot();

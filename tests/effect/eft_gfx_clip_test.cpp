@@ -127,12 +127,6 @@ bool WalkCutsNothing(const RefClipVtx tri[3]) {
     return true;
 }
 
-u64 Fold(u64 h, const void *p, size_t n) {
-    const auto *b = static_cast<const u8 *>(p);
-    for (size_t i = 0; i < n; i++) h = (h ^ b[i]) * 0x100000001B3ull;
-    return h;
-}
-
 class EftGfxClipTest : public EftDrawTest {
 protected:
     void TearDown() override {
@@ -235,13 +229,7 @@ TEST_F(EftGfxClipTest, WritersLeaveTheWalksPacketsAndRegisters) {
                 case 2: EftGfx_DrawPolyAvgZFront(tri, 0, 0, 0, front, flip, 0x1234, arg); break;
                 default: EftGfx_DrawPolyScaledZ(tri, 3, 0, 0, front, flip, 0x1234, F(2)); break;
                 }
-                u64 h = 0xCBF29CE484222325ull;
-                for (const At &a : AllLinked()) {
-                    const int head[2] = {a.bucket, a.entry};
-                    h = Fold(h, head, sizeof head);
-                    h = Fold(h, a.p + 16, 16 * (Rd32(a.p, 0) & 0xFFFF));
-                }
-                digest[fast] = Fold(h, &gRefVu0, sizeof gRefVu0);
+                digest[fast] = FoldFrame(kDigestStart);
             }
             ASSERT_EQ(digest[0], digest[1]) << "camera " << cam << " triangle " << t << " variant " << variant;
         }

@@ -139,12 +139,6 @@ void RandomDef(Draw &r, EftPtclDef &d, EftUPtclDef2 &c) {
     }
 }
 
-u64 Fold(u64 h, const void *p, size_t n) {
-    const auto *b = static_cast<const u8 *>(p);
-    for (size_t i = 0; i < n; i++) h = (h ^ b[i]) * 0x100000001B3ull;
-    return h;
-}
-
 class PtclFrames : public EftDrawTest {
 protected:
     void SetUp() override {
@@ -192,7 +186,7 @@ protected:
         EXPECT_TRUE(root);
         EXPECT_TRUE(BtlTaskList_AddTail(root, &gEftPtclMgrClass, 0));
         BtlTask *live[kEftPtclEmitters] = {};
-        u64 h = 0xCBF29CE484222325ull;
+        u64 h = kDigestStart;
         int packets = 0;
         for (int f = 0; f < frames; f++) {
             Ot_Reset();
@@ -209,13 +203,7 @@ protected:
             BtlTaskList_Draw(root);
             sSet.kept = 0;
             EftVram_Reset();
-            for (const At &a : AllLinked()) {
-                const int head[2] = {a.bucket, a.entry};
-                h = Fold(h, head, sizeof head);
-                h = Fold(h, a.p + 16, 16 * (Rd32(a.p, 0) & 0xFFFF));
-                packets++;
-            }
-            h = Fold(h, &gRefVu0, sizeof gRefVu0);
+            h = FoldFrame(h, &packets);
         }
         EXPECT_GT(packets, frames * 100) << "the emitters draw";
         EXPECT_GT(EftPtcl_GetMgr()->used, 300) << "the pool is busy";
