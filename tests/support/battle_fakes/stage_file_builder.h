@@ -291,7 +291,6 @@ struct StageFileBuilder {
         for (u32 n = 3; n <= 24; n++) f.w[n] = table * 4;
         if (mefPoints) f.w[19] = mef * 4, f.w[20] = mefEnd * 4;
         f.w[25] = end * 4;
-        // Entry i runs from word 1 + i to word 2 + i; a following entry starts where it ends.
         // Entry k runs from word 1 + k to word 2 + k, so the entries lie in index order: each
         // effect entry was written between the stage's own (18, the effect block; 23, the path
         // table), and an entry without data is empty where the next one starts.
