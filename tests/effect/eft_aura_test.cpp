@@ -67,12 +67,6 @@ const EftAuraNeighbours kN = {
     [](int) { return sW.glow; },
 };
 
-GAddr Place(const std::vector<u8> &b) {
-    const GAddr at = Heap_Alloc(static_cast<int>(b.size()), 64, 0, kHeapAny);
-    memcpy(Port_Ptr(at), b.data(), b.size());
-    return at;
-}
-
 class Aura : public EftDrawTest {
 protected:
     void SetUp() override {
@@ -95,7 +89,7 @@ protected:
     }
     // The manager over `bytes` as the pack's entry 1.
     void Start(const std::vector<u8> &bytes) {
-        sW.record = bytes.empty() ? 0 : Place(bytes);
+        sW.record = bytes.empty() ? 0 : EftHeapBytes(bytes);
         root = BtlTaskList_CreateRoot(2, 0);
         ASSERT_TRUE(root);
         ASSERT_TRUE(BtlTaskList_AddTail(root, &gEftAuraMgrClass, 0));

@@ -13,42 +13,14 @@
 #include "battle/flow/battle_work.h"
 #include "eft_draw_fixture.h"
 #include "port/fpu/host_float.h"
-#include "support/eft_files.h"
-#include "support/eft_ptcl_file.h"
-#include "support/eft_set_file.h"
+#include "support/eft_one_part_pack.h"
 #include "sys/common.h"
 #include "sys/heap.h"
 
 namespace {
 constexpr int kEndFrames = 3;
 
-// Set 575: one particle part opening with phase 0 at node slot 0.
-std::vector<u8> CommonPack(bool withSet) {
-    std::vector<std::vector<u8>> e(kEftBodyFxEntry + 8, std::vector<u8>(16, 0));
-    if (withSet) {
-        EftPtclDef def = EftPtclFile_PlainDef();
-        eft_ptcl_file::Keys(def.interval, F32(0x42C80000));
-        eft_ptcl_file::Keys(def.life, F32(0x42C80000));
-        EftSetFileGroup g;
-        g.kind = 5;
-        EftEmitDef part = EftSetFile::Part(0, 0, 0);
-        part.rate = F32(0x42C80000);
-        g.parts = {part};
-        g.tex.push_back(EftTexFile(
-            1, [](u32, u32, u32) { return 1u; }, [](u32, u32 i) { return i == 1 ? 0x80FFFFFFu : 0u; }));
-        g.recs = {EftPtclFile_Bytes(def), EftPtclFile_Bytes(EftPtclFile_WhiteColours())};
-        EftSetFile f;
-        f.hdr.endFrames = kEndFrames;
-        f.groups = {g};
-        e[kEftBodyFxEntry] = f.SetBytes();
-        e[kEftBodyFxEntry + 1] = g.tex[0];
-        e[kEftBodyFxEntry + 2] = g.recs[0];
-        e[kEftBodyFxEntry + 3] = g.recs[1];
-    } else {
-        e[kEftBodyFxEntry] = std::vector<u8>(8, 0xFF);  // a set cut short
-    }
-    return EftSetFile::PackOf(e);
-}
+std::vector<u8> CommonPack(bool withSet) { return EftOnePartCommonPack(kEftBodyFxEntry, kEndFrames, withSet); }
 
 int sChars = 2;
 std::vector<int> sNodesAsked;
@@ -83,10 +55,7 @@ protected:
     }
     void Open(bool withSet = true) {
         if (root) BtlTaskList_DestroyRoot();
-        const std::vector<u8> pack = CommonPack(withSet);
-        const GAddr at = Heap_Alloc(static_cast<int>(pack.size()), 64, 0, kHeapAny);
-        std::memcpy(Port_Ptr(at), pack.data(), pack.size());
-        sCommon[2] = at;
+        sCommon[2] = EftHeapBytes(CommonPack(withSet));
         Common_Res() = Port_Addr(sCommon);
         root = BtlTaskList_CreateRoot(2, 0);
         ASSERT_TRUE(root);

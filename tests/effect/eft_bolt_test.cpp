@@ -49,11 +49,6 @@ const EftBoltNeighbours kN = {
     [](int) { return 0; }};
 
 GAddr sPairs;  // the pair table in the game heap
-GAddr PlaceBytes(const std::vector<u8> &b) {
-    const GAddr a = Heap_Alloc(static_cast<int>(b.size()), 64, 0, kHeapAny);
-    memcpy(Port_Ptr(a), b.data(), b.size());
-    return a;
-}
 
 class Bolts : public EftDrawTest {
 protected:
@@ -66,12 +61,12 @@ protected:
         Port_Srand(7);
         EftVram_Init();
         sW = World{};
-        sPairs = PlaceBytes(EftBoltFile_Pairs());
+        sPairs = EftHeapBytes(EftBoltFile_Pairs());
         sW.pairs = sPairs;
         const auto tex = EftTexFile(
             4, [](u32, u32, u32) { return 1u; }, [](u32 k, u32 i) { return i == 1 ? 0x80FF4020u + k : 0u; });
-        sW.boltTex = PlaceBytes(tex);
-        sW.flashTex = PlaceBytes(tex);
+        sW.boltTex = EftHeapBytes(tex);
+        sW.flashTex = EftHeapBytes(tex);
         EftBolt_SetNeighboursForTest(&kN);
         Start();
     }

@@ -44,6 +44,12 @@ Vec4 Rgba(int r, int g, int b, int a) {
     return v;
 }
 
+GAddr EftHeapBytes(const std::vector<u8> &b) {
+    const GAddr at = Heap_Alloc(static_cast<int>(b.size()), 64, 0, kHeapAny);
+    std::memcpy(Port_Ptr(at), b.data(), b.size());
+    return at;
+}
+
 u64 Rd64(const u8 *p, int off) {
     u64 v;
     memcpy(&v, p + off, 8);

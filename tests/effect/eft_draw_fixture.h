@@ -29,6 +29,9 @@ FakeEftWorld &EftWorld();
 // Colour floats from integers 0..255.
 Vec4 Rgba(int r, int g, int b, int a);
 
+// A copy of b in the game heap (64-byte aligned), where the effects read their packs.
+GAddr EftHeapBytes(const std::vector<u8> &b);
+
 class EftDrawTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -52,12 +52,6 @@ const EftGlowNeighbours kN = {
     [] { return 0; }};
 
 EftGlowCfg sCfg;
-GAddr PlaceBytes(const std::vector<u8> &b) {
-    const GAddr a = Heap_Alloc(static_cast<int>(b.size()), 64, 0, kHeapAny);
-    memcpy(Port_Ptr(a), b.data(), b.size());
-    return a;
-}
-
 class Glows : public EftDrawTest {
 protected:
     void SetUp() override {
@@ -74,8 +68,8 @@ protected:
         // Ten images, palette entry 1 opaque (image k: red k).
         const auto tex = EftTexFile(
             10, [](u32, u32, u32) { return 1u; }, [](u32 k, u32 i) { return i == 1 ? 0x8000C000u + k : 0u; });
-        sW.tex = PlaceBytes(tex);
-        sW.pairTex = PlaceBytes(tex);
+        sW.tex = EftHeapBytes(tex);
+        sW.pairTex = EftHeapBytes(tex);
         EftGlow_SetNeighboursForTest(&kN);
         Start();
     }

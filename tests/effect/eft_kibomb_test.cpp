@@ -55,12 +55,6 @@ std::vector<u8> PackBytes() {
     const std::vector<u8> sub = EftSetFile::PackOf({{0}, Model()});
     return EftSetFile::PackOf({{0}, {0}, {0}, {0}, sub});
 }
-GAddr Place(const std::vector<u8> &b) {
-    const GAddr a = Heap_Alloc(static_cast<int>(b.size()), 64, 0, kHeapAny);
-    std::memcpy(Port_Ptr(a), b.data(), b.size());
-    return a;
-}
-
 FxHitArg2 Shot(int objId, int life = 30) {
     FxHitArg2 a{};
     a.objId = a.objId2 = static_cast<u16>(objId);
@@ -83,7 +77,7 @@ protected:
         FakeFamilyGates();
         BtlTask_ResetForTest();
         gB = BombWorld{};
-        gB.pack = Place(PackBytes());
+        gB.pack = EftHeapBytes(PackBytes());
         EftChar_SetNeighboursForTest(&kRoot);
         EftKiBomb_SetNeighboursForTest(&kBomb);
         EftHit_Init();
@@ -364,7 +358,7 @@ TEST_F(KiBombTest, PackWithoutAFittingModelThrowsNothing) {
     for (const Case &c : cases) {
         std::vector<u8> b = c.bytes;
         if (c.cut) b.resize(c.cut);
-        const GAddr a = Place(b);
+        const GAddr a = EftHeapBytes(b);
         testing::internal::CaptureStderr();
         const GAddr m = EftKiBomb_FindModel(a, static_cast<u32>(b.size()));
         const std::string err = testing::internal::GetCapturedStderr();

@@ -51,12 +51,6 @@ std::vector<u8> PackBytes(const std::vector<u8> &tex = Tex()) {
     const std::vector<u8> sub = EftSetFile::PackOf({{0}, std::vector<u8>(64, 0x5A), tex});
     return EftSetFile::PackOf({{0}, {0}, {0}, sub});
 }
-GAddr Place(const std::vector<u8> &b) {
-    const GAddr a = Heap_Alloc(static_cast<int>(b.size()), 64, 0, kHeapAny);
-    std::memcpy(Port_Ptr(a), b.data(), b.size());
-    return a;
-}
-
 FxHitArg2 Shot(int objId, int life = 30) {
     FxHitArg2 a{};
     a.objId = a.objId2 = static_cast<u16>(objId);
@@ -78,7 +72,7 @@ protected:
         FakeFamilyGates();
         BtlTask_ResetForTest();
         gO = ObjWorld{};
-        gO.pack = Place(PackBytes());
+        gO.pack = EftHeapBytes(PackBytes());
         EftChar_SetNeighboursForTest(&kRoot);
         EftKiObj_SetNeighboursForTest(&kObj);
         EftHit_Init();
@@ -240,7 +234,7 @@ TEST_F(KiObjTest, PacksWithoutModelOrTextureThrowNothing) {
     };
     for (const Case &c : cases) {
         static EftKiPropRes res;
-        const GAddr a = Place(c.bytes);
+        const GAddr a = EftHeapBytes(c.bytes);
         testing::internal::CaptureStderr();
         EftKiObj_LoadPack(&res, a, static_cast<u32>(c.bytes.size()));
         const std::string err = testing::internal::GetCapturedStderr();

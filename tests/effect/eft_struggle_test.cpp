@@ -15,41 +15,14 @@
 #include "battle/flow/battle_work.h"
 #include "eft_draw_fixture.h"
 #include "port/fpu/host_float.h"
-#include "support/eft_files.h"
-#include "support/eft_ptcl_file.h"
-#include "support/eft_set_file.h"
+#include "support/eft_one_part_pack.h"
 #include "sys/common.h"
 #include "sys/heap.h"
 
 namespace {
 constexpr int kSparkEnd = 2;
 
-std::vector<u8> CommonPack(bool withSet) {
-    std::vector<std::vector<u8>> e(kEftClashSparkEntry + 8, std::vector<u8>(16, 0));
-    if (withSet) {
-        EftPtclDef def = EftPtclFile_PlainDef();
-        eft_ptcl_file::Keys(def.interval, F32(0x42C80000));
-        eft_ptcl_file::Keys(def.life, F32(0x42C80000));
-        EftSetFileGroup g;
-        g.kind = 5;
-        EftEmitDef part = EftSetFile::Part(0, 0, 0);
-        part.rate = F32(0x42C80000);
-        g.parts = {part};
-        g.tex.push_back(EftTexFile(
-            1, [](u32, u32, u32) { return 1u; }, [](u32, u32 i) { return i == 1 ? 0x80FFFFFFu : 0u; }));
-        g.recs = {EftPtclFile_Bytes(def), EftPtclFile_Bytes(EftPtclFile_WhiteColours())};
-        EftSetFile f;
-        f.hdr.endFrames = kSparkEnd;
-        f.groups = {g};
-        e[kEftClashSparkEntry] = f.SetBytes();
-        e[kEftClashSparkEntry + 1] = g.tex[0];
-        e[kEftClashSparkEntry + 2] = g.recs[0];
-        e[kEftClashSparkEntry + 3] = g.recs[1];
-    } else {
-        e[kEftClashSparkEntry] = std::vector<u8>(8, 0xFF);  // a set cut short
-    }
-    return EftSetFile::PackOf(e);
-}
+std::vector<u8> CommonPack(bool withSet) { return EftOnePartCommonPack(kEftClashSparkEntry, kSparkEnd, withSet); }
 
 struct StruggleWorld {
     f32 bias = kZero;
@@ -110,10 +83,7 @@ protected:
         EftDrawTest::TearDown();
     }
     void Open(bool withSet = true, bool withMgr = true) {
-        const std::vector<u8> pack = CommonPack(withSet);
-        const GAddr at = Heap_Alloc(static_cast<int>(pack.size()), 64, 0, kHeapAny);
-        std::memcpy(Port_Ptr(at), pack.data(), pack.size());
-        sCommon[2] = at;
+        sCommon[2] = EftHeapBytes(CommonPack(withSet));
         Common_Res() = Port_Addr(sCommon);
         root = BtlTaskList_CreateRoot(3, 0);
         ASSERT_TRUE(root);

@@ -109,6 +109,16 @@ void EftKiBlast_Draw(BtlTask *task);
 // (its extent is its game-heap block).
 void EftRSetPack_Load(EftRSetPack *rec, GAddr charPack, u32 packBytes, int entry);
 
+// The hit record of an energy shot (ki blast, bomb, object), not yet added: its pose, the attack
+// data of its throw (refreshed into `atk`, which the record points to) and spheres of radius `r`
+// at its centre and previous centre. Null when no record or sphere could be had.
+EftHitRec *EftRShot_HitRec(BtlTask *task, const EftRPose &pose, const EftRArg &arg, EftHitAtk *atk, u8 impact, f32 r);
+// One frame of a falling shot or fragment: it moves by its velocity, which then gains `gravity` in y
+// (y grows downward).
+void EftRShot_Fall(Vec4 *pos, Vec4 *vel, f32 gravity);
+// v's x, y and z made a unit direction; its w kept.
+void EftRShot_Unit3(Vec4 *v);
+
 // What ki blasts read of the fighters and the scene; tests install their own (null: the real ones).
 struct EftKiBlastNeighbours {
     void (*nodePos)(int objId, int node, Vec4 *out);          // BtlCharApi_GetNodePos

@@ -103,6 +103,27 @@ void SetLifeFrames(EftDisc *w, s16 frames) {
     w->arg.life = w->life / kEftStepsPerSec;
     w->fadeTime = w->fadeLeft = w->life * (kOne - w->arg.fade);
 }
+
+// A throw request's attack data into k: false, with one line, when there is no manager or it does not read.
+bool ReadThrow(const FxHitArg2 *req, FxHitArg2 *k) {
+    if (!req || !EftDisc_GetMgr()) return false;
+    if (const char *why = EftDisc_ReadAtk(reinterpret_cast<const u8 *>(req), sizeof *req, k)) {
+        Say(why, req->objId2, req->byte3);
+        return false;
+    }
+    return true;
+}
+
+// The attack data goes to the disc just made, not to whichever disc heads the list.
+int Launch(const EftDiscArg &a, const FxHitArg2 &k) {
+    BtlTask *t = Create(a);
+    if (!t) return 0;
+    if (EftDisc *w = EftDisc_LiveWork(t)) {
+        w->atk = k;
+        SetLifeFrames(w, k.frames);
+    }
+    return 1;
+}
 }  // namespace
 
 const EftDiscNeighbours *EftDisc_N() { return sN; }
@@ -304,11 +325,7 @@ int EftDisc_TrySpawnHeld(const FxHitArg *req) {
 
 int EftDisc_SpawnThrown(const FxHitArg2 *req) {
     FxHitArg2 k;
-    if (!req || !EftDisc_GetMgr()) return 0;
-    if (const char *why = EftDisc_ReadAtk(reinterpret_cast<const u8 *>(req), sizeof *req, &k)) {
-        Say(why, req->objId2, req->byte3);
-        return 0;
-    }
+    if (!ReadThrow(req, &k)) return 0;
     EftDiscArg a = BaseArg();
     a.dir = k.dir;
     a.scale = k.kindF0;
@@ -320,24 +337,12 @@ int EftDisc_SpawnThrown(const FxHitArg2 *req) {
     a.objId = static_cast<u8>(k.objId2);
     a.kind = kDiscSelfThrow;
     a.hand = sN->nodeSide(k.node) != 0;
-    BtlTask *t = Create(a);
-    if (!t) return 0;
-    // The attack data goes to the disc just made, not to whichever disc heads the list.
-    EftDisc *w = EftDisc_LiveWork(t);
-    if (w) {
-        w->atk = k;
-        SetLifeFrames(w, k.frames);
-    }
-    return 1;
+    return Launch(a, k);
 }
 
 int EftDisc_TrySpawnFromNode(const FxHitArg2 *req) {
     FxHitArg2 k;
-    if (!req || !EftDisc_GetMgr()) return 0;
-    if (const char *why = EftDisc_ReadAtk(reinterpret_cast<const u8 *>(req), sizeof *req, &k)) {
-        Say(why, req->objId2, req->byte3);
-        return 0;
-    }
+    if (!ReadThrow(req, &k)) return 0;
     EftDiscArg a = BaseArg();
     a.dir = k.dir;
     sN->nodePos(k.objId2, k.node, &a.pos);
@@ -349,22 +354,12 @@ int EftDisc_TrySpawnFromNode(const FxHitArg2 *req) {
     a.roll = kNodeRoll;
     a.objId = static_cast<u8>(k.objId2);
     a.kind = kDiscNode;
-    BtlTask *t = Create(a);
-    if (!t) return 0;
-    if (EftDisc *w = EftDisc_LiveWork(t)) {
-        w->atk = k;
-        SetLifeFrames(w, k.frames);
-    }
-    return 1;
+    return Launch(a, k);
 }
 
 int EftDisc_TryThrow(const FxHitArg2 *req) {
     FxHitArg2 k;
-    if (!req || !EftDisc_GetMgr()) return 0;
-    if (const char *why = EftDisc_ReadAtk(reinterpret_cast<const u8 *>(req), sizeof *req, &k)) {
-        Say(why, req->objId2, req->byte3);
-        return 0;
-    }
+    if (!ReadThrow(req, &k)) return 0;
     EftDiscNode *n = nullptr;
     for (int i = 0; EftDiscNode *c = EftDiscMgr_HeldAt(k.objId2, i); i++)
         if (!(c->flags & (kDiscNodeSelfThrow | kDiscNodeThrown))) {

@@ -14,6 +14,7 @@
 #include "port/core/log.h"
 #include "port/core/pending.h"
 #include "sys/heap.h"
+#include "vu0/vec.h"
 
 const BtlTaskCls gEftKiBlastMgrClass =
     BtlTaskCls_Make(EftKiBlastMgr_Update, EftKiBlastMgr_Init, EftKiBlastMgr_Term, nullptr, nullptr, nullptr);
@@ -82,32 +83,53 @@ void TakePos(EftKiBlast *w, const BtlTask *t) {
 }
 
 void AddHit(BtlTask *task, EftKiBlast *w) {
-    EftHitRec *rec = EftHit_GetNew();
-    if (!rec) return;
-    rec->task = Port_Addr(task);
-    rec->origin = w->pose.start;
-    rec->pos = w->pose.pos;
-    rec->prevPos = w->pose.prev;
-    rec->vel = w->pose.dir;
-    rec->ownerWords[1] = (w->flags & kEftKbTurned) ? 1 : 0;
-    EftHitAtk &a = w->atk;
-    a.objId = w->arg.objId;
-    a.kind = w->arg.kind;
-    a.smallImpact = kBlastShotImpact;
-    a.attr = static_cast<u8>(w->arg.kind);
-    a.zoneHint = w->arg.zone;
-    a.param = w->arg.speed;
-    a.level = w->arg.level;
-    rec->atk = Port_Addr(&a);
     const f32 r = w->radius * EftEmit_GetTrailWidth(StateOf(w));
-    const GAddr sa = EftHitArena_AllocSphere(), sb = EftHitArena_AllocSphere();
-    if (!sa || !sb) return;
-    *Port_Ptr<EftHitSphere>(sa) = EftHitSphere{w->pose.pos, r, {}};
-    *Port_Ptr<EftHitSphere>(sb) = EftHitSphere{w->pose.prev, r, {}};
-    EftHit_SetShapeSpheres(rec, sa, sb);
+    EftHitRec *rec = EftRShot_HitRec(task, w->pose, w->arg, &w->atk, kBlastShotImpact, r);
+    if (!rec) return;
+    rec->ownerWords[1] = (w->flags & kEftKbTurned) ? 1 : 0;
     EftHit_Add(rec);
 }
 }  // namespace
+
+EftHitRec *EftRShot_HitRec(BtlTask *task, const EftRPose &pose, const EftRArg &arg, EftHitAtk *atk, u8 impact,
+                           f32 r) {
+    EftHitRec *rec = EftHit_GetNew();
+    if (!rec) return nullptr;
+    rec->task = Port_Addr(task);
+    rec->origin = pose.start;
+    rec->pos = pose.pos;
+    rec->prevPos = pose.prev;
+    rec->vel = pose.dir;
+    atk->objId = arg.objId;
+    atk->kind = arg.kind;
+    atk->smallImpact = impact;
+    atk->attr = static_cast<u8>(arg.kind);
+    atk->zoneHint = arg.zone;
+    atk->param = arg.speed;
+    atk->level = arg.level;
+    rec->atk = Port_Addr(atk);
+    const GAddr sa = EftHitArena_AllocSphere(), sb = EftHitArena_AllocSphere();
+    if (!sa || !sb) return nullptr;
+    *Port_Ptr<EftHitSphere>(sa) = EftHitSphere{pose.pos, r, {}};
+    *Port_Ptr<EftHitSphere>(sb) = EftHitSphere{pose.prev, r, {}};
+    EftHit_SetShapeSpheres(rec, sa, sb);
+    return rec;
+}
+
+void EftRShot_Fall(Vec4 *pos, Vec4 *vel, f32 gravity) {
+    pos->x = pos->x + vel->x;
+    pos->y = pos->y + vel->y;
+    pos->z = pos->z + vel->z;
+    vel->y = vel->y + gravity;
+}
+
+void EftRShot_Unit3(Vec4 *v) {
+    const f32 w = v->w;
+    Vec4 n;
+    Vec3_Normalize(&n, v);
+    *v = n;
+    v->w = w;
+}
 
 void EftKiBlast_SetNeighboursForTest(const EftKiBlastNeighbours *n) { sN = n ? n : &kReal; }
 

@@ -75,14 +75,6 @@ void Say(const char *what, const char *why) {
              "qor: effect: ki bomb: %s (%s), no bombs are thrown\n", what, why);
 }
 
-void Unit3(Vec4 *v) {
-    const f32 w = v->w;
-    Vec4 n;
-    Vec3_Normalize(&n, v);
-    *v = n;
-    v->w = w;
-}
-
 void TakePos(Vec4 *to, const Vec4 &p) {
     to->x = p.x;
     to->y = p.y;
@@ -98,7 +90,7 @@ void Launch(EftKiBomb *w, GAddr model) {
     d.x = d.x + Rand_FloatRange(-kSpreadSide, kSpreadSide);
     d.y = d.y - Rand_FloatRange(kZero, kSpreadUp);
     d.z = d.z + Rand_FloatRange(-kSpreadSide, kSpreadSide);
-    Unit3(&d);
+    EftRShot_Unit3(&d);
     w->size = w->arg.radius;
     w->life = w->arg.life;
     w->speed = w->arg.speed;
@@ -145,10 +137,7 @@ void Move(EftKiBomb *w) {
     if (w->handle == -1) w->flags |= kEftKbmEnd;
     if (w->flags & kEftKbmPrevFollows) w->pose.prev = w->pose.pos;
     w->flags |= kEftKbmPrevFollows;
-    w->pose.pos.x = w->pose.pos.x + w->pose.dir.x;
-    w->pose.pos.y = w->pose.pos.y + w->pose.dir.y;
-    w->pose.pos.z = w->pose.pos.z + w->pose.dir.z;
-    w->pose.dir.y = w->pose.dir.y + w->gravity;
+    EftRShot_Fall(&w->pose.pos, &w->pose.dir, w->gravity);
     if (--w->maxLife <= 0) w->flags |= kEftKbmDetonate;
     if (sN->stageBottom() < w->pose.pos.y) w->flags |= kEftKbmDetonate;
     Vec4 opp{};
@@ -172,28 +161,9 @@ void Move(EftKiBomb *w) {
 }
 
 void AddHit(BtlTask *task, EftKiBomb *w) {
-    EftHitRec *rec = EftHit_GetNew();
+    EftHitRec *rec = EftRShot_HitRec(task, w->pose, w->arg, &w->atk, kSmallImpact, w->radius);
     if (!rec) return;
-    rec->task = Port_Addr(task);
-    rec->origin = w->pose.start;
-    rec->pos = w->pose.pos;
-    rec->prevPos = w->pose.prev;
-    rec->vel = w->pose.dir;
     rec->flags |= kRecFlags;
-    EftHitAtk &a = w->atk;
-    a.objId = w->arg.objId;
-    a.kind = w->arg.kind;
-    a.smallImpact = kSmallImpact;
-    a.attr = static_cast<u8>(w->arg.kind);
-    a.zoneHint = w->arg.zone;
-    a.param = w->arg.speed;
-    a.level = w->arg.level;
-    rec->atk = Port_Addr(&a);
-    const GAddr sa = EftHitArena_AllocSphere(), sb = EftHitArena_AllocSphere();
-    if (!sa || !sb) return;
-    *Port_Ptr<EftHitSphere>(sa) = EftHitSphere{w->pose.pos, w->radius, {}};
-    *Port_Ptr<EftHitSphere>(sb) = EftHitSphere{w->pose.prev, w->radius, {}};
-    EftHit_SetShapeSpheres(rec, sa, sb);
     EftHitList *list = EftHit_GetList();
     const s32 before = list ? list->count : 0;
     EftHit_Add(rec);
@@ -231,7 +201,7 @@ GAddr EftKiBomb_FindModel(GAddr charPack, u32 bytes) {
 void EftKiBomb_Reflect(Vec4 *out, const Vec4 *v, const Vec4 *n) {
     const f32 d = Vec3_Dot(v, n) * kTwo;
     Vec4 r{v->x - n->x * d, v->y - n->y * d, v->z - n->z * d, kOne};
-    Unit3(&r);
+    EftRShot_Unit3(&r);
     *out = r;
 }
 
@@ -331,7 +301,7 @@ void EftKiBomb_HandleHits(BtlTask *task) {
     if (!(tag & kBounceTags)) return;
     const Vec4 p = task->pos;
     Vec4 u = w->pose.dir;
-    Unit3(&u);
+    EftRShot_Unit3(&u);
     w->pose.pos.x = p.x - u.x * w->radius;
     w->pose.pos.y = p.y - u.y * w->radius;
     w->pose.pos.z = p.z - u.z * w->radius;
@@ -354,7 +324,7 @@ void EftKiBomb_HandleHits(BtlTask *task) {
     Vec4 n = normal;
     if (tag & kEftTagClamped) {
         n = Vec4{-w->pose.pos.x, -w->pose.pos.y, -w->pose.pos.z, w->pose.pos.w};
-        Unit3(&n);
+        EftRShot_Unit3(&n);
     }
     Vec4 r;
     EftKiBomb_Reflect(&r, &u, &n);

@@ -72,14 +72,6 @@ void Say(const char *what, const char *why) {
              "qor: effect: ki object: %s (%s), no objects are thrown\n", what, why);
 }
 
-void Unit3(Vec4 *v) {
-    const f32 w = v->w;
-    Vec4 n;
-    Vec3_Normalize(&n, v);
-    *v = n;
-    v->w = w;
-}
-
 void TakePos(EftKiProp *w, const BtlTask *t) {
     w->pose.pos.x = t->pos.x;
     w->pose.pos.y = t->pos.y;
@@ -93,7 +85,7 @@ void Break(EftKiProp *w, const Vec4 &p) {
         f.vel.y = f32::fromUint(Port_Rand()) / kRandDivUp;
         f.vel.z = kTwo * RandUnit() - kOne;
         f.vel.w = kOne;
-        Unit3(&f.vel);
+        EftRShot_Unit3(&f.vel);
         f.vel.x = f.vel.x * kFragSpeed;
         f.vel.y = f.vel.y * kFragSpeed * kFragLift;
         f.vel.z = f.vel.z * kFragSpeed;
@@ -108,10 +100,7 @@ void Step(EftKiProp *w) {
     if (!(w->flags & kEftKoBroken)) {
         if (w->flags & kEftKoPrevFollows) w->pose.prev = w->pose.pos;
         w->flags |= kEftKoPrevFollows;
-        w->pose.pos.x = w->pose.pos.x + w->pose.dir.x;
-        w->pose.pos.y = w->pose.pos.y + w->pose.dir.y;
-        w->pose.pos.z = w->pose.pos.z + w->pose.dir.z;
-        w->pose.dir.y = w->pose.dir.y + w->gravity;
+        EftRShot_Fall(&w->pose.pos, &w->pose.dir, w->gravity);
         // One that met nothing would fly on until a scene reset, holding its task: it ends below
         // the arena.
         if (sN->stageBottom() < w->pose.pos.y) w->flags |= kEftKoEnd;
@@ -125,38 +114,14 @@ void Step(EftKiProp *w) {
         w->flags &= ~kEftKoFragsFlying;
         return;
     }
-    for (EftKiPropFrag &f : w->frag) {
-        f.pos.x = f.pos.x + f.vel.x;
-        f.pos.y = f.pos.y + f.vel.y;
-        f.pos.z = f.pos.z + f.vel.z;
-        f.vel.y = f.vel.y + w->gravity;
-    }
+    for (EftKiPropFrag &f : w->frag) EftRShot_Fall(&f.pos, &f.vel, w->gravity);
 }
 
 void AddHit(BtlTask *task, EftKiProp *w) {
-    EftHitRec *rec = EftHit_GetNew();
+    EftHitRec *rec = EftRShot_HitRec(task, w->pose, w->arg, &w->atk, kSmallImpact, w->radius);
     if (!rec) return;
-    rec->task = Port_Addr(task);
-    rec->origin = w->pose.start;
-    rec->pos = w->pose.pos;
-    rec->prevPos = w->pose.prev;
-    rec->vel = w->pose.dir;
     rec->flags |= kRecFlags;
     rec->ownerWords[1] = (w->flags & kEftKoTurned) ? 1 : 0;
-    EftHitAtk &a = w->atk;
-    a.objId = w->arg.objId;
-    a.kind = w->arg.kind;
-    a.smallImpact = kSmallImpact;
-    a.attr = static_cast<u8>(w->arg.kind);
-    a.zoneHint = w->arg.zone;
-    a.param = w->arg.speed;
-    a.level = w->arg.level;
-    rec->atk = Port_Addr(&a);
-    const GAddr sa = EftHitArena_AllocSphere(), sb = EftHitArena_AllocSphere();
-    if (!sa || !sb) return;
-    *Port_Ptr<EftHitSphere>(sa) = EftHitSphere{w->pose.pos, w->radius, {}};
-    *Port_Ptr<EftHitSphere>(sb) = EftHitSphere{w->pose.prev, w->radius, {}};
-    EftHit_SetShapeSpheres(rec, sa, sb);
     EftHit_Add(rec);
 }
 
