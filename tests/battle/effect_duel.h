@@ -185,3 +185,31 @@ inline void WritePng(const std::vector<u32> &pic, const std::string &dir, const 
     EXPECT_TRUE(Test_WritePng(dir + "/" + name, kPicW, kPicH, rgba.data()));
 }
 }  // namespace effect_duel
+
+// ---- what the body-effect duels share: their common pack, the camera and the body ----
+namespace effect_duel {
+
+// The common effect pack as the managers read it: a word, then the offset of each entry and of the
+// pack's end; entries 64-byte aligned, every empty one pointing at one shared empty block.
+inline std::vector<u8> CommonPack(const std::vector<std::vector<u8>> &entry) {
+    const int n = static_cast<int>(entry.size());
+    auto align = [](std::vector<u8> &f) { f.resize((f.size() + 63) & ~size_t{63}, 0); };
+    std::vector<u8> f(4 + 4 * (static_cast<size_t>(n) + 1), 0);
+    align(f);
+    const u32 empty = static_cast<u32>(f.size());
+    f.resize(f.size() + 64, 0);
+    auto put = [&](int i, u32 at) { std::memcpy(&f[4 + 4 * static_cast<size_t>(i)], &at, 4); };
+    for (int i = 0; i < n; i++) {
+        if (entry[i].empty()) {
+            put(i, empty);
+            continue;
+        }
+        put(i, static_cast<u32>(f.size()));
+        f.insert(f.end(), entry[i].begin(), entry[i].end());
+        align(f);
+    }
+    put(n, static_cast<u32>(f.size()));
+    return f;
+}
+
+}  // namespace effect_duel

@@ -128,24 +128,7 @@ std::vector<u8> OrbPack() {
     entry[kBurstTexA] = entry[kBurstTexB] = WhiteTexFile(1);
     entry[kBurstDefA] = entry[kBurstDefB] = entry[kBurstDefC] = Bytes(BurstDef());
     for (int i = 0; i < 7; i++) entry[kBurstColours + i] = Bytes(EftPtclFile_WhiteColours());
-
-    auto align = [](std::vector<u8> &f) { f.resize((f.size() + 63) & ~size_t{63}, 0); };
-    std::vector<u8> f(4 + 4 * (kPackEntries + 1), 0);
-    align(f);
-    const u32 empty = static_cast<u32>(f.size());
-    f.resize(f.size() + 64, 0);
-    auto put = [&](int i, u32 at) { std::memcpy(&f[4 + 4 * static_cast<size_t>(i)], &at, 4); };
-    for (int i = 0; i < kPackEntries; i++) {
-        if (entry[i].empty()) {
-            put(i, empty);
-            continue;
-        }
-        put(i, static_cast<u32>(f.size()));
-        f.insert(f.end(), entry[i].begin(), entry[i].end());
-        align(f);
-    }
-    put(kPackEntries, static_cast<u32>(f.size()));
-    return f;
+    return effect_duel::CommonPack(entry);
 }
 
 // ---- what the run sees ----
