@@ -113,7 +113,7 @@ struct RunSeen {
     bool bursted = false;        // the burst's phase ran
     int nodeX = -1, nodeY = -1;  // node 3 on the picture
     u32 at = 0, before = 0;      // its pixel in the picture and the frame before the charge
-    std::vector<std::vector<u64>> packets;  // a frame's register writes, from frame 1
+    std::vector<effect_duel::RegWrites> packets;  // a frame's register writes, from frame 1
     std::vector<u32> picture;
     bool rerunMatches = false;
     bool stepped = false;  // frames 9..14 changed the memory
@@ -250,14 +250,6 @@ void Png(const std::vector<u32> &pic, const std::string &name) {
     effect_duel::WritePng(pic, dir, name);
 }
 
-// A frame's register writes (the run keeps one list a frame).
-std::vector<u64> Registers(const GsPktDecode &d) {
-    std::vector<u64> out;
-    for (const GsPktEvent &e : d.events)
-        if (e.kind == GsPktEvent::kReg) out.insert(out.end(), {e.a, e.b});
-    return out;
-}
-
 void Gif(u32 addr, u32 qwc, int chain) { Port_GsGifChannel(addr, qwc, chain); }
 void Vif1(u32 tadr, int tte) {
     const GsPktDecode d = GsPkt_DecodeChain(tadr, tte != 0);
@@ -267,7 +259,7 @@ void Vif1(u32 tadr, int tte) {
     if (!gLive.run || f < 1) return;
     RunSeen &run = *gLive.run;
     run.packets.resize(static_cast<size_t>(f));
-    run.packets.back() = Registers(d);
+    run.packets.back() = d.regs();
     const u32 drawn = (gGfx.frame - 1) & 1 ? 0 : 3584;
     if (f == kChargeAt - 1) gLive.bare = Picture(drawn);
     if (f == kPicAt) {

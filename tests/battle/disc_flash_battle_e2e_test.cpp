@@ -35,7 +35,7 @@ struct RunSeen {
     int whiteAt = -1;      // the update where the flash's fade reached 0
     int flashGoneAt = -1;  // the first update without the flash
     std::vector<u32> picture;
-    std::vector<std::vector<u64>> packets;
+    std::vector<effect_duel::RegWrites> packets;
 };
 
 struct Live {
@@ -82,13 +82,6 @@ void OnUpdate(int n) {
     gLive.flash = t ? Port_Addr(t) : 0;
 }
 
-std::vector<u64> Registers(const GsPktDecode &d) {
-    std::vector<u64> out;
-    for (const GsPktEvent &e : d.events)
-        if (e.kind == GsPktEvent::kReg) out.insert(out.end(), {e.a, e.b});
-    return out;
-}
-
 void Png(const std::vector<u32> &pic, const std::string &name) {
     static const std::string dir = Test_TempDir("disc-flash-battle");
     effect_duel::WritePng(pic, dir, name);
@@ -103,7 +96,7 @@ void Vif1(u32 tadr, int tte) {
     if (!gLive.run || f < 1) return;
     RunSeen &run = *gLive.run;
     run.packets.resize(static_cast<size_t>(f));
-    run.packets.back() = Registers(d);
+    run.packets.back() = d.regs();
     if (f != run.whiteAt || !run.picture.empty()) return;
     run.picture = effect_duel::Picture((gGfx.frame - 1) & 1 ? 0 : 3584);
     Png(run.picture, "white.png");

@@ -187,7 +187,12 @@ inline void WritePng(const std::vector<u32> &pic, const std::string &dir, const 
 }  // namespace effect_duel
 
 // ---- what the body-effect duels share: their common pack, the camera and the body ----
+#include <utility>
+
 namespace effect_duel {
+
+// A frame's register writes, as the decoder lists them; a rerun draws the same.
+using RegWrites = std::vector<std::pair<u32, u64>>;
 
 // The common effect pack as the managers read it: a word, then the offset of each entry and of the
 // pack's end; entries 64-byte aligned, every empty one pointing at one shared empty block.

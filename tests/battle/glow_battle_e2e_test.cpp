@@ -65,7 +65,7 @@ struct RunSeen {
     int glowActive = 0, tongues = 0, bolts = 0;
     int nodeX = -1, nodeY = -1;
     int changedNear = 0, glowTexels = 0;
-    std::vector<std::vector<u64>> packets;
+    std::vector<effect_duel::RegWrites> packets;
     std::vector<u64> randAt;  // the generator's state after each update
     std::vector<u32> picture;
 };
@@ -123,13 +123,6 @@ void OnUpdate(int n) {
     }
 }
 
-std::vector<u64> Registers(const GsPktDecode &d) {
-    std::vector<u64> out;
-    for (const GsPktEvent &e : d.events)
-        if (e.kind == GsPktEvent::kReg) out.insert(out.end(), {e.a, e.b});
-    return out;
-}
-
 void Png(const std::vector<u32> &pic, const std::string &name) {
     static const std::string dir = Test_TempDir("glow-battle");
     effect_duel::WritePng(pic, dir, name);
@@ -144,7 +137,7 @@ void Vif1(u32 tadr, int tte) {
     if (!gLive.run || f < 1) return;
     RunSeen &run = *gLive.run;
     run.packets.resize(static_cast<size_t>(f));
-    run.packets.back() = Registers(d);
+    run.packets.back() = d.regs();
     const u32 drawn = (gGfx.frame - 1) & 1 ? 0 : 3584;
     if (f == kRequestAt) gLive.bare = effect_duel::Picture(drawn);
     if (f != kPictureAt) return;

@@ -165,7 +165,7 @@ struct RunSeen {
     int changedNear = 0, greyFar = 0, colouredFar = 0;
     u32 atContact = 0, bareContact = 0;
     int impactsAtEnd = -1;
-    std::vector<std::vector<u64>> packets;  // a frame's register writes, from frame 1
+    std::vector<effect_duel::RegWrites> packets;  // a frame's register writes, from frame 1
     std::vector<u32> picture;
 };
 
@@ -262,13 +262,6 @@ void OnUpdate(int n) {
     if (n == kFrames - 1) run.impactsAtEnd = Listed();
 }
 
-std::vector<u64> Registers(const GsPktDecode &d) {
-    std::vector<u64> out;
-    for (const GsPktEvent &e : d.events)
-        if (e.kind == GsPktEvent::kReg) out.insert(out.end(), {e.a, e.b});
-    return out;
-}
-
 void Png(const std::vector<u32> &pic, const std::string &name) {
     static const std::string dir = Test_TempDir("impact-battle");
     effect_duel::WritePng(pic, dir, name);
@@ -283,7 +276,7 @@ void Vif1(u32 tadr, int tte) {
     if (!gLive.run || f < 1) return;
     RunSeen &run = *gLive.run;
     run.packets.resize(static_cast<size_t>(f));
-    run.packets.back() = Registers(d);
+    run.packets.back() = d.regs();
     const u32 drawn = (gGfx.frame - 1) & 1 ? 0 : 3584;
     if (f == kHitAt - 1) gLive.bare = Picture(drawn);
     if (f != kPictureAt) return;

@@ -108,7 +108,7 @@ struct RunSeen {
     int bombsAtEnd = -1;
     int blastX = -1, blastY = -1;
     u32 atBlast = 0, bareBlast = 0;
-    std::vector<std::vector<u64>> packets;
+    std::vector<effect_duel::RegWrites> packets;
     std::vector<u32> picture;
 };
 
@@ -227,13 +227,6 @@ void OnUpdate(int n) {
     if (n == kFrames - 1) run.bombsAtEnd = Bombs();
 }
 
-std::vector<u64> Registers(const GsPktDecode &d) {
-    std::vector<u64> out;
-    for (const GsPktEvent &e : d.events)
-        if (e.kind == GsPktEvent::kReg) out.insert(out.end(), {e.a, e.b});
-    return out;
-}
-
 void Png(const std::vector<u32> &pic, const std::string &name) {
     static const std::string dir = Test_TempDir("kibomb-battle");
     effect_duel::WritePng(pic, dir, name);
@@ -248,7 +241,7 @@ void Vif1(u32 tadr, int tte) {
     if (!gLive.run || f < 1) return;
     RunSeen &run = *gLive.run;
     run.packets.resize(static_cast<size_t>(f));
-    run.packets.back() = Registers(d);
+    run.packets.back() = d.regs();
     const u32 drawn = (gGfx.frame - 1) & 1 ? 0 : 3584;
     if (f == kFireAt - 1) gLive.bare = Picture(drawn);
     if (f != gLive.pictureAt || run.blasts.empty()) return;
