@@ -119,15 +119,8 @@ void HeapCheck(int phase) {
         if (!o->param) o->param = gLive.param;
         *Port_Ptr<u16>(o->param) |= kBoltParamFlags;
     }
-    if (const View *v = EftGfx_Neighbours()->view()) {
-        Mtx44 inv;
-        Mtx_InverseRT(&inv, &v->world2view2);
-        Vec4 eye, ahead = {kZero, kZero, kOne, kZero}, fwd;
-        Mtx_GetTrans(&eye, &inv);
-        Mtx_MulVec4(&fwd, &inv, &ahead);
-        Vec3_ScaleAdd(&gLive.body, &fwd, &eye, f32::fromInt(kAhead));
+    if (effect_duel::AheadOfCamera(kAhead, &gLive.body)) {
         gLive.body.y = gLive.body.y + f32::fromInt(kBelow);
-        gLive.body.w = kOne;
         gLive.placed = true;
     }
 }

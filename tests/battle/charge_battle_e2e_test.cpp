@@ -149,17 +149,7 @@ void HeapCheck(int phase) {
     const int n = gLive.frame;
     if (n >= kChargeAt && n < kLetGoAt) BtlChar_SetFxBit(c, kChargeBit);
     if (n == kBurstAt) BtlChar_SetFxBit(c, kBurstBit);
-    if (gLive.placed) return;
-    if (const View *v = EftGfx_Neighbours()->view()) {
-        Mtx44 inv;
-        Mtx_InverseRT(&inv, &v->world2view2);
-        Vec4 eye, ahead = {kZero, kZero, kOne, kZero}, fwd;
-        Mtx_GetTrans(&eye, &inv);
-        Mtx_MulVec4(&fwd, &inv, &ahead);
-        Vec3_ScaleAdd(&gLive.body, &fwd, &eye, f32::fromInt(kAhead));
-        gLive.body.w = kOne;
-        gLive.placed = true;
-    }
+    if (!gLive.placed) gLive.placed = effect_duel::AheadOfCamera(kAhead, &gLive.body);
 }
 
 // Fighter 0's nodes all stand at its body point; other fighters at their position.

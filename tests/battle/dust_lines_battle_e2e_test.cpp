@@ -121,16 +121,8 @@ void HeapCheck(int phase) {
         BtlChar_SetFxBit(c, kVanishBit);
         // Without a floor model the fighter stands beside the camera: it lands 150 ahead of the
         // camera instead, below the picture's centre, where its body is in view.
-        if (const View *v = EftGfx_Neighbours()->view()) {
-            Mtx44 inv;
-            Mtx_InverseRT(&inv, &v->world2view2);
-            Vec4 eye, ahead = {kZero, kZero, kOne, kZero}, fwd;
-            Mtx_GetTrans(&eye, &inv);
-            Mtx_MulVec4(&fwd, &inv, &ahead);
-            Vec3_ScaleAdd(&c->pose.ground, &fwd, &eye, f32::fromInt(kLandAhead));
+        if (effect_duel::AheadOfCamera(kLandAhead, &c->pose.ground))
             c->pose.ground.y = c->pose.ground.y + f32::fromInt(kLandBelow);
-            c->pose.ground.w = kOne;
-        }
         gLive.ground = c->pose.ground;
     }
 }

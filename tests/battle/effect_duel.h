@@ -217,4 +217,21 @@ inline std::vector<u8> CommonPack(const std::vector<std::vector<u8>> &entry) {
     return f;
 }
 
+// The point `ahead` along the battle camera's view (w 1), and the camera's right when asked for;
+// false, with nothing written, while the battle has no view yet.
+inline bool AheadOfCamera(int ahead, Vec4 *at, Vec4 *right = nullptr) {
+    const View *v = EftGfx_Neighbours()->view();
+    if (!v) return false;
+    Mtx44 inv;
+    Mtx_InverseRT(&inv, &v->world2view2);
+    const Vec4 forward = {kZero, kZero, kOne, kZero}, side = {kOne, kZero, kZero, kZero};
+    Vec4 eye, fwd;
+    Mtx_GetTrans(&eye, &inv);
+    Mtx_MulVec4(&fwd, &inv, &forward);
+    if (right) Mtx_MulVec4(right, &inv, &side);
+    Vec3_ScaleAdd(at, &fwd, &eye, f32::fromInt(ahead));
+    at->w = kOne;
+    return true;
+}
+
 }  // namespace effect_duel

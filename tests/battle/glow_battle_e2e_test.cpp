@@ -92,24 +92,12 @@ void Node(int objId, int node, Vec4 *out) {
 f32 Height(int) { return F32(0x419ACCCC); }
 BtlCharApiHooks sHooks;
 
-void PlaceNodes() {
-    const View *v = EftGfx_Neighbours()->view();
-    if (!v) return;
-    Mtx44 inv;
-    Mtx_InverseRT(&inv, &v->world2view2);
-    Vec4 eye, ahead = {kZero, kZero, kOne, kZero}, fwd;
-    Mtx_GetTrans(&eye, &inv);
-    Mtx_MulVec4(&fwd, &inv, &ahead);
-    Vec3_ScaleAdd(&gLive.at, &fwd, &eye, f32::fromInt(kAhead));
-    gLive.at.w = kOne;
-}
-
 void OnUpdate(int n) {
     gLive.frame = n;
     for (int i = 0; i < 2; i++)
         if (BtlChar *c = BtlChar_Get(i)) c->holdAction = 1;
     RunSeen &run = *gLive.run;
-    if (n == 1) PlaceNodes();
+    if (n == 1) effect_duel::AheadOfCamera(kAhead, &gLive.at);
     if (n == kRequestAt) {
         EftGlow_Request(0, 0);
         EftBolt_Enable(0);

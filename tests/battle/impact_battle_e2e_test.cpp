@@ -185,14 +185,7 @@ void HeapCheck(int phase) {
     gLive.armed = false;
     BtlChar *c = BtlChar_Get(0);
     if (!c) return;
-    if (const View *v = EftGfx_Neighbours()->view()) {
-        Mtx44 inv;
-        Mtx_InverseRT(&inv, &v->world2view2);
-        Vec4 eye, ahead = {kZero, kZero, kOne, kZero}, fwd;
-        Mtx_GetTrans(&eye, &inv);
-        Mtx_MulVec4(&fwd, &inv, &ahead);
-        Vec3_ScaleAdd(&gLive.at, &fwd, &eye, f32::fromInt(kAhead));
-        gLive.at.w = kOne;
+    if (effect_duel::AheadOfCamera(kAhead, &gLive.at)) {
         // The blow's point is kept at least 5 in front of the fighter: it stands 20 behind it.
         const Vec4 face{Port_sinf(c->pose.rot.y), kZero, Port_cosf(c->pose.rot.y), kZero};
         Vec3_ScaleAdd(&c->pose.pos, &face, &gLive.at, f32::fromInt(-20));

@@ -165,19 +165,9 @@ void HeapCheck(int phase) {
     BtlChar *c = BtlChar_Get(0);
     BtlObj *o = c ? BtlChar_GetObj(c) : nullptr;
     if (!c || !o) return;
-    if (!gLive.placed) {
-        if (const View *v = EftGfx_Neighbours()->view()) {
-            Mtx44 inv;
-            Mtx_InverseRT(&inv, &v->world2view2);
-            Vec4 eye, ahead = {kZero, kZero, kOne, kZero}, side = {kOne, kZero, kZero, kZero}, fwd;
-            Mtx_GetTrans(&eye, &inv);
-            Mtx_MulVec4(&fwd, &inv, &ahead);
-            Mtx_MulVec4(&gLive.right, &inv, &side);
-            Vec3_ScaleAdd(&gLive.at, &fwd, &eye, f32::fromInt(kAhead));
-            gLive.at.y = f32::fromInt(-kAbove);
-            gLive.at.w = kOne;
-            gLive.placed = true;
-        }
+    if (!gLive.placed && effect_duel::AheadOfCamera(kAhead, &gLive.at, &gLive.right)) {
+        gLive.at.y = f32::fromInt(-kAbove);
+        gLive.placed = true;
     }
     c->aimDir = Vec4{gLive.right.x, kZero, gLive.right.z, kZero};
     Vec3_Normalize(&c->aimDir, &c->aimDir);
