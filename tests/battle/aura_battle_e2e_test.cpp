@@ -125,21 +125,12 @@ void HeapCheck(int phase) {
     }
 }
 
-// Fighter 0's body: node 3 the centre, 5 the head, 6..17 arms and legs (up is -y); other nodes at
-// the centre. Other fighters keep one point far behind.
-constexpr f32 kBodyHeight = F32(0x42C80000);  // 100
+// Fighter 0's body; other fighters' bodies stand far behind it.
 void BodyNode(int objId, int node, Vec4 *out) {
-    static const int kDx[18] = {0, 0, 0, 0, 0, 0, -20, -30, -40, 20, 30, 40, -10, -10, -10, 10, 10, 10};
-    static const int kUp[18] = {50, 50, 50, 50, 0, 90, 75, 60, 45, 75, 60, 45, 45, 25, 5, 45, 25, 5};
-    const int n = node >= 0 && node < 18 ? node : 3;
     Vec4 at = gLive.body;
     if (objId != 0) at.z = at.z + f32::fromInt(100000);
-    at.x = at.x + f32::fromInt(kDx[n]);
-    at.y = at.y - f32::fromInt(kUp[n]);
-    at.w = kOne;
-    *out = at;
+    effect_duel::BodyPart(at, node, out);
 }
-f32 BodyHeight(int) { return kBodyHeight; }
 BtlCharApiHooks sBody;
 
 // The aura's neighbours as the game's, marking where fighter 0's aura reads them: the time stop
@@ -304,7 +295,7 @@ protected:
         gDevHooks.heapCheck = HeapCheck;
         sBody = BtlCharApiHooks{};
         sBody.getNodePos = BodyNode;
-        sBody.getHeight = BodyHeight;
+        sBody.getHeight = effect_duel::BodyHeight;
         BtlCharApi_SetHooksForTest(&sBody);
         sAuraN = *EftAura_Neighbours();
         sAuraN.timeStopped = TimeStopped;

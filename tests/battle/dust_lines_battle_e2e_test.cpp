@@ -127,21 +127,11 @@ void HeapCheck(int phase) {
     }
 }
 
-// Fighter 0's body at its landing point: node 3 the centre, 5 the head, 6..17 arms and legs (up
-// is -y). Other fighters keep one point at their position.
-constexpr f32 kBodyHeight = F32(0x42C80000);  // 100
+// Fighter 0's body at its landing point; other fighters' bodies at their position.
 void BodyNode(int objId, int node, Vec4 *out) {
     const BtlChar *c = BtlChar_Get(objId);
-    Vec4 at = objId == 0 ? gLive.ground : (c ? c->pose.pos : Vec4{});
-    static const int kDx[18] = {0, 0, 0, 0, 0, 0, -20, -30, -40, 20, 30, 40, -10, -10, -10, 10, 10, 10};
-    static const int kUp[18] = {50, 50, 50, 50, 0, 90, 75, 60, 45, 75, 60, 45, 45, 25, 5, 45, 25, 5};
-    const int n = node >= 0 && node < 18 ? node : 3;
-    at.x = at.x + f32::fromInt(kDx[n]);
-    at.y = at.y - f32::fromInt(kUp[n]);
-    at.w = kOne;
-    *out = at;
+    effect_duel::BodyPart(objId == 0 ? gLive.ground : (c ? c->pose.pos : Vec4{}), node, out);
 }
-f32 BodyHeight(int) { return kBodyHeight; }
 BtlCharApiHooks sBody;
 
 void Region(GAddr at, size_t n) { gLive.regions.push_back({at, n}); }
@@ -239,7 +229,7 @@ void Vif1(u32 tadr, int tte) {
         run.picture = Picture(drawn);
         // The lines' quads: XYZF2 writes after the lines' TEX0, against the body's box on screen.
         int bx0 = kPicW, bx1 = -1, by0 = kPicH, by1 = -1;
-        for (int node = 0; node < 18; node++) {
+        for (int node = 0; node < effect_duel::kBodyNodes; node++) {
             Vec4 p;
             BodyNode(0, node, &p);
             int x, y;
@@ -288,7 +278,7 @@ protected:
         gDevHooks.heapCheck = HeapCheck;
         sBody = BtlCharApiHooks{};
         sBody.getNodePos = BodyNode;
-        sBody.getHeight = BodyHeight;
+        sBody.getHeight = effect_duel::BodyHeight;
         BtlCharApi_SetHooksForTest(&sBody);
     }
 

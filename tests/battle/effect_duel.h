@@ -234,4 +234,20 @@ inline bool AheadOfCamera(int ahead, Vec4 *at, Vec4 *right = nullptr) {
     return true;
 }
 
+
+// A model-less fighter's body standing at `at`: node 3 the centre, 5 the head, 6..17 arms and legs
+// (up is -y); nodes past them stand as node 3. The body is 100 tall.
+inline constexpr int kBodyNodes = 18;
+inline constexpr f32 kBodyHeight = F32(0x42C80000);
+inline void BodyPart(Vec4 at, int node, Vec4 *out) {
+    static const int kDx[kBodyNodes] = {0, 0, 0, 0, 0, 0, -20, -30, -40, 20, 30, 40, -10, -10, -10, 10, 10, 10};
+    static const int kUp[kBodyNodes] = {50, 50, 50, 50, 0, 90, 75, 60, 45, 75, 60, 45, 45, 25, 5, 45, 25, 5};
+    const int n = node >= 0 && node < kBodyNodes ? node : 3;
+    at.x = at.x + f32::fromInt(kDx[n]);
+    at.y = at.y - f32::fromInt(kUp[n]);
+    at.w = kOne;
+    *out = at;
+}
+inline f32 BodyHeight(int) { return kBodyHeight; }
+
 }  // namespace effect_duel
