@@ -195,8 +195,6 @@ void RestoreAura() {
     gPortRandNext = gLive.rand;
 }
 
-using effect_duel::kOffX;
-using effect_duel::kOffY;
 using effect_duel::kPicH;
 using effect_duel::kPicW;
 using effect_duel::Picture;

@@ -64,8 +64,6 @@ constexpr int kChargeAt = 4, kBurstAt = 6, kLetGoAt = 30;  // updates whose effe
 constexpr int kCopyAt = 8, kRestoreAt = 14;                 // memory copied after update 8, put back after 14
 constexpr int kEndFrames = 4;                                // the set's ending frames
 constexpr int kPicAt = 10;                                   // the picture's frame
-constexpr int kPicW = 512, kPicH = 448;
-constexpr int kOffX = 1792, kOffY = 1824;  // the battle's drawing offset, in pixels
 constexpr int kFxStepPhase = 250;          // fighter 0's heap check just before its effect step
 constexpr int kChargeBit = 7, kBurstBit = 8;
 constexpr int kAhead = 150;
@@ -231,9 +229,9 @@ void OnUpdate(int n) {
     }
 }
 
-using effect_duel::Project;
-using effect_duel::Px;
+using effect_duel::kPicW;
 using effect_duel::Picture;
+using effect_duel::Project;
 
 void Png(const std::vector<u32> &pic, const std::string &name) {
     static const std::string dir = Test_TempDir("charge-battle");

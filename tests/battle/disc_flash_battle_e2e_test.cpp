@@ -27,7 +27,8 @@ namespace {
 constexpr int kFrames = 50;
 constexpr int kThrowAt = 3;
 constexpr int kDiscLife = 20;
-constexpr int kPicW = 512, kPicH = 448;
+using effect_duel::kPicH;
+using effect_duel::kPicW;
 
 struct RunSeen {
     int discFrames = 0;    // updates the disc lived through

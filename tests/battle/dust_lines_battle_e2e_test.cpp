@@ -54,8 +54,6 @@ namespace {
 constexpr int kFrames = 24;
 constexpr int kLandAt = 6;                   // the effect step of this update finds the requests
 constexpr int kCopyAt = 8, kRestoreAt = 14;  // memory copied after update 8, put back after 14
-constexpr int kPicW = 512, kPicH = 448;
-constexpr int kOffX = 1792, kOffY = 1824;  // the battle's drawing offset, in pixels
 constexpr int kFxStepPhase = 250;          // fighter 0's heap check just before its effect step
 constexpr int kLandingBit = 53, kVanishBit = 12;
 constexpr int kLandAhead = 150, kLandBelow = 40;
@@ -160,9 +158,12 @@ void RestoreFamilies() {
     gPortRandNext = gLive.rand;
 }
 
-using effect_duel::Project;
-using effect_duel::Px;
+using effect_duel::kOffX;
+using effect_duel::kOffY;
+using effect_duel::kPicH;
+using effect_duel::kPicW;
 using effect_duel::Picture;
+using effect_duel::Project;
 
 void OnUpdate(int n) {
     gLive.frame = n;

@@ -40,7 +40,6 @@ namespace {
 constexpr int kFrames = 14;
 constexpr int kRequestAt = 2;  // after this update the glow is requested
 constexpr int kPictureAt = 10;
-constexpr int kPicW = effect_duel::kPicW, kPicH = effect_duel::kPicH;
 constexpr int kAhead = 300;  // fighter 0's nodes: this far ahead of the camera
 constexpr int kPackEntries = 16;
 constexpr u32 kGlowColour = 0x8000E0F0;  // palette entry 1 of the glow images: warm yellow
@@ -77,6 +76,9 @@ struct Live {
     std::vector<u32> bare;
 };
 Live gLive;
+
+using effect_duel::kPicH;
+using effect_duel::kPicW;
 
 void Node(int objId, int node, Vec4 *out) {
     const BtlChar *c = BtlChar_Get(objId);

@@ -66,8 +66,6 @@ namespace {
 constexpr int kFrames = 16;
 constexpr int kHitAt = 6;      // the effect step of this update finds the landed blow
 constexpr int kPictureAt = 8;  // the picture shown: two updates after the hit
-constexpr int kPicW = 512, kPicH = 448;
-constexpr int kOffX = 1792, kOffY = 1824;  // the battle's drawing offset, in pixels
 constexpr int kFxStepPhase = 250;          // fighter 0's heap check just before its effect step
 constexpr int kLandedBit = 27;
 constexpr int kAhead = 600;   // the contact point: this far ahead of the camera
@@ -203,9 +201,10 @@ f32 Height(int) { return F32(0x42C80000); }
 int WeaponOut(int objId) { return objId == 0; }
 BtlCharApiHooks sHooks;
 
-using effect_duel::Project;
-using effect_duel::Px;
+using effect_duel::kPicH;
+using effect_duel::kPicW;
 using effect_duel::Picture;
+using effect_duel::Project;
 
 BtlTask *Handle(u32 h) { return h ? Port_Ptr<BtlTask>(h) : nullptr; }
 

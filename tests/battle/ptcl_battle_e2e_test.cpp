@@ -51,9 +51,10 @@ constexpr int kSpriteAt[2] = {8, 16};  // the white sprites, alpha 128 then 32
 constexpr int kSpriteAlpha[2] = {128, 32};
 constexpr int kRerunEmitterAt = 20;           // an emitter that bursts every 6 frames
 constexpr int kCopyAt = 30, kRestoreAt = 40;  // memory copied after update 30, put back after 40
-constexpr int kPicW = 512, kPicH = 448;
-// The battle's drawing offset (XYOFFSET), in pixels.
-constexpr int kOffX = 1792, kOffY = 1824;
+using effect_duel::kOffX;
+using effect_duel::kOffY;
+using effect_duel::kPicH;
+using effect_duel::kPicW;
 
 f32 F(int v) { return f32::fromInt(v); }
 
