@@ -270,15 +270,8 @@ std::vector<u64> ParticlePackets(const GsPktDecode &d) {
 using effect_duel::Px;
 
 void Png(u32 bp, const std::string &name) {
-    std::vector<u8> rgba(static_cast<size_t>(kPicW) * kPicH * 4);
-    for (int y = 0; y < kPicH; y++)
-        for (int x = 0; x < kPicW; x++) {
-            const u32 c = Px(bp, x, y);
-            u8 *o = &rgba[(static_cast<size_t>(y) * kPicW + x) * 4];
-            o[0] = static_cast<u8>(c), o[1] = static_cast<u8>(c >> 8), o[2] = static_cast<u8>(c >> 16), o[3] = 255;
-        }
     static const std::string dir = Test_TempDir("particle-battle");
-    EXPECT_TRUE(Test_WritePng(dir + "/" + name, kPicW, kPicH, rgba.data()));
+    effect_duel::WritePng(effect_duel::Picture(bp), dir, name);
 }
 
 // Where the sprite's particle lands on the picture, or false while it has none to draw.
