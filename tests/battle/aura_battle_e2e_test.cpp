@@ -239,11 +239,8 @@ void Png(const std::vector<u32> &pic, const std::string &name) {
     effect_duel::WritePng(pic, dir, name);
 }
 
-void Gif(u32 addr, u32 qwc, int chain) { Port_GsGifChannel(addr, qwc, chain); }
 void Vif1(u32 tadr, int tte) {
-    const GsPktDecode d = GsPkt_DecodeChain(tadr, tte != 0);
-    EXPECT_EQ(d.error, "") << "frame " << gLive.frame;
-    Port_GsVif1Chain(tadr, tte);
+    const GsPktDecode d = effect_duel::DecodeAndDraw(tadr, tte, gLive.frame);
     const int f = gLive.frame;
     if (!gLive.run || f < 1) return;
     RunSeen &run = *gLive.run;
@@ -255,7 +252,7 @@ void Vif1(u32 tadr, int tte) {
         if (p[i] == kGsXyzf2 || p[i] == kGsXyz2 || p[i] == kGsSt) continue;
         run.looks.back().insert(run.looks.back().end(), {p[i], p[i] == kGsRgbaq ? p[i + 1] & 0xFFFFFFFF : p[i + 1]});
     }
-    const u32 drawn = (gGfx.frame - 1) & 1 ? 0 : 3584;
+    const u32 drawn = effect_duel::DrawnBuffer();
     if (f == 1) run.bare = Picture(drawn);
     if (f != kPicAt) return;
     run.picture = Picture(drawn);
@@ -279,7 +276,7 @@ void Vif1(u32 tadr, int tte) {
         run.partsShown += shown;
     }
 }
-constexpr PortDmaTargets kSoftChip = {Gif, Vif1};
+constexpr PortDmaTargets kSoftChip = {Port_GsGifChannel, Vif1};
 
 class AuraBattleEndToEnd : public EffectDuel {
 protected:

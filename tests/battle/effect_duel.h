@@ -186,8 +186,12 @@ inline void WritePng(const std::vector<u32> &pic, const std::string &dir, const 
 }
 }  // namespace effect_duel
 
-// ---- what the body-effect duels share: their common pack, the camera and the body ----
+// ---- what the body-effect duels share: their common pack, the camera, the body and the drawn frames ----
 #include <utility>
+
+#include "gfx/gfx.h"
+#include "port/gs/gs_entry.h"
+#include "support/gs_packets.h"
 
 namespace effect_duel {
 
@@ -234,7 +238,6 @@ inline bool AheadOfCamera(int ahead, Vec4 *at, Vec4 *right = nullptr) {
     return true;
 }
 
-
 // A model-less fighter's body standing at `at`: node 3 the centre, 5 the head, 6..17 arms and legs
 // (up is -y); nodes past them stand as node 3. The body is 100 tall.
 inline constexpr int kBodyNodes = 18;
@@ -249,5 +252,16 @@ inline void BodyPart(Vec4 at, int node, Vec4 *out) {
     *out = at;
 }
 inline f32 BodyHeight(int) { return kBodyHeight; }
+
+// A frame's chain as the chip gets it: decoded (it must end cleanly), then drawn.
+inline GsPktDecode DecodeAndDraw(u32 tadr, int tte, int frame) {
+    GsPktDecode d = GsPkt_DecodeChain(tadr, tte != 0);
+    EXPECT_EQ(d.error, "") << "frame " << frame;
+    Port_GsVif1Chain(tadr, tte);
+    return d;
+}
+
+// The frame buffer the last frame's packets drew into: the frame counter has moved on since.
+inline u32 DrawnBuffer() { return (gGfx.frame - 1) & 1 ? 0 : 3584; }
 
 }  // namespace effect_duel

@@ -118,17 +118,14 @@ void Png(const std::vector<u32> &pic, const std::string &name) {
     effect_duel::WritePng(pic, dir, name);
 }
 
-void Gif(u32 addr, u32 qwc, int chain) { Port_GsGifChannel(addr, qwc, chain); }
 void Vif1(u32 tadr, int tte) {
-    const GsPktDecode d = GsPkt_DecodeChain(tadr, tte != 0);
-    EXPECT_EQ(d.error, "") << "frame " << gLive.frame;
-    Port_GsVif1Chain(tadr, tte);
+    const GsPktDecode d = effect_duel::DecodeAndDraw(tadr, tte, gLive.frame);
     const int f = gLive.frame;
     if (!gLive.run || f < 1) return;
     RunSeen &run = *gLive.run;
     run.packets.resize(static_cast<size_t>(f));
     run.packets.back() = d.regs();
-    const u32 drawn = (gGfx.frame - 1) & 1 ? 0 : 3584;
+    const u32 drawn = effect_duel::DrawnBuffer();
     if (f == kRequestAt) gLive.bare = effect_duel::Picture(drawn);
     if (f != kPictureAt) return;
     run.picture = effect_duel::Picture(drawn);
@@ -150,7 +147,7 @@ void Vif1(u32 tadr, int tte) {
             run.glowTexels += r > b + 16 && g > b + 16;
         }
 }
-constexpr PortDmaTargets kSoftChip = {Gif, Vif1};
+constexpr PortDmaTargets kSoftChip = {Port_GsGifChannel, Vif1};
 
 class GlowBattleEndToEnd : public EffectDuel {
 protected:

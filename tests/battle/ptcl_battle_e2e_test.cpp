@@ -293,11 +293,8 @@ bool SpritePixel(int *x, int *y) {
     return true;
 }
 
-void Gif(u32 addr, u32 qwc, int chain) { Port_GsGifChannel(addr, qwc, chain); }
 void Vif1(u32 tadr, int tte) {
-    const GsPktDecode d = GsPkt_DecodeChain(tadr, tte != 0);
-    EXPECT_EQ(d.error, "") << "frame " << gLive.frame;
-    Port_GsVif1Chain(tadr, tte);
+    const GsPktDecode d = effect_duel::DecodeAndDraw(tadr, tte, gLive.frame);
     const int f = gLive.frame;
     if (!gLive.run || f < 1) return;
     BattleSeen &run = *gLive.run;
@@ -305,8 +302,7 @@ void Vif1(u32 tadr, int tte) {
     run.packets.back() = ParticlePackets(d);
     run.views.resize(static_cast<size_t>(f));
     if (const View *v = EftGfx_Neighbours()->view()) run.views.back() = v->world2screen;
-    // The frame's buffer is the one its packets drew into: the counter has moved on since.
-    const u32 drawn = (gGfx.frame - 1) & 1 ? 0 : 3584;
+    const u32 drawn = effect_duel::DrawnBuffer();
     for (int i = 0; i < 2; i++) {
         SpriteSeen &s = run.sprite[i];
         if (gLive.spriteIdx == i && s.frame < 0 && SpritePixel(&s.x, &s.y)) {
@@ -319,7 +315,7 @@ void Vif1(u32 tadr, int tte) {
             s.bare = Px(drawn, s.x, s.y);
     }
 }
-constexpr PortDmaTargets kSoftChip = {Gif, Vif1};
+constexpr PortDmaTargets kSoftChip = {Port_GsGifChannel, Vif1};
 
 class ParticleBattleEndToEnd : public EffectDuel {
 protected:
