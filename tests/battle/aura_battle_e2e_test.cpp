@@ -73,23 +73,7 @@ std::vector<u8> Pack() {
     entry[kEftAuraSparkTexEntry] = WhiteTexFile(1);
     entry[kEftAuraFlameTexEntry] = WhiteTexFile(14);
     for (int e : {5, 6, 8, 9}) entry[e] = WhiteTexFile(2);
-    auto align = [](std::vector<u8> &f) { f.resize((f.size() + 63) & ~size_t{63}, 0); };
-    std::vector<u8> f(4 + 4 * (kPackEntries + 1), 0);
-    align(f);
-    const u32 empty = static_cast<u32>(f.size());
-    f.resize(f.size() + 64, 0);
-    auto put = [&](int i, u32 at) { std::memcpy(&f[4 + 4 * static_cast<size_t>(i)], &at, 4); };
-    for (int i = 0; i < kPackEntries; i++) {
-        if (entry[i].empty()) {
-            put(i, empty);
-            continue;
-        }
-        put(i, static_cast<u32>(f.size()));
-        f.insert(f.end(), entry[i].begin(), entry[i].end());
-        align(f);
-    }
-    put(kPackEntries, static_cast<u32>(f.size()));
-    return f;
+    return effect_duel::CommonPack(entry);
 }
 
 // ---- what the run sees ----
@@ -135,34 +119,18 @@ void HeapCheck(int phase) {
         if (!o->param) o->param = gLive.param;
         *Port_Ptr<u16>(o->param) |= kBoltParamFlags;
     }
-    if (const View *v = EftGfx_Neighbours()->view()) {
-        Mtx44 inv;
-        Mtx_InverseRT(&inv, &v->world2view2);
-        Vec4 eye, ahead = {kZero, kZero, kOne, kZero}, fwd;
-        Mtx_GetTrans(&eye, &inv);
-        Mtx_MulVec4(&fwd, &inv, &ahead);
-        Vec3_ScaleAdd(&gLive.body, &fwd, &eye, f32::fromInt(kAhead));
+    if (effect_duel::AheadOfCamera(kAhead, &gLive.body)) {
         gLive.body.y = gLive.body.y + f32::fromInt(kBelow);
-        gLive.body.w = kOne;
         gLive.placed = true;
     }
 }
 
-// Fighter 0's body: node 3 the centre, 5 the head, 6..17 arms and legs (up is -y); other nodes at
-// the centre. Other fighters keep one point far behind.
-constexpr f32 kBodyHeight = F32(0x42C80000);  // 100
+// Fighter 0's body; other fighters' bodies stand far behind it.
 void BodyNode(int objId, int node, Vec4 *out) {
-    static const int kDx[18] = {0, 0, 0, 0, 0, 0, -20, -30, -40, 20, 30, 40, -10, -10, -10, 10, 10, 10};
-    static const int kUp[18] = {50, 50, 50, 50, 0, 90, 75, 60, 45, 75, 60, 45, 45, 25, 5, 45, 25, 5};
-    const int n = node >= 0 && node < 18 ? node : 3;
     Vec4 at = gLive.body;
     if (objId != 0) at.z = at.z + f32::fromInt(100000);
-    at.x = at.x + f32::fromInt(kDx[n]);
-    at.y = at.y - f32::fromInt(kUp[n]);
-    at.w = kOne;
-    *out = at;
+    effect_duel::BodyPart(at, node, out);
 }
-f32 BodyHeight(int) { return kBodyHeight; }
 BtlCharApiHooks sBody;
 
 // The aura's neighbours as the game's, marking where fighter 0's aura reads them: the time stop
@@ -227,8 +195,6 @@ void RestoreAura() {
     gPortRandNext = gLive.rand;
 }
 
-using effect_duel::kOffX;
-using effect_duel::kOffY;
 using effect_duel::kPicH;
 using effect_duel::kPicW;
 using effect_duel::Picture;
@@ -273,11 +239,8 @@ void Png(const std::vector<u32> &pic, const std::string &name) {
     effect_duel::WritePng(pic, dir, name);
 }
 
-void Gif(u32 addr, u32 qwc, int chain) { Port_GsGifChannel(addr, qwc, chain); }
 void Vif1(u32 tadr, int tte) {
-    const GsPktDecode d = GsPkt_DecodeChain(tadr, tte != 0);
-    EXPECT_EQ(d.error, "") << "frame " << gLive.frame;
-    Port_GsVif1Chain(tadr, tte);
+    const GsPktDecode d = effect_duel::DecodeAndDraw(tadr, tte, gLive.frame);
     const int f = gLive.frame;
     if (!gLive.run || f < 1) return;
     RunSeen &run = *gLive.run;
@@ -289,7 +252,7 @@ void Vif1(u32 tadr, int tte) {
         if (p[i] == kGsXyzf2 || p[i] == kGsXyz2 || p[i] == kGsSt) continue;
         run.looks.back().insert(run.looks.back().end(), {p[i], p[i] == kGsRgbaq ? p[i + 1] & 0xFFFFFFFF : p[i + 1]});
     }
-    const u32 drawn = (gGfx.frame - 1) & 1 ? 0 : 3584;
+    const u32 drawn = effect_duel::DrawnBuffer();
     if (f == 1) run.bare = Picture(drawn);
     if (f != kPicAt) return;
     run.picture = Picture(drawn);
@@ -313,7 +276,7 @@ void Vif1(u32 tadr, int tte) {
         run.partsShown += shown;
     }
 }
-constexpr PortDmaTargets kSoftChip = {Gif, Vif1};
+constexpr PortDmaTargets kSoftChip = {Port_GsGifChannel, Vif1};
 
 class AuraBattleEndToEnd : public EffectDuel {
 protected:
@@ -327,7 +290,7 @@ protected:
         gDevHooks.heapCheck = HeapCheck;
         sBody = BtlCharApiHooks{};
         sBody.getNodePos = BodyNode;
-        sBody.getHeight = BodyHeight;
+        sBody.getHeight = effect_duel::BodyHeight;
         BtlCharApi_SetHooksForTest(&sBody);
         sAuraN = *EftAura_Neighbours();
         sAuraN.timeStopped = TimeStopped;

@@ -64,8 +64,6 @@ constexpr int kChargeAt = 4, kBurstAt = 6, kLetGoAt = 30;  // updates whose effe
 constexpr int kCopyAt = 8, kRestoreAt = 14;                 // memory copied after update 8, put back after 14
 constexpr int kEndFrames = 4;                                // the set's ending frames
 constexpr int kPicAt = 10;                                   // the picture's frame
-constexpr int kPicW = 512, kPicH = 448;
-constexpr int kOffX = 1792, kOffY = 1824;  // the battle's drawing offset, in pixels
 constexpr int kFxStepPhase = 250;          // fighter 0's heap check just before its effect step
 constexpr int kChargeBit = 7, kBurstBit = 8;
 constexpr int kAhead = 150;
@@ -113,7 +111,7 @@ struct RunSeen {
     bool bursted = false;        // the burst's phase ran
     int nodeX = -1, nodeY = -1;  // node 3 on the picture
     u32 at = 0, before = 0;      // its pixel in the picture and the frame before the charge
-    std::vector<std::vector<u64>> packets;  // a frame's register writes, from frame 1
+    std::vector<effect_duel::RegWrites> packets;  // a frame's register writes, from frame 1
     std::vector<u32> picture;
     bool rerunMatches = false;
     bool stepped = false;  // frames 9..14 changed the memory
@@ -149,17 +147,7 @@ void HeapCheck(int phase) {
     const int n = gLive.frame;
     if (n >= kChargeAt && n < kLetGoAt) BtlChar_SetFxBit(c, kChargeBit);
     if (n == kBurstAt) BtlChar_SetFxBit(c, kBurstBit);
-    if (gLive.placed) return;
-    if (const View *v = EftGfx_Neighbours()->view()) {
-        Mtx44 inv;
-        Mtx_InverseRT(&inv, &v->world2view2);
-        Vec4 eye, ahead = {kZero, kZero, kOne, kZero}, fwd;
-        Mtx_GetTrans(&eye, &inv);
-        Mtx_MulVec4(&fwd, &inv, &ahead);
-        Vec3_ScaleAdd(&gLive.body, &fwd, &eye, f32::fromInt(kAhead));
-        gLive.body.w = kOne;
-        gLive.placed = true;
-    }
+    if (!gLive.placed) gLive.placed = effect_duel::AheadOfCamera(kAhead, &gLive.body);
 }
 
 // Fighter 0's nodes all stand at its body point; other fighters at their position.
@@ -241,34 +229,23 @@ void OnUpdate(int n) {
     }
 }
 
-using effect_duel::Project;
-using effect_duel::Px;
+using effect_duel::kPicW;
 using effect_duel::Picture;
+using effect_duel::Project;
 
 void Png(const std::vector<u32> &pic, const std::string &name) {
     static const std::string dir = Test_TempDir("charge-battle");
     effect_duel::WritePng(pic, dir, name);
 }
 
-// A frame's register writes (the run keeps one list a frame).
-std::vector<u64> Registers(const GsPktDecode &d) {
-    std::vector<u64> out;
-    for (const GsPktEvent &e : d.events)
-        if (e.kind == GsPktEvent::kReg) out.insert(out.end(), {e.a, e.b});
-    return out;
-}
-
-void Gif(u32 addr, u32 qwc, int chain) { Port_GsGifChannel(addr, qwc, chain); }
 void Vif1(u32 tadr, int tte) {
-    const GsPktDecode d = GsPkt_DecodeChain(tadr, tte != 0);
-    EXPECT_EQ(d.error, "") << "frame " << gLive.frame;
-    Port_GsVif1Chain(tadr, tte);
+    const GsPktDecode d = effect_duel::DecodeAndDraw(tadr, tte, gLive.frame);
     const int f = gLive.frame;
     if (!gLive.run || f < 1) return;
     RunSeen &run = *gLive.run;
     run.packets.resize(static_cast<size_t>(f));
-    run.packets.back() = Registers(d);
-    const u32 drawn = (gGfx.frame - 1) & 1 ? 0 : 3584;
+    run.packets.back() = d.regs();
+    const u32 drawn = effect_duel::DrawnBuffer();
     if (f == kChargeAt - 1) gLive.bare = Picture(drawn);
     if (f == kPicAt) {
         run.picture = Picture(drawn);
@@ -280,7 +257,7 @@ void Vif1(u32 tadr, int tte) {
         }
     }
 }
-constexpr PortDmaTargets kSoftChip = {Gif, Vif1};
+constexpr PortDmaTargets kSoftChip = {Port_GsGifChannel, Vif1};
 
 class ChargeBattleEndToEnd : public EffectDuel {
 protected:

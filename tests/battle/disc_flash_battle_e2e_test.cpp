@@ -27,7 +27,8 @@ namespace {
 constexpr int kFrames = 50;
 constexpr int kThrowAt = 3;
 constexpr int kDiscLife = 20;
-constexpr int kPicW = 512, kPicH = 448;
+using effect_duel::kPicH;
+using effect_duel::kPicW;
 
 struct RunSeen {
     int discFrames = 0;    // updates the disc lived through
@@ -35,7 +36,7 @@ struct RunSeen {
     int whiteAt = -1;      // the update where the flash's fade reached 0
     int flashGoneAt = -1;  // the first update without the flash
     std::vector<u32> picture;
-    std::vector<std::vector<u64>> packets;
+    std::vector<effect_duel::RegWrites> packets;
 };
 
 struct Live {
@@ -82,33 +83,23 @@ void OnUpdate(int n) {
     gLive.flash = t ? Port_Addr(t) : 0;
 }
 
-std::vector<u64> Registers(const GsPktDecode &d) {
-    std::vector<u64> out;
-    for (const GsPktEvent &e : d.events)
-        if (e.kind == GsPktEvent::kReg) out.insert(out.end(), {e.a, e.b});
-    return out;
-}
-
 void Png(const std::vector<u32> &pic, const std::string &name) {
     static const std::string dir = Test_TempDir("disc-flash-battle");
     effect_duel::WritePng(pic, dir, name);
 }
 
-void Gif(u32 addr, u32 qwc, int chain) { Port_GsGifChannel(addr, qwc, chain); }
 void Vif1(u32 tadr, int tte) {
-    const GsPktDecode d = GsPkt_DecodeChain(tadr, tte != 0);
-    EXPECT_EQ(d.error, "") << "frame " << gLive.frame;
-    Port_GsVif1Chain(tadr, tte);
+    const GsPktDecode d = effect_duel::DecodeAndDraw(tadr, tte, gLive.frame);
     const int f = gLive.frame;
     if (!gLive.run || f < 1) return;
     RunSeen &run = *gLive.run;
     run.packets.resize(static_cast<size_t>(f));
-    run.packets.back() = Registers(d);
+    run.packets.back() = d.regs();
     if (f != run.whiteAt || !run.picture.empty()) return;
-    run.picture = effect_duel::Picture((gGfx.frame - 1) & 1 ? 0 : 3584);
+    run.picture = effect_duel::Picture(effect_duel::DrawnBuffer());
     Png(run.picture, "white.png");
 }
-constexpr PortDmaTargets kSoftChip = {Gif, Vif1};
+constexpr PortDmaTargets kSoftChip = {Port_GsGifChannel, Vif1};
 
 class DiscFlashBattleEndToEnd : public EffectDuel {
 protected:

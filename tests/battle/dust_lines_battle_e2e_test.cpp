@@ -54,8 +54,6 @@ namespace {
 constexpr int kFrames = 24;
 constexpr int kLandAt = 6;                   // the effect step of this update finds the requests
 constexpr int kCopyAt = 8, kRestoreAt = 14;  // memory copied after update 8, put back after 14
-constexpr int kPicW = 512, kPicH = 448;
-constexpr int kOffX = 1792, kOffY = 1824;  // the battle's drawing offset, in pixels
 constexpr int kFxStepPhase = 250;          // fighter 0's heap check just before its effect step
 constexpr int kLandingBit = 53, kVanishBit = 12;
 constexpr int kLandAhead = 150, kLandBelow = 40;
@@ -81,23 +79,7 @@ std::vector<u8> Pack() {
     std::vector<std::vector<u8>> entry(kPackEntries);
     entry[kDustTex] = WhiteTexFile(3);
     entry[kLineTex] = WhiteTexFile(1);
-    auto align = [](std::vector<u8> &f) { f.resize((f.size() + 63) & ~size_t{63}, 0); };
-    std::vector<u8> f(4 + 4 * (kPackEntries + 1), 0);
-    align(f);
-    const u32 empty = static_cast<u32>(f.size());
-    f.resize(f.size() + 64, 0);
-    auto put = [&](int i, u32 at) { std::memcpy(&f[4 + 4 * static_cast<size_t>(i)], &at, 4); };
-    for (int i = 0; i < kPackEntries; i++) {
-        if (entry[i].empty()) {
-            put(i, empty);
-            continue;
-        }
-        put(i, static_cast<u32>(f.size()));
-        f.insert(f.end(), entry[i].begin(), entry[i].end());
-        align(f);
-    }
-    put(kPackEntries, static_cast<u32>(f.size()));
-    return f;
+    return effect_duel::CommonPack(entry);
 }
 
 // ---- what the run sees ----
@@ -137,35 +119,17 @@ void HeapCheck(int phase) {
         BtlChar_SetFxBit(c, kVanishBit);
         // Without a floor model the fighter stands beside the camera: it lands 150 ahead of the
         // camera instead, below the picture's centre, where its body is in view.
-        if (const View *v = EftGfx_Neighbours()->view()) {
-            Mtx44 inv;
-            Mtx_InverseRT(&inv, &v->world2view2);
-            Vec4 eye, ahead = {kZero, kZero, kOne, kZero}, fwd;
-            Mtx_GetTrans(&eye, &inv);
-            Mtx_MulVec4(&fwd, &inv, &ahead);
-            Vec3_ScaleAdd(&c->pose.ground, &fwd, &eye, f32::fromInt(kLandAhead));
+        if (effect_duel::AheadOfCamera(kLandAhead, &c->pose.ground))
             c->pose.ground.y = c->pose.ground.y + f32::fromInt(kLandBelow);
-            c->pose.ground.w = kOne;
-        }
         gLive.ground = c->pose.ground;
     }
 }
 
-// Fighter 0's body at its landing point: node 3 the centre, 5 the head, 6..17 arms and legs (up
-// is -y). Other fighters keep one point at their position.
-constexpr f32 kBodyHeight = F32(0x42C80000);  // 100
+// Fighter 0's body at its landing point; other fighters' bodies at their position.
 void BodyNode(int objId, int node, Vec4 *out) {
     const BtlChar *c = BtlChar_Get(objId);
-    Vec4 at = objId == 0 ? gLive.ground : (c ? c->pose.pos : Vec4{});
-    static const int kDx[18] = {0, 0, 0, 0, 0, 0, -20, -30, -40, 20, 30, 40, -10, -10, -10, 10, 10, 10};
-    static const int kUp[18] = {50, 50, 50, 50, 0, 90, 75, 60, 45, 75, 60, 45, 45, 25, 5, 45, 25, 5};
-    const int n = node >= 0 && node < 18 ? node : 3;
-    at.x = at.x + f32::fromInt(kDx[n]);
-    at.y = at.y - f32::fromInt(kUp[n]);
-    at.w = kOne;
-    *out = at;
+    effect_duel::BodyPart(objId == 0 ? gLive.ground : (c ? c->pose.pos : Vec4{}), node, out);
 }
-f32 BodyHeight(int) { return kBodyHeight; }
 BtlCharApiHooks sBody;
 
 void Region(GAddr at, size_t n) { gLive.regions.push_back({at, n}); }
@@ -194,9 +158,12 @@ void RestoreFamilies() {
     gPortRandNext = gLive.rand;
 }
 
-using effect_duel::Project;
-using effect_duel::Px;
+using effect_duel::kOffX;
+using effect_duel::kOffY;
+using effect_duel::kPicH;
+using effect_duel::kPicW;
 using effect_duel::Picture;
+using effect_duel::Project;
 
 void OnUpdate(int n) {
     gLive.frame = n;
@@ -247,23 +214,20 @@ void Png(const std::vector<u32> &pic, const std::string &name) {
     effect_duel::WritePng(pic, dir, name);
 }
 
-void Gif(u32 addr, u32 qwc, int chain) { Port_GsGifChannel(addr, qwc, chain); }
 void Vif1(u32 tadr, int tte) {
-    const GsPktDecode d = GsPkt_DecodeChain(tadr, tte != 0);
-    EXPECT_EQ(d.error, "") << "frame " << gLive.frame;
-    Port_GsVif1Chain(tadr, tte);
+    const GsPktDecode d = effect_duel::DecodeAndDraw(tadr, tte, gLive.frame);
     const int f = gLive.frame;
     if (!gLive.run || f < 1) return;
     RunSeen &run = *gLive.run;
     run.packets.resize(static_cast<size_t>(f));
     run.packets.back() = EffectPackets(d);
-    const u32 drawn = (gGfx.frame - 1) & 1 ? 0 : 3584;
+    const u32 drawn = effect_duel::DrawnBuffer();
     if (f == kLandAt - 1) gLive.bare = Picture(drawn);
     if (f == kLandAt + 1) {
         run.picture = Picture(drawn);
         // The lines' quads: XYZF2 writes after the lines' TEX0, against the body's box on screen.
         int bx0 = kPicW, bx1 = -1, by0 = kPicH, by1 = -1;
-        for (int node = 0; node < 18; node++) {
+        for (int node = 0; node < effect_duel::kBodyNodes; node++) {
             Vec4 p;
             BodyNode(0, node, &p);
             int x, y;
@@ -294,7 +258,7 @@ void Vif1(u32 tadr, int tte) {
         }
     }
 }
-constexpr PortDmaTargets kSoftChip = {Gif, Vif1};
+constexpr PortDmaTargets kSoftChip = {Port_GsGifChannel, Vif1};
 
 class DustLinesBattleEndToEnd : public EffectDuel {
 protected:
@@ -312,7 +276,7 @@ protected:
         gDevHooks.heapCheck = HeapCheck;
         sBody = BtlCharApiHooks{};
         sBody.getNodePos = BodyNode;
-        sBody.getHeight = BodyHeight;
+        sBody.getHeight = effect_duel::BodyHeight;
         BtlCharApi_SetHooksForTest(&sBody);
     }
 

@@ -185,3 +185,83 @@ inline void WritePng(const std::vector<u32> &pic, const std::string &dir, const 
     EXPECT_TRUE(Test_WritePng(dir + "/" + name, kPicW, kPicH, rgba.data()));
 }
 }  // namespace effect_duel
+
+// ---- what the body-effect duels share: their common pack, the camera, the body and the drawn frames ----
+#include <utility>
+
+#include "gfx/gfx.h"
+#include "port/gs/gs_entry.h"
+#include "support/gs_packets.h"
+
+namespace effect_duel {
+
+// A frame's register writes, as the decoder lists them; a rerun draws the same.
+using RegWrites = std::vector<std::pair<u32, u64>>;
+
+// The common effect pack as the managers read it: a word, then the offset of each entry and of the
+// pack's end; entries 64-byte aligned, every empty one pointing at one shared empty block.
+inline std::vector<u8> CommonPack(const std::vector<std::vector<u8>> &entry) {
+    const int n = static_cast<int>(entry.size());
+    auto align = [](std::vector<u8> &f) { f.resize((f.size() + 63) & ~size_t{63}, 0); };
+    std::vector<u8> f(4 + 4 * (static_cast<size_t>(n) + 1), 0);
+    align(f);
+    const u32 empty = static_cast<u32>(f.size());
+    f.resize(f.size() + 64, 0);
+    auto put = [&](int i, u32 at) { std::memcpy(&f[4 + 4 * static_cast<size_t>(i)], &at, 4); };
+    for (int i = 0; i < n; i++) {
+        if (entry[i].empty()) {
+            put(i, empty);
+            continue;
+        }
+        put(i, static_cast<u32>(f.size()));
+        f.insert(f.end(), entry[i].begin(), entry[i].end());
+        align(f);
+    }
+    put(n, static_cast<u32>(f.size()));
+    return f;
+}
+
+// The point `ahead` along the battle camera's view (w 1), and the camera's right when asked for;
+// false, with nothing written, while the battle has no view yet.
+inline bool AheadOfCamera(int ahead, Vec4 *at, Vec4 *right = nullptr) {
+    const View *v = EftGfx_Neighbours()->view();
+    if (!v) return false;
+    Mtx44 inv;
+    Mtx_InverseRT(&inv, &v->world2view2);
+    const Vec4 forward = {kZero, kZero, kOne, kZero}, side = {kOne, kZero, kZero, kZero};
+    Vec4 eye, fwd;
+    Mtx_GetTrans(&eye, &inv);
+    Mtx_MulVec4(&fwd, &inv, &forward);
+    if (right) Mtx_MulVec4(right, &inv, &side);
+    Vec3_ScaleAdd(at, &fwd, &eye, f32::fromInt(ahead));
+    at->w = kOne;
+    return true;
+}
+
+// A model-less fighter's body standing at `at`: node 3 the centre, 5 the head, 6..17 arms and legs
+// (up is -y); nodes past them stand as node 3. The body is 100 tall.
+inline constexpr int kBodyNodes = 18;
+inline constexpr f32 kBodyHeight = F32(0x42C80000);
+inline void BodyPart(Vec4 at, int node, Vec4 *out) {
+    static const int kDx[kBodyNodes] = {0, 0, 0, 0, 0, 0, -20, -30, -40, 20, 30, 40, -10, -10, -10, 10, 10, 10};
+    static const int kUp[kBodyNodes] = {50, 50, 50, 50, 0, 90, 75, 60, 45, 75, 60, 45, 45, 25, 5, 45, 25, 5};
+    const int n = node >= 0 && node < kBodyNodes ? node : 3;
+    at.x = at.x + f32::fromInt(kDx[n]);
+    at.y = at.y - f32::fromInt(kUp[n]);
+    at.w = kOne;
+    *out = at;
+}
+inline f32 BodyHeight(int) { return kBodyHeight; }
+
+// A frame's chain as the chip gets it: decoded (it must end cleanly), then drawn.
+inline GsPktDecode DecodeAndDraw(u32 tadr, int tte, int frame) {
+    GsPktDecode d = GsPkt_DecodeChain(tadr, tte != 0);
+    EXPECT_EQ(d.error, "") << "frame " << frame;
+    Port_GsVif1Chain(tadr, tte);
+    return d;
+}
+
+// The frame buffer the last frame's packets drew into: the frame counter has moved on since.
+inline u32 DrawnBuffer() { return (gGfx.frame - 1) & 1 ? 0 : 3584; }
+
+}  // namespace effect_duel

@@ -40,7 +40,6 @@ namespace {
 constexpr int kFrames = 14;
 constexpr int kRequestAt = 2;  // after this update the glow is requested
 constexpr int kPictureAt = 10;
-constexpr int kPicW = effect_duel::kPicW, kPicH = effect_duel::kPicH;
 constexpr int kAhead = 300;  // fighter 0's nodes: this far ahead of the camera
 constexpr int kPackEntries = 16;
 constexpr u32 kGlowColour = 0x8000E0F0;  // palette entry 1 of the glow images: warm yellow
@@ -58,30 +57,14 @@ std::vector<u8> Pack() {
     entry[kEftGlowCfgEntry] = EftGlowFile_Bytes(EftGlowFile_Plain());
     entry[kEftGlowPairTexEntry] = TexFile(1, 0x8040FFFF);
     entry[kEftGlowTexEntry] = TexFile(10, kGlowColour);
-    auto align = [](std::vector<u8> &f) { f.resize((f.size() + 63) & ~size_t{63}, 0); };
-    std::vector<u8> f(4 + 4 * (kPackEntries + 1), 0);
-    align(f);
-    const u32 empty = static_cast<u32>(f.size());
-    f.resize(f.size() + 64, 0);
-    auto put = [&](int i, u32 off) { std::memcpy(&f[4 + 4 * static_cast<size_t>(i)], &off, 4); };
-    for (int i = 0; i < kPackEntries; i++) {
-        if (entry[i].empty()) {
-            put(i, empty);
-            continue;
-        }
-        put(i, static_cast<u32>(f.size()));
-        f.insert(f.end(), entry[i].begin(), entry[i].end());
-        align(f);
-    }
-    put(kPackEntries, static_cast<u32>(f.size()));
-    return f;
+    return effect_duel::CommonPack(entry);
 }
 
 struct RunSeen {
     int glowActive = 0, tongues = 0, bolts = 0;
     int nodeX = -1, nodeY = -1;
     int changedNear = 0, glowTexels = 0;
-    std::vector<std::vector<u64>> packets;
+    std::vector<effect_duel::RegWrites> packets;
     std::vector<u64> randAt;  // the generator's state after each update
     std::vector<u32> picture;
 };
@@ -93,6 +76,9 @@ struct Live {
     std::vector<u32> bare;
 };
 Live gLive;
+
+using effect_duel::kPicH;
+using effect_duel::kPicW;
 
 void Node(int objId, int node, Vec4 *out) {
     const BtlChar *c = BtlChar_Get(objId);
@@ -108,24 +94,12 @@ void Node(int objId, int node, Vec4 *out) {
 f32 Height(int) { return F32(0x419ACCCC); }
 BtlCharApiHooks sHooks;
 
-void PlaceNodes() {
-    const View *v = EftGfx_Neighbours()->view();
-    if (!v) return;
-    Mtx44 inv;
-    Mtx_InverseRT(&inv, &v->world2view2);
-    Vec4 eye, ahead = {kZero, kZero, kOne, kZero}, fwd;
-    Mtx_GetTrans(&eye, &inv);
-    Mtx_MulVec4(&fwd, &inv, &ahead);
-    Vec3_ScaleAdd(&gLive.at, &fwd, &eye, f32::fromInt(kAhead));
-    gLive.at.w = kOne;
-}
-
 void OnUpdate(int n) {
     gLive.frame = n;
     for (int i = 0; i < 2; i++)
         if (BtlChar *c = BtlChar_Get(i)) c->holdAction = 1;
     RunSeen &run = *gLive.run;
-    if (n == 1) PlaceNodes();
+    if (n == 1) effect_duel::AheadOfCamera(kAhead, &gLive.at);
     if (n == kRequestAt) {
         EftGlow_Request(0, 0);
         EftBolt_Enable(0);
@@ -139,29 +113,19 @@ void OnUpdate(int n) {
     }
 }
 
-std::vector<u64> Registers(const GsPktDecode &d) {
-    std::vector<u64> out;
-    for (const GsPktEvent &e : d.events)
-        if (e.kind == GsPktEvent::kReg) out.insert(out.end(), {e.a, e.b});
-    return out;
-}
-
 void Png(const std::vector<u32> &pic, const std::string &name) {
     static const std::string dir = Test_TempDir("glow-battle");
     effect_duel::WritePng(pic, dir, name);
 }
 
-void Gif(u32 addr, u32 qwc, int chain) { Port_GsGifChannel(addr, qwc, chain); }
 void Vif1(u32 tadr, int tte) {
-    const GsPktDecode d = GsPkt_DecodeChain(tadr, tte != 0);
-    EXPECT_EQ(d.error, "") << "frame " << gLive.frame;
-    Port_GsVif1Chain(tadr, tte);
+    const GsPktDecode d = effect_duel::DecodeAndDraw(tadr, tte, gLive.frame);
     const int f = gLive.frame;
     if (!gLive.run || f < 1) return;
     RunSeen &run = *gLive.run;
     run.packets.resize(static_cast<size_t>(f));
-    run.packets.back() = Registers(d);
-    const u32 drawn = (gGfx.frame - 1) & 1 ? 0 : 3584;
+    run.packets.back() = d.regs();
+    const u32 drawn = effect_duel::DrawnBuffer();
     if (f == kRequestAt) gLive.bare = effect_duel::Picture(drawn);
     if (f != kPictureAt) return;
     run.picture = effect_duel::Picture(drawn);
@@ -183,7 +147,7 @@ void Vif1(u32 tadr, int tte) {
             run.glowTexels += r > b + 16 && g > b + 16;
         }
 }
-constexpr PortDmaTargets kSoftChip = {Gif, Vif1};
+constexpr PortDmaTargets kSoftChip = {Port_GsGifChannel, Vif1};
 
 class GlowBattleEndToEnd : public EffectDuel {
 protected:

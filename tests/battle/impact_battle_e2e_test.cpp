@@ -66,8 +66,6 @@ namespace {
 constexpr int kFrames = 16;
 constexpr int kHitAt = 6;      // the effect step of this update finds the landed blow
 constexpr int kPictureAt = 8;  // the picture shown: two updates after the hit
-constexpr int kPicW = 512, kPicH = 448;
-constexpr int kOffX = 1792, kOffY = 1824;  // the battle's drawing offset, in pixels
 constexpr int kFxStepPhase = 250;          // fighter 0's heap check just before its effect step
 constexpr int kLandedBit = 27;
 constexpr int kAhead = 600;   // the contact point: this far ahead of the camera
@@ -148,23 +146,7 @@ std::vector<u8> Pack() {
         for (const auto &t : g.tex) entry[at++] = t;
         for (const auto &r : g.recs) entry[at++] = r;
     }
-    auto align = [](std::vector<u8> &f) { f.resize((f.size() + 63) & ~size_t{63}, 0); };
-    std::vector<u8> f(4 + 4 * (kPackEntries + 1), 0);
-    align(f);
-    const u32 empty = static_cast<u32>(f.size());  // an empty set: a header of zeros
-    f.resize(f.size() + 64, 0);
-    auto put = [&](int i, u32 off) { std::memcpy(&f[4 + 4 * static_cast<size_t>(i)], &off, 4); };
-    for (int i = 0; i < kPackEntries; i++) {
-        if (entry[i].empty()) {
-            put(i, empty);
-            continue;
-        }
-        put(i, static_cast<u32>(f.size()));
-        f.insert(f.end(), entry[i].begin(), entry[i].end());
-        align(f);
-    }
-    put(kPackEntries, static_cast<u32>(f.size()));
-    return f;
+    return effect_duel::CommonPack(entry);
 }
 
 // ---- what the run sees ----
@@ -181,7 +163,7 @@ struct RunSeen {
     int changedNear = 0, greyFar = 0, colouredFar = 0;
     u32 atContact = 0, bareContact = 0;
     int impactsAtEnd = -1;
-    std::vector<std::vector<u64>> packets;  // a frame's register writes, from frame 1
+    std::vector<effect_duel::RegWrites> packets;  // a frame's register writes, from frame 1
     std::vector<u32> picture;
 };
 
@@ -201,14 +183,7 @@ void HeapCheck(int phase) {
     gLive.armed = false;
     BtlChar *c = BtlChar_Get(0);
     if (!c) return;
-    if (const View *v = EftGfx_Neighbours()->view()) {
-        Mtx44 inv;
-        Mtx_InverseRT(&inv, &v->world2view2);
-        Vec4 eye, ahead = {kZero, kZero, kOne, kZero}, fwd;
-        Mtx_GetTrans(&eye, &inv);
-        Mtx_MulVec4(&fwd, &inv, &ahead);
-        Vec3_ScaleAdd(&gLive.at, &fwd, &eye, f32::fromInt(kAhead));
-        gLive.at.w = kOne;
+    if (effect_duel::AheadOfCamera(kAhead, &gLive.at)) {
         // The blow's point is kept at least 5 in front of the fighter: it stands 20 behind it.
         const Vec4 face{Port_sinf(c->pose.rot.y), kZero, Port_cosf(c->pose.rot.y), kZero};
         Vec3_ScaleAdd(&c->pose.pos, &face, &gLive.at, f32::fromInt(-20));
@@ -226,9 +201,10 @@ f32 Height(int) { return F32(0x42C80000); }
 int WeaponOut(int objId) { return objId == 0; }
 BtlCharApiHooks sHooks;
 
-using effect_duel::Project;
-using effect_duel::Px;
+using effect_duel::kPicH;
+using effect_duel::kPicW;
 using effect_duel::Picture;
+using effect_duel::Project;
 
 BtlTask *Handle(u32 h) { return h ? Port_Ptr<BtlTask>(h) : nullptr; }
 
@@ -278,29 +254,19 @@ void OnUpdate(int n) {
     if (n == kFrames - 1) run.impactsAtEnd = Listed();
 }
 
-std::vector<u64> Registers(const GsPktDecode &d) {
-    std::vector<u64> out;
-    for (const GsPktEvent &e : d.events)
-        if (e.kind == GsPktEvent::kReg) out.insert(out.end(), {e.a, e.b});
-    return out;
-}
-
 void Png(const std::vector<u32> &pic, const std::string &name) {
     static const std::string dir = Test_TempDir("impact-battle");
     effect_duel::WritePng(pic, dir, name);
 }
 
-void Gif(u32 addr, u32 qwc, int chain) { Port_GsGifChannel(addr, qwc, chain); }
 void Vif1(u32 tadr, int tte) {
-    const GsPktDecode d = GsPkt_DecodeChain(tadr, tte != 0);
-    EXPECT_EQ(d.error, "") << "frame " << gLive.frame;
-    Port_GsVif1Chain(tadr, tte);
+    const GsPktDecode d = effect_duel::DecodeAndDraw(tadr, tte, gLive.frame);
     const int f = gLive.frame;
     if (!gLive.run || f < 1) return;
     RunSeen &run = *gLive.run;
     run.packets.resize(static_cast<size_t>(f));
-    run.packets.back() = Registers(d);
-    const u32 drawn = (gGfx.frame - 1) & 1 ? 0 : 3584;
+    run.packets.back() = d.regs();
+    const u32 drawn = effect_duel::DrawnBuffer();
     if (f == kHitAt - 1) gLive.bare = Picture(drawn);
     if (f != kPictureAt) return;
     run.picture = Picture(drawn);
@@ -324,7 +290,7 @@ void Vif1(u32 tadr, int tte) {
             run.colouredFar += d2 > 160 * 160 && !grey;
         }
 }
-constexpr PortDmaTargets kSoftChip = {Gif, Vif1};
+constexpr PortDmaTargets kSoftChip = {Port_GsGifChannel, Vif1};
 
 class ImpactBattleEndToEnd : public EffectDuel {
 protected:

@@ -108,7 +108,7 @@ struct RunSeen {
     int bombsAtEnd = -1;
     int blastX = -1, blastY = -1;
     u32 atBlast = 0, bareBlast = 0;
-    std::vector<std::vector<u64>> packets;
+    std::vector<effect_duel::RegWrites> packets;
     std::vector<u32> picture;
 };
 
@@ -165,19 +165,9 @@ void HeapCheck(int phase) {
     BtlChar *c = BtlChar_Get(0);
     BtlObj *o = c ? BtlChar_GetObj(c) : nullptr;
     if (!c || !o) return;
-    if (!gLive.placed) {
-        if (const View *v = EftGfx_Neighbours()->view()) {
-            Mtx44 inv;
-            Mtx_InverseRT(&inv, &v->world2view2);
-            Vec4 eye, ahead = {kZero, kZero, kOne, kZero}, side = {kOne, kZero, kZero, kZero}, fwd;
-            Mtx_GetTrans(&eye, &inv);
-            Mtx_MulVec4(&fwd, &inv, &ahead);
-            Mtx_MulVec4(&gLive.right, &inv, &side);
-            Vec3_ScaleAdd(&gLive.at, &fwd, &eye, f32::fromInt(kAhead));
-            gLive.at.y = f32::fromInt(-kAbove);
-            gLive.at.w = kOne;
-            gLive.placed = true;
-        }
+    if (!gLive.placed && effect_duel::AheadOfCamera(kAhead, &gLive.at, &gLive.right)) {
+        gLive.at.y = f32::fromInt(-kAbove);
+        gLive.placed = true;
     }
     c->aimDir = Vec4{gLive.right.x, kZero, gLive.right.z, kZero};
     Vec3_Normalize(&c->aimDir, &c->aimDir);
@@ -227,29 +217,19 @@ void OnUpdate(int n) {
     if (n == kFrames - 1) run.bombsAtEnd = Bombs();
 }
 
-std::vector<u64> Registers(const GsPktDecode &d) {
-    std::vector<u64> out;
-    for (const GsPktEvent &e : d.events)
-        if (e.kind == GsPktEvent::kReg) out.insert(out.end(), {e.a, e.b});
-    return out;
-}
-
 void Png(const std::vector<u32> &pic, const std::string &name) {
     static const std::string dir = Test_TempDir("kibomb-battle");
     effect_duel::WritePng(pic, dir, name);
 }
 
-void Gif(u32 addr, u32 qwc, int chain) { Port_GsGifChannel(addr, qwc, chain); }
 void Vif1(u32 tadr, int tte) {
-    const GsPktDecode d = GsPkt_DecodeChain(tadr, tte != 0);
-    EXPECT_EQ(d.error, "") << "frame " << gLive.frame;
-    Port_GsVif1Chain(tadr, tte);
+    const GsPktDecode d = effect_duel::DecodeAndDraw(tadr, tte, gLive.frame);
     const int f = gLive.frame;
     if (!gLive.run || f < 1) return;
     RunSeen &run = *gLive.run;
     run.packets.resize(static_cast<size_t>(f));
-    run.packets.back() = Registers(d);
-    const u32 drawn = (gGfx.frame - 1) & 1 ? 0 : 3584;
+    run.packets.back() = d.regs();
+    const u32 drawn = effect_duel::DrawnBuffer();
     if (f == kFireAt - 1) gLive.bare = Picture(drawn);
     if (f != gLive.pictureAt || run.blasts.empty()) return;
     run.picture = Picture(drawn);
@@ -262,7 +242,7 @@ void Vif1(u32 tadr, int tte) {
     run.atBlast = run.picture[i];
     run.bareBlast = gLive.bare[i];
 }
-constexpr PortDmaTargets kSoftChip = {Gif, Vif1};
+constexpr PortDmaTargets kSoftChip = {Port_GsGifChannel, Vif1};
 
 class KiBombBattleEndToEnd : public EffectDuel {
 protected:

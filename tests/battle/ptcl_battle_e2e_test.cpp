@@ -51,9 +51,10 @@ constexpr int kSpriteAt[2] = {8, 16};  // the white sprites, alpha 128 then 32
 constexpr int kSpriteAlpha[2] = {128, 32};
 constexpr int kRerunEmitterAt = 20;           // an emitter that bursts every 6 frames
 constexpr int kCopyAt = 30, kRestoreAt = 40;  // memory copied after update 30, put back after 40
-constexpr int kPicW = 512, kPicH = 448;
-// The battle's drawing offset (XYOFFSET), in pixels.
-constexpr int kOffX = 1792, kOffY = 1824;
+using effect_duel::kOffX;
+using effect_duel::kOffY;
+using effect_duel::kPicH;
+using effect_duel::kPicW;
 
 f32 F(int v) { return f32::fromInt(v); }
 
@@ -128,24 +129,7 @@ std::vector<u8> OrbPack() {
     entry[kBurstTexA] = entry[kBurstTexB] = WhiteTexFile(1);
     entry[kBurstDefA] = entry[kBurstDefB] = entry[kBurstDefC] = Bytes(BurstDef());
     for (int i = 0; i < 7; i++) entry[kBurstColours + i] = Bytes(EftPtclFile_WhiteColours());
-
-    auto align = [](std::vector<u8> &f) { f.resize((f.size() + 63) & ~size_t{63}, 0); };
-    std::vector<u8> f(4 + 4 * (kPackEntries + 1), 0);
-    align(f);
-    const u32 empty = static_cast<u32>(f.size());
-    f.resize(f.size() + 64, 0);
-    auto put = [&](int i, u32 at) { std::memcpy(&f[4 + 4 * static_cast<size_t>(i)], &at, 4); };
-    for (int i = 0; i < kPackEntries; i++) {
-        if (entry[i].empty()) {
-            put(i, empty);
-            continue;
-        }
-        put(i, static_cast<u32>(f.size()));
-        f.insert(f.end(), entry[i].begin(), entry[i].end());
-        align(f);
-    }
-    put(kPackEntries, static_cast<u32>(f.size()));
-    return f;
+    return effect_duel::CommonPack(entry);
 }
 
 // ---- what the run sees ----
@@ -286,15 +270,8 @@ std::vector<u64> ParticlePackets(const GsPktDecode &d) {
 using effect_duel::Px;
 
 void Png(u32 bp, const std::string &name) {
-    std::vector<u8> rgba(static_cast<size_t>(kPicW) * kPicH * 4);
-    for (int y = 0; y < kPicH; y++)
-        for (int x = 0; x < kPicW; x++) {
-            const u32 c = Px(bp, x, y);
-            u8 *o = &rgba[(static_cast<size_t>(y) * kPicW + x) * 4];
-            o[0] = static_cast<u8>(c), o[1] = static_cast<u8>(c >> 8), o[2] = static_cast<u8>(c >> 16), o[3] = 255;
-        }
     static const std::string dir = Test_TempDir("particle-battle");
-    EXPECT_TRUE(Test_WritePng(dir + "/" + name, kPicW, kPicH, rgba.data()));
+    effect_duel::WritePng(effect_duel::Picture(bp), dir, name);
 }
 
 // Where the sprite's particle lands on the picture, or false while it has none to draw.
@@ -316,11 +293,8 @@ bool SpritePixel(int *x, int *y) {
     return true;
 }
 
-void Gif(u32 addr, u32 qwc, int chain) { Port_GsGifChannel(addr, qwc, chain); }
 void Vif1(u32 tadr, int tte) {
-    const GsPktDecode d = GsPkt_DecodeChain(tadr, tte != 0);
-    EXPECT_EQ(d.error, "") << "frame " << gLive.frame;
-    Port_GsVif1Chain(tadr, tte);
+    const GsPktDecode d = effect_duel::DecodeAndDraw(tadr, tte, gLive.frame);
     const int f = gLive.frame;
     if (!gLive.run || f < 1) return;
     BattleSeen &run = *gLive.run;
@@ -328,8 +302,7 @@ void Vif1(u32 tadr, int tte) {
     run.packets.back() = ParticlePackets(d);
     run.views.resize(static_cast<size_t>(f));
     if (const View *v = EftGfx_Neighbours()->view()) run.views.back() = v->world2screen;
-    // The frame's buffer is the one its packets drew into: the counter has moved on since.
-    const u32 drawn = (gGfx.frame - 1) & 1 ? 0 : 3584;
+    const u32 drawn = effect_duel::DrawnBuffer();
     for (int i = 0; i < 2; i++) {
         SpriteSeen &s = run.sprite[i];
         if (gLive.spriteIdx == i && s.frame < 0 && SpritePixel(&s.x, &s.y)) {
@@ -342,7 +315,7 @@ void Vif1(u32 tadr, int tte) {
             s.bare = Px(drawn, s.x, s.y);
     }
 }
-constexpr PortDmaTargets kSoftChip = {Gif, Vif1};
+constexpr PortDmaTargets kSoftChip = {Port_GsGifChannel, Vif1};
 
 class ParticleBattleEndToEnd : public EffectDuel {
 protected:
