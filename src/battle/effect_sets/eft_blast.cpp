@@ -79,20 +79,7 @@ void StepPhase(BtlTask *task, EftBlast *w, const EftShotParam &p, int objId) {
             w->drawScale = w->drawScale + kGrowStep;
             if (w->drawScale > w->scale) w->drawScale = w->scale;
         }
-        if (!(w->flags & kBlastPlaced)) w->tail = w->head;
-        if (!(p.flags & kShotParamNoMotion)) {
-            if (w->flags & kBlastPlaced) {
-                w->head.x = task->pos.x;
-                w->head.y = task->pos.y;
-                w->head.z = task->pos.z;
-            } else {
-                if (p.turn > kZero) {
-                    EftAim_Home(&w->dir, &w->head, &w->dir, objId, w->speed, p.turn);
-                    w->vel = Scaled(w->dir, w->speed);
-                }
-                Add3(w->head, w->vel);
-            }
-        }
+        EftShotScheme_Fly(task, &w->head, &w->tail, &w->dir, &w->vel, w->speed, w->flags & kBlastPlaced, p, objId);
         if (EftShot_TestBits(objId, kEftEvtEnd)) {
             w->flags |= kBlastEnding | kBlastEndEvent;
             task->chr = kBlastEnded;
@@ -214,11 +201,7 @@ void EftBlast_PostUpdate(BtlTask *task) {
         if (p && (p->flags & kShotParamOneFighterHit)) w->flags &= ~kBlastHits;
     }
     if (task->result & kShotResultPlaced) {
-        const Vec4 d{task->pos.x - w->head.x, task->pos.y - w->head.y, task->pos.z - w->head.z, kZero};
-        w->head.x = task->pos.x;
-        w->head.y = task->pos.y;
-        w->head.z = task->pos.z;
-        Add3(w->tail, d);
+        EftShotScheme_Place(task, &w->head, &w->tail);
         w->flags |= kBlastPlaced;
     } else {
         w->flags &= ~kBlastPlaced;

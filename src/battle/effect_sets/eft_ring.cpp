@@ -504,13 +504,7 @@ void EftRingShot_PostUpdate(BtlTask *task) {
     EftEmit_UpdateAlive(w->set, Addr(&w->emit));
     ReapShots(w);
     if (task->result & kShotResultPlaced) {
-        const Vec4 d{task->pos.x - w->pos.x, task->pos.y - w->pos.y, task->pos.z - w->pos.z, kZero};
-        w->pos.x = task->pos.x;
-        w->pos.y = task->pos.y;
-        w->pos.z = task->pos.z;
-        w->prev.x = w->prev.x + d.x;
-        w->prev.y = w->prev.y + d.y;
-        w->prev.z = w->prev.z + d.z;
+        EftShotScheme_Place(task, &w->pos, &w->prev);
         w->flags |= kRingPlaced;
     } else {
         w->flags &= ~kRingPlaced;
