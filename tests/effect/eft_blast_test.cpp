@@ -18,6 +18,7 @@
 #include "battle/flow/btl_scene.h"
 #include "battle/stage/stg_fx.h"
 #include "fake_fighters.h"
+#include "shot_slot_fixture.h"
 #include "support/eft_set_file.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
@@ -28,124 +29,10 @@ using Bytes = std::vector<u8>;
 f32 F(int v) { return f32::fromInt(v); }
 Vec4 V(int x, int y, int z, f32 w = kOne) { return Vec4{F(x), F(y), F(z), w}; }
 
-// Node n of any object sits at (n, 2n, 100).
-void NodeAt(int, int node, Vec4 *out) { *out = V(node, 2 * node, 100); }
-void OppNode(int, int, Vec4 *out) { *out = Fake_Fighters().oppNode; }
-int gFrozen;
-int IsFrozen(int) { return gFrozen; }
-int gAttrOn;
-int TestAttr(int objId, int mask) { return objId == 0 && (gAttrOn & mask) != 0; }
-u32 AttrValue(int, int mask) { return static_cast<u32>(mask) * 3; }  // a distinct node per event
-
-// The events the owner's timeline would publish this frame: the timelines' manager clears the
-// words, then writes them.
-u32 gEvents;
-void ClearThenWriteEvents(BtlTask *task) {
-    EftTechEvt_Update(task);
-    EftTechEvt *m = EftTechEvt_GetMgr();
-    if (m && m->entries) Port_Ptr<EftTechEvtEntry>(m->entries)[0].events = static_cast<s32>(gEvents);
-}
-void Nothing(BtlTask *) {}
-const BtlTaskCls kEventsMgr =
-    BtlTaskCls_Make(ClearThenWriteEvents, EftTechEvt_Init, EftTechEvt_Term, nullptr, nullptr, nullptr);
-const BtlTaskCls kShotLayer =
-    BtlTaskCls_Make(EftShotMgr_Update, EftShotMgr_Init, EftShotMgr_Term, nullptr, nullptr, Nothing);
-
-// A set of one group of type 3 (no primitive family: the player only keeps its state) whose parts
-// are given; trail widths 2.
-EftSetFile SetOf(std::vector<EftEmitDef> parts, u8 endFrames = 3) {
-    EftSetFile f;
-    f.hdr.width0 = f.hdr.width1 = f.hdr.width2 = F(2);
-    f.hdr.endFrames = endFrames;
-    EftSetFileGroup g;
-    g.kind = 3;
-    g.parts = std::move(parts);
-    g.recs.assign(2 * g.parts.size(), Bytes(16, 0));
-    f.groups.push_back(g);
-    return f;
-}
-
-class Blast : public ::testing::Test {
+class Blast : public ShotSlotTest {
 protected:
-    static constexpr int kSlot = 2;
-    void SetUp() override {
-        TestMem_MapGameRegions();
-        Heap_ResetForTest();
-        Vu0_Init();
-        BattleWork_ResetForTest();
-        BtlTask_ResetForTest();
-        Fake_FightersReset();
-        gFrozen = 0;
-        gEvents = 0;
-        gAttrOn = 0;
-        BtlCharApiHooks h{};
-        h.getNodePos = NodeAt;
-        h.isFrozen = IsFrozen;
-        h.objTestAttr = TestAttr;
-        h.objGetAttrValue = AttrValue;
-        BtlCharApi_SetHooksForTest(&h);
-        BtlScene_SetCharCount(2);
-        StgBlur_Init();
-        EftHit_Init();
-        ASSERT_TRUE(EftHit_GetList());
-        root = BtlTaskList_CreateRoot(3, 0);
-        ASSERT_TRUE(root);
-        ASSERT_TRUE(BtlTaskList_AddTail(root, &kShotLayer, 0));
-        ASSERT_TRUE(BtlTaskList_AddTail(root, &gEftBlastObjMgrClass, 0));
-        const BtlTaskList *shots = Port_Ptr<BtlTaskList>(EftShotMgr_Get()->list);
-        Port_Ptr<BtlTask>(shots->head)->cls = Port_Addr(&kEventsMgr);
-    }
-    void TearDown() override {
-        BtlTaskList_DestroyRoot();
-        EftHit_Term();
-        StgBlur_Term();
-        BtlCharApiHooks none{};
-        none.getNodePos = OppNode;
-        none.isFrozen = [](int) { return 0; };
-        none.objTestAttr = [](int, int) { return 0; };
-        none.objGetAttrValue = [](int, int) { return 0u; };
-        BtlCharApi_SetHooksForTest(&none);
-    }
-    static GAddr Put(const Bytes &b) {
-        const GAddr a = Heap_Alloc(static_cast<int>(b.size()), 16, 0, kHeapAny);
-        memcpy(Port_Ptr(a), b.data(), b.size());
-        return a;
-    }
-    // Fighter 0's slot 2 armed with the pack (the blank super table: a blast shot), its parameter
-    // record shaped by `param`, and its group task (which binds the set).
-    template <class P>
-    EftShotSlot *Arm(const Bytes &pack, P param) {
-        sSuper = BtlSuperData{};
-        EftShot_InitSlotFrom(0, kSlot, Put(pack), 0, Port_Addr(&sSuper));
-        EftShotParam &p = Param();
-        p.type = 0;
-        p.flags = kShotParamHits | 0x4;  // hit records; node slots from the record's nodes
-        p.nodes[0] = 3;                  // the hand
-        p.nodes[1] = 9;                  // the muzzle
-        p.speed = F(4);
-        p.scale = kOne;
-        p.turn = kZero;
-        p.lightOnBit = 2;
-        param(p);
-        EftShot_CreateSlotTask(0, kSlot);
-        return EftShot_GetSlot(0, kSlot);
-    }
-    static EftShotParam &Param() { return *Port_Ptr<EftShotParam>(EftShot_GetSlot(0, kSlot)->param); }
-    static BtlTask *Group() { return Port_Ptr<BtlTask>(EftShot_GetSlot(0, kSlot)->task); }
+    Blast() : ShotSlotTest(&gEftBlastObjMgrClass, 0) {}
     static GAddr GroupSet() { return Port_Addr(&Port_Ptr<EftBlastMgr>(Group()->work)->set); }
-
-    // One frame: the hit list opens, the tree updates, the passes' outcome is read.
-    void Frame(u32 events = 0) {
-        gEvents = events;
-        EftHit_BeginFrame();
-        BtlTaskList_Update(root);
-        BtlTaskList_PostUpdate(root);
-    }
-    static int Records() { return EftHit_GetList()->count; }
-    static const EftHitRec &Rec(int i = 0) { return EftHit_GetList()->rec[i]; }
-
-    BtlTaskList *root = nullptr;
-    static inline BtlSuperData sSuper{};
 };
 
 // ---- blast model objects ---------------------------------------------------------------------------
@@ -154,7 +41,7 @@ class BlastObj : public Blast {
 protected:
     void SetUp() override {
         Blast::SetUp();
-        slot = Arm(SetOf({EftSetFile::Part(0, 0, 5), EftSetFile::Part(1, 0, 2), EftSetFile::Part(5, 0, 4)}).Pack(4),
+        slot = Arm(ShotSetOf({EftSetFile::Part(0, 0, 5), EftSetFile::Part(1, 0, 2), EftSetFile::Part(5, 0, 4)}).Pack(4),
                    [](EftShotParam &) {});
         sPos = V(0, 0, 0);
         sDir = Vec4{kZero, kZero, kOne, kZero};
@@ -338,17 +225,17 @@ TEST_F(BlastObj, LifeEventsAndOwnerStops) {
     sArg.life = kZero;
     BtlTask *g = EftBlastObj_Create(&sArg);
     ASSERT_TRUE(g);
-    gFrozen = 1;
+    ShotWorld().frozen = 1;
     Frame();
     Frame();
     EXPECT_EQ(W(g).delay, kOne) << "nothing advances while the owner stands still";
-    gFrozen = 0;
+    ShotWorld().frozen = 0;
     Frame(0x400);
     EXPECT_TRUE(W(g).flags & kBlastObjStop) << "the interrupted event stops it";
 }
 
 TEST_F(BlastObj, NodeSlotBySubEventAndNoneOutsideTheTable) {
-    gAttrOn = 0x8;
+    ShotWorld().attrOn = 0x8;
     sArg.evtIdx = 2;  // node slot 3, attribute bit 8
     BtlTask *h = EftBlastObj_Create(&sArg);
     ASSERT_TRUE(h);
@@ -400,7 +287,7 @@ class BlastShot : public Blast {
 protected:
     template <class P>
     BtlTask *Shot(P param, u8 endFrames = 3) {
-        Arm(SetOf({EftSetFile::Part(0, 0, 5)}, endFrames).Pack(kEftBlastSetEntry), param);
+        Arm(ShotSetOf({EftSetFile::Part(0, 0, 5)}, endFrames).Pack(kEftBlastSetEntry), param);
         return BtlTaskList_AddTail(Port_Ptr<BtlTaskList>(Group()->child), &gEftBlastClass,
                                    Port_Addr(EftShot_GetSlot(0, kSlot)));
     }
@@ -553,11 +440,11 @@ TEST_F(BlastShot, BadPackEndsTheShotWithOneLine) {
         const char *name;
         Bytes pack;
     };
-    Bytes past = SetOf({EftSetFile::Part()}).Pack(kEftBlastSetEntry);
+    Bytes past = ShotSetOf({EftSetFile::Part()}).Pack(kEftBlastSetEntry);
     const u32 far = 0x100000;
     memcpy(&past[4 + 4 * kEftBlastSetEntry], &far, 4);
     // Each case has its own fault (the loader says each kind once).
-    EftSetFile badKind = SetOf({EftSetFile::Part()});
+    EftSetFile badKind = ShotSetOf({EftSetFile::Part()});
     badKind.groups[0].kind = kEftSetTypes;
     Bytes shortTable(12, 0);
     const u32 one = 1;

@@ -20,6 +20,7 @@
 #include "battle/flow/btl_scene.h"
 #include "battle/stage/stg_fx.h"
 #include "fake_fighters.h"
+#include "shot_slot_fixture.h"
 #include "support/eft_set_file.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
@@ -28,125 +29,10 @@
 namespace {
 using Bytes = std::vector<u8>;
 f32 F(int v) { return f32::fromInt(v); }
-Vec4 V(int x, int y, int z, f32 w = kOne) { return Vec4{F(x), F(y), F(z), w}; }
 
-// Node n of any object sits at (n, 2n, 100).
-void NodeAt(int, int node, Vec4 *out) { *out = V(node, 2 * node, 100); }
-void OppNode(int, int, Vec4 *out) { *out = Fake_Fighters().oppNode; }
-int gFrozen;
-int IsFrozen(int) { return gFrozen; }
-int gAttrOn;
-int TestAttr(int objId, int mask) { return objId == 0 && (gAttrOn & mask) != 0; }
-u32 AttrValue(int, int mask) { return static_cast<u32>(mask) * 3; }  // a distinct node per event
-
-// The events the owner's timeline would publish this frame: the timelines' manager clears the
-// words, then writes them.
-u32 gEvents;
-void ClearThenWriteEvents(BtlTask *task) {
-    EftTechEvt_Update(task);
-    EftTechEvt *m = EftTechEvt_GetMgr();
-    if (m && m->entries) Port_Ptr<EftTechEvtEntry>(m->entries)[0].events = static_cast<s32>(gEvents);
-}
-void Nothing(BtlTask *) {}
-const BtlTaskCls kEventsMgr =
-    BtlTaskCls_Make(ClearThenWriteEvents, EftTechEvt_Init, EftTechEvt_Term, nullptr, nullptr, nullptr);
-const BtlTaskCls kShotLayer =
-    BtlTaskCls_Make(EftShotMgr_Update, EftShotMgr_Init, EftShotMgr_Term, nullptr, nullptr, Nothing);
-
-// A set of one group of type 3 (no primitive family: the player only keeps its state) whose parts
-// are given; trail widths 2.
-EftSetFile SetOf(std::vector<EftEmitDef> parts, u8 endFrames = 3) {
-    EftSetFile f;
-    f.hdr.width0 = f.hdr.width1 = f.hdr.width2 = F(2);
-    f.hdr.endFrames = endFrames;
-    EftSetFileGroup g;
-    g.kind = 3;
-    g.parts = std::move(parts);
-    g.recs.assign(2 * g.parts.size(), Bytes(16, 0));
-    f.groups.push_back(g);
-    return f;
-}
-
-class Multi : public ::testing::Test {
+class Multi : public ShotSlotTest {
 protected:
-    static constexpr int kSlot = 2;
-    void SetUp() override {
-        TestMem_MapGameRegions();
-        Heap_ResetForTest();
-        Vu0_Init();
-        BattleWork_ResetForTest();
-        BtlTask_ResetForTest();
-        Fake_FightersReset();
-        gFrozen = 0;
-        gEvents = 0;
-        gAttrOn = 0;
-        BtlCharApiHooks h{};
-        h.getNodePos = NodeAt;
-        h.isFrozen = IsFrozen;
-        h.objTestAttr = TestAttr;
-        h.objGetAttrValue = AttrValue;
-        BtlCharApi_SetHooksForTest(&h);
-        BtlScene_SetCharCount(2);
-        StgBlur_Init();
-        EftHit_Init();
-        ASSERT_TRUE(EftHit_GetList());
-        root = BtlTaskList_CreateRoot(3, 0);
-        ASSERT_TRUE(root);
-        ASSERT_TRUE(BtlTaskList_AddTail(root, &kShotLayer, 0));
-        ASSERT_TRUE(BtlTaskList_AddTail(root, &gEftDiscMgrClass, 0));
-        const BtlTaskList *shots = Port_Ptr<BtlTaskList>(EftShotMgr_Get()->list);
-        Port_Ptr<BtlTask>(shots->head)->cls = Port_Addr(&kEventsMgr);
-    }
-    void TearDown() override {
-        BtlTaskList_DestroyRoot();
-        EftHit_Term();
-        StgBlur_Term();
-        BtlCharApiHooks none{};
-        none.getNodePos = OppNode;
-        none.isFrozen = [](int) { return 0; };
-        none.objTestAttr = [](int, int) { return 0; };
-        none.objGetAttrValue = [](int, int) { return 0u; };
-        BtlCharApi_SetHooksForTest(&none);
-    }
-    static GAddr Put(const Bytes &b) {
-        const GAddr a = Heap_Alloc(static_cast<int>(b.size()), 16, 0, kHeapAny);
-        memcpy(Port_Ptr(a), b.data(), b.size());
-        return a;
-    }
-    // Fighter 0's slot 2 armed with the pack (the blank super table: a blast shot), its parameter
-    // record shaped by `param`, and its group task (which binds the set).
-    template <class P>
-    EftShotSlot *Arm(const Bytes &pack, P param) {
-        sSuper = BtlSuperData{};
-        EftShot_InitSlotFrom(0, kSlot, Put(pack), 0, Port_Addr(&sSuper));
-        EftShotParam &p = Param();
-        p.type = 5;
-        p.flags = kShotParamHits | 0x4;  // hit records; node slots from the record's nodes
-        p.nodes[0] = 3;                  // the hand
-        p.nodes[1] = 9;                  // the muzzle
-        p.speed = F(4);
-        p.scale = kOne;
-        p.turn = kZero;
-        p.lightOnBit = 2;
-        param(p);
-        EftShot_CreateSlotTask(0, kSlot);
-        return EftShot_GetSlot(0, kSlot);
-    }
-    static EftShotParam &Param() { return *Port_Ptr<EftShotParam>(EftShot_GetSlot(0, kSlot)->param); }
-    static BtlTask *Group() { return Port_Ptr<BtlTask>(EftShot_GetSlot(0, kSlot)->task); }
-
-    // One frame: the hit list opens, the tree updates, the passes' outcome is read.
-    void Frame(u32 events = 0) {
-        gEvents = events;
-        EftHit_BeginFrame();
-        BtlTaskList_Update(root);
-        BtlTaskList_PostUpdate(root);
-    }
-    static int Records() { return EftHit_GetList()->count; }
-    static const EftHitRec &Rec(int i = 0) { return EftHit_GetList()->rec[i]; }
-
-    BtlTaskList *root = nullptr;
-    static inline BtlSuperData sSuper{};
+    Multi() : ShotSlotTest(&gEftDiscMgrClass, 5) {}
 };
 
 
@@ -154,7 +40,7 @@ class MultiShot : public Multi {
 protected:
     // The slot armed as a multi shot of technique `id` throwing `shots` discs, held or flying.
     void ArmMulti(s16 id, int shots, bool held) {
-        Arm(SetOf({EftSetFile::Part(0, 0, 2)}, 30).Pack(4), [&](EftShotParam &p) {
+        Arm(ShotSetOf({EftSetFile::Part(0, 0, 2)}, 30).Pack(4), [&](EftShotParam &p) {
             p.id = id;
             p.shots = static_cast<s8>(shots);
             p.life = 60;
@@ -274,7 +160,7 @@ protected:
     // The slot armed as a prop shot of technique `id`; entry 1 of its pack holds a pack of two
     // entries, so only costume 0 (entry 1) has a model.
     BtlTask *ArmProp(s16 id) {
-        Bytes pack = SetOf({EftSetFile::Part(0, 0, 2)}, 3).Pack(4);
+        Bytes pack = ShotSetOf({EftSetFile::Part(0, 0, 2)}, 3).Pack(4);
         u32 at;
         memcpy(&at, &pack[8], 4);
         const u32 sub[4] = {2, 12, 12, 0};

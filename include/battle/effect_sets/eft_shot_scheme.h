@@ -104,6 +104,15 @@ void EftShotScheme_BlurAlphas(f32 blur, int out[4]);
 // The outcome the hit passes left in the task after the frame's passes.
 enum : s16 { kShotResultPlaced = 0x1, kShotResultStopped = 0x4 };
 
+// A flying shot's frame: the tail takes the head's place (not while placed), then, unless the
+// parameter keeps the shot still, the head sits on the placed point (task->pos) or homes (a turn
+// above 0 turns `dir` and renews `vel`) and moves by `vel`.
+void EftShotScheme_Fly(const BtlTask *task, Vec4 *head, Vec4 *tail, Vec4 *dir, Vec4 *vel, f32 speed, bool placed,
+                       const EftShotParam &p, int objId);
+// The hit passes placed the shot (kShotResultPlaced): the head moves to task->pos and the tail by
+// the same step, their w kept.
+void EftShotScheme_Place(const BtlTask *task, Vec4 *head, Vec4 *tail);
+
 // ---- The opening every projectile kind's init and update share ---------------------------------
 
 // What a shot's init finds out of its slot: the parameter record (null without one), the group's

@@ -43,7 +43,6 @@ int ObjId(const EftBlast *w) {
     return s ? s->arg.objId : 0;
 }
 GAddr Addr(const void *p) { return Port_Addr(p); }
-bool SetBound(GAddr set) { return set && Port_Ptr<EftEmitSet>(set)->hdr != 0; }
 Vec4 Scaled(const Vec4 &v, f32 s) { return Vec4{v.x * s, v.y * s, v.z * s, kZero}; }
 void Add3(Vec4 &a, const Vec4 &b) {
     a.x = a.x + b.x;
@@ -80,20 +79,7 @@ void StepPhase(BtlTask *task, EftBlast *w, const EftShotParam &p, int objId) {
             w->drawScale = w->drawScale + kGrowStep;
             if (w->drawScale > w->scale) w->drawScale = w->scale;
         }
-        if (!(w->flags & kBlastPlaced)) w->tail = w->head;
-        if (!(p.flags & kShotParamNoMotion)) {
-            if (w->flags & kBlastPlaced) {
-                w->head.x = task->pos.x;
-                w->head.y = task->pos.y;
-                w->head.z = task->pos.z;
-            } else {
-                if (p.turn > kZero) {
-                    EftAim_Home(&w->dir, &w->head, &w->dir, objId, w->speed, p.turn);
-                    w->vel = Scaled(w->dir, w->speed);
-                }
-                Add3(w->head, w->vel);
-            }
-        }
+        EftShotScheme_Fly(task, &w->head, &w->tail, &w->dir, &w->vel, w->speed, w->flags & kBlastPlaced, p, objId);
         if (EftShot_TestBits(objId, kEftEvtEnd)) {
             w->flags |= kBlastEnding | kBlastEndEvent;
             task->chr = kBlastEnded;
@@ -123,12 +109,16 @@ void EftBlast_Init(BtlTask *task, u32 slot) {
     std::memset(w, 0, sizeof *w);
     task->chr = kBlastWaiting;
     w->src = slot;
-    const EftShotParam *p = Param(w);
-    const int objId = ObjId(w);
+    const EftShotOpening op = EftShotScheme_Open(task, slot, Addr(&w->emit), &w->hit);
+    const EftShotParam *p = op.param;
+    const int objId = op.objId;
     w->objId = objId;
-    w->superShot = p && p->kind != 0;
+    w->superShot = op.superShot;
+    w->set = op.set;
+    w->speed = op.speed;
+    w->life = op.life;
+    if (op.widthSpeed) w->flags |= kBlastWidthSpeed;
     if (p) {
-        w->speed = p->speed;
         w->scale = p->scale;
         if (p->id == kChargedTech) {
             w->ratio = BtlCharApi_GetUnkE5CRatio(objId);
@@ -143,17 +133,8 @@ void EftBlast_Init(BtlTask *task, u32 slot) {
     }
     w->drawScale = w->radius = w->scale;
     if (p && p->id == kFixedTech) w->flags |= kBlastFixedRatio;
-    w->set = EftShotSetGroup_Set(task);
-    EftEmit_InitState(w->set, Addr(&w->emit));
-    if (EftEmit_HasWidth2(w->set) && p) {
-        w->speed = EftEmit_GetWidth2(Addr(&w->emit)) * p->scale;
-        w->flags |= kBlastWidthSpeed;
-    }
-    w->life = EftEmit_GetEndFrames(w->set);
-    EftShotScheme_FillHitSrc(&w->hit, Slot(w));
-    BtlTask_SetOwnerTag(task, objId != 0 ? kBtlTaskTagSide1 : kBtlTaskTagSide0);
     // A set the pack could not give (its line said why) leaves nothing to fly: end at once.
-    if (!SetBound(w->set) || !p) w->flags |= kBlastFinished;
+    if (!op.playable) w->flags |= kBlastFinished;
 }
 
 void EftBlast_Update(BtlTask *task) {
@@ -220,11 +201,7 @@ void EftBlast_PostUpdate(BtlTask *task) {
         if (p && (p->flags & kShotParamOneFighterHit)) w->flags &= ~kBlastHits;
     }
     if (task->result & kShotResultPlaced) {
-        const Vec4 d{task->pos.x - w->head.x, task->pos.y - w->head.y, task->pos.z - w->head.z, kZero};
-        w->head.x = task->pos.x;
-        w->head.y = task->pos.y;
-        w->head.z = task->pos.z;
-        Add3(w->tail, d);
+        EftShotScheme_Place(task, &w->head, &w->tail);
         w->flags |= kBlastPlaced;
     } else {
         w->flags &= ~kBlastPlaced;

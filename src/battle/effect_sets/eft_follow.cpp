@@ -39,7 +39,6 @@ int ObjId(const EftFollow *w) {
     return s ? s->arg.objId : 0;
 }
 GAddr Addr(const void *p) { return Port_Addr(p); }
-bool SetBound(GAddr set) { return set && Port_Ptr<EftEmitSet>(set)->hdr != 0; }
 
 void Step(BtlTask *task, EftFollow *w, int objId) {
     switch (task->chr) {
@@ -70,21 +69,18 @@ void EftFollow_Init(BtlTask *task, u32 slot) {
     std::memset(w, 0, sizeof *w);
     task->chr = kFollowWaiting;
     w->src = slot;
-    const EftShotParam *p = Param(w);
-    const int objId = ObjId(w);
-    w->objId = objId;
-    if (p) w->scale = w->width = p->scale;
-    w->set = EftShotSetGroup_Set(task);
-    EftEmit_InitState(w->set, Addr(&w->state));
+    const EftShotOpening op = EftShotScheme_Open(task, slot, Addr(&w->state), &w->hit);
+    w->objId = op.objId;
+    w->set = op.set;
+    w->life = op.life;
+    if (op.param) w->scale = w->width = op.param->scale;
+    // The follow keeps the set's second width as it is, even without a parameter record.
     if (EftEmit_HasWidth2(w->set)) {
         w->width2 = EftEmit_GetWidth2(Addr(&w->state));
         w->flags |= kFollowWidth2;
     }
-    w->life = EftEmit_GetEndFrames(w->set);
-    EftShotScheme_FillHitSrc(&w->hit, Slot(w));
-    BtlTask_SetOwnerTag(task, objId != 0 ? kBtlTaskTagSide1 : kBtlTaskTagSide0);
     // A set the pack could not give (its line said why): end at once.
-    if (!SetBound(w->set) || !p) w->flags |= kFollowDone;
+    if (!op.playable) w->flags |= kFollowDone;
 }
 
 void EftFollow_Update(BtlTask *task) {

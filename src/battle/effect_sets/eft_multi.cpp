@@ -217,9 +217,7 @@ void EftMulti_PostUpdate(BtlTask *task) {
     if (BtlScene_IsCharStopped(w->objId)) return;
     EftEmit_UpdateAlive(w->set, Addr(&w->emit));
     if (task->result & kShotResultPlaced) {
-        const Vec4 d{task->pos.x - w->head.x, task->pos.y - w->head.y, task->pos.z - w->head.z, kZero};
-        w->head = Vec4{task->pos.x, task->pos.y, task->pos.z, w->head.w};
-        w->tail = Vec4{w->tail.x + d.x, w->tail.y + d.y, w->tail.z + d.z, w->tail.w};
+        EftShotScheme_Place(task, &w->head, &w->tail);
         w->flags |= kMultiPlaced;
     }
     if (task->result & kShotResultStopped) w->flags |= kMultiEnding;

@@ -371,22 +371,9 @@ void EftObjTech_Update(BtlTask *task) {
                 task->chr = kObjTechFired;
             }
         } else if (task->chr == kObjTechFlying) {
-            if (!(w->flags & kObjTechHolding)) {
-                if (!(w->flags & kObjTechPlaced)) w->body.prev = w->body.cur;
-                if (!(p->flags & kShotParamNoMotion)) {
-                    if (w->flags & kObjTechPlaced) {
-                        w->body.cur.x = task->pos.x;
-                        w->body.cur.y = task->pos.y;
-                        w->body.cur.z = task->pos.z;
-                    } else {
-                        if (p->turn > kZero) {
-                            EftAim_Home(&w->dir, &w->body.cur, &w->dir, o, w->speed, p->turn);
-                            w->body.vel = Scaled(w->dir, w->speed);
-                        }
-                        Add3(w->body.cur, w->body.vel);
-                    }
-                }
-            }
+            if (!(w->flags & kObjTechHolding))
+                EftShotScheme_Fly(task, &w->body.cur, &w->body.prev, &w->dir, &w->body.vel, w->speed,
+                                  w->flags & kObjTechPlaced, *p, o);
             if (Own(o, kEftEvtEnd)) {
                 w->flags |= kObjTechEnding | kObjTechFinishing | kObjTechEndEvent;
                 task->chr = kObjTechEnded;
@@ -425,11 +412,7 @@ void EftObjTech_PostUpdate(BtlTask *task) {
     if (BtlScene_IsCharStopped(w->objId)) return;
     EftEmit_UpdateAlive(w->mgr, Addr(&w->emit));
     if (task->result & kShotResultPlaced) {
-        const Vec4 d{task->pos.x - w->body.cur.x, task->pos.y - w->body.cur.y, task->pos.z - w->body.cur.z, kZero};
-        w->body.cur.x = task->pos.x;
-        w->body.cur.y = task->pos.y;
-        w->body.cur.z = task->pos.z;
-        Add3(w->body.prev, d);
+        EftShotScheme_Place(task, &w->body.cur, &w->body.prev);
         w->flags |= kObjTechPlaced;
     }
     // A guarded or stage hit ends the shot: its timer runs too, or the shot would linger hitless

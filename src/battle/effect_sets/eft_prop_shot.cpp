@@ -64,11 +64,6 @@ EftPropShotMgr *Group(const BtlTask *shot) {
     return g && g->work ? Port_Ptr<EftPropShotMgr>(g->work) : nullptr;
 }
 bool Has(int objId, u32 bits) { return EftShot_TestBits(objId, bits) != 0; }
-void Add3(Vec4 &a, const Vec4 &b) {
-    a.x = a.x + b.x;
-    a.y = a.y + b.y;
-    a.z = a.z + b.z;
-}
 Vec4 Scaled(const Vec4 &v, f32 s) { return Vec4{v.x * s, v.y * s, v.z * s, kZero}; }
 
 void InitProp(EftPropShot *w, s16 id, GAddr model) {
@@ -144,20 +139,7 @@ void StepPhase(BtlTask *task, EftPropShot *w, const EftShotParam &p, int objId) 
         }
         break;
     case kBlastFlying:
-        if (!(b->flags & kBlastPlaced)) b->tail = b->head;
-        if (!(p.flags & kShotParamNoMotion)) {
-            if (b->flags & kBlastPlaced) {
-                b->head.x = task->pos.x;
-                b->head.y = task->pos.y;
-                b->head.z = task->pos.z;
-            } else {
-                if (p.turn > kZero) {
-                    EftAim_Home(&b->dir, &b->head, &b->dir, objId, b->speed, p.turn);
-                    b->vel = Scaled(b->dir, b->speed);
-                }
-                Add3(b->head, b->vel);
-            }
-        }
+        EftShotScheme_Fly(task, &b->head, &b->tail, &b->dir, &b->vel, b->speed, b->flags & kBlastPlaced, p, objId);
         if (Has(objId, kEftEvtEnd)) {
             b->flags |= kBlastEnding | kBlastEndEvent;
             task->chr = kBlastEnded;
@@ -307,11 +289,7 @@ void EftPropShot_PostUpdate(BtlTask *task) {
     EftEmit_UpdateAlive(b->set, Addr(&b->emit));
     if (task->tag & kEftTagHitFighter) EftEmit_MarkKind6(b->set, Addr(&b->emit));  // keeps hitting
     if (task->result & kShotResultPlaced) {
-        const Vec4 d{task->pos.x - b->head.x, task->pos.y - b->head.y, task->pos.z - b->head.z, kZero};
-        b->head.x = task->pos.x;
-        b->head.y = task->pos.y;
-        b->head.z = task->pos.z;
-        Add3(b->tail, d);
+        EftShotScheme_Place(task, &b->head, &b->tail);
         b->flags |= kBlastPlaced;
     } else {
         b->flags &= ~kBlastPlaced;

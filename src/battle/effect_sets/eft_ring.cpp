@@ -67,7 +67,6 @@ const EftShotParam *Param(const EftRingShot *w) {
     return s && s->param ? Port_Ptr<EftShotParam>(s->param) : nullptr;
 }
 GAddr Addr(const void *p) { return Port_Addr(p); }
-bool SetBound(GAddr set) { return set && Port_Ptr<EftEmitSet>(set)->hdr != 0; }
 f32 F(int v) { return f32::fromInt(v); }
 Vec4 Scaled(const Vec4 &v, f32 s) { return Vec4{v.x * s, v.y * s, v.z * s, kZero}; }
 Vec4 NodePos(int objId, int node) {
@@ -362,24 +361,21 @@ void EftRingShot_Init(BtlTask *task, u32 slot) {
     std::memset(w, 0, sizeof *w);
     task->chr = kRingWaiting;
     w->src = slot;
-    const EftShotParam *p = Param(w);
-    const EftShotSlot *s = Slot(w);
-    const int objId = s ? s->arg.objId : 0;
-    w->objId = objId;
-    w->superShot = p && p->kind != 0;
+    // The ring's speed is the parameter's alone: the set's second width does not drive it.
+    const EftShotOpening op = EftShotScheme_Open(task, slot, Addr(&w->emit), &w->hit);
+    const EftShotParam *p = op.param;
+    w->objId = op.objId;
+    w->superShot = op.superShot;
+    w->set = op.set;
+    w->life = op.life;
     if (p) {
         w->speed = p->speed;
         w->drawSize = w->hitSize = p->scale;
         w->total = p->shots * p->volley;
         w->type = EftRingShot_TypeOf(p->id);
     }
-    w->set = EftShotSetGroup_Set(task);
-    EftEmit_InitState(w->set, Addr(&w->emit));
-    w->life = EftEmit_GetEndFrames(w->set);
-    EftShotScheme_FillHitSrc(&w->hit, s);
-    BtlTask_SetOwnerTag(task, objId != 0 ? kBtlTaskTagSide1 : kBtlTaskTagSide0);
     // A set the pack could not give (its line said why) leaves nothing to place: end at once.
-    if (!SetBound(w->set) || !p) w->flags |= kRingFinished;
+    if (!op.playable) w->flags |= kRingFinished;
 }
 
 void EftRingShot_Update(BtlTask *task) {
@@ -508,13 +504,7 @@ void EftRingShot_PostUpdate(BtlTask *task) {
     EftEmit_UpdateAlive(w->set, Addr(&w->emit));
     ReapShots(w);
     if (task->result & kShotResultPlaced) {
-        const Vec4 d{task->pos.x - w->pos.x, task->pos.y - w->pos.y, task->pos.z - w->pos.z, kZero};
-        w->pos.x = task->pos.x;
-        w->pos.y = task->pos.y;
-        w->pos.z = task->pos.z;
-        w->prev.x = w->prev.x + d.x;
-        w->prev.y = w->prev.y + d.y;
-        w->prev.z = w->prev.z + d.z;
+        EftShotScheme_Place(task, &w->pos, &w->prev);
         w->flags |= kRingPlaced;
     } else {
         w->flags &= ~kRingPlaced;

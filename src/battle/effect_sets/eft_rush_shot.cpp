@@ -302,20 +302,8 @@ void EftRushShot_Update(BtlTask *task) {
                 w->flags |= kRushFlung;
             }
         } else if (task->chr == kRushFlying) {
-            if (!(w->flags & kRushPlaced)) w->pose.prev = w->pose.cur;
-            if (!(p->flags & kShotParamNoMotion)) {
-                if (w->flags & kRushPlaced) {
-                    w->pose.cur.x = task->pos.x;
-                    w->pose.cur.y = task->pos.y;
-                    w->pose.cur.z = task->pos.z;
-                } else {
-                    if (p->turn > kZero) {
-                        EftAim_Home(&w->dir, &w->pose.cur, &w->dir, o, w->speed, p->turn);
-                        w->pose.vel = Scaled(w->dir, w->speed);
-                    }
-                    Add3(w->pose.cur, w->pose.vel);
-                }
-            }
+            EftShotScheme_Fly(task, &w->pose.cur, &w->pose.prev, &w->dir, &w->pose.vel, w->speed,
+                              w->flags & kRushPlaced, *p, o);
             if (Own(o, kEftEvtEnd)) {
                 w->flags |= kRushEnding | kRushFinishing | kRushEndEvent;
                 task->chr = kRushEnded;
@@ -356,11 +344,7 @@ void EftRushShot_PostUpdate(BtlTask *task) {
     if (BtlScene_IsCharStopped(w->objId)) return;
     EftEmit_UpdateAlive(w->set, Addr(&w->emit));
     if (task->result & kShotResultPlaced) {
-        const Vec4 d{task->pos.x - w->pose.cur.x, task->pos.y - w->pose.cur.y, task->pos.z - w->pose.cur.z, kZero};
-        w->pose.cur.x = task->pos.x;
-        w->pose.cur.y = task->pos.y;
-        w->pose.cur.z = task->pos.z;
-        Add3(w->pose.prev, d);
+        EftShotScheme_Place(task, &w->pose.cur, &w->pose.prev);
         w->flags |= kRushPlaced;
     }
     if (task->tag & kTagFighter) {

@@ -117,6 +117,35 @@ void EftShotScheme_WalkParts(GAddr set, GAddr state, GAddr nodes, int objId, con
     }
 }
 
+void EftShotScheme_Fly(const BtlTask *task, Vec4 *head, Vec4 *tail, Vec4 *dir, Vec4 *vel, f32 speed, bool placed,
+                       const EftShotParam &p, int objId) {
+    if (!placed) *tail = *head;
+    if (p.flags & kShotParamNoMotion) return;
+    if (placed) {
+        head->x = task->pos.x;
+        head->y = task->pos.y;
+        head->z = task->pos.z;
+        return;
+    }
+    if (p.turn > kZero) {
+        EftAim_Home(dir, head, dir, objId, speed, p.turn);
+        *vel = Vec4{dir->x * speed, dir->y * speed, dir->z * speed, kZero};
+    }
+    head->x = head->x + vel->x;
+    head->y = head->y + vel->y;
+    head->z = head->z + vel->z;
+}
+
+void EftShotScheme_Place(const BtlTask *task, Vec4 *head, Vec4 *tail) {
+    const Vec4 d{task->pos.x - head->x, task->pos.y - head->y, task->pos.z - head->z, kZero};
+    head->x = task->pos.x;
+    head->y = task->pos.y;
+    head->z = task->pos.z;
+    tail->x = tail->x + d.x;
+    tail->y = tail->y + d.y;
+    tail->z = tail->z + d.z;
+}
+
 void EftShotScheme_BlurAlphas(f32 blur, int out[4]) {
     out[0] = (blur * f32::fromInt(32)).toInt() & 0xFF;
     out[1] = (blur * f32::fromInt(64)).toInt() & 0xFF;

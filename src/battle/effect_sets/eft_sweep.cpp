@@ -61,7 +61,6 @@ int ObjId(const EftSweep *w) {
     return s ? s->arg.objId : 0;
 }
 GAddr Addr(const void *p) { return Port_Addr(p); }
-bool SetBound(GAddr set) { return set && Port_Ptr<EftEmitSet>(set)->hdr != 0; }
 const Vec4 &Hand(const EftSweep *w) { return w->nodes.n[kHandSlot][0].pos; }
 const Vec4 &Muzzle(const EftSweep *w) { return w->nodes.n[kMuzzleSlot][0].pos; }
 
@@ -128,28 +127,28 @@ void EftSweep_Init(BtlTask *task, u32 slot) {
     std::memset(w, 0, sizeof *w);
     task->chr = kSweepWaiting;
     w->src = slot;
-    const EftShotParam *p = Param(w);
-    const int objId = ObjId(w);
+    const EftShotOpening op = EftShotScheme_Open(task, slot, Addr(&w->state), &w->hit);
+    const EftShotParam *p = op.param;
+    const int objId = op.objId;
     w->objId = objId;
-    w->superShot = p && p->kind != 0;
+    w->superShot = op.superShot;
+    w->set = op.set;
+    w->life = op.life;
     if (p) {
         w->speed = p->speed;
         w->scale = w->width = p->scale;
     }
-    w->set = EftShotSetGroup_Set(task);
-    EftEmit_InitState(w->set, Addr(&w->state));
+    // The sweep takes the set's second width as it is, not times the scale, and even without a
+    // parameter record.
     if (EftEmit_HasWidth2(w->set)) {
         w->speed = EftEmit_GetWidth2(Addr(&w->state));
         w->flags |= kSweepWidthSpeed;
     }
-    w->life = EftEmit_GetEndFrames(w->set);
     w->radius = Radius(objId);
     w->angle = kStartAngle;
     w->angleStep = kAngleStep;
-    EftShotScheme_FillHitSrc(&w->hit, Slot(w));
-    BtlTask_SetOwnerTag(task, objId != 0 ? kBtlTaskTagSide1 : kBtlTaskTagSide0);
     // A set the pack could not give (its line said why) leaves nothing to sweep: end at once.
-    if (!SetBound(w->set) || !p) w->flags |= kSweepDone;
+    if (!op.playable) w->flags |= kSweepDone;
 }
 
 void EftSweep_Update(BtlTask *task) {

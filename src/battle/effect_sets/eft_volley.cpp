@@ -58,7 +58,6 @@ const EftShotParam *Param(const EftVolley *w) {
     return s && s->param ? Port_Ptr<EftShotParam>(s->param) : nullptr;
 }
 GAddr Addr(const void *p) { return Port_Addr(p); }
-bool SetBound(GAddr set) { return set && Port_Ptr<EftEmitSet>(set)->hdr != 0; }
 BtlTask *Handle(const EftVolleyShot &s) { return s.handle ? Port_Ptr<BtlTask>(s.handle) : nullptr; }
 f32 ClampUnit(f32 a) { return a < kMinusOne ? kMinusOne : a > kOne ? kOne : a; }
 
@@ -126,10 +125,13 @@ void EftVolley_Init(BtlTask *task, u32 slot) {
     std::memset(w, 0, sizeof *w);
     task->chr = kStepWait;
     w->slot = slot;
-    const EftShotParam *p = Param(w);
-    const EftShotSlot *s = Slot(w);
-    w->objId = s ? s->arg.objId : 0;
-    w->superShot = p && p->kind != 0;
+    // The volley's speed is the parameter's alone: the set's second width does not drive it.
+    const EftShotOpening op = EftShotScheme_Open(task, slot, Addr(&w->state), &w->hit);
+    const EftShotParam *p = op.param;
+    w->objId = op.objId;
+    w->superShot = op.superShot;
+    w->pack = op.set;
+    w->endLimit = op.life;
     if (p) {
         w->speed = p->speed;
         w->turn = p->turn;
@@ -138,13 +140,8 @@ void EftVolley_Init(BtlTask *task, u32 slot) {
         if (p->flags & kParamModel) w->flags |= kVolleyModel;
         if (p->id == kSel54Tech || p->id == kFanTech) w->flags |= kVolleySel54 | kVolleyFan;
     }
-    w->pack = EftShotSetGroup_Set(task);
-    EftEmit_InitState(w->pack, Addr(&w->state));
-    w->endLimit = EftEmit_GetEndFrames(w->pack);
-    EftShotScheme_FillHitSrc(&w->hit, s);
-    BtlTask_SetOwnerTag(task, w->objId != 0 ? kBtlTaskTagSide1 : kBtlTaskTagSide0);
     // A set the pack could not give (its line said why) leaves nothing to fire: end at once.
-    if (!SetBound(w->pack) || !p) w->flags |= kVolleyDone;
+    if (!op.playable) w->flags |= kVolleyDone;
 }
 
 void EftVolley_Update(BtlTask *task) {
