@@ -6,51 +6,17 @@
 // software path draws the frames; a picture while the ring stands shows particles at the sub-shots,
 // and a second run draws the same.
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "battle/action/btl_char_param.h"
-#include "battle/camera/view.h"
-#include "battle/effect/eft_gfx.h"
 #include "battle/effect/eft_hit.h"
-#include "battle/effect_prims/eft_ptcl.h"
 #include "battle/effect_chara/eft_blast_obj.h"
 #include "battle/effect_sets/eft_ring.h"
-#include "battle/effect_sets/eft_shot.h"
-#include "battle/fighter/btl_capi.h"
-#include "battle/fighter/btl_char.h"
-#include "battle/fighter/btl_char_fx.h"
-#include "battle/flow/battle.h"
-#include "battle/flow/btl_load.h"
-#include "battle/flow/btl_scene.h"
-#include "battle/object/btl_obj.h"
-#include "battle_fakes/stage_file_builder.h"
-#include "effect_duel.h"
-#include "gfx/gfx.h"
-#include "gs/chip/gs_mem.h"
-#include "maths/rand.h"
-#include "port/console/dma_channel.h"
-#include "port/core/env.h"
-#include "port/core/platform_random.h"
-#include "port/gs/gs_core.h"
 #include "port/gs/gs_entry.h"
-#include "support/battle_duel.h"
-#include "support/eft_files.h"
-#include "support/eft_ptcl_file.h"
-#include "support/eft_set_file.h"
-#include "support/quiet_stream.h"
-#include "support/test_png.h"
+#include "shot_duel.h"
 #include "support/test_support.h"
-#include "sys/common.h"
-#include "sys/dev_hooks.h"
-#include "sys/file.h"
-#include "sys/heap.h"
-#include "sys/job.h"
-#include "sys/startup.h"
-#include "vu0/vu0.h"
 
 namespace {
 
@@ -62,40 +28,19 @@ constexpr int kLaunchAt = 44;   // the launch mark
 constexpr int kPictureAt = 40;  // the frame whose picture is checked: the ring stands
 constexpr int kSubShots = 4;
 constexpr u32 kLaunchMark = 0x4000;
-constexpr int kSlot = 2;
-constexpr int kShotBit = 60 + kSlot;  // fighter 0's technique-shot request for the slot
-constexpr int kFxStepPhase = 250;     // fighter 0's heap check just before its effect step
-constexpr u32 kShotPackWord = 33;     // word 33 + slot of the object's tables: the slot's shot pack
 constexpr u32 kStartMark = 0x200, kFireMark = 0x400;
-constexpr int kPicW = 512, kPicH = 448;
-constexpr int kOffX = 1792, kOffY = 1824;
+using effect_duel::kPicH;
+using effect_duel::kPicW;
 f32 F(int v) { return f32::fromInt(v); }
 
 // ---- the shot pack: one particle part (phase 1, the fire event) at node code 5 ----
 
-std::vector<u8> WhiteTexFile(u32 n) {
-    return EftTexFile(
-        n, [](u32, u32, u32) { return 1u; }, [](u32, u32 i) { return i == 1 ? 0x80FFFFFFu : 0u; });
-}
-
 std::vector<u8> ShotPack() {
-    EftPtclDef d = EftPtclFile_PlainDef();
-    eft_ptcl_file::Keys(d.interval, F32(0x3D088889));  // a particle a frame
-    eft_ptcl_file::Keys(d.life, F(2));
-    eft_ptcl_file::Points(d.speed, kZero);
-    eft_ptcl_file::Points(d.width, F(6));
-    eft_ptcl_file::Points(d.height, F(6));
     EftSetFile f;
     f.hdr.width0 = f.hdr.width1 = f.hdr.width2 = F(4);  // hit radius 4 x scale
     f.hdr.endFrames = 4;
     f.hdr.phaseMask = 0x2;  // the fire event's parts are the sub-shots' own
-    EftSetFileGroup g;
-    g.kind = 5;
-    g.parts = {EftSetFile::Part(1, 0, 5)};
-    g.tex.push_back(WhiteTexFile(1));
-    g.recs.push_back(EftPtclFile_Bytes(d));
-    g.recs.push_back(EftPtclFile_Bytes(EftPtclFile_WhiteColours()));
-    f.groups.push_back(g);
+    f.groups.push_back(shot_duel::ParticleGroup(F(2), F(6)));
     return f.Pack(kEftRingSetEntry);
 }
 
@@ -140,46 +85,14 @@ int TestAttr(int objId, int mask) {
 int InTechnique(int objId) { return objId == 0 && gLive.frame + 1 >= kRequestAt; }
 BtlCharApiHooks sHooks;
 
-BtlTask *SlotShot() {
-    const EftShotSlot *s = EftShot_GetSlot(0, kSlot);
-    if (!s || !s->task) return nullptr;
-    const BtlTask *g = Port_Ptr<BtlTask>(s->task);
-    if (!g->child) return nullptr;
-    const GAddr t = Port_Ptr<BtlTaskList>(g->child)->head;
-    return t ? Port_Ptr<BtlTask>(t) : nullptr;
-}
-
-// Fighter 1's body: one sphere round its middle, wherever it stands.
-void PlaceBody() {
-    BtlChar *c = BtlChar_Get(1);
-    BtlObj *o = c ? BtlChar_GetObj(c) : nullptr;
-    if (!o) return;
-    Vec4 mid;
-    BtlCharApi_GetNodePos(1, 3, &mid);
-    BtlBodyPart &b = gLive.body;
-    b = BtlBodyPart{};
-    b.flags = 1;
-    b.center = Vec4{mid.x, mid.y, mid.z, kOne};
-    b.radius = F(40);
-    o->body.parts = Port_Addr(&b);
-    const f32 r = b.radius;
-    const f32 lo[3] = {mid.x - r, mid.y - r, mid.z - r}, hi[3] = {mid.x + r, mid.y + r, mid.z + r};
-    for (int i = 0; i < 3; i++) o->body.centerBox[i] = lo[i], o->body.centerBox[3 + i] = hi[i];
-}
-
 void OnUpdate(int n) {
     gLive.frame = n;
     for (int i = 0; i < 2; i++)
         if (BtlChar *c = BtlChar_Get(i)) c->holdAction = 1;
     RunSeen &run = *gLive.run;
-    if (n == kRequestAt) {
-        // As fighter 0's effect step asks for the technique shot of slot 2 (the duel's fighters
-        // carry no super data of their own, so the request's time and speed are given here).
-        const FxShotReq r{0, kSlot, 0, 0, F(3), F(8), kZero};
-        EftShot_Request(&r);
-    }
-    PlaceBody();
-    BtlTask *t = SlotShot();
+    if (n == kRequestAt) shot_duel::Request();
+    shot_duel::PlaceBody(&gLive.body);
+    BtlTask *t = shot_duel::SlotShot();
     if (t && t != gLive.shot && !(t->bits & kBtlTaskDead)) {
         gLive.shot = t;
         run.requests++;
@@ -230,49 +143,26 @@ void OnUpdate(int n) {
     }
 }
 
-using effect_duel::Project;
-using effect_duel::Px;
-using effect_duel::Picture;
-
 void Png(const std::vector<u32> &pic, const std::string &name) {
     static const std::string dir = Test_TempDir("ring-shot-battle");
     effect_duel::WritePng(pic, dir, name);
 }
 
-void Gif(u32 addr, u32 qwc, int chain) { Port_GsGifChannel(addr, qwc, chain); }
 void Vif1(u32 tadr, int tte) {
     Port_GsVif1Chain(tadr, tte);
     if (!gLive.run) return;
     RunSeen &run = *gLive.run;
-    const u32 drawn = (gGfx.frame - 1) & 1 ? 0 : 3584;
-    if (gLive.frame == kFireAt - 1) run.bare = Picture(drawn);
-    if (gLive.frame != kPictureAt || run.bare.empty()) return;
-    run.picture = Picture(drawn);
+    if (!shot_duel::ReadPictures(gLive.frame, kFireAt - 1, kPictureAt, &run.bare, &run.picture)) return;
     // Each sub-shot's point on the picture: its particles lighten (or lie within 3 pixels of) it,
     // against the picture before the fire.
-    for (const Vec4 &p : run.atPicture) {
-        int x, y;
-        if (!Project(p, &x, &y)) continue;
-        run.shotsOnPicture++;
-        bool lit = false;
-        for (int dy = -3; dy <= 3 && !lit; dy++)
-            for (int dx = -3; dx <= 3 && !lit; dx++) {
-                const int px = std::clamp(x + dx, 0, kPicW - 1), py = std::clamp(y + dy, 0, kPicH - 1);
-                const size_t at = static_cast<size_t>(py) * kPicW + px;
-                const u32 c = run.picture[at], b = run.bare[at];
-                lit = true;
-                for (int k = 0; k < 24; k += 8)
-                    lit = lit && static_cast<int>(c >> k & 0xFF) > static_cast<int>(b >> k & 0xFF) + 24;
-            }
-        run.litAtShots += lit;
-    }
+    shot_duel::CountLit(run.picture, run.bare, run.atPicture, 3, &run.shotsOnPicture, &run.litAtShots);
 }
-constexpr PortDmaTargets kSoftChip = {Gif, Vif1};
+constexpr PortDmaTargets kSoftChip = {Port_GsGifChannel, Vif1};
 
-class RingShotBattleEndToEnd : public EffectDuel {
+class RingShotBattleEndToEnd : public ShotDuel {
 protected:
     void SetUp() override {
-        EffectDuel::SetUp();
+        ShotDuel::SetUp();
         gLive = Live{};
         sHooks = BtlCharApiHooks{};
         sHooks.objTestAttr = TestAttr;
@@ -284,22 +174,10 @@ protected:
     // of a volley of four, hits as two spheres, node slots from the record (hand and muzzle node
     // 3), speed 16, scale 1, three seconds.
     static void BuildSuper() {
-        sSuper = BtlSuperData{};
+        sSuper = shot_duel::ShotSuper(4, 621, F(16));  // the ring kind
         sSuper.flagsA[0] = kShotParamHits | 0x4;
-        // Every entry: the fighter's request reads speed and time by its own index.
-        for (int e = 0; e < 3; e++) {
-            sSuper.shotSpeed[e] = F(16);
-            sSuper.shotUnk6C[e] = kOne;
-            sSuper.shotTime[e] = F(3);
-        }
-        sSuper.id[0] = 621;
         sSuper.shots[0] = 1;
         sSuper.hitsB[0] = kSubShots;  // the volley
-        u8 *t = reinterpret_cast<u8 *>(&sSuper);
-        t[312] = 4;           // the ring kind
-        t[153] = 0;           // two spheres
-        t[168] = t[171] = 3;  // node slots 0 and 1
-        t[348] = 2;           // no blur
     }
 
     static RunSeen Battle() {
@@ -309,29 +187,10 @@ protected:
         gLive.frame = 0;
         std::fill(std::begin(gLive.subs), std::end(gLive.subs), 0u);
         std::fill(std::begin(gLive.stopped), std::end(gLive.stopped), false);
-        StartDuel(&kSoftChip);
-        Gfx_Init();
-        Battle_Init();
-        const GAddr packAt = Place(ShotPack());
         BuildSuper();
-        BtlObj *obj = BtlChar_GetObj(BtlChar_Get(0));
-        EXPECT_TRUE(obj) << "the load made fighter 0's object";
-        if (obj) {
-            u32 *words = reinterpret_cast<u32 *>(&obj->tbl);
-            words[kShotPackWord + kSlot] = packAt;
-            obj->tbl.params[1] = Port_Addr(&sSuper);
-        }
-        // The load's steps for a fighter whose model was replaced: the slots read the pack again.
-        BtlScene_FreeChar(0);
-        BtlScene_CreateChar(0);
+        BtlObj *obj = StartArmed(&kSoftChip, ShotPack, &sSuper);
         RunDuel(kFrames, OnUpdate);
-        if (obj) {
-            u32 *words = reinterpret_cast<u32 *>(&obj->tbl);
-            words[kShotPackWord + kSlot] = 0;
-            obj->tbl.params[1] = 0;
-        }
-        Battle_Term();
-        gJobQueue = 0;
+        EndArmed(obj);
         gLive.run = nullptr;
         return run;
     }

@@ -12,26 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/action/btl_char_param.h"
-#include "battle/effect/btl_task.h"
 #include "battle/effect/eft_delay_se.h"
 #include "battle/effect_chara/eft_flash.h"
-#include "battle/effect_prims/eft_ptcl.h"
-#include "battle/effect_sets/eft_shot.h"
 #include "battle/effect_sets/eft_tech_shot.h"
-#include "battle/fighter/btl_capi.h"
 #include "battle/fighter/btl_capi_rush.h"
-#include "battle/fighter/btl_char.h"
-#include "battle/flow/battle.h"
-#include "battle/flow/btl_scene.h"
-#include "battle/object/btl_obj.h"
-#include "effect_duel.h"
-#include "gfx/gfx.h"
 #include "port/gs/gs_entry.h"
-#include "support/eft_files.h"
-#include "support/eft_ptcl_file.h"
-#include "support/eft_set_file.h"
-#include "support/test_png.h"
+#include "shot_duel.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -44,37 +31,19 @@ constexpr int kFlashAt = 20;    // fighter 1's 0x40 mark
 constexpr int kEndAt = 40;      // fighter 0's end mark
 constexpr int kPictureAt = 18;
 constexpr u32 kStartMark = 0x200, kFireMark = 0x400, kEndMark = 0x800, kMark40 = 0x4000;
-constexpr int kSlot = 2;
-constexpr u32 kShotPackWord = 33;  // word 33 + slot of the object's tables: the slot's shot pack
-constexpr int kPicW = 512, kPicH = 448;
+using effect_duel::kPicH;
+using effect_duel::kPicW;
 f32 F(int v) { return f32::fromInt(v); }
-
-std::vector<u8> WhiteTexFile(u32 n) {
-    return EftTexFile(
-        n, [](u32, u32, u32) { return 1u; }, [](u32, u32 i) { return i == 1 ? 0x80FFFFFFu : 0u; });
-}
 
 // The set: the movement switch on, straight mode, aimed at the opponent; a particle a frame.
 std::vector<u8> ShotPack() {
-    EftPtclDef d = EftPtclFile_PlainDef();
-    eft_ptcl_file::Keys(d.interval, F32(0x3D088889));
-    eft_ptcl_file::Keys(d.life, F(4));
-    eft_ptcl_file::Points(d.speed, kZero);
-    eft_ptcl_file::Points(d.width, F(8));
-    eft_ptcl_file::Points(d.height, F(8));
     EftSetFile f;
     f.hdr.width0 = f.hdr.width1 = f.hdr.width2 = F(4);
     f.hdr.endFrames = 4;
     f.hdr.flags = 0x1;              // the point moves
     f.hdr.head22 = kTechMoveStraight;
     f.hdr.head25 = 0;               // toward the opponent's node 3
-    EftSetFileGroup g;
-    g.kind = 5;
-    g.parts = {EftSetFile::Part(1, 0, 5)};
-    g.tex.push_back(WhiteTexFile(1));
-    g.recs.push_back(EftPtclFile_Bytes(d));
-    g.recs.push_back(EftPtclFile_Bytes(EftPtclFile_WhiteColours()));
-    f.groups.push_back(g);
+    f.groups.push_back(shot_duel::ParticleGroup(F(4), F(8)));
     return f.Pack(kEftShotSetEntry);
 }
 
@@ -112,15 +81,6 @@ int InRush(int objId) { return objId == 0 ? 1 : 0; }
 int Connected(int objId) { return objId == 0 && gLive.frame + 1 >= kConnectAt; }
 BtlCharApiHooks sHooks;
 
-BtlTask *SlotShot() {
-    const EftShotSlot *s = EftShot_GetSlot(0, kSlot);
-    if (!s || !s->task) return nullptr;
-    const BtlTask *g = Port_Ptr<BtlTask>(s->task);
-    if (!g->child) return nullptr;
-    const GAddr t = Port_Ptr<BtlTaskList>(g->child)->head;
-    return t ? Port_Ptr<BtlTask>(t) : nullptr;
-}
-
 int PendingSounds() {
     if (!gEftDelaySe) return 0;
     const BtlTaskList *l = Port_Ptr<BtlTaskList>(Port_Ptr<EftDelaySeMgr>(gEftDelaySe)->list);
@@ -145,11 +105,8 @@ void OnUpdate(int n) {
     for (int i = 0; i < 2; i++)
         if (BtlChar *c = BtlChar_Get(i)) c->holdAction = 1;
     RunSeen &run = *gLive.run;
-    if (n == kRequestAt) {
-        const FxShotReq r{0, kSlot, 0, 0, F(3), F(8), kZero};
-        EftShot_Request(&r);
-    }
-    BtlTask *t = SlotShot();
+    if (n == kRequestAt) shot_duel::Request();
+    BtlTask *t = shot_duel::SlotShot();
     if (t && t != gLive.shot && !(t->bits & kBtlTaskDead)) {
         gLive.shot = t;
         run.requests++;
@@ -176,30 +133,24 @@ void OnUpdate(int n) {
     run.flashes = sFlashes;
 }
 
-using effect_duel::Picture;
-
 void Png(const std::vector<u32> &pic, const std::string &name) {
     static const std::string dir = Test_TempDir("tech-shot-battle");
     effect_duel::WritePng(pic, dir, name);
 }
 
-void Gif(u32 addr, u32 qwc, int chain) { Port_GsGifChannel(addr, qwc, chain); }
 void Vif1(u32 tadr, int tte) {
     Port_GsVif1Chain(tadr, tte);
     if (!gLive.run) return;
     RunSeen &run = *gLive.run;
-    const u32 drawn = (gGfx.frame - 1) & 1 ? 0 : 3584;
-    if (gLive.frame == kFireAt - 1) run.bare = Picture(drawn);
-    if (gLive.frame != kPictureAt || run.bare.empty()) return;
-    run.picture = Picture(drawn);
+    if (!shot_duel::ReadPictures(gLive.frame, kFireAt - 1, kPictureAt, &run.bare, &run.picture)) return;
     for (size_t i = 0; i < run.picture.size(); i++) run.changed += run.picture[i] != run.bare[i];
 }
-constexpr PortDmaTargets kSoftChip = {Gif, Vif1};
+constexpr PortDmaTargets kSoftChip = {Port_GsGifChannel, Vif1};
 
-class TechShotBattleEndToEnd : public EffectDuel {
+class TechShotBattleEndToEnd : public ShotDuel {
 protected:
     void SetUp() override {
-        EffectDuel::SetUp();
+        ShotDuel::SetUp();
         gLive = Live{};
         sHooks = BtlCharApiHooks{};
         sHooks.objTestAttr = TestAttr;
@@ -210,23 +161,13 @@ protected:
     }
     void TearDown() override {
         BtlCharApi_SetRushConnectedForTest(nullptr);
-        EffectDuel::TearDown();
+        ShotDuel::TearDown();
     }
 
     // The super table of slot 2 (entry 0): the technique kind, id 600, node slots from the record.
     static void BuildSuper() {
-        sSuper = BtlSuperData{};
-        for (int e = 0; e < 3; e++) {
-            sSuper.shotSpeed[e] = F(16);
-            sSuper.shotUnk6C[e] = kOne;
-            sSuper.shotTime[e] = F(3);
-        }
-        sSuper.id[0] = 600;
+        sSuper = shot_duel::ShotSuper(2, 600, F(16));  // the technique kind
         sSuper.shots[0] = 1;
-        u8 *t = reinterpret_cast<u8 *>(&sSuper);
-        t[312] = 2;           // the technique kind
-        t[168] = t[171] = 3;  // node slots 0 and 1
-        t[348] = 2;
     }
 
     static RunSeen Battle() {
@@ -236,21 +177,9 @@ protected:
         gLive.frame = 0;
         sFlashes = 0;
         sLastFlash = 0;
-        StartDuel(&kSoftChip);
-        Gfx_Init();
-        Battle_Init();
-        const GAddr packAt = Place(ShotPack());
         BuildSuper();
-        BtlObj *obj = BtlChar_GetObj(BtlChar_Get(0));
-        EXPECT_TRUE(obj) << "the load made fighter 0's object";
-        if (obj) {
-            u32 *words = reinterpret_cast<u32 *>(&obj->tbl);
-            words[kShotPackWord + kSlot] = packAt;
-            obj->tbl.params[1] = Port_Addr(&sSuper);
-        }
-        BtlScene_FreeChar(0);
-        BtlScene_CreateChar(0);
-        if (EftShotSlot *s = EftShot_GetSlot(0, kSlot); s && s->param) {
+        BtlObj *obj = StartArmed(&kSoftChip, ShotPack, &sSuper);
+        if (EftShotSlot *s = EftShot_GetSlot(0, shot_duel::kSlot); s && s->param) {
             EftShotParam &p = *Port_Ptr<EftShotParam>(s->param);
             p.shotSpeed = F(8);
             p.kind = 1;
@@ -258,13 +187,7 @@ protected:
             for (s8 &k : p.b88) k = -1;
         }
         RunDuel(kFrames, OnUpdate);
-        if (obj) {
-            u32 *words = reinterpret_cast<u32 *>(&obj->tbl);
-            words[kShotPackWord + kSlot] = 0;
-            obj->tbl.params[1] = 0;
-        }
-        Battle_Term();
-        gJobQueue = 0;
+        EndArmed(obj);
         gLive.run = nullptr;
         return run;
     }
