@@ -1,10 +1,12 @@
 // Trigonometry: the angle wrap, the fast polynomial sine and the accurate family's argument
 // handling. Expected bits come from an exact model of the vector-unit rules (toward zero).
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "maths/mathf.h"
+#include "port/fpu/fpu.h"
 #include "port/fpu/mathf.h"
 
 namespace {
@@ -58,6 +60,51 @@ TEST(WrapAngle, DegenerateHalfRangesEnd) {
             u32 r = Mathf_WrapAngle(F32(a), F32(h)).bits;
             EXPECT_NE(r & 0x7F800000u, 0x7F800000u) << std::hex << a << " half " << h;
         }
+}
+
+// The console's wrap, one vector-unit step at a time, as the fast wrap must reproduce it.
+u32 WrapStepByStep(u32 angle, u32 half) {
+    const u32 range = RefVu0_AddBits(half, half);
+    u32 a = angle;
+    if ((a & 0x7FFFFFFFu) > 0x47800000u) a = Port_fmodf(F32(a), F32(range)).bits;
+    for (int n = 0; n < (1 << 17) && RefVu0_LtBits(a, range); n++) {
+        const u32 next = RefVu0_AddBits(a, range);
+        if (next == a) break;
+        a = next;
+    }
+    for (int n = 0; n < (1 << 17) && RefVu0_LtBits(half, a); n++) {
+        const u32 next = RefVu0_SubBits(a, range);
+        if (next == a) break;
+        a = next;
+    }
+    return a;
+}
+
+TEST(WrapAngle, MatchesTheStepByStepLoopForEveryMagnitude) {
+    // Random patterns up to 65536 and each binade's edges, both signs, against the plain loop;
+    // a small half-range reaches the step limit, which both must stop at alike.
+    struct Half {
+        u32 bits;
+        int samples;
+    };
+    const Half halves[] = {{kMathfPi.bits, 6000}, {kMathfPiNearest.bits, 2000}, {0x42C80000u, 2000},
+                           {0x3E800000u, 40}, {0x3A83126Fu, 8}};
+    u32 seed = 12345;
+    for (const Half &h : halves) {
+        std::vector<u32> angles;
+        for (u32 e = 0x3F800000u; e <= 0x47800000u; e += 0x00800000u)
+            for (u32 a : {e, e + 1, e - 1, e | 0x007FFFFFu, e | 0x00400000u}) angles.push_back(a);
+        for (int i = 0; i < h.samples; i++) {
+            seed = seed * 1103515245u + 12345u;
+            angles.push_back(seed % 0x47800001u);
+        }
+        for (u32 a : angles)
+            for (u32 sign : {0u, 0x80000000u}) {
+                const u32 x = a | sign;
+                ASSERT_EQ(Mathf_WrapAngle(F32(x), F32(h.bits)).bits, WrapStepByStep(x, h.bits))
+                    << std::hex << "angle " << x << " half " << h.bits;
+            }
+    }
 }
 
 class FastSineTest : public ::testing::Test {

@@ -3,6 +3,8 @@
 // done on bit patterns through the vector-unit rule set, in the order the game does it.
 #include "maths/mathf.h"
 
+#include <algorithm>
+
 #include "port/fpu/mathf.h"
 
 namespace {
@@ -22,24 +24,49 @@ u32 ReadSaturated(u32 x) {
 
 f32 gMathfSinCoef[4];
 
+namespace {
+constexpr u32 kFracMask = 0x007FFFFF;
+
+bool SameBinade(u32 x, u32 y) { return (x & ~kFracMask) == (y & ~kFracMask) && (x & kExpMask) != 0; }
+
+// The console's loop `while (holds(a)) a = a +/- range`, step for step. While the angle keeps its
+// sign and exponent every step moves it by the same number of units in the last place, so once two
+// steps in a row agree and the loop cannot stop inside the binade, the steps down to the binade's
+// floor are taken at once: an angle near 65536 is ten thousand vector-unit adds a call otherwise,
+// which hostile effect data turned into seconds a frame.
+template <bool kAdd, class Holds>
+u32 StepWhile(u32 a, u32 range, Holds holds) {
+    u32 prev = 0;
+    bool havePrev = false;
+    for (int n = 0; n < kWrapMaxSteps && holds(a); n++) {
+        u32 next = kAdd ? RefVu0_AddBits(a, range) : RefVu0_SubBits(a, range);
+        // Differs from the console: each loop stops when a step no longer moves the angle or after
+        // kWrapMaxSteps steps (a degenerate half-range), where the console would spin for ever.
+        if (next == a) break;
+        const u32 lo = a & ~kFracMask, hi = lo | kFracMask;
+        if (havePrev && SameBinade(prev, a) && SameBinade(a, next) && prev - a == a - next && a > next &&
+            holds(lo) && holds(hi)) {
+            const u32 unit = a - next;  // units in the last place a step, the same down to the floor
+            const u32 more = std::min<u32>((next & kFracMask) / unit, static_cast<u32>(kWrapMaxSteps - 1 - n));
+            next -= more * unit;
+            n += static_cast<int>(more);
+        }
+        prev = a;
+        havePrev = true;
+        a = next;
+    }
+    return a;
+}
+}  // namespace
+
 f32 Mathf_WrapAngle(f32 angle, f32 half) {
     const u32 range = RefVu0_AddBits(half.bits, half.bits);
     // Differs from the console: an exponent-255 angle from data is read as MAX before the host
     // remainder (which would give a NaN), so the loops below end.
     u32 a = ReadSaturated(angle.bits);
     if ((a & kMagMask) > kWrapReduceAbove) a = Port_fmodf(F32(a), F32(range)).bits;
-    // Differs from the console: each loop stops when a step no longer moves the angle or after
-    // kWrapMaxSteps steps (a degenerate half-range), where the console would spin for ever.
-    for (int n = 0; n < kWrapMaxSteps && RefVu0_LtBits(a, range); n++) {
-        u32 next = RefVu0_AddBits(a, range);
-        if (next == a) break;
-        a = next;
-    }
-    for (int n = 0; n < kWrapMaxSteps && RefVu0_LtBits(half.bits, a); n++) {
-        u32 next = RefVu0_SubBits(a, range);
-        if (next == a) break;
-        a = next;
-    }
+    a = StepWhile<true>(a, range, [range](u32 x) { return RefVu0_LtBits(x, range) != 0; });
+    a = StepWhile<false>(a, range, [half](u32 x) { return RefVu0_LtBits(half.bits, x) != 0; });
     return F32(a);
 }
 
