@@ -259,6 +259,23 @@ TEST_F(Glows, TypesPastTheTablesSetNoColour) {
     EXPECT_EQ(g->colorA.y, f32::fromInt(140) * F32(0x3B808080)) << "textured block 0";
 }
 
+TEST_F(Glows, AGlowWhoseTypeWasRefusedFadesWithItsPairedTongues) {
+    // The aura type is past the tables, so no colour layer is ever counted; the fade pairs every
+    // new tongue with one of the layers all the same.
+    sW.auraType = 200;
+    ASSERT_EQ(EftGlow_Start(0), 1);
+    EXPECT_EQ(EftGlow_Get(0)->layers, 0);
+    Frame();
+    ASSERT_EQ(EftGlow_FadeOut(0), 1);
+    int frames = 0;
+    while (EftGlow_Get(0) && frames < 20) {
+        Frame();
+        frames++;
+    }
+    EXPECT_LE(frames, 7);
+    EXPECT_TRUE(Tongues(0).empty());
+}
+
 TEST_F(Glows, AnimationFramesBelowOneCountAsOne) {
     for (u32 bits : {0x00000000u, 0xBF800000u, 0x3F000000u}) {
         sCfg.animFrames.bits = bits;

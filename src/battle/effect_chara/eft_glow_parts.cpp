@@ -66,8 +66,12 @@ f32 Length(const EftGlowCfg *cfg, const EftGlowPart *p, int n) {
 
 f32 Pick(const f32 pair[2]) { return pair[0] + pair[1] * EftGlow_R(); }
 
+// One of the glow's colour layers; a glow whose type was never set (or was refused) has none
+// counted and draws from the first.
+int PickLayer(const EftGlow *g) { return static_cast<int>(Rand() % static_cast<u32>(g->layers > 0 ? g->layers : 1)); }
+
 void PairWith(EftGlow *g, const EftGlowCfg *cfg, EftGlowPart *p, const EftGlowPart *s) {
-    const int j = static_cast<int>(Rand() % static_cast<u32>(g->layers));
+    const int j = PickLayer(g);
     p->flipA = s->flipA;
     p->shape = s->shape;
     p->life = s->life * F32(0x3FC00000);
@@ -217,7 +221,7 @@ int EftGlow_SpawnPart(EftGlow *g, int objId, f32 angle, const Vec4 *s, int odd, 
     if (!cfg || !m) return -1;
     const int at = EftGlow_AllocPart();
     const int base = cfg->nodeTable[g->node].shape;
-    const int j = static_cast<int>(Rand() % static_cast<u32>(g->layers > 0 ? g->layers : 1));
+    const int j = PickLayer(g);
     if (at < 0) return -1;
     EftGlowPart *p = EftGlow_Part(at);
     const bool fading = Fading(g);
