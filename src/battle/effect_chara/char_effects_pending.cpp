@@ -1,11 +1,7 @@
-// Placeholder of the speed lines and trails until they are built.
+// Placeholder of the trails until they are built.
 #include "battle/effect_chara/eft_char.h"
 #include "battle/effect_chara/eft_trail.h"
 #include "port/core/pending.h"
-
-// What the fighters request: each notes its call so tests read the stream.
-PENDING void EftSpdLine_SpawnBodyTrails(int objId) { PENDING_NOTE(1, objId); }
-PENDING void EftSpdLine_SpawnPartStreaks(int objId, const Vec4 *, int node) { PENDING_NOTE(2, objId, node); }
 
 // Families not built yet: no manager, so nothing is created and every handle is refused.
 PENDING BtlTask *EftTrail_Start(const Vec4 *, const Vec4 *, f32, const Vec4 *, f32, f32, f32, f32) { return nullptr; }
