@@ -3563,6 +3563,37 @@ void BodyTrailSeeds() {
     std::vector<u8> cut = tex;
     cut.resize(cut.size() / 2);
     Seed("eft_body_trail", "texture-cut", pack(cut));
+
+    // The same bytes as the common pack: the speed lines' textures at entry 567, the body effects'
+    // set at 575 and the clash sparks' at 616 (each set's texture and records in the entries after
+    // it). The whole pack, one whose textures are cut short, one whose entry 567 lies past its end.
+    auto common = [&](const std::vector<u8> &lines) {
+        std::vector<std::vector<u8>> e(620, std::vector<u8>(16, 0));
+        EftSetFileGroup g;
+        g.kind = 5;
+        EftEmitDef part = EftSetFile::Part(0, 0, 0);
+        part.rate = F32(0x42C80000);
+        g.parts = {part};
+        g.tex.push_back(tex);
+        g.recs = {EftPtclFile_Bytes(EftPtclFile_PlainDef()), EftPtclFile_Bytes(EftPtclFile_WhiteColours())};
+        EftSetFile f;
+        f.hdr.endFrames = 2;
+        f.groups = {g};
+        for (int at : {575, 616}) {
+            e[at] = f.SetBytes();
+            e[at + 1] = g.tex[0];
+            e[at + 2] = g.recs[0];
+            e[at + 3] = g.recs[1];
+        }
+        e[567] = lines;
+        const std::vector<u8> b = EftSetFile::PackOf(e);
+        return Bytes(b.begin(), b.end());
+    };
+    Seed("eft_body_trail", "common-lines-and-sets", common(tex));
+    Seed("eft_body_trail", "common-lines-cut", common(cut));
+    Bytes lost = common(tex);
+    memcpy(&lost[4 + 4 * 567], &far, 4);
+    Seed("eft_body_trail", "common-lines-past-end", lost);
 }
 
 int main(int argc, char **argv) {

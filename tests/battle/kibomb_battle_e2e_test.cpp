@@ -2,10 +2,13 @@
 // and its root makes the bomb manager (pack bit 3 and the bomb type answered for it, its character
 // pack built here with a model at entry 1 of entry 4). At frame 4 the motion's fire event reaches
 // the fighter's effect step, whose fire throws two bombs from fighter 0's nodes, which stand above
-// a floor stage ahead of the camera. The bombs fall and explode: the blast impact plays set 145 of
-// the common pack (an orange particle part at the impact's point). The software path draws the
-// frames (the picture two frames after the first explosion is written as a PNG), and a second
-// battle from the same start draws every frame alike.
+// a floor stage ahead of the camera. The bombs fall onto the floor, bounce off it three times (each
+// stage contact raises impact dust), come to rest on it and explode: the blast impact plays set 145
+// of the common pack (an orange particle part at the impact's point). The stage's arena bottom lies
+// below its floor, as a stage's does: a bottom at the floor's own height would count a bomb that
+// sinks into the floor between two frames as fallen out of the arena, before the stage pass finds
+// the contact. The software path draws the frames (the picture two frames after the first
+// explosion is written as a PNG), and a second battle from the same start draws every frame alike.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -18,6 +21,7 @@
 #include "battle/effect/eft_gfx.h"
 #include "battle/effect_chara/eft_char.h"
 #include "battle/effect_chara/eft_kibomb.h"
+#include "battle/effect_chara/eft_spdline.h"
 #include "battle/effect_prims/eft_impact.h"
 #include "battle/effect_prims/eft_prims.h"
 #include "battle/fighter/btl_capi.h"
@@ -47,7 +51,9 @@ constexpr int kFireAt = 4;          // the effect step of this update finds the 
 constexpr int kFirePhase = 320;     // fighter 0's heap check just before its ki fire
 constexpr int kAhead = 300;         // fighter 0's nodes: this far ahead of the camera
 constexpr int kAbove = 40;          // and this far above the floor
+constexpr int kBottom = 500;        // the arena's bottom, below the floor at 0 (y grows downward)
 constexpr int kBombLife = 6;        // frames a bomb waits at rest
+constexpr int kLinesAt = 3;         // the speed-line run: the update after which the lines start
 constexpr int kPackEntries = 616;
 constexpr int kBlastEntry = 145;    // the set of blast impact 1
 constexpr u32 kOrange = 0x800830FF;  // palette ABGR
@@ -71,7 +77,7 @@ EftSetFile BlastSet() {
     eft_ptcl_file::Points(def.speed, kZero);
     EftSetFileGroup g;
     g.kind = 5;
-    EftEmitDef part = EftSetFile::Part(0, 0, 3);  // phase 0 at the impact's point
+    EftEmitDef part = EftSetFile::Part(0, 0, 0);  // phase 0 at node slot 0: blast 1 places it at the impact
     part.rate = F32(0x42C80000);
     g.parts = {part};
     g.tex.push_back(EftTexFile(
@@ -93,6 +99,9 @@ std::vector<u8> CommonPack() {
         for (const auto &t : g.tex) entry[at++] = t;
         for (const auto &r : g.recs) entry[at++] = r;
     }
+    // The speed lines' texture: one white image.
+    entry[kEftSpdLineEntry] = EftTexFile(
+        1, [](u32, u32, u32) { return 1u; }, [](u32, u32 i) { return i == 1 ? 0x80FFFFFFu : 0u; });
     for (auto &e : entry)
         if (e.empty()) e.assign(64, 0);
     return EftSetFile::PackOf(entry);
@@ -110,6 +119,10 @@ struct RunSeen {
     u32 atBlast = 0, bareBlast = 0;
     std::vector<effect_duel::RegWrites> packets;
     std::vector<u32> picture;
+    // The speed-line run: the lines live after the spawn, and the pictures before and after.
+    int trails = 0, streaks = 0;
+    int nodeX = -1, nodeY = -1;  // fighter 0's nodes in the picture
+    std::vector<u32> bareLines, lines;
 };
 
 struct Live {
@@ -121,6 +134,7 @@ struct Live {
     bool placed = false;
     std::vector<u32> bare;
     int pictureAt = -1;
+    bool speedLines = false;  // the speed-line run: no fire, lines spawned at kLinesAt
 };
 Live gLive;
 
@@ -172,7 +186,7 @@ void HeapCheck(int phase) {
     c->aimDir = Vec4{gLive.right.x, kZero, gLive.right.z, kZero};
     Vec3_Normalize(&c->aimDir, &c->aimDir);
     // The motion's fire event on the fire frame only.
-    o->hit.eventCount = gLive.frame == kFireAt - 1 ? 1 : 0;
+    o->hit.eventCount = !gLive.speedLines && gLive.frame == kFireAt - 1 ? 1 : 0;
     o->hit.event[0] = 1ull << 2;
     if (o->hit.eventCount) c->prevStall = 0;  // the held fighter's motion counts as running
 }
@@ -183,6 +197,10 @@ void Node(int objId, int, Vec4 *out) {
     out->w = kOne;
 }
 BtlCharApiHooks sHooks;
+// The speed-line run's fighter 0 moves 6 along the camera's right a frame (its trails hang behind).
+void Move(int objId, Vec4 *out) {
+    *out = objId == 0 ? Vec4{gLive.right.x * f32::fromInt(6), kZero, gLive.right.z * f32::fromInt(6), kZero} : Vec4{};
+}
 
 using effect_duel::Picture;
 using effect_duel::Project;
@@ -207,6 +225,15 @@ void OnUpdate(int n) {
         EXPECT_TRUE(mgr && Port_Ptr<EftKiBombRes>(*Port_Ptr<u32>(mgr->work))->model) << "with the pack's model";
     }
     if (n == kFireAt) run.thrown = Bombs();
+    if (gLive.speedLines && n == kLinesAt) {
+        // What the fighter step asks for: trails round the body and streaks back from node 3,
+        // moving along the camera's right.
+        const Vec4 dir{gLive.right.x, kZero, gLive.right.z, kZero};
+        EftSpdLine_SpawnBodyTrails(0);
+        EftSpdLine_SpawnPartStreaks(0, &dir, 3);
+        run.trails = EftSpdLine_GetWork() ? EftSpdLine_GetWork()->trailCount : -1;
+        run.streaks = EftSpdLine_GetWork() ? EftSpdLine_GetWork()->streakCount : -1;
+    }
     const BtlTaskList *l = EftChar_GetList(0, kEftCharKindKiBlast2);
     for (GAddr t = l ? l->head : 0; t; t = Port_Ptr<BtlTask>(t)->next) {
         const EftKiBomb *w = Port_Ptr<EftKiBomb>(Port_Ptr<BtlTask>(t)->work);
@@ -230,6 +257,16 @@ void Vif1(u32 tadr, int tte) {
     run.packets.resize(static_cast<size_t>(f));
     run.packets.back() = d.regs();
     const u32 drawn = effect_duel::DrawnBuffer();
+    if (gLive.speedLines) {
+        if (f == kLinesAt - 1) run.bareLines = Picture(drawn);
+        if (f == kLinesAt + 1) {
+            run.lines = Picture(drawn);
+            Project(gLive.at, &run.nodeX, &run.nodeY);
+            Png(run.bareLines, "lines-before.png");
+            Png(run.lines, "lines.png");
+        }
+        return;
+    }
     if (f == kFireAt - 1) gLive.bare = Picture(drawn);
     if (f != gLive.pictureAt || run.blasts.empty()) return;
     run.picture = Picture(drawn);
@@ -251,6 +288,7 @@ protected:
         // A floor with a collision mesh at height 0: the stage pass bounces the bombs off it.
         StageFileBuilder floor;
         floor.zones = {{0, 0, 4000, 4000, floor.AddMesh(StageFileBuilder::Floor(-4000, -4000, 4000, 4000, 0)), {}, {}}};
+        floor.bottom = kBottom;
         SetStage(floor);
         gLive = Live{};
         gDevHooks.heapCheck = HeapCheck;
@@ -268,16 +306,21 @@ protected:
         EffectDuel::TearDown();
     }
 
-    static RunSeen Battle() {
+    static RunSeen Battle(bool speedLines = false) {
         RunSeen run;
         gLive = Live{};
         gLive.run = &run;
+        gLive.speedLines = speedLines;
+        sHooks.getHeight = speedLines ? effect_duel::BodyHeight : nullptr;
+        sHooks.getFrameMove = speedLines ? Move : nullptr;
+        BtlCharApi_SetHooksForTest(nullptr);  // the hooks are copied: the run's own set only
+        BtlCharApi_SetHooksForTest(&sHooks);
         StartDuel(&kSoftChip);
         common.data[1] = Place(CommonPack());
         gLive.charPack = Place(CharPack());
         Gfx_Init();
         Battle_Init();
-        RunDuel(kFrames, OnUpdate);
+        RunDuel(speedLines ? kLinesAt + 2 : kFrames, OnUpdate);
         Battle_Term();
         gJobQueue = 0;
         gLive.run = nullptr;
@@ -285,17 +328,29 @@ protected:
     }
 };
 
-// What the duel shows so far: the landed ki fire throws fighter 0's two bombs, both explode (the
-// blast impact is spawned at each bomb and the bombs end), and a rerun draws every frame alike.
-// In this duel the bombs meet no stage contact and explode once below the arena's bottom, so the
-// bounces, the rest and the blast's picture are left to the unit tests for now.
-TEST_F(KiBombBattleEndToEnd, FighterZerosBombsAreThrownAndExplodeAndARerunMatches) {
+// The landed ki fire throws fighter 0's two bombs; both fall onto the floor, bounce off it three
+// times with impact dust at each contact, come to rest on it and explode there: the blast's orange
+// part stands at the explosion point in the picture, and a rerun draws every frame alike.
+TEST_F(KiBombBattleEndToEnd, FighterZerosBombsBounceRestAndExplodeOnTheFloorAndARerunMatches) {
     const RunSeen run = Battle();
     ASSERT_EQ(run.packets.size(), static_cast<size_t>(kFrames));
     EXPECT_EQ(run.thrown, 2) << "one fire throws two bombs";
+    EXPECT_EQ(run.maxBounces, 3) << "three bounces before the rest";
+    EXPECT_EQ(__builtin_popcount(static_cast<unsigned>(run.rested)), 2) << "both came to rest";
+    EXPECT_GE(run.dusts, 6) << "dust at each of the two bombs' bounces";
     ASSERT_EQ(run.blasts.size(), 2u) << "both exploded";
-    EXPECT_GT(run.firstBlast, kFireAt);
+    for (const Vec4 &b : run.blasts) {
+        EXPECT_LT(b.y, kZero) << "on the floor, not below the arena";
+        EXPECT_GT(b.y, f32::fromInt(-10));
+    }
+    EXPECT_GT(run.firstBlast, kFireAt + kBombLife);
     EXPECT_EQ(run.bombsAtEnd, 0);
+    ASSERT_FALSE(run.picture.empty()) << "the blast's picture was taken";
+    ASSERT_GE(run.blastX, 0) << "the explosion point is in the picture";
+    EXPECT_NE(run.atBlast, run.bareBlast) << "the blast is drawn at the explosion point";
+    const u32 r = run.atBlast & 0xFF, g = (run.atBlast >> 8) & 0xFF, b = (run.atBlast >> 16) & 0xFF;
+    EXPECT_GT(r, b) << "orange: " << std::hex << run.atBlast;
+    EXPECT_GE(r, g);
 
     const RunSeen again = Battle();
     ASSERT_EQ(again.packets.size(), run.packets.size());
@@ -303,6 +358,32 @@ TEST_F(KiBombBattleEndToEnd, FighterZerosBombsAreThrownAndExplodeAndARerunMatche
     EXPECT_EQ(again.picture, run.picture);
     ASSERT_EQ(again.blasts.size(), run.blasts.size());
     for (size_t i = 0; i < run.blasts.size(); i++) EXPECT_EQ(again.blasts[i].x, run.blasts[i].x);
+    EXPECT_EQ(again.dusts, run.dusts);
+}
+
+// The speed lines in the same duel (no fire): body trails round fighter 0's nodes and fifteen
+// streaks back from its node 3 are drawn by the layer's row-5 task from the pack's texture; the
+// picture after them differs from the one before around the nodes, and a rerun draws the same.
+TEST_F(KiBombBattleEndToEnd, SpeedLinesAroundFighterZeroAreDrawnAndARerunMatches) {
+    const RunSeen run = Battle(true);
+    EXPECT_EQ(run.trails, kEftSpdBodyPairs) << "one trail a pair: the nodes stand together";
+    EXPECT_EQ(run.streaks, kEftSpdPartStreaks);
+    ASSERT_FALSE(run.lines.empty());
+    ASSERT_EQ(run.lines.size(), run.bareLines.size());
+    const int x = run.nodeX, y = run.nodeY;
+    ASSERT_GE(x, 0) << "the nodes are in the picture";
+    int changed = 0;
+    for (int dy = -40; dy <= 40; dy++)
+        for (int dx = -60; dx <= 60; dx++) {
+            const int px = x + dx, py = y + dy;
+            if (px < 0 || py < 0 || px >= effect_duel::kPicW || py >= effect_duel::kPicH) continue;
+            const size_t i = static_cast<size_t>(py) * effect_duel::kPicW + px;
+            changed += run.lines[i] != run.bareLines[i];
+        }
+    EXPECT_GT(changed, 20) << "lines drawn round the nodes";
+    const RunSeen again = Battle(true);
+    EXPECT_EQ(again.lines, run.lines);
+    EXPECT_EQ(again.packets, run.packets);
 }
 
 }  // namespace

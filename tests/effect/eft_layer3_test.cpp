@@ -25,6 +25,7 @@
 #include "battle/effect_chara/eft_flash.h"
 #include "battle/effect_chara/eft_glow.h"
 #include "battle/effect_chara/eft_rays.h"
+#include "battle/effect_chara/eft_spdline.h"
 #include "battle/effect_prims/eft_bill.h"
 #include "battle/effect_prims/eft_chain.h"
 #include "battle/effect_prims/eft_gnd_dust.h"
@@ -85,7 +86,8 @@ TEST_F(EffectLayer, ManagersInRowOrderUntilTheLayerEnds) {
     EXPECT_EQ(Port_Ptr<BtlTaskList>(EftLayer3_Get()->list)->parent, Port_Addr(layer));
     const std::vector<GAddr> want = {
         Port_Addr(&gEftGndDustMgrClass),   Port_Addr(&gEftAuraMgrClass),     Port_Addr(&gEftBoltMgrClass),
-        Port_Addr(&gEftGlowMgrClass),      Port_Addr(&gEftShotFxClass),      Port_Addr(&gEftBladeMgrClass),
+        Port_Addr(&gEftGlowMgrClass),      Port_Addr(&gEftSpdLineClass),
+        Port_Addr(&gEftShotFxClass),       Port_Addr(&gEftBladeMgrClass),
         Port_Addr(&gEftStruggleMgrClass),  Port_Addr(&gEftDiscMgrClass),     Port_Addr(&gEftOrbTailMgrClass),
         Port_Addr(&gEftStreakMgrClass),    Port_Addr(&gEftCharSlotMgrClass), Port_Addr(&gEftTransformMgrClass),
         Port_Addr(&gEftImpactMgrClass),    Port_Addr(&gEftBodyFxMgrClass),   Port_Addr(&gEftBlastObjMgrClass),
@@ -169,7 +171,9 @@ TEST_F(EffectLayer, FamilyRowsAndTeardownOfLiveEffects) {
     int row = -1;
     for (int i = 0; i < kEftLayer3Rows && row < 0; i++)
         if (!gEftLayer3Classes[i].cls) row = i;
-    ASSERT_GE(row, 0) << "a clear row";
+    // With every row taken the kit borrows the speed lines' row (the fixture puts the table back).
+    if (row < 0) row = EftFamily_Row(EftFamilyId::SpdLine) - 1;
+    ASSERT_GE(row, 0) << "a row for the kit";
 
     BtlTask *layer = BtlTaskList_AddTail(root, &kLayerClass, 0);
     EXPECT_FALSE(EftFamily_HasMgr(EftFamilyId::TestKit));

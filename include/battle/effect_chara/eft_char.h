@@ -148,8 +148,9 @@ int EftBodyFx_Start(int objId, f32 scale);
 int EftBodyFx_Stop(int objId);
 int EftCharaFx_Start(const FxObjScale *req);
 int EftCharaFx_Stop(int objId);
-void EftSpdLine_SpawnBodyTrails(int objId);
-void EftSpdLine_SpawnPartStreaks(int objId, const Vec4 *velocity, int node);
+// Speed lines (eft_spdline.h): 1 when spawned, 0 without the layer's record or its textures.
+int EftSpdLine_SpawnBodyTrails(int objId);
+int EftSpdLine_SpawnPartStreaks(int objId, const Vec4 *dir, int node);
 
 struct BtlMgrChr;
 // The beam struggle effect: 1 while it runs; a new one at pos between two meeting beams' records;

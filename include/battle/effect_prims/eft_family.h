@@ -46,6 +46,7 @@
     X(Absorb, 0)           \
     X(KiBomb, 0)           \
     X(KiObj, 0)            \
+    X(Trail, 0)            \
     X(TestKit, 0) /* the test kit's family; no manager in the game */
 
 enum class EftFamilyId : u8 {

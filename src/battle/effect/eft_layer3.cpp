@@ -20,6 +20,7 @@
 #include "battle/effect_chara/eft_flash.h"
 #include "battle/effect_chara/eft_glow.h"
 #include "battle/effect_chara/eft_rays.h"
+#include "battle/effect_chara/eft_spdline.h"
 #include "battle/effect_chara/eft_struggle.h"
 #include "battle/effect_prims/eft_bill.h"
 #include "battle/effect_prims/eft_chain.h"
@@ -42,7 +43,7 @@ EftLayer3Row gEftLayer3Classes[kEftLayer3Rows] = {
     {&gEftAuraMgrClass, 1},       // 2 aura
     {&gEftBoltMgrClass, 1},       // 3 aura lightning
     {&gEftGlowMgrClass, 1},       // 4 glow
-    {nullptr, 0},                 // 5 speed lines
+    {&gEftSpdLineClass, 1},       // 5 speed lines
     {&gEftShotFxClass, 1},        // 6 shot line effects
     {&gEftBladeMgrClass, 1},      // 7 blade trails
     {&gEftStruggleMgrClass, 1},   // 8 beam struggle
