@@ -5,7 +5,6 @@
 
 #include "battle/action/btl_act.h"
 #include "battle/action/btl_char_param.h"
-#include "battle/fighter/btl_capi.h"
 #include "battle/fighter/btl_char.h"
 #include "battle/fighter/btl_input.h"
 #include "battle/fighter/btl_member.h"
@@ -64,9 +63,10 @@ bool Idle(int a) {
 }
 
 f32 Distance(int a, int b) {
-    Vec4 pa{}, pb{};
-    BtlCharApi_GetBasePos(BtlCharApi_GetObjIdOfPlayer(a), &pa);
-    BtlCharApi_GetBasePos(BtlCharApi_GetObjIdOfPlayer(b), &pb);
+    // The fighters' base positions, from their records: an actor without a battle object has no
+    // object id to ask by.
+    BtlMgrChr *ca = Chr(a), *cb = Chr(b);
+    const Vec4 pa = ca ? ca->pose.pos : Vec4{}, pb = cb ? cb->pose.pos : Vec4{};
     const f32 dx = pb.x - pa.x, dy = pb.y - pa.y, dz = pb.z - pa.z;
     return dx * dx + dy * dy + dz * dz;
 }
