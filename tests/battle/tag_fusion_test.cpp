@@ -1,6 +1,7 @@
 // Fusion of two allies in a four-actor local tag battle run through the real loop: settings,
 // nearness, consent, the start's gauges, the gauge split, the clash partner and the slots'
 // actor indices.
+#include <bit>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -401,3 +402,81 @@ TEST_F(TagFusionTest, AComputerInvitesOnlyWithNoEnemyWithin150) {
     EXPECT_EQ(TagFusion_CPUWaiting(2), 1);
 }
 }  // namespace
+
+namespace {
+// A fused pair about to run out of time: actor 0 fused from 25,000 of 40,000 and actor 2's
+// 35,000 of 60,000, with 40,000 of 100,000 left.
+void FusedPair(BtlChar *f, BtlChar *g) {
+    TagFusionSlot a{}, b{};
+    a.state = static_cast<s32>(TagFusionState::Fused);
+    a.peer = 2;
+    a.ticks = 1;
+    a.total = 4500;
+    a.maximum = 100000;
+    a.original = *BtlChar_ActiveMember(f);
+    a.original.gauge.health = 25000;
+    a.original.gauge.healthMax = 40000;
+    b.state = static_cast<s32>(TagFusionState::Absorbed);
+    b.peer = 0;
+    b.original = *BtlChar_ActiveMember(g);
+    b.original.gauge.health = 35000;
+    b.original.gauge.healthMax = 60000;
+    TagFusion_SetSlotForTest(0, a);
+    TagFusion_SetSlotForTest(2, b);
+    BtlMemberGauge &m = *BtlMember_GetActiveGauge(f);
+    m.health = 40000;
+    m.healthMax = 100000;
+}
+}  // namespace
+
+// Time running out waits until the fused fighter is idle; the separation then shares the loss by
+// the maxima (17,000 and 23,000), and the separating action's end brings the partner back.
+TEST_F(TagFusionTest, SeparationWaitsForIdleSharesTheGaugesAndBringsThePartnerBack) {
+    FusedPair(C(0), C(2));
+    C(0)->act.current = 90;  // attacking
+    TagFusion_Update();
+    EXPECT_EQ(S(0).state, static_cast<s32>(TagFusionState::Fused));
+    EXPECT_EQ(S(0).ticks, 0);
+    C(0)->act.current = 11;
+    TagFusion_Update();
+    ASSERT_EQ(S(0).state, static_cast<s32>(TagFusionState::Separate));
+    EXPECT_EQ(C(0)->act.request, 259);
+    EXPECT_EQ(S(0).health, 17000);
+    EXPECT_EQ(S(2).health, 23000);
+    EXPECT_EQ(TagFusion_Separating(0), 1);
+    // An action cut short is asked for again.
+    C(0)->act.request = 30;
+    TagFusion_Update();
+    EXPECT_EQ(C(0)->act.request, 259);
+    // The end of the separating action: the partner returns with its share, visible, standing.
+    TagFusionSlot done = S(0);
+    done.state = static_cast<s32>(TagFusionState::Done);
+    TagFusion_SetSlotForTest(0, done);
+    BtlChar_SetFlag(C(2), BtlFlag::Invisible);
+    const Vec4 before = C(2)->pose.pos;
+    TagFusion_Action(C(0), kActExit);
+    EXPECT_EQ(G(2).health, 23000);
+    EXPECT_EQ(G(2).healthMax, 60000);
+    EXPECT_FALSE(BtlChar_TestFlag(C(2), BtlFlag::Invisible));
+    EXPECT_EQ(C(2)->act.request, 11);
+    EXPECT_EQ(TagFusion_Busy(0) + TagFusion_Busy(2), 0);
+    // Beside the fused fighter when the stage leaves room, else where it was.
+    const Vec4 after = C(2)->pose.pos, f = C(0)->pose.pos;
+    const f32 dx = after.x - f.x, dz = after.z - f.z;
+    if (after.x.bits != before.x.bits || after.z.bits != before.z.bits) {
+        EXPECT_NEAR(std::bit_cast<float>((dx * dx + dz * dz).bits), 576.0f, 0.5f) << "24 units away";
+    }
+}
+
+// A fused fighter knocked down separates at once, time left or not.
+TEST_F(TagFusionTest, AFusedFighterKnockedDownSeparatesAtOnce) {
+    FusedPair(C(0), C(2));
+    TagFusionSlot a = S(0);
+    a.ticks = 3000;
+    TagFusion_SetSlotForTest(0, a);
+    G(0).health = 0;
+    C(0)->act.current = 216;
+    TagFusion_Update();
+    EXPECT_EQ(S(0).state, static_cast<s32>(TagFusionState::Separate));
+    EXPECT_EQ(S(0).health + S(2).health, 0);
+}
