@@ -441,6 +441,7 @@ void TagFixture_PadSteps() {
     DamagePad();
     SplitPad();
     CasesPad();
+    FusionPad();
 }
 
 void TagFixture_InputSteps() {
@@ -458,6 +459,7 @@ void TagFixture_AfterFrame() {
     SplitAfter();
     RulesAfter();
     CasesAfter();
+    FusionAfter();
 }
 
 void TagFixture_HealthStep() {
@@ -537,6 +539,7 @@ void TagFixture_ResetForTest() {
     sOnlineFrame = TagOnline_Frame;
     NetFixturesReset();
     CasesReset();
+    FusionReset();
     sDamage = Damage{};
     sSpectatorFrames = sCaptureFrames = sWaitPasses = 0;
     sHit = HitReproState{};

@@ -63,4 +63,9 @@ void CasesPad();
 void CasesInput();
 void CasesAfter();
 void CasesReset();
+
+// The fusion fixture (tag_fixture_fusion.cpp).
+void FusionPad();
+void FusionAfter();
+void FusionReset();
 }  // namespace tagfix

@@ -21,6 +21,7 @@
 #include "port/core/pending.h"
 #include "support/battle_duel.h"
 #include "support/quiet_stream.h"
+#include "tag_fusion_entry.h"
 #include "sys/dev_hooks.h"
 #include "sys/heap.h"
 #include "sys/pad.h"
@@ -105,6 +106,7 @@ TEST_F(TagFixtures, SwitchesWithoutRenderTestLeaveTheBattleAsItWas) {
         "KRV_TAG_ASSIST_TEST=1",     "KRV_TAG_RELAY_TEST=1",      "KRV_TAG_REVIVE_TEST=1",
         "KRV_TAG_RENDER_AUDIT=1",    "KRV_TAG_PAUSE_TEST=1",      "KRV_TAG_RETURN_TEST=1",
         "KRV_MAP_ART_CAPTURE=1",     "KRV_DAMAGE_SHOOTER=2",      "KRV_TAG_HIT_ACTOR=1",
+        "KRV_TAG_FUSION_TEST=1",
     };
     for (const char *sw : kSwitches) {
         // The damage fixture needs its case switch for the tick switch to matter.
@@ -326,6 +328,37 @@ TEST_F(TagFixtures, CaseFixturesRunTheirScriptedCaseAndRefuseTheRest) {
     for (const Case &c : cases)
         EXPECT_EXIT(Run({"KRV_RENDER_TEST=1", c.sw}, 1000, 1, c.actors), testing::ExitedWithCode(c.status), c.out)
             << c.sw;
+}
+
+// The fusion fixture in the ten-actor local battle: actor 0 carries an entry naming its first
+// ally's character; the fixture refuses a bad request, invites the nearest ally (a computer
+// here), which accepts on the ninth update, and the start carries both healths and the cost.
+TEST_F(TagFixtures, FusionFixtureInvitesTheNearestAllyInATenActorBattle) {
+    static BtlParamRec params;
+    Run({"KRV_RENDER_TEST=1", "KRV_TAG_FUSION_TEST=1"}, 2, 1, 10);
+    // Configured from the tag rules from here on (before the load it would skip the roster).
+    Fake_Relay().local = 1;
+    ASSERT_TRUE(TagFusionTest_GiveEntry(params, 0, 2));
+    EXPECT_EXIT(
+        {
+            Fake_Sequence().endAt = 1000;
+            Battle_Loop();
+        },
+        testing::ExitedWithCode(0),
+        "tag fusion fixture: actor=0 index=0 result=200 sequence=1 cost=100000 [^\n]*\n(.|\n)*"
+        "tag fusion check: no_unconsented_or_invalid_fusion=PASS\n"
+        "tag fusion: invited actors=0,2 index=0\n"
+        "tag fusion check: native_compatible_pair=PASS\n"
+        "tag fusion: native start actors=0,2 result=200 hp=60000 max=100000\n"
+        "tag fusion check: native_start_waits_for_consent=PASS\n"
+        "tag fusion check: native_fusion_keeps_hp_and_cost=PASS\n"
+        "tag fusion check: partner_watches_fusion=PASS\n(.|\n)*"
+        "tag fusion result: case=1 PASS\n$");
+    Battle_Term();
+    // A case without a script ends at once with status 2.
+    TagFixture_ResetForTest();
+    EXPECT_EXIT(Run({"KRV_RENDER_TEST=1", "KRV_TAG_FUSION_TEST=7"}, 100, 1, 10), testing::ExitedWithCode(2),
+                "tag fusion fixture: case=7 has no script\n$");
 }
 
 // The pause script of networked tag battles: host only, from online frame 650, one step per pass

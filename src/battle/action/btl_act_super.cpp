@@ -20,6 +20,7 @@
 #include "battle/object/btl_obj_bind.h"
 #include "battle/object/krv_balance.h"
 #include "battle/tag/tag_battle.h"
+#include "battle/tag/tag_fusion.h"
 #include "btl_act_hand.h"
 #include "btl_super_private.h"
 #include "maths/mathf.h"
@@ -796,6 +797,11 @@ void BtlAct_SuperLaunchedUpHandler(BtlChar *chr, int phase) {
 }
 
 void BtlAct_ChangeRandomCharaHandler(BtlChar *chr, int phase) {
+    // A tag fusion's separation runs its model exchange through this action.
+    if (TagFusion_Separating(chr->player)) {
+        TagFusion_Action(chr, phase);
+        return;
+    }
     if (KrvBodyChange_Active(chr->player)) {
         KrvBodyChange_Action(chr, phase);
         return;

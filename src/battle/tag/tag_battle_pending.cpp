@@ -11,13 +11,6 @@
 
 PENDING int TagBattle_Preparing(int) { return 0; }
 PENDING int TagBattle_ViewActor() { return 0; }
-PENDING int TagFusion_Pad(int, int pad) { return pad; }
-
-// Nobody fused away, the fusion hooks leave the change to the fighter.
-PENDING int TagFusion_Absent(int) { return 0; }
-PENDING void TagFusion_BeforeModelLoaded(BtlMgrChr *) {}
-PENDING int TagFusion_OnModelLoaded(BtlMgrChr *) { return 0; }
-PENDING void TagFusion_AfterModelLoaded(BtlMgrChr *) {}
 // No added rules: the record is built but no match ever starts with it.
 PENDING u64 QorGameplay_MakeRules(int counter, int bombardment, int) {
     u64 flags = (counter ? 1u : 0u) | (bombardment ? 2u : 0u);
@@ -29,8 +22,6 @@ PENDING void QorSwiftCounter2_Reset() {}
 PENDING BtlObj *QorSwiftCounter2_ModelOverride(BtlMgrChr *) { return nullptr; }
 // Battle lifecycle and frame steps: each notes its call.
 PENDING void TagBattle_ClearDevRules() { PENDING_NOTE(); }
-PENDING void TagFusion_Reset() { PENDING_NOTE(); }
-PENDING void TagFusion_End() { PENDING_NOTE(); }
 PENDING void TagBattle_SetResultActive(int on) { PENDING_NOTE(); }
 PENDING int TagBattle_ResultActive() { return 0; }
 PENDING GAddr TagBattle_NativeResult() { return 0; }
@@ -39,23 +30,18 @@ PENDING void TagBattle_SetHerbs(int actor, int count) { PENDING_NOTE(2, actor, c
 PENDING int TagBattle_Herbs(int) { return 0; }
 PENDING void TagAssist_Reset() { PENDING_NOTE(); }
 PENDING void TagRevive_Reset() { PENDING_NOTE(); }
-PENDING int TagFusion_CPUWaiting(int) { return 0; }
 PENDING void TagBattle_UpdateSpectator(int direction) { PENDING_NOTE(1, direction); }
 PENDING void TagBattle_UpdateSplitSpectator(int pad, int direction, f32 x, f32 y) {
     PENDING_NOTE(4, pad, direction, static_cast<int>(x.bits), static_cast<int>(y.bits));
 }
-PENDING void TagFusion_ReadPads() { PENDING_NOTE(); }
 PENDING int TagRelay_Eligible(int, int) { return 0; }
 // No relay pursuit yet: the homing dash keeps its own speed.
 PENDING f32 TagRelay_RushScale(int) { return kOne; }
 PENDING void TagAssist_ReadPads() { PENDING_NOTE(); }
-PENDING void TagFusion_TestInput() { PENDING_NOTE(); }
 PENDING void TagRevive_PrepareInput() { PENDING_NOTE(); }
 PENDING void TagAssist_PrepareInput() { PENDING_NOTE(); }
-PENDING void TagFusion_Update() { PENDING_NOTE(); }
 PENDING void TagAssist_Update() { PENDING_NOTE(); }
 PENDING void TagRevive_Update() { PENDING_NOTE(); }
-PENDING int TagFusion_InputActor(int actor) { return actor; }
 PENDING int TagAssist_JointEnabled() { return 0; }
 
 // Relay pursuit records: kept here until the tag layer owns them; no assist ever runs.
@@ -73,13 +59,12 @@ PENDING void TagRelay_Reset() {
     }
 }
 PENDING TagAssistSlot *TagAssist_Slot(int actor) { return actor >= 0 && actor < 10 ? &sAssist[actor] : nullptr; }
-PENDING int TagFusion_Busy(int) { return 0; }
 PENDING int TagRevive_Busy(int) { return 0; }
 PENDING f32 TagAssist_Distance(int, int) { return kZero; }
 PENDING int TagRelay_FirstBeam(int) { return 0; }
 PENDING int TagRelay_Free(int) { return 0; }
 PENDING int TagAssist_Idle(int) { return 0; }
-PENDING int TagAssist_Busy(int) { return 1; }
+PENDING int TagAssist_Busy(int) { return 0; }
 PENDING int TagAssist_Start(int leader, int other) {
     PENDING_NOTE(2, leader, other);
     return 0;
@@ -118,11 +103,9 @@ PENDING int TagCoop_Check(const char *name, int ok, int seat) {
     return ok;
 }
 
-// No tag layer: no assist or relay waits, transforming is allowed, no fusion layer, no counter rule.
+// No tag layer: no assist or relay waits, transforming is allowed, no counter rule.
 PENDING int TagAssist_TakeTechnique(int) { return -1; }
 PENDING int TagRelay_TakeAction(int) { return -1; }
-PENDING int TagFusion_Local() { return 0; }
-PENDING int TagFusion_Request(int, int) { return 0; }
 PENDING int QorGameplay_SwiftCounter2Enabled() { return 0; }
 PENDING void QorSwiftCounter2_Capture(BtlMgrChr *) {}
 // No bombardment rule: the dash keeps its own previous action and motion and brakes on contact.
@@ -135,8 +118,5 @@ PENDING int TagRelay_Reaction(int, int, int reaction, int) { return reaction; }
 PENDING f32 TagRelay_LaunchYaw(int, int, f32 yaw) { return yaw; }
 PENDING void TagRelay_Hit(int, int, int, int) {}
 PENDING void QorSwiftCounter2_BeforeHit(BtlMgrChr *) {}
-// No fusion partner to help in a clash.
-PENDING int TagFusion_ClashExtra(int, int) { return 0; }
-PENDING int TagFusion_ClashChoice(int, int, int) { return 0; }
 // The relay pass-through: body stops hold.
 PENDING int TagRelay_IgnoreBodyStop(int) { return 0; }
