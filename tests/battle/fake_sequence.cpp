@@ -44,7 +44,7 @@ static int FakeTagTarget(int a) { return Actor(a) ? sRelay.target[a] : -1; }
 static f32 FakeDistance(int a, int b) { return Actor(a) && Actor(b) ? sRelay.dist[a][b] : kZero; }
 void Fake_InstallCoopHooks(int (*cameraPartner)(int)) {
     static TagCoopTestHooks hooks{};
-    hooks = TagCoopTestHooks{FakeJointEnabled, FakeEligible, FakeDistance, cameraPartner};
+    hooks = TagCoopTestHooks{FakeJointEnabled, FakeEligible, FakeDistance, cameraPartner, nullptr, nullptr, nullptr};
     TagCoop_SetHooksForTest(&hooks);
 }
 static f32 BtlCharApi_GetRadiusFake(int) { return sRelay.radius; }

@@ -365,7 +365,8 @@ void TagAssist_Update() {
     }
     for (int a = 0; a < Count(); a++) {
         TagAssistSlot &s = S(a);
-        if (s.wait <= 0 || s.partner < 0) continue;
+        // A request whose partner is no actor (a stale or bad record) is cancelled like any other.
+        if (s.wait <= 0) continue;
         if (!PairHolds(a) || --s.wait == 0) {
             TagAssist_Cancel(a);
             continue;
