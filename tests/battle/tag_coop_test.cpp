@@ -311,6 +311,43 @@ TEST_F(TagCoop, AFormationOutsideTheStageTriesTheOtherSide) {
     BtlStage_SetHooksForTest(old);
 }
 
+// The steering that walks a computer partner into formation lets go on every way out: a cancel,
+// a request that fails to start, a restart.
+TEST_F(TagCoop, APartnersOwnPadsComeBackOnEveryWayOut) {
+    const StgHooks *old = BtlStage_Hooks();
+    StgHooks stage = old ? *old : StgHooks{};
+    stage.radius = StageRadius;
+    BtlStage_SetHooksForTest(&stage);
+    Fake_Relay().target[0] = 1;
+    Cpu(2);
+    for (int a : {0, 2}) sWorld.idle[a] = sWorld.canQueue[a] = 1;
+    const int x[3] = {0, 0, 60}, z[3] = {0, 200, 0};
+    for (int a = 0; a < 3; a++) BtlChar_Get(a)->pose.pos = Vec4{{{f32::fromInt(x[a]), kZero, f32::fromInt(z[a]), kOne}}};
+    enum Way { kCancel, kFailedStart, kRestart, kArrives };
+    for (int way : {kCancel, kFailedStart, kRestart, kArrives}) {
+        TagAssist_Reset();
+        sWorld.wall = 0;
+        ASSERT_EQ(TagAssist_Start(0, 2), 1) << way;
+        TagAssist_PrepareInput();
+        ASSERT_EQ(TagAssist_Steered(2), 1) << way << ": the partner walks";
+        if (way == kCancel) TagAssist_Cancel(0);
+        if (way == kRestart) TagAssist_Reset();
+        if (way == kFailedStart) {
+            sWorld.wall = 1;
+            EXPECT_EQ(TagAssist_Start(0, 2), 0);
+        }
+        if (way == kArrives) {
+            Vec4 goal{};
+            ASSERT_EQ(TagAssist_Formation(0, 2, A(0).side, &goal), 1);
+            BtlChar_Get(2)->pose.pos = goal;
+            A(0).approach = 2;
+            TagAssist_PrepareInput();
+        }
+        EXPECT_EQ(TagAssist_Steered(2), 0) << way;
+    }
+    BtlStage_SetHooksForTest(old);
+}
+
 // Revival: one helper fills 1,200 in 300 frames; a helper that walks adds nothing; the health
 // given back; the options' ranges.
 TEST_F(TagCoop, OneHelperRevivesIn300FramesAndAMovingOneAddsNothing) {

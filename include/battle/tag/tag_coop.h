@@ -20,6 +20,8 @@ int TagAssist_Hud(int a, int *partner, int *ticks);
 // Fixture placement: on the line from side 0's fighter to side 1's at `fraction`, moved
 // `lateral` units sideways.
 void TagJoint_PlaceInBeam(int actor, f32 fraction, f32 lateral);
+// 1 while the assist steering drives the actor (a computer partner walking into formation).
+int TagAssist_Steered(int a);
 // The assist module's frame counter and switch (read by tests and the fixtures).
 int TagAssist_Tick();
 

@@ -196,6 +196,7 @@ void TagAssist_Reset() {
 
 TagAssistSlot *TagAssist_Slot(int actor) { return Slot(actor) ? &S(actor) : nullptr; }
 int TagAssist_Tick() { return Coop().assistTick; }
+int TagAssist_Steered(int a) { return Slot(a) ? Coop().steered[a] : 0; }
 
 int TagAssist_TargetValid(int a, int t) {
     return Actor(t) && Actor(a) && !TagBattle_Allied(a, t) && !Loading(t) && Hp(t) > 0 && !Paired(t);
