@@ -158,6 +158,28 @@ void TagConfigRooms() {
     Seed("tag_config", "empty", "");
 }
 
+// Room options (nine words), actor count, free for all, targets; then slots and chains, then
+// steps. Default options, options out of range, and records full of stray actor numbers.
+void TagCoopOpts() {
+    auto words = [](std::initializer_list<s32> w) {
+        Bytes b;
+        for (s32 v : w) b.append(reinterpret_cast<const char *>(&v), sizeof v);
+        return b;
+    };
+    const Bytes defaults = words({1, 1, 1, 10, 0, 25, 40, 30, 1});
+    const Bytes bad = words({-1, 2, 7, 4, 9, 0, 101, 5, 99});
+    const Bytes head = Bytes("\x08\x00", 2) + Bytes("\x01\x00\x03\x02\x05\x04\x07\x06\x09\x08", 10);
+    Bytes records(10 * 15 * 4 + 10 * 7 * 4 + 30 + 30, '\x05');
+    for (size_t i = 0; i < records.size(); i += 7) records[i] = static_cast<char>(0xF3);
+    const Bytes steps = Bytes("\x00\x01\x02\x01\x00\x00\x02\x0b\x00\x03\x7f\x80\x04\x02\x01\x11\xb8"
+                              "\x05\x0a\x00\x06\x00\x02\x07\xff\x01",
+                              26);
+    Seed("tag_coop_opts", "defaults", defaults + head);
+    Seed("tag_coop_opts", "out-of-range", bad + head);
+    Seed("tag_coop_opts", "stray-actors", defaults + head + records + steps);
+    Seed("tag_coop_opts", "empty", "");
+}
+
 void ClashSwitch() {
     Seed("clash_switch", "one", "1");
     Seed("clash_switch", "negative", "-42");
@@ -3691,6 +3713,7 @@ int main(int argc, char **argv) {
     AuraGlowSeeds();
     StageFxPacks();
     BodyTrailSeeds();
+    TagCoopOpts();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
 #include "camera_fixture.h"
+#include "fake_sequence.h"
 
 namespace {
 f32 FakeHeight(int) { return FakeCamWorld::height; }
@@ -19,6 +20,7 @@ void FakeCamWorld::InstallCharHooks() {
     hooks.getHeight = FakeHeight;
     hooks.getNodePos = FakeNodePos;
     BtlCharApi_SetHooksForTest(&hooks);
+    Fake_InstallCoopHooks([](int) { return FakeCamWorld::partner; });
 }
 
 namespace {
@@ -42,4 +44,3 @@ GAddr FakeSharedCutTable(u32 *count) {
 }
 [[maybe_unused]] const int sSharedCutInstalled = (BtlChar_SetSharedCutTableForTest(FakeSharedCutTable), 0);
 }  // namespace
-int TagAssist_CameraPartner(int) { return FakeCamWorld::partner; }

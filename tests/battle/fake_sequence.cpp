@@ -9,6 +9,7 @@
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
 #include "battle/tag/tag_battle_setup.h"
+#include "battle/tag/tag_coop.h"
 #include "port/core/pending.h"
 #include "port/netplay/net_session.h"
 #include "port/tagnet/tag_team_net.h"
@@ -37,10 +38,15 @@ void Fake_NeighboursReset() {
     for (int &t : sRelay.target) t = -1;
 }
 FakeRelay &Fake_Relay() { return sRelay; }
-int TagAssist_JointEnabled() { return sRelay.joint; }
-int TagRelay_Eligible(int a, int v) { return Actor(a) && Actor(v) ? sRelay.eligible[a][v] : 0; }
+static int FakeJointEnabled() { return sRelay.joint; }
+static int FakeEligible(int a, int v) { return Actor(a) && Actor(v) ? sRelay.eligible[a][v] : 0; }
 static int FakeTagTarget(int a) { return Actor(a) ? sRelay.target[a] : -1; }
-f32 TagAssist_Distance(int a, int b) { return Actor(a) && Actor(b) ? sRelay.dist[a][b] : kZero; }
+static f32 FakeDistance(int a, int b) { return Actor(a) && Actor(b) ? sRelay.dist[a][b] : kZero; }
+void Fake_InstallCoopHooks(int (*cameraPartner)(int)) {
+    static TagCoopTestHooks hooks{};
+    hooks = TagCoopTestHooks{FakeJointEnabled, FakeEligible, FakeDistance, cameraPartner, nullptr, nullptr, nullptr};
+    TagCoop_SetHooksForTest(&hooks);
+}
 static f32 BtlCharApi_GetRadiusFake(int) { return sRelay.radius; }
 FakeCtrl &Fake_Ctrl() { return sCtrl; }
 static int BtlCtrl_GetActiveMemberFake(int side) { return side == 0 || side == 1 ? sCtrl.active[side] : 0; }
@@ -133,6 +139,7 @@ const BtlSeqTestHooks *Fake_SequenceHooks() { return &kSeqHooks; }
 
 // These answers stand in for the real queries (the library links whole, so a strong fake cannot).
 void Fake_InstallCharHooks() {
+    Fake_InstallCoopHooks(nullptr);
     BtlCharApiHooks h{};
     h.getRadius = BtlCharApi_GetRadiusFake;
     h.ctrlGetActiveMember = BtlCtrl_GetActiveMemberFake;

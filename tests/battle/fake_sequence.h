@@ -70,3 +70,5 @@ struct FakeRelay {
     f32 radius;
 };
 FakeRelay &Fake_Relay();
+// The relay fakes above (and a camera partner, null: the real one) as the tag layer's seams.
+void Fake_InstallCoopHooks(int (*cameraPartner)(int));

@@ -19,6 +19,7 @@
 #include "port/console/dma_channel.h"
 #include "port/core/env.h"
 #include "port/core/pending.h"
+#include "port/core/settings.h"
 #include "support/battle_duel.h"
 #include "support/quiet_stream.h"
 #include "tag_fusion_entry.h"
@@ -359,6 +360,34 @@ TEST_F(TagFixtures, FusionFixtureInvitesTheNearestAllyInATenActorBattle) {
     TagFixture_ResetForTest();
     EXPECT_EXIT(Run({"KRV_RENDER_TEST=1", "KRV_TAG_FUSION_TEST=7"}, 100, 1, 10), testing::ExitedWithCode(2),
                 "tag fusion fixture: case=7 has no script\n$");
+}
+
+// The cooperative cases in the ten-actor local battle, revival switched on through the tag
+// option, run through the real loop.
+TEST_F(TagFixtures, CoopCasesPassInATenActorBattle) {
+    struct Case {
+        const char *sw;
+        const char *out;
+    };
+    const Case cases[] = {
+        {"KRV_TAG_ASSIST_TEST=2",
+         "tag joint check: ordinary_R3_preserved=PASS\ntag joint check: owned_R3_still_consumed=PASS\n"
+         "tag joint check: no_ki_deducted=PASS\ntag joint check: human_keeps_control=PASS\n"
+         "tag joint result: case=2 PASS\n$"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EXIT(
+            {
+                Fake_Relay().joint = Fake_Relay().local = 1;
+                for (int a = 0; a < 10; a++) Fake_Tag().hp[a] = Fake_Tag().hpMax[a] = 1000;
+                Fake_Tag().hp[2] = 0;
+                Port_SettingSave("tag_revive_team1", 1);
+                Port_SettingSave("tag_revive_seconds", 5);
+                Run({"KRV_RENDER_TEST=1", c.sw}, 2000, 1, 10);
+            },
+            testing::ExitedWithCode(0), c.out)
+            << c.sw;
+    }
 }
 
 // The pause script of networked tag battles: host only, from online frame 650, one step per pass

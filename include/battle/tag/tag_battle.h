@@ -184,8 +184,21 @@ struct TagRelayState {
 TagRelayState *TagRelay_State();
 // An actor's joint-assist slot.
 struct TagAssistSlot {
-    s32 active, wait, cooldown;
-    s32 slot, otherSlot, relay;
+    s32 partner;    // the other actor of the assist, -1 none
+    s32 target;     // the enemy both attack, -1 none
+    s32 slot;       // technique slot this actor fires (2 or 3)
+    s32 otherSlot;  // technique slot the partner fires
+    s32 wait;       // requester: frames left to wait; asked partner: -1
+    s32 active;     // frames left of the running assist
+    s32 cooldown;   // frames before the next assist
+    s32 launch;     // technique slot handed to the action system this frame, -1 none
+    s32 press;      // an assist press this frame
+    s32 held;       // L2 held
+    s32 consume;    // R3 hidden from the game until released
+    s32 side;       // formation side, +1 or -1
+    s32 ready;      // frames a computer partner has stood in formation
+    s32 approach;   // computer partner's approach: -1 unjudged, 0 behind, 1 sideways, 2 in line
+    s32 relay;      // started by a relay's combined finish
 };
 // The actor's assist slot, or null outside 0..9.
 TagAssistSlot *TagAssist_Slot(int actor);
@@ -231,6 +244,8 @@ int TagBattle_Spectating();
 int TagBattle_CanInteract(int a, int b);
 // The damage fixture's melee confirmation: 1 when the attacker's hit on the victim was confirmed.
 int TagDamage_TestHit(int tick, int attacker, int victim);
+// Hit resolution's note of a damaging hit, which the damage fixture's confirmation reads.
+void TagDamage_NoteHit(int attacker, int victim);
 // The fixtures' check lines: each prints one line with the check's name and PASS or FAIL and
 // returns ok (the co-op line adds the local seat).
 int TagDamage_Check(const char *name, int ok);

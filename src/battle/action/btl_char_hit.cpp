@@ -322,7 +322,10 @@ void BtlHit_ApplyHit(BtlChar *a) {
     a->unkD80 = BtlUtil_Min(a->unkD80 + BtlAtk_GetUnk10(a), kGaugeCap);
     BtlChar_RaiseFirstClash(a);
     BtlChar_AddStageTimer(time * kTwo);
-    if (BtlAtk_GetDamage(a) > 0) TagRelay_Hit(a->player, d->player, r, prev);
+    if (BtlAtk_GetDamage(a) > 0) {
+        TagRelay_Hit(a->player, d->player, r, prev);
+        TagDamage_NoteHit(a->player, d->player);
+    }
 }
 
 int BtlHit_GetHitNo(BtlChar *chr) {

@@ -55,6 +55,7 @@ TagBattleState sTag = {
     {},
     {},
     {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {},
 };
 }  // namespace
 TagBattleState &TagState() { return sTag; }

@@ -11,112 +11,39 @@
 
 PENDING int TagBattle_Preparing(int) { return 0; }
 PENDING int TagBattle_ViewActor() { return 0; }
-// No added rules: the record is built but no match ever starts with it.
-PENDING u64 QorGameplay_MakeRules(int counter, int bombardment, int) {
-    u64 flags = (counter ? 1u : 0u) | (bombardment ? 2u : 0u);
-    return flags << 32 | 2u;
-}
-PENDING int QorGameplay_BeginMatch(const u64 *, int) { return 0; }
-PENDING void QorGameplay_EndMatch() {}
-PENDING void QorSwiftCounter2_Reset() {}
-PENDING BtlObj *QorSwiftCounter2_ModelOverride(BtlMgrChr *) { return nullptr; }
-// Battle lifecycle and frame steps: each notes its call.
-PENDING void TagBattle_ClearDevRules() { PENDING_NOTE(); }
 PENDING void TagBattle_SetResultActive(int on) { PENDING_NOTE(); }
 PENDING int TagBattle_ResultActive() { return 0; }
 PENDING GAddr TagBattle_NativeResult() { return 0; }
 PENDING const u16 *TagBattle_ResultText(int) { return nullptr; }
 PENDING void TagBattle_SetHerbs(int actor, int count) { PENDING_NOTE(2, actor, count); }
 PENDING int TagBattle_Herbs(int) { return 0; }
-PENDING void TagAssist_Reset() { PENDING_NOTE(); }
-PENDING void TagRevive_Reset() { PENDING_NOTE(); }
 PENDING void TagBattle_UpdateSpectator(int direction) { PENDING_NOTE(1, direction); }
 PENDING void TagBattle_UpdateSplitSpectator(int pad, int direction, f32 x, f32 y) {
     PENDING_NOTE(4, pad, direction, static_cast<int>(x.bits), static_cast<int>(y.bits));
-}
-PENDING int TagRelay_Eligible(int, int) { return 0; }
-// No relay pursuit yet: the homing dash keeps its own speed.
-PENDING f32 TagRelay_RushScale(int) { return kOne; }
-PENDING void TagAssist_ReadPads() { PENDING_NOTE(); }
-PENDING void TagRevive_PrepareInput() { PENDING_NOTE(); }
-PENDING void TagAssist_PrepareInput() { PENDING_NOTE(); }
-PENDING void TagAssist_Update() { PENDING_NOTE(); }
-PENDING void TagRevive_Update() { PENDING_NOTE(); }
-PENDING int TagAssist_JointEnabled() { return 0; }
-
-// Relay pursuit records: kept here until the tag layer owns them; no assist ever runs.
-namespace {
-TagRelayState sRelay;
-TagAssistSlot sAssist[10];
-}  // namespace
-PENDING TagRelayState *TagRelay_State() { return &sRelay; }
-PENDING void TagRelay_Reset() {
-    PENDING_NOTE();
-    sRelay = TagRelayState{};
-    for (int a = 0; a < 10; a++) {
-        sRelay.action[a] = sRelay.strike[a] = sRelay.target[a] = sRelay.seen[a] = -1;
-        sRelay.chain[a] = TagRelayChain{-1, -1, 0, 0, 0, 0, -1};
-    }
-}
-PENDING TagAssistSlot *TagAssist_Slot(int actor) { return actor >= 0 && actor < 10 ? &sAssist[actor] : nullptr; }
-PENDING int TagRevive_Busy(int) { return 0; }
-PENDING f32 TagAssist_Distance(int, int) { return kZero; }
-PENDING int TagRelay_FirstBeam(int) { return 0; }
-PENDING int TagRelay_Free(int) { return 0; }
-PENDING int TagAssist_Idle(int) { return 0; }
-PENDING int TagAssist_Busy(int) { return 0; }
-PENDING int TagAssist_Start(int leader, int other) {
-    PENDING_NOTE(2, leader, other);
-    return 0;
 }
 
 // The tag layer's network play and result screen as the battle sequence uses them.
 PENDING void TagBattle_ResultBegin() { PENDING_NOTE(); }
 PENDING int TagBattle_ResultUpdate() { return 1; }
 
-// No development rules: health unprotected.
-PENDING int DevRules_ProtectHealth() { return 0; }
-// The cameras' view of the tag layer: each pane shows its own side, nothing orbits or spectates,
-// no assist partner.
+// The cameras' view of the tag layer: each pane shows its own side, nothing orbits or spectates.
 PENDING int TagBattle_SplitViewActor(int side) { return side; }
 PENDING int TagBattle_SplitOrbit(int, f32 *, f32 *) { return 0; }
 PENDING int TagBattle_SplitSpectating(int) { return 0; }
-PENDING int TagAssist_CameraPartner(int) { return -1; }
 PENDING void TagBattle_DrawRoster() {}
 
-// The self-tests' view of the tag layer: no spectating, no melee is confirmed; the check lines
-// print as the tag layer will.
+// The self-tests' view of the tag layer: no spectating; the check lines print as the tag layer
+// will.
 PENDING int TagBattle_Spectating() { return 0; }
-PENDING int TagDamage_TestHit(int, int, int) { return 0; }
 namespace {
 int CheckLine(const char *fixture, const char *name, int ok) {
     TEST_LINE(TagFixtureCheck, fixture, name, ok ? "PASS" : "FAIL");
     return ok;
 }
 }  // namespace
-PENDING int TagDamage_Check(const char *name, int ok) { return CheckLine("damage", name, ok); }
-PENDING int TagJoint_Check(const char *name, int ok) { return CheckLine("joint", name, ok); }
-PENDING int TagRelay_Check(const char *name, int ok) { return CheckLine("relay", name, ok); }
 PENDING int TagSpectator_Check(const char *name, int ok) { return CheckLine("spectator", name, ok); }
 PENDING int TagCoop_Check(const char *name, int ok, int seat) {
     TEST_LINE(TagOnlineCoopCheck, name, ok ? "PASS" : "FAIL", seat);
     return ok;
 }
 
-// No tag layer: no assist or relay waits, transforming is allowed, no counter rule.
-PENDING int TagAssist_TakeTechnique(int) { return -1; }
-PENDING int TagRelay_TakeAction(int) { return -1; }
-PENDING int QorGameplay_SwiftCounter2Enabled() { return 0; }
-PENDING void QorSwiftCounter2_Capture(BtlMgrChr *) {}
-// No bombardment rule: the dash keeps its own previous action and motion and brakes on contact.
-PENDING int QorGameplay_BombardmentEnabled() { return 0; }
-PENDING int QorBombardment_GetPrevForDashEnter(BtlMgrChr *chr, int) { return chr->act.prev; }
-PENDING int QorBombardment_GetAnimationForDashDecide(BtlMgrChr *chr, int) { return chr->anim.cur; }
-PENDING void QorBombardment_RequestContactStop(BtlMgrChr *chr, int) { BtlAnim_Request(chr, 14, F32(0x3E199999)); }
-// No relay pursuit, no counter set-up: hits land as the attack record says.
-PENDING int TagRelay_Reaction(int, int, int reaction, int) { return reaction; }
-PENDING f32 TagRelay_LaunchYaw(int, int, f32 yaw) { return yaw; }
-PENDING void TagRelay_Hit(int, int, int, int) {}
-PENDING void QorSwiftCounter2_BeforeHit(BtlMgrChr *) {}
-// The relay pass-through: body stops hold.
-PENDING int TagRelay_IgnoreBodyStop(int) { return 0; }
