@@ -109,6 +109,9 @@ void Vu0Cur_RotateZXYTranslate(const Vec4 *angles, const Vec4 *pos);
 // v x rows (16 floats), four lanes: ((r0*v.x + r1*v.y) + r2*v.z) + r3*v.w, vector-unit rules.
 Vec4 mtx_apply(const f32 rows[16], Vec4 v);
 void Mtx_MulVec4(Vec4 *out, const Mtx44 *m, const Vec4 *v);
+// Mtx_MulVec4 of the points v[0..n) (n at most 16), several a product where the host takes them;
+// the points are read before any output is written: out may lie exactly over v (not over m).
+void Mtx_MulVec4N(Vec4 *out, const Mtx44 *m, const Vec4 *v, int n);
 void Mtx_MulVec3(Vec4 *out, const Mtx44 *m, const Vec4 *v);  // w = v.w
 void Vec4_RotateEuler(Vec4 *out, const Vec4 *angles, const Vec4 *v);  // current untouched
 void Vu0Cur_RotEulerMulVec4(Vec4 *out, const Vec4 *angles, const Vec4 *v);  // current keeps it

@@ -139,7 +139,7 @@ bool divideBatch(Divided *d, const Vec4 *p, const Vec4 *uv, int n) {
 }
 
 // Products of the points v[0..n) into p, several at a time where the fast product takes them.
-// The points are read before anything is written, so the outputs may lie over them.
+// p lies apart from the points: the fast product may write part of it before it declines.
 void applyBatch(const f32 rows[16], const Vec4 *v, int n, Vec4 *p) {
     if (fastApplyAllowed() &&
         Port_FastMtxApplyN(bitsOf(rows), bitsOf(v[0].lane), n, reinterpret_cast<u32 *>(p[0].lane)))
@@ -260,6 +260,18 @@ struct LocalRows {
 };
 
 }  // namespace
+
+void Mtx_MulVec4N(Vec4 *out, const Mtx44 *m, const Vec4 *v, int n) {
+    if (n <= 0) return;
+    if (n > kBatch || !apart(out, sizeof(Vec4), v, n)) {
+        for (int i = 0; i < n; i++) Mtx_MulVec4(&out[i], m, &v[i]);
+        return;
+    }
+    // The fast product may write part of its output before it declines: not over the points.
+    Vec4 p[kBatch];
+    applyBatch(&m->m[0][0], v, n, p);
+    memcpy(out, p, sizeof(Vec4) * static_cast<size_t>(n));
+}
 
 void Vu0Cur_ProjectInt(IVec4 *out, const Vec4 *v) { projectInt(out, curRows(), v); }
 void Mtx_ProjectInt(IVec4 *out, const Mtx44 *m, const Vec4 *v) { projectInt(out, LocalRows(m).rows(), v); }

@@ -464,3 +464,34 @@ TEST_P(Vu0ProjectBatchTest, EqualsPointByPoint) {
 
 INSTANTIATE_TEST_SUITE_P(Batches, Vu0ProjectBatchTest, ::testing::ValuesIn(kBatchCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The batched product gives each point what Mtx_MulVec4 gives it alone, apart or in place, with
+// special values and past one block of products, and leaves the register file alone.
+TEST_F(Vu0ProjectTest, MulVec4NEqualsPointByPoint) {
+    std::mt19937 rng(4242);
+    auto word = [&]() -> u32 {
+        switch (rng() % 10) {
+        case 0: return rng() % 2 ? 0 : kNegZero;
+        case 1: return rng() % 2 ? 0x7F800000 : 0x00000003;  // exponent 255, denormal
+        case 2: return (rng() & 0x807FFFFFu) | ((1 + rng() % 254) << 23);
+        default: return (rng() % 3 == 0 ? 0x80000000u : 0) | ((120 + rng() % 16) << 23) | (rng() & 0x7FFFFF);
+        }
+    };
+    for (int t = 0; t < 2000; t++) {
+        Mtx44 m;
+        for (int k = 0; k < 16; k++) m.r[k / 4].u[k % 4] = t % 4 ? ((120 + rng() % 16) << 23) | (rng() & 0x7FFFFF) : word();
+        const int n = 1 + (int)(rng() % 20);
+        Vec4 v[20], got[20], want[20];
+        for (int i = 0; i < n; i++) v[i] = V4b(word(), word(), word(), rng() % 2 ? 0x3F800000 : word());
+        for (int i = 0; i < n; i++) Mtx_MulVec4(&want[i], &m, &v[i]);
+        const RefVu0State before = gRefVu0;
+        if (t % 2) {
+            memcpy(got, v, sizeof v);
+            Mtx_MulVec4N(got, &m, got, n);
+        } else {
+            Mtx_MulVec4N(got, &m, v, n);
+        }
+        for (int i = 0; i < n; i++) ASSERT_EQ(memcmp(&got[i], &want[i], sizeof(Vec4)), 0) << "case " << t << " point " << i;
+        ASSERT_EQ(memcmp(&before, &gRefVu0, sizeof before), 0) << "case " << t;
+    }
+}

@@ -158,18 +158,20 @@ Vec4 ScreenAspect() {
     return a;
 }
 
-// int(A x (R x (x, y, 0, 1))).
-IVec4 TurnCorner(const Mtx44 &r, const Vec4 &aspect, int x, int y) {
-    Vec4 v, o;
-    v.x = f32::fromInt(x);
-    v.y = f32::fromInt(y);
-    v.z = kZero;
-    v.w = kOne;
-    Mtx_MulVec4(&o, &r, &v);
-    Vec4_Mul(&o, &aspect, &o);
-    IVec4 i;
-    Vec4_ToInt(&i, &o);
-    return i;
+// int(A x (R x (x, y, 0, 1))) of two corners; the two products in one batch.
+void TurnCorners(const Mtx44 &r, const Vec4 &aspect, const int x[2], const int y[2], IVec4 out[2]) {
+    Vec4 o[2];
+    for (int k = 0; k < 2; k++) {
+        o[k].x = f32::fromInt(x[k]);
+        o[k].y = f32::fromInt(y[k]);
+        o[k].z = kZero;
+        o[k].w = kOne;
+    }
+    Mtx_MulVec4N(o, &r, o, 2);
+    for (int k = 0; k < 2; k++) {
+        Vec4_Mul(&o[k], &aspect, &o[k]);
+        Vec4_ToInt(&out[k], &o[k]);
+    }
 }
 
 // Half sizes on screen: (trunc(size) x k) >> 12 with k = trunc(screenDist x 4096 / sw), all in
@@ -188,7 +190,10 @@ bool QuadCorners(const EftVec *pos, f32 w, f32 h, f32 rot, IVec4 *s, int cx[4], 
     int hw = ScreenHalf(w, k), hh = ScreenHalf(h, k);
     if (hw < 2 || hh < 2) return false;
     Mtx44 r = RotZ(rot);
-    IVec4 o1 = TurnCorner(r, aspect, hw, hh), o2 = TurnCorner(r, aspect, -hw, hh);
+    const int tx[2] = {hw, -hw}, ty[2] = {hh, hh};
+    IVec4 o[2];
+    TurnCorners(r, aspect, tx, ty, o);
+    const IVec4 &o1 = o[0], &o2 = o[1];
     // A point projected far off screen comes back as the integer range's ends; the console wraps.
     cx[0] = Wrap_Sub(s->x, o1.x), cx[1] = Wrap_Add(s->x, o2.x), cx[2] = Wrap_Sub(s->x, o2.x),
     cx[3] = Wrap_Add(s->x, o1.x);
@@ -512,13 +517,16 @@ void QuadDepth(const EftVec *pos, const EftVec *color, f32 w, f32 h, f32 s0, f32
     const f32 cxs[4] = {-w, w, -w, w}, cys[4] = {-h, -h, h, h};
     const f32 us[4] = {s0, s1, s0, s1}, vs[4] = {t0, t0, t1, t1};
     RefClipVtx v[4];
+    Vec4 turned[4];
     for (int i = 0; i < 4; i++) {
-        Vec4 c, o;
-        c.x = cxs[i];
-        c.y = cys[i];
-        c.z = kZero;
-        c.w = kOne;
-        Mtx_MulVec4(&o, &m, &c);
+        turned[i].x = cxs[i];
+        turned[i].y = cys[i];
+        turned[i].z = kZero;
+        turned[i].w = kOne;
+    }
+    Mtx_MulVec4N(turned, &m, turned, 4);
+    for (int i = 0; i < 4; i++) {
+        Vec4 o = turned[i];
         Vec4_Add(&o, &o, pos);
         o.w = kOne;
         Vec4 uv;

@@ -139,12 +139,12 @@ void DrawRay(const EftRays *w, const EftRaysRay *r, const Mtx44 *facing) {
     Mtx_StoreIdentity(&id);
     Mtx_RotateZ(&rot, &id, r->rot);
     Vec4 c[4];
+    Vec4 s[4];
+    for (int k = 0; k < 4; k++) s[k] = Vec4{kC[k].x * sx, kC[k].y * sy, kC[k].z * sz, kOne};
+    Mtx_MulVec4N(s, &rot, s, 4);
+    Mtx_MulVec4N(s, facing, s, 4);
     for (int k = 0; k < 4; k++) {
-        const Vec4 s{kC[k].x * sx, kC[k].y * sy, kC[k].z * sz, kOne};
-        Vec4 m, v;
-        Mtx_MulVec4(&m, &rot, &s);
-        Mtx_MulVec4(&v, facing, &m);
-        Vec3_Add(&c[k], &v, &w->pos);
+        Vec3_Add(&c[k], &s[k], &w->pos);
         c[k].w = kOne;
     }
     const u8 *b = r->rect.color;

@@ -505,11 +505,11 @@ void EftGndDust_DrawQuad(const Vec4 *pos, const Vec4 *color, const Mtx44 *m, u64
     Vec4_Set(&uv[1], u1, v0, kOne, kOne);
     Vec4_Set(&uv[2], u0, v1, kOne, kOne);
     Vec4_Set(&uv[3], u1, v1, kOne, kOne);
-    for (Vec4 &k : c) {
-        Vec4 t;
-        Mtx_MulVec4(&t, m, &k);
-        Vec4_Add(&k, &t, pos);
-        k.w = kOne;
+    Vec4 t[4];
+    Mtx_MulVec4N(t, m, c, 4);
+    for (int i = 0; i < 4; i++) {
+        Vec4_Add(&c[i], &t[i], pos);
+        c[i].w = kOne;
     }
     IVec4 sp[4];
     Vec4 stq[4];

@@ -243,10 +243,9 @@ void BuildCorners(EftLinkNode *n, const EftLinkWork *w, const EftLinkDef *d) {
     Mtx_Translate(&m, &m, &n->origin);
     const f32 h = n->size * kHalf;
     const f32 xs[4] = {-h, -h, h, h}, ys[4] = {-h, h, -h, h};
-    for (int i = 0; i < 4; i++) {
-        const Vec4 c = V4(xs[i], ys[i], kZero, kOne);
-        Mtx_MulVec4(&n->corner[i], &m, &c);
-    }
+    Vec4 c[4];
+    for (int i = 0; i < 4; i++) c[i] = V4(xs[i], ys[i], kZero, kOne);
+    Mtx_MulVec4N(n->corner, &m, c, 4);
 }
 
 // A phase that sweeps 0..period and back; false when the period is none.

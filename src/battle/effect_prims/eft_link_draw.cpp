@@ -209,13 +209,14 @@ void EftLink_DrawBillboardClipped(const Vec4 *pos, f32 w, f32 h, const Vec4 *col
     Mtx_Mul(&m, &inv, &local);
     const f32 xs[4] = {-w, w, -w, w}, ys[4] = {-h, -h, h, h};
     const f32 us[4] = {u0, u1, u0, u1}, vs[4] = {v0, v0, v1, v1};
-    Vec4 c[4], uv[4];
+    Vec4 c[4]{}, uv[4];
     for (int i = 0; i < 4; i++) {
-        Vec4 k{};
-        k.x = xs[i];
-        k.y = ys[i];
-        k.w = kOne;
-        Mtx_MulVec4(&c[i], &m, &k);
+        c[i].x = xs[i];
+        c[i].y = ys[i];
+        c[i].w = kOne;
+    }
+    Mtx_MulVec4N(c, &m, c, 4);
+    for (int i = 0; i < 4; i++) {
         Vec3_Add(&c[i], &c[i], pos);
         c[i].w = kOne;
         uv[i] = Uv(us[i], vs[i]);

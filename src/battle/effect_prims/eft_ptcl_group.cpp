@@ -335,10 +335,9 @@ void BuildCorners(EftPart10Ptcl *p, const EftPart10 *w) {
     Mtx_Translate(&m, &m, &w->arg.pos);
     const f32 h = p->size * kHalf;
     const f32 xs[4] = {-h, -h, h, h}, ys[4] = {-h, h, -h, h};
-    for (int i = 0; i < 4; i++) {
-        const Vec4 c = V4(xs[i], ys[i], kZero, kOne);
-        Mtx_MulVec4(&p->corner[i], &m, &c);
-    }
+    Vec4 c[4];
+    for (int i = 0; i < 4; i++) c[i] = V4(xs[i], ys[i], kZero, kOne);
+    Mtx_MulVec4N(p->corner, &m, c, 4);
 }
 
 // fixed: identity turned about x by the effect's yaw and about y by its pitch, the same for every

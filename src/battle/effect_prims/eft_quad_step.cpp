@@ -180,13 +180,13 @@ void eft_quad::BuildCorners(EftQuad *q, const EftQuadWork *w, f32 pitch, f32 yaw
     f32 h = q->halfSize;
     if (Def(w)->flags & kQuadDefTile) h = h * kHalf;
     const f32 xs[4] = {-h, h, -h, h}, ys[4] = {-h, -h, h, h};
+    Vec4 c[4]{};
     for (int i = 0; i < 4; i++) {
-        Vec4 c{};
-        c.x = xs[i];
-        c.y = ys[i];
-        c.w = kOne;
-        Mtx_MulVec4(&q->corner[i], &m, &c);
+        c[i].x = xs[i];
+        c[i].y = ys[i];
+        c[i].w = kOne;
     }
+    Mtx_MulVec4N(q->corner, &m, c, 4);
 }
 
 void eft_quad::DrawQuads(const EftQuadWork *w) {

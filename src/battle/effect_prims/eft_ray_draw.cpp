@@ -77,13 +77,13 @@ void Corners(const EftRayWork *w, const EftRay &r, Vec4 c[4]) {
     Mtx44 rot, id;
     Mtx_StoreIdentity(&id);
     Mtx_RotateZ(&rot, &id, r.angle);
+    Vec4 v[4];
     for (int k = 0; k < 4; k++) {
-        Vec4 v{kTplX[k] * r.width * w->scale.x, kTplY[k] * r.length * w->scale.y, kZero, kOne};
-        v.y = v.y - (w->inner + r.offset);
-        Vec4 t;
-        Mtx_MulVec4(&t, &rot, &v);
-        Mtx_MulVec4(&c[k], &w->mtx, &t);
+        v[k] = Vec4{kTplX[k] * r.width * w->scale.x, kTplY[k] * r.length * w->scale.y, kZero, kOne};
+        v[k].y = v[k].y - (w->inner + r.offset);
     }
+    Mtx_MulVec4N(v, &rot, v, 4);
+    Mtx_MulVec4N(c, &w->mtx, v, 4);
 }
 
 // Two triangles (0, 1, 2) and (1, 2, 3), clipped and drawn as fans over everything.
