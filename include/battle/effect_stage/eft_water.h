@@ -214,6 +214,9 @@ void EftWater_DrawClippedFan(const RefClipVtx *poly, int layer, u64 tex0);
 int EftWater_IsOnScreen(u64 xy, s32 z, int margin);
 // The ordering-table slot of a depth sum already shifted: 500 further, or 500 nearer under water.
 int EftWater_DepthSlot(s32 shifted);
+// Between these the camera's side of the surface is the one taken at the begin.
+void EftWater_BeginDraw();
+void EftWater_EndDraw();
 
 // What the water and the bubbles ask of the stage, the battle and the fighters. Tests and the
 // fuzz target install their own; null restores the real ones.

@@ -205,6 +205,7 @@ void EftWater_Draw(BtlTask *) {
     Vu0Cur_LoadMtx(&view->world2screen);
     Mtx_InverseRT(&w->camMtx, &view->world2view2);
     Mtx_ClearTrans(&w->camMtx);
+    EftWater_BeginDraw();
     EftWaterSplash_DrawList(w->splashList.head);
     EftWaterTrail_DrawList(w->trailList.head);
     const Vec4 zero{kZero, kZero, kZero, kZero};
@@ -212,6 +213,7 @@ void EftWater_Draw(BtlTask *) {
     EftWaterSpray_DrawList(w->sprayList.head, &zero);
     EftWaterDrop_DrawList(w->dropList.head, &zero);
     EftWaterMist_DrawList(w->mistList.head);
+    EftWater_EndDraw();
     Vu0Cur_Pop();
 }
 

@@ -90,8 +90,17 @@ s32 Sum4(const IVec4 *s) {
 }
 }  // namespace
 
+namespace {
+// The camera's side of the surface, taken once per water draw (every packet asks).
+int sCamUnder = -1;
+}  // namespace
+
+void EftWater_BeginDraw() { sCamUnder = EftUtil_IsCamUnderWater(); }
+void EftWater_EndDraw() { sCamUnder = -1; }
+
 int EftWater_DepthSlot(s32 shifted) {
-    const s32 d = shifted + (EftUtil_IsCamUnderWater() ? -kDepthShift : kDepthShift);
+    const int under = sCamUnder >= 0 ? sCamUnder : EftUtil_IsCamUnderWater();
+    const s32 d = shifted + (under ? -kDepthShift : kDepthShift);
     return d < 0 ? 0 : d > kMaxSlot ? kMaxSlot : d;
 }
 
