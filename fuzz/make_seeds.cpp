@@ -3556,6 +3556,42 @@ void StageFxPacks() {
     seed("bare", 0, Bytes(), bare);
 }
 
+// Stage water: byte 0 (records, level, wakes, dive, camera under water, split screen), shot and
+// attack records of 40 bytes, then a stage file whose effect texture entry holds 9, 5, 4 or no
+// textures.
+void StageWaterSeeds() {
+    struct InRec {
+        float prev[3], pos[3];
+        u32 tag;
+        s16 id;
+        u8 kind, flags;
+        float len, radius;
+    };
+    auto rec = [](float prevY, float y, u32 tag, s16 id, u8 kind, u8 flags) {
+        InRec r{{0, prevY, 200}, {10, y, 200}, tag, id, kind, flags, 30, 12};
+        return Bytes(reinterpret_cast<const char *>(&r), sizeof r);
+    };
+    auto seed = [](const char *name, u8 ctrl, const Bytes &recs, int textures) {
+        StageFileBuilder b;
+        b.zones = {{0, 0, 500, 500, -1, {}, {}}};
+        if (textures >= 0)
+            b.fxEntries = {{25, EftTexFile(static_cast<u32>(textures), [](u32, u32 x, u32 y) { return (x ^ y) & 7; },
+                                           [](u32 k, u32 i) { return 0x80000000u | (k * 30 + i * 16) << 8 | 0x60; })}};
+        std::vector<u8> f = b.Build();
+        f.resize((f.size() + 15) & ~size_t{15}, 0);
+        Seed("stage_water", name, Bytes(1, static_cast<char>(ctrl)) + recs + Bytes(f.begin(), f.end()));
+    };
+    // Level 50: an attack down through it, a sweep shot of id 367 across it, a shot skimming it.
+    const Bytes three = rec(47, 54, 0, 0, 0, 0) + rec(48, 52, 0, 367, 3, 1) + rec(46, 46, 0, 12, 5, 1 | 2 << 1);
+    seed("reactions", 3 | 0x10 | 0x20, three, 9);
+    seed("on-the-surface-from-task", 2, rec(50, 50, 0x001, 12, 5, 1) + rec(50, 50, 0x004, 12, 4, 1), 9);
+    seed("camera-under", 1 | 0x20 | 0x40, rec(-20, 0, 0, 456, 4, 1 | 0x20), 9);
+    seed("split-screen", 1 | 0x10 | 0x80, rec(47, 54, 0, 0, 0, 0x40), 9);
+    seed("five-textures", 0x10 | 0x20, Bytes(), 5);
+    seed("four-textures", 0x10, Bytes(), 4);
+    seed("no-textures", 0x20, Bytes(), -1);
+}
+
 // The thrown-energy kinds' character pack: entry 3 a pack with a model and a fragment texture at
 // entries 1 and 2, entry 4 a pack with a model at entry 1. The whole pack, one without entries 3
 // and 4, one whose entry 4 lies past its end, one whose model entry passes entry 4's end, and one
@@ -3714,6 +3750,7 @@ int main(int argc, char **argv) {
     StageFxPacks();
     BodyTrailSeeds();
     TagCoopOpts();
+    StageWaterSeeds();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

@@ -25,11 +25,16 @@ void EftStage_DrawSprite(const Vec4 *pos);
 void EftStageScroll_Draw();
 
 // ---- what the fighters request: water splash, wake and bubbles ----
-void EftWater_AddSplashFor(int objId, f32 x, f32 waterY, f32 z, f32 scale, int kind, f32 speedY);
-void EftWater_SetWake(int objId, int stop);
+// A splash of the kind (0 a fighter, 1 an attack, 2 a shot; low byte) at (x, level - 1, z, w) sized
+// by amount; 0 without water or in split screen, else 1 (also for a kind that adds nothing).
+int EftWater_AddSplashFor(int objId, f32 x, f32 y, f32 z, f32 w, int kind, f32 amount);
+// Turns a wake on (off 0) or off (off 1); 0 without water, in split screen or for an id outside
+// the fighters, else 1.
+int EftWater_SetWake(int objId, int off);
 // A splash at the point, at the water level (falling stage debris): 1 when one was added.
 int EftWater_AddSplashAt(const Vec4 *pos, f32 scale);
-void EftBubble_StartBurst(int objId);
+// A dive's burst of bubbles for fighter 0 or 1: 1 when it starts.
+int EftBubble_StartBurst(int objId);
 // Around a stage swap: drop the stage's effects, build them again for the new stage; the
 // transition burst shown while the new stage loads.
 void EftStage_ResetAll();

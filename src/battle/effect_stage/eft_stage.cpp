@@ -9,7 +9,9 @@
 #include "battle/effect/eft_gfx.h"
 #include "battle/effect_prims/eft_gnd_dust.h"
 #include "battle/effect_stage/eft_bound.h"
+#include "battle/effect_stage/eft_bubble.h"
 #include "battle/effect_stage/eft_smoke.h"
+#include "battle/effect_stage/eft_water.h"
 #include "battle/fighter/btl_capi.h"
 #include "battle/flow/btl_load.h"
 #include "battle/flow/btl_pool.h"
@@ -31,8 +33,8 @@ EftStageKind gEftStageKinds[kEftStageKindRows] = {
     {&gEftSmokeMgrClass, 0},  // smoke
     {nullptr, 0},             // steam vents
     {nullptr, 0},             // geysers
-    {nullptr, 0},             // water
-    {nullptr, 0},             // underwater bubbles
+    {&gEftWaterClass, 0},     // water
+    {&gEftBubbleClass, 0},    // underwater bubbles
     {&gEftBoundMgrClass, 0},  // bound walls
 };
 

@@ -1,0 +1,202 @@
+// Stage water in a headless duel: a water stage (level 52 above the floor, the water list's bit
+// set, the stage effects' nine textures) makes the stage layer start the water and the bubbles;
+// the fighters standing in it enter the water on the first frame (the fighter effect step's
+// splashes and dive bursts), fighter 0 wades (its wake, through the fighter effect step) and fires
+// a blast across at fighter 1 just under the surface, so the frame's hit records leave trails. The
+// software path draws the frames; frame 40's picture (written as a PNG) has water pixels along
+// the shot's path that a run on the same stage without its water list lacks. A second run draws
+// the same pictures and leaves the platform generator where the first did.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "battle/effect_sets/eft_blast.h"
+#include "battle/effect_stage/eft_bubble.h"
+#include "battle/effect_stage/eft_stage.h"
+#include "battle/effect_stage/eft_water.h"
+#include "port/core/platform_random.h"
+#include "port/gs/gs_entry.h"
+#include "shot_duel.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr int kFrames = 44;
+constexpr int kRequestAt = 4, kStartAt = 6, kFireAt = 8;
+constexpr int kWadeFrom = 2;     // fighter 0 moves from this update on
+constexpr int kPictureAt = 40;   // the frame whose picture is checked
+constexpr float kWaterY = -52;   // the surface, 52 above the floor (y points down; the shot flies 50 up)
+constexpr u32 kStartMark = 0x200, kFireMark = 0x400;
+using effect_duel::kPicH;
+using effect_duel::kPicW;
+f32 F(int v) { return f32::fromInt(v); }
+
+
+std::vector<u8> ShotPack() {
+    EftSetFile f;
+    f.hdr.width0 = f.hdr.width1 = f.hdr.width2 = F(4);
+    f.hdr.endFrames = 4;
+    f.groups.push_back(shot_duel::ParticleGroup(F(2), F(6)));
+    return f.Pack(kEftBlastSetEntry);
+}
+
+// The water stage: with `wet` its water list says the water effects run; without, only that
+// differs, so both runs' fighters stand in the same water.
+StageFileBuilder WaterStage(bool wet) {
+    StageFileBuilder b;
+    b.zones = {{0, 0, 2000, 2000, -1, {}, {}}};
+    b.envFlags = 2;
+    b.waterY = kWaterY;
+    b.list90 = {static_cast<u8>(wet ? 1 : 0), 0, 0, 0, 0, 0, 0, 0};
+    b.mefPoints = 1;                       // the effect block (entry 18) the water's test reads
+    b.smokeSources.assign(48, 0);          // its one smoke source is of size 0: nothing to see
+    b.fxEntries = {{kEftEntryFxTex, EftTexFile(9, [](u32 k, u32 x, u32 y) { return (x + y + k) & 7; },
+                                               [](u32 k, u32 i) { return i ? 0x80F0E0D0u - k * 0x100u : 0u; })}};
+    return b;
+}
+
+struct RunSeen {
+    bool water = false, bubbles = false;
+    int wakeOn = 0;                // frames fighter 0's wake ran
+    int splashes = 0, trails = 0;  // most seen live at once
+    int bursts = 0;                // most bubbles live at once
+    std::vector<Vec4> trailAt;     // where trails were laid (at the water)
+    std::vector<std::pair<int, int>> marks;  // on frame 40's picture: the wake and the trails
+    std::vector<u32> picture, bare;
+    u64 rand = 0;
+    int onPicture = 0, lit = 0;
+};
+
+struct Live {
+    RunSeen *run = nullptr;
+    int frame = 0;
+    BtlBodyPart body{};
+};
+Live gLive;
+BtlSuperData sSuper;
+
+int TestAttr(int objId, int mask) {
+    const int update = gLive.frame + 1;
+    return objId == 0 && ((mask == static_cast<int>(kStartMark) && update == kStartAt) ||
+                          (mask == static_cast<int>(kFireMark) && update == kFireAt));
+}
+int InTechnique(int objId) { return objId == 0 && gLive.frame + 1 >= kRequestAt; }
+// The fighters' bodies stand 100 tall where they are (model-less fighters have no nodes of their
+// own): the muzzle (node 3) 50 up, just under the surface.
+void NodePos(int objId, int node, Vec4 *out) {
+    Vec4 at;
+    BtlCharApi_GetPos(objId, &at);
+    effect_duel::BodyPart(at, node, out);
+}
+BtlCharApiHooks sHooks;
+
+void OnUpdate(int n) {
+    gLive.frame = n;
+    for (int i = 0; i < 2; i++)
+        if (BtlChar *c = BtlChar_Get(i)) c->holdAction = 1;
+    // Fighter 0 wades: its move this frame is what the effect step reads for the wake.
+    if (BtlChar *c = BtlChar_Get(0); c && n >= kWadeFrom) c->pose.move = Vec4{F(0), F(0), F(8), kZero};
+    if (n == kRequestAt) shot_duel::Request();
+    shot_duel::PlaceBody(&gLive.body);
+    RunSeen &run = *gLive.run;
+    run.water = run.water || EftWater_Get();
+    run.bubbles = run.bubbles || EftBubble_Get();
+    if (const EftWater *w = EftWater_Get()) {
+        run.wakeOn += Port_Ptr<EftWaterWake>(w->wake)[0].on;
+        run.splashes = std::max(run.splashes, static_cast<int>(w->srcCount));
+        run.trails = std::max(run.trails, static_cast<int>(w->trailCount));
+        for (GAddr t = w->trailList.head; t; t = Port_Ptr<EftWaterTrail>(t)->next)
+            if (GAddr r = Port_Ptr<EftWaterTrail>(t)->rings.head) run.trailAt.push_back(Port_Ptr<EftWaterRing>(r)->pos);
+    }
+    if (const EftBubbleWork *b = EftBubble_Get()) run.bursts = std::max(run.bursts, static_cast<int>(b->count));
+}
+
+void Vif1(u32 tadr, int tte) {
+    Port_GsVif1Chain(tadr, tte);
+    if (!gLive.run) return;
+    RunSeen &run = *gLive.run;
+    if (!shot_duel::ReadPictures(gLive.frame, 1, kPictureAt, &run.bare, &run.picture)) return;
+    // Where the water should show: fighter 0's wake at the surface and the trails laid.
+    std::vector<Vec4> at = run.trailAt;
+    Vec4 p0;
+    BtlCharApi_GetPos(0, &p0);
+    p0.y = f32::fromInt(static_cast<int>(kWaterY) - 1);
+    at.push_back(p0);
+    for (const Vec4 &p : at) {
+        int x, y;
+        if (effect_duel::Project(p, &x, &y)) run.marks.emplace_back(x, y);
+    }
+}
+constexpr PortDmaTargets kSoftChip = {Port_GsGifChannel, Vif1};
+
+class WaterBattleEndToEnd : public ShotDuel {
+protected:
+    void SetUp() override {
+        ShotDuel::SetUp();
+        gLive = Live{};
+        sHooks = BtlCharApiHooks{};
+        sHooks.objTestAttr = TestAttr;
+        sHooks.isInTechnique = InTechnique;
+        sHooks.getNodePos = NodePos;
+        sHooks.getHeight = effect_duel::BodyHeight;
+        sHooks.getSpeed = [](int) { return F(12); };  // the wade's pace, for the wake's size
+        BtlCharApi_SetHooksForTest(&sHooks);
+    }
+
+    static RunSeen Battle(bool wet) {
+        SetStage(WaterStage(wet));
+        RunSeen run;
+        gLive.run = &run;
+        gLive.frame = 0;
+        sSuper = shot_duel::ShotSuper(0, 500, F(8));
+        sSuper.flagsA[0] = kShotParamHits | 0x4;
+        BtlObj *obj = StartArmed(&kSoftChip, ShotPack, &sSuper);
+        RunDuel(kFrames, OnUpdate);
+        run.rand = gPortRandNext;
+        EndArmed(obj);
+        gLive.run = nullptr;
+        return run;
+    }
+};
+
+TEST_F(WaterBattleEndToEnd, FighterZeroWadesAndFiresAcrossTheWaterLeavingSplashesTrailsAndBubbles) {
+    RunSeen wet = Battle(true);
+    ASSERT_TRUE(wet.water) << "the stage layer started the water";
+    EXPECT_TRUE(wet.bubbles) << "and the bubbles";
+    EXPECT_GT(wet.splashes, 0) << "the fighters' entry splashes";
+    EXPECT_GT(wet.bursts, 0) << "the dive bursts";
+    EXPECT_GT(wet.wakeOn, 0) << "fighter 0's wake";
+    EXPECT_GT(wet.trails, 0) << "the shot skims the surface";
+    ASSERT_FALSE(wet.trailAt.empty());
+
+    const RunSeen dry = Battle(false);
+    EXPECT_FALSE(dry.water);
+    ASSERT_EQ(wet.picture.size(), static_cast<size_t>(kPicW) * kPicH);
+    ASSERT_EQ(dry.picture.size(), wet.picture.size());
+    static const std::string dir = Test_TempDir("water-battle");
+    effect_duel::WritePng(wet.picture, dir, "water-frame-40.png");
+    effect_duel::WritePng(dry.picture, dir, "dry-frame-40.png");
+    // Water pixels: at the wake and where the trails were laid, frame 40 differs from the dry run's.
+    int onPicture = 0, differ = 0;
+    for (const auto &[x, y] : wet.marks) {
+        ++onPicture;
+        bool near = false;
+        for (int dy = -6; dy <= 6 && !near; dy++)
+            for (int dx = -6; dx <= 6 && !near; dx++) {
+                const int px = std::clamp(x + dx, 0, kPicW - 1), py = std::clamp(y + dy, 0, kPicH - 1);
+                const size_t i = static_cast<size_t>(py) * kPicW + px;
+                near = wet.picture[i] != dry.picture[i];
+            }
+        differ += near;
+    }
+    EXPECT_GT(onPicture, 0);
+    EXPECT_GT(differ, 0) << "splash pixels the dry run lacks";
+
+    const RunSeen again = Battle(true);
+    EXPECT_EQ(again.rand, wet.rand) << "the same Port_Rand draws";
+    EXPECT_EQ(again.trails, wet.trails);
+    EXPECT_TRUE(again.picture == wet.picture) << "a second run draws the same";
+}
+
+}  // namespace
