@@ -69,8 +69,9 @@ protected:
         TearDown();
         SetUp();
     }
-    // A stage file with these effect entries, then the stage layer over it.
-    void Layer(const std::map<int, std::vector<u8>> &entries) {
+    // A stage file with these effect entries (its word table changed by `patch` when given), then
+    // the stage layer over it.
+    void Layer(const std::map<int, std::vector<u8>> &entries, void (*patch)(u32 *words) = nullptr) {
         StageFileBuilder b;
         b.zones = {{0, 0, 2000, 2000, -1, {}, {}}};
         b.fxEntries = entries;
@@ -78,6 +79,7 @@ protected:
         ASSERT_LE(f.size(), sizeof pack);
         memset(pack, 0, sizeof pack);
         memcpy(pack, f.data(), f.size());
+        if (patch) patch(reinterpret_cast<u32 *>(pack));
         EftStage_SetPackForTest(Port_Addr(pack), static_cast<u32>(f.size()));
         layer = BtlTaskList_AddTail(root, &layerCls, 0);
         ASSERT_TRUE(layer);

@@ -9,6 +9,7 @@
 #include "battle/effect/eft_gfx.h"
 #include "battle/effect_prims/eft_gnd_dust.h"
 #include "battle/effect_stage/eft_bound.h"
+#include "battle/effect_stage/eft_scroll.h"
 #include "battle/effect_stage/eft_smoke.h"
 #include "battle/effect_stage/eft_weather.h"
 #include "battle/fighter/btl_capi.h"
@@ -28,7 +29,7 @@
 
 // Rows not built yet have no class: their row starts nothing.
 EftStageKind gEftStageKinds[kEftStageKindRows] = {
-    {nullptr, 0},             // scroll layer
+    {&gEftStageScrollClass, 0},  // scroll layer
     {nullptr, 0},             // surface
     {&gEftWeatherClass, 0},   // weather
     {nullptr, 0},             // storm

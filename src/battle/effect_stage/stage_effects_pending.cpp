@@ -10,8 +10,6 @@ PENDING void EftWater_UpdateBlast(const EftHitRec *) { PENDING_NOTE(); }
 PENDING void EftBubble_OnBlastRecord(const EftHitRec *) { PENDING_NOTE(); }
 PENDING void EftSurf_BuildPalettes() { PENDING_NOTE(); }
 
-PENDING void EftStageScroll_Draw() {}
-
 // What the fighters request: each notes its call so tests read the stream.
 PENDING void EftWater_AddSplashFor(int objId, f32, f32, f32, f32, int kind, f32) { PENDING_NOTE(2, objId, kind); }
 PENDING void EftWater_SetWake(int objId, int stop) { PENDING_NOTE(2, objId, stop); }
