@@ -100,6 +100,8 @@ struct StageFileBuilder {
     // Ground dust: the stage's dust record (24 bytes) and the light colours (12 bytes: colour A,
     // colour B, the object light word).
     std::vector<u8> list68, list78;
+    // Weather: the stage's weather record (24 bytes; wind y and z as on the disc, mirrored).
+    std::vector<u8> list60;
     // Stage effects: pack entries the effects read (index: bytes; the entries the stage keeps for
     // itself, 0, 1, 8, 15, 18 and 23, are not taken), and MEF list 1 as raw 48-byte smoke sources
     // (with mefPoints, in place of its generated points).
@@ -235,6 +237,7 @@ struct StageFileBuilder {
         Raw(15, list80, 8);
         Raw(12, list68, 24);
         Raw(14, list78, 12);
+        Raw(11, list60, 24);
         u32 fx = List(13, 1, 1);
         f.w[fx] = fxFlags;
         u32 amb = List(16, 1, 1);
