@@ -3554,6 +3554,45 @@ void StageFxPacks() {
     StageFileBuilder bare;
     bare.zones = b.zones;
     seed("bare", 0, Bytes(), bare);
+
+    // Weather (its record after the sources: byte 0's bit 4) and the scroll layer (entry 7: a
+    // header of size, spare, speed and angle, then a mesh of two triangles; entry 6 its textures).
+    auto weather = [](u16 count, u16 mode) {
+        Bytes w(24, '\0');
+        const float f[4] = {0.1f, 0.2f, 0, 1};
+        memcpy(&w[0], f, sizeof f);
+        const s32 on = 1;
+        memcpy(&w[16], &on, 4);
+        const u16 c[2] = {mode, count};
+        memcpy(&w[20], c, sizeof c);
+        return w;
+    };
+    auto scroll = [](s32 angle) {
+        const s32 head[8] = {100, 0, 50000, angle, 0, 1, 32, 64};
+        const s32 group[4] = {2, 0, 0, 0}, tris[8] = {0, 1, 2, 0, 0, 2, 3, 0};
+        std::vector<u8> e(16 + 64 + 4 * 48, 0);
+        memcpy(&e[0], head, sizeof head);
+        memcpy(&e[32], group, sizeof group);
+        memcpy(&e[48], tris, sizeof tris);
+        const float corner[4][3] = {{-50, 20, 100}, {50, 20, 100}, {50, 20, 200}, {-50, 20, 200}};
+        for (int v = 0; v < 4; v++) {
+            const float vtx[12] = {corner[v][0], corner[v][1], corner[v][2], 1, 128, 128, 128, 128,
+                                   static_cast<float>(v == 1 || v == 2), static_cast<float>(v >= 2), 0, 0};
+            memcpy(&e[80 + 48 * v], vtx, sizeof vtx);
+        }
+        return e;
+    };
+    StageFileBuilder sky = b;
+    sky.fxEntries[11] = EftTexFile(2, pick, colour);
+    sky.fxEntries[6] = EftTexFile(2, pick, colour);
+    sky.fxEntries[7] = scroll(30);
+    seed("weather-scroll", 1 << 4 | 1 << 2, weather(30, 1), sky);
+    seed("weather-split-light", 1 << 4 | 1 << 5 | 1 << 6, weather(20, 2), sky);
+    seed("weather-off-smoke", 1 | 1 << 4 | 1 << 7, source(1) + weather(40, 3), sky);
+    StageFileBuilder randomAngle = sky;
+    randomAngle.fxEntries[7] = scroll(-1);
+    randomAngle.fxEntries[11] = EftTexFile(0, pick, colour);
+    seed("scroll-random-angle-no-weather-images", 1 << 4, weather(10, 0), randomAngle);
 }
 
 // Stage water: byte 0 (records, level, wakes, dive, camera under water, split screen), shot and

@@ -150,7 +150,15 @@ struct EftStageNeighbours {
     int (*hidden)(int objId);                     // BtlCharApi_IsHidden
     int (*lockedOn)(int objId);                   // BtlCharApi_IsLockedOn
     int (*opponent)(int objId);                   // BtlCharApi_GetOpponentObjId
+    GAddr (*weatherRec)() = nullptr;              // BtlStage_GetList60
+    int (*tintOn)() = nullptr;                    // StgTint_IsOn(0)
+    GAddr (*tintParam)() = nullptr;               // BtlStage_GetList80
+    int (*paused)() = nullptr;                    // battle work flag kBwPaused
+    int (*splitScreen)() = nullptr;               // Battle_IsSplitScreen
+    int (*secondView)() = nullptr;                // BtlScene_IsSecondView
+    int (*fxOff)(int bits) = nullptr;             // Port_FxOff
 };
+// A member left null answers as the real neighbour does.
 void EftStage_SetNeighboursForTest(const EftStageNeighbours *n);
 const EftStageNeighbours *EftStage_Neighbours();
 // The stage file the entries are read from (0: the battle's loaded stage file).

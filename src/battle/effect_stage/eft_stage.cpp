@@ -10,9 +10,13 @@
 #include "battle/effect_prims/eft_gnd_dust.h"
 #include "battle/effect_stage/eft_bound.h"
 #include "battle/effect_stage/eft_bubble.h"
+#include "battle/effect_stage/eft_scroll.h"
 #include "battle/effect_stage/eft_smoke.h"
 #include "battle/effect_stage/eft_water.h"
+#include "battle/effect_stage/eft_weather.h"
 #include "battle/fighter/btl_capi.h"
+#include "battle/flow/battle.h"
+#include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_load.h"
 #include "battle/flow/btl_pool.h"
 #include "battle/flow/btl_scene.h"
@@ -21,14 +25,15 @@
 #include "port/core/log.h"
 #include "port/core/memory.h"
 #include "port/core/pending.h"
+#include "port/gs/gpu_services.h"
 #include "sys/heap.h"
 #include "vu0/vu0.h"
 
 // Rows not built yet have no class: their row starts nothing.
 EftStageKind gEftStageKinds[kEftStageKindRows] = {
-    {nullptr, 0},             // scroll layer
+    {&gEftStageScrollClass, 0},  // scroll layer
     {nullptr, 0},             // surface
-    {nullptr, 0},             // weather
+    {&gEftWeatherClass, 0},   // weather
     {nullptr, 0},             // storm
     {&gEftSmokeMgrClass, 0},  // smoke
     {nullptr, 0},             // steam vents
@@ -66,6 +71,8 @@ int StageHidden() {
 }
 int TimeStopped() { return BtlScene_IsTimeStopped(); }
 void Tint(s32 out[4]) { StgTint_GetColor0(out); }
+int TintOn() { return StgTint_IsOn(0); }
+int Paused() { return Battle_WorkFlags() & kBwPaused ? 1 : 0; }
 
 const EftStageNeighbours kReal = {Ready,
                                   StageHidden,
@@ -84,8 +91,17 @@ const EftStageNeighbours kReal = {Ready,
                                   BtlCharApi_IsRushConnected,
                                   BtlCharApi_IsHidden,
                                   BtlCharApi_IsLockedOn,
-                                  BtlCharApi_GetOpponentObjId};
+                                  BtlCharApi_GetOpponentObjId,
+                                  BtlStage_GetList60,
+                                  TintOn,
+                                  BtlStage_GetList80,
+                                  Paused,
+                                  Battle_IsSplitScreen,
+                                  BtlScene_IsSecondView,
+                                  Port_FxOff};
 const EftStageNeighbours *sN = &kReal;
+// A test's neighbours with its unset members taken from the real ones.
+EftStageNeighbours sTestN;
 
 EftStage *Rec() { return sStage ? Port_Ptr<EftStage>(sStage) : nullptr; }
 BtlTask *Task(GAddr a) { return a ? Port_Ptr<BtlTask>(a) : nullptr; }
@@ -150,7 +166,27 @@ s32 EftStage_PackEntrySize(int idx) {
     return static_cast<s32>(size);
 }
 
-void EftStage_SetNeighboursForTest(const EftStageNeighbours *n) { sN = n ? n : &kReal; }
+void EftStage_SetNeighboursForTest(const EftStageNeighbours *n) {
+    if (!n) {
+        sN = &kReal;
+        return;
+    }
+    sTestN = *n;
+    EftStageNeighbours &t = sTestN;
+    auto fill = [](auto &mine, auto real) {
+        if (!mine) mine = real;
+    };
+    const EftStageNeighbours &r = kReal;
+    fill(t.stageReady, r.stageReady), fill(t.stageHidden, r.stageHidden), fill(t.timeStopped, r.timeStopped);
+    fill(t.fxResA, r.fxResA), fill(t.fxResB, r.fxResB), fill(t.fxResB2, r.fxResB2), fill(t.fxResC, r.fxResC);
+    fill(t.waterList, r.waterList), fill(t.lightVecB, r.lightVecB), fill(t.innerRadius, r.innerRadius);
+    fill(t.tint, r.tint), fill(t.nodePos, r.nodePos), fill(t.charRadius, r.charRadius);
+    fill(t.inTechnique, r.inTechnique), fill(t.rushConnected, r.rushConnected), fill(t.hidden, r.hidden);
+    fill(t.lockedOn, r.lockedOn), fill(t.opponent, r.opponent), fill(t.weatherRec, r.weatherRec);
+    fill(t.tintOn, r.tintOn), fill(t.tintParam, r.tintParam), fill(t.paused, r.paused);
+    fill(t.splitScreen, r.splitScreen), fill(t.secondView, r.secondView), fill(t.fxOff, r.fxOff);
+    sN = &sTestN;
+}
 const EftStageNeighbours *EftStage_Neighbours() { return sN; }
 
 // ---- kinds ----

@@ -8,8 +8,6 @@ PENDING void EftBurstLayer_Init(BtlTask *, u32) { PENDING_NOTE(); }
 PENDING void EftBurstLayer_Term(BtlTask *) { PENDING_NOTE(); }
 PENDING void EftSurf_BuildPalettes() { PENDING_NOTE(); }
 
-PENDING void EftStageScroll_Draw() {}
-
 // No burst shown at a stage change.
 PENDING void EftBurst_Start() { PENDING_NOTE(); }
 PENDING int EftBurst_IsBusy() { return 0; }

@@ -102,6 +102,8 @@ struct StageFileBuilder {
     std::vector<u8> list68, list78;
     // The stage's water list (8 bytes an entry; bit 0 of the first byte: the water effects run).
     std::vector<u8> list90;
+    // Weather: the stage's weather record (24 bytes; wind y and z as on the disc, mirrored).
+    std::vector<u8> list60;
     // Stage effects: pack entries the effects read (index: bytes; the entries the stage keeps for
     // itself, 0, 1, 8, 15, 18 and 23, are not taken), and MEF list 1 as raw 48-byte smoke sources
     // (with mefPoints, in place of its generated points).
@@ -238,6 +240,7 @@ struct StageFileBuilder {
         Raw(12, list68, 24);
         Raw(14, list78, 12);
         Raw(17, list90, 8);
+        Raw(11, list60, 24);
         u32 fx = List(13, 1, 1);
         f.w[fx] = fxFlags;
         u32 amb = List(16, 1, 1);
