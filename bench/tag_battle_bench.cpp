@@ -2,6 +2,7 @@
 // fighters, hits and cameras make (2,000 a frame). Budgets: 20 ns a query, 50 us a frame.
 #include <benchmark/benchmark.h>
 
+#include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
 #include "battle/flow/tag_online.h"
 #include "battle/tag/tag_battle.h"

@@ -3,7 +3,8 @@
 // given to the blasts at frame 1 (contact, deflection, reflection). The rest is the pack: entries
 // 3 and 4 are bound from the end of a mapped window followed by an unmapped page (the reading
 // must stay inside it), then from the game heap by two fighters' effect roots, whose ki blasts
-// fire, fly, meet the hit bits and end with a particle manager beside them. Properties: a bound
+// fire, fly, meet the hit bits and end with a particle manager beside them (a run ends early once
+// its particles have started four full pools). Properties: a bound
 // entry lies inside the pack; everything the roots and blasts took comes back.
 #include <cstring>
 
@@ -23,6 +24,10 @@
 namespace {
 constexpr u32 kWindow = 0x00200000, kWindowSize = 0x00100000;
 constexpr int kFighters = 2;
+// Particle starts an input may ask for (four full pools). A pack whose emitters refill the pool
+// every frame with particles that live less than a frame reaches nothing new after its first
+// frames, yet each such frame starts 500 particles: most of a run's time. The run ends there.
+constexpr u32 kBirthBudget = 4 * kEftPtclPool;
 GAddr sRec;
 GAddr sPack;
 u8 sHoming;
@@ -85,7 +90,8 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     FUZZ_CHECK(root, "no task root");
     BtlTaskList_AddTail(root, &gEftCharRootClass, 0);
     BtlTaskList_AddTail(root, &gEftPtclMgrClass, 0);
-    for (int f = 0; f < frames; f++) {
+    const u32 births = EftPtcl_Births();
+    for (int f = 0; f < frames && EftPtcl_Births() - births < kBirthBudget; f++) {
         Ot_Reset();
         EftHit_BeginFrame();
         if (f < 2) {

@@ -11,6 +11,7 @@
 #include "battle/effect_prims/eft_family.h"
 #include "battle/flow/battle_work.h"
 #include "eft_draw_fixture.h"
+#include "maths/rand.h"
 #include "port/core/platform_random.h"
 #include "support/eft_prim_files.h"
 
@@ -147,6 +148,79 @@ TEST_F(Quads, EmitsCountQuadsEveryIntervalEachTurnedFurther) {
     EftQuad *a = Head(t);
     EftQuad *b = Port_Ptr<EftQuad>(a->next);
     EXPECT_NEAR(H(b->rot[2]) - H(a->rot[2]), 3.14159265f / 4, 1e-5f);
+}
+
+// Life keys that can give no quad a positive life (start at or below 0, the random extra keeping
+// it there) make no quad and take no draws, however many quads a frame asks for; keys reaching
+// above 0 still search the pool and draw for every quad tried.
+TEST_F(Quads, LifeKeysAtOrBelowZeroSearchNothing) {
+    struct Case {
+        const char *name;
+        int life, extra;
+        bool draws;
+    } cases[] = {
+        {"zero", 0, 0, false},
+        {"below zero", -2, 1, false},
+        {"extra ends at zero", -1, 1, false},
+        {"extra taking it lower", -1, -1, false},
+        {"reaching above zero", -1, 3, true},
+        {"plain", 1, 0, true},
+    };
+    for (const Case &c : cases) {
+        Keys(def.u, F(c.life));
+        Keys(def.v, F(c.extra));
+        Keys(def.interval, 1);
+        Keys(def.count, 255);
+        BtlTask *t = EftQuad_Create(&arg);
+        ASSERT_TRUE(t) << c.name;
+        const u64 portRand = gPortRandNext;
+        const s32 index = gRandIndex;
+        const u32 vu = gPortVu0R;
+        for (int i = 0; i < 3; i++) Update();
+        const bool drew = gPortRandNext != portRand || gRandIndex != index || gPortVu0R != vu;
+        EXPECT_EQ(drew, c.draws) << c.name;
+        if (!c.draws) {
+            EXPECT_EQ(Count(t), 0) << c.name;
+            EXPECT_EQ(EftQuad_GetMgr()->used, 0) << c.name;
+        } else {
+            EXPECT_GT(Count(t), 0) << c.name;
+        }
+        EftQuad_Kill(t);
+        Update();
+    }
+}
+
+// Vector-unit random draws taken since the register held `from` (at most `cap`).
+int DrawsSince(u32 from, int cap) {
+    const u32 now = gPortVu0R;
+    gPortVu0R = from;
+    int n = 0;
+    while (gPortVu0R != now && n < cap) {
+        Rand_Float01();
+        n++;
+    }
+    gPortVu0R = now;
+    return n;
+}
+
+// Keys that rarely give a life above 0 (-2000 plus up to 2001) stop a frame's 255 emissions once a
+// pool's worth of quads came out lifeless: a dozen draws a quad, not the whole pool's starts for
+// every emission (51,000 a frame).
+TEST_F(Quads, RarelyLivingQuadsStopAFramesEmissions) {
+    constexpr int kDrawsPerQuad = 12;
+    Keys(def.u, F(-2000));
+    Keys(def.v, F(2001));
+    Keys(def.interval, 1);
+    Keys(def.count, 255);
+    BtlTask *t = EftQuad_Create(&arg);
+    ASSERT_TRUE(t);
+    for (int i = 0; i < 3; i++) {
+        const u32 before = gPortVu0R;
+        Update();
+        const int draws = DrawsSince(before, 1 << 20);
+        EXPECT_GT(draws, 0) << "frame " << i;
+        EXPECT_LE(draws, kDrawsPerQuad * (kEftQuadPool + Count(t))) << "frame " << i;
+    }
 }
 
 // A keyed interval or count that truncates to 0 frames emits every frame (no division by 0); a

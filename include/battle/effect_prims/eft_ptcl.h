@@ -179,6 +179,9 @@ void EftPtcl_Draw(BtlTask *task);
 
 // The manager record while the manager exists, else null.
 EftPtclMgr *EftPtcl_GetMgr();
+// Particles started since the program began: a cost measure for tools (a full pool refilled every
+// frame starts 500 a frame).
+u32 EftPtcl_Births();
 BtlTaskList *EftPtcl_GetList();
 
 // Null when the manager is missing, 60 emitters live, or a record is refused (one "qor: effect:"

@@ -240,7 +240,9 @@ void EftQuad_SetKey(EftQuadKey *out, const EftQuadWork *w, int k);
 void EftQuad_CalcKeyDeltas(EftQuadWork *w);
 void EftQuad_Animate(EftQuadWork *w);
 // One quad appended to the emitter; 0 when the pool had none free that took its start values.
-int EftQuad_Emit(EftQuadWork *w);
+// `lifeless` (when given) counts the quads whose start gave no life; the search stops once it
+// reaches the pool's size.
+int EftQuad_Emit(EftQuadWork *w, int *lifeless = nullptr);
 // 0 (the quad stays free) when its life comes out 0 or less.
 int EftQuad_InitQuad(EftQuad *q, EftQuadWork *w);
 void EftQuad_StepAll(EftQuadWork *w);

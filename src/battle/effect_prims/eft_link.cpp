@@ -413,13 +413,16 @@ void EftLink_Place(EftLinkWork *w) {
     if (count <= 0) return;
     if (count > kPlaceMax) count = kPlaceMax;
     GAddr at = w->head;
+    // Nothing frees a node during the placing: once the pool is found full, the later points
+    // (their draws still taken) skip the search of the whole pool.
+    bool full = false;
     for (int i = 0; i < count; i++) {
         Vec4 point;
         Vec3_ScaleAdd(&point, &dir, &w->arg.pos, len * (f32::fromInt(i) / n));
         Vec3_ScaleAdd(&point, &dir, &point, Rand_FloatRange(w->cur.shiftMin, w->cur.shiftMax));
         point.w = kOne;
         if (!at) {
-            NewNode(w, d, &point, i);
+            if (!full && !NewNode(w, d, &point, i)) full = true;
             continue;
         }
         EftLinkNode *node = N(at);

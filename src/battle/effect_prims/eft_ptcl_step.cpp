@@ -511,14 +511,22 @@ EftPtcl *EftPtcl_AllocPtcl(EftPtclWork *w) {
     return nullptr;
 }
 
+namespace {
+// Particles started since the program began (not battle state: tools and fuzz targets read it).
+u32 sBirths;
+}  // namespace
+
 int EftPtcl_Spawn(EftPtclWork *w, int n) {
     for (int i = 0; i < n; i++) {
         EftPtcl *p = EftPtcl_AllocPtcl(w);
         if (!p) return 0;
         Start(p, w);
+        sBirths++;
     }
     return 1;
 }
+
+u32 EftPtcl_Births() { return sBirths; }
 
 void EftPtcl_StepPtcls(EftPtclWork *w) {
     const EftPtclDef *d = Def(w);

@@ -328,9 +328,13 @@ void EftQuad_Update(BtlTask *task) {
             if (interval == 0 || w->age.toInt() % interval == 0) {
                 int n = w->cur.count.toInt();
                 if (n > kEmitMax) n = kEmitMax;
-                for (int i = 0; i < n; i++) {
+                // Safer form: once a pool's worth of started quads came out lifeless, the frame's
+                // emissions end. As written, keys rarely giving a life above 0 started the whole
+                // pool for each of up to 255 emissions a frame.
+                int lifeless = 0;
+                for (int i = 0; i < n && lifeless < kEftQuadPool; i++) {
                     for (int k = 0; k < 3; k++) w->angle[k] = EftMath_WrapAngle(w->angle[k] + w->cur.g[k] * kMathfPi);
-                    EftQuad_Emit(w);
+                    EftQuad_Emit(w, &lifeless);
                 }
             }
         }

@@ -320,9 +320,13 @@ int EftQuad_InitQuad(EftQuad *q, EftQuadWork *w) {
     return 1;
 }
 
-int EftQuad_Emit(EftQuadWork *w) {
+int EftQuad_Emit(EftQuadWork *w, int *lifeless) {
     EftQuadMgr *m = eft_quad::Mgr();
     if (m->used >= kEftQuadPool) return 0;
+    // Safer form: keys whose whole life range lies at or below 0 give no quad a life. Searched,
+    // every free quad would take its start draws and stay free: the pool's 200 starts for each of
+    // up to 255 emissions a frame. Such an emitter searches nothing and draws nothing.
+    if (w->cur.u <= kZero && w->cur.u + w->cur.v <= kZero) return 0;
     int start = m->cursor;
     if (start >= kEftQuadPool || start < 0) start = 0;
     for (int n = 0, idx = start; n < kEftQuadPool; n++, idx = idx + 1 >= kEftQuadPool ? 0 : idx + 1) {
@@ -330,6 +334,7 @@ int EftQuad_Emit(EftQuadWork *w) {
         if (q->flags) continue;
         if (!EftQuad_InitQuad(q, w)) {
             q->flags = 0;
+            if (lifeless && ++*lifeless >= kEftQuadPool) return 0;
             continue;
         }
         q->flags |= kQuadInUse;
