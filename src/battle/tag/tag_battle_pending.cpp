@@ -10,7 +10,6 @@
 #include "port/core/test_lines.h"
 
 PENDING int TagBattle_Preparing(int) { return 0; }
-PENDING int TagBattle_ViewActor() { return 0; }
 PENDING int TagFusion_Pad(int, int pad) { return pad; }
 
 // Nobody fused away, the fusion hooks leave the change to the fighter.
@@ -31,19 +30,11 @@ PENDING BtlObj *QorSwiftCounter2_ModelOverride(BtlMgrChr *) { return nullptr; }
 PENDING void TagBattle_ClearDevRules() { PENDING_NOTE(); }
 PENDING void TagFusion_Reset() { PENDING_NOTE(); }
 PENDING void TagFusion_End() { PENDING_NOTE(); }
-PENDING void TagBattle_SetResultActive(int on) { PENDING_NOTE(); }
-PENDING int TagBattle_ResultActive() { return 0; }
-PENDING GAddr TagBattle_NativeResult() { return 0; }
-PENDING const u16 *TagBattle_ResultText(int) { return nullptr; }
 PENDING void TagBattle_SetHerbs(int actor, int count) { PENDING_NOTE(2, actor, count); }
 PENDING int TagBattle_Herbs(int) { return 0; }
 PENDING void TagAssist_Reset() { PENDING_NOTE(); }
 PENDING void TagRevive_Reset() { PENDING_NOTE(); }
 PENDING int TagFusion_CPUWaiting(int) { return 0; }
-PENDING void TagBattle_UpdateSpectator(int direction) { PENDING_NOTE(1, direction); }
-PENDING void TagBattle_UpdateSplitSpectator(int pad, int direction, f32 x, f32 y) {
-    PENDING_NOTE(4, pad, direction, static_cast<int>(x.bits), static_cast<int>(y.bits));
-}
 PENDING void TagFusion_ReadPads() { PENDING_NOTE(); }
 PENDING int TagRelay_Eligible(int, int) { return 0; }
 // No relay pursuit yet: the homing dash keeps its own speed.
@@ -85,23 +76,13 @@ PENDING int TagAssist_Start(int leader, int other) {
     return 0;
 }
 
-// The tag layer's network play and result screen as the battle sequence uses them.
-PENDING void TagBattle_ResultBegin() { PENDING_NOTE(); }
-PENDING int TagBattle_ResultUpdate() { return 1; }
-
 // No development rules: health unprotected.
 PENDING int DevRules_ProtectHealth() { return 0; }
-// The cameras' view of the tag layer: each pane shows its own side, nothing orbits or spectates,
-// no assist partner.
-PENDING int TagBattle_SplitViewActor(int side) { return side; }
-PENDING int TagBattle_SplitOrbit(int, f32 *, f32 *) { return 0; }
-PENDING int TagBattle_SplitSpectating(int) { return 0; }
+// The cameras' view of the tag layer: no assist partner.
 PENDING int TagAssist_CameraPartner(int) { return -1; }
-PENDING void TagBattle_DrawRoster() {}
 
-// The self-tests' view of the tag layer: no spectating, no melee is confirmed; the check lines
-// print as the tag layer will.
-PENDING int TagBattle_Spectating() { return 0; }
+// The self-tests' view of the tag layer: no melee is confirmed; the check lines print as the tag
+// layer will.
 PENDING int TagDamage_TestHit(int, int, int) { return 0; }
 namespace {
 int CheckLine(const char *fixture, const char *name, int ok) {
@@ -140,3 +121,13 @@ PENDING int TagFusion_ClashExtra(int, int) { return 0; }
 PENDING int TagFusion_ClashChoice(int, int, int) { return 0; }
 // The relay pass-through: body stops hold.
 PENDING int TagRelay_IgnoreBodyStop(int) { return 0; }
+
+// What the tag HUD and views ask of the cooperative features: nobody fused, nothing to show.
+PENDING int TagFusion_ViewActor(int actor) { return actor; }
+PENDING int TagFusion_Controller(int actor) { return actor; }
+PENDING int TagFusion_Hud(int, int *, int *, int *) { return 0; }
+PENDING int TagAssist_Hud(int, int *, int *) { return 0; }
+PENDING int TagRelay_Hud(int, int *, int *, int *) { return 0; }
+PENDING int TagRevive_Hud(int, int *, int *, int *) { return 0; }
+PENDING int TagRevive_Opacity() { return 30; }
+PENDING f32 TagRevive_Radius() { return F32(0x42200000); }  // 40

@@ -4,6 +4,7 @@
 #include "battle/flow/battle_work.h"
 #include "battle/tag/tag_battle.h"
 #include "battle/tag/tag_battle_setup.h"
+#include "battle/tag/tag_hud.h"
 
 constexpr int kMaxActors = 10;
 constexpr int kTeamSeats = 5;  // a tag room seats at most five per team
@@ -38,6 +39,7 @@ struct TagBattleState {
     TagHealthRule healthByActor[kMaxActors];
     BattleItemSet draftItems[kMaxActors];
     s32 draftChara[kMaxActors];
+    TagSplitView split[2];  // the split screen's halves (tag_view.cpp)
 };
 
 TagBattleState &TagState();
