@@ -190,6 +190,18 @@ void ClashSwitch() {
     Seed("clash_switch", "blank", "  +7");
 }
 
+void TagResultTexts() {
+    // Flags (1 English, 2 free-for-all, 4 pending, 8 dedicated menu, 16 no name), winner, actor, name.
+    Seed("tag_result_text", "team-2", std::string("\x01\x02\xff", 3));
+    Seed("tag_result_text", "named", std::string("\x03\x00\x04", 3) + "Ilse");
+    Seed("tag_result_text", "nameless", std::string("\x02\x00\x02", 3));
+    Seed("tag_result_text", "format", std::string("\x03\x00\x00", 3) + "%s%n%x%p");
+    std::string accents;
+    for (int i = 0; i < 70; i++) accents += "\xC3\xA9";
+    Seed("tag_result_text", "long-utf8", std::string("\x02\x00\x01", 3) + accents);
+    Seed("tag_result_text", "broken-utf8", std::string("\x03\x00\x01", 3) + "ab\xE2\x88\xF0\x9F\x98\x80\x80z");
+}
+
 void PhraseTables() {
     Seed("a11y_table", "phrases", "\xEF\xBB\xBF" + Fnv("Options") + "\tOpciones\r\n" + Fnv("%d wins") + "\t%d gana\n" +
                                       Fnv("Round %d of %d") + "\tRonda %d de %d\n" + Fnv("Options|screen") + "\tMenu\n");
@@ -3790,6 +3802,7 @@ int main(int argc, char **argv) {
     BodyTrailSeeds();
     TagCoopOpts();
     StageWaterSeeds();
+    TagResultTexts();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

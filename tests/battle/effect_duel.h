@@ -110,6 +110,10 @@ protected:
         return at;
     }
 
+    // The load's neighbours the duel installed: a test may wrap their file answers (then installs
+    // them again).
+    static BtlLoadNeighbours &LoadNeighbours() { return sLoad; }
+
     static inline CommonRes common;
     GamePtr<CommonRes> savedCommon;
     DevHooks savedHooks{};

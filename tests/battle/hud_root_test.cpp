@@ -146,6 +146,14 @@ TEST_F(HudTest, ElementsDrawInTheirOrderWithMarkers) {
         v.insert(v.end(), tail.begin(), tail.end());
         return v;
     };
+    // In a tag battle the roster follows the tail: the followed fighter's gauge, its allies, the
+    // radar and the clock.
+    const std::vector<u64> roster = {398, 384, 400, 384, 402, 384, 406, 384};
+    const auto withRoster = [&](std::vector<u64> v) {
+        v = with(v);
+        v.insert(v.end(), roster.begin(), roster.end());
+        return v;
+    };
     const std::vector<DrawCase> cases = {
         {"every show bit", [] { Hud_ShowAll(1); },
          with({387, 384, 388, 384, 385, 384, 386, 384, 389, 384, 390, 384, 392, 384, 393, 384, 394, 384})},
@@ -181,7 +189,7 @@ TEST_F(HudTest, ElementsDrawInTheirOrderWithMarkers) {
         {"tag battle: no gauges, team or clock", [] {
              Hud_ShowAll(1);
              Fake_Tag().active = 1;
-         }, with({390, 384, 392, 384, 393, 384, 394, 384})},
+         }, withRoster({390, 384, 392, 384, 393, 384, 394, 384})},
         {"replay mode 0 draws the caption", [] {
              Hud_ShowAll(1);
              BattleReplay_SetActive(1);
@@ -192,7 +200,7 @@ TEST_F(HudTest, ElementsDrawInTheirOrderWithMarkers) {
              BattleReplay_SetActive(1);
              Fake_Tag().active = 1;
              Hud_SetReplayMode(1);
-         }, with({387, 384, 388, 384, 385, 384, 386, 384, 389, 384, 390, 384, 392, 384, 393, 384, 394, 384})},
+         }, withRoster({387, 384, 388, 384, 385, 384, 386, 384, 389, 384, 390, 384, 392, 384, 393, 384, 394, 384})},
         {"replay mode 2 draws nothing", [] {
              Hud_ShowAll(1);
              BattleReplay_SetActive(1);

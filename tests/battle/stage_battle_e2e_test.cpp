@@ -113,7 +113,8 @@ FrameSeen Classify(const GsPktDecode &d) {
             if (e.b == kGsMarkerGlowBegin) fogOpen = true, fogFrame = false;
             if (e.b == kGsMarkerGlowEnd && fogOpen && fogFrame) s.fogMarkers = true;
             if (e.b == kGsMarkerGlowEnd) fogOpen = false;
-            if (e.b & kGsMarkerObject) mark(kFighters);
+            // Object tags carry bit 30 alone; the tag roster's start word (0x60000000) is the HUD's.
+            if ((e.b & 0xF0000000u) == kGsMarkerObject) mark(kFighters);
             if (e.b == kGsMarkerHudBegin) mark(kHud);
         } else if (reg == kGsFrame_1 && fogOpen && (e.b >> 32) == 0xFFFFFF) {
             fogFrame = true;

@@ -44,15 +44,16 @@ const EftCamDemo kFakeDemo = {CamSetAnim, CamSetChr,    CamSetTime,   CamStart, 
 namespace {
 int FakeTagActive() { return sTag.active; }
 int FakeCameraActor(int viewer) { return viewer; }
+int FakeViewActor() { return sTag.view; }
 const TagBattleTestHooks kTagHooks = [] {
     TagBattleTestHooks h{};
     h.active = FakeTagActive;
     h.cameraActor = FakeCameraActor;
+    h.viewActor = FakeViewActor;
     return h;
 }();
 [[maybe_unused]] const int sTagHooksInstalled = (TagBattle_SetHooksForTest(&kTagHooks), 0);
 }  // namespace
-int TagBattle_ViewActor() { return sTag.view; }
 
 // Fighters 10..19 are the tag-team actors 0..9 (the real lookup needs the fighter manager).
 namespace {

@@ -45,6 +45,8 @@ void TagOnline_NeutralPacket(u8 out[kTagPacketBytes]);
 void TagOnline_ExchangeReset();
 // 1 once the battle is leaving the room: no more exchange.
 int TagOnline_Ending();
+// Marks the battle as leaving the room (the tag result screen's choice).
+void TagOnline_SetEnding();
 // The online frame counter: the number of the next frame to run.
 u32 TagOnline_Frame();
 // The ten seats' packets of the frame about to run (TagOnline_CommandPads reads them).

@@ -313,3 +313,17 @@ GAddr TagBattle_SourceCommandPad(int actor);
 u32 TagBattle_SourcePressed(int actor);
 // 1 when a seat of the battle asked to skip the intro this frame.
 int TagBattle_NetIntroSkip();
+
+// ---- what the tag HUD and views ask of the cooperative features ----
+// The fused actor that carries `actor` while it is out of play in a fusion, else the actor; the
+// actor steering its fusion (itself otherwise).
+int TagFusion_ViewActor(int actor);
+int TagFusion_Controller(int actor);
+// HUD states: 0 when there is nothing to show, else the kind with its partner, counters and totals.
+int TagFusion_Hud(int actor, int *peer, int *ticks, int *total);
+int TagAssist_Hud(int a, int *partner, int *ticks);
+int TagRelay_Hud(int a, int *partner, int *links, int *ticks);
+int TagRevive_Hud(int a, int *progress, int *total, int *helpers);
+// The revival circles' opacity (10..80) and radius.
+int TagRevive_Opacity();
+f32 TagRevive_Radius();

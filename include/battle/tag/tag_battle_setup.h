@@ -24,5 +24,6 @@ struct TagBattleTestHooks {
     // The fighters' shared cut owner (-1 none) and an actor's current action.
     int (*sharedCutOwner)();
     int (*action)(int actor);
+    int (*viewActor)();  // the view actor answered whole
 };
 void TagBattle_SetHooksForTest(const TagBattleTestHooks *hooks);

@@ -56,3 +56,8 @@ PENDING void Ps_PromptsClear() {}
 PENDING void Ps_Prompt(s32, const char *) {}
 PENDING void Ps_PromptsDraw() {}
 PENDING void Ps_PromptsDrawAt(f32) {}
+// No kit text, icons or list cursors yet; battles return to the ordinary menus.
+PENDING void Ps_TextExOuter(f32, f32, const char *, f32, f32, u32, u32, u32, u32, f32) {}
+PENDING void Ps_Button(s32, f32, f32, f32) {}
+PENDING s32 Ps_Move(s32 *, s32) { return 0; }
+PENDING s32 PortTag_DedicatedMenu() { return 0; }

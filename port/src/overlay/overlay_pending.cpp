@@ -82,3 +82,7 @@ PENDING PortUiNameHooks *Port_UiNameHooks() {
     static PortUiNameHooks hooks = {0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, -1, 0};
     return &hooks;
 }
+// No tag ally anchors kept; no actor names.
+PENDING void Port_TagAllyHudReset() {}
+PENDING void Port_TagAllyHudFeed(int, int, int, int, int) {}
+PENDING int Port_TagActorName(int, char *, int) { return 0; }

@@ -101,3 +101,7 @@ PENDING int Port_TagPlayerItems(int, unsigned short *) { return 0; }
 PENDING unsigned Port_TagSeed() { return 0; }
 PENDING void Port_TagRollbackReset() {}
 PENDING void Port_TagReplayAuditReset() {}
+// No room: no result choice, nobody ended, nothing to wait for.
+PENDING int Port_TagResultChoice() { return -1; }
+PENDING int Port_TagAllEnded() { return 0; }
+PENDING void Port_TagYield() {}

@@ -168,6 +168,7 @@ void TagOnline_ExchangeReset() {
 }
 
 int TagOnline_Ending() { return sTagOnlineEnding; }
+void TagOnline_SetEnding() { sTagOnlineEnding = 1; }
 u32 TagOnline_Frame() { return sTagOnlineFrame; }
 const u8 *TagOnline_Pads() { return &sTagOnlinePads[0][0]; }
 

@@ -56,6 +56,7 @@ TagBattleState sTag = {
     {},
     {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
     {},
+    {{0, {}, {}}, {1, {}, {}}},
 };
 }  // namespace
 TagBattleState &TagState() { return sTag; }
@@ -250,6 +251,7 @@ void TagBattle_ResetPairs() {
     PENDING_NOTE();
     TagClash_Reset();
     sTag.viewActor = sTag.localActor;
+    TagView_Reset();
     for (int a = 0; a < kMaxActors; a++) {
         sTag.focus[a] = sTag.counter[a] = sTag.pairs[a] = sTag.attackers[a] = sTag.damageTargets[a] = -1;
         sTag.grace[a] = 0;

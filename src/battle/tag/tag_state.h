@@ -4,6 +4,7 @@
 #include "battle/flow/battle_work.h"
 #include "battle/tag/tag_battle.h"
 #include "battle/tag/tag_battle_setup.h"
+#include "battle/tag/tag_hud.h"
 #include "tag_coop_state.h"
 
 constexpr int kMaxActors = 10;
@@ -40,6 +41,7 @@ struct TagBattleState {
     BattleItemSet draftItems[kMaxActors];
     s32 draftChara[kMaxActors];
     TagCoopState coop;  // assists, relay chains, revival
+    TagSplitView split[2];  // the split screen's halves (tag_view.cpp)
 };
 
 TagBattleState &TagState();

@@ -46,3 +46,15 @@ void Ps_Prompt(s32 kind, const char *label);
 void Ps_PromptsDraw();
 // The same row ending at page x `right`.
 void Ps_PromptsDrawAt(f32 right);
+
+// Kit text: `top` to `bottom` fill, `line` outline, and with outerWidth > 0 a wider `outer` one.
+// width > 0 squeezes the text to fit (never below 0.6 of its size).
+void Ps_TextExOuter(f32 x, f32 y, const char *text, f32 scale, f32 width, u32 top, u32 bottom, u32 line, u32 outer,
+                    f32 outerWidth);
+// A button icon of kind (0 cross, 1 square, 2 triangle) `size` high at (x, y).
+void Ps_Button(s32 kind, f32 x, f32 y, f32 size);
+// Moves a list cursor with the first pad's directional buttons, wrapping, with the cursor sound;
+// 1 when it moved.
+s32 Ps_Move(s32 *cursor, s32 count);
+// 1 when the battle will return to the tag-team menu.
+s32 PortTag_DedicatedMenu();

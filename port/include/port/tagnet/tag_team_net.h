@@ -139,3 +139,10 @@ void Port_TagRollbackReset();
 void Port_TagReplayAuditReset();
 // Test clock offset added to the menu clock.
 void Port_TagMenuTestAdvance(unsigned ms);
+
+// ---- the room as the tag result screen uses it ----
+// The room's result choice, negative while there is none; 1 when every occupied seat has ended
+// the battle; a short wait for network traffic.
+int Port_TagResultChoice();
+int Port_TagAllEnded();
+void Port_TagYield();
