@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "launcher/install_worker.h"
+#include "launcher/setup_ui.h"
 
 namespace {
 bool file_exists(const std::string &path) {
@@ -114,6 +115,23 @@ std::string Setup_DoneProgram(const std::string &root, const std::string &donePa
     return game;
 }
 
+namespace {
+// The command line speaks English: a stop's reason in words on standard error, beside the
+// protocol line on standard output (a code word there is for programs reading it).
+void StopLine(const std::string &escaped) {
+    std::string message;
+    for (size_t i = 0; i < escaped.size(); i++) {
+        if (escaped[i] == '\\' && i + 1 < escaped.size() && escaped[i + 1] == 'n') {
+            message += '\n';
+            i++;
+        } else {
+            message += escaped[i];
+        }
+    }
+    fprintf(stderr, "Zarnoth-setup: %s\n", setup::stop_text(message, 1).c_str());
+}
+}  // namespace
+
 ExitStatus Setup_Headless(const std::string &root, const SetupCommand &command) {
     Native_Start(root, command.iso, "", command.mask, "", "");
     bool done = false;
@@ -125,6 +143,7 @@ ExitStatus Setup_Headless(const std::string &root, const SetupCommand &command) 
             printf("%s\n", line.c_str());
             fflush(stdout);
             if (line.compare(0, 5, "@done") == 0) done = true;
+            if (line.compare(0, 9, "@stopped ") == 0) StopLine(line.substr(9));
         }
         if (running) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (running);

@@ -337,6 +337,11 @@ TEST(SetupHeadless, SilentGameFailsTheInstall) {
     EXPECT_EQ(Test_ReadFile(root + "mko/setup/install.log"),
               "The game's demo fight did not finish. Its last line was:\nno output"
               "\nThe full output is in net_session/setup/install.log.");
+    // The command line says the same reason in words, with real line breaks.
+    EXPECT_NE(r.err.find("Zarnoth-setup: Installation could not complete.\nThe game's demo fight did not finish. "
+                         "Its last line was:\nno output\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_FALSE(Test_FileExists(root + "gamedata/.installed-krv-b14rev2"));
     std::string env = "\n" + Test_ReadFile(root + "seen-env.txt");
     for (std::string line : {"QOR_DEMO=1", "QOR_GS=none", "QOR_NOSOUND=1"})
