@@ -30,8 +30,8 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
         }
     } catch (const Stop &e) {
         std::string m = e.what();
-        FUZZ_CHECK(m == "Indice KRV incompleto." || m == "Tabla de sectores KRV incompatible." ||
-                       m == "Contenedor KRV truncado.",
+        FUZZ_CHECK(m == "The KRV index is incomplete." || m == "The KRV sector table is not supported." ||
+                       m == "A KRV archive is cut short.",
                    "unexpected message '%s'", m.c_str());
     }
     return 0;

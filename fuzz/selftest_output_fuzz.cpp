@@ -22,8 +22,12 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     } else {
         FUZZ_CHECK(!last.empty() && last.find('\n') == std::string::npos && last.back() != '\r',
                    "the last line keeps a line end");
-        size_t at = output.rfind(last);
-        FUZZ_CHECK(at != std::string::npos && (at == 0 || output[at - 1] == '\n'), "the last line is no line of it");
+        // The quoted line may sit above indented ones: it starts a line somewhere in the output.
+        FUZZ_CHECK(output.compare(0, last.size(), last) == 0 || output.find("\n" + last) != std::string::npos,
+                   "the quoted line is no line of it");
+        const bool indented = last[0] == ' ' || last[0] == '\t';
+        FUZZ_CHECK(!indented || output.find_first_not_of("\r\n") == output.find(last),
+                   "an indented line quoted below a message");
     }
     if (SelfTest_Finished(output, end)) {
         FUZZ_CHECK(end.exited && !end.timedOut && end.status == 0, "passed a run that did not end with 0 in time");

@@ -127,14 +127,14 @@ std::vector<ArchivePiece> Extract_Partition(const std::vector<std::uint8_t> &ind
     char name[32];
     int nameLength = snprintf(name, sizeof name, "phnvus%d.afs", part) + 1;  // with its zero byte
     auto at = std::search(index.begin(), index.end(), name, name + nameLength);
-    if (at == index.end() || at - index.begin() < 16) throw Stop("Indice KRV incompleto.");
+    if (at == index.end() || at - index.begin() < 16) throw Stop("The KRV index is incomplete.");
     std::uint64_t r = static_cast<std::uint64_t>(at - index.begin()) - 16;
     const std::uint8_t *rec = index.data() + r;
     std::uint32_t n = Le32(rec + 8);
     std::uint64_t recordSize = 282 + 2 * static_cast<std::uint64_t>(n);
     if (Le32(rec) != 0 || Le32(rec + 4) != recordSize || n != expected || Le32(rec + 12) != n ||
         r + recordSize > index.size())
-        throw Stop("Tabla de sectores KRV incompatible.");
+        throw Stop("The KRV sector table is not supported.");
     std::vector<ArchivePiece> pieces;
     pieces.reserve(n);
     std::uint64_t pos = 0;
@@ -145,7 +145,7 @@ std::vector<ArchivePiece> Extract_Partition(const std::vector<std::uint8_t> &ind
         if (pos > archiveSize) {
             // Only the last entry may run into its final sector's padding past the archive's end.
             if (j + 1 != n || start >= archiveSize || pos - archiveSize > kSector - 1)
-                throw Stop("Contenedor KRV truncado.");
+                throw Stop("A KRV archive is cut short.");
             length = archiveSize - start;
         }
         pieces.push_back({start, length});
@@ -198,7 +198,7 @@ std::int64_t file_crc(const std::string &path, std::uint64_t expectedSize, std::
 void checked_out(const Iso &iso, std::uint64_t offset, std::uint64_t length, const std::string &target,
                  std::uint32_t size, std::uint32_t crc, std::vector<std::uint8_t> &buffer,
                  const std::function<void(std::uint64_t)> &progress, const InstallSink &sink) {
-    if (length != size) throw Stop("Tamano incompatible en " + target);
+    if (length != size) throw Stop("Unexpected size of " + target);
     if (buffer.empty()) buffer.resize(kExtractBufferSize);
     // A link in the target's place is replaced, never written through.
     if (!IsLink(target) && file_crc(target, size, buffer, progress, sink) == crc) return;
@@ -221,7 +221,7 @@ void checked_out(const Iso &iso, std::uint64_t offset, std::uint64_t length, con
     unlink(part.c_str());
     Fd out;
     out.fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (out.fd < 0) throw Stop("No se puede escribir en " + part);
+    if (out.fd < 0) throw Stop("Cannot write " + part);
     std::uint32_t running = 0;
     std::uint64_t done = 0;
     while (done < length) {
@@ -232,7 +232,7 @@ void checked_out(const Iso &iso, std::uint64_t offset, std::uint64_t length, con
             ssize_t w = write(out.fd, buffer.data() + written, chunk - written);
             if (w <= 0) {
                 if (w < 0 && errno == EINTR) continue;
-                throw Stop("No se pudo guardar " + part);
+                throw Stop("Could not save " + part);
             }
             written += static_cast<std::size_t>(w);
         }
@@ -242,9 +242,9 @@ void checked_out(const Iso &iso, std::uint64_t offset, std::uint64_t length, con
     }
     int fd = out.fd;
     out.fd = -1;
-    if (close(fd) != 0) throw Stop("No se pudo cerrar " + part);
-    if (running != crc) throw Stop("Los datos de la ISO no coinciden con KRV B14 Rev2: " + target);
-    if (rename(part.c_str(), target.c_str()) != 0) throw Stop("No se pudo finalizar " + target);
+    if (close(fd) != 0) throw Stop("Could not close " + part);
+    if (running != crc) throw Stop("The ISO's data does not match KRV B14 Rev2: " + target);
+    if (rename(part.c_str(), target.c_str()) != 0) throw Stop("Could not finish " + target);
 }
 
 void step_data(const Iso &iso, const std::string &root, const InstallSink &sink) {
@@ -256,7 +256,7 @@ void step_data(const Iso &iso, const std::string &root, const InstallSink &sink)
     if (!profile || table.empty()) throw Stop("Unsupported KRV disc profile. Use the LATINO or English B14 Rev2 ISO.");
 
     const IsoEntry *indexEntry = Iso_Find(iso, "BIN/KLX4.BIN");
-    if (!indexEntry || indexEntry->size > kMaxIndex) throw Stop("Falta el indice KLX4.BIN de KRV.");
+    if (!indexEntry || indexEntry->size > kMaxIndex) throw Stop("The KRV index KLX4.BIN is missing.");
     std::vector<std::uint8_t> index(indexEntry->size);
     Iso_Read(iso, *indexEntry, 0, index.data(), index.size());
     if (Sha1_Of(index.data(), index.size()) != profile->indexSha1)
@@ -278,7 +278,7 @@ void step_data(const Iso &iso, const std::string &root, const InstallSink &sink)
         snprintf(archivePath, sizeof archivePath, "DATA/PHNVUS%d.AFS", part);
         snprintf(folder, sizeof folder, "phnvus%d", part);
         const IsoEntry *archive = Iso_Find(iso, archivePath);
-        if (!archive) throw Stop(std::string("Falta ") + archivePath);
+        if (!archive) throw Stop(std::string("Missing on the disc: ") + archivePath);
         std::vector<ArchivePiece> pieces = Extract_Partition(index, part, counts[part], archive->size);
         OwnFolder(dataRoot, folder);
         for (std::size_t j = 0; j < pieces.size(); j++) {
@@ -295,7 +295,7 @@ void step_data(const Iso &iso, const std::string &root, const InstallSink &sink)
         std::string path = kVerifyLoose[k];
         std::string onDisc = path.substr(5);  // without "disc/"
         const IsoEntry *entry = Iso_Find(iso, onDisc);
-        if (!entry) throw Stop("Falta " + onDisc);
+        if (!entry) throw Stop("Missing on the disc: " + onDisc);
         OwnFolder(dataRoot, path.substr(0, path.rfind('/')));
         const VerifyEntry &want = table[first + k];
         checked_out(iso, entry->offset, entry->size, dataRoot + path, want.size, want.crc, buffer,

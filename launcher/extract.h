@@ -41,8 +41,8 @@ struct ArchivePiece {
 // The entries of partition `part` (0..3) by the sector table of the index file "BIN/KLX4.BIN",
 // which must hold `expected` of them, within an archive of `archiveSize` bytes: consecutive from
 // the archive's start, the last one cut at the archive's end when it runs less than a sector past
-// it. Throws Stop ("Indice KRV incompleto.", "Tabla de sectores KRV incompatible.", "Contenedor KRV
-// truncado.").
+// it. Throws Stop ("The KRV index is incomplete.", "The KRV sector table is not supported.", "A KRV
+// archive is cut short.").
 std::vector<ArchivePiece> Extract_Partition(const std::vector<std::uint8_t> &index, int part, std::uint32_t expected,
                                             std::uint64_t archiveSize);
 // CRC-32 of the file (0..0xFFFFFFFF), or -1 when it cannot be opened, has another size or a read

@@ -83,7 +83,7 @@ void Profile_VerifyPrograms(const Iso &iso, const InstallSink &sink) {
     const IsoEntry *overlay = Iso_Find(iso, "BIN/KLXP.BIN");
     if (!main || !overlay)
         throw Stop(
-            "Esta ISO no corresponde al perfil de Team KRV B14 Rev2 (falta MDRV_512.40).\n"
+            "This ISO does not match the Team KRV B14 Rev2 profile (MDRV_512.40 is missing).\n"
             "Other regions and other console editions have different programs and are not supported.");
     Sink_Say(sink, "@note checking");
     if (main->size < 52 || main->size > kMaxProgram || overlay->size > kMaxProgram)

@@ -181,9 +181,16 @@ bool SelfTest_Finished(const std::string &output, const SelfTestEnd &end) {
 std::string SelfTest_LastLine(const std::string &output) {
     size_t end = output.find_last_not_of("\r\n");
     if (end == std::string::npos) return "no output";
-    size_t start = output.rfind('\n', end);
-    start = start == std::string::npos ? 0 : start + 1;
-    return output.substr(start, end - start + 1);
+    // An indented line continues the message above it (the game's hint under its cause): the
+    // message's first line is the one that says what went wrong.
+    for (;;) {
+        size_t start = output.rfind('\n', end);
+        start = start == std::string::npos ? 0 : start + 1;
+        const bool continued = output[start] == ' ' || output[start] == '\t';
+        size_t above = start >= 2 ? output.find_last_not_of("\r\n", start - 1) : std::string::npos;
+        if (!continued || start == 0 || above == std::string::npos) return output.substr(start, end - start + 1);
+        end = above;
+    }
 }
 
 void SelfTest_Game(const std::string &root, const std::string &dataRoot, int limitSeconds) {

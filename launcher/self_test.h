@@ -22,5 +22,6 @@ struct SelfTestEnd {
 // True when a line of `output` is "qor: battle finished" (a carriage return before the line feed
 // allowed) and the run exited with status 0.
 bool SelfTest_Finished(const std::string &output, const SelfTestEnd &end);
-// The output's last non-empty line without its line end, or "no output".
+// The output's last non-empty line without its line end, or "no output"; when that line is
+// indented (a hint continuing a message), the message's own first line above it.
 std::string SelfTest_LastLine(const std::string &output);

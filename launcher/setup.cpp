@@ -3,6 +3,7 @@
 #include <SDL3/SDL_filesystem.h>
 #include <SDL3/SDL_init.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "launcher/install_worker.h"
+#include "launcher/setup_ui.h"
 
 namespace {
 bool file_exists(const std::string &path) {
@@ -26,14 +28,44 @@ int LanguageMask(const std::string &word) {
 }
 }  // namespace
 
+const char kSetupUsage[] =
+    "Usage: Zarnoth-setup [disc image]\n"
+    "       Zarnoth-setup --install <disc image> [--language es|en|both]\n"
+    "       Zarnoth-setup --update-textures [--ui-language 0|1|2]\n";
+
+namespace {
+// A refused command line: the mode says so and `why` is the line shown above the usage.
+SetupCommand Refuse(const std::string &why) {
+    SetupCommand c;
+    c.mode = SetupMode::Usage;
+    c.usage = why;
+    return c;
+}
+
+bool IsOption(const std::string &word) { return word.size() > 1 && word[0] == '-'; }
+
+// A whole decimal number, sign allowed; anything else is not a window language.
+bool WholeNumber(const char *text, long *n) {
+    char *end = nullptr;
+    errno = 0;
+    *n = strtol(text, &end, 10);
+    return end != text && *end == '\0' && errno == 0;
+}
+}  // namespace
+
 SetupCommand Setup_ParseArgs(int argc, const char *const *argv, bool release) {
     SetupCommand c;
     std::string first = argc > 1 ? argv[1] : "";
-    if (argc > 2 && first == "--install") {
+    if (first == "--install") {
+        // An option or nothing in the image's place would be installed from a file named "--x".
+        if (argc < 3 || IsOption(argv[2])) return Refuse("--install needs a disc image.");
         c.mode = SetupMode::Headless;
         c.iso = argv[2];
-        for (int i = 3; i + 1 < argc; i++) {
-            if (std::string(argv[i]) != "--language") continue;
+        for (int i = 3; i < argc; i++) {
+            std::string word = argv[i];
+            if (word != "--language") return Refuse("unknown argument \"" + word + "\" after the disc image.");
+            if (i + 1 >= argc) return Refuse("--language needs a word: es, en or both.");
+            // Every pair is read; the last one decides.
             int mask = LanguageMask(argv[++i]);
             c.badLanguage = mask < 0;
             c.mask = mask < 0 ? 0 : mask;
@@ -42,13 +74,17 @@ SetupCommand Setup_ParseArgs(int argc, const char *const *argv, bool release) {
     }
     if (release && first == "--update-textures") {
         c.mode = SetupMode::TextureMaintenance;
-        for (int i = 2; i + 1 < argc; i++) {
-            if (std::string(argv[i]) != "--ui-language") continue;
-            long n = strtol(argv[++i], nullptr, 10);
+        for (int i = 2; i < argc; i++) {
+            std::string word = argv[i];
+            if (word != "--ui-language") return Refuse("unknown argument \"" + word + "\" after --update-textures.");
+            long n = 0;
+            if (i + 1 >= argc || !WholeNumber(argv[++i], &n)) return Refuse("--ui-language needs a number: 0, 1 or 2.");
             c.uiLanguage = n < 0 ? 0 : n > 2 ? 2 : static_cast<int>(n);
         }
         return c;
     }
+    // Outside a release folder the game never asks for texture maintenance: the word is a path.
+    if (IsOption(first) && first != "--update-textures") return Refuse("unknown option \"" + first + "\".");
     if (argc > 1) c.iso = first.substr(0, 1023);
     return c;
 }
@@ -79,6 +115,23 @@ std::string Setup_DoneProgram(const std::string &root, const std::string &donePa
     return game;
 }
 
+namespace {
+// The command line speaks English: a stop's reason in words on standard error, beside the
+// protocol line on standard output (a code word there is for programs reading it).
+void StopLine(const std::string &escaped) {
+    std::string message;
+    for (size_t i = 0; i < escaped.size(); i++) {
+        if (escaped[i] == '\\' && i + 1 < escaped.size() && escaped[i + 1] == 'n') {
+            message += '\n';
+            i++;
+        } else {
+            message += escaped[i];
+        }
+    }
+    fprintf(stderr, "Zarnoth-setup: %s\n", setup::stop_text(message, 1).c_str());
+}
+}  // namespace
+
 ExitStatus Setup_Headless(const std::string &root, const SetupCommand &command) {
     Native_Start(root, command.iso, "", command.mask, "", "");
     bool done = false;
@@ -90,6 +143,7 @@ ExitStatus Setup_Headless(const std::string &root, const SetupCommand &command) 
             printf("%s\n", line.c_str());
             fflush(stdout);
             if (line.compare(0, 5, "@done") == 0) done = true;
+            if (line.compare(0, 9, "@stopped ") == 0) StopLine(line.substr(9));
         }
         if (running) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (running);
@@ -98,14 +152,18 @@ ExitStatus Setup_Headless(const std::string &root, const SetupCommand &command) 
 }
 
 int Setup_Main(int argc, char **argv) {
-    const char *base = nullptr;
+    // The folder and the command line come first: a refused command line needs no display.
+    SDL_Init(0);
+    const char *base = SDL_GetBasePath();
     bool release = false;
-    std::string root;
-    if (argc > 2 && std::string(argv[1]) == "--install") {
-        SDL_Init(0);
-        base = SDL_GetBasePath();
-        root = Setup_FindRoot(base ? base : "", &release);
-        SetupCommand command = Setup_ParseArgs(argc, argv, release);
+    const std::string root = Setup_FindRoot(base ? base : "", &release);
+    const SetupCommand command = Setup_ParseArgs(argc, argv, release);
+    if (command.mode == SetupMode::Usage) {
+        fprintf(stderr, "Zarnoth-setup: %s\n%s", command.usage.c_str(), kSetupUsage);
+        SDL_Quit();
+        return ExitCode(ExitStatus::SetupUsage);
+    }
+    if (command.mode == SetupMode::Headless) {
         ExitStatus status;
         if (!release) {
             fputs(
@@ -122,18 +180,17 @@ int Setup_Main(int argc, char **argv) {
         SDL_Quit();
         return ExitCode(status);
     }
-    if (!SDL_Init(SDL_INIT_VIDEO)) {
+    if (!SDL_InitSubSystem(SDL_INIT_VIDEO)) {
         fprintf(stderr, "Zarnoth-setup: %s\n", SDL_GetError());
         // Without a display the window cannot help; say how to install without one.
         fputs(
             "Without a display, install from the command line: "
             "Zarnoth-setup --install <disc image> [--language es|en|both]\n",
             stderr);
+        SDL_Quit();
         return ExitCode(ExitStatus::SetupFailed);
     }
-    base = SDL_GetBasePath();
-    root = Setup_FindRoot(base ? base : "", &release);
-    const ExitStatus status = Setup_Window(root, release, Setup_ParseArgs(argc, argv, release));
+    const ExitStatus status = Setup_Window(root, release, command);
     SDL_Quit();
     return ExitCode(status);
 }

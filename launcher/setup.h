@@ -8,7 +8,8 @@
 
 #include "common/exit_status.h"
 
-enum class SetupMode { Headless, Window, TextureMaintenance };
+// Usage: the command line was refused (unknown option, missing value, "--install" without an image).
+enum class SetupMode { Headless, Window, TextureMaintenance, Usage };
 
 struct SetupCommand {
     SetupMode mode = SetupMode::Window;
@@ -16,7 +17,11 @@ struct SetupCommand {
     int mask = 0;              // headless: 1 es, 2 en, 3 both, 0 the disc's own language
     bool badLanguage = false;  // headless: the last "--language" word was none of es, en, both
     int uiLanguage = 0;        // texture maintenance: window language 0..2
+    std::string usage;         // usage: what was wrong, one line for standard error
 };
+
+// The usage lines printed after a refused command line.
+extern const char kSetupUsage[];
 
 // Reads the arguments (argv[0] is the program); `release`: the program runs in a release folder.
 SetupCommand Setup_ParseArgs(int argc, const char *const *argv, bool release);

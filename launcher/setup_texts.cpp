@@ -1,6 +1,8 @@
 // What the setup pages show, apart from drawing: the overall percentage, the caption, the error
 // message and the readiness of the choice page, in the three window languages.
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "launcher/setup_failures.h"
 #include "launcher/setup_steps.h"
@@ -84,20 +86,34 @@ const char *caption() {
 }
 
 namespace {
-// The error page's words for each failure code; every other failure gets the general text.
+// The words for each failure code, in the window's three languages. Every code of
+// SETUP_FAILURE_LIST has its row: a user never sees a code word.
 struct FailureText {
     SetupFailure failure;
     const char *es, *en, *pt;
 };
 constexpr FailureText kFailureTexts[] = {
-    {SetupFailure::GithubHelperMissing,
-     "Falta un archivo del instalador. Extraé el ZIP completo en una carpeta y abrí Zarnoth-setup.exe.",
-     "An installer file is missing. Extract the entire ZIP into a folder and open Zarnoth-setup.exe.",
-     "Falta um arquivo do instalador. Extraia o ZIP completo em uma pasta e abra Zarnoth-setup.exe."},
+    {SetupFailure::IsoRequired, "Elegí una ISO de KRV del idioma que querés instalar.",
+     "Choose a KRV ISO in the language you want to install.",
+     "Selecione uma ISO de KRV no idioma que deseja instalar."},
+    {SetupFailure::InstallCancelled, "Instalación cancelada.", "Installation cancelled.", "Instalação cancelada."},
+    {SetupFailure::InstallStateFailed,
+     "No se pudo guardar el estado de la instalación. Revisá que la carpeta del juego se pueda escribir.",
+     "The installation's state could not be saved. Check that the game's folder is writable.",
+     "Não foi possível salvar o estado da instalação. Confira se a pasta do jogo permite gravação."},
+    {SetupFailure::InstallFailed,
+     "La instalación se detuvo. El motivo está en el registro (Ver registro).",
+     "The installation stopped. The reason is in the log (View log).",
+     "A instalação foi interrompida. O motivo está no registro (Ver registro)."},
     {SetupFailure::LanguageIsoMismatch,
      "La ISO no corresponde al idioma elegido. Elegí la ISO latina o inglesa correcta.",
      "The ISO does not match the selected language. Choose the matching Spanish or English ISO.",
      "A ISO não corresponde ao idioma escolhido. Selecione a ISO correta em espanhol ou inglês."},
+    {SetupFailure::LanguageVerifyFailed, "La descarga no se pudo verificar. Volvé a intentarlo.",
+     "The download could not be verified. Try again.", "Não foi possível verificar o download. Tente novamente."},
+    {SetupFailure::LanguageDownloadIncomplete, "La descarga del paquete de idioma quedó incompleta. Volvé a intentarlo.",
+     "The language pack download is incomplete. Try again.",
+     "O download do pacote de idioma ficou incompleto. Tente novamente."},
     {SetupFailure::PublicDownloadToolMissing,
      "No se pudo iniciar la descarga segura. Revisá la instalación de curl o elegí un paquete local.",
      "The secure download could not start. Check that curl is installed or choose a local package.",
@@ -107,12 +123,12 @@ constexpr FailureText kFailureTexts[] = {
      "No se pudo descargar el paquete. Revisá la conexión o elegí un archivo local.",
      "The package could not be downloaded. Check your connection or choose a local file.",
      "Não foi possível baixar o pacote. Confira a conexão ou selecione um arquivo local."},
-    {SetupFailure::IsoRequired, "Elegí una ISO de KRV del idioma que querés instalar.",
-     "Choose a KRV ISO in the language you want to install.",
-     "Selecione uma ISO de KRV no idioma que deseja instalar."},
-    {SetupFailure::InstallCancelled, "Instalación cancelada.", "Installation cancelled.", "Instalação cancelada."},
-    {SetupFailure::LanguageVerifyFailed, "La descarga no se pudo verificar. Volvé a intentarlo.",
-     "The download could not be verified. Try again.", "Não foi possível verificar o download. Tente novamente."},
+    {SetupFailure::GithubHelperMissing,
+     "Falta un archivo del instalador. Descomprimí la versión completa en una carpeta y abrí Zarnoth-setup desde "
+     "ahí.",
+     "An installer file is missing. Unpack the whole release into one folder and start Zarnoth-setup from there.",
+     "Falta um arquivo do instalador. Descompacte a versão inteira em uma pasta e abra o Zarnoth-setup a partir "
+     "dela."},
     {SetupFailure::RodaRequiresEnglish, "El paquete portugués requiere los datos ingleses de KRV.",
      "The Portuguese pack requires the English KRV data.", "O pacote em português requer os dados de KRV em inglês."},
     {SetupFailure::RodaArchiveInvalid, "El ZIP de Português (Brasil) está incompleto o no es compatible.",
@@ -122,15 +138,50 @@ constexpr FailureText kFailureTexts[] = {
      "The HD texture pack download is incomplete or damaged. Try again.",
      "O download do pacote HD está incompleto ou corrompido. Tente novamente."},
 };
+constexpr size_t kFailureCodes = 0
+#define SETUP_FAILURE_ONE(id, code) +1
+    SETUP_FAILURE_LIST(SETUP_FAILURE_ONE)
+#undef SETUP_FAILURE_ONE
+    ;
+static_assert(std::size(kFailureTexts) == kFailureCodes, "every failure code has its words");
+
+const char *Pick(int language, const char *es, const char *en, const char *pt) {
+    return language == 1 ? en : language == 2 ? pt : es;
+}
+
+// A word of capitals, digits and underscores: a code this build has no words for.
+bool LooksLikeCode(const std::string &message) {
+    if (message.empty()) return false;
+    for (char c : message)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return true;
+}
 }  // namespace
 
-const char *error_message() {
-    SetupFailure failure = SetupFailure_Of(ui.error);
+const char *failure_text(SetupFailure failure, int language) {
     for (const FailureText &t : kFailureTexts)
-        if (t.failure == failure) return tr(t.es, t.en, t.pt);
-    return tr("No se pudo completar la instalación. Revisá el archivo ISO, la conexión y el espacio disponible.",
-              "Installation could not complete. Check the ISO, your connection and available disk space.",
-              "Não foi possível concluir a instalação. Confira a ISO, a conexão e o espaço disponível no disco.");
+        if (t.failure == failure) return Pick(language, t.es, t.en, t.pt);
+    return nullptr;
+}
+
+std::string stop_text(const std::string &message, int language) {
+    if (const char *text = failure_text(SetupFailure_Of(message), language)) return text;
+    // A sentence is the real reason, said by the step that stopped (in English): shown under the
+    // page language's lead instead of the general hint.
+    if (!message.empty() && !LooksLikeCode(message))
+        return std::string(Pick(language, "No se pudo completar la instalación.", "Installation could not complete.",
+                                "Não foi possível concluir a instalação.")) +
+               "\n" + message;
+    return Pick(language,
+                "No se pudo completar la instalación. Revisá el archivo ISO, la conexión y el espacio disponible.",
+                "Installation could not complete. Check the ISO, your connection and available disk space.",
+                "Não foi possível concluir a instalação. Confira a ISO, a conexão e o espaço disponível no disco.");
+}
+
+const char *error_message() {
+    static std::string shown;
+    shown = stop_text(ui.error, ui.uiLanguage == 1 || ui.uiLanguage == 2 ? ui.uiLanguage : 0);
+    return shown.c_str();
 }
 
 bool shown_user_code(const std::string &code) {

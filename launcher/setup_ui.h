@@ -3,6 +3,7 @@
 // three window languages (0 Spanish, also for any other value; 1 English; 2 Brazilian Portuguese).
 // Everything here runs on the main thread; the window (launcher/setup_window.cpp) draws from it.
 #pragma once
+#include "launcher/setup_failures.h"
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -85,7 +86,13 @@ StepRow *running_row();
 double overall_percent();
 // The progress page's caption for the activity word and the running row.
 const char *caption();
-// The error page's message for ui.error (failure_text of its code).
+// The words of a failure code in window language 0 Spanish, 1 English, 2 Portuguese; null for
+// SetupFailure::Other.
+const char *failure_text(SetupFailure failure, int language);
+// What a run's stop message tells the user: a code's words; a sentence under a one-line lead in the
+// language; the general text for an empty message or a code word this build has no words for.
+std::string stop_text(const std::string &message, int language);
+// The error page's message: stop_text of ui.error in the window's language.
 const char *error_message();
 
 // Whether the account authorisation view may show this code: only a short user code (letters,

@@ -32,7 +32,7 @@ const char kUnsupported[] =
     "Unsupported KRV disc profile. Use the LATINO or English B14 Rev2 ISO.\n"
     "Both executable and overlay must match one of the verified profiles.";
 const char kMissingMain[] =
-    "Esta ISO no corresponde al perfil de Team KRV B14 Rev2 (falta MDRV_512.40).\n"
+    "This ISO does not match the Team KRV B14 Rev2 profile (MDRV_512.40 is missing).\n"
     "Other regions and other console editions have different programs and are not supported.";
 
 void Put32(std::string &s, std::size_t at, std::uint32_t v) {
@@ -401,7 +401,7 @@ TEST_F(Install, AFlippedByteOnTheDiscFailsAndLeavesThePartFile) {
     select_data_root(root);
     std::string target = root + "gamedata/phnvus2/00001.bin";
     EXPECT_EQ(Failure([&] { step_data(iso, root, rec.Sink()); }),
-              "Los datos de la ISO no coinciden con KRV B14 Rev2: " + target);
+              "The ISO's data does not match KRV B14 Rev2: " + target);
     EXPECT_TRUE(fs::exists(target + ".part"));
     EXPECT_FALSE(fs::exists(target));
     EXPECT_TRUE(fs::exists(root + "gamedata/phnvus2/00000.bin"));  // files before it stay, verified
@@ -519,17 +519,17 @@ INSTANTIATE_TEST_SUITE_P(
         DataFailCase{
             "count_words_differ",
             [](Disc &d) { d.editIndex = [](std::string &index) { index[index.find("phnvus1.afs") - 4] = 9; }; },
-            "Tabla de sectores KRV incompatible."},
+            "The KRV sector table is not supported."},
         DataFailCase{"count_differs_from_the_profile", [](Disc &d) { d.entries[2].push_back(std::string(2048, 'n')); },
-                     "Tabla de sectores KRV incompatible."},
+                     "The KRV sector table is not supported."},
         DataFailCase{
             "record_size_wrong",
             [](Disc &d) { d.editIndex = [](std::string &index) { index[index.find("phnvus0.afs") - 12] = 1; }; },
-            "Tabla de sectores KRV incompatible."},
+            "The KRV sector table is not supported."},
         DataFailCase{
             "name_without_its_zero_byte",
             [](Disc &d) { d.editIndex = [](std::string &index) { index[index.find("phnvus1.afs") + 11] = 'x'; }; },
-            "Indice KRV incompleto."},
+            "The KRV index is incomplete."},
         DataFailCase{"name_too_near_the_start",
                      [](Disc &d) {
                          d.editIndex = [](std::string &index) {
@@ -537,12 +537,12 @@ INSTANTIATE_TEST_SUITE_P(
                              index.replace(0, 12, std::string("phnvus3.afs\0", 12));
                          };
                      },
-                     "Indice KRV incompleto."},
-        DataFailCase{"last_entry_a_sector_past_the_end", [](Disc &d) { d.cut[3] = 2048; }, "Contenedor KRV truncado."},
-        DataFailCase{"archive_missing", [](Disc &d) { d.omit = {"DATA/PHNVUS2.AFS"}; }, "Falta DATA/PHNVUS2.AFS"},
+                     "The KRV index is incomplete."},
+        DataFailCase{"last_entry_a_sector_past_the_end", [](Disc &d) { d.cut[3] = 2048; }, "A KRV archive is cut short."},
+        DataFailCase{"archive_missing", [](Disc &d) { d.omit = {"DATA/PHNVUS2.AFS"}; }, "Missing on the disc: DATA/PHNVUS2.AFS"},
         DataFailCase{"loose_file_missing", [](Disc &d) { d.loose.erase("DATA/HNVUSED.PSS"); },
-                     "Falta DATA/HNVUSED.PSS"},
+                     "Missing on the disc: DATA/HNVUSED.PSS"},
         DataFailCase{"loose_file_of_another_size", [](Disc &d) { d.loose["DATA/HNVUSED.ADX"] += "!"; },
-                     "Tamano incompatible en $disc/DATA/HNVUSED.ADX"}),
+                     "Unexpected size of $disc/DATA/HNVUSED.ADX"}),
     [](const testing::TestParamInfo<DataFailCase> &info) { return std::string(info.param.name); });
 }  // namespace

@@ -63,6 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
         GameCase{"LineWithTail", "echo 'qor: battle finished?'\nexit 0\n", "qor: battle finished?"},
         GameCase{"EndsWithoutTheLine", "echo 'qor: attract-demo battle'\nexit 0\n", "qor: attract-demo battle"},
         GameCase{"NoOutput", "exit 0\n", "no output"},
+        // The game's stop says its cause, then an indented hint: the cause is quoted.
+        GameCase{"HintBelowTheCause",
+                 "echo 'qor: attract-demo battle'\necho 'qor: the needed file is missing: a.bin' >&2\n"
+                 "printf '     Run the setup again.\\n\\n     It unpacks the data.\\n' >&2\nexit 2\n",
+                 "qor: the needed file is missing: a.bin"},
+        GameCase{"OnlyIndentedLines", "printf '  first\\n  second\\n'\nexit 2\n", "  first"},
         GameCase{"EmptyLinesAtTheEnd", "echo first\nprintf 'qor: stopped\\r\\n\\r\\n\\n\\n'\nexit 2\n",
                  "qor: stopped"}),
     [](const auto &info) { return info.param.name; });

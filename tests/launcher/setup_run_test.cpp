@@ -477,7 +477,7 @@ INSTANTIATE_TEST_SUITE_P(
     Languages, PageTexts,
     ::testing::Values(
         TextCase{"ExtractEnglish", 1, "extract", "Game data", "INSTALL_FAILED", "Extracting and verifying files",
-                 kGeneralEn},
+                 "The installation stopped. The reason is in the log (View log)."},
         TextCase{"DownloadTextures", 1, "download", "Texture pack", "PUBLIC_DOWNLOAD_FAILED: x",
                  "Downloading HD textures",
                  "The package could not be downloaded. Check your connection or choose a local file."},
@@ -488,10 +488,66 @@ INSTANTIATE_TEST_SUITE_P(
                  "The ISO does not match the selected language. Choose the matching Spanish or English ISO."},
         TextCase{"SpanishForOtherLanguages", 7, "", "Prueba del juego", "", "Comprobando que el juego funcione",
                  kGeneralEs},
-        TextCase{"NoRunningRow", 0, "", "", "A whole sentence.", "Preparando instalación", kGeneralEs},
+        // A stop said in a sentence is the real reason: shown as it is, not the general text.
+        TextCase{"NoRunningRow", 0, "", "", "A whole sentence.", "Preparando instalación",
+                 "No se pudo completar la instalación.\nA whole sentence."},
+        TextCase{"UnknownCodeWord", 1, "", "", "SOME_NEWER_CODE", "Preparing installation", kGeneralEn},
         TextCase{"Cancelled", 2, "finalize", "Build", "INSTALL_CANCELLED", "Salvando a instalação",
                  "Instalação cancelada."}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Every failure code a run can stop with, in the window's languages and on the command line.
+struct CodeCase {
+    SetupFailure failure;
+    const char *code;
+};
+
+class FailureWords : public ::testing::TestWithParam<CodeCase> {};
+
+TEST_P(FailureWords, SayTheReasonInEachLanguage) {
+    const CodeCase &c = GetParam();
+    const char *general[] = {kGeneralEs, kGeneralEn};
+    std::string said[2];
+    for (int language : {0, 1}) {
+        reset_state();
+        ui.uiLanguage = language;
+        ui.error = c.code;
+        said[language] = error_message();
+        const std::string &text = said[language];
+        EXPECT_EQ(text, stop_text(c.code, language));
+        ASSERT_NE(failure_text(c.failure, language), nullptr) << c.code;
+        EXPECT_EQ(text, failure_text(c.failure, language));
+        EXPECT_NE(text, general[language]) << c.code;
+        EXPECT_EQ(text.find(c.code), std::string::npos) << text;
+        EXPECT_EQ(text.find('_'), std::string::npos) << "no code word: " << text;
+        // This build runs on Linux from an unpacked folder.
+        for (const char *foreign : {".exe", "ZIP completo", "entire ZIP"})
+            EXPECT_EQ(text.find(foreign), std::string::npos) << text;
+    }
+    EXPECT_NE(said[0], said[1]) << "Spanish and English differ for " << c.code;
+}
+
+const CodeCase kCodeCases[] = {
+#define FAILURE_CASE(id, code) CodeCase{SetupFailure::id, code},
+    SETUP_FAILURE_LIST(FAILURE_CASE)
+#undef FAILURE_CASE
+        CodeCase{SetupFailure::PublicDownloadFailed, "PUBLIC_DOWNLOAD_FAILED: curl: (6) no host"},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryCode, FailureWords, ::testing::ValuesIn(kCodeCases), [](const auto &info) {
+    std::string name = SetupFailure_Code(info.param.failure);
+    return name + (std::string(info.param.code) == name ? "" : "_WithDetails");
+});
+
+TEST(StopText, SentencesAsTheyAreAndCodesNever) {
+    EXPECT_EQ(stop_text("Cannot write /x/y.part", 1), "Installation could not complete.\nCannot write /x/y.part");
+    EXPECT_EQ(stop_text("Cannot write /x/y.part", 0), "No se pudo completar la instalación.\nCannot write /x/y.part");
+    EXPECT_EQ(stop_text("Cannot write /x/y.part", 2), "Não foi possível concluir a instalação.\nCannot write /x/y.part");
+    EXPECT_EQ(stop_text("", 1), kGeneralEn);
+    EXPECT_EQ(stop_text("", 0), kGeneralEs);
+    EXPECT_EQ(stop_text("NOT_A_CODE_YET", 0), kGeneralEs);
+    EXPECT_EQ(failure_text(SetupFailure::Other, 1), nullptr);
+}
 
 enum Iso { kEmpty, kMissing, kPresent };
 
@@ -645,7 +701,7 @@ TEST(PlayGame, WithoutTheGameOpensTheErrorPage) {
     EXPECT_FALSE(ui.quit);
     EXPECT_EQ(ui.page, kPageError);
     EXPECT_EQ(ui.error.rfind("Could not start KRV: ", 0), 0u) << ui.error;
-    EXPECT_STREQ(error_message(), kGeneralEn);
+    EXPECT_EQ(error_message(), "Installation could not complete.\n" + ui.error);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(Test_FileExists(root + "started"));
 }

@@ -25,6 +25,7 @@ struct ArgsCase {
     int mask;
     bool badLanguage;
     int uiLanguage;
+    std::string usage = "";  // a refused line: what is said above the usage
 };
 
 class Args : public ::testing::TestWithParam<ArgsCase> {};
@@ -39,6 +40,7 @@ TEST_P(Args, ChooseTheMode) {
     EXPECT_EQ(got.mask, c.mask);
     EXPECT_EQ(got.badLanguage, c.badLanguage);
     EXPECT_EQ(got.uiLanguage, c.uiLanguage);
+    EXPECT_EQ(got.usage, c.usage);
 }
 
 const std::string kLong(1500, 'p');
@@ -47,20 +49,65 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLines, Args,
     ::testing::Values(
         ArgsCase{"NoArguments", {}, true, SetupMode::Window, "", 0, false, 0},
-        ArgsCase{"InstallAlone", {"--install"}, true, SetupMode::Window, "--install", 0, false, 0},
+        ArgsCase{"InstallAlone",
+                 {"--install"},
+                 true,
+                 SetupMode::Usage,
+                 "",
+                 0,
+                 false,
+                 0,
+                 "--install needs a disc image."},
+        ArgsCase{"InstallOptionForImage",
+                 {"--install", "--language", "en"},
+                 true,
+                 SetupMode::Usage,
+                 "",
+                 0,
+                 false,
+                 0,
+                 "--install needs a disc image."},
         ArgsCase{"InstallImage", {"--install", "a.iso"}, true, SetupMode::Headless, "a.iso", 0, false, 0},
         ArgsCase{
             "Spanish", {"--install", "a.iso", "--language", "es"}, true, SetupMode::Headless, "a.iso", 1, false, 0},
         ArgsCase{
-            "Both", {"--install", "a.iso", "x", "--language", "both"}, true, SetupMode::Headless, "a.iso", 3, false, 0},
+            "Both", {"--install", "a.iso", "--language", "both"}, true, SetupMode::Headless, "a.iso", 3, false, 0},
+        ArgsCase{"StrayWordAfterImage",
+                 {"--install", "a.iso", "x", "--language", "both"},
+                 true,
+                 SetupMode::Usage,
+                 "",
+                 0,
+                 false,
+                 0,
+                 "unknown argument \"x\" after the disc image."},
+        ArgsCase{"UnknownInstallOption",
+                 {"--install", "a.iso", "--lang", "en"},
+                 true,
+                 SetupMode::Usage,
+                 "",
+                 0,
+                 false,
+                 0,
+                 "unknown argument \"--lang\" after the disc image."},
         ArgsCase{"LanguageWithoutWord",
                  {"--install", "a.iso", "--language"},
                  true,
-                 SetupMode::Headless,
-                 "a.iso",
+                 SetupMode::Usage,
+                 "",
                  0,
                  false,
-                 0},
+                 0,
+                 "--language needs a word: es, en or both."},
+        ArgsCase{"LanguageWithoutWordAfterGood",
+                 {"--install", "a.iso", "--language", "en", "--language"},
+                 true,
+                 SetupMode::Usage,
+                 "",
+                 0,
+                 false,
+                 0,
+                 "--language needs a word: es, en or both."},
         ArgsCase{"BadWord", {"--install", "a.iso", "--language", "xx"}, true, SetupMode::Headless, "a.iso", 0, true, 0},
         ArgsCase{"BadAfterGood",
                  {"--install", "a.iso", "--language", "en", "--language", "fr"},
@@ -99,11 +146,48 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"TexturesLanguageLast",
                  {"--update-textures", "--ui-language", "1", "--ui-language"},
                  true,
-                 SetupMode::TextureMaintenance,
+                 SetupMode::Usage,
                  "",
                  0,
                  false,
-                 1},
+                 0,
+                 "--ui-language needs a number: 0, 1 or 2."},
+        ArgsCase{"TexturesLanguageNotANumber",
+                 {"--update-textures", "--ui-language", "pt"},
+                 true,
+                 SetupMode::Usage,
+                 "",
+                 0,
+                 false,
+                 0,
+                 "--ui-language needs a number: 0, 1 or 2."},
+        ArgsCase{"TexturesUnknownOption",
+                 {"--update-textures", "--fast"},
+                 true,
+                 SetupMode::Usage,
+                 "",
+                 0,
+                 false,
+                 0,
+                 "unknown argument \"--fast\" after --update-textures."},
+        ArgsCase{"UnknownFirstOption",
+                 {"--help-me", "disc.iso"},
+                 true,
+                 SetupMode::Usage,
+                 "",
+                 0,
+                 false,
+                 0,
+                 "unknown option \"--help-me\"."},
+        ArgsCase{"LanguageWithoutInstall",
+                 {"--language", "en"},
+                 true,
+                 SetupMode::Usage,
+                 "",
+                 0,
+                 false,
+                 0,
+                 "unknown option \"--language\"."},
         ArgsCase{
             "TexturesInCheckout", {"--update-textures"}, false, SetupMode::Window, "--update-textures", 0, false, 0},
         ArgsCase{"ImageForTheWindow", {"disc.iso", "more"}, true, SetupMode::Window, "disc.iso", 0, false, 0},
@@ -253,6 +337,11 @@ TEST(SetupHeadless, SilentGameFailsTheInstall) {
     EXPECT_EQ(Test_ReadFile(root + "mko/setup/install.log"),
               "The game's demo fight did not finish. Its last line was:\nno output"
               "\nThe full output is in net_session/setup/install.log.");
+    // The command line says the same reason in words, with real line breaks.
+    EXPECT_NE(r.err.find("Zarnoth-setup: Installation could not complete.\nThe game's demo fight did not finish. "
+                         "Its last line was:\nno output\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_FALSE(Test_FileExists(root + "gamedata/.installed-krv-b14rev2"));
     std::string env = "\n" + Test_ReadFile(root + "seen-env.txt");
     for (std::string line : {"QOR_DEMO=1", "QOR_GS=none", "QOR_NOSOUND=1"})
@@ -293,6 +382,25 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"--install", "synth.iso", "--language", "en", "--language", "de"},
                                   true,
                                   "--language must be es, en or both.\n"},
+                      RefusedCase{"InstallWithoutImage",
+                                  {"--install"},
+                                  true,
+                                  std::string("Zarnoth-setup: --install needs a disc image.\n") + kSetupUsage},
+                      RefusedCase{"LanguageWithoutWord",
+                                  {"--install", "synth.iso", "--language"},
+                                  true,
+                                  std::string("Zarnoth-setup: --language needs a word: es, en or both.\n") +
+                                      kSetupUsage},
+                      RefusedCase{"UnknownOption",
+                                  {"--verbose"},
+                                  true,
+                                  std::string("Zarnoth-setup: unknown option \"--verbose\".\n") + kSetupUsage},
+                      // A usage error is said before the folder is judged.
+                      RefusedCase{"UnknownOptionOutsideRelease",
+                                  {"--install", "synth.iso", "--quiet"},
+                                  false,
+                                  std::string("Zarnoth-setup: unknown argument \"--quiet\" after the disc image.\n") +
+                                      kSetupUsage},
                       RefusedCase{"NotARelease",
                                   {"--install", "synth.iso"},
                                   false,

@@ -1,6 +1,9 @@
 // The built game program, run as a user would.
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -63,4 +66,61 @@ TEST(GameProgram, StartsTheGameThreadWhenDataIsPresent) {
     EXPECT_EQ(r.err.find("title screen"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("krv build identity"), std::string::npos) << r.err;
 }
+
+// Every file under `dir` with its bytes.
+std::map<std::string, std::string> FolderBytes(const std::string &dir) {
+    std::map<std::string, std::string> files;
+    for (const auto &e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) files[e.path().string()] = Test_ReadFile(e.path().string());
+    return files;
+}
+
+struct StopCase {
+    const char *name;
+    const char *signal;            // for timeout -s
+    std::vector<std::string> env;  // extra switches
+};
+
+class StopSignal : public ::testing::TestWithParam<StopCase> {};
+
+// A headless demo run, stopped from the terminal or by a service manager, ends at its next frame
+// and leaves the memory card as it was.
+TEST_P(StopSignal, EndsAHeadlessRunWithinTwoSecondsAndKeepsTheCard) {
+    const StopCase &c = GetParam();
+    const std::string dir = Test_InstallGame(std::string("game-stop-") + c.name);
+    const std::string saves = dir + "/saves";
+    Test_WriteFile(saves + "/card1/BESLUS-00000/slot0", std::string("saved game\0\x7f", 12));
+    Test_WriteFile(dir + "/settings.txt", "skip_logos=1\nskip_intro=1\n");
+    const auto before = FolderBytes(saves);
+    std::vector<std::string> env = {"QOR_DATA",   "QOR_SETTINGS=" + dir + "/settings.txt",
+                                    "QOR_GS=off", "QOR_PACED=1",
+                                    "QOR_DEMO=1", "QOR_SAVES=" + saves,
+                                    "QOR_REPLAY", "KRV_BATTLE_FRAMES=100000",
+                                    // The synthetic data's duel.
+                                    "KRV_RENDER_TEST=1", "QOR_PAD_PLAY",
+                                    "QOR_CHARA=4", "KRV_TEST_OPP_CHARA=9",
+                                    "KRV_TEST_STAGE=12"};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    constexpr int kRunSec = 5;
+    const auto start = std::chrono::steady_clock::now();
+    // --preserve-status: the game's own status, not timeout's; -k: a hung game is still killed.
+    const TestRunResult r = Test_Run({"/usr/bin/timeout", "--preserve-status", "-k", "20", "-s", c.signal,
+                                      std::to_string(kRunSec), dir + "/Zarnoth"},
+                                     env, dir, 5);
+    const double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_TRUE(r.status == 0 || r.status == 130) << r.status << "\n" << r.out << r.err;
+    EXPECT_GE(sec, kRunSec - 0.5) << "the run ended before the signal: " << r.err;
+    EXPECT_LT(sec, kRunSec + 2.0) << r.err;
+    EXPECT_EQ(FolderBytes(saves), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, StopSignal,
+    ::testing::Values(StopCase{"Interrupt", "INT", {"QOR_NOSOUND=1"}},
+                      StopCase{"Terminate", "TERM", {"QOR_NOSOUND=1"}},
+                      // The sound library would turn the signals into window events nobody reads.
+                      StopCase{"TerminateWithSound", "TERM", {"QOR_NOSOUND", "QOR_SOUND=1", "SDL_AUDIO_DRIVER=dummy"}},
+                      StopCase{"InterruptWithSound", "INT", {"QOR_NOSOUND", "QOR_SOUND=1", "SDL_AUDIO_DRIVER=dummy"}}),
+    [](const auto &info) { return info.param.name; });
 }  // namespace

@@ -32,9 +32,10 @@ enum class ExitStatus : int {
     ViewerNotResumed = 7,      // the viewer fixture: playback did not resume
     VoiceTestFailed = 4,       // the voice self-test failed
     InterpCacheMismatch = 97,  // the in-between picture cache differs from a full build
+    Interrupted = 130,         // SIGINT or SIGTERM and the game did not reach a frame's end in time
 
     // The setup program.
-    SetupUsage = 2,   // "--install" outside a release folder, or a bad "--language" word
+    SetupUsage = 2,   // a refused command line, "--install" outside a release folder, a bad "--language" word
     SetupFailed = 1,  // the install did not finish, or no display or window could be opened
 };
 

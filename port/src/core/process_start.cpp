@@ -33,6 +33,7 @@ extern "C" int __wrap_main(int argc, char **argv) {
     sArgc = argc;
     sArgv = argv;
     if (Port_GetEnv(Sw::SignTest)) return ExitCode(Match_SignTest());
+    Port_QuitOnSignals();
     pthread_attr_t attr;
     pthread_t thread;
     if (pthread_attr_init(&attr) != 0 ||

@@ -3,10 +3,15 @@
 #include "port/core/quit.h"
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <semaphore.h>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 #include "port/core/data_check.h"
 #include "port/core/settings.h"
@@ -14,6 +19,26 @@
 namespace {
 std::atomic<int> sQuit;       // process lifetime: once set, the next blank ends the process
 std::atomic<bool> sStopping;  // a fatal stop is under way: a second one (from its own report) only exits
+std::atomic<int> sSignals;    // SIGINT/SIGTERM received so far
+sem_t sSignalled;             // posted by the handler (async-signal-safe) for the grace watcher
+
+// Longer than any frame, save write included, shorter than a user's patience.
+constexpr auto kSignalGrace = std::chrono::milliseconds(1500);
+
+void on_stop_signal(int) {
+    if (sSignals.fetch_add(1) > 0) _exit(ExitCode(ExitStatus::Interrupted));
+    sQuit.store(1);
+    sem_post(&sSignalled);
+}
+
+// Waits for the first signal, then gives the game thread its grace to end between frames.
+void grace_watcher() {
+    while (sem_wait(&sSignalled) != 0) {
+    }
+    std::this_thread::sleep_for(kSignalGrace);
+    fflush(nullptr);
+    _exit(ExitCode(ExitStatus::Interrupted));
+}
 
 std::string Format(const char *fmt, va_list ap) {
     va_list again;
@@ -53,6 +78,17 @@ void Port_Fatal(ExitStatus status, LogArea area, LogStream stream, const char *f
     fflush(stderr);
     if (!sStopping.exchange(true)) Port_CrashWriteFatal(line.c_str(), ExitCode(status));
     exit(ExitCode(status));
+}
+
+void Port_QuitOnSignals() {
+    static_assert(std::atomic<int>::is_always_lock_free, "the handler stores without a lock");
+    sem_init(&sSignalled, 0, 0);
+    std::thread(grace_watcher).detach();
+    struct sigaction action = {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    // Installed before the window and sound start: their library leaves a handler it finds alone.
+    for (int sig : {SIGINT, SIGTERM}) sigaction(sig, &action, nullptr);
 }
 
 void Port_QuitResetForTest() { sQuit.store(0); }

@@ -21,5 +21,10 @@ void Port_QuitIfRequested();
 // program's self-test log, and ends the process with `status`.
 [[noreturn]] void Port_Fatal(ExitStatus status, LogArea area, LogStream stream, const char *fmt, ...)
     __attribute__((format(printf, 4, 5)));
+// Process start, before any other thread: SIGINT and SIGTERM become a quit request, so a run
+// without a window (nobody reads the window's close events) ends between frames too. When the game
+// has not reached a frame's end after a short grace, or a second signal comes, the process ends at
+// once with ExitStatus::Interrupted.
+void Port_QuitOnSignals();
 // Tests: forgets a request.
 void Port_QuitResetForTest();
