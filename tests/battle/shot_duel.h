@@ -21,6 +21,18 @@
 #include "support/eft_set_file.h"
 
 namespace shot_duel {
+// Fighter 0's technique as its motion would mark it: the shot is asked for after update
+// kRequestAt, the motion's start mark comes on update kStartAt and its fire mark on kFireAt.
+constexpr int kRequestAt = 4, kStartAt = 6, kFireAt = 8;
+constexpr u32 kStartMark = 0x200, kFireMark = 0x400;
+
+// Whether fighter `objId`'s motion carries `mask` on `update` (counted from 1).
+inline bool MarkedOn(int update, int objId, int mask) {
+    const u32 m = static_cast<u32>(mask);
+    return objId == 0 && ((m == kStartMark && update == kStartAt) || (m == kFireMark && update == kFireAt));
+}
+inline int InTechniqueOn(int update, int objId) { return objId == 0 && update >= kRequestAt; }
+
 constexpr int kSlot = 2;
 constexpr u32 kShotPackWord = 33;  // word 33 + slot of the object's tables: the slot's shot pack
 

@@ -23,14 +23,12 @@
 namespace {
 
 constexpr int kFrames = 60;
-constexpr int kRequestAt = 4;   // the shot is asked for after this update
-constexpr int kStartAt = 6;     // the motion's start mark
-constexpr int kFireAt = 8;      // its fire mark
 constexpr int kConnectAt = 14;  // the rush connects
 constexpr int kFlashAt = 20;    // fighter 1's 0x40 mark
 constexpr int kEndAt = 40;      // fighter 0's end mark
 constexpr int kPictureAt = 18;
-constexpr u32 kStartMark = 0x200, kFireMark = 0x400, kEndMark = 0x800, kMark40 = 0x4000;
+constexpr u32 kEndMark = 0x800, kMark40 = 0x4000;
+using shot_duel::kFireAt, shot_duel::kRequestAt, shot_duel::kStartAt;
 using effect_duel::kPicH;
 using effect_duel::kPicW;
 f32 F(int v) { return f32::fromInt(v); }
@@ -72,11 +70,10 @@ int TestAttr(int objId, int mask) {
     const int update = gLive.frame + 1;
     const u32 m = static_cast<u32>(mask);
     if (objId == 0)
-        return (m == kStartMark && update == kStartAt) || (m == kFireMark && update == kFireAt) ||
-               (m == kEndMark && update == kEndAt);
+        return shot_duel::MarkedOn(update, objId, mask) || (m == kEndMark && update == kEndAt);
     return objId == 1 && m == kMark40 && update == kFlashAt;
 }
-int InTechnique(int objId) { return objId == 0 && gLive.frame + 1 >= kRequestAt; }
+int InTechnique(int objId) { return shot_duel::InTechniqueOn(gLive.frame + 1, objId); }
 int InRush(int objId) { return objId == 0 ? 1 : 0; }
 int Connected(int objId) { return objId == 0 && gLive.frame + 1 >= kConnectAt; }
 BtlCharApiHooks sHooks;

@@ -19,11 +19,8 @@
 namespace {
 
 constexpr int kFrames = 48;
-constexpr int kRequestAt = 4;   // the shot is asked for after this update
-constexpr int kStartAt = 6;     // the motion's start mark
-constexpr int kFireAt = 8;      // and its fire mark
 constexpr int kPictureAt = 20;  // the frame whose picture is checked: the projectile is in flight
-constexpr u32 kStartMark = 0x200, kFireMark = 0x400;
+using shot_duel::kFireAt, shot_duel::kRequestAt, shot_duel::kStartAt;
 using effect_duel::kPicH;
 using effect_duel::kPicW;
 f32 F(int v) { return f32::fromInt(v); }
@@ -65,12 +62,8 @@ Live gLive;
 BtlSuperData sSuper;
 
 // Fighter 0's motion: the start and fire marks on their frames; it is in its technique throughout.
-int TestAttr(int objId, int mask) {
-    const int update = gLive.frame + 1;
-    return objId == 0 && ((mask == static_cast<int>(kStartMark) && update == kStartAt) ||
-                          (mask == static_cast<int>(kFireMark) && update == kFireAt));
-}
-int InTechnique(int objId) { return objId == 0 && gLive.frame + 1 >= kRequestAt; }
+int TestAttr(int objId, int mask) { return shot_duel::MarkedOn(gLive.frame + 1, objId, mask); }
+int InTechnique(int objId) { return shot_duel::InTechniqueOn(gLive.frame + 1, objId); }
 BtlCharApiHooks sHooks;
 
 void OnUpdate(int n) {

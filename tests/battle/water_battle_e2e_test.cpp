@@ -23,11 +23,10 @@
 namespace {
 
 constexpr int kFrames = 44;
-constexpr int kRequestAt = 4, kStartAt = 6, kFireAt = 8;
 constexpr int kWadeFrom = 2;     // fighter 0 moves from this update on
 constexpr int kPictureAt = 40;   // the frame whose picture is checked
 constexpr float kWaterY = -52;   // the surface, 52 above the floor (y points down; the shot flies 50 up)
-constexpr u32 kStartMark = 0x200, kFireMark = 0x400;
+using shot_duel::kFireAt, shot_duel::kRequestAt, shot_duel::kStartAt;
 using effect_duel::kPicH;
 using effect_duel::kPicW;
 f32 F(int v) { return f32::fromInt(v); }
@@ -76,12 +75,8 @@ struct Live {
 Live gLive;
 BtlSuperData sSuper;
 
-int TestAttr(int objId, int mask) {
-    const int update = gLive.frame + 1;
-    return objId == 0 && ((mask == static_cast<int>(kStartMark) && update == kStartAt) ||
-                          (mask == static_cast<int>(kFireMark) && update == kFireAt));
-}
-int InTechnique(int objId) { return objId == 0 && gLive.frame + 1 >= kRequestAt; }
+int TestAttr(int objId, int mask) { return shot_duel::MarkedOn(gLive.frame + 1, objId, mask); }
+int InTechnique(int objId) { return shot_duel::InTechniqueOn(gLive.frame + 1, objId); }
 // The fighters' bodies stand 100 tall where they are (model-less fighters have no nodes of their
 // own): the muzzle (node 3) 50 up, just under the surface.
 void NodePos(int objId, int node, Vec4 *out) {
