@@ -309,11 +309,7 @@ protected:
         StartDuel(&kSoftChip);
         common.data[1] = Place(Pack());
         gLive.param = Place(std::vector<u8>(kParamBytes, 0));
-        Gfx_Init();
-        Battle_Init();
-        RunDuel(kFrames, OnUpdate);
-        Battle_Term();
-        gJobQueue = 0;
+        RunBattle(kFrames, OnUpdate);
         gLive.run = nullptr;
         return run;
     }

@@ -285,11 +285,7 @@ protected:
         StartDuel(&kSoftChip);
         common.data[1] = Place(CommonPack());
         gLive.charPack = Place(ChargePack());
-        Gfx_Init();
-        Battle_Init();
-        RunDuel(kFrames, OnUpdate);
-        Battle_Term();
-        gJobQueue = 0;
+        RunBattle(kFrames, OnUpdate);
         gLive.run = nullptr;
         return run;
     }

@@ -108,11 +108,7 @@ protected:
         gLive = Live{};
         gLive.run = &run;
         StartDuel(&kSoftChip);
-        Gfx_Init();
-        Battle_Init();
-        RunDuel(kFrames, OnUpdate);
-        Battle_Term();
-        gJobQueue = 0;
+        RunBattle(kFrames, OnUpdate);
         gLive.run = nullptr;
         return run;
     }

@@ -285,11 +285,7 @@ protected:
         gLive.run = &run;
         StartDuel(&kSoftChip);
         common.data[1] = Place(Pack());
-        Gfx_Init();
-        Battle_Init();
-        RunDuel(kFrames, OnUpdate);
-        Battle_Term();
-        gJobQueue = 0;
+        RunBattle(kFrames, OnUpdate);
         gLive.run = nullptr;
         return run;
     }

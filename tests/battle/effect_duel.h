@@ -17,6 +17,7 @@
 #include "battle/flow/btl_load.h"
 #include "battle_fakes/stage_file_builder.h"
 #include "battle_fixture.h"
+#include "gfx/gfx.h"
 #include "gs/chip/gs_mem.h"
 #include "maths/rand.h"
 #include "port/console/dma_channel.h"
@@ -101,6 +102,16 @@ protected:
         Fake_Sequence().endAt = frames;
         Fake_Sequence().onUpdate = onUpdate;
         Battle_Loop();
+    }
+
+    // The whole battle on what the test placed: its start, `frames` frames through `RunDuel`, its
+    // end, and the job queue left empty for the next battle.
+    static void RunBattle(int frames, void (*onUpdate)(int)) {
+        Gfx_Init();
+        Battle_Init();
+        RunDuel(frames, onUpdate);
+        Battle_Term();
+        gJobQueue = 0;
     }
 
     // A record of the test's bytes in the game heap.

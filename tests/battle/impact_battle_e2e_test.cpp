@@ -315,11 +315,7 @@ protected:
         gLive.bare.clear();
         StartDuel(&kSoftChip);
         common.data[1] = Place(Pack());
-        Gfx_Init();
-        Battle_Init();
-        RunDuel(kFrames, OnUpdate);
-        Battle_Term();
-        gJobQueue = 0;
+        RunBattle(kFrames, OnUpdate);
         gLive.run = nullptr;
         return run;
     }

@@ -318,11 +318,7 @@ protected:
         StartDuel(&kSoftChip);
         common.data[1] = Place(CommonPack());
         gLive.charPack = Place(CharPack());
-        Gfx_Init();
-        Battle_Init();
-        RunDuel(speedLines ? kLinesAt + 2 : kFrames, OnUpdate);
-        Battle_Term();
-        gJobQueue = 0;
+        RunBattle(speedLines ? kLinesAt + 2 : kFrames, OnUpdate);
         gLive.run = nullptr;
         return run;
     }

@@ -369,11 +369,7 @@ protected:
         std::memcpy(Port_Ptr(texAt), tex.data(), tex.size());
         sSpriteSet = EftAeTexSet16{};
         EftTexSet_Load16(&sSpriteSet, texAt);
-        Gfx_Init();
-        Battle_Init();
-        RunDuel(kFrames, OnUpdate);
-        Battle_Term();
-        gJobQueue = 0;
+        RunBattle(kFrames, OnUpdate);
         gLive.run = nullptr;
         return run;
     }

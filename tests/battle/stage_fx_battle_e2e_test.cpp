@@ -213,11 +213,7 @@ protected:
         gLive.frame = 0;
         gLive.drawOff = drawOff;
         StartDuel(&kSoftChip);
-        Gfx_Init();
-        Battle_Init();
-        RunDuel(kFrames, OnUpdate);
-        Battle_Term();
-        gJobQueue = 0;
+        RunBattle(kFrames, OnUpdate);
         gLive.run = nullptr;
         return run;
     }
