@@ -20,4 +20,13 @@ cd "$here/build-test"
 # The fixed memory image cannot be swapped around by LeakSanitizer's checks at exit.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --output-on-failure -j "$jobs" "$@"
+# Tests write under test-tmp/ (death tests' crash reports land in the working folder): a passing
+# run leaves neither behind; a failing one keeps them to look at.
+status=0
+ctest --output-on-failure -j "$jobs" "$@" || status=$?
+if [ "$status" -eq 0 ] && [ -z "${ZARNOTH_KEEP_TEST_TMP:-}" ]; then
+  rm -rf "$here/build-test/test-tmp" "$here/build-test/qor_crash.txt"
+elif [ "$status" -ne 0 ]; then
+  echo "test.sh: tests failed; their folders are kept in $here/build-test/test-tmp" >&2
+fi
+exit "$status"
