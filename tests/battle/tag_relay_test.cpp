@@ -141,3 +141,28 @@ TEST_F(TagRelay, PausedOnlyClearsTheActions) {
     EXPECT_EQ(R().tick, tick);
 }
 }  // namespace
+
+// A stale chain from a snapshot can hold its counters at the ends of their range: a step ends or
+// holds them, never wraps.
+TEST_F(TagRelay, ChainCountersAtTheEndsOfTheirRangeNeitherWrapNorLinger) {
+    struct Case {
+        const char *name;
+        s32 ticks, age;
+        int state;  // after one update
+    } cases[] = {
+        {"lowest ticks", INT32_MIN, 0, 0},
+        {"highest age", 100, INT32_MAX, 3},
+    };
+    for (const Case &c : cases) {
+        TagRelay_Reset();
+        R().chain[1] = TagRelayChain{0, -1, 0, c.ticks, c.age, 3, 7};
+        TagAssistSlot *s = TagAssist_Slot(0);
+        *s = TagAssistSlot{};
+        s->wait = 5;
+        TagRelay_Update();
+        EXPECT_EQ(R().chain[1].state, c.state) << c.name;
+        if (c.state) {
+            EXPECT_EQ(R().chain[1].age, INT32_MAX) << c.name;
+        }
+    }
+}

@@ -330,6 +330,28 @@ TEST_F(EftSprTest, FlatQuadSizeLimitAndPacket) {
     }
 }
 
+// A point projected near the end of the int range: its corners would overflow an int sum; the
+// quad is off screen and draws nothing, flat or turned.
+TEST_F(EftSprTest, APointProjectedFarOffScreenDrawsNothing) {
+    for (const bool turned : {false, true}) {
+        SetUp();
+        EftWorld().screenDist = F32(0x40000000);
+        EftAeTex tex{1, 0, 0};
+        const float far = 1.0e12f;  // projects to the end of the int range
+        Vec4 pos = P(0, 0, 1);
+        memcpy(&pos.x, &far, 4);
+        if (turned) {
+            gEftSprUvScale = P(1, 1, 1);
+            EftSpr_DrawRot(255, 255, 255, 128, pos.x, kZero, kOne, kZero, kZero, kOne, kOne, kZero, 0, 0, 0x7FFF,
+                           0x7FFF, 0, 1, 0, 0, &tex);
+        } else {
+            EftSpr_DrawFlat(10, 20, 30, 40, kZero, kZero, kOne, kOne, &pos, 0xFFFFF, 0xFFFFF, 0, 0, &tex);
+        }
+        EXPECT_TRUE(AllLinked().empty()) << (turned ? "turned" : "flat");
+        TearDown();
+    }
+}
+
 TEST_F(EftSprTest, RotatedQuadWrapsOneTurnAndTruncatesOffsetsTowardZero) {
     gEftSprUvScale = P(1, 1, 1);
     auto draw = [&](f32 angle, int ofsX) -> std::vector<u64> {

@@ -37,6 +37,9 @@ void Put(int ctx, int layer, const EftAeTex *tex, u64 rgbaq, const int cx[4], co
     EftPut_Billboard(q, ctx & 1, tex ? tex->tex0 : 0, rgbaq, cx, cy, s, t, static_cast<u32>(sz));
     EftPut_Link(q, sz >> 8, layer);
 }
+// Corners of a point projected far off screen would overflow an int sum; in 64 bits they are
+// simply off screen, as every sum that fits says the same.
+bool OffScreen(s64 x, s64 y, int z) { return y < 1 || y > 65519 || x < 1 || x > 65519 || z <= 0; }
 }  // namespace
 
 int EftSpr_IsOffScreen(int x, int y, int z) { return y < 1 || y > 65519 || x < 1 || x > 65519 || z <= 0; }
@@ -50,9 +53,10 @@ void EftSpr_DrawFlat(int r, int g, int b, int a, f32 s0, f32 t0, f32 s1, f32 t1,
     u32 W = w * k, H = h * k;
     if (W < 8192 || H < 8192) return;
     int hw = static_cast<int>(W >> 12), hh = static_cast<int>(H >> 12);
-    const int tx[4] = {s.x - hw, s.x - hw, s.x + hw, s.x + hw}, ty[4] = {s.y - hh, s.y + hh, s.y + hh, s.y - hh};
+    const s64 tx[4] = {s64{s.x} - hw, s64{s.x} - hw, s64{s.x} + hw, s64{s.x} + hw};
+    const s64 ty[4] = {s64{s.y} - hh, s64{s.y} + hh, s64{s.y} + hh, s64{s.y} - hh};
     for (int i = 0; i < 4; i++)
-        if (EftSpr_IsOffScreen(tx[i], ty[i], s.z)) return;
+        if (OffScreen(tx[i], ty[i], s.z)) return;
     const int cx[4] = {s.x - hw, s.x + hw, s.x - hw, s.x + hw}, cy[4] = {s.y - hh, s.y - hh, s.y + hh, s.y + hh};
     Put(ctx, layer, tex, Rgba1(r, g, b, a), cx, cy, s0, t0, s1, t1, s.z);
 }
@@ -89,9 +93,10 @@ void EftSpr_DrawRot(int r, int g, int b, int a, f32 x, f32 y, f32 z, f32 s0, f32
         Vec4_Mul(&o, &o, &gEftSprUvScale);
         IVec4 iv;
         Vec4_ToInt(&iv, &o);
-        cx[i] = s.x + iv.x;
-        cy[i] = s.y + iv.y;
-        if (EftSpr_IsOffScreen(cx[i], cy[i], s.z)) return;
+        const s64 x = s64{s.x} + iv.x, y = s64{s.y} + iv.y;
+        if (OffScreen(x, y, s.z)) return;
+        cx[i] = static_cast<int>(x);
+        cy[i] = static_cast<int>(y);
     }
     Put(ctx, layer, tex, Rgba1(r, g, b, a), cx, cy, s0, t0, s1, t1, s.z);
 }

@@ -166,7 +166,7 @@ void Steering(int a) {
     if (s.approach == -1) s.approach = AtPoint(p, goal) ? 2 : 0;
     if (s.approach == 0 || s.approach == 1) Approach(a, p, &goal);
     if (s.approach == 2 && AtPoint(p, goal)) {
-        s.ready++;
+        if (s.ready < INT32_MAX) s.ready++;  // a stale slot's count must not wrap
         Release(p);
         return;
     }

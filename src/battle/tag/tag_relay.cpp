@@ -54,7 +54,8 @@ void RunPursuits(TagRelayState &r) {
     for (int a = 0; a < Count(); a++) {
         if (!r.travel[a]) continue;
         const int v = r.target[a], act = Act(a), t = r.travel[a];
-        r.travel[a]--;
+        // A counter from a snapshot can sit at the bottom of its range: stepping it down must not wrap.
+        if (t > INT32_MIN) r.travel[a]--;
         const bool goOn = t >= 2 && v >= 0 && ValidTarget(a, v) && Airborne(v) &&
                           (act == kPursue || r.travel[a] >= 43) && !TagFusion_Busy(a) && !TagRevive_Busy(a);
         if (!goOn) {
@@ -101,16 +102,19 @@ void RunChains(TagRelayState &r) {
     for (int v = 0; v < Count(); v++) {
         TagRelayChain &c = r.chain[v];
         if (!c.state) continue;
-        if (c.ticks-- < 2) {
+        if (c.ticks < 2) {
             Clear(c);
             continue;
         }
+        c.ticks--;
         const bool partnerOk = c.partner == -1 || (Alive(c.partner) && !TagFusion_Busy(c.partner));
         if (!ValidTarget(c.last, v) || !Alive(c.last) || TagFusion_Busy(c.last) || !partnerOk) {
             Clear(c);
             continue;
         }
-        if (c.age++ >= 3 && c.state == 1 && !Airborne(v)) {
+        const bool old = c.age >= 3;
+        if (c.age < INT32_MAX) c.age++;
+        if (old && c.state == 1 && !Airborne(v)) {
             Clear(c);
             continue;
         }

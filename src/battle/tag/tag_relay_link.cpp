@@ -209,7 +209,7 @@ void TagRelay_Hit(int attacker, int defender, int reaction, int before) {
     if (c.hitTick == r.tick || c.state > 1) return;
     if (c.state == 1 && c.ticks > 0 && Actor(c.last) && c.last != attacker && TagBattle_Allied(c.last, attacker) &&
         TagRelay_Airborne(before)) {
-        c.links++;
+        if (c.links < INT32_MAX) c.links++;  // a stale chain's count must not wrap
         c.partner = c.last;
     } else {
         c.links = 0;
