@@ -1,0 +1,207 @@
+// Story mode: the family loop (progress modes 6..10 and 3), chapter numbering, and the rules of
+// its screens (saga select, episode menu, result and rewards, outro) over the progress record and
+// the save image.
+#pragma once
+#include "port/core/types.h"
+
+struct SaveData;
+struct ViewProgress;
+
+// ---- chapters ----
+
+enum : int {
+    kHistSagaCount = 8,
+    kHistChapterCount = 48,
+    kHistEndingItem = 8,    // saga list item: the ending movie
+    kHistEmptyItem = 9,     // saga list item: an empty placeholder
+    kHistMaxEpisodes = 16,  // saga 4
+};
+// Episodes of saga s (0 outside 0..7).
+int Hist_EpisodeCount(int saga);
+// The battle script of an episode: its global chapter index, 20..23 turned into 21, 22, 23, 20.
+int ModeMenu_GetLine(int saga, int episode);
+// The inverse: saga and episode of a script number (48 and above: saga 8).
+void HistResult_SplitEpisode(int id, int *saga, int *episode);
+
+// ---- the progress record's story words ----
+
+// Mode values of the family.
+enum : s32 {
+    kHistModeEnding = 3,
+    kHistModeMainMenu = 4,
+    kHistModeSagaSel = 6,
+    kHistModeEpisodes = 7,
+    kHistModeResult = 8,
+    kHistModeOutro = 9,
+    kHistModeSave = 10,
+};
+// Story view of the progress record: the mode words, current saga, episode, difficulty and the
+// rewards the battle script filled (points, items, characters, stages, episode scripts, three
+// each; negative entries are empty). All null-safe: without a record they read a stand-in.
+struct HistReward {
+    s32 points[3], item[3], chara[3], stage[3], episode[3];
+};
+static_assert(sizeof(HistReward) == 60);
+s32 &Hist_Mode();
+s32 &Hist_PrevMode();
+s32 &Hist_SubMenu();
+s32 &Hist_SubMenuItem();
+s32 &Hist_Level();
+HistReward *Hist_Reward();
+
+// ---- save image bits ----
+
+enum : s32 {
+    kHistUnlockIntroHeard = 0x80,
+    kHistUnlockSpeechHeard = 0x100,
+    kHistUnlockNewSaga = 0x200,
+    // A saga's slot flags.
+    kSagaOpen = 0x1,
+    kSagaNew = 0x2,
+    kSagaComplete = 0x4,
+    kSagaIntroHeard = 0x8,
+    kSagaOutroHeard = 0x10,
+    kSagaGuestDone = 0x20,
+    kSagaNewEpisodes = 0x40,
+    // Slot 8's flags.
+    kEndingWatched = 0x1,
+    kEndingNew = 0x2,
+    kEndingBgmBit = 0x80,
+    kSaveSlotEnding = 8,
+};
+
+// ---- family loop ----
+
+// The screens the loop runs, by address so tests put stubs in their place. Results as the screens
+// give them: saga select 0 main menu, 1 a saga, 2 the ending; episode menu 1 battle set up, 0 back;
+// result 0 lost, 1 won, 2 saga completed; outro 1 the ending movie follows; save 1 back to the
+// episodes (after a result), 0 to the saga select.
+struct HistScreens {
+    int (*sagaSel)(int section);
+    int (*episodes)(int section);
+    int (*result)(int section);
+    int (*outro)(int section);
+    int (*save)(int section);
+    void (*ending)();            // the ending movie, to its end
+    int (*padWatch)(int on);     // the controller-missing watch
+    void (*stopStreams)();       // every stream player
+    void (*bgmPlay)(int id);
+    GAddr (*loadArchive)();      // the story archive (kept while the loop runs)
+    void (*freeArchive)();
+    void (*syncPath)();          // wait for the graphics chip after each pass
+};
+// Null puts the real screens back.
+void Hist_SetScreensForTest(const HistScreens *s);
+const HistScreens &Hist_Screens();
+// Forgets the scenario fixture's once-per-process mark.
+void Hist_ResetForTest();
+
+// ---- saga select ----
+
+// The carousel's list and completion as the saga select builds them on creation.
+struct HistSelList {
+    s32 items[9];
+    s32 count;
+    s32 percent;
+    s32 cursor;  // list position of the current saga
+    s32 top;     // list position shown left of the cursor
+    s32 speechDue;  // 100 % reached and its speech not yet heard
+};
+// Promotes sagas with opened episodes (open, new, and the new-saga announcement), lists the open
+// sagas and the watched ending, pads with empty items to three, counts the completion and places
+// the cursor on `subMenu` (a saga number outside 0..8 places it on position 0).
+void HistSel_Prepare(SaveData *save, s32 subMenu, HistSelList *out);
+// Completion over every saga's cleared episodes: trunc(cleared * 100 / 48).
+int HistSel_Percent(const SaveData *save);
+// Carousel moves (dir -1 left, +1 right): 0 and nothing changed when refused (an empty item on
+// that side), else 1 with cursor, top, extra and prev moved as the clip shows them.
+int HistSel_Move(HistSelList *l, int dir, s32 *extra, s32 *prev);
+// Idle count: 1 on the frame the narrator speaks (one minute without input), and the count
+// restarts.
+int HistSel_IdleTick(s32 *idle);
+enum : s32 { kHistIdleFrames = 3600 };
+// Line the current guide says about a list item (-1 for an empty item), `coin` 0 or 1.
+int HistSel_ItemLine(s32 item, int coin);
+// Guest roll: the first complete saga without a guest visit whose draw (0..99) is below 4.
+int HistSel_RollGuest(const SaveData *save, u32 (*rand)(u32 n));
+
+// ---- episode menu ----
+
+struct ModeMenuList {
+    s32 items[kHistMaxEpisodes];
+    s32 count;
+    s32 itemMax;
+    s32 cursor, top, bottom, extra;
+};
+// The opened episodes of a saga in menu order (saga 4 lists episode 1 last), padded with
+// `itemMax` to three; the cursor goes back to `subMenuItem` after a battle or a save.
+void ModeMenu_BuildList(const SaveData *save, s32 saga, s32 prevMode, s32 subMenuItem, ModeMenuList *out);
+// Up (dir -1) or down (+1): 0 when refused (list end or a placeholder), 1 when moved.
+int ModeMenu_Move(ModeMenuList *l, int dir);
+
+// The picture loader: one step a frame; `fileIdle` is the file queue's answer.
+enum : s32 { kLoadRequest = 1, kLoadWait = 2, kLoadUnpack = 3, kLoadIdle = 4, kLoadRestart = 5, kLoadClear = 6 };
+enum : s32 { kMenuPictureChange = 0x40, kMenuPictureReady = 0x80 };
+struct ModeMenuLoader {
+    s32 state;
+    s32 flags;
+    s32 requested;  // picture number of the last request (-1 none)
+};
+void ModeMenu_LoaderStep(ModeMenuLoader *ld, s32 picture, int fileIdle);
+void ModeMenu_ChangeImage(ModeMenuLoader *ld);
+// The menu leaves only with the loader idle.
+int ModeMenu_CanLeave(const ModeMenuLoader *ld);
+
+// The saga file's episode descriptions: 32-byte records (count, first line, delay[6]).
+struct ModeMenuDescr {
+    s32 count;
+    s32 line;
+    s32 delay[6];
+};
+static_assert(sizeof(ModeMenuDescr) == 32);
+enum : s32 { kDescrMaxLines = 6 };
+// Reads `itemMax` + 1 records (the episodes and the saga's ending text) from the saga file's
+// description block of `size` bytes. 0 when the block is too short or a record cannot be used
+// (a negative line, count or delay); counts above six are cut to six. Saga 7's first record
+// narrates two lines.
+int HistSaga_ReadDescr(const u8 *data, u32 size, s32 saga, ModeMenuDescr *out, int room);
+
+// ---- result and rewards ----
+
+enum : s32 { kRewardChara = 0, kRewardStage = 1, kRewardItem = 2, kRewardSaga = 7, kRewardEpisode = 8, kRewardUnlock = 9 };
+struct HistResultReward {
+    s32 kind, id;
+};
+enum : int { kHistRewardMax = 17 };
+enum : s32 { kItemDoublePoints = 136 };
+// Grants the battle's rewards into the save and lists them (at most 17); returns the count.
+// `pointsTotal` gets the level's points, doubled by the owned item 136.
+int HistResult_BuildRewards(SaveData *save, const HistReward *r, s32 level, s32 unlockWord,
+                            HistResultReward *out, s32 *pointsTotal);
+// Won episode: marks it cleared. Returns the screen's result: 0 lost, 2 a first completion of the
+// saga, else 1.
+int HistResult_Decide(SaveData *save, s32 saga, s32 episode, int won);
+// 1 when every episode of the saga is cleared.
+int HistResult_IsMenuCleared(const SaveData *save, s32 saga);
+// One frame of the pay-out: moves 33 points into money while more than 32 are left, else the
+// rest at once; returns 1 when nothing is left.
+int HistResult_PayStep(s32 *points);
+
+// ---- outro ----
+
+enum : int { kShopStockOffset = 4108, kShopNewsOffset = 4104 };
+// The outro's creation: a first completion of sagas 1, 4, 5, 7 raises the shop's stock and
+// announces it; the saga is marked complete.
+void HistOutro_Begin(SaveData *save, s32 saga);
+// 1 when the ending movie follows the outro (saga 6 while the ending is not watched).
+int HistOutro_WantsEnding(const SaveData *save, s32 saga);
+// The save word at a byte offset (shop stock and news).
+s32 &Hist_SaveWord(SaveData *save, int offset);
+
+// ---- the screens (each runs the story screen loop on its archive section) ----
+
+int HistSel_Run(int section);
+int ModeMenu_Run(int section);
+int HistResult_Run(int section);
+int HistOutro_Run(int section);
+int HistSave_Run(int section);
