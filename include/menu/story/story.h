@@ -205,3 +205,56 @@ int ModeMenu_Run(int section);
 int HistResult_Run(int section);
 int HistOutro_Run(int section);
 int HistSave_Run(int section);
+
+// ---- the saga select's guide script ----
+
+// What the script reads of the saga select each frame, and what it changes.
+struct HistGuide {
+    s32 script;     // current step, 0 none
+    s32 voiceLine;  // -1 none
+    s32 guide;      // 0..7 a saga's guide, 8 the narrator
+    s32 talker;     // 0 narrator, 1 guest
+    s32 guest;      // portrait beside the narrator, -1 none
+    s32 saga;       // the saga chosen on the carousel
+    s32 cursor0;    // top menu cursor (its description is line cursor0 + 5)
+    s32 flags;      // kHistSel* bits
+    s32 timer;
+    // Frame inputs.
+    s32 voiceDone;  // voice player 0 reports finished
+    s32 confirm, cancel;
+    s32 trig;       // the clip's cue bits this frame
+};
+enum : s32 { kHistSelChosen = 0x1, kHistSelLeaving = 0x2 };
+// What the script does outside its record; tests record the calls.
+struct HistGuideNeighbours {
+    void (*say)(s32 guide, s32 line);
+    void (*clip)(const char *label);                    // the screen clip
+    void (*portrait)(s32 guide, const char *label);     // portrait "mc_guide_%02d"
+    void (*playSe)(int mask, int id);
+    void (*closeWindows)();                             // icon and message windows
+    void (*stepClip)();                                 // one frame of the clip
+    void (*fadeOut)();                                  // 20 frames to black
+    void (*fadeVoice)();                                // one fade step of voice player 0
+    u32 (*rand)(u32 n);
+    int (*variant)();                                   // the port variant flag
+};
+void HistGuide_SetNeighboursForTest(const HistGuideNeighbours *n);
+// One step of the script; `result` gets the screen's result when the script chooses one.
+void HistGuide_Update(HistGuide *g, s32 *result);
+// First steps of the scripts.
+enum : s32 {
+    kGuideIntro = 1,
+    kGuideFarewell = 51,
+    kGuideKnownSaga = 101,
+    kGuideNewSaga = 151,
+    kGuideGuest = 651,
+    kGuideSpeech = 1151,
+};
+
+// The saga select screen's parts the guide script drives (the screen's clip, portraits, windows
+// and the current guide's voice).
+void HistSel_SayLine(s32 guide, s32 line);
+void HistSel_ClipGoto(const char *label);
+void HistSel_PortraitGoto(s32 guide, const char *label);
+void HistSel_CloseWindows();
+void HistSel_StepClip();
