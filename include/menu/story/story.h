@@ -258,3 +258,54 @@ void HistSel_ClipGoto(const char *label);
 void HistSel_PortraitGoto(s32 guide, const char *label);
 void HistSel_CloseWindows();
 void HistSel_StepClip();
+
+// ---- the result screen's states ----
+
+// The result screen's counting, pay-out and reward windows.
+struct HistResultRun {
+    s32 flags;  // kResult* bits
+    s32 state;
+    s32 points;       // still to pay
+    s32 pointsTotal;
+    s32 seState;      // jingle: 1 started, 2 playing, 3 ending; 0 done
+    HistResultReward reward[kHistRewardMax];
+    s32 rewardCount, rewardIdx;
+};
+enum : s32 {
+    kResultChosen = 0x1,
+    kResultLeaving = 0x2,
+    kResultFirstInput = 0x4,
+    kResultLost = 0x20,
+    kResultClosing = 0x40,
+};
+enum : s32 {
+    kResultCountUp = 2,
+    kResultWaitPay = 3,
+    kResultPay = 4,
+    kResultRewards = 51,
+    kResultDone = 57,
+};
+struct HistResultNeighbours {
+    void (*getWinSetup)(s32 kind, s32 id);
+    void (*getWinOpen)();
+    void (*getWinNext)();
+    void (*getWinClose)();
+    int (*getWinAnimating)();
+    void (*playSe)(int mask, int id);
+    void (*clip)(const char *label);
+    int (*streamDone)();      // stream player 0 reports finished
+    void (*resumeStream)();
+    void (*bgmPlay)(int id);
+};
+void HistResult_SetNeighboursForTest(const HistResultNeighbours *n);
+// The jingle's step; nothing else advances while it runs. `opening` starts it.
+void HistResult_UpdateSe(HistResultRun *r, int opening);
+// One frame of the state machine (only while the jingle is done).
+void HistResult_UpdateState(HistResultRun *r, int confirm);
+// The input while no state runs: the first call starts the count-up after a win; then a confirm
+// chooses `decided` (the result of HistResult_Decide) and starts the reward windows.
+void HistResult_Input(HistResultRun *r, int clipReady, int confirm, int decided, s32 *result);
+// The closing clip's cue: the screen leaves.
+void HistResult_Update(HistResultRun *r, s32 trig, s32 *timer);
+// The result screen's clip (placeholder until the screen is built).
+void HistResult_ClipGoto(const char *label);

@@ -22,3 +22,4 @@ PENDING void HistSel_ClipGoto(const char *) {}
 PENDING void HistSel_PortraitGoto(s32, const char *) {}
 PENDING void HistSel_CloseWindows() {}
 PENDING void HistSel_StepClip() {}
+PENDING void HistResult_ClipGoto(const char *) {}
