@@ -239,7 +239,10 @@ TEST_F(StoryRulesTest, SagaDescriptionsAreCheckedAndCut) {
     ModeMenuDescr bad = ok;
     bad.delay[5] = -1;
     b = DescrBlock({ok, ok, bad, ok});
+    std::memset(out, 0x5A, sizeof out);
     EXPECT_EQ(HistSaga_ReadDescr(b.data(), static_cast<u32>(b.size()), 0, out, 17), 0);
+    // Nothing of a refused file reaches the menu, not even its good first records.
+    EXPECT_EQ(out[0].count, 0x5A5A5A5A);
     // Saga 7's first record narrates two lines.
     b = DescrBlock({ok, ok, ok, ok, ok});
     ASSERT_EQ(HistSaga_ReadDescr(b.data(), static_cast<u32>(b.size()), 7, out, 17), 5);

@@ -109,7 +109,8 @@ TEST_F(TrainingRulesTest, DamagedTablesAreRefused) {
         return b;
     };
     const u32 size = static_cast<u32>(good.size());
-    const std::vector<std::vector<u8>> bad = {with(0, size + 4), with(1, size - 8), with(2, 0xFFFFFFF0u), with(0, 3)};
+    const std::vector<std::vector<u8>> bad = {with(0, size + 4), with(1, size - 8), with(2, 0xFFFFFFF0u), with(0, 3),
+                                              with(2, 14)};  // a list off its word
     for (const std::vector<u8> &b : bad) EXPECT_EQ(Train_ReadTable(b.data(), static_cast<u32>(b.size()), &tbl), 0);
     // A count larger than its block.
     std::vector<u8> b = good;

@@ -229,17 +229,19 @@ int HistSaga_ReadDescr(const u8 *data, u32 size, s32 saga, ModeMenuDescr *out, i
     if (!ValidSaga(saga) || !data) return 0;
     const int records = kEpisodes[saga] + 1;
     if (room < records || size / sizeof(ModeMenuDescr) < static_cast<u32>(records)) return 0;
+    // Every record is checked before any is handed out: a refused file leaves `out` as it was.
+    ModeMenuDescr recs[kHistMaxEpisodes + 1];
     for (int k = 0; k < records; k++) {
-        ModeMenuDescr d;
+        ModeMenuDescr &d = recs[k];
         std::memcpy(&d, data + k * sizeof d, sizeof d);
         if (d.count < 0 || d.line < 0) return 0;
         // The narration's delays are per line: six at most.
         if (d.count > kDescrMaxLines) d.count = kDescrMaxLines;
         for (s32 w : d.delay)
             if (w < 0) return 0;
-        out[k] = d;
     }
-    if (saga == 7) out[0].count = 2;
+    if (saga == 7) recs[0].count = 2;
+    std::memcpy(out, recs, records * sizeof recs[0]);
     return records;
 }
 

@@ -52,7 +52,8 @@ bool ListHas(const s32 *list, s32 n, s32 id) {
 // A list inside the block: count word, ids 16 bytes on.
 bool ReadList(const u8 *data, u32 size, u32 off, const s32 **ids, s32 *n) {
     constexpr u32 kIdsAt = 16;
-    if (off > size || size - off < kIdsAt) return false;
+    // Words are read in place: a list must start on a word.
+    if (off % 4 || off > size || size - off < kIdsAt) return false;
     s32 count;
     std::memcpy(&count, data + off, 4);
     if (count < 0 || static_cast<u32>(count) > (size - off - kIdsAt) / 4) return false;
