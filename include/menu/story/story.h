@@ -309,3 +309,37 @@ void HistResult_Input(HistResultRun *r, int clipReady, int confirm, int decided,
 void HistResult_Update(HistResultRun *r, s32 trig, s32 *timer);
 // The result screen's clip (placeholder until the screen is built).
 void HistResult_ClipGoto(const char *label);
+
+// ---- the outro's script ----
+
+struct HistOutroRun {
+    s32 saga;
+    s32 step;       // 0 none
+    s32 voiceLine;  // -1 none
+    s32 speaker;    // 0 right portrait, 1 left
+    s32 flags;      // kResultChosen / kResultLeaving, kOutroScrolling
+    s32 timer;
+    s32 narrWait, narrLine;
+    ModeMenuDescr ending;  // the saga's ending text (count already at most six)
+    // Frame inputs.
+    s32 voiceDone, confirm, start, trig;
+};
+enum : s32 { kOutroScrolling = 0x10, kOutroFirstStep = 1 };
+struct HistOutroNeighbours {
+    void (*say)(s32 saga, s32 line);          // the saga guide's voice bank
+    void (*narrate)(s32 voiceId);             // narration voice file
+    void (*guideGoto)(int side, int out);     // 0 right, 1 left; entering or leaving label
+    void (*stepClip)();
+    void (*msgWinOut)();
+    void (*playSe)(int mask, int id);
+    int (*variant)();
+};
+void HistOutro_SetNeighboursForTest(const HistOutroNeighbours *n);
+// One step of the outro's script: the conversation, then the ending text's narration.
+void HistOutro_UpdateStep(HistOutroRun *o);
+enum : s32 { kNarrationVoiceBase = 33974 };
+// The outro screen's parts its script drives (placeholders until the screen is built).
+void HistOutro_SayLine(s32 saga, s32 line);
+void HistOutro_Narrate(s32 voiceId);
+void HistOutro_GuideGoto(int side, int out);
+void HistOutro_StepClip();

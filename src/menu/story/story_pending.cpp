@@ -23,3 +23,7 @@ PENDING void HistSel_PortraitGoto(s32, const char *) {}
 PENDING void HistSel_CloseWindows() {}
 PENDING void HistSel_StepClip() {}
 PENDING void HistResult_ClipGoto(const char *) {}
+PENDING void HistOutro_SayLine(s32, s32) {}
+PENDING void HistOutro_Narrate(s32) {}
+PENDING void HistOutro_GuideGoto(int, int) {}
+PENDING void HistOutro_StepClip() {}
