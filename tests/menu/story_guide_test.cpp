@@ -36,7 +36,10 @@ void FadeOut() { w.calls.push_back("fade"); }
 void FadeVoice() { w.calls.push_back("fade voice"); }
 u32 Rand(u32) { return 1; }
 int Variant() { return w.variant; }
-const HistGuideNeighbours kFake = {Say, Clip, Portrait, Se, Close, StepClip, FadeOut, FadeVoice, Rand, Variant};
+void Plate(int kind, s32 cursor, const char *label) {
+    w.calls.push_back("plate " + std::to_string(kind) + "." + std::to_string(cursor) + " " + label);
+}
+const HistGuideNeighbours kFake = {Say, Clip, Portrait, Se, Close, StepClip, FadeOut, FadeVoice, Rand, Variant, Plate};
 
 SaveData sSave;
 
@@ -192,6 +195,118 @@ TEST_F(StoryGuideTest, UnknownStepsOnlyFadeTheVoice) {
         EXPECT_EQ(g.script, step);
         EXPECT_EQ(w.calls, (std::vector<std::string>{"fade voice"})) << step;
     }
+}
+
+class StorySelInputTest : public StoryGuideTest {
+protected:
+    void Open(std::initializer_list<s32> sagas) {
+        for (s32 saga : sagas) sSave.slot[saga].val[0] = 1;
+        std::memset(&st, 0, sizeof st);
+        st.g.voiceLine = -1;
+        st.g.guide = 8;
+        st.g.guest = -1;
+        HistSel_Prepare(&sSave, 0, &st.list);
+        w.g = &st.g;
+        HistSel_Input(&st, 1, HistSelPad{}, &result);  // lights the top plate
+        w.calls.clear();
+        w.said.clear();
+    }
+    void Press(const HistSelPad &pad) { HistSel_Input(&st, 1, pad, &result); }
+    HistSelState st;
+};
+
+constexpr HistSelPad kUp = {1, 0, 0, 0, 0, 0}, kDown = {0, 1, 0, 0, 0, 0}, kLeft = {0, 0, 1, 0, 0, 0},
+                     kRight = {0, 0, 0, 1, 0, 0}, kConfirm = {0, 0, 0, 0, 1, 0}, kCancel = {0, 0, 0, 0, 0, 1};
+
+TEST_F(StorySelInputTest, OnlySagaZeroRefusesMovesSilentlyAndChoosesIt) {
+    Open({0});
+    Press(kConfirm);  // the sagas
+    EXPECT_EQ(st.focus, 1);
+    EXPECT_EQ(Said(), "8:42/0") << "the newly opened saga is announced";
+    EXPECT_FALSE(sSave.unlockFlags & kHistUnlockNewSaga);
+    w.calls.clear();
+    w.said.clear();
+    Press(kLeft);
+    Press(kRight);
+    EXPECT_TRUE(w.calls.empty());
+    EXPECT_TRUE(w.said.empty());
+    EXPECT_EQ(st.list.cursor, 0);
+    Press(kConfirm);
+    EXPECT_EQ(st.g.script, kGuideNewSaga);
+    EXPECT_EQ(st.g.saga, 0);
+    EXPECT_EQ(w.calls, (std::vector<std::string>{"se 2,11"}));
+}
+
+TEST_F(StorySelInputTest, EmptyCarouselOnlyRefuses) {
+    Open({});
+    Press(kConfirm);
+    w.calls.clear();
+    Press(kConfirm);
+    EXPECT_EQ(w.calls, (std::vector<std::string>{"se 1,7"}));
+    EXPECT_EQ(st.g.script, 0);
+    EXPECT_EQ(result, -1);
+}
+
+TEST_F(StorySelInputTest, CarouselMovesSayTheItemAndTheEndingIsChosen) {
+    Open({0, 3});
+    sSave.slot[kSaveSlotEnding].flags = kEndingWatched | kEndingNew;
+    HistSel_Prepare(&sSave, 0, &st.list);
+    st.focus = 1;
+    Press(kRight);
+    EXPECT_EQ(st.list.items[st.list.cursor], 3);
+    EXPECT_EQ(Said(), "8:29/0");
+    Press(kRight);
+    Press(kConfirm);
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(sSave.slot[kSaveSlotEnding].flags, kEndingWatched);
+    EXPECT_EQ(st.g.flags, kHistSelChosen | kHistSelLeaving);
+    // A saga whose introduction was heard gets the short choice.
+    Open({0});
+    sSave.slot[0].flags |= kSagaIntroHeard;
+    st.focus = 1;
+    Press(kConfirm);
+    EXPECT_EQ(st.g.script, kGuideKnownSaga);
+}
+
+TEST_F(StorySelInputTest, LevelPlatesSetTheSavedLevel) {
+    Open({0});
+    sSave.unkC = 2;
+    Press(kDown);
+    EXPECT_EQ(st.g.cursor0, 1);
+    Press(kConfirm);
+    EXPECT_EQ(st.focus, 2);
+    EXPECT_EQ(st.cursor2, 2);
+    Press(kDown);  // wraps to 0
+    Press(kUp);
+    Press(kUp);
+    EXPECT_EQ(st.cursor2, 1);
+    Press(kConfirm);
+    EXPECT_EQ(sSave.unkC, 1);
+    EXPECT_EQ(st.focus, 0);
+    EXPECT_EQ(Said(), "8:6/0 8:9/0 8:7/0 8:9/0 8:8/0 8:6/0");
+    // Cancel keeps the level.
+    Press(kConfirm);
+    Press(kDown);
+    Press(kCancel);
+    EXPECT_EQ(sSave.unkC, 1);
+    EXPECT_EQ(w.calls.back(), "se 1,2");
+}
+
+TEST_F(StorySelInputTest, CancelOnTheTopMenuSaysFarewell) {
+    Open({0});
+    Press(kCancel);
+    EXPECT_EQ(st.g.script, kGuideFarewell);
+    EXPECT_EQ(result, 0);
+}
+
+TEST_F(StorySelInputTest, AMinuteIdleGivesOneNarratorLine) {
+    Open({0});
+    for (int f = 0; f < kHistIdleFrames; f++) Press(HistSelPad{});
+    EXPECT_EQ(Said(), "8:11/0");
+    for (int f = 0; f < kHistIdleFrames / 2; f++) Press(HistSelPad{});
+    Press(kDown);
+    for (int f = 0; f < kHistIdleFrames - 1; f++) Press(HistSelPad{});
+    EXPECT_EQ(Said(), "8:11/0 8:6/0") << "any press restarts the count";
 }
 
 }  // namespace

@@ -237,6 +237,7 @@ struct HistGuideNeighbours {
     void (*fadeVoice)();                                // one fade step of voice player 0
     u32 (*rand)(u32 n);
     int (*variant)();                                   // the port variant flag
+    void (*plate)(int kind, s32 cursor, const char *label);  // top (0) or level (2) plate
 };
 void HistGuide_SetNeighboursForTest(const HistGuideNeighbours *n);
 // One step of the script; `result` gets the screen's result when the script chooses one.
@@ -258,6 +259,7 @@ void HistSel_ClipGoto(const char *label);
 void HistSel_PortraitGoto(s32 guide, const char *label);
 void HistSel_CloseWindows();
 void HistSel_StepClip();
+void HistSel_PlateGoto(int kind, s32 cursor, const char *label);
 
 // ---- the result screen's states ----
 
@@ -343,3 +345,21 @@ void HistOutro_SayLine(s32 saga, s32 line);
 void HistOutro_Narrate(s32 voiceId);
 void HistOutro_GuideGoto(int side, int out);
 void HistOutro_StepClip();
+
+// ---- the saga select's input ----
+
+struct HistSelState {
+    HistGuide g;
+    HistSelList list;
+    s32 focus;    // 0 top menu, 1 saga carousel, 2 level plates
+    s32 cursor2;  // level 0..2
+    s32 extra, prev;
+    s32 idle;
+    s32 lit;      // the top plate under the cursor has been lit
+};
+// One frame of input: `clipReady` the clip takes input; `up`, `down`, `left`, `right` from the
+// repeat mask, `confirm`, `cancel` from the press mask. Writes the screen result when chosen.
+struct HistSelPad {
+    int up, down, left, right, confirm, cancel;
+};
+void HistSel_Input(HistSelState *s, int clipReady, const HistSelPad &pad, s32 *result);

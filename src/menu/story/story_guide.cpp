@@ -82,8 +82,9 @@ void RealStepClip() { HistSel_StepClip(); }
 void RealFadeOut() { ColorFade_StartOut(0, 0, 0, 20); }
 void RealFadeVoice() { Voice_FadeOutStep(0); }
 int RealVariant() { return gPortVariant; }
+void RealPlate(int kind, s32 cursor, const char *label) { HistSel_PlateGoto(kind, cursor, label); }
 const HistGuideNeighbours kReal = {RealSay,      RealClip,    RealPortrait, RealSe,    RealClose,
-                                   RealStepClip, RealFadeOut, RealFadeVoice, Rand_Range, RealVariant};
+                                   RealStepClip, RealFadeOut, RealFadeVoice, Rand_Range, RealVariant, RealPlate};
 HistGuideNeighbours sN = kReal;
 
 void Say(HistGuide *g, s32 line, s32 talker) {
@@ -291,4 +292,140 @@ void HistGuide_Update(HistGuide *g, s32 *result) {
         return;
     }
     sN.fadeVoice();
+}
+
+// ---- input ----
+
+namespace {
+
+constexpr s32 kLineTopFirst = 5, kLineLevelFirst = 7, kLineNewSaga = 42, kLineSagaFirst = 19;
+constexpr int kSagaLines = 3;
+constexpr s32 kLineIdleFirst = 10;
+constexpr int kIdleLines = 4;
+
+void SayTop(HistSelState *s) {
+    s->g.voiceLine = s->g.cursor0 + kLineTopFirst;
+    sN.say(s->g.guide, s->g.voiceLine);
+}
+void SayLevel(HistSelState *s) {
+    s->g.voiceLine = s->cursor2 + kLineLevelFirst;
+    sN.say(s->g.guide, s->g.voiceLine);
+}
+s32 Wrap(s32 v, s32 n) { return (v % n + n) % n; }
+
+void TopMenu(HistSelState *s, const HistSelPad &pad, s32 *result) {
+    SaveData *save = gSaveData.get();
+    HistGuide &g = s->g;
+    if (pad.up || pad.down) {
+        sN.plate(0, g.cursor0, "fl_off_start");
+        g.cursor0 = Wrap(g.cursor0 + (pad.up ? -1 : 1), 2);
+        sN.plate(0, g.cursor0, "fl_on_start");
+        SayTop(s);
+        sN.playSe(1, 0);
+    } else if (pad.confirm && g.cursor0 == 1) {
+        sN.plate(0, g.cursor0, "fl_ok");
+        sN.clip("fl_level_in");
+        s->cursor2 = save ? Wrap(save->unkC, 3) : 0;
+        sN.plate(2, s->cursor2, "fl_on_start");
+        s->focus = 2;
+        SayLevel(s);
+        sN.playSe(1, 1);
+    } else if (pad.confirm) {
+        sN.plate(0, g.cursor0, "fl_ok");
+        sN.clip("fl_scenario_in");
+        if (save && (save->unlockFlags & kHistUnlockNewSaga)) {
+            save->unlockFlags &= ~kHistUnlockNewSaga;
+            g.voiceLine = kLineNewSaga;
+        } else {
+            g.voiceLine = static_cast<s32>(sN.rand(kSagaLines)) + kLineSagaFirst;
+        }
+        s->focus = 1;
+        sN.say(g.guide, g.voiceLine);
+        sN.playSe(1, 1);
+    } else if (pad.cancel) {
+        g.script = kGuideFarewell;
+        *result = 0;
+        sN.playSe(1, 2);
+    }
+}
+
+void Carousel(HistSelState *s, const HistSelPad &pad, s32 *result) {
+    SaveData *save = gSaveData.get();
+    HistGuide &g = s->g;
+    HistSelList &l = s->list;
+    if (pad.left || pad.right) {
+        // A move towards an empty item is refused without a sound.
+        if (!HistSel_Move(&l, pad.left ? -1 : 1, &s->extra, &s->prev)) return;
+        sN.clip(pad.left ? "fl_scenario_right" : "fl_scenario_left");
+        const s32 item = l.items[l.cursor];
+        g.voiceLine = HistSel_ItemLine(item, static_cast<int>(sN.rand(2)));
+        if (g.voiceLine >= 0) sN.say(g.guide, g.voiceLine);
+        sN.playSe(2, 10);
+        return;
+    }
+    const s32 item = l.items[l.cursor];
+    if (pad.confirm) {
+        if (item == kHistEmptyItem) {
+            sN.playSe(1, 7);
+        } else if (item == kHistEndingItem) {
+            if (save) save->slot[kSaveSlotEnding].flags &= ~kEndingNew;
+            *result = 2;
+            g.flags |= kHistSelChosen | kHistSelLeaving;
+            g.timer = 15;
+            sN.playSe(2, 11);
+        } else {
+            g.saga = item;
+            g.script = save && (save->slot[item].flags & kSagaIntroHeard) ? kGuideKnownSaga : kGuideNewSaga;
+            sN.playSe(2, 11);
+        }
+    } else if (pad.cancel) {
+        sN.clip("fl_scenario_cansel");
+        sN.plate(0, g.cursor0, "fl_on_start");
+        SayTop(s);
+        s->focus = 0;
+        sN.playSe(1, 2);
+    }
+}
+
+void Levels(HistSelState *s, const HistSelPad &pad) {
+    SaveData *save = gSaveData.get();
+    if (pad.up || pad.down) {
+        sN.plate(2, s->cursor2, "fl_off_start");
+        s->cursor2 = Wrap(s->cursor2 + (pad.up ? -1 : 1), 3);
+        sN.plate(2, s->cursor2, "fl_on_start");
+        SayLevel(s);
+        sN.playSe(1, 0);
+    } else if (pad.confirm || pad.cancel) {
+        if (pad.confirm && save) save->unkC = s->cursor2;
+        sN.clip("fl_level_out");
+        sN.plate(2, s->cursor2, pad.confirm ? "fl_ok" : "fl_off_start");
+        sN.plate(0, s->g.cursor0, "fl_on_start");
+        SayTop(s);
+        s->focus = 0;
+        sN.playSe(1, pad.confirm ? 1 : 2);
+    }
+}
+
+}  // namespace
+
+void HistSel_Input(HistSelState *s, int clipReady, const HistSelPad &pad, s32 *result) {
+    if (!clipReady) return;
+    if (!s->lit) {
+        s->lit = 1;
+        sN.plate(0, s->g.cursor0, "fl_on_start");
+    }
+    const bool any = pad.up || pad.down || pad.left || pad.right || pad.confirm || pad.cancel;
+    if (!any) {
+        if (HistSel_IdleTick(&s->idle)) {
+            s->g.guide = kNarrator;
+            s->g.talker = 0;
+            s->g.voiceLine = static_cast<s32>(sN.rand(kIdleLines)) + kLineIdleFirst;
+            sN.say(kNarrator, s->g.voiceLine);
+        }
+        return;
+    }
+    s->idle = 0;
+    if (s->focus == 0) TopMenu(s, pad, result);
+    else if (s->focus == 1) Carousel(s, pad, result);
+    else Levels(s, pad);
 }

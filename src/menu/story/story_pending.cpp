@@ -27,3 +27,4 @@ PENDING void HistOutro_SayLine(s32, s32) {}
 PENDING void HistOutro_Narrate(s32) {}
 PENDING void HistOutro_GuideGoto(int, int) {}
 PENDING void HistOutro_StepClip() {}
+PENDING void HistSel_PlateGoto(int, s32, const char *) {}
