@@ -209,4 +209,53 @@ TEST_F(TrainingRulesTest, RestoredScrollNeverStartsAboveTheList) {
     }
 }
 
+TEST_F(TrainingRulesTest, RowMovesScrollThePlatesAtTheEdges) {
+    struct Case {
+        TrainCursor from;
+        s32 count;
+        int dir, moved, scroll;
+        TrainCursor to;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, 10, -1, 0, 0, {0, 0, 0}},   // above the first row
+        {{0, 1, 0}, 10, +1, 1, 0, {0, 2, 0}},   // inside the plates
+        {{0, 2, 0}, 10, +1, 1, +1, {1, 2, 0}},  // past the third plate: scroll, extra = top - 1
+        {{4, 0, 0}, 10, -1, 1, -1, {3, 0, 6}},  // above the first plate: extra = top + 3
+        {{7, 2, 0}, 10, +1, 0, 0, {7, 2, 0}},   // past the last row
+        {{0, 1, 0}, 2, +1, 0, 0, {0, 1, 0}},    // a short list never scrolls
+        {{0, 0, 0}, 0, +1, 0, 0, {0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        TrainCursor cur = c.from;
+        int scroll = 9;
+        EXPECT_EQ(Train_MoveRow(&cur, c.count, c.dir, &scroll), c.moved) << c.from.top << "," << c.from.row;
+        EXPECT_EQ(scroll, c.scroll) << c.from.top << "," << c.from.row;
+        EXPECT_EQ(cur.top, c.to.top) << c.from.top << "," << c.from.row;
+        EXPECT_EQ(cur.row, c.to.row) << c.from.top << "," << c.from.row;
+        EXPECT_EQ(cur.extra, c.to.extra) << c.from.top << "," << c.from.row;
+    }
+}
+
+TEST_F(TrainingRulesTest, NextRowStopsOnTheLastRow) {
+    struct Case {
+        TrainCursor from;
+        s32 count;
+        TrainCursor to;
+    };
+    const Case cases[] = {
+        {{0, 0, 5}, 10, {0, 1, 5}},
+        {{2, 2, 0}, 10, {3, 2, 2}},
+        {{7, 2, 0}, 10, {7, 2, 0}},
+        {{0, 1, 0}, 2, {0, 1, 0}},
+        {{0, 0, 0}, 1, {0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        TrainCursor cur = c.from;
+        Train_NextRow(&cur, c.count);
+        EXPECT_EQ(cur.top, c.to.top) << c.count << " " << c.from.top;
+        EXPECT_EQ(cur.row, c.to.row) << c.count << " " << c.from.top;
+        EXPECT_EQ(cur.extra, c.to.extra) << c.count << " " << c.from.top;
+    }
+}
+
 }  // namespace

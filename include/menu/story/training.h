@@ -99,3 +99,14 @@ struct TrainScreens {
 };
 void Train_SetScreensForTest(const TrainScreens *s);
 int Train_Run(int section);
+
+// The lesson list's cursor: first visible row, cursor row 0..2 and the row the scrolling plate
+// shows.
+struct TrainCursor {
+    s32 top, row, extra;
+};
+// Up (-1) or down (+1): 0 when the move leaves the list; else 1 and `scroll` -1 when the plates
+// scroll down (moving up), +1 when they scroll up, 0 when they stay.
+int Train_MoveRow(TrainCursor *c, s32 count, int dir, int *scroll);
+// To the next row after a lesson: a move down that stays on the last row at the list's end.
+void Train_NextRow(TrainCursor *c, s32 count);

@@ -256,3 +256,43 @@ int TrainMode_Main() {
         sS.syncPath();
     }
 }
+
+namespace {
+// Highest first row: the list shows three rows; with fewer the top stays at 0.
+s32 MaxTop(s32 count) { return count - 3 > 0 ? count - 3 : 0; }
+constexpr s32 kVisibleRows = 3;
+}  // namespace
+
+int Train_MoveRow(TrainCursor *c, s32 count, int dir, int *scroll) {
+    *scroll = 0;
+    const s32 at = c->top + c->row + dir;
+    if (at < 0 || at >= count) return 0;
+    c->row += dir;
+    if (c->row >= 0 && c->row < kVisibleRows) return 1;
+    c->row = c->row < 0 ? 0 : kVisibleRows - 1;
+    s32 top = c->top + dir;
+    if (top > MaxTop(count)) top = MaxTop(count);
+    if (top < 0) top = 0;
+    if (top != c->top) {
+        c->top = top;
+        c->extra = dir < 0 ? top + kVisibleRows : top - 1;
+        *scroll = dir < 0 ? -1 : 1;
+    }
+    return 1;
+}
+
+void Train_NextRow(TrainCursor *c, s32 count) {
+    if (count <= 0) {
+        c->top = c->row = 0;
+        return;
+    }
+    if (c->top + c->row + 1 >= count) return;  // already on the last row
+    if (++c->row < kVisibleRows) return;
+    c->row = kVisibleRows - 1;
+    s32 top = c->top + 1;
+    if (top > MaxTop(count)) top = MaxTop(count);
+    if (top != c->top) {
+        c->top = top;
+        c->extra = top - 1;
+    }
+}
