@@ -3705,6 +3705,72 @@ void BodyTrailSeeds() {
     Seed("eft_body_trail", "common-lines-past-end", lost);
 }
 
+// The saga file's description blocks (saga byte first) and training's lesson tables.
+void StoryTables() {
+    auto descr = [](s32 count, s32 line, s32 delay) {
+        Bytes b;
+        Put(b, static_cast<u32>(count), 4);
+        Put(b, static_cast<u32>(line), 4);
+        for (int k = 0; k < 6; k++) Put(b, static_cast<u32>(delay + 10 * k), 4);
+        return b;
+    };
+    auto saga = [&](int s, int records, s32 count) {
+        Bytes b(1, static_cast<char>(s));
+        for (int k = 0; k < records; k++) b += descr(count, 100 + 3 * k, 0);
+        return b;
+    };
+    Seed("story_saga", "saga0", saga(0, 4, 3));
+    Seed("story_saga", "saga4", saga(4, 17, 2));
+    Seed("story_saga", "saga7-first-two", saga(7, 5, 5));
+    Seed("story_saga", "count-past-delays", saga(1, 5, 40));
+    Seed("story_saga", "short", saga(2, 3, 1));
+    Seed("story_saga", "negative-delay", Bytes(1, 0) + descr(1, 2, -50) + descr(1, 2, 0) + descr(1, 2, 0) + descr(1, 2, 0));
+    Seed("story_saga", "saga-out-of-range", saga(9, 4, 1));
+
+    auto record = [](u16 id, u8 pages, u8 flags, s32 first) {
+        Bytes b;
+        Put(b, id, 2);
+        Put(b, pages, 1);
+        Put(b, flags, 1);
+        Put(b, static_cast<u32>(first), 4);
+        Put(b, static_cast<u32>(id + 200), 4);
+        Put(b, 0x09040C06u, 4);  // stage 6, music 12, fighters 4 and 9
+        return b;
+    };
+    auto table = [&](int perClass, u8 pages, const std::vector<s32> &skip, s32 skipCount) {
+        Bytes recs;
+        const int first[3] = {0, 13, 24};
+        for (int k = 0; k < 38; k++) {
+            int cls = k >= 24 ? 2 : k >= 13 ? 1 : 0;
+            const int row = k - first[cls];
+            const u8 flags = static_cast<u8>((row == perClass - 1 ? 0x4 : 0) | (k % 3 == 0 ? 0x2 : 0x1));
+            recs += row < perClass ? record(static_cast<u16>(k + 1), pages, flags, 10 * k) : record(0, 0, 0, 0);
+        }
+        Bytes b;
+        const u32 skipAt = 12 + static_cast<u32>(recs.size());
+        const u32 noImageAt = skipAt + 16 + 4 * static_cast<u32>(skip.size());
+        Put(b, 12, 4);
+        Put(b, skipAt, 4);
+        Put(b, noImageAt, 4);
+        b += recs;
+        Put(b, static_cast<u32>(skipCount), 4);
+        b += Bytes(12, 0);
+        for (s32 id : skip) Put(b, static_cast<u32>(id), 4);
+        Put(b, 1, 4);
+        b += Bytes(12, 0);
+        Put(b, 31, 4);
+        return b;
+    };
+    Seed("train_lessons", "course", table(5, 3, {11, 12}, 2));
+    Seed("train_lessons", "full-classes", table(13, 40, {}, 0));
+    Seed("train_lessons", "all-skipped", table(4, 2, {0, 1, 130, 131}, 4));
+    Seed("train_lessons", "skip-count-past-block", table(4, 2, {5}, 5000));
+    Seed("train_lessons", "header-only", Bytes(12, 0));
+    Bytes bad = table(3, 2, {}, 0);
+    Put32At(bad, 0, 0xFFFFFFF0u);
+    Seed("train_lessons", "records-past-block", bad);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -3803,6 +3869,7 @@ int main(int argc, char **argv) {
     TagCoopOpts();
     StageWaterSeeds();
     TagResultTexts();
+    StoryTables();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }
