@@ -3,6 +3,7 @@
 #include "menu/challenge/ub_menu.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "gfx/dma.h"
@@ -15,6 +16,10 @@
 #include "menu/core/menu_util.h"
 #include "menu/core/menu_win.h"
 #include "menu/core/progress.h"
+#include "port/core/env.h"
+#include "port/core/quit.h"
+#include "port/core/switches.h"
+#include "port/core/test_lines.h"
 #include "port/overlay/menu_parts.h"
 #include "sys/heap.h"
 #include "sys/pad.h"
@@ -53,6 +58,26 @@ constexpr UbScriptRow kScript[] = {
 
 UbMenu *M() { return gUbMenu.get(); }
 
+// Test runs: openings of the menu so far, and frames left before the run ends (-1: it goes on).
+s32 sVisits;
+s32 sRunEnd = -1;
+
+void NoteOpening() {
+    sVisits++;
+    sRunEnd = -1;
+    if (!Port_EnvOn(Sw::RenderTest)) return;
+    TEST_LINE(ChallengeMenuOpened);
+    const char *n = Port_GetEnv(Sw::ChallengeMenuVisits);
+    if (n && std::atoi(n) > 0 && sVisits >= std::atoi(n)) sRunEnd = 30;
+}
+
+void CountRunEnd() {
+    if (sRunEnd >= 0 && sRunEnd-- == 0) {
+        TEST_LINE(ChallengeMenuVisitEndsRun, static_cast<int>(sVisits));
+        Port_ExitFlushed(ExitStatus::Ok);
+    }
+}
+
 bool Locked(s32 cur) { return cur == kUbMenuSurvival && !gUbMenuPlate3Open; }
 
 // The guide describes the highlighted entry: first guide for missions and bonus battles.
@@ -79,7 +104,10 @@ void Move(UbMenu *m, bool up) {
 // Shared frame loop hooks.
 void HUpdate(void *) { UbMenu_Update(); }
 void HVoice(void *) { UbMenu_UpdateVoice(); }
-void HDraw(void *) { UbMenu_Draw(); }
+void HDraw(void *) {
+    UbMenu_Draw();
+    CountRunEnd();
+}
 void HInput(void *) { UbMenu_Input(&M()->result); }
 bool HPending(void *) { return M()->voice.request != 0; }
 void HDecided(void *) {
@@ -234,6 +262,7 @@ void UbMenu_Draw() {
 
 int UbMenu_Run(int section) {
     if (!UbMenu_Init(section)) return 0;
+    NoteOpening();
     UbMenu *m = M();
     const UbScreenHooks h = {nullptr, HUpdate, HVoice, HDraw, HInput, HPending, HDecided, nullptr,
                              m->flash, &m->flags, &m->timer};
@@ -246,5 +275,7 @@ int UbMenu_Run(int section) {
 
 void UbMenu_ResetForTest() {
     gUbMenu = GamePtr<UbMenu>();
+    sVisits = 0;
+    sRunEnd = -1;
     gUbMenuPlate3Open = 0;
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "menu/challenge/ub_main.h"
-#include "menu/core/clip_draw.h"
+#include "menu/challenge/ub_screen.h"
 #include "port/core/log.h"
 #include "sys/save.h"
 #include "sys/snd.h"
@@ -202,9 +202,9 @@ void UbScore_SetPage(UbScore *score, s32 page) {
 void UbScore_PlateGoto(Flash *clip, s32 plate, s32 on) {
     char name[40];
     std::snprintf(name, sizeof name, "mc_pt_convert_plate%d", static_cast<int>(plate));
-    Clip_Goto(clip, name, on ? "fl_on_start" : "fl_off_start");
+    Ub_Sn().clipGoto(clip, name, on ? "fl_on_start" : "fl_off_start");
     std::snprintf(name, sizeof name, "mc_blue_yajirusi%02d", static_cast<int>(plate));
-    Clip_Goto(clip, name, on ? "fl_on_loop" : "fl_stop");
+    Ub_Sn().clipGoto(clip, name, on ? "fl_on_loop" : "fl_stop");
 }
 
 s32 UbScore_GetRewardItem(s32 i) { return i >= 0 && i < kUbRewardItems ? gUbRewardItems[i] : gUbRewardItems[0]; }
