@@ -272,6 +272,12 @@ TEST_F(ChallengeScoreTest, ShortPriceTablesAreRefusedAndRowsClampToTheTable) {
     UbScore_CalcPoints(&prices, &s);
     EXPECT_EQ(s.line[0].points, 1000 + 100);
     EXPECT_EQ(s.line[3].points, 4000 + 100);
+    // Prices are disc data: negative ones pay nothing, huge ones five digits, so sums never wrap.
+    table[100].line[0] = -50;
+    table[100].line[3] = 0x7FFFFFF0;
+    UbScore_CalcPoints(&prices, &s);
+    EXPECT_EQ(s.line[0].points, 0);
+    EXPECT_EQ(s.line[3].points, 99999);
 }
 
 TEST_F(ChallengeScoreTest, RewardItemsAndMoneyCap) {

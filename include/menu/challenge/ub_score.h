@@ -20,6 +20,7 @@ enum : s32 {
     kUbScoreBonusMax = 48,
     kUbBonusPerPage = 3,
     kUbPriceRows = 101,        // rows the price table must hold (health 0..100 %)
+    kUbPriceMax = 99999,       // points of one entry at most (the screens show five digits)
     kUbTimeSteps = 100,
     kUbComboHitsCap = 100,
     kUbComboDamageCap = 99990,

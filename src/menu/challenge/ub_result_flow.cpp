@@ -58,6 +58,7 @@ void CountAll(UbResultFlow *f) {
 void Pay(UbResultFlow *f, const UbResultHooks *h, s32 step) {
     s32 dummy = 0;
     s32 *money = h && h->money ? h->money : &dummy;
+    if (*money > kUbMoneyCap) *money = kUbMoneyCap;  // a card's value may be anything
     const s32 done = UbScore_Transfer(&f->score.convert, money, step, kFullRate);
     if (*money > kUbMoneyCap) *money = kUbMoneyCap;
     if (done) {

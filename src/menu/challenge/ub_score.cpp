@@ -33,6 +33,9 @@ s32 TimeStepRow(s32 damage) {
     return kUbTimeSteps - 1;
 }
 
+// Prices are disc data: kept to what the screens show (five digits), so sums never overflow.
+s32 Price(s32 v) { return v < 0 ? 0 : (v > kUbPriceMax ? kUbPriceMax : v); }
+
 void Tick() { Snd_PlaySe(kSeBankGame, kSeCountTick); }
 
 UbSaveBest *Best(UbSaveBest *table, s32 count, s32 i) { return i >= 0 && i < count ? &table[i] : nullptr; }
@@ -114,15 +117,15 @@ void UbScore_CalcPoints(const UbPrices *prices, UbScore *score) {
     if (!prices || !prices->rows || prices->count <= 0) return;
     const UbScorePrice *p = prices->rows;
     UbScoreLine *l = score->line;
-    l[0].points = p[ClampRow(prices, l[0].value)].line[0];
-    l[1].points = p[ClampRow(prices, l[1].value)].line[1];
-    l[2].points = p[ClampRow(prices, TimeStepRow(l[2].value))].line[2];
-    l[3].points = p[ClampRow(prices, l[3].value)].line[3];
+    l[0].points = Price(p[ClampRow(prices, l[0].value)].line[0]);
+    l[1].points = Price(p[ClampRow(prices, l[1].value)].line[1]);
+    l[2].points = Price(p[ClampRow(prices, TimeStepRow(l[2].value))].line[2]);
+    l[3].points = Price(p[ClampRow(prices, l[3].value)].line[3]);
     for (auto &e : score->line) e.remain = e.points;
     const s32 n = score->bonusCount < kUbScoreBonusMax ? score->bonusCount : kUbScoreBonusMax;
     for (s32 i = 0; i < n; i++) {
         UbScoreLine &b = score->bonus[i];
-        b.points = p[ClampRow(prices, b.value)].bonus;
+        b.points = Price(p[ClampRow(prices, b.value)].bonus);
         b.remain = b.points;
     }
 }
