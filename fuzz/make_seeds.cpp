@@ -3769,6 +3769,61 @@ void StoryTables() {
     Bytes bad = table(3, 2, {}, 0);
     Put32At(bad, 0, 0xFFFFFFF0u);
     Seed("train_lessons", "records-past-block", bad);
+// The challenge results' price table behind 64 bytes of battle result and indices: a whole table
+// (101 rows), one row short, a won survival battle with every event bit, and far indices.
+void UbPricesSeeds() {
+    auto head = [](std::initializer_list<u32> words) {
+        Bytes h;
+        for (u32 v : words) Put(h, v, 4);
+        h.resize(64, '\0');
+        return h;
+    };
+    auto table = [](int rows) {
+        Bytes t;
+        for (int r = 0; r < rows; r++) {
+            for (int k = 0; k < 4; k++) Put(t, 10 * r + k, 4);
+            Put(t, 100 + r, 4);
+            Put(t, 0, 4);
+        }
+        return t;
+    };
+    // health 50.0, 12 hits, 4,500 damage, 0 foes, events 0 and 1, won
+    Seed("ub_prices", "mission-won", head({0x42480000, 12, 4500, 0, 3, 0, 1, 0, 0, 1, 1, 5, 1, 7, 2, 3}) + table(101));
+    Seed("ub_prices", "short-table", head({0x3ECCCCCD, 3, 99990, 0, 0, 0, 2, 0, 0, 1}) + table(100));
+    Seed("ub_prices", "survival-all-events",
+         head({0x42C80000, 400, 0x7FFFFFFF, 1000, 0xFFFFFFFF, 0xFFFFFFFF, 1, 0, 200, 2, 0, 9, 0, 99, 4, 53}) +
+             table(140));
+    Seed("ub_prices", "far-indices",
+         head({0xFF800000, 0x80000000, 0x80000000, 0x80000000, 0, 0x10000, 1, 0, 0xFFFF, 3, 0, 0x7FFFFFFF, 1,
+               0x80000000, 0xFFFFFFFF, 54}) +
+             table(101));
+}
+
+// The picks' grid source behind three stored picks: a whole grid with forms, an empty cell under a
+// stored pick, a count past the data, and no cell at all.
+void UbGridSeeds() {
+    auto picks = [](std::initializer_list<u32> words) {
+        Bytes h;
+        for (u32 v : words) Put(h, v, 4);
+        h.resize(24, '\0');
+        return h;
+    };
+    auto grid = [](u32 stated, int cells, int emptyAt) {
+        Bytes g;
+        Put(g, stated, 4);
+        g.append(12, '\0');
+        for (int i = 0; i < cells; i++) {
+            Put(g, i == emptyAt ? 162 : static_cast<u32>(i + 1), 4);
+            const int forms = i % 5 == 2 ? 3 : 0;
+            Put(g, forms, 4);
+            for (int k = 0; k < 7; k++) Put(g, k < forms ? 30 + k : 164, 4);
+        }
+        return g;
+    };
+    Seed("ub_grid", "whole", picks({3, 1, 0, 0, 6, 2}) + grid(21, 21, -1));
+    Seed("ub_grid", "stale-pick", picks({2, 1, 0, 13, 0x7FFFFFFF, 0}) + grid(14, 14, 9));
+    Seed("ub_grid", "count-past-data", picks({6, 23, 1, 1, 0xFFFFFFFF, 0}) + grid(165, 30, 4));
+    Seed("ub_grid", "no-cells", picks({0, 0}) + grid(0, 2, -1));
 }
 
 int main(int argc, char **argv) {
@@ -3870,6 +3925,8 @@ int main(int argc, char **argv) {
     StageWaterSeeds();
     TagResultTexts();
     StoryTables();
+    UbPricesSeeds();
+    UbGridSeeds();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

@@ -1,9 +1,18 @@
-// Placeholder of the challenge family until it is built: back to the main menu without a battle.
-#include "menu/core/menu_families.h"
-#include "menu/core/progress.h"
+// Placeholders of the challenge screens not built yet: each backs out at once, so the family
+// returns to the screen before it (the top menu for the mode screens) without a battle.
+#include "menu/challenge/ub_main.h"
 #include "port/core/pending.h"
 
-PENDING int Ub_Main() {
-    if (gProgress) gProgress->mode = 4;
-    return 0;
-}
+PENDING int MisSel_Run(int) { return 0; }
+PENDING int MisResult_Run(int) { return 0; }
+PENDING int SurvSel_Run(int) { return 0; }
+PENDING int SurvResult_Run(int) { return 0; }
+PENDING int SimTop_Run(int) { return 0; }
+PENDING int SimDay_Run(int) { return 0; }
+PENDING int SimResult_Run(int) { return 1; }
+PENDING int DiscLink_Run(int) { return 0; }
+PENDING int UbzSel_Run(int) { return 0; }
+PENDING int UbRank_Run(int) { return 0; }
+PENDING int UbResult_Run(int) { return 0; }
+PENDING int SoloSel_Run(int) { return 0; }
+PENDING int UbTeamSel_Run(int) { return 0; }
