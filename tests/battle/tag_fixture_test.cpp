@@ -59,13 +59,17 @@ protected:
         }
         Port_EnvResetForTest();
     }
-    // Starts the battle with the switches given and runs `frames` frames.
-    static void Run(const std::vector<std::string> &vars, int frames, int fighting = 1, int actors = 4) {
+    // Starts the battle with the switches given and runs `frames` frames. With `tagRules` the
+    // battle counts as configured from the tag rules once loaded: set before the load, the load
+    // would take the roster as configured already and keep two actors.
+    static void Run(const std::vector<std::string> &vars, int frames, int fighting = 1, int actors = 4,
+                    bool tagRules = false) {
         Env(vars);
         setenv("KRV_TAG_ACTOR_TEST", std::to_string(actors).c_str(), 1);
         Port_EnvResetForTest();
         Fake_Tag().active = 1;
         Battle_Init();
+        if (tagRules) Fake_Relay().local = 1;
         Fake_Sequence().fighting = fighting;
         Fake_Sequence().endAt = frames;
         Battle_Loop();
@@ -362,8 +366,8 @@ TEST_F(TagFixtures, FusionFixtureInvitesTheNearestAllyInATenActorBattle) {
                 "tag fusion fixture: case=7 has no script\n$");
 }
 
-// The cooperative cases in the ten-actor local battle, revival switched on through the tag
-// option, run through the real loop.
+// The cooperative cases in the ten-actor local battle (teams by actor parity, actor 0 the only
+// human), revival switched on through the tag option, run through the real loop.
 TEST_F(TagFixtures, CoopCasesPassInATenActorBattle) {
     struct Case {
         const char *sw;
@@ -374,16 +378,29 @@ TEST_F(TagFixtures, CoopCasesPassInATenActorBattle) {
          "tag joint check: ordinary_R3_preserved=PASS\ntag joint check: owned_R3_still_consumed=PASS\n"
          "tag joint check: no_ki_deducted=PASS\ntag joint check: human_keeps_control=PASS\n"
          "tag joint result: case=2 PASS\n$"},
+        // Actor 0 and its ally 4 (2 is down) launch enemy 1 in turn: links 0 to 3, one a frame.
+        {"KRV_TAG_RELAY_TEST=2",
+         "tag relay check: ordinary_hit_does_not_start_chain=PASS\n"
+         "tag relay check: friendly_hit_does_not_start_chain=PASS\n"
+         "tag relay contact: actor=0 target=1 [^\n]*\ntag relay hit: actor=0 target=1 links=0 [^\n]*\n"
+         "tag relay contact: actor=4 target=1 [^\n]*\ntag relay hit: actor=4 target=1 links=1 [^\n]*\n"
+         "tag relay contact: actor=0 target=1 [^\n]*\ntag relay hit: actor=0 target=1 links=2 [^\n]*\n"
+         "tag relay contact: actor=4 target=1 [^\n]*\ntag relay hit: actor=4 target=1 links=3 [^\n]*\n"
+         "tag relay check: three_real_alternating_launches=PASS\ntag relay result: case=2 PASS\n$"},
+        // Actor 2 is down beside actor 0, a human helper: a quarter of its 10,000 comes back.
+        {"KRV_TAG_REVIVE_TEST=2",
+         "tag revive check: partial_progress=PASS\ntag revive: actor=2 hp=2500 max=10000 helpers=1 count=1\n"
+         "tag revive check: restores_correct_health=PASS\ntag revive result: case=2 PASS\n$"},
     };
     for (const Case &c : cases) {
         EXPECT_EXIT(
             {
-                Fake_Relay().joint = Fake_Relay().local = 1;
+                Fake_Relay().joint = 1;
                 for (int a = 0; a < 10; a++) Fake_Tag().hp[a] = Fake_Tag().hpMax[a] = 1000;
                 Fake_Tag().hp[2] = 0;
                 Port_SettingSave("tag_revive_team1", 1);
                 Port_SettingSave("tag_revive_seconds", 5);
-                Run({"KRV_RENDER_TEST=1", c.sw}, 2000, 1, 10);
+                Run({"KRV_RENDER_TEST=1", c.sw}, 2000, 1, 10, true);
             },
             testing::ExitedWithCode(0), c.out)
             << c.sw;
