@@ -1,6 +1,7 @@
 // The in-battle test fixtures over a whole tag battle of noting placeholders: their switches act
 // only with KRV_RENDER_TEST, the damage fixture's script and its exits, the online test packet
 // and the exchange's audit hooks.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,9 +12,14 @@
 #include "battle/fighter/btl_capi.h"
 #include "battle/fighter/btl_char.h"
 #include "battle/fighter/btl_member.h"
+#include "battle/fighter/btl_place.h"
 #include "battle/flow/battle.h"
 #include "battle/object/btl_obj.h"
+#include "battle/stage/stage.h"
+#include "battle/flow/tag_online.h"
 #include "battle/tag/tag_battle.h"
+#include "battle/tag/tag_coop.h"
+#include "battle/tag/tag_fusion.h"
 #include "battle_fixture.h"
 #include "devtest/tag_fixture.h"
 #include "port/console/dma_channel.h"
@@ -59,13 +65,17 @@ protected:
         }
         Port_EnvResetForTest();
     }
-    // Starts the battle with the switches given and runs `frames` frames.
-    static void Run(const std::vector<std::string> &vars, int frames, int fighting = 1, int actors = 4) {
+    // Starts the battle with the switches given and runs `frames` frames. With `tagRules` the
+    // battle counts as configured from the tag rules once loaded: set before the load, the load
+    // would take the roster as configured already and keep two actors.
+    static void Run(const std::vector<std::string> &vars, int frames, int fighting = 1, int actors = 4,
+                    bool tagRules = false) {
         Env(vars);
         setenv("KRV_TAG_ACTOR_TEST", std::to_string(actors).c_str(), 1);
         Port_EnvResetForTest();
         Fake_Tag().active = 1;
         Battle_Init();
+        if (tagRules) Fake_Relay().local = 1;
         Fake_Sequence().fighting = fighting;
         Fake_Sequence().endAt = frames;
         Battle_Loop();
@@ -362,8 +372,8 @@ TEST_F(TagFixtures, FusionFixtureInvitesTheNearestAllyInATenActorBattle) {
                 "tag fusion fixture: case=7 has no script\n$");
 }
 
-// The cooperative cases in the ten-actor local battle, revival switched on through the tag
-// option, run through the real loop.
+// The cooperative cases in the ten-actor local battle (teams by actor parity, actor 0 the only
+// human), revival switched on through the tag option, run through the real loop.
 TEST_F(TagFixtures, CoopCasesPassInATenActorBattle) {
     struct Case {
         const char *sw;
@@ -374,20 +384,169 @@ TEST_F(TagFixtures, CoopCasesPassInATenActorBattle) {
          "tag joint check: ordinary_R3_preserved=PASS\ntag joint check: owned_R3_still_consumed=PASS\n"
          "tag joint check: no_ki_deducted=PASS\ntag joint check: human_keeps_control=PASS\n"
          "tag joint result: case=2 PASS\n$"},
+        // Actor 0 and its ally 4 (2 is down) launch enemy 1 in turn: links 0 to 3, one a frame.
+        {"KRV_TAG_RELAY_TEST=2",
+         "tag relay check: ordinary_hit_does_not_start_chain=PASS\n"
+         "tag relay check: friendly_hit_does_not_start_chain=PASS\n"
+         "tag relay contact: actor=0 target=1 [^\n]*\ntag relay hit: actor=0 target=1 links=0 [^\n]*\n"
+         "tag relay contact: actor=4 target=1 [^\n]*\ntag relay hit: actor=4 target=1 links=1 [^\n]*\n"
+         "tag relay contact: actor=0 target=1 [^\n]*\ntag relay hit: actor=0 target=1 links=2 [^\n]*\n"
+         "tag relay contact: actor=4 target=1 [^\n]*\ntag relay hit: actor=4 target=1 links=3 [^\n]*\n"
+         "tag relay check: three_real_alternating_launches=PASS\ntag relay result: case=2 PASS\n$"},
+        // Actor 2 is down beside actor 0, a human helper: a quarter of its 10,000 comes back.
+        {"KRV_TAG_REVIVE_TEST=2",
+         "tag revive check: partial_progress=PASS\ntag revive: actor=2 hp=2500 max=10000 helpers=1 count=1\n"
+         "tag revive check: restores_correct_health=PASS\ntag revive result: case=2 PASS\n$"},
     };
     for (const Case &c : cases) {
         EXPECT_EXIT(
             {
-                Fake_Relay().joint = Fake_Relay().local = 1;
+                Fake_Relay().joint = 1;
                 for (int a = 0; a < 10; a++) Fake_Tag().hp[a] = Fake_Tag().hpMax[a] = 1000;
                 Fake_Tag().hp[2] = 0;
                 Port_SettingSave("tag_revive_team1", 1);
                 Port_SettingSave("tag_revive_seconds", 5);
-                Run({"KRV_RENDER_TEST=1", c.sw}, 2000, 1, 10);
+                Run({"KRV_RENDER_TEST=1", c.sw}, 2000, 1, 10, true);
             },
             testing::ExitedWithCode(0), c.out)
             << c.sw;
     }
+}
+
+// Every cooperative feature in one ten-actor local battle, scripted from the sequence's updates:
+// computer actor 8 asks actor 0 to join an assist, actor 2 lies downed beside actor 0, enemy 1 is
+// launched by actors 0 and `relayAlly` in turn, and then actor 0 invites ally 4 to a fusion;
+// the added rules are switched on in the settings (a tag battle never starts them). Each frame
+// adds one hash: the state hash of the online trace and the co-op records.
+struct CoopRun {
+    std::vector<u32> hashes;
+    std::string world, log;
+    bool fused = false, asked = false, revived = false, chained = false, rules = false;
+};
+int sRelayAlly;
+CoopRun sCoop;
+BtlParamRec sCoopFusionParams;
+
+u32 Fnv(u32 h, const void *p, size_t n) {
+    for (size_t i = 0; i < n; i++) h = (h ^ static_cast<const u8 *>(p)[i]) * 0x01000193u;
+    return h;
+}
+
+// Actor 0 helps first; its fusion starts once the revival is done.
+constexpr int kFusionAt = 200;
+
+void CoopScript(int update) {
+    constexpr int kDowned = 216, kLaunched = 184, kLaunch = 17, kStand = 11;
+    // The request was taken up by the assist update: still waiting for actor 0's answer, or ended
+    // for both (these fighters have no technique to fire).
+    if (update == 6) {
+        const TagAssistSlot &asker = *TagAssist_Slot(8), &asked = *TagAssist_Slot(0);
+        sCoop.asked = asker.wait == 89 || (asker.partner == -1 && asked.partner == -1 && asked.wait == 0);
+    }
+    // The downed actor 2 lies 20 units beside actor 0; later ally 4 stands there for the fusion.
+    const auto beside = [](int a) {
+        BtlChar *c = BtlChar_Get(a);
+        Vec4 at = BtlChar_Get(0)->pose.pos;
+        at.x = at.x + F32(0x41A00000);
+        BtlChar_Place(c, &at, &c->pose.rot, BtlStage_FindZoneNear(-1, &at));
+    };
+    if (update == 5) {
+        beside(2);
+        // Computer actor 8 asks actor 0 to join its assist.
+        TagAssistSlot &asker = *TagAssist_Slot(8), &asked = *TagAssist_Slot(0);
+        asker.partner = 0;
+        asker.target = TagBattle_Target(8);
+        asker.wait = 90;
+        asked.partner = 8;
+        asked.wait = -1;
+    }
+    if (update == kFusionAt) {
+        beside(4);
+        // Both stand, with the blast the entry costs.
+        for (int a : {0, 4}) {
+            BtlChar_Get(a)->act.current = kStand;
+            BtlChar_Get(a)->act.request = -1;
+            BtlMemberGauge &g = *BtlMember_GetActiveGauge(BtlChar_Get(a));
+            g.blast = g.blastMax = 2 * kTagFusionTestCost;
+        }
+        TagFusionTest_GiveEntry(sCoopFusionParams, 0, 4);
+        TagFusion_Request(0, 0);
+    }
+    if (update >= 5 && update < kFusionAt) {
+        BtlChar_Get(2)->act.current = kDowned;
+        BtlChar_Get(0)->act.current = kStand;
+    }
+    if (update >= 20 && update < 24) {
+        BtlChar_Get(1)->act.current = kLaunched;
+        TagRelay_Hit(update % 2 ? sRelayAlly : 0, 1, kLaunch, kLaunched);
+    }
+    u32 h = TagOnline_StateHash(0);
+    for (int a = 0; a < 10; a++) {
+        h = Fnv(h, TagAssist_Slot(a), sizeof(TagAssistSlot));
+        h = Fnv(h, TagRevive_Slot(a), sizeof(TagReviveSlot));
+        h = Fnv(h, &TagFusion_Slot(a)->state, 4 * sizeof(s32));
+    }
+    h = Fnv(h, TagRelay_State(), sizeof(TagRelayState));
+    sCoop.hashes.push_back(h);
+    sCoop.fused = sCoop.fused || TagFusion_Busy(0);
+    sCoop.revived = sCoop.revived || TagRevive_Slot(2)->progress > 0;
+    sCoop.chained = sCoop.chained || TagRelay_State()->chain[1].links >= 3;
+    sCoop.rules = sCoop.rules || QorGameplay_MatchActive();
+}
+
+TEST_F(TagFixtures, AllCoopFeaturesInOneBattleRunTheSameTwice) {
+    constexpr int kFrames = 400;
+    auto run = [](int relayAlly) {
+        TagFixture_ResetForTest();
+        Heap_ResetForTest();
+        BattleTest_SetUpDuel(&kNoChip, &kStream);
+        sCoop = CoopRun{};
+        sRelayAlly = relayAlly;
+        Fake_Relay().joint = 1;
+        for (int a = 0; a < 10; a++) {
+            Fake_Tag().hp[a] = Fake_Tag().hpMax[a] = 1000;
+            Fake_Relay().target[a] = a ^ 1;
+        }
+        Fake_Tag().hp[2] = 0;
+        for (const char *key : {"tag_revive_team1", "tech_swiftcounter2", "tech_bombardment"})
+            Port_SettingSave(key, 1);
+        Port_SettingSave("tag_revive_seconds", 5);
+        Env({"KRV_RENDER_TEST=1"});
+        setenv("KRV_TAG_ACTOR_TEST", "10", 1);
+        Port_EnvResetForTest();
+        Fake_Tag().active = 1;
+        Battle_Init();
+        Fake_Relay().local = 1;
+        Fake_Sequence().fighting = 1;
+        Fake_Sequence().endAt = kFrames;
+        Fake_Sequence().onUpdate = CoopScript;
+        testing::internal::CaptureStderr();
+        Battle_Loop();
+        sCoop.log = testing::internal::GetCapturedStderr();
+        sCoop.world = World();
+        Battle_Term();
+        Port_SettingsResetForTest();
+        Test_ClearSwitches();
+        Fake_NeighboursReset();
+        return sCoop;
+    };
+    const CoopRun first = run(4), second = run(4);
+    ASSERT_EQ(first.hashes.size(), static_cast<size_t>(kFrames));
+    EXPECT_TRUE(first.fused && first.asked && first.revived && first.chained)
+        << first.fused << first.asked << first.revived << first.chained;
+    EXPECT_FALSE(first.rules) << "the added rules never start in a tag battle";
+    EXPECT_EQ(first.hashes, second.hashes);
+    EXPECT_TRUE(first.world == second.world);
+    EXPECT_EQ(first.log, second.log);
+    for (const char *line : {"tag relay hit: actor=4 target=1 links=3 ", "tag revive: actor=2 hp=2500 ",
+                             "tag fusion: native start actors=0,4 "})
+        EXPECT_NE(first.log.find(line), std::string::npos) << line << "\n" << first.log;
+    // The hashes see the script: another ally carrying the chain changes them from its frame on.
+    const CoopRun other = run(6);
+    ASSERT_EQ(other.hashes.size(), first.hashes.size());
+    EXPECT_EQ(std::mismatch(first.hashes.begin(), first.hashes.end(), other.hashes.begin()).first -
+                  first.hashes.begin(),
+              20);
 }
 
 // The pause script of networked tag battles: host only, from online frame 650, one step per pass
