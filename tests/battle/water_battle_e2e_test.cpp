@@ -1,11 +1,16 @@
 // Stage water in a headless duel: a water stage (level 52 above the floor, the water list's bit
 // set, the stage effects' nine textures) makes the stage layer start the water and the bubbles;
 // the fighters standing in it enter the water on the first frame (the fighter effect step's
-// splashes and dive bursts), fighter 0 wades (its wake, through the fighter effect step) and fires
-// a blast across at fighter 1 just under the surface, so the frame's hit records leave trails. The
-// software path draws the frames; frame 40's picture (written as a PNG) has water pixels along
-// the shot's path that a run on the same stage without its water list lacks. A second run draws
-// the same pictures and leaves the platform generator where the first did.
+// splashes and dive bursts), fighter 0 wades sideways through it (its place moves every frame, the
+// ground step finds it at the surface and the fighter effect step turns its wake on, rings and
+// sprays laid at its feet) and fires a blast across at fighter 1 just under the surface, so the
+// frame's hit records leave trails. The software path draws the frames; frame 40's picture
+// (written as a PNG) has water pixels at fighter 0's feet, along its wake and along the shot's
+// path that a run on the same stage without its water list lacks. A second run draws the same
+// pictures and leaves the platform generator where the first did.
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -24,12 +29,16 @@ namespace {
 
 constexpr int kFrames = 44;
 constexpr int kWadeFrom = 2;     // fighter 0 moves from this update on
+constexpr int kWadeStep = 7;     // units a frame: more than the wake's least move
+constexpr int kWadeSide = 10;    // frames along each side of the square it wades round
+constexpr int kFeetPixels = 40;  // of the 17 x 17 pixels round the feet, at least these are water
 constexpr int kPictureAt = 40;   // the frame whose picture is checked
 constexpr float kWaterY = -52;   // the surface, 52 above the floor (y points down; the shot flies 50 up)
 using shot_duel::kFireAt, shot_duel::kRequestAt, shot_duel::kStartAt;
 using effect_duel::kPicH;
 using effect_duel::kPicW;
 f32 F(int v) { return f32::fromInt(v); }
+float Host(f32 v) { return std::bit_cast<float>(v.bits); }
 
 
 std::vector<u8> ShotPack() {
@@ -62,6 +71,15 @@ struct RunSeen {
     int bursts = 0;                // most bubbles live at once
     std::vector<Vec4> trailAt;     // where trails were laid (at the water)
     std::vector<std::pair<int, int>> marks;  // on frame 40's picture: the wake and the trails
+    int wadeFrames = 0, atSurface = 0;       // frames fighter 0 waded; of them, found at the surface
+    int kept = 0;                            // wading frames that started where the last one left it
+    std::vector<Vec4> path;                  // fighter 0's place after each wading frame
+    struct Ring {
+        Vec4 at;
+        int x = -1, y = -1;  // on frame 40's picture; -1 off it
+    };
+    std::vector<Ring> wakeRings;             // frame 40's free rings (the wake's)
+    std::pair<int, int> feet{-1, -1};        // fighter 0's feet at the surface on frame 40's picture
     std::vector<u32> picture, bare;
     u64 rand = 0;
     int onPicture = 0, lit = 0;
@@ -90,11 +108,27 @@ void OnUpdate(int n) {
     gLive.frame = n;
     for (int i = 0; i < 2; i++)
         if (BtlChar *c = BtlChar_Get(i)) c->holdAction = 1;
-    // Fighter 0 wades: its move this frame is what the effect step reads for the wake.
-    if (BtlChar *c = BtlChar_Get(0); c && n >= kWadeFrom) c->pose.move = Vec4{F(0), F(0), F(8), kZero};
+    RunSeen &run = *gLive.run;
+    // Fighter 0 wades round a square (staying in view): its place moves (the object's too, which
+    // the next frame starts from) and its move is what the effect step reads for the wake; the
+    // ground step said whether it stood at the surface.
+    if (BtlChar *c = BtlChar_Get(0); c && n >= kWadeFrom) {
+        static const int kDx[4] = {1, 0, -1, 0}, kDz[4] = {0, 1, 0, -1};
+        const int side = (n - kWadeFrom) / kWadeSide % 4;
+        const Vec4 step{F(kDx[side] * kWadeStep), kZero, F(kDz[side] * kWadeStep), kZero};
+        if (!run.path.empty())
+            run.kept += c->pose.pos.x.bits == run.path.back().x.bits && c->pose.pos.z.bits == run.path.back().z.bits;
+        run.wadeFrames++;
+        run.atSurface += BtlChar_TestFlag(c, BtlFlag::OnWaterSurface) != 0;
+        c->pose.pos.x = c->pose.pos.x + step.x;
+        c->pose.pos.z = c->pose.pos.z + step.z;
+        c->pose.move = step;
+        BtlChar_PoseToObj(c, 0);
+        if (BtlObj *o = BtlChar_GetObj(c)) o->xfm.rootPos = o->xf.pos;  // no nodes: the root stands there
+        run.path.push_back(c->pose.pos);
+    }
     if (n == kRequestAt) shot_duel::Request();
     shot_duel::PlaceBody(&gLive.body);
-    RunSeen &run = *gLive.run;
     run.water = run.water || EftWater_Get();
     run.bubbles = run.bubbles || EftBubble_Get();
     if (const EftWater *w = EftWater_Get()) {
@@ -112,11 +146,20 @@ void Vif1(u32 tadr, int tte) {
     if (!gLive.run) return;
     RunSeen &run = *gLive.run;
     if (!shot_duel::ReadPictures(gLive.frame, 1, kPictureAt, &run.bare, &run.picture)) return;
-    // Where the water should show: fighter 0's wake at the surface and the trails laid.
-    std::vector<Vec4> at = run.trailAt;
+    // Where the water should show: fighter 0's feet and its wake's rings at the surface, and the
+    // trails laid.
     Vec4 p0;
     BtlCharApi_GetPos(0, &p0);
     p0.y = f32::fromInt(static_cast<int>(kWaterY) - 1);
+    if (!effect_duel::Project(p0, &run.feet.first, &run.feet.second)) run.feet = {-1, -1};
+    if (const EftWater *w = EftWater_Get())
+        for (GAddr r = w->ringList.head; r; r = Port_Ptr<EftWaterRing>(r)->next) {
+            RunSeen::Ring ring{Port_Ptr<EftWaterRing>(r)->pos};
+            if (!effect_duel::Project(ring.at, &ring.x, &ring.y)) ring.x = ring.y = -1;
+            run.wakeRings.push_back(ring);
+        }
+    std::vector<Vec4> at = run.trailAt;
+    for (const RunSeen::Ring &r : run.wakeRings) at.push_back(r.at);
     at.push_back(p0);
     for (const Vec4 &p : at) {
         int x, y;
@@ -187,6 +230,50 @@ TEST_F(WaterBattleEndToEnd, FighterZeroWadesAndFiresAcrossTheWaterLeavingSplashe
     }
     EXPECT_GT(onPicture, 0);
     EXPECT_GT(differ, 0) << "splash pixels the dry run lacks";
+
+    // Fighter 0 really waded: the battle kept each frame's place (the next frame started from it),
+    // and the ground step found it at the surface on every wading frame.
+    ASSERT_GE(wet.wadeFrames, kPictureAt - kWadeFrom);
+    EXPECT_EQ(wet.atSurface, wet.wadeFrames) << "standing in the water, at its surface";
+    EXPECT_EQ(wet.kept, wet.wadeFrames - 1) << "each frame started where the wading left it";
+    // Its wake is laid at its feet: the free rings of frame 40 lie on its path at the surface (laid
+    // one above it, they rise a little as they spread), at several places along it (the wake
+    // follows it), and each of them shows on the picture.
+    std::vector<RunSeen::Ring> onPath;
+    for (const RunSeen::Ring &ring : wet.wakeRings)
+        for (const Vec4 &p : wet.path)
+            if (const Vec4 &r = ring.at;
+                std::abs(Host(r.x) - Host(p.x)) < 0.5f && std::abs(Host(r.z) - Host(p.z)) < 0.5f &&
+                Host(r.y) <= kWaterY - 1 && Host(r.y) >= kWaterY - 4) {
+                onPath.push_back(ring);
+                break;
+            }
+    EXPECT_EQ(onPath.size(), wet.wakeRings.size()) << "every free ring is the wake's";
+    ASSERT_GE(onPath.size(), 3u);
+    float spread = 0;
+    for (const RunSeen::Ring &r : onPath)
+        spread = std::max(spread, std::abs(Host(r.at.x) - Host(onPath[0].at.x)) + std::abs(Host(r.at.z) - Host(onPath[0].at.z)));
+    EXPECT_GE(spread, 2.0f * kWadeStep) << "laid as it went";
+    auto differing = [&](int x, int y, int reach) {
+        int n = 0;
+        for (int py = std::max(y - reach, 0); py <= std::min(y + reach, kPicH - 1); py++)
+            for (int px = std::max(x - reach, 0); px <= std::min(x + reach, kPicW - 1); px++) {
+                const size_t i = static_cast<size_t>(py) * kPicW + px;
+                n += wet.picture[i] != dry.picture[i];
+            }
+        return n;
+    };
+    int ringsSeen = 0, ringsShown = 0;
+    for (const RunSeen::Ring &r : onPath) {
+        if (r.x < 0) continue;
+        ringsSeen++;
+        ringsShown += differing(r.x, r.y, 6) > 0;
+    }
+    EXPECT_GE(ringsSeen, 3);
+    EXPECT_EQ(ringsShown, ringsSeen) << "the wake's pixels the dry run lacks";
+    // At the feet themselves, frame 40 is water over a patch the dry run leaves bare.
+    ASSERT_GE(wet.feet.first, 0) << "fighter 0's feet on the picture";
+    EXPECT_GE(differing(wet.feet.first, wet.feet.second, 8), kFeetPixels) << "the wake at its feet";
 
     const RunSeen again = Battle(true);
     EXPECT_EQ(again.rand, wet.rand) << "the same Port_Rand draws";
