@@ -26,6 +26,7 @@ struct DiffCase {
     bool smallTextures = false;  // 16-, 8- and 4-bit textures (palettes in every colour format)
     bool paletteOverFrame = false;  // the palette inside the frame's pages, where pixels may overwrite it
     bool general16 = false;  // 16-bit frame or depth (or both) under any test, blending and texture format
+    bool rowPairs = false;   // sprites over both rows of block row pairs, 32-bit texels one to one or none
 };
 
 void PrintTo(const DiffCase &c, std::ostream *os) { *os << c.name; }
@@ -70,6 +71,39 @@ void MakeCopy(std::mt19937_64 &rng, Prim &p) {
         p.v[k].y = static_cast<float>(ys[k]);
         p.v[k].u = 16 * (xs[k] + du);
         p.v[k].v = 16 * (ys[k] + dv);
+    }
+    if (rng() % 2) std::swap(p.v[0], p.v[1]);
+}
+
+// A general sprite whose rows fill whole 16-word runs two rows at a time: 32-bit frame and
+// depth, a 32-bit texture one texel per pixel (or none), each in its own pages (now and then the
+// depth over the texture), starting on even or odd rows and columns, the texture now and then a
+// row or a few columns off the block grid. The tests, blending and scissor stay random.
+void MakePairs(std::mt19937_64 &rng, Prim &p) {
+    GsState &g = p.regs;
+    const int ctx = p.ctx;
+    g.prim.set_tme(rng() % 4 != 0).set_fst(1).set_abe(rng() & 1);
+    g.frame[ctx].set_fbp(0).set_fbw(8).set_psm(Pick(rng, {kPsmCt32, kPsmCt32, kPsmCt24})).set_fbmsk(
+        rng() % 4 ? 0 : rng());
+    g.zbuf[ctx]
+        .set_zbp(Pick(rng, {0x80, 0x80, 0x80, 0x100}))
+        .set_psm(Pick(rng, {kPsmZ32 & 0xF, kPsmZ24 & 0xF}))
+        .set_zmsk(rng() & 1);
+    g.test[ctx].set_zte(rng() & 1);
+    g.tex0[ctx].set_tbp0(0x2000).set_tbw(8).set_psm(kPsmCt32).set_tw(9).set_th(9);
+    g.clamp[ctx].raw = 0;
+    std::uniform_int_distribution<int> pos(0, 320), side(1, 120);
+    const int x = pos(rng), y = pos(rng);
+    int du = 8 * static_cast<int>(rng() % 8), dv = 2 * static_cast<int>(rng() % 16);
+    if (rng() % 6 == 0) du += 1 + static_cast<int>(rng() % 7);
+    if (rng() % 6 == 0) dv += 1;
+    const int xs[2] = {x, x + side(rng)}, ys[2] = {y, y + side(rng)};
+    for (int k = 0; k < 2; k++) {
+        p.v[k].x = static_cast<float>(xs[k]);
+        p.v[k].y = static_cast<float>(ys[k]);
+        p.v[k].u = 16 * (xs[k] + du);
+        p.v[k].v = 16 * (ys[k] + dv);
+        p.v[k].z = static_cast<u32>(rng() & 0xFF) << 24 | (p.v[k].z & 0xFFFFFF);
     }
     if (rng() % 2) std::swap(p.v[0], p.v[1]);
 }
@@ -199,6 +233,7 @@ Prim RandomPrim(std::mt19937_64 &rng, const DiffCase &c) {
         g.tex0[ctx].set_psm(Pick(rng, {kPsmCt32, kPsmCt32, kPsmCt24, kPsmT8H}));
         for (GsVertex &v : p.v) v.z = static_cast<u32>(rng() & 0xFF) << 24 | (v.z & 0xFFFFFF);
     }
+    if (c.rowPairs) MakePairs(rng, p);
     return p;
 }
 
@@ -326,6 +361,9 @@ INSTANTIATE_TEST_SUITE_P(
                                false, false, false, false, false, true},
                       DiffCase{"LargeGeneral16", kGsDrawSprite, false, false, false, 300, 31, 500, 0, false, false,
                                false, false, false, false, true},
+                      // Both rows of a block row pair read and written as whole runs at once.
+                      DiffCase{"General32RowPairs", kGsDrawSprite, false, false, false, 3000, 32, 60, 0, false, false,
+                               false, false, false, false, false, true},
                       DiffCase{"AnySmallTextures", -1, false, false, false, 2000, 26, 60, 0, false, false, false, false,
                                true}),
     [](const ::testing::TestParamInfo<DiffCase> &i) { return std::string(i.param.name); });

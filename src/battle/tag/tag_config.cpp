@@ -117,7 +117,7 @@ int TimeLimit(const Room &r) {
 
 u32 CombatWord(const Room &r, int a) {
     if (r.online) return SaneCombat(Port_TagActorCombat(a));
-    char key[24];
+    char key[40];  // room for any two ints, so the build never warns
     std::snprintf(key, sizeof key, "tag_combat%d%d", TagBattle_Team(a) + 1, TagBattle_TeamIndex(a) + 1);
     return SaneCombat(static_cast<u32>(Port_Setting(key, static_cast<int>(kTagCombatDefault))));
 }

@@ -946,8 +946,9 @@ struct BlendK {
     V16s kS, kD, dS, dD;
 };
 [[gnu::always_inline]] inline BlendK BlendOf(const Gen &g) {
-    auto on = [](bool b) { return b ? ~V16s{} : V16s{}; };
-    auto coef = [](u32 a, u32 b, u32 sel) { return Sp16(static_cast<s16>((a == sel) - (b == sel))); };
+    auto on = [](bool b) __attribute__((always_inline)) { return b ? ~V16s{} : V16s{}; };
+    auto coef = [](u32 a, u32 b, u32 sel)
+                    __attribute__((always_inline)) { return Sp16(static_cast<s16>((a == sel) - (b == sel))); };
     return BlendK{coef(g.aA, g.aB, 0), coef(g.aA, g.aB, 1), on(g.aD == 0), on(g.aD == 1)};
 }
 // One half of the eight: cs and cd the pixels' bytes, cf each pixel's factor in all four of its
@@ -1087,157 +1088,236 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool k16, bool kWide>
     const u32 ffield = f16 ? 0xFFFF : g.fmask, zfield = z16 ? 0xFFFF : g.zfmask, m16 = S.m16;
     V8i nAlpha = {}, nDepth = {}, nWritten = {};
     u32 scissored = 0;
+    // The general pixel's arithmetic on eight lanes whose texel, depth and frame words are read:
+    // the words to store and the lanes that store them; the counts gathered.
+    auto shade = [&](V8u raw, V8u zraw, V8u tc, V8i active, u32 fsh, u32 zsh, V8u &fv, V8u &zv, V8i &colW,
+                     V8i &depW) __attribute__((always_inline)) {
+        const V8u c = !kTex ? Sp(colour) : ck.same ? tc : CombineV(ck, tc);
+        // A flat colour's alpha is known; taking it from the scalar also keeps gcc 12's
+        // constant propagation from crashing on the all-off variant.
+        const V8u as = kTex ? c >> 24 : Sp(colour >> 24);
+        V8i live = active, noColour = {}, noDepth = {};
+        if (kAte) {
+            const V8i fail = ~AlphaPassV(g.atst, as, g.aref);
+            if (killOnFail) {
+                nAlpha -= active & fail;
+                live &= ~fail;
+            } else if (keepDepthOnFail) {
+                noColour = fail;
+            } else {
+                noDepth = fail;
+            }
+        }
+        if (kZte) {
+            const V8u stored = (zraw >> zsh) & zfield;
+            V8i pass;
+            switch (g.ztst) {
+            case 0: pass = Spi(0); break;
+            case 1: pass = Spi(-1); break;
+            case 2: pass = Sp(z) >= stored; break;
+            default: pass = Sp(z) > stored; break;
+            }
+            nDepth -= live & ~pass;
+            live &= pass;
+        }
+        colW = live & ~noColour;
+        depW = g.zwrite ? live & ~noDepth : Spi(0);
+        const V8u rawm = (raw >> fsh) & ffield;
+        V8u out = c & 0xFFFFFF;
+        if (kAbe) {
+            V8u dst = g.fmask == 0xFFFFFF ? rawm | 0x80000000u : rawm;
+            if (f16)
+                dst = (rawm & 0x1F) << 3 | ((rawm >> 5) & 0x1F) << 11 | ((rawm >> 10) & 0x1F) << 19 |
+                      ((rawm >> 15) & 1) << 31;
+            out = BlendV(bk, g.cSel, static_cast<s16>(g.fix), c, dst) & 0xFFFFFF;
+        }
+        out |= as << 24;
+        V8u value;
+        if (f16) {
+            const V8u packed = ((out & 0xFF) >> 3) | (((out >> 8) & 0xFF) >> 3) << 5 |
+                               (((out >> 16) & 0xFF) >> 3) << 10 | ((out >> 31) & 1) << 15;
+            value = (packed & ~m16) | (rawm & m16);
+        } else {
+            value = (out & ~g.mask) | (rawm & g.mask);
+        }
+        fv = (raw & ~(ffield << fsh)) | ((value & ffield) << fsh);
+        zv = (zraw & ~(zfield << zsh)) | ((z & zfield) << zsh);
+        nWritten -= colW;
+    };
+    // One row's bases, whether its words keep runs, and the bases of the row pair below (fetched
+    // ahead: a block's rows go in pairs, so every other row meets new lines, at addresses too
+    // scattered for the hardware to foresee).
+    struct LaneRow {
+        int tv;
+        u32 uy, fbase, zbase, tbase, fahead, zahead;
+        bool rowF, rowZ, rowT, ahead;
+    };
+    auto rowOf = [&](int y) __attribute__((always_inline)) {
+        LaneRow r;
+        r.tv = kTex ? P.rowV[y - P.ry0] : 0;
+        r.uy = static_cast<u32>(y);
+        r.fbase = f16 ? RowBase16(*f16, fbp, fbw, r.uy) : RowBase32(fbp, fbw, r.uy);
+        r.zbase = z16 ? RowBase16(*z16, zbp, fbw, r.uy) : RowBaseZ(zbp, fbw, r.uy);
+        r.tbase = kTex ? TexRowL(t, static_cast<u32>(r.tv)) : 0;
+        r.rowF = RowKeepsRuns(r.fbase, P.maxF);
+        r.rowZ = RowKeepsRuns(r.zbase, P.maxZ);
+        r.rowT = kTex && RowKeepsRuns(r.tbase, P.maxT);
+        r.ahead = (y & 1) == 0 && y + 2 < P.ye;
+        r.fahead = f16 ? RowBase16(*f16, fbp, fbw, r.uy + 2) : RowBase32(fbp, fbw, r.uy + 2);
+        r.zahead = z16 ? RowBase16(*z16, zbp, fbw, r.uy + 2) : RowBaseZ(zbp, fbw, r.uy + 2);
+        return r;
+    };
+    // Eights start on block columns (the first may be short), so that whole ones are runs and a
+    // 16-bit field's shift is the same for all eight.
+    auto eight = [&](const LaneRow &r, int i, int lanes) __attribute__((always_inline)) {
+        if (r.ahead) {
+            __builtin_prefetch(vram + ((r.fahead + P.frameCol[i]) & kWordMask), 1);
+            if (depthTouched) __builtin_prefetch(vram + ((r.zahead + P.zCol[i]) & kWordMask), 1);
+        }
+        const u32 xi = static_cast<u32>(x0 + i);
+        const u32 fsh = f16 ? Shift16(*f16, xi) : 0, zsh = z16 ? Shift16(*z16, xi) : 0;
+        // Words stay in vectors from here to the stores; only a short eight and the small
+        // texture formats' words are put together lane by lane.
+        V8u F, Z, T = {}, tsh = {};
+        if (lanes == 8) {
+            F = (Sp(r.fbase) + LoadU(P.frameCol + i)) & kWordMask;
+            Z = (Sp(r.zbase) + LoadU(P.zCol + i)) & kWordMask;
+        } else {
+            alignas(32) u32 fw[8], zw[8];
+            for (int k = 0; k < 8; k++) {  // lanes past the row repeat the first
+                const int at = i + (k < lanes ? k : 0);
+                fw[k] = (r.fbase + P.frameCol[at]) & kWordMask;
+                zw[k] = (r.zbase + P.zCol[at]) & kWordMask;
+            }
+            F = LoadU(fw);
+            Z = LoadU(zw);
+        }
+        if (kTex) {
+            if (t.tex32 && lanes == 8) {
+                T = (Sp(r.tbase) + LoadU(P.texCol + i)) & kWordMask;
+                tsh = Sp(t.tshift);
+            } else {
+                alignas(32) u32 tw[8], ts[8];
+                for (int k = 0; k < 8; k++) {
+                    const int at = i + (k < lanes ? k : 0);
+                    TexWordL(t, r.tbase, P.texCol[at], P.colU[at], r.tv, tw[k], ts[k]);
+                }
+                T = LoadU(tw);
+                tsh = LoadU(ts);
+            }
+        }
+        // A word written by one lane and read by another (or the frame and depth of one
+        // pixel in one word) needs the reference's order: those eight go one by one.
+        if (!P.apart && Clash(F, Z, T, depthTouched, kTex, g.zwrite)) {
+            if (f16 || z16) {  // the general pixel finds the fields itself and counts
+                for (int k = 0; k < lanes; k++) {
+                    const u32 c = kTex ? CombineG(g, colour, TexFetchL(t, vram, T[k], tsh[k])) : colour;
+                    Pixel(S, xi + static_cast<u32>(k), r.uy, P.z, c);
+                }
+                return;
+            }
+            Counts one;
+            for (int k = 0; k < lanes; k++) {
+                const u32 c = kTex ? CombineG(g, colour, TexFetchL(t, vram, T[k], tsh[k])) : colour;
+                PixelG<kAte, kZte, kAbe>(vram, g, F[k], Z[k], z, c, one);
+            }
+            nAlpha[0] += static_cast<s32>(one.alpha);
+            nDepth[0] += static_cast<s32>(one.depth);
+            nWritten[0] += static_cast<s32>(one.written);
+            return;
+        }
+        const u8 run = lanes == 8 ? P.runs[i] : 0;
+        const bool fRun = (run & kRunF) && r.rowF, zRun = depthTouched && (run & kRunZ) && r.rowZ;
+        V8u tc = {};
+        if (kTex) {
+            if (t.tpsm == kPsmCt32) {
+                tc = (run & kRunT) && r.rowT ? LoadRun(vram, T[0]) : Load8(vram, T);
+            } else {
+                alignas(32) u32 tcs[8] = {};
+                for (int k = 0; k < lanes; k++) tcs[k] = TexFetchL(t, vram, T[k], tsh[k]);
+                tc = LoadU(tcs);
+            }
+        }
+        const V8u zraw = !depthTouched ? V8u{} : zRun ? LoadRun(vram, Z[0]) : Load8(vram, Z);
+        const V8u raw = fRun ? LoadRun(vram, F[0]) : Load8(vram, F);
+        const V8i active = iota < Spi(lanes);
+        V8u fv, zv;
+        V8i colW, depW;
+        shade(raw, zraw, tc, active, fsh, zsh, fv, zv, colW, depW);
+        // No word of the eight is both a frame and a depth word (checked above), so all
+        // frame words may go before the depth words.
+        StoreEight(vram, fRun, F, fv, colW, lanes);
+        if (!g.zwrite) return;
+        StoreEight(vram, zRun, Z, zv, depW, lanes);
+    };
+    // A block's even row and the odd row below it fill each 16-word run between them, so whole
+    // eights of both rows are read and written as two whole vectors in memory order, without
+    // picking lanes or reading back. Every lane has the same colour and depth and the pages lie
+    // apart, so which pixel sits in which lane does not matter. 32-bit texels only (the others
+    // are read lane by lane anyway).
+    const bool pairs = !k16 && P.apart && (!kTex || t.tpsm == kPsmCt32);
+    const u8 pairRuns = kRunF | (depthTouched ? kRunZ : 0) | (kTex ? kRunT : 0);
+    auto pairOf = [&](const LaneRow &a, const LaneRow &b) __attribute__((always_inline)) {
+        auto rowPair = [](u32 lo, u32 hi, bool keepLo, bool keepHi) {
+            return (lo & 0xF) == 0 && hi == lo + 2 && keepLo && keepHi;
+        };
+        return rowPair(a.fbase, b.fbase, a.rowF, b.rowF) &&
+               (!depthTouched || rowPair(a.zbase, b.zbase, a.rowZ, b.rowZ)) &&
+               (!kTex || rowPair(a.tbase, b.tbase, a.rowT, b.rowT));
+    };
+    auto pair = [&](const LaneRow &a, int i) __attribute__((always_inline)) {
+        if (a.ahead) {
+            __builtin_prefetch(vram + ((a.fahead + P.frameCol[i]) & kWordMask), 1);
+            if (depthTouched) __builtin_prefetch(vram + ((a.zahead + P.zCol[i]) & kWordMask), 1);
+        }
+        u32 *const fp = vram + a.fbase + P.frameCol[i];
+        u32 *const zp = vram + a.zbase + P.zCol[i];
+        const V8u f0 = LoadU(fp), f1 = LoadU(fp + 8);
+        V8u z0 = {}, z1 = {}, t0 = {}, t1 = {};
+        if (depthTouched) z0 = LoadU(zp), z1 = LoadU(zp + 8);
+        if (kTex) {
+            const u32 *const tp = vram + a.tbase + P.texCol[i];
+            t0 = LoadU(tp), t1 = LoadU(tp + 8);
+        }
+        V8u fv0, zv0, fv1, zv1;
+        V8i c0, d0, c1, d1;
+        shade(f0, z0, t0, Spi(-1), 0, 0, fv0, zv0, c0, d0);
+        shade(f1, z1, t1, Spi(-1), 0, 0, fv1, zv1, c1, d1);
+        StoreU(fp, c0 ? fv0 : f0);
+        StoreU(fp + 8, c1 ? fv1 : f1);
+        if (!g.zwrite) return;
+        StoreU(zp, d0 ? zv0 : z0);
+        StoreU(zp + 8, d1 ? zv1 : z1);
+    };
     for (int y = P.ys; y < P.ye; y++) {
         if (y < scy0 || y > scy1) {
             scissored += static_cast<u32>(P.xe - P.xs);
             continue;
         }
         scissored += P.outside;
-        const int tv = kTex ? P.rowV[y - P.ry0] : 0;
-        const u32 uy = static_cast<u32>(y);
-        const u32 fbase = f16 ? RowBase16(*f16, fbp, fbw, uy) : RowBase32(fbp, fbw, uy);
-        const u32 zbase = z16 ? RowBase16(*z16, zbp, fbw, uy) : RowBaseZ(zbp, fbw, uy);
-        const u32 tbase = kTex ? TexRowL(t, static_cast<u32>(tv)) : 0;
-        const bool rowF = RowKeepsRuns(fbase, P.maxF), rowZ = RowKeepsRuns(zbase, P.maxZ);
-        const bool rowT = kTex && RowKeepsRuns(tbase, P.maxT);
-        // The frame and depth lines of the rows two below, fetched ahead: a block's rows go in
-        // pairs, so every other row meets new lines, at addresses too scattered for the
-        // hardware to foresee.
-        const bool ahead = (y & 1) == 0 && y + 2 < P.ye;
-        const u32 fahead = f16 ? RowBase16(*f16, fbp, fbw, uy + 2) : RowBase32(fbp, fbw, uy + 2),
-                  zahead = z16 ? RowBase16(*z16, zbp, fbw, uy + 2) : RowBaseZ(zbp, fbw, uy + 2);
-        // Eights start on block columns (the first may be short), so that whole ones are runs
-        // and a 16-bit field's shift is the same for all eight.
+        const LaneRow a = rowOf(y);
+        if (pairs && (y & 1) == 0 && y + 1 < P.ye && y + 1 <= scy1) {
+            const LaneRow b = rowOf(y + 1);
+            if (pairOf(a, b)) {
+                scissored += P.outside;
+                for (int i = 0, lanes; i < cols; i += lanes) {
+                    lanes = 8 - ((x0 + i) & 7);
+                    if (lanes > cols - i) lanes = cols - i;
+                    if (lanes == 8 && (P.runs[i] & pairRuns) == pairRuns) {
+                        pair(a, i);
+                    } else {
+                        eight(a, i, lanes);
+                        eight(b, i, lanes);
+                    }
+                }
+                y++;
+                continue;
+            }
+        }
         for (int i = 0, lanes; i < cols; i += lanes) {
             lanes = 8 - ((x0 + i) & 7);
             if (lanes > cols - i) lanes = cols - i;
-            if (ahead) {
-                __builtin_prefetch(vram + ((fahead + P.frameCol[i]) & kWordMask), 1);
-                if (depthTouched) __builtin_prefetch(vram + ((zahead + P.zCol[i]) & kWordMask), 1);
-            }
-            const u32 xi = static_cast<u32>(x0 + i);
-            const u32 fsh = f16 ? Shift16(*f16, xi) : 0, zsh = z16 ? Shift16(*z16, xi) : 0;
-            // Words stay in vectors from here to the stores; only a short eight and the small
-            // texture formats' words are put together lane by lane.
-            V8u F, Z, T = {}, tsh = {};
-            if (lanes == 8) {
-                F = (Sp(fbase) + LoadU(P.frameCol + i)) & kWordMask;
-                Z = (Sp(zbase) + LoadU(P.zCol + i)) & kWordMask;
-            } else {
-                alignas(32) u32 fw[8], zw[8];
-                for (int k = 0; k < 8; k++) {  // lanes past the row repeat the first
-                    const int at = i + (k < lanes ? k : 0);
-                    fw[k] = (fbase + P.frameCol[at]) & kWordMask;
-                    zw[k] = (zbase + P.zCol[at]) & kWordMask;
-                }
-                F = LoadU(fw);
-                Z = LoadU(zw);
-            }
-            if (kTex) {
-                if (t.tex32 && lanes == 8) {
-                    T = (Sp(tbase) + LoadU(P.texCol + i)) & kWordMask;
-                    tsh = Sp(t.tshift);
-                } else {
-                    alignas(32) u32 tw[8], ts[8];
-                    for (int k = 0; k < 8; k++) {
-                        const int at = i + (k < lanes ? k : 0);
-                        TexWordL(t, tbase, P.texCol[at], P.colU[at], tv, tw[k], ts[k]);
-                    }
-                    T = LoadU(tw);
-                    tsh = LoadU(ts);
-                }
-            }
-            // A word written by one lane and read by another (or the frame and depth of one
-            // pixel in one word) needs the reference's order: those eight go one by one.
-            if (!P.apart && Clash(F, Z, T, depthTouched, kTex, g.zwrite)) {
-                if (f16 || z16) {  // the general pixel finds the fields itself and counts
-                    for (int k = 0; k < lanes; k++) {
-                        const u32 c = kTex ? CombineG(g, colour, TexFetchL(t, vram, T[k], tsh[k])) : colour;
-                        Pixel(S, xi + static_cast<u32>(k), uy, P.z, c);
-                    }
-                    continue;
-                }
-                Counts one;
-                for (int k = 0; k < lanes; k++) {
-                    const u32 c = kTex ? CombineG(g, colour, TexFetchL(t, vram, T[k], tsh[k])) : colour;
-                    PixelG<kAte, kZte, kAbe>(vram, g, F[k], Z[k], z, c, one);
-                }
-                nAlpha[0] += static_cast<s32>(one.alpha);
-                nDepth[0] += static_cast<s32>(one.depth);
-                nWritten[0] += static_cast<s32>(one.written);
-                continue;
-            }
-            const u8 run = lanes == 8 ? P.runs[i] : 0;
-            const bool fRun = (run & kRunF) && rowF, zRun = depthTouched && (run & kRunZ) && rowZ;
-            V8u tc = {};
-            if (kTex) {
-                if (t.tpsm == kPsmCt32) {
-                    tc = (run & kRunT) && rowT ? LoadRun(vram, T[0]) : Load8(vram, T);
-                } else {
-                    alignas(32) u32 tcs[8] = {};
-                    for (int k = 0; k < lanes; k++) tcs[k] = TexFetchL(t, vram, T[k], tsh[k]);
-                    tc = LoadU(tcs);
-                }
-            }
-            const V8u zraw = !depthTouched ? V8u{} : zRun ? LoadRun(vram, Z[0]) : Load8(vram, Z);
-            const V8u raw = fRun ? LoadRun(vram, F[0]) : Load8(vram, F);
-            const V8i active = iota < Spi(lanes);
-            const V8u c = !kTex ? Sp(colour) : ck.same ? tc : CombineV(ck, tc);
-            // A flat colour's alpha is known; taking it from the scalar also keeps gcc 12's
-            // constant propagation from crashing on the all-off variant.
-            const V8u as = kTex ? c >> 24 : Sp(colour >> 24);
-            V8i live = active, noColour = {}, noDepth = {};
-            if (kAte) {
-                const V8i fail = ~AlphaPassV(g.atst, as, g.aref);
-                if (killOnFail) {
-                    nAlpha -= active & fail;
-                    live &= ~fail;
-                } else if (keepDepthOnFail) {
-                    noColour = fail;
-                } else {
-                    noDepth = fail;
-                }
-            }
-            if (kZte) {
-                const V8u stored = (zraw >> zsh) & zfield;
-                V8i pass;
-                switch (g.ztst) {
-                case 0: pass = Spi(0); break;
-                case 1: pass = Spi(-1); break;
-                case 2: pass = Sp(z) >= stored; break;
-                default: pass = Sp(z) > stored; break;
-                }
-                nDepth -= live & ~pass;
-                live &= pass;
-            }
-            const V8i colW = live & ~noColour;
-            const V8i depW = g.zwrite ? live & ~noDepth : Spi(0);
-            const V8u rawm = (raw >> fsh) & ffield;
-            V8u out = c & 0xFFFFFF;
-            if (kAbe) {
-                V8u dst = g.fmask == 0xFFFFFF ? rawm | 0x80000000u : rawm;
-                if (f16)
-                    dst = (rawm & 0x1F) << 3 | ((rawm >> 5) & 0x1F) << 11 | ((rawm >> 10) & 0x1F) << 19 |
-                          ((rawm >> 15) & 1) << 31;
-                out = BlendV(bk, g.cSel, static_cast<s16>(g.fix), c, dst) & 0xFFFFFF;
-            }
-            out |= as << 24;
-            V8u value;
-            if (f16) {
-                const V8u packed = ((out & 0xFF) >> 3) | (((out >> 8) & 0xFF) >> 3) << 5 |
-                                   (((out >> 16) & 0xFF) >> 3) << 10 | ((out >> 31) & 1) << 15;
-                value = (packed & ~m16) | (rawm & m16);
-            } else {
-                value = (out & ~g.mask) | (rawm & g.mask);
-            }
-            const V8u fv = (raw & ~(ffield << fsh)) | ((value & ffield) << fsh);
-            const V8u zv = (zraw & ~(zfield << zsh)) | ((z & zfield) << zsh);
-            nWritten -= colW;
-            // No word of the eight is both a frame and a depth word (checked above), so all
-            // frame words may go before the depth words.
-            StoreEight(vram, fRun, F, fv, colW, lanes);
-            if (!g.zwrite) continue;
-            StoreEight(vram, zRun, Z, zv, depW, lanes);
+            eight(a, i, lanes);
         }
     }
     gGsPix[kPixScissor] += scissored;
