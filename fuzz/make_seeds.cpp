@@ -3769,6 +3769,8 @@ void StoryTables() {
     Bytes bad = table(3, 2, {}, 0);
     Put32At(bad, 0, 0xFFFFFFF0u);
     Seed("train_lessons", "records-past-block", bad);
+}
+
 // The challenge results' price table behind 64 bytes of battle result and indices: a whole table
 // (101 rows), one row short, a won survival battle with every event bit, and far indices.
 void UbPricesSeeds() {
