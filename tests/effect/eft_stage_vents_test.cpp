@@ -221,6 +221,33 @@ TEST_F(Vents, ThreeVentsAndTwoGeysersMakeFiveSteamsAndTheGeysersComeAndGo) {
 
 // ---- geysers ----
 
+TEST_F(Vents, AGeyserRecordOutOfRangeIsLeftOutWithOneLine) {
+    struct Case {
+        const char *name;
+        float width, height, scroll, x;
+        bool kept;
+    } cases[] = {
+        {"plain", 20, 120, 0.1f, 0, true},
+        {"width past 1,000", 1e9f, 120, 0, 0, false},
+        {"negative height", 20, -5, 0, 0, false},
+        {"scroll not a number", 20, 120, std::nanf(""), 0, false},
+        {"far away", 20, 120, 0, 2e5f, false},
+    };
+    for (const Case &c : cases) {
+        Fresh();
+        sV.geysers = 1;
+        sGeysers[0] = Geyser(5, 5, 5, c.scroll);
+        sGeysers[0].width = F(c.width), sGeysers[0].height = F(c.height), sGeysers[0].x = F(c.x);
+        testing::internal::CaptureStderr();
+        Layer({{kEftEntryFxTex, Tex(4)}});
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(GeyserTasks().size(), c.kept ? 1u : 0u) << c.name;
+        EXPECT_EQ(err.find("qor: stage effects: a geyser is left out"), c.kept ? std::string::npos : 0u)
+            << c.name << ": " << err;
+    }
+}
+
+
 // The geyser's cycle one update at a time from a fixed start.
 class GeyserCycle : public Vents {
 protected:

@@ -6,7 +6,7 @@
 
 #include "battle/effect_stage/eft_burst.h"
 #include "port/core/types.h"
-#include "support/eft_files.h"
+#include "eft_files.h"
 
 namespace burst_file {
 inline void Put16(std::vector<u8> &b, size_t at, s16 v) { memcpy(&b[at], &v, 2); }

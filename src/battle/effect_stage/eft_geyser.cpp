@@ -12,6 +12,7 @@
 #include "battle/effect_stage/eft_steam.h"
 #include "battle/flow/btl_pool.h"
 #include "gfx/ot.h"
+#include "port/core/log.h"
 #include "port/core/memory.h"
 #include "port/core/platform_random.h"
 #include "vu0/vec.h"
@@ -70,6 +71,25 @@ f32 Byte(u8 v) { return f32::fromInt(v); }
 f32 Abs(f32 v) { return F32(v.bits & 0x7FFFFFFFu); }
 f32 Rnd() { return f32::fromUint(Port_Rand()) / kRndDiv; }
 
+constexpr f32 kPosLimit = F32(0x47C35000);    // 100,000: beyond any arena
+constexpr f32 kWidthLimit = F32(0x447A0000);  // 1,000
+constexpr f32 kHeightLimit = F32(0x461C4000);  // 10,000
+
+bool Within(f32 v, f32 lo, f32 hi) { return v >= lo && v <= hi; }  // false for NaN
+
+// A record whose column, smoke or steam would leave what the writers can place is left out, with
+// one line (its width makes the smoke's size: found by the fuzz target as a signed overflow in
+// the flat sprite writer).
+bool RecordOk(const EftGeyserRec *r) {
+    const bool ok = Within(r->x, -kPosLimit, kPosLimit) && Within(r->y, -kPosLimit, kPosLimit) &&
+                    Within(r->z, -kPosLimit, kPosLimit) && Within(r->width, kZero, kWidthLimit) &&
+                    Within(r->height, kZero, kHeightLimit) && Within(r->scroll, kMinusOne, kOne);
+    if (!ok)
+        Port_Log(LogArea::Effect, LogLevel::Warn, LogStream::Err,
+                 "qor: stage effects: a geyser is left out: position, width, height or scroll out of range\n");
+    return ok;
+}
+
 // Mended: a fade of 0 frames would divide by zero; it reads as 1.
 s32 Fade(s32 fade) { return fade > 0 ? fade : 1; }
 
@@ -102,6 +122,7 @@ void EftGeyser_MgrInit(BtlTask *task, u32) {
     if (!list || !recs) return;
     for (int i = 0; i < n; i++) {
         const EftGeyserRec *r = Port_Ptr<EftGeyserRec>(recs + static_cast<u32>(i) * sizeof(EftGeyserRec));
+        if (!RecordOk(r)) continue;
         sParam = EftGeyserParam{};
         sParam.color = Vec4{Byte(r->r), Byte(r->g), Byte(r->b), Byte(r->a)};
         sParam.curColor = sParam.color;
