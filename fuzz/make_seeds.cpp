@@ -19,6 +19,7 @@
 #include "../tests/support/battle_fakes/stage_file_builder.h"
 #include "../tests/support/battle_fakes/stage_nav_builder.h"
 #include "../tests/support/boot_files.h"
+#include "../tests/support/burst_file.h"
 #include "../tests/support/btl_obj_files.h"
 #include "../tests/support/btl_script_files.h"
 #include "../tests/support/chr_tbl_file.h"
@@ -41,6 +42,9 @@
 #include "../tests/support/title_menu_files.h"
 #include "../tests/support/wish_files.h"
 #include "battle/action/btl_char_param.h"
+#include "battle/effect_stage/eft_geyser.h"
+#include "battle/effect_stage/eft_smoke.h"
+#include "battle/effect_stage/eft_steam.h"
 #include "battle/ai/btl_ai_seq.h"
 #include "battle/effect/eft_ribbon.h"
 #include "battle/effect/eft_spr_anim.h"
@@ -3828,6 +3832,82 @@ void UbGridSeeds() {
     Seed("ub_grid", "no-cells", picks({0, 0}) + grid(0, 2, -1));
 }
 
+// Steam vents and geysers: byte 0 (geyser, vent and smoke record counts, time stop, draw switch),
+// the records of 48 bytes, then a stage file whose effect texture entry holds 4, 2 or no images.
+void StageVentsSeeds() {
+    auto geyser = [](float x, u16 hold, u16 fade, u16 wait, float scroll) {
+        EftGeyserRec r{};
+        float v[6] = {x, 0, 300, 20, 120, scroll};
+        memcpy(&r, v, sizeof v);
+        r.hold = hold, r.fade = fade, r.wait = wait;
+        r.r = 90, r.g = 160, r.b = 220, r.a = 128;
+        return Bytes(reinterpret_cast<const char *>(&r), sizeof r);
+    };
+    auto vent = [](float x, u16 life) {
+        EftStageMarker m{};
+        float v[6] = {x, 0, 250, 2, -0.1f, 1};
+        memcpy(&m, v, sizeof v);
+        m.life = life;
+        m.color[0] = m.color[1] = m.color[2] = 200, m.color[3] = 90;
+        return Bytes(reinterpret_cast<const char *>(&m), sizeof m);
+    };
+    EftSmokeSrc smoke{};
+    const float sv[6] = {0, 0, 300, 0.98f, 0.3f, 1};
+    memcpy(&smoke, sv, sizeof sv);
+    smoke.lifeBase = 60, smoke.rate = 2;
+    const Bytes smokeRec(reinterpret_cast<const char *>(&smoke), sizeof smoke);
+    auto seed = [](const char *name, u8 ctrl, const Bytes &recs, int images) {
+        StageFileBuilder b;
+        b.zones = {{0, 0, 500, 500, -1, {}, {}}};
+        if (images >= 0)
+            b.fxEntries = {{25, EftTexFile(static_cast<u32>(images), [](u32, u32 x, u32 y) { return (x + y) & 7; },
+                                           [](u32 k, u32 i) { return 0x80000000u | (k * 40 + i * 8) << 8 | 0x50; })}};
+        std::vector<u8> f = b.Build();
+        f.resize((f.size() + 15) & ~size_t{15}, 0);
+        Seed("stage_vents", name, Bytes(1, static_cast<char>(ctrl)) + recs + Bytes(f.begin(), f.end()));
+    };
+    seed("two-geysers-three-vents-smoke", 2 | 3 << 2 | 0x10,
+         geyser(0, 12, 10, 3, 0.3f) + geyser(80, 1, 0, 1, 0.05f) + vent(0, 30) + vent(40, 20) + vent(-40, 5) + smokeRec,
+         4);
+    seed("time-stop-geyser", 1 | 1 << 2 | 0x20, geyser(0, 40, 2, 2, 1.5f) + vent(0, 30), 4);
+    seed("vents-drawn-off", 2 << 2 | 0x40, vent(0, 0) + vent(10, 65535), 4);
+    seed("two-images", 1 | 1 << 2, geyser(0, 5, 5, 5, -0.2f) + vent(0, 30), 2);
+    seed("no-images", 3 | 0x10, geyser(0, 5, 5, 5, 0) + geyser(1, 5, 5, 5, 0) + geyser(2, 5, 5, 5, 0) + smokeRec, -1);
+}
+
+// The storm: byte 0 (split screen, second view, frozen, reset, camera drift), then a stage file
+// whose storm entry holds 6, 5 or no images.
+void StageStormSeeds() {
+    auto seed = [](const char *name, u8 ctrl, int images) {
+        StageFileBuilder b;
+        b.zones = {{0, 0, 500, 500, -1, {}, {}}};
+        if (images >= 0)
+            b.fxEntries = {{14, EftTexFile(static_cast<u32>(images), [](u32 k, u32 x, u32) { return (x + k) & 7; },
+                                           [](u32 k, u32 i) { return 0x80000000u | (k * 30 + i) << 16 | 0x4040; })}};
+        std::vector<u8> f = b.Build();
+        f.resize((f.size() + 15) & ~size_t{15}, 0);
+        Seed("stage_storm", name, Bytes(1, static_cast<char>(ctrl)) + Bytes(f.begin(), f.end()));
+    };
+    seed("storm", 0x30, 6);
+    seed("split-frozen-reset", 1 | 2 | 4 | 8, 6);
+    seed("five-images", 0, 5);
+    seed("no-entry", 1, -1);
+}
+
+// The stage-change burst: byte 0 (second start, pause, frames skipped), then the burst file.
+void StageBurstSeeds() {
+    auto seed = [](const char *name, u8 ctrl, const std::vector<u8> &f) {
+        Seed("stage_burst", name, Bytes(1, static_cast<char>(ctrl)) + Bytes(f.begin(), f.end()));
+    };
+    seed("burst", 0, burst_file::Pack());
+    seed("twice-paused-late", 1 | 2 | 30 << 2, burst_file::Pack());
+    seed("bad-vertex", 0, burst_file::Pack(true));
+    seed("three-images", 8 << 2, burst_file::Pack(false, 3));
+    std::vector<u8> marked = burst_file::Pack();
+    burst_file::Put32(marked, 32 + 20, 1);  // marked relocated, its words still offsets
+    seed("marked-relocated", 0, marked);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -3929,6 +4009,9 @@ int main(int argc, char **argv) {
     StoryTables();
     UbPricesSeeds();
     UbGridSeeds();
+    StageVentsSeeds();
+    StageStormSeeds();
+    StageBurstSeeds();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

@@ -93,7 +93,7 @@ const Calls kFrame = {"BtlScript_Update", "Training_Tick", "BtlSeq_PreUpdate", "
                       "TagFusion_TestInput", "TagRevive_PrepareInput", "TagAssist_PrepareInput",
                       // update; the scene runs its layers in their order
                       "TagFusion_Update", "TagAssist_Update", "TagRevive_Update", "EftStage_Update",
-                      "EftShotMgr_Update", "EftCharRoot_Update", "EftBurstLayer_Update",
+                      "EftShotMgr_Update", "EftCharRoot_Update",
                       // sequence, then the drawing of one view
                       "BtlSeq_Update", "EftSurf_BuildPalettes", "BtlGame_Draw"};
 
@@ -126,7 +126,6 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
                         "EftEmit_LoadSet 102", "EftEmit_LoadSet 115", "EftEmit_LoadSet 136", "EftEmit_LoadSet 145",
                         "EftEmit_LoadSet 164", "EftEmit_LoadSet 185", "EftEmit_LoadSet 242", "EftEmit_LoadSet 282",
                         "EftEmit_LoadSet 311", "EftEmit_LoadSet 344", "EftEmit_LoadSet 575", "EftEmit_LoadSet 616",
-                        "EftBurstLayer_Init",
                         // restart
                         "TagFusion_Reset", "TagBattle_ResetPairs", "TagBattle_SetResultActive",
                         "Bgm 2070", "PauseMenu_Reset",
@@ -136,7 +135,7 @@ TEST_F(BattleMain, EveryStepRunsInItsOrder) {
                         "TagAssist_Reset", "TagRelay_Reset", "TagRevive_Reset", "PortPanels_SetBattleActive 1"};
     const Calls term = {"PortPanels_SetBattleActive 0", "Port_TagBattleRenderSet 0",
                         // the scene: reset, then its tree taken down in list order
-                        "EftStage_Term", "EftShotMgr_Term", "EftCharRoot_Term", "EftBurstLayer_Term",
+                        "EftStage_Term", "EftShotMgr_Term", "EftCharRoot_Term",
                         "BtlAiMgr_Term", "PauseMenu_Term", "BtlPause_Term", "BtlSeq_Term",
                         "TagFusion_End", "TagBattle_SetCpuFormsDisabled",
                         "TagBattle_SetFreeForAll", "TagBattle_SetWinningActor -1",

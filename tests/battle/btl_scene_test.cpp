@@ -49,8 +49,7 @@ TEST_F(BtlSceneTest, LayersComeAndGoInTheirOrders) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->layerMask, 31);
     EXPECT_EQ(BtlPool_GetCurrent(), 1) << "the effect layer selected its slot last";
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"EftStage_Init", "EftShotMgr_Init", "EftCharRoot_Init",
-                                                "EftBurstLayer_Init"}));
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"EftStage_Init", "EftShotMgr_Init", "EftCharRoot_Init"}));
     EXPECT_NE(gEftSprAnimPool, 0u) << "the sprite pool comes first";
     // Each layer is a task of the layer list, in that order.
     const BtlTaskList *layers = BtlScene_GetGroup();
@@ -62,8 +61,8 @@ TEST_F(BtlSceneTest, LayersComeAndGoInTheirOrders) {
     gCalls.clear();
     BtlScene_Reset(1);
     EXPECT_EQ(gCalls,
-              (std::vector<std::string>{"EftCharRoot_Term", "EftShotMgr_Term", "EftStage_Term", "EftBurstLayer_Term",
-                                        "EftStage_Init", "EftShotMgr_Init", "EftCharRoot_Init", "EftBurstLayer_Init"}));
+              (std::vector<std::string>{"EftCharRoot_Term", "EftShotMgr_Term", "EftStage_Term", "EftStage_Init",
+                                        "EftShotMgr_Init", "EftCharRoot_Init"}));
     // The stage layer alone goes and comes back at the head.
     BtlScene_FreeLayer0();
     EXPECT_EQ(w->stageLayer, 0u);

@@ -157,6 +157,8 @@ struct EftStageNeighbours {
     int (*splitScreen)() = nullptr;               // Battle_IsSplitScreen
     int (*secondView)() = nullptr;                // BtlScene_IsSecondView
     int (*fxOff)(int bits) = nullptr;             // Port_FxOff
+    GAddr (*fxResA2)() = nullptr;                 // BtlStage_GetFxResA2
+    GAddr (*fxResC2)() = nullptr;                 // BtlStage_GetFxResC2
 };
 // A member left null answers as the real neighbour does.
 void EftStage_SetNeighboursForTest(const EftStageNeighbours *n);

@@ -10,8 +10,11 @@
 #include "battle/effect_prims/eft_gnd_dust.h"
 #include "battle/effect_stage/eft_bound.h"
 #include "battle/effect_stage/eft_bubble.h"
+#include "battle/effect_stage/eft_geyser.h"
 #include "battle/effect_stage/eft_scroll.h"
 #include "battle/effect_stage/eft_smoke.h"
+#include "battle/effect_stage/eft_steam.h"
+#include "battle/effect_stage/eft_storm.h"
 #include "battle/effect_stage/eft_water.h"
 #include "battle/effect_stage/eft_weather.h"
 #include "battle/fighter/btl_capi.h"
@@ -34,10 +37,10 @@ EftStageKind gEftStageKinds[kEftStageKindRows] = {
     {&gEftStageScrollClass, 0},  // scroll layer
     {nullptr, 0},             // surface
     {&gEftWeatherClass, 0},   // weather
-    {nullptr, 0},             // storm
+    {&gEftStormClass, 0},     // storm
     {&gEftSmokeMgrClass, 0},  // smoke
-    {nullptr, 0},             // steam vents
-    {nullptr, 0},             // geysers
+    {&gEftSteamMgrClass, 0},  // steam vents
+    {&gEftGeyserMgrClass, 0}, // geysers
     {&gEftWaterClass, 0},     // water
     {&gEftBubbleClass, 0},    // underwater bubbles
     {&gEftBoundMgrClass, 0},  // bound walls
@@ -98,7 +101,9 @@ const EftStageNeighbours kReal = {Ready,
                                   Paused,
                                   Battle_IsSplitScreen,
                                   BtlScene_IsSecondView,
-                                  Port_FxOff};
+                                  Port_FxOff,
+                                  BtlStage_GetFxResA2,
+                                  BtlStage_GetFxResC2};
 const EftStageNeighbours *sN = &kReal;
 // A test's neighbours with its unset members taken from the real ones.
 EftStageNeighbours sTestN;
@@ -185,6 +190,7 @@ void EftStage_SetNeighboursForTest(const EftStageNeighbours *n) {
     fill(t.lockedOn, r.lockedOn), fill(t.opponent, r.opponent), fill(t.weatherRec, r.weatherRec);
     fill(t.tintOn, r.tintOn), fill(t.tintParam, r.tintParam), fill(t.paused, r.paused);
     fill(t.splitScreen, r.splitScreen), fill(t.secondView, r.secondView), fill(t.fxOff, r.fxOff);
+    fill(t.fxResA2, r.fxResA2), fill(t.fxResC2, r.fxResC2);
     sN = &sTestN;
 }
 const EftStageNeighbours *EftStage_Neighbours() { return sN; }

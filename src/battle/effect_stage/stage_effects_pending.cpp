@@ -3,12 +3,4 @@
 #include "port/core/pending.h"
 
 // Battle scene steps: each notes its call.
-PENDING void EftBurstLayer_Update(BtlTask *) { PENDING_NOTE(); }
-PENDING void EftBurstLayer_Init(BtlTask *, u32) { PENDING_NOTE(); }
-PENDING void EftBurstLayer_Term(BtlTask *) { PENDING_NOTE(); }
 PENDING void EftSurf_BuildPalettes() { PENDING_NOTE(); }
-
-// No burst shown at a stage change.
-PENDING void EftBurst_Start() { PENDING_NOTE(); }
-PENDING int EftBurst_IsBusy() { return 0; }
-PENDING void EftBurst_End() { PENDING_NOTE(); }

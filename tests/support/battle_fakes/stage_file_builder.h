@@ -109,6 +109,8 @@ struct StageFileBuilder {
     // (with mefPoints, in place of its generated points).
     std::map<int, std::vector<u8>> fxEntries;
     std::vector<u8> smokeSources;
+    // MEF lists 0 and 2 the same way: raw 48-byte geyser records and steam vents.
+    std::vector<u8> geyserRecs, ventRecs;
 
     int AddMesh(std::vector<StgBuildTri> tris) {
         meshes.push_back(std::move(tris));
@@ -264,11 +266,12 @@ struct StageFileBuilder {
             mef = f.Take(8);
             f.w[mef] = 0x3046454D;
             for (u32 k = 0; k < 3; k++) {
-                const bool raw = k == 1 && !smokeSources.empty();
-                const u32 n = raw ? static_cast<u32>(smokeSources.size() / 48) : static_cast<u32>(mefPoints);
+                const std::vector<u8> &given = k == 0 ? geyserRecs : k == 1 ? smokeSources : ventRecs;
+                const bool raw = !given.empty();
+                const u32 n = raw ? static_cast<u32>(given.size() / 48) : static_cast<u32>(mefPoints);
                 u32 at = f.Take(12 * n);
                 f.w[mef + 2 + 2 * k] = n, f.w[mef + 3 + 2 * k] = (at - mef) * 4;
-                if (raw) memcpy(&f.w[at], smokeSources.data(), 48 * n);
+                if (raw) memcpy(&f.w[at], given.data(), 48 * n);
                 for (u32 i = 0; i < n && !raw; i++) f.F(at + 12 * i + 1, 10.0f * static_cast<float>(i + 1));
             }
             mefEnd = static_cast<u32>(f.w.size());
