@@ -99,6 +99,18 @@ TEST_F(TrainingRulesTest, ListsDropSkippedPagesAndEmptyLessons) {
     EXPECT_EQ(Train_FindLesson(&t.tbl, &t.lists, 1, 1)->id, 15);
 }
 
+// A damaged record whose pages run past the top of the int range lists the pages below it only.
+TEST_F(TrainingRulesTest, PagesStopAtTheTopOfTheNumberRange) {
+    std::vector<TrainLesson> recs = Course(1, 1, 1);
+    recs[0].firstPage = INT32_MAX - 1;
+    recs[0].pageNum = 5;
+    Table t;
+    Load(t, Block(recs, {}));
+    ASSERT_EQ(t.lists.count[0], 1);
+    EXPECT_EQ(t.lists.pageCount[0][0], 2);
+    EXPECT_EQ(t.lists.pages[0][0][1], INT32_MAX);
+}
+
 TEST_F(TrainingRulesTest, DamagedTablesAreRefused) {
     const std::vector<u8> good = Block(Course(2, 2, 2), {7});
     TrainTable tbl;

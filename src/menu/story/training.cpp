@@ -111,6 +111,8 @@ void Train_BuildLists(const TrainTable *tbl, TrainLists *lists) {
             if (rows < kTrainMaxRows) {
                 int pages = 0;
                 for (int p = 0; p < rec.pageNum && pages < kTrainMaxPages; p++) {
+                    // Page numbers run past the top of the int range only in a damaged table.
+                    if (rec.firstPage > INT32_MAX - p) break;
                     const s32 id = rec.firstPage + p;
                     if (!ListHas(tbl->skip, tbl->skipNum, id)) lists->pages[cls][rows][pages++] = id;
                 }
