@@ -12,6 +12,7 @@
 #include "battle/effect_stage/eft_bubble.h"
 #include "battle/effect_stage/eft_scroll.h"
 #include "battle/effect_stage/eft_smoke.h"
+#include "battle/effect_stage/eft_surf.h"
 #include "battle/effect_stage/eft_water.h"
 #include "battle/effect_stage/eft_weather.h"
 #include "battle/fighter/btl_capi.h"
@@ -32,7 +33,7 @@
 // Rows not built yet have no class: their row starts nothing.
 EftStageKind gEftStageKinds[kEftStageKindRows] = {
     {&gEftStageScrollClass, 0},  // scroll layer
-    {nullptr, 0},             // surface
+    {&gEftSurfClass, 0},      // surface
     {&gEftWeatherClass, 0},   // weather
     {nullptr, 0},             // storm
     {&gEftSmokeMgrClass, 0},  // smoke

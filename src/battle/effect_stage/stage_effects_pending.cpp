@@ -6,7 +6,6 @@
 PENDING void EftBurstLayer_Update(BtlTask *) { PENDING_NOTE(); }
 PENDING void EftBurstLayer_Init(BtlTask *, u32) { PENDING_NOTE(); }
 PENDING void EftBurstLayer_Term(BtlTask *) { PENDING_NOTE(); }
-PENDING void EftSurf_BuildPalettes() { PENDING_NOTE(); }
 
 // No burst shown at a stage change.
 PENDING void EftBurst_Start() { PENDING_NOTE(); }
