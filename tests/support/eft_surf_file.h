@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "port/core/types.h"
-#include "support/eft_files.h"
+#include "eft_files.h"
 
 struct SurfBuildVtx {
     float pos[3];

@@ -11,6 +11,7 @@
 #include "gfx/dma.h"
 #include "gfx/gfx.h"
 #include "maths/mathf.h"
+#include "maths/wrap.h"
 #include "port/core/memory.h"
 #include "port/gs/gs_regs.h"
 #include "vu0/vec.h"
@@ -190,7 +191,8 @@ int EftSurf_IsBoxVisible(const Vec4 *min, const Vec4 *max) {
         const Vec4 p{(k & 1 ? max : min)->x, (k & 2 ? max : min)->y, (k & 4 ? max : min)->z, kOne};
         IVec4 q;
         Vu0Cur_ProjectInt(&q, &p);
-        const s32 x = q.x - kOriginX, y = q.y - kOriginY;
+        // A point projected far off comes back as the integer range's ends; the console wraps.
+        const s32 x = Wrap_Sub(q.x, kOriginX), y = Wrap_Sub(q.y, kOriginY);
         u32 code;
         if (q.z < 0) {
             code = kBehind;
@@ -230,7 +232,7 @@ void EftSurf_DrawTriOtClipped(const RefClipVtx *tri, int layer, int, int flipZ, 
         const int a = 0, b = i + 1, c = i + 2;
         int bucket = scr[a].z >> 8;
         if (flipZ) bucket = kBuckets - bucket;
-        bucket -= zBias;
+        bucket = Wrap_Sub(bucket, zBias);
         IVec4 *p[3] = {&scr[a], &scr[b], &scr[c]};
         for (IVec4 *v : p) LimitZ(v);
         if (poly[a].col.w < kOtAlphaFloor && poly[b].col.w < kOtAlphaFloor && poly[c].col.w < kOtAlphaFloor) continue;
@@ -332,7 +334,7 @@ void EftSurf_DrawPolyOtClipped(const RefClipVtx *tri, int, const EftSurfTexPair 
     const int n = ClipProject(tri, poly, scr, stq);
     for (int i = 0; i + 2 < n; i++)
         EftSurf_QueueTri(&scr[0], &scr[i + 1], &scr[i + 2], &poly[0].col, &poly[i + 1].col, &poly[i + 2].col, &stq[0],
-                         &stq[i + 1], &stq[i + 2], (scr[0].z >> 8) - zBias, pair, fog, 2);
+                         &stq[i + 1], &stq[i + 2], Wrap_Sub(scr[0].z >> 8, zBias), pair, fog, 2);
 }
 
 void EftSurf_DrawTriOt(const RefClipVtx *tri, int, const EftSurfTexPair *pair, const EftSurfFog *fog, int zBias) {
@@ -341,7 +343,7 @@ void EftSurf_DrawTriOt(const RefClipVtx *tri, int, const EftSurfTexPair *pair, c
     ClipPoly_ProjectCur(scr, stq, tri, 3);
     if (!InWindow(scr)) return;
     EftSurf_QueueTri(&scr[0], &scr[1], &scr[2], &tri[0].col, &tri[1].col, &tri[2].col, &stq[0], &stq[1], &stq[2],
-                     (scr[0].z >> 8) - zBias, pair, fog, 2);
+                     Wrap_Sub(scr[0].z >> 8, zBias), pair, fog, 2);
 }
 
 void EftSurf_DrawMeshes() {
