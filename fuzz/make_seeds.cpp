@@ -26,6 +26,7 @@
 #include "../tests/support/eft_arc_file.h"
 #include "../tests/support/eft_dust_file.h"
 #include "../tests/support/eft_streak_file.h"
+#include "../tests/support/eft_surf_file.h"
 #include "../tests/support/eft_aura_file.h"
 #include "../tests/support/eft_glow_file.h"
 #include "../tests/support/eft_files.h"
@@ -49,6 +50,7 @@
 #include "battle/effect/eft_ribbon.h"
 #include "battle/effect/eft_spr_anim.h"
 #include "battle/effect/eft_zap.h"
+#include "battle/effect_stage/eft_surf.h"
 #include "battle/flow/battle.h"
 #include "battle/hud/btl_menu.h"
 #include "gfx/tex.h"
@@ -3647,6 +3649,58 @@ void StageWaterSeeds() {
     seed("no-textures", 0x20, Bytes(), -1);
 }
 
+// Stage surface: byte 0 (split screen, paused, a stage surface record of 32 bytes after it, the
+// tint on), then a stage file with entry 13 (parameter block and surface file) and entry 10 (the
+// lit set). Every mesh mode, and the files the surface refuses or trims. Entry 14 (the storm)
+// joins these stage files where it is built.
+void StageSurfaceSeeds() {
+    auto seed = [](const char *name, u8 ctrl, const SurfBuild &s, int litFrames, const Bytes &rec = Bytes()) {
+        StageFileBuilder b;
+        b.zones = {{0, 0, 500, 500, -1, {}, {}}};
+        b.fxEntries = {{13, s.Build()}};
+        if (litFrames >= 0) b.fxEntries[10] = SurfLitTextures(static_cast<u32>(litFrames));
+        std::vector<u8> f = b.Build();
+        f.resize((f.size() + 15) & ~size_t{15}, 0);
+        Seed("stage_surface", name, Bytes(1, static_cast<char>(ctrl)) + rec + Bytes(f.begin(), f.end()));
+    };
+    auto mesh = [](s32 flags, float z0, float z1, s32 tex = 0) {
+        SurfBuildMesh m;
+        m.flags = flags;
+        m.tex = tex;
+        m.du = 0.3f, m.dv = 0.01f;
+        m.center[2] = (z0 + z1) / 2;
+        m.tris = SurfBuild::Square(-60, z0, 60, z1, 20);
+        return m;
+    };
+    SurfBuild all;
+    all.colours = {0x80FF00FFu, 0x8000FF00u};
+    all.fadeDist = 400;
+    all.meshes = {mesh(0, 100, 200),        mesh(0x8, 150, 250, 1), mesh(0x80, 100, 300), mesh(0x100, 200, 300),
+                  mesh(0x200, 250, 350),    mesh(0x400, 100, 150),  mesh(0x800, 120, 500),
+                  mesh(0xC00, 300, 700),    mesh(0x40 | 0x400, 100, 200)};
+    seed("every-mode", 0, all, 4);
+    StgSurfRec r{};
+    r.lightDir[1] = F32(0xBF800000);
+    r.unkC = kHalf;
+    r.animSpeed = 20;
+    const u8 a[4] = {200, 180, 160, 128}, c[4] = {30, 20, 10, 0};
+    memcpy(r.colorA, a, 4);
+    memcpy(r.colorB, c, 4);
+    seed("split-paused-record-tint", 1 | 2 | 4 | 8, all, 2, Bytes(reinterpret_cast<const char *>(&r), sizeof r));
+    SurfBuild old = all;
+    old.version = 3;
+    seed("version-3", 0, old, 4);
+    SurfBuild many = all;
+    many.colours.assign(36, 0x80808080u);
+    seed("36-textures", 1, many, 1);
+    seed("four-lit-textures", 0, all, 0);
+    seed("no-lit-entry", 0, all, -1);
+    SurfBuild badTex = all;
+    badTex.meshes[0].tex = 7;
+    badTex.meshes[1].tex = -2;
+    seed("bad-mesh-texture", 0, badTex, 1);
+}
+
 // The thrown-energy kinds' character pack: entry 3 a pack with a model and a fragment texture at
 // entries 1 and 2, entry 4 a pack with a model at entry 1. The whole pack, one without entries 3
 // and 4, one whose entry 4 lies past its end, one whose model entry passes entry 4's end, and one
@@ -4012,6 +4066,7 @@ int main(int argc, char **argv) {
     StageVentsSeeds();
     StageStormSeeds();
     StageBurstSeeds();
+    StageSurfaceSeeds();
     printf("fuzz seeds: %d files in %s\n", sWritten, argv[1]);
     return 0;
 }

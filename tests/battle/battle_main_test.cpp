@@ -95,7 +95,7 @@ const Calls kFrame = {"BtlScript_Update", "Training_Tick", "BtlSeq_PreUpdate", "
                       "TagFusion_Update", "TagAssist_Update", "TagRevive_Update", "EftStage_Update",
                       "EftShotMgr_Update", "EftCharRoot_Update",
                       // sequence, then the drawing of one view
-                      "BtlSeq_Update", "EftSurf_BuildPalettes", "BtlGame_Draw"};
+                      "BtlSeq_Update", "BtlGame_Draw"};
 
 Calls Concat(std::initializer_list<Calls> parts) {
     Calls all;

@@ -15,6 +15,7 @@
 #include "battle/effect_stage/eft_smoke.h"
 #include "battle/effect_stage/eft_steam.h"
 #include "battle/effect_stage/eft_storm.h"
+#include "battle/effect_stage/eft_surf.h"
 #include "battle/effect_stage/eft_water.h"
 #include "battle/effect_stage/eft_weather.h"
 #include "battle/fighter/btl_capi.h"
@@ -32,18 +33,18 @@
 #include "sys/heap.h"
 #include "vu0/vu0.h"
 
-// Rows not built yet have no class: their row starts nothing.
+// A row without a class starts nothing.
 EftStageKind gEftStageKinds[kEftStageKindRows] = {
     {&gEftStageScrollClass, 0},  // scroll layer
-    {nullptr, 0},             // surface
-    {&gEftWeatherClass, 0},   // weather
-    {&gEftStormClass, 0},     // storm
-    {&gEftSmokeMgrClass, 0},  // smoke
-    {&gEftSteamMgrClass, 0},  // steam vents
-    {&gEftGeyserMgrClass, 0}, // geysers
-    {&gEftWaterClass, 0},     // water
-    {&gEftBubbleClass, 0},    // underwater bubbles
-    {&gEftBoundMgrClass, 0},  // bound walls
+    {&gEftSurfClass, 0},         // surface
+    {&gEftWeatherClass, 0},      // weather
+    {&gEftStormClass, 0},        // storm
+    {&gEftSmokeMgrClass, 0},     // smoke
+    {&gEftSteamMgrClass, 0},     // steam vents
+    {&gEftGeyserMgrClass, 0},    // geysers
+    {&gEftWaterClass, 0},        // water
+    {&gEftBubbleClass, 0},       // underwater bubbles
+    {&gEftBoundMgrClass, 0},     // bound walls
 };
 
 namespace {
