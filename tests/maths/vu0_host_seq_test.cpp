@@ -65,6 +65,30 @@ TEST_F(Vu0HostSeqTest, SinCosMatchesItsStepsOnAnyInput) {
     }
 }
 
+// Angles that come back (as an emitter's do for each of its items) from register files that
+// differ only where the sequence ignores them, and where it does not: the sign of vf12.y, the
+// signed zeros of vf12.zw, an odd vf0, the sticky bits.
+TEST_F(Vu0HostSeqTest, SinCosOfARecentAngleMatchesItsSteps) {
+    std::mt19937 rng(906);
+    u32 angles[6];
+    for (u32 &a : angles) a = (rng() & 0x80000000u) | ((120 + rng() % 9) << 23) | (rng() & 0x7FFFFF);
+    angles[5] = 0;
+    for (int n = 0; n < 60000; n++) {
+        for (int r = 1; r < 32; r++)
+            for (u32 &w : gRefVu0.vf[r].u) w = rng();
+        for (u32 &w : gRefVu0.gpr[0].u) w = rng();
+        RefVec4 &v12 = gRefVu0.vf[12];
+        v12.u[1] = n % 7 ? (rng() & 0x80000000u) | ((100 + rng() % 40) << 23) | (rng() & 0x7FFFFF) : OddWord(rng);
+        v12.u[2] = n % 9 ? rng() & 0x80000000u : OddWord(rng);
+        v12.u[3] = n % 11 ? rng() & 0x80000000u : OddWord(rng);
+        gRefVu0.status = rng() & 0xFFF;
+        if (n % 13 == 0) gRefVu0.vf[0].u[rng() % 4] = n % 26 ? OddWord(rng) : 0x80000000u;
+        const f32 angle = F32(angles[rng() % 6]);
+        ExpectSameFile([&] { Vu0_SinCos(angle); }, "sincos again", n);
+        gRefVu0.vf[0] = Q(0, 0, 0, 0x3F800000);
+    }
+}
+
 TEST_F(Vu0HostSeqTest, RotationsMatchTheirStepsOnAnyInput) {
     std::mt19937 rng(902);
     void (*const mtx[])(Mtx44 *, const Mtx44 *, f32) = {Mtx_RotateX, Mtx_RotateY, Mtx_RotateZ};
@@ -166,5 +190,46 @@ TEST_F(Vu0HostSeqTest, BatchProjectionsMatchTheirStepsOnAnyInput) {
         ASSERT_EQ(ret[0], ret[1]) << "case " << n;
         ASSERT_EQ(memcmp(out[0], out[1], sizeof out[0]), 0) << "case " << n;
         ASSERT_EQ(memcmp(stq[0], stq[1], sizeof stq[0]), 0) << "case " << n;
+    }
+}
+
+// The clipped polygon's projection (products and perspective step of every vertex at once)
+// against the vertex-by-vertex steps, through the current matrix and a caller's.
+TEST_F(Vu0HostSeqTest, ClippedPolygonProjectionMatchesItsStepsOnAnyInput) {
+    std::mt19937 rng(905);
+    for (int n = 0; n < 20000; n++) {
+        const int count = 1 + n % kClipMaxOut;
+        RefClipVtx poly[kClipMaxOut];
+        for (RefClipVtx &v : poly)
+            for (int k = 0; k < 4; k++) {
+                v.pos[k] = F32(n % 4 ? 0x42000000u + rng() % 0x02000000u : OddWord(rng));
+                v.uv[k] = F32(n % 3 ? 0x3E000000u + rng() % 0x01000000u : OddWord(rng));
+                v.col[k] = F32(rng());
+            }
+        Mtx44 m;
+        for (int r = 0; r < 4; r++)
+            for (int c = 0; c < 4; c++) {
+                gRefVu0.vf[kVu0Cur + r].u[c] = n % 3 ? (r == c ? 0x3F800000u : 0u) : OddWord(rng);
+                m.r[r].u[c] = n % 5 ? 0x3F000000u + rng() % 0x01000000u : OddWord(rng);
+            }
+        gRefVu0.vf[kVu0AxisZ].u[2] = n % 5 ? 0x3F800000 : OddWord(rng);
+        if (n % 16 == 0) gRefVu0.vf[0].u[3] = OddWord(rng);
+        for (u32 &w : gRefVu0.vf[13].u) w = rng();
+        IVec4 scr[2][kClipMaxOut];
+        Vec4 stq[2][kClipMaxOut];
+        memset(scr, 0xA5, sizeof scr);
+        memset(stq, 0xA5, sizeof stq);
+        int pass = 0;
+        const bool cur = n % 2;
+        ExpectSameFile(
+            [&] {
+                if (cur) ClipPoly_ProjectCur(scr[pass], stq[pass], poly, count);
+                else ClipPoly_ProjectMtx(scr[pass], stq[pass], &m, poly, count);
+                pass++;
+            },
+            "clipped projection", n);
+        ASSERT_EQ(memcmp(scr[0], scr[1], sizeof scr[0]), 0) << "case " << n;
+        ASSERT_EQ(memcmp(stq[0], stq[1], sizeof stq[0]), 0) << "case " << n;
+        gRefVu0.vf[0] = Q(0, 0, 0, 0x3F800000);
     }
 }
