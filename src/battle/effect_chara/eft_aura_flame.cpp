@@ -689,27 +689,29 @@ void EftAura_DrawFlames(EftAuraWork *a, int objId, f32 alpha) {
         const f32 W = (fl->stretch * fl->scale) * a->sizeScale;
         const f32 H = a->sizeScale * (fl->scale * fl->size);
         IVec4 sp[4];
-        Vec4 st[4], world[4];
+        Vec4 local[4], world[4];
+        for (int i = 0; i < 4; i++) {
+            const Vec4 &c = corners[fl->layer][i];
+            Set(&local[i], W * c.x, c.y * fl->scale, H * c.z, kOne);
+            if (i >= 2) local[i].z = local[i].z * fl->end;
+        }
+        // The corner products write no register: all four in one call, whether or not a corner
+        // projected before them leaves the screen.
+        Mtx_MulVec4N(world, &m, local, 4);
         bool shown = true;
         for (int i = 0; i < 4 && shown; i++) {
-            const Vec4 &c = corners[fl->layer][i];
-            Vec4 local;
-            Set(&local, W * c.x, c.y * fl->scale, H * c.z, kOne);
-            if (i >= 2) local.z = local.z * fl->end;
-            Mtx_MulVec4(&world[i], &m, &local);
             Vu0Cur_ProjectPoint(&sp[i], &world[i]);
-            if (static_cast<u32>(sp[i].x) > kScreenMax || static_cast<u32>(sp[i].y) > kScreenMax || sp[i].z < 0) {
-                shown = false;
-                break;
-            }
-            Vec4_Scale(&st[i], &d->uv[fl->layer * 2 + fl->flip][i], kOne / f32::fromInt(sp[i].w));
+            shown = static_cast<u32>(sp[i].x) <= kScreenMax && static_cast<u32>(sp[i].y) <= kScreenMax && sp[i].z >= 0;
         }
         if (!shown) continue;
         if (fl->flags & kEftFlameSecond) continue;
         if (!gOtCur) return;
-        // The fade touches no register, so only the corners of a packet that is written take it.
+        // Texture corners and fades touch no register either, so only a packet that is written
+        // takes them.
+        Vec4 st[4];
         f32 fade[4];
         for (int i = 0; i < 4; i++) {
+            Vec4_Scale(&st[i], &d->uv[fl->layer * 2 + fl->flip][i], kOne / f32::fromInt(sp[i].w));
             fade[i] = EftAura_GetNodeFade(objId, &world[i], fadeAt, a->scale);
             if (i < 2) fade[i] = fade[i] * kNearFade;
         }
