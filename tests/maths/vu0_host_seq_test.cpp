@@ -6,6 +6,7 @@
 
 #include "port/fpu/vu_seq.h"
 #include "vu0/clip.h"
+#include "vu0/vec.h"
 #include "vu0_test_util.h"
 
 using Vu0HostSeqTest = Vu0Test;
@@ -232,4 +233,33 @@ TEST_F(Vu0HostSeqTest, ClippedPolygonProjectionMatchesItsStepsOnAnyInput) {
         ASSERT_EQ(memcmp(stq[0], stq[1], sizeof stq[0]), 0) << "case " << n;
         gRefVu0.vf[0] = Q(0, 0, 0, 0x3F800000);
     }
+}
+
+// Squared distances from one point to several in one host pass against one by one.
+TEST_F(Vu0HostSeqTest, DistancesToSeveralPointsMatchOneByOne) {
+    std::mt19937 rng(907);
+    for (int n = 0; n < 40000; n++) {
+        const int count = 1 + n % 16;
+        Vec4 a, b[16];
+        // Mostly points at the scale of bodies and flames, so that whole batches go the host way.
+        auto word = [&] {
+            return n % 4 ? (rng() & 0x80000000u) | ((125 + rng() % 20) << 23) | (rng() & 0x7FFFFF) : OddWord(rng);
+        };
+        for (int k = 0; k < 4; k++) a[k] = F32(word());
+        for (Vec4 &v : b)
+            for (int k = 0; k < 4; k++) v[k] = F32(word());
+        if (n % 7 == 0) b[rng() % count] = a;  // a distance of zero
+        gRefVu0.vf[3].u[0] = n % 5 ? 0x3F800000 : OddWord(rng);
+        f32 got[16], want[16];
+        Vec3_DistSqN(got, &a, b, count);
+        for (int i = 0; i < count; i++) want[i] = Vec3_DistSq(&a, &b[i]);
+        for (int i = 0; i < count; i++) ASSERT_EQ(got[i].bits, want[i].bits) << "case " << n << " point " << i;
+    }
+    if (!HostFormsExpected()) return;
+    // Ordinary values take the host pass.
+    const u32 p[3] = {B(1), B(2), B(3)}, q[8] = {B(1), B(2), B(5), 0, B(4), B(6), B(3), 0};
+    u32 d[2];
+    ASSERT_TRUE(Port_FastVuDistSq(p, B(1), q, 4, 2, d));
+    EXPECT_EQ(d[0], B(4));
+    EXPECT_EQ(d[1], B(25));
 }

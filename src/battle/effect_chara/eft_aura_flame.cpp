@@ -595,8 +595,10 @@ f32 EftAura_GetNodeFade(int, const Vec4 *p, const Vec4 nodes[7], f32 scale) {
     if (!d) return kOne;
     f32 first = kZero, second = kZero, nearest = kZero;
     bool haveFirst = false, haveSecond = false;
+    f32 dists[kEftAuraFadeNodes];
+    Vec3_DistSqN(dists, p, nodes, kEftAuraFadeNodes);
     for (int i = 0; i < kEftAuraFadeNodes; i++) {
-        const f32 dist = Vec3_DistSq(p, &nodes[i]);
+        const f32 dist = dists[i];
         if (i == 0 || dist < nearest) nearest = dist;
         const f32 mi = nearest;
         if (!haveFirst) {
