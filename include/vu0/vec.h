@@ -56,8 +56,6 @@ f32 Vec3_Dot(const Vec4 *a, const Vec4 *b);
 f32 Vec3_LengthSq(const Vec4 *v);
 f32 Vec3_Length(const Vec4 *v);
 f32 Vec3_DistSq(const Vec4 *a, const Vec4 *b);
-// out[i] = Vec3_DistSq(a, &b[i]) for n points, in one host pass where it gives the same bits.
-void Vec3_DistSqN(f32 *out, const Vec4 *a, const Vec4 *b, int n);
 f32 Vec3_Dist(const Vec4 *a, const Vec4 *b);
 // out = a x b; out.w = b.w - b.w (+0 for every finite b.w).
 void Vec3_Cross(Vec4 *out, const Vec4 *a, const Vec4 *b);

@@ -2,6 +2,7 @@
 // with the vector-unit rules; the constants 0 and 1 come from vf0 and the axis register vf3 as
 // the sequences read them.
 #include "vu0/vec.h"
+#include "vu0/vec_batch.h"
 
 #include <functional>
 

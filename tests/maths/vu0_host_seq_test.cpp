@@ -7,6 +7,7 @@
 #include "port/fpu/vu_seq.h"
 #include "vu0/clip.h"
 #include "vu0/vec.h"
+#include "vu0/vec_batch.h"
 #include "vu0_test_util.h"
 
 using Vu0HostSeqTest = Vu0Test;

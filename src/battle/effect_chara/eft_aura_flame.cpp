@@ -13,6 +13,7 @@
 #include "port/core/memory.h"
 #include "port/core/platform_random.h"
 #include "vu0/vec.h"
+#include "vu0/vec_batch.h"
 #include "vu0/vu0.h"
 
 namespace {
