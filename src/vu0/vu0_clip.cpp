@@ -1,6 +1,9 @@
 // Polygon clipping against camera-space planes and the projection of the clipped polygon.
 #include "vu0/clip.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "vu0/vu0.h"
 #include "port/fpu/vu_seq.h"
 #include "vu0/insn.h"
@@ -23,7 +26,38 @@ f32 distance(const Vec4 *plane, const Vec4 &pos) {
 // Inside: not negative by the compare rule (+0 and -0 inside, a negative denormal outside).
 inline bool outside(f32 d) { return RefVu0_LtBits(d.bits, 0) != 0; }
 
+// The outputs lie apart from the polygon, so every vertex may be read before any is written.
+bool apart(const void *out, size_t size, const RefClipVtx *poly, int n) {
+    auto o = reinterpret_cast<uintptr_t>(out), a = reinterpret_cast<uintptr_t>(poly);
+    return o + size * (size_t)n <= a || a + sizeof(RefClipVtx) * (size_t)n <= o;
+}
+
+// project() of every vertex at once: the products in one batch, then the perspective step of
+// all of them on the host; false (nothing written) when either declined.
+bool projectFast(IVec4 *scr, Vec4 *stq, const f32 rows[16], const RefClipVtx *poly, int n) {
+    if (n <= 0 || n > kClipMaxOut || Fpu_SwitchOn(kVuNearest) || Fpu_SwitchOn(kVuAddHack)) return false;
+    if (!apart(scr, sizeof(IVec4), poly, n) || !apart(stq, sizeof(Vec4), poly, n)) return false;
+    u32 pos[4 * kClipMaxOut], uv[4 * kClipMaxOut], p[4 * kClipMaxOut], xyzq[4 * kClipMaxOut], t[4 * kClipMaxOut];
+    for (int i = 0; i < n; i++) {
+        memcpy(&pos[4 * i], &poly[i].pos, 16);
+        memcpy(&uv[4 * i], &poly[i].uv, 16);
+    }
+    u32 m[16];
+    memcpy(m, rows, sizeof m);
+    if (!Port_FastMtxApplyN(m, pos, n, p)) return false;
+    if (!Port_FastVuPerspective(gRefVu0.vf[vf0].u[3], p, uv, gRefVu0.vf[vf1].u[2], n, xyzq, t)) return false;
+    RefVec4 &r = gRefVu0.vf[vf13];
+    for (int i = 0; i < n; i++) {
+        stq[i] = Vec4{F32(t[4 * i]), F32(t[4 * i + 1]), F32(t[4 * i + 2]), r.f[3]};
+        scr[i] = IVec4{vu0_toFixed(xyzq[4 * i], 4), vu0_toFixed(xyzq[4 * i + 1], 4), vu0_toFixed(xyzq[4 * i + 2], 0),
+                       vu0_toFixed(p[4 * i + 3], 0)};
+    }
+    memcpy(r.u, &t[4 * (n - 1)], 3 * sizeof(u32));
+    return true;
+}
+
 void project(IVec4 *scr, Vec4 *stq, const f32 rows[16], const RefClipVtx *poly, int n) {
+    if (projectFast(scr, stq, rows, poly, n)) return;
     for (int i = 0; i < n; i++) {
         Vec4 p = mtx_apply(rows, poly[i].pos);
         vf32 q = one0() / at(p, 3);

@@ -217,10 +217,50 @@ namespace {
 u32 laneFlags(u32 r) { return ((r & 0x7FFFFFFFu) == 0 ? kVu0StatusZ : 0u) | (r >> 31 ? kVu0StatusS : 0u); }
 }  // namespace
 
+// The host form's results for angles seen lately: a family turns every item of an emitter by
+// the emitter's angles, so one angle comes back many times a frame. Entries come only from a host
+// run (which is a function of the angle, vf0 and vf12.yzw) and are used only where it would run
+// again: vf0 = (+0, +0, +0, 1), where vf12.y (times vf0.x) counts only by its sign.
+namespace {
+// Coefficients of the odd series sin(f) = f + c3 f^3 + c5 f^5 + c7 f^7 + c9 f^9, stored
+// (c9, c7, c5, c3).
+alignas(16) const u32 kSinCoeffs[4] = {0x362E9C14, 0xB94FB21F, 0x3C08873E, 0xBE2AAAA4};
+constexpr int kSinCosMemoBits = 6;
+struct SinCosMemo {
+    u32 angle, ySign, z, w;
+    bool used;
+    FpuVuSinCos out;
+};
+SinCosMemo sSinCosMemo[1 << kSinCosMemoBits];
+
+bool memoKey(u32 angle, u32 *slot, u32 *ySign) {
+    const u32 *z = gRefVu0.vf[vf0].u, y = gRefVu0.vf[vf12].u[1], e = y & 0x7F800000u;
+    if (z[0] | z[1] | z[2] || z[3] != 0x3F800000u) return false;
+    if (e == 0x7F800000u || (e == 0 && (y & 0x007FFFFFu))) return false;  // the host declines those
+    *slot = (angle * 0x9E3779B1u) >> (32 - kSinCosMemoBits);
+    *ySign = y & 0x80000000u;
+    return true;
+}
+
+void writeSinCos(const FpuVuSinCos &fast) {
+    RefVec4 *vf = gRefVu0.vf;
+    ee_mfc1(0, f32{fast.f});
+    u32 v4[4];
+    memcpy(v4, gRefVu0.gpr[0].u, sizeof v4);
+    v4[0] = fast.f2;
+    v4[3] = fast.f;
+    memcpy(vf[vf4].u, v4, sizeof v4);
+    memcpy(vf[vf5].u, kSinCoeffs, sizeof v4);
+    memcpy(vf[vf6].u, fast.vf6, sizeof v4);
+    vf[vf7].u[0] = fast.vf7x;
+    vf[vf7].u[3] = fast.vf7w;
+    memcpy(vf[vf12].u, fast.vf12, sizeof v4);
+    gRefVu0.q = fast.q;
+    gRefVu0.status = (gRefVu0.status & 0xFC0) | fast.flags;
+}
+}  // namespace
+
 void Vu0_SinCos(f32 angle) {
-    // Coefficients of the odd series sin(f) = f + c3 f^3 + c5 f^5 + c7 f^7 + c9 f^9, stored
-    // (c9, c7, c5, c3).
-    alignas(16) static const u32 kSinCoeffs[4] = {0x362E9C14, 0xB94FB21F, 0x3C08873E, 0xBE2AAAA4};
     // The instruction sequence below worked lane by lane: each step's lanes by the same rules
     // (the four-lane rules where four or three lanes move, the scalar rule for one or two), the
     // registers written once at the end and the flags gathered, since one call a step with its
@@ -234,22 +274,19 @@ void Vu0_SinCos(f32 angle) {
     //   vmul.x vf7, vf12, vf12; vsubx.w vf7, vf0, vf7; vsqrt Q, vf7w; vaddq.x vf7, vf0, Q;
     //   v(sub|add)x.x vf12, vf0, vf7
     RefVec4 *vf = gRefVu0.vf;
+    u32 slot = 0, ySign = 0;
+    const bool keyed = memoKey(angle.bits, &slot, &ySign);
+    SinCosMemo &e = sSinCosMemo[slot];
+    if (keyed && e.used && e.angle == angle.bits && e.ySign == ySign && e.z == vf[vf12].u[2] &&
+        e.w == vf[vf12].u[3] && Fpu_VuRulesFast()) {
+        writeSinCos(e.out);
+        return;
+    }
     FpuVuSinCos fast;
     if (Port_FastVuSinCos(angle.bits, vf[vf0].u, vf[vf12].u, &fast)) {
         // The whole sequence in host registers: write what it leaves.
-        ee_mfc1(0, f32{fast.f});
-        u32 v4[4];
-        memcpy(v4, gRefVu0.gpr[0].u, sizeof v4);
-        v4[0] = fast.f2;
-        v4[3] = fast.f;
-        memcpy(vf[vf4].u, v4, sizeof v4);
-        memcpy(vf[vf5].u, kSinCoeffs, sizeof v4);
-        memcpy(vf[vf6].u, fast.vf6, sizeof v4);
-        vf[vf7].u[0] = fast.vf7x;
-        vf[vf7].u[3] = fast.vf7w;
-        memcpy(vf[vf12].u, fast.vf12, sizeof v4);
-        gRefVu0.q = fast.q;
-        gRefVu0.status = (gRefVu0.status & 0xFC0) | fast.flags;
+        if (keyed) e = SinCosMemo{angle.bits, ySign, vf[vf12].u[2], vf[vf12].u[3], true, fast};
+        writeSinCos(fast);
         return;
     }
     u32 a = angle.bits;

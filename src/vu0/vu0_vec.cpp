@@ -2,11 +2,13 @@
 // with the vector-unit rules; the constants 0 and 1 come from vf0 and the axis register vf3 as
 // the sequences read them.
 #include "vu0/vec.h"
+#include "vu0/vec_batch.h"
 
 #include <functional>
 
 #include "maths/mathf.h"
 #include "port/fpu/mathf.h"
+#include "port/fpu/vu_seq.h"
 #include "vu0/insn.h"
 #include "vu0/vu0.h"
 
@@ -198,6 +200,16 @@ f32 Vec3_Length(const Vec4 *v) { return Vu_Sqrt(Vec3_LengthSq(v)); }
 f32 Vec3_DistSq(const Vec4 *a, const Vec4 *b) {
     Vec4 d{f32(at(a, 0) - at(b, 0)), f32(at(a, 1) - at(b, 1)), f32(at(a, 2) - at(b, 2)), kZero};
     return Vec3_Dot(&d, &d);
+}
+
+void Vec3_DistSqN(f32 *out, const Vec4 *a, const Vec4 *b, int n) {
+    const u32 p[3] = {(*a)[0].bits, (*a)[1].bits, (*a)[2].bits};
+    u32 d[16];
+    if (n > 0 && n <= 16 && Port_FastVuDistSq(p, gRefVu0.vf[vf3].u[0], reinterpret_cast<const u32 *>(b[0].lane), 4, n, d)) {
+        for (int i = 0; i < n; i++) out[i] = F32(d[i]);
+        return;
+    }
+    for (int i = 0; i < n; i++) out[i] = Vec3_DistSq(a, &b[i]);
 }
 
 f32 Vec3_Dist(const Vec4 *a, const Vec4 *b) { return Vu_Sqrt(Vec3_DistSq(a, b)); }

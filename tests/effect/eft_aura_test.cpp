@@ -17,7 +17,9 @@
 #include "port/core/platform_random.h"
 #include "support/eft_aura_file.h"
 #include "sys/heap.h"
+#include "vu0/insn.h"
 #include "vu0/vec.h"
+#include "vu0/vu0.h"
 
 namespace {
 f32 F(int v) { return f32::fromInt(v); }
@@ -713,6 +715,46 @@ TEST_F(Aura, TheLeaningMatrixKeepsItsAxesSquare) {
         EXPECT_GT(Vec3_Dot(&x, &y), F32(0xBA83126F));
         EXPECT_EQ(m.m[3][0].bits, F(1).bits);
         EXPECT_EQ(m.m[3][3].bits, kOne.bits);
+    }
+}
+
+// Packets and the register file over many frames of two moving auras (flames near and past the
+// screen's edges, behind the camera, bursts) against digests taken from the corner-by-corner draw,
+// which faded every projected corner of every flame, second flames and flames cut off screen too.
+TEST_F(Aura, FramesMatchTheRecordedDigests) {
+    struct Case {
+        u32 seed;
+        u64 digest;
+    };
+    const Case cases[] = {{1, 4222312302572264886ull}, {2, 12186033247571716931ull}, {3, 15236403358430920636ull}};
+    for (const Case &c : cases) {
+        BtlTaskList_DestroyRoot();
+        EftFamily_ResetForTest();
+        EftAura_ResetForTest();
+        Port_Srand(c.seed);
+        Vu0_ResetState();
+        Vu0_Init();
+        Vu0Cur_LoadMtx(&EftWorld().view.world2screen);
+        u32 r = c.seed * 2654435761u + 1;
+        auto next = [&r](int n) {
+            r = r * 1664525u + 1013904223u;
+            return static_cast<int>((r >> 8) % static_cast<u32>(n));
+        };
+        Running(0);
+        u64 h = kDigestStart;
+        int packets = 0;
+        for (int f = 0; f < 60; f++) {
+            for (int k = 0; k < 2; k++) {
+                sW.at[k].x = sW.at[k].x + F(next(41) - 20);
+                sW.at[k].y = sW.at[k].y + F(next(21) - 10);
+                if (next(12) == 0) sW.at[k].z = next(4) == 0 ? F(-300) : F(150 + next(300));
+            }
+            if (next(20) == 0) EftAura_Command(next(2), 2 + next(3));  // burst, its end, peak
+            Frame();
+            h = FoldFrame(h, &packets);
+        }
+        EXPECT_GT(packets, 600) << "the flames draw";
+        EXPECT_EQ(h, c.digest) << "seed " << c.seed;
     }
 }
 

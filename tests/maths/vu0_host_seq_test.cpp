@@ -6,6 +6,8 @@
 
 #include "port/fpu/vu_seq.h"
 #include "vu0/clip.h"
+#include "vu0/vec.h"
+#include "vu0/vec_batch.h"
 #include "vu0_test_util.h"
 
 using Vu0HostSeqTest = Vu0Test;
@@ -61,6 +63,30 @@ TEST_F(Vu0HostSeqTest, SinCosMatchesItsStepsOnAnyInput) {
         if (n % 16 == 0) gRefVu0.vf[0].u[rng() % 4] = OddWord(rng);
         const f32 angle = F32(OddWord(rng));
         ExpectSameFile([&] { Vu0_SinCos(angle); }, "sincos", n);
+        gRefVu0.vf[0] = Q(0, 0, 0, 0x3F800000);
+    }
+}
+
+// Angles that come back (as an emitter's do for each of its items) from register files that
+// differ only where the sequence ignores them, and where it does not: the sign of vf12.y, the
+// signed zeros of vf12.zw, an odd vf0, the sticky bits.
+TEST_F(Vu0HostSeqTest, SinCosOfARecentAngleMatchesItsSteps) {
+    std::mt19937 rng(906);
+    u32 angles[6];
+    for (u32 &a : angles) a = (rng() & 0x80000000u) | ((120 + rng() % 9) << 23) | (rng() & 0x7FFFFF);
+    angles[5] = 0;
+    for (int n = 0; n < 60000; n++) {
+        for (int r = 1; r < 32; r++)
+            for (u32 &w : gRefVu0.vf[r].u) w = rng();
+        for (u32 &w : gRefVu0.gpr[0].u) w = rng();
+        RefVec4 &v12 = gRefVu0.vf[12];
+        v12.u[1] = n % 7 ? (rng() & 0x80000000u) | ((100 + rng() % 40) << 23) | (rng() & 0x7FFFFF) : OddWord(rng);
+        v12.u[2] = n % 9 ? rng() & 0x80000000u : OddWord(rng);
+        v12.u[3] = n % 11 ? rng() & 0x80000000u : OddWord(rng);
+        gRefVu0.status = rng() & 0xFFF;
+        if (n % 13 == 0) gRefVu0.vf[0].u[rng() % 4] = n % 26 ? OddWord(rng) : 0x80000000u;
+        const f32 angle = F32(angles[rng() % 6]);
+        ExpectSameFile([&] { Vu0_SinCos(angle); }, "sincos again", n);
         gRefVu0.vf[0] = Q(0, 0, 0, 0x3F800000);
     }
 }
@@ -167,4 +193,74 @@ TEST_F(Vu0HostSeqTest, BatchProjectionsMatchTheirStepsOnAnyInput) {
         ASSERT_EQ(memcmp(out[0], out[1], sizeof out[0]), 0) << "case " << n;
         ASSERT_EQ(memcmp(stq[0], stq[1], sizeof stq[0]), 0) << "case " << n;
     }
+}
+
+// The clipped polygon's projection (products and perspective step of every vertex at once)
+// against the vertex-by-vertex steps, through the current matrix and a caller's.
+TEST_F(Vu0HostSeqTest, ClippedPolygonProjectionMatchesItsStepsOnAnyInput) {
+    std::mt19937 rng(905);
+    for (int n = 0; n < 20000; n++) {
+        const int count = 1 + n % kClipMaxOut;
+        RefClipVtx poly[kClipMaxOut];
+        for (RefClipVtx &v : poly)
+            for (int k = 0; k < 4; k++) {
+                v.pos[k] = F32(n % 4 ? 0x42000000u + rng() % 0x02000000u : OddWord(rng));
+                v.uv[k] = F32(n % 3 ? 0x3E000000u + rng() % 0x01000000u : OddWord(rng));
+                v.col[k] = F32(rng());
+            }
+        Mtx44 m;
+        for (int r = 0; r < 4; r++)
+            for (int c = 0; c < 4; c++) {
+                gRefVu0.vf[kVu0Cur + r].u[c] = n % 3 ? (r == c ? 0x3F800000u : 0u) : OddWord(rng);
+                m.r[r].u[c] = n % 5 ? 0x3F000000u + rng() % 0x01000000u : OddWord(rng);
+            }
+        gRefVu0.vf[kVu0AxisZ].u[2] = n % 5 ? 0x3F800000 : OddWord(rng);
+        if (n % 16 == 0) gRefVu0.vf[0].u[3] = OddWord(rng);
+        for (u32 &w : gRefVu0.vf[13].u) w = rng();
+        IVec4 scr[2][kClipMaxOut];
+        Vec4 stq[2][kClipMaxOut];
+        memset(scr, 0xA5, sizeof scr);
+        memset(stq, 0xA5, sizeof stq);
+        int pass = 0;
+        const bool cur = n % 2;
+        ExpectSameFile(
+            [&] {
+                if (cur) ClipPoly_ProjectCur(scr[pass], stq[pass], poly, count);
+                else ClipPoly_ProjectMtx(scr[pass], stq[pass], &m, poly, count);
+                pass++;
+            },
+            "clipped projection", n);
+        ASSERT_EQ(memcmp(scr[0], scr[1], sizeof scr[0]), 0) << "case " << n;
+        ASSERT_EQ(memcmp(stq[0], stq[1], sizeof stq[0]), 0) << "case " << n;
+        gRefVu0.vf[0] = Q(0, 0, 0, 0x3F800000);
+    }
+}
+
+// Squared distances from one point to several in one host pass against one by one.
+TEST_F(Vu0HostSeqTest, DistancesToSeveralPointsMatchOneByOne) {
+    std::mt19937 rng(907);
+    for (int n = 0; n < 40000; n++) {
+        const int count = 1 + n % 16;
+        Vec4 a, b[16];
+        // Mostly points at the scale of bodies and flames, so that whole batches go the host way.
+        auto word = [&] {
+            return n % 4 ? (rng() & 0x80000000u) | ((125 + rng() % 20) << 23) | (rng() & 0x7FFFFF) : OddWord(rng);
+        };
+        for (int k = 0; k < 4; k++) a[k] = F32(word());
+        for (Vec4 &v : b)
+            for (int k = 0; k < 4; k++) v[k] = F32(word());
+        if (n % 7 == 0) b[rng() % count] = a;  // a distance of zero
+        gRefVu0.vf[3].u[0] = n % 5 ? 0x3F800000 : OddWord(rng);
+        f32 got[16], want[16];
+        Vec3_DistSqN(got, &a, b, count);
+        for (int i = 0; i < count; i++) want[i] = Vec3_DistSq(&a, &b[i]);
+        for (int i = 0; i < count; i++) ASSERT_EQ(got[i].bits, want[i].bits) << "case " << n << " point " << i;
+    }
+    if (!HostFormsExpected()) return;
+    // Ordinary values take the host pass.
+    const u32 p[3] = {B(1), B(2), B(3)}, q[8] = {B(1), B(2), B(5), 0, B(4), B(6), B(3), 0};
+    u32 d[2];
+    ASSERT_TRUE(Port_FastVuDistSq(p, B(1), q, 4, 2, d));
+    EXPECT_EQ(d[0], B(4));
+    EXPECT_EQ(d[1], B(25));
 }

@@ -198,6 +198,33 @@ int PlaneDist(const u32 plane[4], u32 one3, const u32 *pos, int stride, int n, u
     return 1;
 }
 
+inline __m512 Sub16(__m512 a, __m512 b) { return _mm512_maskz_sub_round_ps(kAll, a, b, kRz); }
+
+int DistSq(const u32 p[3], u32 one3, const u32 *pts, int stride, int n, u32 *out) {
+    alignas(64) u32 x[16] = {}, y[16] = {}, z[16] = {};
+    for (int i = 0; i < n; i++) {
+        const u32 *q = pts + i * stride;
+        x[i] = q[0], y[i] = q[1], z[i] = q[2];
+    }
+    const __mmask16 live = (__mmask16)((1u << n) - 1);
+    const __m512i xi = _mm512_load_si512(x), yi = _mm512_load_si512(y), zi = _mm512_load_si512(z);
+    if (Irregular16(xi, live) | Irregular16(yi, live) | Irregular16(zi, live)) return 0;
+    if (Irregular(p[0]) | Irregular(p[1]) | Irregular(p[2]) | Irregular(one3)) return 0;
+    // d = p - q lane by lane, then ((dx * dx + dy * dy) + one3 * (dz * dz)), each step rounded.
+    const __m512 dx = Sub16(Splat16(p[0]), _mm512_castsi512_ps(xi));
+    const __m512 dy = Sub16(Splat16(p[1]), _mm512_castsi512_ps(yi));
+    const __m512 dz = Sub16(Splat16(p[2]), _mm512_castsi512_ps(zi));
+    const __m512 px = Mul16(dx, dx), py = Mul16(dy, dy), pz = Mul16(dz, dz);
+    const __m512 s0 = Add16(px, py), t = Mul16(Splat16(one3), pz);
+    const __m512 d = Add16(s0, t);
+    __mmask16 bad = Denormal16(dx, live) | Denormal16(dy, live) | Denormal16(dz, live) | Denormal16(px, live) |
+                    Denormal16(py, live) | Denormal16(pz, live) | Denormal16(s0, live) | Denormal16(t, live) |
+                    Denormal16(d, live);
+    if (bad) return 0;
+    _mm512_mask_storeu_epi32(out, live, _mm512_castps_si512(d));
+    return 1;
+}
+
 // Four points a register: lanes 4k..4k+3 are point k's x, y, z, w.
 int Perspective(u32 one, const u32 *p, const u32 *uv, u32 qz, int n, u32 *xyzq, u32 *stq) {
     const __m512 ones = _mm512_castsi512_ps(_mm512_set1_epi32((int)one));
@@ -245,6 +272,11 @@ int Port_FastVuSinCos(u32 angle, const u32 vf0[4], const u32 vf12[4], FpuVuSinCo
 int Port_FastVuPlaneDist(const u32 plane[4], u32 one3, const u32 *pos, int stride, int n, u32 *out) {
     if (n <= 0 || n > 16 || !kHaveAvx512 || !Fpu_VuRulesFast()) return 0;
     return PlaneDist(plane, one3, pos, stride, n, out);
+}
+
+int Port_FastVuDistSq(const u32 p[3], u32 one3, const u32 *pts, int stride, int n, u32 *out) {
+    if (n <= 0 || n > 16 || !kHaveAvx512 || !Fpu_VuRulesFast()) return 0;
+    return DistSq(p, one3, pts, stride, n, out);
 }
 
 int Port_FastVuPerspective(u32 one, const u32 *p, const u32 *uv, u32 qz, int n, u32 *xyzq, u32 *stq) {

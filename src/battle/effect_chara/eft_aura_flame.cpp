@@ -13,6 +13,7 @@
 #include "port/core/memory.h"
 #include "port/core/platform_random.h"
 #include "vu0/vec.h"
+#include "vu0/vec_batch.h"
 #include "vu0/vu0.h"
 
 namespace {
@@ -595,8 +596,10 @@ f32 EftAura_GetNodeFade(int, const Vec4 *p, const Vec4 nodes[7], f32 scale) {
     if (!d) return kOne;
     f32 first = kZero, second = kZero, nearest = kZero;
     bool haveFirst = false, haveSecond = false;
+    f32 dists[kEftAuraFadeNodes];
+    Vec3_DistSqN(dists, p, nodes, kEftAuraFadeNodes);
     for (int i = 0; i < kEftAuraFadeNodes; i++) {
-        const f32 dist = Vec3_DistSq(p, &nodes[i]);
+        const f32 dist = dists[i];
         if (i == 0 || dist < nearest) nearest = dist;
         const f32 mi = nearest;
         if (!haveFirst) {
@@ -689,28 +692,32 @@ void EftAura_DrawFlames(EftAuraWork *a, int objId, f32 alpha) {
         const f32 W = (fl->stretch * fl->scale) * a->sizeScale;
         const f32 H = a->sizeScale * (fl->scale * fl->size);
         IVec4 sp[4];
-        Vec4 st[4];
-        f32 fade[4];
+        Vec4 local[4], world[4];
+        for (int i = 0; i < 4; i++) {
+            const Vec4 &c = corners[fl->layer][i];
+            Set(&local[i], W * c.x, c.y * fl->scale, H * c.z, kOne);
+            if (i >= 2) local[i].z = local[i].z * fl->end;
+        }
+        // The corner products write no register: all four in one call, whether or not a corner
+        // projected before them leaves the screen.
+        Mtx_MulVec4N(world, &m, local, 4);
         bool shown = true;
         for (int i = 0; i < 4 && shown; i++) {
-            const Vec4 &c = corners[fl->layer][i];
-            Vec4 local;
-            Set(&local, W * c.x, c.y * fl->scale, H * c.z, kOne);
-            if (i >= 2) local.z = local.z * fl->end;
-            Vec4 world;
-            Mtx_MulVec4(&world, &m, &local);
-            Vu0Cur_ProjectPoint(&sp[i], &world);
-            if (static_cast<u32>(sp[i].x) > kScreenMax || static_cast<u32>(sp[i].y) > kScreenMax || sp[i].z < 0) {
-                shown = false;
-                break;
-            }
-            Vec4_Scale(&st[i], &d->uv[fl->layer * 2 + fl->flip][i], kOne / f32::fromInt(sp[i].w));
-            fade[i] = EftAura_GetNodeFade(objId, &world, fadeAt, a->scale);
-            if (i < 2) fade[i] = fade[i] * kNearFade;
+            Vu0Cur_ProjectPoint(&sp[i], &world[i]);
+            shown = static_cast<u32>(sp[i].x) <= kScreenMax && static_cast<u32>(sp[i].y) <= kScreenMax && sp[i].z >= 0;
         }
         if (!shown) continue;
         if (fl->flags & kEftFlameSecond) continue;
         if (!gOtCur) return;
+        // Texture corners and fades touch no register either, so only a packet that is written
+        // takes them.
+        Vec4 st[4];
+        f32 fade[4];
+        for (int i = 0; i < 4; i++) {
+            Vec4_Scale(&st[i], &d->uv[fl->layer * 2 + fl->flip][i], kOne / f32::fromInt(sp[i].w));
+            fade[i] = EftAura_GetNodeFade(objId, &world[i], fadeAt, a->scale);
+            if (i < 2) fade[i] = fade[i] * kNearFade;
+        }
         auto *pkt = static_cast<u8 *>(EftPut_Take(kEftAuraFlamePktBytes));
         if (!pkt) return;
         auto *w32 = reinterpret_cast<u32 *>(pkt);

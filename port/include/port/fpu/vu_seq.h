@@ -16,6 +16,9 @@ int Port_FastVuSinCos(u32 angle, const u32 vf0[4], const u32 vf12[4], FpuVuSinCo
 // out[i] = ((p.x * v.x + p.y * v.y) + one3 * (p.z * v.z)) + one3 * p.w for the n (at most 16)
 // points v = pos[i * stride .. + 2].
 int Port_FastVuPlaneDist(const u32 plane[4], u32 one3, const u32 *pos, int stride, int n, u32 *out);
+// out[i] = (dx * dx + dy * dy) + one3 * (dz * dz) with d = p - q lane by lane, for the n (at most
+// 16) points q = pts[i * stride .. + 2].
+int Port_FastVuDistSq(const u32 p[3], u32 one3, const u32 *pts, int stride, int n, u32 *out);
 // The perspective step of n products p[4i..4i+3]: q = one / w, then xyzq[4i..] = (x * q, y * q,
 // z * q, q); with uv, stq[4i..4i+3] = (u * q, v * q, qz * q, 0). The outputs may be partly
 // written when it declines.
