@@ -16,6 +16,7 @@
 #include "gfx/dma.h"
 #include "gfx/ot.h"
 #include "sys/heap.h"
+#include "stage_effects_fuzz.h"
 
 namespace {
 constexpr u32 kWindow = 0x00200000, kWindowSize = 0x00100000;
@@ -41,12 +42,7 @@ void Frame(BtlTaskList *root) {
 }  // namespace
 
 extern "C" int FUZZ_INITIALIZE(int *, char ***) {
-    FuzzMem_MapGameRegions();
-    FuzzMem_Map(kWindow, kWindowSize);
-    EftTest_StartDrawWorld();
-    EftVram_Init();
-    BtlPool_SetHooksForTest(&eft_draw_world::kHeapPool);
-    EftStage_SetNeighboursForTest(&kStage);
+    FuzzStageEffects_Start(kWindow, kWindowSize, &kStage);
     sLayerCls = BtlTaskCls_Make(EftBurstLayer_Update, EftBurstLayer_Init, EftBurstLayer_Term, nullptr, nullptr,
                                 nullptr);
     return 0;

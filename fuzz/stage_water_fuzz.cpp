@@ -17,6 +17,7 @@
 #include "fuzz_support.h"
 #include "gfx/ot.h"
 #include "sys/heap.h"
+#include "stage_effects_fuzz.h"
 
 namespace {
 constexpr u32 kWindow = 0x00200000, kWindowSize = 0x00100000;
@@ -98,12 +99,7 @@ const EftWaterNeighbours kWater = {
 }  // namespace
 
 extern "C" int FUZZ_INITIALIZE(int *, char ***) {
-    FuzzMem_MapGameRegions();
-    FuzzMem_Map(kWindow, kWindowSize);
-    EftTest_StartDrawWorld();
-    EftVram_Init();
-    BtlPool_SetHooksForTest(&eft_draw_world::kHeapPool);
-    EftStage_SetNeighboursForTest(&kStage);
+    FuzzStageEffects_Start(kWindow, kWindowSize, &kStage);
     EftWater_SetNeighboursForTest(&kWater);
     sLayerCls = BtlTaskCls_Make(EftStage_Update, EftStage_Init, EftStage_Term, nullptr, nullptr, nullptr);
     return 0;

@@ -213,6 +213,13 @@ namespace effect_duel {
 // A frame's register writes, as the decoder lists them; a rerun draws the same.
 using RegWrites = std::vector<std::pair<u32, u64>>;
 
+// One number for a frame's writes (FNV-1a over registers and values), to compare runs frame by frame.
+inline u64 HashWrites(const RegWrites &w) {
+    u64 h = 1469598103934665603ull;
+    for (const auto &[r, v] : w) h = ((h ^ r) * 1099511628211ull ^ v) * 1099511628211ull;
+    return h;
+}
+
 // The common effect pack as the managers read it: a word, then the offset of each entry and of the
 // pack's end; entries 64-byte aligned, every empty one pointing at one shared empty block.
 inline std::vector<u8> CommonPack(const std::vector<std::vector<u8>> &entry) {

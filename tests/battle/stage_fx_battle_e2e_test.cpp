@@ -176,12 +176,6 @@ void OnUpdate(int n) {
     run.walls = EftBoundMgr_Get() != nullptr;
 }
 
-u64 Hash(const effect_duel::RegWrites &w) {
-    u64 h = 1469598103934665603ull;
-    for (const auto &[r, v] : w) h = ((h ^ r) * 1099511628211ull ^ v) * 1099511628211ull;
-    return h;
-}
-
 void Vif1(u32 tadr, int tte) {
     const GsPktDecode d = effect_duel::DecodeAndDraw(tadr, tte, gLive.frame);
     const int f = gLive.frame;
@@ -190,7 +184,7 @@ void Vif1(u32 tadr, int tte) {
     const effect_duel::RegWrites w = d.regs();
     int prims = 0;
     for (const auto &[r, v] : w) prims += r == kGsPrim ? 1 : 0;
-    run.hash.push_back(Hash(w));
+    run.hash.push_back(effect_duel::HashWrites(w));
     run.prims.push_back(prims);
     if (f == kPictureAt) run.picture = effect_duel::Picture(effect_duel::DrawnBuffer());
 }

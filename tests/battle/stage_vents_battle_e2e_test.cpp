@@ -130,17 +130,11 @@ void OnUpdate(int n) {
     }
 }
 
-u64 Hash(const effect_duel::RegWrites &w) {
-    u64 h = 1469598103934665603ull;
-    for (const auto &[r, v] : w) h = ((h ^ r) * 1099511628211ull ^ v) * 1099511628211ull;
-    return h;
-}
-
 void Vif1(u32 tadr, int tte) {
     const GsPktDecode d = effect_duel::DecodeAndDraw(tadr, tte, gLive.frame);
     const int f = gLive.frame;
     if (!gLive.run || f < 1) return;
-    gLive.run->hash.push_back(Hash(d.regs()));
+    gLive.run->hash.push_back(effect_duel::HashWrites(d.regs()));
     if (f == kPictureAt) gLive.run->picture = effect_duel::Picture(effect_duel::DrawnBuffer());
 }
 constexpr PortDmaTargets kSoftChip = {Port_GsGifChannel, Vif1};
