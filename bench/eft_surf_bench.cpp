@@ -12,44 +12,18 @@
 #include "battle/effect_stage/eft_stage.h"
 #include "battle/effect_stage/eft_surf.h"
 #include "bench_budget.h"
-#include "eft_family_world.h"
+#include "stage_layer_world.h"
+#include "../tests/support/stage_neighbours.h"
 #include "gfx/dma.h"
 #include "gfx/ot.h"
 
 namespace {
 constexpr int kMeshes = 64, kSquares = 16;  // 32 triangles a mesh
 
-// In the program image, below 4 GB, so game addresses can hold them.
-alignas(64) u8 sPack[1 << 19];
-BtlTaskCls sLayerCls;
 
 const EftStageNeighbours kN = [] {
-    EftStageNeighbours n{};
-    n.stageReady = [] { return 1; };
-    n.stageHidden = [] { return 0; };
-    n.timeStopped = [] { return 0; };
-    n.fxResA = [] { return 0; };
-    n.fxResB = [] { return 0; };
-    n.fxResB2 = []() -> GAddr { return 0; };
-    n.fxResC = [] { return 0; };
-    n.waterList = []() -> GAddr { return 0; };
-    n.lightVecB = [](Vec4 *o) { *o = Vec4{kZero, kOne, kZero, kOne}; };
+    EftStageNeighbours n = StageTest_QuietNeighbours();
     n.innerRadius = [] { return f32::fromInt(300); };
-    n.tint = [](s32 o[4]) { o[0] = o[1] = o[2] = o[3] = 0; };
-    n.nodePos = [](int, int, Vec4 *o) { *o = Vec4{kZero, kZero, kZero, kOne}; };
-    n.charRadius = [](int) { return f32::fromInt(20); };
-    n.inTechnique = [](int) { return 0; };
-    n.rushConnected = [](int) { return 0; };
-    n.hidden = [](int) { return 0; };
-    n.lockedOn = [](int) { return 0; };
-    n.opponent = [](int obj) { return obj ^ 1; };
-    n.weatherRec = []() -> GAddr { return 0; };
-    n.tintOn = [] { return 0; };
-    n.tintParam = []() -> GAddr { return 0; };
-    n.paused = [] { return 0; };
-    n.splitScreen = [] { return 0; };
-    n.secondView = [] { return 0; };
-    n.fxOff = [](int) { return 0; };
     return n;
 }();
 
@@ -78,8 +52,6 @@ void Frame(BtlTaskList *root) {
 }
 
 void BM_StageSurfaceFrame(benchmark::State &state) {
-    EftBench_StartFamilyWorld();
-    EftStage_SetNeighboursForTest(&kN);
     SurfBuild s;
     s.fadeDist = 500;
     s.animSpeed = 10;
@@ -87,16 +59,8 @@ void BM_StageSurfaceFrame(benchmark::State &state) {
     StageFileBuilder b;
     b.zones = {{0, 0, 2000, 2000, -1, {}, {}}};
     b.fxEntries = {{kEftEntrySurf, s.Build()}, {kEftEntrySurfTex, SurfLitTextures(8)}};
-    const std::vector<u8> f = b.Build();
-    if (f.size() > sizeof sPack) {
-        state.SkipWithError("stage file too large");
-        return;
-    }
-    memcpy(sPack, f.data(), f.size());
-    EftStage_SetPackForTest(Port_Addr(sPack), static_cast<u32>(f.size()));
-    sLayerCls = BtlTaskCls_Make(EftStage_Update, EftStage_Init, EftStage_Term, nullptr, nullptr, nullptr);
-    BtlTaskList *root = BtlTaskList_CreateRoot(2, 0);
-    BtlTaskList_AddTail(root, &sLayerCls, 0);
+    BtlTaskList *root = EftBench_StartStageLayer(state, &kN, b.Build());
+    if (!root) return;
     const EftSurf *surf = EftSurf_Get();
     if (!surf || surf->meshCount != kMeshes || !(surf->flags & kEftSurfLitReady)) {
         state.SkipWithError("the stage layer did not start the lit surface");
@@ -106,12 +70,7 @@ void BM_StageSurfaceFrame(benchmark::State &state) {
     for (auto _ : state) Frame(root);
     state.counters["meshes"] = surf->meshCount;
     Bench_Budget(state, 1000);
-    BtlTaskList_DestroyRoot();
-    EftStage_SetPackForTest(0, 0);
-    EftStage_SetNeighboursForTest(nullptr);
-    EftGfx_SetNeighboursForTest(nullptr);
-    Ot_Term();
-    BtlPool_SetHooksForTest(nullptr);
+    EftBench_EndStageLayer();
 }
 BENCHMARK(BM_StageSurfaceFrame)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -13,32 +13,14 @@
 #include "battle/effect_stage/eft_stage.h"
 #include "battle/effect_stage/eft_water.h"
 #include "bench_budget.h"
-#include "eft_family_world.h"
+#include "stage_layer_world.h"
+#include "../tests/support/stage_neighbours.h"
 #include "gfx/ot.h"
 
 namespace {
 f32 Fl(int v) { return f32::fromInt(v); }
 
-const EftStageNeighbours kStage = {
-    [] { return 1; },
-    [] { return 0; },
-    [] { return 0; },
-    [] { return 0; },
-    [] { return 0; },
-    []() -> GAddr { return 0; },
-    [] { return 0; },
-    []() -> GAddr { return 0; },
-    [](Vec4 *o) { *o = Vec4{kZero, kOne, kZero, kOne}; },
-    [] { return Fl(1000); },
-    [](s32 o[4]) { o[0] = o[1] = o[2] = o[3] = 0; },
-    [](int, int, Vec4 *o) { *o = Vec4{}; },
-    [](int) { return Fl(20); },
-    [](int) { return 0; },
-    [](int) { return 0; },
-    [](int) { return 0; },
-    [](int) { return 0; },
-    [](int o) { return o ^ 1; },
-};
+const EftStageNeighbours kStage = StageTest_QuietNeighbours();
 // The surface 10 above the camera (y 0; y points down), fighters standing in it ahead.
 const EftWaterNeighbours kWater = {
     [](f32 *y) {
@@ -62,20 +44,19 @@ const EftWaterNeighbours kWater = {
 };
 
 // A stage file whose only entry is the effects' texture set: the offset table, then the set.
-alignas(64) u8 sPack[1 << 16];
-u32 PackFile() {
+std::vector<u8> PackFile() {
     const std::vector<u8> tex =
         EftTexFile(9, [](u32, u32 x, u32 y) { return (x + y) & 7; }, [](u32 k, u32 i) { return 0x80F0F0F0u - k - i; });
     constexpr u32 kHead = 128;
-    u32 *w = reinterpret_cast<u32 *>(sPack);
+    std::vector<u8> f(kHead + tex.size());
+    u32 *w = reinterpret_cast<u32 *>(f.data());
     for (int i = 0; i <= kEftStageEntries; i++) w[1 + i] = kHead;
     w[1 + kEftStageEntries] = kHead + static_cast<u32>(tex.size());
-    std::memcpy(sPack + kHead, tex.data(), tex.size());
-    return kHead + static_cast<u32>(tex.size());
+    std::memcpy(f.data() + kHead, tex.data(), tex.size());
+    return f;
 }
 
 alignas(16) EftHitRec sRec[2];
-BtlTaskCls sLayerCls;
 
 void Frame(BtlTaskList *root, BtlTask *bubbles) {
     Ot_Reset();
@@ -96,24 +77,20 @@ void Frame(BtlTaskList *root, BtlTask *bubbles) {
 }
 
 void BM_WaterFullPoolsAndBubbles(benchmark::State &state) {
-    EftBench_StartFamilyWorld();
-    EftStage_SetNeighboursForTest(&kStage);
     EftWater_SetNeighboursForTest(&kWater);
-    EftStage_SetPackForTest(Port_Addr(sPack), PackFile());
     for (int i = 0; i < 2; i++) {
         sRec[i] = EftHitRec{};
         sRec[i].prevPos = Vec4{Fl(i * 40), Fl(-12), Fl(200), kOne};
         sRec[i].pos = Vec4{Fl(i * 40 + 8), Fl(-12), Fl(200), kOne};
     }
-    sLayerCls = BtlTaskCls_Make(EftStage_Update, EftStage_Init, EftStage_Term, nullptr, nullptr, nullptr);
-    BtlTaskList *root = BtlTaskList_CreateRoot(2, 0);
-    BtlTaskList_AddTail(root, &sLayerCls, 0);
+    BtlTaskList *root = EftBench_StartStageLayer(state, &kStage, PackFile());
+    if (!root) return;
     BtlTaskList *fx = EftStage_Get() ? Port_Ptr<BtlTaskList>(EftStage_Get()->list) : nullptr;
     BtlTask *water = fx ? BtlTaskList_AddTail(fx, &gEftWaterClass, 0) : nullptr;
     BtlTask *bubbles = fx ? BtlTaskList_AddTail(fx, &gEftBubbleClass, 0) : nullptr;
     if (!water || !bubbles || !EftWater_Get() || !EftBubble_Get()) {
         state.SkipWithError("the water or the bubbles did not start");
-        BtlTaskList_DestroyRoot();
+        EftBench_EndStageLayer();
         return;
     }
     for (int i = 0; i < 60; i++) Frame(root, bubbles);
@@ -125,13 +102,8 @@ void BM_WaterFullPoolsAndBubbles(benchmark::State &state) {
     state.counters["mists"] = w->mistCount;
     state.counters["bubbles"] = EftBubble_Get()->count;
     Bench_Budget(state, 500);
-    BtlTaskList_DestroyRoot();
-    EftStage_SetPackForTest(0, 0);
     EftWater_SetNeighboursForTest(nullptr);
-    EftStage_SetNeighboursForTest(nullptr);
-    EftGfx_SetNeighboursForTest(nullptr);
-    Ot_Term();
-    BtlPool_SetHooksForTest(nullptr);
+    EftBench_EndStageLayer();
 }
 BENCHMARK(BM_WaterFullPoolsAndBubbles)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -14,46 +14,25 @@
 #include "battle/effect_stage/eft_stage.h"
 #include "battle/effect_stage/eft_weather.h"
 #include "bench_budget.h"
-#include "eft_family_world.h"
+#include "stage_layer_world.h"
+#include "../tests/support/stage_neighbours.h"
 #include "gfx/ot.h"
 
 namespace {
 constexpr int kSources = 4;
 
 // In the program image, below 4 GB, so game addresses can hold them.
-alignas(64) u8 sPack[1 << 16];
 alignas(16) EftSmokeSrc sSrc[kSources];
 alignas(16) StgWeatherRec sWeather;
-BtlTaskCls sLayerCls;
 
 const EftStageNeighbours kN = [] {
-    EftStageNeighbours n{};
-    n.stageReady = [] { return 1; };
-    n.stageHidden = [] { return 0; };
-    n.timeStopped = [] { return 0; };
-    n.fxResA = [] { return 0; };
+    EftStageNeighbours n = StageTest_QuietNeighbours();
     n.fxResB = [] { return kSources; };
     n.fxResB2 = []() -> GAddr { return Port_Addr(sSrc); };
-    n.fxResC = [] { return 0; };
-    n.waterList = []() -> GAddr { return 0; };
-    n.lightVecB = [](Vec4 *o) { *o = Vec4{kZero, kOne, kZero, kOne}; };
     n.innerRadius = [] { return f32::fromInt(300); };
-    n.tint = [](s32 o[4]) { o[0] = o[1] = o[2] = o[3] = 0; };
     // Fighters 0 and 1 at the edge, ahead of the camera and to its left.
     n.nodePos = [](int obj, int, Vec4 *o) { *o = obj & 1 ? P(-200, 0, 200) : P(0, 0, 280); };
-    n.charRadius = [](int) { return f32::fromInt(20); };
-    n.inTechnique = [](int) { return 0; };
-    n.rushConnected = [](int) { return 0; };
-    n.hidden = [](int) { return 0; };
-    n.lockedOn = [](int) { return 0; };
-    n.opponent = [](int obj) { return obj ^ 1; };
     n.weatherRec = []() -> GAddr { return Port_Addr(&sWeather); };
-    n.tintOn = [] { return 0; };
-    n.tintParam = []() -> GAddr { return 0; };
-    n.paused = [] { return 0; };
-    n.splitScreen = [] { return 0; };
-    n.secondView = [] { return 0; };
-    n.fxOff = [](int) { return 0; };
     return n;
 }();
 
@@ -69,8 +48,6 @@ void Frame(BtlTaskList *root) {
 }
 
 void BM_StageEffectsFrame(benchmark::State &state) {
-    EftBench_StartFamilyWorld();
-    EftStage_SetNeighboursForTest(&kN);
     sWeather = StgWeatherRec{};
     sWeather.size = kOne;
     sWeather.flags = kStgWeatherOn;
@@ -100,16 +77,8 @@ void BM_StageEffectsFrame(benchmark::State &state) {
     b.zones = {{0, 0, 2000, 2000, -1, {}, {}}};
     b.fxEntries = {{kEftEntryWeatherTex, Tex(2)}, {kEftEntryWallTex, Tex(1)}, {kEftEntryWallColor, colour},
                    {kEftEntryWallParam, param},  {kEftEntryFxTex, Tex(3)}};
-    const std::vector<u8> f = b.Build();
-    if (f.size() > sizeof sPack) {
-        state.SkipWithError("stage file too large");
-        return;
-    }
-    memcpy(sPack, f.data(), f.size());
-    EftStage_SetPackForTest(Port_Addr(sPack), static_cast<u32>(f.size()));
-    sLayerCls = BtlTaskCls_Make(EftStage_Update, EftStage_Init, EftStage_Term, nullptr, nullptr, nullptr);
-    BtlTaskList *root = BtlTaskList_CreateRoot(2, 0);
-    BtlTaskList_AddTail(root, &sLayerCls, 0);
+    BtlTaskList *root = EftBench_StartStageLayer(state, &kN, b.Build());
+    if (!root) return;
     if (!EftWeather_Get() || !EftSmokeMgr_Get() || !EftBoundMgr_Get()) {
         state.SkipWithError("the stage layer did not start weather, smoke and walls");
         return;
@@ -127,12 +96,7 @@ void BM_StageEffectsFrame(benchmark::State &state) {
     state.counters["puffs"] = puffs;
     state.counters["walls"] = walls;
     Bench_Budget(state, 200);
-    BtlTaskList_DestroyRoot();
-    EftStage_SetPackForTest(0, 0);
-    EftStage_SetNeighboursForTest(nullptr);
-    EftGfx_SetNeighboursForTest(nullptr);
-    Ot_Term();
-    BtlPool_SetHooksForTest(nullptr);
+    EftBench_EndStageLayer();
 }
 BENCHMARK(BM_StageEffectsFrame)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "menu_records_fuzz.h"
 #include "gfx/dma.h"
 #include "gfx/flash.h"
 #include "menu/core/menu_pack.h"
@@ -161,9 +162,7 @@ extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     Dialog_ResetForTest();
     Dma_InitBuffers();
     memset(gPad, 0, sizeof gPad);
-    const GAddr save = Heap_Alloc(sizeof(SaveData), 16, 0, kHeapAny);
-    memset(Port_Ptr<u8>(save), 0, sizeof(SaveData));
-    gSaveData = GamePtr<SaveData>{save};
+    FuzzMenu_ZeroRecord(gSaveData);
     sOption = Heap_Alloc(sizeof(Option), 16, 0, kHeapAny);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "fuzz_support.h"
+#include "menu_records_fuzz.h"
 #include "gfx/tex.h"
 #include "menu/options/option.h"
 #include "menu/options/option_res.h"
@@ -15,15 +16,13 @@
 
 namespace {
 constexpr size_t kMaxBlock = 1 << 20;
-GAddr sSave, sOption;
+GAddr sOption;
 }  // namespace
 
 extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_MapGameRegions();
     Heap_ResetForTest();
-    sSave = Heap_Alloc(sizeof(SaveData), 16, 0, kHeapAny);
-    memset(Port_Ptr<u8>(sSave), 0, sizeof(SaveData));
-    gSaveData = GamePtr<SaveData>{sSave};
+    FuzzMenu_ZeroRecord(gSaveData);
     sOption = Heap_Alloc(sizeof(Option), 16, 0, kHeapAny);
     return 0;
 }

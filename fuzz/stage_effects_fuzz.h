@@ -1,8 +1,10 @@
 // Start-up the stage effect targets share: the game's memory and the input window, the effect
 // draw world and texture memory, the battle pool on the game heap and the stage layer's neighbours.
+// Targets build their neighbours from the quiet stage (StageTest_QuietNeighbours).
 #pragma once
 
 #include "../tests/support/eft_draw_world.h"
+#include "../tests/support/stage_neighbours.h"
 #include "battle/effect/eft_vram.h"
 #include "battle/effect_stage/eft_stage.h"
 #include "battle/flow/btl_pool.h"

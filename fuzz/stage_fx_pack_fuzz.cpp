@@ -36,38 +36,18 @@ BtlTaskCls sLayerCls;
 alignas(16) StgWeatherRec sWeather;
 int sHasWeather, sSplit, sSecond, sFxOff;
 
-const EftStageNeighbours kBase = {
-    [] { return 1; },
-    [] { return 0; },
-    [] { return 0; },
-    [] { return 1; },
-    [] { return sSources; },
-    []() -> GAddr { return sSources ? Port_Addr(sSrc) : 0; },
-    [] { return 0; },
-    []() -> GAddr { return 0; },
-    [](Vec4 *o) { *o = Vec4{kZero, kOne, kZero, kOne}; },
-    [] { return f32::fromInt(1000); },
-    [](s32 o[4]) { o[0] = o[1] = o[2] = o[3] = 0; },
-    [](int, int, Vec4 *o) { *o = sNode; },
-    [](int) { return f32::fromInt(20); },
-    [](int) { return 0; },
-    [](int) { return 0; },
-    [](int) { return 0; },
-    [](int) { return 0; },
-    [](int obj) { return obj ^ 1; },
-};
-EftStageNeighbours Neighbours() {
-    EftStageNeighbours n = kBase;
+const EftStageNeighbours kN = [] {
+    EftStageNeighbours n = StageTest_QuietNeighbours();
+    n.fxResA = [] { return 1; };
+    n.fxResB = [] { return sSources; };
+    n.fxResB2 = []() -> GAddr { return sSources ? Port_Addr(sSrc) : 0; };
+    n.nodePos = [](int, int, Vec4 *o) { *o = sNode; };
     n.weatherRec = []() -> GAddr { return sHasWeather ? Port_Addr(&sWeather) : 0; };
-    n.tintOn = [] { return 0; };
-    n.tintParam = []() -> GAddr { return 0; };
-    n.paused = [] { return 0; };
     n.splitScreen = [] { return sSplit; };
     n.secondView = [] { return sSecond; };
     n.fxOff = [](int bits) { return sFxOff & bits ? 1 : 0; };
     return n;
-}
-const EftStageNeighbours kN = Neighbours();
+}();
 }  // namespace
 
 extern "C" int FUZZ_INITIALIZE(int *, char ***) {

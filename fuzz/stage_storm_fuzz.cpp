@@ -24,20 +24,10 @@ int sSplit, sSecond, sFrozen;
 BtlTaskCls sLayerCls;
 
 const EftStageNeighbours kStage = [] {
-    EftStageNeighbours n{};
-    n.stageReady = [] { return 1; };
-    n.stageHidden = [] { return 0; };
-    n.timeStopped = [] { return 0; };
-    n.fxResA = [] { return 0; };
-    n.fxResB = [] { return 0; };
-    n.fxResB2 = []() -> GAddr { return 0; };
-    n.fxResC = [] { return 0; };
-    n.waterList = []() -> GAddr { return 0; };
-    n.tint = [](s32 o[4]) { o[0] = o[1] = o[2] = o[3] = 0; };
+    EftStageNeighbours n = StageTest_QuietNeighbours();
     n.paused = [] { return sFrozen; };
     n.splitScreen = [] { return sSplit; };
     n.secondView = [] { return sSecond; };
-    n.weatherRec = []() -> GAddr { return 0; };
     return n;
 }();
 }  // namespace

@@ -27,42 +27,15 @@ BtlTaskCls sLayerCls;
 alignas(16) StgSurfRec sRec;
 int sHasRec, sSplit, sSecond, sPaused, sTint;
 
-const EftStageNeighbours kBase = {
-    [] { return 1; },
-    [] { return 0; },
-    [] { return 0; },
-    [] { return 0; },
-    [] { return 0; },
-    []() -> GAddr { return 0; },
-    [] { return 0; },
-    []() -> GAddr { return 0; },
-    [](Vec4 *o) {
-        *o = Vec4{kZero, kOne, kZero, kOne};
-    },
-    [] { return f32::fromInt(1000); },
-    [](s32 o[4]) { o[0] = o[1] = o[2] = 0, o[3] = 20; },
-    [](int, int, Vec4 *o) {
-        *o = Vec4{kZero, kZero, kZero, kOne};
-    },
-    [](int) { return f32::fromInt(20); },
-    [](int) { return 0; },
-    [](int) { return 0; },
-    [](int) { return 0; },
-    [](int) { return 0; },
-    [](int obj) { return obj ^ 1; },
-};
-EftStageNeighbours Neighbours() {
-    EftStageNeighbours n = kBase;
-    n.weatherRec = []() -> GAddr { return 0; };
+const EftStageNeighbours kN = [] {
+    EftStageNeighbours n = StageTest_QuietNeighbours();
+    n.tint = [](s32 o[4]) { o[0] = o[1] = o[2] = 0, o[3] = 20; };
     n.tintOn = [] { return sTint; };
-    n.tintParam = []() -> GAddr { return 0; };
     n.paused = [] { return sPaused; };
     n.splitScreen = [] { return sSplit; };
     n.secondView = [] { return sSecond; };
-    n.fxOff = [](int) { return 0; };
     return n;
-}
-const EftStageNeighbours kN = Neighbours();
+}();
 
 bool Within(GAddr a, u64 bytes, GAddr lo, GAddr hi) { return a >= lo && a + bytes <= hi; }
 }  // namespace

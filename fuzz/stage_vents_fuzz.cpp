@@ -30,9 +30,7 @@ int sGeysers, sVents, sSmokes, sStopped;
 BtlTaskCls sLayerCls;
 
 const EftStageNeighbours kStage = [] {
-    EftStageNeighbours n{};
-    n.stageReady = [] { return 1; };
-    n.stageHidden = [] { return 0; };
+    EftStageNeighbours n = StageTest_QuietNeighbours();
     n.timeStopped = [] { return sStopped; };
     n.fxResA = [] { return sGeysers; };
     n.fxResA2 = []() -> GAddr { return sGeysers ? Port_Addr(sA) : 0; };
@@ -40,11 +38,6 @@ const EftStageNeighbours kStage = [] {
     n.fxResB2 = []() -> GAddr { return sSmokes ? Port_Addr(sB) : 0; };
     n.fxResC = [] { return sVents; };
     n.fxResC2 = []() -> GAddr { return sVents ? Port_Addr(sC) : 0; };
-    n.waterList = []() -> GAddr { return 0; };
-    n.lightVecB = [](Vec4 *o) { *o = Vec4{kZero, kOne, kZero, kOne}; };
-    n.tint = [](s32 o[4]) { o[0] = o[1] = o[2] = o[3] = 0; };
-    n.paused = [] { return 0; };
-    n.weatherRec = []() -> GAddr { return 0; };
     return n;
 }();
 

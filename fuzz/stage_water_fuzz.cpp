@@ -56,26 +56,11 @@ f32 Fl(float v) {
     return r;
 }
 
-const EftStageNeighbours kStage = {
-    [] { return 1; },
-    [] { return 0; },
-    [] { return 0; },
-    [] { return 0; },
-    [] { return 0; },
-    []() -> GAddr { return 0; },
-    [] { return 0; },
-    []() -> GAddr { return 0; },
-    [](Vec4 *o) { *o = Vec4{kZero, kOne, kZero, kOne}; },
-    [] { return f32::fromInt(1000); },
-    [](s32 o[4]) { o[0] = o[1] = o[2] = o[3] = 0; },
-    [](int, int, Vec4 *o) { *o = Vec4{kZero, kZero, f32::fromInt(200), kOne}; },
-    [](int) { return f32::fromInt(20); },
-    [](int) { return 0; },
-    [](int) { return 0; },
-    [](int) { return 0; },
-    [](int) { return 0; },
-    [](int obj) { return obj ^ 1; },
-};
+const EftStageNeighbours kStage = [] {
+    EftStageNeighbours n = StageTest_QuietNeighbours();
+    n.nodePos = [](int, int, Vec4 *o) { *o = Vec4{kZero, kZero, f32::fromInt(200), kOne}; };
+    return n;
+}();
 const EftWaterNeighbours kWater = {
     [](f32 *y) {
         *y = sLevel;

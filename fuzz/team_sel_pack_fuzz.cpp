@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "fuzz_support.h"
+#include "menu_records_fuzz.h"
 #include "menu/core/progress.h"
 #include "menu/select/team_sel.h"
 #include "sys/heap.h"
@@ -16,7 +17,7 @@
 namespace {
 constexpr size_t kHead = 48;
 constexpr size_t kMaxBlock = 1 << 20;
-GAddr sSave, sProgress, sRecord;
+GAddr sRecord;
 
 void NoClip(Flash *, const char *, const char *) {}
 void NoLabel(Flash *, const char *) {}
@@ -33,12 +34,8 @@ const TeamSelNeighbours kQuiet = {NoSe, NoClip, NoLabel, NoFile, Done, NoCancel,
 extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_MapGameRegions();
     Heap_ResetForTest();
-    sSave = Heap_Alloc(sizeof(SaveData), 16, 0, kHeapAny);
-    memset(Port_Ptr<u8>(sSave), 0, sizeof(SaveData));
-    gSaveData = GamePtr<SaveData>{sSave};
-    sProgress = Heap_Alloc(sizeof(ViewProgress), 16, 0, kHeapAny);
-    memset(Port_Ptr<u8>(sProgress), 0, sizeof(ViewProgress));
-    gProgress = GamePtr<ViewProgress>{sProgress};
+    FuzzMenu_ZeroRecord(gSaveData);
+    FuzzMenu_ZeroRecord(gProgress);
     sRecord = Heap_Alloc(sizeof(TeamSel), 32, 0, kHeapAny);
     TeamSel_SetNeighboursForTest(&kQuiet);
     return 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fuzz_support.h"
+#include "menu_records_fuzz.h"
 #include "menu/challenge/ub_pick.h"
 #include "sys/heap.h"
 #include "sys/save.h"
@@ -13,15 +14,12 @@
 namespace {
 constexpr size_t kHead = 24;
 constexpr size_t kMaxGrid = 1 << 16;
-GAddr sSave;
 }  // namespace
 
 extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_MapGameRegions();
     Heap_ResetForTest();
-    sSave = Heap_Alloc(sizeof(SaveData), 16, 0, kHeapAny);
-    memset(Port_Ptr<u8>(sSave), 0, sizeof(SaveData));
-    gSaveData = GamePtr<SaveData>{sSave};
+    FuzzMenu_ZeroRecord(gSaveData);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "fuzz_support.h"
+#include "menu_records_fuzz.h"
 #include "menu/challenge/ub_main.h"
 #include "menu/challenge/ub_score.h"
 #include "menu/core/progress.h"
@@ -17,18 +18,13 @@
 namespace {
 constexpr size_t kHead = 64;
 constexpr size_t kMaxTable = 1 << 16;
-GAddr sSave, sProgress;
 }  // namespace
 
 extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_MapGameRegions();
     Heap_ResetForTest();
-    sSave = Heap_Alloc(sizeof(SaveData), 16, 0, kHeapAny);
-    memset(Port_Ptr<u8>(sSave), 0, sizeof(SaveData));
-    gSaveData = GamePtr<SaveData>{sSave};
-    sProgress = Heap_Alloc(sizeof(ViewProgress), 16, 0, kHeapAny);
-    memset(Port_Ptr<u8>(sProgress), 0, sizeof(ViewProgress));
-    gProgress = GamePtr<ViewProgress>{sProgress};
+    FuzzMenu_ZeroRecord(gSaveData);
+    FuzzMenu_ZeroRecord(gProgress);
     return 0;
 }
 
