@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "bench_budget.h"
 #include "alloc_count.h"
 #include "battle/ai/btl_ai.h"
 #include "battle/ai/btl_ai_atk.h"
@@ -115,6 +116,7 @@ void BM_MoveAndComboTenActors(benchmark::State &state) {
     });
     BtlAi_SetNeighboursForTest(nullptr);
     gBtlAi.addr = 0;
+    Bench_Budget(state, 200);
 }
 BENCHMARK(BM_MoveAndComboTenActors)->Unit(benchmark::kMicrosecond);
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_budget.h"
 #include "../tests/ai/ai_data_fixture.h"
 #include "../tests/support/ai_think_world.h"
 #include "../tests/support/battle_fakes/ai_data_builder.h"
@@ -145,6 +146,7 @@ void BM_WholeChainTenActorsMoveAndCombo(benchmark::State &state) {
     state.counters["combo"] = static_cast<double>(sCombo) / frames;
     state.counters["stepped"] = static_cast<double>(sStepped) / frames;
     ai_world::Release();
+    Bench_Budget(state, 500);
 }
 BENCHMARK(BM_WholeChainTenActorsMoveAndCombo)->Unit(benchmark::kMicrosecond);
 

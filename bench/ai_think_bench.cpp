@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "bench_budget.h"
 #include "../tests/ai/ai_data_fixture.h"
 #include "../tests/support/ai_think_world.h"
 #include "alloc_count.h"
@@ -76,6 +77,7 @@ void Run(benchmark::State &state, bool everyBit) {
         benchmark::DoNotOptimize(sAi);
     });
     ai_world::Release();
+    Bench_Budget(state, 300);
 }
 
 void BM_SenseAndThinkTenActors(benchmark::State &state) { Run(state, false); }

@@ -3,6 +3,7 @@
 // Budget: 30 us a frame for the ten.
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
 #include "battle/action/btl_act.h"
 #include "bench_battle_world.h"
 
@@ -23,6 +24,7 @@ void BM_ActionUpdateTenFighters(benchmark::State &state) {
     }
     state.counters["per_fighter"] =
         benchmark::Counter(10.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    Bench_Budget(state, 30);
 }
 BENCHMARK(BM_ActionUpdateTenFighters);
 }  // namespace

@@ -3,6 +3,7 @@
 // finding its fighter with BtlChar_FindByObjId. The time is per query.
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
 #include "battle/fighter/btl_capi.h"
 #include "bench_battle_world.h"
 
@@ -15,6 +16,8 @@ void Setup(int n) {
 }
 
 constexpr int kQueries = 8;
+// Thousands of queries a frame within 5 % of the ten-fighter frame's 0.8 ms: 20 ns a query.
+constexpr double kQueryBudgetUs = 0.02;
 
 void BM_QueryMix(benchmark::State &state) {
     const int n = static_cast<int>(state.range(0));
@@ -36,6 +39,7 @@ void BM_QueryMix(benchmark::State &state) {
     }
     state.counters["per_query"] =
         benchmark::Counter(kQueries, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    Bench_Budget(state, kQueries * kQueryBudgetUs);
 }
 BENCHMARK(BM_QueryMix)->Arg(2)->Arg(10);
 }  // namespace

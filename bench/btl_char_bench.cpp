@@ -3,12 +3,16 @@
 // fighter. Every stage entry scans all 317 flag stamps of each fighter, which is most of the work.
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
 #include "battle/fighter/btl_char.h"
 #include "bench_battle_world.h"
 #include "port/core/memory.h"
 #include "sys/heap.h"
 
 namespace {
+// A tenth of the ten-fighter frame's 0.8 ms: 8 us a fighter.
+constexpr double kPerFighterBudgetUs = 8;
+
 void Setup(int n) {
     BenchBattle_ResetFighters();
     BtlChar_AllocAll(n);
@@ -29,6 +33,7 @@ void BM_FighterStages(benchmark::State &state) {
     state.counters["per_fighter"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
                                                        benchmark::Counter::kInvert);
+    Bench_Budget(state, kPerFighterBudgetUs * n);
 }
 BENCHMARK(BM_FighterStages)->Arg(2)->Arg(10);
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
 #include "../tests/support/snd_bank_file.h"
 #include "battle/action/btl_act.h"
 #include "battle/fighter/btl_char_fx.h"
@@ -114,6 +115,7 @@ void BM_EffectAndSoundPasses(benchmark::State &state) {
         ++frame;
         benchmark::DoNotOptimize(BtlChar_Get(0)->filter);
     }
+    Bench_Budget(state, 500);
 }
 BENCHMARK(BM_EffectAndSoundPasses)->Unit(benchmark::kMicrosecond);
 
@@ -128,6 +130,7 @@ void BM_PlayRequests64(benchmark::State &state) {
         BtlCharSnd_PlayRequests();
         Snd_Update();
     }
+    Bench_Budget(state, 500);
 }
 BENCHMARK(BM_PlayRequests64)->Unit(benchmark::kMicrosecond);
 }  // namespace

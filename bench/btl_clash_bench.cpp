@@ -2,6 +2,7 @@
 // and the beam admission. Budget: 20 us a frame.
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
 #include "battle/action/btl_act.h"
 #include "battle/stage/stage.h"
 #include "bench_battle_world.h"
@@ -59,6 +60,7 @@ void Run(benchmark::State &state, int blowPairs) {
         benchmark::DoNotOptimize(BtlChar_Header()->clash.clashState);
     }
     BtlClash_SetNeighboursForTest(nullptr);
+    Bench_Budget(state, 20);
 }
 
 // Five blow clashes: all ten actors trade blows.

@@ -4,6 +4,7 @@
 // applied hits. Budget: 0.1 ms a frame.
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
 #include "battle/action/btl_act.h"
 #include "battle/stage/stage.h"
 #include "bench_battle_world.h"
@@ -33,6 +34,7 @@ void BM_MeleeFrameTenFighters(benchmark::State &state) {
     state.counters["landed"] = benchmark::Counter(landed, benchmark::Counter::kAvgIterations);
     state.counters["per_fighter"] =
         benchmark::Counter(10.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    Bench_Budget(state, 100);
 }
 BENCHMARK(BM_MeleeFrameTenFighters);
 }  // namespace

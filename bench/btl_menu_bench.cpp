@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
 #include "../tests/support/battle_fakes/menu_file_builder.h"
 #include "battle/hud/btl_menu.h"
 #include "bench_battle_world.h"
@@ -79,6 +80,7 @@ void Frame(benchmark::State &state, bool skillList) {
     }
     state.counters["packet_bytes"] = bytes;
     Teardown();
+    Bench_Budget(state, 1000);
 }
 
 void BM_MenuSkillListFrame(benchmark::State &state) { Frame(state, true); }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_budget.h"
 #include "../tests/support/btl_obj_files.h"
 #include "battle/object/btl_obj.h"
 #include "battle/object/btl_obj_anim.h"
@@ -71,6 +72,7 @@ void BM_UpdateAllTwoFighters(benchmark::State &state) {
         benchmark::DoNotOptimize(a->hit.hitIndex);
     }
     state.counters["keys"] = static_cast<double>(state.range(0));
+    Bench_Budget(state, 50);
 }
 BENCHMARK(BM_UpdateAllTwoFighters)->Arg(11)->Arg(25)->Unit(benchmark::kMicrosecond);
 
@@ -82,6 +84,7 @@ void BM_LoadWholeLayerMotion(benchmark::State &state) {
     obj->tbl.anims[2] = Put(ObjPacked(raw));
     for (auto _ : state) benchmark::DoNotOptimize(BtlObjAnim_Play(obj, 0, 2, 1));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBobjLayerBytes);
+    Bench_Budget(state, 1000);
 }
 BENCHMARK(BM_LoadWholeLayerMotion)->Unit(benchmark::kMicrosecond);
 
@@ -109,6 +112,7 @@ void BM_ViewPassTwelveObjects(benchmark::State &state) {
         benchmark::DoNotOptimize(BtlObjVis_GetList(0)->count);
     }
     BtlObjVis_SetViewForTest(nullptr);
+    Bench_Budget(state, 50);
 }
 BENCHMARK(BM_ViewPassTwelveObjects)->Unit(benchmark::kMicrosecond);
 
@@ -159,6 +163,7 @@ void BM_UpdateChainsFullFighter(benchmark::State &state) {
     state.counters["links"] = static_cast<double>(obj->chains.countA + obj->chains.countB);
     state.counters["tenFighters"] = benchmark::Counter(static_cast<double>(state.iterations()) / 10.0,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    Bench_Budget(state, 20);
 }
 BENCHMARK(BM_UpdateChainsFullFighter)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "bench_budget.h"
 #include "battle/camera/btl_cam.h"
 #include "battle/fighter/btl_char.h"
 #include "bench_battle_world.h"
@@ -55,6 +56,7 @@ void BM_CameraFrame(benchmark::State &state) {
     }
     state.counters["fighters"] = n;
     state.counters["builds"] = View_BuildCount() - builds;
+    Bench_Budget(state, 50.0 * n);
 }
 BENCHMARK(BM_CameraFrame)->Arg(2)->Arg(10)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
 #include "../tests/support/menu_pack_file.h"
 #include "bench_battle_world.h"
 #include "gfx/dma.h"
@@ -143,6 +144,7 @@ void BM_CharSelStageUnpackAndFrame(benchmark::State &state) {
     state.counters["unpacked_bytes"] = sScreen.rawBytes;
     state.counters["packet_bytes"] = bytes;
     gCharSel.addr = 0;
+    Bench_Budget(state, 4000);
 }
 BENCHMARK(BM_CharSelStageUnpackAndFrame)->Unit(benchmark::kMicrosecond);
 
@@ -154,6 +156,7 @@ void BM_CharSelStageUnpack(benchmark::State &state) {
     }
     state.counters["unpacked_bytes"] = sScreen.rawBytes;
     gCharSel.addr = 0;
+    Bench_Budget(state, 4000);
 }
 BENCHMARK(BM_CharSelStageUnpack)->Unit(benchmark::kMicrosecond);
 }  // namespace

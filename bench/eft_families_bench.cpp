@@ -3,6 +3,7 @@
 // 20 strands and 35 points, and two orb tails over the 128 nodes and 200 streaks.
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
 #include "../tests/support/eft_draw_world.h"
 #include "battle/effect/eft_blade.h"
 #include "battle/effect/eft_gfx.h"
@@ -193,6 +194,7 @@ void BM_EffectFamiliesFullPools(benchmark::State &state) {
     EftGfx_SetNeighboursForTest(nullptr);
     Ot_Term();
     BtlPool_SetHooksForTest(nullptr);
+    Bench_Budget(state, 1000);
 }
 BENCHMARK(BM_EffectFamiliesFullPools)->Unit(benchmark::kMillisecond);
 }  // namespace

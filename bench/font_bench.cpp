@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
 #include "alloc_count.h"
 #include "gfx/dma.h"
 #include "gfx/gfx.h"
@@ -70,6 +71,7 @@ void BM_FontFlushOutlined(benchmark::State &state) {
     }
     state.counters["allocs"] = static_cast<double>(news);
     state.counters["sprites"] = 120.0 * 24 * 9;
+    Bench_Budget(state, 1000);
 }
 BENCHMARK(BM_FontFlushOutlined)->Unit(benchmark::kMicrosecond);
 }  // namespace

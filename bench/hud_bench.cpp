@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
 #include "../tests/support/battle_fakes/hud_file_builder.h"
 #include "battle/hud/hud.h"
 #include "battle/hud/hud_combo.h"
@@ -68,6 +69,7 @@ void BM_HudFrame(benchmark::State &state) {
     }
     state.counters["packet_bytes"] = bytes;
     Hud_Term();
+    Bench_Budget(state, 500);
 }
 BENCHMARK(BM_HudFrame)->Unit(benchmark::kMicrosecond);
 
@@ -106,6 +108,7 @@ void BM_HudFrameExtras(benchmark::State &state) {
     }
     state.counters["packet_bytes"] = bytes;
     Hud_Term();
+    Bench_Budget(state, 500);
 }
 BENCHMARK(BM_HudFrameExtras)->Unit(benchmark::kMicrosecond);
 }  // namespace

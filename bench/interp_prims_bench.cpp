@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
 #include "gs/draw/gs_draw.h"
 #include "gs/interp/gs_interp.h"
 #include "interp_bench.h"
@@ -119,6 +120,7 @@ void BM_Pieces(benchmark::State &state) {
     gsList.draws = nullptr, gsList.drawCount = 0, gsList.verts = nullptr, gsList.vertCount = 0,
     gsList.vuVerts = nullptr, gsList.vuVertCount = 0;
     gsList.vuIdx = nullptr, gsList.vuIdxCount = 0, gsList.vuUni = nullptr, gsList.vuUniCount = 0;
+    Bench_Budget(state, 2920);
 }
 BENCHMARK(BM_Pieces)
     ->Arg(0)

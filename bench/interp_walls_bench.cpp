@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
 #include "gs/draw/gs_draw.h"
 #include "gs/interp/gs_interp.h"
 #include "interp_bench.h"
@@ -136,6 +137,7 @@ void BM_WallRebuild(benchmark::State &state) {
     gsList.draws = nullptr, gsList.verts = nullptr, gsList.vuVerts = nullptr, gsList.vuIdx = nullptr,
     gsList.vuUni = nullptr;
     gsList.drawCount = gsList.vertCount = gsList.vuVertCount = gsList.vuIdxCount = gsList.vuUniCount = 0;
+    Bench_Budget(state, 500);
 }
 BENCHMARK(BM_WallRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -188,6 +190,7 @@ void BM_InBetweenPicture(benchmark::State &state) {
     gsList.draws = nullptr, gsList.verts = nullptr, gsList.vuVerts = nullptr, gsList.vuIdx = nullptr,
     gsList.vuUni = nullptr;
     gsList.drawCount = gsList.vertCount = gsList.vuVertCount = gsList.vuIdxCount = gsList.vuUniCount = 0;
+    Bench_Budget(state, 2920);
 }
 BENCHMARK(BM_InBetweenPicture)->Arg(0)->Arg(2000)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
 #include "../tests/support/title_menu_files.h"
 #include "bench_battle_world.h"
 #include "gfx/dma.h"
@@ -92,6 +93,7 @@ void BM_MainMenuFrame(benchmark::State &state) {
     }
     state.counters["packet_bytes"] = bytes;
     Teardown();
+    Bench_Budget(state, 2000);
 }
 BENCHMARK(BM_MainMenuFrame)->Unit(benchmark::kMicrosecond);
 }  // namespace

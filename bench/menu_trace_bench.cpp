@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
 #include "port/core/menu_phase.h"
 
 namespace {
@@ -25,6 +26,7 @@ const DigestSource kTenActors = {Seq,   One,   One,   Ticks, Ten,  Value, Value,
 void BM_TraceSwitchesOff(benchmark::State &state) {
     u32 blank = 1;
     for (auto _ : state) Port_Trace(blank++);
+    Bench_Budget(state, 20);
 }
 BENCHMARK(BM_TraceSwitchesOff);
 
@@ -32,6 +34,7 @@ void BM_NetDigestTenActors(benchmark::State &state) {
     PortDigest_SetSourceForTest(&kTenActors);
     for (auto _ : state) benchmark::DoNotOptimize(Port_NetDigest());
     PortDigest_SetSourceForTest(nullptr);
+    Bench_Budget(state, 20);
 }
 BENCHMARK(BM_NetDigestTenActors);
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
 #include "gs/texture/gs_newtex.h"
 
 namespace {
@@ -20,6 +21,7 @@ void BM_ToonWiden(benchmark::State &state) {
     }
     state.counters["MPix/s"] =
         benchmark::Counter(static_cast<double>(w) * th * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+    Bench_Budget(state, 1000);
 }
 BENCHMARK(BM_ToonWiden)->Arg(64)->Arg(256);
 }  // namespace

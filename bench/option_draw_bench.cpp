@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
 #include "../tests/support/option_files.h"
 #include "bench_battle_world.h"
 #include "gfx/dma.h"
@@ -75,6 +76,7 @@ void BM_OptionDrawAlbumFrame(benchmark::State &state) {
     }
     state.counters["packet_bytes"] = bytes;
     Teardown();
+    Bench_Budget(state, 1000);
 }
 BENCHMARK(BM_OptionDrawAlbumFrame)->Unit(benchmark::kMicrosecond);
 
@@ -82,6 +84,7 @@ void BM_OptionLabelsAlbum(benchmark::State &state) {
     Setup();
     for (auto _ : state) Option_DrawLabels();
     Teardown();
+    Bench_Budget(state, 1000);
 }
 BENCHMARK(BM_OptionLabelsAlbum)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_budget.h"
 #include "battle/flow/battle_work.h"
 #include "battle/stage/stg_fx.h"
 #include "battle/stage/stg_model.h"
@@ -127,6 +128,7 @@ void BM_StageModelCullAndDraw(benchmark::State &state) {
     int shown = 0;
     for (u32 i = 0; i < kMeshes; i++) shown += StgModel_IsVisible(i);
     state.counters["meshes_shown"] = shown;
+    Bench_Budget(state, 500);
 }
 BENCHMARK(BM_StageModelCullAndDraw)->Unit(benchmark::kMicrosecond);
 
@@ -138,6 +140,7 @@ void BM_HazeStepAndDraw(benchmark::State &state) {
         StgHaze_Draw(h, 0, 0);
         Dma_ResetBuffers();
     }
+    Bench_Budget(state, 200);
 }
 BENCHMARK(BM_HazeStepAndDraw)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_budget.h"
 #include "../tests/support/battle_fakes/stage_file_builder.h"
 #include "../tests/support/battle_fakes/stage_nav_builder.h"
 #include "battle/flow/btl_load.h"
@@ -61,6 +62,7 @@ void Run(benchmark::State &state, const StageNavBuilder &nav, Vec4 from, Vec4 to
         benchmark::DoNotOptimize(sPath.count);
     }
     if (sPath.count != wantCount) state.SkipWithError("unexpected path length");
+    Bench_Budget(state, 200);
 }
 
 void BM_FindPathUnreachable256(benchmark::State &state) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "bench_budget.h"
 #include "../tests/support/stage_ray_blob.h"
 #include "battle/camera/tag_hud.h"
 #include "port/core/memory.h"
@@ -40,6 +41,7 @@ void BM_StageRay(benchmark::State &state) {
     const float *e = ends[state.range(0)];
     const f32 from[3] = {F(e[0]), F(e[1]), F(e[2])}, to[3] = {F(e[3]), F(e[4]), F(e[5])};
     for (auto _ : state) benchmark::DoNotOptimize(SpecCamera_StageRayIn(&b.stage, b.base, b.bytes, from, to));
+    Bench_Budget(state, 50);
 }
 BENCHMARK(BM_StageRay)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 }  // namespace

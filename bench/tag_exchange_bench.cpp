@@ -3,6 +3,7 @@
 // is measured against battle_frame_bench's frame (well under 1 % of it).
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
 #include "battle/flow/tag_online.h"
 #include "port/tagnet/tag_team_net.h"
 #include "sys/pad.h"
@@ -28,6 +29,7 @@ void BM_HeldPass(benchmark::State &state) {
     TagOnline_ExchangeReset();
     for (auto _ : state) benchmark::DoNotOptimize(TagOnline_FrameExchange());
     TagOnline_SetNeighboursForTest(nullptr);
+    Bench_Budget(state, 8);
 }
 BENCHMARK(BM_HeldPass)->Unit(benchmark::kNanosecond);
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
 #include "../tests/support/texpack_files.h"
 #include "gs/chip/gs_mem.h"
 #include "gs/texture/gs_texpack.h"
@@ -29,6 +30,7 @@ void BM_Lookup256(benchmark::State &state) {
     u32 tbp = psm == 0x13 ? 0x2000u : 0x0u, alpha;
     for (auto _ : state) benchmark::DoNotOptimize(TexPack_Lookup(tbp, 4, psm, 256, 256, 1, 0x3000, 0, &alpha));
     state.SetLabel(psm == 0x13 ? "PSMT8" : "PSMCT32");
+    Bench_Budget(state, 1000);
 }
 BENCHMARK(BM_Lookup256)->Arg(0x00)->Arg(0x13);
 
@@ -44,6 +46,7 @@ void BM_PngWithMips(benchmark::State &state) {
     }
     state.counters["MPix/s"] = benchmark::Counter(static_cast<double>(side) * side * state.iterations() / 1e6,
                                                  benchmark::Counter::kIsRate);
+    Bench_Budget(state, 16683.0 * side * side / (1024.0 * 1024.0));
 }
 BENCHMARK(BM_PngWithMips)->Arg(256)->Arg(1024);
 }  // namespace

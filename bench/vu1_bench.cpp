@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
 #include "gs/chip/gs_private.h"
 #include "gs/chip/gs_state.h"
 #include "gs/chip/gs_vu1.h"
@@ -76,6 +77,7 @@ void InterpreterTransformLoop(benchmark::State &state) {
         GsVu1_RefillFrameBudget();  // each run stands for a frame
     }
     state.counters["pairs/s"] = benchmark::Counter(static_cast<double>(pairs), benchmark::Counter::kIsRate);
+    Bench_Budget(state, 1000);
 }
 BENCHMARK(InterpreterTransformLoop);
 
@@ -168,6 +170,7 @@ void ModelThroughProgram0(benchmark::State &state) {
     state.counters["batches/s"] = benchmark::Counter(static_cast<double>(batches), benchmark::Counter::kIsRate);
     state.counters["vertices/s"] =
         benchmark::Counter(static_cast<double>(batches * n), benchmark::Counter::kIsRate);
+    Bench_Budget(state, 500);
 }
 BENCHMARK(ModelThroughProgram0);
 }  // namespace

@@ -2,6 +2,7 @@
 // pivot, and one menu panel cut and lengthened with its mirrored strips.
 #include <benchmark/benchmark.h>
 
+#include "bench_budget.h"
 #include "gs/draw/gs_draw.h"
 #include "gs/draw/gs_wide.h"
 #include "port/core/menu_phase.h"
@@ -36,6 +37,7 @@ void BM_PlaceSprite(benchmark::State &state) {
     }
     gPortMenuMode = 0;
     state.SetLabel(panel ? "menu panel" : "HUD sprite");
+    Bench_Budget(state, 1);
 }
 BENCHMARK(BM_PlaceSprite)->Arg(0)->Arg(1);
 }  // namespace
