@@ -73,12 +73,18 @@ bool InBand(int level, s32 chara) {
     return c >= 7;
 }
 
+// Form ids of a damaged grid outside the fighter ids (special cells 161..164, past 249) stand for
+// the cell's own fighter.
+constexpr s32 kLastFighterId = 249;
+bool FormId(s32 id) { return id >= 0 && id <= kLastFighterId && (id <= kMaxFighter || id > 164); }
+
 // The fighter of a cell: its id or one of its forms (a draw).
 s32 CellFighter(const ChrGridCell &c) {
     int n = c.formCount;
     if (n > kChrGridForms) n = kChrGridForms;
     if (n <= 0) return c.id;
-    return c.form[Rand_Range(static_cast<u32>(n))];
+    const s32 f = c.form[Rand_Range(static_cast<u32>(n))];
+    return FormId(f) ? f : c.id;
 }
 
 bool FighterCell(const ChrGridCell &c) { return c.id >= 0 && c.id <= kMaxFighter; }
@@ -93,7 +99,7 @@ s32 ScanFighter(const BracketModel *b, int i, s32 champion, int level, bool band
             const int n = g[c].formCount > kChrGridForms ? kChrGridForms : g[c].formCount;
             for (int f = -1; f < (n > 0 ? n : 0); f++) {
                 if (f < 0 && n > 0) continue;
-                const s32 id = f < 0 ? g[c].id : g[c].form[f];
+                const s32 id = f < 0 || !FormId(g[c].form[f]) ? g[c].id : g[c].form[f];
                 if (pass < 2 && Taken(b, i, id, champion)) continue;
                 if (pass == 0 && !InBand(level, id)) continue;
                 return id;
