@@ -687,4 +687,158 @@ TEST_F(TourTest, TablesAndSessionBounds) {
     EXPECT_EQ(s.matches[2].next, 0);
 }
 
+// ---- bracket script ----
+
+struct SeqWorld {
+    std::vector<s32> lines;
+    std::vector<std::string> clips, get;
+    int lineEnded = 1, animating = 1, saves = 0;
+    u32 rand = 0;
+};
+SeqWorld sw;
+void SPlay(s32 l) { sw.lines.push_back(l); }
+int SEnded() { return sw.lineEnded; }
+void SStop() {}
+void SSe(int, int) {}
+void SClip(int clip, const char *label) { sw.clips.push_back(std::to_string(clip) + ":" + (label ? label : "play")); }
+int SReady(int) { return 1; }
+void SWin(int) {}
+void SGet(int op, s32 kind, s32 value) {
+    sw.get.push_back(std::to_string(op) + ":" + std::to_string(kind) + ":" + std::to_string(value));
+}
+int SAnim() { return sw.animating; }
+void SSave() { sw.saves++; }
+u32 SRand() { return sw.rand; }
+const BracketSeqHooks kSeqHooks = {SPlay, SEnded, SStop, SSe, SClip, SReady, SReady, SWin, SGet, SAnim, SSave, SRand};
+
+// Steps the script until idle or decided (bounded); `confirm` pressed every frame when set.
+void RunSeq(BracketModel *b, s32 *pflags, int confirm) {
+    for (int i = 0; i < 300 && b->seq != 0; i++) Bracket_UpdateSeq(b, pflags, confirm, &sSave);
+}
+
+class BracketSeqTest : public TourTest {
+protected:
+    void SetUp() override {
+        TourTest::SetUp();
+        sw = SeqWorld{};
+        Bracket_SetSeqHooksForTest(&kSeqHooks);
+    }
+    void TearDown() override {
+        Bracket_SetSeqHooksForTest(nullptr);
+        TourTest::TearDown();
+    }
+};
+
+TEST_F(BracketSeqTest, RoundTalkByRound) {
+    struct Row {
+        int kind, round;
+        u32 rand;
+        std::vector<s32> want;
+    };
+    const Row rows[] = {{0, 0, 0, {37}}, {0, 2, 0, {41, 42}}, {0, 2, 1, {41, 43}}, {1, 1, 1, {146, 148}}};
+    for (const Row &r : rows) {
+        sw.lines.clear();
+        sw.rand = r.rand;
+        BracketModel b{};
+        b.kind = r.kind;
+        b.round = r.round;
+        b.seq = kBrkSeqRoundTalk;
+        s32 pflags = 0;
+        RunSeq(&b, &pflags, 0);
+        EXPECT_EQ(sw.lines, r.want) << r.kind << " " << r.round;
+        EXPECT_EQ(b.voiceLine, -1);
+        EXPECT_FALSE(b.flags & kBrkRoundTalk);
+    }
+}
+
+TEST_F(BracketSeqTest, TalkBeforeTheBattle) {
+    // The round's first match: its two lines, then a comment; the second match: the comment only.
+    BracketModel b{};
+    b.kind = 0;
+    b.round = 1;
+    b.seq = 1;
+    s32 pflags = 0;
+    RunSeq(&b, &pflags, 0);
+    ASSERT_EQ(sw.lines.size(), 3u);
+    EXPECT_EQ(sw.lines[0], 52);
+    EXPECT_EQ(sw.lines[1], 53);
+    EXPECT_GE(sw.lines[2], 62);
+    EXPECT_LT(sw.lines[2], 76);
+    EXPECT_EQ(b.flags & kBrkDecided, kBrkDecided);
+    EXPECT_EQ(b.result, 1);
+    EXPECT_EQ(b.timer, 12);
+    EXPECT_TRUE(pflags & kProgressTourDone);
+    sw.lines.clear();
+    b = BracketModel{};
+    b.round = 1;
+    b.seq = 1;
+    RunSeq(&b, &pflags, 0);
+    ASSERT_EQ(sw.lines.size(), 1u);
+    EXPECT_GE(sw.lines[0], 62);
+
+    // The title match adds its own line.
+    sw.lines.clear();
+    pflags = 0;
+    b = BracketModel{};
+    b.kind = 4;
+    b.round = 4;
+    b.seq = 1;
+    RunSeq(&b, &pflags, 0);
+    ASSERT_EQ(sw.lines.size(), 5u);
+    EXPECT_EQ(sw.lines[0], 227);
+    EXPECT_EQ(sw.lines[3], 230);
+
+    // Confirm hands over only once both portraits are loaded.
+    sw.lineEnded = 0;
+    pflags = 0;
+    b = BracketModel{};
+    b.seq = 1;
+    for (int i = 0; i < 20; i++) Bracket_UpdateSeq(&b, &pflags, 1, &sSave);
+    EXPECT_FALSE(b.flags & kBrkDecided);
+    EXPECT_EQ(b.seq, 2);
+    b.flags |= kBrkPortraits;
+    Bracket_UpdateSeq(&b, &pflags, 1, &sSave);
+    Bracket_UpdateSeq(&b, &pflags, 1, &sSave);
+    EXPECT_TRUE(b.flags & kBrkDecided);
+}
+
+TEST_F(BracketSeqTest, EndingsPrizesAndSave) {
+    LTourPrize prize[kTourKinds];
+    for (LTourPrize &p : prize) p = PrizeRow();
+    struct Row {
+        s32 seq, way;
+        int saves;
+        bool money;
+    };
+    // Scheduled victory: prizes and save; runner-up: row 1 money and save; free victory and
+    // defeat: no prize, no save, the screen leaves with result 0.
+    const Row rows[] = {{kBrkSeqVictoryScheduled, kTourScheduled, 1, true},
+                        {kBrkSeqRunnerUp, kTourScheduled, 1, true},
+                        {kBrkSeqVictoryFree, kTourFree, 0, false},
+                        {kBrkSeqDefeat, kTourFree, 0, false}};
+    for (const Row &r : rows) {
+        std::memset(&sSave, 0, sizeof sSave);
+        sSave.unlockFlags = kZorvaneAll;
+        sw = SeqWorld{};
+        BracketModel b{};
+        b.tbl.prize = prize;
+        b.level = 0;
+        b.way = r.way;
+        b.seq = r.seq;
+        s32 pflags = 0;
+        RunSeq(&b, &pflags, 1);
+        EXPECT_EQ(sw.saves, r.saves) << r.seq;
+        EXPECT_EQ(sSave.money != 0, r.money) << r.seq;
+        if (r.saves) {
+            // Every prize was shown, then the window closed.
+            EXPECT_EQ(static_cast<int>(sw.get.size()), b.rewardCount + 1);
+            EXPECT_EQ(sw.get.back(), "2:0:0");
+            Bracket_OnSaveDone(&b);
+        }
+        EXPECT_EQ(b.flags & kBrkDecided, kBrkDecided);
+        EXPECT_EQ(b.result, 0);
+    }
+    EXPECT_EQ(sSave.money, 0);
+}
+
 }  // namespace

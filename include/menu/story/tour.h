@@ -248,6 +248,12 @@ struct BracketModel {
     BracketTables tbl;
     BracketReward reward[kBracketRewardMax];
     s32 rewardCount;
+    // The screen's script words.
+    s32 kind, level, way;
+    s32 voiceLine;
+    s32 rewardIdx;
+    s32 scrollSpeed;
+    f32 scroll;
 };
 
 // Fighter cost for the bands (null: the fighter table's).
@@ -293,6 +299,28 @@ s32 Bracket_GetPosY(int node);
 s32 Bracket_GetViewX(int view);
 // Panning one frame (held left / right): the scroll stays in -512..0.
 f32 Bracket_Pan(f32 scroll, int left, int right);
+
+// ---- bracket script ----
+
+// What the script calls of the screen; tests hand in their own.
+struct BracketSeqHooks {
+    void (*playLine)(s32 line);  // voice line with its subtitle (and the talker table)
+    int (*lineEnded)();
+    void (*stopVoice)();
+    void (*se)(int bank, int n);
+    void (*clip)(int clip, const char *label);  // null label: play the clip from its start
+    int (*clipReady)(int clip);                 // clip flag 0x2
+    int (*clipEnded)(int clip);                 // clip flag 0x8
+    void (*msgWin)(int open);
+    void (*getWin)(int op, s32 kind, s32 value);  // 0 open, 1 next, 2 close
+    int (*getWinAnimating)();
+    void (*saveStart)();
+    u32 (*portRand)();
+};
+void Bracket_SetSeqHooksForTest(const BracketSeqHooks *h);
+// One script step on b->seq. `confirm` is the frame's confirm press; progress flag 0x20 marks the
+// round's talk as heard.
+void Bracket_UpdateSeq(BracketModel *b, s32 *progressFlags, int confirm, SaveData *save);
 
 // ---- family loop ----
 
