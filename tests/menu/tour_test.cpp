@@ -841,4 +841,97 @@ TEST_F(BracketSeqTest, EndingsPrizesAndSave) {
     EXPECT_EQ(sSave.money, 0);
 }
 
+// ---- entry select ----
+
+int TwoCostumes(int) { return 2; }
+
+TEST_F(TourTest, EntryKindsRandomCellAndCustomSets) {
+    EXPECT_FALSE(EntrySel_DirectionsAllowed(1));
+    for (int k : {0, 2, 3, 4}) EXPECT_TRUE(EntrySel_DirectionsAllowed(k));
+
+    // Fighters 0..19, the random cell at 20, a form cell at 21, then empty cells.
+    std::vector<ChrGridCell> g = Grid(0, 19);
+    ChrGridCell forms{};
+    forms.id = 30;
+    forms.formCount = 2;
+    forms.form[0] = 31;
+    forms.form[1] = 32;
+    g.push_back(forms);
+    for (int i = 0; i < 6; i++) {
+        ChrGridCell empty{};
+        empty.id = 164;
+        g.push_back(empty);
+    }
+    const int count = static_cast<int>(g.size());
+    // Kind 4: every entrant starts on a random fighter cell, custom set and costume in range.
+    std::set<int> cells;
+    for (u32 seed = 1; seed < 30; seed++) {
+        Rand_Seed(seed);
+        ESelEntry e;
+        EntrySel_RandomStart(&e, g.data(), count, TwoCostumes);
+        const int cell = e.col + 7 * e.row;
+        ASSERT_LT(cell, count);
+        EXPECT_LE(g[cell].id, 160);
+        EXPECT_LT(e.custom, 4);
+        EXPECT_LT(e.costume, 2);
+        if (g[cell].formCount) {
+            EXPECT_LT(e.form, 2);
+        }
+        cells.insert(cell);
+    }
+    EXPECT_GT(cells.size(), 5u);
+
+    // A last cursor on an empty cell or outside the grid goes back to the first cell.
+    for (ESelEntry e : {ESelEntry{5, 3, 0, 0, 0, 2, 1, 0, {}}, ESelEntry{9, 0, 0, 0, 0, 2, 1, 0, {}},
+                        ESelEntry{0, 200, 0, 0, 0, 2, 1, 0, {}}}) {
+        EntrySel_CheckLastEntry(&e, g.data(), count);
+        EXPECT_EQ(e.col, 0);
+        EXPECT_EQ(e.row, 0);
+        EXPECT_EQ(e.custom, 0);
+    }
+    ESelEntry ok{3, 1, 0, 0, 0, 2, 1, 0, {}};
+    EntrySel_CheckLastEntry(&ok, g.data(), count);
+    EXPECT_EQ(ok.col, 3);
+
+    // Deciding on the random cell draws a fighter; items come from the drawn fighter's slot.
+    for (int slot = 0; slot < 20; slot++) sSave.custom[slot].item[1][0] = static_cast<u16>(100 + slot);
+    const s32 row[7] = {14, 15, 16, 17, 18, 19, 161};
+    for (u32 seed = 1; seed < 20; seed++) {
+        Rand_Seed(seed);
+        ESelEntry e{6, 2, 0, 0, 0, 2, 0, 0, {}};  // cell 20: the random cell
+        EntrySel_DecideFighter(&e, g.data(), count, row, 0, &sSave);
+        EXPECT_LE(e.chara, 32);
+        if (e.chara < 20) {
+            EXPECT_EQ(e.items[0], 100 + e.chara);
+        }
+    }
+    // A grid without fighters: the random cell gives fighter 0 and no endless draw.
+    const std::vector<ChrGridCell> none = Grid(1, 0);
+    ESelEntry r{0, 0, 0, 0, 0, 0, 0, 7, {}};
+    EntrySel_DecideFighter(&r, none.data(), 1, row, 0, &sSave);
+    EXPECT_EQ(r.chara, 0);
+    EXPECT_EQ(EntrySel_DrawCell(none.data(), 1), -1);
+
+    // Custom sets: none for a plain fighter or a slot from 97 on.
+    u16 items[8];
+    sSave.custom[96].item[0][0] = 9;
+    EntrySel_CustomItems(&sSave, 96, 1, items);
+    EXPECT_EQ(items[0], 9);
+    EntrySel_CustomItems(&sSave, 97, 1, items);
+    EXPECT_EQ(items[0], 0);
+    EntrySel_CustomItems(&sSave, 96, 0, items);
+    EXPECT_EQ(items[0], 0);
+
+    // The decided entrants: human flag, player order, custom flag only with a set.
+    TourSession s{};
+    ESelEntry es[2] = {{0, 0, 0, 0, 0, 0, 1, 12, {}}, {0, 0, 0, 0, 0, 2, 0, 40, {5, 6}}};
+    EntrySel_WriteEntrants(&s, es, 2);
+    EXPECT_EQ(s.entrant[0].flags, kEntHuman);
+    EXPECT_EQ(s.entrant[0].costume, 1);
+    EXPECT_EQ(s.entrant[1].flags, kEntHuman | kEntCustom);
+    EXPECT_EQ(s.entrant[1].player, 1);
+    EXPECT_EQ(s.entrant[1].item[1], 6);
+    EXPECT_EQ(s.entrant[2].flags, 0);
+}
+
 }  // namespace

@@ -81,7 +81,7 @@ struct TourSession {
     s32 match;
     BrkEntrant entrant[kTourEntrants];
     TourMatch matches[kTourMatches];
-    s32 lastEntry;  // the entry select's last cursor cell
+    s32 unk3C0;
 };
 static_assert(sizeof(TourSession) == 964);
 // The block (a stand-in without a progress record).
@@ -92,6 +92,39 @@ s32 &Tour_Mode();
 // The session's words as the screens may trust them: kind 0..4, level 0..2, entrants 1..8, round
 // 0..4, match 0..15, way 0..1 (a damaged record is brought into range).
 void Tour_BoundSession(TourSession *s);
+
+// ---- entry select rules ----
+
+// One human entrant's choice (the layout of the progress record's first member pick, where the
+// entry select keeps its last cursor).
+struct ESelEntry {
+    s32 col, row, form;
+    s32 recCol, recRow;
+    s32 custom;  // 0 plain, 1..3 a saved item set
+    s32 costume;
+    s32 chara;
+    u16 items[8];  // id + 1, 0 empty
+};
+static_assert(sizeof(ESelEntry) == 48);
+ESelEntry *Tour_LastEntry();
+enum : s32 { kESelRandomCell = 161, kESelCustomSets = 4 };
+// Tournament kind 1 fixes every cursor: no direction input moves one.
+int EntrySel_DirectionsAllowed(int kind);
+// A random fighter cell (id at most 160): bounded draws, then the first such cell in order; -1
+// when the grid has none.
+int EntrySel_DrawCell(const ChrGridCell *grid, int count);
+// A last cursor on a cell that is not selectable becomes the grid's first cell (zeroed).
+void EntrySel_CheckLastEntry(ESelEntry *e, const ChrGridCell *grid, int count);
+// Kind 4: a random fighter, form, custom set and costume (`costumes` gives a fighter's count).
+void EntrySel_RandomStart(ESelEntry *e, const ChrGridCell *grid, int count, int (*costumes)(int chara));
+// The saved item set `custom` - 1 of grid slot `slot` (zero for a plain fighter and for slots
+// past the save's 97 custom records).
+void EntrySel_CustomItems(const SaveData *save, int slot, int custom, u16 out[8]);
+// Deciding an entrant: the fighter (form, random cell or the row's) and its items.
+void EntrySel_DecideFighter(ESelEntry *e, const ChrGridCell *grid, int count, const s32 rowChara[7], int formStep,
+                            const SaveData *save);
+// The decided human entrants into the session: fighter, costume, player number, custom items.
+void EntrySel_WriteEntrants(TourSession *s, const ESelEntry *entries, int entryNum);
 
 // ---- save image words ----
 
