@@ -934,4 +934,59 @@ TEST_F(TourTest, EntryKindsRandomCellAndCustomSets) {
     EXPECT_EQ(s.entrant[2].flags, 0);
 }
 
+// A whole tournament over the rules: one human who wins every battle (or loses the first).
+TEST_F(TourTest, WholeTournamentRoundTrips) {
+    Bracket_SetCostForTest(CostById);
+    std::vector<ChrGridCell> g = Grid(0, 60);
+    for (bool winAll : {true, false}) {
+        Rand_Seed(winAll ? 7 : 8);
+        TourSession s{};
+        s.entry = kTourFree;
+        s.tour = 0;
+        s.level = 1;
+        s.entryNum = 1;
+        s.entrant[0] = Human(3, 0);
+        s32 pflags = 0;
+        const f32 health[2] = {F32(0x42480000), kZero};
+        int battles = 0;
+        bool ended = false;
+        for (int visit = 0; visit < 10 && !ended; visit++) {
+            BracketModel b{};
+            b.tbl.grid = g.data();
+            b.tbl.gridCount = static_cast<s32>(g.size());
+            Bracket_Begin(&b, &s, &pflags, winAll ? 1 : 2, health);
+            if (visit == 0) {
+                // The first match shown is the human's round-0 match; nothing is decided yet.
+                EXPECT_TRUE(b.flags & kBrkJingle);
+                EXPECT_LT(b.match, 8);
+                for (const TourMatch &m : b.matches) EXPECT_FALSE(m.flags & kMatchPlayed);
+            } else {
+                // The win animation's end settles the match just fought.
+                Bracket_SettleMatch(&b, s.entry, &pflags);
+                if (b.match < 8 && !(b.flags & kBrkEnded)) {
+                    for (int i = 0; i < 8; i++) EXPECT_TRUE(b.matches[i].flags & kMatchPlayed);
+                }
+            }
+            if (b.flags & kBrkEnded) {
+                EXPECT_EQ(b.seq, winAll ? kBrkSeqVictoryFree : kBrkSeqDefeat);
+                EXPECT_EQ(b.match, winAll ? 15 : b.match);
+                b.result = 0;
+                Bracket_End(&b, &s, &pflags);
+                EXPECT_EQ(pflags & 0x30, 0);
+                EXPECT_EQ(s.entrant[0].chara, 0);
+                ended = true;
+                break;
+            }
+            EXPECT_TRUE(Bracket_HasHuman(&b, b.match));
+            b.result = 1;
+            pflags |= kProgressTourDone;
+            Bracket_End(&b, &s, &pflags);
+            EXPECT_TRUE(pflags & 0x10);
+            battles++;
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(battles, winAll ? 5 : 1);
+    }
+}
+
 }  // namespace

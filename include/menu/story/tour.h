@@ -326,6 +326,15 @@ int Bracket_DrawZorvane(int kind, int level, int second, s32 unlockFlags);
 // The memory-card flow's done callback: decided, timer 15, result 0.
 void Bracket_OnSaveDone(BracketModel *b);
 
+// Opening the bracket over the session: a new tournament (progress flag 0x10 clear) fills,
+// shuffles and builds the tree; a reopening after a battle takes the tree back and applies the
+// battle's result (`winnerBits`, `health`) and the computer matches. Either way the current match
+// becomes the first one from `match` on with a human. The session is bounded first.
+void Bracket_Begin(BracketModel *b, TourSession *s, s32 *progressFlags, s32 winnerBits, const f32 health[2]);
+// Leaving the bracket: result 1 hands a battle over (flag 0x10, the tree kept in the session);
+// result 0 ends the tournament (the session's bracket words cleared, flags 0x10 and 0x20 off).
+void Bracket_End(const BracketModel *b, TourSession *s, s32 *progressFlags);
+
 // Bracket picture nodes and scroll views.
 s32 Bracket_GetPosX(int node);
 s32 Bracket_GetPosY(int node);

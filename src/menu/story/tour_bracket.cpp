@@ -456,6 +456,48 @@ void Bracket_OnSaveDone(BracketModel *b) {
     b->result = 0;
 }
 
+void Bracket_Begin(BracketModel *b, TourSession *s, s32 *progressFlags, s32 winnerBits, const f32 health[2]) {
+    Tour_BoundSession(s);
+    b->kind = s->tour;
+    b->level = s->level;
+    b->way = s->entry;
+    std::memcpy(b->ents, s->entrant, sizeof b->ents);
+    if (!(*progressFlags & 0x10)) {
+        std::memset(s->matches, 0, sizeof s->matches);
+        s->round = 0;
+        s->match = 0;
+        b->round = 0;
+        b->match = 0;
+        Bracket_FillEntrants(b, s);
+        Bracket_ShuffleEntrants(b);
+        Bracket_InitMatches(b);
+        b->flags |= kBrkJingle;
+    } else {
+        b->round = s->round;
+        b->match = s->match;
+        std::memcpy(b->matches, s->matches, sizeof b->matches);
+        Bracket_ApplyResult(b, winnerBits, health);
+        Bracket_PlayCpuMatches(b);
+    }
+    Bracket_FirstHumanMatch(b);
+}
+
+void Bracket_End(const BracketModel *b, TourSession *s, s32 *progressFlags) {
+    if (b->result) {
+        *progressFlags |= 0x10;
+        s->round = b->round;
+        s->match = b->match;
+        std::memcpy(s->entrant, b->ents, sizeof s->entrant);
+        std::memcpy(s->matches, b->matches, sizeof s->matches);
+        return;
+    }
+    s->round = 0;
+    s->match = 0;
+    std::memset(s->entrant, 0, sizeof s->entrant);
+    std::memset(s->matches, 0, sizeof s->matches);
+    *progressFlags &= ~(0x10 | 0x20);
+}
+
 // ---- picture nodes and views ----
 
 namespace {
