@@ -989,4 +989,45 @@ TEST_F(TourTest, WholeTournamentRoundTrips) {
     }
 }
 
+TEST_F(BracketSeqTest, TalkersLoaderAndSlideOut) {
+    struct Row {
+        s32 line, pose, talker;
+    };
+    // Starting from pose 5, talker 5 (untouched words stay 5).
+    const Row rows[] = {{77, 0, 5}, {85, 1, 5}, {94, 1, 5}, {121, 0, 5}, {156, 1, 5}, {205, 0, 1},
+                        {208, 1, 1}, {209, 5, 0}, {215, 5, 0}, {245, 1, 1}, {36, 5, 5}, {231, 5, 5}};
+    for (const Row &r : rows) {
+        s32 pose = 5, talker = 5;
+        Bracket_SetTalker(r.line, &pose, &talker);
+        EXPECT_EQ(pose, r.pose) << r.line;
+        EXPECT_EQ(talker, r.talker) << r.line;
+    }
+
+    BracketModel b{};
+    s32 state = 1;
+    Bracket_LoaderStep(&b, &state, 0, nullptr);
+    Bracket_LoaderStep(&b, &state, 0, nullptr);
+    EXPECT_EQ(state, 2);
+    EXPECT_FALSE(b.flags & kBrkPortraits);
+    Bracket_LoaderStep(&b, &state, 1, nullptr);
+    Bracket_LoaderStep(&b, &state, 1, nullptr);
+    EXPECT_EQ(state, 0);
+    EXPECT_TRUE(b.flags & kBrkPortraits);
+
+    // The victory's slide-out from the view of match 9 (-196) reaches exactly 512.
+    b = BracketModel{};
+    b.scroll = f32::fromInt(-196);
+    b.seq = kBrkSeqVictoryFree;
+    s32 pflags = 0;
+    Bracket_UpdateSeq(&b, &pflags, 0, &sSave);
+    EXPECT_EQ(b.scrollSpeed, (512 + 196) / 30);
+    int frames = 0;
+    while ((b.flags & kBrkSlideOut) && frames < 100) {
+        Bracket_SlideStep(&b);
+        frames++;
+    }
+    EXPECT_EQ(b.scroll.toInt(), 512);
+    EXPECT_EQ(frames, 31);
+}
+
 }  // namespace

@@ -360,6 +360,14 @@ struct BracketSeqHooks {
     u32 (*portRand)();
 };
 void Bracket_SetSeqHooksForTest(const BracketSeqHooks *h);
+// The guide figures of a line: picture set (`pose`) and talking figure (`talker`) where the kind's
+// guide has two; lines outside the table change nothing.
+void Bracket_SetTalker(s32 line, s32 *pose, s32 *talker);
+// The portrait loader, one step a frame: 1 request both, 2 wait for the queue (`queueIdle`), 3
+// unpack (the hook) and mark both loaded (flag 0x200), 0 idle.
+void Bracket_LoaderStep(BracketModel *b, s32 *loadState, int queueIdle, void (*unpack)(BracketModel *b));
+// The slide-out (flag 0x400): the scroll moves by `scrollSpeed` a frame and stops at 512.
+void Bracket_SlideStep(BracketModel *b);
 // One script step on b->seq. `confirm` is the frame's confirm press; progress flag 0x20 marks the
 // round's talk as heard.
 void Bracket_UpdateSeq(BracketModel *b, s32 *progressFlags, int confirm, SaveData *save);

@@ -287,3 +287,49 @@ void Bracket_UpdateSeq(BracketModel *b, s32 *progressFlags, int confirm, SaveDat
     else if (s >= 356 && s <= 361) PrizeStep(b, 356, confirm);
     // Any other state (only from a damaged record) waits: nothing answers it.
 }
+
+void Bracket_SetTalker(s32 line, s32 *pose, s32 *talker) {
+    struct Range {
+        s32 first, last, pose, talker;  // -1: unchanged
+    };
+    static constexpr Range kTable[] = {
+        {77, 84, 0, -1},    {86, 92, 0, -1},    {95, 121, 0, -1},   {125, 125, 0, -1},  {145, 152, 0, -1},
+        {155, 155, 0, -1},  {157, 158, 0, -1},  {85, 85, 1, -1},    {93, 94, 1, -1},    {153, 154, 1, -1},
+        {156, 156, 1, -1},  {205, 207, 0, 1},   {210, 211, 0, 1},   {213, 214, 0, 1},   {216, 230, 0, 1},
+        {208, 208, 1, 1},   {212, 212, 1, 1},   {245, 245, 1, 1},   {209, 209, -1, 0},  {215, 215, -1, 0},
+    };
+    for (const Range &r : kTable) {
+        if (line < r.first || line > r.last) continue;
+        if (r.pose >= 0) *pose = r.pose;
+        if (r.talker >= 0) *talker = r.talker;
+        return;
+    }
+}
+
+void Bracket_LoaderStep(BracketModel *b, s32 *loadState, int queueIdle, void (*unpack)(BracketModel *b)) {
+    switch (*loadState) {
+    case 1:
+        b->flags &= ~kBrkPortraits;
+        *loadState = 2;
+        return;
+    case 2:
+        if (queueIdle) *loadState = 3;
+        return;
+    case 3:
+        if (unpack) unpack(b);
+        b->flags |= kBrkPortraits;
+        *loadState = 0;
+        return;
+    default:
+        return;
+    }
+}
+
+void Bracket_SlideStep(BracketModel *b) {
+    if (!(b->flags & kBrkSlideOut)) return;
+    b->scroll = b->scroll + f32::fromInt(b->scrollSpeed);
+    if (b->scroll.toInt() >= kSlideEnd) {
+        b->scroll = f32::fromInt(kSlideEnd);
+        b->flags &= ~kBrkSlideOut;
+    }
+}
