@@ -6,6 +6,7 @@
 #include "battle/flow/battle_work.h"
 #include "maths/rand.h"
 #include "menu/core/chr_tbl.h"
+#include "menu/core/progress.h"
 #include "menu/story/tour.h"
 #include "sys/save.h"
 
@@ -247,7 +248,7 @@ void Bracket_NextMatch(BracketModel *b, s32 *progressFlags) {
     do {
         if (b->match >= kTourMatches - 1) return;
         if (b->matches[b->match].flags & kMatchRoundEnd) {
-            *progressFlags &= ~0x20;
+            *progressFlags &= ~kProgressTourDone;
             const s32 old = b->round;
             if (b->round < kTourRounds - 1) b->round++;
             if (old <= 3) b->seq = kBrkSeqRoundTalk;
@@ -462,7 +463,7 @@ void Bracket_Begin(BracketModel *b, TourSession *s, s32 *progressFlags, s32 winn
     b->level = s->level;
     b->way = s->entry;
     std::memcpy(b->ents, s->entrant, sizeof b->ents);
-    if (!(*progressFlags & 0x10)) {
+    if (!(*progressFlags & kProgressTourOpen)) {
         std::memset(s->matches, 0, sizeof s->matches);
         s->round = 0;
         s->match = 0;
@@ -484,7 +485,7 @@ void Bracket_Begin(BracketModel *b, TourSession *s, s32 *progressFlags, s32 winn
 
 void Bracket_End(const BracketModel *b, TourSession *s, s32 *progressFlags) {
     if (b->result) {
-        *progressFlags |= 0x10;
+        *progressFlags |= kProgressTourOpen;
         s->round = b->round;
         s->match = b->match;
         std::memcpy(s->entrant, b->ents, sizeof s->entrant);
@@ -495,7 +496,7 @@ void Bracket_End(const BracketModel *b, TourSession *s, s32 *progressFlags) {
     s->match = 0;
     std::memset(s->entrant, 0, sizeof s->entrant);
     std::memset(s->matches, 0, sizeof s->matches);
-    *progressFlags &= ~(0x10 | 0x20);
+    *progressFlags &= ~(kProgressTourOpen | kProgressTourDone);
 }
 
 // ---- picture nodes and views ----
