@@ -3962,6 +3962,43 @@ void StageBurstSeeds() {
     seed("marked-relocated", 0, marked);
 }
 
+// The tournament's tables behind two control bytes (kind, difficulty and humans; battle results):
+// a whole block, a small grid, prize ids past the save, a grid count past the block, a bad offset.
+void TourTablesSeeds() {
+    auto block = [](int cells, s32 prizeValue, u32 countWord) {
+        Bytes b;
+        Put(b, 12, 4);
+        Put(b, 12 + 300, 4);
+        Put(b, 12 + 300 + 500, 4);
+        for (int r = 0; r < 15; r++) {
+            Put(b, static_cast<u32>(r), 4);
+            for (int k = 0; k < 8; k++) Put(b, static_cast<u32>(r + k), 2);
+        }
+        for (int kind = 0; kind < 5; kind++) {
+            for (int w = 0; w < 4; w++) Put(b, 0, 4);
+            for (int row = 0; row < 7; row++)
+                for (int l = 0; l < 3; l++) Put(b, static_cast<u32>(row == 6 ? -1 : prizeValue + row), 4);
+        }
+        Put(b, countWord, 4);
+        for (int c = 0; c < cells; c++) {
+            const bool forms = c % 9 == 4;
+            Put(b, static_cast<u32>(c == cells - 1 ? 161 : c * 3), 4);
+            Put(b, forms ? 2 : 0, 4);
+            for (int f = 0; f < 7; f++) Put(b, static_cast<u32>(forms && f < 2 ? 120 + c + f : 164), 4);
+        }
+        return b;
+    };
+    auto ctrl = [](u8 c, u8 r) { return Bytes(1, static_cast<char>(c)) + Bytes(1, static_cast<char>(r)); };
+    Seed("tour_tables", "whole", ctrl(0x00, 0xFF) + block(56, 10, 56));
+    Seed("tour_tables", "eight-humans-losing", ctrl(0xE9, 0x00) + block(56, 10, 56));
+    Seed("tour_tables", "small-grid", ctrl(0x12, 0x0F) + block(4, 10, 4));
+    Seed("tour_tables", "prize-ids-past-save", ctrl(0x04, 0xFF) + block(30, 400, 30));
+    Seed("tour_tables", "count-past-block", ctrl(0x01, 0x01) + block(8, 10, 160));
+    Bytes bad = ctrl(0, 0) + block(8, 10, 8);
+    Put32At(bad, 2 + 4, 0xFFFFFFF0u);
+    Seed("tour_tables", "prize-offset-past-block", bad);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -3969,6 +4006,7 @@ int main(int argc, char **argv) {
     }
     sOut = argv[1];
     Settings();
+    TourTablesSeeds();
     MainMenuData();
     StageReplacements();
     ClashSwitch();

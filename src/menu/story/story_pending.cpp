@@ -4,13 +4,13 @@
 #include "menu/core/menu_families.h"
 #include "menu/core/progress.h"
 #include "menu/story/story.h"
+#include "menu/story/tour.h"
 #include "menu/story/training.h"
 #include "port/core/pending.h"
 
-PENDING int Tour_Main() {
-    if (gProgress) gProgress->mode = 4;
-    return 0;
-}
+PENDING int TourMenu_Run(int) { return 0; }
+PENDING int EntrySel_Run(int) { return 0; }
+PENDING int Bracket_Run() { return 0; }
 PENDING int HistSel_Run(int) { return 0; }
 PENDING int ModeMenu_Run(int) { return 0; }
 PENDING int HistResult_Run(int) { return 0; }
