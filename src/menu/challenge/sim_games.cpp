@@ -1,0 +1,113 @@
+// The board game's mini-games: card deal and cursor, swap animation and pair choice.
+#include "menu/challenge/sim_games.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "maths/rand.h"
+#include "menu/challenge/sim_rules.h"
+#include "port/core/platform_random.h"
+
+const SimTrain gSimTrain0[kSimTrainRows] = {
+    {5, 3, 1000, 5, -5, 0}, {6, 3, 3000, 5, -5, 11}, {7, 3, 5000, 5, -5, 21}, {7, 2, 8000, 5, -5, 31},
+    {7, 2, 10000, 5, -5, 41}};
+const SimTrain gSimTrain1[kSimTrainRows] = {
+    {1, 0, 1000, 5, -5, 0}, {2, 0, 3000, 5, -5, 7}, {3, 1, 5000, 5, -5, 14}, {4, 1, 8000, 5, -5, 21},
+    {4, 2, 10000, 5, -5, 28}};
+const SimTrain gSimTrain2[kSimTrainRows] = {
+    {5, 0, 1000, 5, -5, 0}, {5, 1, 3000, 5, -5, 7}, {8, 1, 5000, 5, -5, 14}, {8, 2, 8000, 5, -5, 21},
+    {10, 2, 10000, 5, -5, 28}};
+
+s32 gSimCardShown[kSimCardDeck], gSimCardOrder[kSimCardDeck], gSimCardNext, gSimCardCount;
+u8 gSimCardPicked, gSimCardWrong;
+
+s32 gSimSwapTarget, gSimSwapState, gSimSwapDx, gSimSwapDy, gSimSwapSpeed, gSimSwapA, gSimSwapB, gSimSwapCount,
+    gSimSwapWon;
+const s32 sSimSwapSpeed[3] = {6, 10, 14};
+const s32 sSimSwapX[kSimSwapFigures] = {76, 150, 224, 298, 372};
+
+namespace {
+constexpr s32 kSwapLift = -110;       // how high the pair rises
+constexpr u32 kSwapTargetFirst = 169;  // above this (of 256) the target itself moves
+enum : s32 { kSwapUp, kSwapAcross, kSwapDown, kSwapDone };
+}  // namespace
+
+void SimEv28_Deal(s32 n) {
+    n = std::clamp<s32>(n, 1, kSimCardDeck);
+    for (s32 i = 0; i < kSimCardDeck; i++) gSimCardOrder[i] = i;
+    for (s32 i = 0; i < kSimCardDeck; i++) std::swap(gSimCardOrder[i], gSimCardOrder[Port_Rand() % kSimCardDeck]);
+    for (s32 i = 0; i < n; i++) gSimCardShown[i] = gSimCardOrder[i];
+    for (s32 pass = 0; pass < n; pass++)
+        for (s32 i = 0; i + 1 < n - pass; i++)
+            if (gSimCardOrder[i] > gSimCardOrder[i + 1]) std::swap(gSimCardOrder[i], gSimCardOrder[i + 1]);
+    gSimCardCount = n;
+    gSimCardNext = 0;
+    gSimCardPicked = 0;
+    gSimCardWrong = 0;
+}
+
+s32 SimEv28_MoveCursor(SimDay *day, s32 dir) {
+    const s32 n = gSimCardCount;
+    if (n <= 1) return -1;
+    s32 at = std::clamp<s32>(day->cur[3], 0, n - 1);
+    for (s32 k = 0; k < n - 1; k++) {
+        at = dir ? (at + 1) % n : (at + n - 1) % n;
+        if (!(gSimCardPicked & (1 << at))) return at;
+    }
+    return -1;
+}
+
+s32 SimEv28_Pick(SimDay *day) {
+    const s32 at = std::clamp<s32>(day->cur[3], 0, std::max(gSimCardCount - 1, 0));
+    gSimCardPicked |= static_cast<u8>(1 << at);
+    if (gSimCardNext >= 0 && gSimCardNext < gSimCardCount && gSimCardShown[at] == gSimCardOrder[gSimCardNext]) {
+        gSimCardNext++;
+        return 1;
+    }
+    gSimCardNext = -1;
+    gSimCardWrong |= static_cast<u8>(1 << at);
+    return 0;
+}
+
+s32 SimEv28_AllPicked() { return gSimCardNext == gSimCardCount; }
+
+s32 SimSwap_Swap(SimDay *, s32 a, s32 b) {
+    const s32 speed = sSimSwapSpeed[std::clamp<s32>(gSimSwapSpeed, 0, 2)];
+    a = std::clamp<s32>(a, 0, kSimSwapFigures - 1);
+    b = std::clamp<s32>(b, 0, kSimSwapFigures - 1);
+    switch (gSimSwapState) {
+    case kSwapUp:
+        gSimSwapDy -= speed;
+        if (gSimSwapDy < kSwapLift + 1) gSimSwapDy = kSwapLift, gSimSwapState = kSwapAcross;
+        return 0;
+    case kSwapAcross: {
+        const s32 span = sSimSwapX[b] - sSimSwapX[a];
+        gSimSwapDx += speed;
+        if (gSimSwapDx >= span) gSimSwapDx = span, gSimSwapState = kSwapDown;
+        return 0;
+    }
+    case kSwapDown:
+        gSimSwapDy += speed;
+        if (gSimSwapDy >= 0) gSimSwapDy = 0, gSimSwapState = kSwapDone;
+        return 0;
+    default:
+        gSimSwapState = kSwapUp;
+        gSimSwapDx = 0;
+        gSimSwapDy = 0;
+        if (gSimSwapTarget == a)
+            gSimSwapTarget = b;
+        else if (gSimSwapTarget == b)
+            gSimSwapTarget = a;
+        return 1;
+    }
+}
+
+void SimSwap_PickPair(s32 *a, s32 *b) {
+    s32 x = Rand_Range(256) > kSwapTargetFirst ? gSimSwapTarget : static_cast<s32>(Rand_Range(kSimSwapFigures));
+    s32 y;
+    do y = static_cast<s32>(Rand_Range(kSimSwapFigures));
+    while (y == x || y == gSimSwapTarget);
+    if (x > y) std::swap(x, y);
+    *a = x;
+    *b = y;
+}
