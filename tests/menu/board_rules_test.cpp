@@ -35,7 +35,8 @@ protected:
         gProgress = GamePtr<ViewProgress>::of(&sProgress);
         gSaveData = GamePtr<SaveData>::of(&sSave);
         static const SimShowHooks kHooks = {[](int, int) {},
-                                            [](const char *n, const char *l) { sClips.push_back(std::string(n) + ":" + l); }};
+                                            [](const char *n, const char *l) { sClips.push_back(std::string(n) + ":" + l); },
+                                            [](int) {}};
         Sim_SetShowHooksForTest(&kHooks);
         sClips.clear();
         pack = boardfile::Tables();

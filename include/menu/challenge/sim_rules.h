@@ -169,12 +169,29 @@ struct SimDay {
     s32 itemPlates;
     s32 levelUp;
     const SimTables *tables;
+    s32 state;         // the day screen's state (kSimState*)
+    s32 faceA, faceB;  // portrait cells of the event (faceA 12: the default picture)
+};
+
+// Day-screen states the events move between.
+enum : s32 {
+    kSimStateMenu = 0,
+    kSimStateQuestion = 2,
+    kSimStateEvent = 3,
+    kSimStateChange = 4,
+};
+// More day-screen flag bits the events use.
+enum : s32 {
+    kSimDayMonitorUp = 0x20,  // an event portrait is on the monitor
+    kSimDayInputHeld = 0x40,  // input waits for the board
+    kSimDayWaitConfirm = 0x80,
 };
 
 // What the rules show (tests record it). Sounds go to Snd_PlaySe.
 struct SimShowHooks {
     void (*se)(int bank, int id);
     void (*clip)(const char *name, const char *label);  // a named clip of the board plays a label
+    void (*cmd)(int cmd);  // a presentation command's pictures (the rules keep its state changes)
 };
 void Sim_SetShowHooksForTest(const SimShowHooks *hooks);
 
@@ -237,3 +254,6 @@ void SimDay_PlayerItems(u16 out[8]);
 s32 Sim_HealthAfterBattle(const BattleResult *result);
 // A post-battle start of the day screen: health from the battle, the full-rest wait, buttons.
 void SimDay_AfterBattle(const BattleResult *result);
+
+// A presentation command: the state and flag changes here, the pictures through the hooks.
+void SimDay_Cmd(s32 cmd);

@@ -41,7 +41,8 @@ SimDay *sDay;
 void RealSe(int bank, int id) { Snd_PlaySe(bank, id); }
 // The board's clips belong to the day screen; until it runs, nothing is shown.
 void NoClip(const char *, const char *) {}
-const SimShowHooks kRealShow = {RealSe, NoClip};
+void NoCmd(int) {}
+const SimShowHooks kRealShow = {RealSe, NoClip, NoCmd};
 SimShowHooks sShow = kRealShow;
 
 SimState *Run() { return Sim_State(); }
@@ -538,4 +539,39 @@ s32 SimDay_UnlockMissionPage() {
     // Past 20 pages the mission select would index beyond its 100 missions.
     save->unk20C = std::clamp<s32>(save->unk20C + 1, 0, kMissionPagesAll);
     return save->unk20C;
+}
+
+void SimDay_Cmd(s32 cmd) {
+    SimDay &d = *sDay;
+    enum : s32 {
+        kCmdMonitorDown = 5,
+        kCmdPortraitIn = 6,
+        kCmdPortraitOut = 7,
+        kCmdQuestion = 17,
+        kCmdAnswered = 18,
+        kCmdSurprise = 25,
+        kCmdShowChange = 26,
+        kCmdLevelUp = 33,
+    };
+    switch (cmd) {
+    case kCmdMonitorDown:
+        d.flags &= ~kSimDayMonitorUp;
+        d.flags |= kSimDayInputHeld;
+        break;
+    case kCmdPortraitIn: d.flags |= kSimDayMonitorUp; break;
+    case kCmdPortraitOut: d.flags &= ~kSimDayMonitorUp; break;
+    case kCmdQuestion:
+        d.state = kSimStateQuestion;
+        d.cur[2] = 0;
+        break;
+    case kCmdAnswered: d.state = kSimStateEvent; break;
+    case kCmdSurprise: d.state = kSimStateChange; break;
+    case kCmdShowChange:
+        SimDay_ShowChange();
+        d.state = kSimStateChange;
+        break;
+    case kCmdLevelUp: SimDay_LevelUp(); break;
+    default: break;
+    }
+    sShow.cmd(cmd);
 }

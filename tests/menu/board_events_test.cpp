@@ -1,0 +1,224 @@
+// The board game's day events run as the day screen runs them: every waiting line confirmed,
+// questions answered, queued changes shown and applied.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "maths/rand.h"
+#include "menu/challenge/sim_events.h"
+#include "menu/challenge/sim_rules.h"
+#include "menu/core/progress.h"
+#include "support/board_files.h"
+#include "support/test_support.h"
+#include "sys/save.h"
+
+namespace {
+
+ViewProgress sProgress;
+SaveData sSave;
+std::vector<int> sCmds;
+
+struct Played {
+    std::vector<s32> lines;  // every line that waited for confirm, questions included
+    int calls = 0;
+    bool ended = false;
+};
+
+class BoardEventsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::memset(&sProgress, 0, sizeof sProgress);
+        std::memset(&sSave, 0, sizeof sSave);
+        savedProgress = gProgress;
+        savedSave = gSaveData;
+        gProgress = GamePtr<ViewProgress>::of(&sProgress);
+        gSaveData = GamePtr<SaveData>::of(&sSave);
+        static const SimShowHooks kHooks = {[](int, int) {}, [](const char *, const char *) {},
+                                            [](int c) { sCmds.push_back(c); }};
+        Sim_SetShowHooksForTest(&kHooks);
+        pack = boardfile::Tables();
+        ASSERT_EQ(SimPack_Read(boardfile::View(pack), &tables), 1);
+        Sim_ResetRun();
+        SimDay_Reset(&day, &tables);
+        SimDay_Use(&day);
+        run = Sim_State();
+        run->level = kSimLevelMax;
+        Rand_Seed(3);
+    }
+    void TearDown() override {
+        SimDay_Use(nullptr);
+        Sim_SetShowHooksForTest(nullptr);
+        gProgress = savedProgress;
+        gSaveData = savedSave;
+    }
+    void ApplyShown() {
+        for (bool first = true; first || SimDay_NextChange() >= 0; first = false) {
+            if (!first) SimDay_ShowChange();
+            if (day.chg.stat <= kSimStatDefence) {
+                SimDay_ApplyShownStep();
+                continue;
+            }
+            SimDay_StartApplying();
+            for (int f = 0; SimDay_ApplyFrame() && f < 100000; f++) day.chg.mask &= ~kSimMaskLevelUp;
+        }
+    }
+    Played Play(s32 event, bool yes) {
+        Played p;
+        day.event = event;
+        day.seq = day.seqTimer = 0;
+        day.state = kSimStateEvent;
+        for (int guard = 0; guard < 5000; guard++) {
+            day.flags &= ~kSimDayInputHeld;
+            if (day.flags & kSimDayWaitConfirm) {
+                p.lines.push_back(day.msgLine);
+                day.flags &= ~kSimDayWaitConfirm;
+                continue;
+            }
+            if (day.state == kSimStateQuestion) {
+                p.lines.push_back(day.msgLine);
+                day.answer = yes;
+                day.state = kSimStateEvent;
+                continue;
+            }
+            if (day.state == kSimStateChange) {
+                if (!sCmds.empty() && sCmds.back() == 26) ApplyShown();
+                day.state = kSimStateEvent;
+                continue;
+            }
+            sCmds.clear();
+            p.calls++;
+            if (SimEvent_Run(&day, event)) {
+                p.ended = true;
+                break;
+            }
+        }
+        return p;
+    }
+    bool Has(const Played &p, s32 line) { return std::find(p.lines.begin(), p.lines.end(), line) != p.lines.end(); }
+    boardfile::Pack pack;
+    SimTables tables{};
+    SimDay day{};
+    SimState *run = nullptr;
+    GamePtr<ViewProgress> savedProgress;
+    GamePtr<SaveData> savedSave;
+};
+
+TEST_F(BoardEventsTest, EventsPastTheTableEndAtOnce) {
+    for (s32 e : {s32{kSimEventNone}, 99, -1}) {
+        const Played p = Play(e, true);
+        EXPECT_TRUE(p.ended);
+        EXPECT_EQ(p.calls, 1);
+        EXPECT_TRUE(p.lines.empty());
+    }
+}
+
+TEST_F(BoardEventsTest, APurchaseWithExactlyThePriceSucceeds) {
+    const struct {
+        s32 event, hundreds;
+        bool bought;
+        s32 paidLine, poorNoLine;
+    } cases[] = {{13, 100, true, 118, 119}, {13, 99, false, 118, 119}, {23, 200, true, 142, 141},
+                 {23, 199, false, 142, 141}};
+    for (const auto &c : cases) {
+        run->stat[kSimStatPoints] = c.hundreds;
+        day.flags = 0;
+        const Played p = Play(c.event, true);
+        ASSERT_TRUE(p.ended) << c.event;
+        EXPECT_EQ(Has(p, c.paidLine), c.bought) << c.event << " " << c.hundreds;
+        EXPECT_EQ(Has(p, kSimLineTooPoor), !c.bought);
+        if (!c.bought) {
+            // Line 215, then the no branch's line.
+            const auto at = std::find(p.lines.begin(), p.lines.end(), kSimLineTooPoor);
+            ASSERT_NE(at + 1, p.lines.end());
+            EXPECT_EQ(*(at + 1), c.poorNoLine);
+        }
+        EXPECT_EQ(run->stat[kSimStatPoints], c.bought ? 0 : c.hundreds);
+        EXPECT_EQ(p.lines.back(), kSimLineWear);
+        EXPECT_EQ((day.flags & kSimDayForceBest) != 0, c.event == 23 && c.bought);
+    }
+}
+
+TEST_F(BoardEventsTest, TrainingTakesTheForcedOutcomeAndShowsItsChanges) {
+    const struct {
+        s32 flags, repeat, outcome;
+    } cases[] = {{kSimDayForceBest, 2, 5}, {kSimDayForceWorst, 0, 0}, {0, 2, 3}};
+    for (const auto &c : cases) {
+        day.flags = c.flags;
+        day.repeat = c.repeat;
+        run->stat[kSimStatHealth] = 50;
+        const Played p = Play(1, true);
+        ASSERT_TRUE(p.ended);
+        EXPECT_EQ(p.lines, (std::vector<s32>{kSimLineTrain, kSimLineTrainOutcome + c.outcome}));
+        EXPECT_EQ(gSimTrainOutcome1, c.outcome);
+        EXPECT_EQ(run->stat[kSimStatHealth], 50 + tables.train[1].hp[c.outcome]);
+    }
+}
+
+TEST_F(BoardEventsTest, RestWaitsThenHealsAndWears) {
+    run->stat[kSimStatHealth] = 40;
+    run->stat[kSimStatAttack] = 5;
+    const Played p = Play(kSimEventRest, true);
+    EXPECT_EQ(p.lines, (std::vector<s32>{kSimLineRest, kSimLineWear}));
+    EXPECT_GE(p.calls, 60);
+    EXPECT_EQ(run->stat[kSimStatHealth], 65);
+    EXPECT_EQ(run->stat[kSimStatAttack], 4);
+    run->stat[kSimStatHealth] = 30;
+    Play(kSimEventFullRest, true);
+    EXPECT_EQ(run->stat[kSimStatHealth], 100);
+}
+
+TEST_F(BoardEventsTest, TheMasterRaisesTheLevelAndSkipsTheWeek) {
+    run->level = 0;
+    run->stat[kSimStatPoints] = 0;
+    const Played p = Play(29, true);
+    EXPECT_TRUE(p.ended);
+    EXPECT_EQ(run->level, 1);
+    EXPECT_TRUE(day.flags & kSimDayWeekSkip);
+    EXPECT_EQ(p.lines.back(), 174);
+    // Declined: nothing changes but the wear.
+    day.flags = 0;
+    const Played no = Play(29, false);
+    EXPECT_TRUE(Has(no, 168));
+    EXPECT_EQ(run->level, 1);
+    EXPECT_FALSE(day.flags & kSimDayWeekSkip);
+}
+
+TEST_F(BoardEventsTest, TheThiefTakesAnItemBeforePoints) {
+    run->item[0] = 40;
+    run->stat[kSimStatPoints] = 500;
+    const Played p = Play(35, true);
+    EXPECT_TRUE(Has(p, 208));
+    EXPECT_EQ(SimDay_CountItems(), 0);
+    EXPECT_EQ(run->stat[kSimStatPoints], 500);
+    const Played q = Play(35, true);
+    EXPECT_TRUE(Has(q, 209));
+    EXPECT_EQ(run->stat[kSimStatPoints], 450);
+    run->stat[kSimStatPoints] = 0;
+    run->stat[kSimStatDefence] = 6;
+    const Played r = Play(35, true);
+    EXPECT_TRUE(Has(r, 179));
+    EXPECT_EQ(run->stat[kSimStatDefence], 1);
+}
+
+TEST_F(BoardEventsTest, BoughtMissionPagesStopAtTwenty) {
+    sSave.unk20C = 20;
+    run->stat[kSimStatPoints] = 300;
+    const Played p = Play(17, true);
+    EXPECT_TRUE(Has(p, 124));
+    EXPECT_EQ(sSave.unk20C, 20);
+}
+
+TEST_F(BoardEventsTest, HealthLostToAnEventStopsAtTwenty) {
+    // Event 33 costs three tenths of health; from 25 that would be 18.
+    run->stat[kSimStatHealth] = 25;
+    day.cur[0] = kSimCmdEvent;
+    const Played p = Play(33, true);
+    EXPECT_TRUE(p.ended);
+    EXPECT_EQ(run->stat[kSimStatHealth], 20);
+    EXPECT_EQ(run->off & 3, 3);
+    EXPECT_TRUE(day.flags & kSimDayNoAdvance);
+}
+
+}  // namespace
