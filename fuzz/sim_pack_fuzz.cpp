@@ -30,7 +30,8 @@ extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     sProgress = Heap_Alloc(sizeof(ViewProgress), 16, 0, kHeapAny);
     memset(Port_Ptr<u8>(sProgress), 0, sizeof(ViewProgress));
     gProgress = GamePtr<ViewProgress>{sProgress};
-    static const SimShowHooks kQuiet = {[](int, int) {}, [](const char *, const char *) {}, [](int) {}};
+    static const SimShowHooks kQuiet = {[](int, int) {}, [](const char *, const char *) {}, [](int) {},
+                                         [](int) {}};
     Sim_SetShowHooksForTest(&kQuiet);
     return 0;
 }

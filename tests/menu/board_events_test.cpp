@@ -1,6 +1,7 @@
 // The board game's day events run as the day screen runs them: every waiting line confirmed,
 // questions answered, queued changes shown and applied.
 #include <algorithm>
+#include <deque>
 #include <cstring>
 #include <vector>
 
@@ -8,8 +9,11 @@
 
 #include "maths/rand.h"
 #include "menu/challenge/sim_events.h"
+#include "menu/challenge/sim_games.h"
 #include "menu/challenge/sim_rules.h"
 #include "menu/core/progress.h"
+#include "port/core/platform_random.h"
+#include "sys/pad.h"
 #include "support/board_files.h"
 #include "support/test_support.h"
 #include "sys/save.h"
@@ -27,7 +31,7 @@ struct Played {
 };
 
 class BoardEventsTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         std::memset(&sProgress, 0, sizeof sProgress);
         std::memset(&sSave, 0, sizeof sSave);
@@ -36,7 +40,7 @@ protected:
         gProgress = GamePtr<ViewProgress>::of(&sProgress);
         gSaveData = GamePtr<SaveData>::of(&sSave);
         static const SimShowHooks kHooks = {[](int, int) {}, [](const char *, const char *) {},
-                                            [](int c) { sCmds.push_back(c); }};
+                                            [](int c) { sCmds.push_back(c); }, [](int) {}};
         Sim_SetShowHooksForTest(&kHooks);
         pack = boardfile::Tables();
         ASSERT_EQ(SimPack_Read(boardfile::View(pack), &tables), 1);
@@ -219,6 +223,108 @@ TEST_F(BoardEventsTest, HealthLostToAnEventStopsAtTwenty) {
     EXPECT_EQ(run->stat[kSimStatHealth], 20);
     EXPECT_EQ(run->off & 3, 3);
     EXPECT_TRUE(day.flags & kSimDayNoAdvance);
+}
+
+// The card game against a clip that raises each trigger the frame after its command: the
+// player picks the lowest card left, or a wrong one first. Returns the calls between the first
+// pick and the win or lose text, and the commands seen.
+struct CardRun {
+    int pickToText = -1;
+    std::vector<int> cmds;
+    Played played;
+};
+
+CardRun PlayCards(BoardEventsTest &t, bool wrongFirst);
+
+TEST_F(BoardEventsTest, AWrongFirstCardLosesSixtyFramesLater) {
+    Port_Srand(77);
+    run->stat[kSimStatAttack] = 10;
+    const CardRun r = PlayCards(*this, true);
+    EXPECT_TRUE(r.played.ended);
+    EXPECT_EQ(r.pickToText, 60);
+    EXPECT_EQ(std::count(r.cmds.begin(), r.cmds.end(), kSimCardCmdLose), 1);
+    EXPECT_EQ(std::count(r.cmds.begin(), r.cmds.end(), kSimCardCmdWin), 0);
+    EXPECT_EQ(std::count(r.cmds.begin(), r.cmds.end(), 39), 1);  // the other cards stay hidden
+    EXPECT_TRUE(Has(r.played, 163));
+    EXPECT_EQ(run->stat[kSimStatAttack], 5);  // the loss; the game has no wear of its own
+}
+
+TEST_F(BoardEventsTest, CardsInOrderWinPointsAndAttack) {
+    Port_Srand(78);
+    run->stat[kSimStatPoints] = 0;
+    const CardRun r = PlayCards(*this, false);
+    EXPECT_TRUE(r.played.ended);
+    EXPECT_EQ(std::count(r.cmds.begin(), r.cmds.end(), 39), gSimTrain0[0].param);
+    EXPECT_EQ(std::count(r.cmds.begin(), r.cmds.end(), kSimCardCmdWin), 1);
+    EXPECT_TRUE(Has(r.played, 162));
+    EXPECT_EQ(run->stat[kSimStatPoints], gSimTrain0[0].points / 100);
+    EXPECT_EQ(run->stat[kSimStatAttack], 5);
+}
+
+CardRun PlayCards(BoardEventsTest &t, bool wrongFirst) {
+    CardRun r;
+    SimDay &day = t.day;
+    day.event = 28;
+    day.seq = day.seqTimer = 0;
+    day.state = kSimStateEvent;
+    std::deque<s32> trig;
+    bool playing = false, revealing = false;
+    int calls = 0, pickAt = -1;
+    for (int guard = 0; guard < 5000; guard++) {
+        day.flags &= ~kSimDayInputHeld;
+        if (day.flags & kSimDayWaitConfirm) {
+            r.played.lines.push_back(day.msgLine);
+            day.flags &= ~kSimDayWaitConfirm;
+            continue;
+        }
+        if (day.state == kSimStateQuestion) {
+            day.answer = 1;
+            day.state = kSimStateEvent;
+            continue;
+        }
+        if (day.state == kSimStateChange) {
+            if (!sCmds.empty() && sCmds.back() == 26) t.ApplyShown();
+            day.state = kSimStateEvent;
+            continue;
+        }
+        day.gameTrig = trig.empty() ? 0 : trig.front();
+        if (!trig.empty()) trig.pop_front();
+        if (day.gameTrig & 0x10) playing = true;
+        // The reveal's end moves the cursor on; the player presses a frame later.
+        const bool revealEnds = day.gameTrig & 0x4;
+        if (revealEnds) revealing = false;
+        day.padPressed = 0;
+        if (playing && !revealing && !revealEnds && pickAt < 0 && gSimCardNext >= 0 && !SimEv28_AllPicked()) {
+            for (int at = 0; at < gSimCardCount; at++) {
+                const bool lowest = gSimCardShown[at] == gSimCardOrder[gSimCardNext];
+                if (wrongFirst ? !lowest : lowest) day.cur[3] = at;
+            }
+            day.padPressed = kGameCross;
+        }
+        sCmds.clear();
+        calls++;
+        const bool ended = SimEvent_Run(&day, 28);
+        for (int c : sCmds) {
+            r.cmds.push_back(c);
+            if (c == 36) trig.insert(trig.end(), {0x1, 0x8});
+            if (c == 38) trig.push_back(0x10);
+            if (c == 39) {
+                revealing = true;
+                trig.push_back(0x4);
+                if (pickAt < 0 && (gSimCardNext < 0 || SimEv28_AllPicked())) pickAt = calls;
+            }
+            if (c == kSimCardCmdWin || c == kSimCardCmdLose) {
+                r.pickToText = calls - pickAt;
+                trig.push_back(0x2);
+            }
+            if (c == 42) trig.push_back(0x20);
+        }
+        if (ended) {
+            r.played.ended = true;
+            break;
+        }
+    }
+    return r;
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ protected:
         gSaveData = GamePtr<SaveData>::of(&sSave);
         static const SimShowHooks kHooks = {[](int, int) {},
                                             [](const char *n, const char *l) { sClips.push_back(std::string(n) + ":" + l); },
-                                            [](int) {}};
+                                            [](int) {}, [](int) {}};
         Sim_SetShowHooksForTest(&kHooks);
         sClips.clear();
         pack = boardfile::Tables();

@@ -41,3 +41,8 @@ extern const s32 sSimSwapX[kSimSwapFigures];
 s32 SimSwap_Swap(SimDay *day, s32 a, s32 b);
 // The next pair to swap: the first is the target now and then, the second never is.
 void SimSwap_PickPair(s32 *a, s32 *b);
+
+// The card game from line 160 to line 157 (the event's question and wear are the event's): one
+// step a frame over the card clip's trigger bits and the pad; 1 when done.
+s32 SimEv28_Play(SimDay *day);
+enum : s32 { kSimCardCmdWin = 40, kSimCardCmdLose = 41 };

@@ -171,6 +171,9 @@ struct SimDay {
     const SimTables *tables;
     s32 state;         // the day screen's state (kSimState*)
     s32 faceA, faceB;  // portrait cells of the event (faceA 12: the default picture)
+    s32 gameTrig;      // this frame's trigger bits of the running mini-game's clip
+    u32 padPressed, padRepeat;  // this frame's game pad bits
+    s32 gameSeq, gameTimer, gameFlags;  // the running mini-game's step, frame count and bits
 };
 
 // Day-screen states the events move between.
@@ -192,7 +195,10 @@ struct SimShowHooks {
     void (*se)(int bank, int id);
     void (*clip)(const char *name, const char *label);  // a named clip of the board plays a label
     void (*cmd)(int cmd);  // a presentation command's pictures (the rules keep its state changes)
+    void (*music)(int on);  // the week's music back (1) or the mini-game's stream instead (0); null: real
 };
+// The week's music back, or the mini-games' stream in its place.
+void Sim_Music(s32 on);
 void Sim_SetShowHooksForTest(const SimShowHooks *hooks);
 
 extern const s32 gSimEventItems[kSimEventItemCount];

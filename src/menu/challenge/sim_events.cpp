@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "maths/rand.h"
+#include "menu/challenge/sim_games.h"
 #include "menu/challenge/sim_rules.h"
 #include "sys/snd.h"
 
@@ -120,6 +121,7 @@ enum Op : u8 {
     kOpShow,       // a: line with the queued changes shown
     kOpLevelUp,    // a forced level-up
     kOpEnd,        // ends without the wear
+    kOpCardGame,   // the card game, one step a call until done
     kOpWear,       // the closing wear (portrait out first)
     kOpWearStay,   // the closing wear, the portrait already gone
     // Steps that show nothing run on within the same call.
@@ -232,6 +234,7 @@ constexpr Step kEv26[] = {
     OLD_MAN(LINE(154), ADD(kSimStatHealth, kAmtHalfHealth), POINTS(500), SHOW(157), WEAR)};
 constexpr Step kEv27[] = {OLD_MAN(LINE(155), ADD(kSimStatAttack, Const(15)), ADD(kSimStatDefence, Const(15)),
                                   ADD(kSimStatHealth, kAmtHalfHealth), POINTS(700), SHOW(156), LINE(157), END)};
+constexpr Step kEv28[] = {OPEN(1, 1, 146), ASK(158), IFNO(1), {kOpCardGame, 0, 0}, END, LABEL(1), LINE(159), WEAR};
 constexpr Step kEv29[] = {OPEN(8, 9, 164), LINE(165), LINE(166), ASK(167), IFNO(1), LINE(169), LINE(170), LINE(171),
                           LINE(152), LINE(152), LINE(172), ADD(kSimStatAttack, Const(15)), ADD(kSimStatDefence, Const(15)),
                           {kOpFlags, kSimDayWeekSkip, 0}, SHOW(173), {kOpLevelUp, 0, 0}, LINE(174), END, LABEL(1),
@@ -261,10 +264,10 @@ template <size_t N>
 constexpr Script S(const Step (&s)[N]) {
     return {s, static_cast<s32>(N)};
 }
-// Events 5..36; the mini-games (28, 32, 34) have none.
+// Events 5..36; the rock and swap games (32, 34) have none yet.
 constexpr Script kScripts[] = {S(kEv05), S(kEv06), S(kEv07), S(kEv08), S(kEv09), S(kEv10), S(kEv11), S(kEv12),
                                S(kEv13), S(kEv14), S(kEv15), S(kEv16), S(kEv17), S(kEv18), S(kEv19), S(kEv20),
-                               S(kEv21), S(kEv22), S(kEv23), S(kEv24), S(kEv25), S(kEv26), S(kEv27), {nullptr, 0},
+                               S(kEv21), S(kEv22), S(kEv23), S(kEv24), S(kEv25), S(kEv26), S(kEv27), S(kEv28),
                                S(kEv29), S(kEv30), S(kEv31), {nullptr, 0}, S(kEv33), {nullptr, 0}, S(kEv35), S(kEv36)};
 static_assert(std::size(kScripts) == kSimEventLast - kSimEventFirstRandom + 1);
 
@@ -337,6 +340,11 @@ s32 RunScript(SimDay *d, const Script &s) {
             break;
         case kOpLevelUp: SimDay_Cmd(kCmdLevelUp); break;
         case kOpEnd: d->msgLine = -1; return 1;
+        case kOpCardGame:
+            if (d->seqTimer == 0) d->gameSeq = 0;
+            d->seqTimer = 1;
+            if (!SimEv28_Play(d)) return 0;
+            break;
         case kOpWear:
         case kOpWearStay:
             if (Wear(d, st.op == kOpWear)) return 1;

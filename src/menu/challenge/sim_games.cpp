@@ -7,6 +7,8 @@
 #include "maths/rand.h"
 #include "menu/challenge/sim_rules.h"
 #include "port/core/platform_random.h"
+#include "sys/pad.h"
+#include "sys/snd.h"
 
 const SimTrain gSimTrain0[kSimTrainRows] = {
     {5, 3, 1000, 5, -5, 0}, {6, 3, 3000, 5, -5, 11}, {7, 3, 5000, 5, -5, 21}, {7, 2, 8000, 5, -5, 31},
@@ -110,4 +112,134 @@ void SimSwap_PickPair(s32 *a, s32 *b) {
     if (x > y) std::swap(x, y);
     *a = x;
     *b = y;
+}
+
+namespace {
+constexpr int kSeBankGame = 2;
+constexpr s32 kSeCard = 4, kSeWin = 31, kSeLose = 32;
+constexpr s32 kCmdCardStart = 36, kCmdCardsUp = 37, kCmdCardsDown = 38, kCmdCardReveal = 39, kCmdCardOut = 42,
+              kCmdCardRewind = 43, kCmdShowChange = 26;
+// Card clip trigger bits.
+constexpr s32 kTrigShown = 0x1, kTrigOut = 0x2, kTrigRevealed = 0x4, kTrigMemorise = 0x8, kTrigPlay = 0x10,
+              kTrigDone = 0x20;
+constexpr s32 kFramesPerSecond = 60, kEndDelay = 60;
+constexpr s32 kFlagRevealing = 0x1;
+enum : s32 {
+    kCardAsk,
+    kCardDeal,
+    kCardShow,
+    kCardMemoStart,
+    kCardMemo,
+    kCardPlayStart,
+    kCardPlay,
+    kCardEndDelay,
+    kCardOut,
+    kCardRewind,
+    kCardReward,
+    kCardLast,
+};
+constexpr s32 kLineCardYes = 160, kLineCardDeal = 161, kLineCardWin = 162, kLineCardLose = 163, kLineCardBye = 157;
+
+void Se(s32 id) { Snd_PlaySe(kSeBankGame, id); }
+
+void Wait(SimDay *d, s32 line) {
+    d->msgLine = line;
+    d->flags |= kSimDayWaitConfirm;
+}
+
+const SimTrain &CardRow(const SimDay *d) { return gSimTrain0[std::clamp<s32>(d->rank[0], 0, kSimTrainRows - 1)]; }
+}  // namespace
+
+s32 SimEv28_Play(SimDay *d) {
+    const s32 trig = d->gameTrig;
+    const SimTrain &row = CardRow(d);
+    switch (d->gameSeq) {
+    case kCardAsk:
+        Wait(d, kLineCardYes);
+        break;
+    case kCardDeal:
+        Sim_Music(0);
+        SimEv28_Deal(row.param);
+        d->cur[3] = 0;
+        d->gameFlags = 0;
+        d->msgLine = kLineCardDeal;
+        SimDay_Cmd(kCmdCardStart);
+        break;
+    case kCardShow:
+        if (!(trig & kTrigShown)) return 0;
+        SimDay_Cmd(kCmdCardsUp);
+        Se(kSeCard);
+        break;
+    case kCardMemoStart:
+        if (!(trig & kTrigMemorise)) return 0;
+        d->gameTimer = 0;
+        break;
+    case kCardMemo:
+        if (++d->gameTimer < row.unk4 * kFramesPerSecond) return 0;
+        SimDay_Cmd(kCmdCardsDown);
+        Se(kSeCard);
+        break;
+    case kCardPlayStart:
+        if (!(trig & kTrigPlay)) return 0;
+        break;
+    case kCardPlay: {
+        if (d->padRepeat & (kGameLeft | kGameRight)) {
+            const s32 to = SimEv28_MoveCursor(d, (d->padRepeat & kGameRight) ? 1 : 0);
+            if (to >= 0) d->cur[3] = to;
+        }
+        if ((trig & kTrigRevealed) && (d->gameFlags & kFlagRevealing)) {
+            d->gameFlags &= ~kFlagRevealing;
+            const s32 to = SimEv28_MoveCursor(d, 1);
+            if (to >= 0) d->cur[3] = to;
+        }
+        if ((d->padPressed & kGameCross) && !(d->gameFlags & kFlagRevealing) &&
+            !(gSimCardPicked & (1 << d->cur[3]))) {
+            SimEv28_Pick(d);
+            SimDay_Cmd(kCmdCardReveal);
+            Se(kSeCard);
+            d->gameFlags |= kFlagRevealing;
+            if (gSimCardNext < 0 || SimEv28_AllPicked()) {
+                d->gameTimer = 0;
+                break;
+            }
+        }
+        return 0;
+    }
+    case kCardEndDelay:
+        if (++d->gameTimer < kEndDelay) return 0;
+        if (gSimCardWrong) {
+            SimDay_Cmd(kSimCardCmdLose);
+            Se(kSeLose);
+        } else {
+            SimDay_Cmd(kSimCardCmdWin);
+            Se(kSeWin);
+        }
+        break;
+    case kCardOut:
+        if (!(trig & kTrigOut)) return 0;
+        Sim_Music(1);
+        SimDay_Cmd(kCmdCardOut);
+        break;
+    case kCardRewind:
+        if (!(trig & kTrigDone)) return 0;
+        SimDay_Cmd(kCmdCardRewind);
+        break;
+    case kCardReward:
+        if (gSimCardWrong) {
+            SimDay_AddChange(kSimStatAttack, row.loss);
+            Wait(d, kLineCardLose);
+        } else {
+            SimDay_AddChange(kSimStatPoints, row.points);
+            SimDay_AddChange(kSimStatAttack, row.gain);
+            Wait(d, kLineCardWin);
+        }
+        SimDay_Cmd(kCmdShowChange);
+        break;
+    case kCardLast:
+        Wait(d, kLineCardBye);
+        break;
+    default: return 1;
+    }
+    d->gameSeq++;
+    return 0;
 }

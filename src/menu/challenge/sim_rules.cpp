@@ -13,6 +13,7 @@
 #include "port/fpu/f32.h"
 #include "sys/save.h"
 #include "sys/snd.h"
+#include "sys/stream.h"
 
 const s32 gSimEventItems[kSimEventItemCount] = {34, 35, 38, 40, 42, 45, 46, 48, 50, 51, 53, 55, 58, 62,
                                                 63, 68, 69, 73, 75, 76, 77, 78, 80, 83, 84, 87, 88, 91,
@@ -42,7 +43,18 @@ void RealSe(int bank, int id) { Snd_PlaySe(bank, id); }
 // The board's clips belong to the day screen; until it runs, nothing is shown.
 void NoClip(const char *, const char *) {}
 void NoCmd(int) {}
-const SimShowHooks kRealShow = {RealSe, NoClip, NoCmd};
+constexpr int kGameStream = 350, kGameStreamPlayer = 0;
+void RealMusic(int on) {
+    if (on) {
+        StreamSe_Stop(kGameStreamPlayer);
+        const SimState *s = Sim_State();
+        Bgm_Play(Sim_WeekBgm(s ? s->turn : 0));
+    } else {
+        StreamSe_PlayDefault(kGameStreamPlayer, kGameStream);
+        Bgm_Stop();
+    }
+}
+const SimShowHooks kRealShow = {RealSe, NoClip, NoCmd, RealMusic};
 SimShowHooks sShow = kRealShow;
 
 SimState *Run() { return Sim_State(); }
@@ -575,3 +587,5 @@ void SimDay_Cmd(s32 cmd) {
     }
     sShow.cmd(cmd);
 }
+
+void Sim_Music(s32 on) { (sShow.music ? sShow.music : RealMusic)(on); }
