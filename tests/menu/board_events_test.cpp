@@ -2,6 +2,7 @@
 // questions answered, queued changes shown and applied.
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <cstring>
 #include <vector>
 
@@ -259,6 +260,107 @@ TEST_F(BoardEventsTest, CardsInOrderWinPointsAndAttack) {
     EXPECT_TRUE(Has(r.played, 162));
     EXPECT_EQ(run->stat[kSimStatPoints], gSimTrain0[0].points / 100);
     EXPECT_EQ(run->stat[kSimStatAttack], 5);
+}
+
+// A mini-game event answered yes, against a clip the test scripts: `before` sets the pad and
+// may queue triggers before each call, `after` queues the triggers a command raises.
+Played PlayGame(BoardEventsTest &t, s32 event, const std::function<void(SimDay &, std::deque<s32> &)> &before,
+                const std::function<void(int, std::deque<s32> &)> &after, std::vector<int> *cmds) {
+    Played p;
+    SimDay &day = t.day;
+    day.event = event;
+    day.seq = day.seqTimer = 0;
+    day.state = kSimStateEvent;
+    std::deque<s32> trig;
+    for (int guard = 0; guard < 20000; guard++) {
+        day.flags &= ~kSimDayInputHeld;
+        if (day.flags & kSimDayWaitConfirm) {
+            p.lines.push_back(day.msgLine);
+            day.flags &= ~kSimDayWaitConfirm;
+            continue;
+        }
+        if (day.state == kSimStateQuestion) {
+            day.answer = 1;
+            day.state = kSimStateEvent;
+            continue;
+        }
+        if (day.state == kSimStateChange) {
+            if (!sCmds.empty() && sCmds.back() == 26) t.ApplyShown();
+            day.state = kSimStateEvent;
+            continue;
+        }
+        day.padPressed = day.padRepeat = 0;
+        before(day, trig);
+        day.gameTrig = trig.empty() ? 0 : trig.front();
+        if (!trig.empty()) trig.pop_front();
+        sCmds.clear();
+        p.calls++;
+        const bool ended = SimEvent_Run(&day, event);
+        for (int c : sCmds) {
+            cmds->push_back(c);
+            after(c, trig);
+        }
+        if (ended) {
+            p.ended = true;
+            break;
+        }
+    }
+    return p;
+}
+
+TEST_F(BoardEventsTest, TheSwapGameIsWonOnTheMarkedFigureOnly) {
+    for (bool pickTarget : {true, false}) {
+        Rand_Seed(pickTarget ? 5 : 6);
+        run->stat[kSimStatDefence] = 10;
+        run->stat[kSimStatPoints] = 0;
+        std::vector<int> cmds;
+        const Played p = PlayGame(
+            *this, 34,
+            [&](SimDay &d, std::deque<s32> &) {
+                if (gSimSwapCount < gSimTrain2[0].param || gSimSwapState != 0) return;
+                d.cur[3] = pickTarget ? gSimSwapTarget : (gSimSwapTarget + 2) % 5;
+                d.padPressed = kGameCross;
+            },
+            [](int c, std::deque<s32> &q) {
+                const s32 raise = c == 45 ? 0x1 : c == 48 ? 0x10 : c == 49 ? 0x4 : c == 50 || c == 51 ? 0x2 : c == 52 ? 0x20 : 0;
+                if (raise) q.push_back(raise);
+            },
+            &cmds);
+        ASSERT_TRUE(p.ended);
+        EXPECT_EQ(gSimSwapCount, gSimTrain2[0].param);
+        EXPECT_EQ(std::count(cmds.begin(), cmds.end(), pickTarget ? kSimSwapCmdWin : kSimSwapCmdLose), 1);
+        EXPECT_EQ(run->stat[kSimStatDefence], pickTarget ? 15 : 5);
+        EXPECT_EQ(run->stat[kSimStatPoints], pickTarget ? gSimTrain2[0].points / 100 : 0);
+        EXPECT_EQ(Has(p, 204), pickTarget);
+        EXPECT_EQ(Has(p, 205), !pickTarget);
+    }
+}
+
+TEST_F(BoardEventsTest, TheRockGameNeedsEveryRockHit) {
+    // Row 1: two rocks at 3 pixels a frame. A shot arrives the frame after it is fired.
+    day.rank[1] = 1;
+    for (bool missFirst : {false, true}) {
+        run->stat[kSimStatAttack] = 10;
+        std::vector<int> cmds;
+        int rock = 0;
+        const Played p = PlayGame(
+            *this, 32,
+            [&](SimDay &d, std::deque<s32> &) {
+                const bool skip = missFirst && rock == 0;
+                if (!skip && !(gSimRockFlags & 1) && gSimRockX <= -360 && gSimRockX > -400) d.padPressed = kGameCross;
+                if (gSimRockX == 0 && rock == 0 && gSimRockLeft == 1) rock = 1;
+            },
+            [](int c, std::deque<s32> &q) {
+                const s32 raise = c == 55 ? 0x1 : c == 56 ? 0x10 : c == 57 ? 0x4 : c == 59 || c == 60 ? 0x2 : c == 61 ? 0x8 : 0;
+                if (raise) q.push_back(raise);
+            },
+            &cmds);
+        ASSERT_TRUE(p.ended);
+        EXPECT_EQ(gSimRockHits, missFirst ? 1 : 2);
+        EXPECT_EQ(std::count(cmds.begin(), cmds.end(), missFirst ? kSimRockCmdLose : kSimRockCmdWin), 1);
+        EXPECT_EQ(run->stat[kSimStatAttack], missFirst ? 5 : 15);
+        EXPECT_TRUE(Has(p, 191));
+    }
 }
 
 CardRun PlayCards(BoardEventsTest &t, bool wrongFirst) {

@@ -46,3 +46,17 @@ void SimSwap_PickPair(s32 *a, s32 *b);
 // step a frame over the card clip's trigger bits and the pad; 1 when done.
 s32 SimEv28_Play(SimDay *day);
 enum : s32 { kSimCardCmdWin = 40, kSimCardCmdLose = 41 };
+
+// The swap and rock games after their question, to their last line (the rewards included).
+s32 SimEv34_Play(SimDay *day);
+s32 SimEv32_Play(SimDay *day);
+enum : s32 {
+    kSimSwapCmdWin = 50,
+    kSimSwapCmdLose = 51,
+    kSimRockCmdShot = 56,
+    kSimRockCmdHit = 57,
+    kSimRockCmdWin = 59,
+    kSimRockCmdLose = 60,
+};
+extern s32 gSimRockX, gSimRockSpeed, gSimRockLeft, gSimRockHits;
+extern u8 gSimRockFlags;

@@ -122,6 +122,8 @@ enum Op : u8 {
     kOpLevelUp,    // a forced level-up
     kOpEnd,        // ends without the wear
     kOpCardGame,   // the card game, one step a call until done
+    kOpRockGame,
+    kOpSwapGame,
     kOpWear,       // the closing wear (portrait out first)
     kOpWearStay,   // the closing wear, the portrait already gone
     // Steps that show nothing run on within the same call.
@@ -245,6 +247,9 @@ constexpr Step kEv29[] = {OPEN(8, 9, 164), LINE(165), LINE(166), ASK(167), IFNO(
 #define STRAY_NO LINE(181), POINTS(1000), SHOW(182), WEAR
 constexpr Step kEv30[] = {OPEN(6, 3, 175), ASK(176), IFNO(1), STRAY_YES, LABEL(1), STRAY_NO};
 constexpr Step kEv31[] = {OPEN(6, 3, 175), ASK(176), IFNO(1), STRAY_NO, LABEL(1), STRAY_YES};
+constexpr Step kEv32[] = {OPEN(2, 0, 184), LINE(185), ASK(186), IFNO(1), {kOpRockGame, 0, 0}, END, LABEL(1), LINE(187),
+                          WEAR};
+constexpr Step kEv34[] = {OPEN(5, 4, 193), ASK(199), IFNO(1), {kOpSwapGame, 0, 0}, END, LABEL(1), LINE(200), WEAR};
 constexpr Step kEv33[] = {OPEN(5, 4, 193), ASK(194), IFNO(1), LINE(196), {kOpOut, 0, 0}, {kOpFaces, 9, 4},
                           {kOpFlags, kSimDayNoAdvance, 0}, ADD(kSimStatAttack, Const(10)), ADD(kSimStatDefence, Const(10)),
                           ADD(kSimStatHealth, kAmtThreeTenths), SHOW(197), {kOpFaces, 5, 4}, {kOpIn, 198, 0}, END,
@@ -264,11 +269,11 @@ template <size_t N>
 constexpr Script S(const Step (&s)[N]) {
     return {s, static_cast<s32>(N)};
 }
-// Events 5..36; the rock and swap games (32, 34) have none yet.
+// Events 5..36.
 constexpr Script kScripts[] = {S(kEv05), S(kEv06), S(kEv07), S(kEv08), S(kEv09), S(kEv10), S(kEv11), S(kEv12),
                                S(kEv13), S(kEv14), S(kEv15), S(kEv16), S(kEv17), S(kEv18), S(kEv19), S(kEv20),
                                S(kEv21), S(kEv22), S(kEv23), S(kEv24), S(kEv25), S(kEv26), S(kEv27), S(kEv28),
-                               S(kEv29), S(kEv30), S(kEv31), {nullptr, 0}, S(kEv33), {nullptr, 0}, S(kEv35), S(kEv36)};
+                               S(kEv29), S(kEv30), S(kEv31), S(kEv32), S(kEv33), S(kEv34), S(kEv35), S(kEv36)};
 static_assert(std::size(kScripts) == kSimEventLast - kSimEventFirstRandom + 1);
 
 s32 Find(const Script &s, s32 label) {
@@ -341,10 +346,15 @@ s32 RunScript(SimDay *d, const Script &s) {
         case kOpLevelUp: SimDay_Cmd(kCmdLevelUp); break;
         case kOpEnd: d->msgLine = -1; return 1;
         case kOpCardGame:
+        case kOpRockGame:
+        case kOpSwapGame: {
             if (d->seqTimer == 0) d->gameSeq = 0;
             d->seqTimer = 1;
-            if (!SimEv28_Play(d)) return 0;
+            s32 (*const play)(SimDay *) =
+                st.op == kOpCardGame ? SimEv28_Play : st.op == kOpRockGame ? SimEv32_Play : SimEv34_Play;
+            if (!play(d)) return 0;
             break;
+        }
         case kOpWear:
         case kOpWearStay:
             if (Wear(d, st.op == kOpWear)) return 1;
@@ -396,7 +406,5 @@ s32 SimEvent_Run(SimDay *day, s32 event) {
     if (event == kSimEventRest) return Rest(day);
     if (event == kSimEventFullRest) return FullRest(day);
     const Script &s = kScripts[event - kSimEventFirstRandom];
-    // The mini-games run on the day screen's clips.
-    if (!s.steps) return 1;
     return RunScript(day, s);
 }

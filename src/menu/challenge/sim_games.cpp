@@ -243,3 +243,240 @@ s32 SimEv28_Play(SimDay *d) {
     d->gameSeq++;
     return 0;
 }
+
+s32 gSimRockX, gSimRockSpeed, gSimRockLeft, gSimRockHits;
+u8 gSimRockFlags;
+
+namespace {
+constexpr s32 kSeSwap = 30, kSeShot = 33, kSeRockHit = 34;
+constexpr s32 kCmdSwapStart = 45, kCmdBalloonOn = 46, kCmdBalloonOff = 47, kCmdFiguresReset = 48, kCmdFigurePicked = 49,
+              kCmdSwapOut = 52, kCmdSwapRewind = 53;
+constexpr s32 kCmdRockStart = 55, kCmdRockReset = 58, kCmdRockOut = 61, kCmdRockRewind = 62;
+constexpr s32 kBalloonFrames = 120, kResetFrames = 10, kShuffleDelay = 60, kSwapEndDelay = 30;
+constexpr s32 kLineSwapYes = 201, kLineSwapDeal = 202, kLineSwapWin = 203, kLineSwapWin2 = 204, kLineSwapLose = 205;
+constexpr s32 kLineRockYes = 188, kLineRockGo = 189, kLineRockWin = 190, kLineRockBye = 191, kLineRockLose = 192;
+// The rock can be hit while its offset lies here; past the far end it has gone by.
+constexpr s32 kRockHitFrom = -412, kRockHitTo = -342, kRockGone = -701;
+constexpr u8 kRockInFlight = 0x1, kRockWon = 0x2;
+constexpr s32 kTrigRockGone = 0x8;  // the rock clip's last frame
+constexpr s32 kFlagPaused = 0x2;
+
+const SimTrain &Row(const SimTrain (&t)[kSimTrainRows], s32 rank) { return t[std::clamp<s32>(rank, 0, kSimTrainRows - 1)]; }
+
+// Counts frames of a step: true once `frames` have passed since the step began.
+bool After(SimDay *d, s32 frames) { return ++d->gameTimer >= frames; }
+
+enum : s32 {
+    kSwAsk,
+    kSwStart,
+    kSwBalloon,
+    kSwBalloonHold,
+    kSwReset,
+    kSwShuffleWait,
+    kSwShuffleDelay,
+    kSwShuffle,
+    kSwPick,
+    kSwPickedWait,
+    kSwPickedDelay,
+    kSwOut,
+    kSwRewind,
+    kSwReward,
+    kSwLast,
+};
+}  // namespace
+
+s32 SimEv34_Play(SimDay *d) {
+    const s32 trig = d->gameTrig;
+    const SimTrain &row = Row(gSimTrain2, d->rank[2]);
+    s32 next = d->gameSeq + 1;
+    switch (d->gameSeq) {
+    case kSwAsk:
+        gSimSwapTarget = static_cast<s32>(Rand_Range(kSimSwapFigures));
+        gSimSwapCount = 0;
+        gSimSwapWon = 0;
+        gSimSwapState = gSimSwapDx = gSimSwapDy = 0;
+        gSimSwapSpeed = std::clamp<s32>(row.unk4, 0, 2);
+        Wait(d, kLineSwapYes);
+        break;
+    case kSwStart:
+        Sim_Music(0);
+        d->msgLine = kLineSwapDeal;
+        SimDay_Cmd(kCmdSwapStart);
+        break;
+    case kSwBalloon:
+        if (!(trig & kTrigShown)) return 0;
+        SimDay_Cmd(kCmdBalloonOn);
+        break;
+    case kSwBalloonHold:
+        if (!After(d, kBalloonFrames)) return 0;
+        SimDay_Cmd(kCmdBalloonOff);
+        break;
+    case kSwReset:
+        if (!After(d, kResetFrames)) return 0;
+        SimDay_Cmd(kCmdFiguresReset);
+        break;
+    case kSwShuffleWait:
+        if (!(trig & kTrigPlay)) return 0;
+        break;
+    case kSwShuffleDelay:
+        if (!After(d, kShuffleDelay)) return 0;
+        break;
+    case kSwShuffle:
+        if (gSimSwapState == 0 && !(d->gameFlags & kFlagRevealing)) {
+            if (gSimSwapCount >= row.param) {
+                d->cur[3] = 0;
+                break;
+            }
+            SimSwap_PickPair(&gSimSwapA, &gSimSwapB);
+            Se(kSeSwap);
+            gSimSwapCount++;
+            d->gameFlags |= kFlagRevealing;  // a swap is moving
+        }
+        if (SimSwap_Swap(d, gSimSwapA, gSimSwapB)) d->gameFlags &= ~kFlagRevealing;
+        return 0;
+    case kSwPick:
+        if (d->padRepeat & kGameLeft) d->cur[3] = (d->cur[3] + kSimSwapFigures - 1) % kSimSwapFigures;
+        if (d->padRepeat & kGameRight) d->cur[3] = (d->cur[3] + 1) % kSimSwapFigures;
+        if (!(d->padPressed & kGameCross)) return 0;
+        gSimSwapWon = d->cur[3] == gSimSwapTarget;
+        SimDay_Cmd(kCmdFigurePicked);
+        break;
+    case kSwPickedWait:
+        if (!(trig & kTrigRevealed)) return 0;
+        break;
+    case kSwPickedDelay:
+        if (!After(d, kSwapEndDelay)) return 0;
+        SimDay_Cmd(gSimSwapWon ? kSimSwapCmdWin : kSimSwapCmdLose);
+        Se(gSimSwapWon ? kSeWin : kSeLose);
+        break;
+    case kSwOut:
+        if (!(trig & kTrigOut)) return 0;
+        Sim_Music(1);
+        SimDay_Cmd(kCmdSwapOut);
+        break;
+    case kSwRewind:
+        if (!(trig & kTrigDone)) return 0;
+        SimDay_Cmd(kCmdSwapRewind);
+        break;
+    case kSwReward:
+        if (gSimSwapWon) {
+            SimDay_AddChange(kSimStatDefence, row.gain);
+            SimDay_AddChange(kSimStatPoints, row.points);
+            Wait(d, kLineSwapWin);
+        } else {
+            SimDay_AddChange(kSimStatDefence, row.loss);
+            Wait(d, kLineSwapLose);
+            next = kSwLast + 1;
+        }
+        SimDay_Cmd(kCmdShowChange);
+        break;
+    case kSwLast:
+        Wait(d, kLineSwapWin2);
+        break;
+    default: return 1;
+    }
+    d->gameSeq = next;
+    d->gameTimer = 0;
+    return 0;
+}
+
+namespace {
+enum : s32 { kRkAsk, kRkStart, kRkWait, kRkPlay, kRkEnd, kRkOut, kRkRewind, kRkReward, kRkLast };
+
+// One rock fewer; true when none is left.
+bool NextRock() {
+    gSimRockX = 0;
+    return --gSimRockLeft <= 0;
+}
+}  // namespace
+
+s32 SimEv32_Play(SimDay *d) {
+    const s32 trig = d->gameTrig;
+    const SimTrain &row = Row(gSimTrain1, d->rank[1]);
+    switch (d->gameSeq) {
+    case kRkAsk:
+        gSimRockSpeed = row.unk4 * 3 + 3;
+        gSimRockLeft = row.param;
+        gSimRockHits = 0;
+        gSimRockX = 0;
+        gSimRockFlags = 0;
+        d->gameFlags = 0;
+        Wait(d, kLineRockYes);
+        break;
+    case kRkStart:
+        Sim_Music(0);
+        d->msgLine = kLineRockGo;
+        SimDay_Cmd(kCmdRockStart);
+        break;
+    case kRkWait:
+        if (!(trig & kTrigShown)) return 0;
+        break;
+    case kRkPlay: {
+        bool over = false;
+        if (d->gameFlags & kFlagPaused) {
+            // A hit rock explodes; the next comes when the explosion ends.
+            if (!(trig & kTrigRevealed)) return 0;
+            d->gameFlags &= ~kFlagPaused;
+            over = NextRock();
+            if (over) {
+                if (gSimRockHits >= row.param) gSimRockFlags |= kRockWon;
+            } else {
+                SimDay_Cmd(kCmdRockReset);
+                return 0;
+            }
+        } else {
+            if (!(gSimRockFlags & kRockInFlight) && (d->padPressed & kGameCross)) {
+                SimDay_Cmd(kSimRockCmdShot);
+                gSimRockFlags |= kRockInFlight;
+                Se(kSeShot);
+            }
+            if (trig & kTrigDone) gSimRockFlags &= ~kRockInFlight;
+            if ((trig & kTrigPlay) && gSimRockX >= kRockHitFrom && gSimRockX <= kRockHitTo) {
+                SimDay_Cmd(kSimRockCmdHit);
+                gSimRockFlags &= ~kRockInFlight;
+                Se(kSeRockHit);
+                gSimRockHits++;
+                d->gameFlags |= kFlagPaused;
+                return 0;
+            }
+            gSimRockX -= gSimRockSpeed;
+            if (gSimRockX <= kRockGone) over = NextRock();
+        }
+        if (!over) return 0;
+        break;
+    }
+    case kRkEnd: {
+        const bool won = gSimRockFlags & kRockWon;
+        SimDay_Cmd(won ? kSimRockCmdWin : kSimRockCmdLose);
+        Se(won ? kSeWin : kSeLose);
+        break;
+    }
+    case kRkOut:
+        if (!(trig & kTrigOut)) return 0;
+        SimDay_Cmd(kCmdRockOut);
+        break;
+    case kRkRewind:
+        if (!(trig & kTrigRockGone)) return 0;
+        Sim_Music(1);
+        SimDay_Cmd(kCmdRockRewind);
+        break;
+    case kRkReward:
+        if (gSimRockFlags & kRockWon) {
+            SimDay_AddChange(kSimStatAttack, row.gain);
+            SimDay_AddChange(kSimStatPoints, row.points);
+            Wait(d, kLineRockWin);
+        } else {
+            SimDay_AddChange(kSimStatAttack, row.loss);
+            Wait(d, kLineRockLose);
+        }
+        SimDay_Cmd(kCmdShowChange);
+        break;
+    case kRkLast:
+        Wait(d, kLineRockBye);
+        break;
+    default: return 1;
+    }
+    d->gameSeq++;
+    d->gameTimer = 0;
+    return 0;
+}
