@@ -1,7 +1,8 @@
 // The board game's six rule tables from the day screen's pack. Input: six 32-bit sizes, then the
 // tables back to back (weekly battles, opponents, pools, event weights, training, levels). With
 // the tables accepted, a run is played over them: event draws, training rolls, changes of every
-// stat, items, day starts and each week's battle set-up. Properties: a refused pack says one
+// stat, items, each day's event (questions answered and clip triggers drawn at random), day
+// starts and each week's battle set-up. Properties: a refused pack says one
 // "qor:" line and nothing more happens; with an accepted pack every stat stays in range, events
 // are 0..37, outcomes 0..5, and the battle's item ids and fighters stay inside their tables.
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include "battle/flow/battle_work.h"
 #include "fuzz_support.h"
 #include "maths/rand.h"
+#include "menu/challenge/sim_events.h"
+#include "menu/challenge/sim_games.h"
 #include "menu/challenge/sim_rules.h"
 #include "menu/challenge/ub_main.h"
 #include "menu/core/progress.h"
@@ -65,6 +68,15 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     SimDay_Reset(&day, &tables);
     SimDay_Use(&day);
     SimDay_ListItems();
+    auto applyAll = [&day] {
+        for (int guard = 0; SimDay_NextChange() >= 0 && guard < 64; guard++) {
+            SimDay_ShowChange();
+            SimDay_ApplyShownStep();
+            SimDay_StartApplying();
+            for (int f = 0; SimDay_ApplyFrame() && f < 20000; f++) day.chg.mask &= ~kSimMaskLevelUp;
+        }
+        day.chg.mask = 0;
+    };
     for (s32 turn = 0; turn <= kSimLastTurn; turn++) {
         day.cur[0] = static_cast<s32>(Rand_Range(kSimCommands));
         day.cur[1] = static_cast<s32>(Rand_Range(kSimTrainKinds));
@@ -79,12 +91,24 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
         SimDay_AddChange(kSimStatDefence, t.defMin[o] + static_cast<s32>(Rand_Range(t.defMax[o] - t.defMin[o] + 1)));
         SimDay_AddChange(kSimStatHealth, t.hp[o]);
         SimDay_AddChange(kSimStatPoints, static_cast<s32>(Rand_Range(40000)) - 10000);
-        for (int guard = 0; SimDay_NextChange() >= 0 && guard < 64; guard++) {
-            SimDay_ShowChange();
-            SimDay_ApplyShownStep();
-            SimDay_StartApplying();
-            for (int f = 0; SimDay_ApplyFrame() && f < 20000; f++) day.chg.mask &= ~kSimMaskLevelUp;
+        applyAll();
+        // The day's event as the day screen runs it, with the mini-games' clips raising random
+        // triggers and the pad pressing at random.
+        day.state = kSimStateEvent;
+        for (int call = 0; call < 4000; call++) {
+            day.flags &= ~(kSimDayWaitConfirm | kSimDayInputHeld);
+            if (day.state == kSimStateQuestion) day.answer = static_cast<s32>(Rand_Range(2));
+            if (day.state != kSimStateEvent) {
+                applyAll();
+                day.state = kSimStateEvent;
+            }
+            day.gameTrig = static_cast<s32>(Rand_Range(64));
+            day.padPressed = Rand_Range(2) ? 0x200u : 0u;
+            day.padRepeat = Rand_Range(4);
+            if (SimEvent_Run(&day, day.event)) break;
+            FUZZ_CHECK(day.cur[3] >= 0 && day.cur[3] < kSimCardDeck, "cursor %d", day.cur[3]);
         }
+        day.chg = SimChange{};
         if (Rand_Range(4) == 0) SimDay_GiveItem();
         if (Rand_Range(8) == 0) SimDay_TakeItem();
         FUZZ_CHECK(run->level >= 0 && run->level <= kSimLevelMax, "level %d", run->level);
