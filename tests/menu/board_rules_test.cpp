@@ -237,6 +237,39 @@ TEST_F(BoardRulesTest, DaysAdvanceAndTheWeekSkipEndsTheWeek) {
     EXPECT_TRUE(run->off & (1 << kSimCmdFullRest));
 }
 
+TEST_F(BoardRulesTest, TheCommandCursorStepsOverDisabledCommands) {
+    const struct {
+        s32 off, from, dir, to;
+    } cases[] = {{0, 0, 1, 1},   {0, 0, -1, 3},  {0, 3, 1, 0},   {3, 2, 1, 3},  {3, 3, 1, 2},
+                 {0xB, 2, 1, 2}, {0xB, 2, -1, 2}, {8, 2, 1, 0},  {8, 0, -1, 2}, {3, 2, -1, 3}};
+    for (const auto &c : cases) {
+        run->off = c.off;
+        day.cur[0] = c.from;
+        EXPECT_EQ(SimDay_MoveCommand(c.dir), c.to) << c.off << " " << c.from << " " << c.dir;
+    }
+}
+
+TEST_F(BoardRulesTest, FullRestLocksItselfAndReturnsTheCursorToTraining) {
+    run->stat[2] = 40;
+    day.cur[0] = kSimCmdFullRest;
+    SimDay_ChooseCommand();
+    EXPECT_EQ(day.event, kSimEventFullRest);
+    EXPECT_EQ(run->wait, kSimFullRestWait);
+    EXPECT_EQ(day.cur[0], kSimCmdTrain);
+    EXPECT_EQ(day.state, kSimStateEvent);
+    // The next day start locks it; 29 more starts keep it locked, the 30th frees the wait.
+    SimDay_StartDay();
+    EXPECT_TRUE(run->off & (1 << kSimCmdFullRest));
+    EXPECT_EQ(run->wait, 29);
+    day.cur[0] = kSimCmdTrain;
+    SimDay_ChooseCommand();
+    EXPECT_EQ(day.state, kSimStateTrainKinds);
+    day.cur[1] = 2;
+    SimDay_ChooseTraining();
+    EXPECT_EQ(day.event, 2);
+    EXPECT_EQ(day.state, kSimStateEvent);
+}
+
 TEST_F(BoardRulesTest, DifficultyRowsFollowTheTurn) {
     const struct {
         s32 turn, card, rock;

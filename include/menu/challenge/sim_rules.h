@@ -240,6 +240,16 @@ void SimDay_CheckHealthButtons();
 void SimDay_PassWait(s32 turns);
 // The day's event from cur[0] (and cur[1] for training).
 void SimDay_PickEvent();
+// The command cursor one step up (dir -1) or down (1), wrapping and stepping over disabled
+// commands; returns the new command.
+s32 SimDay_MoveCommand(s32 dir);
+// Confirm on the command menu: training opens its kinds (state 1); the others pick the day's
+// event and start it (state 3); full rest also locks itself for 30 days and returns the cursor to
+// training.
+void SimDay_ChooseCommand();
+// Confirm on the training kinds: the kind's event starts.
+void SimDay_ChooseTraining();
+enum : s32 { kSimStateTrainKinds = 1 };
 // A day start: the full-rest lock, time advance (or the flags of events 29 and 33), the day.
 void SimDay_StartDay();
 s32 SimDay_GetTrainRank(s32 kind);

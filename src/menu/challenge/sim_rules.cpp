@@ -589,3 +589,34 @@ void SimDay_Cmd(s32 cmd) {
 }
 
 void Sim_Music(s32 on) { (sShow.music ? sShow.music : RealMusic)(on); }
+
+s32 SimDay_MoveCommand(s32 dir) {
+    SimDay &d = *sDay;
+    const s32 off = Run()->off;
+    s32 at = std::clamp<s32>(d.cur[0], 0, kSimCommands - 1);
+    // At most a full turn: with every other command disabled the cursor comes back where it was.
+    for (s32 k = 0; k < kSimCommands; k++) {
+        at = (at + (dir < 0 ? kSimCommands - 1 : 1)) % kSimCommands;
+        if (!(off & (1 << at))) break;
+    }
+    d.cur[0] = at;
+    return at;
+}
+
+void SimDay_ChooseCommand() {
+    SimDay &d = *sDay;
+    if (d.cur[0] == kSimCmdTrain) {
+        d.state = kSimStateTrainKinds;
+        d.cur[1] = 0;
+        return;
+    }
+    if (d.cur[0] == kSimCmdFullRest) Run()->wait = kSimFullRestWait;
+    SimDay_PickEvent();
+    if (d.cur[0] == kSimCmdFullRest) d.cur[0] = kSimCmdTrain;
+    d.state = kSimStateEvent;
+}
+
+void SimDay_ChooseTraining() {
+    sDay->state = kSimStateEvent;
+    SimDay_PickEvent();
+}
