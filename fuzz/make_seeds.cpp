@@ -18,6 +18,7 @@
 #include "../tests/support/battle_fakes/menu_file_builder.h"
 #include "../tests/support/battle_fakes/stage_file_builder.h"
 #include "../tests/support/battle_fakes/stage_nav_builder.h"
+#include "../tests/support/board_files.h"
 #include "../tests/support/boot_files.h"
 #include "../tests/support/burst_file.h"
 #include "../tests/support/btl_obj_files.h"
@@ -3886,6 +3887,33 @@ void UbGridSeeds() {
     Seed("ub_grid", "no-cells", picks({0, 0}) + grid(0, 2, -1));
 }
 
+// The board game's six rule tables: the generated set, every week against a random pool fighter
+// (the first pool without an end mark), a short weekly-battle table, an opponent index past the
+// table, and levels at the highest cap with needs of 0 (a level-up on every gain).
+void SimPackSeeds() {
+    auto seed = [](const char *name, const boardfile::Pack &p) {
+        const std::vector<unsigned char> b = boardfile::Joined(p);
+        Seed("sim_pack", name, Bytes(b.begin(), b.end()));
+    };
+    boardfile::Pack p = boardfile::Tables();
+    seed("generated", p);
+    boardfile::Pack r = p;
+    for (int w = 0; w < kSimRounds; w++) boardfile::Word(r, kSimTblRound, 7 * w + 6) = 1;
+    seed("all-random", r);
+    boardfile::Pack s = p;
+    s.bytes[kSimTblRound].resize(7 * 6);
+    seed("short-rounds", s);
+    boardfile::Pack e = p;
+    boardfile::Word(e, kSimTblRound, 6) = 2;
+    seed("opponent-past-table", e);
+    boardfile::Pack l = p;
+    for (int v = 0; v < kSimLevels; v++) {
+        boardfile::Word(l, kSimTblLevel, 2 * v) = 77;
+        boardfile::Word(l, kSimTblLevel, 2 * v + 1) = 0;
+    }
+    seed("levels-at-top", l);
+}
+
 // Steam vents and geysers: byte 0 (geyser, vent and smoke record counts, time stop, draw switch),
 // the records of 48 bytes, then a stage file whose effect texture entry holds 4, 2 or no images.
 void StageVentsSeeds() {
@@ -4101,6 +4129,7 @@ int main(int argc, char **argv) {
     StoryTables();
     UbPricesSeeds();
     UbGridSeeds();
+    SimPackSeeds();
     StageVentsSeeds();
     StageStormSeeds();
     StageBurstSeeds();

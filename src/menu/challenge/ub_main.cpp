@@ -7,6 +7,7 @@
 #include "battle/flow/battle_work.h"
 #include "gfx/dma.h"
 #include "gfx/gfx.h"
+#include "menu/challenge/sim_rules.h"
 #include "menu/core/progress.h"
 #include "port/console/sce_gs.h"
 #include "port/core/env.h"
@@ -197,6 +198,7 @@ Next RunMode(ViewProgress *p, UbProgress *u, s32 mode) {
         } else {
             p->mode = 22;
             u->turnCount++;
+            if (SimState *run = Sim_State()) run->turn++;
         }
         AutoSaveUnlessFaulted();
         return kStay;
