@@ -12,6 +12,7 @@
 #include "battle/flow/battle_work.h"
 #include "fuzz_support.h"
 #include "maths/rand.h"
+#include "menu_records_fuzz.h"
 #include "menu/challenge/sim_events.h"
 #include "menu/challenge/sim_games.h"
 #include "menu/challenge/sim_rules.h"
@@ -20,19 +21,11 @@
 #include "sys/heap.h"
 #include "sys/save.h"
 
-namespace {
-GAddr sSave, sProgress;
-}  // namespace
-
 extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_MapGameRegions();
     Heap_ResetForTest();
-    sSave = Heap_Alloc(sizeof(SaveData), 16, 0, kHeapAny);
-    memset(Port_Ptr<u8>(sSave), 0, sizeof(SaveData));
-    gSaveData = GamePtr<SaveData>{sSave};
-    sProgress = Heap_Alloc(sizeof(ViewProgress), 16, 0, kHeapAny);
-    memset(Port_Ptr<u8>(sProgress), 0, sizeof(ViewProgress));
-    gProgress = GamePtr<ViewProgress>{sProgress};
+    FuzzMenu_ZeroRecord(gSaveData);
+    FuzzMenu_ZeroRecord(gProgress);
     static const SimShowHooks kQuiet = {[](int, int) {}, [](const char *, const char *) {}, [](int) {},
                                          [](int) {}};
     Sim_SetShowHooksForTest(&kQuiet);
