@@ -137,6 +137,16 @@ constexpr FailureText kFailureTexts[] = {
     {SetupFailure::TexturePackInvalid, "La descarga del paquete HD está incompleta o dañada. Volvé a intentarlo.",
      "The HD texture pack download is incomplete or damaged. Try again.",
      "O download do pacote HD está incompleto ou corrompido. Tente novamente."},
+    {SetupFailure::LanguagePackUnavailable,
+     "Este instalador no descarga el otro idioma. Instalá primero la ISO del otro idioma y después elegí ambos.",
+     "This setup program cannot download the other language. Install the other language's ISO first, then choose "
+     "both.",
+     "Este instalador não baixa o outro idioma. Instale primeiro a ISO do outro idioma e depois escolha os dois."},
+    {SetupFailure::RodaPackUnavailable, "Este instalador no puede instalar Português (Brasil).",
+     "This setup program cannot install Português (Brasil).", "Este instalador não pode instalar o Português (Brasil)."},
+    {SetupFailure::TexturePackUnavailable, "Este instalador no puede instalar el paquete de texturas HD.",
+     "This setup program cannot install the HD texture pack.",
+     "Este instalador não pode instalar o pacote de texturas HD."},
 };
 constexpr size_t kFailureCodes = 0
 #define SETUP_FAILURE_ONE(id, code) +1

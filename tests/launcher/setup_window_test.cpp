@@ -154,34 +154,39 @@ protected:
     std::string log;
 };
 
-TEST_F(SetupWindowTest, LanguageCardsChooseMaskAndPack) {
+// Only what this build can install is offered: no Portuguese card and no texture pack (a pack
+// chosen by the test switch is dropped), and "both" once the other language is installed.
+TEST_F(SetupWindowTest, CardsOfferOnlyWhatThisBuildCanInstall) {
     setenv("KRV_SETUP_UI_RODA", "1", 1);
     Port_EnvResetForTest();
-    ASSERT_EQ(Open("", false), 0);
+    std::string root = Test_TempDir("setup-window-cards") + "/";
+    ASSERT_EQ(Open(root, true), 0);
     ASSERT_EQ(ui.page, kPagePick);
-    EXPECT_TRUE(ui.installRodaPack);
-    EXPECT_EQ(ui.installMask, 2);
+    EXPECT_FALSE(ui.installRodaPack);
+    for (const char *absent : {"roda", "both", "KRV HD v1.0 Light (2.54 GB)"})
+        EXPECT_EQ(Find(absent), nullptr) << absent;
     struct {
         const char *card;
         int mask;
-        bool roda;
-    } const clicks[] = {{"spanish", 1, false}, {"roda", 2, true},     {"both", 3, false},
-                        {"roda", 2, true},     {"english", 2, false}, {"spanish", 1, false}};
+    } const clicks[] = {{"spanish", 1}, {"english", 2}, {"spanish", 1}};
     for (const auto &c : clicks) {
         ASSERT_TRUE(Click(c.card)) << c.card;
         Step();
         EXPECT_EQ(ui.installMask, c.mask) << c.card;
-        EXPECT_EQ(ui.installRodaPack, c.roda) << c.card;
     }
-    // No root: Install stays disabled even with a disc image; the packs section is hidden.
-    std::string dir = Test_TempDir("setup-window-cards");
-    Test_WriteFile(dir + "/disc.iso", "x");
-    snprintf(ui.iso, sizeof ui.iso, "%s", (dir + "/disc.iso").c_str());
+    // English installed: "both" is offered and, with no disc image, uses the installation.
+    Test_WriteFile(root + "gamedata/.installed-krv-b14rev2", "KRV B14 Rev2 ENG; MDRV_512.40; native profile 7\n");
+    Test_WriteFile(root + "gamedata/disc/MDRV_512.40", "x");
+    Test_WriteFile(root + "gamedata/disc/BIN/KLXP.BIN", "x");
+    ui.root.clear();  // what is installed is asked again for another folder
     Step();
-    ASSERT_NE(Find("Install"), nullptr);
-    EXPECT_TRUE(Find("Install")->disabled);
-    EXPECT_FALSE(Find("Close")->disabled);
-    EXPECT_EQ(Find("KRV HD v1.0 Light (2.54 GB)"), nullptr);
+    ui.root = root;
+    Step();
+    ASSERT_TRUE(Click("both"));
+    Step();
+    EXPECT_EQ(ui.installMask, 3);
+    EXPECT_FALSE(Find("Install")->disabled);
+    EXPECT_EQ(Find("roda"), nullptr);
     EXPECT_NE(Speech().find("1 KRV. Installation\n"), std::string::npos);
 }
 
@@ -302,8 +307,8 @@ TEST_F(SetupWindowTest, WrongLanguageEndsOnTheMismatchText) {
     EXPECT_EQ(std::string(ui.iso), disc.iso);
 }
 
-// Texture maintenance: the pack cannot be installed by this build, so the run stops; "Play without
-// updating" starts the release's game, told not to ask for the textures again.
+// Texture maintenance: this build cannot install the pack, so the run stops and says so; "Play
+// without updating" starts the release's game, told not to ask for the textures again.
 TEST_F(SetupWindowTest, TextureMaintenanceCanPlayWithoutUpdating) {
     std::string root = GameRelease("setup-window-textures");
     Test_WriteFile(root + "Zarnoth.exe", "#!/bin/sh\ntouch exe-started\n");
@@ -319,8 +324,7 @@ TEST_F(SetupWindowTest, TextureMaintenanceCanPlayWithoutUpdating) {
     ASSERT_TRUE(StepUntil(kPageError));
     Step(2);
     EXPECT_EQ(ui.rows[0].state, 4);
-    EXPECT_EQ(ui.pageWords.rfind("Instalação interrompida. Não foi possível concluir a instalação.", 0), 0u)
-        << ui.pageWords;
+    EXPECT_EQ(ui.pageWords, "Instalação interrompida. Este instalador não pode instalar o pacote de texturas HD.");
     ASSERT_NE(Find("Tentar novamente"), nullptr);
     ASSERT_TRUE(Click("Jogar sem atualizar"));
     EXPECT_TRUE(ui.quit);
