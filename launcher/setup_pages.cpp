@@ -161,12 +161,15 @@ void page_pick() {
     if (ready.existingNote)
         Dim(tr("Se usará la instalación actual.", "Your existing installation will be used.",
                "Sua instalação atual será utilizada."));
+    // A greyed Install always says why.
+    if (ready.blocked == Blocked::NoFolder) Red(blocked_text(ready.blocked));
+    else if (ready.blocked != Blocked::None) Dim(blocked_text(ready.blocked));
     ImGui::EndChild();
 
     bottom_row(2);
     if (big_button(tr("Cerrar", "Close", "Fechar"), false, true)) ui.quit = true;
     ImGui::SameLine();
-    if (big_button(tr("Instalar", "Install", "Instalar"), true, ready.ready && !ui.root.empty())) start_install();
+    if (big_button(tr("Instalar", "Install", "Instalar"), true, ready.ready)) start_install();
 }
 
 void page_progress() {

@@ -212,8 +212,34 @@ Readiness readiness(bool installed, bool chosenInstalled) {
     } else if (installed) {
         r.existingNote = true;
         r.ready = ui.installRodaPack || ui.installMask == 3 || chosenInstalled;
+        if (!r.ready) r.blocked = Blocked::LanguageMissing;
+    } else if (!r.missingSource) {
+        r.blocked = Blocked::NoImage;
+    }
+    // Without a folder to install into nothing else matters: that is the reason shown.
+    if (ui.root.empty()) {
+        r.ready = false;
+        r.blocked = Blocked::NoFolder;
     }
     return r;
+}
+
+const char *blocked_text(Blocked blocked) {
+    switch (blocked) {
+    case Blocked::NoFolder:
+        return tr("Para instalar, el juego tiene que estar junto a este programa: Zarnoth y Zarnoth.dat en la misma "
+                  "carpeta.",
+                  "To install, the game has to be beside this program: Zarnoth and Zarnoth.dat in the same folder.",
+                  "Para instalar, o jogo precisa estar ao lado deste programa: Zarnoth e Zarnoth.dat na mesma pasta.");
+    case Blocked::NoImage:
+        return tr("Elegí tu ISO de KRV para instalar.", "Choose your KRV ISO to install.",
+                  "Escolha sua ISO de KRV para instalar.");
+    case Blocked::LanguageMissing:
+        return tr("Ese idioma no está instalado: elegí su ISO.", "That language is not installed: choose its ISO.",
+                  "Esse idioma não está instalado: escolha a ISO dele.");
+    case Blocked::None: break;
+    }
+    return nullptr;
 }
 
 }  // namespace setup
