@@ -143,7 +143,8 @@ constexpr FailureText kFailureTexts[] = {
      "both.",
      "Este instalador não baixa o outro idioma. Instale primeiro a ISO do outro idioma e depois escolha os dois."},
     {SetupFailure::RodaPackUnavailable, "Este instalador no puede instalar Português (Brasil).",
-     "This setup program cannot install Português (Brasil).", "Este instalador não pode instalar o Português (Brasil)."},
+     "This setup program cannot install Português (Brasil).",
+     "Este instalador não pode instalar o Português (Brasil)."},
     {SetupFailure::TexturePackUnavailable, "Este instalador no puede instalar el paquete de texturas HD.",
      "This setup program cannot install the HD texture pack.",
      "Este instalador não pode instalar o pacote de texturas HD."},
@@ -227,10 +228,11 @@ Readiness readiness(bool installed, bool chosenInstalled) {
 const char *blocked_text(Blocked blocked) {
     switch (blocked) {
     case Blocked::NoFolder:
-        return tr("Para instalar, el juego tiene que estar junto a este programa: Zarnoth y Zarnoth.dat en la misma "
-                  "carpeta.",
-                  "To install, the game has to be beside this program: Zarnoth and Zarnoth.dat in the same folder.",
-                  "Para instalar, o jogo precisa estar ao lado deste programa: Zarnoth e Zarnoth.dat na mesma pasta.");
+        return tr(
+            "Para instalar, el juego tiene que estar junto a este programa: Zarnoth y Zarnoth.dat en la misma "
+            "carpeta.",
+            "To install, the game has to be beside this program: Zarnoth and Zarnoth.dat in the same folder.",
+            "Para instalar, o jogo precisa estar ao lado deste programa: Zarnoth e Zarnoth.dat na mesma pasta.");
     case Blocked::NoImage:
         return tr("Elegí tu ISO de KRV para instalar.", "Choose your KRV ISO to install.",
                   "Escolha sua ISO de KRV para instalar.");

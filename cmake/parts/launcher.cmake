@@ -58,7 +58,8 @@ set_target_properties(Zarnoth-setup PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # none is there (launcher/main/startup_list_main.cpp; a release's own list is kept). Run on every
 # build of either program, so a deleted list comes back; never an output, so a clean keeps it.
 add_executable(zarnoth_startup_list ${CMAKE_SOURCE_DIR}/launcher/main/startup_list_main.cpp)
-target_link_libraries(zarnoth_startup_list PRIVATE zarnoth_common)
+# Only the list's header-only format: no library, so it builds alike in every kind of build.
+target_include_directories(zarnoth_startup_list PRIVATE ${CMAKE_SOURCE_DIR}/common/include)
 add_custom_target(zarnoth_startup_list_file COMMAND zarnoth_startup_list $<TARGET_FILE_DIR:Zarnoth>/Zarnoth.dat
                   VERBATIM)
 add_dependencies(Zarnoth zarnoth_startup_list_file)
