@@ -96,6 +96,10 @@ void InstallDisc(const std::string &root, const std::string &disc, bool portugue
     if (sInstallMask == 0) sInstallMask = discLanguage;
     else if (sInstallMask != 3 && !(sInstallMask == 2 && portuguese) && sInstallMask != discLanguage)
         throw Stop(SetupFailure_Code(SetupFailure::LanguageIsoMismatch));
+    // Both languages: no language pack comes with this build, so the other one must be installed
+    // already; known now, before anything is extracted.
+    if (sInstallMask == 3 && !installed_language(root, !Profile_English()))
+        throw Stop(SetupFailure_Code(SetupFailure::LanguagePackUnavailable));
     select_data_root(root);
     step_data(iso, root, sink);
     check_cancel();
@@ -110,22 +114,23 @@ void InstallDisc(const std::string &root, const std::string &disc, bool portugue
         throw Stop(SetupFailure_Code(SetupFailure::InstallStateFailed));
 }
 
-// The language packs, the Portuguese pack and the texture pack are not part of this build.
-[[noreturn]] void NoPack(const char *what) {
-    throw Stop(std::string("The ") + what + " cannot be installed by this version of the setup program.");
-}
-
 void work(const std::string &root, const std::string &disc, const std::string &textures,
           const std::string &portuguese) {
     sStep = 0;
     sSteps = (disc.empty() ? 0 : 4) + (!portuguese.empty() || sInstallMask == 3 ? 2 : 0) + (textures.empty() ? 0 : 1) +
              (portuguese.empty() ? 0 : 1);
+    // A pack this build cannot install is refused before the disc is read, so a run never
+    // extracts a disc only to stop at its pack.
+    if (!textures.empty() && !Native_PackInstallable(SetupPack::Textures))
+        throw Stop(SetupFailure_Code(SetupFailure::TexturePackUnavailable));
+    if (!portuguese.empty() && !Native_PackInstallable(SetupPack::Portuguese))
+        throw Stop(SetupFailure_Code(SetupFailure::RodaPackUnavailable));
     if (!disc.empty()) InstallDisc(root, disc, !portuguese.empty());
     else if (!Native_Installed(root)) throw Stop(SetupFailure_Code(SetupFailure::IsoRequired));
 
     if (sInstallMask == 3 || !portuguese.empty()) {
         bool english = sInstallMask == 3 ? !base_english(root) : true;
-        if (!installed_language(root, english)) NoPack("language pack");
+        if (!installed_language(root, english)) throw Stop(SetupFailure_Code(SetupFailure::LanguagePackUnavailable));
         step(SetupStep::LanguagePackage);
         say("@package 100");
         say("@skip verified language is installed");
@@ -134,9 +139,6 @@ void work(const std::string &root, const std::string &disc, const std::string &t
     } else if (!installed_language(root, sInstallMask == 2)) {
         throw Stop(SetupFailure_Code(SetupFailure::IsoRequired));
     }
-    if (!textures.empty()) NoPack("texture pack");
-    if (!portuguese.empty()) NoPack("Portuguese language pack");
-
     say("@activity finalize");
     ensure_directories(root + "mko");
     int languages =
@@ -172,20 +174,29 @@ void Run(std::string root, std::string disc, std::string textures, std::string p
     sRunning.store(false);
 }
 
-// Texture maintenance: the one step "Texture pack". The pack installer is not part of this build,
-// so the run ends with its failure lines and the window offers to play without updating.
+// Texture maintenance: the one step "Texture pack". Without the pack's installer the run ends with
+// its failure lines and the window offers to play without updating.
 void RunTextures(std::string root) {
     try {
         sStep = 0;
         sSteps = 1;
         step(SetupStep::TexturePack);
-        NoPack("texture pack");
+        throw Stop(SetupFailure_Code(SetupFailure::TexturePackUnavailable));
     } catch (const Stop &e) {
         Fail(root, e.what());
     }
     sRunning.store(false);
 }
 }  // namespace
+
+bool Native_PackInstallable(SetupPack pack) {
+    // The Portuguese and texture pack installers are not part of this build (README).
+    switch (pack) {
+    case SetupPack::Portuguese:
+    case SetupPack::Textures: return false;
+    }
+    return false;
+}
 
 void Native_StartTextures(const std::string &root) {
     if (sThread.joinable()) sThread.join();

@@ -10,6 +10,12 @@
 // pack source ("" none). Waits for a previous worker first; the line queue is not emptied.
 void Native_Start(const std::string &root, const std::string &discImage, const std::string &discImageEu, int mask,
                   const std::string &textures, const std::string &portuguese);
+// The packs a run may ask for besides a disc's own data. The other language of "both" is no pack
+// of its own in this build: it must already be installed (from its own disc).
+enum class SetupPack { Portuguese, Textures };
+// This build can install the pack: the window offers only such packs, and the worker refuses any
+// other before it reads the disc.
+bool Native_PackInstallable(SetupPack pack);
 // Starts texture maintenance in `root`: installs the HD texture pack; empties the line queue first.
 void Native_StartTextures(const std::string &root);
 // Moves the oldest queued line into `line`; false when none is queued.

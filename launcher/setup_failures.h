@@ -17,7 +17,10 @@
     X(GithubHelperMissing, "GITHUB_HELPER_MISSING")               \
     X(RodaRequiresEnglish, "RODA_REQUIRES_ENGLISH")               \
     X(RodaArchiveInvalid, "RODA_ARCHIVE_INVALID")                 \
-    X(TexturePackInvalid, "TEXTURE_PACK_INVALID")
+    X(TexturePackInvalid, "TEXTURE_PACK_INVALID")                 \
+    X(LanguagePackUnavailable, "LANGUAGE_PACK_UNAVAILABLE")       \
+    X(RodaPackUnavailable, "RODA_PACK_UNAVAILABLE")               \
+    X(TexturePackUnavailable, "TEXTURE_PACK_UNAVAILABLE")
 
 enum class SetupFailure {
 #define SETUP_FAILURE_ID(id, code) id,

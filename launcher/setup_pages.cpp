@@ -75,6 +75,15 @@ void page_pick() {
     ImGui::TextUnformatted(tr("Elegí el idioma del juego", "Choose the game language", "Escolha o idioma do jogo"));
     ImGui::PopFont();
     float card = (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) / 2;
+    // Only what this build can install is offered; a choice no card shows is dropped. "Both" needs
+    // the other language installed already: no language pack comes with this build.
+    const Installed inst = InstalledNow();
+    const bool offerBoth = inst.spanish || inst.english;
+    const bool offerRoda = Native_PackInstallable(SetupPack::Portuguese);
+    const bool offerTextures = ui.release && Native_PackInstallable(SetupPack::Textures);
+    if (ui.installRodaPack && !offerRoda) ui.installRodaPack = false;
+    if (ui.installMask == 3 && !offerBoth) ui.installMask = 1;
+    if (!offerTextures) ui.installTexturePack = false;
     bool roda = ui.installRodaPack;
     struct Card {
         const char *id, *label, *description;
@@ -93,10 +102,11 @@ void page_pick() {
         {"roda", "Português (Brasil)",
          tr("Textos en portugués de Brasil.", "Brazilian Portuguese text.", "Textos em português do Brasil."), 2, true},
     };
-    for (int i = 0; i < 4; i++) {
-        const Card &c = cards[i];
+    int shown = 0;
+    for (const Card &c : cards) {
+        if ((c.roda && !offerRoda) || (c.mask == 3 && !offerBoth)) continue;
         bool chosen = c.roda ? roda : !roda && ui.installMask == c.mask;
-        if (i % 2) ImGui::SameLine();
+        if (shown++ % 2) ImGui::SameLine();
         if (language_choice(c.id, c.label, c.description, chosen, card)) {
             ui.installMask = c.mask;
             ui.installRodaPack = c.roda;
@@ -112,15 +122,15 @@ void page_pick() {
                "instalador adicionará os dados em inglês necessários."));
         Dim("Português (Brasil) v1.2  •  59.1 MB");
     } else if (ui.installMask == 3) {
-        Dim(tr("El perfil adicional se descarga y verifica automáticamente.",
-               "The additional profile downloads and verifies automatically.",
-               "O perfil adicional é baixado e verificado automaticamente."));
+        Dim(tr("El otro idioma ya está instalado; la ISO agrega el suyo.",
+               "The other language is already installed; your ISO adds its own.",
+               "O outro idioma já está instalado; a ISO adiciona o seu."));
     } else {
         Dim(tr("Se instala un solo idioma y el juego inicia directamente en él.",
                "Installs one language; the game starts directly in it.",
                "Instala um idioma; o jogo inicia diretamente nele."));
     }
-    if (ui.release) {
+    if (offerTextures) {
         ImGui::Dummy(ImVec2(0, 4));
         ImGui::Separator();
         ImGui::TextUnformatted(tr("Paquetes adicionales", "Additional packs", "Pacotes adicionais"));
@@ -130,7 +140,6 @@ void page_pick() {
                "Download e instalação automáticos pelo GitHub."));
     }
 
-    Installed inst = InstalledNow();
     bool chosenInstalled = ui.installMask == 2 ? inst.english : ui.installMask == 1 ? inst.spanish : false;
     Readiness ready = readiness(inst.any, chosenInstalled);
     if (ready.missingSource)
@@ -152,12 +161,15 @@ void page_pick() {
     if (ready.existingNote)
         Dim(tr("Se usará la instalación actual.", "Your existing installation will be used.",
                "Sua instalação atual será utilizada."));
+    // A greyed Install always says why.
+    if (ready.blocked == Blocked::NoFolder) Red(blocked_text(ready.blocked));
+    else if (ready.blocked != Blocked::None) Dim(blocked_text(ready.blocked));
     ImGui::EndChild();
 
     bottom_row(2);
     if (big_button(tr("Cerrar", "Close", "Fechar"), false, true)) ui.quit = true;
     ImGui::SameLine();
-    if (big_button(tr("Instalar", "Install", "Instalar"), true, ready.ready && !ui.root.empty())) start_install();
+    if (big_button(tr("Instalar", "Install", "Instalar"), true, ready.ready)) start_install();
 }
 
 void page_progress() {

@@ -137,6 +137,17 @@ constexpr FailureText kFailureTexts[] = {
     {SetupFailure::TexturePackInvalid, "La descarga del paquete HD está incompleta o dañada. Volvé a intentarlo.",
      "The HD texture pack download is incomplete or damaged. Try again.",
      "O download do pacote HD está incompleto ou corrompido. Tente novamente."},
+    {SetupFailure::LanguagePackUnavailable,
+     "Este instalador no descarga el otro idioma. Instalá primero la ISO del otro idioma y después elegí ambos.",
+     "This setup program cannot download the other language. Install the other language's ISO first, then choose "
+     "both.",
+     "Este instalador não baixa o outro idioma. Instale primeiro a ISO do outro idioma e depois escolha os dois."},
+    {SetupFailure::RodaPackUnavailable, "Este instalador no puede instalar Português (Brasil).",
+     "This setup program cannot install Português (Brasil).",
+     "Este instalador não pode instalar o Português (Brasil)."},
+    {SetupFailure::TexturePackUnavailable, "Este instalador no puede instalar el paquete de texturas HD.",
+     "This setup program cannot install the HD texture pack.",
+     "Este instalador não pode instalar o pacote de texturas HD."},
 };
 constexpr size_t kFailureCodes = 0
 #define SETUP_FAILURE_ONE(id, code) +1
@@ -202,8 +213,35 @@ Readiness readiness(bool installed, bool chosenInstalled) {
     } else if (installed) {
         r.existingNote = true;
         r.ready = ui.installRodaPack || ui.installMask == 3 || chosenInstalled;
+        if (!r.ready) r.blocked = Blocked::LanguageMissing;
+    } else if (!r.missingSource) {
+        r.blocked = Blocked::NoImage;
+    }
+    // Without a folder to install into nothing else matters: that is the reason shown.
+    if (ui.root.empty()) {
+        r.ready = false;
+        r.blocked = Blocked::NoFolder;
     }
     return r;
+}
+
+const char *blocked_text(Blocked blocked) {
+    switch (blocked) {
+    case Blocked::NoFolder:
+        return tr(
+            "Para instalar, el juego tiene que estar junto a este programa: Zarnoth y Zarnoth.dat en la misma "
+            "carpeta.",
+            "To install, the game has to be beside this program: Zarnoth and Zarnoth.dat in the same folder.",
+            "Para instalar, o jogo precisa estar ao lado deste programa: Zarnoth e Zarnoth.dat na mesma pasta.");
+    case Blocked::NoImage:
+        return tr("Elegí tu ISO de KRV para instalar.", "Choose your KRV ISO to install.",
+                  "Escolha sua ISO de KRV para instalar.");
+    case Blocked::LanguageMissing:
+        return tr("Ese idioma no está instalado: elegí su ISO.", "That language is not installed: choose its ISO.",
+                  "Esse idioma não está instalado: escolha a ISO dele.");
+    case Blocked::None: break;
+    }
+    return nullptr;
 }
 
 }  // namespace setup

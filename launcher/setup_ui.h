@@ -102,15 +102,26 @@ bool shown_user_code(const std::string &code);
 // A text in the three window languages, picked by ui.uiLanguage.
 const char *tr(const char *es, const char *en, const char *pt);
 
+// Why Install is greyed when no other message of the choice page says it.
+enum class Blocked {
+    None,
+    NoFolder,         // the program's folder is neither a release folder nor a source checkout
+    NoImage,          // nothing installed and no disc image chosen
+    LanguageMissing,  // no disc image, and the chosen single language is not installed
+};
+
 // The choice page's readiness and its messages.
 struct Readiness {
-    bool ready = false;
+    bool ready = false;          // Install is enabled (this includes a known root folder)
     bool missingSource = false;  // red, above the disc image row
     bool missingFile = false;    // red, below the row
     bool existingNote = false;   // dim, below the row
+    Blocked blocked = Blocked::None;
 };
 // installed: a verified installation; chosenInstalled: the chosen single language is installed.
 Readiness readiness(bool installed, bool chosenInstalled);
+// The line below the disc image row saying why Install is greyed; null for Blocked::None.
+const char *blocked_text(Blocked blocked);
 
 // Applies the test run's variables of the window's start-up (KRV_RENDER_TEST).
 void apply_test_choices();

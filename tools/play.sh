@@ -21,9 +21,6 @@ fi
   echo
   echo "    $setup --install <disc image> [--language es|en|both]"
   echo
-  if [ ! -f "$here/build/Zarnoth.dat" ]; then
-    echo "The install needs the release's start-up data file Zarnoth.dat beside the programs, in $here/build/."
-  fi
   echo "Then run tools/play.sh again."
 } >&2
 exit 1

@@ -54,6 +54,17 @@ add_executable(Zarnoth-setup ${CMAKE_SOURCE_DIR}/launcher/main/setup_main.cpp)
 target_link_libraries(Zarnoth-setup PRIVATE zarnoth_setup_window "$<LINK_LIBRARY:WHOLE_ARCHIVE,zarnoth_setup_speech>")
 set_target_properties(Zarnoth-setup PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
+# A source build is a release folder too: the start-up data list is written beside the game when
+# none is there (launcher/main/startup_list_main.cpp; a release's own list is kept). Run on every
+# build of either program, so a deleted list comes back; never an output, so a clean keeps it.
+add_executable(zarnoth_startup_list ${CMAKE_SOURCE_DIR}/launcher/main/startup_list_main.cpp)
+# Only the list's header-only format: no library, so it builds alike in every kind of build.
+target_include_directories(zarnoth_startup_list PRIVATE ${CMAKE_SOURCE_DIR}/common/include)
+add_custom_target(zarnoth_startup_list_file COMMAND zarnoth_startup_list $<TARGET_FILE_DIR:Zarnoth>/Zarnoth.dat
+                  VERBATIM)
+add_dependencies(Zarnoth zarnoth_startup_list_file)
+add_dependencies(Zarnoth-setup zarnoth_startup_list_file)
+
 if(TARGET test_launcher)
   # The setup program with a test disc profile (tests/launcher/host), and the real one, for the
   # tests that run them as a user would.

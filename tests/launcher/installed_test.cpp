@@ -104,9 +104,10 @@ TEST_F(Installed, EmptyProgramIsNoReleaseWithoutFigures) {
 
 // --- The worker in this process. ---
 
-std::vector<std::string> RunWorker(const std::string &root, const std::string &disc, int mask, bool cancel = false) {
+std::vector<std::string> RunWorker(const std::string &root, const std::string &disc, int mask, bool cancel = false,
+                                   const std::string &textures = "", const std::string &portuguese = "") {
     Extract_ResetForTest();
-    Native_Start(root, disc, "", mask, "", "");
+    Native_Start(root, disc, "", mask, textures, portuguese);
     if (cancel) Native_Cancel();
     std::vector<std::string> lines;
     std::string line;
@@ -152,17 +153,18 @@ TEST_F(Worker, CancelStopsTheRun) {
     EXPECT_EQ(Test_ReadFile(root + "mko/setup/install.log"), "INSTALL_CANCELLED");
 }
 
-// Both languages: six steps announced; with the other language not installed the run stops at
-// the language phase, after the disc's own install.
-TEST_F(Worker, BothLanguagesAnnounceSixSteps) {
+// Both languages: six steps announced. This build brings no language pack: with the other language
+// not installed the run stops once the disc's language is known, before anything is extracted.
+TEST_F(Worker, BothLanguagesNeedTheOtherInstalledBeforeAnyExtraction) {
     std::string root = Release("worker-both");
     std::vector<std::string> lines = RunWorker(root, english.iso, 3);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "@step 1 6 Disc image");
-    EXPECT_EQ(lines.back(), "@stopped The language pack cannot be installed by this version of the setup program.");
-    EXPECT_TRUE(Test_FileExists(root + "gamedata/.installed-krv-b14rev2"));
+    EXPECT_EQ(lines, (std::vector<std::string>{"@step 1 6 Disc image", "@note checking",
+                                               "@ok KRV B14 Rev2 English: verified programs", "@fail",
+                                               "@stopped LANGUAGE_PACK_UNAVAILABLE"}));
+    EXPECT_FALSE(Test_FileExists(root + "gamedata"));
 
-    // Once the other language is there, the phase is skipped with its two steps.
+    // The English disc alone, then the Spanish data beside it: "both" needs no pack any more.
+    ASSERT_EQ(RunWorker(root, english.iso, 2).back(), "@done " + root + "Zarnoth");
     std::string es = root + "gamedata/languages/es/";
     Test_WriteFile(es + ".installed-krv-b14rev2", "KRV B14 Rev2 LATINO; MDRV_512.40; native profile 7\n");
     SynthDisc spanish = Synth_MakeDisc(Test_TempDir("worker-both-es"), false, 2);
@@ -180,5 +182,23 @@ TEST_F(Worker, BothLanguagesAnnounceSixSteps) {
                                                "@skip verified language needs no additional self-test",
                                                "@activity finalize", "@done " + root + "Zarnoth"}));
     EXPECT_EQ(Test_ReadFile(root + "mko/languages.ini"), "3\n");
+    // With the disc again: its check passes and the whole install runs to the end.
+    EXPECT_EQ(RunWorker(root, english.iso, 3).back(), "@done " + root + "Zarnoth");
+}
+
+// A pack this build cannot install stops the run before the disc is even opened.
+TEST_F(Worker, PacksThisBuildCannotInstallAreRefusedFirst) {
+    struct {
+        const char *name, *textures, *portuguese, *code;
+    } const cases[] = {{"textures", "@download", "", "TEXTURE_PACK_UNAVAILABLE"},
+                       {"portuguese", "", "@download", "RODA_PACK_UNAVAILABLE"},
+                       {"both-packs", "/x/hd.zip", "/x/pt.krvlang", "TEXTURE_PACK_UNAVAILABLE"}};
+    for (const auto &c : cases) {
+        std::string root = Release(std::string("worker-pack-") + c.name);
+        std::vector<std::string> lines = RunWorker(root, english.iso, 2, false, c.textures, c.portuguese);
+        EXPECT_EQ(lines, (std::vector<std::string>{"@fail", std::string("@stopped ") + c.code})) << c.name;
+        EXPECT_FALSE(Test_FileExists(root + "gamedata")) << c.name;
+        EXPECT_EQ(Test_ReadFile(root + "mko/setup/install.log"), c.code) << c.name;
+    }
 }
 }  // namespace

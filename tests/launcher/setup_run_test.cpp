@@ -558,6 +558,8 @@ struct ReadyCase {
     Iso iso;
     bool installed, chosenInstalled;
     bool ready, missingSource, missingFile, existingNote;
+    Blocked blocked = Blocked::None;  // the greyed Install's reason
+    bool noFolder = false;            // the program's folder is neither a release nor a checkout
 };
 
 class ChoiceReadiness : public ::testing::TestWithParam<ReadyCase> {};
@@ -571,11 +573,33 @@ TEST_P(ChoiceReadiness, ReadyAndMessages) {
     snprintf(ui.iso, sizeof ui.iso, "%s", iso.c_str());
     ui.installRodaPack = c.roda;
     ui.installMask = c.mask;
+    ui.root = c.noFolder ? "" : dir + "/";
     Readiness r = readiness(c.installed, c.chosenInstalled);
     EXPECT_EQ(r.ready, c.ready);
     EXPECT_EQ(r.missingSource, c.missingSource);
     EXPECT_EQ(r.missingFile, c.missingFile);
     EXPECT_EQ(r.existingNote, c.existingNote);
+    EXPECT_EQ(r.blocked, c.blocked);
+    // Greyed, Install is always explained: by a red line, the missing file or its own reason.
+    EXPECT_TRUE(r.ready || r.missingSource || r.missingFile || blocked_text(r.blocked) != nullptr);
+}
+
+TEST(GreyedInstall, EveryReasonHasItsWordsInEachLanguage) {
+    reset_state();
+    for (Blocked b : {Blocked::NoFolder, Blocked::NoImage, Blocked::LanguageMissing}) {
+        std::string words[3];
+        for (int language = 0; language < 3; language++) {
+            ui.uiLanguage = language;
+            ASSERT_NE(blocked_text(b), nullptr);
+            words[language] = blocked_text(b);
+        }
+        EXPECT_NE(words[0], words[1]);
+        EXPECT_NE(words[1], words[2]);
+    }
+    EXPECT_EQ(blocked_text(Blocked::None), nullptr);
+    ui.uiLanguage = 1;
+    EXPECT_STREQ(blocked_text(Blocked::NoFolder),
+                 "To install, the game has to be beside this program: Zarnoth and Zarnoth.dat in the same folder.");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -587,10 +611,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadyCase{"PackFile", true, 2, kPresent, false, false, true, false, false, false},
                       ReadyCase{"PackExisting", true, 2, kEmpty, true, false, true, false, false, true},
                       ReadyCase{"BothExisting", false, 3, kEmpty, true, false, true, false, false, true},
-                      ReadyCase{"BothNothing", false, 3, kEmpty, false, false, false, false, false, false},
-                      ReadyCase{"OtherLanguageInstalled", false, 2, kEmpty, true, false, false, false, false, true},
+                      ReadyCase{"BothNothing", false, 3, kEmpty, false, false, false, false, false, false,
+                                Blocked::NoImage},
+                      ReadyCase{"OtherLanguageInstalled", false, 2, kEmpty, true, false, false, false, false, true,
+                                Blocked::LanguageMissing},
                       ReadyCase{"ChosenInstalled", false, 1, kEmpty, true, true, true, false, false, true},
-                      ReadyCase{"SingleNothing", false, 2, kEmpty, false, false, false, false, false, false}),
+                      ReadyCase{"SingleNothing", false, 2, kEmpty, false, false, false, false, false, false,
+                                Blocked::NoImage},
+                      ReadyCase{"FileButNoFolder", false, 1, kPresent, false, false, false, false, false, false,
+                                Blocked::NoFolder, true},
+                      ReadyCase{"InstalledButNoFolder", false, 1, kEmpty, true, true, false, false, false, true,
+                                Blocked::NoFolder, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // --- Starting the game ---

@@ -12,6 +12,7 @@
 #include "launcher/setup.h"
 #include "support/test_support.h"
 #include "synth_disc.h"
+#include "test_paths.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -347,6 +348,43 @@ TEST(SetupHeadless, SilentGameFailsTheInstall) {
     for (std::string line : {"QOR_DEMO=1", "QOR_GS=none", "QOR_NOSOUND=1"})
         EXPECT_NE(env.find("\n" + line + "\n"), std::string::npos) << line << env;
     EXPECT_EQ(env.find("QOR_REPLAY"), std::string::npos) << env;
+}
+
+// A source build is a release folder: the build writes the start-up list beside its game, the
+// setup program run there installs the synthetic disc to "@done" (the README's command), and the
+// built game accepts the list the install stamped.
+TEST(SourceBuild, IsAReleaseFolderThatInstallsAndStartsTheGame) {
+    const std::string build = std::string(ZARNOTH_BINARY_DIR) + "/";
+    bool release = false;
+    EXPECT_EQ(Setup_FindRoot(build, &release), build);
+    EXPECT_TRUE(release) << "no Zarnoth.dat beside " << build << "Zarnoth";
+    const std::string list = Test_ReadFile(build + "Zarnoth.dat");
+    ASSERT_EQ(list.size(), 16u);
+    EXPECT_EQ(list.substr(0, 8), std::string("QORD\0\0\0\0", 8));
+
+    // The build folder's files in a folder of their own (the test host registers the synthetic disc
+    // and stands for the setup program; the fake game passes the self-test).
+    std::string root = Release("source-build", ZARNOTH_SETUP_TEST_HOST,
+                               "[ -n \"$QOR_DEMO\" ] && echo 'qor: battle finished'\nexit 0\n");
+    Test_WriteFile(root + "Zarnoth.dat", list);
+    SynthDisc disc = Synth_MakeDisc(Test_TempDir("source-build-disc"), false);
+    Test_WriteFile(root + "test-profile.txt", Synth_ProfileText(disc));
+    TestRunResult r = Test_Run({root + "Zarnoth-setup", "--install", disc.iso}, {}, "/");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::vector<std::string> lines = Lines(r.out);
+    ASSERT_FALSE(lines.empty()) << r.err;
+    EXPECT_EQ(lines.back(), "@done " + root + "Zarnoth");
+    // No records: the stamp leaves the list as the build wrote it.
+    EXPECT_EQ(Test_ReadFile(root + "Zarnoth.dat"), list);
+
+    // The built game beside the stamped list reads it and starts on the installed programs.
+    fs::copy_file(ZARNOTH_GAME_EXE, root + "Zarnoth", fs::copy_options::overwrite_existing);
+    Test_WriteFile(root + "settings.txt", "skip_logos=1\nskip_intro=1\n");
+    TestRunResult game = Test_Run({root + "Zarnoth"}, {"QOR_DATA", "QOR_SETTINGS=" + root + "settings.txt"}, root);
+    EXPECT_EQ(game.signal, 0) << game.err;
+    for (const char *refused : {"needs the file", "damaged file", "checksum differs", "program was not found"})
+        EXPECT_EQ(game.err.find(refused), std::string::npos) << game.err;
+    EXPECT_NE(game.err.find("krv: game profile=es data=gamedata\n"), std::string::npos) << game.err;
 }
 
 struct RefusedCase {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -154,34 +155,39 @@ protected:
     std::string log;
 };
 
-TEST_F(SetupWindowTest, LanguageCardsChooseMaskAndPack) {
+// Only what this build can install is offered: no Portuguese card and no texture pack (a pack
+// chosen by the test switch is dropped), and "both" once the other language is installed.
+TEST_F(SetupWindowTest, CardsOfferOnlyWhatThisBuildCanInstall) {
     setenv("KRV_SETUP_UI_RODA", "1", 1);
     Port_EnvResetForTest();
-    ASSERT_EQ(Open("", false), 0);
+    std::string root = Test_TempDir("setup-window-cards") + "/";
+    ASSERT_EQ(Open(root, true), 0);
     ASSERT_EQ(ui.page, kPagePick);
-    EXPECT_TRUE(ui.installRodaPack);
-    EXPECT_EQ(ui.installMask, 2);
+    EXPECT_FALSE(ui.installRodaPack);
+    for (const char *absent : {"roda", "both", "KRV HD v1.0 Light (2.54 GB)"})
+        EXPECT_EQ(Find(absent), nullptr) << absent;
     struct {
         const char *card;
         int mask;
-        bool roda;
-    } const clicks[] = {{"spanish", 1, false}, {"roda", 2, true},     {"both", 3, false},
-                        {"roda", 2, true},     {"english", 2, false}, {"spanish", 1, false}};
+    } const clicks[] = {{"spanish", 1}, {"english", 2}, {"spanish", 1}};
     for (const auto &c : clicks) {
         ASSERT_TRUE(Click(c.card)) << c.card;
         Step();
         EXPECT_EQ(ui.installMask, c.mask) << c.card;
-        EXPECT_EQ(ui.installRodaPack, c.roda) << c.card;
     }
-    // No root: Install stays disabled even with a disc image; the packs section is hidden.
-    std::string dir = Test_TempDir("setup-window-cards");
-    Test_WriteFile(dir + "/disc.iso", "x");
-    snprintf(ui.iso, sizeof ui.iso, "%s", (dir + "/disc.iso").c_str());
+    // English installed: "both" is offered and, with no disc image, uses the installation.
+    Test_WriteFile(root + "gamedata/.installed-krv-b14rev2", "KRV B14 Rev2 ENG; MDRV_512.40; native profile 7\n");
+    Test_WriteFile(root + "gamedata/disc/MDRV_512.40", "x");
+    Test_WriteFile(root + "gamedata/disc/BIN/KLXP.BIN", "x");
+    ui.root.clear();  // what is installed is asked again for another folder
     Step();
-    ASSERT_NE(Find("Install"), nullptr);
-    EXPECT_TRUE(Find("Install")->disabled);
-    EXPECT_FALSE(Find("Close")->disabled);
-    EXPECT_EQ(Find("KRV HD v1.0 Light (2.54 GB)"), nullptr);
+    ui.root = root;
+    Step();
+    ASSERT_TRUE(Click("both"));
+    Step();
+    EXPECT_EQ(ui.installMask, 3);
+    EXPECT_FALSE(Find("Install")->disabled);
+    EXPECT_EQ(Find("roda"), nullptr);
     EXPECT_NE(Speech().find("1 KRV. Installation\n"), std::string::npos);
 }
 
@@ -302,8 +308,8 @@ TEST_F(SetupWindowTest, WrongLanguageEndsOnTheMismatchText) {
     EXPECT_EQ(std::string(ui.iso), disc.iso);
 }
 
-// Texture maintenance: the pack cannot be installed by this build, so the run stops; "Play without
-// updating" starts the release's game, told not to ask for the textures again.
+// Texture maintenance: this build cannot install the pack, so the run stops and says so; "Play
+// without updating" starts the release's game, told not to ask for the textures again.
 TEST_F(SetupWindowTest, TextureMaintenanceCanPlayWithoutUpdating) {
     std::string root = GameRelease("setup-window-textures");
     Test_WriteFile(root + "Zarnoth.exe", "#!/bin/sh\ntouch exe-started\n");
@@ -319,8 +325,7 @@ TEST_F(SetupWindowTest, TextureMaintenanceCanPlayWithoutUpdating) {
     ASSERT_TRUE(StepUntil(kPageError));
     Step(2);
     EXPECT_EQ(ui.rows[0].state, 4);
-    EXPECT_EQ(ui.pageWords.rfind("Instalação interrompida. Não foi possível concluir a instalação.", 0), 0u)
-        << ui.pageWords;
+    EXPECT_EQ(ui.pageWords, "Instalação interrompida. Este instalador não pode instalar o pacote de texturas HD.");
     ASSERT_NE(Find("Tentar novamente"), nullptr);
     ASSERT_TRUE(Click("Jogar sem atualizar"));
     EXPECT_TRUE(ui.quit);
@@ -392,7 +397,8 @@ std::string ProgramRelease(const std::string &name) {
     return root;
 }
 
-enum Look { kBar47, kLeftCard, kRightCard, kAny };
+// kNoFolder: the choice page's red line saying why Install is greyed (no start-up list beside the game).
+enum Look { kBar47, kLeftCard, kRightCard, kNoFolder, kAny };
 
 struct ShotCase {
     const char *name;
@@ -401,12 +407,19 @@ struct ShotCase {
     Look look;
 };
 
+// The warning colour of the choice page's red lines.
+bool Warning(const Picture &p, int x, int y) {
+    const unsigned char *px = &p.rgb[(static_cast<size_t>(y) * p.w + x) * 3];
+    return px[0] >= 236 && px[0] <= 238 && px[1] >= 91 && px[1] <= 93 && px[2] >= 83 && px[2] <= 85;
+}
+
 class SetupShots : public ::testing::TestWithParam<ShotCase> {};
 
 TEST_P(SetupShots, WriteThePicture) {
     const ShotCase &c = GetParam();
     StartDisplay();
     std::string root = ProgramRelease(std::string("setup-shot-") + c.name);
+    if (c.look == kNoFolder) remove((root + "Zarnoth.dat").c_str());
     std::vector<std::string> env = c.env;
     env.insert(env.end(), {"KRV_RENDER_TEST=1", "QOR_SETUP_SHOT=" + root + "shot", "QOR_SETUP_QUIT=1",
                            "QOR_A11Y_LOG=" + root + "speech.log", "QOR_SETTINGS="});
@@ -436,7 +449,18 @@ TEST_P(SetupShots, WriteThePicture) {
         EXPECT_EQ(said.substr(0, said.find('\n', said.find('\n') + 1) + 1),
                   "1 Installing KRV.\n1 + Disc image, step 1 of 4. Disc image done: verified. Game data, step 2 of "
                   "4\n");
-    } else if (c.look != kAny) {
+    } else if (c.look == kNoFolder || c.look == kLeftCard || c.look == kRightCard) {
+        // Red lines only where Install cannot work: with no game folder, the reason under the row.
+        int red = 0, first = p.h;
+        for (int y = 0; y < p.h; y++)
+            for (int x = 0; x < p.w; x++)
+                if (Warning(p, x, y)) red++, first = std::min(first, y);
+        if (c.look == kNoFolder) {
+            EXPECT_GT(red, 100);
+            EXPECT_GT(first, 300) << "the reason is under the disc image row";
+            return;
+        }
+        EXPECT_EQ(red, 0);
         int left = 0, right = 0;
         for (int y = 100; y < 340; y++)
             for (int x = 0; x < p.w; x++) (x < p.w / 2 ? left : right) += Accent(p, x, y);
@@ -453,8 +477,133 @@ INSTANTIATE_TEST_SUITE_P(
                                kBar47},
                       ShotCase{"GlSpanishCard", {"QOR_GPU_API=gl"}, "_gl.ppm", kLeftCard},
                       ShotCase{"GlEnglishCard", {"QOR_GPU_API=opengl", "KRV_SETUP_UI_MASK=2"}, "_gl.ppm", kRightCard},
+                      ShotCase{"GlNoGameFolder", {"QOR_GPU_API=gl", "KRV_SETUP_UI_LANGUAGE=en"}, "_gl.ppm", kNoFolder},
                       ShotCase{"GpuPreview", {"QOR_GPU_API", "KRV_SETUP_PROGRESS_PREVIEW=50"}, "_0.ppm", kAny}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// --- the error page's reasons, as the user sees them ---
+
+// The setup program with the synthetic disc's profile in a release folder whose game runs `game`.
+std::string HostRelease(const std::string &name, const SynthDisc &disc, const std::string &game) {
+    std::string root = Test_TempDir(name) + "/";
+    Test_WriteFile(root + "Zarnoth-setup", Test_ReadFile(ZARNOTH_SETUP_TEST_HOST));
+    chmod((root + "Zarnoth-setup").c_str(), 0755);
+    Test_WriteFile(root + "Zarnoth", "#!/bin/sh\n" + game);
+    chmod((root + "Zarnoth").c_str(), 0755);
+    Test_WriteFile(root + "Zarnoth.dat", Synth_StartupList());
+    Test_WriteFile(root + "test-profile.txt", Synth_ProfileText(disc));
+    return root;
+}
+
+bool Lit(const Picture &p, int x, int y) {
+    const unsigned char *px = &p.rgb[(static_cast<size_t>(y) * p.w + x) * 3];
+    return px[0] > 90 || px[1] > 90 || px[2] > 90;
+}
+
+struct ReasonCase {
+    const char *name;
+    std::vector<std::string> args, env;
+    const char *game;    // the fake game's script
+    const char *reason;  // the page's text under its title
+    int lines;           // lines the reason takes at least (its own line breaks)
+};
+
+const ReasonCase kReasons[] = {
+    {"WrongLanguage",
+     {},
+     {"KRV_SETUP_UI_MASK=1"},
+     "exit 0\n",
+     "The ISO does not match the selected language. Choose the matching Spanish or English ISO.",
+     1},
+    {"BothWithoutTheOther",
+     {},
+     {"KRV_SETUP_UI_MASK=3"},
+     "exit 0\n",
+     "This setup program cannot download the other language. Install the other language's ISO first, then choose "
+     "both.",
+     1},
+    {"Portuguese", {}, {"KRV_SETUP_UI_RODA=1"}, "exit 0\n", "This setup program cannot install Português (Brasil).", 1},
+    {"Textures", {"--update-textures"}, {}, "exit 0\n", "This setup program cannot install the HD texture pack.", 1},
+    {"GameFails",
+     {},
+     {"KRV_SETUP_UI_MASK=2"},
+     "echo 'qor: no title data in gamedata'\necho '     run the setup again'\nexit 2\n",
+     "Installation could not complete.\nThe game's demo fight did not finish. Its last line was:\nqor: no title data "
+     "in gamedata\n",
+     4},
+};
+
+struct ReasonShot {
+    Picture picture;
+    int top = -1, bottom = -1;  // the first and last row with text above the buttons
+};
+
+// Runs the real program to the error page of `c`; its last screenshot, kept as a PNG beside it.
+ReasonShot RunToTheErrorPage(const ReasonCase &c) {
+    ReasonShot shot;
+    SynthDisc disc = Synth_MakeDisc(Test_TempDir(std::string("setup-reason-disc-") + c.name), true);
+    std::string root = HostRelease(std::string("setup-reason-") + c.name, disc, c.game);
+    std::vector<std::string> argv = {root + "Zarnoth-setup"}, env = c.env;
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    if (c.args.empty()) env.push_back("QOR_SETUP_ISO=" + disc.iso);
+    env.insert(env.end(), {"KRV_RENDER_TEST=1", "QOR_SETUP_SHOT=" + root + "shot", "QOR_SETUP_QUIT=1", "QOR_GPU_API",
+                           "KRV_SETUP_UI_LANGUAGE=en", "QOR_A11Y_LOG=" + root + "speech.log", "QOR_SETTINGS="});
+    TestRunResult r = Test_Run(argv, env, root);
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    // The words: the page's summary is its title and the reason, as the heading draws them.
+    const std::string reason = c.reason, said = Test_ReadFile(root + "speech.log");
+    EXPECT_NE(said.find("Installation stopped. " + reason.substr(0, reason.find('\n'))), std::string::npos) << said;
+    for (size_t at = 0, next; (next = reason.find('\n', at)) != std::string::npos; at = next + 1)
+        EXPECT_NE(said.find(reason.substr(at, next - at)), std::string::npos) << said;
+    EXPECT_EQ(said.find("Check the ISO, your connection"), std::string::npos) << said;
+
+    // The picture: the last shot is the error page.
+    int last = 0;
+    while (Test_FileExists(root + "shot_" + std::to_string(last + 1) + ".ppm")) last++;
+    shot.picture = ReadPpm(root + "shot_" + std::to_string(last) + ".ppm");
+    const Picture &p = shot.picture;
+    EXPECT_EQ(p.header, "P6\n820 720\n255\n");
+    if (p.rgb.size() != 820u * 720 * 3) {
+        ADD_FAILURE() << "no picture of the error page in " << root;
+        return shot;
+    }
+    SavePng(p, root + "error-page.png");
+    // Title and reason fill the page above the buttons (the bottom 80 rows): the title's 30 px and
+    // 18 px for each line of the reason, at least.
+    for (int y = 0; y < p.h - 80; y++)
+        for (int x = 0; x < p.w; x++)
+            if (Lit(p, x, y)) {
+                if (shot.top < 0) shot.top = y;
+                shot.bottom = y;
+                break;
+            }
+    EXPECT_GE(shot.top, 0) << "no text on " << root << "error-page.png";
+    EXPECT_GE(shot.bottom - shot.top, 20 + 18 * c.lines) << root << "error-page.png";
+    return shot;
+}
+
+// Five failures, each ending on the error page with its own reason in words: spoken as the page's
+// summary and drawn, every picture different from the others where the reason is.
+TEST(ErrorPageShots, EachFailureShowsItsRealReason) {
+    StartDisplay();
+    std::vector<ReasonShot> shots;
+    for (const ReasonCase &c : kReasons) {
+        SCOPED_TRACE(c.name);
+        shots.push_back(RunToTheErrorPage(c));
+    }
+    for (size_t i = 0; i < shots.size(); i++)
+        for (size_t j = 0; j < i; j++) {
+            const ReasonShot &a = shots[i], &b = shots[j];
+            if (a.top < 0 || b.top < 0) continue;
+            bool same = a.top == b.top && a.bottom == b.bottom;
+            for (int y = a.top; same && y <= a.bottom; y++) {
+                const size_t row = static_cast<size_t>(y) * a.picture.w * 3;
+                same = memcmp(&a.picture.rgb[row], &b.picture.rgb[row], static_cast<size_t>(a.picture.w) * 3) == 0;
+            }
+            EXPECT_FALSE(same) << kReasons[i].name << " looks like " << kReasons[j].name;
+        }
+}
 
 // A source checkout's setup script, run by the real program (a developer build) from its own folder.
 struct ScriptCase {

@@ -73,6 +73,9 @@ TEST_F(PhraseLang, BaseFileFallsBackToTheLanguageFolder) {
     Test_WriteFile(dir + "/../lang/a11y_es.txt", Hash("Music") + "\tMusica\n");
     StartLogged();
     EXPECT_STREQ(PortA11y_Tr("Music"), "Musica");
+    // The language folder sits beside the test's own folder, outside what the run sweeps away.
+    std::error_code ignored;
+    std::filesystem::remove_all(dir + "/../lang", ignored);
 }
 
 struct ConvCase {

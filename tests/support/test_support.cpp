@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <csignal>
@@ -83,8 +84,10 @@ TempDirSweep *gTempDirSweep;
 
 std::string Test_TempDir(const std::string &name) {
     const char *root = getenv("ZARNOTH_TEST_TMP");
-    fs::path dir = fs::path(root && *root ? root : "/tmp/zarnoth-test") /
-                   (name + "-" + std::to_string(getpid()));
+    // One folder per name: a parameterised test's name ("Case/Row") would leave its parent behind.
+    std::string flat = name;
+    std::replace(flat.begin(), flat.end(), '/', '-');
+    fs::path dir = fs::path(root && *root ? root : "/tmp/zarnoth-test") / (flat + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     if (!gTempDirSweep || gTempDirSweep->owner != getpid()) {
