@@ -88,14 +88,29 @@ void Ending(SaveData *save) {
     sS.loadArchive();
 }
 
+// Damaged data seen by a screen: the main menu, and no save screen on the way.
+int LeaveForDamage() {
+    Hist_Mode() = kHistModeMainMenu;
+    sS.freeArchive();
+    return 0;
+}
+
 }  // namespace
 
 void Hist_SetScreensForTest(const HistScreens *s) { sS = s ? *s : kReal; }
 const HistScreens &Hist_Screens() { return sS; }
-void Hist_ResetForTest() { sScenarioDone = false; }
+void Hist_ResetForTest() {
+    sScenarioDone = false;
+    HistScreen_ResetForTest();
+}
 
 int Hist_Main() {
-    sS.loadArchive();
+    Hist_TakeDataFault();
+    if (!sS.loadArchive()) {
+        Hist_DataFault("family", 0);
+        Hist_TakeDataFault();
+        return LeaveForDamage();
+    }
     if (Port_EnvOn(Sw::RenderTest) && Port_GetEnv(Sw::StoryScenarioTest) && !sScenarioDone) return Scenario();
     for (;;) {
         SaveData *save = gSaveData.get();
@@ -155,6 +170,7 @@ int Hist_Main() {
             sS.freeArchive();
             return 0;
         }
+        if (Hist_TakeDataFault()) return LeaveForDamage();
         sS.syncPath();
     }
 }
