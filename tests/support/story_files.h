@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "btl_script_files.h"
 #include "flash_clip_file.h"
 #include "menu_pack_file.h"
 #include "title_menu_files.h"
@@ -235,6 +236,33 @@ inline std::string PictureFile(uint32_t (*texel)(int, int)) {
     return std::string(f.begin(), f.end());
 }
 
+// Episode 0's battle script (disc file 511): fighter 4 against fighter 9 on stage 12; after three
+// seconds of fighting the script gives side 0 the win.
+inline std::string EpisodeZeroScript() {
+    using namespace btlscript;
+    // Command ids of the script's table rows used here.
+    constexpr int kWait = 100, kSetStory = 101, kBattle = 8, kSetResult = 107, kSetRule = 109, kSetSide = 110,
+                  kSetMember = 111;
+    const std::vector<Action> actions = {
+        {1000,
+         {{kSetStory, {0}, {}},
+          {kSetRule, {12, 8, 0, 1, 0}, {}},
+          {kSetSide, {0, 1}, {}},
+          {kSetMember, {0x0000, 4, 1, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0}, {}},
+          {kSetSide, {1, 1}, {}},
+          {kSetMember, {0x8000, 9, 0, 0, 3, 0, 100, 0, 0, 0, 0, 0, 0, 0}, {}}}},
+        {-1, {{kBattle, {1, 0}, {}}, {kWait, {3.0f}, {}}, {kSetResult, {1}, {}}}},
+    };
+    std::string f = ScriptFile(actions);
+    f.resize((f.size() + 2047) & ~size_t(2047), 0);
+    return f;
+}
+
+// From the title to the main menu's first entry (story), confirmed.
+inline std::vector<std::string> TitleToSagaSelectPresses() {
+    return {"start", "cross", "cross", "wait", "wait", "wait", "wait", "wait", "wait", "wait", "wait", "cross"};
+}
+
 inline void WriteStoryFiles(const std::string &gamedata, void (*write)(const std::string &, const std::string &)) {
     write(DiscPath(gamedata, kArchiveFile), StoryArchive());
     for (int s = 0; s < 8; s++) {
@@ -243,10 +271,6 @@ inline void WriteStoryFiles(const std::string &gamedata, void (*write)(const std
         for (int e = 0; e < kEpisodes[s]; e++) write(DiscPath(gamedata, kImageBase[s] + e), PictureFile(menufile::NoticeTexel));
     }
     for (int id = 8; id <= 12; id++) write(DiscPath(gamedata, id), PictureFile(menufile::SkyTexel));
-}
-
-// From the title to the main menu's first entry (story), confirmed.
-inline std::vector<std::string> TitleToSagaSelectPresses() {
-    return {"start", "cross", "cross", "wait", "wait", "wait", "wait", "wait", "wait", "wait", "wait", "cross"};
+    write(DiscPath(gamedata, 511), EpisodeZeroScript());
 }
 }  // namespace storyfile

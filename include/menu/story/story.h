@@ -445,8 +445,9 @@ struct ModeMenuNeighbours {
 void ModeMenu_SetNeighboursForTest(const ModeMenuNeighbours *n);
 // The list's input (only while no confirmation step runs).
 void ModeMenu_InputRun(ModeMenuRun *m, int clipReady, const ModeMenuPad &pad, s32 *result);
-// One step of the confirmation script; `trig` the clip's cue bits this frame.
-void ModeMenu_StepRun(ModeMenuRun *m, const ModeMenuPad &pad, s32 trig);
+// One step of the confirmation script; `trig` the clip's cue bits this frame. Start during the
+// narration writes result 1.
+void ModeMenu_StepRun(ModeMenuRun *m, const ModeMenuPad &pad, s32 trig, s32 *result);
 // The description's scroll: one frame.
 void ModeMenu_ScrollStep(ModeMenuRun *m);
 

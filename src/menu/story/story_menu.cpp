@@ -128,7 +128,7 @@ void ModeMenu_InputRun(ModeMenuRun *m, int clipReady, const ModeMenuPad &pad, s3
     }
 }
 
-void ModeMenu_StepRun(ModeMenuRun *m, const ModeMenuPad &pad, s32 trig) {
+void ModeMenu_StepRun(ModeMenuRun *m, const ModeMenuPad &pad, s32 trig, s32 *result) {
     const ModeMenuDescr &d = Descr(m);
     switch (m->step) {
     case 1:
@@ -193,6 +193,7 @@ void ModeMenu_StepRun(ModeMenuRun *m, const ModeMenuPad &pad, s32 trig) {
     case kStepLeave:
         m->step = 0;
         Leave(m);
+        *result = 1;
         break;
     default:
         break;
@@ -503,7 +504,7 @@ void HUpdate(void *) {
     const s32 trig = s->flash->trig;
     if (!m.lit && (trig & 0x2)) MsgWin_Open();
     ModeMenu_ScrollStep(&m);
-    ModeMenu_StepRun(&m, ReadPad(), trig);
+    ModeMenu_StepRun(&m, ReadPad(), trig, &s->result);
 }
 void HDraw(void *);
 void HInput(void *) {
@@ -586,6 +587,7 @@ int ModeMenu_Run(int section) {
     }
     ModeMenuScreen *s = S();
     ModeMenuRun &m = s->run;
+    TEST_LINE(StoryScreen, "episode menu");
     if (ModeMenu_MenuFixture()) MenuFixture(s);
     const HistScreenHooks h = {nullptr,  HAlways, HUpdate,   HDraw,  HInput, HOpening, HPending, HLeaving,
                                HMayLeave, HReady, &m.flags, &m.timer, Hist_PrevMode() == kHistModeSagaSel,
