@@ -120,6 +120,7 @@ int Hist_Main() {
             sS.bgmPlay(kSagaSelMusic);
             const int r = sS.sagaSel(kSectionSagaSel);
             sS.stopStreams();
+            if (Hist_TakeDataFault()) return LeaveForDamage();
             if (r == 1) {
                 SetMode(kHistModeEpisodes);
             } else if (r == 2) {
@@ -135,6 +136,7 @@ int Hist_Main() {
             // Both ways keep the previous mode: the result and the saga select read it.
             const int r = sS.episodes(kSectionEpisodes);
             sS.stopStreams();
+            if (Hist_TakeDataFault()) return LeaveForDamage();
             if (r) {
                 Hist_Mode() = kHistModeResult;
                 sS.freeArchive();
@@ -146,18 +148,21 @@ int Hist_Main() {
         case kHistModeResult: {
             const int r = sS.result(kSectionResult);
             sS.stopStreams();
+            if (Hist_TakeDataFault()) return LeaveForDamage();
             SetMode(r == 0 ? kHistModeEpisodes : r == 2 ? kHistModeOutro : kHistModeSave);
             break;
         }
         case kHistModeOutro: {
             const int r = sS.outro(kSectionEpisodes);
             sS.stopStreams();
+            if (Hist_TakeDataFault()) return LeaveForDamage();
             SetMode(r == 1 ? kHistModeEnding : kHistModeSave);
             break;
         }
         case kHistModeSave: {
             const int r = sS.save(kSectionSave);
             sS.stopStreams();
+            if (Hist_TakeDataFault()) return LeaveForDamage();
             SetMode(r == 1 ? kHistModeEpisodes : kHistModeSagaSel);
             break;
         }
@@ -170,7 +175,6 @@ int Hist_Main() {
             sS.freeArchive();
             return 0;
         }
-        if (Hist_TakeDataFault()) return LeaveForDamage();
         sS.syncPath();
     }
 }
