@@ -245,4 +245,55 @@ TEST_F(StoryLoopTest, TrainingLoop) {
     }
 }
 
+// A screen that found its data damaged (one "qor:" line) sends the player to the main menu: the
+// archive is freed, no save screen follows, whatever the screen returned. An archive that does not
+// load runs no screen at all.
+TEST_F(StoryLoopTest, DamagedDataGoesToTheMainMenuWithoutASave) {
+    struct Case {
+        s32 mode;
+        int damaged;  // index of the stub that reports damage: 0 sel, 1 menu, 2 result, 3 outro
+        const char *calls;
+    } const cases[] = {
+        {kHistModeSagaSel, 0, "sel"},
+        {kHistModeEpisodes, 1, "menu"},
+        {kHistModeResult, 2, "result"},
+        {kHistModeOutro, 3, "outro"},
+    };
+    static int damaged;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.calls);
+        w = World{};
+        // Each would lead on (a saga, a battle, a win, the save) if its data had been good.
+        w.sel = w.menu = w.result = {1};
+        w.outro = w.save = {0};
+        damaged = c.damaged;
+        HistScreens s = kStubs;
+        s.sagaSel = [](int x) { return damaged == 0 ? (Hist_DataFault("test", 1), Sel(x)) : Sel(x); };
+        s.episodes = [](int x) { return damaged == 1 ? (Hist_DataFault("test", 2), Menu(x)) : Menu(x); };
+        s.result = [](int x) { return damaged == 2 ? (Hist_DataFault("test", 3), Result(x)) : Result(x); };
+        s.outro = [](int x) { return damaged == 3 ? (Hist_DataFault("test", 2), Outro(x)) : Outro(x); };
+        Hist_SetScreensForTest(&s);
+        Hist_Mode() = c.mode;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Hist_Main(), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Hist_Mode(), kHistModeMainMenu);
+        EXPECT_EQ(Calls(), c.calls);
+        EXPECT_EQ(w.frees, 1);
+        EXPECT_NE(err.find("qor: the story test's data"), std::string::npos) << err;
+        EXPECT_EQ(Hist_TakeDataFault(), 0);  // the loop took it
+    }
+    // No archive: straight back, nothing run.
+    w = World{};
+    HistScreens s = kStubs;
+    s.loadArchive = [] { return GAddr{0}; };
+    Hist_SetScreensForTest(&s);
+    Hist_Mode() = kHistModeSagaSel;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Hist_Main(), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("qor: the story family's data"), std::string::npos);
+    EXPECT_EQ(Hist_Mode(), kHistModeMainMenu);
+    EXPECT_EQ(Calls(), "");
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // the save image.
 #pragma once
 #include "port/core/types.h"
+#include "port/fpu/f32.h"
 
 struct SaveData;
 struct ViewProgress;
@@ -363,3 +364,121 @@ struct HistSelPad {
     int up, down, left, right, confirm, cancel;
 };
 void HistSel_Input(HistSelState *s, int clipReady, const HistSelPad &pad, s32 *result);
+
+// ---- the story screens' shared frame loop ----
+
+enum : s32 { kHistScreenOpened = 0x8 };
+enum : int { kHistFadeFrames = 20, kHistLeaveFrames = 15, kHistVoiceEnded = 5 };
+// Pad bits the story screens read (game press and repeat masks).
+enum : u32 {
+    kHistPadLeft = 0x1,
+    kHistPadRight = 0x2,
+    kHistPadDown = 0x4,
+    kHistPadUp = 0x8,
+    kHistPadConfirm = 0x200,
+    kHistPadCancel = 0x400,
+    kHistPadStart = 0x1000,
+};
+// What a screen hands the loop. `flags` holds kHistSelChosen / kHistSelLeaving and
+// kHistScreenOpened; the loop counts `timer` down while leaving.
+struct HistScreenHooks {
+    void *ctx;
+    void (*always)(void *ctx);   // every frame, also while paused (picture loader, card flow)
+    void (*update)(void *ctx);   // the screen's update and script step
+    void (*draw)(void *ctx);
+    void (*input)(void *ctx);
+    void (*opening)(void *ctx);  // once: the fade-in is done and the clip is ready
+    bool (*scriptPending)(void *ctx);
+    void (*leaving)(void *ctx);  // the fade-out starts
+    bool (*mayLeave)(void *ctx); // null: always
+    bool (*ready)(void *ctx);    // the clip takes input (null: at once)
+    s32 *flags;
+    s32 *timer;
+    int fadeInWhite;
+    const int *fadeOutWhite;     // null: black
+    int onlyMusicFades;          // the result screen lets its jingle play out
+};
+void HistScreen_Loop(const HistScreenHooks *h);
+
+// A story screen found its section, saga file or picture unusable: one "qor:" line; the family
+// loop then goes to the main menu without saving.
+void Hist_DataFault(const char *screen, int section);
+int Hist_TakeDataFault();
+// A fixture changed the live save (unlocks): the save screen leaves the card alone.
+void Hist_MarkSaveTouchedByFixture();
+int Hist_SaveTouchedByFixture();
+void HistScreen_ResetForTest();
+
+// ---- the episode menu's input and confirmation script ----
+
+enum : s32 { kMenuScrolling = 0x10, kMenuTextShown = 0x20 };
+struct ModeMenuRun {
+    ModeMenuList list;
+    ModeMenuLoader loader;
+    s32 flags;      // kHistSelChosen / kHistSelLeaving, kHistScreenOpened, kMenu*
+    s32 focus;      // 0 list, 1 battle confirmation
+    s32 step;       // confirmation script, 0 none
+    s32 voiceLine;  // -1 none
+    s32 lineBase;
+    s32 timer;
+    s32 lit;        // the plate under the cursor has been lit
+    s32 narrWait, narrLine;
+    f32 scroll, scrollMax;
+    ModeMenuDescr descr[kHistMaxEpisodes + 1];
+    // Frame input.
+    s32 voiceDone;
+};
+struct ModeMenuPad {
+    int up, down, confirm, cancel, start;
+};
+struct ModeMenuNeighbours {
+    void (*say)(s32 line);              // the saga guide's voice
+    void (*narrate)(s32 voiceId);
+    void (*clip)(const char *label);
+    void (*plate)(s32 number, const char *label);  // "mc_menu_plate_%d"
+    void (*msgIn)();
+    void (*msgOut)();
+    void (*playSe)(int mask, int id);
+    void (*voiceStop)();
+    void (*fadeOut)();
+};
+void ModeMenu_SetNeighboursForTest(const ModeMenuNeighbours *n);
+// The list's input (only while no confirmation step runs).
+void ModeMenu_InputRun(ModeMenuRun *m, int clipReady, const ModeMenuPad &pad, s32 *result);
+// One step of the confirmation script; `trig` the clip's cue bits this frame. Start during the
+// narration writes result 1.
+void ModeMenu_StepRun(ModeMenuRun *m, const ModeMenuPad &pad, s32 trig, s32 *result);
+// The description's scroll: one frame.
+void ModeMenu_ScrollStep(ModeMenuRun *m);
+
+// ---- the saga background behind the episode menu and the outro ----
+
+// Creates the background over an unpacked saga file (0 when its picture is missing).
+int ModeBg_Init(GAddr sagaRes, s32 saga);
+void ModeBg_Term();
+void ModeBg_Draw();
+
+// The saga file (disc file base + 16 + saga), unpacked: its background, layer textures and clip,
+// the saga's message table, subtitle pack and episode descriptions. Entries of the unpacked pack.
+enum : int {
+    kSagaResBg = 1,
+    kSagaResLayers = 2,
+    kSagaResClip = 3,
+    kSagaResMessages = 4,
+    kSagaResSubtitles = 5,
+    kSagaResDescr = 6,
+};
+// Loads and unpacks the saga file; 0 (and one "qor:" line) when it cannot be used.
+GAddr HistSaga_Load(s32 saga, const char *screen);
+// Its descriptions, checked; 0 when refused.
+int HistSaga_Descr(GAddr res, s32 saga, ModeMenuDescr *out, int room);
+
+// Fixtures of the saga select and the episode menu.
+int HistSel_GuideFixture();   // KRV_TEST_STORY_GUIDE as a guide number, -1 off
+int ModeMenu_MenuFixture();   // KRV_TEST_STORY_MENU on
+
+// Portraits "mc_guide_%02d" of the story screens: eyes blink, the mouth talks while `talking`.
+struct Flash;
+void HistPortrait_Draw(Flash *flash, s32 portrait, s32 *blink, s32 *talk, bool talking);
+// Under the port variant the guides' portraits 0..7 are drawn without animated eyes and mouth.
+void HistGuide_OriginalPortrait(Flash *flash, s32 guide);

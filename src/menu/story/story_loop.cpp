@@ -88,14 +88,29 @@ void Ending(SaveData *save) {
     sS.loadArchive();
 }
 
+// Damaged data seen by a screen: the main menu, and no save screen on the way.
+int LeaveForDamage() {
+    Hist_Mode() = kHistModeMainMenu;
+    sS.freeArchive();
+    return 0;
+}
+
 }  // namespace
 
 void Hist_SetScreensForTest(const HistScreens *s) { sS = s ? *s : kReal; }
 const HistScreens &Hist_Screens() { return sS; }
-void Hist_ResetForTest() { sScenarioDone = false; }
+void Hist_ResetForTest() {
+    sScenarioDone = false;
+    HistScreen_ResetForTest();
+}
 
 int Hist_Main() {
-    sS.loadArchive();
+    Hist_TakeDataFault();
+    if (!sS.loadArchive()) {
+        Hist_DataFault("family", 0);
+        Hist_TakeDataFault();
+        return LeaveForDamage();
+    }
     if (Port_EnvOn(Sw::RenderTest) && Port_GetEnv(Sw::StoryScenarioTest) && !sScenarioDone) return Scenario();
     for (;;) {
         SaveData *save = gSaveData.get();
@@ -105,6 +120,7 @@ int Hist_Main() {
             sS.bgmPlay(kSagaSelMusic);
             const int r = sS.sagaSel(kSectionSagaSel);
             sS.stopStreams();
+            if (Hist_TakeDataFault()) return LeaveForDamage();
             if (r == 1) {
                 SetMode(kHistModeEpisodes);
             } else if (r == 2) {
@@ -120,6 +136,7 @@ int Hist_Main() {
             // Both ways keep the previous mode: the result and the saga select read it.
             const int r = sS.episodes(kSectionEpisodes);
             sS.stopStreams();
+            if (Hist_TakeDataFault()) return LeaveForDamage();
             if (r) {
                 Hist_Mode() = kHistModeResult;
                 sS.freeArchive();
@@ -131,18 +148,21 @@ int Hist_Main() {
         case kHistModeResult: {
             const int r = sS.result(kSectionResult);
             sS.stopStreams();
+            if (Hist_TakeDataFault()) return LeaveForDamage();
             SetMode(r == 0 ? kHistModeEpisodes : r == 2 ? kHistModeOutro : kHistModeSave);
             break;
         }
         case kHistModeOutro: {
             const int r = sS.outro(kSectionEpisodes);
             sS.stopStreams();
+            if (Hist_TakeDataFault()) return LeaveForDamage();
             SetMode(r == 1 ? kHistModeEnding : kHistModeSave);
             break;
         }
         case kHistModeSave: {
             const int r = sS.save(kSectionSave);
             sS.stopStreams();
+            if (Hist_TakeDataFault()) return LeaveForDamage();
             SetMode(r == 1 ? kHistModeEpisodes : kHistModeSagaSel);
             break;
         }

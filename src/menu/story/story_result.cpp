@@ -10,7 +10,6 @@ namespace {
 constexpr s32 kPointStep = 33;
 constexpr int kMenuMusic = 2156;
 constexpr s32 kCueClosed = 0x1;
-constexpr int kStreamFinished = 5;
 
 void RealSetup(s32 kind, s32 id) { GetWin_Setup(kind, id); }
 void RealOpen() { GetWin_Open(); }
@@ -19,7 +18,8 @@ void RealClose() { GetWin_Close(); }
 int RealAnimating() { return GetWin_IsAnimating(); }
 void RealSe(int mask, int id) { Snd_PlaySe(mask, id); }
 void RealClip(const char *label) { HistResult_ClipGoto(label); }
-int RealStreamDone() { return Adx_GetStat(0) == kStreamFinished; }
+// Finished, or a jingle that could not play (stopped at once): it does not hold the screen.
+int RealStreamDone() { return Adx_IsStopped(0); }
 void RealResume() { Adx_Resume(0); }
 void RealBgm(int id) { Bgm_Play(id); }
 const HistResultNeighbours kReal = {RealSetup, RealOpen, RealNext,       RealClose,  RealAnimating,
