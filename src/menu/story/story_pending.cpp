@@ -16,7 +16,6 @@ PENDING int ModeMenu_Run(int) { return 0; }
 PENDING int HistResult_Run(int) { return 0; }
 PENDING int HistOutro_Run(int) { return 0; }
 PENDING int HistSave_Run(int) { return 0; }
-PENDING int Train_Run(int) { return 0; }
 PENDING void HistSel_SayLine(s32, s32) {}
 PENDING void HistSel_ClipGoto(const char *) {}
 PENDING void HistSel_PortraitGoto(s32, const char *) {}
