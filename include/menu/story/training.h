@@ -68,6 +68,9 @@ int Train_ClearNextLine(const SaveData *save, const TrainLists *lists, int cls, 
 // The remembered row of a class back on screen: `top` (never negative) and the cursor `row`.
 void Train_RestoreScroll(s32 count, s32 saved, s32 *top, s32 *row);
 
+// Disc file of a page's picture, or -1 when the page id has none (past the top of the file ids).
+int Train_PictureFile(s32 page);
+
 // Special lesson battles: CPU level of both fighters and the item in their eighth slot; 0 for a
 // plain lesson (CPU level -999, no items).
 int Train_SpecialLesson(int id, s32 *cpuLevel, s32 *item);
@@ -85,8 +88,8 @@ s32 *Train_HandCursor();  // five words: sel[0], sel[1], saved[0..2]
 s32 &Train_HandLesson();
 s32 &Train_HandLessonState();
 // The hand-over when the menu leaves for a lesson battle: sets up the battle of a lesson with its
-// own battle and hands the index to the battle for the others. 0 when the row has no record (then
-// nothing is set up).
+// own battle and hands the index to the battle for the others. 0 when the row has no record or its
+// battle names a stage or fighter the game does not have (then nothing is set up).
 int Train_Leave(const TrainTable *tbl, const TrainLists *lists, int cls, int row);
 
 // The family loop's screens, by address so tests put stubs in their place.

@@ -65,7 +65,6 @@ constexpr s32 kLineWelcome = 0, kLineWelcome2 = 1, kLineTopDescr = 2, kLineIdle 
               kLineLessonIntro = 53;
 constexpr s32 kTopEntries = 2, kLessonEntry = 1;
 
-constexpr int kPictureFile = 1026;  // page picture file = this + page id
 constexpr int kPictureFileBytes = 0xE000, kPictureBytes = 67584;
 constexpr f32 kPictureStep = F32(0x3D4CCCCC);  // 0.05 a frame
 constexpr f32 kFullAlpha = F32(0x3F800000);
@@ -568,7 +567,8 @@ void Train_UpdateImage() {
         File_CancelRequests();
         t->tex[kTrainPageTexSlot] = 0;
         // A page without a picture file keeps the page area empty.
-        if (t->voiceLine < 0 || !sN.requestFile(kPictureFile + t->voiceLine, t->imageFile, kPictureFileBytes))
+        const int file = Train_PictureFile(t->voiceLine);
+        if (file < 0 || !sN.requestFile(file, t->imageFile, kPictureFileBytes))
             t->flags &= ~kTrainMenuLoading;
     } else if (t->flags & kTrainMenuLoading) {
         if (!sN.fileIdle()) return;
