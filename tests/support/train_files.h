@@ -3,6 +3,7 @@
 // and lesson plates; textures, windows, message tables, texts and the lesson table), and the pad
 // presses from the title into the lesson menu.
 #pragma once
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -127,8 +128,22 @@ inline std::string TrainArchive(const Bytes &table) {
 }
 inline std::string TrainArchive() { return TrainArchive(LessonTable(Course())); }
 
+// A page picture file: a packed texture file of one 128 x 64 picture.
+inline uint32_t PageTexel(int x, int y) { return ((x / 8 + y / 8) & 1) ? 0x80F0D080u : 0x80305070u; }
+inline std::string PagePicture() {
+    const Bytes b = menufile::StoredBytePairs(menupack::TexFile({menupack::Image{128, 64, PageTexel}}));
+    return std::string(b.begin(), b.end());
+}
+
+// The archive, and the page pictures of the course's pages (disc file 1026 + page id).
 inline void WriteTrainFiles(const std::string &gamedata, void (*write)(const std::string &, const std::string &),
                             const std::string &archive) {
     write(gamedata + "/phnvus1/00461.bin", archive);
+    for (int lesson = 0; lesson < 6; lesson++)
+        for (int page = 0; page < 2; page++) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/phnvus1/%05d.bin", 1026 + 100 + 10 * lesson + page - 1);
+            write(gamedata + name, PagePicture());
+        }
 }
 }  // namespace trainfile

@@ -525,6 +525,7 @@ void Train_Input() {
     if (!(t->flash->flags & kFlashInput) || (t->flags & kTrainMenuLeaving) || (Progress_Flags() & kMenusPaused))
         return;
     const u32 pressed = gPad[0].gamePressed, repeat = gPad[0].gameRepeat;
+    const s32 level = t->level;
     switch (t->level) {
     case kTrainLevelTop: InputTop(t, pressed, repeat); break;
     case kTrainLevelClass: InputClass(t, pressed, repeat); break;
@@ -535,6 +536,7 @@ void Train_Input() {
     default: break;
     }
     if (!(t->flags & kTrainMenuLeaving)) Idle(t, pressed, repeat);
+    if (t->level != level && Port_EnvOn(Sw::RenderTest)) TEST_LINE(TrainingMenuLevel, static_cast<int>(t->level));
 }
 
 int Train_CheckLeave() {
