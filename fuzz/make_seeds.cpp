@@ -3828,6 +3828,13 @@ void StoryTables() {
     Bytes bad = table(3, 2, {}, 0);
     Put32At(bad, 0, 0xFFFFFFF0u);
     Seed("train_lessons", "records-past-block", bad);
+    // Lesson 1 (its own battle) on stage 200 with fighter 255; lesson 4 (own battle) with a host
+    // row; lesson 2's pages at the top of the id range.
+    Bytes far = table(5, 3, {}, 0);
+    Put32At(far, 12 + 12, 0xFF040CC8u);
+    Put32At(far, 12 + 3 * 16 + 12, 0xA204060Cu);
+    Put32At(far, 12 + 16 + 4, 0x7FFFFFFEu);
+    Seed("train_lessons", "battle-past-the-rows", far);
 }
 
 // The challenge results' price table behind 64 bytes of battle result and indices: a whole table

@@ -1,6 +1,8 @@
 // Training's lesson table and lists, cleared marks, the clear screen's tutor lines, the scroll
 // restored after a battle and the lesson battles the menu sets up.
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -180,6 +182,37 @@ TEST_F(TrainingRulesTest, RowWithoutARecordSetsUpNoBattle) {
     EXPECT_EQ(Train_Leave(&t.tbl, &t.lists, 0, 14), 0);
     EXPECT_EQ(Train_HandFlags(), 0);
     EXPECT_EQ(Battle_GetMode(), 0);
+}
+
+// A lesson battle naming a stage or fighter the game lacks is refused (one line) and sets up
+// nothing; a page past the top of the file ids has no picture file.
+TEST_F(TrainingRulesTest, LessonBattlesOutsideTheGamesRowsAreRefused) {
+    struct Case {
+        u8 stage, chara0, chara1;
+        int taken;
+    };
+    const Case cases[] = {{12, 4, 9, 1}, {98, 0, 249, 1}, {99, 4, 9, 0}, {12, 250, 9, 0}, {12, 4, 162, 0}};
+    for (const Case &c : cases) {
+        Battle_ClearWork();
+        Train_HandFlags() = 0;
+        std::vector<TrainLesson> recs = Course(1, 1, 1);
+        recs[0].flags = kLessonOwnBattle | kLessonHandsIndex | kLessonLastOfClass;
+        recs[0].stage = c.stage;
+        recs[0].chara[0] = c.chara0;
+        recs[0].chara[1] = c.chara1;
+        Table t;
+        Load(t, Block(recs, {}));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Train_Leave(&t.tbl, &t.lists, 0, 0), c.taken) << int(c.stage);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("qor: lesson 1 names") != std::string::npos, !c.taken) << err;
+        EXPECT_EQ(Battle_GetMode(), c.taken ? 5 : 0);
+        EXPECT_EQ(Train_HandFlags(), c.taken ? kTrainFlagBattle | kTrainFlagIndex : 0);
+    }
+    EXPECT_EQ(Train_PictureFile(0), 1026);
+    EXPECT_EQ(Train_PictureFile(INT32_MAX - 1026), INT32_MAX);
+    EXPECT_EQ(Train_PictureFile(INT32_MAX - 1025), -1);
+    EXPECT_EQ(Train_PictureFile(-1), -1);
 }
 
 TEST_F(TrainingRulesTest, ClearMarksAndTheTutorsLines) {

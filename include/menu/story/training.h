@@ -1,6 +1,8 @@
 // Training: the family loop (progress modes 44 and 45), the lesson table, the lesson lists built
 // from it, cleared marks in the save and the lesson battles the menu sets up.
 #pragma once
+#include "gfx/flash.h"
+#include "menu/font/text_box.h"
 #include "port/core/types.h"
 
 struct SaveData;
@@ -66,6 +68,9 @@ int Train_ClearNextLine(const SaveData *save, const TrainLists *lists, int cls, 
 // The remembered row of a class back on screen: `top` (never negative) and the cursor `row`.
 void Train_RestoreScroll(s32 count, s32 saved, s32 *top, s32 *row);
 
+// Disc file of a page's picture, or -1 when the page id has none (past the top of the file ids).
+int Train_PictureFile(s32 page);
+
 // Special lesson battles: CPU level of both fighters and the item in their eighth slot; 0 for a
 // plain lesson (CPU level -999, no items).
 int Train_SpecialLesson(int id, s32 *cpuLevel, s32 *item);
@@ -83,8 +88,8 @@ s32 *Train_HandCursor();  // five words: sel[0], sel[1], saved[0..2]
 s32 &Train_HandLesson();
 s32 &Train_HandLessonState();
 // The hand-over when the menu leaves for a lesson battle: sets up the battle of a lesson with its
-// own battle and hands the index to the battle for the others. 0 when the row has no record (then
-// nothing is set up).
+// own battle and hands the index to the battle for the others. 0 when the row has no record or its
+// battle names a stage or fighter the game does not have (then nothing is set up).
 int Train_Leave(const TrainTable *tbl, const TrainLists *lists, int cls, int row);
 
 // The family loop's screens, by address so tests put stubs in their place.
@@ -110,3 +115,91 @@ struct TrainCursor {
 int Train_MoveRow(TrainCursor *c, s32 count, int dir, int *scroll);
 // To the next row after a lesson: a move down that stays on the last row at the list's end.
 void Train_NextRow(TrainCursor *c, s32 count);
+
+// The lesson menu screen ------------------------------------------------------------------------
+// Menu levels.
+enum : s32 {
+    kTrainLevelTop = 0,    // free training or lessons
+    kTrainLevelClass = 1,  // classes 0..2
+    kTrainLevelList = 2,   // the class's lessons
+    kTrainLevelIntro = 3,  // the tutor introduces the lesson
+    kTrainLevelPages = 4,  // page view
+    kTrainLevelClear = 5,  // the clear screen
+};
+// The menu's own flags.
+enum : s32 {
+    kTrainMenuLoadImage = 0x1,
+    kTrainMenuLoading = 0x2,
+    kTrainMenuLeaving = 0x8,
+    kTrainMenuFading = 0x10,
+    kTrainMenuStarted = 0x20,
+    kTrainMenuOpened = 0x40,
+    kTrainMenuIdleSaid = 0x80,
+    kTrainMenuMarked = 0x200,
+};
+enum : s32 {
+    kTrainTexSlots = 48,
+    kTrainPageTexSlot = 9,
+    kTrainLineQuestion = 40,  // the question before a lesson battle
+    kTrainLineFarewell = 6,
+    kTrainIdleFrames = 3600,
+};
+
+struct Train {
+    GAddr pack, res;
+    Flash flash[1];
+    GAddr bg;
+    GAddr tex[kTrainTexSlots];
+    s32 blink[2], talk[2];
+    TextBox box[5];
+    s32 pose[2];
+    GAddr msgText[2];   // top menu, lessons
+    GAddr subtitles[2]; // tutor 0, tutor 1
+    GAddr text;         // lesson names and the question
+    GAddr pageText;
+    f32 cloud;
+    GAddr imageFile, imageRes, spare;
+    s32 result;     // 0 main menu, 1 lesson battle, 45 free training
+    s32 voiceLine;  // line spoken and shown, -1 none
+    s32 talker;     // tutor of the last line
+    s32 page;
+    s32 sel[2];
+    s32 saved[kTrainClasses];
+    s32 level;
+    TrainCursor cur;
+    s32 extra2;
+    s32 idle;
+    f32 imageAlpha;
+    s32 flags;  // kTrainMenu*
+    s32 pageNum;
+    TrainLists lists;
+    TrainTable tbl;
+};
+extern GamePtr<Train> gTrain;
+
+// What the screen asks of its neighbours; tests record the calls.
+struct TrainNeighbours {
+    void (*clipGoto)(Flash *flash, const char *clip, const char *label);
+    void (*gotoLabel)(Flash *flash, const char *label);
+    void (*playSe)(int bank, int id);
+    void (*voice)(GAddr subtitles, int base, int line);
+    int (*voiceStat)();
+    u32 (*rand)(u32 n);
+    GAddr (*requestFile)(int id, GAddr buf, int bufSize);
+    int (*fileIdle)();
+};
+void Train_SetNeighboursForTest(const TrainNeighbours *n);
+
+// 1 when the record was made; 0 (one "qor:" line) when the section or its lesson table is damaged.
+int Train_Init(int section);
+void Train_Term();
+void Train_Update();
+void Train_Input();
+void Train_Draw();
+int Train_CheckLeave();
+void Train_UpdateImage();
+void Train_Say(int line);
+// The screen's voice lines end in this state of voice player 0.
+enum : int { kTrainVoiceEnded = 5 };
+// Sound effects of the lesson pages (second bank).
+enum : int { kTrainSePage = 41, kTrainSeIdle = 40 };

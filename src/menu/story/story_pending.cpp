@@ -1,5 +1,5 @@
-// Placeholders of the training screen and the tournament's menu, entry select and bracket screens
-// until they are built: each leads back towards the main menu without a battle.
+// Placeholders of the tournament's menu, entry select and bracket screens until they are built:
+// each leads back towards the main menu without a battle.
 #include "menu/core/menu_families.h"
 #include "menu/core/progress.h"
 #include "menu/story/story.h"
@@ -10,4 +10,3 @@
 PENDING int TourMenu_Run(int) { return 0; }
 PENDING int EntrySel_Run(int) { return 0; }
 PENDING int Bracket_Run() { return 0; }
-PENDING int Train_Run(int) { return 0; }

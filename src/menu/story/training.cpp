@@ -5,10 +5,12 @@
 
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "menu/core/chr_tbl.h"
 #include "menu/core/menu_families.h"
 #include "menu/core/progress.h"
 #include "menu/select/char_sel.h"
 #include "port/console/sce_gs.h"
+#include "port/core/log.h"
 #include "sys/save.h"
 #include "sys/stream.h"
 
@@ -34,6 +36,10 @@ constexpr int kSpecialItemSlot = 7;
 constexpr int kLessonBattleMode = 5;
 constexpr int kLessonAnnouncer = 7;
 constexpr f32 kFullHealth = F32(0x42C80000);  // 100
+constexpr int kLastStage = 98;
+constexpr int kHostFirst = 161, kHostLast = 164;  // fighter rows that are never fought
+
+bool Fightable(int chara) { return chara < kChrTblRows && (chara < kHostFirst || chara > kHostLast); }
 
 // Progress record words of the training block.
 constexpr int kHandFlags = 0, kHandCursor = 1, kHandLesson = 6, kHandLessonState = 7;
@@ -178,6 +184,11 @@ void Train_RestoreScroll(s32 count, s32 saved, s32 *top, s32 *row) {
     if (*row > 2) *row = 2;
 }
 
+int Train_PictureFile(s32 page) {
+    constexpr int kPictureFile = 1026;
+    return page >= 0 && page <= INT32_MAX - kPictureFile ? kPictureFile + page : -1;
+}
+
 int Train_SpecialLesson(int id, s32 *cpuLevel, s32 *item) {
     for (const Special &s : kSpecials)
         if (s.id == id) {
@@ -198,6 +209,12 @@ s32 &Train_HandLessonState() { return Hand()[kHandLessonState]; }
 int Train_Leave(const TrainTable *tbl, const TrainLists *lists, int cls, int row) {
     const TrainLesson *rec = Train_FindLesson(tbl, lists, cls, row);
     if (!rec) return 0;
+    if ((rec->flags & kLessonOwnBattle) &&
+        (rec->stage > kLastStage || !Fightable(rec->chara[0]) || !Fightable(rec->chara[1]))) {
+        Port_Log(LogArea::Menu, LogLevel::Warn, LogStream::Err,
+                 "qor: lesson %d names a stage or fighter the game does not have; no battle\n", rec->id);
+        return 0;
+    }
     if (rec->flags & kLessonOwnBattle) {
         Battle_ClearWork();
         BattleSetup_SetRule(0, kLessonBattleMode, rec->bgm, 0, kLessonAnnouncer, rec->stage, 0);
