@@ -158,7 +158,8 @@ Next RunMode(ViewProgress *p, UbProgress *u, s32 mode) {
         return kBattle;
     }
     case 16:
-        run(kUbScrMisResult);
+        if (TeamTestFixture()) UbTeamTestResult_Run(row.section);
+        else run(kUbScrMisResult);
         AutoSaveUnlessFaulted();
         p->mode = 14;
         return kStay;

@@ -5,6 +5,7 @@
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
 #include "menu/challenge/ub_main.h"
+#include "menu/challenge/ub_score.h"
 #include "port/core/env.h"
 #include "port/core/switches.h"
 #include "port/core/test_lines.h"
@@ -37,5 +38,14 @@ int UbTeamTest_Run(int) {
     BattleSetup_SetSide(1, 2, 1, kOpponents, 1, 1, 0, nullptr);
     for (int i = 0; i < kOpponents; i++) BattleSetup_SetMember(1, i, kOpponent[i], 0, 0, kCpuLevel, kFullHealth, nullptr);
     TEST_LINE(ChallengeTeamTestMission, static_cast<int>(u->teamSize), kOpponents);
+    return 1;
+}
+
+int UbTeamTestResult_Run(int) {
+    UbScore score{};
+    s32 pages = 0;
+    const s32 outcome = UbScore_Fill(kUbKindMission, &score, &pages);
+    TEST_LINE(ChallengeTeamTestResult, static_cast<int>(outcome), static_cast<int>(score.lineCount),
+              static_cast<int>(score.bonusCount));
     return 1;
 }
