@@ -9,6 +9,8 @@
 
 #include "flash_clip_file.h"
 #include "menu_pack_file.h"
+#include "sys/mccard.h"
+#include "sys/save.h"
 #include "title_menu_files.h"
 #include "versus_files.h"
 
@@ -129,6 +131,21 @@ inline void WriteChallengeFiles(const std::string &gamedata, void (*write)(const
     for (int f : {versusfile::kRosterFighter, 11, versusfile::kLockedFighter})
         write(gamedata + versusfile::DiscPath(versusfile::kFaceFileBase + f), versusfile::FacePicture());
 }
+
+// A card whose game save is a new game's with fighter 9 open beside 4 and 11 (a team of three with
+// no fighter twice), checksummed; the boot loads it and the automatic save rewrites it.
+inline void WriteCardWithFighterNine(const std::string &saves, void (*write)(const std::string &, const std::string &)) {
+    std::vector<uint64_t> image(kSaveDataSize / 8, 0);
+    SaveData *save = reinterpret_cast<SaveData *>(image.data());
+    Save_SetDefaults(save);
+    save->charaBits[0] |= uint64_t{1} << versusfile::kLockedFighter;
+    McCard_Checksum(reinterpret_cast<u32 *>(save), kSaveDataSize, 1);
+    const std::string folder = saves + "/card1/BAKVRL-83016KLXM3";
+    write(folder + "/BAKVRL-83016KLXM3", std::string(reinterpret_cast<const char *>(save), kSaveDataSize));
+    write(folder + "/icon.sys", std::string(kMcIconSysSize, '\0'));
+    write(folder + "/klxsm.ico", std::string(kMcGameIconSize, '\0'));
+}
+inline constexpr const char *kCardSave = "/card1/BAKVRL-83016KLXM3/BAKVRL-83016KLXM3";
 
 // From the title to the main menu's second entry (the challenge modes), confirmed.
 inline std::vector<std::string> TitleToTopMenuPresses() {
