@@ -1,6 +1,7 @@
 // The challenge family in the whole program over a synthetic install: from the title, the main
 // menu's challenge entry opens the challenge top menu (pictured), the missions are picked, their
-// screen (not built yet) backs out and the top menu opens again, which ends the run.
+// screen (not built yet) backs out and the top menu opens again, which ends the run; and the test
+// mission for a team of three, whose team pick takes a member under the cost limit (pictured).
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "support/challenge_files.h"
 #include "support/game_run.h"
 #include "support/pad_script.h"
+#include "support/team_files.h"
 #include "support/test_display.h"
 #include "support/test_support.h"
 #include "support/window_run.h"
@@ -54,6 +56,124 @@ TEST(ChallengeRun, FromTheTitleTheTopMenuOpensAndTakesAPick) {
     EXPECT_GT(Test_DrawnShare(menu, &w, &h), 0.1) << e;
     EXPECT_GT(w, 400);
     EXPECT_GT(h, 300);
+}
+
+TEST(ChallengeRun, ATestMissionForThreeOpensTheTeamPickWhichTakesAMemberAndBacksOut) {
+    pid_t display = -1;
+    Test_StartPrivateDisplay(&display);
+    const std::string dir = Test_InstallGame("challenge-run-team");
+    menufile::WriteTitleMenuFiles(dir + "/gamedata", Write);
+    ubfile::WriteChallengeFiles(dir + "/gamedata", Write);
+    Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
+    std::vector<std::string> presses = ubfile::TitleToTopMenuPresses();
+    for (const char *p : {"wait", "wait", "wait", "wait", "wait", "wait", "down", "cross", "wait", "wait", "wait",
+                          "cross", "cross", "cross", "wait", "wait", "triangle", "triangle"})
+        presses.push_back(p);
+    Test_WriteFile(dir + "/pad.bin", Test_PadScript(presses, 140, 120));
+    const std::string pick = dir + "/team_pick.png", member = dir + "/team_pick_member.png";
+    const TestRunResult r = Test_Run(
+        {dir + "/Zarnoth"},
+        {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",
+         "QOR_PAD_PLAY=" + dir + "/pad.bin", "QOR_PAD", "QOR_MENU_MODE", "QOR_MKO", "QOR_DEMO", "QOR_REPLAY",
+         "KRV_MAINMENU_REVIEW", "KRV_CHALLENGE_MENU_VISITS=2", "KRV_CHALLENGE_TEAM_TEST=3", "QOR_GS",
+         "QOR_GPU_API=gl", "QOR_SCALE=1", "QOR_UNCAPPED=1", "QOR_UI_SHOT=425:" + pick + ",475:" + member},
+        dir, 240);
+    const std::string &e = r.err;
+    EXPECT_EQ(r.signal, 0) << e;
+    const size_t chose = e.find("krv: challenge menu chose mode 14\n");
+    ASSERT_NE(chose, std::string::npos) << e;
+    const size_t mission = e.find("krv: challenge test mission for a team of 3 against 3\n", chose);
+    ASSERT_NE(mission, std::string::npos) << e;
+    const size_t opened = e.find("krv: challenge team pick opened\n", mission);
+    ASSERT_NE(opened, std::string::npos) << e;
+    // Fighter 4 (the grid's first cell) joins as member 0 within the limit of 10.
+    const size_t joined = e.find("krv: challenge team pick member 0 is fighter 4 (cost ", opened);
+    ASSERT_NE(joined, std::string::npos) << e;
+    EXPECT_NE(e.find(" of 10)\n", joined), std::string::npos) << e;
+    // Backing out of the emptied team leaves the pick; the stand-in hands back to the top menu.
+    EXPECT_EQ(e.find("krv: challenge team pick confirmed"), std::string::npos) << e;
+    EXPECT_NE(e.find("krv: challenge menu visit 2 ends the run\n", joined), std::string::npos) << e;
+    EXPECT_EQ(e.find("qor: the challenge"), std::string::npos) << e;
+    EXPECT_EQ(e.find("qor: the team pick"), std::string::npos) << e;
+    EXPECT_EQ(r.status, 0) << e;
+    for (const std::string &png : {pick, member}) {
+        int w = 0, h = 0;
+        EXPECT_GT(Test_DrawnShare(png, &w, &h), 0.1) << png;
+        EXPECT_GT(w, 400);
+    }
+}
+
+// The whole road of a team mission: the test mission for three, the team pick taking fighters 4,
+// 11 and 9 under the limit (pictured), the three-a-side battle's sequence (quit by the frame limit
+// while its members are brought in, so the result counts an aborted battle), the test result, the
+// automatic save onto the card, and back to the top menu.
+TEST(ChallengeRun, ATeamOfThreeIsPickedItsThreeASideBattleRunsAndTheResultIsSavedToTheCard) {
+    pid_t display = -1;
+    Test_StartPrivateDisplay(&display);
+    const std::string dir = Test_InstallGame("challenge-run-battle");
+    menufile::WriteTitleMenuFiles(dir + "/gamedata", Write);
+    ubfile::WriteChallengeFiles(dir + "/gamedata", Write);
+    Test_WriteTeamBattleFiles(dir + "/gamedata");
+    ubfile::WriteCardWithFighterNine(dir + "/saves", Write);
+    const std::string card = dir + "/saves" + ubfile::kCardSave;
+    const std::string before = Test_ReadFile(card);
+    Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
+    std::vector<std::string> presses = ubfile::TitleToTopMenuPresses();
+    // Missions; then fighter 4, slot 1 with 11, slot 2 with 9 (three Crosses each: the fighter,
+    // the empty set, the colour), the done plate and a Cross over the closing line.
+    for (const char *p : {"wait", "wait", "wait", "wait", "wait", "wait", "down", "cross", "wait", "wait", "wait",
+                          "cross", "cross", "cross", "cross", "right", "cross", "cross", "cross", "cross", "right",
+                          "right", "cross", "cross", "cross", "cross", "wait", "cross"})
+        presses.push_back(p);
+    Test_WriteFile(dir + "/pad.bin", Test_PadScript(presses, 140, 1800));
+    const std::string pick = dir + "/team_pick_three.png";
+    std::string shots = "QOR_UI_SHOT=560:" + pick;
+    std::vector<std::string> battle;
+    for (int frame = 800; frame <= 1100; frame += 100) {
+        battle.push_back(dir + "/team_battle_" + std::to_string(frame) + ".png");
+        shots += "," + std::to_string(frame) + ":" + battle.back();
+    }
+    const TestRunResult r = Test_Run(
+        {dir + "/Zarnoth"},
+        {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",
+         "QOR_PAD_PLAY=" + dir + "/pad.bin", "QOR_PAD", "QOR_MENU_MODE", "QOR_MKO", "QOR_DEMO", "QOR_REPLAY",
+         "KRV_MAINMENU_REVIEW", "KRV_CHALLENGE_MENU_VISITS=2", "KRV_CHALLENGE_TEAM_TEST=3", "KRV_BATTLE_FRAMES=600",
+         "KRV_SEQ_TRACE=1", "QOR_GS", "QOR_GPU_API=gl", "QOR_SCALE=1", "QOR_UNCAPPED=1", shots},
+        dir, 300);
+    const std::string &e = r.err;
+    EXPECT_EQ(r.signal, 0) << e;
+    const size_t opened = e.find("krv: challenge team pick opened\n");
+    ASSERT_NE(opened, std::string::npos) << e;
+    size_t at = opened;
+    for (int i = 0; i < 3; i++) {
+        const std::string member = "krv: challenge team pick member " + std::to_string(i) + " is fighter " +
+                                   std::to_string(i == 0 ? 4 : (i == 1 ? 11 : 9));
+        at = e.find(member, at);
+        ASSERT_NE(at, std::string::npos) << member;
+    }
+    const size_t confirmed = e.find("krv: challenge team pick confirmed 3 members\n", at);
+    ASSERT_NE(confirmed, std::string::npos);
+    // Both sides of three are loaded and the sequence brings them in until the frame limit quits.
+    const size_t fight = e.find("battle sequence: state 3\n", confirmed);
+    ASSERT_NE(fight, std::string::npos) << e;
+    const size_t result = e.find("krv: challenge test result outcome 2 ", fight);
+    ASSERT_NE(result, std::string::npos);
+    const size_t saved = e.find("krv: challenge autosave written\n", result);
+    ASSERT_NE(saved, std::string::npos);
+    EXPECT_NE(e.find("krv: challenge menu visit 2 ends the run\n", saved), std::string::npos);
+    EXPECT_EQ(e.find("qor: the challenge"), std::string::npos);
+    EXPECT_EQ(e.find("qor: battle load"), std::string::npos);
+    EXPECT_EQ(r.status, 0);
+    const std::string after = Test_ReadFile(card);
+    EXPECT_EQ(after.size(), before.size());
+    int w = 0, h = 0;
+    EXPECT_GT(Test_DrawnShare(pick, &w, &h), 0.1);
+    EXPECT_GT(w, 400);
+    for (const std::string &b : battle) {
+        Test_DrawnShare(b, &w, &h);
+        EXPECT_GT(w, 400) << b;
+        EXPECT_GT(h, 300) << b;
+    }
 }
 
 }  // namespace

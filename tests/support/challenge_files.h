@@ -3,12 +3,16 @@
 // figures, the four entry plates and the play icon; texture files, windows, message table), and
 // the pad presses from the title into the top menu.
 #pragma once
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "flash_clip_file.h"
 #include "menu_pack_file.h"
+#include "sys/mccard.h"
+#include "sys/save.h"
 #include "title_menu_files.h"
+#include "versus_files.h"
 
 namespace ubfile {
 using clipfile::Append;
@@ -49,20 +53,99 @@ inline Bytes TopMenuSection() {
     return menupack::Pack(e);
 }
 
-// Menu archive 3: word 1 the packed top menu, 2,048-byte aligned.
+inline std::string Num(const char *format, int n) {
+    char b[48];
+    std::snprintf(b, sizeof b, format, n);
+    return b;
+}
+
+// The picks' section (4): clips 31 (guides, portrait, names, cost), 21 (team slots), 11 (grid
+// chips) and 17 (custom and colour plates); texture files 1..8, background 32, the grid source 30
+// (fighters 4, 11, 9 and the random cell), chips 27, item panel 22, windows 23 and 24, message 25,
+// subtitles 26, names 28 and forms 29.
+inline Bytes PickSection() {
+    using menupack::Image;
+    const Image grey{8, 8, menupack::GreyTexel};
+    std::vector<Bytes> e(33);
+    e[0] = Bytes(4, 0);
+    for (int i : {1, 2, 3, 4, 5, 6, 7, 8}) e[static_cast<size_t>(i)] = menupack::TexFile(std::vector<Image>(8, grey));
+    std::vector<Part> main;
+    for (int g = 1; g <= 2; g++) {
+        const std::string guide = Num("mc_guide_%02dgo", g);
+        main.push_back({guide, 20 + 420 * (g - 1), 330, {guide + "_eye", guide + "_mouth"}, {}, 0});
+    }
+    main.push_back({"mc_single_chara_l", 40, 60, {}, {}, 1});
+    for (const char *n : {"mc_name_text_l", "mc_form_text_l", "mc_dp_max_l", "mc_dp_total_l_0", "mc_dp_total_l_1"})
+        main.push_back({n, 40, 200, {}, {}, 2});
+    e[31] = menufile::ScreenClip(main, {"fl_in"});
+    std::vector<Part> slots;
+    for (int i = 0; i < 5; i++)
+        slots.push_back({Num("mc_team_%d", i), 200 + 52 * i, 40, {Num("mc_team_plate_%d", i)}, menufile::PlateLabels(), 1});
+    slots.push_back({"mc_menu_plate", 480, 40, {"mc_menu_text"}, menufile::PlateLabels(), 0});
+    e[21] = menufile::ScreenClip(slots, {"fl_in", "fl_out"});
+    std::vector<Part> grid;
+    for (int i = 0; i < 7; i++)
+        grid.push_back({Num("mc_chara_chip_%03d", i), 160 + 44 * i, 260, {Num("mc_chara_%03d", i), Num("mc_dp_num_%03d", i)},
+                        menufile::PlateLabels(), 1});
+    for (const char *n : {"mc_yajirusi_up", "mc_yajirusi_down"}) grid.push_back({n, 300, 240, {}, {}, 2});
+    e[11] = menufile::ScreenClip(grid, {"fl_reel_down", "fl_reel_up", "fl_form", "fl_in", "fl_out"});
+    std::vector<Part> plates;
+    for (int i = 1; i <= 4; i++)
+        plates.push_back({Num("mc_custom_plate_%d", i), 400, 100 + 30 * i, {}, menufile::PlateLabels(), 0});
+    for (int i = 1; i <= 8; i++) plates.push_back({Num("mc_color_plate_%d", i), 400, 260, {}, menufile::PlateLabels(), 2});
+    e[17] = menufile::ScreenClip(plates, {"fl_custom_in", "fl_custom_cansel", "fl_color_in", "fl_color_ok",
+                                          "fl_color_cansel"});
+    e[22] = versusfile::ItemPanelPack();
+    e[23] = menupack::MessageWindowPack();
+    e[24] = menupack::MessageWindowPack();
+    e[25] = menufile::MenuMessages(60);
+    e[26] = Bytes(4, 0);
+    e[27] = versusfile::ChipPack(250);
+    std::vector<std::u16string> names;
+    for (int i = 0; i < 250; i++) names.push_back(u"\uFEFFF" + std::u16string(1, static_cast<char16_t>('A' + i % 26)));
+    e[28] = menupack::TextBlock(names);
+    e[29] = menupack::TextBlock(names);
+    e[30] = versusfile::Roster({versusfile::kRosterFighter, 11, versusfile::kLockedFighter, 161});
+    e[32] = menupack::TexFile({Image{64, 64, menufile::SkyTexel}});
+    return menupack::Pack(e);
+}
+
+// Menu archive 3: word 1 the packed top menu, word 4 the packed picks, 2,048-byte aligned.
 inline std::string ChallengeArchive() {
-    const Bytes menu = menufile::StoredBytePairs(TopMenuSection());
     Bytes arc(64, 0);
-    const uint32_t at = static_cast<uint32_t>(arc.size());
-    for (int k = 0; k < 4; k++) arc[4 + k] = static_cast<uint8_t>(at >> (8 * k));
-    Append(arc, menu);
+    auto put = [&](int word, const Bytes &section) {
+        arc.resize((arc.size() + 15) & ~size_t(15), 0);
+        const uint32_t at = static_cast<uint32_t>(arc.size());
+        for (int k = 0; k < 4; k++) arc[static_cast<size_t>(4 * word + k)] = static_cast<uint8_t>(at >> (8 * k));
+        Append(arc, menufile::StoredBytePairs(section));
+    };
+    put(1, TopMenuSection());
+    put(4, PickSection());
     arc.resize((arc.size() + 2047) & ~size_t(2047), 0);
     return std::string(arc.begin(), arc.end());
 }
 
 inline void WriteChallengeFiles(const std::string &gamedata, void (*write)(const std::string &, const std::string &)) {
     write(gamedata + "/phnvus1/00451.bin", ChallengeArchive());
+    // Portraits of the grid's fighters (the single and team picks read file 1820 + fighter).
+    for (int f : {versusfile::kRosterFighter, 11, versusfile::kLockedFighter})
+        write(gamedata + versusfile::DiscPath(versusfile::kFaceFileBase + f), versusfile::FacePicture());
 }
+
+// A card whose game save is a new game's with fighter 9 open beside 4 and 11 (a team of three with
+// no fighter twice), checksummed; the boot loads it and the automatic save rewrites it.
+inline void WriteCardWithFighterNine(const std::string &saves, void (*write)(const std::string &, const std::string &)) {
+    std::vector<uint64_t> image(kSaveDataSize / 8, 0);
+    SaveData *save = reinterpret_cast<SaveData *>(image.data());
+    Save_SetDefaults(save);
+    save->charaBits[0] |= uint64_t{1} << versusfile::kLockedFighter;
+    McCard_Checksum(reinterpret_cast<u32 *>(save), kSaveDataSize, 1);
+    const std::string folder = saves + "/card1/BAKVRL-83016KLXM3";
+    write(folder + "/BAKVRL-83016KLXM3", std::string(reinterpret_cast<const char *>(save), kSaveDataSize));
+    write(folder + "/icon.sys", std::string(kMcIconSysSize, '\0'));
+    write(folder + "/klxsm.ico", std::string(kMcGameIconSize, '\0'));
+}
+inline constexpr const char *kCardSave = "/card1/BAKVRL-83016KLXM3/BAKVRL-83016KLXM3";
 
 // From the title to the main menu's second entry (the challenge modes), confirmed.
 inline std::vector<std::string> TitleToTopMenuPresses() {

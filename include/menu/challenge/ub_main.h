@@ -128,3 +128,10 @@ struct UbSaveNeighbours {
 };
 void Ub_SetSaveNeighboursForTest(const UbSaveNeighbours *n);
 void Ub_ResetForTest();
+
+// Test runs ("KRV_CHALLENGE_TEAM_TEST" = N): the missions' stand-in. The first opening sets up a
+// mission for a team of N under cost limit 10 against three computer fighters and answers 1 (the
+// team pick follows); the next answers 0 (back to the top menu).
+int UbTeamTest_Run(int section);
+// The mission result's stand-in of the same runs: the battle's score as the result would fill it.
+int UbTeamTestResult_Run(int section);

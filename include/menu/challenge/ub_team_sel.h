@@ -55,3 +55,60 @@ enum : s32 { kUbPickRefused = -1, kUbPickForms = 1, kUbPickCustom = 2 };
 s32 UbTeamSel_GridConfirm(s32 chara, s32 hasForms);
 // Confirm on the form step: kUbPickRefused or kUbPickCustom.
 s32 UbTeamSel_FormConfirm(s32 chara);
+
+// The team pick screen ------------------------------------------------------------------------
+
+#include "gfx/flash.h"
+#include "menu/challenge/solo_sel.h"
+#include "menu/challenge/ub_pick_steps.h"
+
+enum : s32 { kUbTeamTex0 = 20, kUbTeamTex1 = 11, kUbTeamTex2 = 25, kUbTeamTex3 = 13 };
+// Screen flags beyond the pattern's.
+enum : s32 { kUbTeamDecided = 0x10, kUbTeamRuleOn = 0x20, kUbTeamGreeted = 0x80 };
+
+struct UbTeamSel {
+    GAddr pack, res;
+    GAddr faceFile, faceRes;
+    GAddr chips;
+    GAddr nameText, formText, msgText, subtitles;
+    Flash flash[4];  // 0 guide and portrait, 1 team slots, 2 grid, 3 custom and colour plates
+    GAddr bg;
+    GAddr tex0[kUbTeamTex0], tex1[kUbTeamTex1], tex2[kUbTeamTex2], tex3[kUbTeamTex3];
+    GAddr costTex[3];
+    s32 flags;
+    s32 voiceLine;
+    s32 timer;
+    s32 result;
+    UbTeamState state;
+    UbTeamRule rule;
+    UbPickState pick;  // the member being edited (the team keeps it as it was until it is whole)
+    UbPortrait portrait;
+    s32 gridCount;
+    ChrGridCell grid[kSoloGridRoom];
+    s32 rows;
+    f32 faceAlpha;
+    s32 endStep;
+    s32 talker;
+    UbGuides guides;
+    TextBox box[2];
+};
+
+extern GamePtr<UbTeamSel> gUbTeamSel;
+
+int UbTeamSel_Init(int section);
+void UbTeamSel_Term();
+void UbTeamSel_Update();
+void UbTeamSel_Draw();
+void UbTeamSel_Input(s32 *result);
+void UbTeamSel_UpdateEnd();
+void UbTeamSel_UpdateFaceLoad();
+void UbTeamSel_RequestFace();
+void UbTeamSel_SetChips();
+void UbTeamSel_SetFormChips();
+void UbTeamSel_SetTeamTex();
+// Kinds 0, 1, 2, 5 as the single pick's on the member being edited; 6 the slot plate of cur.
+void UbTeamSel_ClipGoto(Flash *clip, s32 kind, const char *label);
+
+// Tests: a record over a grid without an archive, under the progress record's rule.
+void UbTeamSel_UseForTest(const ChrGridCell *grid, s32 count);
+void UbTeamSel_ResetForTest();

@@ -14,5 +14,3 @@ PENDING int DiscLink_Run(int) { return 0; }
 PENDING int UbzSel_Run(int) { return 0; }
 PENDING int UbRank_Run(int) { return 0; }
 PENDING int UbResult_Run(int) { return 0; }
-PENDING int SoloSel_Run(int) { return 0; }
-PENDING int UbTeamSel_Run(int) { return 0; }

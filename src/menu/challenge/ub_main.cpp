@@ -106,6 +106,7 @@ bool sSaveTouchedByFixture;
 bool sDataFault;
 
 bool MissionFixture() { return Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::MissionTest); }
+bool TeamTestFixture() { return Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::ChallengeTeamTest); }
 
 // The test fixture's team: fighters 0..4, costume 0, no items.
 void FillFixtureTeam() {
@@ -138,7 +139,7 @@ Next RunMode(ViewProgress *p, UbProgress *u, s32 mode) {
         return p->mode == kModeMainMenu ? kLeave : kStay;
     }
     case 14: {
-        const int r = run(kUbScrMisSel);
+        const int r = TeamTestFixture() ? UbTeamTest_Run(row.section) : run(kUbScrMisSel);
         p->mode = r >= 2 ? 16 : (r == 1 ? 15 : 13);
         return r >= 2 ? kBattle : kStay;
     }
@@ -158,7 +159,8 @@ Next RunMode(ViewProgress *p, UbProgress *u, s32 mode) {
         return kBattle;
     }
     case 16:
-        run(kUbScrMisResult);
+        if (TeamTestFixture()) UbTeamTestResult_Run(row.section);
+        else run(kUbScrMisResult);
         AutoSaveUnlessFaulted();
         p->mode = 14;
         return kStay;
