@@ -5,6 +5,7 @@
 // every definition.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "fuzz_support.h"
 #include "menu/challenge/ub_main.h"
@@ -25,7 +26,6 @@ void NoVoice(GAddr, int) {}
 int Ended() { return kUbVoiceEnded; }
 void Nop() {}
 const UbScreenNeighbours kQuiet = {NoClip, NoLabel, NoSe, NoVoice, Ended, Nop, Nop, Draw};
-FILE *sSink;
 }  // namespace
 
 extern "C" int FUZZ_INITIALIZE(int *, char ***) {
@@ -35,7 +35,6 @@ extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     std::memset(Port_Ptr<u8>(progress), 0, sizeof(ViewProgress));
     gProgress = GamePtr<ViewProgress>{progress};
     Ub_SetScreenNeighboursForTest(&kQuiet);
-    sSink = std::fopen("/dev/null", "w");
     return 0;
 }
 
@@ -74,6 +73,9 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     std::snprintf(value, sizeof value, "%d", static_cast<int>(in.w[12]));
     MisSel_FixtureMission(value);
     const MisTextSource none{nullptr, 0, nullptr};
-    MisSel_PrintTables(sSink, gMisSel.data, gMisSel.pageCount, in.w[13], none);
+    std::string out;
+    MisSel_PrintTables(&out, gMisSel.data, gMisSel.pageCount, in.w[13], none);
+    FUZZ_CHECK(out.find("mission-table index=" + std::to_string(gMisSel.data.def.count - 1) + " ") != std::string::npos,
+               "the listing misses the last definition");
     return 0;
 }

@@ -568,19 +568,14 @@ TEST_F(ChallengeMissionTest, TheTableListingPrintsEveryDefinitionAndItsOpponents
     defs.resize(100, defs[0]);
     defs[99].opp[4] = 77;
     ASSERT_EQ(Read(), 1);
-    char *buf = nullptr;
-    size_t len = 0;
-    FILE *f = open_memstream(&buf, &len);
+    std::string out;
     static const u16 kName[] = {'M', 0xE9, 'x'};
     MisTextSource text{[](void *, int line, int *n) -> const u16 * {
                            *n = line == 216 ? 3 : 0;
                            return kName;
                        },
                        7, nullptr};
-    MisSel_PrintTables(f, gMisSel.data, 5, 300, text);
-    std::fclose(f);
-    const std::string out(buf, len);
-    std::free(buf);
+    MisSel_PrintTables(&out, gMisSel.data, 5, 300, text);
     EXPECT_EQ(out.rfind("mission-table definitions=100 unlocked=25\nmission-chips sections=300 forms=250\n"
                         "mission-name index=0 value=M?x\n"
                         "mission-table index=0 kind=1 mode=0 stage=2 time=60 dp=1 opponents=1:21,2:22,0:999,0:999,0:999\n",

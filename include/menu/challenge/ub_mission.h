@@ -1,7 +1,7 @@
 // Missions: the definitions and opponents, team sizes by kind, the select's pages and set-up, the
 // test fixtures' table listing, and the result's clears and rewards.
 #pragma once
-#include <cstdio>
+#include <string>
 
 #include "menu/challenge/ub_score.h"
 #include "menu/challenge/ub_tables.h"
@@ -69,7 +69,8 @@ struct MisTextSource {
     u32 header;
     void *ctx;
 };
-void MisSel_PrintTables(FILE *out, const MisData &data, s32 pageCount, s32 chipEntries, const MisTextSource &text);
+void MisSel_PrintTables(std::string *out, const MisData &data, s32 pageCount, s32 chipEntries,
+                        const MisTextSource &text);
 // The fixture "KRV_MISSION_TEST"=n: 1 or 2 as MisSel_SetupBattle for a mission inside the
 // table; -1 for any other n (the process ends with status 4).
 int MisSel_FixtureMission(const char *value);

@@ -2,6 +2,8 @@
 // result's clears and rewards.
 #include "menu/challenge/ub_mission.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 
 #include "battle/flow/battle.h"
@@ -31,8 +33,17 @@ void RowClip(const char *fmt) {
     Ub_Sn().gotoLabel(gMisSel.flash, label);
 }
 
-void PrintChars(FILE *out, const u16 *s, int len, int cap) {
-    for (int i = 0; s && i < len && i < cap && s[i]; i++) std::fputc(s[i] >= 128 ? '?' : static_cast<int>(s[i]), out);
+void Add(std::string *out, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+void Add(std::string *out, const char *fmt, ...) {
+    char buf[256];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    *out += buf;
+}
+void PrintChars(std::string *out, const u16 *s, int len, int cap) {
+    for (int i = 0; s && i < len && i < cap && s[i]; i++) *out += s[i] >= 128 ? '?' : static_cast<char>(s[i]);
 }
 
 }  // namespace
@@ -172,34 +183,34 @@ int MisSel_SetupBattle() {
     return kind == kMisKindScripted ? 2 : 1;
 }
 
-void MisSel_PrintTables(FILE *out, const MisData &data, s32 pageCount, s32 chipEntries, const MisTextSource &text) {
-    std::fprintf(out, "mission-table definitions=%u unlocked=%d\n", static_cast<unsigned>(data.def.count),
+void MisSel_PrintTables(std::string *out, const MisData &data, s32 pageCount, s32 chipEntries, const MisTextSource &text) {
+    Add(out, "mission-table definitions=%u unlocked=%d\n", static_cast<unsigned>(data.def.count),
                  static_cast<int>(pageCount * kMisPerPage));
-    std::fprintf(out, "mission-chips sections=%u forms=%d\n", static_cast<unsigned>(chipEntries),
+    Add(out, "mission-chips sections=%u forms=%d\n", static_cast<unsigned>(chipEntries),
                  chipEntries < kChipForms ? static_cast<int>(chipEntries) : kChipForms);
     for (s32 n = 0; n < data.def.count && n < kUbMissions; n++) {
-        std::fprintf(out, "mission-name index=%d value=", static_cast<int>(n));
+        Add(out, "mission-name index=%d value=", static_cast<int>(n));
         int len = 0;
         const u16 *name = text.line ? text.line(text.ctx, kMisNameLine + n, &len) : nullptr;
         PrintChars(out, name, len, kNameChars);
-        std::fputc('\n', out);
+        *out += '\n';
         const MisSelDef &d = data.def.row[n];
-        std::fprintf(out, "mission-table index=%d kind=%d mode=%d stage=%d time=%d dp=%d opponents=",
+        Add(out, "mission-table index=%d kind=%d mode=%d stage=%d time=%d dp=%d opponents=",
                      static_cast<int>(n), static_cast<int>(d.kind), static_cast<int>(d.announcer),
                      static_cast<int>(d.stage), static_cast<int>(d.timeLimit), static_cast<int>(d.dpRule));
         for (int i = 0; i < kMisOpps; i++) {
             const MisSelOpp *o = data.opp.At(d.opp[i]);
-            std::fprintf(out, "%s%d:%d", i ? "," : "", static_cast<int>(d.opp[i]), o ? static_cast<int>(o->chara) : -1);
+            Add(out, "%s%d:%d", i ? "," : "", static_cast<int>(d.opp[i]), o ? static_cast<int>(o->chara) : -1);
         }
-        std::fputc('\n', out);
+        *out += '\n';
         if (n == kUbMissions - 1) {
-            std::fprintf(out, "mission-text header=%u\n", static_cast<unsigned>(text.header));
+            Add(out, "mission-text header=%u\n", static_cast<unsigned>(text.header));
             for (int line = kMisKindLine; line <= kMisTextLinesEnd; line++) {
-                std::fprintf(out, "mission-text line=%d value=", line);
+                Add(out, "mission-text line=%d value=", line);
                 int l = 0;
                 const u16 *s = text.line ? text.line(text.ctx, line, &l) : nullptr;
                 PrintChars(out, s, l, kLineChars);
-                std::fputc('\n', out);
+                *out += '\n';
             }
         }
     }
