@@ -568,19 +568,21 @@ TEST_F(ChallengeMissionTest, TheTableListingPrintsEveryDefinitionAndItsOpponents
     defs.resize(100, defs[0]);
     defs[99].opp[4] = 77;
     ASSERT_EQ(Read(), 1);
-    std::string out;
+    testing::internal::CaptureStdout();
     static const u16 kName[] = {'M', 0xE9, 'x'};
     MisTextSource text{[](void *, int line, int *n) -> const u16 * {
                            *n = line == 216 ? 3 : 0;
                            return kName;
                        },
                        7, nullptr};
-    MisSel_PrintTables(&out, gMisSel.data, 5, 300, text);
+    MisSel_PrintTables(gMisSel.data, 5, 300, text);
+    const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("mission-table definitions=100 unlocked=25\nmission-chips sections=300 forms=250\n"
                         "mission-name index=0 value=M?x\n"
                         "mission-table index=0 kind=1 mode=0 stage=2 time=60 dp=1 opponents=1:21,2:22,0:999,0:999,0:999\n",
                         0),
-              0u);
+              0u)
+        << out.substr(0, 300);
     EXPECT_NE(out.find("opponents=1:21,2:22,0:999,0:999,77:-1\nmission-text header=7\n"), std::string::npos);
     EXPECT_NE(out.find("mission-text line=341 value=\n"), std::string::npos);
 }

@@ -1,7 +1,6 @@
 // Missions: the definitions and opponents, team sizes by kind, the select's pages and set-up, the
 // test fixtures' table listing, and the result's clears and rewards.
 #pragma once
-#include <string>
 
 #include "menu/challenge/ub_score.h"
 #include "menu/challenge/ub_tables.h"
@@ -62,15 +61,14 @@ bool MisSel_RightArrow();
 // (a definition or opponent row outside its table, or a mode word that is no battle mode; one
 // "qor:" line).
 int MisSel_SetupBattle();
-// The test fixtures' listing of the tables (names and text lines from `text`, null: none).
+// The test fixtures' listing of the tables on standard output (names and text lines from `text`).
 struct MisTextSource {
     // UTF-16 of line `line` (null: none) and its length in characters.
     const u16 *(*line)(void *ctx, int line, int *len);
     u32 header;
     void *ctx;
 };
-void MisSel_PrintTables(std::string *out, const MisData &data, s32 pageCount, s32 chipEntries,
-                        const MisTextSource &text);
+void MisSel_PrintTables(const MisData &data, s32 pageCount, s32 chipEntries, const MisTextSource &text);
 // The fixture "KRV_MISSION_TEST"=n: 1 or 2 as MisSel_SetupBattle for a mission inside the
 // table; -1 for any other n (the process ends with status 4).
 int MisSel_FixtureMission(const char *value);

@@ -181,9 +181,7 @@ int Fixtures() {
         u32 header = 0;
         if (sS.text) std::memcpy(&header, Port_Ptr<u8>(sS.text), 4);
         const MisTextSource text{Line, header, nullptr};
-        std::string out;
-        MisSel_PrintTables(&out, gMisSel.data, gMisSel.pageCount, chips < 0 ? 0 : chips, text);
-        Port_Log(LogArea::Menu, LogLevel::Report, LogStream::Out, "%s", out.c_str());
+        MisSel_PrintTables(gMisSel.data, gMisSel.pageCount, chips < 0 ? 0 : chips, text);
         Port_ExitFlushed(ExitStatus::Ok);
     }
     if (Port_EnvOn(Sw::MissionTest)) {

@@ -10,6 +10,7 @@
 #include "menu/challenge/ub_main.h"
 #include "menu/challenge/ub_screen.h"
 #include "port/core/log.h"
+#include "port/core/test_lines.h"
 #include "sys/save.h"
 
 MisSel gMisSel;
@@ -183,34 +184,32 @@ int MisSel_SetupBattle() {
     return kind == kMisKindScripted ? 2 : 1;
 }
 
-void MisSel_PrintTables(std::string *out, const MisData &data, s32 pageCount, s32 chipEntries, const MisTextSource &text) {
-    Add(out, "mission-table definitions=%u unlocked=%d\n", static_cast<unsigned>(data.def.count),
-                 static_cast<int>(pageCount * kMisPerPage));
-    Add(out, "mission-chips sections=%u forms=%d\n", static_cast<unsigned>(chipEntries),
-                 chipEntries < kChipForms ? static_cast<int>(chipEntries) : kChipForms);
+void MisSel_PrintTables(const MisData &data, s32 pageCount, s32 chipEntries, const MisTextSource &text) {
+    TEST_LINE(MissionTableCounts, static_cast<unsigned>(data.def.count), static_cast<int>(pageCount * kMisPerPage));
+    TEST_LINE(MissionTableChips, static_cast<unsigned>(chipEntries),
+              chipEntries < kChipForms ? static_cast<int>(chipEntries) : kChipForms);
     for (s32 n = 0; n < data.def.count && n < kUbMissions; n++) {
-        Add(out, "mission-name index=%d value=", static_cast<int>(n));
+        std::string name;
         int len = 0;
-        const u16 *name = text.line ? text.line(text.ctx, kMisNameLine + n, &len) : nullptr;
-        PrintChars(out, name, len, kNameChars);
-        *out += '\n';
+        const u16 *s = text.line ? text.line(text.ctx, kMisNameLine + n, &len) : nullptr;
+        PrintChars(&name, s, len, kNameChars);
+        TEST_LINE(MissionTableName, static_cast<int>(n), name.c_str());
         const MisSelDef &d = data.def.row[n];
-        Add(out, "mission-table index=%d kind=%d mode=%d stage=%d time=%d dp=%d opponents=",
-                     static_cast<int>(n), static_cast<int>(d.kind), static_cast<int>(d.announcer),
-                     static_cast<int>(d.stage), static_cast<int>(d.timeLimit), static_cast<int>(d.dpRule));
+        std::string opps;
         for (int i = 0; i < kMisOpps; i++) {
             const MisSelOpp *o = data.opp.At(d.opp[i]);
-            Add(out, "%s%d:%d", i ? "," : "", static_cast<int>(d.opp[i]), o ? static_cast<int>(o->chara) : -1);
+            Add(&opps, "%s%d:%d", i ? "," : "", static_cast<int>(d.opp[i]), o ? static_cast<int>(o->chara) : -1);
         }
-        *out += '\n';
+        TEST_LINE(MissionTableRow, static_cast<int>(n), static_cast<int>(d.kind), static_cast<int>(d.announcer),
+                  static_cast<int>(d.stage), static_cast<int>(d.timeLimit), static_cast<int>(d.dpRule), opps.c_str());
         if (n == kUbMissions - 1) {
-            Add(out, "mission-text header=%u\n", static_cast<unsigned>(text.header));
+            TEST_LINE(MissionTableTextHeader, static_cast<unsigned>(text.header));
             for (int line = kMisKindLine; line <= kMisTextLinesEnd; line++) {
-                Add(out, "mission-text line=%d value=", line);
+                std::string value;
                 int l = 0;
                 const u16 *s = text.line ? text.line(text.ctx, line, &l) : nullptr;
-                PrintChars(out, s, l, kLineChars);
-                *out += '\n';
+                PrintChars(&value, s, l, kLineChars);
+                TEST_LINE(MissionTableTextLine, line, value.c_str());
             }
         }
     }
