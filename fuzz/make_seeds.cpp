@@ -3867,6 +3867,113 @@ void UbPricesSeeds() {
              table(101));
 }
 
+// The challenge modes' tables behind 64 bytes of steering words, each table a byte count and its
+// rows: whole tables, one table short, rows naming foes or opponents past their tables, and
+// random words in every rule.
+namespace ubmodes {
+Bytes Head(std::initializer_list<u32> words) {
+    Bytes h;
+    for (u32 v : words) Put(h, v, 4);
+    h.resize(64, '\0');
+    return h;
+}
+Bytes Table(const std::vector<u32> &words) {
+    Bytes t;
+    Put(t, words.size() * 4, 4);
+    for (u32 v : words) Put(t, v, 4);
+    return t;
+}
+// A rule row (announcer, flag, time, stage, music, flag) and its trailing rows.
+std::vector<u32> Rules(int n, u32 word, std::vector<u32> tail, u32 foeStride) {
+    std::vector<u32> w;
+    for (int r = 0; r < n; r++) {
+        for (u32 v : {word == 998 ? 998u : static_cast<u32>(r % 8), 0u, 99u, word, word, 1u}) w.push_back(v);
+        for (size_t k = 0; k < tail.size(); k++) w.push_back(tail[k] + foeStride * static_cast<u32>(r));
+    }
+    return w;
+}
+std::vector<u32> Foes(int n, u32 firstChara = 0) {
+    std::vector<u32> w;
+    for (int f = 0; f < n; f++)
+        for (u32 v : {firstChara + f, 1u, 3u, 999u, 4u, 999u, 5u, 999u, 999u, 999u, 999u}) w.push_back(v);
+    return w;
+}
+std::vector<u32> Words(int n, u32 first) {
+    std::vector<u32> w;
+    for (int i = 0; i < n; i++) w.push_back(first + i);
+    return w;
+}
+}  // namespace ubmodes
+
+void UbModesSeeds() {
+    using namespace ubmodes;
+    const Bytes steer = Head({50, 0, 49, 1, 0x208, 0x40C, 0x201, 0x8, 3, 60000, 5, 7, 40, 12, 80, 0});
+    Seed("ub_ranking", "whole",
+         steer + Table(Rules(99, 3, {0}, 1)) + Table(Rules(37, 4, {0}, 1)) + Table(Foes(99)) + Table(Foes(37, 200)) +
+             Table(Words(28, 40)) + Table(Words(11, 70)));
+    Seed("ub_ranking", "intruder-climb",
+         Head({3, 0x1C, 2, 1, 0, 0x4, 0, 0x4, 0, 1, 0, 0, 98, 3, 12, 0}) + Table(Rules(99, 998, {0}, 1)) +
+             Table(Rules(37, 998, {0}, 1)) + Table(Foes(99)) + Table(Foes(37, 200)) + Table(Words(28, 40)) +
+             Table(Words(11, 70)));
+    Seed("ub_ranking", "foe-rows-past",
+         steer + Table(Rules(99, 3, {90}, 7)) + Table(Rules(37, 4, {30}, 1)) + Table(Foes(3)) + Table(Foes(2)) +
+             Table(Words(28, 40)) + Table(Words(11, 70)));
+    Seed("ub_ranking", "short-stage-list",
+         steer + Table(Rules(99, 3, {0}, 1)) + Table(Rules(37, 4, {0}, 1)) + Table(Foes(99)) + Table(Foes(37)) +
+             Table(Words(27, 40)) + Table(Words(11, 70)));
+
+    const std::vector<u32> chain = {1, 2, 3, 0, 0, 0, 0, 0};
+    Seed("ub_course", "whole",
+         Head({1, 3, 0x208, 0x200, 0x4, 0x8, 0x400, 0x200, 0x200, 0}) + Table(Rules(5, 998, chain, 0)) +
+             Table([] {
+                 auto w = Foes(4, 10);
+                 w[0] = 999;
+                 return w;
+             }()));
+    Seed("ub_course", "chain-past-table", Head({2, 0}) + Table(Rules(5, 3, {1, 9, 0, 0, 0, 0, 0, 0}, 0)) + Table(Foes(4)));
+    Seed("ub_course", "four-courses", Head({0}) + Table(Rules(4, 3, chain, 0)) + Table(Foes(4)));
+
+    auto defs = [](int n, u32 mode, u32 kind, u32 oppBase) {
+        std::vector<u32> w;
+        for (int d = 0; d < n; d++)
+            for (u32 v : {mode, 0u, 60u, 998u, 998u, 0u, kind, 1u, oppBase, oppBase + 1, 0u, 0u, 0u}) w.push_back(v);
+        return w;
+    };
+    auto oppsEnd = [] {
+        auto w = Foes(3, 20);
+        w[0] = 999;
+        return w;
+    };
+    Seed("ub_mission", "hundred",
+         Head({5, 1, 0x2, 0x2, 0x8, 0x200, 0x200, 0x4, 0x1, 0x200, 42, 24, 3, 300}) + Table(defs(100, 0, 1, 1)) +
+             Table(oppsEnd()));
+    Seed("ub_mission", "scripted-and-random-mode",
+         Head({40, 0, 0x200, 0x200, 0, 0, 0, 0, 0, 0, 0, 1, 1, 20}) + Table(defs(7, 998, (12 << 16) | 9, 1)) +
+             Table(oppsEnd()));
+    Seed("ub_mission", "opponent-rows-past",
+         Head({20, 0, 0x1, 0x1, 0x2, 0x200, 0, 0, 0, 0, 0x7FFFFFFF, 3, 100, 0}) + Table(defs(23, 2, 0xFFFF, 5)) +
+             Table(oppsEnd()));
+
+    auto scourses = [](u32 word, u32 bad) {
+        std::vector<u32> w;
+        for (int c = 0; c < 3; c++) {
+            for (u32 v : {word, 1u, 0u, word, word, 0u}) w.push_back(v);
+            for (int i = 0; i < 50; i++) w.push_back(i == 49 ? bad : static_cast<u32>(i % 3));
+        }
+        return w;
+    };
+    auto sopps = [] {
+        auto w = Foes(3, 30);
+        w[11] = 998;
+        return w;
+    };
+    Seed("ub_survival", "whole", Head({2, 77, 0x4, 0x200, 0x200}) + Table(scourses(998, 2)) +
+                                     Table(Words(102, 500)) + Table(sopps()));
+    Seed("ub_survival", "row-past", Head({0, 5}) + Table(scourses(3, 3)) + Table(Words(102, 500)) + Table(sopps()));
+    Seed("ub_survival", "few-random-fighters",
+         Head({1}) + Table(scourses(3, 0)) + Table(Words(101, 500)) + Table(sopps()));
+}
+
 // The picks' grid source behind three stored picks: a whole grid with forms, an empty cell under a
 // stored pick, a count past the data, and no cell at all.
 void UbGridSeeds() {
@@ -4137,6 +4244,7 @@ int main(int argc, char **argv) {
     UbPricesSeeds();
     UbGridSeeds();
     SimPackSeeds();
+    UbModesSeeds();
     StageVentsSeeds();
     StageStormSeeds();
     StageBurstSeeds();

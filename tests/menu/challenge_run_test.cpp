@@ -1,7 +1,7 @@
 // The challenge family in the whole program over a synthetic install: from the title, the main
 // menu's challenge entry opens the challenge top menu (pictured), the missions are picked, their
-// screen (not built yet) backs out and the top menu opens again, which ends the run; and the test
-// mission for a team of three, whose team pick takes a member under the cost limit (pictured).
+// select is left with the back button and the top menu opens again, which ends the run; and the
+// test mission for a team of three, whose team pick takes a member under the cost limit (pictured).
 #include <string>
 #include <vector>
 
@@ -24,10 +24,12 @@ TEST(ChallengeRun, FromTheTitleTheTopMenuOpensAndTakesAPick) {
     Test_StartPrivateDisplay(&display);
     const std::string dir = Test_InstallGame("challenge-run-road");
     menufile::WriteTitleMenuFiles(dir + "/gamedata", Write);
-    ubfile::WriteChallengeFiles(dir + "/gamedata", Write);
+    ubfile::WriteChallengeModeFiles(dir + "/gamedata", Write);
     Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
     std::vector<std::string> presses = ubfile::TitleToTopMenuPresses();
-    for (const char *p : {"wait", "wait", "wait", "wait", "wait", "wait", "down", "cross"}) presses.push_back(p);
+    for (const char *p : {"wait", "wait", "wait", "wait", "wait", "wait", "down", "cross", "wait", "wait", "wait",
+                          "wait", "wait", "wait", "triangle", "wait", "wait", "wait", "triangle"})
+        presses.push_back(p);
     // The first boot's card check takes about 140 frames.
     Test_WriteFile(dir + "/pad.bin", Test_PadScript(presses, 140, 120));
     const std::string menu = dir + "/challenge_menu.png";
@@ -44,7 +46,7 @@ TEST(ChallengeRun, FromTheTitleTheTopMenuOpensAndTakesAPick) {
     ASSERT_NE(chose, std::string::npos) << e;
     const size_t opened = e.find("krv: challenge menu opened\n", chose);
     ASSERT_NE(opened, std::string::npos) << e;
-    // Down from the board game lands on the missions; their screen backs out to the top menu.
+    // Down from the board game lands on the missions; back leaves their select for the top menu.
     const size_t picked = e.find("krv: challenge menu chose mode 14\n", opened);
     ASSERT_NE(picked, std::string::npos) << e;
     EXPECT_NE(e.find("krv: challenge menu opened\n", picked), std::string::npos) << e;

@@ -152,3 +152,81 @@ inline std::vector<std::string> TitleToTopMenuPresses() {
     return {"start", "cross", "cross", "wait", "wait", "wait", "wait", "wait", "wait", "wait", "wait", "down", "cross"};
 }
 }  // namespace ubfile
+
+// The mission select's section (archive word 2) and an archive holding it beside the top menu.
+namespace ubfile {
+
+inline Bytes MissionClip() {
+    std::vector<Part> parts;
+    parts.push_back({"mc_guide_01go", 20, 300, {"mc_guide_01go_eye", "mc_guide_01go_mouth"}, {}, 0});
+    for (int n = 1; n <= 5; n++)
+        parts.push_back({"mc_window_plate0" + std::to_string(n), 120, 40 + 60 * n,
+                         {"mc_rankmoji", "mc_window_text_off1", "mc_window_text_off2", "mc_window_text_off3"},
+                         {"fl_on_start", "fl_off_start", "fl_rank_out", "fl_rank_in"}, 0});
+    for (int d = 0; d < 4; d++) parts.push_back({"mc_pt_suji0" + std::to_string(d), 300 + 20 * d, 20, {}, {}, 1});
+    for (const char *leaf : {"mc_yajirusi_l", "mc_yajirusi_r", "mc_rank", "mc_missionkari01", "mc_missionkari02"})
+        parts.push_back({leaf, 400, 200, {}, {}, 2});
+    std::vector<std::string> labels = {"fl_mission100_menu_cansel"};
+    for (int n = 1; n <= 5; n++) {
+        labels.push_back("fl_mission_0" + std::to_string(n) + "_in");
+        labels.push_back("fl_mission_0" + std::to_string(n) + "_cansel");
+    }
+    return menufile::ScreenClip(parts, labels);
+}
+
+// `count` definitions (kind 1, team of two, cost rule 1, opponents 1 and 2) and four opponent rows
+// (row 0 ends a list; rows 1..3 fighters 1..3).
+inline Bytes MissionTables(int count, Bytes *opps) {
+    Bytes defs;
+    auto put = [](Bytes &b, int32_t v) {
+        for (int k = 0; k < 4; k++) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k)));
+    };
+    for (int m = 0; m < count; m++)
+        for (int32_t v : {0, 0, 99, 2, 3, 0, 1, 1, 1, 2, 0, 0, 0}) put(defs, v);
+    opps->clear();
+    for (int r = 0; r < 4; r++)
+        for (int32_t v : {r == 0 ? 999 : r, 0, 2, 999, 999, 999, 999, 999, 999, 999, 999}) put(*opps, v);
+    return defs;
+}
+
+// Resource entries: 1 clip, 3 and 5 the clip's textures, 4 background, 7 icon window, 8 its
+// textures, 10 definitions, 11 opponents, 15 chip table, 17 subtitles, 18 text (mission names
+// from line 216, kinds from 328).
+inline Bytes MissionSection(int count = 25) {
+    using menupack::Image;
+    const Image grey{8, 8, menupack::GreyTexel};
+    std::vector<Bytes> e(19, Bytes(4, 0));
+    e[1] = MissionClip();
+    e[3] = menupack::TexFile(std::vector<Image>(19, grey));
+    e[4] = menupack::TexFile({Image{64, 64, menufile::SkyTexel}});
+    e[5] = menupack::TexFile(std::vector<Image>(20, grey));
+    e[7] = menupack::IconWindowPack();
+    e[8] = menupack::WordImages(16);
+    Bytes opps;
+    e[10] = MissionTables(count, &opps);
+    e[11] = opps;
+    e[15] = Bytes{166, 0, 0, 0};
+    e[18] = menufile::MenuMessages(360);
+    return menupack::Pack(e);
+}
+
+// Menu archive 3 with the top menu at word 1 and the mission select at word 2.
+inline std::string ChallengeModeArchive(int missions = 25) {
+    const Bytes sections[2] = {menufile::StoredBytePairs(TopMenuSection()),
+                               menufile::StoredBytePairs(MissionSection(missions))};
+    Bytes arc(64, 0);
+    for (int s = 0; s < 2; s++) {
+        const uint32_t at = static_cast<uint32_t>(arc.size());
+        for (int k = 0; k < 4; k++) arc[4 * (s + 1) + k] = static_cast<uint8_t>(at >> (8 * k));
+        Append(arc, sections[s]);
+        menupack::Align(arc, 64);
+    }
+    arc.resize((arc.size() + 2047) & ~size_t(2047), 0);
+    return std::string(arc.begin(), arc.end());
+}
+
+inline void WriteChallengeModeFiles(const std::string &gamedata, void (*write)(const std::string &, const std::string &),
+                                    int missions = 25) {
+    write(gamedata + "/phnvus1/00451.bin", ChallengeModeArchive(missions));
+}
+}  // namespace ubfile

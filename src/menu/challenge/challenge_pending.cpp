@@ -3,7 +3,6 @@
 #include "menu/challenge/ub_main.h"
 #include "port/core/pending.h"
 
-PENDING int MisSel_Run(int) { return 0; }
 PENDING int MisResult_Run(int) { return 0; }
 PENDING int SurvSel_Run(int) { return 0; }
 PENDING int SurvResult_Run(int) { return 0; }

@@ -1,0 +1,50 @@
+// Survival: three courses of fifty opponents from a pool, and the result's best and item.
+#pragma once
+#include "menu/challenge/ub_score.h"
+#include "menu/challenge/ub_tables.h"
+#include "port/core/types.h"
+
+struct Flash;
+
+enum : s32 {
+    kSurvCourses = 3,
+    kSurvOpps = 50,
+    kSurvRandomCharas = 102,
+    kSurvItemFoes = 10,
+    kSurvAllFoes = 50,
+    kSurvFoesLine = 3,  // score line of the foes defeated
+};
+
+struct SurvCourse {
+    s32 announcer, unk4, timeLimit, stage, bgm, unk14;
+    s32 opp[kSurvOpps];
+};
+static_assert(sizeof(SurvCourse) == 224);
+
+struct SurvData {
+    UbRows<SurvCourse> course;
+    UbRows<s32> randomChara;
+    UbRows<NFoe> opp;
+};
+// 1 with three courses, 102 random fighters and an opponent; else 0 with one "qor:" line.
+int SurvData_Read(const void *courses, size_t courseSize, const void *charas, size_t charaSize, const void *opps,
+                  size_t oppSize, SurvData *out);
+
+struct SurvSel {
+    SurvData data;
+    Flash *flash;
+    s32 flags, cur, timer, level, voiceReq, idle, result;
+};
+extern SurvSel gSurvSel;
+void SurvSel_Input(u32 pressed, u32 repeat);
+// Fills the set-up and the pool of course `cur`: 0 (nothing set) when the course or an opponent
+// row is outside its table.
+int SurvSel_SetupBattle();
+
+struct SurvOutcome {
+    s32 outcome, pages, total, newRecord, gotItem;
+};
+SurvOutcome SurvResult_Score(const BattleResult *result, const UbPrices *prices, s32 course, UbScore *score);
+// Voice request at the rank reveal: 15 with fifty foes, 11 for rank 4, else 12 or 13.
+s32 SurvResult_RankRequest(const UbScore &score);
+s32 SurvResult_VoiceLine(s32 request);
