@@ -5,6 +5,7 @@
 
 #include "battle/flow/battle_work.h"
 #include "fuzz_support.h"
+#include "menu_records_fuzz.h"
 #include "menu/challenge/ub_main.h"
 #include "menu/challenge/ub_rank.h"
 #include "menu/challenge/ub_screen.h"
@@ -28,9 +29,7 @@ const UbScreenNeighbours kQuiet = {NoClip, NoLabel, NoSe, NoVoice, Ended, Nop, N
 extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_MapGameRegions();
     Heap_ResetForTest();
-    const GAddr progress = Heap_Alloc(sizeof(ViewProgress), 16, 0, kHeapAny);
-    std::memset(Port_Ptr<u8>(progress), 0, sizeof(ViewProgress));
-    gProgress = GamePtr<ViewProgress>{progress};
+    FuzzMenu_ZeroRecord(gProgress);
     Ub_SetScreenNeighboursForTest(&kQuiet);
     return 0;
 }

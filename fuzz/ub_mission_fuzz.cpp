@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "menu_records_fuzz.h"
 #include "menu/challenge/ub_main.h"
 #include "menu/challenge/ub_mission.h"
 #include "menu/challenge/ub_screen.h"
@@ -31,9 +32,7 @@ const UbScreenNeighbours kQuiet = {NoClip, NoLabel, NoSe, NoVoice, Ended, Nop, N
 extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_MapGameRegions();
     Heap_ResetForTest();
-    const GAddr progress = Heap_Alloc(sizeof(ViewProgress), 16, 0, kHeapAny);
-    std::memset(Port_Ptr<u8>(progress), 0, sizeof(ViewProgress));
-    gProgress = GamePtr<ViewProgress>{progress};
+    FuzzMenu_ZeroRecord(gProgress);
     Ub_SetScreenNeighboursForTest(&kQuiet);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fuzz_support.h"
+#include "menu_records_fuzz.h"
 #include "menu/challenge/ub_main.h"
 #include "menu/challenge/ub_rank.h"
 #include "menu/challenge/ub_screen.h"
@@ -33,12 +34,8 @@ const UbScreenNeighbours kQuiet = {NoClip, NoLabel, NoSe, NoVoice, Ended, Nop, N
 extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzMem_MapGameRegions();
     Heap_ResetForTest();
-    const GAddr save = Heap_Alloc(sizeof(SaveData), 16, 0, kHeapAny);
-    std::memset(Port_Ptr<u8>(save), 0, sizeof(SaveData));
-    gSaveData = GamePtr<SaveData>{save};
-    const GAddr progress = Heap_Alloc(sizeof(ViewProgress), 16, 0, kHeapAny);
-    std::memset(Port_Ptr<u8>(progress), 0, sizeof(ViewProgress));
-    gProgress = GamePtr<ViewProgress>{progress};
+    FuzzMenu_ZeroRecord(gSaveData);
+    FuzzMenu_ZeroRecord(gProgress);
     Ub_SetScreenNeighboursForTest(&kQuiet);
     return 0;
 }
