@@ -1,6 +1,9 @@
 // The stage-change burst over a burst file: the start's model relocation and checks, the texture
 // file's binding, 40 frames of the task (byte 0: bit 0 a second start on the same file, bit 1
 // paused for the middle frames, bits 2-7 frames skipped ahead before the run, x 4) and its end.
+// Only the file's model and textures differ between inputs, and every particle kind is out from
+// the burst's frame 11 on, so skipped frames only update and the run draws every fourth frame
+// (the paused ones among them) and its last: the draws of 350 particles were most of an input.
 // The file is placed at the very end of a mapped window followed by an unmapped page. Properties:
 // the busy answer follows the frame; the work is gone after the end and the game heap comes back
 // whole.
@@ -32,12 +35,14 @@ const EftStageNeighbours kStage = [] {
     return n;
 }();
 
-void Frame(BtlTaskList *root) {
+constexpr int kDrawEvery = 4;
+
+void Frame(BtlTaskList *root, bool draw) {
     Dma_ResetBuffers();
     EftVram_Reset();
     Ot_Reset();
     BtlTaskList_Update(root);
-    BtlTaskList_Draw(root);
+    if (draw) BtlTaskList_Draw(root);
 }
 }  // namespace
 
@@ -68,14 +73,15 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     const int skip = (ctrl >> 2) * 4;
     for (int f = 0; f < skip + kFrames; f++) {
         sPaused = (ctrl & 2) && f >= skip + 10 && f < skip + 20;
-        Frame(root);
+        const int run = f - skip;
+        Frame(root, run >= 0 && (run % kDrawEvery == 0 || run == kFrames - 1));
         if (const EftBurstWork *w = EftBurst_Get()) {
             FUZZ_CHECK(w->frame >= 0 && w->frame <= 151, "burst frame out of its range");
             FUZZ_CHECK(EftBurst_IsBusy() == (w->frame < 150 ? 1 : 0), "busy answer off its frame");
         }
     }
     EftBurst_End();
-    Frame(root);
+    Frame(root, true);
     FUZZ_CHECK(!EftBurst_Get() && !EftBurst_IsBusy(), "the burst outlived its end");
     BtlTaskList_DestroyRoot();
     EftVram_Reset();
