@@ -54,7 +54,7 @@ enum Row {
     kTalk = 44,
     kWaitButton = 45,
 };
-inline int IdOf(int row) { return row == kBeginScene ? 1201 : row == kBattle ? 8 : 100 + row; }
+inline int IdOf(int row) { return CommandId(row); }
 inline Cmd C(int row, std::vector<Val> operands = {}, std::vector<Opt> options = {}) {
     return Cmd{IdOf(row), std::move(operands), std::move(options)};
 }
@@ -132,7 +132,7 @@ protected:
         Stream_SetNeighboursForTest(&kScriptStream);
         BtlSeq_SetHooksForTest(&kScriptSeq);
         Pending_SetRecorderForTest([](const char *c) { gWorld.notes.emplace_back(c); });
-        for (int i = 0; i < kBtlScriptCommandCount; i++) gBtlScriptCommandIds[i] = 100 + i;
+        for (int i = 0; i < kBtlScriptCommandCount; i++) gBtlScriptCommandIds[i] = kCommandIdBase + i;
         for (int n = 0; n < 32; n++) *Progress_StoryWord(n) = 0;
         std::memset(gPad, 0, sizeof gPad);
         Gsc_InitDefault(BtlScript_Commands());

@@ -21,6 +21,25 @@ inline uint32_t FloatBits(float f) {
     return v;
 }
 
+// The script command table's ids as the synthetic data's start-up list fills them: row r is id
+// 100 + r, apart from the two rows the game fixes (the scene begin, row 4, is 1201 and the battle
+// command, row 6, is 8).
+constexpr int kCommandRows = 46;
+constexpr int kCommandIdBase = 100;
+constexpr int kRowBeginScene = 4, kRowBattle = 6;
+inline int CommandId(int row) {
+    return row == kRowBeginScene ? 1201 : row == kRowBattle ? 8 : kCommandIdBase + row;
+}
+// The table's words as the start-up list copies them over the program's (little-endian s32).
+inline std::string CommandIdTable() {
+    std::string t(4 * kCommandRows, '\0');
+    for (int row = 0; row < kCommandRows; row++) {
+        const uint32_t id = static_cast<uint32_t>(kCommandIdBase + row);
+        std::memcpy(&t[4 * row], &id, 4);
+    }
+    return t;
+}
+
 // One value operand: an int, or a float's bits.
 struct Val {
     uint32_t bits;

@@ -240,9 +240,9 @@ inline std::string PictureFile(uint32_t (*texel)(int, int)) {
 // seconds of fighting the script gives side 0 the win.
 inline std::string EpisodeZeroScript() {
     using namespace btlscript;
-    // Command ids of the script's table rows used here.
-    constexpr int kWait = 100, kSetStory = 101, kBattle = 8, kSetResult = 107, kSetRule = 109, kSetSide = 110,
-                  kSetMember = 111;
+    // Ids of the command table's rows used here, as the synthetic start-up list numbers them.
+    const int kWait = CommandId(0), kSetStory = CommandId(1), kBattle = CommandId(kRowBattle),
+              kSetResult = CommandId(7), kSetRule = CommandId(9), kSetSide = CommandId(10), kSetMember = CommandId(11);
     const std::vector<Action> actions = {
         {1000,
          {{kSetStory, {0}, {}},

@@ -15,6 +15,7 @@
 #include "battle/ai/btl_ai_seq.h"
 #include "battle/fighter/btl_anim.h"
 #include "battle/fighter/btl_mgr_chr.h"
+#include "battle/flow/btl_script.h"
 #include "battle/object/btl_obj.h"
 #include "common/startup_list_format.h"
 #include "gfx/vu1pkt.h"
@@ -24,6 +25,7 @@
 #include "support/battle_fakes/stage_file_builder.h"
 #include "support/boot_files.h"
 #include "support/btl_obj_files.h"
+#include "support/btl_script_files.h"
 #include "support/snd_bank_file.h"
 #include "support/test_support.h"
 #include "support/viewer_model_files.h"
@@ -107,6 +109,10 @@ std::vector<std::pair<std::string, std::string>> StartupTables(const s16 (&timeL
     std::string conds;
     for (s32 c = 0; c < 128; c++) Put(conds, conds.size(), c < kAiCondIds ? c : 0);
     t.push_back({"D_002EDA70", conds});
+    // The battle script's command ids, numbered as the script writers of tests/support number them:
+    // without them no story script sets up its battle.
+    static_assert(btlscript::kCommandRows == kBtlScriptCommandCount);
+    t.push_back({"gBtlScriptCommandIds", btlscript::CommandIdTable()});
     return t;
 }
 
