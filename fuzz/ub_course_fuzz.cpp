@@ -17,20 +17,10 @@
 namespace {
 u32 sDraw;
 u32 Draw(u32 n) { return n ? sDraw % n : 0; }
-void NoClip(Flash *, const char *, const char *) {}
-void NoLabel(Flash *, const char *) {}
-void NoSe(int, int) {}
-void NoVoice(GAddr, int) {}
-int Ended() { return kUbVoiceEnded; }
-void Nop() {}
-const UbScreenNeighbours kQuiet = {NoClip, NoLabel, NoSe, NoVoice, Ended, Nop, Nop, Draw};
 }  // namespace
 
 extern "C" int FUZZ_INITIALIZE(int *, char ***) {
-    FuzzMem_MapGameRegions();
-    Heap_ResetForTest();
-    FuzzMenu_ZeroRecord(gProgress);
-    Ub_SetScreenNeighboursForTest(&kQuiet);
+    UbFuzz_Start(Draw, false);
     return 0;
 }
 

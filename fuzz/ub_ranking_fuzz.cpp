@@ -22,21 +22,10 @@ u32 Draw(u32 n) {
     const u32 v = static_cast<u32>(sDraws[sDrawAt++ & 3]);
     return n ? v % n : 0;
 }
-void NoClip(Flash *, const char *, const char *) {}
-void NoLabel(Flash *, const char *) {}
-void NoSe(int, int) {}
-void NoVoice(GAddr, int) {}
-int Ended() { return kUbVoiceEnded; }
-void Nop() {}
-const UbScreenNeighbours kQuiet = {NoClip, NoLabel, NoSe, NoVoice, Ended, Nop, Nop, Draw};
 }  // namespace
 
 extern "C" int FUZZ_INITIALIZE(int *, char ***) {
-    FuzzMem_MapGameRegions();
-    Heap_ResetForTest();
-    FuzzMenu_ZeroRecord(gSaveData);
-    FuzzMenu_ZeroRecord(gProgress);
-    Ub_SetScreenNeighboursForTest(&kQuiet);
+    UbFuzz_Start(Draw, true);
     return 0;
 }
 

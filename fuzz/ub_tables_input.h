@@ -5,7 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_support.h"
+#include "menu/challenge/ub_screen.h"
+#include "menu_records_fuzz.h"
 #include "port/core/types.h"
+#include "sys/heap.h"
 
 struct UbFuzzInput {
     s32 w[16] = {};
@@ -29,4 +33,18 @@ inline bool UbFuzz_Split(const u8 *data, size_t size, size_t tables, UbFuzzInput
         at += take;
     }
     return true;
+}
+
+// The start every challenge-mode target shares: game memory, a fresh heap with a zeroed progress
+// record (and save record when asked), and the screens' neighbours quiet but for the draws.
+inline void UbFuzz_Start(u32 (*draw)(u32), bool withSave) {
+    static UbScreenNeighbours quiet = {
+        [](Flash *, const char *, const char *) {}, [](Flash *, const char *) {}, [](int, int) {},
+        [](GAddr, int) {}, [] { return static_cast<int>(kUbVoiceEnded); }, [] {}, [] {}, nullptr};
+    quiet.rand = draw;
+    FuzzMem_MapGameRegions();
+    Heap_ResetForTest();
+    if (withSave) FuzzMenu_ZeroRecord(gSaveData);
+    FuzzMenu_ZeroRecord(gProgress);
+    Ub_SetScreenNeighboursForTest(&quiet);
 }
