@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/menu_records.h"
 #include "maths/rand.h"
 #include "menu/challenge/sim_events.h"
 #include "menu/challenge/sim_games.h"
@@ -34,12 +35,7 @@ struct Played {
 class BoardEventsTest : public ::testing::Test {
 public:
     void SetUp() override {
-        std::memset(&sProgress, 0, sizeof sProgress);
-        std::memset(&sSave, 0, sizeof sSave);
-        savedProgress = gProgress;
-        savedSave = gSaveData;
-        gProgress = GamePtr<ViewProgress>::of(&sProgress);
-        gSaveData = GamePtr<SaveData>::of(&sSave);
+        records.Use(&sProgress, &sSave);
         static const SimShowHooks kHooks = {[](int, int) {}, [](const char *, const char *) {},
                                             [](int c) { sCmds.push_back(c); }, [](int) {}};
         Sim_SetShowHooksForTest(&kHooks);
@@ -55,8 +51,7 @@ public:
     void TearDown() override {
         SimDay_Use(nullptr);
         Sim_SetShowHooksForTest(nullptr);
-        gProgress = savedProgress;
-        gSaveData = savedSave;
+        records.Restore();
     }
     void ApplyShown() {
         for (bool first = true; first || SimDay_NextChange() >= 0; first = false) {
@@ -106,8 +101,7 @@ public:
     SimTables tables{};
     SimDay day{};
     SimState *run = nullptr;
-    GamePtr<ViewProgress> savedProgress;
-    GamePtr<SaveData> savedSave;
+    MenuRecordsSwap records;
 };
 
 TEST_F(BoardEventsTest, EventsPastTheTableEndAtOnce) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/menu_records.h"
 #include "menu/challenge/sim_result.h"
 #include "menu/challenge/sim_rules.h"
 #include "menu/challenge/ub_main.h"
@@ -22,12 +23,7 @@ SaveData sSave;
 class BoardResultTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::memset(&sProgress, 0, sizeof sProgress);
-        std::memset(&sSave, 0, sizeof sSave);
-        savedProgress = gProgress;
-        savedSave = gSaveData;
-        gProgress = GamePtr<ViewProgress>::of(&sProgress);
-        gSaveData = GamePtr<SaveData>::of(&sSave);
+        records.Use(&sProgress, &sSave);
         // Every row pays 100 a line and 50 a bonus.
         table.assign(kUbPriceRows, UbScorePrice{{100, 100, 100, 100}, 50, 0});
         ASSERT_EQ(UbPrices_Read(table.data(), table.size() * sizeof(UbScorePrice), "test", &prices), 1);
@@ -39,15 +35,13 @@ protected:
         Ub_Team()[0].chara = 33;
     }
     void TearDown() override {
-        gProgress = savedProgress;
-        gSaveData = savedSave;
+        records.Restore();
     }
     std::vector<UbScorePrice> table;
     UbPrices prices{};
     BattleResult battle{};
     SimState *run = nullptr;
-    GamePtr<ViewProgress> savedProgress;
-    GamePtr<SaveData> savedSave;
+    MenuRecordsSwap records;
 };
 
 TEST_F(BoardResultTest, GoingOnKeepsTheOldPointsPlusTheBattlesScore) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/menu_records.h"
 #include "battle/flow/battle_work.h"
 #include "maths/rand.h"
 #include "menu/challenge/sim_games.h"
@@ -28,12 +29,7 @@ std::vector<std::string> sClips;
 class BoardRulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::memset(&sProgress, 0, sizeof sProgress);
-        std::memset(&sSave, 0, sizeof sSave);
-        savedProgress = gProgress;
-        savedSave = gSaveData;
-        gProgress = GamePtr<ViewProgress>::of(&sProgress);
-        gSaveData = GamePtr<SaveData>::of(&sSave);
+        records.Use(&sProgress, &sSave);
         static const SimShowHooks kHooks = {[](int, int) {},
                                             [](const char *n, const char *l) { sClips.push_back(std::string(n) + ":" + l); },
                                             [](int) {}, [](int) {}};
@@ -50,8 +46,7 @@ protected:
     void TearDown() override {
         SimDay_Use(nullptr);
         Sim_SetShowHooksForTest(nullptr);
-        gProgress = savedProgress;
-        gSaveData = savedSave;
+        records.Restore();
     }
     // Shows and applies every pending change as the change display would.
     void ApplyAll() {
@@ -70,8 +65,7 @@ protected:
     SimTables tables{};
     SimDay day{};
     SimState *run = nullptr;
-    GamePtr<ViewProgress> savedProgress;
-    GamePtr<SaveData> savedSave;
+    MenuRecordsSwap records;
 };
 
 TEST_F(BoardRulesTest, ThePickDrawsOnceWhateverTheCommand) {

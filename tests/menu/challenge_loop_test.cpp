@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/menu_records.h"
 #include "menu/challenge/ub_main.h"
 #include "menu/core/progress.h"
 #include "support/test_support.h"
@@ -75,18 +76,12 @@ protected:
         Ub_SetNeighboursForTest(&kFake);
         Ub_SetSaveNeighboursForTest(&kFakeSave);
         w = World{};
-        std::memset(&sProgress, 0, sizeof sProgress);
-        std::memset(&sSave, 0, sizeof sSave);
-        savedProgress = gProgress;
-        savedSave = gSaveData;
-        gProgress = GamePtr<ViewProgress>::of(&sProgress);
-        gSaveData = GamePtr<SaveData>::of(&sSave);
+        records.Use(&sProgress, &sSave);
     }
     void TearDown() override {
         Ub_ResetForTest();
         Test_ClearSwitches();
-        gProgress = savedProgress;
-        gSaveData = savedSave;
+        records.Restore();
     }
     int Run(s32 mode, std::vector<int> results) {
         sProgress.mode = mode;
@@ -99,8 +94,7 @@ protected:
             if (s == c) return true;
         return false;
     }
-    GamePtr<ViewProgress> savedProgress;
-    GamePtr<SaveData> savedSave;
+    MenuRecordsSwap records;
 };
 
 // Each road: start mode and screen answers in, final mode, return, and the calls that must (and

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/menu_records.h"
 #include "battle/flow/battle.h"
 #include "menu/challenge/ub_main.h"
 #include "menu/challenge/ub_mission.h"
@@ -53,12 +54,7 @@ NFoe Foe(s32 chara, std::initializer_list<s32> items = {}, s32 last = kUbNoneWor
 class ChallengeModesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::memset(&sProgress, 0, sizeof sProgress);
-        std::memset(&sSave, 0, sizeof sSave);
-        savedProgress = gProgress;
-        savedSave = gSaveData;
-        gProgress = GamePtr<ViewProgress>::of(&sProgress);
-        gSaveData = GamePtr<SaveData>::of(&sSave);
+        records.Use(&sProgress, &sSave);
         Ub_SetScreenNeighboursForTest(&kFake);
         gCalls.clear();
         gRand.clear();
@@ -84,8 +80,7 @@ protected:
     }
     void TearDown() override {
         Ub_SetScreenNeighboursForTest(nullptr);
-        gProgress = savedProgress;
-        gSaveData = savedSave;
+        records.Restore();
     }
     int ReadRank() {
         const void *data[kUbRankTables] = {rules.data(), intruders.data(), foes.data(), introFoes.data(),
@@ -111,8 +106,7 @@ protected:
     std::vector<NRankRule> rules, intruders;
     std::vector<NFoe> foes, introFoes;
     std::vector<s32> stages, music;
-    GamePtr<ViewProgress> savedProgress;
-    GamePtr<SaveData> savedSave;
+    MenuRecordsSwap records;
 };
 
 // ---- ranking ----

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/menu_records.h"
 #include "menu/challenge/ub_main.h"
 #include "menu/challenge/ub_score.h"
 #include "menu/core/progress.h"
@@ -32,12 +33,7 @@ SaveData sSave;
 class ChallengeScoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::memset(&sProgress, 0, sizeof sProgress);
-        std::memset(&sSave, 0, sizeof sSave);
-        savedProgress = gProgress;
-        savedSave = gSaveData;
-        gProgress = GamePtr<ViewProgress>::of(&sProgress);
-        gSaveData = GamePtr<SaveData>::of(&sSave);
+        records.Use(&sProgress, &sSave);
         table = Prices();
         ASSERT_EQ(UbPrices_Read(table.data(), table.size() * sizeof(UbScorePrice), "test", &prices), 1);
         result = BattleResult{};
@@ -45,8 +41,7 @@ protected:
         result.health[0] = Percent(50.0f);
     }
     void TearDown() override {
-        gProgress = savedProgress;
-        gSaveData = savedSave;
+        records.Restore();
     }
     UbScore Fill(s32 kind = kUbKindMission, s32 *pagesOut = nullptr) {
         UbScore s;
@@ -59,8 +54,7 @@ protected:
     UbPrices prices{};
     BattleResult result{};
     s32 answer = -1;
-    GamePtr<ViewProgress> savedProgress;
-    GamePtr<SaveData> savedSave;
+    MenuRecordsSwap records;
 };
 
 TEST_F(ChallengeScoreTest, HealthCountsAnyRemainderAsOnePercent) {
