@@ -51,6 +51,15 @@ void Adx_PauseSeVoice();  // channels 2 to 5 and the tag fighters' streams
 void Adx_ResumeSeVoice();
 void Adx_StopAll();  // un-pauses, stops every channel and waits until all are stopped
 
+// File id of a music number: the disc's tracks are files from 2070; the 40 songs the user
+// added (music numbers 256..295) are files 204072..204111.
+enum : int { kBgmDiscFileBase = 2070, kBgmAddedSongFirst = 256, kBgmAddedSongLast = 295,
+             kBgmAddedSongFileBase = 203816 };
+inline int Bgm_FileOf(int music) {
+    return music >= kBgmAddedSongFirst && music <= kBgmAddedSongLast ? music + kBgmAddedSongFileBase
+                                                                     : music + kBgmDiscFileBase;
+}
+
 // Role wrappers.
 void Bgm_Play(int id);
 void Bgm_PlayEx(int id, int vol, int pan);

@@ -254,8 +254,6 @@ void TeamSel_BindPack();
 // Takes the teams, kinds, cursors and TP limit from the progress record, resetting stored cursors
 // that are no longer selectable.
 void TeamSel_ReadProgress();
-// Music file of a list id: disc tracks from 2070, custom songs (256 and up) from 204072.
-inline int TeamSel_BgmFile(s32 id) { return id >= 256 ? id + 203816 : id + 2070; }
 // Fills the battle setup record from the teams, stage and music.
 void TeamSel_HandOff();
 // The checked picture held by stage buffer `buf` (0 for none or a damaged file).

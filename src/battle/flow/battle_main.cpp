@@ -36,7 +36,6 @@ bool NetworkedTag() { return TagBattle_Active() && Port_TagNetwork(); }
 
 // Music file id of a battle music number: the 40 custom songs (256..295) lie at 204,072, the
 // disc's music from 2,070.
-int BgmFile(int bgm) { return (bgm >= 256 && bgm <= 295) ? bgm + 203816 : bgm + 2070; }
 }  // namespace
 
 int KrvBalance_UsesOnlineRules() { return sOnlineBalance; }
@@ -113,7 +112,7 @@ void Battle_ResetWork() {
     BtlEvent_Reset();
     if (Port_EnvOn(Sw::BgmDebug))
         Port_Log(LogArea::Battle, LogLevel::Debug, LogStream::Err, "Battle selected soundtrack: %d\n", Battle_GetBgm());
-    Bgm_Play(BgmFile(Battle_GetBgm()));
+    Bgm_Play(Bgm_FileOf(Battle_GetBgm()));
     if (Battle_GetMode() == 1) {
         BtlScript_Restart();
         BattleEvents &e = gBattleWork.events;

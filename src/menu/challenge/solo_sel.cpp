@@ -57,7 +57,6 @@ constexpr int kGuideA = 1, kGuideB = 2;
 constexpr int kMenuPage = 23;
 constexpr s32 kGreetLine = 54, kBoardGreetLine = 22, kCloseLine = 55, kBoardCloseLine = 23, kBoardCloseLine102 = 24;
 constexpr s32 kBoardSpecialFighter = 102;
-constexpr s32 kMusicHighFrom = 256, kMusicHighTo = 295, kMusicHighBase = 203816, kMusicBase = 2070;
 constexpr f32 kAlphaStep = F32(0x3D99999A);  // 0.075 a frame
 constexpr f32 kAlphaOne = F32(0x3F800000), kAlphaZero = F32(0x00000000), kDim = F32(0x3E99999A);  // 0.3
 
@@ -392,7 +391,7 @@ void SoloSel_Draw() {
 
 int SoloSel_Run(int section) {
     const int track = PortSongs_SelectorTrack(nullptr, 0);
-    Bgm_Play(track >= kMusicHighFrom && track <= kMusicHighTo ? track + kMusicHighBase : track + kMusicBase);
+    Bgm_Play(Bgm_FileOf(track));
     if (!SoloSel_Init(section)) return 0;
     if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(ChallengePickOpened, "single");
     SoloSel *s = S();

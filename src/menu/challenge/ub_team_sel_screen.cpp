@@ -57,7 +57,6 @@ constexpr int kFaceSlot = kUbTeamTex0 - 1;
 constexpr int kGuideA = 1, kGuideB = 2;
 constexpr int kMenuPage = 24;
 constexpr s32 kGreetLine = 54, kCloseLine = 55;
-constexpr s32 kMusicHighFrom = 256, kMusicHighTo = 295, kMusicHighBase = 203816, kMusicBase = 2070;
 constexpr s32 kFaceFile = 1820, kFaceFileBytes = 92160, kFaceResBytes = 133120;
 constexpr f32 kAlphaStep = F32(0x3D99999A);  // 0.075 a frame
 constexpr f32 kAlphaOne = F32(0x3F800000), kAlphaZero = F32(0x00000000), kDim = F32(0x3ECCCCCD);  // 0.4
@@ -553,7 +552,7 @@ void UbTeamSel_Draw() {
 
 int UbTeamSel_Run(int section) {
     const int track = PortSongs_SelectorTrack(nullptr, 0);
-    Bgm_Play(track >= kMusicHighFrom && track <= kMusicHighTo ? track + kMusicHighBase : track + kMusicBase);
+    Bgm_Play(Bgm_FileOf(track));
     if (!UbTeamSel_Init(section)) return 0;
     if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(ChallengePickOpened, "team");
     UbTeamSel *t = T();

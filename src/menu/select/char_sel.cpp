@@ -291,7 +291,6 @@ void StageGridInput(u32 rep, u32 press) {
     }
 }
 
-int BgmFile(int id) { return id >= 256 && id <= 295 ? id + 203816 : id + 2070; }
 
 void MusicInput(u32 rep, u32 press) {
     CharSel *c = C();
@@ -310,7 +309,7 @@ void MusicInput(u32 rep, u32 press) {
         IconWin_SetIcon(0);
         StageChip("fl_on_start");
         st.bgmPlaying = at;
-        if (ids[at] != kBgmRandom) CharSel_N().bgmPlay(BgmFile(ids[at]));
+        if (ids[at] != kBgmRandom) CharSel_N().bgmPlay(Bgm_FileOf(ids[at]));
         st.state = kCharSelStageGrid;
         Se(1, 1);
     } else if (press & kGameTriangle) {

@@ -209,8 +209,7 @@ void BuildMusic(CharSel *c, GAddr entry) {
     if (songs > 0 && Port_EnvOn(Sw::BgmDebug)) {
         s32 files[kCharSelBgmListMax];
         for (int i = 0; i < count; i++)
-            files[i] = sBgmList[i] >= kPortSongBase && sBgmList[i] < kPortSongBase + kPortSongMax ? sBgmList[i] + 203816
-                                                                                                  : sBgmList[i] + 2070;
+            files[i] = Bgm_FileOf(sBgmList[i]);
         Port_Log(LogArea::Menu, LogLevel::Debug, LogStream::Out, "bgm final(+added): count %d, ids:%s\n", count,
                  Port_LogHexList(sBgmList, count, 2).c_str());
         Port_Log(LogArea::Menu, LogLevel::Debug, LogStream::Out, "bgm filemap:%s\n",
@@ -465,7 +464,7 @@ void CharSel_Init(int section) {
             if (bgmIds[i] == track) at = i;
         if (at >= 0) st.bgm = st.bgmPlaying = at;
         const int id = bgmIds[st.bgmPlaying];
-        CharSel_N().bgmPlay(id >= kPortSongBase && id < kPortSongBase + kPortSongMax ? id + 203816 : id + 2070);
+        CharSel_N().bgmPlay(Bgm_FileOf(id));
     }
 
     static constexpr int kPreset[2][3] = {{1, 3, 7}, {2, 4, 7}};

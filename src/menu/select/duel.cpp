@@ -37,8 +37,6 @@
 namespace {
 
 constexpr int kMenuArcDuel = 5;
-constexpr int kMusicFileBase = 2070;
-constexpr int kAddedSongFileBase = 203816;  // added songs 256.. are files 204072..
 constexpr int kVoiceDone = 5;
 constexpr int kPadAbsent = 255;
 constexpr s32 kRuleChoices[kDuelRuleRows] = {5, 5, 7, 2, 2, 2};  // by rule word
@@ -108,7 +106,6 @@ s32 RuleChoice(int w) {
     return s ? Clamp(s->rule[w], 0, kRuleChoices[w] - 1) : 0;
 }
 
-int MusicFile(int id) { return id >= 256 ? id + kAddedSongFileBase : id + kMusicFileBase; }
 
 void ValuePlate(int column, const char *label) {
     DuelMenu *m = M();
@@ -341,7 +338,7 @@ int Duel_Main() {
     while (finished < 0) {
         switch (p->mode) {
         case 38: {
-            if (!music) sN.bgmPlay(MusicFile(PortSongs_SelectorTrack(nullptr, 0)));
+            if (!music) sN.bgmPlay(Bgm_FileOf(PortSongs_SelectorTrack(nullptr, 0)));
             const s32 r = sN.menuRun(1);
             sN.adxStopAll();
             if (r > 1) {

@@ -403,7 +403,6 @@ int TeamSel_BuildBgmList(s32 *ids, int count, const s32 *songs, int songCount) {
 
 namespace {
 
-int BgmFile(s32 id) { return TeamSel_BgmFile(id); }
 
 // Words of a list entry of the pack (a count word, ids from byte 16), clamped to what the block
 // holds and to `max`.
@@ -442,7 +441,7 @@ void BuildLists(TeamSel *t) {
     t->bgmCount = bgm;
     if (Port_EnvOn(Sw::BgmDebug)) {
         s32 files[kTsBgmListMax];
-        for (int i = 0; i < bgm; i++) files[i] = BgmFile(sBgmList[i]);
+        for (int i = 0; i < bgm; i++) files[i] = Bgm_FileOf(sBgmList[i]);
         Port_Log(LogArea::Menu, LogLevel::Debug, LogStream::Err, "bgm final(+added): count %d, ids:%s\n", bgm,
                  Port_LogHexList(sBgmList, bgm, 2).c_str());
         Port_Log(LogArea::Menu, LogLevel::Debug, LogStream::Err, "bgm filemap:%s\n",
@@ -660,7 +659,7 @@ void TeamSel_Init(s32 section) {
                 t->stageData.bgmCursor = t->stageData.bgm = i;
                 break;
             }
-        sN.bgmPlay(BgmFile(bgm[t->stageData.bgm]));
+        sN.bgmPlay(Bgm_FileOf(bgm[t->stageData.bgm]));
     }
 
     for (int side = 0; side < 2; side++) {

@@ -16,6 +16,7 @@
 #include "port/core/test_lines.h"
 #include "sys/pad.h"
 #include "sys/save.h"
+#include "sys/stream.h"
 
 namespace {
 
@@ -604,7 +605,7 @@ void MusicList(u32 press, u32 repeat) {
         Label(kMain, "fl_bgm_cansel");
         IconWin_SetIcon(0);
         st->bgm = st->bgmCursor;
-        if (id != kBgmRandom) TeamSel_Neighbours().bgmPlay(TeamSel_BgmFile(id));
+        if (id != kBgmRandom) TeamSel_Neighbours().bgmPlay(Bgm_FileOf(id));
         st->state = kTsStageGrid;
         Se(1, 1);
         return;
