@@ -403,6 +403,8 @@ void HistScreen_Loop(const HistScreenHooks *h);
 // A story screen found its section, saga file or picture unusable: one "qor:" line; the family
 // loop then goes to the main menu without saving.
 void Hist_DataFault(const char *screen, int section);
+// Finds a story screen's section in menu archive 2 (`*pack`) and unpacks it: 0 when either fails.
+GAddr HistSection_Unpack(int section, GAddr *pack);
 int Hist_TakeDataFault();
 // A fixture changed the live save (unlocks): the save screen leaves the card alone.
 void Hist_MarkSaveTouchedByFixture();

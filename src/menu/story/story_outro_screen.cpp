@@ -81,8 +81,7 @@ bool Init(int section) {
         return false;
     }
     s->saga = saga;
-    s->pack = MenuPack_Entry(MenuArc_Handle(2), section);
-    s->res = s->pack ? Sprite_Unpack(s->pack, 0, 0, nullptr) : 0;
+    s->res = HistSection_Unpack(section, &s->pack);
     const GAddr clip = s->res ? MenuPack_Entry(s->res, kResClip) : 0;
     s->text = s->res ? MenuPack_Entry(s->res, kResText) : 0;
     if (!clip || !s->text) {

@@ -81,8 +81,7 @@ bool Init(int section) {
     s->saga = saga;
     s->episode = episode;
     // Everything is read and checked before the save changes: damaged data leaves it as it was.
-    s->pack = MenuPack_Entry(MenuArc_Handle(2), section);
-    s->res = s->pack ? Sprite_Unpack(s->pack, 0, 0, nullptr) : 0;
+    s->res = HistSection_Unpack(section, &s->pack);
     const GAddr clip = s->res ? MenuPack_Entry(s->res, kResClip) : 0;
     if (!clip || saga < 0 || saga >= kHistSagaCount) {
         Hist_DataFault("result", section);
@@ -254,8 +253,7 @@ int HistSave_Run(int section) {
     std::memset(Port_Ptr<HistSave>(a), 0, sizeof(HistSave));
     gHistSave = GamePtr<HistSave>{a};
     HistSave *v = gHistSave.get();
-    v->pack = MenuPack_Entry(MenuArc_Handle(2), section);
-    v->res = v->pack ? Sprite_Unpack(v->pack, 0, 0, nullptr) : 0;
+    v->res = HistSection_Unpack(section, &v->pack);
     const GAddr dialog = v->res ? MenuPack_Entry(v->res, kResDialog) : 0;
     if (!dialog) {
         Hist_DataFault("save", section);

@@ -23,6 +23,7 @@ namespace {
 
 constexpr s32 kMenusPaused = 0x100;  // progress flag: screens only draw
 constexpr int kSagaFileOffset = 16;  // from the menu base file
+constexpr int kStoryArchive = 2;     // the menu archive holding every story screen's section
 
 bool sFault;
 bool sTouched;
@@ -36,6 +37,11 @@ void Hist_DataFault(const char *screen, int section) {
              "qor: the story %s's data (section %d) is missing or damaged; back to the main menu\n", screen,
              section);
     sFault = true;
+}
+
+GAddr HistSection_Unpack(int section, GAddr *pack) {
+    *pack = MenuPack_Entry(MenuArc_Handle(kStoryArchive), section);
+    return *pack ? Sprite_Unpack(*pack, 0, 0, nullptr) : 0;
 }
 
 int Hist_TakeDataFault() {
