@@ -70,3 +70,10 @@ s32 UbPick_Cell(const UbPickState *s, s32 count);
 void UbPick_Input(UbPickState *s, const UbPickHooks *h, u32 pressed, u32 repeat);
 // The custom step opens (clip "fl_custom_in", the chosen chip "fl_ok"); the confirm hook played its sound.
 void UbPick_OpenCustom(UbPickState *s, const UbPickHooks *h);
+
+// The pick screens' plates: the custom set plates lit below `customLit` (dimmed from it), the
+// colour plate of `color` shown when it is one of `colorCount`.
+void UbPick_DrawPlates(Flash *plates, s32 customLit, s32 color, s32 colorCount);
+// The pick screens' last drawing steps: every clip with the portrait texture, the voice window,
+// the item panel and the item help; then leaves the menu page.
+void UbPick_DrawTail(Flash *flashes, int count, GAddr portrait, s32 voiceLine, s32 helpItem);

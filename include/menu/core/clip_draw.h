@@ -16,6 +16,9 @@ void Clip_Show(const char *name, bool on);
 // Cuts the clip's picture from the texel rectangle (x0, y0)-(x1, y1) of its sheet.
 void Clip_Uv(const FlashRef &ref, s32 x0, s32 y0, s32 x1, s32 y1);
 void Clip_Uv(const char *name, s32 x0, s32 y0, s32 x1, s32 y1);
+// Sets the top-level clip's alpha or its colour level.
+void Clip_Alpha(const char *name, f32 a);
+void Clip_Color(const char *name, f32 c);
 
 // The menus' real clip neighbours: send the top-level clip `clip` of `flash`, or the whole
 // instance, to `label`.

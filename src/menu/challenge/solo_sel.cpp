@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "gfx/dma.h"
 #include "gfx/sprite.h"
@@ -157,16 +158,6 @@ void LDecided(void *) {
 }
 bool LMayLeave(void *) { return UbPortrait_Idle(&S()->portrait); }
 
-void Alpha(Flash *f, const char *name, f32 a) {
-    Clip_Use(f);
-    const FlashRef r = Clip_Ref(nullptr, name);
-    Flash_ClipSetAlpha(f, &r, a);
-}
-void Color(Flash *f, const char *name, f32 c) {
-    Clip_Use(f);
-    const FlashRef r = Clip_Ref(nullptr, name);
-    Flash_ClipSetColor(f, &r, c);
-}
 
 }  // namespace
 
@@ -357,36 +348,20 @@ void SoloSel_Draw() {
     Flash *main = &s->flash[0], *grid = &s->flash[1], *plates = &s->flash[2];
     UbGuides_Draw(main, &s->guides, 0, kGuideA, s->talker == 0);
     UbGuides_Draw(main, &s->guides, 1, kGuideB, s->talker == 1);
-    Alpha(main, "mc_single_chara_l", s->imageAlpha);
     Clip_Use(main);
+    Clip_Alpha("mc_single_chara_l", s->imageAlpha);
     const FlashRef name = Clip_Ref(nullptr, "mc_name_text_l"), form = Clip_Ref(nullptr, "mc_form_text_l");
     if (s->state.image >= 0 && s->state.image < kChrTblRows) {
         TextBox_AttachLine(main, &name, 0, 0, s->state.image, &s->box[0]);
         TextBox_AttachLine(main, &form, 0, 0, s->state.image, &s->box[1]);
     }
-    for (int n = 1; n <= kUbCustomSets; n++) {
-        char plate[32];
-        std::snprintf(plate, sizeof plate, "mc_custom_plate_%d", n);
-        Color(plates, plate, n - 1 < s->state.customCount ? kAlphaOne : kDim);
-    }
-    Clip_Use(plates);
-    for (int n = 1; n <= kUbColorPlates; n++) {
-        char plate[32];
-        std::snprintf(plate, sizeof plate, "mc_color_plate_%d", n);
-        Clip_Show(plate, n - 1 == s->state.entry.color && n - 1 < s->state.colorCount);
-    }
+    UbPick_DrawPlates(plates, s->state.customCount, s->state.entry.color, s->state.colorCount);
     KrvCostume_FixArrows(plates);
     Clip_Use(grid);
     const bool arrows = s->rows >= 2 && !(s->state.flags & kUbPickForm);
     Clip_Show("mc_yajirusi_up", arrows);
     Clip_Show("mc_yajirusi_down", arrows);
-    Flash_PortPortraits(s->texA[kPortraitSlot], 0);
-    for (Flash &f : s->flash) Flash_Draw(&f);
-    Flash_PortPortraits(0, 0);
-    MsgWin_Draw(0, 0, s->voiceLine);
-    ItemPanel_Draw(0);
-    ItemHelp_Draw(s->state.helpItem);
-    Port_MenuPage(0);
+    UbPick_DrawTail(s->flash, static_cast<int>(std::size(s->flash)), s->texA[kPortraitSlot], s->voiceLine, s->state.helpItem);
 }
 
 int SoloSel_Run(int section) {

@@ -1,4 +1,5 @@
-// The picks' shared input steps: grid, forms, custom item set, item panel, item help, colour.
+// The picks' shared input steps (grid, forms, custom item set, item panel, item help, colour) and
+// their shared drawing of the plates and the last steps.
 #include "menu/challenge/ub_pick_steps.h"
 
 #include <cstdio>
@@ -8,7 +9,10 @@
 #include "menu/challenge/ub_team_sel.h"
 #include "menu/collection/data_center.h"
 #include "menu/core/chr_tbl.h"
+#include "menu/core/clip_draw.h"
+#include "menu/core/menu_win.h"
 #include "menu/select/item_panel.h"
+#include "port/overlay/menu_parts.h"
 
 namespace {
 
@@ -213,4 +217,28 @@ void UbPick_Input(UbPickState *s, const UbPickHooks *h, u32 pressed, u32 repeat)
     case kUbStepColor: ColorStep(s, h, pressed, repeat); break;
     default: break;
     }
+}
+
+void UbPick_DrawPlates(Flash *plates, s32 customLit, s32 color, s32 colorCount) {
+    constexpr f32 kLit = F32(0x3F800000), kDim = F32(0x3E99999A);  // 1, 0.3
+    Clip_Use(plates);
+    char plate[32];
+    for (int n = 1; n <= kUbCustomSets; n++) {
+        std::snprintf(plate, sizeof plate, "mc_custom_plate_%d", n);
+        Clip_Color(plate, n - 1 < customLit ? kLit : kDim);
+    }
+    for (int n = 1; n <= kUbColorPlates; n++) {
+        std::snprintf(plate, sizeof plate, "mc_color_plate_%d", n);
+        Clip_Show(plate, n - 1 == color && n - 1 < colorCount);
+    }
+}
+
+void UbPick_DrawTail(Flash *flashes, int count, GAddr portrait, s32 voiceLine, s32 helpItem) {
+    Flash_PortPortraits(portrait, 0);
+    for (int i = 0; i < count; i++) Flash_Draw(&flashes[i]);
+    Flash_PortPortraits(0, 0);
+    MsgWin_Draw(0, 0, voiceLine);
+    ItemPanel_Draw(0);
+    ItemHelp_Draw(helpItem);
+    Port_MenuPage(0);
 }

@@ -2,6 +2,7 @@
 // display and the closing voice.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "gfx/dma.h"
 #include "gfx/sprite.h"
@@ -248,16 +249,6 @@ void LDecided(void *) {
 }
 bool LMayLeave(void *) { return UbPortrait_Idle(&T()->portrait); }
 
-void Alpha(Flash *f, const char *name, f32 a) {
-    Clip_Use(f);
-    const FlashRef r = Clip_Ref(nullptr, name);
-    Flash_ClipSetAlpha(f, &r, a);
-}
-void Color(Flash *f, const char *name, f32 c) {
-    Clip_Use(f);
-    const FlashRef r = Clip_Ref(nullptr, name);
-    Flash_ClipSetColor(f, &r, c);
-}
 // A 32 x 32 digit cell of the cost sheet.
 void Digit(const char *name, s32 d) {
     const s32 v = d < 0 ? 0 : d;
@@ -496,7 +487,8 @@ void UbTeamSel_Draw() {
     Flash *main = &t->flash[0], *slots = &t->flash[1], *grid = &t->flash[2], *plates = &t->flash[3];
     UbGuides_Draw(main, &t->guides, 0, kGuideA, t->talker == 0);
     UbGuides_Draw(main, &t->guides, 1, kGuideB, t->talker == 1);
-    Alpha(main, "mc_single_chara_l", t->faceAlpha);
+    Clip_Use(main);
+    Clip_Alpha("mc_single_chara_l", t->faceAlpha);
     if (Fighter(t->state.chara)) {
         Clip_Use(main);
         const FlashRef name = Clip_Ref(nullptr, "mc_name_text_l"), form = Clip_Ref(nullptr, "mc_form_text_l");
@@ -519,8 +511,7 @@ void UbTeamSel_Draw() {
         std::snprintf(cost, sizeof cost, "mc_dp_num_%03d", i);
         const bool marker = id < 0 || id >= kUbTeamMarkerFrom;
         const bool refused = !marker && ((t->rule.on && !UbTeamSel_FitsDp(id)) || !UbTeamSel_IsCharaFree(id));
-        Color(grid, chip, refused ? kDim : kAlphaOne);
-        Clip_Use(grid);
+        Clip_Color(chip, refused ? kDim : kAlphaOne);
         Clip_Show(cost, t->rule.on && !marker);
         if (t->rule.on && !marker) Digit(cost, ChrTbl_GetCost(id));
     }
@@ -530,24 +521,8 @@ void UbTeamSel_Draw() {
         std::snprintf(plate, sizeof plate, "mc_team_plate_%d", i);
         Clip_Uv(plate, 64 * (i % 4), 72 * (i / 4), 64 * (i % 4) + 64, 72 * (i / 4) + 72);
     }
-    for (int n = 1; n <= kUbCustomSets; n++) {
-        char plate[32];
-        std::snprintf(plate, sizeof plate, "mc_custom_plate_%d", n);
-        Color(plates, plate, kAlphaOne);
-    }
-    Clip_Use(plates);
-    for (int n = 1; n <= kUbColorPlates; n++) {
-        char plate[32];
-        std::snprintf(plate, sizeof plate, "mc_color_plate_%d", n);
-        Clip_Show(plate, n - 1 == t->pick.entry.color && n - 1 < t->pick.colorCount);
-    }
-    Flash_PortPortraits(t->tex0[kFaceSlot], 0);
-    for (Flash &f : t->flash) Flash_Draw(&f);
-    Flash_PortPortraits(0, 0);
-    MsgWin_Draw(0, 0, t->voiceLine);
-    ItemPanel_Draw(0);
-    ItemHelp_Draw(t->pick.helpItem);
-    Port_MenuPage(0);
+    UbPick_DrawPlates(plates, kUbCustomSets, t->pick.entry.color, t->pick.colorCount);
+    UbPick_DrawTail(t->flash, static_cast<int>(std::size(t->flash)), t->tex0[kFaceSlot], t->voiceLine, t->pick.helpItem);
 }
 
 int UbTeamSel_Run(int section) {

@@ -28,6 +28,15 @@ void Clip_Uv(const FlashRef &ref, s32 x0, s32 y0, s32 x1, s32 y1) {
 }
 void Clip_Uv(const char *name, s32 x0, s32 y0, s32 x1, s32 y1) { Clip_Uv(Clip_Ref(nullptr, name), x0, y0, x1, y1); }
 
+void Clip_Alpha(const char *name, f32 a) {
+    const FlashRef r = Clip_Ref(nullptr, name);
+    if (sFlash) Flash_ClipSetAlpha(sFlash, &r, a);
+}
+void Clip_Color(const char *name, f32 c) {
+    const FlashRef r = Clip_Ref(nullptr, name);
+    if (sFlash) Flash_ClipSetColor(sFlash, &r, c);
+}
+
 void Clip_Goto(Flash *flash, const char *clip, const char *label) {
     FlashRef ref{-1, 0};
     Flash_FindLabel(flash, nullptr, clip, &ref);

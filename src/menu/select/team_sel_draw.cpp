@@ -30,10 +30,6 @@ const TeamSelNeighbours &N() { return TeamSel_Neighbours(); }
 
 constexpr int kFaceSlot[2] = {23, 22};  // main clip texture slots of the two faces
 
-void Alpha(const char *name, f32 a) {
-    const FlashRef r = Clip_Ref(nullptr, name);
-    Flash_ClipSetAlpha(Clip_Flash(), &r, a);
-}
 const char *Suffix(int side) { return side ? "r" : "l"; }
 
 // The picture each stageRes buffer holds once unpacked and checked (0: none, or a damaged file),
@@ -245,7 +241,7 @@ void TeamSel_DrawFaces() {
             t->faceAlpha[side] = kZero;
         }
         snprintf(name, sizeof name, "mc_single_chara_%s", Suffix(side));
-        Alpha(name, mapOpen ? kZero : t->faceAlpha[side]);
+        Clip_Alpha(name, mapOpen ? kZero : t->faceAlpha[side]);
         Clip_Show(name, !mapOpen);
         const int line = s->chara >= 0 ? s->chara : 0;
         snprintf(name, sizeof name, "mc_name_text_%s", Suffix(side));
@@ -434,7 +430,7 @@ void TeamSel_DrawGridPanel(s32 side) {
         const bool free = !real || TeamSel_IsCharaFree(side, id);
         f32 a = free ? kOne : F32(0x3ECCCCCD);  // 0.4
         if (tp && real && !TeamSel_FitsDp(side, id)) a = F32(0x3ECCCCCD);
-        Alpha(name, a);
+        Clip_Alpha(name, a);
         snprintf(name, sizeof name, "mc_dp_num_%03d", i);
         Clip_Show(name, tp && real);
         if (tp && real) {
