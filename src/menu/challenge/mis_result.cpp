@@ -159,7 +159,7 @@ void Draw() {
     Port_MenuFill(1);
     if (sS.bg) Sprite_DrawPicture(Port_Ptr<TexFile>(sS.bg), 0, 0, 128);
     Port_MenuFill(0);
-    UbGuides_Draw(sS.flash, &sS.guides, 0, kGuide, sS.voice.line >= 0);
+    UbGuides_Draw(sS.flash, &sS.guides, 0, kGuide, true);  // one figure: the mouth always moves
     UbScoreScreen_DrawScore(&sS, m.flow, kMisNameLine + m.mission);
     Clip_Use(sS.flash);
     Clip_Show(m.flow.outcome == kUbScoreWon ? "mc_win_text" : "mc_lose_text", true);

@@ -135,7 +135,7 @@ void SelDraw(void *) {
     Port_MenuFill(1);
     if (sSel.bg) Sprite_DrawPicture(Port_Ptr<TexFile>(sSel.bg), 0, 0, 128);
     Port_MenuFill(0);
-    UbGuides_Draw(sSel.flash, &sSel.guides, 0, kGuide, sSel.voice.line >= 0);
+    UbGuides_Draw(sSel.flash, &sSel.guides, 0, kGuide, true);  // one figure: the mouth always moves
     Clip_Use(sSel.flash);
     for (int c = 0; c < kSelPlates; c++) {
         char plate[32];
@@ -209,7 +209,7 @@ void ResDraw(void *) {
     Port_MenuFill(1);
     if (sRes.bg) Sprite_DrawPicture(Port_Ptr<TexFile>(sRes.bg), 0, 0, 128);
     Port_MenuFill(0);
-    UbGuides_Draw(sRes.flash, &sRes.guides, 0, kGuide, sRes.voice.line >= 0);
+    UbGuides_Draw(sRes.flash, &sRes.guides, 0, kGuide, true);
     UbScoreScreen_DrawScore(&sRes, r.flow, r.flow.outcome == kUbScoreWon ? kWonLine : kLostLine);
     Clip_Use(sRes.flash);
     Clip_Show("mc_newrecord_text", r.o.newRecord != 0);
