@@ -2,6 +2,7 @@
 // test fixtures' table listing, and the result's clears and rewards.
 #pragma once
 
+#include "menu/challenge/ub_result_flow.h"
 #include "menu/challenge/ub_score.h"
 #include "menu/challenge/ub_tables.h"
 #include "port/core/types.h"
@@ -86,3 +87,27 @@ MisOutcome MisResult_Score(const BattleResult *result, const UbPrices *prices, s
 // Voice request at the rank reveal (rank 4: 16, else 17 or 18).
 s32 MisResult_RankRequest(s32 rank);
 s32 MisResult_VoiceLine(s32 request);
+
+// ---- result screen ----
+// States after the shared flow (0..3): the clear animation, the item panel, decided.
+enum : s32 { kMisResClear = 4, kMisResItem = 5, kMisResDone = 6 };
+struct MisResult {
+    UbResultFlow flow;
+    MisOutcome o;
+    s32 mission;
+    s32 state;
+    s32 voiceReq;  // request for the screen's voice script, 0 none
+    s32 flags;     // kUbFlag* bits
+    s32 timer;
+    s32 result;  // 1, or 0 when the clear animation was confirmed away
+};
+extern MisResult gMisResult;
+// Starts the steps over the scored battle `score` of `mission`.
+void MisResult_Begin(const MisOutcome &o, const UbScore &score, s32 mission, Flash *clip);
+// One input step: `trig` the main clip's trigger bits since the last step, the pad's game masks.
+void MisResult_Input(u32 trig, u32 pressed, u32 repeat);
+// The flow's speech turned into the screen's voice request.
+s32 MisResult_Request(s32 say);
+// Drawing callbacks of the fireworks: the scissor around the result window, then the whole screen.
+void MisResult_ClipScissorOn(u32);
+void MisResult_ClipScissorOff(u32);

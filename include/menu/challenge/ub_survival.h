@@ -1,5 +1,6 @@
 // Survival: three courses of fifty opponents from a pool, and the result's best and item.
 #pragma once
+#include "menu/challenge/ub_result_flow.h"
 #include "menu/challenge/ub_score.h"
 #include "menu/challenge/ub_tables.h"
 #include "port/core/types.h"
@@ -48,3 +49,22 @@ SurvOutcome SurvResult_Score(const BattleResult *result, const UbPrices *prices,
 // Voice request at the rank reveal: 15 with fifty foes, 11 for rank 4, else 12 or 13.
 s32 SurvResult_RankRequest(const UbScore &score);
 s32 SurvResult_VoiceLine(s32 request);
+
+// ---- result screen ----
+// States after the shared flow (0..3): the item panel, decided.
+enum : s32 { kSurvResItem = 4, kSurvResDone = 5 };
+struct SurvResult {
+    UbResultFlow flow;
+    SurvOutcome o;
+    s32 course;
+    s32 state;
+    s32 voiceReq;  // request for the screen's voice script, 0 none
+    s32 flags;     // kUbFlag* bits
+    s32 timer;
+};
+extern SurvResult gSurvResult;
+void SurvResult_Begin(const SurvOutcome &o, const UbScore &score, s32 course, Flash *clip);
+// One input step: `trig` the main clip's trigger bits since the last step, the pad's game masks.
+void SurvResult_Input(u32 trig, u32 pressed, u32 repeat);
+// The flow's speech turned into the screen's voice request.
+s32 SurvResult_Request(s32 say);

@@ -3,9 +3,6 @@
 #include "menu/challenge/ub_main.h"
 #include "port/core/pending.h"
 
-PENDING int MisResult_Run(int) { return 0; }
-PENDING int SurvSel_Run(int) { return 0; }
-PENDING int SurvResult_Run(int) { return 0; }
 PENDING int SimTop_Run(int) { return 0; }
 PENDING int SimDay_Run(int) { return 0; }
 PENDING int SimResult_Run(int) { return 1; }
