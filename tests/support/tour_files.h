@@ -11,15 +11,18 @@
 #include "menu/story/tour.h"
 #include "menu_pack_file.h"
 #include "title_menu_files.h"
+#include "versus_files.h"
 
 namespace tourfile {
 using clipfile::Append;
 using clipfile::Bytes;
 using menufile::Part;
 
-constexpr int kArchiveFile = 453;    // base file 449 + 4 (menu archive 4)
-constexpr int kBracketFile = 455;    // base file 449 + 6, + kind
+constexpr int kArchiveFile = 451;     // base file 449 + 2 (menu archive 4)
+constexpr int kBracketFile = 455;     // base file 449 + 6, + kind
 constexpr int kBackgroundFile = 969;  // + kind
+constexpr int kInviteFile = 964;      // + band
+constexpr int kPortraitFile = 1820;   // + fighter
 
 inline void Put32(Bytes &b, size_t at, uint32_t v) {
     for (int k = 0; k < 4; k++) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
@@ -89,9 +92,8 @@ inline Bytes MenuClip() {
                                         "fl_taikai_setumei_in", "fl_taikai_setumei_cancel", "fl_nanidoi_in",
                                         "fl_nanidoi_cancel", "fl_ninzu_in", "fl_ninzu_cancel"});
 }
-inline Bytes InviteClip() {
-    return menufile::ScreenClip({{"mc_invite", 100, 100, {}, {}, 0}}, {"fl_taikai_syotai_in", "fl_taikai_syotai_out"});
-}
+inline Bytes AnimClip(const std::vector<Part> &parts, const std::vector<std::string> &labels);
+inline Bytes InviteClip() { return AnimClip({{"mc_invite", 100, 100, {}, {}, 0}}, {"fl_taikai_syotai_in", "fl_taikai_syotai_out"}); }
 
 // The menu's section: 1 clip, 2 background, 3 textures, 4 the invitation clip, 5 message window,
 // 6 icon window, 7 icon textures, 8 messages, 9 subtitles, 10 the prize table.
@@ -111,6 +113,13 @@ inline Bytes MenuSection() {
     e[9] = Bytes(4, 0);
     e[10] = Info();
     return menupack::Pack(e);
+}
+
+// Fighter names (and form names): one short line per fighter id.
+inline Bytes Names() {
+    std::vector<std::u16string> names;
+    for (int i = 0; i < 250; i++) names.push_back(u"\uFEFFF" + std::u16string(1, static_cast<char16_t>('A' + i % 26)));
+    return menupack::TextBlock(names);
 }
 
 inline Bytes EntryPanelClip() {
@@ -162,14 +171,14 @@ inline Bytes EntrySection(const std::vector<int32_t> &grid) {
     e[3] = PlatesClip();
     for (int k = 0; k < kTourKinds; k++) e[4 + k] = GuideClip(k == 4 ? 2 : 1);
     for (int k = 9; k <= 12; k++) e[k] = menupack::TexFile(std::vector<Image>(8, grey));
-    e[13] = menupack::ItemWindowPack();
+    e[13] = versusfile::ItemPanelPack();
     e[14] = menupack::MessageWindowPack();
-    e[15] = menupack::ItemWindowPack();
+    e[15] = menupack::MessageWindowPack();
     e[16] = menufile::MenuMessages(256);
     e[17] = Bytes(4, 0);
-    e[18] = Bytes(4, 0);
-    e[19] = menufile::MenuMessages(256);
-    e[20] = menufile::MenuMessages(256);
+    e[18] = versusfile::ChipPack(250);
+    e[19] = Names();
+    e[20] = Names();
     e[21] = Tables(grid);
     return menupack::Pack(e);
 }
@@ -186,4 +195,112 @@ inline std::string Archive(const Bytes &menu, const Bytes &entry) {
     return std::string(arc.begin(), arc.end());
 }
 inline std::string Archive(const std::vector<int32_t> &grid) { return Archive(MenuSection(), EntrySection(grid)); }
+
+// A clip like a screen clip whose first frame and every label frame also raise the end mark (and
+// trigger and sound bit 0), so the screens' waits on an animation's end go on at once.
+inline Bytes AnimClip(const std::vector<Part> &parts, const std::vector<std::string> &labels) {
+    using namespace clipfile;
+    Clip c;
+    c.shapes = menufile::Shapes();
+    for (int k = 0; k < 4; k++) c.timelines.push_back({1, {{"", PlaceShape(1, k, Matrix(0))}}});
+    auto ending = [] {
+        Bytes a = ActCommand("trigger", "end");
+        Append(a, ActCommand("trig", "0"));
+        Append(a, ActCommand("se", "0"));
+        Append(a, ActStop());
+        return a;
+    };
+    Bytes f0;
+    int depth = 1;
+    for (const Part &p : parts) {
+        Append(f0, PlaceClip(depth++, p.shape, Move(p.x * 20, p.y * 20), p.name));
+        c.instances.push_back(p.shape);
+    }
+    Bytes start = ActCommand("pad", "true");
+    Append(start, ending());
+    Append(f0, Actions(start));
+    c.main.depths = static_cast<int>(parts.size());
+    c.main.frames = {{"", f0}};
+    for (const std::string &l : labels) c.main.frames.push_back({l, Actions(ending())});
+    return Build(c);
+}
+
+inline Bytes Packed(const std::vector<Bytes> &entries) { return menufile::StoredBytePairs(menupack::Pack(entries)); }
+
+// A bracket archive: 1..6 clips (bracket, versus, win, guide, result panel, title), 7..11
+// textures, 12 message window, 13 card questions, 14 get window, 15 messages, 16 subtitles, 17
+// names, 18 forms, 19 chips, 20 the table block.
+inline Bytes BracketArchive(const std::vector<int32_t> &grid) {
+    using menupack::Image;
+    const Image grey{8, 8, menupack::GreyTexel};
+    std::vector<Bytes> e(21);
+    e[0] = Bytes(4, 0);
+    std::vector<Part> tree;
+    for (int i = 0; i < kTourEntrants; i++) {
+        tree.push_back({Num("mc_tournament_frame_%d", i), 0, 0, {}, {}, 0});
+        tree.push_back({Num("mc_tournament_chara%d", i), 0, 0, {}, {}, 1});
+    }
+    tree.push_back({"mc_yajirusi_r", 480, 200, {}, {}, 2});
+    tree.push_back({"mc_yajirusi_l", 10, 200, {}, {}, 2});
+    e[1] = AnimClip(tree, {});
+    std::vector<std::string> vs, win;
+    for (int n = 1; n <= 5; n++) {
+        vs.push_back(Num("fr_vs_action_%d", n));
+        win.push_back(Num("fr_win_action_%dL", n));
+        win.push_back(Num("fr_win_action_%dR", n));
+    }
+    e[2] = AnimClip({{"mc_vs_frame", 200, 200, {}, {}, 1}}, vs);
+    e[3] = AnimClip({{"mc_win_frame", 200, 180, {}, {}, 1}}, win);
+    e[4] = menufile::ScreenClip({{"mc_guide_01_0", 20, 300, {"mc_guide_01_0_eye", "mc_guide_01_0_mouth"}, {}, 0},
+                                 {"mc_guide_02_0", 220, 300, {"mc_guide_02_0_eye", "mc_guide_02_0_mouth"}, {}, 0}},
+                                {"fl_guide_in", "fl_guide_out"});
+    std::vector<Part> panel;
+    for (const char *side : {"l", "r"})
+        for (const char *n : {"mc_name_text_", "mc_form_text_", "mc_player_plate_", "mc_win_mark_"})
+            panel.push_back({std::string(n) + side, side[0] == 'l' ? 40 : 300, 100, {}, {}, 0});
+    e[5] = AnimClip(panel, {"fl_in", "fl_out"});
+    e[6] = AnimClip({{"mc_round_title", 120, 20, {}, {}, 0}, {"mc_result_text", 120, 60, {}, {}, 0}},
+                    {"fl_title_in", "fl_direct_out", "fl_haiboku_in", "fl_yusyo_in", "fl_yusyo_out", "fl_jyunyusyo_in"});
+    for (int k = 7; k <= 11; k++) e[k] = menupack::TexFile(std::vector<Image>(8, grey));
+    e[12] = menupack::MessageWindowPack();
+    e[13] = menufile::DialogFile();
+    e[14] = menupack::ItemWindowPack();
+    e[15] = menufile::MenuMessages(256);
+    e[16] = Bytes(4, 0);
+    e[17] = Names();
+    e[18] = Names();
+    e[19] = versusfile::ChipPack(250);
+    e[20] = Tables(grid);
+    return Packed(e);
+}
+
+// A background file: 1 clip (the cloud layer), 2 the picture, 3 textures.
+inline Bytes Background() {
+    using menupack::Image;
+    std::vector<Bytes> e(4);
+    e[0] = Bytes(4, 0);
+    e[1] = menufile::ScreenClip({{"mc_bg_move_obj_kumo", 0, 40, {}, {}, 3}}, {});
+    e[2] = menupack::TexFile({Image{64, 64, menufile::SkyTexel}});
+    e[3] = menupack::TexFile(std::vector<Image>(11, {8, 8, menupack::GreyTexel}));
+    return Packed(e);
+}
+// An invitation picture: a pack whose entry 1 is its texture file.
+inline Bytes Invitation() {
+    return Packed({Bytes(4, 0), menupack::TexFile({menupack::Image{64, 32, menufile::NoticeTexel}})});
+}
+
+inline std::string Str(const Bytes &b) { return std::string(b.begin(), b.end()); }
+
+// Everything a tournament over `grid` reads, in a synthetic install's data folder.
+inline void WriteTourFiles(const std::string &gamedata, void (*write)(const std::string &, const std::string &),
+                           const std::vector<int32_t> &grid) {
+    write(gamedata + versusfile::DiscPath(kArchiveFile), Archive(grid));
+    for (int k = 0; k < kTourKinds; k++) {
+        write(gamedata + versusfile::DiscPath(kBracketFile + k), Str(BracketArchive(grid)));
+        write(gamedata + versusfile::DiscPath(kBackgroundFile + k), Str(Background()));
+        write(gamedata + versusfile::DiscPath(kInviteFile + k), Str(Invitation()));
+    }
+    for (int32_t f : grid)
+        if (f >= 0 && f <= 160) write(gamedata + versusfile::DiscPath(kPortraitFile + f), versusfile::FacePicture());
+}
 }  // namespace tourfile

@@ -75,7 +75,10 @@ void RClip(int clip, int plate, const char *label) {
     case 1: std::snprintf(name, sizeof name, "mc_taikai_plate_%02d", static_cast<int>(m->st.cursor[1] + 1)); break;
     case 2: std::snprintf(name, sizeof name, "mc_taikaititle_plate"); break;
     case 3: std::snprintf(name, sizeof name, "mc_zorvane_off_%02d", static_cast<int>(m->st.cursor[3] + 1)); break;
-    default: Clip_GotoLabel(f, label); return;
+    default:
+        Clip_GotoLabel(f, label);
+        Flash_Play(f, 1);
+        return;
     }
     Clip_Goto(f, name, label);
 }
@@ -228,7 +231,9 @@ int TourMenu_Step(u32 repeat, u32 pressed) {
         return 0;
     }
     if (st.seq != 0 || !(m->flash[0].flags & kFlashInput)) return 0;
+    const s32 level = st.level;
     TourMenu_Input(&st, save, repeat, pressed);
+    if (st.level != level && Port_EnvOn(Sw::RenderTest)) TEST_LINE(TourMenuLevel, static_cast<int>(st.level));
     if (st.fadingOut == 1) {
         // Backing out of the first step: fade to black and leave with 0.
         st.fadingOut = 2;
