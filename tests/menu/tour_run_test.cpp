@@ -25,12 +25,13 @@ void Add(std::vector<std::string> &p, const char *press, int times = 1) {
     for (int k = 0; k < times; k++) p.push_back(press);
 }
 
-TEST(TourRun, FreeWayKindZeroOneEntrantToTheFirstMatchAndTheBracketAgain) {
-    pid_t display = -1;
-    Test_StartPrivateDisplay(&display);
-    const std::string dir = Test_InstallGame("tour-run-road");
+std::string Install(const std::string &name, bool damagedBracket) {
+    const std::string dir = Test_InstallGame(name);
     menufile::WriteTitleMenuFiles(dir + "/gamedata", Write);
     tourfile::WriteTourFiles(dir + "/gamedata", Write, {4, 11});
+    if (damagedBracket)
+        Write(dir + "/gamedata" + versusfile::DiscPath(tourfile::kBracketFile),
+              tourfile::Str(tourfile::BracketArchive({4, 11}, true)));
     Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
     // Kind 0's first rounds are fought on stage 4: the synthetic data's stage 12 stands in (its bank,
     // file 1424 + stage, and the stage, file 1523 + stage); the mirror match's second portrait.
@@ -38,8 +39,33 @@ TEST(TourRun, FreeWayKindZeroOneEntrantToTheFirstMatchAndTheBracketAgain) {
     Test_WriteFile(disc + "01427.bin", Test_ReadFile(disc + "01435.bin"));
     Test_WriteFile(disc + "01526.bin", Test_ReadFile(disc + "01534.bin"));
     Test_WriteFile(dir + "/gamedata" + versusfile::MirrorPortraitPath(), std::string(2048, '\0'));
-    // Title, main menu, its third entry (the tournament).
+    return dir;
+}
+
+std::vector<std::string> Env(const std::string &dir, const std::string &shots) {
+    return {"QOR_DATA",
+            "QOR_SETTINGS=" + dir + "/settings.txt",
+            "QOR_SAVES=" + dir + "/saves",
+            "KRV_RENDER_TEST=1",
+            "KRV_BATTLE_FRAMES=240",
+            "QOR_PAD_PLAY=" + dir + "/pad.bin",
+            "QOR_PAD",
+            "QOR_MENU_MODE",
+            "QOR_MKO",
+            "QOR_DEMO",
+            "QOR_REPLAY",
+            "KRV_MAINMENU_REVIEW",
+            "QOR_GS",
+            "QOR_GPU_API=gl",
+            "QOR_SCALE=1",
+            "QOR_UNCAPPED=1",
+            "QOR_UI_SHOT=" + shots};
+}
+
+// From the title to the tournament's entry select, its fighter chosen.
+std::vector<std::string> TitleToTheBracket() {
     std::vector<std::string> p = {"start", "cross", "cross"};
+    // Main menu: its third entry (the tournament).
     Add(p, "wait", 8);
     Add(p, "down", 2);
     Add(p, "cross");
@@ -66,6 +92,14 @@ TEST(TourRun, FreeWayKindZeroOneEntrantToTheFirstMatchAndTheBracketAgain) {
         Add(p, "wait");
     }
     Add(p, "wait", 8);
+    return p;
+}
+
+TEST(TourRun, FreeWayKindZeroOneEntrantToTheFirstMatchAndTheBracketAgain) {
+    pid_t display = -1;
+    Test_StartPrivateDisplay(&display);
+    const std::string dir = Install("tour-run-road", false);
+    std::vector<std::string> p = TitleToTheBracket();
     // Bracket: the opening and the round's talk, then the first match and its talk.
     for (int k = 0; k < 8; k++) {
         Add(p, "cross");
@@ -84,23 +118,7 @@ TEST(TourRun, FreeWayKindZeroOneEntrantToTheFirstMatchAndTheBracketAgain) {
         shots.push_back(dir + "/tour" + std::to_string(frame) + ".png");
         shotList += (shotList.empty() ? "" : ",") + std::to_string(frame) + ":" + shots.back();
     }
-    const std::vector<std::string> env = {"QOR_DATA",
-                                          "QOR_SETTINGS=" + dir + "/settings.txt",
-                                          "QOR_SAVES=" + dir + "/saves",
-                                          "KRV_RENDER_TEST=1",
-                                          "KRV_BATTLE_FRAMES=240",
-                                          "QOR_PAD_PLAY=" + dir + "/pad.bin",
-                                          "QOR_PAD",
-                                          "QOR_MENU_MODE",
-                                          "QOR_MKO",
-                                          "QOR_DEMO",
-                                          "QOR_REPLAY",
-                                          "KRV_MAINMENU_REVIEW",
-                                          "QOR_GS",
-                                          "QOR_GPU_API=gl",
-                                          "QOR_SCALE=1",
-                                          "QOR_UNCAPPED=1",
-                                          "QOR_UI_SHOT=" + shotList};
+    const std::vector<std::string> env = Env(dir, shotList);
     const std::string errPath = dir + "/run.err";
     const bool ok = Test_RunUntil(dir + "/Zarnoth", env, dir, dir + "/run.out", errPath, 300, [&] {
         const std::string e = ReadIfThere(errPath);
@@ -134,6 +152,43 @@ TEST(TourRun, FreeWayKindZeroOneEntrantToTheFirstMatchAndTheBracketAgain) {
         if (Test_FileExists(png) && Test_DrawnShare(png, &w, &h) > 0.1) drawn++;
     }
     EXPECT_GE(drawn, 6) << e;
+}
+
+// A bracket archive whose table block is damaged: one "qor:" line as the bracket opens, the main
+// menu again, the card's save as it was.
+TEST(TourRun, ADamagedBracketArchiveGoesBackToTheMainMenu) {
+    pid_t display = -1;
+    Test_StartPrivateDisplay(&display);
+    const std::string dir = Install("tour-run-damaged", true);
+    std::vector<std::string> p = TitleToTheBracket();
+    Add(p, "wait", 20);
+    Test_WriteFile(dir + "/pad.bin", Test_PadScript(p, 140, 120));
+    const std::string shot = dir + "/main_menu_again.png";
+    const int frame = 140 + 12 * static_cast<int>(p.size());
+    const std::string errPath = dir + "/run.err";
+    std::string cardBefore;
+    const std::string card = dir + "/saves/card1/BAKVRL-83016KLXM3/BAKVRL-83016KLXM3";
+    const bool ok = Test_RunUntil(dir + "/Zarnoth", Env(dir, std::to_string(frame) + ":" + shot), dir, dir + "/run.out",
+                                  errPath, 300, [&] {
+                                      const std::string e = ReadIfThere(errPath);
+                                      // The card as the main menu's own save left it, before the tournament.
+                                      if (cardBefore.empty() && e.find("krv: tournament screen menu") != std::string::npos)
+                                          cardBefore = ReadIfThere(card);
+                                      return Test_FileExists(shot);
+                                  });
+    const std::string e = ReadIfThere(errPath);
+    EXPECT_TRUE(ok) << e;
+    const size_t entrant = e.find("krv: tournament entrant 0 is fighter 4 costume 0\n");
+    ASSERT_NE(entrant, std::string::npos) << e;
+    const size_t fault = e.find("qor: the tournament bracket's data (section 455) is missing or damaged", entrant);
+    ASSERT_NE(fault, std::string::npos) << e;
+    EXPECT_EQ(e.find("qor: the tournament", fault + 1), std::string::npos) << e;  // one line
+    EXPECT_EQ(e.find("krv: tournament screen bracket"), std::string::npos) << e;
+    const size_t again = e.find("krv: main menu has", fault);
+    EXPECT_NE(again, std::string::npos) << e;
+    EXPECT_EQ(ReadIfThere(card), cardBefore);
+    int w = 0, h = 0;
+    EXPECT_GT(Test_DrawnShare(shot, &w, &h), 0.1) << e;
 }
 
 }  // namespace

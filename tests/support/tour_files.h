@@ -230,7 +230,8 @@ inline Bytes Packed(const std::vector<Bytes> &entries) { return menufile::Stored
 // A bracket archive: 1..6 clips (bracket, versus, win, guide, result panel, title), 7..11
 // textures, 12 message window, 13 card questions, 14 get window, 15 messages, 16 subtitles, 17
 // names, 18 forms, 19 chips, 20 the table block.
-inline Bytes BracketArchive(const std::vector<int32_t> &grid) {
+// With `damaged` its grid count is 0, which the table reader refuses.
+inline Bytes BracketArchive(const std::vector<int32_t> &grid, bool damaged = false) {
     using menupack::Image;
     const Image grey{8, 8, menupack::GreyTexel};
     std::vector<Bytes> e(21);
@@ -271,6 +272,7 @@ inline Bytes BracketArchive(const std::vector<int32_t> &grid) {
     e[18] = Names();
     e[19] = versusfile::ChipPack(250);
     e[20] = Tables(grid);
+    if (damaged) Put32(e[20], 16 + sizeof(LTourCpu) * kTourCpuRows + sizeof(LTourPrize) * kTourKinds, 0);
     return Packed(e);
 }
 
