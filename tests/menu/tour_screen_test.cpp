@@ -327,7 +327,7 @@ TEST_F(TourScreenTest, EntrantsChooseInTurnAndTheBracketGetsThem) {
     w.lineEnded = 1;
     for (int i = 0; i < 3; i++) EntrySel_UpdateEnd();
     EXPECT_EQ(w.lines.back(), 35);
-    EXPECT_EQ(e->flags & 0x3, 0x3);
+    EXPECT_EQ(e->flags & kESelDecided, kESelDecided);
     for (int i = 0; i < 17 && !ColorFade_IsFadingOut(); i++) EntrySel_Step(0, 0);
     EXPECT_TRUE(ColorFade_IsFadingOut());
     EXPECT_EQ(t->entrant[0].chara, 9);

@@ -78,6 +78,8 @@ enum : int {
     kESelPortraitBytes = 133120,
 };
 enum : s32 { kESelChangeImage = 0x1, kESelImageShown = 0x2, kESelFormStep = 0x40 };
+// Record flags: decided (0x1 and 0x2), first input done, the guide's opening line said.
+enum : s32 { kESelDecided = 0x3, kESelLeaving = 0x2, kESelFirstInput = 0x4, kESelReady = 0x8 };
 enum : s32 { kESelGrid = 0, kESelForm = 1, kESelCustom = 2, kESelItems = 3, kESelHelp = 4, kESelColor = 5 };
 struct ESelState {
     ESelEntry entry[kTourMaxHumans];

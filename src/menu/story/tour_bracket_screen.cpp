@@ -71,6 +71,7 @@ constexpr s32 kSlideEnd = 512, kSlideFrames = 30;
 constexpr f32 kKnockedOut = F32(0x3F19999A);  // 0.6
 constexpr f32 kBright = F32(0x3F800000);
 constexpr u32 kHeldLeft = 0x1, kHeldRight = 0x2;
+constexpr s32 kBrkLeaving = 0x2;  // of the decided bits: the leave timer runs
 
 BracketScreen *B() { return gBracket.get(); }
 SaveData *Save() { return gSaveData.get(); }
@@ -530,7 +531,7 @@ int Bracket_Step(u32 held, u32 pressed) {
         return 0;
     }
     if (s->fading || (gColorFade.flags & kColorFadeOutDone)) return s->loadState == 0 ? 1 : 0;
-    if (b.flags & 0x2) {
+    if (b.flags & kBrkLeaving) {
         if (b.timer > 0) {
             b.timer--;
         } else {

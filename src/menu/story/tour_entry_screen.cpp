@@ -526,7 +526,7 @@ void EntrySel_UseForTest(const ChrGridCell *grid, int count) {
     std::memcpy(e->grid, grid, sizeof(ChrGridCell) * static_cast<size_t>(e->gridCount));
     OpenCursors(e);
     e->state.flags |= kESelImageShown;
-    e->flags |= 0x4 | 0x8;
+    e->flags |= kESelFirstInput | kESelReady;
     e->flash[0].flags = kFlashInput;
 }
 
@@ -631,7 +631,7 @@ void EntrySel_UpdateEnd() {
         }
         return;
     case 3:
-        e->flags |= 0x1 | 0x2;
+        e->flags |= kESelDecided;
         e->timer = kLeaveFrames;
         e->endStep = 0;
         return;
@@ -642,10 +642,10 @@ void EntrySel_UpdateEnd() {
 void EntrySel_Input(s32 *result, u32 repeat, u32 pressed) {
     ESelScreen *e = E();
     if (!(e->flash[0].flags & kFlashInput)) return;
-    if (!(e->flags & 0x4)) {
+    if (!(e->flags & kESelFirstInput)) {
         ClipGoto(1, kClipChip, "fl_on_start");
         ClipGoto(0, kClipEntryText, "fl_loop");
-        e->flags |= 0x4;
+        e->flags |= kESelFirstInput;
     }
     // Kind 1: every entrant keeps the cursor the screen starts with.
     if (!EntrySel_DirectionsAllowed(e->kind)) repeat &= ~(kTourPadLeft | kTourPadRight | kTourPadUp | kTourPadDown);
@@ -656,8 +656,8 @@ void EntrySel_Input(s32 *result, u32 repeat, u32 pressed) {
 
 int EntrySel_Step(u32 repeat, u32 pressed) {
     ESelScreen *e = E();
-    if (!(e->flags & 0x8) && ColorFade_IsInDone() && (e->flash[0].flags & kFlashInput)) {
-        e->flags |= 0x8;
+    if (!(e->flags & kESelReady) && ColorFade_IsInDone() && (e->flash[0].flags & kFlashInput)) {
+        e->flags |= kESelReady;
         e->talker = 0;
         Say(e, kOpening[e->kind]);
     }
@@ -669,7 +669,7 @@ int EntrySel_Step(u32 repeat, u32 pressed) {
     }
     // The screen leaves only once no portrait load is pending.
     if (e->fading || (gColorFade.flags & kColorFadeOutDone)) return e->loadState == kLoadIdle ? 1 : 0;
-    if (e->flags & 0x2) {
+    if (e->flags & kESelLeaving) {
         if (e->timer > 0) {
             e->timer--;
             return 0;

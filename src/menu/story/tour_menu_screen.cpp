@@ -48,6 +48,7 @@ enum : int {
 constexpr int kInviteFile = 964;  // + band
 constexpr int kInviteFileBytes = 61440, kInviteBytes = 266240;
 constexpr int kOpeningSe = 348;
+constexpr s32 kTourMenuLeaving = 0x2;  // of the decided bits: the leave timer runs
 constexpr int kDigitW = 32, kDigitH = 32, kMoneyDigits = 7, kBlankCell = 10;
 constexpr f32 kBright = F32(0x3F800000), kDim = F32(0x3F000000);  // 1.0, 0.5
 
@@ -217,7 +218,7 @@ int TourMenu_Step(u32 repeat, u32 pressed) {
         return 0;
     }
     if (m->fading || (gColorFade.flags & kColorFadeOutDone)) return 1;
-    if (st.flags & 0x2) {
+    if (st.flags & kTourMenuLeaving) {
         if (st.leaveTimer > 0) {
             st.leaveTimer--;
         } else {
