@@ -104,6 +104,7 @@ struct ESelScreen {
     s32 talker, blink[2], talk[2];
     TextBox box[2];
     s32 kind, entryNum, result, fading;
+    s32 windows;  // 1 once the windows are open (closed again on leaving)
 };
 int EntrySel_Init(int section);
 void EntrySel_Term();
@@ -153,6 +154,7 @@ struct BracketScreen {
     GAddr portrait[2];  // texture entries of the two portraits (0 while not loaded)
     BracketModel model;
     s32 pose, talker, started, loadState, mcState, resumed, fading;
+    s32 windows;  // 1 once the windows and the card flow are open
     s32 blink[2], talk[2];
     ChrGridCell gridBuf[kTourGridMax + 3];
     s32 gridCount;

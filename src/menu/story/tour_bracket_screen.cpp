@@ -357,6 +357,7 @@ int Bracket_Init() {
     McFlow_Init();
     McFlow_SetDoneCb(0, OnSaveDone, 0);
     McFlow_SetDoneCb(1, OnSaveDone, 0);
+    s->windows = 1;
     for (int k = 0; k < 2; k++) {
         s->imageFile[k] = Block(kBrkPortraitFileBytes, 64);
         s->imageRes[k] = Block(kBrkPortraitBytes, 32);
@@ -384,9 +385,7 @@ void Bracket_UseForTest(const BracketTables *tbl) {
 void Bracket_Term() {
     BracketScreen *s = B();
     if (!s) return;
-    bool clips = true;
-    for (Flash &f : s->flash) clips = clips && f.root;
-    if (clips && s->bgFile) {
+    if (s->windows) {
         McFlow_Term();
         GetWin_Term();
         Dialog_Term();

@@ -480,6 +480,7 @@ int EntrySel_Init(int section) {
     ItemHelp_Init(MenuPack_Entry(e->res, kResItemHelp));
     MsgWin_Init(MenuPack_Entry(e->res, kResMsgWin), e->msgText, 0);
     MsgWin_Open();
+    e->windows = 1;
     e->chips = MenuPack_Entry(e->res, kResChips);
     e->nameText = MenuPack_Entry(e->res, kResNames);
     e->formText = MenuPack_Entry(e->res, kResForms);
@@ -502,9 +503,7 @@ int EntrySel_Init(int section) {
 void EntrySel_Term() {
     ESelScreen *e = E();
     if (!e) return;
-    bool clips = true;
-    for (Flash &f : e->flash) clips = clips && f.root;
-    if (clips) {
+    if (e->windows) {
         ItemHelp_Term();
         MsgWin_Term();
         ItemPanel_Term(0);
