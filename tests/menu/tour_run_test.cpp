@@ -21,6 +21,12 @@ namespace {
 void Write(const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); }
 std::string ReadIfThere(const std::string &path) { return Test_FileExists(path) ? Test_ReadFile(path) : ""; }
 
+// A picture the game has finished writing (it may be read while the file is still growing).
+bool Written(const std::string &png) {
+    int w = 0, h = 0;
+    return Test_FileExists(png) && Test_DrawnShare(png, &w, &h) >= 0;
+}
+
 void Add(std::vector<std::string> &p, const char *press, int times = 1) {
     for (int k = 0; k < times; k++) p.push_back(press);
 }
@@ -124,7 +130,7 @@ TEST(TourRun, FreeWayKindZeroOneEntrantToTheFirstMatchAndTheBracketAgain) {
         const std::string e = ReadIfThere(errPath);
         const size_t first = e.find("krv: tournament screen menu\n");
         return first != std::string::npos && e.find("krv: tournament screen menu\n", first + 1) != std::string::npos &&
-               Test_FileExists(shots.back());
+               Written(shots.back());
     });
     const std::string e = ReadIfThere(errPath);
     EXPECT_TRUE(ok) << e;
@@ -174,7 +180,7 @@ TEST(TourRun, ADamagedBracketArchiveGoesBackToTheMainMenu) {
                                       // The card as the main menu's own save left it, before the tournament.
                                       if (cardBefore.empty() && e.find("krv: tournament screen menu") != std::string::npos)
                                           cardBefore = ReadIfThere(card);
-                                      return Test_FileExists(shot);
+                                      return Written(shot);
                                   });
     const std::string e = ReadIfThere(errPath);
     EXPECT_TRUE(ok) << e;
