@@ -178,14 +178,14 @@ struct TourMenuHooks {
     int (*clipTrigger)(int clip);  // clip 1 raised trigger bit 0x1
 };
 void TourMenu_SetHooksForTest(const TourMenuHooks *h);
-// Pad bits the menu reads: direction from the repeat mask, confirm and cancel from the pressed one.
+// Game pad bits the menu reads: direction from the repeat mask, confirm and cancel from the pressed one.
 enum : u32 {
-    kTourPadUp = 0x1000,
-    kTourPadRight = 0x2000,
-    kTourPadDown = 0x4000,
-    kTourPadLeft = 0x8000,
-    kTourPadConfirm = 0x20,
-    kTourPadCancel = 0x40,
+    kTourPadUp = 0x8,
+    kTourPadRight = 0x2,
+    kTourPadDown = 0x4,
+    kTourPadLeft = 0x1,
+    kTourPadConfirm = 0x200,
+    kTourPadCancel = 0x400,
 };
 // One script step (seq != 0); `confirm` is the frame's confirm press.
 void TourMenu_UpdateSeq(TourMenuState *m, SaveData *save, int confirm, int cancel);

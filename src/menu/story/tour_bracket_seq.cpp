@@ -2,6 +2,7 @@
 // talk before a battle, the return after a battle, and the endings with their prizes and save.
 #include "menu/core/progress.h"
 #include "menu/story/tour.h"
+#include "menu/story/tour_screen.h"
 #include "maths/rand.h"
 #include "port/core/platform_random.h"
 
@@ -24,29 +25,21 @@ constexpr s32 kSlideFrames = 30;
 constexpr int kClipBracket = 0, kClipGuide = 3, kClipPanel = 4, kClipTitle = 5;
 enum : int { kGetOpen = 0, kGetNext = 1, kGetClose = 2 };
 
-void NoLine(s32) {}
-int Yes() { return 1; }
-void NoStop() {}
-void NoSe(int, int) {}
-void NoClip(int, const char *) {}
-int YesClip(int) { return 1; }
-void NoWin(int) {}
-void NoGet(int, s32, s32) {}
-void NoSave() {}
-u32 RealRand() { return Port_Rand(); }
-const BracketSeqHooks kNone = {NoLine, Yes, NoStop, NoSe, NoClip, YesClip, YesClip, NoWin, NoGet, Yes, NoSave, RealRand};
-BracketSeqHooks sH = kNone;
+// Tests hand in their own neighbours; otherwise the screen's.
+BracketSeqHooks sTest;
+bool sHasTest;
+const BracketSeqHooks &H() { return sHasTest ? sTest : Bracket_RealSeqHooks(); }
 
 void Play(BracketModel *b, s32 line) {
     b->voiceLine = line;
-    sH.playLine(line);
+    H().playLine(line);
 }
 
 int Kind(const BracketModel *b) { return b->kind >= 0 && b->kind < kTourKinds ? b->kind : 0; }
 
 void SlideOut(BracketModel *b) {
-    sH.clip(kClipGuide, "fl_guide_out");
-    sH.msgWin(0);
+    H().clip(kClipGuide, "fl_guide_out");
+    H().msgWin(0);
     b->flags |= kBrkSlideOut;
     b->scrollSpeed = (kSlideEnd - b->scroll.toInt()) / kSlideFrames;
 }
@@ -54,7 +47,7 @@ void SlideOut(BracketModel *b) {
 // The talk before a battle: may confirm skip to the hand-over (only once both portraits are in).
 bool SkipToHandOver(BracketModel *b, int confirm) {
     if (!confirm || !(b->flags & kBrkPortraits)) return false;
-    sH.se(1, kSeConfirm);
+    H().se(1, kSeConfirm);
     b->seq = 11;
     return true;
 }
@@ -69,27 +62,27 @@ void PrizeStep(BracketModel *b, s32 first, int confirm) {
             b->seq = first + 5;
             return;
         }
-        sH.getWin(b->rewardIdx == 0 ? kGetOpen : kGetNext, b->reward[b->rewardIdx].kind, b->reward[b->rewardIdx].value);
+        H().getWin(b->rewardIdx == 0 ? kGetOpen : kGetNext, b->reward[b->rewardIdx].kind, b->reward[b->rewardIdx].value);
         b->rewardIdx++;
         b->seq++;
         return;
     case 1:
     case 4:
-        if (sH.getWinAnimating()) b->seq++;
+        if (H().getWinAnimating()) b->seq++;
         return;
     case 2:
         if (confirm) {
-            sH.se(1, kSeConfirm);
+            H().se(1, kSeConfirm);
             b->seq = b->rewardIdx >= b->rewardCount ? first + 3 : first;
         }
         return;
     case 3:
-        sH.getWin(kGetClose, 0, 0);
+        H().getWin(kGetClose, 0, 0);
         b->seq++;
         return;
     case 5:
         b->seq = 0;
-        sH.saveStart();
+        H().saveStart();
         return;
     default:
         return;
@@ -98,18 +91,23 @@ void PrizeStep(BracketModel *b, s32 first, int confirm) {
 
 }  // namespace
 
-void Bracket_SetSeqHooksForTest(const BracketSeqHooks *h) { sH = h ? *h : kNone; }
+const BracketSeqHooks &Bracket_SeqHooks() { return H(); }
+
+void Bracket_SetSeqHooksForTest(const BracketSeqHooks *h) {
+    sHasTest = h != nullptr;
+    if (h) sTest = *h;
+}
 
 void Bracket_UpdateSeq(BracketModel *b, s32 *progressFlags, int confirm, SaveData *save) {
     const int k = Kind(b);
     const int round = b->round >= 0 && b->round < kTourRounds ? b->round : 0;
     const s32 s = b->seq;
     auto wait = [&] {
-        if (sH.lineEnded()) b->seq++;
+        if (H().lineEnded()) b->seq++;
     };
     auto waitConfirm = [&] {
         if (confirm) {
-            sH.se(1, kSeConfirm);
+            H().se(1, kSeConfirm);
             b->seq++;
         }
     };
@@ -117,7 +115,7 @@ void Bracket_UpdateSeq(BracketModel *b, s32 *progressFlags, int confirm, SaveDat
     if (s >= 1 && s <= 10 && s != 9 && SkipToHandOver(b, confirm)) return;
     // Opening: confirm jumps to its end.
     if (s >= 53 && s <= 56 && confirm) {
-        sH.se(1, kSeConfirm);
+        H().se(1, kSeConfirm);
         b->seq = 57;
         return;
     }
@@ -142,7 +140,7 @@ void Bracket_UpdateSeq(BracketModel *b, s32 *progressFlags, int confirm, SaveDat
         Play(b, b->voiceLine + 1);
         return;
     case 4:
-        if (sH.lineEnded()) b->seq = round == kTourRounds - 1 ? 5 : 9;
+        if (H().lineEnded()) b->seq = round == kTourRounds - 1 ? 5 : 9;
         return;
     case 7:
         b->seq++;
@@ -166,7 +164,7 @@ void Bracket_UpdateSeq(BracketModel *b, s32 *progressFlags, int confirm, SaveDat
         b->seq = 52;
         return;
     case 52:
-        if (sH.clipReady(kClipTitle)) b->seq = 53;
+        if (H().clipReady(kClipTitle)) b->seq = 53;
         return;
     case 53:
         b->flags &= ~kBrkTextHidden;
@@ -181,8 +179,8 @@ void Bracket_UpdateSeq(BracketModel *b, s32 *progressFlags, int confirm, SaveDat
         Play(b, b->voiceLine + 1);
         return;
     case 57:
-        sH.clip(kClipTitle, "fl_direct_out");
-        sH.clip(kClipBracket, nullptr);
+        H().clip(kClipTitle, "fl_direct_out");
+        H().clip(kClipBracket, nullptr);
         b->seq = kBrkSeqRoundTalk;
         return;
     // ---- round opening talk ----
@@ -190,7 +188,7 @@ void Bracket_UpdateSeq(BracketModel *b, s32 *progressFlags, int confirm, SaveDat
         b->flags &= ~kBrkTextHidden;
         b->flags |= kBrkRoundTalk;
         if (confirm) {
-            sH.se(1, kSeConfirm);
+            H().se(1, kSeConfirm);
             b->seq = 103;
             return;
         }
@@ -198,7 +196,7 @@ void Bracket_UpdateSeq(BracketModel *b, s32 *progressFlags, int confirm, SaveDat
         Play(b, round >= 1 ? 3 * round + kRoundBase[k] : kRoundZero[k]);
         return;
     case 102: case 104:
-        if (sH.lineEnded()) {
+        if (H().lineEnded()) {
             b->seq++;
         } else {
             waitConfirm();
@@ -209,13 +207,13 @@ void Bracket_UpdateSeq(BracketModel *b, s32 *progressFlags, int confirm, SaveDat
             b->seq = 105;
         } else {
             b->seq = 104;
-            Play(b, b->voiceLine + 1 + static_cast<s32>(sH.portRand() & 1));
+            Play(b, b->voiceLine + 1 + static_cast<s32>(H().portRand() & 1));
         }
         return;
     case 105:
         b->seq = 0;
         b->flags &= ~kBrkRoundTalk;
-        sH.stopVoice();
+        H().stopVoice();
         b->voiceLine = -1;
         return;
     // ---- after a battle ----
@@ -230,24 +228,24 @@ void Bracket_UpdateSeq(BracketModel *b, s32 *progressFlags, int confirm, SaveDat
         b->voiceLine = -1;
         b->flags &= ~kBrkTextHidden;
         b->seq = 0;
-        sH.clip(kClipPanel, "fl_out");
-        sH.clip(kClipBracket, nullptr);
-        sH.clip(kClipGuide, nullptr);
-        sH.clip(kClipGuide, "fl_guide_in");
-        sH.msgWin(1);
+        H().clip(kClipPanel, "fl_out");
+        H().clip(kClipBracket, nullptr);
+        H().clip(kClipGuide, nullptr);
+        H().clip(kClipGuide, "fl_guide_in");
+        H().msgWin(1);
         return;
     // ---- endings ----
     case 201: case 351:
-        sH.clip(kClipTitle, "fl_haiboku_in");
+        H().clip(kClipTitle, "fl_haiboku_in");
         b->seq++;
         return;
     case 251: case 301:
-        sH.clip(kClipTitle, "fl_yusyo_in");
+        H().clip(kClipTitle, "fl_yusyo_in");
         SlideOut(b);
         b->seq++;
         return;
     case 202: case 252: case 302: case 352: case 256: case 355:
-        if (sH.clipEnded(kClipTitle)) b->seq++;
+        if (H().clipEnded(kClipTitle)) b->seq++;
         return;
     case 203: case 254: case 304: case 353:
         waitConfirm();
@@ -262,20 +260,20 @@ void Bracket_UpdateSeq(BracketModel *b, s32 *progressFlags, int confirm, SaveDat
         b->flags &= ~kBrkTextHidden;
         Play(b, kVictory[k]);
         b->flags |= kBrkVictoryTalk;
-        sH.clip(kClipGuide, "fl_guide_in");
-        sH.msgWin(1);
+        H().clip(kClipGuide, "fl_guide_in");
+        H().msgWin(1);
         b->seq++;
         return;
     case 255:
-        sH.clip(kClipGuide, "fl_guide_out");
-        sH.msgWin(0);
-        sH.clip(kClipTitle, "fl_yusyo_out");
+        H().clip(kClipGuide, "fl_guide_out");
+        H().msgWin(0);
+        H().clip(kClipTitle, "fl_yusyo_out");
         Bracket_GivePrizes(b, 0, k, b->level, save);
         b->rewardIdx = 0;
         b->seq++;
         return;
     case 354:
-        sH.clip(kClipTitle, "fl_jyunyusyo_in");
+        H().clip(kClipTitle, "fl_jyunyusyo_in");
         Bracket_GivePrizes(b, 1, k, b->level, save);
         b->rewardIdx = 0;
         b->seq++;

@@ -3,6 +3,8 @@
 #include "menu/core/menu_families.h"
 #include "menu/core/progress.h"
 #include "menu/story/tour.h"
+#include "menu/story/tour_screen.h"
+#include "port/core/log.h"
 #include "port/console/sce_gs.h"
 #include "sys/save.h"
 #include "sys/stream.h"
@@ -22,20 +24,47 @@ void RealSync() { sceGsSyncPath(0, 0); }
 
 const TourScreens kReal = {TourMenu_Run, EntrySel_Run, Bracket_Run, Adx_StopAll, RealBgm, RealLoad, RealFree, RealSync};
 TourScreens sS = kReal;
+bool sFault;
 
 }  // namespace
 
 void Tour_SetScreensForTest(const TourScreens *s) { sS = s ? *s : kReal; }
 
+void Tour_DataFault(const char *screen, int section) {
+    Port_Log(LogArea::Menu, LogLevel::Warn, LogStream::Err,
+             "qor: the tournament %s's data (section %d) is missing or damaged; back to the main menu\n", screen,
+             section);
+    sFault = true;
+}
+
+int Tour_TakeDataFault() {
+    const bool f = sFault;
+    sFault = false;
+    return f ? 1 : 0;
+}
+
 int Tour_Main() {
     int result = 0;
+    Tour_TakeDataFault();
     for (;;) {
         s32 &mode = Tour_Mode();
+        // Damaged data: straight to the main menu; nothing was saved on the way.
+        auto damaged = [&] {
+            if (!Tour_TakeDataFault()) return false;
+            mode = kTourModeMainMenu;
+            result = 0;
+            return true;
+        };
         if (mode == kTourModeMenu) {
-            sS.loadArchive();
+            if (!sS.loadArchive()) {
+                Tour_DataFault("family", 0);
+                damaged();
+                break;
+            }
             sS.bgmPlay(kMenuMusic);
             const int r = sS.menu(kMenuSection);
             sS.stopStreams();
+            if (damaged()) break;
             if (r == 0) {
                 mode = kTourModeMainMenu;
                 result = 0;
@@ -43,10 +72,15 @@ int Tour_Main() {
             }
             mode = kTourModeEntry;
         } else if (mode == kTourModeEntry) {
-            sS.loadArchive();
+            if (!sS.loadArchive()) {
+                Tour_DataFault("family", 0);
+                damaged();
+                break;
+            }
             sS.bgmPlay(kEntryMusic);
             const int r = sS.entry(kEntrySection);
             sS.stopStreams();
+            if (damaged()) break;
             if (r == 0) {
                 mode = kTourModeMenu;
             } else {
@@ -56,6 +90,7 @@ int Tour_Main() {
         } else if (mode == kTourModeBracket) {
             const int r = sS.bracket();
             sS.stopStreams();
+            if (damaged()) break;
             if (r != 0) {
                 result = 1;
                 break;

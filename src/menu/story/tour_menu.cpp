@@ -5,6 +5,7 @@
 #include "maths/rand.h"
 #include "menu/core/progress.h"
 #include "menu/story/tour.h"
+#include "menu/story/tour_screen.h"
 #include "sys/save.h"
 
 namespace {
@@ -41,14 +42,10 @@ constexpr s32 kSeqIntro = 1, kSeqAfterIntro = 7, kSeqInvite = 51, kSeqInviteWait
               kSeqInviteMoreDone = 105, kSeqKindBase = 151, kSeqKindStride = 50, kSeqCancelKind = 401, kSeqGo = 451,
               kSeqGoDone = 453;
 
-void NoLine(s32) {}
-int NoEnd() { return 1; }
-void NoStop() {}
-void NoSe(int, int) {}
-void NoClip(int, int, const char *) {}
-int NoTrigger(int) { return 1; }
-const TourMenuHooks kNone = {NoLine, NoEnd, NoStop, NoSe, NoClip, NoTrigger};
-TourMenuHooks sH = kNone;
+// Tests hand in their own neighbours; otherwise the screen's.
+TourMenuHooks sTest;
+bool sHasTest;
+const TourMenuHooks &H() { return sHasTest ? sTest : TourMenu_RealHooks(); }
 
 struct BandRow {
     s32 first, last;
@@ -57,7 +54,7 @@ constexpr BandRow kBands[kTourKinds] = {{7, 12}, {13, 18}, {19, 23}, {0, 4}, {5,
 
 void Play(TourMenuState *m, s32 line) {
     m->voiceLine = line;
-    sH.playLine(line);
+    H().playLine(line);
 }
 
 int Wrap(int v, int n) { return ((v % n) + n) % n; }
@@ -119,29 +116,32 @@ void TourMenu_Open(TourMenuState *m, SaveData *save) {
     TourMenu_CheckInvite(m, save);
 }
 
-void TourMenu_SetHooksForTest(const TourMenuHooks *h) { sH = h ? *h : kNone; }
+void TourMenu_SetHooksForTest(const TourMenuHooks *h) {
+    sHasTest = h != nullptr;
+    if (h) sTest = *h;
+}
 
 void TourMenu_Greet(TourMenuState *m) {
     Play(m, kLineGreet);
-    sH.clip(0, kClipSelf, "fl_menu_in");
-    sH.clip(0, kPlateWay, "fl_on_start");
+    H().clip(0, kClipSelf, "fl_menu_in");
+    H().clip(0, kPlateWay, "fl_on_start");
 }
 
 void TourMenu_UpdateSeq(TourMenuState *m, SaveData *save, int confirm, int cancel) {
     const s32 s = m->seq;
     // Waiting states: the line's end or a confirm press.
     auto wait = [&] {
-        if (sH.lineEnded()) {
+        if (H().lineEnded()) {
             m->seq++;
         } else if (confirm) {
-            sH.se(1, kSeConfirm);
+            H().se(1, kSeConfirm);
             m->seq++;
         }
     };
     auto greetOrInvite = [&] {
         if (m->flags & kTourMenuInvite) {
             m->voiceLine = -1;
-            sH.stopVoice();
+            H().stopVoice();
             m->seq = kSeqInvite;
         } else {
             TourMenu_Greet(m);
@@ -161,19 +161,19 @@ void TourMenu_UpdateSeq(TourMenuState *m, SaveData *save, int confirm, int cance
         greetOrInvite();
         return;
     case kSeqInvite:
-        sH.clip(1, kClipSelf, "fl_taikai_syotai_in");
+        H().clip(1, kClipSelf, "fl_taikai_syotai_in");
         m->seq = kSeqInviteWait;
         return;
     case kSeqInviteWait:
     case kSeqInviteOutWait:
-        if (sH.clipTrigger(1)) m->seq++;
+        if (H().clipTrigger(1)) m->seq++;
         return;
     case kSeqInviteLine:
         m->seq++;
         Play(m, kLineInvite);
         return;
     case kSeqInviteOut:
-        sH.clip(1, kClipSelf, "fl_taikai_syotai_out");
+        H().clip(1, kClipSelf, "fl_taikai_syotai_out");
         m->seq = kSeqInviteOutWait;
         return;
     case kSeqInviteDone:
@@ -200,9 +200,9 @@ void TourMenu_UpdateSeq(TourMenuState *m, SaveData *save, int confirm, int cance
     case kSeqCancelKind:
         m->seq = 0;
         m->voiceLine = -1;
-        sH.stopVoice();
-        sH.clip(0, kClipSelf, "fl_taikai_setumei_cancel");
-        sH.clip(0, kPlateTitle, "fl_off_start");
+        H().stopVoice();
+        H().clip(0, kClipSelf, "fl_taikai_setumei_cancel");
+        H().clip(0, kPlateTitle, "fl_off_start");
         m->level = 1;
         return;
     case kSeqGo:
@@ -225,13 +225,13 @@ void TourMenu_UpdateSeq(TourMenuState *m, SaveData *save, int confirm, int cance
             m->seq++;
             Play(m, kLineKindFirst + 2 * k);
         } else if (step == 1) {
-            if (sH.lineEnded()) {
+            if (H().lineEnded()) {
                 m->seq++;
             } else if (confirm) {
-                sH.se(1, kSeConfirm);
+                H().se(1, kSeConfirm);
                 m->seq++;
             } else if (cancel) {
-                sH.se(1, kSeCancel);
+                H().se(1, kSeCancel);
                 m->seq = kSeqCancelKind;
             }
         } else if (step == 2) {
@@ -249,10 +249,10 @@ void TourMenu_Input(TourMenuState *m, const SaveData *save, u32 repeat, u32 pres
     const bool left = repeat & kTourPadLeft, right = repeat & kTourPadRight;
     const bool ok = pressed & kTourPadConfirm, back = pressed & kTourPadCancel;
     auto move = [&](int plate, int slot, int n, int dir) {
-        sH.clip(0, plate, "fl_off_start");
+        H().clip(0, plate, "fl_off_start");
         m->cursor[slot] = Wrap(m->cursor[slot] + dir, n);
-        sH.clip(0, plate, "fl_on_start");
-        sH.se(1, kSeMove);
+        H().clip(0, plate, "fl_on_start");
+        H().se(1, kSeMove);
     };
     switch (m->level) {
     case 0:
@@ -260,15 +260,15 @@ void TourMenu_Input(TourMenuState *m, const SaveData *save, u32 repeat, u32 pres
             move(kPlateWay, 0, 2, up ? -1 : 1);
             Play(m, kLineWayFirst + m->cursor[0]);
         } else if (ok) {
-            sH.se(1, kSeConfirm);
-            sH.clip(0, kClipSelf, "fl_taikaisentaku_in");
-            sH.clip(0, kPlateWay, "fl_ok");
-            sH.clip(0, kPlateKind, "fl_on_start");
+            H().se(1, kSeConfirm);
+            H().clip(0, kClipSelf, "fl_taikaisentaku_in");
+            H().clip(0, kPlateWay, "fl_ok");
+            H().clip(0, kPlateKind, "fl_on_start");
             if (scheduled) Play(m, kLineScheduled);
             m->level = 1;
         } else if (back) {
-            sH.se(1, kSeCancel);
-            sH.clip(0, kClipSelf, "fl_menu_cansel");
+            H().se(1, kSeCancel);
+            H().clip(0, kClipSelf, "fl_menu_cansel");
             m->result = 0;
             m->fadingOut = 1;
         }
@@ -279,40 +279,40 @@ void TourMenu_Input(TourMenuState *m, const SaveData *save, u32 repeat, u32 pres
         } else if (ok) {
             if (scheduled && !(save->unkA08 & (1 << m->cursor[1]))) {
                 Play(m, kLineClosed);
-                sH.se(1, kSeRefused);
+                H().se(1, kSeRefused);
                 return;
             }
-            sH.se(1, kSeConfirm);
-            sH.clip(0, kClipSelf, "fl_taikai_setumei_in");
-            sH.clip(0, kPlateKind, "fl_ok");
-            sH.clip(0, kPlateTitle, "fl_on_start");
+            H().se(1, kSeConfirm);
+            H().clip(0, kClipSelf, "fl_taikai_setumei_in");
+            H().clip(0, kPlateKind, "fl_ok");
+            H().clip(0, kPlateTitle, "fl_on_start");
             m->seq = kSeqKindBase + kSeqKindStride * m->cursor[1];
             m->level = 2;
         } else if (back) {
-            sH.se(1, kSeCancel);
-            sH.clip(0, kClipSelf, "fl_taikaisentaku_cancel");
-            sH.clip(0, kPlateKind, "fl_off_start");
-            sH.clip(0, kPlateWay, "fl_on_start");
+            H().se(1, kSeCancel);
+            H().clip(0, kClipSelf, "fl_taikaisentaku_cancel");
+            H().clip(0, kPlateKind, "fl_off_start");
+            H().clip(0, kPlateWay, "fl_on_start");
             m->level = 0;
         }
         return;
     case 2:
         if (ok) {
-            sH.se(1, kSeConfirm);
-            sH.clip(0, kClipSelf, "fl_nanidoi_in");
+            H().se(1, kSeConfirm);
+            H().clip(0, kClipSelf, "fl_nanidoi_in");
             s32 line = kLineLevelFree;
             if (scheduled) {
                 line = kLineLevelScheduled;
                 const s32 lv = save->unkA10;
                 m->cursor[3] = lv >= 0 && lv < kTourLevels ? lv : 0;
             }
-            sH.clip(0, kPlateLevel, "fl_on_start");
+            H().clip(0, kPlateLevel, "fl_on_start");
             Play(m, line);
             m->level = 3;
         } else if (back) {
-            sH.se(1, kSeCancel);
-            sH.clip(0, kClipSelf, "fl_taikai_setumei_cancel");
-            sH.clip(0, kPlateTitle, "fl_off_start");
+            H().se(1, kSeCancel);
+            H().clip(0, kClipSelf, "fl_taikai_setumei_cancel");
+            H().clip(0, kPlateTitle, "fl_off_start");
             m->level = 1;
         }
         return;
@@ -320,20 +320,20 @@ void TourMenu_Input(TourMenuState *m, const SaveData *save, u32 repeat, u32 pres
         if ((left || right) && !scheduled) {
             move(kPlateLevel, 3, kTourLevels, left ? -1 : 1);
         } else if (ok) {
-            sH.se(1, kSeConfirm);
-            sH.clip(0, kClipSelf, "fl_ninzu_in");
+            H().se(1, kSeConfirm);
+            H().clip(0, kClipSelf, "fl_ninzu_in");
             s32 line = kLineCountFree;
             if (scheduled) {
                 line = kLineCountScheduled;
                 m->cursor[4] = 0;
             }
-            sH.clip(0, kPlateLevel, "fl_ok");
+            H().clip(0, kPlateLevel, "fl_ok");
             Play(m, line);
             m->level = 4;
         } else if (back) {
-            sH.se(1, kSeCancel);
-            sH.clip(0, kClipSelf, "fl_nanidoi_cancel");
-            sH.clip(0, kPlateLevel, "fl_off_start");
+            H().se(1, kSeCancel);
+            H().clip(0, kClipSelf, "fl_nanidoi_cancel");
+            H().clip(0, kPlateLevel, "fl_off_start");
             m->seq = kSeqKindBase + kSeqKindStride * m->cursor[1];
             m->level = 2;
         }
@@ -341,13 +341,13 @@ void TourMenu_Input(TourMenuState *m, const SaveData *save, u32 repeat, u32 pres
     case 4:
         if ((left || right) && !scheduled) {
             m->cursor[4] = Wrap(m->cursor[4] + (left ? -1 : 1), kTourMaxHumans);
-            sH.se(1, kSeMove);
+            H().se(1, kSeMove);
         } else if (ok) {
-            sH.se(1, kSeConfirm);
+            H().se(1, kSeConfirm);
             m->seq = kSeqGo;
         } else if (back) {
-            sH.se(1, kSeCancel);
-            sH.clip(0, kClipSelf, "fl_ninzu_cancel");
+            H().se(1, kSeCancel);
+            H().clip(0, kClipSelf, "fl_ninzu_cancel");
             Play(m, scheduled ? kLineLevelScheduled : kLineLevelFree);
             m->level = 3;
         }
@@ -359,7 +359,7 @@ void TourMenu_Input(TourMenuState *m, const SaveData *save, u32 repeat, u32 pres
 }
 
 void TourMenu_UpdateGreeting(TourMenuState *m) {
-    if ((m->flags & kTourMenuReady) && m->voiceLine == kLineGreet && sH.lineEnded()) Play(m, kLineWayFirst + m->cursor[0]);
+    if ((m->flags & kTourMenuReady) && m->voiceLine == kLineGreet && H().lineEnded()) Play(m, kLineWayFirst + m->cursor[0]);
 }
 
 void TourMenu_WriteChoice(const TourMenuState *m, TourSession *s) {

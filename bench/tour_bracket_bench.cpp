@@ -1,0 +1,188 @@
+// The tournament bracket as the versus animation ends: both portraits of the match (256 x 128
+// texels each, about 130 KiB unpacked, byte-pair packed) unpacked as the loader's third step does,
+// then one frame of the bracket screen's drawing (seventeen entrants on the bracket picture, the
+// match's result panel, both portraits marked). Budget: 4 ms for the three together, so the
+// hand-over drops no frame. Counters: the unpacked bytes and the packet bytes the frame writes.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "../tests/support/flash_clip_file.h"
+#include "../tests/support/menu_pack_file.h"
+#include "../tests/support/title_menu_files.h"
+#include "bench_battle_world.h"
+#include "bench_budget.h"
+#include "gfx/dma.h"
+#include "gfx/flash.h"
+#include "menu/core/progress.h"
+#include "menu/select/char_sel.h"
+#include "menu/story/tour_screen.h"
+#include "sys/heap.h"
+#include "sys/save.h"
+
+namespace {
+using Bytes = std::vector<uint8_t>;
+
+uint32_t PortraitTexel(int x, int y) { return ((x / 16 + y / 16) & 1) ? 0x80C0A080u : 0x40404040u; }
+
+void Put32(Bytes &b, size_t at, uint32_t v) {
+    for (int k = 0; k < 4; k++) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
+}
+
+// Byte-pair data with one pair table per block, every byte a literal except runs of 0x40, which
+// codes the data never uses stand for (2, 4, 8, ... bytes).
+Bytes Pack(const Bytes &raw) {
+    bool used[256] = {};
+    for (uint8_t ch : raw) used[ch] = true;
+    std::vector<int> codes;
+    for (int c = 255; c >= 0 && codes.size() < 18; c--)
+        if (!used[c]) codes.push_back(c);
+    int left[256], right[256];
+    for (int c = 0; c < 256; c++) left[c] = right[c] = c;
+    for (size_t k = 0; k < codes.size(); k++) left[codes[k]] = right[codes[k]] = k == 0 ? 0x40 : codes[k - 1];
+    Bytes table;
+    for (int half = 0; half < 2; half++) {
+        table.push_back(127);
+        for (int c = 128 * half; c < 128 * half + 128; c++) {
+            table.push_back(static_cast<uint8_t>(left[c]));
+            if (left[c] != c) table.push_back(static_cast<uint8_t>(right[c]));
+        }
+    }
+    Bytes packed;
+    for (size_t i = 0; i < raw.size();) {
+        size_t run = 0;
+        while (i + run < raw.size() && raw[i + run] == 0x40) run++;
+        if (run < 2) {
+            packed.push_back(raw[i++]);
+            continue;
+        }
+        for (int k = static_cast<int>(codes.size()) - 1; k >= 0 && run >= 2; k--) {
+            const size_t len = size_t(2) << k;
+            while (run >= len) {
+                packed.push_back(static_cast<uint8_t>(codes[static_cast<size_t>(k)]));
+                run -= len;
+                i += len;
+            }
+        }
+    }
+    Bytes out(8, 0);
+    Put32(out, 0, static_cast<uint32_t>(raw.size()));
+    for (size_t at = 0; at < packed.size(); at += 65535) {
+        const size_t n = std::min<size_t>(65535, packed.size() - at);
+        out.insert(out.end(), table.begin(), table.end());
+        out.push_back(static_cast<uint8_t>(n >> 8));
+        out.push_back(static_cast<uint8_t>(n & 0xFF));
+        out.insert(out.end(), packed.begin() + static_cast<long>(at), packed.begin() + static_cast<long>(at + n));
+    }
+    Put32(out, 4, static_cast<uint32_t>(out.size() - 8));
+    return out;
+}
+
+// The table block: no computer items, no prizes, twenty fighters on the grid.
+Bytes Tables() {
+    const uint32_t cpuAt = 16, prizeAt = cpuAt + sizeof(LTourCpu) * kTourCpuRows,
+                   gridAt = prizeAt + sizeof(LTourPrize) * kTourKinds;
+    const int fighters = 20;
+    Bytes b(gridAt + 4 + fighters * sizeof(ChrGridCell), 0);
+    Put32(b, 0, cpuAt);
+    Put32(b, 4, prizeAt);
+    Put32(b, 8, gridAt);
+    Put32(b, gridAt, fighters);
+    for (int i = 0; i < fighters; i++) Put32(b, gridAt + 4 + i * sizeof(ChrGridCell), 20 + i);
+    return b;
+}
+
+Bytes BracketClip() {
+    std::vector<menufile::Part> parts;
+    for (int i = 0; i < kTourEntrants; i++) {
+        parts.push_back({"mc_tournament_frame_" + std::to_string(i), 40 + 50 * (i % 9), 240, {}, {}, 0});
+        parts.push_back({"mc_tournament_chara" + std::to_string(i), 40 + 50 * (i % 9), 260, {}, {}, 1});
+    }
+    parts.push_back({"mc_yajirusi_r", 480, 200, {}, {}, 2});
+    parts.push_back({"mc_yajirusi_l", 10, 200, {}, {}, 2});
+    return menufile::ScreenClip(parts, {"fl_in"});
+}
+Bytes PanelClip() {
+    std::vector<menufile::Part> parts;
+    for (const char *side : {"l", "r"})
+        for (const char *n : {"mc_name_text_", "mc_form_text_", "mc_player_plate_", "mc_win_mark_"})
+            parts.push_back({std::string(n) + side, side[0] == 'l' ? 40 : 300, 100, {}, {}, 0});
+    return menufile::ScreenClip(parts, {"fl_in", "fl_out"});
+}
+
+struct World {
+    SaveData save;
+    GAddr file[2], res[2], tables, clip[2];
+    u32 rawBytes;
+};
+World sW;
+
+GAddr Copy(const Bytes &b, int align) {
+    const GAddr a = Heap_Alloc(static_cast<u32>(b.size()), align, 0, kHeapAny);
+    std::memcpy(Port_Ptr<u8>(a), b.data(), b.size());
+    return a;
+}
+
+void Setup() {
+    BenchBattle_MapOnce();
+    Heap_ResetForTest();
+    Flash_ResetForTest();
+    Dma_InitBuffers();
+    Progress_ResetForTest();
+    Progress_Init();
+    std::memset(&sW.save, 0, sizeof sW.save);
+    for (u64 &bits : sW.save.charaBits) bits = ~u64{0};
+    gSaveData = GamePtr<SaveData>::of(&sW.save);
+    TourSession *t = Tour_Session();
+    std::memset(t, 0, sizeof *t);
+    t->entryNum = 1;
+    t->entrant[0].flags = kEntHuman;
+    t->entrant[0].chara = 4;
+    const Bytes tables = Tables();
+    sW.tables = Copy(tables, 64);
+    BracketTables tbl{};
+    Bracket_ReadTables(Port_Ptr<const u8>(sW.tables), static_cast<u32>(tables.size()), &tbl);
+    Bracket_UseForTest(&tbl);
+    BracketScreen *s = Bracket_Get();
+    const Bytes raw = menupack::TexFile({{256, 128, PortraitTexel}});
+    sW.rawBytes = static_cast<u32>(raw.size());
+    const Bytes packed = Pack(raw);
+    for (int k = 0; k < 2; k++) {
+        sW.file[k] = Heap_Alloc(kBrkPortraitFileBytes, 64, 0, kHeapAny);
+        std::memcpy(Port_Ptr<u8>(sW.file[k]), packed.data(), packed.size());
+        sW.res[k] = Heap_Alloc(kBrkPortraitBytes, 32, 0, kHeapAny);
+    }
+    sW.clip[0] = Copy(BracketClip(), 64);
+    sW.clip[1] = Copy(PanelClip(), 64);
+    Flash_Create(&s->flash[0], sW.clip[0], Port_Addr(s->texTree));
+    Flash_Create(&s->flash[4], sW.clip[1], Port_Addr(s->texVs));
+    Flash_Play(&s->flash[0], 1);
+    Flash_Play(&s->flash[4], 1);
+    s->model.flags |= kBrkInput;
+}
+
+void BM_TourBracketPortraitsAndFrame(benchmark::State &state) {
+    Setup();
+    BracketScreen *s = Bracket_Get();
+    int bytes = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; k++) {
+            const GAddr pic = CharSel_UnpackPicture(sW.file[k], kBrkPortraitFileBytes, sW.res[k], kBrkPortraitBytes);
+            s->portrait[k] = pic;
+            benchmark::DoNotOptimize(pic);
+        }
+        Dma_ResetBuffers();
+        Bracket_Draw();
+        bytes = Dma_GetUsedSize();
+    }
+    state.counters["unpacked_bytes"] = 2.0 * sW.rawBytes;
+    state.counters["packet_bytes"] = bytes;
+    for (Flash &f : s->flash)
+        if (f.root) Flash_Destroy(&f);
+    gSaveData = GamePtr<SaveData>();
+    Bench_Budget(state, 4000);
+}
+BENCHMARK(BM_TourBracketPortraitsAndFrame)->Unit(benchmark::kMicrosecond);
+}  // namespace
