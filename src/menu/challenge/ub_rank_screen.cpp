@@ -210,9 +210,12 @@ void HInput(void *) {
         sS.voice.request = gUbRank.voiceReq;
         gUbRank.voiceReq = 0;
     }
-    if (before == kUbRankLadder && gUbRank.state != kUbRankLadder && Port_EnvOn(Sw::RenderTest))
+    const bool challenged = gUbRank.state == kUbRankIntruder || gUbRank.state == kUbRankVersus;
+    if (before == kUbRankLadder && challenged && Port_EnvOn(Sw::RenderTest))
         TEST_LINE(ChallengeRankChallenge, static_cast<int>(Course()),
                   static_cast<int>(gUbRank.curFoe ? gUbRank.curFoe->chara : -1), static_cast<int>(gUbRank.isIntruder));
+    if (before == kUbRankAfter && gUbRank.state == kUbRankLadder && Port_EnvOn(Sw::RenderTest))
+        TEST_LINE(ChallengeRankAfterBattle, static_cast<int>(gUbRank.won), static_cast<int>(Place()));
 }
 bool HPending(void *) { return sS.voice.request != 0; }
 bool HMayLeave(void *) { return gUbRank.loadState == 0; }
