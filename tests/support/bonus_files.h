@@ -91,8 +91,9 @@ inline std::string DiscFile(const std::vector<Bytes> &entries) {
     return std::string(file.begin(), file.end());
 }
 
-// The ranking file: every versus, intruder and win mark comes on its label's first frame.
-inline std::string RankingFile() {
+// The ranking file: every versus, intruder and win mark comes on its label's first frame; `rules`
+// ladder rules (99 fill the ladder).
+inline std::string RankingFile(int rules = 99) {
     std::vector<Bytes> e(19, Bytes(4, 0));
     std::vector<Part> ladder = {Guide()};
     for (int row = 0; row <= 5; row++)
@@ -109,7 +110,7 @@ inline std::string RankingFile() {
     e[5] = Grey(4);
     e[6] = versusfile::ChipPack(250);
     e[7] = menupack::IconWindowPack();
-    e[8] = Words({1, 0, 3, 12, 8, 0, 0}, 99);
+    e[8] = Words({1, 0, 3, 12, 8, 0, 0}, rules);
     e[9] = Words({1, 0, 3, 12, 8, 0, 0}, 37);
     e[10] = FoeRow(kFoeFighter);
     e[11] = FoeRow(kFoeFighter);
@@ -230,9 +231,10 @@ inline std::string BonusArchive() {
     return std::string(arc.begin(), arc.end());
 }
 
-inline void WriteBonusFiles(const std::string &gamedata, void (*write)(const std::string &, const std::string &)) {
+inline void WriteBonusFiles(const std::string &gamedata, void (*write)(const std::string &, const std::string &),
+                            int rankRules = 99) {
     write(gamedata + "/phnvus1/00451.bin", BonusArchive());
-    write(gamedata + versusfile::DiscPath(kRankingFile), RankingFile());
+    write(gamedata + versusfile::DiscPath(kRankingFile), RankingFile(rankRules));
     write(gamedata + versusfile::DiscPath(kCourseFile), CourseFile());
     for (int f : {versusfile::kRosterFighter, kFoeFighter, versusfile::kLockedFighter})
         write(gamedata + versusfile::DiscPath(versusfile::kFaceFileBase + f), versusfile::FacePicture());

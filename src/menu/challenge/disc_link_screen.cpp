@@ -56,6 +56,7 @@ struct Screen {
     s32 talker;
     s32 toggle;
     TextBox box[kPlates];
+    bool windows;  // the icon and message windows are open
 };
 Screen sS;
 
@@ -110,11 +111,11 @@ void HDecided(void *) {
 }
 
 void Term() {
-    if (sS.flash->root) {
+    if (sS.windows) {
         MsgWin_Term();
         IconWin_Term();
-        Flash_Destroy(sS.flash);
     }
+    if (sS.flash->root) Flash_Destroy(sS.flash);
     if (sS.res) Heap_Free(sS.res);
     gDiscLink.flash = nullptr;
     std::memset(&sS, 0, sizeof sS);
@@ -148,6 +149,7 @@ int Init(int section) {
     IconWin_Open();
     MsgWin_Init(MenuPack_Entry(sS.res, kResMsgWin), sS.msgText, 0);
     MsgWin_Open();
+    sS.windows = true;
     for (TextBox &b : sS.box) TextBox_Init(&b, sS.text, 1);
     return 1;
 }

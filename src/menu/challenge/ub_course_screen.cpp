@@ -57,6 +57,7 @@ struct Screen {
     UbGuides guides;
     s32 talker;
     TextBox box[kUbCourseCount];
+    bool windows;  // the icon window is open
 };
 Screen sS;
 
@@ -128,10 +129,8 @@ void HInput(void *) {
 bool HPending(void *) { return sS.voice.request != 0; }
 
 void Term() {
-    if (sS.flash->root) {
-        IconWin_Term();
-        Flash_Destroy(sS.flash);
-    }
+    if (sS.windows) IconWin_Term();
+    if (sS.flash->root) Flash_Destroy(sS.flash);
     if (sS.res) Heap_Free(sS.res);
     gUbzSel.flash = nullptr;
     std::memset(&sS, 0, sizeof sS);
@@ -165,7 +164,7 @@ int Init() {
     const GAddr clip = MenuPack_Entry(sS.res, kResClip);
     if (tables && clip) Flash_Create(sS.flash, clip, Port_Addr(sS.tex));
     if (!tables || !clip || !sS.flash->root || !sS.text) {
-        Ub_DataFault("course list", Progress_BaseFile() + kCourseFileOffset);
+        Ub_FileFault("course list", Progress_BaseFile() + kCourseFileOffset);
         Term();
         return 0;
     }
@@ -174,6 +173,7 @@ int Init() {
     UbGuides_Init(&sS.guides);
     IconWin_Init(MenuPack_Entry(sS.res, kResIconWin), MenuPack_TexFile(sS.res, kResIconTex));
     IconWin_Open();
+    sS.windows = true;
     for (TextBox &b : sS.box) TextBox_Init(&b, sS.text, 1);
     return 1;
 }

@@ -69,6 +69,7 @@ struct Screen {
     UbGuides guides;
     s32 talker;
     TextBox box[kUbRankRows + 1];
+    bool windows;  // the icon window is open
 };
 Screen sS;
 
@@ -221,7 +222,7 @@ bool HPending(void *) { return sS.voice.request != 0; }
 bool HMayLeave(void *) { return gUbRank.loadState == 0; }
 
 void Term() {
-    if (Ladder()->root) IconWin_Term();
+    if (sS.windows) IconWin_Term();
     for (Flash &f : sS.flash)
         if (f.root) Flash_Destroy(&f);
     for (int k = 0; k < kUbRankFaces; k++) {
@@ -270,7 +271,7 @@ int Init() {
         clips = clip && sS.flash[k].root;
     }
     if (!clips) {
-        Ub_DataFault("ranking ladder", Progress_BaseFile() + kRankFileOffset);
+        Ub_FileFault("ranking ladder", Progress_BaseFile() + kRankFileOffset);
         Term();
         return 0;
     }
@@ -287,6 +288,7 @@ int Init() {
     UbGuides_Init(&sS.guides);
     IconWin_Init(MenuPack_Entry(sS.res, kResIconWin), MenuPack_TexFile(sS.res, kResIconTex));
     IconWin_Open();
+    sS.windows = true;
     for (TextBox &b : sS.box) TextBox_Init(&b, sS.text, 1);
     UbRank_Begin(BattleResult_GetFlags());
     return 1;

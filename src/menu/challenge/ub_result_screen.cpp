@@ -61,6 +61,7 @@ struct Screen {
     s32 talker;
     TextBox box[kBoxes];
     TextBox itemBox;
+    bool windows;  // the icon window is open
 };
 Screen sS;
 
@@ -170,10 +171,8 @@ void HDraw(void *) { Draw(); }
 void HInput(void *) {}
 
 void Term() {
-    if (sS.flash->root) {
-        IconWin_Term();
-        Flash_Destroy(sS.flash);
-    }
+    if (sS.windows) IconWin_Term();
+    if (sS.flash->root) Flash_Destroy(sS.flash);
     if (sS.res) Heap_Free(sS.res);
     gUbResult.flash = nullptr;
     std::memset(&sS, 0, sizeof sS);
@@ -207,6 +206,7 @@ int Init(int section) {
     UbGuides_Init(&sS.guides);
     IconWin_Init(MenuPack_Entry(sS.res, kResIconWin), MenuPack_TexFile(sS.res, kResIconTex));
     IconWin_Open();
+    sS.windows = true;
     for (TextBox &b : sS.box) TextBox_Init(&b, sS.text, 1);
     TextBox_Init(&sS.itemBox, sS.itemText, 1);
     TextBox_SetLineOffsets(&sS.itemBox, 12, 0, 0, 0, 0);
