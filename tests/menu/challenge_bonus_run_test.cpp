@@ -66,27 +66,41 @@ TEST(ChallengeBonusRun, ARankingBattleFromTheLadderIsFoughtScoredAndSavedThenThe
     Test_WriteFile(dir + "/pad.bin", Test_PadScript(presses, 140, 600));
     const std::string bonus = dir + "/bonus_select.png", ladder = dir + "/ladder.png", result = dir + "/result.png",
                       courses = dir + "/courses.png";
-    const TestRunResult r = Test_Run(
-        {dir + "/Zarnoth"},
-        {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",
-         "QOR_PAD_PLAY=" + dir + "/pad.bin", "QOR_PAD", "QOR_MENU_MODE", "QOR_MKO", "QOR_DEMO", "QOR_REPLAY",
-         "KRV_MAINMENU_REVIEW", "KRV_CHALLENGE_MENU_VISITS=2", "KRV_PAD_END_QUIT=300", "KRV_BATTLE_FRAMES=300", "KRV_SEQ_TRACE=1",
-         "QOR_GS", "QOR_GPU_API=gl", "QOR_SCALE=1", "QOR_UNCAPPED=1",
-         "QOR_UI_SHOT=455:" + bonus + ",750:" + ladder + ",1310:" + result + ",3320:" + courses},
-        dir, 300);
+    const TestRunResult r =
+        Test_Run({dir + "/Zarnoth"},
+                 {"QOR_DATA",
+                  "QOR_SETTINGS=" + dir + "/settings.txt",
+                  "QOR_SAVES=" + dir + "/saves",
+                  "KRV_RENDER_TEST=1",
+                  "QOR_PAD_PLAY=" + dir + "/pad.bin",
+                  "QOR_PAD",
+                  "QOR_MENU_MODE",
+                  "QOR_MKO",
+                  "QOR_DEMO",
+                  "QOR_REPLAY",
+                  "KRV_MAINMENU_REVIEW",
+                  "KRV_CHALLENGE_MENU_VISITS=2",
+                  "KRV_PAD_END_QUIT=300",
+                  "KRV_BATTLE_FRAMES=300",
+                  "KRV_SEQ_TRACE=1",
+                  "QOR_GS",
+                  "QOR_GPU_API=gl",
+                  "QOR_SCALE=1",
+                  "QOR_UNCAPPED=1",
+                  "QOR_UI_SHOT=455:" + bonus + ",750:" + ladder + ",1310:" + result + ",3320:" + courses},
+                 dir, 300);
     const std::string &e = r.err;
     EXPECT_EQ(r.signal, 0) << e;
     size_t at = 0;
-    for (const char *line : {"krv: challenge menu chose mode 24\n", "krv: challenge bonus select opened\n",
-                             "krv: challenge single pick chose fighter 4 colour 0 set 0\n",
-                             "krv: challenge ranking ladder opened at place 99, view from 95\n",
-                             "krv: challenge ranking challenge of place 98 against fighter 11 (intruder ",
-                             "battle sequence: state 3\n", "krv: challenge result kind 0 outcome 2 total 0 item -1\n",
-                             "krv: challenge autosave written\n",
-                             "krv: challenge ranking ladder opened at place 99, view from 95\n",
-                             "krv: challenge ranking ladder after the battle: won 0, place 99\n",
-                             "krv: challenge bonus select opened\n", "krv: challenge course list opened\n",
-                             "krv: challenge menu visit 2 ends the run\n"}) {
+    for (const char *line :
+         {"krv: challenge menu chose mode 24\n", "krv: challenge bonus select opened\n",
+          "krv: challenge single pick chose fighter 4 colour 0 set 0\n",
+          "krv: challenge ranking ladder opened at place 99, view from 95\n",
+          "krv: challenge ranking challenge of place 98 against fighter 11 (intruder ", "battle sequence: state 3\n",
+          "krv: challenge result kind 0 outcome 2 total 0 item -1\n", "krv: challenge autosave written\n",
+          "krv: challenge ranking ladder opened at place 99, view from 95\n",
+          "krv: challenge ranking ladder after the battle: won 0, place 99\n", "krv: challenge bonus select opened\n",
+          "krv: challenge course list opened\n", "krv: challenge menu visit 2 ends the run\n"}) {
         at = e.find(line, at);
         ASSERT_NE(at, std::string::npos) << line << e;
     }
@@ -138,16 +152,17 @@ TEST(ChallengeBonusRun, ACourseBattleIsFoughtFromThePoolScoredAndSaved) {
         {dir + "/Zarnoth"},
         {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",
          "QOR_PAD_PLAY=" + dir + "/pad.bin", "QOR_PAD", "QOR_MENU_MODE", "QOR_MKO", "QOR_DEMO", "QOR_REPLAY",
-         "KRV_MAINMENU_REVIEW", "KRV_CHALLENGE_MENU_VISITS=2", "KRV_PAD_END_QUIT=300", "KRV_BATTLE_FRAMES=300", "KRV_SEQ_TRACE=1", "QOR_GS",
-         "QOR_GPU_API=gl", "QOR_SCALE=1", "QOR_UNCAPPED=1"},
+         "KRV_MAINMENU_REVIEW", "KRV_CHALLENGE_MENU_VISITS=2", "KRV_PAD_END_QUIT=300", "KRV_BATTLE_FRAMES=300",
+         "KRV_SEQ_TRACE=1", "QOR_GS", "QOR_GPU_API=gl", "QOR_SCALE=1", "QOR_UNCAPPED=1"},
         dir, 300);
     const std::string &e = r.err;
     EXPECT_EQ(r.signal, 0) << e;
     size_t at = 0;
-    for (const char *line : {"krv: challenge bonus select opened\n", "krv: challenge course list opened\n",
-                             "krv: challenge single pick chose fighter 4 colour 0 set 0\n", "battle sequence: state 0\n",
-                             "krv: challenge result kind 1 outcome ", "krv: challenge autosave written\n",
-                             "krv: challenge course list opened\n", "krv: challenge menu visit 2 ends the run\n"}) {
+    for (const char *line :
+         {"krv: challenge bonus select opened\n", "krv: challenge course list opened\n",
+          "krv: challenge single pick chose fighter 4 colour 0 set 0\n", "battle sequence: state 0\n",
+          "krv: challenge result kind 1 outcome ", "krv: challenge autosave written\n",
+          "krv: challenge course list opened\n", "krv: challenge menu visit 2 ends the run\n"}) {
         at = e.find(line, at);
         ASSERT_NE(at, std::string::npos) << line << e;
     }
@@ -188,9 +203,10 @@ TEST(ChallengeBonusRun, AShortLadderSendsThePlayerToTheMainMenuWithoutASave) {
     ASSERT_NE(picked, std::string::npos) << e;
     const size_t tables = e.find("qor: the ranking data holds 40 rules, 37 intruders", picked);
     ASSERT_NE(tables, std::string::npos) << e;
-    const size_t fault = e.find("qor: the ranking ladder's data (menu file 476) is missing or damaged; "
-                                "back to the main menu\n",
-                                tables);
+    const size_t fault = e.find(
+        "qor: the ranking ladder's data (menu file 476) is missing or damaged; "
+        "back to the main menu\n",
+        tables);
     ASSERT_NE(fault, std::string::npos) << e;
     EXPECT_EQ(e.find("krv: challenge ranking ladder opened"), std::string::npos) << e;
     EXPECT_EQ(e.find("krv: challenge autosave written"), std::string::npos) << e;

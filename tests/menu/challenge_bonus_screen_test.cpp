@@ -55,11 +55,14 @@ protected:
         for (int i = 0; i < kUbRankIntruders; i++) introFoes.push_back(Foe(200 + i));
         stages.assign(kUbRankStageList, 1);
         music.assign(kUbRankMusicList, 1);
-        const void *data[kUbRankTables] = {rules.data(), intruders.data(), foes.data(), introFoes.data(),
-                                           stages.data(), music.data()};
-        const size_t size[kUbRankTables] = {rules.size() * sizeof(NRankRule), intruders.size() * sizeof(NRankRule),
-                                            foes.size() * sizeof(NFoe), introFoes.size() * sizeof(NFoe),
-                                            stages.size() * 4, music.size() * 4};
+        const void *data[kUbRankTables] = {rules.data(),     intruders.data(), foes.data(),
+                                           introFoes.data(), stages.data(),    music.data()};
+        const size_t size[kUbRankTables] = {rules.size() * sizeof(NRankRule),
+                                            intruders.size() * sizeof(NRankRule),
+                                            foes.size() * sizeof(NFoe),
+                                            introFoes.size() * sizeof(NFoe),
+                                            stages.size() * 4,
+                                            music.size() * 4};
         ASSERT_EQ(UbRankData_Read(data, size, &gUbRank.data), 1);
         Ub_Team()[0].chara = 7;
     }
@@ -90,10 +93,9 @@ TEST_F(ChallengeBonusScreenTest, LadderRowsShowThePlayerAndTheFoeOfEachPlacesRul
     struct Case {
         s32 place, chara;
     } cases[] = {
-        {50, 7},    // the player's own fighter
-        {49, 149},  // above the player: the place's own rule
-        {0, 100},
-        {51, 150},  // below: the rule of the place above
+        {50, 7},               // the player's own fighter
+        {49, 149},             // above the player: the place's own rule
+        {0, 100},  {51, 150},  // below: the rule of the place above
         {99, 198},
     };
     for (const Case &c : cases) EXPECT_EQ(UbRank_RowChara(c.place), c.chara) << c.place;
@@ -154,8 +156,8 @@ TEST_F(ChallengeBonusScreenTest, BothPortraitsLoadAndAFoeWithoutOneStillStartsTh
         gUbRank.state = kUbRankVersus;
         gUbRank.flags |= kUbRankVsMark;
         UbRank_UpdateFaceLoad(&kLoads);
-        EXPECT_EQ(gLoads, (std::vector<std::string>{"drop", "cancel", "request 0 7",
-                                                    "request 1 " + std::to_string(foeChara)}));
+        EXPECT_EQ(gLoads,
+                  (std::vector<std::string>{"drop", "cancel", "request 0 7", "request 1 " + std::to_string(foeChara)}));
         UbRank_UpdateFaceLoad(&kLoads);  // the queue is still busy
         EXPECT_EQ(gUbRank.loadState, 2);
         UbRank_Input(0, 0);
@@ -200,10 +202,9 @@ TEST_F(ChallengeBonusScreenTest, AfterTheGreetingTheGuideDescribesTheHighlighted
         bool ended;
         s32 request;
     } cases[] = {
-        {true, 0, 65, true, 3},   {true, 1, 65, true, 4},
-        {true, 1, 65, false, 0},  // the greeting still speaks
-        {false, 0, 65, true, 0},  // the screen is not ready yet
-        {true, 0, 82, true, 0},   // a description ended: nothing more
+        {true, 0, 65, true, 3},  {true, 1, 65, true, 4}, {true, 1, 65, false, 0},  // the greeting still speaks
+        {false, 0, 65, true, 0},                                                   // the screen is not ready yet
+        {true, 0, 82, true, 0},                                                    // a description ended: nothing more
     };
     for (const Case &c : cases) {
         gDiscLink = DiscLink{};

@@ -97,13 +97,17 @@ inline std::string RankingFile(int rules = 99) {
     std::vector<Bytes> e(19, Bytes(4, 0));
     std::vector<Part> ladder = {Guide()};
     for (int row = 0; row <= 5; row++)
-        ladder.push_back({Num("mc_ranking_plate%02d", row), 150, 60 + 52 * row,
-                          {"mc_jyuni_suji0", "mc_jyuni_suji1", "mc_jyuni_suji2", "mc_name_text",
-                           Num("mc_senreki_chara%d", row)},
-                          {"fl_on_start", "fl_off_start"}, 0});
+        ladder.push_back(
+            {Num("mc_ranking_plate%02d", row),
+             150,
+             60 + 52 * row,
+             {"mc_jyuni_suji0", "mc_jyuni_suji1", "mc_jyuni_suji2", "mc_name_text", Num("mc_senreki_chara%d", row)},
+             {"fl_on_start", "fl_off_start"},
+             0});
     for (const char *arrow : {"mc_yajirusi_up", "mc_yajirusi_down"}) ladder.push_back({arrow, 440, 40, {}, {}, 2});
-    e[1] = MarkedClip(ladder, {},
-                      {{"fl_ranking_down", {1}}, {"fl_ranking_up", {}}, {"fl_ranking_cancel", {}}, {"fl_intrude_in", {0}}});
+    e[1] = MarkedClip(
+        ladder, {},
+        {{"fl_ranking_down", {1}}, {"fl_ranking_up", {}}, {"fl_ranking_cancel", {}}, {"fl_intrude_in", {0}}});
     e[2] = menupack::WordImages(16);
     e[3] = Grey(20);
     e[4] = Sky();
@@ -130,9 +134,14 @@ inline std::string CourseFile() {
     std::vector<Bytes> e(12, Bytes(4, 0));
     std::vector<Part> list = {Guide()};
     for (int c = 1; c <= 5; c++)
-        list.push_back({Num("mc_window_plate%02d", c), 120, 40 + 60 * c, {"mc_window_text", "mc_rankmoji"},
-                        {"fl_on_start", "fl_off_start", "fl_rank_out", "fl_rank_in"}, 0});
-    for (const char *leaf : {"mc_rank", "mc_time_suji00", "mc_score_suji00"}) list.push_back({leaf, 400, 200, {}, {}, 2});
+        list.push_back({Num("mc_window_plate%02d", c),
+                        120,
+                        40 + 60 * c,
+                        {"mc_window_text", "mc_rankmoji"},
+                        {"fl_on_start", "fl_off_start", "fl_rank_out", "fl_rank_in"},
+                        0});
+    for (const char *leaf : {"mc_rank", "mc_time_suji00", "mc_score_suji00"})
+        list.push_back({leaf, 400, 200, {}, {}, 2});
     std::vector<Label> labels = {{"fl_menu_cansel", {}}};
     for (int c = 1; c <= 5; c++) {
         labels.push_back({Num("fl_menu%d_in", c), {}});
@@ -177,10 +186,15 @@ inline Bytes ResultSection() {
     std::vector<Bytes> e(15, Bytes(4, 0));
     std::vector<Part> parts = {Guide()};
     parts.push_back({"mc_window_plate01", 120, 30, {"mc_window_text1_0"}, {}, 0});
-    for (const char *caption : {"mc_win_text", "mc_lose_text"}) parts.push_back({caption, 200, 80, {"mc_text"}, {"fl_start"}, 0});
+    for (const char *caption : {"mc_win_text", "mc_lose_text"})
+        parts.push_back({caption, 200, 80, {"mc_text"}, {"fl_start"}, 0});
     for (int k = 1; k <= 4; k++)
-        parts.push_back({Num("mc_point_plate%02d", k), 140, 120 + 40 * k,
-                         {"mc_percent_suji00", "mc_pt_suji00", "mc_pt_percent", "mc_bonus_text"}, {}, 0});
+        parts.push_back({Num("mc_point_plate%02d", k),
+                         140,
+                         120 + 40 * k,
+                         {"mc_percent_suji00", "mc_pt_suji00", "mc_pt_percent", "mc_bonus_text"},
+                         {},
+                         0});
     for (int k = 1; k <= 3; k++)
         parts.push_back({Num("mc_bonus_plate%02d", k), 140, 120 + 40 * k, {"mc_bonus_text", "mc_point_suji00"}, {}, 0});
     for (int k = 0; k < 2; k++)

@@ -159,8 +159,8 @@ int Init(int section) {
 int DiscLink_Run(int section) {
     if (!Init(section)) return 0;
     if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(ChallengeBonusOpened);
-    const UbScreenHooks h = {nullptr, HUpdate, HVoice, HDraw, HInput, HPending, HDecided, nullptr,
-                             sS.flash, &gDiscLink.flags, &gDiscLink.timer};
+    const UbScreenHooks h = {nullptr, HUpdate,  HVoice,           HDraw,           HInput, HPending, HDecided,
+                             nullptr, sS.flash, &gDiscLink.flags, &gDiscLink.timer};
     UbScreen_Loop(&h);
     const int r = gDiscLink.result;
     Term();

@@ -183,8 +183,8 @@ int Init() {
 int UbzSel_Run(int) {
     if (!Init()) return 0;
     if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(ChallengeCourseOpened);
-    const UbScreenHooks h = {nullptr, HUpdate, HVoice, HDraw, HInput, HPending, nullptr, nullptr,
-                             sS.flash, &gUbzSel.flags, &gUbzSel.timer};
+    const UbScreenHooks h = {nullptr, HUpdate, HVoice,   HDraw,          HInput,        HPending,
+                             nullptr, nullptr, sS.flash, &gUbzSel.flags, &gUbzSel.timer};
     UbScreen_Loop(&h);
     int r = gUbzSel.result;
     if (r == 1 && !UbzSel_SetupBattle()) r = 0;

@@ -298,9 +298,10 @@ int Init() {
 
 int UbRank_Run(int) {
     if (!Init()) return 0;
-    if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(ChallengeRankOpened, static_cast<int>(Place()), static_cast<int>(gUbRank.top));
-    const UbScreenHooks h = {nullptr, HUpdate, HVoice, HDraw, HInput, HPending, nullptr, HMayLeave,
-                             Ladder(), &gUbRank.flags, &gUbRank.timer};
+    if (Port_EnvOn(Sw::RenderTest))
+        TEST_LINE(ChallengeRankOpened, static_cast<int>(Place()), static_cast<int>(gUbRank.top));
+    const UbScreenHooks h = {nullptr, HUpdate,   HVoice,   HDraw,          HInput,        HPending,
+                             nullptr, HMayLeave, Ladder(), &gUbRank.flags, &gUbRank.timer};
     UbScreen_Loop(&h);
     int r = gUbRank.result;
     if (r == 1 && !UbRank_SetupBattle()) r = 0;

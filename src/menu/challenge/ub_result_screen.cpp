@@ -192,8 +192,8 @@ int Init(int section) {
     sS.subtitles = MenuPack_Entry(sS.res, kResSubtitles);
     sS.itemText = MenuPack_Entry(sS.res, kResItemNames);
     const GAddr prices = MenuPack_Entry(sS.res, kResPrices);
-    const bool priced = prices && UbPrices_Read(Port_Ptr<u8>(prices), MenuPack_BytesFrom(prices),
-                                                "challenge result", &sS.prices);
+    const bool priced =
+        prices && UbPrices_Read(Port_Ptr<u8>(prices), MenuPack_BytesFrom(prices), "challenge result", &sS.prices);
     const GAddr clip = MenuPack_Entry(sS.res, kResClip);
     if (clip && priced) Flash_Create(sS.flash, clip, Port_Addr(sS.tex));
     if (!clip || !priced || !sS.flash->root || !sS.text) {
@@ -221,9 +221,10 @@ int UbResult_Run(int section) {
     if (!Init(section)) return 1;
     if (Port_EnvOn(Sw::RenderTest))
         TEST_LINE(ChallengeResultShown, static_cast<int>(gUbResult.kind), static_cast<int>(gUbResult.o.lose),
-                  static_cast<int>(gUbResult.o.total), static_cast<int>(gUbResult.o.gotItem ? gUbResult.o.rewardItem : -1));
-    const UbScreenHooks h = {nullptr, HUpdate, HVoice, HDraw, HInput, nullptr, nullptr, nullptr,
-                             sS.flash, &gUbResult.flags, &gUbResult.timer};
+                  static_cast<int>(gUbResult.o.total),
+                  static_cast<int>(gUbResult.o.gotItem ? gUbResult.o.rewardItem : -1));
+    const UbScreenHooks h = {nullptr, HUpdate,  HVoice,           HDraw,           HInput, nullptr, nullptr,
+                             nullptr, sS.flash, &gUbResult.flags, &gUbResult.timer};
     UbScreen_Loop(&h);
     Term();
     Dma_ResetBuffers();
