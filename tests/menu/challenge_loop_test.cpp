@@ -125,6 +125,8 @@ TEST_F(ChallengeLoopTest, ModesLeadToTheirNextModeAndBattlesReturnOne) {
          {"setup solo"}},
         {"a ranking result returns to the ladder", 27, {1, 1}, 1, 27, 1, {"result 3", "autosave", "ranking 0"}, {}},
         {"a course pick sets up one fighter", 28, {1, 1}, 1, 30, 1, {"course 0", "solo 4", "setup solo"}, {}},
+        {"a course result saves and returns to the course list, not its pick", 30, {1, 0, 0, 0}, 1, 4, 0,
+         {"result 3", "autosave", "course 0", "bonus 6", "menu 1"}, {"solo 4"}},
         {"backing out of the course pick returns to the courses", 29, {0, 0, 0, 0}, 1, 4, 0,
          {"solo 4", "course 0", "bonus 6", "menu 1"}, {"setup solo"}},
     };

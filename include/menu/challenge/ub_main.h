@@ -135,3 +135,5 @@ void Ub_ResetForTest();
 int UbTeamTest_Run(int section);
 // The mission result's stand-in of the same runs: the battle's score as the result would fill it.
 int UbTeamTestResult_Run(int section);
+// The same for a screen that reads its own disc file (the ranking and course data).
+void Ub_FileFault(const char *screen, int file);

@@ -2,6 +2,7 @@
 // battle select and the result after both. The screens' rules work on their records with the
 // sounds and clips going through the challenge screens' neighbours.
 #pragma once
+#include "menu/challenge/ub_result_flow.h"
 #include "menu/challenge/ub_score.h"
 #include "menu/challenge/ub_tables.h"
 #include "port/core/types.h"
@@ -131,3 +132,52 @@ UbResultOutcome UbResult_Score(const BattleResult *result, const UbPrices *price
                                UbScore *score);
 // Window line of the result: lost, won upward on the ladder, any other win.
 s32 UbResult_WindowLine(s32 kind, s32 lose);
+
+// ---- what the screens add to the rules ----
+// Fighter on ladder place `place`: the player's own fighter on the player's place, else the foe of
+// the place's rule; -1 when that rule or foe row is missing.
+s32 UbRank_RowChara(s32 place);
+// y of the versus clip (its x is fixed): beside the challenged row while an upward challenge is
+// fought out (states 2..5) or an intruder enters; -1 while it is hidden.
+s32 UbRank_VersusY();
+// The row figure of the player's and the challenged place is hidden while the versus clip shows
+// both fighters of an upward challenge.
+bool UbRank_RowFaceHidden(s32 place);
+// The two portraits of a challenge (player, foe). Fighters outside the portrait files get none, so
+// a foe without a picture never holds the versus.
+enum : int { kUbRankFaces = 2 };
+struct UbRankFaceNeighbours {
+    void (*cancel)();
+    int (*request)(int slot, s32 chara);  // 1 when a read was queued
+    int (*idle)();                        // the file queue has finished
+    void (*unpack)(int slot);
+    void (*drop)();
+};
+void UbRank_UpdateFaceLoad(const UbRankFaceNeighbours *n);
+
+// Chip entry of foe `i` of the highlighted course: the fighter's, or the empty chip for a foe row
+// outside the table, an id below 0 or past `chipCount`.
+enum : s32 { kUbEmptyChipEntry = 165 };
+s32 UbzSel_FoeChip(s32 i, s32 chipCount);
+
+// The bonus select's update: once the greeting (line 65) has ended, the guide describes the
+// highlighted battle without any input.
+void DiscLink_AfterGreeting(s32 line, bool lineEnded);
+
+// The challenge result screen's steps over the shared result flow: the item panel after the
+// conversion when a reward was given, then the screen is decided.
+enum : s32 { kUbResFlow = 0, kUbResItem = 4, kUbResEnd = 5 };
+struct UbResult {
+    UbResultOutcome o;
+    s32 kind, course, step, flags, timer, voiceReq;
+    Flash *flash;
+};
+extern UbResult gUbResult;
+// Requests of the result's voice script: won 1 (line 56), lost 6 (57), conversion 14 (61); the
+// rank reveal speaks nothing.
+s32 UbResult_Request(s32 say);
+s32 UbResult_VoiceLine(s32 request);
+// Scores the battle for the bonus kind in the progress record and starts the flow on `flow`.
+void UbResult_Begin(const BattleResult *result, const UbPrices *prices, UbResultFlow *flow);
+// One frame: the flow, then the item panel.
+void UbResult_Frame(UbResultFlow *flow, u32 trig, u32 pressed, u32 repeat, const UbResultHooks *h);

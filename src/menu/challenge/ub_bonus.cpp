@@ -233,3 +233,81 @@ s32 UbResult_WindowLine(s32 kind, s32 lose) {
     if (kind == kUbBonusRanking && u && (u->ubFlags & kUbProgRankUpward)) return 320;
     return 321;
 }
+
+// ---- what the screens add ----
+
+UbResult gUbResult;
+
+s32 UbzSel_FoeChip(s32 i, s32 chipCount) {
+    const NCourse *c = gUbzSel.data.course.At(gUbzSel.cursor);
+    const NFoe *f = c && i >= 0 && i < kUbCourseFoes ? gUbzSel.data.foe.At(c->foe[i]) : nullptr;
+    if (!f || f->chara < 0 || f->chara >= chipCount) return kUbEmptyChipEntry;
+    return f->chara;
+}
+
+void DiscLink_AfterGreeting(s32 line, bool lineEnded) {
+    constexpr s32 kGreetingLine = 65;
+    if ((gDiscLink.flags & kUbFlagReady) && line == kGreetingLine && lineEnded && !gDiscLink.talkStep)
+        gDiscLink.talkStep = gDiscLink.cursor + 3;
+}
+
+namespace {
+constexpr s32 kReqWon = 1, kReqLost = 6, kReqConvert = 14;
+
+void Decide() {
+    UbResult &r = gUbResult;
+    r.flags |= kUbFlagDecided | kUbFlagLeaving;
+    r.timer = kUbDecideFrames;
+    r.step = kUbResEnd;
+}
+}  // namespace
+
+s32 UbResult_Request(s32 say) {
+    switch (say) {
+    case kUbSayWin: return kReqWon;
+    case kUbSayLose: return kReqLost;
+    case kUbSayConvert: return kReqConvert;
+    default: return 0;
+    }
+}
+
+s32 UbResult_VoiceLine(s32 request) {
+    switch (request) {
+    case kReqWon: return 56;
+    case kReqLost: return 57;
+    case kReqConvert: return 61;
+    default: return -1;
+    }
+}
+
+void UbResult_Begin(const BattleResult *result, const UbPrices *prices, UbResultFlow *flow) {
+    UbResult &r = gUbResult;
+    const UbProgress *u = Ub_Progress();
+    r.kind = u && u->misRow == kUbBonusCourse ? kUbBonusCourse : kUbBonusRanking;
+    r.course = u ? u->course : -1;
+    r.step = kUbResFlow;
+    r.o = UbResult_Score(result, prices, r.kind, r.course, &flow->score);
+    UbResultFlow_Start(flow, r.o.lose, r.o.pages, r.flash);
+}
+
+void UbResult_Frame(UbResultFlow *flow, u32 trig, u32 pressed, u32 repeat, const UbResultHooks *h) {
+    UbResult &r = gUbResult;
+    if (r.flags & kUbFlagDecided) return;
+    if (r.step == kUbResFlow) {
+        UbResultFlow_Frame(flow, trig, pressed, repeat, h);
+        if (flow->step != kUbFlowDone) return;
+        if (flow->decided || !r.o.gotItem) Decide();
+        else r.step = kUbResItem;
+        return;
+    }
+    if (r.step != kUbResItem) return;
+    if (trig & kUbTrigShow) {
+        Ub_Sn().gotoLabel(r.flash, "fl_itemget_in");
+        Ub_Sn().playSe(2, 6);
+    }
+    if (pressed & kUbConfirm) {
+        Ub_Sn().gotoLabel(r.flash, "fl_itemget_out");
+        Ub_Sn().playSe(1, kUbSeConfirm);
+        Decide();
+    }
+}

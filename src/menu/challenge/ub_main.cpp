@@ -229,7 +229,8 @@ Next RunMode(ViewProgress *p, UbProgress *u, s32 mode) {
     case 30:
         run(kUbScrResult);
         AutoSaveUnlessFaulted();
-        p->mode = mode - 1;
+        // Back to the ladder or to the course list (not to the course's pick).
+        p->mode = mode == 27 ? 26 : 28;
         return kStay;
     case 28:
         p->mode = run(kUbScrCourse) ? 29 : 24;
@@ -344,4 +345,10 @@ void Ub_ResetForTest() {
     sSave = kRealSave;
     sSaveTouchedByFixture = false;
     sDataFault = false;
+}
+
+void Ub_FileFault(const char *screen, int file) {
+    Port_Log(LogArea::Menu, LogLevel::Warn, LogStream::Err,
+             "qor: the %s's data (menu file %d) is missing or damaged; back to the main menu\n", screen, file);
+    sDataFault = true;
 }

@@ -336,3 +336,57 @@ int UbRank_SetupBattle() {
     BattleSetup_Finish();
     return 1;
 }
+
+s32 UbRank_RowChara(s32 place) {
+    if (place == Place()) {
+        const UbMember *team = Ub_Team();
+        return team ? team[0].chara : -1;
+    }
+    const NRankRule *rule = R().data.rule.At(UbRank_PlaceToRule(place));
+    const NFoe *foe = rule ? R().data.foe.At(rule->foe) : nullptr;
+    return foe ? foe->chara : -1;
+}
+
+namespace {
+constexpr s32 kVersusRowY = 184, kIntruderRowY = 132;
+bool Fought() {
+    const UbRank &r = R();
+    return r.state >= kUbRankVersus && r.state <= kUbRankAfter && Upward();
+}
+}  // namespace
+
+s32 UbRank_VersusY() {
+    const UbRank &r = R();
+    const s32 row = P().course - r.top;
+    if (Fought()) return row * kUbRankRowPitch + kVersusRowY;
+    if (r.state == kUbRankIntruder && (r.flags & kUbRankIntruding)) return row * kUbRankRowPitch + kIntruderRowY;
+    return -1;
+}
+
+bool UbRank_RowFaceHidden(s32 place) { return Fought() && (place == Place() || place == P().course); }
+
+void UbRank_UpdateFaceLoad(const UbRankFaceNeighbours *n) {
+    UbRank &r = R();
+    switch (r.loadState) {
+    case 1: {
+        n->drop();
+        r.flags &= ~kUbRankPortraits;
+        n->cancel();
+        const UbMember *team = Ub_Team();
+        n->request(0, team ? team[0].chara : -1);
+        n->request(1, r.curFoe ? r.curFoe->chara : -1);
+        r.loadState = 2;
+        break;
+    }
+    case 2:
+        if (n->idle()) r.loadState = 3;
+        break;
+    case 3:
+        for (int slot = 0; slot < kUbRankFaces; slot++) n->unpack(slot);
+        r.flags |= kUbRankPortraits;
+        r.loadState = 0;
+        break;
+    default:
+        break;
+    }
+}
