@@ -1,7 +1,10 @@
 // The challenge family in the whole program over a synthetic install: from the title, the main
 // menu's challenge entry opens the challenge top menu (pictured), the missions are picked, their
 // select is left with the back button and the top menu opens again, which ends the run; and the
-// test mission for a team of three, whose team pick takes a member under the cost limit (pictured).
+// test mission for a team of three, whose team pick takes a member under the cost limit (pictured);
+// and that mission's whole road: three members, their battle fought to the clock's end, the score
+// and the automatic save.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "support/challenge_files.h"
 #include "support/game_run.h"
 #include "support/pad_script.h"
+#include "support/synthetic_data.h"
 #include "support/team_files.h"
 #include "support/test_display.h"
 #include "support/test_support.h"
@@ -18,6 +22,9 @@
 namespace {
 
 void Write(const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); }
+
+// The three-a-side battle's time limit.
+constexpr s16 kFightSeconds = 5;
 
 TEST(ChallengeRun, FromTheTitleTheTopMenuOpensAndTakesAPick) {
     pid_t display = -1;
@@ -106,9 +113,9 @@ TEST(ChallengeRun, ATestMissionForThreeOpensTheTeamPickWhichTakesAMemberAndBacks
 }
 
 // The whole road of a team mission: the test mission for three, the team pick taking fighters 4,
-// 11 and 9 under the limit (pictured), the three-a-side battle's sequence (quit by the frame limit
-// while its members are brought in, so the result counts an aborted battle), the test result, the
-// automatic save onto the card, and back to the top menu.
+// 11 and 9 under the limit (pictured), the three-a-side battle from its introduction through the
+// fight to the clock's end (pictured), the test result counting that battle, the automatic save
+// onto the card, and back to the top menu.
 TEST(ChallengeRun, ATeamOfThreeIsPickedItsThreeASideBattleRunsAndTheResultIsSavedToTheCard) {
     pid_t display = -1;
     Test_StartPrivateDisplay(&display);
@@ -117,6 +124,10 @@ TEST(ChallengeRun, ATeamOfThreeIsPickedItsThreeASideBattleRunsAndTheResultIsSave
     ubfile::WriteChallengeFiles(dir + "/gamedata", Write);
     Test_WriteTeamBattleFiles(dir + "/gamedata");
     ubfile::WriteCardWithFighterNine(dir + "/saves", Write);
+    // The test mission takes time-limit index 3; here it lasts seconds, not a minute (no blow of
+    // the synthetic fighters comes near their health).
+    constexpr s16 kShortFight[8] = {0, 30, 45, kFightSeconds, 90, 75, 120, 180};
+    synth::WriteStartupData(dir, dir + "/Zarnoth", kShortFight);
     const std::string card = dir + "/saves" + ubfile::kCardSave;
     const std::string before = Test_ReadFile(card);
     Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
@@ -135,11 +146,12 @@ TEST(ChallengeRun, ATeamOfThreeIsPickedItsThreeASideBattleRunsAndTheResultIsSave
         battle.push_back(dir + "/team_battle_" + std::to_string(frame) + ".png");
         shots += "," + std::to_string(frame) + ":" + battle.back();
     }
+    // The frame limit only guards against a battle that never ends.
     const TestRunResult r = Test_Run(
         {dir + "/Zarnoth"},
         {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",
          "QOR_PAD_PLAY=" + dir + "/pad.bin", "QOR_PAD", "QOR_MENU_MODE", "QOR_MKO", "QOR_DEMO", "QOR_REPLAY",
-         "KRV_MAINMENU_REVIEW", "KRV_CHALLENGE_MENU_VISITS=2", "KRV_CHALLENGE_TEAM_TEST=3", "KRV_BATTLE_FRAMES=600",
+         "KRV_MAINMENU_REVIEW", "KRV_CHALLENGE_MENU_VISITS=2", "KRV_CHALLENGE_TEAM_TEST=3", "KRV_BATTLE_FRAMES=1500",
          "KRV_SEQ_TRACE=1", "QOR_GS", "QOR_GPU_API=gl", "QOR_SCALE=1", "QOR_UNCAPPED=1", shots},
         dir, 300);
     const std::string &e = r.err;
@@ -155,16 +167,25 @@ TEST(ChallengeRun, ATeamOfThreeIsPickedItsThreeASideBattleRunsAndTheResultIsSave
     }
     const size_t confirmed = e.find("krv: challenge team pick confirmed 3 members\n", at);
     ASSERT_NE(confirmed, std::string::npos);
-    // Both sides of three are loaded and the sequence brings them in until the frame limit quits.
-    const size_t fight = e.find("battle sequence: state 3\n", confirmed);
-    ASSERT_NE(fight, std::string::npos) << e;
-    const size_t result = e.find("krv: challenge test result outcome 2 ", fight);
-    ASSERT_NE(result, std::string::npos);
+    // Both sides of three are loaded; the fight starts, the clock ends it (the frame limit would
+    // skip the finish), the finish and the winner's pose lead to the end and out of the battle.
+    size_t step = confirmed;
+    for (const char *state : {"3", "4", "5", "6", "99"}) {
+        step = e.find(std::string("battle sequence: state ") + state + "\n", step);
+        ASSERT_NE(step, std::string::npos) << "state " << state << "\n" << e;
+    }
+    EXPECT_EQ(e.find("qor: battle load"), std::string::npos) << e;
+    // The score is that of a finished battle, won or lost: its three lines, no quit.
+    const size_t result = e.find("krv: challenge test result outcome ", step);
+    ASSERT_NE(result, std::string::npos) << e;
+    int outcome = -1, lines = -1;
+    ASSERT_EQ(std::sscanf(e.c_str() + result, "krv: challenge test result outcome %d lines %d", &outcome, &lines), 2);
+    EXPECT_TRUE(outcome == 0 || outcome == 1) << outcome;
+    EXPECT_EQ(lines, 3);
     const size_t saved = e.find("krv: challenge autosave written\n", result);
     ASSERT_NE(saved, std::string::npos);
     EXPECT_NE(e.find("krv: challenge menu visit 2 ends the run\n", saved), std::string::npos);
     EXPECT_EQ(e.find("qor: the challenge"), std::string::npos);
-    EXPECT_EQ(e.find("qor: battle load"), std::string::npos);
     EXPECT_EQ(r.status, 0);
     const std::string after = Test_ReadFile(card);
     EXPECT_EQ(after.size(), before.size());
@@ -172,9 +193,10 @@ TEST(ChallengeRun, ATeamOfThreeIsPickedItsThreeASideBattleRunsAndTheResultIsSave
     EXPECT_GT(Test_DrawnShare(pick, &w, &h), 0.1);
     EXPECT_GT(w, 400);
     for (const std::string &b : battle) {
-        Test_DrawnShare(b, &w, &h);
-        EXPECT_GT(w, 400) << b;
-        EXPECT_GT(h, 300) << b;
+        int bw = 0, bh = 0;
+        Test_DrawnShare(b, &bw, &bh);
+        EXPECT_GT(bw, 400) << b;
+        EXPECT_GT(bh, 300) << b;
     }
 }
 

@@ -199,6 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"again_single", 41, 0, 0, 8, 0x10, 0, -1, 39, 0, 0, 0},
         ResultCase{"again_tp_team", 41, 2, 0, 8, 0x10, 0, -1, 40, 0, 0, 0},
         ResultCase{"again_training", 44, 0, 0, 8, 0x10, 0, -1, 45, 0, 0, 0},
+        ResultCase{"lesson_left_stays_on_the_lessons", 44, 0, 0, 8, 0x100, 0, -1, 44, 0, 0, 0},
         ResultCase{"again_elsewhere_stays", 33, 0, 0x10, 8, 0x10, 0, -1, 33, 0x10, 0, 0},
         ResultCase{"again_sparring_hub", 41, 0, 0, 8, 0x10, 1, -1, 80, 0, 0, 1},
         ResultCase{"quit_clears_tournament", 34, 0, 0x38, 8, 0x8, 0, -1, 4, 0x8, 0, 0},

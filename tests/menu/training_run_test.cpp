@@ -1,10 +1,13 @@
 // The training family in the whole program over a synthetic install: from the title, the main
 // menu's Training entry opens the lesson menu (pictured); the lessons, class 0, its second lesson
 // read page by page to the clear screen and back to the list; then its first lesson to the question
-// and the lesson battle (fighters 4 and 9 on stage 12), pictured. A damaged lesson table instead
+// and the lesson battle (fighters 4 and 9 on stage 12), pictured, left through its pause menu, and
+// the lesson menu again on the lesson's clear screen and the list. A damaged lesson table instead
 // gives one "qor:" line and the main menu again, with the card's save untouched.
 #include <algorithm>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -61,10 +64,26 @@ std::vector<std::string> Env(const std::string &dir, const std::string &shots) {
             "QOR_UI_SHOT=" + shots};
 }
 
+// Presses for both pads alike (held 4 frames, 12 frames apart), appended to a played-back file
+// that the game follows: where the game stands between its two pads' reads does not matter.
+void AppendBothPads(const std::string &path, const std::vector<std::string> &presses) {
+    std::string bytes;
+    for (const std::string &p : presses)
+        for (int i = 0; i < 12; i++) {
+            const std::string packet = Test_PadPacket(i < 4 ? Test_PadButton(p) : 0);
+            bytes += packet + packet;
+        }
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+}
+
 TEST(TrainingRun, TitleToALessonItsClearScreenAndALessonBattle) {
     pid_t display = -1;
     Test_StartPrivateDisplay(&display);
     const std::string dir = Install("training-run-road", trainfile::TrainArchive());
+    ASSERT_TRUE(trainfile::WriteLessonPauseMenuList(dir));
     std::vector<std::string> presses = TitleToTraining();
     // Lessons, class 0, its second lesson (read only): the introduction, two pages, the clear
     // screen and its line, the list.
@@ -86,12 +105,32 @@ TEST(TrainingRun, TitleToALessonItsClearScreenAndALessonBattle) {
     // The lesson list is up about 40 frames after the class is chosen.
     const int listFrame = 140 + 12 * (static_cast<int>(TitleToTraining().size()) + 4) + 6;
     const std::string errPath = dir + "/run.err";
-    bool battleShot = false;
-    const bool ok = Test_RunUntil(dir + "/Zarnoth", Env(dir, std::to_string(listFrame) + ":" + menu + shots), dir,
-                                  dir + "/run.out", errPath, 300, [&] {
-                                      battleShot = Test_FileExists(battle.back());
-                                      return battleShot;
-                                  });
+    // The lesson's fight has no clock and no blow takes the last point of health: once it is
+    // pictured, the pause menu leaves it (Start, Up to "leave", Cross, Up to "yes", Cross). Back in
+    // the menu, two Crosses take the clear screen's lines (the cleared lesson, then the class). The
+    // played-back file is followed, so the presses land where they belong however long loads take.
+    const std::string pad = dir + "/pad.bin";
+    const std::string setUp = "krv: training lesson 10 battle set up\n", fighting = "battle sequence: state 3\n";
+    const std::string cleared = "krv: training lesson cleared: class 0 row 0\n";
+    bool battleShot = false, left = false, read = false;
+    std::vector<std::string> env = Env(dir, std::to_string(listFrame) + ":" + menu + shots);
+    env.push_back("KRV_PAD_STREAM=1");
+    env.push_back("KRV_SEQ_TRACE=1");
+    const bool ok = Test_RunUntil(dir + "/Zarnoth", env, dir, dir + "/run.out", errPath, 300, [&] {
+        const std::string e = ReadIfThere(errPath);
+        const size_t set = e.find(setUp);
+        battleShot = battleShot || Test_FileExists(battle.back());
+        if (!left && battleShot && set != std::string::npos && e.find(fighting, set) != std::string::npos) {
+            AppendBothPads(pad, {"start", "up", "cross", "up", "cross", "wait", "wait"});
+            left = true;
+        }
+        const size_t c = left ? e.find(cleared, set) : std::string::npos;
+        if (!read && c != std::string::npos) {
+            AppendBothPads(pad, {"cross", "cross"});
+            read = true;
+        }
+        return read && e.find("krv: training menu level 2\n", c) != std::string::npos;
+    });
     const std::string e = ReadIfThere(errPath);
     EXPECT_TRUE(ok) << e;
     const size_t chose = e.find("krv: main menu chose mode 44\n");
@@ -123,6 +162,21 @@ TEST(TrainingRun, TitleToALessonItsClearScreenAndALessonBattle) {
     double fight = 0;
     for (const std::string &png : battle) fight = std::max(fight, Test_DrawnShare(png, &w, &h));
     EXPECT_GT(fight, 0.3) << "no picture of the lesson battle is drawn";
+    // The pause menu's "leave" ends the fight; the sequence fades out and the battle is over.
+    size_t step = e.find(fighting, battleSet);
+    ASSERT_NE(step, std::string::npos) << e;
+    for (const char *state : {"6", "99"}) {
+        step = e.find(std::string("battle sequence: state ") + state + "\n", step);
+        ASSERT_NE(step, std::string::npos) << "state " << state << "\n" << e;
+    }
+    // The lesson menu takes the hand-over words back: a lesson not cleared before opens on its
+    // clear screen on class 0, row 0, marks it and goes on to the list.
+    const size_t again = e.find("krv: training menu opened at level 5\n", step);
+    ASSERT_NE(again, std::string::npos) << e;
+    const size_t mark = e.find(cleared, again);
+    ASSERT_NE(mark, std::string::npos) << e;
+    EXPECT_NE(e.find("krv: training menu level 2\n", mark), std::string::npos) << e;
+    EXPECT_EQ(e.find("qor:", again), std::string::npos) << e;
 }
 
 TEST(TrainingRun, ADamagedLessonTableGoesBackToTheMainMenu) {

@@ -1,16 +1,21 @@
 // Builds the training family's archive for whole-program runs and tests: menu archive 6 (disc
 // file 462 of the synthetic data), section 1 the lesson menu (its clip with the tutors, the menu
 // and lesson plates; textures, windows, message tables, texts and the lesson table), and the pad
-// presses from the title into the lesson menu.
+// presses from the title into the lesson menu; and the lesson battle's pause menu as the user's
+// data gives it (through the start-up data list).
 #pragma once
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "battle/hud/btl_menu.h"
 #include "flash_clip_file.h"
 #include "menu/story/training.h"
 #include "menu_pack_file.h"
+#include "synthetic_data.h"
+#include "test_support.h"
 #include "title_menu_files.h"
 
 namespace trainfile {
@@ -145,5 +150,52 @@ inline void WriteTrainFiles(const std::string &gamedata, void (*write)(const std
             std::snprintf(name, sizeof name, "/phnvus1/%05d.bin", 1026 + 100 + 10 * lesson + page - 1);
             write(gamedata + name, PagePicture());
         }
+}
+
+// The lesson battle's pause menu (battle mode 5) through the release's start-up data list, beside
+// the synthetic set's tables: a disabled heading, "back to the fight", the skill list, the
+// lesson's page and "leave the lesson" with the shared confirmation box (a heading, "yes", "no").
+// From the menu's opening a press of Up reaches "leave", Cross opens the box on "no", Up and Cross
+// take "yes". False when the game program has no such table.
+// "Leave" ends the battle with reason 0x100, which names no other menu: the family stays on the
+// lessons (id 13 would go to the fighter select, 15 to the main menu).
+inline constexpr int kLessonQuitId = 16;
+inline bool WriteLessonPauseMenuList(const std::string &releaseDir) {
+    const std::string program = releaseDir + "/Zarnoth";
+    const u32 tables = Test_ProgramSymbol(program, "gPauseMenus");
+    if (!tables) return false;
+    const auto menu = [](int count) {
+        BtlMenu m{};
+        m.count = count;
+        m.scale = F32(0x3F800000);  // 1.0
+        m.mode = BTL_MENU_MODE_SINGLE;
+        m.open = -1;
+        return std::string(reinterpret_cast<const char *>(&m), sizeof m);
+    };
+    const auto items = [](const std::vector<BtlMenuItem> &list) {
+        return std::string(reinterpret_cast<const char *>(list.data()), list.size() * sizeof(BtlMenuItem));
+    };
+    const auto item = [](s16 text, s32 id, s32 type, s32 disabled = 0) {
+        BtlMenuItem it{};
+        it.text[0] = it.text[1] = text;
+        it.id = id;
+        it.type = type;
+        it.disabled = disabled;
+        return it;
+    };
+    const std::vector<BtlMenuItem> lesson = {item(-1, 0, BTL_MENU_ITEM_VALUE, 1), item(1, 1, BTL_MENU_ITEM_BACK),
+                                             item(2, 2, BTL_MENU_ITEM_VALUE), item(3, 3, BTL_MENU_ITEM_VALUE),
+                                             item(4, kLessonQuitId, BTL_MENU_ITEM_VALUE)};
+    const std::vector<BtlMenuItem> confirm = {item(-2, 0, BTL_MENU_ITEM_VALUE, 1), item(5, 0, BTL_MENU_ITEM_RESULT),
+                                              item(6, 0, BTL_MENU_ITEM_BACK)};
+    const auto at = [&](size_t offset) { return tables + static_cast<u32>(offset); };
+    const std::vector<synth::StartupTable> extra = {
+        {at(offsetof(PauseMenuTables, menu) + sizeof(BtlMenu) * kPauseMode5), menu(5)},
+        {at(offsetof(PauseMenuTables, mode5)), items(lesson)},
+        {at(offsetof(PauseMenuTables, confirm)), menu(3)},
+        {at(offsetof(PauseMenuTables, confirmItems)), items(confirm)},
+    };
+    synth::WriteStartupData(releaseDir, program, synth::kTimeLimits, extra);
+    return true;
 }
 }  // namespace trainfile

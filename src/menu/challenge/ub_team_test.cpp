@@ -13,6 +13,9 @@
 namespace {
 
 constexpr s32 kRuleLimitTen = 1;
+// A challenge battle's mode (as ranking battles): it ends on its own result with a fade. The versus
+// mode's result menu would answer every choice with a quit, so the score would always read aborted.
+constexpr s32 kBattleModeChallenge = 2;
 constexpr int kOpponents = 3;
 constexpr s32 kOpponent[kOpponents] = {4, 11, 9};  // fighters the synthetic data can field
 constexpr int kStage = 12, kMusic = 8, kTimeLimit = 3, kAnnouncer = 1, kCpuLevel = 29;
@@ -34,7 +37,7 @@ int UbTeamTest_Run(int) {
     u->teamSize = size < 2 ? 2 : (size > kUbTeamMax ? kUbTeamMax : size);
     u->dpRule = kRuleLimitTen;
     Battle_ClearWork();
-    BattleSetup_SetRule(0, 0, kMusic, kTimeLimit, kAnnouncer, kStage, 0);
+    BattleSetup_SetRule(0, kBattleModeChallenge, kMusic, kTimeLimit, kAnnouncer, kStage, 0);
     BattleSetup_SetSide(1, 2, 1, kOpponents, 1, 1, 0, nullptr);
     for (int i = 0; i < kOpponents; i++) BattleSetup_SetMember(1, i, kOpponent[i], 0, 0, kCpuLevel, kFullHealth, nullptr);
     TEST_LINE(ChallengeTeamTestMission, static_cast<int>(u->teamSize), kOpponents);
