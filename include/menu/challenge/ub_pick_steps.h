@@ -71,6 +71,11 @@ void UbPick_Input(UbPickState *s, const UbPickHooks *h, u32 pressed, u32 repeat)
 // The custom step opens (clip "fl_custom_in", the chosen chip "fl_ok"); the confirm hook played its sound.
 void UbPick_OpenCustom(UbPickState *s, const UbPickHooks *h);
 
+// The chips of the member's grid row (filler past the grid), or of its cell's forms (the empty
+// chip past them): the ids a screen binds to its row of chip textures.
+void UbPick_RowChips(const UbPickState *s, const ChrGridCell *grid, s32 count, s32 ids[kChrGridCols]);
+void UbPick_FormChips(const UbPickState *s, const ChrGridCell *grid, s32 count, s32 ids[kChrGridCols]);
+
 // The pick screens' plates: the custom set plates lit below `customLit` (dimmed from it), the
 // colour plate of `color` shown when it is one of `colorCount`.
 void UbPick_DrawPlates(Flash *plates, s32 customLit, s32 color, s32 colorCount);

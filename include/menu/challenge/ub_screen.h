@@ -71,6 +71,13 @@ void UbGuides_Init(UbGuides *g);
 // while `talking`, else shows its closed frame.
 void UbGuides_Draw(Flash *flash, UbGuides *g, int figure, int number, bool talking);
 
+// A challenge screen's section of menu archive 3: `*pack` the packed entry, the result its unpacked
+// copy (0 when either is missing).
+GAddr UbSection_Unpack(int section, GAddr *pack);
+// `count` texture slots from two texture files of an unpacked section: slots below `split` from
+// entry `fileA`, the rest from entry `fileB`.
+void UbSection_Textures(GAddr res, int fileA, int fileB, int split, GAddr *tex, int count);
+
 // The frame loop every challenge screen runs.
 struct UbScreenHooks {
     void *ctx;

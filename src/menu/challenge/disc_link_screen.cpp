@@ -126,11 +126,8 @@ int Init(int section) {
     gDiscLink = DiscLink{};
     gDiscLink.result = 1;
     sS.voice.line = -1;
-    sS.pack = MenuPack_Entry(MenuArc_Handle(3), section);
-    sS.res = sS.pack ? Sprite_Unpack(sS.pack, 0, 0, nullptr) : 0;
-    const GAddr texA = MenuPack_TexFile(sS.res, kResTexA), texB = MenuPack_TexFile(sS.res, kResTexB);
-    for (int k = 0; k < kTexSlots; k++)
-        sS.tex[k] = k < kTexASlots ? MenuPack_TexEntry(texA, k) : MenuPack_TexEntry(texB, k - kTexASlots);
+    sS.res = UbSection_Unpack(section, &sS.pack);
+    UbSection_Textures(sS.res, kResTexA, kResTexB, kTexASlots, sS.tex, kTexSlots);
     sS.bg = MenuPack_TexFile(sS.res, kResBg);
     sS.msgText = MenuPack_Entry(sS.res, kResMsgText);
     sS.subtitles = MenuPack_Entry(sS.res, kResSubtitles);

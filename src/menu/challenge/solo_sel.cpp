@@ -174,8 +174,7 @@ int SoloSel_Init(int section) {
     if (mode == kUbBoardPickMode) s->flags |= kSoloBoardPick;
     s->state.customCount = UbPick_CustomCount(mode);
 
-    s->pack = MenuPack_Entry(MenuArc_Handle(3), section);
-    s->res = s->pack ? Sprite_Unpack(s->pack, 0, 0, nullptr) : 0;
+    s->res = UbSection_Unpack(section, &s->pack);
     const GAddr texA = MenuPack_TexFile(s->res, kResTexA), texC = MenuPack_TexFile(s->res, kResTexC),
                 texB = MenuPack_TexFile(s->res, kResTexB);
     for (int k = 0; k < kPortraitSlot; k++) s->texA[k] = MenuPack_TexEntry(texA, k);
@@ -252,20 +251,14 @@ void SoloSel_Term() {
 void SoloSel_SwapRowTex() {
     SoloSel *s = S();
     s32 ids[kChrGridCols];
-    const s32 row = s->state.entry.row;
-    for (int i = 0; i < kChrGridCols; i++) {
-        const s64 cell = static_cast<s64>(row) * kChrGridCols + i;
-        ids[i] = row >= 0 && cell < s->gridCount ? s->grid[cell].id : kChrCellFiller;
-    }
+    UbPick_RowChips(&s->state, s->grid, s->gridCount, ids);
     BindRow(s, ids);
 }
 
 void SoloSel_SetRowTex() {
     SoloSel *s = S();
     s32 ids[kChrGridCols];
-    const s32 cell = UbPick_Cell(&s->state, s->gridCount);
-    const ChrGridCell *c = cell >= 0 ? &s->grid[cell] : nullptr;
-    for (int i = 0; i < kChrGridCols; i++) ids[i] = c && i < c->formCount ? c->form[i] : kUbEmptyChip;
+    UbPick_FormChips(&s->state, s->grid, s->gridCount, ids);
     BindRow(s, ids);
 }
 

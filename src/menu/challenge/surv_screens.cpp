@@ -74,11 +74,8 @@ int SelInit(int section) {
     std::memset(static_cast<void *>(&sSel), 0, sizeof sSel);
     gSurvSel = SurvSel{};
     sSel.voice.line = -1;
-    sSel.pack = MenuPack_Entry(MenuArc_Handle(3), section);
-    sSel.res = sSel.pack ? Sprite_Unpack(sSel.pack, 0, 0, nullptr) : 0;
-    const GAddr texA = MenuPack_TexFile(sSel.res, kResTexA), texB = MenuPack_TexFile(sSel.res, kResTexB);
-    for (int k = 0; k < kSelSlots; k++)
-        sSel.tex[k] = k < kSelTexASlots ? MenuPack_TexEntry(texA, k) : MenuPack_TexEntry(texB, k - kSelTexASlots);
+    sSel.res = UbSection_Unpack(section, &sSel.pack);
+    UbSection_Textures(sSel.res, kResTexA, kResTexB, kSelTexASlots, sSel.tex, kSelSlots);
     sSel.bg = MenuPack_TexFile(sSel.res, kResBg);
     sSel.text = MenuPack_Entry(sSel.res, kResText);
     sSel.subtitles = MenuPack_Entry(sSel.res, kResSubtitles);

@@ -148,11 +148,8 @@ int UbMenu_Init(int section) {
     // A stored cursor on the locked plate moves to the next open entry.
     if (Locked(m->cur)) m->cur = kUbMenuEntries - 1;
 
-    m->pack = MenuPack_Entry(MenuArc_Handle(3), section);
-    m->res = m->pack ? Sprite_Unpack(m->pack, 0, 0, nullptr) : 0;
-    const GAddr texA = MenuPack_TexFile(m->res, kResTexA), texB = MenuPack_TexFile(m->res, kResTexB);
-    for (int k = 0; k < kUbMenuTexSlots; k++)
-        m->tex[k] = k < kTexASlots ? MenuPack_TexEntry(texA, k) : MenuPack_TexEntry(texB, k - kTexASlots);
+    m->res = UbSection_Unpack(section, &m->pack);
+    UbSection_Textures(m->res, kResTexA, kResTexB, kTexASlots, m->tex, kUbMenuTexSlots);
     m->bg = MenuPack_TexFile(m->res, kResBg);
     m->text = MenuPack_Entry(m->res, kResText);
     m->subtitles = MenuPack_Entry(m->res, kResSubtitles);

@@ -242,3 +242,17 @@ void UbPick_DrawTail(Flash *flashes, int count, GAddr portrait, s32 voiceLine, s
     ItemHelp_Draw(helpItem);
     Port_MenuPage(0);
 }
+
+void UbPick_RowChips(const UbPickState *s, const ChrGridCell *grid, s32 count, s32 ids[kChrGridCols]) {
+    const s32 row = s->entry.row;
+    for (int i = 0; i < kChrGridCols; i++) {
+        const s64 cell = static_cast<s64>(row) * kChrGridCols + i;
+        ids[i] = row >= 0 && cell < count ? grid[cell].id : kChrCellFiller;
+    }
+}
+
+void UbPick_FormChips(const UbPickState *s, const ChrGridCell *grid, s32 count, s32 ids[kChrGridCols]) {
+    const s32 cell = UbPick_Cell(s, count);
+    const ChrGridCell *c = cell >= 0 ? &grid[cell] : nullptr;
+    for (int i = 0; i < kChrGridCols; i++) ids[i] = c && i < c->formCount ? c->form[i] : kUbEmptyChip;
+}

@@ -182,11 +182,8 @@ int Init(int section) {
     std::memset(&sS, 0, sizeof sS);
     gUbResult = UbResult{};
     sS.voice.line = -1;
-    sS.pack = MenuPack_Entry(MenuArc_Handle(3), section);
-    sS.res = sS.pack ? Sprite_Unpack(sS.pack, 0, 0, nullptr) : 0;
-    const GAddr texA = MenuPack_TexFile(sS.res, kResTexA), texB = MenuPack_TexFile(sS.res, kResTexB);
-    for (int k = 0; k < kTexSlots; k++)
-        sS.tex[k] = k < kTexASlots ? MenuPack_TexEntry(texA, k) : MenuPack_TexEntry(texB, k - kTexASlots);
+    sS.res = UbSection_Unpack(section, &sS.pack);
+    UbSection_Textures(sS.res, kResTexA, kResTexB, kTexASlots, sS.tex, kTexSlots);
     sS.bg = MenuPack_TexFile(sS.res, kResBg);
     sS.text = MenuPack_Entry(sS.res, kResText);
     sS.subtitles = MenuPack_Entry(sS.res, kResSubtitles);

@@ -59,11 +59,8 @@ int UbScoreScreen_Open(UbScoreScreen *s, int section, int slots, int icon, const
     std::memset(static_cast<void *>(s), 0, sizeof *s);
     s->voice.line = -1;
     if (slots > kUbScoreScreenSlots) slots = kUbScoreScreenSlots;
-    s->pack = MenuPack_Entry(MenuArc_Handle(3), section);
-    s->res = s->pack ? Sprite_Unpack(s->pack, 0, 0, nullptr) : 0;
-    const GAddr texA = MenuPack_TexFile(s->res, kResTexA), texB = MenuPack_TexFile(s->res, kResTexB);
-    for (int k = 0; k < slots; k++)
-        s->tex[k] = k < kTexASlots ? MenuPack_TexEntry(texA, k) : MenuPack_TexEntry(texB, k - kTexASlots);
+    s->res = UbSection_Unpack(section, &s->pack);
+    UbSection_Textures(s->res, kResTexA, kResTexB, kTexASlots, s->tex, slots);
     s->bg = MenuPack_TexFile(s->res, kResBg);
     s->text = MenuPack_Entry(s->res, kResText);
     s->subtitles = MenuPack_Entry(s->res, kResSubtitles);

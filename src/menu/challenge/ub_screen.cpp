@@ -7,8 +7,10 @@
 #include "gfx/fade.h"
 #include "gfx/gfx.h"
 #include "maths/rand.h"
+#include "gfx/sprite.h"
 #include "menu/core/clip_draw.h"
 #include "menu/core/menu_clip.h"
+#include "menu/core/menu_pack.h"
 #include "menu/core/menu_util.h"
 #include "menu/core/progress.h"
 #include "sys/file.h"
@@ -17,6 +19,8 @@
 #include "sys/stream.h"
 
 namespace {
+
+constexpr int kUbArchive = 3;  // the menu archive holding every challenge screen's section
 
 void RealSe(int bank, int id) { Snd_PlaySe(bank, id); }
 void RealVoice(GAddr subtitles, int line) { Voice_PlayWithSubtitle(subtitles, kUbVoiceBase, line); }
@@ -134,4 +138,14 @@ void UbScreen_Loop(const UbScreenHooks *h) {
         }
         if (!paused && !(h->scriptPending && h->scriptPending(h->ctx))) h->input(h->ctx);
     }
+}
+
+GAddr UbSection_Unpack(int section, GAddr *pack) {
+    *pack = MenuPack_Entry(MenuArc_Handle(kUbArchive), section);
+    return *pack ? Sprite_Unpack(*pack, 0, 0, nullptr) : 0;
+}
+
+void UbSection_Textures(GAddr res, int fileA, int fileB, int split, GAddr *tex, int count) {
+    const GAddr a = MenuPack_TexFile(res, fileA), b = MenuPack_TexFile(res, fileB);
+    for (int k = 0; k < count; k++) tex[k] = k < split ? MenuPack_TexEntry(a, k) : MenuPack_TexEntry(b, k - split);
 }

@@ -291,8 +291,7 @@ int UbTeamSel_Init(int section) {
     t->result = 1;
     t->voiceLine = -1;
     t->faceAlpha = kAlphaZero;
-    t->pack = MenuPack_Entry(MenuArc_Handle(3), section);
-    t->res = t->pack ? Sprite_Unpack(t->pack, 0, 0, nullptr) : 0;
+    t->res = UbSection_Unpack(section, &t->pack);
     const GAddr f0 = MenuPack_TexFile(t->res, kResTex0), f1 = MenuPack_TexFile(t->res, kResTex1),
                 f2 = MenuPack_TexFile(t->res, kResTex2), f3 = MenuPack_TexFile(t->res, kResTex3);
     for (int k = 0; k < kFaceSlot; k++) t->tex0[k] = MenuPack_TexEntry(f0, k);
@@ -372,20 +371,14 @@ void UbTeamSel_Term() {
 void UbTeamSel_SetChips() {
     UbTeamSel *t = T();
     s32 ids[kChrGridCols];
-    const s32 row = t->pick.entry.row;
-    for (int i = 0; i < kChrGridCols; i++) {
-        const s64 cell = static_cast<s64>(row) * kChrGridCols + i;
-        ids[i] = row >= 0 && cell < t->gridCount ? t->grid[cell].id : kChrCellFiller;
-    }
+    UbPick_RowChips(&t->pick, t->grid, t->gridCount, ids);
     BindRow(t, ids);
 }
 
 void UbTeamSel_SetFormChips() {
     UbTeamSel *t = T();
     s32 ids[kChrGridCols];
-    const s32 cell = UbPick_Cell(&t->pick, t->gridCount);
-    const ChrGridCell *c = cell >= 0 ? &t->grid[cell] : nullptr;
-    for (int i = 0; i < kChrGridCols; i++) ids[i] = c && i < c->formCount ? c->form[i] : kUbEmptyChip;
+    UbPick_FormChips(&t->pick, t->grid, t->gridCount, ids);
     BindRow(t, ids);
 }
 
