@@ -6,9 +6,6 @@
 PENDING int MisResult_Run(int) { return 0; }
 PENDING int SurvSel_Run(int) { return 0; }
 PENDING int SurvResult_Run(int) { return 0; }
-PENDING int SimTop_Run(int) { return 0; }
-PENDING int SimDay_Run(int) { return 0; }
-PENDING int SimResult_Run(int) { return 1; }
 PENDING int DiscLink_Run(int) { return 0; }
 PENDING int UbzSel_Run(int) { return 0; }
 PENDING int UbRank_Run(int) { return 0; }
