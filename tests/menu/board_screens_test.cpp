@@ -213,7 +213,8 @@ protected:
         d->flags = kUbFlagFirstInput | kUbFlagReady;
         screen->result = 1;
         // The rules' pictures go to the screen as in the program; sounds and music are noted.
-        static const SimShowHooks kShow = {Se, SimDay_ShowClip, SimDay_ShowCmd, [](int on) { Note(on ? "music" : "stream"); }};
+        static const SimShowHooks kShow = {Se, SimDay_ShowClip, SimDay_ShowCmd,
+                                           [](int on) { Note(on ? "music" : "stream"); }};
         Sim_SetShowHooksForTest(&kShow);
         SimDay_SetFaceNeighboursForTest(&kFakeFaces);
         SimDay_SetDialogNeighboursForTest(&kFakeDialog);
@@ -361,7 +362,8 @@ TEST_F(BoardDayScreenTest, AnEventRunsUnderTheConfirmsAndTheLastDayLeadsToTheBat
     EXPECT_NE(d->flags & kSimDayWaitConfirm, 0);
     EXPECT_EQ(d->state, kSimStateChange);
     React(0, 0x2);
-    while (SimDay_ApplyFrame()) {}
+    while (SimDay_ApplyFrame()) {
+    }
     React(0, 0x1);
     EXPECT_EQ(d->state, kSimStateEvent);
     Press(0);

@@ -26,7 +26,7 @@ struct SimTop {
     Flash flash[1];
     GAddr bg;
     GAddr tex[kSimTopTexSlots];
-    s32 flags;  // kUbFlag* bits
+    s32 flags;   // kUbFlag* bits
     s32 cur[6];  // cur[0]: plate 0..2
     s32 timer;
     s32 level;  // kSimTop*Level
@@ -153,9 +153,9 @@ struct SimFaceNeighbours {
 void SimDay_SetFaceNeighboursForTest(const SimFaceNeighbours *n);
 // The quit question's box (tests replace it).
 struct SimDialogNeighbours {
-    void (*ask)();           // message 14, choices on, cursor on choice 1, opens
-    int (*input)();          // Dialog_Input without cancel
-    void (*close)();         // choices off and the box closes
+    void (*ask)();    // message 14, choices on, cursor on choice 1, opens
+    int (*input)();   // Dialog_Input without cancel
+    void (*close)();  // choices off and the box closes
     int (*closed)();
 };
 void SimDay_SetDialogNeighboursForTest(const SimDialogNeighbours *n);
@@ -191,8 +191,8 @@ struct SimResult {
     s32 cleared;
     s32 gotItem;
     s32 pageMax;
-    s32 ranked;  // the run entered the ranking
-    s32 result;  // 0 go on, 1 the run is over
+    s32 ranked;         // the run entered the ranking
+    s32 result;         // 0 go on, 1 the run is over
     UbResultFlow flow;  // score, counting, pages and conversion
 };
 SimResult *SimResult_Get();

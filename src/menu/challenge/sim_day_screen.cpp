@@ -76,6 +76,7 @@ constexpr s32 kFinalTurn = kSimLastTurn;
 
 SimDayScreen *sScr;
 bool sPortraitUp;  // an event portrait is on the monitor (for the monitor's way down)
+bool sWindows;     // the message window and the quit box were made
 
 SimDayScreen *S() { return sScr; }
 SimDay &R() { return sScr->rules; }
@@ -316,7 +317,7 @@ void IntroInput(u32 pressed) {
         d.state = kSimStateIntro;
         const SimState *run = Sim_State();
         const UbMember *me = Ub_Team();
-        s->talk[0] = run && run->turn >= kFinalTurn          ? 5
+        s->talk[0] = run && run->turn >= kFinalTurn        ? 5
                      : me && me[0].chara == kSimFighter102 ? 4
                                                            : static_cast<s32>(Ub_Sn().rand(3)) + 1;
     } else if (d.state == kSimStateIntro) {
@@ -496,7 +497,8 @@ void SimDay_ShowCmd(s32 cmd) {
     case 55: StartClip(f); break;
     case 37:
     case 38:
-        for (s32 i = 0; i < gSimCardCount; i++) Named(f, "mc_card_anime%02d", i, cmd == 37 ? "fl_on_start" : "fl_off_start");
+        for (s32 i = 0; i < gSimCardCount; i++)
+            Named(f, "mc_card_anime%02d", i, cmd == 37 ? "fl_on_start" : "fl_off_start");
         break;
     case 39: Named(f, "mc_card_anime%02d", d.cur[3], "fl_on_maru_batsu"); break;
     case 40:
@@ -789,7 +791,7 @@ int SimDay_Init() {
     s->res = s->pack ? Sprite_Unpack(s->pack, 0, 0, nullptr) : 0;
 
     SimPackView view{};
-    static constexpr int kTableEntry[kSimTblCount] = {kSimPackRound, kSimPackEnemy, kSimPackPool,
+    static constexpr int kTableEntry[kSimTblCount] = {kSimPackRound,  kSimPackEnemy, kSimPackPool,
                                                       kSimPackEvents, kSimPackTrain, kSimPackLevel};
     for (int t = 0; t < kSimTblCount; t++) TableView(s->res, kTableEntry[t], &view, static_cast<SimPackTable>(t));
     const bool tables = s->res && SimPack_Read(view, &s->tables);
@@ -822,7 +824,8 @@ int SimDay_Init() {
     s->text = MenuPack_Entry(s->res, kResItemNames);
 
     const s32 cards = gSimTrain0[std::clamp<s32>(s->rules.rank[0], 0, kSimTrainRows - 1)].param;
-    static constexpr int kClipEntry[kSimDayClips] = {kResBoard, kResChange, 0, kResSwap, kResRock, kResPause, kResIntro};
+    static constexpr int kClipEntry[kSimDayClips] = {kResBoard, kResChange, 0,        kResSwap,
+                                                     kResRock,  kResPause,  kResIntro};
     GAddr *const texOf[kSimDayClips] = {s->tex0, s->tex1, s->tex2, s->tex3, s->tex4, s->tex5, s->tex6};
     bool clips = true;
     for (int k = 0; k < kSimDayClips; k++) {
@@ -842,6 +845,7 @@ int SimDay_Init() {
     MsgWin_Init(MenuPack_Entry(s->res, kResMsgWin), s->msgText, 1);
     MsgWin_Open();
     Dialog_Init(MenuPack_Entry(s->res, kResDialog), s->msgText, 0);
+    sWindows = true;
 
     SimState *run = Sim_State();
     if (run && run->turn != 0) SimDay_AfterBattle(BattleResult_GetPtr());
@@ -856,9 +860,10 @@ int SimDay_Init() {
 void SimDay_Term() {
     SimDayScreen *s = S();
     if (!s) return;
-    if (s->flash[kSimDayClipBoard].root && s->msgText) {
+    if (sWindows) {
         MsgWin_Term();
         Dialog_Term();
+        sWindows = false;
     }
     for (Flash &f : s->flash)
         if (f.root) Flash_Destroy(&f);
@@ -876,8 +881,9 @@ int SimDay_Run(int) {
     SimDayScreen *s = S();
     const SimState *run = Sim_State();
     if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(BoardDayOpened, run ? static_cast<int>(run->turn) : 0);
-    const UbScreenHooks h = {nullptr, HUpdate, HVoice, HDraw, HInput, HPending, nullptr, HMayLeave,
-                             Clip(kSimDayClipBoard), &s->rules.flags, &s->timer};
+    const UbScreenHooks h = {
+        nullptr,         HUpdate,  HVoice, HDraw, HInput, HPending, nullptr, HMayLeave, Clip(kSimDayClipBoard),
+        &s->rules.flags, &s->timer};
     UbScreen_Loop(&h);
     const int r = S()->result;
     // The next start works the disabled commands out again.

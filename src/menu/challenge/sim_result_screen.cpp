@@ -269,8 +269,9 @@ void SimResult_Draw() {
     for (int l = 0; l < kUbScoreLines; l++) {
         char fmt[32];
         std::snprintf(fmt, sizeof fmt, "mc_line%d_num%%02d", l);
-        Digits(fmt, 6, static_cast<s32>(static_cast<u32>(std::max<s32>(s.line[l].points - s.line[l].remain, 0)) * 100u %
-                                        1000000u));
+        Digits(fmt, 6,
+               static_cast<s32>(static_cast<u32>(std::max<s32>(s.line[l].points - s.line[l].remain, 0)) * 100u %
+                                1000000u));
     }
     Digits("mc_time_h%02d", 2, s.clock.hours % 100);
     Digits("mc_time_m%02d", 2, s.clock.minutes % 100);
@@ -341,8 +342,8 @@ int SimResult_Run(int section) {
     if (Port_EnvOn(Sw::RenderTest))
         TEST_LINE(BoardResultOpened, static_cast<int>(r->outcome), static_cast<int>(r->cleared),
                   static_cast<int>(r->flow.score.total));
-    const UbScreenHooks h = {nullptr, HUpdate, HVoice, HDraw, HInput, HPending, nullptr, nullptr,
-                             r->flash, &r->flags, &r->timer};
+    const UbScreenHooks h = {nullptr, HUpdate, HVoice,   HDraw,     HInput,   HPending,
+                             nullptr, nullptr, r->flash, &r->flags, &r->timer};
     UbScreen_Loop(&h);
     const int result = Rs()->result;
     const SimState *run = Sim_State();

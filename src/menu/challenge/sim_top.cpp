@@ -301,8 +301,8 @@ int SimTop_Run(int section) {
     if (!SimTop_Init(section)) return 0;
     if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(BoardTopOpened);
     SimTop *t = T();
-    const UbScreenHooks h = {nullptr, HUpdate, HVoice, HDraw, HInput, HPending, nullptr, nullptr,
-                             t->flash, &t->flags, &t->timer};
+    const UbScreenHooks h = {nullptr, HUpdate, HVoice,   HDraw,     HInput,   HPending,
+                             nullptr, nullptr, t->flash, &t->flags, &t->timer};
     UbScreen_Loop(&h);
     const int r = T()->result;
     SimTop_Term();
