@@ -101,6 +101,8 @@ enum UbScreenId : s32 {
 // A screen found its section of the challenge archive or one of its tables damaged: one "qor:"
 // line; the loop leaves to the main menu once the screen has returned (the save is not written).
 void Ub_DataFault(const char *screen, int section);
+// The same when the screen's reader has already said what is wrong (no second line).
+void Ub_DataFaultSaid();
 
 // What the loop calls; tests hand in their own (null: the real ones).
 struct UbNeighbours {

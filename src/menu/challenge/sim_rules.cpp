@@ -8,6 +8,7 @@
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
 #include "maths/rand.h"
+#include "menu/challenge/sim_screens.h"
 #include "menu/challenge/ub_main.h"
 #include "port/core/log.h"
 #include "port/fpu/f32.h"
@@ -40,9 +41,9 @@ constexpr s32 kTimeLimitMax = 999;
 SimDay *sDay;
 
 void RealSe(int bank, int id) { Snd_PlaySe(bank, id); }
-// The board's clips belong to the day screen; until it runs, nothing is shown.
-void NoClip(const char *, const char *) {}
-void NoCmd(int) {}
+// The board's clips belong to the day screen; without it nothing is shown.
+void ScreenClip(const char *name, const char *label) { SimDay_ShowClip(name, label); }
+void ScreenCmd(int cmd) { SimDay_ShowCmd(cmd); }
 constexpr int kGameStream = 350, kGameStreamPlayer = 0;
 void RealMusic(int on) {
     if (on) {
@@ -54,7 +55,7 @@ void RealMusic(int on) {
         Bgm_Stop();
     }
 }
-const SimShowHooks kRealShow = {RealSe, NoClip, NoCmd, RealMusic};
+const SimShowHooks kRealShow = {RealSe, ScreenClip, ScreenCmd, RealMusic};
 SimShowHooks sShow = kRealShow;
 
 SimState *Run() { return Sim_State(); }
@@ -65,7 +66,7 @@ const SimLevel &LevelRow(s32 level) {
 
 s32 Fault(const char *table, const char *what) {
     Port_Log(LogArea::Menu, LogLevel::Warn, LogStream::Err,
-             "qor: the board game's %s table %s; back to the challenge menu\n", table, what);
+             "qor: the board game's %s table %s; back to the main menu\n", table, what);
     return 0;
 }
 

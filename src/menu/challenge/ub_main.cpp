@@ -263,6 +263,8 @@ void Ub_DataFault(const char *screen, int section) {
     sDataFault = true;
 }
 
+void Ub_DataFaultSaid() { sDataFault = true; }
+
 int Ub_Main() {
     ViewProgress *p = gProgress.get();
     UbProgress *u = Ub_Progress();
