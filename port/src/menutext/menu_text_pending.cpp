@@ -1,5 +1,5 @@
-// Placeholders of the menu text layer until it is built: online texts untranslated; no lettering,
-// language art or online-menu text lines; no texture re-rendered or swapped.
+// Placeholders of the menu text layer until it is built: no lettering, language art or online-menu
+// text lines; no texture re-rendered or swapped.
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -39,7 +39,6 @@ PENDING unsigned char *MkoText_Pixels(unsigned, unsigned *, unsigned *, unsigned
 
 PENDING void MenuText_RegisterGlyphs(unsigned, unsigned, const void *, int, int) {}
 PENDING int MenuText_BootLanguageChosen() { return 1; }
-PENDING const char *PortOnline_Text(const char *english) { return english; }
 
 // No rendered text lines yet: captions drawn with them show nothing.
 PENDING int PortMko_TextId(const char *, int) { return -1; }

@@ -1,6 +1,7 @@
-// Game-string translation on the text engine's path: one string of 40 units looked up in a
-// catalogue of 20,000 rows (budget 1 us), and one line of a 300-line text table, which hashes the
-// whole table to find its group (budget 30 us).
+// Translation on the drawing paths: one game string of 40 units looked up in a catalogue of
+// 20,000 rows (budget 1 us); one line of a 300-line text table, which hashes the whole table to
+// find its group (budget 30 us); an online text that no row of the online text table holds, for
+// the Spanish profile (budget 20 us).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "../tests/support/tr_catalog_files.h"
 #include "bench_budget.h"
+#include "port/menutext/game_profile.h"
 #include "port/menutext/menu_text.h"
 #include "port/menutext/ui_text.h"
 
@@ -75,4 +77,23 @@ void BM_UiTextTranslateLine(benchmark::State &state) {
     Bench_Budget(state, 30);
 }
 BENCHMARK(BM_UiTextTranslateLine)->Unit(benchmark::kMicrosecond);
+
+void BM_PortOnlineTextMiss(benchmark::State &state) {
+    // A Spanish data folder, so the texts go through the table.
+    char dir[] = "/tmp/online-text-bench-XXXXXX";
+    if (!mkdtemp(dir)) return state.SkipWithError("no temporary folder");
+    std::string lang = std::string(dir) + "/.krv-language";
+    if (FILE *f = fopen(lang.c_str(), "wb")) {
+        fputs("es", f);
+        fclose(f);
+    }
+    setenv("QOR_DATA", dir, 1);
+    Port_GameProfileResetForTest();
+    if (Port_GameProfileEnglish()) return state.SkipWithError("the profile is not Spanish");
+    const char *text = "A text of an online screen that no row of the table holds";
+    for (auto _ : state) benchmark::DoNotOptimize(PortOnline_Text(text));
+    std::filesystem::remove_all(dir);
+    Bench_Budget(state, 20);
+}
+BENCHMARK(BM_PortOnlineTextMiss);
 }  // namespace
