@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "port/core/memory.h"
 #include "port/core/types.h"
 #include "port/menutext/menu_text.h"
 #include "port/menutext/ui_text.h"
@@ -54,7 +55,9 @@ std::atomic<int> sReady{0};
 std::vector<UiRow> sRows;
 std::vector<UiGroup> sGroups;
 std::unique_ptr<UiWord[]> sWords;
-std::unique_ptr<u16[]> sArena;
+// Translations are handed to the text engine, which queues them by game address: the arena lies
+// below 4 GB, is made once and reused by every load.
+u16 *sArena;
 size_t sArenaUsed;  // bytes
 std::vector<const u16 *> sOwn;
 
@@ -119,8 +122,8 @@ const u16 *ArenaCopy(const std::vector<u16> &s, size_t utf8Bytes) {
     size_t take = (2 * utf8Bytes + 21) & ~size_t{15};
     take = std::max(take, (s.size() * 2 + 15) & ~size_t{15});
     if (sArenaUsed + take > kArenaBytes) return nullptr;
-    if (!sArena) sArena.reset(new u16[kArenaBytes / 2]);
-    u16 *at = sArena.get() + sArenaUsed / 2;
+    if (!sArena) sArena = static_cast<u16 *>(Port_LowAlloc(kArenaBytes));
+    u16 *at = sArena + sArenaUsed / 2;
     memcpy(at, s.data(), s.size() * 2);
     sArenaUsed += take;
     return at;
