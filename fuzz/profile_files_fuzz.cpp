@@ -53,6 +53,8 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     const std::string language = Part(p, end), marker = Part(p, end), ini = Part(p, end), choice = Part(p, end),
                       saved = Part(p, end).substr(0, 32);
     const char *other = flags & 0x80 ? "gamedata/languages/en" : "gamedata/languages/es";
+    // Each input starts from an empty tree and no saved settings.
+    for (const char *dir : {"/gamedata", "/prog", "/qor_settings.txt"}) std::filesystem::remove_all(sBase + dir);
     Put("gamedata/.krv-language", language, flags & 1);
     Put("gamedata/.installed-krv-b14rev2", marker, flags & 2);
     for (const char *f : {"/disc/MDRV_512.40", "/disc/BIN/KLXP.BIN"}) {
@@ -75,10 +77,12 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     Port_GameProfileInit();
     const int run = Port_GameProfileLanguage();
     FUZZ_CHECK(run >= 0 && run < kProfileCount, "profile %d", run);
-    int any = 0;
-    for (int i = 0; i < kProfileCount; i++) any |= Port_GameProfileAvailable(i);
     // A given data folder runs its own data, installed or not.
-    FUZZ_CHECK(external || !any || Port_GameProfileAvailable(run), "profile %d runs but is not installed", run);
+    // Without the wanted profile nor the base one, the other language runs even when only the
+    // Portuguese profile is there (it is never a fallback).
+    FUZZ_CHECK(external || Port_GameProfileAvailable(run) ||
+                   (!Port_GameProfileAvailable(kProfileSpanish) && !Port_GameProfileAvailable(kProfileEnglish)),
+               "profile %d runs but is not installed", run);
     FUZZ_CHECK(!external || run != kProfilePortuguese, "the Portuguese profile on a given data folder");
     FUZZ_CHECK(Port_GameProfileEnglish() == (run != kProfileSpanish), "English flag %d for profile %d",
                Port_GameProfileEnglish(), run);

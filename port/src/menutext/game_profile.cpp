@@ -33,12 +33,20 @@ int sLanguage = -1;  // -1 until decided
 int sEnglish;
 int sExternal;
 int sSkip;
-std::string sRoots[2];  // Spanish, English
-std::string sPortuguese;
-std::string sRunningRoot;
 char sError[kMaxError + 1];
 int sMenuActive, sMenuChoice, sMenuAlpha;
-std::string sProgramForTest;
+
+// The paths, built on first use: start-up runs before this file's globals would be constructed.
+struct Paths {
+    std::string roots[2];  // Spanish, English
+    std::string portuguese;
+    std::string running;
+    std::string programForTest;
+};
+Paths &P() {
+    static Paths paths;
+    return paths;
+}
 
 // Switches this module sets are read from the environment each time, never from the cache.
 const char *Env(Sw sw) { return getenv(Port_SwitchName(sw)); }
@@ -46,7 +54,7 @@ void SetEnv(Sw sw, const std::string &v) { setenv(Port_SwitchName(sw), v.c_str()
 void UnsetEnv(Sw sw) { unsetenv(Port_SwitchName(sw)); }
 
 std::string ProgramFolder() {
-    if (!sProgramForTest.empty()) return sProgramForTest;
+    if (!P().programForTest.empty()) return P().programForTest;
     char buf[1023];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
     if (n <= 0 || n >= static_cast<ssize_t>(sizeof buf)) return {};
@@ -106,13 +114,13 @@ void Port_GameProfileInit() {
 
     const int e = BaseLanguage(base);
     for (int lang = 0; lang < 2; lang++) {
-        sRoots[lang] = lang == e ? base : base + (lang == kProfileEnglish ? "/languages/en" : "/languages/es");
-        sReady[lang] = Installed(sRoots[lang], lang != e);
+        P().roots[lang] = lang == e ? base : base + (lang == kProfileEnglish ? "/languages/en" : "/languages/es");
+        sReady[lang] = Installed(P().roots[lang], lang != e);
     }
     int mask = AllowedMask(program);
-    sPortuguese = program + "RODA";
+    P().portuguese = program + "RODA";
     sReady[kProfilePortuguese] =
-        (mask & 4) && sReady[kProfileEnglish] && Exists(sPortuguese + "/game-text/translations/labels/pt-BR.json");
+        (mask & 4) && sReady[kProfileEnglish] && Exists(P().portuguese + "/game-text/translations/labels/pt-BR.json");
     if (sExternal) mask |= 1 << e;
     for (int p = 0; p < kProfileCount; p++) sReady[p] = sReady[p] && (mask >> p & 1);
 
@@ -133,17 +141,17 @@ void Port_GameProfileInit() {
     sLanguage = run;
     sEnglish = run != kProfileSpanish;
     if (run == kProfilePortuguese) {
-        sRunningRoot = sRoots[kProfileEnglish];
-        SetEnv(Sw::RodaRoot, sPortuguese);
-        SetEnv(Sw::MenuFont, sPortuguese + "/game-text");
+        P().running = P().roots[kProfileEnglish];
+        SetEnv(Sw::RodaRoot, P().portuguese);
+        SetEnv(Sw::MenuFont, P().portuguese + "/game-text");
         SetEnv(Sw::MenuLang, "pt-BR");
     } else {
-        sRunningRoot = sRoots[run];
+        P().running = P().roots[run];
         UnsetEnv(Sw::RodaRoot);
     }
-    SetEnv(Sw::Data, sRunningRoot);
+    SetEnv(Sw::Data, P().running);
     if (!Env(Sw::MenuLang)) SetEnv(Sw::MenuLang, "en");
-    fprintf(stderr, "krv: game profile=%s data=%s\n", sEnglish ? "English" : "Spanish", sRunningRoot.c_str());
+    fprintf(stderr, "krv: game profile=%s data=%s\n", sEnglish ? "English" : "Spanish", P().running.c_str());
 }
 
 int Port_GameProfileEnglish() {
@@ -198,7 +206,7 @@ int Port_GameProfileChoose(int profile) {
     char *const argv[] = {const_cast<char *>(exe.c_str()), nullptr};
     execv(exe.c_str(), argv);  // returns only when the program could not be replaced
 
-    SetEnv(Sw::Data, sRunningRoot);
+    SetEnv(Sw::Data, P().running);
     UnsetEnv(Sw::ProfileSkipOnce);
     Port_SettingTextSave("game_language", before);
     Port_SettingsWrite();
@@ -221,7 +229,7 @@ int Port_GameProfileAltMusicPath(int partition, int file, char *out, int size) {
     if (sLanguage != kProfileEnglish || !sReady[kProfileSpanish] || partition != 1 || file < kAltFirst ||
         file > kAltLast || !out || size < 1 || Port_Setting("alt_music", 0) == 0)
         return 0;
-    int n = snprintf(out, static_cast<size_t>(size), "%s/phnvus1/%05d.bin", sRoots[kProfileSpanish].c_str(), file);
+    int n = snprintf(out, static_cast<size_t>(size), "%s/phnvus1/%05d.bin", P().roots[kProfileSpanish].c_str(), file);
     if (n < 0 || n >= size) return 0;
     unsigned char head[2] = {};
     FILE *f = fopen(out, "rb");
@@ -237,7 +245,7 @@ int Port_KaelenCostumePath(const char *rel, char *out, int capacity) {
     return len >= 0 && len < capacity;
 }
 
-void Port_GameProfileProgramFolderForTest(const char *folder) { sProgramForTest = folder ? folder : ""; }
+void Port_GameProfileProgramFolderForTest(const char *folder) { P().programForTest = folder ? folder : ""; }
 
 void Port_GameProfileResetForTest() {
     for (int &r : sReady) r = 0;
