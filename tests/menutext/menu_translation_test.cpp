@@ -128,6 +128,8 @@ TEST_F(MenuTranslationTest, PortTextsAndOnlineLines) {
                     {"region/EU", "Europa", "Europa (mal)", ""},  // not the English text: ignored
                     {"region/AF", "Africa", "\xc3\x81" "frica", ""},
                     {"region/AF", "Africa", "Africa!", ""},  // a later entry replaces
+                    {"net/round_trip", "Round trip: ~{ms} ms", "Ida y vuelta: ~{ms} ms", ""},
+                    {"net/rival_here", "Your rival \"{name}\" is here! The match begins.", "Tu rival ha llegado", ""},
                     {"mko/points", "Ranked points: %d", "Puntos de clasificatoria: %d", ""},
                     {"mko/broken", "Wins: %d", "Victorias: %s", ""},
                     {"mko/named", "Hello {name}", "Hola", ""},
@@ -143,6 +145,11 @@ TEST_F(MenuTranslationTest, PortTextsAndOnlineLines) {
     EXPECT_STREQ(MenuTranslation_PortText("region/AF"), "Africa!");
     EXPECT_STREQ(MenuTranslation_PortText("region/NA"), "N. America");  // English texts stay under
     EXPECT_EQ(MenuTranslation_PortText("no/such"), nullptr);
+    EXPECT_STREQ(MenuTranslation_PortText("net/round_trip"), "Ida y vuelta: ~{ms} ms");
+    EXPECT_EQ(MenuTranslation_PortText("net/rival_here"), nullptr);  // lost its {name}
+    EXPECT_NE(err.find("qor: translation of \"Your rival \"{name}\" is here! The match begins.\" not used"),
+              std::string::npos)
+        << err;
     EXPECT_STREQ(MenuTranslation_Line("Ranked points: %d"), "Puntos de clasificatoria: %d");
     EXPECT_STREQ(MenuTranslation_Line("100%% ready %5.1lx"), "listo al 100%% %5.1lx");
     for (const char *refused : {"Wins: %d", "Hello {name}", "Lobby"}) {

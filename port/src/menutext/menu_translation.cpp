@@ -373,12 +373,19 @@ bool ReadPort(const std::string &path, const std::string &locale, PortCatalog &o
         if (!e.hasOriginal || !e.hasText) return false;
     out = PortCatalog{};
     for (const TrEntry &e : file.entries) {
-        for (int i = 0; i < kTrPortTexts; i++)
-            if (e.id == kPortText[i].id && e.original == kPortText[i].english && !e.text.empty() &&
-                e.text.size() <= kMaxPortBytes) {
-                out.text[i] = e.text;
-                out.present[i] = true;
+        for (int i = 0; i < kTrPortTexts; i++) {
+            if (e.id != kPortText[i].id || e.original != kPortText[i].english || e.text.empty() ||
+                e.text.size() > kMaxPortBytes)
+                continue;
+            // The callers fill "{name}", "{ms}" and the like into the text: a translation must keep them.
+            if (!KeepsPlaceholders(e.original, e.text)) {
+                fprintf(stderr, "qor: translation of \"%s\" not used: it has to keep the %%d, %%s and {name} parts\n",
+                        e.original.c_str());
+                continue;
             }
+            out.text[i] = e.text;
+            out.present[i] = true;
+        }
         if (e.id.compare(0, 4, "mko/") != 0 || e.id.compare(0, 13, "mko/wrap-fix/") == 0) continue;
         if (e.text.empty() || e.text == e.original || e.text.size() > kMaxPortBytes) continue;
         if (!SameSlots(e.original, e.text) || !KeepsPlaceholders(e.original, e.text)) {
