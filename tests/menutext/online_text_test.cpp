@@ -44,17 +44,16 @@ protected:
 
 TEST_F(OnlineTextTest, CompiledTableByProfile) {
     Language("es");
-    EXPECT_STREQ(PortOnline_Text("Training Settings"), "Ajustes de entrenamiento");
     EXPECT_STREQ(PortOnline_Text("Ranked points: %d"), "Puntos de clasificatoria: %d");
     EXPECT_STREQ(PortOnline_Text("%+d points"), "%+d puntos");
-    EXPECT_STREQ(PortOnline_Text("Training Settings "), "Training Settings ");  // whole texts only
+    EXPECT_STREQ(PortOnline_Text("Ranked points: %d "), "Ranked points: %d ");  // whole texts only
     EXPECT_EQ(PortOnline_Text(nullptr), nullptr);
     Language("en");
-    EXPECT_STREQ(PortOnline_Text("Training Settings"), "Training Settings");
+    EXPECT_STREQ(PortOnline_Text("Ranked points: %d"), "Ranked points: %d");
     // The language test switch reaches the Portuguese column; an empty cell gives the Spanish one.
     LanguageTest("pt");
     EXPECT_STREQ(PortOnline_Text("Ranked points: %d"), "Pontos de ranqueada: %d");
-    EXPECT_STREQ(PortOnline_Text("Stand still"), "Quieto");
+    EXPECT_STREQ(PortOnline_Text("Cooperative fusion"), "Fus\xc3\xa3o cooperativa");
     LanguageTest("en");
     EXPECT_STREQ(PortOnline_Text("Ranked points: %d"), "Ranked points: %d");
     LanguageTest("es");
@@ -78,10 +77,15 @@ TEST_F(OnlineTextTest, EveryCompiledRowKeepsItsConversions) {
 
 TEST_F(OnlineTextTest, RawBracketAndInjectedRows) {
     Language("es");
-    PortOnline_RowsForTest("# a comment\nHello\tHola\tOl\xc3\xa1\nHello\tSegundo\t\nBye\t\t\nNo tab line\n");
+    PortOnline_RowsForTest("# a comment\nHello\tHola\tOl\xc3\xa1\nHello\tSegundo\t\nBye\t\t\nNo tab line\n"
+                           "Training Settings\tAjustes de entrenamiento\t\n");
     EXPECT_STREQ(PortOnline_Text("Hello"), "Hola");  // the first equal row answers
+    EXPECT_STREQ(PortOnline_Text("Training Settings"), "Ajustes de entrenamiento");
+    LanguageTest("pt");
+    EXPECT_STREQ(PortOnline_Text("Training Settings"), "Ajustes de entrenamiento");  // no Portuguese cell
+    LanguageTest("es");
     EXPECT_STREQ(PortOnline_Text("Bye"), "Bye");     // a row without Spanish is no row
-    EXPECT_STREQ(PortOnline_Text("Training Settings"), "Training Settings");
+    EXPECT_STREQ(PortOnline_Text("Ranked points: %d"), "Ranked points: %d");  // the compiled rows are gone
     EXPECT_EQ(PortOnline_Raw(0), 0);  // stays at 0
     EXPECT_EQ(PortOnline_Raw(1), 1);
     EXPECT_EQ(PortOnline_Raw(1), 2);
