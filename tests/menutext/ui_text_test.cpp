@@ -90,6 +90,12 @@ TEST_F(UiTextTest, EditedTableFallsBackToTheStringTable) {
     EXPECT_EQ(Of(UiText_TranslateLine(edited.data(), 1, edited.line(1))), Game("Opciones"));
     EXPECT_EQ(UiText_TranslateLine(edited.data(), 0, edited.line(0)), edited.line(0));  // ambiguous alone
 
+    // The same table edited in place is looked at again, not taken from the last lookup.
+    trfile::Table a = TextTable(kMenuA);
+    EXPECT_EQ(Of(UiText_TranslateLine(a.data(), 0, a.line(0))), Game("Empezar"));
+    const_cast<std::uint16_t *>(a.line(1))[1] = 'o';
+    EXPECT_EQ(UiText_TranslateLine(a.data(), 0, a.line(0)), a.line(0));
+
     // A table whose offsets leave it (or whose end lies before its lines) is not read past its end.
     const G start = Game("Start");
     for (int broken : {0, 1, 2}) {

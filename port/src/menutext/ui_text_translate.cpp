@@ -61,6 +61,16 @@ u16 *sArena;
 size_t sArenaUsed;  // bytes
 std::vector<const u16 *> sOwn;
 
+// The last table hashed (game thread only): a dialog asks for its lines one by one, and hashing a
+// 300-line table is the costly part. Reused only while the table's bytes are the same.
+struct TableMemo {
+    const u8 *table = nullptr;
+    std::vector<u8> bytes;
+    u64 hash = 0;
+};
+TableMemo sMemo;
+const u32 kMemoBytes = 256u << 10;
+
 bool SameText(const u16 *a, const u16 *b) {
     for (u32 i = 0; i < kMaxUnits; i++) {
         if (a[i] != b[i]) return false;
@@ -291,14 +301,24 @@ const unsigned short *UiText_TranslateLine(const void *table, int index, const u
     memcpy(&end, base + 4 + 4 * count, 4);
     end &= ~3u;
     if (end < first || end > kMaxTableBytes) return UiText_TranslateString(str);
-    u64 h = CountHash(count);
-    for (u32 i = 0; i < count; i++) {
-        u32 ofs;
-        memcpy(&ofs, base + 4 + 4 * i, 4);
-        ofs &= ~3u;
-        if (ofs < first || ofs >= end || !HashText(h, reinterpret_cast<const u16 *>(base + ofs), (end - ofs) / 2) ||
-            h == 0)
-            return UiText_TranslateString(str);
+    u64 h;
+    if (sMemo.table == base && sMemo.bytes.size() == end && !memcmp(sMemo.bytes.data(), base, end)) {
+        h = sMemo.hash;
+    } else {
+        h = CountHash(count);
+        for (u32 i = 0; i < count; i++) {
+            u32 ofs;
+            memcpy(&ofs, base + 4 + 4 * i, 4);
+            ofs &= ~3u;
+            if (ofs < first || ofs >= end ||
+                !HashText(h, reinterpret_cast<const u16 *>(base + ofs), (end - ofs) / 2) || h == 0)
+                return UiText_TranslateString(str);
+        }
+        if (end <= kMemoBytes) {
+            sMemo.table = base;
+            sMemo.bytes.assign(base, base + end);
+            sMemo.hash = h;
+        }
     }
     const u16 *offer = nullptr;
     for (const UiGroup &g : sGroups) {
