@@ -42,6 +42,7 @@
 #include "../tests/support/stage_ray_blob.h"
 #include "../tests/support/texpack_files.h"
 #include "../tests/support/title_menu_files.h"
+#include "../tests/support/tr_catalog_files.h"
 #include "../tests/support/wish_files.h"
 #include "battle/action/btl_char_param.h"
 #include "battle/effect_stage/eft_geyser.h"
@@ -4141,6 +4142,68 @@ void TourTablesSeeds() {
     Seed("tour_tables", "prize-offset-past-block", bad);
 }
 
+// Translation catalogues of the three kinds, valid and broken at each of the reader's limits.
+void TranslationCatalogs() {
+    using trfile::Catalog;
+    Seed("tr_catalog", "labels", trfile::Labels("es", "Espa\xc3\xb1ol", "ES "));
+    std::vector<trfile::Entry> rows = trfile::LabelRows("ES ");
+    rows[0].from = rows[1].id;
+    rows[2].from = rows[2].id;
+    Seed("tr_catalog", "labels-from-self", Catalog("es", "Espa\xc3\xb1ol", rows));
+    Seed("tr_catalog", "port",
+         Catalog("es", "Espa\xc3\xb1ol",
+                 {{"region/EU", "Europe", "Europa"},
+                  {"quit/confirm", "Close the game?\nUnsaved progress will be lost.", "\xc2\xbf" "Cerrar el juego?"},
+                  {"mko/points", "Ranked points: %d", "Puntos de clasificatoria: %d"},
+                  {"mko/broken", "Wins: %d of %s", "Victorias: %s de %d"},
+                  {"mko/name", "Your rival \"{name}\" is here", "Tu rival ha llegado"},
+                  {"mko/wrap-fix/a", "A", "B"}},
+                 "  \"order\": 2,\n"));
+    Seed("tr_catalog", "duplicate", Catalog("es", "E", {{"a/0/0", "x", "y"}, {"a/0/0", "x", "z"}}));
+    Seed("tr_catalog", "escapes",
+         "{\"schema_version\": 1, \"locale\": \"es\", \"labels\": {\"a/0/0\": {\"original\": "
+         "\"\\ud83d\\ude00\\u00e9\\n\\/\", \"text\": \"\\u0000\"}}}");
+    std::string deep = "0";
+    for (int i = 0; i < 16; i++) deep = "[" + deep + "]";
+    Seed("tr_catalog", "deep", "{\"x\": " + deep + ", \"order\": 4294967296, \"labels\": {}}");
+    Seed("tr_catalog", "trailing", Catalog("es", "E", {{"a/0/0", "x", "y"}}) + "{}");
+
+    std::vector<trfile::Entry> ui = {{"menu/a/0", "Start", "Empezar"},
+                                     {"menu/a/1", "Options", "Opciones"},
+                                     {"menu/b/0", "Start", "Iniciar"},
+                                     {"menu/b/1", "Back", ""},
+                                     {"menu/c/16383", "La Barrara a Superar", "La Barrera a Superar"},
+                                     {"emoji/0", "\xf0\x9f\x98\x80", "\xe2\x98\xba"}};
+    Seed("ui_text_table", "two-menus", Catalog("es", "Espa\xc3\xb1ol", ui));
+    ui.push_back({"menu/a/16384", "x", "y"});
+    Seed("ui_text_table", "line-too-far", Catalog("es", "", ui));
+    Seed("ui_text_table", "feff", Catalog("es", "", {{"t/0", "A", "\xef\xbb\xbf"}, {"t/1", "\xed\xa0\x80", "x"}}));
+    trfile::Table t = trfile::TextTable({"Start", "Options"});
+    Seed("ui_text_table", "table",
+         std::string(reinterpret_cast<const char *>(t.words.data()), t.words.size() * 4));
+
+    // profile_files: flags (1 language file, 2 marker, 4 base data, 8 other data, 16 other marker,
+    // 32 languages.ini, 64 Portuguese pack, 128 the other language is English), a byte whose bit 0
+    // gives QOR_DATA, then language file, marker, mask, launcher choice and saved choice, split by zeros.
+    auto profile = [](const char *name, u8 flags, u8 external, const std::vector<std::string> &parts) {
+        Bytes b;
+        b += static_cast<char>(flags);
+        b += static_cast<char>(external);
+        for (size_t i = 0; i < parts.size(); i++) {
+            if (i) b += '\0';
+            b += parts[i];
+        }
+        Seed("profile_files", name, b);
+    };
+    profile("english-base", 1 | 4 | 8, 0, {"en\n", "", "", "", ""});
+    profile("both", 1 | 4 | 8 | 16, 0, {"en", "KRV ENG", "3", "", "es"});
+    profile("portuguese", 1 | 4 | 8 | 16 | 32 | 64, 0, {"en", "", "7", "pt-BR", ""});
+    profile("mask-4", 1 | 4 | 8 | 16 | 32 | 64, 0, {"en", "", "4", "", "pt-BR"});
+    profile("spanish-base", 4 | 8 | 16 | 32 | 128, 0, {"", "SPA", "8", "pt-BR\n", "en"});
+    profile("marker-english", 2 | 4, 1, {"", "KRV ENG\nsecond", "", "", "pt-BR"});
+    profile("nothing", 0, 0, {});
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -4164,6 +4227,7 @@ int main(int argc, char **argv) {
     SetupEvents();
     Passwords();
     BytePairs();
+    TranslationCatalogs();
     SoundBanks();
     GsChains();
     GsDraws();

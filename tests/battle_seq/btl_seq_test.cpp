@@ -20,6 +20,7 @@
 #include "port/core/env.h"
 #include "port/core/pending.h"
 #include "port/core/platform_random.h"
+#include "port/menutext/menu_translation.h"
 #include "support/test_support.h"
 #include "sys/pad.h"
 #include "sys/snd.h"
@@ -83,11 +84,8 @@ void Port_ReplayVideoStop() {
     gF.videoStops++;
     gF.videoOn = 0;
 }
-int Port_TrLine(const char *, char *out, int size) {
-    if (!gF.translation) return 0;
-    std::snprintf(out, static_cast<size_t>(size), "%s", gF.translation);
-    return 1;
-}
+// The catalogue's online-menu lines, as the translation layer's seam asks them.
+const char *FakeLine(const char *) { return gF.translation; }
 void Port_UiNotice(const char *text) { gNotes.emplace_back(std::string("notice ") + text); }
 int PortHud_Hidden() { return gF.hudHiddenCalls && ++gF.hudHiddenCalls == 2 ? 1 : 0; }
 int Port_NetActive() { return gF.net; }
@@ -119,10 +117,12 @@ protected:
         HudNotice_Term();
         Pending_SetRecorderForTest([](const char *c) { gNotes.emplace_back(c); });
         PauseMenu_SetHooksForTest(&kPauseHooks);
+        MenuTranslation_LineForTest(FakeLine);
         for (int i = 0; i < 8; i++) Battle_TimeLimitTable()[i] = static_cast<s16>(i * 10);
     }
     void TearDown() override {
         Pending_SetRecorderForTest(nullptr);
+        MenuTranslation_LineForTest(nullptr);
         PauseMenu_SetHooksForTest(nullptr);
         BtlSeq_Term();
         BattleWork_ResetForTest();

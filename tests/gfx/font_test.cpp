@@ -4,7 +4,9 @@
 #include <functional>
 
 #include "font_fixture.h"
+#include "port/menutext/ui_text.h"
 #include "support/test_support.h"
+#include "support/tr_catalog_files.h"
 
 namespace {
 using fontfix::Sprite;
@@ -321,6 +323,26 @@ TEST_F(FontTest, MeasuringCases) {
         Font_SetCmdCount(0);
         EXPECT_EQ(c.measure(), c.want) << c.what;
     }
+}
+
+// A game string with a translation in the ui catalogue is measured and queued as the translation,
+// by the game address the engine draws from; a queued translation is not translated again.
+TEST_F(FontTest, TranslatedGameStringsAreMeasuredAndQueued) {
+    std::string dir = Test_TempDir("font-ui-text");
+    Test_WriteFile(dir + "/translations/ui/es.json", trfile::Catalog("es", "", {{"menu/a/0", "AB", "ABBB"}}));
+    const u16 *english = U(u"\uFEFFAB");
+    const int untranslated = Font_GetWidth(english);
+    ASSERT_EQ(UiText_Load(dir.c_str(), "es"), 1);
+    const int wB = fontfix::Width0('B');
+    EXPECT_EQ(Font_GetWidth(english), untranslated + 2 * wB);
+    Font_Print(english);
+    FontCmd *c = Font_GetCmd(Font_GetCmdCount() - 1);
+    const u16 *queued = Port_Ptr<u16>(static_cast<GAddr>(c->arg));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(queued)), u"\uFEFFABBB");
+    Font_Print(queued);
+    EXPECT_EQ(Font_GetCmd(Font_GetCmdCount() - 1)->arg, c->arg);
+    UiText_ResetForTest();
+    EXPECT_EQ(Font_GetWidth(english), untranslated);
 }
 
 TEST_F(FontTest, FitScaleStepsDownByHundredths) {

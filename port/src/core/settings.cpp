@@ -27,7 +27,12 @@ TextSetting sTexts[kSettingsMaxTexts];
 int sTextCount;
 bool sDirty;
 bool sLoaded;
-std::string sPath;
+// Built on first use: the game-data profile reads settings while the memory image is made, before
+// this file's globals would be constructed.
+std::string &Path() {
+    static std::string path;
+    return path;
+}
 std::mutex sLock;
 
 bool IsNameChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
@@ -99,9 +104,9 @@ void EnsureLoaded() {  // caller holds sLock
     if (sLoaded) return;
     sLoaded = true;
     const char *env = Port_GetEnv(Sw::Settings);
-    sPath = env ? env : "qor_settings.txt";
-    if (sPath.empty()) return;
-    FILE *f = fopen(sPath.c_str(), "r");
+    Path() = env ? env : "qor_settings.txt";
+    if (Path().empty()) return;
+    FILE *f = fopen(Path().c_str(), "r");
     if (!f) return;
     char line[128];  // longer lines are read on in pieces, each taken as a line of its own
     while (fgets(line, sizeof line, f)) LoadLine(line);
@@ -173,10 +178,10 @@ void Port_SettingTextSave(const char *name, const char *text) {
 void Port_SettingsWrite() {
     std::lock_guard<std::mutex> lock(sLock);
     EnsureLoaded();
-    if (!sDirty || sPath.empty()) return;
+    if (!sDirty || Path().empty()) return;
     // Written to a temporary file and renamed into place, so a failed write (full disk, crash)
     // keeps the old file and the unsaved changes stay marked for the next write.
-    std::string tmp = sPath + ".tmp";
+    std::string tmp = Path() + ".tmp";
     FILE *f = fopen(tmp.c_str(), "w");
     if (!f) {
         fprintf(stderr, "qor: cannot write the settings file %s\n", tmp.c_str());
@@ -189,8 +194,8 @@ void Port_SettingsWrite() {
     ok = (fflush(f) == 0) && ok;
     ok = (fsync(fileno(f)) == 0) && ok;
     ok = (fclose(f) == 0) && ok;
-    if (!ok || rename(tmp.c_str(), sPath.c_str()) != 0) {
-        fprintf(stderr, "qor: cannot write the settings file %s\n", sPath.c_str());
+    if (!ok || rename(tmp.c_str(), Path().c_str()) != 0) {
+        fprintf(stderr, "qor: cannot write the settings file %s\n", Path().c_str());
         unlink(tmp.c_str());
         return;
     }
@@ -200,12 +205,12 @@ void Port_SettingsWrite() {
 const char *Port_SettingsPath() {
     std::lock_guard<std::mutex> lock(sLock);
     EnsureLoaded();
-    return sPath.c_str();
+    return Path().c_str();
 }
 
 void Port_SettingsResetForTest() {
     std::lock_guard<std::mutex> lock(sLock);
     sIntCount = sTextCount = 0;
     sDirty = sLoaded = false;
-    sPath.clear();
+    Path().clear();
 }
