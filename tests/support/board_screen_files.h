@@ -163,24 +163,23 @@ inline Bytes ResultClip() {
     return TriggerClip(n, labels, true, {0, 3});
 }
 
-// Section 3: 1 clip, 2 background, 3 and 4 textures, 5 icon window, 6 its textures, 7 texts,
-// 8 subtitles, 9 item names, 10 the price table (every row 100 a line, 50 a bonus).
+// Section 3, laid out as every challenge result reads it: 1 clip, 4 and 7 textures, 5 background,
+// 8 icon window, 9 its textures, 11 subtitles, 12 texts, 13 the price table (every row 100 a line,
+// 50 a bonus), 14 item names.
 inline Bytes ResultSection() {
-    std::vector<Bytes> e(11);
-    e[0] = Bytes(4, 0);
+    std::vector<Bytes> e(15, Bytes(4, 0));
     e[1] = ResultClip();
-    e[2] = Sky();
-    e[3] = Grey(24);
-    e[4] = Grey(25);
-    e[5] = menupack::IconWindowPack();
-    e[6] = menupack::WordImages(16);
-    e[7] = menufile::MenuMessages(20);
-    e[8] = Bytes(4, 0);
-    e[9] = menufile::MenuMessages(350);
+    e[4] = Grey(24);
+    e[5] = Sky();
+    e[7] = Grey(25);
+    e[8] = menupack::IconWindowPack();
+    e[9] = menupack::WordImages(16);
+    e[12] = menufile::MenuMessages(20);
+    e[14] = menufile::MenuMessages(350);
     Bytes prices;
     for (int r = 0; r < kUbPriceRows; r++)
         for (int32_t v : {100, 100, 100, 100, 50, 0}) clipfile::Put32(prices, static_cast<uint32_t>(v));
-    e[10] = prices;
+    e[13] = prices;
     return menupack::Pack(e);
 }
 

@@ -12,6 +12,7 @@
 #include "menu/challenge/sim_result.h"
 #include "menu/challenge/sim_screens.h"
 #include "menu/challenge/ub_main.h"
+#include "menu/challenge/ub_screen.h"
 #include "menu/core/clip_draw.h"
 #include "menu/core/menu_pack.h"
 #include "menu/core/menu_win.h"
@@ -30,15 +31,15 @@ namespace {
 // Resource entries of the section (this port's layout).
 enum : int {
     kResClip = 1,
-    kResBg = 2,
-    kResTexA = 3,
-    kResTexB = 4,
-    kResIconWin = 5,
-    kResIconTex = 6,
-    kResText = 7,
-    kResSubtitles = 8,
-    kResItemNames = 9,
-    kResPrices = 10,
+    kResTexA = 4,
+    kResBg = 5,
+    kResTexB = 7,
+    kResIconWin = 8,
+    kResIconTex = 9,
+    kResSubtitles = 11,
+    kResText = 12,
+    kResPrices = 13,
+    kResItemNames = 14,
 };
 constexpr int kTexASlots = 24;
 constexpr int kMenuPage = 33;
@@ -292,11 +293,8 @@ int SimResult_Init(int section) {
     std::memset(Port_Ptr<SimResult>(a), 0, sizeof(SimResult));
     sRes = Port_Ptr<SimResult>(a);
     SimResult *r = Rs();
-    r->pack = MenuPack_Entry(MenuArc_Handle(3), section);
-    r->res = r->pack ? Sprite_Unpack(r->pack, 0, 0, nullptr) : 0;
-    const GAddr texA = MenuPack_TexFile(r->res, kResTexA), texB = MenuPack_TexFile(r->res, kResTexB);
-    for (int k = 0; k < kSimResTexSlots; k++)
-        r->tex[k] = k < kTexASlots ? MenuPack_TexEntry(texA, k) : MenuPack_TexEntry(texB, k - kTexASlots);
+    r->res = UbSection_Unpack(section, &r->pack);
+    UbSection_Textures(r->res, kResTexA, kResTexB, kTexASlots, r->tex, kSimResTexSlots);
     r->bg = MenuPack_TexFile(r->res, kResBg);
     r->text = MenuPack_Entry(r->res, kResText);
     r->subtitles = MenuPack_Entry(r->res, kResSubtitles);

@@ -9,6 +9,7 @@
 #include "menu/challenge/sim_result.h"
 #include "menu/challenge/sim_screens.h"
 #include "menu/challenge/ub_main.h"
+#include "menu/challenge/ub_screen.h"
 #include "menu/challenge/ub_score.h"
 #include "menu/core/clip_draw.h"
 #include "menu/core/menu_pack.h"
@@ -218,11 +219,8 @@ int SimTop_Init(int section) {
     // Every visit starts a new run.
     Sim_ResetRun();
 
-    t->pack = MenuPack_Entry(MenuArc_Handle(3), section);
-    t->res = t->pack ? Sprite_Unpack(t->pack, 0, 0, nullptr) : 0;
-    const GAddr texA = MenuPack_TexFile(t->res, kResTexA), texB = MenuPack_TexFile(t->res, kResTexB);
-    for (int k = 0; k < kSimTopTexSlots; k++)
-        t->tex[k] = k < kTexASlots ? MenuPack_TexEntry(texA, k) : MenuPack_TexEntry(texB, k - kTexASlots);
+    t->res = UbSection_Unpack(section, &t->pack);
+    UbSection_Textures(t->res, kResTexA, kResTexB, kTexASlots, t->tex, kSimTopTexSlots);
     t->bg = MenuPack_TexFile(t->res, kResBg);
     t->faces = MenuPack_TexFile(t->res, kResFaces);
     t->text = MenuPack_Entry(t->res, kResText);
