@@ -4101,7 +4101,7 @@ void StageBurstSeeds() {
     seed("bad-vertex", 0, burst_file::Pack(true));
     seed("three-images", 8 << 2, burst_file::Pack(false, 3));
     std::vector<u8> marked = burst_file::Pack();
-    burst_file::Put32(marked, 32 + 20, 1);  // marked relocated, its words still offsets
+    burst_file::Put32(marked, burst_file::kModelAt + 20, 1);  // marked relocated, its words still offsets
     seed("marked-relocated", 0, marked);
 }
 

@@ -180,6 +180,9 @@ std::optional<ExitStatus> TagClash_SceneStep(int interrupt) {
         if (!TagClash_BeginVanish(0, last)) return ExitStatus::TestFailed;
         for (BtlChar *c : {a, b}) {
             BtlChar_SetHeldFlag(c, BtlFlag::MaxPower);
+            // An aerial exchange starts in the air: hovering, neither fighter falls or lands out of
+            // the vanish before it begins.
+            BtlChar_SetHeldFlag(c, BtlFlag::Hovering);
             BtlAct_Request(c, kActVanish);
         }
         TEST_LINE(TagAerialSceneStarted, last, interrupt);

@@ -2,8 +2,9 @@
 // geyser; on frame 5 the test asks the load for the next stage, whose file holds a storm and two
 // steam vents. The load reads the burst file, tears the stage down and starts the burst, reads the
 // next stage's file while the burst plays, waits for it, fades, ends the burst and builds the next
-// stage, whose effect layer then runs the storm and the vents instead of the geyser. A rerun
-// writes the same packets in every frame.
+// stage, whose effect layer then runs the storm and the vents instead of the geyser. The burst file's
+// camera animation takes the battle's view while the burst plays: its frame-30 picture (a PNG)
+// shows the burst round its centre. A rerun writes the same packets in every frame.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -29,7 +30,8 @@ namespace {
 
 constexpr int kFrames = 230;
 constexpr int kChangeAt = 5;       // the frame the next stage is asked for
-constexpr int kBurstFiles[] = {447, 448};  // the burst file of either kind
+constexpr int kBurstPictureUpdate = 30;
+const Vec4 kBurstCentre = {kZero, kZero, F32(0xC2480000), kOne};  // (0, 0, -50): the model's middle
 
 template <class T>
 std::vector<u8> Bytes(const T &v) {
@@ -104,6 +106,12 @@ struct RunSeen {
     bool burstBusyThen = false;      // and whether the burst was playing then
     int burstFrom = -1, burstTo = -1;  // frames the burst's work lived
     int stageAtEnd = -1;
+    bool burstRead = false;          // the load read the burst file
+    int pictureAt = -1;              // the frame of the burst's 30th update
+    Vec4 eye{};                      // the battle view's eye then
+    int cx = -1, cy = -1;            // and the burst's centre on the picture
+    bool centreShown = false;
+    std::vector<u32> picture;        // what that frame drew
 };
 
 struct Live {
@@ -115,7 +123,8 @@ Live gLive;
 BtlLoadNeighbours sDuelLoad;  // the duel's own answers, wrapped below
 
 int NextStageFile() { return BtlLoad_StageFile(gLive.run ? gLive.run->nextStage : -1, 0); }
-bool IsBurstFile(int id) { return std::find(std::begin(kBurstFiles), std::end(kBurstFiles), id) != std::end(kBurstFiles); }
+// The burst file the load asks for on this stage change (by the stage data's burst kind).
+bool IsBurstFile(int id) { return gLive.run && id == BtlLoad_BurstFile(gLive.run->nextStage); }
 
 int NextFileSize(int id) {
     if (gLive.run && id == NextStageFile()) return static_cast<int>(gLive.next.size());
@@ -130,6 +139,7 @@ GAddr NextFileRequest(int id, GAddr buf, int size) {
         gLive.run->burstBusyThen = EftBurst_IsBusy() != 0;
     } else if (IsBurstFile(id)) {
         bytes = &gLive.burst;
+        gLive.run->burstRead = true;
     }
     if (!bytes) return sDuelLoad.fileRequest(id, buf, size);
     if (buf) std::memcpy(Port_Ptr(buf), bytes->data(), bytes->size());
@@ -146,9 +156,19 @@ void OnUpdate(int n) {
     }
     run.kinds.push_back({EftGeyser_GetMgr() != nullptr, EftStorm_Get() != nullptr, EftSteamMgr_Get() != nullptr});
     run.swapping.push_back((gBattleWork.flags & kBwStageLoad) != 0);
-    if (EftBurst_Get()) {
+    if (const EftBurstWork *w = EftBurst_Get()) {
         if (run.burstFrom < 0) run.burstFrom = n;
         run.burstTo = n;
+        // The update that saw its counter at 30 leaves it at 31 (as the burst's own picture test).
+        if (w->frame == kBurstPictureUpdate + 1 && run.pictureAt < 0) {
+            run.pictureAt = n;
+            if (const View *v = EftGfx_Neighbours()->view()) {
+                Mtx44 inv;
+                Mtx_InverseRT(&inv, &v->world2view2);
+                Mtx_GetTrans(&run.eye, &inv);
+            }
+            run.centreShown = effect_duel::Project(kBurstCentre, &run.cx, &run.cy);
+        }
     }
 }
 
@@ -157,6 +177,7 @@ void Vif1(u32 tadr, int tte) {
     const int f = gLive.frame;
     if (!gLive.run || f < 1) return;
     gLive.run->hash.push_back(effect_duel::HashWrites(d.regs()));
+    if (f == gLive.run->pictureAt) gLive.run->picture = effect_duel::Picture(effect_duel::DrawnBuffer());
 }
 constexpr PortDmaTargets kSoftChip = {Port_GsGifChannel, Vif1};
 
@@ -199,7 +220,8 @@ TEST_F(StageChangeBattleEndToEnd, TheBurstPlaysWhileTheNextStageLoadsThenItsEffe
     ASSERT_EQ(on.kinds.size(), static_cast<size_t>(kFrames));
     const Kinds first{true, false, false}, next{false, true, true}, none{};
     EXPECT_EQ(on.kinds[kChangeAt - 1], first) << "the first stage runs its geyser";
-    // The burst played while the load read the next stage's file.
+    // The burst played from its file while the load read the next stage's file.
+    EXPECT_TRUE(on.burstRead);
     ASSERT_GE(on.burstFrom, kChangeAt);
     EXPECT_GE(on.burstTo - on.burstFrom, kEftBurstBusyFrames) << "the load waited for it";
     // (the load's steps run at the start of a frame, before its update)
@@ -217,11 +239,33 @@ TEST_F(StageChangeBattleEndToEnd, TheBurstPlaysWhileTheNextStageLoadsThenItsEffe
     for (int f = built; f <= kFrames; f++) EXPECT_EQ(on.kinds[f - 1], next) << "frame " << f;
     EXPECT_EQ(on.stageAtEnd, on.nextStage);
 
+    // The burst's camera had the view at its 30th update: its time ran in step with the burst, two a
+    // frame, so the eye stands on the animation's key at 60, flown in from -450 to 200 before the
+    // centre, which lies in the middle of the picture.
+    ASSERT_GT(on.pictureAt, on.burstFrom);
+    EXPECT_EQ(on.eye.x, kZero);
+    EXPECT_EQ(on.eye.y, kZero);
+    EXPECT_EQ(on.eye.z, F32(0xC37A0000)) << "-250";
+    ASSERT_TRUE(on.centreShown) << "the burst's centre is on the picture";
+    EXPECT_NEAR(on.cx, effect_duel::kPicW / 2, 2);
+    EXPECT_NEAR(on.cy, effect_duel::kPicH / 2, 2);
+    ASSERT_EQ(on.picture.size(), static_cast<size_t>(effect_duel::kPicW) * effect_duel::kPicH);
+    effect_duel::WritePng(on.picture, Test_TempDir("stage-change-battle"), "burst_frame30.png");
+    const int cx = on.cx, cy = on.cy;
+    const u32 bg = on.picture[0];  // the swap draws no stage: the corner is the cleared screen
+    int lit = 0;
+    for (int y = std::max(cy - 75, 0); y < std::min(cy + 75, effect_duel::kPicH); y++)
+        for (int x = std::max(cx - 75, 0); x < std::min(cx + 75, effect_duel::kPicW); x++)
+            lit += on.picture[static_cast<size_t>(y) * effect_duel::kPicW + x] != bg ? 1 : 0;
+    EXPECT_GT(lit, 500) << "the burst covers its centre";
+
     const RunSeen again = Battle();
     ASSERT_EQ(again.hash.size(), on.hash.size());
     for (size_t f = 1; f < on.hash.size(); f++) EXPECT_EQ(again.hash[f], on.hash[f]) << "frame " << f + 1;
     EXPECT_EQ(again.burstFrom, on.burstFrom);
     EXPECT_EQ(again.kinds, on.kinds);
+    EXPECT_EQ(again.pictureAt, on.pictureAt);
+    EXPECT_TRUE(again.picture == on.picture) << "the frame-30 picture";
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // Stage water in a headless duel: a water stage (level 52 above the floor, the water list's bit
 // set, the stage effects' nine textures) makes the stage layer start the water and the bubbles;
-// the fighters standing in it enter the water on the first frame (the fighter effect step's
-// splashes and dive bursts), fighter 0 wades sideways through it (its place moves every frame, the
-// ground step finds it at the surface and the fighter effect step turns its wake on, rings and
-// sprays laid at its feet) and fires a blast across at fighter 1 just under the surface, so the
-// frame's hit records leave trails. The software path draws the frames; frame 40's picture
+// fighter 1 drops into it from above the surface (the fighter effect step's entry splash and dive
+// burst on the update its middle goes under), fighter 0 wades sideways through it (its place
+// moves every frame, the ground step finds it at the surface and the fighter effect step turns
+// its wake on, rings and sprays laid at its feet) and fires a blast across at fighter 1 just
+// under the surface, so the frame's hit records leave trails. The software path draws the frames; frame 40's picture
 // (written as a PNG) has water pixels at fighter 0's feet, along its wake and along the shot's
 // path that a run on the same stage without its water list lacks. A second run draws the same
 // pictures and leaves the platform generator where the first did.
@@ -20,6 +20,7 @@
 #include "battle/effect_stage/eft_bubble.h"
 #include "battle/effect_stage/eft_stage.h"
 #include "battle/effect_stage/eft_water.h"
+#include "battle/fighter/btl_place.h"
 #include "port/core/platform_random.h"
 #include "port/gs/gs_entry.h"
 #include "shot_duel.h"
@@ -34,6 +35,7 @@ constexpr int kWadeSide = 10;    // frames along each side of the square it wade
 constexpr int kFeetPixels = 40;  // of the 17 x 17 pixels round the feet, at least these are water
 constexpr int kPictureAt = 40;   // the frame whose picture is checked
 constexpr float kWaterY = -52;   // the surface, 52 above the floor (y points down; the shot flies 50 up)
+constexpr int kDiveTop = -92;    // fighter 1 is lifted there after the first update: all of it above the surface
 using shot_duel::kFireAt, shot_duel::kRequestAt, shot_duel::kStartAt;
 using effect_duel::kPicH;
 using effect_duel::kPicW;
@@ -71,6 +73,9 @@ struct RunSeen {
     int bursts = 0;                // most bubbles live at once
     std::vector<Vec4> trailAt;     // where trails were laid (at the water)
     std::vector<std::pair<int, int>> marks;  // on frame 40's picture: the wake and the trails
+    int diveAbove = 0;                       // updates fighter 1 was above the water before it went in
+    int wentIn = -1;                         // the update fighter 1 went under
+    int entrySplashes = 0;                   // splashes laid that update where it went in, at the surface
     int wadeFrames = 0, atSurface = 0;       // frames fighter 0 waded; of them, found at the surface
     int kept = 0;                            // wading frames that started where the last one left it
     std::vector<Vec4> path;                  // fighter 0's place after each wading frame
@@ -124,8 +129,33 @@ void OnUpdate(int n) {
         c->pose.pos.z = c->pose.pos.z + step.z;
         c->pose.move = step;
         BtlChar_PoseToObj(c, 0);
-        if (BtlObj *o = BtlChar_GetObj(c)) o->xfm.rootPos = o->xf.pos;  // no nodes: the root stands there
+        // The object's root follows its place only when its pose is next worked out, after the
+        // next frame's fighter step has read the root back: set it here with the place.
+        if (BtlObj *o = BtlChar_GetObj(c)) o->xfm.rootPos = o->xf.pos;
         run.path.push_back(c->pose.pos);
+    }
+    // Fighter 1 drops from above the surface to the floor: the update its middle goes under is its
+    // entry into the water.
+    if (BtlChar *c = BtlChar_Get(1)) {
+        const bool in = BtlChar_TestFlag(c, BtlFlag::Submerged) != 0;
+        if (!in && run.wentIn < 0 && n > 1) run.diveAbove++;
+        if (in && run.wentIn < 0 && run.diveAbove > 0) {
+            run.wentIn = n;
+            if (const EftWater *w = EftWater_Get())
+                for (GAddr a = w->splashList.head; a; a = Port_Ptr<EftWaterSplash>(a)->next) {
+                    const Vec4 &p = Port_Ptr<EftWaterSplash>(a)->pos;
+                    run.entrySplashes += p.x.bits == c->pose.pos.x.bits && p.z.bits == c->pose.pos.z.bits &&
+                                         Host(p.y) == kWaterY - 1;
+                }
+        }
+        // Lifted once; it falls by itself from there.
+        if (n == 1) {
+            Vec4 at = c->pose.pos;
+            at.y = F(kDiveTop);
+            const BtlObj *o = BtlChar_GetObj(c);
+            BtlChar_Place(c, &at, &c->pose.rot, o ? o->xf.zone : 0);
+            BtlChar_ClearFlag(c, BtlFlag::OnGround);
+        }
     }
     if (n == kRequestAt) shot_duel::Request();
     shot_duel::PlaceBody(&gLive.body);
@@ -202,8 +232,13 @@ TEST_F(WaterBattleEndToEnd, FighterZeroWadesAndFiresAcrossTheWaterLeavingSplashe
     RunSeen wet = Battle(true);
     ASSERT_TRUE(wet.water) << "the stage layer started the water";
     EXPECT_TRUE(wet.bubbles) << "and the bubbles";
-    EXPECT_GT(wet.splashes, 0) << "the fighters' entry splashes";
+    EXPECT_GT(wet.splashes, 0) << "fighter 1's entry splash";
     EXPECT_GT(wet.bursts, 0) << "the dive bursts";
+    // Fighter 1 fell from above the water into it: on the update it went under, its entry splash
+    // was laid where it went in, just above the surface.
+    EXPECT_GT(wet.diveAbove, 1) << "fighter 1 fell from above the water";
+    ASSERT_GT(wet.wentIn, 0) << "and went in";
+    EXPECT_EQ(wet.entrySplashes, 1);
     EXPECT_GT(wet.wakeOn, 0) << "fighter 0's wake";
     EXPECT_GT(wet.trails, 0) << "the shot skims the surface";
     ASSERT_FALSE(wet.trailAt.empty());

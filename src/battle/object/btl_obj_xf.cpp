@@ -154,6 +154,7 @@ void BtlObjPose_CalcMatrices(BtlObj *obj) {
         a += static_cast<u32>(b->next);
     }
     if (BObjNode *root = BtlObj_GetNode(obj, 0)) Mtx_GetTrans(&obj->xfm.rootPos, &root->world);
+    else obj->xfm.rootPos = obj->xf.pos;  // no nodes: the root stands at the object's place
 }
 
 int BtlObj_NodeOfCode(int code) { return code < 0 || code >= kBtlAtkCodes ? -1 : kCodeNode[code]; }
