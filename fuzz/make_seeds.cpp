@@ -4103,6 +4103,9 @@ void StageBurstSeeds() {
     std::vector<u8> marked = burst_file::Pack();
     burst_file::Put32(marked, burst_file::kModelAt + 20, 1);  // marked relocated, its words still offsets
     seed("marked-relocated", 0, marked);
+    std::vector<u8> overlaid = burst_file::Pack();
+    burst_file::Put32(overlaid, burst_file::kModelAt + 8, 8);  // the group table over the header's words
+    seed("groups-over-header", 0, overlaid);
 }
 
 // The tournament's tables behind two control bytes (kind, difficulty and humans; battle results):

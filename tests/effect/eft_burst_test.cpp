@@ -118,6 +118,27 @@ TEST_F(Burst, StartRelocatesTheModelOnceAndRefusesABadVertexIndex) {
     EXPECT_TRUE(EftBurst_Get());
 }
 
+TEST_F(Burst, AModelWhoseGroupTableLiesOverItsHeaderIsRefusedWithoutStrayWrites) {
+    // The group at 8 covers the header's texture words: relocating its vertex word moves them.
+    std::vector<u8> f = burst_file::Pack();
+    burst_file::Put32(f, burst_file::kModelAt + 8, 8);
+    Load(f);
+    const std::vector<u8> before(Port_Ptr<u8>(file), Port_Ptr<u8>(file) + f.size());
+    testing::internal::CaptureStderr();
+    EftBurst_Start();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gEftBurstRes.file2, 0u);
+    EXPECT_EQ(err.find("qor: effect: the burst file's model"), 0u) << err;
+    // Only the model's own entry was written.
+    for (size_t i = 0; i < f.size(); i++) {
+        if (i < burst_file::kModelAt || i >= burst_file::kModelAt + 224) {
+            ASSERT_EQ(Port_Ptr<u8>(file)[i], before[i]) << "byte " << i;
+        }
+    }
+    Frame();
+    EXPECT_TRUE(EftBurst_Get());
+}
+
 TEST_F(Burst, BusyUntilFrame150ThenEndKillsTheTaskAtItsNextUpdate) {
     Load(burst_file::Pack());
     EXPECT_EQ(EftBurst_IsBusy(), 0) << "no burst yet";

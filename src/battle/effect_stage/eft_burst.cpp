@@ -227,33 +227,41 @@ int EftBurst_RelocateModel(GAddr model, u32 size) {
     if (!model || (model & kOfsFlagBits) || size < sizeof(EftBurstModel)) return 0;
     EftBurstModel *m = Port_Ptr<EftBurstModel>(model);
     const u32 end = size;
-    if (m->groupCount < 0 || m->groupCount > kMaxGroups || m->texCount < 0 || m->texCount > kMaxTextures) return 0;
-    const u32 groupBytes = static_cast<u32>(m->groupCount) * sizeof(EftBurstGroup);
-    const u32 texBytes = static_cast<u32>(m->texCount) * sizeof(EftBurstTex);
     if (m->relocated != 1) {
-        // Every offset is checked before any is turned into an address.
-        if (m->groups > end || end - m->groups < groupBytes || (m->groups & kOfsFlagBits)) return 0;
-        if (m->tex > end || end - m->tex < texBytes || (m->tex & kOfsFlagBits)) return 0;
-        const EftBurstGroup *g = Port_Ptr<EftBurstGroup>(model + m->groups);
-        for (s32 i = 0; i < m->groupCount; i++)
+        // Every offset is checked before any is turned into an address. The header's words are
+        // taken first: a damaged file can lay its tables over the header, and the writes below
+        // must not steer one another; whatever they leave is checked again after.
+        const s32 groupCount = m->groupCount, texCount = m->texCount;
+        if (groupCount < 0 || groupCount > kMaxGroups || texCount < 0 || texCount > kMaxTextures) return 0;
+        const u32 groups = m->groups, tex = m->tex;
+        if (groups > end || end - groups < groupCount * sizeof(EftBurstGroup) || (groups & kOfsFlagBits)) return 0;
+        if (tex > end || end - tex < texCount * sizeof(EftBurstTex) || (tex & kOfsFlagBits)) return 0;
+        const EftBurstGroup *g = Port_Ptr<EftBurstGroup>(model + groups);
+        for (s32 i = 0; i < groupCount; i++)
             if (g[i].verts > end || g[i].tris > end || (g[i].verts & 1) || (g[i].tris & 1)) return 0;
         m->relocated = 1;
-        m->groups += model;
-        m->tex += model;
-        EftBurstGroup *gw = Port_Ptr<EftBurstGroup>(m->groups);
-        for (s32 i = 0; i < m->groupCount; i++) gw[i].verts += model, gw[i].tris += model;
-        EftBurstTex *t = Port_Ptr<EftBurstTex>(m->tex);
-        for (s32 i = 0; i < m->texCount; i++) {
+        m->groups = model + groups;
+        m->tex = model + tex;
+        EftBurstGroup *gw = Port_Ptr<EftBurstGroup>(model + groups);
+        for (s32 i = 0; i < groupCount; i++) gw[i].verts += model, gw[i].tris += model;
+        EftBurstTex *t = Port_Ptr<EftBurstTex>(model + tex);
+        for (s32 i = 0; i < texCount; i++) {
             t[i].ptr0 = model + static_cast<u32>(t[i].ofs0);
             t[i].ptr4 = model + static_cast<u32>(t[i].ofs4);
         }
     }
+    if (m->groupCount < 0 || m->groupCount > kMaxGroups || m->texCount < 0 || m->texCount > kMaxTextures) return 0;
+    const u32 groupBytes = static_cast<u32>(m->groupCount) * sizeof(EftBurstGroup);
+    const u32 texBytes = static_cast<u32>(m->texCount) * sizeof(EftBurstTex);
     // The addresses, whoever wrote them, must lie in the entry with everything they reach.
-    if (!Inside(model, end, m->groups, groupBytes) || !Inside(model, end, m->tex, texBytes)) return 0;
+    if (!Inside(model, end, m->groups, groupBytes) || !Inside(model, end, m->tex, texBytes) ||
+        ((m->groups - model) & kOfsFlagBits) || ((m->tex - model) & kOfsFlagBits))
+        return 0;
     const EftBurstGroup *g = Port_Ptr<EftBurstGroup>(m->groups);
     for (s32 i = 0; i < m->groupCount; i++) {
         if (g[i].texIdx < 0 || g[i].texIdx >= m->texCount || g[i].triCount < 0) return 0;
         const u32 tris = static_cast<u32>(g[i].triCount);
+        if (tris > end / sizeof(EftBurstTri)) return 0;  // the byte count below must not wrap
         if (!Inside(model, end, g[i].tris, tris * sizeof(EftBurstTri)) || (g[i].verts & 1) || (g[i].tris & 1) ||
             !Inside(model, end, g[i].verts, 0))
             return 0;
