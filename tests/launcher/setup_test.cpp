@@ -384,7 +384,7 @@ TEST(SourceBuild, IsAReleaseFolderThatInstallsAndStartsTheGame) {
     EXPECT_EQ(game.signal, 0) << game.err;
     for (const char *refused : {"needs the file", "damaged file", "checksum differs", "program was not found"})
         EXPECT_EQ(game.err.find(refused), std::string::npos) << game.err;
-    EXPECT_NE(game.err.find("krv: game profile=es data=gamedata\n"), std::string::npos) << game.err;
+    EXPECT_NE(game.err.find("krv: game profile=Spanish data=gamedata\n"), std::string::npos) << game.err;
 }
 
 struct RefusedCase {

@@ -38,7 +38,10 @@ TEST(GameProgram, ListWithoutProgramsNamesTheProgram) {
     Test_WriteFile(dir + "/Zarnoth.dat", list);
     TestRunResult r = Test_Run({exe}, {"QOR_DATA", "QOR_SETTINGS="}, dir);
     EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_NE(r.err.find("qor: the game's program was not found: gamedata/disc/MDRV_512.40"), std::string::npos) << r.err;
+    // With no language installed the start-up tries the other language's root below the base.
+    EXPECT_NE(r.err.find("qor: the game's program was not found: gamedata/languages/en/disc/MDRV_512.40"),
+              std::string::npos)
+        << r.err;
 }
 
 // With an empty list and both programs present the start-up runs through to the game's entry,
@@ -51,7 +54,7 @@ TEST(GameProgram, StartsTheGameThreadWhenDataIsPresent) {
     const std::string settings = "QOR_SETTINGS=" + dir + "/settings.txt";
     Test_WriteFile(dir + "/settings.txt", "skip_logos=1\nskip_intro=1\n");
     TestRunResult r = Test_Run({exe}, {"QOR_DATA", settings}, "/");
-    EXPECT_NE(r.err.find("krv: game profile=es data=gamedata\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("krv: game profile=Spanish data=gamedata\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("krv build identity: missing or unsupported base data"), std::string::npos) << r.err;
     EXPECT_EQ(r.signal, 0) << r.err;
     // The synthetic title archive is empty: the title screen says so and stops.
