@@ -14,6 +14,7 @@
 #include "../tests/support/title_menu_files.h"
 #include "bench_battle_world.h"
 #include "bench_budget.h"
+#include "bench_byte_pairs.h"
 #include "gfx/dma.h"
 #include "gfx/flash.h"
 #include "menu/core/progress.h"
@@ -31,53 +32,10 @@ void Put32(Bytes &b, size_t at, uint32_t v) {
     for (int k = 0; k < 4; k++) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
 }
 
-// Byte-pair data with one pair table per block, every byte a literal except runs of 0x40, which
-// codes the data never uses stand for (2, 4, 8, ... bytes).
+// Byte-pair packs `raw` as the menus store their files.
 Bytes Pack(const Bytes &raw) {
-    bool used[256] = {};
-    for (uint8_t ch : raw) used[ch] = true;
-    std::vector<int> codes;
-    for (int c = 255; c >= 0 && codes.size() < 18; c--)
-        if (!used[c]) codes.push_back(c);
-    int left[256], right[256];
-    for (int c = 0; c < 256; c++) left[c] = right[c] = c;
-    for (size_t k = 0; k < codes.size(); k++) left[codes[k]] = right[codes[k]] = k == 0 ? 0x40 : codes[k - 1];
-    Bytes table;
-    for (int half = 0; half < 2; half++) {
-        table.push_back(127);
-        for (int c = 128 * half; c < 128 * half + 128; c++) {
-            table.push_back(static_cast<uint8_t>(left[c]));
-            if (left[c] != c) table.push_back(static_cast<uint8_t>(right[c]));
-        }
-    }
-    Bytes packed;
-    for (size_t i = 0; i < raw.size();) {
-        size_t run = 0;
-        while (i + run < raw.size() && raw[i + run] == 0x40) run++;
-        if (run < 2) {
-            packed.push_back(raw[i++]);
-            continue;
-        }
-        for (int k = static_cast<int>(codes.size()) - 1; k >= 0 && run >= 2; k--) {
-            const size_t len = size_t(2) << k;
-            while (run >= len) {
-                packed.push_back(static_cast<uint8_t>(codes[static_cast<size_t>(k)]));
-                run -= len;
-                i += len;
-            }
-        }
-    }
-    Bytes out(8, 0);
-    Put32(out, 0, static_cast<uint32_t>(raw.size()));
-    for (size_t at = 0; at < packed.size(); at += 65535) {
-        const size_t n = std::min<size_t>(65535, packed.size() - at);
-        out.insert(out.end(), table.begin(), table.end());
-        out.push_back(static_cast<uint8_t>(n >> 8));
-        out.push_back(static_cast<uint8_t>(n & 0xFF));
-        out.insert(out.end(), packed.begin() + static_cast<long>(at), packed.begin() + static_cast<long>(at + n));
-    }
-    Put32(out, 4, static_cast<uint32_t>(out.size() - 8));
-    return out;
+    const std::string packed = BenchBytePairs_Pack(std::string(raw.begin(), raw.end()));
+    return Bytes(packed.begin(), packed.end());
 }
 
 // The table block: no computer items, no prizes, twenty fighters on the grid.
