@@ -1,6 +1,7 @@
 // The stage-change burst on a task root over a built burst file: the model's relocation (once,
 // checked), the busy answer over 150 frames and the end, the schedule's sparks, a failed
 // allocation, streaks that circle on, and a picture of frame 30.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -137,6 +138,24 @@ TEST_F(Burst, AModelWhoseGroupTableLiesOverItsHeaderIsRefusedWithoutStrayWrites)
     }
     Frame();
     EXPECT_TRUE(EftBurst_Get());
+}
+
+TEST_F(Burst, AModelWhoseTrianglesLieUnderItsTexturePlacementIsRefused) {
+    // Drawing writes the texture record's placement words (at 96, in the record at 64): a
+    // triangle there would name other vertices after its check.
+    std::vector<u8> f = burst_file::Pack();
+    const size_t m = burst_file::kModelAt;
+    std::copy(f.begin() + m + 152, f.begin() + m + 182, f.begin() + m + 96);
+    burst_file::Put32(f, m + 44, 96);
+    burst_file::Put16(f, m + 52, 1);
+    Load(f);
+    testing::internal::CaptureStderr();
+    EftBurst_Start();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gEftBurstRes.file2, 0u);
+    EXPECT_EQ(err.find("qor: effect: the burst file's model"), 0u) << err;
+    for (int i = 0; i < 4; i++) Frame();
+    EXPECT_TRUE(EftBurst_Get()) << "the particles run without the model";
 }
 
 TEST_F(Burst, BusyUntilFrame150ThenEndKillsTheTaskAtItsNextUpdate) {

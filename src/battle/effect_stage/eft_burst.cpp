@@ -162,6 +162,11 @@ bool Inside(GAddr base, u32 size, GAddr at, u32 bytes) {
     return at >= base && at - base <= size && size - (at - base) >= bytes;
 }
 
+// Whether two byte ranges of one entry share a byte (64-bit ends: counts come from the file).
+bool Overlap(u32 a, u32 aBytes, u32 b, u32 bBytes) {
+    return aBytes && bBytes && u64{a} < u64{b} + bBytes && u64{b} < u64{a} + aBytes;
+}
+
 u32 Rnd() { return Port_Rand(); }
 f32 Fi(s32 v) { return f32::fromInt(v); }
 f32 Byte(u32 r) { return Fi(static_cast<s32>(r & kByteMask) - kByteMid); }
@@ -257,13 +262,19 @@ int EftBurst_RelocateModel(GAddr model, u32 size) {
     if (!Inside(model, end, m->groups, groupBytes) || !Inside(model, end, m->tex, texBytes) ||
         ((m->groups - model) & kOfsFlagBits) || ((m->tex - model) & kOfsFlagBits))
         return 0;
+    // Drawing writes each texture record's placement words: a texture table sharing bytes with the
+    // header, the group table or a group's triangles would change them after they were checked.
+    const u32 texAt = m->tex - model;
+    if (Overlap(texAt, texBytes, 0, sizeof(EftBurstModel)) || Overlap(texAt, texBytes, m->groups - model, groupBytes))
+        return 0;
     const EftBurstGroup *g = Port_Ptr<EftBurstGroup>(m->groups);
     for (s32 i = 0; i < m->groupCount; i++) {
         if (g[i].texIdx < 0 || g[i].texIdx >= m->texCount || g[i].triCount < 0) return 0;
         const u32 tris = static_cast<u32>(g[i].triCount);
         if (tris > end / sizeof(EftBurstTri)) return 0;  // the byte count below must not wrap
         if (!Inside(model, end, g[i].tris, tris * sizeof(EftBurstTri)) || (g[i].verts & 1) || (g[i].tris & 1) ||
-            !Inside(model, end, g[i].verts, 0))
+            !Inside(model, end, g[i].verts, 0) ||
+            Overlap(texAt, texBytes, g[i].tris - model, tris * static_cast<u32>(sizeof(EftBurstTri))))
             return 0;
         const u32 vertRoom = (end - (g[i].verts - model)) / 6;
         const EftBurstTri *t = Port_Ptr<EftBurstTri>(g[i].tris);
