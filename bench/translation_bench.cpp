@@ -1,6 +1,6 @@
 // Translation on the drawing paths: one game string of 40 units looked up in a catalogue of
-// 20,000 rows (budget 1 us); one line of a 300-line text table, which hashes the whole table to
-// find its group (budget 30 us); an online text that no row of the online text table holds, for
+// 20,000 rows (budget 1 us); the first line asked of a 300-line text table, which compares the
+// whole table with its group (budget 30 us); an online text that no row of the online text table holds, for
 // the Spanish profile (budget 20 us).
 #include <cstdio>
 #include <cstdlib>
@@ -67,9 +67,12 @@ void BM_UiTextTranslateLine(benchmark::State &state) {
     if (!Load()) return state.SkipWithError("the catalogue did not load");
     std::vector<std::string> lines;
     for (int i = 0; i < kGroupLines; i++) lines.push_back(Source(3 * kGroupLines + i));
-    trfile::Table table = trfile::TextTable(lines);
+    // Two copies at different places: every call meets a table other than the last one, as the
+    // first line asked of a new table does.
+    const trfile::Table tables[2] = {trfile::TextTable(lines), trfile::TextTable(lines)};
     int line = 0;
     for (auto _ : state) {
+        const trfile::Table &table = tables[line & 1];
         const u16 *t = UiText_TranslateLine(table.data(), line, table.line(line));
         benchmark::DoNotOptimize(t);
         line = (line + 1) % kGroupLines;
