@@ -29,9 +29,10 @@ std::string Source(int i) {
 
 bool Load() {
     static int loaded = -1;
-    if (loaded >= 0) return loaded;
+    if (loaded >= 0) return loaded != 0;
+    loaded = 0;
     char dir[] = "/tmp/ui-text-bench-XXXXXX";
-    if (!mkdtemp(dir)) return loaded = 0;
+    if (!mkdtemp(dir)) return false;
     std::vector<trfile::Entry> rows;
     for (int i = 0; i < kRows; i++) {
         int group = i / kGroupLines;
@@ -42,12 +43,12 @@ bool Load() {
     std::string path = std::string(dir) + "/translations/ui/es.json";
     std::filesystem::create_directories(std::string(dir) + "/translations/ui");
     FILE *f = fopen(path.c_str(), "wb");
-    if (!f) return loaded = 0;
+    if (!f) return false;
     fwrite(json.data(), 1, json.size(), f);
     fclose(f);
     loaded = UiText_Load(dir, "es") && UiText_Active();
     std::filesystem::remove_all(dir);
-    return loaded;
+    return loaded != 0;
 }
 
 void BM_UiTextTranslateString(benchmark::State &state) {
