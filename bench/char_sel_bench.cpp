@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_budget.h"
-#include "bench_byte_pairs.h"
+#include "../tests/support/byte_pair_file.h"
 #include "../tests/support/menu_pack_file.h"
 #include "bench_battle_world.h"
 #include "gfx/dma.h"
@@ -39,7 +39,7 @@ void Setup() {
     CharSel_ResetForTest();
     const auto texFile = menupack::TexFile({{256, 256, FlatTexel}});
     const Bytes raw(texFile.begin(), texFile.end());
-    const Bytes file = BenchBytePairs_Pack(raw);
+    const Bytes file = Test_PackedBytePairs(raw);
     sScreen.rawBytes = static_cast<u32>(raw.size());
     sScreen.record = Heap_Alloc(sizeof(CharSel), 32, 0, kHeapAny);
     sScreen.file = Heap_Alloc(kCharSelStageFileBytes, 64, 0, kHeapAny);

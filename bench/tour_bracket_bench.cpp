@@ -14,7 +14,7 @@
 #include "../tests/support/title_menu_files.h"
 #include "bench_battle_world.h"
 #include "bench_budget.h"
-#include "bench_byte_pairs.h"
+#include "../tests/support/byte_pair_file.h"
 #include "gfx/dma.h"
 #include "gfx/flash.h"
 #include "menu/core/progress.h"
@@ -34,7 +34,7 @@ void Put32(Bytes &b, size_t at, uint32_t v) {
 
 // Byte-pair packs `raw` as the menus store their files.
 Bytes Pack(const Bytes &raw) {
-    const std::string packed = BenchBytePairs_Pack(std::string(raw.begin(), raw.end()));
+    const std::string packed = Test_PackedBytePairs(raw);
     return Bytes(packed.begin(), packed.end());
 }
 

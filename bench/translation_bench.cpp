@@ -1,6 +1,6 @@
 // Translation on the drawing paths: one game string of 40 units looked up in a catalogue of
-// 20,000 rows (budget 1 us); one line of a 300-line text table, which hashes the whole table to
-// find its group (budget 30 us); an online text that no row of the online text table holds, for
+// 20,000 rows (budget 1 us); the first line asked of a 300-line text table, which compares the
+// whole table with its group (budget 30 us); an online text that no row of the online text table holds, for
 // the Spanish profile (budget 20 us).
 #include <cstdio>
 #include <cstdlib>
@@ -29,9 +29,10 @@ std::string Source(int i) {
 
 bool Load() {
     static int loaded = -1;
-    if (loaded >= 0) return loaded;
+    if (loaded >= 0) return loaded != 0;
+    loaded = 0;
     char dir[] = "/tmp/ui-text-bench-XXXXXX";
-    if (!mkdtemp(dir)) return loaded = 0;
+    if (!mkdtemp(dir)) return false;
     std::vector<trfile::Entry> rows;
     for (int i = 0; i < kRows; i++) {
         int group = i / kGroupLines;
@@ -42,12 +43,12 @@ bool Load() {
     std::string path = std::string(dir) + "/translations/ui/es.json";
     std::filesystem::create_directories(std::string(dir) + "/translations/ui");
     FILE *f = fopen(path.c_str(), "wb");
-    if (!f) return loaded = 0;
+    if (!f) return false;
     fwrite(json.data(), 1, json.size(), f);
     fclose(f);
     loaded = UiText_Load(dir, "es") && UiText_Active();
     std::filesystem::remove_all(dir);
-    return loaded;
+    return loaded != 0;
 }
 
 void BM_UiTextTranslateString(benchmark::State &state) {
@@ -67,9 +68,12 @@ void BM_UiTextTranslateLine(benchmark::State &state) {
     if (!Load()) return state.SkipWithError("the catalogue did not load");
     std::vector<std::string> lines;
     for (int i = 0; i < kGroupLines; i++) lines.push_back(Source(3 * kGroupLines + i));
-    trfile::Table table = trfile::TextTable(lines);
+    // Two copies at different places: every call meets a table other than the last one, as the
+    // first line asked of a new table does.
+    const trfile::Table tables[2] = {trfile::TextTable(lines), trfile::TextTable(lines)};
     int line = 0;
     for (auto _ : state) {
+        const trfile::Table &table = tables[line & 1];
         const u16 *t = UiText_TranslateLine(table.data(), line, table.line(line));
         benchmark::DoNotOptimize(t);
         line = (line + 1) % kGroupLines;

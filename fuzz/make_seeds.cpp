@@ -21,6 +21,7 @@
 #include "../tests/support/board_files.h"
 #include "../tests/support/boot_files.h"
 #include "../tests/support/burst_file.h"
+#include "../tests/support/byte_pair_file.h"
 #include "../tests/support/btl_obj_files.h"
 #include "../tests/support/btl_script_files.h"
 #include "../tests/support/chr_tbl_file.h"
@@ -4205,6 +4206,24 @@ void TranslationCatalogs() {
     profile("spanish-base", 4 | 8 | 16 | 32 | 128, 0, {"", "SPA", "8", "pt-BR\n", "en"});
     profile("marker-english", 2 | 4, 1, {"", "KRV ENG\nsecond", "", "", "pt-BR"});
     profile("nothing", 0, 0, {});
+
+    // ui_text_extract: menu archives as the UI text extraction walks them.
+    using trfile::Archive;
+    using trfile::LineArchive;
+    using trfile::Utf16;
+    const std::string nested = Archive({std::string(16, '\x7F'), LineArchive({"Deep \"one\"", "Deep\ntwo"})});
+    Seed("ui_text_extract", "lines", LineArchive({"Start", "Options", "Espa\xc3\xb1ol \xf0\x9f\x98\x80"}));
+    Seed("ui_text_extract", "mixed",
+         Archive({Utf16("Top"), Test_StoredBytePairs(nested), Utf16("Top two"), std::string(12, '\0'), nested}));
+    Seed("ui_text_extract", "packed", Test_PackedBytePairs(LineArchive({"A", std::string(300, '@'), "B"})));
+    std::string nest = LineArchive({"inner"});
+    for (int i = 0; i < 7; i++) nest = Archive({std::string(12, '\x01'), Test_StoredBytePairs(nest)});
+    Seed("ui_text_extract", "deep", nest);
+    std::string shortBy = Test_PackedBytePairs(LineArchive({"one byte short"}));
+    shortBy[0] = static_cast<char>(shortBy[0] + 1);
+    Seed("ui_text_extract", "one-byte-short", shortBy);
+    Seed("ui_text_extract", "surrogates",
+         Archive({std::string("\xFF\xFE\x00\xDC\x00\x00", 6), std::string("\xFF\xFE\x3D\xD8\x00\xDE\x00\x00", 8)}));
 }
 
 int main(int argc, char **argv) {

@@ -117,9 +117,12 @@ inline Bytes MusicList(const std::vector<int32_t> &ids) {
 }
 
 // The resource block: 39 words, then each sub-resource on a 64-byte boundary. Sub-resources
-// not given (windows, dialog, texts, subtitles) are empty.
-inline Bytes Resource(const Bytes &clip, const Bytes &music, const Bytes &dialog = {}) {
+// not given (windows, dialog, texts, subtitles) are empty; `more` gives others by number (31 the
+// message window's pack, 33 its text block).
+inline Bytes Resource(const Bytes &clip, const Bytes &music, const Bytes &dialog = {},
+                      const std::vector<std::pair<int, Bytes>> &more = {}) {
     std::vector<Bytes> parts(39);
+    for (const auto &[i, bytes] : more) parts[static_cast<size_t>(i)] = bytes;
     for (int i : {1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
                   29, 30, 34})
         parts[i] = Texture(i == 19 ? 10 : 4);

@@ -1,5 +1,7 @@
-// Translation catalogues for tests, seeds and benchmarks: JSON writers for the three kinds and a
-// UTF-16 game-string and text-table writer. Header only, so the seed maker needs no library.
+// Translation catalogues for tests, seeds and benchmarks: JSON writers for the three kinds, a
+// UTF-16 game-string and text-table writer, and the disc's menu archives as the UI text extraction
+// reads them (table archives of line and nested sections). Header only, so the seed maker needs no
+// library.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -123,6 +125,40 @@ inline Table TextTable(const std::vector<std::string> &lines) {
         }
     }
     return t;
+}
+
+// A game string's bytes as a disc section holds them (FF FE, the units little-endian, 00 00).
+inline std::string Utf16(const std::string &utf8) {
+    std::string out;
+    for (std::uint16_t u : Game(utf8)) {
+        out.push_back(static_cast<char>(u & 0xFF));
+        out.push_back(static_cast<char>(u >> 8));
+    }
+    return out;
+}
+
+// A table archive: u32 count, count + 1 u32 offsets from its start, the sections each starting on
+// a 4-byte boundary (the padding belongs to the section before it).
+inline std::string Archive(const std::vector<std::string> &sections) {
+    auto put32 = [](std::string &b, size_t at, std::uint32_t v) {
+        for (int k = 0; k < 4; k++) b[at + static_cast<size_t>(k)] = static_cast<char>(v >> (8 * k));
+    };
+    std::string b(4 + 4 * (sections.size() + 1), '\0');
+    put32(b, 0, static_cast<std::uint32_t>(sections.size()));
+    for (size_t i = 0; i < sections.size(); i++) {
+        put32(b, 4 + 4 * i, static_cast<std::uint32_t>(b.size()));
+        b += sections[i];
+        b.resize((b.size() + 3) & ~size_t{3}, '\0');
+    }
+    put32(b, 4 + 4 * sections.size(), static_cast<std::uint32_t>(b.size()));
+    return b;
+}
+
+// A table archive of lines (every section a game string), as the game's text tables are stored.
+inline std::string LineArchive(const std::vector<std::string> &lines) {
+    std::vector<std::string> sections;
+    for (const std::string &l : lines) sections.push_back(Utf16(l));
+    return Archive(sections);
 }
 
 }  // namespace trfile

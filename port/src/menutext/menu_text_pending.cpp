@@ -38,7 +38,6 @@ PENDING unsigned *MenuText_Render(const unsigned *, unsigned, unsigned, int, int
 PENDING unsigned char *MkoText_Pixels(unsigned, unsigned *, unsigned *, unsigned *) { return nullptr; }
 
 PENDING void MenuText_RegisterGlyphs(unsigned, unsigned, const void *, int, int) {}
-PENDING int MenuText_BootLanguageChosen() { return 1; }
 
 // No rendered text lines yet: captions drawn with them show nothing.
 PENDING int PortMko_TextId(const char *, int) { return -1; }

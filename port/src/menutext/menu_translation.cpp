@@ -453,6 +453,7 @@ int MenuTranslation_List(const char *folderArg, MenuTranslationOption *options, 
     std::string folder = folderArg;
     if (folder.size() > kMaxPathBytes) return 0;
     Prepare(folder);
+    UiText_ExtractOnStartup(folder.c_str());
     int count = 0;
     std::string tr = folder + "/translations/";
     TrReadLimits limits;

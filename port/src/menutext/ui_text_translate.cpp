@@ -1,6 +1,6 @@
 // Game strings translated at the moment they are measured or drawn. Rows are grouped by their
 // text table (the id before the last "/"), so equal English lines of different tables can take
-// different translations; a hash of the whole table finds its group without allocating.
+// different translations; a table is known as a group when every one of its lines is the group's.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -10,7 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "port/core/env.h"
 #include "port/core/memory.h"
+#include "port/core/test_lines.h"
 #include "port/core/types.h"
 #include "port/menutext/menu_text.h"
 #include "port/menutext/ui_text.h"
@@ -42,7 +44,6 @@ struct UiRow {
 struct UiGroup {
     std::string id;
     std::vector<int> rows;  // row index per line number, -1 where none
-    u64 hash = 0;
 };
 struct UiWord {
     const u16 *original = nullptr;
@@ -61,14 +62,16 @@ u16 *sArena;
 size_t sArenaUsed;  // bytes
 std::vector<const u16 *> sOwn;
 
-// The last table hashed (game thread only): a dialog asks for its lines one by one, and hashing a
-// 300-line table is the costly part. Reused only while the table's bytes are the same.
+// The last table matched (game thread only): a dialog asks for its lines one by one, and comparing
+// a 300-line table with its groups is the costly part. Reused only while the table's bytes are
+// the same.
 struct TableMemo {
     const u8 *table = nullptr;
     std::vector<u8> bytes;
-    u64 hash = 0;
+    std::vector<int> groups;  // every group whose lines are all the table's
 };
 TableMemo sMemo;
+std::vector<int> sScratch;  // the matches of a table too big to keep
 const u32 kMemoBytes = 256u << 10;
 
 bool SameText(const u16 *a, const u16 *b) {
@@ -90,11 +93,6 @@ bool HashText(u64 &h, const u16 *s, u32 reach = kMaxUnits) {
 u64 WordHash(const u16 *s) {
     u64 h = kBasis;
     return HashText(h, s) ? h : 0;
-}
-u64 CountHash(u32 count) {
-    u64 h = kBasis;
-    for (int i = 0; i < 4; i++) h = (h ^ ((count >> (8 * i)) & 0xFF)) * kPrime;
-    return h;
 }
 
 // UTF-8 to a game string; false on anything the game could not show or the limits refuse.
@@ -146,6 +144,7 @@ void Clear() {
     sWords.reset();
     sArenaUsed = 0;
     sOwn.clear();
+    sMemo = TableMemo{};  // its matches are group numbers of this catalogue
 }
 
 bool ParseLine(const std::string &id, std::string &group, u32 &line) {
@@ -184,7 +183,7 @@ bool Build(const TrFile &file, const std::string &locale) {
             if (sGroups.size() >= kMaxGroups) return false;
             g = static_cast<int>(sGroups.size());
             groupIndex.emplace(group, g);
-            sGroups.push_back({group, {}, 0});
+            sGroups.push_back({group, {}});
         } else {
             g = found->second;
         }
@@ -193,15 +192,6 @@ bool Build(const TrFile &file, const std::string &locale) {
         if (rows[line] >= 0) return false;
         rows[line] = static_cast<int>(sRows.size());
         sRows.push_back(std::move(row));
-    }
-    for (UiGroup &g : sGroups) {
-        u64 h = CountHash(static_cast<u32>(g.rows.size()));
-        for (int r : g.rows)
-            if (r < 0 || !HashText(h, sRows[static_cast<size_t>(r)].original.data()) || h == 0) {
-                h = 0;
-                break;
-            }
-        g.hash = h;
     }
     sWords.reset(new UiWord[kWordSlots]());
     for (const UiRow &r : sRows) {
@@ -232,6 +222,62 @@ const u16 *Corrected(const u16 *s) {
     static const u16 kRight[] = {kMark, 'L', 'a', ' ', 'B', 'a', 'r', 'r', 'e', 'r', 'a', ' ', 'a', ' ',
                                  'S',   'u', 'p', 'e', 'r', 'a', 'r', 0};
     return s && SameText(s, kWrong) ? kRight : s;
+}
+
+// Whether line i of the table (its offset checked against the table) is exactly `text`.
+bool SameLine(const u8 *base, u32 first, u32 end, u32 i, const std::vector<u16> &text) {
+    u32 ofs;
+    memcpy(&ofs, base + 4 + 4 * i, 4);
+    ofs &= ~3u;
+    const size_t bytes = text.size() * 2;
+    return ofs >= first && ofs < end && bytes <= end - ofs && !memcmp(base + ofs, text.data(), bytes);
+}
+
+// The groups whose every line is the table's: a compare of the lines, cheaper than hashing the
+// whole table first, and free of hash collisions.
+void MatchGroups(const u8 *base, u32 count, u32 first, u32 end, std::vector<int> &out) {
+    out.clear();
+    for (size_t g = 0; g < sGroups.size(); g++) {
+        const std::vector<int> &rows = sGroups[g].rows;
+        if (rows.size() != count) continue;
+        bool same = true;
+        for (u32 i = 0; i < count && same; i++)
+            same = rows[i] >= 0 && SameLine(base, first, end, i, sRows[static_cast<size_t>(rows[i])].original);
+        if (same) out.push_back(static_cast<int>(g));
+    }
+}
+
+// Test runs: each line a text box or dialog shows, once when it changes, as UTF-8.
+void TraceLine(const void *table, int index, const u16 *shown) {
+    static const void *lastTable;
+    static int lastIndex = -1;
+    static const u16 *lastShown;
+    if (!table || !shown || (table == lastTable && index == lastIndex && shown == lastShown)) return;
+    lastTable = table, lastIndex = index, lastShown = shown;
+    std::string utf8;
+    for (u32 i = shown[0] == kMark ? 1 : 0; i < kMaxUnits && shown[i]; i++) {
+        u32 c = shown[i];
+        if (c >= 0xD800 && c <= 0xDBFF && shown[i + 1] >= 0xDC00 && shown[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (shown[++i] - 0xDC00);
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c < 0x20 ? ' ' : c);
+        } else if (c < 0x800) {
+            utf8 += static_cast<char>(0xC0 | c >> 6);
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            utf8 += static_cast<char>(0xE0 | c >> 12);
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xF0 | c >> 18);
+            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    u32 count;
+    memcpy(&count, table, 4);
+    TEST_LINE(UiTextLineShown, index, count, utf8.c_str());
 }
 
 const u16 *Translate(const u16 *s) {
@@ -287,7 +333,8 @@ const unsigned short *UiText_TranslateString(const unsigned short *str) {
     return Corrected(Translate(str));
 }
 
-const unsigned short *UiText_TranslateLine(const void *table, int index, const unsigned short *str) {
+namespace {
+const u16 *TranslateLine(const void *table, int index, const u16 *str) {
     if (!UiText_Active() || !table || index < 0) return Corrected(str);
     if (!str || str[0] != kMark) return str;
     const u8 *base = static_cast<const u8 *>(table);
@@ -301,30 +348,22 @@ const unsigned short *UiText_TranslateLine(const void *table, int index, const u
     memcpy(&end, base + 4 + 4 * count, 4);
     end &= ~3u;
     if (end < first || end > kMaxTableBytes) return UiText_TranslateString(str);
-    u64 h;
+    const std::vector<int> *groups;
     if (sMemo.table == base && sMemo.bytes.size() == end && !memcmp(sMemo.bytes.data(), base, end)) {
-        h = sMemo.hash;
+        groups = &sMemo.groups;
     } else {
-        h = CountHash(count);
-        for (u32 i = 0; i < count; i++) {
-            u32 ofs;
-            memcpy(&ofs, base + 4 + 4 * i, 4);
-            ofs &= ~3u;
-            if (ofs < first || ofs >= end ||
-                !HashText(h, reinterpret_cast<const u16 *>(base + ofs), (end - ofs) / 2) || h == 0)
-                return UiText_TranslateString(str);
-        }
-        if (end <= kMemoBytes) {
+        const bool keep = end <= kMemoBytes;
+        std::vector<int> &out = keep ? sMemo.groups : sScratch;
+        MatchGroups(base, count, first, end, out);
+        if (keep) {
             sMemo.table = base;
             sMemo.bytes.assign(base, base + end);
-            sMemo.hash = h;
         }
+        groups = &out;
     }
     const u16 *offer = nullptr;
-    for (const UiGroup &g : sGroups) {
-        if (g.hash != h || g.rows.size() != count) continue;
-        int r = g.rows[static_cast<size_t>(index)];
-        if (r < 0) continue;
+    for (int g : *groups) {
+        int r = sGroups[static_cast<size_t>(g)].rows[static_cast<size_t>(index)];
         const UiRow &row = sRows[static_cast<size_t>(r)];
         if (!SameText(row.original.data(), str)) continue;
         const u16 *mine = row.translated ? row.translated : row.original.data();
@@ -334,4 +373,11 @@ const unsigned short *UiText_TranslateLine(const void *table, int index, const u
     if (!offer) return UiText_TranslateString(str);
     if (SameText(offer, str)) return str;
     return Corrected(offer);
+}
+}  // namespace
+
+const unsigned short *UiText_TranslateLine(const void *table, int index, const unsigned short *str) {
+    const u16 *out = TranslateLine(table, index, str);
+    if (Port_EnvOn(Sw::RenderTest)) TraceLine(table, index, out);
+    return out;
 }

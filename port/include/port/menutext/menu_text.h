@@ -32,8 +32,17 @@ const char *PortOnline_Text(const char *english);
 int MenuTranslation_Ensure();
 // Saves the menu translation choice (a locale such as "en" or "pt-BR").
 void MenuTranslation_SaveChoice(const char *locale);
-// The boot language is chosen: starts the label making and applies the saved font settings.
+// The boot language is chosen: finishes the start that waited for it (loads the translation
+// catalogues of the chosen language); 1.
 int MenuText_BootLanguageChosen();
+// The text module's first use, once per run (the renderer's start): the European disc's ui
+// catalogues, then the translation catalogues of the menu language unless the player is still to
+// choose it.
+void MenuText_Start();
+// 1 while the first use waits for the boot language choice.
+int MenuText_AwaitingLanguage();
+// Tests: a text module not started yet.
+void MenuText_StartResetForTest();
 
 // Main-menu item lettering cut from the disc's menu archives: 1 with two new 512 x 32 RGBA8
 // pictures (malloc'd; the caller frees them) for the label `title`; 0 (pictures null) otherwise.

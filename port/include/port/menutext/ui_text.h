@@ -10,3 +10,12 @@ int UiText_Load(const char *folder, const char *locale);
 int UiText_Active();
 // Clears the loaded catalogue (tests only).
 void UiText_ResetForTest();
+
+// Once per process: makes "<folder>/translations/ui", deletes an "en.json" of an older extraction
+// and, when none is there, writes the English catalogue from the USA disc's menu archives on a
+// background thread (the file appears whole or not at all).
+void UiText_ExtractOnStartup(const char *folder);
+// Writes the ui catalogues of the European disc's Spanish, German, French and Italian text that
+// are missing or outdated: 0 when nothing is to be done, -1 with a reason, else the number written
+// (reason "<n> languages made").
+int UiText_EuropeanOnStartup(const char *folder, char *reason, int size);

@@ -13,6 +13,7 @@
 #include "port/core/env.h"
 #include "port/core/menu_phase.h"
 #include "port/core/settings.h"
+#include "port/menutext/menu_text.h"
 #include "port/overlay/overlay.h"
 
 namespace {
@@ -90,6 +91,9 @@ int GsGpu_Init() {
     }
     gsWhite = GsDraw_Backend()->whiteTex ? GsDraw_Backend()->whiteTex() : 0;
     GsDraw_VideoLoad();
+    // The text module starts with the renderer: the translations are in place before the menus
+    // draw their first text through them.
+    MenuText_Start();
     TexPack_Init();
     return 1;
 }
