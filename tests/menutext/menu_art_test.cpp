@@ -9,6 +9,7 @@
 
 #include "menutext/menu_art.h"
 #include "menutext/menu_labels.h"
+#include "port/core/log.h"
 #include "port/menutext/menu_text.h"
 #include "support/menu_archive_files.h"
 #include "support/test_support.h"
@@ -103,6 +104,24 @@ TEST_F(MenuArt, AStripSwapsWholeAndItsTopRowsWhenTheLowerRowsDiffer) {
     std::vector<u8> other(512 * 128 * 4, 9);
     EXPECT_EQ(MenuLabels_ArtSwap(reinterpret_cast<unsigned *>(other.data()), 512, 128), 0);
     EXPECT_EQ(other, std::vector<u8>(512 * 128 * 4, 9));
+}
+
+TEST_F(MenuArt, ArtLogNamesEachEntryAndEachSwapAskedFor) {
+    const ArtData d = WriteArt("art_log", 1, true);
+    Test_SetSwitches({"QOR_ART_LOG=1"});
+    Port_LogSetLevel(LogLevel::Debug);
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(MenuLabels_Art(d.root.c_str(), 1, msg_, sizeof msg_), 2) << msg_;
+    std::vector<u8> px = mlfix::Rgba(d.usStrip);
+    const u64 hash = ml_fnv(px.data(), px.size());
+    MenuLabels_ArtSwap(reinterpret_cast<unsigned *>(px.data()), 512, 128);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    char want[128];
+    snprintf(want, sizeof want, "qor: menu art: 00449/2/5 texture 0 colours 0: 512x128 %016llx\n",
+             static_cast<unsigned long long>(hash));
+    EXPECT_NE(log.find(want), std::string::npos) << log;
+    snprintf(want, sizeof want, "qor: menu art: 512x128 %016llx swapped\n", static_cast<unsigned long long>(hash));
+    EXPECT_NE(log.find(want), std::string::npos) << log;
 }
 
 struct BankCase {
