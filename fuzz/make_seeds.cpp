@@ -37,6 +37,7 @@
 #include "../tests/support/eft_set_file.h"
 #include "../tests/support/flash_clip_file.h"
 #include "../tests/support/mdl_files.h"
+#include "../tests/support/menu_archive_files.h"
 #include "../tests/support/menu_pack_file.h"
 #include "../tests/support/mpeg2_writer.h"
 #include "../tests/support/option_files.h"
@@ -4226,6 +4227,37 @@ void TranslationCatalogs() {
          Archive({std::string("\xFF\xFE\x00\xDC\x00\x00", 6), std::string("\xFF\xFE\x3D\xD8\x00\xDE\x00\x00", 8)}));
 }
 
+// Menu archives (USA and European discs): packed blocks, offset tables, texture files, members,
+// the language selector file and custom stage pictures.
+void MenuArchiveSeeds() {
+    Seed("ml_unpack", "stored", Test_StoredBytePairs(std::string("stored bytes")));
+    std::string runs;
+    for (int i = 0; i < 300; i++) runs += std::string(static_cast<size_t>(i % 40), '\x40') + "k";
+    Seed("ml_unpack", "pairs", Test_PackedBytePairs(runs));
+    Bytes table = Lit("\xFF\x80\xC6\x78\xC9\x00\x79\x7A\xB5\x00\x02\xC8q");
+    Bytes head;
+    Put(head, 4, 4);
+    Put(head, table.size(), 4);
+    Seed("ml_unpack", "nested", head + table);
+    Seed("ml_tables", "two", mlfix::Table({"abcd", "efgh"}));
+    Seed("ml_tables", "nested", mlfix::Table({mlfix::Table({"x"}), "", "tail"}));
+    const mlfix::Texture t8 = mlfix::Pattern(mlfix::kPsmT8, 32, 16, 1), t4 = mlfix::Pattern(mlfix::kPsmT4, 16, 16, 2);
+    const std::string textures = mlfix::TextureFile({t8, t4, mlfix::Pattern(mlfix::kPsmT8, 8, 8, 3)});
+    Seed("ml_texture", "three", textures);
+    Seed("ml_texture", "t4", mlfix::TextureFile({t4}));
+    Seed("ml_member", "raw", "\x01" + textures);
+    Seed("ml_member", "packed", "\x00" + Test_StoredBytePairs(textures));
+    std::vector<mlfix::Texture> selector;
+    for (int i = 0; i < 7; i++)
+        selector.push_back(mlfix::Pattern(i % 2 ? mlfix::kPsmT8 : mlfix::kPsmT4, i == 1 ? 256 : 32, i == 1 ? 512 : 32,
+                                          static_cast<u32>(i)));
+    Seed("ml_lang_art", "selector", Test_StoredBytePairs(mlfix::Table({mlfix::TextureFile(selector)})));
+    Seed("ml_lang_art", "empty-part", Test_StoredBytePairs(mlfix::Table({""})));
+    const u8 px[8 * 4 * 4] = {1, 2, 3, 4};
+    Seed("stage_art_png", "png-8x4", TpPng(8, 4, px));
+    Seed("stage_art_png", "header-4096", TpPng(8, 4, px).substr(0, 16) + Lit("\0\0\x10\0\0\0\0\x04"));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -4249,6 +4281,7 @@ int main(int argc, char **argv) {
     SetupEvents();
     Passwords();
     BytePairs();
+    MenuArchiveSeeds();
     TranslationCatalogs();
     SoundBanks();
     GsChains();

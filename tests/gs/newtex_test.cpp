@@ -13,6 +13,7 @@
 
 #include "gs/texture/gs_newtex.h"
 #include "port/core/env.h"
+#include "menutext/menu_art.h"
 #include "port/menutext/menu_text.h"
 #include "support/test_png.h"
 #include "support/test_support.h"
@@ -27,10 +28,12 @@ unsigned *Picture(unsigned w, unsigned h, unsigned v, unsigned *ow, unsigned *oh
     for (size_t i = 0; i < static_cast<size_t>(w) * h; i++) p[i] = v;
     return p;
 }
-}  // namespace
-void MenuLabels_ArtSwap(unsigned *px, unsigned, unsigned) {
-    if (sArtSwap) px[0] = 0x80ABCDEFu;
+int FakeArtSwap(unsigned *px, unsigned, unsigned) {
+    if (!sArtSwap) return 0;
+    px[0] = 0x80ABCDEFu;
+    return 1;
 }
+}  // namespace
 int MenuText_IsBattleTexture(const unsigned *, unsigned, unsigned, int) { return sBattle; }
 unsigned *MenuText_RenderGlyphs(const unsigned *, unsigned w, unsigned h, unsigned, unsigned, int, unsigned *ow,
                                 unsigned *oh) {
@@ -104,9 +107,11 @@ protected:
         ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
         std::string dir = Test_TempDir("newtex");
         ASSERT_EQ(chdir(dir.c_str()), 0);
+        MenuLabels_ArtSwapSeamForTest(FakeArtSwap);
     }
     void TearDown() override {
         EXPECT_EQ(chdir(cwd_), 0);
+        MenuLabels_ArtSwapSeamForTest(nullptr);
         sGlyphs = sLabel = sBattle = sArtSwap = false;
         GsNewTex_SetControllerKeysForTest(0, 0);
     }

@@ -1,5 +1,5 @@
-// Placeholders of the menu text layer until it is built: no lettering, language art or online-menu
-// text lines; no texture re-rendered or swapped.
+// Placeholders of the menu text layer until it is built: no lettering or online-menu text lines;
+// no texture re-rendered.
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -11,18 +11,12 @@
 
 PENDING unsigned MenuText_TexKey(unsigned, unsigned, int, unsigned, unsigned, int) { return 0; }
 PENDING int MenuText_RasterScale(int scale) { return scale < 2 ? 2 : scale > 4 ? 4 : scale; }
-PENDING unsigned MenuLabels_ArtKey() { return 0; }
 PENDING void MenuText_Poll() {}
 PENDING int MenuLabels_KrvMainItem(const char *, const char *, unsigned char *pictures[2]) {
     pictures[0] = pictures[1] = nullptr;
     return 0;
 }
-PENDING int MenuLabels_LanguageArtPixels(unsigned, unsigned char **pixels, unsigned *, unsigned *) {
-    *pixels = nullptr;
-    return 0;
-}
 PENDING unsigned MkoText_Version(unsigned) { return 0; }
-PENDING void MenuLabels_ArtSwap(unsigned *, unsigned, unsigned) {}
 PENDING void MenuText_NewTexture() {}
 PENDING int MenuText_IsBattleTexture(const unsigned *, unsigned, unsigned, int) { return 0; }
 PENDING int MenuText_IsSharedTexture(unsigned, unsigned) { return 0; }
@@ -43,6 +37,5 @@ PENDING void MenuText_RegisterGlyphs(unsigned, unsigned, const void *, int, int)
 PENDING int PortMko_TextId(const char *, int) { return -1; }
 PENDING int PortMko_TextInfo(int, int) { return 0; }
 
-// No name font of our own and no pictures of added stages: the disc's are shown.
+// No name font of our own: the disc's is shown.
 PENDING void Port_NameFontSheets(GAddr, GAddr, GAddr) {}
-PENDING GAddr Port_StageArt(int, int) { return 0; }

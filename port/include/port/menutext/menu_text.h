@@ -13,7 +13,7 @@ unsigned MenuText_TexKey(unsigned w, unsigned h, int indexed, unsigned tbp0, uns
 int MenuText_RasterScale(int scale);
 // The menu texts' per-frame step (pending label-art jobs, the catalogue worker's results).
 void MenuText_Poll();
-// 0x41525431 once the high-definition menu art index is ready, else 0.
+// 0x41525431 ("ART1") once the menu art index is ready, else 0.
 unsigned MenuLabels_ArtKey();
 // The text to print for line `index` of a game text table (UTF-16): the active translation
 // catalogue's when one matches, else `text`.
@@ -57,8 +57,14 @@ unsigned MkoText_Version(unsigned id);
 unsigned char *MkoText_Pixels(unsigned id, unsigned *version, unsigned *width, unsigned *height);
 
 // New textures on their way to the cache (RGBA8, console alpha) as the text engine sees them.
-// Overwrites the pixels with high-definition menu art of the same size when it has this picture.
-void MenuLabels_ArtSwap(unsigned *pixels, unsigned width, unsigned height);
+// Overwrites the pixels with the European bank's menu art of the same size when the index has this
+// picture: 1 when they were replaced, else 0 (the pixels are left as they were).
+int MenuLabels_ArtSwap(unsigned *pixels, unsigned width, unsigned height);
+// Builds the menu art index once per process from the USA archives and the European bank (1 to 4)
+// under the data root: the number of entries, or -1 with the reason in `msg`.
+int MenuLabels_Art(const char *dataRoot, int bank, char *msg, int size);
+// 1 when the European language selector's file is installed under the data root.
+int MenuLabels_LanguageArtAvailable();
 // Forgets the memo of the last texture hash; called before each MenuText_IsBattleTexture.
 void MenuText_NewTexture();
 // 1 when the decoded texture is a known battle lettering label.
