@@ -674,6 +674,9 @@ void EftAura_DrawFlames(EftAuraWork *a, int objId, f32 alpha) {
         const EftAuraFlame *fl = Flame(at);
         at = fl->next;
         if (fl->objId != objId) continue;
+        // Second flames are stepped, never drawn; everything up to the packet writes no register
+        // and draws no random number, so they are left before their matrix and projection.
+        if (fl->flags & kEftFlameSecond) continue;
         Vec4 dir = fl->dir;
         dir.w = kZero;
         if (d->part[fl->part].nodeRef >= 0) {
@@ -707,7 +710,6 @@ void EftAura_DrawFlames(EftAuraWork *a, int objId, f32 alpha) {
             shown = static_cast<u32>(sp[i].x) <= kScreenMax && static_cast<u32>(sp[i].y) <= kScreenMax && sp[i].z >= 0;
         }
         if (!shown) continue;
-        if (fl->flags & kEftFlameSecond) continue;
         if (!gOtCur) return;
         // Texture corners and fades touch no register either, so only a packet that is written
         // takes them.
