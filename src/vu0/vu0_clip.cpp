@@ -56,19 +56,70 @@ bool projectFast(IVec4 *scr, Vec4 *stq, const f32 rows[16], const RefClipVtx *po
     return true;
 }
 
+// The screen point and Q of vertices projected lately through the same rows and vf0.w: a mesh's
+// or strip's neighbouring triangles share corners. Both are a function of the rows, the position
+// and vf0.w (the product and perspective step write no register), so a remembered vertex takes
+// only its texture products and vf13. Used under the default rules without call counting.
+constexpr int kProjMemoBits = 7;
+struct ProjMemo {
+    u32 pos[4], gen;
+    IVec4 scr;
+    u32 q;
+};
+ProjMemo sProjMemo[1 << kProjMemoBits];
+u32 sProjRows[16], sProjOne, sProjGen;
+
+// True when the memo may serve these rows (a change of rows or vf0.w starts a new generation).
+bool projMemoFor(const f32 rows[16]) {
+    if (!Fpu_VuRulesFast()) return false;
+    const u32 one = gRefVu0.vf[vf0].u[3];
+    if (sProjGen == 0 || one != sProjOne || memcmp(sProjRows, rows, sizeof sProjRows) != 0) {
+        memcpy(sProjRows, rows, sizeof sProjRows);
+        sProjOne = one;
+        if (++sProjGen == 0) {
+            for (ProjMemo &m : sProjMemo) m.gen = 0;
+            sProjGen = 1;
+        }
+    }
+    return true;
+}
+
+ProjMemo &projSlot(const u32 pos[4]) {
+    const u32 h = (pos[0] * 0x9E3779B1u) ^ (pos[1] * 0x85EBCA77u) ^ (pos[2] * 0xC2B2AE3Du) ^ pos[3];
+    return sProjMemo[(h * 0x27D4EB2Fu) >> (32 - kProjMemoBits)];
+}
+
 void project(IVec4 *scr, Vec4 *stq, const f32 rows[16], const RefClipVtx *poly, int n) {
     if (projectFast(scr, stq, rows, poly, n)) return;
+    const bool memo = projMemoFor(rows);
     for (int i = 0; i < n; i++) {
-        Vec4 p = mtx_apply(rows, poly[i].pos);
-        vf32 q = one0() / at(p, 3);
-        vf32 x = at(p, 0) * q, y = at(p, 1) * q, z = at(p, 2) * q;
+        u32 pos[4];
+        memcpy(pos, poly[i].pos.lane, sizeof pos);
+        ProjMemo *m = memo ? &projSlot(pos) : nullptr;
+        IVec4 point;
+        vf32 q = vf32::fromBits(0);
+        if (m && m->gen == sProjGen && memcmp(m->pos, pos, sizeof pos) == 0) {
+            point = m->scr;
+            q = vf32::fromBits(m->q);
+        } else {
+            Vec4 p = mtx_apply(rows, poly[i].pos);
+            q = one0() / at(p, 3);
+            vf32 x = at(p, 0) * q, y = at(p, 1) * q, z = at(p, 2) * q;
+            point = IVec4{vu0_toFixed(x.bits, 4), vu0_toFixed(y.bits, 4), vu0_toFixed(z.bits, 0),
+                          vu0_toFixed(p.w.bits, 0)};
+            if (m) {
+                memcpy(m->pos, pos, sizeof pos);
+                m->gen = sProjGen;
+                m->scr = point;
+                m->q = q.bits;
+            }
+        }
         RefVec4 &t = gRefVu0.vf[vf13];
         t.f[0] = f32(at(poly[i].uv, 0) * q);
         t.f[1] = f32(at(poly[i].uv, 1) * q);
         t.f[2] = f32(vf32(gRefVu0.vf[vf1].f[2]) * q);
         stq[i] = Vec4{t.f[0], t.f[1], t.f[2], t.f[3]};
-        scr[i] = IVec4{vu0_toFixed(x.bits, 4), vu0_toFixed(y.bits, 4), vu0_toFixed(z.bits, 0),
-                       vu0_toFixed(p.w.bits, 0)};
+        scr[i] = point;
     }
 }
 

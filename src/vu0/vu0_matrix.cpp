@@ -225,7 +225,7 @@ namespace {
 // Coefficients of the odd series sin(f) = f + c3 f^3 + c5 f^5 + c7 f^7 + c9 f^9, stored
 // (c9, c7, c5, c3).
 alignas(16) const u32 kSinCoeffs[4] = {0x362E9C14, 0xB94FB21F, 0x3C08873E, 0xBE2AAAA4};
-constexpr int kSinCosMemoBits = 6;
+constexpr int kSinCosMemoBits = 8;
 struct SinCosMemo {
     u32 angle, ySign, z, w;
     bool used;
@@ -289,6 +289,7 @@ void Vu0_SinCos(f32 angle) {
         writeSinCos(fast);
         return;
     }
+    const u32 inZ = vf[vf12].u[2], inW = vf[vf12].u[3];
     u32 a = angle.bits;
     int neg = RefVu0_LtBits(a, 0);
     u32 t = neg ? a : a ^ 0x80000000u;      // -|angle|
@@ -359,6 +360,20 @@ void Vu0_SinCos(f32 angle) {
     vf[vf7].u[3] = v7w;
     memcpy(vf[vf12].u, v12, sizeof v12);
     gRefVu0.status = (gRefVu0.status & 0xFC0) | last | all << 6;
+    // The steps are the same function of the key as the host form: remember them as it does,
+    // so CPUs without the host form also skip repeated angles.
+    if (keyed && Fpu_VuRulesFast()) {
+        FpuVuSinCos done{};
+        done.f = f;
+        done.f2 = v4[0];
+        memcpy(done.vf6, v6, sizeof v6);
+        done.vf7x = v7x;
+        done.vf7w = v7w;
+        memcpy(done.vf12, v12, sizeof v12);
+        done.q = gRefVu0.q;
+        done.flags = last | all << 6;
+        e = SinCosMemo{angle.bits, ySign, inZ, inW, true, done};
+    }
 }
 
 namespace {

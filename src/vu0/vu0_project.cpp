@@ -283,6 +283,16 @@ int Mtx_ProjectPoint(IVec4 *out, const Mtx44 *m, const Vec4 *v) {
 }
 
 int Vu0Cur_ProjectPoints(IVec4 *out, const Vec4 *v, int n) { return projectPoints(out, curRows(), v, n); }
+
+void Vu0Cur_ProjectEach(IVec4 *out, const Vec4 *v, int n) {
+    if (n <= 0) return;
+    if (n > kBatch) n = kBatch;
+    Vec4 p[kBatch];
+    applyBatch(curRows(), v, n, p);
+    Divided d;
+    const bool fast = divideBatch(&d, p, nullptr, n);
+    for (int i = 0; i < n; i++) out[i] = gsPoint(fast ? d.at(p, i) : divide(p[i]));
+}
 int Mtx_ProjectPoints(IVec4 *out, const Mtx44 *m, const Vec4 *v, int n) {
     LocalRows l(m);
     return projectPoints(out, l.rows(), v, n);

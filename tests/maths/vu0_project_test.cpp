@@ -495,3 +495,35 @@ TEST_F(Vu0ProjectTest, MulVec4NEqualsPointByPoint) {
         ASSERT_EQ(memcmp(&before, &gRefVu0, sizeof before), 0) << "case " << t;
     }
 }
+
+// Projecting each point in one batch gives every point what projecting it alone gives (no stop
+// at a point off screen), with special values, and leaves the register file alone.
+TEST_F(Vu0ProjectTest, ProjectEachEqualsPointByPoint) {
+    std::mt19937 rng(5151);
+    auto word = [&]() -> u32 {
+        switch (rng() % 10) {
+        case 0: return rng() % 2 ? 0 : kNegZero;
+        case 1: return rng() % 2 ? 0x7F800000 : 0x00000003;  // exponent 255, denormal
+        case 2: return (rng() & 0x807FFFFFu) | ((1 + rng() % 254) << 23);
+        default: return (rng() % 3 == 0 ? 0x80000000u : 0) | ((120 + rng() % 16) << 23) | (rng() & 0x7FFFFF);
+        }
+    };
+    for (int t = 0; t < 2000; t++) {
+        Mtx44 m{};
+        m.r[0].u[0] = 0x41200000;  // on screen mostly, as the batch test's matrix
+        m.r[1].u[1] = 0x41200000;
+        m.r[2].u[0] = m.r[2].u[1] = 0x45000000;
+        m.r[2].u[2] = m.r[2].u[3] = 0x3F800000;
+        if (t % 3 == 0) m.r[rng() % 4].u[rng() % 4] = word();
+        Vu0Cur_LoadMtx(&m);
+        const int n = 1 + (int)(rng() % 16);
+        Vec4 v[16];
+        IVec4 got[16], want[16];
+        for (int i = 0; i < n; i++) v[i] = V4b(word(), word(), word(), rng() % 2 ? 0x3F800000 : word());
+        for (int i = 0; i < n; i++) Vu0Cur_ProjectPoint(&want[i], &v[i]);
+        const RefVu0State before = gRefVu0;
+        Vu0Cur_ProjectEach(got, v, n);
+        for (int i = 0; i < n; i++) ASSERT_EQ(Str(got[i]), Str(want[i])) << "case " << t << " point " << i;
+        ASSERT_EQ(memcmp(&before, &gRefVu0, sizeof before), 0) << "case " << t;
+    }
+}

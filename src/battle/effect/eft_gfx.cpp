@@ -78,6 +78,8 @@ bool ToFixed(u32 bits, int frac, int top, s64 *out) {
 
 u64 Mag(s64 v) { return v < 0 ? 0 - static_cast<u64>(v) : static_cast<u64>(v); }
 
+void NewInsideGen();
+
 // Each product's cut moves the sum by at most |N| + 1 + |X| units (2^-36), w's by 2^12.
 void FixPlanes() {
     for (int p = 0; p < 5; p++) {
@@ -93,6 +95,7 @@ void FixPlanes() {
         f.wMag = Mag(f.w);
         f.cut = static_cast<s64>(f.normL1) + 3 + (s64{1} << kPosFrac) + kSlack;
     }
+    NewInsideGen();
 }
 
 struct FixedCorner {
@@ -108,25 +111,55 @@ bool CornerInside(const FixedPlane &p, const FixedCorner &c) {
     return sum > static_cast<s64>(mag >> kStepBoundShift) + p.cut + c.sum;
 }
 
+// Whether one corner is inside all five planes by the bound (false when it cannot be fixed).
+bool CornerInsideAll(const Vec4 &pos) {
+    FixedCorner c;
+    c.top = 0;
+    c.sum = 0;
+    for (int k = 0; k < 3; k++) {
+        if (!ToFixed(pos[k].bits, kPosFrac, kFarTopExp, &c.x[k])) return false;
+        const u64 m = Mag(c.x[k]);
+        c.top = m > c.top ? m : c.top;
+        c.sum += static_cast<s64>(m);
+    }
+    for (const FixedPlane &p : sFixedPlanes)
+        if (!CornerInside(p, c)) return false;
+    return true;
+}
+
+// Corners tested since the planes were last fixed: neighbouring triangles of a mesh or strip
+// share corners, and the test is a function of the corner and the planes alone.
+constexpr int kInsideMemoBits = 7;
+struct InsideMemo {
+    u32 pos[3], gen;
+    bool inside;
+};
+InsideMemo sInsideMemo[1 << kInsideMemoBits];
+u32 sInsideGen = 1;
+
+void NewInsideGen() {
+    if (++sInsideGen == 0) {
+        for (InsideMemo &m : sInsideMemo) m.gen = 0;
+        sInsideGen = 1;
+    }
+}
+
+bool CornerInsideMemo(const Vec4 &pos) {
+    const u32 k[3] = {pos.x.bits, pos.y.bits, pos.z.bits};
+    InsideMemo &m =
+        sInsideMemo[((k[0] * 0x9E3779B1u) ^ (k[1] * 0x85EBCA77u) ^ (k[2] * 0xC2B2AE3Du)) >> (32 - kInsideMemoBits)];
+    if (m.gen == sInsideGen && m.pos[0] == k[0] && m.pos[1] == k[1] && m.pos[2] == k[2]) return m.inside;
+    m = InsideMemo{{k[0], k[1], k[2]}, sInsideGen, CornerInsideAll(pos)};
+    return m.inside;
+}
+
 bool TriangleInside(const RefClipVtx *tri) {
     // The distance steps multiply z and w by vf3.x; the bound holds for the unit's default rules.
     if (gRefVu0.vf[vf3].u[0] != kOneBits || !Fpu_VuRulesFast()) return false;
     for (const FixedPlane &p : sFixedPlanes)
         if (!p.ok) return false;
-    FixedCorner c[3];
-    for (int v = 0; v < 3; v++) {
-        c[v].top = 0;
-        c[v].sum = 0;
-        for (int k = 0; k < 3; k++) {
-            if (!ToFixed(tri[v].pos[k].bits, kPosFrac, kFarTopExp, &c[v].x[k])) return false;
-            const u64 m = Mag(c[v].x[k]);
-            c[v].top = m > c[v].top ? m : c[v].top;
-            c[v].sum += static_cast<s64>(m);
-        }
-    }
-    for (const FixedPlane &p : sFixedPlanes)
-        for (const FixedCorner &k : c)
-            if (!CornerInside(p, k)) return false;
+    for (int v = 0; v < 3; v++)
+        if (!CornerInsideMemo(tri[v].pos)) return false;
     return true;
 }
 

@@ -674,6 +674,9 @@ void EftAura_DrawFlames(EftAuraWork *a, int objId, f32 alpha) {
         const EftAuraFlame *fl = Flame(at);
         at = fl->next;
         if (fl->objId != objId) continue;
+        // Second flames are stepped, never drawn; everything up to the packet writes no register
+        // and draws no random number, so they are left before their matrix and projection.
+        if (fl->flags & kEftFlameSecond) continue;
         Vec4 dir = fl->dir;
         dir.w = kZero;
         if (d->part[fl->part].nodeRef >= 0) {
@@ -701,13 +704,13 @@ void EftAura_DrawFlames(EftAuraWork *a, int objId, f32 alpha) {
         // The corner products write no register: all four in one call, whether or not a corner
         // projected before them leaves the screen.
         Mtx_MulVec4N(world, &m, local, 4);
+        // So do the projections: all four in one batch, though the test stops at the first
+        // corner off screen.
+        Vu0Cur_ProjectEach(sp, world, 4);
         bool shown = true;
-        for (int i = 0; i < 4 && shown; i++) {
-            Vu0Cur_ProjectPoint(&sp[i], &world[i]);
+        for (int i = 0; i < 4 && shown; i++)
             shown = static_cast<u32>(sp[i].x) <= kScreenMax && static_cast<u32>(sp[i].y) <= kScreenMax && sp[i].z >= 0;
-        }
         if (!shown) continue;
-        if (fl->flags & kEftFlameSecond) continue;
         if (!gOtCur) return;
         // Texture corners and fades touch no register either, so only a packet that is written
         // takes them.

@@ -41,6 +41,8 @@ void EftBolt_Draw(EftBoltWork *w, EftBolt *bolt, f32 alpha) {
     Vec3_Add(&base, &bolt->pos, &bolt->start);
     const Vec4 eye = view->pos;
     Vec4 corner[4];
+    IVec4 far[2];
+    f32 qs[4];
     bool first = true;
     int f = 0;
     for (s32 at = bolt->head, guard = 0; at >= 0 && guard <= kEftBoltMaxSegs; guard++) {
@@ -53,6 +55,7 @@ void EftBolt_Draw(EftBoltWork *w, EftBolt *bolt, f32 alpha) {
         Vec3_Add(&p, &base, &s->pos);
         p.w = kOne;
         const Vec4 side = Side(s->pos, nx->pos, p, eye);
+        const bool fresh = first;
         if (first) {
             corner[0] = Offset(p, side, s->widthB);
             corner[1] = Offset(p, side, -s->widthA);
@@ -67,11 +70,22 @@ void EftBolt_Draw(EftBoltWork *w, EftBolt *bolt, f32 alpha) {
         const f32 st[4][2] = {{l, o}, {l, l}, {o, o}, {o, l}};
         f++;
         EftStrip4Corner c[4];
+        // The near corners are the last segment's far ones: their projection and Q (which touch
+        // no register) are taken over; the new corners are projected in one batch.
+        IVec4 xyz[4];
+        const int from = fresh ? 0 : 2;
+        if (!fresh) {
+            xyz[0] = far[0], xyz[1] = far[1];
+            qs[0] = qs[2], qs[1] = qs[3];
+        }
+        Vu0Cur_ProjectEach(&xyz[from], &corner[from], 4 - from);
+        for (int k = from; k < 4; k++) qs[k] = kOne / f32::fromInt(xyz[k].w);
+        far[0] = xyz[2], far[1] = xyz[3];
         bool onScreen = true;
         for (int k = 0; k < 4; k++) {
-            Vu0Cur_ProjectPoint(&c[k].xyz, &corner[k]);
+            c[k].xyz = xyz[k];
             onScreen = onScreen && EftStrip4_OnScreen(c[k].xyz);
-            const f32 q = kOne / f32::fromInt(c[k].xyz.w);
+            const f32 q = qs[k];
             c[k].s = st[k][0] * q;
             c[k].t = st[k][1] * q;
             c[k].q = q;

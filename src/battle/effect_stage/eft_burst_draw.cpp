@@ -150,11 +150,8 @@ void EftBurst_DrawQuadRot(EftBurstPtcl *p) {
         Mtx_Mul(&m, &rz, &ry);
         Mtx_RotateY(&rx, &id, p->rot.x);
         Mtx_Mul(&m2, &m, &rx);
-        for (Vec4 &v : c) {
-            Vec4 r;
-            Mtx_MulVec4(&r, &m2, &v);
-            v = r;
-        }
+        // The products write no register: all four corners in one call.
+        Mtx_MulVec4N(c, &m2, c, 4);
     }
     for (Vec4 &v : c) v = Vec4{v.x + p->pos.x, v.y + p->pos.y, v.z + p->pos.z, kOne};
     const u32 col = p->flags & kEftBurstOwnColour ? p->color : (kDim | kDim << 8 | kDimBlue << 16);

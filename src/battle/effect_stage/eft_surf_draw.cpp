@@ -13,6 +13,7 @@
 #include "maths/mathf.h"
 #include "maths/wrap.h"
 #include "port/core/memory.h"
+#include "port/fpu/vu_seq.h"
 #include "port/gs/gs_regs.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
@@ -105,6 +106,23 @@ void Direct(u64 prim, u64 regs, u64 tex0, const IVec4 *const p[3], const s32 col
     Dma_EndDirect(q + 7);
 }
 
+// EftPut_Rgbaq with the last colour's bytes kept: a lit mesh's corners share one colour, and the
+// bytes are a function of the colour alone. Kept only without call counting.
+u64 RgbaqKept(const Vec4 *c, f32 q) {
+    if (!Fpu_VuRulesFast()) return EftPut_Rgbaq(c, q);
+    static u32 sLast[4];
+    static u64 sBytes;
+    static bool sHave;
+    u32 k[4];
+    memcpy(k, c->lane, sizeof k);
+    if (!sHave || memcmp(k, sLast, sizeof k) != 0) {
+        sBytes = EftPut_Rgbaq(c, kZero);  // Q's bits are 0 there
+        memcpy(sLast, k, sizeof k);
+        sHave = true;
+    }
+    return sBytes | static_cast<u64>(q.bits) << 32;
+}
+
 // One ordering-table packet (128 bytes) linked at the tail of (bucket, entry).
 void Queue(u64 prim, u64 tex0, const IVec4 *const p[3], const Vec4 *const col[3], const Vec4 *const st[3], int bucket,
            int entry) {
@@ -117,7 +135,7 @@ void Queue(u64 prim, u64 tex0, const IVec4 *const p[3], const Vec4 *const col[3]
     q[2].d[1] = tex0;
     u64 *d = q[3].d;
     for (int i = 0; i < 3; i++) {
-        d[3 * i] = EftPut_Rgbaq(col[i], st[i]->z);
+        d[3 * i] = RgbaqKept(col[i], st[i]->z);
         d[3 * i + 1] = EftPut_St(st[i]->x, st[i]->y);
         d[3 * i + 2] = EftPut_Xyzf(p[i]->x, p[i]->y, static_cast<u32>(p[i]->z));
     }
@@ -157,6 +175,31 @@ bool InWindow(const IVec4 scr[3]) {
     }
     return false;
 }
+
+// Squared distances to the camera of the corners seen lately in this draw: neighbouring
+// triangles share corners, and the distance is a function of the two points alone (it writes no
+// register). Kept only under the default rules without call counting.
+class DistMemo {
+public:
+    f32 Of(const Vec4 *p, const Vec4 *c) {
+        if (!on_) return Vec3_DistSq(p, c);
+        const u32 k[3] = {p->x.bits, p->y.bits, p->z.bits};
+        Entry &e = slot_[((k[0] * 0x9E3779B1u) ^ (k[1] * 0x85EBCA77u) ^ (k[2] * 0xC2B2AE3Du)) >> (32 - kBits)];
+        if (e.used && e.key[0] == k[0] && e.key[1] == k[1] && e.key[2] == k[2]) return e.dsq;
+        e = Entry{{k[0], k[1], k[2]}, Vec3_DistSq(p, c), true};
+        return e.dsq;
+    }
+
+private:
+    static constexpr int kBits = 6;
+    struct Entry {
+        u32 key[3];
+        f32 dsq;
+        bool used;
+    };
+    Entry slot_[1 << kBits] = {};
+    bool on_ = Fpu_VuRulesFast() != 0;
+};
 
 void LimitZ(IVec4 *p) {
     if (p->z > kDepthMax) p->z = kDepthMax;
@@ -367,6 +410,7 @@ void EftSurf_DrawMeshes() {
     }
     Vu0Cur_Push();
     Vu0Cur_LoadMtx(&view->world2screen);
+    DistMemo dist;
     for (s32 mi = 0; mi < s->meshCount; mi++) {
         const EftSurfMesh *m = EftSurf_Mesh(mi);
         if (m->flags & (kEftSurfHidden | kEftSurfHidden2)) continue;
@@ -397,7 +441,6 @@ void EftSurf_DrawMeshes() {
                 v.pos = Vec4{src.pos[0], src.pos[1], src.pos[2], kOne};
                 v.uv = Vec4{src.st[0], src.st[1], kOne, kOne};
                 v.col = Vec4{src.color[0], src.color[1], src.color[2], src.color[3]};
-                const f32 dsq = Vec3_DistSq(&v.pos, &c);
                 if (m->flags & kEftSurfWave) {
                     const f32 sway = Mathf_Sin(m->u) * kWaveAmp;
                     v.uv.x = v.uv.y < kHalf ? v.uv.x + sway : v.uv.x + -sway;
@@ -406,6 +449,7 @@ void EftSurf_DrawMeshes() {
                     const f32 alpha = v.col.w;
                     v.col = lit;
                     v.col.w = alpha * lit.w;
+                    const f32 dsq = dist.Of(&v.pos, &c);
                     const f32 d = dsq > f2 ? f2 : dsq;
                     if (d > kClipFar) clip = false;
                     f32 weight = kOne - invF2 * d;
