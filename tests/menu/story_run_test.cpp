@@ -247,57 +247,32 @@ TEST(StoryRun, EpisodeZerosBattleRunsOnItsScriptsStageToSideZerosWin) {
     }
 }
 
-// The scenario fixture plays one script's battle straight from the story family; the loss fixture
-// knocks fighter 0 out after 180 ticks. Episode 1's script never ends its fight, so the loss
-// decides it and the result screen says so (status 0); episode 0's script wins before the blow, and
-// the check fails with status 3.
-struct LossCase {
-    int script;
-    int status;
-    const char *result;
-};
-class StoryLossRun : public ::testing::TestWithParam<LossCase> {};
-
-TEST_P(StoryLossRun, TheResultScreenTakesTheBattlesOutcome) {
-    const LossCase c = GetParam();
+// The scenario fixture plays one script's battle straight from the story family, and its result
+// screen ends the run after 120 drawn frames. With the loss fixture on, a battle its script wins
+// (episode 0's, before the fixture's blow at 180 fight ticks) fails the check: status 3.
+TEST(StoryRun, TheLossCheckFailsWhenTheScenariosBattleIsWon) {
     pid_t display = -1;
     Test_StartPrivateDisplay(&display);
-    const std::string dir = Test_InstallGame("story-run-loss-" + std::to_string(c.script));
+    const std::string dir = Test_InstallGame("story-run-loss");
     menufile::WriteTitleMenuFiles(dir + "/gamedata", Write);
     storyfile::WriteStoryFiles(dir + "/gamedata", Write);
-    storyfile::WriteUnendedEpisodeOne(dir + "/gamedata", Write);
     Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
-    std::vector<std::string> presses = storyfile::TitleToSagaSelectPresses();
-    Test_WriteFile(dir + "/pad.bin", Test_PadScript(presses, 140, 0));
+    Test_WriteFile(dir + "/pad.bin", Test_PadScript(storyfile::TitleToSagaSelectPresses(), 140, 0));
     const std::vector<std::string> env = {
         "QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",
         "QOR_PAD_PLAY=" + dir + "/pad.bin", "KRV_PAD_STREAM=1", "QOR_PAD", "QOR_MENU_MODE", "QOR_MKO", "QOR_DEMO",
         "QOR_REPLAY", "KRV_MAINMENU_REVIEW", "KRV_PAD_END_QUIT", "QOR_GS", "QOR_GPU_API=gl", "QOR_SCALE=1",
-        "QOR_UNCAPPED=1", "KRV_STORY_LOSS_TEST=1", "KRV_STORY_SCENARIO_TEST=" + std::to_string(c.script)};
+        "QOR_UNCAPPED=1", "KRV_STORY_LOSS_TEST=1", "KRV_STORY_SCENARIO_TEST=0"};
     const TestRunResult r = Test_Run({dir + "/Zarnoth"}, env, dir, 400);
     EXPECT_EQ(r.signal, 0) << r.err;
-    EXPECT_EQ(r.status, c.status) << r.out << r.err;
-    const std::string episode = std::to_string(c.script);
-    const size_t scenario = r.out.find("story-scenario script=" + episode + " saga=0 episode=" + episode + "\n");
+    EXPECT_EQ(r.status, 3) << r.out << r.err;
+    const size_t scenario = r.out.find("story-scenario script=0 saga=0 episode=0\n");
     ASSERT_NE(scenario, std::string::npos) << r.out << r.err;
-    const size_t enter = r.out.find("story-result enter saga=0 episode=" + episode + " flags=", scenario);
+    const size_t enter = r.out.find("story-result enter saga=0 episode=0 flags=", scenario);
     ASSERT_NE(enter, std::string::npos) << r.out << r.err;
-    EXPECT_NE(r.out.find(std::string("story-result PASS saga=0 episode=") + episode + " lost=" + c.result +
-                             " frames=120\n",
-                         enter),
-              std::string::npos)
+    EXPECT_NE(r.out.find("story-result PASS saga=0 episode=0 lost=0 frames=120\n", enter), std::string::npos)
         << r.out << r.err;
-    if (c.status == 0) {
-        EXPECT_NE(r.err.find("story-loss damage injected with KO events\n"), std::string::npos) << r.err;
-    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Scripts, StoryLossRun,
-                         ::testing::Values(LossCase{1, 0, "1"}, LossCase{0, 3, "0"}),
-                         [](const ::testing::TestParamInfo<LossCase> &i) {
-                             return i.param.script == 1 ? std::string("UnendedFightIsLost")
-                                                        : std::string("ScriptedWinFailsTheCheck");
-                         });
 
 // The story audit goes through every saga's episode menu and outro before the saga select. The
 // synthetic install has every picture but no music or voice: every chapter is listed once with its

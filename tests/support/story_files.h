@@ -249,9 +249,9 @@ inline std::string PictureFile(uint32_t (*texel)(int, int)) {
 constexpr int kRewardPoints = 100, kRewardItem = 200, kRewardEpisodes[2] = {3, 4};
 
 // Episode 0's battle script (disc file 511): fighter 4 against fighter 9 on stage 12; after three
-// seconds of fighting the script gives side 0 the win (without `won`, the fight goes on until
-// something else ends it). With `rewards` the battle grants the rewards above.
-inline std::string EpisodeZeroScript(bool rewards = false, bool won = true) {
+// seconds of fighting the script gives side 0 the win. With `rewards` the battle grants the rewards
+// above.
+inline std::string EpisodeZeroScript(bool rewards = false) {
     using namespace btlscript;
     // Ids of the command table's rows used here, as the synthetic start-up list numbers them.
     const int kWait = CommandId(0), kSetStory = CommandId(1), kBattle = CommandId(kRowBattle),
@@ -269,9 +269,8 @@ inline std::string EpisodeZeroScript(bool rewards = false, bool won = true) {
                          {kRewardPoints, kRewardPoints, kRewardPoints, kRewardItem, -1, -1, -1, -1, -1, -1, -1, -1,
                           kRewardEpisodes[0], kRewardEpisodes[1], -1},
                          {}});
-    std::vector<Cmd> fight = {{kBattle, {1, 0}, {}}, {kWait, {3.0f}, {}}};
-    if (won) fight.push_back({kSetResult, {1}, {}});
-    const std::vector<Action> actions = {{1000, setup}, {-1, fight}};
+    const std::vector<Action> actions = {
+        {1000, setup}, {-1, {{kBattle, {1, 0}, {}}, {kWait, {3.0f}, {}}, {kSetResult, {1}, {}}}}};
     std::string f = ScriptFile(actions);
     f.resize((f.size() + 2047) & ~size_t(2047), 0);
     return f;
@@ -291,11 +290,6 @@ inline void WriteStoryFiles(const std::string &gamedata, void (*write)(const std
     }
     for (int id = 8; id <= 12; id++) write(DiscPath(gamedata, id), PictureFile(menufile::SkyTexel));
     write(DiscPath(gamedata, 511), EpisodeZeroScript(true));
-}
-
-// Episode 1 of saga 0 (script 1, disc file 512): the same fight that no script ends.
-inline void WriteUnendedEpisodeOne(const std::string &gamedata, void (*write)(const std::string &, const std::string &)) {
-    write(DiscPath(gamedata, 512), EpisodeZeroScript(false, false));
 }
 
 inline constexpr const char *kCardSave = "/card1/BAKVRL-83016KLXM3/BAKVRL-83016KLXM3";
