@@ -2,7 +2,7 @@
 // menu's Training entry opens the lesson menu (pictured); the lessons, class 0, its second lesson
 // read page by page to the clear screen and back to the list; then its first lesson to the question
 // and the lesson battle (fighters 4 and 9 on stage 12), pictured, left through its pause menu, and
-// the lesson menu again on the lesson's clear screen and the list. A damaged lesson table instead
+// the lesson menu again on the lesson's clear screen (pictured) and the list. A damaged lesson table instead
 // gives one "qor:" line and the main menu again, with the card's save untouched.
 #include <algorithm>
 #include <fcntl.h>
@@ -109,6 +109,17 @@ TEST(TrainingRun, TitleToALessonItsClearScreenAndALessonBattle) {
     // pictured, the pause menu leaves it (Start, Up to "leave", Cross, Up to "yes", Cross). Back in
     // the menu, two Crosses take the clear screen's lines (the cleared lesson, then the class). The
     // played-back file is followed, so the presses land where they belong however long loads take.
+    // After the battle, whose length depends on the machine, the window is pictured every 90
+    // frames; the clear screen's picture is the second taken once it is up.
+    constexpr int kLaterFirst = 1000, kLaterEvery = 90, kLater = 200;
+    auto later = [&dir](int k) { return dir + "/later_" + std::to_string(k) + ".png"; };
+    auto newest = [&later] {
+        for (int k = kLater - 1; k >= 0; k--)
+            if (Test_FileExists(later(k))) return k;
+        return -1;
+    };
+    for (int k = 0; k < kLater; k++) shots += "," + std::to_string(kLaterFirst + kLaterEvery * k) + ":" + later(k);
+    int clearShot = -1, shotAtClear = -2;
     const std::string pad = dir + "/pad.bin";
     const std::string setUp = "krv: training lesson 10 battle set up\n", fighting = "battle sequence: state 3\n";
     const std::string cleared = "krv: training lesson cleared: class 0 row 0\n";
@@ -125,6 +136,11 @@ TEST(TrainingRun, TitleToALessonItsClearScreenAndALessonBattle) {
             left = true;
         }
         const size_t c = left ? e.find(cleared, set) : std::string::npos;
+        if (c != std::string::npos && shotAtClear == -2) shotAtClear = newest();
+        if (c != std::string::npos && clearShot < 0) {
+            if (newest() < shotAtClear + 2) return false;
+            clearShot = newest();
+        }
         if (!read && c != std::string::npos) {
             AppendBothPads(pad, {"cross", "cross"});
             read = true;
@@ -177,6 +193,9 @@ TEST(TrainingRun, TitleToALessonItsClearScreenAndALessonBattle) {
     ASSERT_NE(mark, std::string::npos) << e;
     EXPECT_NE(e.find("krv: training menu level 2\n", mark), std::string::npos) << e;
     EXPECT_EQ(e.find("qor:", again), std::string::npos) << e;
+    ASSERT_GE(clearShot, 0);
+    EXPECT_GT(Test_DrawnShare(later(clearShot), &w, &h), 0.1) << later(clearShot);
+    EXPECT_GT(w, 400);
 }
 
 TEST(TrainingRun, ADamagedLessonTableGoesBackToTheMainMenu) {

@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "btl_script_files.h"
+#include "sys/mccard.h"
+#include "sys/save.h"
 #include "flash_clip_file.h"
 #include "menu_pack_file.h"
 #include "title_menu_files.h"
@@ -214,7 +217,8 @@ inline Bytes SagaBgClip() {
     return StoryClip(parts, {});
 }
 
-inline Bytes SagaFile(int saga, Bytes descr = {}) {
+// The saga file unpacked (the benchmark takes it as the menu would after loading).
+inline Bytes SagaPack(int saga, Bytes descr = {}) {
     std::vector<Bytes> e(7);
     e[0] = Bytes(4, 0);
     e[1] = Sky();
@@ -223,7 +227,11 @@ inline Bytes SagaFile(int saga, Bytes descr = {}) {
     e[4] = menufile::MenuMessages(60);
     e[5] = Bytes(4, 0);
     e[6] = descr.empty() ? Descriptions(saga) : descr;
-    Bytes f = menufile::StoredBytePairs(menupack::Pack(e));
+    return menupack::Pack(e);
+}
+
+inline Bytes SagaFile(int saga, Bytes descr = {}) {
+    Bytes f = menufile::StoredBytePairs(SagaPack(saga, std::move(descr)));
     f.resize((f.size() + 2047) & ~size_t(2047), 0);
     return f;
 }
@@ -236,23 +244,33 @@ inline std::string PictureFile(uint32_t (*texel)(int, int)) {
     return std::string(f.begin(), f.end());
 }
 
+// What episode 0's battle grants in the story road: 100 points at every level, item 200, and
+// episodes 0 and 1 of saga 1 (scripts 3 and 4: one saga and two episodes to open).
+constexpr int kRewardPoints = 100, kRewardItem = 200, kRewardEpisodes[2] = {3, 4};
+
 // Episode 0's battle script (disc file 511): fighter 4 against fighter 9 on stage 12; after three
-// seconds of fighting the script gives side 0 the win.
-inline std::string EpisodeZeroScript() {
+// seconds of fighting the script gives side 0 the win. With `rewards` the battle grants the rewards
+// above.
+inline std::string EpisodeZeroScript(bool rewards = false) {
     using namespace btlscript;
     // Ids of the command table's rows used here, as the synthetic start-up list numbers them.
     const int kWait = CommandId(0), kSetStory = CommandId(1), kBattle = CommandId(kRowBattle),
-              kSetResult = CommandId(7), kSetRule = CommandId(9), kSetSide = CommandId(10), kSetMember = CommandId(11);
+              kSetResult = CommandId(7), kSetRule = CommandId(9), kSetSide = CommandId(10), kSetMember = CommandId(11),
+              kSetRewards = CommandId(15);
+    std::vector<Cmd> setup = {{kSetStory, {0}, {}},
+                              {kSetRule, {12, 8, 0, 1, 0}, {}},
+                              {kSetSide, {0, 1}, {}},
+                              {kSetMember, {0x0000, 4, 1, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0}, {}},
+                              {kSetSide, {1, 1}, {}},
+                              {kSetMember, {0x8000, 9, 0, 0, 3, 0, 100, 0, 0, 0, 0, 0, 0, 0}, {}}};
+    // Operands: points, items, stages, fighters, episodes (three each, -1 none).
+    if (rewards)
+        setup.push_back({kSetRewards,
+                         {kRewardPoints, kRewardPoints, kRewardPoints, kRewardItem, -1, -1, -1, -1, -1, -1, -1, -1,
+                          kRewardEpisodes[0], kRewardEpisodes[1], -1},
+                         {}});
     const std::vector<Action> actions = {
-        {1000,
-         {{kSetStory, {0}, {}},
-          {kSetRule, {12, 8, 0, 1, 0}, {}},
-          {kSetSide, {0, 1}, {}},
-          {kSetMember, {0x0000, 4, 1, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0}, {}},
-          {kSetSide, {1, 1}, {}},
-          {kSetMember, {0x8000, 9, 0, 0, 3, 0, 100, 0, 0, 0, 0, 0, 0, 0}, {}}}},
-        {-1, {{kBattle, {1, 0}, {}}, {kWait, {3.0f}, {}}, {kSetResult, {1}, {}}}},
-    };
+        {1000, setup}, {-1, {{kBattle, {1, 0}, {}}, {kWait, {3.0f}, {}}, {kSetResult, {1}, {}}}}};
     std::string f = ScriptFile(actions);
     f.resize((f.size() + 2047) & ~size_t(2047), 0);
     return f;
@@ -271,6 +289,22 @@ inline void WriteStoryFiles(const std::string &gamedata, void (*write)(const std
         for (int e = 0; e < kEpisodes[s]; e++) write(DiscPath(gamedata, kImageBase[s] + e), PictureFile(menufile::NoticeTexel));
     }
     for (int id = 8; id <= 12; id++) write(DiscPath(gamedata, id), PictureFile(menufile::SkyTexel));
-    write(DiscPath(gamedata, 511), EpisodeZeroScript());
+    write(DiscPath(gamedata, 511), EpisodeZeroScript(true));
+}
+
+inline constexpr const char *kCardSave = "/card1/BAKVRL-83016KLXM3/BAKVRL-83016KLXM3";
+
+// A card holding a new game's save, checksummed; the boot loads it and the story's save rewrites it.
+inline std::string WriteNewGameCard(const std::string &saves, void (*write)(const std::string &, const std::string &)) {
+    std::vector<uint64_t> image(kSaveDataSize / 8, 0);
+    SaveData *save = reinterpret_cast<SaveData *>(image.data());
+    Save_SetDefaults(save);
+    McCard_Checksum(reinterpret_cast<u32 *>(save), kSaveDataSize, 1);
+    const std::string folder = saves + "/card1/BAKVRL-83016KLXM3";
+    const std::string bytes(reinterpret_cast<const char *>(save), kSaveDataSize);
+    write(folder + "/BAKVRL-83016KLXM3", bytes);
+    write(folder + "/icon.sys", std::string(kMcIconSysSize, '\0'));
+    write(folder + "/klxsm.ico", std::string(kMcGameIconSize, '\0'));
+    return bytes;
 }
 }  // namespace storyfile

@@ -207,6 +207,36 @@ int HistResult_Run(int section);
 int HistOutro_Run(int section);
 int HistSave_Run(int section);
 
+// The episode menu's and the outro's parts without their frame loop (the story audit and the
+// picture loader's benchmark drive them). Init gives 0 when the screen cannot be made, and then
+// leaves nothing behind; Term may be called when nothing exists.
+int ModeMenu_Init(int section);
+// Init over a section and a saga file already unpacked; the screen owns both buffers from then on.
+int ModeMenu_InitWith(GAddr sectionRes, GAddr sagaRes, s32 saga);
+void ModeMenu_Term();
+void ModeMenu_Draw();
+// One step of the picture loader (file queue, unpack, slot 9); the screen's run state, 0 when none.
+void ModeMenu_UpdateImage();
+struct ModeMenuRun;
+ModeMenuRun *ModeMenu_Current();
+// The picture file buffer the loader reads from, and whether slot 9 holds a picture.
+GAddr ModeMenu_PictureFile();
+int ModeMenu_PictureShown();
+// The voice file describing episode `episode` of the screen's saga.
+s32 ModeMenu_DescribeVoice(s32 episode);
+int HistOutro_Init(int section);
+void HistOutro_Term();
+void HistOutro_Update();
+void HistOutro_Draw();
+
+// The story audit fixture: every chapter's script, picture and description line, every saga's
+// music and outro; prints its lines and ends the process.
+[[noreturn]] void Hist_StoryAudit();
+// The music of the saga select, of each saga's episode menu and of its outro (port variant).
+enum : int { kHistSagaSelMusic = 2156 };
+int ModeMenu_Music(s32 saga);
+int HistOutro_Music(s32 saga);
+
 // ---- the saga select's guide script ----
 
 // What the script reads of the saga select each frame, and what it changes.
@@ -286,6 +316,7 @@ enum : s32 {
     kResultWaitPay = 3,
     kResultPay = 4,
     kResultRewards = 51,
+    kResultShowReward = 52,
     kResultDone = 57,
 };
 struct HistResultNeighbours {

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int kStoryArchive = 2;  // menu archive index of the story archive
-constexpr int kSagaSelMusic = 2156;
 // Archive sections the screens read.
 constexpr int kSectionSagaSel = 1;
 constexpr int kSectionEpisodes = 2;
@@ -112,12 +111,13 @@ int Hist_Main() {
         return LeaveForDamage();
     }
     if (Port_EnvOn(Sw::RenderTest) && Port_GetEnv(Sw::StoryScenarioTest) && !sScenarioDone) return Scenario();
+    if (Port_EnvOn(Sw::StoryAudit)) Hist_StoryAudit();
     for (;;) {
         SaveData *save = gSaveData.get();
         const s32 mode = Hist_Mode();
         switch (mode) {
         case kHistModeSagaSel: {
-            sS.bgmPlay(kSagaSelMusic);
+            sS.bgmPlay(kHistSagaSelMusic);
             const int r = sS.sagaSel(kSectionSagaSel);
             sS.stopStreams();
             if (Hist_TakeDataFault()) return LeaveForDamage();

@@ -357,36 +357,28 @@ void PlateTo(s32 number, const char *label) {
 
 void Term();
 
-bool Init(int section) {
+ModeMenuScreen *NewScreen(int section) {
     const GAddr a = Heap_Alloc(sizeof(ModeMenuScreen), 32, 0, kHeapAny);
-    if (!a) return false;
+    if (!a) return nullptr;
     std::memset(Port_Ptr<ModeMenuScreen>(a), 0, sizeof(ModeMenuScreen));
     gModeMenu = GamePtr<ModeMenuScreen>{a};
-    ModeMenuScreen *s = S();
-    s->section = section;
-    s32 saga = Hist_SubMenu();
-    SaveData *save = gSaveData.get();
-    const bool fixture = ModeMenu_MenuFixture();
-    if (fixture) {
-        saga = Hist_SubMenu() = kMenuFixtureSaga;
-        if (save) save->slot[kMenuFixtureSaga].val[0] = 0xFFFF;
-        Hist_MarkSaveTouchedByFixture();
-    }
-    // The progress record is outside data for this screen: an unknown saga goes back out.
-    if (saga < 0 || saga >= kHistSagaCount) {
-        Hist_DataFault("episode menu", section);
-        return false;
-    }
-    s->saga = saga;
-    s->res = HistSection_Unpack(section, &s->pack);
+    S()->section = section;
+    return S();
+}
+
+// The section's clip and text table; 0 (and one "qor:" line) when either is missing.
+bool SectionUsable(ModeMenuScreen *s) {
     const GAddr clip = s->res ? MenuPack_Entry(s->res, kResClip) : 0;
     s->text = s->res ? MenuPack_Entry(s->res, kResText) : 0;
-    if (!clip || !s->text) {
-        Hist_DataFault("episode menu", section);
-        return false;
-    }
-    s->fileRes = HistSaga_Load(saga, "episode menu");
-    if (!s->fileRes) return false;
+    if (clip && s->text) return true;
+    Hist_DataFault("episode menu", s->section);
+    return false;
+}
+
+// Everything past the two files: descriptions, background, clip, windows, list and loader.
+bool Build(ModeMenuScreen *s, s32 saga) {
+    const int section = s->section;
+    s->saga = saga;
     ModeMenuRun &m = s->run;
     if (!HistSaga_Descr(s->fileRes, saga, m.descr, kHistMaxEpisodes + 1)) {
         Hist_DataFault("episode menu", section);
@@ -395,7 +387,7 @@ bool Init(int section) {
     ModeBg_Init(s->fileRes, saga);
     const GAddr tex = MenuPack_TexFile(s->res, kResTex);
     for (int k = 0; k < kTexSlots; k++) s->tex[k] = k == kPictureSlot ? 0 : MenuPack_TexEntry(tex, k);
-    Flash_Create(s->flash, clip, Port_Addr(s->tex));
+    Flash_Create(s->flash, MenuPack_Entry(s->res, kResClip), Port_Addr(s->tex));
     if (!s->flash->root) {
         Hist_DataFault("episode menu", section);
         return false;
@@ -407,7 +399,7 @@ bool Init(int section) {
 
     const SagaConst &c = kSaga[saga];
     m.lineBase = c.lineBase;
-    ModeMenu_BuildList(save, saga, Hist_PrevMode(), Hist_SubMenuItem(), &m.list);
+    ModeMenu_BuildList(gSaveData.get(), saga, Hist_PrevMode(), Hist_SubMenuItem(), &m.list);
     s->imageFile = Heap_Alloc(kPictureFileBytes, 64, 0, kHeapAny);
     s->imageRes = Heap_Alloc(kPictureBytes, 64, 0, kHeapAny);
     m.loader.state = kLoadRequest;
@@ -415,9 +407,31 @@ bool Init(int section) {
     m.voiceLine = -1;
     s->blink = static_cast<s32>(Rand_Range(32));
     for (int k = 0; k < 3; k++) TextBox_Init(&s->box[k], s->text, 0);
-    Bgm_Play(gPortVariant ? c.musicVariant : c.music);
+    Bgm_Play(ModeMenu_Music(saga));
     if (c.stream >= 0) Adx_Play(0, c.stream, 128, 0);
     return true;
+}
+
+bool Init(int section) {
+    ModeMenuScreen *s = NewScreen(section);
+    if (!s) return false;
+    s32 saga = Hist_SubMenu();
+    SaveData *save = gSaveData.get();
+    if (ModeMenu_MenuFixture()) {
+        saga = Hist_SubMenu() = kMenuFixtureSaga;
+        if (save) save->slot[kMenuFixtureSaga].val[0] = 0xFFFF;
+        Hist_MarkSaveTouchedByFixture();
+    }
+    // The progress record is outside data for this screen: an unknown saga goes back out.
+    if (saga < 0 || saga >= kHistSagaCount) {
+        Hist_DataFault("episode menu", section);
+        return false;
+    }
+    s->res = HistSection_Unpack(section, &s->pack);
+    if (!SectionUsable(s)) return false;
+    s->fileRes = HistSaga_Load(saga, "episode menu");
+    if (!s->fileRes) return false;
+    return Build(s, saga);
 }
 
 void Term() {
@@ -531,6 +545,51 @@ bool HReady(void *) { return (S()->flash->flags & kFlashInput) != 0; }
 
 }  // namespace
 
+int ModeMenu_Music(s32 saga) {
+    if (saga < 0 || saga >= kHistSagaCount) return -1;
+    return gPortVariant ? kSaga[saga].musicVariant : kSaga[saga].music;
+}
+
+int ModeMenu_Init(int section) {
+    if (Init(section)) return 1;
+    Term();
+    return 0;
+}
+
+int ModeMenu_InitWith(GAddr sectionRes, GAddr sagaRes, s32 saga) {
+    ModeMenuScreen *s = NewScreen(0);
+    if (!s) return 0;
+    s->res = sectionRes;
+    s->fileRes = sagaRes;
+    if (saga < 0 || saga >= kHistSagaCount || !SectionUsable(s) || !Build(s, saga)) {
+        Term();
+        return 0;
+    }
+    return 1;
+}
+
+void ModeMenu_Term() { Term(); }
+void ModeMenu_UpdateImage() {
+    if (ModeMenuScreen *s = S()) UpdateImage(s);
+}
+ModeMenuRun *ModeMenu_Current() {
+    ModeMenuScreen *s = S();
+    return s ? &s->run : nullptr;
+}
+GAddr ModeMenu_PictureFile() {
+    ModeMenuScreen *s = S();
+    return s ? s->imageFile : 0;
+}
+int ModeMenu_PictureShown() {
+    const ModeMenuScreen *s = S();
+    return s && (s->run.loader.flags & kMenuPictureReady) && s->tex[kPictureSlot] ? 1 : 0;
+}
+s32 ModeMenu_DescribeVoice(s32 episode) {
+    const ModeMenuScreen *s = S();
+    if (!s) return -1;
+    return kSaga[s->saga].voiceBase + kSaga[s->saga].lineBase + episode + 4;
+}
+
 void ModeMenu_Draw() {
     ModeMenuScreen *s = S();
     if (!s) return;
@@ -587,6 +646,11 @@ int ModeMenu_Run(int section) {
     ModeMenuScreen *s = S();
     ModeMenuRun &m = s->run;
     TEST_LINE(StoryScreen, "episode menu");
+    if (Port_EnvOn(Sw::RenderTest)) {
+        int entries = 0;
+        for (int k = 0; k < m.list.count; k++) entries += m.list.items[k] != m.list.itemMax;
+        TEST_LINE(StoryMenuOpened, s->saga, entries, m.list.items[m.list.cursor]);
+    }
     if (ModeMenu_MenuFixture()) MenuFixture(s);
     const HistScreenHooks h = {nullptr,  HAlways, HUpdate,   HDraw,  HInput, HOpening, HPending, HLeaving,
                                HMayLeave, HReady, &m.flags, &m.timer, Hist_PrevMode() == kHistModeSagaSel,

@@ -116,7 +116,7 @@ bool Init(int section) {
     for (s32 &b : s->blink) b = static_cast<s32>(Rand_Range(32));
     for (int k = 0; k < 3; k++) TextBox_Init(&s->box[k], s->text, 0);
     s->scrollMax = f32::fromInt(o.ending.count) * kLinePixels + kScrollTail;
-    Bgm_Play(gPortVariant ? c.musicVariant : c.music);
+    Bgm_Play(HistOutro_Music(saga));
     if (c.stream >= 0) Adx_Play(0, c.stream, 128, 0);
     SaveData *save = gSaveData.get();
     if (save) HistOutro_Begin(save, saga);
@@ -229,6 +229,24 @@ void HistOutro_GuideGoto(int side, int out) {
 
 void HistOutro_StepClip() {
     if (HistOutroScreen *s = S()) Flash_Advance(s->flash);
+}
+
+int HistOutro_Music(s32 saga) {
+    if (saga < 0 || saga >= kHistSagaCount) return -1;
+    return gPortVariant ? kSaga[saga].musicVariant : kSaga[saga].music;
+}
+
+int HistOutro_Init(int section) {
+    if (Init(section)) return 1;
+    Term();
+    return 0;
+}
+void HistOutro_Term() { Term(); }
+void HistOutro_Update() {
+    if (S()) HUpdate(nullptr);
+}
+void HistOutro_Draw() {
+    if (S()) HDraw(nullptr);
 }
 
 int HistOutro_Run(int section) {

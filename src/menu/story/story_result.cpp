@@ -94,9 +94,9 @@ void HistResult_UpdateState(HistResultRun *r, int confirm) {
         break;
     case kResultRewards:
         r->rewardIdx = 0;
-        r->state = r->rewardCount > 0 ? 52 : kResultDone;
+        r->state = r->rewardCount > 0 ? kResultShowReward : kResultDone;
         break;
-    case 52: {
+    case kResultShowReward: {
         const HistResultReward &e = r->reward[r->rewardIdx];
         sN.getWinSetup(e.kind, e.id);
         if (r->rewardIdx == 0) sN.getWinOpen();
@@ -111,7 +111,7 @@ void HistResult_UpdateState(HistResultRun *r, int confirm) {
     case 54:
         if (confirm) {
             Confirmed();
-            r->state = r->rewardIdx >= r->rewardCount ? 55 : 52;
+            r->state = r->rewardIdx >= r->rewardCount ? 55 : kResultShowReward;
         }
         break;
     case 55:

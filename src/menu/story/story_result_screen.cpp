@@ -68,6 +68,15 @@ void Term() {
     gHistResult = GamePtr<HistResultScreen>();
 }
 
+bool RenderTest() { return Port_EnvOn(Sw::RenderTest); }
+
+void Opened(const HistResultScreen *s, int sheet) {
+    if (!RenderTest()) return;
+    const HistResultRun &r = s->run;
+    TEST_LINE(StoryResultOpened, s->saga, s->episode, (r.flags & kResultLost) ? "lost" : "won", sheet,
+              r.pointsTotal, r.rewardCount);
+}
+
 bool Init(int section) {
     const int won = BattleResult_GetFlags() & 1;
     const s32 saga = Hist_SubMenu(), episode = Hist_SubMenuItem();
@@ -107,6 +116,7 @@ bool Init(int section) {
         r.pointsTotal = 0;
         Adx_PlayPaused(0, kJingleLost, 128, 0);
         s->decided = 0;
+        Opened(s, kSheetLost);
         return true;
     }
     const bool firstCompletion = [&] {
@@ -119,6 +129,7 @@ bool Init(int section) {
     const BattleResult *br = BattleResult_GetPtr();
     r.rewardCount = HistResult_BuildRewards(save, Hist_Reward(), Hist_Level(), br ? br->foundItem : 0, r.reward,
                                             &r.pointsTotal);
+    Opened(s, kSheetWon + kSheetOffset[saga]);
     return true;
 }
 
@@ -128,6 +139,8 @@ void HUpdate(void *) {
     Flash_Advance(s->flash);
     HistResult_UpdateSe(&r, 0);
     const int confirm = (gPad[0].gamePressed & kHistPadConfirm) != 0;
+    if (r.state == kResultShowReward && r.seState == 0 && RenderTest() && r.rewardIdx < r.rewardCount)
+        TEST_LINE(StoryResultReward, r.rewardIdx, r.reward[r.rewardIdx].kind, r.reward[r.rewardIdx].id);
     if (r.state) HistResult_UpdateState(&r, confirm);
     HistResult_Update(&r, static_cast<s32>(s->flash->trig), &s->timer);
 }
@@ -200,6 +213,10 @@ int HistResult_Run(int section) {
                                nullptr, HReady,  &s->run.flags, &s->timer, 0,      nullptr,  1};
     HistScreen_Loop(&h);
     const int r = S()->result;
+    if (RenderTest()) {
+        const SaveData *save = gSaveData.get();
+        TEST_LINE(StoryResultLeft, r, save ? save->money : 0);
+    }
     Term();
     Dma_ResetBuffers();
     return r;
@@ -218,9 +235,10 @@ struct HistSave {
 };
 GamePtr<HistSave> gHistSave;
 
-void OnCardDone(s32) {
+void OnCardDone(s32 how) {
     HistSave *v = gHistSave.get();
     if (!v) return;
+    if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(StorySaveEnded, how == kMcCbDone ? "saved" : "not saved");
     v->flags |= kHistSelChosen | kHistSelLeaving;
     v->timer = kHistLeaveFrames;
 }
@@ -238,7 +256,7 @@ void SaveOpening(void *) {
     }
     // A fixture changed the save: the card keeps the player's own.
     TEST_LINE(StorySaveKept);
-    OnCardDone(0);
+    OnCardDone(kMcCbCancel);
 }
 void SaveDraw(void *) {
     if (gHistSave.get()->card) Dialog_Draw(1);
@@ -266,8 +284,8 @@ int HistSave_Run(int section) {
     if (v->card) {
         Dialog_Init(dialog, 0, 0);
         McFlow_Init();
-        McFlow_SetDoneCb(0, OnCardDone, 0);
-        McFlow_SetDoneCb(1, OnCardDone, 0);
+        McFlow_SetDoneCb(kMcCbDone, OnCardDone, kMcCbDone);
+        McFlow_SetDoneCb(kMcCbFailed, OnCardDone, kMcCbFailed);
     }
     TEST_LINE(StoryScreen, "save");
     const HistScreenHooks h = {nullptr, SaveAlways, SaveNothing, SaveDraw, SaveNothing, SaveOpening, nullptr, nullptr,
