@@ -24,7 +24,8 @@ inline std::string Test_PadPacket(uint16_t buttons) {
 inline uint16_t Test_PadButton(const std::string &name) {
     static const std::pair<const char *, uint16_t> kBits[] = {
         {"up", kPadUp},       {"down", kPadDown},         {"left", kPadLeft},   {"right", kPadRight},
-        {"cross", kPadCross}, {"triangle", kPadTriangle}, {"start", kPadStart}, {"wait", 0}};
+        {"cross", kPadCross}, {"triangle", kPadTriangle}, {"start", kPadStart}, {"square", kPadSquare},
+        {"circle", kPadCircle}, {"wait", 0}};
     for (const auto &[n, b] : kBits)
         if (name == n) return b;
     ADD_FAILURE() << "no pad button named " << name;
@@ -46,4 +47,11 @@ inline std::string Test_PadScript(const std::vector<std::string> &presses, int l
     std::vector<uint16_t> bits;
     for (const std::string &name : presses) bits.push_back(Test_PadButton(name));
     return Test_PadScript(bits, lead, tail);
+}
+
+// `frames` frames of pad 0 holding `buttons` (pad 1 idle), to join between scripts.
+inline std::string Test_PadHold(uint16_t buttons, int frames) {
+    std::string out;
+    for (int i = 0; i < frames; i++) out += Test_PadPacket(buttons) + Test_PadPacket(0);
+    return out;
 }
