@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr uint8_t kStickRight = 255;  // the left stick pushed fully right
+
 void Write(const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); }
 
 std::vector<std::string> Env(const std::string &dir, const std::string &shots, const std::string &extra = "") {
@@ -120,37 +122,38 @@ TEST(BoardRun, TheTopScreenStartsARunWhoseDaysPassUnderTheCrossesUpToTheWeeksBat
     }
 }
 
-// The week's battle won on the clock: every day a full rest (health stays whole, the rests' wear
-// is not theirs), the battle's time-limit index 3 shortened to seconds, and a pad that keeps
-// confirming, walking forward and striking: the days and lines pass under the Crosses, in the
-// battle the player walks up to the opponent (who stands its ground) and lands blows, so the
-// clock finds the player ahead. The result counts the win, "go on" keeps the run (the cursor
+// The week's battle won on the clock: the days pass under the Crosses (training; health is whole
+// again by the last day), the battle's time-limit index 3 lasts seconds, and between the Crosses
+// the pad rushes and strikes: in the battle the player rushes the opponent (who stands its ground)
+// and lands blows, so the clock finds the player ahead. The result counts the win, "go on" keeps the run (the cursor
 // starts on yes) and week 2's board opens on turn 10 (pictured with the result).
 constexpr s16 kBoardFightSeconds = 8;
-constexpr int kBoardRounds = 170;  // confirm, walk, strike, over and over
+constexpr int kBoardRounds = 150;  // confirm, then a rush, over and over
+constexpr s32 kPassiveLevel = 29;
 
 TEST(BoardRun, AWeeklyBattleWonOnTheClockGoesOnToTheSecondWeeksBoard) {
     pid_t display = -1;
     Test_StartPrivateDisplay(&display);
     const std::string dir = Test_InstallGame("board-run-win");
     menufile::WriteTitleMenuFiles(dir + "/gamedata", Write);
-    boardfile::WriteBoardFiles(dir + "/gamedata", Write);
+    // The week's opponent at computer level 29 stands its ground as the ranking foes do.
+    boardfile::Pack tables = boardfile::RoadTables();
+    boardfile::Word(tables, kSimTblEnemy, 2) = kPassiveLevel;
+    boardfile::WriteBoardFiles(dir + "/gamedata", Write, tables);
     Test_WriteTeamBattleFiles(dir + "/gamedata");
     constexpr s16 kShortFight[8] = {0, 30, 45, kBoardFightSeconds, 90, 75, 120, 180};
     synth::WriteStartupData(dir, dir + "/Zarnoth", kShortFight);
     Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
     std::vector<std::string> presses = ubfile::TitleToTopMenuPresses();
-    // The board game, its start plate, the first fighter with its set and colour; on the board
-    // the cursor goes down to the full rest, where it stays from day to day.
+    // The board game, its start plate, the first fighter with its set and colour.
     for (const char *p : {"wait",  "wait", "wait", "wait", "wait",  "wait",  "cross", "wait", "wait", "wait", "wait",
                           "cross", "wait", "wait", "wait", "cross", "cross", "cross", "wait", "wait", "wait", "wait",
-                          "wait", "wait", "down", "down"})
+                          "wait", "wait"})
         presses.push_back(p);
     std::string pad = Test_PadScript(presses, 140);
     for (int i = 0; i < kBoardRounds; i++) {
         pad += Test_PadHold(kPadCross, 4) + Test_PadHold(0, 8);
-        pad += Test_PadHold(kPadRight, 12);
-        pad += Test_PadHold(kPadSquare, 3) + Test_PadHold(0, 5);
+        pad += Test_PadRush(kStickRight);
     }
     Test_WriteFile(dir + "/pad.bin", pad);
     std::string shots;

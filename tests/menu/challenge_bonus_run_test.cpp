@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr uint8_t kStickRight = 255;  // the left stick pushed fully right
+
 void Write(const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); }
 
 void Add(std::vector<std::string> &presses, std::initializer_list<const char *> more) {
@@ -119,19 +121,14 @@ TEST(ChallengeBonusRun, ARankingBattleFromTheLadderIsFoughtScoredAndSavedThenThe
     }
 }
 
-// The ranking rules take time-limit index 3; here it lasts seconds. The player walks up to the
-// foe and strikes (the foe stands its ground), so the clock finds the player with more health.
+// The ranking rules take time-limit index 3; here it lasts seconds. The player rushes the foe
+// (who stands its ground) and strikes, so the clock finds the player with more health.
 constexpr s16 kRankFightSeconds = 8;
-constexpr int kStrikeRounds = 60;  // walk, then one blow, over and over
+constexpr int kRushes = 20;
 
-// The battle's part of the pad script: forward for a while, then a tap of the attack button.
-std::string WalkAndStrike() {
+std::string Rushes() {
     std::string out;
-    for (int i = 0; i < kStrikeRounds; i++) {
-        out += Test_PadHold(kPadRight, 12);
-        out += Test_PadHold(kPadSquare, 3);
-        out += Test_PadHold(0, 5);
-    }
+    for (int i = 0; i < kRushes; i++) out += Test_PadRush(kStickRight);
     return out;
 }
 
@@ -157,14 +154,11 @@ TEST(ChallengeBonusRun, ARankingChallengeWonOnTheClockClimbsOnePlace) {
     Add(presses, {"up", "cross"});
     Wait(presses, 8);
     Add(presses, {"cross"});
+    // The battle ignores the menu presses that follow and the result takes each Cross as its next
+    // step and ignores Triangle; once it has ended the Triangles leave the ladder and the select.
     std::vector<std::string> after;
-    for (int i = 0; i < 8; i++) Add(after, {"cross", "wait", "wait"});
-    Wait(after, 10);
-    Add(after, {"triangle"});
-    Wait(after, 8);
-    Add(after, {"triangle"});
-    Test_WriteFile(dir + "/pad.bin",
-                   Test_PadScript(presses, 140) + WalkAndStrike() + Test_PadScript(after, 0, 600));
+    for (int i = 0; i < 40; i++) Add(after, {"cross", "triangle", "triangle", "triangle"});
+    Test_WriteFile(dir + "/pad.bin", Test_PadScript(presses, 140) + Rushes() + Test_PadScript(after, 0, 600));
     const TestRunResult r = Test_Run(
         {dir + "/Zarnoth"},
         {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",

@@ -24,8 +24,8 @@ namespace {
 
 void Write(const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); }
 
-// Pictures of the team road (the frame of the result is found from them).
-constexpr int kTeamShotFrom = 700, kTeamShotTo = 2400, kTeamShotStep = 50;
+// The frame of the team road at which its mission result is on the screen.
+constexpr int kTeamResultFrame = 1200;
 
 struct Road {
     std::string dir, card, before;
@@ -108,12 +108,10 @@ TEST(ChallengeMissionRoadRun, ASingleFighterMissionIsPickedFoughtCountedAndSaved
 TEST(ChallengeMissionRoadRun, ATeamOfTwoIsPickedForItsMissionFoughtCountedAndSaved) {
     pid_t display = -1;
     Test_StartPrivateDisplay(&display);
-    std::string shots;
-    for (int f = kTeamShotFrom; f <= kTeamShotTo; f += kTeamShotStep)
-        shots += (shots.empty() ? "" : ",") + std::to_string(f) + ":@/team_" + std::to_string(f) + ".png";
+    const std::string shots = std::to_string(kTeamResultFrame) + ":@/mission_result.png";
     const Road road = RunRoad("challenge-mission-pair",
                               0, 0,
-                              ThenStepAndBackOut({"down", "down", "cross", "wait", "cross", "wait", "wait", "cross",
+                              ThenStepAndBackOut({"down", "down", "cross", "wait", "cross", "wait", "wait", "wait", "wait", "cross",
                                                   "cross", "cross", "cross", "right", "cross", "cross", "cross",
                                                   "cross", "wait", "cross"}),
                               shots, 2);
@@ -137,6 +135,9 @@ TEST(ChallengeMissionRoadRun, ATeamOfTwoIsPickedForItsMissionFoughtCountedAndSav
     EXPECT_EQ(e.find("qor: battle load"), std::string::npos) << e;
     EXPECT_EQ(road.r.status, 0) << e;
     EXPECT_NE(Test_ReadFile(road.card), road.before);
+    int w = 0, h = 0;
+    EXPECT_GT(Test_DrawnShare(road.dir + "/mission_result.png", &w, &h), 0.1) << e;
+    EXPECT_GT(w, 400);
 }
 
 // Mission 1 is scripted (no pick); its script wins the battle.

@@ -55,3 +55,22 @@ inline std::string Test_PadHold(uint16_t buttons, int frames) {
     for (int i = 0; i < frames; i++) out += Test_PadPacket(buttons) + Test_PadPacket(0);
     return out;
 }
+
+// `frames` frames of pad 0 with the left stick at (`x`, `y`) (0..255, 128 centred) and `buttons`
+// held.
+inline std::string Test_PadStick(uint16_t buttons, uint8_t x, uint8_t y, int frames) {
+    std::string p = Test_PadPacket(buttons);
+    p[4] = static_cast<char>(x);
+    p[5] = static_cast<char>(y);
+    std::string out;
+    for (int i = 0; i < frames; i++) out += p + Test_PadPacket(0);
+    return out;
+}
+
+// One rush of a battle's fighter on pad 0: the left stick pushed to `x` with R1 held to rise, then
+// three taps of the attack button (Square), as the computer fighters rush.
+inline std::string Test_PadRush(uint8_t x) {
+    std::string out = Test_PadStick(kPadR1, x, 128, 20);
+    for (int tap = 0; tap < 3; tap++) out += Test_PadStick(kPadSquare, x, 128, 1) + Test_PadStick(0, x, 128, 2);
+    return out + Test_PadHold(0, 4);
+}
