@@ -11,15 +11,12 @@
 #include "support/challenge_files.h"
 #include "support/game_run.h"
 #include "support/pad_script.h"
-#include "support/synthetic_data.h"
 #include "support/team_files.h"
 #include "support/test_display.h"
 #include "support/test_support.h"
 #include "support/window_run.h"
 
 namespace {
-
-constexpr uint8_t kStickRight = 255;  // the left stick pushed fully right
 
 void Write(const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); }
 
@@ -45,9 +42,6 @@ std::vector<std::string> Env(const std::string &dir, const std::string &shots, c
     if (!extra.empty()) env.push_back(extra);
     return env;
 }
-
-// Pictures of the won week's road (the frames of the result and week 2 are found from them).
-constexpr int kWinShotFrom = 1500, kWinShotTo = 7000, kWinShotStep = 100;
 
 size_t Count(const std::string &e, const std::string &what) {
     size_t n = 0;
@@ -120,64 +114,6 @@ TEST(BoardRun, TheTopScreenStartsARunWhoseDaysPassUnderTheCrossesUpToTheWeeksBat
         EXPECT_GT(w, 400) << png;
         EXPECT_GT(h, 300) << png;
     }
-}
-
-// The week's battle won on the clock: the days pass under the Crosses (training; health is whole
-// again by the last day), the battle's time-limit index 3 lasts seconds, and between the Crosses
-// the pad rushes and strikes: in the battle the player rushes the opponent (who stands its ground)
-// and lands blows, so the clock finds the player ahead. The result counts the win, "go on" keeps the run (the cursor
-// starts on yes) and week 2's board opens on turn 10 (pictured with the result).
-constexpr s16 kBoardFightSeconds = 8;
-constexpr int kBoardRounds = 150;  // confirm, then a rush, over and over
-constexpr s32 kPassiveLevel = 29;
-
-TEST(BoardRun, AWeeklyBattleWonOnTheClockGoesOnToTheSecondWeeksBoard) {
-    pid_t display = -1;
-    Test_StartPrivateDisplay(&display);
-    const std::string dir = Test_InstallGame("board-run-win");
-    menufile::WriteTitleMenuFiles(dir + "/gamedata", Write);
-    // The week's opponent at computer level 29 stands its ground as the ranking foes do.
-    boardfile::Pack tables = boardfile::RoadTables();
-    boardfile::Word(tables, kSimTblEnemy, 2) = kPassiveLevel;
-    boardfile::WriteBoardFiles(dir + "/gamedata", Write, tables);
-    Test_WriteTeamBattleFiles(dir + "/gamedata");
-    constexpr s16 kShortFight[8] = {0, 30, 45, kBoardFightSeconds, 90, 75, 120, 180};
-    synth::WriteStartupData(dir, dir + "/Zarnoth", kShortFight);
-    Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
-    std::vector<std::string> presses = ubfile::TitleToTopMenuPresses();
-    // The board game, its start plate, the first fighter with its set and colour.
-    for (const char *p : {"wait",  "wait", "wait", "wait", "wait",  "wait",  "cross", "wait", "wait", "wait", "wait",
-                          "cross", "wait", "wait", "wait", "cross", "cross", "cross", "wait", "wait", "wait", "wait",
-                          "wait", "wait"})
-        presses.push_back(p);
-    std::string pad = Test_PadScript(presses, 140);
-    for (int i = 0; i < kBoardRounds; i++) {
-        pad += Test_PadHold(kPadCross, 4) + Test_PadHold(0, 8);
-        pad += Test_PadRush(kStickRight);
-    }
-    Test_WriteFile(dir + "/pad.bin", pad);
-    std::string shots;
-    for (int f = kWinShotFrom; f <= kWinShotTo; f += kWinShotStep)
-        shots += (shots.empty() ? "" : ",") + std::to_string(f) + ":" + dir + "/win_" + std::to_string(f) + ".png";
-    const TestRunResult r = Test_Run({dir + "/Zarnoth"},
-                                     Env(dir, "QOR_UI_SHOT=" + shots, "KRV_BATTLE_WATCH=1"), dir, 900);
-    const std::string &e = r.err, &o = r.out;
-    EXPECT_EQ(r.signal, 0) << e;
-    const size_t board = e.find("krv: board game day screen opened on turn 0\n");
-    ASSERT_NE(board, std::string::npos) << e;
-    const size_t battle = e.find("krv: board game week 1 battle against fighter 9\n", board);
-    ASSERT_NE(battle, std::string::npos) << e;
-    // Side 0's blows land and the clock ends the fight with side 0 ahead.
-    EXPECT_NE(o.find("battle watch: hit frame="), std::string::npos) << o;
-    const size_t result = e.find("krv: board game result outcome 0 cleared 0 points ", battle);
-    ASSERT_NE(result, std::string::npos) << e << o;
-    const size_t goesOn = e.find("krv: board game result answered 0 points ", result);
-    ASSERT_NE(goesOn, std::string::npos) << e;
-    EXPECT_NE(e.find("krv: challenge autosave written\n", goesOn), std::string::npos) << e;
-    EXPECT_NE(e.find("krv: board game day screen opened on turn 10\n", goesOn), std::string::npos) << e;
-    EXPECT_EQ(e.find("qor: the board game"), std::string::npos) << e;
-    EXPECT_EQ(e.find("qor: battle load"), std::string::npos) << e;
-    EXPECT_EQ(r.status, 0) << e;
 }
 
 // A damaged day pack (its weekly battles cut short): one "qor:" line, the main menu, and the

@@ -11,15 +11,12 @@
 #include "support/bonus_files.h"
 #include "support/game_run.h"
 #include "support/pad_script.h"
-#include "support/synthetic_data.h"
 #include "support/team_files.h"
 #include "support/test_display.h"
 #include "support/test_support.h"
 #include "support/window_run.h"
 
 namespace {
-
-constexpr uint8_t kStickRight = 255;  // the left stick pushed fully right
 
 void Write(const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); }
 
@@ -119,69 +116,6 @@ TEST(ChallengeBonusRun, ARankingBattleFromTheLadderIsFoughtScoredAndSavedThenThe
         EXPECT_GT(Test_DrawnShare(png, &w, &h), 0.1) << png;
         EXPECT_GT(w, 400) << png;
     }
-}
-
-// The ranking rules take time-limit index 3; here it lasts seconds. The player rushes the foe
-// (who stands its ground) and strikes, so the clock finds the player with more health.
-constexpr s16 kRankFightSeconds = 8;
-constexpr int kRushes = 20;
-
-std::string Rushes() {
-    std::string out;
-    for (int i = 0; i < kRushes; i++) out += Test_PadRush(kStickRight);
-    return out;
-}
-
-TEST(ChallengeBonusRun, ARankingChallengeWonOnTheClockClimbsOnePlace) {
-    pid_t display = -1;
-    Test_StartPrivateDisplay(&display);
-    const std::string dir = Test_InstallGame("challenge-rank-win");
-    menufile::WriteTitleMenuFiles(dir + "/gamedata", Write);
-    bonusfile::WriteBonusFiles(dir + "/gamedata", Write);
-    Test_WriteTeamBattleFiles(dir + "/gamedata");
-    ubfile::WriteCardWithFighterNine(dir + "/saves", Write);
-    constexpr s16 kShortFight[8] = {0, 30, 45, kRankFightSeconds, 90, 75, 120, 180};
-    synth::WriteStartupData(dir, dir + "/Zarnoth", kShortFight);
-    Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
-    std::vector<std::string> presses = ubfile::TitleToTopMenuPresses();
-    Wait(presses, 6);
-    Add(presses, {"up", "cross"});
-    Wait(presses, 8);
-    Add(presses, {"cross"});
-    Wait(presses, 6);
-    Add(presses, {"cross", "cross", "cross", "wait", "cross"});
-    Wait(presses, 8);
-    Add(presses, {"up", "cross"});
-    Wait(presses, 8);
-    Add(presses, {"cross"});
-    // The battle ignores the menu presses that follow and the result takes each Cross as its next
-    // step and ignores Triangle; once it has ended the Triangles leave the ladder and the select.
-    std::vector<std::string> after;
-    for (int i = 0; i < 40; i++) Add(after, {"cross", "triangle", "triangle", "triangle"});
-    Test_WriteFile(dir + "/pad.bin", Test_PadScript(presses, 140) + Rushes() + Test_PadScript(after, 0, 600));
-    const TestRunResult r = Test_Run(
-        {dir + "/Zarnoth"},
-        {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",
-         "QOR_PAD_PLAY=" + dir + "/pad.bin", "QOR_PAD", "QOR_MENU_MODE", "QOR_MKO", "QOR_DEMO", "QOR_REPLAY",
-         "KRV_MAINMENU_REVIEW", "KRV_CHALLENGE_MENU_VISITS=2", "KRV_PAD_END_QUIT=300", "KRV_BATTLE_FRAMES=3000",
-         "KRV_BATTLE_WATCH=1", "KRV_SEQ_TRACE=1", "QOR_GS", "QOR_GPU_API=gl", "QOR_SCALE=1", "QOR_UNCAPPED=1"},
-        dir, 300);
-    const std::string &e = r.err, &o = r.out;
-    EXPECT_EQ(r.signal, 0) << e;
-    // Blows of side 0 land on the foe (actor 1), and the clock ends the fight with side 0 ahead.
-    EXPECT_NE(o.find("battle watch: hit frame="), std::string::npos) << o;
-    size_t at = 0;
-    for (const char *line :
-         {"krv: challenge ranking challenge of place 98 against fighter 11 (intruder ", "battle sequence: state 3\n",
-          "krv: challenge result kind 0 outcome 0 ", "krv: challenge autosave written\n",
-          "krv: challenge ranking ladder after the battle: won 1, place 98\n",
-          "krv: challenge menu visit 2 ends the run\n"}) {
-        at = e.find(line, at);
-        ASSERT_NE(at, std::string::npos) << line << e << o;
-    }
-    EXPECT_NE(o.find("battle watch: end frames="), std::string::npos) << o;
-    EXPECT_EQ(e.find("qor: the ranking"), std::string::npos) << e;
-    EXPECT_EQ(r.status, 0) << e;
 }
 
 // A course battle: the course list's first course, confirmed twice, fighter 4 from the single

@@ -24,8 +24,7 @@ inline std::string Test_PadPacket(uint16_t buttons) {
 inline uint16_t Test_PadButton(const std::string &name) {
     static const std::pair<const char *, uint16_t> kBits[] = {
         {"up", kPadUp},       {"down", kPadDown},         {"left", kPadLeft},   {"right", kPadRight},
-        {"cross", kPadCross}, {"triangle", kPadTriangle}, {"start", kPadStart}, {"square", kPadSquare},
-        {"circle", kPadCircle}, {"wait", 0}};
+        {"cross", kPadCross}, {"triangle", kPadTriangle}, {"start", kPadStart}, {"wait", 0}};
     for (const auto &[n, b] : kBits)
         if (name == n) return b;
     ADD_FAILURE() << "no pad button named " << name;
@@ -47,30 +46,4 @@ inline std::string Test_PadScript(const std::vector<std::string> &presses, int l
     std::vector<uint16_t> bits;
     for (const std::string &name : presses) bits.push_back(Test_PadButton(name));
     return Test_PadScript(bits, lead, tail);
-}
-
-// `frames` frames of pad 0 holding `buttons` (pad 1 idle), to join between scripts.
-inline std::string Test_PadHold(uint16_t buttons, int frames) {
-    std::string out;
-    for (int i = 0; i < frames; i++) out += Test_PadPacket(buttons) + Test_PadPacket(0);
-    return out;
-}
-
-// `frames` frames of pad 0 with the left stick at (`x`, `y`) (0..255, 128 centred) and `buttons`
-// held.
-inline std::string Test_PadStick(uint16_t buttons, uint8_t x, uint8_t y, int frames) {
-    std::string p = Test_PadPacket(buttons);
-    p[4] = static_cast<char>(x);
-    p[5] = static_cast<char>(y);
-    std::string out;
-    for (int i = 0; i < frames; i++) out += p + Test_PadPacket(0);
-    return out;
-}
-
-// One rush of a battle's fighter on pad 0: the left stick pushed to `x` with R1 held to rise, then
-// three taps of the attack button (Square), as the computer fighters rush.
-inline std::string Test_PadRush(uint8_t x) {
-    std::string out = Test_PadStick(kPadR1, x, 128, 20);
-    for (int tap = 0; tap < 3; tap++) out += Test_PadStick(kPadSquare, x, 128, 1) + Test_PadStick(0, x, 128, 2);
-    return out + Test_PadHold(0, 4);
 }
