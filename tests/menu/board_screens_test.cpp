@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gfx/flash.h"
 #include "maths/rand.h"
 #include "menu/challenge/sim_events.h"
 #include "menu/challenge/sim_result.h"
@@ -19,6 +20,7 @@
 #include "menu/challenge/ub_main.h"
 #include "menu/challenge/ub_score.h"
 #include "support/board_files.h"
+#include "support/board_screen_files.h"
 #include "support/menu_records.h"
 #include "support/test_support.h"
 #include "sys/dialog.h"
@@ -617,6 +619,103 @@ TEST_F(BoardResultScreenTest, NoContestLeavesAtOnce) {
     EXPECT_EQ(res->state, kSimResNoContest);
     EXPECT_EQ(res->result, 1);
     EXPECT_NE(res->flags & kUbFlagLeaving, 0);
+}
+
+// ---- day screen drawing ----
+
+// The board and pause-window clips of the day pack over a screen record in game memory, with the
+// item names of the pack.
+class BoardDayDrawTest : public BoardScreensTest {
+protected:
+    void SetUp() override {
+        BoardScreensTest::SetUp();
+        Flash_ResetForTest();
+        const GAddr a = Heap_Alloc(sizeof(SimDayScreen), 32, 0, kHeapAny);
+        std::memset(Port_Ptr<SimDayScreen>(a), 0, sizeof(SimDayScreen));
+        screen = Port_Ptr<SimDayScreen>(a);
+        SimDay_UseScreenForTest(screen);
+        SimDay_Use(&screen->rules);
+        Make(kSimDayClipBoard, boardfile::BoardClip(), screen->tex0);
+        Make(kSimDayClipPause, boardfile::PauseClip(), screen->tex5);
+        screen->text = Place(menufile::MenuMessages(kSimItemIds));
+        for (TextBox &b : screen->box) TextBox_Init(&b, screen->text, 1);
+    }
+    void TearDown() override {
+        for (Flash &f : screen->flash)
+            if (f.root) Flash_Destroy(&f);
+        SimDay_Use(nullptr);
+        SimDay_UseScreenForTest(nullptr);
+        BoardScreensTest::TearDown();
+    }
+    static GAddr Place(const clipfile::Bytes &b) {
+        const GAddr a = Heap_Alloc(static_cast<int>(b.size()), 64, 0, kHeapAny);
+        std::memcpy(Port_Ptr<u8>(a), b.data(), b.size());
+        return a;
+    }
+    void Make(int k, const clipfile::Bytes &clip, GAddr *tex) {
+        Flash_Create(&screen->flash[k], Place(clip), Port_Addr(tex));
+        ASSERT_NE(screen->flash[k].root, 0u);
+        Flash_Play(&screen->flash[k], 1);
+        Flash_Advance(&screen->flash[k]);
+    }
+    FlashClip *Part(int k, const char *name) {
+        FlashClip *c = FlashClipList_FindByName(Port_Ptr<FlashClipList>(screen->flash[k].clips), name);
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    // The texture entry a digit clip draws from (0 unless switched) and the digit its cell shows.
+    s32 Tex(const char *name) {
+        const FlashClip *c = Part(kSimDayClipBoard, name);
+        return c && (c->prop.flags & kFlashPropTex) ? c->prop.uv.tex : 0;
+    }
+    s32 Digit(const char *name) { return static_cast<s32>(Part(kSimDayClipBoard, name)->prop.uv.u0) / 16; }
+    // The last letter of the name a pause-window box holds ("MA" is item 0, "MB" item 1 ...).
+    char16_t Letter(int box) {
+        const u16 *str = Port_Ptr<u16>(screen->box[box].draw.str);
+        char16_t last = 0;
+        for (int i = 0; i < 8 && str[i]; i++) last = str[i];
+        return last;
+    }
+    bool Shown(const char *name) { return Part(kSimDayClipPause, name)->flags & kFlashClipVisible; }
+    SimDayScreen *screen = nullptr;
+};
+
+TEST_F(BoardDayDrawTest, ALossInAttackOrDefenceTakesTheMinusDigitsAndAGainGivesThemBack) {
+    run->stat[kSimStatAttack] = -7;
+    run->stat[kSimStatDefence] = 12;
+    SimDay_SetBoardParts();
+    EXPECT_EQ(Digit("mc_at_num00"), 7);
+    EXPECT_EQ(Tex("mc_at_num00"), 0);
+    EXPECT_EQ(Tex("mc_at_num01"), 1);
+    EXPECT_EQ(Tex("mc_at_num02"), 1);
+    EXPECT_EQ(Digit("mc_df_num00"), 2);
+    EXPECT_EQ(Digit("mc_df_num01"), 1);
+    for (const char *d : {"mc_df_num00", "mc_df_num01", "mc_df_num02"}) EXPECT_EQ(Tex(d), 0) << d;
+    run->stat[kSimStatAttack] = 3;
+    SimDay_SetBoardParts();
+    EXPECT_EQ(Tex("mc_at_num01"), 0);
+    EXPECT_EQ(Tex("mc_at_num02"), 0);
+}
+
+TEST_F(BoardDayDrawTest, ThePauseWindowNamesTheHeldItemsOldestFirstAndDimsTheItemsPlateWithoutThem) {
+    screen->rules.flags |= kSimDayPauseOpen;
+    // The ring's next slot is 2, so its oldest item sits there: 60 ("MI"), then 50 ("MY"), slot 1 empty.
+    run->item[0] = 50;
+    run->item[1] = kSimEmptySlot;
+    run->item[2] = 60;
+    run->itemHead = 2;
+    SimDay_SetBoardParts();
+    EXPECT_TRUE(Shown("mc_item_name_1"));
+    EXPECT_TRUE(Shown("mc_item_name_2"));
+    EXPECT_FALSE(Shown("mc_item_name_3"));
+    EXPECT_EQ(Letter(0), u'I');
+    EXPECT_EQ(Letter(1), u'Y');
+    const FlashClip *items = Part(kSimDayClipPause, "mc_menu_plate_2");
+    EXPECT_EQ(items->prop.color.bits, kOne.bits) << "lit while items are held";
+    for (s32 &i : run->item) i = kSimEmptySlot;
+    SimDay_SetBoardParts();
+    EXPECT_EQ(items->prop.color.bits, F32(0x3ECCCCCD).bits);
+    for (const char *n : {"mc_item_name_1", "mc_item_name_2", "mc_item_name_3"}) EXPECT_FALSE(Shown(n)) << n;
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ namespace {
 
 void Write(const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); }
 
+// The frame of the team road at which its mission result is on the screen.
+constexpr int kTeamResultFrame = 1200;
+
 struct Road {
     std::string dir, card, before;
     TestRunResult r;
@@ -97,6 +100,44 @@ TEST(ChallengeMissionRoadRun, ASingleFighterMissionIsPickedFoughtCountedAndSaved
     EXPECT_EQ(e.find("qor: battle load"), std::string::npos) << e;
     EXPECT_EQ(road.r.status, 0) << e;
     EXPECT_NE(Test_ReadFile(road.card), road.before);
+}
+
+// Mission 2 is fought by a team of two: the team pick takes fighters 4 and 11 (three Crosses each:
+// the fighter, the empty set, the colour), the two-member battle ends on the clock, the result
+// counts (pictured) and is saved, and the select opens again.
+TEST(ChallengeMissionRoadRun, ATeamOfTwoIsPickedForItsMissionFoughtCountedAndSaved) {
+    pid_t display = -1;
+    Test_StartPrivateDisplay(&display);
+    const std::string shots = std::to_string(kTeamResultFrame) + ":@/mission_result.png";
+    const Road road = RunRoad("challenge-mission-pair",
+                              0, 0,
+                              ThenStepAndBackOut({"down", "down", "cross", "wait", "cross", "wait", "wait", "wait", "wait", "cross",
+                                                  "cross", "cross", "cross", "right", "cross", "cross", "cross",
+                                                  "cross", "wait", "cross"}),
+                              shots, 2);
+    const std::string &e = road.r.err, &o = road.r.out;
+    EXPECT_EQ(road.r.signal, 0) << e;
+    const size_t opened = e.find("krv: challenge team pick opened\n");
+    ASSERT_NE(opened, std::string::npos) << e;
+    size_t at = opened;
+    for (const char *member : {"krv: challenge team pick member 0 is fighter 4 ", "krv: challenge team pick member 1 is fighter 11 ",
+                               "krv: challenge team pick confirmed 2 members\n"}) {
+        at = e.find(member, at);
+        ASSERT_NE(at, std::string::npos) << member << e;
+    }
+    const size_t scored = e.find("krv: mission result mission 2 outcome ", at);
+    ASSERT_NE(scored, std::string::npos) << e << o;
+    const size_t left = e.find("krv: mission result left in state 6 with money ", scored);
+    ASSERT_NE(left, std::string::npos) << e << o;
+    EXPECT_NE(e.find("krv: challenge autosave written\n", left), std::string::npos) << e;
+    EXPECT_NE(e.find("krv: challenge menu visit 2 ends the run\n", left), std::string::npos) << e;
+    EXPECT_EQ(e.find("qor: the mission"), std::string::npos) << e;
+    EXPECT_EQ(e.find("qor: battle load"), std::string::npos) << e;
+    EXPECT_EQ(road.r.status, 0) << e;
+    EXPECT_NE(Test_ReadFile(road.card), road.before);
+    int w = 0, h = 0;
+    EXPECT_GT(Test_DrawnShare(road.dir + "/mission_result.png", &w, &h), 0.1) << e;
+    EXPECT_GT(w, 400);
 }
 
 // Mission 1 is scripted (no pick); its script wins the battle.

@@ -8,6 +8,7 @@
 #pragma once
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "menu/challenge/sim_screens.h"
@@ -147,10 +148,26 @@ inline Bytes ResultClip() {
         n.push_back({Num("mc_pt_convert_plate%d", p), 100, 200 + 40 * p, {}, PlateStops(), 0});
         n.push_back({Num("mc_blue_yajirusi%02d", p), 60, 200 + 40 * p, {}, Stops({"fl_on_loop", "fl_stop"}), 2});
     }
-    for (int d = 0; d < 9; d++) n.push_back({Num("mc_score_num%02d", d), 460 - 14 * d, 120, {}, {}, 2});
-    for (int d = 0; d < 9; d++) n.push_back({Num("mc_money_num%02d", d), 460 - 14 * d, 160, {}, {}, 2});
-    n.push_back({"mc_rank", 400, 60, {}, {}, 1});
-    n.push_back({"mc_item_name", 200, 380, {}, {}, 0});
+    // The parts every challenge result draws its score into.
+    n.push_back({"mc_window_plate01", 40, 20, {"mc_window_text1_0"}, {}, 0});
+    for (int k = 1; k <= 4; k++) {
+        std::vector<std::string> kids = {"mc_pt_percent", "mc_bonus_text"};
+        for (int d = 0; d < 5; d++) kids.push_back(Num("mc_percent_suji%02d", d));
+        for (int d = 0; d < 6; d++) kids.push_back(Num("mc_pt_suji%02d", d));
+        n.push_back({Num("mc_point_plate%02d", k), 60, 60 + 36 * k, kids, {}, 0});
+    }
+    for (int b = 1; b <= 3; b++) {
+        std::vector<std::string> kids = {"mc_bonus_text"};
+        for (int d = 0; d < 5; d++) kids.push_back(Num("mc_point_suji%02d", d));
+        n.push_back({Num("mc_bonus_plate%02d", b), 320, 60 + 36 * b, kids, {}, 0});
+    }
+    for (const auto &[format, count, y] : std::vector<std::tuple<const char *, int, int>>{
+             {"mc_time_suji%02d", 6, 250}, {"mc_henkan_suji%02d", 6, 280}, {"mc_zpoint_suji%02d", 9, 310},
+             {"mc_score_suji%02d", 9, 340}})
+        for (int d = 0; d < count; d++) n.push_back({Num(format, d), 600 - 14 * d, y, {}, {}, 2});
+    for (const char *leaf : {"mc_rankmoji_anime", "mc_yajirusi_icon_up", "mc_yajirusi_icon_down"})
+        n.push_back({leaf, 420, 200, {}, {}, 1});
+    n.push_back({"mc_item_plate00", 200, 390, {"mc_item_text_kari"}, {}, 0});
     std::vector<Label> labels = {{"fl_hyouka_menu_in", {2}}};
     for (const char *l :
          {"fl_battlebonus_in",     "fl_battlebonus_out_in", "fl_hyouka_rank_in", "fl_rank_in",
@@ -164,7 +181,8 @@ inline Bytes ResultClip() {
 }
 
 // Section 3, laid out as every challenge result reads it: 1 clip, 4 and 7 textures, 5 background,
-// 8 icon window, 9 its textures, 11 subtitles, 12 texts, 13 the price table (every row 100 a line,
+// 8 icon window, 9 its textures, 11 subtitles, 12 texts (bonus names from 32, day captions from
+// 330), 13 the price table (every row 100 a line,
 // 50 a bonus), 14 item names.
 inline Bytes ResultSection() {
     std::vector<Bytes> e(15, Bytes(4, 0));
@@ -174,7 +192,7 @@ inline Bytes ResultSection() {
     e[7] = Grey(25);
     e[8] = menupack::IconWindowPack();
     e[9] = menupack::WordImages(16);
-    e[12] = menufile::MenuMessages(20);
+    e[12] = menufile::MenuMessages(340);  // the day captions from 330
     e[14] = menufile::MenuMessages(350);
     Bytes prices;
     for (int r = 0; r < kUbPriceRows; r++)

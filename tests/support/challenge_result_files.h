@@ -14,6 +14,8 @@
 
 namespace ubfile {
 
+constexpr int32_t kMisKindPair = 1;  // the kind whose team is two
+
 inline void PutWords(Bytes &b, std::initializer_list<int32_t> words) {
     for (int32_t v : words)
         for (int k = 0; k < 4; k++) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k)));
@@ -141,13 +143,13 @@ inline Bytes ModeSelectClip() {
 }
 
 // Mission 0: a single fighter (kind 0) against fighter 9 on stage 12 in battle mode 2 (no result
-// menu in the battle) under time limit 1; mission 1: scripted (kind 9, script 0) the same; then
-// `count` - 2 missions like mission 0. Opponent row 0 ends a list, row 1
+// menu in the battle) under time limit 1; mission 1: scripted (kind 9, script 0) the same; mission
+// 2: a team of two (kind 1) the same; then `count` - 3 missions like mission 0. Opponent row 0 ends a list, row 1
 // is fighter 9. Survival: three courses of fifty fighter-9 opponents, 102 random fighters.
 inline void ModeTables(int count, std::vector<Bytes> &e) {
     Bytes defs, opps, courses, charas, sopps;
     for (int m = 0; m < count; m++)
-        PutWords(defs, {2, 0, 1, 12, 8, 1, m == 1 ? kMisKindScripted : 0, 0, 1, 0, 0, 0, 0});
+        PutWords(defs, {2, 0, 1, 12, 8, 1, m == 1 ? kMisKindScripted : m == 2 ? kMisKindPair : 0, 0, 1, 0, 0, 0, 0});
     for (int r = 0; r < 2; r++) PutWords(opps, {r == 0 ? 999 : 9, 0, 3, 999, 999, 999, 999, 999, 999, 999, 999});
     for (int c = 0; c < kSurvCourses; c++) {
         PutWords(courses, {c, 0, 3, 12, 8, 1});

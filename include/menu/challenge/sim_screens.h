@@ -5,7 +5,9 @@
 #include "gfx/flash.h"
 #include "menu/challenge/sim_rules.h"
 #include "menu/challenge/ub_result_flow.h"
+#include "menu/challenge/ub_score_screen.h"
 #include "menu/challenge/ub_screen.h"
+#include "menu/font/text_box.h"
 #include "port/core/types.h"
 
 // ---- top screen ----
@@ -103,6 +105,7 @@ struct SimDayScreen {
     GAddr pack, res;
     GAddr faceFile[2], faceRes[2];
     GAddr msgText, text;
+    TextBox box[kSimHeld];  // the pause window's item names
     Flash flash[kSimDayClips];
     GAddr bg;
     GAddr tex0[63], tex5[6], tex1[11], tex2[16], tex3[15], tex4[18], tex6[16];
@@ -134,6 +137,10 @@ void SimDay_React(u32 board, u32 change, u32 pause, bool pauseEnded);
 void SimDay_UpdateTalk(u32 pressed);
 void SimDay_UpdateFaceLoad();
 void SimDay_Draw();
+// What the drawing sets on the clips before drawing them: day, health, attack and defence (a loss
+// in the minus digits), points, the change display's number, the pause window's plates and item
+// names, the week number of the intro.
+void SimDay_SetBoardParts();
 void SimDay_RefreshBoard();
 // The rules' pictures while the screen runs (nothing without it).
 void SimDay_ShowClip(const char *name, const char *label);
@@ -175,12 +182,15 @@ enum : s32 {
     kSimResNoContest = 9,
     kSimResTalkFadeOut = 14,  // the "go on" line plays, then the screen fades out
     kSimResTexSlots = 49,
+    kSimResDayCaption = 330,  // the window line of week w's battle is text line 330 + w
 };
 struct SimResult {
     GAddr pack, res, text, subtitles, itemText, bonusTbl;
     Flash flash[1];
     GAddr bg;
     GAddr tex[kSimResTexSlots];
+    TextBox box[kUbScoreScreenBoxes];  // 0 the day caption, 1..3 the page's bonus names
+    TextBox itemBox;
     s32 flags;
     s32 pick[20];  // pick[4]: 0 yes, 1 no
     s32 timer;

@@ -725,25 +725,62 @@ void SimDay_UpdateFaceLoad() {
 }
 
 namespace {
+constexpr int kDigitCell = 16, kDigitHeight = 32;
+constexpr int kStripWidth = 512, kStripHeight = 32;
+constexpr s32 kMinusTex = 1;  // the minus digits: the texture entry after the digits'
+constexpr f32 kPlateDark = F32(0x3ECCCCCD);  // 0.4
+
 void Digits(const char *parent, const char *fmt, int count, s32 value) {
     for (int i = 0; i < count; i++) {
         char name[40];
         std::snprintf(name, sizeof name, fmt, i);
         const s32 digit = value % 10;
         value /= 10;
-        Clip_Uv(Clip_Ref(parent, name), digit * 16, 0, digit * 16 + 16, 32);
+        Clip_Uv(Clip_Ref(parent, name), digit * kDigitCell, 0, digit * kDigitCell + kDigitCell, kDigitHeight);
+    }
+}
+
+// Attack or defence on its plate: the size in three digits; for a loss the second and third digits
+// take the minus texture.
+void SignedDigits(const char *fmt, s32 value) {
+    Digits(nullptr, fmt, 3, std::abs(value) % 1000);
+    for (int i = 1; i < 3; i++) {
+        char name[40];
+        std::snprintf(name, sizeof name, fmt, i);
+        const FlashRef ref = Clip_Ref(nullptr, name);
+        Flash_ClipSetTex(Clip_Flash(), &ref, value < 0 ? kMinusTex : 0);
+    }
+}
+
+// The pause window: its three plates as text strips (the items plate dark while none is held) and
+// the held items' names, oldest first.
+void DrawPause(SimDayScreen *s, const SimState *run) {
+    Flash *f = Clip(kSimDayClipPause);
+    Clip_Use(f);
+    const bool held = run && SimDay_CountItems() > 0;
+    for (int p = 0; p < kPauseEntries; p++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "mc_menu_plate_%d", p + 1);
+        Clip_Uv(Clip_Ref(name, "mc_menu_text"), 0, p * kStripHeight, kStripWidth, p * kStripHeight + kStripHeight);
+        if (p == kPauseItems) Clip_Color(name, held ? kOne : kPlateDark);
+    }
+    for (int k = 0; k < kSimHeld; k++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "mc_item_name_%d", k + 1);
+        const s32 item = run ? run->item[(run->itemHead + k) % kSimHeld] : kSimEmptySlot;
+        const bool shown = item != kSimEmptySlot && UbText_HasLine(s->text, item);
+        Clip_Show(name, shown);
+        if (!shown) continue;
+        const FlashRef ref = Clip_Ref(nullptr, name);
+        TextBox_AttachLine(f, &ref, 0, 0, item, &s->box[k]);
     }
 }
 }  // namespace
 
-void SimDay_Draw() {
+void SimDay_SetBoardParts() {
     SimDayScreen *s = S();
     const SimDay &d = R();
     const SimState *run = Sim_State();
-    Port_MenuPage(kMenuPage);
-    Port_MenuFill(1);
-    if (s->bg) Sprite_DrawPicture(Port_Ptr<TexFile>(s->bg), 0, 0, 128);
-    Port_MenuFill(0);
     Clip_Use(Clip(kSimDayClipBoard));
     if (run) {
         Digits("mc_icon_timer", "mc_sim_time_num%02d", 3, std::clamp<s32>(run->turn + 1, 0, 999));
@@ -752,25 +789,36 @@ void SimDay_Draw() {
         const FlashRef red = Clip_Ref(nullptr, "mc_gauge_red");
         Flash_ClipSetOffset(Clip(kSimDayClipBoard), &red, (health - kSimHealthMax) * 17 / 10, 0);
         Digits(nullptr, "mc_status_num%02d", 3, health);
-        Digits(nullptr, "mc_at_num%02d", 3, std::abs(run->stat[kSimStatAttack]) % 1000);
-        Digits(nullptr, "mc_df_num%02d", 3, std::abs(run->stat[kSimStatDefence]) % 1000);
+        SignedDigits("mc_at_num%02d", run->stat[kSimStatAttack]);
+        SignedDigits("mc_df_num%02d", run->stat[kSimStatDefence]);
         Digits("mc_point_plate", "mc_score_num%02d", 7,
                static_cast<s32>(static_cast<u32>(std::clamp<s32>(run->stat[kSimStatPoints], 0, kSimPointsMax)) * 100u %
                                 10000000u));
     }
-    Flash_Draw(Clip(kSimDayClipBoard));
     Clip_Use(Clip(kSimDayClipChange));
     if (d.state == kSimStateChange && d.chg.stat >= kSimStatHealth)
         Digits(nullptr, "mc_pt_num%02d", 5, std::abs(d.chg.shown) % 100000);
+    if (d.flags & kSimDayPauseOpen) DrawPause(s, run);
+    if (d.state >= kSimStateIntro && d.state <= kSimStateIntroRun && run) {
+        Clip_Use(Clip(kSimDayClipIntro));
+        Digits(nullptr, "mc_round_num%02d", 2, run->turn / kSimWeekDays + 1);
+    }
+}
+
+void SimDay_Draw() {
+    SimDayScreen *s = S();
+    const SimDay &d = R();
+    Port_MenuPage(kMenuPage);
+    Port_MenuFill(1);
+    if (s->bg) Sprite_DrawPicture(Port_Ptr<TexFile>(s->bg), 0, 0, 128);
+    Port_MenuFill(0);
+    SimDay_SetBoardParts();
+    Flash_Draw(Clip(kSimDayClipBoard));
     for (int k : {kSimDayClipChange, kSimDayClipCard, kSimDayClipSwap, kSimDayClipRock})
         if (s->flash[k].root) Flash_Draw(&s->flash[k]);
     MsgWin_Draw(0, 0, d.msgLine);
     if (d.flags & kSimDayPauseOpen) Flash_Draw(Clip(kSimDayClipPause));
-    if (d.state >= kSimStateIntro && d.state <= kSimStateIntroRun && run) {
-        Clip_Use(Clip(kSimDayClipIntro));
-        Digits(nullptr, "mc_round_num%02d", 2, run->turn / kSimWeekDays + 1);
-        Flash_Draw(Clip(kSimDayClipIntro));
-    }
+    if (d.state >= kSimStateIntro && d.state <= kSimStateIntroRun && Sim_State()) Flash_Draw(Clip(kSimDayClipIntro));
     if (d.state == kSimStateQuitAsk || d.state == kSimStateQuitClosing) Dialog_Draw(1);
     Port_MenuPage(0);
 }
@@ -822,6 +870,7 @@ int SimDay_Init() {
     s->faceDefault = MenuPack_TexEntry(MenuPack_TexFile(s->res, kResDefault), 0);
     s->msgText = MenuPack_Entry(s->res, kResMessages);
     s->text = MenuPack_Entry(s->res, kResItemNames);
+    for (TextBox &b : s->box) TextBox_Init(&b, s->text, 1);
 
     const s32 cards = gSimTrain0[std::clamp<s32>(s->rules.rank[0], 0, kSimTrainRows - 1)].param;
     static constexpr int kClipEntry[kSimDayClips] = {kResBoard, kResChange, 0,        kResSwap,

@@ -28,20 +28,6 @@
 
 namespace {
 
-// Resource entries of the section (this port's layout).
-enum : int {
-    kResClip = 1,
-    kResTexA = 4,
-    kResBg = 5,
-    kResTexB = 7,
-    kResIconWin = 8,
-    kResIconTex = 9,
-    kResSubtitles = 11,
-    kResText = 12,
-    kResPrices = 13,
-    kResItemNames = 14,
-};
-constexpr int kTexASlots = 24;
 constexpr int kMenuPage = 33;
 constexpr int kGuide = 1;
 constexpr s32 kTalkLineBase = 30;
@@ -150,17 +136,6 @@ void HDraw(void *) { SimResult_Draw(); }
 void HInput(void *) { SimResult_Input(Rs()->flash->trig, gPad[0].gamePressed, gPad[0].gameRepeat); }
 bool HPending(void *) { return Rs()->talk != 0; }
 
-void Digits(const char *fmt, int count, s32 value) {
-    u32 v = static_cast<u32>(std::max<s32>(value, 0));
-    for (int d = 0; d < count; d++) {
-        char name[32];
-        std::snprintf(name, sizeof name, fmt, d);
-        const s32 digit = static_cast<s32>(v % 10);
-        v /= 10;
-        Clip_Uv(name, digit * 16, 0, digit * 16 + 16, 32);
-    }
-}
-
 }  // namespace
 
 SimResult *SimResult_Get() { return sRes; }
@@ -259,7 +234,6 @@ void SimResult_UpdateTalk(u32 pressed) {
 
 void SimResult_Draw() {
     SimResult *r = Rs();
-    const UbScore &s = r->flow.score;
     Clip_Use(r->flash);
     Port_MenuPage(kMenuPage);
     Port_MenuFill(1);
@@ -267,21 +241,18 @@ void SimResult_Draw() {
     Port_MenuFill(0);
     UbGuides_Draw(r->flash, &r->guides, 0, kGuide, r->voiceLine >= 0 && Ub_Sn().voiceStat() != kUbVoiceEnded);
     Clip_Use(r->flash);
-    for (int l = 0; l < kUbScoreLines; l++) {
-        char fmt[32];
-        std::snprintf(fmt, sizeof fmt, "mc_line%d_num%%02d", l);
-        Digits(fmt, 6,
-               static_cast<s32>(static_cast<u32>(std::max<s32>(s.line[l].points - s.line[l].remain, 0)) * 100u %
-                                1000000u));
+    // The day caption: the week whose battle this was.
+    const SimState *run = Sim_State();
+    const s32 week = std::clamp<s32>(run ? run->turn : 0, 0, kSimLastTurn) / kSimWeekDays;
+    const FlashRef window = Clip_Ref("mc_window_plate01", "mc_window_text1_0");
+    if (UbText_HasLine(r->text, kSimResDayCaption + week))
+        TextBox_AttachLine(r->flash, &window, 0, 0, kSimResDayCaption + week, &r->box[0]);
+    UbResult_DrawScore(r->flash, r->flow, r->text, &r->box[1]);
+    Clip_Show("mc_item_plate00", r->gotItem != 0);
+    if (r->gotItem && r->itemText) {
+        const FlashRef item = Clip_Ref("mc_item_plate00", "mc_item_text_kari");
+        TextBox_AttachLine(r->flash, &item, 0, 0, UbScore_GetRewardItem(kSimRewardItemSlot), &r->itemBox);
     }
-    Digits("mc_time_h%02d", 2, s.clock.hours % 100);
-    Digits("mc_time_m%02d", 2, s.clock.minutes % 100);
-    Digits("mc_time_s%02d", 2, s.clock.seconds % 100);
-    Digits("mc_zpoint_num%02d", 6, s.convert % 1000000);
-    Digits("mc_money_num%02d", 9, gSaveData ? gSaveData->money : 0);
-    Digits("mc_score_num%02d", 9, static_cast<s32>(static_cast<u32>(std::max<s32>(s.total, 0)) * 100u % 1000000000u));
-    Clip_Uv("mc_rank", s.rank * 64, 0, s.rank * 64 + 64, 64);
-    Clip_Show("mc_item_name", r->gotItem != 0);
     Flash_Draw(r->flash);
     IconWin_Draw();
     Port_MenuPage(0);
@@ -294,16 +265,16 @@ int SimResult_Init(int section) {
     sRes = Port_Ptr<SimResult>(a);
     SimResult *r = Rs();
     r->res = UbSection_Unpack(section, &r->pack);
-    UbSection_Textures(r->res, kResTexA, kResTexB, kTexASlots, r->tex, kSimResTexSlots);
-    r->bg = MenuPack_TexFile(r->res, kResBg);
-    r->text = MenuPack_Entry(r->res, kResText);
-    r->subtitles = MenuPack_Entry(r->res, kResSubtitles);
-    r->itemText = MenuPack_Entry(r->res, kResItemNames);
-    r->bonusTbl = MenuPack_Entry(r->res, kResPrices);
+    UbSection_Textures(r->res, kUbResultTexA, kUbResultTexB, kUbResultTexASlots, r->tex, kSimResTexSlots);
+    r->bg = MenuPack_TexFile(r->res, kUbResultBg);
+    r->text = MenuPack_Entry(r->res, kUbResultText);
+    r->subtitles = MenuPack_Entry(r->res, kUbResultSubtitles);
+    r->itemText = MenuPack_Entry(r->res, kUbResultItems);
+    r->bonusTbl = MenuPack_Entry(r->res, kUbResultPrices);
     UbPrices prices{};
     const bool priced = r->bonusTbl && UbPrices_Read(Port_Ptr<u8>(r->bonusTbl), MenuPack_BytesFrom(r->bonusTbl),
                                                      "board game's result", &prices);
-    const GAddr clip = MenuPack_Entry(r->res, kResClip);
+    const GAddr clip = MenuPack_Entry(r->res, kUbResultClip);
     if (clip && priced) Flash_Create(r->flash, clip, Port_Addr(r->tex));
     if (!clip || !priced || !r->flash->root) {
         if (!r->bonusTbl || priced) Ub_DataFault("board game's result", section);
@@ -312,8 +283,11 @@ int SimResult_Init(int section) {
         return 0;
     }
     Flash_Play(r->flash, 1);
+    for (TextBox &b : r->box) TextBox_Init(&b, r->text, 1);
+    TextBox_Init(&r->itemBox, r->itemText ? r->itemText : r->text, 1);
+    TextBox_SetLineOffsets(&r->itemBox, 12, 0, 0, 0, 0);
     UbGuides_Init(&r->guides);
-    IconWin_Init(MenuPack_Entry(r->res, kResIconWin), MenuPack_TexFile(r->res, kResIconTex));
+    IconWin_Init(MenuPack_Entry(r->res, kUbResultIconWin), MenuPack_TexFile(r->res, kUbResultIconTex));
     IconWin_SetIcon(0);
     IconWin_Open();
     SimResult_Start(BattleResult_GetPtr(), &prices);

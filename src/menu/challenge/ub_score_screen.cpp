@@ -17,28 +17,23 @@
 
 namespace {
 
-// Resource entries of the results' section.
-enum : int {
-    kResClip = 1,
-    kResTexA = 4,
-    kResBg = 5,
-    kResTexB = 7,
-    kResIconWin = 8,
-    kResIconTex = 9,
-    kResSubtitles = 11,
-    kResText = 12,
-    kResPrices = 13,
-    kResItems = 14,
-};
-constexpr int kTexASlots = 24;
-constexpr int kDigitCell = 16, kDigitHeight = 32, kRankCell = 64;
+constexpr int kDigitCell = 16, kDigitHeight = 32, kRankCell = 64, kPlateCaption = 32;
 constexpr int kBonusLine = 32;  // a bonus's name is text line id + 32
 constexpr int kItemBoxOffset = 12;
 constexpr s64 kNineDigits = 1000000000;
 
 FlashRef Ref(const char *parent, const char *name) { return Clip_Ref(parent, name); }
 
-void DigitsUnder(const char *parent, const char *fmt, int first, int count, s64 value) {
+// A caption cut from the texture's rectangle u 0..`u1`, v `v0`..`v1`.
+void Caption(const char *name, s32 u1, s32 v0, s32 v1) { Clip_Uv(name, 0, v0, u1, v1); }
+
+}  // namespace
+
+bool UbText_HasLine(GAddr text, s32 line) {
+    return text && line >= 0 && static_cast<u32>(line) < *Port_Ptr<u32>(text);
+}
+
+void UbResult_Digits(const char *parent, const char *fmt, int first, int count, s64 value) {
     if (value < 0) value = 0;
     for (int d = 0; d < count; d++) {
         char name[40];
@@ -49,10 +44,52 @@ void DigitsUnder(const char *parent, const char *fmt, int first, int count, s64 
     }
 }
 
-}  // namespace
-
 void UbScoreScreen_Digits(const char *fmt, int first, int count, s32 value) {
-    DigitsUnder(nullptr, fmt, first, count, value);
+    UbResult_Digits(nullptr, fmt, first, count, value);
+}
+
+void UbResult_DrawScore(Flash *fl, const UbResultFlow &f, GAddr text, TextBox *bonusBoxes) {
+    const UbScore &sc = f.score;
+    Caption("mc_win_text02", 512, 64, 128);
+    Caption("mc_win_text03", 512, 64, 128);
+    Caption("mc_bonus_title", 256, 128, 160);
+    Caption("mc_win_text04", 512, 128, 192);
+    Caption("mc_time_text03", 256, 64, 96);
+    Caption("mc_time_text02", 256, 32, 64);
+    for (int k = 0; k < kUbScoreLines; k++) {
+        char plate[32];
+        std::snprintf(plate, sizeof plate, "mc_point_plate%02d", k + 1);
+        const bool shown = k < sc.lineCount;
+        Clip_Show(plate, shown);
+        if (!shown) continue;
+        UbResult_Digits(plate, "mc_percent_suji%02d", 0, 5, sc.line[k].value);
+        UbResult_Digits(plate, "mc_pt_suji%02d", 0, 6, static_cast<s64>(sc.line[k].points) * 100);
+        // Only the health line keeps its percent sign; the others show their caption.
+        Clip_Show(Ref(plate, "mc_pt_percent"), k == 0);
+        if (k > 0)
+            Clip_Uv(Ref(plate, "mc_bonus_text"), 0, kPlateCaption * k, 256, kPlateCaption * k + kPlateCaption);
+    }
+    for (int b = 0; b < kUbBonusPerPage; b++) {
+        char plate[32];
+        std::snprintf(plate, sizeof plate, "mc_bonus_plate%02d", b + 1);
+        const s32 index = kUbBonusPerPage * (f.page - 1) + b;
+        const bool shown = f.page > 0 && index >= 0 && index < sc.bonusCount && index < kUbScoreBonusMax;
+        Clip_Show(plate, shown);
+        if (!shown) continue;
+        const FlashRef name = Ref(plate, "mc_bonus_text");
+        if (text) TextBox_AttachLine(fl, &name, 0, 0, sc.bonus[index].value + kBonusLine, &bonusBoxes[b]);
+        UbResult_Digits(plate, "mc_point_suji%02d", 0, 5, static_cast<s64>(sc.bonus[index].points) * 100);
+    }
+    UbResult_Digits(nullptr, "mc_time_suji%02d", 4, 2, sc.clock.hours);
+    UbResult_Digits(nullptr, "mc_time_suji%02d", 2, 2, sc.clock.minutes);
+    UbResult_Digits(nullptr, "mc_time_suji%02d", 0, 2, sc.clock.seconds);
+    UbResult_Digits(nullptr, "mc_henkan_suji%02d", 0, 6, sc.convert);
+    UbResult_Digits(nullptr, "mc_zpoint_suji%02d", 0, 9, gSaveData ? gSaveData->money : 0);
+    UbResult_Digits(nullptr, "mc_score_suji%02d", 0, 9, static_cast<s64>(sc.total) * 100 % kNineDigits);
+    const s32 rank = sc.rank < 0 || sc.rank > 4 ? 0 : sc.rank;
+    Clip_Uv("mc_rankmoji_anime", rank * kRankCell, 0, rank * kRankCell + kRankCell, kRankCell);
+    Clip_Show("mc_yajirusi_icon_up", f.page > 0);
+    Clip_Show("mc_yajirusi_icon_down", sc.bonusCount > 0 && f.page < f.pages);
 }
 
 int UbScoreScreen_Open(UbScoreScreen *s, int section, int slots, int icon, const char *name) {
@@ -60,14 +97,14 @@ int UbScoreScreen_Open(UbScoreScreen *s, int section, int slots, int icon, const
     s->voice.line = -1;
     if (slots > kUbScoreScreenSlots) slots = kUbScoreScreenSlots;
     s->res = UbSection_Unpack(section, &s->pack);
-    UbSection_Textures(s->res, kResTexA, kResTexB, kTexASlots, s->tex, slots);
-    s->bg = MenuPack_TexFile(s->res, kResBg);
-    s->text = MenuPack_Entry(s->res, kResText);
-    s->subtitles = MenuPack_Entry(s->res, kResSubtitles);
-    s->itemText = MenuPack_Entry(s->res, kResItems);
-    const GAddr prices = MenuPack_Entry(s->res, kResPrices);
+    UbSection_Textures(s->res, kUbResultTexA, kUbResultTexB, kUbResultTexASlots, s->tex, slots);
+    s->bg = MenuPack_TexFile(s->res, kUbResultBg);
+    s->text = MenuPack_Entry(s->res, kUbResultText);
+    s->subtitles = MenuPack_Entry(s->res, kUbResultSubtitles);
+    s->itemText = MenuPack_Entry(s->res, kUbResultItems);
+    const GAddr prices = MenuPack_Entry(s->res, kUbResultPrices);
     const int priced = prices && UbPrices_Read(Port_Ptr<u8>(prices), MenuPack_BytesFrom(prices), name, &s->prices);
-    const GAddr clip = MenuPack_Entry(s->res, kResClip);
+    const GAddr clip = MenuPack_Entry(s->res, kUbResultClip);
     if (clip && priced) Flash_Create(s->flash, clip, Port_Addr(s->tex));
     if (!clip || !priced || !s->flash->root || !s->text) {
         Ub_DataFault(name, section);
@@ -78,7 +115,7 @@ int UbScoreScreen_Open(UbScoreScreen *s, int section, int slots, int icon, const
     }
     Flash_Play(s->flash, 1);
     UbGuides_Init(&s->guides);
-    IconWin_Init(MenuPack_Entry(s->res, kResIconWin), MenuPack_TexFile(s->res, kResIconTex));
+    IconWin_Init(MenuPack_Entry(s->res, kUbResultIconWin), MenuPack_TexFile(s->res, kUbResultIconTex));
     IconWin_SetIcon(icon);
     IconWin_Open();
     for (TextBox &b : s->box) TextBox_Init(&b, s->text, 1);
@@ -107,41 +144,10 @@ u32 UbScoreScreen_TakeTrig(UbScoreScreen *s) {
 
 void UbScoreScreen_DrawScore(UbScoreScreen *s, const UbResultFlow &f, s32 windowLine) {
     Flash *fl = s->flash;
-    const UbScore &sc = f.score;
     Clip_Use(fl);
     const FlashRef window = Ref("mc_window_plate01", "mc_window_text1_0");
     TextBox_AttachLine(fl, &window, 0, 0, windowLine, &s->box[0]);
-    for (int k = 0; k < kUbScoreLines; k++) {
-        char plate[32];
-        std::snprintf(plate, sizeof plate, "mc_point_plate%02d", k + 1);
-        const bool shown = k < sc.lineCount;
-        Clip_Show(plate, shown);
-        if (!shown) continue;
-        DigitsUnder(plate, "mc_percent_suji%02d", 0, 5, sc.line[k].value);
-        DigitsUnder(plate, "mc_pt_suji%02d", 0, 6, static_cast<s64>(sc.line[k].points) * 100);
-    }
-    for (int b = 0; b < kUbBonusPerPage; b++) {
-        char plate[32];
-        std::snprintf(plate, sizeof plate, "mc_bonus_plate%02d", b + 1);
-        const s32 index = sc.shown[b];
-        const bool shown = f.page > 0 && kUbBonusPerPage * (f.page - 1) + b < sc.bonusCount && index >= 0 &&
-                           index < kUbScoreBonusMax;
-        Clip_Show(plate, shown);
-        if (!shown) continue;
-        const FlashRef name = Ref(plate, "mc_bonus_text");
-        TextBox_AttachLine(fl, &name, 0, 0, sc.bonus[index].value + kBonusLine, &s->box[1 + b]);
-        DigitsUnder(plate, "mc_point_suji%02d", 0, 5, static_cast<s64>(sc.bonus[index].points) * 100);
-    }
-    DigitsUnder(nullptr, "mc_time_suji%02d", 4, 2, sc.clock.hours);
-    DigitsUnder(nullptr, "mc_time_suji%02d", 2, 2, sc.clock.minutes);
-    DigitsUnder(nullptr, "mc_time_suji%02d", 0, 2, sc.clock.seconds);
-    DigitsUnder(nullptr, "mc_henkan_suji%02d", 0, 6, sc.convert);
-    DigitsUnder(nullptr, "mc_zpoint_suji%02d", 0, 9, gSaveData ? gSaveData->money : 0);
-    DigitsUnder(nullptr, "mc_score_suji%02d", 0, 9, static_cast<s64>(sc.total) * 100 % kNineDigits);
-    const s32 rank = sc.rank < 0 || sc.rank > 4 ? 0 : sc.rank;
-    Clip_Uv("mc_rankmoji_anime", rank * kRankCell, 0, rank * kRankCell + kRankCell, kRankCell);
-    Clip_Show("mc_yajirusi_icon_up", f.page > 0);
-    Clip_Show("mc_yajirusi_icon_down", sc.bonusCount > 0 && f.page < f.pages);
+    UbResult_DrawScore(fl, f, s->text, &s->box[1]);
 }
 
 void UbScoreScreen_DrawItem(UbScoreScreen *s, s32 item) {
