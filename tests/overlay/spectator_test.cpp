@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/flow/battle_work.h"
 #include "port/core/env.h"
 #include "port/core/settings.h"
 #include "port/netplay/net_session.h"

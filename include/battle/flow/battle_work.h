@@ -5,7 +5,6 @@
 #pragma once
 #include "port/core/types.h"
 #include "port/fpu/f32.h"
-#include "port/overlay/spectator.h"  // KrvQuelmHud
 
 // ---- setup ----
 
@@ -351,6 +350,12 @@ u32 *BattleReplay_QuelmRandom();
 int BattleReplay_QuelmRestorePending();
 void BattleReplay_QuelmRandomAtLoad();
 
+struct KrvQuelmHud {
+    char names[2][97];
+    u8 pad[2];
+    s32 ping[2];
+};
+static_assert(sizeof(KrvQuelmHud) == 204);
 
 struct KrvQuelmReplay {
     s32 stage;

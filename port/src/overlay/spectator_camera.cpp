@@ -52,7 +52,7 @@ int sQuelmViewer;
 int sQuelmFreeCamera;
 int sQuelmZoom = kZoomMin;
 int sQuelmExportVideo;
-KrvQuelmHud sQuelmHud;
+unsigned char sQuelmHud[kQuelmHudBytes];  // a KrvQuelmHud
 std::atomic_flag sQuelmHudLock = ATOMIC_FLAG_INIT;
 const PortSpectatorHooks *sHooks;
 
@@ -307,8 +307,8 @@ void Port_QuelmViewerBegin(const KrvQuelmHud *hud, int exportVideo) {
     {
         HudLock lock;
         sQuelmViewer = 1;
-        if (hud) sQuelmHud = *hud;
-        else sQuelmHud = KrvQuelmHud{};
+        if (hud) memcpy(sQuelmHud, hud, sizeof sQuelmHud);
+        else memset(sQuelmHud, 0, sizeof sQuelmHud);
     }
     sQuelmExportVideo = exportVideo != 0;
     sQuelmFreeCamera = 0;
@@ -323,7 +323,7 @@ int Port_QuelmViewerStartVideo() {
 
 int Port_QuelmViewerReadHud(KrvQuelmHud *hud) {
     HudLock lock;
-    if (sQuelmViewer && hud) *hud = sQuelmHud;
+    if (sQuelmViewer && hud) memcpy(hud, sQuelmHud, sizeof sQuelmHud);
     return sQuelmViewer;
 }
 
@@ -357,5 +357,5 @@ void PortSpectator_ResetForTest() {
     sLastTick = 0;
     sQuelmViewer = sQuelmFreeCamera = sQuelmExportVideo = 0;
     sQuelmZoom = kZoomMin;
-    sQuelmHud = KrvQuelmHud{};
+    memset(sQuelmHud, 0, sizeof sQuelmHud);
 }

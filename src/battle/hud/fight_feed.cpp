@@ -12,6 +12,10 @@
 #include "battle/tag/tag_battle.h"
 #include "port/core/memory.h"
 #include "port/overlay/fight_panels.h"
+#include "port/overlay/spectator.h"
+
+// The replay viewer keeps the replay record's HUD part as bytes.
+static_assert(sizeof(KrvQuelmHud) == kQuelmHudBytes);
 
 namespace {
 

@@ -7,13 +7,10 @@
 #include "port/core/types.h"
 #include "port/fpu/f32.h"
 
-// The shared-replay viewer's HUD record: the two players' names and pings.
-struct KrvQuelmHud {
-    char names[2][97];
-    u8 pad[2];
-    s32 ping[2];
-};
-static_assert(sizeof(KrvQuelmHud) == 204);
+// The shared-replay viewer's HUD record (the two players' names and pings), a part of the replay
+// record (battle/flow/battle_work.h); the viewer keeps its bytes.
+struct KrvQuelmHud;
+constexpr int kQuelmHudBytes = 204;
 
 // Settings ("spectator_mode" 0..3, "spectator_target" 0..9, "spectator_speed" 25..400 percent,
 // "spectator_zoom" 100..300 percent), clamped on every read; setters save and write the file.
