@@ -4,7 +4,9 @@
 #include <cstring>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "port/core/env.h"
 #include "port/core/log.h"
@@ -77,7 +79,7 @@ struct ClipRule {
     signed char screens[5];
     unsigned flags;
     Name name;
-    const char *text;
+    std::string_view text;
     int part;
 };
 
@@ -98,8 +100,8 @@ constexpr int L = PORT_MENU_LEFT_ALL, R = PORT_MENU_RIGHT_ALL, C = PORT_MENU_CEN
 const ClipRule kRules[] = {
     {"2", ANY, 0, Name::Prefix, "mc_bg_", F},
     {"2", ANY, 0, Name::Prefix, "mc_kumo_", F},
-    {"3", S1(3), kNotSingleOrMask, Name::EndsL, nullptr, L},
-    {"3", S1(3), kNotSingleOrMask, Name::EndsR, nullptr, R},
+    {"3", S1(3), kNotSingleOrMask, Name::EndsL, {}, L},
+    {"3", S1(3), kNotSingleOrMask, Name::EndsR, {}, R},
     {"4", S1(2), 0, Name::Prefix, "mc_menu_plate_", L},
     {"4", S1(2), 0, Name::Prefix, "mc_icon", L},
     {"4", S1(2), 0, Name::Prefix, "mc_title", L},
@@ -128,7 +130,7 @@ const ClipRule kRules[] = {
     {"8", S1(38), kTop, Name::Prefix, "mc_item_num_", R},
     {"9", S1(20), 0, Name::Exact, "mc_yajirusi_l", C},
     {"9", S1(20), 0, Name::Exact, "mc_yajirusi_r", C},
-    {"9", S1(20), kChild, Name::Any, nullptr, K},
+    {"9", S1(20), kChild, Name::Any, {}, K},
     {"9", S1(20), 0, Name::Prefix, "mc_menu_text_", C},
     {"9", S1(20), 0, Name::Exact, "mc_suji_01", C},
     {"9", S1(20), 0, Name::Prefix, "mc_zorvane_off_", C},
@@ -154,7 +156,7 @@ const ClipRule kRules[] = {
     {"G5", S2(17, 53), kTop, Name::Exact, "mc_icon_voice_play", R},
     {"G5", S2(17, 53), kTop, Name::Exact, "mc_single_chara_l", L},
     {"G6", S1(52), kTop, Name::Exact, "mc_message_text", L},
-    {"G6", S1(52), 0, Name::Any, nullptr, K},
+    {"G6", S1(52), 0, Name::Any, {}, K},
     {"G7", FROM10, kTop | kXBelow65, Name::Exact, "mc_message_text", L},
     {"G7", FROM10, kTop | kXFrom65, Name::Exact, "mc_message_text", K},
     {"G8", S1(16), kTop, Name::Exact, "mc_kumo", F},
@@ -183,7 +185,7 @@ const ClipRule kRules[] = {
     {"G12", S1(13), kTop, Name::Prefix, "mc_menu_plate_", C},
     {"G12", S1(13), kTop, Name::Prefix, "mc_level_plate_", C},
     {"G12", S1(13), kTop, Name::Prefix, "mc_scenario", C},
-    {"G13", S5(15, 19, 23, 24, 25), kTop | kNotSingle, Name::EndsL, nullptr, L},
+    {"G13", S5(15, 19, 23, 24, 25), kTop | kNotSingle, Name::EndsL, {}, L},
     {"G13", S5(15, 19, 23, 24, 25), kTop, Name::Prefix, "mc_color_", CA},
     {"G13", S5(15, 19, 23, 24, 25), kTop, Name::Prefix, "mc_custom_", CA},
     {"G13", S5(15, 19, 23, 24, 25), kTop, Name::Exact, "mc_yajirusi_left", CA},
@@ -246,25 +248,40 @@ bool OnScreen(const ClipRule &r, int s) {
     return false;
 }
 
-bool EndsWith(const char *name, size_t len, char side) {
-    return len >= 3 && name[len - 2] == '_' && name[len - 1] == side;
+bool EndsWith(std::string_view name, char side) {
+    return name.size() >= 3 && name[name.size() - 2] == '_' && name.back() == side;
 }
 
-bool Matches(const ClipRule &r, const char *name, size_t len, int x, int top) {
+// Per screen, the rows that can apply there, in table order (built once; screens outside the
+// index scan the whole table).
+constexpr int kIndexedScreens = 64;
+const std::vector<unsigned char> &RowsOf(int screen) {
+    static const std::vector<std::vector<unsigned char>> rows = [] {
+        std::vector<std::vector<unsigned char>> r(kIndexedScreens);
+        for (int s = 0; s < kIndexedScreens; s++)
+            for (size_t i = 0; i < sizeof kRules / sizeof kRules[0]; i++)
+                if (OnScreen(kRules[i], s)) r[s].push_back(static_cast<unsigned char>(i));
+        return r;
+    }();
+    return rows[screen];
+}
+static_assert(sizeof kRules / sizeof kRules[0] < 256);
+
+bool Matches(const ClipRule &r, std::string_view name, int x, int top) {
     if ((r.flags & kTop) && !top) return false;
     if ((r.flags & kChild) && top) return false;
     if ((r.flags & kPanelOpen) && !sDuelSettings) return false;
     if ((r.flags & kPanelShut) && sDuelSettings) return false;
     if ((r.flags & kXBelow65) && x >= 65) return false;
     if ((r.flags & kXFrom65) && x < 65) return false;
-    if ((r.flags & (kNotSingle | kNotSingleOrMask)) && Begins(name, "mc_single_chara_")) return false;
-    if ((r.flags & kNotSingleOrMask) && Begins(name, "mc_face_mask_")) return false;
+    if ((r.flags & (kNotSingle | kNotSingleOrMask)) && name.starts_with("mc_single_chara_")) return false;
+    if ((r.flags & kNotSingleOrMask) && name.starts_with("mc_face_mask_")) return false;
     switch (r.name) {
     case Name::Any: return true;
-    case Name::Prefix: return Begins(name, r.text);
-    case Name::Exact: return strcmp(name, r.text) == 0;
-    case Name::EndsL: return EndsWith(name, len, 'l');
-    case Name::EndsR: return EndsWith(name, len, 'r');
+    case Name::Prefix: return name.starts_with(r.text);
+    case Name::Exact: return name == r.text;
+    case Name::EndsL: return EndsWith(name, 'l');
+    case Name::EndsR: return EndsWith(name, 'r');
     }
     return false;
 }
@@ -396,12 +413,20 @@ int Port_MenuClipPart(const char *name, int x, int top) {
         return kMenuClipKeep;
     LogClip(name, x, top);
     const int s = sMenuScreen;
-    const size_t len = strlen(name);
+    const std::string_view n(name);
     int part = kMenuClipKeep;
-    for (const ClipRule &r : kRules) {
-        if (!OnScreen(r, s) || !Matches(r, name, len, x, top)) continue;
-        part = r.part;
-        break;
+    if (s >= 0 && s < kIndexedScreens) {
+        for (unsigned char i : RowsOf(s))
+            if (Matches(kRules[i], n, x, top)) {
+                part = kRules[i].part;
+                break;
+            }
+    } else {
+        for (const ClipRule &r : kRules)
+            if (OnScreen(r, s) && Matches(r, n, x, top)) {
+                part = r.part;
+                break;
+            }
     }
     if (s >= 2 && part == PORT_MENU_LEFT) part = PORT_MENU_LEFT_ALL;
     if (s >= 2 && part == PORT_MENU_RIGHT) part = PORT_MENU_RIGHT_ALL;
