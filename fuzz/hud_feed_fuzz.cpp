@@ -1,8 +1,9 @@
 // The fight-panel feed and the menu clip rules over game data: byte 0 splits the input into a
 // fighter's skill text (16-bit units, no terminator promised) and a list of 9-byte calls (HUD
 // values, ally markers, clip names, snapshots). Every published move name is whole UTF-8 of at most
-// 62 bytes, an empty name costs nothing, hit and message counters never fall, panes keep at most
-// four markers inside their range, and clip answers are parts or the two special values.
+// 62 bytes, an empty name costs nothing, hit and message counters never fall while a battle shows,
+// panes keep at most four markers inside their range, and clip answers are parts or the two
+// special values.
 #include <cstring>
 #include <vector>
 
@@ -54,8 +55,11 @@ void CheckSnapshot(u32 *hitSeq, u32 *msgSeq) {
     FpState s;
     if (!PortPanels_Read(&s)) return;
     for (int side = 0; side < 2; side++) {
-        FUZZ_CHECK(s.side[side].hitSeq >= hitSeq[side] && s.side[side].msgSeq >= msgSeq[side], "a counter fell");
-        hitSeq[side] = s.side[side].hitSeq, msgSeq[side] = s.side[side].msgSeq;
+        // Outside a battle the snapshot carries no feed values; the counters go on underneath.
+        if (s.battle) {
+            FUZZ_CHECK(s.side[side].hitSeq >= hitSeq[side] && s.side[side].msgSeq >= msgSeq[side], "a counter fell");
+            hitSeq[side] = s.side[side].hitSeq, msgSeq[side] = s.side[side].msgSeq;
+        }
         for (const FpMove &m : s.side[side].moves) {
             const size_t n = strnlen(m.name, sizeof m.name);
             FUZZ_CHECK(n <= 62, "a move name of %zu bytes", n);
