@@ -223,6 +223,45 @@ void PhraseTables() {
     Seed("a11y_table", "utf16-text", Lit("\x05\0 \0 \0S\0t\0.\0\n\0R\0d\0\x3D\xD8\x00\xDE\x00\xD8x\0\xFF\xFE"));
 }
 
+// The fight-panel feed: byte 0 splits a skill text (UTF-16 units) from 9-byte calls (op, two words).
+void HudFeedSeeds() {
+    auto text = [](const std::u16string &t) {
+        Bytes b;
+        for (char16_t c : t) Put(b, c, 2);
+        return b;
+    };
+    auto call = [](u8 op, u32 p, u32 q) {
+        Bytes b(1, static_cast<char>(op));
+        Put(b, p, 4);
+        Put(b, q, 4);
+        return b;
+    };
+    auto input = [&](const Bytes &skill, const std::vector<Bytes> &calls) {
+        Bytes b(1, 0);
+        b += skill;
+        // The split byte puts the skill text's end at the first call.
+        const size_t total = 1 + skill.size();
+        Bytes rest;
+        for (const Bytes &c : calls) rest += c;
+        b += rest;
+        b[0] = static_cast<char>(rest.empty() ? 255 : (total - 1) * 255 / (b.size() - 1));
+        return b;
+    };
+    const Bytes skill = text(u"\xFEFF\x01\x01title\n\x01\x01*123Final Beam  \n\x01\x01&abc*123\u3042\u3042\n"
+                             u"\x01\x01@end");
+    Seed("hud_feed", "skill-and-hits",
+         input(skill, {call(0, 3 | 4 << 3, 0), call(0, 3 | 4 << 3, 0), call(0, 5 | 7 << 3, 1), call(6, 0, 0),
+                       call(0, 1 | 99 << 3, 1 << 8), call(6, 0, 0)}));
+    Seed("hud_feed", "no-terminator", input(text(u"\xFEFF\x01\x01*123" + std::u16string(80, u'x')), {call(6, 0, 0)}));
+    Seed("hud_feed", "markers",
+         input(Bytes(), {call(2, 0, 0), call(1, 1 | 2 << 2 | 500 << 6, 7), call(1, 1 | 3 << 2 | 500 << 6, 7),
+                         call(1, 1 | 4 << 2 | 500 << 6, 7), call(1, 1 | 5 << 2 | 500 << 6, 7),
+                         call(1, 1 | 6 << 2 | 500 << 6, 7), call(1, 2 | 2 << 2, 100001), call(6, 0, 0)}));
+    Seed("hud_feed", "clip-names", input(Bytes("mc_pay_num_1mc_bg_x"), {call(3, 12, 38 | 1 << 8), call(3, 5, 16),
+                                                                       call(4, 0, 0), call(3, 19, 3 | 1 << 8)}));
+    Seed("hud_feed", "battle-ends", input(skill, {call(6, 0, 0), call(5, 0, 0), call(6, 0, 0), call(5, 1, 0)}));
+}
+
 // Game text tables: u32 words (word 1 the first string's offset), UTF-16 strings with a mark.
 void GameTexts() {
     auto table = [](const std::vector<std::u16string> &entries, u32 countWord) {
@@ -4272,6 +4311,7 @@ int main(int argc, char **argv) {
     TagConfigRooms();
     PhraseTables();
     GameTexts();
+    HudFeedSeeds();
     Pipelines();
     InputText();
     ProgramElf();

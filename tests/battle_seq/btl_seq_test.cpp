@@ -21,6 +21,9 @@
 #include "port/core/pending.h"
 #include "port/core/platform_random.h"
 #include "port/menutext/menu_translation.h"
+#include "port/overlay/overlay_hud.h"
+#include "port/overlay/replay_video.h"
+#include "port/overlay/spectator.h"
 #include "support/test_support.h"
 #include "sys/pad.h"
 #include "sys/snd.h"
@@ -72,22 +75,36 @@ const TagBattleTestHooks kTagHooks = [] {
 }();
 [[maybe_unused]] const int sTagHooksInstalled = (TagBattle_SetHooksForTest(&kTagHooks), 0);
 }  // namespace
-int Port_QuelmViewerActive() { return gF.viewer; }
-void Port_QuelmViewerToggleCamera() { gF.camera++; }
-int Port_ReplayVideoAvailable() { return gF.videoAvailable; }
-int Port_ReplayVideoActive() { return gF.videoOn; }
-int Port_ReplayVideoStart() {
+namespace {
+// The viewer, the replay video and the HUD switch answer through their test seams.
+int FakeViewerActive() { return gF.viewer; }
+void FakeViewerToggle() { gF.camera++; }
+int FakeVideoAvailable() { return gF.videoAvailable; }
+int FakeVideoActive() { return gF.videoOn; }
+int FakeVideoStart() {
     gF.videoStarts++;
     return gF.videoOn = 1;
 }
-void Port_ReplayVideoStop() {
+void FakeVideoStop() {
     gF.videoStops++;
     gF.videoOn = 0;
 }
+int FakeHudHidden() { return gF.hudHiddenCalls && ++gF.hudHiddenCalls == 2 ? 1 : 0; }
+const PortSpectatorHooks kViewerHooks = [] {
+    PortSpectatorHooks h{};
+    h.viewerActive = FakeViewerActive;
+    h.viewerToggleCamera = FakeViewerToggle;
+    return h;
+}();
+const PortReplayVideoHooks kVideoHooks = {FakeVideoAvailable, FakeVideoActive, FakeVideoStart, FakeVideoStop,
+                                          nullptr, nullptr};
+[[maybe_unused]] const int sSeamsInstalled = (PortSpectator_SetHooksForTest(&kViewerHooks),
+                                              PortReplayVideo_SetHooksForTest(&kVideoHooks),
+                                              PortHud_SetSourceForTest(FakeHudHidden), 0);
+}  // namespace
 // The catalogue's online-menu lines, as the translation layer's seam asks them.
 const char *FakeLine(const char *) { return gF.translation; }
 void Port_UiNotice(const char *text) { gNotes.emplace_back(std::string("notice ") + text); }
-int PortHud_Hidden() { return gF.hudHiddenCalls && ++gF.hudHiddenCalls == 2 ? 1 : 0; }
 int Port_NetActive() { return gF.net; }
 int Port_NetMe() { return gF.me; }
 

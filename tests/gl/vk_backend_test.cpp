@@ -99,9 +99,10 @@ int Port_TagUiCaptureTake() {
     return 201;
 }
 
-int Port_ReplayVideoDue() { return getenv("ZARNOTH_TEST_VIDEO") ? 1 : 0; }
+namespace {
+int FakeVideoDue() { return getenv("ZARNOTH_TEST_VIDEO") ? 1 : 0; }
 
-void Port_ReplayVideoFrame(const unsigned char *px, int w, int h, int pitch, int bgra, int bottomUp) {
+void FakeVideoFrame(const unsigned char *px, int w, int h, int pitch, int bgra, int bottomUp) {
     const char *path = getenv("ZARNOTH_TEST_VIDEO");
     FILE *f = path ? fopen(path, "wb") : nullptr;
     if (!f) return;
@@ -109,6 +110,10 @@ void Port_ReplayVideoFrame(const unsigned char *px, int w, int h, int pitch, int
     for (int y = 0; y < h; y++) fwrite(px + static_cast<size_t>(y) * pitch, 4, static_cast<size_t>(w), f);
     fclose(f);
 }
+// The replay video entry points answer through their test seam.
+const PortReplayVideoHooks kVideoHooks = {nullptr, nullptr, nullptr, nullptr, FakeVideoDue, FakeVideoFrame};
+[[maybe_unused]] const int sVideoHooked = (PortReplayVideo_SetHooksForTest(&kVideoHooks), 0);
+}  // namespace
 
 namespace {
 // Set by the comparing tests for their children: where to write the picture or the choice.

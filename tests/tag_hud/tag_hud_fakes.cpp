@@ -57,19 +57,22 @@ void Port_TagClose() { sRoom.closes++; }
 void Port_TagYield() { sRoom.yields++; }
 const char *Port_TagPlayerName(int seat) { return Actor(seat) ? sRoom.names[seat].c_str() : ""; }
 s32 PortTag_DedicatedMenu() { return sRoom.dedicated; }
-void Port_TagAllyHudReset() {
+namespace {
+// The roster's ally markers and actor names go through the feed's test seam.
+void FakeAllyReset() {
     sRoom.allyResets++;
     sRoom.allyFeeds.clear();
 }
-void Port_TagAllyHudFeed(int pane, int viewer, int ally, int x, int y) {
-    sRoom.allyFeeds.push_back({pane, viewer, ally, x, y});
-}
-int Port_TagActorName(int actor, char *out, int cap) {
+void FakeAllyFeed(int pane, int viewer, int ally, int x, int y) { sRoom.allyFeeds.push_back({pane, viewer, ally, x, y}); }
+int FakeActorName(int actor, char *out, int cap) {
     if (!Actor(actor) || sRoom.names[actor].empty() || cap <= 0) return 0;
     std::strncpy(out, sRoom.names[actor].c_str(), static_cast<size_t>(cap) - 1);
     out[cap - 1] = 0;
     return 1;
 }
+const PortTagAllyHooks kAllyHooks = {FakeAllyReset, FakeAllyFeed, FakeActorName};
+[[maybe_unused]] const int sAllyHooked = (PortPanels_SetTagAllyHooksForTest(&kAllyHooks), 0);
+}  // namespace
 
 // ---- the fighters and the tag layer's answers ----
 namespace {

@@ -12,6 +12,7 @@
 #include "port/core/env.h"
 #include "port/core/settings.h"
 #include "port/netplay/net_session.h"
+#include "port/overlay/spectator.h"
 #include "port/pacing/vblank.h"
 
 namespace {
@@ -274,12 +275,21 @@ TEST_F(CamModes, TheFreeCameraAuditPassesAfter30FramesAndFailsOnAMovedNativePose
 }
 }  // namespace
 
-int PortSpectator_Mode() { return sFree.mode; }
-int PortSpectator_Camera(const f32 *pos, const f32 *rot, const f32 *, int, f32, f32, f32 *eye, f32 *rotation,
-                         f32 *zoom) {
+namespace {
+// The spectator camera answers through its test seam.
+int FakeMode() { return sFree.mode; }
+int FakeCamera(const f32 *pos, const f32 *rot, const f32 *, int, f32, f32, f32 *eye, f32 *rotation, f32 *zoom) {
     sFree.calls++;
     for (int i = 0; i < 4; i++) eye[i] = F(sFree.eye[i]), rotation[i] = rot[i];
     if (sFree.touchNative) const_cast<f32 *>(pos)[0] = F(99.0f);
     *zoom = kOne;
     return 1;
 }
+const PortSpectatorHooks kSpectatorHooks = [] {
+    PortSpectatorHooks h{};
+    h.mode = FakeMode;
+    h.camera = FakeCamera;
+    return h;
+}();
+[[maybe_unused]] const int sSpectatorHooked = (PortSpectator_SetHooksForTest(&kSpectatorHooks), 0);
+}  // namespace

@@ -11,12 +11,9 @@
 PENDING void PortQuit_Draw(s32) {}
 PENDING u32 Port_QuelmCaptureEpoch() { return 0; }
 PENDING void Port_QuelmCaptureFrame(u32, const u8 *) {}
-PENDING int Port_QuelmViewerActive() { return 0; }
 PENDING int Port_RankedActive() { return 0; }
 PENDING int Port_RankedRockSeed() { return 0; }
 PENDING int Port_QuelmPreviewPixels(int, u32 *, u32 *, u32 *) { return 0; }
-PENDING void Port_QuelmViewerToggleCamera() {}
-PENDING void Port_QuelmViewerStartVideo() {}
 PENDING void Port_QuelmCaptureTestBegin() {}
 
 // No drawing kit yet: nothing is drawn; the page keeps the 4:3 fit of the display aspect, so the

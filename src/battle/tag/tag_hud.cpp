@@ -43,7 +43,6 @@ enum : int {
     kMarkRevival = 407,
     kMarkSpectator = 410,
 };
-constexpr u32 kPlateMarker = 0x50000000;
 
 f32 I(int v) { return f32::fromInt(v); }
 
@@ -425,8 +424,7 @@ u32 TagHud_PlateMarker(int actor, int pane, f32 x, f32 y, f32 left) {
     int y11 = Floor(y * I(2047) / I(448));
     x12 = x12 < 0 ? 0 : x12 > 4095 ? 4095 : x12;
     y11 = y11 < 0 ? 0 : y11 > 2047 ? 2047 : y11;
-    return kPlateMarker | static_cast<u32>(actor & 15) << 24 | static_cast<u32>(pane & 1) << 23 |
-           static_cast<u32>(x12) << 11 | static_cast<u32>(y11);
+    return GsMarker_RosterPack({actor, pane, x12, y11});
 }
 
 int TagHud_ReviveSeconds(s32 progress, s32 total, s32 helpers) {

@@ -2,17 +2,13 @@
 // taken while a clip is being recorded.
 #pragma once
 #include "port/core/types.h"
+#include "port/overlay/spectator.h"  // the shared-clip viewer
 
 // The current capture epoch; 0 when no clip is being captured.
 u32 Port_QuelmCaptureEpoch();
 // One 160 x 90 RGBA8 picture for the clip of `epoch` (dropped when that epoch is over); the
 // pixels are read, not kept.
 void Port_QuelmCaptureFrame(u32 epoch, const u8 *rgba);
-// Non-zero while the shared-clip viewer plays a clip.
-int Port_QuelmViewerActive();
-// The viewer's commands: game camera / free camera, and the video export it was asked for.
-void Port_QuelmViewerToggleCamera();
-void Port_QuelmViewerStartVideo();
 // Starts a new capture epoch for the clip capture test.
 void Port_QuelmCaptureTestBegin();
 // Non-zero while a ranked match is being played.

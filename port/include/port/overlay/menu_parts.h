@@ -1,12 +1,14 @@
-// The overlay's menu-part layout hooks that clip drawing reports every nested clip to, and the
-// menu-page marker the dialog pushes around its drawing.
+// Menu layout: every menu draw function brackets its drawing with Port_MenuPage(screen) and
+// Port_MenuPage(0); the 2D clip player asks the part of every clip it draws. Each change of part
+// puts a marker into the frame's packets (port/overlay/gs_marker.h has the parts and their codes),
+// so the renderer knows which part of the menu each draw belongs to. Game thread only.
 #pragma once
 #include "port/fpu/f32.h"
 
 // The menu part a clip of this name at screen x belongs to: >= 0 a part, -1 none, -2 measure
 // the clip's extent and place it with Port_MenuClipPlace.
 int Port_MenuClipPart(const char *name, int x, int root);
-// Non-zero when the clip is being moved by the layout editor (its drawing is freed).
+// 1 while the top-level clip's x changed in this draw pass or the one before (its drawing is freed).
 int Port_MenuClipMoving(const char *name, int x, int root);
 // Sets the free-placement state; returns the previous one.
 int Port_MenuFree(int on);
@@ -16,7 +18,7 @@ f32 Port_MenuLabelScale(const char *name);
 int Port_MenuClipPlace(int x0, int x1);
 // Makes `part` the current menu part; returns the previous one.
 int Port_MenuPart(int part);
-// Pushes (non-zero) or pops (0) the current menu-page marker.
+// Enters a menu screen (non-zero; nested up to 8 deep) or returns to the one before (0).
 void Port_MenuPage(int screen);
 // While a menu screen is being marked: makes the footer part (12 right, 11 left) current and
 // returns the previous part; otherwise -1.
@@ -32,8 +34,14 @@ f32 Port_MenuReadableScale();
 void Port_MenuFill(int on);
 // Records whether the duel settings page is shown (1) or not (0).
 void Port_MenuDuelSettings(int on);
-// Records which clip layer is drawn next (0 after the last).
+// Records which movie panel is drawn next (0 after the last); on the select screen it picks the
+// side part (odd left, even right, 0 centre).
 void Port_MenuMovie(int n);
+
+// Tests: menu markers go to `sink` instead of the packet buffer (null: the buffer again); all
+// layout state back to its start.
+void PortMenu_SetMarkerSinkForTest(void (*sink)(int code));
+void PortMenu_ResetForTest();
 
 // The overlay's name strips for added stages and songs: a menu hands over the rectangle and the
 // index (-1: none this frame); the overlay draws the name once its strips are ready.

@@ -1,4 +1,6 @@
-// The overlay's replay video recorder as the audio engine sees it.
+// The replay video entry points through which the battle sequence, the renderer and the audio
+// engine would write a replay as a video file. Video writing is not available in this build: every
+// entry point is inert (nothing is wanted, nothing starts).
 #pragma once
 
 // Receives every mixed buffer of the sound device (32-bit float samples).
@@ -14,3 +16,16 @@ int Port_ReplayVideoAvailable();
 int Port_ReplayVideoActive();
 int Port_ReplayVideoStart();
 void Port_ReplayVideoStop();
+// 0: idle.
+int Port_ReplayVideoStatus();
+
+// Tests: answers the calls above from `hooks` (each null member keeps the inert answer; null: all).
+struct PortReplayVideoHooks {
+    int (*available)();
+    int (*active)();
+    int (*start)();
+    void (*stop)();
+    int (*due)();
+    void (*frame)(const unsigned char *pixels, int width, int height, int pitch, int bgra, int bottomUp);
+};
+void PortReplayVideo_SetHooksForTest(const PortReplayVideoHooks *hooks);

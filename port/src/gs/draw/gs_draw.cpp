@@ -24,6 +24,7 @@
 #include "port/gs/gs_core.h"
 #include "port/gs/gs_entry.h"
 #include "port/mods/mods_game.h"
+#include "port/overlay/gs_marker.h"
 #include "port/overlay/overlay_hud.h"
 #include "port/pacing/vblank.h"
 #include "port/tagnet/tag_team_net.h"
@@ -1005,8 +1006,8 @@ void GsGpu_DrawVu6(int ctx, const float *vertices, int count, const float *const
 }
 
 void GsGpu_Native(u32 code) {
-    if (code >= 384 && code <= 411) {
-        sMk.hudPlacement = static_cast<int>(code - 384);
+    if (code >= kGsMarkerHudPlace && code <= kGsMarkerHudPlaceLast) {
+        sMk.hudPlacement = static_cast<int>(code - kGsMarkerHudPlace);
         return;
     }
     if (code >= 0x40000000u && code < 0x50000000u) {
@@ -1019,16 +1020,16 @@ void GsGpu_Native(u32 code) {
         return;
     }
     if (Skipping()) return;
-    if (code == 0x60000000u) {
+    if (code == kGsMarkerRosterClear) {
         sTha.valid[0] = sTha.valid[1] = 0;
         return;
     }
-    if (code >= 0x50000000u && code < 0x60000000u) {
-        u32 actor = (code >> 24) & 15, pane = (code >> 23) & 1;
-        if (actor > 9) return;
-        sTha.x[pane][actor] = (code >> 11) & 0xFFF;
-        sTha.y[pane][actor] = code & 0x7FF;
-        sTha.valid[pane] |= 1u << actor;
+    if (GsMarker_IsRoster(code)) {
+        const GsRosterAnchor a = GsMarker_RosterUnpack(code);
+        if (a.slot >= kRosterSlots) return;
+        sTha.x[a.side][a.slot] = static_cast<u32>(a.x);
+        sTha.y[a.side][a.slot] = static_cast<u32>(a.y);
+        sTha.valid[a.side] |= 1u << a.slot;
         return;
     }
     if (code >= 114 && code <= 123) {
