@@ -21,6 +21,7 @@
 #include "port/core/pending.h"
 #include "port/core/platform_random.h"
 #include "port/menutext/menu_translation.h"
+#include "port/overlay/overlay_input.h"
 #include "support/test_support.h"
 #include "sys/pad.h"
 #include "sys/snd.h"
@@ -86,7 +87,7 @@ void Port_ReplayVideoStop() {
 }
 // The catalogue's online-menu lines, as the translation layer's seam asks them.
 const char *FakeLine(const char *) { return gF.translation; }
-void Port_UiNotice(const char *text) { gNotes.emplace_back(std::string("notice ") + text); }
+void FakeNotice(const char *text) { gNotes.emplace_back(std::string("notice ") + text); }
 int PortHud_Hidden() { return gF.hudHiddenCalls && ++gF.hudHiddenCalls == 2 ? 1 : 0; }
 int Port_NetActive() { return gF.net; }
 int Port_NetMe() { return gF.me; }
@@ -116,12 +117,14 @@ protected:
         gNotes.clear();
         HudNotice_Term();
         Pending_SetRecorderForTest([](const char *c) { gNotes.emplace_back(c); });
+        Port_UiSetNoticeSinkForTest(FakeNotice);
         PauseMenu_SetHooksForTest(&kPauseHooks);
         MenuTranslation_LineForTest(FakeLine);
         for (int i = 0; i < 8; i++) Battle_TimeLimitTable()[i] = static_cast<s16>(i * 10);
     }
     void TearDown() override {
         Pending_SetRecorderForTest(nullptr);
+        Port_UiSetNoticeSinkForTest(nullptr);
         MenuTranslation_LineForTest(nullptr);
         PauseMenu_SetHooksForTest(nullptr);
         BtlSeq_Term();

@@ -1,9 +1,6 @@
-// Placeholders of the overlay until it is built: no fight-panel snapshot taken, the HUD shown;
-// closed, no capture, no chat, no spectator camera, notices to the log, no picture placed; on the
-// renderer's side no overlay (events pass on, Escape asks the game to quit), no menu screen entered;
-// no replay video recorded; no tag menu movie; no menu parts laid out.
-#include <cstdio>
-
+// Placeholders of the overlay's later parts: no fight-panel snapshot taken, the HUD shown; no
+// spectator camera; no menu screen entered; no replay video recorded; no tag menu movie; no menu
+// parts laid out.
 #include "port/core/pending.h"
 #include "port/overlay/fight_panels.h"
 #include "port/overlay/menu_parts.h"
@@ -21,23 +18,9 @@ PENDING int PortHud_Hidden() { return sHudHidden; }
 PENDING void PortHud_Toggle() { sHudHidden ^= 1; }
 PENDING void Port_HudGetOffset(int, int *x, int *y) { *x = *y = 0; }
 
-PENDING int Port_OverlayOpen() { return 0; }
-PENDING int Port_InputCapture() { return 0; }
-PENDING int Port_ChatTyping() { return 0; }
 PENDING int PortSpectator_ConsumesInput() { return 0; }
 PENDING u32 PortSpectator_FilterButtons(u32 buttons) { return buttons; }
-PENDING void Port_UiSaving(s32) {}
-PENDING void Port_UiNotice(const char *text) { fprintf(stderr, "qor: %s\n", text); }
-PENDING void PortOverlay_PresentRect(float *x, float *y, float *w, float *h) { *x = *y = *w = *h = 0; }
 
-PENDING int Ui_Init(SDL_Window *, SDL_GPUDevice *, SDL_GLContextState *, const char *) { return 0; }
-PENDING int Ui_Event(const SDL_Event *) { return 0; }
-PENDING void Ui_Toggle() {}
-PENDING int Ui_QuitAsk() { return 0; }
-PENDING void Ui_LanguageChosen(const char *) {}
-PENDING void Ui_DrawGL() {}
-PENDING void Ui_Draw(SDL_GPUCommandBuffer *, SDL_GPUTexture *) {}
-PENDING void Ui_DrawAgain(SDL_GPUCommandBuffer *, SDL_GPUTexture *) {}
 PENDING int Port_UpdateMenuScreen() { return 0; }
 
 PENDING void Port_ReplayVideoAudio(const float *, int, int, int) {}
