@@ -59,7 +59,7 @@ int CountNear(const Picture &p, int r, int g, int b, int tol, int y0, int y1) {
 }
 
 // One run to the shot frame; the picture, or an empty one.
-Picture Run(const std::string &dir, const std::string &name, const char *api, std::vector<std::string> extra,
+Picture RunGame(const std::string &dir, const std::string &name, const char *api, std::vector<std::string> extra,
             std::string *log) {
     const std::string png = dir + "/" + name + ".png";
     std::remove(png.c_str());
@@ -92,7 +92,7 @@ TEST_P(OverlayE2e, GameThreadNoticeShowsAndNothingVisibleLeavesThePicture) {
     const char *api = GetParam();
     const std::string dir = Install(std::string("overlay-e2e-") + api);
     std::string log;
-    const Picture notice = Run(dir, "notice", api, {"KRV_UI_NOTICE_TEST=" + std::to_string(kNoticeBlank)}, &log);
+    const Picture notice = RunGame(dir, "notice", api, {"KRV_UI_NOTICE_TEST=" + std::to_string(kNoticeBlank)}, &log);
     if (std::string(api) == "vulkan" && log.find("qor: gpu:") != std::string::npos && notice.w == 0)
         GTEST_SKIP() << "no SDL GPU device here: " << log;
     ASSERT_GT(notice.w, 0) << log;
@@ -103,8 +103,8 @@ TEST_P(OverlayE2e, GameThreadNoticeShowsAndNothingVisibleLeavesThePicture) {
     EXPECT_GT(near, 500) << log;
     EXPECT_LT(CountNear(notice, 19, 52, 65, 3, notice.h / 2, notice.h), 50) << log;
     // Nothing shown: the same frame as a run without the overlay.
-    const Picture plain = Run(dir, "plain", api, {}, &log);
-    const Picture off = Run(dir, "off", api, {"KRV_UI_OFF=1"}, &log);
+    const Picture plain = RunGame(dir, "plain", api, {}, &log);
+    const Picture off = RunGame(dir, "off", api, {"KRV_UI_OFF=1"}, &log);
     EXPECT_NE(log.find("the settings window"), std::string::npos) << log;  // it really did not start
     ASSERT_EQ(plain.w, off.w);
     ASSERT_EQ(plain.h, off.h);

@@ -81,7 +81,9 @@ TEST_F(OverlayElements, RefusedChatLineKeepsItsTextAndShowsTheHint) {
     Send(Key(SDL_SCANCODE_T));
     Send(Key(SDL_SCANCODE_T, false));
     ASSERT_TRUE(Frame(1000));  // the line takes the focus
+    Frame(1008);
     Frame(1016, ImGuiKey_None, "gg");
+    Frame(1024);
     Frame(1032, ImGuiKey_Enter);
     ASSERT_EQ(gW.sent.size(), 1u);
     EXPECT_EQ(gW.sent[0], "gg");
@@ -91,6 +93,7 @@ TEST_F(OverlayElements, RefusedChatLineKeepsItsTextAndShowsTheHint) {
     // Accepted the next time: the buffer clears and the line closes.
     gW.chatAccepts = 1;
     Frame(1048);
+    Frame(1056);
     Frame(2100, ImGuiKey_Enter);
     EXPECT_STREQ(Ui_ChatBuffer(), "");
     EXPECT_FALSE(Ui_S().chat);
@@ -143,11 +146,12 @@ TEST_F(OverlayElements, QuitPopupDefaultsToCancelAndEscapeCancels) {
 TEST_F(OverlayElements, QuitPopupExitAsksTheGameToEnd) {
     Ui_QuitAsk();
     Frame(1000);
-    Frame(1016, ImGuiKey_LeftArrow);  // focus to "Exit"
-    Frame(1032);
+    Frame(1016);
+    Frame(1032, ImGuiKey_LeftArrow);  // focus to "Exit"
+    Frame(1048);
     EXPECT_EQ(gW.said.back(), "!Exit, 1 of 2");
-    Frame(1048, ImGuiKey_Enter);
-    Frame(1064);
+    Frame(1064, ImGuiKey_Enter);
+    Frame(1080);
     EXPECT_EQ(gW.processQuits, 1);  // ended by the game thread, not here
 }
 

@@ -434,6 +434,18 @@ void Ui_StopHeadlessForTest() {
     Ui_ResetForTest();
 }
 
+void Ui_ShutdownForTest() {
+    if (sUi.ready && !sUi.headless && ImGui::GetCurrentContext()) {
+        if (sUi.gl) ImGui_ImplOpenGL3_Shutdown();
+        else ImGui_ImplSDLGPU3_Shutdown();
+        ImGui_ImplSDL3_Shutdown();
+        ImGui::DestroyContext();
+    }
+    sDevice = nullptr;
+    sWindow = nullptr;
+    Ui_ResetForTest();
+}
+
 void Ui_SetBackEndForTest(const UiTestBackEnd *backEnd) { sTestBackEnd = backEnd; }
 void Port_UiSetNoticeSinkForTest(void (*sink)(const char *text)) { sNoticeSink = sink; }
 void (*Ui_NoticeSink())(const char *) { return sNoticeSink; }

@@ -93,6 +93,8 @@ void Ui_ResetForTest();
 // A headless ImGui context of this display size (no back ends, no window), ready as after Ui_Init.
 void Ui_StartHeadlessForTest(float w, float h);
 void Ui_StopHeadlessForTest();
+// After a real Ui_Init: shuts the back ends down and forgets everything (the process goes on).
+void Ui_ShutdownForTest();
 
 // ---- lifecycle and ownership (ui_core.cpp) ----
 void Ui_SetOpen(bool on);

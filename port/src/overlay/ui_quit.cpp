@@ -96,8 +96,12 @@ void Ui_BuildQuit() {
     }
     const bool exitFocused = ImGui::IsItemFocused();
     ImGui::SameLine();
-    if (first) ImGui::SetKeyboardFocusHere();  // "Cancel" is the default: Enter at once goes back
     if (ImGui::Button(Tr("Cancel", b4, sizeof b4), ImVec2(bw, 0))) cancel = true;
+    if (first) {
+        // "Cancel" is the default, with the cursor shown, so Enter at once goes back.
+        ImGui::SetKeyboardFocusHere(-1);
+        ImGui::SetNavCursorVisible(true);
+    }
     const bool cancelFocused = ImGui::IsItemFocused();
     if (ImGui::IsKeyPressed(ImGuiKey_GamepadFaceRight, false)) cancel = true;
     if (first) {
