@@ -22,6 +22,7 @@
 #include "port/core/menu_phase.h"
 #include "port/core/quit.h"
 #include "port/core/test_lines.h"
+#include "port/gs/gs_entry.h"
 #include "port/netplay/net_session.h"
 #include "port/overlay/overlay_input.h"
 #include "sys/heap.h"
@@ -143,13 +144,13 @@ void SelfTests() {
     }
 }
 
-// The overlay's notice handed over from the game thread, once, at the blank KRV_UI_NOTICE_TEST
-// names (whole-program tests picture it).
+// The overlay's notice handed over from the game thread, once, when the renderer has had the
+// frame KRV_UI_NOTICE_TEST names (whole-program tests picture it a few frames later).
 bool sUiNoticeSent;
-void UiNoticeFixture(u32 blanks) {
+void UiNoticeFixture() {
     if (sUiNoticeSent || !Port_EnvOn(Sw::RenderTest)) return;
     const int at = PortTrace_DecimalSwitch(Port_GetEnv(Sw::UiNoticeTest));
-    if (at <= 0 || blanks < static_cast<u32>(at)) return;
+    if (at <= 0 || gGsFrame < static_cast<u32>(at)) return;
     sUiNoticeSent = true;
     Port_UiNotice("Overlay notice from the game");
 }
@@ -168,7 +169,7 @@ int PortTrace_DecimalSwitch(const char *v) {
 void BlankTrace_Blank(u32 blanks) {
     Traces(blanks);
     PortTrace_Fixtures(blanks);
-    UiNoticeFixture(blanks);
+    UiNoticeFixture();
     SelfTests();
 }
 
