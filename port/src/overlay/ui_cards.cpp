@@ -31,7 +31,9 @@ constexpr ImU32 kNamePalette[8] = {
 
 // ---- picture cache (presenting thread, process lifetime) ----
 ProfileTexture sPictures[kPictureSlots];
-char sBad[kRememberedBad][40];  // pictures already reported as bad: one line each
+char sBad[kRememberedBad][40];
+u64 sHeaderAsked;  // when the header last asked for the local player's card
+constexpr u64 kHeaderAskEvery = 10000;  // pictures already reported as bad: one line each
 int sBadNext;
 
 ImU32 Rgba(int r, int g, int b, int a = 255) { return IM_COL32(r, g, b, a); }
@@ -115,6 +117,7 @@ void Ui_PicturesResetForTest() {
     }
     memset(sBad, 0, sizeof sBad);
     sBadNext = 0;
+    sHeaderAsked = 0;
 }
 
 const ProfileTexture *Ui_ProfileTexture(const char *id) {
@@ -463,7 +466,13 @@ void Ui_Encounter(const UiBannerView &e, bool preview, u64 now) {
 void Ui_ProfileHeader(const UiHeaderView &hd, ImVec4 present) {
     if (hd.left >= hd.right || hd.top >= hd.bottom) return;
     KrvProfileCard card{};
-    Ui_N().cardFor(nullptr, &card);
+    if (!Ui_N().cardFor(nullptr, &card) && !Ui_S().profileEditor) {
+        const u64 now = Ui_N().nowMs();
+        if (!sHeaderAsked || now - sHeaderAsked >= kHeaderAskEvery) {
+            sHeaderAsked = now ? now : 1;
+            Port_ProfileCardRequest(nullptr);
+        }
+    }
     const float x = static_cast<float>(hd.left) * present.z / 512 + present.x;
     const float y = static_cast<float>(hd.top) * present.w / 448 + present.y;
     const float w = static_cast<float>(hd.right - hd.left) * present.z / 512;
