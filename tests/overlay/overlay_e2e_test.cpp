@@ -12,7 +12,6 @@
 #include "support/game_run.h"
 #include "support/pad_script.h"
 #include "support/test_display.h"
-#include "support/test_png.h"
 #include "support/test_support.h"
 #include "support/title_menu_files.h"
 #include "support/window_run.h"
@@ -111,7 +110,6 @@ TEST_P(OverlayE2e, GameThreadNoticeShowsAndNothingVisibleLeavesThePicture) {
         GTEST_SKIP() << "no SDL GPU device here: " << log;
     const Picture &notice = on[1];
     ASSERT_GT(notice.w, 0) << log;
-    if (getenv("KEEP_OVERLAY_SHOT")) Test_WritePng(getenv("KEEP_OVERLAY_SHOT"), notice.w, notice.h, notice.rgba.data());
     // The panel's body and inner panel, centred at 0.12 of the height, and nothing of it below.
     const int mid = static_cast<int>(0.12 * notice.h);
     const int near = CountNear(notice, 12, 43, 55, 10, mid - notice.h / 20, mid + notice.h / 20) +
