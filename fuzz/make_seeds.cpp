@@ -3945,6 +3945,7 @@ std::vector<u32> Words(int n, u32 first) {
     for (int i = 0; i < n; i++) w.push_back(first + i);
     return w;
 }
+
 }  // namespace ubmodes
 
 void UbModesSeeds() {
@@ -4297,6 +4298,30 @@ void MenuArchiveSeeds() {
     Seed("stage_art_png", "header-4096", TpPng(8, 4, px).substr(0, 16) + Lit("\0\0\x10\0\0\0\0\x04"));
 }
 
+namespace {
+// Profile card pictures (ui_picture): width, height (16-bit), frame count, columns, one signed
+// frame time per frame (x4 ms), then the atlas's RGBA bytes.
+Bytes Picture(int w, int h, int count, int columns, int delay, size_t pixels) {
+    Bytes s;
+    Put(s, static_cast<u16>(w), 2);
+    Put(s, static_cast<u16>(h), 2);
+    s.push_back(static_cast<char>(count));
+    s.push_back(static_cast<char>(columns));
+    for (int i = 0; i < count; i++) s.push_back(static_cast<char>(delay));
+    s.append(pixels, '\x7f');
+    return s;
+}
+void UiPictureSeeds() {
+    Seed("ui_picture", "still-4x4", Picture(4, 4, 1, 1, 25, 64));
+    Seed("ui_picture", "anim-3-frames-2-columns", Picture(2, 3, 3, 2, 10, 4 * 3 * 2 * 4));
+    Seed("ui_picture", "short-atlas", Picture(8, 8, 4, 2, 10, 100));
+    Seed("ui_picture", "no-frames", Picture(4, 4, 0, 1, 0, 64));
+    Seed("ui_picture", "121-frames", Picture(1, 1, 121, 11, 1, 121 * 4));
+    Seed("ui_picture", "huge-side", Picture(0x7fff, 0x7fff, 1, 1, 1, 16));
+    Seed("ui_picture", "negative-delay", Picture(1, 1, 2, 2, -5, 8));
+}
+}  // namespace
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -4304,6 +4329,7 @@ int main(int argc, char **argv) {
     }
     sOut = argv[1];
     Settings();
+    UiPictureSeeds();
     TourTablesSeeds();
     MainMenuData();
     StageReplacements();

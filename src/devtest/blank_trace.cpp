@@ -22,7 +22,9 @@
 #include "port/core/menu_phase.h"
 #include "port/core/quit.h"
 #include "port/core/test_lines.h"
+#include "port/gs/gs_entry.h"
 #include "port/netplay/net_session.h"
+#include "port/overlay/overlay_input.h"
 #include "sys/heap.h"
 
 namespace {
@@ -141,6 +143,17 @@ void SelfTests() {
         Port_ExitFlushed(ExitStatus::Ok);
     }
 }
+
+// The overlay's notice handed over from the game thread, once, when the renderer has had the
+// frame KRV_UI_NOTICE_TEST names (whole-program tests picture it a few frames later).
+bool sUiNoticeSent;
+void UiNoticeFixture() {
+    if (sUiNoticeSent || !Port_EnvOn(Sw::RenderTest)) return;
+    const int at = PortTrace_DecimalSwitch(Port_GetEnv(Sw::UiNoticeTest));
+    if (at <= 0 || gGsFrame < static_cast<u32>(at)) return;
+    sUiNoticeSent = true;
+    Port_UiNotice("Overlay notice from the game");
+}
 }  // namespace
 
 int PortTrace_DecimalSwitch(const char *v) {
@@ -156,6 +169,7 @@ int PortTrace_DecimalSwitch(const char *v) {
 void BlankTrace_Blank(u32 blanks) {
     Traces(blanks);
     PortTrace_Fixtures(blanks);
+    UiNoticeFixture();
     SelfTests();
 }
 
@@ -164,6 +178,7 @@ void PortTrace_ResetForTest() {
     sLastSeq = -100;
     sEndAt = 0;
     sLastAtTick = ~0u;
+    sUiNoticeSent = false;
     BlankWork_ResetForTest();
     PortTraceFixtures_ResetForTest();
 }

@@ -22,6 +22,7 @@
 #include "port/core/platform_random.h"
 #include "port/menutext/menu_translation.h"
 #include "port/overlay/overlay_hud.h"
+#include "port/overlay/overlay_input.h"
 #include "port/overlay/replay_video.h"
 #include "port/overlay/spectator.h"
 #include "support/test_support.h"
@@ -104,7 +105,7 @@ const PortReplayVideoHooks kVideoHooks = {FakeVideoAvailable, FakeVideoActive, F
 }  // namespace
 // The catalogue's online-menu lines, as the translation layer's seam asks them.
 const char *FakeLine(const char *) { return gF.translation; }
-void Port_UiNotice(const char *text) { gNotes.emplace_back(std::string("notice ") + text); }
+void FakeNotice(const char *text) { gNotes.emplace_back(std::string("notice ") + text); }
 int Port_NetActive() { return gF.net; }
 int Port_NetMe() { return gF.me; }
 
@@ -133,12 +134,14 @@ protected:
         gNotes.clear();
         HudNotice_Term();
         Pending_SetRecorderForTest([](const char *c) { gNotes.emplace_back(c); });
+        Port_UiSetNoticeSinkForTest(FakeNotice);
         PauseMenu_SetHooksForTest(&kPauseHooks);
         MenuTranslation_LineForTest(FakeLine);
         for (int i = 0; i < 8; i++) Battle_TimeLimitTable()[i] = static_cast<s16>(i * 10);
     }
     void TearDown() override {
         Pending_SetRecorderForTest(nullptr);
+        Port_UiSetNoticeSinkForTest(nullptr);
         MenuTranslation_LineForTest(nullptr);
         PauseMenu_SetHooksForTest(nullptr);
         BtlSeq_Term();

@@ -58,9 +58,8 @@ void OverlayInto(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *target) {
         SDL_EndGPURenderPass(p);
     }
 }
-}  // namespace
 
-int Ui_Init(SDL_Window *window, SDL_GPUDevice *device, SDL_GLContextState *, const char *) {
+int FakeInit(SDL_Window *window, SDL_GPUDevice *device, SDL_GLContextState *, const char *) {
     if (!device || !getenv("ZARNOTH_TEST_OVERLAY")) return 0;
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;
@@ -72,7 +71,7 @@ int Ui_Init(SDL_Window *window, SDL_GPUDevice *device, SDL_GLContextState *, con
     return sOverlayOn ? 1 : 0;
 }
 
-void Ui_Draw(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *target) {
+void FakeDraw(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *target) {
     if (!sOverlayOn) return;
     int w = 0, h = 0;
     SDL_GetWindowSizeInPixels(sOverlayWindow, &w, &h);
@@ -87,9 +86,13 @@ void Ui_Draw(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *target) {
     OverlayInto(cmd, target);
 }
 
-void Ui_DrawAgain(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *target) {
+void FakeDrawAgain(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *target) {
     if (sOverlayOn && sOverlayBuilt) OverlayInto(cmd, target);
 }
+
+constexpr UiTestBackEnd kFakeOverlay = {FakeInit, FakeDraw, FakeDrawAgain};
+[[maybe_unused]] const bool kFakeOverlaySet = (Ui_SetBackEndForTest(&kFakeOverlay), true);
+}  // namespace
 
 // A tag-menu capture request (201), once, in children started with ZARNOTH_TEST_REQUEST.
 int Port_TagUiCaptureTake() {

@@ -25,6 +25,7 @@
 #include "support/test_display.h"
 #include "support/test_png.h"
 #include "support/test_support.h"
+#include "support/ui_harness.h"
 #include "synth_disc.h"
 
 namespace {
@@ -43,64 +44,13 @@ void StartDisplay() {
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 }
 
-// --- the harness ---
+// --- the harness (support/ui_harness.h) over the setup window's frames ---
 
-struct Widget {
-    std::string label;  // as given to the UI library ("Install", "spanish", "##iso")
-    float x0, y0, x1, y1;
-    bool disabled;
-};
-std::vector<Widget> sDrawn, sSeen;
-
-void Probe(const char *label, float x0, float y0, float x1, float y1, bool disabled) {
-    sDrawn.push_back({label, x0, y0, x1, y1, disabled});
-}
-
-bool Step(int frames = 1) {
-    bool more = true;
-    for (int i = 0; i < frames && more; i++) {
-        sDrawn.clear();
-        more = SetupWindow_Frame();
-        sSeen = sDrawn;
-    }
-    return more;
-}
-
-const Widget *Find(const std::string &label) {
-    for (const Widget &w : sSeen)
-        if (w.label == label) return &w;
-    return nullptr;
-}
+using uiharness::Click;
+using uiharness::Find;
+using uiharness::Step;
 
 void Push(SDL_Event e) { ASSERT_TRUE(SDL_PushEvent(&e)) << SDL_GetError(); }
-
-// Moves the mouse onto the widget, presses and lets go, a frame apart.
-bool Click(const std::string &label) {
-    const Widget *w = Find(label);
-    if (!w) return false;
-    SDL_WindowID id = SDL_GetWindowID(SetupWindow_Sdl());
-    SDL_Event e = {};
-    e.motion.type = SDL_EVENT_MOUSE_MOTION;
-    e.motion.windowID = id;
-    e.motion.x = (w->x0 + w->x1) / 2;
-    e.motion.y = (w->y0 + w->y1) / 2;
-    float x = e.motion.x, y = e.motion.y;
-    Push(e);
-    Step();
-    for (bool down : {true, false}) {
-        e = {};
-        e.button.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
-        e.button.windowID = id;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.down = down;
-        e.button.clicks = 1;
-        e.button.x = x;
-        e.button.y = y;
-        Push(e);
-        Step();
-    }
-    return true;
-}
 
 // Steps until the page shows, for at most a minute (an install runs a self-test in between).
 bool StepUntil(int page) {
@@ -125,12 +75,12 @@ protected:
         setenv("QOR_SETTINGS", "", 1);
         Port_EnvResetForTest();
         PortA11y_ResetForTest();
-        UiA11y_SetProbe(Probe);
+        uiharness::Attach(SetupWindow_Frame, SetupWindow_Sdl);
         ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
     }
     void TearDown() override {
         SetupWindow_Close();
-        UiA11y_SetProbe(nullptr);
+        uiharness::Detach();
         PortA11y_ResetForTest();
         SDL_Quit();
         for (const char *v : kVars) unsetenv(v);

@@ -5,6 +5,7 @@
 #include "port/core/pending.h"
 #include "port/hub/quit_dialog.h"
 #include "port/hub/screen_kit.h"
+#include "port/online/profile_card.h"
 #include "port/online/replay_clip.h"
 #include "port/pacing/aspect.h"
 
@@ -58,3 +59,20 @@ PENDING void Ps_TextExOuter(f32, f32, const char *, f32, f32, u32, u32, u32, u32
 PENDING void Ps_Button(s32, f32, f32, f32) {}
 PENDING s32 Ps_Move(s32 *, s32) { return 0; }
 PENDING s32 PortTag_DedicatedMenu() { return 0; }
+
+// No in-frame quit dialog yet: it never shows, so the overlay draws its own prompt.
+PENDING void PortQuit_Request() {}
+PENDING void PortQuit_Dismiss() {}
+PENDING int PortQuit_Active() { return 0; }
+PENDING int PortQuit_Failed() { return 1; }
+PENDING int PortQuit_Waiting() { return 0; }
+PENDING int PortQuit_Key(int) { return 1; }
+
+// No profile service yet: no cards, no pictures, no ratings.
+PENDING int Port_ProfileMediaRead(const char *, ProfileMedia *) { return 0; }
+PENDING int Port_ProfileCardForPlayer(const char *, KrvProfileCard *out) {
+    *out = KrvProfileCard{};
+    return 0;
+}
+PENDING int Port_ProfileRankedRating(const char *) { return -1; }
+PENDING void Port_ProfileCardRequest(const char *) {}

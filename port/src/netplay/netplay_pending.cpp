@@ -6,6 +6,7 @@
 #include "common/exit_status.h"
 #include "port/console/console_pad.h"
 #include "port/core/pending.h"
+#include "port/netplay/net_chat.h"
 #include "port/netplay/net_session.h"
 
 namespace {
@@ -52,3 +53,19 @@ PENDING void Port_NetLeave() {}
 PENDING int Port_LobbyWantsScreen() { return 0; }
 PENDING void Port_StateLog(u32, const void *, int) {}
 PENDING int Port_NetLongBeamClash() { return 0; }
+
+// No chat and no session figures yet.
+PENDING int PortChat_Enabled() { return 0; }
+PENDING int PortChat_Count() { return 0; }
+PENDING int PortChat_Line(int, PortChatLine *) { return 0; }
+PENDING int PortChat_Say(const char *) { return 0; }
+PENDING int PortChat_Muted() { return 0; }
+PENDING void PortChat_SetMuted(int) {}
+PENDING int Port_NetName(int, char *out, int cap) {
+    if (cap > 0) out[0] = 0;
+    return 0;
+}
+PENDING int Port_NetStats(int *) { return 0; }
+PENDING int Port_LobbyRelayed() { return 0; }
+PENDING int Port_NetWatchers() { return 0; }
+PENDING int Port_NetWatcher(int, char *out, int cap) { return Port_NetName(0, out, cap); }

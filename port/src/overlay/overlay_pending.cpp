@@ -1,8 +1,4 @@
-// Placeholders of the overlay until it is built: no HUD offsets; closed, no capture, no chat,
-// notices to the log, no picture placed; on the renderer's side no overlay (events pass on, Escape
-// asks the game to quit); no tag menu movie.
-#include <cstdio>
-
+// Placeholders of the overlay's later parts: no HUD offsets; no tag menu movie.
 #include "port/core/pending.h"
 #include "port/overlay/menu_parts.h"
 #include "port/overlay/overlay.h"
@@ -11,22 +7,6 @@
 #include "port/overlay/tag_menu_movie.h"
 
 PENDING void Port_HudGetOffset(int, int *x, int *y) { *x = *y = 0; }
-
-PENDING int Port_OverlayOpen() { return 0; }
-PENDING int Port_InputCapture() { return 0; }
-PENDING int Port_ChatTyping() { return 0; }
-PENDING void Port_UiSaving(s32) {}
-PENDING void Port_UiNotice(const char *text) { fprintf(stderr, "qor: %s\n", text); }
-PENDING void PortOverlay_PresentRect(float *x, float *y, float *w, float *h) { *x = *y = *w = *h = 0; }
-
-PENDING int Ui_Init(SDL_Window *, SDL_GPUDevice *, SDL_GLContextState *, const char *) { return 0; }
-PENDING int Ui_Event(const SDL_Event *) { return 0; }
-PENDING void Ui_Toggle() {}
-PENDING int Ui_QuitAsk() { return 0; }
-PENDING void Ui_LanguageChosen(const char *) {}
-PENDING void Ui_DrawGL() {}
-PENDING void Ui_Draw(SDL_GPUCommandBuffer *, SDL_GPUTexture *) {}
-PENDING void Ui_DrawAgain(SDL_GPUCommandBuffer *, SDL_GPUTexture *) {}
 
 PENDING u8 *TagMenuMovie_Pixels(u32 *, u32 *, u32 *) { return nullptr; }
 

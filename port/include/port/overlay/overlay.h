@@ -32,3 +32,12 @@ void Ui_DrawAgain(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *target);
 int Port_OverlayOpen();
 // The menu screen last entered through the menu page markers (52: the online menu screen).
 int Port_UpdateMenuScreen();
+
+// Tests that stand in for the whole overlay on a real device: while set, the three entries below
+// call these instead (null: the overlay itself).
+struct UiTestBackEnd {
+    int (*init)(SDL_Window *window, SDL_GPUDevice *device, SDL_GLContextState *gl, const char *renderer);
+    void (*draw)(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *target);
+    void (*drawAgain)(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *target);
+};
+void Ui_SetBackEndForTest(const UiTestBackEnd *backEnd);

@@ -11,6 +11,19 @@ int Port_InputCapture();  // the window waits for an input to bind
 int Port_ChatTyping();    // chat text is being typed
 // Shows a short notice (copied, at most 255 characters).
 void Port_UiNotice(const char *text);
+// Tests: notices go to `sink` instead of the overlay (null: the overlay again).
+void Port_UiSetNoticeSinkForTest(void (*sink)(const char *text));
+// The online message lines: a text shown until replaced or cleared (ms 0), for ms milliseconds,
+// or, with null, the current one kept ms longer; null with 0 clears it.
+void Port_UiBanner(const char *text, int ms);
+// A rival found: both players' names, the region and the latency (ms, -1 unknown).
+void Port_UiEncounter(const char *localName, const char *rivalName, const char *region, int latency);
+// The profile header of the online menu, fed every frame it is on screen (null clears it).
+void Port_UiProfileHeader(const char *name, int left, int top, int right, int bottom, int collectible);
+// The ranked result toast.
+void Port_UiRankedSettlement(int rating, int delta);
+// The collectible-found notice.
+void Port_UiZorvaneFound(const char *finder, u32 stars);
 // The game's picture in window pixels (all 0 before the overlay has placed it).
 void PortOverlay_PresentRect(float *x, float *y, float *w, float *h);
 // The saving indicator: 1 a save runs, 0 it ended as saved, -1 it ended without saving.

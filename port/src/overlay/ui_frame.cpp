@@ -1,0 +1,423 @@
+// The per-frame overlay layer: the feeds the game and network threads hand over, what shows this
+// frame (a plan over the clock, without ImGui), and the frame built in its fixed order. When
+// nothing shows no ImGui frame is started.
+#include <SDL3/SDL.h>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "overlay/ui_core.h"
+#include "port/a11y/ui_a11y.h"
+#include "port/core/env.h"
+#include "port/core/settings.h"
+#include "port/gs/input.h"
+#include "port/gs/video.h"
+#include "port/menutext/menu_text.h"
+#include "port/overlay/overlay.h"
+#include "port/overlay/overlay_input.h"
+#include "port/pacing/vblank.h"
+
+namespace {
+constexpr u64 kNoticeMs = 6000;
+constexpr u64 kHeaderMs = 249;
+constexpr u64 kToastMs = 4800;
+constexpr u64 kZorvaneMs = 4200;
+constexpr u64 kSaveShortest = 1000, kSaveFade = 400, kSaveStuck = 15000;
+constexpr u64 kChatShowMs = 8000;
+constexpr float kNoticeAt = 0.12f, kNoticeAtReplay = 0.83f, kBannerAt = 0.46f;
+constexpr float kScaleMin = 0.5f, kScaleMax = 4, kScaleBaseLines = 1080;
+
+struct Banner {
+    char text[256], local[32], rival[32], region[64];
+    int latency;
+    u64 until, entrance;
+};
+struct Header {
+    char name[32];
+    int left, top, right, bottom;
+    bool collectible;
+    u64 seen;
+};
+struct Toast {
+    u64 started;  // ms + 1, 0 none
+    int rating, delta;
+};
+struct Zorvane {
+    char finder[20];
+    u32 stars;
+    u64 started;
+};
+
+// ---- feeds (process lifetime), written by the game and network threads ----
+// One lock for the notice, banner, encounter, profile header and ranked toast: the drawing side
+// never reads a half-written text.
+std::mutex sBannerLock;
+char sNotice[256];
+bool sNoticeNew;
+Banner sBanner{{}, {}, {}, {}, -1, 0, 0};
+Header sHeader;
+Toast sToast;
+std::atomic_flag sZorvaneLock = ATOMIC_FLAG_INIT;
+Zorvane sZorvane;
+std::atomic<int> sSaving;
+std::atomic<u32> sSaveSeq;  // counts the saves started
+
+// ---- presenting thread ----
+char sNoticeShown[256];
+u64 sNoticeUntil;
+Banner sBannerCopy{{}, {}, {}, {}, -1, 0, 0};
+Header sHeaderCopy;
+Toast sToastCopy;
+Zorvane sZorvaneCopy;
+u64 sSaveFrom, sSaveEnd;
+u32 sSaveShown;  // the save the indicator last started for
+int sUiScalePct = -1, sMeter = -1;
+
+void Copy(char *dst, size_t cap, const char *src) { snprintf(dst, cap, "%s", src ? src : ""); }
+
+struct ZorvaneGuard {
+    ZorvaneGuard() {
+        while (sZorvaneLock.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~ZorvaneGuard() { sZorvaneLock.clear(std::memory_order_release); }
+};
+
+void ClearBanner() { sBanner = Banner{{}, {}, {}, {}, -1, 0, 0}; }
+
+bool PresentValid(ImVec4 *p) {
+    float x, y, w, h;
+    PortOverlay_PresentRect(&x, &y, &w, &h);
+    if (Ui_S().headless) x = 0, y = 0, w = Ui_S().headlessW, h = Ui_S().headlessH;
+    *p = ImVec4(x, y, w, h);
+    return w > 0 && h > 0;
+}
+
+void SavingStep(u64 now) {
+    const int saving = sSaving.load();
+    if (saving > 0) {
+        const u32 seq = sSaveSeq.load();
+        // Mended: a save that never reports its end used to restart the icon every 15 seconds;
+        // only a new save starts it again.
+        if ((!sSaveFrom || sSaveEnd) && seq != sSaveShown) {
+            sSaveShown = seq;
+            sSaveFrom = now;
+            sSaveEnd = 0;
+        } else if (sSaveFrom && !sSaveEnd && now - sSaveFrom > kSaveStuck) {
+            sSaveEnd = std::max(sSaveFrom + kSaveShortest, now);
+        }
+    } else if (sSaveFrom && !sSaveEnd) {
+        if (saving == 0) {
+            sSaveEnd = std::max(sSaveFrom + kSaveShortest, now);
+            Ui_N().say(Ui_N().label("Saved"), 0);
+        } else {
+            sSaveEnd = now;
+        }
+    }
+    if (sSaveFrom && sSaveEnd && now >= sSaveEnd + kSaveFade) sSaveFrom = 0;
+}
+}  // namespace
+
+// ---- feeds ----
+void Port_UiNotice(const char *text) {
+    if (auto sink = Ui_NoticeSink()) {
+        sink(text ? text : "");
+        return;
+    }
+    std::lock_guard<std::mutex> lock(sBannerLock);
+    Copy(sNotice, sizeof sNotice, text);
+    sNoticeNew = true;
+}
+
+void Port_UiBanner(const char *text, int ms) {
+    const u64 now = Ui_N().nowMs();
+    std::lock_guard<std::mutex> lock(sBannerLock);
+    if (text || ms <= 0) {
+        ClearBanner();
+        if (text) Copy(sBanner.text, sizeof sBanner.text, PortOnline_Text(text));
+    }
+    sBanner.until = ms > 0 ? now + static_cast<u64>(ms) : 0;
+}
+
+void Port_UiEncounter(const char *localName, const char *rivalName, const char *region, int latency) {
+    const u64 now = Ui_N().nowMs();
+    std::lock_guard<std::mutex> lock(sBannerLock);
+    if (!sBanner.local[0] || (!sBanner.rival[0] && rivalName && *rivalName)) sBanner.entrance = now;
+    Copy(sBanner.local, sizeof sBanner.local, localName);
+    Copy(sBanner.rival, sizeof sBanner.rival, rivalName);
+    Copy(sBanner.region, sizeof sBanner.region, region);
+    sBanner.latency = latency;
+    sBanner.text[0] = 0;
+    sBanner.until = 0;
+}
+
+void Port_UiProfileHeader(const char *name, int left, int top, int right, int bottom, int collectible) {
+    const u64 now = Ui_N().nowMs();
+    std::lock_guard<std::mutex> lock(sBannerLock);
+    if (!name) {
+        sHeader = Header{};
+        return;
+    }
+    Copy(sHeader.name, sizeof sHeader.name, name);
+    sHeader.left = left, sHeader.top = top, sHeader.right = right, sHeader.bottom = bottom;
+    sHeader.collectible = collectible != 0;
+    sHeader.seen = now;
+}
+
+void Port_UiRankedSettlement(int rating, int delta) {
+    const u64 now = Ui_N().nowMs();
+    std::lock_guard<std::mutex> lock(sBannerLock);
+    sToast = Toast{now + 1, rating, delta};
+}
+
+void Port_UiZorvaneFound(const char *finder, u32 stars) {
+    const u64 now = Ui_N().nowMs();
+    ZorvaneGuard guard;
+    Copy(sZorvane.finder, sizeof sZorvane.finder, finder);
+    sZorvane.stars = stars;
+    sZorvane.started = now;
+}
+
+void Port_UiSaving(s32 state) {
+    if (state > 0 && sSaving.load() <= 0) sSaveSeq++;
+    sSaving.store(state);
+}
+
+void Ui_FeedsResetForTest() {
+    std::lock_guard<std::mutex> lock(sBannerLock);
+    sNotice[0] = sNoticeShown[0] = 0;
+    sNoticeNew = false;
+    sNoticeUntil = 0;
+    ClearBanner();
+    sBannerCopy = sBanner;
+    sHeader = sHeaderCopy = Header{};
+    sToast = sToastCopy = Toast{};
+    sZorvane = sZorvaneCopy = Zorvane{};
+    sSaving = 0;
+    sSaveSeq = 0;
+    sSaveShown = 0;
+    sSaveFrom = sSaveEnd = 0;
+    sUiScalePct = sMeter = -1;
+}
+
+bool Ui_MeterOn() {
+    if (sMeter < 0) {
+        const char *v = Port_GetEnv(Sw::Meter);
+        sMeter = v && *v ? Port_EnvOn(Sw::Meter) : Port_Setting("meter", 0) != 0;
+    }
+    return sMeter > 0;
+}
+
+float Ui_ScaleFor(float displayH, int percent) {
+    const float base = displayH > kScaleBaseLines ? displayH / kScaleBaseLines : 1;
+    return std::clamp(static_cast<float>(percent) / 100 * base, kScaleMin, kScaleMax);
+}
+
+float Ui_SavingOpacity(u64 now) {
+    if (!sSaveFrom) return 0;
+    float t;
+    if (sSaveEnd && now >= sSaveEnd) t = 1 - static_cast<float>(now - sSaveEnd) / kSaveFade;
+    else t = 0.7f + 0.3f * cosf(static_cast<float>(now - sSaveFrom) * 0.006f);
+    return t < 0 ? 0 : t;
+}
+
+void Ui_BannerCopy(UiBannerView *out) {
+    static_assert(sizeof(UiBannerView) == sizeof(Banner));
+    memcpy(out, &sBannerCopy, sizeof *out);
+}
+void Ui_HeaderCopy(UiHeaderView *out) {
+    static_assert(sizeof(UiHeaderView) == sizeof(Header));
+    memcpy(out, &sHeaderCopy, sizeof *out);
+}
+
+void Ui_FramePlan(u64 now, UiShow *show) {
+    UiState &ui = Ui_S();
+    const UiNeighbours &n = Ui_N();
+    *show = UiShow{};
+    // Quit prompt answered in the game's own dialog.
+    if (ui.quit && !n.quitActive() && !n.quitFailed()) {
+        ui.quit = false;
+        Ui_InputOwner();
+        n.say(n.label("Back to the game"), 1);
+    }
+    if (ui.ready) {
+        if (ui.netWindowClose) {
+            ui.netWindowClose = ui.netMenuRequest = 0;
+            Ui_SetOpen(false);
+        } else if (ui.netMenuRequest) {
+            ui.profileEditor = ui.netMenuRequest == 2;
+            ui.netMenuRequest = 0;
+            const bool editor = ui.profileEditor;
+            Ui_SetOpen(true);
+            ui.net = true;
+            ui.profileEditor = editor;
+            ui.inputCapture = 1;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(sBannerLock);
+        if (sNoticeNew) {
+            sNoticeNew = false;
+            memcpy(sNoticeShown, sNotice, sizeof sNoticeShown);
+            sNoticeUntil = now + kNoticeMs;
+        }
+        if (sBanner.until && now >= sBanner.until) ClearBanner();
+        sBannerCopy = sBanner;
+        sHeaderCopy = sHeader;
+        sToastCopy = sToast;
+    }
+    show->notice = sNoticeShown[0] && now < sNoticeUntil;
+    show->meter = ui.ready && Ui_MeterOn();
+    const bool menu = n.menuMode() != 0;
+    const bool hidden = !menu && n.hudHidden();
+    // Chat.
+    const bool chatOk = ui.ready && n.netActive() && n.chatEnabled() && !n.netSpectating();
+    if (chatOk) {
+        PortChatLine last{};
+        const int count = n.chatCount();
+        const bool recent = count > 0 && n.chatLine(count - 1, &last) && now - last.atMs < kChatShowMs;
+        show->chat = ui.chat || recent;
+    } else if (ui.chat) {
+        Ui_ChatClose();
+    }
+    ImVec4 present;
+    const bool presentOk = PresentValid(&present);
+    show->header = ui.ready && sHeaderCopy.seen && now - sHeaderCopy.seen <= kHeaderMs && presentOk;
+    if (hidden) show->meter = show->notice = show->chat = false;
+    show->banner = ui.ready && (sBannerCopy.text[0] || sBannerCopy.local[0]);
+    show->encounter = show->banner && sBannerCopy.local[0];
+    show->bannerBlocking = show->banner && !sBannerCopy.until;
+    const u64 toastElapsed = sToastCopy.started ? now + 1 - sToastCopy.started : kToastMs;
+    show->toast = ui.ready && !ui.open && toastElapsed < kToastMs && !menu && !hidden;
+    {
+        ZorvaneGuard guard;
+        sZorvaneCopy = sZorvane;
+    }
+    show->zorvane = ui.ready && !menu && !ui.open && !hidden && presentOk && sZorvaneCopy.stars &&
+                    now - sZorvaneCopy.started < kZorvaneMs;
+    SavingStep(now);
+    show->saving = sSaveFrom && ui.ready && presentOk;
+    show->watchers = ui.ready && !ui.open && n.netWatchers() > 0;
+    if (hidden) show->saving = show->banner = show->encounter = show->watchers = false;
+    show->window = ui.open;
+    show->quit = ui.quit;
+    show->updPrompt = ui.updPromptOpen || ui.updPromptQueued;
+    if (!ui.ready) *show = UiShow{};
+}
+
+bool Ui_AnyShown(const UiShow &s) {
+    return s.window || s.quit || s.updPrompt || s.notice || s.meter || s.chat || s.banner || s.header || s.toast ||
+           s.zorvane || s.saving || s.watchers;
+}
+
+namespace {
+void SettingsWindowStub(float s) {
+    // The settings tabs are not built yet: the window offers closing it and leaving the game.
+    ImGuiIO &io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Appearing,
+                            ImVec2(0.5f, 0.5f));
+    bool keep = true;
+    if (ImGui::Begin("Settings###settings", &keep,
+                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse)) {
+        if (ImGui::Button("Exit game", ImVec2(160 * s, 0))) {
+            Ui_QuitAsk();
+        }
+    }
+    ImGui::End();
+    if (!keep) Ui_SetOpen(false);
+}
+
+void Watchers(float s) {
+    const UiNeighbours &n = Ui_N();
+    char line[200];
+    int len = snprintf(line, sizeof line, "%d watching: ", n.netWatchers());
+    for (int i = 0; i < n.netWatchers() && len < static_cast<int>(sizeof line) - 1; i++) {
+        char name[32];
+        if (!Port_NetWatcher(i, name, sizeof name)) continue;
+        len += snprintf(line + len, sizeof line - static_cast<size_t>(len), "%s%s", i ? ", " : "", name);
+    }
+    ImGuiIO &io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x - 6 * s, 6 * s), ImGuiCond_Always, ImVec2(1, 0));
+    ImGui::SetNextWindowBgAlpha(0.35f);
+    const ImGuiWindowFlags f = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
+                               ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize |
+                               ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoInputs |
+                               ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
+    if (ImGui::Begin("##watchers", nullptr, f)) {
+        ImGui::SetWindowFontScale(0.85f);
+        ImGui::TextDisabled("%s", line);  // names are data, never a format
+    }
+    ImGui::End();
+}
+}  // namespace
+
+bool Ui_FrameBuild() {
+    UiState &ui = Ui_S();
+    const UiNeighbours &n = Ui_N();
+    const u64 now = n.nowMs();
+    if (ui.ready && !ui.headless) PortInput_MkoClipboard();
+    UiShow show;
+    Ui_FramePlan(now, &show);
+    Ui_MeterSample(now, gPortLiveBlanks);
+    ui.built = false;
+    UiA11y_Frame(ui.open && !ui.quit, !ui.quit);
+    if (!ui.ready || !Ui_AnyShown(show)) return false;
+    // Gamepad navigation: held off until the buttons that opened something are up.
+    ImGuiIO &io = ImGui::GetIO();
+    if (ui.padHold && ui.capKind != kCapPad) {
+        bool down = false;
+        int count = 0;
+        if (!ui.headless) {
+            SDL_JoystickID *ids = SDL_GetGamepads(&count);
+            for (int i = 0; i < count && !down; i++) {
+                SDL_Gamepad *pad = SDL_GetGamepadFromID(ids[i]);
+                for (int b = 0; pad && b < SDL_GAMEPAD_BUTTON_COUNT && !down; b++)
+                    down = SDL_GetGamepadButton(pad, static_cast<SDL_GamepadButton>(b));
+            }
+            SDL_free(ids);
+        }
+        if (!down) ui.padHold = false;
+    }
+    const bool padNav = !ui.padHold && !(ui.chat && !ui.open);
+    if (padNav) io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+    else io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
+    ui.built = true;
+    ui.frame++;
+    Ui_BackEndNewFrame();
+    if (sUiScalePct < 0) sUiScalePct = Port_Setting("ui_scale", 100);
+    const float scale = Ui_ScaleFor(io.DisplaySize.y, sUiScalePct);
+    if (scale != ui.uiScale) {
+        ImGuiStyle &st = ImGui::GetStyle();
+        const float fontSize = st.FontSizeBase;
+        st = Ui_BaseStyle();
+        st.FontSizeBase = fontSize;
+        st.ScaleAllSizes(scale);
+        st.FontScaleMain = scale;
+        ui.uiScale = scale;
+    }
+    ImGui::NewFrame();
+    const float s = ui.uiScale;
+    if (!ui.open && !ui.quit && !ui.chat && !ui.updPromptOpen && Port_Setting("hide_pointer", 1))
+        ImGui::SetMouseCursor(ImGuiMouseCursor_None);
+    ImVec4 present;
+    PresentValid(&present);
+    if (show.header) Ui_ProfileHeader(reinterpret_cast<const UiHeaderView &>(sHeaderCopy), present);
+    if (ui.open) SettingsWindowStub(s);
+    UiA11y_End();
+    if (ui.quit && n.quitFailed()) Ui_BuildQuit();
+    if (show.meter) Ui_MeterDraw(s);
+    if (show.chat) Ui_ChatDraw(s, now);
+    if (show.encounter) Ui_Encounter(reinterpret_cast<const UiBannerView &>(sBannerCopy), false, now);
+    else if (show.banner) Ui_OnlineMessage(sBannerCopy.text, kBannerAt, show.bannerBlocking);
+    if (show.zorvane) Ui_ZorvaneNotice(sZorvaneCopy.finder, static_cast<int>(sZorvaneCopy.stars),
+                                       now - sZorvaneCopy.started, present);
+    if (show.toast) Ui_RankedToast(sToastCopy.rating, sToastCopy.delta, now + 1 - sToastCopy.started);
+    if (show.saving) Ui_SavingIcon(present, Ui_SavingOpacity(now));
+    if (show.watchers) Watchers(s);
+    if (show.notice) Ui_OnlineMessage(sNoticeShown, n.quelmViewer() ? kNoticeAtReplay : kNoticeAt, false);
+    ImGui::Render();
+    return true;
+}
