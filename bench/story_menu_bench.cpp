@@ -9,10 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../tests/support/byte_pair_file.h"
 #include "../tests/support/story_files.h"
-#include "bench_battle_world.h"
+#include "bench_menu_world.h"
 #include "bench_budget.h"
-#include "bench_byte_pairs.h"
 #include "gfx/dma.h"
 #include "gfx/flash.h"
 #include "menu/core/progress.h"
@@ -35,19 +35,8 @@ struct World {
 };
 World sW;
 
-GAddr Copy(const Bytes &b, int align) {
-    const GAddr a = Heap_Alloc(static_cast<u32>(b.size()), align, 0, kHeapAny);
-    std::memcpy(Port_Ptr<u8>(a), b.data(), b.size());
-    return a;
-}
-
 void Setup() {
-    BenchBattle_MapOnce();
-    Heap_ResetForTest();
-    Flash_ResetForTest();
-    Dma_InitBuffers();
-    Progress_ResetForTest();
-    Progress_Init();
+    BenchMenu_Reset();
     std::memset(&sW.save, 0, sizeof sW.save);
     sW.save.slot[kSaga].flags = kSagaOpen;
     sW.save.slot[kSaga].val[0] = 0xFFFF;
@@ -55,14 +44,14 @@ void Setup() {
     gSaveData = GamePtr<SaveData>::of(&sW.save);
     Hist_SubMenu() = kSaga;
     Hist_PrevMode() = kHistModeSagaSel;
-    const GAddr section = Copy(storyfile::EpisodeSection(), 64);
-    const GAddr saga = Copy(storyfile::SagaPack(kSaga), 64);
+    const GAddr section = BenchMenu_Copy(storyfile::EpisodeSection(), 64);
+    const GAddr saga = BenchMenu_Copy(storyfile::SagaPack(kSaga), 64);
     sW.made = ModeMenu_InitWith(section, saga, kSaga) != 0;
     if (!sW.made) return;
     // The picture as the file queue leaves it: a pack whose entry 1 is a 256 x 128 texture file.
     const Bytes raw = menupack::Pack({Bytes(4, 0), menupack::TexFile({{256, 128, PictureTexel}})});
     sW.rawBytes = static_cast<u32>(raw.size());
-    const std::string packed = BenchBytePairs_Pack(std::string(raw.begin(), raw.end()));
+    const std::string packed = Test_PackedBytePairs(std::string(raw.begin(), raw.end()));
     if (packed.size() > static_cast<size_t>(kPictureFileBytes)) {
         sW.made = false;
         return;

@@ -12,7 +12,7 @@
 #include "../tests/support/flash_clip_file.h"
 #include "../tests/support/menu_pack_file.h"
 #include "../tests/support/title_menu_files.h"
-#include "bench_battle_world.h"
+#include "bench_menu_world.h"
 #include "bench_budget.h"
 #include "../tests/support/byte_pair_file.h"
 #include "gfx/dma.h"
@@ -77,19 +77,8 @@ struct World {
 };
 World sW;
 
-GAddr Copy(const Bytes &b, int align) {
-    const GAddr a = Heap_Alloc(static_cast<u32>(b.size()), align, 0, kHeapAny);
-    std::memcpy(Port_Ptr<u8>(a), b.data(), b.size());
-    return a;
-}
-
 void Setup() {
-    BenchBattle_MapOnce();
-    Heap_ResetForTest();
-    Flash_ResetForTest();
-    Dma_InitBuffers();
-    Progress_ResetForTest();
-    Progress_Init();
+    BenchMenu_Reset();
     std::memset(&sW.save, 0, sizeof sW.save);
     for (u64 &bits : sW.save.charaBits) bits = ~u64{0};
     gSaveData = GamePtr<SaveData>::of(&sW.save);
@@ -99,7 +88,7 @@ void Setup() {
     t->entrant[0].flags = kEntHuman;
     t->entrant[0].chara = 4;
     const Bytes tables = Tables();
-    sW.tables = Copy(tables, 64);
+    sW.tables = BenchMenu_Copy(tables, 64);
     BracketTables tbl{};
     Bracket_ReadTables(Port_Ptr<const u8>(sW.tables), static_cast<u32>(tables.size()), &tbl);
     Bracket_UseForTest(&tbl);
@@ -112,8 +101,8 @@ void Setup() {
         std::memcpy(Port_Ptr<u8>(sW.file[k]), packed.data(), packed.size());
         sW.res[k] = Heap_Alloc(kBrkPortraitBytes, 32, 0, kHeapAny);
     }
-    sW.clip[0] = Copy(BracketClip(), 64);
-    sW.clip[1] = Copy(PanelClip(), 64);
+    sW.clip[0] = BenchMenu_Copy(BracketClip(), 64);
+    sW.clip[1] = BenchMenu_Copy(PanelClip(), 64);
     Flash_Create(&s->flash[0], sW.clip[0], Port_Addr(s->texTree));
     Flash_Create(&s->flash[4], sW.clip[1], Port_Addr(s->texVs));
     Flash_Play(&s->flash[0], 1);
