@@ -82,21 +82,6 @@ TEST(StoryRun, FromTheTitleSagaZeroIsChosenAndItsEpisodeMenuOpens) {
     }
 }
 
-// Presses for both pads alike (held 4 frames, 12 frames apart), appended to a played-back file
-// that the game follows.
-void AppendBothPads(const std::string &path, const std::vector<std::string> &presses) {
-    std::string bytes;
-    for (const std::string &p : presses)
-        for (int i = 0; i < 12; i++) {
-            const std::string packet = Test_PadPacket(i < 4 ? Test_PadButton(p) : 0);
-            bytes += packet + packet;
-        }
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
-    ASSERT_GE(fd, 0) << path;
-    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(fd);
-}
-
 std::string ReadIfThere(const std::string &path) { return Test_FileExists(path) ? Test_ReadFile(path) : ""; }
 
 // Window pictures every kShotEvery frames: how long the battle and its loads take depends on the
@@ -159,7 +144,7 @@ TEST(StoryRun, EpisodeZerosBattleRunsOnItsScriptsStageToSideZerosWin) {
         const size_t saved = e.find("krv: story save flow ended", result);
         if (saved == std::string::npos) {
             if (now - lastMove > std::chrono::milliseconds(1500)) {
-                AppendBothPads(pad, {"cross"});
+                Test_AppendBothPads(pad, {"cross"});
                 lastMove = now;
             }
             return false;

@@ -64,21 +64,6 @@ std::vector<std::string> Env(const std::string &dir, const std::string &shots) {
             "QOR_UI_SHOT=" + shots};
 }
 
-// Presses for both pads alike (held 4 frames, 12 frames apart), appended to a played-back file
-// that the game follows: where the game stands between its two pads' reads does not matter.
-void AppendBothPads(const std::string &path, const std::vector<std::string> &presses) {
-    std::string bytes;
-    for (const std::string &p : presses)
-        for (int i = 0; i < 12; i++) {
-            const std::string packet = Test_PadPacket(i < 4 ? Test_PadButton(p) : 0);
-            bytes += packet + packet;
-        }
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
-    ASSERT_GE(fd, 0) << path;
-    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(fd);
-}
-
 TEST(TrainingRun, TitleToALessonItsClearScreenAndALessonBattle) {
     pid_t display = -1;
     Test_StartPrivateDisplay(&display);
@@ -132,7 +117,7 @@ TEST(TrainingRun, TitleToALessonItsClearScreenAndALessonBattle) {
         const size_t set = e.find(setUp);
         battleShot = battleShot || Test_FileExists(battle.back());
         if (!left && battleShot && set != std::string::npos && e.find(fighting, set) != std::string::npos) {
-            AppendBothPads(pad, {"start", "up", "cross", "up", "cross", "wait", "wait"});
+            Test_AppendBothPads(pad, {"start", "up", "cross", "up", "cross", "wait", "wait"});
             left = true;
         }
         const size_t c = left ? e.find(cleared, set) : std::string::npos;
@@ -142,7 +127,7 @@ TEST(TrainingRun, TitleToALessonItsClearScreenAndALessonBattle) {
             clearShot = newest();
         }
         if (!read && c != std::string::npos) {
-            AppendBothPads(pad, {"cross", "cross"});
+            Test_AppendBothPads(pad, {"cross", "cross"});
             read = true;
         }
         return read && e.find("krv: training menu level 2\n", c) != std::string::npos;

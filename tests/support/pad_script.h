@@ -1,6 +1,9 @@
 // Recorded-input files for whole-program runs (QOR_PAD_PLAY): every frame reads pad 0 then pad 1,
 // 18 bytes each, buttons active low, sticks centred.
 #pragma once
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -46,4 +49,19 @@ inline std::string Test_PadScript(const std::vector<std::string> &presses, int l
     std::vector<uint16_t> bits;
     for (const std::string &name : presses) bits.push_back(Test_PadButton(name));
     return Test_PadScript(bits, lead, tail);
+}
+
+// Presses for both pads alike (held 4 frames, 12 frames apart), appended to a played-back file
+// that the game follows: where the game stands between its two pads' reads does not matter.
+inline void Test_AppendBothPads(const std::string &path, const std::vector<std::string> &presses) {
+    std::string bytes;
+    for (const std::string &p : presses)
+        for (int i = 0; i < 12; i++) {
+            const std::string packet = Test_PadPacket(i < 4 ? Test_PadButton(p) : 0);
+            bytes += packet + packet;
+        }
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
 }

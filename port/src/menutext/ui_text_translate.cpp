@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -247,13 +249,14 @@ void MatchGroups(const u8 *base, u32 count, u32 first, u32 end, std::vector<int>
     }
 }
 
-// Test runs: each line a text box or dialog shows, once when it changes, as UTF-8.
+// Test runs: each line a text box or dialog shows, as UTF-8, once (screens draw several lines a
+// frame: a line a frame would flood the log, and runs wait for it to fall quiet).
 void TraceLine(const void *table, int index, const u16 *shown) {
-    static const void *lastTable;
-    static int lastIndex = -1;
-    static const u16 *lastShown;
-    if (!table || !shown || (table == lastTable && index == lastIndex && shown == lastShown)) return;
-    lastTable = table, lastIndex = index, lastShown = shown;
+    static std::set<std::tuple<const void *, int, const u16 *>> printed;
+    constexpr size_t kPrintedMax = 4096;
+    if (!table || !shown) return;
+    if (printed.size() >= kPrintedMax) printed.clear();
+    if (!printed.emplace(table, index, shown).second) return;
     std::string utf8;
     for (u32 i = shown[0] == kMark ? 1 : 0; i < kMaxUnits && shown[i]; i++) {
         u32 c = shown[i];
