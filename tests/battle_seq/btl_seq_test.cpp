@@ -24,7 +24,7 @@
 #include "port/overlay/overlay_hud.h"
 #include "port/overlay/overlay_input.h"
 #include "port/overlay/replay_video.h"
-#include "port/overlay/spectator.h"
+#include "port/overlay/watch_camera.h"
 #include "support/test_support.h"
 #include "sys/pad.h"
 #include "sys/snd.h"

@@ -12,7 +12,7 @@
 #include "port/core/env.h"
 #include "port/core/settings.h"
 #include "port/netplay/net_session.h"
-#include "port/overlay/spectator.h"
+#include "port/overlay/watch_camera.h"
 #include "port/pacing/vblank.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "battle/tag/tag_battle.h"
 #include "port/core/memory.h"
 #include "port/overlay/fight_panels.h"
-#include "port/overlay/spectator.h"
+#include "port/overlay/watch_camera.h"
 
 // The replay viewer keeps the replay record's HUD part as bytes.
 static_assert(sizeof(KrvQuelmHud) == kQuelmHudBytes);

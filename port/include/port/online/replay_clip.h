@@ -2,7 +2,7 @@
 // taken while a clip is being recorded.
 #pragma once
 #include "port/core/types.h"
-#include "port/overlay/spectator.h"  // the shared-clip viewer
+#include "port/overlay/watch_camera.h"  // the shared-clip viewer
 
 // The current capture epoch; 0 when no clip is being captured.
 u32 Port_QuelmCaptureEpoch();

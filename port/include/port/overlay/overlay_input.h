@@ -5,7 +5,7 @@
 #include "port/core/types.h"
 #include "port/fpu/f32.h"
 #include "port/overlay/overlay.h"    // Port_OverlayOpen: the settings window is open
-#include "port/overlay/spectator.h"  // the spectator camera's claim on the pad
+#include "port/overlay/watch_camera.h"  // the spectator camera's claim on the pad
 
 int Port_InputCapture();  // the window waits for an input to bind
 int Port_ChatTyping();    // chat text is being typed

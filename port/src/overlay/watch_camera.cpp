@@ -12,7 +12,7 @@
 #include "port/netplay/net_session.h"
 #include "port/overlay/overlay_input.h"
 #include "port/overlay/replay_video.h"
-#include "port/overlay/spectator.h"
+#include "port/overlay/watch_camera.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "port/netplay/net_session.h"
 #include "port/overlay/overlay_hud.h"
 #include "port/overlay/replay_video.h"
-#include "port/overlay/spectator.h"
+#include "port/overlay/watch_camera.h"
 #include "sys/pad.h"
 
 namespace {
