@@ -191,6 +191,33 @@ inline Bytes MessageWindowPack() {
                             -1)});
 }
 
+// The item help window's pack: section 1 ten pictures (picture 9, the window's texture slot 0, a
+// 64 x 64 magenta square that the detail icon draws), the clip with the window's named clips and
+// its two labels, section 3 two pictures, descriptions (5) and names (6) of `lines` lines.
+inline uint32_t HelpTexel(int, int) { return 0x80F000F0u; }
+inline Bytes ItemHelpPack(int lines = 350) {
+    const Image grey{8, 8, GreyTexel};
+    std::vector<Image> sheet(10, grey);
+    sheet[9] = Image{64, 64, HelpTexel};
+    std::vector<Bytes> e(7);
+    e[0] = Bytes(4, 0);
+    e[1] = TexFile(sheet);
+    e[2] = WindowClip({{"mc_dammy_text_1", 200, 120, false},
+                       {"mc_dammy_text_2", 200, 160, false},
+                       {"mc_icon_item_type", 120, 120, false},
+                       {"mc_icon_item_cost", 120, 200, false},
+                       {"mc_item_details_icon", 420, 200, true},
+                       {"mc_item_details", 420, 260, false}},
+                      {"fl_details_in", "fl_details_out"}, 7, 0);
+    e[3] = TexFile({grey, grey});
+    e[4] = Bytes(4, 0);
+    std::vector<std::u16string> texts;
+    for (int i = 0; i < lines; i++) texts.push_back(u"\uFEFFI" + std::u16string(1, static_cast<char16_t>('A' + i % 26)));
+    e[5] = TextBlock(texts);
+    e[6] = TextBlock(texts);
+    return Pack(e);
+}
+
 // The icon window's pack, and a word-image file of `n` images.
 inline Bytes IconWindowPack() {
     const Image grey{8, 8, GreyTexel};

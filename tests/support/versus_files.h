@@ -168,8 +168,8 @@ inline Bytes ItemPanelPack() {
 }
 
 // The select's section (entries of menu/select/char_sel.h): textures of five small pictures each, the
-// clips, the stage and music lists, the roster, names, the chip packs, the item panel's and the
-// icon window's packs and an empty costume caption pack.
+// clips, the stage and music lists, the roster, names, the chip packs, the item help window's, the
+// item panel's and the icon window's packs and an empty costume caption pack.
 inline Bytes SelectSection(const std::vector<int32_t> &roster = {kRosterFighter, 161, kLockedFighter, 163},
                            const std::vector<int32_t> &stages = {kStage, 35}) {
     using menupack::Image;
@@ -192,7 +192,7 @@ inline Bytes SelectSection(const std::vector<int32_t> &roster = {kRosterFighter,
     e[44] = menupack::TextBlock(names);
     e[45] = ChipPack(250);
     e[46] = ChipPack(100);
-    e[51] = menupack::MessageWindowPack();
+    e[51] = menupack::ItemHelpPack();
     e[53] = ItemPanelPack();
     e[54] = menupack::IconWindowPack();
     // Music: 3 and the random entry, then the four entries the list drops.

@@ -1,17 +1,7 @@
-// The data center's password entry and password window.
+// The data center's shared widgets: the password window and checks, the item help window and
+// the save on leaving.
 #pragma once
-#include "port/core/types.h"
-
-// 1 when `pass` is a valid character password (34 characters, or 32 in the old form).
-int DcPass_Decode(const char *pass);
-// Opens the password window for a character's items (8 item ids).
-void PassWin_OpenEx(u16 *items, int chara, int extraSlots);
-void PassWin_Open(u16 *items, int chara);
-void PassWin_Draw();
-
-// The shared item help window over a clip pack: two text lines, the item's icon and cost icon.
-void ItemHelp_Init(GAddr pack);
-void ItemHelp_Term();
-void ItemHelp_Draw(int item);
-void ItemHelp_Open();   // "fl_details_in"
-void ItemHelp_Close();  // "fl_details_out"
+#include "menu/collection/item_help.h"
+#include "menu/collection/password_check.h"
+#include "menu/collection/password_window.h"
+#include "menu/collection/save_on_leave.h"

@@ -38,7 +38,8 @@ static_assert(sizeof(ChrTblEntry) == 60);
 // Item row: item id n is row n - 1; id 0 is no item.
 struct ItemTblEntry {
     u8 type;  // 1 capacity item, 2 AI item (AI type = id - 135)
-    u8 unk1[2];
+    u8 group;    // items of one type and group exclude each other in a set
+    u8 picture;  // detail icon
     u8 slots;
     u8 unk4[8];
     s16 stat[4];
