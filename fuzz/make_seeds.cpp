@@ -2523,6 +2523,60 @@ Bytes FontBytes(const std::vector<std::array<u16, 3>> &glyphs, int lineHeight) {
     return f;
 }
 
+// Password checks: u32 n, n bytes of check data (entries 1..5: fighter id map, old item levels,
+// conversion table, old item info, old fighters), a current record, an old record, a typed line.
+void PassChecks() {
+    using B = clipfile::Bytes;
+    auto put32 = [](B &b, size_t at, u32 v) {
+        for (int k = 0; k < 4; k++) b[at + k] = static_cast<u8>(v >> (8 * k));
+    };
+    B idMap(4 * 202, 0), oldItems(4 * 265, 0), convert(4 * 126, 0), info(2 * 351, 0), chara(4 * 202, 0);
+    for (u32 id = 0; id < 202; id++) put32(idMap, 4 * id, id % 150);
+    for (u32 id = 1; id <= 265; id++) {
+        oldItems[4 * (id - 1) + 1] = static_cast<u8>(id % 9);
+        oldItems[4 * (id - 1) + 2] = static_cast<u8>(id % 4);
+        oldItems[4 * (id - 1) + 3] = static_cast<u8>(id % 5);
+    }
+    for (u32 i = 0; i < 126; i++) put32(convert, 4 * i, i % 5 == 0 ? 999u : i * 2);
+    for (u32 id = 1; id <= 351; id++) {
+        info[2 * (id - 1)] = id % 7 ? 0x20 : 0x21;
+        info[2 * (id - 1) + 1] = static_cast<u8>(id % 3);
+    }
+    for (u32 id = 0; id < 202; id++) {
+        chara[4 * id] = 0x3;
+        chara[4 * id + 2] = id % 11 ? 1 : 0;
+    }
+    const B check = menupack::Pack({B(4, 0), idMap, oldItems, convert, info, chara});
+    const Bytes checkBytes(check.begin(), check.end());
+
+    ChrPassData cur = {};
+    cur.charId = 12;
+    cur.item[0] = 3;
+    cur.item[1] = 6;
+    cur.item[7] = 2;
+    cur.extraSlots = 1;
+    OldPassChar old = {};
+    old.charId = 20;
+    old.item[0] = 4;
+    old.item[1] = 9;
+    const Bytes curBytes(reinterpret_cast<const char *>(&cur), sizeof cur);
+    const Bytes oldBytes(reinterpret_cast<const char *>(&old), sizeof old);
+    auto input = [&](const Bytes &data, const Bytes &text) {
+        Bytes in(4, '\0');
+        Put32At(in, 0, static_cast<u32>(data.size()));
+        return in + data + curBytes + oldBytes + text;
+    };
+    ChrPass_Encode(&cur);
+    Seed("pass_check", "current-line", input(checkBytes, ChrPass_GetText()));
+    OldPass_EncodeChar(&old);
+    Seed("pass_check", "old-line", input(checkBytes, OldPass_GetText()));
+    Seed("pass_check", "cut-check-data", input(checkBytes.substr(0, checkBytes.size() / 3), OldPass_GetText()));
+    Bytes wild = checkBytes;
+    Put32At(wild, 8, 0xFFFFFFF0u);
+    Seed("pass_check", "entry-past-end", input(wild, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefgh"));
+    Seed("pass_check", "no-check-data", input("", OldPass_GetText()));
+}
+
 // Fighter and item tables: an item set of 16 bytes (also the saved levels), then the file.
 void ChrTables() {
     ChrTblFileBuilder b;
@@ -4401,6 +4455,7 @@ int main(int argc, char **argv) {
     AttackRecords();
     FontFiles();
     ChrTables();
+    PassChecks();
     OptionResources();
     TeamSelPacks();
     BootArchives();

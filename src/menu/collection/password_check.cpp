@@ -183,7 +183,9 @@ void PassChk_ConvertOld(ChrPassData *data, const OldPassChar *old) {
     s32 id = 0;
     if (NewId(old->charId, &id)) data->charId = id;
     const ChrTblEntry *f = FighterRow(data->charId);
-    data->extraSlots = kPassCapacity - (f ? f->baseLevel : 0);
+    // A table fighter with more base slots than a set holds gets none extra, never a negative count.
+    const s32 base = f ? f->baseLevel : 0;
+    data->extraSlots = base < kPassCapacity ? kPassCapacity - base : 0;
     s32 level = 0, defence = 0, attack = 0;
     for (int k = 0; k < kOldSlots; k++) {
         const s32 x = old->item[k];
