@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "menu/collection/item_help.h"
+#include "menu/font/font_text.h"
 #include "menu_tables_fixture.h"
 #include "port/overlay/menu_parts.h"
 #include "support/menu_pack_file.h"
@@ -48,6 +49,7 @@ protected:
         MenuTablesTest::SetUp();
         TestMem_MapGameRegions();
         Heap_ResetForTest();
+        Font_ResetForTest();  // no font batch left from an earlier test's heap
         ItemHelp_ResetForTest();
         PortMenu_ResetForTest();
         PortMenu_SetMarkerSinkForTest(NoMarkers);

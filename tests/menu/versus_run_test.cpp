@@ -1,8 +1,8 @@
 // The whole program under a window from the title into the versus family, over a synthetic install
 // with the generated title, main-menu and versus archives: new game, the main menu's Duel, one
 // player against the computer, single battle, both picks and the stage on the versus select by
-// pad script, the battle against the computer to its end, and the select again. The select and
-// the battle are pictured.
+// pad script, the battle against the computer to its end, and the select again. The select (with
+// the item help window) and the battle are pictured.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -50,6 +50,24 @@ std::string Install(const std::string &name) {
 }
 
 std::string ReadIfThere(const std::string &path) { return Test_FileExists(path) ? Test_ReadFile(path) : ""; }
+
+// The share of a picture's pixels in the item help window's magenta (its pack's detail icon), -1
+// when the picture does not decode.
+double MagentaShare(const std::string &path) {
+    const std::string picture = ReadIfThere(path);
+    int w = 0, h = 0, comp = 0;
+    stbi_uc *rgb = stbi_load_from_memory(reinterpret_cast<const stbi_uc *>(picture.data()),
+                                         static_cast<int>(picture.size()), &w, &h, &comp, 3);
+    if (!rgb || w <= 0 || h <= 0) {
+        if (rgb) stbi_image_free(rgb);
+        return -1;
+    }
+    size_t hits = 0;
+    for (size_t i = 0; i < static_cast<size_t>(w) * h * 3; i += 3)
+        hits += rgb[i] > 200 && rgb[i + 1] < 40 && rgb[i + 2] > 200;
+    stbi_image_free(rgb);
+    return static_cast<double>(hits) / (static_cast<double>(w) * h);
+}
 
 size_t Count(const std::string &text, const std::string &line) {
     size_t n = 0;
@@ -115,6 +133,8 @@ TEST(VersusRun, TitleToTheSelectABattleAgainstTheComputerAndTheSelectAgain) {
     EXPECT_GT(selectShare, 0.1) << select;
     EXPECT_GT(w, 400);
     EXPECT_GT(h, 300);
+    // The item help window draws with the select (its pack at entry 51): its detail icon shows.
+    EXPECT_GT(MagentaShare(select), 0.0005) << select;
     double fight = 0;
     for (const std::string &png : battle) {
         w = h = 0;
