@@ -115,6 +115,17 @@ std::string Setup_DoneProgram(const std::string &root, const std::string &donePa
     return game;
 }
 
+std::string Setup_NotReleaseText(const std::string &root) {
+    std::string text = "Zarnoth-setup --install works in a release folder (Zarnoth and Zarnoth.dat next to it).\n";
+    // Only a checkout that holds the setup script is pointed at it; anywhere else the script is
+    // not there, and the programs a build makes are.
+    if (!root.empty())
+        text += "In a source checkout: python3 install.py --iso <file>\n";
+    else
+        text += "Run the Zarnoth-setup beside the game: build/Zarnoth-setup in a source build.\n";
+    return text;
+}
+
 namespace {
 // The command line speaks English: a stop's reason in words on standard error, beside the
 // protocol line on standard output (a code word there is for programs reading it).
@@ -166,10 +177,7 @@ int Setup_Main(int argc, char **argv) {
     if (command.mode == SetupMode::Headless) {
         ExitStatus status;
         if (!release) {
-            fputs(
-                "Zarnoth-setup --install works in a release folder (Zarnoth and Zarnoth.dat next to it).\n"
-                "In a source checkout: python3 install.py --iso <file>\n",
-                stderr);
+            fputs(Setup_NotReleaseText(root).c_str(), stderr);
             status = ExitStatus::SetupUsage;
         } else if (command.badLanguage) {
             fputs("--language must be es, en or both.\n", stderr);

@@ -31,6 +31,10 @@ SetupCommand Setup_ParseArgs(int argc, const char *const *argv, bool release);
 // three levels up, a source checkout ("install.py"). "" when neither; *release tells which.
 std::string Setup_FindRoot(const std::string &basePath, bool *release);
 
+// What "--install" outside a release folder says on standard error; `root` is what Setup_FindRoot
+// found there (a source checkout holding the setup script, or "").
+std::string Setup_NotReleaseText(const std::string &root);
+
 // The game program to start for a run's "@done" line argument: only the installed game of this
 // release folder, root + "Zarnoth", and only when it is a regular file; "" otherwise. A line from
 // a setup script names what it likes, and nothing else is ever started.

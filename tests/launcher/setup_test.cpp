@@ -392,6 +392,7 @@ struct RefusedCase {
     std::vector<std::string> args;
     bool release;
     std::string err;
+    bool script = false;  // the folder holds a checkout's setup script
 };
 
 class Refused : public ::testing::TestWithParam<RefusedCase> {};
@@ -401,6 +402,7 @@ TEST_P(Refused, WithStatusTwo) {
     const RefusedCase &c = GetParam();
     std::string root = Release(std::string("refused-") + c.name, ZARNOTH_SETUP_EXE, "exit 0\n");
     if (!c.release) fs::remove(root + "Zarnoth.dat");
+    if (c.script) Test_WriteFile(root + "install.py", "script");
     std::vector<std::string> argv = {root + "Zarnoth-setup"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     TestRunResult r = Test_Run(argv, {}, "/");
@@ -443,6 +445,14 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"--install", "synth.iso"},
                                   false,
                                   "Zarnoth-setup --install works in a release folder (Zarnoth and Zarnoth.dat next "
-                                  "to it).\nIn a source checkout: python3 install.py --iso <file>\n"}),
+                                  "to it).\nRun the Zarnoth-setup beside the game: build/Zarnoth-setup in a source "
+                                  "build.\n"},
+                      // Only where the setup script is does the program point at it.
+                      RefusedCase{"NotAReleaseButACheckout",
+                                  {"--install", "synth.iso"},
+                                  false,
+                                  "Zarnoth-setup --install works in a release folder (Zarnoth and Zarnoth.dat next "
+                                  "to it).\nIn a source checkout: python3 install.py --iso <file>\n",
+                                  true}),
     [](const auto &info) { return info.param.name; });
 }  // namespace
