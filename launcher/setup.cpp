@@ -3,13 +3,16 @@
 #include <SDL3/SDL_filesystem.h>
 #include <SDL3/SDL_init.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "launcher/install_worker.h"
 #include "launcher/setup_ui.h"
@@ -143,7 +146,36 @@ void StopLine(const std::string &escaped) {
 }
 }  // namespace
 
+namespace {
+std::atomic<int> sSignals;  // SIGINT/SIGTERM received during a headless install
+
+// The first signal cancels the install: the worker stops at its next check (the self-test's game
+// at once) and its failure lines still go out. A second one ends the program at once.
+void on_stop_signal(int) {
+    if (sSignals.fetch_add(1) > 0) _exit(ExitCode(ExitStatus::Interrupted));
+    Native_Cancel();
+}
+
+// The stop signals' handlers for the length of one headless install; the old ones come back.
+struct StopSignals {
+    struct sigaction old[2] = {};
+    static constexpr int kSignals[2] = {SIGINT, SIGTERM};
+    StopSignals() {
+        static_assert(std::atomic<int>::is_always_lock_free, "the handler counts without a lock");
+        sSignals.store(0);
+        struct sigaction action = {};
+        action.sa_handler = on_stop_signal;
+        sigemptyset(&action.sa_mask);
+        for (int i = 0; i < 2; i++) sigaction(kSignals[i], &action, &old[i]);
+    }
+    ~StopSignals() {
+        for (int i = 0; i < 2; i++) sigaction(kSignals[i], &old[i], nullptr);
+    }
+};
+}  // namespace
+
 ExitStatus Setup_Headless(const std::string &root, const SetupCommand &command) {
+    StopSignals signals;
     Native_Start(root, command.iso, "", command.mask, "", "");
     bool done = false;
     bool running;
@@ -159,6 +191,7 @@ ExitStatus Setup_Headless(const std::string &root, const SetupCommand &command) 
         if (running) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (running);
     Native_Join();
+    if (!done && sSignals.load() > 0) return ExitStatus::Interrupted;
     return ExitIf(!done, ExitStatus::SetupFailed);
 }
 

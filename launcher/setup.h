@@ -43,7 +43,8 @@ std::string Setup_DoneProgram(const std::string &root, const std::string &donePa
 // The whole program: returns the exit status.
 int Setup_Main(int argc, char **argv);
 // The headless install in `root` (a release folder): prints every progress line on standard
-// output; Ok when the run ended with "@done", else SetupFailed.
+// output; Ok when the run ended with "@done", Interrupted when SIGINT or SIGTERM cancelled it,
+// else SetupFailed.
 ExitStatus Setup_Headless(const std::string &root, const SetupCommand &command);
 // The window modes (launcher/setup_window.cpp).
 ExitStatus Setup_Window(const std::string &root, bool release, const SetupCommand &command);
