@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 #include "launcher/install_worker.h"
 #include "launcher/setup_ui.h"
@@ -150,9 +149,14 @@ namespace {
 std::atomic<int> sSignals;  // SIGINT/SIGTERM received during a headless install
 
 // The first signal cancels the install: the worker stops at its next check (the self-test's game
-// at once) and its failure lines still go out. A second one ends the program at once.
-void on_stop_signal(int) {
-    if (sSignals.fetch_add(1) > 0) _exit(ExitCode(ExitStatus::Interrupted));
+// at once) and its failure lines still go out. A second one ends the program at once, by the
+// signal's own default.
+void on_stop_signal(int sig) {
+    if (sSignals.fetch_add(1) > 0) {
+        signal(sig, SIG_DFL);
+        raise(sig);
+        return;
+    }
     Native_Cancel();
 }
 
