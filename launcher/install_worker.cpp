@@ -82,7 +82,7 @@ void step_test(const std::string &root) {
     step(SetupStep::SelfTest);
     say("@note the game's demo fight, no window");
     const std::string &data = Extract_DataRoot().empty() ? root + "gamedata/" : Extract_DataRoot();
-    SelfTest_Game(root, data);
+    SelfTest_Game(root, data, kSelfTestSeconds, [] { return sCancel.load(); });
     say("@ok the demo fight ran to its end");
 }
 

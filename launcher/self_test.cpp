@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "launcher/setup_failures.h"
 #include "launcher/stop.h"
 #include "port/core/switches.h"
 
@@ -72,7 +73,8 @@ struct Run {
 
 // Starts the game in its own process group (so a hung game is stopped with everything it
 // started), reads its merged output until it ends or the limit passes.
-Run RunGame(const std::string &root, const std::string &dataRoot, int limitSeconds) {
+Run RunGame(const std::string &root, const std::string &dataRoot, int limitSeconds,
+            const std::function<bool()> &cancelled) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) throw Stop(std::string("The game could not be started: ") + strerror(errno));
     posix_spawn_file_actions_t actions;
@@ -118,8 +120,10 @@ Run RunGame(const std::string &root, const std::string &dataRoot, int limitSecon
     // written is read.
     while (!reaped || open) {
         std::uint64_t now = NowMs();
-        if (!reaped && now >= deadline) {
-            run.end.timedOut = true;
+        const bool cancel = !reaped && cancelled && cancelled();
+        if (!reaped && (now >= deadline || cancel)) {
+            // The self-test's game keeps no saves or settings: stopping it loses nothing.
+            (cancel ? run.end.cancelled : run.end.timedOut) = true;
             kill(-pid, SIGKILL);
             while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
@@ -145,10 +149,11 @@ Run RunGame(const std::string &root, const std::string &dataRoot, int limitSecon
         else if (n == 0 || errno != EINTR) open = false;
     }
     close(pipeFds[0]);
-    if (WIFEXITED(status) && !run.end.timedOut) {
+    const bool stopped = run.end.timedOut || run.end.cancelled;
+    if (WIFEXITED(status) && !stopped) {
         run.end.exited = true;
         run.end.status = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status) && !run.end.timedOut) {
+    } else if (WIFSIGNALED(status) && !stopped) {
         run.signal = WTERMSIG(status);
     }
     return run;
@@ -158,6 +163,7 @@ std::string ExitLine(const Run &run, int limitSeconds) {
     int code = run.end.exited ? run.end.status : -1;
     std::string note;
     if (run.end.timedOut) note = " (stopped: no end within " + std::to_string(limitSeconds) + " seconds)";
+    else if (run.end.cancelled) note = " (stopped: the install was cancelled)";
     else if (run.signal) note = " (ended by signal " + std::to_string(run.signal) + ", " + strsignal(run.signal) + ")";
     char line[200];
     snprintf(line, sizeof line, "\n[setup] the game exited with code %d (0x%08X)%s\n", code,
@@ -193,10 +199,11 @@ std::string SelfTest_LastLine(const std::string &output) {
     }
 }
 
-void SelfTest_Game(const std::string &root, const std::string &dataRoot, int limitSeconds) {
+void SelfTest_Game(const std::string &root, const std::string &dataRoot, int limitSeconds,
+                   const std::function<bool()> &cancelled) {
     std::string crashBefore, crashAfter;
     ReadText(root + "qor_crash.txt", &crashBefore);
-    Run run = RunGame(root, dataRoot, limitSeconds);
+    Run run = RunGame(root, dataRoot, limitSeconds, cancelled);
     // The last line is the game's, before the setup program's own notes are added.
     std::string last = SelfTest_LastLine(run.output);
     std::string log = run.output + ExitLine(run, limitSeconds);
@@ -209,6 +216,7 @@ void SelfTest_Game(const std::string &root, const std::string &dataRoot, int lim
         fwrite(log.data(), 1, log.size(), f);
         fclose(f);
     }
+    if (run.end.cancelled) throw Stop(SetupFailure_Code(SetupFailure::InstallCancelled));
     if (SelfTest_Finished(run.output, run.end)) return;
     if (run.end.timedOut)
         throw Stop("The game's demo fight did not end within " + std::to_string(limitSeconds) +

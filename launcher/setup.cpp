@@ -3,7 +3,9 @@
 #include <SDL3/SDL_filesystem.h>
 #include <SDL3/SDL_init.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +117,17 @@ std::string Setup_DoneProgram(const std::string &root, const std::string &donePa
     return game;
 }
 
+std::string Setup_NotReleaseText(const std::string &root) {
+    std::string text = "Zarnoth-setup --install works in a release folder (Zarnoth and Zarnoth.dat next to it).\n";
+    // Only a checkout that holds the setup script is pointed at it; anywhere else the script is
+    // not there, and the programs a build makes are.
+    if (!root.empty())
+        text += "In a source checkout: python3 install.py --iso <file>\n";
+    else
+        text += "Run the Zarnoth-setup beside the game: build/Zarnoth-setup in a source build.\n";
+    return text;
+}
+
 namespace {
 // The command line speaks English: a stop's reason in words on standard error, beside the
 // protocol line on standard output (a code word there is for programs reading it).
@@ -132,7 +145,41 @@ void StopLine(const std::string &escaped) {
 }
 }  // namespace
 
+namespace {
+std::atomic<int> sSignals;  // SIGINT/SIGTERM received during a headless install
+
+// The first signal cancels the install: the worker stops at its next check (the self-test's game
+// at once) and its failure lines still go out. A second one ends the program at once, by the
+// signal's own default.
+void on_stop_signal(int sig) {
+    if (sSignals.fetch_add(1) > 0) {
+        signal(sig, SIG_DFL);
+        raise(sig);
+        return;
+    }
+    Native_Cancel();
+}
+
+// The stop signals' handlers for the length of one headless install; the old ones come back.
+struct StopSignals {
+    struct sigaction old[2] = {};
+    static constexpr int kSignals[2] = {SIGINT, SIGTERM};
+    StopSignals() {
+        static_assert(std::atomic<int>::is_always_lock_free, "the handler counts without a lock");
+        sSignals.store(0);
+        struct sigaction action = {};
+        action.sa_handler = on_stop_signal;
+        sigemptyset(&action.sa_mask);
+        for (int i = 0; i < 2; i++) sigaction(kSignals[i], &action, &old[i]);
+    }
+    ~StopSignals() {
+        for (int i = 0; i < 2; i++) sigaction(kSignals[i], &old[i], nullptr);
+    }
+};
+}  // namespace
+
 ExitStatus Setup_Headless(const std::string &root, const SetupCommand &command) {
+    StopSignals signals;
     Native_Start(root, command.iso, "", command.mask, "", "");
     bool done = false;
     bool running;
@@ -148,6 +195,7 @@ ExitStatus Setup_Headless(const std::string &root, const SetupCommand &command) 
         if (running) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (running);
     Native_Join();
+    if (!done && sSignals.load() > 0) return ExitStatus::Interrupted;
     return ExitIf(!done, ExitStatus::SetupFailed);
 }
 
@@ -166,10 +214,7 @@ int Setup_Main(int argc, char **argv) {
     if (command.mode == SetupMode::Headless) {
         ExitStatus status;
         if (!release) {
-            fputs(
-                "Zarnoth-setup --install works in a release folder (Zarnoth and Zarnoth.dat next to it).\n"
-                "In a source checkout: python3 install.py --iso <file>\n",
-                stderr);
+            fputs(Setup_NotReleaseText(root).c_str(), stderr);
             status = ExitStatus::SetupUsage;
         } else if (command.badLanguage) {
             fputs("--language must be es, en or both.\n", stderr);

@@ -31,6 +31,10 @@ SetupCommand Setup_ParseArgs(int argc, const char *const *argv, bool release);
 // three levels up, a source checkout ("install.py"). "" when neither; *release tells which.
 std::string Setup_FindRoot(const std::string &basePath, bool *release);
 
+// What "--install" outside a release folder says on standard error; `root` is what Setup_FindRoot
+// found there (a source checkout holding the setup script, or "").
+std::string Setup_NotReleaseText(const std::string &root);
+
 // The game program to start for a run's "@done" line argument: only the installed game of this
 // release folder, root + "Zarnoth", and only when it is a regular file; "" otherwise. A line from
 // a setup script names what it likes, and nothing else is ever started.
@@ -39,7 +43,8 @@ std::string Setup_DoneProgram(const std::string &root, const std::string &donePa
 // The whole program: returns the exit status.
 int Setup_Main(int argc, char **argv);
 // The headless install in `root` (a release folder): prints every progress line on standard
-// output; Ok when the run ended with "@done", else SetupFailed.
+// output; Ok when the run ended with "@done", Interrupted when SIGINT or SIGTERM cancelled it,
+// else SetupFailed.
 ExitStatus Setup_Headless(const std::string &root, const SetupCommand &command);
 // The window modes (launcher/setup_window.cpp).
 ExitStatus Setup_Window(const std::string &root, bool release, const SetupCommand &command);

@@ -9,10 +9,15 @@ bash "$here/tools/install.sh"
 cd "$here"
 game="$here/build/Zarnoth"
 setup="$here/build/Zarnoth-setup"
+# An install asked for goes to the setup program, also over installed data (the game takes no
+# arguments and would refuse it).
+if [ "${1:-}" = --install ]; then
+  exec "$setup" "$@"
+fi
 if [ -n "${QOR_DATA:-}" ] || [ -f "$here/build/gamedata/disc/MDRV_512.40" ] || [ -f gamedata/disc/MDRV_512.40 ]; then
   exec "$game" "$@"
 fi
-if [ "${1:-}" = --install ] || [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$setup" "$@"
 fi
 {

@@ -1,4 +1,5 @@
 // The self-test against fake games: shell scripts in a release folder's place of the game.
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -147,5 +148,26 @@ TEST(SelfTest, KeepsOutputExitAndNewCrashReportInTheLog) {
 TEST(SelfTest, MissingGameCannotBeStarted) {
     std::string root = Test_TempDir("selftest-missing") + "/";
     EXPECT_EQ(SelfTest(root), "The game could not be started: No such file or directory");
+}
+}  // namespace
+
+namespace {
+// A cancelled install does not wait for the demo fight: the game is stopped at once, the log says
+// why, and the stop is the cancellation's code.
+TEST(SelfTestCancel, StopsTheGameAtOnce) {
+    std::string root = Release("selftest-cancel", "echo 'qor: attract-demo battle'\nexec sleep 60\n");
+    const auto start = std::chrono::steady_clock::now();
+    int asked = 0;
+    std::string got;
+    try {
+        SelfTest_Game(root, root + "gamedata/", 60, [&] { return ++asked > 3; });
+    } catch (const Stop &e) {
+        got = e.what();
+    }
+    const double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(got, "INSTALL_CANCELLED");
+    EXPECT_LT(sec, 20.0);
+    std::string log = Test_ReadFile(root + "net_session/setup/install.log");
+    EXPECT_NE(log.find("(stopped: the install was cancelled)"), std::string::npos) << log;
 }
 }  // namespace

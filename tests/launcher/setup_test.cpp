@@ -1,5 +1,8 @@
 // The setup program: its command line, its root folder, the program a "@done" line may start,
 // and headless installs of a synthetic disc run as a user would.
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -350,6 +353,35 @@ TEST(SetupHeadless, SilentGameFailsTheInstall) {
     EXPECT_EQ(env.find("QOR_REPLAY"), std::string::npos) << env;
 }
 
+class HeadlessStop : public ::testing::TestWithParam<const char *> {};
+
+// A stop signal during the self-test cancels the install: the game is stopped with it, the run
+// still ends with its failure lines and says why, and the status is the interrupted one.
+TEST_P(HeadlessStop, CancelsTheInstallAndStopsTheGame) {
+    const std::string signal = GetParam();
+    // The fake game is the setup program's child: it sends the signal itself, then would sleep on.
+    std::string root = Release("headless-stop-" + signal, ZARNOTH_SETUP_TEST_HOST,
+                               "echo $$ > game.pid\nkill -" + signal + " $PPID\nexec sleep 60\n");
+    SynthDisc disc = Synth_MakeDisc(Test_TempDir("headless-stop-" + signal + "-disc"), true);
+    Test_WriteFile(root + "test-profile.txt", Synth_ProfileText(disc));
+    const auto start = std::chrono::steady_clock::now();
+    TestRunResult r = Test_Run({root + "Zarnoth-setup", "--install", disc.iso}, {}, "/");
+    const double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 130) << r.out << r.err;
+    EXPECT_LT(sec, 30.0) << "the install waited for the game";
+    std::vector<std::string> lines = Lines(r.out);
+    ASSERT_GE(lines.size(), 2u) << r.err;
+    EXPECT_EQ(lines[lines.size() - 2], "@fail");
+    EXPECT_EQ(lines.back(), "@stopped INSTALL_CANCELLED");
+    EXPECT_NE(r.err.find("Zarnoth-setup: Installation cancelled.\n"), std::string::npos) << r.err;
+    EXPECT_FALSE(Test_FileExists(root + "gamedata/.installed-krv-b14rev2"));
+    const pid_t game = static_cast<pid_t>(atoi(Test_ReadFile(root + "game.pid").c_str()));
+    ASSERT_GT(game, 0);
+    EXPECT_NE(kill(game, 0), 0) << "the self-test's game still runs";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HeadlessStop, ::testing::Values("INT", "TERM"));
+
 // A source build is a release folder: the build writes the start-up list beside its game, the
 // setup program run there installs the synthetic disc to "@done" (the README's command), and the
 // built game accepts the list the install stamped.
@@ -392,6 +424,7 @@ struct RefusedCase {
     std::vector<std::string> args;
     bool release;
     std::string err;
+    bool script = false;  // the folder holds a checkout's setup script
 };
 
 class Refused : public ::testing::TestWithParam<RefusedCase> {};
@@ -401,6 +434,7 @@ TEST_P(Refused, WithStatusTwo) {
     const RefusedCase &c = GetParam();
     std::string root = Release(std::string("refused-") + c.name, ZARNOTH_SETUP_EXE, "exit 0\n");
     if (!c.release) fs::remove(root + "Zarnoth.dat");
+    if (c.script) Test_WriteFile(root + "install.py", "script");
     std::vector<std::string> argv = {root + "Zarnoth-setup"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     TestRunResult r = Test_Run(argv, {}, "/");
@@ -443,6 +477,14 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"--install", "synth.iso"},
                                   false,
                                   "Zarnoth-setup --install works in a release folder (Zarnoth and Zarnoth.dat next "
-                                  "to it).\nIn a source checkout: python3 install.py --iso <file>\n"}),
+                                  "to it).\nRun the Zarnoth-setup beside the game: build/Zarnoth-setup in a source "
+                                  "build.\n"},
+                      // Only where the setup script is does the program point at it.
+                      RefusedCase{"NotAReleaseButACheckout",
+                                  {"--install", "synth.iso"},
+                                  false,
+                                  "Zarnoth-setup --install works in a release folder (Zarnoth and Zarnoth.dat next "
+                                  "to it).\nIn a source checkout: python3 install.py --iso <file>\n",
+                                  true}),
     [](const auto &info) { return info.param.name; });
 }  // namespace

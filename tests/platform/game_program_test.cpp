@@ -31,6 +31,27 @@ TEST(GameProgram, WithoutDataNamesTheMissingFileAndExitsTwo) {
         << r.err;
 }
 
+class GameArguments : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+// The game has no command line: any argument is refused, before the data is looked at, with the
+// word it got and where a disc image belongs.
+TEST_P(GameArguments, AreRefusedWithStatusTwo) {
+    std::string dir = Test_TempDir("game-args");
+    std::vector<std::string> argv = {ZARNOTH_GAME_EXE};
+    argv.insert(argv.end(), GetParam().begin(), GetParam().end());
+    TestRunResult r = Test_Run(argv, {"QOR_DATA", "QOR_SETTINGS="}, dir);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err, "qor: the game takes no arguments (got \"" + GetParam()[0] +
+                         "\"); its switches are environment variables (README).\n"
+                         "  To install the game's data from your disc image: Zarnoth-setup --install <disc image>\n");
+    EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, GameArguments,
+                         ::testing::Values(std::vector<std::string>{"--help"}, std::vector<std::string>{"disc.iso"},
+                                           std::vector<std::string>{"--install", "disc.iso"},
+                                           std::vector<std::string>{""}));
+
 TEST(GameProgram, ListWithoutProgramsNamesTheProgram) {
     std::string dir = Test_TempDir("game-noprog");
     std::string exe = CopyGame(dir);

@@ -71,15 +71,26 @@ namespace {
 struct TempDirSweep : ::testing::EmptyTestEventListener {
     pid_t owner = getpid();
     std::vector<fs::path> made;
-    void OnTestProgramEnd(const ::testing::UnitTest &run) override {
-        if (getpid() != owner || !run.Passed() || getenv("ZARNOTH_KEEP_TEST_TMP")) return;
+    void Sweep() {
+        if (getpid() != owner || getenv("ZARNOTH_KEEP_TEST_TMP")) return;
         for (const fs::path &dir : made) {
             std::error_code ignored;
             fs::remove_all(dir, ignored);
+            // The shared root goes with the last folder in it (rmdir leaves a folder in use).
+            rmdir(dir.parent_path().c_str());
         }
+    }
+    void OnTestProgramEnd(const ::testing::UnitTest &run) override {
+        if (run.Passed()) Sweep();
     }
 };
 TempDirSweep *gTempDirSweep;
+
+// A death test's child ends inside the test (exit), so no program end is reported to it: its own
+// folders go when it exits. The parent judges only its status and output, never those folders.
+void SweepAtExit() {
+    if (gTempDirSweep) gTempDirSweep->Sweep();
+}
 }  // namespace
 
 std::string Test_TempDir(const std::string &name) {
@@ -89,11 +100,17 @@ std::string Test_TempDir(const std::string &name) {
     std::replace(flat.begin(), flat.end(), '/', '-');
     fs::path dir = fs::path(root && *root ? root : "/tmp/zarnoth-test") / (flat + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
-    fs::create_directories(dir);
+    // Another test program may remove the shared root as it empties: try again.
+    std::error_code made;
+    for (int attempt = 0; attempt < 5 && !fs::create_directories(dir, made) && !fs::is_directory(dir); attempt++) {
+    }
+    EXPECT_TRUE(fs::is_directory(dir)) << "cannot make " << dir << ": " << made.message();
     if (!gTempDirSweep || gTempDirSweep->owner != getpid()) {
         // gtest owns listeners it is given; a forked child gets its own.
         gTempDirSweep = new TempDirSweep;
         ::testing::UnitTest::GetInstance()->listeners().Append(gTempDirSweep);
+        // A re-run death test's child (the style may be set only later, in the test's body).
+        if (!GTEST_FLAG_GET(internal_run_death_test).empty()) atexit(SweepAtExit);
     }
     gTempDirSweep->made.push_back(dir);
     return dir.string();

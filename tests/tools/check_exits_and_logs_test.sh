@@ -49,4 +49,9 @@ check_cases_run "$script" "$work" base
 mkdir -p "$work/empty"
 bash "$script" "$work/empty" >/dev/null 2>&1
 if [ $? -eq 0 ]; then echo "FAIL empty folder: passed"; fails=$((fails + 1)); else echo "ok   empty folder"; fi
+# A passing run leaves no scratch trees behind; a failing one keeps them to look at.
+if [ "$fails" -eq 0 ] && [ -z "${ZARNOTH_KEEP_TEST_TMP:-}" ]; then
+  rm -rf "$work"
+  rmdir "$(dirname "$work")" 2>/dev/null  # the shared root, once nothing else is in it
+fi
 exit $((fails > 0))

@@ -84,4 +84,9 @@ mv "$work/tools/landed-owners.off" "$work/tools/landed-owners.txt"
 mkdir -p "$work/empty"
 bash "$script" "$work/empty" >/dev/null 2>&1
 if [ $? -ne 2 ]; then echo "FAIL empty folder: not refused"; fails=$((fails + 1)); else echo "ok   empty folder"; fi
+# A passing run leaves no scratch trees behind; a failing one keeps them to look at.
+if [ "$fails" -eq 0 ] && [ -z "${ZARNOTH_KEEP_TEST_TMP:-}" ]; then
+  rm -rf "$work"
+  rmdir "$(dirname "$work")" 2>/dev/null  # the shared root, once nothing else is in it
+fi
 exit $((fails > 0))

@@ -9,6 +9,9 @@ enum class ExitStatus : int {
     // Every program.
     Ok = 0,  // quit, end of a demo or replay run, a self-test passed, the setup finished
 
+    // The game's command line (it takes none).
+    GameUsage = 2,  // an argument was given
+
     // The game's fatal stops.
     Fatal = 2,                  // fatal platform error: no memory, damaged start-up data, a missing file or room
     NotImplemented = 3,         // a console function without a host body was called

@@ -6,6 +6,7 @@
 
 #include "port/core/data_check.h"
 #include "port/core/env.h"
+#include "port/core/log.h"
 #include "port/core/memory.h"
 #include "port/core/quit.h"
 #include "port/netplay/net_session.h"
@@ -17,8 +18,21 @@ int sArgc;
 char **sArgv;
 int sResult;
 
-// The crash handler first, so a failure while the image is built gets a report.
-__attribute__((constructor(101))) void crash_init() { Port_CrashInit(); }
+// The command line first, before the memory image and its data are looked at: the game has none,
+// and a word given to it (a disc image, an option) would otherwise be ignored without a word, so it
+// is refused with where the word belongs. Then the crash handler, so a failure while the image is
+// built gets a report. (The C library hands start-up constructors the program's arguments.)
+__attribute__((constructor(101))) void crash_init(int argc, char **argv, char **) {
+    if (argc > 1) {
+        Port_Log(LogArea::Platform, LogLevel::Fatal, LogStream::Err,
+                 "qor: the game takes no arguments (got \"%s\"); its switches are environment variables "
+                 "(README).\n"
+                 "  To install the game's data from your disc image: Zarnoth-setup --install <disc image>\n",
+                 argv[1]);
+        Port_ExitFlushed(ExitStatus::GameUsage);
+    }
+    Port_CrashInit();
+}
 __attribute__((constructor(102))) void map_memory() { Port_MapMemory(); }
 
 void *game_thread(void *) {
