@@ -91,7 +91,9 @@ TEST(EmoteWheelE2e, HeldShoulderButtonShowsTheWheelOverTheFight) {
         const int n = SlotPixels(s, 0.5f * static_cast<float>(s.w), 0.54f * static_cast<float>(s.h), 92 * a);
         if (n > best) best = n, bestFrame = frame, bestPng = png;
         if (n > 500 && !firstShown) firstShown = frame;
-        if (frame == kShotFirst) EXPECT_LT(n, 100) << "no wheel while loading: " << png;
+        if (frame == kShotFirst) {
+            EXPECT_LT(n, 100) << "no wheel while loading: " << png;
+        }
     }
     std::printf("shots %d, wheel pixels at most %d (frame %d: %s)\n", seen, best, bestFrame, bestPng.c_str());
     ASSERT_GT(seen, 2) << err;
